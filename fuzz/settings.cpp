@@ -1,0 +1,43 @@
+// The settings reader over arbitrary bytes: every line, however long or odd,
+// is read without touching memory outside it, and the readers answer after.
+#include "host/settings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+volatile int sink;
+}
+
+// The store's own load reads the empty /dev/null, and its folder cannot be
+// made below it, so no run writes a settings folder anywhere.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("APPDATA", "/dev/null", 1);
+    setenv("KX5_SETTINGS", "/dev/null", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    settings_reset();
+    // One byte more than the input: the string's terminator, so an empty
+    // input still makes a stream.
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    FILE* in = fmemopen(bytes.data(), bytes.size() + 1, "r");
+    if (!in)
+        return 0;
+    settings_parse(in, "fuzz");
+    fclose(in);
+    const char* scale = settings_str("display.scale", "2");
+    const char* dotted = settings_str(".x", "");
+    int sum = int(scale[0]) + int(dotted[0]);
+    sum += settings_int("net.port", 27420) + settings_bool("audio.sound", 1);
+    sum += qol_display_wide_width(640, 480) + qol_display_scale() + qol_effects_gain() + qol_music_gain();
+    sum += int(qol_display_aspect() * 1000);
+    sink = sum;
+    return 0;
+}

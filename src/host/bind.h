@@ -1,0 +1,70 @@
+// Bindings of host functions to guest addresses, and the guest-call dispatcher.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// Every bound host function: the guest's argument words and their count; the
+// low 32 bits of the result are the game's return value. A word beyond the
+// count reads as 0 (rt_arg).
+typedef uint64_t (*rt_host_fn)(const uint32_t* words, int count);
+
+struct rt_binding {
+    uint32_t address;
+    rt_host_fn fn;
+    const char* name;
+    int weak;
+    int arity;
+    int reported;
+};
+
+// What an adapter hands to a re-implemented module.
+struct rt_callbacks {
+    void* (*mem)(void* user, uint32_t address);
+    uint64_t (*call)(void* user, uint32_t address, const uint32_t* words, int count);
+    void* user;
+    uint32_t frame;
+};
+
+inline uint32_t rt_arg(const uint32_t* words, int count, int i)
+{
+    return i < count ? words[i] : 0;
+}
+
+void rt_bind(uint32_t address, rt_host_fn fn, const char* name);
+void rt_bind_weak(uint32_t address, rt_host_fn fn, const char* name);
+void rt_bind_import(const char* text, rt_host_fn fn);
+int rt_set_arity(uint32_t address, int count);
+int rt_bind_count();
+const char* rt_name(uint32_t address);
+// 1 when a host function is bound at the address.
+int rt_is_bound(uint32_t address);
+void rt_list_binds(FILE* stream);
+
+uint64_t rt_call(uint32_t address, const uint32_t* words, int count);
+uint64_t rt_call_cb(void* user, uint32_t address, const uint32_t* words, int count);
+uint64_t rt_call_n_cb(void* user, uint32_t address, int count, const uint32_t* words);
+[[noreturn]] void rt_stop(const char* what, uint32_t value);
+
+// The record every adapter fills: guest memory through rt_mem_cb, calls
+// through rt_call_cb, user data 0, and the guest frame it pushed.
+rt_callbacks rt_callbacks_for(uint32_t frame);
+
+typedef void (*rt_table_fn)();
+int rt_register_area(rt_table_fn table, const char* name);
+void rt_bind_all();
+int rt_table_count();
+const char* rt_table_name(int i);
+
+// Drops every binding and arity record (the registered tables stay); for tests
+// that bind again from scratch.
+void rt_binds_clear();
+
+// Defines a file's binding table rt_bind_<area> and registers it before main.
+#define RT_BIND_TABLE(area)                                                   \
+    void rt_bind_##area();                                                    \
+    namespace {                                                               \
+    struct rt_register_##area {                                               \
+        rt_register_##area() { rt_register_area(rt_bind_##area, #area); }     \
+    } rt_register_##area##_instance;                                          \
+    }                                                                         \
+    void rt_bind_##area()

@@ -1,0 +1,73 @@
+// Guest memory: one 64 MB block holding the game's image, heap, frames and
+// the fake area, reached by 32-bit guest addresses.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint32_t GUEST_SIZE = 0x4000000;
+constexpr uint32_t GUEST_MASK = 0x3ffffff;
+
+constexpr uint32_t GUEST_IMAGE_BASE = 0x400000;
+constexpr uint32_t GUEST_HEAP_BASE = 0x1000000;
+constexpr uint32_t GUEST_HEAP_END = 0x3000000;
+constexpr uint32_t GUEST_SLICES_LO = 0x3000000;
+constexpr uint32_t GUEST_SLICE_SIZE = 0x80000;
+constexpr uint32_t GUEST_MAIN_STACK_LO = 0x3700000;
+constexpr uint32_t GUEST_FAKE_BASE = 0x3f00000;
+
+// Host address of the block; null while no block is reserved.
+extern uint8_t* rt_base;
+
+// Reserves the zeroed block and sets heap, fake area, slices and the calling
+// thread's frames to their initial state. 0, or -1 when it cannot be had.
+int rt_mem_reserve();
+// Releases the block; rt_base becomes null.
+void rt_mem_release();
+
+uint32_t rt_frame_push(uint32_t len);
+void rt_frame_pop(uint32_t len);
+// The calling thread's current frame top (0 before its first frame).
+uint32_t rt_frame_top();
+void rt_thread_begin();
+uint32_t rt_heap_grow(uint32_t len);
+uint32_t rt_fake_alloc(uint32_t len);
+void* rt_mem_cb(void* user, uint32_t address);
+int rt_is_host_ptr(uint64_t value);
+
+// Bounds-checked access. Every access that spans bytes goes through g_span or
+// the helpers built on it, so nothing outside the block is ever touched,
+// whatever address or length the game or a file supplies.
+
+// The byte of a guest address (addresses wrap modulo 64 MB).
+inline uint8_t* g_ptr(uint32_t a) { return rt_base + (a & GUEST_MASK); }
+// Bytes from a guest address to the end of the block.
+inline size_t g_room(uint32_t a) { return GUEST_SIZE - (a & GUEST_MASK); }
+// A host pointer to len bytes at a, or null when they would run past the end.
+inline uint8_t* g_span(uint32_t a, uint64_t len)
+{
+    return len <= g_room(a) ? g_ptr(a) : nullptr;
+}
+
+// Copies cut at the end of the block; they return the bytes copied.
+size_t g_read(uint32_t a, void* dst, size_t len);
+size_t g_write(uint32_t a, const void* src, size_t len);
+size_t g_move(uint32_t dst, uint32_t src, size_t len);
+size_t g_fill(uint32_t a, int value, size_t len);
+
+// Little-endian words; a word that straddles the end wraps byte by byte.
+uint8_t g_rd8(uint32_t a);
+uint16_t g_rd16(uint32_t a);
+uint32_t g_rd32(uint32_t a);
+uint64_t g_rd64(uint32_t a);
+void g_wr8(uint32_t a, uint8_t v);
+void g_wr16(uint32_t a, uint16_t v);
+void g_wr32(uint32_t a, uint32_t v);
+void g_wr64(uint32_t a, uint64_t v);
+
+// Length of the text at a, stopping at max or at the end of the block.
+size_t g_strnlen(uint32_t a, size_t max);
+// Copies the text at a into out (always terminated when size > 0); returns its length.
+size_t g_strget(uint32_t a, char* out, size_t size);
+// Writes s and its terminator at a, cut to fit max bytes and the block; returns
+// the characters written, terminator excluded.
+size_t g_strput(uint32_t a, const char* s, size_t max);

@@ -1,0 +1,39 @@
+// Start-up: the data folder, loading the game executable into guest memory,
+// its imports, the game's initialisers and the call of its WinMain.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int RT_MAX_IMPORTS = 256;
+constexpr uint32_t GAME_WINMAIN = 0x4a8b04;
+constexpr uint32_t GAME_INIT_TABLE = 0x4ea5fc;
+
+struct rt_import {
+    uint32_t slot;
+    char name[64];
+};
+
+int rt_init(const char* path);
+void rt_shutdown();
+
+// Checks a game executable's bytes and maps them into the reserved block,
+// recording its imports; 0 or -1. The caller has reserved guest memory.
+int rt_load_image(const uint8_t* data, size_t size, const char* path);
+
+uint32_t rt_import_slot(const char* text);
+const char* rt_import_name(uint32_t slot);
+int rt_import_count();
+const rt_import* rt_import_at(int i);
+
+// Runs the game's initialisers in priority, then table, order.
+void rt_run_initialisers();
+
+// The data folder, resolved once.
+const char* data_dir();
+int data_dir_found();
+void data_dir_explain();
+// Forgets the resolved folder; for tests that resolve it again.
+void data_dir_reset();
+
+// The whole program: start-up, WinMain, shut-down; the exit code.
+int pellvane_main(int argc, char** argv);

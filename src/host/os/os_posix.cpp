@@ -1,0 +1,61 @@
+#include "host/os/os.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+void* os_reserve(size_t size)
+{
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+int os_release(void* p, size_t size)
+{
+    return p && munmap(p, size) == 0 ? 0 : -1;
+}
+
+int os_commit(void*, size_t)
+{
+    return 0;
+}
+
+void* os_stack_top()
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return nullptr;
+    void* lo = nullptr;
+    size_t size = 0;
+    pthread_attr_getstack(&attr, &lo, &size);
+    pthread_attr_destroy(&attr);
+    return static_cast<char*>(lo) + size;
+}
+
+int os_mkdir(const char* path)
+{
+    if (mkdir(path, 0755) == 0)
+        return 0;
+    struct stat st;
+    return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
+}
+
+int os_setenv(const char* name, const char* value)
+{
+    return setenv(name, value, 1) == 0 ? 0 : -1;
+}
+
+uint64_t os_clock_ns()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+uint64_t os_clock_us()
+{
+    return os_clock_ns() / 1000u;
+}

@@ -1,0 +1,6 @@
+#include "host/loader.h"
+
+int main(int argc, char** argv)
+{
+    return pellvane_main(argc, argv);
+}

@@ -1,0 +1,127 @@
+#include "kit/env.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstdio>
+#include <unistd.h>
+
+namespace kit {
+
+namespace fs = std::filesystem;
+
+temp_dir::temp_dir()
+{
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pellvane-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data())) {
+        perror("kit: mkdtemp");
+        abort();
+    }
+    path = buf.data();
+}
+
+temp_dir::~temp_dir()
+{
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+std::string temp_dir::file(const std::string& name) const
+{
+    return path + "/" + name;
+}
+
+std::string temp_dir::write(const std::string& name, const std::string& bytes) const
+{
+    std::string full = file(name);
+    fs::create_directories(fs::path(full).parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return full;
+}
+
+std::string temp_dir::write(const std::string& name, const std::vector<uint8_t>& bytes) const
+{
+    return write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string temp_dir::mkdir(const std::string& name) const
+{
+    std::string full = file(name);
+    fs::create_directories(full);
+    return full;
+}
+
+test_env::test_env()
+{
+    std::vector<std::string> ours;
+    for (char** e = environ; *e; e++) {
+        const char* eq = strchr(*e, '=');
+        std::string name(*e, eq ? size_t(eq - *e) : strlen(*e));
+        if (name.rfind("KX5_", 0) == 0 || name.rfind("PELLVANE_", 0) == 0)
+            ours.push_back(name);
+    }
+    for (const std::string& name : ours)
+        unset(name.c_str());
+    appdata = root.mkdir("appdata");
+    settings = appdata + "/Pellvane";
+    xdg = root.mkdir("xdg");
+    home = root.mkdir("home");
+    set("APPDATA", appdata.c_str());
+    set("XDG_CONFIG_HOME", xdg.c_str());
+    set("HOME", home.c_str());
+}
+
+test_env::~test_env()
+{
+    for (const auto& [name, value] : saved_)
+        setenv(name.c_str(), value.c_str(), 1);
+    for (const std::string& name : unset_)
+        unsetenv(name.c_str());
+}
+
+// Keeps a variable's first value, so the destructor can put it back.
+static void remember(const char* name, std::vector<std::pair<std::string, std::string>>& saved,
+                     std::vector<std::string>& unset)
+{
+    for (const auto& s : saved)
+        if (s.first == name)
+            return;
+    for (const std::string& u : unset)
+        if (u == name)
+            return;
+    if (const char* v = getenv(name))
+        saved.emplace_back(name, v);
+    else
+        unset.emplace_back(name);
+}
+
+void test_env::set(const char* name, const char* value)
+{
+    remember(name, saved_, unset_);
+    setenv(name, value, 1);
+}
+
+void test_env::unset(const char* name)
+{
+    remember(name, saved_, unset_);
+    unsetenv(name);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool file_exists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+} // namespace kit

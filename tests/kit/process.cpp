@@ -1,0 +1,92 @@
+#include "kit/process.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kit {
+
+run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env, int timeout_seconds)
+{
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; e++)
+        vars.push_back(*e);
+    for (const std::string& change : env) {
+        std::string name = change.substr(0, change.find('='));
+        std::erase_if(vars, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
+        if (change.find('=') != std::string::npos)
+            vars.push_back(change);
+    }
+    std::vector<char*> envp, argv;
+    for (std::string& v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string prog = program;
+    argv.push_back(prog.data());
+    std::vector<std::string> a = args;
+    for (std::string& s : a)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    int out[2], err[2];
+    run_result r;
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return r;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    posix_spawn_file_actions_addclose(&fa, err[0]);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid;
+    int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    close(err[1]);
+    if (rc != 0) {
+        close(out[0]);
+        close(err[0]);
+        return r;
+    }
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* dest[2] = {&r.out, &r.err};
+    int open_fds = 2;
+    time_t deadline = time(nullptr) + timeout_seconds;
+    while (open_fds > 0 && time(nullptr) < deadline) {
+        if (poll(fds, 2, 1000) <= 0)
+            continue;
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buf[4096];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0)
+                dest[i]->append(buf, size_t(n));
+            else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                open_fds--;
+            }
+        }
+    }
+    if (open_fds > 0)
+        kill(pid, SIGKILL);
+    for (pollfd& p : fds)
+        if (p.fd >= 0)
+            close(p.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+} // namespace kit

@@ -1,0 +1,20 @@
+// Runs a program as a player would, with a chosen environment, and collects
+// what it printed and its exit code.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kit {
+
+struct run_result {
+    int exit_code = -1; // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs program with args; env entries "NAME=value" are added to (or replace
+// in) the current environment; entries "NAME" alone remove the variable.
+run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {}, int timeout_seconds = 60);
+
+} // namespace kit
