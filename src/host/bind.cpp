@@ -217,6 +217,16 @@ uint64_t rt_call_n_cb(void*, uint32_t address, int count, const uint32_t* words)
     return rt_call(address, words, count);
 }
 
+int rt_call_depth()
+{
+    return depth;
+}
+
+void rt_set_call_depth(int value)
+{
+    depth = value;
+}
+
 rt_callbacks rt_callbacks_for(uint32_t frame)
 {
     return rt_callbacks{rt_mem_cb, rt_call_cb, nullptr, frame};

@@ -44,6 +44,10 @@ uint64_t rt_call(uint32_t address, const uint32_t* words, int count);
 uint64_t rt_call_cb(void* user, uint32_t address, const uint32_t* words, int count);
 uint64_t rt_call_n_cb(void* user, uint32_t address, int count, const uint32_t* words);
 [[noreturn]] void rt_stop(const char* what, uint32_t value);
+// The calling thread's nesting of rt_call; a long jump that abandons calls
+// puts it back to what it was where the jump lands.
+int rt_call_depth();
+void rt_set_call_depth(int value);
 
 // The record every adapter fills: guest memory through rt_mem_cb, calls
 // through rt_call_cb, user data 0, and the guest frame it pushed.

@@ -13,12 +13,17 @@ namespace {
 
 uint32_t heap_top = GUEST_HEAP_BASE;
 uint32_t fake_top = GUEST_FAKE_BASE;
-uint32_t next_slice = GUEST_MAIN_STACK_LO;
+constexpr int SLICES = int((GUEST_MAIN_STACK_LO - GUEST_SLICES_LO) / GUEST_SLICE_SIZE);
+// Bit i set: the slice whose high end is 0x3700000 - i x 0x80000 is taken.
+// Finished threads give theirs back, so the process may start any number of
+// threads over its life, only 14 at a time.
+uint32_t slices_taken;
 std::mutex slice_lock;
 
 thread_local uint32_t stack_top;
 thread_local uint32_t stack_lo;
 thread_local uint32_t frames_committed;
+thread_local int slice_number; // 1 + the slice's bit, 0 without a slice
 
 uint32_t round16(uint32_t len)
 {
@@ -33,7 +38,7 @@ int rt_mem_reserve()
     rt_base = static_cast<uint8_t*>(os_reserve(GUEST_SIZE));
     heap_top = GUEST_HEAP_BASE;
     fake_top = GUEST_FAKE_BASE;
-    next_slice = GUEST_MAIN_STACK_LO;
+    slices_taken = 0;
     stack_top = stack_lo = frames_committed = 0;
     return rt_base ? 0 : -1;
 }
@@ -77,14 +82,23 @@ uint32_t rt_frame_top()
     return stack_top;
 }
 
+void rt_frame_set_top(uint32_t top)
+{
+    stack_top = top;
+}
+
 void rt_thread_begin()
 {
     uint32_t hi = 0;
     {
         std::lock_guard<std::mutex> g(slice_lock);
-        if (next_slice >= GUEST_SLICES_LO + GUEST_SLICE_SIZE) {
-            hi = next_slice;
-            next_slice -= GUEST_SLICE_SIZE;
+        for (int i = 0; i < SLICES; i++) {
+            if (!(slices_taken & (1u << i))) {
+                slices_taken |= 1u << i;
+                hi = GUEST_MAIN_STACK_LO - uint32_t(i) * GUEST_SLICE_SIZE;
+                slice_number = i + 1;
+                break;
+            }
         }
     }
     if (hi == 0)
@@ -93,16 +107,30 @@ void rt_thread_begin()
     stack_lo = hi - GUEST_SLICE_SIZE;
 }
 
+void rt_thread_end()
+{
+    if (slice_number == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> g(slice_lock);
+        slices_taken &= ~(1u << (slice_number - 1));
+    }
+    slice_number = 0;
+    // An empty, non-zero stack: a stray push stops the program instead of
+    // landing on the main thread's frames.
+    stack_top = stack_lo = frames_committed = GUEST_SLICES_LO;
+}
+
 uint32_t rt_heap_grow(uint32_t len)
 {
-    uint32_t n = round16(len);
-    if (uint64_t(heap_top) + n > GUEST_HEAP_END)
+    uint64_t n = (uint64_t(len) + 15) & ~uint64_t(15); // a length near 4 GB must not round to 0
+    if (heap_top + n > GUEST_HEAP_END)
         return 0;
     if (os_commit(g_ptr(heap_top), n) != 0)
         return 0;
     memset(g_ptr(heap_top), 0, n);
     uint32_t at = heap_top;
-    heap_top += n;
+    heap_top += uint32_t(n);
     return at;
 }
 
@@ -129,21 +157,24 @@ int rt_is_host_ptr(uint64_t value)
 size_t g_read(uint32_t a, void* dst, size_t len)
 {
     size_t n = std::min(len, g_room(a));
-    memcpy(dst, g_ptr(a), n);
+    if (n)
+        memcpy(dst, g_ptr(a), n);
     return n;
 }
 
 size_t g_write(uint32_t a, const void* src, size_t len)
 {
     size_t n = std::min(len, g_room(a));
-    memcpy(g_ptr(a), src, n);
+    if (n)
+        memcpy(g_ptr(a), src, n);
     return n;
 }
 
 size_t g_move(uint32_t dst, uint32_t src, size_t len)
 {
     size_t n = std::min({len, g_room(dst), g_room(src)});
-    memmove(g_ptr(dst), g_ptr(src), n);
+    if (n)
+        memmove(g_ptr(dst), g_ptr(src), n);
     return n;
 }
 

@@ -28,7 +28,13 @@ uint32_t rt_frame_push(uint32_t len);
 void rt_frame_pop(uint32_t len);
 // The calling thread's current frame top (0 before its first frame).
 uint32_t rt_frame_top();
+// Moves the calling thread's frame top back up to a top it had before (a
+// long jump giving back the frames taken since).
+void rt_frame_set_top(uint32_t top);
 void rt_thread_begin();
+// Gives the calling game thread's slice back for a later thread; the thread
+// pushes no frame after it. Nothing happens on a thread without a slice.
+void rt_thread_end();
 uint32_t rt_heap_grow(uint32_t len);
 uint32_t rt_fake_alloc(uint32_t len);
 void* rt_mem_cb(void* user, uint32_t address);

@@ -58,13 +58,15 @@ void record_imports(uint32_t dir_rva)
                 continue;
             rt_import& imp = imports[nimports++];
             imp.slot = uint32_t(GUEST_IMAGE_BASE + first + 4 * i);
+            std::string name = std::string(dll) + "!";
             if (word & 0x80000000u) {
-                snprintf(imp.name, sizeof imp.name, "%s!#%u", dll, word & 0xffffu);
+                name += "#" + std::to_string(word & 0xffffu);
             } else {
                 char fn[64];
                 g_strget(GUEST_IMAGE_BASE + word + 2, fn, sizeof fn);
-                snprintf(imp.name, sizeof imp.name, "%s!%s", dll, fn);
+                name += fn;
             }
+            snprintf(imp.name, sizeof imp.name, "%s", name.c_str()); // cut to 63 characters
         }
     }
 }

@@ -180,15 +180,17 @@ TEST_F(Bind, RegisteredTablesRunOnceEach)
     for (int i = 0; i < rt_table_count(); i++)
         found |= std::string(rt_table_name(i)) == "test_only";
     EXPECT_TRUE(found);
+    ASSERT_EQ(rt_mem_reserve(), 0); // tables may build objects in guest memory
     rt_bind_all();
     EXPECT_EQ(test_table_runs, 1);
+    rt_mem_release();
 }
 
 // Every binding table of the product is registered once: a table the linker
 // dropped, or one registered twice, shows here.
 TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
 {
-    const std::set<std::string> product = {"core"};
+    const std::set<std::string> product = {"core", "core_rt", "win32_kernel", "win32_reg"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)
