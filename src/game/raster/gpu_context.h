@@ -1,0 +1,161 @@
+// The rasterizer context: one instance of the game's software rasterizer,
+// kept in step with the rasterizer's variables in guest memory.
+#pragma once
+#include "game/raster/gpu_grid.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Guest addresses of the rasterizer's state outside its register block.
+constexpr uint32_t GPU_VIEWPORTS = 0xc7fa60;   // the viewport records; pointer registers point here
+constexpr uint32_t GPU_REGS_COPY = 0xc84668;   // 256 bytes copied in on every sync
+constexpr uint32_t GPU_EDGES = 0xbe5f10;       // nine 64-byte edge records
+constexpr uint32_t DISPLAY_TARGET = 0xa04674;  // guest address of the 16-bit surface drawn into
+constexpr uint32_t DISPLAY_PITCH = 0xa04670;   // its pitch in bytes
+constexpr uint32_t GPU_PIXEL_MODE = 0xa2dba5;  // 0 RGB555, 1 RGB565
+constexpr uint32_t TEXTURE_PAGE_TABLE = 0xa30c48;
+constexpr uint32_t GPU_LIGHTS = 0xc85c68;      // light radius of light record 0
+constexpr uint32_t GPU_LIGHTS_COUNT = 0x10000;
+constexpr uint32_t GPU_FOG_FILL_FLAG = 0x4e85f4;
+constexpr uint32_t GPU_LIT_FLAG = 0x4e82cc;
+
+// The game-visible registers, in block order. A pointer register holds, in
+// the guest, an address inside the viewport records; here it holds that
+// address minus GPU_VIEWPORTS, a byte offset into the viewport block.
+struct gpu_regs {
+    uint64_t fill_word;     // flat colour in four 16-bit lanes
+    int32_t row_pixels;     // pitch / 2
+    int32_t row_bytes;
+    int32_t row_bytes_m16;
+    int32_t pitch_div4;
+    int32_t pitch_div8;
+    int32_t row_pixels_m8;
+    int32_t row_pixels_x4;
+    int32_t row_pixels_x8;
+    uint32_t fill_pair;     // flat colour x 0x10001
+    uint32_t colour_rgb;    // 0xRRGGBB as last read
+    uint16_t colour16;      // colour of lines and flat polygons
+    uint16_t halve_mask;    // for 50 % blends
+    int32_t row_min;        // tile rows of the current primitive
+    int32_t row_max;
+    int32_t touched;        // 0xFF once an edge marked a tile
+    int32_t fill_count;
+    int32_t overlay_count;
+    uint32_t prim_seq;      // raised for every packet
+    int32_t frame_parity;
+    int32_t vp_index;
+    int32_t vp_off;         // pointer registers
+    int32_t vp_flags_off;
+    int32_t vp_rows_off;
+    int32_t pattern_mode;
+    int32_t pattern_mode_b;
+    int32_t low_detail;
+    uint8_t pixel_mode;
+    uint32_t tex_flags;
+    uint32_t tex_base;
+    uint32_t tex_clut;
+    uint32_t tex_width;
+    uint32_t tex_height;
+    int32_t tex_shift_u;
+    int32_t tex_log2w;
+    int32_t tex_log2w_b;
+    int32_t tex_wmax;
+    int32_t tex_vmax;
+    uint32_t tex_umask;
+    uint32_t tex_vmask;
+    int32_t du_dx, du_dy, dv_dx, dv_dy;
+    int32_t du_dx8, du_dy8, dv_dx8, dv_dy8;
+    int32_t ref_x, ref_y, ref_u, ref_v;
+    int32_t depth_cue;
+};
+
+// One row of REGS: where a register lives in the guest.
+struct gpu_reg_row {
+    uint32_t guest;
+    uint8_t size;
+    uint16_t offset;
+    uint8_t pointer;
+};
+constexpr int GPU_REG_ROWS = 53;
+extern const gpu_reg_row REGS[GPU_REG_ROWS];
+
+// The light table as the 3D path reads it: a host pointer and a record count.
+struct gpu_lights {
+    const uint8_t* data;
+    uint32_t count;
+};
+
+// The 3D polygon state of a context; the 3D path adds its coefficients here.
+template <class Grid>
+struct gpu3d_state {
+    int32_t fog_fill; // per-pixel fog fill after the lit collection
+    int32_t lit;      // every polygon that is not plain takes the lit collection
+};
+
+template <class Grid>
+struct gpu_context {
+    gpu_edge edges[9]; // 0 is scratch; 1..8 the edges of the current polygon
+    alignas(64) gpu_tile tiles[Grid::TILES];
+    uint32_t fill_list[Grid::TILES];
+    gpu_span row_spans[Grid::H];
+    uint64_t masks[GPU_MASKS];
+    int32_t row_base[Grid::H];
+    // The three viewport records, laid out as the guest's tables at
+    // GPU_VIEWPORTS, then the 256 guest register bytes last copied in.
+    uint8_t vp_block[Grid::VP_BLOCK];
+    uint8_t noise[1024];
+    uint32_t noise_spare[128];
+    gpu_regs regs;
+    uint8_t* target;       // the 16-bit surface
+    int32_t target_pitch;  // bytes
+    uint64_t target_room;  // bytes from target to the end of guest memory
+    uint8_t* tex_table;
+    uint8_t* mem_base;
+    uint32_t mem_origin;
+    uint64_t mem_size;
+    gpu3d_state<Grid>* state3d;
+    gpu_lights* lights;
+
+    uint8_t* guest_regs_copy() { return vp_block + 3 * Grid::VP_SIZE; }
+};
+
+using gpu_native = gpu_context<gpu_grid_native>;
+using gpuhi_context = gpu_context<gpu_grid_large>;
+
+// What the internal-scale layer receives of the native context's host side.
+struct gpu_host_fields {
+    uint8_t* target;
+    uint64_t target_room;
+    int32_t target_pitch;
+    uint8_t* tex_table;
+    uint8_t* mem_base;
+    uint32_t mem_origin;
+    uint64_t mem_size;
+    gpu_lights lights;
+    int32_t fog_fill;
+    int32_t lit;
+};
+
+// The native instance and its 3D state, for the program's life.
+extern gpu_native G;
+extern gpu3d_state<gpu_grid_native> S3;
+
+// Guest variables into G, before an adapter draws or changes state.
+void sync_in();
+// G's registers back to the guest.
+void sync_out();
+
+// Reads of the viewport block through an offset register: 0 outside it.
+template <class Grid>
+inline int32_t gpu_vp_rd32(const gpu_context<Grid>& c, int64_t off)
+{
+    if (off < 0 || off > Grid::VP_BLOCK - 4)
+        return 0;
+    const uint8_t* p = c.vp_block + off;
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+template <class Grid>
+inline uint8_t gpu_vp_rd8(const gpu_context<Grid>& c, int64_t off)
+{
+    return off < 0 || off > Grid::VP_BLOCK - 1 ? 0 : c.vp_block[off];
+}

@@ -1,0 +1,286 @@
+#include "game/raster/gpu_fill.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+inline int32_t wrap(int64_t v)
+{
+    return int32_t(uint32_t(uint64_t(v)));
+}
+
+// Stores into the target, each made only when it lies wholly inside it.
+struct target_view {
+    uint8_t* p;
+    uint64_t room;
+
+    bool fits(int64_t o, int64_t n) const { return o >= 0 && uint64_t(o) + uint64_t(n) <= room; }
+    void put16(int64_t o, uint16_t v) const
+    {
+        if (fits(o, 2))
+            memcpy(p + o, &v, 2);
+    }
+    void put32(int64_t o, uint32_t v) const
+    {
+        if (fits(o, 4))
+            memcpy(p + o, &v, 4);
+    }
+};
+
+// The 16-bit lanes of an 8-byte word that 4 pixel bits select.
+constexpr uint64_t lanes(unsigned bits)
+{
+    uint64_t m = 0;
+    for (int b = 0; b < 4; b++)
+        if (bits >> b & 1)
+            m |= uint64_t(0xFFFF) << (16 * b);
+    return m;
+}
+constexpr uint64_t LANES[16] = {lanes(0),  lanes(1),  lanes(2),  lanes(3), lanes(4),  lanes(5),
+                                lanes(6),  lanes(7),  lanes(8),  lanes(9), lanes(10), lanes(11),
+                                lanes(12), lanes(13), lanes(14), lanes(15)};
+
+template <class Grid>
+int64_t pixel_tile(const gpu_context<Grid>& c, int32_t x, int32_t y)
+{
+    int64_t row = int64_t(y >> 3) + 2;
+    int64_t base = row >= 0 && row < Grid::H ? c.row_base[row] : row * Grid::W;
+    return base + 2 + (x >> 3);
+}
+
+template <class Grid>
+void reset_cover(gpu_context<Grid>& c, int64_t from, int64_t to)
+{
+    for (int64_t t = std::max<int64_t>(from, 0); t <= std::min<int64_t>(to, Grid::TMAX); t++)
+        c.tiles[t].cover = ~uint64_t(0);
+}
+
+template <class Grid, bool Raw>
+void line(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const gpu_regs& r = c.regs;
+    const target_view out{c.target, c.target ? c.target_room : 0};
+    const int64_t row_pixels = c.target_pitch / 2;
+    const uint16_t colour = r.colour16;
+    int64_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
+    if (!Raw) {
+        const int64_t v = r.vp_off;
+        cx0 = gpu_vp_rd32(c, v + VP_CLIP_X0);
+        cx1 = gpu_vp_rd32(c, v + VP_CLIP_X1);
+        cy0 = gpu_vp_rd32(c, v + VP_CLIP_Y0);
+        cy1 = gpu_vp_rd32(c, v + VP_CLIP_Y1);
+    }
+    auto plot = [&](int64_t x, int64_t y) {
+        int64_t o = 2 * (row_pixels * y + x);
+        if (Raw) {
+            out.put16(o, colour);
+            return;
+        }
+        if (x < cx0 || x > cx1 || y < cy0 || y > cy1)
+            return;
+        int64_t t = pixel_tile(c, int32_t(x), int32_t(y));
+        if (t < 0 || t > Grid::TMAX)
+            return;
+        uint64_t bit = uint64_t(1) << (8 * (y & 7) + (x & 7));
+        gpu_tile& tile = c.tiles[t];
+        if (!(tile.open & bit))
+            return;
+        out.put16(o, colour);
+        tile.open &= ~bit;
+    };
+    int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
+    int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    int64_t adx = std::abs(dx), ady = std::abs(dy);
+    int64_t x = x0, y = y0;
+    if (adx > ady) {
+        int64_t err = ady - (adx >> 1);
+        for (;;) {
+            plot(x, y);
+            if (x == x1)
+                break;
+            if (err > 0) {
+                err -= adx;
+                y += sy;
+            }
+            err += ady;
+            x += sx;
+        }
+    } else {
+        int64_t err = adx - (ady >> 1);
+        for (;;) {
+            plot(x, y);
+            if (y == y1)
+                break;
+            if (err > 0) {
+                err -= ady;
+                x += sx;
+            }
+            err += adx;
+            y += sy;
+        }
+    }
+}
+
+} // namespace
+
+template <class Grid>
+void gpu_flat_collect(gpu_context<Grid>& c)
+{
+    gpu_regs& r = c.regs;
+    const int64_t v = r.vp_off;
+    const uint32_t seq = r.prim_seq;
+    // Rows whose bounds lie outside the viewport block read 0 and touch
+    // nothing, so only the grid's rows and the readable ones are visited.
+    const int64_t lo = std::min<int64_t>(0, (-v - 72) / 16 - 1);
+    const int64_t hi = std::max<int64_t>(Grid::H - 1, (Grid::VP_BLOCK - 4 - v - VP_ROW_BOUNDS) / 16 + 1);
+    const int64_t row_end = std::min<int64_t>(r.row_max, hi);
+    for (int64_t row = std::max<int64_t>(r.row_min, lo); row <= row_end; row++) {
+        const int64_t b = v + VP_ROW_BOUNDS + 16 * row;
+        const int32_t right_excl = gpu_vp_rd32(c, b), left_excl = gpu_vp_rd32(c, b + 4);
+        gpu_span* s = row >= 0 && row < Grid::H ? &c.row_spans[row] : nullptr;
+        if (s && s->left_seq == seq && s->right_seq == seq) {
+            s->right = std::min(s->right, wrap(int64_t(right_excl) - 1));
+            s->left = std::max(s->left, wrap(int64_t(left_excl) + 1));
+            const int64_t end = std::min<int64_t>(s->right, Grid::TMAX);
+            for (int64_t t = std::max<int64_t>(s->left, 0); t <= end; t++) {
+                gpu_tile& tile = c.tiles[t];
+                uint64_t d = tile.open & tile.cover;
+                tile.draw = d;
+                tile.open &= ~tile.cover;
+                tile.cover = ~uint64_t(0);
+                if (d && uint32_t(r.fill_count) < uint32_t(Grid::TILES))
+                    c.fill_list[r.fill_count++] = uint32_t(t);
+            }
+            continue;
+        }
+        // A row touched on one side only draws nothing.
+        reset_cover(c, int64_t(left_excl) + 1, int64_t(right_excl) - 1);
+    }
+    gpu_flat_fill(c);
+}
+
+template <class Grid>
+void gpu_flat_fill(gpu_context<Grid>& c)
+{
+    const gpu_regs& r = c.regs;
+    const target_view out{c.target, c.target ? c.target_room : 0};
+    if (out.room == 0)
+        return;
+    const uint32_t lo = r.pattern_mode ? uint32_t(r.fill_word) : r.fill_pair;
+    const uint32_t hi = r.pattern_mode ? uint32_t(r.fill_word >> 32) : r.fill_pair;
+    const uint16_t pixel = uint16_t(lo);
+    const uint32_t row16[4] = {lo, hi, lo, hi};
+    const uint64_t colour = uint64_t(lo) | uint64_t(hi) << 32;
+    // With one colour in every lane, as the dispatcher sets it, a partly
+    // drawn row is merged into the target as two 8-byte words: the same
+    // pixels change as with the pairwise stores, without a branch per pair.
+    const bool uniform = lo == hi && (lo >> 16) == (lo & 0xFFFF);
+    const int64_t rb = r.row_bytes;
+    const int n = std::clamp(r.fill_count, 0, Grid::TILES);
+    for (int i = 0; i < n; i++) {
+        const uint32_t t = c.fill_list[i];
+        if (t > uint32_t(Grid::TMAX) || !c.tiles[t].placed)
+            continue;
+        const gpu_tile& tile = c.tiles[t];
+        int64_t o = tile.offset;
+        if (tile.draw == ~uint64_t(0)) {
+            // A run of whole tiles side by side in the list: their rows are
+            // written as one stretch each.
+            int run = 1;
+            while (i + run < n && c.fill_list[i + run] == t + run && t + run <= uint32_t(Grid::TMAX) &&
+                   c.tiles[t + run].draw == ~uint64_t(0) && c.tiles[t + run].placed &&
+                   int64_t(c.tiles[t + run].offset) == o + 16 * run)
+                run++;
+            if (out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16 * run)) {
+                for (int k = 0; k < 8; k++, o += rb)
+                    for (int w = 0; w < 2 * run; w++)
+                        memcpy(out.p + o + 8 * w, &colour, 8);
+                i += run - 1;
+                continue;
+            }
+        }
+        for (int h = 0; h < 2; h++) {
+            const uint32_t m = uint32_t(tile.draw >> (32 * h));
+            if (m == 0) {
+                o += 4 * rb;
+                continue;
+            }
+            const bool fits = out.fits(std::min(o, o + 3 * rb), std::abs(3 * rb) + 16);
+            if (m == 0xFFFFFFFFu && fits) {
+                for (int k = 0; k < 4; k++, o += rb)
+                    memcpy(out.p + o, row16, 16);
+                continue;
+            }
+            if (uniform && fits) {
+                for (int k = 0; k < 4; k++, o += rb) {
+                    const uint32_t bits = m >> (8 * k) & 0xFF;
+                    if (bits == 0)
+                        continue;
+                    uint64_t w[2];
+                    memcpy(w, out.p + o, 16);
+                    const uint64_t left = LANES[bits & 15], right = LANES[bits >> 4];
+                    w[0] = (w[0] & ~left) | (colour & left);
+                    w[1] = (w[1] & ~right) | (colour & right);
+                    memcpy(out.p + o, w, 16);
+                }
+                continue;
+            }
+            for (int k = 0; k < 4; k++, o += rb) {
+                const uint32_t bits = m >> (8 * k) & 0xFF;
+                if (bits == 0)
+                    continue;
+                for (int pair = 0; pair < 4; pair++) {
+                    const int64_t at = o + 4 * pair;
+                    switch (bits >> (2 * pair) & 3) {
+                    case 3: out.put32(at, lo); break;
+                    case 1: out.put16(at, pixel); break;
+                    case 2: out.put16(at + 2, pixel); break;
+                    default: break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+template <class Grid>
+void gpu_line(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    line<Grid, false>(c, x0, y0, x1, y1);
+}
+
+template <class Grid>
+void gpu_line_raw(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    line<Grid, true>(c, x0, y0, x1, y1);
+}
+
+template <class Grid>
+uint32_t gpu_pixel_open(gpu_context<Grid>& c, int32_t x, int32_t y)
+{
+    int64_t t = pixel_tile(c, x, y);
+    if (t < 0 || t > Grid::TMAX)
+        return 0;
+    return c.tiles[t].open >> (8 * (y & 7) + (x & 7)) & 1 ? 1u << (x & 7) : 0;
+}
+
+template <class Grid>
+void gpu_pixel_take(gpu_context<Grid>& c, int32_t x, int32_t y)
+{
+    int64_t t = pixel_tile(c, x, y);
+    if (t >= 0 && t <= Grid::TMAX)
+        c.tiles[t].open &= ~(uint64_t(1) << (8 * (y & 7) + (x & 7)));
+}
+
+#define GPU_FILL_INSTANCES(Grid)                                                                        \
+    template void gpu_flat_collect(gpu_context<Grid>&);                                                 \
+    template void gpu_flat_fill(gpu_context<Grid>&);                                                    \
+    template void gpu_line(gpu_context<Grid>&, int32_t, int32_t, int32_t, int32_t);                     \
+    template void gpu_line_raw(gpu_context<Grid>&, int32_t, int32_t, int32_t, int32_t);                 \
+    template uint32_t gpu_pixel_open(gpu_context<Grid>&, int32_t, int32_t);                             \
+    template void gpu_pixel_take(gpu_context<Grid>&, int32_t, int32_t);
+
+GPU_FILL_INSTANCES(gpu_grid_native)
+GPU_FILL_INSTANCES(gpu_grid_large)

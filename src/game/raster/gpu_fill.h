@@ -1,0 +1,28 @@
+// The untextured primitives: flat collection and fill, lines and single
+// pixels. Every pixel store is bounded by the context's target_room.
+#pragma once
+#include "game/raster/gpu_context.h"
+
+#include <cstdint>
+
+// Turns the current flat primitive's coverage into draw masks, closes those
+// pixels and fills them with the flat colour.
+template <class Grid>
+void gpu_flat_collect(gpu_context<Grid>& c);
+template <class Grid>
+void gpu_flat_fill(gpu_context<Grid>& c);
+
+// A line of colour16 clipped to the selected viewport, drawn over the open
+// pixels only, which it closes.
+template <class Grid>
+void gpu_line(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// The same line without clipping and without the open masks.
+template <class Grid>
+void gpu_line_raw(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+// 1 << (x & 7) while pixel (x, y) is still open this frame, else 0.
+template <class Grid>
+uint32_t gpu_pixel_open(gpu_context<Grid>& c, int32_t x, int32_t y);
+// Closes pixel (x, y) for the rest of the frame.
+template <class Grid>
+void gpu_pixel_take(gpu_context<Grid>& c, int32_t x, int32_t y);

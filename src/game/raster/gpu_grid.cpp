@@ -1,0 +1,371 @@
+#include "game/raster/gpu_grid.h"
+
+#include "game/raster/gpu_context.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Bit b of every row becomes bit 7 - b.
+uint64_t mirror_rows(uint64_t g)
+{
+    g = ((g >> 1) & 0x5555555555555555ull) | ((g & 0x5555555555555555ull) << 1);
+    g = ((g >> 2) & 0x3333333333333333ull) | ((g & 0x3333333333333333ull) << 2);
+    return ((g >> 4) & 0x0f0f0f0f0f0f0f0full) | ((g & 0x0f0f0f0f0f0f0f0full) << 4);
+}
+
+// Bit 8r + b becomes bit 8b + r.
+uint64_t transpose(uint64_t g)
+{
+    uint64_t t = 0;
+    for (int r = 0; r < 8; r++)
+        for (int b = 0; b < 8; b++)
+            if (g >> (8 * r + b) & 1)
+                t |= uint64_t(1) << (8 * b + r);
+    return t;
+}
+
+// Row r becomes row 7 - r.
+uint64_t flip_rows(uint64_t g)
+{
+    return __builtin_bswap64(g);
+}
+
+// Signed 32-bit arithmetic that wraps as the game's own did.
+inline int32_t wrap(int64_t v)
+{
+    return int32_t(uint32_t(uint64_t(v)));
+}
+
+void vp_wr32(uint8_t* p, int32_t v)
+{
+    memcpy(p, &v, 4);
+}
+
+template <class Grid>
+void vp_fill(gpu_context<Grid>& c, uint32_t index, int32_t surf_w, int32_t surf_h, int32_t x0, int32_t x1,
+             int32_t y0, int32_t y1)
+{
+    constexpr int W = Grid::W;
+    uint8_t* v = c.vp_block + index * Grid::VP_SIZE;
+    int32_t tx0 = wrap(int64_t(x0) * 32) >> 8, tx1 = wrap(int64_t(x1) * 32) >> 8;
+    int32_t row_top = wrap((wrap(int64_t(y0) * 32) >> 8) + 2);
+    int32_t row_bottom = wrap((wrap(int64_t(y1) * 32) >> 8) + 2);
+    int32_t col_left = wrap(int64_t(tx0) + 2);
+    int32_t col_right = wrap(int64_t(tx1) + 2);
+    vp_wr32(v + VP_SURF_W, surf_w);
+    vp_wr32(v + VP_SURF_H, surf_h);
+    vp_wr32(v + VP_ROW_TOP, row_top);
+    vp_wr32(v + VP_ROW_BOTTOM, row_bottom);
+    vp_wr32(v + VP_COL_LEFT, col_left);
+    vp_wr32(v + VP_COL_RIGHT, col_right);
+    vp_wr32(v + VP_COL_COUNT, wrap(int64_t(tx1) - tx0 + 1));
+    vp_wr32(v + VP_TILE_FIRST, wrap(int64_t(row_top) * W + col_left));
+    vp_wr32(v + VP_TILE_LAST, wrap(int64_t(row_bottom) * W + col_right));
+    vp_wr32(v + VP_CLIP_X0, x0);
+    vp_wr32(v + VP_CLIP_X1, x1);
+    vp_wr32(v + VP_CLIP_Y0, y0);
+    vp_wr32(v + VP_CLIP_Y1, y1);
+    vp_wr32(v + VP_SUB_X0, wrap(int64_t(x0) * 32 + 512));
+    vp_wr32(v + VP_SUB_X1, wrap(int64_t(x1) * 32 + 512));
+    vp_wr32(v + VP_SUB_Y0, wrap(int64_t(y0) * 32 + 512));
+    vp_wr32(v + VP_SUB_Y1, wrap(int64_t(y1) * 32 + 512));
+    for (int r = 0; r < Grid::H; r++) {
+        vp_wr32(v + VP_ROW_BOUNDS + 16 * r, wrap(int64_t(W) * r + col_right + 1));
+        vp_wr32(v + VP_ROW_BOUNDS + 16 * r + 4, wrap(int64_t(W) * r + col_left - 1));
+    }
+    uint8_t* in = v + Grid::VP_TILE_IN;
+    for (int r = 0; r < Grid::H; r++)
+        for (int col = 0; col < W; col++)
+            in[r * W + col] = r >= row_top && r <= row_bottom && col >= col_left && col <= col_right;
+}
+
+} // namespace
+
+void gpu_build_masks(uint64_t* masks)
+{
+    for (int j = 0; j < 64; j++) {
+        double f = j * 0.01562255859375;
+        for (int a = 0; a < 64; a++) {
+            uint64_t g = 0;
+            for (int r = 0; r < 8; r++)
+                for (int b = 0; b < 8; b++)
+                    if (int(4.0 * (a * 0.25 - f * (7.5 - b)) + 0.49999) < 4 * r + 2)
+                        g |= uint64_t(1) << (8 * r + b);
+            int i = j * 64 + a;
+            masks[0 * 4096 + i] = g;
+            masks[1 * 4096 + i] = ~mirror_rows(g);
+            masks[2 * 4096 + i] = mirror_rows(g);
+            masks[3 * 4096 + i] = ~g;
+            masks[4 * 4096 + i] = ~transpose(g);
+            masks[5 * 4096 + i] = mirror_rows(transpose(g));
+            masks[6 * 4096 + i] = ~transpose(flip_rows(g));
+            masks[7 * 4096 + i] = transpose(g);
+        }
+    }
+}
+
+int32_t gpu_slope(int32_t a, int32_t b, int32_t flag)
+{
+    if (b == 0)
+        return flag ? 0xFFFF : 0;
+    if (a == b)
+        return flag ? 0 : 0xFFFF;
+    int32_t n = int32_t(uint32_t(a) << 16);
+    if (n == INT32_MIN && b == -1)
+        return INT32_MIN; // the quotient 2^31 truncated to 32 bits
+    return n / b;
+}
+
+template <class Grid>
+void gpu_init(gpu_context<Grid>& c, int flag, gpu_rand_fn rand, void* user)
+{
+    constexpr int W = Grid::W;
+    c.regs.pattern_mode = c.regs.pattern_mode_b = flag ? -1 : 0;
+    gpu_build_masks(c.masks);
+    auto next = [&]() -> uint32_t { return rand ? rand(user) : 0; };
+    for (int i = 0; i < 128; i++) {
+        next();
+        uint32_t r1 = next(), r2 = next(), r3 = next(), r4 = next();
+        uint32_t w[2] = {((r1 >> 7) << 16) | ((r2 >> 7) & 0xFFFF), ((r3 >> 7) << 16) | ((r4 >> 7) & 0xFFFF)};
+        memcpy(c.noise + 8 * i, w, 8);
+    }
+    memset(c.noise_spare, 0, sizeof c.noise_spare);
+    for (int t = 0; t < Grid::TILES; t++) {
+        gpu_tile& tile = c.tiles[t];
+        tile.noise_at = (7 * (t % W) + 3 * (t / W)) & 252;
+        tile.cover = ~uint64_t(0);
+        tile.stamp = 0xFFFFFFFFu;
+    }
+    for (int r = 0; r < Grid::H; r++)
+        c.row_base[r] = r * W;
+    c.regs.vp_off = Grid::VP_SIZE; // viewport 1; the other selection registers stay
+}
+
+template <class Grid>
+void gpu_set_pitch(gpu_context<Grid>& c, int32_t pitch)
+{
+    for (int row = 0; row < Grid::VIS_H; row++)
+        for (int col = 0; col < Grid::VIS_W; col++) {
+            gpu_tile& t = c.tiles[Grid::ORIGIN + row * Grid::W + col];
+            t.offset = wrap(int64_t(8) * row * pitch + 16 * col);
+            t.placed = 1;
+        }
+    gpu_regs& r = c.regs;
+    r.row_pixels = pitch / 2;
+    r.row_bytes = wrap(int64_t(2) * r.row_pixels);
+    r.row_bytes_m16 = wrap(int64_t(r.row_bytes) - 16);
+    r.pitch_div4 = pitch / 4;
+    r.pitch_div8 = pitch / 8;
+    r.row_pixels_m8 = wrap(int64_t(r.row_pixels) - 8);
+    r.row_pixels_x4 = wrap(int64_t(4) * r.row_pixels);
+    r.row_pixels_x8 = wrap(int64_t(8) * r.row_pixels);
+}
+
+template <class Grid>
+void gpu_viewport_setup(gpu_context<Grid>& c, uint32_t index, int32_t surf_w, int32_t surf_h, int32_t x0,
+                        int32_t x1, int32_t y0, int32_t y1)
+{
+    if (index > 2)
+        return;
+    vp_fill(c, index, surf_w, surf_h, x0, x1, y0, y1);
+    // Viewport 2 is always the whole surface, for full-screen 2D drawing.
+    vp_fill(c, 2, surf_w, surf_h, 0, surf_w, 0, surf_h);
+}
+
+template <class Grid>
+void gpu_viewport_select(gpu_context<Grid>& c, uint32_t index)
+{
+    if (index > 2)
+        return;
+    c.regs.vp_index = int32_t(index);
+    c.regs.vp_off = int32_t(index) * Grid::VP_SIZE;
+    c.regs.vp_flags_off = c.regs.vp_off + Grid::VP_TILE_IN;
+    c.regs.vp_rows_off = c.regs.vp_off + VP_ROW_BOUNDS;
+}
+
+template <class Grid>
+void gpu_frame_clear(gpu_context<Grid>& c)
+{
+    constexpr int64_t W = Grid::W;
+    const int64_t v = 2 * Grid::VP_SIZE;
+    int32_t surf_w = gpu_vp_rd32(c, v + VP_SURF_W), surf_h = gpu_vp_rd32(c, v + VP_SURF_H);
+    int64_t nrows = int64_t(gpu_vp_rd32(c, v + VP_ROW_BOTTOM)) - gpu_vp_rd32(c, v + VP_ROW_TOP) + 1;
+    int64_t ncols = gpu_vp_rd32(c, v + VP_COL_COUNT);
+    int64_t first = gpu_vp_rd32(c, v + VP_TILE_FIRST);
+    if (nrows <= 0 || ncols <= 0)
+        return;
+    // The rectangle's last column and row are the tiles holding x = surf_w
+    // and y = surf_h; only their pixels inside the surface open. (A size that
+    // is a multiple of 8 leaves them wholly outside: they stay closed, so no
+    // fill or line reaches past the surface's edge into the next row.)
+    const uint64_t col_mask = 0x0101010101010101ull * ((1u << (surf_w & 7)) - 1);
+    const uint64_t row_mask = (uint64_t(1) << (8 * (surf_h & 7))) - 1;
+    // Only rows that reach into the grid are visited.
+    int64_t i = first + ncols - 1 < 0 ? (-(first + ncols - 1) + W - 1) / W : 0;
+    for (; i < nrows; i++) {
+        int64_t start = first + i * W;
+        if (start > Grid::TMAX)
+            break;
+        for (int64_t col = std::max<int64_t>(0, -start); col < ncols && start + col <= Grid::TMAX; col++) {
+            gpu_tile& t = c.tiles[start + col];
+            t.overlay = 0;
+            t.open = col == ncols - 1 ? col_mask : ~uint64_t(0);
+            if (i == nrows - 1)
+                t.open &= row_mask;
+        }
+    }
+}
+
+template <class Grid>
+void gpu_frame_begin(gpu_context<Grid>& c)
+{
+    c.regs.halve_mask = c.regs.pixel_mode == 1 ? 0xF7DE : 0x7BDE;
+    gpu_frame_clear(c);
+    c.regs.frame_parity = ~c.regs.frame_parity;
+}
+
+template <class Grid>
+void gpu_edge_setup(gpu_edge& e, gpu_point a, gpu_point b)
+{
+    constexpr int W = Grid::W;
+    // shallow, upward, minor_step, major_step, cols_per_major, rows_per_major, swap
+    static constexpr int OCT[8][7] = {
+        {1, 0, W, 1, 1, 0, 0},  {1, 0, W, -1, 1, 0, 0}, {1, 1, W, -1, 1, 0, 1}, {1, 1, W, 1, 1, 0, 1},
+        {0, 0, 1, W, 0, 1, 0},  {0, 0, -1, W, 0, 1, 0}, {0, 1, -1, W, 0, 1, 1}, {0, 1, 1, W, 0, 1, 1},
+    };
+    uint32_t dx = uint32_t(b.x) - uint32_t(a.x), dy = uint32_t(b.y) - uint32_t(a.y);
+    uint32_t adx = int32_t(dx) < 0 ? 0u - dx : dx, ady = int32_t(dy) < 0 ? 0u - dy : dy;
+    int octant = int((dx >> 15) & 1) + 2 * int((dy >> 15) & 1) + 4 * int(((adx - ady) >> 15) & 1);
+    const int* row = OCT[octant];
+    uint32_t slope;
+    if (row[0])
+        slope = adx == 0 ? 0 : adx == ady ? 0xFFFF : (ady << 16) / adx;
+    else
+        slope = ady == 0 ? 0xFFFF : adx == ady ? 0 : (adx << 16) / ady;
+    e.octant = octant;
+    e.slope = int32_t(slope);
+    e.slope_tile = int32_t(slope << 8);
+    e.shallow = row[0];
+    e.upward = row[1];
+    e.minor_step = row[2];
+    e.major_step = row[3];
+    e.cols_per_major = row[4];
+    e.rows_per_major = row[5];
+    if (row[6])
+        std::swap(a, b);
+    e.x0 = a.x >> 8;
+    e.y0 = a.y >> 8;
+    e.x1 = b.x >> 8;
+    e.y1 = b.y >> 8;
+    e.end_tile = wrap(int64_t(e.y1) * W + e.x1);
+    uint32_t fx = uint32_t(a.x) & 255, fy = uint32_t(a.y) & 255;
+    uint32_t err;
+    switch (octant) {
+    case 0:
+    case 3: err = (256 - fx) * slope + (fy << 16); break;
+    case 1:
+    case 2: err = fx * slope + (fy << 16); break;
+    case 4:
+    case 7: err = (256 - fy) * slope + (fx << 16); break;
+    default: err = (256 - fy) * slope + ((256 - fx) << 16); break;
+    }
+    e.error = int32_t(err);
+}
+
+template <class Grid>
+void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
+{
+    constexpr int H = Grid::H;
+    gpu_regs& r = c.regs;
+    int64_t row = e.y0;
+    if (e.y1 >= row) {
+        int64_t ncols = std::abs(int64_t(e.x1) - e.x0) + 1;
+        int64_t tile = (row >= 0 && row < H ? c.row_base[row] : row * Grid::W) + e.x0;
+        int64_t steps = 0;
+        const uint32_t key = uint32_t(e.octant) * 4096 + ((uint32_t(e.slope) >> 4) & 0xFC0);
+        const int64_t flags = r.vp_flags_off;
+        const uint32_t seq = r.prim_seq;
+        // Locals throughout: the span stores below could otherwise alias them.
+        const int64_t y1 = e.y1, end_tile = e.end_tile, minor_step = e.minor_step, major_step = e.major_step;
+        const int32_t cols_per_major = e.cols_per_major, rows_per_major = e.rows_per_major;
+        const int32_t slope_tile = e.slope_tile, upward = e.upward;
+        int32_t err = e.error;
+        int64_t row_min = r.row_min, row_max = r.row_max;
+        int32_t touched = r.touched;
+        for (;;) {
+            row_min = std::min(row_min, row);
+            row_max = std::max(row_max, row);
+            if (tile >= 0 && tile <= Grid::TMAX && gpu_vp_rd8(c, flags + tile)) {
+                c.tiles[tile].cover &= c.masks[(key | uint32_t(err >> 19)) & 0x7FFF];
+                touched = 0xFF;
+            }
+            if (row >= 0 && row < H) {
+                gpu_span& s = c.row_spans[row];
+                if (upward) {
+                    if (s.left_seq != seq || tile < s.left) {
+                        s.left = wrap(tile);
+                        s.left_seq = seq;
+                    }
+                } else if (s.right_seq != seq || tile > s.right) {
+                    s.right = wrap(tile);
+                    s.right_seq = seq;
+                }
+            }
+            if (tile == end_tile)
+                break;
+            if (err > 0x1000000) {
+                err = wrap(int64_t(err) - 0x1000000);
+                row += cols_per_major;
+                steps += rows_per_major;
+                tile += minor_step;
+            } else {
+                err = wrap(int64_t(err) + slope_tile);
+                row += rows_per_major;
+                steps += cols_per_major;
+                tile += major_step;
+            }
+            if (row > y1 || steps > ncols)
+                break;
+        }
+        r.row_min = int32_t(row_min);
+        r.row_max = int32_t(row_max);
+        r.touched = touched;
+    }
+    r.row_min = std::max(r.row_min, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_TOP));
+    r.row_max = std::min(r.row_max, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_BOTTOM));
+}
+
+template <class Grid>
+void gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
+{
+    for (int k = 1; k <= n; k++)
+        gpu_edge_setup<Grid>(c.edges[k], p[k - 1], p[k % n]);
+    // The masks take the inside of every edge to be on its right, so an
+    // outline given counter-clockwise would leave wedges outside its corners
+    // where two of its edges share a tile: such an outline is not drawn.
+    __int128 twice_area = 0;
+    for (int k = 0; k < n; k++)
+        twice_area += __int128(p[k].x) * p[(k + 1) % n].y - __int128(p[(k + 1) % n].x) * p[k].y;
+    if (twice_area < 0)
+        return;
+    for (int k = 1; k <= n; k++)
+        gpu_edge_walk(c, c.edges[k]);
+}
+
+#define GPU_GRID_INSTANCES(Grid)                                                                        \
+    template void gpu_init(gpu_context<Grid>&, int, gpu_rand_fn, void*);                                \
+    template void gpu_set_pitch(gpu_context<Grid>&, int32_t);                                           \
+    template void gpu_viewport_setup(gpu_context<Grid>&, uint32_t, int32_t, int32_t, int32_t, int32_t,  \
+                                     int32_t, int32_t);                                                 \
+    template void gpu_viewport_select(gpu_context<Grid>&, uint32_t);                                    \
+    template void gpu_frame_clear(gpu_context<Grid>&);                                                  \
+    template void gpu_frame_begin(gpu_context<Grid>&);                                                  \
+    template void gpu_edge_setup<Grid>(gpu_edge&, gpu_point, gpu_point);                                \
+    template void gpu_edge_walk(gpu_context<Grid>&, const gpu_edge&);                                   \
+    template void gpu_walk_outline(gpu_context<Grid>&, const gpu_point*, int);
+
+GPU_GRID_INSTANCES(gpu_grid_native)
+GPU_GRID_INSTANCES(gpu_grid_large)

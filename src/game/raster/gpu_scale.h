@@ -1,0 +1,31 @@
+// The internal-scale layer: while qol_display_active() is on it takes the
+// rasterizer's work, drawing into large-grid instances. Until that layer is
+// linked in these are null and the native context draws everything.
+#pragma once
+#include "game/raster/gpu_context.h"
+
+#include <cstdint>
+
+#define GPU_SCALE_WEAK __attribute__((weak))
+
+GPU_SCALE_WEAK void qol_gpu_init(gpu_regs* regs, const uint8_t* noise, const uint32_t* noise_spare);
+GPU_SCALE_WEAK void qol_gpu_set_pitch(int32_t pitch);
+GPU_SCALE_WEAK void qol_gpu_viewport_setup(uint32_t index, int32_t surf_w, int32_t surf_h, int32_t x0, int32_t x1,
+                                           int32_t y0, int32_t y1);
+GPU_SCALE_WEAK void qol_gpu_viewport_select(uint32_t index);
+GPU_SCALE_WEAK void qol_gpu_frame_begin(gpu_regs* regs, const gpu_host_fields* host, int clear_only);
+GPU_SCALE_WEAK int32_t qol_gpu_dispatch(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet);
+GPU_SCALE_WEAK void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t x0, int32_t y0,
+                                 int32_t x1, int32_t y1);
+GPU_SCALE_WEAK uint32_t qol_gpu_pixel_open(int32_t x, int32_t y);
+GPU_SCALE_WEAK void qol_gpu_pixel_take(int32_t x, int32_t y);
+
+// Composition at the internal scale, for DirectDraw's present: the frame of
+// (width x N) x (height x N) 16-bit pixels with its size and pitch, or null
+// when the game picture is to be shown as it is.
+GPU_SCALE_WEAK const uint16_t* qol_gpu_compose(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                                               int32_t* out_width, int32_t* out_height, int32_t* out_pitch);
+// Marks a rectangle the game's 2D drawing covered, so the composition shows
+// the game's own pixels there.
+GPU_SCALE_WEAK void qol_gpu_overwritten(int32_t x, int32_t y, int32_t width, int32_t height, int32_t surf_w,
+                                        int32_t surf_h);
