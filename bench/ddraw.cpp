@@ -1,0 +1,105 @@
+// DirectDraw frame costs: Flip with its present, and 640 x 480 surface blits.
+#include "host/bind.h"
+#include "host/dx_blit.h"
+#include "host/dx_ddraw.h"
+#include "host/guest_mem.h"
+#include "kit/env.h"
+
+#include <benchmark/benchmark.h>
+
+#include <initializer_list>
+#include <vector>
+
+void rt_bind_host_dx_com();
+void rt_bind_host_dx_ddraw();
+
+namespace {
+
+struct ddraw_bench {
+    kit::test_env env; // keeps the developer's settings out of it
+    uint32_t scratch = 0x200000;
+    uint32_t dd = 0, front = 0, a = 0, b = 0;
+
+    ddraw_bench()
+    {
+        env.set("KX5_VSYNC", "0");
+        env.set("KX5_SCALE", "1");
+        rt_mem_reserve();
+        rt_bind_host_dx_com();
+        rt_bind_host_dx_ddraw();
+        uint32_t out = take(4);
+        const uint32_t create[3] = {0, out, 0};
+        dd_direct_draw_create(create, 3);
+        dd = g_rd32(out);
+        call(dd, 0x54, {640, 480, 16});
+        front = surface(0x21, 0x218, 0, 0, 1);
+        a = surface(0x7, 0x40, 640, 480, 0);
+        b = surface(0x7, 0x40, 640, 480, 0);
+        for (uint32_t i = 0; i < 640 * 480; i++)
+            g_wr16(dd_surface_at(a)->pixels + i * 2, uint16_t(i * 2654435761u >> 16));
+    }
+    uint32_t take(uint32_t len)
+    {
+        uint32_t at = scratch;
+        scratch += (len + 15) & ~15u;
+        return at;
+    }
+    uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args)
+    {
+        std::vector<uint32_t> w{obj};
+        w.insert(w.end(), args);
+        return uint32_t(rt_call(g_rd32(g_rd32(obj) + uint32_t(offset)), w.data(), int(w.size())));
+    }
+    uint32_t surface(uint32_t flags, uint32_t caps, int32_t w, int32_t h, uint32_t backs)
+    {
+        uint32_t desc = take(DDSD_SIZE), out = take(4);
+        g_wr32(desc + DDSD_dwSize, DDSD_SIZE);
+        g_wr32(desc + DDSD_dwFlags, flags);
+        g_wr32(desc + DDSD_ddsCaps, caps);
+        g_wr32(desc + DDSD_dwWidth, uint32_t(w));
+        g_wr32(desc + DDSD_dwHeight, uint32_t(h));
+        g_wr32(desc + DDSD_dwBackBufferCount, backs);
+        call(dd, 0x18, {desc, out, 0});
+        return g_rd32(out);
+    }
+};
+
+ddraw_bench& bench()
+{
+    static ddraw_bench b;
+    return b;
+}
+
+void BM_FlipAndPresent(benchmark::State& state)
+{
+    ddraw_bench& d = bench();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.call(d.front, 0x2c, {0, 0}));
+}
+BENCHMARK(BM_FlipAndPresent);
+
+// The unscaled, unkeyed, unclipped copy: 480 row moves.
+void BM_Blt640x480(benchmark::State& state)
+{
+    ddraw_bench& d = bench();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.call(d.b, 0x14, {0, d.a, 0, 0, 0}));
+    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 2);
+}
+BENCHMARK(BM_Blt640x480);
+
+// The same picture through the per-pixel path, for comparison.
+void BM_Blt640x480Keyed(benchmark::State& state)
+{
+    ddraw_bench& d = bench();
+    uint32_t key = d.take(8);
+    g_wr32(key, 0);
+    g_wr32(key + 4, 0);
+    d.call(d.a, 0x74, {8, key});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.call(d.b, 0x14, {0, d.a, 0, DDBLT_KEYSRC, 0}));
+    state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 2);
+}
+BENCHMARK(BM_Blt640x480Keyed);
+
+} // namespace
