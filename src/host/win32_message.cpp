@@ -6,6 +6,7 @@
 #include "host/settings.h"
 #include "host/win32_handles.h"
 #include "host/win32_kernel.h"
+#include "host/win32_user.h"
 #include "host/win32_memory.h"
 #include "host/win32_window.h"
 
@@ -522,5 +523,5 @@ void w32_bind_messages()
         {"WaitMessage", w32_wait_message},
     };
     for (const w32_import& i : imports)
-        w32_bind_kernel_import(i.name, i.fn);
+        w32_bind_user_import(i.name, i.fn);
 }

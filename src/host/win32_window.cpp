@@ -4,6 +4,7 @@
 #include "host/guest_mem.h"
 #include "host/loader.h"
 #include "host/win32_kernel.h"
+#include "host/win32_user.h"
 #include "host/win32_message.h"
 
 #include <SDL.h>
@@ -786,5 +787,5 @@ void w32_bind_windows()
         {"UpdateWindow", w32_update_window},
     };
     for (const w32_import& i : imports)
-        w32_bind_kernel_import(i.name, i.fn);
+        w32_bind_user_import(i.name, i.fn);
 }

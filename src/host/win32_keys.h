@@ -1,0 +1,36 @@
+// The key script (setting debug.keys, KX5_KEYS): scripted key presses and
+// mouse clicks at chosen script frames, pushed into SDL's own event queue so
+// they travel the road of real input; and periodic screenshots on the same
+// clock. Script frames follow the presented frames but never run slower than
+// 60 a second of wall time.
+#pragma once
+#include <cstdint>
+
+constexpr int KEYS_MAX_PRESSES = 256;
+constexpr int KEYS_SCANCODES = 512;
+
+enum key_state : int32_t { KEY_WAITING = 0, KEY_DOWN = 1, KEY_DONE = 2 };
+
+struct key_press {
+    int32_t frame; // script frame of the press
+    int32_t hold; // frames it stays down
+    int32_t scancode; // SDL scancode; 0 for a click
+    int32_t state;
+    int32_t pressed_at;
+    int32_t mouse; // 1 for a click
+    int32_t x, y; // a click's position in the game picture
+};
+
+// Called by the presenter for every presented frame with its number.
+void win32_keys_frame(int frame);
+// Called by PeekMessageA on the main thread and by the presenter's overlay
+// pass, so the script keeps time between presented frames.
+void win32_keys_tick();
+// 512 bytes by SDL scancode, 1 while the script holds the key.
+const uint8_t* win32_keys_scripted();
+// Presses or releases scancode 1..511 as the script would, unless the script
+// already shows it so.
+void win32_keys_virtual(int scancode, int down);
+
+// The millisecond clock of the script; SDL's ticks unless a test sets it.
+extern uint32_t (*win32_keys_clock)();
