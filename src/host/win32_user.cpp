@@ -8,6 +8,7 @@
 #include "host/win32_window.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 void w32_bind_user_import(const char* name, rt_host_fn fn)
 {
