@@ -190,7 +190,8 @@ TEST_F(Bind, RegisteredTablesRunOnceEach)
 // dropped, or one registered twice, shows here.
 TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
 {
-    const std::set<std::string> product = {"core", "core_rt", "win32_kernel", "win32_reg", "watcom_crt", "watcom_eh", "watcom_lib", "render", "engine_render", "host_dx_com", "host_dx_mem", "host_dx_ddraw", "win32_user", "win32_gdi", "win32_keys", "host_input_dinput", "host_snd_dsound", "win32_mm"};
+    const std::set<std::string> product = {"core",  "core_rt", "win32_kernel", "win32_reg",
+                                           "boot", "gen_t",   "engine_win",   "x87"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)

@@ -274,39 +274,17 @@ TEST_F(Program, MissingSintabIsReported)
     EXPECT_NE(r.err.find("kx5: cannot load " + exe), std::string::npos) << r.err;
 }
 
-TEST_F(Program, ReachesWinMainAndStopsThereWhileItIsUnbuilt)
+TEST_F(Program, CallsWinMainWithTheImageBaseAndAnEmptyCommandLine)
 {
     write_image(kit::game_image());
-    // Found through the data folder of the settings, without an argument.
-    kit::run_result r = run({}, {"KX5_DATA=" + data.path});
+    // Found through the data folder of the settings, without an argument. The
+    // command line is the main thread's first frame; the engine stops later,
+    // at the first game function that is not built yet.
+    kit::run_result r = run({}, {"KX5_DATA=" + data.path, "KX5_TRACE=1"});
     EXPECT_EQ(r.exit_code, 4) << r.err;
-    EXPECT_NE(r.err.find("kx5: stop: no binding for 0x004a8b04\n"), std::string::npos) << r.err;
-}
-
-std::vector<uint32_t> winmain_args;
-uint32_t winmain_cmdline_byte = 0xff;
-uint64_t fake_winmain(const uint32_t* w, int n)
-{
-    winmain_args.assign(w, w + n);
-    winmain_cmdline_byte = g_rd8(w[2]);
-    return 0x12345678;
-}
-
-TEST_F(GameFolder, WinMainIsCalledWithTheImageBaseAndAnEmptyCommandLine)
-{
-    write_image(kit::game_image());
-    rt_bind(GAME_WINMAIN, fake_winmain, "WinMain");
-    std::string prog = "pellvane";
-    char* argv[] = {prog.data(), exe.data(), nullptr};
-    EXPECT_EQ(pellvane_main(2, argv), 0x12345678); // the whole result, not just its low byte
-    ASSERT_EQ(winmain_args.size(), 4u);
-    EXPECT_EQ(winmain_args[0], 0x400000u);
-    EXPECT_EQ(winmain_args[1], 0u);
-    EXPECT_EQ(winmain_args[3], 1u);
-    EXPECT_EQ(winmain_cmdline_byte, 0u);
-    EXPECT_EQ(rt_base, nullptr); // released after WinMain
-    // The data folder was resolved and exported even though the image came from the argument.
-    EXPECT_NE(getenv("KX5_DATA"), nullptr);
+    EXPECT_NE(r.err.find("0x004a8b04 game_main(400000, 0, 3effff0, 1)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kx5: stop: no binding for "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  called from 0x004a8b04 game_main\n"), std::string::npos) << r.err;
 }
 
 // --- the data folder ---

@@ -1,0 +1,47 @@
+// The shapes of the engine's adapters: each pushes the 2048-byte guest frame,
+// fills the record, hands argument word i to argument i of the engine
+// function (a missing word reads as 0) and pops the frame.
+#pragma once
+#include "host/bind.h"
+#include "host/guest_mem.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace bind {
+
+constexpr uint32_t FRAME = 2048;
+
+template <typename R, typename... A>
+constexpr size_t engine_arity(R (*)(const rt_callbacks*, A...))
+{
+    return sizeof...(A);
+}
+
+template <auto F, size_t... I>
+uint32_t engine_call([[maybe_unused]] const uint32_t* w, [[maybe_unused]] int n, std::index_sequence<I...>)
+{
+    const uint32_t frame = rt_frame_push(FRAME);
+    const rt_callbacks cb = rt_callbacks_for(frame);
+    const uint32_t r = F(&cb, rt_arg(w, n, int(I))...);
+    rt_frame_pop(FRAME);
+    return r;
+}
+
+// The engine function's result.
+template <auto F>
+uint64_t gen(const uint32_t* w, int n)
+{
+    return engine_call<F>(w, n, std::make_index_sequence<engine_arity(F)>{});
+}
+
+// Setters and no-ops: the result is the first argument word (0 without one).
+template <auto F>
+uint64_t gen_first(const uint32_t* w, int n)
+{
+    engine_call<F>(w, n, std::make_index_sequence<engine_arity(F)>{});
+    return rt_arg(w, n, 0);
+}
+
+} // namespace bind

@@ -1,0 +1,40 @@
+// Hand-written adapters of the engine's window functions, its message loop
+// and its debug output.
+#include "bind/adapter.h"
+#include "game/engine/en_main.h"
+#include "game/engine/en_window.h"
+
+namespace {
+
+constexpr rt_host_fn b_destroy_window = bind::gen<en4_destroy_window>;
+constexpr rt_host_fn b_window_dispatch = bind::gen<en8_wndproc>;
+constexpr rt_host_fn b_game_loop_run = bind::gen<en7_game_loop_run>;
+constexpr rt_host_fn b_window_paint = bind::gen<en4_window_paint>;
+
+// A variadic function: the words after the format are copied into a block of
+// their own, which the function receives as its argument list.
+uint64_t b_debug_printf(const uint32_t* w, int n)
+{
+    const int count = n > 0 ? n : 1;
+    const uint32_t block_size = 4 * uint32_t(count);
+    const uint32_t block = rt_frame_push(block_size);
+    for (int i = 1; i < n; i++)
+        g_wr32(block + 4 * uint32_t(i - 1), w[i]);
+    const uint32_t frame = rt_frame_push(bind::FRAME);
+    const rt_callbacks cb = rt_callbacks_for(frame);
+    const uint32_t r = en7_debug_printf(&cb, rt_arg(w, n, 0), block);
+    rt_frame_pop(bind::FRAME);
+    rt_frame_pop(block_size);
+    return r;
+}
+
+} // namespace
+
+RT_BIND_TABLE(engine_win)
+{
+    rt_bind(0x4a1f1e, b_debug_printf, "debug_printf");
+    rt_bind(0x4a6c98, b_destroy_window, "win32_destroy_window");
+    rt_bind(0x4a7154, b_window_dispatch, "window_dispatch");
+    rt_bind(0x4a8e6c, b_game_loop_run, "game_loop_run");
+    rt_bind(0x4ac9c4, b_window_paint, "window_paint");
+}

@@ -1,0 +1,32 @@
+// The engine clock in microseconds (performance counter, or the multimedia
+// timer without one) and the accessors of the frame state.
+#pragma once
+#include "host/bind.h"
+
+#include <cstdint>
+
+constexpr uint32_t EN_FRAME_COUNT = 0xa0364c;
+constexpr uint32_t EN_FRAME_PERIOD = 0xa03650;
+constexpr uint32_t EN_CLOCK_MARK = 0xa03654;
+constexpr uint32_t EN_RATE_CAP = 0xa0365c;
+constexpr uint32_t EN_US_PER_TICK = 0xa03660; // double
+constexpr uint32_t EN_COUNTER_FLAG = 0xa03668;
+constexpr uint32_t EN_TIMER_RES = 0xa0366c;
+constexpr uint32_t EN_TICKS60 = 0x4e8300; // 16-bit
+constexpr uint32_t EN_FPS = 0x4e8304;
+
+uint32_t en7_timer_init(const rt_callbacks* cb);
+uint32_t en5_clock_us(const rt_callbacks* cb);
+uint32_t en5_clock_us_mark(const rt_callbacks* cb);
+uint32_t en2_frame_get_ticks60(const rt_callbacks* cb);
+uint32_t en2_frame_get_fps(const rt_callbacks* cb);
+uint32_t en2_frame_parity(const rt_callbacks* cb);
+uint32_t en2_timer_check_timeout(const rt_callbacks* cb);
+
+// x truncated toward zero with its sign kept; magnitudes of 2^52 and more
+// are whole already and come back unchanged.
+double en5_float_round(double x);
+// A double truncated to a signed 32-bit integer; 0x80000000 when it does not fit.
+uint32_t en_double_to_i32(double x);
+// The game's doubles in its own data.
+double en_rd_double(uint32_t address);

@@ -1,0 +1,18 @@
+// What every engine function shares: calls of game functions and of the
+// game's imports by guest address, through the record its adapter filled.
+#pragma once
+#include "host/bind.h"
+#include "host/guest_mem.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+// Calls the game function at a guest address; the low 32 bits of its result.
+inline uint32_t en_call(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
+{
+    return uint32_t(cb->call(cb->user, address, words.size() ? words.begin() : nullptr, int(words.size())));
+}
+
+// Calls one of the game's imports through its slot, found by the import's
+// name; a function the game does not import yields 0 and a complaint (once).
+uint32_t en_win(const rt_callbacks* cb, const char* name, std::initializer_list<uint32_t> words = {});

@@ -1,0 +1,25 @@
+// File loading through the game's KERNEL32 imports, the asynchronous loader
+// thread and the game's object allocation.
+#pragma once
+#include "host/bind.h"
+
+#include <cstdint>
+
+constexpr uint32_t EN_LOAD_BLOCK = 0xa39c58; // handle, buffer, count: the loader thread's parameter
+constexpr uint32_t EN_LOAD_THREAD = 0xa39c64;
+constexpr uint32_t EN_LOAD_DONE = 0x4e8428;
+constexpr uint32_t EN_LOAD_ASYNC_HANDLE = 0x4e84d0;
+constexpr uint32_t EN_LOAD_DEFAULT_BUFFER = 0xad3204;
+constexpr uint32_t EN_LOAD_THREAD_PROC = 0x498c38;
+
+uint32_t en2_file_open(const rt_callbacks* cb, uint32_t path, uint32_t size);
+uint32_t en4_file_read(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count);
+uint32_t en2_load_thread_start(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count);
+uint32_t en2_load_thread_proc(const rt_callbacks* cb, uint32_t block);
+uint32_t en2_handle_close(const rt_callbacks* cb);
+uint32_t en2_close_handle(const rt_callbacks* cb, uint32_t handle);
+uint32_t en4_file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path);
+uint32_t en2_load_file_async(const rt_callbacks* cb, uint32_t object, uint32_t path, uint32_t buffer);
+uint32_t en2_handle_close_notify(const rt_callbacks* cb, uint32_t object);
+uint32_t en4_mem_alloc(const rt_callbacks* cb, uint32_t size);
+uint32_t en4_mem_free(const rt_callbacks* cb, uint32_t block);

@@ -1,0 +1,27 @@
+// The game's WinMain and the game runtime's exit path: the registry key, the
+// runtime start, the quit point, the main window and the call of the game flow.
+#pragma once
+#include "host/bind.h"
+
+#include <cstdint>
+
+constexpr uint32_t EN_INSTANCE = 0xbdfb24;
+constexpr uint32_t EN_LIBRARY = 0xbdfb28;
+constexpr uint32_t EN_EXIT_CHAIN = 0x4e91e8;
+constexpr uint32_t EN_EH_HEAD = 0xc8b9c0;
+
+// WinMain's frame.
+constexpr uint32_t WM_F_APP = 0, WM_F_CLIENT = 480, WM_F_RECT = 496, WM_F_KEY = 512, WM_F_X = 516, WM_F_Y = 520;
+constexpr int32_t EN_WINDOW_DEFAULT_POS = 48;
+
+// Guest functions of the game flow that WinMain calls.
+constexpr uint32_t GAME_FLOW_INIT = 0x477124;
+constexpr uint32_t GAME_EXIT_CLEANUP = 0x4775a8;
+
+uint32_t en8_game_main(const rt_callbacks* cb, uint32_t unused, uint32_t instance, uint32_t prev, uint32_t cmdline,
+                       uint32_t show);
+uint32_t en4_game_longjmp_quit(const rt_callbacks* cb);
+uint32_t en7_debug_printf(const rt_callbacks* cb, uint32_t format, uint32_t args);
+uint32_t en7_exit_handlers_run(const rt_callbacks* cb);
+uint32_t en2_shutdown_dispatch(const rt_callbacks* cb, uint32_t status);
+uint32_t en2_shutdown_final(const rt_callbacks* cb, uint32_t status);

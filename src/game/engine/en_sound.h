@@ -1,0 +1,19 @@
+// Closing the game's sound device object (its destructor and its close),
+// the linear-to-millibel volume scale, and the audio-settings constructor.
+#pragma once
+#include "host/bind.h"
+
+#include <cstdint>
+
+// The sound device object.
+constexpr uint32_t SD_DSOUND = 0, SD_BUFFER = 4, SD_VOLUME = 16, SD_OPEN = 24;
+constexpr uint32_t EN_DTOR_SCALE = 0x4e3710;  // three doubles
+constexpr uint32_t EN_CLOSE_SCALE = 0x4e3728; // three doubles
+constexpr uint32_t EN_E_FAIL = 0x80004005;
+constexpr int32_t EN_DSBVOLUME_MIN = -10000;
+
+// The volume v in hundredths of a decibel, with the three doubles at k1..k3.
+uint32_t en10_dsound_volume_mb(uint32_t v, uint32_t k1, uint32_t k2, uint32_t k3);
+uint32_t en10_dsound_device_dtor(const rt_callbacks* cb, uint32_t object);
+uint32_t en10_dsound_close(const rt_callbacks* cb, uint32_t object);
+uint32_t en2_obj_489078(const rt_callbacks* cb, uint32_t object);

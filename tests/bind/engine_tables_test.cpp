@@ -1,0 +1,74 @@
+#include "host/bind.h"
+#include "host/guest_mem.h"
+#include "kit/env.h"
+#include "kit/pe_builder.h"
+#include "kit/process.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EngineTables, BindEachEngineFunctionByItsName)
+{
+    ASSERT_EQ(rt_mem_reserve(), 0);
+    rt_bind_all();
+    const struct {
+        uint32_t address;
+        const char* name;
+    } cases[] = {
+        {0x4a8b04, "game_main"},       {0x4ac550, "en2_reg_create"},     {0x4aa018, "en4_mem_free"},
+        {0x4aa39c, "en4_mem_free"},    {0x4a2054, "en4_nop_4a2054"},     {0x4aca1c, "en2_display_aca1c"},
+        {0x4a7154, "window_dispatch"}, {0x4a8e6c, "game_loop_run"},      {0x4b9674, "dsound_close"},
+        {0x4b93cc, "dsound_device_dtor"}, {0x492d90, "en2_cs_alloc"},   {0x498ddc, "en8_paths_setup"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(rt_name(c.address), nullptr) << std::hex << c.address;
+        EXPECT_STREQ(rt_name(c.address), c.name);
+    }
+    // The game flow and the shell screens are not built: nothing stands in for them.
+    EXPECT_FALSE(rt_is_bound(0x480c8c));
+    EXPECT_FALSE(rt_is_bound(0x477124));
+}
+
+TEST(EngineTables, SettersGiveTheirFirstWordBackAndMissingWordsReadZero)
+{
+    ASSERT_EQ(rt_mem_reserve(), 0);
+    rt_bind_all();
+    const uint32_t word = 0x12345678;
+    EXPECT_EQ(rt_call(0x4ad82c, &word, 1), word);
+    EXPECT_EQ(g_rd32(0xa04674), word);
+    EXPECT_EQ(rt_call(0x4ad82c, nullptr, 0), 0u);
+    EXPECT_EQ(g_rd32(0xa04674), 0u);
+    EXPECT_EQ(rt_call(0x4a9ff0, nullptr, 0), 1u); // en2_ret1
+}
+
+TEST(EngineTables, ListedWithTheirNamesAndArityChecked)
+{
+    kit::test_env env;
+    kit::temp_dir data;
+    ASSERT_TRUE(kit::game_image().write(data.file("KX5.EXE")));
+    ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+    kit::run_result r = kit::run_program(PELLVANE_BIN, {data.file("KX5.EXE")},
+                                         {"KX5_KEYS=", "KX5_LIST_BINDS=1", "KX5_ARITY=1"});
+    for (const char* line : {"004a8b04\tgame_main\n", "004ac550\ten2_reg_create\n", "004a7154\twindow_dispatch\n",
+                             "004b9674\tdsound_close\n", "004aa39c\ten4_mem_free\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    // WinMain calls en2_reg_set_path with its two words: no arity complaint for it.
+    EXPECT_EQ(r.err.find("arity: 0x004ac4b0"), std::string::npos) << r.err;
+}
+
+TEST(EngineTables, ACallWithTooFewWordsIsReported)
+{
+    kit::test_env env;
+    env.set("KX5_ARITY", "1");
+    ASSERT_EQ(rt_mem_reserve(), 0);
+    rt_bind_all();
+    const uint32_t words[2] = {0x2000000, 0x80000002};
+    testing::internal::CaptureStderr();
+    rt_call(0x4ac550, words, 2); // the sub-key reads as 0: the registry path
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("kx5: arity: 0x004ac550 en2_reg_create takes 3 arguments, called with 2"), std::string::npos)
+        << err;
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "game/engine/en_main.h"
+#include "game/engine/en_window.h"
+#include "host/bind.h"
+#include "host/guest_mem.h"
+#include "host/loader.h"
+#include "kit/env.h"
+#include "kit/pe_builder.h"
+#include "kit/process.h"
+#include "game/engine/en_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WinMain : testing::Test {
+    kit::test_env env;
+    kit::temp_dir data;
+    std::string exe = data.file("KX5.EXE");
+    void SetUp() override
+    {
+        env.set("KX5_DATA", data.path.c_str());
+        env.set("SDL_VIDEODRIVER", "dummy");
+        data_dir_reset();
+        ASSERT_TRUE(en_test::engine_image().write(exe));
+        ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+    }
+    int run()
+    {
+        std::string prog = "pellvane";
+        char* argv[] = {prog.data(), exe.data(), nullptr};
+        return pellvane_main(2, argv);
+    }
+    std::string registry() { return kit::read_file(env.settings + "/registry.txt"); }
+};
+
+uint64_t ret0(const uint32_t*, int) { return 0; }
+uint64_t word0(const uint32_t* w, int n) { return g_rd32(rt_arg(w, n, 0)); }
+uint64_t word12(const uint32_t* w, int n) { return g_rd32(rt_arg(w, n, 0) + 12); }
+uint64_t show(const uint32_t* w, int n)
+{
+    const uint32_t words[2] = {g_rd32(rt_arg(w, n, 0)), rt_arg(w, n, 1)};
+    return rt_call(rt_import_slot("ShowWindow"), words, 2);
+}
+uint64_t window_proc(const uint32_t* w, int n)
+{
+    return rt_call(rt_import_slot("DefWindowProcA"), w, n);
+}
+
+int flow_calls, cleanup_calls;
+uint64_t flow_returns(const uint32_t*, int)
+{
+    flow_calls++;
+    return 0;
+}
+uint64_t flow_quits(const uint32_t*, int)
+{
+    flow_calls++;
+    rt_call(rt_import_slot("PostQuitMessage"), nullptr, 0);
+    rt_call(0x4a8e6c, nullptr, 0); // the game's loop sees WM_QUIT and jumps to the quit point
+    ADD_FAILURE() << "the message loop came back";
+    return 0;
+}
+uint64_t cleanup(const uint32_t*, int)
+{
+    cleanup_calls++;
+    return 0;
+}
+
+// The neighbours WinMain reaches that later work builds.
+void bind_neighbours(rt_host_fn flow)
+{
+    rt_bind(0x4a6b78, ret0, "win32_store_instance");
+    rt_bind(0x4b9bf0, ret0, "pf2_movie_init");
+    rt_bind(0x4a6dcc, word0, "ddraw_get_hwnd");
+    rt_bind(0x4a6dd4, word12, "ddraw_get_accel");
+    rt_bind(0x4a6ee4, show, "en2_show_window");
+    rt_bind(EN_SUBCLASS_PROC, window_proc, "unlisted_window_proc");
+    rt_bind(GAME_EXIT_CLEANUP, cleanup, "displayInitOnce");
+    if (flow)
+        rt_bind(GAME_FLOW_INIT, flow, "game_flow_init");
+}
+
+TEST_F(WinMain, RunsTheGameFlowAndSavesTheWindowPosition)
+{
+    bind_neighbours(flow_returns);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(flow_calls, 1);
+    EXPECT_EQ(cleanup_calls, 1);
+    const std::string reg = registry();
+    EXPECT_NE(reg.find(std::string("K\tHKLM\\") + en_test::KEY_PATH), std::string::npos) << reg;
+    // First run: the default position 48, 48 is saved as a 4-byte value (type 4).
+    EXPECT_NE(reg.find("\tWindowX\t4\t30000000"), std::string::npos) << reg;
+    EXPECT_NE(reg.find("\tWindowY\t4\t30000000"), std::string::npos) << reg;
+}
+
+TEST_F(WinMain, AQuitThroughWmQuitComesBackAndCleansUpTheSameWay)
+{
+    bind_neighbours(flow_quits);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(flow_calls, 1);
+    EXPECT_EQ(cleanup_calls, 1);
+    EXPECT_NE(registry().find("\tWindowX\t4\t30000000"), std::string::npos) << registry();
+}
+
+TEST_F(WinMain, AnUnbuiltGameFlowStopsAtItsAddress)
+{
+    bind_neighbours(nullptr);
+    EXPECT_EXIT(run(), testing::ExitedWithCode(4),
+                "kx5: stop: no binding for 0x00477124\n  called from 0x004a8b04 game_main");
+}
+
+TEST_F(WinMain, TheProductStopsAtTheFirstUnbuiltCallOfWinMain)
+{
+    kit::run_result r = kit::run_program(PELLVANE_BIN, {exe}, {"KX5_KEYS=", "KX5_DATA=" + data.path});
+    EXPECT_EQ(r.exit_code, 4) << r.err;
+    EXPECT_NE(r.err.find("kx5: stop: no binding for"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("called from 0x004a8b04 game_main"), std::string::npos) << r.err;
+}
+
+
+} // namespace
