@@ -190,8 +190,11 @@ TEST_F(Bind, RegisteredTablesRunOnceEach)
 // dropped, or one registered twice, shows here.
 TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
 {
-    const std::set<std::string> product = {"core",  "core_rt", "win32_kernel", "win32_reg",
-                                           "boot", "gen_t",   "engine_win",   "x87"};
+    const std::set<std::string> product = {
+        "boot",        "core",          "core_rt",     "engine_render",     "engine_win",      "gen_t",
+        "host_dx_com", "host_dx_ddraw", "host_dx_mem", "host_input_dinput", "host_snd_dsound", "render",
+        "watcom_crt",  "watcom_eh",     "watcom_lib",  "win32_gdi",         "win32_kernel",    "win32_keys",
+        "win32_mm",    "win32_reg",     "win32_user",  "x87"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)
