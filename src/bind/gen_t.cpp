@@ -10,7 +10,9 @@
 #include "game/engine/en_registry.h"
 #include "game/engine/en_scene.h"
 #include "game/engine/en_sound.h"
+#include "game/engine/en_widget.h"
 #include "game/engine/en_window.h"
+#include "game/platform/pf_movie.h"
 #include "game/shell/shell_services.h"
 
 namespace {
@@ -115,17 +117,40 @@ constexpr rt_host_fn g_004a2dcc = bind::gen<en7_exit_handlers_run>;
 constexpr rt_host_fn g_004a2f60 = bind::gen<en2_load_file_async>;
 constexpr rt_host_fn g_004a2fa4 = bind::gen<en2_handle_close_notify>;
 constexpr rt_host_fn g_004a2fdc = bind::gen<en2_display_rect_24>;
+constexpr rt_host_fn g_004a3fa0 = bind::gen<en2_widget_base_create>;
+constexpr rt_host_fn g_004a3ff4 = bind::gen<en4_widget_destroy>;
+constexpr rt_host_fn g_004a4068 = bind::gen<en4_control_create>;
+constexpr rt_host_fn g_004a41f0 = bind::gen<en2_widget_4a41f0>;
+constexpr rt_host_fn g_004a4484 = bind::gen<en4_widget_activate>;
+constexpr rt_host_fn g_004a44d0 = bind::gen<en2_dialog_key>;
+constexpr rt_host_fn g_004a4504 = bind::gen<en4_button_key>;
+constexpr rt_host_fn g_004a4a80 = bind::gen<en2_button_state>;
+constexpr rt_host_fn g_004a4a94 = bind::gen<en2_set_c4_redraw>;
+constexpr rt_host_fn g_004a4ab0 = bind::gen<en2_button_set_style>;
+constexpr rt_host_fn g_004a4b04 = bind::gen<en4_widget_cycle_input>;
+constexpr rt_host_fn g_004a59b0 = bind::gen<en4_widget_fire_a>;
+constexpr rt_host_fn g_004a5e6c = bind::gen<en4_widget_fire_b>;
+constexpr rt_host_fn g_004a6920 = bind::gen<en2_widget_delete>;
 constexpr rt_host_fn g_004a6ac8 = bind::gen<en4_window_obj_init>;
 constexpr rt_host_fn g_004a6b10 = bind::gen<en4_window_obj_destroy>;
 constexpr rt_host_fn g_004a6b80 = bind::gen<en4_register_class>;
 constexpr rt_host_fn g_004a6be8 = bind::gen<en4_create_main_window>;
 constexpr rt_host_fn g_004a6dd8 = bind::gen<en4_window_enable>;
+constexpr rt_host_fn g_004a6e0c = bind::gen<en2_window_enabled>;
+constexpr rt_host_fn g_004a6e2c = bind::gen<en2_invalidate>;
+constexpr rt_host_fn g_004a6ee4 = bind::gen<en2_show_window>;
+constexpr rt_host_fn g_004a6f80 = bind::gen<en4_widget_set_focus>;
+constexpr rt_host_fn g_004a6f9c = bind::gen<en2_has_focus>;
+constexpr rt_host_fn g_004a7118 = bind::gen<en2_window_subclass>;
 constexpr rt_host_fn g_004a7924 = bind::gen<en2_wndproc_size>;
 constexpr rt_host_fn g_004a7958 = bind::gen<en2_wndproc_command>;
+constexpr rt_host_fn g_004a7ba4 = bind::gen<en2_pages_each>;
 constexpr rt_host_fn g_004a8f24 = bind::gen<en4_game_longjmp_quit>;
+constexpr rt_host_fn g_004a8f34 = bind::gen<en4_widget_mgr_begin>;
 constexpr rt_host_fn g_004a8f48 = bind::gen<en4_mem_alloc>;
 constexpr rt_host_fn g_004a91b0 = bind::gen<en7_strcmp>;
 constexpr rt_host_fn g_004a9ff0 = bind::gen<en2_ret1>;
+constexpr rt_host_fn g_004a9ff8 = bind::gen<en2_block_header>;
 constexpr rt_host_fn g_004aa018 = bind::gen<en4_mem_free>;
 constexpr rt_host_fn g_004aa39c = bind::gen<en4_mem_free>;
 constexpr rt_host_fn g_004aabc4 = bind::gen_first<en2_nop>;
@@ -149,6 +174,7 @@ constexpr rt_host_fn g_004acad0 = bind::gen<en2_timer_cb_70>;
 constexpr rt_host_fn g_004acaf8 = bind::gen<en2_timer_cb_60>;
 constexpr rt_host_fn g_004ad21c = bind::gen<en4_set_render_flag_a>;
 constexpr rt_host_fn g_004ad82c = bind::gen_first<en2_set_screen_ptr>;
+constexpr rt_host_fn g_004b9bf0 = bind::gen<pf2_movie_init>;
 
 // Of its three words only words 1 and 2 reach the function.
 uint64_t g_004aca1c(const uint32_t* w, int n)
@@ -338,6 +364,34 @@ RT_BIND_TABLE(gen_t)
     rt_set_arity(0x4a2fa4, 1);
     rt_bind(0x4a2fdc, g_004a2fdc, "en2_display_rect_24");
     rt_set_arity(0x4a2fdc, 1);
+    rt_bind(0x4a3fa0, g_004a3fa0, "en2_widget_base_create");
+    rt_set_arity(0x4a3fa0, 2);
+    rt_bind(0x4a3ff4, g_004a3ff4, "en4_widget_destroy");
+    rt_set_arity(0x4a3ff4, 2);
+    rt_bind(0x4a4068, g_004a4068, "en4_control_create");
+    rt_set_arity(0x4a4068, 10);
+    rt_bind(0x4a41f0, g_004a41f0, "en2_widget_4a41f0");
+    rt_set_arity(0x4a41f0, 1);
+    rt_bind(0x4a4484, g_004a4484, "en4_widget_activate");
+    rt_set_arity(0x4a4484, 3);
+    rt_bind(0x4a44d0, g_004a44d0, "en2_dialog_key");
+    rt_set_arity(0x4a44d0, 4);
+    rt_bind(0x4a4504, g_004a4504, "en4_button_key");
+    rt_set_arity(0x4a4504, 4);
+    rt_bind(0x4a4a80, g_004a4a80, "en2_button_state");
+    rt_set_arity(0x4a4a80, 1);
+    rt_bind(0x4a4a94, g_004a4a94, "en2_set_c4_redraw");
+    rt_set_arity(0x4a4a94, 2);
+    rt_bind(0x4a4ab0, g_004a4ab0, "en2_button_set_style");
+    rt_set_arity(0x4a4ab0, 3);
+    rt_bind(0x4a4b04, g_004a4b04, "en4_widget_cycle_input");
+    rt_set_arity(0x4a4b04, 3);
+    rt_bind(0x4a59b0, g_004a59b0, "en4_widget_fire_a");
+    rt_set_arity(0x4a59b0, 3);
+    rt_bind(0x4a5e6c, g_004a5e6c, "en4_widget_fire_b");
+    rt_set_arity(0x4a5e6c, 3);
+    rt_bind(0x4a6920, g_004a6920, "en2_widget_delete");
+    rt_set_arity(0x4a6920, 2);
     rt_bind(0x4a6ac8, g_004a6ac8, "en4_window_obj_init");
     rt_set_arity(0x4a6ac8, 1);
     rt_bind(0x4a6b10, g_004a6b10, "en4_window_obj_destroy");
@@ -348,16 +402,33 @@ RT_BIND_TABLE(gen_t)
     rt_set_arity(0x4a6be8, 12);
     rt_bind(0x4a6dd8, g_004a6dd8, "en4_window_enable");
     rt_set_arity(0x4a6dd8, 2);
+    rt_bind(0x4a6e0c, g_004a6e0c, "en2_window_enabled");
+    rt_set_arity(0x4a6e0c, 1);
+    rt_bind(0x4a6e2c, g_004a6e2c, "en2_invalidate");
+    rt_set_arity(0x4a6e2c, 3);
+    rt_bind(0x4a6ee4, g_004a6ee4, "en2_show_window");
+    rt_set_arity(0x4a6ee4, 2);
+    rt_bind(0x4a6f80, g_004a6f80, "en4_widget_set_focus");
+    rt_set_arity(0x4a6f80, 1);
+    rt_bind(0x4a6f9c, g_004a6f9c, "en2_has_focus");
+    rt_set_arity(0x4a6f9c, 1);
+    rt_bind(0x4a7118, g_004a7118, "en2_window_subclass");
+    rt_set_arity(0x4a7118, 1);
     rt_bind(0x4a7924, g_004a7924, "en2_wndproc_size");
     rt_set_arity(0x4a7924, 4);
     rt_bind(0x4a7958, g_004a7958, "en2_wndproc_command");
     rt_set_arity(0x4a7958, 4);
+    rt_bind(0x4a7ba4, g_004a7ba4, "en2_pages_each");
+    rt_set_arity(0x4a7ba4, 1);
     rt_bind(0x4a8f24, g_004a8f24, "en4_game_longjmp_quit");
+    rt_bind(0x4a8f34, g_004a8f34, "en4_widget_mgr_begin");
     rt_bind(0x4a8f48, g_004a8f48, "en4_mem_alloc");
     rt_set_arity(0x4a8f48, 1);
     rt_bind(0x4a91b0, g_004a91b0, "en7_strcmp");
     rt_set_arity(0x4a91b0, 2);
     rt_bind(0x4a9ff0, g_004a9ff0, "en2_ret1");
+    rt_bind(0x4a9ff8, g_004a9ff8, "en2_block_header");
+    rt_set_arity(0x4a9ff8, 2);
     rt_bind(0x4aa018, g_004aa018, "en4_mem_free");
     rt_set_arity(0x4aa018, 1);
     rt_bind(0x4aa39c, g_004aa39c, "en4_mem_free");
@@ -405,4 +476,5 @@ RT_BIND_TABLE(gen_t)
     rt_set_arity(0x4ad21c, 1);
     rt_bind(0x4ad82c, g_004ad82c, "en2_set_screen_ptr");
     rt_set_arity(0x4ad82c, 1);
+    rt_bind(0x4b9bf0, g_004b9bf0, "pf2_movie_init");
 }

@@ -503,16 +503,16 @@ int cd_music_kind(const char* name, const char* type)
 }
 
 // libsndfile decodes both kinds with exact frame counts and sample-accurate
-// seeks, so the kind only says which container the file must be.
-cd_music* cd_music_open(FILE* file, const char* name, const char* type)
+// seeks. The decoder follows the file's content, not its type word: ripping
+// tools often write FILE "x.flac" WAVE.
+cd_music* cd_music_open(FILE* file, const char*, const char*)
 {
     if (!file)
         return nullptr;
-    bool flac = type && type[0] ? strcasecmp(type, "FLAC") == 0 : strcasecmp(extension(name ? name : ""), "flac") == 0;
     SF_INFO info{};
     SNDFILE* sf = sf_open_virtual(&file_io, SFM_READ, &info, file);
     int major = info.format & SF_FORMAT_TYPEMASK;
-    bool kind_ok = flac ? major == SF_FORMAT_FLAC : major == SF_FORMAT_MPEG;
+    bool kind_ok = major == SF_FORMAT_FLAC || major == SF_FORMAT_MPEG;
     if (!sf || !kind_ok || info.channels != 2 || info.samplerate != 44100 || info.frames <= 0) {
         if (sf)
             sf_close(sf);

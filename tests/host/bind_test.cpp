@@ -194,7 +194,8 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "boot",        "core",          "core_rt",     "engine_render",     "engine_win",      "gen_t",
         "host_dx_com", "host_dx_ddraw", "host_dx_mem", "host_input_dinput", "host_snd_dsound", "render",
         "watcom_crt",  "watcom_eh",     "watcom_lib",  "win32_gdi",         "win32_kernel",    "win32_keys",
-        "win32_mm",    "win32_reg",     "win32_user",  "x87"};
+        "win32_mm",    "win32_reg",     "win32_user",  "x87",               "engine_widget",   "unlisted3",
+        "host_snd_mci"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)

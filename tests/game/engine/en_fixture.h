@@ -30,6 +30,7 @@ inline kit::pe_builder engine_image()
                 {"GetDriveTypeA"}, {"GetCommandLineA"}, {"LoadLibraryA"}, {"FreeLibrary"},
                 {"QueryPerformanceCounter"}, {"QueryPerformanceFrequency"}, {"Sleep"}});
     pe.imports("KERNEL32.dll", 0xc9031c, {{"lstrcpyA"}, {"lstrlenA"}});
+    pe.imports("WINMM.dll", 0xc90618, {{"mciSendStringA"}});
     pe.imports("USER32.dll", 0xc90464,
                {{"AdjustWindowRect"}, {"ClipCursor"}, {"CreateWindowExA"}, {"DefWindowProcA"}, {"DestroyWindow"},
                 {"GetDC"}, {"GetClientRect"}, {"FillRect"}, {"GetWindowRect"}, {"GetWindowLongA"},

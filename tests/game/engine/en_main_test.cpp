@@ -33,19 +33,6 @@ struct WinMain : testing::Test {
     std::string registry() { return kit::read_file(env.settings + "/registry.txt"); }
 };
 
-uint64_t ret0(const uint32_t*, int) { return 0; }
-uint64_t word0(const uint32_t* w, int n) { return g_rd32(rt_arg(w, n, 0)); }
-uint64_t word12(const uint32_t* w, int n) { return g_rd32(rt_arg(w, n, 0) + 12); }
-uint64_t show(const uint32_t* w, int n)
-{
-    const uint32_t words[2] = {g_rd32(rt_arg(w, n, 0)), rt_arg(w, n, 1)};
-    return rt_call(rt_import_slot("ShowWindow"), words, 2);
-}
-uint64_t window_proc(const uint32_t* w, int n)
-{
-    return rt_call(rt_import_slot("DefWindowProcA"), w, n);
-}
-
 int flow_calls, cleanup_calls;
 uint64_t flow_returns(const uint32_t*, int)
 {
@@ -69,12 +56,6 @@ uint64_t cleanup(const uint32_t*, int)
 // The neighbours WinMain reaches that later work builds.
 void bind_neighbours(rt_host_fn flow)
 {
-    rt_bind(0x4a6b78, ret0, "win32_store_instance");
-    rt_bind(0x4b9bf0, ret0, "pf2_movie_init");
-    rt_bind(0x4a6dcc, word0, "ddraw_get_hwnd");
-    rt_bind(0x4a6dd4, word12, "ddraw_get_accel");
-    rt_bind(0x4a6ee4, show, "en2_show_window");
-    rt_bind(EN_SUBCLASS_PROC, window_proc, "unlisted_window_proc");
     rt_bind(GAME_EXIT_CLEANUP, cleanup, "displayInitOnce");
     if (flow)
         rt_bind(GAME_FLOW_INIT, flow, "game_flow_init");

@@ -1,0 +1,13 @@
+// The MCI movie device (the avivideo device over AVI files): the command
+// strings the MCI interface hands it and its idle step. Weak: absent until the
+// device is built, and callers treat a null address as "no movie device".
+#pragma once
+#include <cstdint>
+
+// 0 when the string is not for this device; 1 when it took the string, with
+// the MCI result in *result. Answers go to the guest return buffer when it
+// and its length are both given.
+__attribute__((weak)) int mci_avi_string(const char* command, uint32_t buffer, uint32_t length, uint32_t window,
+                                         uint32_t* result);
+// Advances a playing movie and delivers its queued notifications.
+__attribute__((weak)) void mci_avi_idle();

@@ -1,0 +1,27 @@
+#include "game/engine/en_fixture.h"
+#include "game/engine/en_main.h"
+#include "kit/env.h"
+#include "kit/pe_builder.h"
+#include "kit/process.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The product as a player runs it, on a synthetic image: WinMain runs through
+// its own steps to the call of the game flow, which is not built yet.
+TEST(Boot, WinMainRunsUpToTheGameFlow)
+{
+    kit::test_env env;
+    kit::temp_dir data;
+    const std::string exe = data.file("KX5.EXE");
+    ASSERT_TRUE(en_test::engine_image().write(exe));
+    ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+
+    kit::run_result r = kit::run_program(PELLVANE_BIN, {exe}, {"KX5_KEYS=", "KX5_DATA=" + data.path});
+    EXPECT_EQ(r.exit_code, 4) << r.err;
+    EXPECT_NE(r.err.find("kx5: stop: no binding for 0x00477124\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("called from 0x004a8b04 game_main"), std::string::npos) << r.err;
+}
+
+} // namespace
