@@ -1,6 +1,8 @@
-// The software rasterizer at 640 x 480: flat fills and a frame of 3,000 mixed
-// packets, each beside a memset of the same surface. The counter "x_memset"
-// is the frame's time over the memset's, both measured in the same run.
+// The software rasterizer at 640 x 480: the frame begin, flat fills, a frame
+// of 3,000 mixed packets and a 3D scene of 3,000 packets, each beside a memset
+// of the same surface. The counter "x_memset" is the case's time over the
+// memset's, both measured in the same run; "_flush" cases go the game's road,
+// through the bound frame begin and the ordering-table flush.
 #include "game/engine/ordering_table.h"
 #include "game/raster/gpu_context.h"
 #include "game/raster/gpu_grid.h"
@@ -69,6 +71,12 @@ struct frame {
     std::vector<uint32_t> depth;
 };
 
+// A packet and the ordering-table entry it hangs on.
+struct item {
+    std::vector<uint8_t> bytes;
+    uint32_t depth;
+};
+
 uint32_t lcg = 12345;
 int rnd(int n)
 {
@@ -87,56 +95,144 @@ void put32(uint8_t* p, int at, int v)
     put16(p, at + 2, v >> 16);
 }
 
+// A packet with a random 24-bit colour and 16-bit points from +8.
+item flat(uint8_t command, std::initializer_list<std::pair<int, int>> points, uint32_t depth)
+{
+    item it{std::vector<uint8_t>(8 + 4 * points.size()), depth};
+    uint8_t* p = it.bytes.data();
+    p[4] = uint8_t(rnd(256)), p[5] = uint8_t(rnd(256)), p[6] = uint8_t(rnd(256));
+    p[7] = command;
+    int at = 8;
+    for (auto [x, y] : points) {
+        put16(p, at, x), put16(p, at + 2, y);
+        at += 4;
+    }
+    return it;
+}
+
+// A 0xB0 polygon: a regular n-gon of radius r pixels around (x, y).
+item polygon(int x, int y, int r, int n, uint32_t depth)
+{
+    static const int cx[8] = {0, 71, 100, 71, 0, -71, -100, -71}, cy[8] = {-100, -71, 0, 71, 100, 71, 0, -71};
+    item it{std::vector<uint8_t>(8 + 8 * size_t(n)), depth};
+    uint8_t* p = it.bytes.data();
+    put16(p, 4, rnd(65536));
+    p[6] = uint8_t(n);
+    p[7] = 0xB0;
+    for (int k = 0; k < n; k++) {
+        const int j = k * 8 / n;
+        put32(p, 8 + 8 * k, 32 * x + 512 + 32 * r * cx[j] / 100);
+        put32(p, 12 + 8 * k, 32 * y + 512 + 32 * r * cy[j] / 100);
+    }
+    return it;
+}
+
+// 48 flat 80 x 80 quads tiling the surface, all at depth 0.
+std::vector<item> tiles_frame()
+{
+    std::vector<item> v;
+    for (int i = 0; i < 48; i++) {
+        const int x = 80 * (i % 8), y = 80 * (i / 8);
+        v.push_back(flat(0x28, {{x, y}, {x + 80, y}, {x, y + 80}, {x + 80, y + 80}}, 0));
+    }
+    return v;
+}
+
+// 3,000 packets of 6 to 30 pixels across (triangles, rectangles, 6-sided
+// polygons, lines) scattered at random depths.
+std::vector<item> mixed_frame()
+{
+    std::vector<item> v;
+    for (int i = 0; i < 3000; i++) {
+        const int kind = rnd(100), x = rnd(SW), y = rnd(SH);
+        const uint32_t depth = uint32_t(rnd(4095));
+        if (kind < 40) {
+            const int w = 6 + rnd(24), h = 6 + rnd(24);
+            v.push_back(flat(0x20, {{x, y}, {x + w, y + rnd(h)}, {x + rnd(w), y + h}}, depth));
+        } else if (kind < 70) {
+            const int w = 4 + rnd(28), h = 4 + rnd(28);
+            v.push_back(flat(0x28, {{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}}, depth));
+        } else if (kind < 85) {
+            v.push_back(polygon(x, y, 6 + rnd(12), 6, depth));
+        } else {
+            v.push_back(flat(0x40, {{x, y}, {x + rnd(60) - 30, y + rnd(60) - 30}}, depth));
+        }
+    }
+    return v;
+}
+
+// A 3D scene of 3,000 packets as the game's frames hold them: a ground mesh
+// in perspective whose triangles shrink from a few hundred pixels at the
+// bottom to a pixel or two at the horizon, clusters of small triangles
+// standing on it, mountains and sky behind, and a HUD in front.
+std::vector<item> scene_frame()
+{
+    std::vector<item> v;
+    constexpr int BANDS = 40, COLS = 25, HORIZON = 180;
+    // Band k runs from y[k] up to y[k + 1]; heights shrink by 7 % a band.
+    int ys[BANDS + 1];
+    double y = SH, h = 22.3;
+    for (int k = 0; k <= BANDS; k++, y -= h, h *= 0.93)
+        ys[k] = int(y + 0.5);
+    ys[BANDS] = HORIZON;
+    // The game clips its polygons to the screen: the road stays inside it.
+    auto half = [&](int k) { return 20 + 300.0 * (ys[k] - HORIZON) / (SH - HORIZON); };
+    auto vx = [&](int k, int c) { return int(320 - half(k) + 2 * half(k) * c / COLS); };
+    auto depth_of = [&](int k) { return uint32_t(40 + 3000 * k / BANDS); };
+    for (int k = 0; k < BANDS; k++)
+        for (int c = 0; c < COLS; c++) {
+            // Clockwise on the screen: top-left, top-right, bottom-right / bottom-left.
+            const int x00 = vx(k + 1, c), x01 = vx(k + 1, c + 1), x10 = vx(k, c), x11 = vx(k, c + 1);
+            const int top = ys[k + 1], bottom = ys[k];
+            v.push_back(flat(0x20, {{x00, top}, {x01, top}, {x11, bottom}}, depth_of(k)));
+            v.push_back(flat(0x20, {{x00, top}, {x11, bottom}, {x10, bottom}}, depth_of(k)));
+        }
+    // Mountains along the horizon and the sky above them, farthest of all.
+    for (int i = 0; i < 40; i++) {
+        const int x = 16 * i - 20, w = 40 + rnd(60), top = HORIZON - 10 - rnd(50);
+        v.push_back(flat(0x20, {{x, HORIZON}, {x + w / 2, top}, {x + w, HORIZON}}, 3600));
+    }
+    for (int i = 0; i < 4; i++)
+        v.push_back(flat(0x28, {{160 * i, 0}, {160 * i + 160, 0}, {160 * i, HORIZON}, {160 * i + 160, HORIZON}},
+                         4000));
+    // The fields beside the road.
+    v.push_back(flat(0x28, {{0, HORIZON}, {300, HORIZON}, {0, SH}, {0, SH}}, 3900));
+    v.push_back(flat(0x20, {{340, HORIZON}, {SW, HORIZON}, {SW, SH}}, 3900));
+    // HUD: gauges, text blocks and a few lines, nearest.
+    for (int i = 0; i < 12; i++)
+        v.push_back(polygon(40 + 50 * i, 440, 10 + rnd(10), 8, 0));
+    for (int i = 0; i < 120; i++) {
+        const int x = 8 + 6 * (i % 40), y = 8 + 10 * (i / 40);
+        v.push_back(flat(0x28, {{x, y}, {x + 5, y}, {x, y + 7}, {x + 5, y + 7}}, 0));
+    }
+    for (int i = 0; i < 20; i++)
+        v.push_back(flat(0x40, {{500 + 6 * i, 20}, {500 + 6 * i + rnd(9) - 4, 60}}, 0));
+    // Objects standing on the ground up to 3,000 packets: triangles of a
+    // size that goes with their band, a little nearer than the band.
+    while (v.size() < 3000) {
+        const int k = rnd(BANDS - 4), c = rnd(COLS);
+        const double scale = double(ys[k] - ys[k + 1]) / (ys[0] - ys[1]);
+        const int cx = vx(k, c), cy = ys[k];
+        for (int t = 0; t < 24 && v.size() < 3000; t++) {
+            const int s = 2 + int((6 + rnd(30)) * scale);
+            const int x = std::clamp(cx + int((rnd(60) - 30) * scale), 0, SW - 40), yy = cy - int(rnd(50) * scale);
+            const uint32_t depth = depth_of(k) - 20 - uint32_t(rnd(10));
+            v.push_back(flat(0x20, {{x, yy}, {x + s, yy + rnd(s / 2 + 1)}, {x + rnd(s), yy + s}}, depth));
+        }
+    }
+    return v;
+}
+
 // Writes the packets of a frame into guest memory and hangs them on a fresh
 // ordering table by depth.
-frame build(int count, bool mixed)
+frame build(const std::vector<item>& items)
 {
-    lcg = 12345;
     frame f;
     uint32_t at = PACKETS;
-    for (int i = 0; i < count; i++) {
-        uint8_t p[136] = {};
-        p[4] = uint8_t(rnd(256)), p[5] = uint8_t(rnd(256)), p[6] = uint8_t(rnd(256));
-        int size;
-        int kind = mixed ? rnd(100) : 30;
-        int x = rnd(SW), y = rnd(SH);
-        if (!mixed) { // tiles of 80 x 80 covering the surface
-            x = 80 * (i % 8), y = 80 * (i / 8 % 6);
-            p[7] = 0x28;
-            put16(p, 8, x), put16(p, 10, y), put16(p, 12, x + 80), put16(p, 14, y);
-            put16(p, 16, x), put16(p, 18, y + 80), put16(p, 20, x + 80), put16(p, 22, y + 80);
-            size = 24;
-        } else if (kind < 40) { // triangle, clockwise
-            int w = 6 + rnd(24), h = 6 + rnd(24);
-            p[7] = 0x20;
-            put16(p, 8, x), put16(p, 10, y), put16(p, 12, x + w), put16(p, 14, y + rnd(h));
-            put16(p, 16, x + rnd(w)), put16(p, 18, y + h);
-            size = 20;
-        } else if (kind < 70) { // rectangle
-            int w = 4 + rnd(28), h = 4 + rnd(28);
-            p[7] = 0x28;
-            put16(p, 8, x), put16(p, 10, y), put16(p, 12, x + w), put16(p, 14, y);
-            put16(p, 16, x), put16(p, 18, y + h), put16(p, 20, x + w), put16(p, 22, y + h);
-            size = 24;
-        } else if (kind < 85) { // hexagon in sub-pixel units
-            static const int hx[6] = {0, 87, 87, 0, -87, -87}, hy[6] = {-100, -50, 50, 100, 50, -50};
-            int r = 6 + rnd(12);
-            put16(p, 4, rnd(65536));
-            p[6] = 6;
-            p[7] = 0xB0;
-            for (int k = 0; k < 6; k++) {
-                put32(p, 8 + 8 * k, 32 * x + 512 + 32 * r * hx[k] / 100);
-                put32(p, 12 + 8 * k, 32 * y + 512 + 32 * r * hy[k] / 100);
-            }
-            size = 56;
-        } else { // line
-            p[7] = 0x40;
-            put16(p, 8, x), put16(p, 10, y), put16(p, 12, x + rnd(60) - 30), put16(p, 14, y + rnd(60) - 30);
-            size = 16;
-        }
-        g_write(at, p, size_t(size));
+    for (const item& it : items) {
+        g_write(at, it.bytes.data(), it.bytes.size());
         f.packets.push_back(at);
-        f.depth.push_back(uint32_t(mixed ? rnd(4095) : 0));
+        f.depth.push_back(it.depth);
         at += 144;
     }
     // The clear of the software road, then the packets by depth.
@@ -211,39 +307,77 @@ void draw_flush()
     benchmark::ClobberMemory();
 }
 
+void BM_frame_begin(benchmark::State& state)
+{
+    setup_once();
+    sync_in();
+    run(state, [] {
+        gpu_frame_begin(G);
+        benchmark::ClobberMemory();
+    });
+}
+
+// The game's own frame clear: the bound frame begin with its synchronisation.
+void BM_frame_begin_bound(benchmark::State& state)
+{
+    setup_once();
+    run(state, [] {
+        call(0x4ad848);
+        benchmark::ClobberMemory();
+    });
+}
+
+template <std::vector<item> (*Make)()>
+void BM_direct(benchmark::State& state)
+{
+    setup_once();
+    lcg = 12345;
+    const frame f = build(Make());
+    sync_in();
+    run(state, [&] { draw_direct(f); });
+}
+
+template <std::vector<item> (*Make)()>
+void BM_flush(benchmark::State& state)
+{
+    setup_once();
+    lcg = 12345;
+    build(Make());
+    run(state, [&] { draw_flush(); });
+}
+
 void BM_flat_fills(benchmark::State& state)
 {
-    setup_once();
-    const frame f = build(48, false);
-    sync_in();
-    run(state, [&] { draw_direct(f); });
+    BM_direct<tiles_frame>(state);
 }
-
 void BM_flat_fills_flush(benchmark::State& state)
 {
-    setup_once();
-    build(48, false);
-    run(state, [&] { draw_flush(); });
+    BM_flush<tiles_frame>(state);
 }
-
 void BM_mixed_3000(benchmark::State& state)
 {
-    setup_once();
-    const frame f = build(3000, true);
-    sync_in();
-    run(state, [&] { draw_direct(f); });
+    BM_direct<mixed_frame>(state);
 }
-
 void BM_mixed_3000_flush(benchmark::State& state)
 {
-    setup_once();
-    build(3000, true);
-    run(state, [&] { draw_flush(); });
+    BM_flush<mixed_frame>(state);
+}
+void BM_scene_3000(benchmark::State& state)
+{
+    BM_direct<scene_frame>(state);
+}
+void BM_scene_3000_flush(benchmark::State& state)
+{
+    BM_flush<scene_frame>(state);
 }
 
 } // namespace
 
+BENCHMARK(BM_frame_begin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_frame_begin_bound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_flat_fills)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_flat_fills_flush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_mixed_3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_mixed_3000_flush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_scene_3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_scene_3000_flush)->Unit(benchmark::kMicrosecond);

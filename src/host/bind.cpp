@@ -159,6 +159,12 @@ int rt_is_bound(uint32_t address)
     return lookup(address) != nullptr;
 }
 
+rt_host_fn rt_fn(uint32_t address)
+{
+    rt_binding* b = lookup(address);
+    return b ? b->fn : nullptr;
+}
+
 void rt_list_binds(FILE* stream)
 {
     if (!sorted)

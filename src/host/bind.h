@@ -38,6 +38,8 @@ int rt_bind_count();
 const char* rt_name(uint32_t address);
 // 1 when a host function is bound at the address.
 int rt_is_bound(uint32_t address);
+// The host function bound at the address, or null.
+rt_host_fn rt_fn(uint32_t address);
 void rt_list_binds(FILE* stream);
 
 uint64_t rt_call(uint32_t address, const uint32_t* words, int count);

@@ -1,9 +1,11 @@
 #include "game/engine/ordering_table.h"
 
+#include "game/raster/gpu_context.h"
 #include "host/bind.h"
 #include "host/guest_mem.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -12,13 +14,19 @@ void ot_lock(void*)
     rt_call(OT_LOCK, nullptr, 0);
 }
 
-void ot_unlock(void*)
+// The adapters' user data: the rasterizer's batch, so that packets go to it
+// without the dispatcher while command_dispatch is its own.
+void ot_unlock(void* user)
 {
+    if (user)
+        gpu_batch_end(*static_cast<gpu_batch*>(user));
     rt_call(OT_UNLOCK, nullptr, 0);
 }
 
-void ot_dispatch(void*, uint32_t packet)
+void ot_dispatch(void* user, uint32_t packet)
 {
+    if (user && gpu_batch_dispatch(*static_cast<gpu_batch*>(user), packet))
+        return;
     rt_call(OT_DISPATCH, &packet, 1);
 }
 
@@ -50,6 +58,10 @@ void walk(const ot_window& w, uint32_t entries)
                 told = true;
                 return;
             }
+            // The next packet's bytes are on their way while this one draws.
+            const uint32_t ahead = ot_rd(w, p);
+            __builtin_prefetch(g_ptr(ahead));
+            __builtin_prefetch(g_ptr(ahead + 64));
             w.dispatch(w.user, p);
         }
     }
@@ -57,17 +69,21 @@ void walk(const ot_window& w, uint32_t entries)
 
 } // namespace
 
-ot_window ot_guest_window()
+ot_window ot_guest_window(gpu_batch* batch)
 {
     return {0, GUEST_SIZE, g_rd32(D3D_FLAG), g_rd32(OT_RECORD_PTR), ot_lock, ot_unlock, ot_dispatch,
-            ot_hw_prim, ot_hw_flush, nullptr};
+            ot_hw_prim, ot_hw_flush, batch};
 }
 
 uint32_t ot_rd(const ot_window& w, uint32_t a)
 {
     if (a < w.guest_base || uint64_t(a - w.guest_base) + 4 > w.size)
         return 0;
-    return g_rd32(a);
+    uint32_t v;
+    if (uint64_t(a) + 4 > GUEST_SIZE)
+        return g_rd32(a);
+    memcpy(&v, g_ptr(a), 4);
+    return v;
 }
 
 void ot_wr(const ot_window& w, uint32_t a, uint32_t v)
@@ -144,7 +160,7 @@ uint32_t guest_arg(const uint32_t* words, int count, int i)
 
 uint64_t b_ot_insert(const uint32_t* w, int n)
 {
-    en_ot_insert(ot_guest_window(), guest_arg(w, n, 0), guest_arg(w, n, 1));
+    en_ot_insert(ot_guest_window(nullptr), guest_arg(w, n, 0), guest_arg(w, n, 1));
     return 0;
 }
 
@@ -156,26 +172,30 @@ uint64_t b_ot_link(const uint32_t* w, int n)
 
 uint64_t b_add_prim(const uint32_t* w, int n)
 {
-    en_add_prim(ot_guest_window(), guest_arg(w, n, 0));
+    gpu_batch batch{};
+    en_add_prim(ot_guest_window(&batch), guest_arg(w, n, 0));
     return 0;
 }
 
 uint64_t b_prim_queue(const uint32_t* w, int n)
 {
-    en_prim_queue(ot_guest_window(), guest_arg(w, n, 0));
+    gpu_batch batch{};
+    en_prim_queue(ot_guest_window(&batch), guest_arg(w, n, 0));
     return 0;
 }
 
 // The match loop passes a second word; it changes nothing.
 uint64_t b_ot_flush(const uint32_t* w, int n)
 {
-    en_ot_flush(ot_guest_window(), guest_arg(w, n, 0));
+    gpu_batch batch{};
+    en_ot_flush(ot_guest_window(&batch), guest_arg(w, n, 0));
     return 0;
 }
 
 uint64_t b_ot_flush_hw(const uint32_t* w, int n)
 {
-    en_ot_flush_hw(ot_guest_window(), guest_arg(w, n, 0));
+    gpu_batch batch{};
+    en_ot_flush_hw(ot_guest_window(&batch), guest_arg(w, n, 0));
     return 0;
 }
 

@@ -42,9 +42,12 @@ struct ot_window {
     void* user;
 };
 
+struct gpu_batch;
+
 // The adapters' window: the whole guest block, the road flag and the record
-// read afresh, callbacks through rt_call.
-ot_window ot_guest_window();
+// read afresh, callbacks through rt_call; with a batch, dispatches go
+// straight to the rasterizer where that draws the same (gpu_batch_dispatch).
+ot_window ot_guest_window(gpu_batch* batch);
 
 uint32_t ot_rd(const ot_window& w, uint32_t a);
 void ot_wr(const ot_window& w, uint32_t a, uint32_t v);

@@ -8,6 +8,7 @@
 #include "host/guest_mem.h"
 #include "host/settings.h"
 
+#include <cstdlib>
 #include <cstring>
 
 gpu_native G;
@@ -24,7 +25,7 @@ gpu_lights lights_view;
 // Rows in the game's order; the last two registers sit earlier in the block.
 #define REG(guest, field, pointer)                                                                      \
     {guest, uint8_t(sizeof(gpu_regs::field)), uint16_t(offsetof(gpu_regs, field)), pointer}
-const gpu_reg_row REGS[GPU_REG_ROWS] = {
+constexpr gpu_reg_row REGS[GPU_REG_ROWS] = {
     REG(0xc84668, fill_word, 0),      REG(0xc846f0, row_pixels, 0),    REG(0xc846a0, row_bytes, 0),
     REG(0xc84694, row_bytes_m16, 0),  REG(0xc84688, pitch_div4, 0),    REG(0xc84690, pitch_div8, 0),
     REG(0xc846b4, row_pixels_m8, 0),  REG(0xc8469c, row_pixels_x4, 0), REG(0xc84698, row_pixels_x8, 0),
@@ -211,21 +212,108 @@ uint64_t b_frame_begin(const uint32_t*, int)
     return 0;
 }
 
+int32_t dispatch(uint32_t at)
+{
+    uint8_t buf[GPU_PACKET_BYTES];
+    const uint8_t* packet = gpu_packet_at(at, buf);
+    if (scaled()) {
+        gpu_host_fields host = host_fields();
+        return qol_gpu_dispatch(&G.regs, &host, packet);
+    }
+    return gpu3d_dispatch_all(G, &S3, &lights_view, packet);
+}
+
 uint64_t b_command_dispatch(const uint32_t* w, int n)
 {
     sync_in();
-    uint8_t buf[GPU_PACKET_BYTES];
-    const uint8_t* packet = gpu_packet_at(rt_arg(w, n, 0), buf);
-    int32_t result;
-    if (scaled()) {
-        gpu_host_fields host = host_fields();
-        result = qol_gpu_dispatch(&G.regs, &host, packet);
-    } else {
-        result = gpu3d_dispatch_all(G, &S3, &lights_view, packet);
-    }
+    int32_t result = dispatch(rt_arg(w, n, 0));
     sync_out();
     return uint32_t(result);
 }
+
+constexpr uint32_t DISPATCH_AT = 0x4ad874;
+
+// The guest bytes sync_in reads and sync_out writes, as a few stretches.
+struct stretch {
+    uint32_t from, to;
+};
+constexpr stretch SYNCED[] = {
+    {GPU_LIT_FLAG, GPU_LIT_FLAG + 4},     {0x4e85c0, 0x4e8620},
+    {DISPLAY_PITCH, DISPLAY_TARGET + 4},  {GPU_PIXEL_MODE, GPU_PIXEL_MODE + 1},
+    {GPU_REGS_COPY, 0xc84810},
+};
+constexpr uint32_t SYNCED_END = 0xc84810;
+
+constexpr bool synced(uint32_t at, uint32_t size)
+{
+    for (const stretch& s : SYNCED)
+        if (at >= s.from && at + size <= s.to && at + size <= SYNCED_END)
+            return true;
+    return false;
+}
+constexpr bool all_synced()
+{
+    for (const gpu_reg_row& row : REGS)
+        if (!synced(row.guest, row.size))
+            return false;
+    return synced(GPU_REGS_COPY, 256) && synced(DISPLAY_TARGET, 4) && synced(DISPLAY_PITCH, 4) &&
+           synced(GPU_FOG_FILL_FLAG, 4) && synced(GPU_LIT_FLAG, 4);
+}
+static_assert(all_synced(), "a synchronised variable lies outside the stretches");
+
+bool touches_synced(uint32_t at, uint32_t size)
+{
+    for (const stretch& s : SYNCED)
+        if (uint64_t(at) + size > s.from && at < s.to)
+            return true;
+    return false;
+}
+
+bool batch_allowed()
+{
+    if (rt_fn(DISPATCH_AT) != b_command_dispatch)
+        return false;
+    const char* trace = getenv("KX5_TRACE");
+    if (trace && trace[0] == '1')
+        return false; // the trace lists every dispatch
+    // Pixels land only from the target up: above every synced byte they
+    // cannot reach a register between two packets.
+    const uint32_t target = g_rd32(DISPLAY_TARGET);
+    return target == 0 || target > GUEST_MASK || target >= SYNCED_END;
+}
+
+} // namespace
+
+// Equivalent to sync_in, dispatch, sync_out per packet: nothing but these
+// draws runs between them, and no pixel or packet read touches a synced byte.
+bool gpu_batch_dispatch(gpu_batch& b, uint32_t packet)
+{
+    if (b.state == 0)
+        b.state = batch_allowed() ? 2 : -1;
+    if (b.state < 0)
+        return false;
+    if (touches_synced(packet, GPU_PACKET_BYTES)) {
+        // This packet reads the registers' guest bytes: they must be current.
+        gpu_batch_end(b);
+        return false;
+    }
+    if (b.state == 2) {
+        sync_in();
+        b.state = 1;
+    }
+    dispatch(packet);
+    return true;
+}
+
+void gpu_batch_end(gpu_batch& b)
+{
+    if (b.state == 1) {
+        sync_out();
+        b.state = 2;
+    }
+}
+
+namespace {
 
 uint64_t b_rgb24_to_16(const uint32_t* w, int n)
 {

@@ -145,6 +145,18 @@ void sync_in();
 // G's registers back to the guest.
 void sync_out();
 
+// Packets drawn straight into G by a caller that dispatches many in a row
+// with no guest code between them (the ordering-table flush): the registers
+// are synchronised once around the run instead of once per packet.
+struct gpu_batch {
+    int state; // 0 not decided, 1 synced in, 2 direct but not synced in, -1 never direct
+};
+// Draws the packet at a guest address exactly as the bound command_dispatch
+// would; false when the caller must call command_dispatch itself.
+bool gpu_batch_dispatch(gpu_batch& b, uint32_t packet);
+// After the run's last packet, before any other guest call.
+void gpu_batch_end(gpu_batch& b);
+
 // Reads of the viewport block through an offset register: 0 outside it.
 template <class Grid>
 inline int32_t gpu_vp_rd32(const gpu_context<Grid>& c, int64_t off)

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 inline int32_t wrap(int64_t v)
@@ -29,18 +33,65 @@ struct target_view {
     }
 };
 
-// The 16-bit lanes of an 8-byte word that 4 pixel bits select.
-constexpr uint64_t lanes(unsigned bits)
+// Writes the pixels of one row whose bits are set, in stores of 4, 2 and 1
+// pixels, without reading the target.
+inline void put_row(uint8_t* row, uint32_t bits, uint64_t colour)
 {
-    uint64_t m = 0;
-    for (int b = 0; b < 4; b++)
-        if (bits >> b & 1)
-            m |= uint64_t(0xFFFF) << (16 * b);
-    return m;
+    while (bits) {
+        const int at = __builtin_ctz(bits);
+        const int run = __builtin_ctz(~(bits >> at));
+        uint8_t* q = row + 2 * at;
+        if (run & 4) {
+            memcpy(q, &colour, 8);
+            q += 8;
+        }
+        if (run & 2) {
+            memcpy(q, &colour, 4);
+            q += 4;
+        }
+        if (run & 1)
+            memcpy(q, &colour, 2);
+        bits &= ~(((1u << run) - 1) << at);
+    }
 }
-constexpr uint64_t LANES[16] = {lanes(0),  lanes(1),  lanes(2),  lanes(3), lanes(4),  lanes(5),
-                                lanes(6),  lanes(7),  lanes(8),  lanes(9), lanes(10), lanes(11),
-                                lanes(12), lanes(13), lanes(14), lanes(15)};
+
+// A tile's drawn pixels in one colour: 8 rows of up to 8 pixels from p.
+void put_tile_scalar(uint8_t* p, int64_t rb, uint64_t draw, uint64_t colour)
+{
+    for (int k = 0; k < 8; k++) {
+        uint8_t* row = p + k * rb;
+        const uint32_t bits = uint32_t(draw >> (8 * k)) & 0xFF;
+        if (bits == 0xFF) {
+            memcpy(row, &colour, 8);
+            memcpy(row + 8, &colour, 8);
+        } else {
+            put_row(row, bits, colour);
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// One masked store per row: the pixels whose bits are clear are not written.
+__attribute__((target("avx512bw,avx512vl"))) void put_tile_avx512(uint8_t* p, int64_t rb, uint64_t draw,
+                                                                   uint64_t colour)
+{
+    const __m128i c = _mm_set1_epi64x(int64_t(colour));
+    for (int k = 0; k < 8; k++)
+        _mm_mask_storeu_epi16(p + k * rb, __mmask8(draw >> (8 * k)), c);
+}
+#endif
+
+using put_tile_fn = void (*)(uint8_t*, int64_t, uint64_t, uint64_t);
+
+put_tile_fn pick_put_tile()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+        return put_tile_avx512;
+#endif
+    return put_tile_scalar;
+}
 
 template <class Grid>
 int64_t pixel_tile(const gpu_context<Grid>& c, int32_t x, int32_t y)
@@ -144,15 +195,17 @@ void gpu_flat_collect(gpu_context<Grid>& c)
             s->right = std::min(s->right, wrap(int64_t(right_excl) - 1));
             s->left = std::max(s->left, wrap(int64_t(left_excl) + 1));
             const int64_t end = std::min<int64_t>(s->right, Grid::TMAX);
+            int32_t count = r.fill_count;
             for (int64_t t = std::max<int64_t>(s->left, 0); t <= end; t++) {
                 gpu_tile& tile = c.tiles[t];
-                uint64_t d = tile.open & tile.cover;
+                const uint64_t cover = tile.cover, d = tile.open & cover;
                 tile.draw = d;
-                tile.open &= ~tile.cover;
+                tile.open &= ~cover;
                 tile.cover = ~uint64_t(0);
-                if (d && uint32_t(r.fill_count) < uint32_t(Grid::TILES))
-                    c.fill_list[r.fill_count++] = uint32_t(t);
+                if (d && uint32_t(count) < uint32_t(Grid::TILES))
+                    c.fill_list[count++] = uint32_t(t);
             }
+            r.fill_count = count;
             continue;
         }
         // A row touched on one side only draws nothing.
@@ -173,10 +226,10 @@ void gpu_flat_fill(gpu_context<Grid>& c)
     const uint16_t pixel = uint16_t(lo);
     const uint32_t row16[4] = {lo, hi, lo, hi};
     const uint64_t colour = uint64_t(lo) | uint64_t(hi) << 32;
-    // With one colour in every lane, as the dispatcher sets it, a partly
-    // drawn row is merged into the target as two 8-byte words: the same
-    // pixels change as with the pairwise stores, without a branch per pair.
+    // With one colour in every lane, as the dispatcher sets it, which store
+    // writes a pixel does not matter: a tile is written as runs of its rows.
     const bool uniform = lo == hi && (lo >> 16) == (lo & 0xFFFF);
+    static const put_tile_fn put = pick_put_tile();
     const int64_t rb = r.row_bytes;
     const int n = std::clamp(r.fill_count, 0, Grid::TILES);
     for (int i = 0; i < n; i++) {
@@ -201,6 +254,10 @@ void gpu_flat_fill(gpu_context<Grid>& c)
                 continue;
             }
         }
+        if (uniform && out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16)) {
+            put(out.p + o, rb, tile.draw, colour);
+            continue;
+        }
         for (int h = 0; h < 2; h++) {
             const uint32_t m = uint32_t(tile.draw >> (32 * h));
             if (m == 0) {
@@ -211,20 +268,6 @@ void gpu_flat_fill(gpu_context<Grid>& c)
             if (m == 0xFFFFFFFFu && fits) {
                 for (int k = 0; k < 4; k++, o += rb)
                     memcpy(out.p + o, row16, 16);
-                continue;
-            }
-            if (uniform && fits) {
-                for (int k = 0; k < 4; k++, o += rb) {
-                    const uint32_t bits = m >> (8 * k) & 0xFF;
-                    if (bits == 0)
-                        continue;
-                    uint64_t w[2];
-                    memcpy(w, out.p + o, 16);
-                    const uint64_t left = LANES[bits & 15], right = LANES[bits >> 4];
-                    w[0] = (w[0] & ~left) | (colour & left);
-                    w[1] = (w[1] & ~right) | (colour & right);
-                    memcpy(out.p + o, w, 16);
-                }
                 continue;
             }
             for (int k = 0; k < 4; k++, o += rb) {
@@ -243,6 +286,17 @@ void gpu_flat_fill(gpu_context<Grid>& c)
             }
         }
     }
+}
+
+void gpu_put_tile(uint8_t* p, int64_t row_bytes, uint64_t draw, uint64_t colour)
+{
+    static const put_tile_fn put = pick_put_tile();
+    put(p, row_bytes, draw, colour);
+}
+
+void gpu_put_tile_portable(uint8_t* p, int64_t row_bytes, uint64_t draw, uint64_t colour)
+{
+    put_tile_scalar(p, row_bytes, draw, colour);
 }
 
 template <class Grid>

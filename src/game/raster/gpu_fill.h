@@ -12,6 +12,14 @@ void gpu_flat_collect(gpu_context<Grid>& c);
 template <class Grid>
 void gpu_flat_fill(gpu_context<Grid>& c);
 
+// Writes the pixels of one tile whose draw bits are set, all in the colour
+// of the four 16-bit lanes of colour, rows row_bytes apart from p; pixels
+// whose bits are clear are neither read nor written. gpu_put_tile takes the
+// vector stores where the processor has them; the portable form writes the
+// same bytes.
+void gpu_put_tile(uint8_t* p, int64_t row_bytes, uint64_t draw, uint64_t colour);
+void gpu_put_tile_portable(uint8_t* p, int64_t row_bytes, uint64_t draw, uint64_t colour);
+
 // A line of colour16 clipped to the selected viewport, drawn over the open
 // pixels only, which it closes.
 template <class Grid>

@@ -295,6 +295,63 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
         int32_t err = e.error;
         int64_t row_min = r.row_min, row_max = r.row_max;
         int32_t touched = r.touched;
+        // The walk stays within rows y0..y1 and moves at most ncols columns
+        // from x0, one way: when all of those tiles, their flags and their
+        // rows lie inside, it runs without a check per tile.
+        const bool shallow = cols_per_major == 1 && rows_per_major == 0 && minor_step == Grid::W &&
+                             (major_step == 1 || major_step == -1);
+        const bool steep = cols_per_major == 0 && rows_per_major == 1 && major_step == Grid::W &&
+                           (minor_step == 1 || minor_step == -1);
+        const int64_t col_step = shallow ? major_step : minor_step;
+        const int64_t lo = row * Grid::W + e.x0 - (col_step < 0 ? ncols : 0);
+        const int64_t hi = y1 * Grid::W + e.x0 + (col_step > 0 ? ncols : 0);
+        if ((shallow || steep) && row >= 0 && y1 < H && tile == row * Grid::W + e.x0 && lo >= 0 && hi <= Grid::TMAX && flags + lo >= 0 &&
+            flags + hi <= Grid::VP_BLOCK - 1) {
+            const uint8_t* in = c.vp_block + flags;
+            const uint64_t* masks = c.masks;
+            gpu_tile* tiles = c.tiles;
+            gpu_span* spans = c.row_spans;
+            row_min = std::min(row_min, row);
+            for (;;) {
+                if (in[tile]) {
+                    tiles[tile].cover &= masks[(key | uint32_t(err >> 19)) & 0x7FFF];
+                    touched = 0xFF;
+                }
+                gpu_span& s = spans[row];
+                if (upward) {
+                    if (s.left_seq != seq || tile < s.left) {
+                        s.left = int32_t(tile);
+                        s.left_seq = seq;
+                    }
+                } else if (s.right_seq != seq || tile > s.right) {
+                    s.right = int32_t(tile);
+                    s.right_seq = seq;
+                }
+                if (tile == end_tile)
+                    break;
+                int64_t next_row;
+                if (err > 0x1000000) {
+                    err -= 0x1000000;
+                    next_row = row + cols_per_major;
+                    steps += rows_per_major;
+                    tile += minor_step;
+                } else {
+                    err = wrap(int64_t(err) + slope_tile);
+                    next_row = row + rows_per_major;
+                    steps += cols_per_major;
+                    tile += major_step;
+                }
+                if (next_row > y1 || steps > ncols)
+                    break;
+                row = next_row;
+            }
+            r.row_min = int32_t(row_min);
+            r.row_max = int32_t(std::max(row_max, row));
+            r.touched = touched;
+            r.row_min = std::max(r.row_min, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_TOP));
+            r.row_max = std::min(r.row_max, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_BOTTOM));
+            return;
+        }
         for (;;) {
             row_min = std::min(row_min, row);
             row_max = std::max(row_max, row);

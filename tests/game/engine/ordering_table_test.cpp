@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_engine_render();
@@ -210,6 +211,92 @@ TEST_F(OrderingTableDrawing, NearerEntryKeepsTheOverlap)
                   return in_rect(x, y, 0, 0, 40, 40) ? RED : 0;
               }),
               0);
+}
+
+// The guest bytes the rasterizer synchronises, and every pixel the frames
+// below can reach.
+constexpr std::pair<uint32_t, uint32_t> GUEST_PARTS[] = {
+    {0x4e82cc, 0x4e8620},
+    {DISPLAY_PITCH, DISPLAY_TARGET + 4},
+    {GPU_PIXEL_MODE, GPU_PIXEL_MODE + 1},
+    {0xa00000, 0xa96000},
+    {0xc00000, 0xca0000},
+    {raster_test::SURFACE - 320 * raster_test::PITCH, raster_test::SURFACE + 800 * raster_test::PITCH},
+};
+
+std::vector<uint8_t> guest_state()
+{
+    std::vector<uint8_t> out;
+    for (auto [from, to] : GUEST_PARTS)
+        out.insert(out.end(), g_ptr(from), g_ptr(from) + (to - from));
+    return out;
+}
+
+void restore(const std::vector<uint8_t>& state)
+{
+    size_t at = 0;
+    for (auto [from, to] : GUEST_PARTS) {
+        g_write(from, state.data() + at, to - from);
+        at += to - from;
+    }
+    // The host side of the context as a fresh frame leaves it.
+    for (gpu_tile& t : G.tiles)
+        t.cover = ~uint64_t(0);
+    for (gpu_span& r : G.row_spans)
+        r = {};
+}
+
+// The flush may draw without the dispatcher and synchronise the registers
+// once; the pixels, the registers and the lock bracketing stay those of one
+// command_dispatch per packet, also where its guard falls back to that.
+TEST_F(OrderingTableDrawing, FlushDrawsAsOneDispatchPerPacket)
+{
+    using namespace raster_test;
+    const struct {
+        const char* what;
+        uint32_t target;
+        uint32_t beside_registers; // a packet there has its view reach the register bytes
+    } cases[] = {
+        {"surface above the registers", SURFACE, 0},
+        {"surface over the registers", 0xa00000, 0},
+        {"packet on the registers", SURFACE, GPU_REGS_COPY - 8},
+    };
+    for (const auto& k : cases) {
+        g_wr32(DISPLAY_TARGET, k.target);
+        clear_forward();
+        next_packet = PACKETS;
+        // Over the registers, the first packet's two pixels move the target
+        // to 0x01000100 for the packets after it.
+        if (k.target == 0xa00000)
+            call(A_INSERT, {E, place(rect(0x002000, 58, 14, 60, 15))});
+        int i = 0;
+        for (const bytes& b : mixed_frame(400, 5)) {
+            uint32_t at = k.beside_registers;
+            if (i == 200 && at)
+                g_write(at, b.data(), b.size());
+            else
+                at = place(b);
+            call(A_INSERT, {E + 4 * uint32_t(i++ % 97), at});
+        }
+        std::vector<uint32_t> order;
+        for (uint32_t e = 0; e < 97; e++)
+            for (uint32_t p = g_rd32(E + 4 * e); p != E + 4 * (e + 1); p = g_rd32(p))
+                order.push_back(p);
+
+        const std::vector<uint8_t> before = guest_state();
+        restore(before);
+        call(A_FRAME_BEGIN);
+        events.clear();
+        call(A_FLUSH, {E, 0});
+        EXPECT_EQ(events, (std::vector<std::string>{"lock", "unlock"})) << k.what;
+        const std::vector<uint8_t> flushed = guest_state();
+
+        restore(before);
+        call(A_FRAME_BEGIN);
+        for (uint32_t p : order)
+            call(A_DISPATCH, {p});
+        EXPECT_TRUE(guest_state() == flushed) << k.what;
+    }
 }
 
 } // namespace

@@ -109,6 +109,67 @@ inline bytes poly(uint16_t colour, int count, std::initializer_list<pt> points)
     return b;
 }
 
+// Many flat packets of every kind and size, from a pixel to a third of the
+// screen, some partly off the surface and some counter-clockwise, from a
+// fixed generator: the picture they leave pins the kernels.
+inline std::vector<bytes> mixed_frame(int count, uint32_t seed)
+{
+    uint32_t s = seed;
+    auto rnd = [&](int n) {
+        s = s * 1664525u + 1013904223u;
+        return int((s >> 8) % uint32_t(n));
+    };
+    std::vector<bytes> out;
+    for (int i = 0; i < count; i++) {
+        const int size = rnd(8) == 0 ? 40 + rnd(200) : 1 + rnd(30);
+        const int x = rnd(SW + 120) - 60, y = rnd(SH + 120) - 60;
+        const uint32_t rgb = uint32_t(rnd(1 << 24));
+        const int kind = rnd(10);
+        if (kind < 4) {
+            // Mostly clockwise: a point to the right, then one below.
+            const int x1 = x + rnd(size + 1), y1 = y + rnd(size + 1) - size / 4, x2 = x + rnd(size + 1) - size / 2;
+            const int y2 = y + size;
+            out.push_back(rnd(6) ? flat(0x20, rgb, {{x, y}, {x1 + size / 2, y1}, {x2, y2}})
+                                 : flat(0x20, rgb, {{x, y}, {x2, y2}, {x1 + size / 2, y1}}));
+        } else if (kind < 6) {
+            const int w = 1 + rnd(size), h = 1 + rnd(size), k = rnd(size / 3 + 1);
+            out.push_back(flat(0x28, rgb, {{x + k, y}, {x + w, y + k}, {x, y + h - k}, {x + w - k, y + h}}));
+        } else if (kind < 8) {
+            // A convex polygon of up to 12 vertices (8 are drawn) around (x, y).
+            static const int cx[12] = {0, 50, 87, 100, 87, 50, 0, -50, -87, -100, -87, -50};
+            static const int cy[12] = {-100, -87, -50, 0, 50, 87, 100, 87, 50, 0, -50, -87};
+            const int n = rnd(13), step = 1 + rnd(3);
+            bytes b(8 + 8 * 12);
+            put16(b, 4, uint32_t(rnd(65536)));
+            b[6] = uint8_t(n);
+            b[7] = 0xB0;
+            for (int k = 0; k < 12; k++) {
+                const int j = (k * step) % 12;
+                put32(b, 8 + 8 * k, uint32_t(32 * x + 512 + 32 * size * cx[j] / 200 + rnd(32)));
+                put32(b, 12 + 8 * k, uint32_t(32 * y + 512 + 32 * size * cy[j] / 200 + rnd(32)));
+            }
+            out.push_back(b);
+        } else {
+            static const uint8_t lines[3] = {0x40, 0x50, 0xC0};
+            const uint8_t command = lines[rnd(3)];
+            bytes b = flat(command, rgb, {{x, y}, {x + rnd(2 * size) - size, y + rnd(2 * size) - size}});
+            b.resize(20);
+            put16(b, 16, b[12] | b[13] << 8);
+            put16(b, 18, b[14] | b[15] << 8);
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+// FNV-1a over bytes.
+inline uint64_t fnv(const uint8_t* p, size_t n, uint64_t h = 0xcbf29ce484222325ull)
+{
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
 constexpr uint16_t RED = 0xF800, GREEN = 0x07E0, BLUE = 0x001F;
 constexpr uint32_t RED24 = 0xFF0000, GREEN24 = 0x00FF00, BLUE24 = 0x0000FF;
 
