@@ -8,6 +8,7 @@
 #include "host/settings.h"
 #include "host/win32_keys.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 #include "kit/pe_builder.h"
 
 #include <SDL.h>
@@ -64,7 +65,7 @@ struct Format {
 
 struct DInput : testing::Test {
     kit::test_env env;
-    uint32_t scratch = 0x200000;
+    kit::guest_scratch scratch{0x200000};
     uint32_t di = 0;
 
     void SetUp() override
@@ -79,7 +80,7 @@ struct DInput : testing::Test {
         rt_bind_host_dx_com();
         rt_bind_host_input_dinput();
         rt_bind(ENUM_CB, record_instance, "test enum callback");
-        uint32_t out = alloc(4);
+        uint32_t out = scratch.alloc(4);
         const uint32_t words[4] = {0x400000, 0x500, out, 0};
         ASSERT_EQ(rt_call(DI_CREATE_SLOT, words, 4), DX_OK);
         di = g_rd32(out);
@@ -91,19 +92,6 @@ struct DInput : testing::Test {
             hold(SDL_Scancode(k), false);
     }
 
-    uint32_t alloc(uint32_t len)
-    {
-        uint32_t a = scratch;
-        g_fill(a, 0, len);
-        scratch += (len + 15) & ~15u;
-        return a;
-    }
-    uint32_t bytes(const uint8_t* b, uint32_t len)
-    {
-        uint32_t a = alloc(len);
-        g_write(a, b, len);
-        return a;
-    }
     uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args = {})
     {
         std::vector<uint32_t> w{obj};
@@ -112,9 +100,9 @@ struct DInput : testing::Test {
     }
     uint32_t create(const uint8_t guid[16], uint32_t* result = nullptr)
     {
-        uint32_t out = alloc(4);
+        uint32_t out = scratch.alloc(4);
         g_wr32(out, 0xdeadbeef);
-        uint32_t r = call(di, DI_CREATE_DEVICE, {bytes(guid, 16), out, 0});
+        uint32_t r = call(di, DI_CREATE_DEVICE, {scratch.bytes(guid, 16), out, 0});
         if (result)
             *result = r;
         return g_rd32(out);
@@ -133,18 +121,18 @@ struct DInput : testing::Test {
     {
         const uint8_t g[16] = {low, 0x02, 0x6D, 0xA3, 0xF3, 0xC9, 0xCF, 0x11,
                                0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00};
-        return bytes(g, 16);
+        return scratch.bytes(g, 16);
     }
     uint32_t format(uint32_t data_size, const std::vector<Format>& objs)
     {
-        uint32_t odf = alloc(uint32_t(objs.size()) * 16 + 16);
+        uint32_t odf = scratch.alloc(uint32_t(objs.size()) * 16 + 16);
         for (size_t i = 0; i < objs.size(); i++) {
             uint32_t at = odf + uint32_t(i) * 16;
             g_wr32(at + DIODF_pguid, objs[i].pguid);
             g_wr32(at + DIODF_dwOfs, objs[i].ofs);
             g_wr32(at + DIODF_dwType, objs[i].type);
         }
-        uint32_t f = alloc(24);
+        uint32_t f = scratch.alloc(24);
         g_wr32(f + DIDF_dwSize, 24);
         g_wr32(f + DIDF_dwObjSize, 16);
         g_wr32(f + DIDF_dwDataSize, data_size);
@@ -165,7 +153,7 @@ struct DInput : testing::Test {
     }
     uint32_t prop_dword(uint32_t how, uint32_t obj, uint32_t data, uint32_t header = 16)
     {
-        uint32_t p = alloc(20);
+        uint32_t p = scratch.alloc(20);
         g_wr32(p + DIPH_dwSize, 20);
         g_wr32(p + DIPH_dwHeaderSize, header);
         g_wr32(p + DIPH_dwObj, obj);
@@ -183,7 +171,7 @@ struct DInput : testing::Test {
     }
     std::vector<uint8_t> state(uint32_t dev, uint32_t size, uint32_t* result = nullptr)
     {
-        uint32_t buf = alloc(size + 16);
+        uint32_t buf = scratch.alloc(size + 16);
         g_fill(buf, 0x55, size + 16);
         uint32_t r = call(dev, GET_STATE, {size, buf});
         if (result)
@@ -198,8 +186,8 @@ struct DInput : testing::Test {
     };
     Data data(uint32_t dev, uint32_t want, uint32_t flags = 0)
     {
-        uint32_t buf = alloc((want < 64 ? want : 64) * 16 + 16);
-        uint32_t count = alloc(4);
+        uint32_t buf = scratch.alloc((want < 64 ? want : 64) * 16 + 16);
+        uint32_t count = scratch.alloc(4);
         g_wr32(count, want);
         Data d;
         d.result = call(dev, GET_DATA, {16, buf, count, flags});
@@ -256,7 +244,7 @@ TEST_F(DInput, KeyboardStateShowsHeldKeysAtTheirCodes)
 TEST_F(DInput, KeyboardBufferedDataGivesPressAndReleaseInOrder)
 {
     uint32_t kbd = keyboard();
-    uint32_t count = alloc(4);
+    uint32_t count = scratch.alloc(4);
     EXPECT_EQ(call(kbd, GET_DATA, {16, 0, count, 0}), DI_E_NOTACQUIRED);
     ASSERT_EQ(call(kbd, ACQUIRE), DX_OK);
     EXPECT_EQ(data(kbd, 8).result, DI_E_NOTBUFFERED);
@@ -338,7 +326,7 @@ TEST_F(DInput, KeyboardBufferOverflowsAndPeeks)
     ASSERT_EQ(d.events.size(), 1u);
     EXPECT_EQ(d.events[0].ofs, 30u);
     // Without a buffer the count says how many are taken.
-    uint32_t count = alloc(4);
+    uint32_t count = scratch.alloc(4);
     g_wr32(count, 0xFFFFFFFF);
     EXPECT_EQ(call(kbd, GET_DATA, {16, 0, count, 0}), DX_OK);
     EXPECT_EQ(g_rd32(count), 1u);
@@ -360,9 +348,9 @@ TEST_F(DInput, RefusesTheMouseAndUnknownDevicesOnce)
     std::string log = testing::internal::GetCapturedStderr();
     const std::string line = "kx5 host: DirectInput: device 6f1d2b60 refused (keyboard and joysticks only)\n";
     EXPECT_EQ(log, line);
-    uint32_t out = alloc(4);
+    uint32_t out = scratch.alloc(4);
     EXPECT_EQ(call(di, DI_CREATE_DEVICE, {0, out, 0}), DX_E_INVALIDARG);
-    EXPECT_EQ(call(di, DI_CREATE_DEVICE, {bytes(GUID_KEYBOARD, 16)}), DX_E_INVALIDARG);
+    EXPECT_EQ(call(di, DI_CREATE_DEVICE, {scratch.bytes(GUID_KEYBOARD, 16)}), DX_E_INVALIDARG);
     const uint32_t few[2] = {0, 0};
     EXPECT_EQ(rt_call(DI_CREATE_SLOT, few, 2), DX_E_INVALIDARG);
 }
@@ -370,7 +358,7 @@ TEST_F(DInput, RefusesTheMouseAndUnknownDevicesOnce)
 TEST_F(DInput, KeyboardMethodsAnswerAsTheTableSays)
 {
     uint32_t kbd = keyboard();
-    uint32_t caps = alloc(48);
+    uint32_t caps = scratch.alloc(48);
     g_fill(caps, 0x55, 48);
     g_wr32(caps, 24);
     ASSERT_EQ(call(kbd, GET_CAPS, {caps}), DX_OK);
@@ -381,10 +369,10 @@ TEST_F(DInput, KeyboardMethodsAnswerAsTheTableSays)
     EXPECT_EQ(g_rd32(caps + DIDC_dwPOVs), 0u);
     EXPECT_EQ(g_rd32(caps + 24), 0x55555555u);
     EXPECT_EQ(call(kbd, POLL), DI_NOEFFECT);
-    EXPECT_EQ(call(kbd, GET_OBJECT_INFO, {alloc(316), 0, 1}), DX_E_NOTIMPL);
-    EXPECT_EQ(call(kbd, SET_FORMAT, {alloc(24)}), DX_OK);
+    EXPECT_EQ(call(kbd, GET_OBJECT_INFO, {scratch.alloc(316), 0, 1}), DX_E_NOTIMPL);
+    EXPECT_EQ(call(kbd, SET_FORMAT, {scratch.alloc(24)}), DX_OK);
     // The same object answers every device identifier.
-    uint32_t iid = alloc(16), out = alloc(4);
+    uint32_t iid = scratch.alloc(16), out = scratch.alloc(4);
     g_wr32(iid, 0x5944E682);
     ASSERT_EQ(call(kbd, QI, {iid, out}), DX_OK);
     EXPECT_EQ(g_rd32(out), kbd);
@@ -523,7 +511,7 @@ TEST_F(DInput, CapabilitiesObjectsAndInfoOfTheVirtualPad)
 {
     env.set("KX5_VIRTUAL_PAD", "1");
     uint32_t pad = joystick();
-    uint32_t caps = alloc(48);
+    uint32_t caps = scratch.alloc(48);
     g_wr32(caps, 20);
     EXPECT_EQ(call(pad, GET_CAPS, {caps}), DX_E_INVALIDARG);
     g_fill(caps, 0x55, 48);
@@ -573,7 +561,7 @@ TEST_F(DInput, CapabilitiesObjectsAndInfoOfTheVirtualPad)
     enum_answer = 1;
     EXPECT_EQ(enumerated.size(), 1u);
 
-    uint32_t inst = alloc(316);
+    uint32_t inst = scratch.alloc(316);
     g_wr32(inst, 292);
     ASSERT_EQ(call(pad, GET_OBJECT_INFO, {inst, 32, 1}), DX_OK);
     EXPECT_EQ(g_rd32(inst), 292u);
@@ -585,7 +573,7 @@ TEST_F(DInput, CapabilitiesObjectsAndInfoOfTheVirtualPad)
     g_wr32(inst, 300);
     EXPECT_EQ(call(pad, GET_OBJECT_INFO, {inst, 0x102, 2}), DX_E_INVALIDARG);
 
-    uint32_t dev = alloc(580);
+    uint32_t dev = scratch.alloc(580);
     g_wr32(dev, 560);
     ASSERT_EQ(call(pad, GET_DEVICE_INFO, {dev}), DX_OK);
     EXPECT_EQ(memcmp(g_span(dev + DIDI_guidInstance, 16), joy_info(0)->instance_guid, 16), 0);

@@ -5,6 +5,7 @@
 #include "host/guest_mem.h"
 #include "host/settings.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ const dx_method M_TEST[] = {
 
 struct DxCom : testing::Test {
     kit::test_env env;
-    uint32_t scratch = 0x100000;
+    kit::guest_scratch scratch{0x100000};
 
     void SetUp() override
     {
@@ -44,14 +45,7 @@ struct DxCom : testing::Test {
         dx_iface_build(&I_BARE, M_TEST, 3, 3, 0);
     }
     // Guest bytes for IIDs and out-pointers.
-    uint32_t iid(uint32_t data1, uint32_t data2 = 0)
-    {
-        uint32_t a = scratch;
-        g_wr32(a, data1);
-        g_wr32(a + 4, data2);
-        scratch += 16;
-        return a;
-    }
+    uint32_t iid(uint32_t data1, uint32_t data2 = 0) { return scratch.words({data1, data2}); }
     uint32_t slot(const dx_iface& i, int offset) { return g_rd32(i.table + uint32_t(offset)); }
     uint64_t call(uint32_t address, std::initializer_list<uint32_t> words)
     {

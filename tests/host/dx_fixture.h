@@ -8,6 +8,7 @@
 #include "host/loader.h"
 #include "host/settings.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ enum : int {
 
 struct Dx : testing::Test {
     kit::test_env env;
-    uint32_t scratch = 0x200000;
+    kit::guest_scratch scratch{0x200000};
     uint32_t dd = 0;
 
     // Settings that must hold before the first present are set by the test's
@@ -58,23 +59,8 @@ struct Dx : testing::Test {
         ASSERT_NE(dd, 0u);
     }
 
-    uint32_t alloc(uint32_t len)
-    {
-        uint32_t a = scratch;
-        g_fill(a, 0, len);
-        scratch += (len + 15) & ~15u;
-        return a;
-    }
-    uint32_t words(std::initializer_list<uint32_t> v)
-    {
-        uint32_t a = alloc(uint32_t(v.size() * 4));
-        uint32_t at = a;
-        for (uint32_t x : v) {
-            g_wr32(at, x);
-            at += 4;
-        }
-        return a;
-    }
+    uint32_t alloc(uint32_t len) { return scratch.alloc(len); }
+    uint32_t words(std::initializer_list<uint32_t> v) { return scratch.words(v); }
     uint32_t rect(int32_t l, int32_t t, int32_t r, int32_t b)
     {
         return words({uint32_t(l), uint32_t(t), uint32_t(r), uint32_t(b)});

@@ -4,6 +4,7 @@
 #include "host/guest_mem.h"
 #include "host/win32_window.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@ namespace {
 
 constexpr uint32_t PROC = GUEST_FAKE_BASE + 0x300;
 constexpr uint32_t PIXELS = GUEST_HEAP_BASE; // a 640 x 480 16-bit picture
-constexpr uint32_t WC = GUEST_HEAP_END - 0x2000;
-constexpr uint32_t NAME = GUEST_HEAP_END - 0x3000;
 
 uint64_t quiet_proc(const uint32_t*, int) { return 0; }
 
@@ -76,16 +75,7 @@ struct DxSdl : testing::Test {
     void TearDown() override { rt_mem_release(); }
 
     // The game's main window, as the game opens it: 640 x 480, not yet shown.
-    void game_window()
-    {
-        rt_bind(PROC, quiet_proc, "test_wndproc");
-        g_strput(NAME, "KX5", 4);
-        g_wr32(WC + 4, PROC);
-        g_wr32(WC + 36, NAME);
-        uint32_t cls = uint32_t(call(w32_register_class, {WC}));
-        ASSERT_EQ(call(w32_create_window_ex, {0, cls, 0, 0, 0, 0, 640, 480, 0, 0, 0, 0}), 0x30010u);
-        ASSERT_NE(win32_sdl_window(), nullptr);
-    }
+    void game_window() { kit::open_game_window(PROC, quiet_proc); }
     void window_size(int* w, int* h) { SDL_GetWindowSize(win32_sdl_window(), w, h); }
 };
 

@@ -8,6 +8,7 @@
 #include "host/mci.h"
 #include "host/snd_mix.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 #include "kit/pe_builder.h"
 
 #include <SDL.h>
@@ -63,7 +64,7 @@ struct Mci : testing::Test {
     kit::test_env env;
     kit::temp_dir dir;
     std::string bin;
-    uint32_t scratch = 0x200000;
+    kit::guest_scratch scratch{0x200000};
 
     void SetUp() override
     {
@@ -85,37 +86,10 @@ struct Mci : testing::Test {
     }
     void disc(const std::string& cue) { env.set("KX5_CDIMAGE", dir.write("disc.cue", cue).c_str()); }
 
-    uint32_t alloc(uint32_t len)
-    {
-        uint32_t a = scratch;
-        g_fill(a, 0, len);
-        scratch += (len + 15) & ~15u;
-        return a;
-    }
-    uint32_t text(const std::string& s)
-    {
-        uint32_t a = alloc(uint32_t(s.size() + 1));
-        g_strput(a, s.c_str(), s.size() + 1);
-        return a;
-    }
-    std::string text_at(uint32_t a)
-    {
-        char buf[256];
-        g_strget(a, buf, sizeof buf);
-        return buf;
-    }
     // A parameter block of the given words, or 0 for none.
     uint32_t block(std::initializer_list<uint32_t> words)
     {
-        if (words.size() == 0)
-            return 0;
-        uint32_t b = alloc(uint32_t(words.size() * 4));
-        uint32_t at = b;
-        for (uint32_t v : words) {
-            g_wr32(at, v);
-            at += 4;
-        }
-        return b;
+        return words.size() ? scratch.words(words) : 0;
     }
     static uint32_t call(uint32_t slot, std::initializer_list<uint32_t> args)
     {
@@ -129,7 +103,7 @@ struct Mci : testing::Test {
     // Opens the cdaudio device by its type name; the test mixes by itself.
     void open()
     {
-        uint32_t b = block({0, 0, text("CDAudio"), 0});
+        uint32_t b = block({0, 0, scratch.str("CDAudio"), 0});
         ASSERT_EQ(send(0, MCI_OPEN, MCI_OPEN_TYPE, b), 0u);
         EXPECT_EQ(g_rd32(b + 4), 1u);
         SDL_PauseAudioDevice(snd_audio_device(), 1);
@@ -323,14 +297,14 @@ TEST_F(Mci, DeviceIdsAndTheOpenCount)
 TEST_F(Mci, CommandsAndTheirRefusals)
 {
     EXPECT_EQ(send(0, MCI_OPEN, MCI_OPEN_TYPE, 0), MCIERR_UNRECOGNIZED_KEYWORD);
-    EXPECT_EQ(send(0, MCI_OPEN, MCI_OPEN_TYPE, block({0, 0, text("waveaudio")})), MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(send(0, MCI_OPEN, MCI_OPEN_TYPE, block({0, 0, scratch.str("waveaudio")})), MCIERR_INVALID_DEVICE_NAME);
     EXPECT_EQ(send(0, MCI_OPEN, MCI_OPEN_TYPE_ID, block({0, 0, 514})), MCIERR_INVALID_DEVICE_NAME);
-    EXPECT_EQ(send(0, MCI_OPEN, 0, block({0, 0, text("cdaudio")})), MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(send(0, MCI_OPEN, 0, block({0, 0, scratch.str("cdaudio")})), MCIERR_INVALID_DEVICE_NAME);
     open();
 
-    uint32_t info = alloc(32), b = block({0, info, 8});
+    uint32_t info = scratch.alloc(32), b = block({0, info, 8});
     EXPECT_EQ(send(1, MCI_INFO, MCI_INFO_PRODUCT, b), 0u);
-    EXPECT_EQ(text_at(info), "CD Audi"); // cut to the size with its terminator
+    EXPECT_EQ(scratch.text(info), "CD Audi"); // cut to the size with its terminator
     EXPECT_EQ(send(1, MCI_INFO, 0, b), MCIERR_UNRECOGNIZED_KEYWORD);
 
     const uint32_t caps[][2] = {{1, 0}, {2, 1}, {3, 0}, {4, MCI_DEVTYPE_CD_AUDIO}, {7, 1}, {8, 1}, {9, 0}};
@@ -384,7 +358,7 @@ TEST_F(Mci, WithoutADiscImageTheOpenFails)
 {
     disc("FILE gone.bin BINARY\n TRACK 01 AUDIO\n");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(send(0, MCI_OPEN, MCI_OPEN_TYPE, block({0, 0, text("cdaudio")})), MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(send(0, MCI_OPEN, MCI_OPEN_TYPE, block({0, 0, scratch.str("cdaudio")})), MCIERR_INVALID_DEVICE_NAME);
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("MCI_OPEN cdaudio: cannot open a FILE of the .cue"), std::string::npos) << log;
     EXPECT_EQ(send(1, MCI_STOP, 0, 0), MCIERR_INVALID_DEVICE_ID);
@@ -392,12 +366,12 @@ TEST_F(Mci, WithoutADiscImageTheOpenFails)
 
 TEST_F(Mci, CommandStringsHaveNoDeviceWithoutTheMovieDevice)
 {
-    uint32_t reply = text("stale");
+    uint32_t reply = scratch.str("stale");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(call(STRING_SLOT, {text("open cdaudio alias cd"), reply, 6, 0}), MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(call(STRING_SLOT, {scratch.str("open cdaudio alias cd"), reply, 6, 0}), MCIERR_INVALID_DEVICE_NAME);
     EXPECT_EQ(call(STRING_SLOT, {0, 0, 0, 0}), MCIERR_INVALID_DEVICE_NAME);
     std::string long_command(100, 'x');
-    EXPECT_EQ(call(STRING_SLOT, {text(long_command), 0, 0, 0}), MCIERR_INVALID_DEVICE_NAME);
+    EXPECT_EQ(call(STRING_SLOT, {scratch.str(long_command), 0, 0, 0}), MCIERR_INVALID_DEVICE_NAME);
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_rd8(reply), 0);
     EXPECT_NE(log.find("mciSendStringA \"open cdaudio alias cd\": no MCI device"), std::string::npos) << log;
@@ -407,13 +381,13 @@ TEST_F(Mci, CommandStringsHaveNoDeviceWithoutTheMovieDevice)
 
 TEST_F(Mci, ErrorTexts)
 {
-    uint32_t buf = alloc(128);
+    uint32_t buf = scratch.alloc(128);
     EXPECT_EQ(call(ERROR_SLOT, {282, buf, 10}), 1u);
-    EXPECT_EQ(text_at(buf), "The speci");
+    EXPECT_EQ(scratch.text(buf), "The speci");
     EXPECT_EQ(call(ERROR_SLOT, {257, buf, 128}), 1u);
-    EXPECT_EQ(text_at(buf), "Invalid device ID. Use the ID given to the device when the device was opened.");
+    EXPECT_EQ(scratch.text(buf), "Invalid device ID. Use the ID given to the device when the device was opened.");
     EXPECT_EQ(call(ERROR_SLOT, {12345, buf, 128}), 1u);
-    EXPECT_EQ(text_at(buf), "Unknown MCI error.");
+    EXPECT_EQ(scratch.text(buf), "Unknown MCI error.");
     EXPECT_EQ(call(ERROR_SLOT, {257, 0, 128}), 0u);
     EXPECT_EQ(call(ERROR_SLOT, {257, buf, 0}), 0u);
     EXPECT_EQ(call(ERROR_SLOT, {257, buf}), 0u);

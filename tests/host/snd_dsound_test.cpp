@@ -8,6 +8,7 @@
 #include "host/snd_dsound.h"
 #include "host/snd_mix.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 #include "kit/pe_builder.h"
 
 #include <SDL.h>
@@ -31,7 +32,7 @@ enum : int {
 
 struct Snd : testing::Test {
     kit::test_env env;
-    uint32_t scratch = 0x200000;
+    kit::guest_scratch scratch{0x200000};
     uint32_t ds = 0;
 
     void SetUp() override
@@ -44,7 +45,7 @@ struct Snd : testing::Test {
         rt_binds_clear();
         rt_bind_host_dx_com();
         rt_bind_host_snd_dsound();
-        uint32_t out = alloc(4);
+        uint32_t out = scratch.alloc(4);
         const uint32_t w[3] = {0, out, 0};
         ASSERT_EQ(uint32_t(rt_call(CREATE_SLOT, w, 3)), DX_OK);
         ds = g_rd32(out);
@@ -53,13 +54,6 @@ struct Snd : testing::Test {
         SDL_PauseAudioDevice(snd_audio_device(), 1);
     }
 
-    uint32_t alloc(uint32_t len)
-    {
-        uint32_t a = scratch;
-        g_fill(a, 0, len);
-        scratch += (len + 15) & ~15u;
-        return a;
-    }
     uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args = {})
     {
         std::vector<uint32_t> w{obj};
@@ -68,7 +62,7 @@ struct Snd : testing::Test {
     }
     uint32_t format(int channels, int bits, uint32_t rate)
     {
-        uint32_t f = alloc(WFX_SIZE);
+        uint32_t f = scratch.alloc(WFX_SIZE);
         g_wr16(f + WFX_TAG, 1);
         g_wr16(f + WFX_CHANNELS, uint16_t(channels));
         g_wr32(f + WFX_RATE, rate);
@@ -77,7 +71,7 @@ struct Snd : testing::Test {
     }
     uint32_t create(uint32_t flags, uint32_t bytes, uint32_t fmt, uint32_t* result = nullptr)
     {
-        uint32_t desc = alloc(20), out = alloc(4);
+        uint32_t desc = scratch.alloc(20), out = scratch.alloc(4);
         g_wr32(desc, 20);
         g_wr32(desc + DSBD_FLAGS, flags);
         g_wr32(desc + DSBD_BYTES, bytes);
@@ -107,7 +101,7 @@ struct Snd : testing::Test {
     }
     uint32_t word(uint32_t obj, int offset)
     {
-        uint32_t out = alloc(4);
+        uint32_t out = scratch.alloc(4);
         EXPECT_EQ(call(obj, offset, {out}), DX_OK);
         return g_rd32(out);
     }
@@ -170,7 +164,7 @@ TEST_F(Snd, SumsClipInsteadOfWrapping)
 TEST_F(Snd, DuplicatesShareOneStoreFreedWithTheLast)
 {
     uint32_t b = stereo16({{100, 200}, {300, 400}});
-    uint32_t out = alloc(4);
+    uint32_t out = scratch.alloc(4);
     ASSERT_EQ(call(ds, DS_DUPLICATE, {b, out}), DX_OK);
     uint32_t dup = g_rd32(out);
     snd_store* store = ds_buffer_at(b)->store;
@@ -178,7 +172,7 @@ TEST_F(Snd, DuplicatesShareOneStoreFreedWithTheLast)
     EXPECT_EQ(store->refs, 2);
 
     // Written through the original's Lock, heard through the duplicate.
-    uint32_t p1 = alloc(4), n1 = alloc(4);
+    uint32_t p1 = scratch.alloc(4), n1 = scratch.alloc(4);
     ASSERT_EQ(call(b, B_LOCK, {0, 4, p1, n1, 0, 0, 0}), DX_OK);
     g_wr16(g_rd32(p1), 7000);
     call(b, RELEASE);
@@ -211,7 +205,7 @@ TEST_F(Snd, NonLoopingStopsAtTheEndLoopingWraps)
 TEST_F(Snd, LockNearTheEndGivesTwoRegions)
 {
     uint32_t b = create(0, 1000, format(2, 16, 44100));
-    uint32_t p1 = alloc(4), n1 = alloc(4), p2 = alloc(4), n2 = alloc(4);
+    uint32_t p1 = scratch.alloc(4), n1 = scratch.alloc(4), p2 = scratch.alloc(4), n2 = scratch.alloc(4);
     ASSERT_EQ(call(b, B_LOCK, {900, 300, p1, n1, p2, n2, 0}), DX_OK);
     uint32_t base = ds_buffer_at(b)->store->addr;
     EXPECT_EQ(g_rd32(p1), base + 900);
@@ -271,7 +265,7 @@ TEST_F(Snd, TheAudioThreadMixesWhileBuffersChange)
 {
     SDL_PauseAudioDevice(snd_audio_device(), 0);
     uint32_t b = stereo16({{100, 100}, {200, 200}, {300, 300}});
-    uint32_t out = alloc(4);
+    uint32_t out = scratch.alloc(4);
     uint32_t end = SDL_GetTicks() + 300;
     while (SDL_GetTicks() < end) {
         call(b, B_PLAY, {0, 0, DSBPLAY_LOOPING});

@@ -6,6 +6,7 @@
 #include "host/win32_handles.h"
 #include "host/win32_kernel.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 #include "kit/pe_builder.h"
 #include "kit/pe_resources.h"
 
@@ -29,21 +30,12 @@ uint64_t call(uint64_t (*fn)(const uint32_t*, int), std::vector<uint32_t> words)
 
 struct Win32Memory : testing::Test {
     kit::test_env env;
-    uint32_t scratch = GUEST_HEAP_END - 0x100000; // above anything w32_alloc hands out in a test
+    // Above anything w32_alloc hands out in a test; a zero byte behind every block.
+    kit::guest_scratch scratch{GUEST_HEAP_END - 0x100000, 1};
 
     void SetUp() override { ASSERT_EQ(rt_mem_reserve(), 0); }
     void TearDown() override { rt_mem_release(); }
 
-    uint32_t bytes(const void* p, size_t n)
-    {
-        uint32_t a = scratch;
-        if (n)
-            g_write(a, p, n);
-        scratch += uint32_t((n + 16) & ~size_t(15));
-        return a;
-    }
-    uint32_t str(const std::string& s) { return bytes(s.c_str(), s.size() + 1); }
-    std::string text(uint32_t a) { return std::string(reinterpret_cast<const char*>(g_ptr(a))); }
     void load(const kit::pe_builder& pe)
     {
         std::vector<uint8_t> image = pe.build();
@@ -122,7 +114,8 @@ kit::pe_builder image_with_resources()
 TEST_F(Win32Memory, ResourcesFoundByNameAndById)
 {
     load(image_with_resources());
-    uint32_t options = str("options"), num = str("#101"), png = str("png"), logo = str("Logo"), other = str("OTHER");
+    uint32_t options = scratch.str("options"), num = scratch.str("#101"), png = scratch.str("png");
+    uint32_t logo = scratch.str("Logo"), other = scratch.str("OTHER");
     struct {
         uint32_t type, name;
         const char* data; // null: not found
@@ -158,7 +151,7 @@ TEST_F(Win32Memory, AnImageWithoutResourcesFindsNothing)
     load(kit::game_image());
     EXPECT_EQ(w32_find_resource(5, 101), 0u);
     // A directory without entries.
-    uint32_t empty = bytes(std::string(16, '\0').data(), 16);
+    uint32_t empty = scratch.bytes(std::string(16, '\0').data(), 16);
     EXPECT_EQ(rsrc_find(empty, empty, 1), W32_RSRC_NONE);
 }
 
@@ -179,7 +172,7 @@ TEST_F(Win32Memory, ResourcesOfARealLinkedImage)
     std::string exe = kit::read_file(dir.file("r.exe"));
     ASSERT_EQ(rt_load_image(reinterpret_cast<const uint8_t*>(exe.data()), exe.size(), "r.exe"), 0);
 
-    uint32_t by_id = w32_find_resource(10, 101), by_name = w32_find_resource(10, str("mydata"));
+    uint32_t by_id = w32_find_resource(10, 101), by_name = w32_find_resource(10, scratch.str("mydata"));
     ASSERT_NE(by_id, 0u);
     ASSERT_NE(by_name, 0u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ptr(W32_MODULE + g_rd32(by_id))), g_rd32(by_id + 4)),
@@ -197,7 +190,7 @@ TEST_F(Win32Memory, ResourcesOfARealLinkedImage)
 
 TEST_F(Win32Memory, FormatterConversions)
 {
-    uint32_t hello = str("hello");
+    uint32_t hello = scratch.str("hello");
     auto dd = [](std::initializer_list<std::vector<uint32_t>> parts) {
         std::vector<uint32_t> all;
         for (const auto& p : parts)
@@ -255,7 +248,7 @@ TEST_F(Win32Memory, FormatterCutsAtItsCapacity)
 
 TEST_F(Win32Memory, FormatterStoresTheCountForN)
 {
-    uint32_t at = bytes("\xff\xff\xff\xff", 4);
+    uint32_t at = scratch.bytes("\xff\xff\xff\xff", 4);
     words_in in{{12, at, 0}};
     char out[64];
     EXPECT_EQ(w32_format(out, sizeof out, "ab%dcd%nef%n", next_word, &in), 8u);
@@ -265,40 +258,38 @@ TEST_F(Win32Memory, FormatterStoresTheCountForN)
 
 TEST_F(Win32Memory, WsprintfWritesAtMost1024Characters)
 {
-    uint32_t out = scratch;
-    scratch += 2048;
+    uint32_t out = scratch.alloc(2048);
     g_fill(out, 'X', 2048);
-    EXPECT_EQ(call(w32_wsprintf, {out, str("<%s:%d>"), str("n"), 5}), 5u);
-    EXPECT_EQ(text(out), "<n:5>");
+    EXPECT_EQ(call(w32_wsprintf, {out, scratch.str("<%s:%d>"), scratch.str("n"), 5}), 5u);
+    EXPECT_EQ(scratch.text(out), "<n:5>");
     // Words past the end of the call read 0: %s gives "(null)".
-    EXPECT_EQ(call(w32_wsprintf, {out, str("%d|%s")}), 8u);
-    EXPECT_EQ(text(out), "0|(null)");
+    EXPECT_EQ(call(w32_wsprintf, {out, scratch.str("%d|%s")}), 8u);
+    EXPECT_EQ(scratch.text(out), "0|(null)");
 
     std::string format;
     for (int i = 0; i < 4; i++)
         format += "%500d";
     g_fill(out, 'X', 2048);
-    EXPECT_EQ(call(w32_wsprintf, {out, str(format), 1, 2, 3, 4}), 1024u);
+    EXPECT_EQ(call(w32_wsprintf, {out, scratch.str(format), 1, 2, 3, 4}), 1024u);
     EXPECT_EQ(g_rd8(out + 1024), 0);
     EXPECT_EQ(g_rd8(out + 1025), 'X');
 
-    uint32_t args[] = {str("list"), 0xff};
-    uint32_t at = bytes(args, sizeof args);
-    EXPECT_EQ(call(w32_wvsprintf, {out, str("%s %x"), at}), 7u);
-    EXPECT_EQ(text(out), "list ff");
+    uint32_t args[] = {scratch.str("list"), 0xff};
+    uint32_t at = scratch.bytes(args, sizeof args);
+    EXPECT_EQ(call(w32_wvsprintf, {out, scratch.str("%s %x"), at}), 7u);
+    EXPECT_EQ(scratch.text(out), "list ff");
 }
 
 TEST_F(Win32Memory, StringFunctions)
 {
-    uint32_t buf = scratch;
-    scratch += 64;
-    EXPECT_EQ(call(w32_lstrlen, {str("four")}), 4u);
+    uint32_t buf = scratch.alloc(64);
+    EXPECT_EQ(call(w32_lstrlen, {scratch.str("four")}), 4u);
     EXPECT_EQ(call(w32_lstrlen, {0}), 0u);
-    EXPECT_EQ(call(w32_lstrcpy, {buf, str("abc")}), buf);
-    EXPECT_EQ(call(w32_lstrcat, {buf, str("def")}), buf);
-    EXPECT_EQ(text(buf), "abcdef");
+    EXPECT_EQ(call(w32_lstrcpy, {buf, scratch.str("abc")}), buf);
+    EXPECT_EQ(call(w32_lstrcat, {buf, scratch.str("def")}), buf);
+    EXPECT_EQ(scratch.text(buf), "abcdef");
     EXPECT_EQ(call(w32_lstrcpy, {buf + 2, buf}), buf + 2); // overlapping copy
-    EXPECT_EQ(text(buf), "ababcdef");
+    EXPECT_EQ(scratch.text(buf), "ababcdef");
 
     struct {
         const char *a, *b;
@@ -306,16 +297,16 @@ TEST_F(Win32Memory, StringFunctions)
     } cases[] = {{"abc", "ABC", 1}, {"ABC", "abc", -1}, {"abc", "ABD", -1}, {"abd", "ABC", 1},
                  {"a", "ab", -1},   {"same", "same", 0}, {nullptr, "", 0},   {nullptr, "x", -1}};
     for (const auto& c : cases)
-        EXPECT_EQ(int32_t(call(w32_lstrcmp, {c.a ? str(c.a) : 0, str(c.b)})), c.r)
+        EXPECT_EQ(int32_t(call(w32_lstrcmp, {c.a ? scratch.str(c.a) : 0, scratch.str(c.b)})), c.r)
             << (c.a ? c.a : "null") << " " << c.b;
 
     EXPECT_EQ(w32_put_str(buf, "truncated", 5), 4u);
-    EXPECT_EQ(text(buf), "trun");
+    EXPECT_EQ(scratch.text(buf), "trun");
     EXPECT_EQ(w32_put_str(buf, "whole", 0), 5u);
-    EXPECT_EQ(text(buf), "whole");
+    EXPECT_EQ(scratch.text(buf), "whole");
     uint32_t kept = w32_static_str("kept");
     EXPECT_GE(kept, GUEST_FAKE_BASE);
-    EXPECT_EQ(text(kept), "kept");
+    EXPECT_EQ(scratch.text(kept), "kept");
 }
 
 TEST_F(Win32Memory, ModuleCommandLineAndVersion)
@@ -323,15 +314,15 @@ TEST_F(Win32Memory, ModuleCommandLineAndVersion)
     env.set("KX5_CMDLINE", "-x");
     EXPECT_EQ(call(w32_get_module_handle, {0}), W32_MODULE);
     EXPECT_EQ(call(w32_get_module_handle, {}), W32_MODULE);
-    EXPECT_EQ(call(w32_get_module_handle, {str("USER32.dll")}), 0u);
-    uint32_t buf = str("......................");
+    EXPECT_EQ(call(w32_get_module_handle, {scratch.str("USER32.dll")}), 0u);
+    uint32_t buf = scratch.str("......................");
     EXPECT_EQ(call(w32_get_module_file_name, {0, buf, 5}), 4u);
-    EXPECT_EQ(text(buf), "D:\\K");
+    EXPECT_EQ(scratch.text(buf), "D:\\K");
     EXPECT_EQ(call(w32_get_module_file_name, {W32_MODULE, buf, 64}), 10u);
-    EXPECT_EQ(text(buf), "D:\\KX5.EXE");
+    EXPECT_EQ(scratch.text(buf), "D:\\KX5.EXE");
 
     uint32_t cmd = uint32_t(call(w32_get_command_line, {}));
-    EXPECT_EQ(text(cmd), "D:\\KX5.EXE -x");
+    EXPECT_EQ(scratch.text(cmd), "D:\\KX5.EXE -x");
     env.set("KX5_CMDLINE", "-y");
     EXPECT_EQ(call(w32_get_command_line, {}), cmd); // made once
     uint32_t envs = uint32_t(call(w32_get_environment_strings, {}));
@@ -348,13 +339,13 @@ TEST_F(Win32Memory, LibrariesAndProcAddresses)
     kit::pe_builder pe = kit::game_image();
     pe.imports("KERNEL32.dll", 0xc90000, {{"Sleep"}, {"GetTickCount"}});
     load(pe);
-    uint32_t lib = uint32_t(call(w32_load_library, {str("DSOUND.DLL")}));
+    uint32_t lib = uint32_t(call(w32_load_library, {scratch.str("DSOUND.DLL")}));
     EXPECT_EQ(w32_handle_type(lib), W32_LIBRARY);
-    EXPECT_EQ(call(w32_get_proc_address, {lib, str("GetTickCount")}), 0xc90004u);
-    EXPECT_EQ(call(w32_get_proc_address, {lib, str("KERNEL32.dll!Sleep")}), 0xc90000u);
+    EXPECT_EQ(call(w32_get_proc_address, {lib, scratch.str("GetTickCount")}), 0xc90004u);
+    EXPECT_EQ(call(w32_get_proc_address, {lib, scratch.str("KERNEL32.dll!Sleep")}), 0xc90000u);
     EXPECT_EQ(call(w32_get_proc_address, {lib, 17}), 0u);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(call(w32_get_proc_address, {lib, str("DirectSoundCreate")}), 0u);
+    EXPECT_EQ(call(w32_get_proc_address, {lib, scratch.str("DirectSoundCreate")}), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5: GetProcAddress(DirectSoundCreate) not available\n");
     EXPECT_EQ(call(w32_free_library, {lib}), 1u);
     EXPECT_EQ(call(w32_free_library, {lib}), 0u);
@@ -363,7 +354,8 @@ TEST_F(Win32Memory, LibrariesAndProcAddresses)
 
 TEST_F(Win32Memory, ClocksAreMonotonic)
 {
-    uint32_t freq = bytes("\xff\xff\xff\xff\xff\xff\xff\xff", 8), count = bytes(std::string(8, 0).data(), 8);
+    uint32_t freq = scratch.bytes("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+    uint32_t count = scratch.bytes(std::string(8, 0).data(), 8);
     EXPECT_EQ(call(w32_query_performance_frequency, {freq}), 1u);
     EXPECT_EQ(g_rd64(freq), 1000000u);
     uint64_t last_us = 0;
@@ -398,10 +390,10 @@ TEST_F(Win32Memory, TheKernelTableBindsTheseImports)
     testing::internal::CaptureStderr(); // every import the image lacks is reported
     rt_bind_win32_kernel();
     testing::internal::GetCapturedStderr();
-    uint32_t out = scratch;
-    uint32_t words[] = {out, str("%s-%d"), str("slot"), 3};
+    uint32_t out = scratch.alloc(64);
+    uint32_t words[] = {out, scratch.str("%s-%d"), scratch.str("slot"), 3};
     EXPECT_EQ(rt_call(0xc90000, words, 4), 6u);
-    EXPECT_EQ(text(out), "slot-3");
+    EXPECT_EQ(scratch.text(out), "slot-3");
     EXPECT_STREQ(rt_name(0xc90004), "KERNEL32.dll!GlobalAlloc");
     EXPECT_STREQ(rt_name(0xc90008), "KERNEL32.dll!CreateFileA");
     w32_unlock();

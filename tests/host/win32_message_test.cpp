@@ -4,6 +4,7 @@
 #include "host/guest_mem.h"
 #include "host/win32_window.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,9 +14,7 @@
 namespace {
 
 constexpr uint32_t PROC = GUEST_FAKE_BASE + 0x200;
-constexpr uint32_t MSG = GUEST_HEAP_END - 0x1000;  // a guest MSG
-constexpr uint32_t WC = GUEST_HEAP_END - 0x2000;   // a guest WNDCLASSA
-constexpr uint32_t NAME = GUEST_HEAP_END - 0x3000; // the class name
+constexpr uint32_t MSG = GUEST_HEAP_END - 0x1000; // a guest MSG
 
 std::vector<uint32_t> delivered; // hwnd, message, wParam, lParam of each call
 
@@ -43,14 +42,8 @@ struct Win32Message : testing::Test {
     void SetUp() override
     {
         ASSERT_EQ(rt_mem_reserve(), 0);
-        rt_bind(PROC, test_proc, "test_wndproc");
-        g_strput(NAME, "KX5", 4);
-        g_wr32(WC + 4, PROC);
-        g_wr32(WC + 36, NAME);
-        uint32_t cls = uint32_t(call(w32_register_class, {WC}));
-        main = uint32_t(call(w32_create_window_ex, {0, cls, 0, 0, 0, 0, 640, 480, 0, 0, 0, 0}));
-        ASSERT_EQ(main, 0x30010u);
-        ASSERT_NE(win32_sdl_window(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(kit::open_game_window(PROC, test_proc));
+        main = kit::GAME_HWND;
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); // window creation's own events
     }

@@ -4,6 +4,7 @@
 #include "host/snd_mixer.h"
 #include "host/win32_mm.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -16,31 +17,18 @@ namespace {
 
 struct Mm : testing::Test {
     kit::test_env env;
-    uint32_t scratch = 0x200000;
+    kit::guest_scratch scratch{0x200000};
 
     void SetUp() override { ASSERT_EQ(rt_mem_reserve(), 0); }
-    uint32_t alloc(uint32_t len)
-    {
-        uint32_t a = scratch;
-        g_fill(a, 0, len);
-        scratch += (len + 15) & ~15u;
-        return a;
-    }
     static uint32_t call(uint64_t (*fn)(const uint32_t*, int), std::initializer_list<uint32_t> args)
     {
         std::vector<uint32_t> w(args);
         return uint32_t(fn(w.data(), int(w.size())));
     }
-    std::string text(uint32_t a)
-    {
-        char buf[128];
-        g_strget(a, buf, sizeof buf);
-        return buf;
-    }
     // A MIXERCONTROLDETAILS with its values.
     uint32_t details(uint32_t control, uint32_t channels, std::initializer_list<uint32_t> values)
     {
-        uint32_t d = alloc(24), v = alloc(16);
+        uint32_t d = scratch.alloc(24), v = scratch.alloc(16);
         g_wr32(d, 24);
         g_wr32(d + 4, control);
         g_wr32(d + 8, channels);
@@ -77,17 +65,17 @@ TEST_F(Mm, MixerControlsSetTheVolumeMixer)
 
 TEST_F(Mm, LinesAndControlsDescribeOneMixer)
 {
-    uint32_t ml = alloc(168);
+    uint32_t ml = scratch.alloc(168);
     g_wr32(ml, 168);
     g_wr32(ml + 24, 0x1005);
     ASSERT_EQ(call(mx_GetLineInfoA, {0, ml, 3}), 0u);
     EXPECT_EQ(g_rd32(ml + 12), 0x00010000u); // line id
     EXPECT_EQ(g_rd32(ml + 8), 1u);           // source 1
     EXPECT_EQ(g_rd32(ml + 36), 2u);          // two controls
-    EXPECT_EQ(text(ml + 40), "CD");
-    EXPECT_EQ(text(ml + 56), "CD Audio");
+    EXPECT_EQ(scratch.text(ml + 40), "CD");
+    EXPECT_EQ(scratch.text(ml + 56), "CD Audio");
     EXPECT_EQ(g_rd32(ml + 120), 5u);
-    EXPECT_EQ(text(ml + 136), "Pellvane Mixer");
+    EXPECT_EQ(scratch.text(ml + 136), "Pellvane Mixer");
 
     g_wr32(ml + 4, 0);
     g_wr32(ml + 8, 2);
@@ -96,7 +84,7 @@ TEST_F(Mm, LinesAndControlsDescribeOneMixer)
     g_wr32(ml, 167);
     EXPECT_EQ(call(mx_GetLineInfoA, {0, ml, 0}), MMSYSERR_INVALPARAM);
 
-    uint32_t mlc = alloc(24), ctl = alloc(2 * 148);
+    uint32_t mlc = scratch.alloc(24), ctl = scratch.alloc(2 * 148);
     g_wr32(mlc + 4, 0xFFFF0000);
     g_wr32(mlc + 12, 2);
     g_wr32(mlc + 16, 148);
@@ -106,7 +94,7 @@ TEST_F(Mm, LinesAndControlsDescribeOneMixer)
     EXPECT_EQ(g_rd32(ctl + 104), 65535u);
     EXPECT_EQ(g_rd32(ctl + 148 + 4), 1u);
     EXPECT_EQ(g_rd32(ctl + 148 + 8), MIXERCONTROL_MUTE);
-    EXPECT_EQ(text(ctl + 148 + 36), "Mute");
+    EXPECT_EQ(scratch.text(ctl + 148 + 36), "Mute");
 
     g_wr32(mlc + 8, 5);
     ASSERT_EQ(call(mx_GetLineControlsA, {0, mlc, 1}), 0u);
@@ -119,7 +107,7 @@ TEST_F(Mm, NoBassControlIsLoggedOnce)
 {
     env.set("KX5_MIXER_LOG", "1");
     settings_bool("debug.mixer_log", 0); // the first read writes the settings file, and says so
-    uint32_t mlc = alloc(24), ctl = alloc(148);
+    uint32_t mlc = scratch.alloc(24), ctl = scratch.alloc(148);
     g_wr32(mlc + 4, 0xFFFF0000);
     g_wr32(mlc + 8, 0x50030002); // bass
     g_wr32(mlc + 20, ctl);
@@ -132,18 +120,18 @@ TEST_F(Mm, NoBassControlIsLoggedOnce)
 
 TEST_F(Mm, CapsAreCutToTheCallersSize)
 {
-    uint32_t caps = alloc(64);
+    uint32_t caps = scratch.alloc(64);
     g_fill(caps, 0xAA, 64);
     ASSERT_EQ(call(x_auxGetDevCapsA, {0, caps, 10}), 0u);
     EXPECT_EQ(g_rd16(caps), 1u);
     EXPECT_EQ(g_rd16(caps + 8), uint16_t('C' | 'D' << 8));
     EXPECT_EQ(g_rd8(caps + 10), 0xAAu);
     ASSERT_EQ(call(x_auxGetDevCapsA, {0, caps, 48}), 0u);
-    EXPECT_EQ(text(caps + 8), "CD Audio");
+    EXPECT_EQ(scratch.text(caps + 8), "CD Audio");
     EXPECT_EQ(g_rd32(caps + 44), 3u);
     EXPECT_EQ(call(x_auxGetDevCapsA, {1, caps, 48}), MMSYSERR_BADDEVICEID);
     ASSERT_EQ(call(mx_GetDevCapsA, {0, caps, 48}), 0u);
-    EXPECT_EQ(text(caps + 8), "Pellvane Mixer");
+    EXPECT_EQ(scratch.text(caps + 8), "Pellvane Mixer");
     EXPECT_EQ(g_rd32(caps + 44), 1u);
     ASSERT_EQ(call(t_timeGetDevCaps, {caps, 8}), 0u);
     EXPECT_EQ(g_rd32(caps), 1u);
@@ -152,7 +140,7 @@ TEST_F(Mm, CapsAreCutToTheCallersSize)
 
 TEST_F(Mm, AuxVolumeIsTheCdPlayers)
 {
-    uint32_t out = alloc(4);
+    uint32_t out = scratch.alloc(4);
     ASSERT_EQ(call(x_auxGetVolume, {0, out}), 0u);
     EXPECT_EQ(g_rd32(out), 0xFFFFFFFFu);
     ASSERT_EQ(call(x_auxSetVolume, {0, 0x8000FFFF}), 0u);
@@ -174,7 +162,7 @@ TEST_F(Mm, AVirtualJoystickAnswersUntilUnplugged)
     SDL_JoystickSetVirtualButton(j, 2, 1);
     SDL_JoystickSetVirtualHat(j, 0, SDL_HAT_LEFTUP);
 
-    uint32_t info = alloc(52);
+    uint32_t info = scratch.alloc(52);
     ASSERT_EQ(call(j_joyGetPosEx, {0, info}), 0u);
     EXPECT_EQ(g_rd32(info + 8), 0u);
     EXPECT_EQ(g_rd32(info + 12), 32868u);
@@ -183,7 +171,7 @@ TEST_F(Mm, AVirtualJoystickAnswersUntilUnplugged)
     EXPECT_EQ(g_rd32(info + 36), 1u);
     EXPECT_EQ(g_rd32(info + 40), 31500u);
 
-    uint32_t caps = alloc(404);
+    uint32_t caps = scratch.alloc(404);
     ASSERT_EQ(call(j_joyGetDevCapsA, {0, caps, 404}), 0u);
     EXPECT_EQ(g_rd16(caps), 1118u);
     EXPECT_EQ(g_rd32(caps + 60), 3u);      // buttons
@@ -204,7 +192,7 @@ TEST_F(Mm, AVirtualJoystickAnswersUntilUnplugged)
 TEST_F(Mm, ControllerSettingOffMeansNoJoysticks)
 {
     env.set("KX5_NOJOY", "1");
-    uint32_t info = alloc(52);
+    uint32_t info = scratch.alloc(52);
     EXPECT_EQ(call(j_joyGetPosEx, {0, info}), JOYERR_UNPLUGGED);
     EXPECT_EQ(call(j_joyGetDevCapsA, {0, info, 52}), JOYERR_UNPLUGGED);
     EXPECT_EQ(call(j_joyGetNumDevs, {}), 16u);

@@ -7,6 +7,7 @@
 #include "host/win32_handles.h"
 #include "host/win32_threads.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ struct Win32Registry : testing::Test {
     kit::test_env env;
     kit::temp_dir dir;
     std::string file;
-    uint32_t scratch = GUEST_HEAP_BASE;
+    kit::guest_scratch scratch{GUEST_HEAP_BASE, 1}; // a zero byte behind every block
 
     void SetUp() override
     {
@@ -48,29 +49,18 @@ struct Win32Registry : testing::Test {
     }
     void TearDown() override { rt_mem_release(); }
 
-    // Guest bytes that stay put for the test.
-    uint32_t bytes(const void* p, size_t n)
-    {
-        uint32_t a = scratch;
-        if (n)
-            g_write(a, p, n);
-        scratch += uint32_t((n + 16) & ~size_t(15));
-        return a;
-    }
-    uint32_t str(const std::string& s) { return bytes(s.c_str(), s.size() + 1); }
-    uint32_t word(uint32_t v) { return bytes(&v, 4); }
-
     uint32_t create(uint32_t root, const std::string& sub, uint32_t* disposition = nullptr)
     {
-        uint32_t out = word(0), disp = word(0);
-        EXPECT_EQ(call(w32_reg_create_key_ex, {root, str(sub), 0, 0, 0, 0xf003f, 0, out, disp}), 0u) << sub;
+        uint32_t out = scratch.word(0), disp = scratch.word(0);
+        EXPECT_EQ(call(w32_reg_create_key_ex, {root, scratch.str(sub), 0, 0, 0, 0xf003f, 0, out, disp}), 0u) << sub;
         if (disposition)
             *disposition = g_rd32(disp);
         return g_rd32(out);
     }
     uint32_t set(uint32_t key, const char* name, uint32_t type, const void* data, uint32_t size)
     {
-        return uint32_t(call(w32_reg_set_value_ex, {key, name ? str(name) : 0, 0, type, bytes(data, size), size}));
+        uint32_t at_name = name ? scratch.str(name) : 0, at_data = scratch.bytes(data, size);
+        return uint32_t(call(w32_reg_set_value_ex, {key, at_name, 0, type, at_data, size}));
     }
     struct answer {
         uint32_t result, type, size;
@@ -78,9 +68,10 @@ struct Win32Registry : testing::Test {
     };
     answer query(uint32_t key, const char* name, uint32_t capacity = 256)
     {
-        uint32_t type = word(0xdead), size = word(capacity), data = bytes(std::string(capacity, '\xee').data(), capacity);
+        uint32_t type = scratch.word(0xdead), size = scratch.word(capacity);
+        uint32_t data = scratch.bytes(std::string(capacity, '\xee').data(), capacity);
         answer a;
-        a.result = uint32_t(call(w32_reg_query_value_ex, {key, name ? str(name) : 0, 0, type, data, size}));
+        a.result = uint32_t(call(w32_reg_query_value_ex, {key, name ? scratch.str(name) : 0, 0, type, data, size}));
         a.type = g_rd32(type);
         a.size = g_rd32(size);
         a.data.assign(g_ptr(data), g_ptr(data) + (a.result == 0 ? a.size : 0));
@@ -141,7 +132,7 @@ TEST_F(Win32Registry, EveryValueTypeRoundTripsThroughTheFile)
     for (const auto& c : cases)
         ASSERT_EQ(set(key, c.name, c.type, c.data.data(), uint32_t(c.data.size())), 0u) << c.name;
     // Fewer than four words: a value of type 0 and no data.
-    ASSERT_EQ(call(w32_reg_set_value_ex, {key, str("Bare"), 0}), 0u);
+    ASSERT_EQ(call(w32_reg_set_value_ex, {key, scratch.str("Bare"), 0}), 0u);
 
     for (int pass = 0; pass < 2; pass++) {
         if (pass == 1) {
@@ -203,8 +194,8 @@ TEST_F(Win32Registry, HandWrittenFileLoads)
 TEST_F(Win32Registry, QuerySizesAndBufferTooSmall)
 {
     uint32_t key = create(HKLM, GAME_KEY_BELOW_HKLM);
-    uint32_t name = str("InputMouseStatus");
-    uint32_t type = word(0), size = word(0), buf = word(0xeeeeeeee);
+    uint32_t name = scratch.str("InputMouseStatus");
+    uint32_t type = scratch.word(0), size = scratch.word(0), buf = scratch.word(0xeeeeeeee);
 
     // No buffer: success with the type and size.
     g_wr32(size, 100);
@@ -220,7 +211,7 @@ TEST_F(Win32Registry, QuerySizesAndBufferTooSmall)
     EXPECT_EQ(call(w32_reg_query_value_ex, {key, name, 0, type, buf}), W32_ERROR_MORE_DATA);
     // Fewer than four words only asks whether the value exists.
     EXPECT_EQ(call(w32_reg_query_value_ex, {key, name}), 0u);
-    EXPECT_EQ(call(w32_reg_query_value_ex, {key, str("Missing")}), W32_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(call(w32_reg_query_value_ex, {key, scratch.str("Missing")}), W32_ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Win32Registry, StringsAreStoredWithOneTerminator)
@@ -240,33 +231,33 @@ TEST_F(Win32Registry, StringsAreStoredWithOneTerminator)
     for (const auto& c : cases) {
         EXPECT_EQ(set(key, c.name, W32_REG_SZ, c.data.data(), uint32_t(c.data.size())), 0u);
         // Set again with the size under test (the helper above passed the whole data).
-        uint32_t data = str(c.data);
-        EXPECT_EQ(call(w32_reg_set_value_ex, {key, str(c.name), 0, W32_REG_SZ, data, c.size}), 0u);
+        uint32_t data = scratch.str(c.data);
+        EXPECT_EQ(call(w32_reg_set_value_ex, {key, scratch.str(c.name), 0, W32_REG_SZ, data, c.size}), 0u);
         EXPECT_EQ(query(key, c.name).data, c.stored) << c.name;
     }
 }
 
 TEST_F(Win32Registry, OpeningAndCreatingKeys)
 {
-    uint32_t out = word(0x5555);
-    EXPECT_EQ(call(w32_reg_open_key_ex, {HKCU, str("X\\Y"), 0, 0xf003f, out}), W32_ERROR_FILE_NOT_FOUND);
+    uint32_t out = scratch.word(0x5555);
+    EXPECT_EQ(call(w32_reg_open_key_ex, {HKCU, scratch.str("X\\Y"), 0, 0xf003f, out}), W32_ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(g_rd32(out), 0x5555u);
 
     uint32_t disposition = 0;
     uint32_t z = create(HKCU, "X\\Y\\Z", &disposition);
     EXPECT_EQ(disposition, W32_REG_CREATED_NEW_KEY);
     for (const char* k : {"", "X", "X\\Y", "x\\y\\z"}) {
-        EXPECT_EQ(call(w32_reg_open_key_ex, {HKCU, str(k), 0, 0, out}), 0u) << k;
+        EXPECT_EQ(call(w32_reg_open_key_ex, {HKCU, scratch.str(k), 0, 0, out}), 0u) << k;
         EXPECT_NE(g_rd32(out), z); // every open makes a new handle
     }
-    EXPECT_EQ(call(w32_reg_open_key, {HKCU, str("x\\y\\z\\\\"), out}), 0u);
+    EXPECT_EQ(call(w32_reg_open_key, {HKCU, scratch.str("x\\y\\z\\\\"), out}), 0u);
     uint32_t same = g_rd32(out);
     set(same, "V", W32_REG_DWORD, "\x07\0\0\0", 4);
     EXPECT_EQ(query(z, "v").data, dword(7));
 
     // A subkey below an open key.
     uint32_t x = create(HKCU, "X");
-    EXPECT_EQ(call(w32_reg_open_key, {x, str("Y"), out}), 0u);
+    EXPECT_EQ(call(w32_reg_open_key, {x, scratch.str("Y"), out}), 0u);
     EXPECT_NE(kit::read_file(file).find("K\tHKCU\\X\\Y\\Z\n"), std::string::npos);
 
     // A path longer than a key may be is cut, not overflowed.
@@ -284,10 +275,10 @@ TEST_F(Win32Registry, KeysThatAreNoKeyGiveInvalidHandle)
     uint32_t closed = create(HKCU, "C");
     EXPECT_EQ(call(w32_reg_close_key, {closed}), 0u);
     uint32_t event = uint32_t(call(w32_create_event, {0, 0, 0, 0}));
-    uint32_t out = word(0), name = str("N"), data = word(1), size = word(4);
+    uint32_t out = scratch.word(0), name = scratch.str("N"), data = scratch.word(1), size = scratch.word(4);
     for (uint32_t k : {0u, 0x80000004u, 0x1000u, 0x1ffcu, closed, event, 0x30010u}) {
-        EXPECT_EQ(call(w32_reg_open_key, {k, str("A"), out}), W32_ERROR_INVALID_HANDLE) << std::hex << k;
-        EXPECT_EQ(call(w32_reg_create_key_ex, {k, str("A"), 0, 0, 0, 0, 0, out, 0}), W32_ERROR_INVALID_HANDLE);
+        EXPECT_EQ(call(w32_reg_open_key, {k, scratch.str("A"), out}), W32_ERROR_INVALID_HANDLE) << std::hex << k;
+        EXPECT_EQ(call(w32_reg_create_key_ex, {k, scratch.str("A"), 0, 0, 0, 0, 0, out, 0}), W32_ERROR_INVALID_HANDLE);
         EXPECT_EQ(call(w32_reg_query_value_ex, {k, name, 0, 0, data, size}), W32_ERROR_INVALID_HANDLE);
         EXPECT_EQ(call(w32_reg_set_value_ex, {k, name, 0, W32_REG_DWORD, data, 4}), W32_ERROR_INVALID_HANDLE);
         EXPECT_EQ(call(w32_reg_close_key, {k}), 0u);
@@ -366,10 +357,10 @@ TEST_F(Win32Registry, TheGameReachesItThroughItsImports)
     ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
     rt_binds_clear();
     rt_bind_win32_reg();
-    uint32_t out = word(0), type = word(0), data = word(0), size = word(4);
-    uint32_t create_words[] = {HKLM, str(GAME_KEY_BELOW_HKLM), 0, 0, 0, 0, 0, out, 0};
+    uint32_t out = scratch.word(0), type = scratch.word(0), data = scratch.word(0), size = scratch.word(4);
+    uint32_t create_words[] = {HKLM, scratch.str(GAME_KEY_BELOW_HKLM), 0, 0, 0, 0, 0, out, 0};
     ASSERT_EQ(rt_call(0xc90000, create_words, 9), 0u);
-    uint32_t query_words[] = {g_rd32(out), str("InputKeyboardStatus"), 0, type, data, size};
+    uint32_t query_words[] = {g_rd32(out), scratch.str("InputKeyboardStatus"), 0, type, data, size};
     EXPECT_EQ(rt_call(0xc90004, query_words, 6), 0u);
     EXPECT_EQ(g_rd32(data), 1u);
     EXPECT_STREQ(rt_name(0xc90008), "ADVAPI32.dll!RegCloseKey");

@@ -5,6 +5,7 @@
 #include "host/loader.h"
 #include "host/win32_message.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 #include "kit/pe_builder.h"
 
 #include <SDL.h>
@@ -55,7 +56,7 @@ std::vector<uint32_t> messages_to(uint32_t hwnd)
 
 struct Win32Window : testing::Test {
     kit::test_env env;
-    uint32_t scratch = GUEST_HEAP_END - 0x100000;
+    kit::guest_scratch scratch{GUEST_HEAP_END - 0x100000};
 
     void SetUp() override
     {
@@ -69,32 +70,20 @@ struct Win32Window : testing::Test {
     }
     void TearDown() override { rt_mem_release(); }
 
-    uint32_t str(const std::string& s)
-    {
-        uint32_t a = scratch;
-        g_strput(a, s.c_str(), s.size() + 1);
-        scratch += uint32_t((s.size() + 16) & ~size_t(15));
-        return a;
-    }
-    uint32_t block(size_t n)
-    {
-        uint32_t a = scratch;
-        scratch += uint32_t((n + 15) & ~size_t(15));
-        return a;
-    }
     // A class named name with the given procedure; its atom.
     uint32_t register_class(const std::string& name, uint32_t proc = PROC)
     {
-        uint32_t wc = block(40);
+        uint32_t wc = scratch.alloc(40);
         g_wr32(wc + 4, proc);
-        g_wr32(wc + 36, str(name));
+        g_wr32(wc + 36, scratch.str(name));
         return uint32_t(call(w32_register_class, {wc}));
     }
     uint32_t create(uint32_t cls, uint32_t style, uint32_t parent = 0, uint32_t menu = 0, int32_t x = 10,
                     int32_t y = 20, int32_t w = 640, int32_t h = 480)
     {
-        return uint32_t(call(w32_create_window_ex, {0, cls, str("Vorrhal 2"), style, uint32_t(x), uint32_t(y),
-                                                    uint32_t(w), uint32_t(h), parent, menu, 0x400000, 0x1234}));
+        uint32_t title = scratch.str("Vorrhal 2");
+        return uint32_t(call(w32_create_window_ex, {0, cls, title, style, uint32_t(x), uint32_t(y), uint32_t(w),
+                                                    uint32_t(h), parent, menu, 0x400000, 0x1234}));
     }
 };
 
@@ -197,7 +186,7 @@ TEST_F(Win32Window, ClassWithoutProcedureAndUnknownClassReachDefWindowProc)
     uint32_t plain = register_class("Plain", 0);
     uint32_t a = create(plain, 0);
     EXPECT_EQ(call(w32_get_window_long, {a, uint32_t(-4)}), slot);
-    uint32_t b = create(str("NoSuchClass"), WS_CHILD, a);
+    uint32_t b = create(scratch.str("NoSuchClass"), WS_CHILD, a);
     EXPECT_EQ(call(w32_get_window_long, {b, uint32_t(-4)}), slot);
     // WM_CLOSE sent through the game's import reaches DefWindowProcA, which
     // destroys the window.
@@ -210,18 +199,18 @@ TEST_F(Win32Window, ClassWithoutProcedureAndUnknownClassReachDefWindowProc)
 TEST_F(Win32Window, PropertiesMatchNamesIgnoringCaseAndAtomsApart)
 {
     uint32_t hwnd = create(register_class("KX5"), 0);
-    EXPECT_EQ(call(w32_set_prop, {hwnd, str("Owner"), 77}), 1u);
-    EXPECT_EQ(call(w32_get_prop, {hwnd, str("OWNER")}), 77u);
+    EXPECT_EQ(call(w32_set_prop, {hwnd, scratch.str("Owner"), 77}), 1u);
+    EXPECT_EQ(call(w32_get_prop, {hwnd, scratch.str("OWNER")}), 77u);
     EXPECT_EQ(call(w32_get_prop, {hwnd, 0xC000}), 0u);
     EXPECT_EQ(call(w32_set_prop, {hwnd, 0xC000, 5}), 1u);
     EXPECT_EQ(call(w32_get_prop, {hwnd, 0xC000}), 5u);
     for (uint32_t i = 2; i < 16; i++)
-        EXPECT_EQ(call(w32_set_prop, {hwnd, str("p" + std::to_string(i)), i}), 1u);
-    EXPECT_EQ(call(w32_set_prop, {hwnd, str("one too many"), 1}), 0u);
-    EXPECT_EQ(call(w32_set_prop, {hwnd, str("owner"), 78}), 1u); // replacing still works
-    EXPECT_EQ(call(w32_remove_prop, {hwnd, str("owner")}), 78u);
-    EXPECT_EQ(call(w32_get_prop, {hwnd, str("p15")}), 15u); // moved into the freed place
-    EXPECT_EQ(call(w32_remove_prop, {hwnd, str("owner")}), 0u);
+        EXPECT_EQ(call(w32_set_prop, {hwnd, scratch.str("p" + std::to_string(i)), i}), 1u);
+    EXPECT_EQ(call(w32_set_prop, {hwnd, scratch.str("one too many"), 1}), 0u);
+    EXPECT_EQ(call(w32_set_prop, {hwnd, scratch.str("owner"), 78}), 1u); // replacing still works
+    EXPECT_EQ(call(w32_remove_prop, {hwnd, scratch.str("owner")}), 78u);
+    EXPECT_EQ(call(w32_get_prop, {hwnd, scratch.str("p15")}), 15u); // moved into the freed place
+    EXPECT_EQ(call(w32_remove_prop, {hwnd, scratch.str("owner")}), 0u);
 }
 
 TEST_F(Win32Window, ClassesAndWindowMessagesRunOut)
@@ -229,11 +218,11 @@ TEST_F(Win32Window, ClassesAndWindowMessagesRunOut)
     for (uint32_t i = 0; i < 32; i++)
         EXPECT_EQ(register_class("C" + std::to_string(i)), 0xC000 + i);
     EXPECT_EQ(register_class("C32"), 0u);
-    EXPECT_EQ(call(w32_register_window_message, {str("MSWHEEL_ROLLMSG")}), 0xC100u);
-    EXPECT_EQ(call(w32_register_window_message, {str("mswheel_rollmsg")}), 0xC100u);
+    EXPECT_EQ(call(w32_register_window_message, {scratch.str("MSWHEEL_ROLLMSG")}), 0xC100u);
+    EXPECT_EQ(call(w32_register_window_message, {scratch.str("mswheel_rollmsg")}), 0xC100u);
     for (uint32_t i = 1; i < 32; i++)
-        EXPECT_EQ(call(w32_register_window_message, {str("m" + std::to_string(i))}), 0xC100 + i);
-    EXPECT_EQ(call(w32_register_window_message, {str("m32")}), 0u);
+        EXPECT_EQ(call(w32_register_window_message, {scratch.str("m" + std::to_string(i))}), 0xC100 + i);
+    EXPECT_EQ(call(w32_register_window_message, {scratch.str("m32")}), 0u);
 }
 
 TEST_F(Win32Window, FocusMovesWithKillAndSetFocus)
@@ -260,7 +249,7 @@ TEST_F(Win32Window, GeometryFollowsParentsAndLongValues)
     uint32_t cls = register_class("KX5");
     uint32_t main = create(cls, 0, 0, 0, 100, 50, 640, 480);
     uint32_t child = create(cls, WS_CHILD, main, 9, 10, 5, 200, 100);
-    uint32_t pt = block(8);
+    uint32_t pt = scratch.alloc(8);
     g_wr32(pt, 115);
     g_wr32(pt + 4, 60);
     call(w32_screen_to_client, {child, pt});
@@ -268,7 +257,7 @@ TEST_F(Win32Window, GeometryFollowsParentsAndLongValues)
     EXPECT_EQ(g_rd32(pt + 4), 5u);
     call(w32_client_to_screen, {child, pt});
     EXPECT_EQ(g_rd32(pt), 115u);
-    uint32_t r = block(16);
+    uint32_t r = scratch.alloc(16);
     call(w32_get_window_rect, {child, r});
     EXPECT_EQ(g_rd32(r + 8), 210u);
     EXPECT_EQ(g_rd32(r + 12), 105u);
@@ -282,7 +271,7 @@ TEST_F(Win32Window, GeometryFollowsParentsAndLongValues)
     EXPECT_EQ(call(w32_enable_window, {child, 0}), 0u);
     EXPECT_EQ(call(w32_enable_window, {child, 1}), 1u);
 
-    uint32_t a = block(16), b = block(16), out = block(16);
+    uint32_t a = scratch.alloc(16), b = scratch.alloc(16), out = scratch.alloc(16);
     call(w32_set_rect, {a, 0, 0, 10, 10});
     call(w32_set_rect, {b, 10, 0, 20, 10});
     EXPECT_EQ(call(w32_intersect_rect, {out, a, b}), 0u);

@@ -1,0 +1,69 @@
+#include "kit/guest.h"
+
+#include "host/bind.h"
+#include "host/guest_mem.h"
+#include "host/win32_window.h"
+
+#include <gtest/gtest.h>
+
+namespace kit {
+
+uint32_t guest_scratch::alloc(size_t n)
+{
+    uint32_t a = next;
+    g_fill(a, 0, n);
+    next += uint32_t((n + gap + 15) & ~size_t(15));
+    return a;
+}
+
+uint32_t guest_scratch::bytes(const void* p, size_t n)
+{
+    uint32_t a = alloc(n);
+    if (n) // p may be null then
+        g_write(a, p, n);
+    return a;
+}
+
+uint32_t guest_scratch::str(const std::string& s)
+{
+    return bytes(s.c_str(), s.size() + 1);
+}
+
+uint32_t guest_scratch::word(uint32_t v)
+{
+    uint32_t a = alloc(4);
+    g_wr32(a, v);
+    return a;
+}
+
+uint32_t guest_scratch::words(std::initializer_list<uint32_t> v)
+{
+    uint32_t a = alloc(v.size() * 4), at = a;
+    for (uint32_t x : v) {
+        g_wr32(at, x);
+        at += 4;
+    }
+    return a;
+}
+
+std::string guest_scratch::text(uint32_t a) const
+{
+    std::string s(g_strnlen(a, 4096), '\0');
+    g_read(a, s.data(), s.size());
+    return s;
+}
+
+void open_game_window(uint32_t proc, uint64_t (*fn)(const uint32_t*, int))
+{
+    constexpr uint32_t WC = GUEST_HEAP_END - 0x2000, NAME = GUEST_HEAP_END - 0x3000;
+    rt_bind(proc, fn, "test_wndproc");
+    g_strput(NAME, "KX5", 4);
+    g_wr32(WC + 4, proc);
+    g_wr32(WC + 36, NAME);
+    const uint32_t wc[1] = {WC};
+    const uint32_t create[12] = {0, uint32_t(w32_register_class(wc, 1)), 0, 0, 0, 0, 640, 480, 0, 0, 0, 0};
+    ASSERT_EQ(w32_create_window_ex(create, 12), uint64_t(GAME_HWND));
+    ASSERT_NE(win32_sdl_window(), nullptr);
+}
+
+} // namespace kit
