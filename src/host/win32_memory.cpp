@@ -244,9 +244,9 @@ size_t w32_format(char* out, size_t capacity, const char* format, w32_next_word 
             continue;
         }
         const char* start = p++;
-        // The specification as the host formatter gets it: flags, then width
+        // The conversion as the host formatter gets it: flags, then width
         // and precision as numbers, each kept within the lengths the game's
-        // formatter allowed for its specification text.
+        // formatter allowed for its conversion text.
         std::string flags;
         size_t spec_len = 1;
         for (; *p && strchr("-+ #0", *p); p++)
@@ -303,13 +303,13 @@ size_t w32_format(char* out, size_t capacity, const char* format, w32_next_word 
             break;
         }
         p++;
-        std::string spec = "%" + flags;
+        std::string conv_text = "%" + flags;
         if (width >= 0)
-            spec += std::to_string(clamp_field(width));
+            conv_text += std::to_string(clamp_field(width));
         if (dot) {
-            spec += '.';
+            conv_text += '.';
             if (precision >= 0)
-                spec += std::to_string(clamp_field(precision));
+                conv_text += std::to_string(clamp_field(precision));
         }
         char buf[CONVERSION];
         int made = -1;
@@ -319,16 +319,16 @@ size_t w32_format(char* out, size_t capacity, const char* format, w32_next_word 
             continue;
         case 'd':
         case 'i':
-            made = snprintf(buf, sizeof buf, (spec + 'd').c_str(), int32_t(next(user)));
+            made = snprintf(buf, sizeof buf, (conv_text + 'd').c_str(), int32_t(next(user)));
             break;
         case 'u':
         case 'o':
         case 'x':
         case 'X':
-            made = snprintf(buf, sizeof buf, (spec + conv).c_str(), unsigned(next(user)));
+            made = snprintf(buf, sizeof buf, (conv_text + conv).c_str(), unsigned(next(user)));
             break;
         case 'c':
-            made = snprintf(buf, sizeof buf, (spec + 'c').c_str(), int(next(user) & 0xff));
+            made = snprintf(buf, sizeof buf, (conv_text + 'c').c_str(), int(next(user) & 0xff));
             break;
         case 'e':
         case 'E':
@@ -342,7 +342,7 @@ size_t w32_format(char* out, size_t capacity, const char* format, w32_next_word 
             uint64_t bits = hi << 32 | lo;
             double d;
             memcpy(&d, &bits, sizeof d);
-            made = snprintf(buf, sizeof buf, (spec + conv).c_str(), d);
+            made = snprintf(buf, sizeof buf, (conv_text + conv).c_str(), d);
             break;
         }
         case 's': {
@@ -352,7 +352,7 @@ size_t w32_format(char* out, size_t capacity, const char* format, w32_next_word 
                 g_strget(a, text, sizeof text);
             else
                 snprintf(text, sizeof text, "(null)");
-            made = snprintf(buf, sizeof buf, (spec + 's').c_str(), text);
+            made = snprintf(buf, sizeof buf, (conv_text + 's').c_str(), text);
             break;
         }
         case 'p':
