@@ -236,15 +236,18 @@ void gpu_edge_setup(gpu_edge& e, gpu_point a, gpu_point b)
         {1, 0, W, 1, 1, 0, 0},  {1, 0, W, -1, 1, 0, 0}, {1, 1, W, -1, 1, 0, 1}, {1, 1, W, 1, 1, 0, 1},
         {0, 0, 1, W, 0, 1, 0},  {0, 0, -1, W, 0, 1, 0}, {0, 1, -1, W, 0, 1, 1}, {0, 1, 1, W, 0, 1, 1},
     };
-    uint32_t dx = uint32_t(b.x) - uint32_t(a.x), dy = uint32_t(b.y) - uint32_t(a.y);
-    uint32_t adx = int32_t(dx) < 0 ? 0u - dx : dx, ady = int32_t(dy) < 0 ? 0u - dy : dy;
-    int octant = int((dx >> 15) & 1) + 2 * int((dy >> 15) & 1) + 4 * int(((adx - ady) >> 15) & 1);
+    // The signs and the steepness of the whole differences. Within +-32767
+    // sub-pixel units (1024 pixels) this is the game's test of bit 15; beyond
+    // it that test would turn a long edge round, so 64 bits are used instead.
+    const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+    const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    int octant = int(dx < 0) + 2 * int(dy < 0) + 4 * int(adx < ady);
     const int* row = OCT[octant];
     uint32_t slope;
     if (row[0])
-        slope = adx == 0 ? 0 : adx == ady ? 0xFFFF : (ady << 16) / adx;
+        slope = adx == 0 ? 0 : adx == ady ? 0xFFFF : uint32_t((ady << 16) / adx);
     else
-        slope = ady == 0 ? 0xFFFF : adx == ady ? 0 : (adx << 16) / ady;
+        slope = ady == 0 ? 0xFFFF : adx == ady ? 0 : uint32_t((adx << 16) / ady);
     e.octant = octant;
     e.slope = int32_t(slope);
     e.slope_tile = int32_t(slope << 8);
@@ -296,17 +299,18 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
         int64_t row_min = r.row_min, row_max = r.row_max;
         int32_t touched = r.touched;
         // The walk stays within rows y0..y1 and moves at most ncols columns
-        // from x0, one way: when all of those tiles, their flags and their
-        // rows lie inside, it runs without a check per tile.
+        // from x0, one way: when all of those rows and columns lie inside the
+        // grid and their flags inside the block, it runs without a check per
+        // tile.
         const bool shallow = cols_per_major == 1 && rows_per_major == 0 && minor_step == Grid::W &&
                              (major_step == 1 || major_step == -1);
         const bool steep = cols_per_major == 0 && rows_per_major == 1 && major_step == Grid::W &&
                            (minor_step == 1 || minor_step == -1);
         const int64_t col_step = shallow ? major_step : minor_step;
-        const int64_t lo = row * Grid::W + e.x0 - (col_step < 0 ? ncols : 0);
-        const int64_t hi = y1 * Grid::W + e.x0 + (col_step > 0 ? ncols : 0);
-        if ((shallow || steep) && row >= 0 && y1 < H && tile == row * Grid::W + e.x0 && lo >= 0 && hi <= Grid::TMAX && flags + lo >= 0 &&
-            flags + hi <= Grid::VP_BLOCK - 1) {
+        const int64_t col_lo = e.x0 - (col_step < 0 ? ncols : 0), col_hi = e.x0 + (col_step > 0 ? ncols : 0);
+        const int64_t lo = row * Grid::W + col_lo, hi = y1 * Grid::W + col_hi;
+        if ((shallow || steep) && row >= 0 && y1 < H && col_lo >= 0 && col_hi < Grid::W &&
+            tile == row * Grid::W + e.x0 && flags + lo >= 0 && flags + hi <= Grid::VP_BLOCK - 1) {
             const uint8_t* in = c.vp_block + flags;
             const uint64_t* masks = c.masks;
             gpu_tile* tiles = c.tiles;
@@ -352,14 +356,24 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
             r.row_max = std::min(r.row_max, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_BOTTOM));
             return;
         }
+        // Past the grid's sides a tile number would name a tile of the next
+        // or the previous row, so the walk keeps its column apart: tiles off
+        // the grid are never marked, and their row spans run on past the
+        // row's ends for the collection to cut at the viewport.
+        int64_t col = e.x0;
+        const int64_t x1 = e.x1;
+        const int64_t minor_cols = minor_step - int64_t(Grid::W) * cols_per_major;
+        const int64_t major_cols = major_step - int64_t(Grid::W) * rows_per_major;
         for (;;) {
             row_min = std::min(row_min, row);
             row_max = std::max(row_max, row);
-            if (tile >= 0 && tile <= Grid::TMAX && gpu_vp_rd8(c, flags + tile)) {
+            tile = row * Grid::W + col;
+            const bool row_in = row >= 0 && row < H;
+            if (row_in && col >= 0 && col < Grid::W && gpu_vp_rd8(c, flags + tile)) {
                 c.tiles[tile].cover &= c.masks[(key | uint32_t(err >> 19)) & 0x7FFF];
                 touched = 0xFF;
             }
-            if (row >= 0 && row < H) {
+            if (row_in) {
                 gpu_span& s = c.row_spans[row];
                 if (upward) {
                     if (s.left_seq != seq || tile < s.left) {
@@ -371,18 +385,18 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
                     s.right_seq = seq;
                 }
             }
-            if (tile == end_tile)
+            if (row == y1 && col == x1)
                 break;
             if (err > 0x1000000) {
                 err = wrap(int64_t(err) - 0x1000000);
                 row += cols_per_major;
                 steps += rows_per_major;
-                tile += minor_step;
+                col += minor_cols;
             } else {
                 err = wrap(int64_t(err) + slope_tile);
                 row += rows_per_major;
                 steps += cols_per_major;
-                tile += major_step;
+                col += major_cols;
             }
             if (row > y1 || steps > ncols)
                 break;
@@ -396,7 +410,7 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
 }
 
 template <class Grid>
-void gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
+bool gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
 {
     for (int k = 1; k <= n; k++)
         gpu_edge_setup<Grid>(c.edges[k], p[k - 1], p[k % n]);
@@ -407,9 +421,10 @@ void gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
     for (int k = 0; k < n; k++)
         twice_area += __int128(p[k].x) * p[(k + 1) % n].y - __int128(p[(k + 1) % n].x) * p[k].y;
     if (twice_area < 0)
-        return;
+        return false;
     for (int k = 1; k <= n; k++)
         gpu_edge_walk(c, c.edges[k]);
+    return true;
 }
 
 #define GPU_GRID_INSTANCES(Grid)                                                                        \
@@ -422,7 +437,7 @@ void gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
     template void gpu_frame_begin(gpu_context<Grid>&);                                                  \
     template void gpu_edge_setup<Grid>(gpu_edge&, gpu_point, gpu_point);                                \
     template void gpu_edge_walk(gpu_context<Grid>&, const gpu_edge&);                                   \
-    template void gpu_walk_outline(gpu_context<Grid>&, const gpu_point*, int);
+    template bool gpu_walk_outline(gpu_context<Grid>&, const gpu_point*, int);
 
 GPU_GRID_INSTANCES(gpu_grid_native)
 GPU_GRID_INSTANCES(gpu_grid_large)

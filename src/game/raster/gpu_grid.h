@@ -132,6 +132,7 @@ void gpu_edge_setup(gpu_edge& e, gpu_point a, gpu_point b);
 template <class Grid>
 void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e);
 // Sets up the closed outline of n points as edges 1..n of the context and
-// walks them, unless the outline runs counter-clockwise on the screen.
+// walks them, unless the outline runs counter-clockwise on the screen;
+// returns whether it walked them.
 template <class Grid>
-void gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n);
+bool gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n);

@@ -72,10 +72,12 @@ int32_t gpu_dispatch(gpu_context<Grid>& c, const uint8_t* p)
         }
         r.row_min = 1000;
         r.row_max = 0;
-        gpu_walk_outline(c, pts, n);
+        const bool walked = gpu_walk_outline(c, pts, n);
         r.colour_rgb = uint32_t(p[PK_RED]) << 16 | uint32_t(p[PK_RED + 1]) << 8 | p[PK_RED + 2];
         set_flat_colour(c, gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb));
-        if (r.touched)
+        // Collected even when no edge marked a tile of the viewport: edges that
+        // all pass outside it may still hold its rows between them.
+        if (walked)
             gpu_flat_collect(c);
         break;
     }
@@ -92,8 +94,7 @@ int32_t gpu_dispatch(gpu_context<Grid>& c, const uint8_t* p)
         gpu_point pts[PK_POLY_MAX];
         for (int k = 0; k < n; k++)
             pts[k] = spoint(p, PK_POINTS + 8 * k);
-        gpu_walk_outline(c, pts, n);
-        if (r.touched)
+        if (gpu_walk_outline(c, pts, n)) // collected as the flat kinds above
             gpu_flat_collect(c);
         break;
     }

@@ -31,9 +31,9 @@ struct golden_case {
 TEST_F(RasterGolden, MixedFramesDrawTheirPinnedPictures)
 {
     const golden_case cases[] = {
-        {"whole surface", 7, 2, 0, 0x92ca9b4abdf4ff5eull},
-        {"smaller viewport", 11, 0, 0, 0x442901c58012ae93ull},
-        {"unaligned surface", 13, 2, 2, 0x8b5c289c59e851e9ull},
+        {"whole surface", 7, 2, 0, 0x249512811fad75b6ull},
+        {"smaller viewport", 11, 0, 0, 0x5ccec68a20005da9ull},
+        {"unaligned surface", 13, 2, 2, 0x99d822f7202e6b41ull},
     };
     for (const golden_case& k : cases) {
         g_fill(SURFACE - 320 * PITCH, 0, size_t(PITCH) * SH + 640 * PITCH);

@@ -37,6 +37,9 @@ TEST(RasterEdges, SetUpByDirection)
         {{512, 3712}, {512, 512}, 6, 0, 1},       // vertical, upwards: swapped
         {{0, 0}, {1600, 800}, 0, 0x8000, 0},
         {{0, 0}, {-800, 1600}, 5, 0x8000, 0},
+        {{512, 512}, {40512, 512}, 0, 0, 0},         // 1250 pixels: bit 15 of the difference is set
+        {{0, 0}, {-50000, -20000}, 3, 0x6666, 1},    // far up-left: the signs, not bit 15
+        {{0, 0}, {300000, 4000000}, 4, 0x1333, 0},   // 32-bit points: the slope in 64 bits
     };
     for (const edge_case& c : cases) {
         gpu_edge e{};

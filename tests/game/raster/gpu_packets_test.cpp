@@ -4,6 +4,7 @@
 #include "game/raster/gpu_grid.h"
 #include "raster_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -227,6 +228,120 @@ TEST_F(RasterPackets, NothingIsDrawnOutsideTheSurface)
               0);
     for (uint32_t i = 0; i < PITCH * 16; i++)
         ASSERT_EQ(g_rd8(SURFACE + PITCH * SH + i), 0) << i;
+}
+
+struct off_screen_case {
+    const char* what;
+    bytes packet;
+    std::vector<pt> outline; // clockwise on the screen, in pixels
+};
+
+off_screen_case tri(const char* what, pt a, pt b, pt c)
+{
+    return {what, flat(0x20, RED24, {a, b, c}), {a, b, c}};
+}
+
+// A quad strip: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
+off_screen_case quad(const char* what, pt p0, pt p1, pt p2, pt p3)
+{
+    return {what, flat(0x28, RED24, {p0, p1, p2, p3}), {p0, p1, p3, p2}};
+}
+
+off_screen_case big_rect(const char* what, int x0, int y0, int x1, int y1)
+{
+    return quad(what, {x0, y0}, {x1, y0}, {x0, y1}, {x1, y1});
+}
+
+// The pixel centres x + 0.5 of row y that lie more than `margin` pixels inside
+// every edge of a convex clockwise outline, measured along each edge's minor
+// axis: lo < x + 0.5 < hi.
+struct centre_range {
+    double lo, hi;
+    bool holds(int x) const { return lo < x + 0.5 && x + 0.5 < hi; }
+};
+
+centre_range centres_inside(const std::vector<pt>& outline, int y, double margin)
+{
+    centre_range r{-1e300, 1e300};
+    for (size_t k = 0; k < outline.size(); k++) {
+        const pt a = outline[k], b = outline[(k + 1) % outline.size()];
+        const double ex = double(b.x) - a.x, ey = double(b.y) - a.y;
+        // The distance (ex (y + 0.5 - a.y) - ey (x + 0.5 - a.x)) / max(|ex|, |ey|) > margin.
+        const double c = ex * (y + 0.5 - a.y) - margin * std::max(std::abs(ex), std::abs(ey));
+        if (ey > 0)
+            r.hi = std::min(r.hi, a.x + c / ey);
+        else if (ey < 0)
+            r.lo = std::max(r.lo, a.x + c / ey);
+        else if (c <= 0)
+            r = {1e300, -1e300};
+    }
+    return r;
+}
+
+// Packets reaching past the surface, a little or far (beyond the grid's
+// border, past 1024 pixels across, or with 32-bit points), draw exactly their
+// part inside the selected viewport and leave every other pixel open for the
+// packets after them.
+TEST_F(RasterPackets, ShapesPastTheSurfaceDrawOnlyTheirPartInside)
+{
+    const off_screen_case cases[] = {
+        tri("past the left", {-200, 100}, {150, 50}, {100, 300}),
+        tri("past the right", {500, 60}, {840, 200}, {562, 403}),
+        tri("past the top", {200, -200}, {400, 150}, {150, 100}),
+        tri("past the bottom", {300, 300}, {500, 680}, {100, 600}),
+        tri("past the top and left", {-200, -200}, {840, -200}, {-200, 680}),
+        tri("past the right and bottom", {840, -200}, {840, 680}, {-200, 680}),
+        tri("wholly left of the surface", {-300, 100}, {-100, 150}, {-250, 300}),
+        tri("wholly below the surface", {100, 700}, {300, 720}, {150, 900}),
+        tri("far past three sides", {-3000, -3000}, {5000, 200}, {-3000, 4000}),
+        big_rect("past the left and bottom", -200, 400, 100, 680),
+        big_rect("a band across the whole width", -200, 200, 840, 210),
+        big_rect("over the whole surface", -200, -200, 840, 680),
+        quad("slanted, past the top and left", {-150, 20}, {300, -100}, {-50, 400}, {700, 300}),
+        {"32-bit points far away, crossing the surface",
+         poly(RED, 3, {{-24680, -19760}, {25320, -19760}, {-24680, 20240}}),
+         {{-24680, -19760}, {25320, -19760}, {-24680, 20240}}},
+    };
+    struct view {
+        int index, x0, y0, x1, y1; // the pixels it covers, whole tiles
+    };
+    const view views[] = {{2, 0, 0, SW, SH}, {0, 64, 40, 576, 440}};
+    call(A_VP_SETUP, {0, SW, SH, 64, 575, 40, 439});
+    constexpr uint32_t margin = 16 * PITCH;
+    for (const view& v : views)
+        for (const off_screen_case& k : cases) {
+            g_fill(SURFACE - margin, 0, size_t(PITCH) * SH + 2 * margin);
+            call(A_VP_SELECT, {2});
+            call(A_FRAME_BEGIN);
+            call(A_VP_SELECT, {uint32_t(v.index)});
+            draw(k.packet);
+            draw(rect(GREEN24, 0, 0, SW, SH)); // takes every pixel left open
+            const std::vector<uint8_t> s = surface_copy();
+            int bad = 0;
+            for (int y = 0; y < SH; y++) {
+                // Closer to an edge than the masks' precision, either colour is
+                // right. Centres beside edges through whole pixels at 0, 45 or
+                // 90 degrees lie half a pixel away: those are exact.
+                const centre_range inside = centres_inside(k.outline, y, 0.45);
+                const centre_range near = centres_inside(k.outline, y, -0.45);
+                for (int x = 0; x < SW; x++) {
+                    const uint16_t c = uint16_t(s[size_t(y) * PITCH + 2 * x] | s[size_t(y) * PITCH + 2 * x + 1] << 8);
+                    const bool ok = !in_rect(x, y, v.x0, v.y0, v.x1, v.y1) ? c == 0
+                                    : inside.holds(x)                      ? c == RED
+                                    : !near.holds(x)                       ? c == GREEN
+                                                                           : c == RED || c == GREEN;
+                    if (!ok && ++bad <= 3)
+                        ADD_FAILURE() << k.what << ", viewport " << v.index << ": pixel (" << x << ", " << y
+                                      << ") is 0x" << std::hex << c;
+                }
+            }
+            EXPECT_EQ(bad, 0) << k.what << ", viewport " << v.index;
+            std::vector<uint8_t> before(margin), after(margin);
+            g_read(SURFACE - margin, before.data(), margin);
+            g_read(SURFACE + PITCH * SH, after.data(), margin);
+            EXPECT_EQ(std::count(before.begin(), before.end(), 0), margin) << k.what << ": before the surface";
+            EXPECT_EQ(std::count(after.begin(), after.end(), 0), margin) << k.what << ": after the surface";
+        }
 }
 
 TEST(RasterColours, ConvertToTheTargetFormat)
