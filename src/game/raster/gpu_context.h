@@ -115,6 +115,13 @@ struct gpu_context {
     uint64_t mem_size;
     gpu3d_state<Grid>* state3d;
     gpu_lights* lights;
+    // Every tile the edge walks marked since the last collection, which
+    // clears them all: a walk can step past its end tile out of the row
+    // spans the collection visits. An edge marks a staircase of at most
+    // W + H - 1 tiles; a count past MARK_MAX means the list overflowed.
+    static constexpr int MARK_MAX = 8 * (Grid::W + Grid::H);
+    uint32_t marked[MARK_MAX];
+    int32_t marked_count;
 
     uint8_t* guest_regs_copy() { return vp_block + 3 * Grid::VP_SIZE; }
 };

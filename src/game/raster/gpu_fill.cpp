@@ -108,6 +108,22 @@ void reset_cover(gpu_context<Grid>& c, int64_t from, int64_t to)
         c.tiles[t].cover = ~uint64_t(0);
 }
 
+// Clears the marks the rows above did not reach, so that no later packet
+// finds a tile's coverage already cut.
+template <class Grid>
+void clear_marks(gpu_context<Grid>& c)
+{
+    const int32_t n = c.marked_count;
+    if (n > gpu_context<Grid>::MARK_MAX) {
+        reset_cover(c, 0, Grid::TMAX);
+    } else {
+        for (int32_t i = 0; i < n; i++)
+            if (c.marked[i] <= uint32_t(Grid::TMAX))
+                c.tiles[c.marked[i]].cover = ~uint64_t(0);
+    }
+    c.marked_count = 0;
+}
+
 template <class Grid, bool Raw>
 void line(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
@@ -208,9 +224,10 @@ void gpu_flat_collect(gpu_context<Grid>& c)
             r.fill_count = count;
             continue;
         }
-        // A row touched on one side only draws nothing.
-        reset_cover(c, int64_t(left_excl) + 1, int64_t(right_excl) - 1);
+        // A row touched on one side only draws nothing; its marks are
+        // cleared from the list below.
     }
+    clear_marks(c);
     gpu_flat_fill(c);
 }
 

@@ -82,6 +82,17 @@ void vp_fill(gpu_context<Grid>& c, uint32_t index, int32_t surf_w, int32_t surf_
             in[r * W + col] = r >= row_top && r <= row_bottom && col >= col_left && col <= col_right;
 }
 
+// Adds a marked tile to the context's list; past its end only the count
+// moves on, so the collection knows to clear the whole grid instead.
+template <class Grid>
+inline int32_t note_mark(uint32_t* marked, int32_t n, int64_t tile)
+{
+    constexpr int32_t MAX = gpu_context<Grid>::MARK_MAX;
+    if (n < MAX)
+        marked[n] = uint32_t(tile);
+    return n + (n <= MAX);
+}
+
 } // namespace
 
 void gpu_build_masks(uint64_t* masks)
@@ -141,6 +152,7 @@ void gpu_init(gpu_context<Grid>& c, int flag, gpu_rand_fn rand, void* user)
     }
     for (int r = 0; r < Grid::H; r++)
         c.row_base[r] = r * W;
+    c.marked_count = 0;
     c.regs.vp_off = Grid::VP_SIZE; // viewport 1; the other selection registers stay
 }
 
@@ -298,6 +310,8 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
         int32_t err = e.error;
         int64_t row_min = r.row_min, row_max = r.row_max;
         int32_t touched = r.touched;
+        uint32_t* const marked = c.marked;
+        int32_t nmarked = c.marked_count;
         // The walk stays within rows y0..y1 and moves at most ncols columns
         // from x0, one way: when all of those rows and columns lie inside the
         // grid and their flags inside the block, it runs without a check per
@@ -320,6 +334,7 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
                 if (in[tile]) {
                     tiles[tile].cover &= masks[(key | uint32_t(err >> 19)) & 0x7FFF];
                     touched = 0xFF;
+                    nmarked = note_mark<Grid>(marked, nmarked, tile);
                 }
                 gpu_span& s = spans[row];
                 if (upward) {
@@ -352,6 +367,7 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
             r.row_min = int32_t(row_min);
             r.row_max = int32_t(std::max(row_max, row));
             r.touched = touched;
+            c.marked_count = nmarked;
             r.row_min = std::max(r.row_min, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_TOP));
             r.row_max = std::min(r.row_max, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_BOTTOM));
             return;
@@ -372,6 +388,7 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
             if (row_in && col >= 0 && col < Grid::W && gpu_vp_rd8(c, flags + tile)) {
                 c.tiles[tile].cover &= c.masks[(key | uint32_t(err >> 19)) & 0x7FFF];
                 touched = 0xFF;
+                nmarked = note_mark<Grid>(marked, nmarked, tile);
             }
             if (row_in) {
                 gpu_span& s = c.row_spans[row];
@@ -404,6 +421,7 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
         r.row_min = int32_t(row_min);
         r.row_max = int32_t(row_max);
         r.touched = touched;
+        c.marked_count = nmarked;
     }
     r.row_min = std::max(r.row_min, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_TOP));
     r.row_max = std::min(r.row_max, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_BOTTOM));

@@ -33,7 +33,7 @@ TEST_F(RasterGolden, MixedFramesDrawTheirPinnedPictures)
     const golden_case cases[] = {
         {"whole surface", 7, 2, 0, 0x249512811fad75b6ull},
         {"smaller viewport", 11, 0, 0, 0x5ccec68a20005da9ull},
-        {"unaligned surface", 13, 2, 2, 0x99d822f7202e6b41ull},
+        {"unaligned surface", 13, 2, 2, 0xec69e9d5b1b6adceull},
     };
     for (const golden_case& k : cases) {
         g_fill(SURFACE - 320 * PITCH, 0, size_t(PITCH) * SH + 640 * PITCH);

@@ -67,6 +67,29 @@ TEST_F(RasterGrid, EdgeOfOnePointMarksOneTile)
     EXPECT_EQ(G.regs.touched, 0xFF);
 }
 
+// The collection clears every tile the walks marked, also outside the rows
+// it visits, and also when more were marked than its list holds.
+TEST_F(RasterGrid, CollectionClearsEveryMarkEvenPastItsList)
+{
+    G.regs.prim_seq++;
+    G.regs.touched = 0;
+    G.regs.fill_count = 0;
+    gpu_edge e{};
+    gpu_edge_setup<gpu_grid_native>(e, gpu_subpixel(0, 0), gpu_subpixel(470, 470));
+    for (int walks : {1, 20}) {
+        for (int k = 0; k < walks; k++)
+            gpu_edge_walk(G, e);
+        ASSERT_EQ(G.marked_count > gpu_native::MARK_MAX, walks == 20);
+        // No rows to visit: only the list of marks can clear them.
+        G.regs.row_min = 1000;
+        G.regs.row_max = 0;
+        gpu_flat_collect(G);
+        for (const gpu_tile& t : G.tiles)
+            ASSERT_EQ(t.cover, ~uint64_t(0)) << walks;
+        EXPECT_EQ(G.marked_count, 0);
+    }
+}
+
 TEST_F(RasterGrid, SlopeOfTheBoundAdapter)
 {
     struct {

@@ -101,6 +101,16 @@ TEST_F(RasterPackets, NearerPacketDrawnFirstKeepsTheOverlap)
               0);
 }
 
+// A vertex on a tile corner ends two sloped edges in the same tile: the
+// coverage they leave there is spent by the triangle's own fill, so the
+// full-screen rectangle after it still reaches every pixel it leaves open.
+TEST_F(RasterPackets, OutlineEndingOnATileCornerLeavesNoCoverageBehind)
+{
+    draw(flat(0x20, RED24, {{500, 60}, {840, 200}, {560, 400}}));
+    draw(rect(BLUE24, 0, 0, SW, SH));
+    EXPECT_EQ(mismatches([](int x, int y) { return px(x, y) == RED ? RED : BLUE; }), 0);
+}
+
 TEST_F(RasterPackets, FlatPolygonTakesAtMostEightVerticesAndItsOwnColourWord)
 {
     // Twelve claimed, eight given: a rectangle traced through eight points.
