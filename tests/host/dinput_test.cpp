@@ -73,8 +73,7 @@ struct DInput : testing::Test {
         ASSERT_EQ(rt_mem_reserve(), 0);
         kit::pe_builder pe = kit::game_image();
         pe.imports("DINPUT.dll", DI_CREATE_SLOT, {{"DirectInputCreateA"}});
-        std::vector<uint8_t> image = pe.build();
-        ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
+        ASSERT_EQ(pe.load(), 0);
         settings_int("debug.shot_frame", 0); // the first read writes the settings file, and says so
         rt_binds_clear();
         rt_bind_host_dx_com();

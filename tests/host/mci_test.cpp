@@ -77,8 +77,7 @@ struct Mci : testing::Test {
         kit::pe_builder pe = kit::game_image();
         pe.imports("WINMM.dll", ERROR_SLOT, {{"mciGetErrorStringA"}, {"mciSendCommandA"}, {"mciSendStringA"}});
         pe.imports("USER32.dll", GET_WINDOW_LONG_SLOT, {{"GetWindowLongA"}});
-        std::vector<uint8_t> image = pe.build();
-        ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
+        ASSERT_EQ(pe.load(), 0);
         rt_binds_clear();
         rt_bind_host_snd_mci();
         rt_bind(GET_WINDOW_LONG_SLOT, get_window_long, "GetWindowLongA");

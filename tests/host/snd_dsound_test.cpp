@@ -40,8 +40,7 @@ struct Snd : testing::Test {
         ASSERT_EQ(rt_mem_reserve(), 0);
         kit::pe_builder pe = kit::game_image();
         pe.imports("DSOUND.dll", CREATE_SLOT, {{"DirectSoundCreate"}});
-        std::vector<uint8_t> image = pe.build();
-        ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
+        ASSERT_EQ(pe.load(), 0);
         rt_binds_clear();
         rt_bind_host_dx_com();
         rt_bind_host_snd_dsound();

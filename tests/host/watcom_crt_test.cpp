@@ -292,8 +292,7 @@ struct WatcomCrtApp : WatcomCrt {
                    {{"GetCommandLineA"}, {"lstrlenA"}, {"LoadLibraryA"}, {"FreeLibrary"}});
         pe.imports("USER32.dll", 0xc90100, {{"GetSystemMetrics"}, {"GetDC"}, {"ReleaseDC"}});
         pe.imports("GDI32.dll", 0xc90200, {{"GetDeviceCaps"}});
-        std::vector<uint8_t> image = pe.build();
-        ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
+        ASSERT_EQ(pe.load(), 0);
         rt_bind_import("GetCommandLineA", get_command_line);
         rt_bind_import("lstrlenA", lstrlen);
         rt_bind_import("LoadLibraryA", load_library);

@@ -135,8 +135,7 @@ TEST_F(WatcomEh, LibrarySlotObjectsAndTheVariable)
 {
     kit::pe_builder pe = kit::game_image();
     pe.imports("KERNEL32.dll", 0xc90000, {{"FreeLibrary"}});
-    std::vector<uint8_t> image = pe.build();
-    ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
+    ASSERT_EQ(pe.load(), 0);
     rt_bind_import("FreeLibrary", free_library);
     g_wr32(SCRATCH, 0x1040);
     EXPECT_EQ(call(e_slot_dtor, {SCRATCH}), SCRATCH);

@@ -469,8 +469,7 @@ struct GdiBitmap : Gdi {
         res.add(2, 101, 1033, data);
         res.add(2, "LOGO", 1033, data);
         res.add_to(pe, 0x4f0000);
-        std::vector<uint8_t> image = pe.build();
-        ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
+        ASSERT_EQ(pe.load(), 0);
     }
 };
 

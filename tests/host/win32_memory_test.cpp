@@ -38,8 +38,7 @@ struct Win32Memory : testing::Test {
 
     void load(const kit::pe_builder& pe)
     {
-        std::vector<uint8_t> image = pe.build();
-        ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
+        ASSERT_EQ(pe.load(), 0);
     }
 };
 

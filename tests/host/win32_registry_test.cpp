@@ -353,8 +353,7 @@ TEST_F(Win32Registry, TheGameReachesItThroughItsImports)
 {
     kit::pe_builder pe = kit::game_image();
     pe.imports("ADVAPI32.dll", 0xc90000, {{"RegCreateKeyExA"}, {"RegQueryValueExA"}, {"RegCloseKey"}});
-    std::vector<uint8_t> image = pe.build();
-    ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
+    ASSERT_EQ(pe.load(), 0);
     rt_binds_clear();
     rt_bind_win32_reg();
     uint32_t out = scratch.word(0), type = scratch.word(0), data = scratch.word(0), size = scratch.word(4);

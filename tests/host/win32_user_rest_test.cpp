@@ -56,8 +56,7 @@ struct UserRest : testing::Test {
         res.add(6, 4, 1033, cut);
         res.add_to(pe, 0x4f0000);
         pe.imports("USER32.dll", USER32_SLOTS, {{"MessageBoxA"}, {"LoadStringA"}});
-        std::vector<uint8_t> image = pe.build();
-        ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
+        ASSERT_EQ(pe.load(), 0);
         g_strput(TEXT, "Quit the game?", 64);
         g_strput(CAPTION, "Vorrhal", 64);
         settings_int("debug.msgbox", 0); // the settings file is written before any capture

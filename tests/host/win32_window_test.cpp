@@ -63,8 +63,7 @@ struct Win32Window : testing::Test {
         ASSERT_EQ(rt_mem_reserve(), 0);
         kit::pe_builder pe = kit::game_image();
         pe.imports("USER32.dll", USER32_SLOTS, {{"DefWindowProcA"}, {"SendMessageA"}});
-        std::vector<uint8_t> image = pe.build();
-        ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
+        ASSERT_EQ(pe.load(), 0);
         rt_bind_win32_user();
         rt_bind(PROC, test_proc, "test_wndproc");
     }

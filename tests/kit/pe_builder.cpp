@@ -1,5 +1,7 @@
 #include "kit/pe_builder.h"
 
+#include "host/loader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -264,6 +266,12 @@ std::vector<uint8_t> pe_builder::build() const
         std::copy(s.raw.begin(), s.raw.end(), b.begin() + raw_at[i]);
     }
     return b;
+}
+
+int pe_builder::load() const
+{
+    std::vector<uint8_t> image = build();
+    return rt_load_image(image.data(), image.size(), "KX5.EXE");
 }
 
 bool pe_builder::write(const std::string& path) const

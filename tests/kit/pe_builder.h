@@ -65,6 +65,9 @@ struct pe_builder {
 
     std::vector<uint8_t> build() const;
     bool write(const std::string& path) const;
+    // Maps the built image into the reserved guest memory as start-up does,
+    // recording its imports; 0, or -1 when the loader refuses it.
+    int load() const;
 
     // Inputs of the build, open for tests that need an unusual image.
     uint32_t base = 0x400000;

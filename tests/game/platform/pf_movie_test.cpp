@@ -42,8 +42,7 @@ struct MovieInit : testing::Test {
         const std::string check = "open avivideo";
         pe.poke(PF_MOVIE_CHECK_TEXT, std::vector<uint8_t>(check.begin(), check.end() + 1));
         pe.poke32(PF_MOVIE_AVAILABLE, 7);
-        std::vector<uint8_t> image = pe.build();
-        ASSERT_EQ(rt_load_image(image.data(), image.size(), "KX5.EXE"), 0);
+        ASSERT_EQ(pe.load(), 0);
         rt_binds_clear();
         rt_bind_gen_t();
     }
