@@ -9,7 +9,7 @@
 #include <string>
 
 namespace {
-volatile int sink;
+volatile unsigned sink;
 }
 
 // The store's own load reads the empty /dev/null, and its folder cannot be
@@ -34,10 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fclose(in);
     const char* scale = settings_str("display.scale", "2");
     const char* dotted = settings_str(".x", "");
-    int sum = int(scale[0]) + int(dotted[0]);
-    sum += settings_int("net.port", 27420) + settings_bool("audio.sound", 1);
-    sum += qol_display_wide_width(640, 480) + qol_display_scale() + qol_effects_gain() + qol_music_gain();
-    sum += int(qol_display_aspect() * 1000);
+    // Unsigned: a port of INT_MAX is a fine answer, and the sum only keeps
+    // the calls from being optimised away.
+    unsigned sum = unsigned(scale[0]) + unsigned(dotted[0]);
+    sum += unsigned(settings_int("net.port", 27420)) + unsigned(settings_bool("audio.sound", 1));
+    sum += unsigned(qol_display_wide_width(640, 480)) + unsigned(qol_display_scale());
+    sum += unsigned(qol_effects_gain()) + unsigned(qol_music_gain());
+    sum += unsigned(qol_display_aspect() * 1000);
     sink = sum;
     return 0;
 }
