@@ -96,6 +96,7 @@ template <class Grid>
 struct gpu_context {
     gpu_edge edges[9]; // 0 is scratch; 1..8 the edges of the current polygon
     alignas(64) gpu_tile tiles[Grid::TILES];
+    gpu_tile3d tiles3d[Grid::TILES];
     uint32_t fill_list[Grid::TILES];
     gpu_span row_spans[Grid::H];
     uint64_t masks[GPU_MASKS];
@@ -103,6 +104,10 @@ struct gpu_context {
     // The three viewport records, laid out as the guest's tables at
     // GPU_VIEWPORTS, then the 256 guest register bytes last copied in.
     uint8_t vp_block[Grid::VP_BLOCK];
+    // Per viewport record, 1 when its row bounds keep every grid row's span
+    // inside that row (set by the viewport set-up), so that no collection
+    // visits a tile twice.
+    uint8_t vp_rows_own[3];
     uint8_t noise[1024];
     uint32_t noise_spare[128];
     gpu_regs regs;
@@ -120,7 +125,9 @@ struct gpu_context {
     // spans the collection visits. An edge marks a staircase of at most
     // W + H - 1 tiles; a count past MARK_MAX means the list overflowed.
     static constexpr int MARK_MAX = 8 * (Grid::W + Grid::H);
-    uint32_t marked[MARK_MAX];
+    // Two spare entries take the stores made at and past the end, so that a
+    // mark is stored without a test.
+    uint32_t marked[MARK_MAX + 2];
     int32_t marked_count;
 
     uint8_t* guest_regs_copy() { return vp_block + 3 * Grid::VP_SIZE; }

@@ -190,6 +190,128 @@ void line(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     }
 }
 
+// The flat colour as the fill stores it: the two 32-bit words, the eight
+// bytes of four pixels, and whether every 16-bit lane holds the same colour.
+struct flat_colour {
+    uint32_t lo, hi;
+    uint64_t colour;
+    bool uniform; // one 16-bit colour in every lane
+};
+
+flat_colour flat_colour_of(const gpu_regs& r)
+{
+    const uint32_t lo = r.pattern_mode ? uint32_t(r.fill_word) : r.fill_pair;
+    const uint32_t hi = r.pattern_mode ? uint32_t(r.fill_word >> 32) : r.fill_pair;
+    return {lo, hi, uint64_t(lo) | uint64_t(hi) << 32, lo == hi && (lo >> 16) == (lo & 0xFFFF)};
+}
+
+put_tile_fn best_put_tile()
+{
+    static const put_tile_fn put = pick_put_tile();
+    return put;
+}
+
+// One tile's drawn pixels from offset o. With one colour in every lane,
+// which store writes a pixel does not matter: a tile is written as runs of
+// its rows.
+void fill_tile(const target_view& out, int64_t o, int64_t rb, uint64_t draw, const flat_colour& k,
+               put_tile_fn put)
+{
+    if (k.uniform && out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16)) {
+        put(out.p + o, rb, draw, k.colour);
+        return;
+    }
+    const uint16_t pixel = uint16_t(k.lo);
+    const uint32_t row16[4] = {k.lo, k.hi, k.lo, k.hi};
+    for (int h = 0; h < 2; h++) {
+        const uint32_t m = uint32_t(draw >> (32 * h));
+        if (m == 0) {
+            o += 4 * rb;
+            continue;
+        }
+        const bool fits = out.fits(std::min(o, o + 3 * rb), std::abs(3 * rb) + 16);
+        if (m == 0xFFFFFFFFu && fits) {
+            for (int k4 = 0; k4 < 4; k4++, o += rb)
+                memcpy(out.p + o, row16, 16);
+            continue;
+        }
+        for (int k4 = 0; k4 < 4; k4++, o += rb) {
+            const uint32_t bits = m >> (8 * k4) & 0xFF;
+            if (bits == 0)
+                continue;
+            for (int pair = 0; pair < 4; pair++) {
+                const int64_t at = o + 4 * pair;
+                switch (bits >> (2 * pair) & 3) {
+                case 3: out.put32(at, k.lo); break;
+                case 1: out.put16(at, pixel); break;
+                case 2: out.put16(at + 2, pixel); break;
+                default: break;
+                }
+            }
+        }
+    }
+}
+
+// Whole tiles side by side, from offset o: when the stretch fits, each of
+// its rows is written at once, else tile by tile.
+void fill_run(const target_view& out, int64_t o, int64_t rb, int run, const flat_colour& k, put_tile_fn put)
+{
+    if (out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16 * int64_t(run))) {
+        // Locals, so that the stores cannot be taken to change them.
+        uint8_t* const p = out.p;
+        const uint64_t colour = k.colour;
+        for (int r = 0; r < 8; r++, o += rb)
+            for (int w = 0; w < 2 * run; w++)
+                memcpy(p + o + 8 * w, &colour, 8);
+        return;
+    }
+    for (int w = 0; w < run; w++)
+        fill_tile(out, o + 16 * w, rb, ~uint64_t(0), k, put);
+}
+
+// The collection of one row's tiles from..to that also writes their pixels,
+// for a primitive of one colour whose rows each hold their own tiles: every
+// tile is listed once, no draw mask changes after it is taken, and the order
+// of stores of one colour does not matter.
+template <class Grid>
+int32_t collect_row_direct(gpu_context<Grid>& c, int64_t from, int64_t to, int32_t count, const target_view& out,
+                           int64_t rb, const flat_colour& k, put_tile_fn put)
+{
+    int64_t run_o = 0, run_t = 0;
+    int run = 0;
+    for (int64_t t = from; t <= to; t++) {
+        gpu_tile& tile = c.tiles[t];
+        const uint64_t cover = tile.cover, d = tile.open & cover;
+        tile.draw = d;
+        tile.open &= ~cover;
+        tile.cover = ~uint64_t(0);
+        if (!d || uint32_t(count) >= uint32_t(Grid::TILES))
+            continue;
+        c.fill_list[count++] = uint32_t(t);
+        if (!tile.placed)
+            continue;
+        const int64_t o = tile.offset;
+        if (d != ~uint64_t(0)) {
+            if (out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16))
+                put(out.p + o, rb, d, k.colour);
+            else
+                fill_tile(out, o, rb, d, k, put);
+        } else if (run && t == run_t + 1 && o == run_o + 16 * run) {
+            run++;
+            run_t = t;
+        } else {
+            if (run)
+                fill_run(out, run_o, rb, run, k, put);
+            run = 1;
+            run_o = o;
+            run_t = t;
+        }
+    }
+    if (run)
+        fill_run(out, run_o, rb, run, k, put);
+    return count;
+}
+
 } // namespace
 
 template <class Grid>
@@ -203,6 +325,14 @@ void gpu_flat_collect(gpu_context<Grid>& c)
     const int64_t lo = std::min<int64_t>(0, (-v - 72) / 16 - 1);
     const int64_t hi = std::max<int64_t>(Grid::H - 1, (Grid::VP_BLOCK - 4 - v - VP_ROW_BOUNDS) / 16 + 1);
     const int64_t row_end = std::min<int64_t>(r.row_max, hi);
+    // The pixels are written as the tiles are taken when the list starts
+    // empty, the colour is one and the selected record's rows hold their own
+    // tiles; the result is that of the fill after the collection.
+    const target_view out{c.target, c.target ? c.target_room : 0};
+    const flat_colour k = flat_colour_of(r);
+    const bool direct = out.room != 0 && k.uniform && r.fill_count == 0 && v >= 0 && v % Grid::VP_SIZE == 0 &&
+                        v / Grid::VP_SIZE <= 2 && c.vp_rows_own[v / Grid::VP_SIZE];
+    const put_tile_fn put = best_put_tile();
     for (int64_t row = std::max<int64_t>(r.row_min, lo); row <= row_end; row++) {
         const int64_t b = v + VP_ROW_BOUNDS + 16 * row;
         const int32_t right_excl = gpu_vp_rd32(c, b), left_excl = gpu_vp_rd32(c, b + 4);
@@ -211,6 +341,11 @@ void gpu_flat_collect(gpu_context<Grid>& c)
             s->right = std::min(s->right, wrap(int64_t(right_excl) - 1));
             s->left = std::max(s->left, wrap(int64_t(left_excl) + 1));
             const int64_t end = std::min<int64_t>(s->right, Grid::TMAX);
+            if (direct) {
+                r.fill_count = collect_row_direct(c, std::max<int64_t>(s->left, 0), end, r.fill_count, out,
+                                                  r.row_bytes, k, put);
+                continue;
+            }
             int32_t count = r.fill_count;
             for (int64_t t = std::max<int64_t>(s->left, 0); t <= end; t++) {
                 gpu_tile& tile = c.tiles[t];
@@ -228,7 +363,8 @@ void gpu_flat_collect(gpu_context<Grid>& c)
         // cleared from the list below.
     }
     clear_marks(c);
-    gpu_flat_fill(c);
+    if (!direct)
+        gpu_flat_fill(c);
 }
 
 template <class Grid>
@@ -238,15 +374,8 @@ void gpu_flat_fill(gpu_context<Grid>& c)
     const target_view out{c.target, c.target ? c.target_room : 0};
     if (out.room == 0)
         return;
-    const uint32_t lo = r.pattern_mode ? uint32_t(r.fill_word) : r.fill_pair;
-    const uint32_t hi = r.pattern_mode ? uint32_t(r.fill_word >> 32) : r.fill_pair;
-    const uint16_t pixel = uint16_t(lo);
-    const uint32_t row16[4] = {lo, hi, lo, hi};
-    const uint64_t colour = uint64_t(lo) | uint64_t(hi) << 32;
-    // With one colour in every lane, as the dispatcher sets it, which store
-    // writes a pixel does not matter: a tile is written as runs of its rows.
-    const bool uniform = lo == hi && (lo >> 16) == (lo & 0xFFFF);
-    static const put_tile_fn put = pick_put_tile();
+    const flat_colour k = flat_colour_of(r);
+    const put_tile_fn put = best_put_tile();
     const int64_t rb = r.row_bytes;
     const int n = std::clamp(r.fill_count, 0, Grid::TILES);
     for (int i = 0; i < n; i++) {
@@ -254,7 +383,7 @@ void gpu_flat_fill(gpu_context<Grid>& c)
         if (t > uint32_t(Grid::TMAX) || !c.tiles[t].placed)
             continue;
         const gpu_tile& tile = c.tiles[t];
-        int64_t o = tile.offset;
+        const int64_t o = tile.offset;
         if (tile.draw == ~uint64_t(0)) {
             // A run of whole tiles side by side in the list: their rows are
             // written as one stretch each.
@@ -264,51 +393,18 @@ void gpu_flat_fill(gpu_context<Grid>& c)
                    int64_t(c.tiles[t + run].offset) == o + 16 * run)
                 run++;
             if (out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16 * run)) {
-                for (int k = 0; k < 8; k++, o += rb)
-                    for (int w = 0; w < 2 * run; w++)
-                        memcpy(out.p + o + 8 * w, &colour, 8);
+                fill_run(out, o, rb, run, k, put);
                 i += run - 1;
                 continue;
             }
         }
-        if (uniform && out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16)) {
-            put(out.p + o, rb, tile.draw, colour);
-            continue;
-        }
-        for (int h = 0; h < 2; h++) {
-            const uint32_t m = uint32_t(tile.draw >> (32 * h));
-            if (m == 0) {
-                o += 4 * rb;
-                continue;
-            }
-            const bool fits = out.fits(std::min(o, o + 3 * rb), std::abs(3 * rb) + 16);
-            if (m == 0xFFFFFFFFu && fits) {
-                for (int k = 0; k < 4; k++, o += rb)
-                    memcpy(out.p + o, row16, 16);
-                continue;
-            }
-            for (int k = 0; k < 4; k++, o += rb) {
-                const uint32_t bits = m >> (8 * k) & 0xFF;
-                if (bits == 0)
-                    continue;
-                for (int pair = 0; pair < 4; pair++) {
-                    const int64_t at = o + 4 * pair;
-                    switch (bits >> (2 * pair) & 3) {
-                    case 3: out.put32(at, lo); break;
-                    case 1: out.put16(at, pixel); break;
-                    case 2: out.put16(at + 2, pixel); break;
-                    default: break;
-                    }
-                }
-            }
-        }
+        fill_tile(out, o, rb, tile.draw, k, put);
     }
 }
 
 void gpu_put_tile(uint8_t* p, int64_t row_bytes, uint64_t draw, uint64_t colour)
 {
-    static const put_tile_fn put = pick_put_tile();
-    put(p, row_bytes, draw, colour);
+    best_put_tile()(p, row_bytes, draw, colour);
 }
 
 void gpu_put_tile_portable(uint8_t* p, int64_t row_bytes, uint64_t draw, uint64_t colour)

@@ -72,10 +72,16 @@ void vp_fill(gpu_context<Grid>& c, uint32_t index, int32_t surf_w, int32_t surf_
     vp_wr32(v + VP_SUB_X1, wrap(int64_t(x1) * 32 + 512));
     vp_wr32(v + VP_SUB_Y0, wrap(int64_t(y0) * 32 + 512));
     vp_wr32(v + VP_SUB_Y1, wrap(int64_t(y1) * 32 + 512));
+    bool own = true;
     for (int r = 0; r < Grid::H; r++) {
-        vp_wr32(v + VP_ROW_BOUNDS + 16 * r, wrap(int64_t(W) * r + col_right + 1));
-        vp_wr32(v + VP_ROW_BOUNDS + 16 * r + 4, wrap(int64_t(W) * r + col_left - 1));
+        const int32_t right_excl = wrap(int64_t(W) * r + col_right + 1);
+        const int32_t left_excl = wrap(int64_t(W) * r + col_left - 1);
+        vp_wr32(v + VP_ROW_BOUNDS + 16 * r, right_excl);
+        vp_wr32(v + VP_ROW_BOUNDS + 16 * r + 4, left_excl);
+        own = own && wrap(int64_t(left_excl) + 1) >= int64_t(W) * r &&
+              wrap(int64_t(right_excl) - 1) <= int64_t(W) * r + W - 1;
     }
+    c.vp_rows_own[index] = own;
     uint8_t* in = v + Grid::VP_TILE_IN;
     for (int r = 0; r < Grid::H; r++)
         for (int col = 0; col < W; col++)
@@ -88,9 +94,136 @@ template <class Grid>
 inline int32_t note_mark(uint32_t* marked, int32_t n, int64_t tile)
 {
     constexpr int32_t MAX = gpu_context<Grid>::MARK_MAX;
-    if (n < MAX)
-        marked[n] = uint32_t(tile);
+    marked[n] = uint32_t(tile); // n <= MAX + 1: a spare entry past the end
     return n + (n <= MAX);
+}
+
+// The primitive's rows cut to the selected viewport's. Cutting is
+// idempotent, so an outline cuts once after all its edges.
+template <class Grid>
+void clamp_rows(gpu_context<Grid>& c)
+{
+    gpu_regs& r = c.regs;
+    r.row_min = std::max(r.row_min, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_TOP));
+    r.row_max = std::min(r.row_max, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_BOTTOM));
+}
+
+// The walk of a shallow edge that stays inside the grid (checked by the
+// caller): a row's tiles follow one another, so its span is stored once per
+// row. Returns the last row visited.
+template <class Grid, bool Upward>
+int64_t walk_shallow(gpu_context<Grid>& c, const gpu_edge& e, uint32_t key, uint32_t seq, int64_t tile,
+                     int32_t& nmarked, int32_t& touched)
+{
+    const uint8_t* in = c.vp_block + c.regs.vp_flags_off;
+    const uint64_t* masks = c.masks;
+    gpu_tile* tiles = c.tiles;
+    gpu_span* spans = c.row_spans;
+    uint32_t* const marked = c.marked;
+    const int64_t y1 = e.y1, end_tile = e.end_tile;
+    const int64_t ncols = std::abs(int64_t(e.x1) - e.x0) + 1;
+    const int64_t col_step = e.major_step;
+    const int32_t slope_tile = e.slope_tile;
+    int32_t err = e.error;
+    int64_t row = e.y0, steps = 0;
+    int32_t n = nmarked, hit = touched;
+    for (;;) {
+        const int64_t first = tile;
+        bool done = false;
+        for (;;) {
+            if (in[tile]) {
+                tiles[tile].cover &= masks[(key | uint32_t(err >> 19)) & 0x7FFF];
+                hit = 0xFF;
+                n = note_mark<Grid>(marked, n, tile);
+            }
+            if (tile == end_tile) {
+                done = true;
+                break;
+            }
+            if (err > 0x1000000)
+                break;
+            err = wrap(int64_t(err) + slope_tile);
+            if (++steps > ncols) {
+                done = true;
+                break;
+            }
+            tile += col_step;
+        }
+        // The row's tiles run from first to tile; its extreme is one of them.
+        gpu_span& s = spans[row];
+        if (Upward) {
+            const int64_t ext = std::min(first, tile);
+            if (s.left_seq != seq || ext < s.left) {
+                s.left = int32_t(ext);
+                s.left_seq = seq;
+            }
+        } else {
+            const int64_t ext = std::max(first, tile);
+            if (s.right_seq != seq || ext > s.right) {
+                s.right = int32_t(ext);
+                s.right_seq = seq;
+            }
+        }
+        if (done || row + 1 > y1)
+            break;
+        err -= 0x1000000;
+        tile += Grid::W;
+        row++;
+    }
+    nmarked = n;
+    touched = hit;
+    return row;
+}
+
+// The walk of an edge that stays inside the grid (checked by the caller),
+// its steps chosen without a branch. Returns the last row visited.
+template <class Grid, bool Upward>
+int64_t walk_inside(gpu_context<Grid>& c, const gpu_edge& e, uint32_t key, uint32_t seq, int64_t tile,
+                    int32_t& nmarked, int32_t& touched)
+{
+    const uint8_t* in = c.vp_block + c.regs.vp_flags_off;
+    const uint64_t* masks = c.masks;
+    gpu_tile* tiles = c.tiles;
+    gpu_span* spans = c.row_spans;
+    uint32_t* const marked = c.marked;
+    const int64_t y1 = e.y1, end_tile = e.end_tile;
+    const int64_t ncols = std::abs(int64_t(e.x1) - e.x0) + 1;
+    const int64_t minor_step = e.minor_step, major_step = e.major_step;
+    const int64_t cols_per_major = e.cols_per_major, rows_per_major = e.rows_per_major;
+    const int32_t slope_tile = e.slope_tile;
+    int32_t err = e.error;
+    int64_t row = e.y0, steps = 0;
+    int32_t n = nmarked, hit = touched;
+    for (;;) {
+        if (in[tile]) {
+            tiles[tile].cover &= masks[(key | uint32_t(err >> 19)) & 0x7FFF];
+            hit = 0xFF;
+            n = note_mark<Grid>(marked, n, tile);
+        }
+        gpu_span& s = spans[row];
+        if (Upward) {
+            if (s.left_seq != seq || tile < s.left) {
+                s.left = int32_t(tile);
+                s.left_seq = seq;
+            }
+        } else if (s.right_seq != seq || tile > s.right) {
+            s.right = int32_t(tile);
+            s.right_seq = seq;
+        }
+        if (tile == end_tile)
+            break;
+        const bool minor = err > 0x1000000;
+        err = minor ? err - 0x1000000 : wrap(int64_t(err) + slope_tile);
+        const int64_t next_row = row + (minor ? cols_per_major : rows_per_major);
+        steps += minor ? rows_per_major : cols_per_major;
+        tile += minor ? minor_step : major_step;
+        if (next_row > y1 || steps > ncols)
+            break;
+        row = next_row;
+    }
+    nmarked = n;
+    touched = hit;
+    return row;
 }
 
 } // namespace
@@ -145,10 +278,9 @@ void gpu_init(gpu_context<Grid>& c, int flag, gpu_rand_fn rand, void* user)
     }
     memset(c.noise_spare, 0, sizeof c.noise_spare);
     for (int t = 0; t < Grid::TILES; t++) {
-        gpu_tile& tile = c.tiles[t];
-        tile.noise_at = (7 * (t % W) + 3 * (t / W)) & 252;
-        tile.cover = ~uint64_t(0);
-        tile.stamp = 0xFFFFFFFFu;
+        c.tiles[t].cover = ~uint64_t(0);
+        c.tiles3d[t].noise_at = (7 * (t % W) + 3 * (t / W)) & 252;
+        c.tiles3d[t].stamp = 0xFFFFFFFFu;
     }
     for (int r = 0; r < Grid::H; r++)
         c.row_base[r] = r * W;
@@ -221,13 +353,14 @@ void gpu_frame_clear(gpu_context<Grid>& c)
         int64_t start = first + i * W;
         if (start > Grid::TMAX)
             break;
-        for (int64_t col = std::max<int64_t>(0, -start); col < ncols && start + col <= Grid::TMAX; col++) {
-            gpu_tile& t = c.tiles[start + col];
-            t.overlay = 0;
-            t.open = col == ncols - 1 ? col_mask : ~uint64_t(0);
-            if (i == nrows - 1)
-                t.open &= row_mask;
+        const int64_t from = std::max<int64_t>(0, -start), to = std::min<int64_t>(ncols, Grid::TMAX + 1 - start);
+        const uint64_t open = i == nrows - 1 ? row_mask : ~uint64_t(0);
+        for (int64_t col = from; col < to; col++) {
+            c.tiles3d[start + col].overlay = 0;
+            c.tiles[start + col].open = open;
         }
+        if (to == ncols && from < to)
+            c.tiles[start + ncols - 1].open = col_mask & open;
     }
 }
 
@@ -239,27 +372,34 @@ void gpu_frame_begin(gpu_context<Grid>& c)
     c.regs.frame_parity = ~c.regs.frame_parity;
 }
 
+namespace {
+
 template <class Grid>
-void gpu_edge_setup(gpu_edge& e, gpu_point a, gpu_point b)
+[[gnu::always_inline]] inline void setup_edge(gpu_edge& e, gpu_point a, gpu_point b)
 {
     constexpr int W = Grid::W;
-    // shallow, upward, minor_step, major_step, cols_per_major, rows_per_major, swap
-    static constexpr int OCT[8][7] = {
-        {1, 0, W, 1, 1, 0, 0},  {1, 0, W, -1, 1, 0, 0}, {1, 1, W, -1, 1, 0, 1}, {1, 1, W, 1, 1, 0, 1},
-        {0, 0, 1, W, 0, 1, 0},  {0, 0, -1, W, 0, 1, 0}, {0, 1, -1, W, 0, 1, 1}, {0, 1, 1, W, 0, 1, 1},
+    // shallow, upward, minor_step, major_step, cols_per_major, rows_per_major,
+    // swap; then how the start's place in its tile enters the error: the
+    // major-axis part counted from the tile's start (else from its end), the
+    // minor-axis part counted from the tile's end (else from its start).
+    static constexpr int OCT[8][9] = {
+        {1, 0, W, 1, 1, 0, 0, 0, 0},  {1, 0, W, -1, 1, 0, 0, 1, 0}, {1, 1, W, -1, 1, 0, 1, 1, 0},
+        {1, 1, W, 1, 1, 0, 1, 0, 0},  {0, 0, 1, W, 0, 1, 0, 0, 0},  {0, 0, -1, W, 0, 1, 0, 0, 1},
+        {0, 1, -1, W, 0, 1, 1, 0, 1}, {0, 1, 1, W, 0, 1, 1, 0, 0},
     };
     // The signs and the steepness of the whole differences. Within +-32767
     // sub-pixel units (1024 pixels) this is the game's test of bit 15; beyond
     // it that test would turn a long edge round, so 64 bits are used instead.
     const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
     const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    int octant = int(dx < 0) + 2 * int(dy < 0) + 4 * int(adx < ady);
+    const int octant = int(dx < 0) + 2 * int(dy < 0) + 4 * int(adx < ady);
     const int* row = OCT[octant];
-    uint32_t slope;
-    if (row[0])
-        slope = adx == 0 ? 0 : adx == ady ? 0xFFFF : uint32_t((ady << 16) / adx);
-    else
-        slope = ady == 0 ? 0xFFFF : adx == ady ? 0 : uint32_t((adx << 16) / ady);
+    // Minor over major difference: a shallow edge has adx >= ady and a steep
+    // one ady > adx, so a zero divisor comes only with a zero dividend (slope
+    // 0) and equal differences give 0x10000, held at 0xFFFF.
+    const bool shallow = row[0];
+    const uint64_t num = uint64_t(shallow ? ady : adx), den = uint64_t(shallow ? adx : ady);
+    const uint32_t slope = uint32_t(std::min<uint64_t>((num << 16) / std::max<uint64_t>(den, 1), 0xFFFF));
     e.octant = octant;
     e.slope = int32_t(slope);
     e.slope_tile = int32_t(slope << 8);
@@ -269,29 +409,31 @@ void gpu_edge_setup(gpu_edge& e, gpu_point a, gpu_point b)
     e.major_step = row[3];
     e.cols_per_major = row[4];
     e.rows_per_major = row[5];
-    if (row[6])
-        std::swap(a, b);
-    e.x0 = a.x >> 8;
-    e.y0 = a.y >> 8;
-    e.x1 = b.x >> 8;
-    e.y1 = b.y >> 8;
+    const bool swap = row[6];
+    const gpu_point p = swap ? b : a, q = swap ? a : b;
+    e.x0 = p.x >> 8;
+    e.y0 = p.y >> 8;
+    e.x1 = q.x >> 8;
+    e.y1 = q.y >> 8;
     e.end_tile = wrap(int64_t(e.y1) * W + e.x1);
-    uint32_t fx = uint32_t(a.x) & 255, fy = uint32_t(a.y) & 255;
-    uint32_t err;
-    switch (octant) {
-    case 0:
-    case 3: err = (256 - fx) * slope + (fy << 16); break;
-    case 1:
-    case 2: err = fx * slope + (fy << 16); break;
-    case 4:
-    case 7: err = (256 - fy) * slope + (fx << 16); break;
-    default: err = (256 - fy) * slope + ((256 - fx) << 16); break;
-    }
-    e.error = int32_t(err);
+    const uint32_t fx = uint32_t(p.x) & 255, fy = uint32_t(p.y) & 255;
+    const uint32_t major = shallow ? fx : fy, minor = shallow ? fy : fx;
+    const uint32_t along = row[7] ? major : 256 - major, across = row[8] ? 256 - minor : minor;
+    e.error = int32_t(along * slope + (across << 16));
 }
 
+} // namespace
+
 template <class Grid>
-void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
+void gpu_edge_setup(gpu_edge& e, gpu_point a, gpu_point b)
+{
+    setup_edge<Grid>(e, a, b);
+}
+
+namespace {
+
+template <class Grid, bool Clamp>
+void walk_edge(gpu_context<Grid>& c, const gpu_edge& e)
 {
     constexpr int H = Grid::H;
     gpu_regs& r = c.regs;
@@ -304,7 +446,7 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
         const int64_t flags = r.vp_flags_off;
         const uint32_t seq = r.prim_seq;
         // Locals throughout: the span stores below could otherwise alias them.
-        const int64_t y1 = e.y1, end_tile = e.end_tile, minor_step = e.minor_step, major_step = e.major_step;
+        const int64_t y1 = e.y1, minor_step = e.minor_step, major_step = e.major_step;
         const int32_t cols_per_major = e.cols_per_major, rows_per_major = e.rows_per_major;
         const int32_t slope_tile = e.slope_tile, upward = e.upward;
         int32_t err = e.error;
@@ -325,51 +467,19 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
         const int64_t lo = row * Grid::W + col_lo, hi = y1 * Grid::W + col_hi;
         if ((shallow || steep) && row >= 0 && y1 < H && col_lo >= 0 && col_hi < Grid::W &&
             tile == row * Grid::W + e.x0 && flags + lo >= 0 && flags + hi <= Grid::VP_BLOCK - 1) {
-            const uint8_t* in = c.vp_block + flags;
-            const uint64_t* masks = c.masks;
-            gpu_tile* tiles = c.tiles;
-            gpu_span* spans = c.row_spans;
             row_min = std::min(row_min, row);
-            for (;;) {
-                if (in[tile]) {
-                    tiles[tile].cover &= masks[(key | uint32_t(err >> 19)) & 0x7FFF];
-                    touched = 0xFF;
-                    nmarked = note_mark<Grid>(marked, nmarked, tile);
-                }
-                gpu_span& s = spans[row];
-                if (upward) {
-                    if (s.left_seq != seq || tile < s.left) {
-                        s.left = int32_t(tile);
-                        s.left_seq = seq;
-                    }
-                } else if (s.right_seq != seq || tile > s.right) {
-                    s.right = int32_t(tile);
-                    s.right_seq = seq;
-                }
-                if (tile == end_tile)
-                    break;
-                int64_t next_row;
-                if (err > 0x1000000) {
-                    err -= 0x1000000;
-                    next_row = row + cols_per_major;
-                    steps += rows_per_major;
-                    tile += minor_step;
-                } else {
-                    err = wrap(int64_t(err) + slope_tile);
-                    next_row = row + rows_per_major;
-                    steps += cols_per_major;
-                    tile += major_step;
-                }
-                if (next_row > y1 || steps > ncols)
-                    break;
-                row = next_row;
-            }
+            if (shallow)
+                row = upward ? walk_shallow<Grid, true>(c, e, key, seq, tile, nmarked, touched)
+                             : walk_shallow<Grid, false>(c, e, key, seq, tile, nmarked, touched);
+            else
+                row = upward ? walk_inside<Grid, true>(c, e, key, seq, tile, nmarked, touched)
+                             : walk_inside<Grid, false>(c, e, key, seq, tile, nmarked, touched);
             r.row_min = int32_t(row_min);
             r.row_max = int32_t(std::max(row_max, row));
             r.touched = touched;
             c.marked_count = nmarked;
-            r.row_min = std::max(r.row_min, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_TOP));
-            r.row_max = std::min(r.row_max, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_BOTTOM));
+            if (Clamp)
+                clamp_rows(c);
             return;
         }
         // Past the grid's sides a tile number would name a tile of the next
@@ -423,25 +533,37 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
         r.touched = touched;
         c.marked_count = nmarked;
     }
-    r.row_min = std::max(r.row_min, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_TOP));
-    r.row_max = std::min(r.row_max, gpu_vp_rd32(c, int64_t(r.vp_off) + VP_ROW_BOTTOM));
+    if (Clamp)
+        clamp_rows(c);
+}
+
+} // namespace
+
+template <class Grid>
+void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
+{
+    walk_edge<Grid, true>(c, e);
 }
 
 template <class Grid>
 bool gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
 {
     for (int k = 1; k <= n; k++)
-        gpu_edge_setup<Grid>(c.edges[k], p[k - 1], p[k % n]);
+        setup_edge<Grid>(c.edges[k], p[k - 1], p[k < n ? k : 0]);
     // The masks take the inside of every edge to be on its right, so an
     // outline given counter-clockwise would leave wedges outside its corners
     // where two of its edges share a tile: such an outline is not drawn.
     __int128 twice_area = 0;
-    for (int k = 0; k < n; k++)
-        twice_area += __int128(p[k].x) * p[(k + 1) % n].y - __int128(p[(k + 1) % n].x) * p[k].y;
+    for (int k = 0; k < n; k++) {
+        const gpu_point q = p[k + 1 < n ? k + 1 : 0];
+        twice_area += __int128(p[k].x) * q.y - __int128(q.x) * p[k].y;
+    }
     if (twice_area < 0)
         return false;
     for (int k = 1; k <= n; k++)
-        gpu_edge_walk(c, c.edges[k]);
+        walk_edge<Grid, false>(c, c.edges[k]);
+    if (n > 0)
+        clamp_rows(c);
     return true;
 }
 

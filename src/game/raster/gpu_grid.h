@@ -49,24 +49,30 @@ constexpr int VP_SUB_Y0 = 60;
 constexpr int VP_SUB_Y1 = 64;
 constexpr int VP_ROW_BOUNDS = 68; // per row: right_excl at +0, left_excl at +4
 
-// Bit 8r + b of a mask is pixel (column b, row r) of its tile.
+// Bit 8r + b of a mask is pixel (column b, row r) of its tile. The fields
+// the flat primitives work on, two records to a cache line; the 3D corner
+// values live apart in gpu_tile3d.
 struct gpu_tile {
-    int32_t u, v;      // texture coordinates at the top-left pixel
     uint64_t open;     // not yet written this frame
     uint64_t cover;    // AND of the current primitive's edge masks
     uint64_t draw;     // open & cover, from the collection
-    uint32_t stamp;    // prim_seq whose corner values the tile holds
     int32_t offset;    // byte offset of the top-left pixel in the target
-    uint64_t overlay;  // 3D overlay mask
-    int32_t noise_at;  // offset into the noise table
-    int32_t shade;     // 3D shade at the corner
-    uint32_t clut;     // guest address of the tile's colour table
     // 1 when gpu_set_pitch placed the tile in the surface. Tiles outside that
     // block have no pixels of their own (their offset 0 is the surface's
     // top-left), so no fill writes them.
     uint32_t placed;
 };
-static_assert(sizeof(gpu_tile) == 64);
+static_assert(sizeof(gpu_tile) == 32);
+
+struct gpu_tile3d {
+    int32_t u, v;      // texture coordinates at the top-left pixel
+    uint32_t stamp;    // prim_seq whose corner values the tile holds
+    int32_t noise_at;  // offset into the noise table
+    uint64_t overlay;  // 3D overlay mask
+    int32_t shade;     // 3D shade at the corner
+    uint32_t clut;     // guest address of the tile's colour table
+};
+static_assert(sizeof(gpu_tile3d) == 32);
 
 // An edge record; the same 64-byte layout in guest memory.
 struct gpu_edge {
