@@ -98,6 +98,31 @@ inline int32_t note_mark(uint32_t* marked, int32_t n, int64_t tile)
     return n + (n <= MAX);
 }
 
+// A tile the edge crosses inside the viewport: its cover takes the edge's
+// mask for where the edge enters it, and it is listed for the clear.
+template <class Grid>
+[[gnu::always_inline]] inline void cover_tile(gpu_tile* tiles, const uint64_t* masks, uint32_t* marked,
+                                              int64_t tile, uint32_t key, int32_t err, int32_t& n, int32_t& hit)
+{
+    tiles[tile].cover &= masks[(key | uint32_t(err >> 19)) & 0x7FFF];
+    hit = 0xFF;
+    n = note_mark<Grid>(marked, n, tile);
+}
+
+// A row's leftmost tile for a left edge, its rightmost for a right edge.
+[[gnu::always_inline]] inline void note_span(gpu_span& s, bool upward, int64_t tile, uint32_t seq)
+{
+    if (upward) {
+        if (s.left_seq != seq || tile < s.left) {
+            s.left = wrap(tile);
+            s.left_seq = seq;
+        }
+    } else if (s.right_seq != seq || tile > s.right) {
+        s.right = wrap(tile);
+        s.right_seq = seq;
+    }
+}
+
 // The primitive's rows cut to the selected viewport's. Cutting is
 // idempotent, so an outline cuts once after all its edges.
 template <class Grid>
@@ -131,11 +156,8 @@ int64_t walk_shallow(gpu_context<Grid>& c, const gpu_edge& e, uint32_t key, uint
         const int64_t first = tile;
         bool done = false;
         for (;;) {
-            if (in[tile]) {
-                tiles[tile].cover &= masks[(key | uint32_t(err >> 19)) & 0x7FFF];
-                hit = 0xFF;
-                n = note_mark<Grid>(marked, n, tile);
-            }
+            if (in[tile])
+                cover_tile<Grid>(tiles, masks, marked, tile, key, err, n, hit);
             if (tile == end_tile) {
                 done = true;
                 break;
@@ -150,20 +172,7 @@ int64_t walk_shallow(gpu_context<Grid>& c, const gpu_edge& e, uint32_t key, uint
             tile += col_step;
         }
         // The row's tiles run from first to tile; its extreme is one of them.
-        gpu_span& s = spans[row];
-        if (Upward) {
-            const int64_t ext = std::min(first, tile);
-            if (s.left_seq != seq || ext < s.left) {
-                s.left = int32_t(ext);
-                s.left_seq = seq;
-            }
-        } else {
-            const int64_t ext = std::max(first, tile);
-            if (s.right_seq != seq || ext > s.right) {
-                s.right = int32_t(ext);
-                s.right_seq = seq;
-            }
-        }
+        note_span(spans[row], Upward, Upward ? std::min(first, tile) : std::max(first, tile), seq);
         if (done || row + 1 > y1)
             break;
         err -= 0x1000000;
@@ -195,21 +204,9 @@ int64_t walk_inside(gpu_context<Grid>& c, const gpu_edge& e, uint32_t key, uint3
     int64_t row = e.y0, steps = 0;
     int32_t n = nmarked, hit = touched;
     for (;;) {
-        if (in[tile]) {
-            tiles[tile].cover &= masks[(key | uint32_t(err >> 19)) & 0x7FFF];
-            hit = 0xFF;
-            n = note_mark<Grid>(marked, n, tile);
-        }
-        gpu_span& s = spans[row];
-        if (Upward) {
-            if (s.left_seq != seq || tile < s.left) {
-                s.left = int32_t(tile);
-                s.left_seq = seq;
-            }
-        } else if (s.right_seq != seq || tile > s.right) {
-            s.right = int32_t(tile);
-            s.right_seq = seq;
-        }
+        if (in[tile])
+            cover_tile<Grid>(tiles, masks, marked, tile, key, err, n, hit);
+        note_span(spans[row], Upward, tile, seq);
         if (tile == end_tile)
             break;
         const bool minor = err > 0x1000000;
@@ -495,23 +492,10 @@ void walk_edge(gpu_context<Grid>& c, const gpu_edge& e)
             row_max = std::max(row_max, row);
             tile = row * Grid::W + col;
             const bool row_in = row >= 0 && row < H;
-            if (row_in && col >= 0 && col < Grid::W && gpu_vp_rd8(c, flags + tile)) {
-                c.tiles[tile].cover &= c.masks[(key | uint32_t(err >> 19)) & 0x7FFF];
-                touched = 0xFF;
-                nmarked = note_mark<Grid>(marked, nmarked, tile);
-            }
-            if (row_in) {
-                gpu_span& s = c.row_spans[row];
-                if (upward) {
-                    if (s.left_seq != seq || tile < s.left) {
-                        s.left = wrap(tile);
-                        s.left_seq = seq;
-                    }
-                } else if (s.right_seq != seq || tile > s.right) {
-                    s.right = wrap(tile);
-                    s.right_seq = seq;
-                }
-            }
+            if (row_in && col >= 0 && col < Grid::W && gpu_vp_rd8(c, flags + tile))
+                cover_tile<Grid>(c.tiles, c.masks, marked, tile, key, err, nmarked, touched);
+            if (row_in)
+                note_span(c.row_spans[row], upward, tile, seq);
             if (row == y1 && col == x1)
                 break;
             if (err > 0x1000000) {
