@@ -288,7 +288,9 @@ uint64_t x_auxGetNumDevs(const uint32_t*, int)
     return 1;
 }
 
-uint64_t x_auxGetDevCapsA(const uint32_t* w, int n)
+// The capability record of the one aux or mixer device: the common head,
+// the device's own fields, all cut to the caller's size.
+uint64_t device_caps(const uint32_t* w, int n, const char* name, void (*own)(record&))
 {
     if (rt_arg(w, n, 0) != 0)
         return MMSYSERR_BADDEVICEID;
@@ -299,11 +301,18 @@ uint64_t x_auxGetDevCapsA(const uint32_t* w, int n)
     r.w16(0, 1);
     r.w16(2, 1);
     r.w32(CAPS_VERSION, 1);
-    r.str(CAPS_PNAME, "CD Audio", 32);
-    r.w16(AUX_TECHNOLOGY, 1);
-    r.w32(AUX_SUPPORT, 3);
+    r.str(CAPS_PNAME, name, 32);
+    own(r);
     g_write(caps, r.bytes, size < CAPS_SIZE ? size : CAPS_SIZE);
     return 0;
+}
+
+uint64_t x_auxGetDevCapsA(const uint32_t* w, int n)
+{
+    return device_caps(w, n, "CD Audio", [](record& r) {
+        r.w16(AUX_TECHNOLOGY, 1);
+        r.w32(AUX_SUPPORT, 3);
+    });
 }
 
 uint64_t x_auxGetVolume(const uint32_t* w, int n)
@@ -331,20 +340,10 @@ uint64_t mx_GetNumDevs(const uint32_t*, int)
 
 uint64_t mx_GetDevCapsA(const uint32_t* w, int n)
 {
-    if (rt_arg(w, n, 0) != 0)
-        return MMSYSERR_BADDEVICEID;
-    uint32_t caps = rt_arg(w, n, 1), size = rt_arg(w, n, 2);
-    if (caps == 0)
-        return MMSYSERR_INVALPARAM;
-    record r{};
-    r.w16(0, 1);
-    r.w16(2, 1);
-    r.w32(CAPS_VERSION, 1);
-    r.str(CAPS_PNAME, MIXER_NAME, 32);
-    r.w32(MXC_SUPPORT, 0);
-    r.w32(MXC_DESTINATIONS, 1);
-    g_write(caps, r.bytes, size < CAPS_SIZE ? size : CAPS_SIZE);
-    return 0;
+    return device_caps(w, n, MIXER_NAME, [](record& r) {
+        r.w32(MXC_SUPPORT, 0);
+        r.w32(MXC_DESTINATIONS, 1);
+    });
 }
 
 uint64_t mx_GetLineInfoA(const uint32_t* w, int n)
