@@ -292,10 +292,7 @@ int32_t collect_row_direct(gpu_context<Grid>& c, int64_t from, int64_t to, int32
             continue;
         const int64_t o = tile.offset;
         if (d != ~uint64_t(0)) {
-            if (out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16))
-                put(out.p + o, rb, d, k.colour);
-            else
-                fill_tile(out, o, rb, d, k, put);
+            fill_tile(out, o, rb, d, k, put);
         } else if (run && t == run_t + 1 && o == run_o + 16 * run) {
             run++;
             run_t = t;
