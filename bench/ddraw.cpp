@@ -1,8 +1,8 @@
 // DirectDraw frame costs: Flip with its present, and 640 x 480 surface blits.
-#include "host/bind.h"
-#include "host/dx_blit.h"
-#include "host/dx_ddraw.h"
-#include "host/guest_mem.h"
+#include "host/runtime/bind.h"
+#include "host/dx/dx_blit.h"
+#include "host/dx/dx_ddraw.h"
+#include "host/runtime/guest_mem.h"
 #include "kit/env.h"
 
 #include <benchmark/benchmark.h>

@@ -1,10 +1,10 @@
 // The audio callback with 32 playing effect buffers and the CD stream: its
 // cost per second of audio ("realtime" is seconds of audio mixed per second).
-#include "host/cd_audio.h"
-#include "host/cd_image.h"
-#include "host/dx_mem.h"
-#include "host/guest_mem.h"
-#include "host/snd_mix.h"
+#include "host/media/cd_audio.h"
+#include "host/media/cd_image.h"
+#include "host/dx/dx_mem.h"
+#include "host/runtime/guest_mem.h"
+#include "host/media/snd_mix.h"
 #include "kit/env.h"
 
 #include <SDL.h>

@@ -7,8 +7,8 @@
 #include "game/raster/gpu_context.h"
 #include "game/raster/gpu_grid.h"
 #include "game/raster/gpu_packets.h"
-#include "host/bind.h"
-#include "host/guest_mem.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The .cue reader of the disc image: any sheet text, beside a small raw track
 // file "a.bin" and a file "b.mp3" that is no MP3, so FILE lines can open both.
-#include "host/cd_image.h"
+#include "host/media/cd_image.h"
 
 #include <cstdint>
 #include <cstdio>

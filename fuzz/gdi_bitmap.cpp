@@ -1,8 +1,8 @@
 // Bitmap resources of the game image: any bytes as a resource's data either
 // give a bitmap whose pixels all lie inside its own picture or give 0, and
 // StretchDIBits over the same bytes as a BITMAPINFO stays inside guest memory.
-#include "host/guest_mem.h"
-#include "host/win32_gdi.h"
+#include "host/runtime/guest_mem.h"
+#include "host/win32/gdi32/win32_gdi.h"
 
 #include <cstddef>
 #include <cstdint>

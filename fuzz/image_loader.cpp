@@ -1,6 +1,6 @@
 // The loader's header checks, section mapping and import walk on arbitrary bytes.
-#include "host/guest_mem.h"
-#include "host/loader.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 
 #include <cstdio>
 

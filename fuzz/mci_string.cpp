@@ -2,9 +2,9 @@
 // strings of any bytes, and runs of mciSendCommandA whose commands, flags and
 // block words (times in every format, tracks, items) come from the input, on
 // a small raw disc image.
-#include "host/cd_image.h"
-#include "host/guest_mem.h"
-#include "host/mci.h"
+#include "host/media/cd_image.h"
+#include "host/runtime/guest_mem.h"
+#include "host/media/mci.h"
 
 #include <cstdint>
 #include <cstdio>

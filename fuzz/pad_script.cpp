@@ -1,7 +1,7 @@
 // The virtual pad's script parser over arbitrary text: no step, however long
 // or malformed, reads outside the text, and every stored step holds a control
 // of the table and a value within the signed 16-bit range.
-#include "host/input_joy.h"
+#include "host/dx/input_joy.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The PE reader over arbitrary bytes: opening never reads outside them, and
 // every range it hands out lies inside them.
-#include "host/pe.h"
+#include "host/runtime/pe.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The registry-file reader over arbitrary bytes: no line, however long or
 // broken, reads outside the input, and what was read is written back as a
 // file that reads in again to the very same registry.
-#include "host/win32_registry.h"
+#include "host/win32/advapi32/win32_registry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The settings reader over arbitrary bytes: every line, however long or odd,
 // is read without touching memory outside it, and the readers answer after.
-#include "host/settings.h"
+#include "host/runtime/settings.h"
 
 #include <cstddef>
 #include <cstdint>

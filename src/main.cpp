@@ -1,4 +1,4 @@
-#include "host/loader.h"
+#include "host/runtime/loader.h"
 
 int main(int argc, char** argv)
 {

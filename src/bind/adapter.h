@@ -2,8 +2,8 @@
 // fills the record, hands argument word i to argument i of the engine
 // function (a missing word reads as 0) and pops the frame.
 #pragma once
-#include "host/bind.h"
-#include "host/guest_mem.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // and global words. The functions only touch guest memory, so the adapters
 // push no frame and offer no call callback.
 #include "game/engine/en_widget.h"
-#include "host/bind.h"
-#include "host/guest_mem.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 namespace {
 

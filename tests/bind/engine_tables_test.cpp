@@ -1,5 +1,5 @@
-#include "host/bind.h"
-#include "host/guest_mem.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 #include "kit/env.h"
 #include "kit/pe_builder.h"
 #include "kit/process.h"

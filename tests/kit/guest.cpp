@@ -1,8 +1,8 @@
 #include "kit/guest.h"
 
-#include "host/bind.h"
-#include "host/guest_mem.h"
-#include "host/win32_window.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/win32/user32/win32_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kit/pe_builder.h"
 
-#include "host/loader.h"
+#include "host/runtime/loader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The engine clock in microseconds (performance counter, or the multimedia
 // timer without one) and the accessors of the frame state.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

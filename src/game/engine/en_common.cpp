@@ -1,6 +1,6 @@
 #include "game/engine/en_common.h"
 
-#include "host/loader.h"
+#include "host/runtime/loader.h"
 
 #include <cstdio>
 #include <cstring>

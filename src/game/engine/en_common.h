@@ -1,8 +1,8 @@
 // What every engine function shares: calls of game functions and of the
 // game's imports by guest address, through the record its adapter filled.
 #pragma once
-#include "host/bind.h"
-#include "host/guest_mem.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,7 +1,7 @@
 // Short functions over the game's display object, the ordering-table clear,
 // the texture-record order and the engine's one-line variable accessors.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

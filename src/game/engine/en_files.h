@@ -1,7 +1,7 @@
 // File loading through the game's KERNEL32 imports, the asynchronous loader
 // thread and the game's object allocation.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

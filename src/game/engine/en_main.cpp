@@ -3,7 +3,7 @@
 #include "game/engine/en_common.h"
 #include "game/engine/en_registry.h"
 #include "game/engine/en_window.h"
-#include "host/watcom_crt.h"
+#include "host/gamelib/watcom_crt.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Data folders: the table of seven folder texts filled from the game's
 // registry key at start, and the paths of game files by data kind.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

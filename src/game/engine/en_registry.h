@@ -1,7 +1,7 @@
 // The game's registry values: its key path in guest memory and the open,
 // create, read, write and close of that key through the ADVAPI32 imports.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The scene-object pool and its draw list, view selection, the light sets
 // with their defaults and the two engine tables loaded at start.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Closing the game's sound device object (its destructor and its close),
 // the linear-to-millibel volume scale, and the audio-settings constructor.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

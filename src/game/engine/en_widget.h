@@ -3,7 +3,7 @@
 // navigation, key handling, event handlers, multi-state buttons and the
 // small field accessors of widgets and related engine objects.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

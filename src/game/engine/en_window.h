@@ -2,7 +2,7 @@
 // message dispatch to the slots of an object's class table, the application
 // class's handlers and the message loop the game pumps between frames.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "game/engine/ordering_table.h"
 
 #include "game/raster/gpu_context.h"
-#include "host/bind.h"
-#include "host/guest_mem.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "game/platform/pf_movie.h"
 
-#include "host/guest_mem.h"
+#include "host/runtime/guest_mem.h"
 
 uint32_t pf2_movie_init(const rt_callbacks* cb)
 {

@@ -1,7 +1,7 @@
 // The platform library's movies, played through the game's MCI string
 // import.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

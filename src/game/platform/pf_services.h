@@ -1,7 +1,7 @@
 // The game platform library's operations that the host runtime calls: their
 // guest addresses, and the host functions it calls directly.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The window procedure of every window object of the game: it finds the
 // object attached to the window and hands the message to its message method.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

@@ -4,9 +4,9 @@
 #include "game/raster/gpu_grid.h"
 #include "game/raster/gpu_packets.h"
 #include "game/raster/gpu_scale.h"
-#include "host/bind.h"
-#include "host/guest_mem.h"
-#include "host/settings.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/settings.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "game/raster/gpu_fill.h"
 #include "game/raster/gpu_grid.h"
-#include "host/guest_mem.h"
+#include "host/runtime/guest_mem.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // directly. Weak until the game flow and the shell screens are built: an
 // adapter is bound only for a function that is present.
 #pragma once
-#include "host/bind.h"
+#include "host/runtime/bind.h"
 
 #include <cstdint>
 

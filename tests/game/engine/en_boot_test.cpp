@@ -1,4 +1,4 @@
-#include "game/engine/en_fixture.h"
+#include "kit/engine.h"
 #include "game/engine/en_main.h"
 #include "kit/env.h"
 #include "kit/pe_builder.h"

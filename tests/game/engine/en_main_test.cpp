@@ -1,12 +1,12 @@
 #include "game/engine/en_main.h"
 #include "game/engine/en_window.h"
-#include "host/bind.h"
-#include "host/guest_mem.h"
-#include "host/loader.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 #include "kit/env.h"
 #include "kit/pe_builder.h"
 #include "kit/process.h"
-#include "game/engine/en_fixture.h"
+#include "kit/engine.h"
 
 #include <gtest/gtest.h>
 

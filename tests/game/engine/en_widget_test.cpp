@@ -1,9 +1,9 @@
 #include "game/engine/en_widget.h"
 #include "game/engine/en_window.h"
-#include "host/bind.h"
-#include "host/guest_mem.h"
-#include "host/loader.h"
-#include "game/engine/en_fixture.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
+#include "kit/engine.h"
 #include "kit/env.h"
 #include "kit/pe_builder.h"
 

@@ -1,8 +1,8 @@
 #include "game/engine/ordering_table.h"
 
-#include "../raster/raster_fixture.h"
-#include "host/bind.h"
-#include "host/guest_mem.h"
+#include "kit/raster.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 #include <gtest/gtest.h>
 

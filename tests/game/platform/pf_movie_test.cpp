@@ -1,9 +1,9 @@
 // The start-up movie check: the game's command text through its MCI string
 // import, and the availability word it leaves.
 #include "game/platform/pf_movie.h"
-#include "host/bind.h"
-#include "host/guest_mem.h"
-#include "host/loader.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 #include "kit/env.h"
 #include "kit/pe_builder.h"
 

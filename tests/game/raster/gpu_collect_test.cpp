@@ -2,7 +2,7 @@
 // when it safely can; the same frames through the collection followed by the
 // fill over the whole list must leave the same target, masks and registers.
 #include "game/raster/gpu_context.h"
-#include "raster_fixture.h"
+#include "kit/raster.h"
 
 #include <algorithm>
 #include <cstring>

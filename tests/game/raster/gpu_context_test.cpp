@@ -1,6 +1,6 @@
 #include "game/raster/gpu_context.h"
 
-#include "raster_fixture.h"
+#include "kit/raster.h"
 
 #include <cstring>
 #include <random>

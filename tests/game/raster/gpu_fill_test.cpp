@@ -1,7 +1,7 @@
 #include "game/raster/gpu_fill.h"
 
 #include "game/raster/gpu_grid.h"
-#include "raster_fixture.h"
+#include "kit/raster.h"
 
 #include <cstring>
 

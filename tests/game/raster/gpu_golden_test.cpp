@@ -2,7 +2,7 @@
 // drawing: any change in the edge set-up, the walk, the collection or the
 // fills that moves a pixel or an open bit shows here.
 #include "game/raster/gpu_grid.h"
-#include "raster_fixture.h"
+#include "kit/raster.h"
 
 namespace raster_test {
 namespace {

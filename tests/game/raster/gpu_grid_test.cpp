@@ -2,7 +2,7 @@
 
 #include "game/raster/gpu_context.h"
 #include "game/raster/gpu_fill.h"
-#include "raster_fixture.h"
+#include "kit/raster.h"
 
 #include <vector>
 

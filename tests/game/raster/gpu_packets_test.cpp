@@ -2,7 +2,7 @@
 
 #include "game/raster/gpu_fill.h"
 #include "game/raster/gpu_grid.h"
-#include "raster_fixture.h"
+#include "kit/raster.h"
 
 #include <algorithm>
 #include <cmath>

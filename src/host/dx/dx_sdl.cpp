@@ -1,0 +1,360 @@
+#include "host/dx/dx_sdl.h"
+
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/settings.h"
+#include "host/win32/user32/win32_window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+// Services of the dialog overlay and the key script; each is skipped while
+// its subsystem is not built.
+__attribute__((weak)) void w32dlg_overlay(SDL_Renderer* renderer, int presenting);
+__attribute__((weak)) void win32_keys_frame(int frame);
+__attribute__((weak)) void win32_keys_tick();
+
+namespace {
+
+constexpr int32_t DEFAULT_W = 640, DEFAULT_H = 480;
+constexpr int MAX_WINDOW_ID = 32;
+
+struct presenter {
+    SDL_Window* window;
+    uint32_t window_id;
+    SDL_Renderer* renderer;
+    SDL_Texture* game;
+    bool own_window;
+    int32_t tex_w, tex_h, tex_565;
+    int32_t mode_w, mode_h;
+    bool fullscreen;
+    int32_t fit_w, fit_h;
+    // Settings, read once.
+    bool settings_read;
+    int32_t scale;
+    int32_t pixel_565;
+    int32_t fullscreen_setting;
+    int32_t shot_frame;
+    char shot_path[512];
+    uint32_t hwnd;
+    int32_t frames;
+    // The movie overlay.
+    SDL_Texture* overlay;
+    int32_t ov_w, ov_h;
+    bool ov_shown;
+    SDL_Rect ov_rect;
+};
+
+presenter p;
+
+void read_settings()
+{
+    if (p.settings_read)
+        return;
+    p.settings_read = true;
+    p.scale = settings_int("display.scale", 2);
+    if (p.scale <= 0)
+        p.scale = 2;
+    p.pixel_565 = settings_int("debug.pixel", 565) == 555 ? 0 : 1;
+    p.fullscreen_setting = settings_bool("display.fullscreen", 0);
+    p.shot_frame = settings_int("debug.shot_frame", 100);
+    const char* shot = settings_str("debug.shot", "");
+    snprintf(p.shot_path, sizeof p.shot_path, "%s", shot ? shot : "");
+}
+
+bool widescreen() { return qol_display_aspect() > 0; }
+
+// The window of the game's main window may have gone with that window; what
+// was made for it is then forgotten and made again for the next window.
+void drop_stale_window()
+{
+    if (p.window && SDL_GetWindowFromID(p.window_id) != p.window) {
+        p.window = nullptr;
+        p.renderer = nullptr;
+        p.game = nullptr;
+        p.overlay = nullptr;
+        p.ov_w = p.ov_h = 0;
+        p.tex_w = p.tex_h = 0;
+        p.fit_w = p.fit_h = 0;
+        p.own_window = false;
+    }
+}
+
+void fit(int32_t w, int32_t h)
+{
+    if (!p.window || (w == p.fit_w && h == p.fit_h))
+        return;
+    p.fit_w = w;
+    p.fit_h = h;
+    if (p.fullscreen) {
+        SDL_SetWindowFullscreen(p.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(p.window, 0);
+        int32_t ww = settings_int("display.window_width", 0);
+        int32_t wh = settings_int("display.window_height", 0);
+        int32_t pw = w;
+        if (widescreen()) {
+            int32_t wide = qol_display_wide_width(h * 4 / 3, h);
+            if (pw < wide)
+                pw = wide;
+        }
+        SDL_SetWindowSize(p.window, ww > 0 ? ww : pw * p.scale, wh > 0 ? wh : h * p.scale);
+    }
+    if (p.renderer)
+        SDL_RenderSetLogicalSize(p.renderer, w, h);
+}
+
+bool get_renderer()
+{
+    read_settings();
+    drop_stale_window();
+    if (!p.window) {
+        p.window = win32_sdl_window();
+        if (!p.window) {
+            if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                fprintf(stderr, "kx5 host: SDL video: %s\n", SDL_GetError());
+                return false;
+            }
+            for (uint32_t id = 1; id <= MAX_WINDOW_ID && !p.window; id++)
+                p.window = SDL_GetWindowFromID(id);
+        }
+        if (!p.window) {
+            int32_t pw, ph;
+            dx_sdl_client_size(&pw, &ph);
+            int32_t ww = settings_int("display.window_width", 0);
+            int32_t wh = settings_int("display.window_height", 0);
+            p.window = SDL_CreateWindow("Vorrhal 2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        ww > 0 ? ww : pw * p.scale, wh > 0 ? wh : ph * p.scale,
+                                        SDL_WINDOW_RESIZABLE);
+            if (!p.window) {
+                fprintf(stderr, "kx5 host: SDL window: %s\n", SDL_GetError());
+                return false;
+            }
+            p.own_window = true;
+            p.fit_w = pw;
+            p.fit_h = ph;
+        }
+        p.window_id = SDL_GetWindowID(p.window);
+    }
+    if (!p.renderer) {
+        p.renderer = SDL_GetRenderer(p.window);
+        if (!p.renderer) {
+            uint32_t flags = SDL_RENDERER_ACCELERATED;
+            if (settings_bool("display.vsync", 1))
+                flags |= SDL_RENDERER_PRESENTVSYNC;
+            p.renderer = SDL_CreateRenderer(p.window, -1, flags);
+            if (!p.renderer)
+                p.renderer = SDL_CreateRenderer(p.window, -1, 0);
+            if (!p.renderer)
+                p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+            if (!p.renderer) {
+                fprintf(stderr, "kx5 host: SDL renderer: %s\n", SDL_GetError());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void show_window()
+{
+    if (SDL_GetWindowFlags(p.window) & SDL_WINDOW_HIDDEN)
+        SDL_ShowWindow(p.window);
+}
+
+void draw_picture()
+{
+    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer);
+    if (p.game)
+        SDL_RenderCopy(p.renderer, p.game, nullptr, nullptr);
+    if (p.ov_shown && p.overlay)
+        SDL_RenderCopy(p.renderer, p.overlay, nullptr, &p.ov_rect);
+}
+
+void present(const void* pixels, int32_t tw, int32_t th, int32_t pitch, int32_t pw, int32_t ph)
+{
+    if (!get_renderer())
+        return;
+    if (pw != p.fit_w || ph != p.fit_h) {
+        fit(pw, ph);
+    } else if (!p.fullscreen) {
+        // A window at exactly the picture's size (the game sized its own
+        // window) is enlarged to the scaled size.
+        int cur_w = 0, cur_h = 0;
+        SDL_GetWindowSize(p.window, &cur_w, &cur_h);
+        if (cur_w == pw && cur_h == ph) {
+            int32_t ww = settings_int("display.window_width", 0);
+            int32_t wh = settings_int("display.window_height", 0);
+            int32_t want_w = ww > 0 ? ww : pw * p.scale, want_h = wh > 0 ? wh : ph * p.scale;
+            if (want_w != pw || want_h != ph)
+                SDL_SetWindowSize(p.window, want_w, want_h);
+        }
+    }
+    if (!p.game || p.tex_w != tw || p.tex_h != th || p.tex_565 != p.pixel_565) {
+        if (p.game)
+            SDL_DestroyTexture(p.game);
+        p.game = SDL_CreateTexture(p.renderer, p.pixel_565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
+                                   SDL_TEXTUREACCESS_STREAMING, tw, th);
+        if (!p.game) {
+            fprintf(stderr, "kx5 host: SDL texture: %s\n", SDL_GetError());
+            return;
+        }
+        p.tex_w = tw;
+        p.tex_h = th;
+        p.tex_565 = p.pixel_565;
+        SDL_RenderSetLogicalSize(p.renderer, pw, ph);
+    }
+    show_window();
+    if (widescreen())
+        SDL_RenderSetLogicalSize(p.renderer, pw, ph);
+    // The texture has the game's own 16-bit format: no conversion here.
+    SDL_UpdateTexture(p.game, nullptr, pixels, pitch);
+    draw_picture();
+    if (w32dlg_overlay)
+        w32dlg_overlay(p.renderer, 1);
+    p.frames++;
+    if (win32_keys_frame)
+        win32_keys_frame(p.frames);
+    if (p.shot_path[0] && (p.frames == p.shot_frame || p.shot_frame < 0)) {
+        if (dx_sdl_screenshot(p.shot_path) == 0 && p.shot_frame >= 0)
+            fprintf(stderr, "kx5 host: frame %d -> %s\n", p.frames, p.shot_path);
+    }
+    SDL_RenderPresent(p.renderer);
+}
+
+} // namespace
+
+void dx_sdl_present(uint32_t pixels, int32_t width, int32_t height, int32_t pitch)
+{
+    if (width < 1 || height < 1 || int64_t(pitch) < int64_t(width) * 2)
+        return;
+    // The whole picture must lie in guest memory; otherwise the frame is dropped.
+    const uint8_t* src = g_span(pixels, uint64_t(height - 1) * uint64_t(pitch) + uint64_t(width) * 2);
+    if (!src)
+        return;
+    present(src, width, height, pitch, width, height);
+}
+
+void dx_sdl_present_host(const void* pixels, int32_t tex_w, int32_t tex_h, int32_t pitch, int32_t pic_w,
+                         int32_t pic_h)
+{
+    if (pic_w < 1 || pic_h < 1 || tex_w < 1 || tex_h < 1 || !pixels)
+        return;
+    present(pixels, tex_w, tex_h, pitch, pic_w, pic_h);
+}
+
+void dx_sdl_set_mode(int32_t width, int32_t height, int32_t fullscreen)
+{
+    read_settings();
+    drop_stale_window();
+    p.mode_w = width;
+    p.mode_h = height;
+    p.fit_w = p.fit_h = 0;
+    p.fullscreen = fullscreen && width != 0 && p.fullscreen_setting;
+    if (p.window && width != 0)
+        fit(width, height);
+}
+
+void dx_sdl_set_hwnd(uint32_t hwnd) { p.hwnd = hwnd; }
+
+void dx_sdl_client_size(int32_t* width, int32_t* height)
+{
+    int32_t w = p.mode_w ? p.mode_w : p.fit_w ? p.fit_w : DEFAULT_W;
+    int32_t h = p.mode_h ? p.mode_h : p.fit_h ? p.fit_h : DEFAULT_H;
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+}
+
+int dx_sdl_is_565()
+{
+    read_settings();
+    return p.pixel_565;
+}
+
+void dx_sdl_overlay(const void* pixels, int32_t width, int32_t height, int32_t pitch, int32_t x, int32_t y,
+                    int32_t w, int32_t h)
+{
+    if (width < 1 || height < 1 || !pixels || !get_renderer())
+        return;
+    if (!p.overlay || p.ov_w != width || p.ov_h != height) {
+        if (p.overlay)
+            SDL_DestroyTexture(p.overlay);
+        p.overlay = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
+                                      height);
+        if (!p.overlay) {
+            p.ov_w = p.ov_h = 0;
+            fprintf(stderr, "kx5 host: SDL overlay texture: %s\n", SDL_GetError());
+            return;
+        }
+        p.ov_w = width;
+        p.ov_h = height;
+    }
+    SDL_UpdateTexture(p.overlay, nullptr, pixels, pitch);
+    p.ov_rect = {x, y, w, h};
+    p.ov_shown = true;
+    int32_t pw, ph;
+    dx_sdl_client_size(&pw, &ph);
+    if (!p.game && (pw != p.fit_w || ph != p.fit_h)) {
+        fit(pw, ph);
+        SDL_RenderSetLogicalSize(p.renderer, pw, ph);
+    }
+    show_window();
+    draw_picture();
+    if (win32_keys_tick)
+        win32_keys_tick();
+    SDL_RenderPresent(p.renderer);
+}
+
+void dx_sdl_overlay_off() { p.ov_shown = false; }
+
+void dx_sdl_redraw()
+{
+    drop_stale_window();
+    if (!p.renderer || !p.game)
+        return;
+    draw_picture();
+    if (w32dlg_overlay)
+        w32dlg_overlay(p.renderer, 0);
+    SDL_RenderPresent(p.renderer);
+}
+
+int dx_sdl_screenshot(const char* path)
+{
+    drop_stale_window();
+    if (!p.renderer || (!p.game && !p.ov_shown) || !path)
+        return -1;
+    draw_picture();
+    if (w32dlg_overlay)
+        w32dlg_overlay(p.renderer, 0);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(p.renderer, &w, &h) != 0)
+        return -1;
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_BGR24);
+    if (!shot)
+        return -1;
+    int lw = 0, lh = 0;
+    bool wide = widescreen();
+    if (wide) {
+        // Read the whole output, bars included.
+        SDL_RenderGetLogicalSize(p.renderer, &lw, &lh);
+        SDL_RenderSetLogicalSize(p.renderer, 0, 0);
+        SDL_RenderSetViewport(p.renderer, nullptr);
+    }
+    int r = SDL_RenderReadPixels(p.renderer, nullptr, SDL_PIXELFORMAT_BGR24, shot->pixels, shot->pitch);
+    if (wide && lw > 0 && lh > 0)
+        SDL_RenderSetLogicalSize(p.renderer, lw, lh);
+    if (r == 0) {
+        SDL_RWops* out = SDL_RWFromFile(path, "wb");
+        r = out ? SDL_SaveBMP_RW(shot, out, 1) : -1;
+        if (r != 0)
+            r = -2;
+    } else {
+        r = -2;
+    }
+    SDL_FreeSurface(shot);
+    return r;
+}

@@ -1,0 +1,205 @@
+#include "host/gamelib/lib_mouse.h"
+
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
+
+#include <initializer_list>
+
+namespace {
+
+constexpr uint32_t DI_VERSION = 0x500;
+constexpr uint32_t DIERR_INPUTLOST = 0x8007001e;
+constexpr uint32_t COOP_NONEXCLUSIVE_FOREGROUND = 6;
+constexpr uint32_t PROP_AXISMODE = 2;
+constexpr uint32_t AXISMODE_REL = 1;
+
+// Method offsets in the DirectInput and Direct3D tables.
+enum : uint32_t {
+    QI = 0, RELEASE = 8, DI_CREATE_DEVICE = 12, DID_GET_CAPS = 12, DID_SET_PROPERTY = 24, DID_ACQUIRE = 28,
+    DID_UNACQUIRE = 32, DID_GET_STATE = 36, DID_SET_FORMAT = 44, DID_SET_COOP = 52,
+};
+
+uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
+{
+    return uint32_t(rt_call(address, words.begin(), int(words.size())));
+}
+
+// A method of a guest COM interface, found in its own method table.
+uint32_t method(uint32_t iface, uint32_t offset, std::initializer_list<uint32_t> args = {})
+{
+    uint32_t words[8] = {iface};
+    int n = 1;
+    for (uint32_t a : args)
+        words[n++] = a;
+    return uint32_t(rt_call(g_rd32(g_rd32(iface) + offset), words, n));
+}
+
+void report(uint32_t code)
+{
+    call(GAME_DI_REPORT, {code});
+}
+
+uint32_t accessor(const uint32_t* w, int n, uint32_t offset, uint32_t width_mask)
+{
+    uint32_t m = rt_arg(w, n, 0);
+    if (g_rd32(m + MOUSE_OPEN) == 0)
+        return 0;
+    return width_mask == 0x80 ? g_rd8(m + offset) & 0x80u : g_rd32(m + offset);
+}
+
+// Tears down the holder's interfaces; the two game routines differ only in
+// their result.
+void d3d_teardown(uint32_t d)
+{
+    if (uint32_t a = g_rd32(d + D3D_HOLDER_A)) {
+        uint32_t frame = rt_frame_push(16);
+        g_wr32(frame, 0);
+        // A holder without its second interface would call through a null
+        // table: skip that call instead.
+        if (uint32_t b = g_rd32(d + D3D_HOLDER_B))
+            method(b, 108, {});
+        method(a, QI, {D3D_IID_AT, frame});
+        if (uint32_t other = g_rd32(frame)) {
+            method(other, 28);
+            method(other, RELEASE);
+        }
+        method(a, RELEASE);
+        g_wr32(d + D3D_HOLDER_A, 0);
+        rt_frame_pop(16);
+    }
+    for (uint32_t at : {D3D_HOLDER_B, D3D_HOLDER_C})
+        if (uint32_t i = g_rd32(d + at)) {
+            method(i, RELEASE);
+            g_wr32(d + at, 0);
+        }
+    g_wr32(d + D3D_HOLDER_WORD, 0);
+}
+
+} // namespace
+
+uint64_t l_mouse_ctor(const uint32_t* w, int n)
+{
+    uint32_t m = rt_arg(w, n, 0);
+    for (uint32_t at : {MOUSE_DI, MOUSE_DEVICE, MOUSE_ACQUIRED, MOUSE_OPEN, MOUSE_640, MOUSE_X, MOUSE_Y, MOUSE_Z,
+                        MOUSE_660, MOUSE_STATE_BUTTONS})
+        g_wr32(m + at, 0);
+    return m;
+}
+
+uint64_t l_mouse_close(const uint32_t* w, int n)
+{
+    uint32_t m = rt_arg(w, n, 0);
+    if (g_rd32(m + MOUSE_ACQUIRED)) {
+        g_wr32(m + MOUSE_ACQUIRED, 0);
+        if (uint32_t dev = g_rd32(m + MOUSE_DEVICE))
+            method(dev, DID_UNACQUIRE);
+    }
+    if (uint32_t dev = g_rd32(m + MOUSE_DEVICE)) {
+        method(dev, RELEASE);
+        g_wr32(m + MOUSE_DEVICE, 0);
+    }
+    if (uint32_t di = g_rd32(m + MOUSE_DI)) {
+        method(di, RELEASE);
+        g_wr32(m + MOUSE_DI, 0);
+    }
+    return m;
+}
+
+uint64_t l_mouse_open(const uint32_t* w, int n)
+{
+    uint32_t m = rt_arg(w, n, 0);
+    uint32_t f = rt_frame_push(48);
+    g_move(f + 20, MOUSE_GUID_AT, 16);
+    uint32_t instance = call(GAME_GET_INSTANCE, {});
+    uint32_t window = call(GAME_GET_MAIN_WINDOW, {});
+    const uint32_t self[1] = {m};
+    l_mouse_close(self, 1);
+    uint32_t r = call(rt_import_slot("DINPUT.dll!DirectInputCreateA"), {instance, DI_VERSION, m + MOUSE_DI, 0});
+    if (r != 0) {
+        report(r);
+        rt_frame_pop(48);
+        return 0;
+    }
+    uint32_t di = g_rd32(m + MOUSE_DI);
+    r = method(di, DI_CREATE_DEVICE, {f + 20, m + MOUSE_DEVICE, 0});
+    if (r != 0) {
+        report(r);
+        method(di, RELEASE);
+        rt_frame_pop(48);
+        return 0;
+    }
+    g_wr32(f + 0, 20);
+    g_wr32(f + 4, 16);
+    g_wr32(f + 8, 0);
+    g_wr32(f + 12, 0);
+    g_wr32(f + 16, AXISMODE_REL);
+    uint32_t dev = g_rd32(m + MOUSE_DEVICE);
+    r = method(dev, DID_SET_FORMAT, {MOUSE_FORMAT_AT});
+    if (r == 0)
+        r = method(dev, DID_SET_COOP, {window, COOP_NONEXCLUSIVE_FOREGROUND});
+    if (r == 0)
+        r = method(dev, DID_SET_PROPERTY, {PROP_AXISMODE, f});
+    if (r == 0)
+        r = method(dev, DID_ACQUIRE);
+    if (r == 0) {
+        g_fill(m + MOUSE_CAPS, 0, MOUSE_CAPS_SIZE);
+        g_wr32(m + MOUSE_CAPS, MOUSE_CAPS_SIZE);
+        r = method(dev, DID_GET_CAPS, {m + MOUSE_CAPS});
+    }
+    if (r != 0) {
+        report(r);
+        method(dev, RELEASE);
+        method(di, RELEASE);
+        rt_frame_pop(48);
+        return 0;
+    }
+    g_wr32(m + MOUSE_OPEN, 1);
+    rt_frame_pop(48);
+    return g_rd32(m + MOUSE_BUTTONS);
+}
+
+uint64_t l_mouse_poll(const uint32_t* w, int n)
+{
+    uint32_t m = rt_arg(w, n, 0);
+    if (g_rd32(m + MOUSE_OPEN) == 0)
+        return m;
+    uint32_t f = rt_frame_push(16);
+    uint32_t dev = g_rd32(m + MOUSE_DEVICE);
+    uint32_t r = method(dev, DID_GET_STATE, {16, f});
+    if (r == 0) {
+        g_move(m + MOUSE_X, f, 12);
+        g_move(m + MOUSE_STATE_BUTTONS, f + 12, 4);
+        g_wr32(m + MOUSE_660, 0);
+    } else if (r == DIERR_INPUTLOST) {
+        g_wr32(m + MOUSE_ACQUIRED, 0);
+        r = method(dev, DID_ACQUIRE);
+        if (r != 0)
+            report(r);
+        else
+            g_wr32(m + MOUSE_ACQUIRED, 1);
+    }
+    rt_frame_pop(16);
+    return r;
+}
+
+uint64_t l_mouse_x(const uint32_t* w, int n) { return accessor(w, n, MOUSE_X, 0); }
+uint64_t l_mouse_y(const uint32_t* w, int n) { return accessor(w, n, MOUSE_Y, 0); }
+// The game's z accessor reads the button count, not the z movement.
+uint64_t l_mouse_z(const uint32_t* w, int n) { return accessor(w, n, MOUSE_BUTTONS, 0); }
+uint64_t l_mouse_b0(const uint32_t* w, int n) { return accessor(w, n, MOUSE_STATE_BUTTONS, 0x80); }
+uint64_t l_mouse_b1(const uint32_t* w, int n) { return accessor(w, n, MOUSE_STATE_BUTTONS + 1, 0x80); }
+uint64_t l_mouse_b2(const uint32_t* w, int n) { return accessor(w, n, MOUSE_STATE_BUTTONS + 2, 0x80); }
+
+uint64_t l_d3d_release(const uint32_t* w, int n)
+{
+    uint32_t d = rt_arg(w, n, 0);
+    d3d_teardown(d);
+    return d;
+}
+
+uint64_t l_d3d_close(const uint32_t* w, int n)
+{
+    d3d_teardown(rt_arg(w, n, 0));
+    return 0;
+}

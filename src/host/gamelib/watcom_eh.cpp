@@ -1,0 +1,127 @@
+#include "host/gamelib/watcom_eh.h"
+
+#include "game/platform/pf_services.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
+#include "host/gamelib/watcom_crt.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
+{
+    return uint32_t(rt_call(address, words.begin(), int(words.size())));
+}
+
+// A guest text up to its terminator or the end of guest memory.
+std::string guest_text(uint32_t a)
+{
+    if (!a)
+        return {};
+    return std::string(reinterpret_cast<const char*>(g_ptr(a)), g_strnlen(a, GUEST_SIZE));
+}
+
+uint32_t slot_release(uint32_t slot)
+{
+    uint32_t h = g_rd32(slot);
+    if (!h)
+        return 0;
+    uint32_t r = call(rt_import_slot("FreeLibrary"), {h});
+    g_wr32(slot, 0);
+    return r;
+}
+
+} // namespace
+
+uint64_t e_array_destroy(const uint32_t* w, int n)
+{
+    uint32_t array = rt_arg(w, n, 0), count = rt_arg(w, n, 1), desc = rt_arg(w, n, 2);
+    if (n < 3 || !desc)
+        rt_stop("0x004c156c without a descriptor (ebx)", array);
+    uint32_t dtor = g_rd32(desc + CRT_DESC_DTOR);
+    uint32_t size = g_rd32(desc + CRT_DESC_SIZE);
+    if (count == 0 || dtor == 0)
+        return array;
+    for (uint32_t i = count; i-- > 0;)
+        call(dtor, {array + size * i, 0});
+    return array;
+}
+
+uint64_t e_exit_unwind(const uint32_t*, int)
+{
+    uint32_t frame = g_rd32(CRT_EH_HEAD);
+    if (!frame || !g_rd32(frame + CRT_FRAME_STATE))
+        return 0;
+    uint32_t table = g_rd32(frame + CRT_FRAME_TABLE);
+    uint32_t kind = g_rd32(table);
+    g_wr32(frame + CRT_FRAME_STATE, 0);
+    if (kind == 3) {
+        if (uint32_t fn = g_rd32(table + 4))
+            call(fn, {g_rd32(table + 8), 0});
+    } else {
+        fprintf(stderr, "kx5: exit handler table 0x%08x kind %u not implemented: skipped\n", table, kind);
+    }
+    return 0;
+}
+
+uint64_t e_slot_ctor(const uint32_t* w, int n)
+{
+    uint32_t slot = rt_arg(w, n, 0);
+    g_wr32(slot, 0);
+    return slot;
+}
+
+uint64_t e_slot_dtor(const uint32_t* w, int n)
+{
+    uint32_t slot = rt_arg(w, n, 0);
+    slot_release(slot);
+    return slot;
+}
+
+uint64_t e_fatal(const uint32_t* w, int n)
+{
+    uint32_t code = rt_arg(w, n, 1);
+    fprintf(stderr, "kx5: fatal: %s\n", guest_text(rt_arg(w, n, 0)).c_str());
+    fflush(stderr);
+    if (rt_is_bound(PF_CRT_EXIT))
+        call(PF_CRT_EXIT, {code});
+    exit(int(code));
+}
+
+uint64_t e_set_4e8f88(const uint32_t* w, int n)
+{
+    uint32_t v = rt_arg(w, n, 0);
+    g_wr32(CRT_VAR_4E8F88, v);
+    return v;
+}
+
+uint64_t e_strdup(const uint32_t* w, int n)
+{
+    uint32_t text = rt_arg(w, n, 0);
+    if (!text)
+        return 0;
+    uint32_t len = uint32_t(g_strnlen(text, GUEST_SIZE));
+    uint32_t copy = call(PF_MALLOC, {len + 1});
+    if (!copy)
+        return 0;
+    size_t moved = g_move(copy, text, len);
+    if (moved < g_room(copy))
+        g_wr8(uint32_t(copy + moved), 0);
+    return copy;
+}
+
+RT_BIND_TABLE(watcom_eh)
+{
+    rt_bind(0x4c156c, e_array_destroy, "crt_array_destroy");
+    rt_bind(0x4c38fc, e_set_4e8f88, "lib_set_4e8f88");
+    rt_bind(0x4c44e2, e_exit_unwind, "crt_exit_unwind");
+    rt_bind(0x4c4510, e_fatal, "crt_fatal_exit");
+    rt_bind(0x4c4530, e_slot_ctor, "lib_slot_ctor");
+    rt_bind(0x4c4538, e_slot_dtor, "lib_slot_dtor");
+    rt_bind(0x4cb209, e_strdup, "crt_strdup");
+}

@@ -1,0 +1,303 @@
+#include "host/gamelib/watcom_lib.h"
+
+#include "game/platform/pf_services.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/gamelib/lib_mouse.h"
+#include "host/runtime/settings.h"
+#include "host/gamelib/watcom_crt.h"
+#include "host/win32/kernel32/win32_file.h"
+#include "host/win32/kernel32/win32_memory.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Host descriptor + 1 per game handle; 0 when free.
+int fds[CRT_FDS];
+
+constexpr size_t VFPRINTF_CAP = 2048;
+constexpr size_t HOST_PATH_CAP = 1024;
+
+uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
+{
+    return uint32_t(rt_call(address, words.begin(), int(words.size())));
+}
+
+std::string guest_text(uint32_t a)
+{
+    return std::string(reinterpret_cast<const char*>(g_ptr(a)), g_strnlen(a, GUEST_SIZE));
+}
+
+// The host descriptor of a game handle, or -1.
+int fd_of(uint32_t handle)
+{
+    if (handle < uint32_t(CRT_FD_FIRST) || handle >= uint32_t(CRT_FDS) || fds[handle] == 0)
+        return -1;
+    return fds[handle] - 1;
+}
+
+// Sorts count elements of size bytes at base: each half in its own place,
+// then merged through scratch; the left one wins ties, so the sort is stable.
+void merge_sort(uint32_t base, uint32_t count, uint32_t size, uint32_t cmp, std::vector<uint8_t>& scratch)
+{
+    if (count < 2)
+        return;
+    uint32_t left = count / 2;
+    uint32_t mid = base + left * size;
+    merge_sort(base, left, size, cmp, scratch);
+    merge_sort(mid, count - left, size, cmp, scratch);
+    uint32_t i = 0, j = left, out = 0;
+    while (i < left && j < count) {
+        uint32_t a = base + i * size, b = base + j * size;
+        bool take_left = int32_t(call(cmp, {a, b})) <= 0;
+        g_read(take_left ? a : b, scratch.data() + size_t(out) * size, size);
+        take_left ? i++ : j++;
+        out++;
+    }
+    for (; i < left; i++, out++)
+        g_read(base + i * size, scratch.data() + size_t(out) * size, size);
+    for (; j < count; j++, out++)
+        g_read(base + j * size, scratch.data() + size_t(out) * size, size);
+    g_write(base, scratch.data(), size_t(count) * size);
+}
+
+} // namespace
+
+uint64_t l_array_init(const uint32_t* w, int n)
+{
+    uint32_t array = rt_arg(w, n, 0);
+    if (!array)
+        return 0;
+    uint32_t count = rt_arg(w, n, 1), desc = rt_arg(w, n, 2);
+    if (n < 3) {
+        const crt_new_record* r = crt_new_last();
+        if (r->last != array)
+            rt_stop("0x004ca4d3 without its count (edx) / descriptor (ebx)", array);
+        count = r->edx;
+        desc = r->ebx;
+    }
+    g_wr32(array, count);
+    if (g_rd8(desc + CRT_DESC_KIND) == 4)
+        rt_stop("0x004ca4d3 kind 4 descriptor (0x004cd338) not implemented", desc);
+    return call(PF_ARRAY_CONSTRUCT, {array + 4, count, desc});
+}
+
+uint64_t l_vfprintf(const uint32_t* w, int n)
+{
+    uint32_t format = rt_arg(w, n, 1);
+    if (!format)
+        return 0;
+    uint32_t args = g_rd32(rt_arg(w, n, 2));
+    char text[VFPRINTF_CAP];
+    size_t len = w32_format(text, sizeof text, guest_text(format).c_str(), crt_va_next, &args);
+    if (settings_bool("debug.debug", 0))
+        fprintf(stderr, "kx5 debug: %s", text);
+    return uint32_t(len);
+}
+
+uint64_t l_open(const uint32_t* w, int n)
+{
+    uint32_t path = rt_arg(w, n, 0), flags = rt_arg(w, n, 1);
+    if (!path)
+        return uint32_t(-1);
+    std::string game = guest_text(path);
+    char host[HOST_PATH_CAP];
+    w32_host_path(game.c_str(), host, sizeof host);
+    int mode = (flags & 3) == CRT_O_WRONLY ? O_WRONLY : (flags & 3) == CRT_O_RDWR ? O_RDWR : O_RDONLY;
+    if (flags & CRT_O_APPEND)
+        mode |= O_APPEND;
+    if (flags & CRT_O_CREAT)
+        mode |= O_CREAT;
+    if (flags & CRT_O_TRUNC)
+        mode |= O_TRUNC;
+    if (flags & CRT_O_EXCL)
+        mode |= O_EXCL;
+    // A host path that filled the buffer may have been cut: it would name
+    // another file, so it opens nothing.
+    int fd = strlen(host) + 1 < sizeof host ? open(host, mode | O_CLOEXEC, 0644) : -1;
+    if (settings_bool("debug.trace_files", 0))
+        fprintf(stderr, "kx5: open %s -> %s %s\n", game.c_str(), host, fd >= 0 ? "ok" : "FAILED");
+    if (fd < 0)
+        return uint32_t(-1);
+    for (int h = CRT_FD_FIRST; h < CRT_FDS; h++) {
+        if (fds[h] == 0) {
+            fds[h] = fd + 1;
+            return uint32_t(h);
+        }
+    }
+    close(fd);
+    return uint32_t(-1);
+}
+
+uint64_t l_read(const uint32_t* w, int n)
+{
+    if (n < 3)
+        return 0;
+    int fd = fd_of(rt_arg(w, n, 0));
+    if (fd < 0)
+        return uint32_t(-1);
+    uint32_t buffer = rt_arg(w, n, 1);
+    // Reads stop at the end of guest memory.
+    uint64_t want = std::min<uint64_t>(rt_arg(w, n, 2), g_room(buffer));
+    uint64_t got = 0;
+    while (got < want) {
+        ssize_t r = read(fd, g_ptr(uint32_t(buffer + got)), size_t(want - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return got ? uint32_t(got) : uint32_t(-1);
+        if (r == 0)
+            break;
+        got += uint64_t(r);
+    }
+    return uint32_t(got);
+}
+
+uint64_t l_filelength(const uint32_t* w, int n)
+{
+    int fd = fd_of(rt_arg(w, n, 0));
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return uint32_t(-1);
+    return uint32_t(uint64_t(st.st_size));
+}
+
+uint64_t l_close(const uint32_t* w, int n)
+{
+    uint32_t h = rt_arg(w, n, 0);
+    int fd = fd_of(h);
+    if (fd < 0)
+        return uint32_t(-1);
+    close(fd);
+    fds[h] = 0;
+    return 0;
+}
+
+uint64_t l_lseek(const uint32_t* w, int n)
+{
+    int fd = fd_of(rt_arg(w, n, 0));
+    if (fd < 0)
+        return uint32_t(-1);
+    uint32_t origin = rt_arg(w, n, 2);
+    int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    off_t at = lseek(fd, off_t(int32_t(rt_arg(w, n, 1))), whence);
+    return at < 0 ? uint32_t(-1) : uint32_t(uint64_t(at));
+}
+
+uint64_t l_qsort(const uint32_t* w, int n)
+{
+    if (n < 3)
+        return 0;
+    uint32_t base = rt_arg(w, n, 0), count = rt_arg(w, n, 1), size = rt_arg(w, n, 2);
+    if (size == 0 || count < 2)
+        return 0;
+    // An array that runs past the end of guest memory is not the game's.
+    uint64_t bytes = uint64_t(count) * size;
+    if (!g_span(base, bytes))
+        return 0;
+    std::vector<uint8_t> scratch(bytes);
+    merge_sort(base, count, size, rt_arg(w, n, 3), scratch);
+    return 0;
+}
+
+uint64_t l_atoi(const uint32_t* w, int n)
+{
+    uint32_t text = rt_arg(w, n, 0);
+    size_t len = g_strnlen(text, GUEST_SIZE);
+    size_t i = 0;
+    auto ch = [&](size_t k) { return k < len ? g_rd8(uint32_t(text + k)) : 0; };
+    auto cls = [](uint8_t c) { return g_rd8(CRT_CHAR_CLASS + c + 1u); };
+    while (i < len && (cls(ch(i)) & CRT_CLASS_SPACE))
+        i++;
+    bool negative = false;
+    if (ch(i) == '+' || ch(i) == '-')
+        negative = ch(i++) == '-';
+    uint32_t value = 0;
+    while (i < len && (cls(ch(i)) & CRT_CLASS_DIGIT))
+        value = value * 10 + uint32_t(ch(i++) - '0');
+    return negative ? uint32_t(0u - value) : value;
+}
+
+uint64_t l_fill(const uint32_t* w, int n)
+{
+    uint32_t a = rt_arg(w, n, 0);
+    if (n < 4)
+        return a;
+    uint32_t v = rt_arg(w, n, 1);
+    // The fill stops at the end of guest memory rather than wrap around.
+    uint64_t left = std::min<uint64_t>(rt_arg(w, n, 3), g_room(a));
+    for (; (a & 3) && left > 0; left--, a++) {
+        g_wr8(a, uint8_t(v));
+        v = v >> 8 | v << 24;
+    }
+    for (; left >= 4; left -= 4, a += 4)
+        g_wr32(a, v);
+    const uint8_t tail[3] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v)};
+    g_write(a, tail, size_t(left));
+    return a;
+}
+
+uint64_t l_ret(const uint32_t* w, int n)
+{
+    return rt_arg(w, n, 0);
+}
+
+uint64_t l_music_base_ctor(const uint32_t* w, int n)
+{
+    uint32_t object = rt_arg(w, n, 0);
+    g_wr32(object + 4, 0xffffffff);
+    g_wr32(object + 8, CRT_MUSIC_BASE_METHODS);
+    return object;
+}
+
+uint64_t l_set_c8b370(const uint32_t* w, int n)
+{
+    uint32_t v = rt_arg(w, n, 0);
+    g_wr32(CRT_VAR_C8B370, v);
+    return v;
+}
+
+uint64_t l_joy_caps(const uint32_t*, int)
+{
+    return CRT_JOY_CAPS;
+}
+
+RT_BIND_TABLE(watcom_lib)
+{
+    rt_bind(0x4c101c, l_d3d_close, "lib_d3d_close");
+    rt_bind(0x4c1024, l_d3d_release, "lib_d3d_release");
+    rt_bind(0x4c1132, l_qsort, "crt_qsort");
+    rt_bind(0x4c38f4, l_set_c8b370, "lib_set_c8b370");
+    rt_bind(0x4c3913, l_vfprintf, "crt_vfprintf");
+    rt_bind(0x4c3d90, l_mouse_ctor, "lib_mouse_ctor");
+    rt_bind(0x4c3e54, l_mouse_open, "lib_mouse_open");
+    rt_bind(0x4c4028, l_mouse_close, "lib_mouse_close");
+    rt_bind(0x4c407c, l_mouse_poll, "lib_mouse_poll");
+    rt_bind(0x4c4130, l_mouse_x, "lib_mouse_dx");
+    rt_bind(0x4c414c, l_mouse_y, "lib_mouse_dy");
+    rt_bind(0x4c4168, l_mouse_z, "lib_mouse_dz");
+    rt_bind(0x4c41c8, l_mouse_b0, "lib_mouse_button0");
+    rt_bind(0x4c41e8, l_mouse_b2, "lib_mouse_button2");
+    rt_bind(0x4c4208, l_mouse_b1, "lib_mouse_button1");
+    rt_bind(0x4c5d9c, l_joy_caps, "lib_joy_caps");
+    rt_bind(0x4c9f00, l_ret, "lib_music_base_open");
+    rt_bind(0x4c9f04, l_music_base_ctor, "lib_music_base_ctor");
+    rt_bind(0x4c9f83, l_atoi, "crt_atoi");
+    rt_bind(0x4c9ff0, l_read, "crt_read");
+    rt_bind(0x4ca197, l_open, "crt_open");
+    rt_bind(0x4ca372, l_filelength, "crt_filelength");
+    rt_bind(0x4ca3cb, l_close, "crt_close");
+    rt_bind(0x4ca4d3, l_array_init, "crt_new_array_init");
+    rt_bind(0x4ca4e2, l_lseek, "crt_lseek");
+    rt_bind(0x4cbba0, l_fill, "crt_fill");
+}

@@ -1,0 +1,237 @@
+#include "host/media/cd_audio.h"
+
+#include "host/media/cd_image.h"
+#include "host/runtime/settings.h"
+#include "host/media/snd_mix.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+cd_image* image;
+bool initialised;
+const char* status_text;
+char status_buf[160];
+
+// Changed under the audio device lock; game threads read them as single words.
+std::atomic<int32_t> state;
+std::atomic<uint32_t> position;
+std::atomic<uint32_t> end_lba;
+std::atomic<int32_t> finished;
+std::atomic<uint32_t> volume{0xFFFFFFFF};
+uint32_t loop_start;
+int frame_in_sector;
+
+int32_t cache_start = -1;
+int cache_count;
+int16_t cache[CD_RUN * CD_SECTOR_SAMPLES];
+
+uint64_t total_frames;
+int log_frames;
+int log_peak;
+int log_flag = -1;
+
+bool cached(uint32_t lba)
+{
+    return cache_count > 0 && int64_t(lba) >= cache_start && int64_t(lba) < int64_t(cache_start) + cache_count;
+}
+
+int track_at(uint32_t lba)
+{
+    return image ? cd_image_track_at(image, int32_t(lba)) : 1;
+}
+
+} // namespace
+
+int cd_audio_log()
+{
+    if (log_flag < 0)
+        log_flag = settings_bool("debug.cd_log", 0);
+    return log_flag;
+}
+
+cd_image* cd_audio_init(const char** status)
+{
+    if (!initialised) {
+        initialised = true;
+        int log = cd_audio_log();
+        qol_loop_music(); // read now: the audio thread only reads the cached value
+        char path[1024];
+        const char* cue = nullptr;
+        if (!snd_audio_open()) {
+            status_text = "no audio device (KX5_NOSOUND=1 or SDL audio failed)";
+        } else if (!(cue = cd_image_default_path(path, sizeof path))) {
+            status_text = "no CD image (set KX5_CDIMAGE to the .cue)";
+        } else {
+            const char* error = nullptr;
+            image = cd_image_open(cue, &error);
+            if (image) {
+                snd_audio_lock();
+                snd_extra_mix = cd_audio_mix;
+                snd_audio_unlock();
+            } else {
+                snprintf(status_buf, sizeof status_buf, "%s", error ? error : "cannot open the .cue");
+                status_text = status_buf;
+            }
+        }
+        if (cue && (log || !image))
+            fprintf(stderr, "kx5 cd: %s: %s\n", cue, image ? "opened" : status_text);
+        else if (!image)
+            fprintf(stderr, "kx5 cd: %s\n", status_text);
+        if (log && image)
+            fprintf(stderr, "kx5 cd: %d tracks, %u sectors\n", cd_image_tracks(image),
+                    unsigned(cd_image_end_lba(image)));
+    }
+    if (status)
+        *status = status_text;
+    return image;
+}
+
+void cd_audio_play(uint32_t from, uint32_t to)
+{
+    snd_audio_lock();
+    if (to != end_lba.load() || from < loop_start || from >= to)
+        loop_start = from;
+    position.store(from);
+    end_lba.store(to);
+    frame_in_sector = 0;
+    state.store(from < to ? CD_PLAYING : CD_STOPPED);
+    snd_audio_unlock();
+}
+
+void cd_audio_stop()
+{
+    snd_audio_lock();
+    state.store(CD_STOPPED);
+    snd_audio_unlock();
+}
+
+void cd_audio_pause()
+{
+    snd_audio_lock();
+    if (state.load() == CD_PLAYING)
+        state.store(CD_PAUSED);
+    snd_audio_unlock();
+}
+
+void cd_audio_resume()
+{
+    snd_audio_lock();
+    if (state.load() == CD_PAUSED && position.load() < end_lba.load())
+        state.store(CD_PLAYING);
+    snd_audio_unlock();
+}
+
+void cd_audio_seek(uint32_t lba)
+{
+    snd_audio_lock();
+    position.store(lba);
+    frame_in_sector = 0;
+    state.store(CD_STOPPED);
+    snd_audio_unlock();
+}
+
+int cd_audio_state()
+{
+    return state.load(std::memory_order_relaxed);
+}
+
+uint32_t cd_audio_pos()
+{
+    return position.load(std::memory_order_relaxed);
+}
+
+uint32_t cd_audio_end()
+{
+    return end_lba.load(std::memory_order_relaxed);
+}
+
+int cd_audio_finished()
+{
+    return finished.load(std::memory_order_relaxed);
+}
+
+void cd_audio_set_volume(uint32_t v)
+{
+    if (cd_audio_log() && v != volume.load())
+        fprintf(stderr, "kx5 cd: volume %08x\n", v);
+    volume.store(v, std::memory_order_relaxed);
+}
+
+uint32_t cd_audio_get_volume()
+{
+    return volume.load(std::memory_order_relaxed);
+}
+
+void cd_audio_mix(int32_t* acc, int frames)
+{
+    if (state.load(std::memory_order_relaxed) != CD_PLAYING || !image)
+        return;
+    bool log = log_flag > 0;
+    int64_t g = qol_music_gain();
+    uint32_t v = volume.load(std::memory_order_relaxed);
+    int64_t lg = g * (v & 0xFFFF) / 256, rg = g * (v >> 16) / 256;
+    uint32_t pos = position.load(std::memory_order_relaxed);
+    uint32_t end = end_lba.load(std::memory_order_relaxed);
+    int mixed = 0;
+    while (mixed < frames) {
+        if (pos >= end) {
+            // An empty loop range would never mix a frame; it ends like a play without the loop.
+            if (qol_loop_music() && loop_start < end) {
+                pos = loop_start;
+                frame_in_sector = 0;
+                if (log)
+                    fprintf(stderr, "kx5 cd: loop_music: play [%u, %u) starts again\n", loop_start, end);
+                continue;
+            }
+            state.store(CD_STOPPED);
+            finished.fetch_add(1);
+            if (log)
+                fprintf(stderr, "kx5 cd: play reached its end at LBA %u (track %d)\n", pos,
+                        track_at(pos ? pos - 1 : 0));
+            break;
+        }
+        if (!cached(pos)) {
+            uint32_t run = end - pos < uint32_t(CD_RUN) ? end - pos : uint32_t(CD_RUN);
+            cd_image_read(image, int32_t(pos), int(run), cache);
+            cache_start = int32_t(pos);
+            cache_count = int(run);
+        }
+        int n = frames - mixed;
+        if (n > CD_SECTOR_FRAMES - frame_in_sector)
+            n = CD_SECTOR_FRAMES - frame_in_sector;
+        const int16_t* s = cache + size_t(pos - uint32_t(cache_start)) * CD_SECTOR_SAMPLES + frame_in_sector * 2;
+        int32_t* out = acc + size_t(mixed) * 2;
+        for (int k = 0; k < n; k++) {
+            int32_t l = int32_t(s[2 * k] * lg / 65535);
+            int32_t r = int32_t(s[2 * k + 1] * rg / 65535);
+            out[2 * k] += l;
+            out[2 * k + 1] += r;
+            int peak = abs(l) > abs(r) ? abs(l) : abs(r);
+            log_peak = peak > log_peak ? peak : log_peak;
+        }
+        mixed += n;
+        frame_in_sector += n;
+        if (frame_in_sector == CD_SECTOR_FRAMES) {
+            frame_in_sector = 0;
+            pos++;
+        }
+    }
+    position.store(pos, std::memory_order_relaxed);
+    total_frames += uint64_t(mixed);
+    if (!log)
+        return;
+    log_frames += mixed;
+    if (log_frames >= 44100) {
+        int t = track_at(pos);
+        uint32_t since = pos - uint32_t(cd_image_track_lba(image, t));
+        if (int64_t(pos) < int64_t(cd_image_track_lba(image, t)))
+            since = 0;
+        fprintf(stderr, "kx5 cd: mixed %llu frames, track %d at %u:%02u, peak %d over the last second, volume %08x\n",
+                (unsigned long long)total_frames, t, since / 4500, since / 75 % 60, log_peak, v);
+        log_frames = 0;
+        log_peak = 0;
+    }
+}

@@ -1,0 +1,248 @@
+#include "host/runtime/guest_mem.h"
+
+#include "host/runtime/bind.h"
+#include "host/os/os.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+uint8_t* rt_base = nullptr;
+
+namespace {
+
+uint32_t heap_top = GUEST_HEAP_BASE;
+uint32_t fake_top = GUEST_FAKE_BASE;
+constexpr int SLICES = int((GUEST_MAIN_STACK_LO - GUEST_SLICES_LO) / GUEST_SLICE_SIZE);
+// Bit i set: the slice whose high end is 0x3700000 - i x 0x80000 is taken.
+// Finished threads give theirs back, so the process may start any number of
+// threads over its life, only 14 at a time.
+uint32_t slices_taken;
+std::mutex slice_lock;
+
+thread_local uint32_t stack_top;
+thread_local uint32_t stack_lo;
+thread_local uint32_t frames_committed;
+thread_local int slice_number; // 1 + the slice's bit, 0 without a slice
+
+uint32_t round16(uint32_t len)
+{
+    return uint32_t((uint64_t(len) + 15) & ~uint64_t(15));
+}
+
+} // namespace
+
+int rt_mem_reserve()
+{
+    rt_mem_release();
+    rt_base = static_cast<uint8_t*>(os_reserve(GUEST_SIZE));
+    heap_top = GUEST_HEAP_BASE;
+    fake_top = GUEST_FAKE_BASE;
+    slices_taken = 0;
+    stack_top = stack_lo = frames_committed = 0;
+    return rt_base ? 0 : -1;
+}
+
+void rt_mem_release()
+{
+    if (rt_base)
+        os_release(rt_base, GUEST_SIZE);
+    rt_base = nullptr;
+}
+
+uint32_t rt_frame_push(uint32_t len)
+{
+    if (stack_top == 0) {
+        stack_top = GUEST_FAKE_BASE;
+        stack_lo = GUEST_MAIN_STACK_LO;
+        frames_committed = GUEST_FAKE_BASE;
+    }
+    uint32_t n = round16(len);
+    if (uint64_t(n) > stack_top - stack_lo)
+        rt_stop("frame stack full", n);
+    uint32_t top = stack_top - n;
+    stack_top = top;
+    if (top < frames_committed) {
+        uint32_t from = std::max(stack_lo, top & ~0xffffu);
+        if (os_commit(g_ptr(from), frames_committed - from) != 0)
+            rt_stop("frames: out of memory", frames_committed - from);
+        frames_committed = from;
+    }
+    memset(g_ptr(top), 0, n);
+    return top;
+}
+
+void rt_frame_pop(uint32_t len)
+{
+    stack_top += round16(len);
+}
+
+uint32_t rt_frame_top()
+{
+    return stack_top;
+}
+
+void rt_frame_set_top(uint32_t top)
+{
+    stack_top = top;
+}
+
+void rt_thread_begin()
+{
+    uint32_t hi = 0;
+    {
+        std::lock_guard<std::mutex> g(slice_lock);
+        for (int i = 0; i < SLICES; i++) {
+            if (!(slices_taken & (1u << i))) {
+                slices_taken |= 1u << i;
+                hi = GUEST_MAIN_STACK_LO - uint32_t(i) * GUEST_SLICE_SIZE;
+                slice_number = i + 1;
+                break;
+            }
+        }
+    }
+    if (hi == 0)
+        rt_stop("no frame slice left for a thread", 0);
+    stack_top = frames_committed = hi;
+    stack_lo = hi - GUEST_SLICE_SIZE;
+}
+
+void rt_thread_end()
+{
+    if (slice_number == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> g(slice_lock);
+        slices_taken &= ~(1u << (slice_number - 1));
+    }
+    slice_number = 0;
+    // An empty, non-zero stack: a stray push stops the program instead of
+    // landing on the main thread's frames.
+    stack_top = stack_lo = frames_committed = GUEST_SLICES_LO;
+}
+
+uint32_t rt_heap_grow(uint32_t len)
+{
+    uint64_t n = (uint64_t(len) + 15) & ~uint64_t(15); // a length near 4 GB must not round to 0
+    if (heap_top + n > GUEST_HEAP_END)
+        return 0;
+    if (os_commit(g_ptr(heap_top), n) != 0)
+        return 0;
+    memset(g_ptr(heap_top), 0, n);
+    uint32_t at = heap_top;
+    heap_top += uint32_t(n);
+    return at;
+}
+
+uint32_t rt_fake_alloc(uint32_t len)
+{
+    uint32_t n = round16(len);
+    if (uint64_t(fake_top) + n > GUEST_SIZE)
+        rt_stop("fake area full", n);
+    uint32_t at = fake_top;
+    fake_top += n;
+    return at;
+}
+
+void* rt_mem_cb(void*, uint32_t address)
+{
+    return g_ptr(address);
+}
+
+int rt_is_host_ptr(uint64_t value)
+{
+    return (value >> 32) != 0;
+}
+
+size_t g_read(uint32_t a, void* dst, size_t len)
+{
+    size_t n = std::min(len, g_room(a));
+    if (n)
+        memcpy(dst, g_ptr(a), n);
+    return n;
+}
+
+size_t g_write(uint32_t a, const void* src, size_t len)
+{
+    size_t n = std::min(len, g_room(a));
+    if (n)
+        memcpy(g_ptr(a), src, n);
+    return n;
+}
+
+size_t g_move(uint32_t dst, uint32_t src, size_t len)
+{
+    size_t n = std::min({len, g_room(dst), g_room(src)});
+    if (n)
+        memmove(g_ptr(dst), g_ptr(src), n);
+    return n;
+}
+
+size_t g_fill(uint32_t a, int value, size_t len)
+{
+    size_t n = std::min(len, g_room(a));
+    memset(g_ptr(a), value, n);
+    return n;
+}
+
+namespace {
+
+uint64_t rd_le(uint32_t a, int bytes)
+{
+    if (g_room(a) >= size_t(bytes)) {
+        uint64_t v = 0;
+        memcpy(&v, g_ptr(a), bytes);
+        return v;
+    }
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; i++)
+        v |= uint64_t(*g_ptr(a + i)) << (8 * i);
+    return v;
+}
+
+void wr_le(uint32_t a, uint64_t v, int bytes)
+{
+    if (g_room(a) >= size_t(bytes)) {
+        memcpy(g_ptr(a), &v, bytes);
+        return;
+    }
+    for (int i = 0; i < bytes; i++)
+        *g_ptr(a + i) = uint8_t(v >> (8 * i));
+}
+
+} // namespace
+
+uint8_t g_rd8(uint32_t a) { return *g_ptr(a); }
+uint16_t g_rd16(uint32_t a) { return uint16_t(rd_le(a, 2)); }
+uint32_t g_rd32(uint32_t a) { return uint32_t(rd_le(a, 4)); }
+uint64_t g_rd64(uint32_t a) { return rd_le(a, 8); }
+void g_wr8(uint32_t a, uint8_t v) { *g_ptr(a) = v; }
+void g_wr16(uint32_t a, uint16_t v) { wr_le(a, v, 2); }
+void g_wr32(uint32_t a, uint32_t v) { wr_le(a, v, 4); }
+void g_wr64(uint32_t a, uint64_t v) { wr_le(a, v, 8); }
+
+size_t g_strnlen(uint32_t a, size_t max)
+{
+    return strnlen(reinterpret_cast<const char*>(g_ptr(a)), std::min(max, g_room(a)));
+}
+
+size_t g_strget(uint32_t a, char* out, size_t size)
+{
+    if (size == 0)
+        return 0;
+    size_t n = g_strnlen(a, size - 1);
+    memcpy(out, g_ptr(a), n);
+    out[n] = 0;
+    return n;
+}
+
+size_t g_strput(uint32_t a, const char* s, size_t max)
+{
+    size_t room = std::min(max, g_room(a));
+    if (room == 0)
+        return 0;
+    size_t n = std::min(strlen(s), room - 1);
+    memcpy(g_ptr(a), s, n);
+    g_ptr(a)[n] = 0;
+    return n;
+}

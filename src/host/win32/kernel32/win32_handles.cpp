@@ -1,0 +1,57 @@
+#include "host/win32/kernel32/win32_handles.h"
+
+#include "host/runtime/bind.h"
+
+namespace {
+
+struct handle_entry {
+    int32_t kind;
+    void* object;
+};
+
+handle_entry handles[W32_HANDLES];
+
+int index_of(uint32_t value)
+{
+    return w32_is_handle(value) ? int((value - W32_HANDLE_BASE) / 4) : 0;
+}
+
+} // namespace
+
+uint32_t w32_last_error;
+uint64_t w32_t0;
+
+int w32_is_handle(uint32_t value)
+{
+    return value > W32_HANDLE_BASE && value < W32_HANDLE_BASE + 4 * W32_HANDLES && value % 4 == 0;
+}
+
+uint32_t w32_handle_new(int kind, void* object)
+{
+    for (int i = 1; i < W32_HANDLES; i++) {
+        if (handles[i].kind == W32_FREE) {
+            handles[i] = {kind, object};
+            return W32_HANDLE_BASE + 4 * uint32_t(i);
+        }
+    }
+    rt_stop("host handle table full", 0);
+}
+
+void* w32_handle_get(uint32_t handle, int kind)
+{
+    int i = index_of(handle);
+    return i && handles[i].kind == kind ? handles[i].object : nullptr;
+}
+
+int w32_handle_type(uint32_t handle)
+{
+    int i = index_of(handle);
+    return i ? handles[i].kind : 0;
+}
+
+void w32_handle_free(uint32_t handle)
+{
+    int i = index_of(handle);
+    if (i)
+        handles[i] = {W32_FREE, nullptr};
+}

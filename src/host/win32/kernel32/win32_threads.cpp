@@ -1,0 +1,399 @@
+#include "host/win32/kernel32/win32_threads.h"
+
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/os/os.h"
+#include "host/os/os_thread.h"
+#include "host/win32/kernel32/win32_handles.h"
+
+#include <atomic>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t THREAD_STACK = 0x800000;
+constexpr uint32_t CREATE_SUSPENDED = 4;
+constexpr int TLS_SLOTS = 64;
+constexpr uint64_t RETEST_NS = 50000000; // an INFINITE wait re-tests every 50 ms
+
+struct guest_lock {
+    os_mutex* big = os_mutex_new();
+    os_cond* changed = os_cond_new();
+    std::atomic<int> waiting{0};
+};
+
+// Made at first use, so that any code may take the lock before main's
+// statics are in order.
+guest_lock& gl()
+{
+    static guest_lock* g = new guest_lock;
+    return *g;
+}
+
+int32_t next_tid = 2;
+uint32_t tls_used;
+thread_local w32_thread* self;
+thread_local uint32_t tls[TLS_SLOTS];
+
+void release_big()
+{
+    os_mutex_unlock(gl().big);
+}
+
+void changed_broadcast()
+{
+    os_cond_broadcast(gl().changed);
+}
+
+[[noreturn]] void end_process(uint32_t code)
+{
+    fflush(nullptr);
+    // Other game threads may still be running: end at once, without running
+    // the static destructors under them.
+    _exit(int(code));
+}
+
+// Ends the calling game thread, which holds the lock: its slice goes back for
+// later threads, and its record and entry go once its handle is closed too.
+void finish(w32_thread* t, int32_t code, bool end_host_thread)
+{
+    t->exit_code = code;
+    t->finished = 1;
+    changed_broadcast();
+    if (t->closed) {
+        w32_handle_free(t->handle);
+        delete t;
+    }
+    self = nullptr;
+    rt_thread_end();
+    release_big();
+    if (end_host_thread)
+        os_thread_exit();
+}
+
+void honour_terminate()
+{
+    if (self && self->terminate_requested)
+        finish(self, self->exit_code, true);
+}
+
+void thread_body(void* p)
+{
+    w32_thread* t = static_cast<w32_thread*>(p);
+    self = t;
+    rt_thread_begin();
+    w32_lock();
+    uint32_t parameter = t->parameter;
+    uint64_t r = rt_call(t->start, &parameter, 1);
+    finish(t, int32_t(uint32_t(r)), false);
+}
+
+// 1 when a wait on the handle is satisfied now (taking the mutex or consuming
+// an auto-reset event); a handle of no waitable kind counts as satisfied.
+int take(uint32_t h)
+{
+    switch (w32_handle_type(h)) {
+    case W32_THREAD: {
+        auto* t = static_cast<w32_thread*>(w32_handle_get(h, W32_THREAD));
+        return !t || t->finished;
+    }
+    case W32_MUTEX: {
+        auto* m = static_cast<w32_sync*>(w32_handle_get(h, W32_MUTEX));
+        if (!m)
+            return 1;
+        int32_t me = int32_t(w32_thread_id());
+        if (m->count != 0 && m->owner != me)
+            return 0;
+        m->owner = me;
+        m->count++;
+        return 1;
+    }
+    case W32_EVENT: {
+        auto* e = static_cast<w32_sync*>(w32_handle_get(h, W32_EVENT));
+        if (!e)
+            return 1;
+        if (!e->signalled)
+            return 0;
+        if (!e->manual_reset)
+            e->signalled = 0;
+        return 1;
+    }
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+void w32_lock()
+{
+    guest_lock& g = gl();
+    g.waiting.fetch_add(1);
+    os_mutex_lock(g.big);
+    g.waiting.fetch_sub(1);
+}
+
+void w32_unlock()
+{
+    release_big();
+}
+
+void w32_yield()
+{
+    guest_lock& g = gl();
+    int w = g.waiting.load();
+    if (w == 0)
+        return;
+    release_big();
+    for (int i = 0; i < 200 && g.waiting.load() >= w; i++)
+        os_sleep_us(50);
+    w32_lock();
+}
+
+void w32_block_begin()
+{
+    release_big();
+}
+
+void w32_block_end()
+{
+    w32_lock();
+    honour_terminate();
+}
+
+uint32_t w32_thread_id()
+{
+    return self ? uint32_t(self->id) : 1;
+}
+
+uint64_t w32_create_thread(const uint32_t* w, int n)
+{
+    w32_thread* t = new w32_thread{};
+    t->start = rt_arg(w, n, 2);
+    t->parameter = rt_arg(w, n, 3);
+    t->id = next_tid++;
+    t->handle = w32_handle_new(W32_THREAD, t);
+    if (uint32_t id_out = rt_arg(w, n, 5))
+        g_wr32(id_out, uint32_t(t->id));
+    if (rt_arg(w, n, 4) & CREATE_SUSPENDED)
+        fprintf(stderr, "kx5: CreateThread suspended: started at once\n");
+    uint32_t h = t->handle;
+    if (os_thread_start(thread_body, t, THREAD_STACK) != 0) {
+        fprintf(stderr, "kx5: CreateThread: no host thread\n");
+        w32_handle_free(h);
+        delete t;
+        return 0;
+    }
+    return h;
+}
+
+uint64_t w32_exit_thread(const uint32_t* w, int n)
+{
+    uint32_t code = rt_arg(w, n, 0);
+    if (!self)
+        end_process(code);
+    finish(self, int32_t(code), true);
+    return 0;
+}
+
+uint64_t w32_terminate_thread(const uint32_t* w, int n)
+{
+    auto* t = static_cast<w32_thread*>(w32_handle_get(rt_arg(w, n, 0), W32_THREAD));
+    if (!t)
+        return 0;
+    if (t == self)
+        finish(t, int32_t(rt_arg(w, n, 1)), true);
+    if (!t->finished) {
+        t->exit_code = int32_t(rt_arg(w, n, 1));
+        t->terminate_requested = 1;
+    }
+    return 1;
+}
+
+uint64_t w32_get_current_thread_id(const uint32_t*, int)
+{
+    return w32_thread_id();
+}
+
+uint64_t w32_get_current_thread(const uint32_t*, int)
+{
+    return W32_CURRENT_THREAD;
+}
+
+uint64_t w32_get_current_process_id(const uint32_t*, int)
+{
+    return W32_PROCESS_ID;
+}
+
+uint64_t w32_get_exit_code_process(const uint32_t* w, int n)
+{
+    if (uint32_t out = rt_arg(w, n, 1))
+        g_wr32(out, 0);
+    return 1;
+}
+
+uint64_t w32_create_process(const uint32_t* w, int n)
+{
+    char app[512] = "", cmd[1024] = "";
+    if (uint32_t a = rt_arg(w, n, 0))
+        g_strget(a, app, sizeof app);
+    if (uint32_t c = rt_arg(w, n, 1))
+        g_strget(c, cmd, sizeof cmd);
+    fprintf(stderr, "kx5: CreateProcessA(%s, %s) not supported\n", app, cmd);
+    w32_last_error = 2;
+    return 0;
+}
+
+uint64_t w32_exit_process(const uint32_t* w, int n)
+{
+    end_process(rt_arg(w, n, 0));
+}
+
+uint64_t w32_create_event(const uint32_t* w, int n)
+{
+    w32_sync* e = new w32_sync{};
+    e->manual_reset = rt_arg(w, n, 1) != 0;
+    e->signalled = rt_arg(w, n, 2) != 0;
+    return w32_handle_new(W32_EVENT, e);
+}
+
+uint64_t w32_set_event(const uint32_t* w, int n)
+{
+    auto* e = static_cast<w32_sync*>(w32_handle_get(rt_arg(w, n, 0), W32_EVENT));
+    if (!e)
+        return 0;
+    e->signalled = 1;
+    changed_broadcast();
+    return 1;
+}
+
+uint64_t w32_create_mutex(const uint32_t* w, int n)
+{
+    w32_sync* m = new w32_sync{};
+    if (rt_arg(w, n, 1)) {
+        m->owner = int32_t(w32_thread_id());
+        m->count = 1;
+    }
+    return w32_handle_new(W32_MUTEX, m);
+}
+
+uint64_t w32_release_mutex(const uint32_t* w, int n)
+{
+    auto* m = static_cast<w32_sync*>(w32_handle_get(rt_arg(w, n, 0), W32_MUTEX));
+    if (!m || m->owner != int32_t(w32_thread_id()) || m->count == 0)
+        return 0;
+    if (--m->count == 0) {
+        m->owner = 0;
+        changed_broadcast();
+    }
+    return 1;
+}
+
+uint64_t w32_wait_for_single_object(const uint32_t* w, int n)
+{
+    uint32_t h = rt_arg(w, n, 0);
+    uint32_t ms = rt_arg(w, n, 1);
+    if (n < 1 || take(h))
+        return W32_WAIT_OBJECT_0;
+    if (ms == 0)
+        return W32_WAIT_TIMEOUT;
+    guest_lock& g = gl();
+    bool forever = ms == W32_INFINITE;
+    uint64_t deadline = os_clock_ns() + uint64_t(ms) * 1000000u;
+    for (;;) {
+        uint64_t until = forever ? os_clock_ns() + RETEST_NS : deadline;
+        int timed_out = os_cond_wait_until(g.changed, g.big, until);
+        if (take(h))
+            return W32_WAIT_OBJECT_0;
+        if (!forever && (timed_out || os_clock_ns() >= deadline))
+            return W32_WAIT_TIMEOUT;
+    }
+}
+
+uint64_t w32_sleep(const uint32_t* w, int n)
+{
+    uint32_t ms = rt_arg(w, n, 0);
+    release_big();
+    if (ms > 0)
+        os_sleep_us(uint64_t(ms) * 1000u);
+    else
+        os_yield_cpu();
+    w32_lock();
+    honour_terminate();
+    return 0;
+}
+
+uint64_t w32_close_handle(const uint32_t* w, int n)
+{
+    uint32_t h = rt_arg(w, n, 0);
+    switch (w32_handle_type(h)) {
+    case W32_FREE:
+        return 0;
+    case W32_FILE: {
+        auto* f = static_cast<w32_file*>(w32_handle_get(h, W32_FILE));
+        if (f) {
+            close(f->fd);
+            delete f;
+        }
+        break;
+    }
+    case W32_MUTEX:
+    case W32_EVENT:
+        delete static_cast<w32_sync*>(w32_handle_get(h, w32_handle_type(h)));
+        break;
+    case W32_THREAD: {
+        // The entry stays while the thread runs, so waits on it still work;
+        // a finished and closed thread gives its entry back.
+        auto* t = static_cast<w32_thread*>(w32_handle_get(h, W32_THREAD));
+        if (t && !t->finished) {
+            t->closed = 1;
+            return 1;
+        }
+        delete t;
+        break;
+    }
+    default:
+        break;
+    }
+    w32_handle_free(h);
+    return 1;
+}
+
+uint64_t w32_tls_alloc(const uint32_t*, int)
+{
+    for (uint32_t i = 0; i < 32; i++) {
+        if (!(tls_used & (1u << i))) {
+            tls_used |= 1u << i;
+            return i;
+        }
+    }
+    return 0xffffffff;
+}
+
+uint64_t w32_tls_free(const uint32_t* w, int n)
+{
+    uint32_t i = rt_arg(w, n, 0);
+    if (i <= 31)
+        tls_used &= ~(1u << i);
+    return 1;
+}
+
+uint64_t w32_tls_set_value(const uint32_t* w, int n)
+{
+    uint32_t i = rt_arg(w, n, 0);
+    if (i < TLS_SLOTS)
+        tls[i] = rt_arg(w, n, 1);
+    return 1;
+}
+
+uint64_t w32_tls_get_value(const uint32_t* w, int n)
+{
+    uint32_t i = rt_arg(w, n, 0);
+    return i < TLS_SLOTS ? tls[i] : 0;
+}
+
+uint64_t w32_get_last_error(const uint32_t*, int)
+{
+    return w32_last_error;
+}

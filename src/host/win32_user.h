@@ -1,7 +1,0 @@
-// The emulated USER32 binding table and the one way its files bind a name.
-#pragma once
-#include "host/bind.h"
-
-// Binds fn to "USER32.dll!" + name and to "USER32.DLL!" + name, whichever the
-// game imports; says so once when it imports neither.
-void w32_bind_user_import(const char* name, rt_host_fn fn);

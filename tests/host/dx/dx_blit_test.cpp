@@ -1,0 +1,271 @@
+#include "host/dx/dx_blit.h"
+
+#include "kit/dx.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/env.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dxkit;
+using picture_rows = std::vector<std::vector<uint16_t>>;
+
+struct Blit : Dx {
+    std::string shot;
+    void SetUp() override
+    {
+        // A screenshot at every present shows whether something was presented.
+        shot = env.root.file("every.bmp");
+        env.set("KX5_SCALE", "1");
+        env.set("KX5_SHOT", shot.c_str());
+        env.set("KX5_SHOT_FRAME", "-1");
+        Dx::SetUp();
+    }
+    uint32_t fx(uint32_t colour)
+    {
+        uint32_t a = alloc(100);
+        g_wr32(a, 100);
+        g_wr32(a + DDBLTFX_dwFillColor, colour);
+        return a;
+    }
+    uint32_t key(uint32_t surf, uint16_t low, uint16_t high)
+    {
+        EXPECT_EQ(call(surf, S_SET_COLOR_KEY, {8, words({low, high})}), DX_OK);
+        return surf;
+    }
+    uint32_t filled(int32_t w, int32_t h, uint16_t v)
+    {
+        uint32_t s = offscreen(w, h);
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++)
+                put(s, x, y, v);
+        return s;
+    }
+    // Source pixels numbered 1, 2, 3 ... row by row.
+    uint32_t numbered(int32_t w, int32_t h)
+    {
+        uint32_t s = offscreen(w, h);
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++)
+                put(s, x, y, uint16_t(1 + y * w + x));
+        return s;
+    }
+};
+
+TEST_F(Blit, StretchRepeatsEachSourcePixel)
+{
+    uint32_t src = numbered(2, 2), dst = filled(4, 4, 0);
+    EXPECT_EQ(call(dst, S_BLT, {0, src, 0, 0, 0}), DX_OK);
+    EXPECT_EQ(picture(dst), (picture_rows{{1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}}));
+    // Shrinking takes every other pixel.
+    uint32_t small = filled(2, 2, 0);
+    EXPECT_EQ(call(small, S_BLT, {0, numbered(4, 4), 0, 0, 0}), DX_OK);
+    EXPECT_EQ(picture(small), (picture_rows{{1, 3}, {9, 11}}));
+}
+
+TEST_F(Blit, KeyedCopiesSkipTheKeyRange)
+{
+    struct {
+        uint16_t low, high;
+        bool blt_fast;
+        uint32_t flags; // Blt flags, or BltFast trans
+        std::vector<uint16_t> want;
+    } cases[] = {
+        {0, 0, false, DDBLT_KEYSRC, {0xaaaa, 4, 5, 7, 10, 11}},
+        {5, 10, false, DDBLT_KEYSRC, {0, 4, 0xaaaa, 0xaaaa, 0xaaaa, 11}},
+        {5, 10, false, 0, {0, 4, 5, 7, 10, 11}}, // the key is on, but not asked for
+        {5, 10, true, DDBLTFAST_SRCCOLORKEY, {0, 4, 0xaaaa, 0xaaaa, 0xaaaa, 11}},
+        {5, 10, true, 0, {0, 4, 5, 7, 10, 11}},
+    };
+    const uint16_t source[] = {0, 4, 5, 7, 10, 11};
+    for (const auto& c : cases) {
+        uint32_t src = offscreen(6, 1), dst = filled(6, 1, 0xaaaa);
+        for (int x = 0; x < 6; x++)
+            put(src, x, 0, source[x]);
+        key(src, c.low, c.high);
+        if (c.blt_fast)
+            EXPECT_EQ(call(dst, S_BLTFAST, {0, 0, src, 0, c.flags}), DX_OK);
+        else
+            EXPECT_EQ(call(dst, S_BLT, {0, src, 0, c.flags, 0}), DX_OK);
+        EXPECT_EQ(picture(dst)[0], c.want) << c.low << ".." << c.high << (c.blt_fast ? " BltFast" : " Blt");
+    }
+}
+
+TEST_F(Blit, NegativePositionsLeaveOutWhatFallsOff)
+{
+    uint32_t src = numbered(5, 2), dst = filled(4, 3, 0);
+    EXPECT_EQ(call(dst, S_BLTFAST, {uint32_t(-3), 0, src, 0, 0}), DX_OK);
+    EXPECT_EQ(picture(dst), (picture_rows{{4, 5, 0, 0}, {9, 10, 0, 0}, {0, 0, 0, 0}}));
+    dst = filled(4, 3, 0);
+    EXPECT_EQ(call(dst, S_BLTFAST, {2, uint32_t(-1), src, rect(0, 0, 5, 2), 0}), DX_OK);
+    EXPECT_EQ(picture(dst), (picture_rows{{0, 0, 6, 7}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+    // A source rectangle reaching outside its surface copies only what exists.
+    dst = filled(4, 3, 0);
+    EXPECT_EQ(call(dst, S_BLT, {rect(0, 0, 3, 3), src, rect(-1, 0, 2, 3), 0, 0}), DX_OK);
+    EXPECT_EQ(picture(dst), (picture_rows{{0, 1, 2, 0}, {0, 6, 7, 0}, {0, 0, 0, 0}}));
+}
+
+TEST_F(Blit, OverlappingCopiesWithinOneSurface)
+{
+    uint32_t s = numbered(3, 3);
+    EXPECT_EQ(call(s, S_BLT, {rect(0, 1, 3, 3), s, rect(0, 0, 3, 2), 0, 0}), DX_OK);
+    EXPECT_EQ(picture(s), (picture_rows{{1, 2, 3}, {1, 2, 3}, {4, 5, 6}})); // shifted down, not smeared
+    s = numbered(3, 3);
+    EXPECT_EQ(call(s, S_BLTFAST, {0, 0, s, rect(0, 1, 3, 3), 0}), DX_OK);
+    EXPECT_EQ(picture(s), (picture_rows{{4, 5, 6}, {7, 8, 9}, {7, 8, 9}}));
+    s = numbered(3, 3);
+    EXPECT_EQ(call(s, S_BLTFAST, {1, 0, s, rect(0, 0, 2, 3), 0}), DX_OK);
+    EXPECT_EQ(picture(s), (picture_rows{{1, 1, 2}, {4, 4, 5}, {7, 7, 8}}));
+}
+
+TEST_F(Blit, ColourFillsAreClippedToTheSurface)
+{
+    struct {
+        int32_t l, t, r, b;
+        picture_rows want;
+    } cases[] = {
+        {1, 1, 2, 3, {{0, 0, 0}, {0, 7, 0}, {0, 7, 0}}},
+        {-2, 2, 9, 9, {{0, 0, 0}, {0, 0, 0}, {7, 7, 7}}},
+        {3, 0, 5, 3, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+        {2, 2, 1, 1, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}},
+        {INT_MAX, INT_MAX, INT_MIN, INT_MIN, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        uint32_t s = filled(3, 3, 0), after = filled(3, 3, 0);
+        EXPECT_EQ(call(s, S_BLT, {rect(c.l, c.t, c.r, c.b), 0, 0, DDBLT_COLORFILL, fx(0x10007)}), DX_OK);
+        EXPECT_EQ(picture(s), c.want) << c.l << "," << c.t << "," << c.r << "," << c.b;
+        EXPECT_EQ(picture(after), (picture_rows{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    }
+}
+
+TEST_F(Blit, RectanglesOutsideTheSurfaceNeverWritePastItsPixels)
+{
+    const int32_t edges[][4] = {{2, 2, 40, 40}, {-40, -40, 5, 5}, {0, 0, INT_MAX, 3}, {INT_MIN, 0, INT_MAX, INT_MAX},
+                                {3, 0, 9, 3}, {0, 5, 3, 9}};
+    for (const auto& e : edges) {
+        uint32_t src = numbered(3, 3), dst = filled(3, 3, 0), after = filled(3, 3, 0);
+        uint32_t r = rect(e[0], e[1], e[2], e[3]);
+        EXPECT_EQ(call(dst, S_BLT, {r, src, 0, 0, 0}), DX_OK);
+        EXPECT_EQ(call(dst, S_BLT, {0, src, r, 0, 0}), DX_OK);
+        EXPECT_EQ(call(dst, S_BLTFAST, {uint32_t(e[0]), uint32_t(e[1]), src, r, 0}), DX_OK);
+        EXPECT_EQ(picture(after), (picture_rows{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}})) << e[0] << "," << e[1];
+    }
+}
+
+TEST_F(Blit, BadArgumentsAreRefused)
+{
+    uint32_t s = filled(2, 2, 0), dead = filled(2, 2, 0);
+    call(dead, RELEASE);
+    EXPECT_EQ(call(s, S_BLT, {0, dead, 0, 0, 0}), DX_E_INVALIDARG);
+    EXPECT_EQ(call(s, S_BLTFAST, {0, 0, dead, 0, 0}), DX_E_INVALIDARG);
+    EXPECT_EQ(call(s, S_BLTFAST, {0, 0, dd, 0, 0}), DX_E_INVALIDARG);
+    EXPECT_EQ(call(dead, S_BLT, {0, s, 0, 0, 0}), DX_E_INVALIDARG);
+    EXPECT_EQ(call(s, S_BLT, {0, 0, 0, DDBLT_COLORFILL, 0}), DX_E_INVALIDARG);
+    EXPECT_EQ(call(s, S_FLIP, {0, 0}), DX_E_INVALIDARG);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call(s, S_BLT, {0, 0, 0, 0x1000000, 0}), DX_OK);
+    EXPECT_EQ(call(s, S_BLT, {0, 0, 0, 0x1000000, 0}), DX_OK);
+    EXPECT_EQ(call(s, S_BLT, {0, 0, 0, 0, 0}), DX_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kx5 host: IDirectDrawSurface::Blt: flags 01000000 without a source (ignored)\n"
+              "kx5 host: IDirectDrawSurface::Blt: flags 00000000 without a source (ignored)\n");
+}
+
+TEST_F(Blit, FlipExchangesPixelBlocksAndPresents)
+{
+    uint32_t front = primary(2);
+    uint32_t b1 = back_of(front);
+    uint32_t out = alloc(4);
+    call(b1, S_GET_ATTACHED, {words({0}), out});
+    uint32_t b2 = g_rd32(out);
+    uint32_t pf = rec(front)->pixels, p1 = rec(b1)->pixels, p2 = rec(b2)->pixels;
+    EXPECT_FALSE(kit::file_exists(shot));
+    EXPECT_EQ(call(front, S_FLIP, {0, 0}), DX_OK);
+    EXPECT_TRUE(kit::file_exists(shot));
+    EXPECT_EQ(rec(front)->pixels, p1);
+    EXPECT_EQ(rec(b1)->pixels, p2);
+    EXPECT_EQ(rec(b2)->pixels, pf);
+    call(front, S_FLIP, {0, 0});
+    call(front, S_FLIP, {0, 0});
+    EXPECT_EQ(rec(front)->pixels, pf);
+    EXPECT_EQ(call(b1, S_FLIP, {0, 0}), DX_E_INVALIDARG); // only the front buffer flips
+}
+
+TEST_F(Blit, FillWithoutEffectsPresentsNothing)
+{
+    uint32_t front = primary(0);
+    EXPECT_EQ(call(front, S_BLT, {0, 0, 0, DDBLT_COLORFILL, 0}), DX_E_INVALIDARG);
+    EXPECT_FALSE(kit::file_exists(shot));
+    EXPECT_EQ(call(front, S_BLT, {rect(0, 0, 2, 2), 0, 0, DDBLT_COLORFILL, fx(5)}), DX_OK);
+    EXPECT_TRUE(kit::file_exists(shot));
+    EXPECT_EQ(get(front, 1, 1), 5);
+}
+
+TEST_F(Blit, WindowedPlayDrawsAtTheCornerAndGrowsTheShownExtent)
+{
+    uint32_t front = primary(0);
+    ASSERT_EQ(rec(front)->width, 640);
+    uint32_t src = numbered(2, 2);
+    // The game aims at the window's place on the screen.
+    EXPECT_EQ(call(front, S_BLT, {rect(300, 200, 302, 202), src, 0, 0, 0}), DX_OK);
+    EXPECT_EQ(get(front, 0, 0), 1);
+    EXPECT_EQ(get(front, 1, 1), 4);
+    EXPECT_EQ(get(front, 300, 200), 0);
+    EXPECT_EQ(rec(front)->used_width, 2);
+    EXPECT_EQ(rec(front)->used_height, 2);
+    EXPECT_EQ(call(front, S_BLTFAST, {100, 50, src, 0, 0}), DX_OK);
+    EXPECT_EQ(get(front, 100, 50), 1);
+    EXPECT_EQ(rec(front)->used_width, 102);
+    EXPECT_EQ(rec(front)->used_height, 52);
+    call(front, S_BLTFAST, {0, 0, src, 0, 0}); // never shrinks
+    EXPECT_EQ(rec(front)->used_width, 102);
+    // Drawing past the surface shows no more than the surface.
+    call(front, S_BLTFAST, {700, 600, src, 0, 0});
+    EXPECT_EQ(rec(front)->used_width, 640);
+    EXPECT_EQ(rec(front)->used_height, 480);
+}
+
+TEST_F(Blit, FullScreenPrimaryIsShownWhole)
+{
+    EXPECT_EQ(call(dd, DD_SET_MODE, {320, 240, 16}), DX_OK);
+    uint32_t front = primary(1);
+    EXPECT_EQ(call(front, S_BLTFAST, {0, 0, numbered(2, 2), 0, 0}), DX_OK);
+    EXPECT_EQ(get(front, 0, 0), 1);
+    EXPECT_EQ(rec(front)->used_width, 0); // the extent is a windowed matter
+    EXPECT_TRUE(kit::file_exists(shot));
+}
+
+TEST_F(Blit, DeviceContextIsOneValuePerSurface)
+{
+    uint32_t s = filled(4, 4, 0), out = alloc(4);
+    EXPECT_EQ(call(s, S_GET_DC, {out}), DX_OK);
+    uint32_t dc = g_rd32(out);
+    EXPECT_NE(dc, 0u);
+    EXPECT_EQ(call(s, S_RELEASE_DC, {dc}), DX_OK);
+    EXPECT_EQ(call(s, S_GET_DC, {out}), DX_OK);
+    EXPECT_EQ(g_rd32(out), dc);
+    EXPECT_EQ(call(s, S_GET_DC, {0}), DX_E_INVALIDARG);
+    EXPECT_EQ(call(s, S_RELEASE_DC, {dc}), DX_OK);
+}
+
+TEST_F(Blit, InternalScaleWithoutTheCompositionStillPresents)
+{
+    env.set("KX5_INTERNAL_SCALE", "2");
+    settings_reset();
+    uint32_t s = filled(4, 4, 0), out = alloc(4);
+    EXPECT_EQ(call(s, S_GET_DC, {out}), DX_OK);
+    put(s, 1, 1, 9);
+    EXPECT_EQ(call(s, S_RELEASE_DC, {g_rd32(out)}), DX_OK);
+    EXPECT_EQ(rec(s)->snapshot, nullptr);
+    uint32_t front = primary(0);
+    EXPECT_EQ(call(front, S_BLT, {0, s, 0, 0, 0}), DX_OK);
+    EXPECT_TRUE(kit::file_exists(shot));
+}
+
+} // namespace

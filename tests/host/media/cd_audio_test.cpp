@@ -1,0 +1,186 @@
+// The CD player over a raw disc image made by sox, heard through the mix
+// callback run directly while SDL's own callback thread is paused.
+#include "host/media/cd_audio.h"
+#include "host/media/cd_image.h"
+#include "host/media/snd_mix.h"
+#include "host/media/snd_mixer.h"
+#include "host/win32/winmm/win32_mm.h"
+#include "kit/env.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int SECTORS = 30;
+
+struct CdAudio : testing::Test {
+    kit::test_env env;
+    kit::temp_dir dir;
+    std::string bin;
+    cd_image* image = nullptr;
+
+    void SetUp() override
+    {
+        bin = dir.file("disc.bin");
+        std::string cmd = "sox -r 44100 -c 2 -n -b 16 -e signed -t raw '" + bin + "' synth " +
+                          std::to_string(SECTORS * CD_SECTOR_FRAMES) + "s sine 300 sine 500 vol 0.5 >/dev/null 2>&1";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+        std::string cue = dir.write("disc.cue", "FILE disc.bin BINARY\n"
+                                                " TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                                                " TRACK 02 AUDIO\n  INDEX 00 00:00:10\n  INDEX 01 00:00:12\n"
+                                                " TRACK 03 AUDIO\n  INDEX 01 00:00:20\n");
+        env.set("KX5_CDIMAGE", cue.c_str());
+    }
+    void init()
+    {
+        const char* status = nullptr;
+        image = cd_audio_init(&status);
+        ASSERT_NE(image, nullptr) << status;
+        SDL_PauseAudioDevice(snd_audio_device(), 1);
+    }
+    std::vector<int16_t> file_samples(int64_t sector, int frames)
+    {
+        std::string bytes = kit::read_file(bin);
+        std::vector<int16_t> out(size_t(frames) * 2);
+        for (size_t i = 0; i < out.size(); i++) {
+            size_t at = size_t(sector) * CD_SECTOR_BYTES + 2 * i;
+            out[i] = int16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+        }
+        return out;
+    }
+    std::vector<int16_t> mix(int frames)
+    {
+        std::vector<int16_t> out(size_t(frames) * 2);
+        snd_mix(nullptr, reinterpret_cast<uint8_t*>(out.data()), frames * 4);
+        return out;
+    }
+};
+
+TEST_F(CdAudio, PlayingTrackTwoMixesTrackTwosSamples)
+{
+    init();
+    EXPECT_EQ(snd_extra_mix, cd_audio_mix);
+    uint32_t from = uint32_t(cd_image_track_lba(image, 2));
+    cd_audio_play(from, from + uint32_t(cd_image_track_len(image, 2)));
+    EXPECT_EQ(cd_audio_state(), CD_PLAYING);
+    // Three callbacks of SDL's size, crossing sector boundaries.
+    std::vector<int16_t> heard;
+    for (int i = 0; i < 3; i++) {
+        std::vector<int16_t> part = mix(1024);
+        heard.insert(heard.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(heard, file_samples(12, 3072));
+    EXPECT_EQ(cd_audio_pos(), 12u + 3072 / CD_SECTOR_FRAMES);
+}
+
+TEST_F(CdAudio, ReachingTheEndStopsAndCountsOnce)
+{
+    init();
+    cd_audio_play(20, 22);
+    std::vector<int16_t> out = mix(2 * CD_SECTOR_FRAMES + 100);
+    EXPECT_EQ(cd_audio_state(), CD_STOPPED);
+    EXPECT_EQ(cd_audio_finished(), 1);
+    EXPECT_EQ(cd_audio_pos(), 22u);
+    EXPECT_EQ(std::vector<int16_t>(out.end() - 200, out.end()), std::vector<int16_t>(200, 0));
+    mix(100);
+    EXPECT_EQ(cd_audio_finished(), 1);
+}
+
+TEST_F(CdAudio, LoopedMusicRestartsAtTheRangesFirstStart)
+{
+    env.set("KX5_LOOP_MUSIC", "1");
+    init();
+    cd_audio_play(3, 5);
+    cd_audio_pause();
+    EXPECT_EQ(cd_audio_state(), CD_PAUSED);
+    cd_audio_play(4, 5); // a resumption inside the same range keeps its first start
+    std::vector<int16_t> out = mix(2 * CD_SECTOR_FRAMES);
+    EXPECT_EQ(cd_audio_state(), CD_PLAYING);
+    EXPECT_EQ(cd_audio_finished(), 0);
+    EXPECT_EQ(std::vector<int16_t>(out.begin() + CD_SECTOR_SAMPLES, out.end()), file_samples(3, CD_SECTOR_FRAMES));
+}
+
+TEST_F(CdAudio, EmptyRangeStopsAtOnce)
+{
+    init();
+    cd_audio_play(7, 7);
+    EXPECT_EQ(cd_audio_state(), CD_STOPPED);
+    EXPECT_EQ(mix(10), std::vector<int16_t>(20, 0));
+}
+
+TEST_F(CdAudio, AuxVolumeHalvesTheRightChannel)
+{
+    init();
+    const uint32_t w[2] = {0, 0x8000FFFF};
+    ASSERT_EQ(x_auxSetVolume(w, 2), 0u);
+    EXPECT_EQ(cd_audio_get_volume(), 0x8000FFFFu);
+    cd_audio_play(0, 1);
+    std::vector<int16_t> out = mix(CD_SECTOR_FRAMES), want = file_samples(0, CD_SECTOR_FRAMES);
+    for (size_t i = 0; i < want.size(); i += 2) {
+        EXPECT_EQ(out[i], want[i]);
+        EXPECT_EQ(out[i + 1], want[i + 1] * 32768 / 65535);
+    }
+    cd_audio_set_volume(0x0000FFFF);
+    cd_audio_play(0, 1);
+    out = mix(CD_SECTOR_FRAMES);
+    for (size_t i = 0; i < want.size(); i += 2)
+        ASSERT_EQ(out[i + 1], 0);
+}
+
+TEST_F(CdAudio, MutedMusicIsSilentButMovesOn)
+{
+    init();
+    mixer_set_mute(MIXER_CD, 1);
+    cd_audio_play(0, 10);
+    EXPECT_EQ(mix(CD_SECTOR_FRAMES * 2), std::vector<int16_t>(CD_SECTOR_SAMPLES * 2, 0));
+    EXPECT_EQ(cd_audio_pos(), 2u);
+}
+
+TEST_F(CdAudio, SeekStopPauseAndResume)
+{
+    init();
+    cd_audio_play(0, 10);
+    cd_audio_pause();
+    mix(CD_SECTOR_FRAMES);
+    EXPECT_EQ(cd_audio_pos(), 0u);
+    cd_audio_resume();
+    mix(CD_SECTOR_FRAMES);
+    EXPECT_EQ(cd_audio_pos(), 1u);
+    cd_audio_seek(5);
+    EXPECT_EQ(cd_audio_state(), CD_STOPPED);
+    EXPECT_EQ(cd_audio_pos(), 5u);
+    cd_audio_resume(); // only a paused play resumes
+    EXPECT_EQ(cd_audio_state(), CD_STOPPED);
+    cd_audio_play(5, 10);
+    cd_audio_stop();
+    EXPECT_EQ(cd_audio_pos(), 5u);
+    EXPECT_EQ(cd_audio_end(), 10u);
+}
+
+TEST_F(CdAudio, WithoutAnImageTheStatusSaysWhy)
+{
+    env.set("KX5_CDIMAGE", dir.write("bad.cue", "FILE gone.bin BINARY\n TRACK 01 AUDIO\n").c_str());
+    testing::internal::CaptureStderr();
+    const char* status = nullptr;
+    EXPECT_EQ(cd_audio_init(&status), nullptr);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(status, "cannot open a FILE of the .cue");
+    EXPECT_NE(log.find("bad.cue: cannot open a FILE of the .cue"), std::string::npos) << log;
+    EXPECT_EQ(cd_audio_init(nullptr), nullptr);
+}
+
+TEST(CdAudioNoSound, NoAudioDeviceNoImage)
+{
+    kit::test_env env;
+    env.set("KX5_NOSOUND", "1");
+    const char* status = nullptr;
+    EXPECT_EQ(cd_audio_init(&status), nullptr);
+    EXPECT_STREQ(status, "no audio device (KX5_NOSOUND=1 or SDL audio failed)");
+}
+
+} // namespace

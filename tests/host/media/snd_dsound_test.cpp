@@ -1,0 +1,323 @@
+// DirectSound buffers through their method tables, mixed by calling the audio
+// callback directly while SDL's own callback thread is paused.
+#include "host/dx/dx_com.h"
+#include "host/dx/dx_mem.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
+#include "host/runtime/settings.h"
+#include "host/media/snd_dsound.h"
+#include "host/media/snd_mix.h"
+#include "kit/env.h"
+#include "kit/guest.h"
+#include "kit/pe_builder.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+void rt_bind_host_dx_com();
+void rt_bind_host_snd_dsound();
+
+namespace {
+
+constexpr uint32_t CREATE_SLOT = 0xc90800;
+
+enum : int {
+    RELEASE = 0x08, DS_CREATE = 0x0c, DS_DUPLICATE = 0x14,
+    B_GETPOS = 0x10, B_GETFORMAT = 0x14, B_GETSTATUS = 0x24, B_LOCK = 0x2c, B_PLAY = 0x30, B_SETPOS = 0x34,
+    B_SETVOLUME = 0x3c, B_SETPAN = 0x40, B_SETFREQ = 0x44, B_STOP = 0x48,
+};
+
+struct Snd : testing::Test {
+    kit::test_env env;
+    kit::guest_scratch scratch{0x200000};
+    uint32_t ds = 0;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(rt_mem_reserve(), 0);
+        kit::pe_builder pe = kit::game_image();
+        pe.imports("DSOUND.dll", CREATE_SLOT, {{"DirectSoundCreate"}});
+        ASSERT_EQ(pe.load(), 0);
+        rt_binds_clear();
+        rt_bind_host_dx_com();
+        rt_bind_host_snd_dsound();
+        uint32_t out = scratch.alloc(4);
+        const uint32_t w[3] = {0, out, 0};
+        ASSERT_EQ(uint32_t(rt_call(CREATE_SLOT, w, 3)), DX_OK);
+        ds = g_rd32(out);
+        ASSERT_NE(ds, 0u);
+        // The test runs the callback itself.
+        SDL_PauseAudioDevice(snd_audio_device(), 1);
+    }
+
+    uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args = {})
+    {
+        std::vector<uint32_t> w{obj};
+        w.insert(w.end(), args);
+        return uint32_t(rt_call(g_rd32(g_rd32(obj) + uint32_t(offset)), w.data(), int(w.size())));
+    }
+    uint32_t format(int channels, int bits, uint32_t rate)
+    {
+        uint32_t f = scratch.alloc(WFX_SIZE);
+        g_wr16(f + WFX_TAG, 1);
+        g_wr16(f + WFX_CHANNELS, uint16_t(channels));
+        g_wr32(f + WFX_RATE, rate);
+        g_wr16(f + WFX_BITS, uint16_t(bits));
+        return f;
+    }
+    uint32_t create(uint32_t flags, uint32_t bytes, uint32_t fmt, uint32_t* result = nullptr)
+    {
+        uint32_t desc = scratch.alloc(20), out = scratch.alloc(4);
+        g_wr32(desc, 20);
+        g_wr32(desc + DSBD_FLAGS, flags);
+        g_wr32(desc + DSBD_BYTES, bytes);
+        g_wr32(desc + DSBD_FORMAT, fmt);
+        uint32_t r = call(ds, DS_CREATE, {desc, out});
+        if (result)
+            *result = r;
+        return g_rd32(out);
+    }
+    // A buffer holding the 16-bit stereo frames given.
+    uint32_t stereo16(std::initializer_list<std::pair<int16_t, int16_t>> frames)
+    {
+        uint32_t b = create(0, uint32_t(frames.size() * 4), format(2, 16, 44100));
+        uint32_t at = ds_buffer_at(b)->store->addr;
+        for (auto [l, r] : frames) {
+            g_wr16(at, uint16_t(l));
+            g_wr16(at + 2, uint16_t(r));
+            at += 4;
+        }
+        return b;
+    }
+    std::vector<int16_t> mix(int frames)
+    {
+        std::vector<int16_t> out(size_t(frames) * 2, 12345);
+        snd_mix(nullptr, reinterpret_cast<uint8_t*>(out.data()), frames * 4);
+        return out;
+    }
+    uint32_t word(uint32_t obj, int offset)
+    {
+        uint32_t out = scratch.alloc(4);
+        EXPECT_EQ(call(obj, offset, {out}), DX_OK);
+        return g_rd32(out);
+    }
+};
+
+TEST_F(Snd, EightBitMonoAt22050PlaysOnBothChannelsAt44100)
+{
+    uint32_t b = create(0, 4, format(1, 8, 22050));
+    uint32_t at = ds_buffer_at(b)->store->addr;
+    const uint8_t bytes[4] = {192, 64, 128, 128};
+    g_write(at, bytes, 4);
+    ASSERT_EQ(call(b, B_PLAY, {0, 0, 0}), DX_OK);
+    std::vector<int16_t> out = mix(5);
+    // Two output frames per source frame, the odd ones halfway between.
+    const std::vector<int16_t> want = {16384, 16384, 0, 0, -16384, -16384, -8192, -8192, 0, 0};
+    EXPECT_EQ(out, want);
+}
+
+TEST_F(Snd, PanAndVolumeExtremesSilenceASideOrAll)
+{
+    struct row {
+        int offset;
+        int32_t value;
+        bool primary;
+        int16_t left, right;
+    };
+    const row rows[] = {
+        {B_SETPAN, 10000, false, 0, 1000},
+        {B_SETPAN, -10000, false, 1000, 0},
+        {B_SETVOLUME, -10000, false, 0, 0},
+        {B_SETVOLUME, -10000, true, 0, 0},
+        {B_SETVOLUME, -2000, false, 100, 100},
+        {B_SETPAN, 0, false, 1000, 1000},
+    };
+    uint32_t primary = create(DSBCAPS_PRIMARYBUFFER, 0, 0);
+    ASSERT_NE(primary, 0u);
+    for (const row& r : rows) {
+        uint32_t b = stereo16({{1000, 1000}, {1000, 1000}});
+        ASSERT_EQ(call(r.primary ? primary : b, r.offset, {uint32_t(r.value)}), DX_OK);
+        call(b, B_PLAY, {0, 0, 1});
+        std::vector<int16_t> out = mix(2);
+        EXPECT_EQ(out[2], r.left) << r.offset << " " << r.value;
+        EXPECT_EQ(out[3], r.right) << r.offset << " " << r.value;
+        call(primary, B_SETVOLUME, {0});
+        call(b, RELEASE);
+    }
+    EXPECT_EQ(call(stereo16({{0, 0}}), B_SETPAN, {10001}), DX_E_INVALIDARG);
+    EXPECT_EQ(call(stereo16({{0, 0}}), B_SETVOLUME, {1}), DX_E_INVALIDARG);
+}
+
+TEST_F(Snd, SumsClipInsteadOfWrapping)
+{
+    for (int i = 0; i < 2; i++)
+        call(stereo16({{30000, -30000}}), B_PLAY, {0, 0, 1});
+    std::vector<int16_t> out = mix(3);
+    EXPECT_EQ(out[0], 32767);
+    EXPECT_EQ(out[1], -32768);
+}
+
+TEST_F(Snd, DuplicatesShareOneStoreFreedWithTheLast)
+{
+    uint32_t b = stereo16({{100, 200}, {300, 400}});
+    uint32_t out = scratch.alloc(4);
+    ASSERT_EQ(call(ds, DS_DUPLICATE, {b, out}), DX_OK);
+    uint32_t dup = g_rd32(out);
+    snd_store* store = ds_buffer_at(b)->store;
+    EXPECT_EQ(ds_buffer_at(dup)->store, store);
+    EXPECT_EQ(store->refs, 2);
+
+    // Written through the original's Lock, heard through the duplicate.
+    uint32_t p1 = scratch.alloc(4), n1 = scratch.alloc(4);
+    ASSERT_EQ(call(b, B_LOCK, {0, 4, p1, n1, 0, 0, 0}), DX_OK);
+    g_wr16(g_rd32(p1), 7000);
+    call(b, RELEASE);
+    call(dup, B_PLAY, {0, 0, 0});
+    EXPECT_EQ(mix(1)[0], 7000);
+
+    uint32_t addr = store->addr;
+    call(dup, RELEASE);
+    EXPECT_EQ(ds_buffer_at(dup), nullptr);
+    EXPECT_EQ(dx_mem_alloc(8), addr); // the store's bytes are free again
+}
+
+TEST_F(Snd, NonLoopingStopsAtTheEndLoopingWraps)
+{
+    uint32_t once = stereo16({{1, 1}, {2, 2}});
+    call(once, B_PLAY, {0, 0, 0});
+    EXPECT_EQ(mix(4), (std::vector<int16_t>{1, 1, 2, 2, 0, 0, 0, 0}));
+    EXPECT_EQ(word(once, B_GETSTATUS), 0u);
+    EXPECT_EQ(word(once, B_GETPOS), 0u);
+
+    uint32_t loop = stereo16({{1, 1}, {2, 2}});
+    call(loop, B_PLAY, {0, 0, DSBPLAY_LOOPING});
+    EXPECT_EQ(word(loop, B_GETSTATUS), 5u);
+    EXPECT_EQ(mix(5), (std::vector<int16_t>{1, 1, 2, 2, 1, 1, 2, 2, 1, 1}));
+    call(loop, B_STOP);
+    EXPECT_EQ(mix(2), (std::vector<int16_t>{0, 0, 0, 0}));
+    EXPECT_EQ(word(loop, B_GETPOS), 4u); // the stop keeps the position
+}
+
+TEST_F(Snd, LockNearTheEndGivesTwoRegions)
+{
+    uint32_t b = create(0, 1000, format(2, 16, 44100));
+    uint32_t p1 = scratch.alloc(4), n1 = scratch.alloc(4), p2 = scratch.alloc(4), n2 = scratch.alloc(4);
+    ASSERT_EQ(call(b, B_LOCK, {900, 300, p1, n1, p2, n2, 0}), DX_OK);
+    uint32_t base = ds_buffer_at(b)->store->addr;
+    EXPECT_EQ(g_rd32(p1), base + 900);
+    EXPECT_EQ(g_rd32(n1), 100u);
+    EXPECT_EQ(g_rd32(p2), base);
+    EXPECT_EQ(g_rd32(n2), 200u);
+    EXPECT_EQ(call(b, B_LOCK, {1000, 4, p1, n1, p2, n2, 0}), DX_E_INVALIDARG);
+}
+
+TEST_F(Snd, FrequencyBoundsAndTheFormatsRate)
+{
+    uint32_t b = create(0, 64, format(2, 16, 22050));
+    EXPECT_EQ(call(b, B_SETFREQ, {99}), DX_E_INVALIDARG);
+    EXPECT_EQ(call(b, B_SETFREQ, {100001}), DX_E_INVALIDARG);
+    EXPECT_EQ(call(b, B_SETFREQ, {11025}), DX_OK);
+    EXPECT_EQ(word(b, 0x20), 11025u);
+    EXPECT_EQ(call(b, B_SETFREQ, {0}), DX_OK);
+    EXPECT_EQ(word(b, 0x20), 22050u);
+}
+
+TEST_F(Snd, AbsurdBuffersAreRefusedWithALogLine)
+{
+    struct row {
+        uint32_t bytes;
+        bool with_format;
+    };
+    const row rows[] = {{0, true}, {3, true}, {0x1000001, true}, {0xFFFFFFFF, true}, {64, false}};
+    for (const row& r : rows) {
+        testing::internal::CaptureStderr();
+        uint32_t result = 0;
+        uint32_t b = create(0, r.bytes, r.with_format ? format(2, 16, 44100) : 0, &result);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, DX_E_INVALIDARG) << r.bytes;
+        EXPECT_EQ(b, 0u);
+        EXPECT_NE(log.find("CreateSoundBuffer: refused"), std::string::npos) << r.bytes;
+    }
+    // Odd formats are taken as the nearest one the mix plays.
+    uint32_t b = create(0, 64, format(6, 24, 44100));
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(ds_buffer_at(b)->channels, 2);
+    EXPECT_EQ(ds_buffer_at(b)->bits, 16);
+    EXPECT_EQ(ds_buffer_at(b)->align, 4);
+}
+
+TEST_F(Snd, TheBufferTableHoldsFiveHundredTwelve)
+{
+    uint32_t result = 0;
+    for (int i = 0; i < SND_SLOTS; i++)
+        ASSERT_NE(create(0, 4, format(1, 8, 22050)), 0u) << i;
+    EXPECT_EQ(create(0, 4, format(1, 8, 22050), &result), 0u);
+    EXPECT_EQ(result, DX_E_OUTOFMEMORY);
+}
+
+// SDL's own callback thread mixes while the game thread changes the buffers:
+// every change goes through the audio device lock (run under TSan to see).
+TEST_F(Snd, TheAudioThreadMixesWhileBuffersChange)
+{
+    SDL_PauseAudioDevice(snd_audio_device(), 0);
+    uint32_t b = stereo16({{100, 100}, {200, 200}, {300, 300}});
+    uint32_t out = scratch.alloc(4);
+    uint32_t end = SDL_GetTicks() + 300;
+    while (SDL_GetTicks() < end) {
+        call(b, B_PLAY, {0, 0, DSBPLAY_LOOPING});
+        ASSERT_EQ(call(ds, DS_DUPLICATE, {b, out}), DX_OK);
+        uint32_t dup = g_rd32(out);
+        call(dup, B_PLAY, {0, 0, 0});
+        call(b, B_SETPAN, {uint32_t(-500)});
+        call(b, B_SETPOS, {4});
+        SDL_Delay(1);
+        call(dup, RELEASE);
+        call(b, B_STOP);
+    }
+    SDL_PauseAudioDevice(snd_audio_device(), 1);
+    EXPECT_EQ(word(b, B_GETSTATUS), 0u);
+}
+
+void mixer_a(int32_t* acc, int frames)
+{
+    for (int i = 0; i < frames; i++)
+        acc[2 * i] += 10;
+}
+void mixer_b(int32_t* acc, int frames)
+{
+    for (int i = 0; i < frames; i++)
+        acc[2 * i + 1] += 20;
+}
+void mixer_c(int32_t*, int) {}
+
+TEST_F(Snd, ExtraMixersAddToTheStream)
+{
+    EXPECT_EQ(snd_mix_add(mixer_a), 0);
+    EXPECT_EQ(snd_mix_add(mixer_a), 0);
+    EXPECT_EQ(snd_mix_add(mixer_b), 0);
+    EXPECT_EQ(snd_mix_add(mixer_c), 0);
+    EXPECT_EQ(mix(1), (std::vector<int16_t>{10, 20}));
+    snd_mix_remove(mixer_a);
+    EXPECT_EQ(mix(1), (std::vector<int16_t>{0, 20}));
+    EXPECT_EQ(snd_mix_add(+[](int32_t*, int) {}), 0);
+    EXPECT_EQ(snd_mix_add(+[](int32_t* acc, int) { acc[0]++; }), 0);
+    EXPECT_EQ(snd_mix_add(+[](int32_t* acc, int) { acc[0]--; }), -1);
+}
+
+TEST(SndOpen, NoSoundSettingGivesNoDriver)
+{
+    kit::test_env env;
+    env.set("KX5_NOSOUND", "1");
+    ASSERT_EQ(rt_mem_reserve(), 0);
+    uint32_t out = 0x200000;
+    const uint32_t w[3] = {0, out, 0};
+    EXPECT_EQ(uint32_t(ds_direct_sound_create(w, 3)), DS_E_NODRIVER);
+    EXPECT_EQ(uint32_t(ds_direct_sound_create(w, 3)), DS_E_NODRIVER);
+    EXPECT_EQ(g_rd32(out), 0u);
+    EXPECT_EQ(snd_audio_open(), 0);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+#include "host/runtime/bind.h"
+
+#include "host/runtime/guest_mem.h"
+#include "host/gamelib/kx5math.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+namespace {
+
+uint64_t ret1(const uint32_t*, int) { return 1; }
+uint64_t ret2(const uint32_t*, int) { return 2; }
+uint64_t sum(const uint32_t* w, int n) { return uint64_t(rt_arg(w, n, 0)) + rt_arg(w, n, 1); }
+
+struct Bind : testing::Test {
+    void SetUp() override
+    {
+        rt_binds_clear();
+        unsetenv("KX5_TRACE");
+        unsetenv("KX5_ARITY");
+    }
+};
+
+TEST_F(Bind, StrongBindingReplacesWeakInEitherOrder)
+{
+    rt_bind_weak(0x401000, ret1, "weak");
+    rt_bind(0x401000, ret2, "strong");
+    rt_bind(0x402000, ret2, "strong");
+    rt_bind_weak(0x402000, ret1, "weak");
+    rt_bind_weak(0x403000, ret1, "weak a");
+    rt_bind_weak(0x403000, ret1, "weak b");
+    EXPECT_EQ(rt_call(0x401000, nullptr, 0), 2u);
+    EXPECT_EQ(rt_call(0x402000, nullptr, 0), 2u);
+    EXPECT_EQ(rt_call(0x403000, nullptr, 0), 1u);
+    EXPECT_STREQ(rt_name(0x401000), "strong");
+    EXPECT_EQ(rt_bind_count(), 3);
+}
+
+TEST_F(Bind, TwoStrongBindingsEndTheProgramAtTheFirstLookUp)
+{
+    rt_bind(0x401000, ret1, "first");
+    rt_bind(0x401000, ret2, "second");
+    EXPECT_EXIT(rt_call(0x401000, nullptr, 0), testing::ExitedWithCode(3),
+                "kx5: 0x00401000 bound twice \\(first, second\\)");
+}
+
+TEST_F(Bind, BindingAfterALookUpIsFoundAtTheNextCall)
+{
+    rt_bind(0x401000, ret1, "a");
+    EXPECT_EQ(rt_call(0x401000, nullptr, 0), 1u);
+    rt_bind(0x400100, sum, "b");
+    const uint32_t w[2] = {3, 4};
+    EXPECT_EQ(rt_call(0x400100, w, 2), 7u);
+    EXPECT_EQ(rt_call(0x400100, w, 1), 3u); // a missing word reads as 0
+}
+
+TEST_F(Bind, ListIsInUnsignedAddressOrder)
+{
+    rt_bind(0xc0001000, ret1, "com slot");
+    rt_bind(0x402000, ret1, "two");
+    rt_bind(0x401000, ret1, "one");
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&text, &len);
+    rt_list_binds(f);
+    fclose(f);
+    EXPECT_EQ(std::string(text), "00401000\tone\n00402000\ttwo\nc0001000\tcom slot\n");
+    free(text);
+}
+
+TEST_F(Bind, UnboundCallStops)
+{
+    EXPECT_EXIT(rt_call(0x401234, nullptr, 0), testing::ExitedWithCode(4), "kx5: stop: no binding for 0x00401234\n");
+}
+
+uint64_t recurse(const uint32_t* w, int n)
+{
+    uint32_t left = rt_arg(w, n, 0);
+    if (left == 0)
+        return rt_call(0x4d0000, nullptr, 0); // unbound
+    const uint32_t next = left - 1;
+    return rt_call(0x410000 + (left % 2) * 0x10, &next, 1);
+}
+
+int count_lines(const std::string& s, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+        n++;
+    return n;
+}
+
+TEST_F(Bind, StopTraceHasAtMost64Lines)
+{
+    rt_bind(0x410000, recurse, "even");
+    rt_bind(0x410010, recurse, "odd");
+    const uint32_t depth = 69;
+    std::string pattern;
+    for (int i = 0; i < 64; i++)
+        pattern += "  called from 0x004100[01]0 (even|odd)\n";
+    EXPECT_EXIT(rt_call(0x410010, &depth, 1), testing::ExitedWithCode(4), "no binding for 0x004d0000\n" + pattern + "$");
+    EXPECT_EQ(count_lines(pattern, "called from"), 64);
+}
+
+TEST_F(Bind, ArityShortfallIsReportedOnceWhenAsked)
+{
+    rt_bind(0x401000, sum, "sum2");
+    rt_set_arity(0x401000, 2);
+    setenv("KX5_ARITY", "1", 1);
+    testing::internal::CaptureStderr();
+    rt_call(0x401000, nullptr, 0);
+    rt_call(0x401000, nullptr, 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "kx5: arity: 0x00401000 sum2 takes 2 arguments, called with 0 from 0x00000000 \n");
+
+    setenv("KX5_ARITY", "stop", 1);
+    rt_bind(0x401010, sum, "sum2b");
+    rt_set_arity(0x401010, 2);
+    EXPECT_EXIT(rt_call(0x401010, nullptr, 1), testing::ExitedWithCode(4), "kx5: stop: arity 0x00401010");
+}
+
+TEST_F(Bind, ArityIsNotCheckedWithoutTheVariable)
+{
+    rt_bind(0x401000, sum, "sum2");
+    rt_set_arity(0x401000, 2);
+    testing::internal::CaptureStderr();
+    rt_call(0x401000, nullptr, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+uint64_t nested(const uint32_t* w, int n)
+{
+    return rt_arg(w, n, 0) ? rt_call(0x401000, nullptr, 0) : 0;
+}
+
+TEST_F(Bind, TraceIndentsNestedCalls)
+{
+    setenv("KX5_TRACE", "1", 1);
+    rt_bind(0x401000, nested, "inner");
+    rt_bind(0x402000, nested, "outer");
+    const uint32_t one = 1;
+    testing::internal::CaptureStderr();
+    rt_call(0x402000, &one, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "0x00402000 outer(1)\n 0x00401000 inner()\n");
+}
+
+TEST_F(Bind, TraceStaysOffForZero)
+{
+    setenv("KX5_TRACE", "0", 1);
+    rt_bind(0x401000, ret1, "a");
+    testing::internal::CaptureStderr();
+    rt_call(0x401000, nullptr, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+uint64_t ticks(const uint32_t*, int) { return kx5_frame_ticks60() << 16 | uint32_t(kx5_frame_fps()); }
+
+TEST_F(Bind, CallsCopyTheFrameStateIntoTheMathLibrary)
+{
+    ASSERT_EQ(rt_mem_reserve(), 0);
+    g_wr32(GAME_TICKS60, 3);
+    g_wr32(GAME_FPS, 20);
+    rt_bind(0x401000, ticks, "ticks");
+    EXPECT_EQ(rt_call(0x401000, nullptr, 0), (3u << 16) | 20u);
+    rt_mem_release();
+}
+
+int test_table_runs;
+RT_BIND_TABLE(test_only)
+{
+    test_table_runs++;
+}
+
+TEST_F(Bind, RegisteredTablesRunOnceEach)
+{
+    bool found = false;
+    for (int i = 0; i < rt_table_count(); i++)
+        found |= std::string(rt_table_name(i)) == "test_only";
+    EXPECT_TRUE(found);
+    ASSERT_EQ(rt_mem_reserve(), 0); // tables may build objects in guest memory
+    rt_bind_all();
+    EXPECT_EQ(test_table_runs, 1);
+    rt_mem_release();
+}
+
+// Every binding table of the product is registered once: a table the linker
+// dropped, or one registered twice, shows here.
+TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
+{
+    const std::set<std::string> product = {
+        "boot",        "core",          "core_rt",     "engine_render",     "engine_win",      "gen_t",
+        "host_dx_com", "host_dx_ddraw", "host_dx_mem", "host_input_dinput", "host_snd_dsound", "render",
+        "watcom_crt",  "watcom_eh",     "watcom_lib",  "win32_gdi",         "win32_kernel",    "win32_keys",
+        "win32_mm",    "win32_reg",     "win32_user",  "x87",               "engine_widget",   "unlisted3",
+        "host_snd_mci"};
+    std::multiset<std::string> seen;
+    for (int i = 0; i < rt_table_count(); i++)
+        if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)
+            seen.insert(rt_table_name(i));
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), product);
+    EXPECT_EQ(seen.size(), product.size());
+}
+
+} // namespace

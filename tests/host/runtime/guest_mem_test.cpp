@@ -1,0 +1,115 @@
+#include "host/runtime/guest_mem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+struct GuestMem : testing::Test {
+    void SetUp() override { ASSERT_EQ(rt_mem_reserve(), 0); }
+    void TearDown() override { rt_mem_release(); }
+};
+
+TEST_F(GuestMem, FramesAreLifoZeroedAndRoundedTo16)
+{
+    uint32_t top = rt_frame_push(16);
+    EXPECT_EQ(top, 0x3effff0u); // the main thread's first frame sits just below the fake area
+    rt_frame_pop(16);
+
+    uint32_t a = rt_frame_push(8);
+    memset(g_ptr(a), 0xAB, 16);
+    uint32_t b = rt_frame_push(2048);
+    EXPECT_EQ(a - b, 2048u);
+    rt_frame_pop(2048);
+    rt_frame_pop(8);
+    EXPECT_EQ(rt_frame_top(), 0x3f00000u);
+
+    // The same memory comes back zeroed.
+    uint32_t c = rt_frame_push(1);
+    EXPECT_EQ(c, a);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(g_rd8(c + i), 0);
+    EXPECT_EQ(rt_frame_push(0), c);
+}
+
+TEST_F(GuestMem, FrameStackMayReachItsLowBoundExactly)
+{
+    rt_frame_push(16);
+    uint32_t rest = rt_frame_top() - GUEST_MAIN_STACK_LO;
+    EXPECT_EQ(rt_frame_push(rest), GUEST_MAIN_STACK_LO);
+    EXPECT_EXIT(rt_frame_push(1), testing::ExitedWithCode(4), "kx5: stop: frame stack full 0x00000010");
+}
+
+TEST_F(GuestMem, GameThreadFramesComeFromItsSlice)
+{
+    uint32_t got = 0;
+    std::thread t([&] {
+        rt_thread_begin();
+        got = rt_frame_push(16);
+    });
+    t.join();
+    EXPECT_EQ(got, 0x36ffff0u);
+}
+
+TEST_F(GuestMem, HeapGrowsUpwardAndRefusesPastItsEnd)
+{
+    EXPECT_EQ(rt_heap_grow(1), 0x1000000u);
+    EXPECT_EQ(rt_heap_grow(16), 0x1000010u);
+    EXPECT_EQ(rt_heap_grow(0x2000000), 0u); // would end beyond 0x3000000
+    EXPECT_EQ(rt_heap_grow(32), 0x1000020u);
+}
+
+TEST_F(GuestMem, FakeAreaHandsOutRoundedBlocksAndStopsWhenFull)
+{
+    uint32_t a = rt_fake_alloc(1), b = rt_fake_alloc(1);
+    EXPECT_EQ(a, 0x3f00000u);
+    EXPECT_EQ(b - a, 16u);
+    EXPECT_EXIT(rt_fake_alloc(0x100000), testing::ExitedWithCode(4), "fake area full");
+}
+
+TEST_F(GuestMem, AddressesWrapModulo64MB)
+{
+    g_wr8(0x400000, 0x5a);
+    EXPECT_EQ(*static_cast<uint8_t*>(rt_mem_cb(nullptr, 0x4400000)), 0x5a);
+    EXPECT_EQ(rt_is_host_ptr(0xffffffffull), 0);
+    EXPECT_EQ(rt_is_host_ptr(0x100000000ull), 1);
+}
+
+TEST_F(GuestMem, SpansNeverLeaveTheBlock)
+{
+    const uint32_t end = GUEST_SIZE;
+    EXPECT_NE(g_span(end - 4, 4), nullptr);
+    EXPECT_EQ(g_span(end - 4, 5), nullptr);
+    EXPECT_EQ(g_span(0xffffffff, 2), nullptr);
+
+    char buf[8] = "abcdefg";
+    EXPECT_EQ(g_write(end - 3, buf, 8), 3u);
+    EXPECT_EQ(g_fill(end - 2, 0, 100), 2u);
+    EXPECT_EQ(g_move(end - 10, end - 20, 100), 10u);
+    char in[8] = {};
+    EXPECT_EQ(g_read(end - 3, in, 8), 3u);
+
+    // A word straddling the end wraps to the block's start, byte by byte.
+    g_wr32(end - 2, 0x11223344);
+    EXPECT_EQ(g_rd8(end - 2), 0x44);
+    EXPECT_EQ(g_rd8(0), 0x22);
+    EXPECT_EQ(g_rd32(end - 2), 0x11223344u);
+}
+
+TEST_F(GuestMem, StringsStopAtTheEndOfTheBlock)
+{
+    const uint32_t end = GUEST_SIZE;
+    memset(g_ptr(end - 5), 'x', 5); // no terminator before the end
+    EXPECT_EQ(g_strnlen(end - 5, 100), 5u);
+    char out[16];
+    EXPECT_EQ(g_strget(end - 5, out, sizeof out), 5u);
+    EXPECT_STREQ(out, "xxxxx");
+    EXPECT_EQ(g_strput(end - 4, "hello", 100), 3u);
+    EXPECT_EQ(g_rd8(end - 1), 0);
+    EXPECT_EQ(g_strput(0x500000, "hello", 4), 3u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(g_ptr(0x500000)), "hel");
+}
+
+} // namespace

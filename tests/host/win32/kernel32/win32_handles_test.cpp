@@ -1,0 +1,52 @@
+#include "host/win32/kernel32/win32_handles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int objects[4];
+
+TEST(Handles, NumberedFromEntryOneAndTypedByKind)
+{
+    EXPECT_EQ(w32_handle_new(W32_EVENT, &objects[0]), 0x1004u);
+    EXPECT_EQ(w32_handle_new(W32_REGKEY, &objects[1]), 0x1008u);
+    EXPECT_EQ(w32_handle_get(0x1004, W32_EVENT), &objects[0]);
+    EXPECT_EQ(w32_handle_get(0x1004, W32_MUTEX), nullptr);
+    EXPECT_EQ(w32_handle_type(0x1008), W32_REGKEY);
+    EXPECT_EQ(w32_handle_type(0x100c), W32_FREE);
+}
+
+TEST(Handles, FreedEntriesAreReusedLowestFirst)
+{
+    uint32_t a = w32_handle_new(W32_FILE, &objects[0]);
+    uint32_t b = w32_handle_new(W32_FILE, &objects[1]);
+    uint32_t c = w32_handle_new(W32_FILE, &objects[2]);
+    w32_handle_free(c);
+    w32_handle_free(a);
+    EXPECT_EQ(w32_handle_get(a, W32_FILE), nullptr);
+    EXPECT_EQ(w32_handle_new(W32_MUTEX, &objects[3]), a);
+    EXPECT_EQ(w32_handle_new(W32_MUTEX, &objects[3]), c);
+    EXPECT_EQ(w32_handle_get(b, W32_FILE), &objects[1]);
+}
+
+TEST(Handles, ValuesOutsideTheTableAreNotHandles)
+{
+    w32_handle_new(W32_USER, nullptr);
+    for (uint32_t v : {0u, 0x1000u, 0x1002u, 0x1005u, 0x2000u, 0xfffu, 0x30010u, 0xfffffffeu, 0xffffffffu}) {
+        EXPECT_EQ(w32_is_handle(v), 0) << std::hex << v;
+        EXPECT_EQ(w32_handle_type(v), 0) << std::hex << v;
+        EXPECT_EQ(w32_handle_get(v, W32_USER), nullptr) << std::hex << v;
+        w32_handle_free(v);
+    }
+    EXPECT_EQ(w32_is_handle(0x1ffc), 1);
+    EXPECT_EQ(w32_handle_type(0x1004), W32_USER);
+}
+
+TEST(Handles, AFullTableStopsTheProgram)
+{
+    for (int i = 1; i < W32_HANDLES; i++)
+        ASSERT_EQ(w32_handle_new(W32_USER, nullptr), 0x1000u + 4 * uint32_t(i));
+    EXPECT_EXIT(w32_handle_new(W32_USER, nullptr), testing::ExitedWithCode(4), "kx5: stop: host handle table full");
+}
+
+} // namespace

@@ -1,0 +1,534 @@
+#include "host/win32/kernel32/win32_threads.h"
+
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
+#include "host/os/os.h"
+#include "host/os/os_thread.h"
+#include "host/win32/kernel32/win32_handles.h"
+#include "host/win32/kernel32/win32_kernel.h"
+#include "kit/env.h"
+#include "kit/pe_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+// Guest words the test threads report through.
+constexpr uint32_t MARK = 0x600000;       // set when a thread starts
+constexpr uint32_t AFTER = 0x600004;      // set by code that must not run
+constexpr uint32_t RESULT = 0x600008;     // results, one word each
+constexpr uint32_t COUNTER = 0x600100;
+constexpr uint32_t SELF_HANDLE = 0x600104;
+constexpr uint32_t FRAMES = 0x601000;     // one word per started thread
+
+// Guest addresses of the test threads' start functions.
+constexpr uint32_t T_RETURN = 0x500000;
+constexpr uint32_t T_WAIT_EVENT = 0x500010;
+constexpr uint32_t T_COUNT = 0x500020;
+constexpr uint32_t T_SLEEP = 0x500030;
+constexpr uint32_t T_EXIT = 0x500040;
+constexpr uint32_t T_TERMINATE_SELF = 0x500050;
+constexpr uint32_t T_BLOCK = 0x500060;
+constexpr uint32_t T_MUTEX = 0x500070;
+constexpr uint32_t T_TLS = 0x500080;
+constexpr uint32_t T_FRAME = 0x500090;
+
+constexpr int COUNT_ROUNDS = 2000;
+
+uint32_t call(rt_host_fn f, std::initializer_list<uint32_t> words)
+{
+    return uint32_t(f(words.begin(), int(words.size())));
+}
+
+uint32_t wait(uint32_t h, uint32_t ms)
+{
+    return call(w32_wait_for_single_object, {h, ms});
+}
+
+uint32_t start(uint32_t address, uint32_t parameter = 0, uint32_t id_out = 0, uint32_t flags = 0)
+{
+    return call(w32_create_thread, {0, 0, address, parameter, flags, id_out});
+}
+
+uint64_t t_return(const uint32_t* w, int n)
+{
+    return rt_arg(w, n, 0) + 1;
+}
+
+uint64_t t_wait_event(const uint32_t* w, int n)
+{
+    g_wr32(MARK, 1);
+    g_wr32(RESULT, wait(rt_arg(w, n, 0), 5000));
+    return 0;
+}
+
+// Read, dawdle, write: without mutual exclusion other threads' updates in
+// between would be lost.
+uint64_t t_count(const uint32_t*, int)
+{
+    for (int i = 0; i < COUNT_ROUNDS; i++) {
+        uint32_t v = g_rd32(COUNTER);
+        if (i % 64 == 0)
+            os_yield_cpu();
+        g_wr32(COUNTER, v + 1);
+        call(w32_sleep, {0});
+    }
+    return 0;
+}
+
+uint64_t t_sleep(const uint32_t* w, int n)
+{
+    g_wr32(MARK, 1);
+    call(w32_sleep, {rt_arg(w, n, 0)});
+    g_wr32(AFTER, 1);
+    return 0;
+}
+
+uint64_t t_exit(const uint32_t* w, int n)
+{
+    call(w32_exit_thread, {rt_arg(w, n, 0)});
+    g_wr32(AFTER, 1);
+    return 0;
+}
+
+uint64_t t_terminate_self(const uint32_t*, int)
+{
+    call(w32_terminate_thread, {g_rd32(SELF_HANDLE), 9});
+    g_wr32(AFTER, 1);
+    return 0;
+}
+
+uint64_t t_block(const uint32_t* w, int n)
+{
+    g_wr32(MARK, 1);
+    w32_block_begin();
+    os_sleep_us(uint64_t(rt_arg(w, n, 0)) * 1000);
+    w32_block_end();
+    g_wr32(AFTER, 1);
+    return 0;
+}
+
+uint64_t t_mutex(const uint32_t* w, int n)
+{
+    uint32_t m = rt_arg(w, n, 0);
+    g_wr32(RESULT, wait(m, 0));
+    g_wr32(RESULT + 4, wait(m, 5000));
+    g_wr32(RESULT + 8, call(w32_release_mutex, {m}));
+    return 0;
+}
+
+uint64_t t_tls(const uint32_t*, int)
+{
+    g_wr32(RESULT, call(w32_tls_get_value, {40}));
+    call(w32_tls_set_value, {40, 0x77});
+    g_wr32(RESULT + 4, call(w32_tls_get_value, {40}));
+    g_wr32(RESULT + 8, call(w32_get_current_thread_id, {}));
+    return 0;
+}
+
+uint64_t t_frame(const uint32_t* w, int n)
+{
+    uint32_t f = rt_frame_push(16);
+    g_wr32(FRAMES + 4 * rt_arg(w, n, 0), f);
+    rt_frame_pop(16);
+    return 0;
+}
+
+// Gives up the lock in short sleeps until the guest word is non-zero; false
+// after about five seconds.
+bool sleep_until(uint32_t address)
+{
+    for (int i = 0; i < 500 && g_rd32(address) == 0; i++)
+        call(w32_sleep, {10});
+    return g_rd32(address) != 0;
+}
+
+w32_thread* record(uint32_t h)
+{
+    return static_cast<w32_thread*>(w32_handle_get(h, W32_THREAD));
+}
+
+// The main thread of a game: guest memory, the test threads bound, and the
+// guest lock held as start-up leaves it.
+struct Threads : testing::Test {
+    void SetUp() override
+    {
+        rt_binds_clear();
+        ASSERT_EQ(rt_mem_reserve(), 0);
+        rt_bind(T_RETURN, t_return, "t_return");
+        rt_bind(T_WAIT_EVENT, t_wait_event, "t_wait_event");
+        rt_bind(T_COUNT, t_count, "t_count");
+        rt_bind(T_SLEEP, t_sleep, "t_sleep");
+        rt_bind(T_EXIT, t_exit, "t_exit");
+        rt_bind(T_TERMINATE_SELF, t_terminate_self, "t_terminate_self");
+        rt_bind(T_BLOCK, t_block, "t_block");
+        rt_bind(T_MUTEX, t_mutex, "t_mutex");
+        rt_bind(T_TLS, t_tls, "t_tls");
+        rt_bind(T_FRAME, t_frame, "t_frame");
+        w32_lock();
+    }
+};
+
+TEST_F(Threads, FirstThreadIsHandle0x1004WithId2AndIdsCountUp)
+{
+    uint32_t a = start(T_RETURN, 41, RESULT);
+    uint32_t b = start(T_RETURN, 1, RESULT + 4);
+    EXPECT_EQ(a, 0x1004u);
+    EXPECT_EQ(b, 0x1008u);
+    EXPECT_EQ(g_rd32(RESULT), 2u);
+    EXPECT_EQ(g_rd32(RESULT + 4), 3u);
+    EXPECT_EQ(wait(a, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(wait(b, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(record(a)->exit_code, 42);
+    EXPECT_EQ(record(a)->finished, 1);
+    EXPECT_EQ(call(w32_get_current_thread_id, {}), 1u);
+}
+
+TEST_F(Threads, GameThreadRunsOnlyWhenTheMainThreadGivesUpTheLock)
+{
+    uint32_t h = start(T_SLEEP, 0);
+    os_sleep_us(30000); // the lock stays held: the thread cannot start
+    EXPECT_EQ(g_rd32(MARK), 0u);
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(g_rd32(AFTER), 1u);
+}
+
+TEST_F(Threads, SuspendedThreadStartsAtOnceWithAMessage)
+{
+    testing::internal::CaptureStderr();
+    uint32_t h = start(T_RETURN, 0, 0, 4);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5: CreateThread suspended: started at once\n");
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+}
+
+TEST_F(Threads, ClosedThreadHandleStillReportsTheThreadUntilItFinishes)
+{
+    uint32_t e = call(w32_create_event, {0, 1, 0, 0});
+    uint32_t h = start(T_WAIT_EVENT, e);
+    EXPECT_EQ(call(w32_close_handle, {h}), 1u);
+    ASSERT_TRUE(sleep_until(MARK));
+    EXPECT_EQ(wait(h, 0), W32_WAIT_TIMEOUT);
+    EXPECT_EQ(w32_handle_type(h), W32_THREAD);
+    call(w32_set_event, {e});
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(g_rd32(RESULT), W32_WAIT_OBJECT_0);
+    // Finished and closed: the entry is free for the next handle.
+    EXPECT_EQ(w32_handle_type(h), 0);
+    EXPECT_EQ(call(w32_create_event, {0, 0, 0, 0}), h);
+}
+
+TEST_F(Threads, ClosingAFinishedThreadFreesItsEntry)
+{
+    uint32_t h = start(T_RETURN);
+    ASSERT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(w32_handle_type(h), W32_THREAD); // finished, not yet closed
+    EXPECT_EQ(call(w32_close_handle, {h}), 1u);
+    EXPECT_EQ(w32_handle_type(h), 0);
+    EXPECT_EQ(call(w32_close_handle, {h}), 0u);
+}
+
+TEST_F(Threads, HundredThreadsOverTheProgramsLifeKeepItRunning)
+{
+    for (uint32_t i = 0; i < 100; i++) {
+        uint32_t h = start(T_FRAME, i);
+        ASSERT_EQ(h, 0x1004u) << i; // each finished, closed thread gave its entry back
+        ASSERT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0) << i;
+        ASSERT_EQ(call(w32_close_handle, {h}), 1u);
+        // ... and its frame slice: every thread frames from the first slice.
+        ASSERT_EQ(g_rd32(FRAMES + 4 * i), 0x36ffff0u) << i;
+    }
+}
+
+TEST_F(Threads, FourteenThreadsMayLiveAtOnceAndFinishedOnesMakeRoom)
+{
+    uint32_t e = call(w32_create_event, {0, 1, 0, 0});
+    uint32_t h[14];
+    for (uint32_t& t : h)
+        t = start(T_WAIT_EVENT, e);
+    call(w32_set_event, {e});
+    for (uint32_t t : h)
+        EXPECT_EQ(wait(t, 5000), W32_WAIT_OBJECT_0);
+    for (uint32_t i = 0; i < 14; i++) {
+        uint32_t t = start(T_FRAME, i);
+        EXPECT_EQ(wait(t, 5000), W32_WAIT_OBJECT_0);
+    }
+}
+
+TEST_F(Threads, AFifteenthLiveThreadStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    uint32_t e = call(w32_create_event, {0, 1, 0, 0});
+    for (int i = 0; i < 14; i++)
+        start(T_WAIT_EVENT, e);
+    // Every thread takes its slice as it starts, before the lock: one of the
+    // fifteen finds none left.
+    EXPECT_EXIT(
+        {
+            start(T_RETURN);
+            os_sleep_us(2000000);
+        },
+        testing::ExitedWithCode(4), "no frame slice left for a thread");
+}
+
+TEST_F(Threads, GameThreadsUpdatingGuestMemoryUnderTheLockLoseNothing)
+{
+    constexpr int N = 6;
+    uint32_t h[N];
+    for (uint32_t& t : h)
+        t = start(T_COUNT);
+    for (uint32_t t : h)
+        ASSERT_EQ(wait(t, 20000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(g_rd32(COUNTER), uint32_t(N * COUNT_ROUNDS));
+}
+
+TEST_F(Threads, AutoResetEventSatisfiesOneWaitManualResetEvery)
+{
+    uint32_t a = call(w32_create_event, {0, 0, 0, 0});
+    uint32_t m = call(w32_create_event, {0, 1, 0, 0});
+    EXPECT_EQ(wait(a, 0), W32_WAIT_TIMEOUT);
+    EXPECT_EQ(call(w32_set_event, {a}), 1u);
+    EXPECT_EQ(wait(a, 0), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(wait(a, 0), W32_WAIT_TIMEOUT);
+    EXPECT_EQ(call(w32_set_event, {m}), 1u);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(wait(m, 0), W32_WAIT_OBJECT_0);
+    uint32_t initially_set = call(w32_create_event, {0, 0, 1, 0});
+    EXPECT_EQ(wait(initially_set, 0), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(wait(initially_set, 0), W32_WAIT_TIMEOUT);
+}
+
+TEST_F(Threads, SetEventWakesAWaitingThread)
+{
+    uint32_t e = call(w32_create_event, {0, 0, 0, 0});
+    uint32_t h = start(T_WAIT_EVENT, e);
+    ASSERT_TRUE(sleep_until(MARK));
+    EXPECT_EQ(call(w32_set_event, {e}), 1u);
+    uint64_t t0 = os_clock_ns();
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_LT(os_clock_ns() - t0, 1000000000u);
+    EXPECT_EQ(g_rd32(RESULT), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(wait(e, 0), W32_WAIT_TIMEOUT); // the waiter consumed it
+}
+
+TEST_F(Threads, MutexIsRecursiveForItsOwnerAndFreedByTheLastRelease)
+{
+    uint32_t m = call(w32_create_mutex, {0, 1, 0});
+    EXPECT_EQ(wait(m, 0), W32_WAIT_OBJECT_0); // the owner again: count 2
+    g_wr32(RESULT + 4, 0xffffffff);
+    uint32_t h = start(T_MUTEX, m);
+    ASSERT_TRUE(sleep_until(RESULT));
+    EXPECT_EQ(g_rd32(RESULT), W32_WAIT_TIMEOUT);
+    EXPECT_EQ(call(w32_release_mutex, {m}), 1u);
+    call(w32_sleep, {20});
+    EXPECT_EQ(g_rd32(RESULT + 4), 0xffffffffu); // still held once
+    EXPECT_EQ(call(w32_release_mutex, {m}), 1u);
+    EXPECT_EQ(call(w32_release_mutex, {m}), 0u);
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(g_rd32(RESULT + 4), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(g_rd32(RESULT + 8), 1u);
+    auto* rec = static_cast<w32_sync*>(w32_handle_get(m, W32_MUTEX));
+    EXPECT_EQ(rec->owner, 0);
+    EXPECT_EQ(rec->count, 0);
+}
+
+TEST_F(Threads, ReleaseMutexByANonOwnerFails)
+{
+    uint32_t m = call(w32_create_mutex, {0, 0, 0});
+    EXPECT_EQ(call(w32_release_mutex, {m}), 0u); // free
+    EXPECT_EQ(wait(m, 0), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(call(w32_release_mutex, {m}), 1u);
+}
+
+TEST_F(Threads, TimedWaitTimesOutAfterItsTime)
+{
+    uint32_t e = call(w32_create_event, {0, 0, 0, 0});
+    uint64_t t0 = os_clock_ns();
+    EXPECT_EQ(wait(e, 100), W32_WAIT_TIMEOUT);
+    uint64_t took = os_clock_ns() - t0;
+    EXPECT_GE(took, 100000000u);
+    EXPECT_LT(took, 2000000000u);
+}
+
+TEST_F(Threads, ValuesThatAreNotWaitableHandlesReadAsSignalled)
+{
+    uint32_t file = w32_handle_new(W32_FILE, nullptr);
+    for (uint32_t v : {0u, 0xffffffffu, 0x30010u, 0x1000u, 0x1ffcu, W32_CURRENT_THREAD, file})
+        EXPECT_EQ(wait(v, W32_INFINITE), W32_WAIT_OBJECT_0) << std::hex << v;
+    EXPECT_EQ(call(w32_wait_for_single_object, {}), W32_WAIT_OBJECT_0);
+}
+
+TEST_F(Threads, WrongValuesChangeNothingAndReturnZero)
+{
+    uint32_t e = call(w32_create_event, {0, 0, 0, 0});
+    uint32_t m = call(w32_create_mutex, {0, 0, 0});
+    EXPECT_EQ(call(w32_set_event, {m}), 0u);
+    EXPECT_EQ(call(w32_release_mutex, {e}), 0u);
+    EXPECT_EQ(call(w32_terminate_thread, {e, 0}), 0u);
+    EXPECT_EQ(call(w32_terminate_thread, {W32_CURRENT_THREAD, 0}), 0u);
+    EXPECT_EQ(call(w32_close_handle, {0}), 0u);
+    EXPECT_EQ(call(w32_close_handle, {0x1ffc}), 0u);
+    EXPECT_EQ(call(w32_close_handle, {e}), 1u);
+    EXPECT_EQ(call(w32_close_handle, {e}), 0u);
+    EXPECT_EQ(call(w32_set_event, {e}), 0u);
+    EXPECT_EQ(w32_handle_type(m), W32_MUTEX);
+}
+
+TEST_F(Threads, CloseHandleOfOtherKindsFreesOnlyTheEntry)
+{
+    static char name[] = "ddraw.dll";
+    uint32_t lib = w32_handle_new(W32_LIBRARY, name);
+    EXPECT_EQ(call(w32_close_handle, {lib}), 1u);
+    EXPECT_EQ(w32_handle_type(lib), 0);
+    EXPECT_STREQ(name, "ddraw.dll");
+}
+
+TEST_F(Threads, SleepGivesTheLockAwayForItsTime)
+{
+    uint32_t h = start(T_RETURN);
+    uint64_t t0 = os_clock_ns();
+    EXPECT_EQ(call(w32_sleep, {50}), 0u);
+    EXPECT_GE(os_clock_ns() - t0, 50000000u);
+    EXPECT_EQ(wait(h, 0), W32_WAIT_OBJECT_0); // it ran while the main thread slept
+}
+
+TEST_F(Threads, TerminateEndsASleepingThreadWhenItsSleepReturns)
+{
+    uint32_t h = start(T_SLEEP, 300);
+    ASSERT_TRUE(sleep_until(MARK));
+    EXPECT_EQ(call(w32_terminate_thread, {h, 5}), 1u);
+    EXPECT_EQ(wait(h, 0), W32_WAIT_TIMEOUT); // still asleep
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+    call(w32_sleep, {10});
+    EXPECT_EQ(g_rd32(AFTER), 0u);
+    EXPECT_EQ(call(w32_terminate_thread, {h, 5}), 1u); // finished: nothing more to do
+}
+
+TEST_F(Threads, TerminateEndsAThreadWhenItLeavesABlockingBracket)
+{
+    uint32_t h = start(T_BLOCK, 100);
+    ASSERT_TRUE(sleep_until(MARK));
+    EXPECT_EQ(call(w32_terminate_thread, {h, 0}), 1u);
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+    call(w32_sleep, {10});
+    EXPECT_EQ(g_rd32(AFTER), 0u);
+}
+
+TEST_F(Threads, ExitThreadAndTerminatingItselfEndTheThreadAtOnce)
+{
+    uint32_t a = start(T_EXIT, 77);
+    ASSERT_EQ(wait(a, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(record(a)->exit_code, 77);
+    uint32_t b = start(T_TERMINATE_SELF);
+    g_wr32(SELF_HANDLE, b);
+    ASSERT_EQ(wait(b, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(record(b)->exit_code, 9);
+    call(w32_sleep, {10});
+    EXPECT_EQ(g_rd32(AFTER), 0u);
+    // Both gave their slices back: a new thread frames from the first one.
+    uint32_t c = start(T_FRAME, 0);
+    ASSERT_EQ(wait(c, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(g_rd32(FRAMES), 0x36ffff0u);
+}
+
+TEST_F(Threads, YieldLetsAQueuedThreadRunAndReturnsAtOnceWithoutOne)
+{
+    uint64_t t0 = os_clock_ns();
+    w32_yield();
+    EXPECT_LT(os_clock_ns() - t0, 5000000u);
+    start(T_SLEEP, 0);
+    for (int i = 0; i < 500 && g_rd32(MARK) == 0; i++) {
+        os_sleep_us(1000); // lock held: the thread queues for it
+        w32_yield();
+    }
+    EXPECT_EQ(g_rd32(MARK), 1u);
+}
+
+TEST_F(Threads, TlsIndexesAndPerThreadSlots)
+{
+    for (uint32_t i = 0; i < 32; i++)
+        EXPECT_EQ(call(w32_tls_alloc, {}), i);
+    EXPECT_EQ(call(w32_tls_alloc, {}), 0xffffffffu);
+    EXPECT_EQ(call(w32_tls_free, {5}), 1u);
+    EXPECT_EQ(call(w32_tls_free, {99}), 1u);
+    EXPECT_EQ(call(w32_tls_alloc, {}), 5u);
+    EXPECT_EQ(call(w32_tls_set_value, {40, 0x1234}), 1u);
+    EXPECT_EQ(call(w32_tls_set_value, {64, 0x1}), 1u);
+    EXPECT_EQ(call(w32_tls_get_value, {64}), 0u);
+    uint32_t h = start(T_TLS);
+    ASSERT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(g_rd32(RESULT), 0u); // a new thread's slots start at 0
+    EXPECT_EQ(g_rd32(RESULT + 4), 0x77u);
+    EXPECT_EQ(g_rd32(RESULT + 8), 2u);
+    EXPECT_EQ(call(w32_tls_get_value, {40}), 0x1234u);
+}
+
+TEST_F(Threads, ProcessFunctions)
+{
+    EXPECT_EQ(call(w32_get_current_thread, {}), 0xfffffffeu);
+    EXPECT_EQ(call(w32_get_current_process_id, {}), 256u);
+    g_wr32(RESULT, 0xdead);
+    EXPECT_EQ(call(w32_get_exit_code_process, {0, RESULT}), 1u);
+    EXPECT_EQ(g_rd32(RESULT), 0u);
+    EXPECT_EQ(call(w32_get_exit_code_process, {0, 0}), 1u);
+    g_strput(0x600200, "setup.exe", 64);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call(w32_create_process, {0x600200, 0}), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5: CreateProcessA(setup.exe, ) not supported\n");
+    EXPECT_EQ(call(w32_get_last_error, {}), 2u);
+}
+
+TEST_F(Threads, ExitProcessAndExitThreadOnTheMainThreadEndTheProcess)
+{
+    EXPECT_EXIT(call(w32_exit_process, {7}), testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(call(w32_exit_thread, {3}), testing::ExitedWithCode(3), "");
+}
+
+// The kernel table over a game image that imports some of its functions.
+struct KernelTable : testing::Test {
+    kit::test_env env;
+    kit::temp_dir data;
+    void SetUp() override
+    {
+        rt_binds_clear();
+        kit::pe_builder b = kit::game_image();
+        b.imports("KERNEL32.dll", 0xc90000, {{"GetCurrentProcessId"}, {"Sleep"}, {"CreateThread"}});
+        b.imports("KERNEL32.DLL", 0xc90100, {{"GetCurrentProcessId"}});
+        b.imports("USER32.dll", 0xc90200, {{"GetLastError"}});
+        std::string exe = data.file("KX5.EXE");
+        ASSERT_TRUE(b.write(exe));
+        kit::write_sintab(data.file("SINTAB.DAT"));
+        ASSERT_EQ(rt_init(exe.c_str()), 0);
+    }
+};
+
+TEST_F(KernelTable, FillsSlotsBindsEverySpellingAndTakesTheLock)
+{
+    testing::internal::CaptureStderr();
+    rt_bind_win32_kernel();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(w32_t0, 0u);
+    EXPECT_EQ(g_rd32(0xc90000), 0xc90000u);
+    EXPECT_EQ(g_rd32(0xc90004), 0xc90004u);
+    EXPECT_EQ(g_rd32(0xc90100), 0xc90100u);
+    EXPECT_STREQ(rt_name(0xc90000), "KERNEL32.dll!GetCurrentProcessId");
+    EXPECT_STREQ(rt_name(0xc90100), "KERNEL32.DLL!GetCurrentProcessId");
+    EXPECT_STREQ(rt_name(0xc90200), "USER32.dll!GetLastError");
+    EXPECT_EQ(rt_call(0xc90000, nullptr, 0), 256u);
+    EXPECT_EQ(rt_call(0xc90100, nullptr, 0), 256u);
+    EXPECT_NE(err.find("kx5: host: SetEvent is not imported\n"), std::string::npos);
+    EXPECT_EQ(err.find("Sleep is not imported"), std::string::npos);
+
+    // The main thread now holds the lock: a new thread runs only in Sleep.
+    rt_bind(T_SLEEP, t_sleep, "t_sleep");
+    uint32_t h = start(T_SLEEP, 0);
+    os_sleep_us(30000);
+    EXPECT_EQ(g_rd32(MARK), 0u);
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(g_rd32(MARK), 1u);
+}
+
+} // namespace

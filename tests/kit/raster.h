@@ -1,0 +1,227 @@
+// A 640 x 480 RGB565 surface in guest memory with the rasterizer set up on it
+// through its bound entry points, as the game does at start-up, and packet
+// builders.
+#pragma once
+#include "game/raster/gpu_context.h"
+#include "game/raster/gpu_packets.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+void rt_bind_render();
+
+namespace raster_test {
+
+constexpr uint32_t A_PIXEL_TAKE = 0x4acfe0;
+constexpr uint32_t A_PIXEL_OPEN = 0x4ad030;
+constexpr uint32_t A_FRAME_CLEAR = 0x4ad084;
+constexpr uint32_t A_INIT = 0x4ad360;
+constexpr uint32_t A_VP_SETUP = 0x4ad3d4;
+constexpr uint32_t A_VP_SELECT = 0x4ad5e0;
+constexpr uint32_t A_SET_PITCH = 0x4ad760;
+constexpr uint32_t A_FRAME_BEGIN = 0x4ad848;
+constexpr uint32_t A_DISPATCH = 0x4ad874;
+constexpr uint32_t A_RGB24 = 0x49653c;
+constexpr uint32_t A_RGB = 0x496590;
+constexpr uint32_t A_SLOPE = 0x4af118;
+constexpr uint32_t A_EDGE_SETUP = 0x4af164;
+constexpr uint32_t A_LINE = 0x4b17bc;
+constexpr uint32_t A_LINE_RAW = 0x4b1934;
+constexpr uint32_t CRT_RAND = 0x4899c2;
+
+constexpr uint32_t SURFACE = 0x1000000;
+constexpr int SW = 640, SH = 480, PITCH = 1280;
+constexpr uint32_t PACKETS = 0x2000000;
+
+inline uint64_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
+{
+    std::vector<uint32_t> w(words);
+    return rt_call(address, w.data(), int(w.size()));
+}
+
+// The game runtime's generator.
+inline uint64_t game_rand(const uint32_t*, int)
+{
+    static uint32_t state = 1;
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7fff;
+}
+
+using bytes = std::vector<uint8_t>;
+
+inline void put16(bytes& b, int at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+inline void put32(bytes& b, int at, uint32_t v)
+{
+    put16(b, at, v);
+    put16(b, at + 2, v >> 16);
+}
+
+struct pt {
+    int x, y;
+};
+
+// A packet with a 24-bit colour and 16-bit points from +8.
+inline bytes flat(uint8_t command, uint32_t rgb, std::initializer_list<pt> points)
+{
+    bytes b(8 + 4 * points.size());
+    b[4] = uint8_t(rgb >> 16);
+    b[5] = uint8_t(rgb >> 8);
+    b[6] = uint8_t(rgb);
+    b[7] = command;
+    int at = 8;
+    for (pt p : points) {
+        put16(b, at, uint32_t(p.x));
+        put16(b, at + 2, uint32_t(p.y));
+        at += 4;
+    }
+    return b;
+}
+
+// A rectangle [x0, x1) x [y0, y1) as a flat quad strip.
+inline bytes rect(uint32_t rgb, int x0, int y0, int x1, int y1, uint8_t command = 0x28)
+{
+    return flat(command, rgb, {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}});
+}
+
+// A 0xB0 polygon: a 16-bit colour, a count and sub-pixel points.
+inline bytes poly(uint16_t colour, int count, std::initializer_list<pt> points)
+{
+    bytes b(8 + 8 * points.size());
+    put16(b, 4, colour);
+    b[6] = uint8_t(count);
+    b[7] = 0xB0;
+    int at = 8;
+    for (pt p : points) {
+        put32(b, at, uint32_t(32 * p.x + 512));
+        put32(b, at + 4, uint32_t(32 * p.y + 512));
+        at += 8;
+    }
+    return b;
+}
+
+// Many flat packets of every kind and size, from a pixel to a third of the
+// screen, some partly off the surface and some counter-clockwise, from a
+// fixed generator: the picture they leave pins the kernels.
+inline std::vector<bytes> mixed_frame(int count, uint32_t seed)
+{
+    uint32_t s = seed;
+    auto rnd = [&](int n) {
+        s = s * 1664525u + 1013904223u;
+        return int((s >> 8) % uint32_t(n));
+    };
+    std::vector<bytes> out;
+    for (int i = 0; i < count; i++) {
+        const int size = rnd(8) == 0 ? 40 + rnd(200) : 1 + rnd(30);
+        const int x = rnd(SW + 120) - 60, y = rnd(SH + 120) - 60;
+        const uint32_t rgb = uint32_t(rnd(1 << 24));
+        const int kind = rnd(10);
+        if (kind < 4) {
+            // Mostly clockwise: a point to the right, then one below.
+            const int x1 = x + rnd(size + 1), y1 = y + rnd(size + 1) - size / 4, x2 = x + rnd(size + 1) - size / 2;
+            const int y2 = y + size;
+            out.push_back(rnd(6) ? flat(0x20, rgb, {{x, y}, {x1 + size / 2, y1}, {x2, y2}})
+                                 : flat(0x20, rgb, {{x, y}, {x2, y2}, {x1 + size / 2, y1}}));
+        } else if (kind < 6) {
+            const int w = 1 + rnd(size), h = 1 + rnd(size), k = rnd(size / 3 + 1);
+            out.push_back(flat(0x28, rgb, {{x + k, y}, {x + w, y + k}, {x, y + h - k}, {x + w - k, y + h}}));
+        } else if (kind < 8) {
+            // A convex polygon of up to 12 vertices (8 are drawn) around (x, y).
+            static const int cx[12] = {0, 50, 87, 100, 87, 50, 0, -50, -87, -100, -87, -50};
+            static const int cy[12] = {-100, -87, -50, 0, 50, 87, 100, 87, 50, 0, -50, -87};
+            const int n = rnd(13), step = 1 + rnd(3);
+            bytes b(8 + 8 * 12);
+            put16(b, 4, uint32_t(rnd(65536)));
+            b[6] = uint8_t(n);
+            b[7] = 0xB0;
+            for (int k = 0; k < 12; k++) {
+                const int j = (k * step) % 12;
+                put32(b, 8 + 8 * k, uint32_t(32 * x + 512 + 32 * size * cx[j] / 200 + rnd(32)));
+                put32(b, 12 + 8 * k, uint32_t(32 * y + 512 + 32 * size * cy[j] / 200 + rnd(32)));
+            }
+            out.push_back(b);
+        } else {
+            static const uint8_t lines[3] = {0x40, 0x50, 0xC0};
+            const uint8_t command = lines[rnd(3)];
+            bytes b = flat(command, rgb, {{x, y}, {x + rnd(2 * size) - size, y + rnd(2 * size) - size}});
+            b.resize(20);
+            put16(b, 16, b[12] | b[13] << 8);
+            put16(b, 18, b[14] | b[15] << 8);
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+// FNV-1a over bytes.
+inline uint64_t fnv(const uint8_t* p, size_t n, uint64_t h = 0xcbf29ce484222325ull)
+{
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+constexpr uint16_t RED = 0xF800, GREEN = 0x07E0, BLUE = 0x001F;
+constexpr uint32_t RED24 = 0xFF0000, GREEN24 = 0x00FF00, BLUE24 = 0x0000FF;
+
+struct Raster : testing::Test {
+    uint32_t next_packet = PACKETS;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(rt_mem_reserve(), 0);
+        rt_binds_clear();
+        rt_bind_render();
+        rt_bind(CRT_RAND, game_rand, "crt_rand");
+        g_wr8(GPU_PIXEL_MODE, 1);
+        g_wr32(DISPLAY_TARGET, SURFACE);
+        g_wr32(DISPLAY_PITCH, PITCH);
+        call(A_INIT);
+        call(A_SET_PITCH, {PITCH});
+        call(A_VP_SETUP, {0, SW, SH, 0, SW - 1, 0, SH - 1});
+        call(A_VP_SELECT, {2});
+        call(A_FRAME_BEGIN);
+    }
+    void TearDown() override { rt_mem_release(); }
+
+    // Writes a packet into guest memory; returns its address.
+    uint32_t place(const bytes& b)
+    {
+        uint32_t at = next_packet;
+        g_write(at, b.data(), b.size());
+        next_packet += uint32_t((b.size() + 15) & ~size_t(15));
+        return at;
+    }
+    uint32_t draw(const bytes& b)
+    {
+        uint32_t at = place(b);
+        call(A_DISPATCH, {at});
+        return at;
+    }
+    static uint16_t px(int x, int y) { return g_rd16(SURFACE + uint32_t(y) * PITCH + 2 * uint32_t(x)); }
+
+    // Pixels of the surface that differ from the expected picture; the first
+    // few are reported.
+    static int mismatches(const std::function<uint16_t(int, int)>& expect)
+    {
+        int bad = 0;
+        for (int y = 0; y < SH; y++)
+            for (int x = 0; x < SW; x++)
+                if (px(x, y) != expect(x, y) && ++bad <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is 0x" << std::hex << px(x, y)
+                                  << ", expected 0x" << expect(x, y);
+        return bad;
+    }
+    static bool in_rect(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+} // namespace raster_test
