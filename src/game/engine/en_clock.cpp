@@ -1,6 +1,8 @@
 #include "game/engine/en_clock.h"
 
 #include "game/engine/en_common.h"
+#include "game/engine/en_display.h"
+#include "game/engine/en_win32.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +10,8 @@
 namespace {
 
 constexpr uint32_t D_FREQ_HIGH = 0x4e2e48, D_SCALE = 0x4e2e50, D_CLOCK_HIGH = 0x4e2e58, D_MARK_HIGH = 0x4e2e68;
-constexpr uint32_t DISPLAY = 0xc84840;
+// The set-up's frame: the counter's frequency, then the timer's capabilities.
+constexpr uint32_t F_FREQUENCY = 0, F_CAPS = 8;
 constexpr uint32_t GET_REFRESH = 0x4b5988;
 constexpr uint32_t MOUSE_BUTTON = 0x4a2380, SESSION_MODE = 0x4a28a8, INPUT_4A2068 = 0x4a2068;
 
@@ -25,7 +28,8 @@ uint32_t read_clock(const rt_callbacks* cb, uint32_t high_weight)
         return en_win(cb, "timeGetTime") * 1000u;
     const uint32_t pair = cb->frame;
     g_wr32(EN_COUNTER_FLAG, en_win(cb, "QueryPerformanceCounter", {pair}));
-    const double v = (double(int32_t(g_rd32(pair + 4))) * en_rd_double(high_weight) + double(g_rd32(pair))) *
+    const double v = (double(int32_t(g_rd32(pair + LI_HIGH))) * en_rd_double(high_weight) +
+                      double(g_rd32(pair + LI_LOW))) *
                      en_rd_double(EN_US_PER_TICK);
     const double t = std::trunc(v);
     if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0))
@@ -61,13 +65,14 @@ uint32_t en_double_to_i32(double x)
 uint32_t en7_timer_init(const rt_callbacks* cb)
 {
     g_wr32(EN_FRAME_COUNT, 0);
-    const uint32_t rate = en_call(cb, GET_REFRESH, {DISPLAY});
+    const uint32_t rate = en_call(cb, GET_REFRESH, {EN_DISPLAY});
     g_wr32(EN_RATE_CAP, rate ? rate : 60);
-    const uint32_t pair = cb->frame;
+    const uint32_t pair = cb->frame + F_FREQUENCY;
     const uint32_t found = en_win(cb, "QueryPerformanceFrequency", {pair});
     g_wr32(EN_COUNTER_FLAG, found);
     if (found) {
-        const double f = double(int32_t(g_rd32(pair + 4))) * en_rd_double(D_FREQ_HIGH) + double(g_rd32(pair));
+        const double f =
+            double(int32_t(g_rd32(pair + LI_HIGH))) * en_rd_double(D_FREQ_HIGH) + double(g_rd32(pair + LI_LOW));
         wr_double(EN_US_PER_TICK, f);
         if (f <= 0)
             g_wr32(EN_COUNTER_FLAG, 0);
@@ -75,9 +80,9 @@ uint32_t en7_timer_init(const rt_callbacks* cb)
             wr_double(EN_US_PER_TICK, en_rd_double(D_SCALE) / f);
     }
     if (g_rd32(EN_COUNTER_FLAG) == 0) {
-        const uint32_t caps = cb->frame + 8;
-        en_win(cb, "timeGetDevCaps", {caps, 8});
-        const uint32_t lo = g_rd32(caps), hi = g_rd32(caps + 4);
+        const uint32_t caps = cb->frame + F_CAPS;
+        en_win(cb, "timeGetDevCaps", {caps, TC_BYTES});
+        const uint32_t lo = g_rd32(caps + TC_PERIOD_MIN), hi = g_rd32(caps + TC_PERIOD_MAX);
         uint32_t r = lo ? lo : 1;
         if (hi < r)
             r = hi;

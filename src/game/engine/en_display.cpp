@@ -1,7 +1,15 @@
 #include "game/engine/en_display.h"
 
+#include "game/engine/en_clut.h"
 #include "game/engine/en_common.h"
+#include "game/engine/en_files.h"
+#include "game/engine/en_input.h"
 #include "game/engine/en_paths.h"
+#include "game/engine/en_picture.h"
+#include "game/engine/en_scene.h"
+#include "game/engine/en_texture.h"
+#include "game/engine/ordering_table.h"
+#include "host/gamelib/watcom_crt.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,8 +25,9 @@ constexpr uint32_t F_DISPLAY_WIDTH = 0x4b5a14, F_DISPLAY_HEIGHT = 0x4b5a10, F_FR
                    F_END_SCENE = 0x4b5fb8, F_GPU_FRAME_BEGIN = 0x4ad848, F_POLYGON = 0x48e9b8,
                    F_D3D_CLOSE = 0x4c101c, F_PIXEL_MASKS = 0x4b5a20, F_SLOT_LIST_INIT = 0x496718,
                    F_KEYBOARD_INIT = 0x49e110, F_MOUSE_OPEN = 0x4c3e54, F_INPUT_MODE_RESET = 0x49eab8;
-constexpr uint32_t TEXTURES = 0xa2dc48, TEXTURE_SIZE = 24, TEXTURE_COUNT = 512;
-constexpr uint32_t VIEWS = 0xa03b70, VIEW_SIZE = 148;
+// The first hook slot of the runtime answers its per-thread data, which
+// holds the random state at +12.
+constexpr uint32_t CRT_THREAD_DATA = CRT_HOOK_FIRST, TD_RAND_STATE = 12;
 
 float rd_float(uint32_t a)
 {
@@ -68,7 +77,7 @@ uint32_t en2_display_width(const rt_callbacks* cb, uint32_t width, uint32_t heig
 }
 uint32_t en2_display_rect_24(const rt_callbacks* cb, uint32_t object)
 {
-    en_call(cb, F_RELEASE_SURFACE, {D, object + 36});
+    en_call(cb, F_RELEASE_SURFACE, {D, object + PIC_SURFACE});
     return 0;
 }
 uint32_t en2_display_aca1c(const rt_callbacks* cb, uint32_t x, uint32_t y)
@@ -98,8 +107,8 @@ uint32_t en2_polygon_renderer_wrapper(const rt_callbacks* cb, uint32_t a, uint32
 
 uint32_t en2_files_close_all(const rt_callbacks* cb)
 {
-    for (uint32_t i = 0; i < TEXTURE_COUNT; i++) {
-        const uint32_t record = TEXTURES + TEXTURE_SIZE * i;
+    for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
+        const uint32_t record = EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * i;
         if (g_rd32(record))
             en_call(cb, F_D3D_CLOSE, {record});
     }
@@ -109,8 +118,8 @@ uint32_t en2_files_close_all(const rt_callbacks* cb)
 uint32_t en4_display_pixel_format(const rt_callbacks* cb)
 {
     const uint32_t m = cb->frame;
-    const uint32_t r = en_call(cb, F_PIXEL_MASKS, {D, m, m + 4, m + 8, m + 12});
-    const uint32_t red = g_rd32(m), green = g_rd32(m + 4), blue = g_rd32(m + 8);
+    const uint32_t r = en_call(cb, F_PIXEL_MASKS, {D, m + MASK_RED, m + MASK_GREEN, m + MASK_BLUE, m + MASK_FOURTH});
+    const uint32_t red = g_rd32(m + MASK_RED), green = g_rd32(m + MASK_GREEN), blue = g_rd32(m + MASK_BLUE);
     uint8_t code = 2;
     if (red == 0x7c00 && green == 0x3e0 && blue == 0x1f)
         code = 0;
@@ -122,14 +131,14 @@ uint32_t en4_display_pixel_format(const rt_callbacks* cb)
 
 uint32_t en4_slot_list_init(const rt_callbacks*, uint32_t record, uint32_t count)
 {
-    const uint32_t e = g_rd32(record), t = record + EN_OT_TAILS;
+    const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;
     for (uint32_t i = count - 1; int32_t(i) >= 1; i--) {
         g_wr32(e + 4 * i, e + 4 * (i - 1));
         g_wr32(t + 4 * i, e + 4 * i);
     }
     g_wr32(e, 0);
     g_wr32(t, e);
-    g_wr32(EN_OT_CURRENT, record);
+    g_wr32(OT_RECORD_PTR, record);
     return 0;
 }
 
@@ -139,13 +148,13 @@ uint32_t en4_slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_
         en_call(cb, F_SLOT_LIST_INIT, {record, count});
         return 0;
     }
-    const uint32_t e = g_rd32(record), t = record + EN_OT_TAILS;
+    const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;
     for (int64_t i = 0; i + 2 <= int64_t(int32_t(count)); i++) {
         g_wr32(e + 4 * uint32_t(i), e + 4 * uint32_t(i + 1));
         g_wr32(t + 4 * uint32_t(i), e + 4 * uint32_t(i));
     }
     g_wr32(e + 4 * (count - 1), 0);
-    g_wr32(EN_OT_CURRENT, record);
+    g_wr32(OT_RECORD_PTR, record);
     return e;
 }
 
@@ -156,13 +165,13 @@ uint32_t en2_texture_setup(const rt_callbacks* cb, uint32_t record, uint32_t cou
 
 uint32_t en5_texture_compare(const rt_callbacks*, uint32_t a, uint32_t b)
 {
-    const uint32_t au = g_rd32(a + 8), bu = g_rd32(b + 8);
+    const uint32_t au = g_rd32(a + TS_SCALED), bu = g_rd32(b + TS_SCALED);
     if (au == 0)
         return bu != 0 ? 1 : 0;
     if (bu == 0)
         return uint32_t(-1);
-    const double d = double(rd_float(a + 12)) * double(rd_float(a + 16)) -
-                     double(rd_float(b + 16)) * double(rd_float(b + 12));
+    const double d = double(rd_float(a + TS_U_DIVISOR)) * double(rd_float(a + TS_V_DIVISOR)) -
+                     double(rd_float(b + TS_V_DIVISOR)) * double(rd_float(b + TS_U_DIVISOR));
     const double t = std::trunc(d);
     if (!(t >= -2147483648.0 && t <= 2147483647.0))
         return 0x80000000u;
@@ -171,74 +180,76 @@ uint32_t en5_texture_compare(const rt_callbacks*, uint32_t a, uint32_t b)
     return bu - au;
 }
 
-uint32_t en2_set_4e8288(const rt_callbacks*, uint32_t v) { g_wr32(0x4e8288, v); return v; }
-uint32_t en2_get_a03a70(const rt_callbacks*) { return g_rd32(0xa03a70); }
-uint32_t en2_flag_a03a7c(const rt_callbacks*) { return g_rd32(0xa03a7c) != 0; }
-uint32_t en2_flag_a03a80(const rt_callbacks*) { return g_rd32(0xa03a80) != 0; }
-uint32_t en2_flag_a03a84(const rt_callbacks*) { return g_rd32(0xa03a84) != 0; }
-uint32_t en2_get_a03a8c_byte(const rt_callbacks*) { return g_rd8(0xa03a8c); }
+uint32_t en2_set_4e8288(const rt_callbacks*, uint32_t v) { g_wr32(EN_PROBE_SHIFT, v); return v; }
+uint32_t en2_get_a03a70(const rt_callbacks*) { return g_rd32(EN_INPUT_DEVICES); }
+uint32_t en2_flag_a03a7c(const rt_callbacks*) { return g_rd32(EN_KEYBOARD_AVAILABLE) != 0; }
+uint32_t en2_flag_a03a80(const rt_callbacks*) { return g_rd32(EN_MOUSE_AVAILABLE) != 0; }
+uint32_t en2_flag_a03a84(const rt_callbacks*) { return g_rd32(EN_JOYSTICK_AVAILABLE) != 0; }
+uint32_t en2_get_a03a8c_byte(const rt_callbacks*) { return g_rd8(EN_INPUT_SPARE); }
 uint32_t en2_lookup_a03b78(const rt_callbacks*, uint32_t i)
 {
-    const uint32_t k = g_rd32(0xa03ae4 + 4 * i);
-    return g_rd32(VIEWS + VIEW_SIZE * k + 8);
+    const uint32_t k = g_rd32(EN_VIEW_INDEX + 4 * i);
+    return g_rd32(EN_VIEWS + EN_VIEW_SIZE * k + VR_CENTRE_X);
 }
 uint32_t en2_get_a2dba5_byte(const rt_callbacks*) { return g_rd8(EN_PIXEL_FORMAT); }
 
 uint32_t en2_resource_mgr_init(const rt_callbacks*)
 {
-    g_fill(0xa30c48, 0, 0x6000);
-    g_wr32(0xa36c48, 0);
-    g_wr32(0xa36c54, 0);
+    g_fill(EN_TEXTURE_PAGES, 0, EN_TEXTURE_PAGES_BYTES);
+    g_wr32(EN_TEXTURE_HEADER + TPH_COUNT, 0);
+    g_wr32(EN_TEXTURE_HEADER + TPH_NEXT_FREE, 0);
     return 0;
 }
 
+// A record of six words: words 1 to 4 cleared, word 5 set, then word 0 cleared.
 uint32_t en2_rect6_reset(const rt_callbacks*, uint32_t r)
 {
-    g_wr32(r + 4, 0);
-    g_wr32(r + 8, 0);
-    g_wr32(r + 12, 0);
-    g_wr32(r + 16, 0);
-    g_wr32(r + 20, 1);
-    g_wr32(r + 0, 0);
+    for (uint32_t k = 1; k <= 4; k++)
+        g_wr32(r + 4 * k, 0);
+    g_wr32(r + 4 * 5, 1);
+    g_wr32(r, 0);
     return r;
 }
 
 uint32_t en2_resource_init(const rt_callbacks*, uint32_t v, uint32_t w)
 {
-    g_wr32(0xa3a5cc, w);
-    g_wr32(0xa3a5c8, v);
+    g_wr32(EN_SCRATCH_OTHER, w);
+    g_wr32(EN_SCRATCH_BUFFER, v);
     return v;
 }
 
-uint32_t en2_crt_rand_state_ptr(const rt_callbacks* cb) { return en_call(cb, g_rd32(0x4e89c4)) + 12; }
+uint32_t en2_crt_rand_state_ptr(const rt_callbacks* cb)
+{
+    return en_call(cb, g_rd32(CRT_THREAD_DATA)) + TD_RAND_STATE;
+}
 uint32_t en2_get_a3a5d0(const rt_callbacks*) { return g_rd32(EN_DISC_LETTER); }
 
 uint32_t en2_slots_clear(const rt_callbacks*)
 {
-    for (uint32_t i = 0; i < 15; i++)
-        g_wr32(0xa3a838 + 552 * i, 0);
-    g_wr32(0x4e842c, 0xffffffff);
+    for (uint32_t i = 0; i < CLUT_SLOT_COUNT; i++)
+        g_wr32(CLUT_SLOTS + CLUT_SLOT_SIZE * i + CLUT_SLOT_ACTIVE, 0);
+    g_wr32(CLUT_LAST_DEFINITION, 0xffffffff);
     return 0;
 }
 
-uint32_t en2_set_4e8430(const rt_callbacks*, uint32_t v) { g_wr32(0x4e8430, v); return v; }
-uint32_t en2_get_a5d370(const rt_callbacks*) { return g_rd32(0xa5d370); }
-uint32_t en2_set_a5da20(const rt_callbacks*, uint32_t v) { g_wr32(0xa5da20, v); return v; }
-uint32_t en2_dpc_set_base(const rt_callbacks*, uint32_t v) { g_wr32(0xa5eb60, v); return v; }
-uint32_t en2_dpc_get_base(const rt_callbacks*) { return g_rd32(0xa5eb60); }
+uint32_t en2_set_4e8430(const rt_callbacks*, uint32_t v) { g_wr32(EN_COLLIDE_SHIFT, v); return v; }
+uint32_t en2_get_a5d370(const rt_callbacks*) { return g_rd32(EN_INPUT_MODE); }
+uint32_t en2_set_a5da20(const rt_callbacks*, uint32_t v) { g_wr32(EN_MSG_SHIFT_DOWN, v); return v; }
+uint32_t en2_dpc_set_base(const rt_callbacks*, uint32_t v) { g_wr32(EN_MODEL_BASE, v); return v; }
+uint32_t en2_dpc_get_base(const rt_callbacks*) { return g_rd32(EN_MODEL_BASE); }
 
 uint32_t en2_pairs_reset(const rt_callbacks* cb)
 {
-    g_fill(0xa81e4c, 0, 256);
-    g_fill(0xa81f4c, 0, 256);
+    g_fill(EN_KEY_PAIRS, 0, 2 * EN_ACTIONS);
+    g_fill(EN_KEY_PAIRS_EDIT, 0, 2 * EN_ACTIONS);
     return en_call(cb, F_KEYBOARD_INIT);
 }
 
 uint32_t en2_tables_204c_reset(const rt_callbacks* cb)
 {
-    g_fill(0xa8204c, 0, 128);
-    g_fill(0xa820cc, 0, 128);
-    return en_call(cb, F_MOUSE_OPEN, {0xa82164});
+    g_fill(EN_MOUSE_BINDINGS, 0, EN_ACTIONS);
+    g_fill(EN_MOUSE_BINDINGS_EDIT, 0, EN_ACTIONS);
+    return en_call(cb, F_MOUSE_OPEN, {EN_MOUSE});
 }
 
 uint32_t en4_thunk_49eab8(const rt_callbacks* cb) { return en_call(cb, F_INPUT_MODE_RESET); }
@@ -261,7 +272,7 @@ uint32_t en7_strcmp(const rt_callbacks*, uint32_t a, uint32_t b)
     }
 }
 
-uint32_t en4_set_render_flag_a(const rt_callbacks*, uint32_t v) { g_wr32(0x4e861c, v); return v; }
+uint32_t en4_set_render_flag_a(const rt_callbacks*, uint32_t v) { g_wr32(EN_LOW_DETAIL, v); return v; }
 uint32_t en2_set_screen_ptr(const rt_callbacks*, uint32_t v) { g_wr32(EN_SCREEN_PTR, v); return v; }
 
 uint32_t en2_nop(const rt_callbacks*, uint32_t v) { return v; }

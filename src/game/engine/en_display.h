@@ -7,10 +7,17 @@
 
 constexpr uint32_t EN_DISPLAY = 0xc84840;
 constexpr uint32_t EN_PIXEL_FORMAT = 0xa2dba5; // byte: 0 RGB555, 1 RGB565, 2 other
-constexpr uint32_t EN_OT_CURRENT = 0xa2dbb0;
-constexpr uint32_t EN_OT_TAILS = 0x4004;
 constexpr uint32_t EN_TABLE_BLOCK = 0xa05678;
 constexpr uint32_t EN_SCREEN_PTR = 0xa04674;
+
+// The four words that the display's pixel-mask call fills.
+constexpr uint32_t MASK_RED = 0, MASK_GREEN = 4, MASK_BLUE = 8, MASK_FOURTH = 12;
+
+// Engine variables that the accessors below serve.
+constexpr uint32_t EN_PROBE_SHIFT = 0x4e8288;   // world coordinate shift of the point probes
+constexpr uint32_t EN_COLLIDE_SHIFT = 0x4e8430; // of the collision grid and the world model
+constexpr uint32_t EN_MODEL_BASE = 0xa5eb60;    // base address of the loaded world model
+constexpr uint32_t EN_LOW_DETAIL = 0x4e861c;    // the rasterizer's low-detail flag
 
 // Display wrappers.
 uint32_t en2_screen_get_width(const rt_callbacks* cb);

@@ -1,6 +1,7 @@
 #include "game/engine/en_files.h"
 
 #include "game/engine/en_common.h"
+#include "game/engine/en_picture.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ uint32_t en2_load_thread_start(const rt_callbacks* cb, uint32_t handle, uint32_t
 {
     if (g_rd32(EN_LOAD_THREAD) != 0 || g_rd32(EN_LOAD_DONE) != 1)
         return handle;
-    g_wr32(EN_LOAD_BLOCK, handle);
-    g_wr32(EN_LOAD_BLOCK + 4, buffer);
-    g_wr32(EN_LOAD_BLOCK + 8, count);
+    g_wr32(EN_LOAD_BLOCK + LB_HANDLE, handle);
+    g_wr32(EN_LOAD_BLOCK + LB_BUFFER, buffer);
+    g_wr32(EN_LOAD_BLOCK + LB_COUNT, count);
     g_wr32(EN_LOAD_DONE, 0);
     const uint32_t id = cb->frame;
     const uint32_t thread = en_win(cb, "CreateThread", {0, 0, EN_LOAD_THREAD_PROC, EN_LOAD_BLOCK, 0, id});
@@ -50,7 +51,7 @@ uint32_t en2_load_thread_start(const rt_callbacks* cb, uint32_t handle, uint32_t
 uint32_t en2_load_thread_proc(const rt_callbacks* cb, uint32_t block)
 {
     const uint32_t got = cb->frame;
-    en_win(cb, "ReadFile", {g_rd32(block), g_rd32(block + 4), g_rd32(block + 8), got, 0});
+    en_win(cb, "ReadFile", {g_rd32(block + LB_HANDLE), g_rd32(block + LB_BUFFER), g_rd32(block + LB_COUNT), got, 0});
     g_wr32(EN_LOAD_DONE, 1);
     return 0;
 }
@@ -85,8 +86,8 @@ uint32_t en4_file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path)
 uint32_t en2_load_file_async(const rt_callbacks* cb, uint32_t object, uint32_t path, uint32_t buffer)
 {
     const uint32_t dest = buffer ? buffer : EN_LOAD_DEFAULT_BUFFER;
-    const uint32_t record = g_rd32(object + 48);
-    en_call(cb, g_rd32(record + 12), {object, record, buffer, dest});
+    const uint32_t record = g_rd32(object + PIC_CLASS);
+    en_call(cb, g_rd32(record + PIC_SLOT_PREPARE), {object, record, buffer, dest});
     const uint32_t size = cb->frame;
     const uint32_t h = en_call(cb, FILE_OPEN, {path, size});
     g_wr32(EN_LOAD_ASYNC_HANDLE, h);
@@ -101,8 +102,8 @@ uint32_t en2_handle_close_notify(const rt_callbacks* cb, uint32_t object)
     if (en_call(cb, HANDLE_CLOSE) == 0)
         return 0;
     en_win(cb, "CloseHandle", {g_rd32(EN_LOAD_ASYNC_HANDLE)});
-    const uint32_t record = g_rd32(object + 48);
-    en_call(cb, g_rd32(record), {object, EN_LOAD_DEFAULT_BUFFER});
+    const uint32_t record = g_rd32(object + PIC_CLASS);
+    en_call(cb, g_rd32(record + PIC_SLOT_LOADED), {object, EN_LOAD_DEFAULT_BUFFER});
     return 1;
 }
 

@@ -11,6 +11,12 @@ constexpr uint32_t EN_LOAD_DONE = 0x4e8428;
 constexpr uint32_t EN_LOAD_ASYNC_HANDLE = 0x4e84d0;
 constexpr uint32_t EN_LOAD_DEFAULT_BUFFER = 0xad3204;
 constexpr uint32_t EN_LOAD_THREAD_PROC = 0x498c38;
+// Fields of the loader thread's parameter block.
+constexpr uint32_t LB_HANDLE = 0, LB_BUFFER = 4, LB_COUNT = 8;
+
+// The engine's scratch load buffer, and a word set with it that nothing here reads.
+constexpr uint32_t EN_SCRATCH_BUFFER = 0xa3a5c8;
+constexpr uint32_t EN_SCRATCH_OTHER = 0xa3a5cc;
 
 uint32_t en2_file_open(const rt_callbacks* cb, uint32_t path, uint32_t size);
 uint32_t en4_file_read(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count);

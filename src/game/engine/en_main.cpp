@@ -2,6 +2,7 @@
 
 #include "game/engine/en_common.h"
 #include "game/engine/en_registry.h"
+#include "game/engine/en_win32.h"
 #include "game/engine/en_window.h"
 #include "host/gamelib/watcom_crt.h"
 
@@ -20,6 +21,8 @@ constexpr uint32_t T_KEY_PATH = 0x4e31dc, T_LIBRARY = 0x4e3214, T_MARKER = 0x4e3
                    T_WRITE_X = 0x4e327b, T_WRITE_Y = 0x4e3287, T_STDERR = 0x4e8fea;
 constexpr uint32_t STYLE = 0x02ca0000, EX_STYLE = 0x40000;
 constexpr uint32_t HOOK_A = 0x4e8480, HOOK_B = 0x4e8484, HOOK_C = 0x4e8488, HOOK_D = 0x4e8fcc;
+// An exit record whose descriptor starts with this kind takes its extra word.
+constexpr uint32_t DESC_KIND_EXTRA = 4;
 
 int32_t rd_i32(uint32_t a)
 {
@@ -65,11 +68,12 @@ uint32_t en8_game_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint
         en_call(cb, F_PATHS_SETUP, {T_MARKER});
         en_win(cb, "SetRect", {rect, 0, 0, 640, 480});
         en_win(cb, "AdjustWindowRect", {rect, STYLE, 0});
-        const int32_t width = rd_i32(rect + 8) - rd_i32(rect), height = rd_i32(rect + 12) - rd_i32(rect + 4);
-        g_wr32(rect, 0);
-        g_wr32(rect + 4, 0);
-        g_wr32(rect + 8, uint32_t(width));
-        g_wr32(rect + 12, uint32_t(height));
+        const int32_t width = rd_i32(rect + RC_RIGHT) - rd_i32(rect + RC_LEFT),
+                      height = rd_i32(rect + RC_BOTTOM) - rd_i32(rect + RC_TOP);
+        g_wr32(rect + RC_LEFT, 0);
+        g_wr32(rect + RC_TOP, 0);
+        g_wr32(rect + RC_RIGHT, uint32_t(width));
+        g_wr32(rect + RC_BOTTOM, uint32_t(height));
         en_call(cb, F_REG_OPEN, {key, EN_HKLM, 0});
         en_call(cb, F_REG_READ_INT, {key, T_READ_X, px});
         en_call(cb, F_REG_READ_INT, {key, T_READ_Y, py});
@@ -96,8 +100,8 @@ uint32_t en8_game_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint
     uint32_t result = 0;
     if (en_win(cb, "GetWindowRect", {hwnd, rect}) != 0) {
         en_call(cb, F_REG_OPEN, {key, EN_HKLM, 0});
-        en_call(cb, F_REG_WRITE_INT, {key, T_WRITE_X, g_rd32(rect)});
-        en_call(cb, F_REG_WRITE_INT, {key, T_WRITE_Y, g_rd32(rect + 4)});
+        en_call(cb, F_REG_WRITE_INT, {key, T_WRITE_X, g_rd32(rect + RC_LEFT)});
+        en_call(cb, F_REG_WRITE_INT, {key, T_WRITE_Y, g_rd32(rect + RC_TOP)});
         result = en_call(cb, F_REG_FLUSH, {key});
     }
     en_call(cb, F_DESTROY_WINDOW, {EN_APP});
@@ -121,24 +125,25 @@ uint32_t en7_debug_printf(const rt_callbacks* cb, uint32_t format, uint32_t args
 
 uint32_t en7_exit_handlers_run(const rt_callbacks* cb)
 {
+    // The frame is an exception frame of the runtime for the record's unwind.
     const uint32_t f = cb->frame;
     bool ran = false;
     while (const uint32_t b = g_rd32(EN_EXIT_CHAIN)) {
         ran = true;
-        g_wr32(EN_EXIT_CHAIN, g_rd32(b));
-        g_wr32(f, g_rd32(EN_EH_HEAD));
+        g_wr32(EN_EXIT_CHAIN, g_rd32(b + ER_NEXT));
+        g_wr32(f + CRT_FRAME_PREV, g_rd32(EN_EH_HEAD));
         g_wr32(EN_EH_HEAD, f);
-        const uint32_t descriptor = g_rd32(b + 4);
-        g_wr32(f + 4, descriptor);
-        g_wr32(f + 8, g_rd32(b + 8));
+        const uint32_t descriptor = g_rd32(b + ER_DESCRIPTOR);
+        g_wr32(f + CRT_FRAME_TABLE, descriptor);
+        g_wr32(f + CRT_FRAME_STATE, g_rd32(b + ER_OBJECT));
         uint32_t u = descriptor;
-        if (g_rd32(descriptor) == 4) {
-            u = g_rd32(b + 12);
-            g_wr32(f + 12, u);
+        if (g_rd32(descriptor) == DESC_KIND_EXTRA) {
+            u = g_rd32(b + ER_EXTRA);
+            g_wr32(f + CRT_FRAME_ARRAY, u);
         }
         en_call(cb, F_EXIT_UNWIND, {u, b});
-        g_wr32(b, 0);
-        g_wr32(EN_EH_HEAD, g_rd32(f));
+        g_wr32(b + ER_NEXT, 0);
+        g_wr32(EN_EH_HEAD, g_rd32(f + CRT_FRAME_PREV));
     }
     return ran ? g_rd32(EN_EH_HEAD) : 0;
 }

@@ -15,13 +15,52 @@ constexpr uint32_t EN_POOL_USED = 0xa03644;
 constexpr uint32_t EN_VIEWS = 0xa03b70;
 constexpr uint32_t EN_VIEW_SIZE = 148;
 constexpr uint32_t EN_VIEW_CURRENT = 0xa04138;
+constexpr uint32_t EN_VIEW_INDEX = 0xa03ae4; // word i: the record index of view i
 constexpr uint32_t EN_LIGHT_SETS = 0xa041c0;
 constexpr uint32_t EN_LIGHT_SET_SIZE = 108;
 constexpr uint32_t EN_TABLE_FILE = 0xa04678;
 
-// Fields of a scene object.
-constexpr uint32_t SO_LIGHT_ENV = 4, SO_DRAW = 8, SO_PARENT = 16, SO_KIND = 344, SO_MODEL = 348, SO_NEXT = 352,
-                   SO_S356 = 356;
+// The current view's transform block (12 words) and the copy the pipeline
+// reads: its horizontal scale, negated vertical scale and depth scale.
+constexpr uint32_t EN_VIEW_XFORM = 0x4e83bc;
+constexpr uint32_t EN_VIEW_XFORM_COPY = 0xa03a98;
+constexpr uint32_t EN_VIEW_XFORM_BYTES = 48;
+constexpr uint32_t XF_SCALE_X = 0, XF_SCALE_Y = 20, XF_DEPTH = 28;
+
+// Fields of a view record: its centre offsets, the screen size when it was
+// set up and its projection scales.
+constexpr uint32_t VR_CENTRE_X = 8, VR_CENTRE_Y = 12, VR_SCREEN_W = 16, VR_SCREEN_H = 20, VR_SCALE_X = 56,
+                   VR_DEPTH_SCALE = 60, VR_SCALE_Y = 64;
+
+// The light table: the ambient colour, then per light (12 bytes apart) its
+// angles, then per light its colour. Every value is a word whose low 16 bits
+// count, sign-extended.
+constexpr uint32_t EN_AMBIENT = 0xa0416c;
+constexpr uint32_t EN_LIGHT_ANGLES = 0xa04178;
+constexpr uint32_t EN_LIGHT_COLOURS = 0xa0419c;
+constexpr uint32_t EN_LIGHT_STRIDE = 12;
+constexpr uint32_t LA_FIRST = 0, LA_UNREAD = 4, LA_SECOND = 8;
+constexpr uint32_t RGB_R = 0, RGB_G = 4, RGB_B = 8;
+
+// Fields of a light set (a light environment): its ambient colour, the
+// lights' colours and their directions.
+constexpr uint32_t LS_AMBIENT = 0, LS_COLOURS = 12, LS_DIRECTIONS = 60;
+
+// Fields of a scene object. The two orientation blocks are a 3 x 3 matrix
+// followed by a vector; each plane matrix is followed by three words.
+constexpr uint32_t SO_DEPTH = 0; // fixed depth of its polygons, 0 none
+constexpr uint32_t SO_LIGHT_ENV = 4, SO_DRAW = 8;
+constexpr uint32_t SO_SOLID = 12; // with SO_DRAW, non-zero: collisions test the object
+constexpr uint32_t SO_PARENT = 16;
+constexpr uint32_t SO_TRANSLATION = 20;
+constexpr uint32_t SO_TRANSFORM = 32, SO_TRANSFORM_VEC = 68;
+constexpr uint32_t SO_PLANES_A = 80, SO_PLANES_A_VEC = 116, SO_PLANES_B = 128, SO_PLANES_B_VEC = 164;
+constexpr uint32_t SO_ROTATION = 176, SO_ROTATION_VEC = 212;
+constexpr uint32_t SO_ANGLES = 224; // three 16-bit angles
+constexpr uint32_t SO_POSITION = 232;
+constexpr uint32_t SO_KIND = 344, SO_MODEL = 348, SO_NEXT = 352;
+constexpr uint32_t SO_FOG_DIVISOR = 356; // signed 16 bits
+constexpr uint32_t SO_ORIENT_BYTES = 48;
 
 uint32_t en2_cs_get_root(const rt_callbacks* cb);
 uint32_t en2_cs_list_add(const rt_callbacks* cb, uint32_t object);

@@ -25,7 +25,7 @@ uint32_t method(const rt_callbacks* cb, uint32_t object, uint32_t offset, std::i
 uint32_t scaled(uint32_t o, uint32_t k)
 {
     const uint32_t v = g_rd32(o + SD_VOLUME);
-    return v ? en10_dsound_volume_mb(v, k, k + 8, k + 16) : uint32_t(EN_DSBVOLUME_MIN);
+    return v ? en10_dsound_volume_mb(v, k + VS_FACTOR, k + VS_WEIGHT, k + VS_FLOOR) : uint32_t(EN_DSBVOLUME_MIN);
 }
 
 void stop_release(const rt_callbacks* cb, uint32_t o, int report)
@@ -91,10 +91,10 @@ uint32_t en10_dsound_close(const rt_callbacks* cb, uint32_t o)
 uint32_t en2_obj_489078(const rt_callbacks* cb, uint32_t o)
 {
     en_call(cb, F_OVERLAY_DRAW, {29});
-    g_wr32(o + 144, 39321);
-    g_wr32(o + 152, 0);
-    g_wr32(o + 148, g_rd32(o + 152));
-    g_wr32(o + 140, 58982);
+    g_wr32(o + AR_CD, 39321);
+    g_wr32(o + AR_TREBLE, 0);
+    g_wr32(o + AR_BASS, g_rd32(o + AR_TREBLE));
+    g_wr32(o + AR_WAVE, 58982);
     en_call(cb, F_AUDIO_APPLY_VOLUME, {o, 2});
     return en_call(cb, F_AUDIO_READ_SLIDERS, {o});
 }

@@ -9,8 +9,14 @@
 constexpr uint32_t SD_DSOUND = 0, SD_BUFFER = 4, SD_VOLUME = 16, SD_OPEN = 24;
 constexpr uint32_t EN_DTOR_SCALE = 0x4e3710;  // three doubles
 constexpr uint32_t EN_CLOSE_SCALE = 0x4e3728; // three doubles
+// The doubles of a scale: the volume's factor, the logarithm's weight and
+// the floor below which the volume is silence.
+constexpr uint32_t VS_FACTOR = 0, VS_WEIGHT = 8, VS_FLOOR = 16;
 constexpr uint32_t EN_E_FAIL = 0x80004005;
 constexpr int32_t EN_DSBVOLUME_MIN = -10000;
+
+// The audio record's volume set that its dialog edits (16.16 levels).
+constexpr uint32_t AR_WAVE = 140, AR_CD = 144, AR_BASS = 148, AR_TREBLE = 152;
 
 // The volume v in hundredths of a decibel, with the three doubles at k1..k3.
 uint32_t en10_dsound_volume_mb(uint32_t v, uint32_t k1, uint32_t k2, uint32_t k3);

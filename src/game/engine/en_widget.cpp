@@ -1,7 +1,9 @@
 #include "game/engine/en_widget.h"
 
 #include "game/engine/en_common.h"
+#include "game/engine/en_input.h"
 #include "game/engine/en_main.h"
+#include "game/engine/en_picture.h"
 #include "game/engine/en_window.h"
 
 namespace {
@@ -25,14 +27,13 @@ constexpr uint32_t PASS = 2; // "not handled"
 constexpr int NAV_MAX_HOPS = 200;
 constexpr uint32_t DLG_MODAL = 84; // of the dialog object behind a parent window
 
-// The joystick input-device object.
-constexpr uint32_t JOY_CURRENT = 716, JOY_DEVICES = 732, JOY_COUNT = 330908;
-
 // Globals of the accessors.
 constexpr uint32_t EH_DEFAULT_SLOT = 0xc8b9f0, EH_DEFAULT = 0x4e84ac;
-constexpr uint32_t RESET_A_CLASS = 0x4e58fc;
-constexpr uint32_t KEY_STATES = 676, KEY_STATE_COUNT = 256;
-constexpr uint32_t KEY_PAIRS = 0xa81e4c, MOUSE_ACTIONS = 0xa8204c, JOY_ACTIONS = 0xa823fc;
+constexpr uint32_t RESET_A_CLASS = 0x4e58fc; // the picture object's class table
+// An object with a table of 8-byte entries whose address is its word +4.
+constexpr uint32_t OBJ_TABLE = 4, OBJ_ENTRY_SIZE = 8;
+// The input-device object's reset values.
+constexpr uint32_t COOP_NONEXCLUSIVE_FOREGROUND = 6, EVENTS_PER_READ = 10;
 
 uint32_t hwnd(uint32_t w)
 {
@@ -344,7 +345,7 @@ uint32_t en2_pages_each(const rt_callbacks* cb, uint32_t object)
 {
     for (uint32_t i = 0; i < g_rd32(object + JOY_COUNT); i++) {
         g_wr32(object + JOY_CURRENT, i);
-        g_wr32(object + WO_HWND, g_rd32(object + JOY_DEVICES + 4 * i));
+        g_wr32(object + JOY_DEVICE, g_rd32(object + JOY_DEVICES + 4 * i));
         en_call(cb, F_DEVICE_RELEASE, {object, i + 1});
     }
     return object;
@@ -352,12 +353,12 @@ uint32_t en2_pages_each(const rt_callbacks* cb, uint32_t object)
 
 uint32_t en_wg_field4_addr(const rt_callbacks*, uint32_t object)
 {
-    return object + 4;
+    return object + OBJ_TABLE;
 }
 
 uint32_t en_wg_entry(const rt_callbacks*, uint32_t object, uint32_t i)
 {
-    return g_rd32(g_rd32(object + 4) + 8 * i);
+    return g_rd32(g_rd32(object + OBJ_TABLE) + OBJ_ENTRY_SIZE * i);
 }
 
 void en_wg_set_c8b9f0(const rt_callbacks*)
@@ -367,15 +368,15 @@ void en_wg_set_c8b9f0(const rt_callbacks*)
 
 void en_wg_list_push(const rt_callbacks*, uint32_t record)
 {
-    g_wr32(record, g_rd32(EN_EXIT_CHAIN));
+    g_wr32(record + ER_NEXT, g_rd32(EN_EXIT_CHAIN));
     g_wr32(EN_EXIT_CHAIN, record);
 }
 
 uint32_t en_wg_reset_a(const rt_callbacks*, uint32_t object)
 {
-    for (uint32_t off = 20; off <= 36; off += 4)
+    for (uint32_t off = PIC_IMAGE; off <= PIC_SURFACE; off += 4)
         g_wr32(object + off, 0);
-    g_wr32(object + 48, RESET_A_CLASS);
+    g_wr32(object + PIC_CLASS, RESET_A_CLASS);
     return object;
 }
 
@@ -391,24 +392,24 @@ uint32_t en_wg_word(const rt_callbacks*, uint32_t object, uint32_t index)
 
 uint32_t en_wg_reset_b(const rt_callbacks*, uint32_t object)
 {
-    for (uint32_t off = 1700; off <= 1716; off += 4)
-        g_wr32(object + off, 0);
-    g_wr32(object + 664, 0);
-    g_wr32(object + 668, 6);
-    g_wr32(object + 672, 10);
+    for (uint32_t k = 0; k < ID_QUEUE_WORDS; k++)
+        g_wr32(object + ID_QUEUE_PUTS + 4 * k, 0);
+    g_wr32(object + ID_BUFFERED, 0);
+    g_wr32(object + ID_COOP_LEVEL, COOP_NONEXCLUSIVE_FOREGROUND);
+    g_wr32(object + ID_EVENTS, EVENTS_PER_READ);
     return object;
 }
 
 void en_wg_clear_2a4(const rt_callbacks*, uint32_t object)
 {
-    for (uint32_t i = 0; i < KEY_STATE_COUNT; i++)
-        g_wr8(object + KEY_STATES + i, 0);
+    for (uint32_t i = 0; i < ID_KEY_COUNT; i++)
+        g_wr8(object + ID_KEYS + i, 0);
 }
 
 uint8_t en_wg_find_80(const rt_callbacks*, uint32_t object)
 {
-    for (uint32_t i = 0; i < KEY_STATE_COUNT; i++)
-        if (g_rd8(object + KEY_STATES + i) == 0x80)
+    for (uint32_t i = 0; i < ID_KEY_COUNT; i++)
+        if (g_rd8(object + ID_KEYS + i) == 0x80)
             return uint8_t(i);
     return 0;
 }
@@ -487,9 +488,9 @@ uint32_t en_wg_get_bdfb24(const rt_callbacks*)
 uint8_t en_wg_get_focus(const rt_callbacks*, uint32_t kind, uint32_t i)
 {
     switch (kind) {
-    case 1: return g_rd8(KEY_PAIRS + 2 * i);
-    case 2: return g_rd8(MOUSE_ACTIONS + i);
-    case 4: return g_rd8(JOY_ACTIONS + i);
+    case 1: return g_rd8(EN_KEY_PAIRS + 2 * i);
+    case 2: return g_rd8(EN_MOUSE_BINDINGS + i);
+    case 4: return g_rd8(EN_JOY_BINDINGS + i);
     default: return 0;
     }
 }

@@ -1,6 +1,8 @@
 #include "game/engine/en_window.h"
 
 #include "game/engine/en_common.h"
+#include "game/engine/en_display.h"
+#include "game/engine/en_win32.h"
 
 namespace {
 
@@ -13,11 +15,16 @@ constexpr uint32_t F_NAV_LINKS = 0x4a70ac, F_BLOCK_HEADER = 0x4a9ff8, F_FREE_ARR
                    F_CD_COMMAND = 0x4b8b40, F_CD_GET_MODE = 0x4b8ad4, F_CLOCK_MARK = 0x4931fc,
                    F_GET_INPUT_MODE = 0x49e108, F_SET_INPUT_MODE = 0x49e0c0;
 constexpr uint32_t ARRAY_DESCRIPTOR = 0x4e6018;
-constexpr uint32_t DISPLAY = 0xc84840, CD = 0xc850bc;
+constexpr uint32_t CD = 0xc850bc;
 constexpr uint32_t DEF_WINDOW_PROC_SLOT = 0xc90484;
 constexpr uint32_t GWL_WNDPROC = 0xfffffffc, GWL_STYLE = 0xfffffff0;
 constexpr uint32_t WS_DISABLED_BIT = 0x08000000, WS_SYSMENU = 0x00080000;
 constexpr uint32_t MCI_MODE_PLAY = 526;
+constexpr uint32_t IDC_ARROW = 0x7f00;
+// Class-table slots: a control's command, and a menu item's without item data.
+constexpr uint32_t CT_CONTROL_COMMAND = 156, CT_MENU_COMMAND = 96;
+// The dispatch's frame: a MENUITEMINFO first, a MSG, a POINT.
+constexpr uint32_t F_ITEM_INFO = 0, F_IDLE_MSG = 44, F_POINT = 72;
 constexpr uint32_t PASS = 2; // a slot's "not handled"
 
 uint32_t slot(const rt_callbacks* cb, uint32_t object, uint32_t n, std::initializer_list<uint32_t> words)
@@ -59,39 +66,49 @@ uint32_t command(const rt_callbacks* cb, uint32_t object, uint32_t hwnd, uint32_
         const uint32_t control = en_win(cb, "GetPropA", {lp, T_PROP});
         if (!control)
             return fallback;
-        r = slot(cb, control, 156, {wp >> 16, 0});
+        r = slot(cb, control, CT_CONTROL_COMMAND, {wp >> 16, 0});
     } else {
-        const uint32_t info = cb->frame;
-        g_fill(info, 0, 44);
-        g_wr32(info, 44);
-        g_wr32(info + 4, 32);
+        const uint32_t info = cb->frame + F_ITEM_INFO;
+        g_fill(info, 0, MII_BYTES);
+        g_wr32(info + MII_SIZE, MII_BYTES);
+        g_wr32(info + MII_MASK, MIIM_DATA);
         en_win(cb, "GetMenuItemInfoA", {en_win(cb, "GetMenu", {g_rd32(object + WO_HWND)}), wp & 0xffff, 0, info});
-        const uint32_t data = g_rd32(info + 32);
+        const uint32_t data = g_rd32(info + MII_DATA);
         if (data)
             r = en_call(cb, data, {wp >> 16, wp & 0xffff});
         else
-            r = slot(cb, object, 96, {wp & 0xffff, wp >> 16, 0});
+            r = slot(cb, object, CT_MENU_COMMAND, {wp & 0xffff, wp >> 16, 0});
     }
     return r == PASS ? previous(cb, object, hwnd, msg, wp, lp) : r;
 }
 
-uint32_t menu_resume(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t hook)
+constexpr uint32_t hook(int k)
+{
+    return AO_HOOKS + 4 * uint32_t(k);
+}
+
+constexpr uint32_t hook_data(uint32_t at)
+{
+    return at - (AO_HOOKS - AO_HOOK_DATA);
+}
+
+uint32_t menu_resume(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t at)
 {
     g_wr32(object + AO_INPUT_MODE, en_call(cb, F_GET_INPUT_MODE));
     en_call(cb, F_SET_INPUT_MODE, {0});
     en_win(cb, "DrawMenuBar", {g_rd32(object + WO_HWND)});
     g_wr32(object + AO_MENU_IN_USE, 1);
-    if (const uint32_t fn = g_rd32(object + hook))
-        en_call(cb, fn, {object, value, g_rd32(object + hook - 20)});
+    if (const uint32_t fn = g_rd32(object + at))
+        en_call(cb, fn, {object, value, g_rd32(object + hook_data(at))});
     return 0;
 }
 
-uint32_t menu_done(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t hook)
+uint32_t menu_done(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t at)
 {
     en_call(cb, F_SET_INPUT_MODE, {g_rd32(object + AO_INPUT_MODE)});
     g_wr32(object + AO_MENU_IN_USE, 0);
-    if (const uint32_t fn = g_rd32(object + hook))
-        en_call(cb, fn, {object, value, g_rd32(object + hook - 20)});
+    if (const uint32_t fn = g_rd32(object + at))
+        en_call(cb, fn, {object, value, g_rd32(object + hook_data(at))});
     return 0;
 }
 
@@ -131,14 +148,14 @@ uint32_t en4_register_class(const rt_callbacks* cb, uint32_t name, uint32_t inst
                             uint32_t brush)
 {
     const uint32_t wc = cb->frame;
-    g_fill(wc, 0, 40);
-    g_wr32(wc + 0, style);
-    g_wr32(wc + 4, g_rd32(DEF_WINDOW_PROC_SLOT));
-    g_wr32(wc + 16, instance);
-    g_wr32(wc + 20, en_win(cb, "LoadIconA", {instance, T_ICON}));
-    g_wr32(wc + 24, en_win(cb, "LoadCursorA", {0, 0x7f00}));
-    g_wr32(wc + 28, brush);
-    g_wr32(wc + 36, name);
+    g_fill(wc, 0, WC_BYTES);
+    g_wr32(wc + WC_STYLE, style);
+    g_wr32(wc + WC_PROC, g_rd32(DEF_WINDOW_PROC_SLOT));
+    g_wr32(wc + WC_INSTANCE, instance);
+    g_wr32(wc + WC_ICON, en_win(cb, "LoadIconA", {instance, T_ICON}));
+    g_wr32(wc + WC_CURSOR, en_win(cb, "LoadCursorA", {0, IDC_ARROW}));
+    g_wr32(wc + WC_BRUSH, brush);
+    g_wr32(wc + WC_CLASS_NAME, name);
     return en_win(cb, "RegisterClassA", {wc}) & 0xffff;
 }
 
@@ -195,19 +212,19 @@ uint32_t en8_wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t
     case 0x0021: return rule(slot(cb, o, 76, {wp, x}));
     case 0x0024: return rule(slot(cb, o, 116, {lp}));
     case 0x002b: {
-        const uint32_t control = en_win(cb, "GetPropA", {g_rd32(lp + 20), T_PROP});
+        const uint32_t control = en_win(cb, "GetPropA", {g_rd32(lp + DIS_HWND_ITEM), T_PROP});
         return control ? rule(slot(cb, control, 160, {lp})) : 0;
     }
     case 0x004e: {
-        const uint32_t control = en_win(cb, "GetPropA", {g_rd32(lp), T_PROP});
+        const uint32_t control = en_win(cb, "GetPropA", {g_rd32(lp + NMHDR_HWND_FROM), T_PROP});
         if (!control)
             return command(cb, o, hwnd, msg, wp, lp, 0);
         const uint32_t p = en_win(cb, "GetMessagePos");
-        const uint32_t pt = cb->frame + 72;
-        g_wr32(pt, p & 0xffff);
-        g_wr32(pt + 4, p >> 16);
+        const uint32_t pt = cb->frame + F_POINT;
+        g_wr32(pt + PT_X, p & 0xffff);
+        g_wr32(pt + PT_Y, p >> 16);
         en_win(cb, "ScreenToClient", {g_rd32(control + WO_HWND), pt});
-        const uint32_t r = slot(cb, control, 148, {g_rd32(pt), g_rd32(pt + 4), lp});
+        const uint32_t r = slot(cb, control, 148, {g_rd32(pt + PT_X), g_rd32(pt + PT_Y), lp});
         return command(cb, o, hwnd, msg, wp, lp, r);
     }
     case 0x0100: return rule(slot(cb, o, 44, {wp, lp}));
@@ -231,7 +248,7 @@ uint32_t en8_wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t
         if (!dialog)
             return 0;
         uint32_t r = 0;
-        while (en_win(cb, "PeekMessageA", {cb->frame + 44, 0, 0, 0, 0}) == 0)
+        while (en_win(cb, "PeekMessageA", {cb->frame + F_IDLE_MSG, 0, 0, 0, 0}) == 0)
             r = slot(cb, dialog, 108, {});
         return rule(r);
     }
@@ -280,14 +297,15 @@ uint32_t en2_wndproc_command(const rt_callbacks* cb, uint32_t o, uint32_t id, ui
 
 uint32_t en4_window_paint(const rt_callbacks* cb, uint32_t o)
 {
-    const uint32_t ps = cb->frame; // PAINTSTRUCT: hdc, fErase, rcPaint at +8
+    const uint32_t ps = cb->frame;
     const uint32_t h = g_rd32(o + WO_HWND);
     if (en_win(cb, "BeginPaint", {h, ps}) == 0)
         return PASS;
-    const int32_t l = int32_t(g_rd32(ps + 8)), t = int32_t(g_rd32(ps + 12)), r = int32_t(g_rd32(ps + 16)),
-                  b = int32_t(g_rd32(ps + 20));
+    const uint32_t rc = ps + PS_PAINT_RECT;
+    const int32_t l = int32_t(g_rd32(rc + RC_LEFT)), t = int32_t(g_rd32(rc + RC_TOP)),
+                  r = int32_t(g_rd32(rc + RC_RIGHT)), b = int32_t(g_rd32(rc + RC_BOTTOM));
     if (int64_t(r) - l > 0 && int64_t(b) - t > 0)
-        en_call(cb, F_PRESENT_RECT, {ps + 8});
+        en_call(cb, F_PRESENT_RECT, {rc});
     en_win(cb, "EndPaint", {h, ps});
     return 0;
 }
@@ -297,33 +315,35 @@ uint32_t en7_window_frame_sizes(const rt_callbacks* cb, uint32_t o, uint32_t inf
     const uint32_t h = g_rd32(o + WO_HWND);
     const uint32_t style = en_win(cb, "GetWindowLongA", {h, GWL_STYLE});
     const uint32_t menu = en_win(cb, "GetMenu", {h}) != 0;
-    const uint32_t a = cb->frame, b = cb->frame + 16;
+    // The smallest and the largest client areas, as window sizes.
+    const uint32_t a = cb->frame, b = cb->frame + RC_BYTES;
     const uint32_t init[8] = {0, 0, 100, 100, 0, 0, 640, 480};
     for (int i = 0; i < 8; i++)
         g_wr32(a + 4 * uint32_t(i), init[i]);
     en_win(cb, "AdjustWindowRect", {a, style, menu});
     en_win(cb, "AdjustWindowRect", {b, style, menu});
-    g_wr32(info + 24, g_rd32(a + 8) - g_rd32(a));
-    g_wr32(info + 28, g_rd32(a + 12) - g_rd32(a + 4));
-    g_wr32(info + 32, g_rd32(b + 8) - g_rd32(b));
-    g_wr32(info + 36, g_rd32(b + 12) - g_rd32(b + 4));
+    const uint32_t least = info + MMI_MIN_TRACK, most = info + MMI_MAX_TRACK;
+    g_wr32(least + PT_X, g_rd32(a + RC_RIGHT) - g_rd32(a + RC_LEFT));
+    g_wr32(least + PT_Y, g_rd32(a + RC_BOTTOM) - g_rd32(a + RC_TOP));
+    g_wr32(most + PT_X, g_rd32(b + RC_RIGHT) - g_rd32(b + RC_LEFT));
+    g_wr32(most + PT_Y, g_rd32(b + RC_BOTTOM) - g_rd32(b + RC_TOP));
     return 0;
 }
 
 uint32_t en7_game_loop_run(const rt_callbacks* cb)
 {
-    const uint32_t m = cb->frame; // MSG: hwnd, message, wParam, lParam, ...
+    const uint32_t m = cb->frame;
     const uint32_t h = en_call(cb, F_GET_HWND, {EN_APP});
     for (;;) {
         if (en_win(cb, "PeekMessageA", {m, 0, 0, 0, 1}) == 0) {
             if (en_call(cb, F_GAME_TICK, {EN_APP}) != 0)
-                return g_rd32(m + 8);
+                return g_rd32(m + MS_WPARAM);
             continue;
         }
         const uint32_t accel = en_call(cb, F_GET_ACCEL, {EN_APP});
-        const uint32_t msg = g_rd32(m + 4);
-        if (msg == 0x1c && g_rd32(m) == h && g_rd32(m + 8) == 0)
-            en_call(cb, F_CURSOR_UNCLIP, {DISPLAY});
+        const uint32_t msg = g_rd32(m + MS_MESSAGE);
+        if (msg == 0x1c && g_rd32(m + MS_HWND) == h && g_rd32(m + MS_WPARAM) == 0)
+            en_call(cb, F_CURSOR_UNCLIP, {EN_DISPLAY});
         if (msg == 0x12)
             en_call(cb, F_LONGJMP, {EN_QUIT_POINT, 1});
         if (accel && en_win(cb, "TranslateAcceleratorA", {h, accel, m}) != 0)
@@ -349,7 +369,7 @@ uint32_t en4_window_activate(const rt_callbacks* cb, uint32_t o, uint32_t active
         if (g_rd32(EN_SAVED_SYSMENU) == 0)
             en_win(cb, "SetWindowLongA", {h, GWL_STYLE, style & ~WS_SYSMENU});
         en_call(cb, F_INPUT_MODE_RESET);
-        en_call(cb, F_RESTORE_AND_CLIP, {DISPLAY});
+        en_call(cb, F_RESTORE_AND_CLIP, {EN_DISPLAY});
         if (g_rd32(EN_CD_WAS_PLAYING))
             en_call(cb, F_CD_COMMAND, {CD, 2});
         en_call(cb, F_CLOCK_MARK);
@@ -364,33 +384,33 @@ uint32_t en4_window_activate(const rt_callbacks* cb, uint32_t o, uint32_t active
         g_wr32(EN_CD_WAS_PLAYING, playing);
         if (playing)
             en_call(cb, F_CD_COMMAND, {CD, 3});
-        en_call(cb, F_CURSOR_UNCLIP, {DISPLAY});
+        en_call(cb, F_CURSOR_UNCLIP, {EN_DISPLAY});
     }
     return PASS;
 }
 
 uint32_t en2_timer_cb_60(const rt_callbacks* cb, uint32_t o)
 {
-    const uint32_t hook = g_rd32(o + 96);
-    return hook ? en_call(cb, hook, {o, g_rd32(o + 76), o}) : PASS;
+    const uint32_t fn = g_rd32(o + hook(0));
+    return fn ? en_call(cb, fn, {o, g_rd32(o + hook_data(hook(0))), o}) : PASS;
 }
 
 uint32_t en2_ui_resume_64(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
-    return menu_resume(cb, o, value, 100);
+    return menu_resume(cb, o, value, hook(1));
 }
 
 uint32_t en2_timer_cb_68(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
-    return menu_done(cb, o, value, 104);
+    return menu_done(cb, o, value, hook(2));
 }
 
 uint32_t en2_ui_resume_6c(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
-    return g_rd32(o + 108) ? menu_resume(cb, o, value, 108) : 0;
+    return g_rd32(o + hook(3)) ? menu_resume(cb, o, value, hook(3)) : 0;
 }
 
 uint32_t en2_timer_cb_70(const rt_callbacks* cb, uint32_t o, uint32_t value)
 {
-    return g_rd32(o + 112) ? menu_done(cb, o, value, 112) : 0;
+    return g_rd32(o + hook(4)) ? menu_done(cb, o, value, hook(4)) : 0;
 }

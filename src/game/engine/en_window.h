@@ -9,8 +9,9 @@
 // A window object.
 constexpr uint32_t WO_HWND = 0, WO_PREV_PROC = 4, WO_PROC = 8, WO_ACCEL = 12, WO_MENU = 16, WO_MESSAGE = 20,
                    WO_CLASS = 52;
-// The application object adds these.
-constexpr uint32_t AO_ACTIVE = 56, AO_INPUT_MODE = 60, AO_MENU_IN_USE = 64;
+// The application object adds these, and five hooks (0 none), each with its
+// user data 20 bytes below it.
+constexpr uint32_t AO_ACTIVE = 56, AO_INPUT_MODE = 60, AO_MENU_IN_USE = 64, AO_HOOK_DATA = 76, AO_HOOKS = 96;
 
 constexpr uint32_t EN_APP = 0xbdfcd0;
 constexpr uint32_t EN_QUIT_POINT = 0xbdfaf0;

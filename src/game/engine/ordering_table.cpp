@@ -1,5 +1,6 @@
 #include "game/engine/ordering_table.h"
 
+#include "game/engine/en_display.h"
 #include "game/raster/gpu_context.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -32,13 +33,13 @@ void ot_dispatch(void* user, uint32_t packet)
 
 void ot_hw_prim(void*, uint32_t packet)
 {
-    const uint32_t w[2] = {DISPLAY_OBJECT, packet};
+    const uint32_t w[2] = {EN_DISPLAY, packet};
     rt_call(OT_HW_PRIM, w, 2);
 }
 
 void ot_hw_flush(void*, uint32_t entries)
 {
-    const uint32_t w[2] = {DISPLAY_OBJECT, entries};
+    const uint32_t w[2] = {EN_DISPLAY, entries};
     rt_call(OT_HW_FLUSH, w, 2);
 }
 

@@ -6,7 +6,6 @@
 
 constexpr uint32_t OT_RECORD_PTR = 0xa2dbb0; // guest word holding the table's record R
 constexpr uint32_t D3D_FLAG = 0xc85008;      // 0: the software road
-constexpr uint32_t DISPLAY_OBJECT = 0xc84840;
 
 // The record at R.
 constexpr uint32_t OT_ENTRY0 = 0;          // guest address of entry 0

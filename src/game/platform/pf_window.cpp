@@ -1,6 +1,7 @@
 #include "game/platform/pf_window.h"
 
 #include "game/engine/en_common.h"
+#include "game/engine/en_window.h"
 
 namespace {
 
@@ -8,7 +9,7 @@ namespace {
 // another (the game's texts; property names compare without regard to case).
 constexpr uint32_t T_GET_PROP = 0x4e3194, T_SET_PROP = 0x4e319e;
 constexpr uint32_t WM_INITDIALOG = 0x110;
-constexpr uint32_t OBJ_CLASS = 52, CLASS_MESSAGE_METHOD = 8;
+constexpr uint32_t CLASS_MESSAGE_METHOD = 8;
 
 } // namespace
 
@@ -22,6 +23,6 @@ uint32_t pf8_window_proc(const rt_callbacks* cb, uint32_t hwnd, uint32_t msg, ui
         en_win(cb, "SetPropA", {hwnd, T_SET_PROP, lparam});
         object = lparam;
     }
-    const uint32_t method = g_rd32(g_rd32(object + OBJ_CLASS) + CLASS_MESSAGE_METHOD);
+    const uint32_t method = g_rd32(g_rd32(object + WO_CLASS) + CLASS_MESSAGE_METHOD);
     return en_call(cb, method, {object, hwnd, msg, wparam, lparam});
 }
