@@ -3,6 +3,8 @@
 #include "game/engine/en_common.h"
 #include "game/engine/en_display.h"
 #include "game/engine/en_win32.h"
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,13 +26,13 @@ void wr_double(uint32_t address, double v)
 
 uint32_t read_clock(const rt_callbacks* cb, uint32_t high_weight)
 {
-    if (g_rd32(EN_COUNTER_FLAG) == 0)
+    if (g_rd32(GAME_PERF_ON) == 0)
         return en_win(cb, "timeGetTime") * 1000u;
     const uint32_t pair = cb->frame;
-    g_wr32(EN_COUNTER_FLAG, en_win(cb, "QueryPerformanceCounter", {pair}));
+    g_wr32(GAME_PERF_ON, en_win(cb, "QueryPerformanceCounter", {pair}));
     const double v = (double(int32_t(g_rd32(pair + LI_HIGH))) * en_rd_double(high_weight) +
                       double(g_rd32(pair + LI_LOW))) *
-                     en_rd_double(EN_US_PER_TICK);
+                     en_rd_double(GAME_PERF_US);
     const double t = std::trunc(v);
     if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0))
         return 0;
@@ -64,22 +66,22 @@ uint32_t en_double_to_i32(double x)
 
 uint32_t en7_timer_init(const rt_callbacks* cb)
 {
-    g_wr32(EN_FRAME_COUNT, 0);
+    g_wr32(GAME_FRAME_COUNT, 0);
     const uint32_t rate = en_call(cb, GET_REFRESH, {EN_DISPLAY});
-    g_wr32(EN_RATE_CAP, rate ? rate : 60);
+    g_wr32(GAME_FPS_CAP, rate ? rate : 60);
     const uint32_t pair = cb->frame + F_FREQUENCY;
     const uint32_t found = en_win(cb, "QueryPerformanceFrequency", {pair});
-    g_wr32(EN_COUNTER_FLAG, found);
+    g_wr32(GAME_PERF_ON, found);
     if (found) {
         const double f =
             double(int32_t(g_rd32(pair + LI_HIGH))) * en_rd_double(D_FREQ_HIGH) + double(g_rd32(pair + LI_LOW));
-        wr_double(EN_US_PER_TICK, f);
+        wr_double(GAME_PERF_US, f);
         if (f <= 0)
-            g_wr32(EN_COUNTER_FLAG, 0);
+            g_wr32(GAME_PERF_ON, 0);
         else
-            wr_double(EN_US_PER_TICK, en_rd_double(D_SCALE) / f);
+            wr_double(GAME_PERF_US, en_rd_double(D_SCALE) / f);
     }
-    if (g_rd32(EN_COUNTER_FLAG) == 0) {
+    if (g_rd32(GAME_PERF_ON) == 0) {
         const uint32_t caps = cb->frame + F_CAPS;
         en_win(cb, "timeGetDevCaps", {caps, TC_BYTES});
         const uint32_t lo = g_rd32(caps + TC_PERIOD_MIN), hi = g_rd32(caps + TC_PERIOD_MAX);
@@ -100,23 +102,23 @@ uint32_t en5_clock_us(const rt_callbacks* cb)
 uint32_t en5_clock_us_mark(const rt_callbacks* cb)
 {
     const uint32_t r = read_clock(cb, D_MARK_HIGH);
-    g_wr32(EN_CLOCK_MARK, r);
+    g_wr32(GAME_FRAME_TIME, r);
     return r;
 }
 
 uint32_t en2_frame_get_ticks60(const rt_callbacks*)
 {
-    return g_rd16(EN_TICKS60);
+    return g_rd16(GAME_TICKS60);
 }
 
 uint32_t en2_frame_get_fps(const rt_callbacks*)
 {
-    return g_rd32(EN_FPS);
+    return g_rd32(GAME_FPS);
 }
 
 uint32_t en2_frame_parity(const rt_callbacks*)
 {
-    return g_rd32(EN_FRAME_COUNT);
+    return g_rd32(GAME_FRAME_COUNT);
 }
 
 uint32_t en2_timer_check_timeout(const rt_callbacks* cb)

@@ -5,15 +5,9 @@
 
 #include <cstdint>
 
-constexpr uint32_t EN_FRAME_COUNT = 0xa0364c;
-constexpr uint32_t EN_FRAME_PERIOD = 0xa03650;
-constexpr uint32_t EN_CLOCK_MARK = 0xa03654;
-constexpr uint32_t EN_RATE_CAP = 0xa0365c;
-constexpr uint32_t EN_US_PER_TICK = 0xa03660; // double
-constexpr uint32_t EN_COUNTER_FLAG = 0xa03668;
+// The frame state and the clock's words are the game library's (core_rt.h,
+// kx5math.h); the engine adds the multimedia timer's resolution.
 constexpr uint32_t EN_TIMER_RES = 0xa0366c;
-constexpr uint32_t EN_TICKS60 = 0x4e8300; // 16-bit
-constexpr uint32_t EN_FPS = 0x4e8304;
 
 uint32_t en7_timer_init(const rt_callbacks* cb);
 uint32_t en5_clock_us(const rt_callbacks* cb);
