@@ -5,6 +5,7 @@
 #include "game/engine/en_main.h"
 #include "game/engine/en_picture.h"
 #include "game/engine/en_window.h"
+#include "host/gamelib/watcom_crt.h"
 
 namespace {
 
@@ -168,8 +169,9 @@ uint32_t en2_block_header(const rt_callbacks* cb, uint32_t array, uint32_t descr
 {
     if (!array)
         return 0;
-    en_call(cb, F_ARRAY_DESTRUCT, {array, g_rd32(array - 4), descriptor});
-    return array - 4;
+    const uint32_t block = array - CRT_ARRAY_ELEMENTS;
+    en_call(cb, F_ARRAY_DESTRUCT, {array, g_rd32(block + CRT_ARRAY_COUNT), descriptor});
+    return block;
 }
 
 uint32_t en4_widget_mgr_begin(const rt_callbacks* cb)

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The counter's 64-bit value as the performance counter writes it.
+constexpr uint32_t COUNT_LOW = 0, COUNT_HIGH = 4, COUNT_BYTES = 8;
+
 uint32_t s_state = 1;
 
 double rd_f64(uint32_t a)
@@ -41,11 +44,11 @@ uint32_t frame_now()
 {
     if (g_rd32(GAME_PERF_ON) == 0)
         return uint32_t(rt_call(GAME_TIMEGETTIME_SLOT, nullptr, 0)) * 1000u;
-    uint32_t frame = rt_frame_push(8);
+    uint32_t frame = rt_frame_push(COUNT_BYTES);
     uint64_t ok = rt_call(GAME_QPC_SLOT, &frame, 1);
-    uint32_t low = g_rd32(frame);
-    int32_t high = int32_t(g_rd32(frame + 4));
-    rt_frame_pop(8);
+    uint32_t low = g_rd32(frame + COUNT_LOW);
+    int32_t high = int32_t(g_rd32(frame + COUNT_HIGH));
+    rt_frame_pop(COUNT_BYTES);
     uint32_t now = trunc_low32(rd_f64(GAME_PERF_US) * (double(high) * rd_f64(GAME_PERF_HI_SCALE) + double(low)));
     // A failed counter read switches to the millisecond clock from the next frame.
     g_wr32(GAME_PERF_ON, uint32_t(ok));

@@ -14,6 +14,15 @@ constexpr uint32_t COOP_NONEXCLUSIVE_FOREGROUND = 6;
 constexpr uint32_t PROP_AXISMODE = 2;
 constexpr uint32_t AXISMODE_REL = 1;
 
+// The open's frame: a DIPROPDWORD {size, header size, object, how, data},
+// then the device's GUID.
+constexpr uint32_t OPEN_FRAME = 48;
+constexpr uint32_t PD_SIZE = 0, PD_HEADER_SIZE = 4, PD_OBJECT = 8, PD_HOW = 12, PD_DATA = 16, PD_BYTES = 20;
+constexpr uint32_t PD_HEADER_BYTES = 16, DIPH_DEVICE = 0;
+constexpr uint32_t F_GUID = 20, GUID_BYTES = 16;
+// DIMOUSESTATE: the x, y and z movement, then four button bytes.
+constexpr uint32_t MS_MOVES = 0, MS_MOVES_BYTES = 12, MS_BUTTONS = 12, MS_BUTTONS_BYTES = 4, MS_BYTES = 16;
+
 // Method offsets in the DirectInput and Direct3D tables.
 enum : uint32_t {
     QI = 0, RELEASE = 8, DI_CREATE_DEVICE = 12, DID_GET_CAPS = 12, DID_SET_PROPERTY = 24, DID_ACQUIRE = 28,
@@ -109,8 +118,8 @@ uint64_t l_mouse_close(const uint32_t* w, int n)
 uint64_t l_mouse_open(const uint32_t* w, int n)
 {
     uint32_t m = rt_arg(w, n, 0);
-    uint32_t f = rt_frame_push(48);
-    g_move(f + 20, MOUSE_GUID_AT, 16);
+    uint32_t f = rt_frame_push(OPEN_FRAME);
+    g_move(f + F_GUID, MOUSE_GUID_AT, GUID_BYTES);
     uint32_t instance = call(GAME_GET_INSTANCE, {});
     uint32_t window = call(GAME_GET_MAIN_WINDOW, {});
     const uint32_t self[1] = {m};
@@ -118,22 +127,22 @@ uint64_t l_mouse_open(const uint32_t* w, int n)
     uint32_t r = call(rt_import_slot("DINPUT.dll!DirectInputCreateA"), {instance, DI_VERSION, m + MOUSE_DI, 0});
     if (r != 0) {
         report(r);
-        rt_frame_pop(48);
+        rt_frame_pop(OPEN_FRAME);
         return 0;
     }
     uint32_t di = g_rd32(m + MOUSE_DI);
-    r = method(di, DI_CREATE_DEVICE, {f + 20, m + MOUSE_DEVICE, 0});
+    r = method(di, DI_CREATE_DEVICE, {f + F_GUID, m + MOUSE_DEVICE, 0});
     if (r != 0) {
         report(r);
         method(di, RELEASE);
-        rt_frame_pop(48);
+        rt_frame_pop(OPEN_FRAME);
         return 0;
     }
-    g_wr32(f + 0, 20);
-    g_wr32(f + 4, 16);
-    g_wr32(f + 8, 0);
-    g_wr32(f + 12, 0);
-    g_wr32(f + 16, AXISMODE_REL);
+    g_wr32(f + PD_SIZE, PD_BYTES);
+    g_wr32(f + PD_HEADER_SIZE, PD_HEADER_BYTES);
+    g_wr32(f + PD_OBJECT, 0);
+    g_wr32(f + PD_HOW, DIPH_DEVICE);
+    g_wr32(f + PD_DATA, AXISMODE_REL);
     uint32_t dev = g_rd32(m + MOUSE_DEVICE);
     r = method(dev, DID_SET_FORMAT, {MOUSE_FORMAT_AT});
     if (r == 0)
@@ -151,11 +160,11 @@ uint64_t l_mouse_open(const uint32_t* w, int n)
         report(r);
         method(dev, RELEASE);
         method(di, RELEASE);
-        rt_frame_pop(48);
+        rt_frame_pop(OPEN_FRAME);
         return 0;
     }
     g_wr32(m + MOUSE_OPEN, 1);
-    rt_frame_pop(48);
+    rt_frame_pop(OPEN_FRAME);
     return g_rd32(m + MOUSE_BUTTONS);
 }
 
@@ -164,12 +173,12 @@ uint64_t l_mouse_poll(const uint32_t* w, int n)
     uint32_t m = rt_arg(w, n, 0);
     if (g_rd32(m + MOUSE_OPEN) == 0)
         return m;
-    uint32_t f = rt_frame_push(16);
+    uint32_t f = rt_frame_push(MS_BYTES);
     uint32_t dev = g_rd32(m + MOUSE_DEVICE);
-    uint32_t r = method(dev, DID_GET_STATE, {16, f});
+    uint32_t r = method(dev, DID_GET_STATE, {MS_BYTES, f});
     if (r == 0) {
-        g_move(m + MOUSE_X, f, 12);
-        g_move(m + MOUSE_STATE_BUTTONS, f + 12, 4);
+        g_move(m + MOUSE_X, f + MS_MOVES, MS_MOVES_BYTES);
+        g_move(m + MOUSE_STATE_BUTTONS, f + MS_BUTTONS, MS_BUTTONS_BYTES);
         g_wr32(m + MOUSE_660, 0);
     } else if (r == DIERR_INPUTLOST) {
         g_wr32(m + MOUSE_ACQUIRED, 0);
@@ -179,7 +188,7 @@ uint64_t l_mouse_poll(const uint32_t* w, int n)
         else
             g_wr32(m + MOUSE_ACQUIRED, 1);
     }
-    rt_frame_pop(16);
+    rt_frame_pop(MS_BYTES);
     return r;
 }
 

@@ -207,8 +207,8 @@ uint64_t c_heap_alloc(const uint32_t* w, int n)
             r.address += size;
             r.size -= size;
         }
-        g_wr32(block, size | 1);
-        return block + 4;
+        g_wr32(block, size | CRT_BLOCK_IN_USE);
+        return block + CRT_BLOCK_HEADER;
     }
     return 0;
 }
@@ -219,14 +219,15 @@ uint64_t c_heap_free(const uint32_t* w, int n)
     crt_heap* h = heap_of(address, rt_arg(w, n, 2));
     if (!h)
         return 0;
-    uint32_t block = address - 4;
+    uint32_t block = address - CRT_BLOCK_HEADER;
     uint32_t header = g_rd32(block);
     uint32_t size = header & ~7u;
     // A header the game scribbled on could hand out memory past the heap's
     // end or repeat a run; such a block is left alone.
-    if (!(header & 1) || block < h->base + CRT_HEAP_HEADER || size == 0 || uint64_t(block) + size > h->end)
+    if (!(header & CRT_BLOCK_IN_USE) || block < h->base + CRT_HEAP_HEADER || size == 0 ||
+        uint64_t(block) + size > h->end)
         return 0;
-    g_wr32(block, header & ~1u);
+    g_wr32(block, header & ~CRT_BLOCK_IN_USE);
     heap_release(h, block, size);
     return 0;
 }
@@ -279,10 +280,10 @@ uint64_t c_eh_array_frame(const uint32_t* w, int n)
 {
     uint32_t array = rt_arg(w, n, 0), frame = rt_arg(w, n, 1), desc = rt_arg(w, n, 2);
     uint32_t entry = frame + CRT_FRAME_ENTRY;
-    g_wr32(entry, 2);
-    g_wr32(entry + 4, desc);
-    g_wr32(entry + 8, g_rd32(desc + CRT_DESC_DTOR));
-    g_wr32(entry + 12, 0);
+    g_wr32(entry + CRT_ENTRY_KIND, CRT_KIND_ARRAY);
+    g_wr32(entry + CRT_ENTRY_DESC, desc);
+    g_wr32(entry + CRT_ENTRY_DTOR, g_rd32(desc + CRT_DESC_DTOR));
+    g_wr32(entry + CRT_ENTRY_END, 0);
     g_wr32(frame + CRT_FRAME_ARRAY, array);
     g_wr32(frame + CRT_FRAME_TABLE, entry);
     g_wr32(frame + CRT_FRAME_STATE, 0);

@@ -58,11 +58,11 @@ uint64_t e_exit_unwind(const uint32_t*, int)
     if (!frame || !g_rd32(frame + CRT_FRAME_STATE))
         return 0;
     uint32_t table = g_rd32(frame + CRT_FRAME_TABLE);
-    uint32_t kind = g_rd32(table);
+    uint32_t kind = g_rd32(table + CRT_ENTRY_KIND);
     g_wr32(frame + CRT_FRAME_STATE, 0);
-    if (kind == 3) {
-        if (uint32_t fn = g_rd32(table + 4))
-            call(fn, {g_rd32(table + 8), 0});
+    if (kind == CRT_KIND_CALL) {
+        if (uint32_t fn = g_rd32(table + CRT_ENTRY_FUNCTION))
+            call(fn, {g_rd32(table + CRT_ENTRY_ARGUMENT), 0});
     } else {
         fprintf(stderr, "kx5: exit handler table 0x%08x kind %u not implemented: skipped\n", table, kind);
     }

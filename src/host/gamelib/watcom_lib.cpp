@@ -86,10 +86,10 @@ uint64_t l_array_init(const uint32_t* w, int n)
         count = r->edx;
         desc = r->ebx;
     }
-    g_wr32(array, count);
-    if (g_rd8(desc + CRT_DESC_KIND) == 4)
+    g_wr32(array + CRT_ARRAY_COUNT, count);
+    if (g_rd8(desc + CRT_DESC_KIND) == CRT_DESC_KIND_REFUSED)
         rt_stop("0x004ca4d3 kind 4 descriptor (0x004cd338) not implemented", desc);
-    return call(PF_ARRAY_CONSTRUCT, {array + 4, count, desc});
+    return call(PF_ARRAY_CONSTRUCT, {array + CRT_ARRAY_ELEMENTS, count, desc});
 }
 
 uint64_t l_vfprintf(const uint32_t* w, int n)
@@ -255,8 +255,8 @@ uint64_t l_ret(const uint32_t* w, int n)
 uint64_t l_music_base_ctor(const uint32_t* w, int n)
 {
     uint32_t object = rt_arg(w, n, 0);
-    g_wr32(object + 4, 0xffffffff);
-    g_wr32(object + 8, CRT_MUSIC_BASE_METHODS);
+    g_wr32(object + CRT_MUSIC_BASE_ID, 0xffffffff);
+    g_wr32(object + CRT_MUSIC_BASE_CLASS, CRT_MUSIC_BASE_METHODS);
     return object;
 }
 

@@ -13,6 +13,9 @@ constexpr uint8_t CRT_CLASS_SPACE = 0x02;
 constexpr uint8_t CRT_CLASS_DIGIT = 0x20;
 
 constexpr uint32_t CRT_MUSIC_BASE_METHODS = 0x4e632c;
+// Fields of the music base object that its constructor sets: a word that
+// starts at -1, and its method table.
+constexpr uint32_t CRT_MUSIC_BASE_ID = 4, CRT_MUSIC_BASE_CLASS = 8;
 constexpr uint32_t CRT_VAR_C8B370 = 0xc8b370;
 constexpr uint32_t CRT_JOY_CAPS = 0xc8bba8;
 
