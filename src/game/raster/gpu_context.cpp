@@ -73,7 +73,7 @@ void sync_in()
             copy_reg(regs + row.offset, p, row.size);
         }
     }
-    g_read(GPU_REGS_COPY, G.guest_regs_copy(), 256);
+    g_read(GPU_REGS_COPY, G.guest_regs_copy(), GPU_REGS_COPY_BYTES);
     // A null target, or one outside guest memory, leaves no room: nothing is drawn.
     uint32_t target = g_rd32(DISPLAY_TARGET);
     G.target_room = target >= 1 && target <= GUEST_MASK ? GUEST_SIZE - target : 0;
@@ -233,16 +233,21 @@ uint64_t b_command_dispatch(const uint32_t* w, int n)
 
 constexpr uint32_t DISPATCH_AT = 0x4ad874;
 
+// The registers that live among the game image's variables, and the end of
+// the register block that starts with the copied bytes.
+constexpr uint32_t IMAGE_REGS = 0x4e85c0, IMAGE_REGS_END = 0x4e8620;
+constexpr uint32_t REGS_BLOCK_END = 0xc84810;
+
 // The guest bytes sync_in reads and sync_out writes, as a few stretches.
 struct stretch {
     uint32_t from, to;
 };
 constexpr stretch SYNCED[] = {
-    {GPU_LIT_FLAG, GPU_LIT_FLAG + 4},     {0x4e85c0, 0x4e8620},
+    {GPU_LIT_FLAG, GPU_LIT_FLAG + 4},     {IMAGE_REGS, IMAGE_REGS_END},
     {DISPLAY_PITCH, DISPLAY_TARGET + 4},  {GPU_PIXEL_MODE, GPU_PIXEL_MODE + 1},
-    {GPU_REGS_COPY, 0xc84810},
+    {GPU_REGS_COPY, REGS_BLOCK_END},
 };
-constexpr uint32_t SYNCED_END = 0xc84810;
+constexpr uint32_t SYNCED_END = REGS_BLOCK_END;
 
 constexpr bool synced(uint32_t at, uint32_t size)
 {
@@ -256,7 +261,7 @@ constexpr bool all_synced()
     for (const gpu_reg_row& row : REGS)
         if (!synced(row.guest, row.size))
             return false;
-    return synced(GPU_REGS_COPY, 256) && synced(DISPLAY_TARGET, 4) && synced(DISPLAY_PITCH, 4) &&
+    return synced(GPU_REGS_COPY, GPU_REGS_COPY_BYTES) && synced(DISPLAY_TARGET, 4) && synced(DISPLAY_PITCH, 4) &&
            synced(GPU_FOG_FILL_FLAG, 4) && synced(GPU_LIT_FLAG, 4);
 }
 static_assert(all_synced(), "a synchronised variable lies outside the stretches");

@@ -8,7 +8,8 @@
 
 // Guest addresses of the rasterizer's state outside its register block.
 constexpr uint32_t GPU_VIEWPORTS = 0xc7fa60;   // the viewport records; pointer registers point here
-constexpr uint32_t GPU_REGS_COPY = 0xc84668;   // 256 bytes copied in on every sync
+constexpr uint32_t GPU_REGS_COPY = 0xc84668;   // copied in on every sync
+constexpr uint32_t GPU_REGS_COPY_BYTES = 256;
 constexpr uint32_t GPU_EDGES = 0xbe5f10;       // nine 64-byte edge records
 constexpr uint32_t DISPLAY_TARGET = 0xa04674;  // guest address of the 16-bit surface drawn into
 constexpr uint32_t DISPLAY_PITCH = 0xa04670;   // its pitch in bytes
