@@ -25,9 +25,10 @@ constexpr uint32_t F_DISPLAY_WIDTH = 0x4b5a14, F_DISPLAY_HEIGHT = 0x4b5a10, F_FR
                    F_END_SCENE = 0x4b5fb8, F_GPU_FRAME_BEGIN = 0x4ad848, F_POLYGON = 0x48e9b8,
                    F_D3D_CLOSE = 0x4c101c, F_PIXEL_MASKS = 0x4b5a20, F_SLOT_LIST_INIT = 0x496718,
                    F_KEYBOARD_INIT = 0x49e110, F_MOUSE_OPEN = 0x4c3e54, F_INPUT_MODE_RESET = 0x49eab8;
-// The first hook slot of the runtime answers its per-thread data, which
-// holds the random state at +12.
+// The runtime's first hook slot holds the getter of its per-thread data.
 constexpr uint32_t CRT_THREAD_DATA = CRT_HOOK_FIRST, TD_RAND_STATE = 12;
+// A record of six words: the reset clears all but the last, which it sets.
+constexpr uint32_t RECT6_WORDS = 6;
 
 float rd_float(uint32_t a)
 {
@@ -201,12 +202,12 @@ uint32_t en2_resource_mgr_init(const rt_callbacks*)
     return 0;
 }
 
-// A record of six words: words 1 to 4 cleared, word 5 set, then word 0 cleared.
 uint32_t en2_rect6_reset(const rt_callbacks*, uint32_t r)
 {
-    for (uint32_t k = 1; k <= 4; k++)
+    const uint32_t last = RECT6_WORDS - 1;
+    for (uint32_t k = 1; k < last; k++)
         g_wr32(r + 4 * k, 0);
-    g_wr32(r + 4 * 5, 1);
+    g_wr32(r + 4 * last, 1);
     g_wr32(r, 0);
     return r;
 }

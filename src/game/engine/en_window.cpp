@@ -21,8 +21,6 @@ constexpr uint32_t GWL_WNDPROC = 0xfffffffc, GWL_STYLE = 0xfffffff0;
 constexpr uint32_t WS_DISABLED_BIT = 0x08000000, WS_SYSMENU = 0x00080000;
 constexpr uint32_t MCI_MODE_PLAY = 526;
 constexpr uint32_t IDC_ARROW = 0x7f00;
-// Class-table slots: a control's command, and a menu item's without item data.
-constexpr uint32_t CT_CONTROL_COMMAND = 156, CT_MENU_COMMAND = 96;
 // The dispatch's frame: a MENUITEMINFO first, a MSG, a POINT.
 constexpr uint32_t F_ITEM_INFO = 0, F_IDLE_MSG = 44, F_POINT = 72;
 constexpr uint32_t PASS = 2; // a slot's "not handled"
@@ -197,23 +195,23 @@ uint32_t en8_wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t
     auto rule = [&](uint32_t r) { return r == PASS ? previous(cb, o, hwnd, msg, wp, lp) : r; };
     switch (msg) {
     case 0x0002: return 0;
-    case 0x0003: return rule(slot(cb, o, 32, {x, y}));
-    case 0x0005: return rule(slot(cb, o, 28, {x, y}));
-    case 0x0007: return rule(slot(cb, o, 88, {wp}));
-    case 0x0008: return rule(slot(cb, o, 92, {wp}));
-    case 0x000f: return rule(slot(cb, o, 80, {wp}));
+    case 0x0003: return rule(slot(cb, o, CT_MOVE, {x, y}));
+    case 0x0005: return rule(slot(cb, o, CT_SIZE, {x, y}));
+    case 0x0007: return rule(slot(cb, o, CT_SET_FOCUS, {wp}));
+    case 0x0008: return rule(slot(cb, o, CT_KILL_FOCUS, {wp}));
+    case 0x000f: return rule(slot(cb, o, CT_PAINT, {wp}));
     case 0x0010:
-        if (slot(cb, o, 16, {}) != 0 && g_rd32(o + WO_HWND) != 0)
+        if (slot(cb, o, CT_CLOSE, {}) != 0 && g_rd32(o + WO_HWND) != 0)
             close_window(cb, o);
         return 0;
-    case 0x0011: return rule(slot(cb, o, 16, {}));
-    case 0x0014: return rule(slot(cb, o, 84, {wp}));
-    case 0x001c: return rule(slot(cb, o, 112, {wp}));
-    case 0x0021: return rule(slot(cb, o, 76, {wp, x}));
-    case 0x0024: return rule(slot(cb, o, 116, {lp}));
+    case 0x0011: return rule(slot(cb, o, CT_CLOSE, {}));
+    case 0x0014: return rule(slot(cb, o, CT_ERASE_BKGND, {wp}));
+    case 0x001c: return rule(slot(cb, o, CT_ACTIVATE_APP, {wp}));
+    case 0x0021: return rule(slot(cb, o, CT_MOUSE_ACTIVATE, {wp, x}));
+    case 0x0024: return rule(slot(cb, o, CT_GET_MIN_MAX_INFO, {lp}));
     case 0x002b: {
         const uint32_t control = en_win(cb, "GetPropA", {g_rd32(lp + DIS_HWND_ITEM), T_PROP});
-        return control ? rule(slot(cb, control, 160, {lp})) : 0;
+        return control ? rule(slot(cb, control, CT_DRAW_ITEM, {lp})) : 0;
     }
     case 0x004e: {
         const uint32_t control = en_win(cb, "GetPropA", {g_rd32(lp + NMHDR_HWND_FROM), T_PROP});
@@ -224,24 +222,24 @@ uint32_t en8_wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t
         g_wr32(pt + PT_X, p & 0xffff);
         g_wr32(pt + PT_Y, p >> 16);
         en_win(cb, "ScreenToClient", {g_rd32(control + WO_HWND), pt});
-        const uint32_t r = slot(cb, control, 148, {g_rd32(pt + PT_X), g_rd32(pt + PT_Y), lp});
+        const uint32_t r = slot(cb, control, CT_NOTIFY, {g_rd32(pt + PT_X), g_rd32(pt + PT_Y), lp});
         return command(cb, o, hwnd, msg, wp, lp, r);
     }
-    case 0x0100: return rule(slot(cb, o, 44, {wp, lp}));
-    case 0x0101: return rule(slot(cb, o, 40, {wp, lp}));
-    case 0x0102: return rule(slot(cb, o, 36, {wp, lp}));
+    case 0x0100: return rule(slot(cb, o, CT_KEY_DOWN, {wp, lp}));
+    case 0x0101: return rule(slot(cb, o, CT_KEY_UP, {wp, lp}));
+    case 0x0102: return rule(slot(cb, o, CT_CHAR, {wp, lp}));
     case 0x0104:
     case 0x0105: {
-        const uint32_t r = slot(cb, o, msg == 0x0104 ? 124 : 120, {wp});
+        const uint32_t r = slot(cb, o, msg == 0x0104 ? CT_SYS_KEY_DOWN : CT_SYS_KEY_UP, {wp});
         return r == 1 ? 1 : previous(cb, o, hwnd, msg, wp, lp);
     }
     case 0x0111: return command(cb, o, hwnd, msg, wp, lp, 0);
-    case 0x0112: return rule(slot(cb, o, 132, {wp}));
-    case 0x0113: return rule(slot(cb, o, 24, {wp}));
-    case 0x0116: return rule(slot(cb, o, 20, {wp}));
+    case 0x0112: return rule(slot(cb, o, CT_SYS_COMMAND, {wp}));
+    case 0x0113: return rule(slot(cb, o, CT_TIMER, {wp}));
+    case 0x0116: return rule(slot(cb, o, CT_INIT_MENU, {wp}));
     case 0x0121: {
         if (wp == 2)
-            return rule(slot(cb, o, 108, {}));
+            return rule(slot(cb, o, CT_ENTER_IDLE, {}));
         if (wp != 0)
             return 0;
         const uint32_t dialog = en_win(cb, "GetPropA", {lp, T_PROP});
@@ -249,29 +247,29 @@ uint32_t en8_wndproc(const rt_callbacks* cb, uint32_t o, uint32_t hwnd, uint32_t
             return 0;
         uint32_t r = 0;
         while (en_win(cb, "PeekMessageA", {cb->frame + F_IDLE_MSG, 0, 0, 0, 0}) == 0)
-            r = slot(cb, dialog, 108, {});
+            r = slot(cb, dialog, CT_ENTER_IDLE, {});
         return rule(r);
     }
     case 0x0132: case 0x0133: case 0x0134: case 0x0135: case 0x0136: case 0x0137: case 0x0138: {
         const uint32_t control = en_win(cb, "GetPropA", {lp, T_PROP});
         if (!control)
             return previous(cb, o, hwnd, msg, wp, lp);
-        return slot(cb, control, 168, {wp});
+        return slot(cb, control, CT_CTL_COLOR, {wp});
     }
-    case 0x0200: return rule(slot(cb, o, 72, {x, y}));
-    case 0x0201: return rule(slot(cb, o, 48, {x, y}));
-    case 0x0202: return rule(slot(cb, o, 52, {x, y}));
-    case 0x0203: return rule(slot(cb, o, 56, {x, y}));
-    case 0x0204: return rule(slot(cb, o, 60, {x, y}));
-    case 0x0205: return rule(slot(cb, o, 64, {x, y}));
-    case 0x0206: return rule(slot(cb, o, 68, {x, y}));
-    case 0x0211: return rule(slot(cb, o, 100, {wp}));
-    case 0x0212: return rule(slot(cb, o, 104, {wp}));
-    case 0x0218: return rule(slot(cb, o, 128, {wp}));
-    case 0x030f: return rule(slot(cb, o, 144, {}));
-    case 0x0310: return rule(slot(cb, o, 140, {wp}));
-    case 0x0311: return rule(slot(cb, o, 136, {wp}));
-    case 0x03b9: return rule(slot(cb, o, 152, {wp, lp}));
+    case 0x0200: return rule(slot(cb, o, CT_MOUSE_MOVE, {x, y}));
+    case 0x0201: return rule(slot(cb, o, CT_LBUTTON_DOWN, {x, y}));
+    case 0x0202: return rule(slot(cb, o, CT_LBUTTON_UP, {x, y}));
+    case 0x0203: return rule(slot(cb, o, CT_LBUTTON_DBLCLK, {x, y}));
+    case 0x0204: return rule(slot(cb, o, CT_RBUTTON_DOWN, {x, y}));
+    case 0x0205: return rule(slot(cb, o, CT_RBUTTON_UP, {x, y}));
+    case 0x0206: return rule(slot(cb, o, CT_RBUTTON_DBLCLK, {x, y}));
+    case 0x0211: return rule(slot(cb, o, CT_ENTER_MENU_LOOP, {wp}));
+    case 0x0212: return rule(slot(cb, o, CT_EXIT_MENU_LOOP, {wp}));
+    case 0x0218: return rule(slot(cb, o, CT_POWER_BROADCAST, {wp}));
+    case 0x030f: return rule(slot(cb, o, CT_QUERY_NEW_PALETTE, {}));
+    case 0x0310: return rule(slot(cb, o, CT_PALETTE_CHANGING, {wp}));
+    case 0x0311: return rule(slot(cb, o, CT_PALETTE_CHANGED, {wp}));
+    case 0x03b9: return rule(slot(cb, o, CT_MCI_NOTIFY, {wp, lp}));
     default:
         if (msg == g_rd32(o + WO_MESSAGE))
             return 1;

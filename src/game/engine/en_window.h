@@ -9,6 +9,17 @@
 // A window object.
 constexpr uint32_t WO_HWND = 0, WO_PREV_PROC = 4, WO_PROC = 8, WO_ACCEL = 12, WO_MENU = 16, WO_MESSAGE = 20,
                    WO_CLASS = 52;
+// Class-table slots that the engine's dispatch calls, named by their message.
+constexpr uint32_t CT_CLOSE = 16, CT_INIT_MENU = 20, CT_TIMER = 24, CT_SIZE = 28, CT_MOVE = 32, CT_CHAR = 36,
+                   CT_KEY_UP = 40, CT_KEY_DOWN = 44, CT_LBUTTON_DOWN = 48, CT_LBUTTON_UP = 52,
+                   CT_LBUTTON_DBLCLK = 56, CT_RBUTTON_DOWN = 60, CT_RBUTTON_UP = 64, CT_RBUTTON_DBLCLK = 68,
+                   CT_MOUSE_MOVE = 72, CT_MOUSE_ACTIVATE = 76, CT_PAINT = 80, CT_ERASE_BKGND = 84,
+                   CT_SET_FOCUS = 88, CT_KILL_FOCUS = 92, CT_MENU_COMMAND = 96, CT_ENTER_MENU_LOOP = 100,
+                   CT_EXIT_MENU_LOOP = 104, CT_ENTER_IDLE = 108, CT_ACTIVATE_APP = 112, CT_GET_MIN_MAX_INFO = 116,
+                   CT_SYS_KEY_UP = 120, CT_SYS_KEY_DOWN = 124, CT_POWER_BROADCAST = 128, CT_SYS_COMMAND = 132,
+                   CT_PALETTE_CHANGED = 136, CT_PALETTE_CHANGING = 140, CT_QUERY_NEW_PALETTE = 144,
+                   CT_NOTIFY = 148, CT_MCI_NOTIFY = 152, CT_CONTROL_COMMAND = 156, CT_DRAW_ITEM = 160,
+                   CT_CTL_COLOR = 168;
 // The application object adds these, and five hooks (0 none), each with its
 // user data 20 bytes below it.
 constexpr uint32_t AO_ACTIVE = 56, AO_INPUT_MODE = 60, AO_MENU_IN_USE = 64, AO_HOOK_DATA = 76, AO_HOOKS = 96;
