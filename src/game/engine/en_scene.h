@@ -61,6 +61,8 @@ constexpr uint32_t SO_POSITION = 232;
 constexpr uint32_t SO_KIND = 344, SO_MODEL = 348, SO_NEXT = 352;
 constexpr uint32_t SO_FOG_DIVISOR = 356; // signed 16 bits
 constexpr uint32_t SO_ORIENT_BYTES = 48;
+static_assert(SO_TRANSFORM_VEC == SO_TRANSFORM + 36 && SO_ROTATION_VEC == SO_ROTATION + 36);
+static_assert(SO_FOG_DIVISOR + 2 <= EN_OBJ_SIZE);
 
 uint32_t en2_cs_get_root(const rt_callbacks* cb);
 uint32_t en2_cs_list_add(const rt_callbacks* cb, uint32_t object);

@@ -18,3 +18,7 @@ constexpr uint32_t EN_D3D_TEXTURE_SIZE = 24;
 // Fields of a scale-table entry: the page's size divided by its two
 // divisors (floats), which shrink the page to fit the budget.
 constexpr uint32_t TS_SCALED = 8, TS_U_DIVISOR = 12, TS_V_DIVISOR = 16;
+
+// The tables lie end to end.
+static_assert(EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * EN_TEXTURE_COUNT == EN_TEXTURE_PAGES);
+static_assert(EN_TEXTURE_PAGES + EN_TEXTURE_PAGES_BYTES == EN_TEXTURE_HEADER);
