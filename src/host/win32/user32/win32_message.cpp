@@ -6,6 +6,8 @@
 #include "host/runtime/settings.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_kernel.h"
+#include "host/win32/user32/win32_dialog.h"
+#include "host/win32/user32/win32_keys.h"
 #include "host/win32/user32/win32_user.h"
 #include "host/win32/kernel32/win32_memory.h"
 #include "host/win32/user32/win32_window.h"
@@ -13,15 +15,6 @@
 #include <SDL.h>
 
 #include <cstring>
-
-// Services of the key script, the dialog overlay and the movie device; each
-// is skipped while its subsystem is not built.
-__attribute__((weak)) void win32_keys_tick();
-__attribute__((weak)) const uint8_t* win32_keys_scripted();
-__attribute__((weak)) void w32dlg_tick();
-__attribute__((weak)) void w32dlg_invalidate(uint32_t hwnd);
-__attribute__((weak)) uint32_t w32dlg_mouse_target(uint32_t hwnd, int32_t* x, int32_t* y);
-__attribute__((weak)) void mci_avi_idle();
 
 int32_t w32_mouse_x, w32_mouse_y;
 
@@ -44,6 +37,7 @@ uint32_t last_pos;
 uint32_t key_target[256];
 uint8_t merged[KEYS];
 int32_t lx = -1, ly = -1;
+void (*movie_idle)();
 
 uint32_t arg(const uint32_t* w, int n, int i) { return rt_arg(w, n, i); }
 uint32_t pack(int32_t lo, int32_t hi) { return (uint32_t(lo) & 0xFFFF) | uint32_t(hi) << 16; }
@@ -262,10 +256,9 @@ const uint8_t* host_keyboard_state(int* count)
     memset(merged, 0, sizeof merged);
     if (sdl && len > 0)
         memcpy(merged, sdl, size_t(len));
-    if (win32_keys_scripted)
-        if (const uint8_t* s = win32_keys_scripted())
-            for (int i = 0; i < KEYS; i++)
-                merged[i] |= s[i];
+    if (const uint8_t* s = win32_keys_scripted())
+        for (int i = 0; i < KEYS; i++)
+            merged[i] |= s[i];
     if (count)
         *count = KEYS;
     return merged;
@@ -342,8 +335,7 @@ uint64_t w32_peek_message(const uint32_t* w, int n)
     int32_t me = int32_t(w32_thread_id());
     if (me == MAIN_THREAD) {
         w32_yield();
-        if (win32_keys_tick)
-            win32_keys_tick();
+        win32_keys_tick();
         if (w32_video_state() == 1)
             w32_pump();
         if (w32dlg_tick)
@@ -386,13 +378,13 @@ uint64_t w32_wait_message(const uint32_t*, int)
         return 1;
     }
     // The main thread keeps the guest lock: a movie plays on while it waits.
-    if (mci_avi_idle)
-        mci_avi_idle();
+    if (movie_idle)
+        movie_idle();
     for (int i = 0; i < WAIT_STEPS; i++) {
         if (nq > 0 || SDL_WaitEventTimeout(nullptr, WAIT_STEP_MS))
             break;
-        if (mci_avi_idle)
-            mci_avi_idle();
+        if (movie_idle)
+            movie_idle();
     }
     w32_pump();
     return 1;
@@ -524,4 +516,9 @@ void w32_bind_messages()
     };
     for (const w32_import& i : imports)
         w32_bind_user_import(i.name, i.fn);
+}
+
+void w32_set_movie_idle(void (*fn)())
+{
+    movie_idle = fn;
 }

@@ -83,3 +83,7 @@ uint64_t w32_get_async_key_state(const uint32_t* w, int n);
 
 // Binds the message imports; called by the USER32 table.
 void w32_bind_messages();
+
+// The movie device's idle step, run while the main thread waits for messages
+// so a movie plays on; the movie device sets it.
+void w32_set_movie_idle(void (*fn)());

@@ -7,6 +7,7 @@
 #include "host/win32/gdi32/win32_gdi.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_memory.h"
+#include "host/win32/user32/win32_dialog.h"
 #include "host/win32/user32/win32_user.h"
 #include "host/win32/user32/win32_window.h"
 
@@ -16,17 +17,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-// The dialog overlay and dialog manager serve these; until they are built the
-// calls say so once and answer 0.
-__attribute__((weak)) uint64_t w32dlg_GetDC(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_ReleaseDC(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_BeginPaint(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_EndPaint(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_DialogBoxParamA(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_CreateDialogParamA(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_EndDialog(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_IsDialogMessageA(const uint32_t* w, int n);
 
 namespace {
 
@@ -42,6 +32,7 @@ std::string guest_text(uint32_t address)
     return buf;
 }
 
+// Until the dialog emulation is built these calls say so once and answer 0.
 uint64_t forward(rt_host_fn fn, const char* name, const uint32_t* w, int n)
 {
     if (fn)

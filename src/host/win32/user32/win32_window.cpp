@@ -4,6 +4,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/win32/kernel32/win32_kernel.h"
+#include "host/win32/user32/win32_dialog.h"
 #include "host/win32/user32/win32_user.h"
 #include "host/win32/user32/win32_message.h"
 
@@ -13,9 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-
-// The dialog code's built-in control classes; absent until the dialogs exist.
-__attribute__((weak)) uint32_t w32dlg_class_proc(const char* name);
 
 namespace {
 
