@@ -256,6 +256,11 @@ void read_raw(const joy_entry& e, joy_state* s)
         s->pov = hat_pov(SDL_JoystickGetHat(e.joy, 0));
 }
 
+// The settings' controller default counts the joysticks.
+struct input_joy_hooks {
+    input_joy_hooks() { settings_set_joy_count(joy_count); }
+} input_joy_hooks_instance;
+
 } // namespace
 
 int32_t joy_pov(int up, int down, int left, int right)

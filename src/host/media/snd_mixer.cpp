@@ -83,3 +83,12 @@ int mixer_music_gain()
         return 0;
     return (line_gain(MIXER_SPEAKERS) * line_gain(MIXER_CD)) >> 8;
 }
+
+namespace {
+
+// The settings' volumes take the mixer's gains.
+struct snd_mixer_hooks {
+    snd_mixer_hooks() { settings_set_mixer_gains(mixer_effects_gain, mixer_music_gain); }
+} snd_mixer_hooks_instance;
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 #include "host/os/os_thread.h"
 #include "host/runtime/settings.h"
 #include "host/win32/kernel32/win32_handles.h"
@@ -522,3 +523,17 @@ void w32_set_movie_idle(void (*fn)())
 {
     movie_idle = fn;
 }
+
+namespace {
+
+void warning_box(const char* title, const char* text)
+{
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
+}
+
+// Start-up's explanation of missing game files shows its box through the pump.
+struct message_hooks {
+    message_hooks() { rt_set_message_box(warning_box); }
+} message_hooks_instance;
+
+} // namespace
