@@ -352,3 +352,12 @@ int dx_sdl_screenshot(const char* path)
     SDL_FreeSurface(shot);
     return r;
 }
+
+namespace {
+
+// The key script's periodic screenshots are the presenter's.
+struct dx_sdl_hooks {
+    dx_sdl_hooks() { win32_keys_set_screenshot(dx_sdl_screenshot); }
+} dx_sdl_hooks_instance;
+
+} // namespace

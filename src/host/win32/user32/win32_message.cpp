@@ -10,11 +10,13 @@
 #include "host/win32/user32/win32_dialog.h"
 #include "host/win32/user32/win32_keys.h"
 #include "host/win32/user32/win32_user.h"
+#include "host/win32/user32/win32_user_rest.h"
 #include "host/win32/kernel32/win32_memory.h"
 #include "host/win32/user32/win32_window.h"
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 
 int32_t w32_mouse_x, w32_mouse_y;
@@ -522,6 +524,127 @@ void w32_bind_messages()
 void w32_set_movie_idle(void (*fn)())
 {
     movie_idle = fn;
+}
+
+int w32_sdl_video_init()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0)
+        return 1;
+    fprintf(stderr, "kx5: SDL video: %s (running without a window)\n", SDL_GetError());
+    return 0;
+}
+
+SDL_Window* w32_sdl_create(const char* title, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    int px = x > 0 ? x : int(SDL_WINDOWPOS_CENTERED);
+    int py = y > 0 ? y : int(SDL_WINDOWPOS_CENTERED);
+    SDL_Window* w = SDL_CreateWindow(title, px, py, width, height, SDL_WINDOW_HIDDEN);
+    if (!w)
+        fprintf(stderr, "kx5: SDL_CreateWindow: %s\n", SDL_GetError());
+    return w;
+}
+
+void w32_sdl_destroy(SDL_Window* w) { SDL_DestroyWindow(w); }
+
+void w32_sdl_show(SDL_Window* w, int show)
+{
+    if (show)
+        SDL_ShowWindow(w);
+    else
+        SDL_HideWindow(w);
+}
+
+void w32_sdl_resize(SDL_Window* w, int32_t width, int32_t height) { SDL_SetWindowSize(w, width, height); }
+void w32_sdl_move(SDL_Window* w, int32_t x, int32_t y) { SDL_SetWindowPosition(w, x, y); }
+void w32_sdl_raise(SDL_Window* w) { SDL_RaiseWindow(w); }
+uint32_t w32_sdl_id(SDL_Window* w) { return SDL_GetWindowID(w); }
+int w32_sdl_minimized(SDL_Window* w) { return (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0; }
+
+void w32_sdl_warp_mouse(SDL_Window* w, int32_t x, int32_t y)
+{
+    if (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS)
+        SDL_WarpMouseInWindow(w, x, y);
+}
+
+void w32_sdl_show_cursor(int show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+int w32_sdl_display_size(int32_t* width, int32_t* height)
+{
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(0, &r) != 0)
+        return -1;
+    *width = r.w;
+    *height = r.h;
+    return 0;
+}
+
+int w32_sdl_scancode(const char* name) { return SDL_GetScancodeFromName(name); }
+const char* w32_sdl_scancode_name(int scancode) { return SDL_GetScancodeName(SDL_Scancode(scancode)); }
+
+void w32_sdl_push_key(int scancode, int down)
+{
+    SDL_Window* w = win32_sdl_window();
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.timestamp = SDL_GetTicks();
+    e.key.windowID = w ? SDL_GetWindowID(w) : 0;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_Scancode(scancode);
+    e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+    SDL_PushEvent(&e);
+}
+
+// Pushed in window coordinates: SDL's renderer turns them back into the
+// picture's, as it does for real mouse events.
+void w32_sdl_push_click(int32_t x, int32_t y, int down)
+{
+    SDL_Window* w = win32_sdl_window();
+    SDL_Renderer* r = w ? SDL_GetRenderer(w) : nullptr;
+    int wx = x, wy = y;
+    if (r)
+        SDL_RenderLogicalToWindow(r, float(x) + 0.5f, float(y) + 0.5f, &wx, &wy);
+    uint32_t id = w ? SDL_GetWindowID(w) : 0;
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.timestamp = SDL_GetTicks();
+    m.motion.windowID = id;
+    m.motion.x = wx;
+    m.motion.y = wy;
+    SDL_PushEvent(&m);
+    SDL_Event b{};
+    b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    b.button.timestamp = SDL_GetTicks();
+    b.button.windowID = id;
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    b.button.clicks = 1;
+    b.button.x = wx;
+    b.button.y = wy;
+    SDL_PushEvent(&b);
+}
+
+int w32_sdl_message_box(const char* title, const char* text, uint32_t icon, const w32_msgbox_button* buttons,
+                        int count, int* chosen)
+{
+    SDL_MessageBoxButtonData data[3] = {};
+    count = count < 3 ? count : 3;
+    for (int i = 0; i < count; i++) {
+        data[i].buttonid = buttons[i].id;
+        data[i].text = buttons[i].text;
+        data[i].flags = (buttons[i].on_return ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0) |
+                        (buttons[i].on_escape ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
+    }
+    SDL_MessageBoxData box{};
+    box.flags = (icon == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
+                 : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
+                                              : SDL_MESSAGEBOX_INFORMATION) |
+                SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = win32_sdl_window();
+    box.title = title;
+    box.message = text;
+    box.numbuttons = count;
+    box.buttons = data;
+    return SDL_ShowMessageBox(&box, chosen);
 }
 
 namespace {

@@ -8,10 +8,9 @@
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_memory.h"
 #include "host/win32/user32/win32_dialog.h"
+#include "host/win32/user32/win32_message.h"
 #include "host/win32/user32/win32_user.h"
 #include "host/win32/user32/win32_window.h"
-
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,28 +88,10 @@ uint64_t w32_message_box(const uint32_t* w, int n)
     if (getenv("KX5_KEYS") || w32_video_state() != 1)
         return uint32_t(fallback);
 
-    SDL_MessageBoxButtonData data[3] = {};
-    for (int i = 0; i < count; i++) {
-        data[i].buttonid = buttons[i].id;
-        data[i].text = buttons[i].text;
-        data[i].flags = (buttons[i].on_return ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0) |
-                        (buttons[i].on_escape ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
-    }
-    uint32_t icon = type & 0xf0;
-    SDL_MessageBoxData box{};
-    box.flags = (icon == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
-                 : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
-                                              : SDL_MESSAGEBOX_INFORMATION) |
-                SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    box.window = win32_sdl_window();
-    box.title = caption.c_str();
-    box.message = text.c_str();
-    box.numbuttons = count;
-    box.buttons = data;
     int chosen = -1;
     // Game threads run while the player reads the box.
     w32_block_begin();
-    int shown = SDL_ShowMessageBox(&box, &chosen);
+    int shown = w32_sdl_message_box(caption.c_str(), text.c_str(), type & 0xf0, buttons, count, &chosen);
     w32_block_end();
     if (shown != 0)
         return uint32_t(fallback);
