@@ -67,7 +67,9 @@ bool find_entry(const char* dir, const char* comp, size_t len, std::string& foun
     return true;
 }
 
-char* host_path(const char* path, char* out, size_t size, bool* whole)
+} // namespace
+
+char* w32_host_path_whole(const char* path, char* out, size_t size, bool* whole)
 {
     *whole = true;
     if (size == 0)
@@ -119,17 +121,10 @@ char* host_path(const char* path, char* out, size_t size, bool* whole)
     return out;
 }
 
-} // namespace
-
 char* w32_host_path(const char* path, char* out, size_t size)
 {
     bool whole;
-    return host_path(path, out, size, &whole);
-}
-
-char* w32_host_path_whole(const char* path, char* out, size_t size, bool* whole)
-{
-    return host_path(path, out, size, whole);
+    return w32_host_path_whole(path, out, size, &whole);
 }
 
 const char* w32_data_root()

@@ -183,8 +183,8 @@ std::mutex fixed_lock;
 std::string fixed_names[FIXED_NAMES];
 int fixed_count;
 
-settings_count_fn joy_count;
-settings_gain_fn mixer_effects_gain, mixer_music_gain;
+settings_count_fn joy_count_hook;
+settings_gain_fn effects_gain_hook, music_gain_hook;
 
 __attribute__((format(printf, 1, 2))) void settings_log(const char* format, ...)
 {
@@ -585,7 +585,7 @@ const char* settings_registry_file()
 int qol_controller_default()
 {
     if (cached_controller < 0)
-        cached_controller = settings_bool("input.controller", 1) && joy_count && joy_count() > 0;
+        cached_controller = settings_bool("input.controller", 1) && joy_count_hook && joy_count_hook() > 0;
     return cached_controller;
 }
 
@@ -657,7 +657,7 @@ int qol_effects_gain()
 {
     if (cached_effects < 0)
         cached_effects = volume_base("audio.effects_volume");
-    int mixer = mixer_effects_gain ? mixer_effects_gain() : 256;
+    int mixer = effects_gain_hook ? effects_gain_hook() : 256;
     return cached_effects * mixer / 256;
 }
 
@@ -665,17 +665,17 @@ int qol_music_gain()
 {
     if (cached_music < 0)
         cached_music = volume_base("audio.music_volume");
-    int mixer = mixer_music_gain ? mixer_music_gain() : 256;
+    int mixer = music_gain_hook ? music_gain_hook() : 256;
     return cached_music * mixer / 256;
 }
 
 void settings_set_joy_count(settings_count_fn fn)
 {
-    joy_count = fn;
+    joy_count_hook = fn;
 }
 
 void settings_set_mixer_gains(settings_gain_fn effects, settings_gain_fn music)
 {
-    mixer_effects_gain = effects;
-    mixer_music_gain = music;
+    effects_gain_hook = effects;
+    music_gain_hook = music;
 }
