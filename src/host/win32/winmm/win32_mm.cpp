@@ -121,7 +121,7 @@ struct record {
 bool joy(uint32_t index, w32_mm_joystick* j)
 {
     *j = {};
-    return index < uint32_t(MAX_JOYS) && joy_read && joy_read(index, j) == 0;
+    return joy_read && joy_read(index, j) == 0;
 }
 
 uint32_t pov_of(uint8_t hat)
