@@ -22,10 +22,10 @@ GPU_SCALE_WEAK void qol_gpu_pixel_take(int32_t x, int32_t y);
 
 // Composition at the internal scale, for DirectDraw's present: the frame of
 // (width x N) x (height x N) 16-bit pixels with its size and pitch, or null
-// when the game picture is to be shown as it is.
-GPU_SCALE_WEAK const uint16_t* qol_gpu_compose(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
-                                               int32_t* out_width, int32_t* out_height, int32_t* out_pitch);
+// when the game picture is to be shown as it is. The layer hands these two to
+// the presenter with dd_set_scale_hooks (dx_blit.h).
+const uint16_t* qol_gpu_compose(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                                int32_t* out_width, int32_t* out_height, int32_t* out_pitch);
 // Marks a rectangle the game's 2D drawing covered, so the composition shows
 // the game's own pixels there.
-GPU_SCALE_WEAK void qol_gpu_overwritten(int32_t x, int32_t y, int32_t width, int32_t height, int32_t surf_w,
-                                        int32_t surf_h);
+void qol_gpu_overwritten(int32_t x, int32_t y, int32_t width, int32_t height, int32_t surf_w, int32_t surf_h);

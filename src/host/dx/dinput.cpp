@@ -4,9 +4,8 @@
 #include "host/dx/dx_com.h"
 #include "host/runtime/guest_mem.h"
 #include "host/dx/input_joy.h"
+#include "host/os/os.h"
 #include "host/win32/user32/win32_message.h"
-
-#include <SDL.h>
 
 #include <cmath>
 #include <cstdio>
@@ -157,7 +156,7 @@ uint32_t queue_limit(const di_device* d)
 void queue_event(di_device* d, uint32_t ofs, uint32_t data)
 {
     if (uint32_t(d->nqueued) < queue_limit(d)) {
-        d->queue[d->nqueued++] = di_event{ofs, data, SDL_GetTicks(), d->seq + 1};
+        d->queue[d->nqueued++] = di_event{ofs, data, uint32_t(os_clock_ms()), d->seq + 1};
         d->seq++;
     } else {
         d->overflow = 1;

@@ -1,6 +1,5 @@
 #include "host/dx/dx_blit.h"
 
-#include "game/raster/gpu_scale.h"
 #include "host/dx/dx_sdl.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
@@ -10,6 +9,8 @@
 #include <cstring>
 
 namespace {
+
+const dd_scale_hooks* scale;
 
 uint8_t* pixels_of(const dd_surface* s)
 {
@@ -55,8 +56,8 @@ void fill(dd_surface* d, dd_rect r, uint16_t colour)
 // a surface other than the primary.
 void report_overwritten(const dd_surface* d, dd_rect r)
 {
-    if (qol_display_scale() > 1 && qol_gpu_overwritten)
-        qol_gpu_overwritten(clamp32(r.x), clamp32(r.y), clamp32(r.w), clamp32(r.h), d->width, d->height);
+    if (qol_display_scale() > 1 && scale && scale->overwritten)
+        scale->overwritten(clamp32(r.x), clamp32(r.y), clamp32(r.w), clamp32(r.h), d->width, d->height);
 }
 
 void after_drawing(dx_object* dst, dd_rect r)
@@ -135,11 +136,11 @@ void dd_present_primary(dd_surface* p, dd_rect r)
             height = p->used_height;
         }
     }
-    if (qol_display_scale() > 1 && qol_gpu_compose) {
+    if (qol_display_scale() > 1 && scale && scale->compose) {
         const uint8_t* host = pixels_of(p);
         int32_t fw = 0, fh = 0, fp = 0;
         const uint16_t* frame =
-            host ? qol_gpu_compose(reinterpret_cast<const uint16_t*>(host), width, height, int32_t(p->pitch), &fw, &fh, &fp)
+            host ? scale->compose(reinterpret_cast<const uint16_t*>(host), width, height, int32_t(p->pitch), &fw, &fh, &fp)
                  : nullptr;
         if (frame) {
             dx_sdl_present_host(frame, fw, fh, fp, width, height);
@@ -147,6 +148,11 @@ void dd_present_primary(dd_surface* p, dd_rect r)
         }
     }
     dx_sdl_present(p->pixels, width, height, int32_t(p->pitch));
+}
+
+void dd_set_scale_hooks(const dd_scale_hooks* hooks)
+{
+    scale = hooks;
 }
 
 uint64_t dd_blt(const uint32_t* w, int n)

@@ -3,10 +3,10 @@
 #include "host/dx/dx_blit.h"
 #include "host/dx/dx_mem.h"
 #include "host/dx/dx_sdl.h"
+#include "host/os/os.h"
+#include "host/os/os_thread.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -392,7 +392,7 @@ uint64_t dd_get_vertical_blank_status(const uint32_t* w, int n)
 {
     if (!arg(w, n, 1))
         return DX_E_INVALIDARG;
-    g_wr32(arg(w, n, 1), SDL_GetTicks() % 17 < 2 ? 1 : 0);
+    g_wr32(arg(w, n, 1), uint32_t(os_clock_ms()) % 17 < 2 ? 1 : 0);
     return DX_OK;
 }
 
@@ -434,10 +434,10 @@ uint64_t dd_wait_for_vertical_blank(const uint32_t*, int)
         wait = settings_bool("debug.vblank", 1);
     if (!wait)
         return DX_OK;
-    uint64_t t = SDL_GetTicks();
+    uint64_t t = uint32_t(os_clock_ms());
     uint64_t next = ((t * 15 / 250) + 1) * 1000 / 60;
     if (t < next && next - t <= 17)
-        SDL_Delay(uint32_t(next - t));
+        os_sleep_us((next - t) * 1000);
     return DX_OK;
 }
 

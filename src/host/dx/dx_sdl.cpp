@@ -2,18 +2,14 @@
 
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
+#include "host/win32/user32/win32_dialog.h"
+#include "host/win32/user32/win32_keys.h"
 #include "host/win32/user32/win32_window.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstring>
-
-// Services of the dialog overlay and the key script; each is skipped while
-// its subsystem is not built.
-__attribute__((weak)) void w32dlg_overlay(SDL_Renderer* renderer, int presenting);
-__attribute__((weak)) void win32_keys_frame(int frame);
-__attribute__((weak)) void win32_keys_tick();
 
 namespace {
 
@@ -215,8 +211,7 @@ void present(const void* pixels, int32_t tw, int32_t th, int32_t pitch, int32_t 
     if (w32dlg_overlay)
         w32dlg_overlay(p.renderer, 1);
     p.frames++;
-    if (win32_keys_frame)
-        win32_keys_frame(p.frames);
+    win32_keys_frame(p.frames);
     if (p.shot_path[0] && (p.frames == p.shot_frame || p.shot_frame < 0)) {
         if (dx_sdl_screenshot(p.shot_path) == 0 && p.shot_frame >= 0)
             fprintf(stderr, "kx5 host: frame %d -> %s\n", p.frames, p.shot_path);
@@ -304,8 +299,7 @@ void dx_sdl_overlay(const void* pixels, int32_t width, int32_t height, int32_t p
     }
     show_window();
     draw_picture();
-    if (win32_keys_tick)
-        win32_keys_tick();
+    win32_keys_tick();
     SDL_RenderPresent(p.renderer);
 }
 
@@ -358,3 +352,12 @@ int dx_sdl_screenshot(const char* path)
     SDL_FreeSurface(shot);
     return r;
 }
+
+namespace {
+
+// The key script's periodic screenshots are the presenter's.
+struct dx_sdl_hooks {
+    dx_sdl_hooks() { win32_keys_set_screenshot(dx_sdl_screenshot); }
+} dx_sdl_hooks_instance;
+
+} // namespace

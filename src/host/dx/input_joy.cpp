@@ -1,6 +1,8 @@
 #include "host/dx/input_joy.h"
 
+#include "host/os/os.h"
 #include "host/runtime/settings.h"
+#include "host/win32/winmm/win32_mm.h"
 
 #include <SDL.h>
 
@@ -62,7 +64,7 @@ long long read_decimal(const char* s)
 const pad_control* find_control(const char* name)
 {
     for (const pad_control& c : PAD_CTL)
-        if (strcasecmp(c.name, name) == 0)
+        if (os_strcasecmp(c.name, name) == 0)
             return &c;
     return nullptr;
 }
@@ -255,6 +257,57 @@ void read_raw(const joy_entry& e, joy_state* s)
     if (e.desc.povs)
         s->pov = hat_pov(SDL_JoystickGetHat(e.joy, 0));
 }
+
+// WINMM's joysticks: SDL's by device index, opened on first use and dropped
+// when unplugged, in their raw layout.
+SDL_Joystick* mm_joys[JOY_MAX];
+int mm_ok = -1;
+
+SDL_Joystick* mm_joy(uint32_t index)
+{
+    if (mm_ok < 0) {
+        mm_ok = settings_bool("input.controller", 1) &&
+                (SDL_WasInit(SDL_INIT_JOYSTICK) || SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0);
+    }
+    if (!mm_ok || index >= uint32_t(JOY_MAX))
+        return nullptr;
+    SDL_JoystickUpdate();
+    if (!mm_joys[index] && int(index) < SDL_NumJoysticks())
+        mm_joys[index] = SDL_JoystickOpen(int(index));
+    if (mm_joys[index] && !SDL_JoystickGetAttached(mm_joys[index])) {
+        SDL_JoystickClose(mm_joys[index]);
+        mm_joys[index] = nullptr;
+    }
+    return mm_joys[index];
+}
+
+int mm_read(uint32_t index, w32_mm_joystick* out)
+{
+    SDL_Joystick* j = mm_joy(index);
+    if (!j)
+        return -1;
+    out->name = SDL_JoystickName(j);
+    out->axes = SDL_JoystickNumAxes(j);
+    out->buttons = SDL_JoystickNumButtons(j);
+    out->hats = SDL_JoystickNumHats(j);
+    for (int i = 0; i < 6; i++)
+        out->axis[i] = i < out->axes ? SDL_JoystickGetAxis(j, i) : 0;
+    out->pressed = 0;
+    for (int i = 0; i < out->buttons && i < 32; i++)
+        if (SDL_JoystickGetButton(j, i))
+            out->pressed |= 1u << i;
+    out->hat = out->hats > 0 ? SDL_JoystickGetHat(j, 0) : 0;
+    return 0;
+}
+
+// The settings' controller default counts the joysticks, and WINMM reads its own.
+struct input_joy_hooks {
+    input_joy_hooks()
+    {
+        settings_set_joy_count(joy_count);
+        w32_mm_set_joysticks(mm_read);
+    }
+} input_joy_hooks_instance;
 
 } // namespace
 

@@ -38,9 +38,8 @@ struct joy_pad_step {
     int32_t state;  // 0 waiting, 1 on, 2 off
 };
 
-// The number of opened joysticks (0..16). Weak so that the settings store
-// links without the back end: callers treat a null address as none attached.
-int joy_count() __attribute__((weak));
+// The number of opened joysticks (0..16).
+int joy_count();
 // The description of joystick index, or null outside 0..count - 1.
 const joy_desc* joy_info(int index);
 // Fills state and returns 0, or -1 (state centred) when the index is out of

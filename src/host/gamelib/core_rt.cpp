@@ -1,6 +1,5 @@
 #include "host/gamelib/core_rt.h"
 
-#include "game/platform/pf_services.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/gamelib/kx5math.h"
@@ -14,6 +13,7 @@ namespace {
 constexpr uint32_t COUNT_LOW = 0, COUNT_HIGH = 4, COUNT_BYTES = 8;
 
 uint32_t s_state = 1;
+core_rt_sprintf_fn sprintf_fn;
 
 double rd_f64(uint32_t a)
 {
@@ -198,12 +198,17 @@ uint64_t b_crt_sprintf(const uint32_t* w, int n)
         g_wr32(args + uint32_t(i - 2) * 4, w[i]);
     uint32_t frame = rt_frame_push(2048);
     rt_callbacks cb = rt_callbacks_for(frame);
-    if (!pf4_crt_sprintf)
+    if (!sprintf_fn)
         rt_stop("no binding for", 0x4b27e6);
-    uint32_t len = pf4_crt_sprintf(&cb, rt_arg(w, n, 0), rt_arg(w, n, 1), args);
+    uint32_t len = sprintf_fn(&cb, rt_arg(w, n, 0), rt_arg(w, n, 1), args);
     rt_frame_pop(2048);
     rt_frame_pop(arg_len);
     return len;
+}
+
+void core_rt_set_sprintf(core_rt_sprintf_fn fn)
+{
+    sprintf_fn = fn;
 }
 
 RT_BIND_TABLE(core_rt)

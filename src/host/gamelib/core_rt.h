@@ -1,6 +1,8 @@
 // The game library's frame timer, random numbers and 16-bit blit, and the
 // runtime's stand-by bindings (table core_rt).
 #pragma once
+#include "host/runtime/bind.h"
+
 #include <cstdint>
 
 // The game's frame state in guest memory (ticks60 and fps: kx5math.h).
@@ -51,5 +53,9 @@ uint64_t b_frame_tics_to_rate(const uint32_t* w, int n);
 uint64_t b_crt_rand(const uint32_t* w, int n);
 uint64_t b_crt_srand(const uint32_t* w, int n);
 uint64_t b_blit16(const uint32_t* w, int n);
-// The game's sprintf (0x4b27e6), bound by core_rt.
+// The game's sprintf (0x4b27e6), bound by core_rt: it passes the variadic
+// words in a guest frame to the platform library's sprintf, which that
+// library sets here; without it the call stops as one that has no binding.
 uint64_t b_crt_sprintf(const uint32_t* w, int n);
+typedef uint32_t (*core_rt_sprintf_fn)(const rt_callbacks* cb, uint32_t buffer, uint32_t format, uint32_t args);
+void core_rt_set_sprintf(core_rt_sprintf_fn fn);

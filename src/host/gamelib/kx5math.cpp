@@ -3,7 +3,8 @@
 #include "host/runtime/bind.h"
 #include "host/gamelib/core_rt.h"
 #include "host/runtime/guest_mem.h"
-#include "host/win32/kernel32/win32_file.h"
+#include "host/runtime/host_path.h"
+#include "host/runtime/loader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -196,6 +197,16 @@ int load_atan(const char* path)
     }
     return 0;
 }
+
+// The dispatcher copies the frame state in before every guest call, and
+// start-up loads the tables, through the runtime's hooks.
+struct kx5math_hooks {
+    kx5math_hooks()
+    {
+        rt_set_frame_sync(kx5_refresh_frame_mirrors);
+        rt_set_table_loader(kx5_math_load_tables);
+    }
+} kx5math_hooks_instance;
 
 } // namespace
 

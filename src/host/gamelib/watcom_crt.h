@@ -14,6 +14,12 @@ constexpr uint32_t CRT_NEW_HANDLER2 = 0xc8b9d8; // () ; always retries
 constexpr uint32_t CRT_HOOK_FIRST = 0x4e89c4;
 constexpr uint32_t CRT_HOOK_LAST = 0x4e8a04;
 
+// Functions of the game platform library the runtime library calls.
+constexpr uint32_t PF_MALLOC = 0x4bf680;          // (size) -> block or 0
+constexpr uint32_t PF_FREE = 0x4bf76f;            // (block)
+constexpr uint32_t PF_ARRAY_CONSTRUCT = 0x4bf848; // (first, count, descriptor) -> first
+constexpr uint32_t PF_CRT_EXIT = 0x4bc957;        // (status), does not return
+
 constexpr int CRT_MAX_HEAPS = 64;
 constexpr uint32_t CRT_HEAP_FIRST_SIZE = 0x1800000;
 constexpr uint32_t CRT_HEAP_LATER_SIZE = 0x100000;

@@ -1,6 +1,5 @@
 #include "host/gamelib/watcom_eh.h"
 
-#include "game/platform/pf_services.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"

@@ -1,23 +1,19 @@
 #include "host/gamelib/watcom_lib.h"
 
-#include "game/platform/pf_services.h"
+#include "host/os/os_file.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/host_path.h"
 #include "host/gamelib/lib_mouse.h"
 #include "host/runtime/settings.h"
 #include "host/gamelib/watcom_crt.h"
-#include "host/win32/kernel32/win32_file.h"
 #include "host/win32/kernel32/win32_memory.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <initializer_list>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -113,18 +109,18 @@ uint64_t l_open(const uint32_t* w, int n)
     std::string game = guest_text(path);
     char host[HOST_PATH_CAP];
     w32_host_path(game.c_str(), host, sizeof host);
-    int mode = (flags & 3) == CRT_O_WRONLY ? O_WRONLY : (flags & 3) == CRT_O_RDWR ? O_RDWR : O_RDONLY;
+    int mode = (flags & 3) == CRT_O_WRONLY ? OS_WRITE : (flags & 3) == CRT_O_RDWR ? OS_READ_WRITE : OS_READ;
     if (flags & CRT_O_APPEND)
-        mode |= O_APPEND;
+        mode |= OS_APPEND;
     if (flags & CRT_O_CREAT)
-        mode |= O_CREAT;
+        mode |= OS_CREATE;
     if (flags & CRT_O_TRUNC)
-        mode |= O_TRUNC;
+        mode |= OS_TRUNCATE;
     if (flags & CRT_O_EXCL)
-        mode |= O_EXCL;
+        mode |= OS_EXCLUSIVE;
     // A host path that filled the buffer may have been cut: it would name
     // another file, so it opens nothing.
-    int fd = strlen(host) + 1 < sizeof host ? open(host, mode | O_CLOEXEC, 0644) : -1;
+    int fd = strlen(host) + 1 < sizeof host ? os_open(host, mode) : -1;
     if (settings_bool("debug.trace_files", 0))
         fprintf(stderr, "kx5: open %s -> %s %s\n", game.c_str(), host, fd >= 0 ? "ok" : "FAILED");
     if (fd < 0)
@@ -135,7 +131,7 @@ uint64_t l_open(const uint32_t* w, int n)
             return uint32_t(h);
         }
     }
-    close(fd);
+    os_close(fd);
     return uint32_t(-1);
 }
 
@@ -151,9 +147,7 @@ uint64_t l_read(const uint32_t* w, int n)
     uint64_t want = std::min<uint64_t>(rt_arg(w, n, 2), g_room(buffer));
     uint64_t got = 0;
     while (got < want) {
-        ssize_t r = read(fd, g_ptr(uint32_t(buffer + got)), size_t(want - got));
-        if (r < 0 && errno == EINTR)
-            continue;
+        int64_t r = os_read(fd, g_ptr(uint32_t(buffer + got)), size_t(want - got));
         if (r < 0)
             return got ? uint32_t(got) : uint32_t(-1);
         if (r == 0)
@@ -166,10 +160,10 @@ uint64_t l_read(const uint32_t* w, int n)
 uint64_t l_filelength(const uint32_t* w, int n)
 {
     int fd = fd_of(rt_arg(w, n, 0));
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0)
+    int64_t size = fd < 0 ? -1 : os_file_size(fd);
+    if (size < 0)
         return uint32_t(-1);
-    return uint32_t(uint64_t(st.st_size));
+    return uint32_t(uint64_t(size));
 }
 
 uint64_t l_close(const uint32_t* w, int n)
@@ -178,7 +172,7 @@ uint64_t l_close(const uint32_t* w, int n)
     int fd = fd_of(h);
     if (fd < 0)
         return uint32_t(-1);
-    close(fd);
+    os_close(fd);
     fds[h] = 0;
     return 0;
 }
@@ -190,7 +184,7 @@ uint64_t l_lseek(const uint32_t* w, int n)
         return uint32_t(-1);
     uint32_t origin = rt_arg(w, n, 2);
     int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-    off_t at = lseek(fd, off_t(int32_t(rt_arg(w, n, 1))), whence);
+    int64_t at = os_seek(fd, int32_t(rt_arg(w, n, 1)), whence);
     return at < 0 ? uint32_t(-1) : uint32_t(uint64_t(at));
 }
 

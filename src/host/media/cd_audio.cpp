@@ -3,6 +3,7 @@
 #include "host/media/cd_image.h"
 #include "host/runtime/settings.h"
 #include "host/media/snd_mix.h"
+#include "host/win32/winmm/win32_mm.h"
 
 #include <atomic>
 #include <cstdio>
@@ -235,3 +236,12 @@ void cd_audio_mix(int32_t* acc, int frames)
         log_peak = 0;
     }
 }
+
+namespace {
+
+// WINMM's aux device is the CD player's volume.
+struct cd_audio_hooks {
+    cd_audio_hooks() { w32_mm_set_cd_volume(cd_audio_get_volume, cd_audio_set_volume); }
+} cd_audio_hooks_instance;
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "host/media/cd_image.h"
 
+#include "host/os/os.h"
+#include "host/os/os_file.h"
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
 
@@ -8,9 +10,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <strings.h>
-#include <sys/types.h>
 
 // REM SECTORS larger than this is cut, so 100 rows of it still fit a sector
 // address of 32 bits.
@@ -57,11 +56,11 @@ namespace {
 sf_count_t on_filelen(void* user)
 {
     FILE* f = static_cast<FILE*>(user);
-    off_t at = ftello(f);
-    if (at < 0 || fseeko(f, 0, SEEK_END) != 0)
+    int64_t at = os_stream_tell(f);
+    if (at < 0 || os_stream_seek(f, 0, SEEK_END) != 0)
         return -1;
-    off_t len = ftello(f);
-    fseeko(f, at, SEEK_SET);
+    int64_t len = os_stream_tell(f);
+    os_stream_seek(f, at, SEEK_SET);
     return len;
 }
 
@@ -74,14 +73,14 @@ sf_count_t on_seek(sf_count_t offset, int whence, void* user)
 {
     FILE* f = static_cast<FILE*>(user);
     int origin = whence == SEEK_SET ? SEEK_SET : whence == SEEK_CUR ? SEEK_CUR : SEEK_END;
-    if (fseeko(f, off_t(offset), origin) != 0)
+    if (os_stream_seek(f, offset, origin) != 0)
         return -1;
-    return ftello(f);
+    return os_stream_tell(f);
 }
 
 sf_count_t on_tell(void* user)
 {
-    off_t at = ftello(static_cast<FILE*>(user));
+    int64_t at = os_stream_tell(static_cast<FILE*>(user));
     return at < 0 ? 0 : at;
 }
 
@@ -136,7 +135,7 @@ void take_word(const char*& p, char* out, size_t size)
 bool keyword(const char*& p, const char* word)
 {
     size_t n = strlen(word);
-    if (strncasecmp(p, word, n) != 0 || (p[n] && !isspace(static_cast<unsigned char>(p[n]))))
+    if (os_strncasecmp(p, word, n) != 0 || (p[n] && !isspace(static_cast<unsigned char>(p[n]))))
         return false;
     p += n;
     return true;
@@ -177,17 +176,17 @@ FILE* open_in_folder(const char* folder, const char* name)
     FILE* f = fopen(path, "rb");
     if (f)
         return f;
-    DIR* d = opendir(folder);
+    os_dir* d = os_dir_open(folder);
     if (!d)
         return nullptr;
-    while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name) == 0) {
-            snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
+    while (const char* e = os_dir_next(d)) {
+        if (os_strcasecmp(e, name) == 0) {
+            snprintf(path, sizeof path, "%s/%s", folder, e);
             f = fopen(path, "rb");
             break;
         }
     }
-    closedir(d);
+    os_dir_close(d);
     return f;
 }
 
@@ -206,7 +205,7 @@ const char* add_file(cd_image* im, const char* folder, const char* line)
         row.start = prev.start + prev.sectors;
     }
     im->nrows++;
-    if (strcasecmp(type, "NONE") == 0)
+    if (os_strcasecmp(type, "NONE") == 0)
         return nullptr;
     FILE* f = open_in_folder(folder, name);
     if (!f)
@@ -299,17 +298,16 @@ int32_t track_start(const cd_image* im, int t)
 
 const char* first_cue(const char* folder, char* buf, size_t size)
 {
-    DIR* d = opendir(folder);
+    os_dir* d = os_dir_open(folder);
     if (!d)
         return nullptr;
     char best[256] = "";
-    while (dirent* e = readdir(d)) {
-        size_t n = strlen(e->d_name);
-        if (n > 4 && e->d_name[0] != '.' && strcasecmp(e->d_name + n - 4, ".cue") == 0 &&
-            (!best[0] || strcmp(e->d_name, best) < 0))
-            snprintf(best, sizeof best, "%s", e->d_name);
+    while (const char* e = os_dir_next(d)) {
+        size_t n = strlen(e);
+        if (n > 4 && e[0] != '.' && os_strcasecmp(e + n - 4, ".cue") == 0 && (!best[0] || strcmp(e, best) < 0))
+            snprintf(best, sizeof best, "%s", e);
     }
-    closedir(d);
+    os_dir_close(d);
     if (!best[0])
         return nullptr;
     snprintf(buf, size, "%s/%s", folder, best);
@@ -496,10 +494,10 @@ int cd_image_read(cd_image* image, int32_t lba, int count, int16_t* out)
 
 int cd_music_kind(const char* name, const char* type)
 {
-    if (type && (strcasecmp(type, "MP3") == 0 || strcasecmp(type, "FLAC") == 0))
+    if (type && (os_strcasecmp(type, "MP3") == 0 || os_strcasecmp(type, "FLAC") == 0))
         return 1;
     const char* ext = extension(name ? name : "");
-    return strcasecmp(ext, "mp3") == 0 || strcasecmp(ext, "flac") == 0;
+    return os_strcasecmp(ext, "mp3") == 0 || os_strcasecmp(ext, "flac") == 0;
 }
 
 // libsndfile decodes both kinds with exact frame counts and sample-accurate

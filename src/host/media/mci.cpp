@@ -5,6 +5,7 @@
 #include "host/media/cd_image.h"
 #include "host/dx/dx_com.h"
 #include "host/runtime/guest_mem.h"
+#include "host/os/os.h"
 #include "host/runtime/loader.h"
 #include "host/media/mci_movie.h"
 #include "host/win32/kernel32/win32_memory.h"
@@ -12,7 +13,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <strings.h>
 
 namespace {
 
@@ -175,7 +175,7 @@ uint32_t open_device(uint32_t flags, uint32_t block)
         char name[8] = "";
         if (flags & MCI_OPEN_TYPE)
             g_strget(type, name, sizeof name);
-        cd = strncasecmp(name, "cdaudio", 7) == 0;
+        cd = os_strncasecmp(name, "cdaudio", 7) == 0;
     }
     if (!cd) {
         dx_log_once("mciSendCommandA MCI_OPEN: not cdaudio, no such device");

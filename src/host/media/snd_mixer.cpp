@@ -1,6 +1,7 @@
 #include "host/media/snd_mixer.h"
 
 #include "host/runtime/settings.h"
+#include "host/win32/winmm/win32_mm.h"
 
 #include <atomic>
 #include <cstdio>
@@ -83,3 +84,18 @@ int mixer_music_gain()
         return 0;
     return (line_gain(MIXER_SPEAKERS) * line_gain(MIXER_CD)) >> 8;
 }
+
+namespace {
+
+// WINMM's mixer API sets the lines, and the settings' volumes take the gains.
+const w32_mm_mixer winmm_mixer = {mixer_volume, mixer_muted, mixer_set_volume, mixer_set_mute};
+
+struct snd_mixer_hooks {
+    snd_mixer_hooks()
+    {
+        w32_mm_set_mixer(&winmm_mixer);
+        settings_set_mixer_gains(mixer_effects_gain, mixer_music_gain);
+    }
+} snd_mixer_hooks_instance;
+
+} // namespace

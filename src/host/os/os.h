@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Reserves and commits size bytes of zeroed, readable and writable memory.
 void* os_reserve(size_t size);
@@ -16,6 +17,13 @@ void* os_stack_top();
 int os_mkdir(const char* path);
 // Sets a variable of the process environment: 0 or -1.
 int os_setenv(const char* name, const char* value);
-// A monotonic clock in nanoseconds and microseconds.
+// A monotonic clock in nanoseconds, microseconds and milliseconds.
 uint64_t os_clock_ns();
 uint64_t os_clock_us();
+uint64_t os_clock_ms();
+// Compares ignoring the case of ASCII letters, as strcmp orders.
+int os_strcasecmp(const char* a, const char* b);
+int os_strncasecmp(const char* a, const char* b, size_t n);
+// Holds a stream for one thread while it writes a line in several calls.
+void os_stream_lock(FILE* stream);
+void os_stream_unlock(FILE* stream);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <pthread.h>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -58,4 +59,29 @@ uint64_t os_clock_ns()
 uint64_t os_clock_us()
 {
     return os_clock_ns() / 1000u;
+}
+
+uint64_t os_clock_ms()
+{
+    return os_clock_ns() / 1000000u;
+}
+
+int os_strcasecmp(const char* a, const char* b)
+{
+    return strcasecmp(a, b);
+}
+
+int os_strncasecmp(const char* a, const char* b, size_t n)
+{
+    return strncasecmp(a, b, n);
+}
+
+void os_stream_lock(FILE* stream)
+{
+    flockfile(stream);
+}
+
+void os_stream_unlock(FILE* stream)
+{
+    funlockfile(stream);
 }

@@ -1,7 +1,6 @@
 #include "host/runtime/bind.h"
 
 #include "host/runtime/guest_mem.h"
-#include "host/gamelib/kx5math.h"
 #include "host/runtime/loader.h"
 
 #include <algorithm>
@@ -42,6 +41,7 @@ std::vector<arity_record>& arities()
 }
 bool sorted;
 int trace = -1;
+rt_frame_sync_fn frame_sync;
 
 thread_local int depth;
 thread_local uint32_t chain[CHAIN];
@@ -203,8 +203,8 @@ uint64_t rt_call(uint32_t address, const uint32_t* words, int count)
         if (strcmp(getenv("KX5_ARITY"), "stop") == 0)
             rt_stop("arity", address);
     }
-    if (rt_base)
-        kx5_refresh_frame_mirrors();
+    if (rt_base && frame_sync)
+        frame_sync();
     rt_host_fn fn = b->fn;
     chain[depth % CHAIN] = address;
     depth++;
@@ -231,6 +231,11 @@ int rt_call_depth()
 void rt_set_call_depth(int value)
 {
     depth = value;
+}
+
+void rt_set_frame_sync(rt_frame_sync_fn fn)
+{
+    frame_sync = fn;
 }
 
 rt_callbacks rt_callbacks_for(uint32_t frame)

@@ -46,6 +46,10 @@ uint64_t rt_call(uint32_t address, const uint32_t* words, int count);
 uint64_t rt_call_cb(void* user, uint32_t address, const uint32_t* words, int count);
 uint64_t rt_call_n_cb(void* user, uint32_t address, int count, const uint32_t* words);
 [[noreturn]] void rt_stop(const char* what, uint32_t value);
+// Runs before every guest call while guest memory is reserved; the math
+// library sets it before main, to copy the game's frame state into its own.
+typedef void (*rt_frame_sync_fn)();
+void rt_set_frame_sync(rt_frame_sync_fn fn);
 // The calling thread's nesting of rt_call; a long jump that abandons calls
 // puts it back to what it was where the jump lands.
 int rt_call_depth();

@@ -1,19 +1,16 @@
 #include "host/runtime/loader.h"
 
+#include "host/os/os.h"
+#include "host/os/os_file.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
-#include "host/gamelib/kx5math.h"
-#include "host/os/os.h"
+#include "host/runtime/host_path.h"
 #include "host/runtime/settings.h"
-#include "host/win32/kernel32/win32_file.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -27,6 +24,9 @@ constexpr int MAX_INITS = 64;
 
 rt_import imports[RT_MAX_IMPORTS];
 int nimports;
+
+rt_tables_fn load_tables;
+rt_message_box_fn message_box;
 
 uint32_t rd16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
@@ -95,16 +95,16 @@ bool dir_has_exe;
 
 bool holds_exe(const std::string& dir)
 {
-    DIR* d = opendir(dir.c_str());
+    os_dir* d = os_dir_open(dir.c_str());
     if (!d)
         return false;
     bool found = false;
-    while (dirent* e = readdir(d))
-        if (strcasecmp(e->d_name, "KX5.EXE") == 0) {
+    while (const char* e = os_dir_next(d))
+        if (os_strcasecmp(e, "KX5.EXE") == 0) {
             found = true;
             break;
         }
-    closedir(d);
+    os_dir_close(d);
     return found;
 }
 
@@ -113,9 +113,9 @@ void resolve_data_dir()
     if (dir_done)
         return;
     dir_done = true;
-    char* base = SDL_GetBasePath();
-    dir_prog = std::string(base ? base : "") + "data";
-    SDL_free(base);
+    char base[4096];
+    os_program_dir(base, sizeof base);
+    dir_prog = std::string(base) + "data";
     dir_settings = std::string(settings_dir()) + "/data";
 
     const char* set = settings_str("paths.data", nullptr);
@@ -216,7 +216,7 @@ int rt_init(const char* path)
     const char* slash = strrchr(path, '/');
     size_t folder = slash ? size_t(slash - path + 1) : 0;
     snprintf(sine, sizeof sine, "%.*sSINTAB.DAT", int(std::min<size_t>(folder, 1000)), path);
-    if (kx5_math_load_tables(sine, path) != 0) {
+    if (load_tables && load_tables(sine, path) != 0) {
         fprintf(stderr, "kx5: cannot load %s\n", sine);
         return -1;
     }
@@ -321,8 +321,18 @@ void data_dir_explain()
                  "Another folder: set paths.data in\n    %s",
                  dir_prog.c_str(), dir_settings.c_str(), settings_file());
     fprintf(stderr, "pellvane: %s\n", msg);
-    if (!getenv("KX5_KEYS") && video_available())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Pellvane: game files needed", msg, nullptr);
+    if (!getenv("KX5_KEYS") && video_available() && message_box)
+        message_box("Pellvane: game files needed", msg);
+}
+
+void rt_set_table_loader(rt_tables_fn fn)
+{
+    load_tables = fn;
+}
+
+void rt_set_message_box(rt_message_box_fn fn)
+{
+    message_box = fn;
 }
 
 int pellvane_main(int argc, char** argv)

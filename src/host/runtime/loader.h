@@ -37,3 +37,11 @@ void data_dir_reset();
 
 // The whole program: start-up, WinMain, shut-down; the exit code.
 int pellvane_main(int argc, char** argv);
+
+// Hooks of start-up that the layers above set before main. rt_init loads the
+// math tables from SINTAB.DAT and the game executable through the first (0 on
+// success); data_dir_explain shows its warning box through the second.
+typedef int (*rt_tables_fn)(const char* sine_path, const char* exe_path);
+typedef void (*rt_message_box_fn)(const char* title, const char* text);
+void rt_set_table_loader(rt_tables_fn fn);
+void rt_set_message_box(rt_message_box_fn fn);

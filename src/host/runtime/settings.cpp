@@ -1,8 +1,7 @@
 #include "host/runtime/settings.h"
 
-#include "host/dx/input_joy.h"
-#include "host/media/mixer.h"
 #include "host/os/os.h"
+#include "host/os/os_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +15,6 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <strings.h>
-#include <sys/stat.h>
 
 double en10_widescreen_aspect;
 
@@ -186,14 +183,17 @@ std::mutex fixed_lock;
 std::string fixed_names[FIXED_NAMES];
 int fixed_count;
 
+settings_count_fn joy_count_hook;
+settings_gain_fn effects_gain_hook, music_gain_hook;
+
 __attribute__((format(printf, 1, 2))) void settings_log(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    flockfile(stderr); // one whole line, whichever thread logs
+    os_stream_lock(stderr); // one whole line, whichever thread logs
     fputs("pellvane: ", stderr);
     vfprintf(stderr, format, args);
-    funlockfile(stderr);
+    os_stream_unlock(stderr);
     va_end(args);
 }
 
@@ -205,7 +205,7 @@ bool set_and_not_empty(const char* text)
 const setting_key* find_key(const char* key)
 {
     for (const setting_key& k : keys)
-        if (strcasecmp(k.key, key) == 0)
+        if (os_strcasecmp(k.key, key) == 0)
             return &k;
     return nullptr;
 }
@@ -235,12 +235,12 @@ void copy_cut(char* out, size_t max, const char* text)
 
 bool says_yes(const char* text)
 {
-    return strcasecmp(text, "on") == 0 || strcasecmp(text, "yes") == 0 || strcasecmp(text, "true") == 0;
+    return os_strcasecmp(text, "on") == 0 || os_strcasecmp(text, "yes") == 0 || os_strcasecmp(text, "true") == 0;
 }
 
 bool says_no(const char* text)
 {
-    return strcasecmp(text, "off") == 0 || strcasecmp(text, "no") == 0 || strcasecmp(text, "false") == 0;
+    return os_strcasecmp(text, "off") == 0 || os_strcasecmp(text, "no") == 0 || os_strcasecmp(text, "false") == 0;
 }
 
 // The variable of a known key, as the setting's text; null when it does not count.
@@ -532,7 +532,7 @@ const char* settings_str(const char* key, const char* fallback)
             return v;
     }
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (strcasecmp(it->key.c_str(), key) == 0)
+        if (os_strcasecmp(it->key.c_str(), key) == 0)
             return it->value.empty() ? fallback : it->value.c_str();
     return fallback;
 }
@@ -576,8 +576,7 @@ const char* settings_registry_file()
         snprintf(registry_path, sizeof registry_path, "%s", named);
     else
         snprintf(registry_path, sizeof registry_path, "%s/registry.txt", settings_dir());
-    struct stat st;
-    if (stat(registry_path, &st) != 0)
+    if (!os_exists(registry_path))
         copy_old_registry(registry_path);
     registry_formed = true;
     return registry_path;
@@ -586,7 +585,7 @@ const char* settings_registry_file()
 int qol_controller_default()
 {
     if (cached_controller < 0)
-        cached_controller = settings_bool("input.controller", 1) && joy_count && joy_count() > 0;
+        cached_controller = settings_bool("input.controller", 1) && joy_count_hook && joy_count_hook() > 0;
     return cached_controller;
 }
 
@@ -658,7 +657,7 @@ int qol_effects_gain()
 {
     if (cached_effects < 0)
         cached_effects = volume_base("audio.effects_volume");
-    int mixer = mixer_effects_gain ? mixer_effects_gain() : 256;
+    int mixer = effects_gain_hook ? effects_gain_hook() : 256;
     return cached_effects * mixer / 256;
 }
 
@@ -666,6 +665,17 @@ int qol_music_gain()
 {
     if (cached_music < 0)
         cached_music = volume_base("audio.music_volume");
-    int mixer = mixer_music_gain ? mixer_music_gain() : 256;
+    int mixer = music_gain_hook ? music_gain_hook() : 256;
     return cached_music * mixer / 256;
+}
+
+void settings_set_joy_count(settings_count_fn fn)
+{
+    joy_count_hook = fn;
+}
+
+void settings_set_mixer_gains(settings_gain_fn effects, settings_gain_fn music)
+{
+    effects_gain_hook = effects;
+    music_gain_hook = music;
 }

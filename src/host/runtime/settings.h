@@ -31,5 +31,14 @@ int qol_loop_music();
 int qol_effects_gain();
 int qol_music_gain();
 
+// Hooks the layers above set before main. The controller default asks the
+// controller back end how many joysticks are attached (none without it); the
+// effects and music gains take the volume mixer's gains, 0..256 (full
+// without it).
+typedef int (*settings_count_fn)();
+typedef int (*settings_gain_fn)();
+void settings_set_joy_count(settings_count_fn fn);
+void settings_set_mixer_gains(settings_gain_fn effects, settings_gain_fn music);
+
 // Written by the display reader, read by the view code.
 extern double en10_widescreen_aspect;

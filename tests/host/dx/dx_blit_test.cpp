@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,59 @@ TEST_F(Blit, InternalScaleWithoutTheCompositionStillPresents)
     uint32_t front = primary(0);
     EXPECT_EQ(call(front, S_BLT, {0, s, 0, 0, 0}), DX_OK);
     EXPECT_TRUE(kit::file_exists(shot));
+}
+
+// What the presenter handed a stand-in for the internal-scale layer.
+struct scale_calls {
+    std::vector<std::vector<int32_t>> overwritten;
+    int32_t composed_w = 0, composed_h = 0;
+    bool give_frame = true;
+    uint16_t frame[8 * 6] = {};
+} scaled;
+
+const uint16_t* compose_double(const uint16_t*, int32_t width, int32_t height, int32_t, int32_t* out_w,
+                               int32_t* out_h, int32_t* out_pitch)
+{
+    scaled.composed_w = width;
+    scaled.composed_h = height;
+    *out_w = 8;
+    *out_h = 6;
+    *out_pitch = 16;
+    return scaled.give_frame ? scaled.frame : nullptr;
+}
+
+void overwritten_double(int32_t x, int32_t y, int32_t w, int32_t h, int32_t surf_w, int32_t surf_h)
+{
+    scaled.overwritten.push_back({x, y, w, h, surf_w, surf_h});
+}
+
+const dd_scale_hooks scale_doubles = {compose_double, overwritten_double};
+
+TEST_F(Blit, InternalScaleHandsTheScalingLayerCoveredRectanglesAndThePicture)
+{
+    env.set("KX5_INTERNAL_SCALE", "2");
+    settings_reset();
+    scaled = {};
+    dd_set_scale_hooks(&scale_doubles);
+    uint32_t s = filled(4, 4, 0), out = alloc(4);
+    EXPECT_EQ(call(s, S_GET_DC, {out}), DX_OK);
+    put(s, 1, 2, 9);
+    EXPECT_EQ(call(s, S_RELEASE_DC, {g_rd32(out)}), DX_OK);
+    EXPECT_EQ(call(s, S_BLT, {rect(0, 0, 2, 3), numbered(2, 2), 0, 0, 0}), DX_OK);
+    EXPECT_EQ(scaled.overwritten, (std::vector<std::vector<int32_t>>{{1, 2, 1, 1, 4, 4}, {0, 0, 2, 3, 4, 4}}));
+
+    uint32_t front = primary(0);
+    EXPECT_EQ(call(front, S_BLTFAST, {0, 0, numbered(3, 2), 0, 0}), DX_OK);
+    EXPECT_EQ(scaled.composed_w, 3); // the shown extent of the windowed primary
+    EXPECT_EQ(scaled.composed_h, 2);
+    EXPECT_TRUE(kit::file_exists(shot));
+    EXPECT_EQ(scaled.overwritten.size(), 2u); // drawing on the primary is composed, not reported
+    // A composition that gives no frame leaves the picture to be shown as it is.
+    scaled.give_frame = false;
+    std::remove(shot.c_str());
+    EXPECT_EQ(call(front, S_BLTFAST, {0, 0, numbered(3, 2), 0, 0}), DX_OK);
+    EXPECT_TRUE(kit::file_exists(shot));
+    dd_set_scale_hooks(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "host/gamelib/core_rt.h"
 
-#include "game/platform/pf_services.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/gamelib/kx5math.h"
@@ -12,24 +11,20 @@
 
 void rt_bind_core_rt();
 
-// A stand-in for the platform library's sprintf, used only while the real one
-// is not linked in; it records what the adapter passed.
 namespace {
-bool sprintf_double_ran;
-uint32_t sprintf_args_word0, sprintf_args_word1, sprintf_args_word2, sprintf_frame;
-} // namespace
 
-__attribute__((weak)) uint32_t pf4_crt_sprintf(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t args)
+// A stand-in for the platform library's sprintf: it records what the adapter
+// passed.
+uint32_t sprintf_args_word0, sprintf_args_word1, sprintf_args_word2, sprintf_frame;
+
+uint32_t sprintf_double(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t args)
 {
-    sprintf_double_ran = true;
     sprintf_frame = cb->frame;
     sprintf_args_word0 = g_rd32(args);
     sprintf_args_word1 = g_rd32(args + 4);
     sprintf_args_word2 = g_rd32(args + 8);
     return 5;
 }
-
-namespace {
 
 struct CoreRt : testing::Test {
     void SetUp() override
@@ -227,11 +222,10 @@ TEST_F(CoreRt, TableBindsStandBysWeaklyAndSprintfStrongly)
 
 TEST_F(CoreRt, SprintfAdapterPassesTheVariadicWordsInAFrame)
 {
+    core_rt_set_sprintf(sprintf_double);
     uint32_t top = rt_frame_push(0);
     uint32_t w[4] = {0x1000000, 0x1000100, 11, 22};
     uint64_t len = b_crt_sprintf(w, 4);
-    if (!sprintf_double_ran)
-        GTEST_SKIP() << "the platform library's sprintf is linked in";
     EXPECT_EQ(len, 5u);
     EXPECT_EQ(sprintf_args_word0, 11u);
     EXPECT_EQ(sprintf_args_word1, 22u);
@@ -241,6 +235,14 @@ TEST_F(CoreRt, SprintfAdapterPassesTheVariadicWordsInAFrame)
     EXPECT_EQ(b_crt_sprintf(w, 2), 5u);
     EXPECT_EQ(sprintf_args_word0, 0u); // only buffer and format: one zero word
     EXPECT_NE(sprintf_frame, 0u);
+    core_rt_set_sprintf(nullptr);
+}
+
+TEST_F(CoreRt, SprintfWithoutThePlatformLibrarysStopsAsUnbound)
+{
+    core_rt_set_sprintf(nullptr);
+    uint32_t w[2] = {0x1000000, 0x1000100};
+    EXPECT_EXIT(b_crt_sprintf(w, 2), testing::ExitedWithCode(4), "kx5: stop: no binding for 0x004b27e6\n");
 }
 
 } // namespace

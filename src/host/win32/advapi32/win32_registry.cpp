@@ -1,5 +1,6 @@
 #include "host/win32/advapi32/win32_registry.h"
 
+#include "host/os/os_file.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
@@ -11,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -194,16 +193,14 @@ void save()
         return;
     }
     std::string tmp = file + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = os_open(tmp.c_str(), OS_WRITE | OS_CREATE | OS_TRUNCATE | OS_NO_FOLLOW);
     if (fd < 0) {
         save_failed("open");
         return;
     }
     size_t done = 0;
     while (done < text.size()) {
-        ssize_t r = write(fd, text.data() + done, text.size() - done);
-        if (r < 0 && errno == EINTR)
-            continue;
+        int64_t r = os_write(fd, text.data() + done, text.size() - done);
         if (r <= 0) {
             if (r == 0)
                 errno = ENOSPC;
@@ -214,11 +211,11 @@ void save()
     bool ok = done == text.size();
     if (!ok)
         save_failed("write");
-    else if (fsync(fd) != 0) {
+    else if (os_sync(fd) != 0) {
         save_failed("sync");
         ok = false;
     }
-    if (close(fd) != 0 && ok) {
+    if (os_close(fd) != 0 && ok) {
         save_failed("close");
         ok = false;
     }
@@ -227,7 +224,7 @@ void save()
         ok = false;
     }
     if (!ok)
-        unlink(tmp.c_str());
+        os_unlink(tmp.c_str());
 }
 
 const char* root_name(uint32_t key)

@@ -7,6 +7,7 @@
 #include "host/win32/kernel32/win32_file.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_memory.h"
+#include "host/win32/user32/win32_dialog.h"
 #include "host/win32/user32/win32_window.h"
 
 #include <algorithm>
@@ -16,10 +17,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-// USER32 calls of the dialog code go through the game's own import slots;
-// until the dialog manager is built, GetSysColor is asked directly.
-__attribute__((weak)) uint64_t dlg_import(const char* name, const uint32_t* words, int count);
 
 namespace {
 
@@ -610,6 +607,7 @@ uint32_t gdi_brush_color(uint32_t brush, int* ok)
     if (brush >= 1 && brush <= 31) {
         *ok = 1;
         uint32_t index = brush - 1;
+        // The dialog code's own import slot when it is built, else USER32's.
         return uint32_t(dlg_import ? dlg_import("GetSysColor", &index, 1) : w32_get_sys_color(&index, 1));
     }
     gdi_object* o = gdi_get(brush);

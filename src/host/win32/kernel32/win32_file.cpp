@@ -1,21 +1,15 @@
 #include "host/win32/kernel32/win32_file.h"
 
+#include "host/os/os_file.h"
 #include "host/runtime/guest_mem.h"
-#include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_kernel.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -39,114 +33,6 @@ constexpr uint32_t DRIVE_NO_ROOT_DIR = 1;
 constexpr uint32_t DRIVE_FIXED = 3;
 constexpr uint32_t DRIVE_CDROM = 5;
 
-// Appends '/' and name when the result and its terminator fit in size bytes.
-bool append(char* out, size_t size, const char* name, size_t len)
-{
-    size_t have = strlen(out);
-    if (have + 1 + len + 1 > size)
-        return false;
-    out[have] = '/';
-    memcpy(out + have + 1, name, len);
-    out[have + 1 + len] = 0;
-    return true;
-}
-
-bool same_name(const char* a, const char* b, size_t len, bool dash_is_underscore)
-{
-    if (strlen(a) != len)
-        return false;
-    for (size_t i = 0; i < len; i++) {
-        char x = char(tolower((unsigned char)a[i])), y = char(tolower((unsigned char)b[i]));
-        if (dash_is_underscore) {
-            if (x == '-')
-                x = '_';
-            if (y == '-')
-                y = '_';
-        }
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-// One reading of the folder: the first entry equal to the component ignoring
-// case, else (when the component has '-' or '_') the first one equal with '-'
-// and '_' taken as the same. Returns false when the folder cannot be read.
-bool find_entry(const char* dir, const char* comp, size_t len, std::string& found)
-{
-    DIR* d = opendir(dir);
-    if (!d)
-        return false;
-    bool dashes = memchr(comp, '-', len) || memchr(comp, '_', len);
-    std::string loose;
-    bool exact = false;
-    while (dirent* e = readdir(d)) {
-        if (same_name(e->d_name, comp, len, false)) {
-            found = e->d_name;
-            exact = true;
-            break;
-        }
-        if (dashes && loose.empty() && same_name(e->d_name, comp, len, true))
-            loose = e->d_name;
-    }
-    closedir(d);
-    if (!exact)
-        found = loose;
-    return true;
-}
-
-char* host_path(const char* path, char* out, size_t size, bool* whole)
-{
-    *whole = true;
-    if (size == 0)
-        return out;
-    snprintf(out, size, "%s", data_dir());
-    if (!path)
-        return out;
-    if (isalpha((unsigned char)path[0]) && path[1] == ':')
-        path += 2;
-    while (*path == '\\' || *path == '/')
-        path++;
-    while (path[0] == '.' && (path[1] == '\\' || path[1] == '/'))
-        path += 2;
-    // Length of out before each component taken so far, for "..".
-    std::vector<size_t> taken;
-    const char* p = path;
-    while (*p) {
-        while (*p == '\\' || *p == '/')
-            p++;
-        const char* start = p;
-        while (*p && *p != '\\' && *p != '/')
-            p++;
-        size_t len = size_t(p - start);
-        if (len == 0 || (len == 1 && start[0] == '.'))
-            continue;
-        if (len == 2 && start[0] == '.' && start[1] == '.') {
-            // Climbing above the data folder is refused, so no game path,
-            // registry value or movie name reaches a file outside it.
-            if (taken.empty()) {
-                out[0] = 0;
-                return out;
-            }
-            out[taken.back()] = 0;
-            taken.pop_back();
-            continue;
-        }
-        if (len > 255)
-            len = 255;
-        taken.push_back(strlen(out));
-        std::string found;
-        bool ok;
-        if (find_entry(out, start, len, found) && !found.empty())
-            ok = append(out, size, found.c_str(), found.size());
-        else
-            ok = append(out, size, start, len);
-        if (!ok)
-            *whole = false;
-    }
-    return out;
-}
-
 // The game's path text at a guest address; false when it is longer than any
 // host path could hold.
 bool guest_path(uint32_t a, std::string& text)
@@ -169,7 +55,7 @@ bool file_path(uint32_t a, char* out)
         return false;
     }
     bool whole;
-    host_path(a ? name.c_str() : nullptr, out, PATH_BUF, &whole);
+    w32_host_path_whole(a ? name.c_str() : nullptr, out, PATH_BUF, &whole);
     return whole && out[0] != 0;
 }
 
@@ -210,17 +96,6 @@ void put_out(const uint32_t* w, int n, int i, uint32_t value)
 
 } // namespace
 
-char* w32_host_path(const char* path, char* out, size_t size)
-{
-    bool whole;
-    return host_path(path, out, size, &whole);
-}
-
-const char* w32_data_root()
-{
-    return data_dir();
-}
-
 char w32_cd_letter()
 {
     const char* s = settings_str("debug.cd_letter", "D");
@@ -233,38 +108,31 @@ uint64_t w32_create_file(const uint32_t* w, int n)
     char host[PATH_BUF];
     bool usable = file_path(name, host);
 
-    int flags = O_RDONLY;
+    int flags = OS_READ;
     if (n >= 2 && (access & GENERIC_WRITE))
-        flags = (access & GENERIC_READ) ? O_RDWR : O_WRONLY;
+        flags = (access & GENERIC_READ) ? OS_READ_WRITE : OS_WRITE;
     if (n >= 5) {
         switch (rt_arg(w, n, 4)) {
         case CREATE_NEW:
-            flags |= O_CREAT | O_EXCL;
+            flags |= OS_CREATE | OS_EXCLUSIVE;
             break;
         case CREATE_ALWAYS:
-            flags |= O_CREAT | O_TRUNC;
+            flags |= OS_CREATE | OS_TRUNCATE;
             break;
         case OPEN_ALWAYS:
-            flags |= O_CREAT;
+            flags |= OS_CREATE;
             break;
         case TRUNCATE_EXISTING:
-            flags |= O_TRUNC;
+            flags |= OS_TRUNCATE;
             break;
         }
     }
-    int fd = -1, err = ENOENT;
-    if (usable) {
-        fd = open(host, flags | O_CLOEXEC, 0644);
-        err = errno;
-    }
-    bool is_dir = false;
-    if (fd >= 0) {
-        struct stat st;
-        is_dir = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-        if (is_dir) {
-            close(fd);
-            fd = -1;
-        }
+    int fd = usable ? os_open(host, flags) : OS_NOT_FOUND;
+    bool not_found = fd == OS_NOT_FOUND;
+    bool is_dir = fd >= 0 && os_is_folder(fd);
+    if (is_dir) {
+        os_close(fd);
+        fd = -1;
     }
     if (settings_bool("debug.trace_files", 0)) {
         std::string shown;
@@ -273,7 +141,7 @@ uint64_t w32_create_file(const uint32_t* w, int n)
         fprintf(stderr, "kx5: CreateFileA %s -> %s %s\n", shown.c_str(), host, fd >= 0 ? "ok" : "FAILED");
     }
     if (fd < 0) {
-        w32_last_error = is_dir || err != ENOENT ? W32_ERROR_ACCESS_DENIED : W32_ERROR_FILE_NOT_FOUND;
+        w32_last_error = is_dir || !not_found ? W32_ERROR_ACCESS_DENIED : W32_ERROR_FILE_NOT_FOUND;
         return W32_INVALID_HANDLE;
     }
     w32_last_error = 0;
@@ -301,9 +169,7 @@ uint64_t w32_read_file(const uint32_t* w, int n)
     uint8_t* to = g_span(buffer, count);
     size_t got = 0;
     while (got < count) {
-        ssize_t r = read(fd, to + got, count - got);
-        if (r < 0 && errno == EINTR)
-            continue;
+        int64_t r = os_read(fd, to + got, count - got);
         if (r <= 0)
             break;
         got += size_t(r);
@@ -324,7 +190,7 @@ uint64_t w32_write_file(const uint32_t* w, int n)
     size_t count = rt_arg(w, n, 2);
     if (count > g_room(buffer))
         count = g_room(buffer);
-    ssize_t r = write(fd, g_span(buffer, count), count);
+    int64_t r = os_write(fd, g_span(buffer, count), count);
     if (r < 0)
         return 0;
     put_out(w, n, 3, uint32_t(r));
@@ -338,11 +204,11 @@ uint64_t w32_set_file_pointer(const uint32_t* w, int n)
         w32_last_error = W32_ERROR_INVALID_HANDLE;
         return W32_INVALID_HANDLE;
     }
-    off_t distance = int32_t(rt_arg(w, n, 1));
+    int64_t distance = int32_t(rt_arg(w, n, 1));
     int whence = SEEK_SET;
     if (n >= 4)
         whence = w[3] == 0 ? SEEK_SET : w[3] == 1 ? SEEK_CUR : SEEK_END;
-    off_t at = lseek(fd, distance, whence);
+    int64_t at = os_seek(fd, distance, whence);
     if (at < 0) {
         w32_last_error = W32_ERROR_NEGATIVE_SEEK;
         return W32_INVALID_HANDLE;
@@ -355,10 +221,10 @@ uint64_t w32_set_file_pointer(const uint32_t* w, int n)
 uint64_t w32_get_file_size(const uint32_t* w, int n)
 {
     int fd = handle_fd(rt_arg(w, n, 0));
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0)
+    int64_t length = fd < 0 ? -1 : os_file_size(fd);
+    if (length < 0)
         return 0xffffffff;
-    uint64_t size = uint64_t(st.st_size);
+    uint64_t size = uint64_t(length);
     put_out(w, n, 1, uint32_t(size >> 32));
     return uint32_t(size);
 }
@@ -368,11 +234,11 @@ uint64_t w32_get_file_type(const uint32_t* w, int n)
     uint32_t h = rt_arg(w, n, 0);
     int fd = std_fd(h);
     if (fd >= 0)
-        return isatty(fd) ? FILE_TYPE_CHAR : FILE_TYPE_DISK;
+        return os_is_terminal(fd) ? FILE_TYPE_CHAR : FILE_TYPE_DISK;
     auto* f = static_cast<w32_file*>(w32_handle_get(h, W32_FILE));
     if (!f)
         return FILE_TYPE_UNKNOWN;
-    return f->fd >= 0 && f->fd <= 2 && isatty(f->fd) ? FILE_TYPE_CHAR : FILE_TYPE_DISK;
+    return f->fd >= 0 && f->fd <= 2 && os_is_terminal(f->fd) ? FILE_TYPE_CHAR : FILE_TYPE_DISK;
 }
 
 uint64_t w32_delete_file(const uint32_t* w, int n)
@@ -380,7 +246,7 @@ uint64_t w32_delete_file(const uint32_t* w, int n)
     char host[PATH_BUF];
     if (!file_path(rt_arg(w, n, 0), host))
         return 0;
-    return unlink(host) == 0 ? 1 : 0;
+    return os_unlink(host) == 0 ? 1 : 0;
 }
 
 uint64_t w32_get_drive_type(const uint32_t* w, int n)

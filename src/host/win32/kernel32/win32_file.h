@@ -1,6 +1,8 @@
-// Files and host paths: every game path maps to a path inside the data folder;
-// the emulated file, drive and console functions of KERNEL32.
+// The emulated file, drive and console functions of KERNEL32, over the host
+// paths of the data folder.
 #pragma once
+#include "host/runtime/host_path.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,13 +13,6 @@ constexpr uint32_t W32_ERROR_ACCESS_DENIED = 5;
 constexpr uint32_t W32_ERROR_INVALID_HANDLE = 6;
 constexpr uint32_t W32_ERROR_NEGATIVE_SEEK = 131;
 
-// The host path of a game path, written into out (size bytes, always
-// terminated when size > 0); a null game path gives the data folder itself.
-// Components are matched ignoring letter case, then with '-' and '_' taken as
-// equal. A path that climbs above the data folder with ".." gives "", which
-// no file system call can open, so it reads as a file that cannot be found.
-char* w32_host_path(const char* game_path, char* out, size_t size);
-const char* w32_data_root();
 char w32_cd_letter();
 
 // The emulated imports, bound into the kernel table by w32_bind_files

@@ -76,8 +76,6 @@ RT_BIND_TABLE(win32_kernel)
     fill_import_slots();
     for (const w32_import& i : THREAD_IMPORTS)
         w32_bind_kernel_import(i.name, i.fn);
-    if (w32_bind_files)
-        w32_bind_files();
-    if (w32_bind_memory)
-        w32_bind_memory();
+    w32_bind_files();
+    w32_bind_memory();
 }

@@ -17,10 +17,9 @@ void w32_bind_kernel_import(const char* name, rt_host_fn fn);
 
 // The file, console, memory, module, resource, string and clock imports of
 // the kernel table live beside their services; each binds its own rows with
-// w32_bind_kernel_import. The table calls them while it binds; until their
-// files exist the weak declarations read as absent.
-__attribute__((weak)) void w32_bind_files();
-__attribute__((weak)) void w32_bind_memory();
+// w32_bind_kernel_import. The table calls them while it binds.
+void w32_bind_files();
+void w32_bind_memory();
 
 // The table's function, registered as area win32_kernel.
 void rt_bind_win32_kernel();

@@ -3,12 +3,12 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/os/os.h"
+#include "host/os/os_file.h"
 #include "host/os/os_thread.h"
 #include "host/win32/kernel32/win32_handles.h"
 
 #include <atomic>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -333,7 +333,7 @@ uint64_t w32_close_handle(const uint32_t* w, int n)
     case W32_FILE: {
         auto* f = static_cast<w32_file*>(w32_handle_get(h, W32_FILE));
         if (f) {
-            close(f->fd);
+            os_close(f->fd);
             delete f;
         }
         break;

@@ -1,19 +1,24 @@
 #include "host/win32/user32/win32_keys.h"
 
 #include "host/runtime/bind.h"
-#include "host/dx/dx_sdl.h"
 #include "host/os/os.h"
 #include "host/runtime/settings.h"
-#include "host/win32/user32/win32_window.h"
-
-#include <SDL.h>
+#include "host/win32/user32/win32_message.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
-uint32_t (*win32_keys_clock)() = SDL_GetTicks;
+namespace {
+
+uint32_t clock_ms()
+{
+    return uint32_t(os_clock_ms());
+}
+
+} // namespace
+
+uint32_t (*win32_keys_clock)() = clock_ms;
 
 namespace {
 
@@ -36,6 +41,7 @@ struct script {
 };
 
 script k;
+int (*screenshot)(const char* path);
 
 const struct {
     const char* alias;
@@ -63,7 +69,7 @@ void parse_entry(char* entry)
         *hold++ = 0;
         p.hold = number(hold);
     }
-    if (strncasecmp(rest, "click/", 6) == 0) {
+    if (os_strncasecmp(rest, "click/", 6) == 0) {
         const char* x = rest + 6;
         const char* y = strchr(x, '/');
         p.mouse = 1;
@@ -74,10 +80,10 @@ void parse_entry(char* entry)
     }
     const char* name = rest;
     for (const auto& a : ALIASES)
-        if (strcasecmp(rest, a.alias) == 0)
+        if (os_strcasecmp(rest, a.alias) == 0)
             name = a.name;
-    SDL_Scancode sc = SDL_GetScancodeFromName(name);
-    if (sc == SDL_SCANCODE_UNKNOWN) {
+    int sc = w32_sdl_scancode(name);
+    if (sc == 0) {
         fprintf(stderr, "kx5 host: KX5_KEYS: unknown key %s\n", rest);
         return;
     }
@@ -111,54 +117,17 @@ void read_script()
     }
 }
 
-uint32_t window_id()
-{
-    SDL_Window* w = win32_sdl_window();
-    return w ? SDL_GetWindowID(w) : 0;
-}
-
 void key_event(int32_t scancode, bool down)
 {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.timestamp = SDL_GetTicks();
-    e.key.windowID = window_id();
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = SDL_Scancode(scancode);
-    e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
-    SDL_PushEvent(&e);
+    w32_sdl_push_key(scancode, down);
     k.scripted[scancode] = down ? 1 : 0;
     if (settings_bool("debug.keys_log", 0))
-        fprintf(stderr, "kx5 host: key %s %s\n", SDL_GetScancodeName(SDL_Scancode(scancode)), down ? "down" : "up");
+        fprintf(stderr, "kx5 host: key %s %s\n", w32_sdl_scancode_name(scancode), down ? "down" : "up");
 }
 
-// Pushed in window coordinates: SDL's renderer turns them back into the
-// picture's, as it does for real mouse events.
 void click_event(int32_t x, int32_t y, bool down)
 {
-    SDL_Window* w = win32_sdl_window();
-    SDL_Renderer* r = w ? SDL_GetRenderer(w) : nullptr;
-    int wx = x, wy = y;
-    if (r)
-        SDL_RenderLogicalToWindow(r, float(x) + 0.5f, float(y) + 0.5f, &wx, &wy);
-    uint32_t id = window_id();
-    SDL_Event m{};
-    m.type = SDL_MOUSEMOTION;
-    m.motion.timestamp = SDL_GetTicks();
-    m.motion.windowID = id;
-    m.motion.x = wx;
-    m.motion.y = wy;
-    SDL_PushEvent(&m);
-    SDL_Event b{};
-    b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    b.button.timestamp = SDL_GetTicks();
-    b.button.windowID = id;
-    b.button.button = SDL_BUTTON_LEFT;
-    b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    b.button.clicks = 1;
-    b.button.x = wx;
-    b.button.y = wy;
-    SDL_PushEvent(&b);
+    w32_sdl_push_click(x, y, down);
     if (settings_bool("debug.keys_log", 0))
         fprintf(stderr, "kx5 host: click %d,%d %s\n", x, y, down ? "down" : "up");
 }
@@ -194,7 +163,7 @@ void shot(int32_t f)
     k.last_shot = f;
     char path[600];
     snprintf(path, sizeof path, "%s/%05d.bmp", k.shot_dir, f - f % k.shot_every);
-    if (dx_sdl_screenshot(path) != 0)
+    if (!screenshot || screenshot(path) != 0)
         fprintf(stderr, "kx5 host: screenshot %s failed\n", path);
 }
 
@@ -251,6 +220,11 @@ void win32_keys_tick()
 }
 
 const uint8_t* win32_keys_scripted() { return k.scripted; }
+
+void win32_keys_set_screenshot(int (*fn)(const char* path))
+{
+    screenshot = fn;
+}
 
 void win32_keys_virtual(int scancode, int down)
 {

@@ -32,5 +32,9 @@ const uint8_t* win32_keys_scripted();
 // already shows it so.
 void win32_keys_virtual(int scancode, int down);
 
-// The millisecond clock of the script; SDL's ticks unless a test sets it.
+// The millisecond clock of the script; the monotonic clock unless a test sets it.
 extern uint32_t (*win32_keys_clock)();
+
+// Writes what is on screen into a BMP file, 0 on success; the presenter sets
+// it before main. Without it every periodic screenshot fails.
+void win32_keys_set_screenshot(int (*fn)(const char* path));

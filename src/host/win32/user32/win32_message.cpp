@@ -2,26 +2,22 @@
 
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 #include "host/os/os_thread.h"
 #include "host/runtime/settings.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_kernel.h"
+#include "host/win32/user32/win32_dialog.h"
+#include "host/win32/user32/win32_keys.h"
 #include "host/win32/user32/win32_user.h"
+#include "host/win32/user32/win32_user_rest.h"
 #include "host/win32/kernel32/win32_memory.h"
 #include "host/win32/user32/win32_window.h"
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
-
-// Services of the key script, the dialog overlay and the movie device; each
-// is skipped while its subsystem is not built.
-__attribute__((weak)) void win32_keys_tick();
-__attribute__((weak)) const uint8_t* win32_keys_scripted();
-__attribute__((weak)) void w32dlg_tick();
-__attribute__((weak)) void w32dlg_invalidate(uint32_t hwnd);
-__attribute__((weak)) uint32_t w32dlg_mouse_target(uint32_t hwnd, int32_t* x, int32_t* y);
-__attribute__((weak)) void mci_avi_idle();
 
 int32_t w32_mouse_x, w32_mouse_y;
 
@@ -44,6 +40,7 @@ uint32_t last_pos;
 uint32_t key_target[256];
 uint8_t merged[KEYS];
 int32_t lx = -1, ly = -1;
+void (*movie_idle)();
 
 uint32_t arg(const uint32_t* w, int n, int i) { return rt_arg(w, n, i); }
 uint32_t pack(int32_t lo, int32_t hi) { return (uint32_t(lo) & 0xFFFF) | uint32_t(hi) << 16; }
@@ -262,10 +259,9 @@ const uint8_t* host_keyboard_state(int* count)
     memset(merged, 0, sizeof merged);
     if (sdl && len > 0)
         memcpy(merged, sdl, size_t(len));
-    if (win32_keys_scripted)
-        if (const uint8_t* s = win32_keys_scripted())
-            for (int i = 0; i < KEYS; i++)
-                merged[i] |= s[i];
+    if (const uint8_t* s = win32_keys_scripted())
+        for (int i = 0; i < KEYS; i++)
+            merged[i] |= s[i];
     if (count)
         *count = KEYS;
     return merged;
@@ -342,8 +338,7 @@ uint64_t w32_peek_message(const uint32_t* w, int n)
     int32_t me = int32_t(w32_thread_id());
     if (me == MAIN_THREAD) {
         w32_yield();
-        if (win32_keys_tick)
-            win32_keys_tick();
+        win32_keys_tick();
         if (w32_video_state() == 1)
             w32_pump();
         if (w32dlg_tick)
@@ -386,13 +381,13 @@ uint64_t w32_wait_message(const uint32_t*, int)
         return 1;
     }
     // The main thread keeps the guest lock: a movie plays on while it waits.
-    if (mci_avi_idle)
-        mci_avi_idle();
+    if (movie_idle)
+        movie_idle();
     for (int i = 0; i < WAIT_STEPS; i++) {
         if (nq > 0 || SDL_WaitEventTimeout(nullptr, WAIT_STEP_MS))
             break;
-        if (mci_avi_idle)
-            mci_avi_idle();
+        if (movie_idle)
+            movie_idle();
     }
     w32_pump();
     return 1;
@@ -525,3 +520,143 @@ void w32_bind_messages()
     for (const w32_import& i : imports)
         w32_bind_user_import(i.name, i.fn);
 }
+
+void w32_set_movie_idle(void (*fn)())
+{
+    movie_idle = fn;
+}
+
+int w32_sdl_video_init()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0)
+        return 1;
+    fprintf(stderr, "kx5: SDL video: %s (running without a window)\n", SDL_GetError());
+    return 0;
+}
+
+SDL_Window* w32_sdl_create(const char* title, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    int px = x > 0 ? x : int(SDL_WINDOWPOS_CENTERED);
+    int py = y > 0 ? y : int(SDL_WINDOWPOS_CENTERED);
+    SDL_Window* w = SDL_CreateWindow(title, px, py, width, height, SDL_WINDOW_HIDDEN);
+    if (!w)
+        fprintf(stderr, "kx5: SDL_CreateWindow: %s\n", SDL_GetError());
+    return w;
+}
+
+void w32_sdl_destroy(SDL_Window* w) { SDL_DestroyWindow(w); }
+
+void w32_sdl_show(SDL_Window* w, int show)
+{
+    if (show)
+        SDL_ShowWindow(w);
+    else
+        SDL_HideWindow(w);
+}
+
+void w32_sdl_resize(SDL_Window* w, int32_t width, int32_t height) { SDL_SetWindowSize(w, width, height); }
+void w32_sdl_move(SDL_Window* w, int32_t x, int32_t y) { SDL_SetWindowPosition(w, x, y); }
+void w32_sdl_raise(SDL_Window* w) { SDL_RaiseWindow(w); }
+uint32_t w32_sdl_id(SDL_Window* w) { return SDL_GetWindowID(w); }
+int w32_sdl_minimized(SDL_Window* w) { return (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0; }
+
+void w32_sdl_warp_mouse(SDL_Window* w, int32_t x, int32_t y)
+{
+    if (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS)
+        SDL_WarpMouseInWindow(w, x, y);
+}
+
+void w32_sdl_show_cursor(int show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+int w32_sdl_display_size(int32_t* width, int32_t* height)
+{
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(0, &r) != 0)
+        return -1;
+    *width = r.w;
+    *height = r.h;
+    return 0;
+}
+
+int w32_sdl_scancode(const char* name) { return SDL_GetScancodeFromName(name); }
+const char* w32_sdl_scancode_name(int scancode) { return SDL_GetScancodeName(SDL_Scancode(scancode)); }
+
+void w32_sdl_push_key(int scancode, int down)
+{
+    SDL_Window* w = win32_sdl_window();
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.timestamp = SDL_GetTicks();
+    e.key.windowID = w ? SDL_GetWindowID(w) : 0;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_Scancode(scancode);
+    e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+    SDL_PushEvent(&e);
+}
+
+// Pushed in window coordinates: SDL's renderer turns them back into the
+// picture's, as it does for real mouse events.
+void w32_sdl_push_click(int32_t x, int32_t y, int down)
+{
+    SDL_Window* w = win32_sdl_window();
+    SDL_Renderer* r = w ? SDL_GetRenderer(w) : nullptr;
+    int wx = x, wy = y;
+    if (r)
+        SDL_RenderLogicalToWindow(r, float(x) + 0.5f, float(y) + 0.5f, &wx, &wy);
+    uint32_t id = w ? SDL_GetWindowID(w) : 0;
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.timestamp = SDL_GetTicks();
+    m.motion.windowID = id;
+    m.motion.x = wx;
+    m.motion.y = wy;
+    SDL_PushEvent(&m);
+    SDL_Event b{};
+    b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    b.button.timestamp = SDL_GetTicks();
+    b.button.windowID = id;
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    b.button.clicks = 1;
+    b.button.x = wx;
+    b.button.y = wy;
+    SDL_PushEvent(&b);
+}
+
+int w32_sdl_message_box(const char* title, const char* text, uint32_t icon, const w32_msgbox_button* buttons,
+                        int count, int* chosen)
+{
+    SDL_MessageBoxButtonData data[3] = {};
+    count = count < 3 ? count : 3;
+    for (int i = 0; i < count; i++) {
+        data[i].buttonid = buttons[i].id;
+        data[i].text = buttons[i].text;
+        data[i].flags = (buttons[i].on_return ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0) |
+                        (buttons[i].on_escape ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
+    }
+    SDL_MessageBoxData box{};
+    box.flags = (icon == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
+                 : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
+                                              : SDL_MESSAGEBOX_INFORMATION) |
+                SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = win32_sdl_window();
+    box.title = title;
+    box.message = text;
+    box.numbuttons = count;
+    box.buttons = data;
+    return SDL_ShowMessageBox(&box, chosen);
+}
+
+namespace {
+
+void warning_box(const char* title, const char* text)
+{
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
+}
+
+// Start-up's explanation of missing game files shows its box through the pump.
+struct message_hooks {
+    message_hooks() { rt_set_message_box(warning_box); }
+} message_hooks_instance;
+
+} // namespace

@@ -83,3 +83,40 @@ uint64_t w32_get_async_key_state(const uint32_t* w, int n);
 
 // Binds the message imports; called by the USER32 table.
 void w32_bind_messages();
+
+// The movie device's idle step, run while the main thread waits for messages
+// so a movie plays on; the movie device sets it.
+void w32_set_movie_idle(void (*fn)());
+
+// The pump owns the emulated USER32's SDL calls: the SDL windows of top-level
+// windows, the display, the cursor, the key script's events and message boxes.
+struct SDL_Window;
+struct w32_msgbox_button;
+// Starts SDL's video and events: 1, or 0 (said on stderr) without video.
+int w32_sdl_video_init();
+// A hidden window; x or y below 1 centres it on that axis. Null on failure
+// (said on stderr).
+SDL_Window* w32_sdl_create(const char* title, int32_t x, int32_t y, int32_t width, int32_t height);
+void w32_sdl_destroy(SDL_Window* w);
+void w32_sdl_show(SDL_Window* w, int show);
+void w32_sdl_resize(SDL_Window* w, int32_t width, int32_t height);
+void w32_sdl_move(SDL_Window* w, int32_t x, int32_t y);
+void w32_sdl_raise(SDL_Window* w);
+uint32_t w32_sdl_id(SDL_Window* w);
+int w32_sdl_minimized(SDL_Window* w);
+// Moves the mouse to a point of the window while the window has the input focus.
+void w32_sdl_warp_mouse(SDL_Window* w, int32_t x, int32_t y);
+void w32_sdl_show_cursor(int show);
+// The first display's size: 0, or -1 when it is not known.
+int w32_sdl_display_size(int32_t* width, int32_t* height);
+// The SDL scancode of a key name, 0 for none; and the name of a scancode.
+int w32_sdl_scancode(const char* name);
+const char* w32_sdl_scancode_name(int scancode);
+// Pushes a key, or a left click at a point of the game picture, into SDL's
+// event queue as the main window's input.
+void w32_sdl_push_key(int scancode, int down);
+void w32_sdl_push_click(int32_t x, int32_t y, int down);
+// Shows a message box over the main window with up to 3 buttons and the icon
+// bits of MessageBoxA's type; SDL's answer (0 when shown) and the chosen id.
+int w32_sdl_message_box(const char* title, const char* text, uint32_t icon, const w32_msgbox_button* buttons,
+                        int count, int* chosen);

@@ -7,26 +7,15 @@
 #include "host/win32/gdi32/win32_gdi.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_memory.h"
+#include "host/win32/user32/win32_dialog.h"
+#include "host/win32/user32/win32_message.h"
 #include "host/win32/user32/win32_user.h"
 #include "host/win32/user32/win32_window.h"
-
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-// The dialog overlay and dialog manager serve these; until they are built the
-// calls say so once and answer 0.
-__attribute__((weak)) uint64_t w32dlg_GetDC(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_ReleaseDC(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_BeginPaint(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_EndPaint(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_DialogBoxParamA(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_CreateDialogParamA(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_EndDialog(const uint32_t* w, int n);
-__attribute__((weak)) uint64_t w32dlg_IsDialogMessageA(const uint32_t* w, int n);
 
 namespace {
 
@@ -42,6 +31,7 @@ std::string guest_text(uint32_t address)
     return buf;
 }
 
+// Until the dialog emulation is built these calls say so once and answer 0.
 uint64_t forward(rt_host_fn fn, const char* name, const uint32_t* w, int n)
 {
     if (fn)
@@ -98,28 +88,10 @@ uint64_t w32_message_box(const uint32_t* w, int n)
     if (getenv("KX5_KEYS") || w32_video_state() != 1)
         return uint32_t(fallback);
 
-    SDL_MessageBoxButtonData data[3] = {};
-    for (int i = 0; i < count; i++) {
-        data[i].buttonid = buttons[i].id;
-        data[i].text = buttons[i].text;
-        data[i].flags = (buttons[i].on_return ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0) |
-                        (buttons[i].on_escape ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
-    }
-    uint32_t icon = type & 0xf0;
-    SDL_MessageBoxData box{};
-    box.flags = (icon == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
-                 : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
-                                              : SDL_MESSAGEBOX_INFORMATION) |
-                SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    box.window = win32_sdl_window();
-    box.title = caption.c_str();
-    box.message = text.c_str();
-    box.numbuttons = count;
-    box.buttons = data;
     int chosen = -1;
     // Game threads run while the player reads the box.
     w32_block_begin();
-    int shown = SDL_ShowMessageBox(&box, &chosen);
+    int shown = w32_sdl_message_box(caption.c_str(), text.c_str(), type & 0xf0, buttons, count, &chosen);
     w32_block_end();
     if (shown != 0)
         return uint32_t(fallback);

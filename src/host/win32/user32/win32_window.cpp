@@ -3,19 +3,15 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
+#include "host/os/os.h"
 #include "host/win32/kernel32/win32_kernel.h"
+#include "host/win32/user32/win32_dialog.h"
 #include "host/win32/user32/win32_user.h"
 #include "host/win32/user32/win32_message.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
-
-// The dialog code's built-in control classes; absent until the dialogs exist.
-__attribute__((weak)) uint32_t w32dlg_class_proc(const char* name);
 
 namespace {
 
@@ -60,7 +56,7 @@ w32_class* find_class(uint32_t arg_class)
         char name[64];
         g_strget(arg_class, name, sizeof name);
         for (int i = 0; i < nclasses; i++)
-            if (strcasecmp(classes[i].name, name) == 0)
+            if (os_strcasecmp(classes[i].name, name) == 0)
                 return &classes[i];
         return nullptr;
     }
@@ -72,12 +68,8 @@ w32_class* find_class(uint32_t arg_class)
 
 void sdl_show(w32_window* win, bool show)
 {
-    if (!win->sdl)
-        return;
-    if (show)
-        SDL_ShowWindow(win->sdl);
-    else
-        SDL_HideWindow(win->sdl);
+    if (win->sdl)
+        w32_sdl_show(win->sdl, show);
 }
 
 // Children go first, in slot order; the depth bound stops a parent cycle
@@ -93,7 +85,7 @@ void destroy(uint32_t hwnd, int depth = 0)
     if (!win)
         return; // a procedure destroyed it meanwhile
     if (win->sdl)
-        SDL_DestroyWindow(win->sdl);
+        w32_sdl_destroy(win->sdl);
     memset(win, 0, sizeof *win);
     if (focus == hwnd)
         focus = 0;
@@ -124,7 +116,7 @@ int find_prop(const w32_window* win, uint32_t key, char* name)
         g_strget(key, name, 64);
     for (int i = 0; i < win->nprops; i++) {
         const w32_prop& p = win->props[i];
-        if (key < 0x10000 ? p.atom == key : p.atom == 0 && strcasecmp(p.name, name) == 0)
+        if (key < 0x10000 ? p.atom == key : p.atom == 0 && os_strcasecmp(p.name, name) == 0)
             return i;
     }
     return -1;
@@ -144,10 +136,10 @@ void display_size(int32_t* w, int32_t* h)
 {
     *w = 640;
     *h = 480;
-    SDL_Rect r;
-    if (w32_video_start() && SDL_GetDisplayBounds(0, &r) == 0) {
-        *w = r.w;
-        *h = r.h;
+    int32_t dw, dh;
+    if (w32_video_start() && w32_sdl_display_size(&dw, &dh) == 0) {
+        *w = dw;
+        *h = dh;
     }
 }
 
@@ -172,7 +164,7 @@ w32_window* w32_window_get(uint32_t hwnd)
 w32_window* w32_window_by_sdl_id(uint32_t window_id)
 {
     for (int i = 1; i < W32_WINDOWS; i++)
-        if (wins[i].in_use && wins[i].sdl && SDL_GetWindowID(wins[i].sdl) == window_id)
+        if (wins[i].in_use && wins[i].sdl && w32_sdl_id(wins[i].sdl) == window_id)
             return &wins[i];
     return nullptr;
 }
@@ -187,14 +179,8 @@ void w32_focus_take(uint32_t hwnd)
 
 int w32_video_start()
 {
-    if (sdl_ok < 0) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
-            sdl_ok = 1;
-        } else {
-            sdl_ok = 0;
-            fprintf(stderr, "kx5: SDL video: %s (running without a window)\n", SDL_GetError());
-        }
-    }
+    if (sdl_ok < 0)
+        sdl_ok = w32_sdl_video_init();
     return sdl_ok == 1;
 }
 
@@ -233,7 +219,7 @@ uint64_t w32_register_window_message(const uint32_t* w, int n)
     char name[64];
     g_strget(arg(w, n, 0), name, sizeof name);
     for (int i = 0; i < nwmsgs; i++)
-        if (strcasecmp(wmsgs[i].name, name) == 0)
+        if (os_strcasecmp(wmsgs[i].name, name) == 0)
             return wmsgs[i].id;
     if (nwmsgs >= W32_WMSGS)
         return 0;
@@ -287,13 +273,8 @@ uint64_t w32_create_window_ex(const uint32_t* w, int n)
     if (!(style & WS_CHILD) && !parent && w32_video_start()) {
         char title[256];
         g_strget(arg(w, n, 2), title, sizeof title);
-        int px = win->x > 0 ? win->x : int(SDL_WINDOWPOS_CENTERED);
-        int py = win->y > 0 ? win->y : int(SDL_WINDOWPOS_CENTERED);
         bool sized = win->width > 0 && win->height > 0;
-        win->sdl = SDL_CreateWindow(title, px, py, sized ? win->width : 640, sized ? win->height : 480,
-                                    SDL_WINDOW_HIDDEN);
-        if (!win->sdl)
-            fprintf(stderr, "kx5: SDL_CreateWindow: %s\n", SDL_GetError());
+        win->sdl = w32_sdl_create(title, win->x, win->y, sized ? win->width : 640, sized ? win->height : 480);
         if (!main_hwnd)
             main_hwnd = hwnd;
     }
@@ -321,7 +302,7 @@ uint64_t w32_create_window_ex(const uint32_t* w, int n)
     if (created == 0xFFFFFFFF) {
         // A refused creation is not a destruction: no WM_DESTROY.
         if (win->sdl)
-            SDL_DestroyWindow(win->sdl);
+            w32_sdl_destroy(win->sdl);
         if (main_hwnd == hwnd)
             main_hwnd = 0;
         memset(win, 0, sizeof *win);
@@ -395,7 +376,7 @@ uint64_t w32_update_window(const uint32_t* w, int n) { return w32_window_get(arg
 uint64_t w32_is_iconic(const uint32_t* w, int n)
 {
     w32_window* win = w32_window_get(arg(w, n, 0));
-    return win && win->sdl && (SDL_GetWindowFlags(win->sdl) & SDL_WINDOW_MINIMIZED) ? 1 : 0;
+    return win && win->sdl && w32_sdl_minimized(win->sdl) ? 1 : 0;
 }
 
 uint64_t w32_enable_window(const uint32_t* w, int n)
@@ -423,8 +404,8 @@ uint64_t w32_move_window(const uint32_t* w, int n)
     win->height = iarg(w, n, 4);
     if (win->sdl) {
         if (win->width > 0 && win->height > 0)
-            SDL_SetWindowSize(win->sdl, win->width, win->height);
-        SDL_SetWindowPosition(win->sdl, win->x, win->y);
+            w32_sdl_resize(win->sdl, win->width, win->height);
+        w32_sdl_move(win->sdl, win->x, win->y);
     }
     int32_t x = win->x, y = win->y;
     w32_send(hwnd, WM_SIZE, 0, pack(win->width, win->height));
@@ -447,10 +428,10 @@ uint64_t w32_set_window_pos(const uint32_t* w, int n)
         win->width = iarg(w, n, 4);
         win->height = iarg(w, n, 5);
         if (win->sdl && win->width > 0 && win->height > 0)
-            SDL_SetWindowSize(win->sdl, win->width, win->height);
+            w32_sdl_resize(win->sdl, win->width, win->height);
     }
     if (move && win->sdl)
-        SDL_SetWindowPosition(win->sdl, win->x, win->y);
+        w32_sdl_move(win->sdl, win->x, win->y);
     if (size)
         w32_send(hwnd, WM_SIZE, 0, pack(win->width, win->height));
     if (move && (win = w32_window_get(hwnd)))
@@ -607,7 +588,7 @@ uint64_t w32_set_foreground_window(const uint32_t* w, int n)
     if (!win)
         return 0;
     if (win->sdl)
-        SDL_RaiseWindow(win->sdl);
+        w32_sdl_raise(win->sdl);
     return 1;
 }
 
@@ -728,8 +709,8 @@ uint64_t w32_set_cursor_pos(const uint32_t* w, int n)
     w32_mouse_x = iarg(w, n, 0);
     w32_mouse_y = iarg(w, n, 1);
     w32_window* main = w32_window_get(main_hwnd);
-    if (main && main->sdl && (SDL_GetWindowFlags(main->sdl) & SDL_WINDOW_INPUT_FOCUS))
-        SDL_WarpMouseInWindow(main->sdl, w32_mouse_x - main->x, w32_mouse_y - main->y);
+    if (main && main->sdl)
+        w32_sdl_warp_mouse(main->sdl, w32_mouse_x - main->x, w32_mouse_y - main->y);
     return 1;
 }
 
@@ -737,7 +718,7 @@ uint64_t w32_show_cursor(const uint32_t* w, int n)
 {
     cursor_count += arg(w, n, 0) ? 1 : -1;
     if (sdl_ok == 1)
-        SDL_ShowCursor(cursor_count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+        w32_sdl_show_cursor(cursor_count >= 0);
     return uint32_t(cursor_count);
 }
 

@@ -1,20 +1,18 @@
 #include "host/win32/winmm/win32_mm.h"
 
 #include "host/runtime/bind.h"
-#include "host/media/cd_audio.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
-#include "host/media/snd_mixer.h"
 #include "host/win32/kernel32/win32_memory.h"
 
-#include <SDL.h>
-
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr int MAX_JOYS = 16;
+constexpr int MM_LINES = 3; // speakers, wave, CD
 
 // JOYINFOEX
 constexpr uint32_t JI_XPOS = 8;
@@ -96,14 +94,16 @@ struct mline {
     const char* name;
 };
 
-const mline mlines[MIXER_LINES] = {
+const mline mlines[MM_LINES] = {
     {0xFFFF0000, 4, 1, 1, 2, "Volume", "Volume Control"},
     {0x00000000, 0x1008, 0x80000001, 1, 0, "Wave", "Wave"},
     {0x00010000, 0x1005, 0x80000001, 5, 0, "CD", "CD Audio"},
 };
 
-SDL_Joystick* joys[MAX_JOYS];
-int joy_ok = -1;
+const w32_mm_mixer* mixer;
+uint32_t (*cd_volume)();
+void (*cd_set_volume)(uint32_t volume);
+int (*joy_read)(uint32_t index, w32_mm_joystick* out);
 
 uint32_t told[4];
 int ntold;
@@ -117,42 +117,32 @@ struct record {
     void str(uint32_t at, const char* s, size_t room) { snprintf(reinterpret_cast<char*>(bytes + at), room, "%s", s); }
 };
 
-SDL_Joystick* joy(uint32_t index)
+// The joystick at a device index, or false when none is plugged in there.
+bool joy(uint32_t index, w32_mm_joystick* j)
 {
-    if (joy_ok < 0) {
-        joy_ok = settings_bool("input.controller", 1) &&
-                 (SDL_WasInit(SDL_INIT_JOYSTICK) || SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0);
-    }
-    if (!joy_ok || index >= uint32_t(MAX_JOYS))
-        return nullptr;
-    SDL_JoystickUpdate();
-    if (!joys[index] && int(index) < SDL_NumJoysticks())
-        joys[index] = SDL_JoystickOpen(int(index));
-    if (joys[index] && !SDL_JoystickGetAttached(joys[index])) {
-        SDL_JoystickClose(joys[index]);
-        joys[index] = nullptr;
-    }
-    return joys[index];
+    *j = {};
+    return joy_read && joy_read(index, j) == 0;
 }
 
-uint32_t pov_of(Uint8 hat)
+uint32_t pov_of(uint8_t hat)
 {
+    constexpr uint8_t UP = 1, RIGHT = 2, DOWN = 4, LEFT = 8;
     switch (hat) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 4500;
-    case SDL_HAT_RIGHT: return 9000;
-    case SDL_HAT_RIGHTDOWN: return 13500;
-    case SDL_HAT_DOWN: return 18000;
-    case SDL_HAT_LEFTDOWN: return 22500;
-    case SDL_HAT_LEFT: return 27000;
-    case SDL_HAT_LEFTUP: return 31500;
+    case UP: return 0;
+    case RIGHT | UP: return 4500;
+    case RIGHT: return 9000;
+    case RIGHT | DOWN: return 13500;
+    case DOWN: return 18000;
+    case LEFT | DOWN: return 22500;
+    case LEFT: return 27000;
+    case LEFT | UP: return 31500;
     default: return 65535;
     }
 }
 
 int line_by_id(uint32_t id)
 {
-    for (int i = 0; i < MIXER_LINES; i++)
+    for (int i = 0; i < MM_LINES; i++)
         if (mlines[i].id == id)
             return i;
     return -1;
@@ -230,16 +220,15 @@ uint64_t j_joyGetNumDevs(const uint32_t*, int)
 
 uint64_t j_joyGetDevCapsA(const uint32_t* w, int n)
 {
-    SDL_Joystick* j = joy(rt_arg(w, n, 0));
-    if (!j)
+    w32_mm_joystick j;
+    if (!joy(rt_arg(w, n, 0), &j))
         return JOYERR_UNPLUGGED;
     uint32_t caps = rt_arg(w, n, 1), size = rt_arg(w, n, 2);
-    int axes = SDL_JoystickNumAxes(j), buttons = SDL_JoystickNumButtons(j), hats = SDL_JoystickNumHats(j);
+    int axes = j.axes, buttons = j.buttons, hats = j.hats;
     record r{};
     r.w16(0, 1118);
     r.w16(2, 1);
-    const char* name = SDL_JoystickName(j);
-    r.str(JC_PNAME, name ? name : "Joystick", 32);
+    r.str(JC_PNAME, j.name ? j.name : "Joystick", 32);
     for (uint32_t i = 0; i < 3; i++) {
         r.w32(JC_XMIN + 8 * i + 4, 65535); // X, Y, Z maxima
         r.w32(JC_RMIN + 8 * i + 4, 65535); // R, U, V maxima
@@ -261,25 +250,17 @@ uint64_t j_joyGetDevCapsA(const uint32_t* w, int n)
 
 uint64_t j_joyGetPosEx(const uint32_t* w, int n)
 {
-    SDL_Joystick* j = joy(rt_arg(w, n, 0));
-    if (!j)
+    w32_mm_joystick j;
+    if (!joy(rt_arg(w, n, 0), &j))
         return JOYERR_UNPLUGGED;
     uint32_t info = rt_arg(w, n, 1);
     if (info == 0)
         return MMSYSERR_INVALPARAM;
-    int axes = SDL_JoystickNumAxes(j);
     for (int i = 0; i < 6; i++)
-        g_wr32(info + JI_XPOS + 4 * uint32_t(i), i < axes ? uint32_t(SDL_JoystickGetAxis(j, i) + 32768) : 32768);
-    uint32_t buttons = 0, pressed = 0;
-    int nb = SDL_JoystickNumButtons(j);
-    for (int i = 0; i < nb && i < 32; i++)
-        if (SDL_JoystickGetButton(j, i)) {
-            buttons |= 1u << i;
-            pressed++;
-        }
-    g_wr32(info + JI_BUTTONS, buttons);
-    g_wr32(info + JI_BUTTON_NUMBER, pressed);
-    g_wr32(info + JI_POV, SDL_JoystickNumHats(j) > 0 ? pov_of(SDL_JoystickGetHat(j, 0)) : 65535);
+        g_wr32(info + JI_XPOS + 4 * uint32_t(i), i < j.axes ? uint32_t(j.axis[i] + 32768) : 32768);
+    g_wr32(info + JI_BUTTONS, j.pressed);
+    g_wr32(info + JI_BUTTON_NUMBER, uint32_t(std::popcount(j.pressed)));
+    g_wr32(info + JI_POV, j.hats > 0 ? pov_of(j.hat) : 65535);
     return 0;
 }
 
@@ -321,7 +302,7 @@ uint64_t x_auxGetVolume(const uint32_t* w, int n)
         return MMSYSERR_BADDEVICEID;
     if (rt_arg(w, n, 1) == 0)
         return MMSYSERR_INVALPARAM;
-    g_wr32(rt_arg(w, n, 1), cd_audio_get_volume());
+    g_wr32(rt_arg(w, n, 1), cd_volume ? cd_volume() : 0xFFFFFFFF);
     return 0;
 }
 
@@ -329,7 +310,8 @@ uint64_t x_auxSetVolume(const uint32_t* w, int n)
 {
     if (rt_arg(w, n, 0) != 0)
         return MMSYSERR_BADDEVICEID;
-    cd_audio_set_volume(rt_arg(w, n, 1));
+    if (cd_set_volume)
+        cd_set_volume(rt_arg(w, n, 1));
     return 0;
 }
 
@@ -360,7 +342,7 @@ uint64_t mx_GetLineInfoA(const uint32_t* w, int n)
     case 1: line = dest == 0 && source <= 1 ? int(source) + 1 : -1; break;
     case 2: line = line_by_id(g_rd32(ml + ML_LINE_ID)); break;
     case 3:
-        for (int i = 0; i < MIXER_LINES; i++)
+        for (int i = 0; i < MM_LINES; i++)
             if (mlines[i].component == g_rd32(ml + ML_COMPONENT))
                 line = i;
         break;
@@ -444,7 +426,9 @@ uint64_t mx_GetControlDetailsA(const uint32_t* w, int n)
     cb = cb ? cb : 4;
     int line = int(id / 2);
     for (uint32_t c = 0; c < (channels >= 2 ? 2u : 1u); c++) {
-        uint32_t v = id % 2 ? uint32_t(mixer_muted(line)) : mixer_volume(line, int(c));
+        // Without a mixer every line is at full volume and not muted.
+        uint32_t v = id % 2 ? (mixer ? uint32_t(mixer->muted(line)) : 0)
+                            : (mixer ? mixer->volume(line, int(c)) : 0xFFFF);
         g_wr32(at + c * cb, v);
     }
     return 0;
@@ -460,11 +444,29 @@ uint64_t mx_SetControlDetails(const uint32_t* w, int n)
     cb = cb ? cb : 4;
     int line = int(id / 2);
     uint32_t first = g_rd32(at);
+    if (!mixer)
+        return 0;
     if (id % 2)
-        mixer_set_mute(line, first != 0);
+        mixer->set_mute(line, first != 0);
     else
-        mixer_set_volume(line, first, channels < 2 ? first : g_rd32(at + cb));
+        mixer->set_volume(line, first, channels < 2 ? first : g_rd32(at + cb));
     return 0;
+}
+
+void w32_mm_set_mixer(const w32_mm_mixer* m)
+{
+    mixer = m;
+}
+
+void w32_mm_set_cd_volume(uint32_t (*get)(), void (*set)(uint32_t volume))
+{
+    cd_volume = get;
+    cd_set_volume = set;
+}
+
+void w32_mm_set_joysticks(int (*read)(uint32_t index, w32_mm_joystick* out))
+{
+    joy_read = read;
 }
 
 RT_BIND_TABLE(win32_mm)
