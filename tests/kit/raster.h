@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -179,6 +180,9 @@ struct Raster : testing::Test {
     void SetUp() override
     {
         ASSERT_EQ(rt_mem_reserve(), 0);
+        // The sequence register starts again at 0 in fresh guest memory, so
+        // row spans an earlier test left would read as the current packet's.
+        memset(&G, 0, sizeof G);
         rt_binds_clear();
         rt_bind_render();
         rt_bind(CRT_RAND, game_rand, "crt_rand");
