@@ -110,6 +110,22 @@ inline bytes poly(uint16_t colour, int count, std::initializer_list<pt> points)
     return b;
 }
 
+// A 0xB0 polygon of points already in sub-pixel units, all of them counted.
+inline bytes spoly(uint16_t colour, const std::vector<gpu_point>& points)
+{
+    bytes b(8 + 8 * points.size());
+    put16(b, 4, colour);
+    b[6] = uint8_t(points.size());
+    b[7] = 0xB0;
+    int at = 8;
+    for (gpu_point p : points) {
+        put32(b, at, uint32_t(p.x));
+        put32(b, at + 4, uint32_t(p.y));
+        at += 8;
+    }
+    return b;
+}
+
 // Many flat packets of every kind and size, from a pixel to a third of the
 // screen, some partly off the surface and some counter-clockwise, from a
 // fixed generator: the picture they leave pins the kernels.
