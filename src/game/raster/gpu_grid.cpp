@@ -427,13 +427,15 @@ void gpu_frame_clear(gpu_context<Grid>& c)
     // fill or line reaches past the surface's edge into the next row.)
     const uint64_t col_mask = 0x0101010101010101ull * ((1u << (surf_w & 7)) - 1);
     const uint64_t row_mask = (uint64_t(1) << (8 * (surf_h & 7))) - 1;
-    // Only rows that reach into the grid are visited.
+    // Only rows that reach into the grid are visited, each up to its own end:
+    // a surface wider than the grid must not open the next row's tiles.
     int64_t i = first + ncols - 1 < 0 ? (-(first + ncols - 1) + W - 1) / W : 0;
     for (; i < nrows; i++) {
         int64_t start = first + i * W;
         if (start > Grid::TMAX)
             break;
-        const int64_t from = std::max<int64_t>(0, -start), to = std::min<int64_t>(ncols, Grid::TMAX + 1 - start);
+        const int64_t row = start >= 0 ? start / W : -((W - 1 - start) / W);
+        const int64_t from = std::max<int64_t>(0, -start), to = std::min<int64_t>(ncols, (row + 1) * W - start);
         const uint64_t open = i == nrows - 1 ? row_mask : ~uint64_t(0);
         for (int64_t col = from; col < to; col++) {
             c.tiles3d[start + col].overlay = 0;
