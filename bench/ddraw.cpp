@@ -1,4 +1,5 @@
-// DirectDraw frame costs: Flip with its present, and 640 x 480 surface blits.
+// DirectDraw frame costs: Flip with its present, and 640 x 480 surface blits,
+// the keyed one beside the plain one.
 #include "host/runtime/bind.h"
 #include "host/dx/dx_blit.h"
 #include "host/dx/dx_ddraw.h"
@@ -7,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <initializer_list>
 #include <vector>
 
@@ -88,17 +90,30 @@ void BM_Blt640x480(benchmark::State& state)
 }
 BENCHMARK(BM_Blt640x480);
 
-// The same picture through the per-pixel path, for comparison.
+// The same picture with a colour key, beside the plain Blt timed in the same
+// run: the counter "x_plain" is the keyed Blt's time over the plain one's.
 void BM_Blt640x480Keyed(benchmark::State& state)
 {
+    using clock = std::chrono::steady_clock;
     ddraw_bench& d = bench();
     uint32_t key = d.take(8);
     g_wr32(key, 0);
     g_wr32(key + 4, 0);
     d.call(d.a, 0x74, {8, key});
-    for (auto _ : state)
+    constexpr int rounds = 1000;
+    const auto p0 = clock::now();
+    for (int i = 0; i < rounds; i++)
+        benchmark::DoNotOptimize(d.call(d.b, 0x14, {0, d.a, 0, 0, 0}));
+    const double plain = std::chrono::duration<double, std::nano>(clock::now() - p0).count() / rounds;
+    double keyed = 0;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
         benchmark::DoNotOptimize(d.call(d.b, 0x14, {0, d.a, 0, DDBLT_KEYSRC, 0}));
+        keyed += std::chrono::duration<double, std::nano>(clock::now() - t0).count();
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * 640 * 480 * 2);
+    state.counters["plain_us"] = plain / 1000;
+    state.counters["x_plain"] = keyed / double(state.iterations()) / plain;
 }
 BENCHMARK(BM_Blt640x480Keyed);
 

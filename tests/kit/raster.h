@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -109,6 +110,22 @@ inline bytes poly(uint16_t colour, int count, std::initializer_list<pt> points)
     return b;
 }
 
+// A 0xB0 polygon of points already in sub-pixel units, all of them counted.
+inline bytes spoly(uint16_t colour, const std::vector<gpu_point>& points)
+{
+    bytes b(8 + 8 * points.size());
+    put16(b, 4, colour);
+    b[6] = uint8_t(points.size());
+    b[7] = 0xB0;
+    int at = 8;
+    for (gpu_point p : points) {
+        put32(b, at, uint32_t(p.x));
+        put32(b, at + 4, uint32_t(p.y));
+        at += 8;
+    }
+    return b;
+}
+
 // Many flat packets of every kind and size, from a pixel to a third of the
 // screen, some partly off the surface and some counter-clockwise, from a
 // fixed generator: the picture they leave pins the kernels.
@@ -179,6 +196,9 @@ struct Raster : testing::Test {
     void SetUp() override
     {
         ASSERT_EQ(rt_mem_reserve(), 0);
+        // The sequence register starts again at 0 in fresh guest memory, so
+        // row spans an earlier test left would read as the current packet's.
+        memset(&G, 0, sizeof G);
         rt_binds_clear();
         rt_bind_render();
         rt_bind(CRT_RAND, game_rand, "crt_rand");

@@ -223,6 +223,89 @@ int64_t walk_inside(gpu_context<Grid>& c, const gpu_edge& e, uint32_t key, uint3
     return row;
 }
 
+// After k major and m minor steps a walk's error is e0 + k s - m 2^24, and a
+// minor step is taken whenever it exceeds 2^24 (exact while 0 <= s < 2^31 - 2^24).
+struct stair {
+    static constexpr int64_t ONE = 0x1000000;
+    static constexpr int64_t NEVER = INT64_MAX;
+    int64_t e0, s;
+
+    // The minor steps taken by the end of major step k (none before the first).
+    int64_t minor_at(int64_t k) const
+    {
+        const int64_t v = k < 0 ? 0 : e0 + k * s;
+        return v <= ONE ? 0 : (v - 1) >> 24;
+    }
+    // The major step at which the walk takes its m-th minor step.
+    int64_t major_of(int64_t m) const
+    {
+        const int64_t need = m * ONE - e0;
+        if (m <= 0 || need < 0)
+            return 0;
+        return s == 0 ? NEVER : need / s + 1;
+    }
+    int32_t err(int64_t k, int64_t m) const { return int32_t(e0 + k * s - m * ONE); }
+};
+
+// The step-by-step walk of an edge that leaves the grid, computed for its rows
+// and tiles inside the grid only, so that a far-off edge costs no more.
+template <class Grid>
+void walk_stair(gpu_context<Grid>& c, const gpu_edge& e, bool shallow, uint32_t key)
+{
+    constexpr int64_t W = Grid::W;
+    gpu_regs& r = c.regs;
+    const stair st{e.error, e.slope_tile};
+    const int64_t y0 = e.y0, x0 = e.x0, rows = int64_t(e.y1) - y0;
+    const int64_t ncols = std::abs(int64_t(e.x1) - x0) + 1;
+    // A major step moves the column on a shallow edge and the row on a steep
+    // one; the minor step the other.
+    const int64_t dir = shallow ? e.major_step : e.minor_step;
+    const int64_t along = dir * (int64_t(e.x1) - x0);
+    const int64_t kt = shallow ? along : rows, mt = shallow ? rows : along;
+    // The last tile visited: the end tile if the staircase meets it, else the
+    // one before the first step past the end row or past ncols columns.
+    int64_t kE, mE;
+    if (kt >= 0 && mt >= 0 && st.minor_at(kt - 1) <= mt && mt <= st.minor_at(kt)) {
+        kE = kt;
+        mE = mt;
+    } else {
+        const int64_t k_cap = shallow ? ncols + 1 : rows + 1, m_cap = shallow ? rows + 1 : ncols + 1;
+        const int64_t k_at = st.major_of(m_cap);
+        if (k_at != stair::NEVER && k_at + m_cap < k_cap + st.minor_at(k_cap - 1)) {
+            kE = k_at;
+            mE = m_cap - 1;
+        } else {
+            kE = k_cap - 1;
+            mE = st.minor_at(k_cap - 1);
+        }
+    }
+    const int64_t row_end = y0 + (shallow ? mE : kE);
+    const int64_t col_lo = dir > 0 ? -x0 : x0 - (W - 1), col_hi = dir > 0 ? W - 1 - x0 : x0;
+    const int64_t flags = r.vp_flags_off;
+    const uint32_t seq = r.prim_seq;
+    const bool upward = e.upward;
+    int32_t touched = r.touched, nmarked = c.marked_count;
+    for (int64_t row = std::max<int64_t>(y0, 0); row <= std::min<int64_t>(row_end, Grid::H - 1); row++) {
+        // The row's run of column steps t; (t, n) is (k, m) on a shallow edge
+        // and (m, k) on a steep one. Its span takes the run's end even off the grid.
+        const int64_t n = row - y0;
+        const int64_t first = shallow ? st.major_of(n) : st.minor_at(n - 1);
+        const int64_t last = shallow ? (n == mE ? kE : st.major_of(n + 1)) : (n == kE ? mE : st.minor_at(n));
+        for (int64_t t = std::max(first, col_lo); t <= std::min(last, col_hi); t++) {
+            const int64_t tile = row * W + x0 + dir * t;
+            if (gpu_vp_rd8(c, flags + tile))
+                cover_tile<Grid>(c.tiles, c.masks, c.marked, tile, key, shallow ? st.err(t, n) : st.err(n, t),
+                                 nmarked, touched);
+        }
+        const int64_t a = x0 + dir * first, b = x0 + dir * last;
+        note_span(c.row_spans[row], upward, row * W + (upward ? std::min(a, b) : std::max(a, b)), seq);
+    }
+    r.row_min = int32_t(std::min<int64_t>(r.row_min, y0));
+    r.row_max = int32_t(std::max<int64_t>(r.row_max, row_end));
+    r.touched = touched;
+    c.marked_count = nmarked;
+}
+
 } // namespace
 
 void gpu_build_masks(uint64_t* masks)
@@ -344,13 +427,15 @@ void gpu_frame_clear(gpu_context<Grid>& c)
     // fill or line reaches past the surface's edge into the next row.)
     const uint64_t col_mask = 0x0101010101010101ull * ((1u << (surf_w & 7)) - 1);
     const uint64_t row_mask = (uint64_t(1) << (8 * (surf_h & 7))) - 1;
-    // Only rows that reach into the grid are visited.
+    // Only rows that reach into the grid are visited, each up to its own end:
+    // a surface wider than the grid must not open the next row's tiles.
     int64_t i = first + ncols - 1 < 0 ? (-(first + ncols - 1) + W - 1) / W : 0;
     for (; i < nrows; i++) {
         int64_t start = first + i * W;
         if (start > Grid::TMAX)
             break;
-        const int64_t from = std::max<int64_t>(0, -start), to = std::min<int64_t>(ncols, Grid::TMAX + 1 - start);
+        const int64_t row = start >= 0 ? start / W : -((W - 1 - start) / W);
+        const int64_t from = std::max<int64_t>(0, -start), to = std::min<int64_t>(ncols, (row + 1) * W - start);
         const uint64_t open = i == nrows - 1 ? row_mask : ~uint64_t(0);
         for (int64_t col = from; col < to; col++) {
             c.tiles3d[start + col].overlay = 0;
@@ -475,6 +560,13 @@ void walk_edge(gpu_context<Grid>& c, const gpu_edge& e)
             r.row_max = int32_t(std::max(row_max, row));
             r.touched = touched;
             c.marked_count = nmarked;
+            if (Clamp)
+                clamp_rows(c);
+            return;
+        }
+        // Records not made by the edge set-up are walked a step at a time below.
+        if ((shallow || steep) && e.slope_tile >= 0 && e.slope_tile <= INT32_MAX - stair::ONE) {
+            walk_stair(c, e, shallow, key);
             if (Clamp)
                 clamp_rows(c);
             return;

@@ -60,6 +60,53 @@ void report_overwritten(const dd_surface* d, dd_rect r)
         scale->overwritten(clamp32(r.x), clamp32(r.y), clamp32(r.w), clamp32(r.h), d->width, d->height);
 }
 
+// Writes the pixels of in that lie outside the key range low..low + span to
+// out, which does not overlap it. Every pixel is stored, the keyed ones with
+// the value they had, so that the loop compiles to whole-register selects.
+[[gnu::always_inline]] inline void keyed_run(uint16_t* __restrict out, const uint16_t* __restrict in, int64_t n,
+                                             uint16_t low, uint16_t span)
+{
+    for (int64_t i = 0; i < n; i++) {
+        const uint16_t v = in[i], was = out[i];
+        out[i] = uint16_t(v - low) > span ? v : was;
+    }
+}
+
+using keyed_run_fn = void (*)(uint16_t*, const uint16_t*, int64_t, uint16_t, uint16_t);
+
+void keyed_run_plain(uint16_t* out, const uint16_t* in, int64_t n, uint16_t low, uint16_t span)
+{
+    keyed_run(out, in, n, low, span);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void keyed_run_avx2(uint16_t* out, const uint16_t* in, int64_t n, uint16_t low,
+                                                    uint16_t span)
+{
+    keyed_run(out, in, n, low, span);
+}
+#endif
+
+keyed_run_fn pick_keyed_run()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return keyed_run_avx2;
+#endif
+    return keyed_run_plain;
+}
+
+// A row of a keyed copy whose source and destination do not overlap.
+void keyed_row(uint16_t* out, const uint16_t* in, int64_t n, uint16_t low, uint16_t high)
+{
+    static const keyed_run_fn run = pick_keyed_run();
+    if (low > high)
+        memcpy(out, in, size_t(n) * 2); // an empty key range keys nothing
+    else
+        run(out, in, n, low, uint16_t(high - low));
+}
+
 void after_drawing(dx_object* dst, dd_rect r)
 {
     if (dst == dd_state.primary)
@@ -96,12 +143,26 @@ void dd_copy(dd_surface* dst, dd_rect d, const dd_surface* src, dd_rect s, bool 
     uint64_t first = uint64_t(c0 - d.x) * uint64_t(s.w);
     int64_t q0 = int64_t(first / uint64_t(d.w)), rem0 = int64_t(first % uint64_t(d.w));
     int64_t step_q = s.w / d.w, step_rem = s.w % d.w;
+    // A keyed copy at its own width takes the columns of each row whose source
+    // lies inside the source surface as one run.
+    const int64_t k0 = std::max(c0, d.x - s.x), k1 = std::min(c1, d.x - s.x + src->width);
     for (int64_t r = r0; r < r1; r++) {
         int64_t sr = s.y + int64_t(uint64_t(r - d.y) * uint64_t(s.h) / uint64_t(d.h));
         if (sr < 0 || sr >= src->height)
             continue;
         uint16_t* out = reinterpret_cast<uint16_t*>(dbase + r * dst->pitch);
         const uint16_t* in = reinterpret_cast<const uint16_t*>(sbase + sr * src->pitch);
+        if (keyed && d.w == s.w) {
+            if (k0 >= k1)
+                continue;
+            uint16_t* to = out + k0;
+            const uint16_t* from = in + (s.x + k0 - d.x);
+            // Rows that overlap within one surface keep the pixel-by-pixel order below.
+            if (to + (k1 - k0) <= from || from + (k1 - k0) <= to) {
+                keyed_row(to, from, k1 - k0, low, high);
+                continue;
+            }
+        }
         int64_t q = q0, rem = rem0;
         for (int64_t c = c0; c < c1; c++) {
             int64_t sc = s.x + q;

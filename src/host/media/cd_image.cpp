@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 // REM SECTORS larger than this is cut, so 100 rows of it still fit a sector
 // address of 32 bits.
@@ -169,12 +170,24 @@ int64_t read_msf(const char* text)
     return m * 4500 + s * 75 + f;
 }
 
-FILE* open_in_folder(const char* folder, const char* name)
+// Only a regular file is a track: a folder opens and reads as endless
+// silence, and opening a FIFO waits for a writer. Sets refused for anything else.
+FILE* open_file(const char* path, bool& refused)
+{
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(st))
+        return nullptr;
+    refused = !std::filesystem::is_regular_file(st);
+    return refused ? nullptr : fopen(path, "rb");
+}
+
+FILE* open_in_folder(const char* folder, const char* name, bool& refused)
 {
     char path[1100];
     snprintf(path, sizeof path, "%s/%s", folder, name);
-    FILE* f = fopen(path, "rb");
-    if (f)
+    FILE* f = open_file(path, refused);
+    if (f || refused)
         return f;
     os_dir* d = os_dir_open(folder);
     if (!d)
@@ -182,7 +195,7 @@ FILE* open_in_folder(const char* folder, const char* name)
     while (const char* e = os_dir_next(d)) {
         if (os_strcasecmp(e, name) == 0) {
             snprintf(path, sizeof path, "%s/%s", folder, e);
-            f = fopen(path, "rb");
+            f = open_file(path, refused);
             break;
         }
     }
@@ -207,7 +220,12 @@ const char* add_file(cd_image* im, const char* folder, const char* line)
     im->nrows++;
     if (os_strcasecmp(type, "NONE") == 0)
         return nullptr;
-    FILE* f = open_in_folder(folder, name);
+    bool refused = false;
+    FILE* f = open_in_folder(folder, name, refused);
+    if (refused) {
+        fprintf(stderr, "kx5 cd: FILE \"%s\" is not a regular file\n", name);
+        return "a FILE of the .cue is not a file";
+    }
     if (!f)
         return "cannot open a FILE of the .cue";
     if (cd_music_kind(name, type)) {

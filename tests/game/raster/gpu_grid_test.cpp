@@ -190,5 +190,30 @@ TEST_F(RasterGrid, FrameBeginOpensTheSurfaceAndFlipsParity)
     EXPECT_EQ(call(A_PIXEL_OPEN, {10, 477}), 0u);
 }
 
+// The clear opens the pixels of the surface that lie in the grid and nothing
+// else, also when the surface is wider or taller than the grid reaches.
+TEST_F(RasterGrid, FrameClearOpensTheSurfaceWithinItsRows)
+{
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{640, 480}, {636, 477}, {656, 20}, {671, 50}, {1000, 96}, {1000, 100}, {4000, 600}};
+    constexpr int X_END = 8 * (84 - 2), Y_END = 8 * (64 - 2); // past the grid's last tile column and row
+    for (const auto& s : sizes) {
+        for (gpu_tile& t : G.tiles)
+            t.open = 0;
+        call(A_VP_SETUP, {0, uint32_t(s.w), uint32_t(s.h), 0, uint32_t(s.w - 1), 0, uint32_t(s.h - 1)});
+        call(A_FRAME_CLEAR);
+        int bad = 0;
+        for (int y = -16; y < Y_END; y++)
+            for (int x = -16; x < X_END; x++) {
+                const bool inside = x >= 0 && x < s.w && y >= 0 && y < s.h;
+                if ((gpu_pixel_open(G, x, y) != 0) != inside && ++bad <= 3)
+                    ADD_FAILURE() << s.w << " x " << s.h << ": pixel (" << x << ", " << y << ") is "
+                                  << (inside ? "closed" : "open");
+            }
+        EXPECT_EQ(bad, 0) << s.w << " x " << s.h;
+    }
+}
+
 } // namespace
 } // namespace raster_test

@@ -354,6 +354,118 @@ TEST_F(RasterPackets, ShapesPastTheSurfaceDrawOnlyTheirPartInside)
         }
 }
 
+// A large-grid context drawing into the test surface, set up as the native one.
+std::unique_ptr<gpuhi_context> large_grid()
+{
+    auto hi = std::make_unique<gpuhi_context>();
+    gpuhi_context& c = *hi;
+    c.regs.pixel_mode = 1;
+    gpu_init(c, 1, nullptr, nullptr);
+    gpu_set_pitch(c, PITCH);
+    gpu_viewport_setup(c, 0, SW, SH, 0, SW - 1, 0, SH - 1);
+    gpu_viewport_select(c, 2);
+    gpu_frame_begin(c);
+    c.target = g_ptr(SURFACE);
+    c.target_room = GUEST_SIZE - SURFACE;
+    c.target_pitch = PITCH;
+    return hi;
+}
+
+// Cuts a clockwise outline in sub-pixel units to a rectangle inside the
+// large grid, wholly past the native grid's right and bottom and within its
+// left and top border. The cases below meet its sides on whole units.
+std::vector<gpu_point> clip_to_large_grid(std::vector<gpu_point> p)
+{
+    const int64_t lo[2] = {256, 256}, hi[2] = {65792, 60160};
+    for (int side = 0; side < 4; side++) {
+        const int axis = side / 2;
+        const int64_t bound = side % 2 ? hi[axis] : lo[axis];
+        auto along = [&](gpu_point q) -> int64_t { return axis == 0 ? q.x : q.y; };
+        auto across = [&](gpu_point q) -> int64_t { return axis == 0 ? q.y : q.x; };
+        auto in = [&](gpu_point q) { return side % 2 ? along(q) <= bound : along(q) >= bound; };
+        std::vector<gpu_point> out;
+        for (size_t k = 0; k < p.size(); k++) {
+            const gpu_point a = p[k], b = p[(k + 1) % p.size()];
+            if (in(a))
+                out.push_back(a);
+            if (in(a) == in(b))
+                continue;
+            const __int128 num = __int128(bound - along(a)) * (across(b) - across(a));
+            const int64_t den = along(b) - along(a);
+            EXPECT_EQ(int64_t(num % den), 0) << "a cut between whole units";
+            const int32_t at = int32_t(across(a) + int64_t(num / den));
+            out.push_back(axis == 0 ? gpu_point{int32_t(bound), at} : gpu_point{at, int32_t(bound)});
+        }
+        p = out;
+    }
+    return p;
+}
+
+// Flat polygons whose points lie near +-2^31 sub-pixel units, 2^23 tiles
+// away: their edges cost no more than their tiles in the grid (a walk over
+// every tile of such an edge takes seconds here), and they draw exactly what
+// the same polygons cut to the large grid draw there, where their edges stay
+// inside the grid. Every edge's slope is exact in 16 bits, so the cut edges
+// are the same lines to the last unit.
+TEST_F(RasterPackets, FarOffPolygonsDrawWhatTheirPartNearTheScreenDraws)
+{
+    constexpr int32_t M = 2147418112; // 2^31 - 2^16
+    struct far_case {
+        const char* what;
+        std::vector<gpu_point> outline; // clockwise on the screen
+    };
+    const far_case cases[] = {
+        {"a square around everything", {{-M, -M}, {M, -M}, {M, M}, {-M, M}}},
+        {"below a line falling 1 in 2", {{-M, -1073706240}, {M, 1073711872}, {M, M}, {-M, M}}},
+        {"above a line rising 1 in 4", {{-M, -M}, {M, -M}, {M, -536843648}, {-M, 536865408}}},
+        {"below a line rising 1 in 4", {{-M, 536865408}, {M, -536843648}, {M, M}, {-M, M}}},
+        {"right of a steep line", {{-536845824, -M}, {M, -M}, {M, M}, {536863232, M}}},
+        {"left of a steep line", {{-M, -M}, {536867328, -M}, {-536841728, M}, {-M, M}}},
+        {"two edges meeting 2^21 tiles to the left",
+         {{-536870656, -134213632}, {2147418368, 536858624}, {2147418368, 536899583}}},
+        {"a wedge from the screen to the right", {{5120, 4096}, {2147480576, 536872960}, {2147480576, 1073741824}}},
+        {"a wedge from the screen upwards", {{16384, 12288}, {-536854528, -2147471360}, {-268419072, -2147471360}}},
+    };
+    struct picture {
+        std::vector<uint8_t> pixels;
+        std::vector<bool> open;
+    };
+    auto take = [](auto& c) {
+        picture p{surface_copy(), {}};
+        for (int y = 0; y < SH; y++)
+            for (int x = 0; x < SW; x++)
+                p.open.push_back(gpu_pixel_open(c, x, y) != 0);
+        return p;
+    };
+    call(A_VP_SETUP, {0, SW, SH, 64, 575, 40, 439});
+    auto large = large_grid();
+    gpu_viewport_setup(*large, 0, SW, SH, 64, 575, 40, 439);
+    for (const far_case& k : cases) {
+        const std::vector<gpu_point> near = clip_to_large_grid(k.outline);
+        ASSERT_LE(near.size(), size_t(PK_POLY_MAX)) << k.what;
+        for (uint32_t view : {2u, 0u}) {
+            new_frame();
+            call(A_VP_SELECT, {view});
+            draw(spoly(RED, k.outline));
+            const picture far = take(G);
+            EXPECT_NE(std::count(far.open.begin(), far.open.end(), false), 0) << k.what << ", viewport " << view;
+
+            g_fill(SURFACE, 0, size_t(PITCH) * SH);
+            gpu_viewport_select(*large, 2);
+            gpu_frame_begin(*large);
+            gpu_viewport_select(*large, view);
+            const bytes b = spoly(RED, near);
+            uint8_t packet[GPU_PACKET_BYTES] = {};
+            memcpy(packet, b.data(), b.size());
+            gpu_dispatch(*large, packet);
+            const picture cut = take(*large);
+            EXPECT_TRUE(far.pixels == cut.pixels) << k.what << ", viewport " << view;
+            EXPECT_TRUE(far.open == cut.open) << k.what << ", viewport " << view;
+        }
+        call(A_VP_SELECT, {2});
+    }
+}
+
 TEST(RasterColours, ConvertToTheTargetFormat)
 {
     EXPECT_EQ(gpu_rgb24_to_16(1, 0xFFFFFF), 0xFFFF);
@@ -377,17 +489,8 @@ TEST_F(RasterPackets, LargeGridDrawsTheSamePixels)
     auto native = surface_copy();
 
     g_fill(SURFACE, 0, size_t(PITCH) * SH);
-    auto hi = std::make_unique<gpuhi_context>();
+    auto hi = large_grid();
     gpuhi_context& c = *hi;
-    c.regs.pixel_mode = 1;
-    gpu_init(c, 1, nullptr, nullptr);
-    gpu_set_pitch(c, PITCH);
-    gpu_viewport_setup(c, 0, SW, SH, 0, SW - 1, 0, SH - 1);
-    gpu_viewport_select(c, 2);
-    gpu_frame_begin(c);
-    c.target = g_ptr(SURFACE);
-    c.target_room = GUEST_SIZE - SURFACE;
-    c.target_pitch = PITCH;
     for (const bytes& b : frame) {
         uint8_t view[GPU_PACKET_BYTES] = {};
         memcpy(view, b.data(), b.size());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -95,6 +96,88 @@ TEST_F(Blit, KeyedCopiesSkipTheKeyRange)
             EXPECT_EQ(call(dst, S_BLT, {0, src, 0, c.flags, 0}), DX_OK);
         EXPECT_EQ(picture(dst)[0], c.want) << c.low << ".." << c.high << (c.blt_fast ? " BltFast" : " Blt");
     }
+}
+
+struct box {
+    int64_t x, y, w, h;
+};
+
+// A copy done pixel by pixel, rows and columns in order, reading the source
+// as it stands at each pixel: a copy within one surface sees its own writes.
+void copy_by_pixel(picture_rows& to, const picture_rows& from, box d, box s, uint16_t low, uint16_t high)
+{
+    const int64_t to_w = int64_t(to[0].size()), to_h = int64_t(to.size());
+    const int64_t from_w = int64_t(from[0].size()), from_h = int64_t(from.size());
+    for (int64_t r = std::max<int64_t>(d.y, 0); r < std::min(d.y + d.h, to_h); r++)
+        for (int64_t c = std::max<int64_t>(d.x, 0); c < std::min(d.x + d.w, to_w); c++) {
+            const int64_t sr = s.y + (r - d.y) * s.h / d.h, sc = s.x + (c - d.x) * s.w / d.w;
+            if (sr < 0 || sr >= from_h || sc < 0 || sc >= from_w)
+                continue;
+            const uint16_t v = from[size_t(sr)][size_t(sc)];
+            if (v < low || v > high)
+                to[size_t(r)][size_t(c)] = v;
+        }
+}
+
+// Rows long enough for whole vector registers and a tail, clipped on every
+// side, overlapping within one surface and stretched, for key ranges at both
+// ends of the pixel values and across the sign bit.
+TEST_F(Blit, KeyedCopiesMatchACopyPixelByPixel)
+{
+    constexpr int32_t W = 70, H = 5;
+    const struct {
+        uint16_t low, high;
+    } keys[] = {{0, 0}, {5, 10}, {0x7fff, 0x8100}, {0xfffe, 0xffff}, {0, 0xffff}};
+    const struct {
+        const char* what;
+        bool same;      // within the source surface
+        bool blt_fast;  // BltFast to d's corner, else Blt from s to d
+        box d, s;
+    } shapes[] = {
+        {"whole surface", false, false, {0, 0, W, H}, {0, 0, W, H}},
+        {"past the left and top", false, true, {-5, -1, W, H}, {0, 0, W, H}},
+        {"past the right and bottom", false, true, {37, 2, W, H}, {0, 0, W, H}},
+        {"source past its left", false, false, {0, 0, 63, H}, {-3, 0, 63, H}},
+        {"stretched", false, false, {0, 0, W, H}, {0, 0, 35, 3}},
+        {"one surface, a pixel right", true, true, {1, 0, W - 1, H}, {0, 0, W - 1, H}},
+        {"one surface, nine pixels left", true, true, {0, 0, W - 9, H}, {9, 0, W - 9, H}},
+        {"one surface, a row down", true, true, {0, 1, W, H - 1}, {0, 0, W, H - 1}},
+        {"one surface, a row up and 3 right", true, true, {3, 0, W - 3, H - 1}, {0, 1, W - 3, H - 1}},
+    };
+    const uint16_t values[] = {0, 4, 5, 7, 10, 11, 0x7ffe, 0x7fff, 0x8000, 0x8100, 0x8101, 0xfffe, 0xffff};
+    picture_rows source(H), target(H);
+    for (int32_t y = 0; y < H; y++)
+        for (int32_t x = 0; x < W; x++) {
+            source[size_t(y)].push_back(values[(5 * x + 3 * y) % 13]);
+            target[size_t(y)].push_back(uint16_t(0x4000 + 128 * y + x));
+        }
+    const uint32_t src = offscreen(W, H), dst = offscreen(W, H);
+    for (const auto& shape : shapes)
+        for (const auto& k : keys) {
+            const uint32_t to = shape.same ? src : dst;
+            set_picture(src, source);
+            if (!shape.same)
+                set_picture(dst, target);
+            picture_rows want = shape.same ? source : target;
+            copy_by_pixel(want, shape.same ? want : source, shape.d, shape.s, k.low, k.high);
+            key(src, k.low, k.high);
+            const uint32_t from = rect(int32_t(shape.s.x), int32_t(shape.s.y), int32_t(shape.s.x + shape.s.w),
+                                       int32_t(shape.s.y + shape.s.h));
+            if (shape.blt_fast)
+                EXPECT_EQ(call(to, S_BLTFAST, {uint32_t(shape.d.x), uint32_t(shape.d.y), src, from, DDBLTFAST_SRCCOLORKEY}),
+                          DX_OK);
+            else
+                EXPECT_EQ(call(to, S_BLT, {rect(int32_t(shape.d.x), int32_t(shape.d.y), int32_t(shape.d.x + shape.d.w),
+                                                int32_t(shape.d.y + shape.d.h)),
+                                           src, from, DDBLT_KEYSRC, 0}),
+                          DX_OK);
+            EXPECT_EQ(picture(to), want) << shape.what << ", key " << k.low << ".." << k.high;
+        }
+    // SetColorKey never leaves an empty range, but the copy takes one as keying nothing.
+    set_picture(src, source);
+    set_picture(dst, target);
+    dd_copy(rec(dst), {0, 0, W, H}, rec(src), {0, 0, W, H}, true, 10, 5);
+    EXPECT_EQ(picture(dst), source);
 }
 
 TEST_F(Blit, NegativePositionsLeaveOutWhatFallsOff)

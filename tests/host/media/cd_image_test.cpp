@@ -225,6 +225,34 @@ TEST_F(CdImage, BadSheetsAreRefusedWithTheirReason)
     EXPECT_STREQ(error, "cannot open the .cue");
 }
 
+// Only a regular file is a track: a folder would read as hours of silence and
+// a FIFO would keep the open waiting for a writer.
+TEST_F(CdImage, FileLinesNamingAnythingButAFileAreRefused)
+{
+    dir.mkdir("sub");
+    run("mkfifo '" + dir.file("pipe.bin") + "'");
+    const std::string track = " TRACK 01 AUDIO\n  INDEX 01 00:00:00\n";
+    const struct {
+        const char* file; // the FILE line's words
+        const char* name; // the name as read
+    } cases[] = {
+        {"\"\" BINARY", ""},     {". BINARY", "."},
+        {".. BINARY", ".."},     {"sub BINARY", "sub"},
+        {"SUB BINARY", "SUB"},   {"pipe.bin BINARY", "pipe.bin"},
+        {"\"sub\" MP3", "sub"}, {"PIPE.BIN FLAC", "PIPE.BIN"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = std::string("FILE ") + c.file + "\n";
+        testing::internal::CaptureStderr();
+        const char* error = nullptr;
+        EXPECT_EQ(open(line + track, &error), nullptr) << line;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("kx5 cd: FILE \"") + c.name + "\" is not a regular file\n")
+            << line;
+        EXPECT_STREQ(error, "a FILE of the .cue is not a file") << line;
+    }
+}
+
 TEST_F(CdImage, TheDefaultSheetIsTheFirstCueByName)
 {
     std::string music = dir.mkdir("data/music");
