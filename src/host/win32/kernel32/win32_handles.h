@@ -40,8 +40,8 @@ int w32_is_handle(uint32_t value);
 // What GetLastError returns: one value for the whole process.
 extern uint32_t w32_last_error;
 
-// The monotonic clock (os_clock_ns) read when the kernel table was bound: the
-// time base of the kernel's clocks.
+// The monotonic clock (os_clock_ns) read at the kernel's start-up: the time
+// base of the kernel's clocks.
 extern uint64_t w32_t0;
 
 // Takes the guest lock as a counted waiter / releases it.

@@ -46,9 +46,9 @@ uint32_t w32_static_str(const char* text);
 typedef uint32_t (*w32_next_word)(void* user);
 size_t w32_format(char* out, size_t capacity, const char* format, w32_next_word next_word, void* user);
 
-// Milliseconds since the kernel table was bound; wraps after about 49.7 days.
+// Milliseconds since the kernel's start-up; wraps after about 49.7 days.
 uint32_t w32_ms();
-// Microseconds since the kernel table was bound.
+// Microseconds since the kernel's start-up.
 uint64_t w32_us();
 
 // The emulated imports; argument words in Win32 order.

@@ -395,7 +395,6 @@ TEST_F(Win32Memory, TheKernelTableBindsTheseImports)
     EXPECT_EQ(scratch.text(out), "slot-3");
     EXPECT_STREQ(rt_name(0xc90004), "KERNEL32.dll!GlobalAlloc");
     EXPECT_STREQ(rt_name(0xc90008), "KERNEL32.dll!CreateFileA");
-    w32_unlock();
 }
 
 } // namespace

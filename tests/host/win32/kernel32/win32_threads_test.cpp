@@ -505,8 +505,9 @@ struct KernelTable : testing::Test {
     }
 };
 
-TEST_F(KernelTable, FillsSlotsBindsEverySpellingAndTakesTheLock)
+TEST_F(KernelTable, StartUpFillsSlotsAndTakesTheLockTheTableBindsEverySpelling)
 {
+    rt_startup();
     testing::internal::CaptureStderr();
     rt_bind_win32_kernel();
     std::string err = testing::internal::GetCapturedStderr();
@@ -529,6 +530,30 @@ TEST_F(KernelTable, FillsSlotsBindsEverySpellingAndTakesTheLock)
     EXPECT_EQ(g_rd32(MARK), 0u);
     EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
     EXPECT_EQ(g_rd32(MARK), 1u);
+}
+
+// Binding changes nothing but the bindings, so a process may bind again.
+TEST_F(KernelTable, BindingTwiceNeitherFillsSlotsNorTakesTheLock)
+{
+    testing::internal::CaptureStderr();
+    rt_bind_win32_kernel();
+    rt_binds_clear();
+    rt_bind_win32_kernel();
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(rt_name(0xc90000), "KERNEL32.dll!GetCurrentProcessId");
+    EXPECT_EQ(w32_t0, 0u);
+    EXPECT_NE(g_rd32(0xc90000), 0xc90000u); // the slot still holds the loader's thunk
+
+    // The lock is free: a new thread runs to its end while the main thread
+    // never gives the lock up, as it has not taken it.
+    rt_bind(T_SLEEP, t_sleep, "t_sleep");
+    uint32_t h = start(T_SLEEP, 0);
+    for (int i = 0; i < 500 && g_rd32(AFTER) == 0; i++)
+        os_sleep_us(10000);
+    EXPECT_EQ(g_rd32(MARK), 1u);
+    EXPECT_EQ(g_rd32(AFTER), 1u);
+    w32_lock();
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
 }
 
 } // namespace
