@@ -267,6 +267,11 @@ const char* rt_import_name(uint32_t slot)
     return nullptr;
 }
 
+void rt_imports_clear()
+{
+    nimports = 0;
+}
+
 int rt_import_count()
 {
     return nimports;

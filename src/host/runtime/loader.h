@@ -31,6 +31,8 @@ uint32_t rt_import_slot(const char* text);
 const char* rt_import_name(uint32_t slot);
 int rt_import_count();
 const rt_import* rt_import_at(int i);
+// Forgets the imports recorded by the last load.
+void rt_imports_clear();
 
 // Runs the game's initialisers in priority, then table, order.
 void rt_run_initialisers();

@@ -36,6 +36,10 @@ int w32_handle_type(uint32_t handle);
 void w32_handle_free(uint32_t handle);
 // 1 when the value is one the table could have issued (0x1004..0x1ffc, step 4).
 int w32_is_handle(uint32_t value);
+// Closes every entry and frees the objects of the kinds above, except GDI
+// objects, which gdi_reset frees first; a thread that still runs keeps its
+// entry. Also clears the last error and the clock origin.
+void w32_handles_reset();
 
 // What GetLastError returns: one value for the whole process.
 extern uint32_t w32_last_error;

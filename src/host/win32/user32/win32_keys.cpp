@@ -252,6 +252,12 @@ void win32_keys_tick()
 
 const uint8_t* win32_keys_scripted() { return k.scripted; }
 
+void win32_keys_reset()
+{
+    k = {};
+    win32_keys_clock = SDL_GetTicks;
+}
+
 void win32_keys_virtual(int scancode, int down)
 {
     if (scancode < 1 || scancode >= KEYS_SCANCODES || k.scripted[scancode] == (down ? 1 : 0))

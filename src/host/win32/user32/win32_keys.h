@@ -34,3 +34,6 @@ void win32_keys_virtual(int scancode, int down);
 
 // The millisecond clock of the script; SDL's ticks unless a test sets it.
 extern uint32_t (*win32_keys_clock)();
+
+// Forgets the script, read again at the next frame, and puts SDL's clock back.
+void win32_keys_reset();

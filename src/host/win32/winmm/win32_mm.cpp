@@ -467,6 +467,17 @@ uint64_t mx_SetControlDetails(const uint32_t* w, int n)
     return 0;
 }
 
+void w32_mm_reset()
+{
+    for (SDL_Joystick*& j : joys) {
+        if (j)
+            SDL_JoystickClose(j);
+        j = nullptr;
+    }
+    joy_ok = -1;
+    ntold = 0;
+}
+
 RT_BIND_TABLE(win32_mm)
 {
     rt_bind_import("WINMM.dll!timeGetTime", t_timeGetTime);

@@ -12,6 +12,9 @@ constexpr uint32_t MIXERR_INVALCONTROL = 1025;
 constexpr uint32_t MIXERCONTROL_VOLUME = 0x50030001;
 constexpr uint32_t MIXERCONTROL_MUTE = 0x20010002;
 
+// Closes the joysticks opened and forgets what was told once.
+void w32_mm_reset();
+
 uint64_t t_timeGetTime(const uint32_t* w, int n);
 uint64_t t_timePeriod(const uint32_t* w, int n);
 uint64_t t_timeGetDevCaps(const uint32_t* w, int n);
