@@ -7,8 +7,8 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
-#include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +33,7 @@ enum : int {
     S_SET_COLOR_KEY = 0x74, S_UNLOCK = 0x80,
 };
 
-struct Dx : testing::Test {
-    kit::test_env env;
+struct Dx : kit::guest_process {
     kit::guest_scratch scratch{0x200000};
     uint32_t dd = 0;
 
@@ -43,14 +42,11 @@ struct Dx : testing::Test {
     void SetUp() override
     {
         env.set("KX5_VSYNC", "0");
-        ASSERT_EQ(rt_mem_reserve(), 0);
         kit::pe_builder pe = kit::game_image();
         pe.imports("DDRAW.dll", DDRAW_CREATE_SLOT, {{"DirectDrawCreate"}});
-        ASSERT_EQ(pe.load(), 0);
+        ASSERT_NO_FATAL_FAILURE(load(pe));
         settings_int("debug.shot_frame", 0); // the first read writes the settings file, and says so
-        rt_binds_clear();
-        rt_bind_host_dx_com();
-        rt_bind_host_dx_ddraw();
+        bind({rt_bind_host_dx_com, rt_bind_host_dx_ddraw});
         uint32_t out = alloc(4);
         const uint32_t words[3] = {0, out, 0};
         ASSERT_EQ(rt_call(DDRAW_CREATE_SLOT, words, 3), DX_OK);
