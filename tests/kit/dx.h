@@ -60,13 +60,9 @@ struct Dx : kit::guest_process {
     {
         return words({uint32_t(l), uint32_t(t), uint32_t(r), uint32_t(b)});
     }
-    // A method of obj through its method table, with obj as word 0.
     uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args = {})
     {
-        std::vector<uint32_t> w{obj};
-        w.insert(w.end(), args);
-        uint32_t fn = g_rd32(g_rd32(obj) + uint32_t(offset));
-        return uint32_t(rt_call(fn, w.data(), int(w.size())));
+        return kit::com_call(obj, offset, args);
     }
     uint32_t surface_desc(uint32_t flags, uint32_t caps, int32_t w, int32_t h, uint32_t backs = 0)
     {

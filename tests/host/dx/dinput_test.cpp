@@ -90,9 +90,7 @@ struct DInput : kit::guest_process {
 
     uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args = {})
     {
-        std::vector<uint32_t> w{obj};
-        w.insert(w.end(), args);
-        return uint32_t(rt_call(g_rd32(g_rd32(obj) + uint32_t(offset)), w.data(), int(w.size())));
+        return kit::com_call(obj, offset, args);
     }
     uint32_t create(const uint8_t guid[16], uint32_t* result = nullptr)
     {

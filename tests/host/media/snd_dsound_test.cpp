@@ -51,9 +51,7 @@ struct Snd : kit::guest_process {
 
     uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args = {})
     {
-        std::vector<uint32_t> w{obj};
-        w.insert(w.end(), args);
-        return uint32_t(rt_call(g_rd32(g_rd32(obj) + uint32_t(offset)), w.data(), int(w.size())));
+        return kit::com_call(obj, offset, args);
     }
     uint32_t format(int channels, int bits, uint32_t rate)
     {
