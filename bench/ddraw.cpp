@@ -5,12 +5,12 @@
 #include "host/dx/dx_ddraw.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/env.h"
+#include "kit/guest.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <initializer_list>
-#include <vector>
 
 void rt_bind_host_dx_com();
 void rt_bind_host_dx_ddraw();
@@ -48,9 +48,7 @@ struct ddraw_bench {
     }
     uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args)
     {
-        std::vector<uint32_t> w{obj};
-        w.insert(w.end(), args);
-        return uint32_t(rt_call(g_rd32(g_rd32(obj) + uint32_t(offset)), w.data(), int(w.size())));
+        return kit::com_call(obj, offset, args);
     }
     uint32_t surface(uint32_t flags, uint32_t caps, int32_t w, int32_t h, uint32_t backs)
     {

@@ -5,6 +5,7 @@
 #include "host/dx/dx_mem.h"
 #include "host/runtime/guest_mem.h"
 #include "host/media/snd_mix.h"
+#include "kit/disc.h"
 #include "kit/env.h"
 
 #include <SDL.h>
@@ -41,10 +42,7 @@ void mix_setup(kit::temp_dir& dir)
             g_wr8(b->store->addr + k, uint8_t(k * 37 + i));
         snd_slots[i] = b;
     }
-    std::vector<uint8_t> bytes(size_t(CD_SECTOR_BYTES) * 75 * 20);
-    for (size_t k = 0; k < bytes.size(); k++)
-        bytes[k] = uint8_t(k * 13);
-    dir.write("disc.bin", bytes);
+    dir.write("disc.bin", kit::disc_pattern(75 * 20));
     std::string cue = dir.write("disc.cue", "FILE disc.bin BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
     setenv("KX5_CDIMAGE", cue.c_str(), 1);
     cd_image* image = cd_audio_init(nullptr);

@@ -1,46 +1,24 @@
 // The .cue reader of the disc image: any sheet text, beside a small raw track
 // file "a.bin" and a file "b.mp3" that is no MP3, so FILE lines can open both.
 #include "host/media/cd_image.h"
+#include "kit/disc.h"
+#include "kit/env.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-std::string dir_path;
-
-void remove_folder()
+// Removed with its files when the process ends.
+const kit::temp_dir& folder()
 {
-    for (const char* name : {"/a.bin", "/b.mp3", "/x.cue"})
-        unlink((dir_path + name).c_str());
-    rmdir(dir_path.c_str());
-}
-
-std::string folder()
-{
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/cue_fuzz_XXXXXX";
-        if (!mkdtemp(tmpl))
-            abort();
-        std::string d = tmpl;
-        dir_path = d;
-        atexit(remove_folder);
-        FILE* f = fopen((d + "/a.bin").c_str(), "wb");
-        if (f) {
-            for (int i = 0; i < 3 * CD_SECTOR_BYTES + 17; i++)
-                fputc(i * 7, f);
-            fclose(f);
-        }
-        f = fopen((d + "/b.mp3").c_str(), "wb");
-        if (f) {
-            fputs("ID3 not really", f);
-            fclose(f);
-        }
-        return d;
+    static kit::temp_dir dir;
+    static bool made = [] {
+        dir.write("a.bin", kit::disc_pattern(3, 17));
+        dir.write("b.mp3", std::string("ID3 not really"));
+        return true;
     }();
+    (void)made;
     return dir;
 }
 
@@ -48,12 +26,7 @@ std::string folder()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string cue = folder() + "/x.cue";
-    FILE* f = fopen(cue.c_str(), "wb");
-    if (!f)
-        return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    std::string cue = folder().write("x.cue", std::string(reinterpret_cast<const char*>(data), size));
     const char* error = nullptr;
     cd_image* im = cd_image_open(cue.c_str(), &error);
     if (im) {

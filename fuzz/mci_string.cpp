@@ -1,53 +1,29 @@
 // The MCI functions over text and parameter blocks from the game: command
 // strings of any bytes, and runs of mciSendCommandA whose commands, flags and
 // block words (times in every format, tracks, items) come from the input, on
-// a small raw disc image.
-#include "host/media/cd_image.h"
+// the test kit's three-track disc.
 #include "host/runtime/guest_mem.h"
 #include "host/media/mci.h"
+#include "kit/disc.h"
+#include "kit/env.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 constexpr uint32_t TEXT = 0x200000, BLOCK = 0x210000, REPLY = 0x220000;
-std::string dir_path;
-
-void remove_folder()
-{
-    for (const char* name : {"/a.bin", "/a.cue"})
-        unlink((dir_path + name).c_str());
-    rmdir(dir_path.c_str());
-}
 
 void setup()
 {
+    // The disc's folder is removed with its files when the process ends.
+    static kit::temp_dir dir;
     static bool done = [] {
-        char tmpl[] = "/tmp/mci_fuzz_XXXXXX";
-        if (!mkdtemp(tmpl) || rt_mem_reserve() != 0)
+        std::string cue = kit::write_disc(dir.path, false);
+        if (cue.empty() || rt_mem_reserve() != 0)
             abort();
-        dir_path = tmpl;
-        atexit(remove_folder);
-        FILE* f = fopen((dir_path + "/a.bin").c_str(), "wb");
-        if (f) {
-            for (int i = 0; i < 40 * CD_SECTOR_BYTES; i++)
-                fputc(i * 7, f);
-            fclose(f);
-        }
-        f = fopen((dir_path + "/a.cue").c_str(), "w");
-        if (f) {
-            fputs("FILE a.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
-                  " TRACK 02 AUDIO\n  INDEX 00 00:00:10\n  INDEX 01 00:00:12\n"
-                  " TRACK 03 AUDIO\n  INDEX 01 00:00:30\n",
-                  f);
-            fclose(f);
-        }
-        setenv("KX5_CDIMAGE", (dir_path + "/a.cue").c_str(), 1);
+        setenv("KX5_CDIMAGE", cue.c_str(), 1);
         return true;
     }();
     (void)done;

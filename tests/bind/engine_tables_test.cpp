@@ -1,6 +1,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 #include "kit/process.h"
 
@@ -8,10 +9,11 @@
 
 namespace {
 
-TEST(EngineTables, BindEachEngineFunctionByItsName)
+using EngineTables = kit::guest_process;
+
+TEST_F(EngineTables, BindEachEngineFunctionByItsName)
 {
-    ASSERT_EQ(rt_mem_reserve(), 0);
-    rt_bind_all();
+    bind_all();
     const struct {
         uint32_t address;
         const char* name;
@@ -30,10 +32,9 @@ TEST(EngineTables, BindEachEngineFunctionByItsName)
     EXPECT_FALSE(rt_is_bound(0x477124));
 }
 
-TEST(EngineTables, SettersGiveTheirFirstWordBackAndMissingWordsReadZero)
+TEST_F(EngineTables, SettersGiveTheirFirstWordBackAndMissingWordsReadZero)
 {
-    ASSERT_EQ(rt_mem_reserve(), 0);
-    rt_bind_all();
+    bind_all();
     const uint32_t word = 0x12345678;
     EXPECT_EQ(rt_call(0x4ad82c, &word, 1), word);
     EXPECT_EQ(g_rd32(0xa04674), word);
@@ -42,10 +43,8 @@ TEST(EngineTables, SettersGiveTheirFirstWordBackAndMissingWordsReadZero)
     EXPECT_EQ(rt_call(0x4a9ff0, nullptr, 0), 1u); // en2_ret1
 }
 
-TEST(EngineTables, ListedWithTheirNamesAndArityChecked)
+TEST_F(EngineTables, ListedWithTheirNamesAndArityChecked)
 {
-    kit::test_env env;
-    kit::temp_dir data;
     ASSERT_TRUE(kit::game_image().write(data.file("KX5.EXE")));
     ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
     kit::run_result r = kit::run_program(PELLVANE_BIN, {data.file("KX5.EXE")},
@@ -57,12 +56,10 @@ TEST(EngineTables, ListedWithTheirNamesAndArityChecked)
     EXPECT_EQ(r.err.find("arity: 0x004ac4b0"), std::string::npos) << r.err;
 }
 
-TEST(EngineTables, ACallWithTooFewWordsIsReported)
+TEST_F(EngineTables, ACallWithTooFewWordsIsReported)
 {
-    kit::test_env env;
     env.set("KX5_ARITY", "1");
-    ASSERT_EQ(rt_mem_reserve(), 0);
-    rt_bind_all();
+    bind_all();
     const uint32_t words[2] = {0x2000000, 0x80000002};
     testing::internal::CaptureStderr();
     rt_call(0x4ac550, words, 2); // the sub-key reads as 0: the registry path

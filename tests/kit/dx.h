@@ -7,8 +7,8 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
-#include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +33,7 @@ enum : int {
     S_SET_COLOR_KEY = 0x74, S_UNLOCK = 0x80,
 };
 
-struct Dx : testing::Test {
-    kit::test_env env;
+struct Dx : kit::guest_process {
     kit::guest_scratch scratch{0x200000};
     uint32_t dd = 0;
 
@@ -43,14 +42,11 @@ struct Dx : testing::Test {
     void SetUp() override
     {
         env.set("KX5_VSYNC", "0");
-        ASSERT_EQ(rt_mem_reserve(), 0);
         kit::pe_builder pe = kit::game_image();
         pe.imports("DDRAW.dll", DDRAW_CREATE_SLOT, {{"DirectDrawCreate"}});
-        ASSERT_EQ(pe.load(), 0);
+        ASSERT_NO_FATAL_FAILURE(load(pe));
         settings_int("debug.shot_frame", 0); // the first read writes the settings file, and says so
-        rt_binds_clear();
-        rt_bind_host_dx_com();
-        rt_bind_host_dx_ddraw();
+        bind({rt_bind_host_dx_com, rt_bind_host_dx_ddraw});
         uint32_t out = alloc(4);
         const uint32_t words[3] = {0, out, 0};
         ASSERT_EQ(rt_call(DDRAW_CREATE_SLOT, words, 3), DX_OK);
@@ -64,13 +60,9 @@ struct Dx : testing::Test {
     {
         return words({uint32_t(l), uint32_t(t), uint32_t(r), uint32_t(b)});
     }
-    // A method of obj through its method table, with obj as word 0.
     uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args = {})
     {
-        std::vector<uint32_t> w{obj};
-        w.insert(w.end(), args);
-        uint32_t fn = g_rd32(g_rd32(obj) + uint32_t(offset));
-        return uint32_t(rt_call(fn, w.data(), int(w.size())));
+        return kit::com_call(obj, offset, args);
     }
     uint32_t surface_desc(uint32_t flags, uint32_t caps, int32_t w, int32_t h, uint32_t backs = 0)
     {

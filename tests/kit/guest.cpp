@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kit {
 
 uint32_t guest_scratch::alloc(size_t n)
@@ -51,6 +53,13 @@ std::string guest_scratch::text(uint32_t a) const
     std::string s(g_strnlen(a, 4096), '\0');
     g_read(a, s.data(), s.size());
     return s;
+}
+
+uint32_t com_call(uint32_t object, int offset, std::initializer_list<uint32_t> args)
+{
+    std::vector<uint32_t> w{object};
+    w.insert(w.end(), args);
+    return uint32_t(rt_call(g_rd32(g_rd32(object) + uint32_t(offset)), w.data(), int(w.size())));
 }
 
 void open_game_window(uint32_t proc, uint64_t (*fn)(const uint32_t*, int))

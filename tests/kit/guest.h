@@ -1,5 +1,6 @@
 // Guest memory for what a test hands to bound code (arguments, records,
-// out-values) and the game's main window as the game opens it.
+// out-values), calls of guest COM methods, and the game's main window as the
+// game opens it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,10 @@ struct guest_scratch {
     // The text at a (up to 4096 characters).
     std::string text(uint32_t a) const;
 };
+
+// Calls the method at byte offset `offset` of a guest COM object's method
+// table, as the game does: the object's address is word 0, then args.
+uint32_t com_call(uint32_t object, int offset, std::initializer_list<uint32_t> args = {});
 
 // The handle the first top-level window gets.
 constexpr uint32_t GAME_HWND = 0x30010;

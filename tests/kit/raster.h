@@ -6,6 +6,7 @@
 #include "game/raster/gpu_packets.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +47,12 @@ inline uint64_t call(uint32_t address, std::initializer_list<uint32_t> words = {
     return rt_call(address, w.data(), int(w.size()));
 }
 
-// The game runtime's generator.
+// The game runtime's generator, seeded afresh for every test.
+inline uint32_t game_rand_state = 1;
 inline uint64_t game_rand(const uint32_t*, int)
 {
-    static uint32_t state = 1;
-    state = state * 1103515245u + 12345u;
-    return (state >> 16) & 0x7fff;
+    game_rand_state = game_rand_state * 1103515245u + 12345u;
+    return (game_rand_state >> 16) & 0x7fff;
 }
 
 using bytes = std::vector<uint8_t>;
@@ -190,17 +191,13 @@ inline uint64_t fnv(const uint8_t* p, size_t n, uint64_t h = 0xcbf29ce484222325u
 constexpr uint16_t RED = 0xF800, GREEN = 0x07E0, BLUE = 0x001F;
 constexpr uint32_t RED24 = 0xFF0000, GREEN24 = 0x00FF00, BLUE24 = 0x0000FF;
 
-struct Raster : testing::Test {
+struct Raster : kit::guest_process {
     uint32_t next_packet = PACKETS;
 
     void SetUp() override
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
-        // The sequence register starts again at 0 in fresh guest memory, so
-        // row spans an earlier test left would read as the current packet's.
-        memset(&G, 0, sizeof G);
-        rt_binds_clear();
-        rt_bind_render();
+        game_rand_state = 1;
+        bind({rt_bind_render});
         rt_bind(CRT_RAND, game_rand, "crt_rand");
         g_wr8(GPU_PIXEL_MODE, 1);
         g_wr32(DISPLAY_TARGET, SURFACE);
@@ -211,7 +208,6 @@ struct Raster : testing::Test {
         call(A_VP_SELECT, {2});
         call(A_FRAME_BEGIN);
     }
-    void TearDown() override { rt_mem_release(); }
 
     // Writes a packet into guest memory; returns its address.
     uint32_t place(const bytes& b)

@@ -62,6 +62,13 @@ inline void copy_reg(uint8_t* to, const uint8_t* from, int size)
 
 } // namespace
 
+void gpu_reset()
+{
+    memset(&G, 0, sizeof G);
+    memset(&S3, 0, sizeof S3);
+    memset(&lights_view, 0, sizeof lights_view);
+}
+
 void sync_in()
 {
     uint8_t* regs = reinterpret_cast<uint8_t*>(&G.regs);

@@ -155,6 +155,9 @@ struct gpu_host_fields {
 extern gpu_native G;
 extern gpu3d_state<gpu_grid_native> S3;
 
+// G, its 3D state and the lights back to the zeros the program starts with.
+void gpu_reset();
+
 // Guest variables into G, before an adapter draws or changes state.
 void sync_in();
 // G's registers back to the guest.

@@ -22,6 +22,7 @@ int nfree;
 
 char* seen[MAX_SEEN];
 int nseen;
+int log_all = -1; // setting debug.dx_log, read once
 
 uint64_t not_implemented(const uint32_t*, int)
 {
@@ -200,7 +201,6 @@ uint64_t dx_call_cb(uint32_t address, const uint32_t* words, int count)
 
 void dx_log_once(const char* format, ...)
 {
-    static int log_all = -1;
     if (log_all < 0)
         log_all = settings_bool("debug.dx_log", 0);
     char text[256];
@@ -219,6 +219,27 @@ void dx_log_once(const char* format, ...)
         }
     }
     fprintf(stderr, "kx5 host: %s\n", text);
+}
+
+void dx_com_reset()
+{
+    for (int i = 0; i < nobjs; i++) {
+        dx_object* obj = objs[i];
+        if (!obj)
+            continue;
+        if (rt_base) {
+            destroy(obj);
+        } else {
+            objs[i] = nullptr;
+            free(obj);
+        }
+    }
+    nobjs = nfree = nmissing = 0;
+    for (int i = 0; i < nseen; i++)
+        free(seen[i]);
+    nseen = 0;
+    log_all = -1;
+    dx_qi_hook = nullptr;
 }
 
 RT_BIND_TABLE(host_dx_com)

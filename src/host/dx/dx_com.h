@@ -66,6 +66,11 @@ uint64_t dx_unk_qi(const uint32_t* w, int n);
 uint64_t dx_unk_addref(const uint32_t* w, int n);
 uint64_t dx_unk_release(const uint32_t* w, int n);
 
+// Destroys every live object (its destructor runs while guest memory is
+// there), empties the object table and forgets the names and complaints made
+// so far; the interfaces' tables are built again when their tables bind.
+void dx_com_reset();
+
 // Calls a guest function (an enumeration callback of the game).
 uint64_t dx_call_cb(uint32_t address, const uint32_t* words, int count);
 

@@ -35,6 +35,8 @@ struct mode {
 constexpr mode MODES[] = {{320, 200}, {320, 240}, {400, 300}, {512, 384},
                           {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
 
+int vblank_wait = -1; // setting debug.vblank, read once
+
 uint32_t arg(const uint32_t* w, int n, int i)
 {
     return rt_arg(w, n, i);
@@ -429,10 +431,9 @@ uint64_t dd_set_display_mode(const uint32_t* w, int n)
 
 uint64_t dd_wait_for_vertical_blank(const uint32_t*, int)
 {
-    static int wait = -1;
-    if (wait < 0)
-        wait = settings_bool("debug.vblank", 1);
-    if (!wait)
+    if (vblank_wait < 0)
+        vblank_wait = settings_bool("debug.vblank", 1);
+    if (!vblank_wait)
         return DX_OK;
     uint64_t t = uint32_t(os_clock_ms());
     uint64_t next = ((t * 15 / 250) + 1) * 1000 / 60;
@@ -784,6 +785,19 @@ dd_surface* dd_surface_at(uint32_t address)
 {
     dx_object* obj = dx_obj_get(address, &I_SURF);
     return obj ? dd_surf(obj) : nullptr;
+}
+
+void dd_reset()
+{
+    // Each surface goes as its last release would take it, so the clippers
+    // and back buffers it holds are released in turn.
+    while (rt_base && dd_state.nsurfaces > 0) {
+        dx_object* s = dd_state.surfaces[dd_state.nsurfaces - 1];
+        s->refs = 1;
+        dx_obj_release(s);
+    }
+    dd_state = {};
+    vblank_wait = -1;
 }
 
 uint64_t dd_direct_draw_create(const uint32_t* w, int n)

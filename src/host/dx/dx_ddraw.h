@@ -87,5 +87,9 @@ inline dd_surface* dd_surf(dx_object* obj)
     return static_cast<dd_surface*>(obj->priv);
 }
 
+// Destroys every surface and forgets the display state; runs before the COM
+// objects' reset, while guest memory is still there.
+void dd_reset();
+
 // The import "DDRAW.dll!DirectDrawCreate": (guid, out, outer).
 uint64_t dd_direct_draw_create(const uint32_t* w, int n);

@@ -114,4 +114,9 @@ void dx_mem_free(uint32_t address)
     }
 }
 
+void dx_mem_reset()
+{
+    nblk = 0;
+}
+
 RT_BIND_TABLE(host_dx_mem) {}

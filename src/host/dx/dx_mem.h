@@ -7,3 +7,5 @@
 uint32_t dx_mem_alloc(uint32_t size);
 // Gives a block back; 0 or an address that starts no block in use is ignored.
 void dx_mem_free(uint32_t address);
+// Forgets every block, as for a fresh guest heap.
+void dx_mem_reset();

@@ -254,6 +254,16 @@ void dx_sdl_set_mode(int32_t width, int32_t height, int32_t fullscreen)
 
 void dx_sdl_set_hwnd(uint32_t hwnd) { p.hwnd = hwnd; }
 
+void dx_sdl_reset()
+{
+    drop_stale_window();
+    if (p.renderer)
+        SDL_DestroyRenderer(p.renderer); // its textures go with it
+    if (p.own_window)
+        SDL_DestroyWindow(p.window);
+    p = {};
+}
+
 void dx_sdl_client_size(int32_t* width, int32_t* height)
 {
     int32_t w = p.mode_w ? p.mode_w : p.fit_w ? p.fit_w : DEFAULT_W;

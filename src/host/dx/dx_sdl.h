@@ -38,6 +38,10 @@ void dx_sdl_overlay_off();
 // Presents the last game picture again with the overlay and the dialogs.
 void dx_sdl_redraw();
 
+// Forgets the window, renderer, textures and settings, closing what the
+// presenter made; runs before the windows' reset.
+void dx_sdl_reset();
+
 // Writes what is on screen as a 24-bit BMP file: 0 on success, -1 when there
 // is nothing to shoot, other non-zero values when reading or writing failed.
 int dx_sdl_screenshot(const char* path);

@@ -380,6 +380,33 @@ int joy_pad_parse(const char* text, joy_pad_step* out, int max, int log)
     return n;
 }
 
+void joy_reset()
+{
+    for (int i = 0; i < njoy; i++) {
+        joy_entry& e = joys[i];
+        SDL_JoystickID id = SDL_JoystickInstanceID(e.joy);
+        if (e.pad)
+            SDL_GameControllerClose(e.pad);
+        else
+            SDL_JoystickClose(e.joy);
+        if (e.virt)
+            for (int d = 0; d < SDL_NumJoysticks(); d++)
+                if (SDL_JoystickGetDeviceInstanceID(d) == id)
+                    SDL_JoystickDetachVirtual(d);
+    }
+    memset(joys, 0, sizeof joys);
+    njoy = -1;
+    for (SDL_Joystick*& j : mm_joys) {
+        if (j)
+            SDL_JoystickClose(j);
+        j = nullptr;
+    }
+    mm_ok = -1;
+    memset(steps, 0, sizeof steps);
+    nsteps = 0;
+    pad_log = 0;
+}
+
 int joy_count()
 {
     ensure_open();

@@ -46,6 +46,10 @@ const joy_desc* joy_info(int index);
 // range or the joystick has gone.
 int joy_read(int index, joy_state* state);
 
+// Closes every joystick opened and the virtual pad; the next call opens
+// them again.
+void joy_reset();
+
 // Parses a pad script into at most max steps; returns the number stored.
 // Unknown controls are reported and skipped; log prints each stored step.
 int joy_pad_parse(const char* text, joy_pad_step* out, int max, int log);

@@ -222,6 +222,16 @@ int kx5_math_load_tables(const char* sine_path, const char* exe_path)
     return 0;
 }
 
+void kx5_math_reset()
+{
+    memset(s_sintab, 0, sizeof s_sintab);
+    memset(s_atan, 0, sizeof s_atan);
+    s_mat = {};
+    s_ticks60 = 1;
+    s_fps = 60;
+    loaded = false;
+}
+
 void kx5_math_ensure_loaded()
 {
     if (loaded)

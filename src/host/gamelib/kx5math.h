@@ -20,6 +20,8 @@ constexpr uint32_t GAME_ATAN_TABLE = 0x4e8a0c;
 int kx5_math_load_tables(const char* sine_path, const char* exe_path);
 // Loads the tables from the data folder once; stops the program when it cannot.
 void kx5_math_ensure_loaded();
+// Empty tables, not loaded, and the frame state at 60 frames a second.
+void kx5_math_reset();
 
 int32_t kx5_sin(int32_t angle);
 int32_t kx5_cos(int32_t angle);

@@ -80,6 +80,15 @@ void heap_release(crt_heap* h, uint32_t block, uint32_t size)
 
 } // namespace
 
+void crt_reset()
+{
+    for (crt_heap& h : heaps)
+        h = crt_heap{};
+    nheaps = 0;
+    new_record = {};
+    jump = {};
+}
+
 int crt_heap_count()
 {
     return nheaps;

@@ -90,6 +90,8 @@ struct crt_heap {
 
 int crt_heap_count();
 const crt_heap* crt_heap_at(int i);
+// Forgets the heaps, the last operator new and the quit point.
+void crt_reset();
 
 // What the last operator new returned and its count and descriptor words,
 // which an array initialiser called without them takes.

@@ -69,6 +69,15 @@ void merge_sort(uint32_t base, uint32_t count, uint32_t size, uint32_t cmp, std:
 
 } // namespace
 
+void crt_files_reset()
+{
+    for (int& fd : fds) {
+        if (fd > 0)
+            os_close(fd - 1);
+        fd = 0;
+    }
+}
+
 uint64_t l_array_init(const uint32_t* w, int n)
 {
     uint32_t array = rt_arg(w, n, 0);

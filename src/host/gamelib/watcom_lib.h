@@ -7,6 +7,8 @@
 // fds: entries 3..63 are the game's file handles.
 constexpr int CRT_FDS = 64;
 constexpr int CRT_FD_FIRST = 3;
+// Closes every file the game has open.
+void crt_files_reset();
 
 constexpr uint32_t CRT_CHAR_CLASS = 0x4e633c; // indexed by character + 1
 constexpr uint8_t CRT_CLASS_SPACE = 0x02;

@@ -53,6 +53,31 @@ int cd_audio_log()
     return log_flag;
 }
 
+void cd_audio_reset()
+{
+    snd_audio_lock();
+    if (snd_extra_mix == cd_audio_mix)
+        snd_extra_mix = nullptr;
+    snd_audio_unlock();
+    if (image)
+        cd_image_close(image);
+    image = nullptr;
+    initialised = false;
+    status_text = nullptr;
+    state.store(CD_STOPPED);
+    position.store(0);
+    end_lba.store(0);
+    finished.store(0);
+    volume.store(0xFFFFFFFF);
+    loop_start = 0;
+    frame_in_sector = 0;
+    cache_start = -1;
+    cache_count = 0;
+    total_frames = 0;
+    log_frames = log_peak = 0;
+    log_flag = -1;
+}
+
 cd_image* cd_audio_init(const char** status)
 {
     if (!initialised) {

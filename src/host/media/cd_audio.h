@@ -23,5 +23,8 @@ void cd_audio_set_volume(uint32_t volume);
 uint32_t cd_audio_get_volume();
 int cd_audio_log();
 
+// Closes the image and puts the player back as before the device's first
+// open; the next open reads the settings again.
+void cd_audio_reset();
 // The mixer the device hangs on the mix; exposed for tests and benchmarks.
 void cd_audio_mix(int32_t* acc, int frames);

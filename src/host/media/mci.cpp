@@ -421,6 +421,16 @@ uint32_t run(uint32_t device, uint32_t command, uint32_t flags, uint32_t block, 
 
 } // namespace
 
+void mci_reset()
+{
+    open_count = 0;
+    time_format = MCI_FORMAT_MSF;
+    image = nullptr;
+    pending_window = 0;
+    pending_finished = 0;
+    nqueue = 0;
+}
+
 uint64_t mci_SendCommandA(const uint32_t* w, int n)
 {
     uint32_t device = rt_arg(w, n, 0), command = rt_arg(w, n, 1), flags = rt_arg(w, n, 2), block = rt_arg(w, n, 3);

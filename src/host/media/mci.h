@@ -32,6 +32,9 @@ constexpr uint32_t MCIERR_INVALID_DEVICE_ID = 257, MCIERR_UNRECOGNIZED_KEYWORD =
 constexpr uint32_t MCI_NOTIFY_SUCCESSFUL = 1, MCI_NOTIFY_SUPERSEDED = 2, MCI_NOTIFY_ABORTED = 4;
 constexpr uint32_t MM_MCINOTIFY = 0x3B9;
 
+// Closes the device and drops pending notices; the image is the CD player's.
+void mci_reset();
+
 // (device id, command, flags, parameter block) -> 0 or an MCI error number.
 uint64_t mci_SendCommandA(const uint32_t* w, int n);
 // (command text, return buffer, its length, callback window) -> 0 or an error.

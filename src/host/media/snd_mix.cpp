@@ -138,6 +138,23 @@ void snd_mix(void*, uint8_t* stream, int len)
         report(frames);
 }
 
+void snd_mix_reset()
+{
+    if (device)
+        SDL_CloseAudioDevice(device); // waits for a running callback
+    device = 0;
+    attempted = false;
+    for (snd_buffer*& b : snd_slots)
+        b = nullptr;
+    for (snd_mix_fn& m : mixers)
+        m = nullptr;
+    snd_extra_mix = nullptr;
+    snd_master_volume = 0;
+    log_on = -1;
+    logged_frames = 0;
+    fx_peak = out_peak = playing_max = 0;
+}
+
 int snd_audio_open()
 {
     if (device)

@@ -41,6 +41,9 @@ extern snd_buffer* snd_slots[SND_SLOTS];
 extern int32_t snd_master_volume;
 extern snd_mix_fn snd_extra_mix;
 
+// Closes the device and empties the slots and mixers; the buffers themselves
+// belong to their COM objects. The next open tries the device again.
+void snd_mix_reset();
 // 1 when the device is open (opening it on the first call), 0 without sound.
 int snd_audio_open();
 // The SDL device id, 0 when none is open.

@@ -33,6 +33,15 @@ void log_change(int line, const char* what)
 
 } // namespace
 
+void mixer_reset()
+{
+    for (int line = 0; line < MIXER_LINES; line++) {
+        vol[line][0].store(0xFFFF);
+        vol[line][1].store(0xFFFF);
+        mute[line].store(0);
+    }
+}
+
 uint32_t mixer_volume(int line, int channel)
 {
     if (line < 0 || line >= MIXER_LINES)

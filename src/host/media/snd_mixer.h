@@ -12,3 +12,5 @@ uint32_t mixer_volume(int line, int channel);
 int mixer_muted(int line);
 void mixer_set_volume(int line, uint32_t left, uint32_t right);
 void mixer_set_mute(int line, int on);
+// Every line back at full volume, unmuted.
+void mixer_reset();

@@ -290,4 +290,6 @@ void rt_binds_clear()
     binds().clear();
     arities().clear();
     sorted = false;
+    trace = -1;
+    depth = 0;
 }

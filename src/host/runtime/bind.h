@@ -65,8 +65,9 @@ void rt_bind_all();
 int rt_table_count();
 const char* rt_table_name(int i);
 
-// Drops every binding and arity record (the registered tables stay); for tests
-// that bind again from scratch.
+// Drops every binding and arity record (the registered tables stay) and
+// forgets KX5_TRACE and the calling thread's call nesting; for tests that bind
+// again from scratch.
 void rt_binds_clear();
 
 // Defines a file's binding table rt_bind_<area> and registers it before main.

@@ -21,12 +21,16 @@ constexpr uint32_t INIT_LO = 0x410000;
 constexpr uint32_t INIT_HI = 0x4dffff;
 constexpr uint32_t RUNTIME_INIT_LO = 0x4c0000;
 constexpr int MAX_INITS = 64;
+constexpr int MAX_STARTUPS = 16;
 
 rt_import imports[RT_MAX_IMPORTS];
 int nimports;
 
 rt_tables_fn load_tables;
 rt_message_box_fn message_box;
+// Filled by static constructors, so a plain array that needs no construction.
+rt_startup_fn startups[MAX_STARTUPS];
+int nstartups;
 
 uint32_t rd16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
@@ -228,6 +232,22 @@ void rt_shutdown()
     rt_mem_release();
 }
 
+int rt_register_startup(rt_startup_fn fn)
+{
+    if (nstartups >= MAX_STARTUPS) {
+        fprintf(stderr, "kx5: more than %d start-up steps\n", MAX_STARTUPS);
+        exit(3);
+    }
+    startups[nstartups++] = fn;
+    return nstartups;
+}
+
+void rt_startup()
+{
+    for (int i = 0; i < nstartups; i++)
+        startups[i]();
+}
+
 uint32_t rt_import_slot(const char* text)
 {
     for (int i = 0; i < nimports; i++) {
@@ -244,6 +264,11 @@ const char* rt_import_name(uint32_t slot)
         if (imports[i].slot == slot)
             return imports[i].name;
     return nullptr;
+}
+
+void rt_imports_clear()
+{
+    nimports = 0;
 }
 
 int rt_import_count()
@@ -352,6 +377,7 @@ int pellvane_main(int argc, char** argv)
         fprintf(stderr, "kx5: cannot load %s\n", image);
         return 1;
     }
+    rt_startup();
     rt_bind_all();
     rt_run_initialisers();
     uint32_t cmdline = rt_frame_push(16);

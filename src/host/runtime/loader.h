@@ -16,6 +16,13 @@ struct rt_import {
 int rt_init(const char* path);
 void rt_shutdown();
 
+// Start-up work of a higher layer (the kernel's clock origin, import slots and
+// guest lock), registered before main and run once the image is loaded, before
+// the tables bind, so that binding itself changes nothing but the bindings.
+typedef void (*rt_startup_fn)();
+int rt_register_startup(rt_startup_fn fn);
+void rt_startup();
+
 // Checks a game executable's bytes and maps them into the reserved block,
 // recording its imports; 0 or -1. The caller has reserved guest memory.
 int rt_load_image(const uint8_t* data, size_t size, const char* path);
@@ -24,6 +31,8 @@ uint32_t rt_import_slot(const char* text);
 const char* rt_import_name(uint32_t slot);
 int rt_import_count();
 const rt_import* rt_import_at(int i);
+// Forgets the imports recorded by the last load.
+void rt_imports_clear();
 
 // Runs the game's initialisers in priority, then table, order.
 void rt_run_initialisers();

@@ -3,7 +3,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
-#include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 #include "kit/process.h"
 #include "kit/engine.h"
@@ -12,17 +12,15 @@
 
 namespace {
 
-struct WinMain : testing::Test {
-    kit::test_env env;
-    kit::temp_dir data;
-    std::string exe = data.file("KX5.EXE");
+int flow_calls, cleanup_calls;
+
+struct WinMain : kit::guest_process {
+    std::string exe;
     void SetUp() override
     {
-        env.set("KX5_DATA", data.path.c_str());
+        flow_calls = cleanup_calls = 0;
         env.set("SDL_VIDEODRIVER", "dummy");
-        data_dir_reset();
-        ASSERT_TRUE(en_test::engine_image().write(exe));
-        ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+        exe = write_data(en_test::engine_image());
     }
     int run()
     {
@@ -33,7 +31,6 @@ struct WinMain : testing::Test {
     std::string registry() { return kit::read_file(env.settings + "/registry.txt"); }
 };
 
-int flow_calls, cleanup_calls;
 uint64_t flow_returns(const uint32_t*, int)
 {
     flow_calls++;

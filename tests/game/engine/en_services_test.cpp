@@ -6,7 +6,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "kit/engine.h"
-#include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <cmath>
@@ -35,18 +35,11 @@ uint32_t put(uint32_t at, const std::string& s)
     return at;
 }
 
-struct Engine : testing::Test {
-    kit::test_env env;
-    kit::temp_dir data;
-    std::string exe = data.file("KX5.EXE");
+struct Engine : kit::guest_process {
     void start(kit::pe_builder pe = en_test::engine_image())
     {
-        env.set("KX5_DATA", data.path.c_str());
-        data_dir_reset();
-        ASSERT_TRUE(pe.write(exe));
-        ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
-        ASSERT_EQ(rt_init(exe.c_str()), 0);
-        rt_bind_all();
+        ASSERT_NO_FATAL_FAILURE(start_program(pe));
+        bind_all();
         g_wr32(0x4e8528, 1); // the registry path is not set yet
         g_wr32(0x4e8428, 1); // no load in progress
     }

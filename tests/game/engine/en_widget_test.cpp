@@ -4,7 +4,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "kit/engine.h"
-#include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <cstdio>
@@ -57,9 +57,7 @@ uint32_t call(uint32_t address, std::vector<uint32_t> words)
     return uint32_t(rt_call(address, words.data(), int(words.size())));
 }
 
-struct Widgets : testing::Test {
-    kit::test_env env;
-    kit::temp_dir data;
+struct Widgets : kit::guest_process {
     Calls c;
     const rt_callbacks cb = {rt_mem_cb, record, nullptr, 0x3800000};
     void SetUp() override
@@ -70,12 +68,8 @@ struct Widgets : testing::Test {
                    {{"GetDlgItem"}, {"SetFocus"}, {"GetFocus"}, {"GetAsyncKeyState"}, {"GetSysColor"},
                     {"InvalidateRect"}, {"SendMessageA"}});
         pe.imports("GDI32.dll", 0xc91040, {{"DeleteObject"}});
-        const std::string exe = data.file("KX5.EXE");
-        env.set("KX5_DATA", data.path.c_str());
-        ASSERT_TRUE(pe.write(exe));
-        ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
-        ASSERT_EQ(rt_init(exe.c_str()), 0);
-        rt_bind_all();
+        ASSERT_NO_FATAL_FAILURE(start_program(pe));
+        bind_all();
         for (uint32_t w : {A, B, C, D}) {
             g_wr32(w + WO_HWND, 0x30000 + (w >> 8 & 0xff0)); // A 0x30000, B 0x30010, ...
             g_wr32(w + WO_CLASS, CLASS);

@@ -88,12 +88,10 @@ std::vector<std::string> names(std::initializer_list<int> packets)
     return v;
 }
 
-struct OrderingTable : testing::Test {
+struct OrderingTable : kit::guest_process {
     void SetUp() override
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
-        rt_binds_clear();
-        rt_bind_engine_render();
+        bind({rt_bind_engine_render});
         rt_bind(OT_LOCK, lock, "lock");
         rt_bind(OT_UNLOCK, unlock, "unlock");
         rt_bind(OT_DISPATCH, dispatch, "dispatch");
@@ -102,7 +100,6 @@ struct OrderingTable : testing::Test {
         clear_forward();
         events.clear();
     }
-    void TearDown() override { rt_mem_release(); }
 };
 
 TEST_F(OrderingTable, FreshTableFlushesNothingBetweenLockAndUnlock)

@@ -4,7 +4,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
-#include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -31,20 +31,16 @@ uint64_t send_string(const uint32_t* w, int n)
     return answer;
 }
 
-struct MovieInit : testing::Test {
-    kit::test_env env;
-
+struct MovieInit : kit::guest_process {
     void SetUp() override
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
         kit::pe_builder pe = kit::game_image();
         pe.imports("WINMM.dll", PF_MCI_SEND_STRING_SLOT, {{"mciSendStringA"}});
         const std::string check = "open avivideo";
         pe.poke(PF_MOVIE_CHECK_TEXT, std::vector<uint8_t>(check.begin(), check.end() + 1));
         pe.poke32(PF_MOVIE_AVAILABLE, 7);
-        ASSERT_EQ(pe.load(), 0);
-        rt_binds_clear();
-        rt_bind_gen_t();
+        ASSERT_NO_FATAL_FAILURE(load(pe));
+        bind({rt_bind_gen_t});
     }
 };
 

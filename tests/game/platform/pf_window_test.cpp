@@ -3,7 +3,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "kit/engine.h"
-#include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <cstdio>
@@ -46,17 +46,13 @@ uint64_t record(void*, uint32_t address, const uint32_t* words, int count)
     return address == METHOD ? 0x77 : 0;
 }
 
-struct WindowProc : testing::Test {
-    kit::test_env env;
-    kit::temp_dir data;
+struct WindowProc : kit::guest_process {
     const rt_callbacks cb = {rt_mem_cb, record, nullptr, 0x3800000};
     void SetUp() override
     {
-        const std::string exe = data.file("KX5.EXE");
-        env.set("KX5_DATA", data.path.c_str());
-        ASSERT_TRUE(en_test::engine_image().write(exe));
-        ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
-        ASSERT_EQ(rt_init(exe.c_str()), 0);
+        log_.clear();
+        attached = 0;
+        ASSERT_NO_FATAL_FAILURE(start_program(en_test::engine_image()));
         g_wr32(OBJECT + 52, CLASS);
         g_wr32(CLASS + 8, METHOD);
     }
@@ -93,7 +89,7 @@ TEST_F(WindowProc, AnAttachedObjectGetsEveryMessageWithoutSetPropA)
 
 TEST_F(WindowProc, IsBoundAtTheSubclassingAddress)
 {
-    rt_bind_all();
+    bind_all();
     EXPECT_STREQ(rt_name(PF_WINDOW_PROC), "unlisted_window_proc");
 }
 

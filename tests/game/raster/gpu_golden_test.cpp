@@ -2,7 +2,14 @@
 // drawing: any change in the edge set-up, the walk, the collection or the
 // fills that moves a pixel or an open bit shows here.
 #include "game/raster/gpu_grid.h"
+#include "kit/picture.h"
 #include "kit/raster.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace raster_test {
 namespace {
@@ -28,6 +35,23 @@ struct golden_case {
     uint64_t hash;
 };
 
+// When the hash differs, the picture drawn is written to the tests' output
+// folder under a name that carries both hashes, so it can be looked at; the
+// text says where.
+std::string kept_picture(const golden_case& k, uint64_t got)
+{
+    if (got == k.hash)
+        return "";
+    char hashes[64];
+    snprintf(hashes, sizeof hashes, "-expected-%016llx-got-%016llx", (unsigned long long)k.hash,
+             (unsigned long long)got);
+    std::string name = std::string("gpu_golden-") + k.what + hashes;
+    for (char& c : name)
+        c = c == ' ' ? '_' : c;
+    std::string path = kit::write_rgb565_bmp(name, g_ptr(SURFACE + k.target_pad), SW, SH, PITCH);
+    return path.empty() ? "; the picture could not be written" : "; the picture drawn is " + path;
+}
+
 TEST_F(RasterGolden, MixedFramesDrawTheirPinnedPictures)
 {
     const golden_case cases[] = {
@@ -44,8 +68,37 @@ TEST_F(RasterGolden, MixedFramesDrawTheirPinnedPictures)
         next_packet = PACKETS;
         for (const bytes& b : mixed_frame(1500, k.seed))
             draw(b);
-        EXPECT_EQ(picture_hash(), k.hash) << k.what << std::hex << " 0x" << picture_hash();
+        const uint64_t got = picture_hash();
+        EXPECT_EQ(got, k.hash) << k.what << std::hex << " 0x" << got << kept_picture(k, got);
     }
+}
+
+TEST_F(RasterGolden, AMismatchKeepsThePictureDrawnAsABmp)
+{
+    draw(rect(RED24, 10, 20, 30, 40));
+    // The process id keeps this file apart from another run's at the same time.
+    const std::string what = "kept " + std::to_string(getpid());
+    const golden_case k = {what.c_str(), 0, 2, 0, 0};
+    const std::string said = kept_picture(k, 1);
+    const std::string path = kit::test_output_dir() + "/gpu_golden-kept_" + std::to_string(getpid()) +
+                             "-expected-0000000000000000-got-0000000000000001.bmp";
+    EXPECT_EQ(said, "; the picture drawn is " + path);
+    SDL_Surface* s = SDL_LoadBMP(path.c_str());
+    ASSERT_NE(s, nullptr) << SDL_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB888, 0);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(rgb->w, SW);
+    EXPECT_EQ(rgb->h, SH);
+    auto at = [&](int x, int y) {
+        return static_cast<const uint32_t*>(rgb->pixels)[size_t(y) * size_t(rgb->pitch / 4) + size_t(x)] & 0xffffff;
+    };
+    EXPECT_EQ(at(10, 20), 0xff0000u);
+    EXPECT_EQ(at(29, 39), 0xff0000u);
+    EXPECT_EQ(at(30, 39), 0u);
+    SDL_FreeSurface(rgb);
+    SDL_FreeSurface(s);
+    remove(path.c_str());
+    EXPECT_EQ(kept_picture(k, 0), "");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "host/win32/user32/win32_keys.h"
 #include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <SDL.h>
@@ -63,21 +64,17 @@ struct Format {
     uint32_t type;
 };
 
-struct DInput : testing::Test {
-    kit::test_env env;
+struct DInput : kit::guest_process {
     kit::guest_scratch scratch{0x200000};
     uint32_t di = 0;
 
     void SetUp() override
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
         kit::pe_builder pe = kit::game_image();
         pe.imports("DINPUT.dll", DI_CREATE_SLOT, {{"DirectInputCreateA"}});
-        ASSERT_EQ(pe.load(), 0);
+        ASSERT_NO_FATAL_FAILURE(load(pe));
         settings_int("debug.shot_frame", 0); // the first read writes the settings file, and says so
-        rt_binds_clear();
-        rt_bind_host_dx_com();
-        rt_bind_host_input_dinput();
+        bind({rt_bind_host_dx_com, rt_bind_host_input_dinput});
         rt_bind(ENUM_CB, record_instance, "test enum callback");
         uint32_t out = scratch.alloc(4);
         const uint32_t words[4] = {0x400000, 0x500, out, 0};
@@ -93,9 +90,7 @@ struct DInput : testing::Test {
 
     uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args = {})
     {
-        std::vector<uint32_t> w{obj};
-        w.insert(w.end(), args);
-        return uint32_t(rt_call(g_rd32(g_rd32(obj) + uint32_t(offset)), w.data(), int(w.size())));
+        return kit::com_call(obj, offset, args);
     }
     uint32_t create(const uint8_t guid[16], uint32_t* result = nullptr)
     {

@@ -6,6 +6,7 @@
 #include "host/runtime/settings.h"
 #include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,13 @@ const dx_method M_TEST[] = {
     {0x10, answer_7, "ITest::Seven"}, // the later row of one offset wins
 };
 
-struct DxCom : testing::Test {
-    kit::test_env env;
+struct DxCom : kit::guest_process {
     kit::guest_scratch scratch{0x100000};
 
     void SetUp() override
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
         settings_int("debug.shot_frame", 0); // the first read writes the settings file, and says so
-        rt_binds_clear();
-        rt_bind_host_dx_com();
+        bind({rt_bind_host_dx_com});
         dx_iface_build(&I_TEST, M_TEST, 5, 6, 3);
         dx_iface_build(&I_BARE, M_TEST, 3, 3, 0);
     }

@@ -40,6 +40,11 @@ uint16_t pattern(int x, int y)
 }
 
 struct Ddraw : Dx {
+    void SetUp() override
+    {
+        callback_answer = 1;
+        Dx::SetUp();
+    }
     uint32_t iid(uint32_t data1) { return words({data1, 0x11d0abcd, 0, 0}); }
     uint32_t qi(uint32_t obj, uint32_t data1, uint32_t* result)
     {

@@ -5,6 +5,7 @@
 #include "host/win32/user32/win32_window.h"
 #include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -68,12 +69,7 @@ bmp read_bmp(const std::string& path)
     return b;
 }
 
-struct DxSdl : testing::Test {
-    kit::test_env env;
-
-    void SetUp() override { ASSERT_EQ(rt_mem_reserve(), 0); }
-    void TearDown() override { rt_mem_release(); }
-
+struct DxSdl : kit::guest_process {
     // The game's main window, as the game opens it: 640 x 480, not yet shown.
     void game_window() { kit::open_game_window(PROC, quiet_proc); }
     void window_size(int* w, int* h) { SDL_GetWindowSize(win32_sdl_window(), w, h); }

@@ -2,6 +2,7 @@
 
 #include "host/runtime/settings.h"
 #include "kit/env.h"
+#include "kit/host.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,8 +13,7 @@
 
 namespace {
 
-struct Joy : testing::Test {
-    kit::test_env env;
+struct Joy : kit::guest_process {
     void SetUp() override { settings_int("debug.shot_frame", 0); } // the first read writes the settings file
     // Virtual devices the test plugs in before the back end opens.
     int attach(SDL_JoystickType type, int axes, int buttons, int hats)

@@ -3,6 +3,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/gamelib/kx5math.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,11 @@ uint32_t sprintf_double(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t arg
     return 5;
 }
 
-struct CoreRt : testing::Test {
-    void SetUp() override
-    {
-        rt_binds_clear();
-        ASSERT_EQ(rt_mem_reserve(), 0);
-    }
-};
+using CoreRt = kit::guest_process;
+// The generator as a fresh process has it.
+using Rand = kit::guest_process;
 
-TEST(Rand, GameSequenceAfterSrandOneAndAtStart)
+TEST_F(Rand, GameSequenceAfterSrandOneAndAtStart)
 {
     EXPECT_EQ(kx5_rand(), 16838);
     kx5_srand(1);

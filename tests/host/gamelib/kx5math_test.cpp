@@ -3,6 +3,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -49,12 +50,15 @@ struct tables {
     int load() { return kx5_math_load_tables(sine.c_str(), exe.c_str()); }
 };
 
+// Every test starts with empty tables and the frame state of a fresh process.
+using kx5math = kit::guest_process;
+
 void set_ticks(uint32_t t)
 {
     kx5_set_frame_ticks60(t);
 }
 
-TEST(kx5math, sine_and_cosine_read_the_quarter_table_by_quadrant)
+TEST_F(kx5math, sine_and_cosine_read_the_quarter_table_by_quadrant)
 {
     tables tb(marked_sintab());
     ASSERT_EQ(tb.load(), 0);
@@ -81,7 +85,7 @@ TEST(kx5math, sine_and_cosine_read_the_quarter_table_by_quadrant)
     }
 }
 
-TEST(kx5math, sincos_takes_the_sign_of_the_low_16_bits)
+TEST_F(kx5math, sincos_takes_the_sign_of_the_low_16_bits)
 {
     tables tb(marked_sintab());
     ASSERT_EQ(tb.load(), 0);
@@ -103,7 +107,7 @@ TEST(kx5math, sincos_takes_the_sign_of_the_low_16_bits)
     }
 }
 
-TEST(kx5math, atan2_covers_axes_and_octants)
+TEST_F(kx5math, atan2_covers_axes_and_octants)
 {
     tables tb;
     ASSERT_EQ(tb.load(), 0);
@@ -122,7 +126,7 @@ TEST(kx5math, atan2_covers_axes_and_octants)
         EXPECT_EQ(kx5_atan2(c.y, c.x), c.angle) << c.y << "," << c.x;
 }
 
-TEST(kx5math, atan2_with_wrapped_products_reads_around_the_guest_table)
+TEST_F(kx5math, atan2_with_wrapped_products_reads_around_the_guest_table)
 {
     tables tb;
     ASSERT_EQ(tb.load(), 0);
@@ -135,7 +139,7 @@ TEST(kx5math, atan2_with_wrapped_products_reads_around_the_guest_table)
     EXPECT_EQ(kx5_atan2(y, x), -77);
 }
 
-TEST(kx5math, wrap_steps_by_4095)
+TEST_F(kx5math, wrap_steps_by_4095)
 {
     struct {
         int32_t in, out;
@@ -179,7 +183,7 @@ std::vector<int32_t> elems(const kx5_matrix& m)
     return std::vector<int32_t>(m.m, m.m + 9);
 }
 
-TEST(kx5math, products_divide_by_4096_toward_zero_in_32_bits)
+TEST_F(kx5math, products_divide_by_4096_toward_zero_in_32_bits)
 {
     kx5_vector out;
     kx5_vector v{{-1, 0, 1}};
@@ -203,7 +207,7 @@ TEST(kx5math, products_divide_by_4096_toward_zero_in_32_bits)
     }
 }
 
-TEST(kx5math, row_product_uses_the_transpose)
+TEST_F(kx5math, row_product_uses_the_transpose)
 {
     kx5_matrix m = mat({4096, 8192, 0, 0, 4096, 0, 0, 0, 4096});
     kx5_vector v{{4096, 4096, 4096}}, out;
@@ -222,7 +226,7 @@ TEST(kx5math, row_product_uses_the_transpose)
     EXPECT_EQ(elems(m), elems(t));
 }
 
-TEST(kx5math, multiply_puts_the_loaded_matrix_on_the_left)
+TEST_F(kx5math, multiply_puts_the_loaded_matrix_on_the_left)
 {
     kx5_matrix a = mat({4096, 4096, 0, 0, 4096, 0, 0, 0, 4096});
     kx5_matrix b = mat({4096, 0, 0, 4096, 4096, 0, 0, 0, 4096});
@@ -235,7 +239,7 @@ TEST(kx5math, multiply_puts_the_loaded_matrix_on_the_left)
     EXPECT_EQ(elems(a), (std::vector<int32_t>{4096, 4096, 0, 4096, 8192, 0, 0, 0, 4096}));
 }
 
-TEST(kx5math, build_matrix_makes_the_game_s_rotation)
+TEST_F(kx5math, build_matrix_makes_the_game_s_rotation)
 {
     tables tb;
     ASSERT_EQ(tb.load(), 0);
@@ -269,7 +273,7 @@ struct step_case {
     int32_t out;
 };
 
-TEST(kx5math, angle_step_scales_by_frame_ticks)
+TEST_F(kx5math, angle_step_scales_by_frame_ticks)
 {
     step_case cases[] = {
         {2, 0, 10, 50, 0, 10},  // 50 * 10 * 2 / 100
@@ -287,7 +291,7 @@ TEST(kx5math, angle_step_scales_by_frame_ticks)
     }
 }
 
-TEST(kx5math, angle_interp_takes_the_short_way_and_wraps)
+TEST_F(kx5math, angle_interp_takes_the_short_way_and_wraps)
 {
     step_case cases[] = {
         {1, 2000, -2000, 100, 0, -2000}, // d = 95: 2095 wraps, not limited at b
@@ -307,7 +311,7 @@ TEST(kx5math, angle_interp_takes_the_short_way_and_wraps)
     }
 }
 
-TEST(kx5math, value_approach_steps_by_rate)
+TEST_F(kx5math, value_approach_steps_by_rate)
 {
     step_case cases[] = {
         {1, -3, 10, 10, 0, 10},
@@ -324,7 +328,7 @@ TEST(kx5math, value_approach_steps_by_rate)
     }
 }
 
-TEST(kx5math, frame_mirrors_start_at_60_fps_and_follow_guest_memory)
+TEST_F(kx5math, frame_mirrors_start_at_60_fps_and_follow_guest_memory)
 {
     EXPECT_EQ(kx5_frame_ticks60(), 1u);
     EXPECT_EQ(kx5_frame_fps(), 60);
@@ -472,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
                 }}),
     [](const ::testing::TestParamInfo<bad_exe>& info) { return std::string(info.param.what); });
 
-TEST(kx5math, atan_table_found_in_the_first_section_that_holds_it)
+TEST_F(kx5math, atan_table_found_in_the_first_section_that_holds_it)
 {
     // Raw data reaching to the table's last byte is enough; a later section
     // holding other values is not looked at.
@@ -489,7 +493,7 @@ TEST(kx5math, atan_table_found_in_the_first_section_that_holds_it)
     EXPECT_EQ(kx5_atan2(1, 2), kit::atan_values()[256]);
 }
 
-TEST(kx5math, sine_table_failures)
+TEST_F(kx5math, sine_table_failures)
 {
     tables tb;
     ::testing::internal::CaptureStderr();
@@ -512,7 +516,7 @@ TEST(kx5math, sine_table_failures)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kx5math: cannot open " + tb.dir.file("none.exe") + "\n");
 }
 
-TEST(kx5math, a_longer_sine_file_gives_its_first_4096_bytes)
+TEST_F(kx5math, a_longer_sine_file_gives_its_first_4096_bytes)
 {
     tables tb;
     bytes b = sintab_bytes(marked_sintab());
@@ -529,20 +533,16 @@ TEST(kx5math, a_longer_sine_file_gives_its_first_4096_bytes)
 }
 
 // The bound functions, called through the dispatcher with guest pointers.
-struct kx5math_guest : ::testing::Test {
+struct kx5math_guest : kit::guest_process {
     void SetUp() override
     {
         env.set("KX5_DATA", tb.dir.path.c_str());
-        ASSERT_EQ(rt_mem_reserve(), 0);
-        rt_binds_clear();
-        rt_bind_core();
+        bind({rt_bind_core});
     }
-    void TearDown() override { rt_mem_release(); }
     uint64_t call(uint32_t address, std::vector<uint32_t> words)
     {
         return rt_call(address, words.data(), int(words.size()));
     }
-    kit::test_env env;
     tables tb{marked_sintab()};
 };
 

@@ -6,11 +6,14 @@
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
 #include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -100,12 +103,14 @@ uint32_t call1(rt_host_fn fn, uint32_t arg)
     return uint32_t(fn(w, 1));
 }
 
-struct LibMouse : testing::Test {
-    kit::test_env env;
+struct LibMouse : kit::guest_process {
     // The emulated DirectInput behind the import, or the doubles.
     void load(bool emulated)
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
+        calls.clear();
+        std::fill(std::begin(results), std::end(results), 0);
+        std::fill(std::begin(state_bytes), std::end(state_bytes), 0);
+        next_stub = 0x600000;
         kit::pe_builder pe = kit::game_image();
         pe.imports("DINPUT.dll", DI_CREATE_SLOT, {{"DirectInputCreateA"}});
         ASSERT_EQ(pe.load(), 0);

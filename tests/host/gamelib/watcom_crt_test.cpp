@@ -7,6 +7,7 @@
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_threads.h"
 #include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +40,8 @@ uint32_t gcall(uint32_t address, std::initializer_list<uint32_t> words)
     return uint32_t(rt_call(address, words.begin(), int(words.size())));
 }
 
-struct WatcomCrt : testing::Test {
-    void SetUp() override
-    {
-        rt_binds_clear();
-        ASSERT_EQ(rt_mem_reserve(), 0);
-        rt_bind_watcom_crt();
-    }
-    void TearDown() override { rt_mem_release(); }
+struct WatcomCrt : kit::guest_process {
+    void SetUp() override { bind({rt_bind_watcom_crt}); }
 };
 
 uint32_t run_bytes(const crt_heap* h)

@@ -5,6 +5,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/gamelib/watcom_crt.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -43,16 +44,14 @@ uint64_t crt_exit(const uint32_t* w, int n)
     return 0;
 }
 
-struct WatcomEh : testing::Test {
+struct WatcomEh : kit::guest_process {
     void SetUp() override
     {
-        rt_binds_clear();
-        ASSERT_EQ(rt_mem_reserve(), 0);
-        rt_bind_watcom_eh();
+        calls.clear();
+        bind({rt_bind_watcom_eh});
         rt_bind(F_DTOR, record, "dtor");
         rt_bind(F_HANDLER, record, "handler");
     }
-    void TearDown() override { rt_mem_release(); }
 };
 
 TEST_F(WatcomEh, ArrayDestroyRunsDestructorsLastToFirst)

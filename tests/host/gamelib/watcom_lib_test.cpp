@@ -6,6 +6,7 @@
 #include "host/runtime/settings.h"
 #include "host/gamelib/watcom_crt.h"
 #include "kit/env.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
@@ -43,18 +44,13 @@ int open_descriptors()
     return count;
 }
 
-struct WatcomLib : testing::Test {
-    kit::test_env env;
-    kit::temp_dir data;
+struct WatcomLib : kit::guest_process {
     void SetUp() override
     {
         env.set("KX5_DATA", data.path.c_str());
         settings_bool("debug.debug", 0); // the first use writes the settings file and says so
-        rt_binds_clear();
-        ASSERT_EQ(rt_mem_reserve(), 0);
-        rt_bind_watcom_lib();
+        bind({rt_bind_watcom_lib});
     }
-    void TearDown() override { rt_mem_release(); }
 };
 
 TEST_F(WatcomLib, HandlesStartAtThreeAreReusedAndRunOut)

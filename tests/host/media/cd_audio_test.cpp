@@ -5,35 +5,29 @@
 #include "host/media/snd_mix.h"
 #include "host/media/snd_mixer.h"
 #include "host/win32/winmm/win32_mm.h"
+#include "kit/disc.h"
 #include "kit/env.h"
+#include "kit/host.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int SECTORS = 30;
-
-struct CdAudio : testing::Test {
-    kit::test_env env;
+// The kit's three-track disc: track 2 has a pregap at sector 10 and starts at
+// 12, track 3 starts at 20.
+struct CdAudio : kit::guest_process {
     kit::temp_dir dir;
-    std::string bin;
+    std::string bin = dir.file("disc.bin");
     cd_image* image = nullptr;
 
     void SetUp() override
     {
-        bin = dir.file("disc.bin");
-        std::string cmd = "sox -r 44100 -c 2 -n -b 16 -e signed -t raw '" + bin + "' synth " +
-                          std::to_string(SECTORS * CD_SECTOR_FRAMES) + "s sine 300 sine 500 vol 0.5 >/dev/null 2>&1";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-        std::string cue = dir.write("disc.cue", "FILE disc.bin BINARY\n"
-                                                " TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
-                                                " TRACK 02 AUDIO\n  INDEX 00 00:00:10\n  INDEX 01 00:00:12\n"
-                                                " TRACK 03 AUDIO\n  INDEX 01 00:00:20\n");
+        std::string cue = kit::write_disc(dir.path);
+        ASSERT_NE(cue, "");
         env.set("KX5_CDIMAGE", cue.c_str());
     }
     void init()
@@ -174,9 +168,10 @@ TEST_F(CdAudio, WithoutAnImageTheStatusSaysWhy)
     EXPECT_EQ(cd_audio_init(nullptr), nullptr);
 }
 
-TEST(CdAudioNoSound, NoAudioDeviceNoImage)
+using CdAudioNoSound = kit::guest_process;
+
+TEST_F(CdAudioNoSound, NoAudioDeviceNoImage)
 {
-    kit::test_env env;
     env.set("KX5_NOSOUND", "1");
     const char* status = nullptr;
     EXPECT_EQ(cd_audio_init(&status), nullptr);

@@ -1,42 +1,33 @@
 // The disc image over track files made by sox, ffmpeg and flac.
 #include "host/media/cd_image.h"
+#include "kit/disc.h"
 #include "kit/env.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct CdImage : testing::Test {
-    kit::test_env env;
+struct CdImage : kit::guest_process {
     kit::temp_dir dir;
 
-    void run(const std::string& cmd)
-    {
-        ASSERT_EQ(system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
-    }
     // A raw track file of sectors x 588 stereo frames of two tones.
     std::string raw(const std::string& name, int sectors, int tone = 300)
     {
-        std::string path = dir.file(name);
-        run("sox -r 44100 -c 2 -n -b 16 -e signed -t raw '" + path + "' synth " +
-            std::to_string(sectors * CD_SECTOR_FRAMES) + "s sine " + std::to_string(tone) + " sine " +
-            std::to_string(tone + 200) + " vol 0.5");
-        return path;
+        EXPECT_TRUE(kit::sox_track(dir.file(name), sectors, tone)) << name;
+        return dir.file(name);
     }
     std::string mp3(const std::string& name, const std::string& from, const char* extra = "")
     {
-        run("ffmpeg -loglevel error -y -f s16le -ar 44100 -ac 2 -i '" + from + "' " + extra + " '" + dir.file(name) +
-            "'");
+        EXPECT_TRUE(kit::mp3_track(from, dir.file(name), extra)) << name;
         return dir.file(name);
     }
     std::string flac(const std::string& name, const std::string& from)
     {
-        run("flac -s -f --endian=little --sign=signed --channels=2 --bps=16 --sample-rate=44100 '" + from +
-            "' -o '" + dir.file(name) + "'");
+        EXPECT_TRUE(kit::flac_track(from, dir.file(name))) << name;
         return dir.file(name);
     }
     std::vector<int16_t> samples_of(const std::string& path, int64_t first_sector, int sectors)
@@ -230,7 +221,7 @@ TEST_F(CdImage, BadSheetsAreRefusedWithTheirReason)
 TEST_F(CdImage, FileLinesNamingAnythingButAFileAreRefused)
 {
     dir.mkdir("sub");
-    run("mkfifo '" + dir.file("pipe.bin") + "'");
+    ASSERT_EQ(system(("mkfifo '" + dir.file("pipe.bin") + "'").c_str()), 0);
     const std::string track = " TRACK 01 AUDIO\n  INDEX 01 00:00:00\n";
     const struct {
         const char* file; // the FILE line's words

@@ -7,8 +7,10 @@
 #include "host/runtime/loader.h"
 #include "host/media/mci.h"
 #include "host/media/snd_mix.h"
+#include "kit/disc.h"
 #include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <SDL.h>
@@ -26,13 +28,9 @@ namespace {
 constexpr uint32_t ERROR_SLOT = 0xc90610, COMMAND_SLOT = 0xc90614, STRING_SLOT = 0xc90618;
 constexpr uint32_t GET_WINDOW_LONG_SLOT = 0xc90500;
 constexpr uint32_t WINDOW = 0x30010, WINDOW_PROC = 0x4a6a60;
-constexpr int SECTORS = 30;
-
-// Track 2 has a pregap at sector 10 and starts at 12; track 3 starts at 20.
-const char* const THREE_TRACKS = "FILE disc.bin BINARY\n"
-                                 " TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
-                                 " TRACK 02 AUDIO\n  INDEX 00 00:00:10\n  INDEX 01 00:00:12\n"
-                                 " TRACK 03 AUDIO\n  INDEX 01 00:00:20\n";
+// The kit's disc: track 2 has a pregap at sector 10 and starts at 12; track 3
+// starts at 20.
+constexpr int SECTORS = kit::DISC_SECTORS;
 
 struct notice {
     uint32_t window, message, code, device;
@@ -60,26 +58,21 @@ uint32_t msf(uint32_t m, uint32_t s, uint32_t f)
     return m | s << 8 | f << 16;
 }
 
-struct Mci : testing::Test {
-    kit::test_env env;
+struct Mci : kit::guest_process {
     kit::temp_dir dir;
-    std::string bin;
+    std::string bin = dir.file("disc.bin");
     kit::guest_scratch scratch{0x200000};
 
     void SetUp() override
     {
-        bin = dir.file("disc.bin");
-        std::string cmd = "sox -r 44100 -c 2 -n -b 16 -e signed -t raw '" + bin + "' synth " +
-                          std::to_string(SECTORS * CD_SECTOR_FRAMES) + "s sine 300 sine 500 vol 0.5 >/dev/null 2>&1";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-        disc(THREE_TRACKS);
-        ASSERT_EQ(rt_mem_reserve(), 0);
+        notices.clear();
+        ASSERT_NE(kit::write_disc(dir.path), "");
+        disc(kit::DISC_CUE);
         kit::pe_builder pe = kit::game_image();
         pe.imports("WINMM.dll", ERROR_SLOT, {{"mciGetErrorStringA"}, {"mciSendCommandA"}, {"mciSendStringA"}});
         pe.imports("USER32.dll", GET_WINDOW_LONG_SLOT, {{"GetWindowLongA"}});
-        ASSERT_EQ(pe.load(), 0);
-        rt_binds_clear();
-        rt_bind_host_snd_mci();
+        ASSERT_NO_FATAL_FAILURE(load(pe));
+        bind({rt_bind_host_snd_mci});
         rt_bind(GET_WINDOW_LONG_SLOT, get_window_long, "GetWindowLongA");
         rt_bind(WINDOW_PROC, window_proc, "window_proc");
     }
@@ -173,10 +166,7 @@ TEST_F(Mci, PlayingTrackTwoReportsItsPositionInMsfAndTmsf)
 // Ripping tools write FILE "x.flac" WAVE: the decoder follows the content.
 TEST_F(Mci, AFlacFileUnderTheWaveTypeWordPlays)
 {
-    std::string flac = dir.file("disc.flac");
-    ASSERT_EQ(system(("flac -s -f --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 "
-                      "--sample-rate=44100 '" + bin + "' -o '" + flac + "' >/dev/null 2>&1").c_str()),
-              0);
+    ASSERT_TRUE(kit::flac_track(bin, dir.file("disc.flac")));
     disc("FILE \"disc.flac\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
          " TRACK 02 AUDIO\n  INDEX 01 00:00:12\n");
     open();

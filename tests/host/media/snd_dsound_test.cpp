@@ -7,8 +7,8 @@
 #include "host/runtime/settings.h"
 #include "host/media/snd_dsound.h"
 #include "host/media/snd_mix.h"
-#include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <SDL.h>
@@ -30,20 +30,16 @@ enum : int {
     B_SETVOLUME = 0x3c, B_SETPAN = 0x40, B_SETFREQ = 0x44, B_STOP = 0x48,
 };
 
-struct Snd : testing::Test {
-    kit::test_env env;
+struct Snd : kit::guest_process {
     kit::guest_scratch scratch{0x200000};
     uint32_t ds = 0;
 
     void SetUp() override
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
         kit::pe_builder pe = kit::game_image();
         pe.imports("DSOUND.dll", CREATE_SLOT, {{"DirectSoundCreate"}});
-        ASSERT_EQ(pe.load(), 0);
-        rt_binds_clear();
-        rt_bind_host_dx_com();
-        rt_bind_host_snd_dsound();
+        ASSERT_NO_FATAL_FAILURE(load(pe));
+        bind({rt_bind_host_dx_com, rt_bind_host_snd_dsound});
         uint32_t out = scratch.alloc(4);
         const uint32_t w[3] = {0, out, 0};
         ASSERT_EQ(uint32_t(rt_call(CREATE_SLOT, w, 3)), DX_OK);
@@ -55,9 +51,7 @@ struct Snd : testing::Test {
 
     uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args = {})
     {
-        std::vector<uint32_t> w{obj};
-        w.insert(w.end(), args);
-        return uint32_t(rt_call(g_rd32(g_rd32(obj) + uint32_t(offset)), w.data(), int(w.size())));
+        return kit::com_call(obj, offset, args);
     }
     uint32_t format(int channels, int bits, uint32_t rate)
     {
@@ -307,11 +301,11 @@ TEST_F(Snd, ExtraMixersAddToTheStream)
     EXPECT_EQ(snd_mix_add(+[](int32_t* acc, int) { acc[0]--; }), -1);
 }
 
-TEST(SndOpen, NoSoundSettingGivesNoDriver)
+using SndOpen = kit::guest_process;
+
+TEST_F(SndOpen, NoSoundSettingGivesNoDriver)
 {
-    kit::test_env env;
     env.set("KX5_NOSOUND", "1");
-    ASSERT_EQ(rt_mem_reserve(), 0);
     uint32_t out = 0x200000;
     const uint32_t w[3] = {0, out, 0};
     EXPECT_EQ(uint32_t(ds_direct_sound_create(w, 3)), DS_E_NODRIVER);

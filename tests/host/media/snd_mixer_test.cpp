@@ -1,6 +1,6 @@
 #include "host/runtime/settings.h"
 #include "host/media/snd_mixer.h"
-#include "kit/env.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@
 
 namespace {
 
-TEST(SndMixer, GainsFollowTheLines)
+using SndMixer = kit::guest_process;
+
+TEST_F(SndMixer, GainsFollowTheLines)
 {
-    kit::test_env env;
     struct row {
         int line;
         uint32_t left, right;
@@ -33,9 +34,8 @@ TEST(SndMixer, GainsFollowTheLines)
     EXPECT_EQ(mixer_volume(3, 0), 0u);
 }
 
-TEST(SndMixer, MutingSpeakersSilencesBothAndUnmutingRestores)
+TEST_F(SndMixer, MutingSpeakersSilencesBothAndUnmutingRestores)
 {
-    kit::test_env env;
     mixer_set_mute(MIXER_SPEAKERS, 5);
     EXPECT_EQ(mixer_muted(MIXER_SPEAKERS), 1);
     EXPECT_EQ(mixer_effects_gain(), 0);
@@ -49,9 +49,8 @@ TEST(SndMixer, MutingSpeakersSilencesBothAndUnmutingRestores)
     EXPECT_EQ(mixer_muted(7), 0);
 }
 
-TEST(SndMixer, TheSameVolumeTwiceLogsOnce)
+TEST_F(SndMixer, TheSameVolumeTwiceLogsOnce)
 {
-    kit::test_env env;
     env.set("KX5_MIXER_LOG", "1");
     settings_bool("debug.mixer_log", 0); // the first read writes the settings file, and says so
     testing::internal::CaptureStderr();

@@ -2,6 +2,7 @@
 
 #include "host/runtime/guest_mem.h"
 #include "host/gamelib/kx5math.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,8 @@ uint64_t ret1(const uint32_t*, int) { return 1; }
 uint64_t ret2(const uint32_t*, int) { return 2; }
 uint64_t sum(const uint32_t* w, int n) { return uint64_t(rt_arg(w, n, 0)) + rt_arg(w, n, 1); }
 
-struct Bind : testing::Test {
-    void SetUp() override
-    {
-        rt_binds_clear();
-        unsetenv("KX5_TRACE");
-        unsetenv("KX5_ARITY");
-    }
-};
+// No bindings, and neither KX5_TRACE nor KX5_ARITY set.
+using Bind = kit::guest_process;
 
 TEST_F(Bind, StrongBindingReplacesWeakInEitherOrder)
 {
@@ -109,14 +104,14 @@ TEST_F(Bind, ArityShortfallIsReportedOnceWhenAsked)
 {
     rt_bind(0x401000, sum, "sum2");
     rt_set_arity(0x401000, 2);
-    setenv("KX5_ARITY", "1", 1);
+    env.set("KX5_ARITY", "1");
     testing::internal::CaptureStderr();
     rt_call(0x401000, nullptr, 0);
     rt_call(0x401000, nullptr, 0);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "kx5: arity: 0x00401000 sum2 takes 2 arguments, called with 0 from 0x00000000 \n");
 
-    setenv("KX5_ARITY", "stop", 1);
+    env.set("KX5_ARITY", "stop");
     rt_bind(0x401010, sum, "sum2b");
     rt_set_arity(0x401010, 2);
     EXPECT_EXIT(rt_call(0x401010, nullptr, 1), testing::ExitedWithCode(4), "kx5: stop: arity 0x00401010");
@@ -138,7 +133,7 @@ uint64_t nested(const uint32_t* w, int n)
 
 TEST_F(Bind, TraceIndentsNestedCalls)
 {
-    setenv("KX5_TRACE", "1", 1);
+    env.set("KX5_TRACE", "1");
     rt_bind(0x401000, nested, "inner");
     rt_bind(0x402000, nested, "outer");
     const uint32_t one = 1;
@@ -149,7 +144,7 @@ TEST_F(Bind, TraceIndentsNestedCalls)
 
 TEST_F(Bind, TraceStaysOffForZero)
 {
-    setenv("KX5_TRACE", "0", 1);
+    env.set("KX5_TRACE", "0");
     rt_bind(0x401000, ret1, "a");
     testing::internal::CaptureStderr();
     rt_call(0x401000, nullptr, 0);
@@ -180,9 +175,10 @@ TEST_F(Bind, RegisteredTablesRunOnceEach)
     for (int i = 0; i < rt_table_count(); i++)
         found |= std::string(rt_table_name(i)) == "test_only";
     EXPECT_TRUE(found);
+    const int before = test_table_runs; // other tests of this process may have bound every table
     ASSERT_EQ(rt_mem_reserve(), 0); // tables may build objects in guest memory
     rt_bind_all();
-    EXPECT_EQ(test_table_runs, 1);
+    EXPECT_EQ(test_table_runs, before + 1);
     rt_mem_release();
 }
 

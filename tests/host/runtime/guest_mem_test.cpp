@@ -1,5 +1,7 @@
 #include "host/runtime/guest_mem.h"
 
+#include "kit/host.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,10 +9,7 @@
 
 namespace {
 
-struct GuestMem : testing::Test {
-    void SetUp() override { ASSERT_EQ(rt_mem_reserve(), 0); }
-    void TearDown() override { rt_mem_release(); }
-};
+using GuestMem = kit::guest_process;
 
 TEST_F(GuestMem, FramesAreLifoZeroedAndRoundedTo16)
 {

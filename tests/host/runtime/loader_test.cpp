@@ -3,6 +3,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 #include "kit/process.h"
 
@@ -20,18 +21,14 @@ namespace {
 using kit::pe_builder;
 
 // A game folder with KX5.EXE and SINTAB.DAT.
-struct GameFolder : testing::Test {
-    kit::test_env env;
-    kit::temp_dir data;
+struct GameFolder : kit::guest_process {
     std::string exe;
 
     void SetUp() override
     {
-        rt_binds_clear();
         exe = data.file("KX5.EXE");
         kit::write_sintab(data.file("SINTAB.DAT"));
     }
-    void TearDown() override { rt_shutdown(); }
 
     void write_image(const pe_builder& b) { ASSERT_TRUE(b.write(exe)); }
 };
@@ -58,7 +55,7 @@ TEST_F(GameFolder, InitialisersRunInPriorityThenTableOrder)
     rt_bind(0x430000, init_c, "c");
     rt_bind(0x4c1000, init_rt, "bound runtime initialiser");
     order.clear();
-    setenv("KX5_TRACE", "", 1);
+    env.set("KX5_TRACE", "");
     testing::internal::CaptureStderr();
     rt_run_initialisers();
     // 0x4c2000 lies in the runtime library's range and has no binding: the host does its work.
@@ -289,10 +286,8 @@ TEST_F(Program, CallsWinMainWithTheImageBaseAndAnEmptyCommandLine)
 
 // --- the data folder ---
 
-struct DataDir : testing::Test {
-    kit::test_env env;
+struct DataDir : kit::guest_process {
     kit::temp_dir folder;
-    void SetUp() override { data_dir_reset(); }
 };
 
 TEST_F(DataDir, TrailingSeparatorsGoButTheFirstCharacterStays)

@@ -1,6 +1,7 @@
 #include "host/runtime/settings.h"
 
 #include "kit/env.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@
 
 namespace {
 
-struct settings_store : testing::Test {
-    kit::test_env env;
-    settings_store() { settings_reset(); }
-    ~settings_store() override { settings_reset(); }
+struct settings_store : kit::guest_process {
     std::string ini() const { return env.settings + "/pellvane.ini"; }
     void write_ini(const std::string& text) const { env.root.write("appdata/Pellvane/pellvane.ini", text); }
     // A variable given as null is unset.

@@ -370,6 +370,7 @@ void reg_reset()
     vals.clear();
     loaded = false;
     file.clear();
+    save_failed_logged = bad_hex_logged = unsafe_logged = false;
 }
 
 uint64_t w32_reg_open_key(const uint32_t* w, int n)

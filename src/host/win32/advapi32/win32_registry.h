@@ -54,6 +54,6 @@ std::string reg_file_text();
 // The registry in memory, for tests.
 const std::vector<std::string>& reg_keys();
 const std::vector<reg_value>& reg_values();
-// Forgets everything, the loaded flag and the file path included; for tests
-// and the fuzzer.
+// Forgets everything, the loaded flag, the file path and the complaints told
+// once included; for tests and the fuzzer.
 void reg_reset();

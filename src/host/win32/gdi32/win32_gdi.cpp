@@ -360,6 +360,20 @@ uint32_t gdi_pixel(uint32_t colorref)
     return 0xff000000u | (colorref & 0xff) << 16 | (colorref & 0xff00) | (colorref >> 16 & 0xff);
 }
 
+void gdi_reset()
+{
+    for (uint32_t h = W32_HANDLE_BASE + 4; h < W32_HANDLE_BASE + 4 * W32_HANDLES; h += 4)
+        if (gdi_object* o = gdi_get(h)) {
+            delete[] o->bitmap.pixels;
+            delete o;
+            w32_handle_free(h);
+        }
+    memset(stocks, 0, sizeof stocks);
+    default_font = 0;
+    shared_palette = 0;
+    font = {};
+}
+
 gdi_object* gdi_get(uint32_t handle)
 {
     return static_cast<gdi_object*>(w32_handle_get(handle, W32_GDI));

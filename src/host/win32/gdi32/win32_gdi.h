@@ -79,6 +79,9 @@ uint32_t gdi_brush_color(uint32_t brush, int* ok);
 
 // The record of a GDI handle, or null.
 gdi_object* gdi_get(uint32_t handle);
+// Frees every GDI object and its handle, stock ones too, and forgets the font
+// file; runs before the handle table's reset.
+void gdi_reset();
 
 // USER32 functions served here; the USER32 table forwards to them.
 uint64_t w32dlg_FillRect(const uint32_t* w, int n);

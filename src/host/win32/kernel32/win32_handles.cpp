@@ -1,6 +1,9 @@
 #include "host/win32/kernel32/win32_handles.h"
 
 #include "host/runtime/bind.h"
+#include "host/win32/kernel32/win32_threads.h"
+
+#include <string>
 
 namespace {
 
@@ -54,4 +57,23 @@ void w32_handle_free(uint32_t handle)
     int i = index_of(handle);
     if (i)
         handles[i] = {W32_FREE, nullptr};
+}
+
+void w32_handles_reset()
+{
+    for (int i = 1; i < W32_HANDLES; i++) {
+        handle_entry& e = handles[i];
+        if (e.kind == W32_THREAD && e.object && !static_cast<w32_thread*>(e.object)->finished)
+            continue; // a thread that still runs keeps its record and its entry
+        if (e.kind == W32_LIBRARY || e.kind == W32_REGKEY) {
+            delete static_cast<std::string*>(e.object);
+        } else if (e.kind != W32_FREE) {
+            // Files, mutexes, events and finished threads go as CloseHandle takes them.
+            const uint32_t w[1] = {W32_HANDLE_BASE + 4 * uint32_t(i)};
+            w32_close_handle(w, 1);
+        }
+        e = {W32_FREE, nullptr};
+    }
+    w32_last_error = 0;
+    w32_t0 = 0;
 }

@@ -36,12 +36,16 @@ int w32_handle_type(uint32_t handle);
 void w32_handle_free(uint32_t handle);
 // 1 when the value is one the table could have issued (0x1004..0x1ffc, step 4).
 int w32_is_handle(uint32_t value);
+// Closes every entry and frees the objects of the kinds above, except GDI
+// objects, which gdi_reset frees first; a thread that still runs keeps its
+// entry. Also clears the last error and the clock origin.
+void w32_handles_reset();
 
 // What GetLastError returns: one value for the whole process.
 extern uint32_t w32_last_error;
 
-// The monotonic clock (os_clock_ns) read when the kernel table was bound: the
-// time base of the kernel's clocks.
+// The monotonic clock (os_clock_ns) read at the kernel's start-up: the time
+// base of the kernel's clocks.
 extern uint64_t w32_t0;
 
 // Takes the guest lock as a counted waiter / releases it.

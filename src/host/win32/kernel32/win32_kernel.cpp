@@ -50,7 +50,16 @@ void fill_import_slots()
             g_wr32(slot, slot);
 }
 
+const int startup_registered = rt_register_startup(w32_kernel_startup);
+
 } // namespace
+
+void w32_kernel_startup()
+{
+    w32_t0 = os_clock_ns();
+    w32_lock();
+    fill_import_slots();
+}
 
 void w32_bind_kernel_import(const char* name, rt_host_fn fn)
 {
@@ -71,9 +80,6 @@ void w32_bind_kernel_import(const char* name, rt_host_fn fn)
 
 RT_BIND_TABLE(win32_kernel)
 {
-    w32_t0 = os_clock_ns();
-    w32_lock();
-    fill_import_slots();
     for (const w32_import& i : THREAD_IMPORTS)
         w32_bind_kernel_import(i.name, i.fn);
     w32_bind_files();

@@ -1,6 +1,6 @@
-// The emulated KERNEL32 binding table (win32_kernel, in win32_kernel.cpp):
-// fills the import slots, takes the guest lock for the main thread and binds
-// every emulated KERNEL32 import by name.
+// The emulated KERNEL32 binding table (win32_kernel, in win32_kernel.cpp),
+// which binds every emulated KERNEL32 import by name, and the kernel's part
+// of start-up.
 #pragma once
 #include "host/runtime/bind.h"
 
@@ -20,6 +20,11 @@ void w32_bind_kernel_import(const char* name, rt_host_fn fn);
 // w32_bind_kernel_import. The table calls them while it binds.
 void w32_bind_files();
 void w32_bind_memory();
+
+// Run by rt_startup once the image is loaded: sets the clock origin, fills
+// the import slots (each holds its own address) and takes the guest lock for
+// the main thread.
+void w32_kernel_startup();
 
 // The table's function, registered as area win32_kernel.
 void rt_bind_win32_kernel();

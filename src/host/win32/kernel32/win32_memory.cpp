@@ -124,6 +124,13 @@ int64_t clamp_field(int64_t v)
 
 } // namespace
 
+void w32_memory_reset()
+{
+    blks.clear();
+    cmdline = modname = envstr = 0;
+    modname_text.clear();
+}
+
 uint32_t w32_alloc(uint32_t size)
 {
     uint64_t need = (uint64_t(size) + 15) & ~uint64_t(15);

@@ -24,6 +24,9 @@ uint32_t w32_alloc(uint32_t size);
 void w32_free(uint32_t address);
 // The size of the block that starts at address, or 0.
 uint32_t w32_alloc_size(uint32_t address);
+// Forgets every block and the texts made once (command line, module name,
+// environment), as for a fresh guest heap.
+void w32_memory_reset();
 
 // The offset-to-data word of the entry of a resource directory that matches
 // key (an id below 0x10000, else the guest address of a name, "#123" being
@@ -46,9 +49,9 @@ uint32_t w32_static_str(const char* text);
 typedef uint32_t (*w32_next_word)(void* user);
 size_t w32_format(char* out, size_t capacity, const char* format, w32_next_word next_word, void* user);
 
-// Milliseconds since the kernel table was bound; wraps after about 49.7 days.
+// Milliseconds since the kernel's start-up; wraps after about 49.7 days.
 uint32_t w32_ms();
-// Microseconds since the kernel table was bound.
+// Microseconds since the kernel's start-up.
 uint64_t w32_us();
 
 // The emulated imports; argument words in Win32 order.

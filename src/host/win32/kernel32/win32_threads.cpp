@@ -35,9 +35,12 @@ int32_t next_tid = 2;
 uint32_t tls_used;
 thread_local w32_thread* self;
 thread_local uint32_t tls[TLS_SLOTS];
+// The calling thread holds the guest lock; a reset gives back what start-up took.
+thread_local bool holding;
 
 void release_big()
 {
+    holding = false;
     os_mutex_unlock(gl().big);
 }
 
@@ -132,6 +135,7 @@ void w32_lock()
     g.waiting.fetch_add(1);
     os_mutex_lock(g.big);
     g.waiting.fetch_sub(1);
+    holding = true;
 }
 
 void w32_unlock()
@@ -160,6 +164,16 @@ void w32_block_end()
 {
     w32_lock();
     honour_terminate();
+}
+
+void w32_threads_reset()
+{
+    if (holding)
+        release_big();
+    next_tid = 2;
+    tls_used = 0;
+    for (uint32_t& slot : tls)
+        slot = 0;
 }
 
 uint32_t w32_thread_id()

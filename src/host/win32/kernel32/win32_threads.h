@@ -30,6 +30,12 @@ constexpr uint32_t W32_INFINITE = 0xffffffff;
 constexpr uint32_t W32_CURRENT_THREAD = 0xfffffffe;
 constexpr uint32_t W32_PROCESS_ID = 256;
 
+// Back to the state before start-up: the calling thread gives the guest lock
+// back if it holds it, thread ids count from 2 again and no TLS index is
+// taken. Called while no game thread runs; the thread records go with the
+// handle table's reset.
+void w32_threads_reset();
+
 // The emulated imports; argument words in Win32 order.
 uint64_t w32_create_thread(const uint32_t* w, int n);
 uint64_t w32_exit_thread(const uint32_t* w, int n);

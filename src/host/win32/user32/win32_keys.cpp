@@ -226,6 +226,12 @@ void win32_keys_set_screenshot(int (*fn)(const char* path))
     screenshot = fn;
 }
 
+void win32_keys_reset()
+{
+    k = {};
+    win32_keys_clock = clock_ms;
+}
+
 void win32_keys_virtual(int scancode, int down)
 {
     if (scancode < 1 || scancode >= KEYS_SCANCODES || k.scripted[scancode] == (down ? 1 : 0))

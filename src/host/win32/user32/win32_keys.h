@@ -38,3 +38,6 @@ extern uint32_t (*win32_keys_clock)();
 // Writes what is on screen into a BMP file, 0 on success; the presenter sets
 // it before main. Without it every periodic screenshot fails.
 void win32_keys_set_screenshot(int (*fn)(const char* path));
+
+// Forgets the script, read again at the next frame, and puts SDL's clock back.
+void win32_keys_reset();

@@ -296,6 +296,17 @@ void w32_device_mouse(int32_t x, int32_t y, int left_down)
         post_button(main, 1, down, 1, x, y);
 }
 
+void w32_message_reset()
+{
+    nq = 0;
+    buttons = 0;
+    last_pos = 0;
+    memset(key_target, 0, sizeof key_target);
+    memset(merged, 0, sizeof merged);
+    lx = ly = -1;
+    w32_mouse_x = w32_mouse_y = 0;
+}
+
 void w32_key_target_forget(uint32_t hwnd)
 {
     for (uint32_t& t : key_target)

@@ -65,6 +65,8 @@ void mouse_move(uint32_t hwnd, int32_t x, int32_t y);
 void w32_device_mouse(int32_t x, int32_t y, int left_down);
 // Forgets hwnd as the target of held keys (the window is going away).
 void w32_key_target_forget(uint32_t hwnd);
+// Empties the queue and forgets the keyboard and mouse state.
+void w32_message_reset();
 // Turns every pending SDL event into window messages.
 void w32_pump();
 

@@ -22,6 +22,8 @@ namespace {
 constexpr uint32_t RT_STRING = 6;
 constexpr size_t TEXT_MAX = 4096;
 
+std::vector<std::string> told;
+
 std::string guest_text(uint32_t address)
 {
     if (!address)
@@ -36,7 +38,6 @@ uint64_t forward(rt_host_fn fn, const char* name, const uint32_t* w, int n)
 {
     if (fn)
         return fn(w, n);
-    static std::vector<std::string> told;
     for (const std::string& t : told)
         if (t == name)
             return 0;
@@ -46,6 +47,11 @@ uint64_t forward(rt_host_fn fn, const char* name, const uint32_t* w, int n)
 }
 
 } // namespace
+
+void w32_user_rest_reset()
+{
+    told.clear();
+}
 
 int w32_msgbox_layout(uint32_t type, w32_msgbox_button* out, int32_t* fallback)
 {

@@ -171,6 +171,22 @@ w32_window* w32_window_by_sdl_id(uint32_t window_id)
 
 uint32_t w32_focus_hwnd() { return focus; }
 
+void w32_window_reset()
+{
+    for (w32_window& win : wins)
+        if (win.sdl)
+            w32_sdl_destroy(win.sdl);
+    memset(wins, 0, sizeof wins);
+    memset(classes, 0, sizeof classes);
+    nclasses = 0;
+    memset(wmsgs, 0, sizeof wmsgs);
+    nwmsgs = 0;
+    wm_next = W32_WMSG_BASE;
+    main_hwnd = focus = active = 0;
+    sdl_ok = -1;
+    cursor_count = 0;
+}
+
 void w32_focus_take(uint32_t hwnd)
 {
     focus = hwnd;

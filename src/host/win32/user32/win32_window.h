@@ -90,6 +90,9 @@ void w32_focus_take(uint32_t hwnd);
 int w32_video_start();
 // -1 before the first use of video, 1 up, 0 failed.
 int w32_video_state();
+// Forgets every window, class and window message without sending a message,
+// closing their SDL windows; video counts as not yet started.
+void w32_window_reset();
 // Sends a message to a window while it is live and has a procedure; 0 otherwise.
 uint32_t w32_send(uint32_t hwnd, uint32_t message, uint32_t wparam, uint32_t lparam);
 

@@ -469,6 +469,11 @@ void w32_mm_set_joysticks(int (*read)(uint32_t index, w32_mm_joystick* out))
     joy_read = read;
 }
 
+void w32_mm_reset()
+{
+    ntold = 0;
+}
+
 RT_BIND_TABLE(win32_mm)
 {
     rt_bind_import("WINMM.dll!timeGetTime", t_timeGetTime);

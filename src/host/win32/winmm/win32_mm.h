@@ -37,6 +37,9 @@ struct w32_mm_joystick {
 // plugged in there; the controller back end sets it.
 void w32_mm_set_joysticks(int (*read)(uint32_t index, w32_mm_joystick* out));
 
+// Forgets what was told once.
+void w32_mm_reset();
+
 uint64_t t_timeGetTime(const uint32_t* w, int n);
 uint64_t t_timePeriod(const uint32_t* w, int n);
 uint64_t t_timeGetDevCaps(const uint32_t* w, int n);

@@ -8,6 +8,7 @@
 #include "host/win32/kernel32/win32_threads.h"
 #include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,7 @@ uint64_t call(uint64_t (*fn)(const uint32_t*, int), std::vector<uint32_t> words)
     return fn(words.data(), int(words.size()));
 }
 
-struct Win32Registry : testing::Test {
-    kit::test_env env;
+struct Win32Registry : kit::guest_process {
     kit::temp_dir dir;
     std::string file;
     kit::guest_scratch scratch{GUEST_HEAP_BASE, 1}; // a zero byte behind every block
@@ -45,9 +45,7 @@ struct Win32Registry : testing::Test {
     {
         file = dir.file("registry.txt");
         env.set("KX5_REGISTRY", file.c_str());
-        ASSERT_EQ(rt_mem_reserve(), 0);
     }
-    void TearDown() override { rt_mem_release(); }
 
     uint32_t create(uint32_t root, const std::string& sub, uint32_t* disposition = nullptr)
     {
@@ -353,9 +351,8 @@ TEST_F(Win32Registry, TheGameReachesItThroughItsImports)
 {
     kit::pe_builder pe = kit::game_image();
     pe.imports("ADVAPI32.dll", 0xc90000, {{"RegCreateKeyExA"}, {"RegQueryValueExA"}, {"RegCloseKey"}});
-    ASSERT_EQ(pe.load(), 0);
-    rt_binds_clear();
-    rt_bind_win32_reg();
+    ASSERT_NO_FATAL_FAILURE(load(pe));
+    bind({rt_bind_win32_reg});
     uint32_t out = scratch.word(0), type = scratch.word(0), data = scratch.word(0), size = scratch.word(4);
     uint32_t create_words[] = {HKLM, scratch.str(GAME_KEY_BELOW_HKLM), 0, 0, 0, 0, 0, out, 0};
     ASSERT_EQ(rt_call(0xc90000, create_words, 9), 0u);

@@ -6,6 +6,7 @@
 #include "host/win32/user32/win32_window.h"
 #include "kit/env.h"
 #include "kit/font.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 #include "kit/pe_resources.h"
 #include "kit/process.h"
@@ -42,8 +43,7 @@ struct ink {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0; // x1, y1 exclusive
 };
 
-struct Gdi : testing::Test {
-    kit::test_env env;
+struct Gdi : kit::guest_process {
     static constexpr int W = 240, H = 160;
     std::vector<uint32_t> px = std::vector<uint32_t>(W * H, 0);
     gdi_canvas canvas{nullptr, W, H};
@@ -52,7 +52,6 @@ struct Gdi : testing::Test {
     virtual bool with_font() { return true; }
     void SetUp() override
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
         env.set("KX5_DATA", env.root.path.c_str());
         if (with_font()) {
             ASSERT_TRUE(kit::write_vga_font(env.root.file("VGA8X8.FNT")));
@@ -60,7 +59,6 @@ struct Gdi : testing::Test {
         canvas.pixels = px.data();
         dc = gdi_dc_for(&canvas, 0, 0);
     }
-    void TearDown() override { rt_mem_release(); }
 
     uint32_t at(int x, int y) const { return px[size_t(y * W + x)]; }
     ink ink_of(uint32_t pixel, int x0 = 0, int y0 = 0, int x1 = W, int y1 = H) const

@@ -4,6 +4,7 @@
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_threads.h"
 #include "kit/env.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +34,8 @@ uint32_t name(const std::string& text)
     return NAME;
 }
 
-struct Win32File : testing::Test {
-    kit::test_env env;
-    kit::temp_dir data;
-
-    void SetUp() override
-    {
-        env.set("KX5_DATA", data.path.c_str());
-        ASSERT_EQ(rt_mem_reserve(), 0);
-    }
-    void TearDown() override { rt_mem_release(); }
+struct Win32File : kit::guest_process {
+    void SetUp() override { env.set("KX5_DATA", data.path.c_str()); }
 
     std::string host(const char* game_path)
     {

@@ -1,12 +1,24 @@
 #include "host/win32/kernel32/win32_handles.h"
 
+#include "kit/host.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 int objects[4];
 
-TEST(Handles, NumberedFromEntryOneAndTypedByKind)
+// The entries point at the test's own objects: each test gives them back
+// before the table's reset would free what they point at.
+struct Handles : kit::guest_process {
+    void TearDown() override
+    {
+        for (uint32_t h = W32_HANDLE_BASE + 4; h < W32_HANDLE_BASE + 4 * W32_HANDLES; h += 4)
+            w32_handle_free(h);
+    }
+};
+
+TEST_F(Handles, NumberedFromEntryOneAndTypedByKind)
 {
     EXPECT_EQ(w32_handle_new(W32_EVENT, &objects[0]), 0x1004u);
     EXPECT_EQ(w32_handle_new(W32_REGKEY, &objects[1]), 0x1008u);
@@ -16,7 +28,7 @@ TEST(Handles, NumberedFromEntryOneAndTypedByKind)
     EXPECT_EQ(w32_handle_type(0x100c), W32_FREE);
 }
 
-TEST(Handles, FreedEntriesAreReusedLowestFirst)
+TEST_F(Handles, FreedEntriesAreReusedLowestFirst)
 {
     uint32_t a = w32_handle_new(W32_FILE, &objects[0]);
     uint32_t b = w32_handle_new(W32_FILE, &objects[1]);
@@ -29,7 +41,7 @@ TEST(Handles, FreedEntriesAreReusedLowestFirst)
     EXPECT_EQ(w32_handle_get(b, W32_FILE), &objects[1]);
 }
 
-TEST(Handles, ValuesOutsideTheTableAreNotHandles)
+TEST_F(Handles, ValuesOutsideTheTableAreNotHandles)
 {
     w32_handle_new(W32_USER, nullptr);
     for (uint32_t v : {0u, 0x1000u, 0x1002u, 0x1005u, 0x2000u, 0xfffu, 0x30010u, 0xfffffffeu, 0xffffffffu}) {
@@ -42,7 +54,7 @@ TEST(Handles, ValuesOutsideTheTableAreNotHandles)
     EXPECT_EQ(w32_handle_type(0x1004), W32_USER);
 }
 
-TEST(Handles, AFullTableStopsTheProgram)
+TEST_F(Handles, AFullTableStopsTheProgram)
 {
     for (int i = 1; i < W32_HANDLES; i++)
         ASSERT_EQ(w32_handle_new(W32_USER, nullptr), 0x1000u + 4 * uint32_t(i));

@@ -7,6 +7,7 @@
 #include "host/win32/kernel32/win32_kernel.h"
 #include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 #include "kit/pe_resources.h"
 
@@ -28,18 +29,9 @@ uint64_t call(uint64_t (*fn)(const uint32_t*, int), std::vector<uint32_t> words)
     return fn(words.data(), int(words.size()));
 }
 
-struct Win32Memory : testing::Test {
-    kit::test_env env;
+struct Win32Memory : kit::guest_process {
     // Above anything w32_alloc hands out in a test; a zero byte behind every block.
     kit::guest_scratch scratch{GUEST_HEAP_END - 0x100000, 1};
-
-    void SetUp() override { ASSERT_EQ(rt_mem_reserve(), 0); }
-    void TearDown() override { rt_mem_release(); }
-
-    void load(const kit::pe_builder& pe)
-    {
-        ASSERT_EQ(pe.load(), 0);
-    }
 };
 
 // The formatter fed from a list of argument words.
@@ -385,9 +377,8 @@ TEST_F(Win32Memory, TheKernelTableBindsTheseImports)
     kit::pe_builder pe = kit::game_image();
     pe.imports("KERNEL32.dll", 0xc90000, {{"wsprintfA"}, {"GlobalAlloc"}, {"CreateFileA"}});
     load(pe);
-    rt_binds_clear();
     testing::internal::CaptureStderr(); // every import the image lacks is reported
-    rt_bind_win32_kernel();
+    bind({rt_bind_win32_kernel});
     testing::internal::GetCapturedStderr();
     uint32_t out = scratch.alloc(64);
     uint32_t words[] = {out, scratch.str("%s-%d"), scratch.str("slot"), 3};
@@ -395,7 +386,6 @@ TEST_F(Win32Memory, TheKernelTableBindsTheseImports)
     EXPECT_EQ(scratch.text(out), "slot-3");
     EXPECT_STREQ(rt_name(0xc90004), "KERNEL32.dll!GlobalAlloc");
     EXPECT_STREQ(rt_name(0xc90008), "KERNEL32.dll!CreateFileA");
-    w32_unlock();
 }
 
 } // namespace

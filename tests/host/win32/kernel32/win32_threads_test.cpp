@@ -8,6 +8,7 @@
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_kernel.h"
 #include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -154,11 +155,9 @@ w32_thread* record(uint32_t h)
 
 // The main thread of a game: guest memory, the test threads bound, and the
 // guest lock held as start-up leaves it.
-struct Threads : testing::Test {
+struct Threads : kit::guest_process {
     void SetUp() override
     {
-        rt_binds_clear();
-        ASSERT_EQ(rt_mem_reserve(), 0);
         rt_bind(T_RETURN, t_return, "t_return");
         rt_bind(T_WAIT_EVENT, t_wait_event, "t_wait_event");
         rt_bind(T_COUNT, t_count, "t_count");
@@ -169,7 +168,7 @@ struct Threads : testing::Test {
         rt_bind(T_MUTEX, t_mutex, "t_mutex");
         rt_bind(T_TLS, t_tls, "t_tls");
         rt_bind(T_FRAME, t_frame, "t_frame");
-        w32_lock();
+        start_up();
     }
 };
 
@@ -262,8 +261,9 @@ TEST_F(Threads, AFifteenthLiveThreadStopsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     uint32_t e = call(w32_create_event, {0, 1, 0, 0});
-    for (int i = 0; i < 14; i++)
-        start(T_WAIT_EVENT, e);
+    uint32_t h[14];
+    for (uint32_t& t : h)
+        t = start(T_WAIT_EVENT, e);
     // Every thread takes its slice as it starts, before the lock: one of the
     // fifteen finds none left.
     EXPECT_EXIT(
@@ -272,6 +272,10 @@ TEST_F(Threads, AFifteenthLiveThreadStopsTheProgram)
             os_sleep_us(2000000);
         },
         testing::ExitedWithCode(4), "no frame slice left for a thread");
+    // The fourteen end here, not in the tests after this one.
+    call(w32_set_event, {e});
+    for (uint32_t t : h)
+        wait(t, 5000);
 }
 
 TEST_F(Threads, GameThreadsUpdatingGuestMemoryUnderTheLockLoseNothing)
@@ -439,12 +443,13 @@ TEST_F(Threads, YieldLetsAQueuedThreadRunAndReturnsAtOnceWithoutOne)
     uint64_t t0 = os_clock_ns();
     w32_yield();
     EXPECT_LT(os_clock_ns() - t0, 5000000u);
-    start(T_SLEEP, 0);
+    uint32_t h = start(T_SLEEP, 0);
     for (int i = 0; i < 500 && g_rd32(MARK) == 0; i++) {
         os_sleep_us(1000); // lock held: the thread queues for it
         w32_yield();
     }
     EXPECT_EQ(g_rd32(MARK), 1u);
+    wait(h, 5000); // it ends here, while guest memory is there
 }
 
 TEST_F(Threads, TlsIndexesAndPerThreadSlots)
@@ -488,27 +493,22 @@ TEST_F(Threads, ExitProcessAndExitThreadOnTheMainThreadEndTheProcess)
 }
 
 // The kernel table over a game image that imports some of its functions.
-struct KernelTable : testing::Test {
-    kit::test_env env;
-    kit::temp_dir data;
+struct KernelTable : kit::guest_process {
     void SetUp() override
     {
-        rt_binds_clear();
         kit::pe_builder b = kit::game_image();
         b.imports("KERNEL32.dll", 0xc90000, {{"GetCurrentProcessId"}, {"Sleep"}, {"CreateThread"}});
         b.imports("KERNEL32.DLL", 0xc90100, {{"GetCurrentProcessId"}});
         b.imports("USER32.dll", 0xc90200, {{"GetLastError"}});
-        std::string exe = data.file("KX5.EXE");
-        ASSERT_TRUE(b.write(exe));
-        kit::write_sintab(data.file("SINTAB.DAT"));
-        ASSERT_EQ(rt_init(exe.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(start_program(b));
     }
 };
 
-TEST_F(KernelTable, FillsSlotsBindsEverySpellingAndTakesTheLock)
+TEST_F(KernelTable, StartUpFillsSlotsAndTakesTheLockTheTableBindsEverySpelling)
 {
+    start_up();
     testing::internal::CaptureStderr();
-    rt_bind_win32_kernel();
+    bind({rt_bind_win32_kernel});
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(w32_t0, 0u);
     EXPECT_EQ(g_rd32(0xc90000), 0xc90000u);
@@ -529,6 +529,29 @@ TEST_F(KernelTable, FillsSlotsBindsEverySpellingAndTakesTheLock)
     EXPECT_EQ(g_rd32(MARK), 0u);
     EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
     EXPECT_EQ(g_rd32(MARK), 1u);
+}
+
+// Binding changes nothing but the bindings, so a process may bind again.
+TEST_F(KernelTable, BindingTwiceNeitherFillsSlotsNorTakesTheLock)
+{
+    testing::internal::CaptureStderr();
+    bind({rt_bind_win32_kernel});
+    bind({rt_bind_win32_kernel});
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(rt_name(0xc90000), "KERNEL32.dll!GetCurrentProcessId");
+    EXPECT_EQ(w32_t0, 0u);
+    EXPECT_NE(g_rd32(0xc90000), 0xc90000u); // the slot still holds the loader's thunk
+
+    // The lock is free: a new thread runs to its end while the main thread
+    // never gives the lock up, as it has not taken it.
+    rt_bind(T_SLEEP, t_sleep, "t_sleep");
+    uint32_t h = start(T_SLEEP, 0);
+    for (int i = 0; i < 500 && g_rd32(AFTER) == 0; i++)
+        os_sleep_us(10000);
+    EXPECT_EQ(g_rd32(MARK), 1u);
+    EXPECT_EQ(g_rd32(AFTER), 1u);
+    w32_lock();
+    EXPECT_EQ(wait(h, 5000), W32_WAIT_OBJECT_0);
 }
 
 } // namespace

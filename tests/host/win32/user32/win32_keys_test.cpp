@@ -8,6 +8,7 @@
 #include "host/win32/user32/win32_window.h"
 #include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -45,16 +46,12 @@ void PrintTo(const seen& s, std::ostream* os)
     *os << "{frame " << s.frame << ", 0x" << std::hex << s.message << ", " << s.wparam << ", 0x" << s.lparam << "}";
 }
 
-struct Keys : testing::Test {
-    kit::test_env env;
-
+struct Keys : kit::guest_process {
     void SetUp() override
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
         fake_ms = 1000;
         win32_keys_clock = fake_clock;
     }
-    void TearDown() override { rt_mem_release(); }
 
     void game_window() { kit::open_game_window(PROC, quiet_proc); }
     // The key and button messages PeekMessageA gives now, tagged with frame.

@@ -5,6 +5,7 @@
 #include "host/win32/user32/win32_window.h"
 #include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -35,19 +36,16 @@ struct peeked {
     bool operator==(const peeked&) const = default;
 };
 
-struct Win32Message : testing::Test {
-    kit::test_env env;
+struct Win32Message : kit::guest_process {
     uint32_t main = 0;
 
     void SetUp() override
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
         ASSERT_NO_FATAL_FAILURE(kit::open_game_window(PROC, test_proc));
         main = kit::GAME_HWND;
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); // window creation's own events
     }
-    void TearDown() override { rt_mem_release(); }
 
     uint32_t child(uint32_t id)
     {

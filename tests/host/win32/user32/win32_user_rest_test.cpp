@@ -8,6 +8,7 @@
 #include "host/win32/kernel32/win32_threads.h"
 #include "host/win32/user32/win32_window.h"
 #include "kit/env.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 #include "kit/pe_resources.h"
 
@@ -41,12 +42,9 @@ std::vector<uint8_t> string_block(const std::vector<std::u16string>& strings)
     return out;
 }
 
-struct UserRest : testing::Test {
-    kit::test_env env;
-
+struct UserRest : kit::guest_process {
     void SetUp() override
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
         kit::pe_builder pe = kit::game_image();
         kit::pe_resources res;
         // Block 2 holds ids 16..31; the block of ids 48..63 is cut short.
@@ -56,12 +54,11 @@ struct UserRest : testing::Test {
         res.add(6, 4, 1033, cut);
         res.add_to(pe, 0x4f0000);
         pe.imports("USER32.dll", USER32_SLOTS, {{"MessageBoxA"}, {"LoadStringA"}});
-        ASSERT_EQ(pe.load(), 0);
+        ASSERT_NO_FATAL_FAILURE(load(pe));
         g_strput(TEXT, "Quit the game?", 64);
         g_strput(CAPTION, "Vorrhal", 64);
         settings_int("debug.msgbox", 0); // the settings file is written before any capture
     }
-    void TearDown() override { rt_mem_release(); }
 
     std::string buf() { return reinterpret_cast<const char*>(g_ptr(BUF)); }
 };

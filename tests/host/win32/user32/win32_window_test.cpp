@@ -6,6 +6,7 @@
 #include "host/win32/user32/win32_message.h"
 #include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <SDL.h>
@@ -54,20 +55,18 @@ std::vector<uint32_t> messages_to(uint32_t hwnd)
     return out;
 }
 
-struct Win32Window : testing::Test {
-    kit::test_env env;
+struct Win32Window : kit::guest_process {
     kit::guest_scratch scratch{GUEST_HEAP_END - 0x100000};
 
     void SetUp() override
     {
-        ASSERT_EQ(rt_mem_reserve(), 0);
+        log_.clear();
         kit::pe_builder pe = kit::game_image();
         pe.imports("USER32.dll", USER32_SLOTS, {{"DefWindowProcA"}, {"SendMessageA"}});
-        ASSERT_EQ(pe.load(), 0);
-        rt_bind_win32_user();
+        ASSERT_NO_FATAL_FAILURE(load(pe));
+        bind({rt_bind_win32_user});
         rt_bind(PROC, test_proc, "test_wndproc");
     }
-    void TearDown() override { rt_mem_release(); }
 
     // A class named name with the given procedure; its atom.
     uint32_t register_class(const std::string& name, uint32_t proc = PROC)

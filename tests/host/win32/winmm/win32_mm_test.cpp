@@ -5,6 +5,7 @@
 #include "host/win32/winmm/win32_mm.h"
 #include "kit/env.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -15,11 +16,9 @@
 
 namespace {
 
-struct Mm : testing::Test {
-    kit::test_env env;
+struct Mm : kit::guest_process {
     kit::guest_scratch scratch{0x200000};
 
-    void SetUp() override { ASSERT_EQ(rt_mem_reserve(), 0); }
     static uint32_t call(uint64_t (*fn)(const uint32_t*, int), std::initializer_list<uint32_t> args)
     {
         std::vector<uint32_t> w(args);
