@@ -172,8 +172,11 @@ int64_t read_msf(const char* text)
 
 FILE* open_in_folder(const char* folder, const char* name)
 {
+    // A path cut to fit would open some other file.
     char path[1100];
-    snprintf(path, sizeof path, "%s/%s", folder, name);
+    int n = snprintf(path, sizeof path, "%s/%s", folder, name);
+    if (n < 0 || size_t(n) >= sizeof path)
+        return nullptr;
     FILE* f = fopen(path, "rb");
     if (f)
         return f;
@@ -182,8 +185,8 @@ FILE* open_in_folder(const char* folder, const char* name)
         return nullptr;
     while (dirent* e = readdir(d)) {
         if (strcasecmp(e->d_name, name) == 0) {
-            snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
-            f = fopen(path, "rb");
+            n = snprintf(path, sizeof path, "%s/%s", folder, e->d_name);
+            f = n >= 0 && size_t(n) < sizeof path ? fopen(path, "rb") : nullptr;
             break;
         }
     }
