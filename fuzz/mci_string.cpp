@@ -48,6 +48,10 @@ void setup()
             fclose(f);
         }
         setenv("KX5_CDIMAGE", (dir_path + "/a.cue").c_str(), 1);
+        // The settings load reads the empty /dev/null and can make no folder
+        // below it, so no run writes settings into a home folder.
+        setenv("APPDATA", "/dev/null", 1);
+        setenv("KX5_SETTINGS", "/dev/null", 1);
         return true;
     }();
     (void)done;
