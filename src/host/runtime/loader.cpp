@@ -34,11 +34,6 @@ int nimports;
 // follows "cannot load".
 std::string load_failure;
 
-void failed_because(const std::string& why)
-{
-    load_failure = why;
-}
-
 uint32_t rd16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
 
@@ -190,19 +185,19 @@ int rt_load_image(const uint8_t* data, size_t size, const char* path)
     const char* not_windows = "it is not a Windows program: copy KX5.EXE from the game's CD again";
     const char* cut_short = "it is damaged, shorter than its own headers say: copy KX5.EXE from the game's CD again";
     const char* other_version = "it is not the version of KX5.EXE this port reads, the one on the game's PC CD";
-    failed_because(not_windows);
+    load_failure = not_windows;
     if (size < 64 || data[0] != 'M' || data[1] != 'Z')
         return -1;
     uint64_t lfanew = rd32(data + 0x3c);
     if (uint64_t(size) >= lfanew + 4 && rd32(data + lfanew) != 0x4550)
         return -1;
-    failed_because(cut_short);
+    load_failure = cut_short;
     if (uint64_t(size) < lfanew + 248 || rd32(data + lfanew) != 0x4550)
         return -1;
     const uint8_t* nt = data + lfanew;
     if (rd32(nt + 0x34) != GUEST_IMAGE_BASE) {
         fprintf(stderr, "kx5: %s is not the KX5.EXE this port reads\n", path);
-        failed_because(other_version);
+        load_failure = other_version;
         return -1;
     }
     uint32_t nsections = rd16(nt + 6);
@@ -218,12 +213,12 @@ int rt_load_image(const uint8_t* data, size_t size, const char* path)
         uint64_t vsize = rd32(sh + 8), va = rd32(sh + 12), raw_size = rd32(sh + 16), raw_ptr = rd32(sh + 20);
         uint64_t end = GUEST_IMAGE_BASE + va + std::max(vsize, raw_size);
         if (end > IMAGE_END) {
-            failed_because(other_version);
+            load_failure = other_version;
             return -1;
         }
         if (end > committed) {
             if (os_commit(g_ptr(uint32_t(committed)), size_t(end - committed)) != 0) {
-                failed_because("there is not enough memory for the game's image");
+                load_failure = "there is not enough memory for the game's image";
                 return -1;
             }
             committed = end;
@@ -235,14 +230,14 @@ int rt_load_image(const uint8_t* data, size_t size, const char* path)
         }
     }
     record_imports(rd32(nt + 0x80));
-    failed_because("");
+    load_failure.clear();
     return 0;
 }
 
 int rt_init(const char* path)
 {
     if (rt_mem_reserve() != 0) {
-        failed_because("the game's 64 MB of guest memory cannot be reserved");
+        load_failure = "the game's 64 MB of guest memory cannot be reserved";
         return -1;
     }
     os_commit(g_ptr(0), 0x10000);
@@ -253,16 +248,16 @@ int rt_init(const char* path)
         int err = errno;
         fprintf(stderr, "kx5: cannot open %s\n", path);
         if (err == ENOENT || err == ENOTDIR)
-            failed_because("there is no such file or folder: give the folder with the game's files, or its "
-                           "KX5.EXE, on the command line");
+            load_failure = "there is no such file or folder: give the folder with the game's files, or its "
+                           "KX5.EXE, on the command line";
         else
-            failed_because(std::string("it cannot be opened (") + strerror(err) + ")");
+            load_failure = std::string("it cannot be opened (") + strerror(err) + ")";
         return -1;
     }
     fclose(f);
     std::vector<uint8_t> bytes;
     if (!read_file(path, bytes)) {
-        failed_because(std::string("it cannot be read (") + strerror(errno) + ")");
+        load_failure = std::string("it cannot be read (") + strerror(errno) + ")";
         return -1;
     }
     if (rt_load_image(bytes.data(), bytes.size(), path) != 0)
@@ -276,8 +271,8 @@ int rt_init(const char* path)
     snprintf(sine, sizeof sine, "%.*sSINTAB.DAT", int(std::min<size_t>(folder, 1000)), path);
     if (kx5_math_load_tables(sine, path) != 0) {
         fprintf(stderr, "kx5: cannot load %s\n", sine);
-        failed_because("the game's tables in SINTAB.DAT beside it or in KX5.EXE itself cannot be read (above): "
-                       "copy both from the game's CD again");
+        load_failure = "the game's tables in SINTAB.DAT beside it or in KX5.EXE itself cannot be read (above): "
+                       "copy both from the game's CD again";
         return -1;
     }
     return 0;
