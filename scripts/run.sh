@@ -3,11 +3,8 @@
 # folder or its KX5.EXE; without one the data folder of the settings is used.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash "$here/scripts/setup.sh" run
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build "$here/build"
-if [ $# -ge 1 ] && [ -d "$1" ]; then
-  export KX5_DATA="$(cd "$1" && pwd)"
-  exec "$here/build/pellvane"
-fi
-exec "$here/build/pellvane" "$@"
+# Named as typed here, so the program's advice shows this command.
+exec -a "$0" "$here/build/pellvane" "$@"

@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Installs everything Pellvane builds and tests with, from Debian's packages.
+# Installs what Pellvane needs from Debian's packages with apt-get, through
+# sudo when not run as root. "run": what building and running need; "test":
+# that and what the tests, benchmarks and fuzz targets need.
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  libsdl2-dev libavcodec-dev libavutil-dev libsndfile1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # tools the tests make real files with
-  sox flac lame ffmpeg imagemagick binutils-mingw-w64-i686
+  cmake ninja-build g++ pkg-config
+  libsdl2-dev libsndfile1-dev
+  # FFmpeg's libavcodec: the Indeo decoders of the game's movies
+  libavcodec-dev libavutil-dev
 )
+if [ "${1:-run}" = test ]; then
+  packages+=(
+    # the test build: clang with its sanitizer and libFuzzer runtimes
+    clang libclang-rt-dev
+    libgtest-dev libbenchmark-dev
+    # tools the tests make real files with
+    sox flac ffmpeg imagemagick binutils-mingw-w64-i686
+  )
+fi
+
+if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+  echo "setup: not a Debian system: install by hand what README.md lists" >&2
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 // REM SECTORS larger than this is cut, so 100 rows of it still fit a sector
 // address of 32 bits.
@@ -174,18 +173,20 @@ int64_t read_msf(const char* text)
 // silence, and opening a FIFO waits for a writer. Sets refused for anything else.
 FILE* open_file(const char* path, bool& refused)
 {
-    std::error_code ec;
-    const std::filesystem::file_status st = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(st))
+    int kind = os_path_kind(path);
+    if (kind <= OS_NOTHING)
         return nullptr;
-    refused = !std::filesystem::is_regular_file(st);
+    refused = kind != OS_FILE;
     return refused ? nullptr : fopen(path, "rb");
 }
 
 FILE* open_in_folder(const char* folder, const char* name, bool& refused)
 {
+    // A path cut to fit would open some other file.
     char path[1100];
-    snprintf(path, sizeof path, "%s/%s", folder, name);
+    int n = snprintf(path, sizeof path, "%s/%s", folder, name);
+    if (n < 0 || size_t(n) >= sizeof path)
+        return nullptr;
     FILE* f = open_file(path, refused);
     if (f || refused)
         return f;
@@ -194,8 +195,8 @@ FILE* open_in_folder(const char* folder, const char* name, bool& refused)
         return nullptr;
     while (const char* e = os_dir_next(d)) {
         if (os_strcasecmp(e, name) == 0) {
-            snprintf(path, sizeof path, "%s/%s", folder, e);
-            f = open_file(path, refused);
+            n = snprintf(path, sizeof path, "%s/%s", folder, e);
+            f = n >= 0 && size_t(n) < sizeof path ? open_file(path, refused) : nullptr;
             break;
         }
     }

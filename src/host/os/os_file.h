@@ -40,6 +40,14 @@ int os_unlink(const char* path);
 // 1 when something is at the path.
 int os_exists(const char* path);
 
+// What is at a path: one of these, or -1 with errno telling why it cannot be
+// reached.
+constexpr int OS_NOTHING = 0;
+constexpr int OS_FILE = 1;
+constexpr int OS_FOLDER = 2;
+constexpr int OS_OTHER = 3; // a device, FIFO or socket
+int os_path_kind(const char* path);
+
 // 64-bit positions of a stdio stream: the position or -1, and 0 or -1.
 int64_t os_stream_tell(FILE* stream);
 int os_stream_seek(FILE* stream, int64_t offset, int whence);

@@ -96,6 +96,14 @@ int os_exists(const char* path)
     return stat(path, &st) == 0;
 }
 
+int os_path_kind(const char* path)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? OS_NOTHING : -1;
+    return S_ISDIR(st.st_mode) ? OS_FOLDER : S_ISREG(st.st_mode) ? OS_FILE : OS_OTHER;
+}
+
 int64_t os_stream_tell(FILE* stream)
 {
     off_t at = ftello(stream);

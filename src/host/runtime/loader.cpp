@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,6 +32,9 @@ rt_message_box_fn message_box;
 // Filled by static constructors, so a plain array that needs no construction.
 rt_startup_fn startups[MAX_STARTUPS];
 int nstartups;
+// Why the last load failed and what the player can do, for the line that
+// follows "cannot load".
+std::string load_failure;
 
 uint32_t rd16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
@@ -96,6 +100,8 @@ std::string dir_settings;
 std::string dir_resolved;
 bool dir_done;
 bool dir_has_exe;
+bool dir_given; // named on the command line
+std::string command_name = "pellvane";
 
 bool holds_exe(const std::string& dir)
 {
@@ -145,6 +151,28 @@ void resolve_data_dir()
     os_setenv("KX5_DATA", dir.c_str());
 }
 
+bool is_folder(const char* path)
+{
+    return os_path_kind(path) == OS_FOLDER;
+}
+
+// Why a data folder gives no KX5.EXE, in the player's words.
+std::string folder_problem(const std::string& dir)
+{
+    int kind = os_path_kind(dir.c_str());
+    if (kind == OS_NOTHING)
+        return "there is no such folder";
+    if (kind < 0)
+        return std::string("it cannot be reached: ") + strerror(errno);
+    if (kind != OS_FOLDER)
+        return "this is a file, not a folder";
+    os_dir* d = os_dir_open(dir.c_str());
+    if (!d)
+        return std::string("the folder cannot be read: ") + strerror(errno);
+    os_dir_close(d);
+    return "the folder holds no KX5.EXE";
+}
+
 bool video_available()
 {
     const char* drv = getenv("SDL_VIDEODRIVER");
@@ -156,14 +184,22 @@ bool video_available()
 int rt_load_image(const uint8_t* data, size_t size, const char* path)
 {
     nimports = 0;
+    const char* not_windows = "it is not a Windows program: copy KX5.EXE from the game's CD again";
+    const char* cut_short = "it is damaged, shorter than its own headers say: copy KX5.EXE from the game's CD again";
+    const char* other_version = "it is not the version of KX5.EXE this port reads, the one on the game's PC CD";
+    load_failure = not_windows;
     if (size < 64 || data[0] != 'M' || data[1] != 'Z')
         return -1;
     uint64_t lfanew = rd32(data + 0x3c);
+    if (uint64_t(size) >= lfanew + 4 && rd32(data + lfanew) != 0x4550)
+        return -1;
+    load_failure = cut_short;
     if (uint64_t(size) < lfanew + 248 || rd32(data + lfanew) != 0x4550)
         return -1;
     const uint8_t* nt = data + lfanew;
     if (rd32(nt + 0x34) != GUEST_IMAGE_BASE) {
         fprintf(stderr, "kx5: %s is not the KX5.EXE this port reads\n", path);
+        load_failure = other_version;
         return -1;
     }
     uint32_t nsections = rd16(nt + 6);
@@ -178,11 +214,15 @@ int rt_load_image(const uint8_t* data, size_t size, const char* path)
         const uint8_t* sh = data + headers + 40ull * i;
         uint64_t vsize = rd32(sh + 8), va = rd32(sh + 12), raw_size = rd32(sh + 16), raw_ptr = rd32(sh + 20);
         uint64_t end = GUEST_IMAGE_BASE + va + std::max(vsize, raw_size);
-        if (end > IMAGE_END)
+        if (end > IMAGE_END) {
+            load_failure = other_version;
             return -1;
+        }
         if (end > committed) {
-            if (os_commit(g_ptr(uint32_t(committed)), size_t(end - committed)) != 0)
+            if (os_commit(g_ptr(uint32_t(committed)), size_t(end - committed)) != 0) {
+                load_failure = "there is not enough memory for the game's image";
                 return -1;
+            }
             committed = end;
         }
         if (raw_ptr != 0) {
@@ -192,25 +232,36 @@ int rt_load_image(const uint8_t* data, size_t size, const char* path)
         }
     }
     record_imports(rd32(nt + 0x80));
+    load_failure.clear();
     return 0;
 }
 
 int rt_init(const char* path)
 {
-    if (rt_mem_reserve() != 0)
+    if (rt_mem_reserve() != 0) {
+        load_failure = "the game's 64 MB of guest memory cannot be reserved";
         return -1;
+    }
     os_commit(g_ptr(0), 0x10000);
     os_commit(g_ptr(GUEST_FAKE_BASE), GUEST_SIZE - GUEST_FAKE_BASE);
 
     FILE* f = fopen(path, "rb");
     if (!f) {
+        int err = errno;
         fprintf(stderr, "kx5: cannot open %s\n", path);
+        if (err == ENOENT || err == ENOTDIR)
+            load_failure = "there is no such file or folder: give the folder with the game's files, or its "
+                           "KX5.EXE, on the command line";
+        else
+            load_failure = std::string("it cannot be opened (") + strerror(err) + ")";
         return -1;
     }
     fclose(f);
     std::vector<uint8_t> bytes;
-    if (!read_file(path, bytes))
+    if (!read_file(path, bytes)) {
+        load_failure = std::string("it cannot be read (") + strerror(errno) + ")";
         return -1;
+    }
     if (rt_load_image(bytes.data(), bytes.size(), path) != 0)
         return -1;
     bytes.clear();
@@ -222,6 +273,8 @@ int rt_init(const char* path)
     snprintf(sine, sizeof sine, "%.*sSINTAB.DAT", int(std::min<size_t>(folder, 1000)), path);
     if (load_tables && load_tables(sine, path) != 0) {
         fprintf(stderr, "kx5: cannot load %s\n", sine);
+        load_failure = "the game's tables in SINTAB.DAT beside it or in KX5.EXE itself cannot be read (above): "
+                       "copy both from the game's CD again";
         return -1;
     }
     return 0;
@@ -331,20 +384,30 @@ void data_dir_explain()
 {
     resolve_data_dir();
     char msg[4096];
-    if (dir_resolved != dir_prog)
+    if (dir_given)
         snprintf(msg, sizeof msg,
-                 "Pellvane can't find KX5.EXE in the folder your settings point at:\n\n    %s\n\n"
+                 "Pellvane can't find KX5.EXE in the folder given on the command line:\n\n    %s\n    (%s)\n\n"
+                 "Copy everything on the game's CD (KX5.EXE, SINTAB.DAT and the folders CARSDB, LEVELDB, MOVIES, "
+                 "SHELLDB1 and the rest) into it, or give the folder that holds them:\n\n"
+                 "    %s /path/to/the/game/folder",
+                 dir_resolved.c_str(), folder_problem(dir_resolved).c_str(), command_name.c_str());
+    else if (dir_resolved != dir_prog)
+        snprintf(msg, sizeof msg,
+                 "Pellvane can't find KX5.EXE in the folder your settings point at:\n\n    %s\n    (%s)\n\n"
                  "Fix paths.data in\n    %s\n(or leave it empty), or set KX5_DATA.",
-                 dir_resolved.c_str(), settings_file());
+                 dir_resolved.c_str(), folder_problem(dir_resolved).c_str(), settings_file());
     else
+        // The folder beside the program is searched too, but in a build tree
+        // it is no place for the game's files, so it is not offered.
         snprintf(msg, sizeof msg,
                  "Pellvane needs the files from your Vorrhal 2 PC CD.\n\n"
                  "Copy everything on the CD (KX5.EXE, SINTAB.DAT and the folders CARSDB, LEVELDB, MOVIES, "
-                 "SHELLDB1 and the rest) into this folder:\n\n    %s\n\n"
-                 "or, if you'd rather keep them with your settings:\n\n    %s\n\n"
+                 "SHELLDB1 and the rest) into a folder and start Pellvane with that folder:\n\n"
+                 "    %s /path/to/the/game/folder\n\n"
+                 "or copy them into this folder, where Pellvane finds them without being told:\n\n    %s\n\n"
                  "For the music, put a .cue / .bin image of the CD in the same folder.\n"
                  "Another folder: set paths.data in\n    %s",
-                 dir_prog.c_str(), dir_settings.c_str(), settings_file());
+                 command_name.c_str(), dir_settings.c_str(), settings_file());
     fprintf(stderr, "pellvane: %s\n", msg);
     if (!getenv("KX5_KEYS") && video_available() && message_box)
         message_box("Pellvane: game files needed", msg);
@@ -362,9 +425,16 @@ void rt_set_message_box(rt_message_box_fn fn)
 
 int pellvane_main(int argc, char** argv)
 {
+    if (argc >= 1 && argv[0] && *argv[0])
+        command_name = argv[0];
+    // A folder on the command line is the data folder, as paths.data names one.
+    if (argc >= 2 && is_folder(argv[1])) {
+        os_setenv("KX5_DATA", argv[1]);
+        dir_given = true;
+    }
     char exe[1100];
     const char* image;
-    if (argc >= 2) {
+    if (argc >= 2 && !dir_given) {
         w32_host_path("KX5.EXE", exe, sizeof exe);
         image = argv[1];
     } else if (data_dir_found()) {
@@ -375,6 +445,8 @@ int pellvane_main(int argc, char** argv)
     }
     if (rt_init(image) != 0) {
         fprintf(stderr, "kx5: cannot load %s\n", image);
+        if (!load_failure.empty())
+            fprintf(stderr, "pellvane: %s: %s.\n", image, load_failure.c_str());
         return 1;
     }
     rt_startup();

@@ -20,14 +20,6 @@ double en10_widescreen_aspect;
 
 namespace {
 
-struct setting_key {
-    const char* key;
-    const char* env;
-    setting_env_kind kind;
-    const char* def;
-    const char* help;
-};
-
 // The order here is the order of the default file.
 const setting_key keys[] = {
     {"display.fullscreen", "KX5_FULLSCREEN", SETTING_VALUE, "0",
@@ -36,7 +28,8 @@ const setting_key keys[] = {
      "window size as a whole multiple of the game's resolution (1, 2, 3, ...)"},
     {"display.window_width", "KX5_WINDOW_WIDTH", SETTING_VALUE, "0",
      "window size in pixels instead of the scale (0: use the scale)"},
-    {"display.window_height", "KX5_WINDOW_HEIGHT", SETTING_VALUE, "0", nullptr},
+    {"display.window_height", "KX5_WINDOW_HEIGHT", SETTING_VALUE, "0",
+     "window height in pixels instead of the scale (0: use the scale)"},
     {"display.vsync", "KX5_VSYNC", SETTING_VALUE, "1", "1: present in step with the display's refresh"},
     {"display.widescreen", "KX5_WIDESCREEN", SETTING_VALUE, "0",
      "1: show more of the arena left and right on wide screens (0: 4:3 as the original)"},
@@ -76,9 +69,10 @@ const setting_key keys[] = {
      "seconds without a word from another machine before it is dropped from the session"},
     {"net.session_name", "KX5_NET_SESSION_NAME", SETTING_VALUE, "",
      "the name of a game you host (empty: what you typed last in the game)"},
-    // No listed section holds these two, so the default file leaves them out.
-    {"player.name", "KX5_PLAYER_NAME", SETTING_VALUE, "", nullptr},
-    {"player.alias", "KX5_PLAYER_ALIAS", SETTING_VALUE, "", nullptr},
+    {"player.name", "KX5_PLAYER_NAME", SETTING_VALUE, "",
+     "your player name in network play (empty: what you typed last in the game)"},
+    {"player.alias", "KX5_PLAYER_ALIAS", SETTING_VALUE, "",
+     "your call sign in network play (empty: what you typed last in the game)"},
     {"gameplay.loop_music", "KX5_LOOP_MUSIC", SETTING_VALUE, "0",
      "1: a level's CD track starts again at once when it ends (the original's CD monitor restarts it after up "
      "to 3 seconds of silence)"},
@@ -100,12 +94,14 @@ const setting_key keys[] = {
      "packets snap the car back)"},
     {"debug.keep_active", "KX5_KEEP_ACTIVE", SETTING_FLAG, "0",
      "1: the game never sees the window deactivate (the original pauses)"},
-    {"debug.keys", "KX5_KEYS", SETTING_VALUE, "", "scripted key presses frame:KEY[:hold], ... (src/host/win32_keys)"},
-    {"debug.keys_log", "KX5_KEYS_LOG", SETTING_FLAG, "0", nullptr},
+    {"debug.keys", "KX5_KEYS", SETTING_VALUE, "",
+     "scripted key presses and clicks, comma separated: frame:KEY[:hold] (KEY as SDL names it, or RETURN, ESC,\n; "
+     "UP, DOWN, LEFT, RIGHT, SPACE, TAB, SHIFT, CTRL, ALT) or frame:click/x/y[:hold]"},
+    {"debug.keys_log", "KX5_KEYS_LOG", SETTING_FLAG, "0", "1: log every scripted key press and click on stderr"},
     {"debug.shot_every", "KX5_SHOT_EVERY", SETTING_VALUE, "0", "a screenshot every n frames into shot_dir"},
-    {"debug.shot_dir", "KX5_SHOT_DIR", SETTING_VALUE, "shots", nullptr},
+    {"debug.shot_dir", "KX5_SHOT_DIR", SETTING_VALUE, "shots", "the folder of the shot_every screenshots"},
     {"debug.shot", "KX5_SHOT", SETTING_VALUE, "", "one screenshot into this file at shot_frame"},
-    {"debug.shot_frame", "KX5_SHOT_FRAME", SETTING_VALUE, "100", nullptr},
+    {"debug.shot_frame", "KX5_SHOT_FRAME", SETTING_VALUE, "100", "the frame of the one screenshot"},
     {"debug.pixel", "KX5_PIXEL", SETTING_VALUE, "565", "the 16 bit pixel format the DirectDraw host offers (565 or 555)"},
     {"debug.bpp", "KX5_BPP", SETTING_VALUE, "16", "the desktop depth GetDeviceCaps answers"},
     {"debug.vblank", "KX5_VBLANK", SETTING_VALUE, "1", "0: WaitForVerticalBlank does not wait"},
@@ -113,13 +109,21 @@ const setting_key keys[] = {
     {"debug.cmdline", "KX5_CMDLINE", SETTING_VALUE, "", "arguments after KX5.EXE on the game's command line"},
     {"debug.msgbox", "KX5_MSGBOX", SETTING_VALUE, "", "every MessageBox answers this button id"},
     {"debug.debug", "KX5_DEBUG", SETTING_VALUE, "0", "1: the game's debug prints on stderr"},
-    {"debug.dx_log", "KX5_DX_LOG", SETTING_VALUE, "0", nullptr},
-    {"debug.cd_log", "KX5_CD_LOG", SETTING_VALUE, "0", nullptr},
+    {"debug.dx_log", "KX5_DX_LOG", SETTING_VALUE, "0",
+     "1: every DirectX emulation message on stderr each time (0: each one once)"},
+    {"debug.cd_log", "KX5_CD_LOG", SETTING_VALUE, "0",
+     "1: the CD music's log (disc image, MCI commands, plays, volume) on stderr"},
     {"debug.net_log", "KX5_NET_LOG", SETTING_VALUE, "0",
      "1: the network provider's log (sessions, peers, players, refused packets) on stderr"},
-    {"debug.trace_files", "KX5_TRACE_FILES", SETTING_FLAG, "0", nullptr},
-    {"debug.pad", "KX5_PAD", SETTING_VALUE, "", "the virtual pad's script (src/host/input_joy)"},
-    {"debug.pad_log", "KX5_PAD_LOG", SETTING_FLAG, "0", nullptr},
+    {"debug.mixer_log", "KX5_MIXER_LOG", SETTING_VALUE, "0",
+     "1: the game's mixer volume changes and the mixer controls it asks for in vain, on stderr"},
+    {"debug.trace_files", "KX5_TRACE_FILES", SETTING_FLAG, "0",
+     "1: every file the game opens, with the host path and the result, on stderr"},
+    {"debug.pad", "KX5_PAD", SETTING_VALUE, "",
+     "the virtual pad's script, comma separated: read:control[=value][:hold], counted in reads of the pad\n; "
+     "(controls a b x y back guide start ls rs lb rb up down left right lx ly rx ry lt rt;\n; "
+     "value 32767 when left out; hold 0 or left out: for good)"},
+    {"debug.pad_log", "KX5_PAD_LOG", SETTING_FLAG, "0", "1: log every step of the virtual pad's script on stderr"},
     {"debug.virtual_pad", "KX5_VIRTUAL_PAD", SETTING_VALUE, "0", "1: attach a scripted virtual controller"},
 };
 
@@ -134,6 +138,7 @@ const setting_section sections[] = {
     {"paths", "Where things are"},
     {"input", "Controllers"},
     {"net", "Network play (Multi Player)"},
+    {"player", "Your names in network play"},
     {"gameplay", "Changes to the original game, each off by default"},
     {"debug", "Tests and diagnosis (remove the ; to use one)"},
 };
@@ -292,6 +297,22 @@ void form_dir()
     make_folders(dir_path);
 }
 
+// Each key's own variable, since not every name is KX5_ and the key's name.
+void env_comment(FILE* f, const setting_key& k)
+{
+    switch (k.kind) {
+    case SETTING_VALUE:
+        fprintf(f, "; environment variable: %s\n", k.env);
+        break;
+    case SETTING_INVERTED:
+        fprintf(f, "; environment variable: %s, the opposite (%s=1 means 0 here)\n", k.env, k.env);
+        break;
+    case SETTING_FLAG:
+        fprintf(f, "; environment variable: %s (set means 1, %s=0 means 0)\n", k.env, k.env);
+        break;
+    }
+}
+
 void write_defaults(const char* path)
 {
     // Exclusive creation: a file that exists but cannot be read is never overwritten.
@@ -310,6 +331,7 @@ void write_defaults(const char* path)
                 continue;
             if (k.help)
                 fprintf(f, "; %s\n", k.help);
+            env_comment(f, k);
             fprintf(f, "%s%s =%s%s\n", commented ? "; " : "", k.key + len + 1, *k.def ? " " : "", k.def);
         }
     }
@@ -493,6 +515,12 @@ void settings_parse(FILE* in, const char* file)
             settings_log("%s:%d: unknown setting %s (kept)\n", file, number, full.c_str());
         entries.push_back({full, trim(eq + 1)});
     }
+}
+
+const setting_key* settings_keys(int* count)
+{
+    *count = int(sizeof keys / sizeof keys[0]);
+    return keys;
 }
 
 void settings_reset()

@@ -4,12 +4,22 @@
 
 enum setting_env_kind { SETTING_VALUE, SETTING_INVERTED, SETTING_FLAG };
 
+struct setting_key {
+    const char* key;
+    const char* env;
+    setting_env_kind kind;
+    const char* def;
+    const char* help;
+};
+
 const char* settings_str(const char* key, const char* fallback);
 int settings_int(const char* key, int fallback);
 int settings_bool(const char* key, int fallback);
 const char* settings_dir();
 const char* settings_file();
 const char* settings_registry_file();
+// Every known key, in the order of the default file.
+const setting_key* settings_keys(int* count);
 
 // Parses settings text from a stream into the loaded entries (the loader's
 // reading step); file names the stream in complaints.

@@ -2,6 +2,7 @@
 
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/settings.h"
 #include "kit/env.h"
 #include "kit/host.h"
 #include "kit/pe_builder.h"
@@ -259,6 +260,69 @@ TEST_F(Program, BadImagesExit1WithTheirMessage)
     EXPECT_EQ(garbage.exit_code, 1);
     EXPECT_NE(garbage.err.find("kx5: cannot load " + exe + "\n"), std::string::npos) << garbage.err;
     EXPECT_EQ(garbage.err.find("kx5: cannot open"), std::string::npos) << garbage.err;
+}
+
+// Every way of not giving the game exits 1 and says why and what to do; a
+// folder named on the command line is spoken of as such.
+TEST_F(Program, EachWayOfMissingTheGameSaysWhatToDo)
+{
+    kit::temp_dir empty;
+    const std::string bin = PELLVANE_BIN;
+    const std::string missing = data.file("missing");
+    const std::string with_folder = bin + " /path/to/the/game/folder\n";
+    pe_builder other = kit::game_image();
+    other.image_base(0x10000000);
+    const struct {
+        const char* what;
+        std::vector<std::string> args, vars;
+        std::vector<uint8_t> exe; // written as KX5.EXE unless empty
+        std::vector<std::string> said, unsaid;
+    } cases[] = {
+        {"no argument", {}, {}, {},
+         {"pellvane: Pellvane needs the files from your Vorrhal 2 PC CD.\n", with_folder, env.settings + "/data\n"},
+         {bin.substr(0, bin.rfind('/')) + "/data"}},
+        {"missing folder", {missing}, {}, {},
+         {"kx5: cannot open " + missing + "\nkx5: cannot load " + missing + "\n",
+          "pellvane: " + missing + ": there is no such file or folder: give the folder with the game's files, or "
+                                   "its KX5.EXE, on the command line.\n"},
+         {}},
+        {"empty folder", {empty.path}, {}, {},
+         {"Pellvane can't find KX5.EXE in the folder given on the command line:\n\n    " + empty.path +
+              "\n    (the folder holds no KX5.EXE)\n",
+          with_folder},
+         {"paths.data", "settings"}},
+        {"damaged KX5.EXE", {data.path}, {}, {'M', 'Z', ' ', 'n', 'o', 't', ' ', 'a', ' ', 'g', 'a', 'm', 'e'},
+         {"kx5: cannot load " + exe + "\npellvane: " + exe +
+          ": it is not a Windows program: copy KX5.EXE from the game's CD again.\n"},
+         {}},
+        {"another version", {exe}, {}, other.build(),
+         {"kx5: " + exe + " is not the KX5.EXE this port reads\n",
+          "pellvane: " + exe + ": it is not the version of KX5.EXE this port reads"},
+         {}},
+        {"setting pointing nowhere", {}, {"KX5_DATA=" + missing}, {},
+         {"Pellvane can't find KX5.EXE in the folder your settings point at:\n\n    " + missing +
+          "\n    (there is no such folder)\n\nFix paths.data in\n"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        remove(exe.c_str());
+        if (!c.exe.empty())
+            data.write("KX5.EXE", c.exe);
+        kit::run_result r = run(c.args, c.vars);
+        EXPECT_EQ(r.exit_code, 1) << c.what << ":\n" << r.err;
+        for (const std::string& text : c.said)
+            EXPECT_NE(r.err.find(text), std::string::npos) << c.what << ": " << text << "\n" << r.err;
+        for (const std::string& text : c.unsaid)
+            EXPECT_EQ(r.err.find(text), std::string::npos) << c.what << ": " << text << "\n" << r.err;
+    }
+}
+
+TEST_F(Program, AFolderOnTheCommandLineIsTheDataFolder)
+{
+    write_image(kit::game_image());
+    kit::run_result r = run({data.path + "/"}, {"KX5_TRACE=1"});
+    EXPECT_EQ(r.exit_code, 4) << r.err;
+    EXPECT_NE(r.err.find("0x004a8b04 game_main(400000, "), std::string::npos) << r.err;
 }
 
 TEST_F(Program, MissingSintabIsReported)

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -67,34 +68,38 @@ TEST_F(settings_store, first_run_writes_the_defaults_and_reads_them_back)
                          "; With every value as written here Pellvane plays like the 1997 PC game.\n"
                          "\n; The window\n[display]\n"
                          "; 1: full screen (the desktop's resolution, the picture scaled to fit)\n"
+                         "; environment variable: KX5_FULLSCREEN\n"
                          "fullscreen = 0\n",
                          0),
               0u);
     const char* pieces[] = {
-        // a key without help follows the previous key at once
-        "window_width = 0\nwindow_height = 0\n",
+        // a variable that says the opposite of its key, and one whose name is not the key's
+        "; 0: no sound at all (no effects, no CD music)\n"
+        "; environment variable: KX5_NOSOUND, the opposite (KX5_NOSOUND=1 means 0 here)\nsound = 1\n",
+        "; environment variable: KX5_SFX_VOLUME\neffects_volume = 100\n",
         // an empty default leaves no blank after the '='
         "; the disc image's .cue for the music (empty: the first .cue in the data folder, else its parent)\n"
-        "cd_image =\n",
+        "; environment variable: KX5_CDIMAGE\ncd_image =\n",
         // help with line breaks continues as further comment lines
         "; the UDP port network play listens on (the next free one when it is taken, up to 9 more);\n"
-        "; LAN games are looked for on this port and the next 3\nport = 27420\n",
+        "; LAN games are looked for on this port and the next 3\n; environment variable: KX5_NET_PORT\n"
+        "port = 27420\n",
         "announce = announce.pellvane.org:27400\n",
         "\n; Changes to the original game, each off by default\n[gameplay]\n",
         // the debug keys are there, commented out
         "\n; Tests and diagnosis (remove the ; to use one)\n[debug]\n"
-        "; 1: the game never sees the window deactivate (the original pauses)\n; keep_active = 0\n",
-        "; keys =\n; keys_log = 0\n",
+        "; 1: the game never sees the window deactivate (the original pauses)\n"
+        "; environment variable: KX5_KEEP_ACTIVE (set means 1, KX5_KEEP_ACTIVE=0 means 0)\n; keep_active = 0\n",
+        "; environment variable: KX5_KEYS\n; keys =\n",
         "; shot_dir = shots\n",
         "; virtual_pad = 0\n",
     };
     for (const char* piece : pieces)
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
-    EXPECT_EQ(text.find("[player]"), std::string::npos);
-    EXPECT_EQ(text.find("alias"), std::string::npos);
 
     size_t last = 0;
-    for (const char* section : {"[display]", "[audio]", "[paths]", "[input]", "[net]", "[gameplay]", "[debug]"}) {
+    for (const char* section :
+         {"[display]", "[audio]", "[paths]", "[input]", "[net]", "[player]", "[gameplay]", "[debug]"}) {
         size_t at = text.find(section);
         ASSERT_NE(at, std::string::npos) << section;
         EXPECT_GT(at, last) << section;
@@ -104,7 +109,9 @@ TEST_F(settings_store, first_run_writes_the_defaults_and_reads_them_back)
     int keys = 0;
     for (std::string line; std::getline(lines, line);)
         keys += is_key_line(line);
-    EXPECT_EQ(keys, 50); // every known key but the two of [player]
+    int known = 0;
+    settings_keys(&known);
+    EXPECT_EQ(keys, known);
 
     // Reading back: every written key is known, the commented ones are not read.
     settings_reset();
@@ -116,6 +123,49 @@ TEST_F(settings_store, first_run_writes_the_defaults_and_reads_them_back)
     EXPECT_EQ(str_or(settings_str("debug.cd_letter", nullptr)), "(null)");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(kit::read_file(ini()), text);
+}
+
+TEST_F(settings_store, every_key_is_written_with_its_variable_and_explanation)
+{
+    testing::internal::CaptureStderr();
+    settings_file();
+    testing::internal::GetCapturedStderr();
+    const std::string text = kit::read_file(ini());
+    EXPECT_EQ(text.find("src/"), std::string::npos); // no source file named to the player
+
+    // The comment lines right above each key line, by full key.
+    std::map<std::string, std::string> comments;
+    std::istringstream lines(text);
+    std::string section, above;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[", 0) == 0) {
+            section = line.substr(1, line.size() - 2);
+            above.clear();
+        } else if (is_key_line(line)) {
+            std::string name = line.substr(line.rfind("; ", 0) == 0 ? 2 : 0);
+            comments[section + "." + name.substr(0, name.find(" ="))] = above;
+            above.clear();
+        } else if (line.rfind("; ", 0) == 0) {
+            above += line + "\n";
+        } else {
+            above.clear();
+        }
+    }
+    int count = 0;
+    const setting_key* keys = settings_keys(&count);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(int(comments.size()), count);
+    for (int i = 0; i < count; i++) {
+        const setting_key& k = keys[i];
+        ASSERT_NE(k.help, nullptr) << k.key;
+        ASSERT_TRUE(comments.count(k.key)) << k.key;
+        const std::string& c = comments[k.key];
+        EXPECT_EQ(c.rfind("; " + std::string(k.help) + "\n", 0), 0u) << k.key << ":\n" << c;
+        std::string var = "; environment variable: " + std::string(k.env);
+        size_t at = c.find(var);
+        ASSERT_NE(at, std::string::npos) << k.key << ":\n" << c;
+        EXPECT_NE(std::string("\n ,").find(c[at + var.size()]), std::string::npos) << k.key << ":\n" << c;
+    }
 }
 
 TEST_F(settings_store, an_existing_file_is_read_and_kept)
