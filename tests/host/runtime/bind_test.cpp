@@ -211,11 +211,12 @@ TEST_F(Bind, RegisteredTablesRunOnceEach)
 TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
 {
     const std::set<std::string> product = {
-        "boot",        "core",          "core_rt",     "engine_render",     "engine_win",      "gen_t",
-        "host_dx_com", "host_dx_ddraw", "host_dx_mem", "host_input_dinput", "host_snd_dsound", "render",
-        "watcom_crt",  "watcom_eh",     "watcom_lib",  "win32_gdi",         "win32_kernel",    "win32_keys",
-        "win32_mm",    "win32_reg",     "win32_user",  "x87",               "engine_widget",   "unlisted3",
-        "host_snd_mci"};
+        "boot",          "core",          "core_rt",      "engine_render",   "engine_win",        "gen_t",
+        "host_dx_com",   "host_dx_ddraw", "host_dx_mem",  "host_input_dinput", "host_snd_dsound", "render",
+        "watcom_crt",    "watcom_eh",     "watcom_lib",   "win32_gdi",       "win32_kernel",      "win32_keys",
+        "win32_mm",      "win32_reg",     "x87",          "engine_widget",   "unlisted3",         "host_snd_mci",
+        "lib_mouse",     "win32_file",    "win32_memory", "win32_threads",   "win32_window",      "win32_message",
+        "win32_user_rest"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)

@@ -1,10 +1,11 @@
 // The emulated KERNEL32 binding table (win32_kernel, in win32_kernel.cpp):
-// fills the import slots, takes the guest lock for the main thread and binds
-// every emulated KERNEL32 import by name.
+// fills the import slots and takes the guest lock for the main thread. The
+// files of KERNEL32 each bind their own imports by name (tables win32_file,
+// win32_memory, win32_threads).
 #pragma once
 #include "host/runtime/bind.h"
 
-// One import of the kernel table: its bare name and host function.
+// One import row of a table: its bare name and host function.
 struct w32_import {
     const char* name;
     rt_host_fn fn;
@@ -14,13 +15,6 @@ struct w32_import {
 // with ("KERNEL32.dll!", "KERNEL32.DLL!", "USER32.dll!", "USER32.DLL!",
 // "ole32.dll!"); prints "kx5: host: <name> is not imported" when none matched.
 void w32_bind_kernel_import(const char* name, rt_host_fn fn);
-
-// The file, console, memory, module, resource, string and clock imports of
-// the kernel table live beside their services; each binds its own rows with
-// w32_bind_kernel_import. The table calls them while it binds; until their
-// files exist the weak declarations read as absent.
-__attribute__((weak)) void w32_bind_files();
-__attribute__((weak)) void w32_bind_memory();
 
 // The table's function, registered as area win32_kernel.
 void rt_bind_win32_kernel();

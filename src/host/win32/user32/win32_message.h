@@ -81,5 +81,5 @@ uint64_t w32_invalidate_rect(const uint32_t* w, int n);
 uint64_t w32_get_message_pos(const uint32_t* w, int n);
 uint64_t w32_get_async_key_state(const uint32_t* w, int n);
 
-// Binds the message imports; called by the USER32 table.
-void w32_bind_messages();
+// The table of the message imports, registered as area win32_message.
+void rt_bind_win32_message();

@@ -509,6 +509,7 @@ TEST_F(KernelTable, FillsSlotsBindsEverySpellingAndTakesTheLock)
 {
     testing::internal::CaptureStderr();
     rt_bind_win32_kernel();
+    rt_bind_win32_threads();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(w32_t0, 0u);
     EXPECT_EQ(g_rd32(0xc90000), 0xc90000u);

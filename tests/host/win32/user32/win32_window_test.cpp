@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-void rt_bind_win32_user();
 
 namespace {
 
@@ -64,7 +63,8 @@ struct Win32Window : testing::Test {
         kit::pe_builder pe = kit::game_image();
         pe.imports("USER32.dll", USER32_SLOTS, {{"DefWindowProcA"}, {"SendMessageA"}});
         ASSERT_EQ(pe.load(), 0);
-        rt_bind_win32_user();
+        rt_bind_win32_window();
+        rt_bind_win32_message();
         rt_bind(PROC, test_proc, "test_wndproc");
     }
     void TearDown() override { rt_mem_release(); }
