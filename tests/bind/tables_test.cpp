@@ -72,10 +72,11 @@ TEST(BindTables, GeneratedRowsCarryTheArityOfTheirAdapters)
         EXPECT_GT(r.address, previous) << "rows in address order";
         previous = r.address;
         const auto e = exceptions.find(r.address);
-        if (e != exceptions.end())
+        if (e != exceptions.end()) {
             EXPECT_EQ(r.arity, e->second) << r.name;
-        else if (r.words >= 0)
+        } else if (r.words >= 0) {
             EXPECT_EQ(r.arity, r.words) << r.name;
+        }
         EXPECT_EQ(rt_fn(r.address), r.fn) << r.name;
         EXPECT_STREQ(rt_name(r.address), r.name);
     }

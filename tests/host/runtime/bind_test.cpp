@@ -69,9 +69,11 @@ TEST_F(Bind, EveryBoundAddressIsFoundAndNoNeighbourIs)
         rt_bind(a, a & 1 ? ret1 : ret2, "bound");
     for (uint32_t a : bound) {
         EXPECT_EQ(rt_fn(a), a & 1 ? ret1 : ret2) << std::hex << a;
-        for (uint32_t n : {a - 1, a + 1})
-            if (std::find(std::begin(bound), std::end(bound), n) == std::end(bound))
+        for (uint32_t n : {a - 1, a + 1}) {
+            if (std::find(std::begin(bound), std::end(bound), n) == std::end(bound)) {
                 EXPECT_FALSE(rt_is_bound(n)) << std::hex << n;
+            }
+        }
     }
     EXPECT_EQ(rt_bind_count(), int(std::size(bound)));
     EXPECT_FALSE(rt_is_bound(0x4000000 | 0x4a1ee0)); // no wrap at the guest block's size
