@@ -45,10 +45,8 @@ uint64_t gen_first(const uint32_t* w, int n)
     return rt_arg(w, n, 0);
 }
 
-// One row of a table of engine adapters: the guest address, the adapter, the
-// game function's name, the number of argument words the game passes (the
-// binding's arity) and the number the adapter hands on (-1 when the adapter
-// is written by hand).
+// One row of an engine table: address, adapter, the game function's name, its
+// arity (the words the game passes) and the words the adapter hands on (-1: by hand).
 struct row {
     uint32_t address;
     rt_host_fn fn;
@@ -57,8 +55,8 @@ struct row {
     int words;
 };
 
-// A generated row: the arity is the engine function's argument count unless
-// the game's calls pass more words than the function reads.
+// A generated row: its arity is the engine function's argument count unless
+// the row gives the game's own count.
 template <auto F>
 constexpr row gen_row(uint32_t address, const char* name, int arity = int(engine_arity(F)))
 {

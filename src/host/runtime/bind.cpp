@@ -14,9 +14,8 @@ namespace {
 constexpr int MAX_TABLES = 1024;
 constexpr int MAX_ARITIES = 2048;
 constexpr int CHAIN = 64;
-// The look-up splits an address in halves: the high half picks a leaf, the low
-// half an entry of it. Leaf 0 stays empty and stands for every range without
-// bindings, so a look-up is two reads whatever the address.
+// The high half of an address picks a leaf, the low half its entry; leaf 0 stays
+// empty for every range without bindings, so any address takes two reads.
 constexpr int LEAF_BITS = 16;
 constexpr uint32_t LEAF_MASK = (1u << LEAF_BITS) - 1;
 constexpr size_t LEAF_SIZE = size_t(1) << LEAF_BITS;

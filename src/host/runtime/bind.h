@@ -46,9 +46,8 @@ rt_host_fn rt_fn(uint32_t address);
 void rt_list_binds(FILE* stream);
 // The bindings in address order, rt_bind_count() of them.
 const rt_binding* rt_bindings();
-// The number of bindings that another binding of the same address displaced
-// (a weak one under a strong one, or a second weak one), each listed on the
-// stream when one is given.
+// How many bindings another of the same address displaced (a weak one under a
+// strong one, or a second weak one); each is listed on the stream when given.
 int rt_bind_shadowed(FILE* stream);
 
 uint64_t rt_call(uint32_t address, const uint32_t* words, int count);
