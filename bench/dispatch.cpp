@@ -1,6 +1,7 @@
 // The dispatcher: rt_call of a bound trivial function with every product table
 // bound, beside a plain indirect call of the same function.
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "kit/engine.h"
 #include "kit/env.h"
@@ -49,6 +50,20 @@ void BM_dispatch_rt_call(benchmark::State& state)
     state.counters["bindings"] = rt_bind_count();
 }
 BENCHMARK(BM_dispatch_rt_call);
+
+// The same call without guest memory, so without the copy of the frame state
+// into the math library: the look-up and the call alone.
+void BM_dispatch_rt_call_without_frame_state(benchmark::State& state)
+{
+    setup();
+    uint8_t* const base = rt_base;
+    rt_base = nullptr;
+    const uint32_t word = 7;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rt_call(TRIVIAL, &word, 1));
+    rt_base = base;
+}
+BENCHMARK(BM_dispatch_rt_call_without_frame_state);
 
 void BM_dispatch_indirect_call(benchmark::State& state)
 {
