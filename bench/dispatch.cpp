@@ -27,9 +27,8 @@ struct dispatch_bench {
         const std::string exe = data.file("KX5.EXE");
         en_test::engine_image().write(exe);
         kit::write_sintab(data.file("SINTAB.DAT"));
-        if (rt_init(exe.c_str()) != 0)
-            return;
-        rt_bind_all();
+        if (rt_init(exe.c_str()) == 0)
+            rt_bind_all();
         rt_bind(TRIVIAL, first_word, "first_word");
         rt_call(TRIVIAL, nullptr, 0); // the look-up is built before the timing
     }
