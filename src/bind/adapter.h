@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 namespace bind {
@@ -43,5 +44,43 @@ uint64_t gen_first(const uint32_t* w, int n)
     engine_call<F>(w, n, std::make_index_sequence<engine_arity(F)>{});
     return rt_arg(w, n, 0);
 }
+
+// One row of an engine table: address, adapter, the game function's name, its
+// arity (the words the game passes) and the words the adapter hands on (-1: by hand).
+struct row {
+    uint32_t address;
+    rt_host_fn fn;
+    const char* name;
+    int arity;
+    int words;
+};
+
+// A generated row: its arity is the engine function's argument count unless
+// the row gives the game's own count.
+template <auto F>
+constexpr row gen_row(uint32_t address, const char* name, int arity = int(engine_arity(F)))
+{
+    return {address, gen<F>, name, arity, int(engine_arity(F))};
+}
+
+template <auto F>
+constexpr row first_row(uint32_t address, const char* name, int arity = int(engine_arity(F)))
+{
+    return {address, gen_first<F>, name, arity, int(engine_arity(F))};
+}
+
+constexpr row own_row(uint32_t address, rt_host_fn fn, const char* name, int arity)
+{
+    return {address, fn, name, arity, -1};
+}
+
+inline void bind_rows(std::span<const row> rows)
+{
+    for (const row& r : rows)
+        rt_bind(r.address, r.fn, r.name, r.arity);
+}
+
+// The rows of the generated table gen_t.
+extern const std::span<const row> gen_t_rows;
 
 } // namespace bind

@@ -1,23 +1,23 @@
-// The game-flow and shell-screen functions that the engine's adapters call
-// directly. Weak until the game flow and the shell screens are built: an
-// adapter is bound only for a function that is present.
+// The game-flow and shell-screen functions that the generated engine table
+// binds once the game flow and the shell screens are built; until then no
+// row binds them and a call of their guest addresses stops the program.
 #pragma once
 #include "host/runtime/bind.h"
 
 #include <cstdint>
 
 // Screens: each runs and returns the guest address of the next screen.
-__attribute__((weak)) uint32_t en3_screen_world_globe(const rt_callbacks* cb);
-__attribute__((weak)) uint32_t en3_screen_lineup(const rt_callbacks* cb);
-__attribute__((weak)) uint32_t en3_screen_options(const rt_callbacks* cb);
-__attribute__((weak)) uint32_t en3_screen_history(const rt_callbacks* cb);
-__attribute__((weak)) uint32_t en3_audio_config_screen(const rt_callbacks* cb, uint32_t a);
+uint32_t en3_screen_world_globe(const rt_callbacks* cb);
+uint32_t en3_screen_lineup(const rt_callbacks* cb);
+uint32_t en3_screen_options(const rt_callbacks* cb);
+uint32_t en3_screen_history(const rt_callbacks* cb);
+uint32_t en3_audio_config_screen(const rt_callbacks* cb, uint32_t a);
 
 // The audio settings dialog and the mixer.
-__attribute__((weak)) uint32_t en6_audio_dialog_run(const rt_callbacks* cb, uint32_t a);
-__attribute__((weak)) uint32_t en6_audio_labels(const rt_callbacks* cb, uint32_t a);
-__attribute__((weak)) uint32_t en6_audio_apply_sliders(const rt_callbacks* cb, uint32_t a, uint32_t b);
-__attribute__((weak)) uint32_t en6_audio_read_sliders(const rt_callbacks* cb, uint32_t a);
-__attribute__((weak)) uint32_t en6_mixer_get(const rt_callbacks* cb, uint32_t a, uint32_t b);
-__attribute__((weak)) uint32_t en6_mixer_set(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c);
-__attribute__((weak)) uint32_t en6_audio_dialog_destroy(const rt_callbacks* cb, uint32_t a, uint32_t b);
+uint32_t en6_audio_dialog_run(const rt_callbacks* cb, uint32_t a);
+uint32_t en6_audio_labels(const rt_callbacks* cb, uint32_t a);
+uint32_t en6_audio_apply_sliders(const rt_callbacks* cb, uint32_t a, uint32_t b);
+uint32_t en6_audio_read_sliders(const rt_callbacks* cb, uint32_t a);
+uint32_t en6_mixer_get(const rt_callbacks* cb, uint32_t a, uint32_t b);
+uint32_t en6_mixer_set(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c);
+uint32_t en6_audio_dialog_destroy(const rt_callbacks* cb, uint32_t a, uint32_t b);

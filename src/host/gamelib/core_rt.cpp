@@ -55,19 +55,11 @@ uint32_t frame_now()
     return now;
 }
 
+// The game library's exit-time unhook and flush, and its finalizers, have
+// nothing to do here.
 uint64_t b_ret0(const uint32_t*, int)
 {
     return 0;
-}
-
-uint64_t b_ret2(const uint32_t*, int)
-{
-    return 2;
-}
-
-uint64_t b_ret_first(const uint32_t* w, int n)
-{
-    return rt_arg(w, n, 0);
 }
 
 } // namespace
@@ -213,12 +205,12 @@ void core_rt_set_sprintf(core_rt_sprintf_fn fn)
 
 RT_BIND_TABLE(core_rt)
 {
-    rt_bind_weak(0x473140, b_ret_first, "ret_00473140");
-    rt_bind_weak(0x4899c2, b_crt_rand, "crt_rand");
-    rt_bind_weak(0x4899e6, b_crt_srand, "crt_srand");
-    rt_bind_weak(0x4ac9bc, b_ret2, "vslot_ret2_004ac9bc");
+    rt_bind(0x4899c2, b_crt_rand, "crt_rand");
+    rt_bind(0x4899e6, b_crt_srand, "crt_srand");
+    rt_bind(0x4930ac, b_frame_timer_update, "frame_timer_update");
+    rt_bind(0x493274, b_frame_tics_to_rate, "frame_tics_to_rate");
+    rt_bind(0x497854, b_blit16, "blit16");
     rt_bind(0x4b27e6, b_crt_sprintf, "crt_sprintf");
-    rt_bind_weak(0x4b9380, b_ret_first, "music_vslot0_ret");
-    rt_bind_weak(0x4cabbd, b_ret0, "crt_exit_unhook_flush");
-    rt_bind_weak(0x4cb299, b_ret0, "crt_exit_finalizers");
+    rt_bind(0x4cabbd, b_ret0, "crt_exit_unhook_flush");
+    rt_bind(0x4cb299, b_ret0, "crt_exit_finalizers");
 }

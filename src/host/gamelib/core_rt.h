@@ -1,5 +1,5 @@
-// The game library's frame timer, random numbers and 16-bit blit, and the
-// runtime's stand-by bindings (table core_rt).
+// The game library's frame timer, random numbers and 16-bit blit, and its
+// binding table core_rt.
 #pragma once
 #include "host/runtime/bind.h"
 
@@ -45,7 +45,7 @@ void kx5_srand(uint32_t seed);
 int kx5_blit16(const uint8_t* src, int32_t src_x, int32_t src_y, int32_t width, int32_t height,
                int32_t src_pitch, uint8_t* dst, int32_t dst_x, int32_t dst_y, int32_t dst_pitch);
 
-// Guest adapters of the table core: frame_timer_update 0x4930ac,
+// Guest adapters of the table core_rt: frame_timer_update 0x4930ac,
 // frame_tics_to_rate 0x493274, crt_rand 0x4899c2, crt_srand 0x4899e6,
 // blit16 0x497854.
 uint64_t b_frame_timer_update(const uint32_t* w, int n);

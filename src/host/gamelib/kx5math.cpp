@@ -1,7 +1,6 @@
 #include "host/gamelib/kx5math.h"
 
 #include "host/runtime/bind.h"
-#include "host/gamelib/core_rt.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/host_path.h"
 #include "host/runtime/loader.h"
@@ -612,8 +611,6 @@ uint64_t b_math_mat_vec_mul_row(const uint32_t* w, int n)
 
 RT_BIND_TABLE(core)
 {
-    rt_bind(0x4899c2, b_crt_rand, "crt_rand");
-    rt_bind(0x4899e6, b_crt_srand, "crt_srand");
     rt_bind(0x48b624, b_math_sin, "math_sin");
     rt_bind(0x48b690, b_math_cos, "math_cos");
     rt_bind(0x48b71c, b_math_atan2, "math_atan2");
@@ -630,7 +627,4 @@ RT_BIND_TABLE(core)
     rt_bind(0x48cb04, b_math_value_approach, "math_value_approach");
     rt_bind(0x48cb80, b_math_mat_vec_mul_col, "math_mat_vec_mul_col");
     rt_bind(0x48cc14, b_math_mat_vec_mul_row, "math_mat_vec_mul_row");
-    rt_bind(0x4930ac, b_frame_timer_update, "frame_timer_update");
-    rt_bind(0x493274, b_frame_tics_to_rate, "frame_tics_to_rate");
-    rt_bind(0x497854, b_blit16, "blit16");
 }

@@ -212,3 +212,19 @@ uint64_t l_d3d_close(const uint32_t* w, int n)
     d3d_teardown(rt_arg(w, n, 0));
     return 0;
 }
+
+RT_BIND_TABLE(lib_mouse)
+{
+    rt_bind(0x4c101c, l_d3d_close, "lib_d3d_close");
+    rt_bind(0x4c1024, l_d3d_release, "lib_d3d_release");
+    rt_bind(0x4c3d90, l_mouse_ctor, "lib_mouse_ctor");
+    rt_bind(0x4c3e54, l_mouse_open, "lib_mouse_open");
+    rt_bind(0x4c4028, l_mouse_close, "lib_mouse_close");
+    rt_bind(0x4c407c, l_mouse_poll, "lib_mouse_poll");
+    rt_bind(0x4c4130, l_mouse_x, "lib_mouse_dx");
+    rt_bind(0x4c414c, l_mouse_y, "lib_mouse_dy");
+    rt_bind(0x4c4168, l_mouse_z, "lib_mouse_dz");
+    rt_bind(0x4c41c8, l_mouse_b0, "lib_mouse_button0");
+    rt_bind(0x4c41e8, l_mouse_b2, "lib_mouse_button2");
+    rt_bind(0x4c4208, l_mouse_b1, "lib_mouse_button1");
+}

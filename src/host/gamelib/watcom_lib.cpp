@@ -4,7 +4,6 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/host_path.h"
-#include "host/gamelib/lib_mouse.h"
 #include "host/runtime/settings.h"
 #include "host/gamelib/watcom_crt.h"
 #include "host/win32/kernel32/win32_memory.h"
@@ -277,21 +276,9 @@ uint64_t l_joy_caps(const uint32_t*, int)
 
 RT_BIND_TABLE(watcom_lib)
 {
-    rt_bind(0x4c101c, l_d3d_close, "lib_d3d_close");
-    rt_bind(0x4c1024, l_d3d_release, "lib_d3d_release");
     rt_bind(0x4c1132, l_qsort, "crt_qsort");
     rt_bind(0x4c38f4, l_set_c8b370, "lib_set_c8b370");
     rt_bind(0x4c3913, l_vfprintf, "crt_vfprintf");
-    rt_bind(0x4c3d90, l_mouse_ctor, "lib_mouse_ctor");
-    rt_bind(0x4c3e54, l_mouse_open, "lib_mouse_open");
-    rt_bind(0x4c4028, l_mouse_close, "lib_mouse_close");
-    rt_bind(0x4c407c, l_mouse_poll, "lib_mouse_poll");
-    rt_bind(0x4c4130, l_mouse_x, "lib_mouse_dx");
-    rt_bind(0x4c414c, l_mouse_y, "lib_mouse_dy");
-    rt_bind(0x4c4168, l_mouse_z, "lib_mouse_dz");
-    rt_bind(0x4c41c8, l_mouse_b0, "lib_mouse_button0");
-    rt_bind(0x4c41e8, l_mouse_b2, "lib_mouse_button2");
-    rt_bind(0x4c4208, l_mouse_b1, "lib_mouse_button1");
     rt_bind(0x4c5d9c, l_joy_caps, "lib_joy_caps");
     rt_bind(0x4c9f00, l_ret, "lib_music_base_open");
     rt_bind(0x4c9f04, l_music_base_ctor, "lib_music_base_ctor");

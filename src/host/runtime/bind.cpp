@@ -13,6 +13,12 @@ namespace {
 constexpr int MAX_TABLES = 1024;
 constexpr int MAX_ARITIES = 2048;
 constexpr int CHAIN = 64;
+// The high half of an address picks a leaf, the low half its entry; leaf 0 stays
+// empty for every range without bindings, so any address takes two reads.
+constexpr int LEAF_BITS = 16;
+constexpr uint32_t LEAF_MASK = (1u << LEAF_BITS) - 1;
+constexpr size_t LEAF_SIZE = size_t(1) << LEAF_BITS;
+constexpr size_t MAX_BINDINGS = 0xffff; // an entry is 16 bits, 0 for none
 
 struct area_table {
     rt_table_fn fn;
@@ -29,71 +35,95 @@ struct arity_record {
 area_table tables[MAX_TABLES];
 int ntables;
 
-std::vector<rt_binding>& binds()
-{
-    static std::vector<rt_binding> b;
-    return b;
-}
-std::vector<arity_record>& arities()
-{
-    static std::vector<arity_record> a;
-    return a;
-}
-bool sorted;
-int trace = -1;
+// In address order after a build; bindings made since follow unmerged.
+std::vector<rt_binding> binds;
+std::vector<arity_record> arities;
+std::vector<rt_binding> displaced;
+uint16_t leaf_of[size_t(1) << (32 - LEAF_BITS)];
+std::vector<uint16_t> leaves; // per entry: 1 + the index in binds, 0 for none
+bool built;
+int trace;
+int arity_mode; // KX5_ARITY: 0 unset, 1 report, 2 stop
 rt_frame_sync_fn frame_sync;
 
 thread_local int depth;
 thread_local uint32_t chain[CHAIN];
 
-void add(uint32_t address, rt_host_fn fn, const char* name, int weak)
+bool by_address(const rt_binding& x, const rt_binding& y)
 {
-    auto& b = binds();
-    if (b.capacity() == 0)
-        b.reserve(1024);
-    b.push_back({address, fn, name, weak, -1, 0});
-    sorted = false;
+    return x.address < y.address;
+}
+
+void add(uint32_t address, rt_host_fn fn, const char* name, int weak, int arity)
+{
+    if (binds.capacity() == 0)
+        binds.reserve(1024);
+    binds.push_back({address, fn, name, weak, arity, 0});
+    built = false;
 }
 
 void merge()
 {
-    auto& b = binds();
-    std::stable_sort(b.begin(), b.end(),
-                     [](const rt_binding& x, const rt_binding& y) { return x.address < y.address; });
+    std::stable_sort(binds.begin(), binds.end(), by_address);
     size_t out = 0;
-    for (size_t i = 0; i < b.size(); i++) {
-        if (out > 0 && b[out - 1].address == b[i].address) {
-            rt_binding& kept = b[out - 1];
-            if (b[i].weak)
+    for (size_t i = 0; i < binds.size(); i++) {
+        if (out > 0 && binds[out - 1].address == binds[i].address) {
+            rt_binding& kept = binds[out - 1];
+            if (binds[i].weak) {
+                displaced.push_back(binds[i]);
                 continue;
+            }
             if (!kept.weak) {
-                fprintf(stderr, "kx5: 0x%08x bound twice (%s, %s)\n", kept.address,
-                        kept.name ? kept.name : "", b[i].name ? b[i].name : "");
+                fprintf(stderr, "kx5: 0x%08x bound twice (%s, %s)\n", kept.address, kept.name ? kept.name : "",
+                        binds[i].name ? binds[i].name : "");
                 exit(3);
             }
-            kept = b[i];
+            displaced.push_back(kept);
+            kept = binds[i];
             continue;
         }
-        b[out++] = b[i];
+        binds[out++] = binds[i];
     }
-    b.resize(out);
-    for (const arity_record& r : arities()) {
-        auto it = std::lower_bound(b.begin(), b.end(), r.address,
-                                   [](const rt_binding& x, uint32_t a) { return x.address < a; });
-        if (it != b.end() && it->address == r.address)
+    binds.resize(out);
+    for (const arity_record& r : arities) {
+        auto it = std::lower_bound(binds.begin(), binds.end(), rt_binding{r.address, nullptr, nullptr, 0, 0, 0},
+                                   by_address);
+        if (it != binds.end() && it->address == r.address)
             it->arity = r.count;
     }
-    sorted = true;
 }
 
-rt_binding* lookup(uint32_t address)
+// Merges what was bound since the last build and makes the look-up anew.
+void build()
 {
-    if (!sorted)
-        merge();
-    auto& b = binds();
-    auto it = std::lower_bound(b.begin(), b.end(), address,
-                               [](const rt_binding& x, uint32_t a) { return x.address < a; });
-    return it != b.end() && it->address == address ? &*it : nullptr;
+    merge();
+    if (binds.size() > MAX_BINDINGS) {
+        fprintf(stderr, "kx5: more than %zu bindings\n", MAX_BINDINGS);
+        exit(3);
+    }
+    std::fill(std::begin(leaf_of), std::end(leaf_of), uint16_t(0));
+    leaves.assign(LEAF_SIZE, 0);
+    for (size_t i = 0; i < binds.size(); i++) {
+        uint16_t& leaf = leaf_of[binds[i].address >> LEAF_BITS];
+        if (leaf == 0) {
+            leaf = uint16_t(leaves.size() >> LEAF_BITS);
+            leaves.resize(leaves.size() + LEAF_SIZE, 0);
+        }
+        leaves[size_t(leaf) << LEAF_BITS | (binds[i].address & LEAF_MASK)] = uint16_t(i + 1);
+    }
+    const char* t = getenv("KX5_TRACE");
+    trace = t && t[0] == '1';
+    const char* a = getenv("KX5_ARITY");
+    arity_mode = !a ? 0 : strcmp(a, "stop") == 0 ? 2 : 1;
+    built = true;
+}
+
+inline rt_binding* lookup(uint32_t address)
+{
+    if (!built) [[unlikely]]
+        build();
+    const uint16_t i = leaves[size_t(leaf_of[address >> LEAF_BITS]) << LEAF_BITS | (address & LEAF_MASK)];
+    return i ? &binds[i - 1] : nullptr;
 }
 
 const char* name_or(uint32_t address, const char* none)
@@ -115,38 +145,73 @@ void trace_line(uint32_t address, const rt_binding* b, const uint32_t* words, in
     fprintf(stderr, ")\n");
 }
 
+// An address without a binding: the game's jump through an import slot goes
+// on to the slot's binding; anything else stops the program.
+[[gnu::noinline, gnu::cold]] rt_binding* unbound(uint32_t* address, const uint32_t* words, int count)
+{
+    const uint32_t at = *address;
+    if (at >= 0x410000 && at <= 0x4dffff && rt_base && g_rd8(at) == 0xff && g_rd8(at + 1) == 0x25) {
+        uint32_t slot = g_rd32(at + 2);
+        if (is_recorded_import(slot)) {
+            *address = slot;
+            rt_binding* b = lookup(slot);
+            if (trace)
+                trace_line(slot, b, words, count);
+            if (b)
+                return b;
+        }
+    }
+    rt_stop("no binding for", *address);
+}
+
+[[gnu::noinline, gnu::cold]] void report_arity(rt_binding* b, uint32_t address, int count)
+{
+    b->reported = 1;
+    uint32_t caller = depth > 0 ? chain[(depth - 1) % CHAIN] : 0;
+    fprintf(stderr, "kx5: arity: 0x%08x %s takes %d arguments, called with %d from 0x%08x %s\n", address,
+            b->name ? b->name : "", b->arity, count, caller, depth > 0 ? name_or(caller, "") : "");
+    if (arity_mode == 2)
+        rt_stop("arity", address);
+}
+
 } // namespace
 
 void rt_bind(uint32_t address, rt_host_fn fn, const char* name)
 {
-    add(address, fn, name, 0);
+    add(address, fn, name, 0, -1);
+}
+
+void rt_bind(uint32_t address, rt_host_fn fn, const char* name, int arity)
+{
+    add(address, fn, name, 0, arity);
 }
 
 void rt_bind_weak(uint32_t address, rt_host_fn fn, const char* name)
 {
-    add(address, fn, name, 1);
+    add(address, fn, name, 1, -1);
 }
 
 void rt_bind_import(const char* text, rt_host_fn fn)
 {
     uint32_t slot = rt_import_slot(text);
     if (slot)
-        add(slot, fn, text, 0);
+        add(slot, fn, text, 0, -1);
 }
 
 int rt_set_arity(uint32_t address, int count)
 {
-    auto& a = arities();
-    if (a.size() < size_t(MAX_ARITIES)) {
-        a.push_back({address, count});
-        sorted = false;
+    if (arities.size() < size_t(MAX_ARITIES)) {
+        arities.push_back({address, count});
+        built = false;
     }
-    return int(a.size());
+    return int(arities.size());
 }
 
 int rt_bind_count()
 {
-    return int(binds().size());
+    if (!built)
+        build();
+    return int(binds.size());
 }
 
 const char* rt_name(uint32_t address)
@@ -167,46 +232,42 @@ rt_host_fn rt_fn(uint32_t address)
 
 void rt_list_binds(FILE* stream)
 {
-    if (!sorted)
-        merge();
-    for (const rt_binding& b : binds())
+    if (!built)
+        build();
+    for (const rt_binding& b : binds)
         fprintf(stream, "%08x\t%s\n", b.address, b.name ? b.name : "");
+}
+
+const rt_binding* rt_bindings()
+{
+    if (!built)
+        build();
+    return binds.data();
+}
+
+int rt_bind_shadowed(FILE* stream)
+{
+    if (!built)
+        build();
+    for (const rt_binding& b : displaced)
+        if (stream)
+            fprintf(stream, "%08x\t%s\n", b.address, b.name ? b.name : "");
+    return int(displaced.size());
 }
 
 uint64_t rt_call(uint32_t address, const uint32_t* words, int count)
 {
-    if (trace < 0) {
-        const char* t = getenv("KX5_TRACE");
-        trace = t && t[0] == '1';
-    }
     rt_binding* b = lookup(address);
-    if (trace)
+    if (trace) [[unlikely]]
         trace_line(address, b, words, count);
-    if (!b && address >= 0x410000 && address <= 0x4dffff && rt_base && g_rd8(address) == 0xff &&
-        g_rd8(address + 1) == 0x25) {
-        // The game's jump through an import slot: follow it to the slot's binding.
-        uint32_t slot = g_rd32(address + 2);
-        if (is_recorded_import(slot)) {
-            address = slot;
-            b = lookup(address);
-            if (trace)
-                trace_line(address, b, words, count);
-        }
-    }
-    if (!b)
-        rt_stop("no binding for", address);
-    if (count < b->arity && !b->reported && getenv("KX5_ARITY")) {
-        b->reported = 1;
-        uint32_t caller = depth > 0 ? chain[(depth - 1) % CHAIN] : 0;
-        fprintf(stderr, "kx5: arity: 0x%08x %s takes %d arguments, called with %d from 0x%08x %s\n", address,
-                b->name ? b->name : "", b->arity, count, caller, depth > 0 ? name_or(caller, "") : "");
-        if (strcmp(getenv("KX5_ARITY"), "stop") == 0)
-            rt_stop("arity", address);
-    }
+    if (!b) [[unlikely]]
+        b = unbound(&address, words, count);
+    if (count < b->arity && !b->reported && arity_mode) [[unlikely]]
+        report_arity(b, address, count);
     if (rt_base && frame_sync)
         frame_sync();
     rt_host_fn fn = b->fn;
-    chain[depth % CHAIN] = address;
+    chain[unsigned(depth) % CHAIN] = address;
     depth++;
     uint64_t r = fn(words, count);
     depth--;
@@ -269,6 +330,8 @@ void rt_bind_all()
 {
     for (int i = 0; i < ntables; i++)
         tables[i].fn();
+    if (!built)
+        build();
     if (getenv("KX5_LIST_BINDS"))
         rt_list_binds(stdout);
     if (getenv("KX5_BINDS"))
@@ -287,9 +350,9 @@ const char* rt_table_name(int i)
 
 void rt_binds_clear()
 {
-    binds().clear();
-    arities().clear();
-    sorted = false;
-    trace = -1;
+    binds.clear();
+    arities.clear();
+    displaced.clear();
+    built = false;
     depth = 0;
 }

@@ -31,6 +31,9 @@ inline uint32_t rt_arg(const uint32_t* words, int count, int i)
 }
 
 void rt_bind(uint32_t address, rt_host_fn fn, const char* name);
+// One row of a table: the binding with the number of argument words the game
+// passes to the function (its arity).
+void rt_bind(uint32_t address, rt_host_fn fn, const char* name, int arity);
 void rt_bind_weak(uint32_t address, rt_host_fn fn, const char* name);
 void rt_bind_import(const char* text, rt_host_fn fn);
 int rt_set_arity(uint32_t address, int count);
@@ -41,6 +44,11 @@ int rt_is_bound(uint32_t address);
 // The host function bound at the address, or null.
 rt_host_fn rt_fn(uint32_t address);
 void rt_list_binds(FILE* stream);
+// The bindings in address order, rt_bind_count() of them.
+const rt_binding* rt_bindings();
+// How many bindings another of the same address displaced (a weak one under a
+// strong one, or a second weak one); each is listed on the stream when given.
+int rt_bind_shadowed(FILE* stream);
 
 uint64_t rt_call(uint32_t address, const uint32_t* words, int count);
 uint64_t rt_call_cb(void* user, uint32_t address, const uint32_t* words, int count);

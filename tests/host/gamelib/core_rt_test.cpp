@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 void rt_bind_core_rt();
@@ -202,19 +203,23 @@ TEST_F(CoreRt, GuestAdaptersOfRandAndRate)
     EXPECT_EQ(b_frame_tics_to_rate(&period, 1), 59u);
 }
 
-TEST_F(CoreRt, TableBindsStandBysWeaklyAndSprintfStrongly)
+TEST_F(CoreRt, TableBindsItsOwnFunctionsStronglyAndNoStandIns)
 {
     rt_bind_core_rt();
-    uint32_t five = 5;
-    EXPECT_EQ(rt_call(0x473140, &five, 1), 5u);
-    EXPECT_EQ(rt_call(0x4b9380, nullptr, 0), 0u);
-    EXPECT_EQ(rt_call(0x4ac9bc, nullptr, 0), 2u);
     EXPECT_EQ(rt_call(0x4cabbd, nullptr, 0), 0u);
     EXPECT_EQ(rt_call(0x4cb299, nullptr, 0), 0u);
-    EXPECT_STREQ(rt_name(0x4b27e6), "crt_sprintf");
-    EXPECT_STREQ(rt_name(0x4899c2), "crt_rand");
-    rt_bind(0x4899c2, +[](const uint32_t*, int) -> uint64_t { return 99; }, "strong rand");
-    EXPECT_EQ(rt_call(0x4899c2, nullptr, 0), 99u);
+    const struct {
+        uint32_t address;
+        const char* name;
+    } rows[] = {{0x4899c2, "crt_rand"},           {0x4899e6, "crt_srand"}, {0x4930ac, "frame_timer_update"},
+                {0x493274, "frame_tics_to_rate"}, {0x497854, "blit16"},    {0x4b27e6, "crt_sprintf"}};
+    for (const auto& r : rows)
+        EXPECT_STREQ(rt_name(r.address), r.name);
+    for (int i = 0; i < rt_bind_count(); i++)
+        EXPECT_FALSE(rt_bindings()[i].weak) << rt_bindings()[i].name;
+    // The game functions of later subsystems have no stand-ins.
+    for (uint32_t unbuilt : {0x473140u, 0x4ac9bcu, 0x4b9380u})
+        EXPECT_FALSE(rt_is_bound(unbuilt)) << std::hex << unbuilt;
 }
 
 TEST_F(CoreRt, SprintfAdapterPassesTheVariadicWordsInAFrame)

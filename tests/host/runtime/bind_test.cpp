@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -50,6 +52,26 @@ TEST_F(Bind, BindingAfterALookUpIsFoundAtTheNextCall)
     const uint32_t w[2] = {3, 4};
     EXPECT_EQ(rt_call(0x400100, w, 2), 7u);
     EXPECT_EQ(rt_call(0x400100, w, 1), 3u); // a missing word reads as 0
+}
+
+// The look-up is indexed by address: neighbours across a 64 KB boundary, both
+// ends of the address space, the import slots, the fake area and the COM slots.
+TEST_F(Bind, EveryBoundAddressIsFoundAndNoNeighbourIs)
+{
+    const uint32_t bound[] = {0x0,      0x40ffff, 0x410000, 0x4a1ee0,   0x4a1ee1,  0xc90000,
+                              0xc915fc, 0x3f00010, 0xc000a000, 0xc0001074, 0xffffffff};
+    for (uint32_t a : bound)
+        rt_bind(a, a & 1 ? ret1 : ret2, "bound");
+    for (uint32_t a : bound) {
+        EXPECT_EQ(rt_fn(a), a & 1 ? ret1 : ret2) << std::hex << a;
+        for (uint32_t n : {a - 1, a + 1}) {
+            if (std::find(std::begin(bound), std::end(bound), n) == std::end(bound)) {
+                EXPECT_FALSE(rt_is_bound(n)) << std::hex << n;
+            }
+        }
+    }
+    EXPECT_EQ(rt_bind_count(), int(std::size(bound)));
+    EXPECT_FALSE(rt_is_bound(0x4000000 | 0x4a1ee0)); // no wrap at the guest block's size
 }
 
 TEST_F(Bind, ListIsInUnsignedAddressOrder)
@@ -187,11 +209,12 @@ TEST_F(Bind, RegisteredTablesRunOnceEach)
 TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
 {
     const std::set<std::string> product = {
-        "boot",        "core",          "core_rt",     "engine_render",     "engine_win",      "gen_t",
-        "host_dx_com", "host_dx_ddraw", "host_dx_mem", "host_input_dinput", "host_snd_dsound", "render",
-        "watcom_crt",  "watcom_eh",     "watcom_lib",  "win32_gdi",         "win32_kernel",    "win32_keys",
-        "win32_mm",    "win32_reg",     "win32_user",  "x87",               "engine_widget",   "unlisted3",
-        "host_snd_mci"};
+        "boot",          "core",          "core_rt",      "engine_render",   "engine_win",        "gen_t",
+        "host_dx_com",   "host_dx_ddraw", "host_dx_mem",  "host_input_dinput", "host_snd_dsound", "render",
+        "watcom_crt",    "watcom_eh",     "watcom_lib",   "win32_gdi",       "win32_keys",
+        "win32_mm",      "win32_reg",     "x87",          "engine_widget",   "unlisted3",         "host_snd_mci",
+        "lib_mouse",     "win32_file",    "win32_memory", "win32_threads",   "win32_window",      "win32_message",
+        "win32_user_rest"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)

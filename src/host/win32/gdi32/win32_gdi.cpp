@@ -8,6 +8,7 @@
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_memory.h"
 #include "host/win32/user32/win32_dialog.h"
+#include "host/win32/user32/win32_user.h"
 #include "host/win32/user32/win32_window.h"
 
 #include <algorithm>
@@ -1087,4 +1088,8 @@ RT_BIND_TABLE(win32_gdi)
     rt_bind_import("COMCTL32.dll!ImageList_Add", gdi_image_list_add);
     rt_bind_import("COMCTL32.dll!ImageList_Create", gdi_image_list_create);
     rt_bind_import("COMCTL32.dll!ImageList_Destroy", gdi_image_list_destroy);
+    // The USER32 functions that draw into a device context.
+    w32_bind_user_import("DrawTextA", w32dlg_DrawTextA);
+    w32_bind_user_import("FillRect", w32dlg_FillRect);
+    w32_bind_user_import("FrameRect", w32dlg_FrameRect);
 }

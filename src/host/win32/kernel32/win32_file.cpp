@@ -305,7 +305,7 @@ uint64_t w32_set_console_ctrl_handler(const uint32_t*, int)
     return 1;
 }
 
-void w32_bind_files()
+RT_BIND_TABLE(win32_file)
 {
     static const w32_import rows[] = {
         {"CreateFileA", w32_create_file},

@@ -15,8 +15,7 @@ constexpr uint32_t W32_ERROR_NEGATIVE_SEEK = 131;
 
 char w32_cd_letter();
 
-// The emulated imports, bound into the kernel table by w32_bind_files
-// (win32_kernel.h).
+// The emulated imports, bound by this file's table win32_file.
 uint64_t w32_create_file(const uint32_t* w, int n);
 uint64_t w32_read_file(const uint32_t* w, int n);
 uint64_t w32_write_file(const uint32_t* w, int n);
@@ -32,3 +31,6 @@ uint64_t w32_read_console_input(const uint32_t* w, int n);
 uint64_t w32_get_console_mode(const uint32_t* w, int n);
 uint64_t w32_set_console_mode(const uint32_t* w, int n);
 uint64_t w32_set_console_ctrl_handler(const uint32_t* w, int n);
+
+// The table of these imports, registered as area win32_file.
+void rt_bind_win32_file();

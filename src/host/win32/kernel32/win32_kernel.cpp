@@ -16,31 +16,6 @@ constexpr size_t IMPORT_TEXT = 96;
 
 const char* const PREFIXES[] = {"KERNEL32.dll!", "KERNEL32.DLL!", "USER32.dll!", "USER32.DLL!", "ole32.dll!"};
 
-// The thread, synchronisation and process imports, in the kernel table's order.
-const w32_import THREAD_IMPORTS[] = {
-    {"CloseHandle", w32_close_handle},
-    {"CreateMutexA", w32_create_mutex},
-    {"CreateProcessA", w32_create_process},
-    {"CreateThread", w32_create_thread},
-    {"GetExitCodeProcess", w32_get_exit_code_process},
-    {"ReleaseMutex", w32_release_mutex},
-    {"Sleep", w32_sleep},
-    {"TerminateThread", w32_terminate_thread},
-    {"WaitForSingleObject", w32_wait_for_single_object},
-    {"CreateEventA", w32_create_event},
-    {"ExitProcess", w32_exit_process},
-    {"ExitThread", w32_exit_thread},
-    {"GetCurrentProcessId", w32_get_current_process_id},
-    {"GetCurrentThreadId", w32_get_current_thread_id},
-    {"GetCurrentThread", w32_get_current_thread},
-    {"GetLastError", w32_get_last_error},
-    {"SetEvent", w32_set_event},
-    {"TlsAlloc", w32_tls_alloc},
-    {"TlsFree", w32_tls_free},
-    {"TlsGetValue", w32_tls_get_value},
-    {"TlsSetValue", w32_tls_set_value},
-};
-
 // Each slot holds its own address, so a call through the slot's content
 // reaches the slot's binding.
 void fill_import_slots()
@@ -76,12 +51,4 @@ void w32_bind_kernel_import(const char* name, rt_host_fn fn)
     }
     if (!found)
         fprintf(stderr, "kx5: host: %s is not imported\n", name);
-}
-
-RT_BIND_TABLE(win32_kernel)
-{
-    for (const w32_import& i : THREAD_IMPORTS)
-        w32_bind_kernel_import(i.name, i.fn);
-    w32_bind_files();
-    w32_bind_memory();
 }

@@ -598,7 +598,7 @@ uint64_t w32_rtl_unwind(const uint32_t*, int)
     return 0;
 }
 
-void w32_bind_memory()
+RT_BIND_TABLE(win32_memory)
 {
     static const w32_import rows[] = {
         {"FindResourceA", w32_find_resource_a},

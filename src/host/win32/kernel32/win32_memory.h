@@ -84,3 +84,6 @@ uint64_t w32_query_performance_counter(const uint32_t* w, int n);
 uint64_t w32_co_initialize(const uint32_t* w, int n);
 uint64_t w32_co_uninitialize(const uint32_t* w, int n);
 uint64_t w32_rtl_unwind(const uint32_t* w, int n);
+
+// The table of these imports, registered as area win32_memory.
+void rt_bind_win32_memory();

@@ -6,6 +6,7 @@
 #include "host/os/os_file.h"
 #include "host/os/os_thread.h"
 #include "host/win32/kernel32/win32_handles.h"
+#include "host/win32/kernel32/win32_kernel.h"
 
 #include <atomic>
 #include <cstdio>
@@ -410,4 +411,33 @@ uint64_t w32_tls_get_value(const uint32_t* w, int n)
 uint64_t w32_get_last_error(const uint32_t*, int)
 {
     return w32_last_error;
+}
+
+RT_BIND_TABLE(win32_threads)
+{
+    static const w32_import rows[] = {
+        {"CloseHandle", w32_close_handle},
+        {"CreateMutexA", w32_create_mutex},
+        {"CreateProcessA", w32_create_process},
+        {"CreateThread", w32_create_thread},
+        {"GetExitCodeProcess", w32_get_exit_code_process},
+        {"ReleaseMutex", w32_release_mutex},
+        {"Sleep", w32_sleep},
+        {"TerminateThread", w32_terminate_thread},
+        {"WaitForSingleObject", w32_wait_for_single_object},
+        {"CreateEventA", w32_create_event},
+        {"ExitProcess", w32_exit_process},
+        {"ExitThread", w32_exit_thread},
+        {"GetCurrentProcessId", w32_get_current_process_id},
+        {"GetCurrentThreadId", w32_get_current_thread_id},
+        {"GetCurrentThread", w32_get_current_thread},
+        {"GetLastError", w32_get_last_error},
+        {"SetEvent", w32_set_event},
+        {"TlsAlloc", w32_tls_alloc},
+        {"TlsFree", w32_tls_free},
+        {"TlsGetValue", w32_tls_get_value},
+        {"TlsSetValue", w32_tls_set_value},
+    };
+    for (const w32_import& r : rows)
+        w32_bind_kernel_import(r.name, r.fn);
 }

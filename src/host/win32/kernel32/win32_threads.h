@@ -58,3 +58,6 @@ uint64_t w32_tls_free(const uint32_t* w, int n);
 uint64_t w32_tls_set_value(const uint32_t* w, int n);
 uint64_t w32_tls_get_value(const uint32_t* w, int n);
 uint64_t w32_get_last_error(const uint32_t* w, int n);
+
+// The table of these imports, registered as area win32_threads.
+void rt_bind_win32_threads();

@@ -513,7 +513,7 @@ uint64_t w32_get_async_key_state(const uint32_t* w, int n)
     return 0;
 }
 
-void w32_bind_messages()
+RT_BIND_TABLE(win32_message)
 {
     static const w32_import imports[] = {
         {"CallWindowProcA", w32_call_window_proc},

@@ -83,9 +83,6 @@ uint64_t w32_invalidate_rect(const uint32_t* w, int n);
 uint64_t w32_get_message_pos(const uint32_t* w, int n);
 uint64_t w32_get_async_key_state(const uint32_t* w, int n);
 
-// Binds the message imports; called by the USER32 table.
-void w32_bind_messages();
-
 // The movie device's idle step, run while the main thread waits for messages
 // so a movie plays on; the movie device sets it.
 void w32_set_movie_idle(void (*fn)());
@@ -122,3 +119,6 @@ void w32_sdl_push_click(int32_t x, int32_t y, int down);
 // bits of MessageBoxA's type; SDL's answer (0 when shown) and the chosen id.
 int w32_sdl_message_box(const char* title, const char* text, uint32_t icon, const w32_msgbox_button* buttons,
                         int count, int* chosen);
+
+// The table of the message imports, registered as area win32_message.
+void rt_bind_win32_message();

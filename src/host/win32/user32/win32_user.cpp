@@ -1,11 +1,8 @@
-// The emulated USER32 binding table: windows and classes, the message queue
-// and pump, and the rest of USER32; each binds its imports beside its own code.
+// The one way the USER32 files bind an import by name: windows and classes,
+// the message queue and pump, and the rest of USER32 each bind their own.
 #include "host/win32/user32/win32_user.h"
 
 #include "host/runtime/loader.h"
-#include "host/win32/user32/win32_message.h"
-#include "host/win32/user32/win32_user_rest.h"
-#include "host/win32/user32/win32_window.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -24,11 +21,4 @@ void w32_bind_user_import(const char* name, rt_host_fn fn)
     }
     if (!found)
         fprintf(stderr, "kx5: host: USER32 %s is not imported\n", name);
-}
-
-RT_BIND_TABLE(win32_user)
-{
-    w32_bind_windows();
-    w32_bind_messages();
-    w32_bind_user_rest();
 }

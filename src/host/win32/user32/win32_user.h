@@ -1,4 +1,4 @@
-// The emulated USER32 binding table and the one way its files bind a name.
+// The one way the USER32 files bind an import by name.
 #pragma once
 #include "host/runtime/bind.h"
 

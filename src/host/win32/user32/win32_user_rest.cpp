@@ -183,7 +183,7 @@ uint64_t w32_is_dialog_message(const uint32_t* w, int n)
 uint64_t w32_user_zero(const uint32_t*, int) { return 0; }
 uint64_t w32_user_one(const uint32_t*, int) { return 1; }
 
-void w32_bind_user_rest()
+RT_BIND_TABLE(win32_user_rest)
 {
     static const struct {
         const char* name;
@@ -195,12 +195,9 @@ void w32_bind_user_rest()
         {"DestroyAcceleratorTable", w32_destroy_accelerator_table},
         {"DialogBoxParamA", w32_dialog_box_param},
         {"DrawMenuBar", w32_user_one},
-        {"DrawTextA", w32dlg_DrawTextA},
         {"EndDialog", w32_end_dialog},
         {"EndPaint", w32_end_paint},
-        {"FillRect", w32dlg_FillRect},
         {"FlashWindow", w32_user_zero},
-        {"FrameRect", w32dlg_FrameRect},
         {"GetDC", w32_get_dc},
         {"GetMenuItemInfoA", w32_user_zero},
         {"IsDialogMessageA", w32_is_dialog_message},

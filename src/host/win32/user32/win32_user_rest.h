@@ -39,5 +39,5 @@ uint64_t w32_is_dialog_message(const uint32_t* w, int n);
 uint64_t w32_user_zero(const uint32_t* w, int n);
 uint64_t w32_user_one(const uint32_t* w, int n);
 
-// Binds these imports; called by the USER32 table.
-void w32_bind_user_rest();
+// The table of these imports, registered as area win32_user_rest.
+void rt_bind_win32_user_rest();

@@ -740,7 +740,7 @@ uint64_t w32_show_cursor(const uint32_t* w, int n)
 
 uint64_t w32_clip_cursor(const uint32_t*, int) { return 1; }
 
-void w32_bind_windows()
+RT_BIND_TABLE(win32_window)
 {
     static const w32_import imports[] = {
         {"AdjustWindowRect", w32_adjust_window_rect},

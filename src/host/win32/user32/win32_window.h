@@ -137,5 +137,5 @@ uint64_t w32_set_cursor_pos(const uint32_t* w, int n);
 uint64_t w32_show_cursor(const uint32_t* w, int n);
 uint64_t w32_clip_cursor(const uint32_t* w, int n);
 
-// Binds the window imports; called by the USER32 table.
-void w32_bind_windows();
+// The table of the window imports, registered as area win32_window.
+void rt_bind_win32_window();

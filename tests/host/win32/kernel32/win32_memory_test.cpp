@@ -3,6 +3,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
+#include "host/win32/kernel32/win32_file.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_kernel.h"
 #include "kit/env.h"
@@ -372,13 +373,13 @@ TEST_F(Win32Memory, ClocksAreMonotonic)
     EXPECT_NEAR(double(w32_ms()), double(w32_us() / 1000), 1.0);
 }
 
-TEST_F(Win32Memory, TheKernelTableBindsTheseImports)
+TEST_F(Win32Memory, TheKernelTablesBindTheseImports)
 {
     kit::pe_builder pe = kit::game_image();
     pe.imports("KERNEL32.dll", 0xc90000, {{"wsprintfA"}, {"GlobalAlloc"}, {"CreateFileA"}});
     load(pe);
     testing::internal::CaptureStderr(); // every import the image lacks is reported
-    bind({rt_bind_win32_kernel});
+    bind({rt_bind_win32_memory, rt_bind_win32_file});
     testing::internal::GetCapturedStderr();
     uint32_t out = scratch.alloc(64);
     uint32_t words[] = {out, scratch.str("%s-%d"), scratch.str("slot"), 3};

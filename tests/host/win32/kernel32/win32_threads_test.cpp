@@ -508,7 +508,7 @@ TEST_F(KernelTable, StartUpFillsSlotsAndTakesTheLockTheTableBindsEverySpelling)
 {
     start_up();
     testing::internal::CaptureStderr();
-    bind({rt_bind_win32_kernel});
+    bind({rt_bind_win32_threads});
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(w32_t0, 0u);
     EXPECT_EQ(g_rd32(0xc90000), 0xc90000u);
@@ -535,8 +535,8 @@ TEST_F(KernelTable, StartUpFillsSlotsAndTakesTheLockTheTableBindsEverySpelling)
 TEST_F(KernelTable, BindingTwiceNeitherFillsSlotsNorTakesTheLock)
 {
     testing::internal::CaptureStderr();
-    bind({rt_bind_win32_kernel});
-    bind({rt_bind_win32_kernel});
+    bind({rt_bind_win32_threads});
+    bind({rt_bind_win32_threads});
     testing::internal::GetCapturedStderr();
     EXPECT_STREQ(rt_name(0xc90000), "KERNEL32.dll!GetCurrentProcessId");
     EXPECT_EQ(w32_t0, 0u);

@@ -184,7 +184,7 @@ TEST_F(UserRest, DialogCallsSayOnceThatTheyAreNotBuilt)
 TEST_F(UserRest, BindsWhatTheGameImportsAndNamesTheRest)
 {
     testing::internal::CaptureStderr();
-    w32_bind_user_rest();
+    rt_bind_win32_user_rest();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(rt_is_bound(USER32_SLOTS));
     EXPECT_TRUE(rt_is_bound(USER32_SLOTS + 4));

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-void rt_bind_win32_user();
 
 namespace {
 
@@ -64,7 +63,7 @@ struct Win32Window : kit::guest_process {
         kit::pe_builder pe = kit::game_image();
         pe.imports("USER32.dll", USER32_SLOTS, {{"DefWindowProcA"}, {"SendMessageA"}});
         ASSERT_NO_FATAL_FAILURE(load(pe));
-        bind({rt_bind_win32_user});
+        bind({rt_bind_win32_window, rt_bind_win32_message});
         rt_bind(PROC, test_proc, "test_wndproc");
     }
 
