@@ -48,9 +48,7 @@ uint32_t guest_scratch::words(std::initializer_list<uint32_t> v)
 
 std::string guest_scratch::text(uint32_t a) const
 {
-    std::string s(g_strnlen(a, 4096), '\0');
-    g_read(a, s.data(), s.size());
-    return s;
+    return g_str(a, 4096);
 }
 
 void open_game_window(uint32_t proc, uint64_t (*fn)(const uint32_t*, int))

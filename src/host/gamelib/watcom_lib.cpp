@@ -33,11 +33,6 @@ uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
     return uint32_t(rt_call(address, words.begin(), int(words.size())));
 }
 
-std::string guest_text(uint32_t a)
-{
-    return std::string(reinterpret_cast<const char*>(g_ptr(a)), g_strnlen(a, GUEST_SIZE));
-}
-
 // The host descriptor of a game handle, or -1.
 int fd_of(uint32_t handle)
 {
@@ -99,7 +94,7 @@ uint64_t l_vfprintf(const uint32_t* w, int n)
         return 0;
     uint32_t args = g_rd32(rt_arg(w, n, 2));
     char text[VFPRINTF_CAP];
-    size_t len = w32_format(text, sizeof text, guest_text(format).c_str(), crt_va_next, &args);
+    size_t len = w32_format(text, sizeof text, g_str(format, GUEST_SIZE).c_str(), crt_va_next, &args);
     if (settings_bool("debug.debug", 0))
         fprintf(stderr, "kx5 debug: %s", text);
     return uint32_t(len);
@@ -110,7 +105,7 @@ uint64_t l_open(const uint32_t* w, int n)
     uint32_t path = rt_arg(w, n, 0), flags = rt_arg(w, n, 1);
     if (!path)
         return uint32_t(-1);
-    std::string game = guest_text(path);
+    std::string game = g_str(path, GUEST_SIZE);
     char host[HOST_PATH_CAP];
     w32_host_path(game.c_str(), host, sizeof host);
     int mode = (flags & 3) == CRT_O_WRONLY ? O_WRONLY : (flags & 3) == CRT_O_RDWR ? O_RDWR : O_RDONLY;

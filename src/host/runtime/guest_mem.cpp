@@ -226,6 +226,13 @@ size_t g_strnlen(uint32_t a, size_t max)
     return strnlen(reinterpret_cast<const char*>(g_ptr(a)), std::min(max, g_room(a)));
 }
 
+std::string g_str(uint32_t a, size_t max)
+{
+    if (!a)
+        return {};
+    return std::string(reinterpret_cast<const char*>(g_ptr(a)), g_strnlen(a, max));
+}
+
 size_t g_strget(uint32_t a, char* out, size_t size)
 {
     if (size == 0)

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr uint32_t GUEST_SIZE = 0x4000000;
 constexpr uint32_t GUEST_MASK = 0x3ffffff;
@@ -72,6 +73,9 @@ void g_wr64(uint32_t a, uint64_t v);
 
 // Length of the text at a, stopping at max or at the end of the block.
 size_t g_strnlen(uint32_t a, size_t max);
+// The text at a, at most max bytes, up to its terminator or the end of the
+// block; "" for the null address 0, which every caller takes as no text.
+std::string g_str(uint32_t a, size_t max);
 // Copies the text at a into out (always terminated when size > 0); returns its length.
 size_t g_strget(uint32_t a, char* out, size_t size);
 // Writes s and its terminator at a, cut to fit max bytes and the block; returns

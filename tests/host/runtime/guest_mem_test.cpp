@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -110,6 +111,31 @@ TEST_F(GuestMem, StringsStopAtTheEndOfTheBlock)
     EXPECT_EQ(g_rd8(end - 1), 0);
     EXPECT_EQ(g_strput(0x500000, "hello", 4), 3u);
     EXPECT_STREQ(reinterpret_cast<const char*>(g_ptr(0x500000)), "hel");
+}
+
+TEST_F(GuestMem, StringReadsStopAtTheTerminatorTheCapOrTheEnd)
+{
+    const uint32_t end = GUEST_SIZE;
+    const struct {
+        uint32_t a;
+        const char* text; // written with its terminator, cut at the end of the block
+        size_t max;
+        std::string want;
+    } cases[] = {
+        {0x500000, "hello", 100, "hello"},
+        {0x500000, "hello", 5, "hello"},
+        {0x500000, "hello", 3, "hel"},
+        {0x500000, "hello", 0, ""},
+        {end - 5, "xxxxx", 100, "xxxxx"},
+        {end - 5, "xxxxx", GUEST_SIZE, "xxxxx"},
+        {end - 2, "xxxxx", 1, "x"},
+        {0, "null", 100, ""}, // the null address is no text, whatever lies there
+    };
+    for (const auto& c : cases) {
+        g_write(c.a, c.text, strlen(c.text) + 1);
+        EXPECT_EQ(g_str(c.a, c.max), c.want) << std::hex << c.a << " " << c.max;
+        g_fill(c.a, 0, strlen(c.text) + 1);
+    }
 }
 
 } // namespace

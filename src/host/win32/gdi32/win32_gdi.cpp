@@ -309,8 +309,9 @@ void draw_char(gdi_canvas* c, box clip, const metrics& m, const drawn& d, bool u
 // a text cut by the end of guest memory stops there.
 std::string guest_text(uint32_t address, int64_t count)
 {
-    size_t len = count < 0 ? g_strnlen(address, g_room(address))
-                           : (size_t(count) < g_room(address) ? size_t(count) : g_room(address));
+    if (count < 0)
+        return g_str(address, GUEST_SIZE);
+    size_t len = size_t(count) < g_room(address) ? size_t(count) : g_room(address);
     return std::string(reinterpret_cast<const char*>(g_ptr(address)), len);
 }
 

@@ -151,11 +151,8 @@ char* host_path(const char* path, char* out, size_t size, bool* whole)
 // host path could hold.
 bool guest_path(uint32_t a, std::string& text)
 {
-    size_t len = g_strnlen(a, NAME_MAX_READ);
-    if (len >= NAME_MAX_READ)
-        return false;
-    text.assign(reinterpret_cast<const char*>(g_span(a, len)), len);
-    return true;
+    text = g_str(a, NAME_MAX_READ);
+    return text.size() < NAME_MAX_READ;
 }
 
 // The host path of the guest path at a for the file functions: false when

@@ -33,15 +33,6 @@ namespace {
 constexpr uint32_t RT_STRING = 6;
 constexpr size_t TEXT_MAX = 4096;
 
-std::string guest_text(uint32_t address)
-{
-    if (!address)
-        return "";
-    char buf[TEXT_MAX];
-    g_strget(address, buf, sizeof buf);
-    return buf;
-}
-
 uint64_t forward(rt_host_fn fn, const char* name, const uint32_t* w, int n)
 {
     if (fn)
@@ -86,7 +77,7 @@ int w32_msgbox_layout(uint32_t type, w32_msgbox_button* out, int32_t* fallback)
 
 uint64_t w32_message_box(const uint32_t* w, int n)
 {
-    std::string text = guest_text(rt_arg(w, n, 1)), caption = guest_text(rt_arg(w, n, 2));
+    std::string text = g_str(rt_arg(w, n, 1), TEXT_MAX - 1), caption = g_str(rt_arg(w, n, 2), TEXT_MAX - 1);
     fprintf(stderr, "kx5: MessageBox [%s] %s\n", caption.c_str(), text.c_str());
     const char* forced = settings_str("debug.msgbox", "");
     if (forced && forced[0])
