@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kit {
 
 uint32_t guest_scratch::alloc(size_t n)
@@ -49,6 +51,13 @@ uint32_t guest_scratch::words(std::initializer_list<uint32_t> v)
 std::string guest_scratch::text(uint32_t a) const
 {
     return g_str(a, 4096);
+}
+
+std::string guest_bytes(uint32_t a, size_t n)
+{
+    std::string s(std::min(n, g_room(a)), '\0');
+    g_read(a, s.data(), s.size());
+    return s;
 }
 
 void open_game_window(uint32_t proc, uint64_t (*fn)(const uint32_t*, int))

@@ -26,6 +26,9 @@ struct guest_scratch {
     std::string text(uint32_t a) const;
 };
 
+// The n bytes at a, fewer where the block ends.
+std::string guest_bytes(uint32_t a, size_t n);
+
 // The handle the first top-level window gets.
 constexpr uint32_t GAME_HWND = 0x30010;
 

@@ -10,7 +10,6 @@
 #include "host/win32/kernel32/win32_memory.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -141,21 +140,7 @@ uint64_t l_read(const uint32_t* w, int n)
     int fd = fd_of(rt_arg(w, n, 0));
     if (fd < 0)
         return uint32_t(-1);
-    uint32_t buffer = rt_arg(w, n, 1);
-    // Reads stop at the end of guest memory.
-    uint64_t want = std::min<uint64_t>(rt_arg(w, n, 2), g_room(buffer));
-    uint64_t got = 0;
-    while (got < want) {
-        ssize_t r = read(fd, g_ptr(uint32_t(buffer + got)), size_t(want - got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return got ? uint32_t(got) : uint32_t(-1);
-        if (r == 0)
-            break;
-        got += uint64_t(r);
-    }
-    return uint32_t(got);
+    return uint32_t(g_read_fd(fd, rt_arg(w, n, 1), rt_arg(w, n, 2)));
 }
 
 uint64_t l_filelength(const uint32_t* w, int n)

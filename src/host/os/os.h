@@ -14,6 +14,9 @@ int os_commit(void* p, size_t size);
 void* os_stack_top();
 // 0 when the folder was made or already exists, else -1.
 int os_mkdir(const char* path);
+// Reads up to len bytes from a host descriptor, an interrupted read retried:
+// the bytes read (0 at the end of the file), or -1.
+int64_t os_read(int fd, void* buf, size_t len);
 // Sets a variable of the process environment: 0 or -1.
 int os_setenv(const char* name, const char* value);
 // A monotonic clock in nanoseconds and microseconds.

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 void* os_reserve(size_t size)
 {
@@ -41,6 +42,15 @@ int os_mkdir(const char* path)
         return 0;
     struct stat st;
     return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
+}
+
+int64_t os_read(int fd, void* buf, size_t len)
+{
+    for (;;) {
+        ssize_t r = read(fd, buf, len);
+        if (r >= 0 || errno != EINTR)
+            return r < 0 ? -1 : int64_t(r);
+    }
 }
 
 int os_setenv(const char* name, const char* value)

@@ -185,6 +185,20 @@ size_t g_fill(uint32_t a, int value, size_t len)
     return n;
 }
 
+int64_t g_read_fd(int fd, uint32_t a, uint64_t len)
+{
+    uint64_t want = std::min<uint64_t>(len, g_room(a)), got = 0;
+    while (got < want) {
+        int64_t r = os_read(fd, g_ptr(uint32_t(a + got)), size_t(want - got));
+        if (r < 0)
+            return got ? int64_t(got) : -1;
+        if (r == 0)
+            break;
+        got += uint64_t(r);
+    }
+    return int64_t(got);
+}
+
 namespace {
 
 uint64_t rd_le(uint32_t a, int bytes)

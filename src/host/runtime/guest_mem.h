@@ -61,6 +61,11 @@ size_t g_write(uint32_t a, const void* src, size_t len);
 size_t g_move(uint32_t dst, uint32_t src, size_t len);
 size_t g_fill(uint32_t a, int value, size_t len);
 
+// Reads from a host descriptor into the len bytes at a, cut at the end of the
+// block, until they are full, the file ends or a read fails. The bytes read,
+// or -1 when a read failed before any byte came.
+int64_t g_read_fd(int fd, uint32_t a, uint64_t len);
+
 // Little-endian words; a word that straddles the end wraps byte by byte.
 uint8_t g_rd8(uint32_t a);
 uint16_t g_rd16(uint32_t a);

@@ -1,10 +1,14 @@
 #include "host/runtime/guest_mem.h"
+#include "kit/env.h"
+#include "kit/guest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -136,6 +140,38 @@ TEST_F(GuestMem, StringReadsStopAtTheTerminatorTheCapOrTheEnd)
         EXPECT_EQ(g_str(c.a, c.max), c.want) << std::hex << c.a << " " << c.max;
         g_fill(c.a, 0, strlen(c.text) + 1);
     }
+}
+
+TEST_F(GuestMem, DescriptorReadsStopAtTheEndOfTheFileOrTheBlock)
+{
+    kit::temp_dir dir;
+    const std::string file = dir.write("ten", std::string("0123456789"));
+    const uint32_t end = GUEST_SIZE;
+    const struct {
+        uint32_t a;
+        uint64_t len;
+        int64_t got;
+    } cases[] = {
+        {0x500000, 10, 10},
+        {0x500000, 4, 4},
+        {0x500000, 0, 0},
+        {0x500000, 1ull << 32, 10}, // the file ends first
+        {end - 4, 10, 4},
+        {end, 10, 10},              // wraps to the block's start, as every address does
+    };
+    for (const auto& c : cases) {
+        g_wr8(0, 0x5a);
+        int fd = open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(g_read_fd(fd, c.a, c.len), c.got) << std::hex << c.a << " " << c.len;
+        close(fd);
+        EXPECT_EQ(kit::guest_bytes(c.a, size_t(c.got)), std::string("0123456789", size_t(c.got)));
+        if (c.a != end) {
+            EXPECT_EQ(g_rd8(0), 0x5a) << std::hex << c.a; // nothing wrapped round
+        }
+        g_fill(c.a, 0, 10);
+    }
+    EXPECT_EQ(g_read_fd(-1, 0x500000, 10), -1);
 }
 
 } // namespace

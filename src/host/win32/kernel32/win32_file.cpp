@@ -6,6 +6,7 @@
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_kernel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -290,22 +291,9 @@ uint64_t w32_read_file(const uint32_t* w, int n)
         return 0;
     }
     put_out(w, n, 3, 0);
-    uint32_t buffer = rt_arg(w, n, 1);
-    // The read lands in guest memory only, cut at the end of the block.
-    size_t count = rt_arg(w, n, 2);
-    if (count > g_room(buffer))
-        count = g_room(buffer);
-    uint8_t* to = g_span(buffer, count);
-    size_t got = 0;
-    while (got < count) {
-        ssize_t r = read(fd, to + got, count - got);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += size_t(r);
-    }
-    put_out(w, n, 3, uint32_t(got));
+    // A failed read reports the bytes that came before it, as a short read.
+    int64_t got = g_read_fd(fd, rt_arg(w, n, 1), rt_arg(w, n, 2));
+    put_out(w, n, 3, uint32_t(std::max<int64_t>(got, 0)));
     return 1;
 }
 
