@@ -3,7 +3,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 constexpr uint32_t GUEST_SIZE = 0x4000000;
 constexpr uint32_t GUEST_MASK = 0x3ffffff;
@@ -60,6 +62,27 @@ size_t g_read(uint32_t a, void* dst, size_t len);
 size_t g_write(uint32_t a, const void* src, size_t len);
 size_t g_move(uint32_t dst, uint32_t src, size_t len);
 size_t g_fill(uint32_t a, int value, size_t len);
+
+// A record copied whole from or to a; false, and nothing copied, when it
+// would run past the end of the block.
+template <class T> bool g_get(uint32_t a, T& out)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const uint8_t* p = g_span(a, sizeof(T));
+    if (!p)
+        return false;
+    memcpy(&out, p, sizeof(T));
+    return true;
+}
+template <class T> bool g_put(uint32_t a, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    uint8_t* p = g_span(a, sizeof(T));
+    if (!p)
+        return false;
+    memcpy(p, &value, sizeof(T));
+    return true;
+}
 
 // Reads from a host descriptor into the len bytes at a, cut at the end of the
 // block, until they are full, the file ends or a read fails. The bytes read,

@@ -142,6 +142,35 @@ TEST_F(GuestMem, StringReadsStopAtTheTerminatorTheCapOrTheEnd)
     }
 }
 
+TEST_F(GuestMem, RecordsAreCopiedWholeOrNotAtAll)
+{
+    struct record {
+        uint32_t word;
+        uint16_t half;
+        uint8_t bytes[6];
+    };
+    const record r{0x11223344, 0x5566, {1, 2, 3, 4, 5, 6}};
+    const struct {
+        uint32_t a;
+        bool fits;
+    } cases[] = {
+        {0x500001, true}, // unaligned
+        {GUEST_SIZE - 12, true},
+        {GUEST_SIZE - 11, false},
+        {0xffffffff, false},
+    };
+    for (const auto& c : cases) {
+        g_fill(c.a, 0xee, 12);
+        EXPECT_EQ(g_put(c.a, r), c.fits) << std::hex << c.a;
+        record back{};
+        EXPECT_EQ(g_get(c.a, back), c.fits) << std::hex << c.a;
+        EXPECT_EQ(back.word, c.fits ? r.word : 0u) << std::hex << c.a;
+        EXPECT_EQ(back.bytes[5], c.fits ? 6 : 0) << std::hex << c.a;
+        EXPECT_EQ(g_rd8(c.a), c.fits ? 0x44 : 0xee) << std::hex << c.a;
+        g_fill(c.a, 0, 12);
+    }
+}
+
 TEST_F(GuestMem, DescriptorReadsStopAtTheEndOfTheFileOrTheBlock)
 {
     kit::temp_dir dir;
