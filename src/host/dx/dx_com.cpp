@@ -125,7 +125,7 @@ dx_object* dx_obj_new(dx_iface* iface, void* priv, dx_dtor dtor)
 
 dx_object* dx_obj_get(uint32_t address, const dx_iface* iface)
 {
-    if (address < DX_OBJ_LO || address > DX_OBJ_HI || !rt_base)
+    if (address < DX_OBJ_LO || address > DX_OBJ_HI || !rt_mem_reserved())
         return nullptr;
     if (g_rd32(address + DXOB_TAG) != DX_OBJ_TAG)
         return nullptr;

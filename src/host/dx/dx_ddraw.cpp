@@ -799,7 +799,7 @@ uint64_t dd_direct_draw_create(const uint32_t* w, int n)
 RT_BIND_TABLE(host_dx_ddraw)
 {
     // The method tables live in guest memory; start-up loads the image first.
-    if (!rt_base)
+    if (!rt_mem_reserved())
         return;
     dx_iface_build(&I_DD, M_DD, rows(M_DD), 24, 0);
     dx_iface_build(&I_DD2, M_DD, rows(M_DD), 24, 1);

@@ -110,7 +110,7 @@ int32_t atan_at(int32_t i)
 {
     if (i >= 0 && i <= ATAN_LAST)
         return s_atan[i];
-    return rt_base ? int16_t(g_rd16(GAME_ATAN_TABLE + 2 * uint32_t(i))) : 0;
+    return rt_mem_reserved() ? int16_t(g_rd16(GAME_ATAN_TABLE + 2 * uint32_t(i))) : 0;
 }
 
 int32_t ticks()
@@ -404,7 +404,7 @@ void kx5_set_frame_fps(int32_t value)
 
 void kx5_refresh_frame_mirrors()
 {
-    if (!rt_base)
+    if (!rt_mem_reserved())
         return;
     s_ticks60 = int16_t(g_rd16(GAME_TICKS60));
     s_fps = int32_t(g_rd32(GAME_FPS));
@@ -416,7 +416,7 @@ namespace {
 // the end of guest memory is left alone (the call then does nothing).
 bool guest_fits(uint32_t address, uint64_t size)
 {
-    return g_span(address, size) != nullptr;
+    return !g_span(address, size).empty();
 }
 
 int32_t arg(const uint32_t* w, int n, int i)

@@ -183,7 +183,7 @@ uint64_t l_qsort(const uint32_t* w, int n)
         return 0;
     // An array that runs past the end of guest memory is not the game's.
     uint64_t bytes = uint64_t(count) * size;
-    if (!g_span(base, bytes))
+    if (g_span(base, bytes).empty())
         return 0;
     std::vector<uint8_t> scratch(bytes);
     merge_sort(base, count, size, rt_arg(w, n, 3), scratch);

@@ -31,6 +31,12 @@ int nimports;
 uint32_t rd16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
 
+int commit(uint32_t a, uint64_t len)
+{
+    std::span<uint8_t> range = g_span(a, len);
+    return os_commit(range.data(), range.size());
+}
+
 void record_imports(uint32_t dir_rva)
 {
     nimports = 0;
@@ -177,7 +183,7 @@ int rt_load_image(const uint8_t* data, size_t size, const char* path)
         if (end > IMAGE_END)
             return -1;
         if (end > committed) {
-            if (os_commit(g_ptr(uint32_t(committed)), size_t(end - committed)) != 0)
+            if (commit(uint32_t(committed), end - committed) != 0)
                 return -1;
             committed = end;
         }
@@ -195,8 +201,8 @@ int rt_init(const char* path)
 {
     if (rt_mem_reserve() != 0)
         return -1;
-    os_commit(g_ptr(0), 0x10000);
-    os_commit(g_ptr(GUEST_FAKE_BASE), GUEST_SIZE - GUEST_FAKE_BASE);
+    commit(0, 0x10000);
+    commit(GUEST_FAKE_BASE, GUEST_SIZE - GUEST_FAKE_BASE);
 
     FILE* f = fopen(path, "rb");
     if (!f) {

@@ -14,7 +14,8 @@ using RasterGolden = Raster;
 uint64_t picture_hash()
 {
     constexpr uint32_t margin = 320 * PITCH;
-    uint64_t h = fnv(g_ptr(SURFACE - margin), size_t(PITCH) * SH + 2 * margin);
+    std::span<const uint8_t> around = g_span(SURFACE - margin, size_t(PITCH) * SH + 2 * margin);
+    uint64_t h = fnv(around.data(), around.size());
     for (const gpu_tile& t : G.tiles)
         h = fnv(reinterpret_cast<const uint8_t*>(&t.open), sizeof t.open, h);
     return h;

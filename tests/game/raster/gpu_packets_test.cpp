@@ -385,7 +385,7 @@ TEST_F(RasterPackets, LargeGridDrawsTheSamePixels)
     gpu_viewport_setup(c, 0, SW, SH, 0, SW - 1, 0, SH - 1);
     gpu_viewport_select(c, 2);
     gpu_frame_begin(c);
-    c.target = g_ptr(SURFACE);
+    c.target = g_span(SURFACE, GUEST_SIZE - SURFACE).data();
     c.target_room = GUEST_SIZE - SURFACE;
     c.target_pitch = PITCH;
     for (const bytes& b : frame) {

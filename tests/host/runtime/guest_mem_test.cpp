@@ -24,7 +24,7 @@ TEST_F(GuestMem, FramesAreLifoZeroedAndRoundedTo16)
     rt_frame_pop(16);
 
     uint32_t a = rt_frame_push(8);
-    memset(g_ptr(a), 0xAB, 16);
+    g_fill(a, 0xAB, 16);
     uint32_t b = rt_frame_push(2048);
     EXPECT_EQ(a - b, 2048u);
     rt_frame_pop(2048);
@@ -82,13 +82,41 @@ TEST_F(GuestMem, AddressesWrapModulo64MB)
     EXPECT_EQ(rt_is_host_ptr(0x100000000ull), 1);
 }
 
-TEST_F(GuestMem, SpansNeverLeaveTheBlock)
+TEST_F(GuestMem, SpansHaveTheirWholeLengthOrNone)
 {
     const uint32_t end = GUEST_SIZE;
-    EXPECT_NE(g_span(end - 4, 4), nullptr);
-    EXPECT_EQ(g_span(end - 4, 5), nullptr);
-    EXPECT_EQ(g_span(0xffffffff, 2), nullptr);
+    const struct {
+        uint32_t a;
+        uint64_t len;
+        bool whole;
+    } cases[] = {
+        {0, GUEST_SIZE, true},
+        {end - 4, 4, true},
+        {end - 4, 5, false},
+        {end - 1, 0, true},
+        {end, 1, true},          // wraps to the block's first byte
+        {0xffffffff, 1, true},   // and to its last
+        {0xffffffff, 2, false},
+        {0x400000, 1ull << 32, false},
+    };
+    for (const auto& c : cases) {
+        g_wr8(c.a, 0x5a);
+        std::span<uint8_t> s = g_span(c.a, c.len);
+        EXPECT_EQ(s.data() != nullptr, c.whole) << std::hex << c.a << " " << c.len;
+        EXPECT_EQ(s.size(), c.whole ? c.len : 0) << std::hex << c.a << " " << c.len;
+        if (c.whole && c.len > 0) {
+            EXPECT_EQ(s[0], 0x5a) << std::hex << c.a;
+        }
+        g_wr8(c.a, 0);
+    }
+    rt_mem_release();
+    EXPECT_FALSE(rt_mem_reserved());
+    EXPECT_TRUE(g_span(0x400000, 4).empty());
+}
 
+TEST_F(GuestMem, CopiesStopAtTheEndOfTheBlock)
+{
+    const uint32_t end = GUEST_SIZE;
     char buf[8] = "abcdefg";
     EXPECT_EQ(g_write(end - 3, buf, 8), 3u);
     EXPECT_EQ(g_fill(end - 2, 0, 100), 2u);
@@ -106,7 +134,7 @@ TEST_F(GuestMem, SpansNeverLeaveTheBlock)
 TEST_F(GuestMem, StringsStopAtTheEndOfTheBlock)
 {
     const uint32_t end = GUEST_SIZE;
-    memset(g_ptr(end - 5), 'x', 5); // no terminator before the end
+    g_fill(end - 5, 'x', 5); // no terminator before the end
     EXPECT_EQ(g_strnlen(end - 5, 100), 5u);
     char out[16];
     EXPECT_EQ(g_strget(end - 5, out, sizeof out), 5u);
@@ -114,7 +142,7 @@ TEST_F(GuestMem, StringsStopAtTheEndOfTheBlock)
     EXPECT_EQ(g_strput(end - 4, "hello", 100), 3u);
     EXPECT_EQ(g_rd8(end - 1), 0);
     EXPECT_EQ(g_strput(0x500000, "hello", 4), 3u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(g_ptr(0x500000)), "hel");
+    EXPECT_EQ(g_str(0x500000, 100), "hel");
 }
 
 TEST_F(GuestMem, StringReadsStopAtTheTerminatorTheCapOrTheEnd)

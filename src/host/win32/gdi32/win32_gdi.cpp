@@ -311,8 +311,8 @@ std::string guest_text(uint32_t address, int64_t count)
 {
     if (count < 0)
         return g_str(address, GUEST_SIZE);
-    size_t len = size_t(count) < g_room(address) ? size_t(count) : g_room(address);
-    return std::string(reinterpret_cast<const char*>(g_ptr(address)), len);
+    std::span<const uint8_t> bytes = g_span(address, std::min<uint64_t>(uint64_t(count), g_room(address)));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // 0x00RRGGBB of the DIB pixel at (row, col) of the picture at bits.

@@ -306,10 +306,8 @@ uint64_t w32_write_file(const uint32_t* w, int n)
         return 0;
     }
     uint32_t buffer = rt_arg(w, n, 1);
-    size_t count = rt_arg(w, n, 2);
-    if (count > g_room(buffer))
-        count = g_room(buffer);
-    ssize_t r = write(fd, g_span(buffer, count), count);
+    std::span<const uint8_t> from = g_span(buffer, std::min<uint64_t>(rt_arg(w, n, 2), g_room(buffer)));
+    ssize_t r = write(fd, from.data(), from.size());
     if (r < 0)
         return 0;
     put_out(w, n, 3, uint32_t(r));
@@ -395,10 +393,8 @@ uint64_t w32_set_std_handle(const uint32_t*, int)
 uint64_t w32_write_console(const uint32_t* w, int n)
 {
     uint32_t buffer = rt_arg(w, n, 1), count = rt_arg(w, n, 2);
-    size_t len = count;
-    if (len > g_room(buffer))
-        len = g_room(buffer);
-    fwrite(g_span(buffer, len), 1, len, stderr);
+    std::span<const uint8_t> text = g_span(buffer, std::min<uint64_t>(count, g_room(buffer)));
+    fwrite(text.data(), 1, text.size(), stderr);
     put_out(w, n, 3, count);
     return 1;
 }

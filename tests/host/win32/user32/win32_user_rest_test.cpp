@@ -63,7 +63,7 @@ struct UserRest : testing::Test {
     }
     void TearDown() override { rt_mem_release(); }
 
-    std::string buf() { return reinterpret_cast<const char*>(g_ptr(BUF)); }
+    std::string buf() { return g_str(BUF, GUEST_SIZE); }
 };
 
 TEST_F(UserRest, AMessageBoxSettingAnswersAtOnceAfterTheLogLine)
