@@ -258,11 +258,11 @@ frame build(const std::vector<item>& items)
 
 double memset_ns()
 {
-    uint8_t* s = g_span(SURFACE, size_t(PITCH) * SH);
+    std::span<uint8_t> s = g_span(SURFACE, size_t(PITCH) * SH);
     constexpr int rounds = 1000;
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; i++) {
-        memset(s, i, size_t(PITCH) * SH);
+        memset(s.data(), i, s.size());
         benchmark::ClobberMemory();
     }
     auto t1 = std::chrono::steady_clock::now();

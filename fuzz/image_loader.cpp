@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!rt_base && rt_mem_reserve() != 0)
+    if (!rt_mem_reserved() && rt_mem_reserve() != 0)
         return 0;
     FILE* quiet = freopen("/dev/null", "w", stderr);
     (void)quiet;

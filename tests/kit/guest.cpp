@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include <algorithm>
 
 namespace kit {
 
@@ -50,7 +51,12 @@ uint32_t guest_scratch::words(std::initializer_list<uint32_t> v)
 
 std::string guest_scratch::text(uint32_t a) const
 {
-    std::string s(g_strnlen(a, 4096), '\0');
+    return g_str(a, 4096);
+}
+
+std::string guest_bytes(uint32_t a, size_t n)
+{
+    std::string s(std::min(n, g_room(a)), '\0');
     g_read(a, s.data(), s.size());
     return s;
 }

@@ -31,6 +31,9 @@ struct guest_scratch {
 // table, as the game does: the object's address is word 0, then args.
 uint32_t com_call(uint32_t object, int offset, std::initializer_list<uint32_t> args = {});
 
+// The n bytes at a, fewer where the block ends.
+std::string guest_bytes(uint32_t a, size_t n);
+
 // The handle the first top-level window gets.
 constexpr uint32_t GAME_HWND = 0x30010;
 

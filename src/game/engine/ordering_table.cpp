@@ -6,7 +6,6 @@
 #include "host/runtime/guest_mem.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -47,6 +46,7 @@ void walk(const ot_window& w, uint32_t entries)
 {
     static bool told;
     uint32_t budget = OT_FLUSH_MAX;
+    const std::span<uint8_t> mem = g_span(w.guest_base, w.size);
     // Entries 0..4094; entry 4095 is never flushed.
     for (uint32_t k = 1; k < OT_COUNT; k++) {
         const uint32_t next = entries + 4 * k;
@@ -60,9 +60,11 @@ void walk(const ot_window& w, uint32_t entries)
                 return;
             }
             // The next packet's bytes are on their way while this one draws.
-            const uint32_t ahead = ot_rd(w, p);
-            __builtin_prefetch(g_ptr(ahead));
-            __builtin_prefetch(g_ptr(ahead + 64));
+            const uint32_t ahead = ot_rd(w, p) - w.guest_base;
+            if (uint64_t(ahead) + 128 <= mem.size()) {
+                __builtin_prefetch(mem.data() + ahead);
+                __builtin_prefetch(mem.data() + ahead + 64);
+            }
             w.dispatch(w.user, p);
         }
     }
@@ -80,11 +82,7 @@ uint32_t ot_rd(const ot_window& w, uint32_t a)
 {
     if (a < w.guest_base || uint64_t(a - w.guest_base) + 4 > w.size)
         return 0;
-    uint32_t v;
-    if (uint64_t(a) + 4 > GUEST_SIZE)
-        return g_rd32(a);
-    memcpy(&v, g_ptr(a), 4);
-    return v;
+    return g_rd32(a);
 }
 
 void ot_wr(const ot_window& w, uint32_t a, uint32_t v)

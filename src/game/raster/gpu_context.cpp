@@ -76,21 +76,25 @@ void sync_in()
         if (row.pointer) {
             int32_t off = int32_t(g_rd32(row.guest) - GPU_VIEWPORTS);
             memcpy(regs + row.offset, &off, 4);
-        } else if (const uint8_t* p = g_span(row.guest, row.size)) {
-            copy_reg(regs + row.offset, p, row.size);
+        } else if (std::span<const uint8_t> p = g_span(row.guest, row.size); !p.empty()) {
+            copy_reg(regs + row.offset, p.data(), row.size);
         }
     }
     g_read(GPU_REGS_COPY, G.guest_regs_copy(), GPU_REGS_COPY_BYTES);
     // A null target, or one outside guest memory, leaves no room: nothing is drawn.
     uint32_t target = g_rd32(DISPLAY_TARGET);
-    G.target_room = target >= 1 && target <= GUEST_MASK ? GUEST_SIZE - target : 0;
-    G.target = G.target_room ? g_span(target, G.target_room) : nullptr;
+    std::span<uint8_t> out;
+    if (target >= 1 && target <= GUEST_MASK)
+        out = g_span(target, g_room(target));
+    G.target = out.data();
+    G.target_room = out.size();
     G.target_pitch = int32_t(g_rd32(DISPLAY_PITCH));
+    std::span<uint8_t> mem = g_span(0, GUEST_SIZE);
+    G.mem_base = mem.data();
     G.mem_origin = 0;
-    G.mem_size = GUEST_SIZE;
-    G.tex_table = g_ptr(TEXTURE_PAGE_TABLE);
-    G.mem_base = rt_base;
-    lights_view = {g_ptr(GPU_LIGHTS), GPU_LIGHTS_COUNT};
+    G.mem_size = mem.size();
+    G.tex_table = g_span(TEXTURE_PAGE_TABLE, TEXTURE_PAGE_TABLE_BYTES).data();
+    lights_view = {g_span(GPU_LIGHTS, GPU_LIGHTS_COUNT).data(), GPU_LIGHTS_COUNT};
     G.state3d = &S3;
     G.lights = &lights_view;
     S3.fog_fill = int32_t(g_rd32(GPU_FOG_FILL_FLAG));
@@ -105,8 +109,8 @@ void sync_out()
             int32_t off;
             memcpy(&off, regs + row.offset, 4);
             g_wr32(row.guest, uint32_t(off) + GPU_VIEWPORTS);
-        } else if (uint8_t* p = g_span(row.guest, row.size)) {
-            copy_reg(p, regs + row.offset, row.size);
+        } else if (std::span<uint8_t> p = g_span(row.guest, row.size); !p.empty()) {
+            copy_reg(p.data(), regs + row.offset, row.size);
         }
     }
 }

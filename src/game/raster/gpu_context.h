@@ -15,6 +15,7 @@ constexpr uint32_t DISPLAY_TARGET = 0xa04674;  // guest address of the 16-bit su
 constexpr uint32_t DISPLAY_PITCH = 0xa04670;   // its pitch in bytes
 constexpr uint32_t GPU_PIXEL_MODE = 0xa2dba5;  // 0 RGB555, 1 RGB565
 constexpr uint32_t TEXTURE_PAGE_TABLE = 0xa30c48;
+constexpr uint32_t TEXTURE_PAGE_TABLE_BYTES = 512 * 48;
 constexpr uint32_t GPU_LIGHTS = 0xc85c68;      // light radius of light record 0
 constexpr uint32_t GPU_LIGHTS_COUNT = 0x10000;
 constexpr uint32_t GPU_FOG_FILL_FLAG = 0x4e85f4;

@@ -25,8 +25,8 @@ gpu_point spoint(const uint8_t* p, int at)
 
 const uint8_t* gpu_packet_at(uint32_t guest, uint8_t (&buf)[GPU_PACKET_BYTES])
 {
-    if (const uint8_t* p = g_span(guest, GPU_PACKET_BYTES))
-        return p;
+    if (std::span<const uint8_t> p = g_span(guest, GPU_PACKET_BYTES); !p.empty())
+        return p.data();
     memset(buf, 0, sizeof buf);
     g_read(guest, buf, sizeof buf);
     return buf;

@@ -768,7 +768,7 @@ uint64_t di_direct_input_create(const uint32_t* w, int n)
 RT_BIND_TABLE(host_input_dinput)
 {
     // The method tables live in guest memory; start-up loads the image first.
-    if (!rt_base)
+    if (!rt_mem_reserved())
         return;
     dx_iface_build(&I_DI, M_DI, rows(M_DI), 8, 0);
     dx_iface_build(&I_DID, M_DID, rows(M_DID), 27, 0);

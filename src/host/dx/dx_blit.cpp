@@ -12,9 +12,10 @@ namespace {
 
 const dd_scale_hooks* scale;
 
+// Null when the surface's pixels do not lie wholly in guest memory.
 uint8_t* pixels_of(const dd_surface* s)
 {
-    return g_span(s->pixels, uint64_t(s->pitch) * uint64_t(s->height));
+    return g_span(s->pixels, uint64_t(s->pitch) * uint64_t(s->height)).data();
 }
 
 dd_rect whole(const dd_surface* s)

@@ -126,7 +126,7 @@ dx_object* dx_obj_new(dx_iface* iface, void* priv, dx_dtor dtor)
 
 dx_object* dx_obj_get(uint32_t address, const dx_iface* iface)
 {
-    if (address < DX_OBJ_LO || address > DX_OBJ_HI || !rt_base)
+    if (address < DX_OBJ_LO || address > DX_OBJ_HI || !rt_mem_reserved())
         return nullptr;
     if (g_rd32(address + DXOB_TAG) != DX_OBJ_TAG)
         return nullptr;
@@ -227,7 +227,7 @@ void dx_com_reset()
         dx_object* obj = objs[i];
         if (!obj)
             continue;
-        if (rt_base) {
+        if (rt_mem_reserved()) {
             destroy(obj);
         } else {
             objs[i] = nullptr;

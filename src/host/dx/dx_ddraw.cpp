@@ -791,7 +791,7 @@ void dd_reset()
 {
     // Each surface goes as its last release would take it, so the clippers
     // and back buffers it holds are released in turn.
-    while (rt_base && dd_state.nsurfaces > 0) {
+    while (rt_mem_reserved() && dd_state.nsurfaces > 0) {
         dx_object* s = dd_state.surfaces[dd_state.nsurfaces - 1];
         s->refs = 1;
         dx_obj_release(s);
@@ -813,7 +813,7 @@ uint64_t dd_direct_draw_create(const uint32_t* w, int n)
 RT_BIND_TABLE(host_dx_ddraw)
 {
     // The method tables live in guest memory; start-up loads the image first.
-    if (!rt_base)
+    if (!rt_mem_reserved())
         return;
     dx_iface_build(&I_DD, M_DD, rows(M_DD), 24, 0);
     dx_iface_build(&I_DD2, M_DD, rows(M_DD), 24, 1);

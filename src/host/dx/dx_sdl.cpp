@@ -226,10 +226,10 @@ void dx_sdl_present(uint32_t pixels, int32_t width, int32_t height, int32_t pitc
     if (width < 1 || height < 1 || int64_t(pitch) < int64_t(width) * 2)
         return;
     // The whole picture must lie in guest memory; otherwise the frame is dropped.
-    const uint8_t* src = g_span(pixels, uint64_t(height - 1) * uint64_t(pitch) + uint64_t(width) * 2);
-    if (!src)
+    std::span<const uint8_t> src = g_span(pixels, uint64_t(height - 1) * uint64_t(pitch) + uint64_t(width) * 2);
+    if (src.empty())
         return;
-    present(src, width, height, pitch, width, height);
+    present(src.data(), width, height, pitch, width, height);
 }
 
 void dx_sdl_present_host(const void* pixels, int32_t tex_w, int32_t tex_h, int32_t pitch, int32_t pic_w,

@@ -110,7 +110,7 @@ int32_t atan_at(int32_t i)
 {
     if (i >= 0 && i <= ATAN_LAST)
         return s_atan[i];
-    return rt_base ? int16_t(g_rd16(GAME_ATAN_TABLE + 2 * uint32_t(i))) : 0;
+    return rt_mem_reserved() ? int16_t(g_rd16(GAME_ATAN_TABLE + 2 * uint32_t(i))) : 0;
 }
 
 int32_t ticks()
@@ -424,7 +424,7 @@ void kx5_set_frame_fps(int32_t value)
 
 void kx5_refresh_frame_mirrors()
 {
-    if (!rt_base)
+    if (!rt_mem_reserved())
         return;
     s_ticks60 = int16_t(g_rd16(GAME_TICKS60));
     s_fps = int32_t(g_rd32(GAME_FPS));
@@ -432,26 +432,11 @@ void kx5_refresh_frame_mirrors()
 
 namespace {
 
-// Guest records are copied in and out whole: the guest's addresses need not
-// be aligned for the host, and a record that would run past the end of guest
-// memory is left alone (the call then does nothing).
-template <typename T> bool guest_get(uint32_t address, T* out)
-{
-    const uint8_t* p = g_span(address, sizeof(T));
-    if (p)
-        memcpy(out, p, sizeof(T));
-    return p != nullptr;
-}
-
-template <typename T> void guest_put(uint32_t address, const T& value)
-{
-    if (uint8_t* p = g_span(address, sizeof(T)))
-        memcpy(p, &value, sizeof(T));
-}
-
+// Guest records are copied in and out whole: a record that would run past
+// the end of guest memory is left alone (the call then does nothing).
 bool guest_fits(uint32_t address, uint64_t size)
 {
-    return g_span(address, size) != nullptr;
+    return !g_span(address, size).empty();
 }
 
 int32_t arg(const uint32_t* w, int n, int i)
@@ -490,15 +475,15 @@ uint64_t b_math_sincos(const uint32_t* w, int n)
         return 0;
     int32_t c, s;
     kx5_sincos(arg(w, n, 0), &c, &s);
-    guest_put(cos_at, c);
-    guest_put(sin_at, s);
+    g_put(cos_at, c);
+    g_put(sin_at, s);
     return 0;
 }
 
 uint64_t b_matrix_load_globals(const uint32_t* w, int n)
 {
     kx5_matrix m;
-    if (guest_get(rt_arg(w, n, 0), &m))
+    if (g_get(rt_arg(w, n, 0), m))
         kx5_matrix_load(&m);
     return 0;
 }
@@ -506,9 +491,9 @@ uint64_t b_matrix_load_globals(const uint32_t* w, int n)
 uint64_t b_matrix_transpose(const uint32_t* w, int n)
 {
     kx5_matrix in, out;
-    if (guest_get(rt_arg(w, n, 0), &in) && guest_fits(rt_arg(w, n, 1), sizeof out)) {
+    if (g_get(rt_arg(w, n, 0), in) && guest_fits(rt_arg(w, n, 1), sizeof out)) {
         kx5_matrix_transpose(&in, &out);
-        guest_put(rt_arg(w, n, 1), out);
+        g_put(rt_arg(w, n, 1), out);
     }
     return 0;
 }
@@ -516,9 +501,9 @@ uint64_t b_matrix_transpose(const uint32_t* w, int n)
 uint64_t b_matrix_multiply(const uint32_t* w, int n)
 {
     kx5_matrix m, out;
-    if (guest_get(rt_arg(w, n, 0), &m) && guest_fits(rt_arg(w, n, 1), sizeof out)) {
+    if (g_get(rt_arg(w, n, 0), m) && guest_fits(rt_arg(w, n, 1), sizeof out)) {
         kx5_matrix_multiply(&m, &out);
-        guest_put(rt_arg(w, n, 1), out);
+        g_put(rt_arg(w, n, 1), out);
     }
     return 0;
 }
@@ -528,9 +513,9 @@ uint64_t b_math_build_matrix(const uint32_t* w, int n)
     kx5_math_ensure_loaded();
     kx5_angles a;
     kx5_matrix out;
-    if (guest_get(rt_arg(w, n, 0), &a) && guest_fits(rt_arg(w, n, 1), sizeof out)) {
+    if (g_get(rt_arg(w, n, 0), a) && guest_fits(rt_arg(w, n, 1), sizeof out)) {
         kx5_build_matrix(&a, &out);
-        guest_put(rt_arg(w, n, 1), out);
+        g_put(rt_arg(w, n, 1), out);
     }
     return 0;
 }
@@ -538,9 +523,9 @@ uint64_t b_math_build_matrix(const uint32_t* w, int n)
 uint64_t b_math_normalize_int3(const uint32_t* w, int n)
 {
     int32_t v[3];
-    if (guest_get(rt_arg(w, n, 0), &v)) {
+    if (g_get(rt_arg(w, n, 0), v)) {
         kx5_angle_wrap32x3(v);
-        guest_put(rt_arg(w, n, 0), v);
+        g_put(rt_arg(w, n, 0), v);
     }
     return 0;
 }
@@ -548,9 +533,9 @@ uint64_t b_math_normalize_int3(const uint32_t* w, int n)
 uint64_t b_math_angle_wrap32(const uint32_t* w, int n)
 {
     int32_t v;
-    if (guest_get(rt_arg(w, n, 0), &v)) {
+    if (g_get(rt_arg(w, n, 0), v)) {
         kx5_angle_wrap32(&v);
-        guest_put(rt_arg(w, n, 0), v);
+        g_put(rt_arg(w, n, 0), v);
     }
     return 0;
 }
@@ -558,9 +543,9 @@ uint64_t b_math_angle_wrap32(const uint32_t* w, int n)
 uint64_t b_math_angle_normalize(const uint32_t* w, int n)
 {
     int16_t v;
-    if (guest_get(rt_arg(w, n, 0), &v)) {
+    if (g_get(rt_arg(w, n, 0), v)) {
         kx5_angle_wrap16(&v);
-        guest_put(rt_arg(w, n, 0), v);
+        g_put(rt_arg(w, n, 0), v);
     }
     return 0;
 }
@@ -587,10 +572,10 @@ uint64_t b_math_mat_vec_mul_col(const uint32_t* w, int n)
 {
     kx5_matrix m;
     kx5_vector v, out;
-    if (guest_get(rt_arg(w, n, 0), &m) && guest_get(rt_arg(w, n, 1), &v) &&
+    if (g_get(rt_arg(w, n, 0), m) && g_get(rt_arg(w, n, 1), v) &&
         guest_fits(rt_arg(w, n, 2), sizeof out)) {
         kx5_mat_vec_mul_col(&m, &v, &out);
-        guest_put(rt_arg(w, n, 2), out);
+        g_put(rt_arg(w, n, 2), out);
     }
     return 0;
 }
@@ -599,10 +584,10 @@ uint64_t b_math_mat_vec_mul_row(const uint32_t* w, int n)
 {
     kx5_matrix m;
     kx5_vector v, out;
-    if (guest_get(rt_arg(w, n, 0), &m) && guest_get(rt_arg(w, n, 1), &v) &&
+    if (g_get(rt_arg(w, n, 0), m) && g_get(rt_arg(w, n, 1), v) &&
         guest_fits(rt_arg(w, n, 2), sizeof out)) {
         kx5_mat_vec_mul_row(&m, &v, &out);
-        guest_put(rt_arg(w, n, 2), out);
+        g_put(rt_arg(w, n, 2), out);
     }
     return 0;
 }

@@ -334,12 +334,9 @@ uint64_t c_app_init(const uint32_t* w, int n)
             arg0++;
             arg_len--;
         }
-        uint32_t cut = 0;
-        for (uint32_t i = 0; i < arg_len && i < g_room(arg0); i++)
-            if (g_rd8(arg0 + i) == '\\')
-                cut = i;
-        for (uint32_t i = 0; i < cut && folder.size() < CRT_APP_FOLDER_ROOM - 1; i++)
-            folder += char(g_rd8(arg0 + i));
+        folder = g_str(arg0, arg_len);
+        size_t cut = folder.rfind('\\');
+        folder.resize(std::min<size_t>(cut == std::string::npos ? 0 : cut, CRT_APP_FOLDER_ROOM - 1));
     }
     g_strput(r + CRT_APP_FOLDER, folder.c_str(), CRT_APP_FOLDER_ROOM);
     g_wr8(r + CRT_APP_DRIVE, g_rd8(r + CRT_APP_FOLDER));
@@ -391,8 +388,7 @@ uint64_t c_vformat(const uint32_t* w, int n)
         rt_stop("0x004c92ec vformat without a buffer or format (eax / edx 0)", format);
     uint32_t at = rt_arg(w, n, 2);
     uint32_t args = g_rd32(at);
-    size_t flen = g_strnlen(format, GUEST_SIZE);
-    std::string fmt(reinterpret_cast<const char*>(g_ptr(format)), flen);
+    std::string fmt = g_str(format, GUEST_SIZE);
     char text[VFORMAT_CAP];
     size_t len = w32_format(text, sizeof text, fmt.c_str(), crt_va_next, &args);
     size_t copied = g_write(buffer, text, std::min(len, VFORMAT_CAP - 1));

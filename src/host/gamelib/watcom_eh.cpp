@@ -17,14 +17,6 @@ uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
     return uint32_t(rt_call(address, words.begin(), int(words.size())));
 }
 
-// A guest text up to its terminator or the end of guest memory.
-std::string guest_text(uint32_t a)
-{
-    if (!a)
-        return {};
-    return std::string(reinterpret_cast<const char*>(g_ptr(a)), g_strnlen(a, GUEST_SIZE));
-}
-
 uint32_t slot_release(uint32_t slot)
 {
     uint32_t h = g_rd32(slot);
@@ -85,7 +77,7 @@ uint64_t e_slot_dtor(const uint32_t* w, int n)
 uint64_t e_fatal(const uint32_t* w, int n)
 {
     uint32_t code = rt_arg(w, n, 1);
-    fprintf(stderr, "kx5: fatal: %s\n", guest_text(rt_arg(w, n, 0)).c_str());
+    fprintf(stderr, "kx5: fatal: %s\n", g_str(rt_arg(w, n, 0), GUEST_SIZE).c_str());
     fflush(stderr);
     if (rt_is_bound(PF_CRT_EXIT))
         call(PF_CRT_EXIT, {code});

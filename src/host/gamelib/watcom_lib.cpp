@@ -28,11 +28,6 @@ uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
     return uint32_t(rt_call(address, words.begin(), int(words.size())));
 }
 
-std::string guest_text(uint32_t a)
-{
-    return std::string(reinterpret_cast<const char*>(g_ptr(a)), g_strnlen(a, GUEST_SIZE));
-}
-
 // The host descriptor of a game handle, or -1.
 int fd_of(uint32_t handle)
 {
@@ -103,7 +98,7 @@ uint64_t l_vfprintf(const uint32_t* w, int n)
         return 0;
     uint32_t args = g_rd32(rt_arg(w, n, 2));
     char text[VFPRINTF_CAP];
-    size_t len = w32_format(text, sizeof text, guest_text(format).c_str(), crt_va_next, &args);
+    size_t len = w32_format(text, sizeof text, g_str(format, GUEST_SIZE).c_str(), crt_va_next, &args);
     if (settings_bool("debug.debug", 0))
         fprintf(stderr, "kx5 debug: %s", text);
     return uint32_t(len);
@@ -114,7 +109,7 @@ uint64_t l_open(const uint32_t* w, int n)
     uint32_t path = rt_arg(w, n, 0), flags = rt_arg(w, n, 1);
     if (!path)
         return uint32_t(-1);
-    std::string game = guest_text(path);
+    std::string game = g_str(path, GUEST_SIZE);
     char host[HOST_PATH_CAP];
     w32_host_path(game.c_str(), host, sizeof host);
     int mode = (flags & 3) == CRT_O_WRONLY ? OS_WRITE : (flags & 3) == CRT_O_RDWR ? OS_READ_WRITE : OS_READ;
@@ -150,19 +145,7 @@ uint64_t l_read(const uint32_t* w, int n)
     int fd = fd_of(rt_arg(w, n, 0));
     if (fd < 0)
         return uint32_t(-1);
-    uint32_t buffer = rt_arg(w, n, 1);
-    // Reads stop at the end of guest memory.
-    uint64_t want = std::min<uint64_t>(rt_arg(w, n, 2), g_room(buffer));
-    uint64_t got = 0;
-    while (got < want) {
-        int64_t r = os_read(fd, g_ptr(uint32_t(buffer + got)), size_t(want - got));
-        if (r < 0)
-            return got ? uint32_t(got) : uint32_t(-1);
-        if (r == 0)
-            break;
-        got += uint64_t(r);
-    }
-    return uint32_t(got);
+    return uint32_t(g_read_fd(fd, rt_arg(w, n, 1), rt_arg(w, n, 2)));
 }
 
 uint64_t l_filelength(const uint32_t* w, int n)
@@ -205,7 +188,7 @@ uint64_t l_qsort(const uint32_t* w, int n)
         return 0;
     // An array that runs past the end of guest memory is not the game's.
     uint64_t bytes = uint64_t(count) * size;
-    if (!g_span(base, bytes))
+    if (g_span(base, bytes).empty())
         return 0;
     std::vector<uint8_t> scratch(bytes);
     merge_sort(base, count, size, rt_arg(w, n, 3), scratch);

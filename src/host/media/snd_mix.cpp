@@ -31,12 +31,12 @@ double db_factor(int32_t hundredths)
 }
 
 // One sample of a frame as a signed 16-bit value; past the store it is 0.
-inline int32_t sample(const uint8_t* data, uint32_t len, const snd_buffer* b, uint32_t frame, int right)
+inline int32_t sample(std::span<const uint8_t> data, const snd_buffer* b, uint32_t frame, int right)
 {
     uint64_t at = uint64_t(frame) * uint32_t(b->align) + uint64_t(right && b->channels == 2 ? b->bits / 8 : 0);
     if (b->bits == 8)
-        return at < len ? (int32_t(data[at]) - 128) * 256 : 0;
-    if (at + 2 > len)
+        return at < data.size() ? (int32_t(data[at]) - 128) * 256 : 0;
+    if (at + 2 > data.size())
         return 0;
     return int16_t(uint16_t(data[at] | data[at + 1] << 8));
 }
@@ -44,8 +44,8 @@ inline int32_t sample(const uint8_t* data, uint32_t len, const snd_buffer* b, ui
 void mix_buffer(snd_buffer* b, int frames, double base)
 {
     const snd_store* s = b->store;
-    const uint8_t* data = rt_base ? g_span(s->addr, s->len) : nullptr;
-    if (!data)
+    const std::span<const uint8_t> data = g_span(s->addr, s->len);
+    if (data.empty())
         return;
     double g = base;
     if (b->volume < -9999)
@@ -74,8 +74,8 @@ void mix_buffer(snd_buffer* b, int frames, double base)
         uint32_t j = i + 1;
         if (j >= n)
             j = b->looping ? 0 : i;
-        double l = (1 - f) * sample(data, s->len, b, i, 0) + f * sample(data, s->len, b, j, 0);
-        double r = (1 - f) * sample(data, s->len, b, i, 1) + f * sample(data, s->len, b, j, 1);
+        double l = (1 - f) * sample(data, b, i, 0) + f * sample(data, b, j, 0);
+        double r = (1 - f) * sample(data, b, i, 1) + f * sample(data, b, j, 1);
         out[0] += int32_t(l * lg);
         out[1] += int32_t(r * rg);
         b->pos += step;

@@ -2,6 +2,7 @@
 
 #include "host/runtime/bind.h"
 #include "host/os/os.h"
+#include "host/os/os_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +25,12 @@ thread_local uint32_t stack_top;
 thread_local uint32_t stack_lo;
 thread_local uint32_t frames_committed;
 thread_local int slice_number; // 1 + the slice's bit, 0 without a slice
+
+// The host byte of a guest address; the block's own code only.
+uint8_t* host_at(uint32_t a)
+{
+    return rt_base + (a & GUEST_MASK);
+}
 
 uint32_t round16(uint32_t len)
 {
@@ -64,11 +71,11 @@ uint32_t rt_frame_push(uint32_t len)
     stack_top = top;
     if (top < frames_committed) {
         uint32_t from = std::max(stack_lo, top & ~0xffffu);
-        if (os_commit(g_ptr(from), frames_committed - from) != 0)
+        if (os_commit(host_at(from), frames_committed - from) != 0)
             rt_stop("frames: out of memory", frames_committed - from);
         frames_committed = from;
     }
-    memset(g_ptr(top), 0, n);
+    memset(host_at(top), 0, n);
     return top;
 }
 
@@ -126,9 +133,9 @@ uint32_t rt_heap_grow(uint32_t len)
     uint64_t n = (uint64_t(len) + 15) & ~uint64_t(15); // a length near 4 GB must not round to 0
     if (heap_top + n > GUEST_HEAP_END)
         return 0;
-    if (os_commit(g_ptr(heap_top), n) != 0)
+    if (os_commit(host_at(heap_top), n) != 0)
         return 0;
-    memset(g_ptr(heap_top), 0, n);
+    memset(host_at(heap_top), 0, n);
     uint32_t at = heap_top;
     heap_top += uint32_t(n);
     return at;
@@ -146,7 +153,7 @@ uint32_t rt_fake_alloc(uint32_t len)
 
 void* rt_mem_cb(void*, uint32_t address)
 {
-    return g_ptr(address);
+    return host_at(address);
 }
 
 int rt_is_host_ptr(uint64_t value)
@@ -158,7 +165,7 @@ size_t g_read(uint32_t a, void* dst, size_t len)
 {
     size_t n = std::min(len, g_room(a));
     if (n)
-        memcpy(dst, g_ptr(a), n);
+        memcpy(dst, host_at(a), n);
     return n;
 }
 
@@ -166,7 +173,7 @@ size_t g_write(uint32_t a, const void* src, size_t len)
 {
     size_t n = std::min(len, g_room(a));
     if (n)
-        memcpy(g_ptr(a), src, n);
+        memcpy(host_at(a), src, n);
     return n;
 }
 
@@ -174,56 +181,55 @@ size_t g_move(uint32_t dst, uint32_t src, size_t len)
 {
     size_t n = std::min({len, g_room(dst), g_room(src)});
     if (n)
-        memmove(g_ptr(dst), g_ptr(src), n);
+        memmove(host_at(dst), host_at(src), n);
     return n;
 }
 
 size_t g_fill(uint32_t a, int value, size_t len)
 {
     size_t n = std::min(len, g_room(a));
-    memset(g_ptr(a), value, n);
+    memset(host_at(a), value, n);
     return n;
 }
 
-namespace {
-
-uint64_t rd_le(uint32_t a, int bytes)
+int64_t g_read_fd(int fd, uint32_t a, uint64_t len)
 {
-    if (g_room(a) >= size_t(bytes)) {
-        uint64_t v = 0;
-        memcpy(&v, g_ptr(a), bytes);
-        return v;
+    uint64_t want = std::min<uint64_t>(len, g_room(a)), got = 0;
+    while (got < want) {
+        int64_t r = os_read(fd, host_at(uint32_t(a + got)), size_t(want - got));
+        if (r < 0)
+            return got ? int64_t(got) : -1;
+        if (r == 0)
+            break;
+        got += uint64_t(r);
     }
+    return int64_t(got);
+}
+
+uint64_t guest_detail::rd_wrapped(uint32_t a, int bytes)
+{
     uint64_t v = 0;
     for (int i = 0; i < bytes; i++)
-        v |= uint64_t(*g_ptr(a + i)) << (8 * i);
+        v |= uint64_t(*host_at(a + i)) << (8 * i);
     return v;
 }
 
-void wr_le(uint32_t a, uint64_t v, int bytes)
+void guest_detail::wr_wrapped(uint32_t a, uint64_t v, int bytes)
 {
-    if (g_room(a) >= size_t(bytes)) {
-        memcpy(g_ptr(a), &v, bytes);
-        return;
-    }
     for (int i = 0; i < bytes; i++)
-        *g_ptr(a + i) = uint8_t(v >> (8 * i));
+        *host_at(a + i) = uint8_t(v >> (8 * i));
 }
-
-} // namespace
-
-uint8_t g_rd8(uint32_t a) { return *g_ptr(a); }
-uint16_t g_rd16(uint32_t a) { return uint16_t(rd_le(a, 2)); }
-uint32_t g_rd32(uint32_t a) { return uint32_t(rd_le(a, 4)); }
-uint64_t g_rd64(uint32_t a) { return rd_le(a, 8); }
-void g_wr8(uint32_t a, uint8_t v) { *g_ptr(a) = v; }
-void g_wr16(uint32_t a, uint16_t v) { wr_le(a, v, 2); }
-void g_wr32(uint32_t a, uint32_t v) { wr_le(a, v, 4); }
-void g_wr64(uint32_t a, uint64_t v) { wr_le(a, v, 8); }
 
 size_t g_strnlen(uint32_t a, size_t max)
 {
-    return strnlen(reinterpret_cast<const char*>(g_ptr(a)), std::min(max, g_room(a)));
+    return strnlen(reinterpret_cast<const char*>(host_at(a)), std::min(max, g_room(a)));
+}
+
+std::string g_str(uint32_t a, size_t max)
+{
+    if (!a)
+        return {};
+    return std::string(reinterpret_cast<const char*>(host_at(a)), g_strnlen(a, max));
 }
 
 size_t g_strget(uint32_t a, char* out, size_t size)
@@ -231,7 +237,7 @@ size_t g_strget(uint32_t a, char* out, size_t size)
     if (size == 0)
         return 0;
     size_t n = g_strnlen(a, size - 1);
-    memcpy(out, g_ptr(a), n);
+    memcpy(out, host_at(a), n);
     out[n] = 0;
     return n;
 }
@@ -242,7 +248,7 @@ size_t g_strput(uint32_t a, const char* s, size_t max)
     if (room == 0)
         return 0;
     size_t n = std::min(strlen(s), room - 1);
-    memcpy(g_ptr(a), s, n);
-    g_ptr(a)[n] = 0;
+    memcpy(host_at(a), s, n);
+    host_at(a)[n] = 0;
     return n;
 }

@@ -3,6 +3,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <type_traits>
 
 constexpr uint32_t GUEST_SIZE = 0x4000000;
 constexpr uint32_t GUEST_MASK = 0x3ffffff;
@@ -15,7 +19,8 @@ constexpr uint32_t GUEST_SLICE_SIZE = 0x80000;
 constexpr uint32_t GUEST_MAIN_STACK_LO = 0x3700000;
 constexpr uint32_t GUEST_FAKE_BASE = 0x3f00000;
 
-// Host address of the block; null while no block is reserved.
+// Host address of the block; null while no block is reserved. Only the
+// runtime makes pointers of it; other code goes through the calls below.
 extern uint8_t* rt_base;
 
 // Reserves the zeroed block and sets heap, fake area, slices and the calling
@@ -40,18 +45,21 @@ uint32_t rt_fake_alloc(uint32_t len);
 void* rt_mem_cb(void* user, uint32_t address);
 int rt_is_host_ptr(uint64_t value);
 
-// Bounds-checked access. Every access that spans bytes goes through g_span or
-// the helpers built on it, so nothing outside the block is ever touched,
-// whatever address or length the game or a file supplies.
+// Bounds-checked access. Outside the runtime, guest memory is reached only
+// through these calls, so nothing outside the block is ever touched, whatever
+// address or length the game or a file supplies.
 
-// The byte of a guest address (addresses wrap modulo 64 MB).
-inline uint8_t* g_ptr(uint32_t a) { return rt_base + (a & GUEST_MASK); }
-// Bytes from a guest address to the end of the block.
+// True while the block is reserved.
+inline bool rt_mem_reserved() { return rt_base != nullptr; }
+// Bytes from a guest address to the end of the block (addresses wrap modulo 64 MB).
 inline size_t g_room(uint32_t a) { return GUEST_SIZE - (a & GUEST_MASK); }
-// A host pointer to len bytes at a, or null when they would run past the end.
-inline uint8_t* g_span(uint32_t a, uint64_t len)
+// The len bytes at a as host memory; empty with a null data() when they would
+// run past the end of the block or no block is reserved.
+inline std::span<uint8_t> g_span(uint32_t a, uint64_t len)
 {
-    return len <= g_room(a) ? g_ptr(a) : nullptr;
+    if (!rt_base || len > g_room(a))
+        return {};
+    return {rt_base + (a & GUEST_MASK), size_t(len)};
 }
 
 // Copies cut at the end of the block; they return the bytes copied.
@@ -60,18 +68,69 @@ size_t g_write(uint32_t a, const void* src, size_t len);
 size_t g_move(uint32_t dst, uint32_t src, size_t len);
 size_t g_fill(uint32_t a, int value, size_t len);
 
+// A record copied whole from or to a; false, and nothing copied, when it
+// would run past the end of the block.
+template <class T> bool g_get(uint32_t a, T& out)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::span<uint8_t> s = g_span(a, sizeof(T));
+    if (s.empty())
+        return false;
+    memcpy(&out, s.data(), sizeof(T));
+    return true;
+}
+template <class T> bool g_put(uint32_t a, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::span<uint8_t> s = g_span(a, sizeof(T));
+    if (s.empty())
+        return false;
+    memcpy(s.data(), &value, sizeof(T));
+    return true;
+}
+
+// Reads from a host descriptor into the len bytes at a, cut at the end of the
+// block, until they are full, the file ends or a read fails. The bytes read,
+// or -1 when a read failed before any byte came.
+int64_t g_read_fd(int fd, uint32_t a, uint64_t len);
+
+namespace guest_detail {
+uint64_t rd_wrapped(uint32_t a, int bytes);
+void wr_wrapped(uint32_t a, uint64_t v, int bytes);
+
+template <class T> T rd(uint32_t a)
+{
+    if (g_room(a) < sizeof(T)) [[unlikely]]
+        return T(rd_wrapped(a, int(sizeof(T))));
+    T v;
+    memcpy(&v, rt_base + (a & GUEST_MASK), sizeof(T));
+    return v;
+}
+
+template <class T> void wr(uint32_t a, T v)
+{
+    if (g_room(a) < sizeof(T)) [[unlikely]]
+        wr_wrapped(a, v, int(sizeof(T)));
+    else
+        memcpy(rt_base + (a & GUEST_MASK), &v, sizeof(T));
+}
+} // namespace guest_detail
+
 // Little-endian words; a word that straddles the end wraps byte by byte.
-uint8_t g_rd8(uint32_t a);
-uint16_t g_rd16(uint32_t a);
-uint32_t g_rd32(uint32_t a);
-uint64_t g_rd64(uint32_t a);
-void g_wr8(uint32_t a, uint8_t v);
-void g_wr16(uint32_t a, uint16_t v);
-void g_wr32(uint32_t a, uint32_t v);
-void g_wr64(uint32_t a, uint64_t v);
+inline uint8_t g_rd8(uint32_t a) { return rt_base[a & GUEST_MASK]; }
+inline uint16_t g_rd16(uint32_t a) { return guest_detail::rd<uint16_t>(a); }
+inline uint32_t g_rd32(uint32_t a) { return guest_detail::rd<uint32_t>(a); }
+inline uint64_t g_rd64(uint32_t a) { return guest_detail::rd<uint64_t>(a); }
+inline void g_wr8(uint32_t a, uint8_t v) { rt_base[a & GUEST_MASK] = v; }
+inline void g_wr16(uint32_t a, uint16_t v) { guest_detail::wr(a, v); }
+inline void g_wr32(uint32_t a, uint32_t v) { guest_detail::wr(a, v); }
+inline void g_wr64(uint32_t a, uint64_t v) { guest_detail::wr(a, v); }
 
 // Length of the text at a, stopping at max or at the end of the block.
 size_t g_strnlen(uint32_t a, size_t max);
+// The text at a, at most max bytes, up to its terminator or the end of the
+// block; "" for the null address 0, which every caller takes as no text.
+std::string g_str(uint32_t a, size_t max);
 // Copies the text at a into out (always terminated when size > 0); returns its length.
 size_t g_strget(uint32_t a, char* out, size_t size);
 // Writes s and its terminator at a, cut to fit max bytes and the block; returns

@@ -39,6 +39,12 @@ std::string load_failure;
 uint32_t rd16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
 
+int commit(uint32_t a, uint64_t len)
+{
+    std::span<uint8_t> range = g_span(a, len);
+    return os_commit(range.data(), range.size());
+}
+
 void record_imports(uint32_t dir_rva)
 {
     nimports = 0;
@@ -219,7 +225,7 @@ int rt_load_image(const uint8_t* data, size_t size, const char* path)
             return -1;
         }
         if (end > committed) {
-            if (os_commit(g_ptr(uint32_t(committed)), size_t(end - committed)) != 0) {
+            if (commit(uint32_t(committed), end - committed) != 0) {
                 load_failure = "there is not enough memory for the game's image";
                 return -1;
             }
@@ -242,8 +248,8 @@ int rt_init(const char* path)
         load_failure = "the game's 64 MB of guest memory cannot be reserved";
         return -1;
     }
-    os_commit(g_ptr(0), 0x10000);
-    os_commit(g_ptr(GUEST_FAKE_BASE), GUEST_SIZE - GUEST_FAKE_BASE);
+    commit(0, 0x10000);
+    commit(GUEST_FAKE_BASE, GUEST_SIZE - GUEST_FAKE_BASE);
 
     FILE* f = fopen(path, "rb");
     if (!f) {

@@ -224,8 +224,10 @@ constexpr std::pair<uint32_t, uint32_t> GUEST_PARTS[] = {
 std::vector<uint8_t> guest_state()
 {
     std::vector<uint8_t> out;
-    for (auto [from, to] : GUEST_PARTS)
-        out.insert(out.end(), g_ptr(from), g_ptr(from) + (to - from));
+    for (auto [from, to] : GUEST_PARTS) {
+        std::span<const uint8_t> part = g_span(from, to - from);
+        out.insert(out.end(), part.begin(), part.end());
+    }
     return out;
 }
 

@@ -26,7 +26,7 @@ TEST_F(RasterContext, SyncInThenOutLeavesTheGuestRegistersAsTheyWere)
     sync_in();
     EXPECT_EQ(G.regs.vp_off, int32_t(0x10 - GPU_VIEWPORTS));
     EXPECT_EQ(G.regs.prim_seq, g_rd32(0x4e85d4));
-    EXPECT_EQ(memcmp(G.guest_regs_copy(), g_ptr(GPU_REGS_COPY), 256), 0);
+    EXPECT_EQ(memcmp(G.guest_regs_copy(), g_span(GPU_REGS_COPY, 256).data(), 256), 0);
     sync_out();
 
     std::vector<uint8_t> after;

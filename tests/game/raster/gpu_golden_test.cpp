@@ -21,7 +21,8 @@ using RasterGolden = Raster;
 uint64_t picture_hash()
 {
     constexpr uint32_t margin = 320 * PITCH;
-    uint64_t h = fnv(g_ptr(SURFACE - margin), size_t(PITCH) * SH + 2 * margin);
+    std::span<const uint8_t> around = g_span(SURFACE - margin, size_t(PITCH) * SH + 2 * margin);
+    uint64_t h = fnv(around.data(), around.size());
     for (const gpu_tile& t : G.tiles)
         h = fnv(reinterpret_cast<const uint8_t*>(&t.open), sizeof t.open, h);
     return h;
@@ -48,7 +49,7 @@ std::string kept_picture(const golden_case& k, uint64_t got)
     std::string name = std::string("gpu_golden-") + k.what + hashes;
     for (char& c : name)
         c = c == ' ' ? '_' : c;
-    std::string path = kit::write_rgb565_bmp(name, g_ptr(SURFACE + k.target_pad), SW, SH, PITCH);
+    std::string path = kit::write_rgb565_bmp(name, g_span(SURFACE + k.target_pad, size_t(PITCH) * SH).data(), SW, SH, PITCH);
     return path.empty() ? "; the picture could not be written" : "; the picture drawn is " + path;
 }
 

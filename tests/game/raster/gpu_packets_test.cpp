@@ -365,7 +365,7 @@ std::unique_ptr<gpuhi_context> large_grid()
     gpu_viewport_setup(c, 0, SW, SH, 0, SW - 1, 0, SH - 1);
     gpu_viewport_select(c, 2);
     gpu_frame_begin(c);
-    c.target = g_ptr(SURFACE);
+    c.target = g_span(SURFACE, GUEST_SIZE - SURFACE).data();
     c.target_room = GUEST_SIZE - SURFACE;
     c.target_pitch = PITCH;
     return hi;

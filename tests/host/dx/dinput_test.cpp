@@ -570,7 +570,7 @@ TEST_F(DInput, CapabilitiesObjectsAndInfoOfTheVirtualPad)
     uint32_t dev = scratch.alloc(580);
     g_wr32(dev, 560);
     ASSERT_EQ(call(pad, GET_DEVICE_INFO, {dev}), DX_OK);
-    EXPECT_EQ(memcmp(g_span(dev + DIDI_guidInstance, 16), joy_info(0)->instance_guid, 16), 0);
+    EXPECT_EQ(memcmp(g_span(dev + DIDI_guidInstance, 16).data(), joy_info(0)->instance_guid, 16), 0);
     EXPECT_EQ(g_rd16(dev + DIDI_wUsagePage), 0u);
     g_wr32(dev, 581);
     EXPECT_EQ(call(pad, GET_DEVICE_INFO, {dev}), DX_E_INVALIDARG);

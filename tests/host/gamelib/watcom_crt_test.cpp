@@ -8,6 +8,7 @@
 #include "host/win32/kernel32/win32_threads.h"
 #include "kit/env.h"
 #include "kit/host.h"
+#include "kit/guest.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -307,7 +308,7 @@ struct WatcomCrtApp : WatcomCrt {
         }
         return out;
     }
-    std::string folder(uint32_t r) { return reinterpret_cast<const char*>(g_ptr(r + 48)); }
+    std::string folder(uint32_t r) { return g_str(r + 48, GUEST_SIZE); }
 };
 
 TEST_F(WatcomCrtApp, SplitsTheCommandLineAndFillsTheRecord)
@@ -340,7 +341,7 @@ TEST_F(WatcomCrtApp, SplitsTheCommandLineAndFillsTheRecord)
     // The eleventh argument stays in the text unsplit.
     command_line = "a 1 2 3 4 5 6 7 8 9 10 11";
     call(c_app_init, {R});
-    EXPECT_STREQ(reinterpret_cast<const char*>(g_ptr(SCRATCH + 0x1000 + 20)), "10 11");
+    EXPECT_EQ(g_str(SCRATCH + 0x1000 + 20, GUEST_SIZE), "10 11");
 }
 
 TEST_F(WatcomCrtApp, LibrarySlots)
@@ -368,7 +369,7 @@ TEST_F(WatcomCrt, VformatCopiesWithoutTerminatorAndAdvancesTheArguments)
     g_wr32(AP, ARGS);
     g_fill(BUF, 'z', 16);
     EXPECT_EQ(call(c_vformat, {BUF, FMT, AP}), 7u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ptr(BUF)), 8), "-42:ab|z");
+    EXPECT_EQ(kit::guest_bytes(BUF, 8), "-42:ab|z");
     EXPECT_EQ(g_rd32(AP), ARGS + 8);
 
     // 5000 characters: 4095 are copied.
@@ -386,7 +387,7 @@ TEST_F(WatcomCrt, VformatReadsAnUnterminatedFormatOnlyToTheEndOfGuestMemory)
     g_write(FMT, "ab%%", 4);
     g_wr32(SCRATCH + 0x100, SCRATCH + 0x200);
     EXPECT_EQ(call(c_vformat, {SCRATCH, FMT, SCRATCH + 0x100}), 3u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ptr(SCRATCH)), 3), "ab%");
+    EXPECT_EQ(kit::guest_bytes(SCRATCH, 3), "ab%");
 }
 
 TEST_F(WatcomCrt, VformatWithoutBufferOrFormatStops)
@@ -438,7 +439,7 @@ TEST_F(WatcomCrt, LongJumpThroughBoundCallsComesBackToTheQuitPoint)
     CRT_QUIT_SETJMP(host, r, gcall(SETJMP, {JB}));
     arrivals.push_back({r, rt_frame_top(), rt_call_depth()});
     if (arrivals.size() == 1) {
-        EXPECT_EQ(memcmp(g_ptr(JB), "HPMJ", 4), 0);
+        EXPECT_EQ(memcmp(g_span(JB, 4).data(), "HPMJ", 4), 0);
         gcall(F_OUTER, {7});
     } else if (arrivals.size() == 2) {
         gcall(F_OUTER, {0});

@@ -115,12 +115,12 @@ TEST_F(WatcomEh, StrdupCopiesThroughTheGamesMalloc)
     EXPECT_EQ(call(e_strdup, {0}), 0u);
     g_strput(SCRATCH, "hello", 16);
     EXPECT_EQ(call(e_strdup, {SCRATCH}), SCRATCH + 0x800);
-    EXPECT_STREQ(reinterpret_cast<const char*>(g_ptr(SCRATCH + 0x800)), "hello");
+    EXPECT_EQ(g_str(SCRATCH + 0x800, GUEST_SIZE), "hello");
     // A text without a terminator ends with guest memory.
     g_write(GUEST_SIZE - 3, "xyz", 3);
     g_fill(SCRATCH + 0x800, 'q', 8);
     call(e_strdup, {GUEST_SIZE - 3});
-    EXPECT_STREQ(reinterpret_cast<const char*>(g_ptr(SCRATCH + 0x800)), "xyz");
+    EXPECT_EQ(g_str(SCRATCH + 0x800, GUEST_SIZE), "xyz");
     EXPECT_EQ(calls, (std::vector<std::pair<uint32_t, uint32_t>>{{6, 0}, {4, 0}}));
 }
 

@@ -7,6 +7,7 @@
 #include "host/gamelib/watcom_crt.h"
 #include "kit/env.h"
 #include "kit/host.h"
+#include "kit/guest.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ TEST_F(WatcomLib, FillAlignsWritesWordsAndATail)
         EXPECT_EQ(call(l_fill, {BUF + c.offset, c.value, 0, c.count}), BUF + c.returned) << c.offset << c.count;
         std::string want = std::string(c.offset, '.') + c.bytes;
         want += std::string(16 - want.size(), '.');
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ptr(BUF)), 16), want) << c.offset << c.count;
+        EXPECT_EQ(kit::guest_bytes(BUF, 16), want) << c.offset << c.count;
     }
     EXPECT_EQ(call(l_fill, {BUF, 0x41414141, 0}), BUF);
     EXPECT_EQ(g_rd8(BUF), '.');

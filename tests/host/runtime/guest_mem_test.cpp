@@ -1,11 +1,16 @@
 #include "host/runtime/guest_mem.h"
+#include "kit/env.h"
+#include "kit/guest.h"
 
 #include "kit/host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +23,7 @@ TEST_F(GuestMem, FramesAreLifoZeroedAndRoundedTo16)
     rt_frame_pop(16);
 
     uint32_t a = rt_frame_push(8);
-    memset(g_ptr(a), 0xAB, 16);
+    g_fill(a, 0xAB, 16);
     uint32_t b = rt_frame_push(2048);
     EXPECT_EQ(a - b, 2048u);
     rt_frame_pop(2048);
@@ -76,13 +81,41 @@ TEST_F(GuestMem, AddressesWrapModulo64MB)
     EXPECT_EQ(rt_is_host_ptr(0x100000000ull), 1);
 }
 
-TEST_F(GuestMem, SpansNeverLeaveTheBlock)
+TEST_F(GuestMem, SpansHaveTheirWholeLengthOrNone)
 {
     const uint32_t end = GUEST_SIZE;
-    EXPECT_NE(g_span(end - 4, 4), nullptr);
-    EXPECT_EQ(g_span(end - 4, 5), nullptr);
-    EXPECT_EQ(g_span(0xffffffff, 2), nullptr);
+    const struct {
+        uint32_t a;
+        uint64_t len;
+        bool whole;
+    } cases[] = {
+        {0, GUEST_SIZE, true},
+        {end - 4, 4, true},
+        {end - 4, 5, false},
+        {end - 1, 0, true},
+        {end, 1, true},          // wraps to the block's first byte
+        {0xffffffff, 1, true},   // and to its last
+        {0xffffffff, 2, false},
+        {0x400000, 1ull << 32, false},
+    };
+    for (const auto& c : cases) {
+        g_wr8(c.a, 0x5a);
+        std::span<uint8_t> s = g_span(c.a, c.len);
+        EXPECT_EQ(s.data() != nullptr, c.whole) << std::hex << c.a << " " << c.len;
+        EXPECT_EQ(s.size(), c.whole ? c.len : 0) << std::hex << c.a << " " << c.len;
+        if (c.whole && c.len > 0) {
+            EXPECT_EQ(s[0], 0x5a) << std::hex << c.a;
+        }
+        g_wr8(c.a, 0);
+    }
+    rt_mem_release();
+    EXPECT_FALSE(rt_mem_reserved());
+    EXPECT_TRUE(g_span(0x400000, 4).empty());
+}
 
+TEST_F(GuestMem, CopiesStopAtTheEndOfTheBlock)
+{
+    const uint32_t end = GUEST_SIZE;
     char buf[8] = "abcdefg";
     EXPECT_EQ(g_write(end - 3, buf, 8), 3u);
     EXPECT_EQ(g_fill(end - 2, 0, 100), 2u);
@@ -100,7 +133,7 @@ TEST_F(GuestMem, SpansNeverLeaveTheBlock)
 TEST_F(GuestMem, StringsStopAtTheEndOfTheBlock)
 {
     const uint32_t end = GUEST_SIZE;
-    memset(g_ptr(end - 5), 'x', 5); // no terminator before the end
+    g_fill(end - 5, 'x', 5); // no terminator before the end
     EXPECT_EQ(g_strnlen(end - 5, 100), 5u);
     char out[16];
     EXPECT_EQ(g_strget(end - 5, out, sizeof out), 5u);
@@ -108,7 +141,93 @@ TEST_F(GuestMem, StringsStopAtTheEndOfTheBlock)
     EXPECT_EQ(g_strput(end - 4, "hello", 100), 3u);
     EXPECT_EQ(g_rd8(end - 1), 0);
     EXPECT_EQ(g_strput(0x500000, "hello", 4), 3u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(g_ptr(0x500000)), "hel");
+    EXPECT_EQ(g_str(0x500000, 100), "hel");
+}
+
+TEST_F(GuestMem, StringReadsStopAtTheTerminatorTheCapOrTheEnd)
+{
+    const uint32_t end = GUEST_SIZE;
+    const struct {
+        uint32_t a;
+        const char* text; // written with its terminator, cut at the end of the block
+        size_t max;
+        std::string want;
+    } cases[] = {
+        {0x500000, "hello", 100, "hello"},
+        {0x500000, "hello", 5, "hello"},
+        {0x500000, "hello", 3, "hel"},
+        {0x500000, "hello", 0, ""},
+        {end - 5, "xxxxx", 100, "xxxxx"},
+        {end - 5, "xxxxx", GUEST_SIZE, "xxxxx"},
+        {end - 2, "xxxxx", 1, "x"},
+        {0, "null", 100, ""}, // the null address is no text, whatever lies there
+    };
+    for (const auto& c : cases) {
+        g_write(c.a, c.text, strlen(c.text) + 1);
+        EXPECT_EQ(g_str(c.a, c.max), c.want) << std::hex << c.a << " " << c.max;
+        g_fill(c.a, 0, strlen(c.text) + 1);
+    }
+}
+
+TEST_F(GuestMem, RecordsAreCopiedWholeOrNotAtAll)
+{
+    struct record {
+        uint32_t word;
+        uint16_t half;
+        uint8_t bytes[6];
+    };
+    const record r{0x11223344, 0x5566, {1, 2, 3, 4, 5, 6}};
+    const struct {
+        uint32_t a;
+        bool fits;
+    } cases[] = {
+        {0x500001, true}, // unaligned
+        {GUEST_SIZE - 12, true},
+        {GUEST_SIZE - 11, false},
+        {0xffffffff, false},
+    };
+    for (const auto& c : cases) {
+        g_fill(c.a, 0xee, 12);
+        EXPECT_EQ(g_put(c.a, r), c.fits) << std::hex << c.a;
+        record back{};
+        EXPECT_EQ(g_get(c.a, back), c.fits) << std::hex << c.a;
+        EXPECT_EQ(back.word, c.fits ? r.word : 0u) << std::hex << c.a;
+        EXPECT_EQ(back.bytes[5], c.fits ? 6 : 0) << std::hex << c.a;
+        EXPECT_EQ(g_rd8(c.a), c.fits ? 0x44 : 0xee) << std::hex << c.a;
+        g_fill(c.a, 0, 12);
+    }
+}
+
+TEST_F(GuestMem, DescriptorReadsStopAtTheEndOfTheFileOrTheBlock)
+{
+    kit::temp_dir dir;
+    const std::string file = dir.write("ten", std::string("0123456789"));
+    const uint32_t end = GUEST_SIZE;
+    const struct {
+        uint32_t a;
+        uint64_t len;
+        int64_t got;
+    } cases[] = {
+        {0x500000, 10, 10},
+        {0x500000, 4, 4},
+        {0x500000, 0, 0},
+        {0x500000, 1ull << 32, 10}, // the file ends first
+        {end - 4, 10, 4},
+        {end, 10, 10},              // wraps to the block's start, as every address does
+    };
+    for (const auto& c : cases) {
+        g_wr8(0, 0x5a);
+        int fd = open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(g_read_fd(fd, c.a, c.len), c.got) << std::hex << c.a << " " << c.len;
+        close(fd);
+        EXPECT_EQ(kit::guest_bytes(c.a, size_t(c.got)), std::string("0123456789", size_t(c.got)));
+        if (c.a != end) {
+            EXPECT_EQ(g_rd8(0), 0x5a) << std::hex << c.a; // nothing wrapped round
+        }
+        g_fill(c.a, 0, 10);
+    }
+    EXPECT_EQ(g_read_fd(-1, 0x500000, 10), -1);
 }
 
 } // namespace

@@ -258,15 +258,6 @@ bool key_text(uint32_t key, std::string& out)
     return false;
 }
 
-// A guest string, read up to the end of the block; "" for a null pointer.
-std::string guest_text(uint32_t a)
-{
-    if (!a)
-        return {};
-    size_t len = g_strnlen(a, GUEST_SIZE);
-    return std::string(reinterpret_cast<const char*>(g_span(a, len)), len);
-}
-
 void strip_trailing(std::string& path)
 {
     while (!path.empty() && path.back() == '\\')
@@ -279,7 +270,7 @@ uint32_t open_key(uint32_t key, uint32_t subkey, uint32_t result_out, bool creat
     std::string path;
     if (!key_text(key, path))
         return W32_ERROR_INVALID_HANDLE;
-    std::string sub = guest_text(subkey);
+    std::string sub = g_str(subkey, GUEST_SIZE);
     if (!sub.empty())
         path += "\\" + sub;
     strip_trailing(path);
@@ -394,7 +385,7 @@ uint64_t w32_reg_query_value_ex(const uint32_t* w, int n)
     std::string key;
     if (!key_text(rt_arg(w, n, 0), key))
         return W32_ERROR_INVALID_HANDLE;
-    std::string name = guest_text(rt_arg(w, n, 1));
+    std::string name = g_str(rt_arg(w, n, 1), GUEST_SIZE);
     const reg_value* v = find_value(key, name);
     if (!v)
         return W32_ERROR_FILE_NOT_FOUND;
@@ -427,7 +418,7 @@ uint64_t w32_reg_set_value_ex(const uint32_t* w, int n)
     std::string key;
     if (!key_text(rt_arg(w, n, 0), key))
         return W32_ERROR_INVALID_HANDLE;
-    std::string name = guest_text(rt_arg(w, n, 1));
+    std::string name = g_str(rt_arg(w, n, 1), GUEST_SIZE);
     reg_value* v = find_value(key, name);
     if (!v) {
         vals.push_back({key, name, 0, {}});
@@ -442,24 +433,13 @@ uint64_t w32_reg_set_value_ex(const uint32_t* w, int n)
     uint32_t type = w[3], data = rt_arg(w, n, 4);
     uint64_t size = n >= 6 ? w[5] : 0;
     // Lengths come from the game: every copy is cut at the end of the block.
-    uint64_t room = data ? g_room(data) : 0;
     std::vector<uint8_t> bytes;
     if (type == W32_REG_SZ || type == W32_REG_EXPAND_SZ) {
-        uint64_t len;
-        if (size == 0)
-            len = data ? g_strnlen(data, room) : 0;
-        else {
-            uint64_t scan = size < room ? size : room;
-            const uint8_t* from = g_span(data, scan);
-            const void* zero = scan ? memchr(from, 0, size_t(scan)) : nullptr;
-            len = zero ? uint64_t(static_cast<const uint8_t*>(zero) - from) : scan;
-        }
-        if (len > room)
-            len = room;
-        bytes.assign(len + 1, 0);
-        if (len)
-            g_read(data, bytes.data(), size_t(len));
+        std::string text = g_str(data, size == 0 ? GUEST_SIZE : size);
+        bytes.assign(text.begin(), text.end());
+        bytes.push_back(0);
     } else {
+        uint64_t room = data ? g_room(data) : 0;
         uint64_t len = size < room ? size : room;
         bytes.resize(size_t(len));
         if (len)

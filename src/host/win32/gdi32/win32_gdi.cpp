@@ -307,9 +307,10 @@ void draw_char(gdi_canvas* c, box clip, const metrics& m, const drawn& d, bool u
 // a text cut by the end of guest memory stops there.
 std::string guest_text(uint32_t address, int64_t count)
 {
-    size_t len = count < 0 ? g_strnlen(address, g_room(address))
-                           : (size_t(count) < g_room(address) ? size_t(count) : g_room(address));
-    return std::string(reinterpret_cast<const char*>(g_ptr(address)), len);
+    if (count < 0)
+        return g_str(address, GUEST_SIZE);
+    std::span<const uint8_t> bytes = g_span(address, std::min<uint64_t>(uint64_t(count), g_room(address)));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // 0x00RRGGBB of the DIB pixel at (row, col) of the picture at bits.

@@ -6,6 +6,7 @@
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_kernel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -37,11 +38,8 @@ constexpr uint32_t DRIVE_CDROM = 5;
 // host path could hold.
 bool guest_path(uint32_t a, std::string& text)
 {
-    size_t len = g_strnlen(a, NAME_MAX_READ);
-    if (len >= NAME_MAX_READ)
-        return false;
-    text.assign(reinterpret_cast<const char*>(g_span(a, len)), len);
-    return true;
+    text = g_str(a, NAME_MAX_READ);
+    return text.size() < NAME_MAX_READ;
 }
 
 // The host path of the guest path at a for the file functions: false when
@@ -161,20 +159,9 @@ uint64_t w32_read_file(const uint32_t* w, int n)
         return 0;
     }
     put_out(w, n, 3, 0);
-    uint32_t buffer = rt_arg(w, n, 1);
-    // The read lands in guest memory only, cut at the end of the block.
-    size_t count = rt_arg(w, n, 2);
-    if (count > g_room(buffer))
-        count = g_room(buffer);
-    uint8_t* to = g_span(buffer, count);
-    size_t got = 0;
-    while (got < count) {
-        int64_t r = os_read(fd, to + got, count - got);
-        if (r <= 0)
-            break;
-        got += size_t(r);
-    }
-    put_out(w, n, 3, uint32_t(got));
+    // A failed read reports the bytes that came before it, as a short read.
+    int64_t got = g_read_fd(fd, rt_arg(w, n, 1), rt_arg(w, n, 2));
+    put_out(w, n, 3, uint32_t(std::max<int64_t>(got, 0)));
     return 1;
 }
 
@@ -187,10 +174,8 @@ uint64_t w32_write_file(const uint32_t* w, int n)
         return 0;
     }
     uint32_t buffer = rt_arg(w, n, 1);
-    size_t count = rt_arg(w, n, 2);
-    if (count > g_room(buffer))
-        count = g_room(buffer);
-    int64_t r = os_write(fd, g_span(buffer, count), count);
+    std::span<const uint8_t> from = g_span(buffer, std::min<uint64_t>(rt_arg(w, n, 2), g_room(buffer)));
+    int64_t r = os_write(fd, from.data(), from.size());
     if (r < 0)
         return 0;
     put_out(w, n, 3, uint32_t(r));
@@ -276,10 +261,8 @@ uint64_t w32_set_std_handle(const uint32_t*, int)
 uint64_t w32_write_console(const uint32_t* w, int n)
 {
     uint32_t buffer = rt_arg(w, n, 1), count = rt_arg(w, n, 2);
-    size_t len = count;
-    if (len > g_room(buffer))
-        len = g_room(buffer);
-    fwrite(g_span(buffer, len), 1, len, stderr);
+    std::span<const uint8_t> text = g_span(buffer, std::min<uint64_t>(count, g_room(buffer)));
+    fwrite(text.data(), 1, text.size(), stderr);
     put_out(w, n, 3, count);
     return 1;
 }

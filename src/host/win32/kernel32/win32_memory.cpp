@@ -31,15 +31,6 @@ uint32_t modname;
 uint32_t envstr;
 std::string modname_text;
 
-// A guest string, read up to the end of the block; "" for a null pointer.
-std::string guest_text(uint32_t a)
-{
-    if (!a)
-        return {};
-    size_t len = g_strnlen(a, GUEST_SIZE);
-    return std::string(reinterpret_cast<const char*>(g_span(a, len)), len);
-}
-
 w32_alloc_block* block_at(uint32_t address)
 {
     for (w32_alloc_block& b : blks)
@@ -88,7 +79,7 @@ uint32_t next_guest_word(void* user)
 uint32_t wsprintf_to(uint32_t out, uint32_t format, w32_next_word next, void* user)
 {
     char buf[WSPRINTF_CAP];
-    std::string fmt = guest_text(format);
+    std::string fmt = g_str(format, GUEST_SIZE);
     size_t len = w32_format(buf, sizeof buf, fmt.c_str(), next, user);
     if (len > WSPRINTF_CAP - 1)
         len = WSPRINTF_CAP - 1;
@@ -172,7 +163,7 @@ uint32_t rsrc_find(uint32_t root, uint32_t directory, uint32_t key)
     uint32_t id = key;
     std::string name;
     if (!by_id) {
-        name = guest_text(key);
+        name = g_str(key, GUEST_SIZE);
         if (name[0] == '#') {
             by_id = true;
             id = uint32_t(strtoul(name.c_str() + 1, nullptr, 10));
@@ -451,7 +442,7 @@ uint64_t w32_get_module_file_name(const uint32_t* w, int n)
 
 uint64_t w32_load_library(const uint32_t* w, int n)
 {
-    return w32_handle_new(W32_LIBRARY, new std::string(guest_text(rt_arg(w, n, 0))));
+    return w32_handle_new(W32_LIBRARY, new std::string(g_str(rt_arg(w, n, 0), GUEST_SIZE)));
 }
 
 uint64_t w32_free_library(const uint32_t* w, int n)
@@ -470,7 +461,7 @@ uint64_t w32_get_proc_address(const uint32_t* w, int n)
     uint32_t name = rt_arg(w, n, 1);
     if (name < 0x10000)
         return 0;
-    std::string text = guest_text(name);
+    std::string text = g_str(name, GUEST_SIZE);
     uint32_t slot = rt_import_slot(text.c_str());
     if (!slot)
         fprintf(stderr, "kx5: GetProcAddress(%s) not available\n", text.c_str());
@@ -525,7 +516,7 @@ uint64_t w32_lstrcat(const uint32_t* w, int n)
 
 uint64_t w32_lstrcmp(const uint32_t* w, int n)
 {
-    std::string a = guest_text(rt_arg(w, n, 0)), b = guest_text(rt_arg(w, n, 1));
+    std::string a = g_str(rt_arg(w, n, 0), GUEST_SIZE), b = g_str(rt_arg(w, n, 1), GUEST_SIZE);
     int r = compare(a, b, true);
     if (r == 0)
         r = compare(a, b, false);

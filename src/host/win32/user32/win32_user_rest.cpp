@@ -24,15 +24,6 @@ constexpr size_t TEXT_MAX = 4096;
 
 std::vector<std::string> told;
 
-std::string guest_text(uint32_t address)
-{
-    if (!address)
-        return "";
-    char buf[TEXT_MAX];
-    g_strget(address, buf, sizeof buf);
-    return buf;
-}
-
 // Until the dialog emulation is built these calls say so once and answer 0.
 uint64_t forward(rt_host_fn fn, const char* name, const uint32_t* w, int n)
 {
@@ -82,7 +73,7 @@ int w32_msgbox_layout(uint32_t type, w32_msgbox_button* out, int32_t* fallback)
 
 uint64_t w32_message_box(const uint32_t* w, int n)
 {
-    std::string text = guest_text(rt_arg(w, n, 1)), caption = guest_text(rt_arg(w, n, 2));
+    std::string text = g_str(rt_arg(w, n, 1), TEXT_MAX - 1), caption = g_str(rt_arg(w, n, 2), TEXT_MAX - 1);
     fprintf(stderr, "kx5: MessageBox [%s] %s\n", caption.c_str(), text.c_str());
     const char* forced = settings_str("debug.msgbox", "");
     if (forced && forced[0])

@@ -72,7 +72,8 @@ struct Win32Registry : kit::guest_process {
         a.result = uint32_t(call(w32_reg_query_value_ex, {key, name ? scratch.str(name) : 0, 0, type, data, size}));
         a.type = g_rd32(type);
         a.size = g_rd32(size);
-        a.data.assign(g_ptr(data), g_ptr(data) + (a.result == 0 ? a.size : 0));
+        std::span<const uint8_t> got = g_span(data, a.result == 0 ? a.size : 0);
+        a.data.assign(got.begin(), got.end());
         return a;
     }
     std::vector<uint8_t> dword(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }

@@ -155,7 +155,7 @@ TEST_F(Gdi, TextMetricsOfTheDefaultFontAndTheSystemFont)
     EXPECT_EQ(g_rd32(OUT), uint32_t(advance('A') + advance('B')));
     EXPECT_EQ(g_rd32(OUT + 4), 11u);
     EXPECT_EQ(call(gdi_get_text_face, {dc, 4, OUT}), 9u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(g_ptr(OUT)), "Fix");
+    EXPECT_EQ(g_str(OUT, GUEST_SIZE), "Fix");
 }
 
 TEST_F(Gdi, EmptyTextDrawsNothingAndIsOneLineHigh)

@@ -5,6 +5,7 @@
 #include "host/win32/kernel32/win32_threads.h"
 #include "kit/env.h"
 #include "kit/host.h"
+#include "kit/guest.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST_F(Win32File, CreateReadWriteSeekFindAndDelete)
     EXPECT_EQ(g_rd32(OUT + 8), 0u);
     EXPECT_EQ(call(w32_read_file, {h, BUF, 100, OUT, 0}), 1u);
     EXPECT_EQ(g_rd32(OUT), 3u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(g_ptr(BUF)), 3), "789");
+    EXPECT_EQ(kit::guest_bytes(BUF, 3), "789");
     EXPECT_EQ(call(w32_read_file, {h, BUF, 100, OUT, 0}), 1u);
     EXPECT_EQ(g_rd32(OUT), 0u);
     EXPECT_EQ(call(w32_get_file_type, {h}), 1u);

@@ -132,7 +132,7 @@ TEST_F(Win32Memory, ResourcesFoundByNameAndById)
             continue;
         }
         EXPECT_EQ(g_rd32(entry + 4), strlen(c.data));
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ptr(data)), strlen(c.data)), c.data);
+        EXPECT_EQ(kit::guest_bytes(data, strlen(c.data)), c.data);
     }
     EXPECT_EQ(call(w32_free_resource, {0}), 0u);
     EXPECT_EQ(g_rd32(w32_find_resource(10, 7) + 4), 1000u);
@@ -167,9 +167,9 @@ TEST_F(Win32Memory, ResourcesOfARealLinkedImage)
     uint32_t by_id = w32_find_resource(10, 101), by_name = w32_find_resource(10, scratch.str("mydata"));
     ASSERT_NE(by_id, 0u);
     ASSERT_NE(by_name, 0u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ptr(W32_MODULE + g_rd32(by_id))), g_rd32(by_id + 4)),
+    EXPECT_EQ(kit::guest_bytes(W32_MODULE + g_rd32(by_id), g_rd32(by_id + 4)),
               "by id");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(g_ptr(W32_MODULE + g_rd32(by_name))), g_rd32(by_name + 4)),
+    EXPECT_EQ(kit::guest_bytes(W32_MODULE + g_rd32(by_name), g_rd32(by_name + 4)),
               "by name");
     // String 17 lives in block 17 / 16 + 1 = 2, as its second string: length 9, then UTF-16.
     uint32_t block = w32_find_resource(6, 2);

@@ -60,7 +60,7 @@ struct UserRest : kit::guest_process {
         settings_int("debug.msgbox", 0); // the settings file is written before any capture
     }
 
-    std::string buf() { return reinterpret_cast<const char*>(g_ptr(BUF)); }
+    std::string buf() { return g_str(BUF, GUEST_SIZE); }
 };
 
 TEST_F(UserRest, AMessageBoxSettingAnswersAtOnceAfterTheLogLine)
