@@ -202,7 +202,8 @@ int load_atan(const char* path)
 struct kx5math_hooks {
     kx5math_hooks()
     {
-        rt_set_frame_sync(kx5_refresh_frame_mirrors);
+        static const rt_frame_mirror mirror = {GAME_TICKS60, &s_ticks60, GAME_FPS, &s_fps};
+        rt_set_frame_mirror(&mirror);
         rt_set_table_loader(kx5_math_load_tables);
     }
 } kx5math_hooks_instance;

@@ -44,7 +44,7 @@ std::vector<uint16_t> leaves; // per entry: 1 + the index in binds, 0 for none
 bool built;
 int trace;
 int arity_mode; // KX5_ARITY: 0 unset, 1 report, 2 stop
-rt_frame_sync_fn frame_sync;
+const rt_frame_mirror* mirror;
 
 thread_local int depth;
 thread_local uint32_t chain[CHAIN];
@@ -264,8 +264,10 @@ uint64_t rt_call(uint32_t address, const uint32_t* words, int count)
         b = unbound(&address, words, count);
     if (count < b->arity && !b->reported && arity_mode) [[unlikely]]
         report_arity(b, address, count);
-    if (rt_base && frame_sync)
-        frame_sync();
+    if (mirror && rt_base) {
+        *mirror->ticks = int16_t(g_rd16(mirror->ticks_at));
+        *mirror->fps = int32_t(g_rd32(mirror->fps_at));
+    }
     rt_host_fn fn = b->fn;
     chain[unsigned(depth) % CHAIN] = address;
     depth++;
@@ -294,9 +296,9 @@ void rt_set_call_depth(int value)
     depth = value;
 }
 
-void rt_set_frame_sync(rt_frame_sync_fn fn)
+void rt_set_frame_mirror(const rt_frame_mirror* m)
 {
-    frame_sync = fn;
+    mirror = m;
 }
 
 rt_callbacks rt_callbacks_for(uint32_t frame)

@@ -54,10 +54,17 @@ uint64_t rt_call(uint32_t address, const uint32_t* words, int count);
 uint64_t rt_call_cb(void* user, uint32_t address, const uint32_t* words, int count);
 uint64_t rt_call_n_cb(void* user, uint32_t address, int count, const uint32_t* words);
 [[noreturn]] void rt_stop(const char* what, uint32_t value);
-// Runs before every guest call while guest memory is reserved; the math
-// library sets it before main, to copy the game's frame state into its own.
-typedef void (*rt_frame_sync_fn)();
-void rt_set_frame_sync(rt_frame_sync_fn fn);
+// The frame state that the dispatcher copies into the math library before
+// every guest call while guest memory is reserved: two guest words and the
+// host variables they go to. The math library sets it before main; the copy
+// is inline because it runs on every call.
+struct rt_frame_mirror {
+    uint32_t ticks_at; // 16-bit ticks per frame
+    int16_t* ticks;
+    uint32_t fps_at; // 32-bit frames per second
+    int32_t* fps;
+};
+void rt_set_frame_mirror(const rt_frame_mirror* mirror);
 // The calling thread's nesting of rt_call; a long jump that abandons calls
 // puts it back to what it was where the jump lands.
 int rt_call_depth();
