@@ -1,6 +1,7 @@
 // The MCI movie device (the avivideo device over AVI files): the command
-// strings the MCI interface hands it and its idle step. Weak: absent until the
-// device is built, and callers treat a null address as "no movie device".
+// strings the MCI interface hands it and its idle step. Declared weak for the
+// callers, which treat a null address as "no movie device"; mci_movie.cpp
+// defines them.
 #pragma once
 #include <cstdint>
 
@@ -11,3 +12,7 @@ __attribute__((weak)) int mci_avi_string(const char* command, uint32_t buffer, u
                                          uint32_t* result);
 // Advances a playing movie and delivers its queued notifications.
 __attribute__((weak)) void mci_avi_idle();
+
+// Closes the movie and the device and forgets every setting and queued
+// notification, as at start; for tests that run one after another.
+void mci_avi_reset();
