@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -13,6 +14,9 @@ extern "C" {
 namespace {
 
 std::atomic<bool> log_on;
+
+// Sums shifted right by 8 lie in -277..534.
+constexpr int32_t CLAMP_ZERO = 384, CLAMP_SPAN = 1024;
 
 // The codec of a four-character code, letters in any case, or 0.
 int32_t codec_of(uint32_t fourcc)
@@ -29,12 +33,30 @@ int32_t codec_of(uint32_t fourcc)
     return 0;
 }
 
-// K = 298 x Y - 4768 plus a colour's chroma term, shifted and clamped.
-inline uint32_t channel(int32_t k, int32_t chroma)
+// The terms of the conversion by sample value, and a clamp to 0..255 of a
+// shifted sum: a lookup costs less than a branch on pictures full of detail.
+template <typename F> constexpr std::array<int32_t, 256> by_sample(F term)
 {
-    int32_t v = (k + chroma) >> 8;
-    return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    std::array<int32_t, 256> t{};
+    for (int32_t i = 0; i < 256; i++)
+        t[size_t(i)] = term(i);
+    return t;
 }
+
+constexpr auto K = by_sample([](int32_t y) { return 298 * y - 4768; });
+constexpr auto R_V = by_sample([](int32_t v) { return 409 * (v - 128) + 128; });
+constexpr auto G_U = by_sample([](int32_t u) { return -100 * (u - 128); });
+constexpr auto G_V = by_sample([](int32_t v) { return -208 * (v - 128) + 128; });
+constexpr auto B_U = by_sample([](int32_t u) { return 516 * (u - 128) + 128; });
+
+constexpr std::array<uint8_t, CLAMP_SPAN> CLAMP = [] {
+    std::array<uint8_t, CLAMP_SPAN> t{};
+    for (int32_t i = 0; i < CLAMP_SPAN; i++) {
+        int32_t v = i - CLAMP_ZERO;
+        t[size_t(i)] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+    return t;
+}();
 
 } // namespace
 
@@ -132,18 +154,20 @@ int indeo_decode(indeo_decoder* d, const uint8_t* data, int32_t size, indeo_pict
 
 int32_t indeo_to_xrgb(const indeo_picture* p, uint32_t* out, int32_t pitch)
 {
+    const uint8_t* clamp = CLAMP.data() + CLAMP_ZERO;
     for (int32_t y = 0; y < p->height; y++) {
         const uint8_t* ys = p->planes[0] + int64_t(y) * p->pitches[0];
         const uint8_t* us = p->planes[1] + int64_t(y / 4) * p->pitches[1];
         const uint8_t* vs = p->planes[2] + int64_t(y / 4) * p->pitches[2];
         uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + int64_t(y) * pitch);
         for (int32_t x = 0; x < p->width; x += 4) {
-            int32_t u = us[x / 4] - 128, v = vs[x / 4] - 128;
-            int32_t r = 409 * v + 128, g = -100 * u - 208 * v + 128, b = 516 * u + 128;
-            int32_t n = p->width - x < 4 ? p->width - x : 4;
+            const uint8_t u = us[x / 4], v = vs[x / 4];
+            const int32_t r = R_V[v], g = G_U[u] + G_V[v], b = B_U[u];
+            const int32_t n = p->width - x < 4 ? p->width - x : 4;
             for (int32_t i = 0; i < n; i++) {
-                int32_t k = 298 * ys[x + i] - 4768;
-                row[x + i] = 0xFF000000u | channel(k, r) << 16 | channel(k, g) << 8 | channel(k, b);
+                const int32_t k = K[ys[x + i]];
+                row[x + i] = 0xFF000000u | uint32_t(clamp[(k + r) >> 8]) << 16 | uint32_t(clamp[(k + g) >> 8]) << 8 |
+                             clamp[(k + b) >> 8];
             }
         }
     }

@@ -78,6 +78,9 @@ TEST(Indeo, PlanesBecomePixelsByTheFormula)
     const row rows[] = {
         {16, 128, 128, 0xFF000000}, {235, 128, 128, 0xFFFFFFFF}, {81, 90, 240, 0xFFFF0000},
         {145, 54, 34, 0xFF00FF01},  {41, 240, 110, 0xFF0000FF},  {128, 128, 128, 0xFF828282},
+        // The extremes, where every sum is clamped at one end or the other.
+        {255, 255, 255, 0xFFFF7DFF}, {0, 0, 0, 0xFF008700},      {255, 0, 0, 0xFF4AFF14},
+        {0, 255, 255, 0xFFB800ED},
     };
     for (const row& r : rows) {
         uint8_t y = r.y, u = r.u, v = r.v;
