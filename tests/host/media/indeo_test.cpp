@@ -184,8 +184,9 @@ TEST(Indeo, DecoderLogLinesGoWhereIndeoLogSays)
         EXPECT_LT(decode(d, broken, &p), 0);
         std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(log.find("indeo: ") == 0, r.printed) << (r.value ? r.value : "unset") << ": " << log;
-        if (!r.printed)
+        if (!r.printed) {
             EXPECT_EQ(log, "");
+        }
         indeo_close(d);
     }
 }

@@ -389,8 +389,9 @@ TEST_F(MciMovie, ThePictureIsPlacedInTheGamePicture)
     };
     for (const row& r : rows) {
         open(path);
-        if (r.put[0])
+        if (r.put[0]) {
             ASSERT_EQ(send(r.put), 0u) << r.put;
+        }
         testing::internal::CaptureStderr();
         ASSERT_EQ(send("window intro state show"), 0u);
         std::string log = testing::internal::GetCapturedStderr();
