@@ -168,9 +168,12 @@ void split(const char* command, words* out)
     }
 }
 
+// Kept to 32 bits, so conversions between frames and milliseconds cannot
+// overflow.
 int64_t number(const char* word)
 {
-    return strtoll(word, nullptr, 0);
+    long long v = strtoll(word, nullptr, 0);
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v;
 }
 
 int64_t frames_of(int64_t value)

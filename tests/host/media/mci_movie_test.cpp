@@ -236,6 +236,7 @@ TEST_F(MciMovie, TimeFormatsSeekAndStep)
     EXPECT_EQ(ask("status intro length"), "200");
     ASSERT_EQ(send("seek intro to 100"), 0u);
     EXPECT_EQ(ask("status intro position"), "100");
+    EXPECT_EQ(send("seek intro to 99999999999999999999"), MCIERR_OUTOFRANGE);
     ASSERT_EQ(send("set intro time format frames"), 0u);
     EXPECT_EQ(ask("status intro position"), "5");
     ASSERT_EQ(send("step intro by 2"), 0u);
