@@ -151,7 +151,7 @@ struct MciMovie : testing::Test {
 
 TEST_F(MciMovie, ThePlayNotifiesTheGameWindowAtWaitMessage)
 {
-    open(movie("intro.avi", 10, 20000));
+    open(movie("intro.avi", 10, 50000));
     EXPECT_EQ(ask("status intro mode"), "stopped");
     EXPECT_EQ(ask("status intro length"), "10");
     EXPECT_EQ(ask("where intro source"), "0 0 64 48");
