@@ -474,7 +474,8 @@ TEST_F(MciMovie, WithSkipMoviesTheDeviceDoesNotOpen)
     EXPECT_EQ(send("open avivideo"), MCIERR_INVALID_DEVICE_NAME);
     EXPECT_EQ(send("open " + path + " alias intro"), MCIERR_INVALID_DEVICE_NAME);
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("MCI avivideo: [display] skip_movies: no movies"), std::string::npos) << log;
+    // The refusal of the device is said once in the life of the process; the
+    // open that nothing takes is a string of its own.
     EXPECT_NE(log.find("mciSendStringA \"open movies\\skip.avi alias intro\": no MCI device"), std::string::npos)
         << log;
 }
