@@ -95,6 +95,7 @@ indeo_decoder* indeo_open(uint32_t fourcc, int32_t width, int32_t height)
     d->codec = codec;
     d->context = avcodec_alloc_context3(c);
     d->frame = av_frame_alloc();
+    d->incoming = av_frame_alloc();
     d->packet = av_packet_alloc();
     if (d->context) {
         d->context->width = width;
@@ -102,7 +103,7 @@ indeo_decoder* indeo_open(uint32_t fourcc, int32_t width, int32_t height)
         d->context->codec_tag = fourcc;
         d->context->thread_count = 1;
     }
-    if (!d->context || !d->frame || !d->packet || avcodec_open2(d->context, c, nullptr) < 0) {
+    if (!d->context || !d->frame || !d->incoming || !d->packet || avcodec_open2(d->context, c, nullptr) < 0) {
         indeo_close(d);
         return nullptr;
     }
@@ -115,6 +116,7 @@ void indeo_close(indeo_decoder* d)
         return;
     avcodec_free_context(&d->context);
     av_frame_free(&d->frame);
+    av_frame_free(&d->incoming);
     av_packet_free(&d->packet);
     free(d);
 }
@@ -131,14 +133,19 @@ int indeo_decode(indeo_decoder* d, const uint8_t* data, int32_t size, indeo_pict
     d->packet->size = 0;
     if (r < 0)
         return r;
-    r = avcodec_receive_frame(d->context, d->frame);
+    // Received aside, so a frame without a picture leaves the last one whole.
+    r = avcodec_receive_frame(d->context, d->incoming);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
         return 0;
     if (r < 0)
         return r;
-    const AVFrame* f = d->frame;
-    if (!f->data[0] || !f->data[1] || !f->data[2])
+    if (!d->incoming->data[0] || !d->incoming->data[1] || !d->incoming->data[2]) {
+        av_frame_unref(d->incoming);
         return 0;
+    }
+    av_frame_unref(d->frame);
+    av_frame_move_ref(d->frame, d->incoming);
+    const AVFrame* f = d->frame;
     if (picture) {
         for (int i = 0; i < 3; i++) {
             picture->planes[i] = f->data[i];

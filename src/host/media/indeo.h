@@ -16,12 +16,13 @@ struct indeo_decoder {
     int32_t height;
     int32_t codec; // INDEO_3 or INDEO_4
     AVCodecContext* context;
-    AVFrame* frame;   // reused for every picture
-    AVPacket* packet; // points at the caller's data, never owns it
+    AVFrame* frame;    // the last picture, reused for every picture
+    AVFrame* incoming; // what the decoder gives, moved to frame when it is a picture
+    AVPacket* packet;  // points at the caller's data, never owns it
 };
 
-// The planes belong to the decoder and stay valid until its next decode or
-// its close.
+// The planes belong to the decoder and stay valid until its next decode that
+// gives a picture, or its close.
 struct indeo_picture {
     const uint8_t* planes[3]; // Y, U, V
     int32_t pitches[3];

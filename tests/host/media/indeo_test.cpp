@@ -155,6 +155,18 @@ TEST(Indeo, BadFramesAreRefusedAndTheNextGoodOneDecodes)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(decode(d, good, &p), 1);
 
+    // A sync frame (16 bytes of picture data) gives no picture and leaves the
+    // last one as it was.
+    std::vector<uint32_t> before(64 * 48), after(64 * 48);
+    indeo_to_xrgb(&p, before.data(), 64 * 4);
+    std::vector<uint8_t> sync = good;
+    sync[20] = 16 * 8, sync[21] = sync[22] = sync[23] = 0;
+    indeo_picture none{};
+    EXPECT_EQ(decode(d, sync, &none), 0);
+    EXPECT_EQ(none.planes[0], nullptr);
+    indeo_to_xrgb(&p, after.data(), 64 * 4);
+    EXPECT_EQ(after, before);
+
     // A frame that announces a larger picture is cut to the decoder's size.
     EXPECT_EQ(decode(d, kit::indeo3_frame(128, 96, 2), &p), 1);
     EXPECT_EQ(p.width, 64);
