@@ -12,6 +12,7 @@
 #include "host/gamelib/watcom_lib.h"
 #include "host/media/cd_audio.h"
 #include "host/media/mci.h"
+#include "host/media/mci_movie.h"
 #include "host/media/snd_mix.h"
 #include "host/media/snd_mixer.h"
 #include "host/runtime/guest_mem.h"
@@ -37,6 +38,7 @@ void reset_host()
     // The audio thread stops first: it reads buffers, the CD image and settings.
     snd_mix_reset();
     cd_audio_reset();
+    mci_avi_reset();
     mci_reset();
     mixer_reset();
     // Surfaces before the other COM objects (they hold clippers and back

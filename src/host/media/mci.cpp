@@ -469,7 +469,7 @@ uint64_t mci_SendStringA(const uint32_t* w, int n)
     char text[COMMAND_MAX];
     g_strget(command, text, sizeof text);
     uint32_t result = 0;
-    if (mci_avi_string && mci_avi_string(text, buffer, length, window, &result))
+    if (mci_avi_string(text, buffer, length, window, &result))
         return result;
     dx_log_once("mciSendStringA \"%.63s\": no MCI device", text);
     return MCIERR_INVALID_DEVICE_NAME;

@@ -1,6 +1,7 @@
 // The start-up movie check: the game's command text through its MCI string
 // import, and the availability word it leaves.
 #include "game/platform/pf_movie.h"
+#include "host/media/mci_movie.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
@@ -62,11 +63,20 @@ TEST_F(MovieInit, ASucceedingCheckMakesMoviesAvailable)
 
 TEST_F(MovieInit, WithoutAMovieDeviceMoviesAreUnavailable)
 {
+    env.set("KX5_SKIP_MOVIES", "1"); // the movie device then answers as if it were not there
     rt_bind_host_snd_mci();
     testing::internal::CaptureStderr();
     EXPECT_EQ(uint32_t(rt_call(0x4b9bf0, nullptr, 0)), 263u);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(g_rd32(PF_MOVIE_AVAILABLE), 0u);
+}
+
+TEST_F(MovieInit, TheMovieDeviceMakesMoviesAvailable)
+{
+    rt_bind_host_snd_mci();
+    EXPECT_EQ(uint32_t(rt_call(0x4b9bf0, nullptr, 0)), 0u);
+    EXPECT_EQ(g_rd32(PF_MOVIE_AVAILABLE), 1u);
+    mci_avi_reset();
 }
 
 } // namespace
