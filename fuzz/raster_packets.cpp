@@ -12,13 +12,12 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <vector>
 
 void rt_bind_render();
 
@@ -56,8 +55,7 @@ uint64_t rand_word(const uint32_t*, int)
 
 uint64_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
 {
-    std::vector<uint32_t> w(words);
-    return rt_call(address, w.data(), int(w.size()));
+    return rt_call(address, words.begin(), int(words.size()));
 }
 
 // What no packet may change, as the set-up left it.
