@@ -5,12 +5,12 @@
 
 namespace kit {
 
-namespace {
-
 bool run(const std::string& cmd)
 {
     return system((cmd + " >/dev/null 2>&1").c_str()) == 0;
 }
+
+namespace {
 
 bool write(const std::string& path, const void* bytes, size_t size)
 {

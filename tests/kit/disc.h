@@ -20,6 +20,9 @@ constexpr const char* DISC_CUE = "FILE disc.bin BINARY\n"
                                  " TRACK 02 AUDIO\n  INDEX 00 00:00:10\n  INDEX 01 00:00:12\n"
                                  " TRACK 03 AUDIO\n  INDEX 01 00:00:20\n";
 
+// Runs a shell command with its output dropped; true when it succeeded.
+bool run(const std::string& cmd);
+
 // Sectors whose byte i is i x 7 (mod 256), and `extra` bytes more of it.
 std::vector<uint8_t> disc_pattern(int sectors, size_t extra = 0);
 // sox: a raw track of sectors x 588 stereo 16-bit frames of two tones, tone

@@ -519,6 +519,21 @@ int cd_music_kind(const char* name, const char* type)
     return os_strcasecmp(ext, "mp3") == 0 || os_strcasecmp(ext, "flac") == 0;
 }
 
+namespace {
+
+// The frames of a stream whose header gives no length (a FLAC encoded from a
+// pipe), counted by decoding it once; 0 when it cannot be wound back.
+int64_t count_frames(SNDFILE* sf)
+{
+    int16_t buf[4096 * 2];
+    int64_t frames = 0;
+    for (sf_count_t got; (got = sf_readf_short(sf, buf, 4096)) > 0;)
+        frames += got;
+    return sf_seek(sf, 0, SEEK_SET) == 0 ? frames : 0;
+}
+
+} // namespace
+
 // libsndfile decodes both kinds with exact frame counts and sample-accurate
 // seeks. The decoder follows the file's content, not its type word: ripping
 // tools often write FILE "x.flac" WAVE.
@@ -530,6 +545,8 @@ cd_music* cd_music_open(FILE* file, const char*, const char*)
     SNDFILE* sf = sf_open_virtual(&file_io, SFM_READ, &info, file);
     int major = info.format & SF_FORMAT_TYPEMASK;
     bool kind_ok = major == SF_FORMAT_FLAC || major == SF_FORMAT_MPEG;
+    if (sf && kind_ok && info.frames == SF_COUNT_MAX)
+        info.frames = count_frames(sf);
     if (!sf || !kind_ok || info.channels != 2 || info.samplerate != 44100 || info.frames <= 0) {
         if (sf)
             sf_close(sf);
@@ -549,7 +566,7 @@ cd_music* cd_music_open(FILE* file, const char*, const char*)
 int32_t cd_music_sectors(cd_music* music)
 {
     music->next = UINT64_MAX;
-    int64_t sectors = (music->frames + CD_SECTOR_FRAMES - 1) / CD_SECTOR_FRAMES;
+    int64_t sectors = music->frames / CD_SECTOR_FRAMES + (music->frames % CD_SECTOR_FRAMES != 0);
     return int32_t(sectors > int64_t(CD_MAX_ROW_SECTORS) ? int64_t(CD_MAX_ROW_SECTORS) : sectors);
 }
 

@@ -74,6 +74,13 @@ char* w32_host_path_whole(const char* path, char* out, size_t size, bool* whole)
     *whole = true;
     if (size == 0)
         return out;
+    // A buffer too small for the data folder holds "": the folder's path cut
+    // short would name a folder above it.
+    if (strlen(data_dir()) >= size) {
+        out[0] = 0;
+        *whole = false;
+        return out;
+    }
     snprintf(out, size, "%s", data_dir());
     if (!path)
         return out;

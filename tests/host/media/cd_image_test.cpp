@@ -130,6 +130,20 @@ TEST_F(CdImage, FlacTracksDecodeToTheirExactSamples)
     cd_image_close(im);
 }
 
+// flac writing to a pipe cannot go back to put the length in the header.
+TEST_F(CdImage, FlacWithoutALengthInItsHeaderIsCountedByDecoding)
+{
+    std::string r = raw("p.raw", 7);
+    ASSERT_TRUE(kit::run("(flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 --sample-rate=44100 - < '" +
+        r + "' > '" + dir.file("p.flac") + "')"));
+    cd_image* im = open("FILE p.flac FLAC\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(cd_image_track_len(im, 1), 7);
+    EXPECT_EQ(read(im, 2, 3), samples_of(r, 2, 3));
+    EXPECT_EQ(read(im, 0, 7), samples_of(r, 0, 7));
+    cd_image_close(im);
+}
+
 TEST_F(CdImage, Mp3ReadsPastTheEndAreSilenceAndSeekingBackPlaysAgain)
 {
     mp3("t.mp3", raw("t.raw", 6));
@@ -221,7 +235,7 @@ TEST_F(CdImage, BadSheetsAreRefusedWithTheirReason)
 TEST_F(CdImage, FileLinesNamingAnythingButAFileAreRefused)
 {
     dir.mkdir("sub");
-    ASSERT_EQ(system(("mkfifo '" + dir.file("pipe.bin") + "'").c_str()), 0);
+    ASSERT_TRUE(kit::run("mkfifo '" + dir.file("pipe.bin") + "'"));
     const std::string track = " TRACK 01 AUDIO\n  INDEX 01 00:00:00\n";
     const struct {
         const char* file; // the FILE line's words

@@ -95,6 +95,18 @@ TEST_F(Win32File, HostPathNeverPassesItsBuffer)
     EXPECT_EQ(std::string(big), data.path + "/b");
 }
 
+// A cut data folder path would name a folder above the data folder.
+TEST_F(Win32File, HostPathInABufferTooSmallForTheDataFolderIsEmpty)
+{
+    const std::string folder = w32_data_root();
+    for (size_t size : {size_t(1), size_t(5), folder.size()}) {
+        std::vector<char> out(size, 'X');
+        EXPECT_EQ(std::string(w32_host_path("KX5.EXE", out.data(), size)), "") << size;
+    }
+    std::vector<char> fits(folder.size() + 1);
+    EXPECT_EQ(std::string(w32_host_path("KX5.EXE", fits.data(), fits.size())), folder);
+}
+
 TEST_F(Win32File, CreateReadWriteSeekFindAndDelete)
 {
     data.mkdir("Save");
