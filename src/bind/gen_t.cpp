@@ -12,6 +12,8 @@
 #include "game/engine/en_sound.h"
 #include "game/engine/en_widget.h"
 #include "game/engine/en_window.h"
+#include "game/platform/pf_crt.h"
+#include "game/platform/pf_heap.h"
 #include "game/platform/pf_movie.h"
 
 namespace {
@@ -175,7 +177,19 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_timer_cb_60>(0x4acaf8, "en2_timer_cb_60"),
     bind::gen_row<en4_set_render_flag_a>(0x4ad21c, "en4_set_render_flag_a"),
     bind::first_row<en2_set_screen_ptr>(0x4ad82c, "en2_set_screen_ptr"),
+    bind::gen_row<pf2_crt_utoa>(0x4b276e, "pf2_crt_utoa"),
+    bind::gen_row<pf2_crt_itoa>(0x4b27b8, "pf2_crt_itoa"),
     bind::gen_row<pf2_movie_init>(0x4b9bf0, "pf2_movie_init"),
+    bind::gen_row<pf5_error_box>(0x4bc660, "pf5_error_box"),
+    bind::gen_row<pf5_strstr>(0x4bc710, "pf5_strstr"),
+    bind::gen_row<pf5_thread_data>(0x4bc7da, "pf5_thread_data"),
+    bind::gen_row<pf5_hook_nop>(0x4bc7df, "pf5_hook_nop"),
+    bind::gen_row<pf5_fd_add>(0x4bc7e0, "pf5_fd_add"),
+    bind::gen_row<pf5_fd_clear>(0x4bc7e5, "pf5_fd_clear"),
+    bind::gen_row<pf5_crt_startup>(0x4bc911, "pf5_crt_startup"),
+    bind::gen_row<pf5_crt_exit>(0x4bc957, "pf5_crt_exit"),
+    bind::gen_row<pf2_crt_memset>(0x4bf830, "pf2_crt_memset"),
+    bind::gen_row<pf5_array_construct>(0x4bf848, "pf5_array_construct"),
 };
 
 } // namespace
