@@ -208,6 +208,19 @@ TEST_F(Display, AFullScreenModeCreatesTheFlipChain)
     EXPECT_EQ(field(DSP_PRIMARY) | field(DSP_BACK) | field(DSP_DRAW), 0u);
 }
 
+// Without the system-memory draw surface the chain flips its back buffer.
+TEST_F(Display, ABankSwitchedChainWithoutItsDrawSurfaceFlipsTheBackBuffer)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480));
+    call(0x4b4374, {D, 0});
+    g_wr32(PF_CAPS_BANKED, 1);
+    g_wr32(D + DSP_WIDTH, 5000); // no surface is that wide
+    EXPECT_EQ(call(0x4b48f4, {D}), 0u);
+    EXPECT_EQ(present_mode(), PRESENT_FLIP);
+    EXPECT_NE(field(DSP_BACK), 0u);
+    EXPECT_EQ(field(DSP_DRAW), field(DSP_BACK));
+}
+
 TEST_F(Display, ALockOfThePrimaryInAWindowAddressesItsClientArea)
 {
     ASSERT_NO_FATAL_FAILURE(open(320, 240, true));
@@ -404,6 +417,59 @@ TEST_F(Display, TheDirect3DClearDrawsAFogQuadAndLeavesItsCaches)
     device_calls.clear();
     call(D3D_CLEAR_FOG, {D});
     EXPECT_EQ(device_calls.size(), 13u);
+}
+
+// A display whose driver knows no refresh rate: the rate is measured over 50
+// presents by the engine's clock, here a script of one step per present.
+uint32_t clock_now, clock_step;
+uint64_t measure_call(void*, uint32_t address, const uint32_t* w, int n)
+{
+    if (address == DD2_GET_FREQUENCY)
+        return 0x80004001;
+    if (address == 0x493038)
+        return clock_now += clock_step;
+    return rt_call(address, w, n);
+}
+
+TEST_F(Display, AMeasuredRefreshRateIsWholeHertzAndZeroForInstantPresents)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480));
+    const rt_callbacks cb = {rt_mem_cb, measure_call, nullptr, scratch.alloc(2048)};
+    const struct {
+        bool full_screen;
+        uint32_t step_us;
+        uint32_t want;
+    } cases[] = {{true, 16666, 60}, {true, 16667, 59}, {true, 0, 0}, {false, 16666, 0}};
+    for (const auto& c : cases) {
+        g_wr32(D + DSP_FULL_SCREEN, c.full_screen);
+        clock_now = 0xfff00000; // the clock wraps on the way
+        clock_step = c.step_us;
+        EXPECT_EQ(pf6_ddraw_measure_refresh(&cb, D), c.want) << c.step_us;
+        EXPECT_EQ(field(DSP_REFRESH), c.want);
+    }
+}
+
+TEST_F(Display, TheModeTableTakesThirtyModesAtMost)
+{
+    const uint32_t desc = scratch.alloc(SD_SIZE);
+    g_wr32(desc + 12, 320);
+    g_wr32(desc + 8, 200);
+    g_wr32(desc + 84, 16);
+    g_wr32(PF_MODE_COUNT, 0);
+    const uint32_t after = PF_MODE_TABLE + PF_MODE_SIZE * PF_MODE_MAX;
+    g_wr32(after, 0x5a5a5a5a);
+    for (int i = 0; i < 35; i++)
+        EXPECT_EQ(call(0x4b592c, {desc, PF_MODE_COUNT}), 1u) << "the enumeration goes on";
+    EXPECT_EQ(g_rd32(PF_MODE_COUNT), PF_MODE_MAX);
+    EXPECT_EQ(g_rd32(after), 0x5a5a5a5au) << "the driver's capabilities after the table";
+    // Other depths and wider modes are not listed.
+    g_wr32(PF_MODE_COUNT, 0);
+    g_wr32(desc + 84, 32);
+    call(0x4b592c, {desc, PF_MODE_COUNT});
+    g_wr32(desc + 84, 16);
+    g_wr32(desc + 12, 800);
+    call(0x4b592c, {desc, PF_MODE_COUNT});
+    EXPECT_EQ(g_rd32(PF_MODE_COUNT), 0u);
 }
 
 } // namespace
