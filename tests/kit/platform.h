@@ -43,9 +43,11 @@ inline kit::pe_builder platform_image()
     kit::pe_builder pe = en_test::engine_image();
     pe.imports("DDRAW.dll", DDRAW_SLOT, {{"DirectDrawCreate"}});
     pe.imports("USER32.dll", USER_SLOTS,
-               {{"ClientToScreen"}, {"ShowCursor"}, {"MoveWindow"}, {"MessageBoxA"}, {"SetClassLongA"}, {"wvsprintfA"}});
+               {{"ClientToScreen"}, {"ShowCursor"}, {"MoveWindow"}, {"MessageBoxA"}, {"SetClassLongA"},
+                {"wvsprintfA"}});
     pe.imports("KERNEL32.dll", KERNEL_SLOTS,
-               {{"ExitProcess"}, {"GetModuleHandleA"}, {"GetModuleFileNameA"}, {"GetVersion"}, {"GetEnvironmentStrings"}});
+               {{"ExitProcess"}, {"GetModuleHandleA"}, {"GetModuleFileNameA"}, {"GetVersion"},
+                {"GetEnvironmentStrings"}});
     const uint32_t env_slot = KERNEL_SLOTS + 16;
     pe.poke(ENV_THUNK, {0xff, 0x25, uint8_t(env_slot), uint8_t(env_slot >> 8), uint8_t(env_slot >> 16), 0});
     pe.poke(0x4e54e4, guid(0xB3A6F3E0)); // IDirectDraw2

@@ -374,8 +374,8 @@ uint32_t pf4_ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t
         const int32_t index = int32_t(rd(d, DSP_MODE_INDEX));
         if (index >= 0 && uint32_t(index) < count) {
             const uint32_t e = PF_MODE_TABLE + PF_MODE_SIZE * uint32_t(index);
-            en_call(cb, F_SET_MODE,
-                    {d, g_rd32(e + MODE_WIDTH), g_rd32(e + MODE_HEIGHT), g_rd32(e + MODE_BITS), g_rd32(e + MODE_REFRESH)});
+            en_call(cb, F_SET_MODE, {d, g_rd32(e + MODE_WIDTH), g_rd32(e + MODE_HEIGHT), g_rd32(e + MODE_BITS),
+                                     g_rd32(e + MODE_REFRESH)});
             r = pass;
         } else {
             r = PF_E_FAIL;
