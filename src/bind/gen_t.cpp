@@ -12,7 +12,12 @@
 #include "game/engine/en_sound.h"
 #include "game/engine/en_widget.h"
 #include "game/engine/en_window.h"
+#include "game/platform/pf_crt.h"
+#include "game/platform/pf_ddraw.h"
+#include "game/platform/pf_heap.h"
 #include "game/platform/pf_movie.h"
+#include "game/platform/pf_present.h"
+#include "game/platform/pf_surfaces.h"
 
 namespace {
 
@@ -175,7 +180,51 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_timer_cb_60>(0x4acaf8, "en2_timer_cb_60"),
     bind::gen_row<en4_set_render_flag_a>(0x4ad21c, "en4_set_render_flag_a"),
     bind::first_row<en2_set_screen_ptr>(0x4ad82c, "en2_set_screen_ptr"),
+    bind::gen_row<pf2_crt_utoa>(0x4b276e, "pf2_crt_utoa"),
+    bind::gen_row<pf2_crt_itoa>(0x4b27b8, "pf2_crt_itoa"),
+    bind::gen_row<pf3_ddraw_init>(0x4b3d80, "pf3_ddraw_init"),
+    bind::gen_row<pf4_ddraw_release>(0x4b41a0, "pf4_ddraw_release"),
+    bind::gen_row<pf2_cursor_unclip>(0x4b42b8, "pf2_cursor_unclip"),
+    bind::gen_row<pf4_ddraw_restore_and_clip>(0x4b42c8, "pf4_ddraw_restore_and_clip"),
+    bind::gen_row<pf2_ddraw_release_surfaces>(0x4b4374, "pf2_ddraw_release_surfaces"),
+    bind::gen_row<pf3_ddraw_set_mode>(0x4b45a0, "pf3_ddraw_set_mode"),
+    bind::gen_row<pf2_ddraw_flip_to_gdi>(0x4b480c, "pf2_ddraw_flip_to_gdi"),
+    bind::gen_row<pf2_ddraw_create_surface>(0x4b4828, "pf2_ddraw_create_surface"),
+    bind::gen_row<pf2_ddraw_release_surface>(0x4b48b8, "pf2_ddraw_release_surface"),
+    bind::gen_row<pf2_ddraw_create_flip_chain>(0x4b48f4, "pf2_ddraw_create_flip_chain"),
+    bind::gen_row<pf2_ddraw_show_cursor>(0x4b4a54, "pf2_ddraw_show_cursor"),
+    bind::gen_row<pf2_ddraw_create_window_surfaces>(0x4b4b18, "pf2_ddraw_create_window_surfaces"),
+    bind::gen_row<pf2_ddraw_attach_clipper>(0x4b4bb4, "pf2_ddraw_attach_clipper"),
+    bind::gen_row<pf2_ddraw_detach_clipper>(0x4b4c34, "pf2_ddraw_detach_clipper"),
+    bind::gen_row<pf3_ddraw_enter_fullscreen>(0x4b4c80, "pf3_ddraw_enter_fullscreen"),
+    bind::gen_row<pf2_ddraw_fill_rect_fog>(0x4b4e38, "pf2_ddraw_fill_rect_fog"),
+    bind::gen_row<pf4_d3d_clear_fog>(0x4b4e98, "pf4_d3d_clear_fog"),
+    bind::gen_row<pf2_ddraw_get_dc>(0x4b50a4, "pf2_ddraw_get_dc"),
+    bind::gen_row<pf2_ddraw_release_dc>(0x4b50b8, "pf2_ddraw_release_dc"),
+    bind::gen_row<pf2_ddraw_wait_vblank>(0x4b50cc, "pf2_ddraw_wait_vblank"),
+    bind::gen_row<pf2_ddraw_set_flip>(0x4b50f8, "pf2_ddraw_set_flip"),
+    bind::gen_row<pf4_ddraw_present_rect>(0x4b52b8, "pf4_ddraw_present_rect"),
+    bind::gen_row<pf2_mode_compare>(0x4b584c, "pf2_mode_compare"),
+    bind::gen_row<pf2_ddraw_get_caps>(0x4b5874, "pf2_ddraw_get_caps"),
+    bind::gen_row<pf2_ddraw_enum_modes_cb>(0x4b592c, "pf2_ddraw_enum_modes_cb"),
+    bind::gen_row<pf2_ddraw_get_refresh_rate>(0x4b5988, "pf2_ddraw_get_refresh_rate"),
+    bind::gen_row<pf6_ddraw_measure_refresh>(0x4b598c, "pf6_ddraw_measure_refresh"),
+    bind::gen_row<pf2_ddraw_get_pixel_masks>(0x4b5a20, "pf2_ddraw_get_pixel_masks"),
+    bind::gen_row<pf2_ddraw_resize_window>(0x4b5a94, "pf2_ddraw_resize_window"),
+    bind::gen_row<pf2_ddraw_set_client_origin>(0x4b5b40, "pf2_ddraw_set_client_origin"),
+    bind::gen_row<pf4_d3d_release_device>(0x4b5ee8, "pf4_d3d_release_device"),
+    bind::gen_row<pf2_d3d_is_active>(0x4b5f60, "pf2_d3d_is_active"),
     bind::gen_row<pf2_movie_init>(0x4b9bf0, "pf2_movie_init"),
+    bind::gen_row<pf5_error_box>(0x4bc660, "pf5_error_box"),
+    bind::gen_row<pf5_strstr>(0x4bc710, "pf5_strstr"),
+    bind::gen_row<pf5_thread_data>(0x4bc7da, "pf5_thread_data"),
+    bind::gen_row<pf5_hook_nop>(0x4bc7df, "pf5_hook_nop"),
+    bind::gen_row<pf5_fd_add>(0x4bc7e0, "pf5_fd_add"),
+    bind::gen_row<pf5_fd_clear>(0x4bc7e5, "pf5_fd_clear"),
+    bind::gen_row<pf5_crt_startup>(0x4bc911, "pf5_crt_startup"),
+    bind::gen_row<pf5_crt_exit>(0x4bc957, "pf5_crt_exit"),
+    bind::gen_row<pf2_crt_memset>(0x4bf830, "pf2_crt_memset"),
+    bind::gen_row<pf5_array_construct>(0x4bf848, "pf5_array_construct"),
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kit/host.h"
 
+#include "game/platform/pf_services.h"
 #include "game/raster/gpu_context.h"
 #include "host/dx/dx_com.h"
 #include "host/dx/dx_ddraw.h"
@@ -63,6 +64,7 @@ void reset_host()
     gpu_reset();
     kx5_math_reset();
     kx5_srand(1); // the generator as the program starts
+    core_rt_set_sprintf(pf4_crt_sprintf); // the platform library's, as set before main
     rt_binds_clear();
     rt_imports_clear();
     data_dir_reset();

@@ -25,4 +25,22 @@ std::string write_rgb565_bmp(const std::string& name, const void* pixels, int wi
     return ok ? path : "";
 }
 
+std::vector<std::vector<uint16_t>> read_bmp_rgb565(const std::string& path)
+{
+    std::vector<std::vector<uint16_t>> rows;
+    SDL_Surface* file = SDL_LoadBMP(path.c_str());
+    if (!file)
+        return rows;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(file, SDL_PIXELFORMAT_RGB565, 0);
+    SDL_FreeSurface(file);
+    if (!s)
+        return rows;
+    for (int y = 0; y < s->h; y++) {
+        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        rows.emplace_back(row, row + s->w);
+    }
+    SDL_FreeSurface(s);
+    return rows;
+}
+
 } // namespace kit

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kit {
 
@@ -12,5 +13,9 @@ std::string test_output_dir();
 // BMP file <test_output_dir()>/<name>.bmp, making the folder; returns the
 // file's path, or "" when it could not be written.
 std::string write_rgb565_bmp(const std::string& name, const void* pixels, int width, int height, int pitch);
+
+// Reads a BMP file (a screenshot, say) as rows of RGB565 pixels, top row
+// first; empty when it cannot be read.
+std::vector<std::vector<uint16_t>> read_bmp_rgb565(const std::string& path);
 
 } // namespace kit

@@ -1,0 +1,22 @@
+// The game heap's front: malloc and free over the runtime's chain of heap
+// regions, and the construction of object arrays.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// Words of the game heap (the first region: CRT_HEAP_CHAIN).
+constexpr uint32_t PF_HEAP_ROVER = 0x4e8e38; // the region where the last search stood
+constexpr uint32_t PF_HEAP_HINT = 0x4e8e3c;  // largest free size seen before the rover
+constexpr uint32_t PF_HEAP_LAST_FREE = 0xc8b34c;
+constexpr uint32_t PF_HEAP_BUSY = 0xc8bfac; // byte, cleared after each call
+
+// The runtime's hook slots this library calls.
+constexpr uint32_t PF_HOOK_LOCK = 0x4e89e0, PF_HOOK_UNLOCK = 0x4e89e8;
+
+// size n, a 16-bit word the region allocator ignores -> block or 0.
+uint32_t pf5_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w);
+uint32_t pf5_free(const rt_callbacks* cb, uint32_t block, uint32_t w);
+// Constructs count elements from array a with the descriptor's element
+// constructor (word at +1) and size (word at +13); the array, or 0.
+uint32_t pf5_array_construct(const rt_callbacks* cb, uint32_t a, uint32_t count, uint32_t descriptor);

@@ -1,0 +1,63 @@
+// The product on synthetic images whose initialiser tables hold the platform
+// library's start-up routines: those whose constructors exist run and WinMain
+// follows; in the order of their addresses, as the game's linker laid them
+// out, the first routine already needs the network session's constructor.
+#include "kit/env.h"
+#include "kit/pe_builder.h"
+#include "kit/platform.h"
+#include "kit/process.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct boot_case {
+    const char* name;
+    std::vector<uint32_t> routines;
+    const char* stop;
+    const char* caller;
+};
+
+void PrintTo(const boot_case& c, std::ostream* os) { *os << c.name; }
+
+struct PlatformBoot : testing::TestWithParam<boot_case> {};
+
+TEST_P(PlatformBoot, TheProgramStopsAtTheFirstUnbuiltFunction)
+{
+    const boot_case& c = GetParam();
+    kit::test_env env;
+    kit::temp_dir data;
+    kit::pe_builder pe = pf_test::platform_image();
+    std::vector<std::pair<uint8_t, uint32_t>> table;
+    for (uint32_t routine : c.routines)
+        table.push_back({32, routine});
+    pe.initialisers(table);
+    const std::string exe = data.file("KX5.EXE");
+    ASSERT_TRUE(pe.write(exe));
+    ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+
+    kit::run_result r = kit::run_program(PELLVANE_BIN, {exe}, {"KX5_KEYS=", "KX5_DATA=" + data.path});
+    EXPECT_EQ(r.exit_code, 4) << r.err;
+    EXPECT_NE(r.err.find(std::string("kx5: stop: no binding for ") + c.stop + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("called from ") + c.caller), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, PlatformBoot,
+    testing::Values(boot_case{"constructors_built",
+                              {0x46b330, 0x477640, 0x485e90, 0x4a21b0, 0x4a2620, 0x4a8ae0, 0x4ac680, 0x4b3cc0,
+                               0x4b8550, 0x4b9390},
+                              "0x00477124",
+                              "0x004a8b04 game_main"},
+                    boot_case{"address_order",
+                              {0x463240, 0x46b330, 0x473da0, 0x477640, 0x485e90, 0x496b60, 0x4a21b0, 0x4a2620,
+                               0x4a8ae0, 0x4ac680, 0x4b3cc0, 0x4b8550, 0x4b9390, 0x4ba410},
+                              "0x004aa3c0",
+                              "0x00463240 unlisted_00463240"}),
+    [](const testing::TestParamInfo<boot_case>& i) { return std::string(i.param.name); });
+
+} // namespace
