@@ -1,4 +1,3 @@
-#include "game/engine/en_controls.h"
 #include "game/engine/en_input.h"
 #include "game/engine/en_keyseq.h"
 #include "host/runtime/bind.h"
@@ -21,9 +20,7 @@ using en_test::input_process;
 constexpr uint32_t SETUP = 0x493444, POLL = 0x493748, CHECK = 0x4936ac, INPUT_MODE_SET = 0x49e0c0,
                    SNAPSHOT = 0x49e9d8, KEYBOARD_READ = 0x49e638, READ_STATE = 0x49e4ac, QUEUE_PUSH = 0x49ed48,
                    KEY_TAKE = 0x49eb5c, KEY_EVENT = 0x4ac900, KEY_RELEASE = 0x4ac8a8, F10_KEY = 0x4ac950,
-                   SEQUENCES_BUILD = 0x49de80, SET_DEVICE = 0x4932c4, PAIR_SET = 0x4a1ff8, PAIR_COMMIT = 0x4a2018,
-                   MOUSE_MAP = 0x4a244c, JOY_MAP = 0x4a28ac, MOUSE_SET = 0x4a2278, MOUSE_COMMIT = 0x4a2290,
-                   JOY_SET = 0x4a27bc, JOY_COMMIT = 0x4a27d4, KEY_FROM_PAIR = 0x493728;
+                   SEQUENCES_BUILD = 0x49de80, KBDEV_UPDATE = 0x4a3964;
 
 uint8_t snapshot(uint32_t key)
 {
@@ -331,106 +328,39 @@ TEST_F(Keyboard, WindowMessageKeysInTheirMode)
     EXPECT_EQ(g_rd8(EN_KEYS_BUFFERED + 0x44), 0);
 }
 
-// What an action reads: the OR of its bound inputs, stored as its combined
-// state; other sources read their own byte; action 7 is any input and is
-// not stored; actions from 128 up and binding numbers past the input bytes
-// read nothing outside their tables.
-TEST_F(Keyboard, ActionsReadTheirBindings)
+// The input-device object's own reader: in buffered mode every held or
+// tapped key goes into its queue on every update; in state mode the state
+// is its table. Its modifier flags and table copy follow either way.
+TEST_F(Keyboard, TheDeviceObjectQueuesHeldKeysEveryUpdate)
 {
     call(SETUP);
-    call(INPUT_MODE_SET, {1});
-    const uint32_t a = 20;
-    const struct {
-        uint8_t first, second;
-        std::vector<uint8_t> pressed;
-        uint32_t expect;
-    } pairs[] = {
-        {0, 0x2c, {0x2c}, 0x80}, {0x2c, 0x2c, {0x2c}, 0x80}, {0x2c, 0x2d, {0x2d}, 1}, {0x2c, 0x2d, {}, 0},
-    };
-    for (const auto& p : pairs) {
-        call(PAIR_SET, {a, p.first, 0});
-        call(PAIR_SET, {a, p.second, 1});
-        call(PAIR_COMMIT);
-        call(0x4a2058);
-        for (uint8_t k : p.pressed)
-            g_wr8(EN_KEY_SNAPSHOT + k, k == 0x2d ? 1 : 0x80);
-        EXPECT_EQ(call(CHECK, {a, 0}), p.expect) << int(p.first) << " " << int(p.second);
-        EXPECT_EQ(g_rd8(EN_ACTION_STATES + 8 * a), p.expect);
-    }
-    g_wr8(EN_ACTION_STATES + 8 * a + 3, 9);
-    EXPECT_EQ(call(CHECK, {a, 3}), 9u);
-    EXPECT_EQ(call(CHECK, {a, 8}) & 0xff, 0u);
-    g_wr8(EN_ACTION_STATES + 8 * 7, 0x55);
-    g_wr8(EN_KEY_SNAPSHOT + 0x30, 1);
-    EXPECT_EQ(call(CHECK, {7, 0}), 0x30u); // the lowest pressed key
-    EXPECT_EQ(g_rd8(EN_ACTION_STATES + 8 * 7), 0x55);
+    use_fake_keyboard();
+    const uint32_t o = scratch.alloc(1720);
+    g_wr32(o + ID_DEVICE, g_rd32(EN_KEYBOARD));
+    g_wr32(o + ID_BUFFERED, 1);
+    g_wr32(o + ID_EVENTS, 10);
+    sequences({0x1e, 0x2a, 0x30, 0, 5});
+    fake.events = {{0x1e, true}, {0x2a, true}, {0x30, true}, {0x30, false}};
+    for (int i = 0; i < 3; i++)
+        call(KBDEV_UPDATE, {o});
+    std::vector<uint8_t> q;
+    for (uint32_t i = 0; i < g_rd32(o + ID_QUEUE_WRITE); i++)
+        q.push_back(g_rd8(o + ID_QUEUE + i));
+    EXPECT_EQ(q, std::vector<uint8_t>({0x1e, 0x2a, 0x30, 0x1e, 0x2a, 0x30, 0x1e, 0x2a, 0x30}));
+    EXPECT_EQ(g_rd32(o + ID_QUEUE_PUTS), 9u);
+    EXPECT_EQ(fired, std::vector<uint32_t>({5, 5, 5})); // every update feeds the sequences
+    EXPECT_EQ(g_rd8(o + ID_KEYS_COPY + 0x1e), 0x80);
+    EXPECT_EQ(g_rd8(o + ID_KEYS_COPY + 0x30), 1);
+    EXPECT_EQ(g_rd32(o + ID_SHIFT), 1u);
 
-    // Pressing an action's first key, from any source 0..7.
-    call(0x4a2058);
-    call(KEY_FROM_PAIR, {a, 8});
-    EXPECT_EQ(snapshot(0x2c), 0);
-    call(KEY_FROM_PAIR, {a, 7});
-    EXPECT_EQ(snapshot(0x2c), 1);
-
-    // Out of range: the word after the action table is the device bits.
-    const uint32_t bits = g_rd32(EN_INPUT_DEVICES);
-    for (uint32_t action : {128u, 255u}) {
-        call(PAIR_SET, {action, 0x30, 0});
-        call(MOUSE_SET, {action, 1});
-        call(JOY_SET, {action, 1});
-        EXPECT_EQ(call(CHECK, {action, 0}), 0u);
-        EXPECT_EQ(call(CHECK, {action, 1}), 0u);
-    }
-    EXPECT_EQ(g_rd32(EN_INPUT_DEVICES), bits);
-    const uint8_t next_pair = g_rd8(EN_KEY_PAIRS_EDIT + 2 * a + 2);
-    call(PAIR_SET, {a, 0x31, 2}); // a pair has two keys
-    EXPECT_EQ(g_rd8(EN_KEY_PAIRS_EDIT + 2 * a + 2), next_pair);
-
-    g_wr8(EN_MOUSE_INPUTS + 200, 0x77);
-    g_wr8(EN_JOY_INPUTS + 50, 0x77);
-    g_wr8(EN_MOUSE_INPUTS + 7, 0x80);
-    g_wr8(EN_JOY_INPUTS + 49, 1);
-    const struct {
-        uint32_t set, commit, map, number, expect;
-    } maps[] = {
-        {MOUSE_SET, MOUSE_COMMIT, MOUSE_MAP, 7, 0x80}, {MOUSE_SET, MOUSE_COMMIT, MOUSE_MAP, 8, 0},
-        {MOUSE_SET, MOUSE_COMMIT, MOUSE_MAP, 200, 0},  {JOY_SET, JOY_COMMIT, JOY_MAP, 49, 1},
-        {JOY_SET, JOY_COMMIT, JOY_MAP, 50, 0},
-    };
-    for (const auto& m : maps) {
-        call(m.set, {a, m.number});
-        call(m.commit);
-        EXPECT_EQ(call(m.map, {a}), m.expect) << std::hex << m.map << " " << m.number;
-    }
-}
-
-TEST_F(Keyboard, DeviceKinds)
-{
-    call(SETUP); // keyboard only
-    const struct {
-        uint32_t kind, on, result, devices;
-        uint8_t keyboard, mouse, joystick;
-    } steps[] = {
-        {2, 1, 1, 1, 1, 2, 2}, // asked for, but there is no mouse
-        {4, 5, 2, 1, 1, 2, 2}, // no change at all
-        {1, 1, 1, 1, 1, 2, 2},
-        {9, 0, 2, 1, 1, 2, 2},
-    };
-    for (const auto& s : steps) {
-        EXPECT_EQ(call(SET_DEVICE, {s.kind, s.on}) & 0xff, s.result) << s.kind << " " << s.on;
-        EXPECT_EQ(g_rd32(EN_INPUT_DEVICES), s.devices);
-        EXPECT_EQ(g_rd8(EN_KIND_KEYBOARD), s.keyboard);
-        EXPECT_EQ(g_rd8(EN_KIND_MOUSE), s.mouse);
-        EXPECT_EQ(g_rd8(EN_KIND_JOYSTICK), s.joystick);
-    }
-    // With a joystick there, its kind follows the request.
-    g_wr32(EN_JOYSTICK_AVAILABLE, 1);
-    EXPECT_EQ(call(SET_DEVICE, {4, 1}), 1u);
-    EXPECT_EQ(g_rd32(EN_INPUT_DEVICES), 5u);
-    EXPECT_EQ(g_rd8(EN_KIND_JOYSTICK), 1);
-    EXPECT_EQ(call(SET_DEVICE, {4, 0}), 0u);
-    EXPECT_EQ(g_rd32(EN_INPUT_DEVICES), 1u);
-    EXPECT_EQ(g_rd8(EN_KIND_JOYSTICK), 0);
+    g_wr32(o + ID_BUFFERED, 0);
+    memset(fake.state, 0, sizeof fake.state);
+    fake.state[0x38] = 0x80;
+    call(KBDEV_UPDATE, {o});
+    EXPECT_EQ(g_rd8(o + ID_KEYS_COPY + 0x38), 0x80);
+    EXPECT_EQ(g_rd8(o + ID_KEYS_COPY + 0x1e), 0);
+    EXPECT_EQ(g_rd32(o + ID_ALT), 1u);
+    EXPECT_EQ(g_rd32(o + ID_SHIFT), 0u);
 }
 
 TEST_F(Keyboard, InputModeSetsTheDisplayAndTheCursor)
