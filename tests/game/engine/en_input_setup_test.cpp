@@ -241,9 +241,11 @@ TEST_F(StoredInput, StoredTablesOfTheWrongSizeGiveTheDefaults)
     g_wr8(EN_JOY_INPUTS + 99, 0x77);
     call(POLL);
     g_wr8(EN_KEY_SNAPSHOT + 0x1e, 0);
-    for (uint32_t a = 0; a < 128; a++)
-        if (a != 7)
+    for (uint32_t a = 0; a < 128; a++) {
+        if (a != 7) {
             EXPECT_EQ(call(CHECK, {a, 0}), 0u) << a;
+        }
+    }
 }
 
 TEST_F(StoredInput, AMissingValueStopsTheLoadWhereItIs)

@@ -159,10 +159,8 @@ struct RawJoystick : Joystick {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0);
         const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 6, 0);
         ASSERT_GE(device, 0);
-        sdl = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
         ASSERT_EQ(call(SETUP), uint32_t(INPUT_KEYBOARD | INPUT_JOYSTICK));
-        if (!sdl)
-            sdl = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+        sdl = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device)); // opened by the set-up
         ASSERT_NE(sdl, nullptr);
     }
 };
