@@ -1,6 +1,8 @@
 // Hand-written adapters of the engine's window functions, its message loop
 // and its debug output.
 #include "bind/adapter.h"
+#include "game/engine/en_joystick.h"
+#include "game/engine/en_keyboard.h"
 #include "game/engine/en_main.h"
 #include "game/engine/en_widget.h"
 #include "game/engine/en_window.h"
@@ -13,6 +15,9 @@ constexpr rt_host_fn b_game_loop_run = bind::gen<en7_game_loop_run>;
 constexpr rt_host_fn b_window_paint = bind::gen<en4_window_paint>;
 constexpr rt_host_fn b_button_key_activate = bind::gen<en4_button_key_activate>;
 constexpr rt_host_fn b_widget_navigate = bind::gen<en7_widget_navigate>;
+constexpr rt_host_fn b_keyboard_read_state = bind::gen<en7_keyboard_read_state>;
+constexpr rt_host_fn b_dinput_release = bind::gen<en4_dinput_device_release>;
+constexpr rt_host_fn b_dinput_poll = bind::gen<en4_dinput_device_poll>;
 
 // A variadic function: the words after the format are copied into a block of
 // their own, which the function receives as its argument list.
@@ -35,11 +40,14 @@ uint64_t b_debug_printf(const uint32_t* w, int n)
 
 RT_BIND_TABLE(engine_win)
 {
+    rt_bind(0x49e4ac, b_keyboard_read_state, "keyboard_read_state");
     rt_bind(0x4a1f1e, b_debug_printf, "debug_printf");
     rt_bind(0x4a6020, b_button_key_activate, "button_key_activate");
     rt_bind(0x4a6c98, b_destroy_window, "win32_destroy_window");
     rt_bind(0x4a7154, b_window_dispatch, "window_dispatch");
     rt_bind(0x4a798c, b_widget_navigate, "widget_navigate");
+    rt_bind(0x4a7c94, b_dinput_release, "dinput_device_release");
+    rt_bind(0x4a8018, b_dinput_poll, "dinput_device_poll");
     rt_bind(0x4a8e6c, b_game_loop_run, "game_loop_run");
     rt_bind(0x4ac9c4, b_window_paint, "window_paint");
 }

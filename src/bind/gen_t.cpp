@@ -3,8 +3,13 @@
 // their rows once they are built.
 #include "bind/adapter.h"
 #include "game/engine/en_clock.h"
+#include "game/engine/en_controls.h"
 #include "game/engine/en_display.h"
 #include "game/engine/en_files.h"
+#include "game/engine/en_input_setup.h"
+#include "game/engine/en_joystick.h"
+#include "game/engine/en_keyboard.h"
+#include "game/engine/en_keyseq.h"
 #include "game/engine/en_main.h"
 #include "game/engine/en_paths.h"
 #include "game/engine/en_registry.h"
@@ -20,6 +25,22 @@
 #include "game/platform/pf_surfaces.h"
 
 namespace {
+
+// The key handlers of the window's class table get the window object and
+// the message's words; only the virtual-key code (or the flag) reaches the
+// function.
+template <uint32_t (*F)(const rt_callbacks*, uint32_t), int WORD>
+uint64_t one_word(const uint32_t* w, int n)
+{
+    const uint32_t frame = rt_frame_push(bind::FRAME);
+    const rt_callbacks cb = rt_callbacks_for(frame);
+    const uint32_t r = F(&cb, rt_arg(w, n, WORD));
+    rt_frame_pop(bind::FRAME);
+    return r;
+}
+constexpr rt_host_fn g_004ac8a8 = one_word<en2_key_release, 1>;
+constexpr rt_host_fn g_004ac900 = one_word<en2_key_event, 1>;
+constexpr rt_host_fn g_004ac950 = one_word<en2_f10_key, 2>;
 
 // Of its three words only words 1 and 2 reach the function.
 uint64_t g_004aca1c(const uint32_t* w, int n)
@@ -53,12 +74,20 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_frame_get_fps>(0x4931dc, "en2_frame_get_fps"),
     bind::gen_row<en2_frame_parity>(0x4931f4, "en2_frame_parity"),
     bind::gen_row<en5_clock_us_mark>(0x4931fc, "en5_clock_us_mark"),
+    bind::gen_row<en4_input_set_device>(0x4932c4, "en4_input_set_device"),
     bind::gen_row<en2_get_a03a70>(0x493344, "en2_get_a03a70"),
+    bind::gen_row<en4_input_flags_set>(0x49334c, "en4_input_flags_set"),
+    bind::gen_row<en4_input_flags_update>(0x493354, "en4_input_flags_update"),
     bind::gen_row<en2_flag_a03a7c>(0x493380, "en2_flag_a03a7c"),
     bind::gen_row<en2_flag_a03a80>(0x49338c, "en2_flag_a03a80"),
     bind::gen_row<en2_flag_a03a84>(0x493398, "en2_flag_a03a84"),
+    bind::gen_row<en7_input_setup>(0x493444, "en7_input_setup"),
     bind::gen_row<en2_get_a03a8c_byte>(0x493644, "en2_get_a03a8c_byte"),
+    bind::gen_row<en4_input_reset_all>(0x49364c, "en4_input_reset_all"),
     bind::gen_row<en2_timer_check_timeout>(0x493694, "en2_timer_check_timeout"),
+    bind::gen_row<en4_input_check>(0x4936ac, "en4_input_check"),
+    bind::gen_row<en2_key_from_pair>(0x493728, "en2_key_from_pair"),
+    bind::gen_row<en4_input_poll>(0x493748, "en4_input_poll"),
     bind::first_row<en2_nop>(0x4937b8, "en2_nop", 0),
     bind::gen_row<en2_lookup_a03b78>(0x4937e0, "en2_lookup_a03b78"),
     bind::gen_row<en4_view_select>(0x49456c, "en4_view_select"),
@@ -77,6 +106,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_display_lost_life>(0x495b48, "en2_display_lost_life"),
     bind::gen_row<en2_display_495b60>(0x495b60, "en2_display_495b60"),
     bind::gen_row<en2_screen_lost_life3>(0x495c94, "en2_screen_lost_life3"),
+    bind::gen_row<en2_input_release>(0x496184, "en2_input_release"),
     bind::gen_row<en2_display_496190>(0x496190, "en2_display_496190"),
     bind::gen_row<en4_display_lock_whole>(0x4961b8, "en4_display_lock_whole"),
     bind::gen_row<en4_display_unlock_whole>(0x4961d4, "en4_display_unlock_whole"),
@@ -107,21 +137,48 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_slots_clear>(0x499960, "en2_slots_clear"),
     bind::gen_row<en4_cs_reset_a3c890>(0x49d494, "en4_cs_reset_a3c890"),
     bind::first_row<en2_set_4e8430>(0x49d4ac, "en2_set_4e8430"),
+    bind::gen_row<en7_key_sequences_build>(0x49de80, "en7_key_sequences_build"),
+    bind::gen_row<en5_key_sequence_feed>(0x49dfac, "en5_key_sequence_feed"),
+    bind::gen_row<en2_input_mode_set>(0x49e0c0, "en2_input_mode_set"),
     bind::gen_row<en2_get_a5d370>(0x49e108, "en2_get_a5d370"),
+    bind::gen_row<en5_dinput_keyboard_init>(0x49e110, "en5_dinput_keyboard_init"),
+    bind::gen_row<en4_dinput_release>(0x49e44c, "en4_dinput_release"),
+    bind::gen_row<en5_keyboard_read>(0x49e638, "en5_keyboard_read"),
+    bind::gen_row<en4_key_state_snapshot>(0x49e9d8, "en4_key_state_snapshot"),
+    bind::gen_row<en2_keys_clear>(0x49ea8c, "en2_keys_clear"),
+    bind::gen_row<en4_input_mode_reset>(0x49eab8, "en4_input_mode_reset"),
+    bind::gen_row<en2_key_get>(0x49eb30, "en2_key_get"),
+    bind::gen_row<en2_key_set>(0x49eb3c, "en2_key_set"),
+    bind::gen_row<en2_key_take>(0x49eb5c, "en2_key_take"),
+    bind::gen_row<en4_key_clear>(0x49eb88, "en4_key_clear"),
+    bind::gen_row<en2_key_down>(0x49ecf4, "en2_key_down"),
+    bind::gen_row<en2_key_queue_push>(0x49ed48, "en2_key_queue_push"),
     bind::first_row<en2_set_a5da20>(0x49eda4, "en2_set_a5da20"),
+    bind::first_row<en2_key_counters_clear>(0x49ee74, "en2_key_counters_clear"),
     bind::first_row<en2_dpc_set_base>(0x49ee90, "en2_dpc_set_base"),
     bind::gen_row<en2_dpc_get_base>(0x49ee98, "en2_dpc_get_base"),
     bind::first_row<en2_nop>(0x4a1ee0, "en2_nop", 0),
     bind::gen_row<en2_shutdown_dispatch>(0x4a1ee1, "en2_shutdown_dispatch"),
     bind::gen_row<en2_shutdown_final>(0x4a1ef9, "en2_shutdown_final"),
     bind::gen_row<en2_pairs_reset>(0x4a1f40, "en2_pairs_reset"),
+    bind::gen_row<en4_pad_byte_set>(0x4a1f6c, "en4_pad_byte_set"),
     bind::first_row<en2_nop>(0x4a2054, "en4_nop_4a2054", 0),
+    bind::first_row<en2_keys_clear>(0x4a2058, "en2_keys_clear"),
     bind::gen_row<en4_thunk_49eab8>(0x4a2060, "en4_thunk_49eab8"),
+    bind::gen_row<en2_input_4a2068>(0x4a2068, "en2_input_4a2068"),
+    bind::gen_row<en7_joystick_poll>(0x4a20c4, "en7_joystick_poll"),
     bind::gen_row<en2_tables_204c_reset>(0x4a21d4, "en2_tables_204c_reset"),
+    bind::gen_row<en4_joy_direction>(0x4a22e4, "en4_joy_direction"),
+    bind::gen_row<en4_input_get_num_players>(0x4a2470, "en4_input_get_num_players"),
+    bind::gen_row<en7_joy_state_read>(0x4a247c, "en7_joy_state_read"),
+    bind::gen_row<en4_joy_open>(0x4a2644, "en4_joy_open"),
+    bind::gen_row<en4_pad_last_button>(0x4a2828, "en4_pad_last_button"),
+    bind::gen_row<en8_joy_snapshot>(0x4a28d0, "en8_joy_snapshot"),
     bind::gen_row<en7_exit_handlers_run>(0x4a2dcc, "en7_exit_handlers_run"),
     bind::gen_row<en2_load_file_async>(0x4a2f60, "en2_load_file_async"),
     bind::gen_row<en2_handle_close_notify>(0x4a2fa4, "en2_handle_close_notify"),
     bind::gen_row<en2_display_rect_24>(0x4a2fdc, "en2_display_rect_24"),
+    bind::gen_row<en5_kbdev_update>(0x4a3964, "en5_kbdev_update"),
     bind::gen_row<en2_widget_base_create>(0x4a3fa0, "en2_widget_base_create"),
     bind::gen_row<en4_widget_destroy>(0x4a3ff4, "en4_widget_destroy"),
     bind::gen_row<en4_control_create>(0x4a4068, "en4_control_create"),
@@ -150,10 +207,16 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_wndproc_size>(0x4a7924, "en2_wndproc_size"),
     bind::gen_row<en2_wndproc_command>(0x4a7958, "en2_wndproc_command"),
     bind::gen_row<en2_pages_each>(0x4a7ba4, "en2_pages_each"),
+    bind::gen_row<en7_joy_open_device>(0x4a7be0, "en7_joy_open_device"),
+    bind::gen_row<en7_joy_device_add>(0x4a7dbc, "en7_joy_device_add"),
+    bind::gen_row<en7_joy_enum_device_cb>(0x4a8284, "en7_joy_enum_device_cb"),
+    bind::gen_row<en5_joy_enum_object>(0x4a8330, "en5_joy_enum_object"),
     bind::gen_row<en4_game_longjmp_quit>(0x4a8f24, "en4_game_longjmp_quit"),
     bind::gen_row<en4_widget_mgr_begin>(0x4a8f34, "en4_widget_mgr_begin"),
     bind::gen_row<en4_mem_alloc>(0x4a8f48, "en4_mem_alloc"),
     bind::gen_row<en7_strcmp>(0x4a91b0, "en7_strcmp"),
+    bind::gen_row<en8_input_settings_load>(0x4a97f4, "en8_input_settings_load"),
+    bind::gen_row<en7_input_config_save>(0x4a9c38, "en7_input_config_save"),
     bind::gen_row<en2_ret1>(0x4a9ff0, "en2_ret1"),
     bind::gen_row<en2_block_header>(0x4a9ff8, "en2_block_header"),
     bind::gen_row<en4_mem_free>(0x4aa018, "en4_mem_free"),
@@ -172,6 +235,9 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_game_tick>(0x4ac714, "en2_game_tick"),
     bind::gen_row<en4_window_activate>(0x4ac718, "en4_window_activate"),
     bind::gen_row<en7_window_frame_sizes>(0x4ac7f4, "en7_window_frame_sizes"),
+    bind::own_row(0x4ac8a8, g_004ac8a8, "en2_key_release", 2),
+    bind::own_row(0x4ac900, g_004ac900, "en2_key_event", 2),
+    bind::own_row(0x4ac950, g_004ac950, "en2_f10_key", 3),
     bind::own_row(0x4aca1c, g_004aca1c, "en2_display_aca1c", 3),
     bind::gen_row<en2_ui_resume_64>(0x4aca28, "en2_ui_resume_64"),
     bind::gen_row<en2_timer_cb_68>(0x4aca68, "en2_timer_cb_68"),

@@ -16,3 +16,16 @@ inline uint32_t en_call(const rt_callbacks* cb, uint32_t address, std::initializ
 // Calls one of the game's imports through its slot, found by the import's
 // name; a function the game does not import yields 0 and a complaint (once).
 uint32_t en_win(const rt_callbacks* cb, const char* name, std::initializer_list<uint32_t> words = {});
+
+// Calls the method at a byte offset of a guest COM object's method table,
+// the object's address first, as the game's compiled calls do.
+inline uint32_t en_method(const rt_callbacks* cb, uint32_t object, uint32_t offset,
+                          std::initializer_list<uint32_t> words = {})
+{
+    uint32_t w[8] = {object};
+    int n = 1;
+    for (uint32_t x : words)
+        if (n < 8)
+            w[n++] = x;
+    return uint32_t(cb->call(cb->user, g_rd32(g_rd32(object) + offset), w, n));
+}

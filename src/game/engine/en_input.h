@@ -15,23 +15,96 @@ constexpr uint32_t EN_INPUT_SPARE = 0xa03a8c; // a byte its one reader ignores
 constexpr uint32_t EN_INPUT_MODE = 0xa5d370;      // 0 menus, 1 play, 2 play with the cursor
 constexpr uint32_t EN_MSG_SHIFT_DOWN = 0xa5da20; // Shift held, in the window-message keyboard mode
 
+// The kinds as the device bits and the kind questions name them.
+constexpr uint32_t INPUT_KEYBOARD = 1, INPUT_MOUSE = 2, INPUT_JOYSTICK = 4;
+// The kinds offered by the set-up, the kind bytes (1 in use, 0 not, 2 no
+// such device) and the word the grave key toggles.
+constexpr uint32_t EN_INPUT_AVAILABLE = 0xa03a74;
+constexpr uint32_t EN_KIND_KEYBOARD = 0xa03a78, EN_KIND_MOUSE = 0xa03a79, EN_KIND_JOYSTICK = 0xa03a7a;
+constexpr uint32_t EN_GRAVE_TOGGLE = 0xa03a88;
+
+// The action state table: 8 bytes an action, the combined state first, then
+// seven per-source states.
+constexpr uint32_t EN_ACTION_STATES = 0xa03670, EN_ACTION_ENTRY = 8, EN_ACTION_SOURCES = 7;
+
 // Control binding tables, each with an edit copy: two key codes per action,
 // and one mouse input and one joystick input per action.
 constexpr uint32_t EN_ACTIONS = 128;
 constexpr uint32_t EN_KEY_PAIRS = 0xa81e4c, EN_KEY_PAIRS_EDIT = 0xa81f4c;
 constexpr uint32_t EN_MOUSE_BINDINGS = 0xa8204c, EN_MOUSE_BINDINGS_EDIT = 0xa820cc;
-constexpr uint32_t EN_JOY_BINDINGS = 0xa823fc;
+constexpr uint32_t EN_JOY_BINDINGS = 0xa823fc, EN_JOY_BINDINGS_EDIT = 0xa8247c;
+constexpr uint32_t EN_KEY_PAIR_BYTES = 2 * EN_ACTIONS;
+
+// The per-frame input bytes the bindings point into: mouse inputs 1..7 and
+// joystick inputs 1..49 (byte 0 of each is never set).
+constexpr uint32_t EN_MOUSE_INPUTS = 0xa8214c, EN_MOUSE_INPUT_COUNT = 8;
+constexpr uint32_t EN_JOY_INPUTS = 0xa824fc, EN_JOY_INPUT_COUNT = 50;
 
 // The game library's mouse object.
 constexpr uint32_t EN_MOUSE = 0xa82164;
 
-// The input-device object, keyboard form: the buffered-mode flag, the
-// cooperative level, events asked for per read, the key table, and the key
-// queue's five words (put count, read index, a spare, write index, a spare).
+// Menus read the mouse and the joystick at most once per interval: the time
+// of the last read, now, the difference and the pause flag; the intervals
+// (milliseconds) are the game's.
+constexpr uint32_t RD_LAST = 0, RD_NOW = 4, RD_SINCE = 8, RD_PAUSED = 12;
+constexpr uint32_t EN_MOUSE_READ = 0xa82154, EN_MOUSE_INTERVAL = 0x4e8498;
+constexpr uint32_t EN_JOY_READ = 0xa82550, EN_JOY_INTERVAL = 0x4e84a8;
+
+// The keyboard: its mode (0 immediate, 1 buffered, 2 window messages, 3
+// buffered and immediate), cooperative level and events per read, the
+// DirectInput objects, capabilities and flags.
+constexpr uint32_t EN_KEYBOARD_MODE = 0x4e8434, EN_KEYBOARD_COOP = 0x4e8438, EN_KEYBOARD_EVENTS = 0x4e843c;
+constexpr uint32_t EN_DINPUT = 0xa5d374, EN_KEYBOARD = 0xa5d378;
+constexpr uint32_t EN_KEYBOARD_CAPS = 0xa5d5c0, EN_KEYBOARD_ACQUIRED = 0xa5d5f0, EN_KEYBOARD_READY = 0xa5d5f4;
+constexpr uint32_t EN_SHIFT = 0xa5d5f8, EN_ALT = 0xa5d5fc, EN_CTRL = 0xa5d600, EN_CAPS_TOGGLE = 0xa5d604,
+                   EN_CAPS_LATCH = 0xa5d608, EN_KEYS_OVERFLOW = 0xa5d60c;
+// Key tables by DirectInput key code: the immediate reads (1 pressed), the
+// buffered events (0x80 pressed, 1 pressed and released) and the snapshot
+// the game reads.
+constexpr uint32_t EN_KEYS_IMMEDIATE = 0xa5d610, EN_KEYS_BUFFERED = 0xa5d710, EN_KEY_SNAPSHOT = 0xa5d810;
+constexpr uint32_t EN_KEY_CODES = 256;
+// The key queue: 256 codes in the order typed, with its put count and its
+// read and write indexes.
+constexpr uint32_t EN_KEY_QUEUE = 0xa5d910, EN_KEY_QUEUE_PUTS = 0xa5da10, EN_KEY_QUEUE_READ = 0xa5da14,
+                   EN_KEY_QUEUE_WRITE = 0xa5da1c;
+// The game's table from virtual-key code to key code (16 bits each).
+constexpr uint32_t EN_VK_TO_KEY = 0x4e9240;
+constexpr uint32_t EN_F10_DOWN = 0xbdfccc;
+constexpr uint32_t EN_GUID_SYS_KEYBOARD = 0x4e53d4, EN_KEYBOARD_FORMAT = 0x4d10a0;
+
+// Key codes the engine names.
+constexpr uint32_t KEY_LCTRL = 0x1d, KEY_RCTRL = 0x9d, KEY_LSHIFT = 0x2a, KEY_RSHIFT = 0x36, KEY_LALT = 0x38,
+                   KEY_RALT = 0xb8, KEY_CAPS = 0x3a, KEY_F10 = 0x44, KEY_PRINT = 0x54, KEY_GRAVE = 0x29;
+
+// The input-device object, keyboard form: its device, acquired flag and
+// modifier flags, the buffered-mode flag, the cooperative level, events asked
+// for per read, the key table and its copy, and the key queue with its five
+// words (put count, read index, a spare, write index, a spare).
+constexpr uint32_t ID_DEVICE = 4, ID_ACQUIRED = 636, ID_SHIFT = 644, ID_ALT = 648, ID_CTRL = 652,
+                   ID_CAPS_TOGGLE = 656, ID_CAPS_LATCH = 660;
 constexpr uint32_t ID_BUFFERED = 664, ID_COOP_LEVEL = 668, ID_EVENTS = 672;
-constexpr uint32_t ID_KEYS = 676, ID_KEY_COUNT = 256;
+constexpr uint32_t ID_KEYS = 676, ID_KEY_COUNT = 256, ID_KEYS_COPY = 1188, ID_QUEUE = 1444;
 constexpr uint32_t ID_QUEUE_PUTS = 1700, ID_QUEUE_READ = 1704, ID_QUEUE_WRITE = 1712, ID_QUEUE_WORDS = 5;
 
-// The joystick form: the current device, its index, every device's
-// interface and their number.
-constexpr uint32_t JOY_DEVICE = 0, JOY_CURRENT = 716, JOY_DEVICES = 732, JOY_COUNT = 330908;
+// The joystick form: the current device, its DIJOYSTATE (six axes, two
+// sliders, four POVs, 32 buttons), the acquired and opened flags, the
+// current index, the DirectInput object, every device's interface, the
+// device blocks and their number.
+constexpr uint32_t JOY_DEVICE = 0, JOY_STATE = 628, JOY_STATE_AXES = 628, JOY_STATE_POVS = 660,
+                   JOY_STATE_BUTTONS = 676;
+constexpr uint32_t JOY_STATE_BYTES = 80, JOY_AXIS_COUNT = 6, JOY_POV_COUNT = 4, JOY_BUTTON_COUNT = 32;
+constexpr uint32_t JOY_ACQUIRED = 708, JOY_OPENED = 712, JOY_CURRENT = 716, JOY_DINPUT = 728;
+constexpr uint32_t JOY_DEVICES = 732, JOY_BLOCKS = 796, JOY_COUNT = 330908, JOY_MAX_DEVICES = 16;
+// A device block: names, capabilities, which axes, POVs and buttons it has,
+// its object records, and whether it is attached and a game pad.
+constexpr uint32_t JB_SIZE = 20632, JB_INSTANCE_NAME = 0, JB_PRODUCT_NAME = 260, JB_NAME_BYTES = 260;
+constexpr uint32_t JB_FLAGS = 520, JB_DEV_TYPE = 524, JB_AXES = 528, JB_BUTTONS = 532, JB_POVS = 536;
+constexpr uint32_t JB_HAS_AXIS = 540, JB_HAS_POV = 572, JB_HAS_BUTTON = 588;
+constexpr uint32_t JB_OBJECTS = 620, JB_OBJECT_SIZE = 400, JB_MAX_OBJECTS = 50, JB_OBJECT_COUNT = 20620;
+constexpr uint32_t JB_ATTACHED = 20624, JB_GAMEPAD = 20628;
+
+// The engine's joystick object and what its open sums up of the device:
+// its block, more than 2 and 3 buttons, a POV, and the Z, Rx, Ry, Rz axes.
+constexpr uint32_t EN_JOYSTICK = 0xa82560;
+constexpr uint32_t EN_JOY_BLOCK = 0xa82530, EN_JOY_OVER_2_BUTTONS = 0xa82534, EN_JOY_OVER_3_BUTTONS = 0xa82538,
+                   EN_JOY_HAS_POV = 0xa8253c, EN_JOY_HAS_Z = 0xa82540;

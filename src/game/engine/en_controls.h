@@ -1,0 +1,50 @@
+// Control actions: the action state table built from the binding tables,
+// the per-frame input poll of keyboard, mouse and joystick, the device-kind
+// words, the mouse's part of the poll, and the accessors of the binding
+// tables with their edit copies.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// The action whose combined state is the first pressed key, mouse button or
+// session input rather than its bindings.
+constexpr uint32_t EN_ACTION_ANY_INPUT = 7;
+
+uint32_t en4_input_check(const rt_callbacks* cb, uint32_t action, uint32_t source);
+uint32_t en4_input_poll(const rt_callbacks* cb);
+uint32_t en4_input_reset_all(const rt_callbacks* cb);
+uint32_t en4_input_flags_update(const rt_callbacks* cb);
+uint32_t en4_input_flags_set(const rt_callbacks* cb, uint32_t bits);
+uint32_t en4_input_set_device(const rt_callbacks* cb, uint32_t kind, uint32_t on);
+uint32_t en2_key_from_pair(const rt_callbacks* cb, uint32_t action, uint32_t source);
+uint32_t en4_pad_byte_set(const rt_callbacks* cb, uint32_t action, uint32_t key);
+uint32_t en7_joy_state_read(const rt_callbacks* cb);
+uint32_t en4_joy_direction(const rt_callbacks* cb);
+uint32_t en4_input_get_num_players(const rt_callbacks* cb);
+
+// The binding-table accessors: they only read and write guest memory. An
+// action from 128 up has no entry: it reads 0 and is never written.
+uint8_t en_wg_pair_get_a(const rt_callbacks* cb, uint32_t action);
+uint8_t en_wg_pair_get_b(const rt_callbacks* cb, uint32_t action);
+void en_wg_pair_set_b(const rt_callbacks* cb, uint32_t action, uint32_t key, uint32_t which);
+void en_wg_pair_clear(const rt_callbacks* cb);
+void en_wg_pair_commit(const rt_callbacks* cb);
+uint8_t en_wg_pair_flags(const rt_callbacks* cb, uint32_t action);
+uint32_t en_wg_pair_table(const rt_callbacks* cb, uint32_t size_word);
+uint8_t en_wg_t204c_get(const rt_callbacks* cb, uint32_t action);
+void en_wg_t20cc_set(const rt_callbacks* cb, uint32_t action, uint32_t input);
+void en_wg_t204c_clear(const rt_callbacks* cb);
+void en_wg_t204c_commit(const rt_callbacks* cb);
+void en_wg_t214c_clear(const rt_callbacks* cb);
+uint8_t en_wg_t204c_map(const rt_callbacks* cb, uint32_t action);
+uint32_t en_wg_t204c_table(const rt_callbacks* cb, uint32_t size_word);
+void en_wg_t23fc_set(const rt_callbacks* cb, uint32_t action, uint32_t input);
+uint8_t en_wg_t23fc_get(const rt_callbacks* cb, uint32_t action);
+void en_wg_t23fc_clear(const rt_callbacks* cb);
+void en_wg_t247c_set(const rt_callbacks* cb, uint32_t action, uint32_t input);
+uint8_t en_wg_t247c_get(const rt_callbacks* cb, uint32_t action);
+void en_wg_t23fc_commit(const rt_callbacks* cb);
+void en_wg_t24fc_clear(const rt_callbacks* cb);
+uint8_t en_wg_t23fc_map(const rt_callbacks* cb, uint32_t action);
+uint32_t en_wg_t23fc_table(const rt_callbacks* cb, uint32_t size_word);

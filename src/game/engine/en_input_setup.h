@@ -1,0 +1,28 @@
+// The input set-up at start: the three kinds of device opened, the game's
+// default bindings made live, then the player's stored settings laid over
+// them; and the save of those settings into the game's registry key.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// The game's default bindings: {action, first key, mouse input, joystick
+// input, second key} records.
+constexpr uint32_t EN_DEFAULT_BINDINGS = 0x4e8310, EN_DEFAULT_COUNT = 34;
+constexpr uint32_t DB_ACTION = 0, DB_FIRST_KEY = 1, DB_MOUSE = 2, DB_JOYSTICK = 3, DB_SECOND_KEY = 4, DB_BYTES = 5;
+
+// Words pointing at the names of the stored values: the device bits, the
+// keyboard, joystick and mouse kinds, the joystick's capabilities, and the
+// key-pair, joystick and mouse binding tables.
+constexpr uint32_t EN_NAME_DEVICES = 0x4e84e0, EN_NAME_KEYBOARD = 0x4e84e8, EN_NAME_JOYSTICK = 0x4e84f0,
+                   EN_NAME_MOUSE = 0x4e84f8, EN_NAME_JOY_CAPS = 0x4e8500, EN_NAME_KEY_PAIRS = 0x4e8508,
+                   EN_NAME_JOY_BINDINGS = 0x4e8510, EN_NAME_MOUSE_BINDINGS = 0x4e8518;
+
+// Set by a load, never cleared: the whole load, the key pairs, the mouse
+// and the joystick bindings were read.
+constexpr uint32_t EN_LOADED_ALL = 0xbdfb30, EN_LOADED_KEY_PAIRS = 0xbdfb31, EN_LOADED_MOUSE = 0xbdfb32,
+                   EN_LOADED_JOYSTICK = 0xbdfb33;
+
+uint32_t en7_input_setup(const rt_callbacks* cb);
+uint32_t en8_input_settings_load(const rt_callbacks* cb);
+uint32_t en7_input_config_save(const rt_callbacks* cb);

@@ -1,0 +1,21 @@
+// Typed key sequences: a tree of key codes in guest memory, built once from
+// the game's list and fed every key the keyboard reads; a sequence typed
+// quickly enough runs the game's handler with its number.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// The node pool ends where the tree's words begin, so 255 nodes at most.
+constexpr uint32_t KS_NODES = 0xa3d150, KS_NODE_SIZE = 516, KS_MAX_NODES = 255;
+constexpr uint32_t KS_USED = 0xa5d34c, KS_HANDLER = 0xa5d350, KS_START = 0xa5d354, KS_LAST = 0xa5d358,
+                   KS_TOOK = 0xa5d35c, KS_AVERAGE = 0xa5d360, KS_KEYS = 0xa5d364, KS_CURSOR = 0xa5d368,
+                   KS_ROOT = 0xa5d36c;
+// A node: the number of the sequence that ends there (-1 none), then the
+// child for each key code below 128.
+constexpr uint32_t KN_NUMBER = 0, KN_LINKS = 4, KS_CODES = 128;
+// Milliseconds per key above which a completed sequence does not count.
+constexpr int32_t KS_SLOWEST = 499;
+
+uint32_t en7_key_sequences_build(const rt_callbacks* cb, uint32_t list, uint32_t length, uint32_t handler);
+uint32_t en5_key_sequence_feed(const rt_callbacks* cb, uint32_t key);
