@@ -163,22 +163,6 @@ uint64_t render_mode_get(const uint32_t*, int)
     return g_rd32(0x4e8434);
 }
 
-uint64_t set_flip(const uint32_t* w, int n)
-{
-    g_wr32(rt_arg(w, n, 0) + 108, rt_arg(w, n, 1));
-    return rt_arg(w, n, 0);
-}
-
-// ShowCursor's display count: 0 shown, -1 hidden.
-uint64_t show_cursor(const uint32_t* w, int n)
-{
-    const uint32_t d = rt_arg(w, n, 0), flag = rt_arg(w, n, 1);
-    if (flag == g_rd32(d + 144))
-        return d;
-    g_wr32(d + 144, flag);
-    return flag ? 0 : 0xffffffff;
-}
-
 } // namespace
 
 uint32_t clock_ms = 100000;
@@ -200,7 +184,7 @@ kit::pe_builder input_image()
     poke_text(pe, 0x4e31dc, KEY_PATH);
     pe.imports("DINPUT.dll", 0xc90810, {{"DirectInputCreateA"}});
     pe.imports("KERNEL32.dll", 0xc90700, {{"lstrcmpA"}});
-    pe.imports("USER32.dll", 0xc90710, {{"GetAsyncKeyState"}});
+    pe.imports("USER32.dll", 0xc90710, {{"GetAsyncKeyState"}, {"ShowCursor"}});
     pe.imports("KX5TEST.dll", 0xc90640, {{"timeGetTime"}});
 
     pe.poke(IID_DEVICE2, guid(0x5944E682, 0xC92E, 0x11CF));
@@ -238,9 +222,6 @@ void bind_input_neighbours()
     rt_bind_weak(0x49ecd0, first_key, "carsys_input_first_key");
     rt_bind_weak(0x4a2380, mouse_button, "carsys_input_mouse_button");
     rt_bind_weak(0x4a28a8, zero, "carsys_session_mode");
-    rt_bind_weak(0x4b480c, zero, "pf2_ddraw_flip_to_gdi");
-    rt_bind_weak(0x4b4a54, show_cursor, "pf2_ddraw_show_cursor");
-    rt_bind_weak(0x4b50f8, set_flip, "pf2_ddraw_set_flip");
     rt_bind(rt_import_slot("timeGetTime"), test_clock, "test timeGetTime");
 }
 

@@ -4,6 +4,9 @@
 #include "game/engine/en_input.h"
 #include "game/engine/en_win32.h"
 
+#include <algorithm>
+#include <span>
+
 namespace {
 
 constexpr uint32_t F_INSTANCE = 0x4a8f40, F_MAIN_WINDOW = 0x4a8f34, F_REPORT = 0x4937b8,
@@ -42,12 +45,8 @@ uint32_t block_of(uint32_t object, uint32_t n)
 
 bool same_guid(uint32_t a, uint32_t b)
 {
-    const uint8_t* x = g_span(a, GUID_BYTES);
-    const uint8_t* y = g_span(b, GUID_BYTES);
-    for (uint32_t i = 0; x && y && i < GUID_BYTES; i++)
-        if (x[i] != y[i])
-            return false;
-    return x && y;
+    std::span<const uint8_t> x = g_span(a, GUID_BYTES), y = g_span(b, GUID_BYTES);
+    return !x.empty() && !y.empty() && std::equal(x.begin(), x.end(), y.begin());
 }
 
 void axis_properties(const rt_callbacks* cb, uint32_t device, uint32_t offset, int32_t range)

@@ -369,11 +369,12 @@ TEST_F(Keyboard, InputModeSetsTheDisplayAndTheCursor)
     const struct {
         uint32_t mode, result, flip, cursor, input_mode;
     } cases[] = {
-        {2, 0, 1, 1, 2},          // play with the cursor
-        {1, 0xffffffff, 1, 0, 1}, // play: the cursor hidden
-        {0, 0, 0, 1, 0},          // menus: shown again
-        {0, display, 0, 1, 0},    // already shown
-        {7, 7, 0, 1, 0},          // not a mode
+        // The result is ShowCursor's display count, 0 as the program starts.
+        {2, 1, 1, 1, 2},       // play with the cursor
+        {1, 0, 1, 0, 1},       // play: the cursor hidden
+        {0, 1, 0, 1, 0},       // menus: shown again
+        {0, display, 0, 1, 0}, // already shown
+        {7, 7, 0, 1, 0},       // not a mode
     };
     for (const auto& c : cases) {
         EXPECT_EQ(call(INPUT_MODE_SET, {c.mode}), c.result) << c.mode;
