@@ -48,7 +48,7 @@ std::string pass_line(uint32_t msg, uint32_t wp, uint32_t lp)
     return line("CallWindowProcA", {PREV, HWND, msg, wp, lp});
 }
 
-struct Window : kit::guest_process {
+struct EngineWindow : kit::guest_process {
     kit::call_log log;
     rt_callbacks cb{};
     uint32_t slot_result = 0;
@@ -82,7 +82,7 @@ struct Window : kit::guest_process {
     }
 };
 
-TEST_F(Window, EachMessageCallsItsSlotAndATwoPassesItOn)
+TEST_F(EngineWindow, EachMessageCallsItsSlotAndATwoPassesItOn)
 {
     const uint32_t wp = 0x12345, lp = 0xffff8000, x = 0x8000, y = 0xffff; // no sign extension
     struct Case {
@@ -119,7 +119,7 @@ TEST_F(Window, EachMessageCallsItsSlotAndATwoPassesItOn)
         }
 }
 
-TEST_F(Window, SystemKeysStopOnlyAtOneAndOtherMessagesFollowTheirOwnRules)
+TEST_F(EngineWindow, SystemKeysStopOnlyAtOneAndOtherMessagesFollowTheirOwnRules)
 {
     for (auto [msg, slot] : {std::pair{0x0104u, CT_SYS_KEY_DOWN}, std::pair{0x0105u, CT_SYS_KEY_UP}})
         for (uint32_t r : {0u, 1u, 2u, 3u}) {
@@ -149,7 +149,7 @@ TEST_F(Window, SystemKeysStopOnlyAtOneAndOtherMessagesFollowTheirOwnRules)
     EXPECT_TRUE(log.lines.empty());
 }
 
-TEST_F(Window, ControlMessagesGoToTheControlFoundByItsProperty)
+TEST_F(EngineWindow, ControlMessagesGoToTheControlFoundByItsProperty)
 {
     const uint32_t nmhdr = 0x2020000;
     g_wr32(nmhdr, CONTROL_HWND);
@@ -206,7 +206,7 @@ TEST_F(Window, ControlMessagesGoToTheControlFoundByItsProperty)
     EXPECT_TRUE(log.starting("CallWindowProcA").empty());
 }
 
-TEST_F(Window, AMenuCommandCallsItsItemsFunctionOrTheMenuSlot)
+TEST_F(EngineWindow, AMenuCommandCallsItsItemsFunctionOrTheMenuSlot)
 {
     uint32_t item_fn = 0;
     auto answer = log.answer;
@@ -227,7 +227,7 @@ TEST_F(Window, AMenuCommandCallsItsItemsFunctionOrTheMenuSlot)
     EXPECT_EQ(log.lines.back(), pass_line(0x0111, 0x00010022, 0));
 }
 
-TEST_F(Window, CloseRunsTheCloseSequenceOnlyWhenTheSlotAgrees)
+TEST_F(EngineWindow, CloseRunsTheCloseSequenceOnlyWhenTheSlotAgrees)
 {
     log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
         if (name == "RemovePropA")
@@ -256,7 +256,7 @@ TEST_F(Window, CloseRunsTheCloseSequenceOnlyWhenTheSlotAgrees)
     EXPECT_EQ(log.lines, (std::vector<std::string>{slot_line(CT_CLOSE, {OBJ})}));
 }
 
-TEST_F(Window, ActivationWithTheSameFlagTwiceDoesNothingTheSecondTime)
+TEST_F(EngineWindow, ActivationWithTheSameFlagTwiceDoesNothingTheSecondTime)
 {
     constexpr uint32_t CD = 0xc850bc, DISPLAY = 0xc84840, MCI_MODE_PLAY = 526;
     uint32_t style = 0x02c20000; // without WS_SYSMENU
@@ -304,7 +304,7 @@ TEST_F(Window, ActivationWithTheSameFlagTwiceDoesNothingTheSecondTime)
     EXPECT_TRUE(log.lines.empty());
 }
 
-TEST_F(Window, AnInactiveLoopDispatchesNothingUntilActivated)
+TEST_F(EngineWindow, AnInactiveLoopDispatchesNothingUntilActivated)
 {
     struct msg {
         uint32_t hwnd, message, wparam;
