@@ -61,10 +61,9 @@ uint32_t command(const rt_callbacks* cb, uint32_t object, uint32_t hwnd, uint32_
 {
     uint32_t r;
     if (lp != 0) {
+        // A WM_NOTIFY's lParam names no control: its notify slot's 2 still goes on.
         const uint32_t control = en_win(cb, "GetPropA", {lp, T_PROP});
-        if (!control)
-            return fallback;
-        r = slot(cb, control, CT_CONTROL_COMMAND, {wp >> 16, 0});
+        r = control ? slot(cb, control, CT_CONTROL_COMMAND, {wp >> 16, 0}) : fallback;
     } else {
         const uint32_t info = cb->frame + F_ITEM_INFO;
         g_fill(info, 0, MII_BYTES);

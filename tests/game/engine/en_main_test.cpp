@@ -7,6 +7,8 @@
 #include "kit/pe_builder.h"
 #include "kit/process.h"
 #include "kit/engine.h"
+#include "kit/calls.h"
+#include "kit/guest.h"
 
 #include <gtest/gtest.h>
 
@@ -95,5 +97,85 @@ TEST_F(WinMain, TheProductStopsAtTheFirstUnbuiltCallOfWinMain)
     EXPECT_NE(r.err.find("called from 0x004a8b04 game_main"), std::string::npos) << r.err;
 }
 
+// WinMain's own steps, each call answered by the test.
+struct WinMainSteps : kit::guest_process {
+    kit::call_log log;
+    int32_t screen_w = 1024, screen_h = 768;
+    bool saved = true;
+    int32_t saved_x = 0, saved_y = 0;
+    uint32_t com = 0;
+    std::vector<int32_t> placed; // where the window was opened: x, y, width, height
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_program(en_test::engine_image()));
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "4c45c0") { // the runtime's application record
+                g_wr32(w[0] + 452, uint32_t(screen_w));
+                g_wr32(w[0] + 456, uint32_t(screen_h));
+            }
+            if (name == "AdjustWindowRect") { // a 3-pixel frame and a 22-pixel caption
+                const int32_t r[4] = {-3, -22, 643, 483};
+                for (int i = 0; i < 4; i++)
+                    g_wr32(w[0] + 4 * uint32_t(i), uint32_t(r[i]));
+            }
+            if (name == "4ac5bc" && saved) // the registry's saved position
+                g_wr32(w[2], uint32_t(w[1] == 0x4e3227 ? saved_x : saved_y));
+            if (name == "CoInitialize")
+                return com;
+            if (name == "4a6be8")
+                placed = {int32_t(w[5]), int32_t(w[6]), int32_t(w[7]), int32_t(w[8])};
+            if (name == "4a6dcc")
+                return kit::GAME_HWND;
+            return name == "GetWindowRect" ? 1 : 0;
+        };
+    }
+    uint32_t run()
+    {
+        log.lines.clear();
+        placed.clear();
+        const rt_callbacks cb = log.callbacks(0x3800000);
+        return en8_game_main(&cb, 0, 0x400000, 0, 0, 1);
+    }
+};
+
+TEST_F(WinMainSteps, TheSavedPositionIsPulledBackOntoTheScreen)
+{
+    // The window is 646 x 505 for its 640 x 480 client area.
+    struct Case {
+        int32_t screen_w, screen_h, x, y, want_x, want_y;
+    } cases[] = {
+        {1024, 768, -200, 5000, 0, 768 - 505},
+        {1024, 768, 100, 60, 100, 60},
+        {1024, 768, 1024 - 646, 768 - 505, 1024 - 646, 768 - 505}, // exactly on the edges: stays
+        {1024, 768, 1024 - 645, 768 - 504, 1024 - 646, 768 - 505}, // one past: pulled back
+        {640, 480, 10, 10, 0, 0}, // a screen smaller than the window: the left and top edges win
+    };
+    for (const Case& c : cases) {
+        screen_w = c.screen_w;
+        screen_h = c.screen_h;
+        saved_x = c.x;
+        saved_y = c.y;
+        EXPECT_EQ(run(), 0u);
+        EXPECT_EQ(placed, (std::vector<int32_t>{c.want_x, c.want_y, 646, 505})) << c.x << "," << c.y;
+    }
+    screen_w = 1024;
+    screen_h = 768;
+    saved = false; // a first run: no saved position
+    run();
+    EXPECT_EQ(placed, (std::vector<int32_t>{48, 48, 646, 505}));
+}
+
+TEST_F(WinMainSteps, AFailedComStartReturnsOneAtOnce)
+{
+    com = 0x80004005;
+    EXPECT_EQ(run(), 1u);
+    EXPECT_EQ(log.lines.back(), "CoInitialize(0)");
+    EXPECT_TRUE(log.starting("4c47e8(").empty()); // no quit point, no window, nothing released
+    com = 1; // S_FALSE: already started, which is no failure
+    EXPECT_EQ(run(), 0u);
+    EXPECT_EQ(placed.size(), 4u);
+    EXPECT_EQ(log.starting("CoUninitialize").size(), 1u);
+}
 
 } // namespace

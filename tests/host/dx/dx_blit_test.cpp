@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -403,6 +404,74 @@ TEST_F(Blit, InternalScaleHandsTheScalingLayerCoveredRectanglesAndThePicture)
     EXPECT_EQ(call(front, S_BLTFAST, {0, 0, numbered(3, 2), 0, 0}), DX_OK);
     EXPECT_TRUE(kit::file_exists(shot));
     dd_set_scale_hooks(nullptr);
+}
+
+struct BlitReports : Blit {
+    void SetUp() override
+    {
+        Blit::SetUp();
+        env.set("KX5_INTERNAL_SCALE", "2");
+        settings_reset();
+        scaled = {};
+        dd_set_scale_hooks(&scale_doubles);
+    }
+    void TearDown() override { dd_set_scale_hooks(nullptr); }
+};
+
+TEST_F(BlitReports, TwoDimensionalDrawingReportsTheRectangleItCovered)
+{
+    using reports = std::vector<std::vector<int32_t>>;
+    uint32_t front = primary(0);
+    struct Case {
+        const char* what;
+        std::function<void(uint32_t dst)> draw; // on a fresh 4 x 4 surface
+        reports want; // x, y, width, height, surface width, surface height
+    } cases[] = {
+        {"fill, as given", [&](uint32_t d) { call(d, S_BLT, {rect(-2, 1, 3, 9), 0, 0, DDBLT_COLORFILL, fx(7)}); },
+         {{-2, 1, 5, 8, 4, 4}}},
+        {"copy without rectangles", [&](uint32_t d) { call(d, S_BLT, {0, numbered(2, 2), 0, 0, 0}); },
+         {{0, 0, 4, 4, 4, 4}}},
+        {"stretch", [&](uint32_t d) { call(d, S_BLT, {rect(1, 1, 3, 3), numbered(3, 3), 0, 0, 0}); },
+         {{1, 1, 2, 2, 4, 4}}},
+        {"no source", [&](uint32_t d) { call(d, S_BLT, {rect(0, 2, 1, 3), 0, 0, 0, 0}); }, {{0, 2, 1, 1, 4, 4}}},
+        {"fill without fx", [&](uint32_t d) { call(d, S_BLT, {0, 0, 0, DDBLT_COLORFILL, 0}); }, {}},
+        {"fast, off the left",
+         [&](uint32_t d) { call(d, S_BLTFAST, {uint32_t(-3), 2, numbered(3, 3), rect(0, 0, 2, 1), 0}); },
+         {{-3, 2, 2, 1, 4, 4}}},
+        {"fast, whole source", [&](uint32_t d) { call(d, S_BLTFAST, {1, 1, numbered(3, 2), 0, 0}); },
+         {{1, 1, 3, 2, 4, 4}}},
+        {"device context, two pixels",
+         [&](uint32_t d) {
+             uint32_t out = alloc(4);
+             call(d, S_GET_DC, {out});
+             put(d, 0, 3, 1);
+             put(d, 2, 1, 1);
+             call(d, S_RELEASE_DC, {g_rd32(out)});
+         },
+         {{0, 1, 3, 3, 4, 4}}},
+        {"device context, nothing drawn",
+         [&](uint32_t d) {
+             uint32_t out = alloc(4);
+             call(d, S_GET_DC, {out});
+             call(d, S_RELEASE_DC, {g_rd32(out)});
+         },
+         {}},
+        {"release without a device context", [&](uint32_t d) { call(d, S_RELEASE_DC, {0}); }, {}},
+        {"onto the primary", [&](uint32_t) { call(front, S_BLTFAST, {0, 0, numbered(2, 2), 0, 0}); }, {}},
+    };
+    for (const Case& c : cases) {
+        uint32_t d = filled(4, 4, 0);
+        scaled.overwritten.clear();
+        c.draw(d);
+        EXPECT_EQ(scaled.overwritten, c.want) << c.what;
+    }
+    // Without internal scale nothing is reported.
+    env.set("KX5_INTERNAL_SCALE", "1");
+    settings_reset();
+    scaled.overwritten.clear();
+    for (const Case& c : cases)
+        c.draw(filled(4, 4, 0));
+    EXPECT_EQ(scaled.overwritten, reports{});
 }
 
 } // namespace

@@ -26,8 +26,8 @@ constexpr uint32_t CREATE_SLOT = 0xc90800;
 
 enum : int {
     RELEASE = 0x08, DS_CREATE = 0x0c, DS_DUPLICATE = 0x14,
-    B_GETPOS = 0x10, B_GETFORMAT = 0x14, B_GETSTATUS = 0x24, B_LOCK = 0x2c, B_PLAY = 0x30, B_SETPOS = 0x34,
-    B_SETVOLUME = 0x3c, B_SETPAN = 0x40, B_SETFREQ = 0x44, B_STOP = 0x48,
+    B_GETCAPS = 0x0c, B_GETPOS = 0x10, B_GETFORMAT = 0x14, B_GETSTATUS = 0x24, B_LOCK = 0x2c, B_PLAY = 0x30, B_SETPOS = 0x34,
+    B_SETFORMAT = 0x38, B_SETVOLUME = 0x3c, B_SETPAN = 0x40, B_SETFREQ = 0x44, B_STOP = 0x48,
 };
 
 struct Snd : kit::guest_process {
@@ -273,6 +273,124 @@ TEST_F(Snd, TheAudioThreadMixesWhileBuffersChange)
     }
     SDL_PauseAudioDevice(snd_audio_device(), 1);
     EXPECT_EQ(word(b, B_GETSTATUS), 0u);
+}
+
+TEST_F(Snd, ALoopWrapsAtItsFractionAndBlendsAcrossTheSeam)
+{
+    // 1.25 source frames per output frame over three frames: 0, 4000, 8000 on
+    // the left, the same negated on the right.
+    for (bool looping : {true, false}) {
+        uint32_t b = stereo16({{0, 0}, {4000, -4000}, {8000, -8000}});
+        ASSERT_EQ(call(b, B_SETFREQ, {55125}), DX_OK);
+        call(b, B_PLAY, {0, 0, looping ? DSBPLAY_LOOPING : 0});
+        std::vector<int16_t> out = mix(6), left;
+        for (size_t i = 0; i < out.size(); i += 2) {
+            left.push_back(out[i]);
+            EXPECT_EQ(out[i + 1], -out[i]) << i;
+        }
+        // Positions 0, 1.25, 2.5 (halfway to the first frame again), 3.75 (wrapped
+        // to 0.75), 2, 3.25 (wrapped to 0.25). Without the loop the last frame
+        // holds its value and the buffer stops at the end.
+        const std::vector<int16_t> want = looping ? std::vector<int16_t>{0, 5000, 4000, 3000, 8000, 1000}
+                                                  : std::vector<int16_t>{0, 5000, 8000, 0, 0, 0};
+        EXPECT_EQ(left, want) << looping;
+        call(b, RELEASE);
+    }
+}
+
+TEST_F(Snd, TheCursorsFollowThePositionAndTheWriteCursorLeadsWhilePlaying)
+{
+    uint32_t b = create(0, 2000, format(2, 16, 44100)); // 500 frames of 4 bytes
+    uint32_t play = scratch.alloc(4), write = scratch.alloc(4);
+    struct Case {
+        uint32_t set;
+        bool playing;
+        uint32_t play, write;
+    } cases[] = {
+        {400, true, 400, 400 + 1024},  {1600, true, 1600, (1600 + 1024) % 2000},
+        {1600, false, 1600, 1600},      {403, true, 400, 1424}, // the position is in whole frames
+        {0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(call(b, B_SETPOS, {c.set}), DX_OK);
+        call(b, c.playing ? B_PLAY : B_STOP, {0, 0, DSBPLAY_LOOPING});
+        ASSERT_EQ(call(b, B_GETPOS, {play, write}), DX_OK);
+        EXPECT_EQ(g_rd32(play), c.play) << c.set;
+        EXPECT_EQ(g_rd32(write), c.write) << c.set;
+    }
+    EXPECT_EQ(call(b, B_GETPOS, {0, 0}), DX_OK); // either cursor may be left out
+}
+
+TEST_F(Snd, LockFlagsTakeTheOffsetFromThePositionAndTheLengthFromTheBuffer)
+{
+    uint32_t b = create(0, 2000, format(2, 16, 44100));
+    const uint32_t base = ds_buffer_at(b)->store->addr;
+    ASSERT_EQ(call(b, B_SETPOS, {400}), DX_OK);
+    call(b, B_PLAY, {0, 0, DSBPLAY_LOOPING});
+    uint32_t p1 = scratch.alloc(4), n1 = scratch.alloc(4), p2 = scratch.alloc(4), n2 = scratch.alloc(4);
+    struct Case {
+        uint32_t offset, bytes, flags;
+        uint32_t first_at, first, second_at, second;
+    } cases[] = {
+        {0, 100, DSBLOCK_FROMWRITECURSOR, base + 400, 100, 0, 0},
+        {1900, 1800, DSBLOCK_FROMWRITECURSOR, base + 400, 1600, base, 200},
+        {0, 4, DSBLOCK_ENTIREBUFFER, base, 2000, 0, 0},
+        {1500, 4, DSBLOCK_ENTIREBUFFER, base + 1500, 500, base, 1500},
+        {1500, 4, DSBLOCK_FROMWRITECURSOR | DSBLOCK_ENTIREBUFFER, base + 400, 1600, base, 400},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(call(b, B_LOCK, {c.offset, c.bytes, p1, n1, p2, n2, c.flags}), DX_OK) << c.flags;
+        EXPECT_EQ(g_rd32(p1), c.first_at) << c.offset << " " << c.flags;
+        EXPECT_EQ(g_rd32(n1), c.first) << c.offset << " " << c.flags;
+        EXPECT_EQ(g_rd32(p2), c.second_at) << c.offset << " " << c.flags;
+        EXPECT_EQ(g_rd32(n2), c.second) << c.offset << " " << c.flags;
+    }
+    EXPECT_EQ(call(b, B_LOCK, {0, 2001, p1, n1, p2, n2, 0}), DX_E_INVALIDARG);
+    uint32_t primary = create(DSBCAPS_PRIMARYBUFFER, 0, 0);
+    EXPECT_EQ(call(primary, B_LOCK, {0, 4, p1, n1, p2, n2, DSBLOCK_ENTIREBUFFER}), DS_E_INVALIDCALL);
+}
+
+TEST_F(Snd, ThePrimaryBufferReportsAPcmFormatOfItsOwn)
+{
+    uint32_t primary = create(DSBCAPS_PRIMARYBUFFER, 0, 0);
+    ASSERT_NE(primary, 0u);
+    uint32_t wfx = scratch.alloc(WFX_SIZE + 2), written = scratch.alloc(4);
+    struct pcm {
+        uint16_t tag, channels;
+        uint32_t rate, avg;
+        uint16_t align, bits, extra;
+        bool operator==(const pcm&) const = default;
+    };
+    auto read = [&] {
+        return pcm{g_rd16(wfx + WFX_TAG),   g_rd16(wfx + WFX_CHANNELS), g_rd32(wfx + WFX_RATE),
+                   g_rd32(wfx + WFX_AVG_BYTES), g_rd16(wfx + WFX_ALIGN), g_rd16(wfx + WFX_BITS),
+                   g_rd16(wfx + WFX_CB_SIZE)};
+    };
+    ASSERT_EQ(call(primary, B_GETFORMAT, {wfx, 100, written}), DX_OK);
+    EXPECT_EQ(read(), (pcm{1, 2, 22050, 88200, 4, 16, 0}));
+    EXPECT_EQ(g_rd32(written), 18u);
+    uint32_t caps = scratch.alloc(20);
+    ASSERT_EQ(call(primary, B_GETCAPS, {caps}), DX_OK);
+    EXPECT_EQ(g_rd32(caps + 8), 16384u);
+
+    // The game sets 44100 Hz mono 8-bit: the stored tag plays no part for the primary.
+    uint32_t mono = format(1, 8, 44100);
+    g_wr16(mono + WFX_TAG, 0x55);
+    ASSERT_EQ(call(primary, B_SETFORMAT, {mono}), DX_OK);
+    g_fill(wfx, 0xee, WFX_SIZE + 2);
+    ASSERT_EQ(call(primary, B_GETFORMAT, {wfx, 10, written}), DX_OK);
+    EXPECT_EQ(g_rd16(wfx + WFX_CHANNELS), 1);
+    EXPECT_EQ(g_rd16(wfx + WFX_AVG_BYTES), 44100);
+    EXPECT_EQ(g_rd16(wfx + WFX_AVG_BYTES + 2), 0xeeee); // only the 10 bytes asked for
+    EXPECT_EQ(g_rd32(written), 18u);
+
+    // A secondary buffer gives back the format it was made with.
+    uint32_t own = format(2, 16, 22050);
+    g_wr32(own + WFX_AVG_BYTES, 12345);
+    uint32_t b = create(0, 64, own);
+    ASSERT_EQ(call(b, B_GETFORMAT, {wfx, 18, 0}), DX_OK);
+    EXPECT_EQ(read(), (pcm{1, 2, 22050, 12345, 0, 16, 0}));
+    EXPECT_EQ(call(b, B_SETFORMAT, {mono}), DS_E_INVALIDCALL);
 }
 
 void mixer_a(int32_t* acc, int frames)

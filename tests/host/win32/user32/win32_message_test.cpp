@@ -2,14 +2,17 @@
 
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/win32/user32/win32_keys.h"
 #include "host/win32/user32/win32_window.h"
 #include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/mouse.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -301,6 +304,127 @@ TEST_F(Win32Message, WaitMessageReturnsWhenSomethingIsQueued)
     peeked m;
     ASSERT_TRUE(peek(&m));
     EXPECT_EQ(m.message, WM_KEYDOWN);
+}
+
+TEST_F(Win32Message, ShiftGivesThePunctuationOfDigitsAndSymbolKeys)
+{
+    // Player names are typed through these characters.
+    struct {
+        uint32_t vk;
+        char plain, shifted;
+    } cases[] = {
+        {'0', '0', ')'}, {'1', '1', '!'}, {'2', '2', '@'}, {'3', '3', '#'}, {'4', '4', '$'},
+        {'5', '5', '%'}, {'6', '6', '^'}, {'7', '7', '&'}, {'8', '8', '*'}, {'9', '9', '('},
+        {'A', 'a', 'A'}, {'Z', 'z', 'Z'}, {96, '0', '0'},   {105, '9', '9'}, {32, ' ', ' '},
+        {186, ';', ':'}, {187, '=', '+'}, {188, ',', '<'},  {189, '-', '_'}, {190, '.', '>'},
+        {191, '/', '?'}, {192, '`', '~'}, {219, '[', '{'},  {220, '\\', '|'}, {221, ']', '}'},
+        {222, '\'', '"'},
+    };
+    for (SDL_Scancode shift : {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT}) {
+        if (shift)
+            win32_keys_virtual(shift, 1);
+        drain();
+        for (auto& c : cases) {
+            g_wr32(MSG + MSG_HWND, main);
+            g_wr32(MSG + MSG_MESSAGE, WM_KEYDOWN);
+            g_wr32(MSG + MSG_WPARAM, c.vk);
+            g_wr32(MSG + MSG_LPARAM, 0x00030001);
+            ASSERT_EQ(call(w32_translate_message, {MSG}), 1u) << c.vk;
+            peeked m;
+            ASSERT_TRUE(peek(&m));
+            const uint32_t ch = uint8_t(shift ? c.shifted : c.plain);
+            EXPECT_EQ(m, (peeked{main, WM_CHAR, ch, 0x00030001})) << c.vk << " shift " << shift;
+        }
+        if (shift)
+            win32_keys_virtual(shift, 0);
+    }
+}
+
+TEST_F(Win32Message, ACharacterIntoAFullQueueDropsTheNewestEntry)
+{
+    for (uint32_t i = 0; i < W32_QUEUE; i++)
+        w32_post(1, main, 0x400, i, 0);
+    g_wr32(MSG + MSG_HWND, main);
+    g_wr32(MSG + MSG_MESSAGE, WM_KEYDOWN);
+    g_wr32(MSG + MSG_WPARAM, 'K');
+    EXPECT_EQ(call(w32_translate_message, {MSG}), 1u);
+    std::vector<peeked> all = drain();
+    ASSERT_EQ(all.size(), size_t(W32_QUEUE));
+    EXPECT_EQ(all.front(), (peeked{main, WM_CHAR, 'k', 0}));
+    EXPECT_EQ(all[1].wparam, 0u); // the oldest stays
+    EXPECT_EQ(all.back().wparam, uint32_t(W32_QUEUE - 2));
+}
+
+TEST_F(Win32Message, AsyncKeyStateTellsMouseButtonsAndEachSideOfTheModifiers)
+{
+    struct {
+        uint32_t held_buttons; // SDL's mask
+        SDL_Scancode held_key;
+        std::vector<uint32_t> down; // every key below 256 not listed reads 0
+    } cases[] = {
+        {SDL_BUTTON_LMASK, SDL_SCANCODE_UNKNOWN, {1}},
+        {SDL_BUTTON_RMASK, SDL_SCANCODE_UNKNOWN, {2}},
+        {SDL_BUTTON_MMASK, SDL_SCANCODE_UNKNOWN, {4}},
+        {SDL_BUTTON_LMASK | SDL_BUTTON_RMASK, SDL_SCANCODE_UNKNOWN, {1, 2}},
+        {0, SDL_SCANCODE_LSHIFT, {16, 160}},
+        {0, SDL_SCANCODE_RSHIFT, {16, 161}},
+        {0, SDL_SCANCODE_LCTRL, {17, 162}},
+        {0, SDL_SCANCODE_RCTRL, {17, 163}},
+        {0, SDL_SCANCODE_LALT, {18, 164}},
+        {0, SDL_SCANCODE_RALT, {18, 165}},
+        {0, SDL_SCANCODE_KP_ENTER, {13}},
+        {0, SDL_SCANCODE_2, {'2'}},
+    };
+    for (auto& c : cases) {
+        kit::held_mouse_buttons mouse(c.held_buttons);
+        if (c.held_key)
+            win32_keys_virtual(c.held_key, 1);
+        for (uint32_t key = 0; key < 256; key++) {
+            const bool down = std::find(c.down.begin(), c.down.end(), key) != c.down.end();
+            EXPECT_EQ(call(w32_get_async_key_state, {key}), down ? 0x8000u : 0u)
+                << "key " << key << " buttons " << c.held_buttons << " scancode " << c.held_key;
+        }
+        if (c.held_key)
+            win32_keys_virtual(c.held_key, 0);
+    }
+}
+
+TEST_F(Win32Message, MouseMessagesCarryTheShiftAndControlBits)
+{
+    struct {
+        SDL_Scancode key; // held while the mouse moves
+        uint8_t button;   // then pressed
+        uint32_t move_flags, button_flags;
+    } cases[] = {
+        {SDL_SCANCODE_UNKNOWN, SDL_BUTTON_LEFT, 0, 0x01},
+        {SDL_SCANCODE_LSHIFT, SDL_BUTTON_RIGHT, 0x04, 0x06},
+        {SDL_SCANCODE_RSHIFT, SDL_BUTTON_MIDDLE, 0x04, 0x14},
+        {SDL_SCANCODE_LCTRL, SDL_BUTTON_LEFT, 0x08, 0x09},
+        {SDL_SCANCODE_RCTRL, SDL_BUTTON_RIGHT, 0x08, 0x0a},
+        {SDL_SCANCODE_LALT, SDL_BUTTON_LEFT, 0, 0x01},
+    };
+    for (auto& c : cases) {
+        if (c.key)
+            win32_keys_virtual(c.key, 1);
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(win32_sdl_window());
+        e.motion.x = 5;
+        e.motion.y = 6;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        button(c.button, true, 1, 5, 6);
+        button(c.button, false, 1, 5, 6);
+        std::vector<peeked> mouse;
+        for (const peeked& m : drain())
+            if (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONUP)
+                mouse.push_back(m);
+        ASSERT_EQ(mouse.size(), 3u) << c.key;
+        EXPECT_EQ(mouse[0].wparam, c.move_flags) << c.key;
+        EXPECT_EQ(mouse[1].wparam, c.button_flags) << c.key;
+        EXPECT_EQ(mouse[2].wparam, c.move_flags) << c.key; // the button is up again
+        if (c.key)
+            win32_keys_virtual(c.key, 0);
+    }
 }
 
 } // namespace

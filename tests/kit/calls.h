@@ -1,0 +1,26 @@
+// The calls an engine function makes through its rt_callbacks record, by
+// import name or guest address, each answered by the test.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+struct call_log {
+    // One line per call: "CreateWindowExA(40000,4e3265,...)" or
+    // "4a6be8(bdfcd0,...)" for a game function; words in hexadecimal.
+    std::vector<std::string> lines;
+    // The result of a call by its name (as in the lines) and words; 0 without one.
+    std::function<uint32_t(const std::string& name, const std::vector<uint32_t>& words)> answer;
+
+    // A record whose memory is guest memory and whose calls come here.
+    rt_callbacks callbacks(uint32_t frame);
+    // The lines that start with prefix.
+    std::vector<std::string> starting(const std::string& prefix) const;
+};
+
+} // namespace kit
