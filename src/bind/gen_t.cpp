@@ -17,6 +17,7 @@
 #include "game/engine/en_sound.h"
 #include "game/engine/en_widget.h"
 #include "game/engine/en_window.h"
+#include "game/engine/pl_math.h"
 #include "game/platform/pf_crt.h"
 #include "game/platform/pf_ddraw.h"
 #include "game/platform/pf_heap.h"
@@ -55,10 +56,15 @@ uint64_t g_004aca1c(const uint32_t* w, int n)
 // An arity given in a row is the count of words the game's calls pass where
 // the function reads fewer (en4_button_key), or none recorded (the no-ops).
 constexpr bind::row ROWS[] = {
+    bind::gen_row<en3_audio_focus_label>(0x488fd8, "en3_audio_focus_label"),
     bind::gen_row<en2_obj_489078>(0x489078, "en2_obj_489078"),
     bind::gen_row<en2_crt_rand_state_ptr>(0x4899b8, "en2_crt_rand_state_ptr"),
     bind::first_row<en2_nop>(0x48bc38, "en2_nop", 0),
+    bind::gen_row<en3_math_create_vector>(0x48c50c, "en3_math_create_vector"),
+    bind::gen_row<en3_dpc_collide_entry>(0x48df8c, "en3_dpc_collide_entry"),
+    bind::gen_row<en3_collide_set_9f7880>(0x48e240, "en3_collide_set_9f7880"),
     bind::first_row<en2_set_4e8288>(0x48e254, "en2_set_4e8288"),
+    bind::gen_row<en3_sphere_bands>(0x48e25c, "en3_sphere_bands"),
     bind::gen_row<en2_polygon_renderer_wrapper>(0x48e9a8, "en2_polygon_renderer_wrapper"),
     bind::gen_row<en2_cs_get_root>(0x492c44, "en2_cs_get_root"),
     bind::first_row<en2_cs_list_add>(0x492c4c, "en2_cs_list_add"),

@@ -198,12 +198,9 @@ TEST_F(Engine, TheAsyncLoaderRunsOnAGameThreadToItsDoneFlag)
     EXPECT_EQ(call(0x4a2f60, {object, put(SCRATCH + 0x200, "NO.PCX"), 0}), 1u);
 }
 
-uint64_t light_env(const uint32_t*, int) { return 0x777; }
-
 TEST_F(Engine, TheScenePoolHandsOutItsObjectsThenZero)
 {
     start();
-    rt_bind(0x495864, light_env, "test_lightGetEnv");
     call(0x492df4, {});
     EXPECT_EQ(call(0x492c44, {}), EN_POOL);
     EXPECT_EQ(g_rd32(EN_POOL + SO_KIND), 9u);
@@ -212,7 +209,7 @@ TEST_F(Engine, TheScenePoolHandsOutItsObjectsThenZero)
         last = call(0x492d90, {});
         ASSERT_EQ(last, EN_POOL + EN_OBJ_SIZE * uint32_t(i));
         EXPECT_EQ(g_rd32(last + SO_PARENT), EN_POOL);
-        EXPECT_EQ(g_rd32(last + SO_LIGHT_ENV), 0x777u);
+        EXPECT_EQ(g_rd32(last + SO_LIGHT_ENV), EN_LIGHT_SETS); // lightGetEnv (0)
     }
     EXPECT_EQ(last + EN_OBJ_SIZE - 1, 0xa03643u); // the pool's last byte
     EXPECT_EQ(call(0x492d90, {}), 0u);

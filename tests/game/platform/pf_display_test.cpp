@@ -1,6 +1,7 @@
 // The display object on the emulated DirectDraw: set-up and its mode list,
 // setting a mode in a window and full screen, locks, every present mode with
 // what it shows, the fog clear and the rectangle present.
+#include "game/engine/pl_view.h"
 #include "game/platform/pf_ddraw.h"
 #include "game/platform/pf_display.h"
 #include "game/platform/pf_present.h"
@@ -26,34 +27,27 @@ constexpr uint32_t CONSTRUCT = 0x4b3cc0, INIT = 0x4b3d80, SET_MODE = 0x4b45a0, R
                    LOCK = 0x4b4418, UNLOCK = 0x4b44e4, PRESENT = 0x4b5128, PRESENT_RECT = 0x4b52b8,
                    FILL_FOG = 0x4b4e38, SET_FLIP = 0x4b50f8, CLIENT_ORIGIN = 0x4b5b40, MODE_COUNT = 0x4b454c,
                    SET_MODE_INDEX = 0x4b4558, D3D_CLEAR_FOG = 0x4b4e98;
-constexpr uint32_t VIEW_RESIZE_ALL = 0x4941f0, VIEW_BORDER = 0x49433c, FOG_COLOUR = 0x494dc0;
 constexpr uint32_t PIXEL_MODE = 0xa2dba5;
 
-std::vector<std::vector<uint32_t>> view_calls;
-uint32_t fog_colour;
-uint64_t view_resize_all(const uint32_t* w, int n)
+// The scene's fog colour, 0x00RRGGBB, as the game's fog words keep it.
+void set_fog(uint32_t rgb)
 {
-    view_calls.push_back({rt_arg(w, n, 0), rt_arg(w, n, 1)});
-    return 0;
+    g_wr32(PV_FOG, rgb >> 16 & 0xff);
+    g_wr32(PV_FOG + 4, rgb >> 8 & 0xff);
+    g_wr32(PV_FOG + 8, rgb & 0xff);
 }
-uint64_t quiet(const uint32_t*, int) { return 0; }
-uint64_t fog(const uint32_t*, int) { return fog_colour; }
 
 uint16_t pattern_at(int x, int y) { return uint16_t(x * 97 + y * 1031); }
 
 struct Display : pf_test::Platform {
     void SetUp() override
     {
-        view_calls.clear();
-        fog_colour = 0;
         // Settings of a case come before start-up reads them.
         env.set("KX5_SCALE", "1");
         for (const auto& [name, value] : settings)
             env.set(name.c_str(), value.c_str());
         ASSERT_NO_FATAL_FAILURE(start());
-        rt_bind(VIEW_RESIZE_ALL, view_resize_all, "test_view_resize_all");
-        rt_bind(VIEW_BORDER, quiet, "test_view_border_call");
-        rt_bind(FOG_COLOUR, fog, "test_fog_get_color");
+        set_fog(0);
         call(CONSTRUCT);
     }
     std::vector<std::pair<std::string, std::string>> settings;
@@ -187,7 +181,8 @@ TEST_F(Display, A640x480ModeInAWindowCreatesTheWindowSurfaces)
     EXPECT_NE(surface(DSP_PRIMARY)->clipper, nullptr);
     EXPECT_EQ(field(DSP_REFRESH), 60u);
     EXPECT_EQ(g_rd8(PIXEL_MODE), 1u) << "RGB565";
-    EXPECT_EQ(view_calls, (std::vector<std::vector<uint32_t>>{{640, 480}}));
+    EXPECT_EQ(g_rd32(PV_SCREEN_W), 640u) << "the views are resized to the mode";
+    EXPECT_EQ(g_rd32(PV_SCREEN_H), 480u);
     EXPECT_EQ(field(DSP_CLIENT + 8) - field(DSP_CLIENT), 640u);
 }
 
@@ -306,13 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Display, TheFogClearFillsWithTheFogColourOfThePixelFormat)
 {
     ASSERT_NO_FATAL_FAILURE(open(640, 480));
-    fog_colour = 0x00FF0000;
+    set_fog(0x00FF0000);
     EXPECT_EQ(call(FILL_FOG, {D, 0}), 0u);
     const dd_surface* draw = surface(DSP_DRAW);
     for (int32_t y : {0, 239, 479})
         for (int32_t x : {0, 320, 639})
             EXPECT_EQ(g_rd16(draw->pixels + uint32_t(y) * draw->pitch + uint32_t(x) * 2), 0xF800u) << x << "," << y;
-    fog_colour = 0x000000FF;
+    set_fog(0x000000FF);
     const uint32_t rect = scratch.words({10, 20, 30, 40});
     EXPECT_EQ(call(FILL_FOG, {D, rect}), 0u);
     EXPECT_EQ(g_rd16(draw->pixels + 20 * draw->pitch + 20), 0x001Fu);
@@ -331,7 +326,7 @@ TEST_F(DisplayRgb555, TheFogClearConvertsToRgb555)
 {
     ASSERT_NO_FATAL_FAILURE(open(640, 480));
     EXPECT_EQ(g_rd8(PIXEL_MODE), 0u);
-    fog_colour = 0x00FF0000;
+    set_fog(0x00FF0000);
     EXPECT_EQ(call(FILL_FOG, {D, 0}), 0u);
     EXPECT_EQ(g_rd16(surface(DSP_DRAW)->pixels + 1000), 0x7C00u);
 }
@@ -395,7 +390,7 @@ TEST_F(Display, TheDirect3DClearDrawsAFogQuadAndLeavesItsCaches)
     rt_bind(0xc0004074, device_method, "test_DrawPrimitive");
     rt_bind(0x4b617c, device_method, "test_d3d_set_blend");
     device_calls.clear();
-    fog_colour = 0x00102030;
+    set_fog(0x00102030);
     g_wr32(D + DSP_DEVICE, 0x3f00abc);
     g_wr32(D + DSP_WIDTH, 640);
     g_wr32(D + DSP_HEIGHT, 480);

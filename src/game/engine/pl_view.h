@@ -1,0 +1,66 @@
+// Views and viewports, cameras, lights and fog: the game's view block in
+// guest memory, worked on where it lies.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t PV_SCREEN_W = 0x4e83ec;
+constexpr uint32_t PV_SCREEN_H = 0x4e83f0;
+constexpr uint32_t PV_PROJECTION = 0xa03a98;
+constexpr uint32_t PV_DEFAULT_VIEWER = 0xa03ac8;
+constexpr uint32_t PV_VIEW_ENTITY = 0xa03acc;
+constexpr uint32_t PV_CAM_ENTITY = 0xa03ad4;
+constexpr uint32_t PV_INDEX = 0xa03ae4;
+constexpr uint32_t PV_RENDER_POS = 0xa03aec;
+constexpr uint32_t PV_CAM_MAT = 0xa03b04;
+constexpr uint32_t PV_FOG = 0xa03b64;
+constexpr uint32_t PV_RECORDS = 0xa03b70;
+constexpr uint32_t PV_RECORD_SIZE = 148;
+constexpr uint32_t PV_RECT16 = 0xa03a90;
+constexpr uint32_t PV_CURRENT = 0xa04138;
+constexpr uint32_t PV_LAST = 0xa0413c;
+constexpr uint32_t PV_THETA = 0xa04144, PV_PHI = 0xa04148;
+constexpr uint32_t PV_TRIG = 0xa0414c;     // cos θ, sin θ, cos φ, sin φ as floats
+constexpr uint32_t PV_TRIG_INT = 0xa0415c; // the same times S, truncated
+constexpr uint32_t PV_VIEWPORT = 0x9f7800; // the polygon path's projection target
+constexpr uint32_t PV_CONSTANTS = 0x4e2e90; // K1..K5 and S, six doubles
+
+// view_record fields.
+constexpr uint32_t VW_ANGLE = 0, VW_VANGLE = 4, VW_CX = 8, VW_CY = 12, VW_SW = 16, VW_SH = 20, VW_W = 24, VW_H = 28,
+                   VW_X = 32, VW_Y = 36, VW_FX = 40, VW_FY = 44, VW_FW = 48, VW_FH = 52, VW_SCALE_X = 56,
+                   VW_DEPTH = 60, VW_SCALE_Y = 64, VW_PLANES_A = 68, VW_PLANES_B = 104, VW_BORDER_X = 140,
+                   VW_BORDER_Y = 144;
+// The 3D viewport record.
+constexpr uint32_t VP_X = 0, VP_Y = 4, VP_W = 8, VP_H = 12, VP_FX = 16, VP_FY = 20, VP_FW = 24, VP_FH = 28;
+
+// Camera side.
+constexpr uint32_t PV_RENDER_ENTITY = 0x9f7e38;
+constexpr uint32_t PV_TRANSLATION = 0x9f77c4;
+constexpr uint32_t PV_FLOAT_ROT = 0x9f77d0;
+constexpr uint32_t PV_FLOAT_POS = 0x9f77f4;
+constexpr uint32_t PV_LIGHT_ANGLES = 0xa04178;
+constexpr uint32_t PV_LIGHT_VALUES = 0xa0419c;
+constexpr uint32_t PV_LIGHT_ENVS = 0xa041c0;
+constexpr uint32_t PV_LIGHT_ENV_SIZE = 108;
+constexpr uint32_t LE_VALUES = 12, LE_DIRECTIONS = 60;
+
+// Guest functions called.
+constexpr uint32_t PV_GPU_VIEWPORT = 0x4ad3d4;  // gpu_viewport_setup
+constexpr uint32_t PV_LEVEL_SETUP = 0x493ed0;   // level_setup_viewport
+constexpr uint32_t PV_SET_BORDER = 0x49437c;    // subsys_menu_options
+constexpr uint32_t PV_ALLOC = 0x492d90;         // the scene-object allocator
+constexpr uint32_t PV_D3D_BACKGROUND = 0x4b6428; // pf6_d3d_set_background_color
+constexpr uint32_t PV_DISPLAY = 0xc84840;
+
+uint32_t pv_record(uint32_t view); // the record named by the view index table
+void en10_level_setup_viewport(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle);
+void en10_view_create(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle, uint32_t extra);
+void en10_view_set_border(uint32_t v, int32_t border);
+void en_view_resize_all(int32_t width, int32_t height);
+void en_viewport_set_origin(int32_t x, int32_t y);
+void en_viewport_set_width(int32_t w);
+void en_view_set_size(int32_t w, int32_t h);
+void en_view_proc(uint32_t v);
+uint32_t en_view_fixed_camera(uint32_t v, int32_t scale, uint32_t flag);
+void en_light_set_dir(uint32_t e, uint32_t l, int32_t alpha, int32_t beta);
+void en_light_set(uint32_t e, uint32_t l, int32_t alpha, int32_t beta, int32_t p, int32_t q, int32_t r);
+void en_light_set_pos(uint32_t e, uint32_t l, int32_t p, int32_t q, int32_t r);

@@ -1,0 +1,8 @@
+// Host hooks of the game flow that the 3D pipeline calls. Until the game flow
+// is built they are not linked in, and the callers skip them.
+#pragma once
+#include <cstdint>
+
+// After a model container's roots are relocated and scanned; may add records
+// for the boss car's parts once per level load. The loader relies on no result.
+__attribute__((weak)) void qolc_model_loaded(uint32_t container);

@@ -1,0 +1,183 @@
+#include "game/engine/pl_view.h"
+
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/settings.h"
+#include "kit/engine.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+void rt_bind_engine_view();
+
+namespace {
+
+constexpr uint32_t CAM = 0x1100000, VIEWER = 0x1100200, REN = 0x1100400;
+constexpr double PI = 3.14159265358979323846;
+// The game's six constants as a test sets them: angle units to radians, half
+// the width as the centre, radians back to angle units, and S.
+constexpr double K[6] = {2 * PI / 4096, 0.5, 0, 4096 / (2 * PI), 1, 4096};
+
+std::vector<std::vector<uint32_t>> gpu_calls;
+uint32_t allocs;
+
+uint64_t gpu_viewport(const uint32_t* w, int n)
+{
+    gpu_calls.emplace_back(w, w + n);
+    return 0;
+}
+
+uint64_t alloc(const uint32_t*, int)
+{
+    return allocs++ == 0 ? VIEWER : CAM;
+}
+
+uint64_t call(uint32_t a, std::initializer_list<uint32_t> words)
+{
+    std::vector<uint32_t> w(words);
+    return rt_call(a, w.data(), int(w.size()));
+}
+
+uint32_t fbits(float f)
+{
+    uint32_t b;
+    memcpy(&b, &f, 4);
+    return b;
+}
+
+float as_float(uint32_t b)
+{
+    float f;
+    memcpy(&f, &b, 4);
+    return f;
+}
+
+struct Views : kit::guest_process {
+    Views()
+    {
+        gpu_calls.clear();
+        allocs = 0;
+        start_program(en_test::engine_image());
+        bind({rt_bind_engine_view});
+        rt_bind(PV_GPU_VIEWPORT, gpu_viewport, "test_gpu_viewport_setup");
+        rt_bind(PV_ALLOC, alloc, "test_scene_alloc");
+        for (uint32_t i = 0; i < 6; i++) {
+            uint64_t bits;
+            memcpy(&bits, &K[i], 8);
+            g_wr64(PV_CONSTANTS + 8 * i, bits);
+        }
+        g_wr32(PV_RENDER_ENTITY, REN);
+    }
+    void screen(uint32_t w, uint32_t h)
+    {
+        g_wr32(PV_SCREEN_W, w);
+        g_wr32(PV_SCREEN_H, h);
+    }
+    void create_full_view(uint32_t angle = 512)
+    {
+        call(0x494610, {0, 0, 0, fbits(1), fbits(1), angle, 0});
+    }
+};
+
+TEST_F(Views, ViewZeroOnTheWholeScreenSetsTheRasterizerViewport)
+{
+    screen(640, 480);
+    create_full_view();
+    const uint32_t r = PV_RECORDS;
+    EXPECT_EQ(gpu_calls, (std::vector<std::vector<uint32_t>>{{0, 640, 480, 0, 639, 0, 479}}));
+    EXPECT_EQ(g_rd32(r + VW_W), 640u);
+    EXPECT_EQ(g_rd32(r + VW_H), 480u);
+    EXPECT_EQ(g_rd32(r + VW_X), 0u);
+    EXPECT_EQ(g_rd32(r + VW_BORDER_X), 0u);
+    EXPECT_EQ(g_rd32(r + VW_CX), 320u);
+    EXPECT_EQ(g_rd32(r + VW_CY), 240u);
+    // θ = 45 degrees, kept as a float; the scale is S / tan θ of that float, truncated.
+    const double theta = float(512 * K[0]);
+    EXPECT_EQ(g_rd32(PV_THETA), fbits(float(512 * K[0])));
+    EXPECT_EQ(int32_t(g_rd32(r + VW_SCALE_X)), int32_t(4096 / std::tan(theta)));
+    EXPECT_EQ(int32_t(g_rd32(r + VW_PLANES_A)), -int32_t(4096 * std::cos(theta)));
+    EXPECT_EQ(g_rd32(r + VW_DEPTH), 4095u);
+    // The camera looks through the transposed planes at the default viewer.
+    EXPECT_EQ(g_rd32(PV_CAM_ENTITY), CAM);
+    EXPECT_EQ(g_rd32(CAM + 16), VIEWER);
+    EXPECT_EQ(g_rd32(CAM + 80 + 4), g_rd32(r + VW_PLANES_A + 12));
+    EXPECT_EQ(call(0x494c48, {5}), g_rd32(PV_VIEW_ENTITY)); // view_get_entity: index 5 is view 0
+}
+
+TEST_F(Views, BordersAreClampedToMultiplesOfEightAndAHundredPixels)
+{
+    struct border_case {
+        int32_t border, kept;
+    };
+    for (const border_case c : {border_case{20, 0}, {-20, -16}, {-300, -264}}) {
+        screen(640, 480);
+        create_full_view();
+        gpu_calls.clear();
+        call(0x49437c, {0, uint32_t(c.border)});
+        EXPECT_EQ(int32_t(g_rd32(PV_RECORDS + VW_BORDER_X)), c.kept) << c.border;
+        const int32_t w = 640 + 2 * c.kept;
+        ASSERT_EQ(gpu_calls.size(), 1u);
+        EXPECT_EQ(int32_t(gpu_calls[0][4]), -c.kept + w - 1) << c.border; // right edge
+    }
+}
+
+TEST_F(Views, WidescreenWidensTheFieldOfViewOnAWideScreenOnly)
+{
+    const float plain = float(512 * K[0]);
+    screen(854, 480);
+    create_full_view();
+    EXPECT_EQ(g_rd32(PV_THETA), fbits(plain));
+    en10_widescreen_aspect = 854.0 / 480;
+    create_full_view();
+    EXPECT_EQ(g_rd32(PV_THETA), fbits(float(std::atan(std::tan(double(plain)) * (854.0 / 480) * 0.75))));
+    EXPECT_GT(as_float(g_rd32(PV_THETA)), plain);
+    screen(640, 480); // not wider than 4:3
+    create_full_view();
+    EXPECT_EQ(g_rd32(PV_THETA), fbits(plain));
+}
+
+TEST_F(Views, TheFixedCameraPlacesTheRenderEntityAndTheViewport)
+{
+    screen(640, 480);
+    create_full_view();
+    EXPECT_EQ(call(0x494ec4, {0, 1, 0}), 239u);
+    EXPECT_EQ(g_rd32(REN + 20), 0u);
+    EXPECT_EQ(int32_t(g_rd32(REN + 28)), -319);
+    EXPECT_EQ(int32_t(g_rd32(REN + 32 + 16)), -4096);
+    EXPECT_EQ(g_rd32(PV_VIEWPORT + VP_W), 320u);
+    EXPECT_EQ(g_rd32(PV_VIEWPORT + VP_H), 320u);
+    EXPECT_EQ(g_rd32(PV_VIEWPORT + VP_X), 320u + 16);
+    EXPECT_EQ(g_rd32(PV_VIEWPORT + VP_Y), 239u + 16);
+    EXPECT_EQ(g_rd32(PV_VIEWPORT + VP_FX), fbits(320 * 32 + 512));
+    EXPECT_EQ(g_rd32(PV_VIEWPORT + VP_FW), fbits(float(320 * 32 - 0.5)));
+    EXPECT_EQ(g_rd32(REN + 80), g_rd32(CAM + 80)); // the camera's planes, unrotated
+}
+
+TEST_F(Views, LightsAndFogKeepTheirWords)
+{
+    call(0x494d80, {0x1ff, 0x80, 0x10});
+    EXPECT_EQ(g_rd32(PV_FOG), 0x1ffu);
+    EXPECT_EQ(call(0x494dc0, {}), 0xff8010u);
+    call(0x49517c, {0, 0, 0, 0});
+    const uint32_t dir = PV_LIGHT_ENVS + LE_DIRECTIONS;
+    EXPECT_EQ(g_rd32(dir), 0u);
+    EXPECT_EQ(g_rd32(dir + 4), 4097u); // 4096 x 4096 / 4095
+    EXPECT_EQ(g_rd32(dir + 8), 0u);
+    call(0x49527c, {0, 1, 2, 3, 4});
+    const uint32_t values = PV_LIGHT_ENVS + LE_VALUES + 4; // column 1
+    EXPECT_EQ(g_rd32(values), 32u);
+    EXPECT_EQ(g_rd32(values + 12), 48u);
+    EXPECT_EQ(g_rd32(values + 24), 64u);
+    EXPECT_EQ(g_rd32(PV_LIGHT_VALUES + 12), 2u);
+    EXPECT_EQ(g_rd32(PV_LIGHT_VALUES + 20), 4u);
+    call(0x49527c, {5, 0, 9, 9, 9}); // no environment 5
+    EXPECT_EQ(g_rd32(PV_LIGHT_VALUES), 0u);
+    EXPECT_EQ(call(0x495864, {4}), PV_LIGHT_ENVS);
+    EXPECT_EQ(call(0x494e64, {5}), PV_RENDER_POS);
+}
+
+} // namespace

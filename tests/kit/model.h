@@ -1,0 +1,40 @@
+// Synthetic model containers ("DCPM", version 67): nodes laid out one after
+// another, pointers written for a link base as the game's tool writes them.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace kit {
+
+struct dpc_builder {
+    explicit dpc_builder(uint32_t link_base = 0x200000, uint32_t shift = 0);
+
+    uint32_t link;
+    uint32_t shift;
+    std::vector<uint8_t> bytes; // header first; the root table is added by file()
+    std::vector<uint32_t> roots;
+
+    // n zero bytes at the end, 4-aligned; their file offset.
+    uint32_t alloc(uint32_t n);
+    void u8(uint32_t at, uint8_t v);
+    void u16(uint32_t at, uint16_t v);
+    void u32(uint32_t at, uint32_t v);
+    // A pointer to the file offset target, as written for the link base.
+    void ptr(uint32_t at, uint32_t target);
+
+    // A mesh with its vertex array, and count textured triangles whose texture word is tex_word.
+    uint32_t mesh(int32_t x, int32_t y, int32_t z, int32_t radius, uint32_t polys = 0, uint16_t tex_word = 0);
+    uint32_t group(std::initializer_list<uint32_t> children, int32_t radius = 100, uint8_t flags = 0);
+    // Entries {upper bound, lower bound, child}.
+    uint32_t range(int32_t x, int32_t y, int32_t z, std::initializer_list<std::vector<uint32_t>> entries);
+    uint32_t transform(const int32_t (&m)[9], int32_t x, int32_t y, int32_t z, std::initializer_list<uint32_t> children);
+    uint32_t offset(int32_t x, int32_t y, int32_t z, std::initializer_list<uint32_t> children);
+    uint32_t anim(uint8_t mode, std::initializer_list<uint32_t> children);
+    uint32_t record(uint8_t kind, uint32_t size = 16); // a node without children
+
+    // The whole file: header, nodes, then the root table.
+    std::vector<uint8_t> file() const;
+};
+
+} // namespace kit
