@@ -140,6 +140,77 @@ TEST_F(Views, WidescreenWidensTheFieldOfViewOnAWideScreenOnly)
     EXPECT_EQ(g_rd32(PV_THETA), fbits(plain));
 }
 
+void put(uint32_t at, std::initializer_list<int32_t> words)
+{
+    for (int32_t w : words) {
+        g_wr32(at, uint32_t(w));
+        at += 4;
+    }
+}
+
+std::vector<int32_t> words(uint32_t at, uint32_t n)
+{
+    std::vector<int32_t> out;
+    for (uint32_t i = 0; i < n; i++)
+        out.push_back(int32_t(g_rd32(at + 4 * i)));
+    return out;
+}
+
+TEST_F(Views, ViewProcTurnsCameraAndTargetIntoTheRenderTransform)
+{
+    // View 1's index names record 0, which gives the projection; record 1 itself gives the viewport.
+    g_wr32(PV_INDEX + 4, 0);
+    put(PV_RECORDS + VW_SCALE_X, {40000, 4095, 2000});
+    const uint32_t r1 = PV_RECORDS + PV_RECORD_SIZE;
+    put(r1 + VW_SCALE_X, {1111, 7, 2222});
+    put(r1 + VW_CX, {300, 200});
+    put(r1 + VW_W, {301, 201, 10, 20});
+    g_wr32(PV_CAM_ENTITY + 4, CAM);
+    g_wr32(CAM + 16, VIEWER);
+    // A quarter turn about x for the camera, about y for the target.
+    g_wr16(CAM + 224, 1024);
+    g_wr16(VIEWER + 226, 1024);
+    put(CAM + 232, {100000, 200, 300});
+    put(VIEWER + 232, {10, -420, 30});
+    put(CAM + 80, {4 * 4096, 5 * 4096, 6 * 4096, 7 * 4096, 8 * 4096, 9 * 4096, 1 * 4096, 2 * 4096, 3 * 4096});
+    put(CAM + 128, {5 * 4096, 0, -4 * 4096, -1 * 4096, 0, 2 * 4096, 0, 3 * 4096, 0});
+    put(PV_TRANSLATION, {1, 2, 3});
+
+    call(0x4948b4, {1});
+    const std::vector<int32_t> cam_turn{4096, 0, 0, 0, 0, -4096, 0, 4096, 0};
+    EXPECT_EQ(words(CAM + 176, 9), cam_turn);
+    EXPECT_EQ(words(VIEWER + 176, 9), (std::vector<int32_t>{0, 0, 4096, 0, 4096, 0, -4096, 0, 0}));
+    EXPECT_EQ(words(PV_PROJECTION, 9), (std::vector<int32_t>{40000, 0, 0, 0, 0, -2000, 0, 4095, 0}));
+    // projection x camera x target; its products with the position wrap at 32 bits
+    // and divide toward zero (40000 x -100030 wraps to 293767296).
+    const std::vector<int32_t> transform{0, 0, 40000, 0, -2000, 0, 4095, 0, 0, 71720, -107, 289};
+    EXPECT_EQ(words(REN + 32, 12), transform);
+    // The transposed target rotation on the negated camera position, less the target's.
+    EXPECT_EQ(words(REN + 20, 3), (std::vector<int32_t>{290, 220, -100030}));
+    EXPECT_EQ(words(PV_RENDER_POS + 12, 3), (std::vector<int32_t>{290, 220, -100030}));
+    EXPECT_EQ(words(PV_CAM_MAT + 48, 12), transform);
+    EXPECT_EQ(words(PV_RENDER_POS, 3), (std::vector<int32_t>{0, 0, 0})); // view 0's slots untouched
+    // The camera's planes brought back into the target's space.
+    EXPECT_EQ(words(REN + 80, 9),
+              (std::vector<int32_t>{7 * 4096, 8 * 4096, 9 * 4096, 1 * 4096, 2 * 4096, 3 * 4096, 4 * 4096, 5 * 4096,
+                                    6 * 4096}));
+    EXPECT_EQ(words(REN + 128, 9), (std::vector<int32_t>{-4096, 0, 2 * 4096, 0, 3 * 4096, 0, 5 * 4096, 0, -4 * 4096}));
+    EXPECT_EQ(words(PV_TRANSLATION, 3), (std::vector<int32_t>{0, 0, 0}));
+    // The 3D viewport from record 1, on the software road's offsets.
+    EXPECT_EQ(words(PV_VIEWPORT, 4), (std::vector<int32_t>{10 + 150 + 16, 20 + 100 + 16, 300, 200}));
+    EXPECT_EQ(g_rd32(PV_VIEWPORT + VP_FX), fbits(160 * 32 + 512));
+    EXPECT_EQ(g_rd32(PV_VIEWPORT + VP_FY), fbits(120 * 32 + 512));
+    EXPECT_EQ(g_rd32(PV_VIEWPORT + VP_FW), fbits(300 * 32 - 0.5f));
+    EXPECT_EQ(g_rd32(PV_VIEWPORT + VP_FH), fbits(200 * 32 - 0.5f));
+
+    // No view 2: nothing is touched.
+    put(REN + 20, {5, 6, 7});
+    g_wr16(CAM + 224, 0);
+    call(0x4948b4, {2});
+    EXPECT_EQ(words(REN + 20, 3), (std::vector<int32_t>{5, 6, 7}));
+    EXPECT_EQ(words(CAM + 176, 9), cam_turn);
+}
+
 TEST_F(Views, TheFixedCameraPlacesTheRenderEntityAndTheViewport)
 {
     screen(640, 480);
