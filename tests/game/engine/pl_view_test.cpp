@@ -228,6 +228,88 @@ TEST_F(Views, TheFixedCameraPlacesTheRenderEntityAndTheViewport)
     EXPECT_EQ(g_rd32(REN + 80), g_rd32(CAM + 80)); // the camera's planes, unrotated
 }
 
+TEST_F(Views, CameraGettersAndSettersWorkThroughAViewsCamera)
+{
+    // View 0 has a camera, view 1 none.
+    g_wr32(PV_CAM_ENTITY, CAM);
+    g_wr32(PV_DEFAULT_VIEWER, VIEWER);
+    const uint32_t in = 0x1100800, out = 0x1100900;
+    call(0x494bfc, {0x5000, 0}); // view_set_target
+    EXPECT_EQ(call(0x494d5c, {0}), 0x5000u);
+    call(0x494bfc, {0, 0});
+    EXPECT_EQ(g_rd32(CAM + 16), VIEWER);
+    call(0x494bfc, {0x6000, 1});
+    call(0x494bfc, {0x6000, 2});
+    EXPECT_EQ(g_rd32(CAM + 16), VIEWER);
+    EXPECT_EQ(g_rd32(16), 0u);
+    EXPECT_EQ(call(0x494d5c, {1}), 0u);
+    EXPECT_EQ(call(0x494d5c, {2}), 0u);
+
+    put(in, {0x22221111, 0x44443333, 5, 6, 7});
+    call(0x494cdc, {in, 0}); // angles: 8 bytes
+    call(0x494d34, {in + 8, 0}); // position: 12 bytes
+    EXPECT_EQ(words(CAM + 224, 6), (std::vector<int32_t>{0x22221111, 0x44443333, 5, 6, 7, 0}));
+    call(0x494ca4, {out, 0});
+    call(0x494cc0, {out + 8, 0});
+    EXPECT_EQ(words(out, 6), (std::vector<int32_t>{0x22221111, 0x44443333, 5, 6, 7, 0}));
+    call(0x494cdc, {in, 1});
+    call(0x494d34, {in + 8, 1});
+    EXPECT_EQ(words(224, 5), (std::vector<int32_t>{0, 0, 0, 0, 0})); // no camera, nothing written
+
+    call(0x494c3c, {VIEWER}); // view_set_viewer0
+    EXPECT_EQ(g_rd32(PV_VIEW_ENTITY), VIEWER);
+    EXPECT_EQ(g_rd32(VIEWER), 4094u);
+    call(0x494c5c, {in + 8, 0}); // view_set_viewer_pos
+    call(0x494c5c, {in, 1});
+    EXPECT_EQ(words(VIEWER + 232, 3), (std::vector<int32_t>{5, 6, 7}));
+    EXPECT_EQ(words(232, 3), (std::vector<int32_t>{0, 0, 0}));
+
+    struct address_case {
+        uint32_t function, index, want;
+    };
+    for (const address_case c : {address_case{0x494d24, 0, CAM + 176}, {0x494d14, 0, CAM + 224},
+                                 {0x494d04, 0, CAM + 232}, {0x494d04, 1, 232}, {0x494e64, 1, PV_RENDER_POS + 12},
+                                 {0x494e84, 1, PV_CAM_MAT + 48}, {0x494e84, 2, PV_CAM_MAT}})
+        EXPECT_EQ(call(c.function, {c.index}), c.want) << std::hex << c.function << " " << c.index;
+}
+
+TEST_F(Views, TheFloatTransformAndTranslationCopies)
+{
+    const uint32_t m = 0x1100800;
+    put(m, {4096, -2048, 1, 0, 12288, 0, 0, 0, -4096, 16777217, -3, 9});
+    call(0x48b9b4, {m}); // camera_load_orient: each / 4096
+    const float rot[9] = {1, -0.5f, 1 / 4096.0f, 0, 3, 0, 0, 0, -1};
+    for (uint32_t i = 0; i < 9; i++)
+        EXPECT_EQ(g_rd32(PV_FLOAT_ROT + 4 * i), fbits(rot[i])) << i;
+    call(0x48ba84, {m + 36}); // camera_load_position: unscaled
+    EXPECT_EQ(g_rd32(PV_FLOAT_POS), fbits(16777216.0f));
+    EXPECT_EQ(g_rd32(PV_FLOAT_POS + 4), fbits(-3.0f));
+    EXPECT_EQ(g_rd32(PV_FLOAT_POS + 8), fbits(9.0f));
+    call(0x48ba48, {m}); // SetTransMatrix: the transform's vector
+    EXPECT_EQ(words(PV_TRANSLATION, 3), (std::vector<int32_t>{16777217, -3, 9}));
+}
+
+TEST_F(Views, LightSetWritesDirectionAndValuesButNoRecord)
+{
+    put(PV_LIGHT_ANGLES + 24, {1, 2, 3});
+    put(PV_LIGHT_VALUES + 24, {4, 5, 6});
+    call(0x495050, {1, 2, 0x1005a, 0, uint32_t(-1), 2, 0x10003}); // light_set, words taken as int16
+    const uint32_t env = PV_LIGHT_ENVS + PV_LIGHT_ENV_SIZE;
+    EXPECT_EQ(words(env + LE_DIRECTIONS + 24, 3), (std::vector<int32_t>{4097, 0, 0}));
+    EXPECT_EQ(words(env + LE_VALUES + 8, 1), std::vector<int32_t>{-16});
+    EXPECT_EQ(words(env + LE_VALUES + 20, 1), std::vector<int32_t>{32});
+    EXPECT_EQ(words(env + LE_VALUES + 32, 1), std::vector<int32_t>{48});
+    EXPECT_EQ(words(PV_LIGHT_ANGLES + 24, 3), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(words(PV_LIGHT_VALUES + 24, 3), (std::vector<int32_t>{4, 5, 6}));
+    // No light 3, no environment 5: nothing is written anywhere.
+    const std::vector<int32_t> all = words(PV_LIGHT_ANGLES, (PV_LIGHT_ENVS - PV_LIGHT_ANGLES) / 4 + 5 * 27);
+    call(0x495050, {0, 3, 90, 0, 1, 1, 1});
+    call(0x495050, {5, 0, 90, 0, 1, 1, 1});
+    call(0x49517c, {0, 3, 90, 0});
+    call(0x49527c, {0, 3, 1, 1, 1});
+    EXPECT_EQ(words(PV_LIGHT_ANGLES, (PV_LIGHT_ENVS - PV_LIGHT_ANGLES) / 4 + 5 * 27), all);
+}
+
 TEST_F(Views, LightsAndFogKeepTheirWords)
 {
     call(0x494d80, {0x1ff, 0x80, 0x10});
