@@ -1,6 +1,7 @@
-// The one reader of 32-bit PE headers: the image loader, the math library's
-// table search and the reader of tables and texts out of the game executable's
-// file all go through it. Offsets are 64-bit and checked against the bytes given.
+// Reads the headers and section rows of 32-bit PE files for the image loader
+// and the math library's table search, and opens whole images for tables and
+// texts read out of the game executable. Offsets are 64-bit and checked
+// against the bytes given.
 #pragma once
 #include <cstddef>
 #include <cstdint>
