@@ -1,5 +1,5 @@
-// The PE reader over arbitrary bytes: opening never reads outside them, and
-// every range it hands out lies inside them.
+// The PE reader over arbitrary bytes: reading headers and rows or opening
+// never reads outside them, and every range it hands out lies inside them.
 #include "host/runtime/pe.h"
 
 #include <cstddef>
@@ -13,10 +13,19 @@ volatile uint32_t sink;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    pe_image img;
-    if (pe_open(&img, data, size) != 0)
-        return 0;
     uint32_t probe = 0;
+    // Every row the headers claim, as the loader and the table search walk them.
+    pe_headers h;
+    if (pe_read_headers(&h, data, size) == PE_OK) {
+        pe_section_header s;
+        for (uint32_t i = 0; pe_section_at(&h, i, &s) == PE_OK; i++)
+            probe += s.raw_offset + s.rva;
+    }
+    pe_image img;
+    if (pe_open(&img, data, size) != 0) {
+        sink = probe;
+        return 0;
+    }
     for (int i = 0; i < img.nsections; i++) {
         const pe_section_row& row = img.sections[i];
         // Each section's first and last raw byte, the whole of it, and one past.

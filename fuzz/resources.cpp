@@ -3,6 +3,7 @@
 // and names, LoadStringA into the last bytes of guest memory, and LoadBitmapA,
 // whose bitmap, when one is made, is read whole and deleted. Directory
 // offsets, counts, names and data entries may point anywhere.
+#include "host/runtime/bytes.h"
 #include "host/runtime/guest_mem.h"
 #include "host/win32/gdi32/win32_gdi.h"
 #include "host/win32/kernel32/win32_handles.h"
@@ -30,11 +31,6 @@ constexpr uint32_t RT_RCDATA = 10;
 volatile uint32_t sink;
 
 uint32_t last_at, last_len;
-
-uint32_t rd16(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
 
 } // namespace
 
@@ -72,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     uint32_t keys[KEYS];
     for (int i = 0; i < KEYS; i++) {
-        const uint32_t k = rd16(data + 5 + 2 * i);
+        const uint32_t k = le16(data + 5 + 2 * i);
         // A name: the text from one of the first bytes of the names on.
         keys[i] = name_bits >> i & 1 ? NAMES + k % NAME_BYTES : k;
     }

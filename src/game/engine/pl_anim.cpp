@@ -5,30 +5,10 @@
 
 #include "game/engine/pl_model.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/bytes.h"
 #include "host/runtime/guest_mem.h"
 
-#include <cstring>
-
 namespace {
-
-uint16_t rd16(const uint8_t* p, uint32_t off)
-{
-    uint16_t v;
-    memcpy(&v, p + off, 2);
-    return v;
-}
-
-uint32_t rd32(const uint8_t* p, uint32_t off)
-{
-    uint32_t v;
-    memcpy(&v, p + off, 4);
-    return v;
-}
-
-void wr16(uint8_t* p, uint32_t off, uint16_t v)
-{
-    memcpy(p + off, &v, 2);
-}
 
 // A range of exactly one tick yields its minimum.
 uint16_t pick(const anim_ctx* ctx, uint16_t lo, uint16_t hi)
@@ -42,14 +22,14 @@ uint16_t pick(const anim_ctx* ctx, uint16_t lo, uint16_t hi)
 // The shared start of every mode: false while the current delay lasts.
 bool due(const anim_ctx* ctx, uint8_t* node)
 {
-    const uint16_t elapsed = uint16_t(rd16(node, DA_ELAPSED) + ctx->ticks);
-    wr16(node, DA_ELAPSED, elapsed);
-    return rd16(node, DA_DELAY) < elapsed;
+    const uint16_t elapsed = uint16_t(le16(node + DA_ELAPSED) + ctx->ticks);
+    put_le16(node + DA_ELAPSED, elapsed);
+    return le16(node + DA_DELAY) < elapsed;
 }
 
 void trigger(const anim_ctx* ctx, uint8_t* node)
 {
-    const uint32_t target = rd32(node, DA_TARGET);
+    const uint32_t target = le32(node + DA_TARGET);
     if (target != 0 && node[DA_STEP] == node[DA_TRIGGER_STEP])
         ctx->trigger(ctx->user, target, node[DA_ACTION]);
 }
@@ -58,9 +38,9 @@ void trigger(const anim_ctx* ctx, uint8_t* node)
 
 uint16_t en_anim_delay(const anim_ctx* ctx, uint8_t* node, int nonzero_step)
 {
-    const uint16_t d = nonzero_step ? pick(ctx, rd16(node, DA_DELAY_MIN), rd16(node, DA_DELAY_MAX))
-                                    : pick(ctx, rd16(node, DA_DELAY0_MIN), rd16(node, DA_DELAY0_MAX));
-    wr16(node, DA_DELAY, d);
+    const uint16_t d = nonzero_step ? pick(ctx, le16(node + DA_DELAY_MIN), le16(node + DA_DELAY_MAX))
+                                    : pick(ctx, le16(node + DA_DELAY0_MIN), le16(node + DA_DELAY0_MAX));
+    put_le16(node + DA_DELAY, d);
     return d;
 }
 
@@ -76,7 +56,7 @@ void en_anim_loop(const anim_ctx* ctx, uint8_t* node)
     trigger(ctx, node);
     if (node[DA_STEP] == 0)
         en_anim_delay(ctx, node, 0);
-    wr16(node, DA_ELAPSED, 0);
+    put_le16(node + DA_ELAPSED, 0);
 }
 
 void en_anim_pingpong(const anim_ctx* ctx, uint8_t* node)
@@ -93,7 +73,7 @@ void en_anim_pingpong(const anim_ctx* ctx, uint8_t* node)
     else if (node[DA_STEP] == node[DA_FIRST])
         node[DA_DIR] = 1;
     trigger(ctx, node);
-    wr16(node, DA_ELAPSED, 0);
+    put_le16(node + DA_ELAPSED, 0);
 }
 
 void en_anim_random(const anim_ctx* ctx, uint8_t* node)
@@ -106,7 +86,7 @@ void en_anim_random(const anim_ctx* ctx, uint8_t* node)
     node[DA_STEP] = n <= 0 ? 0 : uint8_t(ctx->random(ctx->user) % uint32_t(n));
     en_anim_delay(ctx, node, node[DA_STEP] != 0);
     trigger(ctx, node);
-    wr16(node, DA_ELAPSED, 0);
+    put_le16(node + DA_ELAPSED, 0);
 }
 
 void en_anim_weighted(const anim_ctx* ctx, uint8_t* node)
@@ -157,7 +137,7 @@ void en_anim_set_step(const anim_ctx* ctx, uint8_t* node, uint32_t step)
     if (!node || node[DN_KIND] != DK_STEP || step >= node[DS_COUNT])
         return;
     node[DS_STEP] = uint8_t(step);
-    const uint32_t target = rd32(node, DS_TARGET);
+    const uint32_t target = le32(node + DS_TARGET);
     if (target != 0 && step == node[DS_TRIGGER_STEP])
         ctx->trigger(ctx->user, target, node[DS_ACTION]);
 }

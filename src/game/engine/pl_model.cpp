@@ -5,10 +5,10 @@
 
 #include "game/shell/shell_hooks.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/bytes.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -17,30 +17,6 @@ namespace {
 bool fits(size_t length, uint64_t off, uint64_t n)
 {
     return off <= length && length - off >= n;
-}
-
-uint32_t rd32(const uint8_t* d, uint64_t off)
-{
-    uint32_t v;
-    memcpy(&v, d + off, 4);
-    return v;
-}
-
-uint16_t rd16(const uint8_t* d, uint64_t off)
-{
-    uint16_t v;
-    memcpy(&v, d + off, 2);
-    return v;
-}
-
-void wr32(uint8_t* d, uint64_t off, uint32_t v)
-{
-    memcpy(d + off, &v, 4);
-}
-
-void wr16(uint8_t* d, uint64_t off, uint16_t v)
-{
-    memcpy(d + off, &v, 2);
 }
 
 // The work stack never holds more than this: a container large enough to
@@ -94,7 +70,7 @@ uint32_t get32(reloc_state& s, uint64_t off)
         s.result = -2;
         return 0;
     }
-    return rd32(s.data, off);
+    return le32(s.data + off);
 }
 
 uint8_t get8(reloc_state& s, uint64_t off)
@@ -113,8 +89,8 @@ uint32_t rebase(reloc_state& s, uint64_t off)
         s.result = -2;
         return 0;
     }
-    const uint32_t v = dpc_reloc(rd32(s.data, off), s.link, s.base);
-    wr32(s.data, off, v);
+    const uint32_t v = dpc_reloc(le32(s.data + off), s.link, s.base);
+    put_le32(s.data + off, v);
     return v;
 }
 
@@ -189,7 +165,7 @@ void relocate_node(reloc_state& s, uint32_t address, uint64_t off)
         break;
     }
     case DK_SCALE:
-        rebase_list(s, off + DSC_LIST, rd16(d, off + DSC_COUNT));
+        rebase_list(s, off + DSC_LIST, le16(d + off + DSC_COUNT));
         break;
     case DK_MARKER:
         rebase_if_set(s, off + DMK_PTR);
@@ -218,8 +194,8 @@ void walk(reloc_state& s)
         const uint8_t kind = d[off + DN_KIND];
         if (kind > 15)
             continue;
-        if (kind == DK_VOLUME && rd16(d, off + DN_ID) == DV_ID_CLEARED)
-            wr16(d, off + DN_ID, 0);
+        if (kind == DK_VOLUME && le16(d + off + DN_ID) == DV_ID_CLEARED)
+            put_le16(d + off + DN_ID, 0);
         if (d[off + DN_MARK] == DPC_MARK)
             continue;
         relocate_node(s, address, off);
@@ -242,11 +218,11 @@ int walk_from(uint8_t* data, size_t length, uint32_t base, uint32_t link, uint32
 
 int dpc_read_header(const uint8_t* data, size_t length, dpc_header* out)
 {
-    if (!data || length < DH_SIZE || rd32(data, DH_MAGIC) != DPC_MAGIC || rd32(data, DH_VERSION) != DPC_VERSION)
+    if (!data || length < DH_SIZE || le32(data + DH_MAGIC) != DPC_MAGIC || le32(data + DH_VERSION) != DPC_VERSION)
         return -1;
-    out->link_base = rd32(data, DH_LINK_BASE);
-    out->shift = rd32(data, DH_SHIFT);
-    out->roots = rd32(data, DH_ROOTS);
+    out->link_base = le32(data + DH_LINK_BASE);
+    out->shift = le32(data + DH_SHIFT);
+    out->roots = le32(data + DH_ROOTS);
     return 0;
 }
 
@@ -264,13 +240,13 @@ int dpc_relocate(uint8_t* data, size_t length, uint32_t new_base, uint16_t tex_s
     const uint64_t table = dpc_reloc(h.roots, h.link_base, 0);
     if (!fits(length, table, 4))
         return -2;
-    const uint32_t count = rd32(data, table);
+    const uint32_t count = le32(data + table);
     for (uint64_t i = 1; i <= count; i++) {
         const uint64_t entry = table + 4 * i;
         if (!fits(length, entry, 4))
             return -2;
-        const uint32_t root = dpc_reloc(rd32(data, entry), h.link_base, new_base);
-        wr32(data, entry, root);
+        const uint32_t root = dpc_reloc(le32(data + entry), h.link_base, new_base);
+        put_le32(data + entry, root);
         if (root == 0)
             return int(i - 1);
         const int r = walk_from(data, length, new_base, h.link_base, root, tex_shift);
@@ -291,23 +267,23 @@ int dpc_shift_tex_pages(uint8_t* data, size_t length, uint32_t window_base, uint
     const uint64_t m = uint32_t(mesh - window_base);
     if (!fits(length, m, 20))
         return -2;
-    const uint32_t count = rd32(data, m + DM_POLY_COUNT);
+    const uint32_t count = le32(data + m + DM_POLY_COUNT);
     if (count == 0)
         return 0;
     if (!fits(length, m + DM_POLYS, 4))
         return -2;
-    uint64_t p = uint32_t(rd32(data, m + DM_POLYS) - window_base);
+    uint64_t p = uint32_t(le32(data + m + DM_POLYS) - window_base);
     for (uint32_t i = 0; i < count; i++) {
         if (!fits(length, p, 24))
             return -2;
         const uint32_t entries = data[p + DP_ENTRIES] & 0x7f;
-        const uint32_t colours = (rd32(data, p + DP_FLAGS) >> 28) & 7;
+        const uint32_t colours = (le32(data + p + DP_FLAGS) >> 28) & 7;
         if (entries > 0) {
             const uint64_t t = p + DP_COLOURS + 4 * colours + 4 * entries;
             if (!fits(length, t, 2))
                 return -2;
-            const uint16_t w = rd16(data, t);
-            wr16(data, t, uint16_t((w & 0xfe00) | ((w + tex_shift) & 0x1ff)));
+            const uint16_t w = le16(data + t);
+            put_le16(data + t, uint16_t((w & 0xfe00) | ((w + tex_shift) & 0x1ff)));
         }
         // A record of no length would take the shift again and again.
         if (data[p + DP_WORDS] == 0)
@@ -322,7 +298,7 @@ int dpc_poly_decode(const uint8_t* data, size_t length, size_t offset, dpc_decod
     if (!fits(length, offset, 24))
         return -1;
     const uint8_t* p = data + offset;
-    const uint32_t flags = rd32(p, DP_FLAGS);
+    const uint32_t flags = le32(p + DP_FLAGS);
     const uint32_t entries = p[DP_ENTRIES] & 0x7f;
     const uint32_t colours = (flags >> 28) & 7;
     const uint32_t kind = (flags >> 16) & 7;
@@ -337,24 +313,24 @@ int dpc_poly_decode(const uint8_t* data, size_t length, size_t offset, dpc_decod
     r.textured = entries != 0;
     r.colour_count = uint8_t(colours);
     for (int i = 0; i < 4; i++)
-        r.corners[i] = rd16(p, DP_CORNERS + 2 * i);
-    r.nx = int16_t(rd16(p, DP_NX));
-    r.ny = int16_t(rd16(p, DP_NY));
+        r.corners[i] = le16(p + DP_CORNERS + 2 * i);
+    r.nx = int16_t(le16(p + DP_NX));
+    r.ny = int16_t(le16(p + DP_NY));
     r.flags_low = uint16_t(flags);
     r.no_backface = r.flags_low == 8192;
     r.fog_factor = (p[DP_FOG] >> 1) & 0x3f;
-    r.size1 = rd16(p, DP_CORNERS + 2);
-    r.size2 = int16_t(rd16(p, DP_CORNERS + 4));
+    r.size1 = le16(p + DP_CORNERS + 2);
+    r.size2 = int16_t(le16(p + DP_CORNERS + 4));
     for (uint32_t i = 0; i < colours; i++)
-        r.colours[i] = rd32(p, DP_COLOURS + 4 * i);
+        r.colours[i] = le32(p + DP_COLOURS + 4 * i);
     r.entry_count = uint8_t(entries);
     const uint32_t uv = DP_COLOURS + 4 * colours;
     for (uint32_t i = 0; i < entries; i++) {
-        r.u[i] = rd16(p, uv + 4 * i);
-        r.v[i] = int16_t(rd16(p, uv + 4 * i + 2));
+        r.u[i] = le16(p + uv + 4 * i);
+        r.v[i] = int16_t(le16(p + uv + 4 * i + 2));
     }
     if (entries) {
-        const uint16_t t = rd16(p, uv + 4 * entries);
+        const uint16_t t = le16(p + uv + 4 * entries);
         r.tex_page = t & 0x1ff;
         r.blend = (t >> 12) & 3;
     }
@@ -381,7 +357,7 @@ void push_child(mesh_walk& w, uint64_t at)
         w.failed = 1;
         return;
     }
-    if (!w.stack.push(dpc_reloc(rd32(w.data, at), w.link, 0)))
+    if (!w.stack.push(dpc_reloc(le32(w.data + at), w.link, 0)))
         w.failed = 1;
 }
 
@@ -408,13 +384,13 @@ int dpc_for_each_mesh(const uint8_t* data, size_t length, uint32_t link_base, dp
     }
     const uint64_t table = dpc_reloc(h.roots, link_base, 0);
     if (fits(length, table, 4)) {
-        const uint32_t count = rd32(data, table);
+        const uint32_t count = le32(data + table);
         for (uint64_t i = 1; i <= count && !w.failed; i++) {
             if (!fits(length, table + 4 * i, 4)) {
                 w.failed = 1;
                 break;
             }
-            const uint32_t root = dpc_reloc(rd32(data, table + 4 * i), link_base, 0);
+            const uint32_t root = dpc_reloc(le32(data + table + 4 * i), link_base, 0);
             if (root == 0)
                 break;
             if (!w.stack.push(root))
@@ -449,11 +425,11 @@ int dpc_for_each_mesh(const uint8_t* data, size_t length, uint32_t link_base, dp
             }
             dpc_mesh_info m;
             m.offset = uint32_t(off);
-            m.id = rd16(data, off + DN_ID);
-            m.verts = rd32(data, off + DM_VERTS) - link_base;
-            m.second = rd32(data, off + DM_SECOND) - link_base;
-            m.polys = rd32(data, off + DM_POLYS) - link_base;
-            m.poly_count = rd32(data, off + DM_POLY_COUNT);
+            m.id = le16(data + off + DN_ID);
+            m.verts = le32(data + off + DM_VERTS) - link_base;
+            m.second = le32(data + off + DM_SECOND) - link_base;
+            m.polys = le32(data + off + DM_POLYS) - link_base;
+            m.poly_count = le32(data + off + DM_POLY_COUNT);
             fn(user, data, &m);
             meshes++;
             break;
@@ -474,7 +450,7 @@ int dpc_for_each_mesh(const uint8_t* data, size_t length, uint32_t link_base, dp
             push_children(w, off + DS_LIST, byte_at(off + DS_COUNT));
             break;
         case DK_SCALE:
-            push_children(w, off + DSC_LIST, rd16(data, off + DSC_COUNT));
+            push_children(w, off + DSC_LIST, le16(data + off + DSC_COUNT));
             break;
         case DK_LIST:
             push_children(w, off + DLG_LIST, byte_at(off + DLG_COUNT));
@@ -484,7 +460,7 @@ int dpc_for_each_mesh(const uint8_t* data, size_t length, uint32_t link_base, dp
                 w.failed = 1;
                 break;
             }
-            int64_t count = int32_t(rd32(data, off + DR_COUNT));
+            int64_t count = int32_t(le32(data + off + DR_COUNT));
             if (count > 256)
                 count = 256;
             for (int64_t i = 0; i < count && !w.failed; i++) {
@@ -492,7 +468,7 @@ int dpc_for_each_mesh(const uint8_t* data, size_t length, uint32_t link_base, dp
                     w.failed = 1;
                     break;
                 }
-                const uint64_t entry = dpc_reloc(rd32(data, off + DR_LIST + 4 * uint64_t(i)), link_base, 0);
+                const uint64_t entry = dpc_reloc(le32(data + off + DR_LIST + 4 * uint64_t(i)), link_base, 0);
                 if (!fits(length, entry, DRE_SIZE)) {
                     w.failed = 1;
                     break;
@@ -534,18 +510,18 @@ uint64_t b_dpc_load_relocate(const uint32_t* w, int n)
         guest_call(DPC_SHUTDOWN, {uint32_t(-1), m, 0});
         return uint64_t(0);
     };
-    if (!fits(file.size(), 0, DH_SIZE) || rd32(d, DH_MAGIC) != DPC_MAGIC || rd32(d, DH_VERSION) != DPC_VERSION)
+    if (!fits(file.size(), 0, DH_SIZE) || le32(d + DH_MAGIC) != DPC_MAGIC || le32(d + DH_VERSION) != DPC_VERSION)
         return refuse();
-    const uint32_t shift = rd32(d, DH_SHIFT);
-    const uint32_t link = rd32(d, DH_LINK_BASE);
+    const uint32_t shift = le32(d + DH_SHIFT);
+    const uint32_t link = le32(d + DH_LINK_BASE);
     guest_call(DPC_SET_SHIFT, {shift, m, 0});
-    const uint64_t table = uint32_t(dpc_reloc(rd32(d, DH_ROOTS), link, m) - m);
+    const uint64_t table = uint32_t(dpc_reloc(le32(d + DH_ROOTS), link, m) - m);
     if (!fits(file.size(), table, 4))
         return refuse();
-    const uint32_t count = rd32(d, table);
+    const uint32_t count = le32(d + table);
     for (uint64_t i = 1; i <= count && fits(file.size(), table + 4 * i, 4); i++) {
-        const uint32_t root = dpc_reloc(rd32(d, table + 4 * i), link, m);
-        wr32(file.data(), table + 4 * i, root);
+        const uint32_t root = dpc_reloc(le32(d + table + 4 * i), link, m);
+        put_le32(file.data() + table + 4 * i, root);
         if (root == 0)
             break;
         guest_call(DPC_RELOCATE_TREE, {root, link, tex_shift});

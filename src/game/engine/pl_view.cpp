@@ -105,22 +105,6 @@ void put_matrix(uint32_t a, const kx5_matrix& m)
         wr(a + 4 * i, m.m[i]);
 }
 
-// a x b through the math library's current matrix.
-kx5_matrix product(const kx5_matrix& a, const kx5_matrix& b)
-{
-    kx5_matrix out;
-    kx5_matrix_load(&a);
-    kx5_matrix_multiply(&b, &out);
-    return out;
-}
-
-kx5_matrix transposed(const kx5_matrix& m)
-{
-    kx5_matrix t;
-    kx5_matrix_transpose(&m, &t);
-    return t;
-}
-
 } // namespace
 
 uint32_t pv_record(uint32_t view)
@@ -190,9 +174,9 @@ void en10_view_create(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h
     kx5_matrix a, b;
     matrix_at(r + VW_PLANES_A, &a);
     matrix_at(r + VW_PLANES_B, &b);
-    put_matrix(cam + 80, transposed(a));
+    put_matrix(cam + 80, kx5_matrix_transposed(a));
     g_fill(cam + 116, 0, 12);
-    put_matrix(cam + 128, transposed(b));
+    put_matrix(cam + 128, kx5_matrix_transposed(b));
     g_fill(cam + 164, 0, 12);
 }
 
@@ -304,7 +288,7 @@ void en_view_proc(uint32_t v)
     wr(PV_PROJECTION + 28, rd(r + VW_DEPTH));
     kx5_matrix proj;
     matrix_at(PV_PROJECTION, &proj);
-    const kx5_matrix xform = product(product(proj, cam_rot), tgt_rot);
+    const kx5_matrix xform = kx5_matrix_product(kx5_matrix_product(proj, cam_rot), tgt_rot);
     put_matrix(ren + 32, xform);
     kx5_vector neg_pos, rotated;
     for (uint32_t i = 0; i < 3; i++)
@@ -321,12 +305,12 @@ void en_view_proc(uint32_t v)
         wr(ren + 68 + 4 * i, moved.v[i]);
     g_move(PV_RENDER_POS + 12 * v, ren + 20, 12);
     g_move(PV_CAM_MAT + 48 * v, ren + 32, 48);
-    const kx5_matrix back = product(transposed(tgt_rot), transposed(cam_rot));
+    const kx5_matrix back = kx5_matrix_product(kx5_matrix_transposed(tgt_rot), kx5_matrix_transposed(cam_rot));
     kx5_matrix planes;
     matrix_at(cam + 80, &planes);
-    put_matrix(ren + 80, product(back, planes));
+    put_matrix(ren + 80, kx5_matrix_product(back, planes));
     matrix_at(cam + 128, &planes);
-    put_matrix(ren + 128, product(back, planes));
+    put_matrix(ren + 128, kx5_matrix_product(back, planes));
     g_fill(PV_TRANSLATION, 0, 12);
     const uint32_t direct = record_at(v);
     en_view_set_size(rd(direct + VW_CX), rd(direct + VW_CY));

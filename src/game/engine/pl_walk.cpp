@@ -93,21 +93,6 @@ int32_t add(int32_t a, int32_t b)
     return int32_t(uint32_t(a) + uint32_t(b));
 }
 
-kx5_matrix mul(const kx5_matrix& a, const kx5_matrix& b)
-{
-    kx5_matrix out;
-    kx5_matrix_load(&a);
-    kx5_matrix_multiply(&b, &out);
-    return out;
-}
-
-kx5_matrix transposed(const kx5_matrix& m)
-{
-    kx5_matrix t;
-    kx5_matrix_transpose(&m, &t);
-    return t;
-}
-
 void push_children(stack& st, nodes& rd, const entry& e, uint32_t list, uint32_t count)
 {
     for (uint32_t i = 0; i < count && !rd.bad; i++) {
@@ -288,11 +273,11 @@ int dpc_walk(walk_ctx* x, uint32_t root, uint32_t object, uint32_t t0, uint32_t 
             if (x->slot <= PW_SLOTS - 2) {
                 const uint32_t sn = ++x->slot;
                 const pw_ref* parent = x->table[e.slot];
-                const kx5_matrix mt = transposed(m);
-                x->banks[0][sn].m = mul(pw_matrix(x, parent[0]), mt);
-                x->banks[1][sn].m = mul(pw_matrix(x, parent[1]), mt);
-                x->banks[2][sn].m = mul(m, pw_matrix(x, parent[2]));
-                x->banks[3][sn].m = mul(m, pw_matrix(x, parent[3]));
+                const kx5_matrix mt = kx5_matrix_transposed(m);
+                x->banks[0][sn].m = kx5_matrix_product(pw_matrix(x, parent[0]), mt);
+                x->banks[1][sn].m = kx5_matrix_product(pw_matrix(x, parent[1]), mt);
+                x->banks[2][sn].m = kx5_matrix_product(m, pw_matrix(x, parent[2]));
+                x->banks[3][sn].m = kx5_matrix_product(m, pw_matrix(x, parent[3]));
                 for (int32_t b = 0; b < 4; b++)
                     x->table[sn][b] = {0, b, sn};
             }

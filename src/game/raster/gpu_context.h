@@ -2,6 +2,7 @@
 // kept in step with the rasterizer's variables in guest memory.
 #pragma once
 #include "game/raster/gpu_grid.h"
+#include "host/runtime/bytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -183,7 +184,7 @@ inline int32_t gpu_vp_rd32(const gpu_context<Grid>& c, int64_t off)
     if (off < 0 || off > Grid::VP_BLOCK - 4)
         return 0;
     const uint8_t* p = c.vp_block + off;
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    return int32_t(le32(p));
 }
 template <class Grid>
 inline uint8_t gpu_vp_rd8(const gpu_context<Grid>& c, int64_t off)

@@ -4,7 +4,6 @@
 #include "game/raster/gpu_context.h"
 
 #include <cstdint>
-#include <cstring>
 
 // Packet kinds: command byte & 0xFD (bit 1 marks semi-transparency).
 constexpr uint8_t PK_FLAT_TRI = 0x20;
@@ -50,21 +49,15 @@ inline uint8_t pk_u8(const uint8_t* p, int at)
 }
 inline int16_t pk_i16(const uint8_t* p, int at)
 {
-    int16_t v;
-    memcpy(&v, p + at, 2);
-    return v;
+    return int16_t(le16(p + at));
 }
 inline uint16_t pk_u16(const uint8_t* p, int at)
 {
-    uint16_t v;
-    memcpy(&v, p + at, 2);
-    return v;
+    return le16(p + at);
 }
 inline int32_t pk_i32(const uint8_t* p, int at)
 {
-    int32_t v;
-    memcpy(&v, p + at, 4);
-    return v;
+    return int32_t(le32(p + at));
 }
 
 // Draws one packet (a view of GPU_PACKET_BYTES); 0, or -1 for a 3D polygon

@@ -1,9 +1,11 @@
 #include "host/gamelib/kx5math.h"
 
 #include "host/runtime/bind.h"
+#include "host/runtime/bytes.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/host_path.h"
 #include "host/runtime/loader.h"
+#include "host/runtime/pe.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,16 +23,6 @@ kx5_matrix s_mat;
 int16_t s_ticks60 = 1;
 int32_t s_fps = 60;
 bool loaded;
-
-uint32_t le16(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-uint32_t le32(const uint8_t* p)
-{
-    return le16(p) | le16(p + 2) << 16;
-}
 
 // Products and sums wrap as the game's 32-bit arithmetic does.
 int32_t mul(int32_t a, int32_t b)
@@ -151,23 +143,14 @@ int64_t atan_offset(FILE* f)
     uint8_t head[HEAD_BYTES];
     if (fread(head, 1, sizeof head, f) != sizeof head)
         return -1;
-    uint64_t nt = le32(head + 0x3c);
-    if (nt + 24 > sizeof head || le32(head + nt) != 0x4550)
+    pe_headers h;
+    if (pe_read_headers(&h, head, sizeof head) != PE_OK)
         return -1;
-    uint32_t count = le16(head + nt + 6);
-    uint64_t headers = nt + 24 + le16(head + nt + 0x14);
-    // The first header lies past ImageBase, so this check keeps its read inside.
-    if (count == 0 || headers + 40 > sizeof head)
-        return -1;
-    uint64_t base = le32(head + nt + 0x34);
-    for (uint32_t i = 0; i < count; i++) {
-        uint64_t h = headers + 40 * uint64_t(i);
-        if (h + 40 > sizeof head)
-            return -1;
-        uint64_t va = base + le32(head + h + 12);
-        uint64_t raw = le32(head + h + 16);
-        if (va <= GAME_ATAN_TABLE && va + raw > ATAN_END)
-            return int64_t(le32(head + h + 20) + (GAME_ATAN_TABLE - va));
+    pe_section_header s;
+    for (uint32_t i = 0; pe_section_at(&h, i, &s) == PE_OK; i++) {
+        uint64_t va = uint64_t(h.image_base) + s.rva;
+        if (va <= GAME_ATAN_TABLE && va + s.raw_size > ATAN_END)
+            return int64_t(s.raw_offset + (GAME_ATAN_TABLE - va));
     }
     return -1;
 }

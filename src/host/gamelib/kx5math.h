@@ -33,6 +33,20 @@ void kx5_mat_vec_mul_row(const kx5_matrix* m, const kx5_vector* v, kx5_vector* o
 void kx5_matrix_transpose(const kx5_matrix* in, kx5_matrix* out);
 void kx5_matrix_load(const kx5_matrix* m);
 void kx5_matrix_multiply(const kx5_matrix* m, kx5_matrix* out);
+// a x b through the current matrix, which it leaves set to a.
+inline kx5_matrix kx5_matrix_product(const kx5_matrix& a, const kx5_matrix& b)
+{
+    kx5_matrix out;
+    kx5_matrix_load(&a);
+    kx5_matrix_multiply(&b, &out);
+    return out;
+}
+inline kx5_matrix kx5_matrix_transposed(const kx5_matrix& m)
+{
+    kx5_matrix t;
+    kx5_matrix_transpose(&m, &t);
+    return t;
+}
 void kx5_angle_wrap16(int16_t* p);
 void kx5_angle_wrap32(int32_t* p);
 void kx5_angle_wrap32x3(int32_t* p);

@@ -1,5 +1,7 @@
 #include "host/media/avi.h"
 
+#include "host/runtime/bytes.h"
+
 extern "C" {
 #include <libavcodec/defs.h>
 }
@@ -32,16 +34,6 @@ constexpr uint32_t DEFAULT_US_PER_FRAME = 66667;
 // Offsets of the format records read from strf.
 constexpr uint32_t BI_WIDTH = 4, BI_HEIGHT = 8, BI_COMPRESSION = 16;
 constexpr uint32_t WF_FORMAT_TAG = 0, WF_CHANNELS = 2, WF_RATE = 4, WF_BITS = 14;
-
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 bool read_at(FILE* f, uint64_t offset, void* out, size_t len)
 {

@@ -2,6 +2,7 @@
 
 #include "host/os/os.h"
 #include "host/os/os_file.h"
+#include "host/runtime/bytes.h"
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
 
@@ -500,7 +501,7 @@ int cd_image_read(cd_image* image, int32_t lba, int count, int16_t* out)
             } else if (fseeko(row->raw, off_t(offset * CD_SECTOR_BYTES), SEEK_SET) == 0) {
                 size_t got = fread(image->scratch, 1, size_t(run) * CD_SECTOR_BYTES, row->raw);
                 for (size_t i = 0; i + 1 < got; i += 2)
-                    out[i / 2] = int16_t(uint16_t(image->scratch[i] | image->scratch[i + 1] << 8));
+                    out[i / 2] = int16_t(le16(image->scratch + i));
                 read += int(got / CD_SECTOR_BYTES);
             }
         }

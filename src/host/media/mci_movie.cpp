@@ -11,6 +11,7 @@
 #include "host/os/os.h"
 #include "host/os/os_thread.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/bytes.h"
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
 #include "host/win32/kernel32/win32_file.h"
@@ -245,7 +246,7 @@ int16_t sample(uint32_t frame, int right)
     uint64_t at = uint64_t(frame) * uint32_t(track.channels) + uint32_t(right && track.channels == 2);
     if (track.bits == 8)
         return int16_t((int32_t(track.data[at]) - 128) * 256);
-    return int16_t(uint16_t(track.data[2 * at] | track.data[2 * at + 1] << 8));
+    return int16_t(le16(track.data + 2 * at));
 }
 
 // Runs on the audio thread; the effects and music gains do not apply.

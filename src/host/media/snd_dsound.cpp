@@ -2,6 +2,7 @@
 
 #include "host/dx/dx_com.h"
 #include "host/dx/dx_mem.h"
+#include "host/runtime/bytes.h"
 #include "host/runtime/guest_mem.h"
 #include "host/media/snd_mix.h"
 
@@ -241,14 +242,12 @@ uint64_t b_getformat(const uint32_t* w, int n)
         memcpy(f, b->format, WFX_SIZE);
         if (b->primary || f[0] == 0) {
             memset(f, 0, WFX_SIZE);
-            auto put16 = [&](uint32_t at, uint32_t v) { f[at] = uint8_t(v), f[at + 1] = uint8_t(v >> 8); };
-            auto put32 = [&](uint32_t at, uint32_t v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); };
-            put16(WFX_TAG, 1);
-            put16(WFX_CHANNELS, uint32_t(b->channels));
-            put32(WFX_RATE, b->rate);
-            put32(WFX_AVG_BYTES, uint32_t(b->align) * b->rate);
-            put16(WFX_ALIGN, uint32_t(b->align));
-            put16(WFX_BITS, uint32_t(b->bits));
+            put_le16(f + WFX_TAG, 1);
+            put_le16(f + WFX_CHANNELS, uint16_t(b->channels));
+            put_le32(f + WFX_RATE, b->rate);
+            put_le32(f + WFX_AVG_BYTES, uint32_t(b->align) * b->rate);
+            put_le16(f + WFX_ALIGN, uint16_t(b->align));
+            put_le16(f + WFX_BITS, uint16_t(b->bits));
         }
         g_write(wfx, f, room < WFX_SIZE ? room : WFX_SIZE);
     }

@@ -1,5 +1,6 @@
 #include "host/media/snd_mix.h"
 
+#include "host/runtime/bytes.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 
@@ -38,7 +39,7 @@ inline int32_t sample(std::span<const uint8_t> data, const snd_buffer* b, uint32
         return at < data.size() ? (int32_t(data[at]) - 128) * 256 : 0;
     if (at + 2 > data.size())
         return 0;
-    return int16_t(uint16_t(data[at] | data[at + 1] << 8));
+    return int16_t(le16(data.data() + at));
 }
 
 void mix_buffer(snd_buffer* b, int frames, double base)

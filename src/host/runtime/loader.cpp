@@ -5,6 +5,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/host_path.h"
+#include "host/runtime/pe.h"
 #include "host/runtime/settings.h"
 
 #include <algorithm>
@@ -35,9 +36,6 @@ int nstartups;
 // Why the last load failed and what the player can do, for the line that
 // follows "cannot load".
 std::string load_failure;
-
-uint32_t rd16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t rd32(const uint8_t* p) { return rd16(p) | rd16(p + 2) << 16; }
 
 int commit(uint32_t a, uint64_t len)
 {
@@ -194,31 +192,29 @@ int rt_load_image(const uint8_t* data, size_t size, const char* path)
     const char* cut_short = "it is damaged, shorter than its own headers say: copy KX5.EXE from the game's CD again";
     const char* other_version = "it is not the version of KX5.EXE this port reads, the one on the game's PC CD";
     load_failure = not_windows;
-    if (size < 64 || data[0] != 'M' || data[1] != 'Z')
-        return -1;
-    uint64_t lfanew = rd32(data + 0x3c);
-    if (uint64_t(size) >= lfanew + 4 && rd32(data + lfanew) != 0x4550)
+    pe_headers h;
+    int got = pe_read_headers(&h, data, size);
+    if (got == PE_NOT_PE)
         return -1;
     load_failure = cut_short;
-    if (uint64_t(size) < lfanew + 248 || rd32(data + lfanew) != 0x4550)
+    if (got != PE_OK || uint64_t(size) < h.nt + PE_FULL_HEADERS)
         return -1;
-    const uint8_t* nt = data + lfanew;
-    if (rd32(nt + 0x34) != GUEST_IMAGE_BASE) {
+    if (h.image_base != GUEST_IMAGE_BASE) {
         fprintf(stderr, "kx5: %s is not the KX5.EXE this port reads\n", path);
         load_failure = other_version;
         return -1;
     }
-    uint32_t nsections = rd16(nt + 6);
-    uint64_t headers = lfanew + 24 + rd16(nt + 0x14);
     // The section table itself must lie within the file.
-    if (headers + 40ull * nsections > size)
+    if (h.table_end > size)
         return -1;
 
     g_write(GUEST_IMAGE_BASE, data, std::min<size_t>(size, 4096));
     uint64_t committed = GUEST_IMAGE_BASE + 0x1000;
-    for (uint32_t i = 0; i < nsections; i++) {
-        const uint8_t* sh = data + headers + 40ull * i;
-        uint64_t vsize = rd32(sh + 8), va = rd32(sh + 12), raw_size = rd32(sh + 16), raw_ptr = rd32(sh + 20);
+    for (uint32_t i = 0; i < h.nsections; i++) {
+        pe_section_header sh;
+        if (pe_section_at(&h, i, &sh) != PE_OK)
+            return -1;
+        uint64_t vsize = sh.virtual_size, va = sh.rva, raw_size = sh.raw_size, raw_ptr = sh.raw_offset;
         uint64_t end = GUEST_IMAGE_BASE + va + std::max(vsize, raw_size);
         if (end > IMAGE_END) {
             load_failure = other_version;
@@ -237,7 +233,7 @@ int rt_load_image(const uint8_t* data, size_t size, const char* path)
             g_write(uint32_t(GUEST_IMAGE_BASE + va), data + raw_ptr, size_t(raw_size));
         }
     }
-    record_imports(rd32(nt + 0x80));
+    record_imports(h.import_rva);
     load_failure.clear();
     return 0;
 }

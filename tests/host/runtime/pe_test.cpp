@@ -127,6 +127,71 @@ TEST(pe_reader, sixteen_sections_are_accepted_and_seventeen_refused)
     }
 }
 
+TEST(pe_headers, are_read_as_far_as_the_bytes_go)
+{
+    pe_builder pe = two_sections();
+    pe.data_directory(1, 0x401100, 0x28);
+    bytes file = pe.build();
+    const uint32_t nt = pe_builder::lfanew;
+    struct cut {
+        const char* what;
+        std::function<void(bytes&)> spoil;
+        int status;
+    } cases[] = {
+        {"whole", [](bytes&) {}, PE_OK},
+        {"shorter than a DOS header", [](bytes& b) { b.resize(63); }, PE_NOT_PE},
+        {"no MZ", [](bytes& b) { b[0] = 'X'; }, PE_NOT_PE},
+        {"no PE signature", [](bytes& b) { b[nt + 3] = 1; }, PE_NOT_PE},
+        {"signature cut", [](bytes& b) { b.resize(nt + 3); }, PE_CUT_SHORT},
+        {"e_lfanew near 4 GB", [](bytes& b) { put32(b, 0x3c, 0xfffffffeu); }, PE_CUT_SHORT},
+        {"ImageBase cut", [](bytes& b) { b.resize(nt + 55); }, PE_CUT_SHORT},
+        {"up to ImageBase", [](bytes& b) { b.resize(nt + 56); }, PE_OK},
+        {"not i386, which is the caller's to judge", [](bytes& b) { put16(b, pe_builder::off_machine, 0x8664); },
+         PE_OK},
+    };
+    for (const cut& c : cases) {
+        bytes b = file;
+        c.spoil(b);
+        pe_headers h;
+        EXPECT_EQ(pe_read_headers(&h, b.data(), b.size()), c.status) << c.what;
+    }
+
+    pe_headers h;
+    ASSERT_EQ(pe_read_headers(&h, file.data(), file.size()), PE_OK);
+    EXPECT_EQ(h.nt, nt);
+    EXPECT_EQ(h.machine, PE_MACHINE_I386);
+    EXPECT_EQ(h.nsections, 2);
+    EXPECT_EQ(h.sections, pe_builder::off_sections);
+    EXPECT_EQ(h.table_end, pe_builder::off_sections + 80);
+    EXPECT_EQ(h.image_base, 0x400000u);
+    EXPECT_EQ(h.import_rva, 0x1100u);
+    // The import directory's address is 0 when the bytes end before it.
+    ASSERT_EQ(pe_read_headers(&h, file.data(), nt + 0x83), PE_OK);
+    EXPECT_EQ(h.import_rva, 0u);
+}
+
+TEST(pe_headers, section_rows_by_index)
+{
+    bytes file = two_sections().build();
+    pe_headers h;
+    ASSERT_EQ(pe_read_headers(&h, file.data(), file.size()), PE_OK);
+    pe_section_header s;
+    ASSERT_EQ(pe_section_at(&h, 1, &s), PE_OK);
+    EXPECT_EQ(s.virtual_size, 0x1000u);
+    EXPECT_EQ(s.rva, 0x1200u);
+    EXPECT_EQ(s.raw_size, 0x200u);
+    EXPECT_EQ(s.raw_offset, 0x400u);
+    EXPECT_EQ(pe_section_at(&h, 2, &s), PE_NO_SECTION);
+    EXPECT_EQ(pe_section_at(&h, 0xffffffffu, &s), PE_NO_SECTION);
+
+    // A row ending with the bytes is there; one byte fewer cuts it.
+    ASSERT_EQ(pe_read_headers(&h, file.data(), pe_builder::off_sections + 80), PE_OK);
+    EXPECT_EQ(pe_section_at(&h, 1, &s), PE_OK);
+    ASSERT_EQ(pe_read_headers(&h, file.data(), pe_builder::off_sections + 79), PE_OK);
+    EXPECT_EQ(pe_section_at(&h, 0, &s), PE_OK);
+    EXPECT_EQ(pe_section_at(&h, 1, &s), PE_CUT_SHORT);
+}
+
 struct malformed {
     const char* what;
     std::function<void(bytes&)> spoil;

@@ -1,6 +1,7 @@
 #include "host/win32/winmm/win32_mm.h"
 
 #include "host/runtime/bind.h"
+#include "host/runtime/bytes.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 #include "host/win32/kernel32/win32_memory.h"
@@ -112,8 +113,8 @@ int ntold;
 // caller's size, so a short guest record is never overrun.
 struct record {
     uint8_t bytes[JC_SIZE];
-    void w16(uint32_t at, uint32_t v) { bytes[at] = uint8_t(v), bytes[at + 1] = uint8_t(v >> 8); }
-    void w32(uint32_t at, uint32_t v) { w16(at, v & 0xFFFF), w16(at + 2, v >> 16); }
+    void w16(uint32_t at, uint32_t v) { put_le16(bytes + at, uint16_t(v)); }
+    void w32(uint32_t at, uint32_t v) { put_le32(bytes + at, v); }
     void str(uint32_t at, const char* s, size_t room) { snprintf(reinterpret_cast<char*>(bytes + at), room, "%s", s); }
 };
 
