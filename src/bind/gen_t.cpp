@@ -13,6 +13,7 @@
 #include "game/engine/en_widget.h"
 #include "game/engine/en_window.h"
 #include "game/platform/pf_movie.h"
+#include "game/platform/pf_texture.h"
 #include "game/shell/shell_services.h"
 
 namespace {
@@ -174,6 +175,7 @@ constexpr rt_host_fn g_004acad0 = bind::gen<en2_timer_cb_70>;
 constexpr rt_host_fn g_004acaf8 = bind::gen<en2_timer_cb_60>;
 constexpr rt_host_fn g_004ad21c = bind::gen<en4_set_render_flag_a>;
 constexpr rt_host_fn g_004ad82c = bind::gen_first<en2_set_screen_ptr>;
+constexpr rt_host_fn g_004b270c = bind::gen<pf4_tex_pages_free>;
 constexpr rt_host_fn g_004b9bf0 = bind::gen<pf2_movie_init>;
 
 // Of its three words only words 1 and 2 reach the function.
@@ -476,5 +478,6 @@ RT_BIND_TABLE(gen_t)
     rt_set_arity(0x4ad21c, 1);
     rt_bind(0x4ad82c, g_004ad82c, "en2_set_screen_ptr");
     rt_set_arity(0x4ad82c, 1);
+    rt_bind(0x4b270c, g_004b270c, "pf4_tex_pages_free");
     rt_bind(0x4b9bf0, g_004b9bf0, "pf2_movie_init");
 }
