@@ -114,11 +114,10 @@ void copy_viewports()
     g_write(GPU_VIEWPORTS, G.vp_block, 3 * gpu_grid_native::VP_SIZE);
 }
 
-// Work goes to the internal-scale layer while the settings ask for it and
-// the layer is there.
+// Work goes to the internal-scale layer while the settings ask for it.
 bool scaled()
 {
-    return qol_gpu_init && qol_display_active();
+    return qol_display_active();
 }
 
 gpu_host_fields host_fields()
