@@ -73,6 +73,39 @@ struct page_size {
 };
 constexpr page_size PAGES[6] = {{64, 64}, {128, 128}, {256, 256}, {64, 64}, {32, 32}, {128, 64}};
 
+struct pxy {
+    double x, y;
+};
+
+// The polygon cut to the screen, as the game's own clipping leaves it.
+std::vector<pxy> clip(std::vector<pxy> p, double width, double height)
+{
+    for (int side = 0; side < 4; side++) {
+        auto inside = [&](pxy q) {
+            switch (side) {
+            case 0: return q.x >= 0;
+            case 1: return q.x <= width;
+            case 2: return q.y >= 0;
+            default: return q.y <= height;
+            }
+        };
+        auto cut = [&](pxy a, pxy b) {
+            const double t = side < 2 ? ((side ? width : 0) - a.x) / (b.x - a.x) : ((side == 3 ? height : 0) - a.y) / (b.y - a.y);
+            return pxy{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+        };
+        std::vector<pxy> out;
+        for (size_t k = 0; k < p.size(); k++) {
+            const pxy a = p[k], b = p[(k + 1) % p.size()];
+            if (inside(a))
+                out.push_back(a);
+            if (inside(a) != inside(b))
+                out.push_back(cut(a, b));
+        }
+        p = out;
+    }
+    return p;
+}
+
 } // namespace
 
 void scene_setup()
@@ -99,6 +132,13 @@ std::vector<scene_item> textured_scene(int count, uint32_t seed, int width, int 
     std::vector<scene_item> out;
     const double cx = width / 2.0, cy = height * 0.375, f = width * 0.8, eye = 20;
     auto sub = [](double pixel) { return int32_t(std::lround(32 * pixel + 512)); };
+    // Clipped to the screen; false when nothing of it is left.
+    auto outline = [&](poly3d& p, std::vector<pxy> corners) {
+        p.points.clear();
+        for (pxy q : clip(corners, width, height))
+            p.points.push_back({sub(q.x), sub(q.y)});
+        return p.points.size() >= 3;
+    };
     auto depth_of = [](double z) { return uint32_t(std::clamp(z * 4, 8.0, 4000.0)); };
 
     // The ground: bands from depth 16 outwards, 1.1 times deeper each, in
@@ -110,8 +150,8 @@ std::vector<scene_item> textured_scene(int count, uint32_t seed, int width, int 
         const double y0 = cy + f * eye / z0, y1 = cy + f * eye / z1;
         for (int c = 0; c < COLS; c++) {
             const double xa = -500 + 1000.0 * c / COLS, xb = xa + 1000.0 / COLS;
-            const gpu_point near_l{sub(cx + f * xa / z0), sub(y0)}, near_r{sub(cx + f * xb / z0), sub(y0)};
-            const gpu_point far_l{sub(cx + f * xa / z1), sub(y1)}, far_r{sub(cx + f * xb / z1), sub(y1)};
+            const pxy near_l{cx + f * xa / z0, y0}, near_r{cx + f * xb / z0, y0};
+            const pxy far_l{cx + f * xa / z1, y1}, far_r{cx + f * xb / z1, y1};
             const bool road = c == COLS / 2 || c == COLS / 2 - 1;
             poly3d p;
             p.flags = 0x1;
@@ -124,12 +164,14 @@ std::vector<scene_item> textured_scene(int count, uint32_t seed, int width, int 
             p.base[1] = float(4096 / tex_scale);
             p.z_min = 1;
             p.z_max = 5000;
-            p.points = {far_l, far_r, near_r};
-            out.push_back({p.build(), depth_of(z0)});
-            p.points = {far_l, near_r, near_l};
-            out.push_back({p.build(), depth_of(z0)});
+            if (outline(p, {far_l, far_r, near_r}))
+                out.push_back({p.build(), depth_of(z0)});
+            if (outline(p, {far_l, near_r, near_l}))
+                out.push_back({p.build(), depth_of(z0)});
         }
     }
+
+    const size_t ground = out.size();
 
     // Objects standing on the ground: flat-on triangles and quads at their
     // depth, some keyed, lit by the point light, plain, or marking a shadow.
@@ -159,20 +201,18 @@ std::vector<scene_item> textured_scene(int count, uint32_t seed, int width, int 
             p.base[3] = float(rnd(40) / z);
         }
         const double w2 = s_px / 2;
-        if (rnd(2))
-            p.points = {{sub(px - w2), sub(top)}, {sub(px + w2), sub(top)}, {sub(px + w2), sub(base)},
-                        {sub(px - w2), sub(base)}};
-        else
-            p.points = {{sub(px), sub(top)}, {sub(px + w2), sub(base)}, {sub(px - w2), sub(base)}};
-        out.push_back({p.build(), depth_of(z) - 2});
+        const bool drawn = rnd(2) ? outline(p, {{px - w2, top}, {px + w2, top}, {px + w2, base}, {px - w2, base}})
+                                  : outline(p, {{px, top}, {px + w2, base}, {px - w2, base}});
+        if (drawn)
+            out.push_back({p.build(), depth_of(z) - 2});
         if (rnd(4) == 0) {
             // Its shadow on the ground, nearer than the ground behind it.
             poly3d shadow = p;
             shadow.flags = 0x3;
             shadow.texture = 4;
-            shadow.points = {{sub(px - w2), sub(base - 2)}, {sub(px + 1.5 * w2), sub(base - 2)},
-                             {sub(px + 1.5 * w2), sub(base + 3)}, {sub(px - w2), sub(base + 3)}};
-            out.push_back({shadow.build(), depth_of(z) - 1});
+            if (outline(shadow, {{px - w2, base - 2}, {px + 1.5 * w2, base - 2}, {px + 1.5 * w2, base + 3},
+                                 {px - w2, base + 3}}))
+                out.push_back({shadow.build(), depth_of(z) - 1});
         }
     }
 
@@ -211,7 +251,7 @@ std::vector<scene_item> textured_scene(int count, uint32_t seed, int width, int 
     for (int i = 0; i < 20; i++)
         out.push_back({flat(0x40, 0xFFFF40, {{width - 150 + 6 * i, 50}, {width - 150 + 6 * i + rnd(9) - 4, 80}}), 0});
     while (int(out.size()) > count)
-        out.erase(out.begin() + (BANDS * COLS * 2 + rnd(int(out.size()) - BANDS * COLS * 2)));
+        out.erase(out.begin() + int(ground) + rnd(int(out.size() - ground)));
     return out;
 }
 

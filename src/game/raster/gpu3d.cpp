@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 inline int32_t sub(int32_t a, int32_t b)
@@ -32,6 +36,17 @@ uint32_t float_bits(float f)
 
 // Nearest, ties to even; a value the 32-bit range cannot hold, or not a
 // number, becomes the integer indefinite.
+#if defined(__x86_64__)
+// The processor's own conversion does exactly this.
+int32_t round_i32(double x)
+{
+    return _mm_cvtsd_si32(_mm_set_sd(x));
+}
+int32_t round_i32(float x)
+{
+    return _mm_cvtss_si32(_mm_set_ss(x));
+}
+#else
 int32_t round_i32(double x)
 {
     const double r = std::nearbyint(x);
@@ -42,6 +57,7 @@ int32_t round_i32(float x)
     const float r = std::nearbyintf(x);
     return r >= -2147483648.0f && r < 2147483648.0f ? int32_t(r) : INT32_MIN;
 }
+#endif
 
 // The shade 8191.0 as its float's bits; larger bits (read signed) are larger
 // shades, and every negative shade reads below it.

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 using large = gpu_grid_large;
@@ -130,13 +134,22 @@ bool scaled_on()
 void drop_scaled()
 {
     delete H.instn;
-    delete[] H.picture;
-    delete[] H.composed;
+    free(H.picture);
+    free(H.composed);
     delete[] H.overwritten;
     delete[] H.wide_row;
     H.instn = nullptr;
     H.picture = H.composed = H.wide_row = nullptr;
     H.overwritten = nullptr;
+}
+
+// A zeroed 3840 x 1920 frame on whole cache lines.
+uint16_t* frame_buffer()
+{
+    void* p = aligned_alloc(64, PIC_BYTES);
+    if (p)
+        memset(p, 0, PIC_BYTES);
+    return static_cast<uint16_t*>(p);
 }
 
 int16_t scale16(int16_t v, int32_t n)
@@ -256,6 +269,122 @@ int64_t tile_of(int32_t x, int32_t y)
     return int64_t((y >> 3) + 2) * large::W + (x >> 3) + 2;
 }
 
+// The composed frame from the game's picture: the scaled picture where the
+// N-times instance drew and nothing painted over it, the game's pixels
+// repeated elsewhere. Whole runs of drawn or open tile rows are copied at once.
+void compose_portable(const uint8_t* game, int32_t width, int32_t height, int32_t pitch)
+{
+    const int32_t n = H.scale, w = n * width;
+    const gpuhi_context& c = H.instn->c;
+    for (int32_t gy = 0; gy < height; gy++) {
+        const uint8_t* src = game + int64_t(gy) * pitch;
+        for (int32_t gx = 0; gx < width; gx++) {
+            uint16_t v;
+            memcpy(&v, src + 2 * gx, 2);
+            for (int32_t k = 0; k < n; k++)
+                H.wide_row[gx * n + k] = v;
+        }
+        for (int32_t i = gy * n; i < gy * n + n; i++) {
+            uint16_t* out = H.composed + int64_t(i) * w;
+            const uint16_t* pic = H.picture + int64_t(i) * PIC_W;
+            const uint8_t* over = H.overwritten + int64_t(i) * PIC_W;
+            const bool marks = H.any_overwritten && i < H.overwritten_rows;
+            int32_t run_from = 0, run_kind = -1;
+            auto flush = [&](int32_t to) {
+                if (run_kind >= 0)
+                    memcpy(out + run_from, (run_kind ? pic : H.wide_row) + run_from, size_t(to - run_from) * 2);
+            };
+            for (int32_t x = 0; x < w; x += 8) {
+                const int32_t count = std::min(8, w - x);
+                const uint32_t all = (1u << count) - 1;
+                uint32_t bits = drawn_row(c, tile_of(x, i), i) & all;
+                if (marks && bits)
+                    for (int32_t k = 0; k < count; k++)
+                        if (over[x + k])
+                            bits &= ~(1u << k);
+                const int32_t kind = bits == all ? 1 : bits == 0 ? 0 : -1;
+                if (kind != run_kind) {
+                    flush(x);
+                    run_from = x;
+                    run_kind = kind;
+                }
+                if (kind < 0)
+                    for (int32_t k = 0; k < count; k++)
+                        out[x + k] = bits >> k & 1 ? pic[x + k] : H.wide_row[x + k];
+            }
+            flush(w);
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// The same, 32 pixels at a time: four tiles' drawn bits select between the
+// picture and the game's pixels, repeated by one permutation.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void compose_avx512(const uint8_t* game, int32_t width,
+                                                                        int32_t height, int32_t pitch)
+{
+    const int32_t n = H.scale, w = n * width;
+    const gpuhi_context& c = H.instn->c;
+    // Output pixel x + k of a 32-pixel run from x = n q + p repeats game pixel q + (p + k) / n.
+    alignas(64) int16_t index[4][32];
+    __m512i repeat[4];
+    for (int32_t p = 0; p < n; p++) {
+        for (int k = 0; k < 32; k++)
+            index[p][k] = int16_t((p + k) / n);
+        repeat[p] = _mm512_load_si512(index[p]);
+    }
+    for (int32_t gy = 0; gy < height; gy++) {
+        const uint8_t* src = game + int64_t(gy) * pitch;
+        for (int32_t i = gy * n; i < gy * n + n; i++) {
+            uint16_t* out = H.composed + int64_t(i) * w;
+            const uint16_t* pic = H.picture + int64_t(i) * PIC_W;
+            const uint8_t* over = H.overwritten + int64_t(i) * PIC_W;
+            const bool marks = H.any_overwritten && i < H.overwritten_rows;
+            const gpu_tile* tiles = c.tiles + tile_of(0, i);
+            const int byte = i & 7;
+            for (int32_t x = 0; x < w; x += 32) {
+                const __mmask32 inside = w - x >= 32 ? ~__mmask32(0) : (__mmask32(1) << (w - x)) - 1;
+                const int32_t q = x / n, left = width - q;
+                const __mmask32 from = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
+                const __m512i repeated =
+                    _mm512_permutexvar_epi16(repeat[x % n], _mm512_maskz_loadu_epi16(from, src + 2 * int64_t(q)));
+                const __m512i scaled = _mm512_maskz_loadu_epi16(inside, pic + x);
+                const gpu_tile* t = tiles + (x >> 3);
+                uint32_t drawn = 0;
+                for (int k = 0; k < 4; k++)
+                    drawn |= uint32_t(uint8_t(~reinterpret_cast<const uint8_t*>(&t[k].open)[byte])) << (8 * k);
+                if (marks)
+                    drawn &= ~uint32_t(_mm256_test_epi8_mask(_mm256_maskz_loadu_epi8(inside, over + x),
+                                                             _mm256_set1_epi8(-1)));
+                const __m512i pixels = _mm512_mask_blend_epi16(drawn, repeated, scaled);
+                // The frame goes to the presenter, not back to this core: whole
+                // aligned runs bypass the cache.
+                if (inside == ~__mmask32(0) && !(reinterpret_cast<uintptr_t>(out + x) & 63))
+                    _mm512_stream_si512(reinterpret_cast<__m512i*>(out + x), pixels);
+                else
+                    _mm512_mask_storeu_epi16(out + x, inside, pixels);
+            }
+        }
+    }
+    _mm_sfence();
+}
+
+bool pick_compose_vectors()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+}
+#else
+void compose_avx512(const uint8_t*, int32_t, int32_t, int32_t) {}
+bool pick_compose_vectors()
+{
+    return false;
+}
+#endif
+
+bool compose_vectors = pick_compose_vectors();
+
 const dd_scale_hooks presenter_hooks = {qol_gpu_compose, qol_gpu_overwritten};
 
 struct register_hooks {
@@ -283,8 +412,8 @@ void qol_gpu_init(gpu_regs* regs, const uint8_t* noise, const uint32_t* noise_sp
     if (H.scale < 2)
         return;
     H.instn = make(H.scale, regs, noise, noise_spare);
-    H.picture = new (std::nothrow) uint16_t[PIC_BYTES / 2]();
-    H.composed = new (std::nothrow) uint16_t[PIC_BYTES / 2]();
+    H.picture = frame_buffer();
+    H.composed = frame_buffer();
     H.overwritten = new (std::nothrow) uint8_t[size_t(PIC_W) * PIC_H]();
     H.wide_row = new (std::nothrow) uint16_t[PIC_W + 8]();
     if (!H.instn || !H.picture || !H.composed || !H.overwritten || !H.wide_row) {
@@ -464,53 +593,20 @@ const uint16_t* qol_gpu_compose(const uint16_t* pixels, int32_t width, int32_t h
 {
     if (!scaled_on() || !H.scaled_drawn || width != H.game_w || height != H.game_h || !pixels)
         return nullptr;
-    const int32_t n = H.scale, w = n * width, h = n * height;
-    const gpuhi_context& c = H.instn->c;
     const uint8_t* game = reinterpret_cast<const uint8_t*>(pixels);
-    for (int32_t gy = 0; gy < height; gy++) {
-        const uint8_t* src = game + int64_t(gy) * pitch;
-        for (int32_t gx = 0; gx < width; gx++) {
-            uint16_t v;
-            memcpy(&v, src + 2 * gx, 2);
-            for (int32_t k = 0; k < n; k++)
-                H.wide_row[gx * n + k] = v;
-        }
-        for (int32_t i = gy * n; i < gy * n + n; i++) {
-            uint16_t* out = H.composed + int64_t(i) * w;
-            const uint16_t* pic = H.picture + int64_t(i) * PIC_W;
-            const uint8_t* over = H.overwritten + int64_t(i) * PIC_W;
-            const bool marks = H.any_overwritten && i < H.overwritten_rows;
-            // Whole tile rows drawn or open are copied in runs; mixed ones pixel by pixel.
-            int32_t run_from = 0, run_kind = -1;
-            auto flush = [&](int32_t to) {
-                if (run_kind >= 0)
-                    memcpy(out + run_from, (run_kind ? pic : H.wide_row) + run_from, size_t(to - run_from) * 2);
-            };
-            for (int32_t x = 0; x < w; x += 8) {
-                const int32_t count = std::min(8, w - x);
-                const uint32_t all = (1u << count) - 1;
-                uint32_t bits = drawn_row(c, tile_of(x, i), i) & all;
-                if (marks && bits)
-                    for (int32_t k = 0; k < count; k++)
-                        if (over[x + k])
-                            bits &= ~(1u << k);
-                const int32_t kind = bits == all ? 1 : bits == 0 ? 0 : -1;
-                if (kind != run_kind) {
-                    flush(x);
-                    run_from = x;
-                    run_kind = kind;
-                }
-                if (kind < 0)
-                    for (int32_t k = 0; k < count; k++)
-                        out[x + k] = bits >> k & 1 ? pic[x + k] : H.wide_row[x + k];
-            }
-            flush(w);
-        }
-    }
-    *out_width = w;
-    *out_height = h;
-    *out_pitch = 2 * w;
+    if (compose_vectors)
+        compose_avx512(game, width, height, pitch);
+    else
+        compose_portable(game, width, height, pitch);
+    *out_width = H.scale * width;
+    *out_height = H.scale * height;
+    *out_pitch = 2 * H.scale * width;
     return H.composed;
+}
+
+void qol_gpu_compose_vectors(int on)
+{
+    compose_vectors = on && pick_compose_vectors();
 }
 
 void qol_gpu_reset()

@@ -36,6 +36,10 @@ const uint16_t* qol_gpu_compose(const uint16_t* pixels, int32_t width, int32_t h
 // the game's own pixels there.
 void qol_gpu_overwritten(int32_t x, int32_t y, int32_t width, int32_t height, int32_t surf_w, int32_t surf_h);
 
+// The composition works 32 pixels at a time where the processor can (on by
+// default); off, a tile row at a time, to the same frame.
+void qol_gpu_compose_vectors(int on);
+
 // Drops both instances and the buffers: the next qol_gpu_init starts afresh
 // with the settings' scale (tests change it from one to the next).
 void qol_gpu_reset();

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The game's 32-bit arithmetic: products and shifts wrap, division truncates.
@@ -250,7 +254,108 @@ void fill_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const ta
     tile.cover = ~uint64_t(0);
 }
 
+#if defined(__x86_64__)
+// The texture fill's tile sixteen pixels (two rows) at a time, texels and
+// colours gathered. Only for tiles whose every texel and colour, with the 3
+// bytes after each that a gather reads, lies inside guest memory, and whose
+// pixels lie inside the target.
+template <class Grid>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void fill_tile_avx512(gpu_context<Grid>& c, uint32_t t,
+                                                                           const gpu_texels& mem,
+                                                                           const target_view& out)
+{
+    const gpu_regs& r = c.regs;
+    gpu_tile& tile = c.tiles[t];
+    const gpu_tile3d& corner = c.tiles3d[t];
+    const gpu_tile3d &right = neighbour(c, int64_t(t) + 1), &below = neighbour(c, int64_t(t) + Grid::W);
+    const int32_t du_x = sub(right.u, corner.u) >> 3, dv_x = sub(right.v, corner.v) >> 3;
+    const int32_t du_y = sub(below.u, corner.u) >> 3, dv_y = sub(below.v, corner.v) >> 3;
+    const __m512i col = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i row = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+    const __m512i off_u = _mm512_add_epi32(_mm512_mullo_epi32(col, _mm512_set1_epi32(du_x)),
+                                           _mm512_mullo_epi32(row, _mm512_set1_epi32(du_y)));
+    const __m512i off_v = _mm512_add_epi32(_mm512_mullo_epi32(col, _mm512_set1_epi32(dv_x)),
+                                           _mm512_mullo_epi32(row, _mm512_set1_epi32(dv_y)));
+    const __m512i um = _mm512_set1_epi32(int32_t(r.tex_umask)), vm = _mm512_set1_epi32(int32_t(r.tex_vmask));
+    const __m512i byte = _mm512_set1_epi32(0xFF), key_texel = _mm512_set1_epi32(255);
+    const bool key = r.tex_flags & TEX_KEY;
+    const uint8_t* texels = mem.mem + r.tex_base;
+    const uint8_t* clut = mem.mem + corner.clut;
+    uint8_t* dst = out.p + tile.offset;
+    const int64_t rb = r.row_bytes;
+    const uint64_t draw = tile.draw;
+    // All four texel gathers first, then the colours: independent work in flight.
+    __m512i texel[4];
+    __mmask16 store[4];
+    const __m512i dy_u = _mm512_set1_epi32(int32_t(2u * uint32_t(du_y))), dy_v = _mm512_set1_epi32(int32_t(2u * uint32_t(dv_y)));
+    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(corner.u), off_u), v = _mm512_add_epi32(_mm512_set1_epi32(corner.v), off_v);
+    uint64_t keyed = 0;
+    for (int pair = 0; pair < 4; pair++) {
+        store[pair] = __mmask16(draw >> (16 * pair));
+        texel[pair] = _mm512_setzero_si512();
+        if (store[pair]) {
+            const __m512i at =
+                _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(u, um), _mm512_and_si512(v, vm)), 12);
+            texel[pair] = _mm512_and_si512(_mm512_mask_i32gather_epi32(texel[pair], store[pair], at, texels, 1), byte);
+        }
+        u = _mm512_add_epi32(u, dy_u);
+        v = _mm512_add_epi32(v, dy_v);
+    }
+    if (key)
+        for (int pair = 0; pair < 4; pair++) {
+            const __mmask16 k = _mm512_mask_cmpeq_epi32_mask(store[pair], texel[pair], key_texel);
+            keyed |= uint64_t(k) << (16 * pair);
+            store[pair] &= __mmask16(~k);
+        }
+    // The tile's 256 colours in eight registers; four rows looked up at once.
+    __m512i table[8];
+    for (int k = 0; k < 8; k++)
+        table[k] = _mm512_loadu_si512(clut + 64 * k);
+    const __m512i bit6 = _mm512_set1_epi16(0x40), bit7 = _mm512_set1_epi16(0x80);
+    for (int half = 0; half < 2; half++) {
+        const __mmask32 rows = __mmask32(store[2 * half]) | __mmask32(store[2 * half + 1]) << 16;
+        if (!rows)
+            continue;
+        const __m512i index = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(texel[2 * half])),
+                                                 _mm512_cvtepi32_epi16(texel[2 * half + 1]), 1);
+        const __m512i q0 = _mm512_permutex2var_epi16(table[0], index, table[1]);
+        const __m512i q1 = _mm512_permutex2var_epi16(table[2], index, table[3]);
+        const __m512i q2 = _mm512_permutex2var_epi16(table[4], index, table[5]);
+        const __m512i q3 = _mm512_permutex2var_epi16(table[6], index, table[7]);
+        const __mmask32 odd = _mm512_test_epi16_mask(index, bit6), high = _mm512_test_epi16_mask(index, bit7);
+        const __m512i pixels = _mm512_mask_blend_epi16(high, _mm512_mask_blend_epi16(odd, q0, q1),
+                                                       _mm512_mask_blend_epi16(odd, q2, q3));
+        uint8_t* at = dst + 4 * half * rb;
+        _mm_mask_storeu_epi16(at, __mmask8(rows), _mm512_castsi512_si128(pixels));
+        _mm_mask_storeu_epi16(at + rb, __mmask8(rows >> 8), _mm512_extracti32x4_epi32(pixels, 1));
+        _mm_mask_storeu_epi16(at + 2 * rb, __mmask8(rows >> 16), _mm512_extracti32x4_epi32(pixels, 2));
+        _mm_mask_storeu_epi16(at + 3 * rb, __mmask8(rows >> 24), _mm512_extracti32x4_epi32(pixels, 3));
+    }
+    tile.open &= ~tile.cover | keyed;
+    tile.cover = ~uint64_t(0);
+}
+
+bool pick_vectors()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+}
+#else
+bool pick_vectors()
+{
+    return false;
+}
+#endif
+
+bool use_vectors = pick_vectors();
+
 } // namespace
+
+void gpu_tex_fill_vectors(int on)
+{
+    use_vectors = on && pick_vectors();
+}
 
 template <class Grid>
 int gpu_tex_page(gpu_context<Grid>& c, uint32_t word)
@@ -388,7 +493,10 @@ void gpu_tex_fill(gpu_context<Grid>& c)
     // (the signed and unsigned sums then agree).
     const uint32_t um = r.tex_umask, vm = r.tex_vmask;
     const bool small = !(um >> 31) && !(vm >> 31);
-    const bool texels_in = small && mem.spans(r.tex_base, uint64_t(r.tex_base) + ((uint64_t(um) + vm) >> 12));
+    const uint64_t last_texel = uint64_t(r.tex_base) + ((uint64_t(um) + vm) >> 12);
+    const bool texels_in = small && mem.spans(r.tex_base, last_texel);
+    // The gathers read each texel's and colour's word: 3 and 2 bytes more.
+    const bool gathers = use_vectors && texels_in && mem.spans(r.tex_base, last_texel + 3);
     const int n = std::clamp(r.fill_count, 0, Grid::TILES);
     for (int i = 0; i < n; i++) {
         const uint32_t t = c.fill_list[i];
@@ -398,6 +506,12 @@ void gpu_tex_fill(gpu_context<Grid>& c)
         const uint32_t clut = c.tiles3d[t].clut;
         const bool fast = texels_in && mem.spans(clut, uint64_t(clut) + 511) && c.tiles[t].placed && out.p &&
                           out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16);
+#if defined(__x86_64__)
+        if (fast && gathers && mem.spans(clut, uint64_t(clut) + 513)) {
+            fill_tile_avx512(c, t, mem, out);
+            continue;
+        }
+#endif
         if (fast)
             fill_tile<Grid, true, false>(c, t, mem, out);
         else if (r.pattern_mode)

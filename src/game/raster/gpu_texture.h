@@ -43,6 +43,10 @@ void gpu_tex_collect(gpu_context<Grid>& c);
 template <class Grid>
 void gpu_tex_fill(gpu_context<Grid>& c);
 
+// The texture fill gathers sixteen texels at once where the processor can
+// (on by default); off, every pixel is read on its own, to the same result.
+void gpu_tex_fill_vectors(int on);
+
 // Whether a walked outline holds any tile of the viewport: it marked a tile,
 // or some row of it lies between its edges.
 template <class Grid>

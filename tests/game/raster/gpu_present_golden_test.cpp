@@ -124,8 +124,8 @@ TEST_P(PresentGolden, ScreenshotMatchesItsPinnedPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PresentGolden,
-                         testing::Values(present_case{"scale2", "2", "0", 640, 1280, 960, 0x34fd3f341d0edf1aull},
-                                         present_case{"wide854", "1", "1", 854, 854, 480, 0x57cfe338c88bbcd6ull}),
+                         testing::Values(present_case{"scale2", "2", "0", 640, 1280, 960, 0xd6be056dd1e0d694ull},
+                                         present_case{"wide854", "1", "1", 854, 854, 480, 0x0f9f19bd5d4ad58full}),
                          [](const testing::TestParamInfo<present_case>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -128,6 +128,25 @@ TEST_F(RasterScale, PacketsAppearAtTwiceTheirCoordinates)
     EXPECT_EQ(px(99, 40), pattern_at(99, 40));
 }
 
+// The composition 32 pixels at a time gives the frame of the one a tile row
+// at a time, marks and all.
+TEST_F(RasterScale, VectorAndPortableCompositionsAgree)
+{
+    paint_game_picture();
+    for (const bytes& b : mixed_frame(600, 3))
+        draw(b);
+    qol_gpu_overwritten(100, 100, 150, 90, SW, SH);
+    std::vector<uint16_t> frames[2];
+    for (int vectors : {0, 1}) {
+        qol_gpu_compose_vectors(vectors);
+        const frame_view f = compose();
+        ASSERT_NE(f.p, nullptr);
+        frames[vectors].assign(f.p, f.p + size_t(f.h) * size_t(f.pitch / 2));
+    }
+    qol_gpu_compose_vectors(1);
+    EXPECT_TRUE(frames[0] == frames[1]);
+}
+
 // Where the game painted over the scaled pixels after they were drawn, its
 // own picture shows; a rectangle over nothing drawn marks nothing.
 TEST_F(RasterScale, OverwrittenRectanglesShowTheGamePicture)

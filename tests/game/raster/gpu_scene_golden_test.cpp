@@ -1,6 +1,7 @@
 // Textured 3D scenes drawn nearest first, each picture's hash taken once from
 // a reviewed drawing; a picture that no longer matches is written beside the
 // test as a BMP file.
+#include "game/raster/gpu_texture.h"
 #include "kit/raster_scene.h"
 
 namespace raster_test {
@@ -31,10 +32,10 @@ TEST_F(RasterScene, TexturedScenesDrawTheirPinnedPictures)
         uint64_t hash;
     };
     const scene_case cases[] = {
-        {"scene", 5, 0, 0, 0xba3b485a8e026772ull},
-        {"scene_low_detail", 5, 1, 0, 0x38acd60d9099ffc0ull},
+        {"scene", 5, 0, 0, 0x446e01c2d63a8c99ull},
+        {"scene_low_detail", 5, 1, 0, 0x868a019466d1626cull},
         // The fog fill adds each pixel's dithered row to its tile's corner row.
-        {"scene_fog_fill", 9, 0, 1, 0x26141534e5245acdull},
+        {"scene_fog_fill", 9, 0, 1, 0xf378d7ee5fb31a3aull},
     };
     for (const scene_case& k : cases) {
         g_fill(SURFACE, 0, size_t(PITCH) * SH);
@@ -54,6 +55,23 @@ TEST_F(RasterScene, TexturedScenesDrawTheirPinnedPictures)
             ADD_FAILURE() << k.name << ": hash 0x" << std::hex << h << ", picture written to " << path;
         }
     }
+}
+
+// The fill that gathers sixteen texels at once leaves the same picture and
+// open masks as the one that reads them pixel by pixel.
+TEST_F(RasterScene, GatheringAndSingleTexelFillsDrawTheSame)
+{
+    auto draw_scene = [&](int vectors) {
+        gpu_tex_fill_vectors(vectors);
+        g_fill(SURFACE, 0, size_t(PITCH) * SH);
+        call(A_FRAME_BEGIN);
+        next_packet = PACKETS;
+        for (const bytes& b : in_draw_order(textured_scene(3000, 17)))
+            draw(b);
+        gpu_tex_fill_vectors(1);
+        return surface_hash();
+    };
+    EXPECT_EQ(draw_scene(1), draw_scene(0));
 }
 
 } // namespace
