@@ -46,10 +46,16 @@ inline uint64_t call(uint32_t address, std::initializer_list<uint32_t> words = {
     return rt_call(address, w.data(), int(w.size()));
 }
 
-// The game runtime's generator.
-inline uint64_t game_rand(const uint32_t*, int)
+// The game runtime's generator, started afresh by each test: the noise
+// table that gpu_init makes from it dithers the fog fill.
+inline uint32_t& game_rand_state()
 {
     static uint32_t state = 1;
+    return state;
+}
+inline uint64_t game_rand(const uint32_t*, int)
+{
+    uint32_t& state = game_rand_state();
     state = state * 1103515245u + 12345u;
     return (state >> 16) & 0x7fff;
 }
@@ -382,6 +388,7 @@ struct Raster : testing::Test {
         rt_binds_clear();
         rt_bind_render();
         rt_bind(CRT_RAND, game_rand, "crt_rand");
+        game_rand_state() = 1;
         g_wr8(GPU_PIXEL_MODE, 1);
         g_wr32(DISPLAY_TARGET, SURFACE);
         g_wr32(DISPLAY_PITCH, PITCH);

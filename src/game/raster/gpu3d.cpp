@@ -245,6 +245,46 @@ target_view target_of(const gpu_context<Grid>& c)
     return {c.target, c.target ? c.target_room : 0};
 }
 
+// Reads and writes of the fills; Fast where the caller has checked that every
+// texel, colour and pixel of the tile lies inside guest memory and the target.
+template <bool Fast>
+inline uint8_t rd8(const gpu_texels& m, uint32_t a)
+{
+    return Fast ? m.mem[a] : m.byte(a);
+}
+template <bool Fast>
+inline uint16_t rd16(const gpu_texels& m, uint32_t a)
+{
+    if (!Fast)
+        return m.colour(a);
+    uint16_t v;
+    memcpy(&v, m.mem + a, 2);
+    return v;
+}
+template <bool Fast>
+inline void wr16(const target_view& out, int64_t at, uint16_t v)
+{
+    if (Fast)
+        memcpy(out.p + at, &v, 2);
+    else
+        out.put16(at, v);
+}
+
+// Whether every texel offset the masks allow lies inside guest memory.
+inline bool texels_inside(const gpu_regs& r, const gpu_texels& mem)
+{
+    const uint32_t um = r.tex_umask, vm = r.tex_vmask;
+    return !(um >> 31) && !(vm >> 31) && mem.spans(r.tex_base, uint64_t(r.tex_base) + ((uint64_t(um) + vm) >> 12));
+}
+
+// Whether the tile has its place in the target with all eight rows inside it.
+template <class Grid>
+inline bool tile_inside(const gpu_context<Grid>& c, uint32_t t, const target_view& out, int64_t pitch)
+{
+    const int64_t o = int64_t(c.tiles[t].offset) & ~int64_t(1);
+    return c.tiles[t].placed && out.p && out.fits(std::min(o, o + 7 * pitch), std::abs(7 * pitch) + 16);
+}
+
 template <class Grid>
 inline const gpu_tile3d& neighbour(const gpu_context<Grid>& c, int64_t t)
 {
@@ -296,7 +336,7 @@ void store_steps(gpu_context<Grid>& c, const tile_steps& k)
 enum class fill_kind { fog, overlay };
 
 // One tile of the fog or overlay fill.
-template <class Grid, fill_kind F>
+template <class Grid, fill_kind F, bool Fast>
 void fill_tile(gpu_context<Grid>& c, gpu3d_state<Grid>& s, uint32_t t, const gpu_texels& mem, const target_view& out)
 {
     const gpu_regs& r = c.regs;
@@ -332,7 +372,7 @@ void fill_tile(gpu_context<Grid>& c, gpu3d_state<Grid>& s, uint32_t t, const gpu
                     for (int col = 0; col < 8; col++) {
                         if (g >> col & 1) {
                             const uint32_t off = shaded ? ((pu & um) | (pv & vm)) >> 12 : gpu_texel_sum(pu, pv, um, vm);
-                            const uint8_t texel = mem.byte(base + off);
+                            const uint8_t texel = rd8<Fast>(mem, base + off);
                             if (texel == 255) {
                                 m |= uint32_t(1) << (8 * row + col);
                             } else {
@@ -343,11 +383,11 @@ void fill_tile(gpu_context<Grid>& c, gpu3d_state<Grid>& s, uint32_t t, const gpu
                                         noise = uint32_t(c.noise[n] | c.noise[n + 1] << 8);
                                     at += 2 * ((ps - noise) & row_mask);
                                 }
-                                uint16_t colour = mem.colour(at);
+                                uint16_t colour = rd16<Fast>(mem, at);
                                 if (F == fill_kind::overlay)
                                     colour = uint16_t((colour & r.halve_mask) >> 1);
                                 if (placed)
-                                    out.put16(dest + 2 * col, colour);
+                                    wr16<Fast>(out, dest + 2 * col, colour);
                             }
                         }
                         pu += uint32_t(k.du_x);
@@ -426,7 +466,7 @@ void each_listed(const uint32_t* list, int32_t count, Each each)
             each(list[i]);
 }
 
-template <class Grid>
+template <class Grid, bool Fast>
 void lowdetail_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const target_view& out)
 {
     const gpu_regs& r = c.regs;
@@ -443,12 +483,12 @@ void lowdetail_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, con
     };
     auto at = [&](uint32_t u, uint32_t v) -> sample {
         const uint32_t a = base + (pattern ? gpu_texel_signed(u, v, um, vm) : gpu_texel_sum(u, v, um, vm));
-        const uint8_t texel = mem.byte(a);
-        return {texel, mem.colour(clut + 2 * texel)};
+        const uint8_t texel = rd8<Fast>(mem, a);
+        return {texel, rd16<Fast>(mem, clut + 2 * texel)};
     };
     auto put = [&](int64_t o, uint16_t colour) {
         if (placed)
-            out.put16(o, colour);
+            wr16<Fast>(out, o, colour);
     };
     for (int h = 0; h < 2; h++) {
         uint32_t m = ~uint32_t(tile.cover >> (32 * h));
@@ -620,8 +660,17 @@ void gpu3d_fog_fill(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
 {
     const gpu_texels mem = gpu_texels_of(c);
     const target_view out = target_of(c);
-    each_listed<Grid>(c.fill_list, c.regs.fill_count,
-                      [&](uint32_t t) { fill_tile<Grid, fill_kind::fog>(c, s, t, mem, out); });
+    const gpu_regs& r = c.regs;
+    const bool texels = texels_inside(r, mem);
+    const bool rows = r.depth_cue != 0 && !(r.tex_flags & P3F_NO_CUE) && s.fog_fill != 0;
+    each_listed<Grid>(c.fill_list, r.fill_count, [&](uint32_t t) {
+        const uint32_t clut = c.tiles3d[t].clut;
+        if (texels && mem.spans(clut, uint64_t(clut) + 511 + (rows ? 2 * 0x1f00 : 0)) &&
+            tile_inside(c, t, out, 2 * int64_t(r.row_pixels)))
+            fill_tile<Grid, fill_kind::fog, true>(c, s, t, mem, out);
+        else
+            fill_tile<Grid, fill_kind::fog, false>(c, s, t, mem, out);
+    });
 }
 
 template <class Grid>
@@ -629,8 +678,17 @@ void gpu3d_overlay_fill(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
 {
     const gpu_texels mem = gpu_texels_of(c);
     const target_view out = target_of(c);
-    each_listed<Grid>(s.overlay_list, c.regs.overlay_count,
-                      [&](uint32_t t) { fill_tile<Grid, fill_kind::overlay>(c, s, t, mem, out); });
+    const gpu_regs& r = c.regs;
+    const bool texels = texels_inside(r, mem);
+    const bool rows = r.depth_cue != 0 && !(r.tex_flags & P3F_NO_CUE) && s.fog_fill != 0;
+    each_listed<Grid>(s.overlay_list, r.overlay_count, [&](uint32_t t) {
+        const uint32_t clut = c.tiles3d[t].clut;
+        if (texels && mem.spans(clut, uint64_t(clut) + 511 + (rows ? 2 * 0x3f00 : 0)) &&
+            tile_inside(c, t, out, 2 * int64_t(r.row_pixels)))
+            fill_tile<Grid, fill_kind::overlay, true>(c, s, t, mem, out);
+        else
+            fill_tile<Grid, fill_kind::overlay, false>(c, s, t, mem, out);
+    });
 }
 
 template <class Grid>
@@ -645,7 +703,14 @@ void gpu3d_lowdetail_fill(gpu_context<Grid>& c)
 {
     const gpu_texels mem = gpu_texels_of(c);
     const target_view out = target_of(c);
-    each_listed<Grid>(c.fill_list, c.regs.fill_count, [&](uint32_t t) { lowdetail_tile(c, t, mem, out); });
+    const bool texels = texels_inside(c.regs, mem);
+    each_listed<Grid>(c.fill_list, c.regs.fill_count, [&](uint32_t t) {
+        const uint32_t clut = c.tiles3d[t].clut;
+        if (texels && mem.spans(clut, uint64_t(clut) + 511) && tile_inside(c, t, out, c.regs.row_bytes))
+            lowdetail_tile<Grid, true>(c, t, mem, out);
+        else
+            lowdetail_tile<Grid, false>(c, t, mem, out);
+    });
 }
 
 #define GPU3D_INSTANCES(Grid)                                                                           \

@@ -43,6 +43,7 @@ struct PresentGolden : dxkit::Dx, testing::WithParamInterface<present_case> {
         memset(&G, 0, sizeof G);
         rt_bind_render();
         rt_bind(CRT_RAND, game_rand, "crt_rand");
+        game_rand_state() = 1;
         static const dd_scale_hooks layer = {qol_gpu_compose, qol_gpu_overwritten};
         dd_set_scale_hooks(&layer);
     }
