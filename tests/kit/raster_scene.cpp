@@ -237,8 +237,10 @@ std::vector<scene_item> textured_scene(int count, uint32_t seed, int width, int 
         case 2: out.push_back({flat(0x20, uint32_t(rnd(1 << 24)), {{x, y}, {x + s, y + s / 3}, {x + s / 2, y + s}}), depth}); break;
         case 3: out.push_back({poly(uint16_t(rnd(65536)), 5, {{x, y}, {x + s, y}, {x + s + 4, y + s / 2}, {x + s, y + s}, {x, y + s}}), depth}); break;
         default: {
-            bytes b = flat(0x40, uint32_t(rnd(1 << 24)), {{x, y}, {x + rnd(40) - 20, y + rnd(40) - 20}});
-            out.push_back({b, depth});
+            // One draw after another: the order of a call's arguments is the compiler's.
+            const uint32_t rgb = uint32_t(rnd(1 << 24));
+            const int x1 = x + rnd(40) - 20, y1 = y + rnd(40) - 20;
+            out.push_back({flat(0x40, rgb, {{x, y}, {x1, y1}}), depth});
         }
         }
     }
