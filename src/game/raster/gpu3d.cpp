@@ -551,12 +551,6 @@ void lowdetail_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, con
     tile.cover = ~uint64_t(0);
 }
 
-template <class Grid>
-void fill_list_standard(gpu_context<Grid>& c)
-{
-    gpu_tex_fill(c);
-}
-
 } // namespace
 
 template <class Grid>
@@ -625,7 +619,7 @@ void gpu3d_collect_plain(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
         if (r.overlay_count)
             gpu3d_overlay_fill(c, s);
         if (r.fill_count)
-            fill_list_standard(c);
+            gpu_tex_fill(c);
     }
     gpu_clear_marks(c);
 }
@@ -635,7 +629,7 @@ void gpu3d_collect_fog(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
 {
     collect<Grid, kernel::fog>(c, s);
     if (c.regs.fill_count)
-        fill_list_standard(c);
+        gpu_tex_fill(c);
     gpu_clear_marks(c);
 }
 
@@ -650,7 +644,7 @@ void gpu3d_collect_light(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
         if (s.fog_fill)
             gpu3d_fog_fill(c, s);
         else
-            fill_list_standard(c);
+            gpu_tex_fill(c);
     }
     gpu_clear_marks(c);
 }
