@@ -36,7 +36,9 @@ struct PresentGolden : dxkit::Dx, testing::WithParamInterface<present_case> {
     {
         env.set("KX5_INTERNAL_SCALE", GetParam().internal_scale);
         env.set("KX5_WIDESCREEN", GetParam().widescreen);
-        env.set("KX5_SCALE", GetParam().internal_scale);
+        // The window twice the picture's size: at internal scale 2 the composed
+        // frame is shown pixel for pixel.
+        env.set("KX5_SCALE", "2");
         settings_reset();
         qol_gpu_reset();
         Dx::SetUp();
@@ -72,6 +74,7 @@ TEST_P(PresentGolden, ScreenshotMatchesItsPinnedPicture)
     const present_case& k = GetParam();
     const int w = k.width, h = 480;
     const uint32_t back = offscreen(w, h), front = primary(0);
+    ASSERT_NE(front, 0u);
     const uint32_t pitch = uint32_t(rec(back)->pitch);
     g_wr8(GPU_PIXEL_MODE, 1);
     g_wr32(DISPLAY_TARGET, rec(back)->pixels);
@@ -122,11 +125,14 @@ TEST_P(PresentGolden, ScreenshotMatchesItsPinnedPicture)
         write_bmp(path, reinterpret_cast<const uint8_t*>(pixels.data()), bw, bh, 2 * bw);
         ADD_FAILURE() << k.name << ": hash 0x" << std::hex << hash << ", picture written to " << path;
     }
+    // The primary goes with its last reference, so the next picture makes its own.
+    call(front, RELEASE);
+    call(back, RELEASE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PresentGolden,
                          testing::Values(present_case{"scale2", "2", "0", 640, 1280, 960, 0xd6be056dd1e0d694ull},
-                                         present_case{"wide854", "1", "1", 854, 854, 480, 0x0f9f19bd5d4ad58full}),
+                                         present_case{"wide854", "1", "1", 854, 1708, 960, 0x0d175054aac0a1a5ull}),
                          [](const testing::TestParamInfo<present_case>& i) { return std::string(i.param.name); });
 
 } // namespace
