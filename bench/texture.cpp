@@ -5,8 +5,8 @@
 // composition alone beside a memcpy of its bytes; and SDL2's software
 // renderer drawing the scene's triangles into a 16-bit surface, in the same
 // run. Counters: "x_memset" and "x_memcpy" are times over the baseline's,
-// "x_sdl" the SDL renderer's time over this case's, "x_quarter_frame" the
-// time over a quarter of a 60 Hz frame.
+// "x_native_scene" the SDL renderer's time over this rasterizer's for the
+// whole scene, "x_quarter_frame" the time over a quarter of a 60 Hz frame.
 #include "game/raster/gpu_context.h"
 #include "game/raster/gpu_packets.h"
 #include "game/raster/gpu_scale.h"
