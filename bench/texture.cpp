@@ -140,8 +140,8 @@ void draw_native(const frame& f)
 
 gpu_host_fields host_fields()
 {
-    return {G.target, G.target_room, G.target_pitch, G.tex_table, G.mem_base, G.mem_origin, G.mem_size,
-            *G.lights, S3.fog_fill, S3.lit};
+    return {G.target,     G.target_room, G.target_pitch, G.tex_table, G.mem_base,
+            G.mem_origin, G.mem_size,    *G.lights,      S3.fog_fill, S3.lit};
 }
 
 const uint16_t* draw_scaled(const frame& f, const gpu_host_fields& host)
@@ -244,7 +244,8 @@ struct sdl_scene {
             std::vector<uint16_t> pixels(size_t(w) * h);
             for (size_t k = 0; k < pixels.size(); k++)
                 pixels[k] = g_rd16(clut + 2 * g_rd8(texels + uint32_t(k)));
-            SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STATIC, int(w), int(h));
+            SDL_Texture* t =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STATIC, int(w), int(h));
             SDL_UpdateTexture(t, nullptr, pixels.data(), int(2 * w));
             pages.push_back(t);
         }
@@ -260,7 +261,8 @@ struct sdl_scene {
             const uint32_t page = uint32_t(b[12] | b[13] << 8) & 0x1FF;
             if (page >= pages.size())
                 continue;
-            const double pw = g_rd32(TEXTURE_PAGE_TABLE + 48 * page + 4), ph = g_rd32(TEXTURE_PAGE_TABLE + 48 * page + 8);
+            const double pw = g_rd32(TEXTURE_PAGE_TABLE + 48 * page + 4),
+                         ph = g_rd32(TEXTURE_PAGE_TABLE + 48 * page + 8);
             std::vector<SDL_Vertex> poly;
             for (int k = 0; k < b[6] && k < 8; k++) {
                 int32_t sx, sy;

@@ -90,7 +90,8 @@ std::vector<pxy> clip(std::vector<pxy> p, double width, double height)
             }
         };
         auto cut = [&](pxy a, pxy b) {
-            const double t = side < 2 ? ((side ? width : 0) - a.x) / (b.x - a.x) : ((side == 3 ? height : 0) - a.y) / (b.y - a.y);
+            const double t =
+                side < 2 ? ((side ? width : 0) - a.x) / (b.x - a.x) : ((side == 3 ? height : 0) - a.y) / (b.y - a.y);
             return pxy{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
         };
         std::vector<pxy> out;
@@ -111,8 +112,9 @@ std::vector<pxy> clip(std::vector<pxy> p, double width, double height)
 void scene_setup()
 {
     for (int p = 0; p < 6; p++)
-        make_page(uint32_t(p), PAGES[p].w, PAGES[p].h, [p](int x, int y) { return page_texel(p, x, y); },
-                  [p](int k, int t) { return page_colour(p, k, t); });
+        make_page(
+            uint32_t(p), PAGES[p].w, PAGES[p].h, [p](int x, int y) { return page_texel(p, x, y); },
+            [p](int k, int t) { return page_colour(p, k, t); });
     g_wr32(DEPTH_CUE, 1);
     g_wr32(LIT, 1);
     const uint32_t light = LIGHTS + 120;
@@ -210,8 +212,9 @@ std::vector<scene_item> textured_scene(int count, uint32_t seed, int width, int 
             poly3d shadow = p;
             shadow.flags = 0x3;
             shadow.texture = 4;
-            if (outline(shadow, {{px - w2, base - 2}, {px + 1.5 * w2, base - 2}, {px + 1.5 * w2, base + 3},
-                                 {px - w2, base + 3}}))
+            if (outline(
+                    shadow,
+                    {{px - w2, base - 2}, {px + 1.5 * w2, base - 2}, {px + 1.5 * w2, base + 3}, {px - w2, base + 3}}))
                 out.push_back({shadow.build(), depth_of(z) - 1});
         }
     }
@@ -228,14 +231,23 @@ std::vector<scene_item> textured_scene(int count, uint32_t seed, int width, int 
         const int x = rnd(width), y = int(cy) + rnd(height - int(cy)), s = 6 + rnd(30);
         const uint32_t depth = 200 + uint32_t(rnd(2000));
         switch (rnd(5)) {
-        case 0: out.push_back({tex_tri({x, y, 0, 0}, {x + s, y + rnd(s / 2 + 1), 63, 0}, {x, y + s, 0, 63}, 3), depth}); break;
+        case 0:
+            out.push_back({tex_tri({x, y, 0, 0}, {x + s, y + rnd(s / 2 + 1), 63, 0}, {x, y + s, 0, 63}, 3), depth});
+            break;
         case 1: {
             const tex_poly_ref ref[3] = {{x, y, 0, 0}, {x + s, y, 32 << 12, 0}, {x, y + s, 0, 32 << 12}};
             out.push_back({tex_poly(0x8, rnd(4), ref, 5, {{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}}), depth});
             break;
         }
-        case 2: out.push_back({flat(0x20, uint32_t(rnd(1 << 24)), {{x, y}, {x + s, y + s / 3}, {x + s / 2, y + s}}), depth}); break;
-        case 3: out.push_back({poly(uint16_t(rnd(65536)), 5, {{x, y}, {x + s, y}, {x + s + 4, y + s / 2}, {x + s, y + s}, {x, y + s}}), depth}); break;
+        case 2:
+            out.push_back(
+                {flat(0x20, uint32_t(rnd(1 << 24)), {{x, y}, {x + s, y + s / 3}, {x + s / 2, y + s}}), depth});
+            break;
+        case 3:
+            out.push_back({poly(uint16_t(rnd(65536)), 5,
+                                {{x, y}, {x + s, y}, {x + s + 4, y + s / 2}, {x + s, y + s}, {x, y + s}}),
+                           depth});
+            break;
         default: {
             // One draw after another: the order of a call's arguments is the compiler's.
             const uint32_t rgb = uint32_t(rnd(1 << 24));
@@ -247,7 +259,8 @@ std::vector<scene_item> textured_scene(int count, uint32_t seed, int width, int 
 
     // The HUD, nearest of all.
     for (int i = 0; i < 40; i++)
-        out.push_back({rect(0x202020 + 0x10101 * uint32_t(i % 8), 8 + 14 * i, height - 28, 20 + 14 * i, height - 12), 0});
+        out.push_back(
+            {rect(0x202020 + 0x10101 * uint32_t(i % 8), 8 + 14 * i, height - 28, 20 + 14 * i, height - 12), 0});
     for (int i = 0; i < 8; i++)
         out.push_back({sprite(width - 40 - 36 * i, 8, 32, 32, 4), 0});
     for (int i = 0; i < 20; i++)
@@ -262,7 +275,8 @@ std::vector<bytes> in_draw_order(const std::vector<scene_item>& items)
     std::vector<const scene_item*> order;
     for (const scene_item& it : items)
         order.push_back(&it);
-    std::stable_sort(order.begin(), order.end(), [](const scene_item* a, const scene_item* b) { return a->depth < b->depth; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const scene_item* a, const scene_item* b) { return a->depth < b->depth; });
     std::vector<bytes> out;
     for (const scene_item* it : order)
         out.push_back(it->packet);

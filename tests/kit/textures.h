@@ -7,11 +7,11 @@
 namespace kit {
 
 struct tpc_page {
-    uint32_t flags;                // bits 0..1 depth class, 0x8 own colour table, 0x10, 0x20, 0x40, 0x80
-    uint16_t width_units, height;  // the width in 16-bit units: twice that many texels
-    std::vector<uint8_t> texels;   // width x height bytes
-    std::vector<uint16_t> clut;    // 256 colours, with its own colour table
-    uint32_t owner = 0;            // without: index in the file of the page whose table it uses
+    uint32_t flags;               // bits 0..1 depth class, 0x8 own colour table, 0x10, 0x20, 0x40, 0x80
+    uint16_t width_units, height; // the width in 16-bit units: twice that many texels
+    std::vector<uint8_t> texels;  // width x height bytes
+    std::vector<uint16_t> clut;   // 256 colours, with its own colour table
+    uint32_t owner = 0;           // without: index in the file of the page whose table it uses
 };
 
 // Offsets of a page's parts in the container, as tpc_container laid them out.

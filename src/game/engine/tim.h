@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t TIM_FLAGS = 4;       // bit 3 of this byte: a colour-table block follows
+constexpr uint32_t TIM_FLAGS = 4; // bit 3 of this byte: a colour-table block follows
 constexpr uint32_t TIM_HAS_CLUT = 0x8;
 constexpr uint32_t TIM_BLOCKS = 8;
 constexpr uint32_t TIM_BLOCK_HEAD = 12; // 32-bit length of the whole block, then 16-bit x, y, width, height

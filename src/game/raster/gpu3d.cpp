@@ -707,14 +707,14 @@ void gpu3d_lowdetail_fill(gpu_context<Grid>& c)
     });
 }
 
-#define GPU3D_INSTANCES(Grid)                                                                           \
-    template void gpu3d_prim(gpu_context<Grid>&, gpu3d_state<Grid>*, gpu_lights*, const uint8_t*);      \
-    template void gpu3d_collect_plain(gpu_context<Grid>&, gpu3d_state<Grid>&);                          \
-    template void gpu3d_collect_fog(gpu_context<Grid>&, gpu3d_state<Grid>&);                            \
-    template void gpu3d_collect_light(gpu_context<Grid>&, gpu3d_state<Grid>&);                          \
-    template void gpu3d_fog_fill(gpu_context<Grid>&, gpu3d_state<Grid>&);                               \
-    template void gpu3d_overlay_fill(gpu_context<Grid>&, gpu3d_state<Grid>&);                           \
-    template void gpu3d_overlay_mark(gpu_context<Grid>&);                                               \
+#define GPU3D_INSTANCES(Grid)                                                                                          \
+    template void gpu3d_prim(gpu_context<Grid>&, gpu3d_state<Grid>*, gpu_lights*, const uint8_t*);                     \
+    template void gpu3d_collect_plain(gpu_context<Grid>&, gpu3d_state<Grid>&);                                         \
+    template void gpu3d_collect_fog(gpu_context<Grid>&, gpu3d_state<Grid>&);                                           \
+    template void gpu3d_collect_light(gpu_context<Grid>&, gpu3d_state<Grid>&);                                         \
+    template void gpu3d_fog_fill(gpu_context<Grid>&, gpu3d_state<Grid>&);                                              \
+    template void gpu3d_overlay_fill(gpu_context<Grid>&, gpu3d_state<Grid>&);                                          \
+    template void gpu3d_overlay_mark(gpu_context<Grid>&);                                                              \
     template void gpu3d_lowdetail_fill(gpu_context<Grid>&);
 
 GPU3D_INSTANCES(gpu_grid_native)

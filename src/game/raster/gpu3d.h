@@ -7,18 +7,18 @@
 #include <cstdint>
 
 // Fields of the packet.
-constexpr int P3_FLAGS = 4;     // 16-bit polygon flags
-constexpr int P3_TEXTURE = 12;  // 16-bit texture index
-constexpr int P3_LIGHT = 14;    // 16-bit light record index
-constexpr int P3_FOG = 16;      // float fog distance
-constexpr int P3_GX = 20;       // seven floats per row, in attribute order:
-constexpr int P3_GY = 48;       // change per sub-pixel unit in x and in y,
-constexpr int P3_BASE = 76;     // and the value at the reference point
+constexpr int P3_FLAGS = 4;    // 16-bit polygon flags
+constexpr int P3_TEXTURE = 12; // 16-bit texture index
+constexpr int P3_LIGHT = 14;   // 16-bit light record index
+constexpr int P3_FOG = 16;     // float fog distance
+constexpr int P3_GX = 20;      // seven floats per row, in attribute order:
+constexpr int P3_GY = 48;      // change per sub-pixel unit in x and in y,
+constexpr int P3_BASE = 76;    // and the value at the reference point
 constexpr int P3_Z_MIN = 104;
 constexpr int P3_Z_MAX = 108;
 constexpr int P3_REF_X = 112;
 constexpr int P3_REF_Y = 116;
-constexpr int P3_POINTS = 120;  // up to 8 s-points
+constexpr int P3_POINTS = 120; // up to 8 s-points
 enum p3_attribute : int { P3_U, P3_V, P3_LIGHT_X, P3_LIGHT_Y, P3_LIGHT_Z, P3_TERM, P3_W };
 
 // Polygon flags.

@@ -38,15 +38,15 @@ struct layer {
     instance* instn;
     int32_t scale = 1;
     int32_t game_w, game_h;
-    int32_t fits;              // the N-times instance draws only while the surface fits the picture
-    uint16_t* picture;         // what the N-times instance drew, never cleared
+    int32_t fits;             // the N-times instance draws only while the surface fits the picture
+    uint16_t* picture;        // what the N-times instance drew, never cleared
     uint16_t* composed;
-    uint8_t* overwritten;      // 1 where the game painted over a scaled 3D pixel this frame
-    uint16_t* wide_row;        // one game row, each pixel repeated N times
+    uint8_t* overwritten;     // 1 where the game painted over a scaled 3D pixel this frame
+    uint16_t* wide_row;       // one game row, each pixel repeated N times
     int32_t any_overwritten;
-    int32_t overwritten_rows;  // the rows and columns of overwritten that may hold a 1
+    int32_t overwritten_rows; // the rows and columns of overwritten that may hold a 1
     int32_t overwritten_cols;
-    int32_t scaled_drawn;      // the N-times instance drew a packet or line this frame
+    int32_t scaled_drawn;     // the N-times instance drew a packet or line this frame
     bool told_no_fit;
 };
 layer H;
@@ -232,11 +232,8 @@ void scale_packet(uint8_t* p, uint8_t kind, int32_t n)
             wr_float(p, at, (double(rd_float(p, at)) - 512) * n + 512);
         points32(120);
         break;
-    case PK_FLAT_POLY:
-        points32(8);
-        break;
-    default:
-        break;
+    case PK_FLAT_POLY: points32(8); break;
+    default: break;
     }
 }
 
@@ -321,7 +318,7 @@ void compose_portable(const uint8_t* game, int32_t width, int32_t height, int32_
 // The same, 32 pixels at a time: four tiles' drawn bits select between the
 // picture and the game's pixels, repeated by one permutation.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void compose_avx512(const uint8_t* game, int32_t width,
-                                                                        int32_t height, int32_t pitch)
+                                                                         int32_t height, int32_t pitch)
 {
     const int32_t n = H.scale, w = n * width;
     const gpuhi_context& c = H.instn->c;
@@ -354,8 +351,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void compose_avx512(const u
                 for (int k = 0; k < 4; k++)
                     drawn |= uint32_t(uint8_t(~reinterpret_cast<const uint8_t*>(&t[k].open)[byte])) << (8 * k);
                 if (marks)
-                    drawn &= ~uint32_t(_mm256_test_epi8_mask(_mm256_maskz_loadu_epi8(inside, over + x),
-                                                             _mm256_set1_epi8(-1)));
+                    drawn &= ~uint32_t(
+                        _mm256_test_epi8_mask(_mm256_maskz_loadu_epi8(inside, over + x), _mm256_set1_epi8(-1)));
                 const __m512i pixels = _mm512_mask_blend_epi16(drawn, repeated, scaled);
                 // The frame goes to the presenter, not back to this core: whole
                 // aligned runs bypass the cache.
@@ -376,7 +373,9 @@ bool pick_compose_vectors()
            __builtin_cpu_supports("avx512vl");
 }
 #else
-void compose_avx512(const uint8_t*, int32_t, int32_t, int32_t) {}
+void compose_avx512(const uint8_t*, int32_t, int32_t, int32_t)
+{
+}
 bool pick_compose_vectors()
 {
     return false;
@@ -523,8 +522,7 @@ int32_t qol_gpu_dispatch(gpu_regs* regs, const gpu_host_fields* host, const uint
     return result;
 }
 
-void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t x0, int32_t y0, int32_t x1,
-                  int32_t y1)
+void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     if (!H.inst1)
         return;

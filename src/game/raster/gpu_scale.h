@@ -21,8 +21,7 @@ void qol_gpu_viewport_select(uint32_t index);
 void qol_gpu_frame_begin(gpu_regs* regs, const gpu_host_fields* host, int clear_only);
 // packet: a view of GPU_PACKET_BYTES, zeros past the end of guest memory.
 int32_t qol_gpu_dispatch(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet);
-void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t x0, int32_t y0, int32_t x1,
-                  int32_t y1);
+void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 uint32_t qol_gpu_pixel_open(int32_t x, int32_t y);
 void qol_gpu_pixel_take(int32_t x, int32_t y);
 

@@ -70,7 +70,9 @@ void plane_gradients(gpu_regs& r, int32_t dx0, int32_t dx1, int32_t dy0, int32_t
         return;
     }
     // Per unit of x: dy0 (k1 - k2) - dy1 (k0 - k2); per unit of y: dx1 (k0 - k2) - dx0 (k1 - k2).
-    auto across = [&](const int32_t* k) { return mul(sub(mul(dy0, sub(k[1], k[2])), mul(dy1, sub(k[0], k[2]))), scale); };
+    auto across = [&](const int32_t* k) {
+        return mul(sub(mul(dy0, sub(k[1], k[2])), mul(dy1, sub(k[0], k[2]))), scale);
+    };
     auto down = [&](const int32_t* k) { return mul(sub(mul(dx1, sub(k[0], k[2])), mul(dx0, sub(k[1], k[2]))), scale); };
     const int32_t du_dx = quot(across(u), det), du_dy = quot(down(u), det);
     const int32_t dv_dx = shl(quot(across(v), det), m), dv_dy = shl(quot(down(v), det), m);
@@ -255,14 +257,13 @@ void fill_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const ta
 }
 
 #if defined(__x86_64__)
-// The texture fill's tile sixteen pixels (two rows) at a time, texels and
-// colours gathered. Only for tiles whose every texel and colour, with the 3
-// bytes after each that a gather reads, lies inside guest memory, and whose
-// pixels lie inside the target.
+// The texture fill's tile sixteen texels (two rows) gathered at a time, their
+// colours looked up in registers. Only for tiles whose every texel (with the
+// 3 bytes after each that a gather reads) and colour lies inside guest
+// memory, and whose pixels lie inside the target.
 template <class Grid>
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void fill_tile_avx512(gpu_context<Grid>& c, uint32_t t,
-                                                                           const gpu_texels& mem,
-                                                                           const target_view& out)
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void
+fill_tile_avx512(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const target_view& out)
 {
     const gpu_regs& r = c.regs;
     gpu_tile& tile = c.tiles[t];
@@ -287,8 +288,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void fill_tile_avx512(gpu_c
     // All four texel gathers first, then the colours: independent work in flight.
     __m512i texel[4];
     __mmask16 store[4];
-    const __m512i dy_u = _mm512_set1_epi32(int32_t(2u * uint32_t(du_y))), dy_v = _mm512_set1_epi32(int32_t(2u * uint32_t(dv_y)));
-    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(corner.u), off_u), v = _mm512_add_epi32(_mm512_set1_epi32(corner.v), off_v);
+    const __m512i dy_u = _mm512_set1_epi32(int32_t(2u * uint32_t(du_y)));
+    const __m512i dy_v = _mm512_set1_epi32(int32_t(2u * uint32_t(dv_y)));
+    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(corner.u), off_u);
+    __m512i v = _mm512_add_epi32(_mm512_set1_epi32(corner.v), off_v);
     uint64_t keyed = 0;
     for (int pair = 0; pair < 4; pair++) {
         store[pair] = __mmask16(draw >> (16 * pair));
@@ -323,8 +326,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void fill_tile_avx512(gpu_c
         const __m512i q2 = _mm512_permutex2var_epi16(table[4], index, table[5]);
         const __m512i q3 = _mm512_permutex2var_epi16(table[6], index, table[7]);
         const __mmask32 odd = _mm512_test_epi16_mask(index, bit6), high = _mm512_test_epi16_mask(index, bit7);
-        const __m512i pixels = _mm512_mask_blend_epi16(high, _mm512_mask_blend_epi16(odd, q0, q1),
-                                                       _mm512_mask_blend_epi16(odd, q2, q3));
+        const __m512i pixels =
+            _mm512_mask_blend_epi16(high, _mm512_mask_blend_epi16(odd, q0, q1), _mm512_mask_blend_epi16(odd, q2, q3));
         uint8_t* at = dst + 4 * half * rb;
         _mm_mask_storeu_epi16(at, __mmask8(rows), _mm512_castsi512_si128(pixels));
         _mm_mask_storeu_epi16(at + rb, __mmask8(rows >> 8), _mm512_extracti32x4_epi32(pixels, 1));
@@ -495,7 +498,7 @@ void gpu_tex_fill(gpu_context<Grid>& c)
     const bool small = !(um >> 31) && !(vm >> 31);
     const uint64_t last_texel = uint64_t(r.tex_base) + ((uint64_t(um) + vm) >> 12);
     const bool texels_in = small && mem.spans(r.tex_base, last_texel);
-    // The gathers read each texel's and colour's word: 3 and 2 bytes more.
+    // A gather reads each texel's word: 3 bytes more.
     const bool gathers = use_vectors && texels_in && mem.spans(r.tex_base, last_texel + 3);
     const int n = std::clamp(r.fill_count, 0, Grid::TILES);
     for (int i = 0; i < n; i++) {
@@ -507,7 +510,7 @@ void gpu_tex_fill(gpu_context<Grid>& c)
         const bool fast = texels_in && mem.spans(clut, uint64_t(clut) + 511) && c.tiles[t].placed && out.p &&
                           out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16);
 #if defined(__x86_64__)
-        if (fast && gathers && mem.spans(clut, uint64_t(clut) + 513)) {
+        if (fast && gathers) {
             fill_tile_avx512(c, t, mem, out);
             continue;
         }
@@ -521,11 +524,11 @@ void gpu_tex_fill(gpu_context<Grid>& c)
     }
 }
 
-#define GPU_TEXTURE_INSTANCES(Grid)                                                                     \
-    template int gpu_tex_page(gpu_context<Grid>&, uint32_t);                                            \
-    template bool gpu_outline_inside(gpu_context<Grid>&);                                               \
-    template void gpu_tex_prim(gpu_context<Grid>&, const uint8_t*, uint8_t);                            \
-    template void gpu_tex_collect(gpu_context<Grid>&);                                                  \
+#define GPU_TEXTURE_INSTANCES(Grid)                                                                                    \
+    template int gpu_tex_page(gpu_context<Grid>&, uint32_t);                                                           \
+    template bool gpu_outline_inside(gpu_context<Grid>&);                                                              \
+    template void gpu_tex_prim(gpu_context<Grid>&, const uint8_t*, uint8_t);                                           \
+    template void gpu_tex_collect(gpu_context<Grid>&);                                                                 \
     template void gpu_tex_fill(gpu_context<Grid>&);
 
 GPU_TEXTURE_INSTANCES(gpu_grid_native)

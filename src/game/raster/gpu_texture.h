@@ -16,8 +16,8 @@ constexpr int PK_SPRITE_WORD = 16; // 0x74: texture word
 constexpr int PK_SPRITE_UV = 16;   // 0x7C: left u, top v, right u, bottom v; texture word at +20
 constexpr int PK_TPOLY_MODE = 4;   // 0x90: mode word (bit 3 colour key, bit 6 no depth cue)
 constexpr int PK_TPOLY_SHADE = 8;
-constexpr int PK_TPOLY_UV = 12;    // u, v of the three reference points
-constexpr int PK_TPOLY_REF = 36;   // the reference points (s-points)
+constexpr int PK_TPOLY_UV = 12;  // u, v of the three reference points
+constexpr int PK_TPOLY_REF = 36; // the reference points (s-points)
 constexpr int PK_TPOLY_WORD = 68;
 constexpr int PK_TPOLY_POINTS = 72;
 

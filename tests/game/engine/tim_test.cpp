@@ -65,12 +65,10 @@ TEST(Tim, PixelsTakeRedToTheHighBits)
         uint16_t in, rgb565, rgb555;
     };
     const pixel_case cases[] = {
-        {0x801f, 0xf800, 0xfc00}, // red with the top bit
-        {0x001f, 0xf800, 0x7c00},
-        {0x03e0, 0x07c0, 0x03e0}, // green
-        {0x7c00, 0x001f, 0x001f}, // blue
-        {0x8000, 0x0000, 0x8000},
-        {0x7fff, 0xffdf, 0x7fff},
+        {0x801f, 0xf800, 0xfc00},                           // red with the top bit
+        {0x001f, 0xf800, 0x7c00}, {0x03e0, 0x07c0, 0x03e0}, // green
+        {0x7c00, 0x001f, 0x001f},                           // blue
+        {0x8000, 0x0000, 0x8000}, {0x7fff, 0xffdf, 0x7fff},
     };
     for (const pixel_case& k : cases) {
         uint8_t p[2];
@@ -92,14 +90,18 @@ struct TimBound : testing::Test {
         rt_binds_clear();
         rt_bind_formats();
         asked = 0;
-        rt_bind(0x496284, [](const uint32_t*, int) -> uint64_t { return ++asked, mode; }, "en2_get_a2dba5_byte");
+        rt_bind(
+            0x496284, [](const uint32_t*, int) -> uint64_t { return ++asked, mode; }, "en2_get_a2dba5_byte");
     }
     void TearDown() override
     {
         rt_binds_clear();
         rt_mem_release();
     }
-    static uint64_t call(uint32_t address, std::vector<uint32_t> w) { return rt_call(address, w.data(), int(w.size())); }
+    static uint64_t call(uint32_t address, std::vector<uint32_t> w)
+    {
+        return rt_call(address, w.data(), int(w.size()));
+    }
 };
 
 TEST_F(TimBound, HeadersAreWrittenWhereTheGameAsks)
@@ -127,8 +129,8 @@ TEST_F(TimBound, ConversionFollowsThePixelMode)
         uint16_t want;
     };
     const convert_case cases[] = {
-        {1, {PIXELS, 2}, 0xf800},  {0, {PIXELS, 2}, 0xfc00}, {2, {PIXELS, 2}, 0xf800},
-        {1, {PIXELS, 0}, 0x801f},  {1, {PIXELS, 0xffffffffu}, 0x801f}, {1, {PIXELS}, 0x801f},
+        {1, {PIXELS, 2}, 0xf800}, {0, {PIXELS, 2}, 0xfc00},           {2, {PIXELS, 2}, 0xf800},
+        {1, {PIXELS, 0}, 0x801f}, {1, {PIXELS, 0xffffffffu}, 0x801f}, {1, {PIXELS}, 0x801f},
     };
     for (const convert_case& k : cases) {
         g_wr16(PIXELS, 0x801f);

@@ -73,8 +73,8 @@ TEST_F(Tpc, ANewTableTakesEachPageWithItsOwnOrBorrowedColourTable)
     };
     for (int p = 0; p < 3; p++) {
         const want& w = pages[p];
-        const uint32_t expect[TPE_WORDS] = {w.texels, w.width, w.height, w.clut, w.transparent, w.borrowed,
-                                            w.shared, w.own,  w.depth, w.owner, w.f40,    w.f80};
+        const uint32_t expect[TPE_WORDS] = {w.texels, w.width, w.height, w.clut,  w.transparent, w.borrowed,
+                                            w.shared, w.own,   w.depth,  w.owner, w.f40,         w.f80};
         for (int k = 0; k < TPE_WORDS; k++)
             EXPECT_EQ(word(p, k), expect[k]) << "page " << p << ", word " << k;
     }
@@ -177,9 +177,9 @@ TEST_F(Tpc, PageColoursTakeRedFromTheHighBits)
 {
     auto pages = three_pages();
     pages[0].clut[0] = 0;
-    pages[0].clut[1] = 0x7c00;          // red
-    pages[0].clut[2] = 0x03e0;          // green
-    pages[0].clut[3] = 0x801f;          // blue, with the top bit
+    pages[0].clut[1] = 0x7c00; // red
+    pages[0].clut[2] = 0x03e0; // green
+    pages[0].clut[3] = 0x801f; // blue, with the top bit
     pages[0].texels = {0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_EQ(load(pages), 0x55);
     uint32_t colours[16];
@@ -221,9 +221,12 @@ struct TpcBound : testing::Test {
         rt_binds_clear();
         rt_bind_formats();
         frees = 0;
-        rt_bind(0x4b270c, [](const uint32_t*, int) -> uint64_t { return uint64_t(++frees); }, "pf4_tex_pages_free");
-        rt_bind(0x4958ac, [](const uint32_t*, int) -> uint64_t { return hw3d; }, "en2_hw3d_flag");
-        rt_bind(0x496284, [](const uint32_t*, int) -> uint64_t { return pixel_mode; }, "en2_get_a2dba5_byte");
+        rt_bind(
+            0x4b270c, [](const uint32_t*, int) -> uint64_t { return uint64_t(++frees); }, "pf4_tex_pages_free");
+        rt_bind(
+            0x4958ac, [](const uint32_t*, int) -> uint64_t { return hw3d; }, "en2_hw3d_flag");
+        rt_bind(
+            0x496284, [](const uint32_t*, int) -> uint64_t { return pixel_mode; }, "en2_get_a2dba5_byte");
     }
     void TearDown() override
     {
@@ -246,11 +249,8 @@ TEST_F(TpcBound, RegistrationWorksOnTheGuestTable)
         uint16_t colour; // the first colour after registration
     };
     const bound_case cases[] = {
-        {0, 1, {GUEST}, 1, 0x1234, 0xffdf},
-        {0, 1, {GUEST, 0}, 1, 0x1234, 0xffdf},
-        {1, 1, {GUEST}, 1, 0x1234, 0x7fff},
-        {0, 0, {GUEST}, 1, 0x1234, 0x7fff},
-        {0, 1, {GUEST, 1}, 0, 3, 0xffdf}, // appended after the first three
+        {0, 1, {GUEST}, 1, 0x1234, 0xffdf}, {0, 1, {GUEST, 0}, 1, 0x1234, 0xffdf}, {1, 1, {GUEST}, 1, 0x1234, 0x7fff},
+        {0, 0, {GUEST}, 1, 0x1234, 0x7fff}, {0, 1, {GUEST, 1}, 0, 3, 0xffdf}, // appended after the first three
     };
     for (const bound_case& k : cases) {
         if (k.frees)

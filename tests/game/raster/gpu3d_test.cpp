@@ -53,7 +53,8 @@ struct Raster3d : Raster {
 // same rectangle draws, pixels and open masks, at any depth.
 TEST_F(Raster3d, FlatOnPolygonDrawsWhatTheSpriteDraws)
 {
-    make_page(1, 64, 64, [](int x, int y) { return uint8_t((x + y) % 7 == 0 ? 255 : x + 3 * y); }, row_colour);
+    make_page(
+        1, 64, 64, [](int x, int y) { return uint8_t((x + y) % 7 == 0 ? 255 : x + 3 * y); }, row_colour);
     struct depth_case {
         float z;
         uint8_t command;
@@ -123,7 +124,8 @@ TEST_F(Raster3d, DepthCueSelectsTheColourRowOfEveryTile)
 // receding to the right shows the texel of u / w there, not a straight ramp.
 TEST_F(Raster3d, CornersArePerspectiveCorrect)
 {
-    make_page(1, 256, 1, [](int x, int) { return uint8_t(x); }, [](int, int t) { return uint16_t(t + 1); });
+    make_page(
+        1, 256, 1, [](int x, int) { return uint8_t(x); }, [](int, int t) { return uint16_t(t + 1); });
     poly3d p;
     p.flags = 0x1;
     p.texture = 1;
@@ -186,7 +188,8 @@ TEST_F(Raster3d, LowDetailRepeatsFullEvenRows)
 // intensity under the mark.
 TEST_F(Raster3d, OverlayMarkHalvesALaterPolygonUnderIt)
 {
-    make_page(1, 64, 64, [](int x, int) { return uint8_t(x < 8 ? 255 : 1); }, [](int, int) { return uint16_t(0xffff); });
+    make_page(
+        1, 64, 64, [](int x, int) { return uint8_t(x < 8 ? 255 : 1); }, [](int, int) { return uint16_t(0xffff); });
     draw(flat_on(box(16, 16, 48, 48), 16, 16, 1, 0x3, 1).build());
     EXPECT_EQ(mismatches([](int, int) { return uint16_t(0); }), 0);
     EXPECT_NE(call(A_PIXEL_OPEN, {20, 20}), 0u); // marked pixels stay open
@@ -207,7 +210,8 @@ TEST_F(Raster3d, OverlayMarkHalvesALaterPolygonUnderIt)
 // polygon ignores the marks and draws at full intensity.
 TEST_F(Raster3d, OverlayFillHalvesEachChannel)
 {
-    make_page(1, 64, 64, [](int, int) { return uint8_t(1); }, [](int, int) { return uint16_t(0xffff); });
+    make_page(
+        1, 64, 64, [](int, int) { return uint8_t(1); }, [](int, int) { return uint16_t(0xffff); });
     for (uint16_t flags : {uint16_t(0x41), uint16_t(0x01)}) {
         new_frame();
         draw(flat_on(box(0, 0, 16, 16), 0, 0, 1, 0x3, 1).build());
@@ -220,7 +224,8 @@ TEST_F(Raster3d, OverlayFillHalvesEachChannel)
 // never draws texel 255, with or without the colour key.
 TEST_F(Raster3d, FogFillLeavesTexel255Open)
 {
-    make_page(1, 64, 64, [](int x, int) { return uint8_t(x < 32 ? 255 : 7); }, row_colour);
+    make_page(
+        1, 64, 64, [](int x, int) { return uint8_t(x < 32 ? 255 : 7); }, row_colour);
     for (uint32_t fog_fill : {0u, 1u}) {
         g_wr32(FOG_FILL, fog_fill);
         new_frame();

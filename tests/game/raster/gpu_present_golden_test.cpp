@@ -21,7 +21,7 @@ struct present_case {
     const char* name;
     const char* internal_scale;
     const char* widescreen;
-    int width;        // the game's surfaces
+    int width; // the game's surfaces
     int shot_w, shot_h;
     uint64_t hash;
 };

@@ -102,10 +102,7 @@ struct reference {
         gpu_dispatch(*c, view);
     }
     // The pixel where the packets drew, or -1.
-    int32_t at(int x, int y) const
-    {
-        return gpu_pixel_open(*c, x, y) ? -1 : pixels[size_t(y) * size_t(w) + size_t(x)];
-    }
+    int32_t at(int x, int y) const { return gpu_pixel_open(*c, x, y) ? -1 : pixels[size_t(y) * size_t(w) + size_t(x)]; }
 };
 
 TEST_F(RasterScale, PacketsAppearAtTwiceTheirCoordinates)
@@ -213,7 +210,8 @@ struct RasterScale3 : RasterScale {
 
 TEST_F(RasterScale3, SpritesKeepTheirTexels)
 {
-    make_page(0, 64, 64, [](int x, int y) { return uint8_t(x + 15 * y); }, [](int, int t) { return uint16_t(0x100 + t); });
+    make_page(
+        0, 64, 64, [](int x, int y) { return uint8_t(x + 15 * y); }, [](int, int t) { return uint16_t(0x100 + t); });
     draw(sprite(20, 10, 16, 16, 0));
     const frame_view f = compose();
     ASSERT_NE(f.p, nullptr);
@@ -280,7 +278,7 @@ TEST_F(RasterScale, TheGameSeesTheResultsAtItsOwnSize)
     const uint32_t seq = g_rd32(0x4e85d4);
     draw(rect(RED24, 8, 8, 24, 24));
     EXPECT_EQ(g_rd32(0x4e85d4), seq + 1);
-    EXPECT_EQ(g_rd32(0xc847cc), 4u); // fill_count: the 2 x 2 tiles of the 1x instance
+    EXPECT_EQ(g_rd32(0xc847cc), 4u);              // fill_count: the 2 x 2 tiles of the 1x instance
     EXPECT_EQ(g_rd32(0xc846a0), uint32_t(PITCH)); // row_bytes: the game's pitch, not the picture's
 }
 
@@ -302,8 +300,7 @@ TEST_F(RasterWide, PacketsReachAcrossTheWideSurface)
     for (int x = 700; x < 850; x++)
         ASSERT_EQ(g_rd16(SURFACE + 20 * WP + 2 * uint32_t(x)), RED) << x;
     EXPECT_EQ(g_rd16(SURFACE + 20 * WP + 2 * 850), 0);
-    EXPECT_EQ(qol_gpu_compose(reinterpret_cast<const uint16_t*>(g_ptr(SURFACE)), WW, SH, WP, nullptr, nullptr,
-                              nullptr),
+    EXPECT_EQ(qol_gpu_compose(reinterpret_cast<const uint16_t*>(g_ptr(SURFACE)), WW, SH, WP, nullptr, nullptr, nullptr),
               nullptr);
 }
 

@@ -85,7 +85,8 @@ TEST_F(RasterTexture, TrianglesAndPolygonsMapTexelsToTheirPixels)
 // Texel 255 of a keyed packet stays open: a farther packet fills it.
 TEST_F(RasterTexture, ColourKeyLeavesPixelsOpenForFartherPackets)
 {
-    make_page(1, 16, 16, [](int x, int) { return uint8_t(x < 8 ? 255 : x); }, row_colour);
+    make_page(
+        1, 16, 16, [](int x, int) { return uint8_t(x < 8 ? 255 : x); }, row_colour);
     draw(sprite(0, 0, 16, 16, 1));
     draw(tex_tri({0, 20, 0, 0}, {40, 20, 15, 0}, {0, 60, 0, 15}, 1));
     draw(rect(GREEN24, 0, 0, SW, SH));
@@ -102,7 +103,8 @@ TEST_F(RasterTexture, ColourKeyLeavesPixelsOpenForFartherPackets)
 // unless mode bit 6 keeps the page's own.
 TEST_F(RasterTexture, PolygonShadeShiftsTheColourTable)
 {
-    make_page(1, 16, 16, [](int, int) { return uint8_t(255); }, row_colour);
+    make_page(
+        1, 16, 16, [](int, int) { return uint8_t(255); }, row_colour);
     const tex_poly_ref ref[3] = {{0, 0, 0, 0}, {16, 0, 16 << 12, 0}, {0, 16, 0, 16 << 12}};
     const std::vector<pt> square = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
     struct shade_case {
