@@ -52,6 +52,7 @@ void setup_once()
         return;
     done = true;
     rt_mem_reserve();
+    rt_binds_clear(); // another file's benchmarks may have bound before
     rt_bind_render();
     rt_bind_engine_render();
     rt_bind(0x4899c2, rand_double, "crt_rand");

@@ -24,6 +24,7 @@
 #include "game/platform/pf_movie.h"
 #include "game/platform/pf_present.h"
 #include "game/platform/pf_surfaces.h"
+#include "game/platform/pf_texture.h"
 
 namespace {
 
@@ -252,6 +253,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_timer_cb_60>(0x4acaf8, "en2_timer_cb_60"),
     bind::gen_row<en4_set_render_flag_a>(0x4ad21c, "en4_set_render_flag_a"),
     bind::first_row<en2_set_screen_ptr>(0x4ad82c, "en2_set_screen_ptr"),
+    bind::gen_row<pf4_tex_pages_free>(0x4b270c, "pf4_tex_pages_free"),
     bind::gen_row<pf2_crt_utoa>(0x4b276e, "pf2_crt_utoa"),
     bind::gen_row<pf2_crt_itoa>(0x4b27b8, "pf2_crt_itoa"),
     bind::gen_row<pf3_ddraw_init>(0x4b3d80, "pf3_ddraw_init"),

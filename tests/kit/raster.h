@@ -47,7 +47,8 @@ inline uint64_t call(uint32_t address, std::initializer_list<uint32_t> words = {
     return rt_call(address, w.data(), int(w.size()));
 }
 
-// The game runtime's generator, seeded afresh for every test.
+// The game runtime's generator, started afresh by each test: the noise
+// table that gpu_init makes from it dithers the fog fill.
 inline uint32_t game_rand_state = 1;
 inline uint64_t game_rand(const uint32_t*, int)
 {
@@ -186,6 +187,186 @@ inline uint64_t fnv(const uint8_t* p, size_t n, uint64_t h = 0xcbf29ce484222325u
     for (size_t i = 0; i < n; i++)
         h = (h ^ p[i]) * 0x100000001b3ull;
     return h;
+}
+
+// Texture pages for the textured kinds: texels and colour tables in guest
+// memory, entries in the game's texture-page table.
+constexpr uint32_t TEXELS = 0x1800000;
+constexpr uint32_t CLUTS = 0x1c00000; // 32 rows of 256 colours per table, the page's own row the 17th
+constexpr uint32_t CLUT_ROWS = 32 * 512;
+
+// Writes entry index of the texture-page table.
+inline void texture_page(uint32_t index, uint32_t texels, uint32_t width, uint32_t height, uint32_t clut)
+{
+    const uint32_t e = TEXTURE_PAGE_TABLE + 48 * index;
+    g_fill(e, 0, 48);
+    g_wr32(e, texels);
+    g_wr32(e + 4, width);
+    g_wr32(e + 8, height);
+    g_wr32(e + 12, clut);
+    g_wr32(e + 32, 1);
+}
+
+// Page `index`: width x height texels from TEXELS + 0x40000 x index, texel
+// (x, y) = texel(x, y); its 32 colour rows at CLUTS + CLUT_ROWS x index, row
+// k holding colour(k, t) for texel t. Returns the address of its own row (16).
+inline uint32_t make_page(uint32_t index, uint32_t width, uint32_t height,
+                          const std::function<uint8_t(int, int)>& texel,
+                          const std::function<uint16_t(int, int)>& colour)
+{
+    const uint32_t texels = TEXELS + 0x40000 * index, rows = CLUTS + CLUT_ROWS * index;
+    for (uint32_t y = 0; y < height; y++)
+        for (uint32_t x = 0; x < width; x++)
+            g_wr8(texels + y * width + x, texel(int(x), int(y)));
+    for (int k = 0; k < 32; k++)
+        for (int t = 0; t < 256; t++)
+            g_wr16(rows + 512 * uint32_t(k) + 2 * uint32_t(t), colour(k, t));
+    texture_page(index, texels, width, height, rows + 16 * 512);
+    return rows + 16 * 512;
+}
+
+// Sprites: 0x74 from the page's top-left texel, one texel per pixel; 0x7C
+// over the texels u0..u1 across and v0..v1 down.
+inline bytes sprite(int x, int y, int w, int h, uint32_t word)
+{
+    bytes b(20);
+    b[7] = 0x74;
+    put16(b, 8, uint32_t(x));
+    put16(b, 10, uint32_t(y));
+    put16(b, 12, uint32_t(w));
+    put16(b, 14, uint32_t(h));
+    put32(b, 16, word);
+    return b;
+}
+inline bytes sprite_window(int x, int y, int w, int h, int u0, int v0, int u1, int v1, uint32_t word)
+{
+    bytes b(24);
+    b[7] = 0x7C;
+    put16(b, 8, uint32_t(x));
+    put16(b, 10, uint32_t(y));
+    put16(b, 12, uint32_t(w));
+    put16(b, 14, uint32_t(h));
+    b[16] = uint8_t(u0);
+    b[17] = uint8_t(v0);
+    b[18] = uint8_t(u1);
+    b[19] = uint8_t(v1);
+    put32(b, 20, word);
+    return b;
+}
+
+struct tex_pt {
+    int x, y, u, v;
+};
+
+// A textured triangle: 0x24, or 0x2C with its third point in the quad layout.
+inline bytes tex_tri(tex_pt a, tex_pt b, tex_pt c, uint32_t word, uint8_t command = 0x24)
+{
+    const bool quad = (command & 0xFD) == 0x2C;
+    bytes p(quad ? 44 : 36);
+    p[7] = command;
+    const tex_pt pts[3] = {a, b, c};
+    const int at[3] = {8, 16, quad ? 32 : 24};
+    for (int k = 0; k < 3; k++) {
+        put16(p, at[k], uint32_t(pts[k].x));
+        put16(p, at[k] + 2, uint32_t(pts[k].y));
+        p[size_t(at[k] + 4)] = uint8_t(pts[k].u);
+        p[size_t(at[k] + 5)] = uint8_t(pts[k].v);
+    }
+    put32(p, quad ? 40 : 32, word);
+    return p;
+}
+
+// A 0x90 polygon: vertices in pixels, texture coordinates (12 fraction bits)
+// given at three reference points in pixels.
+struct tex_poly_ref {
+    int x, y;
+    int32_t u, v;
+};
+inline bytes tex_poly(uint16_t mode, int32_t shade, const tex_poly_ref (&ref)[3], uint32_t word,
+                      const std::vector<pt>& points, int count = -1)
+{
+    bytes b(72 + 8 * points.size());
+    put16(b, 4, mode);
+    b[6] = uint8_t(count < 0 ? int(points.size()) : count);
+    b[7] = 0x90;
+    put32(b, 8, uint32_t(shade));
+    for (int k = 0; k < 3; k++) {
+        put32(b, 12 + 8 * k, uint32_t(ref[k].u));
+        put32(b, 16 + 8 * k, uint32_t(ref[k].v));
+        put32(b, 36 + 8 * k, uint32_t(32 * ref[k].x + 512));
+        put32(b, 40 + 8 * k, uint32_t(32 * ref[k].y + 512));
+    }
+    put32(b, 68, word);
+    for (size_t k = 0; k < points.size(); k++) {
+        put32(b, 72 + 8 * int(k), uint32_t(32 * points[k].x + 512));
+        put32(b, 76 + 8 * int(k), uint32_t(32 * points[k].y + 512));
+    }
+    return b;
+}
+
+// A 3D polygon packet. Attribute k (u w, v w, light x, y, z times w, light
+// term times w, w) is base[k] + gx[k] (X - ref_x) + gy[k] (Y - ref_y) at the
+// sub-pixel point (X, Y).
+struct poly3d {
+    uint16_t flags = 0x1;
+    uint16_t texture = 0;
+    uint16_t light = 0;
+    float fog = 4096;
+    float gx[7] = {}, gy[7] = {}, base[7] = {};
+    float z_min = 1.0f / 65536, z_max = 65536;
+    float ref_x = 512, ref_y = 512;
+    std::vector<gpu_point> points;
+    int count = -1; // -1: the number of points
+    uint8_t command = 0xA0;
+
+    bytes build() const
+    {
+        bytes b(120 + 8 * points.size());
+        auto putf = [&](int at, float f) {
+            uint32_t v;
+            memcpy(&v, &f, 4);
+            put32(b, at, v);
+        };
+        put16(b, 4, flags);
+        b[6] = uint8_t(count < 0 ? int(points.size()) : count);
+        b[7] = command;
+        put16(b, 12, texture);
+        put16(b, 14, light);
+        putf(16, fog);
+        for (int k = 0; k < 7; k++) {
+            putf(20 + 4 * k, gx[k]);
+            putf(48 + 4 * k, gy[k]);
+            putf(76 + 4 * k, base[k]);
+        }
+        putf(104, z_min);
+        putf(108, z_max);
+        putf(112, ref_x);
+        putf(116, ref_y);
+        for (size_t k = 0; k < points.size(); k++) {
+            put32(b, 120 + 8 * int(k), uint32_t(points[k].x));
+            put32(b, 124 + 8 * int(k), uint32_t(points[k].y));
+        }
+        return b;
+    }
+};
+
+// A flat-on 3D polygon at depth z over a pixel outline, texel (x - x0, y - y0)
+// at pixel (x, y): one texel per pixel, as a 0x74 sprite from (x0, y0) draws.
+inline poly3d flat_on(const std::vector<pt>& outline, int x0, int y0, float z, uint16_t flags = 0x9,
+                      uint16_t texture = 0)
+{
+    poly3d p;
+    p.flags = flags;
+    p.texture = texture;
+    p.ref_x = float(32 * x0 + 512);
+    p.ref_y = float(32 * y0 + 512);
+    // u w and v w in texels with 12 fraction bits, per sub-pixel unit (1/32 pixel).
+    p.gx[0] = 128.0f / z;
+    p.gy[1] = 128.0f / z;
+    p.base[6] = 1.0f / z;
+    for (pt q : outline)
+        p.points.push_back(gpu_subpixel(q.x, q.y));
+    return p;
 }
 
 constexpr uint16_t RED = 0xF800, GREEN = 0x07E0, BLUE = 0x001F;

@@ -1,9 +1,11 @@
 #include "game/raster/gpu_context.h"
 
+#include "game/raster/gpu3d.h"
 #include "game/raster/gpu_fill.h"
 #include "game/raster/gpu_grid.h"
 #include "game/raster/gpu_packets.h"
 #include "game/raster/gpu_scale.h"
+#include "game/raster/gpu_texture.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
@@ -123,11 +125,10 @@ void copy_viewports()
     g_write(GPU_VIEWPORTS, G.vp_block, 3 * gpu_grid_native::VP_SIZE);
 }
 
-// Work goes to the internal-scale layer while the settings ask for it and
-// the layer is there.
+// Work goes to the internal-scale layer while the settings ask for it.
 bool scaled()
 {
-    return qol_gpu_init && qol_display_active();
+    return qol_display_active();
 }
 
 gpu_host_fields host_fields()
@@ -379,6 +380,38 @@ uint64_t b_flat_collect(const uint32_t*, int)
     return 0;
 }
 
+uint64_t b_tex_collect(const uint32_t*, int)
+{
+    sync_in();
+    gpu_tex_collect(G);
+    sync_out();
+    return 0;
+}
+
+// The 3D kernels on the native context, each between a sync in and out.
+template <void (*Kernel)(gpu_native&, gpu3d_state<gpu_grid_native>&)>
+uint64_t b_kernel3d(const uint32_t*, int)
+{
+    sync_in();
+    Kernel(G, S3);
+    sync_out();
+    return 0;
+}
+
+constexpr rt_host_fn b_collect_light = b_kernel3d<gpu3d_collect_light<gpu_grid_native>>;
+constexpr rt_host_fn b_collect_fog = b_kernel3d<gpu3d_collect_fog<gpu_grid_native>>;
+constexpr rt_host_fn b_collect_plain = b_kernel3d<gpu3d_collect_plain<gpu_grid_native>>;
+constexpr rt_host_fn b_fog_fill = b_kernel3d<gpu3d_fog_fill<gpu_grid_native>>;
+constexpr rt_host_fn b_overlay_fill = b_kernel3d<gpu3d_overlay_fill<gpu_grid_native>>;
+
+uint64_t b_overlay_mark(const uint32_t*, int)
+{
+    sync_in();
+    gpu3d_overlay_mark(G);
+    sync_out();
+    return 0;
+}
+
 uint64_t b_pixel_open(const uint32_t* w, int n)
 {
     if (scaled())
@@ -439,6 +472,13 @@ RT_BIND_TABLE(render)
     rt_bind(0x4af118, b_slope, "gpu_slope");
     rt_bind(0x4af164, b_edge_setup, "gpu_edge_setup");
     rt_bind(0x4af694, b_flat_collect, "gpu_flat_collect");
+    rt_bind(0x4af7e8, b_tex_collect, "gpu_tex_collect");
+    rt_bind(0x4afadc, b_collect_light, "gpu3d_collect_light");
+    rt_bind(0x4b029c, b_collect_fog, "gpu3d_collect_fog");
+    rt_bind(0x4b07ec, b_collect_plain, "gpu3d_collect_plain");
+    rt_bind(0x4b0cb4, b_fog_fill, "gpu3d_fog_fill");
+    rt_bind(0x4b10ec, b_overlay_fill, "gpu3d_overlay_fill");
+    rt_bind(0x4b1554, b_overlay_mark, "gpu3d_overlay_mark");
     rt_bind(0x4b17bc, b_line, "gpu_line");
     rt_bind(0x4b1934, b_line_raw, "gpu_line_raw");
     rt_bind(0x4b1b90, b_build_masks, "gpu_build_masks");

@@ -88,11 +88,29 @@ struct gpu_lights {
     uint32_t count;
 };
 
-// The 3D polygon state of a context; the 3D path adds its coefficients here.
+// One attribute of a 3D polygon over the screen: base + gx (x - x0) + gy
+// (y - y0) in sub-pixel units; the x256 forms step one tile.
+struct gpu_plane {
+    float gx, gy, base, gx256, gy256;
+};
+
+// The 3D polygon state of a context: the current polygon's planes, depth
+// range, light and shade, and the overlay tile list.
 template <class Grid>
 struct gpu3d_state {
-    int32_t fog_fill; // per-pixel fog fill after the lit collection
-    int32_t lit;      // every polygon that is not plain takes the lit collection
+    gpu_plane u;                // u times w
+    gpu_plane v;                // v times w, times 2^m
+    gpu_plane w;                // 1 / depth
+    float z_min, z_max;         // the perspective divide keeps z between them
+    float x0, y0;               // the reference point
+    gpu_plane light[3];         // the light vector's x, y and z times w
+    float light_r2, light_k, light_i; // radius squared, attenuation, intensity
+    float shade_scale;          // 4096 / fog distance, or 0
+    int32_t shade_dx, shade_dy; // per pixel, as the fog and overlay fills last stepped it
+    int32_t fog_fill;           // per-pixel fog fill after the lit collection
+    int32_t lit;                // every polygon that is not plain takes the lit collection
+    gpu_plane term;             // the light term times w; no kernel reads it
+    uint32_t overlay_list[Grid::TILES];
 };
 
 template <class Grid>
@@ -123,6 +141,9 @@ struct gpu_context {
     uint64_t mem_size;
     gpu3d_state<Grid>* state3d;
     gpu_lights* lights;
+    // A large-grid instance drawing at the internal scale: the plain
+    // sprite's texture steps are divided by it (0 or 1: not divided).
+    int32_t scale;
     // Every tile the edge walks marked since the last collection, which
     // clears them all: a walk can step past its end tile out of the row
     // spans the collection visits. An edge marks a staircase of at most

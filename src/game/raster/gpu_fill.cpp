@@ -108,22 +108,6 @@ void reset_cover(gpu_context<Grid>& c, int64_t from, int64_t to)
         c.tiles[t].cover = ~uint64_t(0);
 }
 
-// Clears the marks the rows above did not reach, so that no later packet
-// finds a tile's coverage already cut.
-template <class Grid>
-void clear_marks(gpu_context<Grid>& c)
-{
-    const int32_t n = c.marked_count;
-    if (n > gpu_context<Grid>::MARK_MAX) {
-        reset_cover(c, 0, Grid::TMAX);
-    } else {
-        for (int32_t i = 0; i < n; i++)
-            if (c.marked[i] <= uint32_t(Grid::TMAX))
-                c.tiles[c.marked[i]].cover = ~uint64_t(0);
-    }
-    c.marked_count = 0;
-}
-
 template <class Grid, bool Raw>
 void line(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
@@ -311,6 +295,22 @@ int32_t collect_row_direct(gpu_context<Grid>& c, int64_t from, int64_t to, int32
 
 } // namespace
 
+// Clears the marks the rows above did not reach, so that no later packet
+// finds a tile's coverage already cut.
+template <class Grid>
+void gpu_clear_marks(gpu_context<Grid>& c)
+{
+    const int32_t n = c.marked_count;
+    if (n > gpu_context<Grid>::MARK_MAX) {
+        reset_cover(c, 0, Grid::TMAX);
+    } else {
+        for (int32_t i = 0; i < n; i++)
+            if (c.marked[i] <= uint32_t(Grid::TMAX))
+                c.tiles[c.marked[i]].cover = ~uint64_t(0);
+    }
+    c.marked_count = 0;
+}
+
 template <class Grid>
 void gpu_flat_collect(gpu_context<Grid>& c)
 {
@@ -359,7 +359,7 @@ void gpu_flat_collect(gpu_context<Grid>& c)
         // A row touched on one side only draws nothing; its marks are
         // cleared from the list below.
     }
-    clear_marks(c);
+    gpu_clear_marks(c);
     if (!direct)
         gpu_flat_fill(c);
 }
@@ -441,6 +441,7 @@ void gpu_pixel_take(gpu_context<Grid>& c, int32_t x, int32_t y)
 #define GPU_FILL_INSTANCES(Grid)                                                                        \
     template void gpu_flat_collect(gpu_context<Grid>&);                                                 \
     template void gpu_flat_fill(gpu_context<Grid>&);                                                    \
+    template void gpu_clear_marks(gpu_context<Grid>&);                                                  \
     template void gpu_line(gpu_context<Grid>&, int32_t, int32_t, int32_t, int32_t);                     \
     template void gpu_line_raw(gpu_context<Grid>&, int32_t, int32_t, int32_t, int32_t);                 \
     template uint32_t gpu_pixel_open(gpu_context<Grid>&, int32_t, int32_t);                             \

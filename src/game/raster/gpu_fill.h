@@ -11,6 +11,10 @@ template <class Grid>
 void gpu_flat_collect(gpu_context<Grid>& c);
 template <class Grid>
 void gpu_flat_fill(gpu_context<Grid>& c);
+// After a primitive's collection and fills: puts back the coverage of every
+// tile its edges marked that the collection did not reach.
+template <class Grid>
+void gpu_clear_marks(gpu_context<Grid>& c);
 
 // Writes the pixels of one tile whose draw bits are set, all in the colour
 // of the four 16-bit lanes of colour, rows row_bytes apart from p; pixels

@@ -1,7 +1,9 @@
 #include "game/raster/gpu_packets.h"
 
+#include "game/raster/gpu3d.h"
 #include "game/raster/gpu_fill.h"
 #include "game/raster/gpu_grid.h"
+#include "game/raster/gpu_texture.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>
@@ -118,12 +120,12 @@ int32_t gpu_dispatch(gpu_context<Grid>& c, const uint8_t* p)
     case PK_SPRITE:
     case PK_SPRITE_WIN:
     case PK_TEX_POLY:
-        // Textured kinds belong to the texture path, not written yet: they draw nothing.
+        gpu_tex_prim(c, p, kind);
         break;
     case PK_POLY3D:
         if (!c.state3d)
             return -1;
-        // 3D polygons belong to the 3D path, not written yet: they draw nothing.
+        gpu3d_prim(c, c.state3d, c.lights, p);
         break;
     default:
         break;
@@ -132,7 +134,7 @@ int32_t gpu_dispatch(gpu_context<Grid>& c, const uint8_t* p)
 }
 
 template <class Grid>
-int32_t gpu3d_dispatch_all(gpu_context<Grid>& c, gpu3d_state<Grid>*, gpu_lights*, const uint8_t* packet)
+int32_t gpu3d_dispatch_all(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* packet)
 {
     if ((packet[PK_COMMAND] & 0xFD) != PK_POLY3D)
         return gpu_dispatch(c, packet);
@@ -140,7 +142,7 @@ int32_t gpu3d_dispatch_all(gpu_context<Grid>& c, gpu3d_state<Grid>*, gpu_lights*
     c.regs.overlay_count = 0;
     c.regs.touched = 0;
     c.regs.fill_count = 0;
-    // The 3D polygon set-up and its kernels are not written yet: nothing is drawn.
+    gpu3d_prim(c, s3, lights, packet);
     return 0;
 }
 
