@@ -38,6 +38,9 @@ void dx_sdl_overlay_off();
 // Presents the last game picture again with the overlay and the dialogs.
 void dx_sdl_redraw();
 
+// How many times the composed dialogs were uploaded into their texture.
+int dx_sdl_dialog_uploads();
+
 // Writes what is on screen as a 24-bit BMP file: 0 on success, -1 when there
 // is nothing to shoot, other non-zero values when reading or writing failed.
 int dx_sdl_screenshot(const char* path);

@@ -195,7 +195,7 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "host_dx_com", "host_dx_ddraw", "host_dx_mem", "host_input_dinput", "host_snd_dsound", "render",
         "watcom_crt",  "watcom_eh",     "watcom_lib",  "win32_gdi",         "win32_kernel",    "win32_keys",
         "win32_mm",    "win32_reg",     "win32_user",  "x87",               "engine_widget",   "unlisted3",
-        "host_snd_mci"};
+        "host_snd_mci", "host_dialogs"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)
