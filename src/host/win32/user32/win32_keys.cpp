@@ -221,6 +221,8 @@ void win32_keys_tick()
 
 const uint8_t* win32_keys_scripted() { return k.scripted; }
 
+void win32_keys_reset() { k = script{}; }
+
 void win32_keys_set_screenshot(int (*fn)(const char* path))
 {
     screenshot = fn;

@@ -28,6 +28,8 @@ void win32_keys_frame(int frame);
 void win32_keys_tick();
 // 512 bytes by SDL scancode, 1 while the script holds the key.
 const uint8_t* win32_keys_scripted();
+// Forgets the script and its clock, so the next step reads the settings again.
+void win32_keys_reset();
 // Presses or releases scancode 1..511 as the script would, unless the script
 // already shows it so.
 void win32_keys_virtual(int scancode, int down);

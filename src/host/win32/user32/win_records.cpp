@@ -152,7 +152,8 @@ uint32_t proc_kind(int32_t kind, const uint32_t* w, int n)
         uint32_t result = w32_call_wndproc(r->dialog_proc, hwnd, message, wparam, lparam);
         if (!(r = dlg_find(hwnd)))
             return result;
-        if (result != 0)
+        // A procedure's 0 for WM_INITDIALOG keeps the focus where it put it.
+        if (result != 0 || message == WM_INITDIALOG)
             return keeps_nonzero_result(message) ? result : dlg_call("GetWindowLongA", {hwnd, uint32_t(DWL_MSGRESULT)});
     }
     return default_dialog(r, message, wparam, lparam);
