@@ -275,6 +275,22 @@ void Dialogs::TearDown()
     rt_mem_release();
 }
 
+void Dialogs::use_templates(const std::vector<kit::dlg_template_builder>& templates)
+{
+    if (rt_base)
+        Dialogs::TearDown();
+    resources = kit::pe_resources{};
+    uint32_t id = 101;
+    for (const kit::dlg_template_builder& t : templates)
+        resources.add(5, id++, 1033, t.build());
+    Dialogs::SetUp();
+}
+
+uint32_t Dialogs::modeless(uint32_t id, uint32_t param)
+{
+    return user("CreateDialogParamA", {0x400000, id, main, DIALOG_PROC, param});
+}
+
 uint32_t Dialogs::user(const char* name, std::vector<uint32_t> words)
 {
     return uint32_t(rt_call(slot_of(name), words.data(), int(words.size())));

@@ -102,6 +102,12 @@ struct Dialogs : testing::Test {
     void SetUp() override;
     void TearDown() override;
     void load();
+    // Starts again over an image whose RT_DIALOG resources 101, 102, ... are
+    // these templates.
+    void use_templates(const std::vector<kit::dlg_template_builder>& templates);
+    // CreateDialogParamA of a template on the game window, with the test's
+    // dialog procedure.
+    uint32_t modeless(uint32_t id, uint32_t param = 0);
 
     // USER32 through the game's import slots.
     uint32_t user(const char* name, std::vector<uint32_t> words);

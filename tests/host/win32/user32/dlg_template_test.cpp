@@ -152,20 +152,8 @@ TEST_F(TemplateReader, TemplatesThatRunPastTheirResourceAreRefused)
 }
 
 struct Templates : dlgkit::Dialogs {
-    // Adds the templates as RT_DIALOG resources 101, 102, ... and loads.
-    void with(const std::vector<dlg_template_builder>& templates)
-    {
-        TearDown();
-        resources = kit::pe_resources{};
-        uint32_t id = 101;
-        for (const dlg_template_builder& t : templates)
-            resources.add(5, id++, 1033, t.build());
-        ASSERT_NO_FATAL_FAILURE(SetUp());
-    }
-    uint32_t create(uint32_t id, uint32_t param = 0)
-    {
-        return user("CreateDialogParamA", {0x400000, id, main, dlgkit::DIALOG_PROC, param});
-    }
+    void with(const std::vector<dlg_template_builder>& templates) { ASSERT_NO_FATAL_FAILURE(use_templates(templates)); }
+    uint32_t create(uint32_t id, uint32_t param = 0) { return modeless(id, param); }
     void rect(uint32_t hwnd, int32_t* x, int32_t* y, int32_t* w, int32_t* h)
     {
         uint32_t r = scratch.alloc(16);
@@ -273,10 +261,10 @@ TEST_F(Templates, MissingBrokenAndUnmakeableTemplatesAreRefused)
     dlg_template_builder broken = setup_dialog(false);
     std::vector<uint8_t> cut = broken.build();
     cut.resize(cut.size() - 6);
-    TearDown();
+    Dialogs::TearDown();
     resources = kit::pe_resources{};
     resources.add(5, 101, 1033, cut);
-    ASSERT_NO_FATAL_FAILURE(SetUp());
+    ASSERT_NO_FATAL_FAILURE(Dialogs::SetUp());
     testing::internal::CaptureStderr();
     EXPECT_EQ(create(101), 0u);
     EXPECT_EQ(user("DialogBoxParamA", {0x400000, 101, main, dlgkit::DIALOG_PROC, 0}), 0xFFFFFFFFu);
@@ -335,6 +323,12 @@ struct Modal : Templates {
     void TearDown() override
     {
         Templates::TearDown();
+        win32_keys_reset();
+    }
+    // The key script is read again from the settings of the test.
+    void with(const std::vector<dlg_template_builder>& templates)
+    {
+        ASSERT_NO_FATAL_FAILURE(Templates::with(templates));
         win32_keys_reset();
     }
     uint32_t modal(uint32_t id, uint32_t owner)
@@ -469,11 +463,11 @@ TEST_F(Templates, ADialogCompiledByWindres)
                       "}\n");
     std::string cmd = "cd " + dir.path + " && i686-w64-mingw32-windres --preprocessor=cat -O res d.rc -o d.res";
     ASSERT_EQ(system(cmd.c_str()), 0);
-    TearDown();
+    Dialogs::TearDown();
     resources = kit::pe_resources{};
     for (const kit::pe_resources::resource& r : kit::read_res(kit::read_file(dir.file("d.res"))))
         resources.resources.push_back(r);
-    ASSERT_NO_FATAL_FAILURE(SetUp());
+    ASSERT_NO_FATAL_FAILURE(Dialogs::SetUp());
     uint32_t dialog = create(101);
     ASSERT_NE(dialog, 0u);
     EXPECT_EQ(text_of(dialog), "Network");
