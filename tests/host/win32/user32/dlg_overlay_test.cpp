@@ -219,6 +219,14 @@ TEST_F(Overlay, NothingIsComposedOrUploadedWhileNothingChanges)
     later_tick();
     dx_sdl_present(pixels, 640, 480, 1280);
     EXPECT_EQ(dx_sdl_dialog_uploads(), uploads + 1);
+    // InvalidateRect repaints a window whose look did not change.
+    paints = log.size();
+    user("InvalidateRect", {item_of(4), 0, 1});
+    later_tick();
+    EXPECT_EQ(log.back().message, WM_CTLCOLORSTATIC);
+    EXPECT_EQ(log.size(), paints + 1);
+    dx_sdl_present(pixels, 640, 480, 1280);
+    EXPECT_EQ(dx_sdl_dialog_uploads(), uploads + 2);
     // The last window gone, nothing is drawn even though a change is pending.
     user("DestroyWindow", {d});
     EXPECT_EQ(w32dlg_overlay(1), nullptr);
