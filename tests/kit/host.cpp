@@ -52,7 +52,6 @@ void reset_host()
     w32_window_reset();
     w32_message_reset();
     win32_keys_reset();
-    w32_user_rest_reset();
     w32_mm_reset();
     gdi_reset();
     reg_reset();

@@ -40,6 +40,10 @@ struct presenter {
     int32_t ov_w, ov_h;
     bool ov_shown;
     SDL_Rect ov_rect;
+    // The emulated dialogs, uploaded only when they were composed anew.
+    SDL_Texture* dialogs;
+    int32_t dlg_w, dlg_h;
+    int32_t dialog_uploads;
 };
 
 presenter p;
@@ -71,6 +75,8 @@ void drop_stale_window()
         p.game = nullptr;
         p.overlay = nullptr;
         p.ov_w = p.ov_h = 0;
+        p.dialogs = nullptr;
+        p.dlg_w = p.dlg_h = 0;
         p.tex_w = p.tex_h = 0;
         p.fit_w = p.fit_h = 0;
         p.own_window = false;
@@ -169,6 +175,31 @@ void draw_picture()
         SDL_RenderCopy(p.renderer, p.overlay, nullptr, &p.ov_rect);
 }
 
+void draw_dialogs(int presenting)
+{
+    const dlg_overlay_image* im = w32dlg_overlay(presenting);
+    if (!im)
+        return;
+    bool sized = p.dialogs && p.dlg_w == im->width && p.dlg_h == im->height;
+    if (im->pixels && (im->changed || !sized)) {
+        if (!sized) {
+            if (p.dialogs)
+                SDL_DestroyTexture(p.dialogs);
+            p.dialogs = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          im->width, im->height);
+            p.dlg_w = p.dialogs ? im->width : 0;
+            p.dlg_h = p.dialogs ? im->height : 0;
+            if (!p.dialogs)
+                return;
+            SDL_SetTextureBlendMode(p.dialogs, SDL_BLENDMODE_BLEND);
+        }
+        SDL_UpdateTexture(p.dialogs, nullptr, im->pixels, im->width * 4);
+        p.dialog_uploads++;
+    }
+    if (p.dialogs && im->any)
+        SDL_RenderCopy(p.renderer, p.dialogs, nullptr, nullptr);
+}
+
 void present(const void* pixels, int32_t tw, int32_t th, int32_t pitch, int32_t pw, int32_t ph)
 {
     if (!get_renderer())
@@ -208,8 +239,7 @@ void present(const void* pixels, int32_t tw, int32_t th, int32_t pitch, int32_t 
     // The texture has the game's own 16-bit format: no conversion here.
     SDL_UpdateTexture(p.game, nullptr, pixels, pitch);
     draw_picture();
-    if (w32dlg_overlay)
-        w32dlg_overlay(p.renderer, 1);
+    draw_dialogs(1);
     p.frames++;
     win32_keys_frame(p.frames);
     if (p.shot_path[0] && (p.frames == p.shot_frame || p.shot_frame < 0)) {
@@ -321,10 +351,11 @@ void dx_sdl_redraw()
     if (!p.renderer || !p.game)
         return;
     draw_picture();
-    if (w32dlg_overlay)
-        w32dlg_overlay(p.renderer, 0);
+    draw_dialogs(0);
     SDL_RenderPresent(p.renderer);
 }
+
+int dx_sdl_dialog_uploads() { return p.dialog_uploads; }
 
 int dx_sdl_screenshot(const char* path)
 {
@@ -332,8 +363,7 @@ int dx_sdl_screenshot(const char* path)
     if (!p.renderer || (!p.game && !p.ov_shown) || !path)
         return -1;
     draw_picture();
-    if (w32dlg_overlay)
-        w32dlg_overlay(p.renderer, 0);
+    draw_dialogs(0);
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(p.renderer, &w, &h) != 0)
         return -1;
@@ -367,7 +397,11 @@ namespace {
 
 // The key script's periodic screenshots are the presenter's.
 struct dx_sdl_hooks {
-    dx_sdl_hooks() { win32_keys_set_screenshot(dx_sdl_screenshot); }
+    dx_sdl_hooks()
+    {
+        win32_keys_set_screenshot(dx_sdl_screenshot);
+        w32dlg_set_presenter(dx_sdl_client_size, dx_sdl_redraw);
+    }
 } dx_sdl_hooks_instance;
 
 } // namespace

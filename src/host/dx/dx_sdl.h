@@ -42,6 +42,9 @@ void dx_sdl_redraw();
 // presenter made; runs before the windows' reset.
 void dx_sdl_reset();
 
+// How many times the composed dialogs were uploaded into their texture.
+int dx_sdl_dialog_uploads();
+
 // Writes what is on screen as a 24-bit BMP file: 0 on success, -1 when there
 // is nothing to shoot, other non-zero values when reading or writing failed.
 int dx_sdl_screenshot(const char* path);

@@ -623,8 +623,9 @@ uint32_t gdi_brush_color(uint32_t brush, int* ok)
     if (brush >= 1 && brush <= 31) {
         *ok = 1;
         uint32_t index = brush - 1;
-        // The dialog code's own import slot when it is built, else USER32's.
-        return uint32_t(dlg_import ? dlg_import("GetSysColor", &index, 1) : w32_get_sys_color(&index, 1));
+        // Through the game's own import slot when it has one, else USER32's.
+        return uint32_t(dlg_import_slot("GetSysColor") ? dlg_import("GetSysColor", &index, 1)
+                                                       : w32_get_sys_color(&index, 1));
     }
     gdi_object* o = gdi_get(brush);
     if (o && o->kind == GDI_BRUSH && o->style == 0) {

@@ -39,5 +39,6 @@ extern uint32_t (*win32_keys_clock)();
 // it before main. Without it every periodic screenshot fails.
 void win32_keys_set_screenshot(int (*fn)(const char* path));
 
-// Forgets the script, read again at the next frame, and puts SDL's clock back.
+// Forgets the script, read again at the next frame, and puts the monotonic
+// clock back.
 void win32_keys_reset();

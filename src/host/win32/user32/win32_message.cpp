@@ -134,11 +134,10 @@ uint32_t key_flags()
     return f;
 }
 
-// The window under a point and the point in its client coordinates; until
-// the dialog overlay routes the mouse, the given window itself.
+// The window under a point and the point in its client coordinates.
 uint32_t mouse_target(uint32_t hwnd, int32_t* x, int32_t* y)
 {
-    return w32dlg_mouse_target ? w32dlg_mouse_target(hwnd, x, y) : hwnd;
+    return w32dlg_mouse_target(hwnd, x, y);
 }
 
 void post_button(uint32_t hwnd, int button, bool down, int clicks, int32_t x, int32_t y)
@@ -352,8 +351,7 @@ uint64_t w32_peek_message(const uint32_t* w, int n)
         win32_keys_tick();
         if (w32_video_state() == 1)
             w32_pump();
-        if (w32dlg_tick)
-            w32dlg_tick();
+        w32dlg_tick();
     }
     uint32_t out = arg(w, n, 0), hwnd = arg(w, n, 1), lo = arg(w, n, 2), hi = arg(w, n, 3);
     int i = 0;
@@ -472,8 +470,7 @@ uint64_t w32_post_quit_message(const uint32_t* w, int n)
 uint64_t w32_invalidate_rect(const uint32_t* w, int n)
 {
     uint32_t hwnd = arg(w, n, 0);
-    if (w32dlg_invalidate)
-        w32dlg_invalidate(hwnd);
+    w32dlg_invalidate(hwnd);
     uint32_t main = win32_main_hwnd();
     if (main && (hwnd == 0 || hwnd == main)) {
         for (int i = 0; i < nq; i++)
@@ -656,6 +653,29 @@ int w32_sdl_message_box(const char* title, const char* text, uint32_t icon, cons
     box.numbuttons = count;
     box.buttons = data;
     return SDL_ShowMessageBox(&box, chosen);
+}
+
+int w32_sdl_pad_count()
+{
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER))
+        return 0;
+    int n = SDL_NumJoysticks();
+    return n < 0 ? 0 : n;
+}
+
+int w32_sdl_pad_button(int index, int button)
+{
+    // Kept by instance id: a controller that went away is not touched again.
+    static SDL_JoystickID pads[4] = {-1, -1, -1, -1};
+    if (index < 0 || index >= 4 || index >= SDL_NumJoysticks())
+        return -1;
+    SDL_GameController* c = pads[index] >= 0 ? SDL_GameControllerFromInstanceID(pads[index]) : nullptr;
+    if (!c) {
+        if (!SDL_IsGameController(index) || !(c = SDL_GameControllerOpen(index)))
+            return -1;
+        pads[index] = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    }
+    return SDL_GameControllerGetButton(c, SDL_GameControllerButton(button)) ? 1 : 0;
 }
 
 namespace {

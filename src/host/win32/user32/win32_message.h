@@ -119,6 +119,12 @@ void w32_sdl_push_click(int32_t x, int32_t y, int down);
 // bits of MessageBoxA's type; SDL's answer (0 when shown) and the chosen id.
 int w32_sdl_message_box(const char* title, const char* text, uint32_t icon, const w32_msgbox_button* buttons,
                         int count, int* chosen);
+// The game controllers the dialogs read: how many SDL device indexes there
+// are (0 while SDL's game-controller subsystem is not running), and a button
+// of the controller at an index (opened on first use and kept open): 1 held,
+// 0 not, -1 when the index is no game controller.
+int w32_sdl_pad_count();
+int w32_sdl_pad_button(int index, int button);
 
 // The table of the message imports, registered as area win32_message.
 void rt_bind_win32_message();

@@ -22,27 +22,7 @@ namespace {
 constexpr uint32_t RT_STRING = 6;
 constexpr size_t TEXT_MAX = 4096;
 
-std::vector<std::string> told;
-
-// Until the dialog emulation is built these calls say so once and answer 0.
-uint64_t forward(rt_host_fn fn, const char* name, const uint32_t* w, int n)
-{
-    if (fn)
-        return fn(w, n);
-    for (const std::string& t : told)
-        if (t == name)
-            return 0;
-    told.push_back(name);
-    fprintf(stderr, "kx5 host: USER32 %s: the dialog emulation is not built\n", name);
-    return 0;
-}
-
 } // namespace
-
-void w32_user_rest_reset()
-{
-    told.clear();
-}
 
 int w32_msgbox_layout(uint32_t type, w32_msgbox_button* out, int32_t* fallback)
 {
@@ -149,27 +129,14 @@ uint64_t w32_load_bitmap(const uint32_t* w, int n)
     return h ? h : w32_handle_new(W32_USER, nullptr);
 }
 
-uint64_t w32_get_dc(const uint32_t* w, int n) { return forward(w32dlg_GetDC, "GetDC", w, n); }
-uint64_t w32_release_dc(const uint32_t* w, int n) { return forward(w32dlg_ReleaseDC, "ReleaseDC", w, n); }
-uint64_t w32_begin_paint(const uint32_t* w, int n) { return forward(w32dlg_BeginPaint, "BeginPaint", w, n); }
-uint64_t w32_end_paint(const uint32_t* w, int n) { return forward(w32dlg_EndPaint, "EndPaint", w, n); }
-
-uint64_t w32_dialog_box_param(const uint32_t* w, int n)
-{
-    return forward(w32dlg_DialogBoxParamA, "DialogBoxParamA", w, n);
-}
-
-uint64_t w32_create_dialog_param(const uint32_t* w, int n)
-{
-    return forward(w32dlg_CreateDialogParamA, "CreateDialogParamA", w, n);
-}
-
-uint64_t w32_end_dialog(const uint32_t* w, int n) { return forward(w32dlg_EndDialog, "EndDialog", w, n); }
-
-uint64_t w32_is_dialog_message(const uint32_t* w, int n)
-{
-    return forward(w32dlg_IsDialogMessageA, "IsDialogMessageA", w, n);
-}
+uint64_t w32_get_dc(const uint32_t* w, int n) { return w32dlg_GetDC(w, n); }
+uint64_t w32_release_dc(const uint32_t* w, int n) { return w32dlg_ReleaseDC(w, n); }
+uint64_t w32_begin_paint(const uint32_t* w, int n) { return w32dlg_BeginPaint(w, n); }
+uint64_t w32_end_paint(const uint32_t* w, int n) { return w32dlg_EndPaint(w, n); }
+uint64_t w32_dialog_box_param(const uint32_t* w, int n) { return w32dlg_DialogBoxParamA(w, n); }
+uint64_t w32_create_dialog_param(const uint32_t* w, int n) { return w32dlg_CreateDialogParamA(w, n); }
+uint64_t w32_end_dialog(const uint32_t* w, int n) { return w32dlg_EndDialog(w, n); }
+uint64_t w32_is_dialog_message(const uint32_t* w, int n) { return w32dlg_IsDialogMessageA(w, n); }
 
 uint64_t w32_user_zero(const uint32_t*, int) { return 0; }
 uint64_t w32_user_one(const uint32_t*, int) { return 1; }

@@ -20,9 +20,6 @@ struct w32_msgbox_button {
 // kind's answer when no box is shown goes to *fallback.
 int w32_msgbox_layout(uint32_t type, w32_msgbox_button* out, int32_t* fallback);
 
-// Forgets which missing dialog functions were told once.
-void w32_user_rest_reset();
-
 uint64_t w32_message_box(const uint32_t* w, int n);
 uint64_t w32_load_string(const uint32_t* w, int n);
 uint64_t w32_load_resource_handle(const uint32_t* w, int n);

@@ -267,7 +267,7 @@ uint64_t w32_create_window_ex(const uint32_t* w, int n)
         char name[64] = "";
         if (class_arg >= 0x10000)
             g_strget(class_arg, name, sizeof name);
-        win->proc = w32dlg_class_proc ? w32dlg_class_proc(name) : 0;
+        win->proc = w32dlg_class_proc(name);
         if (!win->proc) {
             win->proc = def_proc;
             fprintf(stderr, "kx5: CreateWindowExA class %s: a plain window\n", name);

@@ -4,6 +4,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
+#include "host/win32/gdi32/win32_gdi.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_threads.h"
 #include "host/win32/user32/win32_window.h"
@@ -170,15 +171,19 @@ TEST_F(UserRest, ResourceHandlesHoldNothingAndAreFreedByCloseHandle)
     EXPECT_EQ(call(w32_user_one, {}), 1u);
 }
 
-TEST_F(UserRest, DialogCallsSayOnceThatTheyAreNotBuilt)
+TEST_F(UserRest, DialogCallsReachTheDialogManager)
 {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(call(w32_get_dc, {0x30010}), 0u);
-    EXPECT_EQ(call(w32_get_dc, {0x30010}), 0u);
-    EXPECT_EQ(call(w32_end_dialog, {0x30010, 1}), 0u);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kx5 host: USER32 GetDC: the dialog emulation is not built\n"
-              "kx5 host: USER32 EndDialog: the dialog emulation is not built\n");
+    // A window that is no emulated control gets a device context that draws nothing.
+    uint32_t dc = uint32_t(call(w32_get_dc, {0x30010}));
+    EXPECT_TRUE(gdi_is_dc(dc));
+    EXPECT_EQ(call(w32_release_dc, {0x30010, dc}), 1u);
+    EXPECT_FALSE(gdi_is_dc(dc));
+    EXPECT_EQ(call(w32_end_dialog, {0x30010, 1}), 0u); // not a dialog
+    EXPECT_EQ(call(w32_dialog_box_param, {0x400000, 101, 0, 0, 0}), 0xFFFFFFFFu);
+    EXPECT_EQ(call(w32_create_dialog_param, {0x400000, 101, 0, 0, 0}), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5 host: DialogBoxParamA: no template 65\n"
+                                                      "kx5 host: CreateDialogParamA: no template 65\n");
 }
 
 TEST_F(UserRest, BindsWhatTheGameImportsAndNamesTheRest)
