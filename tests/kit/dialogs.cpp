@@ -152,27 +152,6 @@ std::vector<pe_resources::resource> read_res(const std::string& b)
     return out;
 }
 
-uint32_t bmp::rgb(int x, int y) const
-{
-    int stride = (width * 3 + 3) & ~3;
-    const uint8_t* p = &bytes[off + size_t(height - 1 - y) * size_t(stride) + size_t(x) * 3];
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
-bmp read_bmp(const std::string& path)
-{
-    bmp b;
-    std::string s = read_file(path);
-    b.bytes.assign(s.begin(), s.end());
-    if (s.size() < 54 || s[0] != 'B' || s[1] != 'M')
-        return b;
-    b.off = rd32(s, 10);
-    b.width = int(rd32(s, 18));
-    b.height = int(rd32(s, 22));
-    b.bpp = int(rd16(s, 28));
-    return b;
-}
-
 } // namespace kit
 
 namespace dlgkit {

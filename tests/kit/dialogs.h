@@ -9,6 +9,7 @@
 #include "kit/guest.h"
 #include "kit/pe_builder.h"
 #include "kit/pe_resources.h"
+#include "kit/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,15 +54,6 @@ struct dlg_template_builder {
 // first entry is left out.
 std::vector<pe_resources::resource> read_res(const std::string& bytes);
 
-// A 24-bit BMP, rows read top-down.
-struct bmp {
-    int width = 0, height = 0, bpp = 0;
-    std::vector<uint8_t> bytes;
-    uint32_t off = 0;
-    // 0x00RRGGBB of the pixel.
-    uint32_t rgb(int x, int y) const;
-};
-bmp read_bmp(const std::string& path);
 
 } // namespace kit
 

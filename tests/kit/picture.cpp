@@ -1,5 +1,7 @@
 #include "kit/picture.h"
 
+#include "kit/env.h"
+
 #include <SDL.h>
 
 #include <filesystem>
@@ -23,6 +25,38 @@ std::string write_rgb565_bmp(const std::string& name, const void* pixels, int wi
     bool ok = SDL_SaveBMP(s, path.c_str()) == 0;
     SDL_FreeSurface(s);
     return ok ? path : "";
+}
+
+const uint8_t* bmp::at(int x, int y) const
+{
+    const int stride = (width * 3 + 3) & ~3;
+    return &bytes[off + size_t(height - 1 - y) * size_t(stride) + size_t(x) * 3];
+}
+
+uint32_t bmp::rgb(int x, int y) const
+{
+    const uint8_t* p = at(x, y);
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+bmp read_bmp(const std::string& path)
+{
+    bmp b;
+    std::string s = read_file(path);
+    b.bytes.assign(s.begin(), s.end());
+    if (s.size() < 54 || s[0] != 'B' || s[1] != 'M')
+        return b;
+    auto rd = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; i--)
+            v = v << 8 | b.bytes[at + size_t(i)];
+        return v;
+    };
+    b.off = rd(10, 4);
+    b.width = int(rd(18, 4));
+    b.height = int(rd(22, 4));
+    b.bpp = int(rd(28, 2));
+    return b;
 }
 
 std::vector<std::vector<uint16_t>> read_bmp_rgb565(const std::string& path)

@@ -14,6 +14,18 @@ std::string test_output_dir();
 // file's path, or "" when it could not be written.
 std::string write_rgb565_bmp(const std::string& name, const void* pixels, int width, int height, int pitch);
 
+// A 24-bit BMP file as read, rows addressed top-down.
+struct bmp {
+    int width = 0, height = 0, bpp = 0;
+    std::vector<uint8_t> bytes;
+    uint32_t off = 0;
+    // The blue, green, red bytes of a pixel, and the pixel as 0x00RRGGBB.
+    const uint8_t* at(int x, int y) const;
+    uint32_t rgb(int x, int y) const;
+};
+// Empty (width 0) when the file is no BMP.
+bmp read_bmp(const std::string& path);
+
 // Reads a BMP file (a screenshot, say) as rows of RGB565 pixels, top row
 // first; empty when it cannot be read.
 std::vector<std::vector<uint16_t>> read_bmp_rgb565(const std::string& path);

@@ -6,6 +6,7 @@
 #include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/picture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -40,34 +41,6 @@ void write_pattern(uint32_t at, int w, int h, int pitch)
 }
 
 uint16_t to_565(const uint8_t* bgr) { return uint16_t((bgr[2] >> 3) << 11 | (bgr[1] >> 2) << 5 | bgr[0] >> 3); }
-
-struct bmp {
-    int width = 0, height = 0, bpp = 0;
-    std::vector<uint8_t> bytes;
-    uint32_t off = 0;
-    const uint8_t* at(int x, int y) const // top-down coordinates
-    {
-        int stride = (width * 3 + 3) & ~3;
-        return &bytes[off + size_t(height - 1 - y) * size_t(stride) + size_t(x) * 3];
-    }
-};
-
-bmp read_bmp(const std::string& path)
-{
-    bmp b;
-    std::string s = kit::read_file(path);
-    b.bytes.assign(s.begin(), s.end());
-    if (b.bytes.size() < 54 || b.bytes[0] != 'B' || b.bytes[1] != 'M')
-        return b;
-    auto rd32 = [&](size_t o) {
-        return uint32_t(b.bytes[o]) | b.bytes[o + 1] << 8 | b.bytes[o + 2] << 16 | uint32_t(b.bytes[o + 3]) << 24;
-    };
-    b.off = rd32(10);
-    b.width = int(rd32(18));
-    b.height = int(rd32(22));
-    b.bpp = b.bytes[28] | b.bytes[29] << 8;
-    return b;
-}
 
 struct DxSdl : kit::guest_process {
     // The game's main window, as the game opens it: 640 x 480, not yet shown.
@@ -145,7 +118,7 @@ TEST_F(DxSdl, AScreenshotIsA24BitBmpOfTheExactPicture)
     dx_sdl_present(PIXELS, 640, 480, 1408);
     std::string path = env.root.file("shot.bmp");
     ASSERT_EQ(dx_sdl_screenshot(path.c_str()), 0);
-    bmp b = read_bmp(path);
+    kit::bmp b = kit::read_bmp(path);
     ASSERT_EQ(b.width, 640);
     ASSERT_EQ(b.height, 480);
     ASSERT_EQ(b.bpp, 24);
@@ -168,7 +141,7 @@ TEST_F(DxSdl, Pixel555GivesRgb555Pictures)
     dx_sdl_present(PIXELS, 64, 48, 128);
     std::string path = env.root.file("shot.bmp");
     ASSERT_EQ(dx_sdl_screenshot(path.c_str()), 0);
-    bmp b = read_bmp(path);
+    kit::bmp b = kit::read_bmp(path);
     ASSERT_EQ(b.width, 64);
     const uint8_t red[3] = {0, 0, 255};
     EXPECT_EQ(memcmp(b.at(10, 10), red, 3), 0);
@@ -217,11 +190,11 @@ TEST_F(DxSdl, TheOverlayStaysOverGameFramesUntilTurnedOff)
     std::string path = env.root.file("ov.bmp");
     ASSERT_EQ(dx_sdl_screenshot(path.c_str()), 0);
     const uint8_t movie_bgr[3] = {0x20, 0xFF, 0x10};
-    EXPECT_EQ(memcmp(read_bmp(path).at(130, 110), movie_bgr, 3), 0);
+    EXPECT_EQ(memcmp(kit::read_bmp(path).at(130, 110), movie_bgr, 3), 0);
     dx_sdl_overlay_off();
     dx_sdl_present(PIXELS, 640, 480, 1280);
     ASSERT_EQ(dx_sdl_screenshot(path.c_str()), 0);
-    EXPECT_EQ(to_565(read_bmp(path).at(130, 110)), pattern_at(130, 110));
+    EXPECT_EQ(to_565(kit::read_bmp(path).at(130, 110)), pattern_at(130, 110));
 }
 
 TEST_F(DxSdl, AFullScreenRequestWithoutTheSettingStaysWindowed)
