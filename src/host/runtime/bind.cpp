@@ -44,7 +44,10 @@ std::vector<uint16_t> leaves; // per entry: 1 + the index in binds, 0 for none
 bool built;
 int trace;
 int arity_mode; // KX5_ARITY: 0 unset, 1 report, 2 stop
-const rt_frame_mirror* mirror;
+// The frame-state mirror as registered, its guest words checked to lie inside
+// the block so the copy before every call needs no bounds test.
+rt_frame_mirror mirror;
+bool mirrored;
 
 thread_local int depth;
 thread_local uint32_t chain[CHAIN];
@@ -264,9 +267,9 @@ uint64_t rt_call(uint32_t address, const uint32_t* words, int count)
         b = unbound(&address, words, count);
     if (count < b->arity && !b->reported && arity_mode) [[unlikely]]
         report_arity(b, address, count);
-    if (mirror && rt_base) {
-        *mirror->ticks = int16_t(g_rd16(mirror->ticks_at));
-        *mirror->fps = int32_t(g_rd32(mirror->fps_at));
+    if (mirrored && rt_base) {
+        memcpy(mirror.ticks, rt_base + mirror.ticks_at, 2);
+        memcpy(mirror.fps, rt_base + mirror.fps_at, 4);
     }
     rt_host_fn fn = b->fn;
     chain[unsigned(depth) % CHAIN] = address;
@@ -298,7 +301,9 @@ void rt_set_call_depth(int value)
 
 void rt_set_frame_mirror(const rt_frame_mirror* m)
 {
-    mirror = m;
+    mirrored = m && m->ticks_at <= GUEST_SIZE - 2 && m->fps_at <= GUEST_SIZE - 4;
+    if (mirrored)
+        mirror = *m;
 }
 
 rt_callbacks rt_callbacks_for(uint32_t frame)
