@@ -226,25 +226,6 @@ void collect(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
     r.overlay_count = overlays;
 }
 
-// Guest memory and target of the fills.
-struct target_view {
-    uint8_t* p;
-    uint64_t room;
-
-    bool fits(int64_t o, int64_t n) const { return o >= 0 && uint64_t(o) + uint64_t(n) <= room; }
-    void put16(int64_t o, uint16_t v) const
-    {
-        if (fits(o, 2))
-            memcpy(p + o, &v, 2);
-    }
-};
-
-template <class Grid>
-target_view target_of(const gpu_context<Grid>& c)
-{
-    return {c.target, c.target ? c.target_room : 0};
-}
-
 // Reads and writes of the fills; Fast where the caller has checked that every
 // texel, colour and pixel of the tile lies inside guest memory and the target.
 template <bool Fast>
@@ -262,7 +243,7 @@ inline uint16_t rd16(const gpu_texels& m, uint32_t a)
     return v;
 }
 template <bool Fast>
-inline void wr16(const target_view& out, int64_t at, uint16_t v)
+inline void wr16(const gpu_target& out, int64_t at, uint16_t v)
 {
     if (Fast)
         memcpy(out.p + at, &v, 2);
@@ -279,7 +260,7 @@ inline bool texels_inside(const gpu_regs& r, const gpu_texels& mem)
 
 // Whether the tile has its place in the target with all eight rows inside it.
 template <class Grid>
-inline bool tile_inside(const gpu_context<Grid>& c, uint32_t t, const target_view& out, int64_t pitch)
+inline bool tile_inside(const gpu_context<Grid>& c, uint32_t t, const gpu_target& out, int64_t pitch)
 {
     const int64_t o = int64_t(c.tiles[t].offset) & ~int64_t(1);
     return c.tiles[t].placed && out.p && out.fits(std::min(o, o + 7 * pitch), std::abs(7 * pitch) + 16);
@@ -337,7 +318,7 @@ enum class fill_kind { fog, overlay };
 
 // One tile of the fog or overlay fill.
 template <class Grid, fill_kind F, bool Fast>
-void fill_tile(gpu_context<Grid>& c, gpu3d_state<Grid>& s, uint32_t t, const gpu_texels& mem, const target_view& out)
+void fill_tile(gpu_context<Grid>& c, gpu3d_state<Grid>& s, uint32_t t, const gpu_texels& mem, const gpu_target& out)
 {
     const gpu_regs& r = c.regs;
     gpu_tile& tile = c.tiles[t];
@@ -467,7 +448,7 @@ void each_listed(const uint32_t* list, int32_t count, Each each)
 }
 
 template <class Grid, bool Fast>
-void lowdetail_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const target_view& out)
+void lowdetail_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
 {
     const gpu_regs& r = c.regs;
     gpu_tile& tile = c.tiles[t];
@@ -653,7 +634,7 @@ template <class Grid>
 void gpu3d_fog_fill(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
 {
     const gpu_texels mem = gpu_texels_of(c);
-    const target_view out = target_of(c);
+    const gpu_target out = gpu_target_of(c);
     const gpu_regs& r = c.regs;
     const bool texels = texels_inside(r, mem);
     const bool rows = r.depth_cue != 0 && !(r.tex_flags & P3F_NO_CUE) && s.fog_fill != 0;
@@ -671,7 +652,7 @@ template <class Grid>
 void gpu3d_overlay_fill(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
 {
     const gpu_texels mem = gpu_texels_of(c);
-    const target_view out = target_of(c);
+    const gpu_target out = gpu_target_of(c);
     const gpu_regs& r = c.regs;
     const bool texels = texels_inside(r, mem);
     const bool rows = r.depth_cue != 0 && !(r.tex_flags & P3F_NO_CUE) && s.fog_fill != 0;
@@ -696,7 +677,7 @@ template <class Grid>
 void gpu3d_lowdetail_fill(gpu_context<Grid>& c)
 {
     const gpu_texels mem = gpu_texels_of(c);
-    const target_view out = target_of(c);
+    const gpu_target out = gpu_target_of(c);
     const bool texels = texels_inside(c.regs, mem);
     each_listed<Grid>(c.fill_list, c.regs.fill_count, [&](uint32_t t) {
         const uint32_t clut = c.tiles3d[t].clut;

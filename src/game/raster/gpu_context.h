@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Guest addresses of the rasterizer's state outside its register block.
 constexpr uint32_t GPU_VIEWPORTS = 0xc7fa60;   // the viewport records; pointer registers point here
@@ -156,6 +157,31 @@ struct gpu_context {
 
     uint8_t* guest_regs_copy() { return vp_block + 3 * Grid::VP_SIZE; }
 };
+
+// The surface as the fills store into it: each store is made only when it
+// lies wholly inside the target.
+struct gpu_target {
+    uint8_t* p;
+    uint64_t room;
+
+    bool fits(int64_t o, int64_t n) const { return o >= 0 && uint64_t(o) + uint64_t(n) <= room; }
+    void put16(int64_t o, uint16_t v) const
+    {
+        if (fits(o, 2))
+            memcpy(p + o, &v, 2);
+    }
+    void put32(int64_t o, uint32_t v) const
+    {
+        if (fits(o, 4))
+            memcpy(p + o, &v, 4);
+    }
+};
+
+template <class Grid>
+gpu_target gpu_target_of(const gpu_context<Grid>& c)
+{
+    return {c.target, c.target ? c.target_room : 0};
+}
 
 using gpu_native = gpu_context<gpu_grid_native>;
 using gpuhi_context = gpu_context<gpu_grid_large>;

@@ -15,24 +15,6 @@ inline int32_t wrap(int64_t v)
     return int32_t(uint32_t(uint64_t(v)));
 }
 
-// Stores into the target, each made only when it lies wholly inside it.
-struct target_view {
-    uint8_t* p;
-    uint64_t room;
-
-    bool fits(int64_t o, int64_t n) const { return o >= 0 && uint64_t(o) + uint64_t(n) <= room; }
-    void put16(int64_t o, uint16_t v) const
-    {
-        if (fits(o, 2))
-            memcpy(p + o, &v, 2);
-    }
-    void put32(int64_t o, uint32_t v) const
-    {
-        if (fits(o, 4))
-            memcpy(p + o, &v, 4);
-    }
-};
-
 // Writes the pixels of one row whose bits are set, in stores of 4, 2 and 1
 // pixels, without reading the target.
 inline void put_row(uint8_t* row, uint32_t bits, uint64_t colour)
@@ -112,7 +94,7 @@ template <class Grid, bool Raw>
 void line(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     const gpu_regs& r = c.regs;
-    const target_view out{c.target, c.target ? c.target_room : 0};
+    const gpu_target out = gpu_target_of(c);
     const int64_t row_pixels = c.target_pitch / 2;
     const uint16_t colour = r.colour16;
     int64_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
@@ -198,7 +180,7 @@ put_tile_fn best_put_tile()
 // One tile's drawn pixels from offset o. With one colour in every lane,
 // which store writes a pixel does not matter: a tile is written as runs of
 // its rows.
-void fill_tile(const target_view& out, int64_t o, int64_t rb, uint64_t draw, const flat_colour& k,
+void fill_tile(const gpu_target& out, int64_t o, int64_t rb, uint64_t draw, const flat_colour& k,
                put_tile_fn put)
 {
     if (k.uniform && out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16)) {
@@ -238,7 +220,7 @@ void fill_tile(const target_view& out, int64_t o, int64_t rb, uint64_t draw, con
 
 // Whole tiles side by side, from offset o: when the stretch fits, each of
 // its rows is written at once, else tile by tile.
-void fill_run(const target_view& out, int64_t o, int64_t rb, int run, const flat_colour& k, put_tile_fn put)
+void fill_run(const gpu_target& out, int64_t o, int64_t rb, int run, const flat_colour& k, put_tile_fn put)
 {
     if (out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16 * int64_t(run))) {
         // Locals, so that the stores cannot be taken to change them.
@@ -258,7 +240,7 @@ void fill_run(const target_view& out, int64_t o, int64_t rb, int run, const flat
 // tile is listed once, no draw mask changes after it is taken, and the order
 // of stores of one colour does not matter.
 template <class Grid>
-int32_t collect_row_direct(gpu_context<Grid>& c, int64_t from, int64_t to, int32_t count, const target_view& out,
+int32_t collect_row_direct(gpu_context<Grid>& c, int64_t from, int64_t to, int32_t count, const gpu_target& out,
                            int64_t rb, const flat_colour& k, put_tile_fn put)
 {
     int64_t run_o = 0, run_t = 0;
@@ -325,7 +307,7 @@ void gpu_flat_collect(gpu_context<Grid>& c)
     // The pixels are written as the tiles are taken when the list starts
     // empty, the colour is one and the selected record's rows hold their own
     // tiles; the result is that of the fill after the collection.
-    const target_view out{c.target, c.target ? c.target_room : 0};
+    const gpu_target out = gpu_target_of(c);
     const flat_colour k = flat_colour_of(r);
     const bool direct = out.room != 0 && k.uniform && r.fill_count == 0 && v >= 0 && v % Grid::VP_SIZE == 0 &&
                         v / Grid::VP_SIZE <= 2 && c.vp_rows_own[v / Grid::VP_SIZE];
@@ -368,7 +350,7 @@ template <class Grid>
 void gpu_flat_fill(gpu_context<Grid>& c)
 {
     const gpu_regs& r = c.regs;
-    const target_view out{c.target, c.target ? c.target_room : 0};
+    const gpu_target out = gpu_target_of(c);
     if (out.room == 0)
         return;
     const flat_colour k = flat_colour_of(r);

@@ -181,19 +181,6 @@ void tex_polygon(gpu_context<Grid>& c, const uint8_t* p)
     gpu_tex_collect(c);
 }
 
-// Stores into the target, each only when it lies wholly inside it.
-struct target_view {
-    uint8_t* p;
-    uint64_t room;
-
-    bool fits(int64_t o, int64_t n) const { return o >= 0 && uint64_t(o) + uint64_t(n) <= room; }
-    void put16(int64_t o, uint16_t v) const
-    {
-        if (fits(o, 2))
-            memcpy(p + o, &v, 2);
-    }
-};
-
 // The corner values of a tile's right and lower neighbours: 0 past the grid.
 template <class Grid>
 inline const gpu_tile3d& neighbour(const gpu_context<Grid>& c, int64_t t)
@@ -205,7 +192,7 @@ inline const gpu_tile3d& neighbour(const gpu_context<Grid>& c, int64_t t)
 // One tile of the texture fill; Fast when every texel, colour and pixel it
 // can reach lies inside guest memory and the target.
 template <class Grid, bool Fast, bool Signed>
-void fill_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const target_view& out)
+void fill_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
 {
     const gpu_regs& r = c.regs;
     gpu_tile& tile = c.tiles[t];
@@ -263,7 +250,7 @@ void fill_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const ta
 // memory, and whose pixels lie inside the target.
 template <class Grid>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void
-fill_tile_avx512(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const target_view& out)
+fill_tile_avx512(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
 {
     const gpu_regs& r = c.regs;
     gpu_tile& tile = c.tiles[t];
@@ -490,7 +477,7 @@ void gpu_tex_fill(gpu_context<Grid>& c)
         return;
     }
     const gpu_texels mem = gpu_texels_of(c);
-    const target_view out{c.target, c.target ? c.target_room : 0};
+    const gpu_target out = gpu_target_of(c);
     const int64_t rb = r.row_bytes;
     // Every texel offset lies within the masks when neither has its top bit
     // (the signed and unsigned sums then agree).
