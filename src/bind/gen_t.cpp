@@ -12,6 +12,7 @@
 #include "game/engine/en_keyseq.h"
 #include "game/engine/en_main.h"
 #include "game/engine/en_paths.h"
+#include "game/engine/en_picture.h"
 #include "game/engine/en_registry.h"
 #include "game/engine/en_scene.h"
 #include "game/engine/en_sound.h"
@@ -182,9 +183,14 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en4_pad_last_button>(0x4a2828, "en4_pad_last_button"),
     bind::gen_row<en8_joy_snapshot>(0x4a28d0, "en8_joy_snapshot"),
     bind::gen_row<en7_exit_handlers_run>(0x4a2dcc, "en7_exit_handlers_run"),
+    bind::gen_row<en2_widget_4a2e8c>(0x4a2e8c, "en2_widget_4a2e8c"),
+    bind::gen_row<en7_render_set_background>(0x4a2ea0, "en7_render_set_background"),
     bind::gen_row<en2_load_file_async>(0x4a2f60, "en2_load_file_async"),
     bind::gen_row<en2_handle_close_notify>(0x4a2fa4, "en2_handle_close_notify"),
     bind::gen_row<en2_display_rect_24>(0x4a2fdc, "en2_display_rect_24"),
+    bind::gen_row<en7_background_blit>(0x4a2ffc, "en7_background_blit"),
+    bind::gen_row<en_wg_image_setup>(0x4a3438, "image_setup"),
+    bind::gen_row<en7_pcx_to_surface>(0x4a3494, "en7_pcx_to_surface"),
     bind::gen_row<en5_kbdev_update>(0x4a3964, "en5_kbdev_update"),
     bind::gen_row<en2_widget_base_create>(0x4a3fa0, "en2_widget_base_create"),
     bind::gen_row<en4_widget_destroy>(0x4a3ff4, "en4_widget_destroy"),
@@ -252,6 +258,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_timer_cb_70>(0x4acad0, "en2_timer_cb_70"),
     bind::gen_row<en2_timer_cb_60>(0x4acaf8, "en2_timer_cb_60"),
     bind::gen_row<en4_set_render_flag_a>(0x4ad21c, "en4_set_render_flag_a"),
+    bind::gen_row<en7_screen_rect_outline>(0x4ad624, "screen_rect_outline"),
     bind::first_row<en2_set_screen_ptr>(0x4ad82c, "en2_set_screen_ptr"),
     bind::gen_row<pf4_tex_pages_free>(0x4b270c, "pf4_tex_pages_free"),
     bind::gen_row<pf2_crt_utoa>(0x4b276e, "pf2_crt_utoa"),

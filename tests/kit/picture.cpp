@@ -1,9 +1,11 @@
 #include "kit/picture.h"
 
+#include "kit/disc.h"
 #include "kit/env.h"
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace kit {
@@ -75,6 +77,27 @@ std::vector<std::vector<uint16_t>> read_bmp_rgb565(const std::string& path)
     }
     SDL_FreeSurface(s);
     return rows;
+}
+
+std::vector<uint8_t> magick_pcx(const std::string& dir, int width, int height, const std::vector<uint32_t>& rgb,
+                                const std::string& options)
+{
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (uint32_t c : rgb) {
+        ppm += char(c >> 16);
+        ppm += char(c >> 8);
+        ppm += char(c);
+    }
+    const std::string in = dir + "/magick_in.ppm", out = dir + "/magick_out.pcx";
+    FILE* f = fopen(in.c_str(), "wb");
+    if (!f)
+        return {};
+    fwrite(ppm.data(), 1, ppm.size(), f);
+    fclose(f);
+    if (!run("convert '" + in + "' " + options + " 'PCX:" + out + "'"))
+        return {};
+    const std::string bytes = read_file(out);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 } // namespace kit

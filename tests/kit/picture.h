@@ -30,4 +30,9 @@ bmp read_bmp(const std::string& path);
 // first; empty when it cannot be read.
 std::vector<std::vector<uint16_t>> read_bmp_rgb565(const std::string& path);
 
+// A PCX file that ImageMagick makes from 0x00RRGGBB pixels (rows top-down)
+// with the given options, say "-type TrueColor"; empty when the tool fails.
+std::vector<uint8_t> magick_pcx(const std::string& dir, int width, int height, const std::vector<uint32_t>& rgb,
+                                const std::string& options);
+
 } // namespace kit
