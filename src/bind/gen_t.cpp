@@ -9,6 +9,7 @@
 #include "game/engine/en_input_setup.h"
 #include "game/engine/en_joystick.h"
 #include "game/engine/en_keyboard.h"
+#include "game/engine/en_keyed_list.h"
 #include "game/engine/en_keyseq.h"
 #include "game/engine/en_main.h"
 #include "game/engine/en_paths.h"
@@ -130,6 +131,15 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en5_texture_compare>(0x4977cc, "en5_texture_compare"),
     bind::gen_row<en2_files_close_all>(0x497828, "en2_files_close_all"),
     bind::first_row<en2_rect6_reset>(0x4979fc, "en2_rect6_reset"),
+    bind::gen_row<en4_keyed_list_add>(0x497a68, "en4_keyed_list_add"),
+    bind::gen_row<en4_session_enum>(0x497c7c, "en4_session_enum"),
+    bind::gen_row<session_listbox_sync>(0x497d2c, "session_listbox_sync"),
+    bind::gen_row<en4_keyed_list_set>(0x498194, "en4_keyed_list_set"),
+    bind::gen_row<en4_keyed_list_set_kind>(0x4981e0, "en4_keyed_list_set_kind"),
+    bind::gen_row<en4_keyed_list_set_mode>(0x498250, "en4_keyed_list_set_mode"),
+    bind::gen_row<en4_enum_players_cb>(0x4982d4, "en4_enum_players_cb"),
+    bind::gen_row<en4_records_reset>(0x498380, "en4_records_reset"),
+    bind::gen_row<en2_obj_free_slots>(0x4984e0, "en2_obj_free_slots"),
     bind::first_row<en2_resource_init>(0x498b2c, "en2_resource_init"),
     bind::gen_row<en2_file_open>(0x498b38, "en2_file_open"),
     bind::gen_row<en4_file_read>(0x498bb8, "en4_file_read"),
