@@ -14,7 +14,7 @@ namespace {
 
 using pf_test::call;
 
-constexpr uint32_t ADD = 0x497a68, SESSION_ENUM = 0x497c7c, LISTBOX_SYNC = 0x497d2c, SET = 0x498194,
+constexpr uint32_t ADD = 0x497a68, SESSION_ENUM = 0x497c7c, SET = 0x498194,
                    SET_KIND = 0x4981e0, SET_MODE = 0x498250, RECORDS_RESET = 0x498380, FREE_SLOTS = 0x4984e0;
 constexpr uint32_t LIST = 0x2900000, DPLAY = 0x2900100, DPLAY_TABLE = 0x2900200, GUID = 0x2900300,
                    RECORD = 0x2900400;
@@ -79,6 +79,17 @@ uint64_t box_data(const uint32_t* w, int n)
 {
     const uint32_t i = rt_arg(w, n, 1);
     return i < box.size() ? box[i].data : 0xffffffff;
+}
+// The list-box functions go to the box above, every other call on as usual.
+uint64_t box_calls(void* user, uint32_t address, const uint32_t* w, int n)
+{
+    switch (address) {
+    case LIST_ADD_ITEM: return box_add(w, n);
+    case LIST_DELETE: return box_delete(w, n);
+    case LIST_COUNT: return box_count(w, n);
+    case LIST_ITEM_DATA: return box_data(w, n);
+    default: return rt_call_cb(user, address, w, n);
+    }
 }
 
 struct KeyedList : pf_test::Platform {
@@ -247,21 +258,20 @@ TEST_F(KeyedList, TheSlotRecordResetsFromItsFirstSlotAndFreesAllButSlotZero)
 
 TEST_F(KeyedList, TheListBoxLosesLeftPlayersAndGainsNewOnesAtTheEnd)
 {
-    rt_bind(LIST_ADD_ITEM, box_add, "test_list_add_item");
-    rt_bind(LIST_DELETE, box_delete, "test_sm_182");
-    rt_bind(LIST_COUNT, box_count, "test_sm_18b");
-    rt_bind(LIST_ITEM_DATA, box_data, "test_sm_199");
+    rt_callbacks cb = rt_callbacks_for(rt_frame_push(2048));
+    cb.call = box_calls;
     players = {{1, "a", "Ann"}, {2, "b", "Bob"}};
     call(SESSION_ENUM, {LIST, DPLAY, GUID, 1});
     const uint32_t ann = g_rd32(LIST + KL_FIRST), bob = g_rd32(ann + KN_NEXT);
     box = {{"gone", 0x1234}, {"* Bob", bob}, {"gone too", 0x5678}};
-    EXPECT_EQ(call(LISTBOX_SYNC, {LIST, BOX}), 0u);
+    EXPECT_EQ(session_listbox_sync(&cb, LIST, BOX), 0u);
     ASSERT_EQ(box.size(), 2u);
     EXPECT_EQ(box[0].data, bob);
     EXPECT_EQ(box[1].data, ann);
     EXPECT_EQ(box[1].text, "* Ann");
-    call(LISTBOX_SYNC, {LIST, BOX});
+    session_listbox_sync(&cb, LIST, BOX);
     EXPECT_EQ(box.size(), 2u) << "a second sync changes nothing";
+    rt_frame_pop(2048);
 }
 
 } // namespace

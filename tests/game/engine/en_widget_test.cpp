@@ -1,4 +1,5 @@
 #include "game/engine/en_widget.h"
+#include "game/engine/en_widget_kinds.h"
 #include "game/engine/en_window.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -481,6 +482,154 @@ TEST_F(Widgets, KeyStatesAndBindingTables)
     const std::pair<uint32_t, uint32_t> cases[] = {{1, 0x1e}, {2, 4}, {3, 0}, {4, 49}, {5, 0}};
     for (auto [kind, want] : cases)
         EXPECT_EQ(call(0x4a8fe8, {kind, 3}), want) << kind;
+}
+
+TEST_F(Widgets, EachMessageFunctionSendsItsOneMessage)
+{
+    const struct {
+        std::function<uint32_t(const rt_callbacks*)> send;
+        const char* want;
+    } cases[] = {
+        {[](auto cb) { return en2_sm_f0(cb, A); }, "SendMessageA(30000,f0,0,0)"},
+        {[](auto cb) { return en2_sm_f1(cb, A, 1); }, "SendMessageA(30000,f1,1,0)"},
+        {[](auto cb) { return en2_sm_f2(cb, A); }, "SendMessageA(30000,f2,0,0)"},
+        {[](auto cb) { return en2_sm_f3(cb, A, 1); }, "SendMessageA(30000,f3,1,0)"},
+        {[](auto cb) { return en2_sm_f5(cb, A); }, "SendMessageA(30000,f5,0,0)"},
+        {[](auto cb) { return en2_sm_c5(cb, A, 0x12); }, "SendMessageA(30000,c5,0,12)"},
+        {[](auto cb) { return en2_sm_143(cb, A, 0x500); }, "SendMessageA(30000,143,0,500)"},
+        {[](auto cb) { return en2_sm_147(cb, A); }, "SendMessageA(30000,147,0,0)"},
+        {[](auto cb) { return en2_sm_14e(cb, A, 2); }, "SendMessageA(30000,14e,2,0)"},
+        {[](auto cb) { return en2_sm_180(cb, A, 0x500); }, "SendMessageA(30000,180,0,500)"},
+        {[](auto cb) { return en2_sm_181(cb, A, 2, 0x500); }, "SendMessageA(30000,181,2,500)"},
+        {[](auto cb) { return en2_sm_182(cb, A, 2); }, "SendMessageA(30000,182,2,0)"},
+        {[](auto cb) { return en2_sm_184(cb, A); }, "SendMessageA(30000,184,0,0)"},
+        {[](auto cb) { return en2_sm_186(cb, A, 2); }, "SendMessageA(30000,186,2,0)"},
+        {[](auto cb) { return en2_sm_18b(cb, A); }, "SendMessageA(30000,18b,0,0)"},
+        {[](auto cb) { return en2_sm_199(cb, A, 2); }, "SendMessageA(30000,199,2,0)"},
+        {[](auto cb) { return en2_sm_1a2(cb, A, 3, 0x500); }, "SendMessageA(30000,1a2,3,500)"},
+        {[](auto cb) { return en2_sm_400(cb, A); }, "SendMessageA(30000,400,0,0)"},
+        {[](auto cb) { return en2_sm_405(cb, A, 1, 0x40); }, "SendMessageA(30000,405,1,40)"},
+        {[](auto cb) { return en2_sm_406(cb, A, 0xffffffff, 100, 1); }, "SendMessageA(30000,406,1,64ffff)"},
+        {[](auto cb) { return en2_sm_414(cb, A, 10, 0); }, "SendMessageA(30000,414,a,0)"},
+        {[](auto cb) { return en2_sm_415(cb, A, 5); }, "SendMessageA(30000,415,0,5)"},
+        {[](auto cb) { return en2_sm_1001(cb, A, 0xff); }, "SendMessageA(30000,1001,0,ff)"},
+        {[](auto cb) { return en2_sm_1004(cb, A); }, "SendMessageA(30000,1004,0,0)"},
+        {[](auto cb) { return en2_sm_1013(cb, A, 4, 1); }, "SendMessageA(30000,1013,4,1)"},
+        {[](auto cb) { return en2_sm_1024(cb, A, 0xff); }, "SendMessageA(30000,1024,0,ff)"},
+        {[](auto cb) { return en2_sm_1026(cb, A, 0xff); }, "SendMessageA(30000,1026,0,ff)"},
+        {[](auto cb) { return en2_sm_gettext(cb, A, 0x500, 64); }, "SendMessageA(30000,d,40,500)"},
+        {[](auto cb) { return en4_widget_set_label(cb, A, 0x500); }, "SendMessageA(30000,c,0,500)"},
+        {[](auto cb) { return en4_list_get_cursel(cb, A); }, "SendMessageA(30000,188,0,0)"},
+        {[](auto cb) { return en4_list_sm_189(cb, A, 2, 0x500); }, "SendMessageA(30000,189,2,500)"},
+        {[](auto cb) { return en2_set_68_sm_f4(cb, A, 0xb, 1); }, "SendMessageA(30000,f4,b,1)"},
+    };
+    c.answer = [](const std::string&, const std::vector<uint32_t>& w) { return w[1] + 0x10000; };
+    for (const auto& k : cases) {
+        c.log.clear();
+        const uint32_t r = k.send(&cb);
+        ASSERT_EQ(c.log.size(), 1u) << k.want;
+        EXPECT_EQ(c.log[0], k.want);
+        EXPECT_EQ(r, uint32_t(std::stoul(c.log[0].substr(c.log[0].find(',') + 1), nullptr, 16)) + 0x10000)
+            << "the message's answer: " << k.want;
+    }
+    EXPECT_EQ(g_rd32(A + WG_STYLE), 0xbu) << "BM_SETSTYLE keeps the style";
+}
+
+TEST_F(Widgets, ListItemsCarryTheirDataAndRefusedStringsGetNone)
+{
+    for (uint32_t refusal : {0xffffffffu, 0xfffffffeu}) {
+        c.answer = [refusal](const std::string&, const std::vector<uint32_t>&) { return refusal; };
+        c.log.clear();
+        EXPECT_EQ(en2_list_add_item(&cb, A, 0x500, 0x77), refusal);
+        EXPECT_EQ(c.log, std::vector<std::string>{"SendMessageA(30000,180,0,500)"});
+    }
+    c.answer = [](const std::string&, const std::vector<uint32_t>& w) { return w[1] == 0x180 ? 3u : 1u; };
+    c.log.clear();
+    EXPECT_EQ(en2_list_add_item(&cb, A, 0x500, 0x77), 1u);
+    EXPECT_EQ(c.log.back(), "SendMessageA(30000,19a,3,77)");
+    // Without a selection the data of item -1 is asked for, and LB_ERR answers.
+    c.answer = [](const std::string&, const std::vector<uint32_t>& w) { return w[1] == 0x188 ? 0xffffffff : 0x99u; };
+    c.log.clear();
+    EXPECT_EQ(en2_list_select_current(&cb, A), 0x99u);
+    EXPECT_EQ(c.log, (std::vector<std::string>{"SendMessageA(30000,188,0,0)", "SendMessageA(30000,199,ffffffff,0)"}));
+}
+
+TEST_F(Widgets, EachKindCreatesItsClassWithItsStyle)
+{
+    const struct {
+        std::function<uint32_t(const rt_callbacks*)> create;
+        const char* want;
+    } cases[] = {
+        {[](auto cb) { return en2_create_button(cb, A, 0x30100, 7, 0x500, 0, 1, 2, 3, 4); },
+         "CreateWindowExA(0,4e30f6,500,40000000,1,2,3,4,30100,7,0,0)"},
+        {[](auto cb) { return en4_create_listbox(cb, A, 0x30100, 7, 0, 1, 2, 3, 4); },
+         "CreateWindowExA(0,4e30fe,4e30fd,40100001,1,2,3,4,30100,7,0,0)"},
+        {[](auto cb) { return en2_create_combobox(cb, A, 0x30100, 7, 0x10, 1, 2, 3, 4); },
+         "CreateWindowExA(0,4e3107,4e3106,40200010,1,2,3,4,30100,7,0,0)"},
+        {[](auto cb) { return en2_create_edit(cb, A, 0x30100, 7, 0x500, 0, 1, 2, 3, 4); },
+         "CreateWindowExA(0,4e3110,500,40000000,1,2,3,4,30100,7,0,0)"},
+        {[](auto cb) { return en2_create_static(cb, A, 0x30100, 7, 0x500, 0, 1, 2, 3, 4); },
+         "CreateWindowExA(0,4e3115,500,40000000,1,2,3,4,30100,7,0,0)"},
+        {[](auto cb) { return en2_create_listview(cb, A, 0x30100, 7, 0x10, 1, 2, 3, 4); },
+         "CreateWindowExA(0,4e311d,4e311c,10,1,2,3,4,30100,7,0,0)"},
+        {[](auto cb) { return en2_create_trackbar(cb, A, 0x30100, 7, 0, 1, 2, 3, 4); },
+         "CreateWindowExA(0,4e312c,4e312b,40000000,1,2,3,4,30100,7,0,0)"},
+    };
+    for (const auto& k : cases) {
+        c.log.clear();
+        EXPECT_EQ(k.create(&cb), 1u) << "no window was made: " << k.want;
+        bool seen = false;
+        for (const auto& l : c.log)
+            seen |= l == k.want;
+        EXPECT_TRUE(seen) << k.want;
+    }
+}
+
+TEST_F(Widgets, ATextButtonIsAnOwnerDrawnButtonWithItsColours)
+{
+    constexpr uint32_t PICTURE_CREATE = 0x41f200, TEXT_SETUP = 0x41f204;
+    g_wr32(WG_PICTURE_BUTTON_CLASS + WG_SLOT_CREATE, PICTURE_CREATE);
+    g_wr32(WG_TEXT_BUTTON_CLASS + WG_SLOT_SETUP, TEXT_SETUP);
+    g_fill(B, 0xee, 0x200);
+    c.log.clear();
+    en7_widget_create_text_button(&cb, B, 0x30100, 7, 0x500, 0x12340008, 1, 2, 3, 4);
+    bool created = false, set_up = false;
+    for (const auto& l : c.log) {
+        created |= l == "41f200(2001000,30100,7,500,5234000b,1,2,3,4)";
+        set_up |= l == "41f204(2001000,1,4e5d80,500)";
+    }
+    EXPECT_TRUE(created) << "the picture button's create-window slot, owner-drawn";
+    EXPECT_TRUE(set_up);
+    EXPECT_EQ(g_rd32(B + WO_CLASS), WG_TEXT_BUTTON_CLASS);
+    EXPECT_EQ(g_rd32(B + WG_BUTTON_STYLE), 0x12340008u);
+    EXPECT_EQ(g_rd32(B + WG_STATE), 0u);
+    EXPECT_EQ(g_rd32(B + WG_STATE_COUNT), 3u);
+    EXPECT_EQ(g_rd32(B + WG_PICTURE_FLAGS), 0u);
+    const uint32_t colours[4] = {0x808000, 0xffff00, 0xffffff, 0x7f7f7f};
+    for (uint32_t i = 0; i < 4; i++)
+        EXPECT_EQ(g_rd32(B + WG_TEXT_COLOURS + 4 * i), colours[i]);
+    for (uint32_t i = 0; i < 12; i++) {
+        EXPECT_EQ(g_rd32(B + WG_TEXT_PICTURES + 20 * i), 0u) << i;
+        EXPECT_EQ(g_rd32(B + WG_TEXT_PICTURES + 20 * i + 4), 0xeeeeeeeeu) << "the colour count is left";
+    }
+    for (uint32_t i = 0; i < 4; i++)
+        EXPECT_EQ(g_rd32(B + WG_PICTURES + 20 * i + 16), 0u) << i;
+}
+
+TEST_F(Widgets, AListViewItemIsInsertedWithItsTextLength)
+{
+    const uint32_t text = 0x2400000;
+    g_strput(text, "hello", 16);
+    c.answer = [](const std::string& n, const std::vector<uint32_t>&) { return n == "lstrlenA" ? 5u : 2u; };
+    EXPECT_EQ(en4_listview_insert(&cb, A, text, 2, 0x77), 2u);
+    const uint32_t item = cb.frame;
+    EXPECT_EQ(c.log.back(), "SendMessageA(30000,1007,0,3800000)");
+    const uint32_t want[9] = {13, 2, 0, 0, 0, text, 5, g_rd32(item + 28), 0x77};
+    for (uint32_t i = 0; i < 9; i++)
+        EXPECT_EQ(g_rd32(item + 4 * i), want[i]) << i;
+    en4_listview_get_text(&cb, A, text, 4, 1);
+    EXPECT_EQ(c.log.back(), "SendMessageA(30000,102e,4,3800000)");
+    EXPECT_EQ(g_rd32(item + 8), 1u);
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+// Widget kinds: the window-creating functions and constructors of each kind
+// of engine widget, list and text operations, and the functions that send
+// one control message each.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// Class tables the constructors set.
+constexpr uint32_t WG_PICTURE_BUTTON_CLASS = 0x4e5e70, WG_TEXT_BUTTON_CLASS = 0x4e5d80, WG_LIST_CLASS = 0x4e5ca8,
+                   WG_SPRITE_CLASS = 0x4e5b00, WG_IMAGE_CLASS = 0x4e50fc;
+// Fields of the kinds: the window style, the picture-button slots and the
+// text button's.
+constexpr uint32_t WG_STYLE = 104, WG_PICTURES = 108, WG_PICTURE_FLAGS = 188, WG_TEXT_PICTURES = 220;
+constexpr uint32_t WG_PICTURE_SLOT = 20, WG_TEXT_COLOURS = 204;
+constexpr uint32_t WG_SLOT_SETUP = 192, WG_SLOT_CREATE = 196;
+
+uint32_t en2_create_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+                           uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t en4_create_listbox(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+                            uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t en2_create_combobox(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+                             uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t en2_create_edit(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+                         uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t en2_create_static(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+                           uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t en2_create_listview(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+                             uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t en2_create_trackbar(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+                             uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+
+uint32_t en2_widget_create_4a4264(const rt_callbacks* cb, uint32_t w, uint32_t word);
+uint32_t en4_widget_base_init(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+                              uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t en7_widget_create_text_button(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id,
+                                       uint32_t text, uint32_t style, uint32_t x, uint32_t y, uint32_t width,
+                                       uint32_t height);
+uint32_t en4_widget_create_panel(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t style,
+                                 uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t en4_widget_create_sprite(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+                                  uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t en2_widget_image_create(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+                                 uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t en4_widget_style_finalize(const rt_callbacks* cb, uint32_t w, uint32_t parent, uint32_t id, uint32_t text,
+                                   uint32_t style, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+uint32_t en2_component_clear(const rt_callbacks* cb, uint32_t slot);
+
+uint32_t en2_list_add_item(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t data);
+uint32_t en2_list_select_current(const rt_callbacks* cb, uint32_t w);
+uint32_t en4_list_get_cursel(const rt_callbacks* cb, uint32_t w);
+uint32_t en4_list_sm_189(const rt_callbacks* cb, uint32_t w, uint32_t index, uint32_t buffer);
+uint32_t en4_listview_insert(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t index, uint32_t data);
+uint32_t en4_listview_get_text(const rt_callbacks* cb, uint32_t w, uint32_t text, uint32_t item, uint32_t sub_item);
+uint32_t en2_sm_gettext(const rt_callbacks* cb, uint32_t w, uint32_t buffer, uint32_t size);
+uint32_t en4_widget_set_label(const rt_callbacks* cb, uint32_t w, uint32_t text);
+uint32_t en2_set_68_sm_f4(const rt_callbacks* cb, uint32_t w, uint32_t style, uint32_t redraw);
+
+uint32_t en2_sm_f0(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_sm_f1(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_f2(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_sm_f3(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_f5(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_sm_c5(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_143(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_147(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_sm_14e(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_180(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_181(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
+uint32_t en2_sm_182(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_184(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_sm_186(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_18b(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_sm_199(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_1a2(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
+uint32_t en2_sm_400(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_sm_405(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
+uint32_t en2_sm_406(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3, uint32_t a4);
+uint32_t en2_sm_414(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
+uint32_t en2_sm_415(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_1001(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_1004(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_sm_1013(const rt_callbacks* cb, uint32_t w, uint32_t a2, uint32_t a3);
+uint32_t en2_sm_1024(const rt_callbacks* cb, uint32_t w, uint32_t a2);
+uint32_t en2_sm_1026(const rt_callbacks* cb, uint32_t w, uint32_t a2);
