@@ -13,6 +13,12 @@
 #include <immintrin.h>
 #endif
 
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 reports the undefined lanes its own AVX-512 headers start from as
+// values that may be used uninitialized.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
 // The game's 32-bit arithmetic: products and shifts wrap, division truncates.
