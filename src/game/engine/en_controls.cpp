@@ -182,22 +182,36 @@ uint32_t en4_pad_byte_set(const rt_callbacks*, uint32_t action, uint32_t key)
     return 0;
 }
 
+bool en_read_waits(const rt_callbacks* cb, uint32_t rd, uint32_t interval_at)
+{
+    if (g_rd32(EN_INPUT_MODE) != 0)
+        g_wr32(rd + RD_PAUSED, 0);
+    if (!g_rd32(rd + RD_PAUSED))
+        return false;
+    const uint32_t now = en_win(cb, "timeGetTime");
+    g_wr32(rd + RD_NOW, now);
+    g_wr32(rd + RD_SINCE, now - g_rd32(rd + RD_LAST));
+    if (int32_t(g_rd32(interval_at)) < int32_t(g_rd32(rd + RD_SINCE)))
+        g_wr32(rd + RD_PAUSED, 0);
+    return true;
+}
+
+void en_read_done(const rt_callbacks* cb, uint32_t rd)
+{
+    if (g_rd32(EN_INPUT_MODE) == 0) {
+        g_wr32(rd + RD_PAUSED, 1);
+        g_wr32(rd + RD_LAST, en_win(cb, "timeGetTime"));
+    }
+}
+
 // In menus the mouse is read at most once per interval; in play every frame.
 uint32_t en7_joy_state_read(const rt_callbacks* cb)
 {
     if (!kind_in_use(cb, INPUT_MOUSE))
         return 0;
     const uint32_t r = EN_MOUSE_READ;
-    if (g_rd32(EN_INPUT_MODE) != 0)
-        g_wr32(r + RD_PAUSED, 0);
-    if (g_rd32(r + RD_PAUSED)) {
-        const uint32_t now = en_win(cb, "timeGetTime");
-        g_wr32(r + RD_NOW, now);
-        g_wr32(r + RD_SINCE, now - g_rd32(r + RD_LAST));
-        if (int32_t(g_rd32(EN_MOUSE_INTERVAL)) < int32_t(g_rd32(r + RD_SINCE)))
-            g_wr32(r + RD_PAUSED, 0);
+    if (en_read_waits(cb, r, EN_MOUSE_INTERVAL))
         return 0;
-    }
     en_call(cb, F_MOUSE_POLL, {EN_MOUSE});
     const uint32_t in = EN_MOUSE_INPUTS;
     if (mouse(cb, F_MOUSE_DX) > 0)
@@ -211,10 +225,7 @@ uint32_t en7_joy_state_read(const rt_callbacks* cb)
     g_wr8(in + MI_BUTTON0, uint8_t(mouse(cb, F_MOUSE_BUTTON0)));
     g_wr8(in + MI_BUTTON1, uint8_t(mouse(cb, F_MOUSE_BUTTON1)));
     g_wr8(in + MI_BUTTON2, uint8_t(mouse(cb, F_MOUSE_BUTTON2)));
-    if (g_rd32(EN_INPUT_MODE) == 0) {
-        g_wr32(r + RD_PAUSED, 1);
-        g_wr32(r + RD_LAST, en_win(cb, "timeGetTime"));
-    }
+    en_read_done(cb, r);
     return 0;
 }
 

@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+// The mouse and joystick reads in menus happen at most once per interval: a
+// read record {last, now, since, paused} and the guest word of the interval.
+// True while the read waits (nothing to read this frame); en_read_done starts
+// the wait after a read in menus.
+bool en_read_waits(const rt_callbacks* cb, uint32_t rd, uint32_t interval_at);
+void en_read_done(const rt_callbacks* cb, uint32_t rd);
+
 // The action whose combined state is the first pressed key, mouse button or
 // session input rather than its bindings.
 constexpr uint32_t EN_ACTION_ANY_INPUT = 7;

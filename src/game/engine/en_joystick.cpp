@@ -1,6 +1,7 @@
 #include "game/engine/en_joystick.h"
 
 #include "game/engine/en_common.h"
+#include "game/engine/en_controls.h"
 #include "game/engine/en_input.h"
 #include "game/engine/en_win32.h"
 
@@ -277,16 +278,8 @@ uint32_t en8_joy_snapshot(const rt_callbacks* cb)
     if (low(en_call(cb, F_DEVICE_TYPE, {INPUT_JOYSTICK})) != 1)
         return 0;
     const uint32_t rd = EN_JOY_READ;
-    if (g_rd32(EN_INPUT_MODE) != 0)
-        g_wr32(rd + RD_PAUSED, 0);
-    if (g_rd32(rd + RD_PAUSED)) {
-        const uint32_t now = en_win(cb, "timeGetTime");
-        g_wr32(rd + RD_NOW, now);
-        g_wr32(rd + RD_SINCE, now - g_rd32(rd + RD_LAST));
-        if (int32_t(g_rd32(EN_JOY_INTERVAL)) < int32_t(g_rd32(rd + RD_SINCE)))
-            g_wr32(rd + RD_PAUSED, 0);
+    if (en_read_waits(cb, rd, EN_JOY_INTERVAL))
         return 0;
-    }
     const uint32_t j = EN_JOYSTICK, in = EN_JOY_INPUTS;
     en_call(cb, F_DEVICE_POLL, {j});
     const uint32_t buttons = en_call(cb, F_CUR_BUTTONS, {j});
@@ -306,10 +299,7 @@ uint32_t en8_joy_snapshot(const rt_callbacks* cb)
     if (g_rd32(EN_JOY_HAS_POV))
         for (uint32_t i = 0; i < 5; i++)
             g_wr8(in + JI_POV + i, uint8_t(en_call(cb, F_POV, {j, 0, POV_VALUES[i]})));
-    if (g_rd32(EN_INPUT_MODE) == 0) {
-        g_wr32(rd + RD_PAUSED, 1);
-        g_wr32(rd + RD_LAST, en_win(cb, "timeGetTime"));
-    }
+    en_read_done(cb, rd);
     return 0;
 }
 
