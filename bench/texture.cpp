@@ -55,10 +55,10 @@ void setup(int scale)
     g_wr8(GPU_PIXEL_MODE, 1);
     g_wr32(DISPLAY_TARGET, SURFACE);
     g_wr32(DISPLAY_PITCH, PITCH);
-    call(A_INIT);
-    call(A_SET_PITCH, {PITCH});
-    call(A_VP_SETUP, {0, SW, SH, 0, SW - 1, 0, SH - 1});
-    call(A_VP_SELECT, {2});
+    call(GPU_INIT_AT);
+    call(GPU_SET_PITCH_AT, {PITCH});
+    call(GPU_VP_SETUP_AT, {0, SW, SH, 0, SW - 1, 0, SH - 1});
+    call(GPU_VP_SELECT_AT, {2});
     scene_setup();
     sync_in();
 }

@@ -23,12 +23,6 @@ void rt_bind_render();
 
 namespace {
 
-constexpr uint32_t A_INIT = 0x4ad360;
-constexpr uint32_t A_VP_SETUP = 0x4ad3d4;
-constexpr uint32_t A_VP_SELECT = 0x4ad5e0;
-constexpr uint32_t A_SET_PITCH = 0x4ad760;
-constexpr uint32_t A_FRAME_BEGIN = 0x4ad848;
-constexpr uint32_t A_DISPATCH = 0x4ad874;
 constexpr uint32_t CRT_RAND = 0x4899c2;
 
 constexpr uint32_t SURFACE = 0x1000000;
@@ -180,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         rt_bind_render();
         rt_bind(CRT_RAND, rand_word, "crt_rand");
-        call(A_INIT);
+        call(GPU_INIT_AT);
         return true;
     }();
     (void)ready;
@@ -203,11 +197,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_wr8(GPU_PIXEL_MODE, flags & 1);
     g_wr32(DISPLAY_TARGET, SURFACE);
     g_wr32(DISPLAY_PITCH, uint32_t(s.pitch));
-    call(A_SET_PITCH, {uint32_t(s.pitch)});
-    call(A_VP_SETUP, {0, uint32_t(s.w), uint32_t(s.h), rect[0], rect[1], rect[2], rect[3]});
-    call(A_VP_SETUP, {1, uint32_t(s.w), uint32_t(s.h), 0, uint32_t(s.w - 1), 0, uint32_t(s.h - 1)});
-    call(A_VP_SELECT, {uint32_t(flags >> 1 & 3) % 3});
-    call(A_FRAME_BEGIN);
+    call(GPU_SET_PITCH_AT, {uint32_t(s.pitch)});
+    call(GPU_VP_SETUP_AT, {0, uint32_t(s.w), uint32_t(s.h), rect[0], rect[1], rect[2], rect[3]});
+    call(GPU_VP_SETUP_AT, {1, uint32_t(s.w), uint32_t(s.h), 0, uint32_t(s.w - 1), 0, uint32_t(s.h - 1)});
+    call(GPU_VP_SELECT_AT, {uint32_t(flags >> 1 & 3) % 3});
+    call(GPU_FRAME_BEGIN_AT);
     poison_around(s);
     static tables before;
     take(before);
@@ -250,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint32_t at = place & 1 ? GUEST_SIZE - uint32_t(len) : PACKETS + slot * GPU_PACKET_BYTES;
         g_write(at, packet, place & 1 ? len : GPU_PACKET_BYTES);
         if (!batched || !gpu_batch_dispatch(batch, at))
-            call(A_DISPATCH, {at});
+            call(GPU_DISPATCH_AT, {at});
         check_cover();
     }
     gpu_batch_end(batch);

@@ -23,12 +23,6 @@ namespace raster_test {
 constexpr uint32_t A_PIXEL_TAKE = 0x4acfe0;
 constexpr uint32_t A_PIXEL_OPEN = 0x4ad030;
 constexpr uint32_t A_FRAME_CLEAR = 0x4ad084;
-constexpr uint32_t A_INIT = 0x4ad360;
-constexpr uint32_t A_VP_SETUP = 0x4ad3d4;
-constexpr uint32_t A_VP_SELECT = 0x4ad5e0;
-constexpr uint32_t A_SET_PITCH = 0x4ad760;
-constexpr uint32_t A_FRAME_BEGIN = 0x4ad848;
-constexpr uint32_t A_DISPATCH = 0x4ad874;
 constexpr uint32_t A_RGB24 = 0x49653c;
 constexpr uint32_t A_RGB = 0x496590;
 constexpr uint32_t A_SLOPE = 0x4af118;
@@ -383,11 +377,11 @@ struct Raster : kit::guest_process {
         g_wr8(GPU_PIXEL_MODE, 1);
         g_wr32(DISPLAY_TARGET, SURFACE);
         g_wr32(DISPLAY_PITCH, PITCH);
-        call(A_INIT);
-        call(A_SET_PITCH, {PITCH});
-        call(A_VP_SETUP, {0, SW, SH, 0, SW - 1, 0, SH - 1});
-        call(A_VP_SELECT, {2});
-        call(A_FRAME_BEGIN);
+        call(GPU_INIT_AT);
+        call(GPU_SET_PITCH_AT, {PITCH});
+        call(GPU_VP_SETUP_AT, {0, SW, SH, 0, SW - 1, 0, SH - 1});
+        call(GPU_VP_SELECT_AT, {2});
+        call(GPU_FRAME_BEGIN_AT);
     }
 
     // Writes a packet into guest memory; returns its address.
@@ -401,7 +395,7 @@ struct Raster : kit::guest_process {
     uint32_t draw(const bytes& b)
     {
         uint32_t at = place(b);
-        call(A_DISPATCH, {at});
+        call(GPU_DISPATCH_AT, {at});
         return at;
     }
     static uint16_t px(int x, int y) { return g_rd16(SURFACE + uint32_t(y) * PITCH + 2 * uint32_t(x)); }

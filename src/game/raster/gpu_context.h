@@ -183,6 +183,11 @@ gpu_target gpu_target_of(const gpu_context<Grid>& c)
     return {c.target, c.target ? c.target_room : 0};
 }
 
+// Guest addresses of the rasterizer's entry points, as the engine calls them
+// through the dispatcher.
+constexpr uint32_t GPU_INIT_AT = 0x4ad360, GPU_VP_SETUP_AT = 0x4ad3d4, GPU_VP_SELECT_AT = 0x4ad5e0,
+                   GPU_SET_PITCH_AT = 0x4ad760, GPU_FRAME_BEGIN_AT = 0x4ad848, GPU_DISPATCH_AT = 0x4ad874;
+
 using gpu_native = gpu_context<gpu_grid_native>;
 using gpuhi_context = gpu_context<gpu_grid_large>;
 

@@ -284,16 +284,16 @@ TEST_F(OrderingTableDrawing, FlushDrawsAsOneDispatchPerPacket)
 
         const std::vector<uint8_t> before = guest_state();
         restore(before);
-        call(A_FRAME_BEGIN);
+        call(GPU_FRAME_BEGIN_AT);
         events.clear();
         call(A_FLUSH, {E, 0});
         EXPECT_EQ(events, (std::vector<std::string>{"lock", "unlock"})) << k.what;
         const std::vector<uint8_t> flushed = guest_state();
 
         restore(before);
-        call(A_FRAME_BEGIN);
+        call(GPU_FRAME_BEGIN_AT);
         for (uint32_t p : order)
-            call(A_DISPATCH, {p});
+            call(GPU_DISPATCH_AT, {p});
         EXPECT_TRUE(guest_state() == flushed) << k.what;
     }
 }

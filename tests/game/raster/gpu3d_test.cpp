@@ -31,7 +31,7 @@ struct Raster3d : Raster {
     void new_frame()
     {
         g_fill(SURFACE, 0, size_t(PITCH) * SH);
-        call(A_FRAME_BEGIN);
+        call(GPU_FRAME_BEGIN_AT);
     }
     static std::vector<uint8_t> surface()
     {
@@ -289,8 +289,8 @@ TEST_F(Raster3d, VertexCountsAndPolygonsOutsideTheViewport)
               }),
               0);
 
-    call(A_VP_SETUP, {0, SW, SH, 100, 300, 100, 300});
-    call(A_VP_SELECT, {0});
+    call(GPU_VP_SETUP_AT, {0, SW, SH, 100, 300, 100, 300});
+    call(GPU_VP_SELECT_AT, {0});
     const gpu_regs before = G.regs;
     const auto s3 = std::make_unique<gpu3d_state<gpu_grid_native>>(S3);
     draw(flat_on(box(400, 400, 500, 450), 400, 400, 2, 0x4089, 0x0205).build());

@@ -38,11 +38,11 @@ TEST_F(RasterCollect, RowByRowFillMatchesTheFillAfterTheCollection)
             const uint32_t to = uint32_t(std::min<uint64_t>(GUEST_SIZE, k.target + uint64_t(PITCH) * SH + margin));
             g_fill(from, 0, to - from);
             g_wr32(DISPLAY_TARGET, k.target);
-            call(A_VP_SETUP, {0, SW, SH, 37, 601, 23, 451});
+            call(GPU_VP_SETUP_AT, {0, SW, SH, 37, 601, 23, 451});
             if (!row_by_row)
                 memset(G.vp_rows_own, 0, sizeof G.vp_rows_own);
-            call(A_VP_SELECT, {uint32_t(k.viewport)});
-            call(A_FRAME_BEGIN);
+            call(GPU_VP_SELECT_AT, {uint32_t(k.viewport)});
+            call(GPU_FRAME_BEGIN_AT);
             next_packet = PACKETS;
             for (const bytes& b : mixed_frame(1500, k.seed))
                 draw(b);

@@ -77,7 +77,7 @@ TEST_F(RasterContext, DispatchWithoutAnArgumentDrawsThePacketAtGuestZero)
 {
     const bytes line = flat(0x40, RED24, {{7, 9}, {7, 9}});
     g_write(0, line.data(), line.size());
-    EXPECT_EQ(call(A_DISPATCH), 0u);
+    EXPECT_EQ(call(GPU_DISPATCH_AT), 0u);
     EXPECT_EQ(px(7, 9), RED);
 }
 

@@ -63,9 +63,9 @@ TEST_F(RasterGolden, MixedFramesDrawTheirPinnedPictures)
     for (const golden_case& k : cases) {
         g_fill(SURFACE - 320 * PITCH, 0, size_t(PITCH) * SH + 640 * PITCH);
         g_wr32(DISPLAY_TARGET, SURFACE + k.target_pad);
-        call(A_VP_SETUP, {0, SW, SH, 37, 601, 23, 451});
-        call(A_VP_SELECT, {uint32_t(k.viewport)});
-        call(A_FRAME_BEGIN);
+        call(GPU_VP_SETUP_AT, {0, SW, SH, 37, 601, 23, 451});
+        call(GPU_VP_SELECT_AT, {uint32_t(k.viewport)});
+        call(GPU_FRAME_BEGIN_AT);
         next_packet = PACKETS;
         for (const bytes& b : mixed_frame(1500, k.seed))
             draw(b);

@@ -110,7 +110,7 @@ uint32_t vp(int index, int field)
 
 TEST_F(RasterGrid, ViewportRecordsAppearAtTheirGuestAddresses)
 {
-    call(A_VP_SETUP, {1, 640, 480, 16, 335, 24, 263});
+    call(GPU_VP_SETUP_AT, {1, 640, 480, 16, 335, 24, 263});
     const uint32_t one[] = {640, 480, 5, 34, 4, 43, 40, 424, 2899, 16, 335, 24, 263, 1024, 11232, 1280, 8928};
     for (int i = 0; i < 17; i++)
         EXPECT_EQ(vp(1, 4 * i), one[i]) << "viewport 1 field +" << 4 * i;
@@ -136,15 +136,15 @@ TEST_F(RasterGrid, ViewportRecordsAppearAtTheirGuestAddresses)
     EXPECT_EQ(g_rd32(0xc847e8), GPU_VIEWPORTS + 2 * 6488);
     EXPECT_EQ(g_rd32(0xc846e4), GPU_VIEWPORTS + 2 * 6488 + 1108);
     EXPECT_EQ(g_rd32(0xc846e0), GPU_VIEWPORTS + 2 * 6488 + 68);
-    call(A_INIT); // selects viewport 1's record and leaves the index
+    call(GPU_INIT_AT); // selects viewport 1's record and leaves the index
     EXPECT_EQ(g_rd32(0xc847e8), GPU_VIEWPORTS + 6488);
     EXPECT_EQ(g_rd32(0xc847d0), 2u);
 
     // An index outside 0..2 is refused.
     std::vector<uint8_t> before(3 * 6488), after(3 * 6488);
     g_read(GPU_VIEWPORTS, before.data(), before.size());
-    call(A_VP_SETUP, {3, 320, 200, 0, 319, 0, 199});
-    call(A_VP_SELECT, {7});
+    call(GPU_VP_SETUP_AT, {3, 320, 200, 0, 319, 0, 199});
+    call(GPU_VP_SELECT_AT, {7});
     g_read(GPU_VIEWPORTS, after.data(), after.size());
     EXPECT_EQ(before, after);
     EXPECT_EQ(g_rd32(0xc847d0), 2u);
@@ -152,7 +152,7 @@ TEST_F(RasterGrid, ViewportRecordsAppearAtTheirGuestAddresses)
 
 TEST_F(RasterGrid, PitchRegisters)
 {
-    call(A_SET_PITCH, {1600});
+    call(GPU_SET_PITCH_AT, {1600});
     const uint32_t at[] = {0xc846f0, 0xc846a0, 0xc84694, 0xc84688, 0xc84690, 0xc846b4, 0xc8469c, 0xc84698};
     const uint32_t want[] = {800, 1600, 1584, 400, 200, 792, 3200, 6400};
     for (int i = 0; i < 8; i++)
@@ -166,14 +166,14 @@ TEST_F(RasterGrid, PitchRegisters)
 TEST_F(RasterGrid, FrameBeginOpensTheSurfaceAndFlipsParity)
 {
     const uint32_t parity = g_rd32(0x4e85ec);
-    call(A_FRAME_BEGIN);
+    call(GPU_FRAME_BEGIN_AT);
     EXPECT_EQ(g_rd32(0x4e85ec), ~parity);
-    call(A_FRAME_BEGIN);
+    call(GPU_FRAME_BEGIN_AT);
     EXPECT_EQ(g_rd32(0x4e85ec), parity);
 
     for (uint8_t mode : {1, 0, 2}) {
         g_wr8(GPU_PIXEL_MODE, mode);
-        call(A_FRAME_BEGIN);
+        call(GPU_FRAME_BEGIN_AT);
         EXPECT_EQ(g_rd16(0xc8480c), mode == 1 ? 0xF7DE : 0x7BDE);
     }
 
@@ -183,7 +183,7 @@ TEST_F(RasterGrid, FrameBeginOpensTheSurfaceAndFlipsParity)
     EXPECT_EQ(call(A_PIXEL_OPEN, {640, 0}), 0u);
     EXPECT_EQ(call(A_PIXEL_OPEN, {0, 480}), 0u);
 
-    call(A_VP_SETUP, {0, 636, 477, 0, 635, 0, 476});
+    call(GPU_VP_SETUP_AT, {0, 636, 477, 0, 635, 0, 476});
     call(A_FRAME_CLEAR);
     EXPECT_NE(call(A_PIXEL_OPEN, {635, 476}), 0u);
     EXPECT_EQ(call(A_PIXEL_OPEN, {636, 10}), 0u);
@@ -201,7 +201,7 @@ TEST_F(RasterGrid, FrameClearOpensTheSurfaceWithinItsRows)
     for (const auto& s : sizes) {
         for (gpu_tile& t : G.tiles)
             t.open = 0;
-        call(A_VP_SETUP, {0, uint32_t(s.w), uint32_t(s.h), 0, uint32_t(s.w - 1), 0, uint32_t(s.h - 1)});
+        call(GPU_VP_SETUP_AT, {0, uint32_t(s.w), uint32_t(s.h), 0, uint32_t(s.w - 1), 0, uint32_t(s.h - 1)});
         call(A_FRAME_CLEAR);
         int bad = 0;
         for (int y = -16; y < Y_END; y++)

@@ -24,7 +24,7 @@ std::vector<uint8_t> surface_copy()
 void new_frame()
 {
     g_fill(SURFACE, 0, size_t(PITCH) * SH);
-    call(A_FRAME_BEGIN);
+    call(GPU_FRAME_BEGIN_AT);
 }
 
 TEST_F(RasterPackets, FlatQuadFillsExactlyItsRectangle)
@@ -209,7 +209,7 @@ TEST_F(RasterPackets, PacketAtTheEndOfGuestMemoryReadsZerosPastIt)
     bytes b = flat(0x40, RED24, {{5, 3}});
     const uint32_t at = GUEST_SIZE - uint32_t(b.size());
     g_write(at, b.data(), b.size());
-    call(A_DISPATCH, {at});
+    call(GPU_DISPATCH_AT, {at});
     EXPECT_EQ(mismatches([](int x, int y) -> uint16_t {
                   const pt line[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}};
                   for (pt p : line)
@@ -316,14 +316,14 @@ TEST_F(RasterPackets, ShapesPastTheSurfaceDrawOnlyTheirPartInside)
         int index, x0, y0, x1, y1; // the pixels it covers, whole tiles
     };
     const view views[] = {{2, 0, 0, SW, SH}, {0, 64, 40, 576, 440}};
-    call(A_VP_SETUP, {0, SW, SH, 64, 575, 40, 439});
+    call(GPU_VP_SETUP_AT, {0, SW, SH, 64, 575, 40, 439});
     constexpr uint32_t margin = 16 * PITCH;
     for (const view& v : views)
         for (const off_screen_case& k : cases) {
             g_fill(SURFACE - margin, 0, size_t(PITCH) * SH + 2 * margin);
-            call(A_VP_SELECT, {2});
-            call(A_FRAME_BEGIN);
-            call(A_VP_SELECT, {uint32_t(v.index)});
+            call(GPU_VP_SELECT_AT, {2});
+            call(GPU_FRAME_BEGIN_AT);
+            call(GPU_VP_SELECT_AT, {uint32_t(v.index)});
             draw(k.packet);
             draw(rect(GREEN24, 0, 0, SW, SH)); // takes every pixel left open
             const std::vector<uint8_t> s = surface_copy();
@@ -437,7 +437,7 @@ TEST_F(RasterPackets, FarOffPolygonsDrawWhatTheirPartNearTheScreenDraws)
                 p.open.push_back(gpu_pixel_open(c, x, y) != 0);
         return p;
     };
-    call(A_VP_SETUP, {0, SW, SH, 64, 575, 40, 439});
+    call(GPU_VP_SETUP_AT, {0, SW, SH, 64, 575, 40, 439});
     auto large = large_grid();
     gpu_viewport_setup(*large, 0, SW, SH, 64, 575, 40, 439);
     for (const far_case& k : cases) {
@@ -445,7 +445,7 @@ TEST_F(RasterPackets, FarOffPolygonsDrawWhatTheirPartNearTheScreenDraws)
         ASSERT_LE(near.size(), size_t(PK_POLY_MAX)) << k.what;
         for (uint32_t view : {2u, 0u}) {
             new_frame();
-            call(A_VP_SELECT, {view});
+            call(GPU_VP_SELECT_AT, {view});
             draw(spoly(RED, k.outline));
             const picture far = take(G);
             EXPECT_NE(std::count(far.open.begin(), far.open.end(), false), 0) << k.what << ", viewport " << view;
@@ -462,7 +462,7 @@ TEST_F(RasterPackets, FarOffPolygonsDrawWhatTheirPartNearTheScreenDraws)
             EXPECT_TRUE(far.pixels == cut.pixels) << k.what << ", viewport " << view;
             EXPECT_TRUE(far.open == cut.open) << k.what << ", viewport " << view;
         }
-        call(A_VP_SELECT, {2});
+        call(GPU_VP_SELECT_AT, {2});
     }
 }
 

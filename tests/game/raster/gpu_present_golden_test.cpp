@@ -79,21 +79,21 @@ TEST_P(PresentGolden, ScreenshotMatchesItsPinnedPicture)
     g_wr8(GPU_PIXEL_MODE, 1);
     g_wr32(DISPLAY_TARGET, rec(back)->pixels);
     g_wr32(DISPLAY_PITCH, pitch);
-    raster_test::call(A_INIT);
-    raster_test::call(A_SET_PITCH, {pitch});
+    raster_test::call(GPU_INIT_AT);
+    raster_test::call(GPU_SET_PITCH_AT, {pitch});
     // The 3D view leaves a border, which the 2D background fills.
-    raster_test::call(A_VP_SETUP, {0, uint32_t(w), uint32_t(h), 8, uint32_t(w - 9), 8, uint32_t(h - 41)});
+    raster_test::call(GPU_VP_SETUP_AT, {0, uint32_t(w), uint32_t(h), 8, uint32_t(w - 9), 8, uint32_t(h - 41)});
     scene_setup();
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++)
             put(back, x, y, uint16_t(0x2104 * ((x / 16 + y / 16) % 2)));
-    raster_test::call(A_VP_SELECT, {2});
-    raster_test::call(A_FRAME_BEGIN);
-    raster_test::call(A_VP_SELECT, {0});
+    raster_test::call(GPU_VP_SELECT_AT, {2});
+    raster_test::call(GPU_FRAME_BEGIN_AT);
+    raster_test::call(GPU_VP_SELECT_AT, {0});
     uint32_t at = PACKETS;
     for (const bytes& b : in_draw_order(textured_scene(3000, 21, w, h))) {
         g_write(at, b.data(), b.size());
-        raster_test::call(A_DISPATCH, {at});
+        raster_test::call(GPU_DISPATCH_AT, {at});
         at += 256;
     }
     // 2D over the 3D view: a panel and a marker.

@@ -163,7 +163,7 @@ TEST_F(RasterScale, OverwrittenRectanglesShowTheGamePicture)
                                }),
               0);
     // The next frame starts without marks.
-    call(A_FRAME_BEGIN);
+    call(GPU_FRAME_BEGIN_AT);
     draw(rect(GREEN24, 10, 10, 30, 30));
     const frame_view g = compose();
     ASSERT_NE(g.p, nullptr);
@@ -176,7 +176,7 @@ TEST_F(RasterScale, AFrameWithoutScaledDrawingIsShownAsItIs)
     draw(rect(RED24, 10, 10, 30, 30));
     EXPECT_NE(compose().p, nullptr);
     EXPECT_EQ(compose(SW, 240).p, nullptr); // another size than the surface set up
-    call(A_FRAME_BEGIN);
+    call(GPU_FRAME_BEGIN_AT);
     EXPECT_EQ(compose().p, nullptr);
 }
 
@@ -236,19 +236,19 @@ struct RasterScale4 : RasterScale {
 TEST_F(RasterScale4, SurfacesThatDoNotFitAreDrawnAtTheGameSize)
 {
     testing::internal::CaptureStderr();
-    call(A_VP_SETUP, {0, 1000, 600, 0, 999, 0, 599});
-    call(A_VP_SETUP, {1, 1000, 600, 0, 999, 0, 599});
+    call(GPU_VP_SETUP_AT, {0, 1000, 600, 0, 999, 0, 599});
+    call(GPU_VP_SETUP_AT, {1, 1000, 600, 0, 999, 0, 599});
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "kx5: internal scale 4 does not fit a 1000 x 600 surface: drawn at the game's size\n");
-    call(A_VP_SELECT, {2});
-    call(A_FRAME_BEGIN);
+    call(GPU_VP_SELECT_AT, {2});
+    call(GPU_FRAME_BEGIN_AT);
     draw(rect(RED24, 10, 10, 30, 30));
     EXPECT_EQ(px(10, 10), RED);
     EXPECT_EQ(compose(1000, 600).p, nullptr);
 
-    call(A_VP_SETUP, {0, SW, SH, 0, SW - 1, 0, SH - 1});
-    call(A_VP_SELECT, {2});
-    call(A_FRAME_BEGIN);
+    call(GPU_VP_SETUP_AT, {0, SW, SH, 0, SW - 1, 0, SH - 1});
+    call(GPU_VP_SELECT_AT, {2});
+    call(GPU_FRAME_BEGIN_AT);
     draw(rect(RED24, 10, 10, 30, 30));
     const frame_view f = compose();
     ASSERT_NE(f.p, nullptr);
@@ -264,7 +264,7 @@ TEST_F(RasterScale, PacketsAtTheEndOfGuestMemoryReadZerosPastIt)
     const bytes tri = flat(0x20, RED24, {{40, 10}, {60, 50}, {0, 0}});
     const uint32_t at = GUEST_SIZE - 16; // the third point lies past the end
     g_write(at, tri.data(), 16);
-    call(A_DISPATCH, {at});
+    call(GPU_DISPATCH_AT, {at});
     reference ref(2 * SW, 2 * SH);
     ref.draw(flat(0x20, RED24, {{80, 20}, {120, 100}, {0, 0}}));
     const frame_view f = compose();
@@ -292,10 +292,10 @@ TEST_F(RasterWide, PacketsReachAcrossTheWideSurface)
 {
     constexpr int WW = 854, WP = 2 * WW;
     g_wr32(DISPLAY_PITCH, WP);
-    call(A_SET_PITCH, {WP});
-    call(A_VP_SETUP, {0, WW, SH, 0, WW - 1, 0, SH - 1});
-    call(A_VP_SELECT, {2});
-    call(A_FRAME_BEGIN);
+    call(GPU_SET_PITCH_AT, {WP});
+    call(GPU_VP_SETUP_AT, {0, WW, SH, 0, WW - 1, 0, SH - 1});
+    call(GPU_VP_SELECT_AT, {2});
+    call(GPU_FRAME_BEGIN_AT);
     draw(rect(RED24, 700, 10, 850, 40));
     for (int x = 700; x < 850; x++)
         ASSERT_EQ(g_rd16(SURFACE + 20 * WP + 2 * uint32_t(x)), RED) << x;

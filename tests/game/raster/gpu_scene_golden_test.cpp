@@ -41,7 +41,7 @@ TEST_F(RasterScene, TexturedScenesDrawTheirPinnedPictures)
         g_fill(SURFACE, 0, size_t(PITCH) * SH);
         g_wr32(0x4e861c, k.low_detail);
         g_wr32(0x4e85f4, k.fog_fill);
-        call(A_FRAME_BEGIN);
+        call(GPU_FRAME_BEGIN_AT);
         next_packet = PACKETS;
         for (const bytes& b : in_draw_order(textured_scene(3000, k.seed)))
             draw(b);
@@ -64,7 +64,7 @@ TEST_F(RasterScene, GatheringAndSingleTexelFillsDrawTheSame)
     auto draw_scene = [&](int vectors) {
         gpu_tex_fill_vectors(vectors);
         g_fill(SURFACE, 0, size_t(PITCH) * SH);
-        call(A_FRAME_BEGIN);
+        call(GPU_FRAME_BEGIN_AT);
         next_packet = PACKETS;
         for (const bytes& b : in_draw_order(textured_scene(3000, 17)))
             draw(b);

@@ -66,7 +66,7 @@ TEST_F(RasterTexture, TrianglesAndPolygonsMapTexelsToTheirPixels)
     };
     for (const shape_case& k : cases) {
         g_fill(SURFACE, 0, size_t(PITCH) * SH);
-        call(A_FRAME_BEGIN);
+        call(GPU_FRAME_BEGIN_AT);
         draw(k.packet);
         int drawn = 0;
         for (int y = 0; y < 64; y++)
@@ -126,7 +126,7 @@ TEST_F(RasterTexture, PolygonShadeShiftsTheColourTable)
     for (const shade_case& k : cases) {
         g_fill(SURFACE, 0, size_t(PITCH) * SH);
         g_wr32(0x4e85f8, k.depth_cue);
-        call(A_FRAME_BEGIN);
+        call(GPU_FRAME_BEGIN_AT);
         draw(tex_poly(k.mode, k.shade, ref, k.page, square));
         draw(rect(GREEN24, 0, 0, SW, SH));
         EXPECT_EQ(px(2, 2), k.want) << k.what;
@@ -142,7 +142,7 @@ TEST_F(RasterTexture, TextureWordWithoutAPageReadsFromGuestZero)
     g_wr16(14, 0x1234); // colour 7 of a table at address 0
     for (uint32_t word : {0x0E00u, 0x0200u, 0x0A05u}) {
         g_fill(SURFACE, 0, size_t(PITCH) * SH);
-        call(A_FRAME_BEGIN);
+        call(GPU_FRAME_BEGIN_AT);
         draw(sprite(10, 10, 8, 8, word));
         EXPECT_EQ(G.regs.tex_base, 0u);
         EXPECT_EQ(G.regs.tex_clut, 0u);
