@@ -1,0 +1,67 @@
+// Debris of broken models: chunks that each carry one offset group of the
+// model away under gravity, and bursts that fling a model's captured meshes
+// apart on four particles.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t DB_CHUNKS = 0x9f6d8c;
+constexpr uint32_t DB_CHUNK_SIZE = 36;
+constexpr uint32_t DB_CHUNK_COUNT = 8;
+constexpr uint32_t DB_FIRST_OBJECT = 0x9f6eac;
+constexpr uint32_t DB_SECOND_OBJECT = 0x9f6eb0; // the object a burst at a position starts from
+constexpr uint32_t DB_BURSTS = 0x9f6eb4;
+constexpr uint32_t DB_BURST_SIZE = 568;
+constexpr uint32_t DB_BURST_COUNT = 4;
+constexpr uint32_t DB_CURRENT = 0x9f7794; // the burst started last
+static_assert(DB_CHUNKS + DB_CHUNK_SIZE * DB_CHUNK_COUNT == DB_FIRST_OBJECT);
+static_assert(DB_BURSTS + DB_BURST_SIZE * DB_BURST_COUNT == DB_CURRENT);
+
+// Fields of a chunk.
+constexpr uint32_t DC_VELOCITY = 0, DC_SPIN = 12, DC_OBJECT = 20, DC_ACTIVE = 24, DC_AGE = 28, DC_LIFE = 32;
+
+// Fields of a burst (byte offsets).
+constexpr uint32_t DBR_ACTIVE = 0, DBR_MESHES = 4, DBR_AGE = 8, DBR_LIFE = 12, DBR_FIRST_PHASE = 16,
+                   DBR_VELOCITIES = 20, DBR_RELATIVE = 68, DBR_WORLD = 116, DBR_BURST_VELOCITY = 164,
+                   DBR_RANDOM_SPIN = 176, DBR_ANGLES = 184, DBR_FIRST_SPIN = 192, DBR_MATRIX = 200,
+                   DBR_CAPTURED = 248;
+constexpr uint32_t DBR_PARTICLES = 4;
+constexpr uint32_t DBR_CAPTURE_MAX = 16;
+// A captured mesh: node, world position, value word.
+constexpr uint32_t DCM_NODE = 0, DCM_POSITION = 4, DCM_VALUE = 16, DCM_SIZE = 20;
+static_assert(DBR_CAPTURED + DCM_SIZE * DBR_CAPTURE_MAX == DB_BURST_SIZE);
+
+// The game functions debris uses, each reached through one callback.
+struct debris_ctx {
+    uint32_t (*alloc)(void* user); // a scene object
+    void (*list_add)(void* user, uint32_t object);
+    void (*set_draw)(void* user, uint32_t object, uint32_t flag);
+    void (*set_model)(void* user, uint32_t object, uint32_t model);
+    void (*draw_unculled)(void* user, uint32_t object);
+    uint32_t (*random)(void* user);
+    // The vector scaled to a length of about 4095.
+    void (*normalize)(void* user, const int32_t* v, int32_t* out);
+    void* user;
+};
+
+// Every address is a guest address; 0 stands for a record not given.
+void en_debris_init(const debris_ctx* ctx);
+void en_debris_clear(const debris_ctx* ctx);
+void en_debris_update(const debris_ctx* ctx);
+void en_debris_start_burst(const debris_ctx* ctx, uint32_t object, uint32_t direction, uint32_t spin,
+                           int32_t first_phase, int32_t speed, int32_t life, uint32_t random_spin,
+                           uint32_t burst_velocity);
+void en_debris_burst_at(const debris_ctx* ctx, uint32_t node, uint32_t position, uint32_t direction, uint32_t spin,
+                        uint32_t burst_velocity, int32_t first_phase, int32_t speed, int32_t life,
+                        uint32_t random_spin);
+void en_debris_break_model(const debris_ctx* ctx, uint32_t object, uint32_t group, uint32_t target,
+                           uint32_t direction, int32_t speed, int32_t life);
+void en_debris_capture(uint32_t entries, int32_t count, uint32_t matrices);
+
+// The game functions the adapters call.
+constexpr uint32_t DB_ALLOC = 0x492d90;         // en2_cs_alloc
+constexpr uint32_t DB_LIST_ADD = 0x492c4c;      // en2_cs_list_add
+constexpr uint32_t DB_SET_DRAW = 0x492e50;      // en4_cs_set_draw_enable
+constexpr uint32_t DB_SET_MODEL = 0x492de4;     // en2_cs_set_model
+constexpr uint32_t DB_DRAW_UNCULLED = 0x4a1194; // renderDrawObjectUnculled
+constexpr uint32_t DB_RANDOM = 0x4899c2;        // crt_rand
+constexpr uint32_t DB_NORMALIZE = 0x48b5a0;     // vec_normalize_4096
