@@ -20,6 +20,7 @@
 #include "game/engine/en_widget.h"
 #include "game/engine/en_widget_kinds.h"
 #include "game/engine/en_window.h"
+#include "game/engine/pl_hier.h"
 #include "game/engine/pl_math.h"
 #include "game/platform/pf_crt.h"
 #include "game/platform/pf_ddraw.h"
@@ -176,6 +177,7 @@ constexpr bind::row ROWS[] = {
     bind::first_row<en2_key_counters_clear>(0x49ee74, "en2_key_counters_clear"),
     bind::first_row<en2_dpc_set_base>(0x49ee90, "en2_dpc_set_base"),
     bind::gen_row<en2_dpc_get_base>(0x49ee98, "en2_dpc_get_base"),
+    bind::gen_row<en5_dbscan_hierarchy>(0x4a15d4, "en5_dbscan_hierarchy"),
     bind::first_row<en2_nop>(0x4a1ee0, "en2_nop", 0),
     bind::gen_row<en2_shutdown_dispatch>(0x4a1ee1, "en2_shutdown_dispatch"),
     bind::gen_row<en2_shutdown_final>(0x4a1ef9, "en2_shutdown_final"),
