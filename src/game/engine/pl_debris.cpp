@@ -231,14 +231,14 @@ void en_debris_break_model(const debris_ctx* ctx, uint32_t object, uint32_t grou
         bool started = false;
         for (uint32_t i = 0; i < g_rd8(group + DG_COUNT); i++) {
             const uint32_t c = free_chunk();
-            const uint32_t child = g_rd32(g_rd32(group + DG_LIST) + 4 * i);
+            const uint32_t child = g_rd32(group + DG_LIST + 4 * i);
             if (c == 0 || g_rd8(child + DN_KIND) != DK_OFFSET)
                 continue;
             started = true;
             const uint32_t o = g_rd32(c + DC_OBJECT);
             wr(c + DC_ACTIVE, 1);
             wr(c + DC_LIFE, life);
-            ctx->set_model(ctx->user, o, g_rd32(g_rd32(child + DO_LIST)));
+            ctx->set_model(ctx->user, o, g_rd32(child + DO_LIST));
             ctx->set_draw(ctx->user, o, 1);
             const kx5_vector off = vector_at(child + DO_OFFSET);
             kx5_vector turned;

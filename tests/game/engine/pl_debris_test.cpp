@@ -89,23 +89,20 @@ struct Debris : kit::guest_process {
     uint32_t offset_group(int32_t x)
     {
         const uint32_t mesh = scratch.alloc(48);
-        const uint32_t list = scratch.words({mesh});
-        const uint32_t g = scratch.alloc(24);
+        const uint32_t g = scratch.alloc(DO_LIST + 4);
         g_wr8(g + DN_KIND, DK_OFFSET);
         g_wr32(g + DO_OFFSET, uint32_t(x));
         g_wr8(g + DO_COUNT, 1);
-        g_wr32(g + DO_LIST, list);
+        g_wr32(g + DO_LIST, mesh);
         return g;
     }
     uint32_t group(const std::vector<uint32_t>& children)
     {
-        const uint32_t list = scratch.alloc(4 * children.size());
-        for (size_t i = 0; i < children.size(); i++)
-            g_wr32(list + 4 * uint32_t(i), children[i]);
-        const uint32_t g = scratch.alloc(28);
+        const uint32_t g = scratch.alloc(DG_LIST + 4 * children.size());
         g_wr8(g + DN_KIND, DK_GROUP);
         g_wr8(g + DG_COUNT, uint8_t(children.size()));
-        g_wr32(g + DG_LIST, list);
+        for (size_t i = 0; i < children.size(); i++)
+            g_wr32(g + DG_LIST + 4 * uint32_t(i), children[i]);
         return g;
     }
 };
@@ -140,7 +137,7 @@ TEST_F(Debris, BreakingTenOffsetGroupsUsesEightChunksAndEmptiesTheGroup)
     for (uint32_t i = 0; i < DB_CHUNK_COUNT; i++) {
         const uint32_t c = chunk(i), o = g_rd32(c + DC_OBJECT);
         EXPECT_EQ(rd(c + DC_ACTIVE), 1);
-        EXPECT_EQ(g_rd32(o + SO_MODEL), g_rd32(g_rd32(children[i] + DO_LIST)));
+        EXPECT_EQ(g_rd32(o + SO_MODEL), g_rd32(children[i] + DO_LIST));
         EXPECT_EQ(g_rd8(o + SO_DRAW), 1);
         // The identity matrix of a fresh object: the offset adds as it is.
         EXPECT_EQ(rd(o + SO_POSITION), 5000 + 100 * int32_t(i + 1));
