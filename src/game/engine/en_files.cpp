@@ -3,6 +3,8 @@
 #include "game/engine/en_common.h"
 #include "game/engine/en_picture.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
@@ -13,6 +15,13 @@ constexpr uint32_t FILE_OPEN = 0x498b38, THREAD_START = 0x498bd8, HANDLE_CLOSE =
 uint32_t open_read(const rt_callbacks* cb, uint32_t path)
 {
     return en_win(cb, "CreateFileA", {path, 0x80000000, 1, 0, 3, 0x10000080, 0});
+}
+
+// A read into guest memory asks for no more bytes than lie between its
+// destination and the end of the block, whatever count a file or caller gives.
+uint32_t bounded(uint32_t buffer, uint32_t count)
+{
+    return uint32_t(std::min<uint64_t>(count, g_room(buffer)));
 }
 
 } // namespace
@@ -28,7 +37,7 @@ uint32_t en4_file_read(const rt_callbacks* cb, uint32_t handle, uint32_t buffer,
 {
     const uint32_t got = cb->frame;
     g_wr32(got, 0);
-    en_win(cb, "ReadFile", {handle, buffer, count, got, 0});
+    en_win(cb, "ReadFile", {handle, buffer, bounded(buffer, count), got, 0});
     return g_rd32(got);
 }
 
@@ -51,7 +60,8 @@ uint32_t en2_load_thread_start(const rt_callbacks* cb, uint32_t handle, uint32_t
 uint32_t en2_load_thread_proc(const rt_callbacks* cb, uint32_t block)
 {
     const uint32_t got = cb->frame;
-    en_win(cb, "ReadFile", {g_rd32(block + LB_HANDLE), g_rd32(block + LB_BUFFER), g_rd32(block + LB_COUNT), got, 0});
+    const uint32_t buffer = g_rd32(block + LB_BUFFER);
+    en_win(cb, "ReadFile", {g_rd32(block + LB_HANDLE), buffer, bounded(buffer, g_rd32(block + LB_COUNT)), got, 0});
     g_wr32(EN_LOAD_DONE, 1);
     return 0;
 }
@@ -78,7 +88,7 @@ uint32_t en4_file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path)
     const uint32_t size = en_win(cb, "GetFileSize", {h, 0});
     const uint32_t got = cb->frame;
     g_wr32(got, 0);
-    en_win(cb, "ReadFile", {h, buffer, size, got, 0});
+    en_win(cb, "ReadFile", {h, buffer, bounded(buffer, size), got, 0});
     en_win(cb, "CloseHandle", {h});
     return g_rd32(got);
 }

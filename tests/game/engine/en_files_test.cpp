@@ -118,4 +118,34 @@ TEST_F(EngineFiles, TheLoaderStartsOnceAndItsSecondPollClosesNothing)
     EXPECT_EQ(en2_load_thread_start(&cb, FILE, BUFFER, 300), THREAD);
 }
 
+// Every read into guest memory stops at the end of the block, whatever count
+// the caller or the file's size asks for.
+TEST_F(EngineFiles, ReadsIntoGuestMemoryStopAtTheEndOfTheBlock)
+{
+    constexpr uint32_t FILE = 0x1004, NEAR_END = GUEST_SIZE - 10, INSIDE = 0x1200000;
+    log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "CreateFileA" ? FILE : name == "GetFileSize" ? 100 : 0;
+    };
+    struct read_case {
+        uint32_t buffer;
+        std::string read; // the ReadFile line's first three words
+    };
+    const read_case cases[] = {{NEAR_END, "ReadFile(1004,3fffff6,a,"}, {INSIDE, "ReadFile(1004,1200000,64,"}};
+    for (const read_case& c : cases) {
+        const auto reads = [&](auto run) {
+            log.lines.clear();
+            run();
+            const std::vector<std::string> lines = log.starting("ReadFile");
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].substr(0, c.read.size()), c.read);
+        };
+        reads([&] { en4_file_read(&cb, FILE, c.buffer, 100); });
+        reads([&] { en4_file_load(&cb, c.buffer, 0x1100000); });
+        g_wr32(EN_LOAD_BLOCK + LB_HANDLE, FILE);
+        g_wr32(EN_LOAD_BLOCK + LB_BUFFER, c.buffer);
+        g_wr32(EN_LOAD_BLOCK + LB_COUNT, 100);
+        reads([&] { en2_load_thread_proc(&cb, EN_LOAD_BLOCK); });
+    }
+}
+
 } // namespace
