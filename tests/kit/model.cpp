@@ -144,6 +144,32 @@ uint32_t dpc_builder::anim(uint8_t mode, std::initializer_list<uint32_t> childre
     return n;
 }
 
+uint32_t dpc_builder::sprite_mesh(const std::vector<sprite>& rects, uint32_t colours, uint32_t pairs)
+{
+    const uint32_t size = 24 + 4 * colours + 4 * pairs + 4;
+    const uint32_t list = alloc(size * uint32_t(rects.size()));
+    for (uint32_t i = 0; i < rects.size(); i++) {
+        const sprite& r = rects[i];
+        const uint32_t p = list + size * i;
+        u8(p, uint8_t(pairs));
+        u8(p + 2, uint8_t(size / 4));
+        u32(p + 16, pairs << 16 | colours << 28);
+        const uint32_t t = p + 24 + 4 * colours;
+        const uint8_t corners[4][2] = {{r.u, r.v}, {uint8_t(r.u + r.w), r.v}, {uint8_t(r.u + r.w), uint8_t(r.v + r.h)},
+                                       {r.u, uint8_t(r.v + r.h)}};
+        for (uint32_t k = 0; k < pairs; k++) {
+            u16(t + 4 * k, corners[k][0]);
+            u16(t + 4 * k + 2, corners[k][1]);
+        }
+        u16(t + 4 * pairs, r.tex);
+    }
+    const uint32_t n = alloc(44);
+    u8(n, 0);
+    ptr(n + 12, list);
+    u32(n + 16, uint32_t(rects.size()));
+    return n;
+}
+
 uint32_t dpc_builder::record(uint8_t kind, uint32_t size)
 {
     const uint32_t n = alloc(size);

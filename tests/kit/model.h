@@ -33,6 +33,16 @@ struct dpc_builder {
     uint32_t anim(uint8_t mode, std::initializer_list<uint32_t> children);
     uint32_t record(uint8_t kind, uint32_t size = 16); // a node without children
 
+    // A sprite model's mesh: one textured polygon per rectangle {u, v, width,
+    // height, texture word}, its texture pairs at the rectangle's corners from
+    // the top left clockwise, after `colours` colour words; `pairs` 4 makes
+    // quads, 3 the triangles whose texture word follows their third pair.
+    struct sprite {
+        uint8_t u, v, w, h;
+        uint16_t tex;
+    };
+    uint32_t sprite_mesh(const std::vector<sprite>& rects, uint32_t colours = 0, uint32_t pairs = 4);
+
     // The whole file: header, nodes, then the root table.
     std::vector<uint8_t> file() const;
 };
