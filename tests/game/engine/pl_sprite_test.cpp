@@ -169,8 +169,9 @@ TEST_F(Sprites, NumbersPrintTheirLastTwoDigitsAsOneOrTwoPackets)
                 EXPECT_EQ(g_rd32(q + SP_TEXTURE), 0xaaaaaaaau);
             }
         }
-        if (c.entry == PRINT2 && c.digits.size() == 2)
+        if (c.entry == PRINT2 && c.digits.size() == 2) {
             EXPECT_EQ(g_rd16(p + SP_SIZE + SP_X), 50 + 8 + 1);
+        }
     }
 }
 
