@@ -10,6 +10,8 @@
 #include "host/runtime/settings.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 
 namespace {
 
@@ -225,7 +227,14 @@ void en_clut_step_cycle(const clut_ctx* ctx, uint32_t slot)
     const bool to_table = rd(slot + CLUT_SLOT_TOGGLE) == 0;
     // The page always points at the copy that holds the newest arrangement.
     const uint32_t from = to_table ? saved : table, to = to_table ? table : saved;
-    if (n >= 0) {
+    const std::span<uint8_t> src = g_span(from, 2 * uint64_t(n + 1)), dst = g_span(to, 2 * uint64_t(n + 1));
+    if (n >= 0 && !src.empty() && !dst.empty()) {
+        uint8_t top[2];
+        memcpy(top, src.data() + 2 * n, 2);
+        memmove(dst.data() + 2, src.data(), 2 * size_t(n));
+        memcpy(dst.data(), top, 2);
+    } else if (n >= 0) {
+        // Tables that wrap at the end of guest memory, word by word.
         const uint16_t top = g_rd16(colour(from, n));
         for (int32_t i = n - 1; i >= 0; i--)
             g_wr16(colour(to, i + 1), g_rd16(colour(from, i)));
