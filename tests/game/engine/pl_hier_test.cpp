@@ -15,6 +15,8 @@
 
 void rt_bind_gen_t();
 void rt_bind_core();
+void rt_bind_formats_model();
+void rt_bind_engine_scene();
 
 namespace {
 
@@ -174,6 +176,28 @@ TEST_F(Hierarchy, ATreeThatLoopsEndsWithinItsStack)
     rt_call(SCAN, w, 3);
     EXPECT_EQ(g_rd32(HS_COUNT), 0xffffffffu);
     EXPECT_EQ(g_rd32(stack + HE_SIZE * (HS_LAST + 1)), 0x5a5a5a5au);
+}
+
+// The level loader relocates a container and scans each root, so an object
+// comes to the world loader at its place in the loaded model.
+TEST_F(Hierarchy, ALoadedContainerReportsItsObjectsFromWhereItWasPut)
+{
+    bind({rt_bind_gen_t, rt_bind_core, rt_bind_formats_model, rt_bind_engine_scene});
+    rt_bind(LOAD_OBJECT, load_object, "test_worldLoadObject");
+    rt_bind(HS_MESH_QUADRANTS, mesh_quadrants, "test_meshSetPrimQuadrants");
+    kit::dpc_builder b{LINK};
+    const uint32_t m = b.record(DK_MARKER, 12);
+    b.u16(m + DN_ID, 42);
+    const uint32_t root = b.group({b.offset(7, 8, 9, {m})});
+    b.roots.push_back(root);
+    constexpr uint32_t BASE = 0x1200000;
+    const std::vector<uint8_t> file = b.file();
+    g_write(BASE, file.data(), file.size());
+    g_wr32(DPC_MODEL_BASE, BASE);
+    const uint32_t w[2] = {BASE, 0};
+    rt_call(0x4502b0, w, 2);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported.at(42), (report{BASE + m, BASE + root, {2 * 107, 2 * 8, 2 * 9}}));
 }
 
 } // namespace
