@@ -2,9 +2,8 @@
 // and matrix stack within the room the engine gives them, and reports only
 // through its callback. Colour-table registration reads the same nodes.
 #include "game/engine/en_clut.h"
-#include "game/engine/pl_hier.h"
-#include "game/engine/tpc.h"
 #include "game/engine/en_texture.h"
+#include "game/engine/pl_hier.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
