@@ -7,10 +7,12 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
+#include "host/win32/kernel32/win32_handles.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace kit {
 
@@ -133,6 +135,13 @@ uint64_t enum_sessions(const uint32_t* w, int n)
     on->enum_flags = arg(w, n, 5);
     on->enumerations++;
     note("EnumSessions");
+    if (on->hold_enum) {
+        w32_block_begin();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (on->hold_enum && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        w32_block_end();
+    }
     if (on->enum_sessions_result)
         return on->enum_sessions_result;
     const std::vector<dplay_session> sessions = on->sessions;

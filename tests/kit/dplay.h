@@ -8,6 +8,7 @@
 #include "kit/pe_builder.h"
 #include "kit/platform.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -42,6 +43,9 @@ struct dplay_standin {
     uint32_t next_player_id = 0x1001;
     // Run inside Open, as a join waits for the host.
     std::function<void()> during_open;
+    // While set, EnumSessions waits outside the guest lock before it answers
+    // (at most 10 s), as a slow network holds the browser's thread.
+    std::atomic<bool> hold_enum{false};
 
     // What it was asked, one line a call: "Open(1)", "CreatePlayer(1001,312)",
     // "DestroyPlayer(1001)", "Close", "Release(3A)", "Release(dp)" ...
