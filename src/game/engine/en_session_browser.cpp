@@ -205,6 +205,7 @@ uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, u
         }
         en_call(cb, F_RECT6_RESET, {n + SN_PLAYERS});
         g_wr32(n + SN_NEXT, 0);
+        g_wr8(n + SN_NAME, 0); // a report without a name leaves an empty one
         // Appended by the first word when the list is empty, so a last word
         // left from a swept list is never followed.
         const uint32_t last = g_rd32(w + NW_LAST);
