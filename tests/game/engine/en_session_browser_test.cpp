@@ -103,8 +103,9 @@ struct Browser : kit::dplay_process {
         EXPECT_EQ(instances(), want);
         const words n = nodes();
         EXPECT_EQ(g_rd32(worker + NW_LAST), n.empty() ? 0u : n.back());
-        if (!n.empty())
+        if (!n.empty()) {
             EXPECT_EQ(g_rd32(n.back() + SN_NEXT), 0u);
+        }
         EXPECT_EQ(box_data(), n);
     }
     // One report of a session as DirectPlay gives it to the callback.
