@@ -205,7 +205,10 @@ uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, u
         }
         en_call(cb, F_RECT6_RESET, {n + SN_PLAYERS});
         g_wr32(n + SN_NEXT, 0);
-        g_wr8(n + SN_NAME, 0); // a report without a name leaves an empty one
+        // The name comes from another machine: cut to the node's field, which
+        // the list box then shows.
+        g_wr8(n + SN_NAME, 0);
+        en_copy_name(n + SN_NAME, g_rd32(desc + SD_NAME), SN_NAME_SIZE);
         // Appended by the first word when the list is empty, so a last word
         // left from a swept list is never followed.
         const uint32_t last = g_rd32(w + NW_LAST);
@@ -213,13 +216,12 @@ uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, u
         g_wr32(w + NW_LAST, n);
         g_wr32(w + NW_COUNT, g_rd32(w + NW_COUNT) + 1);
         if (const uint32_t box = g_rd32(w + NW_LIST_BOX))
-            en_call(cb, F_LIST_ADD_ITEM, {box, g_rd32(desc + SD_NAME), n});
+            en_call(cb, F_LIST_ADD_ITEM, {box, n + SN_NAME, n});
     }
     g_wr32(n + SN_STALE, 0);
     g_move(n + SN_INSTANCE, desc + SD_INSTANCE, GUID_BYTES);
     g_wr32(n + SN_MAX_PLAYERS, g_rd32(desc + SD_MAX_PLAYERS));
     g_wr32(n + SN_CURRENT_PLAYERS, g_rd32(desc + SD_CURRENT_PLAYERS));
-    // The name comes from another machine: cut to the node's field.
     en_copy_name(n + SN_NAME, g_rd32(desc + SD_NAME), SN_NAME_SIZE);
     g_move(n + SN_USER, desc + SD_USER, SN_PLAYERS - SN_USER);
     unlock(cb, w, NW_LIST_MUTEX);

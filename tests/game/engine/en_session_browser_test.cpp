@@ -89,10 +89,10 @@ struct Browser : kit::dplay_process {
     strings box_texts()
     {
         strings out;
-        const uint32_t text = scratch.alloc(256);
+        const uint32_t text = scratch.alloc(SN_NAME_SIZE + 1);
         for (uint32_t i = 0; i < send(LB_GETCOUNT); i++) {
             send(LB_GETTEXT, i, text);
-            out.push_back(g_str(text, 256));
+            out.push_back(g_str(text, SN_NAME_SIZE + 1));
         }
         return out;
     }
@@ -252,6 +252,7 @@ TEST_F(Browser, AReportAddsANodeOnceAndRefreshesItAndALongNameIsCut)
     EXPECT_EQ(report(0x78, std::string(1000, 'x')), 1u);
     const uint32_t long_one = nodes()[1];
     EXPECT_EQ(g_str(long_one + SN_NAME, 2000), std::string(SN_NAME_SIZE - 1, 'x'));
+    EXPECT_EQ(box_texts().back(), std::string(SN_NAME_SIZE - 1, 'x')) << "the list box shows the cut name";
     for (uint32_t i = 0; i < 4; i++)
         EXPECT_EQ(g_rd32(long_one + SN_USER + 4 * i), 0x100 + i);
     EXPECT_EQ(g_rd32(long_one + SN_PLAYERS + 20), 1u);
