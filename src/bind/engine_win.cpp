@@ -1,9 +1,12 @@
-// Hand-written adapters of the engine's window functions, its message loop
-// and its debug output.
+// Hand-written adapters of the engine's window functions, its message loop,
+// its debug output and its network session functions.
 #include "bind/adapter.h"
+#include "game/engine/en_dplay.h"
 #include "game/engine/en_joystick.h"
 #include "game/engine/en_keyboard.h"
 #include "game/engine/en_main.h"
+#include "game/engine/en_session.h"
+#include "game/engine/en_session_browser.h"
 #include "game/engine/en_widget.h"
 #include "game/engine/en_window.h"
 
@@ -18,6 +21,10 @@ constexpr rt_host_fn b_widget_navigate = bind::gen<en7_widget_navigate>;
 constexpr rt_host_fn b_keyboard_read_state = bind::gen<en7_keyboard_read_state>;
 constexpr rt_host_fn b_dinput_release = bind::gen<en4_dinput_device_release>;
 constexpr rt_host_fn b_dinput_poll = bind::gen<en4_dinput_device_poll>;
+constexpr rt_host_fn b_dsound_sound_free = bind::gen<en4_dsound_sound_free>;
+constexpr rt_host_fn b_dsound_buffer_release = bind::gen<en4_dsound_buffer_release>;
+constexpr rt_host_fn b_thread_stop = bind::gen<en4_thread_stop>;
+constexpr rt_host_fn b_session_find_player = bind::gen<en4_session_find_player>;
 
 // A variadic function: the words after the format are copied into a block of
 // their own, which the function receives as its argument list.
@@ -49,5 +56,9 @@ RT_BIND_TABLE(engine_win)
     rt_bind(0x4a7c94, b_dinput_release, "dinput_device_release");
     rt_bind(0x4a8018, b_dinput_poll, "dinput_device_poll");
     rt_bind(0x4a8e6c, b_game_loop_run, "game_loop_run");
+    rt_bind(0x4aa5b8, b_dsound_sound_free, "dsound_sound_free");
+    rt_bind(0x4aa638, b_dsound_buffer_release, "dsound_buffer_release");
+    rt_bind(0x4abd38, b_thread_stop, "thread_stop");
     rt_bind(0x4ac9c4, b_window_paint, "window_paint");
+    rt_bind(0x4acce0, b_session_find_player, "session_find_player");
 }

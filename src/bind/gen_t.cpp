@@ -5,6 +5,7 @@
 #include "game/engine/en_clock.h"
 #include "game/engine/en_controls.h"
 #include "game/engine/en_display.h"
+#include "game/engine/en_dplay.h"
 #include "game/engine/en_files.h"
 #include "game/engine/en_input_setup.h"
 #include "game/engine/en_joystick.h"
@@ -16,6 +17,8 @@
 #include "game/engine/en_picture.h"
 #include "game/engine/en_registry.h"
 #include "game/engine/en_scene.h"
+#include "game/engine/en_session.h"
+#include "game/engine/en_session_browser.h"
 #include "game/engine/en_sound.h"
 #include "game/engine/en_widget.h"
 #include "game/engine/en_widget_kinds.h"
@@ -142,6 +145,11 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en4_enum_players_cb>(0x4982d4, "en4_enum_players_cb"),
     bind::gen_row<en4_records_reset>(0x498380, "en4_records_reset"),
     bind::gen_row<en2_obj_free_slots>(0x4984e0, "en2_obj_free_slots"),
+    bind::gen_row<en2_lstrcpy_c4>(0x4988b4, "en2_lstrcpy_c4"),
+    bind::gen_row<en2_addr_c4>(0x4988c8, "en2_addr_c4"),
+    bind::gen_row<en2_lstrcpy_44>(0x4988d0, "en2_lstrcpy_44"),
+    bind::gen_row<en2_addr_44>(0x4988e0, "en2_addr_44"),
+    bind::gen_row<en4_dplay_create_player>(0x4988e8, "en4_dplay_create_player"),
     bind::first_row<en2_resource_init>(0x498b2c, "en2_resource_init"),
     bind::gen_row<en2_file_open>(0x498b38, "en2_file_open"),
     bind::gen_row<en4_file_read>(0x498bb8, "en4_file_read"),
@@ -298,7 +306,35 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en4_mem_free>(0x4aa018, "en4_mem_free"),
     bind::gen_row<en2_component_clear>(0x4aa020, "en2_component_clear"),
     bind::gen_row<en4_mem_free>(0x4aa39c, "en4_mem_free"),
+    bind::gen_row<en7_sound_object_free>(0x4aa450, "en7_sound_object_free"),
+    bind::gen_row<en7_dsound_create>(0x4aa524, "en7_dsound_create"),
+    bind::gen_row<en2_get_24>(0x4aa68c, "en2_get_24"),
+    bind::gen_row<en7_dplay_host_session>(0x4aa690, "en7_dplay_host_session"),
+    bind::gen_row<en7_dplay_join_session>(0x4aa7dc, "en7_dplay_join_session"),
+    bind::gen_row<en4_get_18>(0x4aaa58, "en4_get_18"),
+    bind::gen_row<en4_get_0c>(0x4aaa5c, "en4_get_0c"),
+    bind::first_row<en2_set_c_1>(0x4aaa60, "en2_set_c_1"),
+    bind::gen_row<en2_get_1c>(0x4aaa70, "en2_get_1c"),
+    bind::gen_row<en4_set_1c_via_30>(0x4aaa74, "en4_set_1c_via_30"),
+    bind::gen_row<en4_dplay_report>(0x4aaa88, "en4_dplay_report"),
+    bind::gen_row<en4_dplay_report>(0x4aaacc, "en4_dplay_report"),
     bind::first_row<en2_nop>(0x4aabc4, "en2_nop", 0),
+    bind::gen_row<en4_dperr_name>(0x4aac00, "en4_dperr_name"),
+    bind::gen_row<en7_player_list_purge>(0x4ab2f0, "en7_player_list_purge"),
+    bind::gen_row<en7_dplay_enum_sessions>(0x4ab43c, "en7_dplay_enum_sessions"),
+    bind::first_row<en2_set_254>(0x4ab72c, "en2_set_254"),
+    bind::first_row<en2_set_258>(0x4ab734, "en2_set_258"),
+    bind::gen_row<en7_net_session_destroy>(0x4ab9d0, "en7_net_session_destroy"),
+    bind::gen_row<en7_net_session_start>(0x4abb68, "en7_net_session_start"),
+    bind::gen_row<en4_addr_5c>(0x4ac040, "en4_addr_5c"),
+    bind::gen_row<en4_strcpy_dc>(0x4ac044, "en4_strcpy_dc"),
+    bind::gen_row<en4_addr_dc>(0x4ac06c, "en4_addr_dc"),
+    bind::gen_row<en4_get_1dc>(0x4ac0ac, "en4_get_1dc"),
+    bind::gen_row<en4_set_58>(0x4ac0b4, "en4_set_58"),
+    bind::gen_row<en4_get_58>(0x4ac0b8, "en4_get_58"),
+    bind::gen_row<en7_net_thread>(0x4ac134, "en7_net_thread", 2),
+    bind::gen_row<en7_enum_sessions_cb>(0x4ac2f0, "en7_enum_sessions_cb"),
+    bind::gen_row<en4_thread_entry>(0x4ac494, "en4_thread_entry"),
     bind::gen_row<en2_reg_set_path>(0x4ac4b0, "en2_reg_set_path"),
     bind::gen_row<en2_reg_default_path>(0x4ac4e8, "en2_reg_default_path"),
     bind::gen_row<en2_reg_open>(0x4ac528, "en2_reg_open"),
@@ -321,6 +357,9 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_ui_resume_6c>(0x4aca90, "en2_ui_resume_6c"),
     bind::gen_row<en2_timer_cb_70>(0x4acad0, "en2_timer_cb_70"),
     bind::gen_row<en2_timer_cb_60>(0x4acaf8, "en2_timer_cb_60"),
+    bind::gen_row<en2_node_list_free>(0x4acd80, "en2_node_list_free"),
+    bind::gen_row<en2_get_10>(0x4ace88, "en2_get_10"),
+    bind::gen_row<en4_slots_each_active>(0x4ace8c, "en4_slots_each_active"),
     bind::gen_row<en4_set_render_flag_a>(0x4ad21c, "en4_set_render_flag_a"),
     bind::gen_row<en7_screen_rect_outline>(0x4ad624, "screen_rect_outline"),
     bind::first_row<en2_set_screen_ptr>(0x4ad82c, "en2_set_screen_ptr"),

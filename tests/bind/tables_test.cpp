@@ -63,6 +63,7 @@ TEST(BindTables, GeneratedRowsCarryTheArityOfTheirAdapters)
         {0x4a1ee0, 0},
         {0x4a2054, 0},
         {0x4aabc4, 0},
+        {0x4ac134, 2}, // en7_net_thread: the game passes two words, the thread reads its record
     };
     ASSERT_EQ(rt_mem_reserve(), 0);
     rt_binds_clear();

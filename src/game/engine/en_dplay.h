@@ -1,0 +1,53 @@
+// Hosting and joining a DirectPlay session, the game's own player, the
+// DirectPlay error texts, the numbered player slots and the small accessors
+// of the session records that the game's network layer uses.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// The player-slot list and its nodes.
+constexpr uint32_t PS_FIRST = 0, PS_WORD = 4, PS_CURSOR = 8, PS_COUNT = 16;
+constexpr uint32_t PSN_NAME = 4, PSN_ACTIVE = 140, PSN_SLOT = 144, PSN_NEXT = 148;
+// The local player's names in the eight-slot player record; its id and the
+// data sent with it start at NPL_LOCAL.
+constexpr uint32_t NPL_SHORT_NAME = 68, NPL_LONG_NAME = 196, NPL_DATA_SIZE = 312;
+// An error record: the result code and its text.
+constexpr uint32_t ER_CODE = 0, ER_TEXT = 4, ER_TEXT_SIZE = 128;
+
+constexpr uint32_t DP_E_FAIL = 0x80004005;
+constexpr uint32_t DPOPEN_JOIN = 1, DPOPEN_CREATE = 2;
+constexpr uint32_t DPSESSION_MIGRATEHOST = 0x4, DPSESSION_KEEPALIVE = 0x40;
+constexpr uint32_t EN_HOST_MAX_PLAYERS = 8, EN_HOST_USER3 = 3;
+constexpr uint32_t EN_JOINED_LIST_SIZE = 28;
+// The game's message numbers for a slot number out of range and a missing slot.
+constexpr uint32_t EN_MSG_SLOT_MISSING = 28, EN_MSG_SLOT_RANGE = 29;
+
+uint32_t en7_dplay_host_session(const rt_callbacks* cb, uint32_t session);
+uint32_t en7_dplay_join_session(const rt_callbacks* cb, uint32_t session, uint32_t node);
+uint32_t en4_dplay_create_player(const rt_callbacks* cb, uint32_t players, uint32_t dplay);
+uint32_t en4_dplay_report(const rt_callbacks* cb, uint32_t session, uint32_t allow);
+uint32_t en4_dperr_name(const rt_callbacks* cb, uint32_t record, uint32_t code);
+uint32_t en4_session_find_player(const rt_callbacks* cb, uint32_t list, uint32_t slot);
+uint32_t en4_slots_each_active(const rt_callbacks* cb, uint32_t list, uint32_t box);
+uint32_t en2_node_list_free(const rt_callbacks* cb, uint32_t list);
+
+uint32_t en2_get_24(const rt_callbacks* cb, uint32_t session);
+uint32_t en4_get_18(const rt_callbacks* cb, uint32_t session);
+uint32_t en4_get_0c(const rt_callbacks* cb, uint32_t session);
+uint32_t en2_set_c_1(const rt_callbacks* cb, uint32_t session);
+uint32_t en2_get_1c(const rt_callbacks* cb, uint32_t session);
+uint32_t en4_set_1c_via_30(const rt_callbacks* cb, uint32_t session, uint32_t value);
+uint32_t en2_get_10(const rt_callbacks* cb, uint32_t record);
+uint32_t en2_set_254(const rt_callbacks* cb, uint32_t worker, uint32_t address);
+uint32_t en2_set_258(const rt_callbacks* cb, uint32_t worker, uint32_t address);
+uint32_t en4_addr_5c(const rt_callbacks* cb, uint32_t worker);
+uint32_t en4_addr_dc(const rt_callbacks* cb, uint32_t worker);
+uint32_t en4_strcpy_dc(const rt_callbacks* cb, uint32_t worker, uint32_t text);
+uint32_t en4_set_58(const rt_callbacks* cb, uint32_t worker, uint32_t value);
+uint32_t en4_get_58(const rt_callbacks* cb, uint32_t worker);
+uint32_t en4_get_1dc(const rt_callbacks* cb, uint32_t worker);
+uint32_t en2_addr_c4(const rt_callbacks* cb, uint32_t players);
+uint32_t en2_addr_44(const rt_callbacks* cb, uint32_t players);
+uint32_t en2_lstrcpy_c4(const rt_callbacks* cb, uint32_t players, uint32_t text);
+uint32_t en2_lstrcpy_44(const rt_callbacks* cb, uint32_t players, uint32_t text);
