@@ -3,6 +3,7 @@
 #include "game/engine/en_keyed_list.h"
 #include "game/engine/en_session.h"
 #include "game/engine/en_session_browser.h"
+#include "game/engine/pl_keyed.h"
 #include "host/dx/dx_com.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -231,18 +232,11 @@ uint64_t directplay_create(const uint32_t* w, int n)
     return 0;
 }
 
-// The 3D pipeline's list helpers, as the session code relies on them.
+// The session code frees its lists with the 3D pipeline's list helper; the
+// real one runs here, freeing through the game's operator delete.
 uint64_t list_free_all(const uint32_t* w, int n)
 {
-    const uint32_t list = arg(w, n, 0);
-    for (uint32_t node = g_rd32(list); node;) {
-        const uint32_t next = g_rd32(node + KN_NEXT);
-        rt_call(OPERATOR_DELETE, &node, 1);
-        node = next;
-    }
-    for (uint32_t at : {4u, 12u, 0u})
-        g_wr32(list + at, 0);
-    return list;
+    return en_list_free_all(arg(w, n, 0), [](void*, uint32_t node) { rt_call(OPERATOR_DELETE, &node, 1); }, nullptr);
 }
 
 uint64_t named_set_str5c(const uint32_t* w, int n)
