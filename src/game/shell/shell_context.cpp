@@ -145,56 +145,15 @@ void sh_math_tables_first()
         rt_stop("math tables (set KX5_DATA to the game's files)", 0);
 }
 
-uint8_t* sh_host(const ShellContext* c, uint32_t a, uint32_t width)
+uint8_t* sh_host_rest(const ShellContext* c, uint32_t a, uint32_t width)
 {
-    const int count = std::clamp(c->region_count, 0, SH_REGIONS);
-    for (int i = 0; i < count; i++) {
+    const int count = std::min(c->region_count, SH_REGIONS);
+    for (int i = 1; i < count; i++) {
         const sh_region& r = c->regions[i];
-        // In 64 bits: an address near 2^32 plus a width must not wrap into a region.
         if (a >= r.start && uint64_t(a) + width <= uint64_t(r.start) + r.size)
             return r.host ? r.host + (a - r.start) : nullptr;
     }
     return nullptr;
-}
-
-uint8_t sh_rd8(const ShellContext* c, uint32_t a)
-{
-    const uint8_t* p = sh_host(c, a, 1);
-    return p ? *p : 0;
-}
-
-uint16_t sh_rd16(const ShellContext* c, uint32_t a)
-{
-    uint16_t v = 0;
-    if (const uint8_t* p = sh_host(c, a, 2))
-        memcpy(&v, p, 2);
-    return v;
-}
-
-uint32_t sh_rd32(const ShellContext* c, uint32_t a)
-{
-    uint32_t v = 0;
-    if (const uint8_t* p = sh_host(c, a, 4))
-        memcpy(&v, p, 4);
-    return v;
-}
-
-void sh_wr8(const ShellContext* c, uint32_t a, uint8_t v)
-{
-    if (uint8_t* p = sh_host(c, a, 1))
-        *p = v;
-}
-
-void sh_wr16(const ShellContext* c, uint32_t a, uint16_t v)
-{
-    if (uint8_t* p = sh_host(c, a, 2))
-        memcpy(p, &v, 2);
-}
-
-void sh_wr32(const ShellContext* c, uint32_t a, uint32_t v)
-{
-    if (uint8_t* p = sh_host(c, a, 4))
-        memcpy(p, &v, 4);
 }
 
 void sh_fill(const ShellContext* c, uint32_t a, uint8_t value, uint32_t n)

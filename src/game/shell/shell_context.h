@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 struct sh_region {
@@ -64,18 +65,41 @@ void sh_context_reset();
 // they cannot be had.
 void sh_math_tables_first();
 
+// The regions after the first, for an access the first does not serve.
+uint8_t* sh_host_rest(const ShellContext* c, uint32_t a, uint32_t width);
+
 // Host memory of a W-byte access at guest address a, or null when no region of
-// the context serves all of it (or its region has no host memory).
-uint8_t* sh_host(const ShellContext* c, uint32_t a, uint32_t width);
+// the context serves all of it (or the first region that does has no host
+// memory). Computed in 64 bits: an address near 2^32 plus a width never wraps
+// into a region.
+inline uint8_t* sh_host(const ShellContext* c, uint32_t a, uint32_t width)
+{
+    const sh_region& r = c->regions[0];
+    if (c->region_count >= 1 && a >= r.start && uint64_t(a) + width <= uint64_t(r.start) + r.size)
+        return r.host ? r.host + (a - r.start) : nullptr;
+    return sh_host_rest(c, a, width);
+}
 
 // Guest memory as a module sees it: a read that no region serves gives 0,
 // a write there is dropped.
-uint8_t sh_rd8(const ShellContext* c, uint32_t a);
-uint16_t sh_rd16(const ShellContext* c, uint32_t a);
-uint32_t sh_rd32(const ShellContext* c, uint32_t a);
-void sh_wr8(const ShellContext* c, uint32_t a, uint8_t v);
-void sh_wr16(const ShellContext* c, uint32_t a, uint16_t v);
-void sh_wr32(const ShellContext* c, uint32_t a, uint32_t v);
+template <class T> T sh_rd(const ShellContext* c, uint32_t a)
+{
+    T v = 0;
+    if (const uint8_t* p = sh_host(c, a, sizeof(T)))
+        memcpy(&v, p, sizeof(T));
+    return v;
+}
+template <class T> void sh_wr(const ShellContext* c, uint32_t a, T v)
+{
+    if (uint8_t* p = sh_host(c, a, sizeof(T)))
+        memcpy(p, &v, sizeof(T));
+}
+inline uint8_t sh_rd8(const ShellContext* c, uint32_t a) { return sh_rd<uint8_t>(c, a); }
+inline uint16_t sh_rd16(const ShellContext* c, uint32_t a) { return sh_rd<uint16_t>(c, a); }
+inline uint32_t sh_rd32(const ShellContext* c, uint32_t a) { return sh_rd<uint32_t>(c, a); }
+inline void sh_wr8(const ShellContext* c, uint32_t a, uint8_t v) { sh_wr(c, a, v); }
+inline void sh_wr16(const ShellContext* c, uint32_t a, uint16_t v) { sh_wr(c, a, v); }
+inline void sh_wr32(const ShellContext* c, uint32_t a, uint32_t v) { sh_wr(c, a, v); }
 // n bytes of value at a, byte by byte under the same rule.
 void sh_fill(const ShellContext* c, uint32_t a, uint8_t value, uint32_t n);
 
