@@ -56,8 +56,8 @@ constexpr uint32_t SH_TARGET_ERROR_TEXT = 0x4e21c8;
 
 // The context as every adapter copies it, built on first use.
 const ShellContext* sh_context();
-// Forgets the built context and the math-table flag, so that the next use
-// builds them again (over the guest block as it is then).
+// Forgets the built context, so that the next use builds it again over the
+// guest block as it is then.
 void sh_context_reset();
 
 // Loads the math tables unless they are loaded already: from the image the
