@@ -129,19 +129,19 @@ void sh_math_tables_first()
     // them; without one, the data folder named by KX5_DATA.
     char sine[1024], exe[1024];
     const char* image = rt_image_path();
-    if (image && *image) {
+    if (*image) {
         const char* slash = strrchr(image, '/');
         const int folder = slash ? int(std::min<size_t>(size_t(slash - image + 1), 1000)) : 0;
         snprintf(sine, sizeof sine, "%.*sSINTAB.DAT", folder, image);
-        snprintf(exe, sizeof exe, "%s", image);
     } else {
         const char* dir = getenv("KX5_DATA");
         if (!dir || !*dir)
             dir = "disc/files";
         snprintf(sine, sizeof sine, "%s/SINTAB.DAT", dir);
         snprintf(exe, sizeof exe, "%s/KX5.EXE", dir);
+        image = exe;
     }
-    if (kx5_math_load_tables(sine, exe) != 0)
+    if (kx5_math_load_tables(sine, image) != 0)
         rt_stop("math tables (set KX5_DATA to the game's files)", 0);
 }
 
