@@ -309,6 +309,9 @@ TEST_F(ShellMathTables, WithoutTablesTheyComeFromTheImageTheRuntimeRead)
     kx5_math_reset();
     EXPECT_EQ(math_first(nullptr, 0), 4096u);
     EXPECT_TRUE(kx5_math_tables_loaded());
+    // Once loaded they stay: a later adapter reads nothing.
+    ASSERT_EQ(remove(data.file("SINTAB.DAT").c_str()), 0);
+    EXPECT_EQ(math_first(nullptr, 0), 4096u);
 }
 
 TEST_F(ShellMathTables, WithoutAnImageTheyComeFromTheDataFolder)
