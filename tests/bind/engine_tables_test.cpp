@@ -27,9 +27,9 @@ TEST_F(EngineTables, BindEachEngineFunctionByItsName)
         ASSERT_NE(rt_name(c.address), nullptr) << std::hex << c.address;
         EXPECT_STREQ(rt_name(c.address), c.name);
     }
-    // The game flow and the shell screens are not built: nothing stands in for them.
+    // The shell screens are not built: nothing stands in for them.
     EXPECT_FALSE(rt_is_bound(0x480c8c));
-    EXPECT_FALSE(rt_is_bound(0x477124));
+    EXPECT_FALSE(rt_is_bound(0x4780fc));
 }
 
 TEST_F(EngineTables, SettersGiveTheirFirstWordBackAndMissingWordsReadZero)

@@ -3,8 +3,13 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <utility>
 
 namespace kit {
 
@@ -21,11 +26,9 @@ std::string name_of(uint32_t address)
     return s;
 }
 
-uint64_t record(void* user, uint32_t address, const uint32_t* words, int count)
+uint64_t log_call(call_log* log, const std::string& name, const uint32_t* words, int count)
 {
-    call_log* log = static_cast<call_log*>(user);
     const std::vector<uint32_t> w(words, words + count);
-    const std::string name = name_of(address);
     std::string line = name + "(";
     for (int i = 0; i < count; i++) {
         char s[16];
@@ -36,11 +39,63 @@ uint64_t record(void* user, uint32_t address, const uint32_t* words, int count)
     return log->answer ? log->answer(name, w) : 0;
 }
 
+uint64_t record(void* user, uint32_t address, const uint32_t* words, int count)
+{
+    return log_call(static_cast<call_log*>(user), name_of(address), words, count);
+}
+
+// A bound host function knows only its words, so each stand-in is one of a
+// fixed set of functions, told apart by its index into this table.
+struct stand_in_entry {
+    call_log* log = nullptr;
+    const char* name = nullptr;
+};
+
+// Binding names outlive the logs: the bindings keep the pointer.
+const char* interned(const std::string& name)
+{
+    static std::set<std::string> names;
+    return names.insert(name).first->c_str();
+}
+stand_in_entry stand_ins[call_log::STAND_INS];
+
+template <int K>
+uint64_t stand_in_fn(const uint32_t* words, int count)
+{
+    const stand_in_entry& e = stand_ins[K];
+    return e.log ? log_call(e.log, e.name, words, count) : 0;
+}
+
+template <int... K>
+constexpr auto stand_in_table(std::integer_sequence<int, K...>)
+{
+    return std::array<rt_host_fn, sizeof...(K)>{stand_in_fn<K>...};
+}
+constexpr auto stand_in_fns = stand_in_table(std::make_integer_sequence<int, call_log::STAND_INS>{});
+
 } // namespace
 
 rt_callbacks call_log::callbacks(uint32_t frame)
 {
     return {rt_mem_cb, record, this, frame};
+}
+
+void call_log::stand_in(uint32_t address, const std::string& name)
+{
+    for (int k = 0; k < STAND_INS; k++)
+        if (!stand_ins[k].log) {
+            stand_ins[k] = {this, interned(name)};
+            rt_bind(address, stand_in_fns[size_t(k)], stand_ins[k].name);
+            return;
+        }
+    ADD_FAILURE() << "more than " << STAND_INS << " stand-ins";
+}
+
+call_log::~call_log()
+{
+    for (stand_in_entry& e : stand_ins)
+        if (e.log == this)
+            e = {};
 }
 
 std::vector<std::string> call_log::starting(const std::string& prefix) const

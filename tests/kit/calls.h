@@ -1,5 +1,6 @@
 // The calls an engine function makes through its rt_callbacks record, by
-// import name or guest address, each answered by the test.
+// import name or guest address, or that any code makes of stand-ins bound at
+// guest addresses, each answered by the test.
 #pragma once
 #include "host/runtime/bind.h"
 
@@ -21,6 +22,17 @@ struct call_log {
     rt_callbacks callbacks(uint32_t frame);
     // The lines that start with prefix.
     std::vector<std::string> starting(const std::string& prefix) const;
+
+    // Binds a recording stand-in at a guest address: every rt_call of it is
+    // logged here as "name(words)" and answered. The stand-ins of all logs
+    // together are at most STAND_INS; they forget this log when it goes.
+    void stand_in(uint32_t address, const std::string& name);
+    static constexpr int STAND_INS = 128;
+
+    call_log() = default;
+    call_log(const call_log&) = delete;
+    call_log& operator=(const call_log&) = delete;
+    ~call_log();
 };
 
 } // namespace kit

@@ -2,6 +2,7 @@
 
 #include "game/platform/pf_services.h"
 #include "game/raster/gpu_context.h"
+#include "game/shell/shell_context.h"
 #include "host/dx/dx_com.h"
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_mem.h"
@@ -62,6 +63,7 @@ void reset_host()
     crt_reset();
     gpu_reset();
     kx5_math_reset();
+    sh_context_reset(); // its region points into the guest block of the test before
     kx5_srand(1); // the generator as the program starts
     core_rt_set_sprintf(pf4_crt_sprintf); // the platform library's, as set before main
     rt_binds_clear();

@@ -200,7 +200,9 @@ int kx5_math_load_tables(const char* sine_path, const char* exe_path)
     if (load_sine(sine_path, table) != 0)
         return -1;
     memcpy(s_sintab, table, sizeof table);
-    if (load_atan(exe_path) != 0)
+    // A failed read may have left part of the arctangent table.
+    loaded = load_atan(exe_path) == 0;
+    if (!loaded)
         return -2;
     return 0;
 }
@@ -213,6 +215,11 @@ void kx5_math_reset()
     s_ticks60 = 1;
     s_fps = 60;
     loaded = false;
+}
+
+bool kx5_math_tables_loaded()
+{
+    return loaded;
 }
 
 void kx5_math_ensure_loaded()

@@ -18,7 +18,9 @@ constexpr uint32_t GAME_FPS = 0x4e8304;
 constexpr uint32_t GAME_ATAN_TABLE = 0x4e8a0c;
 
 int kx5_math_load_tables(const char* sine_path, const char* exe_path);
-// Loads the tables from the data folder once; stops the program when it cannot.
+// True once a load of both tables has succeeded (start-up's, say).
+bool kx5_math_tables_loaded();
+// Loads the tables from the data folder unless they are loaded; stops the program when it cannot.
 void kx5_math_ensure_loaded();
 // Empty tables, not loaded, and the frame state at 60 frames a second.
 void kx5_math_reset();

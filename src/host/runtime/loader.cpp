@@ -36,6 +36,8 @@ int nstartups;
 // Why the last load failed and what the player can do, for the line that
 // follows "cannot load".
 std::string load_failure;
+// The executable rt_init read, for readers of its tables that come later.
+std::string image_path;
 
 int commit(uint32_t a, uint64_t len)
 {
@@ -266,6 +268,7 @@ int rt_init(const char* path)
     }
     if (rt_load_image(bytes.data(), bytes.size(), path) != 0)
         return -1;
+    image_path = path;
     bytes.clear();
     bytes.shrink_to_fit();
 
@@ -285,6 +288,12 @@ int rt_init(const char* path)
 void rt_shutdown()
 {
     rt_mem_release();
+    image_path.clear();
+}
+
+const char* rt_image_path()
+{
+    return image_path.c_str();
 }
 
 int rt_register_startup(rt_startup_fn fn)
@@ -324,6 +333,7 @@ const char* rt_import_name(uint32_t slot)
 void rt_imports_clear()
 {
     nimports = 0;
+    image_path.clear();
 }
 
 int rt_import_count()

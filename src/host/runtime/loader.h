@@ -15,6 +15,8 @@ struct rt_import {
 
 int rt_init(const char* path);
 void rt_shutdown();
+// The path of the executable the last rt_init read; "" when none was read.
+const char* rt_image_path();
 
 // Start-up work of a higher layer (the kernel's clock origin, import slots and
 // guest lock), registered before main and run once the image is loaded, before
@@ -31,7 +33,7 @@ uint32_t rt_import_slot(const char* text);
 const char* rt_import_name(uint32_t slot);
 int rt_import_count();
 const rt_import* rt_import_at(int i);
-// Forgets the imports recorded by the last load.
+// Forgets the imports and the image path recorded by the last load.
 void rt_imports_clear();
 
 // Runs the game's initialisers in priority, then table, order.

@@ -9,8 +9,8 @@
 namespace {
 
 // The product as a player runs it, on a synthetic image: WinMain runs through
-// its own steps to the call of the game flow, which is not built yet.
-TEST(Boot, WinMainRunsUpToTheGameFlow)
+// its own steps into the game flow, which stops at its first unbuilt step.
+TEST(Boot, WinMainRunsIntoTheGameFlow)
 {
     kit::test_env env;
     kit::temp_dir data;
@@ -20,8 +20,11 @@ TEST(Boot, WinMainRunsUpToTheGameFlow)
 
     kit::run_result r = kit::run_program(PELLVANE_BIN, {exe}, {"KX5_KEYS=", "KX5_DATA=" + data.path});
     EXPECT_EQ(r.exit_code, 4) << r.err;
-    EXPECT_NE(r.err.find("kx5: stop: no binding for 0x00477124\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("called from 0x004a8b04 game_main"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kx5: stop: no binding for 0x00486870\n"
+                         "  called from 0x00477124 game_flow_init\n"
+                         "  called from 0x004a8b04 game_main"),
+              std::string::npos)
+        << r.err;
 }
 
 } // namespace

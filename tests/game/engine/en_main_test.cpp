@@ -12,17 +12,19 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include <algorithm>
 
-int flow_calls, cleanup_calls;
+namespace {
 
 struct WinMain : kit::guest_process {
     std::string exe;
+    kit::call_log log; // what the game flow's shut-down reaches that is not built yet
     void SetUp() override
     {
-        flow_calls = cleanup_calls = 0;
         env.set("SDL_VIDEODRIVER", "dummy");
         exe = write_data(en_test::engine_image());
+        log.stand_in(0x4b8fc8, "pf2_cd_set_use_aux_volume");
+        log.stand_in(0x4932a0, "en_input_device_type");
     }
     int run()
     {
@@ -33,39 +35,27 @@ struct WinMain : kit::guest_process {
     std::string registry() { return kit::read_file(env.settings + "/registry.txt"); }
 };
 
-uint64_t flow_returns(const uint32_t*, int)
+int flow_steps;
+// The game flow's first step leaves through the game's quit point. No host
+// object lives in the frames that the long jump abandons.
+uint64_t quit_at_once(const uint32_t*, int)
 {
-    flow_calls++;
-    return 0;
-}
-uint64_t flow_quits(const uint32_t*, int)
-{
-    flow_calls++;
+    flow_steps++;
     rt_call(rt_import_slot("PostQuitMessage"), nullptr, 0);
     rt_call(0x4a8e6c, nullptr, 0); // the game's loop sees WM_QUIT and jumps to the quit point
     ADD_FAILURE() << "the message loop came back";
     return 0;
 }
-uint64_t cleanup(const uint32_t*, int)
-{
-    cleanup_calls++;
-    return 0;
-}
 
-// The neighbours WinMain reaches that later work builds.
-void bind_neighbours(rt_host_fn flow)
+// Until the game flow's neighbours are built, its only way out here is the
+// quit point; WinMain then shuts down once and saves the window position.
+TEST_F(WinMain, AQuitThroughWmQuitComesBackAndCleansUpTheSameWay)
 {
-    rt_bind(GAME_EXIT_CLEANUP, cleanup, "displayInitOnce");
-    if (flow)
-        rt_bind(GAME_FLOW_INIT, flow, "game_flow_init");
-}
-
-TEST_F(WinMain, RunsTheGameFlowAndSavesTheWindowPosition)
-{
-    bind_neighbours(flow_returns);
+    flow_steps = 0;
+    rt_bind(0x486870, quit_at_once, "audio_init_user_volume");
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(flow_calls, 1);
-    EXPECT_EQ(cleanup_calls, 1);
+    EXPECT_EQ(flow_steps, 1);
+    EXPECT_EQ(log.starting("pf2_cd_set_use_aux_volume(").size(), 1u); // one of the shut-down steps
     const std::string reg = registry();
     EXPECT_NE(reg.find(std::string("K\tHKLM\\") + en_test::KEY_PATH), std::string::npos) << reg;
     // First run: the default position 48, 48 is saved as a 4-byte value (type 4).
@@ -73,20 +63,11 @@ TEST_F(WinMain, RunsTheGameFlowAndSavesTheWindowPosition)
     EXPECT_NE(reg.find("\tWindowY\t4\t30000000"), std::string::npos) << reg;
 }
 
-TEST_F(WinMain, AQuitThroughWmQuitComesBackAndCleansUpTheSameWay)
+TEST_F(WinMain, TheGameFlowStopsAtItsFirstUnbuiltStep)
 {
-    bind_neighbours(flow_quits);
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(flow_calls, 1);
-    EXPECT_EQ(cleanup_calls, 1);
-    EXPECT_NE(registry().find("\tWindowX\t4\t30000000"), std::string::npos) << registry();
-}
-
-TEST_F(WinMain, AnUnbuiltGameFlowStopsAtItsAddress)
-{
-    bind_neighbours(nullptr);
     EXPECT_EXIT(run(), testing::ExitedWithCode(4),
-                "kx5: stop: no binding for 0x00477124\n  called from 0x004a8b04 game_main");
+                "kx5: stop: no binding for 0x00486870\n  called from 0x00477124 game_flow_init\n"
+                "  called from 0x004a8b04 game_main");
 }
 
 TEST_F(WinMain, TheProductStopsAtTheFirstUnbuiltCallOfWinMain)
@@ -164,6 +145,20 @@ TEST_F(WinMainSteps, TheSavedPositionIsPulledBackOntoTheScreen)
     saved = false; // a first run: no saved position
     run();
     EXPECT_EQ(placed, (std::vector<int32_t>{48, 48, 646, 505}));
+}
+
+// After the game flow returns: the shut-down once, then the window position saved.
+TEST_F(WinMainSteps, AfterTheGameFlowReturnsItShutsDownAndSavesThePosition)
+{
+    EXPECT_EQ(run(), 0u);
+    const auto at = [&](const std::string& l) { return std::find(log.lines.begin(), log.lines.end(), l); };
+    const auto flow = at("477124()"), shut_down = at("4775a8()");
+    ASSERT_NE(flow, log.lines.end());
+    EXPECT_EQ(shut_down, flow + 1);
+    EXPECT_EQ(log.starting("4775a8(").size(), 1u);
+    const std::vector<std::string> saves = log.starting("4ac614(");
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_GT(std::find(log.lines.begin(), log.lines.end(), saves[0]), shut_down);
 }
 
 TEST_F(WinMainSteps, AFailedComStartReturnsOneAtOnce)

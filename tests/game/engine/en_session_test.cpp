@@ -27,16 +27,14 @@ constexpr uint32_t CREATE = 0x4aa524, SOUND_FREE = 0x4aa5b8, BUFFER_RELEASE = 0x
 constexpr uint32_t NOT_OUR_PROVIDER = 0x887700fa;
 
 // Every call made through the record is logged, then made as usual.
-kit::call_log forwarding()
+void forwarding(kit::call_log& log)
 {
-    kit::call_log log;
     log.answer = [](const std::string& name, const std::vector<uint32_t>& w) {
         uint32_t address = rt_import_slot(name.c_str());
         if (!address)
             address = uint32_t(strtoul(name.c_str(), nullptr, 16));
         return uint32_t(rt_call(address, w.data(), int(w.size())));
     };
-    return log;
 }
 
 struct Session : kit::dplay_process {
@@ -149,7 +147,8 @@ TEST_F(Session, FreeingTheObjectFreesItsListsThenClosesAndReleases)
     g_wr32(session + NS_SLOTS, slots);
     const uint32_t mutex = g_rd32(worker + NW_LIST_MUTEX);
     const uint32_t joined = word(NS_JOINED), dplay = dp.dplay, dplay3 = dp.dplay3;
-    kit::call_log log = forwarding();
+    kit::call_log log;
+    forwarding(log);
     const rt_callbacks cb = log.callbacks(rt_frame_push(2048));
     EXPECT_EQ(en7_sound_object_free(&cb, session), session);
     rt_frame_pop(2048);
@@ -173,7 +172,8 @@ TEST_F(Session, FreeingAnObjectWithoutListsOrObjectsCallsNothing)
 {
     g_wr32(session + NS_WORKER, 0);
     g_wr32(session + NS_PLAYERS, 0);
-    kit::call_log log = forwarding();
+    kit::call_log log;
+    forwarding(log);
     const rt_callbacks cb = log.callbacks(rt_frame_push(2048));
     EXPECT_EQ(en7_sound_object_free(&cb, session), session);
     rt_frame_pop(2048);
