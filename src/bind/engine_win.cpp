@@ -1,6 +1,7 @@
 // Hand-written adapters of the engine's window functions, its message loop
 // and its debug output.
 #include "bind/adapter.h"
+#include "game/engine/en_dialogs.h"
 #include "game/engine/en_joystick.h"
 #include "game/engine/en_keyboard.h"
 #include "game/engine/en_main.h"
@@ -18,6 +19,7 @@ constexpr rt_host_fn b_widget_navigate = bind::gen<en7_widget_navigate>;
 constexpr rt_host_fn b_keyboard_read_state = bind::gen<en7_keyboard_read_state>;
 constexpr rt_host_fn b_dinput_release = bind::gen<en4_dinput_device_release>;
 constexpr rt_host_fn b_dinput_poll = bind::gen<en4_dinput_device_poll>;
+constexpr rt_host_fn b_dialog_show = bind::gen<en4_dialog_show>;
 
 // A variadic function: the words after the format are copied into a block of
 // their own, which the function receives as its argument list.
@@ -49,5 +51,6 @@ RT_BIND_TABLE(engine_win)
     rt_bind(0x4a7c94, b_dinput_release, "dinput_device_release");
     rt_bind(0x4a8018, b_dinput_poll, "dinput_device_poll");
     rt_bind(0x4a8e6c, b_game_loop_run, "game_loop_run");
+    rt_bind(0x4a9de0, b_dialog_show, "dialog_show");
     rt_bind(0x4ac9c4, b_window_paint, "window_paint");
 }
