@@ -11,6 +11,7 @@
 #include "kit/calls.h"
 #include "kit/engine.h"
 #include "kit/host.h"
+#include "kit/process.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +361,38 @@ TEST_F(Drawing, TheDialogClassAnswersItsMessages)
     EXPECT_EQ(en2_4acb1c(&cb, D, 2, 3, 4), 2u);
     EXPECT_EQ(en2_4acb1c(&cb, D, 1, 3, 4), 0u);
     EXPECT_EQ(log.lines, std::vector<std::string>{"4ba39c(2001000,1,3,4)"});
+}
+
+TEST_F(Drawing, TheListOfBindingsShowsEveryDrawingAndDialogFunction)
+{
+    ASSERT_TRUE(kit::game_image().write(data.file("KX5.EXE")));
+    const kit::run_result r =
+        kit::run_program(PELLVANE_BIN, {data.file("KX5.EXE")}, {"KX5_KEYS=", "KX5_LIST_BINDS=1"});
+    const char* const rows[] = {
+        "004a4104\ten2_brush_free",          "004a4180\ten2_brush_set",
+        "004a41bc\ten2_widget_paint_colors", "004a4204\ten4_fill_rect_btnface",
+        "004a45f4\ten7_text_button_draw_item", "004a4b50\ten4_widget_set_nav_keys",
+        "004a4bdc\ten2_widget_4a4bdc",       "004a4c00\ten4_widget_set_keys",
+        "004a4c78\ten4_widget_set_keys_alt", "004a4d68\ten4_widget_set_keys_3",
+        "004a4e00\ten7_widget_draw_item",    "004a4eb4\ten7_widget_draw_bitmap",
+        "004a5060\ten7_draw_focus_frame",    "004a5110\ten7_button_text_draw",
+        "004a9dd0\ten2_widget_4a9dd0",       "004a9de0\tdialog_show",
+        "004a9e4c\ten2_dialog_end",          "004a9e70\ten2_dialog_message",
+        "004a9e88\ten7_dialog_proc",         "004aa064\ten2_gdi_free",
+        "004aa098\ten7_bitmap_load",         "004aa1bc\ten4_palette_create",
+        "004aa2d8\ten7_dib_stretch",         "004acb1c\ten2_4acb1c",
+    };
+    for (const char* row : rows)
+        EXPECT_NE(r.out.find(std::string(row) + "\n"), std::string::npos) << row;
+}
+
+// The dialog's end reads words 0, 1 and 3 of the four the game passes.
+TEST_F(Drawing, TheDialogsEndGivesTheFourthWordBackWhenModeless)
+{
+    bind_all();
+    g_wr32(D + DLG_MODAL, 0);
+    const uint32_t end[4] = {D, 1, 2, 3};
+    EXPECT_EQ(rt_call(0x4a9e4c, end, 4), 3u) << "a modeless dialog's end gives word 3 back";
 }
 
 } // namespace
