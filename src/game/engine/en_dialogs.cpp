@@ -28,7 +28,7 @@ uint32_t class_call(const rt_callbacks* cb, uint32_t o, uint32_t n, std::initial
 
 uint32_t en2_widget_4a9dd0(const rt_callbacks* cb, uint32_t d, uint32_t modal)
 {
-    en_call(cb, F_BASE_CREATE, {d});
+    en_call(cb, F_BASE_CREATE, {d, modal});
     g_wr32(d + WO_CLASS, DLG_CLASS);
     g_wr32(d + DLG_MODAL, modal);
     return d;
