@@ -166,6 +166,12 @@ TEST_F(Drawing, APaletteTakesTheColourTableAtFortyWhateverTheHeaderSays)
     EXPECT_EQ(logpalette, (std::vector<uint32_t>{0x00020300, 0x332211, 0x665544}));
     EXPECT_EQ(g_rd32(slot + WB_PALETTE), 0x1300u);
     EXPECT_EQ(g_rd32(EN_PALETTE_MEMORY), memory);
+    // A 24-bit picture has no table: a palette of no entries.
+    log.lines.clear();
+    g_wr32(slot + WB_COLOURS, 0);
+    EXPECT_EQ(en4_palette_create(&cb, slot), 0u);
+    EXPECT_EQ(log.lines.front(), "GlobalAlloc(2,8)");
+    EXPECT_EQ(logpalette[0], 0x00000300u);
 
     // A count no LOGPALETTE can hold is refused before anything is allocated;
     // a failed allocation leaves the slot without a palette.

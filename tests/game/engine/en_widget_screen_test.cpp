@@ -64,10 +64,16 @@ uint64_t record(const uint32_t* w, int n)
 }
 uint64_t pass(const uint32_t*, int) { return 2; }
 uint64_t quiet(const uint32_t*, int) { return 0; }
-// A dialog's initialisation that ends it at once with 42.
+// A dialog's initialisation that adopts its button into a widget, notes
+// whether the widget counts it as the dialog's, and ends the dialog with 42.
+uint32_t adopted_as_item = 0xffffffff;
 uint64_t end_at_once(const uint32_t* w, int n)
 {
-    return call(DIALOG_END, {rt_arg(w, n, 0), 42, 0, 0});
+    const uint32_t d = rt_arg(w, n, 0), k = BUTTONS[2];
+    call(0x4a3fa0, {k, 0});
+    call(CREATE_BUTTON, {k, g_rd32(d + WO_HWND), DIALOG_BUTTON, 0, 0, 0, 0, 0, 0});
+    adopted_as_item = g_rd32(k + WG_DIALOG_ITEM);
+    return call(DIALOG_END, {d, 42, 0, 0});
 }
 
 struct WidgetScreen : kit::guest_process {
@@ -345,9 +351,14 @@ TEST_F(WidgetScreen, AModalDialogRunsToItsEndAndReturnsItsResult)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     g_wr32(DLG_CLASS + DLG_SLOT_INIT, END_FN);
+    adopted_as_item = 0xffffffff;
     call(DIALOG_CREATE, {DIALOG, 1});
     EXPECT_EQ(call(DIALOG_SHOW, {DIALOG, kit::GAME_HWND, DIALOG_TEMPLATE}), 42u);
     EXPECT_EQ(g_rd32(DIALOG + WO_HWND), 0u);
+    EXPECT_EQ(adopted_as_item, 1u) << "a modal dialog's control is left to the dialog";
+    // Its widget, destroyed after the dialog, leaves the window alone.
+    call(0x4a3ff4, {BUTTONS[2], 1});
+    EXPECT_EQ(g_rd32(BUTTONS[2] + WO_HWND), 0u);
 }
 
 // Two pictures of the button's size: quarters of four colours, and stripes.
