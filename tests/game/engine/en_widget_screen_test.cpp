@@ -151,30 +151,6 @@ struct WidgetScreen : kit::guest_process {
         return g_rd32(w + WO_HWND);
     }
     uint32_t focus() { return user("GetFocus", {}); }
-    void repaint()
-    {
-        dlg_overlay_changed = 1;
-        w32dlg_tick();
-    }
-    uint32_t overlay_at(int32_t x, int32_t y)
-    {
-        const dlg_overlay_image* im = w32dlg_overlay(0);
-        if (!im || !im->pixels || x < 0 || y < 0 || x >= im->width || y >= im->height)
-            return 0;
-        return im->pixels[size_t(y) * size_t(im->width) + size_t(x)];
-    }
-    void save_overlay(const std::string& name)
-    {
-        const dlg_overlay_image* im = w32dlg_overlay(0);
-        if (!im || !im->pixels)
-            return;
-        std::vector<uint16_t> p(size_t(im->width) * size_t(im->height));
-        for (size_t i = 0; i < p.size(); i++) {
-            const uint32_t c = im->pixels[i];
-            p[i] = uint16_t((c >> 8 & 0xf800) | (c >> 5 & 0x07e0) | (c >> 3 & 0x1f));
-        }
-        kit::write_rgb565_bmp(name, p.data(), im->width, im->height, im->width * 2);
-    }
 };
 
 TEST_F(WidgetScreen, TabAndArrowsFollowTheLinksAndSkipDisabledWidgets)
@@ -258,7 +234,7 @@ TEST_F(WidgetScreen, ATextButtonDrawsItsCaptionAndFocusFrame)
         const uint32_t h = text_button(BUTTONS[0], 20, k.caption, X, Y);
         ASSERT_NE(h, 0u);
         user("SetFocus", {k.focused ? h : screen});
-        repaint();
+        dlgkit::repaint_now();
         // The frame: (left + 3, top + 4, right - 5, bottom - 5) in 0xffff00
         // over its shadow one pixel down and right in 0x808000 (COLORREFs).
         const uint32_t frame = 0xff00ffff, shadow = 0xff008080;
@@ -268,13 +244,13 @@ TEST_F(WidgetScreen, ATextButtonDrawsItsCaptionAndFocusFrame)
         } edges[] = {{3, 4, frame},  {74, 4, frame},   {3, 24, frame},  {40, 24, frame},
                      {74, 24, frame}, {75, 25, shadow}, {75, 5, shadow}, {4, 25, shadow}};
         for (const auto& e : edges)
-            EXPECT_EQ(overlay_at(X + e.x, Y + e.y) == e.colour, k.frame)
-                << std::hex << "at " << e.x << "," << e.y << ": " << overlay_at(X + e.x, Y + e.y);
+            EXPECT_EQ(dlgkit::overlay_pixel(X + e.x, Y + e.y) == e.colour, k.frame)
+                << std::hex << "at " << e.x << "," << e.y << ": " << dlgkit::overlay_pixel(X + e.x, Y + e.y);
         // The caption: text-coloured pixels centred in the button, inside the frame.
         int32_t ink = 0, left = 80, right = -1, top = 30, bottom = -1;
         for (int32_t y = 5; y < 24; y++)
             for (int32_t x = 4; x < 74; x++)
-                if (overlay_at(X + x, Y + y) == 0xff000000) {
+                if (dlgkit::overlay_pixel(X + x, Y + y) == 0xff000000) {
                     ink++;
                     left = std::min(left, x), right = std::max(right, x);
                     top = std::min(top, y), bottom = std::max(bottom, y);
@@ -286,7 +262,7 @@ TEST_F(WidgetScreen, ATextButtonDrawsItsCaptionAndFocusFrame)
             EXPECT_LE(right - left, 16) << "two glyphs of eight pixels";
         }
         if (HasFailure())
-            save_overlay("text_button");
+            dlgkit::save_overlay("text_button");
         call(0x4a3ff4, {BUTTONS[0], 1});
     }
 }
@@ -441,14 +417,14 @@ TEST_F(WidgetScreen, PictureButtonsDrawTheirBitmapResourcesAndRefuseBrokenOnes)
     } shows[] = {{true, quarters(W, H)}, {false, stripes(W, H)}};
     for (const auto& s : shows) {
         user("EnableWindow", {h, s.enabled});
-        repaint();
+        dlgkit::repaint_now();
         int wrong = 0;
         for (int32_t y = 0; y < H; y++)
             for (int32_t x = 0; x < W; x++)
-                wrong += overlay_at(X + x, Y + y) != (0xff000000 | s.want[size_t(y * W + x)]);
+                wrong += dlgkit::overlay_pixel(X + x, Y + y) != (0xff000000 | s.want[size_t(y * W + x)]);
         EXPECT_EQ(wrong, 0) << "enabled " << s.enabled;
         if (wrong)
-            save_overlay(s.enabled ? "picture_button" : "picture_button_disabled");
+            dlgkit::save_overlay(s.enabled ? "picture_button" : "picture_button_disabled");
     }
 }
 
