@@ -1,6 +1,7 @@
 // Hand-written adapters of the engine's window functions, its message loop,
 // its debug output and its network session functions.
 #include "bind/adapter.h"
+#include "game/engine/en_dialogs.h"
 #include "game/engine/en_dplay.h"
 #include "game/engine/en_joystick.h"
 #include "game/engine/en_keyboard.h"
@@ -21,6 +22,7 @@ constexpr rt_host_fn b_widget_navigate = bind::gen<en7_widget_navigate>;
 constexpr rt_host_fn b_keyboard_read_state = bind::gen<en7_keyboard_read_state>;
 constexpr rt_host_fn b_dinput_release = bind::gen<en4_dinput_device_release>;
 constexpr rt_host_fn b_dinput_poll = bind::gen<en4_dinput_device_poll>;
+constexpr rt_host_fn b_dialog_show = bind::gen<en4_dialog_show>;
 constexpr rt_host_fn b_dsound_sound_free = bind::gen<en4_dsound_sound_free>;
 constexpr rt_host_fn b_dsound_buffer_release = bind::gen<en4_dsound_buffer_release>;
 constexpr rt_host_fn b_thread_stop = bind::gen<en4_thread_stop>;
@@ -56,6 +58,7 @@ RT_BIND_TABLE(engine_win)
     rt_bind(0x4a7c94, b_dinput_release, "dinput_device_release");
     rt_bind(0x4a8018, b_dinput_poll, "dinput_device_poll");
     rt_bind(0x4a8e6c, b_game_loop_run, "game_loop_run");
+    rt_bind(0x4a9de0, b_dialog_show, "dialog_show");
     rt_bind(0x4aa5b8, b_dsound_sound_free, "dsound_sound_free");
     rt_bind(0x4aa638, b_dsound_buffer_release, "dsound_buffer_release");
     rt_bind(0x4abd38, b_thread_stop, "thread_stop");

@@ -4,6 +4,7 @@
 #include "bind/adapter.h"
 #include "game/engine/en_clock.h"
 #include "game/engine/en_controls.h"
+#include "game/engine/en_dialogs.h"
 #include "game/engine/en_display.h"
 #include "game/engine/en_dplay.h"
 #include "game/engine/en_files.h"
@@ -21,6 +22,7 @@
 #include "game/engine/en_session_browser.h"
 #include "game/engine/en_sound.h"
 #include "game/engine/en_widget.h"
+#include "game/engine/en_widget_draw.h"
 #include "game/engine/en_widget_kinds.h"
 #include "game/engine/en_window.h"
 #include "game/engine/pl_hier.h"
@@ -57,6 +59,26 @@ uint64_t g_004aca1c(const uint32_t* w, int n)
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
     const uint32_t r = en2_display_aca1c(&cb, rt_arg(w, n, 1), rt_arg(w, n, 2));
+    rt_frame_pop(bind::FRAME);
+    return r;
+}
+
+// The game passes no widget to the button-face fill: a 0 stands in for it.
+uint64_t g_004a4204(const uint32_t* w, int n)
+{
+    const uint32_t frame = rt_frame_push(bind::FRAME);
+    const rt_callbacks cb = rt_callbacks_for(frame);
+    const uint32_t r = en4_fill_rect_btnface(&cb, 0, rt_arg(w, n, 1), rt_arg(w, n, 2));
+    rt_frame_pop(bind::FRAME);
+    return r;
+}
+
+// Of its four words, word 2 never reaches the function.
+uint64_t g_004a9e4c(const uint32_t* w, int n)
+{
+    const uint32_t frame = rt_frame_push(bind::FRAME);
+    const rt_callbacks cb = rt_callbacks_for(frame);
+    const uint32_t r = en2_dialog_end(&cb, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 3));
     rt_frame_pop(bind::FRAME);
     return r;
 }
@@ -216,7 +238,11 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_widget_base_create>(0x4a3fa0, "en2_widget_base_create"),
     bind::gen_row<en4_widget_destroy>(0x4a3ff4, "en4_widget_destroy"),
     bind::gen_row<en4_control_create>(0x4a4068, "en4_control_create"),
+    bind::gen_row<en2_brush_free>(0x4a4104, "en2_brush_free"),
+    bind::gen_row<en2_brush_set>(0x4a4180, "en2_brush_set"),
+    bind::gen_row<en2_widget_paint_colors>(0x4a41bc, "en2_widget_paint_colors"),
     bind::gen_row<en2_widget_4a41f0>(0x4a41f0, "en2_widget_4a41f0"),
+    bind::own_row(0x4a4204, g_004a4204, "en4_fill_rect_btnface", 3),
     bind::gen_row<en2_widget_create_4a4264>(0x4a4264, "en2_widget_create_4a4264"),
     bind::gen_row<en4_widget_base_init>(0x4a42c0, "en4_widget_base_init"),
     bind::gen_row<en2_create_button>(0x4a4354, "en2_create_button"),
@@ -229,12 +255,22 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en4_widget_activate>(0x4a4484, "en4_widget_activate"),
     bind::gen_row<en2_dialog_key>(0x4a44d0, "en2_dialog_key"),
     bind::gen_row<en4_button_key>(0x4a4504, "en4_button_key", 4),
+    bind::gen_row<en7_text_button_draw_item>(0x4a45f4, "en7_text_button_draw_item"),
     bind::gen_row<en7_widget_create_text_button>(0x4a490c, "widget_create_text_button"),
     bind::gen_row<en4_widget_style_finalize>(0x4a4a24, "en4_widget_style_finalize"),
     bind::gen_row<en2_button_state>(0x4a4a80, "en2_button_state"),
     bind::gen_row<en2_set_c4_redraw>(0x4a4a94, "en2_set_c4_redraw"),
     bind::gen_row<en2_button_set_style>(0x4a4ab0, "en2_button_set_style"),
     bind::gen_row<en4_widget_cycle_input>(0x4a4b04, "en4_widget_cycle_input"),
+    bind::gen_row<en4_widget_set_nav_keys>(0x4a4b50, "en4_widget_set_nav_keys"),
+    bind::gen_row<en2_widget_4a4bdc>(0x4a4bdc, "en2_widget_4a4bdc"),
+    bind::gen_row<en4_widget_set_keys>(0x4a4c00, "en4_widget_set_keys"),
+    bind::gen_row<en4_widget_set_keys_alt>(0x4a4c78, "en4_widget_set_keys_alt"),
+    bind::gen_row<en4_widget_set_keys_3>(0x4a4d68, "en4_widget_set_keys_3"),
+    bind::gen_row<en7_widget_draw_item>(0x4a4e00, "en7_widget_draw_item"),
+    bind::gen_row<en7_widget_draw_bitmap>(0x4a4eb4, "en7_widget_draw_bitmap"),
+    bind::gen_row<en7_draw_focus_frame>(0x4a5060, "en7_draw_focus_frame"),
+    bind::gen_row<en7_button_text_draw>(0x4a5110, "en7_button_text_draw"),
     bind::gen_row<en4_widget_create_panel>(0x4a5290, "en4_widget_create_panel"),
     bind::gen_row<en4_create_listbox>(0x4a5344, "en4_create_listbox"),
     bind::gen_row<en2_list_select_current>(0x4a5394, "en2_list_select_current"),
@@ -301,10 +337,18 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en7_strcmp>(0x4a91b0, "en7_strcmp"),
     bind::gen_row<en8_input_settings_load>(0x4a97f4, "en8_input_settings_load"),
     bind::gen_row<en7_input_config_save>(0x4a9c38, "en7_input_config_save"),
+    bind::gen_row<en2_widget_4a9dd0>(0x4a9dd0, "en2_widget_4a9dd0"),
+    bind::own_row(0x4a9e4c, g_004a9e4c, "en2_dialog_end", 4),
+    bind::gen_row<en2_dialog_message>(0x4a9e70, "en2_dialog_message"),
+    bind::gen_row<en7_dialog_proc>(0x4a9e88, "en7_dialog_proc"),
     bind::gen_row<en2_ret1>(0x4a9ff0, "en2_ret1"),
     bind::gen_row<en2_block_header>(0x4a9ff8, "en2_block_header"),
     bind::gen_row<en4_mem_free>(0x4aa018, "en4_mem_free"),
     bind::gen_row<en2_component_clear>(0x4aa020, "en2_component_clear"),
+    bind::gen_row<en2_gdi_free>(0x4aa064, "en2_gdi_free"),
+    bind::gen_row<en7_bitmap_load>(0x4aa098, "en7_bitmap_load"),
+    bind::gen_row<en4_palette_create>(0x4aa1bc, "en4_palette_create"),
+    bind::gen_row<en7_dib_stretch>(0x4aa2d8, "en7_dib_stretch"),
     bind::gen_row<en4_mem_free>(0x4aa39c, "en4_mem_free"),
     bind::gen_row<en7_sound_object_free>(0x4aa450, "en7_sound_object_free"),
     bind::gen_row<en7_dsound_create>(0x4aa524, "en7_dsound_create"),
@@ -357,6 +401,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_ui_resume_6c>(0x4aca90, "en2_ui_resume_6c"),
     bind::gen_row<en2_timer_cb_70>(0x4acad0, "en2_timer_cb_70"),
     bind::gen_row<en2_timer_cb_60>(0x4acaf8, "en2_timer_cb_60"),
+    bind::gen_row<en2_4acb1c>(0x4acb1c, "en2_4acb1c"),
     bind::gen_row<en2_node_list_free>(0x4acd80, "en2_node_list_free"),
     bind::gen_row<en2_get_10>(0x4ace88, "en2_get_10"),
     bind::gen_row<en4_slots_each_active>(0x4ace8c, "en4_slots_each_active"),

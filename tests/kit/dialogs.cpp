@@ -318,20 +318,37 @@ std::string Dialogs::text_of(uint32_t hwnd)
     return scratch.text(buf);
 }
 
-void Dialogs::repaint()
+void repaint_now()
 {
     // A pass runs at once while the overlay is to be composed again.
     dlg_overlay_changed = 1;
     w32dlg_tick();
 }
 
-uint32_t Dialogs::overlay_at(int32_t x, int32_t y)
+uint32_t overlay_pixel(int32_t x, int32_t y)
 {
     const dlg_overlay_image* im = w32dlg_overlay(0);
     if (!im || !im->pixels || x < 0 || y < 0 || x >= im->width || y >= im->height)
         return 0;
     return im->pixels[size_t(y) * size_t(im->width) + size_t(x)];
 }
+
+std::string save_overlay(const std::string& name)
+{
+    const dlg_overlay_image* im = w32dlg_overlay(0);
+    if (!im || !im->pixels)
+        return "";
+    std::vector<uint16_t> p(size_t(im->width) * size_t(im->height));
+    for (size_t i = 0; i < p.size(); i++) {
+        const uint32_t c = im->pixels[i];
+        p[i] = uint16_t((c >> 8 & 0xf800) | (c >> 5 & 0x07e0) | (c >> 3 & 0x1f));
+    }
+    return kit::write_rgb565_bmp(name, p.data(), im->width, im->height, im->width * 2);
+}
+
+void Dialogs::repaint() { repaint_now(); }
+
+uint32_t Dialogs::overlay_at(int32_t x, int32_t y) { return overlay_pixel(x, y); }
 
 void Dialogs::drain()
 {

@@ -81,6 +81,13 @@ struct sent {
     bool operator==(const sent&) const = default;
 };
 
+// The dialog overlay of any fixture: a repaint pass now, whatever the time
+// since the last; the composed pixel at a point of the game picture (0 when
+// none); and the overlay written as a BMP file for a person to look at.
+void repaint_now();
+uint32_t overlay_pixel(int32_t x, int32_t y);
+std::string save_overlay(const std::string& name);
+
 struct Dialogs : testing::Test {
     kit::test_env env;
     kit::guest_scratch scratch{0x2800000};

@@ -5,10 +5,12 @@
 #include "kit/pe_builder.h"
 
 #include <string>
+#include <utility>
 
 namespace en_test {
 
 constexpr const char* KEY_PATH = "Software\\Quistmoor\\Vorrhal 2\\1.0.1";
+constexpr const char* WIDGET_PROPERTY = "EngineObj";
 
 inline void poke_text(kit::pe_builder& pe, uint32_t at, const std::string& s)
 {
@@ -76,6 +78,39 @@ inline kit::pe_builder engine_image()
     poke_text(pe, 0x4e307f, "%s%s");
     poke_text(pe, 0x4e2fef, "%c:\\");
     poke_text(pe, 0x4e2ff4, "%c:\\%s");
+    return pe;
+}
+
+// The engine's image with what its widgets and dialogs use: the window
+// object's property under one name at every copy the game holds (its copies
+// lie ten bytes apart, so nine characters), the class names of the widget
+// kinds, and the imports of USER32, GDI32 and KERNEL32 that widgets, their
+// drawing and dialogs call.
+inline kit::pe_builder widget_image()
+{
+    kit::pe_builder pe = engine_image();
+    for (uint32_t at : {0x4e30ecu, 0x4e3194u, 0x4e319eu, 0x4e31b2u, 0x4e31d0u, 0x4e3338u})
+        poke_text(pe, at, WIDGET_PROPERTY);
+    const std::pair<uint32_t, const char*> classes[] = {{0x4e30f6, "Button"},   {0x4e30fe, "ListBox"},
+                                                        {0x4e3107, "ComboBox"}, {0x4e3110, "Edit"},
+                                                        {0x4e3115, "Static"},   {0x4e311d, "SysListView32"},
+                                                        {0x4e312c, "msctls_trackbar32"}};
+    for (auto [at, name] : classes) {
+        poke_text(pe, at - 1, ""); // the window name of the kinds without a text
+        poke_text(pe, at, name);
+    }
+    pe.imports("USER32.dll", 0xc91000,
+               {{"GetDlgItem"}, {"SetFocus"}, {"GetFocus"}, {"GetAsyncKeyState"}, {"GetSysColor"},
+                {"InvalidateRect"}, {"SendMessageA"}, {"EnableWindow"}, {"DrawTextA"}, {"FrameRect"},
+                {"DialogBoxParamA"}, {"CreateDialogParamA"}, {"EndDialog"}, {"IsDialogMessageA"},
+                {"BeginPaint"}, {"EndPaint"}, {"WaitMessage"}});
+    pe.imports("GDI32.dll", 0xc91100,
+               {{"DeleteObject"}, {"CreateSolidBrush"}, {"SetTextColor"}, {"SetBkColor"}, {"SetBkMode"},
+                {"SelectObject"}, {"BitBlt"}, {"StretchDIBits"}, {"CreatePalette"}, {"SelectPalette"},
+                {"RealizePalette"}});
+    pe.imports("KERNEL32.dll", 0xc91200,
+               {{"FindResourceA"}, {"LoadResource"}, {"LockResource"}, {"FreeResource"}, {"GlobalAlloc"},
+                {"GlobalLock"}, {"GlobalUnlock"}, {"GlobalFree"}});
     return pe;
 }
 

@@ -29,6 +29,7 @@
 #include "host/win32/user32/win32_message.h"
 #include "host/win32/user32/win32_user_rest.h"
 #include "host/win32/user32/win32_window.h"
+#include "host/win32/user32/win_records.h"
 #include "host/win32/winmm/win32_mm.h"
 
 #include <SDL.h>
@@ -50,6 +51,9 @@ void reset_host()
     dx_mem_reset();
     dx_sdl_reset();
     joy_reset();
+    // The dialog records with their pictures and the composed overlay, before
+    // the windows and the device contexts that draw into them.
+    dlg_records_reset();
     w32_window_reset();
     w32_message_reset();
     win32_keys_reset();

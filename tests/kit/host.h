@@ -15,11 +15,11 @@
 namespace kit {
 
 // Puts every table of host state back as a fresh process has it: the audio
-// device and CD player, COM objects, the presenter, windows, the message
-// queue, GDI objects, handles, heaps, the guest lock, the registry, settings,
-// bindings, imports, the game library's files, heaps and tables, the
-// rasterizer, and SDL itself. Guest memory is left as it is; the COM objects are destroyed
-// through it while it is there.
+// device and CD player, COM objects, the presenter, dialog records and the
+// overlay, windows, the message queue, GDI objects, handles, heaps, the guest
+// lock, the registry, settings, bindings, imports, the game library's files,
+// heaps and tables, the rasterizer, and SDL itself. Guest memory is left as
+// it is; the COM objects are destroyed through it while it is there.
 void reset_host();
 
 // A test fixture (or a base of one): the environment is scrubbed and every

@@ -79,8 +79,11 @@ std::vector<std::vector<uint16_t>> read_bmp_rgb565(const std::string& path)
     return rows;
 }
 
-std::vector<uint8_t> magick_pcx(const std::string& dir, int width, int height, const std::vector<uint32_t>& rgb,
-                                const std::string& options)
+namespace {
+
+// The pixels as a PPM file converted by ImageMagick into format:path.
+std::string magick(const std::string& dir, int width, int height, const std::vector<uint32_t>& rgb,
+                   const std::string& options, const std::string& format)
 {
     std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     for (uint32_t c : rgb) {
@@ -88,16 +91,34 @@ std::vector<uint8_t> magick_pcx(const std::string& dir, int width, int height, c
         ppm += char(c >> 8);
         ppm += char(c);
     }
-    const std::string in = dir + "/magick_in.ppm", out = dir + "/magick_out.pcx";
+    const std::string in = dir + "/magick_in.ppm", out = dir + "/magick_out." + format;
     FILE* f = fopen(in.c_str(), "wb");
     if (!f)
         return {};
     fwrite(ppm.data(), 1, ppm.size(), f);
     fclose(f);
-    if (!run("convert '" + in + "' " + options + " 'PCX:" + out + "'"))
+    if (!run("convert '" + in + "' " + options + " '" + format + ":" + out + "'"))
         return {};
-    const std::string bytes = read_file(out);
+    return read_file(out);
+}
+
+} // namespace
+
+std::vector<uint8_t> magick_pcx(const std::string& dir, int width, int height, const std::vector<uint32_t>& rgb,
+                                const std::string& options)
+{
+    const std::string bytes = magick(dir, width, height, rgb, options, "PCX");
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> magick_dib(const std::string& dir, int width, int height, const std::vector<uint32_t>& rgb,
+                                const std::string& options)
+{
+    constexpr size_t FILE_HEADER = 14;
+    const std::string bytes = magick(dir, width, height, rgb, options, "BMP3");
+    if (bytes.size() <= FILE_HEADER)
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + FILE_HEADER, bytes.end());
 }
 
 } // namespace kit

@@ -35,4 +35,10 @@ std::vector<std::vector<uint16_t>> read_bmp_rgb565(const std::string& path);
 std::vector<uint8_t> magick_pcx(const std::string& dir, int width, int height, const std::vector<uint32_t>& rgb,
                                 const std::string& options);
 
+// The same pixels as a BMP file of ImageMagick without its 14-byte file
+// header: the BITMAPINFO and rows that a resource compiler stores as a bitmap
+// resource. Say "-type Palette" for a colour table. Empty when the tool fails.
+std::vector<uint8_t> magick_dib(const std::string& dir, int width, int height, const std::vector<uint32_t>& rgb,
+                                const std::string& options);
+
 } // namespace kit
