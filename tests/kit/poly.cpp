@@ -1,5 +1,11 @@
 #include "kit/poly.h"
 
+#include "game/engine/ordering_table.h"
+#include "game/engine/pl_prim.h"
+#include "game/engine/pl_view.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
 #include <cstring>
 
 namespace kit {
@@ -32,6 +38,52 @@ void poly_pool::screen(std::initializer_list<std::pair<float, float>> points)
             a.v[a.count++] = &v[i];
         i++;
     }
+}
+
+void ot_clear_forward(uint32_t R)
+{
+    const uint32_t E = R + OT_ENTRIES;
+    g_wr32(R, E);
+    for (uint32_t k = 0; k + 1 < OT_COUNT; k++) {
+        g_wr32(E + 4 * k, E + 4 * (k + 1));
+        g_wr32(R + OT_TAILS + 4 * k, E + 4 * k);
+    }
+    g_wr32(E + 4 * (OT_COUNT - 1), 0);
+    g_wr32(OT_RECORD_PTR, R);
+}
+
+namespace {
+
+uint64_t still_clock(const uint32_t*, int)
+{
+    return 0;
+}
+
+void put_double(uint32_t at, double d)
+{
+    uint64_t b;
+    memcpy(&b, &d, 8);
+    g_wr64(at, b);
+}
+
+} // namespace
+
+void poly_frame(float scale, float far)
+{
+    rt_bind(0x493038, still_clock, "test_en5_clock_us");
+    g_wr32(PV_CURRENT, 0);
+    g_wr32(PV_RECORDS + VW_SCALE_X, uint32_t(int32_t(scale)));
+    g_wr32(PV_RECORDS + VW_SCALE_Y, uint32_t(int32_t(scale)));
+    put_double(0x4e2d6c, 1.0); // projection factor
+    put_double(0x4e2d74, 1.0); // fog factor
+    const float proj[4] = {320 * 32 + 512, 240 * 32 + 512, 32 * scale, 32 * scale};
+    for (uint32_t i = 0; i < 4; i++)
+        g_wr32(PC_PROJ + 4 * i, bits32(proj[i]));
+    g_wr32(RC_BASE + RC_FAR, bits32(far));
+    g_wr32(0x4e85fc, bits32(100.0f)); // fog unit
+    g_wr8(0xa2dba5, 1);               // RGB565
+    ot_clear_forward(POLY_R);
+    g_wr32(POLY_R + OT_PACKET_PTR, POLY_PACKETS);
 }
 
 float f32(uint32_t bits)

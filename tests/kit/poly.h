@@ -27,6 +27,18 @@ struct poly_pool {
     void screen(std::initializer_list<std::pair<float, float>> points);
 };
 
+// The software road's per-frame clear of the ordering table at R (entries
+// from R + 4, forward links), storing R where the inserts look for it.
+void ot_clear_forward(uint32_t R);
+
+// The guest state a frame leaves for the polygon path: view 0 with a pixel
+// scale of `scale` on the 640 x 480 screen and its projection, the render
+// configuration (far depth, no fog, no texture limit), a cleared ordering
+// table at POLY_R and the packet pointer at the start of the first packet
+// buffer; the engine clock, bound here, reads 0. Call after binding.
+constexpr uint32_t POLY_R = 0x510e70, POLY_ENTRIES = POLY_R + 4, POLY_PACKETS = 0x520e9c;
+void poly_frame(float scale = 320, float far = 20000);
+
 float f32(uint32_t bits);
 uint32_t bits32(float f);
 
