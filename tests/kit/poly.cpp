@@ -2,10 +2,12 @@
 
 #include "game/engine/ordering_table.h"
 #include "game/engine/pl_prim.h"
+#include "game/engine/pl_draw.h"
 #include "game/engine/pl_view.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace kit {
@@ -70,7 +72,7 @@ void put_double(uint32_t at, double d)
 
 void poly_frame(float scale, float far)
 {
-    rt_bind(0x493038, still_clock, "test_en5_clock_us");
+    rt_bind_weak(0x493038, still_clock, "test_en5_clock_us");
     g_wr32(PV_CURRENT, 0);
     g_wr32(PV_RECORDS + VW_SCALE_X, uint32_t(int32_t(scale)));
     g_wr32(PV_RECORDS + VW_SCALE_Y, uint32_t(int32_t(scale)));
@@ -84,6 +86,61 @@ void poly_frame(float scale, float far)
     g_wr8(0xa2dba5, 1);               // RGB565
     ot_clear_forward(POLY_R);
     g_wr32(POLY_R + OT_PACKET_PTR, POLY_PACKETS);
+}
+
+namespace {
+
+void put_matrix(uint32_t at, const int32_t (&m)[9])
+{
+    for (uint32_t i = 0; i < 9; i++)
+        g_wr32(at + 4 * i, uint32_t(m[i]));
+}
+
+} // namespace
+
+void scene_camera()
+{
+    const uint32_t c = SCENE_CAMERA;
+    g_fill(c, 0, SO_SIZE);
+    g_wr32(c + SO_LIGHT_ENV, PV_LIGHT_ENVS);
+    const int32_t identity[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+    put_matrix(c + SO_TRANSFORM, identity);
+    put_matrix(c + SO_ROTATION, identity);
+    // Rows: distances inside the left, right and near planes; the top and bottom ones.
+    const int32_t a = 2896;
+    const int32_t planes_a[9] = {a, 0, a, -a, 0, a, 0, 0, 4096};
+    const int32_t planes_b[9] = {0, a, a, 0, -a, a, 0, 0, 0};
+    put_matrix(c + SO_PLANES_A, planes_a);
+    put_matrix(c + SO_PLANES_B, planes_b);
+    g_wr32(PV_RENDER_ENTITY, c);
+    g_wr32(SD_LIST_HEAD, 0);
+    g_fill(PS_MODELS, 0, 4 * PS_MODEL_MAX);
+    g_wr32(PS_ANIM_COUNT, 0);
+    g_wr32(PS_ANIM_FLAG, 0);
+    g_wr32(PS_FORCE, 0);
+    g_wr32(SD_VIEW_ENTITIES, 0);
+    g_wr32(SD_VIEW_ENTITIES + 4, 0);
+}
+
+void scene_object(uint32_t at, uint32_t root, int32_t x, int32_t y, int32_t z, int yaw, int pitch)
+{
+    g_fill(at, 0, SO_SIZE);
+    g_wr32(at + SO_ACTIVE, 1);
+    g_wr32(at + SO_CAMERA, SCENE_CAMERA);
+    g_wr32(at + SO_MODEL, root);
+    const double turn = 2 * 3.14159265358979323846 / 4096, ty = turn * yaw, tp = turn * pitch;
+    const double r[9] = {std::cos(ty), 0, std::sin(ty),
+                         std::sin(tp) * std::sin(ty), std::cos(tp), -std::sin(tp) * std::cos(ty),
+                         -std::cos(tp) * std::sin(ty), std::sin(tp), std::cos(tp) * std::cos(ty)};
+    int32_t m[9];
+    for (int i = 0; i < 9; i++)
+        m[i] = int32_t(std::lround(4096 * r[i]));
+    put_matrix(at + SO_ROTATION, m);
+    g_wr32(at + SO_POSITION, uint32_t(x));
+    g_wr32(at + SO_POSITION + 4, uint32_t(y));
+    g_wr32(at + SO_POSITION + 8, uint32_t(z));
+    g_wr32(at + SO_NEXT, g_rd32(SD_LIST_HEAD));
+    g_wr32(SD_LIST_HEAD, at);
 }
 
 float f32(uint32_t bits)

@@ -3,6 +3,7 @@
 #pragma once
 #include "game/engine/pl_clip.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -35,9 +36,18 @@ void ot_clear_forward(uint32_t R);
 // scale of `scale` on the 640 x 480 screen and its projection, the render
 // configuration (far depth, no fog, no texture limit), a cleared ordering
 // table at POLY_R and the packet pointer at the start of the first packet
-// buffer; the engine clock, bound here, reads 0. Call after binding.
+// buffer; without the engine's clock bound, one that reads 0. Call after binding.
 constexpr uint32_t POLY_R = 0x510e70, POLY_ENTRIES = POLY_R + 4, POLY_PACKETS = 0x520e9c;
 void poly_frame(float scale = 320, float far = 20000);
+
+// A camera scene object as render entity: at the origin looking down +z,
+// with the planes of a 90-degree view (left, right, near; top, bottom), the
+// scene-object list empty and the walk's state cleared.
+constexpr uint32_t SCENE_CAMERA = 0x1180000;
+void scene_camera();
+// A scene object at `at` seen from the camera, turned by yaw and pitch
+// (4096 a turn) and placed at (x, y, z), put at the head of the list.
+void scene_object(uint32_t at, uint32_t root, int32_t x, int32_t y, int32_t z, int yaw = 0, int pitch = 0);
 
 float f32(uint32_t bits);
 uint32_t bits32(float f);
