@@ -106,10 +106,11 @@ void scene_camera()
     const int32_t identity[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
     put_matrix(c + SO_TRANSFORM, identity);
     put_matrix(c + SO_ROTATION, identity);
-    // Rows: distances inside the left, right and near planes; the top and bottom ones.
+    // Columns: the normals of the left, right and near planes; of the top and
+    // bottom ones, and no far plane.
     const int32_t a = 2896;
-    const int32_t planes_a[9] = {a, 0, a, -a, 0, a, 0, 0, 4096};
-    const int32_t planes_b[9] = {0, a, a, 0, -a, a, 0, 0, 0};
+    const int32_t planes_a[9] = {a, -a, 0, 0, 0, 0, a, a, 4096};
+    const int32_t planes_b[9] = {0, 0, 0, a, -a, 0, a, a, 0};
     put_matrix(c + SO_PLANES_A, planes_a);
     put_matrix(c + SO_PLANES_B, planes_b);
     g_wr32(PV_RENDER_ENTITY, c);
