@@ -5,12 +5,19 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 int32_t pl_round_i32(double x)
 {
     if (!(x > -2147483648.5 && x < 2147483647.5))
         return int32_t(0x80000000u);
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(x)); // the processor's own rounding: to nearest, ties to even
+#else
     return int32_t(std::nearbyint(x));
+#endif
 }
 
 uint32_t pl_float_bits(float f)
@@ -148,8 +155,19 @@ poly_list* pl_clip_polygon(clip_ctx* c, poly_list* a, poly_list* b, bool far_cli
     poly_list* from = a;
     poly_list* to = b;
     for (int i = 0; i < (far_clip ? 6 : 5); i++) {
-        if (en_clip_plane(c, from, to, passes[i].a, passes[i].b, passes[i].sign) <= 2)
+        const pass& p = passes[i];
+        // A polygon wholly inside the plane passes it unchanged.
+        bool inside = from->count > 2 && from->count <= PL_LIST_MAX;
+        for (int k = 0; inside && k < from->count; k++) {
+            const float* v = from->v[k] ? from->v[k]->f : nullptr;
+            inside = v && (p.sign == 1 ? v[p.a] - v[p.b] : v[p.a] + v[p.b]) >= 0;
+        }
+        if (inside) {
+            to->count = from->count;
+            memcpy(to->v, from->v, sizeof(poly_vertex*) * size_t(from->count));
+        } else if (en_clip_plane(c, from, to, p.a, p.b, p.sign) <= 2) {
             return nullptr;
+        }
         poly_list* t = from;
         from = to;
         to = t;
