@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t RECORD = 0x1100000, VERTS = 0x1100100;
 
-struct light {
+struct light_spec {
     uint8_t kind;
     uint32_t on = 1;
     uint32_t lit = 1; // a point light that lights polygons
@@ -37,7 +37,7 @@ struct Lights : kit::guest_process {
         g_wr16(VERTS + 16 + 2, 100);
         c = {table, &pool.a, RECORD, VERTS, 0, 0, 0x11, 0, {}};
     }
-    void set(uint32_t i, const light& l)
+    void set(uint32_t i, const light_spec& l)
     {
         uint8_t* p = table + PL_LIGHT_SIZE * i;
         p[LT_KIND] = l.kind;
@@ -66,7 +66,7 @@ TEST_F(Lights, TheNearestPointLightWithinAThousandUnitsIsSelected)
 {
     struct pick_case {
         const char* name;
-        light a, b;
+        light_spec a, b;
         uint32_t light, flags;
     };
     const pick_case cases[] = {

@@ -242,10 +242,12 @@ TEST_F(Render, TheViewersOwnObjectAndMeshesOnRequestAreDrawnOnlyWhenAsked)
         instance(0, mesh({p}, QUAD, k.id), 0, 0, 1000, k.owner);
         run(1);
         ASSERT_EQ(hangs.size(), k.packets) << k.name;
-        if (k.packets)
+        if (k.packets) {
             EXPECT_EQ(g_rd16(hangs[0].packet + 4), k.flags) << k.name;
-        if (k.owner == VIEWER && k.packets)
+        }
+        if (k.owner == VIEWER && k.packets) {
             EXPECT_EQ(c->far_clip, 0u) << k.name;
+        }
     }
 }
 

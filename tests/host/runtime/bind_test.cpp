@@ -215,9 +215,9 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "win32_mm",      "win32_reg",     "x87",          "engine_widget",   "unlisted3",         "host_snd_mci",
         "lib_mouse",     "win32_file",    "win32_memory", "win32_threads",   "win32_window",      "win32_message",
         "win32_user_rest", "platform",      "unlisted",        "unlisted_boot", "formats_model", "engine_view",
-        "engine_scene",  "engine_math",   "engine_anim",  "scene",           "engine_clip",
-        "engine_light",  "engine_prim",   "engine_submit",
-        "engine_quads",  "engine_poly",   "engine_draw",
+        "engine_scene",  "engine_math",   "engine_anim",  "scene",
+        "engine_clip",   "engine_light",  "engine_prim",  "engine_submit",   "engine_quads",      "engine_poly",
+        "engine_draw",
         "formats",       "host_dialogs"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
