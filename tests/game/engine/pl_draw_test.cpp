@@ -7,6 +7,7 @@
 
 #include "game/engine/ordering_table.h"
 #include "game/engine/pl_model.h"
+#include "game/engine/pl_view.h"
 #include "game/raster/gpu_scale.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
@@ -186,6 +187,62 @@ TEST_F(SceneFrame, AnObjectOutsideASidePlaneGetsNoDrawEntries)
         EXPECT_EQ(g_rd16(CUBE_OBJECT + SO_VISIBLE), k.visible) << k.name;
         EXPECT_EQ(g_rd32(PW_GUEST_COUNT), k.entries) << k.name;
     }
+}
+
+TEST_F(SceneFrame, TheExtraTreesTakeSlotsOneToTwentyAndTheViewEntityTheNext)
+{
+    for (uint32_t i = 0; i < 9; i++)
+        g_wr32(PV_LIGHT_ENVS + 60 + 4 * i, 1000 + i); // the render entity's light directions
+    for (uint32_t i = 0; i < PS_MODEL_MAX; i++)
+        g_wr32(PS_MODELS + 4 * i, cube);
+    kit::scene_object(CUBE_OBJECT, group, 0, 0, DISTANCE);
+    g_wr32(SD_LIST_HEAD, 0);
+    g_wr32(SD_VIEW_ENTITIES, CUBE_OBJECT);
+    call(0x4a0e20, {kit::POLY_R, 0});
+    EXPECT_EQ(g_rd32(PW_GUEST_SLOT), 21u);
+    ASSERT_EQ(g_rd32(PW_GUEST_COUNT), 21u);
+    for (uint32_t k = 1; k <= 20; k++)
+        EXPECT_EQ(g_rd32(pw_mirror(1, k) + 32), 1008u) << k;
+    EXPECT_EQ(g_rd32(PW_GUEST_ITEMS + 32 * 19 + 24), 20u);
+    EXPECT_EQ(g_rd32(PW_GUEST_ITEMS + 32 * 20 + 24), 21u);
+    EXPECT_EQ(g_rd32(PW_GUEST_ITEMS + 32 * 20 + 20), CUBE_OBJECT);
+}
+
+std::vector<std::vector<uint32_t>> captures;
+uint64_t capture(const uint32_t* w, int n)
+{
+    captures.emplace_back(w, w + n);
+    return 0;
+}
+
+TEST_F(SceneFrame, OneObjectAloneDrawnOrCapturedWhereverItIs)
+{
+    kit::dpc_builder b;
+    const uint32_t fine = b.cube(HALF, 0, 64), coarse = b.cube(HALF, 0, 64);
+    const uint32_t root = b.range(0, 0, 0, {{10, 0, fine}, {0x7fffffff, 10, coarse}});
+    b.roots = {root};
+    std::vector<uint8_t> file = b.file();
+    constexpr uint32_t MODEL2 = 0x1240000;
+    ASSERT_EQ(dpc_relocate(file.data(), file.size(), MODEL2, 0), 1);
+    g_write(MODEL2, file.data(), file.size());
+    rt_bind(SD_CAPTURE_FN, capture, "test_debrisCaptureModel");
+    captures.clear();
+    kit::scene_object(CUBE_OBJECT, MODEL2 + root, -5000, 0, 1000); // beyond the left plane
+    call(0x4a1194, {CUBE_OBJECT});
+    ASSERT_EQ(captures.size(), 1u);
+    EXPECT_EQ(captures[0], (std::vector<uint32_t>{PW_GUEST_ITEMS, 1, pw_mirror(0, 0)}));
+    EXPECT_EQ(g_rd32(PW_GUEST_ITEMS), MODEL2 + fine); // the first entry, the finest
+    EXPECT_EQ(g_rd32(PS_IN_LIST), 0u);
+    EXPECT_EQ(g_rd32(PW_GUEST_CAPTURE), 0u);
+
+    kit::scene_object(OTHER_OBJECT, group, 0, 0, DISTANCE, YAW, TILT);
+    kit::ot_clear_forward(kit::POLY_R);
+    g_wr32(kit::POLY_R + OT_PACKET_PTR, kit::POLY_PACKETS);
+    call(0x4a10fc, {kit::POLY_R, OTHER_OBJECT});
+    EXPECT_EQ(g_rd32(PW_GUEST_COUNT), 1u);
+    EXPECT_EQ(g_rd32(PW_GUEST_SLOT), 1u);
+    EXPECT_GT(g_rd32(kit::POLY_R + OT_PACKET_PTR), kit::POLY_PACKETS); // its faces went out as packets
+    EXPECT_EQ(call(0x492c3c), OTHER_OBJECT);
 }
 
 struct SceneFrame2 : SceneFrame {
