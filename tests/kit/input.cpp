@@ -158,11 +158,6 @@ uint64_t key_defaults(const uint32_t*, int)
     return 0;
 }
 
-uint64_t render_mode_get(const uint32_t*, int)
-{
-    return g_rd32(0x4e8434);
-}
-
 } // namespace
 
 uint32_t clock_ms = 100000;
@@ -218,7 +213,6 @@ void bind_input_neighbours()
 {
     rt_bind_weak(0x45ee20, key_defaults, "key_defaults");
     rt_bind_weak(0x4932a0, device_type, "carsys_input_device_type");
-    rt_bind_weak(0x49ea60, render_mode_get, "render_mode_get");
     rt_bind_weak(0x49ecd0, first_key, "carsys_input_first_key");
     rt_bind_weak(0x4a2380, mouse_button, "carsys_input_mouse_button");
     rt_bind_weak(0x4a28a8, zero, "carsys_session_mode");

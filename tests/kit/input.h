@@ -44,7 +44,7 @@ extern uint32_t clock_ms;
 
 // Binds weakly what the input code calls of neighbours not built yet, each
 // doing what its description says: the car system's kind, first-key and
-// mouse-button questions and session mode, key_defaults, render_mode_get and
+// mouse-button questions and session mode, key_defaults and
 // the display object's flip setting, cursor and GDI calls; and the clock.
 void bind_input_neighbours();
 

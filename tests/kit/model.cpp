@@ -65,6 +65,94 @@ uint32_t dpc_builder::mesh(int32_t x, int32_t y, int32_t z, int32_t radius, uint
     return n;
 }
 
+uint32_t dpc_builder::poly_mesh(const std::vector<std::vector<int16_t>>& verts,
+                               const std::vector<dpc_poly_spec>& polys, int32_t radius, uint16_t id, uint32_t word)
+{
+    const uint32_t va = alloc(8 * uint32_t(verts.size()));
+    for (uint32_t i = 0; i < verts.size(); i++)
+        for (uint32_t k = 0; k < 3; k++)
+            u16(va + 8 * i + 2 * k, uint16_t(verts[i].at(k)));
+    uint32_t bytes_needed = 0;
+    std::vector<uint32_t> lengths;
+    for (const dpc_poly_spec& p : polys) {
+        const uint32_t pairs = uint32_t(p.uv.size());
+        lengths.push_back(24 + 4 * uint32_t(p.colours.size()) + 4 * pairs + (pairs ? 4 : 0));
+        bytes_needed += lengths.back();
+    }
+    const uint32_t list = alloc(bytes_needed);
+    uint32_t at = list;
+    for (size_t i = 0; i < polys.size(); i++) {
+        const dpc_poly_spec& p = polys[i];
+        u8(at, uint8_t(p.uv.size()));
+        u8(at + 2, uint8_t(lengths[i] / 4));
+        for (uint32_t k = 0; k < p.corners.size() && k < 4; k++)
+            u16(at + 4 + 2 * k, uint16_t(p.corners[k]));
+        u16(at + 12, uint16_t(p.nx));
+        u16(at + 14, uint16_t(p.ny));
+        u32(at + 16, uint16_t(p.nz) | uint32_t(p.kind) << 16 | uint32_t(p.colours.size()) << 28);
+        u32(at + 20, p.fog);
+        uint32_t c = at + 24;
+        for (uint32_t colour : p.colours) {
+            u32(c, colour);
+            c += 4;
+        }
+        for (const auto& uv : p.uv) {
+            u16(c, uv.first);
+            u16(c + 2, uint16_t(uv.second));
+            c += 4;
+        }
+        if (!p.uv.empty())
+            u16(c, p.tex_word);
+        at += lengths[i];
+    }
+    const uint32_t n = alloc(44);
+    u16(n + 2, id);
+    ptr(n + 4, va);
+    ptr(n + 8, va);
+    ptr(n + 12, list);
+    u32(n + 16, uint32_t(polys.size()));
+    u32(n + 24, word);
+    u32(n + 40, uint32_t(radius));
+    return n;
+}
+
+uint32_t dpc_builder::cube(int16_t half, uint16_t tex_word, uint16_t size)
+{
+    std::vector<std::vector<int16_t>> v;
+    for (int i = 0; i < 8; i++)
+        v.push_back({int16_t(i & 1 ? half : -half), int16_t(i & 2 ? half : -half), int16_t(i & 4 ? half : -half)});
+    // Each face's corners in order around it, and its axis and side.
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const int axis[6] = {2, 2, 1, 1, 0, 0}, side[6] = {-1, 1, -1, 1, -1, 1};
+    std::vector<dpc_poly_spec> polys;
+    const uint16_t m = uint16_t(size - 1);
+    for (int f = 0; f < 6; f++) {
+        dpc_poly_spec p;
+        p.kind = 4;
+        int c[4] = {faces[f][0], faces[f][1], faces[f][2], faces[f][3]};
+        // Front faces go clockwise on the screen: (v1 - v0) x (v2 - v0) points into the cube.
+        int d1[3], d2[3];
+        for (int k = 0; k < 3; k++) {
+            d1[k] = v[size_t(c[1])][size_t(k)] - v[size_t(c[0])][size_t(k)];
+            d2[k] = v[size_t(c[2])][size_t(k)] - v[size_t(c[0])][size_t(k)];
+        }
+        const int cross[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                              d1[0] * d2[1] - d1[1] * d2[0]};
+        if (cross[axis[f]] * side[f] > 0)
+            std::swap(c[1], c[3]);
+        for (int k : c)
+            p.corners.push_back(int16_t(k));
+        int16_t* n[3] = {&p.nx, &p.ny, &p.nz};
+        for (int k = 0; k < 3; k++)
+            *n[k] = int16_t(k == axis[f] ? 4096 * side[f] : 0);
+        p.uv = {{0, 0}, {m, 0}, {m, int16_t(m)}, {0, int16_t(m)}};
+        p.tex_word = tex_word;
+        p.colours = {0x808080};
+        polys.push_back(p);
+    }
+    return poly_mesh(v, polys, 2 * half);
+}
+
 uint32_t dpc_builder::group(std::initializer_list<uint32_t> children, int32_t radius, uint8_t flags)
 {
     const uint32_t n = alloc(24 + 4 * uint32_t(children.size()));

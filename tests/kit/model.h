@@ -3,9 +3,21 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace kit {
+
+// One polygon record of a mesh.
+struct dpc_poly_spec {
+    uint8_t kind = 3;                // corner kind: 0 billboard, 1 line quad, 3 triangle, 4 quad
+    std::vector<int16_t> corners;    // vertex indices (sizes for kinds 0 and 1)
+    int16_t nx = 0, ny = 0, nz = 0x2000; // 0x2000: no normal, the screen winding decides
+    std::vector<uint32_t> colours = {0x808080};
+    std::vector<std::pair<uint16_t, int16_t>> uv; // texture pairs; none: untextured
+    uint16_t tex_word = 0;           // page and blend mode
+    uint32_t fog = 0;                // the fog word
+};
 
 struct dpc_builder {
     explicit dpc_builder(uint32_t link_base = 0x200000, uint32_t shift = 0);
@@ -25,6 +37,12 @@ struct dpc_builder {
 
     // A mesh with its vertex array, and count textured triangles whose texture word is tex_word.
     uint32_t mesh(int32_t x, int32_t y, int32_t z, int32_t radius, uint32_t polys = 0, uint16_t tex_word = 0);
+    // A mesh of the given vertices (x, y, z) and polygon records.
+    uint32_t poly_mesh(const std::vector<std::vector<int16_t>>& verts, const std::vector<dpc_poly_spec>& polys,
+                       int32_t radius = 1000, uint16_t id = 0, uint32_t word = 0);
+    // A cube of side 2 x half around the origin, each face a textured quad
+    // over a size x size page, outward normals.
+    uint32_t cube(int16_t half, uint16_t tex_word, uint16_t size);
     uint32_t group(std::initializer_list<uint32_t> children, int32_t radius = 100, uint8_t flags = 0);
     // Entries {upper bound, lower bound, child}.
     uint32_t range(int32_t x, int32_t y, int32_t z, std::initializer_list<std::vector<uint32_t>> entries);

@@ -200,6 +200,11 @@ uint64_t b_ot_flush_hw(const uint32_t* w, int n)
 
 } // namespace
 
+bool ot_insert_is_host()
+{
+    return rt_fn(0x496680) == b_ot_insert;
+}
+
 RT_BIND_TABLE(engine_render)
 {
     rt_bind(0x496380, b_ot_flush_hw, "display_list_flush_hw");

@@ -52,6 +52,8 @@ uint32_t ot_rd(const ot_window& w, uint32_t a);
 void ot_wr(const ot_window& w, uint32_t a, uint32_t v);
 
 void en_ot_insert(const ot_window& w, uint32_t entry, uint32_t packet);
+// True while "ot_insert" is bound to en_ot_insert, so a caller may skip the guest call.
+bool ot_insert_is_host();
 // Puts packet directly behind slot (an entry or a packet), on either road.
 void en_ot_link(uint32_t slot, uint32_t packet);
 void en_add_prim(const ot_window& w, uint32_t packet);

@@ -216,6 +216,8 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "lib_mouse",     "win32_file",    "win32_memory", "win32_threads",   "win32_window",      "win32_message",
         "win32_user_rest", "platform",      "unlisted",        "unlisted_boot", "formats_model", "engine_view",
         "engine_scene",  "engine_math",   "engine_anim",  "scene",
+        "engine_clip",   "engine_light",  "engine_prim",  "engine_submit",   "engine_quads",      "engine_poly",
+        "engine_draw",
         "formats",       "host_dialogs",  "engine_debris", "engine_clut", "engine_misc", "engine_sprite",
         "shell"};
     std::multiset<std::string> seen;
