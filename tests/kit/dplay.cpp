@@ -4,6 +4,7 @@
 #include "game/engine/en_session.h"
 #include "game/engine/en_session_browser.h"
 #include "game/engine/pl_keyed.h"
+#include "game/engine/pl_prim.h"
 #include "host/dx/dx_com.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -239,16 +240,16 @@ uint64_t list_free_all(const uint32_t* w, int n)
     return en_list_free_all(arg(w, n, 0), [](void*, uint32_t node) { rt_call(OPERATOR_DELETE, &node, 1); }, nullptr);
 }
 
+// The record setters the session code calls, as the 3D pipeline has them.
 uint64_t named_set_str5c(const uint32_t* w, int n)
 {
-    const std::string s = g_str(arg(w, n, 1), GUEST_SIZE);
-    g_write(arg(w, n, 0) + 0x5c, s.c_str(), s.size() + 1);
+    en_named_set_str(arg(w, n, 0), arg(w, n, 1));
     return arg(w, n, 0);
 }
 
 uint64_t named_set_1dc(const uint32_t* w, int n)
 {
-    g_wr32(arg(w, n, 0) + 0x1dc, arg(w, n, 1));
+    en_named_set32(arg(w, n, 0), arg(w, n, 1));
     return arg(w, n, 0);
 }
 
