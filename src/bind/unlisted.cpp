@@ -3,6 +3,7 @@
 // constructors and the formatter's character sink.
 #include "bind/adapter.h"
 #include "game/platform/pf_crt.h"
+#include "game/platform/pf_net_session.h"
 #include "game/platform/pf_startup.h"
 
 RT_BIND_TABLE(unlisted)
@@ -16,6 +17,7 @@ RT_BIND_TABLE(unlisted)
     rt_bind(0x4a2620, bind::gen<pf7_004a2620>, "unlisted_004a2620");
     rt_bind(0x4a8ae0, bind::gen<pf7_004a8ae0>, "unlisted_004a8ae0");
     rt_bind(0x4ac680, bind::gen<pf7_004ac680>, "unlisted_004ac680");
+    rt_bind(0x4acd40, bind::gen<pf7_004acd40>, "unlisted_004acd40");
     rt_bind(0x4b27d3, bind::gen<pf7_004b27d3>, "unlisted_004b27d3");
     rt_bind(0x4b8550, bind::gen<pf7_004b8550>, "unlisted_004b8550");
     rt_bind(0x4b8574, bind::gen<pf7_004b8574>, "unlisted_004b8574");
