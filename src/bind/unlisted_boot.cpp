@@ -1,13 +1,28 @@
 // The constructors the start-up routines run before WinMain, with the network
-// session's provider-list routines. The widget constructors join with their module.
+// session's provider-list routines and two widget constructors of the
+// audio-settings screen.
 #include "bind/adapter.h"
+#include "game/platform/pf_methods.h"
 #include "game/platform/pf_net_session.h"
 #include "game/platform/pf_startup.h"
+
+namespace {
+
+template <uint32_t (*F)(const rt_callbacks*, const uint32_t*)>
+uint32_t four(const rt_callbacks* cb, uint32_t t, uint32_t a, uint32_t b, uint32_t c)
+{
+    const uint32_t w[4] = {t, a, b, c};
+    return F(cb, w);
+}
+
+} // namespace
 
 RT_BIND_TABLE(unlisted_boot)
 {
     rt_bind(0x496b60, bind::gen<pf8_00496b60>, "unlisted_00496b60");
     rt_bind(0x498498, bind::gen<pf8_00498498>, "unlisted_00498498");
+    rt_bind(0x4a4838, bind::gen<four<pf8_004a4838>>, "unlisted_004a4838");
+    rt_bind(0x4a5a50, bind::gen<four<pf8_004a5a50>>, "unlisted_004a5a50");
     rt_bind(0x4a7b4c, bind::gen<pf8_004a7b4c>, "unlisted_004a7b4c");
     rt_bind(0x4aa3c0, bind::gen<pf8_004aa3c0>, "unlisted_004aa3c0");
     rt_bind(0x4ab73c, bind::gen<pf8_004ab73c>, "unlisted_004ab73c");

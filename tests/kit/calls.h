@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,10 @@ struct call_log {
     // The lines that start with prefix.
     std::vector<std::string> starting(const std::string& prefix) const;
 };
+
+// Binds recording stand-ins at game addresses (at most 32 in one call, which
+// replaces the previous call's), so bound code that calls them through rt_call
+// is seen as call_log sees it; the log's answer gives their results.
+void stand_in(call_log& log, std::initializer_list<uint32_t> addresses);
 
 } // namespace kit
