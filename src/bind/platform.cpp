@@ -1,8 +1,9 @@
 // The platform library's hand-written modules: the display object's
-// operations on their snapshots, the mouse, and the game heap's front. The
-// sound and sound-effect rows join as those modules are built.
+// operations on their snapshots, the mouse, the Direct3D drawing and the game
+// heap's front. The sound and sound-effect rows join as those modules are built.
 #include "bind/adapter.h"
 #include "game/platform/pf_crt.h"
+#include "game/platform/pf_d3d_draw.h"
 #include "game/platform/pf_display.h"
 #include "game/platform/pf_heap.h"
 #include "game/platform/pf_mouse.h"
@@ -66,6 +67,11 @@ RT_BIND_TABLE(platform)
     rt_bind(0x4b2edc, b_mouse_bits, "mouse_bits");
     rt_bind(0x4b2ee0, b_mouse_prim, "mouse_primary_down");
     rt_bind(0x4b2f00, b_mouse_sec, "mouse_secondary_down");
+
+    rt_bind(0x4b611c, b_d3d_filter, "d3d_set_filter");
+    rt_bind(0x4b617c, b_d3d_blend, "d3d_set_blend");
+    rt_bind(0x4b6780, b_d3d_ot, "d3d_draw_ot");
+    rt_bind(0x4b67d0, b_d3d_prim, "d3d_draw_prim");
 
     rt_bind(0x4bc7ea, b_crt_init_rtns, "crt_init_rtns");
     rt_bind(0x4bf680, b_malloc, "malloc");
