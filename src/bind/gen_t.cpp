@@ -47,6 +47,18 @@ constexpr rt_host_fn g_004ac8a8 = one_word<en2_key_release, 1>;
 constexpr rt_host_fn g_004ac900 = one_word<en2_key_event, 1>;
 constexpr rt_host_fn g_004ac950 = one_word<en2_f10_key, 2>;
 
+// The format callback takes the description and the context last of its
+// five words; an enumeration that passes only those two gives them first.
+uint64_t g_004bf920(const uint32_t* w, int n)
+{
+    const uint32_t frame = rt_frame_push(bind::FRAME);
+    const rt_callbacks cb = rt_callbacks_for(frame);
+    const int at = n >= 5 ? 3 : 0;
+    const uint32_t r = pf3_tex_format_enum_cb(&cb, rt_arg(w, n, at), rt_arg(w, n, at + 1));
+    rt_frame_pop(bind::FRAME);
+    return r;
+}
+
 // Of its three words only words 1 and 2 reach the function.
 uint64_t g_004aca1c(const uint32_t* w, int n)
 {
@@ -368,6 +380,11 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf5_crt_exit>(0x4bc957, "pf5_crt_exit"),
     bind::gen_row<pf2_crt_memset>(0x4bf830, "pf2_crt_memset"),
     bind::gen_row<pf5_array_construct>(0x4bf848, "pf5_array_construct"),
+    bind::own_row(0x4bf920, g_004bf920, "pf3_tex_format_enum_cb", 5),
+    bind::gen_row<pf3_tex_fit_size>(0x4bfc88, "pf3_tex_fit_size"),
+    bind::gen_row<pf3_tex_choose_format>(0x4bfe50, "pf3_tex_choose_format"),
+    bind::gen_row<pf2_tex_format_bits>(0x4bfed0, "pf2_tex_format_bits"),
+    bind::gen_row<pf3_tex_create>(0x4bff08, "pf3_tex_create"),
 };
 
 } // namespace

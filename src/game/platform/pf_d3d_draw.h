@@ -3,6 +3,8 @@
 // when they differ from the cached ones. Works on a context built per call
 // and reaches the device through a two-entry table of operations.
 #pragma once
+#include "game/engine/en_texture.h"
+
 #include <cstdint>
 
 // The cached render states (guest block, also kept by the device set-up).
@@ -11,8 +13,8 @@ constexpr uint32_t RS_SHADE = 0, RS_BLEND_ON = 52, RS_FILTER = 56, RS_SRC_BLEND 
 // The page whose texture handle is set, 0x7fff for none.
 constexpr uint32_t PF_D3D_TEXTURE_CACHE = 0x4e86b0, PF_D3D_NO_TEXTURE = 0x7fff;
 // The 512 Direct3D texture records, the texture-page table right behind them.
-constexpr uint32_t PF_D3D_TEXTURES = 0xa2dc48, PF_D3D_TEXTURE_SIZE = 24, PF_D3D_PAGES = 0xa30c48,
-                   PF_D3D_PAGE_SIZE = 48;
+constexpr uint32_t PF_D3D_TEXTURES = EN_D3D_TEXTURES, PF_D3D_TEXTURE_SIZE = EN_D3D_TEXTURE_SIZE,
+                   PF_D3D_PAGES = EN_TEXTURE_PAGES, PF_D3D_PAGE_SIZE = 48;
 constexpr uint32_t D3DT_HANDLE = 0, D3DT_ALPHA_BITS = 4;
 constexpr uint32_t PAGE_WIDTH = 4, PAGE_HEIGHT = 8, PAGE_KEYED = 16, PAGE_POINT = 44;
 constexpr uint32_t PF_D3D_OT_ENTRIES = 4096;
