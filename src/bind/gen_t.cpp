@@ -17,11 +17,13 @@
 #include "game/engine/en_registry.h"
 #include "game/engine/en_scene.h"
 #include "game/engine/en_sound.h"
+#include "game/engine/en_texload.h"
 #include "game/engine/en_widget.h"
 #include "game/engine/en_widget_kinds.h"
 #include "game/engine/en_window.h"
 #include "game/engine/pl_math.h"
 #include "game/platform/pf_crt.h"
+#include "game/platform/pf_d3d_device.h"
 #include "game/platform/pf_ddraw.h"
 #include "game/platform/pf_heap.h"
 #include "game/platform/pf_movie.h"
@@ -141,6 +143,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en4_slot_list_init>(0x496718, "en4_slot_list_init"),
     bind::gen_row<en4_slot_list_init_fwd>(0x496774, "en4_slot_list_init_fwd"),
     bind::gen_row<en2_resource_mgr_init>(0x496fb4, "en2_resource_mgr_init"),
+    bind::gen_row<en9_textures_load>(0x497390, "en9_textures_load"),
     bind::gen_row<en5_texture_compare>(0x4977cc, "en5_texture_compare"),
     bind::gen_row<en2_files_close_all>(0x497828, "en2_files_close_all"),
     bind::first_row<en2_rect6_reset>(0x4979fc, "en2_rect6_reset"),
@@ -367,8 +370,17 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf2_ddraw_get_pixel_masks>(0x4b5a20, "pf2_ddraw_get_pixel_masks"),
     bind::gen_row<pf2_ddraw_resize_window>(0x4b5a94, "pf2_ddraw_resize_window"),
     bind::gen_row<pf2_ddraw_set_client_origin>(0x4b5b40, "pf2_ddraw_set_client_origin"),
+    bind::gen_row<pf4_d3d_init>(0x4b5bf0, "pf4_d3d_init"),
+    bind::gen_row<pf4_d3d_get_device_caps>(0x4b5ce8, "pf4_d3d_get_device_caps"),
+    bind::gen_row<pf4_d3d_create_device>(0x4b5e00, "pf4_d3d_create_device"),
     bind::gen_row<pf4_d3d_release_device>(0x4b5ee8, "pf4_d3d_release_device"),
     bind::gen_row<pf2_d3d_is_active>(0x4b5f60, "pf2_d3d_is_active"),
+    bind::gen_row<pf2_d3d_get_device>(0x4b5f8c, "pf2_d3d_get_device"),
+    bind::gen_row<pf2_d3d_begin_scene>(0x4b5f94, "pf2_d3d_begin_scene"),
+    bind::gen_row<pf2_d3d_end_scene>(0x4b5fb8, "pf2_d3d_end_scene"),
+    bind::gen_row<pf2_d3d_apply_render_states>(0x4b5fc8, "pf2_d3d_apply_render_states"),
+    bind::gen_row<pf6_d3d_create_materials>(0x4b6320, "pf6_d3d_create_materials"),
+    bind::gen_row<pf6_d3d_set_background_color>(0x4b6428, "pf6_d3d_set_background_color"),
     bind::gen_row<pf2_movie_init>(0x4b9bf0, "pf2_movie_init"),
     bind::gen_row<pf5_error_box>(0x4bc660, "pf5_error_box"),
     bind::gen_row<pf5_strstr>(0x4bc710, "pf5_strstr"),
