@@ -68,11 +68,11 @@ uint32_t on(const rt_callbacks* cb, uint32_t method, uint32_t object)
 
 // Makes the shorter side square with the longer: doubling it when twice it
 // is still shorter, else halving the longer.
-void square(int32_t& small, uint32_t small_scale, int32_t& large, uint32_t large_scale)
+void square(int64_t& small, uint32_t small_scale, int64_t& large, uint32_t large_scale)
 {
     if (small <= 0 || small >= large)
         return;
-    if (int64_t(small) * 2 < large)
+    if (small * 2 < large)
         while (small < large) {
             small *= 2;
             scale(small_scale, PF_TEX_DOUBLE);
@@ -169,7 +169,8 @@ uint32_t pf2_tex_format_bits(const rt_callbacks*) { return g_rd32(PF_TEX_FORMAT 
 uint32_t pf3_tex_fit_size(const rt_callbacks*, uint32_t page, uint32_t sx, uint32_t sy)
 {
     const uint32_t p = EN_TEXTURE_PAGES + PF_PAGE_SIZE * page;
-    int32_t w = pf_tex_fit(double(g_rd32(p + PG_WIDTH)), fl(sx)), h = pf_tex_fit(double(g_rd32(p + PG_HEIGHT)), fl(sy));
+    // Wide sizes: doubling a side toward a side near 2^31 must not overflow.
+    int64_t w = pf_tex_fit(double(g_rd32(p + PG_WIDTH)), fl(sx)), h = pf_tex_fit(double(g_rd32(p + PG_HEIGHT)), fl(sy));
     if (g_rd32(PF_TEX_SQUARE_ONLY)) {
         square(h, sy, w, sx);
         square(w, sx, h, sy);

@@ -207,6 +207,7 @@ TEST_F(TexUpload, PagesFitTheDeviceByHalvingAndDoubling)
         {64, 256, 1, 256, 256, 4.0f, 1.0f}, // square: the narrow side doubles
         {256, 160, 1, 256, 256, 0.5f, 0.5f}, // square: the long side halves, each way once
         {0, 0, 1, 0, 0, 1.0f, 1.0f},
+        {3, 0x7fffffff, 1, 0, 0, 64.0f, 1.0f / 8388608}, // doubling toward 2^31 stays exact
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h));
