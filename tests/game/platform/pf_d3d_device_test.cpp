@@ -2,6 +2,7 @@
 // block's defaults, the states applied, the capabilities, the viewport and
 // the materials.
 #include "game/platform/pf_d3d_device.h"
+#include "game/platform/pf_ddraw.h"
 #include "game/platform/pf_display.h"
 #include "game/platform/pf_texture.h"
 #include "host/runtime/guest_mem.h"
@@ -189,6 +190,32 @@ TEST_F(D3dDevice, MaterialsAndTheBackgroundColour)
     pf2_d3d_end_scene(&cb, D);
     EXPECT_EQ(log.lines, (lines{"c0004064(5000,1,5301)", "c0004028(5000)", "c000402c(5000)"}));
     EXPECT_EQ(pf2_d3d_get_device(&cb, D), DEVICE);
+}
+
+TEST_F(D3dDevice, ReleasingTheDeviceReleasesOnlyWhatIsThere)
+{
+    const struct {
+        uint32_t bg, white, viewport, device;
+        lines calls;
+    } cases[] = {
+        {0, 0, 0, 0, {"497828()"}},
+        {0x5200, 0, 0, DEVICE, {"c0006008(5200)", "497828()", "c0004008(5000)"}},
+        {0x5200, 0x5300, VIEWPORT, DEVICE,
+         {"c0006008(5200)", "c0006008(5300)", "c000401c(5000,5100)", "c0005008(5100)", "497828()", "c0004008(5000)"}},
+        {0, 0, VIEWPORT, 0, {"c0005008(5100)", "497828()"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.calls.size());
+        g_wr32(D + DSP_BG_MATERIAL, k.bg);
+        g_wr32(D + DSP_WHITE_MATERIAL, k.white);
+        g_wr32(D + DSP_VIEWPORT, k.viewport);
+        g_wr32(D + DSP_DEVICE, k.device);
+        log.lines.clear();
+        EXPECT_EQ(pf4_d3d_release_device(&cb, D), 0u);
+        EXPECT_EQ(log.lines, k.calls);
+        for (uint32_t at : {DSP_BG_MATERIAL, DSP_WHITE_MATERIAL, DSP_VIEWPORT, DSP_DEVICE})
+            EXPECT_EQ(g_rd32(D + at), 0u);
+    }
 }
 
 } // namespace
