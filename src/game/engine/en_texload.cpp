@@ -23,7 +23,7 @@ constexpr uint32_t LINE_ATTEMPT = 0, LINE_DONE = 64;
 
 float fl(uint32_t a)
 {
-    float f;
+    float f = 0;
     g_get(a, f);
     return f;
 }

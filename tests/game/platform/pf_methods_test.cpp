@@ -6,6 +6,7 @@
 #include "kit/host.h"
 #include "kit/platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -155,10 +156,11 @@ TEST_F(Methods, ElementConstructorsClearTheirFields)
         for (uint32_t at = 0; at < 0x80; at += 4) {
             const uint32_t v = g_rd32(T + at);
             cleared += v != 0xaaaaaaaa;
-            if (v != 0xaaaaaaaa)
+            if (v != 0xaaaaaaaa) {
                 EXPECT_EQ(v, std::find(k.minus_one.begin(), k.minus_one.end(), at) != k.minus_one.end()
                                  ? 0xffffffffu
                                  : 0u);
+            }
         }
         EXPECT_EQ(cleared, k.zero.size() + k.minus_one.size());
     }

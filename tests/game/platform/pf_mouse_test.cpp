@@ -96,8 +96,9 @@ TEST_F(Mouse, OnlyTheValueOneSwapsTheButtons)
         EXPECT_EQ(open[0].rfind("4ac528(3800008,80000001,", 0), 0u);
         EXPECT_EQ(g_str(FRAME + 96, 80), "Control Panel\\Mouse");
         EXPECT_EQ(log.starting("4ac590(").size(), k.open == 0 ? 1u : 0u);
-        if (k.open == 0)
+        if (k.open == 0) {
             EXPECT_EQ(g_str(FRAME + 176, 80), "SwapMouseButtons");
+        }
     }
 }
 
