@@ -52,7 +52,8 @@ inline kit::pe_builder platform_image()
     pe.imports("DDRAW.dll", DDRAW_SLOT, {{"DirectDrawCreate"}});
     pe.imports("USER32.dll", USER_SLOTS,
                {{"ClientToScreen"}, {"ShowCursor"}, {"MoveWindow"}, {"MessageBoxA"}, {"SetClassLongA"},
-                {"wvsprintfA"}, {"GetAsyncKeyState"}, {"GetCursorPos"}, {"ScreenToClient"}, {"SetCursorPos"}});
+                {"wvsprintfA"}, {"GetAsyncKeyState"}, {"GetCursorPos"}, {"ScreenToClient"}, {"SetCursorPos"},
+                {"SendMessageA"}});
     pe.imports("KERNEL32.dll", KERNEL_SLOTS,
                {{"ExitProcess"}, {"GetModuleHandleA"}, {"GetModuleFileNameA"}, {"GetVersion"},
                 {"GetEnvironmentStrings"}, {"CreateMutexA"}, {"WaitForSingleObject"}, {"ReleaseMutex"}});

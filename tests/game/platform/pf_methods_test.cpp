@@ -5,6 +5,7 @@
 #include "kit/calls.h"
 #include "kit/host.h"
 #include "kit/platform.h"
+#include "host/runtime/loader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +38,8 @@ struct Methods : kit::guest_process {
         bind({rt_bind_unlisted, rt_bind_unlisted_boot});
         kit::stand_in(log, {0x4a9ff8, 0x4aa018, 0x4aa39c, 0x4aa064, 0x4a3ff4, 0x4a6b10, 0x4a3fa0, 0x4a2e60,
                             0x4bb1b0, 0x4a2e8c, 0x4a4264, 0x4aa020, 0x4bb1e4, 0x4c156c, 0x4b98cc, 0x469cdc,
-                            0x452d48, 0x46a0d8, 0x466f44, 0x4a6f08, 0x4c4510, 0x4d190e, 0x401000, 0x401100});
+                            0x452d48, 0x46a0d8, 0x466f44, 0x4a6f08, 0x4c4510, 0x4d190e, 0x401000, 0x401100,
+                            rt_import_slot("SendMessageA")});
         log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "4a9ff8")
                 return w[0] - 4;
@@ -224,6 +226,43 @@ TEST_F(Methods, Accessors)
     EXPECT_EQ(call(0x485440, {T}), 0x99u);
     EXPECT_EQ(log.lines, (lines{"469cdc(5000)", "401000(34,2000000)"}));
     EXPECT_EQ(g_rd32(T + 0x254), 0x99u);
+}
+
+TEST_F(Methods, ForwardingMethodsPassTheirFieldsOn)
+{
+    g_wr32(T, 0x30010); // a list view's window
+    g_wr32(T + 12, 0x111);
+    g_wr32(T + 16, 0x222);
+    g_wr8(T + 80, 5);
+    g_wr32(0x50fa3c, 0x333);
+    const struct {
+        uint32_t address;
+        std::vector<uint32_t> words;
+        lines calls;
+    } rows[] = {
+        {0x485900, {T}, {"46a0d8(111,222)"}},
+        {0x485530, {T}, {"452d48(5)"}},
+        {0x46761c, {T}, {"466f44(333)", "4a6f08(333,4e16d5)"}},
+        {0x4a6244, {T, 3}, {"SendMessageA(30010,1008,3,0)"}},
+        {0x4a6404, {T, 3}, {"SendMessageA(30010,102c,3,f0f)"}},
+    };
+    for (const auto& k : rows) {
+        SCOPED_TRACE(hex_line("%x", k.address, 0));
+        log.lines.clear();
+        std::vector<uint32_t> w = k.words;
+        rt_call(k.address, w.data(), int(w.size()));
+        EXPECT_EQ(log.lines, k.calls);
+    }
+    EXPECT_EQ(g_rd32(T + 8), 0x4e5740u);
+    // The item's state and mask go in a record in the adapter's frame.
+    log.lines.clear();
+    const uint32_t w[] = {T, 4, 0xf, 2};
+    rt_call(0x4a6540, w, 4);
+    ASSERT_EQ(log.lines.size(), 1u);
+    const uint32_t item = uint32_t(std::stoul(log.lines[0].substr(log.lines[0].rfind(',') + 1), nullptr, 16));
+    EXPECT_EQ(log.lines[0].rfind("SendMessageA(30010,102b,4,", 0), 0u);
+    EXPECT_EQ(g_rd32(item + 0x10), 0xfu);
+    EXPECT_EQ(g_rd32(item + 0x0c), 2u);
 }
 
 TEST_F(Methods, TheFirstFatalMethodEndsTheProgramOnce)

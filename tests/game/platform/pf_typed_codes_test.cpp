@@ -90,25 +90,60 @@ TEST_F(TypedCodes, WithoutTheMasterOnlyTheSetCodesAct)
 TEST_F(TypedCodes, EachSinglePlayerCodeTogglesItsFlagWithItsMessages)
 {
     set_flag(0, 1);
+    // The car field each code sets (0: none), one byte wide or four.
     const struct {
         uint32_t index;
         lines on, off;
+        uint32_t field, width, on_value, off_value;
     } cases[] = {
-        {1, {"436040(17,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1b,0)", "46f8cc(3f,0,0,0,1)"}},
-        {3, {"436040(24,0)", "46f8cc(18,0,0,0,0)"}, {"436040(25,0)", "46f8cc(18,0,0,0,1)"}},
+        {1, {"436040(17,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1b,0)", "46f8cc(3f,0,0,0,1)"}, CAR_CODE_SPECIAL, 4, 1, 0},
+        {2, {"436040(19,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1d,0)", "46f8cc(3f,0,0,0,1)"}, CAR_CODE_1DC, 4, 0, 1},
+        {3, {"436040(24,0)", "46f8cc(18,0,0,0,0)"}, {"436040(25,0)", "46f8cc(18,0,0,0,1)"}, 0, 0, 0, 0},
+        {4, {"436040(1a,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1e,0)", "46f8cc(3f,0,0,0,1)"}, CAR_CODE_SPECIAL, 4, 1, 0},
         {5, {"436040(26,0)", "46f8cc(18,0,0,0,0)", "43ac5c(5030a8,1)"},
-         {"436040(27,0)", "46f8cc(3f,0,0,0,1)", "43ac5c(5030a8,0)"}},
-        {7, {"436040(1f,0)", "46f8cc(18,0,0,0,0)"}, {"46f8cc(3f,0,0,0,1)"}},
-        {8, {"436040(18,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1c,0)", "46f8cc(3f,0,0,0,1)"}},
-        {20, {"46f8cc(18,0,0,0,0)"}, {"46f8cc(3f,0,0,0,1)"}},
+         {"436040(27,0)", "46f8cc(3f,0,0,0,1)", "43ac5c(5030a8,0)"}, 0, 0, 0, 0},
+        {7, {"436040(1f,0)", "46f8cc(18,0,0,0,0)"}, {"46f8cc(3f,0,0,0,1)"}, CAR_CODE_851, 1, 1, 0},
+        {8, {"436040(18,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1c,0)", "46f8cc(3f,0,0,0,1)"}, CAR_CODE_850, 1, 1, 0},
+        {20, {"46f8cc(18,0,0,0,0)"}, {"46f8cc(3f,0,0,0,1)"}, 0, 0, 0, 0},
+        {32, {"436040(2f,0)", "46f8cc(18,0,0,0,0)"}, {"436040(30,0)", "46f8cc(3f,0,0,0,1)"}, 0, 0, 0, 0},
     };
+    auto field = [](uint32_t at, uint32_t width) { return width == 1 ? g_rd8(CAR + at) : g_rd32(CAR + at); };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.index);
         g_wr32(PF_CODE_SOUND_COUNT, 0);
+        g_wr32(CAR + k.field, 0x55);
         EXPECT_EQ(type(k.index), k.on);
         EXPECT_EQ(flag(k.index), 1u);
+        if (k.width) {
+            EXPECT_EQ(field(k.field, k.width), k.on_value);
+        }
+        g_wr32(CAR + k.field, 0x55);
         EXPECT_EQ(type(k.index), k.off);
         EXPECT_EQ(flag(k.index), 0u);
+        if (k.width) {
+            EXPECT_EQ(field(k.field, k.width), k.off_value);
+        }
+    }
+}
+
+TEST_F(TypedCodes, TheNetworkCodesNeedTheirMastersAndTheGate)
+{
+    const struct {
+        uint32_t index, e, f, gate;
+        bool toggles;
+    } cases[] = {
+        {18, 1, 0, 1, true}, {19, 0, 1, 1, true}, {18, 1, 1, 0, false}, {19, 0, 0, 1, false},
+        {33, 0, 1, 1, true}, {33, 1, 0, 1, false}, {36, 0, 1, 0, false}, {37, 0, 1, 1, true},
+        {38, 0, 1, 0, true}, {38, 1, 0, 1, false}, {32, 0, 1, 0, true}, {32, 0, 0, 1, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&k - cases));
+        set_flag(0, k.e);
+        set_flag(31, k.f);
+        g_wr32(PF_CODE_GATE, k.gate);
+        set_flag(k.index, 0);
+        type(k.index);
+        EXPECT_EQ(flag(k.index), k.toggles ? 1u : 0u);
     }
 }
 
