@@ -207,4 +207,23 @@ TEST_F(TypedCodes, WithoutACarTheCarFieldsAreLeftAlone)
         ASSERT_EQ(g_rd8(a), 0x5a) << std::hex << a;
 }
 
+TEST_F(TypedCodes, TheKeySequenceTreeReachesTheHandlerByItsAddress)
+{
+    bind_all();
+    EXPECT_STREQ(rt_name(PF_CODE_HANDLER), "unlisted_cheat_codes");
+    // Outside play, with the gate shut, the engine's word says so and nothing acts.
+    g_wr32(0xa5d370, 0);
+    const uint32_t w[] = {21, 7, 7};
+    EXPECT_EQ(rt_call(PF_CODE_HANDLER, w, 3), 0u);
+    EXPECT_EQ(flag(21), 0u);
+    // With the gate open the code acts, and the sound manager (of a later
+    // subsystem, stood in for here) is flushed.
+    kit::call_log sound;
+    kit::stand_in(sound, {0x46f94c, 0x46f958});
+    g_wr32(PF_CODE_GATE, 1);
+    rt_call(PF_CODE_HANDLER, w, 3);
+    EXPECT_EQ(flag(21), 1u);
+    EXPECT_EQ(sound.lines, (lines{"46f94c()", "46f958(0)"}));
+}
+
 } // namespace
