@@ -7,8 +7,6 @@
 #include "game/platform/pf_net_session.h"
 #include "game/platform/pf_startup.h"
 
-#include <cstdio>
-
 namespace {
 
 constexpr uint32_t WIDGET_DESTROY = 0x4a3ff4, WINDOW_OBJ_DESTROY = 0x4a6b10, WIDGET_BASE = 0x4a3fa0;
@@ -48,9 +46,6 @@ uint32_t four(const rt_callbacks* cb, uint32_t t, uint32_t a, uint32_t b, uint32
     return F(cb, w);
 }
 
-// The thirty methods 0x463010..0x4631e0 that answer 2, named by address.
-char two_names[30][20];
-
 } // namespace
 
 RT_BIND_TABLE(unlisted)
@@ -66,11 +61,36 @@ RT_BIND_TABLE(unlisted)
     rt_bind(0x462fd0, bind::gen<on_base<WIDGET_BASE, 52, 0x4e50fc>>, "unlisted_00462fd0");
     rt_bind(0x462ff0, bind::gen<returns<2>>, "unlisted_00462ff0");
     rt_bind(0x463000, bind::gen<returns<0>>, "unlisted_00463000");
-    for (uint32_t i = 0; i < 30; i++) {
-        const uint32_t a = 0x463010 + 16 * i;
-        snprintf(two_names[i], sizeof two_names[i], "unlisted_%08x", a);
-        rt_bind(a, bind::gen<returns<2>>, two_names[i]);
-    }
+    rt_bind(0x463010, bind::gen<returns<2>>, "unlisted_00463010");
+    rt_bind(0x463020, bind::gen<returns<2>>, "unlisted_00463020");
+    rt_bind(0x463030, bind::gen<returns<2>>, "unlisted_00463030");
+    rt_bind(0x463040, bind::gen<returns<2>>, "unlisted_00463040");
+    rt_bind(0x463050, bind::gen<returns<2>>, "unlisted_00463050");
+    rt_bind(0x463060, bind::gen<returns<2>>, "unlisted_00463060");
+    rt_bind(0x463070, bind::gen<returns<2>>, "unlisted_00463070");
+    rt_bind(0x463080, bind::gen<returns<2>>, "unlisted_00463080");
+    rt_bind(0x463090, bind::gen<returns<2>>, "unlisted_00463090");
+    rt_bind(0x4630a0, bind::gen<returns<2>>, "unlisted_004630a0");
+    rt_bind(0x4630b0, bind::gen<returns<2>>, "unlisted_004630b0");
+    rt_bind(0x4630c0, bind::gen<returns<2>>, "unlisted_004630c0");
+    rt_bind(0x4630d0, bind::gen<returns<2>>, "unlisted_004630d0");
+    rt_bind(0x4630e0, bind::gen<returns<2>>, "unlisted_004630e0");
+    rt_bind(0x4630f0, bind::gen<returns<2>>, "unlisted_004630f0");
+    rt_bind(0x463100, bind::gen<returns<2>>, "unlisted_00463100");
+    rt_bind(0x463110, bind::gen<returns<2>>, "unlisted_00463110");
+    rt_bind(0x463120, bind::gen<returns<2>>, "unlisted_00463120");
+    rt_bind(0x463130, bind::gen<returns<2>>, "unlisted_00463130");
+    rt_bind(0x463140, bind::gen<returns<2>>, "unlisted_00463140");
+    rt_bind(0x463150, bind::gen<returns<2>>, "unlisted_00463150");
+    rt_bind(0x463160, bind::gen<returns<2>>, "unlisted_00463160");
+    rt_bind(0x463170, bind::gen<returns<2>>, "unlisted_00463170");
+    rt_bind(0x463180, bind::gen<returns<2>>, "unlisted_00463180");
+    rt_bind(0x463190, bind::gen<returns<2>>, "unlisted_00463190");
+    rt_bind(0x4631a0, bind::gen<returns<2>>, "unlisted_004631a0");
+    rt_bind(0x4631b0, bind::gen<returns<2>>, "unlisted_004631b0");
+    rt_bind(0x4631c0, bind::gen<returns<2>>, "unlisted_004631c0");
+    rt_bind(0x4631d0, bind::gen<returns<2>>, "unlisted_004631d0");
+    rt_bind(0x4631e0, bind::gen<returns<2>>, "unlisted_004631e0");
     rt_bind(0x4631f0, bind::gen<returns<1>>, "unlisted_004631f0");
     rt_bind(0x463200, bind::gen<returns<0>>, "unlisted_00463200");
     rt_bind(0x463240, bind::gen<pf7_00463240>, "unlisted_00463240");
