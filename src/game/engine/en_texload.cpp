@@ -78,7 +78,8 @@ struct loader {
         en_call(cb, F_LOST_LIFE, {0});
         const float span = fl(C_SPAN);
         sum = float(double(sum) + double(span) / pages);
-        en_call(cb, F_TEXT_COLOUR, {FONT, uint32_t(int32_t(std::trunc(sum))), uint32_t(int32_t(std::trunc(span - sum))), 0});
+        const int32_t red = int32_t(std::trunc(sum)), green = int32_t(std::trunc(span - sum));
+        en_call(cb, F_TEXT_COLOUR, {FONT, uint32_t(red), uint32_t(green), 0});
         const uint32_t f = cb->frame;
         en_call(cb, SLOT_FORMAT, {f + LINE_ATTEMPT, T_ATTEMPT, attempt});
         en_call(cb, SLOT_FORMAT, {f + LINE_DONE, T_DONE, done});

@@ -134,7 +134,10 @@ uint32_t pf2_d3d_begin_scene(const rt_callbacks* cb, uint32_t d)
     return en_call(cb, DEV_BEGIN_SCENE, {rd(d, DSP_DEVICE)});
 }
 
-uint32_t pf2_d3d_end_scene(const rt_callbacks* cb, uint32_t d) { return en_call(cb, DEV_END_SCENE, {rd(d, DSP_DEVICE)}); }
+uint32_t pf2_d3d_end_scene(const rt_callbacks* cb, uint32_t d)
+{
+    return en_call(cb, DEV_END_SCENE, {rd(d, DSP_DEVICE)});
+}
 
 uint32_t pf2_d3d_apply_render_states(const rt_callbacks* cb, uint32_t d)
 {

@@ -71,7 +71,8 @@ uint32_t mb_reg_read(mouse_ctx* c, const char* name, char* buffer, uint32_t* len
     const uint32_t n = std::min(*length, MZ_TEXT);
     g_write(c->scratch + MZ_DATA, buffer, n);
     g_wr32(c->scratch + MZ_LENGTH, *length);
-    const uint32_t r = en_call(c->cb, F_REG_READ, {c->scratch + MZ_KEY, at, c->scratch + MZ_DATA, c->scratch + MZ_LENGTH});
+    const uint32_t s = c->scratch;
+    const uint32_t r = en_call(c->cb, F_REG_READ, {s + MZ_KEY, at, s + MZ_DATA, s + MZ_LENGTH});
     *length = g_rd32(c->scratch + MZ_LENGTH);
     g_read(c->scratch + MZ_DATA, buffer, n);
     return r;
