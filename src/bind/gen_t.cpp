@@ -21,6 +21,7 @@
 #include "game/engine/en_session.h"
 #include "game/engine/en_session_browser.h"
 #include "game/engine/en_sound.h"
+#include "game/engine/en_texload.h"
 #include "game/engine/en_widget.h"
 #include "game/engine/en_widget_draw.h"
 #include "game/engine/en_widget_kinds.h"
@@ -28,6 +29,7 @@
 #include "game/engine/pl_hier.h"
 #include "game/engine/pl_math.h"
 #include "game/platform/pf_crt.h"
+#include "game/platform/pf_d3d_device.h"
 #include "game/platform/pf_ddraw.h"
 #include "game/platform/pf_heap.h"
 #include "game/platform/pf_movie.h"
@@ -52,6 +54,18 @@ uint64_t one_word(const uint32_t* w, int n)
 constexpr rt_host_fn g_004ac8a8 = one_word<en2_key_release, 1>;
 constexpr rt_host_fn g_004ac900 = one_word<en2_key_event, 1>;
 constexpr rt_host_fn g_004ac950 = one_word<en2_f10_key, 2>;
+
+// The format callback takes the description and the context last of its
+// five words; an enumeration that passes only those two gives them first.
+uint64_t g_004bf920(const uint32_t* w, int n)
+{
+    const uint32_t frame = rt_frame_push(bind::FRAME);
+    const rt_callbacks cb = rt_callbacks_for(frame);
+    const int at = n >= 5 ? 3 : 0;
+    const uint32_t r = pf3_tex_format_enum_cb(&cb, rt_arg(w, n, at), rt_arg(w, n, at + 1));
+    rt_frame_pop(bind::FRAME);
+    return r;
+}
 
 // Of its three words only words 1 and 2 reach the function.
 uint64_t g_004aca1c(const uint32_t* w, int n)
@@ -155,6 +169,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en4_slot_list_init>(0x496718, "en4_slot_list_init"),
     bind::gen_row<en4_slot_list_init_fwd>(0x496774, "en4_slot_list_init_fwd"),
     bind::gen_row<en2_resource_mgr_init>(0x496fb4, "en2_resource_mgr_init"),
+    bind::gen_row<en9_textures_load>(0x497390, "en9_textures_load"),
     bind::gen_row<en5_texture_compare>(0x4977cc, "en5_texture_compare"),
     bind::gen_row<en2_files_close_all>(0x497828, "en2_files_close_all"),
     bind::first_row<en2_rect6_reset>(0x4979fc, "en2_rect6_reset"),
@@ -441,8 +456,17 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf2_ddraw_get_pixel_masks>(0x4b5a20, "pf2_ddraw_get_pixel_masks"),
     bind::gen_row<pf2_ddraw_resize_window>(0x4b5a94, "pf2_ddraw_resize_window"),
     bind::gen_row<pf2_ddraw_set_client_origin>(0x4b5b40, "pf2_ddraw_set_client_origin"),
+    bind::gen_row<pf4_d3d_init>(0x4b5bf0, "pf4_d3d_init"),
+    bind::gen_row<pf4_d3d_get_device_caps>(0x4b5ce8, "pf4_d3d_get_device_caps"),
+    bind::gen_row<pf4_d3d_create_device>(0x4b5e00, "pf4_d3d_create_device"),
     bind::gen_row<pf4_d3d_release_device>(0x4b5ee8, "pf4_d3d_release_device"),
     bind::gen_row<pf2_d3d_is_active>(0x4b5f60, "pf2_d3d_is_active"),
+    bind::gen_row<pf2_d3d_get_device>(0x4b5f8c, "pf2_d3d_get_device"),
+    bind::gen_row<pf2_d3d_begin_scene>(0x4b5f94, "pf2_d3d_begin_scene"),
+    bind::gen_row<pf2_d3d_end_scene>(0x4b5fb8, "pf2_d3d_end_scene"),
+    bind::gen_row<pf2_d3d_apply_render_states>(0x4b5fc8, "pf2_d3d_apply_render_states"),
+    bind::gen_row<pf6_d3d_create_materials>(0x4b6320, "pf6_d3d_create_materials"),
+    bind::gen_row<pf6_d3d_set_background_color>(0x4b6428, "pf6_d3d_set_background_color"),
     bind::gen_row<pf2_movie_init>(0x4b9bf0, "pf2_movie_init"),
     bind::gen_row<pf5_error_box>(0x4bc660, "pf5_error_box"),
     bind::gen_row<pf5_strstr>(0x4bc710, "pf5_strstr"),
@@ -454,6 +478,11 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf5_crt_exit>(0x4bc957, "pf5_crt_exit"),
     bind::gen_row<pf2_crt_memset>(0x4bf830, "pf2_crt_memset"),
     bind::gen_row<pf5_array_construct>(0x4bf848, "pf5_array_construct"),
+    bind::own_row(0x4bf920, g_004bf920, "pf3_tex_format_enum_cb", 5),
+    bind::gen_row<pf3_tex_fit_size>(0x4bfc88, "pf3_tex_fit_size"),
+    bind::gen_row<pf3_tex_choose_format>(0x4bfe50, "pf3_tex_choose_format"),
+    bind::gen_row<pf2_tex_format_bits>(0x4bfed0, "pf2_tex_format_bits"),
+    bind::gen_row<pf3_tex_create>(0x4bff08, "pf3_tex_create"),
 };
 
 } // namespace

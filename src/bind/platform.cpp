@@ -1,10 +1,12 @@
 // The platform library's hand-written modules: the display object's
-// operations on their snapshots, and the game heap's front. The sound, mouse,
-// sound-effect and Direct3D drawing rows join as those modules are built.
+// operations on their snapshots, the mouse, the Direct3D drawing and the game
+// heap's front. The sound and sound-effect rows join as those modules are built.
 #include "bind/adapter.h"
 #include "game/platform/pf_crt.h"
+#include "game/platform/pf_d3d_draw.h"
 #include "game/platform/pf_display.h"
 #include "game/platform/pf_heap.h"
+#include "game/platform/pf_mouse.h"
 
 namespace {
 
@@ -43,6 +45,33 @@ RT_BIND_TABLE(platform)
     rt_bind(0x4b5128, b_display_present, "display_present");
     rt_bind(0x4b5a10, b_display_height, "display_height");
     rt_bind(0x4b5a14, b_display_width, "display_width");
+
+    rt_bind(0x4b2820, b_mouse_init, "mouse_init");
+    rt_bind(0x4b295c, b_mouse_reread, "mouse_reread_swap");
+    rt_bind(0x4b29e0, b_mouse_poll, "mouse_poll");
+    rt_bind(0x4b2ad4, b_mouse_cclient, "mouse_cursor_client");
+    rt_bind(0x4b2b00, b_mouse_centered, "mouse_get_centered_pos");
+    rt_bind(0x4b2b78, b_mouse_ref_w, "mouse_ref_w");
+    rt_bind(0x4b2b7c, b_mouse_ref_h, "mouse_ref_h");
+    rt_bind(0x4b2b80, b_mouse_x, "mouse_x");
+    rt_bind(0x4b2b84, b_mouse_right, "mouse_axis_right");
+    rt_bind(0x4b2bdc, b_mouse_left, "mouse_axis_left");
+    rt_bind(0x4b2c40, b_mouse_y, "mouse_y");
+    rt_bind(0x4b2c44, b_mouse_down, "mouse_axis_down");
+    rt_bind(0x4b2c9c, b_mouse_up, "mouse_axis_up");
+    rt_bind(0x4b2d00, b_mouse_setpt, "mouse_set_cursor_pt");
+    rt_bind(0x4b2d60, b_mouse_set, "mouse_set_cursor");
+    rt_bind(0x4b2db8, b_mouse_setx, "mouse_set_cursor_x");
+    rt_bind(0x4b2e48, b_mouse_sety, "mouse_set_cursor_y");
+    rt_bind(0x4b2ed8, b_mouse_buttons, "mouse_buttons");
+    rt_bind(0x4b2edc, b_mouse_bits, "mouse_bits");
+    rt_bind(0x4b2ee0, b_mouse_prim, "mouse_primary_down");
+    rt_bind(0x4b2f00, b_mouse_sec, "mouse_secondary_down");
+
+    rt_bind(0x4b611c, b_d3d_filter, "d3d_set_filter");
+    rt_bind(0x4b617c, b_d3d_blend, "d3d_set_blend");
+    rt_bind(0x4b6780, b_d3d_ot, "d3d_draw_ot");
+    rt_bind(0x4b67d0, b_d3d_prim, "d3d_draw_prim");
 
     rt_bind(0x4bc7ea, b_crt_init_rtns, "crt_init_rtns");
     rt_bind(0x4bf680, b_malloc, "malloc");

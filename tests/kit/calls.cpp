@@ -75,6 +75,12 @@ constexpr auto stand_in_fns = stand_in_table(std::make_integer_sequence<int, cal
 
 } // namespace
 
+void stand_in(call_log& log, std::initializer_list<uint32_t> addresses)
+{
+    for (uint32_t a : addresses)
+        log.stand_in(a, name_of(a));
+}
+
 rt_callbacks call_log::callbacks(uint32_t frame)
 {
     return {rt_mem_cb, record, this, frame};

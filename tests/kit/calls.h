@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,9 @@ struct call_log {
     call_log& operator=(const call_log&) = delete;
     ~call_log();
 };
+
+// Binds recording stand-ins at game addresses, each logged under the name
+// callbacks() would give it; the log's answer gives their results.
+void stand_in(call_log& log, std::initializer_list<uint32_t> addresses);
 
 } // namespace kit

@@ -23,6 +23,8 @@ constexpr uint32_t APPLICATION = 0xbdfcd0;
 constexpr uint32_t DDRAW_SLOT = 0xc907c0;
 constexpr uint32_t USER_SLOTS = 0xc90800, KERNEL_SLOTS = 0xc90840;
 constexpr uint32_t ENV_THUNK = 0x4d18d8; // the runtime's jump to GetEnvironmentStrings
+// DirectPlay, reached only through the game's jumps to its two imports.
+constexpr uint32_t DPLAY_SLOTS = 0xc90880, DPLAY_ENUMERATE_THUNK = 0x4d1902, DPLAY_CREATE_THUNK = 0x4d1908;
 constexpr uint32_t HOOK_NOP = 0x4bc7df;  // what the runtime's heap hooks hold
 constexpr uint32_t WINDOW_PROC = 0x401010;
 constexpr uint32_t REG_PATH_UNSET = 0x4e8528, REG_DEFAULT_PATH = 0x4e35b4;
@@ -38,18 +40,28 @@ inline std::vector<uint8_t> guid(uint32_t data1)
     return b;
 }
 
+// The game's six-byte jump through an import slot.
+inline std::vector<uint8_t> jump(uint32_t slot)
+{
+    return {0xff, 0x25, uint8_t(slot), uint8_t(slot >> 8), uint8_t(slot >> 16), uint8_t(slot >> 24)};
+}
+
 inline kit::pe_builder platform_image()
 {
     kit::pe_builder pe = en_test::engine_image();
     pe.imports("DDRAW.dll", DDRAW_SLOT, {{"DirectDrawCreate"}});
     pe.imports("USER32.dll", USER_SLOTS,
                {{"ClientToScreen"}, {"ShowCursor"}, {"MoveWindow"}, {"MessageBoxA"}, {"SetClassLongA"},
-                {"wvsprintfA"}});
+                {"wvsprintfA"}, {"GetAsyncKeyState"}, {"GetCursorPos"}, {"ScreenToClient"}, {"SetCursorPos"},
+                {"SendMessageA"}});
     pe.imports("KERNEL32.dll", KERNEL_SLOTS,
                {{"ExitProcess"}, {"GetModuleHandleA"}, {"GetModuleFileNameA"}, {"GetVersion"},
-                {"GetEnvironmentStrings"}});
+                {"GetEnvironmentStrings"}, {"CreateMutexA"}, {"WaitForSingleObject"}, {"ReleaseMutex"}});
     const uint32_t env_slot = KERNEL_SLOTS + 16;
-    pe.poke(ENV_THUNK, {0xff, 0x25, uint8_t(env_slot), uint8_t(env_slot >> 8), uint8_t(env_slot >> 16), 0});
+    pe.poke(ENV_THUNK, jump(env_slot));
+    pe.imports("DPLAYX.dll", DPLAY_SLOTS, {{"DirectPlayEnumerateA"}, {"DirectPlayCreate"}});
+    pe.poke(DPLAY_ENUMERATE_THUNK, jump(DPLAY_SLOTS));
+    pe.poke(DPLAY_CREATE_THUNK, jump(DPLAY_SLOTS + 4));
     pe.poke(0x4e54e4, guid(0xB3A6F3E0)); // IDirectDraw2
     pe.poke(0x4e5564, guid(0x6AAE1EC1)); // IDirect3D2
     pe.poke(0x4e5594, guid(0x12345678)); // the game's own Direct3D device

@@ -388,7 +388,6 @@ TEST_F(Display, TheDirect3DClearDrawsAFogQuadAndLeavesItsCaches)
 {
     rt_bind(0xc000405c, device_method, "test_SetRenderState");
     rt_bind(0xc0004074, device_method, "test_DrawPrimitive");
-    rt_bind(0x4b617c, device_method, "test_d3d_set_blend");
     device_calls.clear();
     set_fog(0x00102030);
     g_wr32(D + DSP_DEVICE, 0x3f00abc);
@@ -398,12 +397,13 @@ TEST_F(Display, TheDirect3DClearDrawsAFogQuadAndLeavesItsCaches)
     EXPECT_EQ(call(D3D_CLEAR_FOG, {D}), 0u);
     EXPECT_EQ(g_rd32(PF_SHADE_MODE_CACHE), 1u);
     EXPECT_EQ(g_rd32(PF_TEXTURE_CACHE), 0x7fffu);
-    ASSERT_EQ(device_calls.size(), 14u) << "two states, the blend and eleven fans";
+    // Blending is off already: turning it off sends nothing.
+    ASSERT_EQ(device_calls.size(), 13u) << "two states and eleven fans";
     EXPECT_EQ(device_calls[0], (std::vector<uint32_t>{0x3f00abc, 1, 0}));
     EXPECT_EQ(device_calls[1], (std::vector<uint32_t>{0x3f00abc, 9, 1}));
-    EXPECT_EQ(device_calls[3][1], 6u);
-    EXPECT_EQ(device_calls[3][4], 4u);
-    const uint32_t vertices = device_calls[3][3];
+    EXPECT_EQ(device_calls[2][1], 6u);
+    EXPECT_EQ(device_calls[2][4], 4u);
+    const uint32_t vertices = device_calls[2][3];
     EXPECT_EQ(g_rd32(vertices + 16), 0xff102030u);
     EXPECT_EQ(g_rd32(vertices + 32), 0x40000000u) << "the last fans are 2 x 2";
     EXPECT_EQ(g_rd32(vertices + 64 + 4), 0x40000000u);
@@ -411,7 +411,7 @@ TEST_F(Display, TheDirect3DClearDrawsAFogQuadAndLeavesItsCaches)
     // With the shade mode already flat only the texture state is set.
     device_calls.clear();
     call(D3D_CLEAR_FOG, {D});
-    EXPECT_EQ(device_calls.size(), 13u);
+    EXPECT_EQ(device_calls.size(), 12u);
 }
 
 // A display whose driver knows no refresh rate: the rate is measured over 50

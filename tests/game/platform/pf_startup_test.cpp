@@ -16,7 +16,7 @@ namespace {
 
 using pf_test::call;
 
-constexpr uint32_t AUDIO_SCREEN_CTOR = 0x485ebc, NET_SESSION_CTOR = 0x4aa3c0;
+constexpr uint32_t AUDIO_SCREEN_CTOR = 0x485ebc, DPLAY_ENUMERATE = 0x4d1902;
 constexpr uint32_t TEXTURE_CTOR = 0x401040, SLOT_CTOR = 0x401050;
 
 // The routines in the order of the Part's table, and their records (0: none).
@@ -38,10 +38,11 @@ uint64_t slot_ctor(const uint32_t* w, int n)
     slot_elements.push_back(rt_arg(w, n, 0));
     return rt_arg(w, n, 0);
 }
-uint64_t net_session_ctor(const uint32_t* w, int n)
+// DirectPlay offers no provider.
+uint64_t dplay_enumerate(const uint32_t* w, int n)
 {
     net_words = {rt_arg(w, n, 0), rt_arg(w, n, 1)};
-    return rt_arg(w, n, 0);
+    return 0;
 }
 uint64_t audio_screen_ctor(const uint32_t* w, int n) { return rt_arg(w, n, 0); }
 
@@ -74,7 +75,7 @@ struct Startup : pf_test::Platform {
         ASSERT_NO_FATAL_FAILURE(start(pe));
         rt_bind(TEXTURE_CTOR, texture_ctor, "test_texture_record_ctor");
         rt_bind(SLOT_CTOR, slot_ctor, "test_slot_ctor");
-        rt_bind(NET_SESSION_CTOR, net_session_ctor, "test_net_session_ctor");
+        rt_bind(DPLAY_ENUMERATE, dplay_enumerate, "test_dplay_enumerate");
         rt_bind(AUDIO_SCREEN_CTOR, audio_screen_ctor, "test_audio_screen_ctor");
     }
 };
@@ -123,7 +124,10 @@ TEST_F(Startup, TheObjectsAreConstructed)
     EXPECT_EQ(g_rd32(PF_SOUND + 0x14), 1u);
     for (uint32_t dialog : {PF_DIALOG_A, PF_DIALOG_B})
         EXPECT_EQ(g_rd32(dialog + 48), 0x4e50d8u);
-    EXPECT_EQ(net_words, (std::vector<uint32_t>{PF_NET_SESSION, 0x4e5654}));
+    EXPECT_EQ(g_rd32(PF_NET_SESSION), 0x4e5654u);
+    const uint32_t providers = g_rd32(PF_NET_SESSION + 0x2c);
+    EXPECT_NE(providers, 0u);
+    EXPECT_EQ(net_words, (std::vector<uint32_t>{0x4acf14, providers}));
 }
 
 TEST_F(Startup, TheDisplayConstructorClearsItsRecordAndBlocks)

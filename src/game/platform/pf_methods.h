@@ -1,0 +1,60 @@
+// The small methods of the game's classes reached through their method
+// tables: deleting destructors, constant and handler-returning methods,
+// constructors that chain to a base, releases, accessors and the two fatal
+// methods. Every one takes the object (this) first.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// Deleting-destructor flags.
+constexpr uint32_t DTOR_FREE = 2, DTOR_ARRAY = 4;
+
+// The deleting destructor of a class whose body destructor is at `body` and
+// whose arrays are described at `descriptor`.
+uint32_t pf7_deleting_dtor(const rt_callbacks* cb, uint32_t t, uint32_t flags, uint32_t body, uint32_t descriptor);
+// The dialog's, which first frees its four drawing members.
+uint32_t pf7_00462e60(const rt_callbacks* cb, uint32_t t, uint32_t flags);
+
+// A constructor that runs its base with the argument words and stores its
+// method table at `at` of the result.
+uint32_t pf7_ctor_on_base(const rt_callbacks* cb, const uint32_t* words, uint32_t base, uint32_t at,
+                          uint32_t table);
+// The two widget constructors that then reach the common-controls import.
+uint32_t pf7_ctor_common_controls(const rt_callbacks* cb, const uint32_t* words, uint32_t table);
+uint32_t pf7_004a5f0c(const rt_callbacks* cb, const uint32_t* words);
+uint32_t pf8_004a5a50(const rt_callbacks* cb, const uint32_t* words);
+uint32_t pf8_004a4838(const rt_callbacks* cb, const uint32_t* words);
+
+// Element constructors that clear their fields (the sample, voice, program
+// and sound-effect slot records among them).
+uint32_t pf7_004ba49c(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_004baa68(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_004bae1c(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_004bba30(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_004bfed8(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_004bfefc(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_004a2e33(const rt_callbacks* cb, uint32_t t);
+
+uint32_t pf7_00462f90(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_00477620(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_00497990(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_004ba4ac(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_004bae34(const rt_callbacks* cb, uint32_t t);
+
+uint32_t pf7_00485440(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_00485530(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_00485610(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_00485900(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_00485a50(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_00485a80(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_00485dc0(const rt_callbacks* cb, uint32_t t, uint32_t v);
+uint32_t pf7_00498534(const rt_callbacks* cb, uint32_t t, uint32_t i);
+uint32_t pf7_00467594(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_004675a8(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_0046761c(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_004a6244(const rt_callbacks* cb, uint32_t t, uint32_t i);
+uint32_t pf7_004a6404(const rt_callbacks* cb, uint32_t t, uint32_t i);
+uint32_t pf7_004a6540(const rt_callbacks* cb, uint32_t t, uint32_t i, uint32_t mask, uint32_t state);
+uint32_t pf7_004a6a39(const rt_callbacks* cb, uint32_t t);
+uint32_t pf7_004aa3a8(const rt_callbacks* cb, uint32_t t);

@@ -1,0 +1,36 @@
+// The game's network session object as start-up builds it: the list of
+// DirectPlay service providers, the session thread's worker block and the
+// player list, and the refresh that enumerates and probes the providers.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// The session's fields.
+constexpr uint32_t NS_GUID = 0x00, NS_HOSTING = 0x0c, NS_DPLAY = 0x18, NS_PROVIDER_COUNT = 0x20,
+                   NS_DPLAY3 = 0x24, NS_PROVIDERS = 0x2c, NS_WORKER = 0x30, NS_PLAYERS = 0x34;
+constexpr uint32_t NS_SIZE_PROVIDERS = 36, NS_SIZE_WORKER = 604, NS_SIZE_PLAYERS = 360;
+
+// The provider list and its nodes.
+constexpr uint32_t SPL_FIRST = 0x00, SPL_LAST = 0x04, SPL_CURSOR = 0x08, SPL_COUNT = 0x10, SPL_KINDS = 0x14,
+                   SPL_INDEX_2 = 0x18, SPL_INDEX_4 = 0x1c, SPL_INDEX_1 = 0x20;
+constexpr uint32_t SPN_GUID = 0x00, SPN_NAME = 0x04, SPN_MAJOR = 0x84, SPN_MINOR = 0x88, SPN_USABLE = 0x8c,
+                   SPN_ORDINAL = 0x90, SPN_NEXT = 0x94, SPN_SIZE = 152;
+constexpr uint32_t SPN_NAME_ROOM = SPN_MAJOR - SPN_NAME;
+constexpr uint32_t SPL_MAX = 20;
+
+// The player list: its first node lies inside it, seven more are allocated.
+constexpr uint32_t NPL_FIRST_NODE = 0x30, NPL_NODE_SIZE = 312, NPL_NODES = 8;
+
+// Guest addresses of the routines the game reaches.
+constexpr uint32_t PF_NET_SESSION_CTOR = 0x4aa3c0, PF_NET_ENUM_CALLBACK = 0x4acf14;
+
+uint32_t pf8_004aa3c0(const rt_callbacks* cb, uint32_t session, uint32_t guid);
+uint32_t pf8_004ab73c(const rt_callbacks* cb, uint32_t worker, uint32_t guid);
+uint32_t pf8_00498498(const rt_callbacks* cb, uint32_t players);
+uint32_t pf7_004acd40(const rt_callbacks* cb, uint32_t list);
+uint32_t pf8_004acdb8(const rt_callbacks* cb, uint32_t list);
+uint32_t pf8_004acc54(const rt_callbacks* cb, uint32_t list);
+uint32_t pf8_004acf14(const rt_callbacks* cb, uint32_t guid, uint32_t name, uint32_t major, uint32_t minor,
+                      uint32_t list);
+uint32_t pf8_004acb70(const rt_callbacks* cb, uint32_t list);
