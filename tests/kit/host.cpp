@@ -29,6 +29,7 @@
 #include "host/win32/user32/win32_user_rest.h"
 #include "host/win32/user32/win32_window.h"
 #include "host/win32/winmm/win32_mm.h"
+#include "kit/net.h"
 
 #include <SDL.h>
 
@@ -67,6 +68,7 @@ void reset_host()
     rt_binds_clear();
     rt_imports_clear();
     data_dir_reset();
+    reset_net();
     settings_reset();
     // Events still queued, virtual joysticks and subsystems go with SDL.
     SDL_Quit();

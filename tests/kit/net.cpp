@@ -1,0 +1,235 @@
+#include "kit/net.h"
+
+#include "host/net/net_log.h"
+#include "host/runtime/settings.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <queue>
+#include <random>
+#include <thread>
+
+namespace kit {
+
+namespace {
+
+std::atomic<uint32_t> clock_ms{0};
+
+uint32_t read_clock()
+{
+    return clock_ms.load();
+}
+
+} // namespace
+
+void reset_net()
+{
+    net_sock_set_send_hook(nullptr);
+    net_set_clock(nullptr);
+    net_set_random_source(nullptr);
+    net_log_reset();
+}
+
+int port_range(int count)
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+    uint32_t h = uint32_t(std::hash<std::string>{}(name)) ^ (uint32_t(getpid()) * 2654435761u);
+    // Ranges of 16 ports from 20000 to 59999, away from the game's own ports.
+    for (int tries = 0; tries < 200; tries++) {
+        int base = 20000 + int((h + uint32_t(tries) * 7919u) % 2500u) * 16;
+        bool free_all = true;
+        for (int i = 0; i < count && free_all; i++) {
+            net_sock* s = net_sock_open(base + i, 1, nullptr);
+            free_all = s != nullptr;
+            net_sock_close(s);
+        }
+        if (free_all)
+            return base;
+    }
+    ADD_FAILURE() << "no free port range";
+    return 0;
+}
+
+fake_clock::fake_clock(uint32_t start)
+{
+    clock_ms.store(start);
+    net_set_clock(read_clock);
+}
+
+fake_clock::~fake_clock()
+{
+    net_set_clock(nullptr);
+}
+
+void fake_clock::set(uint32_t ms)
+{
+    clock_ms.store(ms);
+}
+
+void fake_clock::advance(uint32_t ms)
+{
+    clock_ms.fetch_add(ms);
+}
+
+uint32_t fake_clock::now() const
+{
+    return clock_ms.load();
+}
+
+net_test::net_test()
+{
+    reset_net();
+    settings_reset();
+    // The first settings read writes the default file and says so.
+    testing::internal::CaptureStderr();
+    settings_file();
+    testing::internal::GetCapturedStderr();
+}
+
+net_test::~net_test()
+{
+    reset_net();
+    settings_reset();
+}
+
+namespace {
+
+struct held_datagram {
+    std::chrono::steady_clock::time_point due;
+    uint64_t order;
+    net_sock* sock;
+    net_addr to;
+    std::vector<uint8_t> bytes;
+    bool operator>(const held_datagram& o) const { return due != o.due ? due > o.due : order > o.order; }
+};
+
+struct shim_state {
+    lossy_shim::params p;
+    std::mutex m;
+    std::condition_variable cv;
+    std::priority_queue<held_datagram, std::vector<held_datagram>, std::greater<held_datagram>> held;
+    std::mt19937 rng;
+    uint64_t order = 0;
+    std::atomic<uint64_t> sent{0}, dropped{0};
+    bool stop = false;
+    std::thread sender;
+};
+
+shim_state* shim;
+
+int pct(shim_state* s)
+{
+    return int(s->rng() % 100u);
+}
+
+int shim_send(net_sock* sock, const net_addr* to, const void* data, int len)
+{
+    shim_state* s = shim;
+    std::lock_guard<std::mutex> lock(s->m);
+    int copies = 1;
+    if (pct(s) < s->p.drop_pct)
+        copies = 0;
+    else if (pct(s) < s->p.dup_pct)
+        copies = 2;
+    if (copies == 0)
+        s->dropped++;
+    const uint8_t* b = static_cast<const uint8_t*>(data);
+    for (int i = 0; i < copies; i++) {
+        int span = s->p.delay_max_ms - s->p.delay_min_ms;
+        int delay = 0;
+        if (pct(s) < s->p.delay_pct)
+            delay = s->p.delay_min_ms + (span > 0 ? int(s->rng() % uint32_t(span + 1)) : 0);
+        s->held.push(held_datagram{std::chrono::steady_clock::now() + std::chrono::milliseconds(delay), s->order++,
+                                   sock, *to, std::vector<uint8_t>(b, b + len)});
+    }
+    s->cv.notify_one();
+    return 0;
+}
+
+void shim_run(shim_state* s)
+{
+    std::unique_lock<std::mutex> lock(s->m);
+    while (!s->stop) {
+        if (s->held.empty()) {
+            s->cv.wait(lock);
+            continue;
+        }
+        auto due = s->held.top().due;
+        if (std::chrono::steady_clock::now() < due) {
+            s->cv.wait_until(lock, due);
+            continue;
+        }
+        held_datagram d = s->held.top();
+        s->held.pop();
+        lock.unlock();
+        net_sock_send_direct(d.sock, &d.to, d.bytes.data(), int(d.bytes.size()));
+        s->sent++;
+        lock.lock();
+    }
+}
+
+} // namespace
+
+lossy_shim::lossy_shim(const params& p)
+{
+    shim = new shim_state;
+    shim->p = p;
+    shim->rng.seed(p.seed);
+    shim->sender = std::thread(shim_run, shim);
+    net_sock_set_send_hook(shim_send);
+}
+
+lossy_shim::~lossy_shim()
+{
+    net_sock_set_send_hook(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(shim->m);
+        shim->stop = true;
+    }
+    shim->cv.notify_one();
+    shim->sender.join();
+    delete shim;
+    shim = nullptr;
+}
+
+uint64_t lossy_shim::sent() const
+{
+    return shim->sent.load();
+}
+
+uint64_t lossy_shim::dropped() const
+{
+    return shim->dropped.load();
+}
+
+udp_peer::udp_peer()
+{
+    sock = net_sock_open(0, 1, &port);
+    EXPECT_NE(sock, nullptr);
+}
+
+udp_peer::~udp_peer()
+{
+    net_sock_close(sock);
+}
+
+void udp_peer::send(const net_addr& to, const std::vector<uint8_t>& bytes) const
+{
+    net_sock_send_direct(sock, &to, bytes.data(), int(bytes.size()));
+}
+
+std::vector<uint8_t> udp_peer::recv(int ms, net_addr* from) const
+{
+    std::vector<uint8_t> buf(2048);
+    int n = net_sock_recv(sock, from, buf.data(), int(buf.size()) - 1, ms);
+    buf.resize(n > 0 ? size_t(n) : 0);
+    return buf;
+}
+
+} // namespace kit
