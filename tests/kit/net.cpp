@@ -1,5 +1,6 @@
 #include "kit/net.h"
 
+#include "host/net/net_disc.h"
 #include "host/net/net_log.h"
 #include "host/runtime/settings.h"
 
@@ -33,6 +34,7 @@ void reset_net()
     net_set_clock(nullptr);
     net_set_random_source(nullptr);
     net_log_reset();
+    nd_reset();
 }
 
 int port_range(int count)
@@ -230,6 +232,51 @@ std::vector<uint8_t> udp_peer::recv(int ms, net_addr* from) const
     int n = net_sock_recv(sock, from, buf.data(), int(buf.size()) - 1, ms);
     buf.resize(n > 0 ? size_t(n) : 0);
     return buf;
+}
+
+struct session_responder::impl {
+    net_sock* sock = nullptr;
+    nw_session_info info{};
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+session_responder::session_responder(int port, const nw_session_info& info) : p(new impl)
+{
+    p->sock = net_sock_open(port, 1, nullptr);
+    EXPECT_NE(p->sock, nullptr) << port;
+    p->info = info;
+    p->thread = std::thread([q = p] {
+        uint8_t dg[NW_MAX_DATAGRAM];
+        while (!q->stop.load()) {
+            net_addr from{};
+            int n = net_sock_recv(q->sock, &from, dg, NW_MAX_DATAGRAM, 10);
+            nw_header h;
+            if (n <= 0 || n > NW_MAX_DATAGRAM || nw_hdr_read(dg, n, &h) != 0 || h.type != NW_ENUM_REQ)
+                continue;
+            uint8_t out[NW_MAX_DATAGRAM];
+            nw_header rh = {NW_ENUM_RESP, 0, 0, 0, 0, 0, 0};
+            nw_hdr_write(out, &rh);
+            int len = nw_session_info_write(out + NW_HEADER, NW_MAX_PAYLOAD, &q->info);
+            net_sock_send_direct(q->sock, &from, out, NW_HEADER + len);
+        }
+    });
+}
+
+void session_responder::stop()
+{
+    if (!p->thread.joinable())
+        return;
+    p->stop = true;
+    p->thread.join();
+    net_sock_close(p->sock);
+    p->sock = nullptr;
+}
+
+session_responder::~session_responder()
+{
+    stop();
+    delete p;
 }
 
 } // namespace kit

@@ -4,6 +4,7 @@
 // announce server on loopback.
 #pragma once
 #include "host/net/net_sock.h"
+#include "host/net/net_wire.h"
 #include "kit/env.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,18 @@ struct udp_peer {
     void send(const net_addr& to, const std::vector<uint8_t>& bytes) const;
     // The next datagram within ms, or an empty vector.
     std::vector<uint8_t> recv(int ms, net_addr* from = nullptr) const;
+};
+
+// A machine hosting a session, in a thread of its own: it answers every
+// ENUM_REQ at its port with an ENUM_RESP of the session info.
+struct session_responder {
+    session_responder(int port, const nw_session_info& info);
+    ~session_responder();
+    session_responder(const session_responder&) = delete;
+    session_responder& operator=(const session_responder&) = delete;
+    void stop();
+    struct impl;
+    impl* p;
 };
 
 } // namespace kit
