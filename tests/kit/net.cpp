@@ -1,5 +1,7 @@
 #include "kit/net.h"
 
+#include "host/net/net_announce.h"
+#include "host/net/net_announce_wire.h"
 #include "host/net/net_disc.h"
 #include "host/net/net_log.h"
 #include "host/runtime/settings.h"
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <queue>
@@ -34,6 +37,7 @@ void reset_net()
     net_set_clock(nullptr);
     net_set_random_source(nullptr);
     net_log_reset();
+    na_reset();
     nd_reset();
 }
 
@@ -277,6 +281,131 @@ session_responder::~session_responder()
 {
     stop();
     delete p;
+}
+
+namespace {
+
+void put_be_addr(uint8_t* p, const net_addr& a)
+{
+    const uint8_t b[6] = {uint8_t(a.ip >> 24), uint8_t(a.ip >> 16), uint8_t(a.ip >> 8), uint8_t(a.ip),
+                          uint8_t(a.port >> 8), uint8_t(a.port)};
+    memcpy(p, b, 6);
+}
+
+std::vector<uint8_t> announce_header(size_t size, uint32_t type, uint32_t value)
+{
+    std::vector<uint8_t> b(size, 0);
+    const uint32_t words[4] = {0x4e415650u, 1, type, value}; // "PVAN" little-endian
+    memcpy(b.data(), words, 16);
+    return b;
+}
+
+} // namespace
+
+struct announce_server::impl {
+    udp_peer sock;
+    mutable std::mutex m;
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<std::pair<uint32_t, uint32_t>> got; // type, header value
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    void answer(const net_addr& from, const uint8_t* d, int n)
+    {
+        uint32_t type = 0, value = 0;
+        if (na_header_read(d, n, &type, &value) != 0)
+            return;
+        std::lock_guard<std::mutex> lock(m);
+        got.emplace_back(type, value);
+        if (type == NA_REGISTER) {
+            std::vector<uint8_t> r = announce_header(NA_REGISTERED_SIZE, NA_REGISTERED, 0);
+            put_be_addr(&r[16], from);
+            sock.send(from, r);
+        } else if (type == NA_LIST) {
+            std::vector<uint8_t> r = announce_header(NA_SESSIONS_SIZE, NA_SESSIONS, uint32_t(records.size()));
+            uint32_t count = 0;
+            for (size_t i = size_t(value) * NA_PAGE; i < records.size() && count < NA_PAGE; i++)
+                memcpy(&r[20 + NA_RECORD * count++], records[i].data(), NA_RECORD);
+            memcpy(&r[16], &count, 4);
+            sock.send(from, r);
+        }
+    }
+};
+
+announce_server::announce_server() : p(new impl)
+{
+    p->thread = std::thread([q = p] {
+        uint8_t d[2048];
+        while (!q->stop.load()) {
+            net_addr from{};
+            int n = net_sock_recv(q->sock.sock, &from, d, sizeof d - 1, 10);
+            if (n > 0)
+                q->answer(from, d, n);
+        }
+    });
+}
+
+announce_server::~announce_server()
+{
+    p->stop = true;
+    p->thread.join();
+    delete p;
+}
+
+net_addr announce_server::addr() const
+{
+    return p->sock.addr();
+}
+
+std::string announce_server::text() const
+{
+    return "127.0.0.1:" + std::to_string(p->sock.port);
+}
+
+void announce_server::add_session(const nw_session_info& info, uint32_t build, const net_addr& pub,
+                                  const net_addr& lan)
+{
+    uint8_t reg[NA_REGISTER_SIZE];
+    na_register_write(reg, sizeof reg, &info, build, &lan);
+    std::vector<uint8_t> r(NA_RECORD, 0);
+    memcpy(r.data(), reg + 16, NA_BODY + 6); // the body and the LAN address
+    put_be_addr(&r[220], pub);
+    std::lock_guard<std::mutex> lock(p->m);
+    p->records.push_back(r);
+}
+
+std::vector<uint32_t> announce_server::received(uint32_t type) const
+{
+    std::lock_guard<std::mutex> lock(p->m);
+    std::vector<uint32_t> v;
+    for (const auto& g : p->got)
+        if (g.first == type)
+            v.push_back(g.second);
+    return v;
+}
+
+bool announce_server::wait_for(uint32_t type, size_t count, int ms) const
+{
+    for (int waited = 0; waited <= ms; waited += 5) {
+        if (received(type).size() >= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+void announce_server::send(const net_addr& to, const std::vector<uint8_t>& bytes) const
+{
+    p->sock.send(to, bytes);
+}
+
+std::vector<uint8_t> announce_intro(uint32_t role, const nw_guid& instance, const net_addr& pub, const net_addr& lan)
+{
+    std::vector<uint8_t> b = announce_header(NA_INTRO_SIZE, NA_INTRO, role);
+    memcpy(&b[16], instance.b, 16);
+    put_be_addr(&b[32], pub);
+    put_be_addr(&b[40], lan);
+    return b;
 }
 
 } // namespace kit

@@ -88,4 +88,28 @@ struct session_responder {
     impl* p;
 };
 
+// An announce server of our own on loopback, in a thread of its own: it
+// records every datagram, answers REGISTER with REGISTERED (the sender as the
+// public address) and LIST with the page of its SESSIONS.
+struct announce_server {
+    announce_server();
+    ~announce_server();
+    announce_server(const announce_server&) = delete;
+    announce_server& operator=(const announce_server&) = delete;
+    net_addr addr() const;
+    std::string text() const; // "127.0.0.1:port", for net.announce
+    // A listed session, its record made from the REGISTER a host would send.
+    void add_session(const nw_session_info& info, uint32_t build, const net_addr& pub, const net_addr& lan);
+    // The header values of what arrived of a type, in order of arrival.
+    std::vector<uint32_t> received(uint32_t type) const;
+    // Waits until count datagrams of the type arrived, at most ms.
+    bool wait_for(uint32_t type, size_t count, int ms) const;
+    void send(const net_addr& to, const std::vector<uint8_t>& bytes) const;
+    struct impl;
+    impl* p;
+};
+
+// An INTRO as the server sends it.
+std::vector<uint8_t> announce_intro(uint32_t role, const nw_guid& instance, const net_addr& pub, const net_addr& lan);
+
 } // namespace kit
