@@ -133,7 +133,7 @@ int na_register_write(uint8_t* buf, int cap, const nw_session_info* info, uint32
     memcpy(b, d.instance.b, 16);
     put_name(b + 16, d.name, 31);
     put32(b + 48, d.flags);
-    uint32_t max = d.max_players > NA_MAX_SEATS ? NA_MAX_SEATS : d.max_players;
+    uint32_t max = d.max_players > NA_MAX_SEATS ? uint32_t(NA_MAX_SEATS) : d.max_players;
     put32(b + 52, max);
     put32(b + 56, d.cur_players > max ? max : d.cur_players);
     for (int i = 0; i < 4; i++)

@@ -49,7 +49,7 @@ uint32_t node_timeout(const nl_link* l, uint8_t sends)
     uint32_t t = l->rto;
     for (int i = 1; i < sends && t < NL_RTO_MAX; i++)
         t *= 2;
-    return t < NL_RTO_MAX ? t : NL_RTO_MAX;
+    return t < NL_RTO_MAX ? t : uint32_t(NL_RTO_MAX);
 }
 
 void transmit(nl_link* l, nl_node* n, uint32_t now, const nl_out* out)

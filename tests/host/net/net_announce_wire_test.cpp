@@ -213,8 +213,9 @@ TEST(announce_wire, readers_accept_and_refuse_by_the_rules)
     for (const read_case& c : cases) {
         int listed = -1;
         EXPECT_EQ(read_any(c.make(), &listed), c.rc) << c.what;
-        if (c.rc == 0)
+        if (c.rc == 0) {
             EXPECT_EQ(listed, c.listed) << c.what;
+        }
     }
     const net_addr usable[] = {{0x7f000001u, 1, 0}, {0xdf000001u, 1, 0}, {0xf0000001u, 1, 0}};
     const net_addr unusable[] = {{0x0a000001u, 0, 0}, {0, 1, 0}, {0xffffffffu, 1, 0}, {0x00000005u, 1, 0},

@@ -212,4 +212,23 @@ TEST_F(discovery, queries_once_a_second_and_stop_five_seconds_after_the_last_ask
     EXPECT_STREQ(all[0].source, "direct");
 }
 
+TEST_F(discovery, an_unresolvable_join_host_complains_once_every_thirty_seconds)
+{
+    env.set("KX5_NET_LAN", "0");
+    env.set("KX5_NET_JOIN", "127.0.0.1:0"); // a port of 0 never resolves
+    nd_init();
+    testing::internal::CaptureStderr();
+    for (uint32_t t = 1000; t <= 62000; t += 1000) {
+        nd_want(t);
+        nd_tick(&io, t);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string line = "pellvane net: [net] join: cannot resolve \"127.0.0.1:0\"\n";
+    int lines = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        lines++;
+    EXPECT_EQ(lines, 2); // at 1 s and at 32 s; 63 s would be the next
+    EXPECT_TRUE(sent.empty());
+}
+
 } // namespace
