@@ -257,7 +257,7 @@ TEST_F(link_pair, unreliable_messages_are_delivered_as_they_come)
     EXPECT_EQ(b.take(a.wire.back(), 2), 1);
 }
 
-// Two links over real UDP on loopback, each in a thread of its own, through
+// Links over real UDP on loopback, each end in a thread of its own, through
 // the lossy shim.
 struct udp_end {
     nl_link link{};
@@ -277,12 +277,14 @@ struct udp_end {
             static_cast<udp_end*>(user)->got.push_back(v);
         }
     }
-    void run(const std::atomic<bool>& stop)
+    // Receives and runs the timers every 10 ms until done() or a minute passed.
+    template <typename F>
+    void run(F done)
     {
         nl_out out{send, this};
         uint8_t dg[NW_MAX_DATAGRAM];
-        uint32_t last_tick = net_now_ms();
-        while (!stop.load()) {
+        uint32_t start = net_now_ms(), last_tick = start;
+        while (!done() && net_now_ms() - start < 60000) {
             int n = net_sock_recv(sock, nullptr, dg, NW_MAX_DATAGRAM, 5);
             uint32_t now = net_now_ms();
             nw_header h;
@@ -296,55 +298,63 @@ struct udp_end {
     }
 };
 
-TEST_F(link_pair, a_thousand_messages_arrive_once_and_in_order_through_loss)
-{
-    const int count = 1000;
+// One sending and one receiving end.
+struct udp_link {
     kit::udp_peer pa, pb;
     udp_end ea, eb;
-    ea.sock = pa.sock;
-    eb.sock = pb.sock;
-    ea.peer = pb.addr();
-    eb.peer = pa.addr();
-    uint32_t now = net_now_ms();
-    nl_init(&ea.link, 1, 2, SESSION, 10000, now);
-    nl_init(&eb.link, 2, 1, SESSION, 10000, now);
-    kit::lossy_shim shim({7, 20, 5, 20, 0, 200});
-    nl_out out{udp_end::send, &ea};
-    for (uint32_t i = 0; i < count; i++) {
-        uint8_t m[16] = {};
-        memcpy(m, &i, 4);
-        ASSERT_EQ(nl_send_rel(&ea.link, m, sizeof m, now, &out), 0);
-    }
     std::atomic<bool> stop{false};
-    std::thread tb([&] { eb.run(stop); });
-    // The sender's end runs here until everything was acknowledged.
-    std::thread ta([&] {
-        nl_out o{udp_end::send, &ea};
-        uint8_t dg[NW_MAX_DATAGRAM];
-        uint32_t start = net_now_ms(), last_tick = start;
-        while (!nl_idle(&ea.link) && net_now_ms() - start < 60000) {
-            int n = net_sock_recv(ea.sock, nullptr, dg, NW_MAX_DATAGRAM, 5);
-            uint32_t t = net_now_ms();
-            nw_header h;
-            if (n > 0 && n <= NW_MAX_DATAGRAM && nw_hdr_read(dg, n, &h) == 0)
-                nl_on_packet(&ea.link, &h, dg + NW_HEADER, n - NW_HEADER, t, &o, nullptr, udp_end::deliver, &ea);
-            if (t - last_tick >= 10) {
-                nl_tick(&ea.link, t, &o);
-                last_tick = t;
-            }
+    std::thread ta, tb;
+
+    void start(int count)
+    {
+        ea.sock = pa.sock;
+        eb.sock = pb.sock;
+        ea.peer = pb.addr();
+        eb.peer = pa.addr();
+        uint32_t now = net_now_ms();
+        nl_init(&ea.link, 1, 2, SESSION, 10000, now);
+        nl_init(&eb.link, 2, 1, SESSION, 10000, now);
+        nl_out out{udp_end::send, &ea};
+        for (uint32_t i = 0; i < uint32_t(count); i++) {
+            uint8_t m[16] = {};
+            memcpy(m, &i, 4);
+            ASSERT_EQ(nl_send_rel(&ea.link, m, sizeof m, now, &out), 0);
         }
-    });
-    ta.join();
-    stop = true;
-    tb.join();
-    EXPECT_TRUE(nl_idle(&ea.link));
-    ASSERT_EQ(eb.got.size(), size_t(count));
-    for (uint32_t i = 0; i < count; i++)
-        ASSERT_EQ(eb.got[i], i);
-    EXPECT_GT(ea.link.count.retransmits, 0u);
-    EXPECT_GT(eb.link.count.duplicates, 0u);
-    nl_free(&ea.link);
-    nl_free(&eb.link);
+        tb = std::thread([this] { eb.run([this] { return stop.load(); }); });
+        ta = std::thread([this] { ea.run([this] { return nl_idle(&ea.link) != 0; }); });
+    }
+    void finish()
+    {
+        ta.join();
+        stop = true;
+        tb.join();
+    }
+    ~udp_link()
+    {
+        nl_free(&ea.link);
+        nl_free(&eb.link);
+    }
+};
+
+TEST_F(link_pair, thousands_of_messages_arrive_once_and_in_order_through_loss)
+{
+    const int count = 1000;
+    udp_link links[2];
+    // Goes before the sockets it sends on.
+    kit::lossy_shim shim({7, 20, 5, 20, 0, 200});
+    for (udp_link& l : links)
+        ASSERT_NO_FATAL_FAILURE(l.start(count));
+    for (udp_link& l : links)
+        l.finish();
+    for (udp_link& l : links) {
+        EXPECT_TRUE(nl_idle(&l.ea.link));
+        ASSERT_EQ(l.eb.got.size(), size_t(count));
+        for (uint32_t i = 0; i < count; i++)
+            ASSERT_EQ(l.eb.got[i], i);
+        EXPECT_GT(l.ea.link.count.retransmits, 0u);
+        EXPECT_GT(l.eb.link.count.duplicates, 0u);
+    }
+    EXPECT_GT(shim.dropped(), 0u);
 }
 
 } // namespace
