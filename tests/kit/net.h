@@ -44,7 +44,8 @@ struct net_test : testing::Test {
 // While it lives, every datagram net_sock_send is given goes through a seeded
 // shim: dropped, duplicated, or held back for a random delay (which also
 // reorders), then sent by a thread of its own. delay_pct of the datagrams are
-// delayed, each by delay_min_ms to delay_max_ms.
+// delayed, each by delay_min_ms to delay_max_ms. Make it after the sockets it
+// sends on and stop every sender before it goes.
 struct lossy_shim {
     struct params {
         uint32_t seed = 1;
