@@ -16,6 +16,8 @@ if [ "${1:-run}" = test ]; then
     # the test build: clang with its sanitizer and libFuzzer runtimes
     clang libclang-rt-dev
     libgtest-dev libbenchmark-dev
+    # ENet: the peer library the network link's benchmark runs beside
+    libenet-dev
     # tools the tests make real files with
     sox flac ffmpeg imagemagick binutils-mingw-w64-i686
   )

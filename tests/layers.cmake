@@ -1,11 +1,11 @@
 # Fails when an include points from a lower layer to a higher one, when a
 # POSIX header is included outside the platform layer, or when SDL is included
 # outside the presenter, the input back end, the audio mix and the event pump.
-# Layers from the bottom: os, runtime, win32, dx, media, gamelib (src/host/...),
+# Layers from the bottom: os, runtime, net, win32, dx, media, gamelib (src/host/...),
 # then src/game and src/bind.
 # Run as: cmake -DROOT=<source dir> -P layers.cmake
 cmake_minimum_required(VERSION 3.20)
-set(order host/os host/runtime host/win32 host/dx host/media host/gamelib game bind)
+set(order host/os host/runtime host/net host/win32 host/dx host/media host/gamelib game bind)
 set(posix_headers
   aio.h arpa/.* dirent.h dlfcn.h fcntl.h fnmatch.h glob.h grp.h ifaddrs.h libgen.h net/.* netdb.h
   netinet/.* poll.h pthread.h pwd.h sched.h semaphore.h signal.h spawn.h strings.h sys/.* syslog.h

@@ -31,6 +31,7 @@
 #include "host/win32/user32/win32_window.h"
 #include "host/win32/user32/win_records.h"
 #include "host/win32/winmm/win32_mm.h"
+#include "kit/net.h"
 
 #include <SDL.h>
 
@@ -73,6 +74,7 @@ void reset_host()
     rt_binds_clear();
     rt_imports_clear();
     data_dir_reset();
+    reset_net();
     settings_reset();
     // Events still queued, virtual joysticks and subsystems go with SDL.
     SDL_Quit();

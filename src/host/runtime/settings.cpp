@@ -59,7 +59,7 @@ const setting_key keys[] = {
      "a host to look for sessions at directly, host:port (a name or an address; empty: the local network only)"},
     {"net.lan", "KX5_NET_LAN", SETTING_VALUE, "1",
      "1: look for sessions on the local network (a broadcast while the join screen is open)"},
-    {"net.announce", "KX5_NET_ANNOUNCE", SETTING_VALUE, "announce.pellvane.org:27400",
+    {"net.announce", "KX5_NET_ANNOUNCE", SETTING_VALUE, "",
      "the announce server internet sessions are listed and introduced through, host:port (empty: none,\n; LAN "
      "and [net] join only)"},
     {"net.public", "KX5_NET_PUBLIC", SETTING_VALUE, "1",

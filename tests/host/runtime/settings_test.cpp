@@ -84,7 +84,7 @@ TEST_F(settings_store, first_run_writes_the_defaults_and_reads_them_back)
         "; the UDP port network play listens on (the next free one when it is taken, up to 9 more);\n"
         "; LAN games are looked for on this port and the next 3\n; environment variable: KX5_NET_PORT\n"
         "port = 27420\n",
-        "announce = announce.pellvane.org:27400\n",
+        "announce =\n",
         "\n; Changes to the original game, each off by default\n[gameplay]\n",
         // the debug keys are there, commented out
         "\n; Tests and diagnosis (remove the ; to use one)\n[debug]\n"
@@ -117,7 +117,7 @@ TEST_F(settings_store, first_run_writes_the_defaults_and_reads_them_back)
     settings_reset();
     testing::internal::CaptureStderr();
     EXPECT_EQ(str_or(settings_str("display.scale", "x")), "2");
-    EXPECT_EQ(str_or(settings_str("net.announce", "x")), "announce.pellvane.org:27400");
+    EXPECT_EQ(str_or(settings_str("net.port", "x")), "27420");
     EXPECT_EQ(str_or(settings_str("paths.data", "fb")), "fb");
     EXPECT_EQ(str_or(settings_str("debug.shot_dir", "fb")), "fb");
     EXPECT_EQ(str_or(settings_str("debug.cd_letter", nullptr)), "(null)");

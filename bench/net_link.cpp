@@ -1,0 +1,257 @@
+// The reliable link: the round trip of a small reliable message and the
+// throughput of 1,000-byte reliable messages between two links on loopback,
+// beside ENet doing the same exchange, both through one seeded relay that
+// loses a share of the datagrams each way (the argument, in per cent).
+#include "host/net/net_link.h"
+#include "host/net/net_sock.h"
+
+#include <benchmark/benchmark.h>
+
+#if PELLVANE_HAVE_ENET
+#include <enet/enet.h>
+#endif
+
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <thread>
+
+namespace {
+
+constexpr net_addr LOOP = {0x7f000001u, 0, 0};
+
+net_addr at(int port)
+{
+    return net_addr{LOOP.ip, uint16_t(port), 0};
+}
+
+// Forwards what reaches side a to peer b and what reaches side b to peer a,
+// dropping loss_pct of it with a fixed seed.
+struct relay {
+    net_sock* side[2] = {};
+    int port[2] = {};
+    net_addr peer[2] = {}; // where what arrives at side i goes
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    std::mt19937 rng{1};
+    int loss_pct;
+
+    explicit relay(int loss) : loss_pct(loss)
+    {
+        side[0] = net_sock_open(0, 1, &port[0]);
+        side[1] = net_sock_open(0, 1, &port[1]);
+    }
+    void start(int a_port, int b_port)
+    {
+        peer[0] = at(b_port);
+        peer[1] = at(a_port);
+        thread = std::thread([this] {
+            uint8_t d[2048];
+            while (!stop.load()) {
+                bool any = false;
+                for (int i = 0; i < 2; i++) {
+                    int n = net_sock_recv(side[i], nullptr, d, sizeof d - 1, 0);
+                    if (n <= 0)
+                        continue;
+                    any = true;
+                    if (int(rng() % 100u) >= loss_pct)
+                        net_sock_send_direct(side[1 - i], &peer[i], d, n);
+                }
+                if (!any)
+                    std::this_thread::yield();
+            }
+        });
+    }
+    ~relay()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        net_sock_close(side[0]);
+        net_sock_close(side[1]);
+    }
+};
+
+struct link_end {
+    nl_link link{};
+    net_sock* sock = nullptr;
+    net_addr to{};
+    int received = 0;
+    uint32_t last_tick = 0;
+    nl_out out{send, this};
+
+    static void send(void* user, const uint8_t* dg, int len)
+    {
+        link_end* e = static_cast<link_end*>(user);
+        net_sock_send(e->sock, &e->to, dg, len);
+    }
+    static void deliver(void* user, int reliable, const uint8_t*, int)
+    {
+        static_cast<link_end*>(user)->received += reliable;
+    }
+    // Takes what is waiting and runs the timers every 10 ms, without waiting.
+    void service()
+    {
+        uint8_t dg[NW_MAX_DATAGRAM + 1];
+        for (;;) {
+            int n = net_sock_recv(sock, nullptr, dg, NW_MAX_DATAGRAM, 0);
+            if (n <= 0)
+                break;
+            nw_header h;
+            if (n <= NW_MAX_DATAGRAM && nw_hdr_read(dg, n, &h) == 0)
+                nl_on_packet(&link, &h, dg + NW_HEADER, n - NW_HEADER, net_now_ms(), &out, nullptr, deliver, this);
+        }
+        uint32_t now = net_now_ms();
+        if (now - last_tick >= 10) {
+            nl_tick(&link, now, &out);
+            last_tick = now;
+        }
+    }
+};
+
+struct link_pair {
+    relay r;
+    link_end a, b;
+    explicit link_pair(int loss) : r(loss)
+    {
+        int pa = 0, pb = 0;
+        a.sock = net_sock_open(0, 1, &pa);
+        b.sock = net_sock_open(0, 1, &pb);
+        a.to = at(r.port[0]);
+        b.to = at(r.port[1]);
+        r.start(pa, pb);
+        uint32_t now = net_now_ms();
+        nl_init(&a.link, 1, 2, 0x42, 10000, now);
+        nl_init(&b.link, 2, 1, 0x42, 10000, now);
+    }
+    ~link_pair()
+    {
+        nl_free(&a.link);
+        nl_free(&b.link);
+        net_sock_close(a.sock);
+        net_sock_close(b.sock);
+    }
+};
+
+void BM_link_round_trip(benchmark::State& state)
+{
+    link_pair p(int(state.range(0)));
+    const uint8_t msg[16] = {1};
+    for (auto _ : state) {
+        int want_b = p.b.received + 1, want_a = p.a.received + 1;
+        nl_send_rel(&p.a.link, msg, sizeof msg, net_now_ms(), &p.a.out);
+        while (p.b.received < want_b) {
+            p.a.service();
+            p.b.service();
+        }
+        nl_send_rel(&p.b.link, msg, sizeof msg, net_now_ms(), &p.b.out);
+        while (p.a.received < want_a) {
+            p.a.service();
+            p.b.service();
+        }
+    }
+}
+BENCHMARK(BM_link_round_trip)->Arg(0)->Arg(5)->UseRealTime()->Iterations(2000);
+
+void BM_link_throughput(benchmark::State& state)
+{
+    link_pair p(int(state.range(0)));
+    static uint8_t msg[1000];
+    const int batch = 200;
+    for (auto _ : state) {
+        int want = p.b.received + batch;
+        for (int i = 0; i < batch; i++)
+            nl_send_rel(&p.a.link, msg, sizeof msg, net_now_ms(), &p.a.out);
+        while (p.b.received < want) {
+            p.a.service();
+            p.b.service();
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * batch * int64_t(sizeof msg));
+}
+BENCHMARK(BM_link_throughput)->Arg(0)->Arg(5)->UseRealTime()->Iterations(20);
+
+#if PELLVANE_HAVE_ENET
+
+struct enet_pair {
+    relay r;
+    ENetHost* a = nullptr;
+    ENetHost* b = nullptr;
+    ENetPeer* to_b = nullptr; // a's peer
+    ENetPeer* to_a = nullptr; // b's peer
+    int a_got = 0, b_got = 0;
+
+    explicit enet_pair(int loss) : r(loss)
+    {
+        enet_initialize();
+        ENetAddress any = {ENET_HOST_ANY, 0};
+        a = enet_host_create(&any, 1, 1, 0, 0);
+        b = enet_host_create(&any, 1, 1, 0, 0);
+        ENetAddress relay_a;
+        enet_address_set_host_ip(&relay_a, "127.0.0.1");
+        relay_a.port = uint16_t(r.port[0]);
+        ENetAddress la, lb;
+        enet_socket_get_address(a->socket, &la);
+        enet_socket_get_address(b->socket, &lb);
+        r.start(la.port, lb.port);
+        to_b = enet_host_connect(a, &relay_a, 1, 0);
+        while (!to_a || to_b->state != ENET_PEER_STATE_CONNECTED)
+            service();
+    }
+    void service()
+    {
+        ENetEvent ev;
+        for (ENetHost* h : {a, b}) {
+            while (enet_host_service(h, &ev, 0) > 0) {
+                if (ev.type == ENET_EVENT_TYPE_CONNECT && h == b)
+                    to_a = ev.peer;
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    (h == a ? a_got : b_got)++;
+                    enet_packet_destroy(ev.packet);
+                }
+            }
+        }
+    }
+    ~enet_pair()
+    {
+        enet_host_destroy(a);
+        enet_host_destroy(b);
+        enet_deinitialize();
+    }
+};
+
+void BM_enet_round_trip(benchmark::State& state)
+{
+    enet_pair p(int(state.range(0)));
+    const uint8_t msg[16] = {1};
+    for (auto _ : state) {
+        int want_b = p.b_got + 1, want_a = p.a_got + 1;
+        enet_peer_send(p.to_b, 0, enet_packet_create(msg, sizeof msg, ENET_PACKET_FLAG_RELIABLE));
+        while (p.b_got < want_b)
+            p.service();
+        enet_peer_send(p.to_a, 0, enet_packet_create(msg, sizeof msg, ENET_PACKET_FLAG_RELIABLE));
+        while (p.a_got < want_a)
+            p.service();
+    }
+}
+BENCHMARK(BM_enet_round_trip)->Arg(0)->Arg(5)->UseRealTime()->Iterations(2000);
+
+void BM_enet_throughput(benchmark::State& state)
+{
+    enet_pair p(int(state.range(0)));
+    static uint8_t msg[1000];
+    const int batch = 200;
+    for (auto _ : state) {
+        int want = p.b_got + batch;
+        for (int i = 0; i < batch; i++)
+            enet_peer_send(p.to_b, 0, enet_packet_create(msg, sizeof msg, ENET_PACKET_FLAG_RELIABLE));
+        while (p.b_got < want)
+            p.service();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * batch * int64_t(sizeof msg));
+}
+BENCHMARK(BM_enet_throughput)->Arg(0)->Arg(5)->UseRealTime()->Iterations(20);
+
+#endif
+
+} // namespace
