@@ -26,7 +26,9 @@
 #include "game/platform/pf_heap.h"
 #include "game/platform/pf_movie.h"
 #include "game/platform/pf_present.h"
+#include "game/platform/pf_sound_listener.h"
 #include "game/platform/pf_surfaces.h"
+#include "game/platform/pf_text.h"
 #include "game/platform/pf_texture.h"
 
 namespace {
@@ -325,6 +327,12 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf4_tex_pages_free>(0x4b270c, "pf4_tex_pages_free"),
     bind::gen_row<pf2_crt_utoa>(0x4b276e, "pf2_crt_utoa"),
     bind::gen_row<pf2_crt_itoa>(0x4b27b8, "pf2_crt_itoa"),
+    bind::gen_row<pf4_text_draw>(0x4b31d0, "pf4_text_draw"),
+    bind::gen_row<pf4_text_draw_centered>(0x4b3330, "pf4_text_draw_centered"),
+    bind::gen_row<pf4_text_width>(0x4b3a44, "pf4_text_width"),
+    bind::gen_row<pf4_text_height>(0x4b3a90, "pf4_text_height"),
+    bind::gen_row<pf2_text_set_color>(0x4b3b84, "pf2_text_set_color"),
+    bind::gen_row<pf2_text_set_shadow>(0x4b3bac, "pf2_text_set_shadow"),
     bind::gen_row<pf3_ddraw_init>(0x4b3d80, "pf3_ddraw_init"),
     bind::gen_row<pf4_ddraw_release>(0x4b41a0, "pf4_ddraw_release"),
     bind::gen_row<pf2_cursor_unclip>(0x4b42b8, "pf2_cursor_unclip"),
@@ -357,6 +365,9 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf2_ddraw_set_client_origin>(0x4b5b40, "pf2_ddraw_set_client_origin"),
     bind::gen_row<pf4_d3d_release_device>(0x4b5ee8, "pf4_d3d_release_device"),
     bind::gen_row<pf2_d3d_is_active>(0x4b5f60, "pf2_d3d_is_active"),
+    bind::gen_row<pf4_sound_listener_defaults>(0x4b7fa4, "pf4_sound_listener_defaults"),
+    bind::gen_row<pf4_sound_listener_locate>(0x4b8010, "pf4_sound_listener_locate"),
+    bind::gen_row<pf4_sound_settings_defaults>(0x4b84a0, "pf4_sound_settings_defaults"),
     bind::gen_row<pf2_movie_init>(0x4b9bf0, "pf2_movie_init"),
     bind::gen_row<pf5_error_box>(0x4bc660, "pf5_error_box"),
     bind::gen_row<pf5_strstr>(0x4bc710, "pf5_strstr"),

@@ -4,6 +4,7 @@
 #include "host/runtime/loader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace kit {
@@ -41,6 +42,14 @@ uint64_t record(void* user, uint32_t address, const uint32_t* words, int count)
 rt_callbacks call_log::callbacks(uint32_t frame)
 {
     return {rt_mem_cb, record, this, frame};
+}
+
+uint32_t call_log::pass_on(const std::string& name, const std::vector<uint32_t>& words)
+{
+    uint32_t address = rt_import_slot(name.c_str());
+    if (!address)
+        address = uint32_t(strtoul(name.c_str(), nullptr, 16));
+    return uint32_t(rt_call(address, words.data(), int(words.size())));
 }
 
 std::vector<std::string> call_log::starting(const std::string& prefix) const

@@ -1,0 +1,69 @@
+// The platform library's sound, music, movie and text side: a game image
+// with the GDI, WINMM and DirectSound imports it calls, the game's data it
+// reads (the pitch table, the element descriptors of the bank's arrays), and
+// a fixture that starts the program on it with every table bound.
+#pragma once
+#include "kit/bank.h"
+#include "kit/platform.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace snd_test {
+
+constexpr uint32_t GDI_SLOTS = 0xc90a00, WINMM_SLOTS = 0xc90a40, DSOUND_SLOTS = 0xc90a80;
+constexpr uint32_t KERNEL_MORE_SLOTS = 0xc90aa0, USER_MORE_SLOTS = 0xc90ac0;
+constexpr uint32_t DSOUND_THUNK = 0x4d18e4;
+constexpr uint32_t PITCH_TABLE = 0x4e86d0;
+// The element descriptors of the program, voice and sample arrays.
+constexpr uint32_t DESC_PROGRAM = 0x4e6318, DESC_VOICE = 0x4e6304, DESC_SAMPLE = 0x4e62f0;
+constexpr uint32_t CTOR_PROGRAM = 0x4bae20, CTOR_VOICE = 0x4baa68, CTOR_SAMPLE = 0x4ba49c;
+constexpr uint32_t DTOR_PROGRAM = 0x4bae34, DTOR_VOICE = 0x4baa80, DTOR_SAMPLE = 0x4ba4ac;
+
+// A pitch table whose entry k is 2^((24 - k) / 12): each step a semitone up.
+inline std::vector<float> semitone_table()
+{
+    std::vector<float> t(25);
+    for (int k = 0; k < 25; k++)
+        t[size_t(k)] = float(std::exp2((24 - k) / 12.0));
+    return t;
+}
+
+inline void poke_descriptor(kit::pe_builder& pe, uint32_t at, uint32_t ctor, uint32_t dtor, uint32_t size)
+{
+    std::vector<uint8_t> d(17, 0);
+    d[0] = 1;
+    for (int i = 0; i < 4; i++) {
+        d[size_t(1 + i)] = uint8_t(ctor >> (8 * i));
+        d[size_t(9 + i)] = uint8_t(dtor >> (8 * i));
+        d[size_t(13 + i)] = uint8_t(size >> (8 * i));
+    }
+    pe.poke(at, d);
+}
+
+inline kit::pe_builder sound_image(const std::vector<float>& pitch = semitone_table())
+{
+    kit::pe_builder pe = pf_test::platform_image();
+    pe.imports("GDI32.dll", GDI_SLOTS,
+               {{"GetTextExtentPoint32A"}, {"SelectObject"}, {"SetBkColor"}, {"SetBkMode"}, {"SetTextColor"},
+                {"TextOutA"}, {"CreateFontA"}});
+    pe.imports("WINMM.dll", WINMM_SLOTS,
+               {{"mciSendCommandA"}, {"mciGetErrorStringA"}, {"auxGetNumDevs"}, {"auxGetDevCapsA"},
+                {"auxGetVolume"}, {"auxSetVolume"}});
+    pe.imports("DSOUND.dll", DSOUND_SLOTS, {{"DirectSoundCreate"}});
+    pe.imports("KERNEL32.dll", KERNEL_MORE_SLOTS, {{"TerminateThread"}});
+    pe.imports("USER32.dll", USER_MORE_SLOTS, {{"WaitMessage"}});
+    pe.poke(DSOUND_THUNK, {0xff, 0x25, uint8_t(DSOUND_SLOTS), uint8_t(DSOUND_SLOTS >> 8),
+                           uint8_t(DSOUND_SLOTS >> 16), 0});
+    std::vector<uint8_t> bytes(pitch.size() * 4);
+    memcpy(bytes.data(), pitch.data(), bytes.size());
+    pe.poke(PITCH_TABLE, bytes);
+    poke_descriptor(pe, DESC_PROGRAM, CTOR_PROGRAM, DTOR_PROGRAM, 12);
+    poke_descriptor(pe, DESC_VOICE, CTOR_VOICE, DTOR_VOICE, 24);
+    poke_descriptor(pe, DESC_SAMPLE, CTOR_SAMPLE, DTOR_SAMPLE, 68);
+    return pe;
+}
+
+} // namespace snd_test
