@@ -26,6 +26,7 @@
 #include "game/platform/pf_heap.h"
 #include "game/platform/pf_movie.h"
 #include "game/platform/pf_present.h"
+#include "game/platform/pf_sound.h"
 #include "game/platform/pf_sound_listener.h"
 #include "game/platform/pf_surfaces.h"
 #include "game/platform/pf_text.h"
@@ -368,6 +369,11 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf4_sound_listener_defaults>(0x4b7fa4, "pf4_sound_listener_defaults"),
     bind::gen_row<pf4_sound_listener_locate>(0x4b8010, "pf4_sound_listener_locate"),
     bind::gen_row<pf4_sound_settings_defaults>(0x4b84a0, "pf4_sound_settings_defaults"),
+    bind::gen_row<pf4_sound_startup>(0x4b90d0, "pf4_sound_startup"),
+    bind::gen_row<pf2_sound_get_level>(0x4b9150, "pf2_sound_get_level"),
+    bind::gen_row<pf2_dserr_filter>(0x4b94c4, "pf2_dserr_filter"),
+    bind::gen_row<pf4_dsound_init>(0x4b94f4, "pf4_dsound_init"),
+    bind::gen_row<pf2_dsound_create_buffer>(0x4b97b0, "pf2_dsound_create_buffer"),
     bind::gen_row<pf2_movie_init>(0x4b9bf0, "pf2_movie_init"),
     bind::gen_row<pf5_error_box>(0x4bc660, "pf5_error_box"),
     bind::gen_row<pf5_strstr>(0x4bc710, "pf5_strstr"),

@@ -5,6 +5,7 @@
 #include "game/platform/pf_crt.h"
 #include "game/platform/pf_display.h"
 #include "game/platform/pf_heap.h"
+#include "game/platform/pf_sound.h"
 
 namespace {
 
@@ -43,6 +44,27 @@ RT_BIND_TABLE(platform)
     rt_bind(0x4b5128, b_display_present, "display_present");
     rt_bind(0x4b5a10, b_display_height, "display_height");
     rt_bind(0x4b5a14, b_display_width, "display_width");
+
+    rt_bind(0x4b9168, b_ds_play_at, "sound_play_3d");
+    rt_bind(0x4b987c, b_ds_play, "dsbuf_play");
+    rt_bind(0x4b9898, b_ds_stop, "dsbuf_stop");
+    rt_bind(0x4b98cc, b_ds_relbuf, "dsbuf_release");
+    rt_bind(0x4b98ec, b_ds_reldev, "dsound_release");
+    rt_bind(0x4b9908, b_ds_primary, "dsound_primary");
+    rt_bind(0x4b990c, b_ds_dup, "dsound_duplicate_buffer");
+    rt_bind(0x4b992c, b_ds_lock, "dsbuf_lock");
+    rt_bind(0x4b995c, b_ds_unlock, "dsbuf_unlock");
+    rt_bind(0x4b9984, b_ds_setpos, "dsbuf_set_position");
+    rt_bind(0x4b999c, b_ds_status, "dsbuf_get_status");
+    rt_bind(0x4b99b4, b_ds_setvol, "dsbuf_set_volume");
+    rt_bind(0x4b99cc, b_ds_getvol, "dsbuf_get_volume");
+    rt_bind(0x4b99f8, b_ds_setpan, "dsbuf_set_pan");
+    rt_bind(0x4b9a18, b_ds_setfreq, "dsbuf_set_frequency");
+    rt_bind(0x4b9a30, b_ds_getfreq, "dsbuf_get_frequency");
+    rt_bind(0x4b9a48, b_ds_field8, "dsound_field8");
+    rt_bind(0x4ba76c, b_ds_sample_pan, "sample_set_pan");
+    rt_bind(0x4ba890, b_ds_sample_pitch, "sample_set_pitch");
+    rt_bind(0x4ba938, b_ds_sample_playing, "sample_is_playing");
 
     rt_bind(0x4bc7ea, b_crt_init_rtns, "crt_init_rtns");
     rt_bind(0x4bf680, b_malloc, "malloc");

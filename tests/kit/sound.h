@@ -4,7 +4,10 @@
 // a fixture that starts the program on it with every table bound.
 #pragma once
 #include "kit/bank.h"
+#include "host/media/snd_mix.h"
 #include "kit/platform.h"
+
+#include <SDL.h>
 
 #include <cmath>
 #include <cstdint>
@@ -22,12 +25,12 @@ constexpr uint32_t DESC_PROGRAM = 0x4e6318, DESC_VOICE = 0x4e6304, DESC_SAMPLE =
 constexpr uint32_t CTOR_PROGRAM = 0x4bae20, CTOR_VOICE = 0x4baa68, CTOR_SAMPLE = 0x4ba49c;
 constexpr uint32_t DTOR_PROGRAM = 0x4bae34, DTOR_VOICE = 0x4baa80, DTOR_SAMPLE = 0x4ba4ac;
 
-// A pitch table whose entry k is 2^((24 - k) / 12): each step a semitone up.
-inline std::vector<float> semitone_table()
+// A pitch table whose entry k is 2^(k - 24): each whole step an octave up.
+inline std::vector<float> octave_table()
 {
     std::vector<float> t(25);
     for (int k = 0; k < 25; k++)
-        t[size_t(k)] = float(std::exp2((24 - k) / 12.0));
+        t[size_t(k)] = float(std::exp2(k - 24));
     return t;
 }
 
@@ -43,7 +46,7 @@ inline void poke_descriptor(kit::pe_builder& pe, uint32_t at, uint32_t ctor, uin
     pe.poke(at, d);
 }
 
-inline kit::pe_builder sound_image(const std::vector<float>& pitch = semitone_table())
+inline kit::pe_builder sound_image(const std::vector<float>& pitch = octave_table())
 {
     kit::pe_builder pe = pf_test::platform_image();
     pe.imports("GDI32.dll", GDI_SLOTS,
@@ -65,5 +68,28 @@ inline kit::pe_builder sound_image(const std::vector<float>& pitch = semitone_ta
     poke_descriptor(pe, DESC_SAMPLE, CTOR_SAMPLE, DTOR_SAMPLE, 68);
     return pe;
 }
+
+// The program started on the sound image with every table bound and the
+// game's sound object started on the emulated DirectSound; the test runs the
+// mix itself.
+struct Sound : pf_test::Platform {
+    uint32_t startup_result = 0;
+
+    void start_sound(const kit::pe_builder& pe = sound_image())
+    {
+        ASSERT_NO_FATAL_FAILURE(start(pe));
+        g_wr32(0xc850fc, uint32_t(-1)); // the constructor's device volume
+        g_wr32(0xc85040, 2250);         // the audible range the game sets before start-up
+        startup_result = pf_test::call(0x4b90d0);
+        SDL_PauseAudioDevice(snd_audio_device(), 1);
+    }
+    // frames stereo frames of the mix.
+    std::vector<int16_t> mix(int frames)
+    {
+        std::vector<int16_t> out(size_t(frames) * 2, 0);
+        snd_mix(nullptr, reinterpret_cast<uint8_t*>(out.data()), frames * 4);
+        return out;
+    }
+};
 
 } // namespace snd_test
