@@ -21,6 +21,7 @@
 #include "game/engine/en_widget_kinds.h"
 #include "game/engine/en_window.h"
 #include "game/engine/pl_math.h"
+#include "game/platform/pf_bank.h"
 #include "game/platform/pf_crt.h"
 #include "game/platform/pf_ddraw.h"
 #include "game/platform/pf_heap.h"
@@ -370,11 +371,21 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf4_sound_listener_locate>(0x4b8010, "pf4_sound_listener_locate"),
     bind::gen_row<pf4_sound_settings_defaults>(0x4b84a0, "pf4_sound_settings_defaults"),
     bind::gen_row<pf4_sound_startup>(0x4b90d0, "pf4_sound_startup"),
+    bind::gen_row<pf2_sound_bank_load_thunk>(0x4b9140, "pf2_sound_bank_load_thunk"),
     bind::gen_row<pf2_sound_get_level>(0x4b9150, "pf2_sound_get_level"),
     bind::gen_row<pf2_dserr_filter>(0x4b94c4, "pf2_dserr_filter"),
     bind::gen_row<pf4_dsound_init>(0x4b94f4, "pf4_dsound_init"),
     bind::gen_row<pf2_dsound_create_buffer>(0x4b97b0, "pf2_dsound_create_buffer"),
     bind::gen_row<pf2_movie_init>(0x4b9bf0, "pf2_movie_init"),
+    bind::gen_row<pf6_sample_create>(0x4ba4ec, "pf6_sample_create"),
+    bind::gen_row<pf6_sample_read_header>(0x4ba95c, "pf6_sample_read_header"),
+    bind::gen_row<pf6_voice_read>(0x4bac7c, "pf6_voice_read"),
+    bind::gen_row<pf5_group_read>(0x4bb03c, "pf5_group_read"),
+    bind::gen_row<pf2_sound_bank_construct>(0x4bb1b0, "pf2_sound_bank_construct"),
+    bind::gen_row<pf2_sound_bank_destruct>(0x4bb1e4, "pf2_sound_bank_destruct"),
+    bind::gen_row<pf3_sound_bank_load>(0x4bb1f0, "pf3_sound_bank_load"),
+    bind::gen_row<pf2_sound_bank_free>(0x4bb6c4, "pf2_sound_bank_free"),
+    bind::gen_row<pf2_bank_program>(0x4bb738, "pf2_bank_program"),
     bind::gen_row<pf5_error_box>(0x4bc660, "pf5_error_box"),
     bind::gen_row<pf5_strstr>(0x4bc710, "pf5_strstr"),
     bind::gen_row<pf5_thread_data>(0x4bc7da, "pf5_thread_data"),

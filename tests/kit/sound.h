@@ -69,6 +69,42 @@ inline kit::pe_builder sound_image(const std::vector<float>& pitch = octave_tabl
     return pe;
 }
 
+// The element constructors and destructors of the bank's arrays, as the
+// game's do: a sample starts on no block without a buffer and gives its
+// buffer back when destroyed; a voice starts without samples.
+inline uint64_t sample_ctor(const uint32_t* w, int n)
+{
+    const uint32_t s = rt_arg(w, n, 0);
+    g_wr32(s, uint32_t(-1));
+    g_wr32(s + 64, 0);
+    return s;
+}
+inline uint64_t sample_dtor(const uint32_t* w, int n)
+{
+    const uint32_t s = rt_arg(w, n, 0);
+    if (const uint32_t b = g_rd32(s + 64))
+        pf_test::call(0x4b98cc, {0xc850ec, b});
+    return s;
+}
+inline uint64_t voice_ctor(const uint32_t* w, int n)
+{
+    const uint32_t v = rt_arg(w, n, 0);
+    g_wr32(v + 16, 0);
+    g_wr32(v + 20, 0);
+    return v;
+}
+inline uint64_t plain_element(const uint32_t* w, int n) { return rt_arg(w, n, 0); }
+
+inline void bind_bank_elements()
+{
+    rt_bind_weak(CTOR_SAMPLE, sample_ctor, "sample_ctor");
+    rt_bind_weak(DTOR_SAMPLE, sample_dtor, "sample_dtor");
+    rt_bind_weak(CTOR_VOICE, voice_ctor, "voice_ctor");
+    rt_bind_weak(DTOR_VOICE, plain_element, "voice_dtor");
+    rt_bind_weak(CTOR_PROGRAM, plain_element, "program_ctor");
+    rt_bind_weak(DTOR_PROGRAM, plain_element, "program_dtor");
+}
+
 // The program started on the sound image with every table bound and the
 // game's sound object started on the emulated DirectSound; the test runs the
 // mix itself.
@@ -77,9 +113,12 @@ struct Sound : pf_test::Platform {
 
     void start_sound(const kit::pe_builder& pe = sound_image())
     {
+        // Below the image: the game heap's later growth reaches the usual place.
+        scratch = kit::guest_scratch(0x200000);
         ASSERT_NO_FATAL_FAILURE(start(pe));
         g_wr32(0xc850fc, uint32_t(-1)); // the constructor's device volume
         g_wr32(0xc85040, 2250);         // the audible range the game sets before start-up
+        bind_bank_elements();
         startup_result = pf_test::call(0x4b90d0);
         SDL_PauseAudioDevice(snd_audio_device(), 1);
     }
