@@ -32,6 +32,7 @@
 #include "game/platform/pf_surfaces.h"
 #include "game/platform/pf_text.h"
 #include "game/platform/pf_texture.h"
+#include "game/platform/pf_voice.h"
 
 namespace {
 
@@ -373,13 +374,19 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf4_sound_startup>(0x4b90d0, "pf4_sound_startup"),
     bind::gen_row<pf2_sound_bank_load_thunk>(0x4b9140, "pf2_sound_bank_load_thunk"),
     bind::gen_row<pf2_sound_get_level>(0x4b9150, "pf2_sound_get_level"),
+    bind::gen_row<pf2_sound_stop>(0x4b9240, "pf2_sound_stop"),
     bind::gen_row<pf2_dserr_filter>(0x4b94c4, "pf2_dserr_filter"),
     bind::gen_row<pf4_dsound_init>(0x4b94f4, "pf4_dsound_init"),
     bind::gen_row<pf2_dsound_create_buffer>(0x4b97b0, "pf2_dsound_create_buffer"),
     bind::gen_row<pf2_movie_init>(0x4b9bf0, "pf2_movie_init"),
     bind::gen_row<pf6_sample_create>(0x4ba4ec, "pf6_sample_create"),
+    bind::gen_row<pf2_sample_stop>(0x4ba67c, "pf2_sample_stop"),
     bind::gen_row<pf6_sample_read_header>(0x4ba95c, "pf6_sample_read_header"),
+    bind::gen_row<pf2_voice_stop>(0x4baac0, "pf2_voice_stop"),
     bind::gen_row<pf6_voice_read>(0x4bac7c, "pf6_voice_read"),
+    bind::gen_row<pf4_group_alloc_voice>(0x4bae50, "pf4_group_alloc_voice"),
+    bind::gen_row<pf2_group_find_voice>(0x4baf9c, "pf2_group_find_voice"),
+    bind::gen_row<pf2_group_stop_all>(0x4bafdc, "pf2_group_stop_all"),
     bind::gen_row<pf5_group_read>(0x4bb03c, "pf5_group_read"),
     bind::gen_row<pf2_sound_bank_construct>(0x4bb1b0, "pf2_sound_bank_construct"),
     bind::gen_row<pf2_sound_bank_destruct>(0x4bb1e4, "pf2_sound_bank_destruct"),

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace snd_test {
@@ -121,6 +122,14 @@ struct Sound : pf_test::Platform {
         bind_bank_elements();
         startup_result = pf_test::call(0x4b90d0);
         SDL_PauseAudioDevice(snd_audio_device(), 1);
+    }
+    // A bank record with the bank written from def loaded into it; 0 when the load failed.
+    uint32_t load_bank(const kit::bank_def& def, const std::string& name = "SOUND.BNK")
+    {
+        data.write(name, kit::bank_bytes(def));
+        const uint32_t bank = scratch.alloc(32);
+        pf_test::call(0x4bb1b0, {bank});
+        return pf_test::call(0x4bb1f0, {bank, str(name)}) == 0 ? bank : 0;
     }
     // frames stereo frames of the mix.
     std::vector<int16_t> mix(int frames)
