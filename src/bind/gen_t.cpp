@@ -28,6 +28,7 @@
 #include "game/platform/pf_movie.h"
 #include "game/platform/pf_present.h"
 #include "game/platform/pf_sound.h"
+#include "game/platform/pf_sound_fx.h"
 #include "game/platform/pf_sound_listener.h"
 #include "game/platform/pf_surfaces.h"
 #include "game/platform/pf_text.h"
@@ -375,6 +376,8 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf2_sound_bank_load_thunk>(0x4b9140, "pf2_sound_bank_load_thunk"),
     bind::gen_row<pf2_sound_get_level>(0x4b9150, "pf2_sound_get_level"),
     bind::gen_row<pf2_sound_stop>(0x4b9240, "pf2_sound_stop"),
+    bind::gen_row<pf2_sfx_stop_all_thunk>(0x4b9268, "pf2_sfx_stop_all_thunk"),
+    bind::gen_row<pf2_sfx_update_thunk>(0x4b9270, "pf2_sfx_update_thunk"),
     bind::gen_row<pf2_dserr_filter>(0x4b94c4, "pf2_dserr_filter"),
     bind::gen_row<pf4_dsound_init>(0x4b94f4, "pf4_dsound_init"),
     bind::gen_row<pf2_dsound_create_buffer>(0x4b97b0, "pf2_dsound_create_buffer"),
@@ -393,6 +396,8 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf3_sound_bank_load>(0x4bb1f0, "pf3_sound_bank_load"),
     bind::gen_row<pf2_sound_bank_free>(0x4bb6c4, "pf2_sound_bank_free"),
     bind::gen_row<pf2_bank_program>(0x4bb738, "pf2_bank_program"),
+    bind::gen_row<pf5_sfx_slot_find>(0x4bbdcc, "pf5_sfx_slot_find"),
+    bind::gen_row<pf5_sfx_update>(0x4bc4e4, "pf5_sfx_update"),
     bind::gen_row<pf5_error_box>(0x4bc660, "pf5_error_box"),
     bind::gen_row<pf5_strstr>(0x4bc710, "pf5_strstr"),
     bind::gen_row<pf5_thread_data>(0x4bc7da, "pf5_thread_data"),

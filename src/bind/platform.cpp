@@ -6,6 +6,7 @@
 #include "game/platform/pf_display.h"
 #include "game/platform/pf_heap.h"
 #include "game/platform/pf_sound.h"
+#include "game/platform/pf_sound_fx.h"
 
 namespace {
 
@@ -65,6 +66,15 @@ RT_BIND_TABLE(platform)
     rt_bind(0x4ba76c, b_ds_sample_pan, "sample_set_pan");
     rt_bind(0x4ba890, b_ds_sample_pitch, "sample_set_pitch");
     rt_bind(0x4ba938, b_ds_sample_playing, "sample_is_playing");
+    rt_bind(0x4bb9c4, b_sfx_start, "sfx_start");
+    rt_bind(0x4bbaf8, b_sfx_apply, "sfx_slot_apply");
+    rt_bind(0x4bbd80, b_sfx_req_play, "sfx_request_play");
+    rt_bind(0x4bbd88, b_sfx_req_2, "sfx_request_2");
+    rt_bind(0x4bbd90, b_sfx_req_volume, "sfx_request_volume");
+    rt_bind(0x4bbda4, b_sfx_req_pan, "sfx_request_pan");
+    rt_bind(0x4bbdb8, b_sfx_req_pitch, "sfx_request_pitch");
+    rt_bind(0x4bc31c, b_sfx_slot_alloc, "sfx_slot_alloc");
+    rt_bind(0x4bc5cc, b_sfx_stop_all, "sfx_stop_all");
 
     rt_bind(0x4bc7ea, b_crt_init_rtns, "crt_init_rtns");
     rt_bind(0x4bf680, b_malloc, "malloc");

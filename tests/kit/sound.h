@@ -106,6 +106,20 @@ inline void bind_bank_elements()
     rt_bind_weak(DTOR_PROGRAM, plain_element, "program_dtor");
 }
 
+// The slot manager as the game's start-up constructs it: an empty list
+// between head slot 0 and tail slot 1, a budget of 24 buffers.
+inline void sfx_manager_init(uint32_t m = 0xc85124)
+{
+    g_fill(m, 0, 2712);
+    g_wr32(m + 2292, 1);                 // next[0]
+    g_wr32(m + 2292 + 4, uint32_t(-1));  // next[1]
+    g_wr32(m + 2500, uint32_t(-1));      // prev[0]
+    g_wr32(m + 2500 + 4, 0);             // prev[1]
+    g_wr32(m + 2084, 1);
+    g_wr32(m + 2084 + 4, 1);
+    g_wr32(m + 2708, 24);
+}
+
 // The program started on the sound image with every table bound and the
 // game's sound object started on the emulated DirectSound; the test runs the
 // mix itself.
@@ -120,6 +134,7 @@ struct Sound : pf_test::Platform {
         g_wr32(0xc850fc, uint32_t(-1)); // the constructor's device volume
         g_wr32(0xc85040, 2250);         // the audible range the game sets before start-up
         bind_bank_elements();
+        sfx_manager_init();
         startup_result = pf_test::call(0x4b90d0);
         SDL_PauseAudioDevice(snd_audio_device(), 1);
     }
