@@ -216,7 +216,7 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "lib_mouse",     "win32_file",    "win32_memory", "win32_threads",   "win32_window",      "win32_message",
         "win32_user_rest", "platform",      "unlisted",        "unlisted_boot", "formats_model", "engine_view",
         "engine_scene",  "engine_math",   "engine_anim",  "scene",
-        "formats",       "host_dialogs"};
+        "formats",       "host_dialogs",  "unlisted7"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)
