@@ -22,6 +22,7 @@
 #include "game/engine/en_window.h"
 #include "game/engine/pl_math.h"
 #include "game/platform/pf_bank.h"
+#include "game/platform/pf_cdmusic.h"
 #include "game/platform/pf_crt.h"
 #include "game/platform/pf_ddraw.h"
 #include "game/platform/pf_heap.h"
@@ -372,12 +373,28 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf4_sound_listener_defaults>(0x4b7fa4, "pf4_sound_listener_defaults"),
     bind::gen_row<pf4_sound_listener_locate>(0x4b8010, "pf4_sound_listener_locate"),
     bind::gen_row<pf4_sound_settings_defaults>(0x4b84a0, "pf4_sound_settings_defaults"),
+    bind::gen_row<pf4_cd_open>(0x4b858c, "pf4_cd_open"),
+    bind::gen_row<pf4_cd_close>(0x4b8694, "pf4_cd_close"),
+    bind::gen_row<pf4_cd_play>(0x4b86dc, "pf4_cd_play"),
+    bind::gen_row<pf2_cd_set_end_callback>(0x4b8990, "pf2_cd_set_end_callback"),
+    bind::gen_row<pf2_cd_set_tracks>(0x4b8a28, "pf2_cd_set_tracks"),
+    bind::gen_row<pf2_cd_get_mode>(0x4b8ad4, "pf2_cd_get_mode"),
+    bind::gen_row<pf3_cd_command>(0x4b8b40, "pf3_cd_command"),
+    bind::gen_row<pf4_cd_find_aux_device>(0x4b8eac, "pf4_cd_find_aux_device"),
+    bind::gen_row<pf2_cd_set_volume>(0x4b8f48, "pf2_cd_set_volume"),
+    bind::gen_row<pf2_cd_set_use_aux_volume>(0x4b8fc8, "pf2_cd_set_use_aux_volume"),
+    bind::gen_row<pf6_cd_monitor_thread>(0x4b902c, "pf6_cd_monitor_thread"),
     bind::gen_row<pf4_sound_startup>(0x4b90d0, "pf4_sound_startup"),
     bind::gen_row<pf2_sound_bank_load_thunk>(0x4b9140, "pf2_sound_bank_load_thunk"),
     bind::gen_row<pf2_sound_get_level>(0x4b9150, "pf2_sound_get_level"),
     bind::gen_row<pf2_sound_stop>(0x4b9240, "pf2_sound_stop"),
     bind::gen_row<pf2_sfx_stop_all_thunk>(0x4b9268, "pf2_sfx_stop_all_thunk"),
     bind::gen_row<pf2_sfx_update_thunk>(0x4b9270, "pf2_sfx_update_thunk"),
+    bind::gen_row<pf2_music_cd_ctor>(0x4b92b0, "pf2_music_cd_ctor"),
+    bind::gen_row<pf2_music_cd_open>(0x4b92c0, "pf2_music_cd_open"),
+    bind::gen_row<pf2_music_cd_play_track>(0x4b92e0, "pf2_music_cd_play_track"),
+    bind::gen_row<pf2_music_cd_pause>(0x4b931c, "pf2_music_cd_pause"),
+    bind::gen_row<pf2_music_cd_resume>(0x4b9334, "pf2_music_cd_resume"),
     bind::gen_row<pf2_dserr_filter>(0x4b94c4, "pf2_dserr_filter"),
     bind::gen_row<pf4_dsound_init>(0x4b94f4, "pf4_dsound_init"),
     bind::gen_row<pf2_dsound_create_buffer>(0x4b97b0, "pf2_dsound_create_buffer"),

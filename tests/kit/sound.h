@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -146,11 +147,14 @@ struct Sound : pf_test::Platform {
         pf_test::call(0x4bb1b0, {bank});
         return pf_test::call(0x4bb1f0, {bank, str(name)}) == 0 ? bank : 0;
     }
-    // frames stereo frames of the mix.
+    // frames stereo frames of the mix, taken as many calls as one call's limit asks.
     std::vector<int16_t> mix(int frames)
     {
         std::vector<int16_t> out(size_t(frames) * 2, 0);
-        snd_mix(nullptr, reinterpret_cast<uint8_t*>(out.data()), frames * 4);
+        for (int at = 0; at < frames; at += SND_ACC_FRAMES) {
+            const int n = std::min(SND_ACC_FRAMES, frames - at);
+            snd_mix(nullptr, reinterpret_cast<uint8_t*>(out.data() + 2 * at), n * 4);
+        }
         return out;
     }
 };
