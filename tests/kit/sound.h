@@ -65,6 +65,12 @@ inline kit::pe_builder sound_image(const std::vector<float>& pitch = octave_tabl
     std::vector<uint8_t> bytes(pitch.size() * 4);
     memcpy(bytes.data(), pitch.data(), bytes.size());
     pe.poke(PITCH_TABLE, bytes);
+    // The runtime's character classes with digits too (the movie length is read with atoi).
+    std::vector<uint8_t> classes(256, 0);
+    classes[' ' + 1] = classes['\t' + 1] = 2;
+    for (int c = '0'; c <= '9'; c++)
+        classes[size_t(c + 1)] = 0x20;
+    pe.poke(0x4e633c, classes);
     poke_descriptor(pe, DESC_PROGRAM, CTOR_PROGRAM, DTOR_PROGRAM, 12);
     poke_descriptor(pe, DESC_VOICE, CTOR_VOICE, DTOR_VOICE, 24);
     poke_descriptor(pe, DESC_SAMPLE, CTOR_SAMPLE, DTOR_SAMPLE, 68);
