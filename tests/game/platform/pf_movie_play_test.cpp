@@ -156,6 +156,10 @@ TEST_F(Movie, PlaysThatCannotHappenReturnTheirResults)
     EXPECT_NE(err.find("kx5 movie: movies\\gone.avi cannot be opened"), std::string::npos) << err;
     EXPECT_NE(err.find("MessageBox"), std::string::npos) << err; // the game's error box
     EXPECT_EQ(g_rd32(PF_MOVIE_OPEN), 0u);
+    data.write("movies/junk.avi", std::string(4096, 'j'));
+    EXPECT_EQ(play("movies\\junk.avi", 0, 0, -1, -1, MOVIE_PLAY), 0u);
+    EXPECT_NE(err.find("kx5 movie: movies\\junk.avi cannot be opened"), std::string::npos) << err;
+    EXPECT_EQ(g_rd32(PF_MOVIE_OPEN), 0u);
     g_wr32(PF_MOVIE_AVAILABLE, 0);
     sent.clear();
     EXPECT_EQ(play("movies\\long.avi", 0, 0, -1, -1, MOVIE_PLAY), uint32_t(-1));
