@@ -28,14 +28,21 @@
 #include "game/engine/en_window.h"
 #include "game/engine/pl_hier.h"
 #include "game/engine/pl_math.h"
+#include "game/platform/pf_bank.h"
+#include "game/platform/pf_cdmusic.h"
 #include "game/platform/pf_crt.h"
 #include "game/platform/pf_d3d_device.h"
 #include "game/platform/pf_ddraw.h"
 #include "game/platform/pf_heap.h"
 #include "game/platform/pf_movie.h"
 #include "game/platform/pf_present.h"
+#include "game/platform/pf_sound.h"
+#include "game/platform/pf_sound_fx.h"
+#include "game/platform/pf_sound_listener.h"
 #include "game/platform/pf_surfaces.h"
+#include "game/platform/pf_text.h"
 #include "game/platform/pf_texture.h"
+#include "game/platform/pf_voice.h"
 
 namespace {
 
@@ -426,6 +433,12 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf4_tex_pages_free>(0x4b270c, "pf4_tex_pages_free"),
     bind::gen_row<pf2_crt_utoa>(0x4b276e, "pf2_crt_utoa"),
     bind::gen_row<pf2_crt_itoa>(0x4b27b8, "pf2_crt_itoa"),
+    bind::gen_row<pf4_text_draw>(0x4b31d0, "pf4_text_draw"),
+    bind::gen_row<pf4_text_draw_centered>(0x4b3330, "pf4_text_draw_centered"),
+    bind::gen_row<pf4_text_width>(0x4b3a44, "pf4_text_width"),
+    bind::gen_row<pf4_text_height>(0x4b3a90, "pf4_text_height"),
+    bind::gen_row<pf2_text_set_color>(0x4b3b84, "pf2_text_set_color"),
+    bind::gen_row<pf2_text_set_shadow>(0x4b3bac, "pf2_text_set_shadow"),
     bind::gen_row<pf3_ddraw_init>(0x4b3d80, "pf3_ddraw_init"),
     bind::gen_row<pf4_ddraw_release>(0x4b41a0, "pf4_ddraw_release"),
     bind::gen_row<pf2_cursor_unclip>(0x4b42b8, "pf2_cursor_unclip"),
@@ -467,7 +480,56 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf2_d3d_apply_render_states>(0x4b5fc8, "pf2_d3d_apply_render_states"),
     bind::gen_row<pf6_d3d_create_materials>(0x4b6320, "pf6_d3d_create_materials"),
     bind::gen_row<pf6_d3d_set_background_color>(0x4b6428, "pf6_d3d_set_background_color"),
+    bind::gen_row<pf4_sound_listener_defaults>(0x4b7fa4, "pf4_sound_listener_defaults"),
+    bind::gen_row<pf4_sound_listener_locate>(0x4b8010, "pf4_sound_listener_locate"),
+    bind::gen_row<pf4_sound_settings_defaults>(0x4b84a0, "pf4_sound_settings_defaults"),
+    bind::gen_row<pf4_cd_open>(0x4b858c, "pf4_cd_open"),
+    bind::gen_row<pf4_cd_close>(0x4b8694, "pf4_cd_close"),
+    bind::gen_row<pf4_cd_play>(0x4b86dc, "pf4_cd_play"),
+    bind::gen_row<pf2_cd_set_end_callback>(0x4b8990, "pf2_cd_set_end_callback"),
+    bind::gen_row<pf2_cd_set_tracks>(0x4b8a28, "pf2_cd_set_tracks"),
+    bind::gen_row<pf2_cd_get_mode>(0x4b8ad4, "pf2_cd_get_mode"),
+    bind::gen_row<pf3_cd_command>(0x4b8b40, "pf3_cd_command"),
+    bind::gen_row<pf4_cd_find_aux_device>(0x4b8eac, "pf4_cd_find_aux_device"),
+    bind::gen_row<pf2_cd_set_volume>(0x4b8f48, "pf2_cd_set_volume"),
+    bind::gen_row<pf2_cd_set_use_aux_volume>(0x4b8fc8, "pf2_cd_set_use_aux_volume"),
+    bind::gen_row<pf6_cd_monitor_thread>(0x4b902c, "pf6_cd_monitor_thread"),
+    bind::gen_row<pf4_sound_startup>(0x4b90d0, "pf4_sound_startup"),
+    bind::gen_row<pf2_sound_bank_load_thunk>(0x4b9140, "pf2_sound_bank_load_thunk"),
+    bind::gen_row<pf2_sound_get_level>(0x4b9150, "pf2_sound_get_level"),
+    bind::gen_row<pf2_sound_stop>(0x4b9240, "pf2_sound_stop"),
+    bind::gen_row<pf2_sfx_stop_all_thunk>(0x4b9268, "pf2_sfx_stop_all_thunk"),
+    bind::gen_row<pf2_sfx_update_thunk>(0x4b9270, "pf2_sfx_update_thunk"),
+    bind::gen_row<pf2_music_cd_ctor>(0x4b92b0, "pf2_music_cd_ctor"),
+    bind::gen_row<pf2_music_cd_open>(0x4b92c0, "pf2_music_cd_open"),
+    bind::gen_row<pf2_music_cd_play_track>(0x4b92e0, "pf2_music_cd_play_track"),
+    bind::gen_row<pf2_music_cd_pause>(0x4b931c, "pf2_music_cd_pause"),
+    bind::gen_row<pf2_music_cd_resume>(0x4b9334, "pf2_music_cd_resume"),
+    bind::gen_row<pf2_dserr_filter>(0x4b94c4, "pf2_dserr_filter"),
+    bind::gen_row<pf4_dsound_init>(0x4b94f4, "pf4_dsound_init"),
+    bind::gen_row<pf2_dsound_create_buffer>(0x4b97b0, "pf2_dsound_create_buffer"),
     bind::gen_row<pf2_movie_init>(0x4b9bf0, "pf2_movie_init"),
+    bind::gen_row<pf2_movie_set_double_size>(0x4b9c7c, "pf2_movie_set_double_size"),
+    bind::gen_row<pf6_movie_set_window>(0x4b9c84, "pf6_movie_set_window"),
+    bind::gen_row<pf6_movie_open>(0x4b9de0, "pf6_movie_open"),
+    bind::gen_row<pf4_movie_play>(0x4ba15c, "pf4_movie_play"),
+    bind::gen_row<pf2_movie_notify_done>(0x4ba39c, "pf2_movie_notify_done", 1),
+    bind::gen_row<pf6_sample_create>(0x4ba4ec, "pf6_sample_create"),
+    bind::gen_row<pf2_sample_stop>(0x4ba67c, "pf2_sample_stop"),
+    bind::gen_row<pf6_sample_read_header>(0x4ba95c, "pf6_sample_read_header"),
+    bind::gen_row<pf2_voice_stop>(0x4baac0, "pf2_voice_stop"),
+    bind::gen_row<pf6_voice_read>(0x4bac7c, "pf6_voice_read"),
+    bind::gen_row<pf4_group_alloc_voice>(0x4bae50, "pf4_group_alloc_voice"),
+    bind::gen_row<pf2_group_find_voice>(0x4baf9c, "pf2_group_find_voice"),
+    bind::gen_row<pf2_group_stop_all>(0x4bafdc, "pf2_group_stop_all"),
+    bind::gen_row<pf5_group_read>(0x4bb03c, "pf5_group_read"),
+    bind::gen_row<pf2_sound_bank_construct>(0x4bb1b0, "pf2_sound_bank_construct"),
+    bind::gen_row<pf2_sound_bank_destruct>(0x4bb1e4, "pf2_sound_bank_destruct"),
+    bind::gen_row<pf3_sound_bank_load>(0x4bb1f0, "pf3_sound_bank_load"),
+    bind::gen_row<pf2_sound_bank_free>(0x4bb6c4, "pf2_sound_bank_free"),
+    bind::gen_row<pf2_bank_program>(0x4bb738, "pf2_bank_program"),
+    bind::gen_row<pf5_sfx_slot_find>(0x4bbdcc, "pf5_sfx_slot_find"),
+    bind::gen_row<pf5_sfx_update>(0x4bc4e4, "pf5_sfx_update"),
     bind::gen_row<pf5_error_box>(0x4bc660, "pf5_error_box"),
     bind::gen_row<pf5_strstr>(0x4bc710, "pf5_strstr"),
     bind::gen_row<pf5_thread_data>(0x4bc7da, "pf5_thread_data"),

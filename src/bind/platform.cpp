@@ -1,12 +1,14 @@
 // The platform library's hand-written modules: the display object's
-// operations on their snapshots, the mouse, the Direct3D drawing and the game
-// heap's front. The sound and sound-effect rows join as those modules are built.
+// operations on their snapshots, the mouse, the Direct3D drawing, the sound and
+// sound-effect wrappers and the game heap's front.
 #include "bind/adapter.h"
 #include "game/platform/pf_crt.h"
 #include "game/platform/pf_d3d_draw.h"
 #include "game/platform/pf_display.h"
 #include "game/platform/pf_heap.h"
 #include "game/platform/pf_mouse.h"
+#include "game/platform/pf_sound.h"
+#include "game/platform/pf_sound_fx.h"
 
 namespace {
 
@@ -72,6 +74,36 @@ RT_BIND_TABLE(platform)
     rt_bind(0x4b617c, b_d3d_blend, "d3d_set_blend");
     rt_bind(0x4b6780, b_d3d_ot, "d3d_draw_ot");
     rt_bind(0x4b67d0, b_d3d_prim, "d3d_draw_prim");
+
+    rt_bind(0x4b9168, b_ds_play_at, "sound_play_3d");
+    rt_bind(0x4b987c, b_ds_play, "dsbuf_play");
+    rt_bind(0x4b9898, b_ds_stop, "dsbuf_stop");
+    rt_bind(0x4b98cc, b_ds_relbuf, "dsbuf_release");
+    rt_bind(0x4b98ec, b_ds_reldev, "dsound_release");
+    rt_bind(0x4b9908, b_ds_primary, "dsound_primary");
+    rt_bind(0x4b990c, b_ds_dup, "dsound_duplicate_buffer");
+    rt_bind(0x4b992c, b_ds_lock, "dsbuf_lock");
+    rt_bind(0x4b995c, b_ds_unlock, "dsbuf_unlock");
+    rt_bind(0x4b9984, b_ds_setpos, "dsbuf_set_position");
+    rt_bind(0x4b999c, b_ds_status, "dsbuf_get_status");
+    rt_bind(0x4b99b4, b_ds_setvol, "dsbuf_set_volume");
+    rt_bind(0x4b99cc, b_ds_getvol, "dsbuf_get_volume");
+    rt_bind(0x4b99f8, b_ds_setpan, "dsbuf_set_pan");
+    rt_bind(0x4b9a18, b_ds_setfreq, "dsbuf_set_frequency");
+    rt_bind(0x4b9a30, b_ds_getfreq, "dsbuf_get_frequency");
+    rt_bind(0x4b9a48, b_ds_field8, "dsound_field8");
+    rt_bind(0x4ba76c, b_ds_sample_pan, "sample_set_pan");
+    rt_bind(0x4ba890, b_ds_sample_pitch, "sample_set_pitch");
+    rt_bind(0x4ba938, b_ds_sample_playing, "sample_is_playing");
+    rt_bind(0x4bb9c4, b_sfx_start, "sfx_start");
+    rt_bind(0x4bbaf8, b_sfx_apply, "sfx_slot_apply");
+    rt_bind(0x4bbd80, b_sfx_req_play, "sfx_request_play");
+    rt_bind(0x4bbd88, b_sfx_req_2, "sfx_request_2");
+    rt_bind(0x4bbd90, b_sfx_req_volume, "sfx_request_volume");
+    rt_bind(0x4bbda4, b_sfx_req_pan, "sfx_request_pan");
+    rt_bind(0x4bbdb8, b_sfx_req_pitch, "sfx_request_pitch");
+    rt_bind(0x4bc31c, b_sfx_slot_alloc, "sfx_slot_alloc");
+    rt_bind(0x4bc5cc, b_sfx_stop_all, "sfx_stop_all");
 
     rt_bind(0x4bc7ea, b_crt_init_rtns, "crt_init_rtns");
     rt_bind(0x4bf680, b_malloc, "malloc");

@@ -64,6 +64,7 @@ TEST(BindTables, GeneratedRowsCarryTheArityOfTheirAdapters)
         {0x4a2054, 0},
         {0x4aabc4, 0},
         {0x4ac134, 2}, // en7_net_thread: the game passes two words, the thread reads its record
+        {0x4ba39c, 1}, // pf2_movie_notify_done: listed with one word; the engine passes four
     };
     ASSERT_EQ(rt_mem_reserve(), 0);
     rt_binds_clear();

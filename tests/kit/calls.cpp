@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -102,6 +103,14 @@ call_log::~call_log()
     for (stand_in_entry& e : stand_ins)
         if (e.log == this)
             e = {};
+}
+
+uint32_t call_log::pass_on(const std::string& name, const std::vector<uint32_t>& words)
+{
+    uint32_t address = rt_import_slot(name.c_str());
+    if (!address)
+        address = uint32_t(strtoul(name.c_str(), nullptr, 16));
+    return uint32_t(rt_call(address, words.data(), int(words.size())));
 }
 
 std::vector<std::string> call_log::starting(const std::string& prefix) const

@@ -21,6 +21,9 @@ struct call_log {
 
     // A record whose memory is guest memory and whose calls come here.
     rt_callbacks callbacks(uint32_t frame);
+    // Hands a call on to what is bound at the import or address of that name:
+    // for answers that let the real emulation do the work.
+    static uint32_t pass_on(const std::string& name, const std::vector<uint32_t>& words);
     // The lines that start with prefix.
     std::vector<std::string> starting(const std::string& prefix) const;
 

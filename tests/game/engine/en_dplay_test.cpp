@@ -236,7 +236,7 @@ TEST_F(Dplay, AccessorsReachTheirFields)
 
 // The slot list's calls are answered here: the search through its own
 // function, the message box and the list box only noted.
-struct Slots : Dplay {
+struct PlayerSlots : Dplay {
     kit::call_log log;
     rt_callbacks cb{};
     uint32_t list = 0;
@@ -261,7 +261,7 @@ struct Slots : Dplay {
     void TearDown() override { rt_frame_pop(2048); }
 };
 
-TEST_F(Slots, ActiveSlotsAreListedAndAMissingOneIsReported)
+TEST_F(PlayerSlots, ActiveSlotsAreListedAndAMissingOneIsReported)
 {
     const uint32_t third = slot_node(3, 1), second_inactive = slot_node(4, 0), first = slot_node(1, 1);
     g_wr32(list + PS_COUNT, 4);
@@ -278,7 +278,7 @@ TEST_F(Slots, ActiveSlotsAreListedAndAMissingOneIsReported)
     EXPECT_EQ(log.lines, (strings{"4bc660(1d,2)", "4bc660(1d,2)", "4bc660(1d,2)"}));
 }
 
-TEST_F(Slots, FreeingTheListFreesEveryNodeAndKeepsTheCount)
+TEST_F(PlayerSlots, FreeingTheListFreesEveryNodeAndKeepsTheCount)
 {
     const uint32_t a = slot_node(2, 1), b = slot_node(1, 1);
     g_wr32(list + PS_COUNT, 2);

@@ -23,7 +23,6 @@ struct WinMain : kit::guest_process {
     {
         env.set("SDL_VIDEODRIVER", "dummy");
         exe = write_data(en_test::engine_image());
-        log.stand_in(0x4b8fc8, "pf2_cd_set_use_aux_volume");
         log.stand_in(0x4932a0, "en_input_device_type");
     }
     int run()
@@ -55,7 +54,6 @@ TEST_F(WinMain, AQuitThroughWmQuitComesBackAndCleansUpTheSameWay)
     rt_bind(0x486870, quit_at_once, "audio_init_user_volume");
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(flow_steps, 1);
-    EXPECT_EQ(log.starting("pf2_cd_set_use_aux_volume(").size(), 1u); // one of the shut-down steps
     const std::string reg = registry();
     EXPECT_NE(reg.find(std::string("K\tHKLM\\") + en_test::KEY_PATH), std::string::npos) << reg;
     // First run: the default position 48, 48 is saved as a 4-byte value (type 4).

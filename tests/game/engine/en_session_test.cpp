@@ -29,12 +29,7 @@ constexpr uint32_t NOT_OUR_PROVIDER = 0x887700fa;
 // Every call made through the record is logged, then made as usual.
 void forwarding(kit::call_log& log)
 {
-    log.answer = [](const std::string& name, const std::vector<uint32_t>& w) {
-        uint32_t address = rt_import_slot(name.c_str());
-        if (!address)
-            address = uint32_t(strtoul(name.c_str(), nullptr, 16));
-        return uint32_t(rt_call(address, w.data(), int(w.size())));
-    };
+    log.answer = kit::call_log::pass_on;
 }
 
 struct Session : kit::dplay_process {

@@ -1,0 +1,56 @@
+// The sound bank: the file of every sound effect, read into programs (one
+// per effect) of identical voices with their samples, each sample given a
+// DirectSound buffer, shared with a duplicate where two use one waveform.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint32_t PF_BANK_MAGIC = 0x03067027;
+
+// The bank record.
+constexpr uint32_t BK_PROGRAM_COUNT = 0, BK_PROGRAMS = 4, BK_VOICE_COUNT = 8, BK_VOICES = 12, BK_SAMPLE_COUNT = 16,
+                   BK_SAMPLES = 20, BK_BLOCK_COUNT = 24, BK_SIZE = 28;
+// A program: its voice count, first voice and key table (one owner key a voice).
+constexpr uint32_t PG_VOICE_COUNT = 0, PG_FIRST_VOICE = 4, PG_KEYS = 8, PG_SIZE = 12;
+// A voice.
+constexpr uint32_t VC_VOLUME = 0, VC_RANK1 = 8, VC_RANK2 = 12, VC_SAMPLE_COUNT = 16, VC_FIRST_SAMPLE = 20,
+                   VC_SIZE = 24;
+// Element descriptors of the three arrays.
+constexpr uint32_t PF_DESC_PROGRAM = 0x4e6318, PF_DESC_VOICE = 0x4e6304, PF_DESC_SAMPLE = 0x4e62f0;
+
+// What a bank may hold. The waveforms go through one temporary block and
+// two tables of the game's sizes; the record counts bound the guest heap and
+// the DirectSound objects a bank takes (one a sample).
+constexpr uint32_t PF_BANK_MAX_BLOCKS = 72;
+constexpr uint32_t PF_BANK_MAX_DATA = 2500000;
+constexpr int32_t PF_BANK_MAX_PROGRAMS = 4096, PF_BANK_MAX_VOICES = 16384, PF_BANK_MAX_SAMPLES = 4096;
+constexpr uint64_t PF_BANK_MAX_FILE = 8u << 20;
+
+// Where a checked bank file keeps its parts.
+struct pf_bank_layout {
+    int32_t programs, voices, samples, blocks;
+    uint64_t data_offset; // the data section, after the program section and its one skipped byte
+    uint64_t data_bytes;
+    uint32_t block_at[PF_BANK_MAX_BLOCKS]; // each block's header, from the data section's start
+};
+
+// Checks a whole bank file before anything is made of it: the magic, counts
+// within the caps and equal to the sums of the programs, every sample's
+// block index below the block count, and every program entry, block header
+// and waveform inside the file. 0, or -1 with a reason.
+int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const char** why);
+
+uint32_t pf2_sound_bank_construct(const rt_callbacks* cb, uint32_t bank);
+uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t path);
+uint32_t pf2_sound_bank_free(const rt_callbacks* cb, uint32_t bank);
+uint32_t pf2_sound_bank_destruct(const rt_callbacks* cb, uint32_t bank);
+uint32_t pf2_bank_program(const rt_callbacks* cb, uint32_t bank, uint32_t index);
+uint32_t pf5_group_read(const rt_callbacks* cb, uint32_t program, uint32_t file, uint32_t voice_slot,
+                        uint32_t sample_slot);
+uint32_t pf6_voice_read(const rt_callbacks* cb, uint32_t voice, uint32_t file, uint32_t sample_slot);
+uint32_t pf6_sample_read_header(const rt_callbacks* cb, uint32_t sample, uint32_t file);
+uint32_t pf6_sample_create(const rt_callbacks* cb, uint32_t sample, uint32_t header, uint32_t waveform,
+                           uint32_t index);
+uint32_t pf2_sound_bank_load_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);

@@ -1,0 +1,42 @@
+// CD music: the cdaudio device driven through the game's WINMM imports, a
+// range of tracks played with a monitor thread that loops the range (or
+// hands its end to the game) and resumes a pause, and the game's music-CD
+// object that plays one track at a time.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+constexpr uint32_t PF_CD = 0xc850bc;         // the CD audio object
+constexpr uint32_t PF_MUSIC_TRACK = 0xc850e8; // the current music track
+// Fields of the CD audio object.
+constexpr uint32_t CD_DEVICE = 0, CD_FIRST = 4, CD_END = 8, CD_VOLUME = 12, CD_MONITOR = 16, CD_MONITOR_ID = 20,
+                   CD_OPEN = 24, CD_USE_AUX = 28, CD_END_FN = 32;
+// The music object: its current track and method table.
+constexpr uint32_t MU_TRACK = 4, MU_METHODS = 8;
+constexpr uint32_t PF_MUSIC_CD_METHODS = 0x4e62ac;
+constexpr uint32_t PF_CD_DRIVE_TEMPLATE = 0x4e36f4, PF_CD_DEVICE_TYPE = 0x4e36f8;
+constexpr uint32_t PF_CD_MONITOR = 0x4b902c;
+constexpr uint32_t PF_CD_POLL_MS = 3000;
+constexpr uint32_t MCIERR_CD_RETRY = 291; // the one error the user is asked about
+
+// Command kinds.
+enum : uint32_t { CDC_OPEN, CDC_PLAY, CDC_RESUME, CDC_PAUSE, CDC_STOP, CDC_SEEK, CDC_DOOR_OPEN, CDC_DOOR_CLOSE,
+                  CDC_POLL };
+
+uint32_t pf3_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset);
+uint32_t pf4_cd_open(const rt_callbacks* cb, uint32_t cd, uint32_t letter);
+uint32_t pf4_cd_play(const rt_callbacks* cb, uint32_t cd);
+uint32_t pf4_cd_close(const rt_callbacks* cb, uint32_t cd);
+uint32_t pf4_cd_find_aux_device(const rt_callbacks* cb, uint32_t cd, uint32_t want);
+uint32_t pf2_cd_set_end_callback(const rt_callbacks* cb, uint32_t cd, uint32_t fn);
+uint32_t pf2_cd_set_tracks(const rt_callbacks* cb, uint32_t cd, uint32_t first, uint32_t end);
+uint32_t pf2_cd_get_mode(const rt_callbacks* cb, uint32_t cd, uint32_t out);
+uint32_t pf2_cd_set_volume(const rt_callbacks* cb, uint32_t cd, uint32_t volume);
+uint32_t pf2_cd_set_use_aux_volume(const rt_callbacks* cb, uint32_t cd, uint32_t flag);
+uint32_t pf6_cd_monitor_thread(const rt_callbacks* cb, uint32_t parameter);
+uint32_t pf2_music_cd_ctor(const rt_callbacks* cb, uint32_t music);
+uint32_t pf2_music_cd_open(const rt_callbacks* cb, uint32_t music);
+uint32_t pf2_music_cd_play_track(const rt_callbacks* cb, uint32_t music, uint32_t track);
+uint32_t pf2_music_cd_pause(const rt_callbacks* cb, uint32_t music, uint32_t word);
+uint32_t pf2_music_cd_resume(const rt_callbacks* cb, uint32_t music, uint32_t word);

@@ -1,0 +1,140 @@
+// The sound object: the game's one DirectSound device with its primary
+// buffer, its start-up, secondary buffers, and the thin wrappers through
+// which the library plays, stops, locks and tunes buffers; the pan and pitch
+// conversions of the game's scales, and the distance rule of a 3D sound.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+constexpr uint32_t PF_SOUND = 0xc850ec;       // the sound object
+constexpr uint32_t PF_SOUND_LEVEL = 0xc850e0; // 3 once sound started, 0 without sound
+constexpr uint32_t PF_PITCH_TABLE = 0x4e86d0; // 25 floats; entry 24 the reference
+constexpr uint32_t PF_PITCH_ENTRIES = 25;
+constexpr uint32_t PF_AUDIBLE_RANGE = 0xc85040;
+
+// Fields of the sound object.
+constexpr uint32_t SO_DEVICE = 0, SO_PRIMARY = 4, SO_WORD8 = 8, SO_WORD12 = 12, SO_VOLUME = 16, SO_STARTED = 24,
+                   SO_PAN_REVERSE = 28;
+
+// Fields of a bank sample that the sound operations read (the record is the
+// bank loader's).
+constexpr uint32_t SM_BLOCK = 0, SM_VOLUME = 4, SM_LOOP = 12, SM_TUNING = 16, SM_BASE_STEP = 24, SM_TOP_STEP = 28,
+                   SM_SPAN = 32, SM_FREQUENCY = 36, SM_FORMAT = 44, SM_BUFFER = 64, SM_SIZE = 68;
+constexpr uint32_t SM_FORMAT_BYTES = 18;
+
+constexpr uint32_t DS_E_FAIL = 0x80004005, DSERR_BUFFERLOST = 0x88780096, DSERR_UNINITIALIZED = 0x887800AA;
+
+// DirectSound methods at their fixed slot addresses.
+constexpr uint32_t DS_RELEASE = 0xc0008008, DS_CREATE_BUFFER = 0xc000800c, DS_DUPLICATE = 0xc0008014,
+                   DS_SET_COOP = 0xc0008018;
+constexpr uint32_t DSB_RELEASE = 0xc0009008, DSB_GET_VOLUME = 0xc0009018, DSB_GET_FREQUENCY = 0xc0009020,
+                   DSB_GET_STATUS = 0xc0009024, DSB_LOCK = 0xc000902c, DSB_PLAY = 0xc0009030,
+                   DSB_SET_POSITION = 0xc0009034, DSB_SET_FORMAT = 0xc0009038, DSB_SET_VOLUME = 0xc000903c,
+                   DSB_SET_PAN = 0xc0009040, DSB_SET_FREQUENCY = 0xc0009044, DSB_STOP = 0xc0009048,
+                   DSB_UNLOCK = 0xc000904c;
+
+// Guest functions of the sound side that others call by address.
+constexpr uint32_t PF_DSBUF_PLAY = 0x4b987c, PF_DSBUF_STOP = 0x4b9898, PF_DSBUF_RELEASE = 0x4b98cc,
+                   PF_DS_DUPLICATE = 0x4b990c, PF_DSBUF_LOCK = 0x4b992c, PF_DSBUF_UNLOCK = 0x4b995c,
+                   PF_DSBUF_GET_STATUS = 0x4b999c, PF_DSBUF_SET_VOLUME = 0x4b99b4, PF_DSBUF_SET_FREQUENCY = 0x4b9a18,
+                   PF_DS_CREATE_BUFFER = 0x4b97b0, PF_SAMPLE_SET_PAN = 0x4ba76c, PF_SAMPLE_SET_PITCH = 0x4ba890,
+                   PF_SFX_START = 0x4bb9c4;
+
+// The back end of the wrappers: one DirectSound method or game function
+// each. Out-values are host words, except the frequency and duplicate ones,
+// which are guest addresses passed on.
+struct ds_be {
+    void* user;
+    uint32_t (*play)(uint32_t buffer, uint32_t flags);
+    uint32_t (*stop)(uint32_t buffer);
+    uint32_t (*set_position)(uint32_t buffer, uint32_t position);
+    uint32_t (*release)(uint32_t handle);
+    uint32_t (*lock)(uint32_t buffer, uint32_t offset, uint32_t bytes, uint32_t p1, uint32_t l1, uint32_t p2,
+                     uint32_t l2, uint32_t flags);
+    uint32_t (*unlock)(uint32_t buffer, uint32_t p1, uint32_t l1, uint32_t p2, uint32_t l2);
+    uint32_t (*status)(uint32_t buffer, uint32_t* out);
+    uint32_t (*set_volume)(uint32_t buffer, int32_t volume);
+    uint32_t (*get_volume)(uint32_t buffer, uint32_t* out);
+    uint32_t (*set_pan)(uint32_t buffer, int32_t pan);
+    uint32_t (*set_frequency)(uint32_t buffer, uint32_t frequency);
+    uint32_t (*get_frequency)(uint32_t buffer, uint32_t out);
+    uint32_t (*duplicate)(uint32_t device, uint32_t source, uint32_t out);
+    uint32_t (*sfx_start)(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch);
+};
+extern const ds_be s_ds_be;
+
+// A host copy of the sound object for one call.
+struct sound_snapshot {
+    uint32_t device, primary, word8, pan_reverse;
+    const ds_be* be;
+    float pitch[PF_PITCH_ENTRIES];
+    int32_t range;
+};
+
+struct sample_snapshot {
+    int32_t base_step, span;
+    uint32_t base_frequency;
+    uint32_t buffer;
+};
+
+// Translated functions.
+uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t object);
+uint32_t pf4_sound_startup(const rt_callbacks* cb);
+uint32_t pf2_sound_get_level(const rt_callbacks* cb);
+uint32_t pf2_dsound_create_buffer(const rt_callbacks* cb, uint32_t object, uint32_t out, uint32_t bytes,
+                                  uint32_t format, uint32_t flags);
+uint32_t pf2_dserr_filter(const rt_callbacks* cb, uint32_t object, uint32_t hr);
+
+// The conversions: pan -127..127 to hundredths of a decibel, pitch 0..99 to
+// a frequency in Hz.
+int32_t pf_ds_pan_value(int32_t pan);
+uint32_t pf_ds_pitch_value(const sound_snapshot* s, const sample_snapshot* m, int32_t pitch);
+// The frequency a sample plays at pitch 0 of the bank loader: rate scaled by
+// the table's reference over the entry of its tuning step.
+uint32_t pf_ds_tuned_frequency(const float* table, uint32_t rate, int32_t tuning);
+
+uint32_t pf_ds_play(const sound_snapshot* s, uint32_t buffer, uint32_t flags);
+uint32_t pf_ds_stop(const sound_snapshot* s, uint32_t buffer);
+uint32_t pf_ds_release_buffer(const sound_snapshot* s, uint32_t buffer);
+uint32_t pf_ds_release_device(const sound_snapshot* s);
+uint32_t pf_ds_primary(const sound_snapshot* s);
+uint32_t pf_ds_field8(const sound_snapshot* s);
+uint32_t pf_ds_duplicate(const sound_snapshot* s, uint32_t out, uint32_t source);
+uint32_t pf_ds_lock(const sound_snapshot* s, uint32_t buffer, uint32_t bytes, uint32_t p1, uint32_t l1, uint32_t p2,
+                    uint32_t l2);
+uint32_t pf_ds_unlock(const sound_snapshot* s, uint32_t buffer, uint32_t p1, uint32_t l1, uint32_t p2, uint32_t l2);
+uint32_t pf_ds_set_position(const sound_snapshot* s, uint32_t buffer, uint32_t position);
+uint32_t pf_ds_get_status(const sound_snapshot* s, uint32_t buffer, uint32_t* status);
+uint32_t pf_ds_set_volume(const sound_snapshot* s, uint32_t buffer, int32_t volume);
+uint32_t pf_ds_get_volume(const sound_snapshot* s, uint32_t buffer, uint32_t* volume);
+uint32_t pf_ds_set_pan(const sound_snapshot* s, uint32_t buffer, int32_t pan);
+uint32_t pf_ds_set_frequency(const sound_snapshot* s, uint32_t buffer, uint32_t frequency);
+uint32_t pf_ds_get_frequency(const sound_snapshot* s, uint32_t buffer, uint32_t out);
+uint32_t pf_ds_sample_set_pan(const sound_snapshot* s, const sample_snapshot* m, int32_t pan);
+uint32_t pf_ds_sample_set_pitch(const sound_snapshot* s, const sample_snapshot* m, int32_t pitch);
+uint32_t pf_ds_sample_is_playing(const sound_snapshot* s, const sample_snapshot* m, uint32_t* playing);
+uint32_t pf_ds_play_at(const sound_snapshot* s, uint32_t bank, uint32_t index, uint32_t key, int32_t volume,
+                       int32_t distance, int32_t lateral, uint32_t pitch);
+
+// Adapters: the sound object is word 0 of the dsbuf and dsound ones.
+uint64_t b_ds_play(const uint32_t* w, int n);
+uint64_t b_ds_stop(const uint32_t* w, int n);
+uint64_t b_ds_relbuf(const uint32_t* w, int n);
+uint64_t b_ds_reldev(const uint32_t* w, int n);
+uint64_t b_ds_primary(const uint32_t* w, int n);
+uint64_t b_ds_field8(const uint32_t* w, int n);
+uint64_t b_ds_dup(const uint32_t* w, int n);
+uint64_t b_ds_lock(const uint32_t* w, int n);
+uint64_t b_ds_unlock(const uint32_t* w, int n);
+uint64_t b_ds_setpos(const uint32_t* w, int n);
+uint64_t b_ds_status(const uint32_t* w, int n);
+uint64_t b_ds_setvol(const uint32_t* w, int n);
+uint64_t b_ds_getvol(const uint32_t* w, int n);
+uint64_t b_ds_setpan(const uint32_t* w, int n);
+uint64_t b_ds_setfreq(const uint32_t* w, int n);
+uint64_t b_ds_getfreq(const uint32_t* w, int n);
+uint64_t b_ds_sample_pan(const uint32_t* w, int n);
+uint64_t b_ds_sample_pitch(const uint32_t* w, int n);
+uint64_t b_ds_sample_playing(const uint32_t* w, int n);
+uint64_t b_ds_play_at(const uint32_t* w, int n);

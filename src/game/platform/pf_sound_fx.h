@@ -1,0 +1,83 @@
+// Sound-effect slots: requests of the frame (play, stop, volume, pan, pitch)
+// on a program and owner key, kept in a priority list of 50 slots; once a
+// frame the update drops the finished and stopped ones and applies the rest
+// while the buffers they play stay within a budget.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+constexpr uint32_t PF_SFX = 0xc85124; // the slot manager
+// The manager: its count, 52 slot records, then in-use flags, next and
+// previous links (52 words each) and the buffer budget. Slots 0 and 1 are
+// the list's head and tail.
+constexpr uint32_t SX_COUNT = 0, SX_SLOTS = 4, SX_IN_USE = 2084, SX_NEXT = 2292, SX_PREV = 2500, SX_BUDGET = 2708;
+constexpr int32_t PF_SFX_SLOTS = 52, PF_SFX_LIST_MAX = 50;
+// A slot record.
+constexpr uint32_t SL_PROGRAM = 0, SL_VOICE = 4, SL_KEY = 8, SL_FLAGS = 12, SL_VOLUME = 16, SL_PAN = 20, SL_PITCH = 24,
+                   SL_BUFFERS = 28, SL_RANK2 = 32, SL_RANK1 = 36, SL_SIZE = 40;
+constexpr uint32_t SFX_PLAY = 1, SFX_STOP = 2, SFX_VOLUME = 4, SFX_PAN = 8, SFX_PITCH = 0x10;
+
+// One sample of the voice an apply works on.
+struct sfx_sample {
+    int32_t volume;
+    int32_t loop;
+    uint32_t buffer;
+};
+
+struct voice_snapshot {
+    int32_t volume;
+    int32_t count;
+    sfx_sample* samples;
+    uint32_t voice;
+    uint32_t first_sample;
+};
+
+struct sfx_slot_snapshot {
+    uint32_t program;
+    voice_snapshot* voice;
+    uint32_t key;
+    uint32_t flags;
+    int32_t volume, pan, pitch;
+};
+
+// The apply's back end: the voice for (program, key) and the buffer and
+// sample operations of the sound object. make gives 0 when no voice is had.
+struct sfx_be {
+    void* user;
+    int (*make)(uint32_t program, uint32_t key, voice_snapshot* out);
+    uint32_t (*set_volume)(uint32_t buffer, int32_t volume);
+    uint32_t (*set_pan)(const voice_snapshot* v, int32_t i, int32_t pan);
+    uint32_t (*set_pitch)(const voice_snapshot* v, int32_t i, int32_t pitch);
+    uint32_t (*status)(uint32_t buffer, uint32_t* out);
+    uint32_t (*play)(uint32_t buffer, uint32_t loop);
+};
+extern const sfx_be s_sfx_be;
+
+// A volume of the game's 0..127 scale in hundredths of a decibel.
+int32_t pf_sfx_volume_db(int32_t v);
+
+uint32_t pf5_sfx_slot_find(const rt_callbacks* cb, uint32_t manager, uint32_t program, uint32_t key);
+uint32_t pf5_sfx_update(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
+uint32_t pf2_sfx_stop_all_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
+uint32_t pf2_sfx_update_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
+
+int32_t pf5_sfx_slot_alloc(uint32_t manager, int32_t before);
+uint32_t pf5_sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch);
+uint32_t pf5_sfx_stop_all();
+uint32_t pf_sfx_slot_apply(sfx_slot_snapshot* s, const sfx_be* be);
+uint32_t pf_sfx_request_play(sfx_slot_snapshot* s);
+uint32_t pf_sfx_request_2(sfx_slot_snapshot* s);
+uint32_t pf_sfx_request_volume(sfx_slot_snapshot* s, int32_t volume);
+uint32_t pf_sfx_request_pan(sfx_slot_snapshot* s, int32_t pan);
+uint32_t pf_sfx_request_pitch(sfx_slot_snapshot* s, int32_t pitch);
+
+uint64_t b_sfx_slot_alloc(const uint32_t* w, int n);
+uint64_t b_sfx_start(const uint32_t* w, int n);
+uint64_t b_sfx_stop_all(const uint32_t* w, int n);
+uint64_t b_sfx_apply(const uint32_t* w, int n);
+uint64_t b_sfx_req_play(const uint32_t* w, int n);
+uint64_t b_sfx_req_2(const uint32_t* w, int n);
+uint64_t b_sfx_req_volume(const uint32_t* w, int n);
+uint64_t b_sfx_req_pan(const uint32_t* w, int n);
+uint64_t b_sfx_req_pitch(const uint32_t* w, int n);

@@ -1,0 +1,22 @@
+// Voices of a bank program: a caller's voice by its key (its own again, a
+// free one, or for the anonymous key -1 the first voice when all sound),
+// stopping voices, samples and whole programs, and the play entry of the
+// game's sound objects.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+constexpr uint32_t PF_ANY_KEY = uint32_t(-1);
+constexpr uint32_t PF_PLAY_COUNTER = 0x4e8278;
+constexpr uint32_t PF_GROUP_ALLOC_VOICE = 0x4bae50, PF_VOICE_STOP = 0x4baac0, PF_SAMPLE_STOP = 0x4ba67c;
+
+uint32_t pf2_group_find_voice(const rt_callbacks* cb, uint32_t program, uint32_t key);
+uint32_t pf4_group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_t key);
+uint32_t pf2_voice_stop(const rt_callbacks* cb, uint32_t voice, uint32_t word);
+uint32_t pf2_group_stop_all(const rt_callbacks* cb, uint32_t program);
+uint32_t pf2_sample_stop(const rt_callbacks* cb, uint32_t sample);
+uint32_t pf2_sound_stop(const rt_callbacks* cb, uint32_t bank, uint32_t index, uint32_t key);
+// The play entry of the game's sound objects (object: its effect index at
+// +16, volume +20, pan +24, the game's sound-bank object +28).
+uint32_t pf8_00485af0(const rt_callbacks* cb, uint32_t object);
