@@ -91,23 +91,40 @@ void draw_polygon(poly_ctx* c, uint32_t D, const mesh_ref& m, uint32_t p)
     if (c->depth <= 0)
         return;
     const uint32_t word = g_rd32(m.node + DM_WORD);
-    if (word >> 19 & 0xfff)
+    c->fixed_depth = (word >> 19 & 0xfff) != 0;
+    if (c->fixed_depth)
         c->depth = int32_t(word >> 19 & 0xfff);
+    c->blend = 3;
     if (entries) {
-        const uint32_t page = g_rd16(pairs + 4 * corners) & 0x1ff;
+        const uint32_t texture = g_rd16(pairs + 4 * corners), page = texture & 0x1ff;
         c->tex_word = (c->tex_word & 0xffff) | page << 16;
         if (page < EN_TEXTURE_COUNT && g_rd32(EN_TEXTURE_PAGES + 48 * page + 16) != 0)
             c->flags |= PF_KEYED;
         c->flags |= PF_TEXTURED;
+        c->blend = texture >> 12 & 3;
     }
+    // Whatever earlier drawing left in the block: debris is neither fogged,
+    // biased nor lit, and its depth bounds are its own.
+    c->bias = 0;
+    c->fog_on = 0;
+    c->fog_distance = 1000000.0f;
+    c->term[0] = c->term[1] = c->term[2] = 0;
     clip_ctx cc{c->pool + corners, c->mask, c->new_vertex, c->far_depth, c->pool + PC_POOL_SIZE};
     poly_list* l = pl_clip_polygon(&cc, &c->a, &c->b, false);
     c->new_vertex = cc.new_vertex;
     if (!l)
         return;
     c->in_a = l == &c->a;
-    for (int i = 0; i < l->count; i++)
+    c->z_max = 0;
+    c->z_min = 32768.0f;
+    for (int i = 0; i < l->count; i++) {
+        const float z = l->v[i]->f[PV_Z];
+        if (z > c->z_max)
+            c->z_max = z;
+        if (z < c->z_min)
+            c->z_min = z;
         en_project(&c->proj, l->v[i]);
+    }
     if (en_winding_check(l, c->d3d) != 1)
         return;
     const uint32_t d3d = c->d3d;
