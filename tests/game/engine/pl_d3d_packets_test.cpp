@@ -124,8 +124,9 @@ TEST_F(D3dPackets, EachKindGivesItsCommandSizeAndVertexColour)
             EXPECT_EQ(int16_t(g_rd16(PACKETS + 0xa)), 20) << k.name;
             const uint32_t end1 = k.command == 0x50 ? 0x10 : 0xc;
             EXPECT_EQ(int16_t(g_rd16(PACKETS + end1)), 100) << k.name;
-            if (k.command == 0x50)
+            if (k.command == 0x50) {
                 EXPECT_EQ(g_rd32(PACKETS + 0xc), 0xff00ff00u) << k.name;
+            }
             continue;
         }
         EXPECT_EQ(g_rd8(PACKETS + D3P_COUNT), 3) << k.name;
