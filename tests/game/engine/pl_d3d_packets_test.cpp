@@ -3,6 +3,7 @@
 #include "game/engine/en_texture.h"
 #include "game/engine/ordering_table.h"
 #include "game/engine/pl_submit.h"
+#include "game/platform/pf_d3d_draw.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/host.h"
 #include "kit/poly.h"
@@ -246,6 +247,63 @@ TEST_F(D3dPackets, TheBoundBuilderWritesFromTheStateBlockAndLinksAtTheHead)
         EXPECT_EQ(g_rd32(entry), kit::POLY_PACKETS) << k.name;
         EXPECT_EQ(g_rd32(kit::POLY_PACKETS), earlier) << k.name;
         EXPECT_EQ(g_rd16(0xc846d8), 0x10u | (k.shading >= 2 ? PF_PER_CORNER : 0)) << k.name;
+    }
+}
+
+struct drawn_fan {
+    uint32_t type, at;
+    std::vector<d3d_vertex> v;
+};
+std::vector<drawn_fan> fans;
+
+uint32_t no_state(uint32_t, uint32_t, uint32_t)
+{
+    return 0;
+}
+
+uint32_t record_draw(uint32_t, uint32_t type, uint32_t, const d3d_vertex* v, uint32_t at, uint32_t count, uint32_t)
+{
+    fans.push_back({type, at, std::vector<d3d_vertex>(v, v + count)});
+    return 0;
+}
+
+void link_on_table(void* user, uint32_t slot_offset, uint32_t packet)
+{
+    en_ot_link(*static_cast<const uint32_t*>(user) + slot_offset, packet);
+}
+
+// What the writer links, the Direct3D back end's walk of the table draws:
+// farthest entries first, each packet's vertices as written.
+TEST_F(D3dPackets, TheBackEndDrawsWhatTheWriterLinksFarthestFirst)
+{
+    uint32_t table = 0x1500000;
+    for (uint32_t k = 0; k < PF_D3D_OT_ENTRIES; k++) // backward chains: entry k ends at entry k - 1
+        g_wr32(table + 4 * k, k ? table + 4 * (k - 1) : 0);
+    kit::poly_pool p({{-1, -1, 100}, {1, -1, 100}, {0, 1, 100}});
+    triangle(p);
+    split_rec r = record(&p.a);
+    r.shading = 2;
+    r.ot = link_on_table;
+    r.user = &table;
+    for (int32_t depth : {200, 900}) {
+        r.depth = depth;
+        ASSERT_EQ(en_split_prim(&r), 1);
+    }
+    const d3d_be be = {0, no_state, record_draw};
+    d3d_draw_context c{0, PF_D3D_TEXTURE_CACHE, PF_D3D_STATES, PF_D3D_TEXTURES, &be};
+    fans.clear();
+    pf2_d3d_draw_ot(&c, table);
+    ASSERT_EQ(fans.size(), 2u);
+    const uint32_t second = PACKETS + D3P_VERTICES + 3 * D3P_VERTEX_SIZE;
+    EXPECT_EQ(fans[0].at, second + D3P_VERTICES); // depth 900 first
+    EXPECT_EQ(fans[1].at, PACKETS + D3P_VERTICES);
+    for (const drawn_fan& f : fans) {
+        EXPECT_EQ(f.type, uint32_t(D3DPT_TRIANGLEFAN));
+        ASSERT_EQ(f.v.size(), 3u);
+        EXPECT_EQ(f.v[1].x, 100.0f);
+        EXPECT_EQ(f.v[2].y, 90.0f);
+        EXPECT_EQ(f.v[0].colour, 0xffff0000u);
+        EXPECT_EQ(f.v[2].colour, 0xff0000ffu);
     }
 }
 
