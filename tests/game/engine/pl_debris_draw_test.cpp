@@ -115,6 +115,7 @@ TEST_F(DebrisDraw, CapturedMeshesDrawOrNotByTheirBurstAndParticle)
         {"depth shifted to 0", true, true, 0, 0, 10, 0},
         {"its particle behind the viewer", true, true, 1, -2000, 0, 0},
         {"its particle nearer, still ahead", true, true, 1, -100, 0, 0xA0},
+        {"a quadrant naming no particle", true, true, 5, 0, 0, 0},
     };
     for (const burst_case& k : cases) {
         hangs.clear();
