@@ -2,7 +2,9 @@
 // instances (textured cubes; the draw list keeps 1,000), and the polygon renderer alone on the draw list
 // they make, each beside the rasterizer's own flush of the frame it built,
 // measured in the same run. "x_flush" is the front end's time over the
-// flush's; "polys_per_s" counts polygon records through the renderer.
+// flush's; "polys_per_s" counts polygon records through the renderer. On the
+// Direct3D road the renderer writes ready-vertex packets instead, beside a
+// memcpy of the same packet bytes ("x_memcpy").
 #include "game/engine/ordering_table.h"
 #include "game/engine/pl_draw.h"
 #include "game/engine/pl_model.h"
@@ -169,7 +171,40 @@ void BM_polygon_renderer(benchmark::State& state)
     run(state, [count] { call(0x48e9b8, {kit::POLY_R, PW_GUEST_ITEMS, count, pw_mirror(0, 0)}); });
 }
 
+// The renderer on the Direct3D road: ready-vertex packets linked at the heads
+// of their chains, beside a copy of as many bytes as it wrote.
+void BM_polygon_renderer_direct3d(benchmark::State& state)
+{
+    setup_once();
+    clear_frame();
+    scene_front_end();
+    const uint32_t count = g_rd32(PW_GUEST_COUNT);
+    g_wr32(D3D_FLAG, 1);
+    double render_ns = 0, copy_ns = 0;
+    int64_t frames = 0;
+    uint32_t bytes = 0;
+    for (auto _ : state) {
+        clear_frame();
+        auto t0 = std::chrono::steady_clock::now();
+        call(0x48e9b8, {kit::POLY_R, PW_GUEST_ITEMS, count, pw_mirror(0, 0)});
+        render_ns += ns_since(t0);
+        bytes = g_rd32(kit::POLY_R + OT_PACKET_PTR) - PACKETS;
+        t0 = std::chrono::steady_clock::now();
+        g_move(PACKETS + 0x800000, PACKETS, bytes);
+        benchmark::ClobberMemory();
+        copy_ns += ns_since(t0);
+        frames++;
+    }
+    g_wr32(D3D_FLAG, 0);
+    state.counters["render_us"] = render_ns / double(frames) / 1000;
+    state.counters["memcpy_us"] = copy_ns / double(frames) / 1000;
+    state.counters["x_memcpy"] = render_ns / copy_ns;
+    state.counters["packet_bytes"] = double(bytes);
+    state.counters["polys_per_s"] = double(count) * FACES * double(frames) / (render_ns * 1e-9);
+}
+
 BENCHMARK(BM_scene_drawing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_polygon_renderer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_polygon_renderer_direct3d)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,9 +1,12 @@
 // The polygon renderer over meshes of any bytes: corner indices, colour-word
 // and texture-pair counts, record lengths and texture words as a model file
 // gives them never make it read outside guest memory or write a packet past
-// its buffer. The first 16 bytes place the mesh's parts inside the input and
-// choose the settings; the rest is the mesh.
+// its buffer, on either road, drawn whole or flying apart as debris. The
+// first 16 bytes place the mesh's parts inside the input and choose the
+// settings; the rest is the mesh.
 #include "game/engine/en_texture.h"
+#include "game/engine/pl_debris.h"
+#include "game/engine/pl_debris_draw.h"
 #include "game/engine/pl_light.h"
 #include "game/engine/pl_model.h"
 #include "game/engine/pl_render.h"
@@ -23,14 +26,34 @@ constexpr uint32_t PACKET_ROOM = 0x400000;
 
 uint32_t inserted;
 
+uint16_t u16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
 void count_insert(poly_ctx*, uint32_t, uint32_t)
 {
     inserted++;
 }
 
-uint16_t u16(const uint8_t* p)
+void count_link(poly_ctx*, uint32_t, uint32_t)
 {
-    return uint16_t(p[0] | p[1] << 8);
+    inserted++;
+}
+
+// One burst carrying the mesh, its particles placed by the input.
+void burst(const uint8_t* data)
+{
+    g_fill(DB_BURSTS, 0, DB_BURST_SIZE * DB_BURST_COUNT);
+    g_wr32(DB_BURSTS + DBR_ACTIVE, 1);
+    g_wr32(DB_BURSTS + DBR_MESHES, 1 + (data[13] >> 2 & 31)); // past the record's 16 at times
+    for (uint32_t i = 0; i < 9; i++)
+        g_wr32(DB_BURSTS + DBR_MATRIX + 4 * i, i % 4 == 0 ? 4096 : 0);
+    for (uint32_t j = 0; j < DBR_PARTICLES; j++)
+        g_wr32(DB_BURSTS + DBR_RELATIVE + 12 * j + 8, uint32_t(int32_t(int8_t(data[8 + j])) * 16));
+    g_wr32(DB_BURSTS + DBR_CAPTURED + DCM_NODE, NODE);
+    g_wr32(DB_BURSTS + DBR_CAPTURED + DCM_POSITION + 8, uint32_t(int32_t(int16_t(u16(data + 14)))));
+    g_wr32(DB_BURSTS + DBR_CAPTURED + DCM_VALUE, data[13] & 3);
 }
 
 void setup_once()
@@ -105,8 +128,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     c->packet = PACKETS;
     c->packet_limit = PACKETS + PACKET_ROOM;
     c->ot_insert = count_insert;
+    c->ot_link = count_link;
+    c->d3d = flags & 0x40;
+    c->mask = c->d3d ? 0x39f : 7;
     inserted = 0;
-    en_poly_render(c.get(), INST, 1, MATS);
+    if (flags & 0x80) {
+        burst(data);
+        g_fill(OWNER, 0, 0x60);
+        g_wr32(OWNER + DB_VIEWER_ROT, 4096);
+        g_wr32(OWNER + DB_VIEWER_ROT + 16, 4096);
+        g_wr32(OWNER + DB_VIEWER_ROT + 32, 4096);
+        en_poly_debris(c.get(), DB_BURSTS, OWNER);
+    } else {
+        en_poly_render(c.get(), INST, 1, MATS);
+    }
     if (c->packet > c->packet_limit)
         __builtin_trap();
     return 0;

@@ -26,6 +26,7 @@
 #include "game/engine/en_widget_draw.h"
 #include "game/engine/en_widget_kinds.h"
 #include "game/engine/en_window.h"
+#include "game/engine/pl_freepoly.h"
 #include "game/engine/pl_hier.h"
 #include "game/engine/pl_math.h"
 #include "game/platform/pf_bank.h"
@@ -117,6 +118,7 @@ constexpr bind::row ROWS[] = {
     bind::first_row<en2_set_4e8288>(0x48e254, "en2_set_4e8288"),
     bind::gen_row<en3_sphere_bands>(0x48e25c, "en3_sphere_bands"),
     bind::gen_row<en2_polygon_renderer_wrapper>(0x48e9a8, "en2_polygon_renderer_wrapper"),
+    bind::gen_row<en9_poly_setup>(0x491698, "en9_poly_setup"),
     bind::gen_row<en2_cs_get_root>(0x492c44, "en2_cs_get_root"),
     bind::first_row<en2_cs_list_add>(0x492c4c, "en2_cs_list_add"),
     bind::gen_row<en4_cs_reset>(0x492c60, "en4_cs_reset"),

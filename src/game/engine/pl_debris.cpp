@@ -4,6 +4,7 @@
 #include "game/engine/pl_debris.h"
 
 #include "game/engine/en_scene.h"
+#include "game/engine/pl_debris_draw.h"
 #include "game/engine/pl_model.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -393,6 +394,18 @@ uint64_t b_debris_start_burst(const uint32_t* w, int n)
     return 0;
 }
 
+// One context, as the drawing is not reentrant.
+poly_ctx draw_ctx;
+
+uint64_t b_debris_draw(const uint32_t* w, int n)
+{
+    const uint32_t R = address(w, n, 0);
+    poly_in(&draw_ctx, R);
+    en_poly_debris(&draw_ctx, DB_BURSTS, g_rd32(DB_ROOT_OBJECT) & GUEST_MASK);
+    poly_out(&draw_ctx, R);
+    return 0;
+}
+
 uint64_t b_debris_capture(const uint32_t* w, int n)
 {
     en_debris_capture(address(w, n, 0), arg(w, n, 1), address(w, n, 2));
@@ -401,13 +414,12 @@ uint64_t b_debris_capture(const uint32_t* w, int n)
 
 } // namespace
 
-// fxDebrisDraw (0x489d20) joins once the polygon renderer's state loading and
-// its debris road are built.
 RT_BIND_TABLE(engine_debris)
 {
     rt_bind(0x489a00, b_debris_init, "debrisInit", 0);
     rt_bind(0x489a70, b_debris_clear, "debrisClear", 0);
     rt_bind(0x489ab0, b_debris_update, "debrisUpdateChunks", 0);
+    rt_bind(0x489d20, b_debris_draw, "fxDebrisDraw", 1);
     rt_bind(0x48a488, b_debris_break_model, "debrisBreakModel", 6);
     rt_bind(0x48a738, b_debris_burst_at, "debrisBurstAt", 9);
     rt_bind(0x48a8b8, b_debris_start_burst, "debrisStartBurst", 8);

@@ -2,6 +2,7 @@
 
 #include "game/engine/en_texture.h"
 #include "game/engine/ordering_table.h"
+#include "game/engine/pl_d3d_packets.h"
 #include "game/engine/pl_model.h"
 #include "game/engine/pl_quads.h"
 #include "game/engine/pl_submit.h"
@@ -118,13 +119,46 @@ void ot_full(void* user, int32_t bucket, uint32_t packet)
     c->ot_insert(c, c->entries + 4 * uint32_t(bucket), packet);
 }
 
-void submit(poly_ctx* c, poly_list* l)
+void ot_split(void* user, uint32_t slot_offset, uint32_t packet)
+{
+    poly_ctx* c = static_cast<poly_ctx*>(user);
+    c->ot_link(c, c->entries + slot_offset, packet);
+}
+
+void submit_d3d(poly_ctx* c, poly_list* l)
+{
+    split_rec r{};
+    r.poly = l;
+    r.shading = c->shading;
+    r.flat_colour = c->flat_colour;
+    r.semi = c->semi;
+    r.blend = c->blend;
+    r.flags = c->flags & 0xffff;
+    r.tex_word = c->tex_word;
+    r.depth = c->depth;
+    r.fixed_depth = c->fixed_depth;
+    r.bias = c->bias;
+    r.pages = EN_TEXTURE_PAGES;
+    r.page_count = EN_TEXTURE_COUNT;
+    r.packet = c->packet;
+    r.packet_limit = c->packet_limit;
+    r.ot = ot_split;
+    r.user = c;
+    if (en_split_prim(&r)) {
+        c->last_packet = r.written;
+        c->last_end = r.packet_end;
+    }
+    c->flat_colour = r.flat_colour;
+    c->flags = r.flags;
+    c->packet = r.packet;
+}
+
+} // namespace
+
+void poly_submit(poly_ctx* c, poly_list* l)
 {
     if (c->d3d) {
-        static bool told;
-        if (!told)
-            fprintf(stderr, "kx5: polygon path: the Direct3D road's packet writer is not built; nothing drawn\n");
-        told = true;
+        submit_d3d(c, l);
         return;
     }
     submit_ctx s{};
@@ -159,6 +193,8 @@ void submit(poly_ctx* c, poly_list* l)
     }
     c->packet = s.packet;
 }
+
+namespace {
 
 // One polygon record; false when it is dropped.
 bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
@@ -198,6 +234,10 @@ bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
     c->flag_bits = W >> 19 & 7;
     c->semi = (colour0 >> 25 & 1) * 2;
     c->bias = int32_t(F << 19) >> 26;
+    if (c->d3d) {
+        c->shading = g_rd8(p + DP_SHADING);
+        c->mask = c->shading >= 2 ? 0x39f : 0x1f; // u, v and the colours follow the clipping too
+    }
 
     uint32_t tex_word_at;
     if (corners <= 1) {
@@ -233,6 +273,12 @@ bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
                 return false;
             load_corner(c, k, pairs, pairs_inside);
             poly_vertex& o = c->pool[k];
+            if (c->d3d && c->shading >= 2) {
+                const uint32_t rgb = g_rd32(p + DP_COLOURS + 4 * k);
+                o.f[PV_R] = float(rgb >> 16 & 0xff);
+                o.f[PV_G] = float(rgb >> 8 & 0xff);
+                o.f[PV_B] = float(rgb & 0xff);
+            }
             en_xform_short(&c->xform, v[0], v[1], v[2], &o);
             o.f[PV_X] *= c->shift_scale;
             o.f[PV_Y] *= c->shift_scale;
@@ -335,7 +381,7 @@ bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
         c->light = t.light;
         memcpy(c->term, t.term, sizeof c->term);
     }
-    submit(c, l);
+    poly_submit(c, l);
     return true;
 }
 
@@ -423,7 +469,8 @@ constexpr uint32_t G_SHIFT = 0x9f7cc0, G_VERTICES = 0x9f7cc4, G_LIGHT = 0x9f7ccc
 constexpr uint32_t G_CLOCK = 0x493038, G_VIEWER = 0xa03acc, G_PIXEL = 0xa2dba5, G_PROJ_FACTOR = 0x4e2d6c,
                    G_FOG_FACTOR = 0x4e2d74, G_DRAW_VIEWER = 0x4e82b0, G_TEX_LIMIT_ON = 0x4e82b8,
                    G_TEX_LIMIT = 0x4e82bc, G_DRAW_700 = 0x4e82cc, G_FOG_ALL = 0x4e85f8, G_FOG_UNIT = 0x4e85fc,
-                   G_DEPTH_CUE = 0x4e8608, G_LIGHT_TERMS = 0x4e8e10, OT_INSERT = 0x496680;
+                   G_DEPTH_CUE = 0x4e8608, G_LIGHT_TERMS = 0x4e8e10, OT_INSERT = 0x496680,
+                   OT_LINK = 0x4966cc;
 constexpr uint32_t POOL_END = PC_POOL + PC_POOL_SIZE * sizeof(poly_vertex);
 
 float rdf(uint32_t a)
@@ -492,6 +539,13 @@ void guest_insert(poly_ctx* c, uint32_t entry, uint32_t packet)
     poly_out(c, 0);
     const uint32_t w[2] = {entry, packet};
     rt_call(OT_INSERT, w, 2);
+}
+
+void guest_link(poly_ctx* c, uint32_t slot, uint32_t packet)
+{
+    poly_out(c, 0);
+    const uint32_t w[2] = {slot, packet};
+    rt_call(OT_LINK, w, 2);
 }
 
 } // namespace
@@ -566,6 +620,7 @@ void poly_in(poly_ctx* c, uint32_t R)
     c->packet = g_rd32(R + OT_PACKET_PTR);
     c->packet_limit = pl_packet_limit(c->packet);
     c->ot_insert = guest_insert;
+    c->ot_link = guest_link;
     if (ot_insert_is_host()) {
         insert_window = ot_guest_window(nullptr);
         c->ot_insert = host_insert;

@@ -58,11 +58,16 @@ struct poly_ctx {
     uint32_t in_a; // 1: the polygon is in list A
     uint32_t entries, packet, packet_limit, last_packet, last_end;
     void (*ot_insert)(poly_ctx* c, uint32_t entry, uint32_t packet);
+    // The Direct3D road links at the head of a chain instead.
+    void (*ot_link)(poly_ctx* c, uint32_t slot, uint32_t packet);
     void* user;
 };
 
 // Model data is read in place from guest memory; packets go to c->packet on.
 void en_poly_render(poly_ctx* c, uint32_t instances, int32_t count, uint32_t matrices);
+
+// One finished polygon to packet submission, by the context's road.
+void poly_submit(poly_ctx* c, poly_list* l);
 
 // The state block in and out of guest memory, for ordering-table record R.
 void poly_in(poly_ctx* c, uint32_t R);

@@ -33,6 +33,13 @@ void record_insert(poly_ctx*, uint32_t entry, uint32_t packet)
     hangs.push_back({entry, packet});
 }
 
+std::vector<hung> links;
+
+void record_link(poly_ctx*, uint32_t slot, uint32_t packet)
+{
+    links.push_back({slot, packet});
+}
+
 // A quad 200 units on a side facing the camera, textured with page 0.
 kit::dpc_poly_spec facing_quad()
 {
@@ -93,6 +100,7 @@ struct Render : kit::guest_process {
     {
         poly_in(c.get(), kit::POLY_R);
         c->ot_insert = record_insert;
+        c->ot_link = record_link;
         en_poly_render(c.get(), INST, count, MATS);
     }
     static uint8_t command(size_t i) { return g_rd8(hangs.at(i).packet + 7); }
@@ -282,6 +290,42 @@ TEST_F(Render, TheBoundRendererKeepsTheStateBlockAndHangsOnTheTable)
     EXPECT_EQ(g_rd32(entry), kit::POLY_PACKETS);
     EXPECT_EQ(g_rd32(kit::POLY_PACKETS), kit::POLY_PACKETS + 0x78 + 32);
     EXPECT_EQ(g_rd32(kit::POLY_PACKETS + 0x78 + 32), entry + 4);
+}
+
+// On the Direct3D road a polygon becomes one packet of ready vertices, linked
+// at the head of its entry's chain; per-corner colours ride through clipping.
+TEST_F(Render, OnTheDirect3DRoadPolygonsAreLinkedAsReadyVertexPackets)
+{
+    struct road_case {
+        const char* name;
+        uint8_t shading;
+        uint32_t mask, colour0, flags;
+    };
+    const road_case cases[] = {
+        {"one flat colour", 1, 0x1f, 0xffffffff, 0x51},
+        {"a colour per corner", 2, 0x39f, 0xff102030, 0x1051},
+    };
+    g_wr32(D3D_FLAG, 1);
+    for (const road_case& k : cases) {
+        links.clear();
+        hangs.clear();
+        kit::dpc_poly_spec p = facing_quad();
+        p.colours = {0x102030, 0x405060, 0x708090, 0xa0b0c0};
+        const uint32_t node = mesh({p});
+        g_wr8(g_rd32(node + DM_POLYS) + 1, k.shading);
+        instance(0, node, 0, 0, 1000);
+        run(1);
+        EXPECT_TRUE(hangs.empty()) << k.name;
+        ASSERT_EQ(links.size(), 1u) << k.name;
+        const uint32_t P = links[0].packet;
+        EXPECT_EQ(links[0].entry, kit::POLY_ENTRIES + 4 * 1000u) << k.name;
+        EXPECT_EQ(g_rd8(P + 7), 0x80) << k.name;
+        EXPECT_EQ(g_rd8(P + 6), 4) << k.name;
+        EXPECT_EQ(g_rd16(P + 4), k.flags) << k.name;
+        EXPECT_EQ(g_rd32(P + 0x14 + 0x10), k.colour0) << k.name;
+        EXPECT_EQ(c->mask, k.mask) << k.name;
+        EXPECT_EQ(c->packet, P + 0x14 + 4 * 32) << k.name;
+    }
 }
 
 } // namespace

@@ -1,0 +1,23 @@
+// Drawing of one free polygon record that effect code builds in guest memory
+// (trails, arcs, flashes, marks): corners inline, or a billboard or a line
+// quad built around them. Every step goes through the game's own entry
+// points, so the polygon state block it leaves in guest memory is the interface.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// Corner kinds of a record.
+constexpr uint32_t FP_BILLBOARD = 0, FP_LINE_QUAD = 1, FP_LINE = 2, FP_TRIANGLE = 3, FP_QUAD = 4;
+// Draw-word bits.
+constexpr uint32_t FP_TWO_ENDS = 0x1, FP_FIXED_DEPTH = 0x40;
+// Sizes of quads in the record.
+constexpr uint32_t FP_SIZE_A = 16, FP_SIZE_B = 20, FP_SIZE_C = 28;
+
+// The list addresses the entry points work on.
+constexpr uint32_t FP_SOURCE_LIST = 0x4e828c;
+
+// Draws the record at `record` into the ordering table at R; returns 0.
+uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record);
+// The vertex's u, v from the texture-coordinate entry.
+void uv_pair(const rt_callbacks* cb, uint32_t vertex, uint32_t entry);
