@@ -1,6 +1,8 @@
-// The shell's binding table: the game flow, its front-end loop and shut-down.
+// The shell's binding table: the game flow, its front-end loop and shut-down,
+// and the game set-up block with its name tables.
 #include "bind/shell_adapter.h"
 #include "game/shell/shell_flow.h"
+#include "game/shell/shell_setup.h"
 
 namespace {
 
@@ -10,13 +12,36 @@ constexpr rt_host_fn b_game_flow_init = adapt<sh5_game_main, form{SH_FLOW_FRAME,
 constexpr rt_host_fn b_display_init_once = adapt<sh_display_init_once, form{}>;
 constexpr rt_host_fn b_shell_loop = adapt<sh2_shell_loop, form{}>;
 constexpr rt_host_fn b_render_reset = adapt<sh_render_reset, form{}>;
+constexpr form low8{0, frame_at::none, result::low8};
+constexpr rt_host_fn b_game_type = adapt<sh_game_type, low8>;
+constexpr rt_host_fn b_game_event_type = adapt<sh_game_event_type, low8>;
+constexpr rt_host_fn b_game_mode = adapt<sh_game_mode, low8, w32<0>>;
+constexpr rt_host_fn b_level_display_name = adapt<sh_level_display_name, form{}, u8<1>>;
+constexpr rt_host_fn b_level_short_name = adapt<sh_level_short_name, form{}, u8<1>>;
+constexpr rt_host_fn b_car_display_name = adapt<sh_car_display_name, form{}, u8<1>>;
+constexpr rt_host_fn b_tournament_opponents = adapt<sh_tournament_opponents, low8, u8<1>>;
+constexpr rt_host_fn b_car_unlocked = adapt<sh_car_unlocked, form{}, w32<0>>;
+constexpr rt_host_fn b_menu_car_name_text = adapt<sh_menu_car_name_text, form{}, w32<0>>;
+constexpr rt_host_fn b_menu_random_car_text = adapt<sh_menu_random_car_text, form{}>;
+constexpr rt_host_fn b_menu_level_name_text = adapt<sh_menu_level_name_text, form{}, u8<0>>;
 
 } // namespace
 
 RT_BIND_TABLE(shell)
 {
+    rt_bind(0x474500, b_game_type, "game_get_type");
+    rt_bind(0x474508, b_game_event_type, "game_get_event_type");
+    rt_bind(0x474510, b_game_mode, "game_get_mode");
+    rt_bind(0x474b8c, b_level_display_name, "levelDisplayName");
+    rt_bind(0x474c1c, b_level_short_name, "levelShortName");
+    rt_bind(0x474d68, b_car_display_name, "carDisplayName");
+    rt_bind(0x474e0c, b_tournament_opponents, "tournamentOpponentCount");
     rt_bind(0x477124, b_game_flow_init, "game_flow_init");
     rt_bind(0x4775a8, b_display_init_once, "displayInitOnce");
+    rt_bind(0x47770c, b_car_unlocked, "shellSetUnlockFlagInit");
+    rt_bind(0x477b2c, b_menu_car_name_text, "menuCarNameText");
+    rt_bind(0x477b64, b_menu_random_car_text, "menuRandomCarText");
+    rt_bind(0x477b74, b_menu_level_name_text, "menuLevelNameText");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");
     rt_bind(0x485398, b_render_reset, "renderReset");
 }
