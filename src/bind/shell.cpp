@@ -1,8 +1,9 @@
 // The shell's binding table: the game flow, its front-end loop and shut-down,
-// and the game set-up block with its name tables.
+// the game set-up block with its name tables, and the sound manager.
 #include "bind/shell_adapter.h"
 #include "game/shell/shell_flow.h"
 #include "game/shell/shell_setup.h"
+#include "game/shell/shell_sound.h"
 
 namespace {
 
@@ -12,6 +13,19 @@ constexpr rt_host_fn b_game_flow_init = adapt<sh5_game_main, form{SH_FLOW_FRAME,
 constexpr rt_host_fn b_display_init_once = adapt<sh_display_init_once, form{}>;
 constexpr rt_host_fn b_shell_loop = adapt<sh2_shell_loop, form{}>;
 constexpr rt_host_fn b_render_reset = adapt<sh_render_reset, form{}>;
+constexpr rt_host_fn b_sound_init = adapt<sh2_sound_init, form{}>;
+constexpr rt_host_fn b_sound_play_car =
+    adapt<sh_sound_play_car, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>>;
+constexpr rt_host_fn b_sound_stop = adapt<sh_sound_stop, form{}, w32<0>, w32<1>, w32<2>>;
+constexpr rt_host_fn b_sound_play_loop =
+    adapt<sh_sound_play_loop, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>>;
+constexpr rt_host_fn b_sound_stop_loop = adapt<sh_sound_stop_loop, form{}, w32<0>, w32<1>, w32<2>>;
+constexpr rt_host_fn b_sound_play_generic =
+    adapt<sh_sound_play_generic, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>>;
+constexpr rt_host_fn b_sound_stop_generic = adapt<sh_sound_stop_generic, form{}, w32<0>, w32<1>, w32<2>>;
+constexpr rt_host_fn b_sound_stop_if_on = adapt<sh2_sound_stop_if_on, form{}, w32<0>>;
+constexpr rt_host_fn b_sound_update = adapt<sh2_sound_update, form{}, w32<0>>;
+constexpr rt_host_fn b_overlay_draw = adapt<sh2_overlay_draw, form{}, w32<0>>;
 constexpr form low8{0, frame_at::none, result::low8};
 constexpr rt_host_fn b_game_type = adapt<sh_game_type, low8>;
 constexpr rt_host_fn b_game_event_type = adapt<sh_game_event_type, low8>;
@@ -29,6 +43,15 @@ constexpr rt_host_fn b_menu_level_name_text = adapt<sh_menu_level_name_text, for
 
 RT_BIND_TABLE(shell)
 {
+    rt_bind(0x472ec0, b_sound_init, "sound_init");
+    rt_bind(0x472ed0, b_sound_play_car, "soundPlayCar");
+    rt_bind(0x472f74, b_sound_stop, "soundMgrStop");
+    rt_bind(0x472f8c, b_sound_play_loop, "soundPlayLoop");
+    rt_bind(0x47304c, b_sound_stop_loop, "soundStopLoop");
+    rt_bind(0x4730c8, b_sound_play_generic, "soundPlayGeneric");
+    rt_bind(0x473104, b_sound_stop_generic, "soundMgrStopGeneric");
+    rt_bind(0x47312c, b_sound_stop_if_on, "sound_stop_if_on");
+    rt_bind(0x47314c, b_sound_update, "sound_manager_update_thunk");
     rt_bind(0x474500, b_game_type, "game_get_type");
     rt_bind(0x474508, b_game_event_type, "game_get_event_type");
     rt_bind(0x474510, b_game_mode, "game_get_mode");
@@ -42,6 +65,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x477b2c, b_menu_car_name_text, "menuCarNameText");
     rt_bind(0x477b64, b_menu_random_car_text, "menuRandomCarText");
     rt_bind(0x477b74, b_menu_level_name_text, "menuLevelNameText");
+    rt_bind(0x484260, b_overlay_draw, "overlay_draw");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");
     rt_bind(0x485398, b_render_reset, "renderReset");
 }

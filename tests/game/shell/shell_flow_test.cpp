@@ -40,7 +40,7 @@ const struct {
     {0x46cbec, "rt_buffer_520e9c"},       {0x498b2c, "en2_resource_init"},
     {0x44e060, "subsys_game_data_init"},  {0x46cbfc, "rt_buffers_init"},
     {0x4b84a0, "pf4_sound_settings_defaults"}, {0x4b7fa4, "pf4_sound_listener_defaults"},
-    {0x4b92c0, "pf2_music_cd_open"},      {0x472ec0, "sound_init"},
+    {0x4b92c0, "pf2_music_cd_open"},      {0x4b90d0, "pf4_sound_startup"},
     {CD_METHOD_0, "cd_music_method_0"},   {0x45289c, "fontInit"},
     {0x499408, "en7_file_build_path"},    {0x4b9140, "pf2_sound_bank_load_thunk"},
     {0x495328, "en7_lights_init"},        {0x492df4, "en4_cs_root_init"},
@@ -193,7 +193,7 @@ TEST_F(ShellFlow, StartUpRunsItsStepsInOrder)
         line("pf4_sound_settings_defaults"),
         line("pf4_sound_listener_defaults"),
         line("pf2_music_cd_open"),
-        line("sound_init"),
+        line("pf4_sound_startup"), // the sound manager's start-up
         line("cd_music_method_0", {f + 932, CD_METHOD_TABLE, 5}),
         line("fontInit"),
         line("en7_file_build_path", {f + 300, 0x4e21f8, 5}),
