@@ -1,7 +1,9 @@
 // The shell's binding table: the game flow, its front-end loop and shut-down,
-// the game set-up block with its name tables, and the sound manager.
+// the game set-up block with its name tables, the sound manager and the menu
+// commands of the front-end Scenes.
 #include "bind/shell_adapter.h"
 #include "game/shell/shell_flow.h"
+#include "game/shell/shell_menu.h"
 #include "game/shell/shell_setup.h"
 #include "game/shell/shell_sound.h"
 
@@ -26,6 +28,10 @@ constexpr rt_host_fn b_sound_stop_generic = adapt<sh_sound_stop_generic, form{},
 constexpr rt_host_fn b_sound_stop_if_on = adapt<sh2_sound_stop_if_on, form{}, w32<0>>;
 constexpr rt_host_fn b_sound_update = adapt<sh2_sound_update, form{}, w32<0>>;
 constexpr rt_host_fn b_overlay_draw = adapt<sh2_overlay_draw, form{}, w32<0>>;
+constexpr rt_host_fn b_cmd_button_events = adapt<sh_cmd_button_events, form{}, w32<0>>;
+constexpr rt_host_fn b_cmd_post_when_ready = adapt<sh_cmd_post_when_ready, form{}, w32<0>>;
+constexpr rt_host_fn b_cmd_set_value = adapt<sh_cmd_set_value, form{}, w32<0>>;
+constexpr rt_host_fn b_cmd_step_back = adapt<sh_cmd_step_back, form{}, w32<0>>;
 constexpr form low8{0, frame_at::none, result::low8};
 constexpr rt_host_fn b_game_type = adapt<sh_game_type, low8>;
 constexpr rt_host_fn b_game_event_type = adapt<sh_game_event_type, low8>;
@@ -62,10 +68,14 @@ RT_BIND_TABLE(shell)
     rt_bind(0x477124, b_game_flow_init, "game_flow_init");
     rt_bind(0x4775a8, b_display_init_once, "displayInitOnce");
     rt_bind(0x47770c, b_car_unlocked, "shellSetUnlockFlagInit");
+    rt_bind(0x477aa0, b_cmd_button_events, "menuCmdButtonEvents");
     rt_bind(0x477b2c, b_menu_car_name_text, "menuCarNameText");
     rt_bind(0x477b64, b_menu_random_car_text, "menuRandomCarText");
     rt_bind(0x477b74, b_menu_level_name_text, "menuLevelNameText");
+    rt_bind(0x47dfec, b_cmd_post_when_ready, "menuCmdPostWhenReady");
     rt_bind(0x484260, b_overlay_draw, "overlay_draw");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");
     rt_bind(0x485398, b_render_reset, "renderReset");
+    rt_bind(0x485880, b_cmd_set_value, "menuCmdSetValue");
+    rt_bind(0x4858a0, b_cmd_step_back, "menuCmdStepBack");
 }
