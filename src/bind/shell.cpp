@@ -1,11 +1,12 @@
 // The shell's binding table: the game flow, its front-end loop and shut-down,
-// the game set-up block with its name tables, the sound manager and the menu
-// commands of the front-end Scenes.
+// the game set-up block with its name tables, the sound manager, the menu
+// commands of the front-end Scenes and the title screen.
 #include "bind/shell_adapter.h"
 #include "game/shell/shell_flow.h"
 #include "game/shell/shell_menu.h"
 #include "game/shell/shell_setup.h"
 #include "game/shell/shell_sound.h"
+#include "game/shell/shell_title.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ constexpr rt_host_fn b_cmd_button_events = adapt<sh_cmd_button_events, form{}, w
 constexpr rt_host_fn b_cmd_post_when_ready = adapt<sh_cmd_post_when_ready, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_set_value = adapt<sh_cmd_set_value, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_step_back = adapt<sh_cmd_step_back, form{}, w32<0>>;
+constexpr rt_host_fn b_screen_title = adapt<sh3_title, form{TITLE_FRAME, frame_at::argument}>;
 constexpr form low8{0, frame_at::none, result::low8};
 constexpr rt_host_fn b_game_type = adapt<sh_game_type, low8>;
 constexpr rt_host_fn b_game_event_type = adapt<sh_game_event_type, low8>;
@@ -72,6 +74,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x477b2c, b_menu_car_name_text, "menuCarNameText");
     rt_bind(0x477b64, b_menu_random_car_text, "menuRandomCarText");
     rt_bind(0x477b74, b_menu_level_name_text, "menuLevelNameText");
+    rt_bind(0x4780fc, b_screen_title, "screenTitle");
     rt_bind(0x47dfec, b_cmd_post_when_ready, "menuCmdPostWhenReady");
     rt_bind(0x484260, b_overlay_draw, "overlay_draw");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");
