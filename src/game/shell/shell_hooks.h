@@ -1,5 +1,6 @@
-// Host hooks of the game flow that the 3D pipeline calls. Until the game flow
-// is built they are not linked in, and the callers skip them.
+// Host hooks of the game flow that the 3D pipeline and the background
+// picture's adapter call. Until they are built they are not linked in, and
+// the callers skip them.
 #pragma once
 #include <cstdint>
 

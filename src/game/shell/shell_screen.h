@@ -17,8 +17,8 @@ constexpr uint32_t CLS_BUTTON = 0x4e5798, CLS_AREA = 0x4e57a0, CLS_LABEL = 0x4e5
 
 // Item fields (the SceneItem's): id, class, the shown and drawing words,
 // position, angles, hot spot with its flag, and a button's target screen.
-constexpr uint32_t IT_ID = 0, IT_CLASS = 8, IT_SHOWN = 12, IT_DRAW_A = 14, IT_DRAW_B = 16, IT_ONE = 20, IT_POS = 28, IT_ANGLES = 40, IT_HOT = 52,
-                   IT_HOT_FLAG = 68, IT_TARGET = 80;
+constexpr uint32_t IT_ID = 0, IT_CLASS = 8, IT_SHOWN = 12, IT_DRAW_A = 14, IT_DRAW_B = 16, IT_ONE = 20,
+                   IT_POS = 28, IT_ANGLES = 40, IT_HOT = 52, IT_HOT_FLAG = 68, IT_TARGET = 80;
 // Command fields: timing, class, target, operands.
 constexpr uint32_t CM_FRAMES = 0, CM_LEFT = 4, CM_CLASS = 8, CM_TARGET = 12, CM_OPERANDS = 16;
 

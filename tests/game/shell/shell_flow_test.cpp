@@ -165,7 +165,8 @@ struct ShellFlow : kit::guest_process {
     {
         std::vector<std::string> out;
         for (size_t k = 0; k < log.lines.size(); k++) {
-            const auto end = std::find(log.lines.begin() + ptrdiff_t(k), log.lines.end(), "pf2_cd_set_volume(c850bc,0)");
+            const auto end =
+                std::find(log.lines.begin() + ptrdiff_t(k), log.lines.end(), "pf2_cd_set_volume(c850bc,0)");
             if (log.lines[k] == "net_reset()" && end != log.lines.end()) {
                 out.push_back(TITLE_RUN);
                 k = size_t(end - log.lines.begin());

@@ -256,10 +256,12 @@ TEST_F(Title, ItsCallsComeInOrderAndTheMusicVolumeIsSetAndRestored)
     const std::string f = hex(frame);
     EXPECT_EQ(log.lines, (std::vector<std::string>{
                              "net_reset()", "sound_stop(1b)", "sound_flush()", "sound_method1()",
-                             "sceneInit(50fad8,4780fc,0,477b90,0)", "en7_file_build_path(" + hex(frame + 308) + ",4e2839,1)",
+                             "sceneInit(50fad8,4780fc,0,477b90,0)",
+                             "en7_file_build_path(" + hex(frame + 308) + ",4e2839,1)",
                              "scene_load_resources(50fad8,4e284c)", "scene_image_load(" + f + ")",
-                             "cd_music_method_1(2000000,b)", "get_music_volume()", "pf2_cd_set_volume(c850bc,cccccccc)",
-                             "sceneRun(50fad8)", "sound_play(1b,0,0,63)", "sound_flush()", "sound_method1()",
+                             "cd_music_method_1(2000000,b)", "get_music_volume()",
+                             "pf2_cd_set_volume(c850bc,cccccccc)", "sceneRun(50fad8)", "sound_play(1b,0,0,63)",
+                             "sound_flush()", "sound_method1()",
                              "cd_music_method_2(2000000,b)", "pf2_cd_set_volume(c850bc,0)"}));
     EXPECT_EQ(g_rd32(S + SC_VIEW_POS + 4), uint32_t(-1200));
     EXPECT_EQ(g_str(frame, 300), PATH);
@@ -285,9 +287,11 @@ TEST_F(Title, TheCdVolumeFollowsTheMusicVolumeAboveItsFloor)
         EXPECT_EQ(title(), SCR_ATTRACT_DEMO);
         EXPECT_EQ(volume_during, k.during) << k.volume << " " << k.floor;
         EXPECT_EQ(g_rd32(TITLE_CD_VOLUME), k.after) << k.volume << " " << k.floor;
-        EXPECT_EQ(log.starting("pf2_cd_set_volume("),
-                  (std::vector<std::string>{"pf2_cd_set_volume(c850bc," + hex(k.level) + ")", "pf2_cd_set_volume(c850bc,0)"}));
-        EXPECT_EQ(log.starting("audioFadeOutMusic("), std::vector<std::string>{"audioFadeOutMusic(" + hex(k.during) + ")"});
+        EXPECT_EQ(log.starting("pf2_cd_set_volume("), (std::vector<std::string>{"pf2_cd_set_volume(c850bc," +
+                                                                                     hex(k.level) + ")",
+                                                                                 "pf2_cd_set_volume(c850bc,0)"}));
+        EXPECT_EQ(log.starting("audioFadeOutMusic("),
+                  std::vector<std::string>{"audioFadeOutMusic(" + hex(k.during) + ")"});
         EXPECT_EQ(g_rd32(frame + TF_VOLUME_BEFORE), k.level);
         EXPECT_EQ(g_rd32(frame + TF_VOLUME_AFTER), 0u);
     }
