@@ -72,6 +72,7 @@ void BM_bg_memcpy_baseline(benchmark::State& state)
     const std::vector<uint8_t> tim = picture();
     std::vector<uint8_t> out(size_t(W) * H * 2);
     for (auto _ : state) {
+        benchmark::DoNotOptimize(out.data());
         memcpy(out.data(), tim.data() + 20, out.size());
         benchmark::ClobberMemory();
     }

@@ -78,8 +78,9 @@ TEST(BgTim, PicturesShortOfTheirHeadersOrPixelsAreRefusedUnconverted)
     for (const auto& k : cases) {
         std::vector<uint8_t> bytes(k.tim->begin(), k.tim->begin() + ptrdiff_t(k.length));
         EXPECT_EQ(bg_tim_load(bytes.data(), bytes.size(), 1), k.result) << k.what;
-        if (k.result != 0)
+        if (k.result != 0) {
             EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), k.tim->begin())) << k.what;
+        }
     }
     // A picture whose size is negative holds no pixels to convert.
     std::vector<uint8_t> negative = kit::tim_image(pixels(2, 2), 2, 2);

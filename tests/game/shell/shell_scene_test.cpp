@@ -109,8 +109,9 @@ TEST_F(Scene, ListsRefuseTheEntryPastTheirCapacity)
                 return {S, 0x10b, v};
             return {S, v};
         };
-        for (int32_t i = 0; i < k.capacity; i++)
+        for (int32_t i = 0; i < k.capacity; i++) {
             ASSERT_EQ(call(k.function, words(0x1000 + uint32_t(i))), uint32_t(i)) << k.what;
+        }
         const std::string before = kit::guest_bytes(S, SCENE_BYTES);
         EXPECT_EQ(call(k.function, words(0x9999)), uint32_t(-1)) << k.what;
         EXPECT_EQ(kit::guest_bytes(S, SCENE_BYTES), before) << k.what;
@@ -119,10 +120,12 @@ TEST_F(Scene, ListsRefuseTheEntryPastTheirCapacity)
         const uint32_t value = 0x1000u + uint32_t(k.capacity - 1);
         EXPECT_EQ(g_rd32(last + k.word_at), value) << k.what;
         // Code and kind are the words' low bytes; the padding stays as it was.
-        if (k.function == ADD_ACTION)
+        if (k.function == ADD_ACTION) {
             EXPECT_EQ(kit::guest_bytes(last, 16), "\x05\xcc\xcc\xcc" + le(value) + "\x02\xcc\xcc\xcc" + le(0xc0de));
-        if (k.function == POST_EVENT)
+        }
+        if (k.function == POST_EVENT) {
             EXPECT_EQ(kit::guest_bytes(last, 8), "\x0b\xcc\xcc\xcc" + le(value));
+        }
     }
     // A count that is no place in its list takes nothing.
     g_wr32(S + SC_ITEM_COUNT, uint32_t(-3));

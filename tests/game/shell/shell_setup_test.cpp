@@ -36,8 +36,9 @@ TEST_F(ShellSetup, GettersReadTheirByteOfTheBlock)
         g_wr8(GS_BLOCK + k, uint8_t(0x80 + k));
     EXPECT_EQ(call(GAME_GET_TYPE, {}), 0x80u);
     EXPECT_EQ(call(GAME_GET_EVENT_TYPE, {}), 0x80u + 31);
-    for (uint32_t i = 0; i < 8; i++)
+    for (uint32_t i = 0; i < 8; i++) {
         EXPECT_EQ(call(GAME_GET_MODE, {i}), 0x80u + 23 + i) << i;
+    }
     EXPECT_EQ(call(GAME_GET_MODE, {}), 0x80u + 23) << "a missing word is player 0";
 }
 
@@ -77,8 +78,9 @@ TEST_F(ShellSetup, NameTablesAnswerEveryNumber)
 
 TEST_F(ShellSetup, CarsTwelveAndThirteenWaitForTheirUnlockByte)
 {
-    for (uint32_t car = 0; car <= 14; car++)
+    for (uint32_t car = 0; car <= 14; car++) {
         EXPECT_EQ(call(CAR_UNLOCKED, {car}), car == 12 || car == 13 ? 0u : 1u) << car;
+    }
     g_wr8(GS_UNLOCK_CAR12, 0x80);
     EXPECT_EQ(call(CAR_UNLOCKED, {12}), 1u);
     EXPECT_EQ(call(CAR_UNLOCKED, {13}), 0u);

@@ -307,8 +307,9 @@ TEST_F(Title, TheHighlightFollowsTheSelectionRoundTheRing)
                                                  "9001-1", "9003+1"}));
     const uint32_t buttons[] = {frame + TF_BUTTON_SINGLE, frame + TF_BUTTON_NETWORK, frame + TF_BUTTON_OPTIONS};
     const int32_t x[] = {-1680, 0, 1680};
-    for (int k = 0; k < 3; k++)
+    for (int k = 0; k < 3; k++) {
         EXPECT_EQ(int32_t(g_rd32(buttons[k] + IT_POS)), x[k]) << k;
+    }
     // The rectangle's redraw stays active to the end; the whole screen's stopped after the slide.
     EXPECT_EQ(kit::guest_bytes(S + SC_REDRAW_RECT, 16), kit::guest_bytes(frame + TF_RECT, 16));
 }
@@ -363,10 +364,12 @@ TEST_F(Title, ItRegistersItsRecordsAtTheirOffsets)
         EXPECT_EQ(g_rd32(at + IT_ONE), 1u) << k.id;
         EXPECT_EQ(int32_t(g_rd32(at + IT_POS + 8)), k.z) << k.id;
         EXPECT_EQ(g_rd32(at + IT_HOT_FLAG), k.hot.empty() ? 0u : 1u) << k.id;
-        for (uint32_t h = 0; h < k.hot.size(); h++)
+        for (uint32_t h = 0; h < k.hot.size(); h++) {
             EXPECT_EQ(int32_t(g_rd32(at + IT_HOT + 4 * h)), k.hot[h]) << k.id;
-        if (k.cls == CLS_BUTTON) // an area item ends before +80
+        }
+        if (k.cls == CLS_BUTTON) { // an area item ends before +80
             EXPECT_EQ(g_rd32(at + IT_TARGET), k.target) << k.id;
+        }
     }
     // Timing, class and target of every command; the Scene unless an item is named.
     const struct {
