@@ -8,12 +8,12 @@
 
 namespace {
 
-// A count as a list's bound: a count outside 0..max is no place to write.
 int32_t count_at(uint32_t at)
 {
     return int32_t(g_rd32(at));
 }
 
+// A count outside 0 .. max - 1, full or spoilt, is no place to write.
 int32_t append(uint32_t scene, uint32_t count_field, int32_t max, uint32_t list, uint32_t entry_bytes,
                uint32_t word_at, uint32_t word)
 {
