@@ -27,9 +27,11 @@ TEST_F(EngineTables, BindEachEngineFunctionByItsName)
         ASSERT_NE(rt_name(c.address), nullptr) << std::hex << c.address;
         EXPECT_STREQ(rt_name(c.address), c.name);
     }
-    // The shell screens are not built: nothing stands in for them.
+    // The shell screens not built yet have nothing standing in for them; the
+    // title is the shell's own.
     EXPECT_FALSE(rt_is_bound(0x480c8c));
-    EXPECT_FALSE(rt_is_bound(0x4780fc));
+    EXPECT_FALSE(rt_is_bound(0x478edc));
+    EXPECT_STREQ(rt_name(0x4780fc), "screenTitle");
 }
 
 TEST_F(EngineTables, SettersGiveTheirFirstWordBackAndMissingWordsReadZero)

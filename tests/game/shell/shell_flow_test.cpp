@@ -21,7 +21,10 @@ namespace {
 
 constexpr uint32_t GAME_FLOW_INIT = 0x477124, DISPLAY_INIT_ONCE = 0x4775a8,
                    RENDER_RESET = 0x485398;
-constexpr uint32_t CD_METHOD_TABLE = 0x4e62ac, CD_METHOD_0 = 0x4b92e0, HWND = 0x30010;
+constexpr uint32_t CD_METHOD_TABLE = 0x4e62ac, CD_METHOD_0 = 0x4b92e0, CD_METHOD_1 = 0x4b9334, CD_METHOD_2 = 0x4b931c,
+                   HWND = 0x30010;
+// One run of the title screen, from its first call to its last, in lines().
+const std::string TITLE_RUN = "a run of screenTitle";
 constexpr uint32_t SINGLE_MENU = 0x478edc, LEVEL_SELECT = 0x47a388;
 
 // Every game function the flow reaches, each a recording stand-in.
@@ -40,7 +43,7 @@ const struct {
     {0x46cbec, "rt_buffer_520e9c"},       {0x498b2c, "en2_resource_init"},
     {0x44e060, "subsys_game_data_init"},  {0x46cbfc, "rt_buffers_init"},
     {0x4b84a0, "pf4_sound_settings_defaults"}, {0x4b7fa4, "pf4_sound_listener_defaults"},
-    {0x4b92c0, "pf2_music_cd_open"},      {0x472ec0, "sound_init"},
+    {0x4b92c0, "pf2_music_cd_open"},      {0x4b90d0, "pf4_sound_startup"},
     {CD_METHOD_0, "cd_music_method_0"},   {0x45289c, "fontInit"},
     {0x499408, "en7_file_build_path"},    {0x4b9140, "pf2_sound_bank_load_thunk"},
     {0x495328, "en7_lights_init"},        {0x492df4, "en4_cs_root_init"},
@@ -56,7 +59,17 @@ const struct {
     {0xc90524, "MessageBoxA"},            {0x4b8fc8, "pf2_cd_set_use_aux_volume"},
     {0x4a9c38, "en7_input_config_save"},  {0x49e44c, "en4_dinput_release"},
     {0x495ad8, "en2_display_setup"},      {0x4b41a0, "pf4_ddraw_release"},
-    {0x4a2ffc, "en7_background_blit"},    {0x4780fc, "screenTitle"},
+    {0x4a2ffc, "en7_background_blit"},
+    // What the title screen reaches; its Scene runs the test's screens in turn.
+    {0x46329c, "net_reset"},              {0x46f918, "sound_stop"},
+    {0x46f94c, "sound_flush"},            {0x46f958, "sound_method1"},
+    {0x469f08, "sceneInit"},              {0x469c40, "scene_image_init"},
+    {0x46a15c, "scene_add_item"},         {0x46a138, "scene_add_decor"},
+    {0x46a18c, "scene_add_action"},       {0x46a324, "scene_load_resources"},
+    {0x469c78, "scene_image_load"},       {0x46f9dc, "get_music_volume"},
+    {0x4b8f48, "pf2_cd_set_volume"},      {0x46a5fc, "sceneRun"},
+    {0x46fdf8, "audioFadeOutMusic"},      {0x46f8b0, "sound_play"},
+    {CD_METHOD_1, "cd_music_method_1"},   {CD_METHOD_2, "cd_music_method_2"},
     {SINGLE_MENU, "screenSinglePlayerMenu"}, {LEVEL_SELECT, "screen_level_select"},
 };
 
@@ -97,6 +110,8 @@ struct ShellFlow : kit::guest_process {
             log.stand_in(f.address, f.name);
         g_wr32(SH_MESSAGE_BOX_SLOT, SH_MESSAGE_BOX_SLOT); // an import slot holds its own address
         g_wr32(CD_METHOD_TABLE, CD_METHOD_0);
+        g_wr32(CD_METHOD_TABLE + 4, CD_METHOD_1);
+        g_wr32(CD_METHOD_TABLE + 8, CD_METHOD_2);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         rt_frame_push(16);
     }
@@ -117,7 +132,9 @@ struct ShellFlow : kit::guest_process {
             return clock += 2000000;
         if (name == "en4_widget_mgr_begin")
             return HWND;
-        if (name.rfind("screen", 0) == 0)
+        if (name == "get_music_volume")
+            return 80; // so that only the title's last CD volume is 0
+        if (name.rfind("screen", 0) == 0 || name == "sceneRun")
             return screens[std::min(screen_calls++, screens.size() - 1)];
         if (name == "MessageBoxA")
             return answers[std::min(questions++, answers.size() - 1)];
@@ -142,6 +159,23 @@ struct ShellFlow : kit::guest_process {
         return l.empty() ? 0 : uint32_t(std::stoul(l[0].substr(25), nullptr, 16)) - GF_SOUND_BANK;
     }
     size_t count(const std::string& prefix) const { return log.starting(prefix).size(); }
+    // The log with each run of the title, from its network reset to its last
+    // CD volume, as the one line TITLE_RUN.
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> out;
+        for (size_t k = 0; k < log.lines.size(); k++) {
+            const auto end =
+                std::find(log.lines.begin() + ptrdiff_t(k), log.lines.end(), "pf2_cd_set_volume(c850bc,0)");
+            if (log.lines[k] == "net_reset()" && end != log.lines.end()) {
+                out.push_back(TITLE_RUN);
+                k = size_t(end - log.lines.begin());
+            } else {
+                out.push_back(log.lines[k]);
+            }
+        }
+        return out;
+    }
 };
 
 std::vector<std::string> shut_down_lines()
@@ -193,7 +227,7 @@ TEST_F(ShellFlow, StartUpRunsItsStepsInOrder)
         line("pf4_sound_settings_defaults"),
         line("pf4_sound_listener_defaults"),
         line("pf2_music_cd_open"),
-        line("sound_init"),
+        line("pf4_sound_startup"), // the sound manager's start-up
         line("cd_music_method_0", {f + 932, CD_METHOD_TABLE, 5}),
         line("fontInit"),
         line("en7_file_build_path", {f + 300, 0x4e21f8, 5}),
@@ -214,7 +248,7 @@ TEST_F(ShellFlow, StartUpRunsItsStepsInOrder)
                                  line("en7_file_build_path", {f + 600, 0x4e2559, 5}),
                                  line("pf2_sound_bank_load_thunk", {f + 900, f + 600}),
                                  line("audio_apply_volume", {0x624edc, 1}), line("audio_apply_volume", {0x624edc, 1}),
-                                 line("screenTitle", {0x4780fc, 0x4780fc}), line("en2_input_release"),
+                                 TITLE_RUN, line("en2_input_release"),
                                  line("en4_widget_mgr_begin"),
                                  line("MessageBoxA", {HWND, 0x4e2b02, 0x4e2af2, 0x134})})
         want.push_back(l);
@@ -222,7 +256,7 @@ TEST_F(ShellFlow, StartUpRunsItsStepsInOrder)
         want.push_back(l);
     want.push_back(line("audio_commit_volume", {0x624edc}));
     want.push_back(line("pf2_sound_bank_destruct", {f + 900, 1}));
-    EXPECT_EQ(log.lines, want);
+    EXPECT_EQ(lines(), want);
 
     // The two objects stay reachable through their pointers; the shut-down is marked.
     EXPECT_EQ(g_rd32(SH_SOUND_BANK_PTR), f + 900);
@@ -260,7 +294,8 @@ TEST_P(ShellFlowSkip, ASkippedPictureLeavesOutTheRestAndTheMovie)
     EXPECT_EQ(count("pf4_dsound_init("), k.movie ? 1u : 0u);
     EXPECT_EQ(count("pf2_sound_bank_load_thunk("), k.movie ? 2u : 1u);
     EXPECT_EQ(count("audio_apply_volume("), k.movie ? 2u : 1u);
-    EXPECT_EQ(count("screenTitle("), 1u);
+    const std::vector<std::string> l = lines();
+    EXPECT_EQ(std::count(l.begin(), l.end(), TITLE_RUN), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -361,19 +396,20 @@ TEST_F(ShellFlow, TheFrontEndLoopChainsScreensUntilTheQuitIsConfirmed)
     screens = {SINGLE_MENU, LEVEL_SELECT, 0, 0};
     answers = {7, 6};
     EXPECT_EQ(call(GAME_FLOW_INIT), 0u);
-    const auto first = std::find(log.lines.begin(), log.lines.end(), line("screenTitle", {0x4780fc, 0x4780fc}));
-    ASSERT_NE(first, log.lines.end());
+    const std::vector<std::string> l = lines();
+    const auto first = std::find(l.begin(), l.end(), TITLE_RUN);
+    ASSERT_NE(first, l.end());
     const std::vector<std::string> question = {line("en2_input_release"), line("en4_widget_mgr_begin"),
                                                line("MessageBoxA", {HWND, 0x4e2b02, 0x4e2af2, 0x134})};
-    std::vector<std::string> want = {line("screenTitle", {0x4780fc, 0x4780fc}),
+    std::vector<std::string> want = {TITLE_RUN,
                                      line("screenSinglePlayerMenu", {0x4780fc, 0x4780fc}),
                                      line("screen_level_select", {SINGLE_MENU, 0x4780fc})};
     want.insert(want.end(), question.begin(), question.end());
-    want.push_back(line("screenTitle", {0x4780fc, 0x4780fc}));
+    want.push_back(TITLE_RUN);
     want.insert(want.end(), question.begin(), question.end());
     for (const std::string& l : shut_down_lines())
         want.push_back(l);
-    const std::vector<std::string> got(first, first + std::min<ptrdiff_t>(log.lines.end() - first, ptrdiff_t(want.size())));
+    const std::vector<std::string> got(first, first + std::min<ptrdiff_t>(l.end() - first, ptrdiff_t(want.size())));
     EXPECT_EQ(got, want);
     EXPECT_EQ(call(DISPLAY_INIT_ONCE), 0u);
     EXPECT_EQ(count("pf4_ddraw_release("), 1u);
@@ -394,8 +430,21 @@ TEST(ShellTable, ListedOnceWithTheirNames)
     ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
     const kit::run_result r =
         kit::run_program(PELLVANE_BIN, {data.file("KX5.EXE")}, {"KX5_KEYS=", "KX5_LIST_BINDS=1"});
-    for (const char* want : {"00477124\tgame_flow_init\n", "004775a8\tdisplayInitOnce\n",
-                             "00485338\tgame_flow_loop\n", "00485398\trenderReset\n"}) {
+    for (const char* want :
+         {"00477124\tgame_flow_init\n", "004775a8\tdisplayInitOnce\n", "00485338\tgame_flow_loop\n",
+          "00485398\trenderReset\n", "00472ec0\tsound_init\n", "00472ed0\tsoundPlayCar\n",
+          "00472f74\tsoundMgrStop\n", "00472f8c\tsoundPlayLoop\n", "0047304c\tsoundStopLoop\n",
+          "004730c8\tsoundPlayGeneric\n", "00473104\tsoundMgrStopGeneric\n", "0047312c\tsound_stop_if_on\n",
+          "0047314c\tsound_manager_update_thunk\n", "00474500\tgame_get_type\n", "00474508\tgame_get_event_type\n",
+          "00474510\tgame_get_mode\n", "00474b8c\tlevelDisplayName\n", "00474c1c\tlevelShortName\n",
+          "00474d68\tcarDisplayName\n", "00474e0c\ttournamentOpponentCount\n",
+          "0047770c\tshellSetUnlockFlagInit\n", "00477aa0\tmenuCmdButtonEvents\n", "00477b2c\tmenuCarNameText\n",
+          "00477b64\tmenuRandomCarText\n", "00477b74\tmenuLevelNameText\n", "004780fc\tscreenTitle\n",
+          "0047dfec\tmenuCmdPostWhenReady\n", "00484260\toverlay_draw\n", "00485880\tmenuCmdSetValue\n",
+          "004858a0\tmenuCmdStepBack\n", "00469c40\tscene_image_init\n", "00469cdc\tscene_choice_get\n",
+          "0046a0d8\tscene_request_redraw\n", "0046a114\tscene_add_aux\n", "0046a138\tscene_add_decor\n",
+          "0046a15c\tscene_add_item\n", "0046a18c\tscene_add_action\n", "0046a2e4\tscene_post_event\n",
+          "0046a36c\tscene_dispatch_events\n", "0046f784\tbg_tim_load\n", "0046f7c4\tbg_tim_draw\n"}) {
         const size_t at = r.out.find(want);
         EXPECT_NE(at, std::string::npos) << want;
         EXPECT_EQ(r.out.find(std::string(want, 9), at + 1), std::string::npos) << "bound again: " << want;

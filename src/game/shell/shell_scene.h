@@ -1,0 +1,51 @@
+// Scenes: the 4000-byte record in guest memory that every front-end screen
+// fills with items, decor and an action table from events to commands, and
+// whose queued events are dispatched through that table once a frame.
+#pragma once
+#include <cstdint>
+
+// The front-end screens' one Scene.
+constexpr uint32_t SCENE_SHELL = 0x50fad8;
+constexpr uint32_t SCENE_BYTES = 4000;
+// Scene fields.
+constexpr uint32_t SC_VIEW_POS = 16, SC_VIEW_ANGLES = 28, SC_REDRAW = 44, SC_REDRAW_RECT = 48, SC_DONE = 64,
+                   SC_LEAVE_KIND = 68, SC_SELECTION = 72, SC_IMAGE = 76, SC_AUX_COUNT = 80, SC_AUX = 84,
+                   SC_DECOR_COUNT = 116, SC_DECOR = 120, SC_ITEM_COUNT = 184, SC_ITEMS = 188,
+                   SC_ACTION_COUNT = 316, SC_ACTIONS = 320, SC_ACTIVE_COUNT = 2720, SC_ACTIVE = 2724,
+                   SC_EVENT_COUNT = 2764, SC_EVENTS = 2768, SC_HOME = 3968, SC_BACK = 3972, SC_IDLE = 3976,
+                   SC_RESULT = 3988;
+constexpr int32_t SC_AUX_MAX = 8, SC_DECOR_MAX = 16, SC_ITEM_MAX = 32, SC_ACTION_MAX = 150, SC_ACTIVE_MAX = 10,
+                  SC_EVENT_MAX = 150;
+// A SceneAction {u8 event, u32 item at +4, u8 kind at +8, u32 command at +12};
+// a queued event {u8 code, u32 value at +4}.
+constexpr uint32_t SA_BYTES = 16, SA_ITEM = 4, SA_KIND = 8, SA_COMMAND = 12, SE_BYTES = 8, SE_VALUE = 4;
+enum : uint8_t { SA_ADD = 0, SA_REMOVE = 1, SA_RUN = 2 };
+// A SceneItem's choice object, leave target; a command's class and record.
+constexpr uint32_t SI_CHOICE = 4, SI_TARGET = 80, CMD_CLASS = 8, CMD_RECORD = 12;
+// A choice object: first byte 9, +6 the number of values, +7 the current one.
+constexpr uint8_t CHOICE_KIND = 9;
+constexpr uint32_t CHOICE_COUNT = 6, CHOICE_CURRENT = 7;
+// An image record: the picture's path (300 bytes), a value, the loaded flag.
+constexpr uint32_t IMG_PATH_MAX = 300, IMG_VALUE = 300, IMG_LOADED = 304;
+
+// Copies the path (cut to the record's 300 bytes) and clears the loaded
+// flag; the record.
+uint32_t scene_image_init(uint32_t record, uint32_t path, uint32_t value);
+// List appends: the entry's index, or -1 when the list is full.
+int32_t scene_add_aux(uint32_t scene, uint32_t value);
+int32_t scene_add_decor(uint32_t scene, uint32_t decor);
+int32_t scene_add_item(uint32_t scene, uint32_t item);
+int32_t scene_add_action(uint32_t scene, uint8_t code, uint32_t item, uint8_t kind, uint32_t command);
+int32_t scene_post_event(uint32_t scene, uint8_t code, uint32_t value);
+// Asks for a redraw of the four words at rect, or of the whole screen for 0.
+void scene_request_redraw(uint32_t scene, uint32_t rect);
+// The current choice of a choice object; 255 for none (0) or another kind.
+uint32_t scene_choice_get(uint32_t choice);
+void scene_choice_set(uint32_t choice, uint8_t value);
+
+typedef void (*scene_run_fn)(void* user, uint32_t command);
+// Applies the queued events to the action table, events posted meanwhile
+// included, and empties the queue; 0.
+uint32_t scene_dispatch_events(uint32_t scene, scene_run_fn run, void* user);
+// Runs a command once: the first method of its class, with the command.
+void scene_run_once(void* user, uint32_t command);
