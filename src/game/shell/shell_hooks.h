@@ -1,8 +1,14 @@
-// Host hooks of the game flow that the 3D pipeline calls. Until the game flow
-// is built they are not linked in, and the callers skip them.
+// Host hooks of the boss-car and hidden-car settings that the 3D pipeline's
+// and the shell's adapters call. Until they are built they are not linked in,
+// and the callers skip them.
 #pragma once
 #include <cstdint>
 
 // After a model container's roots are relocated and scanned; may add records
 // for the boss car's parts once per level load. The loader relies on no result.
 __attribute__((weak)) void qolc_model_loaded(uint32_t container);
+// Around a level load (1 before, 0 after), after a front-end scene's files
+// have loaded (its name), and on entering the car select.
+__attribute__((weak)) void qolc_level_load(int flag);
+__attribute__((weak)) void qolc_scene_loaded(uint32_t name);
+__attribute__((weak)) void qolc_car_select_enter();
