@@ -57,8 +57,20 @@ const struct {
     {0x4a9c38, "en7_input_config_save"},  {0x49e44c, "en4_dinput_release"},
     {0x495ad8, "en2_display_setup"},      {0x4b41a0, "pf4_ddraw_release"},
     {0x4a2ffc, "en7_background_blit"},    {0x4780fc, "screenTitle"},
-    {SINGLE_MENU, "screenSinglePlayerMenu"}, {LEVEL_SELECT, "screen_level_select"},
+    {SINGLE_MENU, "screenSinglePlayerMenu"},
+    // What the level select, a real screen, calls to build and run its Scene.
+    {0x469f08, "sceneInit"},              {0x469c40, "scene_image_init"},
+    {0x46a15c, "scene_add_item"},         {0x46a138, "scene_add_decor"},
+    {0x46a18c, "scene_add_action"},       {0x46a324, "scene_load_resources"},
+    {0x469c78, "scene_image_load"},       {0x46a5fc, "sceneRun"},
+    {0x469cdc, "scene_choice_get"},       {0x452d28, "game_set_palette_mode"},
+    {0x452d48, "fontColorByteSet"},
 };
+// The level select's own calls, left out where the test follows the chain of screens.
+const char* const level_select_calls[] = {"sceneInit(", "scene_image_init(", "scene_add_item(", "scene_add_decor(",
+                                          "scene_add_action(", "scene_load_resources(", "scene_image_load(",
+                                          "scene_choice_get(", "game_set_palette_mode(", "fontColorByteSet(",
+                                          "en7_file_build_path("};
 
 std::string hex(uint32_t v)
 {
@@ -117,7 +129,7 @@ struct ShellFlow : kit::guest_process {
             return clock += 2000000;
         if (name == "en4_widget_mgr_begin")
             return HWND;
-        if (name.rfind("screen", 0) == 0)
+        if (name.rfind("screen", 0) == 0 || name == "sceneRun")
             return screens[std::min(screen_calls++, screens.size() - 1)];
         if (name == "MessageBoxA")
             return answers[std::min(questions++, answers.size() - 1)];
@@ -365,15 +377,20 @@ TEST_F(ShellFlow, TheFrontEndLoopChainsScreensUntilTheQuitIsConfirmed)
     ASSERT_NE(first, log.lines.end());
     const std::vector<std::string> question = {line("en2_input_release"), line("en4_widget_mgr_begin"),
                                                line("MessageBoxA", {HWND, 0x4e2b02, 0x4e2af2, 0x134})};
+    // The level select's run of its Scene gives its result.
     std::vector<std::string> want = {line("screenTitle", {0x4780fc, 0x4780fc}),
                                      line("screenSinglePlayerMenu", {0x4780fc, 0x4780fc}),
-                                     line("screen_level_select", {SINGLE_MENU, 0x4780fc})};
+                                     line("sceneRun", {0x50fad8})};
     want.insert(want.end(), question.begin(), question.end());
     want.push_back(line("screenTitle", {0x4780fc, 0x4780fc}));
     want.insert(want.end(), question.begin(), question.end());
     for (const std::string& l : shut_down_lines())
         want.push_back(l);
-    const std::vector<std::string> got(first, first + std::min<ptrdiff_t>(log.lines.end() - first, ptrdiff_t(want.size())));
+    std::vector<std::string> got;
+    for (auto l = first; l != log.lines.end() && got.size() < want.size(); ++l)
+        if (std::none_of(std::begin(level_select_calls), std::end(level_select_calls),
+                         [&](const char* p) { return l->rfind(p, 0) == 0; }))
+            got.push_back(*l);
     EXPECT_EQ(got, want);
     EXPECT_EQ(call(DISPLAY_INIT_ONCE), 0u);
     EXPECT_EQ(count("pf4_ddraw_release("), 1u);
