@@ -1,6 +1,7 @@
 // The shell's binding table: the game flow, its front-end loop and shut-down,
 // the level loader, the session run and the level and car selects.
 #include "bind/shell_adapter.h"
+#include "game/shell/shell_car_select.h"
 #include "game/shell/shell_flow.h"
 #include "game/shell/shell_hooks.h"
 #include "game/shell/shell_level.h"
@@ -38,6 +39,13 @@ uint64_t b_level_load_assets(const uint32_t* w, int n)
     return 0;
 }
 
+uint64_t b_screen_car_select(const uint32_t* w, int n)
+{
+    if (qolc_car_select_enter)
+        qolc_car_select_enter();
+    return adapt<sh3_car_select, form{SH_CAR_SELECT_FRAME, frame_at::argument}>(w, n);
+}
+
 } // namespace
 
 RT_BIND_TABLE(shell)
@@ -49,6 +57,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x477124, b_game_flow_init, "game_flow_init");
     rt_bind(0x4775a8, b_display_init_once, "displayInitOnce");
     rt_bind(0x47a388, b_screen_level_select, "screen_level_select");
+    rt_bind(0x47baa0, b_screen_car_select, "screen_car_select");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");
     rt_bind(0x485398, b_render_reset, "renderReset");
 }

@@ -178,18 +178,20 @@ TEST_F(LevelSelect, EachWayOutStoresItsBytesAndReturnsItsScreen)
         EXPECT_EQ(g_rd32(frame + 704 + IT_TARGET), c.previous == 0x47a274 ? 0x47a274u : 0x47baa0u) << c.what;
         const bool asked = c.kind == 0 && c.type == 3;
         EXPECT_EQ(calls_of("tournamentOpponentCount").size(), asked ? 1u : 0u) << c.what;
-        if (asked)
+        if (asked) {
             EXPECT_EQ(calls_of("tournamentOpponentCount")[0],
                       call_line("tournamentOpponentCount", {SETUP, uint32_t(int8_t(c.level))}));
+        }
         // The extra level's message is drawn once, at once.
         const std::vector<std::string> message = {call_line("gpu_frame_begin"),
                                                   call_line("fontPrintCenteredXY", {2, 319, 239, 0x4e2930}),
                                                   call_line("en2_display_495b14")};
         const size_t at = log.lines.size() - 4;
-        if (c.kind == 4)
+        if (c.kind == 4) {
             EXPECT_EQ(std::vector<std::string>(log.lines.begin() + long(at), log.lines.end() - 1), message) << c.what;
-        else
+        } else {
             EXPECT_TRUE(calls_of("fontPrintCenteredXY").empty()) << c.what;
+        }
         EXPECT_EQ(log.lines.back(), call_line("fontColorByteSet", {6})) << c.what;
         EXPECT_EQ(calls_of("sceneInit")[0],
                   call_line("sceneInit", {SH_SCENE, 0x4780fc, c.previous == 0x47a274 ? 0x47a274u : 0x478edcu,
