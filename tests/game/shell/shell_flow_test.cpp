@@ -411,8 +411,11 @@ TEST(ShellTable, ListedOnceWithTheirNames)
     ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
     const kit::run_result r =
         kit::run_program(PELLVANE_BIN, {data.file("KX5.EXE")}, {"KX5_KEYS=", "KX5_LIST_BINDS=1"});
-    for (const char* want : {"00477124\tgame_flow_init\n", "004775a8\tdisplayInitOnce\n",
-                             "00485338\tgame_flow_loop\n", "00485398\trenderReset\n"}) {
+    for (const char* want :
+         {"004740a8\tlevel_files_load\n", "004753a4\tlevel_load_assets\n", "00475af8\tcar_models_load\n",
+          "00475d34\tsessionRun\n", "00477124\tgame_flow_init\n", "004775a8\tdisplayInitOnce\n",
+          "0047a388\tscreen_level_select\n", "0047baa0\tscreen_car_select\n", "00485338\tgame_flow_loop\n",
+          "00485398\trenderReset\n"}) {
         const size_t at = r.out.find(want);
         EXPECT_NE(at, std::string::npos) << want;
         EXPECT_EQ(r.out.find(std::string(want, 9), at + 1), std::string::npos) << "bound again: " << want;
