@@ -153,7 +153,7 @@ uint32_t sh4_session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_wr8(c, frame + SF_CODE, 0);
     sh_wr16(c, frame + SF_OPPONENT_WINS, 0);
     sh_wr16(c, frame + SF_PLAYER_WINS, 0);
-    while (sh_call(c, F_INPUT_CHECK, {CONTROL_HELD_AT_START, 0}) != 0)
+    while (uint8_t(sh_call(c, F_INPUT_CHECK, {CONTROL_HELD_AT_START, 0})))
         sh_call(c, F_INPUT_POLL);
     sh_call(c, F_GAME_SET_MODE, {sh_rd8(c, setup + GS_TYPE)});
     if (sh_call(c, F_NET_IS_MULTIPLAYER) != 0) {

@@ -113,7 +113,7 @@ struct SessionRun : kit::guest_process {
     {
         if (name == "en4_input_check") {
             if (w[0] == 7)
-                return held-- > 0 ? 1 : 0;
+                return held-- > 0 ? 0x100 | 1 : 0x100; // the state is the low byte
             return pressed && w[0] == pressed ? 0x100 | 1 : 0x100;
         }
         if (name == "rtMainLoop") {
