@@ -1,9 +1,15 @@
 // The shell's binding table: the game flow, its front-end loop and shut-down,
 // the game set-up block with its name tables, the sound manager, the menu
-// commands of the front-end Scenes and the title screen.
+// commands of the front-end Scenes, the title screen, the level loader, the
+// session run and the level and car selects.
 #include "bind/shell_adapter.h"
+#include "game/shell/shell_car_select.h"
 #include "game/shell/shell_flow.h"
+#include "game/shell/shell_hooks.h"
+#include "game/shell/shell_level.h"
+#include "game/shell/shell_level_select.h"
 #include "game/shell/shell_menu.h"
+#include "game/shell/shell_session.h"
 #include "game/shell/shell_setup.h"
 #include "game/shell/shell_sound.h"
 #include "game/shell/shell_title.h"
@@ -47,6 +53,36 @@ constexpr rt_host_fn b_menu_car_name_text = adapt<sh_menu_car_name_text, form{},
 constexpr rt_host_fn b_menu_random_car_text = adapt<sh_menu_random_car_text, form{}>;
 constexpr rt_host_fn b_menu_level_name_text = adapt<sh_menu_level_name_text, form{}, u8<0>>;
 
+constexpr rt_host_fn b_session_cars = adapt<sh2_session_cars, form{0, frame_at::none, result::zero}, w32<0>>;
+constexpr rt_host_fn b_screen_level_select =
+    adapt<sh3_level_select, form{SH_LEVEL_SELECT_FRAME, frame_at::argument}, w32<0>>;
+constexpr rt_host_fn b_session_run = adapt<sh4_session_run, form{SH_SESSION_FRAME, frame_at::argument}, w32<0>>;
+
+uint64_t b_level_files_load(const uint32_t* w, int n)
+{
+    adapt<sh2_level_files_load, form{4096, frame_at::slot47, result::zero}, w32<0>>(w, n);
+    if (qolc_scene_loaded)
+        qolc_scene_loaded(rt_arg(w, n, 0));
+    return 0;
+}
+
+uint64_t b_level_load_assets(const uint32_t* w, int n)
+{
+    if (qolc_level_load)
+        qolc_level_load(1);
+    adapt<sh5_level_load, form{SH_LEVEL_FRAME, frame_at::argument, result::zero}, w32<0>>(w, n);
+    if (qolc_level_load)
+        qolc_level_load(0);
+    return 0;
+}
+
+uint64_t b_screen_car_select(const uint32_t* w, int n)
+{
+    if (qolc_car_select_enter)
+        qolc_car_select_enter();
+    return adapt<sh3_car_select, form{SH_CAR_SELECT_FRAME, frame_at::argument}>(w, n);
+}
+
 } // namespace
 
 RT_BIND_TABLE(shell)
@@ -60,6 +96,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x473104, b_sound_stop_generic, "soundMgrStopGeneric");
     rt_bind(0x47312c, b_sound_stop_if_on, "sound_stop_if_on");
     rt_bind(0x47314c, b_sound_update, "sound_manager_update_thunk");
+    rt_bind(0x4740a8, b_level_files_load, "level_files_load");
     rt_bind(0x474500, b_game_type, "game_get_type");
     rt_bind(0x474508, b_game_event_type, "game_get_event_type");
     rt_bind(0x474510, b_game_mode, "game_get_mode");
@@ -67,6 +104,9 @@ RT_BIND_TABLE(shell)
     rt_bind(0x474c1c, b_level_short_name, "levelShortName");
     rt_bind(0x474d68, b_car_display_name, "carDisplayName");
     rt_bind(0x474e0c, b_tournament_opponents, "tournamentOpponentCount");
+    rt_bind(0x4753a4, b_level_load_assets, "level_load_assets");
+    rt_bind(0x475af8, b_session_cars, "car_models_load");
+    rt_bind(0x475d34, b_session_run, "sessionRun");
     rt_bind(0x477124, b_game_flow_init, "game_flow_init");
     rt_bind(0x4775a8, b_display_init_once, "displayInitOnce");
     rt_bind(0x47770c, b_car_unlocked, "shellSetUnlockFlagInit");
@@ -75,6 +115,8 @@ RT_BIND_TABLE(shell)
     rt_bind(0x477b64, b_menu_random_car_text, "menuRandomCarText");
     rt_bind(0x477b74, b_menu_level_name_text, "menuLevelNameText");
     rt_bind(0x4780fc, b_screen_title, "screenTitle");
+    rt_bind(0x47a388, b_screen_level_select, "screen_level_select");
+    rt_bind(0x47baa0, b_screen_car_select, "screen_car_select");
     rt_bind(0x47dfec, b_cmd_post_when_ready, "menuCmdPostWhenReady");
     rt_bind(0x484260, b_overlay_draw, "overlay_draw");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");

@@ -76,6 +76,17 @@ constexpr auto stand_in_fns = stand_in_table(std::make_integer_sequence<int, cal
 
 } // namespace
 
+std::string call_line(const std::string& name, std::initializer_list<uint32_t> words)
+{
+    std::string line = name + "(";
+    for (uint32_t w : words) {
+        char s[16];
+        snprintf(s, sizeof s, line.back() == '(' ? "%x" : ",%x", w);
+        line += s;
+    }
+    return line + ")";
+}
+
 void stand_in(call_log& log, std::initializer_list<uint32_t> addresses)
 {
     for (uint32_t a : addresses)

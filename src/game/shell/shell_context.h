@@ -109,3 +109,7 @@ inline uint32_t sh_call(const ShellContext* c, uint32_t function, std::initializ
 {
     return uint32_t(c->call(c->user, function, int(words.size()), words.size() ? words.begin() : nullptr));
 }
+
+// The network wait point that front-end screens, the loader and the menu
+// commands wait at: non-zero once every machine has reached the given point.
+constexpr uint32_t F_NET_WAIT_READY = 0x4632f4;

@@ -1,6 +1,6 @@
-// Host hooks of the game flow that the 3D pipeline and the background
-// picture's adapter call. Until they are built they are not linked in, and
-// the callers skip them.
+// Host hooks of the game flow, the boss-car and hidden-car settings that the
+// 3D pipeline's and the shell's adapters call. Until they are built they are
+// not linked in, and the callers skip them.
 #pragma once
 #include <cstdint>
 
@@ -10,3 +10,8 @@ __attribute__((weak)) void qolc_model_loaded(uint32_t container);
 // Before a background picture is loaded: the file name to load instead, or
 // the one given.
 __attribute__((weak)) uint32_t qolc_info_tim(uint32_t name);
+// Around a level load (1 before, 0 after), after a front-end scene's files
+// have loaded (its name), and on entering the car select.
+__attribute__((weak)) void qolc_level_load(int flag);
+__attribute__((weak)) void qolc_scene_loaded(uint32_t name);
+__attribute__((weak)) void qolc_car_select_enter();

@@ -9,8 +9,8 @@
 // Command fields: the selection to set; the button events' counter numbers
 // and the number of the one that fired last.
 constexpr uint32_t CMD_VALUE = 16, CMD_COUNTERS = 36, CMD_FIRED = 39;
-// Game functions the commands call, and the network wait point they wait for.
-constexpr uint32_t F_NET_WAIT_READY = 0x4632f4, F_WAIT_INPUT = 0x46ace8, F_PICKUP_COUNTER_TAKE = 0x44eee4,
+// Game functions the commands call.
+constexpr uint32_t F_WAIT_INPUT = 0x46ace8, F_PICKUP_COUNTER_TAKE = 0x44eee4,
                    F_SCENE_POST_EVENT = 0x46a2e4;
 constexpr uint32_t MENU_WAIT_POINT = 16;
 // Events the commands post: a command that finished, and the three buttons.

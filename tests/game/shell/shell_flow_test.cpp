@@ -70,8 +70,16 @@ const struct {
     {0x4b8f48, "pf2_cd_set_volume"},      {0x46a5fc, "sceneRun"},
     {0x46fdf8, "audioFadeOutMusic"},      {0x46f8b0, "sound_play"},
     {CD_METHOD_1, "cd_music_method_1"},   {CD_METHOD_2, "cd_music_method_2"},
-    {SINGLE_MENU, "screenSinglePlayerMenu"}, {LEVEL_SELECT, "screen_level_select"},
+    {SINGLE_MENU, "screenSinglePlayerMenu"},
+    // What the level select, a real screen, calls besides.
+    {0x469cdc, "scene_choice_get"},       {0x452d28, "game_set_palette_mode"},
+    {0x452d48, "fontColorByteSet"},
 };
+// The level select's own calls, left out where the test follows the chain of screens.
+const char* const level_select_calls[] = {"sceneInit(", "scene_image_init(", "scene_add_item(", "scene_add_decor(",
+                                          "scene_add_action(", "scene_load_resources(", "scene_image_load(",
+                                          "scene_choice_get(", "game_set_palette_mode(", "fontColorByteSet(",
+                                          "en7_file_build_path("};
 
 std::string hex(uint32_t v)
 {
@@ -401,15 +409,20 @@ TEST_F(ShellFlow, TheFrontEndLoopChainsScreensUntilTheQuitIsConfirmed)
     ASSERT_NE(first, l.end());
     const std::vector<std::string> question = {line("en2_input_release"), line("en4_widget_mgr_begin"),
                                                line("MessageBoxA", {HWND, 0x4e2b02, 0x4e2af2, 0x134})};
+    // The level select's run of its Scene gives its result.
     std::vector<std::string> want = {TITLE_RUN,
                                      line("screenSinglePlayerMenu", {0x4780fc, 0x4780fc}),
-                                     line("screen_level_select", {SINGLE_MENU, 0x4780fc})};
+                                     line("sceneRun", {0x50fad8})};
     want.insert(want.end(), question.begin(), question.end());
     want.push_back(TITLE_RUN);
     want.insert(want.end(), question.begin(), question.end());
     for (const std::string& l : shut_down_lines())
         want.push_back(l);
-    const std::vector<std::string> got(first, first + std::min<ptrdiff_t>(l.end() - first, ptrdiff_t(want.size())));
+    std::vector<std::string> got;
+    for (auto at = first; at != l.end() && got.size() < want.size(); ++at)
+        if (std::none_of(std::begin(level_select_calls), std::end(level_select_calls),
+                         [&](const char* p) { return at->rfind(p, 0) == 0; }))
+            got.push_back(*at);
     EXPECT_EQ(got, want);
     EXPECT_EQ(call(DISPLAY_INIT_ONCE), 0u);
     EXPECT_EQ(count("pf4_ddraw_release("), 1u);
@@ -432,7 +445,9 @@ TEST(ShellTable, ListedOnceWithTheirNames)
         kit::run_program(PELLVANE_BIN, {data.file("KX5.EXE")}, {"KX5_KEYS=", "KX5_LIST_BINDS=1"});
     for (const char* want :
          {"00477124\tgame_flow_init\n", "004775a8\tdisplayInitOnce\n", "00485338\tgame_flow_loop\n",
-          "00485398\trenderReset\n", "00472ec0\tsound_init\n", "00472ed0\tsoundPlayCar\n",
+          "00485398\trenderReset\n", "004740a8\tlevel_files_load\n", "004753a4\tlevel_load_assets\n",
+          "00475af8\tcar_models_load\n", "00475d34\tsessionRun\n", "0047a388\tscreen_level_select\n",
+          "0047baa0\tscreen_car_select\n", "00472ec0\tsound_init\n", "00472ed0\tsoundPlayCar\n",
           "00472f74\tsoundMgrStop\n", "00472f8c\tsoundPlayLoop\n", "0047304c\tsoundStopLoop\n",
           "004730c8\tsoundPlayGeneric\n", "00473104\tsoundMgrStopGeneric\n", "0047312c\tsound_stop_if_on\n",
           "0047314c\tsound_manager_update_thunk\n", "00474500\tgame_get_type\n", "00474508\tgame_get_event_type\n",

@@ -1,0 +1,417 @@
+// The session run with a scripted match loop: every game function it reaches
+// is a recording stand-in, and the round ends of the results module are
+// doubles that record what they were handed.
+#include "game/shell/shell_session.h"
+
+#include "game/shell/shell_flow.h"
+#include "game/shell/shell_level.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+void rt_bind_shell();
+
+namespace {
+
+using kit::call_line;
+
+// What the round-end doubles do: record the call, then whatever the test asks.
+std::vector<std::string>* round_ends;
+std::function<void(uint32_t frame)> round_end_action;
+
+void record_round_end(const std::string& line, uint32_t frame)
+{
+    if (round_ends)
+        round_ends->push_back(line);
+    if (round_end_action)
+        round_end_action(frame);
+}
+
+} // namespace
+
+void challenge_result(const ShellContext*, uint32_t frame, uint32_t, uint32_t won)
+{
+    record_round_end("challenge_result(" + std::to_string(won) + ", wins " +
+                         std::to_string(g_rd16(frame + SF_PLAYER_WINS)) + ":" +
+                         std::to_string(g_rd16(frame + SF_OPPONENT_WINS)) + ")",
+                     frame);
+}
+void tournament_next(const ShellContext*, uint32_t frame, uint32_t)
+{
+    record_round_end("tournament_next", frame);
+}
+void network_round_end(const ShellContext*, uint32_t frame, uint32_t)
+{
+    record_round_end("network_round_end", frame);
+}
+
+namespace {
+
+constexpr uint32_t SETUP = 0x624ea8, CD_OBJECT = 0x1100000, CD_TABLE = 0x4e62ac, CD_METHOD_2 = 0x4b931c,
+                   BANK = 0x1100100, HUMAN_CAR = 0x5030a8;
+
+const struct {
+    uint32_t address;
+    const char* name;
+} game_functions[] = {
+    {0x4936ac, "en4_input_check"},  {0x493748, "en4_input_poll"},      {0x45c328, "game_set_mode"},
+    {0x4632b0, "net_is_multiplayer"}, {0x464d68, "session_renumber"},  {0x463268, "session_bind_ids"},
+    {0x4632c8, "session_player_count"}, {0x458034, "human_car_set_count"}, {0x45b370, "carsys_ai_set_difficulty"},
+    {0x49e0c0, "en2_input_mode_set"}, {0x49ea68, "subsys_render_mode"}, {0x4753a4, "level_load_assets"},
+    {0x475af8, "car_models_load"},  {0x4b3d80, "pf3_ddraw_init"},      {0x495af8, "en2_display_mode"},
+    {0x46c17c, "settings_load"},    {0x46b354, "pause_menu_init"},     {0x473f60, "roundStartMusic"},
+    {0x451458, "fxSpritesReset"},   {0x47312c, "sound_stop_if_on"},    {0x452d48, "fontColorByteSet"},
+    {0x46c6fc, "rtMainLoop"},       {CD_METHOD_2, "cd_music_method_2"}, {0x4b8f48, "pf2_cd_set_volume"},
+    {0x46cb44, "rt_events_reset"},  {0x452d28, "game_set_palette_mode"}, {0x4575b8, "worldSet502f80"},
+    {0x47506c, "hud_show_message"}, {0x4958d8, "en2_screen_get_width"}, {0x4958e4, "en2_screen_get_height"},
+    {0x493038, "en5_clock_us"},     {0x45afbc, "carsys_human_get"},    {0x45ba64, "playerCarReset"},
+    {0x46c384, "settings_save"},    {0x46c5fc, "detail_set_high"},     {0x496304, "en2_display_width"},
+    {0x46fc14, "flag81_clear"},     {0x458004, "carsys_world_teardown"},
+};
+
+struct SessionRun : kit::guest_process {
+    kit::call_log log;
+    std::vector<std::string> ends;
+    std::deque<uint32_t> codes; // what each round of the match loop ends with
+    uint8_t type = 3;
+    bool network = false;
+    int held = 0;              // readings of control 7 that say it is held
+    uint32_t clock = 0, clock_step = 500000;
+    uint32_t pressed = 0;      // the control that reads as pressed, 0 for none
+    int32_t health = 100;
+
+    SessionRun()
+    {
+        for (const auto& f : game_functions)
+            log.stand_in(f.address, f.name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
+        rt_frame_push(16); // the frame stack as the game's thread has it
+        g_wr32(SH_CD_MUSIC_PTR, CD_OBJECT);
+        g_wr32(CD_OBJECT + CD_METHODS, CD_TABLE);
+        g_wr32(CD_TABLE + 8, CD_METHOD_2);
+        g_wr32(SH_SOUND_BANK_PTR, BANK);
+        g_wr32(SH_CD_VOLUME_FLOOR, 30);
+        round_ends = &ends;
+        round_end_action = nullptr;
+    }
+    ~SessionRun() override
+    {
+        round_ends = nullptr;
+        round_end_action = nullptr;
+    }
+
+    uint32_t answer(const std::string& name, const std::vector<uint32_t>& w)
+    {
+        if (name == "en4_input_check") {
+            if (w[0] == 7)
+                return held-- > 0 ? 0x100 | 1 : 0x100; // the state is the low byte
+            return pressed && w[0] == pressed ? 0x100 | 1 : 0x100;
+        }
+        if (name == "rtMainLoop") {
+            if (log.starting("rtMainLoop(").size() > 50) {
+                ADD_FAILURE() << "the session does not end";
+                return 2;
+            }
+            if (codes.empty())
+                return type == 0 ? 1 : 2;
+            const uint32_t c = codes.front();
+            codes.pop_front();
+            return 0xab00 | c; // only the low byte is the code
+        }
+        if (name == "net_is_multiplayer")
+            return network ? 1 : 0;
+        if (name == "session_player_count")
+            return 4;
+        if (name == "en5_clock_us")
+            return clock += clock_step;
+        if (name == "en2_screen_get_width")
+            return 641;
+        if (name == "en2_screen_get_height")
+            return 481;
+        if (name == "carsys_human_get") {
+            g_wr32(HUMAN_CAR + HC_HEALTH, uint32_t(health));
+            return HUMAN_CAR;
+        }
+        return 0;
+    }
+
+    uint32_t run(uint8_t tries = 3)
+    {
+        g_fill(SETUP, 0, 52);
+        g_wr8(SETUP + GS_TYPE, type);
+        g_wr8(SETUP + GS_PLAYERS, 1);
+        g_wr8(SETUP + GS_TRIES, tries);
+        g_wr8(SETUP + GS_LEVEL, 5);
+        g_wr8(SETUP + GS_DIFFICULTY, 2);
+        for (uint32_t at : {GS_CAR13_ROUND, GS_BOSS_GAME, GS_BOSS_SECOND})
+            g_wr8(SETUP + at, 1);
+        frame = rt_frame_push(SH_SESSION_FRAME);
+        g_fill(frame, 0xee, SH_SESSION_FRAME);
+        const uint32_t r = sh4_session_run(sh_context(), frame, SETUP);
+        rt_frame_pop(SH_SESSION_FRAME);
+        return r;
+    }
+    uint32_t frame = 0;
+    size_t count(const std::string& line) const
+    {
+        size_t n = 0;
+        for (const std::string& l : log.lines)
+            n += l == line;
+        return n;
+    }
+    // The lines from the first round's start to the end.
+    std::vector<std::string> from(const std::string& first) const
+    {
+        for (size_t i = 0; i < log.lines.size(); i++)
+            if (log.lines[i] == first)
+                return {log.lines.begin() + long(i), log.lines.end()};
+        return {};
+    }
+};
+
+std::vector<std::string> round_lines(uint32_t level)
+{
+    return {call_line("roundStartMusic", {level}), call_line("fxSpritesReset"),
+            call_line("sound_stop_if_on", {BANK}), call_line("fontColorByteSet", {6}),
+            call_line("fontColorByteSet", {2}),   call_line("fontColorByteSet", {0}),
+            call_line("rtMainLoop"),              call_line("cd_music_method_2", {CD_OBJECT, 2}),
+            call_line("pf2_cd_set_volume", {0xc850bc, 0}), call_line("sound_stop_if_on", {BANK}),
+            call_line("rt_events_reset"),         call_line("game_set_palette_mode"),
+            call_line("game_set_palette_mode"),   call_line("game_set_palette_mode")};
+}
+
+std::vector<std::string> end_lines()
+{
+    return {call_line("settings_save"),
+            call_line("detail_set_high"),
+            call_line("pf3_ddraw_init", {0xc84840, 0, 16}),
+            call_line("en2_display_mode", {0}),
+            call_line("en2_display_width", {640, 480, 16}),
+            call_line("en2_input_mode_set", {0}),
+            call_line("subsys_render_mode", {1}),
+            call_line("fontColorByteSet", {6}),
+            call_line("fontColorByteSet", {2}),
+            call_line("fontColorByteSet", {0}),
+            call_line("flag81_clear"),
+            call_line("carsys_world_teardown")};
+}
+
+TEST_F(SessionRun, ASingleArenaReloadsItsCarsAfterEveryRoundAndCountsWinsAndLosses)
+{
+    type = 3;
+    codes = {1, 3, 4, 8, 3, 2};
+    EXPECT_EQ(run(), 2u);
+    const std::vector<std::string> start = {
+        call_line("en4_input_check", {7, 0}),    call_line("game_set_mode", {3}),
+        call_line("net_is_multiplayer"),         call_line("human_car_set_count", {1}),
+        call_line("carsys_ai_set_difficulty", {2}), call_line("en2_input_mode_set", {1}),
+        call_line("subsys_render_mode", {3}),    call_line("level_load_assets", {SETUP}),
+        call_line("car_models_load", {SETUP}),   call_line("pf3_ddraw_init", {0xc84840, 1, 7}),
+        call_line("en2_display_mode", {1}),      call_line("settings_load"),
+        call_line("pause_menu_init")};
+    std::vector<std::string> want = start;
+    for (int round = 0; round < 6; round++) {
+        for (const std::string& l : round_lines(5))
+            want.push_back(l);
+        want.push_back(call_line("car_models_load", {SETUP}));
+    }
+    want.push_back(call_line("worldSet502f80", {1, 0}));
+    want.push_back(call_line("worldSet502f80", {1, 1}));
+    want.push_back(call_line("net_is_multiplayer"));
+    for (const std::string& l : end_lines())
+        want.push_back(l);
+    EXPECT_EQ(log.lines, want);
+    EXPECT_EQ(ends, (std::vector<std::string>{"challenge_result(0, wins 0:1)", "challenge_result(1, wins 1:1)",
+                                             "challenge_result(1, wins 2:1)"}));
+    EXPECT_EQ(g_rd8(frame + SF_CODE), 2u);
+    // The staged extra rounds are forgotten; the CD volume is at its floor.
+    for (uint32_t at : {GS_CAR13_ROUND, GS_BOSS_GAME, GS_BOSS_SECOND})
+        EXPECT_EQ(g_rd8(SETUP + at), 0u) << at;
+    EXPECT_EQ(g_rd32(SH_CD_VOLUME), 30u);
+}
+
+TEST_F(SessionRun, ATournamentEndsWhenItsTriesRunOut)
+{
+    type = 1;
+    health = 0;
+    codes = {1, 1, 1};
+    EXPECT_EQ(run(3), 1u);
+    EXPECT_EQ(log.starting("rtMainLoop(").size(), 3u);
+    EXPECT_EQ(g_rd8(SETUP + GS_TRIES), 0u);
+    // The last loss shows the page of 0x4e2566 at the screen's centre and waits.
+    const std::vector<std::string> pages = log.starting("hud_show_message(");
+    EXPECT_EQ(pages, std::vector<std::string>{call_line("hud_show_message",
+                                                        {SETUP, 6, 0x4e2566, 320, 240, 0, 0, 0, 0, 0, 0, 0, 0})});
+    // Both flags, then the one the first car's health chooses (flag 0 for a wreck).
+    const std::vector<std::string> tail = from(pages[0]);
+    const std::vector<std::string> flags = {call_line("worldSet502f80", {1, 0}), call_line("worldSet502f80", {1, 1}),
+                                            call_line("carsys_human_get", {0}), call_line("worldSet502f80", {1, 0})};
+    auto at = std::search(tail.begin(), tail.end(), flags.begin(), flags.end());
+    EXPECT_NE(at, tail.end());
+    EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(SessionRun, ATournamentRoundEndsByCodeAndTheTriesWrap)
+{
+    const struct {
+        int32_t health;
+        uint8_t tries;
+        std::deque<uint32_t> codes;
+        uint32_t result;
+        uint8_t tries_after;
+        size_t next_calls, flag1_calls;
+    } cases[] = {
+        {100, 0, {1, 2}, 2, 255, 0, 2}, // 0 wraps to 255 and the tournament goes on; a live car sets flag 1
+        {0, 2, {1, 2}, 2, 1, 0, 1},     // a wreck sets flag 0; the quit sets both
+        {100, 3, {3}, 3, 3, 1, 0},      // any other code goes to the next arena, which ends the session here
+        {100, 3, {4, 8, 5}, 5, 3, 3, 0},
+    };
+    for (const auto& c : cases) {
+        log.lines.clear();
+        ends.clear();
+        type = 2;
+        health = c.health;
+        codes = c.codes;
+        round_end_action = [&c](uint32_t frame) {
+            if (c.codes.back() == g_rd8(frame + SF_CODE))
+                g_wr32(frame + SF_OVER, 1);
+        };
+        EXPECT_EQ(run(c.tries), c.result);
+        EXPECT_EQ(g_rd8(SETUP + GS_TRIES), c.tries_after);
+        EXPECT_EQ(ends.size(), c.next_calls);
+        EXPECT_EQ(count(call_line("worldSet502f80", {1, 1})), c.flag1_calls);
+        EXPECT_TRUE(log.starting("hud_show_message(").empty());
+    }
+}
+
+TEST_F(SessionRun, TheAttractDemoPlaysOnAfterAQuitAndEndsOnCodeOne)
+{
+    type = 0;
+    codes = {2, 3, 1};
+    EXPECT_EQ(run(), 1u);
+    EXPECT_EQ(log.starting("rtMainLoop(").size(), 3u);
+    EXPECT_EQ(count(call_line("worldSet502f80", {1, 0})), 3u);
+    EXPECT_EQ(count(call_line("worldSet502f80", {1, 1})), 3u);
+    EXPECT_TRUE(log.starting("car_models_load(").size() == 1);
+}
+
+TEST_F(SessionRun, GameTypeFourPausesTwoSecondsOnItsOwnCodesOnly)
+{
+    for (uint8_t t : {4, 9}) {
+        log.lines.clear();
+        type = t;
+        pressed = 17; // a control held does not cut the pause short
+        codes = {3, 1, 4, 8, 2};
+        clock = 0;
+        EXPECT_EQ(run(), 2u);
+        const std::vector<std::string> checks = log.starting("en4_input_check(12,");
+        EXPECT_EQ(checks.size(), 2u) << int(t); // one look after each pause
+        EXPECT_EQ(log.starting("en5_clock_us(").size(), 2u * 5);
+        EXPECT_EQ(count(call_line("worldSet502f80", {1, 0})), 3u);
+        EXPECT_TRUE(ends.empty());
+    }
+}
+
+TEST_F(SessionRun, ANetworkGameTakesTheSessionsPlayersAndResetsEveryCarAtTheEnd)
+{
+    type = 5;
+    network = true;
+    codes = {1, 8, 2};
+    EXPECT_EQ(run(), 2u);
+    EXPECT_EQ(g_rd8(SETUP + GS_PLAYERS), 4u);
+    const std::vector<std::string> start = {call_line("en4_input_check", {7, 0}), call_line("game_set_mode", {5}),
+                                            call_line("net_is_multiplayer"),      call_line("session_renumber"),
+                                            call_line("session_bind_ids"),        call_line("session_player_count"),
+                                            call_line("human_car_set_count", {4})};
+    EXPECT_EQ(std::vector<std::string>(log.lines.begin(), log.lines.begin() + 7), start);
+    EXPECT_EQ(ends, std::vector<std::string>{"network_round_end"});
+    std::vector<std::string> tail = {call_line("net_is_multiplayer")};
+    for (uint32_t i = 0; i < 8; i++)
+        tail.push_back(call_line("playerCarReset", {i}));
+    for (const std::string& l : end_lines())
+        tail.push_back(l);
+    EXPECT_EQ(from(call_line("playerCarReset", {0})).size() + 1, tail.size());
+    EXPECT_EQ(std::vector<std::string>(log.lines.end() - long(tail.size()), log.lines.end()), tail);
+    EXPECT_EQ(g_rd32(frame + SF_NET_END_CAR), 8u);
+}
+
+TEST_F(SessionRun, NoRoundBeginsWhileControlSevenIsHeld)
+{
+    held = 2;
+    codes = {2};
+    run();
+    const std::vector<std::string> want = {call_line("en4_input_check", {7, 0}), call_line("en4_input_poll"),
+                                           call_line("en4_input_check", {7, 0}), call_line("en4_input_poll"),
+                                           call_line("en4_input_check", {7, 0}), call_line("game_set_mode", {3})};
+    EXPECT_EQ(std::vector<std::string>(log.lines.begin(), log.lines.begin() + 6), want);
+}
+
+TEST_F(SessionRun, AWaitEndsOnAControlOncePastItsMinimumOrAtItsMaximum)
+{
+    const struct {
+        uint32_t minimum, maximum, pressed, step;
+        size_t polls;
+    } cases[] = {
+        {2000000, 10000000, 0, 1000000, 10}, // nothing pressed: up to the maximum
+        {2000000, 10000000, 22, 1000000, 2}, // a control past the minimum
+        {2000000, 2000000, 20, 500000, 4},   // equal bounds: a pause, then one look
+        {0, 0, 0, 700000, 1},
+    };
+    for (const auto& c : cases) {
+        log.lines.clear();
+        pressed = c.pressed;
+        clock_step = c.step;
+        clock = 0xfffff000; // the clock wraps during the wait
+        sh_session_wait_button(sh_context(), c.minimum, c.maximum);
+        EXPECT_EQ(log.starting("en4_input_poll(").size(), c.polls) << c.minimum << " " << c.pressed;
+        const std::vector<std::string> checks = log.starting("en4_input_check(");
+        ASSERT_FALSE(checks.empty());
+        EXPECT_EQ(checks[0], call_line("en4_input_check", {18, 0}));
+    }
+}
+
+TEST_F(SessionRun, AThreeLinePageCentresItsLinesTwentyPixelsApart)
+{
+    sh_session_message3(sh_context(), SETUP, 2, 0x4e2790, 0x4e279c, 0x4e2308);
+    EXPECT_EQ(log.starting("hud_show_message("),
+              std::vector<std::string>{call_line("hud_show_message", {SETUP, 2, 0x4e2790, 320, 220, 2, 0x4e279c, 320,
+                                                                      240, 2, 0x4e2308, 320, 260})});
+}
+
+TEST_F(SessionRun, TheBindingTakesItsFrameAndReturnsTheLastCode)
+{
+    // The loader's two rows are this table's own; here they run over stand-ins of what they call.
+    bind({rt_bind_shell});
+    // The table's own rows run for real; so do the other shell modules' rows it holds.
+    for (const auto& f : game_functions)
+        if (!rt_fn(f.address))
+            log.stand_in(f.address, f.name);
+    for (uint32_t a : {0x4b9150u, 0x49ee90u, 0x4b27e6u, 0x499408u, 0x498b38u, 0x498bb8u, 0x498cb0u, 0x496fd8u, 0x4575c0u,
+                       0x46cb9cu,
+                       0x496718u, 0x494610u, 0x49456cu, 0x44f130u, 0x412dacu, 0x413960u, 0x4133d0u, 0x497390u,
+                       0x452d90u, 0x4707f8u, 0x492df4u, 0x489a00u, 0x4a129cu, 0x493aa4u, 0x499960u, 0x449844u,
+                       0x470b20u, 0x47129cu, 0x495328u, 0x45029cu, 0x453b68u, 0x447d30u, 0x410700u, 0x4576a8u,
+                       0x46c3f4u})
+        if (!rt_fn(a))
+            log.stand_in(a, "loader_" + std::to_string(a));
+    g_fill(SETUP, 0, 52);
+    g_wr8(SETUP + GS_TYPE, 1);
+    g_wr8(SETUP + GS_TRIES, 1);
+    codes = {0xff};
+    round_end_action = [](uint32_t frame) { g_wr32(frame + SF_OVER, 1); };
+    const uint32_t top = rt_frame_top();
+    const uint32_t w = SETUP;
+    EXPECT_EQ(uint32_t(rt_call(0x475d34, &w, 1)), 0xffffffffu); // the code, sign-extended
+    EXPECT_EQ(rt_frame_top(), top);
+}
+
+} // namespace
