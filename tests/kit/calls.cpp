@@ -104,6 +104,17 @@ call_log::~call_log()
             e = {};
 }
 
+std::string call_line(const std::string& name, std::initializer_list<uint32_t> words)
+{
+    std::string s = name + "(";
+    for (uint32_t w : words) {
+        char h[16];
+        snprintf(h, sizeof h, "%s%x", s.back() == '(' ? "" : ",", w);
+        s += h;
+    }
+    return s + ")";
+}
+
 std::vector<std::string> call_log::starting(const std::string& prefix) const
 {
     std::vector<std::string> out;

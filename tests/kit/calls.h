@@ -36,6 +36,9 @@ struct call_log {
     ~call_log();
 };
 
+// A call as a log writes it: "name(w1,w2)", words in hexadecimal.
+std::string call_line(const std::string& name, std::initializer_list<uint32_t> words = {});
+
 // Binds recording stand-ins at game addresses, each logged under the name
 // callbacks() would give it; the log's answer gives their results.
 void stand_in(call_log& log, std::initializer_list<uint32_t> addresses);
