@@ -1,6 +1,7 @@
 #include "kit/shell.h"
 
 #include "host/runtime/guest_mem.h"
+#include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ const struct {
 
 shell_round::shell_round()
 {
+    write_data(game_image()); // the math tables for the adapters that load them first
     bind({rt_bind_shell});
     for (const auto& f : round_functions)
         log.stand_in(f.address, f.name);
