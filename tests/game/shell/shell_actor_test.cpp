@@ -237,4 +237,46 @@ TEST_F(Actors, OnlyCarsWithin80OnEveryAxisTouchAnActor)
     EXPECT_EQ(g_rd32(TA_HUMAN_HITS), 1u);
 }
 
+TEST_F(Actors, AWalkerWithin79OfItsTargetTurnsToTheRowsOtherPoint)
+{
+    constexpr uint32_t ROUTES = 0x4e7d58;
+    for (uint32_t r = 0; r < 3; r++) {
+        const int32_t row[6] = {int32_t(100 * r), 0, 0, int32_t(1000 + 100 * r), 500, 7};
+        for (uint32_t i = 0; i < 6; i++)
+            g_wr32(ROUTES + 24 * r + 4 * i, uint32_t(row[i]));
+    }
+    event_type = 1;
+    for (int32_t off : {80, 79}) {
+        call(RESET);
+        allocated = 0;
+        spawn(514, 0);
+        const uint32_t route = g_rd8(actor(0) + TA_ROUTE);
+        ASSERT_LT(route, 3u);
+        EXPECT_EQ(int32_t(g_rd32(object(0) + SO_POS)), int32_t(100 * route)) << "placed at the row's first point";
+        EXPECT_EQ(int32_t(g_rd32(actor(0) + TA_TARGET)), int32_t(1000 + 100 * route));
+        EXPECT_EQ(g_rd32(actor(0) + TA_TARGET + 8), 7u);
+        g_wr32(object(0) + SO_POS, uint32_t(int32_t(1000 + 100 * route) + off));
+        g_wr32(object(0) + SO_POS + 4, uint32_t(500 - off));
+        g_wr32(object(0) + SO_POS + 8, 100000); // the height is not compared
+        g_wr16(object(0) + SO_HEADING, 0x123);
+        call(UPDATE);
+        const bool turned = off < 80;
+        EXPECT_EQ(g_rd8(actor(0) + TA_ROUTE_END), turned ? 0 : 1) << off;
+        EXPECT_EQ(int32_t(g_rd32(actor(0) + TA_TARGET)), turned ? int32_t(100 * route) : int32_t(1000 + 100 * route));
+        EXPECT_EQ(g_rd8(object(0) + SO_HEADING + 1), turned ? 8 : 0) << "a half turn after the heading's update";
+    }
+    // Where the event type has no route table, a walker reaching its target ends the frame's update.
+    event_type = 5;
+    spawn(516, 2);
+    g_wr32(object(0) + SO_POS, g_rd32(actor(0) + TA_TARGET));
+    g_wr32(object(0) + SO_POS + 4, g_rd32(actor(0) + TA_TARGET + 4));
+    log.lines.clear();
+    call(UPDATE);
+    EXPECT_EQ(count("grp_ground_height"), 1u);
+    event_type = 4;
+    log.lines.clear();
+    call(UPDATE);
+    EXPECT_EQ(count("grp_ground_height"), 2u);
+}
+
 } // namespace
