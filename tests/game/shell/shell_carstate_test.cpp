@@ -113,8 +113,9 @@ TEST_F(CarState, AMessageThatWouldPassTheLargestPacketIsDropped)
         rt_call(k.function, k.words.data(), int(k.words.size()));
         EXPECT_EQ(offset(), k.after) << k.offset;
         EXPECT_EQ(count("net_is_multiplayer"), k.after == k.offset ? 1u : 0u);
-        if (k.after != k.offset)
+        if (k.after != k.offset) {
             EXPECT_EQ(g_rd8(CS_MESSAGES + k.offset), CP_MARK);
+        }
     }
     g_wr32(CS_OFFSET, 989);
     call(FLUSH, {0});
@@ -338,10 +339,11 @@ TEST_F(CarState, OnlyTheHostAssignsSpawnPoints)
         apply({42, 1, 0xfe, 0xff, uint8_t(k.id), uint8_t(k.id >> 8), 0, 0});
         EXPECT_EQ(g_rd32(spawn), k.spawn) << std::hex << k.sender_id << " " << k.id;
         EXPECT_EQ(g_rd8(CS_OWN_SPAWN), k.own);
-        if (k.spawn != 7)
+        if (k.spawn != 7) {
             EXPECT_EQ(of({"table_find_114", "human_car_by_id"}),
                       (std::vector<std::string>{call_line("table_find_114", {LIST, k.id}),
                                                 call_line("human_car_by_id", {k.id + 0x100})}));
+        }
     }
 }
 

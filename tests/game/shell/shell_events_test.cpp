@@ -212,10 +212,11 @@ TEST_F(LevelEvents, PlayerEventsEndAt80OrAtOnceInGameModes2And4)
         const int end = steps_until(PLAYER_STEP, "sound_play");
         EXPECT_EQ(end, m ? 1 : 80) << m;
         EXPECT_EQ(count("debrisBurstAt"), 0u);
-        if (m)
+        if (m) {
             EXPECT_EQ(of({"music_call", "screen_flash_start"}),
                       (std::vector<std::string>{call_line("screen_flash_start", {5, 255, 200, 200}),
                                                 call_line("music_call", {EV_PLAYER + EV_POS, 0xffffffff})}));
+        }
         EXPECT_EQ(g_rd8(EV_PLAYER + EV_ACTIVE), 0);
         EXPECT_EQ(g_rd8(EV_PLAYER + EV_DONE), 1);
         EXPECT_EQ(g_rd8(EV_ZONE_1), 0);

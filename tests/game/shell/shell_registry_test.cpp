@@ -215,8 +215,9 @@ TEST_P(CarChoice, TheRecordIsAPrivateCopyOfTheTemplate)
         EXPECT_EQ(g_rd32(d + 28), r);
         EXPECT_EQ(g_rd8(d + SEQ_COUNT), n) << "the copy's count says what it holds";
         for (uint32_t i = 4; i < 28; i++)
-            if (i != 5 && i != 19 && i != SEQ_COUNT)
+            if (i != 5 && i != 19 && i != SEQ_COUNT) {
                 EXPECT_EQ(g_rd8(d + i), 0x40 + i) << i;
+            }
         for (uint32_t i = 0; i < n; i++)
             EXPECT_EQ(g_rd32(d + SEQ_CHILDREN + 4 * i), s.first_child + i);
     }
