@@ -279,4 +279,80 @@ TEST_F(Actors, AWalkerWithin79OfItsTargetTurnsToTheRowsOtherPoint)
     EXPECT_EQ(count("grp_ground_height"), 2u);
 }
 
+struct place_case {
+    const char* what;
+    uint32_t event_type, kind, slot;
+    uint32_t table, entries, stride; // entries 0: no placement, and table is the route end expected
+    bool target, jitter;
+};
+
+struct ActorPlace : Actors, testing::WithParamInterface<place_case> {};
+
+// Every place and route table of the game's data holds words that name their own
+// address, so a placed actor's height tells the entry it was put at.
+TEST_P(ActorPlace, PutsTheActorAtAnEntryOfItsEventTypesTable)
+{
+    const place_case& k = GetParam();
+    for (uint32_t a = 0x4e7cc8; a < 0x4e7fec; a += 4)
+        g_wr32(a, a);
+    event_type = k.event_type;
+    for (int round = 0; round < 8; round++) {
+        call(RESET);
+        allocated = 0;
+        spawn(k.kind, k.slot);
+        const uint32_t s = object(0), a = actor(0);
+        if (!k.entries) {
+            EXPECT_EQ(g_rd8(a + TA_ROUTE_END), k.table) << "route end";
+            EXPECT_EQ(g_rd32(s + SO_POS + 8), 0u);
+            continue;
+        }
+        const uint32_t entry = g_rd32(s + SO_POS + 8) - 8;
+        ASSERT_GE(entry, k.table);
+        ASSERT_EQ((entry - k.table) % k.stride, 0u);
+        const uint32_t index = (entry - k.table) / k.stride;
+        ASSERT_LT(index, k.entries);
+        EXPECT_EQ(g_rd8(a + TA_ROUTE), k.table == 0x4e7e48 ? 0 : index);
+        EXPECT_EQ(g_rd8(a + TA_ROUTE_END), 1);
+        const uint32_t dx = g_rd32(s + SO_POS) - entry, dy = g_rd32(s + SO_POS + 4) - entry - 4;
+        EXPECT_TRUE(k.jitter ? dx <= 80 && dy <= 80 : dx == 0 && dy == 0) << dx << " " << dy;
+        EXPECT_EQ(g_rd32(a + TA_TARGET), k.target ? entry + 12 : 0u);
+        EXPECT_EQ(g_rd32(a + TA_TARGET + 8), k.target ? entry + 20 : 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EventTypes, ActorPlace,
+    testing::Values(place_case{"type1_walker", 1, 514, 0, 0x4e7d58, 3, 24, true, false},
+                    place_case{"type1_other", 1, 516, 0, 0x4e7da0, 5, 12, false, true},
+                    place_case{"type3_walker", 3, 517, 0, 0x4e7cc8, 4, 24, true, true},
+                    place_case{"type3_other", 3, 516, 0, 0x4e7d28, 4, 12, false, true},
+                    place_case{"type5_slot1", 5, 514, 1, 0x4e7e48, 1, 12, false, false},
+                    place_case{"type5_other_slot", 5, 514, 0, 0x4e7e60, 5, 12, false, true},
+                    place_case{"type6_walker", 6, 514, 0, 0x4e7ddc, 2, 24, true, false},
+                    place_case{"type6_other", 6, 516, 0, 0x4e7e0c, 4, 12, false, true},
+                    place_case{"type8_walker", 8, 514, 0, 0x4e7e9c, 5, 24, true, true},
+                    place_case{"type8_other", 8, 516, 0, 0x4e7f14, 10, 12, false, true},
+                    place_case{"type11", 11, 517, 0, 0x4e7f8c, 8, 12, false, true},
+                    place_case{"type2_stays", 2, 514, 0, 1, 0, 0, false, false},
+                    place_case{"type4_stays", 4, 516, 0, 1, 0, 0, false, false},
+                    place_case{"type7_unknown", 7, 514, 0, 0, 0, 0, false, false}),
+    [](const auto& i) { return std::string(i.param.what); });
+
+TEST_F(Actors, InEventType5TheActorOfSlot1DoesNotFlyAndSplashesAtTimer10)
+{
+    event_type = 5;
+    spawn(516, 1);
+    stand(0);
+    g_wr32(DIRECTION, 3);
+    g_wr32(DIRECTION + 4, 4);
+    call(HIT, {0, DIRECTION});
+    for (int frame = 1; frame <= 12; frame++) {
+        log.lines.clear();
+        call(UPDATE);
+        EXPECT_EQ(count("math_mat_vec_mul_row"), 0u);
+        EXPECT_EQ(count("fx_splash_at"), frame == 11 ? 1u : 0u) << frame;
+    }
+    EXPECT_EQ(int32_t(g_rd32(object(0) + SO_POS)), X);
+}
+
 } // namespace
