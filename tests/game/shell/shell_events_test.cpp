@@ -200,6 +200,21 @@ TEST_F(LevelEvents, TheLevelEventsTwoStagesEachEndAtStep80)
     EXPECT_TRUE(log.lines.empty());
 }
 
+TEST_F(LevelEvents, StageZeroBurstsOnlyAnObjectOfMoreThanTwoSteps)
+{
+    const uint32_t first = OBJECTS + 16;
+    for (uint8_t steps : {0, 1, 2, 3, 200}) {
+        call(POOL_RESET);
+        call(LEVEL_INIT);
+        g_wr8(first + 6, steps);
+        g_wr8(first + 7, 9);
+        destroy(519, 1);
+        EXPECT_EQ(steps_until(LEVEL_STEP, "screen_flash_start"), 80);
+        EXPECT_EQ(count("debrisBurstAt"), steps > 2 ? 1u : 0u) << int(steps);
+        EXPECT_EQ(g_rd8(first + 7), 1) << int(steps);
+    }
+}
+
 TEST_F(LevelEvents, PlayerEventsEndAt80OrAtOnceInGameModes2And4)
 {
     for (uint32_t m : {0u, 2u, 4u}) {
