@@ -27,9 +27,8 @@ std::string name_of(uint32_t address)
     return s;
 }
 
-uint64_t log_call(call_log* log, const std::string& name, const uint32_t* words, int count)
+void log_line(call_log* log, const std::string& name, const uint32_t* words, int count)
 {
-    const std::vector<uint32_t> w(words, words + count);
     std::string line = name + "(";
     for (int i = 0; i < count; i++) {
         char s[16];
@@ -37,7 +36,12 @@ uint64_t log_call(call_log* log, const std::string& name, const uint32_t* words,
         line += s;
     }
     log->lines.push_back(line + ")");
-    return log->answer ? log->answer(name, w) : 0;
+}
+
+uint64_t log_call(call_log* log, const std::string& name, const uint32_t* words, int count)
+{
+    log_line(log, name, words, count);
+    return log->answer ? log->answer(name, std::vector<uint32_t>(words, words + count)) : 0;
 }
 
 uint64_t record(void* user, uint32_t address, const uint32_t* words, int count)
@@ -50,6 +54,7 @@ uint64_t record(void* user, uint32_t address, const uint32_t* words, int count)
 struct stand_in_entry {
     call_log* log = nullptr;
     const char* name = nullptr;
+    rt_host_fn real = nullptr; // a watched binding's own function
 };
 
 // Binding names outlive the logs: the bindings keep the pointer.
@@ -64,6 +69,10 @@ template <int K>
 uint64_t stand_in_fn(const uint32_t* words, int count)
 {
     const stand_in_entry& e = stand_ins[K];
+    if (e.log && e.real) {
+        log_line(e.log, e.name, words, count);
+        return e.real(words, count);
+    }
     return e.log ? log_call(e.log, e.name, words, count) : 0;
 }
 
@@ -109,11 +118,32 @@ void call_log::stand_in(uint32_t address, const std::string& name)
     ADD_FAILURE() << "more than " << STAND_INS << " stand-ins";
 }
 
+void call_log::watch(uint32_t address, const std::string& name)
+{
+    for (int k = 0; k < STAND_INS; k++)
+        if (!stand_ins[k].log) {
+            stand_ins[k] = {this, interned(name), rt_fn(address)};
+            if (!stand_ins[k].real) {
+                stand_ins[k] = {};
+                ADD_FAILURE() << "nothing to watch at " << name_of(address);
+            } else {
+                rt_replace(address, stand_in_fns[size_t(k)]);
+            }
+            return;
+        }
+    ADD_FAILURE() << "more than " << STAND_INS << " stand-ins";
+}
+
 call_log::~call_log()
 {
-    for (stand_in_entry& e : stand_ins)
-        if (e.log == this)
-            e = {};
+    for (size_t k = 0; k < stand_in_fns.size(); k++)
+        if (stand_ins[k].log == this) {
+            if (stand_ins[k].real) // the binding outlives the log: give it its function back
+                for (int i = 0; i < rt_bind_count(); i++)
+                    if (rt_bindings()[i].fn == stand_in_fns[k])
+                        rt_replace(rt_bindings()[i].address, stand_ins[k].real);
+            stand_ins[k] = {};
+        }
 }
 
 uint32_t call_log::pass_on(const std::string& name, const std::vector<uint32_t>& words)

@@ -31,6 +31,9 @@ struct call_log {
     // logged here as "name(words)" and answered. The stand-ins of all logs
     // together are at most STAND_INS; they forget this log when it goes.
     void stand_in(uint32_t address, const std::string& name);
+    // Watches what is bound at a guest address: every call of it is logged
+    // here as a stand-in's is, then made as usual.
+    void watch(uint32_t address, const std::string& name);
     static constexpr int STAND_INS = 128;
 
     call_log() = default;

@@ -233,6 +233,16 @@ rt_host_fn rt_fn(uint32_t address)
     return b ? b->fn : nullptr;
 }
 
+rt_host_fn rt_replace(uint32_t address, rt_host_fn fn)
+{
+    rt_binding* b = lookup(address);
+    if (!b)
+        return nullptr;
+    const rt_host_fn old = b->fn;
+    b->fn = fn;
+    return old;
+}
+
 void rt_list_binds(FILE* stream)
 {
     if (!built)

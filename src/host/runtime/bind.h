@@ -43,6 +43,10 @@ const char* rt_name(uint32_t address);
 int rt_is_bound(uint32_t address);
 // The host function bound at the address, or null.
 rt_host_fn rt_fn(uint32_t address);
+// Puts fn in the place of what is bound at the address and gives back the
+// function it replaces (null, binding nothing, when nothing is bound there):
+// for tests that watch the calls of bound code.
+rt_host_fn rt_replace(uint32_t address, rt_host_fn fn);
 void rt_list_binds(FILE* stream);
 // The bindings in address order, rt_bind_count() of them.
 const rt_binding* rt_bindings();

@@ -77,8 +77,12 @@ struct LevelCalls : kit::guest_process {
     LevelCalls()
     {
         bind({rt_bind_shell});
+        // The shell's own rows among them run for real, watched.
         for (const auto& f : game_functions)
-            log.stand_in(f.address, f.name);
+            if (rt_fn(f.address))
+                log.watch(f.address, f.name);
+            else
+                log.stand_in(f.address, f.name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         rt_frame_push(16); // the frame stack as the game's thread has it
     }
