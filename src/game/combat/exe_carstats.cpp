@@ -250,7 +250,7 @@ int walk(const pe_image* pe, int id, walk_record* w, visit_set* seen, char* msg,
         const modrm_operand& m = in.m;
 
         const auto record = [&](int bytes, uint32_t value) -> int {
-            const int32_t offset = m.disp;
+            const int64_t offset = m.disp;
             if (offset < 0 || offset + bytes >= 257)
                 return fail(msg, size, "store outside the stats block at %08x", ip);
             for (int k = 0; k < bytes; k++) {

@@ -31,7 +31,8 @@ bool event_step(const loop& l, uint8_t* code)
         return false;
     int due = -1;
     for (int i = 0; i < count && i < MT_EVENTS_MAX; i++) {
-        e->events[i].delay -= l.ticks();
+        // Wrapping, as the game's own arithmetic: the delay is whatever guest memory holds.
+        e->events[i].delay = int32_t(uint32_t(e->events[i].delay) - uint32_t(l.ticks()));
         if (e->events[i].delay <= 0)
             due = i;
     }
@@ -164,7 +165,7 @@ uint8_t mt2_rt_main_loop(const main_loop_env* e)
             if (int32_t(l.call(mt2::TICS_TO_RATE, now - t0)) <= *e->frame_cap)
                 break;
         }
-        *e->round_ticks += l.ticks();
+        *e->round_ticks = int32_t(uint32_t(*e->round_ticks) + uint32_t(l.ticks()));
         l.call(mt2::FRAME_TIMER_UPDATE);
         t0 = l.call(mt2::CLOCK_US);
     }

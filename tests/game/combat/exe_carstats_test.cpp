@@ -119,6 +119,8 @@ TEST(CarStats, BrokenCodeIsRefusedWithItsMessage)
          "32 bit store of the car id at 00438472 not understood"},
         {"a word store at 255", [](x86& c) { c.prologue().mov16(x86::ECX, 255, 1).ret(); },
          "store outside the stats block at 00438472"},
+        {"a store far past the block", [](x86& c) { c.prologue().mov32(x86::ECX, 0x7ffffffe, 1).ret(); },
+         "store outside the stats block at 00438472"},
         {"a store below the block", [](x86& c) { c.prologue().mov8(x86::EDX, -1, 1).ret(); },
          "store outside the stats block at 00438472"},
         {"no per-car store", [](x86& c) { c.prologue().mov8(x86::ECX, 1, 1).ret(); },

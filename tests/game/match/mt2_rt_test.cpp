@@ -79,6 +79,7 @@ const std::vector<std::pair<uint32_t, const char*>> CALLEES = {
 struct MatchLoop : kit::guest_process {
     kit::call_log log;
     uint32_t ticks = 3, refresh = 60, event_type = 0, multiplayer = 0, hw3d = 0, clock = 0;
+    std::vector<uint32_t> rates; // the frame rates the timer reports, in turn; then 1
 
     MatchLoop()
     {
@@ -90,6 +91,11 @@ struct MatchLoop : kit::guest_process {
                 return clock += 1000;
             if (name == "ticks")
                 return ticks;
+            if (name == "rate" && !rates.empty()) {
+                const uint32_t r = rates.front();
+                rates.erase(rates.begin());
+                return r;
+            }
             if (name == "net_wait_ready" || name == "rate")
                 return 1;
             if (name == "refresh")
@@ -210,6 +216,16 @@ TEST_F(MatchLoop, TheFrameRateCapFollowsTheRefreshRate)
         run();
         EXPECT_EQ(int32_t(g_rd32(MT_FRAME_CAP)), cap) << rate;
     }
+}
+
+TEST_F(MatchLoop, TheFrameWaitSpinsUntilTheRateFallsToTheCap)
+{
+    rates = {40, 21, 20};
+    call(SCHEDULE, {1, 6});
+    run();
+    // The clock reads 1000 more at each call: the round's start at 1000, the
+    // waits from 2000 on.
+    EXPECT_EQ(log.starting("rate"), (std::vector<std::string>{"rate(3e8,0,0,0)", "rate(7d0,0,0,0)", "rate(bb8,0,0,0)"}));
 }
 
 TEST_F(MatchLoop, TheEventTypeStepCallsThatTypesUpdates)
