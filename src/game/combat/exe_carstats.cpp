@@ -221,7 +221,7 @@ bool stats_target(const modrm_operand& m)
 int walk(const pe_image* pe, int id, walk_record* w, visit_set* seen, char* msg, int size)
 {
     uint32_t ip = CARSTATS_SETUP;
-    bool id_in_bx = true, flags_cmp = false, cmp_with_id = false;
+    bool id_in_bx = true, flags_cmp = false;
     int32_t constant = 0;
     w->nvisited = 0;
     w->nstores = 0;
@@ -272,13 +272,12 @@ int walk(const pe_image* pe, int id, walk_record* w, visit_set* seen, char* msg,
         } else if (in.p66 && (op == 0x81 || op == 0x83) && m.mod == 3 && m.reg == 7 && m.rm == REG_BX) {
             constant = in.imm;
             flags_cmp = true;
-            cmp_with_id = id_in_bx;
             ip = next;
             continue;
         } else if ((op >= 0x70 && op <= 0x7f) || (op >= 0x180 && op <= 0x18f)) {
             bool taken = false;
             if (flags_cmp) {
-                if (!cmp_with_id)
+                if (!id_in_bx)
                     return fail(msg, size, "car id overwritten before the compare at %08x", ip);
                 const uint16_t u = uint16_t(id), c = uint16_t(constant);
                 const int16_t s = int16_t(u), sc = int16_t(c);
