@@ -19,7 +19,7 @@ TEST_F(CarRecords, AStatsValueReadsBackThroughEitherLayout)
     EXPECT_EQ(g_rd32(0x50760c + 3 * 2176 + 1260 + 160), 120u);
     EXPECT_EQ(g_rd32(car_block_at(human, true, CAR_STATS) + car_stats::HEALTH),
               g_rd32(car_block_at(ai, false, CAR_STATS) + car_stats::HEALTH));
-    // The layouts differ in every block but the stats' own fields.
+    // Every block sits at a place of its own in each layout.
     for (int b = 0; b < CAR_BLOCKS; b++)
         EXPECT_NE(CAR_PLAYER.at[b], CAR_AI.at[b]) << b;
 }
