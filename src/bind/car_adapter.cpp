@@ -1,0 +1,93 @@
+#include "bind/car_adapter.h"
+#include "game/combat/exe_carstats.h"
+#include "host/gamelib/kx5math.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace bind::car {
+
+namespace {
+
+const char* data_folder()
+{
+    const char* dir = getenv("KX5_DATA");
+    return dir && *dir ? dir : "disc/files";
+}
+
+} // namespace
+
+uint8_t* record(uint32_t word, uint32_t size)
+{
+    // The game's word is taken modulo the block; a record near its top would
+    // reach past it.
+    const std::span<uint8_t> s = g_span(word & GUEST_MASK, size);
+    if (!s.data())
+        rt_stop("car record outside guest memory", word);
+    return s.data();
+}
+
+uint32_t guest_of(const void* host)
+{
+    if (!host || !rt_base)
+        return 0;
+    return uint32_t(static_cast<const uint8_t*>(host) - rt_base);
+}
+
+void regions_fill(guest_region_table* t)
+{
+    t->count = 1;
+    t->regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
+}
+
+uint8_t* region_host(const guest_region_table* t, uint32_t a, uint32_t w)
+{
+    const int count = t->count < 0 ? 0 : t->count > 4 ? 4 : t->count;
+    for (int i = 0; i < count; i++) {
+        const guest_region& r = t->regions[i];
+        if (a >= r.base && uint64_t(a - r.base) + w <= r.size && r.host)
+            return r.host + (a - r.base);
+    }
+    rt_stop("guest access outside every region", a);
+}
+
+const char* sync_stop_text(sync_file f)
+{
+    switch (f) {
+    case sync_file::game:
+        return "cannot load the math tables (KX5_DATA)";
+    case sync_file::game_cars:
+        return "cannot load the math tables (set KX5_DATA)";
+    default:
+        return "math tables (set KX5_DATA to the game's files)";
+    }
+}
+
+void car_stats_once(const char* stop_text)
+{
+    int count = 0;
+    if (car_stats_table(&count))
+        return;
+    char exe[1024];
+    snprintf(exe, sizeof exe, "%s/KX5.EXE", data_folder());
+    if (kx5_car_stats_load(exe) != 0)
+        rt_stop(stop_text, 0);
+}
+
+void sync(sync_file f)
+{
+    // Start-up has normally loaded the tables already; every file keeps its own text.
+    if (!kx5_math_tables_loaded()) {
+        char sine[1024], exe[1024];
+        snprintf(sine, sizeof sine, "%s/SINTAB.DAT", data_folder());
+        snprintf(exe, sizeof exe, "%s/KX5.EXE", data_folder());
+        if (kx5_math_load_tables(sine, exe) != 0)
+            rt_stop(sync_stop_text(f), 0);
+    }
+    if (f == sync_file::game)
+        car_stats_once("cannot load the car stats (KX5_DATA)");
+    kx5_set_frame_ticks60(uint32_t(int32_t(int16_t(g_rd16(GAME_TICKS60)))));
+    kx5_set_frame_fps(int32_t(g_rd32(GAME_FPS)));
+}
+
+} // namespace bind::car
