@@ -1,5 +1,6 @@
 #include "kit/host.h"
 
+#include "bind/gp_bridge.h"
 #include "game/platform/pf_services.h"
 #include "game/raster/gpu_context.h"
 #include "game/shell/shell_context.h"
@@ -68,6 +69,7 @@ void reset_host()
     gpu_reset();
     kx5_math_reset();
     sh_context_reset(); // its region points into the guest block of the test before
+    bridge_reset();     // so does the call bridge's scratch block
     kx5_srand(1); // the generator as the program starts
     core_rt_set_sprintf(pf4_crt_sprintf); // the platform library's, as set before main
     rt_binds_clear();
