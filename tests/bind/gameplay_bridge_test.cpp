@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+void rt_bind_gameplay2();
+
 namespace
 {
 
@@ -73,6 +75,16 @@ TEST_F(GameplayBridge, SyncWithAnEmptyDataFolderReadsDiscFiles)
     host_sync(GAMEPLAY_TABLES_STOP);
     EXPECT_EQ(chdir(old), 0);
     EXPECT_TRUE(kx5_math_tables_loaded());
+}
+
+// Without the tables the first synchronised adapter stops the program.
+TEST_F(GameplayBridge, AnAdapterWithoutTheTablesStops)
+{
+    env.set("KX5_DATA", env.root.file("nowhere").c_str());
+    bind({rt_bind_gameplay2});
+    const uint32_t words[5] = {1, 10, 0, 0, 0xffff};
+    EXPECT_EXIT(rt_call(0x4210e4, words, 5), testing::ExitedWithCode(4),
+                stop_pattern("math tables (set KX5_DATA to the game's files)", 0));
 }
 
 // mem_cb and res_cb hand out only accesses that lie whole in guest memory.
