@@ -322,8 +322,9 @@ TEST_P(Health, IsTakenByTheRules)
     EXPECT_EQ(health(c.victim), c.after) << c.what;
     const bool destroyed = c.after <= 0;
     EXPECT_EQ(log.starting("carBodyObjectHide").size(), destroyed ? 1u : 0u) << c.what;
-    if (!c.victim.human && c.attacker >= 0 && !(c.set & WATCHED))
+    if (!c.victim.human && c.attacker >= 0 && !(c.set & WATCHED)) {
         EXPECT_EQ(int16_t(g_rd16(stats(c.victim) + ST_MOOD)), 50 - (c.before - c.after)) << c.what;
+    }
 }
 
 constexpr int AI_SLOT1 = 9, HUMAN_SLOT1 = 1;
