@@ -1,4 +1,5 @@
 #include "bind/car_adapter.h"
+#include "bind/host_sync.h"
 #include "game/combat/exe_carstats.h"
 #include "host/gamelib/kx5math.h"
 
@@ -6,16 +7,6 @@
 #include <cstdlib>
 
 namespace bind::car {
-
-namespace {
-
-const char* data_folder()
-{
-    const char* dir = getenv("KX5_DATA");
-    return dir && *dir ? dir : "disc/files";
-}
-
-} // namespace
 
 uint8_t* record(uint32_t word, uint32_t size)
 {
@@ -69,7 +60,7 @@ void car_stats_once(const char* stop_text)
     if (car_stats_table(&count))
         return;
     char exe[1024];
-    snprintf(exe, sizeof exe, "%s/KX5.EXE", data_folder());
+    snprintf(exe, sizeof exe, "%s/KX5.EXE", host_data_folder());
     if (kx5_car_stats_load(exe) != 0)
         rt_stop(stop_text, 0);
 }
@@ -77,17 +68,9 @@ void car_stats_once(const char* stop_text)
 void sync(sync_file f)
 {
     // Start-up has normally loaded the tables already; every file keeps its own text.
-    if (!kx5_math_tables_loaded()) {
-        char sine[1024], exe[1024];
-        snprintf(sine, sizeof sine, "%s/SINTAB.DAT", data_folder());
-        snprintf(exe, sizeof exe, "%s/KX5.EXE", data_folder());
-        if (kx5_math_load_tables(sine, exe) != 0)
-            rt_stop(sync_stop_text(f), 0);
-    }
+    host_sync(sync_stop_text(f));
     if (f == sync_file::game)
         car_stats_once("cannot load the car stats (KX5_DATA)");
-    kx5_set_frame_ticks60(uint32_t(int32_t(int16_t(g_rd16(GAME_TICKS60)))));
-    kx5_set_frame_fps(int32_t(g_rd32(GAME_FPS)));
 }
 
 } // namespace bind::car

@@ -1,7 +1,8 @@
 #include "kit/host.h"
 
-#include "game/platform/pf_services.h"
+#include "bind/gp_bridge.h"
 #include "game/combat/exe_carstats.h"
+#include "game/platform/pf_services.h"
 #include "game/raster/gpu_context.h"
 #include "game/shell/shell_context.h"
 #include "host/dx/dx_com.h"
@@ -71,6 +72,7 @@ void reset_host()
     kx5_math_reset();
     sh_context_reset(); // its region points into the guest block of the test before
     car_stats_reset();
+    bridge_reset();     // so does the call bridge's scratch block
     kx5_srand(1); // the generator as the program starts
     core_rt_set_sprintf(pf4_crt_sprintf); // the platform library's, as set before main
     rt_binds_clear();

@@ -1,0 +1,146 @@
+// The second gameplay table: car damage and, later, the modules bound beside it.
+#include "bind/gp_bridge.h"
+#include "bind/host_sync.h"
+#include "game/combat/car_damage.h"
+#include "host/runtime/bind.h"
+
+namespace
+{
+
+guest_region_table s_mem;
+
+uint32_t call0(uint32_t function) { return uint32_t(gp_call(function).run()); }
+
+uint32_t call1(uint32_t function, uint32_t a) { return uint32_t(gp_call(function).word(a).run()); }
+
+uint32_t call2(uint32_t function, uint32_t a, uint32_t b) { return uint32_t(gp_call(function).word(a).word(b).run()); }
+
+// Guest functions that car damage calls.
+constexpr uint32_t CARSYS_FROM_SLOT = 0x45b028, CARSYS_FIND_BY_ID = 0x45b178, CARSYS_HUMAN_GET = 0x45afbc,
+                   CARSYS_AI_GET = 0x45b080, CARSYS_HUMAN_OBJECT = 0x45ae24, AI_CAR_OBJECT = 0x45ae2c,
+                   CARSYS_KNOCK_BACK = 0x421800, FX_FREEZE_BURST = 0x450c08, FX_FREEZE_GLOW = 0x4512f8,
+                   FLAG_502F94_GET = 0x45bb50, LIGHT_FLICKER_START = 0x453b10, CRT_RAND = 0x4899c2,
+                   CAR_SPIN_HIT = 0x421920, FX_IMPACT_DEBRIS = 0x4516bc, IS_SINGLEPLAYER = 0x45c348,
+                   NET_IS_MULTIPLAYER = 0x4632b0, CAR_BODY_OBJECT_HIDE = 0x453c38, CARS_ALIVE_COUNT = 0x45bab8,
+                   HUD_MSG_POST = 0x436040, GAME_GET_EVENT_TYPE = 0x474508, CARSYS_GAME_MODE = 0x45c338,
+                   AI_NEAREST_PLAYER = 0x45acb8, CARSYS_BOSS_DEFEATED = 0x45a8bc, TARGET_OBJECT_FIELD = 0x44df04,
+                   TARGET_OBJECT = 0x44df10, DEBRIS_BURST_AT = 0x48a738, FX_EXPLOSION48 = 0x450aa0, FX_SMOKE = 0x45109c,
+                   CAR_OBJECT_GET = 0x453f70, DEBRIS_BREAK_MODEL = 0x48a488, OBJ_REGISTRY_CHOICE_STATE = 0x47068c,
+                   FX_SMOKE_SMALL = 0x451058;
+
+uint32_t dm_attacker(void*, int32_t slot, uint8_t* human)
+{
+    return uint32_t(gp_call(CARSYS_FROM_SLOT).word(uint32_t(slot)).out(human, 1).run());
+}
+
+int32_t dm_find(void*, int32_t id, uint8_t* human, int32_t* index)
+{
+    return int32_t(gp_call(CARSYS_FIND_BY_ID).word(uint32_t(id)).out(human, 1).out(index, 4).run());
+}
+
+uint32_t cb_human_car(void*, int32_t index) { return call1(CARSYS_HUMAN_GET, uint32_t(index)); }
+uint32_t cb_ai_car(void*, int32_t index) { return call1(CARSYS_AI_GET, uint32_t(index)); }
+uint32_t cb_human_obj(void*, int32_t index) { return call1(CARSYS_HUMAN_OBJECT, uint32_t(index)); }
+uint32_t cb_ai_obj(void*, int32_t index) { return call1(AI_CAR_OBJECT, uint32_t(index)); }
+
+void dm_knock(void*, uint32_t car, uint8_t human, uint32_t direction, int32_t force)
+{
+    gp_call(CARSYS_KNOCK_BACK).word(car).word(human).word(direction).word(uint32_t(force)).run();
+}
+
+void dm_fburst(void*, uint32_t position, int32_t zero) { call2(FX_FREEZE_BURST, position, uint32_t(zero)); }
+void dm_fglow(void*, uint32_t position, int32_t zero) { call2(FX_FREEZE_GLOW, position, uint32_t(zero)); }
+uint8_t dm_f94(void*) { return uint8_t(call0(FLAG_502F94_GET)); }
+
+void dm_flicker(void*, uint32_t object, int32_t duration, const uint8_t* rgb, int32_t amount)
+{
+    gp_call(LIGHT_FLICKER_START).word(object).word(uint32_t(duration)).in(rgb, 3).word(uint32_t(amount)).run();
+}
+
+int32_t cb_rand(void*) { return int32_t(call0(CRT_RAND)); }
+
+void cb_spin_hit(void*, uint32_t car, uint8_t human, int32_t kind, int32_t extra)
+{
+    gp_call(CAR_SPIN_HIT).word(car).word(human).word(uint32_t(kind)).word(uint32_t(extra)).run();
+}
+
+void dm_debris(void*, int32_t count, uint32_t position) { call2(FX_IMPACT_DEBRIS, uint32_t(count), position); }
+uint8_t dm_single(void*) { return uint8_t(call0(IS_SINGLEPLAYER)); }
+uint32_t dm_multi(void*) { return call0(NET_IS_MULTIPLAYER); }
+void dm_hide(void*, int32_t type, int32_t zero) { call2(CAR_BODY_OBJECT_HIDE, uint32_t(type), uint32_t(zero)); }
+int32_t dm_alive(void*) { return int32_t(call0(CARS_ALIVE_COUNT)); }
+void dm_hud(void*, int32_t message, int32_t priority) { call2(HUD_MSG_POST, uint32_t(message), uint32_t(priority)); }
+uint8_t dm_event(void*) { return uint8_t(call0(GAME_GET_EVENT_TYPE)); }
+int32_t dm_mode(void*) { return int32_t(call0(CARSYS_GAME_MODE)); }
+
+int32_t dm_near(void*, uint32_t position, int32_t excluded)
+{
+    return int32_t(call2(AI_NEAREST_PLAYER, position, uint32_t(excluded)));
+}
+
+uint8_t dm_boss(void*, uint32_t car) { return uint8_t(call1(CARSYS_BOSS_DEFEATED, car)); }
+uint32_t dm_tfield(void*) { return call0(TARGET_OBJECT_FIELD); }
+uint32_t dm_tobj(void*) { return call0(TARGET_OBJECT); }
+
+void dm_burst(void*, uint32_t model, uint32_t position, const int16_t* direction, const int16_t* spin,
+              const int32_t* offset, int32_t a, int32_t count, int32_t b, int32_t c)
+{
+    gp_call(DEBRIS_BURST_AT)
+        .word(model)
+        .word(position)
+        .in(direction, 6)
+        .in(spin, 6)
+        .in(offset, 12)
+        .word(uint32_t(a))
+        .word(uint32_t(count))
+        .word(uint32_t(b))
+        .word(uint32_t(c))
+        .run();
+}
+
+void dm_expl(void*, uint32_t position, int32_t zero) { call2(FX_EXPLOSION48, position, uint32_t(zero)); }
+void dm_smoke(void*, uint32_t position, int32_t zero) { call2(FX_SMOKE, position, uint32_t(zero)); }
+uint32_t dm_cobj(void*, int32_t type) { return call1(CAR_OBJECT_GET, uint32_t(type)); }
+
+void dm_break(void*, uint32_t object, uint32_t model, const int32_t* position, const int16_t* direction, int32_t a,
+              int32_t b)
+{
+    gp_call(DEBRIS_BREAK_MODEL)
+        .word(object)
+        .word(model)
+        .in(position, 12)
+        .in(direction, 6)
+        .word(uint32_t(a))
+        .word(uint32_t(b))
+        .run();
+}
+
+void dm_choice(void*, int32_t type, int32_t state, int32_t value)
+{
+    gp_call(OBJ_REGISTRY_CHOICE_STATE).word(uint32_t(type)).word(uint32_t(state)).word(uint32_t(value)).run();
+}
+
+void dm_smoke2(void*, uint32_t position, int32_t zero) { call2(FX_SMOKE_SMALL, position, uint32_t(zero)); }
+
+car_damage_callbacks s_damage;
+
+uint64_t b_damage(const uint32_t* w, int n)
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    gp_whole_memory(&s_mem);
+    s_damage = {&s_mem,      nullptr,   dm_attacker, dm_find,  cb_human_car, cb_ai_car,  cb_human_obj,
+                cb_ai_obj,   dm_knock,  dm_fburst,   dm_fglow, dm_f94,       dm_flicker, cb_rand,
+                cb_spin_hit, dm_debris, dm_single,   dm_multi, dm_hide,      dm_alive,   dm_hud,
+                dm_event,    dm_mode,   dm_near,     dm_boss,  dm_tfield,    dm_tobj,    dm_burst,
+                dm_expl,     dm_smoke,  dm_cobj,     dm_break, dm_choice,    dm_smoke2};
+    gp2_car_damage(&s_damage, int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)), rt_arg(w, n, 2),
+                   int32_t(rt_arg(w, n, 3)), int16_t(rt_arg(w, n, 4)));
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(gameplay2)
+{
+    rt_bind(0x4210e4, b_damage, "car_damage", 5);
+}
