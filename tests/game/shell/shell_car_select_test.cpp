@@ -210,6 +210,23 @@ TEST_F(CarSelect, EntryClearsTheCarsOfTheChoosingPlayersAndBuildsTheScene)
     EXPECT_EQ(log.lines.back(), call_line("fontColorByteSet", {6}));
 }
 
+TEST_F(CarSelect, EachCommandKeepsToItsOwnRecordAndTheFrameToItself)
+{
+    // The words just above the frame belong to its caller.
+    const uint32_t above = rt_frame_top();
+    g_wr32(above, 0x5a5a5a5a);
+    g_wr32(above + 4, 0xa5a5a5a5);
+    runs = {{1, 0, 0, 0, 0x4780fc}};
+    call(1);
+    ASSERT_EQ(frame + SH_CAR_SELECT_FRAME, above);
+    EXPECT_EQ(g_rd32(above), 0x5a5a5a5au);
+    EXPECT_EQ(g_rd32(above + 4), 0xa5a5a5a5u);
+    // The show command's short record ends where the down key's begins.
+    EXPECT_EQ(g_rd32(frame + 2604 + CM_CLASS), CLS_SELECT_NEXT);
+    EXPECT_EQ(g_rd32(frame + 2620 + CM_CLASS), CLS_SELECT_PREVIOUS);
+    EXPECT_EQ(g_rd32(frame + 2588 + CM_TARGET), frame + CS_HIDDEN_CAR);
+}
+
 TEST_F(CarSelect, ASinglePlayerTakesTheCarOnAccept)
 {
     for (uint8_t type : {1, 3}) {
