@@ -331,8 +331,7 @@ void prepare_run(const ShellContext* c, uint32_t frame)
 
 uint32_t sh3_car_select(const ShellContext* c, uint32_t frame)
 {
-    for (uint32_t i = 0; i < 3; i++)
-        sh_wr8(c, frame + CS_COUNTERS + i, sh_rd8(c, SH_CAR_COUNTERS + i));
+    screen_copy_counters(c, frame + CS_COUNTERS, SH_CAR_COUNTERS);
     sh_call(c, F_SESSION_SLOTS_RESET);
     for (uint32_t i = sh_rd8(c, SH_GAME_SETUP + GS_FIRST_SLOT); i < sh_rd8(c, SH_GAME_SETUP + GS_PLAYERS); i++)
         sh_wr8(c, SH_GAME_SETUP + GS_PLAYER_CARS + i, 255);
@@ -344,8 +343,7 @@ uint32_t sh3_car_select(const ShellContext* c, uint32_t frame)
     layout1(c, frame, next_screen(type));
     sh_call(c, F_PALETTE_MODE);
     layout2(c, frame);
-    for (uint32_t i = 0; i < 3; i++)
-        sh_wr8(c, frame + CS_BUTTON_EVENTS + CMD_COUNTERS + i, sh_rd8(c, frame + CS_COUNTERS + i));
+    screen_copy_counters(c, frame + CS_BUTTON_EVENTS + CMD_COUNTERS, frame + CS_COUNTERS);
     layout3(c, frame);
 
     screen_register(c, frame, items, decor, actions);

@@ -131,12 +131,6 @@ const screen_action actions[] = {
 };
 static_assert(std::size(actions) == 72);
 
-void copy3(const ShellContext* c, uint32_t to, uint32_t from)
-{
-    for (uint32_t i = 0; i < 3; i++)
-        sh_wr8(c, to + i, sh_rd8(c, from + i));
-}
-
 void layout1(const ShellContext* c, uint32_t frame, uint32_t next)
 {
     screen_put_items(c, frame, layout1_items);
@@ -163,8 +157,8 @@ uint8_t opponents_for(uint8_t level_opponents, uint8_t players)
 
 uint32_t sh3_level_select(const ShellContext* c, uint32_t frame, uint32_t previous)
 {
-    copy3(c, frame + LS_COUNTERS_A, SH_LEVEL_COUNTERS);
-    copy3(c, frame + LS_COUNTERS_B, SH_NET_LEVEL_COUNTERS);
+    screen_copy_counters(c, frame + LS_COUNTERS_A, SH_LEVEL_COUNTERS);
+    screen_copy_counters(c, frame + LS_COUNTERS_B, SH_NET_LEVEL_COUNTERS);
     const bool host = previous == SCR_NETWORK_HOST;
     screen_begin(c, host ? SCR_NETWORK_HOST : SCR_SINGLE_MENU, SCR_ATTRACT_DEMO, {0, -2800, 0}, {0, 0, 0});
     screen_background(c, frame, BACKGROUND);
@@ -176,7 +170,7 @@ uint32_t sh3_level_select(const ShellContext* c, uint32_t frame, uint32_t previo
     screen_put_items(c, frame, hot_areas);
     const uint32_t events = frame + LS_BUTTON_EVENTS;
     screen_put_command(c, events, 30, CLS_BUTTON_EVENTS, SCENE_SHELL);
-    copy3(c, events + CMD_COUNTERS, frame + (type >= 5 && type <= 7 ? LS_COUNTERS_B : LS_COUNTERS_A));
+    screen_copy_counters(c, events + CMD_COUNTERS, frame + (type >= 5 && type <= 7 ? LS_COUNTERS_B : LS_COUNTERS_A));
     layout3(c, frame);
 
     screen_register(c, frame, items, decor, actions);

@@ -65,6 +65,12 @@ void screen_put_label(const ShellContext* c, uint32_t label, uint8_t slot, uint3
     sh_wr16(c, label + LB_Y, uint16_t(y));
 }
 
+void screen_copy_counters(const ShellContext* c, uint32_t to, uint32_t from)
+{
+    for (uint32_t k = 0; k < 3; k++)
+        sh_wr8(c, to + k, sh_rd8(c, from + k));
+}
+
 void screen_label_teardown(const ShellContext* c, uint32_t label, uint32_t font_colour_set)
 {
     sh_wr32(c, label + IT_CLASS, CLS_LABEL);

@@ -103,6 +103,8 @@ void screen_put_commands(const ShellContext* c, uint32_t frame, std::span<const 
 void screen_put_sound(const ShellContext* c, uint32_t at, uint32_t sound, uint32_t bank);
 // A centred label's font colour slot, text and place.
 void screen_put_label(const ShellContext* c, uint32_t label, uint8_t slot, uint32_t text, int16_t x, int16_t y);
+// Copies the three counter numbers of a button-events command.
+void screen_copy_counters(const ShellContext* c, uint32_t to, uint32_t from);
 // The way out of a screen that keeps a label: its class word again and its
 // font colour slot restored.
 void screen_label_teardown(const ShellContext* c, uint32_t label, uint32_t font_colour_set);
