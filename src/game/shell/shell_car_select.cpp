@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint32_t BACKGROUND = 0x4e2946, SCENE_FILES = 0x4e295b, FIRST_NAME = 0x4e295a, HELD_TEXT = 0x4e296b,
                    CAR_NAME_TEXT = 0x477b2c, RANDOM_CAR_TEXT = 0x477b64, CAR_VALIDATOR = 0x47770c;
-constexpr uint32_t UNLOCK_CAR_12 = 0x9f6c1c, UNLOCK_CAR_13 = 0x9f6c1d;
 constexpr uint32_t CARS = 14;
 constexpr uint16_t RECTANGLE = 2636;
 
@@ -67,8 +66,8 @@ const screen_command layout3_commands[] = {
     {2316, CLS_CHOICE_STEP, -1, {872, 0, 1, 0}, 1},
     {2344, CLS_CHOICE_STEP, -1, {788, 0, M, 0}, 1},
     {2372, CLS_COPY_CHOICE, 0, {1036, 1196, 1036, 0}, 7},
-    {2396, CLS_SET_BYTE, 0, {SCENE_SHELL, UNLOCK_CAR_13, 1, 0}, 0},
-    {2420, CLS_SET_BYTE, 0, {SCENE_SHELL, UNLOCK_CAR_12, 1, 0}, 0},
+    {2396, CLS_SET_BYTE, 0, {SCENE_SHELL, GS_UNLOCK_CAR13, 1, 0}, 0},
+    {2420, CLS_SET_BYTE, 0, {SCENE_SHELL, GS_UNLOCK_CAR12, 1, 0}, 0},
     {2444, CLS_COPY_CHOICE, 0, {956, 1196, 956, 0}, 7},
     {2468, CLS_REDRAW, 0, {SCENE_SHELL, RECTANGLE, 0, 0}, 2},
     {2508, CLS_LEAVE, 0, {SCENE_SHELL, LEAVE_BACK, 0, 0}, 0},
@@ -287,7 +286,7 @@ bool take_car(const ShellContext* c, uint32_t frame, uint8_t type)
         if (j == SH_CAR_HELD) {
             sh_call(c, F_GPU_FRAME_BEGIN);
             sh_call(c, F_FONT_PRINT_CENTRED, {2, 319, 299, HELD_TEXT});
-            sh_call(c, F_PRESENT);
+            sh_call(c, F_DISPLAY_PRESENT);
             sh_call(c, F_TIMER_WAIT, {1000000, 2000000});
         }
         if (j != SH_CAR_GRANTED)
@@ -306,7 +305,7 @@ void show_picture(const ShellContext* c, uint32_t frame)
     sh_call(c, F_NOP_INFO);
     sh_call(c, F_BG_TIM_LOAD, {sh_rd32(c, SH_CAR_PICTURES + 4 * car_choice(c, frame))});
     sh_call(c, F_BG_TIM_DRAW);
-    sh_call(c, F_PRESENT);
+    sh_call(c, F_DISPLAY_PRESENT);
     sh_call(c, F_TIMER_WAIT, {0, 30000000});
     sh_call(c, F_SCENE_IMAGE_LOAD, {frame});
 }

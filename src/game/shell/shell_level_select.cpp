@@ -190,7 +190,7 @@ uint32_t sh3_level_select(const ShellContext* c, uint32_t frame, uint32_t previo
         sh_wr8(c, SH_GAME_SETUP + GS_LEVEL, uint8_t(sh_rd8(c, events + CMD_FIRED) + SH_EXTRA_LEVELS));
         sh_call(c, F_GPU_FRAME_BEGIN);
         sh_call(c, F_FONT_PRINT_CENTRED, {2, 319, 239, EXTRA_TEXT});
-        sh_call(c, F_PRESENT);
+        sh_call(c, F_DISPLAY_PRESENT);
         result = next;
     }
     screen_label_teardown(c, frame + LS_LABEL, F_FONT_COLOUR_SET);

@@ -1,5 +1,6 @@
 #include "game/shell/shell_screen.h"
 
+#include "game/shell/shell_flow.h"
 #include "game/shell/shell_scene.h"
 
 void screen_put_item(const ShellContext* c, uint32_t frame, const screen_item& item)
@@ -101,6 +102,6 @@ void screen_begin(const ShellContext* c, uint32_t back, uint32_t idle, const int
 
 void screen_background(const ShellContext* c, uint32_t frame, uint32_t name)
 {
-    sh_call(c, F_BUILD_PATH, {frame + SF_PATH, name, 1});
+    sh_call(c, F_FILE_BUILD_PATH, {frame + SF_PATH, name, 1});
     sh_call(c, F_SCENE_IMAGE_INIT, {frame + SF_IMAGE, frame + SF_PATH, SF_IMAGE_VALUE});
 }

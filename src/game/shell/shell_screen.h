@@ -50,9 +50,8 @@ enum : uint8_t { LEAVE_TARGET = 0, LEAVE_HOME = 1, LEAVE_BACK = 2, LEAVE_IDLE = 
 // Game functions every screen calls.
 constexpr uint32_t F_SCENE_INIT = 0x469f08, F_SCENE_IMAGE_INIT = 0x469c40, F_SCENE_ADD_ITEM = 0x46a15c,
                    F_SCENE_ADD_DECOR = 0x46a138, F_SCENE_ADD_ACTION = 0x46a18c, F_SCENE_LOAD_RESOURCES = 0x46a324,
-                   F_SCENE_IMAGE_LOAD = 0x469c78, F_SCENE_RUN = 0x46a5fc, F_BUILD_PATH = 0x499408,
-                   F_SCENE_CHOICE_GET = 0x469cdc, F_GPU_FRAME_BEGIN = 0x4ad848, F_FONT_PRINT_CENTRED = 0x451f28,
-                   F_PRESENT = 0x495b14;
+                   F_SCENE_IMAGE_LOAD = 0x469c78, F_SCENE_RUN = 0x46a5fc, F_SCENE_CHOICE_GET = 0x469cdc,
+                   F_GPU_FRAME_BEGIN = 0x4ad848, F_FONT_PRINT_CENTRED = 0x451f28;
 // Screens named as home, back, idle or targets.
 constexpr uint32_t SCR_TITLE = 0x4780fc, SCR_ATTRACT_DEMO = 0x477b90, SCR_SINGLE_MENU = 0x478edc,
                    SCR_NETWORK = 0x47a18c, SCR_OPTIONS = 0x4824c8, SCR_NETWORK_HOST = 0x47a274,
