@@ -3,6 +3,7 @@
 // Scene, which the match loop's scene runner then runs.
 #pragma once
 #include "game/shell/shell_context.h"
+#include "game/shell/shell_scene.h"
 
 #include <cstdint>
 #include <span>
@@ -16,14 +17,8 @@ constexpr uint32_t CLS_BUTTON = 0x4e5798, CLS_AREA = 0x4e57a0, CLS_LABEL = 0x4e5
                    CLS_SET_BYTE = 0x4e5754, CLS_COPY_CHOICE = 0x4e573c, CLS_HIDE = 0x4e5788, CLS_SHOW = 0x4e578c,
                    CLS_PLAYERS = 0x4e5730;
 
-// Item fields (the SceneItem's): id, class, the shown and drawing words,
-// position, angles, hot spot with its flag, and a button's target screen.
-constexpr uint32_t IT_ID = 0, IT_CLASS = 8, IT_SHOWN = 12, IT_DRAW_A = 14, IT_DRAW_B = 16, IT_ONE = 20,
-                   IT_POS = 28, IT_ANGLES = 40, IT_HOT = 52, IT_HOT_FLAG = 68, IT_TARGET = 80;
 // Label fields after the item's.
 constexpr uint32_t LB_FONT_SLOT = 80, LB_TEXT = 84, LB_CENTRED = 88, LB_X = 90, LB_Y = 92;
-// Command fields: timing, class, target, operands.
-constexpr uint32_t CM_FRAMES = 0, CM_LEFT = 4, CM_CLASS = 8, CM_TARGET = 12, CM_OPERANDS = 16;
 
 // Scene events the screens answer: up and down move through vertical menus,
 // previous and next through rows and carousels.
