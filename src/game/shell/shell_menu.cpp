@@ -36,7 +36,7 @@ void sh_cmd_post_when_ready(const ShellContext* c, uint32_t command)
 {
     if (sh_call(c, F_NET_WAIT_READY, {MENU_WAIT_POINT}) == 0)
         return;
-    post(c, sh_rd32(c, command + CM_TARGET), EV_FINISHED, command);
+    post(c, sh_rd32(c, command + CM_TARGET), EV_DONE, command);
 }
 
 void sh_cmd_button_events(const ShellContext* c, uint32_t command)
@@ -50,6 +50,6 @@ void sh_cmd_button_events(const ShellContext* c, uint32_t command)
         const uint32_t scene = sh_rd32(c, command + CM_TARGET);
         const int32_t s = int32_t(sh_rd32(c, scene + SC_SELECTION));
         const uint32_t item = sh_rd32(c, scene + SC_ITEMS + 4 * uint32_t(s));
-        post(c, scene, uint8_t(EV_BUTTON_FIRST + j), item);
+        post(c, scene, uint8_t(EV_COUNTER_0 + j), item);
     }
 }

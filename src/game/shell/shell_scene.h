@@ -20,6 +20,25 @@ constexpr int32_t SC_AUX_MAX = 8, SC_DECOR_MAX = 16, SC_ITEM_MAX = 32, SC_ACTION
 // a queued event {u8 code, u32 value at +4}.
 constexpr uint32_t SA_BYTES = 16, SA_ITEM = 4, SA_KIND = 8, SA_COMMAND = 12, SE_BYTES = 8, SE_VALUE = 4;
 enum : uint8_t { SA_ADD = 0, SA_REMOVE = 1, SA_RUN = 2 };
+// Scene events: up and down move through vertical menus, previous and next
+// through rows and carousels; the counters are a button-events command's.
+enum : uint8_t {
+    EV_START = 0,
+    EV_DONE = 2,
+    EV_ACCEPT = 3,
+    EV_UP = 7,
+    EV_DOWN = 8,
+    EV_PREVIOUS = 9,
+    EV_NEXT = 10,
+    EV_RANDOM = 11,
+    EV_CLICK = 14,
+    EV_HOME = 15,
+    EV_BACK = 16,
+    EV_DECOR_CLICK = 17,
+    EV_COUNTER_0 = 18,
+    EV_COUNTER_1 = 19,
+    EV_COUNTER_2 = 20,
+};
 // Item fields (the SceneItem's): id, choice object, class, the shown and
 // drawing words, position, angles, hot spot with its flag, a button's target screen.
 constexpr uint32_t IT_ID = 0, IT_CHOICE = 4, IT_CLASS = 8, IT_SHOWN = 12, IT_DRAW_A = 14, IT_DRAW_B = 16,

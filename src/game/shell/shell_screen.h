@@ -20,25 +20,6 @@ constexpr uint32_t CLS_BUTTON = 0x4e5798, CLS_AREA = 0x4e57a0, CLS_LABEL = 0x4e5
 // Label fields after the item's.
 constexpr uint32_t LB_FONT_SLOT = 80, LB_TEXT = 84, LB_CENTRED = 88, LB_X = 90, LB_Y = 92;
 
-// Scene events the screens answer: up and down move through vertical menus,
-// previous and next through rows and carousels.
-enum : uint8_t {
-    EV_START = 0,
-    EV_DONE = 2,
-    EV_ACCEPT = 3,
-    EV_UP = 7,
-    EV_DOWN = 8,
-    EV_PREVIOUS = 9,
-    EV_NEXT = 10,
-    EV_RANDOM = 11,
-    EV_CLICK = 14,
-    EV_HOME = 15,
-    EV_BACK = 16,
-    EV_DECOR_CLICK = 17,
-    EV_COUNTER_0 = 18,
-    EV_COUNTER_1 = 19,
-    EV_COUNTER_2 = 20,
-};
 // Leave kinds: the selected item's target, home, back, idle, none.
 enum : uint8_t { LEAVE_TARGET = 0, LEAVE_HOME = 1, LEAVE_BACK = 2, LEAVE_IDLE = 3, LEAVE_NONE = 4 };
 
