@@ -131,7 +131,7 @@ uint64_t b_scene_image_init(const uint32_t* w, int n)
 
 uint64_t b_scene_choice_get(const uint32_t* w, int n)
 {
-    return scene_choice_get(g_rd32(rt_arg(w, n, 0) + SI_CHOICE)) & 0xff;
+    return scene_choice_get(g_rd32(rt_arg(w, n, 0) + IT_CHOICE)) & 0xff;
 }
 
 uint64_t b_scene_request_redraw(const uint32_t* w, int n)

@@ -2,7 +2,9 @@
 
 #include "game/shell/shell_flow.h"
 #include "game/shell/shell_level.h"
-#include "game/shell/shell_select_rows.h"
+#include "game/shell/shell_menu.h"
+#include "game/shell/shell_scene.h"
+#include "game/shell/shell_screen.h"
 #include "game/shell/shell_session.h"
 
 #include <iterator>
@@ -11,71 +13,69 @@ namespace {
 
 constexpr uint32_t BACKGROUND = 0x4e2946, SCENE_FILES = 0x4e295b, FIRST_NAME = 0x4e295a, HELD_TEXT = 0x4e296b,
                    CAR_NAME_TEXT = 0x477b2c, RANDOM_CAR_TEXT = 0x477b64, CAR_VALIDATOR = 0x47770c;
-constexpr uint32_t UNLOCK_CAR_12 = 0x9f6c1c, UNLOCK_CAR_13 = 0x9f6c1d;
 constexpr uint32_t CARS = 14;
 constexpr uint16_t RECTANGLE = 2636;
 
-const sh_item_row layout1_items[] = {
-    {608, CL_LABEL, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, false, {}},
-    {704, CL_PLAYERS, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, false, {}},
-    {788, CL_BUTTON, 9001, 1, 0, 4094, {-1120, 0, 1440}, {0, 0, 0}, true, {-110, 165, 110, 195}},
-    {872, CL_BUTTON, 9002, 1, 0, 4094, {1120, 0, 1072}, {0, 0, 0}, true, {-110, 119, 110, 149}},
-    {956, CL_AREA, 9007, 0, 0, 4094, {-1600, 0, 816}, {0, 0, 0}, false, {}},
-    {1036, CL_AREA, 9006, 1, 0, 4094, {-1600, 0, 816}, {0, 0, 0}, false, {}},
-    {1196, CL_AREA, 9005, 1, 1, -1, {0, -880, -80}, {0, 0, 0}, false, {}},
-    {1356, CL_AREA, 9004, 1, 1, -1, {256, -640, -240}, {0, 170, 2048}, true, {182, -165, 215, -90}},
-    {1436, CL_AREA, 9004, 1, 1, -1, {-256, -640, -240}, {0, 170, 0}, true, {-215, -165, -182, -90}},
+const screen_item layout1_items[] = {
+    {608, CLS_LABEL, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {}, false, 0},
+    {704, CLS_PLAYERS, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {}, false, 0},
+    {788, CLS_BUTTON, 9001, 1, 0, 4094, {-1120, 0, 1440}, {0, 0, 0}, {-110, 165, 110, 195}, true, 0},
+    {872, CLS_BUTTON, 9002, 1, 0, 4094, {1120, 0, 1072}, {0, 0, 0}, {-110, 119, 110, 149}, true, 0},
+    {956, CLS_AREA, 9007, 0, 0, 4094, {-1600, 0, 816}, {0, 0, 0}, {}, false, 0},
+    {1036, CLS_AREA, 9006, 1, 0, 4094, {-1600, 0, 816}, {0, 0, 0}, {}, false, 0},
+    {1196, CLS_AREA, 9005, 1, 1, -1, {0, -880, -80}, {0, 0, 0}, {}, false, 0},
+    {1356, CLS_AREA, 9004, 1, 1, -1, {256, -640, -240}, {0, 170, 2048}, {182, -165, 215, -90}, true, 0},
+    {1436, CLS_AREA, 9004, 1, 1, -1, {-256, -640, -240}, {0, 170, 0}, {-215, -165, -182, -90}, true, 0},
 };
-const sh_item_row hot_areas[] = {
-    {1116, CL_AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, true, {-300, -210, -170, -190}},
-    {1276, CL_AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, true, {-100, -210, 100, -190}},
-    {1516, CL_AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, true, {170, -210, 300, -190}},
+const screen_item hot_areas[] = {
+    {1116, CLS_AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-300, -210, -170, -190}, true, 0},
+    {1276, CLS_AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {-100, -210, 100, -190}, true, 0},
+    {1516, CLS_AREA, 0, 0, 1, -1, {0, 0, 0}, {0, 0, 0}, {170, -210, 300, -190}, true, 0},
 };
 
 constexpr uint32_t M = uint32_t(-1);
 constexpr uint32_t neg(uint32_t v) { return 0u - v; }
-// Bit i of the last column: word i (from +12) is a frame record.
-const sh_command_row layout2_commands[] = {
-    {1596, CL_BUTTON_EVENTS, -1, -1, {SH_SCENE, 0, 0, 0}, 0},
-    {2604, CL_SELECT_NEXT, 0, 0, {SH_SCENE, 0, 0, 0}, 0},
-    {2620, CL_SELECT_PREVIOUS, 0, 0, {SH_SCENE, 0, 0, 0}, 0},
+const screen_command layout2_commands[] = {
+    {1596, CLS_BUTTON_EVENTS, -1, {SCENE_SHELL, 0, 0, 0}, 0},
+    {2604, CLS_SELECT_NEXT, 0, {SCENE_SHELL, 0, 0, 0}, 0},
+    {2620, CLS_SELECT_PREVIOUS, 0, {SCENE_SHELL, 0, 0, 0}, 0},
 };
-const sh_command_row layout3_commands[] = {
-    {1700, CL_TURN, 8, 8, {1436, 0, 512, 0}, 1},
-    {1728, CL_MOVE, 5, 5, {1196, neg(64), 0, 0}, 1},
-    {1756, CL_PLACE, -1, -1, {1196, 0, neg(640), neg(120)}, 1},
-    {1784, CL_ORIENT, -1, -1, {1196, 2048, 0, 0}, 1},
-    {1812, CL_MOVE, 7, 7, {788, 160, 0, 0}, 1},
-    {1840, CL_TURN, 8, 8, {1356, 0, 512, 0}, 1},
-    {1868, CL_CHOICE_STEP, -1, -1, {872, 0, M, 0}, 1},
-    {1896, CL_MOVE, 10, 10, {1196, 0, 0, neg(320)}, 1},
-    {1924, CL_LABEL_TEXT, 0, 0, {608, 1196, 608, RANDOM_CAR_TEXT}, 7},
-    {1952, CL_CHOICE_STEP, -1, -1, {788, 0, 1, 0}, 1},
-    {1980, CL_MOVE, 5, 5, {1196, 64, 0, 0}, 1},
-    {2008, CL_CHOICE_STEP, -1, -1, {1196, 0, M, CAR_VALIDATOR}, 1},
-    {2036, CL_PLACE, -1, -1, {1196, neg(320), neg(880), neg(80)}, 1},
-    {2064, CL_CHOICE_STEP, -1, -1, {1196, 2, 0, CAR_VALIDATOR}, 1},
-    {2092, CL_MOVE, 5, 5, {1196, neg(64), 0, 0}, 1},
-    {2120, CL_MOVE, 7, 7, {872, neg(160), 0, 0}, 1},
-    {2148, CL_MOVE, 5, 5, {1196, 64, 0, 0}, 1},
-    {2176, CL_LABEL_TEXT, 0, 0, {608, 1196, 608, CAR_NAME_TEXT}, 7},
-    {2204, CL_MOVE, 10, 10, {1196, 0, neg(32), 8}, 1},
-    {2232, CL_PLACE, -1, -1, {1196, 320, neg(880), neg(80)}, 1},
-    {2260, CL_CHOICE_STEP, -1, -1, {1196, 0, 1, CAR_VALIDATOR}, 1},
-    {2288, CL_TURN, -1, -1, {1196, 20, 0, 0}, 1},
-    {2316, CL_CHOICE_STEP, -1, -1, {872, 0, 1, 0}, 1},
-    {2344, CL_CHOICE_STEP, -1, -1, {788, 0, M, 0}, 1},
-    {2372, CL_COPY_CHOICE, 0, 0, {1036, 1196, 1036, 0}, 7},
-    {2396, CL_SET_BYTE, 0, 0, {SH_SCENE, UNLOCK_CAR_13, 1, 0}, 0},
-    {2420, CL_SET_BYTE, 0, 0, {SH_SCENE, UNLOCK_CAR_12, 1, 0}, 0},
-    {2444, CL_COPY_CHOICE, 0, 0, {956, 1196, 956, 0}, 7},
-    {2468, CL_REDRAW, 0, 0, {SH_SCENE, RECTANGLE, 0, 0}, 2},
-    {2508, CL_LEAVE, 0, 0, {SH_SCENE, 2, 0, 0}, 0},
-    {2528, CL_LEAVE, 0, 0, {SH_SCENE, 0, 0, 0}, 0},
-    {2548, CL_LEAVE, 0, 0, {SH_SCENE, 1, 0, 0}, 0},
-    {2568, CL_REDRAW, 0, 0, {SH_SCENE, 0, 0, 0}, 0},
-    {2588, CL_SHOW, -1, -1, {956, 0, 0, 0}, 1},
-    {2652, CL_HIDE, -1, -1, {1036, 0, 0, 0}, 1},
+const screen_command layout3_commands[] = {
+    {1700, CLS_TURN, 8, {1436, 0, 512, 0}, 1},
+    {1728, CLS_MOVE, 5, {1196, neg(64), 0, 0}, 1},
+    {1756, CLS_PLACE, -1, {1196, 0, neg(640), neg(120)}, 1},
+    {1784, CLS_ORIENT, -1, {1196, 2048, 0, 0}, 1},
+    {1812, CLS_MOVE, 7, {788, 160, 0, 0}, 1},
+    {1840, CLS_TURN, 8, {1356, 0, 512, 0}, 1},
+    {1868, CLS_CHOICE_STEP, -1, {872, 0, M, 0}, 1},
+    {1896, CLS_MOVE, 10, {1196, 0, 0, neg(320)}, 1},
+    {1924, CLS_LABEL_TEXT, 0, {608, 1196, 608, RANDOM_CAR_TEXT}, 7},
+    {1952, CLS_CHOICE_STEP, -1, {788, 0, 1, 0}, 1},
+    {1980, CLS_MOVE, 5, {1196, 64, 0, 0}, 1},
+    {2008, CLS_CHOICE_STEP, -1, {1196, 0, M, CAR_VALIDATOR}, 1},
+    {2036, CLS_PLACE, -1, {1196, neg(320), neg(880), neg(80)}, 1},
+    {2064, CLS_CHOICE_STEP, -1, {1196, 2, 0, CAR_VALIDATOR}, 1},
+    {2092, CLS_MOVE, 5, {1196, neg(64), 0, 0}, 1},
+    {2120, CLS_MOVE, 7, {872, neg(160), 0, 0}, 1},
+    {2148, CLS_MOVE, 5, {1196, 64, 0, 0}, 1},
+    {2176, CLS_LABEL_TEXT, 0, {608, 1196, 608, CAR_NAME_TEXT}, 7},
+    {2204, CLS_MOVE, 10, {1196, 0, neg(32), 8}, 1},
+    {2232, CLS_PLACE, -1, {1196, 320, neg(880), neg(80)}, 1},
+    {2260, CLS_CHOICE_STEP, -1, {1196, 0, 1, CAR_VALIDATOR}, 1},
+    {2288, CLS_TURN, -1, {1196, 20, 0, 0}, 1},
+    {2316, CLS_CHOICE_STEP, -1, {872, 0, 1, 0}, 1},
+    {2344, CLS_CHOICE_STEP, -1, {788, 0, M, 0}, 1},
+    {2372, CLS_COPY_CHOICE, 0, {1036, 1196, 1036, 0}, 7},
+    {2396, CLS_SET_BYTE, 0, {SCENE_SHELL, GS_UNLOCK_CAR13, 1, 0}, 0},
+    {2420, CLS_SET_BYTE, 0, {SCENE_SHELL, GS_UNLOCK_CAR12, 1, 0}, 0},
+    {2444, CLS_COPY_CHOICE, 0, {956, 1196, 956, 0}, 7},
+    {2468, CLS_REDRAW, 0, {SCENE_SHELL, RECTANGLE, 0, 0}, 2},
+    {2508, CLS_LEAVE, 0, {SCENE_SHELL, LEAVE_BACK, 0, 0}, 0},
+    {2528, CLS_LEAVE, 0, {SCENE_SHELL, LEAVE_TARGET, 0, 0}, 0},
+    {2548, CLS_LEAVE, 0, {SCENE_SHELL, LEAVE_HOME, 0, 0}, 0},
+    {2568, CLS_REDRAW, 0, {SCENE_SHELL, 0, 0, 0}, 0},
+    {2588, CLS_SHOW, -1, {956, 0, 0, 0}, 1},
+    {2652, CLS_HIDE, -1, {1036, 0, 0, 0}, 1},
 };
 
 constexpr uint16_t items[] = {788, 872};
@@ -83,37 +83,125 @@ constexpr uint16_t decor[] = {1436, 1356, 1196, 1036, 956, 608, 704, 1116, 1276,
 
 // Up and down move between the two buttons; the arrows and left and right
 // turn the car; random, accept, the unlock counters, title and back.
-const sh_action_row actions[] = {
-    {7, 0, RUN, 1636},       {7, 0, RUN, 2620},       {7, 0, RUN, 2568},       {8, 0, RUN, 1636},
-    {8, 0, RUN, 2604},       {8, 0, RUN, 2568},       {17, 1436, RUN, 1668},   {17, 1436, RUN, 1636},
-    {17, 1436, REMOVE, 1596}, {17, 1436, ADD, 2568},  {17, 1436, REMOVE, 2288}, {17, 1436, ADD, 1700},
-    {17, 1436, ADD, 1980},   {17, 1356, RUN, 1668},   {17, 1356, RUN, 1636},   {17, 1356, REMOVE, 1596},
-    {17, 1356, ADD, 2568},   {17, 1356, REMOVE, 2288}, {17, 1356, ADD, 1840},  {17, 1356, ADD, 2092},
-    {3, 0, RUN, 1668},       {3, 0, RUN, 2568},       {3, 0, REMOVE, 1596},    {3, 0, ADD, 2528},
-    {14, 0, RUN, 1668},      {14, 0, RUN, 2568},      {14, 0, REMOVE, 1596},   {14, 0, ADD, 2528},
-    {17, 1116, RUN, 1668},   {17, 1116, REMOVE, 1596}, {17, 1116, ADD, 2528},  {18, 0, RUN, 1668},
-    {18, 0, RUN, 2420},      {19, 0, RUN, 1668},      {19, 0, RUN, 2396},      {15, 0, RUN, 1668},
-    {15, 0, REMOVE, 1596},   {15, 0, ADD, 2548},      {17, 1276, RUN, 1668},   {17, 1276, REMOVE, 1596},
-    {17, 1276, ADD, 2548},   {16, 0, RUN, 1668},      {16, 0, REMOVE, 1596},   {16, 0, ADD, 2508},
-    {17, 1516, RUN, 1668},   {17, 1516, REMOVE, 1596}, {17, 1516, ADD, 2508},  {0, 0, ADD, 2468},
-    {0, 0, ADD, 2568},       {0, 0, ADD, 1812},       {0, 0, ADD, 2120},       {0, 0, RUN, 2260},
-    {0, 0, RUN, 2372},       {0, 0, RUN, 2444},       {2, 1812, RUN, 1636},    {2, 1812, RUN, 1952},
-    {2, 1812, ADD, 2176},    {2, 1812, ADD, 2288},    {2, 1812, REMOVE, 2568}, {2, 1812, ADD, 1596},
-    {7, 788, RUN, 2344},     {7, 788, RUN, 2316},     {8, 788, RUN, 2344},     {8, 788, RUN, 2316},
-    {3, 788, RUN, 2652},     {3, 788, RUN, 2588},     {14, 788, RUN, 2652},    {14, 788, RUN, 2588},
-    {7, 872, RUN, 1868},     {7, 872, RUN, 1952},     {8, 872, RUN, 1868},     {8, 872, RUN, 1952},
-    {9, 0, RUN, 1636},       {9, 0, REMOVE, 1596},    {9, 0, ADD, 2568},       {9, 0, REMOVE, 2288},
-    {9, 0, ADD, 1700},       {9, 0, ADD, 1980},       {2, 1980, RUN, 2008},    {2, 1980, RUN, 2372},
-    {2, 1980, RUN, 2444},    {2, 1980, RUN, 2036},    {2, 1980, ADD, 2148},    {2, 2148, ADD, 2288},
-    {2, 2148, REMOVE, 2568}, {2, 2148, ADD, 1596},    {10, 0, RUN, 1636},      {10, 0, REMOVE, 1596},
-    {10, 0, ADD, 2568},      {10, 0, REMOVE, 2288},   {10, 0, ADD, 1840},      {10, 0, ADD, 2092},
-    {2, 2092, RUN, 2260},    {2, 2092, RUN, 2372},    {2, 2092, RUN, 2444},    {2, 2092, RUN, 2232},
-    {2, 2092, ADD, 1728},    {2, 1728, ADD, 2288},    {2, 1728, REMOVE, 2568}, {2, 1728, ADD, 1596},
-    {11, 0, RUN, 1924},      {11, 0, RUN, 1636},      {11, 0, REMOVE, 1596},   {11, 0, ADD, 2568},
-    {11, 0, REMOVE, 2288},   {11, 0, ADD, 1700},      {11, 0, ADD, 1840},      {11, 0, ADD, 1896},
-    {2, 1896, RUN, 2064},    {2, 1896, RUN, 2372},    {2, 1896, RUN, 2444},    {2, 1896, RUN, 1756},
-    {2, 1896, RUN, 1784},    {2, 1896, ADD, 2204},    {2, 2204, ADD, 2288},    {2, 2204, REMOVE, 2568},
-    {2, 2204, ADD, 1596},    {2, 1596, ADD, 2548},
+const screen_action actions[] = {
+    {EV_UP, 0, SA_RUN, 1636},
+    {EV_UP, 0, SA_RUN, 2620},
+    {EV_UP, 0, SA_RUN, 2568},
+    {EV_DOWN, 0, SA_RUN, 1636},
+    {EV_DOWN, 0, SA_RUN, 2604},
+    {EV_DOWN, 0, SA_RUN, 2568},
+    {EV_DECOR_CLICK, 1436, SA_RUN, 1668},
+    {EV_DECOR_CLICK, 1436, SA_RUN, 1636},
+    {EV_DECOR_CLICK, 1436, SA_REMOVE, 1596},
+    {EV_DECOR_CLICK, 1436, SA_ADD, 2568},
+    {EV_DECOR_CLICK, 1436, SA_REMOVE, 2288},
+    {EV_DECOR_CLICK, 1436, SA_ADD, 1700},
+    {EV_DECOR_CLICK, 1436, SA_ADD, 1980},
+    {EV_DECOR_CLICK, 1356, SA_RUN, 1668},
+    {EV_DECOR_CLICK, 1356, SA_RUN, 1636},
+    {EV_DECOR_CLICK, 1356, SA_REMOVE, 1596},
+    {EV_DECOR_CLICK, 1356, SA_ADD, 2568},
+    {EV_DECOR_CLICK, 1356, SA_REMOVE, 2288},
+    {EV_DECOR_CLICK, 1356, SA_ADD, 1840},
+    {EV_DECOR_CLICK, 1356, SA_ADD, 2092},
+    {EV_ACCEPT, 0, SA_RUN, 1668},
+    {EV_ACCEPT, 0, SA_RUN, 2568},
+    {EV_ACCEPT, 0, SA_REMOVE, 1596},
+    {EV_ACCEPT, 0, SA_ADD, 2528},
+    {EV_CLICK, 0, SA_RUN, 1668},
+    {EV_CLICK, 0, SA_RUN, 2568},
+    {EV_CLICK, 0, SA_REMOVE, 1596},
+    {EV_CLICK, 0, SA_ADD, 2528},
+    {EV_DECOR_CLICK, 1116, SA_RUN, 1668},
+    {EV_DECOR_CLICK, 1116, SA_REMOVE, 1596},
+    {EV_DECOR_CLICK, 1116, SA_ADD, 2528},
+    {EV_COUNTER_0, 0, SA_RUN, 1668},
+    {EV_COUNTER_0, 0, SA_RUN, 2420},
+    {EV_COUNTER_1, 0, SA_RUN, 1668},
+    {EV_COUNTER_1, 0, SA_RUN, 2396},
+    {EV_HOME, 0, SA_RUN, 1668},
+    {EV_HOME, 0, SA_REMOVE, 1596},
+    {EV_HOME, 0, SA_ADD, 2548},
+    {EV_DECOR_CLICK, 1276, SA_RUN, 1668},
+    {EV_DECOR_CLICK, 1276, SA_REMOVE, 1596},
+    {EV_DECOR_CLICK, 1276, SA_ADD, 2548},
+    {EV_BACK, 0, SA_RUN, 1668},
+    {EV_BACK, 0, SA_REMOVE, 1596},
+    {EV_BACK, 0, SA_ADD, 2508},
+    {EV_DECOR_CLICK, 1516, SA_RUN, 1668},
+    {EV_DECOR_CLICK, 1516, SA_REMOVE, 1596},
+    {EV_DECOR_CLICK, 1516, SA_ADD, 2508},
+    {EV_START, 0, SA_ADD, 2468},
+    {EV_START, 0, SA_ADD, 2568},
+    {EV_START, 0, SA_ADD, 1812},
+    {EV_START, 0, SA_ADD, 2120},
+    {EV_START, 0, SA_RUN, 2260},
+    {EV_START, 0, SA_RUN, 2372},
+    {EV_START, 0, SA_RUN, 2444},
+    {EV_DONE, 1812, SA_RUN, 1636},
+    {EV_DONE, 1812, SA_RUN, 1952},
+    {EV_DONE, 1812, SA_ADD, 2176},
+    {EV_DONE, 1812, SA_ADD, 2288},
+    {EV_DONE, 1812, SA_REMOVE, 2568},
+    {EV_DONE, 1812, SA_ADD, 1596},
+    {EV_UP, 788, SA_RUN, 2344},
+    {EV_UP, 788, SA_RUN, 2316},
+    {EV_DOWN, 788, SA_RUN, 2344},
+    {EV_DOWN, 788, SA_RUN, 2316},
+    {EV_ACCEPT, 788, SA_RUN, 2652},
+    {EV_ACCEPT, 788, SA_RUN, 2588},
+    {EV_CLICK, 788, SA_RUN, 2652},
+    {EV_CLICK, 788, SA_RUN, 2588},
+    {EV_UP, 872, SA_RUN, 1868},
+    {EV_UP, 872, SA_RUN, 1952},
+    {EV_DOWN, 872, SA_RUN, 1868},
+    {EV_DOWN, 872, SA_RUN, 1952},
+    {EV_PREVIOUS, 0, SA_RUN, 1636},
+    {EV_PREVIOUS, 0, SA_REMOVE, 1596},
+    {EV_PREVIOUS, 0, SA_ADD, 2568},
+    {EV_PREVIOUS, 0, SA_REMOVE, 2288},
+    {EV_PREVIOUS, 0, SA_ADD, 1700},
+    {EV_PREVIOUS, 0, SA_ADD, 1980},
+    {EV_DONE, 1980, SA_RUN, 2008},
+    {EV_DONE, 1980, SA_RUN, 2372},
+    {EV_DONE, 1980, SA_RUN, 2444},
+    {EV_DONE, 1980, SA_RUN, 2036},
+    {EV_DONE, 1980, SA_ADD, 2148},
+    {EV_DONE, 2148, SA_ADD, 2288},
+    {EV_DONE, 2148, SA_REMOVE, 2568},
+    {EV_DONE, 2148, SA_ADD, 1596},
+    {EV_NEXT, 0, SA_RUN, 1636},
+    {EV_NEXT, 0, SA_REMOVE, 1596},
+    {EV_NEXT, 0, SA_ADD, 2568},
+    {EV_NEXT, 0, SA_REMOVE, 2288},
+    {EV_NEXT, 0, SA_ADD, 1840},
+    {EV_NEXT, 0, SA_ADD, 2092},
+    {EV_DONE, 2092, SA_RUN, 2260},
+    {EV_DONE, 2092, SA_RUN, 2372},
+    {EV_DONE, 2092, SA_RUN, 2444},
+    {EV_DONE, 2092, SA_RUN, 2232},
+    {EV_DONE, 2092, SA_ADD, 1728},
+    {EV_DONE, 1728, SA_ADD, 2288},
+    {EV_DONE, 1728, SA_REMOVE, 2568},
+    {EV_DONE, 1728, SA_ADD, 1596},
+    {EV_RANDOM, 0, SA_RUN, 1924},
+    {EV_RANDOM, 0, SA_RUN, 1636},
+    {EV_RANDOM, 0, SA_REMOVE, 1596},
+    {EV_RANDOM, 0, SA_ADD, 2568},
+    {EV_RANDOM, 0, SA_REMOVE, 2288},
+    {EV_RANDOM, 0, SA_ADD, 1700},
+    {EV_RANDOM, 0, SA_ADD, 1840},
+    {EV_RANDOM, 0, SA_ADD, 1896},
+    {EV_DONE, 1896, SA_RUN, 2064},
+    {EV_DONE, 1896, SA_RUN, 2372},
+    {EV_DONE, 1896, SA_RUN, 2444},
+    {EV_DONE, 1896, SA_RUN, 1756},
+    {EV_DONE, 1896, SA_RUN, 1784},
+    {EV_DONE, 1896, SA_ADD, 2204},
+    {EV_DONE, 2204, SA_ADD, 2288},
+    {EV_DONE, 2204, SA_REMOVE, 2568},
+    {EV_DONE, 2204, SA_ADD, 1596},
+    {EV_DONE, 1596, SA_ADD, 2548},
 };
 static_assert(std::size(actions) == 118);
 
@@ -156,36 +244,32 @@ uint32_t back_screen(uint8_t type)
 
 void layout1(const ShellContext* c, uint32_t frame, uint32_t next)
 {
-    for (const sh_item_row& r : layout1_items)
-        sh_put_item(c, frame, r);
-    sh_put_label(c, frame + CS_LABEL, 6, FIRST_NAME, 320, 410);
+    screen_put_items(c, frame, layout1_items);
+    screen_put_label(c, frame + CS_LABEL, 6, FIRST_NAME, 320, 410);
     sh_wr32(c, frame + CS_ACCEPT + IT_TARGET, next);
 }
 
 void layout2(const ShellContext* c, uint32_t frame)
 {
-    for (const sh_item_row& r : hot_areas)
-        sh_put_item(c, frame, r);
-    for (const sh_command_row& r : layout2_commands)
-        sh_put_command(c, frame, r);
+    screen_put_items(c, frame, hot_areas);
+    screen_put_commands(c, frame, layout2_commands);
 }
 
 void layout3(const ShellContext* c, uint32_t frame)
 {
     const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
-    sh_put_sound(c, frame + 1636, 28, bank);
-    sh_put_sound(c, frame + 1668, 29, bank);
-    for (const sh_command_row& r : layout3_commands)
-        sh_put_command(c, frame, r);
+    screen_put_sound(c, frame + 1636, 28, bank);
+    screen_put_sound(c, frame + 1668, 29, bank);
+    screen_put_commands(c, frame, layout3_commands);
     const int32_t rectangle[4] = {90, 5, 640, 475};
     for (uint32_t i = 0; i < 4; i++)
         sh_wr32(c, frame + RECTANGLE + 4 * i, uint32_t(rectangle[i]));
-    sh_wr32(c, SH_SCENE + SC_IMAGE, frame);
+    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
 }
 
 uint32_t leave(const ShellContext* c, uint32_t frame, uint32_t next)
 {
-    sh_label_teardown(c, frame + CS_LABEL, F_FONT_COLOUR_SET);
+    screen_label_teardown(c, frame + CS_LABEL, F_FONT_COLOUR_SET);
     return next;
 }
 
@@ -202,7 +286,7 @@ bool take_car(const ShellContext* c, uint32_t frame, uint8_t type)
         if (j == SH_CAR_HELD) {
             sh_call(c, F_GPU_FRAME_BEGIN);
             sh_call(c, F_FONT_PRINT_CENTRED, {2, 319, 299, HELD_TEXT});
-            sh_call(c, F_PRESENT);
+            sh_call(c, F_DISPLAY_PRESENT);
             sh_call(c, F_TIMER_WAIT, {1000000, 2000000});
         }
         if (j != SH_CAR_GRANTED)
@@ -221,7 +305,7 @@ void show_picture(const ShellContext* c, uint32_t frame)
     sh_call(c, F_NOP_INFO);
     sh_call(c, F_BG_TIM_LOAD, {sh_rd32(c, SH_CAR_PICTURES + 4 * car_choice(c, frame))});
     sh_call(c, F_BG_TIM_DRAW);
-    sh_call(c, F_PRESENT);
+    sh_call(c, F_DISPLAY_PRESENT);
     sh_call(c, F_TIMER_WAIT, {0, 30000000});
     sh_call(c, F_SCENE_IMAGE_LOAD, {frame});
 }
@@ -237,7 +321,7 @@ void prepare_run(const ShellContext* c, uint32_t frame)
     sh_call(c, F_SCENE_CHOICE_SET, {frame + CS_ACCEPT, 0});
     sh_call(c, F_SCENE_CHOICE_SET, {frame + CS_INFO, 0});
     for (uint32_t field : {SC_DONE, SC_SELECTION, SC_ACTIVE_COUNT, SC_EVENT_COUNT})
-        sh_wr32(c, SH_SCENE + field, 0);
+        sh_wr32(c, SCENE_SHELL + field, 0);
     sh_wr16(c, frame + CS_SHOWN_CAR + IT_SHOWN, 1);
     sh_wr16(c, frame + CS_HIDDEN_CAR + IT_SHOWN, 0);
 }
@@ -246,32 +330,24 @@ void prepare_run(const ShellContext* c, uint32_t frame)
 
 uint32_t sh3_car_select(const ShellContext* c, uint32_t frame)
 {
-    for (uint32_t i = 0; i < 3; i++)
-        sh_wr8(c, frame + CS_COUNTERS + i, sh_rd8(c, SH_CAR_COUNTERS + i));
+    screen_copy_counters(c, frame + CS_COUNTERS, SH_CAR_COUNTERS);
     sh_call(c, F_SESSION_SLOTS_RESET);
     for (uint32_t i = sh_rd8(c, SH_GAME_SETUP + GS_FIRST_SLOT); i < sh_rd8(c, SH_GAME_SETUP + GS_PLAYERS); i++)
         sh_wr8(c, SH_GAME_SETUP + GS_PLAYER_CARS + i, 255);
     const uint8_t type = sh_rd8(c, SH_GAME_SETUP + GS_TYPE);
     const uint32_t back = back_screen(type);
-    sh_call(c, F_SCENE_INIT, {SH_SCENE, SCR_TITLE, back, 0, 0});
-    sh_set_view(c, 0, -1200, 80, 170, 0, 0);
-    sh_call(c, F_FILE_BUILD_PATH, {frame + 308, BACKGROUND, 1});
-    sh_call(c, F_SCENE_IMAGE_INIT, {frame, frame + 308, SH_IMAGE_VALUE});
+    screen_begin(c, back, 0, {0, -1200, 80}, {170, 0, 0});
+    screen_background(c, frame, BACKGROUND);
 
     layout1(c, frame, next_screen(type));
     sh_call(c, F_PALETTE_MODE);
     layout2(c, frame);
-    for (uint32_t i = 0; i < 3; i++)
-        sh_wr8(c, frame + CS_BUTTON_EVENTS + BE_COUNTERS + i, sh_rd8(c, frame + CS_COUNTERS + i));
+    screen_copy_counters(c, frame + CS_BUTTON_EVENTS + CMD_COUNTERS, frame + CS_COUNTERS);
     layout3(c, frame);
 
-    for (uint16_t i : items)
-        sh_call(c, F_SCENE_ADD_ITEM, {SH_SCENE, frame + i});
-    for (uint16_t d : decor)
-        sh_call(c, F_SCENE_ADD_DECOR, {SH_SCENE, frame + d});
-    sh_add_actions(c, frame, actions);
-    sh_call(c, F_SCENE_LOAD, {SH_SCENE, SCENE_FILES});
-    sh_call(c, F_SCENE_IMAGE_LOAD, {frame});
+    screen_register(c, frame, items, decor, actions);
+    sh_call(c, F_SCENE_LOAD_RESOURCES, {SCENE_SHELL, SCENE_FILES});
+    sh_call(c, F_SCENE_IMAGE_LOAD, {frame + SF_IMAGE});
     sh_call(c, F_PICKUP_COUNTERS_RESET);
     sh_call(c, F_CLEAR_RESULTS);
     sh_call(c, F_SESSION_SET_CURRENT, {SH_SYNC_CAR_SELECT});
@@ -285,11 +361,12 @@ uint32_t sh3_car_select(const ShellContext* c, uint32_t frame)
 
     for (;;) {
         sh_call(c, F_SCENE_CHOICE_SET, {frame + CS_CAR, sh_rd8(c, SH_CAR_BEFORE_FIRST)});
-        const uint32_t result = sh_call(c, F_SCENE_RUN, {SH_SCENE});
-        if (sh_rd8(c, SH_SCENE + SC_LEAVE_KIND) != 0)
+        const uint32_t result = sh_call(c, F_SCENE_RUN, {SCENE_SHELL});
+        if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) != LEAVE_TARGET)
             return leave(c, frame, result);
-        const int32_t index = int32_t(sh_rd32(c, SH_SCENE + SC_SELECTION));
-        const uint32_t selected = index >= 0 && index < 32 ? sh_rd32(c, SH_SCENE + SC_ITEMS + 4 * uint32_t(index)) : 0;
+        const int32_t index = int32_t(sh_rd32(c, SCENE_SHELL + SC_SELECTION));
+        const uint32_t selected =
+            index >= 0 && index < SC_ITEM_MAX ? sh_rd32(c, SCENE_SHELL + SC_ITEMS + 4 * uint32_t(index)) : 0;
         if (selected == frame + CS_ACCEPT && take_car(c, frame, type))
             return leave(c, frame, result);
         if (selected == frame + CS_INFO)

@@ -16,12 +16,12 @@ void post(const ShellContext* c, uint32_t scene, uint8_t code, uint32_t value)
 
 void sh_cmd_set_value(const ShellContext* c, uint32_t command)
 {
-    sh_wr32(c, sh_rd32(c, command + CMD_RECORD) + SC_SELECTION, sh_rd32(c, command + CMD_VALUE));
+    sh_wr32(c, sh_rd32(c, command + CM_TARGET) + SC_SELECTION, sh_rd32(c, command + CMD_VALUE));
 }
 
 uint32_t sh_cmd_step_back(const ShellContext* c, uint32_t command)
 {
-    const uint32_t scene = sh_rd32(c, command + CMD_RECORD);
+    const uint32_t scene = sh_rd32(c, command + CM_TARGET);
     const int32_t n = int32_t(sh_rd32(c, scene + SC_ITEM_COUNT));
     const int32_t s = int32_t(sh_rd32(c, scene + SC_SELECTION));
     if (n == 0)
@@ -36,7 +36,7 @@ void sh_cmd_post_when_ready(const ShellContext* c, uint32_t command)
 {
     if (sh_call(c, F_NET_WAIT_READY, {MENU_WAIT_POINT}) == 0)
         return;
-    post(c, sh_rd32(c, command + CMD_RECORD), EV_FINISHED, command);
+    post(c, sh_rd32(c, command + CM_TARGET), EV_DONE, command);
 }
 
 void sh_cmd_button_events(const ShellContext* c, uint32_t command)
@@ -47,9 +47,9 @@ void sh_cmd_button_events(const ShellContext* c, uint32_t command)
         if (sh_call(c, F_PICKUP_COUNTER_TAKE, {uint32_t(int32_t(counter))}) == 0)
             continue;
         sh_wr8(c, command + CMD_FIRED, uint8_t(j));
-        const uint32_t scene = sh_rd32(c, command + CMD_RECORD);
+        const uint32_t scene = sh_rd32(c, command + CM_TARGET);
         const int32_t s = int32_t(sh_rd32(c, scene + SC_SELECTION));
         const uint32_t item = sh_rd32(c, scene + SC_ITEMS + 4 * uint32_t(s));
-        post(c, scene, uint8_t(EV_BUTTON_FIRST + j), item);
+        post(c, scene, uint8_t(EV_COUNTER_0 + j), item);
     }
 }

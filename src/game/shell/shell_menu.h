@@ -13,8 +13,6 @@ constexpr uint32_t CMD_VALUE = 16, CMD_COUNTERS = 36, CMD_FIRED = 39;
 constexpr uint32_t F_WAIT_INPUT = 0x46ace8, F_PICKUP_COUNTER_TAKE = 0x44eee4,
                    F_SCENE_POST_EVENT = 0x46a2e4;
 constexpr uint32_t MENU_WAIT_POINT = 16;
-// Events the commands post: a command that finished, and the three buttons.
-constexpr uint8_t EV_FINISHED = 2, EV_BUTTON_FIRST = 18;
 
 void sh_cmd_set_value(const ShellContext* c, uint32_t command);
 // Selects the previous item, from the first to the last; 0 when it wrapped

@@ -150,6 +150,6 @@ uint32_t scene_dispatch_events(uint32_t scene, scene_run_fn run, void* user)
 
 void scene_run_once(void*, uint32_t command)
 {
-    const uint32_t run = g_rd32(g_rd32(command + CMD_CLASS));
+    const uint32_t run = g_rd32(g_rd32(command + CM_CLASS));
     rt_call(run, &command, 1);
 }

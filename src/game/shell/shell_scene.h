@@ -20,8 +20,31 @@ constexpr int32_t SC_AUX_MAX = 8, SC_DECOR_MAX = 16, SC_ITEM_MAX = 32, SC_ACTION
 // a queued event {u8 code, u32 value at +4}.
 constexpr uint32_t SA_BYTES = 16, SA_ITEM = 4, SA_KIND = 8, SA_COMMAND = 12, SE_BYTES = 8, SE_VALUE = 4;
 enum : uint8_t { SA_ADD = 0, SA_REMOVE = 1, SA_RUN = 2 };
-// A SceneItem's choice object, leave target; a command's class and record.
-constexpr uint32_t SI_CHOICE = 4, SI_TARGET = 80, CMD_CLASS = 8, CMD_RECORD = 12;
+// Scene events: up and down move through vertical menus, previous and next
+// through rows and carousels; the counters are a button-events command's.
+enum : uint8_t {
+    EV_START = 0,
+    EV_DONE = 2,
+    EV_ACCEPT = 3,
+    EV_UP = 7,
+    EV_DOWN = 8,
+    EV_PREVIOUS = 9,
+    EV_NEXT = 10,
+    EV_RANDOM = 11,
+    EV_CLICK = 14,
+    EV_HOME = 15,
+    EV_BACK = 16,
+    EV_DECOR_CLICK = 17,
+    EV_COUNTER_0 = 18,
+    EV_COUNTER_1 = 19,
+    EV_COUNTER_2 = 20,
+};
+// Item fields (the SceneItem's): id, choice object, class, the shown and
+// drawing words, position, angles, hot spot with its flag, a button's target screen.
+constexpr uint32_t IT_ID = 0, IT_CHOICE = 4, IT_CLASS = 8, IT_SHOWN = 12, IT_DRAW_A = 14, IT_DRAW_B = 16,
+                   IT_ONE = 20, IT_POS = 28, IT_ANGLES = 40, IT_HOT = 52, IT_HOT_FLAG = 68, IT_TARGET = 80;
+// Command fields: timing, class, target (the record it works on), operands.
+constexpr uint32_t CM_FRAMES = 0, CM_LEFT = 4, CM_CLASS = 8, CM_TARGET = 12, CM_OPERANDS = 16;
 // A choice object: first byte 9, +6 the number of values, +7 the current one.
 constexpr uint8_t CHOICE_KIND = 9;
 constexpr uint32_t CHOICE_COUNT = 6, CHOICE_CURRENT = 7;

@@ -78,14 +78,15 @@ void move(const ShellContext* c, uint32_t frame, uint32_t at, uint32_t item, int
 void layout(const ShellContext* c, uint32_t frame)
 {
     const screen_item buttons[] = {
-        {TF_BUTTON_SINGLE, CLS_BUTTON, 9001, 1, 0, 0, {-2800, 0, -1360}, {-320, -185, -100, -155}, true,
+        {TF_BUTTON_SINGLE, CLS_BUTTON, 9001, 1, 0, 0, {-2800, 0, -1360}, {}, {-320, -185, -100, -155}, true,
          SCR_SINGLE_MENU},
-        {TF_BUTTON_NETWORK, CLS_BUTTON, 9002, 1, 0, 0, {0, 0, -1360}, {-110, -185, 110, -155}, true, SCR_NETWORK},
-        {TF_BUTTON_OPTIONS, CLS_BUTTON, 9003, 1, 0, 0, {2800, 0, -1360}, {100, -185, 320, -155}, true, SCR_OPTIONS},
-        {TF_DECOR, CLS_AREA, 9004, 1, 0, 0, {112, 0, -376}, {}, false, 0},
+        {TF_BUTTON_NETWORK, CLS_BUTTON, 9002, 1, 0, 0, {0, 0, -1360}, {}, {-110, -185, 110, -155}, true,
+         SCR_NETWORK},
+        {TF_BUTTON_OPTIONS, CLS_BUTTON, 9003, 1, 0, 0, {2800, 0, -1360}, {}, {100, -185, 320, -155}, true,
+         SCR_OPTIONS},
+        {TF_DECOR, CLS_AREA, 9004, 1, 0, 0, {112, 0, -376}, {}, {}, false, 0},
     };
-    for (const screen_item& b : buttons)
-        screen_put_item(c, frame, b);
+    screen_put_items(c, frame, buttons);
 
     screen_put_command(c, frame + TF_WAIT_INPUT, 30, CLS_WAIT_INPUT, SCENE_SHELL);
     const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
@@ -94,8 +95,7 @@ void layout(const ShellContext* c, uint32_t frame)
     } sounds[] = {{TF_SOUND_MOVE, TITLE_SOUND_MOVE}, {TF_SOUND_ACCEPT, TITLE_SOUND_ACCEPT}};
     for (const auto& s : sounds) {
         screen_put_command(c, frame + s.at, -1, CLS_SOUND, SCENE_SHELL);
-        sh_wr32(c, frame + s.at + CM_OPERANDS, s.sound);
-        sh_wr32(c, frame + s.at + CM_OPERANDS + 12, bank);
+        screen_put_sound(c, frame + s.at, s.sound, bank);
     }
     choice_step(c, frame, TF_SINGLE_ON, TF_BUTTON_SINGLE, 1);
     choice_step(c, frame, TF_NETWORK_OFF, TF_BUTTON_NETWORK, -1);

@@ -4,7 +4,9 @@
 #include "game/shell/shell_car_select.h"
 
 #include "game/shell/shell_level.h"
-#include "game/shell/shell_select_rows.h"
+#include "game/shell/shell_menu.h"
+#include "game/shell/shell_scene.h"
+#include "game/shell/shell_screen.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/guest.h"
@@ -83,22 +85,23 @@ struct CarSelect : kit::guest_process {
         if (name == "sceneRun") {
             if (runs.empty()) {
                 ADD_FAILURE() << "more runs than scripted";
-                g_wr8(SH_SCENE + SC_LEAVE_KIND, 1);
+                g_wr8(SCENE_SHELL + SC_LEAVE_KIND, 1);
                 return 0x4780fc;
             }
             current = runs.front();
             runs.pop_front();
             found.push_back({int32_t(g_rd32(frame + CS_ACCEPT + IT_POS)), int32_t(g_rd32(frame + CS_INFO + IT_POS)),
                              g_rd16(frame + CS_SHOWN_CAR + IT_SHOWN), g_rd16(frame + CS_HIDDEN_CAR + IT_SHOWN),
-                             int32_t(g_rd32(SH_SCENE + SC_DONE)), int32_t(g_rd32(SH_SCENE + SC_SELECTION)),
-                             int32_t(g_rd32(SH_SCENE + SC_ACTIVE_COUNT)), int32_t(g_rd32(SH_SCENE + SC_EVENT_COUNT))});
-            g_wr8(SH_SCENE + SC_LEAVE_KIND, current.kind);
+                             int32_t(g_rd32(SCENE_SHELL + SC_DONE)), int32_t(g_rd32(SCENE_SHELL + SC_SELECTION)),
+                             int32_t(g_rd32(SCENE_SHELL + SC_ACTIVE_COUNT)),
+                             int32_t(g_rd32(SCENE_SHELL + SC_EVENT_COUNT))});
+            g_wr8(SCENE_SHELL + SC_LEAVE_KIND, current.kind);
             // The Scene's item list holds the two buttons; the run leaves its state behind.
-            g_wr32(SH_SCENE + SC_ITEMS, frame + CS_ACCEPT);
-            g_wr32(SH_SCENE + SC_ITEMS + 4, frame + CS_INFO);
-            g_wr32(SH_SCENE + SC_SELECTION, current.selected == CS_INFO ? 1 : 0);
+            g_wr32(SCENE_SHELL + SC_ITEMS, frame + CS_ACCEPT);
+            g_wr32(SCENE_SHELL + SC_ITEMS + 4, frame + CS_INFO);
+            g_wr32(SCENE_SHELL + SC_SELECTION, current.selected == CS_INFO ? 1 : 0);
             for (uint32_t field : {SC_DONE, SC_ACTIVE_COUNT, SC_EVENT_COUNT})
-                g_wr32(SH_SCENE + field, 3);
+                g_wr32(SCENE_SHELL + field, 3);
             g_wr32(frame + CS_ACCEPT + IT_POS, 0);
             g_wr16(frame + CS_SHOWN_CAR + IT_SHOWN, 0);
             g_wr16(frame + CS_HIDDEN_CAR + IT_SHOWN, 1);
@@ -149,7 +152,8 @@ TEST_F(CarSelect, TheNextAndBackScreensFollowTheGameType)
         runs = {{1, 0, 0, 0, 0x4780fc}};
         call(c.type);
         EXPECT_EQ(g_rd32(frame + CS_ACCEPT + IT_TARGET), c.next) << int(c.type);
-        EXPECT_EQ(calls_of("sceneInit")[0], call_line("sceneInit", {SH_SCENE, 0x4780fc, c.back, 0, 0})) << int(c.type);
+        EXPECT_EQ(calls_of("sceneInit")[0], call_line("sceneInit", {SCENE_SHELL, 0x4780fc, c.back, 0, 0}))
+            << int(c.type);
     }
 }
 
@@ -171,24 +175,25 @@ TEST_F(CarSelect, EntryClearsTheCarsOfTheChoosingPlayersAndBuildsTheScene)
     }
     const uint32_t f = frame;
     EXPECT_EQ(log.lines[0], call_line("session_slots_reset"));
-    EXPECT_EQ(calls_of("scene_add_item"), (std::vector<std::string>{call_line("scene_add_item", {SH_SCENE, f + 788}),
-                                                                    call_line("scene_add_item", {SH_SCENE, f + 872})}));
+    EXPECT_EQ(calls_of("scene_add_item"),
+              (std::vector<std::string>{call_line("scene_add_item", {SCENE_SHELL, f + 788}),
+                                        call_line("scene_add_item", {SCENE_SHELL, f + 872})}));
     EXPECT_EQ(calls_of("scene_add_decor").size(), 10u);
     const std::vector<std::string> actions = calls_of("scene_add_action");
     ASSERT_EQ(actions.size(), 118u);
-    EXPECT_EQ(actions[0], call_line("scene_add_action", {SH_SCENE, 7, 0, 2, f + 1636}));
-    EXPECT_EQ(actions[60], call_line("scene_add_action", {SH_SCENE, 7, f + 788, 2, f + 2344}));
-    EXPECT_EQ(actions[117], call_line("scene_add_action", {SH_SCENE, 2, f + 1596, 0, f + 2548}));
+    EXPECT_EQ(actions[0], call_line("scene_add_action", {SCENE_SHELL, 7, 0, 2, f + 1636}));
+    EXPECT_EQ(actions[60], call_line("scene_add_action", {SCENE_SHELL, 7, f + 788, 2, f + 2344}));
+    EXPECT_EQ(actions[117], call_line("scene_add_action", {SCENE_SHELL, 2, f + 1596, 0, f + 2548}));
     const std::vector<std::string> before_run = {
-        call_line("scene_load_resources", {SH_SCENE, 0x4e295b}), call_line("scene_image_load", {f}),
+        call_line("scene_load_resources", {SCENE_SHELL, 0x4e295b}), call_line("scene_image_load", {f}),
         call_line("pickupCountersReset"),                        call_line("clear624db8"),
         call_line("session_set_current", {19}),                  call_line("net_wait_ready", {19, 20}),
-        call_line("carsys_scene_choice_set", {f + 1196, 4}),    call_line("sceneRun", {SH_SCENE})};
+        call_line("carsys_scene_choice_set", {f + 1196, 4}),    call_line("sceneRun", {SCENE_SHELL})};
     const std::vector<std::string> rest = after(actions.back());
     ASSERT_GE(rest.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 8), before_run);
     // The counters reach the button events; the car steps skip locked cars through their validator.
-    EXPECT_EQ(g_rd8(f + CS_BUTTON_EVENTS + BE_COUNTERS + 2), 20u);
+    EXPECT_EQ(g_rd8(f + CS_BUTTON_EVENTS + CMD_COUNTERS + 2), 20u);
     EXPECT_EQ(int32_t(g_rd32(f + CS_BUTTON_EVENTS)), -1);
     for (uint32_t step : {2008u, 2064u, 2260u}) {
         EXPECT_EQ(g_rd32(f + step + 12), f + CS_CAR) << step;
@@ -200,9 +205,26 @@ TEST_F(CarSelect, EntryClearsTheCarsOfTheChoosingPlayersAndBuildsTheScene)
     EXPECT_EQ(g_rd32(f + 2468 + 16), f + 2636);            // a redraw of the rectangle
     EXPECT_EQ(g_rd32(f + 2636 + 8), 640u);
     EXPECT_EQ(g_rd32(f + 1668 + 28), BANK);
-    EXPECT_EQ(g_rd32(SH_SCENE + SC_IMAGE), f);
-    EXPECT_EQ(g_rd32(f + CS_LABEL + IT_CLASS), CL_LABEL);
+    EXPECT_EQ(g_rd32(SCENE_SHELL + SC_IMAGE), f);
+    EXPECT_EQ(g_rd32(f + CS_LABEL + IT_CLASS), CLS_LABEL);
     EXPECT_EQ(log.lines.back(), call_line("fontColorByteSet", {6}));
+}
+
+TEST_F(CarSelect, EachCommandKeepsToItsOwnRecordAndTheFrameToItself)
+{
+    // The words just above the frame belong to its caller.
+    const uint32_t above = rt_frame_top();
+    g_wr32(above, 0x5a5a5a5a);
+    g_wr32(above + 4, 0xa5a5a5a5);
+    runs = {{1, 0, 0, 0, 0x4780fc}};
+    call(1);
+    ASSERT_EQ(frame + SH_CAR_SELECT_FRAME, above);
+    EXPECT_EQ(g_rd32(above), 0x5a5a5a5au);
+    EXPECT_EQ(g_rd32(above + 4), 0xa5a5a5a5u);
+    // The show command's short record ends where the down key's begins.
+    EXPECT_EQ(g_rd32(frame + 2604 + CM_CLASS), CLS_SELECT_NEXT);
+    EXPECT_EQ(g_rd32(frame + 2620 + CM_CLASS), CLS_SELECT_PREVIOUS);
+    EXPECT_EQ(g_rd32(frame + 2588 + CM_TARGET), frame + CS_HIDDEN_CAR);
 }
 
 TEST_F(CarSelect, ASinglePlayerTakesTheCarOnAccept)
@@ -242,7 +264,7 @@ TEST_F(CarSelect, ARunAfterARefusalStartsAfresh)
     const std::vector<std::string> between = {call_line("carsys_scene_choice_set", {f + CS_ACCEPT, 0}),
                                               call_line("carsys_scene_choice_set", {f + CS_INFO, 0}),
                                               call_line("carsys_scene_choice_set", {f + CS_CAR, 4}),
-                                              call_line("sceneRun", {SH_SCENE})};
+                                              call_line("sceneRun", {SCENE_SHELL})};
     const std::vector<std::string> rest = after(call_line("net_join", {3}));
     EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 4), between);
     // The frame and the Scene as the second run found them.

@@ -3,7 +3,9 @@
 #include "game/shell/shell_level_select.h"
 
 #include "game/shell/shell_level.h"
-#include "game/shell/shell_select_rows.h"
+#include "game/shell/shell_menu.h"
+#include "game/shell/shell_scene.h"
+#include "game/shell/shell_screen.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/guest.h"
@@ -60,8 +62,8 @@ struct LevelSelect : kit::guest_process {
             frame = w[0];
         if (name == "sceneRun") {
             // The run ends as a leave command ends it; the label's class word is the Scene's meanwhile.
-            g_wr8(SH_SCENE + SC_LEAVE_KIND, kind);
-            g_wr8(frame + LS_BUTTON_EVENTS + BE_FIRED, fired);
+            g_wr8(SCENE_SHELL + SC_LEAVE_KIND, kind);
+            g_wr8(frame + LS_BUTTON_EVENTS + CMD_FIRED, fired);
             g_wr32(frame + LS_LABEL + IT_CLASS, 0x4e5744);
             return run_result;
         }
@@ -93,31 +95,31 @@ TEST_F(LevelSelect, TheSceneIsBuiltInItsOrderFromTheFrameRecords)
     ASSERT_NE(frame, 0u);
     const uint32_t f = frame;
     const std::vector<std::string> start = {
-        call_line("sceneInit", {SH_SCENE, 0x4780fc, 0x478edc, 0x477b90, 0}),
+        call_line("sceneInit", {SCENE_SHELL, 0x4780fc, 0x478edc, 0x477b90, 0}),
         call_line("en7_file_build_path", {f + 308, 0x4e2907, 1}),
         call_line("scene_image_init", {f, f + 308, 190000}),
         call_line("game_set_palette_mode"),
-        call_line("scene_add_item", {SH_SCENE, f + 704}),
+        call_line("scene_add_item", {SCENE_SHELL, f + 704}),
     };
     EXPECT_EQ(std::vector<std::string>(log.lines.begin(), log.lines.begin() + 5), start);
     std::vector<std::string> decor;
     for (uint32_t d : {948, 788, 868, 608, 1108, 1028, 1188})
-        decor.push_back(call_line("scene_add_decor", {SH_SCENE, f + d}));
+        decor.push_back(call_line("scene_add_decor", {SCENE_SHELL, f + d}));
     EXPECT_EQ(calls_of("scene_add_decor"), decor);
     const std::vector<std::string> actions = calls_of("scene_add_action");
     ASSERT_EQ(actions.size(), 72u);
-    EXPECT_EQ(actions[0], call_line("scene_add_action", {SH_SCENE, 17, f + 868, 0, f + 1796}));
-    EXPECT_EQ(actions[23], call_line("scene_add_action", {SH_SCENE, 18, 0, 1, f + 1268}));
-    EXPECT_EQ(actions[53], call_line("scene_add_action", {SH_SCENE, 2, f + 1568, 2, f + 1456}));
-    EXPECT_EQ(actions[71], call_line("scene_add_action", {SH_SCENE, 2, f + 1268, 0, f + 1816}));
+    EXPECT_EQ(actions[0], call_line("scene_add_action", {SCENE_SHELL, 17, f + 868, 0, f + 1796}));
+    EXPECT_EQ(actions[23], call_line("scene_add_action", {SCENE_SHELL, 18, 0, 1, f + 1268}));
+    EXPECT_EQ(actions[53], call_line("scene_add_action", {SCENE_SHELL, 2, f + 1568, 2, f + 1456}));
+    EXPECT_EQ(actions[71], call_line("scene_add_action", {SCENE_SHELL, 2, f + 1268, 0, f + 1816}));
     const std::vector<std::string> end = {
-        call_line("scene_load_resources", {SH_SCENE, 0x4e291e}), call_line("scene_image_load", {f}),
-        call_line("sceneRun", {SH_SCENE}), call_line("fontColorByteSet", {6})};
+        call_line("scene_load_resources", {SCENE_SHELL, 0x4e291e}), call_line("scene_image_load", {f}),
+        call_line("sceneRun", {SCENE_SHELL}), call_line("fontColorByteSet", {6})};
     EXPECT_EQ(std::vector<std::string>(log.lines.end() - 4, log.lines.end()), end);
 
     // The view, the Scene's image record and some records the commands work on.
-    EXPECT_EQ(int32_t(g_rd32(SH_SCENE + SC_VIEW_POS + 4)), -2800);
-    EXPECT_EQ(g_rd32(SH_SCENE + SC_IMAGE), f);
+    EXPECT_EQ(int32_t(g_rd32(SCENE_SHELL + SC_VIEW_POS + 4)), -2800);
+    EXPECT_EQ(g_rd32(SCENE_SHELL + SC_IMAGE), f);
     EXPECT_EQ(g_rd32(f + 704 + IT_TARGET), 0x47baa0u);
     EXPECT_EQ(int32_t(g_rd32(f + 868 + 48)), 2048);        // the right arrow is the left one turned
     EXPECT_EQ(int32_t(g_rd32(f + 1108 + 52)), -300);       // the accept area's left edge
@@ -127,7 +129,7 @@ TEST_F(LevelSelect, TheSceneIsBuiltInItsOrderFromTheFrameRecords)
     EXPECT_EQ(g_rd32(f + 1340 + 28), BANK);
     EXPECT_EQ(g_rd32(f + 1836 + 16), 4u);
     EXPECT_EQ(g_rd16(f + LS_LABEL + LB_X), 320);
-    EXPECT_EQ(g_rd32(f + LS_LABEL + IT_CLASS), CL_LABEL); // put back after the run
+    EXPECT_EQ(g_rd32(f + LS_LABEL + IT_CLASS), CLS_LABEL); // put back after the run
 }
 
 TEST_F(LevelSelect, TheCountersWatchedAreTheNetworkOnesOnlyInNetworkGames)
@@ -136,8 +138,8 @@ TEST_F(LevelSelect, TheCountersWatchedAreTheNetworkOnesOnlyInNetworkGames)
         kind = 1;
         call(type, 1, 0);
         const bool network = type >= 5 && type <= 7;
-        EXPECT_EQ(g_rd8(frame + LS_BUTTON_EVENTS + BE_COUNTERS), network ? 30 : 3) << int(type);
-        EXPECT_EQ(g_rd8(frame + LS_BUTTON_EVENTS + BE_COUNTERS + 2), network ? 32 : 5) << int(type);
+        EXPECT_EQ(g_rd8(frame + LS_BUTTON_EVENTS + CMD_COUNTERS), network ? 30 : 3) << int(type);
+        EXPECT_EQ(g_rd8(frame + LS_BUTTON_EVENTS + CMD_COUNTERS + 2), network ? 32 : 5) << int(type);
         EXPECT_EQ(g_rd32(frame + LS_BUTTON_EVENTS), 30u);
     }
 }
@@ -185,7 +187,7 @@ TEST_F(LevelSelect, EachWayOutStoresItsBytesAndReturnsItsScreen)
         }
         EXPECT_EQ(log.lines.back(), call_line("fontColorByteSet", {6})) << c.what;
         EXPECT_EQ(calls_of("sceneInit")[0],
-                  call_line("sceneInit", {SH_SCENE, 0x4780fc, c.previous == 0x47a274 ? 0x47a274u : 0x478edcu,
+                  call_line("sceneInit", {SCENE_SHELL, 0x4780fc, c.previous == 0x47a274 ? 0x47a274u : 0x478edcu,
                                           0x477b90, 0}))
             << c.what;
     }

@@ -68,8 +68,8 @@ struct Scene : kit::guest_process {
     uint32_t command(uint32_t cls)
     {
         const uint32_t c = scratch.alloc(40);
-        g_wr32(c + CMD_CLASS, cls);
-        g_wr32(c + CMD_RECORD, S);
+        g_wr32(c + CM_CLASS, cls);
+        g_wr32(c + CM_TARGET, S);
         return c;
     }
     int32_t count(uint32_t field) const { return int32_t(g_rd32(S + field)); }
@@ -210,7 +210,7 @@ TEST_F(Scene, ImageRecordsRedrawsAndChoices)
 
     const uint32_t item = scratch.alloc(84), choice = scratch.bytes("\x09\0\0\0\0\0\x05\x03", 8);
     EXPECT_EQ(call(CHOICE_GET, {item}), 255u) << "no choice object";
-    g_wr32(item + SI_CHOICE, choice);
+    g_wr32(item + IT_CHOICE, choice);
     EXPECT_EQ(call(CHOICE_GET, {item}), 3u);
     scene_choice_set(choice, 4);
     EXPECT_EQ(call(CHOICE_GET, {item}), 4u);
@@ -281,7 +281,7 @@ TEST_F(Scene, PostWhenReadyWaitsForTheNetworkPoint)
     EXPECT_EQ(g_rd32(S + SC_EVENTS + SE_VALUE), c);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"net_wait_ready(10)", "net_wait_ready(10)"}));
     // A Scene whose record runs past guest memory gets nothing.
-    g_wr32(c + CMD_RECORD, GUEST_SIZE - 3990);
+    g_wr32(c + CM_TARGET, GUEST_SIZE - 3990);
     call(CMD_POST_WHEN_READY, {c});
     EXPECT_EQ(g_rd32(GUEST_SIZE - 3990 + SC_EVENT_COUNT), 0u);
 }
