@@ -114,3 +114,30 @@ struct announce_server {
 std::vector<uint8_t> announce_intro(uint32_t role, const nw_guid& instance, const net_addr& pub, const net_addr& lan);
 
 } // namespace kit
+
+namespace kit {
+
+// An engine process of a test's own: fork()ed before this process starts its
+// engine, it runs body with its own environment entries ("NAME=value") set,
+// and reports lines through a pipe; its exit code is body's answer.
+struct net_child {
+    net_child(const std::vector<std::string>& env, int (*body)(net_child& self));
+    ~net_child();
+    net_child(const net_child&) = delete;
+    net_child& operator=(const net_child&) = delete;
+    // In the child: one line to the parent.
+    void say(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // In the parent: the next line within ms, or "" when none came.
+    std::string line(int ms);
+    // In the parent: waits for the line, at most ms; the lines before it are
+    // dropped.
+    bool expect(const std::string& text, int ms);
+    // In the parent: the exit code within ms, or -1 (the child is killed).
+    int finish(int ms);
+    void kill_hard();
+    int pid = -1;
+    int fd = -1;
+    std::string pending;
+};
+
+} // namespace kit
