@@ -26,6 +26,9 @@ struct ns_peer {
     int lan_probe;
     uint32_t lan_deadline;
     const char* reason;
+    // The address before the switch to the LAN one: the peer may not have
+    // switched yet and still sends from there.
+    net_addr former;
 };
 
 struct ns_player {
@@ -859,7 +862,8 @@ void on_link_packet(const net_addr* a, const nw_header& h, const uint8_t* payloa
         return;
     }
     const bool from_lan = peer->lan_probe && peer->lan.ip != 0 && net_addr_eq(a, &peer->lan);
-    if (!net_addr_eq(a, &peer->addr) && !from_lan) {
+    const bool from_former = peer->former.ip != 0 && net_addr_eq(a, &peer->former);
+    if (!net_addr_eq(a, &peer->addr) && !from_lan && !from_former) {
         net_drop("datagram for peer %u from %s: not its address", peer->number, addr_text(*a).s);
         return;
     }
@@ -875,6 +879,7 @@ void on_link_packet(const net_addr* a, const nw_header& h, const uint8_t* payloa
     if (peer->lan_probe) {
         if (from_lan && !net_addr_eq(a, &peer->addr)) {
             net_log("peer %u answers at its LAN address %s", peer->number, addr_text(*a).s);
+            peer->former = peer->addr;
             peer->addr = peer->lan;
             peer->lan_probe = 0;
         } else if (int32_t(peer->lan_deadline - (now + 300)) > 0) {
