@@ -200,4 +200,90 @@ TEST_P(session_mesh, three_engines_exchange_messages_and_guaranteed_ones_arrive_
 
 INSTANTIATE_TEST_SUITE_P(clean_and_lossy, session_mesh, testing::Values(0, 1));
 
+// Stays in the session, reporting the host's number whenever it changes and
+// the host event, until killed.
+int stay(kit::net_child& self)
+{
+    int last_host = -1;
+    for (int i = 0; i < 2000; i++) {
+        ns_event e;
+        while (ns_recv(&e, 1) == 0)
+            if (e.kind == NS_EV_HOST)
+                self.say("host event");
+        uint8_t host = 0;
+        ns_test_numbers(nullptr, nullptr, nullptr, &host);
+        if (host != last_host)
+            self.say("host %u", host);
+        last_host = host;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}
+
+int host_body(kit::net_child& self)
+{
+    nw_desc d{};
+    d.app = NW_KX5_APP;
+    d.max_players = 8;
+    snprintf(d.name, NW_NAME, "migrate");
+    if (ns_host(&d, getenv("TEST_PASSWORD")) != 0)
+        return 1;
+    self.say("port %u", ns_port());
+    return stay(self);
+}
+
+int member_body(kit::net_child& self)
+{
+    int32_t r = discover_and_join(getenv("TEST_PASSWORD"));
+    if (r == 0 && getenv("TEST_REJOIN")) {
+        ns_close();
+        r = discover_and_join(getenv("TEST_PASSWORD"));
+    }
+    uint8_t own = 0;
+    ns_test_numbers(nullptr, nullptr, &own, nullptr);
+    self.say("joined %08x as %u port %u", uint32_t(r), own, ns_port());
+    return r != 0 ? 1 : stay(self);
+}
+
+struct host_migration : kit::net_test, testing::WithParamInterface<const char*> {};
+
+TEST_P(host_migration, the_lowest_peer_hosts_when_the_host_is_killed_and_admits_only_what_it_can_check)
+{
+    const std::string password = GetParam();
+    const int base = kit::port_range(10);
+    const std::vector<std::string> common = {"KX5_NET_TIMEOUT=2", "KX5_NET_LAN=0",
+                                             "TEST_PASSWORD=" + password};
+    auto at = [&](int port, std::vector<std::string> more) {
+        more.insert(more.end(), common.begin(), common.end());
+        more.push_back("KX5_NET_PORT=" + std::to_string(port));
+        return more;
+    };
+    const std::string join_host = "KX5_NET_JOIN=127.0.0.1:" + std::to_string(base);
+    kit::net_child host(at(base, {}), host_body);
+    ASSERT_EQ(host.line(5000), "port " + std::to_string(base));
+    auto member = [&](int i, std::vector<std::string> more) {
+        return std::make_unique<kit::net_child>(at(base + i, more), member_body);
+    };
+    auto two = member(1, {join_host});
+    ASSERT_EQ(two->line(5000), "joined 00000000 as 2 port " + std::to_string(base + 1));
+    auto three = member(2, {join_host});
+    ASSERT_EQ(three->line(5000), "joined 00000000 as 3 port " + std::to_string(base + 2));
+    auto five = member(3, {join_host, "TEST_REJOIN=1"});
+    ASSERT_EQ(five->line(8000), "joined 00000000 as 5 port " + std::to_string(base + 3));
+
+    host.kill_hard();
+    EXPECT_TRUE(two->expect("host event", 5000));
+    EXPECT_TRUE(three->expect("host 2", 5000));
+    EXPECT_TRUE(five->expect("host 2", 5000));
+
+    // A newcomer finds the session at peer 2; the password never reached it.
+    auto newcomer = member(4, {"KX5_NET_JOIN=127.0.0.1:" + std::to_string(base + 1)});
+    if (password.empty())
+        EXPECT_EQ(newcomer->line(5000), "joined 00000000 as 6 port " + std::to_string(base + 4));
+    else
+        EXPECT_EQ(newcomer->line(5000), "joined 88770154 as 0 port " + std::to_string(base + 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(open_and_password, host_migration, testing::Values("", "sesame"));
+
 } // namespace
