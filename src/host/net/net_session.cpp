@@ -1555,9 +1555,11 @@ void ns_test_member(const net_addr* host, uint64_t session, uint8_t own, const n
     S.desc = *desc;
     S.state = NS_IN_SESSION;
     S.visible = 1;
+    S.hosting = own == 1;
     if (S.link_timeout == 0)
         S.link_timeout = 10000;
-    peer_add(1, host, net_now_ms());
+    if (own != 1)
+        peer_add(1, host, net_now_ms());
     unlock();
 }
 

@@ -92,7 +92,8 @@ int ns_queued();
 // as the network thread does, the mutex taken inside.
 void ns_dispatch(const net_addr* from, const uint8_t* dg, int len, uint32_t now);
 // Makes this machine a member of a session that `host` (peer 1) hosts, as an
-// accepted joiner that has its snapshot, with no network traffic.
+// accepted joiner that has its snapshot, with no network traffic; with own 1
+// this machine hosts it instead.
 void ns_test_member(const net_addr* host, uint64_t session, uint8_t own, const nw_desc* desc);
 // Makes this machine a joiner waiting for an answer from target.
 void ns_test_joining(const net_addr* target, uint64_t nonce, const nw_guid* instance);
