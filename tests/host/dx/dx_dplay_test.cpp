@@ -1,0 +1,242 @@
+#include "host/dx/dx_com.h"
+#include "host/net/net_disc.h"
+#include "host/net/net_session.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/settings.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+#include "kit/net.h"
+#include "kit/pe_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+void rt_bind_host_dx_com();
+void rt_bind_host_net_dplay();
+
+namespace {
+
+constexpr uint32_t ENUMERATE_SLOT = 0xc907d4, CREATE_SLOT = 0xc907d8;
+constexpr uint32_t ENUM_CB = 0x500000; // a guest address the tests bind their callbacks to
+constexpr uint32_t DPERR_BUFFERTOOSMALL = 0x8877001E, DPERR_INVALIDFLAGS = 0x88770078;
+enum : int {
+    QI = 0x00, RELEASE = 0x08, CLOSE = 0x10, ENUM_SESSIONS = 0x34, GET_CAPS = 0x38, GET_SESSION_DESC = 0x58,
+    INITIALIZE = 0x5c, OPEN = 0x60, SEND_CHAT = 0xa0,
+};
+const uint8_t SP_TCPIP[16] = {0xe0, 0x5e, 0xe9, 0x36, 0x77, 0x85, 0xcf, 0x11,
+                              0x96, 0x0c, 0x00, 0x80, 0xc7, 0x53, 0x4e, 0x82};
+
+struct offered {
+    uint32_t desc_flags, max, cur, timeout_flag;
+    std::string name;
+};
+std::vector<offered> calls;
+uint32_t cb_answer = 1;
+
+uint64_t record_session(const uint32_t* w, int n)
+{
+    uint32_t sd = rt_arg(w, n, 0);
+    offered o{0, 0, 0, rt_arg(w, n, 2), ""};
+    if (sd) {
+        o.desc_flags = g_rd32(sd + 4);
+        o.max = g_rd32(sd + 40);
+        o.cur = g_rd32(sd + 44);
+        o.name = g_str(g_rd32(sd + 48), 128);
+    }
+    calls.push_back(o);
+    return cb_answer;
+}
+
+struct dplay : kit::guest_process {
+    kit::guest_scratch scratch{0x200000};
+    uint32_t guid = 0;
+
+    void SetUp() override
+    {
+        kit::reset_net();
+        env.set("KX5_NET_PORT", std::to_string(kit::port_range(10)).c_str());
+        env.set("KX5_NET_LAN", "0");
+        kit::pe_builder pe = kit::game_image();
+        pe.imports("DPLAYX.dll", ENUMERATE_SLOT, {{"", 2}, {"", 1}});
+        ASSERT_NO_FATAL_FAILURE(load(pe));
+        settings_int("debug.dx_log", 0); // the first read writes the settings file, and says so
+        bind({rt_bind_host_dx_com, rt_bind_host_net_dplay});
+        rt_bind(ENUM_CB, record_session, "test session callback");
+        guid = scratch.bytes(SP_TCPIP, 16);
+        calls.clear();
+        cb_answer = 1;
+    }
+    void TearDown() override
+    {
+        dx_com_reset();
+        kit::reset_net();
+    }
+    uint32_t create(uint32_t guid_at, uint32_t unk, uint32_t* result)
+    {
+        uint32_t out = scratch.alloc(4);
+        g_wr32(out, 0xdeadbeef);
+        const uint32_t words[3] = {guid_at, out, unk};
+        *result = uint32_t(rt_call(CREATE_SLOT, words, 3));
+        return g_rd32(out);
+    }
+    uint32_t call(uint32_t obj, int offset, std::initializer_list<uint32_t> args = {})
+    {
+        return kit::com_call(obj, offset, args);
+    }
+    uint32_t query(uint32_t obj, uint32_t iid_word, uint32_t* result = nullptr)
+    {
+        uint32_t iid = scratch.alloc(16), out = scratch.alloc(4);
+        g_wr32(iid, iid_word);
+        uint32_t r = call(obj, QI, {iid_word == 0xffffffff ? 0 : iid, out});
+        if (result)
+            *result = r;
+        return g_rd32(out);
+    }
+    uint32_t dp3()
+    {
+        uint32_t r;
+        uint32_t dp = create(guid, 0, &r);
+        uint32_t three = query(dp, 0x133EFE41);
+        call(dp, RELEASE);
+        return three;
+    }
+    uint32_t session_desc(const char* name, uint32_t max, uint32_t flags)
+    {
+        uint32_t sd = scratch.alloc(80);
+        g_wr32(sd, 80);
+        g_wr32(sd + 4, flags);
+        g_write(sd + 24, NW_KX5_APP.b, 16);
+        g_wr32(sd + 40, max);
+        g_wr32(sd + 48, scratch.str(name));
+        return sd;
+    }
+};
+
+TEST_F(dplay, create_answers_only_for_the_tcpip_provider_and_without_aggregation)
+{
+    const uint32_t other = scratch.alloc(16);
+    const struct {
+        uint32_t guid_at, unk, result;
+        bool made;
+    } rows[] = {
+        {0, 0, uint32_t(DPERR_UNAVAILABLE), false},
+        {other, 0, uint32_t(DPERR_UNAVAILABLE), false},
+        {guid, 0x1234, 0x80040110, false},
+        {guid, 0, 0, true},
+    };
+    for (const auto& r : rows) {
+        uint32_t result;
+        uint32_t obj = create(r.guid_at, r.unk, &result);
+        EXPECT_EQ(result, r.result);
+        EXPECT_EQ(obj != 0, r.made);
+    }
+}
+
+TEST_F(dplay, both_interfaces_share_one_state_until_the_last_goes)
+{
+    uint32_t r;
+    const uint32_t dp = create(guid, 0, &r);
+    const uint32_t three = query(dp, 0x133EFE41);
+    ASSERT_NE(three, 0u);
+    EXPECT_EQ(query(dp, 0x9D460580), three) << "IDirectPlay2A is the same object";
+    EXPECT_EQ(query(three, 0x5454E9A0), dp);
+    EXPECT_EQ(query(three, 0xffffffff), three) << "a null identifier gives the object itself";
+    EXPECT_EQ(query(dp, 0x12345678, &r), 0u);
+    EXPECT_EQ(r, DX_E_NOINTERFACE);
+    // Counts: dp 2 (made, asked for by three), three 3 (asked for twice, null riid).
+    for (int i = 0; i < 2; i++)
+        call(dp, RELEASE);
+    EXPECT_EQ(dx_obj_get(dp, nullptr), nullptr);
+    nw_desc d{};
+    const uint32_t sd = session_desc("kept", 4, 0);
+    EXPECT_EQ(call(three, OPEN, {sd, 2}), 0u) << "the state lives on in IDirectPlay3A";
+    EXPECT_EQ(ns_session_desc(&d), 0);
+    for (int i = 0; i < 2; i++)
+        call(three, RELEASE);
+    EXPECT_EQ(ns_session_desc(&d), 0);
+    call(three, RELEASE);
+    EXPECT_EQ(ns_session_desc(&d), -1) << "the last release closes the open session";
+    EXPECT_EQ(call(three, INITIALIZE), uint32_t(DPERR_ALREADYINITIALIZED));
+}
+
+TEST_F(dplay, a_hosted_session_is_described_after_the_size_is_asked)
+{
+    const uint32_t three = dp3();
+    EXPECT_EQ(call(three, OPEN, {session_desc("x", 4, 0), 0}), DPERR_INVALIDFLAGS);
+    const uint32_t size = scratch.alloc(4);
+    EXPECT_EQ(call(three, GET_SESSION_DESC, {0, size}), uint32_t(DPERR_NOCONNECTION));
+    ASSERT_EQ(call(three, OPEN, {session_desc("Arena night", 20, 0), 3}), 0u) << "both bits host";
+    EXPECT_EQ(call(three, GET_SESSION_DESC, {0, size}), DPERR_BUFFERTOOSMALL);
+    EXPECT_EQ(g_rd32(size), 81u + 11u);
+    const uint32_t buf = scratch.alloc(92);
+    ASSERT_EQ(call(three, GET_SESSION_DESC, {buf, size}), 0u);
+    EXPECT_EQ(g_rd32(buf), 80u);
+    EXPECT_EQ(g_rd32(buf + 40), 16u);
+    EXPECT_EQ(g_rd32(buf + 48), buf + 80);
+    EXPECT_EQ(g_str(buf + 80, 128), "Arena night");
+    const uint32_t caps = scratch.alloc(40);
+    EXPECT_EQ(call(three, GET_CAPS, {caps, 0}), uint32_t(DPERR_INVALIDPARAM)) << "dwSize unset";
+    g_wr32(caps, 40);
+    EXPECT_EQ(call(three, GET_CAPS, {caps, 0}), 0u);
+    EXPECT_EQ(g_rd32(caps + 8), 1024u);
+    EXPECT_EQ(call(three, CLOSE), 0u);
+    EXPECT_EQ(ns_in_session(), 0);
+}
+
+TEST_F(dplay, enum_sessions_offers_open_sessions_then_times_out_unless_stopped)
+{
+    const uint32_t three = dp3();
+    ASSERT_EQ(ns_start(), 0);
+    const struct {
+        const char* name;
+        uint32_t flags, max, cur;
+    } listed[] = {{"open", 0, 4, 1}, {"full", 0, 2, 2}, {"closed", 1, 4, 1}};
+    const struct {
+        int sessions;       // how many of the listed are heard
+        uint32_t enum_flags;
+        uint32_t answer;
+        std::vector<std::string> names; // "" for the timed-out call
+    } rows[] = {
+        {0, 0, 1, {""}},
+        {3, 0, 1, {"open", ""}},
+        {3, 2, 1, {"open", "full", "closed", ""}},
+        {3, 2, 0, {"open"}},
+    };
+    for (const auto& r : rows) {
+        nd_reset();
+        for (int i = 0; i < r.sessions; i++) {
+            nw_session_info info{};
+            info.desc.instance.b[0] = uint8_t(i + 1);
+            info.desc.app = NW_KX5_APP;
+            snprintf(info.desc.name, NW_NAME, "%s", listed[i].name);
+            info.desc.flags = listed[i].flags;
+            info.desc.max_players = listed[i].max;
+            info.desc.cur_players = listed[i].cur;
+            const net_addr at = {0x7f000001u, uint16_t(1000 + i), 0};
+            nd_offer(&info, &at, "lan", net_now_ms());
+        }
+        calls.clear();
+        cb_answer = r.answer;
+        EXPECT_EQ(call(three, ENUM_SESSIONS, {session_desc("", 0, 0), 250, ENUM_CB, 0, r.enum_flags}), 0u);
+        std::vector<std::string> names;
+        for (const offered& o : calls)
+            names.push_back(o.timeout_flag ? "" : o.name);
+        EXPECT_EQ(names, r.names);
+    }
+}
+
+TEST_F(dplay, an_unsupported_method_says_so_once)
+{
+    const uint32_t three = dp3();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call(three, SEND_CHAT, {0, 0, 0, 0}), DX_E_NOTIMPL);
+    EXPECT_EQ(call(three, SEND_CHAT, {0, 0, 0, 0}), DX_E_NOTIMPL);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kx5 host: IDirectPlay3A::SendChatMessage: not supported (DPERR_UNSUPPORTED)\n");
+}
+
+} // namespace
