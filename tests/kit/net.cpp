@@ -529,3 +529,58 @@ void net_child::kill_hard()
 }
 
 } // namespace kit
+
+namespace kit {
+
+namespace {
+
+void link_peer_out(void* user, const uint8_t* dg, int len)
+{
+    link_peer* p = static_cast<link_peer*>(user);
+    net_sock_send(p->sock.sock, &p->engine, dg, len);
+}
+int take_all(void*, const uint8_t*, int) { return 0; }
+void ignore_all(void*, int, const uint8_t*, int) {}
+
+} // namespace
+
+link_peer::link_peer(uint8_t number, uint8_t engine_number, uint64_t session)
+{
+    nl_init(&link, number, engine_number, session, 10000, net_now_ms());
+}
+
+link_peer::~link_peer()
+{
+    nl_free(&link);
+}
+
+void link_peer::deliver(const nw_msg& m, bool reliable)
+{
+    engine.port = ns_port();
+    uint8_t buf[NW_MAX_PAYLOAD];
+    int len = nw_msg_write(buf, sizeof buf, &m);
+    nl_out o{link_peer_out, this};
+    if (!reliable) {
+        nl_send_unrel(&link, buf, len, net_now_ms(), &o);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return;
+    }
+    nl_send_rel(&link, buf, len, net_now_ms(), &o);
+    for (int i = 0; i < 20 && !nl_idle(&link); i++) {
+        std::vector<uint8_t> d = sock.recv(50);
+        nw_header h;
+        if (!d.empty() && nw_hdr_read(d.data(), int(d.size()), &h) == 0)
+            nl_on_packet(&link, &h, d.data() + NW_HEADER, int(d.size()) - NW_HEADER, net_now_ms(), &o, take_all,
+                         ignore_all, nullptr);
+        nl_tick(&link, net_now_ms(), &o);
+    }
+}
+
+void link_peer::bye()
+{
+    engine.port = ns_port();
+    nl_out o{link_peer_out, this};
+    nl_send_bye(&link, &o);
+}
+
+} // namespace kit

@@ -3,6 +3,7 @@
 // clock, a seeded lossy shim in the socket layer's send path, and a small
 // announce server on loopback.
 #pragma once
+#include "host/net/net_link.h"
 #include "host/net/net_sock.h"
 #include "host/net/net_wire.h"
 #include "kit/env.h"
@@ -138,6 +139,27 @@ struct net_child {
     int pid = -1;
     int fd = -1;
     std::string pending;
+};
+
+} // namespace kit
+
+namespace kit {
+
+// A machine of a session played by the test: peer `number` with a link to the
+// engine of this process, which is peer `engine_number`.
+struct link_peer {
+    link_peer(uint8_t number, uint8_t engine_number, uint64_t session);
+    ~link_peer();
+    link_peer(const link_peer&) = delete;
+    link_peer& operator=(const link_peer&) = delete;
+    // Sends the message; a reliable one is run until the engine acknowledged
+    // it, at most 1 s.
+    void deliver(const nw_msg& m, bool reliable = true);
+    // Says goodbye on the link.
+    void bye();
+    udp_peer sock;
+    nl_link link{};
+    net_addr engine{0x7f000001u, 0, 0};
 };
 
 } // namespace kit

@@ -273,6 +273,291 @@ uint64_t enum_sessions(const uint32_t* w, int n)
     return DX_OK;
 }
 
+// --- players and messages ---
+
+constexpr uint32_t DPERR_NOMESSAGES = 0x887700BE;
+
+uint64_t create_player(const uint32_t* w, int n)
+{
+    if (!state_of(w, n))
+        return uint32_t(DPERR_INVALIDOBJECT);
+    const uint32_t id_at = arg(w, n, 1), name = arg(w, n, 2), data = arg(w, n, 4), size = arg(w, n, 5),
+                   flags = arg(w, n, 6);
+    if (n < 3 || !valid(id_at, 4) || size > NS_MAX_DATA || (size > 0 && !valid(data, size)))
+        return uint32_t(DPERR_INVALIDPARAM);
+    char short_name[NW_NAME] = "", long_name[NW_NAME] = "";
+    if (valid(name, 16)) {
+        guest_text(g_rd32(name + 8), short_name);
+        guest_text(g_rd32(name + 12), long_name);
+    }
+    uint8_t copy[NS_MAX_DATA];
+    g_read(data, copy, size);
+    uint32_t id = 0;
+    int32_t r = ns_create_player(short_name, long_name, copy, int(size), flags, &id);
+    if (r == 0)
+        g_wr32(id_at, id);
+    return uint32_t(r);
+}
+
+uint64_t destroy_player(const uint32_t* w, int n)
+{
+    if (!state_of(w, n))
+        return uint32_t(DPERR_INVALIDOBJECT);
+    return uint32_t(ns_destroy_player(arg(w, n, 1)));
+}
+
+uint64_t enum_players(const uint32_t* w, int n)
+{
+    static int last_count = -1;
+    static uint32_t last_flags = 0;
+    if (!state_of(w, n))
+        return uint32_t(DPERR_INVALIDOBJECT);
+    const uint32_t instance = arg(w, n, 1), cb = arg(w, n, 2), context = arg(w, n, 3), flags = arg(w, n, 4);
+    if (n < 3 || cb == 0)
+        return uint32_t(DPERR_INVALIDPARAM);
+    struct candidate {
+        uint32_t id;
+        uint32_t cb_flags;
+        const char* short_name;
+        const char* long_name;
+    };
+    static ns_player_info players[NS_MAX_PLAYERS];
+    static nd_entry entry;
+    candidate list[NS_MAX_PLAYERS];
+    int count = 0;
+    if (flags & 0x80) {
+        nw_guid g;
+        if (!valid(instance, 16))
+            return uint32_t(DPERR_INVALIDPARAM);
+        g_read(instance, g.b, 16);
+        if (nd_find(&g, &entry, net_now_ms()) != 0)
+            return uint32_t(DPERR_NOSESSIONS);
+        for (int i = 0; i < entry.info.count && i < NS_MAX_PLAYERS; i++) {
+            const nw_player_info& p = entry.info.players[i];
+            list[count++] = {p.id, 0, p.short_name, p.long_name};
+        }
+    } else {
+        if (!ns_in_session())
+            return uint32_t(DPERR_NOSESSIONS);
+        const int all = ns_players(players, NS_MAX_PLAYERS);
+        const bool local = flags & 8, remote = flags & 16;
+        for (int i = 0; i < all; i++) {
+            const ns_player_info& p = players[i];
+            const bool keep = local && remote ? false : local ? p.local != 0 : remote ? p.local == 0 : true;
+            if (keep)
+                list[count++] = {p.id, p.local ? 8u : 16u, p.short_name, p.long_name};
+        }
+    }
+    if (count != last_count || flags != last_flags) {
+        net_log("EnumPlayers(flags %x): %d players", flags, count);
+        last_count = count;
+        last_flags = flags;
+    }
+    const uint32_t frame = rt_frame_push(288);
+    const uint32_t dpname[4] = {16, 0, frame + 16, frame + 144};
+    g_write(frame, dpname, 16);
+    for (int i = 0; i < count; i++) {
+        g_strput(frame + 16, list[i].short_name, NW_NAME - 1);
+        g_strput(frame + 144, list[i].long_name, NW_NAME - 1);
+        const uint32_t words[5] = {list[i].id, 1, frame, list[i].cb_flags, context};
+        if (uint32_t(dx_call_cb(cb, words, 5)) == 0)
+            break;
+    }
+    rt_frame_pop(288);
+    return DX_OK;
+}
+
+uint64_t get_player_data(const uint32_t* w, int n)
+{
+    if (!state_of(w, n))
+        return uint32_t(DPERR_INVALIDOBJECT);
+    const uint32_t data = arg(w, n, 2), size = arg(w, n, 3);
+    if (n < 4 || !valid(size, 4))
+        return uint32_t(DPERR_INVALIDPARAM);
+    static ns_player_info p;
+    int32_t r = ns_get_player(arg(w, n, 1), &p);
+    if (r != 0)
+        return uint32_t(r);
+    if (data == 0 || g_rd32(size) < p.data_len) {
+        g_wr32(size, p.data_len);
+        return DPERR_BUFFERTOOSMALL;
+    }
+    if (p.data_len > 0 && !valid(data, p.data_len))
+        return uint32_t(DPERR_INVALIDPARAM);
+    g_write(data, p.data, p.data_len);
+    g_wr32(size, p.data_len);
+    return DX_OK;
+}
+
+uint64_t get_player_name(const uint32_t* w, int n)
+{
+    if (!state_of(w, n))
+        return uint32_t(DPERR_INVALIDOBJECT);
+    const uint32_t data = arg(w, n, 2), size = arg(w, n, 3);
+    if (n < 4 || !valid(size, 4))
+        return uint32_t(DPERR_INVALIDPARAM);
+    static ns_player_info p;
+    int32_t r = ns_get_player(arg(w, n, 1), &p);
+    if (r != 0)
+        return uint32_t(r);
+    const uint32_t s = uint32_t(strnlen(p.short_name, NW_NAME - 1)), l = uint32_t(strnlen(p.long_name, NW_NAME - 1));
+    const uint32_t need = 16 + s + 1 + l + 1;
+    if (data == 0 || g_rd32(size) < need) {
+        g_wr32(size, need);
+        return DPERR_BUFFERTOOSMALL;
+    }
+    if (!valid(data, need))
+        return uint32_t(DPERR_INVALIDPARAM);
+    const uint32_t dpname[4] = {16, 0, data + 16, data + 17 + s};
+    g_write(data, dpname, 16);
+    g_write(data + 16, p.short_name, s + 1);
+    g_write(data + 17 + s, p.long_name, l + 1);
+    g_wr32(size, need);
+    return DX_OK;
+}
+
+uint64_t set_player_data(const uint32_t* w, int n)
+{
+    if (!state_of(w, n))
+        return uint32_t(DPERR_INVALIDOBJECT);
+    const uint32_t data = n < 4 ? 0 : arg(w, n, 2), size = n < 4 ? 0 : arg(w, n, 3), flags = arg(w, n, 4);
+    if (size > NS_MAX_DATA || (size > 0 && !valid(data, size)))
+        return uint32_t(DPERR_INVALIDPARAM);
+    uint8_t copy[NS_MAX_DATA];
+    g_read(data, copy, size);
+    net_log("SetPlayerData %08x, %u bytes, flags %x", arg(w, n, 1), size, flags);
+    return uint32_t(ns_set_player_data(arg(w, n, 1), copy, int(size), flags));
+}
+
+uint64_t send(const uint32_t* w, int n)
+{
+    if (!state_of(w, n))
+        return uint32_t(DPERR_INVALIDOBJECT);
+    const uint32_t from = arg(w, n, 1), to = arg(w, n, 2), flags = arg(w, n, 3), data = arg(w, n, 4),
+                   size = arg(w, n, 5);
+    if (n < 6)
+        return uint32_t(DPERR_INVALIDPARAM);
+    if (size > NS_MAX_MESSAGE)
+        return uint32_t(DPERR_SENDTOOBIG);
+    if (size == 0 || !valid(data, size))
+        return uint32_t(DPERR_INVALIDPARAM);
+    static uint8_t copy[NS_MAX_MESSAGE];
+    g_read(data, copy, size);
+    if ((flags & 1) && net_log_on())
+        net_log("Send: %08x to %08x, %u bytes, type %02x kind %02x", from, to, size, copy[0],
+                size > 1 ? copy[1] : 0u);
+    // The engine queues every guaranteed message or breaks the link: never busy.
+    return uint32_t(ns_send(from, to, flags, copy, int(size)));
+}
+
+// The guest form of an event in out; its size.
+uint32_t build_message(const ns_event& e, uint32_t buffer, uint8_t* out)
+{
+    auto put = [&](uint32_t at, uint32_t v) { memcpy(out + at, &v, 4); };
+    const uint32_t s = uint32_t(strnlen(e.short_name, NW_NAME - 1)) + 1;
+    const uint32_t l = uint32_t(strnlen(e.long_name, NW_NAME - 1)) + 1;
+    const uint32_t len = e.data_len;
+    switch (e.kind) {
+    case NS_EV_CREATED:
+    case NS_EV_DESTROYED: {
+        const uint32_t head = e.kind == NS_EV_CREATED ? 48 : 52;
+        const uint32_t total = head + len + s + l;
+        if (total > 1280)
+            return total;
+        memset(out, 0, head);
+        put(0, e.kind == NS_EV_CREATED ? 0x0003 : 0x0005);
+        put(4, 1);
+        put(8, e.player);
+        const uint32_t name_at = e.kind == NS_EV_CREATED ? 24 : 28;
+        if (e.kind == NS_EV_CREATED) {
+            put(12, uint32_t(e.players));
+            put(16, len ? buffer + head : 0);
+            put(20, len);
+        } else {
+            put(20, len ? buffer + head : 0);
+            put(24, len);
+        }
+        put(name_at, 16);
+        put(name_at + 8, buffer + head + len);
+        put(name_at + 12, buffer + head + len + s);
+        memcpy(out + head, e.data, len);
+        memcpy(out + head + len, e.short_name, s - 1);
+        out[head + len + s - 1] = 0;
+        memcpy(out + head + len + s, e.long_name, l - 1);
+        out[head + len + s + l - 1] = 0;
+        return total;
+    }
+    case NS_EV_HOST:
+        put(0, 0x0101);
+        return 4;
+    case NS_EV_DATA:
+        put(0, 0x0102);
+        put(4, 1);
+        put(8, e.player);
+        put(12, buffer + 20);
+        put(16, len);
+        memcpy(out + 20, e.data, len);
+        return 20 + len;
+    default:
+        memcpy(out, e.data, len);
+        return len;
+    }
+}
+
+uint64_t receive(const uint32_t* w, int n)
+{
+    static ns_event ev;
+    static uint8_t staging[1280];
+    if (!state_of(w, n))
+        return uint32_t(DPERR_INVALIDOBJECT);
+    const uint32_t from_at = arg(w, n, 1), to_at = arg(w, n, 2), flags = arg(w, n, 3), data = arg(w, n, 4),
+                   size_at = arg(w, n, 5);
+    if (n < 3 || !valid(from_at, 4) || !valid(to_at, 4) || !valid(size_at, 4))
+        return uint32_t(DPERR_INVALIDPARAM);
+    if (flags & 0xf6)
+        dx_log_once("IDirectPlay3A::Receive: flags %x taken as DPRECEIVE_ALL", flags);
+    if (ns_recv(&ev, 0) != 0)
+        return DPERR_NOMESSAGES;
+    const uint32_t total = build_message(ev, data, staging);
+    if (total > 1024) {
+        ns_recv(&ev, 1);
+        return DPERR_NOMESSAGES;
+    }
+    if (data == 0 || g_rd32(size_at) < total || !valid(data, total)) {
+        g_wr32(size_at, total);
+        return DPERR_BUFFERTOOSMALL;
+    }
+    if (!(flags & 8))
+        ns_recv(&ev, 1);
+    // The pointers inside were made for this buffer.
+    build_message(ev, data, staging);
+    g_write(data, staging, total);
+    static const char* const KINDS[] = {"", "", "CREATEPLAYERORGROUP", "DESTROYPLAYERORGROUP", "HOST",
+                                        "SETPLAYERORGROUPDATA"};
+    if (ev.kind == NS_EV_MESSAGE) {
+        if (ev.guaranteed && net_log_on())
+            net_log("Receive: from %08x to %08x, %u bytes, type %02x kind %02x", ev.from, ev.to, total,
+                    staging[0], total > 1 ? staging[1] : 0u);
+    } else if (ev.kind >= NS_EV_CREATED && ev.kind <= NS_EV_DATA) {
+        net_log("Receive: system message %s about %08x", KINDS[ev.kind], ev.player);
+    }
+    g_wr32(from_at, ev.kind == NS_EV_MESSAGE ? ev.from : 0);
+    g_wr32(to_at, ev.to);
+    g_wr32(size_at, total);
+    return DX_OK;
+}
+
+uint64_t get_message_count(const uint32_t* w, int n)
+{
+    if (!state_of(w, n))
+        return uint32_t(DPERR_INVALIDOBJECT);
+    const uint32_t count = arg(w, n, 2);
+    if (n < 3 || !valid(count, 4))
+        return uint32_t(DPERR_INVALIDPARAM);
+    g_wr32(count, uint32_t(ns_queued()));
+    return DX_OK;
+}
+
 const char* const DP1_SLOTS[25] = {
     "QueryInterface", "AddRef", "Release", "AddPlayerToGroup", "Close", "CreatePlayer", "CreateGroup",
     "DeletePlayerFromGroup", "DestroyPlayer", "DestroyGroup", "EnableNewPlayers", "EnumGroupPlayers", "EnumGroups",
@@ -307,7 +592,11 @@ rt_host_fn implemented(const char* name, bool dp1)
         {"QueryInterface", qi},         {"AddRef", dx_unk_addref},         {"Release", dx_unk_release},
         {"Close", close_session},       {"Initialize", initialize},        {"EnumSessions", enum_sessions},
         {"GetCaps", get_caps},          {"GetSessionDesc", get_session_desc}, {"Open", open_session},
-        {"EnableNewPlayers", enable_new_players},
+        {"EnableNewPlayers", enable_new_players}, {"CreatePlayer", create_player},
+        {"DestroyPlayer", destroy_player},     {"EnumPlayers", enum_players},
+        {"GetPlayerData", get_player_data},    {"GetPlayerName", get_player_name},
+        {"SetPlayerData", set_player_data},    {"Send", send},
+        {"Receive", receive},                  {"GetMessageCount", get_message_count},
     };
     for (const auto& r : rows)
         if (strcmp(r.name, name) == 0) {

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,10 @@ constexpr uint32_t ENUM_CB = 0x500000; // a guest address the tests bind their c
 constexpr uint32_t DPERR_BUFFERTOOSMALL = 0x8877001E, DPERR_INVALIDFLAGS = 0x88770078;
 enum : int {
     QI = 0x00, RELEASE = 0x08, CLOSE = 0x10, ENUM_SESSIONS = 0x34, GET_CAPS = 0x38, GET_SESSION_DESC = 0x58,
-    INITIALIZE = 0x5c, OPEN = 0x60, SEND_CHAT = 0xa0,
+    INITIALIZE = 0x5c, OPEN = 0x60, SEND_CHAT = 0xa0, CREATE_PLAYER = 0x18, GET_MESSAGE_COUNT = 0x44,
+    GET_PLAYER_NAME = 0x54, RECEIVE = 0x64, SEND = 0x68,
 };
+constexpr uint32_t DPERR_NOMESSAGES = 0x887700BE, DPRECEIVE_PEEK = 8;
 const uint8_t SP_TCPIP[16] = {0xe0, 0x5e, 0xe9, 0x36, 0x77, 0x85, 0xcf, 0x11,
                               0x96, 0x0c, 0x00, 0x80, 0xc7, 0x53, 0x4e, 0x82};
 
@@ -237,6 +242,133 @@ TEST_F(dplay, an_unsupported_method_says_so_once)
     EXPECT_EQ(call(three, SEND_CHAT, {0, 0, 0, 0}), DX_E_NOTIMPL);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kx5 host: IDirectPlay3A::SendChatMessage: not supported (DPERR_UNSUPPORTED)\n");
+}
+
+std::vector<uint8_t> bytes_at(uint32_t a, size_t n)
+{
+    std::string s = kit::guest_bytes(a, n);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+// A member of a session whose host (peer 1) is played by the test.
+struct dplay_member : dplay {
+    const uint64_t session = 0x77aa00ull;
+    std::unique_ptr<kit::link_peer> host;
+    uint32_t three = 0, me = 0;
+    uint32_t from = 0, to = 0, size = 0, buf = 0;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(dplay::SetUp());
+        ASSERT_EQ(ns_start(), 0);
+        host = std::make_unique<kit::link_peer>(1, 3, session);
+        nw_desc d{};
+        d.app = NW_KX5_APP;
+        d.max_players = 8;
+        const net_addr at = host->sock.addr();
+        ns_test_member(&at, session, 3, &d);
+        three = dp3();
+        const uint32_t id = scratch.alloc(4), name = scratch.alloc(16);
+        g_wr32(name + 8, scratch.str("me"));
+        ASSERT_EQ(call(three, CREATE_PLAYER, {id, name, 0, 0, 0, 0}), 0u);
+        me = g_rd32(id);
+        from = scratch.alloc(4);
+        to = scratch.alloc(4);
+        size = scratch.alloc(4);
+        buf = scratch.alloc(1024);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        dplay::TearDown();
+    }
+    // Receives into buf; the result, the size in *size.
+    uint32_t receive(uint32_t flags = 0, uint32_t room = 1024)
+    {
+        g_wr32(size, room);
+        return call(three, RECEIVE, {from, to, flags, buf, size});
+    }
+    std::vector<uint8_t> received() { return bytes_at(buf, g_rd32(size)); }
+};
+
+std::vector<uint8_t> words(std::initializer_list<uint32_t> ws)
+{
+    std::vector<uint8_t> out;
+    for (uint32_t w : ws)
+        for (int i = 0; i < 4; i++)
+            out.push_back(uint8_t(w >> (8 * i)));
+    return out;
+}
+
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::string& s)
+{
+    a.insert(a.end(), s.begin(), s.end());
+    a.push_back(0);
+    return a;
+}
+
+TEST_F(dplay_member, the_four_system_messages_as_the_game_reads_them)
+{
+    const uint32_t them = 0x10000101u;
+    nw_msg player{};
+    player.kind = NM_PLAYER;
+    player.player = them;
+    player.owner = 1;
+    snprintf(player.short_name, NW_NAME, "Ann");
+    snprintf(player.long_name, NW_NAME, "Ann B");
+    host->deliver(player);
+    nw_msg data{};
+    data.kind = NM_PLAYER_DATA;
+    data.player = them;
+    data.len = 0;
+    host->deliver(data);
+    host->bye(); // the host leaves: its player goes, and this machine hosts
+    for (int i = 0; i < 100 && ns_queued() < 4; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<uint8_t> expected[] = {
+        words({3, 1, them, 2, 0, 0, 16, 0, buf + 48, buf + 52, 0, 0}) + "Ann" + "Ann B",
+        words({0x102, 1, them, buf + 20, 0}),
+        words({5, 1, them, 0, 0, 0, 0, 16, 0, buf + 52, buf + 56, 0, 0}) + "Ann" + "Ann B",
+        words({0x101}),
+    };
+    for (const auto& e : expected) {
+        ASSERT_EQ(receive(), 0u);
+        EXPECT_EQ(received(), e);
+        EXPECT_EQ(g_rd32(from), 0u) << "from the system";
+        EXPECT_EQ(g_rd32(to), me);
+    }
+    EXPECT_EQ(receive(), DPERR_NOMESSAGES);
+}
+
+TEST_F(dplay_member, receive_tells_the_size_then_peeks_then_takes_a_message_of_1024_bytes)
+{
+    uint32_t other;
+    {
+        const uint32_t id = scratch.alloc(4);
+        ASSERT_EQ(call(three, CREATE_PLAYER, {id, 0, 0, 0, 0, 0}), 0u);
+        other = g_rd32(id);
+    }
+    const uint32_t big = scratch.alloc(1025);
+    for (uint32_t i = 0; i < 1025; i++)
+        g_wr8(big + i, uint8_t(i * 7));
+    EXPECT_EQ(call(three, SEND, {me, other, 1, big, 1025}), uint32_t(DPERR_SENDTOOBIG));
+    EXPECT_EQ(call(three, SEND, {me, other, 1, big, 0}), uint32_t(DPERR_INVALIDPARAM));
+    ASSERT_EQ(call(three, SEND, {me, other, 1, big, 1024}), 0u);
+    EXPECT_EQ(receive(0, 1023), DPERR_BUFFERTOOSMALL);
+    EXPECT_EQ(g_rd32(size), 1024u);
+    ASSERT_EQ(receive(DPRECEIVE_PEEK), 0u);
+    const uint32_t count = scratch.alloc(4);
+    ASSERT_EQ(call(three, GET_MESSAGE_COUNT, {0, count}), 0u);
+    EXPECT_EQ(g_rd32(count), 1u);
+    ASSERT_EQ(receive(), 0u);
+    EXPECT_EQ(received(), bytes_at(big, 1024));
+    EXPECT_EQ(g_rd32(from), me);
+    EXPECT_EQ(g_rd32(to), other);
+    ASSERT_EQ(call(three, GET_MESSAGE_COUNT, {0, count}), 0u);
+    EXPECT_EQ(g_rd32(count), 0u);
+    // A player with empty names needs the DPNAME and two terminators.
+    EXPECT_EQ(call(three, GET_PLAYER_NAME, {other, 0, size}), DPERR_BUFFERTOOSMALL);
+    EXPECT_EQ(g_rd32(size), 18u);
 }
 
 } // namespace

@@ -205,49 +205,10 @@ TEST_F(session_engine, player_ids_carry_the_owner_and_the_session_and_count_up_i
     EXPECT_EQ(ns_recv(&e, 1), -1);
 }
 
-// A peer of the test's own with a link to the engine, which is peer 3 of a
-// session that peer 1 hosts.
-struct remote {
-    kit::udp_peer sock;
-    nl_link link{};
-    net_addr engine{0x7f000001u, 0, 0};
-    remote(uint8_t number, uint64_t session) { nl_init(&link, number, 3, session, 10000, net_now_ms()); }
-    ~remote() { nl_free(&link); }
-    static void out(void* user, const uint8_t* dg, int len)
-    {
-        remote* r = static_cast<remote*>(user);
-        net_sock_send(r->sock.sock, &r->engine, dg, len);
-    }
-    static int take(void*, const uint8_t*, int) { return 0; }
-    static void ignore(void*, int, const uint8_t*, int) {}
-    // Sends the message and runs the link until the engine took it or 1 s passed.
-    void deliver(const nw_msg& m, bool reliable = true)
-    {
-        engine.port = ns_port();
-        uint8_t buf[NW_MAX_PAYLOAD];
-        int len = nw_msg_write(buf, sizeof buf, &m);
-        nl_out o{out, this};
-        if (!reliable) {
-            nl_send_unrel(&link, buf, len, net_now_ms(), &o);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return;
-        }
-        nl_send_rel(&link, buf, len, net_now_ms(), &o);
-        for (int i = 0; i < 20 && !nl_idle(&link); i++) {
-            std::vector<uint8_t> d = sock.recv(50);
-            nw_header h;
-            if (!d.empty() && nw_hdr_read(d.data(), int(d.size()), &h) == 0)
-                nl_on_packet(&link, &h, d.data() + NW_HEADER, int(d.size()) - NW_HEADER, net_now_ms(), &o, take,
-                             ignore, nullptr);
-            nl_tick(&link, net_now_ms(), &o);
-        }
-    }
-};
-
 struct member : session_engine {
     uint64_t session = 0x55aa00ull;
     nw_desc desc = session_desc("member", 8);
-    remote host{1, session};
+    kit::link_peer host{1, 3, session};
     uint32_t me = 0;
     member()
     {
@@ -284,7 +245,7 @@ nw_msg player_msg(uint32_t id, uint8_t owner)
 
 TEST_F(member, a_hostile_member_cannot_speak_for_the_host_or_for_another_peer)
 {
-    remote five(5, session);
+    kit::link_peer five(5, 3, session);
     host.deliver(peer_msg(5, five.sock.addr()));
     five.deliver(player_msg(0x10000501u, 5));
     ASSERT_EQ(players(), 2) << "peer 5 is known and its own player taken";
