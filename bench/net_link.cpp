@@ -5,6 +5,7 @@
 // engine path does the same from ns_send to ns_recv between this process's
 // session engine and one in a child process, each dropping its share of what
 // it sends.
+#include "host/net/net_announce.h"
 #include "host/net/net_disc.h"
 #include "host/net/net_link.h"
 #include "host/net/net_session.h"
@@ -283,7 +284,10 @@ struct engine_pair {
             usleep(10000);
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
+        // The next pair's child starts from a fresh engine and discovery.
         ns_reset();
+        nd_reset();
+        na_reset();
         net_sock_set_send_hook(nullptr);
     }
 };

@@ -488,6 +488,13 @@ void on_peer(ns_peer* sender, const nw_msg& m, uint32_t now)
         p->lan_probe = 1;
         p->lan_deadline = now + 5000;
     }
+    // A player made here before this peer was known reached only the host,
+    // which may have sent the newcomer its snapshot already.
+    for (const ns_player& pl : S.players)
+        if (pl.in_use && pl.local) {
+            nw_msg mine = player_msg(&pl);
+            send_rel(p, &mine, now);
+        }
 }
 
 void on_player(const ns_peer* sender, const nw_msg& m)

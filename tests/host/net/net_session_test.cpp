@@ -1,5 +1,6 @@
 #include "host/net/net_session.h"
 
+#include "host/net/net_announce_wire.h"
 #include "host/net/net_disc.h"
 #include "host/net/net_link.h"
 #include "host/os/os_thread.h"
@@ -293,6 +294,22 @@ TEST_F(member, a_hostile_member_cannot_speak_for_the_host_or_for_another_peer)
     EXPECT_EQ(players(), 2) << "another peer's player from the host only during the snapshot";
 }
 
+TEST_F(member, a_peer_the_host_introduces_hears_of_the_players_made_here_before)
+{
+    kit::link_peer five(5, 3, session);
+    host.deliver(peer_msg(5, five.sock.addr()));
+    bool told = false;
+    for (int i = 0; i < 20 && !told; i++) {
+        std::vector<uint8_t> d = five.sock.recv(50);
+        nw_header h;
+        nw_msg m;
+        told = !d.empty() && nw_hdr_read(d.data(), int(d.size()), &h) == 0 && h.type == NW_REL_DATA &&
+               nw_msg_read(d.data() + NW_HEADER, int(d.size()) - NW_HEADER, &m) == 0 && m.kind == NM_PLAYER &&
+               m.player == me;
+    }
+    EXPECT_TRUE(told);
+}
+
 TEST_F(member, the_join_waits_ten_seconds_of_the_clock_for_a_host_that_never_answers)
 {
     ns_close();
@@ -341,6 +358,120 @@ TEST_F(member, a_full_link_never_refuses_the_game_its_peer_goes_and_the_lowest_n
     }
     EXPECT_EQ(ns_is_host(), 1);
     EXPECT_EQ(ns_send(me, 0x10000101u, 1, msg, sizeof msg), DPERR_INVALIDPLAYER);
+}
+
+// The next datagram of a type at u within ms of real time (the socket's own
+// wait may follow a fake clock), its payload; empty when none.
+std::vector<uint8_t> next_of(const kit::udp_peer& u, uint8_t type, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        std::vector<uint8_t> d = u.recv(0);
+        if (d.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        nw_header h;
+        if (!d.empty() && nw_hdr_read(d.data(), int(d.size()), &h) == 0 && h.type == type)
+            return std::vector<uint8_t>(d.begin() + NW_HEADER, d.end());
+    }
+    return {};
+}
+
+struct announce_join : session_engine {
+    kit::announce_server server;
+    announce_join() { env.set("KX5_NET_ANNOUNCE", server.text().c_str()); }
+};
+
+TEST_F(announce_join, the_joiner_knocks_where_it_was_introduced_and_prefers_a_lan_answer)
+{
+    enum answers { NONE, PUBLIC, BOTH };
+    const struct {
+        const char* what;
+        bool intro;
+        answers answer;
+        bool lan_chosen;
+    } rows[] = {
+        {"no introduction, no answer: the listed public address", false, NONE, false},
+        {"introduced, only the public address answers", true, PUBLIC, false},
+        {"introduced, the LAN address answers within 300 ms", true, BOTH, true},
+    };
+    ASSERT_EQ(ns_start(), 0);
+    const net_addr engine = {0x7f000001u, ns_port(), 0};
+    uint8_t instance_byte = 40;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        kit::fake_clock clock(1000);
+        kit::udp_peer pub, lan;
+        nw_session_info info{};
+        info.desc.app = NW_KX5_APP;
+        info.desc.instance.b[0] = ++instance_byte;
+        info.desc.max_players = 4;
+        info.compat = ns_compat();
+        const net_addr nowhere = {0x7f000001u, 9, 0}, none = {}, pub_at = pub.addr(), lan_at = lan.addr();
+        if (r.intro)
+            nd_offer_announced(&info, &nowhere, &none, "announce", clock.now());
+        else
+            nd_offer_announced(&info, &pub_at, &lan_at, "announce", clock.now());
+        std::atomic<int32_t> result{1};
+        std::thread joiner([&] { result = ns_join(&info.desc, nullptr, nullptr); });
+        // The join's clock starts when it is under way.
+        for (int state = NS_IDLE, i = 0; state != NS_JOINING && i < 200; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ns_test_numbers(&state, nullptr, nullptr, nullptr);
+        }
+        const size_t joins = server.received(NA_JOIN).size();
+        if (r.intro) {
+            // The JOIN goes out once a second until the server introduces the host.
+            for (int i = 0; i < 30 && server.received(NA_JOIN).size() == joins; i++) {
+                clock.advance(100);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            ASSERT_GT(server.received(NA_JOIN).size(), joins);
+            server.send(engine, kit::announce_intro(1, info.desc.instance, pub.addr(), lan.addr()));
+        } else {
+            for (int i = 0; i < 41; i++) {
+                clock.advance(100);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        EXPECT_FALSE(next_of(pub, NW_PUNCH, 2000).empty()) << "a knock at the public address";
+        EXPECT_FALSE(next_of(lan, NW_PUNCH, 2000).empty()) << "a knock at the LAN address";
+        uint8_t answer[4];
+        nw_u32_write(answer, 4, 1);
+        auto reply = [&](const kit::udp_peer& from) {
+            std::vector<uint8_t> d(NW_HEADER + 4);
+            nw_header h = {NW_PUNCH, 0, 0, 0, 0, 0, 0};
+            nw_hdr_write(d.data(), &h);
+            memcpy(&d[NW_HEADER], answer, 4);
+            from.send(engine, d);
+        };
+        if (r.answer != NONE) {
+            reply(pub);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            clock.advance(100);
+        }
+        if (r.answer == BOTH)
+            reply(lan);
+        for (int i = 0; i < 60; i++) {
+            clock.advance(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const kit::udp_peer& target = r.lan_chosen ? lan : pub;
+        const kit::udp_peer& other = r.lan_chosen ? pub : lan;
+        std::vector<uint8_t> req = next_of(target, NW_JOIN_REQ, 2000);
+        ASSERT_FALSE(req.empty());
+        EXPECT_TRUE(next_of(other, NW_JOIN_REQ, 100).empty());
+        nw_join_req q;
+        ASSERT_EQ(nw_join_req_read(req.data(), int(req.size()), &q), 0);
+        uint8_t refuse[16];
+        const int n = nw_join_refuse_write(refuse, sizeof refuse, q.nonce, DPERR_INVALIDPASSWORD);
+        std::vector<uint8_t> d(NW_HEADER + size_t(n));
+        nw_header h = {NW_JOIN_REFUSE, 0, 0, 0, 0, 0, 0};
+        nw_hdr_write(d.data(), &h);
+        memcpy(&d[NW_HEADER], refuse, size_t(n));
+        target.send(engine, d);
+        joiner.join();
+        EXPECT_EQ(result.load(), DPERR_INVALIDPASSWORD);
+    }
 }
 
 } // namespace

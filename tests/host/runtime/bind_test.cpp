@@ -219,7 +219,7 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "engine_clip",   "engine_light",  "engine_prim",  "engine_submit",   "engine_quads",      "engine_poly",
         "engine_draw",
         "formats",       "host_dialogs",  "engine_debris", "engine_clut", "engine_misc", "engine_sprite",
-        "shell",         "unlisted2"};
+        "shell",         "unlisted2",     "host_net_dplay"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)
