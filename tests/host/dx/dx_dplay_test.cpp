@@ -4,6 +4,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
+#include "host/win32/kernel32/win32_handles.h"
 #include "kit/guest.h"
 #include "kit/host.h"
 #include "kit/net.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -232,6 +234,36 @@ TEST_F(dplay, enum_sessions_offers_open_sessions_then_times_out_unless_stopped)
             names.push_back(o.timeout_flag ? "" : o.name);
         EXPECT_EQ(names, r.names);
     }
+}
+
+TEST_F(dplay, a_join_gives_the_guest_lock_up_while_it_waits)
+{
+    start_up(); // this thread holds the guest lock
+    const uint32_t three = dp3();
+    kit::fake_clock clock(1000);
+    kit::udp_peer silent;
+    nw_session_info info{};
+    info.desc.app = NW_KX5_APP;
+    info.desc.instance.b[0] = 0x5a;
+    info.desc.max_players = 4;
+    info.compat = ns_compat();
+    const net_addr at = silent.addr();
+    nd_offer(&info, &at, "lan", clock.now());
+    const uint32_t sd = session_desc("", 0, 0);
+    g_write(sd + 8, info.desc.instance.b, 16);
+    std::atomic<bool> ran{false};
+    std::thread other([&] {
+        w32_lock(); // only while the join waits outside the lock
+        ran = true;
+        w32_unlock();
+        for (int i = 0; i < 300 && ns_in_session() == 0; i++) {
+            clock.advance(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    EXPECT_EQ(call(three, OPEN, {sd, 1}), uint32_t(DPERR_TIMEOUT));
+    other.join();
+    EXPECT_TRUE(ran.load());
 }
 
 TEST_F(dplay, an_unsupported_method_says_so_once)

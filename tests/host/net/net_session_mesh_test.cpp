@@ -180,8 +180,9 @@ TEST_P(session_mesh, three_engines_exchange_messages_and_guaranteed_ones_arrive_
     for (auto& [from, count] : t.unguaranteed)
         arrived += count;
     EXPECT_GT(arrived, 0u);
-    if (!lossy)
+    if (!lossy) {
         EXPECT_LE(arrived, 2u * MESSAGES) << "none twice without the shim";
+    }
     const uint8_t done = 'D';
     ASSERT_EQ(ns_send(me, 0, 1, &done, 1), 0);
     for (auto& j : joiners)
