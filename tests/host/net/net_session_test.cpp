@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -308,6 +309,26 @@ TEST_F(member, a_peer_the_host_introduces_hears_of_the_players_made_here_before)
                m.player == me;
     }
     EXPECT_TRUE(told);
+}
+
+TEST_F(member, a_peer_heard_at_its_lan_address_is_still_heard_where_it_was_first)
+{
+    kit::link_peer five(5, 3, session);
+    kit::udp_peer lan;
+    nw_msg intro = peer_msg(5, five.sock.addr());
+    intro.lan = lan.addr();
+    host.deliver(intro);
+    // Peer 5 speaks from its LAN address first: the engine moves to it.
+    std::swap(five.sock.sock, lan.sock);
+    five.deliver(player_msg(0x10000501u, 5));
+    std::swap(five.sock.sock, lan.sock);
+    ASSERT_EQ(players(), 2);
+    // It has not switched yet and still speaks from where it was introduced.
+    testing::internal::CaptureStderr();
+    five.deliver(player_msg(0x10000502u, 5));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(players(), 3) << err;
+    EXPECT_EQ(err.find("not its address"), std::string::npos) << err;
 }
 
 TEST_F(member, the_join_waits_ten_seconds_of_the_clock_for_a_host_that_never_answers)
