@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -168,6 +169,30 @@ TEST_F(session_engine, a_repeated_join_request_gets_the_same_number_and_a_new_no
         q.nonce = r.nonce;
         joiner.send(host, join_req(q));
         EXPECT_EQ(next_answer(joiner, r.nonce).peer, r.peer) << "nonce " << r.nonce;
+    }
+}
+
+TEST_F(session_engine, fifteen_machines_join_a_host_and_a_sixteenth_is_refused)
+{
+    nw_desc d = session_desc("crowd", 16);
+    ASSERT_EQ(ns_host(&d, nullptr), 0);
+    const net_addr host{0x7f000001u, ns_port(), 0};
+    std::vector<std::unique_ptr<kit::udp_peer>> joiners;
+    nw_join_req q{};
+    q.app = NW_KX5_APP;
+    q.instance = d.instance;
+    q.compat = ns_compat();
+    for (uint64_t nonce = 1; nonce <= 16; nonce++) {
+        joiners.push_back(std::make_unique<kit::udp_peer>());
+        q.nonce = nonce;
+        joiners.back()->send(host, join_req(q));
+        const answer a = next_answer(*joiners.back(), nonce);
+        if (nonce < 16) {
+            EXPECT_EQ(a.peer, nonce + 1) << nonce;
+        } else {
+            EXPECT_EQ(a.type, NW_JOIN_REFUSE);
+            EXPECT_EQ(a.code, DPERR_CANTADDPLAYER);
+        }
     }
 }
 
