@@ -105,7 +105,9 @@ int joiner(kit::net_child& self)
         return 2;
     ns_player_info info[NS_MAX_PLAYERS];
     tally t;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    // Upper bounds only, for a machine that runs the whole suite at once: a
+    // quiet one takes three seconds for the lossy exchange.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(25);
     while (ns_players(info, NS_MAX_PLAYERS) < 3 && std::chrono::steady_clock::now() < until) {
         t.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -162,7 +164,7 @@ TEST_P(session_mesh, three_engines_exchange_messages_and_guaranteed_ones_arrive_
     ASSERT_EQ(ns_create_player("host", nullptr, nullptr, 0, 0, &me), 0);
 
     tally t;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(9);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(25);
     auto all_in = [&] {
         int full = 0;
         for (auto& [from, next] : t.next)
@@ -186,7 +188,7 @@ TEST_P(session_mesh, three_engines_exchange_messages_and_guaranteed_ones_arrive_
     const uint8_t done = 'D';
     ASSERT_EQ(ns_send(me, 0, 1, &done, 1), 0);
     for (auto& j : joiners)
-        EXPECT_EQ(j->line(9000), "done 1 full 1 broken 0");
+        EXPECT_EQ(j->line(25000), "done 1 full 1 broken 0");
     for (auto& j : joiners)
         EXPECT_EQ(j->finish(3000), 0);
     until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -259,28 +261,28 @@ TEST_P(host_migration, the_lowest_peer_hosts_when_the_host_is_killed_and_admits_
     };
     const std::string join_host = "KX5_NET_JOIN=127.0.0.1:" + std::to_string(base);
     kit::net_child host(at(base, {}), host_body);
-    ASSERT_EQ(host.line(5000), "port " + std::to_string(base));
+    ASSERT_EQ(host.line(15000), "port " + std::to_string(base));
     auto member = [&](int i, std::vector<std::string> more) {
         return std::make_unique<kit::net_child>(at(base + i, more), member_body);
     };
     auto two = member(1, {join_host});
-    ASSERT_EQ(two->line(5000), "joined 00000000 as 2 port " + std::to_string(base + 1));
+    ASSERT_EQ(two->line(15000), "joined 00000000 as 2 port " + std::to_string(base + 1));
     auto three = member(2, {join_host});
-    ASSERT_EQ(three->line(5000), "joined 00000000 as 3 port " + std::to_string(base + 2));
+    ASSERT_EQ(three->line(15000), "joined 00000000 as 3 port " + std::to_string(base + 2));
     auto five = member(3, {join_host, "TEST_REJOIN=1"});
-    ASSERT_EQ(five->line(8000), "joined 00000000 as 5 port " + std::to_string(base + 3));
+    ASSERT_EQ(five->line(15000), "joined 00000000 as 5 port " + std::to_string(base + 3));
 
     host.kill_hard();
-    EXPECT_TRUE(two->expect("host event", 5000));
-    EXPECT_TRUE(three->expect("host 2", 5000));
-    EXPECT_TRUE(five->expect("host 2", 5000));
+    EXPECT_TRUE(two->expect("host event", 15000));
+    EXPECT_TRUE(three->expect("host 2", 15000));
+    EXPECT_TRUE(five->expect("host 2", 15000));
 
     // A newcomer finds the session at peer 2; the password never reached it.
     auto newcomer = member(4, {"KX5_NET_JOIN=127.0.0.1:" + std::to_string(base + 1)});
     if (password.empty())
-        EXPECT_EQ(newcomer->line(5000), "joined 00000000 as 6 port " + std::to_string(base + 4));
+        EXPECT_EQ(newcomer->line(15000), "joined 00000000 as 6 port " + std::to_string(base + 4));
     else
-        EXPECT_EQ(newcomer->line(5000), "joined 88770154 as 0 port " + std::to_string(base + 4));
+        EXPECT_EQ(newcomer->line(15000), "joined 88770154 as 0 port " + std::to_string(base + 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(open_and_password, host_migration, testing::Values("", "sesame"));

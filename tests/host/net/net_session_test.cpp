@@ -479,8 +479,8 @@ TEST_F(announce_join, the_joiner_knocks_where_it_was_introduced_and_prefers_a_la
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
-        EXPECT_FALSE(next_of(pub, NW_PUNCH, 2000).empty()) << "a knock at the public address";
-        EXPECT_FALSE(next_of(lan, NW_PUNCH, 2000).empty()) << "a knock at the LAN address";
+        EXPECT_FALSE(next_of(pub, NW_PUNCH, 5000).empty()) << "a knock at the public address";
+        EXPECT_FALSE(next_of(lan, NW_PUNCH, 5000).empty()) << "a knock at the LAN address";
         uint8_t answer[4];
         nw_u32_write(answer, 4, 1);
         auto reply = [&](const kit::udp_peer& from) {
@@ -503,7 +503,7 @@ TEST_F(announce_join, the_joiner_knocks_where_it_was_introduced_and_prefers_a_la
         }
         const kit::udp_peer& target = r.lan_chosen ? lan : pub;
         const kit::udp_peer& other = r.lan_chosen ? pub : lan;
-        std::vector<uint8_t> req = next_of(target, NW_JOIN_REQ, 2000);
+        std::vector<uint8_t> req = next_of(target, NW_JOIN_REQ, 5000);
         ASSERT_FALSE(req.empty());
         EXPECT_TRUE(next_of(other, NW_JOIN_REQ, 100).empty());
         nw_join_req q;
