@@ -1,9 +1,16 @@
 // The reliable link: the round trip of a small reliable message and the
 // throughput of 1,000-byte reliable messages between two links on loopback,
 // beside ENet doing the same exchange, both through one seeded relay that
-// loses a share of the datagrams each way (the argument, in per cent).
+// loses a share of the datagrams each way (the argument, in per cent). The
+// engine path does the same from ns_send to ns_recv between this process's
+// session engine and one in a child process, each dropping its share of what
+// it sends.
+#include "host/net/net_announce.h"
+#include "host/net/net_disc.h"
 #include "host/net/net_link.h"
+#include "host/net/net_session.h"
 #include "host/net/net_sock.h"
+#include "host/runtime/settings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +18,12 @@
 #include <enet/enet.h>
 #endif
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -170,6 +182,142 @@ void BM_link_throughput(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * batch * int64_t(sizeof msg));
 }
 BENCHMARK(BM_link_throughput)->Arg(0)->Arg(5)->UseRealTime()->Iterations(20);
+
+// Drops loss_pct of every engine datagram, with a fixed seed.
+int engine_loss = 0;
+std::mt19937 engine_rng{1};
+
+int lossy_send(net_sock* s, const net_addr* to, const void* data, int len)
+{
+    if (int(engine_rng() % 100u) < engine_loss)
+        return 0;
+    return net_sock_send_direct(s, to, data, len);
+}
+
+void quiet_settings()
+{
+    setenv("APPDATA", "/dev/null", 1);
+    setenv("KX5_SETTINGS", "/dev/null", 1);
+    setenv("KX5_NET_LAN", "0", 1);
+    settings_reset();
+}
+
+// The child: joins the session at the parent's port and answers every
+// message with one of its own, until a message starting with 'Q'.
+[[noreturn]] void echo_engine(int host_port, int loss)
+{
+    setenv("KX5_NET_PORT", std::to_string(host_port + 1).c_str(), 1);
+    setenv("KX5_NET_JOIN", ("127.0.0.1:" + std::to_string(host_port)).c_str(), 1);
+    settings_reset();
+    engine_loss = loss;
+    engine_rng.seed(2);
+    net_sock_set_send_hook(lossy_send);
+    int32_t r = -1;
+    for (int i = 0; i < 200 && r != 0; i++) {
+        uint32_t now = net_now_ms();
+        ns_start();
+        nd_want(now);
+        nd_entry e[ND_MAX_ENTRIES];
+        if (nd_list(e, ND_MAX_ENTRIES, nullptr, now) > 0)
+            r = ns_join(&e[0].info.desc, nullptr, nullptr);
+        else
+            usleep(20000);
+    }
+    uint32_t me = 0;
+    if (r != 0 || ns_create_player("echo", nullptr, nullptr, 0, 0, &me) != 0)
+        _exit(1);
+    static ns_event ev;
+    for (;;) {
+        if (ns_recv(&ev, 1) != 0) {
+            usleep(200);
+            continue;
+        }
+        if (ev.kind != NS_EV_MESSAGE)
+            continue;
+        if (ev.data[0] == 'Q') {
+            ns_close();
+            _exit(0);
+        }
+        ns_send(me, ev.from, 1, "a", 1);
+    }
+}
+
+// This process hosts; the echo engine in a child process joins.
+struct engine_pair {
+    pid_t child = -1;
+    uint32_t me = 0, peer = 0;
+    static ns_event ev;
+
+    explicit engine_pair(int loss)
+    {
+        quiet_settings();
+        int port = 0;
+        net_sock* probe = net_sock_open(0, 1, &port); // two free ports from there, most likely
+        net_sock_close(probe);
+        setenv("KX5_NET_PORT", std::to_string(port).c_str(), 1);
+        child = fork();
+        if (child == 0)
+            echo_engine(port, loss);
+        engine_loss = loss;
+        engine_rng.seed(1);
+        net_sock_set_send_hook(lossy_send);
+        nw_desc d{};
+        d.app = NW_KX5_APP;
+        d.max_players = 2;
+        ns_host(&d, nullptr);
+        ns_create_player("bench", nullptr, nullptr, 0, 0, &me);
+        while (peer == 0)
+            if (ns_recv(&ev, 1) == 0 && ev.kind == NS_EV_CREATED)
+                peer = ev.player;
+    }
+    // Waits for the next answer of the echo engine.
+    void answer()
+    {
+        while (ns_recv(&ev, 1) != 0 || ev.kind != NS_EV_MESSAGE) {
+        }
+    }
+    ~engine_pair()
+    {
+        ns_send(me, peer, 1, "Q", 1);
+        int status = 0;
+        for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; i++)
+            usleep(10000);
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        // The next pair's child starts from a fresh engine and discovery.
+        ns_reset();
+        nd_reset();
+        na_reset();
+        net_sock_set_send_hook(nullptr);
+    }
+};
+ns_event engine_pair::ev;
+
+void BM_engine_round_trip(benchmark::State& state)
+{
+    engine_pair p(int(state.range(0)));
+    const uint8_t msg[16] = {1};
+    for (auto _ : state) {
+        ns_send(p.me, p.peer, 1, msg, sizeof msg);
+        p.answer();
+    }
+}
+BENCHMARK(BM_engine_round_trip)->Arg(0)->Arg(5)->UseRealTime()->Iterations(2000);
+
+void BM_engine_throughput(benchmark::State& state)
+{
+    engine_pair p(int(state.range(0)));
+    static uint8_t msg[1000] = {1};
+    const int batch = 200;
+    for (auto _ : state) {
+        for (int i = 0; i < batch; i++)
+            ns_send(p.me, p.peer, 1, msg, sizeof msg);
+        for (int i = 0; i < batch; i++)
+            p.answer();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * batch * int64_t(sizeof msg));
+}
+BENCHMARK(BM_engine_throughput)->Arg(0)->Arg(5)->UseRealTime()->Iterations(20);
 
 #if PELLVANE_HAVE_ENET
 

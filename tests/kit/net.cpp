@@ -4,9 +4,16 @@
 #include "host/net/net_announce_wire.h"
 #include "host/net/net_disc.h"
 #include "host/net/net_log.h"
+#include "host/net/net_session.h"
 #include "host/runtime/settings.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +40,7 @@ uint32_t read_clock()
 
 void reset_net()
 {
+    ns_reset();
     net_sock_set_send_hook(nullptr);
     net_set_clock(nullptr);
     net_set_random_source(nullptr);
@@ -406,6 +414,173 @@ std::vector<uint8_t> announce_intro(uint32_t role, const nw_guid& instance, cons
     put_be_addr(&b[32], pub);
     put_be_addr(&b[40], lan);
     return b;
+}
+
+} // namespace kit
+
+namespace kit {
+
+net_child::net_child(const std::vector<std::string>& env, int (*body)(net_child& self))
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    fflush(stderr);
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        fd = fds[1];
+        for (const std::string& e : env) {
+            size_t eq = e.find('=');
+            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        settings_reset();
+        _exit(body(*this));
+    }
+    close(fds[1]);
+    fd = fds[0];
+}
+
+net_child::~net_child()
+{
+    if (pid > 0 && finish(0) < 0)
+        kill_hard();
+    if (fd >= 0)
+        close(fd);
+}
+
+void net_child::say(const char* fmt, ...)
+{
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(buf, sizeof buf - 1, fmt, ap);
+    va_end(ap);
+    n = std::min(n, int(sizeof buf) - 2);
+    buf[n] = '\n';
+    (void)!write(fd, buf, size_t(n + 1));
+}
+
+std::string net_child::line(int ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        size_t nl = pending.find('\n');
+        if (nl != std::string::npos) {
+            std::string l = pending.substr(0, nl);
+            pending.erase(0, nl + 1);
+            return l;
+        }
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                           .count());
+        if (left <= 0)
+            return "";
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, left) <= 0)
+            continue;
+        char buf[512];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return "";
+        pending.append(buf, size_t(n));
+    }
+}
+
+bool net_child::expect(const std::string& text, int ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                           .count());
+        if (left <= 0)
+            return false;
+        std::string l = line(left);
+        if (l == text)
+            return true;
+        if (l.empty() && std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
+
+int net_child::finish(int ms)
+{
+    if (pid <= 0)
+        return -1;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return -1;
+        usleep(10000);
+    }
+}
+
+void net_child::kill_hard()
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+} // namespace kit
+
+namespace kit {
+
+namespace {
+
+void link_peer_out(void* user, const uint8_t* dg, int len)
+{
+    link_peer* p = static_cast<link_peer*>(user);
+    net_sock_send(p->sock.sock, &p->engine, dg, len);
+}
+int take_all(void*, const uint8_t*, int) { return 0; }
+void ignore_all(void*, int, const uint8_t*, int) {}
+
+} // namespace
+
+link_peer::link_peer(uint8_t number, uint8_t engine_number, uint64_t session)
+{
+    nl_init(&link, number, engine_number, session, 10000, net_now_ms());
+}
+
+link_peer::~link_peer()
+{
+    nl_free(&link);
+}
+
+void link_peer::deliver(const nw_msg& m, bool reliable)
+{
+    engine.port = ns_port();
+    uint8_t buf[NW_MAX_PAYLOAD];
+    int len = nw_msg_write(buf, sizeof buf, &m);
+    nl_out o{link_peer_out, this};
+    if (!reliable) {
+        nl_send_unrel(&link, buf, len, net_now_ms(), &o);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return;
+    }
+    nl_send_rel(&link, buf, len, net_now_ms(), &o);
+    for (int i = 0; i < 20 && !nl_idle(&link); i++) {
+        std::vector<uint8_t> d = sock.recv(50);
+        nw_header h;
+        if (!d.empty() && nw_hdr_read(d.data(), int(d.size()), &h) == 0)
+            nl_on_packet(&link, &h, d.data() + NW_HEADER, int(d.size()) - NW_HEADER, net_now_ms(), &o, take_all,
+                         ignore_all, nullptr);
+        nl_tick(&link, net_now_ms(), &o);
+    }
+}
+
+void link_peer::bye()
+{
+    engine.port = ns_port();
+    nl_out o{link_peer_out, this};
+    nl_send_bye(&link, &o);
 }
 
 } // namespace kit

@@ -3,6 +3,7 @@
 // clock, a seeded lossy shim in the socket layer's send path, and a small
 // announce server on loopback.
 #pragma once
+#include "host/net/net_link.h"
 #include "host/net/net_sock.h"
 #include "host/net/net_wire.h"
 #include "kit/env.h"
@@ -112,5 +113,53 @@ struct announce_server {
 
 // An INTRO as the server sends it.
 std::vector<uint8_t> announce_intro(uint32_t role, const nw_guid& instance, const net_addr& pub, const net_addr& lan);
+
+} // namespace kit
+
+namespace kit {
+
+// An engine process of a test's own: fork()ed before this process starts its
+// engine, it runs body with its own environment entries ("NAME=value") set,
+// and reports lines through a pipe; its exit code is body's answer.
+struct net_child {
+    net_child(const std::vector<std::string>& env, int (*body)(net_child& self));
+    ~net_child();
+    net_child(const net_child&) = delete;
+    net_child& operator=(const net_child&) = delete;
+    // In the child: one line to the parent.
+    void say(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // In the parent: the next line within ms, or "" when none came.
+    std::string line(int ms);
+    // In the parent: waits for the line, at most ms; the lines before it are
+    // dropped.
+    bool expect(const std::string& text, int ms);
+    // In the parent: the exit code within ms, or -1 (the child is killed).
+    int finish(int ms);
+    void kill_hard();
+    int pid = -1;
+    int fd = -1;
+    std::string pending;
+};
+
+} // namespace kit
+
+namespace kit {
+
+// A machine of a session played by the test: peer `number` with a link to the
+// engine of this process, which is peer `engine_number`.
+struct link_peer {
+    link_peer(uint8_t number, uint8_t engine_number, uint64_t session);
+    ~link_peer();
+    link_peer(const link_peer&) = delete;
+    link_peer& operator=(const link_peer&) = delete;
+    // Sends the message; a reliable one is run until the engine acknowledged
+    // it, at most 1 s.
+    void deliver(const nw_msg& m, bool reliable = true);
+    // Says goodbye on the link.
+    void bye();
+    udp_peer sock;
+    nl_link link{};
+    net_addr engine{0x7f000001u, 0, 0};
+};
 
 } // namespace kit

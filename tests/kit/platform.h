@@ -59,7 +59,7 @@ inline kit::pe_builder platform_image()
                 {"GetEnvironmentStrings"}, {"CreateMutexA"}, {"WaitForSingleObject"}, {"ReleaseMutex"}});
     const uint32_t env_slot = KERNEL_SLOTS + 16;
     pe.poke(ENV_THUNK, jump(env_slot));
-    pe.imports("DPLAYX.dll", DPLAY_SLOTS, {{"DirectPlayEnumerateA"}, {"DirectPlayCreate"}});
+    pe.imports("DPLAYX.dll", DPLAY_SLOTS, {{"", 2}, {"", 1}}); // by ordinal, as the game imports them
     pe.poke(DPLAY_ENUMERATE_THUNK, jump(DPLAY_SLOTS));
     pe.poke(DPLAY_CREATE_THUNK, jump(DPLAY_SLOTS + 4));
     pe.poke(0x4e54e4, guid(0xB3A6F3E0)); // IDirectDraw2

@@ -1,7 +1,8 @@
 // The product on synthetic images whose initialiser tables hold the platform
 // library's start-up routines: those whose constructors exist run and WinMain
 // follows; in the order of their addresses, as the game's linker laid them
-// out, the first routine's network session asks DirectPlay for its providers.
+// out, the first routine's network session gets its provider from DirectPlay,
+// and the next routine calls a function not yet built.
 #include "kit/env.h"
 #include "kit/pe_builder.h"
 #include "kit/platform.h"
@@ -56,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                     boot_case{"address_order",
                               {0x463240, 0x46b330, 0x473da0, 0x477640, 0x485e90, 0x496b60, 0x4a21b0, 0x4a2620,
                                0x4a8ae0, 0x4ac680, 0x4b3cc0, 0x4b8550, 0x4b9390, 0x4ba410},
-                              "0x00c90880 DPLAYX.dll!DirectPlayEnumerateA",
-                              "0x004aa3c0 unlisted_004aa3c0"}),
+                              "0x00485ebc",
+                              "0x00473da0 unlisted_00473da0"}),
     [](const testing::TestParamInfo<boot_case>& i) { return std::string(i.param.name); });
 
 } // namespace
