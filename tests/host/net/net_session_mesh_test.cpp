@@ -78,6 +78,11 @@ struct tally {
     }
 };
 
+// Upper bounds only, for a machine that runs the whole suite at once, where
+// each lost datagram waits out a retransmission of 100 ms or more: a quiet
+// machine takes three seconds for the lossy exchange.
+constexpr auto PATIENCE = std::chrono::seconds(90);
+
 std::unique_ptr<kit::lossy_shim> shim_if(int lossy, uint32_t seed)
 {
     if (!lossy)
@@ -105,9 +110,7 @@ int joiner(kit::net_child& self)
         return 2;
     ns_player_info info[NS_MAX_PLAYERS];
     tally t;
-    // Upper bounds only, for a machine that runs the whole suite at once: a
-    // quiet one takes three seconds for the lossy exchange.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    auto until = std::chrono::steady_clock::now() + PATIENCE;
     while (ns_players(info, NS_MAX_PLAYERS) < 3 && std::chrono::steady_clock::now() < until) {
         t.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -164,7 +167,7 @@ TEST_P(session_mesh, three_engines_exchange_messages_and_guaranteed_ones_arrive_
     ASSERT_EQ(ns_create_player("host", nullptr, nullptr, 0, 0, &me), 0);
 
     tally t;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    auto until = std::chrono::steady_clock::now() + PATIENCE;
     auto all_in = [&] {
         int full = 0;
         for (auto& [from, next] : t.next)
@@ -188,10 +191,10 @@ TEST_P(session_mesh, three_engines_exchange_messages_and_guaranteed_ones_arrive_
     const uint8_t done = 'D';
     ASSERT_EQ(ns_send(me, 0, 1, &done, 1), 0);
     for (auto& j : joiners)
-        EXPECT_EQ(j->line(25000), "done 1 full 1 broken 0");
+        EXPECT_EQ(j->line(int(std::chrono::milliseconds(PATIENCE).count())), "done 1 full 1 broken 0");
     for (auto& j : joiners)
         EXPECT_EQ(j->finish(3000), 0);
-    until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (t.destroyed < 2 && std::chrono::steady_clock::now() < until) {
         t.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
