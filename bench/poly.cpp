@@ -15,6 +15,7 @@
 #include "kit/model.h"
 #include "kit/poly.h"
 #include "kit/raster.h"
+#include "raster_frame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,41 +23,20 @@
 #include <memory>
 #include <vector>
 
-void rt_bind_render();
-void rt_bind_engine_render();
 void rt_bind_engine_poly();
 void rt_bind_engine_anim();
 
 namespace {
 
-constexpr uint32_t SURFACE = 0x1000000, MODEL = 0x1200000, OBJECTS = 0x1300000;
-// Packets go past the game's own buffers, which a frame this full would overrun.
-constexpr uint32_t PACKETS = 0x2000000;
-constexpr int SW = 640, SH = 480, PITCH = 1280;
+using namespace bench_frame;
+
+constexpr uint32_t MODEL = 0x1200000, OBJECTS = 0x1300000;
 constexpr int OBJECTS_N = 128, MESHES = 8, FACES = 6;
-
-uint64_t no_op(const uint32_t*, int)
-{
-    return 0;
-}
-
-uint64_t rand_double(const uint32_t*, int)
-{
-    static uint32_t state = 1;
-    state = state * 1103515245u + 12345u;
-    return (state >> 16) & 0x7fff;
-}
 
 // The engine's wrapper, which hands the draw list on to the renderer.
 uint64_t renderer_wrapper(const uint32_t* w, int n)
 {
     return rt_call(0x48e9b8, w, n < 4 ? n : 4);
-}
-
-uint64_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
-{
-    std::vector<uint32_t> w(words);
-    return rt_call(address, w.data(), int(w.size()));
 }
 
 std::unique_ptr<scene_ctx> scene(new scene_ctx{});
@@ -74,15 +54,7 @@ void setup_once()
     rt_bind_engine_poly();
     rt_bind_engine_anim();
     rt_bind(0x48e9a8, renderer_wrapper, "en2_polygon_renderer_wrapper");
-    rt_bind(0x4899c2, rand_double, "crt_rand");
-    rt_bind(OT_LOCK, no_op, "lock");
-    rt_bind(OT_UNLOCK, no_op, "unlock");
-    g_wr8(GPU_PIXEL_MODE, 1);
-    g_wr32(DISPLAY_TARGET, SURFACE);
-    g_wr32(DISPLAY_PITCH, PITCH);
-    call(0x4ad360);
-    call(0x4ad760, {PITCH});
-    call(0x4ad3d4, {0, SW, SH, 0, SW - 1, 0, SH - 1});
+    bench_frame::start();
     call(0x4ad5e0, {2});
     kit::poly_frame();
     kit::scene_camera();

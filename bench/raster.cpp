@@ -9,6 +9,7 @@
 #include "game/raster/gpu_packets.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "raster_frame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,33 +18,11 @@
 #include <cstring>
 #include <vector>
 
-void rt_bind_render();
-void rt_bind_engine_render();
-
 namespace {
 
-constexpr uint32_t SURFACE = 0x1000000;
-constexpr int SW = 640, SH = 480, PITCH = 1280;
+using namespace bench_frame;
+
 constexpr uint32_t R = 0x510e70, E = R + OT_ENTRIES;
-constexpr uint32_t PACKETS = 0x2000000;
-
-uint64_t no_op(const uint32_t*, int)
-{
-    return 0;
-}
-
-uint64_t rand_double(const uint32_t*, int)
-{
-    static uint32_t state = 1;
-    state = state * 1103515245u + 12345u;
-    return (state >> 16) & 0x7fff;
-}
-
-uint64_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
-{
-    std::vector<uint32_t> w(words);
-    return rt_call(address, w.data(), int(w.size()));
-}
 
 void setup_once()
 {
@@ -55,15 +34,7 @@ void setup_once()
     rt_binds_clear(); // another file's benchmarks may have bound before
     rt_bind_render();
     rt_bind_engine_render();
-    rt_bind(0x4899c2, rand_double, "crt_rand");
-    rt_bind(OT_LOCK, no_op, "lock");
-    rt_bind(OT_UNLOCK, no_op, "unlock");
-    g_wr8(GPU_PIXEL_MODE, 1);
-    g_wr32(DISPLAY_TARGET, SURFACE);
-    g_wr32(DISPLAY_PITCH, PITCH);
-    call(0x4ad360);
-    call(0x4ad760, {PITCH});
-    call(0x4ad3d4, {0, SW, SH, 0, SW - 1, 0, SH - 1});
+    bench_frame::start();
     call(0x4ad5e0, {2});
 }
 

@@ -30,14 +30,6 @@ constexpr uint32_t CRT_THREAD_DATA = CRT_HOOK_FIRST, TD_RAND_STATE = 12;
 // A record of six words: the reset clears all but the last, which it sets.
 constexpr uint32_t RECT6_WORDS = 6;
 
-float rd_float(uint32_t a)
-{
-    uint32_t bits = g_rd32(a);
-    float f;
-    memcpy(&f, &bits, 4);
-    return f;
-}
-
 } // namespace
 
 uint32_t en2_screen_get_width(const rt_callbacks* cb) { return en_call(cb, F_DISPLAY_WIDTH, {D}); }
@@ -171,8 +163,8 @@ uint32_t en5_texture_compare(const rt_callbacks*, uint32_t a, uint32_t b)
         return bu != 0 ? 1 : 0;
     if (bu == 0)
         return uint32_t(-1);
-    const double d = double(rd_float(a + TS_U_DIVISOR)) * double(rd_float(a + TS_V_DIVISOR)) -
-                     double(rd_float(b + TS_V_DIVISOR)) * double(rd_float(b + TS_U_DIVISOR));
+    const double d = double(g_rdf(a + TS_U_DIVISOR)) * double(g_rdf(a + TS_V_DIVISOR)) -
+                     double(g_rdf(b + TS_V_DIVISOR)) * double(g_rdf(b + TS_U_DIVISOR));
     const double t = std::trunc(d);
     if (!(t >= -2147483648.0 && t <= 2147483647.0))
         return 0x80000000u;

@@ -21,13 +21,6 @@ constexpr uint32_t DDERR_OUTOFVIDEOMEMORY = 0x8876017c, D3DERR_TEXTURE_CREATE_FA
 constexpr uint32_t SLOWER_PAGE = 192;
 constexpr uint32_t LINE_ATTEMPT = 0, LINE_DONE = 64;
 
-float fl(uint32_t a)
-{
-    float f = 0;
-    g_get(a, f);
-    return f;
-}
-
 void set_fl(uint32_t a, float f) { g_put(a, f); }
 
 uint32_t entry_at(uint32_t i) { return EN_TEXTURE_SCALES + TS_ENTRY * i; }
@@ -51,7 +44,7 @@ struct loader {
     // nothing ends it, since no page can shrink any further.
     void shrink(int64_t budget)
     {
-        const float factor = fl(C_SHRINK);
+        const float factor = g_rdf(C_SHRINK);
         uint32_t unchanged = 0;
         while (total > budget) {
             if (unchanged > EN_TEXTURE_COUNT) {
@@ -63,8 +56,8 @@ struct loader {
             position = (position + 1) % EN_TEXTURE_COUNT;
             const int64_t before = total;
             if (has_texels(e) && g_rd32(page_at(e) + PAGE_FIXED) == 0) {
-                set_fl(e + TS_U_DIVISOR, fl(e + TS_U_DIVISOR) * factor);
-                set_fl(e + TS_V_DIVISOR, fl(e + TS_V_DIVISOR) * factor);
+                set_fl(e + TS_U_DIVISOR, g_rdf(e + TS_U_DIVISOR) * factor);
+                set_fl(e + TS_V_DIVISOR, g_rdf(e + TS_V_DIVISOR) * factor);
                 rescale(e);
             }
             unchanged = total == before ? unchanged + 1 : 0;
@@ -76,7 +69,7 @@ struct loader {
         en_call(cb, F_LOOP);
         en_call(cb, F_PRESENT);
         en_call(cb, F_LOST_LIFE, {0});
-        const float span = fl(C_SPAN);
+        const float span = g_rdf(C_SPAN);
         sum = float(double(sum) + double(span) / pages);
         const int32_t red = int32_t(std::trunc(sum)), green = int32_t(std::trunc(span - sum));
         en_call(cb, F_TEXT_COLOUR, {FONT, uint32_t(red), uint32_t(green), 0});
@@ -95,7 +88,7 @@ struct loader {
 
 uint32_t en9_scaled(const rt_callbacks*, uint32_t e)
 {
-    const double q = std::trunc(double(g_rd32(e + TS_SIZE)) / (double(fl(e + TS_U_DIVISOR)) * fl(e + TS_V_DIVISOR)));
+    const double q = std::trunc(double(g_rd32(e + TS_SIZE)) / (double(g_rdf(e + TS_U_DIVISOR)) * g_rdf(e + TS_V_DIVISOR)));
     return q >= -2147483648.0 && q <= 2147483647.0 ? uint32_t(int32_t(q)) : 0x80000000u;
 }
 

@@ -3,6 +3,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -22,16 +23,12 @@ int32_t pl_round_i32(double x)
 
 uint32_t pl_float_bits(float f)
 {
-    uint32_t b;
-    memcpy(&b, &f, 4);
-    return b;
+    return std::bit_cast<uint32_t>(f);
 }
 
 float pl_bits_float(uint32_t b)
 {
-    float f;
-    memcpy(&f, &b, 4);
-    return f;
+    return std::bit_cast<float>(b);
 }
 
 namespace {

@@ -28,24 +28,6 @@ struct plane {
 };
 constexpr plane PLANES[5] = {{0, 10, 1}, {1, 0, 1}, {0, 0, -1}, {1, 1, 1}, {0, 1, -1}};
 
-float rdf(uint32_t a)
-{
-    return pl_bits_float(g_rd32(a));
-}
-
-void wrf(uint32_t a, float f)
-{
-    g_wr32(a, pl_float_bits(f));
-}
-
-double rd_double(uint32_t a)
-{
-    const uint64_t b = g_rd64(a);
-    double d;
-    memcpy(&d, &b, 8);
-    return d;
-}
-
 int32_t truncated(float z)
 {
     const double d = z;
@@ -61,7 +43,7 @@ uint32_t pool(uint32_t k)
 void prepare(uint32_t k)
 {
     const uint32_t v = pool(k);
-    wrf(v + 4 * PV_NEAR, PL_NEAR);
+    g_wrf(v + 4 * PV_NEAR, PL_NEAR);
     g_wr32(v + 4 * PV_FAR, g_rd32(PC_FAR));
     g_wr32(PC_LIST_A + 4 + 4 * k, v);
 }
@@ -73,16 +55,16 @@ float corner(const rt_callbacks* cb, uint32_t record, uint32_t k, float scale)
     prepare(k);
     en_call(cb, XFORM_INT, {record + PR_CORNERS + 12 * k, v});
     for (uint32_t i = 0; i < 3; i++)
-        wrf(v + 4 * i, rdf(v + 4 * i) * scale);
-    return rdf(v + 4 * PV_Z);
+        g_wrf(v + 4 * i, g_rdf(v + 4 * i) * scale);
+    return g_rdf(v + 4 * PV_Z);
 }
 
 void corner_colour(uint32_t record, uint32_t k)
 {
     const uint32_t rgb = g_rd32(record + PR_COLOUR0 + 4 * k), v = pool(k);
-    wrf(v + 4 * PV_R, float(rgb >> 16 & 0xff));
-    wrf(v + 4 * PV_G, float(rgb >> 8 & 0xff));
-    wrf(v + 4 * PV_B, float(rgb & 0xff));
+    g_wrf(v + 4 * PV_R, float(rgb >> 16 & 0xff));
+    g_wrf(v + 4 * PV_G, float(rgb >> 8 & 0xff));
+    g_wrf(v + 4 * PV_B, float(rgb & 0xff));
 }
 
 // The quad kinds: list A's four corners built around corner 0; false when the builder refuses.
@@ -113,22 +95,22 @@ bool build_quad(const rt_callbacks* cb, uint32_t record, uint32_t kind, uint32_t
             }
             width = FP_SIZE_A;
         }
-        wrf(G_QUAD_W, float(int32_t(g_rd32(record + width))));
+        g_wrf(G_QUAD_W, float(int32_t(g_rd32(record + width))));
         en_call(cb, XFORM_INT, {ends[0], pool(4)});
         en_call(cb, XFORM_INT, {ends[1], pool(5)});
         if (!en_call(cb, LINE_QUAD))
             return false;
-        depth = truncated(rdf(G_ZMAX));
-        wrf(G_ZMAX, float(double(rdf(G_ZMAX)) * rd_double(G_LINE_ZMAX_SCALE)));
-        wrf(G_ZMIN, float(double(rdf(G_ZMIN)) * rd_double(G_LINE_ZMIN_SCALE)));
+        depth = truncated(g_rdf(G_ZMAX));
+        g_wrf(G_ZMAX, float(double(g_rdf(G_ZMAX)) * g_rdd(G_LINE_ZMAX_SCALE)));
+        g_wrf(G_ZMIN, float(double(g_rdf(G_ZMIN)) * g_rdd(G_LINE_ZMIN_SCALE)));
         return true;
     }
     en_call(cb, XFORM_INT, {record + PR_CORNERS, g_rd32(PC_LIST_A + 4)});
-    wrf(G_QUAD_W, float(double(rdf(G_SCALE_X)) * int32_t(g_rd32(record + FP_SIZE_A)) * scale));
-    wrf(G_QUAD_H, float(double(int32_t(g_rd32(record + FP_SIZE_B))) * rdf(G_SCALE_Y) * scale));
+    g_wrf(G_QUAD_W, float(double(g_rdf(G_SCALE_X)) * int32_t(g_rd32(record + FP_SIZE_A)) * scale));
+    g_wrf(G_QUAD_H, float(double(int32_t(g_rd32(record + FP_SIZE_B))) * g_rdf(G_SCALE_Y) * scale));
     if (!en_call(cb, BILLBOARD))
         return false;
-    depth = truncated(rdf(G_ZMAX));
+    depth = truncated(g_rdf(G_ZMAX));
     return true;
 }
 
@@ -136,8 +118,8 @@ bool build_quad(const rt_callbacks* cb, uint32_t record, uint32_t kind, uint32_t
 
 void uv_pair(const rt_callbacks*, uint32_t vertex, uint32_t entry)
 {
-    wrf(vertex + 4 * PV_U, float(int32_t(g_rd16(entry)) * 4096 + 2048));
-    wrf(vertex + 4 * PV_V, float(int32_t(int16_t(g_rd16(entry + 2))) * 4096 + 2048));
+    g_wrf(vertex + 4 * PV_U, float(int32_t(g_rd16(entry)) * 4096 + 2048));
+    g_wrf(vertex + 4 * PV_V, float(int32_t(int16_t(g_rd16(entry + 2))) * 4096 + 2048));
 }
 
 uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
@@ -161,7 +143,7 @@ uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
     g_wr32(G_SHADING, shading);
     g_wr32(PC_LIST_A, n);
     const float scale = float(1.0 / double(1u << (g_rd32(RC_BASE + RC_TEX_SHIFT) & 31)));
-    wrf(G_SHIFT_SCALE, scale);
+    g_wrf(G_SHIFT_SCALE, scale);
     const uint32_t E = record + PR_COLOUR0 + 4 * (kind_word >> 28 & 7);
 
     int32_t depth = 0;
@@ -184,9 +166,9 @@ uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
                 uv_pair(cb, pool(k), E + 4 * k);
             depth = truncated(z_max);
         }
-        wrf(G_ZMAX, z_max);
+        g_wrf(G_ZMAX, z_max);
         if (n != FP_LINE)
-            wrf(G_ZMIN, z_min);
+            g_wrf(G_ZMIN, z_min);
     }
     if (drawn && (draw & FP_FIXED_DEPTH)) {
         g_wr32(G_FIXED, 1);

@@ -117,11 +117,6 @@ constexpr uint32_t G_SHIFT_SCALE = 0x9f7d14, G_SCALE_X = 0x9f7ce0, G_WIDTH = 0x9
                    G_ZMAX = 0x9f7d1c, G_ZMIN = 0x9f7d2c, G_FLAGS = 0xc846d8, G_RECORD = 0x9f7cf4,
                    G_VERTICES = 0x9f7cc4, G_PHASE1 = 0x9f7d04, G_PHASE2 = 0x9f7d08;
 
-float rdf(uint32_t a)
-{
-    return pl_bits_float(g_rd32(a));
-}
-
 // The state block's quad record; false when list A names a vertex outside guest memory.
 bool quad_in(quad_ctx* q, int needed)
 {
@@ -134,12 +129,12 @@ bool quad_in(quad_ctx* q, int needed)
         if (i < needed && !q->v[i])
             return false;
     }
-    q->shift_scale = rdf(G_SHIFT_SCALE);
-    q->scale_x = rdf(G_SCALE_X);
-    q->width = rdf(G_WIDTH);
-    q->height = rdf(G_HEIGHT);
-    q->z_max = rdf(G_ZMAX);
-    q->z_min = rdf(G_ZMIN);
+    q->shift_scale = g_rdf(G_SHIFT_SCALE);
+    q->scale_x = g_rdf(G_SCALE_X);
+    q->width = g_rdf(G_WIDTH);
+    q->height = g_rdf(G_HEIGHT);
+    q->z_max = g_rdf(G_ZMAX);
+    q->z_min = g_rdf(G_ZMIN);
     q->flags = g_rd8(G_FLAGS);
     q->record = g_rd32(G_RECORD);
     q->vertices = g_rd32(G_VERTICES);

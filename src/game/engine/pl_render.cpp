@@ -473,24 +473,6 @@ constexpr uint32_t G_CLOCK = 0x493038, G_VIEWER = 0xa03acc, G_PIXEL = 0xa2dba5, 
                    OT_LINK = 0x4966cc;
 constexpr uint32_t POOL_END = PC_POOL + PC_POOL_SIZE * sizeof(poly_vertex);
 
-float rdf(uint32_t a)
-{
-    return pl_bits_float(g_rd32(a));
-}
-
-void wrf(uint32_t a, float f)
-{
-    g_wr32(a, pl_float_bits(f));
-}
-
-double rd_double(uint32_t a)
-{
-    const uint64_t b = g_rd64(a);
-    double d;
-    memcpy(&d, &b, 8);
-    return d;
-}
-
 bool in_pool(uint32_t a)
 {
     return a >= PC_POOL && a < POOL_END && (a - PC_POOL) % sizeof(poly_vertex) == 0;
@@ -561,15 +543,15 @@ void poly_in(poly_ctx* c, uint32_t R)
     c->viewer = g_rd32(G_VIEWER);
     c->d3d = g_rd32(D3D_FLAG);
     c->pixel_format = g_rd8(G_PIXEL);
-    c->proj_factor = rd_double(G_PROJ_FACTOR);
-    c->fog_factor = rd_double(G_FOG_FACTOR);
+    c->proj_factor = g_rdd(G_PROJ_FACTOR);
+    c->fog_factor = g_rdd(G_FOG_FACTOR);
     c->draw_viewer = g_rd32(G_DRAW_VIEWER);
-    c->far_depth = rdf(PC_FAR);
+    c->far_depth = g_rdf(PC_FAR);
     c->tex_limit_on = g_rd32(G_TEX_LIMIT_ON);
-    c->tex_limit = rdf(G_TEX_LIMIT);
+    c->tex_limit = g_rdf(G_TEX_LIMIT);
     c->draw_on_request = g_rd32(G_DRAW_700);
     c->fog_all = g_rd32(G_FOG_ALL);
-    c->fog_unit = rdf(G_FOG_UNIT);
+    c->fog_unit = g_rdf(G_FOG_UNIT);
     c->depth_cue_colour = g_rd32(G_DEPTH_CUE);
     c->light_terms_on = g_rd32(G_LIGHT_TERMS);
     g_read(PL_LIGHT_TABLE, c->lights, sizeof c->lights);
@@ -578,22 +560,22 @@ void poly_in(poly_ctx* c, uint32_t R)
     c->shift = g_rd32(G_SHIFT);
     c->vertices = g_rd32(G_VERTICES);
     c->light = g_rd32(G_LIGHT);
-    c->scale_x = rdf(G_SCALE_X);
-    c->scale_y = rdf(G_SCALE_Y);
-    c->inv_scale_y = rdf(G_INV_SY);
-    c->inv_scale_x = rdf(G_INV_SX);
+    c->scale_x = g_rdf(G_SCALE_X);
+    c->scale_y = g_rdf(G_SCALE_Y);
+    c->inv_scale_y = g_rdf(G_INV_SY);
+    c->inv_scale_x = g_rdf(G_INV_SX);
     c->record = g_rd32(G_RECORD);
     c->far_clip = g_rd32(G_FAR_CLIP);
-    c->quad_w = rdf(G_QUAD_W);
-    c->quad_h = rdf(G_QUAD_H);
+    c->quad_w = g_rdf(G_QUAD_W);
+    c->quad_h = g_rdf(G_QUAD_H);
     c->phase1 = g_rd32(G_PHASE1);
     c->phase2 = g_rd32(G_PHASE2);
     c->fog_copy = g_rd32(G_FOG_COPY);
-    c->shift_scale = rdf(G_SHIFT_SCALE);
+    c->shift_scale = g_rdf(G_SHIFT_SCALE);
     c->object_id = g_rd32(G_OBJECT_ID);
-    c->z_max = rdf(G_ZMAX);
-    c->z_min = rdf(G_ZMIN);
-    c->fog_distance = rdf(G_FOG_DIST);
+    c->z_max = g_rdf(G_ZMAX);
+    c->z_min = g_rdf(G_ZMIN);
+    c->fog_distance = g_rdf(G_FOG_DIST);
     c->fog_on = g_rd32(G_FOG_ON);
     c->shading = g_rd32(G_SHADING);
     c->semi = g_rd32(G_SEMI);
@@ -606,7 +588,7 @@ void poly_in(poly_ctx* c, uint32_t R)
     c->depth = int32_t(g_rd32(G_DEPTH));
     c->colour_table = g_rd32(G_COLOUR_TABLE);
     for (int i = 0; i < 3; i++)
-        c->term[i] = rdf(G_TERMS[i]);
+        c->term[i] = g_rdf(G_TERMS[i]);
     c->flag_bits = g_rd32(G_FLAG_BITS);
     c->blend = g_rd32(G_BLEND);
     c->new_vertex = g_rd32(PC_NEW_VERTEX);
@@ -635,22 +617,22 @@ void poly_out(const poly_ctx* c, uint32_t R)
     g_wr32(G_SHIFT, c->shift);
     g_wr32(G_VERTICES, c->vertices);
     g_wr32(G_LIGHT, c->light);
-    wrf(G_SCALE_X, c->scale_x);
-    wrf(G_SCALE_Y, c->scale_y);
-    wrf(G_INV_SY, c->inv_scale_y);
-    wrf(G_INV_SX, c->inv_scale_x);
+    g_wrf(G_SCALE_X, c->scale_x);
+    g_wrf(G_SCALE_Y, c->scale_y);
+    g_wrf(G_INV_SY, c->inv_scale_y);
+    g_wrf(G_INV_SX, c->inv_scale_x);
     g_wr32(G_RECORD, c->record);
     g_wr32(G_FAR_CLIP, c->far_clip);
-    wrf(G_QUAD_W, c->quad_w);
-    wrf(G_QUAD_H, c->quad_h);
+    g_wrf(G_QUAD_W, c->quad_w);
+    g_wrf(G_QUAD_H, c->quad_h);
     g_wr32(G_PHASE1, c->phase1);
     g_wr32(G_PHASE2, c->phase2);
     g_wr32(G_FOG_COPY, c->fog_copy);
-    wrf(G_SHIFT_SCALE, c->shift_scale);
+    g_wrf(G_SHIFT_SCALE, c->shift_scale);
     g_wr32(G_OBJECT_ID, c->object_id);
-    wrf(G_ZMAX, c->z_max);
-    wrf(G_ZMIN, c->z_min);
-    wrf(G_FOG_DIST, c->fog_distance);
+    g_wrf(G_ZMAX, c->z_max);
+    g_wrf(G_ZMIN, c->z_min);
+    g_wrf(G_FOG_DIST, c->fog_distance);
     g_wr32(G_FOG_ON, c->fog_on);
     g_wr32(G_SHADING, c->shading);
     g_wr32(G_SEMI, c->semi);
@@ -663,7 +645,7 @@ void poly_out(const poly_ctx* c, uint32_t R)
     g_wr32(G_DEPTH, uint32_t(c->depth));
     g_wr32(G_COLOUR_TABLE, c->colour_table);
     for (int i = 0; i < 3; i++)
-        wrf(G_TERMS[i], c->term[i]);
+        g_wrf(G_TERMS[i], c->term[i]);
     g_wr32(G_FLAG_BITS, c->flag_bits);
     g_wr32(G_BLEND, c->blend);
     g_wr32(PC_NEW_VERTEX, c->new_vertex);

@@ -249,11 +249,6 @@ void sub_normalize(void*, poly_vertex* v)
     rt_call(VERTEX_PROJECT, &a, 1);
 }
 
-float rdf(uint32_t a)
-{
-    return pl_bits_float(g_rd32(a));
-}
-
 // False when the current list names a vertex outside guest memory.
 bool submit_in(guest_submit* g, uint32_t R)
 {
@@ -275,14 +270,14 @@ bool submit_in(guest_submit* g, uint32_t R)
     s.flags = g_rd32(G_FLAGS) & 0xffff;
     s.tex_word = g_rd32(G_TEX);
     s.fog_on = g_rd32(G_FOG_ON);
-    s.fog_distance = rdf(G_FOG_DIST);
-    s.z_min = rdf(G_ZMIN);
-    s.z_max = rdf(G_ZMAX);
-    s.fog_term = rdf(G_TERMS[0]);
+    s.fog_distance = g_rdf(G_FOG_DIST);
+    s.z_min = g_rdf(G_ZMIN);
+    s.z_max = g_rdf(G_ZMAX);
+    s.fog_term = g_rdf(G_TERMS[0]);
     s.new_vertex = g_rd32(PC_NEW_VERTEX);
     s.pixel_format = g_rd8(G_PIXEL);
     for (int i = 0; i < 3; i++)
-        s.term[i] = rdf(G_TERMS[i]);
+        s.term[i] = g_rdf(G_TERMS[i]);
     s.light = g_rd32(G_LIGHT);
     s.lights = g->lights;
     s.packet = g_rd32(G_PACKET);

@@ -10,25 +10,12 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 namespace {
-
-float as_float(uint32_t bits)
-{
-    float f;
-    memcpy(&f, &bits, 4);
-    return f;
-}
-
-uint32_t float_bits(float f)
-{
-    uint32_t b;
-    memcpy(&b, &f, 4);
-    return b;
-}
 
 int32_t rd(uint32_t a)
 {
@@ -53,8 +40,8 @@ double constant(int i)
 // Stored as a float in guest memory and used as that float from then on.
 double keep_float(uint32_t at, double x)
 {
-    g_wr32(at, float_bits(float(x)));
-    return as_float(g_rd32(at));
+    g_wrf(at, float(x));
+    return g_rdf(at);
 }
 
 uint64_t guest_call(uint32_t address, std::initializer_list<uint32_t> words)
@@ -78,8 +65,8 @@ void tell_rasterizer(uint32_t v, int32_t width, int32_t height, uint32_t r)
 // The pixel rectangle from the fractions, the screen and the borders.
 void place(uint32_t r, int32_t width, int32_t height)
 {
-    const double fx = as_float(g_rd32(r + VW_FX)), fy = as_float(g_rd32(r + VW_FY));
-    const double fw = as_float(g_rd32(r + VW_FW)), fh = as_float(g_rd32(r + VW_FH));
+    const double fx = g_rdf(r + VW_FX), fy = g_rdf(r + VW_FY);
+    const double fw = g_rdf(r + VW_FW), fh = g_rdf(r + VW_FH);
     const double bx = rd(r + VW_BORDER_X), by = rd(r + VW_BORDER_Y);
     wr(r + VW_W, trunc32(2 * bx + fw * width));
     wr(r + VW_H, trunc32(2 * by + fh * height));
@@ -126,7 +113,7 @@ void en10_level_setup_viewport(uint32_t v, uint32_t x, uint32_t y, uint32_t w, u
     place(r, width, height);
     const double k1 = constant(0), k2 = constant(1), k3 = constant(2), k4 = constant(3), k5 = constant(4);
     const double s = constant(5);
-    wr(r + VW_CX, trunc32(double(as_float(w)) * width * k2 + k3));
+    wr(r + VW_CX, trunc32(double(std::bit_cast<float>(w)) * width * k2 + k3));
     wr(r + VW_CY, rd(r + VW_H) / 2);
     double theta = keep_float(PV_THETA, int32_t(angle) * k1);
     if (en10_widescreen_aspect > 0 && 3 * int64_t(width) > 4 * int64_t(height))
@@ -148,7 +135,7 @@ void en10_level_setup_viewport(uint32_t v, uint32_t x, uint32_t y, uint32_t w, u
     const double trig[4] = {ct, st, cp, sp};
     const int32_t trig_int[4] = {sct, sst, scp, ssp};
     for (uint32_t i = 0; i < 4; i++) {
-        g_wr32(PV_TRIG + 4 * i, float_bits(float(trig[i])));
+        g_wrf(PV_TRIG + 4 * i, float(trig[i]));
         wr(PV_TRIG_INT + 4 * i, trig_int[i]);
     }
 }
@@ -191,7 +178,7 @@ void en10_view_set_border(uint32_t v, int32_t border)
     wr(r + VW_BORDER_X, b);
     // A screen of no width would divide by zero; its border has no height.
     const int32_t bv = width ? int32_t(int64_t(b) * height / width) : 0;
-    const double fw = as_float(g_rd32(r + VW_FW)), fh = as_float(g_rd32(r + VW_FH));
+    const double fw = g_rdf(r + VW_FW), fh = g_rdf(r + VW_FH);
     wr(r + VW_BORDER_Y, trunc32(bv * fh / fw));
     place(r, width, height);
     wr(r + VW_CX, rd(r + VW_W) / 2);
@@ -212,7 +199,7 @@ void en_view_resize_all(int32_t width, int32_t height)
             const int32_t old_width = rd(r + VW_SW);
             if (old_width != 0)
                 b = int32_t(int64_t(b) * width / old_width);
-            const int32_t c = trunc32(double(width) * as_float(g_rd32(r + VW_FW)));
+            const int32_t c = trunc32(double(width) * g_rdf(r + VW_FW));
             if (int64_t(c) + 2 * int64_t(b) <= 99)
                 b = int32_t((100 - int64_t(c)) / 2);
             wr(r + VW_BORDER_X, b / 8 * 8);
@@ -229,13 +216,13 @@ void en_viewport_set_origin(int32_t x, int32_t y)
     if (software_road()) {
         wr(PV_VIEWPORT + VP_X, x + 16);
         wr(PV_VIEWPORT + VP_Y, y + 16);
-        g_wr32(PV_VIEWPORT + VP_FX, float_bits(float(x * 32 + 512)));
-        g_wr32(PV_VIEWPORT + VP_FY, float_bits(float(y * 32 + 512)));
+        g_wrf(PV_VIEWPORT + VP_FX, float(x * 32 + 512));
+        g_wrf(PV_VIEWPORT + VP_FY, float(y * 32 + 512));
     } else {
         wr(PV_VIEWPORT + VP_X, x);
         wr(PV_VIEWPORT + VP_Y, y);
-        g_wr32(PV_VIEWPORT + VP_FX, float_bits(float(x)));
-        g_wr32(PV_VIEWPORT + VP_FY, float_bits(float(y)));
+        g_wrf(PV_VIEWPORT + VP_FX, float(x));
+        g_wrf(PV_VIEWPORT + VP_FY, float(y));
     }
 }
 
@@ -251,15 +238,15 @@ float subpixel_size(int32_t n)
 void en_viewport_set_width(int32_t w)
 {
     wr(PV_VIEWPORT + VP_W, w);
-    g_wr32(PV_VIEWPORT + VP_FW, float_bits(subpixel_size(w)));
+    g_wrf(PV_VIEWPORT + VP_FW, subpixel_size(w));
 }
 
 void en_view_set_size(int32_t w, int32_t h)
 {
     wr(PV_VIEWPORT + VP_W, w);
     wr(PV_VIEWPORT + VP_H, h);
-    g_wr32(PV_VIEWPORT + VP_FW, float_bits(subpixel_size(w)));
-    g_wr32(PV_VIEWPORT + VP_FH, float_bits(subpixel_size(h)));
+    g_wrf(PV_VIEWPORT + VP_FW, subpixel_size(w));
+    g_wrf(PV_VIEWPORT + VP_FH, subpixel_size(h));
 }
 
 void en_view_proc(uint32_t v)
@@ -634,7 +621,7 @@ uint64_t b_load_rot(const uint32_t* w, int n)
 {
     const uint32_t m = arg(w, n, 0);
     for (uint32_t i = 0; i < 9; i++)
-        g_wr32(PV_FLOAT_ROT + 4 * i, float_bits(float(rd(m + 4 * i) * (1.0 / 4096))));
+        g_wrf(PV_FLOAT_ROT + 4 * i, float(rd(m + 4 * i) * (1.0 / 4096)));
     return 0;
 }
 
@@ -642,7 +629,7 @@ uint64_t b_load_pos(const uint32_t* w, int n)
 {
     const uint32_t p = arg(w, n, 0);
     for (uint32_t i = 0; i < 3; i++)
-        g_wr32(PV_FLOAT_POS + 4 * i, float_bits(float(rd(p + 4 * i))));
+        g_wrf(PV_FLOAT_POS + 4 * i, float(rd(p + 4 * i)));
     return 0;
 }
 

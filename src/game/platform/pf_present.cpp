@@ -21,21 +21,6 @@ constexpr float FAR_Z = 10000.0f, SMALL_SIDE = 2.0f;
 
 uint32_t rd(uint32_t display, uint32_t field) { return g_rd32(display + field); }
 
-void wr_float(uint32_t a, float f)
-{
-    uint32_t bits;
-    memcpy(&bits, &f, 4);
-    g_wr32(a, bits);
-}
-
-double rd_double(uint32_t a)
-{
-    const uint64_t bits = g_rd64(a);
-    double d;
-    memcpy(&d, &bits, 8);
-    return d;
-}
-
 bool is_whole_screen(uint32_t rect, uint32_t width, uint32_t height)
 {
     return g_rd32(rect) == 0 && g_rd32(rect + 4) == 0 && g_rd32(rect + 8) == width && g_rd32(rect + 12) == height;
@@ -101,16 +86,16 @@ uint32_t pf2_ddraw_fill_rect_fog(const rt_callbacks* cb, uint32_t d, uint32_t re
 
 uint32_t pf4_d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
 {
-    const double margin = rd_double(PF_CLEAR_MARGIN);
+    const double margin = g_rdd(PF_CLEAR_MARGIN);
     const float w = float(margin + double(rd(d, DSP_WIDTH))), h = float(margin + double(rd(d, DSP_HEIGHT)));
     const uint32_t colour = en_call(cb, F_FOG_COLOUR) | 0xff000000u;
     const uint32_t v = cb->frame, device = rd(d, DSP_DEVICE);
     g_fill(v, 0, V_SIZE * FAN_VERTICES);
     const float corners[FAN_VERTICES][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     for (uint32_t i = 0; i < FAN_VERTICES; i++) {
-        wr_float(v + V_SIZE * i + V_X, corners[i][0]);
-        wr_float(v + V_SIZE * i + V_Y, corners[i][1]);
-        wr_float(v + V_SIZE * i + V_Z, FAR_Z);
+        g_wrf(v + V_SIZE * i + V_X, corners[i][0]);
+        g_wrf(v + V_SIZE * i + V_Y, corners[i][1]);
+        g_wrf(v + V_SIZE * i + V_Z, FAR_Z);
         g_wr32(v + V_SIZE * i + V_COLOUR, colour);
     }
     g_wr32(PF_TEXTURE_CACHE, NO_PAGE);
@@ -122,10 +107,10 @@ uint32_t pf4_d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
     en_call(cb, F_SET_BLEND, {d, BLEND_MODE});
     uint32_t r = en_call(cb, DEVICE_DRAW_PRIMITIVE, {device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0});
     // Then ten small fans in the corner, as the game draws them.
-    wr_float(v + V_SIZE * 1 + V_X, SMALL_SIDE);
-    wr_float(v + V_SIZE * 2 + V_X, SMALL_SIDE);
-    wr_float(v + V_SIZE * 2 + V_Y, SMALL_SIDE);
-    wr_float(v + V_SIZE * 3 + V_Y, SMALL_SIDE);
+    g_wrf(v + V_SIZE * 1 + V_X, SMALL_SIDE);
+    g_wrf(v + V_SIZE * 2 + V_X, SMALL_SIDE);
+    g_wrf(v + V_SIZE * 2 + V_Y, SMALL_SIDE);
+    g_wrf(v + V_SIZE * 3 + V_Y, SMALL_SIDE);
     for (uint32_t i = 0; i < SMALL_FANS; i++)
         r = en_call(cb, DEVICE_DRAW_PRIMITIVE, {device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0});
     return r;

@@ -63,19 +63,6 @@ struct slots {
     }
 };
 
-bool any_playing(const rt_callbacks* cb, uint32_t voice)
-{
-    const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE), word = cb->frame;
-    const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
-    for (int32_t i = 0; i < count; i++) {
-        g_wr32(word, 0);
-        en_call(cb, PF_DSBUF_GET_STATUS, {PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER), word});
-        if (g_rd32(word) & 1)
-            return true;
-    }
-    return false;
-}
-
 void update_list(const rt_callbacks* cb, uint32_t manager)
 {
     const slots L{manager};
@@ -92,7 +79,7 @@ void update_list(const rt_callbacks* cb, uint32_t manager)
                     en_call(cb, PF_DSBUF_STOP, {PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER)});
             }
             L.drop(cb, n);
-        } else if (voice && !any_playing(cb, voice)) {
+        } else if (voice && !pf_voice_busy(cb, voice)) {
             // A voice without samples has nothing left that could sound.
             L.drop(cb, n);
         }

@@ -43,14 +43,6 @@ constexpr uint32_t FR_TARGET = 0, FR_SURFACE2 = 4, FR_DDRAW = 8, FR_SYSTEM = 12,
 
 uint32_t abs_diff(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
-float fl(uint32_t a)
-{
-    float f;
-    const uint32_t w = g_rd32(a);
-    memcpy(&f, &w, 4);
-    return f;
-}
-
 void set_fl(uint32_t a, float f)
 {
     uint32_t w;
@@ -58,7 +50,7 @@ void set_fl(uint32_t a, float f)
     g_wr32(a, w);
 }
 
-void scale(uint32_t a, uint32_t constant) { set_fl(a, fl(a) * fl(constant)); }
+void scale(uint32_t a, uint32_t constant) { set_fl(a, g_rdf(a) * g_rdf(constant)); }
 
 // An interface's method, called only when there is an interface.
 uint32_t on(const rt_callbacks* cb, uint32_t method, uint32_t object)
@@ -170,7 +162,7 @@ uint32_t pf3_tex_fit_size(const rt_callbacks*, uint32_t page, uint32_t sx, uint3
 {
     const uint32_t p = EN_TEXTURE_PAGES + PF_PAGE_SIZE * page;
     // Wide sizes: doubling a side toward a side near 2^31 must not overflow.
-    int64_t w = pf_tex_fit(double(g_rd32(p + PG_WIDTH)), fl(sx)), h = pf_tex_fit(double(g_rd32(p + PG_HEIGHT)), fl(sy));
+    int64_t w = pf_tex_fit(double(g_rd32(p + PG_WIDTH)), g_rdf(sx)), h = pf_tex_fit(double(g_rd32(p + PG_HEIGHT)), g_rdf(sy));
     if (g_rd32(PF_TEX_SQUARE_ONLY)) {
         square(h, sy, w, sx);
         square(w, sx, h, sy);
@@ -220,8 +212,8 @@ uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, 
     g_wr32(desc, SD_SIZE);
     g_wr32(desc + SD_FLAGS, SD_NEEDED);
     g_move(desc + SD_FORMAT, PF_TEX_FORMAT, PF_TEX_FORMAT_SIZE);
-    g_wr32(desc + SD_WIDTH, uint32_t(pf_tex_fit(double(int32_t(width)), fl(sx))));
-    g_wr32(desc + SD_HEIGHT, uint32_t(pf_tex_fit(double(int32_t(height)), fl(sy))));
+    g_wr32(desc + SD_WIDTH, uint32_t(pf_tex_fit(double(int32_t(width)), g_rdf(sx))));
+    g_wr32(desc + SD_HEIGHT, uint32_t(pf_tex_fit(double(int32_t(height)), g_rdf(sy))));
     const uint32_t bits = g_rd32(PF_TEX_FORMAT + PX_BITS);
     const uint32_t alpha_bits = uint32_t(std::popcount(g_rd32(PF_TEX_FORMAT + PX_ALPHA)));
     g_wr32(record + TR_ALPHA_BITS, alpha_bits);

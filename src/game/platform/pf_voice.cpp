@@ -14,20 +14,6 @@ constexpr uint32_t PRIORITY = 99;
 uint32_t voice_at(uint32_t program, uint32_t i) { return g_rd32(program + PG_FIRST_VOICE) + VC_SIZE * i; }
 int32_t voice_count(uint32_t program) { return int32_t(g_rd32(program + PG_VOICE_COUNT)); }
 
-// A voice is busy while any of its samples plays; one without samples, or
-// whose samples have no buffer, has nothing that could.
-bool busy(const rt_callbacks* cb, uint32_t voice)
-{
-    const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE), word = cb->frame;
-    const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
-    for (int32_t i = 0; i < count; i++) {
-        g_wr32(word, 0);
-        en_call(cb, PF_DSBUF_GET_STATUS, {PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER), word});
-        if (g_rd32(word) & 1)
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -48,7 +34,7 @@ uint32_t pf4_group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_
     const uint32_t keys = g_rd32(program + PG_KEYS);
     for (int32_t i = 0; i < voice_count(program); i++) {
         const uint32_t voice = voice_at(program, uint32_t(i));
-        if (!busy(cb, voice)) {
+        if (!pf_voice_busy(cb, voice)) {
             g_wr32(keys + 4 * uint32_t(i), key);
             return voice;
         }
@@ -101,4 +87,17 @@ uint32_t pf8_00485af0(const rt_callbacks* cb, uint32_t object)
                    pan = g_rd32(object + SO_PAN_WORD);
     en_call(cb, g_rd32(g_rd32(bank + BANK_METHODS)), {bank, effect, volume, pan, PRIORITY, counter, 0});
     return en_call(cb, F_SFX_UPDATE_THUNK, {bank, effect, volume, pan});
+}
+
+bool pf_voice_busy(const rt_callbacks* cb, uint32_t voice)
+{
+    const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE), word = cb->frame;
+    const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
+    for (int32_t i = 0; i < count; i++) {
+        g_wr32(word, 0);
+        en_call(cb, PF_DSBUF_GET_STATUS, {PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER), word});
+        if (g_rd32(word) & 1)
+            return true;
+    }
+    return false;
 }

@@ -11,6 +11,9 @@ constexpr uint32_t PF_ANY_KEY = uint32_t(-1);
 constexpr uint32_t PF_PLAY_COUNTER = 0x4e8278;
 constexpr uint32_t PF_GROUP_ALLOC_VOICE = 0x4bae50, PF_VOICE_STOP = 0x4baac0, PF_SAMPLE_STOP = 0x4ba67c;
 
+// True while any of the voice's samples plays; a voice without samples, or
+// whose samples have no buffer, has nothing that could.
+bool pf_voice_busy(const rt_callbacks* cb, uint32_t voice);
 uint32_t pf2_group_find_voice(const rt_callbacks* cb, uint32_t program, uint32_t key);
 uint32_t pf4_group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_t key);
 uint32_t pf2_voice_stop(const rt_callbacks* cb, uint32_t voice, uint32_t word);

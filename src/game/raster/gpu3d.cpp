@@ -5,6 +5,7 @@
 #include "game/raster/gpu_packets.h"
 #include "game/raster/gpu_texture.h"
 
+#include <bit>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,13 +26,6 @@ float pk_float(const uint8_t* p, int at)
     float f;
     memcpy(&f, p + at, 4);
     return f;
-}
-
-uint32_t float_bits(float f)
-{
-    uint32_t b;
-    memcpy(&b, &f, 4);
-    return b;
 }
 
 // Nearest, ties to even; a value the 32-bit range cannot hold, or not a
@@ -92,7 +86,7 @@ void corner(gpu_tile3d& t, const gpu3d_state<Grid>& s, uint32_t tex_clut, bool p
     float shade = float(4096.0 + double(s.shade_scale) * z);
     int32_t level;
     if (K == kernel::lit && point) {
-        if (int32_t(float_bits(shade)) > SHADE_MAX_BITS)
+        if (int32_t(std::bit_cast<uint32_t>(shade)) > SHADE_MAX_BITS)
             shade = 8191.0f;
         const double lx = L[0] * z, ly = L[1] * z, lz = L[2] * z;
         const double d2 = (lx * lx + ly * ly) + lz * lz;
@@ -101,7 +95,7 @@ void corner(gpu_tile3d& t, const gpu3d_state<Grid>& s, uint32_t tex_clut, bool p
             shade = float(double(shade) - (1.0 - double(s.light_k) * double(float(d2))) * double(s.light_i));
         level = round_i32(shade);
     } else {
-        level = int32_t(float_bits(shade)) <= SHADE_MAX_BITS ? round_i32(shade) : 8191;
+        level = int32_t(std::bit_cast<uint32_t>(shade)) <= SHADE_MAX_BITS ? round_i32(shade) : 8191;
     }
     t.shade = level;
     // Level 16 (the neutral 4096) is the texture's own table; 32 rows of 512 bytes start 16 rows before it.

@@ -2,6 +2,7 @@
 // the fake area, reached by 32-bit guest addresses.
 #pragma once
 #include <cstddef>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -125,6 +126,10 @@ inline void g_wr8(uint32_t a, uint8_t v) { rt_base[a & GUEST_MASK] = v; }
 inline void g_wr16(uint32_t a, uint16_t v) { guest_detail::wr(a, v); }
 inline void g_wr32(uint32_t a, uint32_t v) { guest_detail::wr(a, v); }
 inline void g_wr64(uint32_t a, uint64_t v) { guest_detail::wr(a, v); }
+// The game's single and double floats, stored as their bits.
+inline float g_rdf(uint32_t a) { return std::bit_cast<float>(g_rd32(a)); }
+inline void g_wrf(uint32_t a, float f) { g_wr32(a, std::bit_cast<uint32_t>(f)); }
+inline double g_rdd(uint32_t a) { return std::bit_cast<double>(g_rd64(a)); }
 
 // Length of the text at a, stopping at max or at the end of the block.
 size_t g_strnlen(uint32_t a, size_t max);
