@@ -109,6 +109,12 @@ rt_callbacks call_log::callbacks(uint32_t frame)
 
 void call_log::stand_in(uint32_t address, const std::string& name)
 {
+    // A name this log stands in under already has its function: bind that one again.
+    for (int k = 0; k < STAND_INS; k++)
+        if (stand_ins[k].log == this && !stand_ins[k].real && name == stand_ins[k].name) {
+            rt_bind(address, stand_in_fns[size_t(k)], stand_ins[k].name);
+            return;
+        }
     for (int k = 0; k < STAND_INS; k++)
         if (!stand_ins[k].log) {
             stand_ins[k] = {this, interned(name)};

@@ -29,7 +29,8 @@ struct call_log {
 
     // Binds a recording stand-in at a guest address: every rt_call of it is
     // logged here as "name(words)" and answered. The stand-ins of all logs
-    // together are at most STAND_INS; they forget this log when it goes.
+    // together are at most STAND_INS, one for each name in a log; they forget
+    // this log when it goes.
     void stand_in(uint32_t address, const std::string& name);
     // Watches what is bound at a guest address: every call of it is logged
     // here as a stand-in's is, then made as usual.

@@ -1,24 +1,29 @@
-// The session run with a scripted match loop: every game function it reaches
-// is a recording stand-in, and the round ends of the results module are
-// doubles that record what they were handed.
+// The session run with a scripted match loop, or the real one over stand-ins:
+// every other game function it reaches is a recording stand-in, and the round
+// ends of the results module are doubles that record what they were handed.
 #include "game/shell/shell_session.h"
 
+#include "game/match/mt_rt.h"
 #include "game/shell/shell_flow.h"
 #include "game/shell/shell_level.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/match.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 void rt_bind_shell();
+void rt_bind_match_rt();
+void rt_bind_match_mt2_rt();
 
 namespace {
 
@@ -80,6 +85,7 @@ const struct {
 
 struct SessionRun : kit::guest_process {
     kit::call_log log;
+    kit::match_frames frames; // the match loop's callees, where it runs for real
     std::vector<std::string> ends;
     std::deque<uint32_t> codes; // what each round of the match loop ends with
     uint8_t type = 3;
@@ -141,7 +147,7 @@ struct SessionRun : kit::guest_process {
             g_wr32(HUMAN_CAR + HC_HEALTH, uint32_t(health));
             return HUMAN_CAR;
         }
-        return 0;
+        return frames.reply(name);
     }
 
     uint32_t run(uint8_t tries = 3)
@@ -161,6 +167,37 @@ struct SessionRun : kit::guest_process {
         return r;
     }
     uint32_t frame = 0;
+    // The shell's table and these bound for real: its loader's rows over
+    // stand-ins of what they call, and stand-ins for what no table binds.
+    void bind_shell(std::initializer_list<rt_table_fn> more)
+    {
+        bind({rt_bind_shell});
+        for (rt_table_fn table : more)
+            table();
+        for (const auto& f : game_functions)
+            if (!rt_fn(f.address))
+                log.stand_in(f.address, f.name);
+        for (uint32_t a : {0x4b9150u, 0x49ee90u, 0x4b27e6u, 0x499408u, 0x498b38u, 0x498bb8u, 0x498cb0u, 0x496fd8u,
+                           0x4575c0u, 0x46cb9cu, 0x496718u, 0x494610u, 0x49456cu, 0x44f130u, 0x412dacu, 0x413960u,
+                           0x4133d0u, 0x497390u, 0x452d90u, 0x4707f8u, 0x492df4u, 0x489a00u, 0x4a129cu, 0x493aa4u,
+                           0x499960u, 0x449844u, 0x470b20u, 0x47129cu, 0x495328u, 0x45029cu, 0x453b68u, 0x447d30u,
+                           0x410700u, 0x4576a8u, 0x46c3f4u})
+            if (!rt_fn(a))
+                log.stand_in(a, "loader_" + std::to_string(a));
+    }
+    // One tournament try through the binding, which takes its own frame; the round end stops the session.
+    uint32_t run_bound()
+    {
+        g_fill(SETUP, 0, 52);
+        g_wr8(SETUP + GS_TYPE, 1);
+        g_wr8(SETUP + GS_TRIES, 1);
+        if (!round_end_action)
+            round_end_action = [](uint32_t frame) { g_wr32(frame + SF_OVER, 1); };
+        const uint32_t top = rt_frame_top();
+        const uint32_t r = uint32_t(rt_call(0x475d34, &SETUP, 1));
+        EXPECT_EQ(rt_frame_top(), top);
+        return r;
+    }
     size_t count(const std::string& line) const
     {
         size_t n = 0;
@@ -389,29 +426,29 @@ TEST_F(SessionRun, AThreeLinePageCentresItsLinesTwentyPixelsApart)
 
 TEST_F(SessionRun, TheBindingTakesItsFrameAndReturnsTheLastCode)
 {
-    // The loader's two rows are this table's own; here they run over stand-ins of what they call.
-    bind({rt_bind_shell});
-    // The table's own rows run for real; so do the other shell modules' rows it holds.
-    for (const auto& f : game_functions)
-        if (!rt_fn(f.address))
-            log.stand_in(f.address, f.name);
-    for (uint32_t a : {0x4b9150u, 0x49ee90u, 0x4b27e6u, 0x499408u, 0x498b38u, 0x498bb8u, 0x498cb0u, 0x496fd8u, 0x4575c0u,
-                       0x46cb9cu,
-                       0x496718u, 0x494610u, 0x49456cu, 0x44f130u, 0x412dacu, 0x413960u, 0x4133d0u, 0x497390u,
-                       0x452d90u, 0x4707f8u, 0x492df4u, 0x489a00u, 0x4a129cu, 0x493aa4u, 0x499960u, 0x449844u,
-                       0x470b20u, 0x47129cu, 0x495328u, 0x45029cu, 0x453b68u, 0x447d30u, 0x410700u, 0x4576a8u,
-                       0x46c3f4u})
-        if (!rt_fn(a))
-            log.stand_in(a, "loader_" + std::to_string(a));
-    g_fill(SETUP, 0, 52);
-    g_wr8(SETUP + GS_TYPE, 1);
-    g_wr8(SETUP + GS_TRIES, 1);
+    bind_shell({});
     codes = {0xff};
-    round_end_action = [](uint32_t frame) { g_wr32(frame + SF_OVER, 1); };
-    const uint32_t top = rt_frame_top();
-    const uint32_t w = SETUP;
-    EXPECT_EQ(uint32_t(rt_call(0x475d34, &w, 1)), 0xffffffffu); // the code, sign-extended
-    EXPECT_EQ(rt_frame_top(), top);
+    EXPECT_EQ(run_bound(), 0xffffffffu); // the code, sign-extended
+}
+
+TEST_F(SessionRun, TheRealMatchLoopEndsARoundWithItsScheduledEventsCode)
+{
+    bind_shell({rt_bind_match_rt, rt_bind_match_mt2_rt});
+    frames.stand_in_callees(log);
+    log.watch(0x46c6fc, "rtMainLoop");
+    const uint32_t event[2] = {7, 9}; // three frames of three ticks
+    rt_call(0x46ca68, event, 2);
+    uint32_t code = 0;
+    round_end_action = [&code](uint32_t frame) {
+        code = g_rd8(frame + SF_CODE);
+        g_wr32(frame + SF_OVER, 1);
+    };
+    EXPECT_EQ(run_bound(), 7u);
+    EXPECT_EQ(code, 7u);
+    EXPECT_EQ(ends, std::vector<std::string>{"tournament_next"});
+    EXPECT_EQ(log.starting("rtMainLoop(").size(), 1u);
+    EXPECT_EQ(log.starting("table_clear(").size(), 2u); // two full frames, then the event step of the third
+    EXPECT_EQ(g_rd32(MT_EVENT_COUNT), 0u);
 }
 
 } // namespace

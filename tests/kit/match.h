@@ -1,0 +1,23 @@
+// The match loop's callees as recording stand-ins, answered so that a round
+// runs frame by frame until its event falls due.
+#pragma once
+#include "kit/calls.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+struct match_frames {
+    uint32_t ticks = 3, refresh = 60, event_type = 0, multiplayer = 0, hw3d = 0, clock = 0;
+    std::vector<uint32_t> rates; // the frame rates the timer reports, in turn; then 1
+
+    // Binds a stand-in, logged in log, at each game function the loop calls
+    // that nothing is bound at yet.
+    void stand_in_callees(call_log& log) const;
+    // The result of a call of one of those stand-ins by its name; 0 for any other.
+    uint32_t reply(const std::string& name);
+};
+
+} // namespace kit
