@@ -313,13 +313,15 @@ void dplay_process::SetUp()
 {
     ASSERT_NO_FATAL_FAILURE(start(dplay_image()));
     if (emulated) {
-        // The engine calls the image's second slot of DirectPlayCreate.
+        // The engine calls the image's second slot of DirectPlayCreate, and
+        // the program's DirectPlay knows the real identifiers.
         rt_bind(CREATE_SLOT, dp_direct_play_create, "DirectPlayCreate");
         g_wr32(DPLAY_IID_AT, IID_DIRECTPLAY3A);
         dplay_put_app_guid(DPLAY_APP_GUID_AT);
         dplay_standin::install_list_doubles();
-    } else
+    } else {
         dp.install();
+    }
     worker = alloc(NW_SIZE);
     g_wr32(worker + NW_GUID, DPLAY_APP_GUID_AT);
     for (uint32_t at : {NW_LIST_MUTEX, NW_COMMAND_MUTEX, NW_THIRD_MUTEX})
@@ -334,7 +336,7 @@ void dplay_process::SetUp()
     g_wr32(session + NS_PROVIDERS, 1);
     g_wr32(session + NS_WORKER, worker);
     g_wr32(session + NS_PLAYERS, players);
-    provider = emulated ? scratch.word(scratch.bytes(DPSPGUID_TCPIP, 16)) : scratch.word(scratch.word(TCPIP_PROVIDER));
+    provider = scratch.word(emulated ? scratch.bytes(DPSPGUID_TCPIP, 16) : scratch.word(TCPIP_PROVIDER));
 }
 
 uint32_t dplay_process::alloc(uint32_t n)

@@ -78,8 +78,8 @@ pe_builder dplay_image();
 // stand-in installed, and the session object's records in the game's heap:
 // the browser's record with its three mutexes, the eight-slot player record
 // and the object itself, which has found one service provider. With emulated
-// set before SetUp, the program's own DirectPlay answers instead, and
-// provider holds the TCP/IP service provider's GUID.
+// set before SetUp, the program's own DirectPlay answers instead of the
+// stand-in, and provider leads to the TCP/IP service provider's GUID.
 struct dplay_process : pf_test::Platform {
     dplay_standin dp;
     bool emulated = false;
