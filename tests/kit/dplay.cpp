@@ -6,6 +6,7 @@
 #include "game/engine/pl_keyed.h"
 #include "game/engine/pl_prim.h"
 #include "host/dx/dx_com.h"
+#include "host/dx/dx_dplay.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
@@ -23,7 +24,9 @@ namespace {
 constexpr uint32_t CREATE_SLOT = 0xc907d8, ENUMERATE_SLOT = 0xc907d4;
 constexpr uint32_t LIST_FREE_ALL = 0x497a28, NAMED_SET_STR5C = 0x4ac01c, NAMED_SET_1DC = 0x4ac0a4,
                    OPERATOR_DELETE = 0x4aa39c, OPERATOR_NEW = 0x4a8f48;
-constexpr uint32_t TCPIP_PROVIDER = 0x36e95ee0;
+constexpr uint32_t TCPIP_PROVIDER = 0x36e95ee0, IID_DIRECTPLAY3A = 0x133efe41;
+const uint8_t DPSPGUID_TCPIP[16] = {0xe0, 0x5e, 0xe9, 0x36, 0x77, 0x85, 0xcf, 0x11,
+                                    0x96, 0x0c, 0x00, 0x80, 0xc7, 0x53, 0x4e, 0x82};
 constexpr uint32_t MAX_DATA = 512, DESC_SIZE = 80, DPERR_INVALIDPARAMS = 0x80070057;
 
 dplay_standin* on;
@@ -263,6 +266,11 @@ void dplay_standin::install()
     dx_iface_build(&dplay3_iface, DPLAY3_METHODS, int(std::size(DPLAY3_METHODS)), 48, 0);
     dx_iface_build(&dplay_iface, DPLAY_METHODS, int(std::size(DPLAY_METHODS)), 32, 0);
     rt_bind(CREATE_SLOT, directplay_create, "stand-in DirectPlayCreate");
+    install_list_doubles();
+}
+
+void dplay_standin::install_list_doubles()
+{
     rt_bind_weak(LIST_FREE_ALL, list_free_all, "test list_free_all");
     rt_bind_weak(NAMED_SET_STR5C, named_set_str5c, "test named_set_str5c");
     rt_bind_weak(NAMED_SET_1DC, named_set_1dc, "test named_set_1dc");
@@ -304,7 +312,16 @@ pe_builder dplay_image()
 void dplay_process::SetUp()
 {
     ASSERT_NO_FATAL_FAILURE(start(dplay_image()));
-    dp.install();
+    if (emulated) {
+        // The engine calls the image's second slot of DirectPlayCreate, and
+        // the program's DirectPlay knows the real identifiers.
+        rt_bind(CREATE_SLOT, dp_direct_play_create, "DirectPlayCreate");
+        g_wr32(DPLAY_IID_AT, IID_DIRECTPLAY3A);
+        dplay_put_app_guid(DPLAY_APP_GUID_AT);
+        dplay_standin::install_list_doubles();
+    } else {
+        dp.install();
+    }
     worker = alloc(NW_SIZE);
     g_wr32(worker + NW_GUID, DPLAY_APP_GUID_AT);
     for (uint32_t at : {NW_LIST_MUTEX, NW_COMMAND_MUTEX, NW_THIRD_MUTEX})
@@ -319,7 +336,7 @@ void dplay_process::SetUp()
     g_wr32(session + NS_PROVIDERS, 1);
     g_wr32(session + NS_WORKER, worker);
     g_wr32(session + NS_PLAYERS, players);
-    provider = scratch.word(scratch.word(TCPIP_PROVIDER));
+    provider = scratch.word(emulated ? scratch.bytes(DPSPGUID_TCPIP, 16) : scratch.word(TCPIP_PROVIDER));
 }
 
 uint32_t dplay_process::alloc(uint32_t n)

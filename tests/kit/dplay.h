@@ -61,6 +61,8 @@ struct dplay_standin {
     // Binds DirectPlayCreate, the methods and the list doubles; the program
     // must be started and bound. One stand-in at a time.
     void install();
+    // Binds only the list doubles, leaving the program's own DirectPlay.
+    static void install_list_doubles();
     // An IDirectPlay3A of the stand-in, as QueryInterface gives one.
     uint32_t make_dplay3();
     // 1 while the object at the address is alive.
@@ -75,9 +77,12 @@ pe_builder dplay_image();
 // The program started on dplay_image() with every table bound and the
 // stand-in installed, and the session object's records in the game's heap:
 // the browser's record with its three mutexes, the eight-slot player record
-// and the object itself, which has found one service provider.
+// and the object itself, which has found one service provider. With emulated
+// set before SetUp, the program's own DirectPlay answers instead of the
+// stand-in, and provider leads to the TCP/IP service provider's GUID.
 struct dplay_process : pf_test::Platform {
     dplay_standin dp;
+    bool emulated = false;
     uint32_t session = 0, worker = 0, players = 0, provider = 0;
 
     void SetUp() override;
@@ -89,5 +94,32 @@ struct dplay_process : pf_test::Platform {
     // the condition holds; false when it still fails after bound_ms.
     bool run_until(const std::function<bool()>& condition, int bound_ms = 5000);
 };
+
+struct net_child;
+
+// Another machine on loopback: an engine in a forked process that hosts a
+// session of the game's application named "Kennel" (saying "hosting") or joins
+// the first session it finds. It says "player <short name> <data size> <sum of
+// the data after the id word>" of the first other machine's player, makes its
+// own player "bob" with dplay_peer_data(), and stays until a message arrives:
+// "message 1 <its first byte>". Fork it before this process starts its engine.
+struct dplay_peer {
+    dplay_peer(bool host, const std::vector<std::string>& env);
+    ~dplay_peer();
+    dplay_peer(const dplay_peer&) = delete;
+    dplay_peer& operator=(const dplay_peer&) = delete;
+    std::string line(int ms);
+    int finish(int ms); // the exit code, or -1
+    net_child* child;
+};
+std::vector<uint8_t> dplay_peer_data();
+// The network engine as a fresh process has it, LAN discovery off and ports
+// of the test's own: the first of them; and the engine reset after.
+int dplay_net_begin(test_env& env, int ports);
+void dplay_net_end();
+// The game's own application GUID, which the program's DirectPlay discovers,
+// written at the guest address.
+void dplay_put_app_guid(uint32_t at);
+uint32_t dplay_data_sum(const uint8_t* p, size_t n);
 
 } // namespace kit

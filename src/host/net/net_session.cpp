@@ -1599,6 +1599,17 @@ void ns_test_numbers(int* state, uint64_t* session, uint8_t* own, uint8_t* host)
     unlock();
 }
 
+void ns_test_queue(const ns_event* e)
+{
+    ns_event* c = ev_new();
+    if (!c)
+        return;
+    *c = *e;
+    lock();
+    ev_queue(c, QUEUE_ALL);
+    unlock();
+}
+
 void ns_reset()
 {
     lock();

@@ -99,6 +99,8 @@ void ns_test_member(const net_addr* host, uint64_t session, uint8_t own, const n
 void ns_test_joining(const net_addr* target, uint64_t nonce, const nw_guid* instance);
 // The state number, the session id, and this machine's and the host's numbers.
 void ns_test_numbers(int* state, uint64_t* session, uint8_t* own, uint8_t* host);
+// Queues a copy of the event for the game, as the network thread would.
+void ns_test_queue(const ns_event* e);
 // Stops the network thread, closes the socket and forgets everything, as a
 // fresh process has it.
 void ns_reset();

@@ -403,4 +403,25 @@ TEST_F(dplay_member, receive_tells_the_size_then_peeks_then_takes_a_message_of_1
     EXPECT_EQ(g_rd32(size), 18u);
 }
 
+// The engine never makes an event whose guest form passes 1024 bytes; one
+// that did would be dropped whole, and the next one read.
+TEST_F(dplay_member, receive_drops_an_event_over_1024_bytes)
+{
+    static ns_event big, next;
+    big.kind = NS_EV_CREATED;
+    big.player = 0x10000101u;
+    big.data_len = 1024 - 48 - 2 + 1; // the names' two terminators make it 1025
+    ns_test_queue(&big);
+    next.kind = NS_EV_HOST;
+    ns_test_queue(&next);
+    EXPECT_EQ(receive(), DPERR_NOMESSAGES);
+    EXPECT_EQ(ns_queued(), 1);
+    ASSERT_EQ(receive(), 0u);
+    EXPECT_EQ(received(), words({0x101}));
+    big.data_len = 1024 - 48 - 2;
+    ns_test_queue(&big);
+    ASSERT_EQ(receive(), 0u) << "1024 bytes still fit";
+    EXPECT_EQ(g_rd32(size), 1024u);
+}
+
 } // namespace
