@@ -1,9 +1,9 @@
 // The shell's binding table: the game flow, its front-end loop and shut-down,
 // the game set-up block with its name tables, the sound manager, the menu
-// commands of the front-end Scenes, the title screen, the level loader, the
-// session run, the level and car selects, and the services of a round: the
-// level-object registries, targets and their actors, level events and the
-// car-state packet.
+// commands of the front-end Scenes, the title screen, the single-player menu,
+// the level loader, the session run, the level and car selects, and the
+// services of a round: the level-object registries, targets and their actors,
+// level events and the car-state packet.
 #include "bind/shell_adapter.h"
 #include "game/shell/shell_actor.h"
 #include "game/shell/shell_car_select.h"
@@ -17,6 +17,7 @@
 #include "game/shell/shell_registry.h"
 #include "game/shell/shell_session.h"
 #include "game/shell/shell_setup.h"
+#include "game/shell/shell_single_menu.h"
 #include "game/shell/shell_sound.h"
 #include "game/shell/shell_target.h"
 #include "game/shell/shell_title.h"
@@ -100,6 +101,7 @@ constexpr rt_host_fn b_cmd_post_when_ready = adapt<sh_cmd_post_when_ready, form{
 constexpr rt_host_fn b_cmd_set_value = adapt<sh_cmd_set_value, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_step_back = adapt<sh_cmd_step_back, form{}, w32<0>>;
 constexpr rt_host_fn b_screen_title = adapt<sh3_title, form{TITLE_FRAME, frame_at::argument}>;
+constexpr rt_host_fn b_screen_single_menu = adapt<sh3_single_menu, form{SH_SINGLE_MENU_FRAME, frame_at::argument}>;
 constexpr form low8{0, frame_at::none, result::low8};
 constexpr rt_host_fn b_game_type = adapt<sh_game_type, low8>;
 constexpr rt_host_fn b_game_event_type = adapt<sh_game_event_type, low8>;
@@ -210,6 +212,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x477b64, b_menu_random_car_text, "menuRandomCarText");
     rt_bind(0x477b74, b_menu_level_name_text, "menuLevelNameText");
     rt_bind(0x4780fc, b_screen_title, "screenTitle");
+    rt_bind(0x478edc, b_screen_single_menu, "screenSinglePlayerMenu");
     rt_bind(0x47a388, b_screen_level_select, "screen_level_select");
     rt_bind(0x47baa0, b_screen_car_select, "screen_car_select");
     rt_bind(0x47dfec, b_cmd_post_when_ready, "menuCmdPostWhenReady");
