@@ -1,11 +1,12 @@
 // The shell's binding table: the game flow, its front-end loop and shut-down,
 // the game set-up block with its name tables, the sound manager, the menu
 // commands of the front-end Scenes, the title screen, the single-player menu,
-// the level loader, the session run, the level and car selects, and the
-// services of a round: the level-object registries, targets and their actors,
-// level events and the car-state packet.
+// the level loader, the session run, the level, car and opponent selects, and
+// the services of a round: the level-object registries, targets and their
+// actors, level events and the car-state packet.
 #include "bind/shell_adapter.h"
 #include "game/shell/shell_actor.h"
+#include "game/shell/shell_ai_select.h"
 #include "game/shell/shell_car_select.h"
 #include "game/shell/shell_carstate.h"
 #include "game/shell/shell_events.h"
@@ -138,6 +139,13 @@ uint64_t b_level_load_assets(const uint32_t* w, int n)
     return 0;
 }
 
+// The screen's first result is the title, which a run that never starts returns.
+uint32_t ai_select_from_title(const ShellContext* c, uint32_t frame)
+{
+    return sh3_ai_select(c, frame, SH_SCREEN_TITLE);
+}
+constexpr rt_host_fn b_screen_ai_select = adapt<ai_select_from_title, form{SH_AI_SELECT_FRAME, frame_at::argument}>;
+
 uint64_t b_screen_car_select(const uint32_t* w, int n)
 {
     if (qolc_car_select_enter)
@@ -216,6 +224,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x47a388, b_screen_level_select, "screen_level_select");
     rt_bind(0x47baa0, b_screen_car_select, "screen_car_select");
     rt_bind(0x47dfec, b_cmd_post_when_ready, "menuCmdPostWhenReady");
+    rt_bind(0x47e624, b_screen_ai_select, "screenAiSelect");
     rt_bind(0x484260, b_overlay_draw, "overlay_draw");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");
     rt_bind(0x485398, b_render_reset, "renderReset");
