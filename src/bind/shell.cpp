@@ -1,9 +1,10 @@
 // The shell's binding table: the game flow, its front-end loop and shut-down,
 // the game set-up block with its name tables, the sound manager, the menu
 // commands of the front-end Scenes, the title screen, the single-player menu,
-// the level loader, the session run, the level, car and opponent selects, and
-// the services of a round: the level-object registries, targets and their
-// actors, level events and the car-state packet.
+// the level loader, the session run and the single arena's result page, the
+// level, car and opponent selects, and the services of a round: the
+// level-object registries, targets and their actors, level events and the
+// car-state packet.
 #include "bind/shell_adapter.h"
 #include "game/shell/shell_actor.h"
 #include "game/shell/shell_ai_select.h"
@@ -16,6 +17,7 @@
 #include "game/shell/shell_level_select.h"
 #include "game/shell/shell_menu.h"
 #include "game/shell/shell_registry.h"
+#include "game/shell/shell_results.h"
 #include "game/shell/shell_session.h"
 #include "game/shell/shell_setup.h"
 #include "game/shell/shell_single_menu.h"
@@ -119,6 +121,7 @@ constexpr rt_host_fn b_menu_level_name_text = adapt<sh_menu_level_name_text, for
 constexpr rt_host_fn b_session_cars = adapt<sh2_session_cars, form{0, frame_at::none, result::zero}, w32<0>>;
 constexpr rt_host_fn b_screen_level_select =
     adapt<sh3_level_select, form{SH_LEVEL_SELECT_FRAME, frame_at::argument}, w32<0>>;
+constexpr rt_host_fn b_challenge_result = adapt<sh2_challenge_result, form{}, w32<0>, u8<1>, u16<2>, u16<3>>;
 constexpr rt_host_fn b_session_run = adapt<sh4_session_run, form{SH_SESSION_FRAME, frame_at::argument}, w32<0>>;
 
 uint64_t b_level_files_load(const uint32_t* w, int n)
@@ -209,6 +212,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x474c1c, b_level_short_name, "levelShortName");
     rt_bind(0x474d68, b_car_display_name, "carDisplayName");
     rt_bind(0x474e0c, b_tournament_opponents, "tournamentOpponentCount");
+    rt_bind(0x474ee4, b_challenge_result, "screenChallengeResult");
     rt_bind(0x4753a4, b_level_load_assets, "level_load_assets");
     rt_bind(0x475af8, b_session_cars, "car_models_load");
     rt_bind(0x475d34, b_session_run, "sessionRun");

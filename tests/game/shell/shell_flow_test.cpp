@@ -452,6 +452,7 @@ TEST(ShellTable, ListedOnceWithTheirNames)
           "0047314c\tsound_manager_update_thunk\n", "00474500\tgame_get_type\n", "00474508\tgame_get_event_type\n",
           "00474510\tgame_get_mode\n", "00474b8c\tlevelDisplayName\n", "00474c1c\tlevelShortName\n",
           "00474d68\tcarDisplayName\n", "00474e0c\ttournamentOpponentCount\n",
+          "00474ee4\tscreenChallengeResult\n",
           "0047770c\tshellSetUnlockFlagInit\n", "00477aa0\tmenuCmdButtonEvents\n", "00477b2c\tmenuCarNameText\n",
           "00477b64\tmenuRandomCarText\n", "00477b74\tmenuLevelNameText\n", "004780fc\tscreenTitle\n",
           "00478edc\tscreenSinglePlayerMenu\n", "0047dfec\tmenuCmdPostWhenReady\n", "0047e624\tscreenAiSelect\n",
