@@ -1,11 +1,13 @@
 // The shell's binding table: the game flow, its front-end loop and shut-down,
 // the game set-up block with its name tables, the sound manager, the menu
-// commands of the front-end Scenes, the title screen, the level loader, the
-// session run, the level and car selects, and the services of a round: the
+// commands of the front-end Scenes, the title screen, the single-player menu,
+// the level loader, the session run and the single arena's result page, the
+// level, car and opponent selects, and the services of a round: the
 // level-object registries, targets and their actors, level events and the
 // car-state packet.
 #include "bind/shell_adapter.h"
 #include "game/shell/shell_actor.h"
+#include "game/shell/shell_ai_select.h"
 #include "game/shell/shell_car_select.h"
 #include "game/shell/shell_carstate.h"
 #include "game/shell/shell_events.h"
@@ -15,8 +17,10 @@
 #include "game/shell/shell_level_select.h"
 #include "game/shell/shell_menu.h"
 #include "game/shell/shell_registry.h"
+#include "game/shell/shell_results.h"
 #include "game/shell/shell_session.h"
 #include "game/shell/shell_setup.h"
+#include "game/shell/shell_single_menu.h"
 #include "game/shell/shell_sound.h"
 #include "game/shell/shell_target.h"
 #include "game/shell/shell_title.h"
@@ -100,6 +104,7 @@ constexpr rt_host_fn b_cmd_post_when_ready = adapt<sh_cmd_post_when_ready, form{
 constexpr rt_host_fn b_cmd_set_value = adapt<sh_cmd_set_value, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_step_back = adapt<sh_cmd_step_back, form{}, w32<0>>;
 constexpr rt_host_fn b_screen_title = adapt<sh3_title, form{TITLE_FRAME, frame_at::argument}>;
+constexpr rt_host_fn b_screen_single_menu = adapt<sh3_single_menu, form{SH_SINGLE_MENU_FRAME, frame_at::argument}>;
 constexpr form low8{0, frame_at::none, result::low8};
 constexpr rt_host_fn b_game_type = adapt<sh_game_type, low8>;
 constexpr rt_host_fn b_game_event_type = adapt<sh_game_event_type, low8>;
@@ -116,6 +121,7 @@ constexpr rt_host_fn b_menu_level_name_text = adapt<sh_menu_level_name_text, for
 constexpr rt_host_fn b_session_cars = adapt<sh2_session_cars, form{0, frame_at::none, result::zero}, w32<0>>;
 constexpr rt_host_fn b_screen_level_select =
     adapt<sh3_level_select, form{SH_LEVEL_SELECT_FRAME, frame_at::argument}, w32<0>>;
+constexpr rt_host_fn b_challenge_result = adapt<sh2_challenge_result, form{}, w32<0>, u8<1>, u16<2>, u16<3>>;
 constexpr rt_host_fn b_session_run = adapt<sh4_session_run, form{SH_SESSION_FRAME, frame_at::argument}, w32<0>>;
 
 uint64_t b_level_files_load(const uint32_t* w, int n)
@@ -135,6 +141,13 @@ uint64_t b_level_load_assets(const uint32_t* w, int n)
         qolc_level_load(0);
     return 0;
 }
+
+// The screen's first result is the title, which a run that never starts returns.
+uint32_t ai_select_from_title(const ShellContext* c, uint32_t frame)
+{
+    return sh3_ai_select(c, frame, SH_SCREEN_TITLE);
+}
+constexpr rt_host_fn b_screen_ai_select = adapt<ai_select_from_title, form{SH_AI_SELECT_FRAME, frame_at::argument}>;
 
 uint64_t b_screen_car_select(const uint32_t* w, int n)
 {
@@ -199,6 +212,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x474c1c, b_level_short_name, "levelShortName");
     rt_bind(0x474d68, b_car_display_name, "carDisplayName");
     rt_bind(0x474e0c, b_tournament_opponents, "tournamentOpponentCount");
+    rt_bind(0x474ee4, b_challenge_result, "screenChallengeResult");
     rt_bind(0x4753a4, b_level_load_assets, "level_load_assets");
     rt_bind(0x475af8, b_session_cars, "car_models_load");
     rt_bind(0x475d34, b_session_run, "sessionRun");
@@ -210,9 +224,11 @@ RT_BIND_TABLE(shell)
     rt_bind(0x477b64, b_menu_random_car_text, "menuRandomCarText");
     rt_bind(0x477b74, b_menu_level_name_text, "menuLevelNameText");
     rt_bind(0x4780fc, b_screen_title, "screenTitle");
+    rt_bind(0x478edc, b_screen_single_menu, "screenSinglePlayerMenu");
     rt_bind(0x47a388, b_screen_level_select, "screen_level_select");
     rt_bind(0x47baa0, b_screen_car_select, "screen_car_select");
     rt_bind(0x47dfec, b_cmd_post_when_ready, "menuCmdPostWhenReady");
+    rt_bind(0x47e624, b_screen_ai_select, "screenAiSelect");
     rt_bind(0x484260, b_overlay_draw, "overlay_draw");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");
     rt_bind(0x485398, b_render_reset, "renderReset");

@@ -28,10 +28,10 @@ TEST_F(EngineTables, BindEachEngineFunctionByItsName)
         EXPECT_STREQ(rt_name(c.address), c.name);
     }
     // The shell screens not built yet have nothing standing in for them; the
-    // title is the shell's own.
+    // title and the single-player menu are the shell's own.
     EXPECT_FALSE(rt_is_bound(0x480c8c));
-    EXPECT_FALSE(rt_is_bound(0x478edc));
     EXPECT_STREQ(rt_name(0x4780fc), "screenTitle");
+    EXPECT_STREQ(rt_name(0x478edc), "screenSinglePlayerMenu");
 }
 
 TEST_F(EngineTables, SettersGiveTheirFirstWordBackAndMissingWordsReadZero)

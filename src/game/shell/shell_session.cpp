@@ -82,10 +82,7 @@ void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t ty
         } else if (code == 1 || code == 3) {
             const uint32_t wins = code == 1 ? SF_OPPONENT_WINS : SF_PLAYER_WINS;
             sh_wr16(c, frame + wins, uint16_t(sh_rd16(c, frame + wins) + 1));
-            if (challenge_result)
-                challenge_result(c, frame, setup, code == 3);
-            else
-                missing_round_end(F_MAIN_LOOP);
+            challenge_result(c, frame, setup, code == 3);
         }
     } else if (type >= 5 && type <= 7) {
         if (code == 8) {
@@ -104,12 +101,7 @@ void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t ty
 // stop and the match's events are emptied.
 void after_round(const ShellContext* c)
 {
-    const uint32_t cd = sh_rd32(c, SH_CD_MUSIC_PTR);
-    const uint32_t methods = sh_rd32(c, cd + CD_METHODS);
-    sh_call(c, sh_rd32(c, methods + 8), {cd, 2});
-    const int32_t floor = int32_t(sh_rd32(c, SH_CD_VOLUME_FLOOR));
-    sh_wr32(c, SH_CD_VOLUME, uint32_t(floor > 0 ? floor : 0));
-    sh_call(c, F_CD_SET_VOLUME, {SH_CD_AUDIO, 0});
+    sh_session_music_stop(c);
     sh_call(c, F_SOUND_STOP_IF_ON, {sh_rd32(c, SH_SOUND_BANK_PTR)});
     sh_call(c, F_EVENTS_RESET);
     for (int i = 0; i < 3; i++)
@@ -117,6 +109,16 @@ void after_round(const ShellContext* c)
 }
 
 } // namespace
+
+void sh_session_music_stop(const ShellContext* c)
+{
+    const uint32_t cd = sh_rd32(c, SH_CD_MUSIC_PTR);
+    const uint32_t methods = sh_rd32(c, cd + CD_METHODS);
+    sh_call(c, sh_rd32(c, methods + 8), {cd, 2});
+    const int32_t floor = int32_t(sh_rd32(c, SH_CD_VOLUME_FLOOR));
+    sh_wr32(c, SH_CD_VOLUME, uint32_t(floor > 0 ? floor : 0));
+    sh_call(c, F_CD_SET_VOLUME, {SH_CD_AUDIO, 0});
+}
 
 void sh_session_wait_button(const ShellContext* c, uint32_t minimum, uint32_t maximum)
 {

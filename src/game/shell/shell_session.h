@@ -36,6 +36,8 @@ constexpr uint32_t HC_HEALTH = 472;
 // Runs the session's rounds; the last round's event code.
 uint32_t sh4_session_run(const ShellContext* c, uint32_t frame, uint32_t setup);
 
+// The CD music stopped and the CD volume dropped to its floor.
+void sh_session_music_stop(const ShellContext* c);
 // Waits at least minimum and at most maximum microseconds, returning early
 // once past the minimum when control 18, 17, 22 or 20 is pressed.
 void sh_session_wait_button(const ShellContext* c, uint32_t minimum, uint32_t maximum);
@@ -43,9 +45,9 @@ void sh_session_wait_button(const ShellContext* c, uint32_t minimum, uint32_t ma
 void sh_session_message3(const ShellContext* c, uint32_t setup, uint32_t font, uint32_t text1, uint32_t text2,
                          uint32_t text3);
 
-// The round ends of the results module (single arena, tournament, network),
-// linked in once it is built; each may set the session-over flag. Until then
-// a round that needs one stops the program.
-__attribute__((weak)) void challenge_result(const ShellContext* c, uint32_t frame, uint32_t setup, uint32_t won);
+// The round ends of the results module: a single arena's counts and page;
+// the tournament's and the network's, linked in once they are built. Each may
+// set the session-over flag; a round that needs a missing one stops the program.
+void challenge_result(const ShellContext* c, uint32_t frame, uint32_t setup, uint32_t won);
 __attribute__((weak)) void tournament_next(const ShellContext* c, uint32_t frame, uint32_t setup);
 __attribute__((weak)) void network_round_end(const ShellContext* c, uint32_t frame, uint32_t setup);

@@ -70,12 +70,11 @@ const struct {
     {0x4b8f48, "pf2_cd_set_volume"},      {0x46a5fc, "sceneRun"},
     {0x46fdf8, "audioFadeOutMusic"},      {0x46f8b0, "sound_play"},
     {CD_METHOD_1, "cd_music_method_1"},   {CD_METHOD_2, "cd_music_method_2"},
-    {SINGLE_MENU, "screenSinglePlayerMenu"},
-    // What the level select, a real screen, calls besides.
+    // What the menu and the level select, real screens, call besides.
     {0x469cdc, "scene_choice_get"},       {0x452d28, "game_set_palette_mode"},
     {0x452d48, "fontColorByteSet"},
 };
-// The level select's own calls, left out where the test follows the chain of screens.
+// The menu's and the level select's own calls, left out where the test follows the chain of screens.
 const char* const level_select_calls[] = {"sceneInit(", "scene_image_init(", "scene_add_item(", "scene_add_decor(",
                                           "scene_add_action(", "scene_load_resources(", "scene_image_load(",
                                           "scene_choice_get(", "game_set_palette_mode(", "fontColorByteSet(",
@@ -116,6 +115,7 @@ struct ShellFlow : kit::guest_process {
         bind({rt_bind_shell});
         for (const auto& f : game_functions)
             log.stand_in(f.address, f.name);
+        log.watch(SINGLE_MENU, "screenSinglePlayerMenu");
         g_wr32(SH_MESSAGE_BOX_SLOT, SH_MESSAGE_BOX_SLOT); // an import slot holds its own address
         g_wr32(CD_METHOD_TABLE, CD_METHOD_0);
         g_wr32(CD_METHOD_TABLE + 4, CD_METHOD_1);
@@ -409,10 +409,9 @@ TEST_F(ShellFlow, TheFrontEndLoopChainsScreensUntilTheQuitIsConfirmed)
     ASSERT_NE(first, l.end());
     const std::vector<std::string> question = {line("en2_input_release"), line("en4_widget_mgr_begin"),
                                                line("MessageBoxA", {HWND, 0x4e2b02, 0x4e2af2, 0x134})};
-    // The level select's run of its Scene gives its result.
-    std::vector<std::string> want = {TITLE_RUN,
-                                     line("screenSinglePlayerMenu", {0x4780fc, 0x4780fc}),
-                                     line("sceneRun", {0x50fad8})};
+    // The menu's run of its Scene leads to the level select, whose run gives its result.
+    std::vector<std::string> want = {TITLE_RUN, line("screenSinglePlayerMenu", {0x4780fc, 0x4780fc}),
+                                     line("sceneRun", {0x50fad8}), line("sceneRun", {0x50fad8})};
     want.insert(want.end(), question.begin(), question.end());
     want.push_back(TITLE_RUN);
     want.insert(want.end(), question.begin(), question.end());
@@ -453,9 +452,11 @@ TEST(ShellTable, ListedOnceWithTheirNames)
           "0047314c\tsound_manager_update_thunk\n", "00474500\tgame_get_type\n", "00474508\tgame_get_event_type\n",
           "00474510\tgame_get_mode\n", "00474b8c\tlevelDisplayName\n", "00474c1c\tlevelShortName\n",
           "00474d68\tcarDisplayName\n", "00474e0c\ttournamentOpponentCount\n",
+          "00474ee4\tscreenChallengeResult\n",
           "0047770c\tshellSetUnlockFlagInit\n", "00477aa0\tmenuCmdButtonEvents\n", "00477b2c\tmenuCarNameText\n",
           "00477b64\tmenuRandomCarText\n", "00477b74\tmenuLevelNameText\n", "004780fc\tscreenTitle\n",
-          "0047dfec\tmenuCmdPostWhenReady\n", "00484260\toverlay_draw\n", "00485880\tmenuCmdSetValue\n",
+          "00478edc\tscreenSinglePlayerMenu\n", "0047dfec\tmenuCmdPostWhenReady\n", "0047e624\tscreenAiSelect\n",
+          "00484260\toverlay_draw\n", "00485880\tmenuCmdSetValue\n",
           "004858a0\tmenuCmdStepBack\n", "00469c40\tscene_image_init\n", "00469cdc\tscene_choice_get\n",
           "0046a0d8\tscene_request_redraw\n", "0046a114\tscene_add_aux\n", "0046a138\tscene_add_decor\n",
           "0046a15c\tscene_add_item\n", "0046a18c\tscene_add_action\n", "0046a2e4\tscene_post_event\n",

@@ -1,6 +1,7 @@
 // The session run with a scripted match loop, or the real one over stand-ins:
-// every other game function it reaches is a recording stand-in, and the round
-// ends of the results module are doubles that record what they were handed.
+// every other game function it reaches is a recording stand-in, the single
+// arena's round end is the results module's own, and the tournament's and
+// network's are doubles that record what they were handed.
 #include "game/shell/shell_session.h"
 
 #include "game/match/mt_rt.h"
@@ -43,13 +44,6 @@ void record_round_end(const std::string& line, uint32_t frame)
 
 } // namespace
 
-void challenge_result(const ShellContext*, uint32_t frame, uint32_t, uint32_t won)
-{
-    record_round_end("challenge_result(" + std::to_string(won) + ", wins " +
-                         std::to_string(g_rd16(frame + SF_PLAYER_WINS)) + ":" +
-                         std::to_string(g_rd16(frame + SF_OPPONENT_WINS)) + ")",
-                     frame);
-}
 void tournament_next(const ShellContext*, uint32_t frame, uint32_t)
 {
     record_round_end("tournament_next", frame);
@@ -80,7 +74,7 @@ const struct {
     {0x47506c, "hud_show_message"}, {0x4958d8, "en2_screen_get_width"}, {0x4958e4, "en2_screen_get_height"},
     {0x493038, "en5_clock_us"},     {0x45afbc, "carsys_human_get"},    {0x45ba64, "playerCarReset"},
     {0x46c384, "settings_save"},    {0x46c5fc, "detail_set_high"},     {0x496304, "en2_display_width"},
-    {0x46fc14, "flag81_clear"},     {0x458004, "carsys_world_teardown"},
+    {0x46fc14, "flag81_clear"},     {0x458004, "carsys_world_teardown"}, {0x474ee4, "screenChallengeResult"},
 };
 
 struct SessionRun : kit::guest_process {
@@ -255,11 +249,26 @@ TEST_F(SessionRun, ASingleArenaReloadsItsCarsAfterEveryRoundAndCountsWinsAndLoss
         call_line("car_models_load", {SETUP}),   call_line("pf3_ddraw_init", {0xc84840, 1, 7}),
         call_line("en2_display_mode", {1}),      call_line("settings_load"),
         call_line("pause_menu_init")};
+    // A round won or lost shows both counts, pauses two seconds and sets round flag 0.
+    const struct {
+        uint32_t won, wins, losses;
+    } pages[6] = {{0, 0, 1}, {1, 1, 1}, {9, 0, 0}, {9, 0, 0}, {1, 2, 1}, {9, 0, 0}}; // 9: no page
     std::vector<std::string> want = start;
-    for (int round = 0; round < 6; round++) {
+    for (const auto& page : pages) {
         for (const std::string& l : round_lines(5))
             want.push_back(l);
         want.push_back(call_line("car_models_load", {SETUP}));
+        if (page.won == 9)
+            continue;
+        want.push_back(call_line("screenChallengeResult", {SETUP, page.won, page.wins, page.losses}));
+        want.push_back(call_line("en5_clock_us"));
+        for (int k = 0; k < 4; k++) {
+            want.push_back(call_line("en4_input_poll"));
+            want.push_back(call_line("en5_clock_us"));
+        }
+        for (uint32_t control : {18, 17, 22, 20})
+            want.push_back(call_line("en4_input_check", {control, 0}));
+        want.push_back(call_line("worldSet502f80", {1, 0}));
     }
     want.push_back(call_line("worldSet502f80", {1, 0}));
     want.push_back(call_line("worldSet502f80", {1, 1}));
@@ -267,8 +276,6 @@ TEST_F(SessionRun, ASingleArenaReloadsItsCarsAfterEveryRoundAndCountsWinsAndLoss
     for (const std::string& l : end_lines())
         want.push_back(l);
     EXPECT_EQ(log.lines, want);
-    EXPECT_EQ(ends, (std::vector<std::string>{"challenge_result(0, wins 0:1)", "challenge_result(1, wins 1:1)",
-                                             "challenge_result(1, wins 2:1)"}));
     EXPECT_EQ(g_rd8(frame + SF_CODE), 2u);
     // The staged extra rounds are forgotten; the CD volume is at its floor.
     for (uint32_t at : {GS_CAR13_ROUND, GS_BOSS_GAME, GS_BOSS_SECOND})

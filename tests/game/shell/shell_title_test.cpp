@@ -11,6 +11,7 @@
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/scene_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@ namespace {
 constexpr uint32_t S = SCENE_SHELL;
 constexpr uint32_t CD_MUSIC = 0x2000000, CD_TABLE = 0x4e62ac, CD_METHOD_1 = 0x4b9334, CD_METHOD_2 = 0x4b931c,
                    SOUND_BANK = 0x2000100;
-constexpr uint32_t POST_EVENT = 0x46a2e4, DISPATCH = 0x46a36c, REQUEST_REDRAW = 0x46a0d8;
 const std::string PATH = "SHELLDB1\\TITLE.TIM";
 
 std::string hex(uint32_t v)
@@ -41,21 +41,17 @@ uint32_t call(uint32_t address, std::vector<uint32_t> w)
     return uint32_t(rt_call(address, w.data(), int(w.size())));
 }
 
-// An input that the wait-input command reports: an event with the selected
-// item, or a click on item `click` (-1 for none).
-struct input {
-    uint8_t event;
-    int click = -1;
-};
+using input = kit::scene_input;
 
 struct Title : kit::guest_process {
-    kit::call_log log, commands;
-    std::vector<input> script;
-    size_t next_input = 0;
+    kit::call_log log;
+    kit::scene_runner runner;
+    std::vector<input>& script = runner.script;
+    size_t& next_input = runner.next_input;
+    std::vector<uint32_t>& sounds = runner.sounds;
+    std::vector<std::string>& choices = runner.choices;
     uint32_t volume = 80;
     uint32_t volume_during = 0;
-    std::vector<uint32_t> sounds;      // sound numbers the sound commands played
-    std::vector<std::string> choices;  // "9001+1": the highlight steps
     uint32_t frame = 0;
 
     Title()
@@ -74,25 +70,7 @@ struct Title : kit::guest_process {
         for (const auto& d : direct)
             log.stand_in(d.address, d.name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
-        // The command classes' run functions; select-previous is the shell's own.
-        const struct {
-            uint32_t cls, run;
-            const char* name;
-        } runs[] = {
-            {CLS_WAIT_INPUT, 0x46ace8, "wait_input"}, {CLS_SOUND, 0x485af0, "sound"},
-            {CLS_CHOICE_STEP, 0x46ab34, "choice"},    {CLS_MOVE, 0x46a760, "move"},
-            {CLS_REDRAW, 0x485900, "redraw"},         {CLS_LEAVE, 0x46ac4c, "leave"},
-            {CLS_SELECT_NEXT, 0x4858d0, "select_next"},
-        };
-        for (const auto& r : runs) {
-            commands.stand_in(r.run, r.name);
-            g_wr32(r.cls, r.run);
-        }
-        g_wr32(CLS_SELECT_PREVIOUS, 0x4858a0);
-        commands.answer = [this](const std::string& name, const std::vector<uint32_t>& w) {
-            run_command(name, w[0]);
-            return 0u;
-        };
+        runner.start(SOUND_BANK);
         g_wr32(TITLE_CD_MUSIC_PTR, CD_MUSIC);
         g_wr32(CD_MUSIC + CD_METHODS, CD_TABLE);
         g_wr32(CD_TABLE + 4, CD_METHOD_1);
@@ -108,102 +86,16 @@ struct Title : kit::guest_process {
             frame = w[0] - SF_PATH;
             g_strput(w[0], PATH.c_str(), 300);
         }
-        if (name == "sceneInit") {
-            for (uint32_t at : {SC_AUX_COUNT, SC_DECOR_COUNT, SC_ITEM_COUNT, SC_ACTION_COUNT, SC_ACTIVE_COUNT,
-                                SC_EVENT_COUNT, SC_DONE, SC_SELECTION})
-                g_wr32(S + at, 0);
-            g_wr8(S + SC_LEAVE_KIND, 0);
-            g_wr32(S + SC_HOME, w[1]);
-            g_wr32(S + SC_BACK, w[2]);
-            g_wr32(S + SC_IDLE, w[3]);
-        }
+        if (name == "sceneInit")
+            kit::scene_runner::init(w);
         if (name == "get_music_volume")
             return volume;
-        if (name == "sceneRun")
-            return run_scene();
+        if (name == "sceneRun") {
+            const uint32_t r = runner.run();
+            volume_during = g_rd32(TITLE_CD_VOLUME);
+            return r;
+        }
         return 0;
-    }
-
-    // Until a leave command marks the Scene done: the active commands, in
-    // the order of the list as the frame starts, then the dispatch.
-    uint32_t run_scene()
-    {
-        call(POST_EVENT, {S, EV_START, 0});
-        for (int frames = 0; frames < 1000 && g_rd32(S + SC_DONE) == 0; frames++) {
-            std::vector<uint32_t> active;
-            for (int32_t k = 0; k < int32_t(g_rd32(S + SC_ACTIVE_COUNT)); k++)
-                active.push_back(g_rd32(S + SC_ACTIVE + 4 * uint32_t(k)));
-            for (uint32_t c : active)
-                call(g_rd32(g_rd32(c + CM_CLASS)), {c, 0, 0, 0});
-            call(DISPATCH, {S});
-        }
-        volume_during = g_rd32(TITLE_CD_VOLUME);
-        return g_rd32(S + SC_RESULT);
-    }
-
-    void deactivate(uint32_t c)
-    {
-        const int32_t n = int32_t(g_rd32(S + SC_ACTIVE_COUNT));
-        for (int32_t k = 0; k < n; k++)
-            if (g_rd32(S + SC_ACTIVE + 4 * uint32_t(k)) == c) {
-                for (int32_t j = k; j + 1 < n; j++)
-                    g_wr32(S + SC_ACTIVE + 4 * uint32_t(j), g_rd32(S + SC_ACTIVE + 4 * uint32_t(j + 1)));
-                g_wr32(S + SC_ACTIVE_COUNT, uint32_t(n - 1));
-                return;
-            }
-    }
-
-    uint32_t selected_item() const { return g_rd32(S + SC_ITEMS + 4 * g_rd32(S + SC_SELECTION)); }
-
-    void run_command(const std::string& name, uint32_t c)
-    {
-        const uint32_t target = g_rd32(c + CM_TARGET);
-        if (name == "move") {
-            const uint32_t left = g_rd32(c + CM_LEFT);
-            if (left != 0) {
-                for (uint32_t k = 0; k < 3; k++)
-                    g_wr32(target + IT_POS + 4 * k, g_rd32(target + IT_POS + 4 * k) + g_rd32(c + CM_OPERANDS + 4 * k));
-                g_wr32(c + CM_LEFT, left - 1);
-            } else {
-                call(POST_EVENT, {S, EV_DONE, c});
-                deactivate(c);
-                g_wr32(c + CM_LEFT, g_rd32(c + CM_FRAMES));
-            }
-        } else if (name == "wait_input") {
-            if (next_input == script.size()) { // the idle limit
-                call(POST_EVENT, {target, EV_DONE, c});
-                deactivate(c);
-                return;
-            }
-            const input in = script[next_input++];
-            if (in.click >= 0)
-                g_wr32(S + SC_SELECTION, uint32_t(in.click));
-            call(POST_EVENT, {target, in.event, selected_item()});
-        } else if (name == "sound") {
-            EXPECT_EQ(g_rd32(c + CM_OPERANDS + 12), SOUND_BANK);
-            sounds.push_back(g_rd32(c + CM_OPERANDS));
-        } else if (name == "choice") {
-            const int32_t step = int32_t(g_rd32(c + CM_OPERANDS + 4));
-            choices.push_back(std::to_string(g_rd16(target + IT_ID)) + (step < 0 ? "" : "+") + std::to_string(step));
-        } else if (name == "redraw") {
-            call(REQUEST_REDRAW, {target, g_rd32(c + CM_OPERANDS)});
-        } else if (name == "leave") {
-            const uint8_t kind = g_rd8(c + CM_OPERANDS);
-            g_wr32(target + SC_DONE, 1);
-            g_wr8(target + SC_LEAVE_KIND, kind);
-            uint32_t results[] = {0, g_rd32(target + SC_HOME), g_rd32(target + SC_BACK), g_rd32(target + SC_IDLE),
-                                        0};
-            const int32_t sel = int32_t(g_rd32(target + SC_SELECTION));
-            if (kind == LEAVE_TARGET)
-                results[0] = sel >= 0 && sel < int32_t(g_rd32(target + SC_ITEM_COUNT))
-                                 ? g_rd32(g_rd32(target + SC_ITEMS + 4 * uint32_t(sel)) + IT_TARGET)
-                                 : 0;
-            if (kind <= LEAVE_NONE)
-                g_wr32(target + SC_RESULT, results[kind]);
-        } else if (name == "select_next") {
-            const uint32_t n = g_rd32(target + SC_ITEM_COUNT);
-            g_wr32(target + SC_SELECTION, (g_rd32(target + SC_SELECTION) + 1) % n);
-        }
     }
 
     uint32_t title()
