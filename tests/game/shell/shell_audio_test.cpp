@@ -6,6 +6,7 @@
 #include "host/win32/advapi32/win32_registry.h"
 #include "kit/calls.h"
 #include "kit/platform.h"
+#include "kit/shell.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,41 @@ TEST_F(Audio, TheDefaultsKeepEachSetsSpeakersVolume)
         EXPECT_EQ(g_rd32(at + VS_BASS), 0u);
         EXPECT_EQ(g_rd32(at + VS_TREBLE), 0u);
     }
+}
+
+// The destructor over stand-ins: each member's holders, then the member, in
+// the reverse order of construction; the array form frees only its block.
+struct AudioDestroy : kit::shell_round {
+    AudioDestroy()
+    {
+        kit::stand_in(log, {0x4a9ff8, 0x4aa018, 0x4aa064, 0x4a3ff4, 0x4a6b10, 0x4aa39c, 0x4ac590});
+        log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            return name == "4a6b10" ? 0x77 : name == "4a9ff8" ? w[0] - 4 : 0;
+        };
+    }
+};
+
+TEST_F(AudioDestroy, MembersGoInTheReverseOrderOfConstruction)
+{
+    constexpr uint32_t R = 0x2200000;
+    EXPECT_EQ(call(0x48620c, {R, 2}), 0x77u);
+    EXPECT_EQ(g_rd32(R + AU_METHODS), 0x4e57f4u);
+    lines want = {kit::call_line("4ac590", {R + AU_KEY})};
+    for (uint32_t label : {3924u, 3464u, 3004u, 2544u, 2084u, 1624u, 1164u, 700u}) {
+        for (uint32_t at : {440u, 420u, 400u, 380u, 360u, 340u, 320u, 300u, 280u, 260u, 240u, 220u, 168u, 148u,
+                            128u, 108u})
+            want.push_back(kit::call_line("4aa064", {R + label + at, 0}));
+        want.push_back(kit::call_line("4a3ff4", {R + label, 0}));
+    }
+    for (uint32_t at : {616u, 532u, 448u, 364u, 280u, 156u})
+        want.push_back(kit::call_line("4a3ff4", {R + at, 0}));
+    want.push_back(kit::call_line("4a6b10", {R, 1}));
+    want.push_back(kit::call_line("4aa39c", {R}));
+    EXPECT_EQ(log.lines, want);
+
+    log.lines.clear();
+    EXPECT_EQ(call(0x48620c, {R, 4}), R);
+    EXPECT_EQ(log.lines, (lines{kit::call_line("4a9ff8", {R, 0x4e56ec}), kit::call_line("4aa018", {R - 4})}));
 }
 
 } // namespace
