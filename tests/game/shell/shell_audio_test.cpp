@@ -129,6 +129,16 @@ TEST_F(Audio, EachModeSendsItsSetAndTheCommitPutsBackTheStartupVolumes)
     EXPECT_EQ(mixer_volume(MIXER_CD, 0), 0x4000u);
 }
 
+TEST_F(Audio, AMixerWithoutABassControlClearsTheToneFlagAndGetsOnlyTheThreeVolumes)
+{
+    log.watch(0xc90630, "mixerSetControlDetails");
+    g_wr32(A + AU_TONE_FLAG, 1);
+    call(APPLY, {A, 0});
+    EXPECT_EQ(g_rd32(A + AU_TONE_FLAG), 0u);
+    EXPECT_EQ(log.starting("mixerSetControlDetails").size(), 3u);
+    EXPECT_EQ(mixer_sets(), sets_of(0xc000, 0x4000, 0x8000));
+}
+
 TEST_F(Audio, TheDefaultsKeepEachSetsSpeakersVolume)
 {
     for (uint32_t i = 0; i < 15; i++)
