@@ -14,6 +14,7 @@
 #include "game/engine/en_keyed_list.h"
 #include "game/engine/en_keyseq.h"
 #include "game/engine/en_main.h"
+#include "game/engine/en_mixer.h"
 #include "game/engine/en_paths.h"
 #include "game/engine/en_picture.h"
 #include "game/engine/en_registry.h"
@@ -110,6 +111,8 @@ uint64_t g_004a9e4c(const uint32_t* w, int n)
 constexpr bind::row ROWS[] = {
     bind::gen_row<en3_audio_focus_label>(0x488fd8, "en3_audio_focus_label"),
     bind::gen_row<en2_obj_489078>(0x489078, "en2_obj_489078"),
+    bind::gen_row<en6_mixer_get>(0x4890c4, "en6_mixer_get"),
+    bind::gen_row<en6_mixer_set>(0x489340, "en6_mixer_set"),
     bind::gen_row<en2_crt_rand_state_ptr>(0x4899b8, "en2_crt_rand_state_ptr"),
     bind::first_row<en2_nop>(0x48bc38, "en2_nop", 0),
     bind::gen_row<en3_math_create_vector>(0x48c50c, "en3_math_create_vector"),

@@ -8,6 +8,7 @@
 #include "bind/shell_adapter.h"
 #include "game/shell/shell_actor.h"
 #include "game/shell/shell_ai_select.h"
+#include "game/shell/shell_audio.h"
 #include "game/shell/shell_car_select.h"
 #include "game/shell/shell_carstate.h"
 #include "game/shell/shell_events.h"
@@ -156,6 +157,14 @@ uint64_t b_screen_car_select(const uint32_t* w, int n)
     return adapt<sh3_car_select, form{SH_CAR_SELECT_FRAME, frame_at::argument}>(w, n);
 }
 
+constexpr form none_zero{0, frame_at::none, result::zero}, frame_zero{4096, frame_at::slot47, result::zero};
+constexpr rt_host_fn b_audio_cfg_destroy = adapt<sh2_audio_cfg_destroy, form{}, w32<0>, u8<1>>;
+constexpr rt_host_fn b_audio_init_user_volume = adapt<sh_audio_init_user_volume, none_zero, w32<0>>;
+constexpr rt_host_fn b_audio_commit = adapt<sh_audio_commit, none_zero, w32<0>>;
+constexpr rt_host_fn b_audio_read_registry = adapt<sh2_audio_read_settings, frame_zero, w32<0>>;
+constexpr rt_host_fn b_audio_defaults = adapt<sh_audio_defaults, none_zero, w32<0>>;
+constexpr rt_host_fn b_audio_apply_volume = adapt<sh2_audio_apply_volume, frame_zero, w32<0>, w32<1>>;
+
 } // namespace
 
 RT_BIND_TABLE(shell)
@@ -234,4 +243,10 @@ RT_BIND_TABLE(shell)
     rt_bind(0x485398, b_render_reset, "renderReset");
     rt_bind(0x485880, b_cmd_set_value, "menuCmdSetValue");
     rt_bind(0x4858a0, b_cmd_step_back, "menuCmdStepBack");
+    rt_bind(0x48620c, b_audio_cfg_destroy, "audio_cfg_destroy");
+    rt_bind(0x486870, b_audio_init_user_volume, "audio_init_user_volume");
+    rt_bind(0x4868c0, b_audio_commit, "audio_commit_volume");
+    rt_bind(0x4868cc, b_audio_read_registry, "audio_read_registry");
+    rt_bind(0x486b44, b_audio_defaults, "audioDefaults");
+    rt_bind(0x486bb4, b_audio_apply_volume, "audio_apply_volume");
 }

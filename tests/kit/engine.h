@@ -32,7 +32,10 @@ inline kit::pe_builder engine_image()
                 {"GetDriveTypeA"}, {"GetCommandLineA"}, {"LoadLibraryA"}, {"FreeLibrary"},
                 {"QueryPerformanceCounter"}, {"QueryPerformanceFrequency"}, {"Sleep"}});
     pe.imports("KERNEL32.dll", 0xc9031c, {{"lstrcpyA"}, {"lstrlenA"}});
-    pe.imports("WINMM.dll", 0xc90618, {{"mciSendStringA"}});
+    pe.imports("WINMM.dll", 0xc905f8, {{"auxGetNumDevs"}});
+    pe.imports("WINMM.dll", 0xc90618,
+               {{"mciSendStringA"}, {"mixerGetControlDetailsA"}, {"mixerGetDevCapsA"}, {"mixerGetLineControlsA"},
+                {"mixerGetLineInfoA"}, {"mixerGetNumDevs"}, {"mixerSetControlDetails"}});
     pe.imports("USER32.dll", 0xc90464,
                {{"AdjustWindowRect"}, {"ClipCursor"}, {"CreateWindowExA"}, {"DefWindowProcA"}, {"DestroyWindow"},
                 {"GetDC"}, {"GetClientRect"}, {"FillRect"}, {"GetWindowRect"}, {"GetWindowLongA"},

@@ -25,6 +25,21 @@ constexpr uint32_t USER_SLOTS = 0xc90800, KERNEL_SLOTS = 0xc90840;
 constexpr uint32_t ENV_THUNK = 0x4d18d8; // the runtime's jump to GetEnvironmentStrings
 // DirectPlay, reached only through the game's jumps to its two imports.
 constexpr uint32_t DPLAY_SLOTS = 0xc90880, DPLAY_ENUMERATE_THUNK = 0x4d1902, DPLAY_CREATE_THUNK = 0x4d1908;
+// The game's jump to InitCommonControls, imported by ordinal.
+constexpr uint32_t COMMON_CONTROLS_SLOT = 0xc906f4, COMMON_CONTROLS_THUNK = 0x4d190e;
+// The text the CD line is looked for by among the auxiliary devices.
+constexpr uint32_t CD_READ_TEXT = 0x4e2d4e, CD_SET_TEXT = 0x4e2d51;
+// The audio settings' value names, packed as the game packs them; a value
+// read and written under two names here has one text for both.
+struct audio_value {
+    uint32_t at;
+    const char* name;
+};
+constexpr audio_value AUDIO_VALUES[5] = {{0x4e2cf8, "VolStartup"},
+                                         {0x4e2d03, "MixerDevice"},
+                                         {0x4e2d0f, "MixerDevice"},
+                                         {0x4e2d1b, "VolumeSets"},
+                                         {0x4e2d26, "VolumeSets"}};
 constexpr uint32_t HOOK_NOP = 0x4bc7df;  // what the runtime's heap hooks hold
 constexpr uint32_t WINDOW_PROC = 0x401010;
 constexpr uint32_t REG_PATH_UNSET = 0x4e8528, REG_DEFAULT_PATH = 0x4e35b4;
@@ -62,6 +77,12 @@ inline kit::pe_builder platform_image()
     pe.imports("DPLAYX.dll", DPLAY_SLOTS, {{"", 2}, {"", 1}}); // by ordinal, as the game imports them
     pe.poke(DPLAY_ENUMERATE_THUNK, jump(DPLAY_SLOTS));
     pe.poke(DPLAY_CREATE_THUNK, jump(DPLAY_SLOTS + 4));
+    pe.imports("COMCTL32.dll", COMMON_CONTROLS_SLOT, {{"", 17}});
+    pe.poke(COMMON_CONTROLS_THUNK, jump(COMMON_CONTROLS_SLOT));
+    for (const audio_value& v : AUDIO_VALUES)
+        en_test::poke_text(pe, v.at, v.name);
+    en_test::poke_text(pe, CD_READ_TEXT, "CD");
+    en_test::poke_text(pe, CD_SET_TEXT, "CD");
     pe.poke(0x4e54e4, guid(0xB3A6F3E0)); // IDirectDraw2
     pe.poke(0x4e5564, guid(0x6AAE1EC1)); // IDirect3D2
     pe.poke(0x4e5594, guid(0x12345678)); // the game's own Direct3D device

@@ -36,7 +36,8 @@ uint32_t on_surface(uint32_t display, uint32_t surface) { return surface ? surfa
 
 uint32_t pf_error_box(const rt_callbacks* cb, uint32_t number, uint32_t word)
 {
-    return en_call(cb, PF_ERROR_BOX, {number, word});
+    // The box takes two words for its text; these errors fill only the first.
+    return en_call(cb, PF_ERROR_BOX, {number, word, 0});
 }
 
 uint32_t pf_quit(const rt_callbacks* cb) { return en_call(cb, F_QUIT); }

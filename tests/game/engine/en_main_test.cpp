@@ -16,13 +16,18 @@
 
 namespace {
 
+// The runtime's first heap hook, where the flow's first allocation goes.
+constexpr uint32_t HEAP_HOOK = 0x4e89e0, QUIT_HOOK = 0x401080;
+
 struct WinMain : kit::guest_process {
     std::string exe;
     kit::call_log log; // what the game flow's shut-down reaches that is not built yet
     void SetUp() override
     {
         env.set("SDL_VIDEODRIVER", "dummy");
-        exe = write_data(en_test::engine_image());
+        kit::pe_builder pe = en_test::engine_image();
+        pe.poke32(HEAP_HOOK, QUIT_HOOK);
+        exe = write_data(pe);
         log.stand_in(0x4932a0, "en_input_device_type");
     }
     int run()
@@ -35,7 +40,7 @@ struct WinMain : kit::guest_process {
 };
 
 int flow_steps;
-// The game flow's first step leaves through the game's quit point. No host
+// The game flow's first allocation leaves through the game's quit point. No host
 // object lives in the frames that the long jump abandons.
 uint64_t quit_at_once(const uint32_t*, int)
 {
@@ -51,7 +56,7 @@ uint64_t quit_at_once(const uint32_t*, int)
 TEST_F(WinMain, AQuitThroughWmQuitComesBackAndCleansUpTheSameWay)
 {
     flow_steps = 0;
-    rt_bind(0x486870, quit_at_once, "audio_init_user_volume");
+    rt_bind(QUIT_HOOK, quit_at_once, "test_quit_at_first_allocation");
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(flow_steps, 1);
     const std::string reg = registry();
@@ -64,7 +69,9 @@ TEST_F(WinMain, AQuitThroughWmQuitComesBackAndCleansUpTheSameWay)
 TEST_F(WinMain, TheGameFlowStopsAtItsFirstUnbuiltStep)
 {
     EXPECT_EXIT(run(), testing::ExitedWithCode(4),
-                "kx5: stop: no binding for 0x00486870\n  called from 0x00477124 game_flow_init\n"
+                "kx5: stop: no binding for 0x00401080\n  called from 0x004e89e0 crt_hook_slot\n"
+                "  called from 0x004bf680 malloc\n  called from 0x00495924 en4_tables_load\n"
+                "  called from 0x00477124 game_flow_init\n"
                 "  called from 0x004a8b04 game_main");
 }
 

@@ -1,6 +1,7 @@
 // The start-up routines of a synthetic initialiser table: the static object
 // list, the records' progress words and the objects they construct. The
-// constructors of later modules are stand-ins.
+// constructors of later modules are stand-ins, as are the widget class methods
+// the audio screen object's members reach.
 #include "game/platform/pf_startup.h"
 #include "game/engine/en_main.h"
 #include "game/platform/pf_display.h"
@@ -16,8 +17,9 @@ namespace {
 
 using pf_test::call;
 
-constexpr uint32_t AUDIO_SCREEN_CTOR = 0x485ebc, DPLAY_ENUMERATE = 0x4d1902;
-constexpr uint32_t TEXTURE_CTOR = 0x401040, SLOT_CTOR = 0x401050;
+constexpr uint32_t AUDIO_SCREEN = 0x624edc, DPLAY_ENUMERATE = 0x4d1902;
+constexpr uint32_t TEXTURE_CTOR = 0x401040, SLOT_CTOR = 0x401050, WIDGET_METHOD = 0x401060;
+constexpr uint32_t BASE_WIDGET_SET_FACE = 0x4e5f54 + 184, TEXT_BUTTON_SLOT_48 = 0x4e5d80 + 0xc0;
 
 // The routines in the order of the Part's table, and their records (0: none).
 const std::pair<uint32_t, uint32_t> ROUTINES[] = {
@@ -44,7 +46,8 @@ uint64_t dplay_enumerate(const uint32_t* w, int n)
     net_words = {rt_arg(w, n, 0), rt_arg(w, n, 1)};
     return 0;
 }
-uint64_t audio_screen_ctor(const uint32_t* w, int n) { return rt_arg(w, n, 0); }
+// The methods the game's widget class tables hold and the audio screen's members call.
+uint64_t widget_method(const uint32_t* w, int n) { return rt_arg(w, n, 0); }
 
 std::vector<uint8_t> descriptor(uint32_t ctor, uint32_t size)
 {
@@ -76,7 +79,9 @@ struct Startup : pf_test::Platform {
         rt_bind(TEXTURE_CTOR, texture_ctor, "test_texture_record_ctor");
         rt_bind(SLOT_CTOR, slot_ctor, "test_slot_ctor");
         rt_bind(DPLAY_ENUMERATE, dplay_enumerate, "test_dplay_enumerate");
-        rt_bind(AUDIO_SCREEN_CTOR, audio_screen_ctor, "test_audio_screen_ctor");
+        rt_bind(WIDGET_METHOD, widget_method, "test_widget_method");
+        g_wr32(BASE_WIDGET_SET_FACE, WIDGET_METHOD);
+        g_wr32(TEXT_BUTTON_SLOT_48, WIDGET_METHOD);
     }
 };
 
@@ -124,6 +129,7 @@ TEST_F(Startup, TheObjectsAreConstructed)
     EXPECT_EQ(g_rd32(PF_SOUND + 0x14), 1u);
     for (uint32_t dialog : {PF_DIALOG_A, PF_DIALOG_B})
         EXPECT_EQ(g_rd32(dialog + 48), 0x4e50d8u);
+    EXPECT_EQ(g_rd32(AUDIO_SCREEN + 52), 0x4e57f4u);
     EXPECT_EQ(g_rd32(PF_NET_SESSION), 0x4e5654u);
     const uint32_t providers = g_rd32(PF_NET_SESSION + 0x2c);
     EXPECT_NE(providers, 0u);

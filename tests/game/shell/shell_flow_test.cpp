@@ -27,12 +27,24 @@ constexpr uint32_t CD_METHOD_TABLE = 0x4e62ac, CD_METHOD_0 = 0x4b92e0, CD_METHOD
 const std::string TITLE_RUN = "a run of screenTitle";
 constexpr uint32_t SINGLE_MENU = 0x478edc, LEVEL_SELECT = 0x47a388;
 
+// The shell's audio rows the flow calls, logged and run.
+const struct {
+    uint32_t address;
+    const char* name;
+} audio_rows[] = {{0x486870, "audio_init_user_volume"},
+                  {0x486bb4, "audio_apply_volume"},
+                  {0x4868c0, "audio_commit_volume"}};
+// What those reach of the registry and the mixer, answered quietly: the
+// values read, one mixer device.
+constexpr uint32_t audio_neighbours[] = {0x4ac528, 0x4ac5bc, 0x4ac614, 0x4ac5e4, 0x4ac65c, 0x489340,
+                                         0xc9061c, 0xc90624, 0xc90628, 0xc9062c, 0xc90630};
+
 // Every game function the flow reaches, each a recording stand-in.
 const struct {
     uint32_t address;
     const char* name;
 } game_functions[] = {
-    {0x486870, "audio_init_user_volume"}, {0x4bb1b0, "pf2_sound_bank_construct"},
+    {0x4bb1b0, "pf2_sound_bank_construct"},
     {0x4b92b0, "pf2_music_cd_ctor"},      {0x4b3d80, "pf3_ddraw_init"},
     {0x4bb1e4, "pf2_sound_bank_destruct"}, {0x4b50f8, "pf2_ddraw_set_flip"},
     {0x4b45a0, "pf3_ddraw_set_mode"},     {0x49e0c0, "en2_input_mode_set"},
@@ -54,7 +66,6 @@ const struct {
     {0x493748, "en4_input_poll"},         {0x493694, "en2_timer_check_timeout"},
     {0x4936ac, "en4_input_check"},        {0x4b9674, "dsound_close"},
     {0x4ba15c, "pf4_movie_play"},         {0x4b94f4, "pf4_dsound_init"},
-    {0x486bb4, "audio_apply_volume"},     {0x4868c0, "audio_commit_volume"},
     {0x496184, "en2_input_release"},      {0x4a8f34, "en4_widget_mgr_begin"},
     {0xc90524, "MessageBoxA"},            {0x4b8fc8, "pf2_cd_set_use_aux_volume"},
     {0x4a9c38, "en7_input_config_save"},  {0x49e44c, "en4_dinput_release"},
@@ -99,7 +110,7 @@ std::string line(const std::string& name, std::initializer_list<uint32_t> words 
 // recording stand-in; the clock moves two seconds a reading, so each intro
 // picture times out after one pass unless the test's input skips it.
 struct ShellFlow : kit::guest_process {
-    kit::call_log log;
+    kit::call_log log, audio_log;
     uint32_t clock = 0;
     uint32_t ddraw_init = 0, set_mode = 0;
     int skip_picture = 0; // 1..3; 0 lets every picture time out
@@ -116,6 +127,11 @@ struct ShellFlow : kit::guest_process {
         for (const auto& f : game_functions)
             log.stand_in(f.address, f.name);
         log.watch(SINGLE_MENU, "screenSinglePlayerMenu");
+        for (const auto& f : audio_rows)
+            log.watch(f.address, f.name);
+        for (uint32_t a : audio_neighbours)
+            audio_log.stand_in(a, "audio_neighbour");
+        audio_log.answer = [](const std::string&, const std::vector<uint32_t>& w) { return w.empty() ? 1u : 0u; };
         g_wr32(SH_MESSAGE_BOX_SLOT, SH_MESSAGE_BOX_SLOT); // an import slot holds its own address
         g_wr32(CD_METHOD_TABLE, CD_METHOD_0);
         g_wr32(CD_METHOD_TABLE + 4, CD_METHOD_1);
@@ -214,6 +230,8 @@ TEST_F(ShellFlow, StartUpRunsItsStepsInOrder)
     ASSERT_NE(f, 0u);
     std::vector<std::string> want = {
         line("audio_init_user_volume", {0x624edc}),
+        line("en4_widget_mgr_begin"), // the main window, the dialog's parent
+        line("audio_apply_volume", {0x624edc, 1}),
         line("pf2_sound_bank_construct", {f + 900}),
         line("pf2_music_cd_ctor", {f + 932}),
         line("pf3_ddraw_init", {0xc84840, 0}),
@@ -263,6 +281,7 @@ TEST_F(ShellFlow, StartUpRunsItsStepsInOrder)
     for (const std::string& l : shut_down_lines())
         want.push_back(l);
     want.push_back(line("audio_commit_volume", {0x624edc}));
+    want.push_back(line("audio_apply_volume", {0x624edc, 0}));
     want.push_back(line("pf2_sound_bank_destruct", {f + 900, 1}));
     EXPECT_EQ(lines(), want);
 
@@ -301,7 +320,7 @@ TEST_P(ShellFlowSkip, ASkippedPictureLeavesOutTheRestAndTheMovie)
     EXPECT_EQ(count("pf4_movie_play("), k.movie ? 1u : 0u);
     EXPECT_EQ(count("pf4_dsound_init("), k.movie ? 1u : 0u);
     EXPECT_EQ(count("pf2_sound_bank_load_thunk("), k.movie ? 2u : 1u);
-    EXPECT_EQ(count("audio_apply_volume("), k.movie ? 2u : 1u);
+    EXPECT_EQ(count("audio_apply_volume(624edc,1)"), k.movie ? 3u : 2u); // the start-up's own first
     const std::vector<std::string> l = lines();
     EXPECT_EQ(std::count(l.begin(), l.end(), TITLE_RUN), 1);
 }

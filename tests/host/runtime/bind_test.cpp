@@ -214,7 +214,7 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "watcom_crt",    "watcom_eh",     "watcom_lib",   "win32_gdi",       "win32_keys",
         "win32_mm",      "win32_reg",     "x87",          "engine_widget",   "unlisted3",         "host_snd_mci",
         "lib_mouse",     "win32_file",    "win32_memory", "win32_threads",   "win32_window",      "win32_message",
-        "win32_user_rest", "platform",      "unlisted",        "unlisted_boot", "formats_model", "engine_view",
+        "win32_user_rest", "platform",      "unlisted",        "unlisted_boot", "unlisted_boot2", "formats_model", "engine_view",
         "engine_scene",  "engine_math",   "engine_anim",  "scene",
         "engine_clip",   "engine_light",  "engine_prim",  "engine_submit",   "engine_quads",      "engine_poly",
         "engine_draw",

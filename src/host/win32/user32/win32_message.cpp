@@ -552,7 +552,13 @@ SDL_Window* w32_sdl_create(const char* title, int32_t x, int32_t y, int32_t widt
     return w;
 }
 
-void w32_sdl_destroy(SDL_Window* w) { SDL_DestroyWindow(w); }
+// The presenter's renderer and its textures go with the window; SDL would leave them behind.
+void w32_sdl_destroy(SDL_Window* w)
+{
+    if (SDL_Renderer* r = SDL_GetRenderer(w))
+        SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(w);
+}
 
 void w32_sdl_show(SDL_Window* w, int show)
 {

@@ -1,0 +1,19 @@
+// The engine's volume reads and writes on one line of the game's mixer,
+// through the game's WINMM imports, with the mixer records laid out in the
+// calling adapter's frame.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// Mixer line component types and control types the game asks for.
+constexpr uint32_t MIX_SPEAKERS = 4, MIX_CD = 0x1005, MIX_WAVE = 0x1008;
+constexpr uint32_t MIX_VOLUME = 0x50030001, MIX_BASS = 0x50030002, MIX_TREBLE = 0x50030003;
+// The audio record's mixer device id, passed to every mixer call.
+constexpr uint32_t AUDIO_DEVICE_ID = 4392;
+
+// The first channel's volume of the line of that component type; 0 when the
+// line has no volume control.
+uint32_t en6_mixer_get(const rt_callbacks* cb, uint32_t record, uint32_t component);
+// Sets both channels of the line to value; the result of mixerSetControlDetails.
+uint32_t en6_mixer_set(const rt_callbacks* cb, uint32_t record, uint32_t component, uint32_t value);
