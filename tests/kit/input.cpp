@@ -171,17 +171,9 @@ const default_binding& default_at(int i)
     return defaults[i];
 }
 
-kit::pe_builder input_image()
+void add_direct_input(kit::pe_builder& pe, uint32_t slot)
 {
-    kit::pe_builder pe = engine_image();
-    // The engine image's text at 0x4e31d0 ends on the key path's first byte:
-    // the path goes in again on top, so the settings live in the game's key.
-    poke_text(pe, 0x4e31dc, KEY_PATH);
-    pe.imports("DINPUT.dll", 0xc90810, {{"DirectInputCreateA"}});
-    pe.imports("KERNEL32.dll", 0xc90700, {{"lstrcmpA"}});
-    pe.imports("USER32.dll", 0xc90710, {{"GetAsyncKeyState"}, {"ShowCursor"}});
-    pe.imports("KX5TEST.dll", 0xc90640, {{"timeGetTime"}});
-
+    pe.imports("DINPUT.dll", slot, {{"DirectInputCreateA"}});
     pe.poke(IID_DEVICE2, guid(0x5944E682, 0xC92E, 0x11CF));
     const uint8_t types[10] = {0xE0, 0xE1, 0xE2, 0xF4, 0xF5, 0xE3, 0xE4, 0xF0, 0, 0xF2};
     for (uint32_t i = 0; i < 10; i++)
@@ -191,6 +183,18 @@ kit::pe_builder input_image()
     pe.poke(KEYBOARD_FORMAT, words({24, 16, 2, 256, 0, 0}));
     pe.poke(JOYSTICK_FORMAT, words({24, 16, 1, 80, 44, JOYSTICK_OBJECTS}));
     pe.poke(JOYSTICK_OBJECTS, joystick_objects());
+}
+
+kit::pe_builder input_image()
+{
+    kit::pe_builder pe = engine_image();
+    // The engine image's text at 0x4e31d0 ends on the key path's first byte:
+    // the path goes in again on top, so the settings live in the game's key.
+    poke_text(pe, 0x4e31dc, KEY_PATH);
+    add_direct_input(pe, 0xc90810);
+    pe.imports("KERNEL32.dll", 0xc90700, {{"lstrcmpA"}});
+    pe.imports("USER32.dll", 0xc90710, {{"GetAsyncKeyState"}, {"ShowCursor"}});
+    pe.imports("KX5TEST.dll", 0xc90640, {{"timeGetTime"}});
 
     make_defaults();
     std::vector<uint8_t> d;

@@ -34,6 +34,10 @@ constexpr uint32_t KEY_DEFAULTS_ACTION = 100;
 // The menus read the mouse and the joystick at most this often (ms).
 constexpr uint32_t READ_INTERVAL = 100;
 
+// DirectInputCreateA imported at the slot, with the game's DirectInput data:
+// the device and object GUIDs and the keyboard and joystick formats.
+void add_direct_input(kit::pe_builder& pe, uint32_t slot);
+
 // The engine image with DirectInput, GetAsyncKeyState, lstrcmpA and the
 // game's input data; timeGetTime comes from a DLL nothing emulates, so that
 // the test's clock answers it.

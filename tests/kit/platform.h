@@ -1,5 +1,5 @@
 // A synthetic game image for the platform library: the engine's image with
-// DirectDraw and the further Win32 imports the library calls, and the game
+// DirectDraw, DirectInput and the further Win32 imports the library calls, and the game
 // data it reads (interface identifiers, digits, the character classes, the
 // runtime's heap hooks, the registry value names); and a fixture that starts
 // the program on it with every table bound and the game's main window open.
@@ -9,6 +9,7 @@
 #include "kit/engine.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/input.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ constexpr uint32_t ENV_THUNK = 0x4d18d8; // the runtime's jump to GetEnvironment
 constexpr uint32_t DPLAY_SLOTS = 0xc90880, DPLAY_ENUMERATE_THUNK = 0x4d1902, DPLAY_CREATE_THUNK = 0x4d1908;
 // The game's jump to InitCommonControls, imported by ordinal.
 constexpr uint32_t COMMON_CONTROLS_SLOT = 0xc906f4, COMMON_CONTROLS_THUNK = 0x4d190e;
+constexpr uint32_t DINPUT_SLOT = 0xc908a0;
 // The text the CD line is looked for by among the auxiliary devices.
 constexpr uint32_t CD_READ_TEXT = 0x4e2d4e, CD_SET_TEXT = 0x4e2d51;
 // The audio settings' value names, packed as the game packs them; a value
@@ -79,6 +81,7 @@ inline kit::pe_builder platform_image()
     pe.poke(DPLAY_CREATE_THUNK, jump(DPLAY_SLOTS + 4));
     pe.imports("COMCTL32.dll", COMMON_CONTROLS_SLOT, {{"", 17}});
     pe.poke(COMMON_CONTROLS_THUNK, jump(COMMON_CONTROLS_SLOT));
+    en_test::add_direct_input(pe, DINPUT_SLOT);
     for (const audio_value& v : AUDIO_VALUES)
         en_test::poke_text(pe, v.at, v.name);
     en_test::poke_text(pe, CD_READ_TEXT, "CD");
