@@ -1262,7 +1262,8 @@ void ns_close()
     lock();
     if (S.state == NS_IN_SESSION) {
         // Guaranteed messages still unacknowledged are not given up while the
-        // peers keep acknowledging: only 300 ms without progress ends the wait.
+        // peers keep acknowledging: once they have, a lost copy may wait the
+        // longest retransmission time-out for the next.
         const uint64_t start = os_clock_ns();
         uint64_t deadline = start + 300000000u;
         const uint64_t limit = start + uint64_t(S.link_timeout > 300 ? S.link_timeout : 300) * 1000000u;
@@ -1277,7 +1278,7 @@ void ns_close()
                 }
             const uint64_t now = os_clock_ns();
             if (last_left >= 0 && left < last_left)
-                deadline = now + 300000000u;
+                deadline = now + uint64_t(NL_RTO_MAX) * 1000000u;
             last_left = left;
             if (left == 0 || now >= deadline || now >= limit)
                 break;
