@@ -1261,13 +1261,26 @@ void ns_close()
 {
     lock();
     if (S.state == NS_IN_SESSION) {
-        const uint64_t deadline = os_clock_ns() + 300000000u;
+        // Guaranteed messages still unacknowledged are not given up while the
+        // peers keep acknowledging: once they have, a lost copy may wait the
+        // longest retransmission time-out for the next.
+        const uint64_t start = os_clock_ns();
+        uint64_t deadline = start + 300000000u;
+        const uint64_t limit = start + uint64_t(S.link_timeout > 300 ? S.link_timeout : 300) * 1000000u;
+        int last_left = -1;
         for (;;) {
-            bool idle = true;
+            int left = 0;
             for (const ns_peer& p : S.peers)
-                if (p.in_use && !p.reason && !nl_idle(&p.link))
-                    idle = false;
-            if (idle || os_clock_ns() >= deadline)
+                if (p.in_use && !p.reason) {
+                    left += p.link.queue_len;
+                    for (const nl_node* n : p.link.window)
+                        left += n != nullptr;
+                }
+            const uint64_t now = os_clock_ns();
+            if (last_left >= 0 && left < last_left)
+                deadline = now + uint64_t(NL_RTO_MAX) * 1000000u;
+            last_left = left;
+            if (left == 0 || now >= deadline || now >= limit)
                 break;
             wait_ms(10);
         }

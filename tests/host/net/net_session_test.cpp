@@ -406,6 +406,52 @@ TEST_F(member, a_full_link_never_refuses_the_game_its_peer_goes_and_the_lowest_n
     EXPECT_EQ(ns_send(me, 0x10000101u, 1, msg, sizeof msg), DPERR_INVALIDPLAYER);
 }
 
+void count_game(void* user, int, const uint8_t* msg, int len)
+{
+    nw_msg m;
+    if (nw_msg_read(msg, len, &m) == 0 && m.kind == NM_GAME)
+        ++*static_cast<int*>(user);
+}
+
+void host_out(void* user, const uint8_t* dg, int len)
+{
+    kit::link_peer* p = static_cast<kit::link_peer*>(user);
+    net_sock_send(p->sock.sock, &p->engine, dg, len);
+}
+
+TEST_F(member, leaving_keeps_resending_guaranteed_messages_while_the_peer_acknowledges_them)
+{
+    host.deliver(player_msg(0x10000101u, 1));
+    enum { SENT = 200 };
+    const uint8_t msg[40] = {7};
+    for (int i = 0; i < SENT; i++)
+        ASSERT_EQ(ns_send(me, 0, 1, msg, sizeof msg), 0);
+    std::thread leave(ns_close);
+    // The host loses the first copy of every eighth message: each loss waits
+    // out a retransmission time-out, far more than 300 ms in all.
+    std::vector<bool> seen(65536);
+    int arrived = 0;
+    bool bye = false;
+    nl_out o{host_out, &host};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!bye && std::chrono::steady_clock::now() < until) {
+        std::vector<uint8_t> d = host.sock.recv(5);
+        nw_header h;
+        if (!d.empty() && nw_hdr_read(d.data(), int(d.size()), &h) == 0) {
+            const bool first = h.type == NW_REL_DATA && !seen[h.seq];
+            if (h.type == NW_REL_DATA)
+                seen[h.seq] = true;
+            if (!(first && h.seq % 8 == 0))
+                bye = nl_on_packet(&host.link, &h, d.data() + NW_HEADER, int(d.size()) - NW_HEADER, net_now_ms(),
+                                   &o, nullptr, count_game, &arrived) == 1;
+        }
+        nl_tick(&host.link, net_now_ms(), &o);
+    }
+    leave.join();
+    EXPECT_TRUE(bye);
+    EXPECT_EQ(arrived, SENT) << "every guaranteed message before the goodbye";
+}
+
 // The next datagram of a type at u within ms of real time (the socket's own
 // wait may follow a fake clock), its payload; empty when none.
 std::vector<uint8_t> next_of(const kit::udp_peer& u, uint8_t type, int ms)
