@@ -1598,6 +1598,16 @@ void ns_test_joining(const net_addr* target, uint64_t nonce, const nw_guid* inst
     unlock();
 }
 
+int ns_test_has_peer(uint8_t number)
+{
+    lock();
+    int found = 0;
+    for (const ns_peer& p : S.peers)
+        found = found || (p.in_use && !p.reason && p.number == number);
+    unlock();
+    return found;
+}
+
 void ns_test_numbers(int* state, uint64_t* session, uint8_t* own, uint8_t* host)
 {
     lock();

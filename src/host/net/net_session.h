@@ -97,6 +97,9 @@ void ns_dispatch(const net_addr* from, const uint8_t* dg, int len, uint32_t now)
 void ns_test_member(const net_addr* host, uint64_t session, uint8_t own, const nw_desc* desc);
 // Makes this machine a joiner waiting for an answer from target.
 void ns_test_joining(const net_addr* target, uint64_t nonce, const nw_guid* instance);
+// 1 when this machine has a live peer of that number, which guaranteed
+// messages to its players go to.
+int ns_test_has_peer(uint8_t number);
 // The state number, the session id, and this machine's and the host's numbers.
 void ns_test_numbers(int* state, uint64_t* session, uint8_t* own, uint8_t* host);
 // Queues a copy of the event for the game, as the network thread would.

@@ -111,7 +111,19 @@ int joiner(kit::net_child& self)
     ns_player_info info[NS_MAX_PLAYERS];
     tally t;
     auto until = std::chrono::steady_clock::now() + PATIENCE;
-    while (ns_players(info, NS_MAX_PLAYERS) < 3 && std::chrono::steady_clock::now() < until) {
+    // The exchange starts once the mesh is whole: every other player's machine
+    // is a peer of this one. A player can be heard of through the host before
+    // the link to its machine is up, and what is sent to it then goes nowhere.
+    auto mesh_whole = [&] {
+        const int n = ns_players(info, NS_MAX_PLAYERS);
+        if (n < 3)
+            return false;
+        for (int i = 0; i < n; i++)
+            if (!info[i].local && !ns_test_has_peer(info[i].owner))
+                return false;
+        return true;
+    };
+    while (!mesh_whole() && std::chrono::steady_clock::now() < until) {
         t.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
