@@ -367,17 +367,23 @@ uint64_t enum_players(const uint32_t* w, int n)
     return DX_OK;
 }
 
-uint64_t get_player_data(const uint32_t* w, int n)
+// The player whose data or name a call asks for, with the call's size word
+// checked: 0 with p filled, else the error the call answers.
+uint32_t player_asked(const uint32_t* w, int n, ns_player_info* p)
 {
     if (!state_of(w, n))
         return uint32_t(DPERR_INVALIDOBJECT);
-    const uint32_t data = arg(w, n, 2), size = arg(w, n, 3);
-    if (n < 4 || !valid(size, 4))
+    if (n < 4 || !valid(arg(w, n, 3), 4))
         return uint32_t(DPERR_INVALIDPARAM);
+    return uint32_t(ns_get_player(arg(w, n, 1), p));
+}
+
+uint64_t get_player_data(const uint32_t* w, int n)
+{
+    const uint32_t data = arg(w, n, 2), size = arg(w, n, 3);
     static ns_player_info p;
-    int32_t r = ns_get_player(arg(w, n, 1), &p);
-    if (r != 0)
-        return uint32_t(r);
+    if (const uint32_t r = player_asked(w, n, &p))
+        return r;
     if (data == 0 || g_rd32(size) < p.data_len) {
         g_wr32(size, p.data_len);
         return DPERR_BUFFERTOOSMALL;
@@ -391,15 +397,10 @@ uint64_t get_player_data(const uint32_t* w, int n)
 
 uint64_t get_player_name(const uint32_t* w, int n)
 {
-    if (!state_of(w, n))
-        return uint32_t(DPERR_INVALIDOBJECT);
     const uint32_t data = arg(w, n, 2), size = arg(w, n, 3);
-    if (n < 4 || !valid(size, 4))
-        return uint32_t(DPERR_INVALIDPARAM);
     static ns_player_info p;
-    int32_t r = ns_get_player(arg(w, n, 1), &p);
-    if (r != 0)
-        return uint32_t(r);
+    if (const uint32_t r = player_asked(w, n, &p))
+        return r;
     const uint32_t s = uint32_t(strnlen(p.short_name, NW_NAME - 1)), l = uint32_t(strnlen(p.long_name, NW_NAME - 1));
     const uint32_t need = 16 + s + 1 + l + 1;
     if (data == 0 || g_rd32(size) < need) {
