@@ -47,14 +47,10 @@ void setup_once()
     if (done)
         return;
     done = true;
-    rt_mem_reserve();
-    rt_binds_clear(); // another file's benchmarks may have bound before
-    rt_bind_render();
-    rt_bind_engine_render();
+    bench_frame::start();
     rt_bind_engine_poly();
     rt_bind_engine_anim();
     rt_bind(0x48e9a8, renderer_wrapper, "en2_polygon_renderer_wrapper");
-    bench_frame::start();
     call(0x4ad5e0, {2});
     kit::poly_frame();
     kit::scene_camera();

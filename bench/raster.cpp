@@ -30,10 +30,6 @@ void setup_once()
     if (done)
         return;
     done = true;
-    rt_mem_reserve();
-    rt_binds_clear(); // another file's benchmarks may have bound before
-    rt_bind_render();
-    rt_bind_engine_render();
     bench_frame::start();
     call(0x4ad5e0, {2});
 }

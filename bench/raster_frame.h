@@ -38,10 +38,14 @@ inline uint64_t call(uint32_t address, std::initializer_list<uint32_t> words = {
     return rt_call(address, w.data(), int(w.size()));
 }
 
-// Binds the stand-ins beside tables bound before, then starts the rasterizer
-// on the surface.
+// Binds the rasterizer's tables afresh (another file's benchmarks may have
+// bound before) with the stand-ins, then starts the rasterizer on the surface.
 inline void start()
 {
+    rt_mem_reserve();
+    rt_binds_clear();
+    rt_bind_render();
+    rt_bind_engine_render();
     rt_bind(0x4899c2, rand_double, "crt_rand");
     rt_bind(OT_LOCK, no_op, "lock");
     rt_bind(OT_UNLOCK, no_op, "unlock");
