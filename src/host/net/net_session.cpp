@@ -31,16 +31,9 @@ struct ns_peer {
     net_addr former;
 };
 
-struct ns_player {
+// A player as the game sees it, with the engine's own bookkeeping.
+struct ns_player : ns_player_info {
     int in_use;
-    uint32_t id;
-    uint8_t owner;
-    int local;
-    uint32_t flags;
-    char short_name[NW_NAME];
-    char long_name[NW_NAME];
-    uint16_t data_len;
-    uint8_t data[NS_MAX_DATA];
     uint32_t last_seq;
     int seq_valid;
 };
@@ -1439,28 +1432,13 @@ int32_t ns_set_player_data(uint32_t id, const void* data, int len, uint32_t flag
     return r;
 }
 
-namespace {
-
-void info_of(const ns_player& p, ns_player_info* out)
-{
-    out->id = p.id;
-    out->owner = p.owner;
-    out->local = p.local;
-    out->flags = p.flags;
-    memcpy(out->short_name, p.short_name, NW_NAME);
-    memcpy(out->long_name, p.long_name, NW_NAME);
-    out->data_len = p.data_len;
-    memcpy(out->data, p.data, NS_MAX_DATA);
-}
-
-} // namespace
 
 int32_t ns_get_player(uint32_t id, ns_player_info* out)
 {
     lock();
     const ns_player* p = S.state == NS_IN_SESSION ? find_player(id) : nullptr;
     if (p)
-        info_of(*p, out);
+        *out = *p;
     unlock();
     return p ? 0 : DPERR_INVALIDPLAYER;
 }
@@ -1473,7 +1451,7 @@ int ns_players(ns_player_info* out, int max)
         for (int local = 1; local >= 0; local--)
             for (const ns_player& p : S.players)
                 if (p.in_use && p.local == local && n < max)
-                    info_of(p, &out[n++]);
+                    out[n++] = p;
     unlock();
     return n;
 }
