@@ -111,9 +111,8 @@ int joiner(kit::net_child& self)
     ns_player_info info[NS_MAX_PLAYERS];
     tally t;
     auto until = std::chrono::steady_clock::now() + PATIENCE;
-    // The exchange starts once the mesh is whole: every other player's machine
-    // is a peer of this one. A player can be heard of through the host before
-    // the link to its machine is up, and what is sent to it then goes nowhere.
+    // The exchange starts once the mesh is whole: all three players are known
+    // and every other player's machine is a live peer of this one.
     auto mesh_whole = [&] {
         const int n = ns_players(info, NS_MAX_PLAYERS);
         if (n < 3)
