@@ -192,8 +192,9 @@ TEST_F(GroundProbes, MovingSurfacesCountOnlyInEventType8)
         const terrain_ctx ctx = terrain_ctx_loaded();
         EXPECT_EQ(rmp_probe_update(&ctx, MOTION, PROBE), event == 8) << int(event);
         EXPECT_EQ(g_rd8(PROBE + wheel::ON_MOVING), event == 8) << int(event);
-        if (event == 8)
+        if (event == 8) {
             EXPECT_EQ(g_s16(PROBE + wheel::MOVING_NUMBER), 0); // the last tile
+        }
     }
     EXPECT_EQ(rmp_extra_tiles(8, 3), 0);
     EXPECT_EQ(rmp_extra_tiles(8, 18), 2);
