@@ -167,4 +167,31 @@ TEST_F(CarSpawn, TheHelpersGiveBackTheirFirstWordOrTheMotionBlock)
     EXPECT_EQ(g_s16(0x700000 + car_stats::TOP_SPEED), 119);
 }
 
+TEST_F(CarSpawn, TheOutOfBoundsHeightsFollowTheEventType)
+{
+    bind({rt_bind_helpers});
+    uint32_t event = 0;
+    log.stand_in(0x474508, "game_get_event_type");
+    log.answer = [&](const std::string&, const std::vector<uint32_t>&) { return event; };
+    const uint32_t car = car_human_at(0), M = car_block_at(car, true, CAR_MOTION);
+    struct row {
+        uint32_t event, is_human;
+        int32_t height, y;
+        int32_t low, back;
+    };
+    const std::vector<row> rows = {
+        {8, 1, -1, -13921, 0, -800}, {8, 1, -1, -13920, -8000, -800}, {8, 0, -1, -13921, -8000, -800},
+        {5, 1, 0, 0, 6000, 80},      {12, 0, 0, 0, 6000, 80},         {6, 1, 0, 0, 3840, 80},
+        {1, 1, 0, 0, -8000, 80},
+    };
+    for (const row& r : rows) {
+        event = r.event;
+        g_put32(M + 40, r.height);
+        g_put32(M + 36, r.y);
+        const uint32_t w[2] = {car, r.is_human};
+        EXPECT_EQ(int32_t(rt_call(0x45c248, w, 2)), r.low) << r.event << " " << r.is_human;
+        EXPECT_EQ(int32_t(rt_call(0x45c2a0, nullptr, 0)), r.back) << r.event;
+    }
+}
+
 } // namespace
