@@ -23,6 +23,7 @@ struct CarPhysics : kit::guest_process {
     const uint32_t car = car_human_at(0);
     const car_view c{car_human_at(0), true};
     std::vector<int> effects;
+    std::vector<int32_t> values;
     car_drive_env env{};
     car_ground_ctx ground{};
 
@@ -32,7 +33,10 @@ struct CarPhysics : kit::guest_process {
         EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         kx5_set_frame_ticks60(1);
         kx5_set_frame_fps(60);
-        env.fx = {[](void* user, int id, uint32_t, int, int32_t) { static_cast<CarPhysics*>(user)->effects.push_back(id); },
+        env.fx = {[](void* user, int id, uint32_t, int, int32_t value) {
+                      static_cast<CarPhysics*>(user)->effects.push_back(id);
+                      static_cast<CarPhysics*>(user)->values.push_back(value);
+                  },
                   this};
         ground.terrain = terrain_ctx_loaded();
         terrain.zone(0, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000, .final = true});
@@ -255,6 +259,59 @@ TEST_F(CarPhysics, MovementFollowsTheTravelAnglesAndTheHeightTheRoll)
     EXPECT_EQ(g_s32(c.M + 64), 100);
     EXPECT_EQ(g_s32(c.M + 76), 0);
     EXPECT_TRUE(c.on(car_ctl::SNAPSHOT));
+}
+
+TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
+{
+    spawn();
+    struct row {
+        int32_t drop;
+        std::vector<int> ids;
+        std::vector<int32_t> values;
+    };
+    const std::vector<row> rows = {
+        {1000, {5, 6, 7}, {0, 99, 99}}, {450, {5, 6, 7}, {0, 59, 99}}, {449, {5, 7}, {0, 126}},
+        {90, {5, 7}, {0, 59}},           {89, {5}, {0}},                {0, {}, {}},
+    };
+    for (const row& r : rows) {
+        effects.clear();
+        values.clear();
+        for (int i = 0; i < 4; i++) {
+            g_put32(c.W(i) + wheel::Z, 0);
+            g_put16(c.W(i) + wheel::FLOOR_HEIGHT, 0);
+            g_put16(c.W(i) + wheel::FLIGHT, i == 2 ? r.drop : 0);
+        }
+        c.set(car_ctl::ALL_LANDED, 1);
+        car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, {false, 704});
+        EXPECT_EQ(effects, r.ids) << r.drop;
+        EXPECT_EQ(values, r.values) << r.drop;
+        EXPECT_FALSE(c.on(car_ctl::ALL_LANDED));
+        EXPECT_EQ(g_s16(c.W(2) + wheel::FLIGHT), 0);
+    }
+    // Water and burning ground swallow the sounds; the listener still moves.
+    terrain.zone(0, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000, .kind = 3});
+    effects.clear();
+    g_put16(c.W(2) + wheel::FLIGHT, 2000);
+    c.set(car_ctl::ALL_LANDED, 1);
+    car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, {false, 704});
+    EXPECT_EQ(effects, std::vector<int>{5});
+}
+
+TEST_F(CarPhysics, AWheelLongInTheAirBouncesHigher)
+{
+    const uint32_t W = c.W(1);
+    struct row {
+        int16_t air;
+        int16_t bounce;
+    };
+    for (const row& r : std::vector<row>{{30, 4}, {60, 8}, {90, 8}, {0, 0}}) {
+        g_put8(W + wheel::AIRBORNE, 1);
+        g_put16(W + wheel::AIR_TICKS, r.air);
+        g_put16(W + 30, 0);
+        car_wheel_bounce(W, 8);
+        EXPECT_EQ(g_s16(W + 30), r.bounce) << r.air;
+        EXPECT_EQ(g_s16(W + 32), -r.bounce) << r.air;
+    }
 }
 
 } // namespace
