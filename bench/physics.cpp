@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -44,11 +45,12 @@ BENCHMARK(BM_wheel_probes_frame);
 
 void BM_wheel_probes_baseline_copy(benchmark::State& state)
 {
-    uint8_t a[CAR_PROBES_SIZE] = {}, b[CAR_PROBES_SIZE];
+    std::vector<uint8_t> a(CAR_PROBES_SIZE, 1), b(CAR_PROBES_SIZE);
     for (auto _ : state) {
-        memcpy(b, a, sizeof a);
+        benchmark::DoNotOptimize(a.data());
+        memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
         benchmark::ClobberMemory();
-        a[0] ^= b[1];
     }
 }
 BENCHMARK(BM_wheel_probes_baseline_copy);

@@ -66,7 +66,7 @@ uint32_t gp7_player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type
     g_put8(c.S + car_stats::PLAYER_CAR, 1);
     g_put16(car + car_type_at(true), type);
     call(cb, CAR_SPAWN_PLAYER, {car});
-    if (!flags) {
+    if (uint8_t(flags) == 0) {
         g_put16(wb + 48, 3000);
         g_put16(wb + 14, 2);
         g_put8(wb + 6, 0);
