@@ -314,4 +314,121 @@ TEST_F(CarPhysics, AWheelLongInTheAirBouncesHigher)
     }
 }
 
+TEST_F(CarPhysics, ARidingCarMovesWithTheSurfaceAndIsDrawnToItsTargetOnlyWhollyAboard)
+{
+    constexpr uint32_t SURFACES = 0x710000, TARGET = 0x720000;
+    g_put32(SURFACES + 8, 5);
+    g_put32(SURFACES + 40, 10);
+    g_put32(SURFACES + 44, 20);
+    g_put32(TARGET, 1000);
+    g_put32(TARGET + 4, 1000);
+    ground.surfaces = SURFACES;
+    ground.target = [](void*, int32_t k) { return k == 0 ? TARGET : 0u; };
+    terrain.event_type(8);
+    terrain.zone(4, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000});
+    g_put32(c.P + probe_motion::STEP, 48);
+    g_put16(c.P + probe_motion::TILE, -1);
+    struct row {
+        bool all_aboard, brake;
+        int32_t dx;
+    };
+    for (const row& r : std::vector<row>{{false, false, 9}, {false, true, 8}, {true, false, 11}}) {
+        // The last tile is surface 0; the one before lies far off.
+        terrain.tile(0, kit::flat_tile(9000, 9000, 10, 10, 0));
+        terrain.tile(1, kit::flat_tile(-100, r.all_aboard ? -100 : 30, 200, r.all_aboard ? 200 : 50, 0));
+        for (int i = 0; i < 4; i++) {
+            g_put32(c.W(i) + wheel::X, i & 1 ? 26 : -26);
+            g_put32(c.W(i) + wheel::Y, i < 2 ? 52 : -64);
+            g_put32(c.W(i) + wheel::Z, 0);
+            g_put16(c.W(i) + wheel::ZONE, 4);
+            g_put8(c.W(i) + wheel::ON_GROUND, 0);
+            g_put8(c.W(i) + wheel::AIRBORNE, 0);
+        }
+        g_put32(c.M + 32, 0);
+        g_put32(c.M + 36, 0);
+        g_put32(c.M + 52, 0);
+        g_wr8(c.inp + 19, r.brake);
+        c.set(car_ctl::ON_MOVING, 1);
+        ground.terrain = terrain_ctx_loaded();
+        car_ground_contact(car, true, &ground);
+        EXPECT_EQ(g_s32(c.M + 32), r.dx) << r.all_aboard << r.brake;
+        EXPECT_EQ(g_s32(c.M + 36), r.dx + 10) << r.all_aboard << r.brake;
+        EXPECT_EQ(g_s32(c.M + 52), 5);
+    }
+}
+
+TEST_F(CarPhysics, ACarStraddlingZonesKeepsItsLastCommonZone)
+{
+    terrain.zone(0, {.x = -20000, .y = -20000, .width = 40000, .depth = 20000});
+    terrain.zone(1, {.x = -1000, .y = 0, .width = 2000, .depth = 1000});
+    spawn();
+    EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 0);
+    g_put32(c.M + 36, -10); // the front wheels over zone 1, the rear over zone 0
+    car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
+    EXPECT_EQ(g_s16(c.W(0) + wheel::ZONE), 1);
+    EXPECT_EQ(g_s16(c.W(3) + wheel::ZONE), 0);
+    EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 0);
+    g_put32(c.M + 36, 500);
+    car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
+    EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 1);
+}
+
+TEST_F(CarPhysics, SlidingNeedsSpeedAndADriftAtSixtyFramesASecond)
+{
+    spawn();
+    struct row {
+        int16_t speed;
+        int32_t drift;
+        bool free, sliding;
+    };
+    const std::vector<row> rows = {{225, 513, true, true},  {224, 513, true, false}, {225, 512, true, false},
+                                   {225, -600, true, true}, {900, 900, false, false}};
+    for (const row& r : rows) {
+        g_put16(c.M + 10, r.speed);
+        g_put32(c.M + 52, 0);
+        g_put32(c.M + 64, r.drift);
+        c.set(car_ctl::HEADING_FREE, r.free);
+        car_slide_check(car, true);
+        EXPECT_EQ(c.on(car_ctl::SLIDING), r.sliding) << r.speed << " " << r.drift;
+    }
+}
+
+TEST_F(CarPhysics, TurboPutsAFireOutForFiftyOfItsEnergy)
+{
+    spawn();
+    const uint32_t energy = c.weapons() + WEAPON_ENERGY;
+    struct row {
+        int16_t energy;
+        bool burning;
+        int16_t left;
+        std::vector<int> effects;
+    };
+    for (const row& r : std::vector<row>{{51, false, 0, {10, 11}}, {50, true, 49, {15}}}) {
+        effects.clear();
+        g_put16(energy, r.energy);
+        c.set(car_ctl::BURNING, 1);
+        g_wr8(c.inp + 3, 1);
+        car_drive_input(car, true, &env);
+        EXPECT_EQ(c.on(car_ctl::BURNING), r.burning) << r.energy;
+        EXPECT_EQ(g_s16(energy), r.left) << r.energy; // the turbo itself takes one more
+        EXPECT_EQ(std::vector<int>(effects.begin(), effects.begin() + std::min(effects.size(), r.effects.size())),
+                  r.effects)
+            << r.energy;
+    }
+}
+
+TEST_F(CarPhysics, ASpeedCapSlowsOnlyACarAboveIt)
+{
+    spawn();
+    g_wr8(c.inp + 13, 50); // half of the top speed: 352
+    struct row {
+        int16_t speed, after;
+    };
+    for (const row& r : std::vector<row>{{700, 683}, {360, 360}, {300, 300}}) {
+        g_put16(c.M + 10, r.speed);
+        car_drive_input(car, true, &env);
+        EXPECT_EQ(g_s16(c.M + 10), r.after) << r.speed;
+    }
+}
+
 } // namespace
