@@ -3,6 +3,12 @@
 // Scene operations of the front end and the background picture.
 #include "bind/car_adapter.h"
 #include "game/cars/car.h"
+#include "game/cars/car_drive.h"
+#include "game/cars/car_drive_input.h"
+#include "game/cars/car_input.h"
+#include "game/cars/car_motion.h"
+#include "game/cars/car_spawn.h"
+#include "game/world/terrain_probe.h"
 #include "game/shell/shell_bg.h"
 #include "game/shell/shell_hooks.h"
 #include "game/shell/shell_scene.h"
@@ -115,6 +121,124 @@ void game_fx_refresh()
 namespace {
 
 using bind::car::call;
+using namespace bind::car;
+
+constexpr uint32_t GAME_MODE = 0x502fa4, NET_IS_MULTIPLAYER_AT = 0x4632b0, SPAWN_PICK = 0x43289c;
+constexpr uint32_t SCENE_ROTATE_B = 0x453ed0, SCENE_ROTATE_A = 0x453f10;
+
+template <void (*F)(uint32_t, bool)> uint64_t b_car_step(const uint32_t* w, int n)
+{
+    sync(sync_file::game);
+    bool human;
+    const uint32_t car = car_word(w, n, &human);
+    F(car, human);
+    return 0;
+}
+
+uint64_t b_car_snapshot(const uint32_t* w, int n)
+{
+    sync(sync_file::game);
+    car_snapshot(rt_arg(w, n, 0), rt_arg(w, n, 1));
+    return 0;
+}
+
+void drive_input(uint32_t car, bool human)
+{
+    const car_drive_env env = drive_env();
+    car_drive_input(car, human, &env);
+}
+
+void drive(uint32_t car, bool human)
+{
+    const car_drive_env env = drive_env();
+    car_drive(car, human, TERRAIN_GRP + grp::GROUND_KIND, &env);
+}
+
+void sp_rotate(void*, int which, int32_t value)
+{
+    call(which ? SCENE_ROTATE_B : SCENE_ROTATE_A, {uint32_t(value), 0});
+}
+
+int32_t sp_pick(void*, int32_t count)
+{
+    return int32_t(call(SPAWN_PICK, {uint32_t(count)}));
+}
+
+constexpr uint32_t INPUT_CHECK = 0x4936ac, CAR_SET_VIEW_MODE_AT = 0x4225a0, HUD_MSG_POST = 0x436040,
+                   SOUND_PLAY_AT = 0x46f8b0, OBJ_REGISTRY_SET_STEP = 0x470320;
+
+uint8_t in_input(void*, int32_t action, int32_t player)
+{
+    return uint8_t(call(INPUT_CHECK, {uint32_t(action), uint32_t(player)}));
+}
+
+void in_event(void*, int kind, uint32_t car, int32_t a, int32_t b, int32_t c)
+{
+    switch (kind) {
+    case 1:
+        call(CAR_SET_VIEW_MODE_AT, {car ? car : CAR_HUMANS, uint32_t(a)});
+        break;
+    case 2:
+        call(HUD_MSG_POST, {uint32_t(a), 0});
+        break;
+    case 3:
+        call(SOUND_PLAY_AT, {uint32_t(a), 0, 0, uint32_t(b)});
+        break;
+    case 4:
+        call(OBJ_REGISTRY_SET_STEP, {uint32_t(a), uint32_t(b), uint32_t(c)});
+        break;
+    default:
+        rt_stop("car input event id", uint32_t(kind));
+    }
+}
+
+uint64_t b_car_read_input(const uint32_t* w, int n)
+{
+    sync(sync_file::game);
+    const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
+    record(car, CAR_HUMAN_SIZE);
+    car_input_env env = {in_input,
+                         in_event,
+                         nullptr,
+                         int32_t(g_rd32(WATCHED_HUMAN)),
+                         int32_t(g_rd32(WATCHING_AI)),
+                         int32_t(g_rd32(WATCHED_AI)),
+                         int32_t(g_rd32(GAME_MODE)),
+                         int32_t(g_rd32(CAR_AI_COUNT)),
+                         int32_t(g_rd32(CAR_HUMAN_COUNT)),
+                         int32_t(g_rd32(WATCH_SWITCHING))};
+    car_read_input(car, &env);
+    g_put32(WATCHED_HUMAN, env.watched_human);
+    g_put32(WATCHING_AI, env.watching_ai);
+    g_put32(WATCHED_AI, env.watched_ai);
+    g_put32(CAR_AI_COUNT, env.ai_count);
+    g_put32(CAR_HUMAN_COUNT, env.human_count);
+    g_put32(WATCH_SWITCHING, env.switching);
+    return 0;
+}
+
+uint64_t b_car_spawn_player(const uint32_t* w, int n)
+{
+    sync(sync_file::game);
+    const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
+    record(car, CAR_HUMAN_SIZE);
+    const car_drive_env env = drive_env();
+    const car_spawn_ctx ctx = {ROUTE_NODES,
+                               int32_t(g_rd32(ROUTE_NODE_COUNT)),
+                               SPAWN_TABLE,
+                               g_rd8(SPAWN_TABLE + spawn_table::COUNT),
+                               int32_t(g_rd32(GAME_MODE)),
+                               TERRAIN_GRP,
+                               TERRAIN_GRP + grp::GROUND_KIND,
+                               &env,
+                               call(NET_IS_MULTIPLAYER_AT) != 0,
+                               sp_rotate,
+                               int32_t(g_rd32(CAR_HUMAN_COUNT)),
+                               sp_pick,
+                               nullptr};
+    car_spawn_player(car, &ctx);
+    return 0;
+}
 
 constexpr uint32_t F_FILE_OPEN = 0x498b38, F_FILE_READ = 0x498bb8, F_FILE_CLOSE = 0x498cb0,
                    F_SCREEN_WIDTH = 0x4958d8, F_SCREEN_HEIGHT = 0x4958e4, F_LOCK_WHOLE = 0x4961b8,
@@ -219,6 +343,13 @@ uint64_t b_bg_tim_draw(const uint32_t*, int)
 
 RT_BIND_TABLE(game)
 {
+    rt_bind(0x4168e4, b_car_step<drive_input>, "car_drive_input", 2);
+    rt_bind(0x417734, b_car_read_input, "car_read_input", 1);
+    rt_bind(0x418450, b_car_step<car_orient>, "car_orient", 2);
+    rt_bind(0x418cf0, b_car_snapshot, "car_snapshot", 2);
+    rt_bind(0x419168, b_car_step<car_heading_follow>, "car_heading_follow", 2);
+    rt_bind(0x42d470, b_car_step<drive>, "car_drive", 2);
+    rt_bind(0x437ac4, b_car_spawn_player, "car_spawn_player", 1);
     rt_bind(0x469c40, b_scene_image_init, "scene_image_init");
     rt_bind(0x469cdc, b_scene_choice_get, "scene_choice_get");
     rt_bind(0x46a0d8, b_scene_request_redraw, "scene_request_redraw");

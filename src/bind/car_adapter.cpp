@@ -74,3 +74,39 @@ void sync(sync_file f)
 }
 
 } // namespace bind::car
+
+namespace bind::car {
+
+namespace {
+
+void sink_thunk(void* user, int id, uint32_t target, int is_human, int32_t value)
+{
+    car_fx_env* env = static_cast<car_fx_env*>(user);
+    env->fx(env->user, id, record(target, 1), is_human, value);
+}
+
+} // namespace
+
+car_fx_sink fx_sink(car_fx_env* env)
+{
+    return {sink_thunk, env};
+}
+
+car_drive_env drive_env()
+{
+    game_fx_refresh();
+    static car_fx_env game = {nullptr, nullptr};
+    game = {game_fx.fx, game_fx.user};
+    const uint16_t rumble = uint16_t(game_fx.word_621184);
+    return {fx_sink(&game), game_fx.flag_520e90, {uint8_t(rumble), uint8_t(rumble >> 8)}, game_fx.difficulty};
+}
+
+uint32_t car_word(const uint32_t* w, int n, bool* human)
+{
+    *human = rt_arg(w, n, 1) != 0;
+    const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
+    record(car, car_record_size(*human));
+    return car;
+}
+
+} // namespace bind::car

@@ -4,6 +4,7 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "game/cars/car_fields.h"
 
 #include <cstdint>
 
@@ -54,6 +55,14 @@ extern car_fx_env car_fx;   // bind_car: the view-mode effect alone
 extern game_fx_env game_fx; // bind_game: every effect of the car code
 // Copies the three guest values into game_fx.
 void game_fx_refresh();
+
+// The car code's effects through an effect record, and the drive record
+// with bind_game's three guest values copied in.
+car_fx_sink fx_sink(car_fx_env* env);
+car_drive_env drive_env();
+// The car and layout words of an adapter that takes (car, is_human): a
+// missing flag is false; a record past the block stops.
+uint32_t car_word(const uint32_t* w, int n, bool* human);
 
 // The bind files whose adapters sync the math library, each with its own text
 // for the stop when the tables cannot be loaded.

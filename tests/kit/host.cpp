@@ -2,6 +2,7 @@
 
 #include "bind/gp_bridge.h"
 #include "game/combat/exe_carstats.h"
+#include "game/combat/cb_pts.h"
 #include "game/platform/pf_services.h"
 #include "game/raster/gpu_context.h"
 #include "game/shell/shell_context.h"
@@ -72,6 +73,7 @@ void reset_host()
     kx5_math_reset();
     sh_context_reset(); // its region points into the guest block of the test before
     car_stats_reset();
+    cb_pts_reset();
     bridge_reset();     // so does the call bridge's scratch block
     kx5_srand(1); // the generator as the program starts
     core_rt_set_sprintf(pf4_crt_sprintf); // the platform library's, as set before main

@@ -94,15 +94,44 @@ constexpr uint32_t EXTRA_MATRIX = 248;
 // Offsets in the car stats block.
 namespace car_stats {
 constexpr uint32_t PLAYER_CAR = 0;
+constexpr uint32_t HEAL_USED = 1;
+constexpr uint32_t GRAB_CAPABLE = 2;
+constexpr uint32_t SURFACE_COUNTER = 6;
 constexpr uint32_t FPS = 20;
+constexpr uint32_t TIMED_COUNT = 26;
+constexpr uint32_t ROLL_COUNT = 32;
+constexpr uint32_t BURN_TIME = 34;
+constexpr uint32_t BOUNCE_LIMIT = 52;
 constexpr uint32_t HEALTH_BASE = 58;
 constexpr uint32_t CLIMB_LIMIT = 62;
+constexpr uint32_t RIDE_HEIGHT = 66;
+constexpr uint32_t ROOF_HEIGHT = 70;
 constexpr uint32_t TRACK_WIDTH = 72;
+constexpr uint32_t WHEEL_BASE = 74;
+constexpr uint32_t TURN_SPEED = 76;
 constexpr uint32_t FRONT_AXLE = 78;
 constexpr uint32_t REAR_AXLE = 80;
 constexpr uint32_t TOP_SPEED = 82;
+constexpr uint32_t TURN_RATE = 96;
+constexpr uint32_t TURN_RATE_SCALED = 98;
+constexpr uint32_t LOCK = 100;
+constexpr uint32_t LOCK_HALF = 102;
+constexpr uint32_t BOOST = 110;
+constexpr uint32_t TURN_RATE_5 = 112;
+constexpr uint32_t SPEED_PERCENT = 118;
+constexpr uint32_t FOLLOW_DAMPING = 122;
 constexpr uint32_t SETUP_REQUEST = 152;
 constexpr uint32_t HEALTH = 160;
+constexpr uint32_t TOP_UP = 164;
+constexpr uint32_t SPEED_CLASS = 168;
+constexpr uint32_t DRAG = 172;
+constexpr uint32_t ACCEL = 176;
+constexpr uint32_t TOP_SPEED_TICK = 180;
+constexpr uint32_t ACCEL_10 = 184;
+constexpr uint32_t SPEED_STEP_TICK = 188;
+constexpr uint32_t REVERSE_TICK = 196;
+constexpr uint32_t BRAKE = 200;
+constexpr uint32_t TWO_THIRDS_TICK = 204;
 } // namespace car_stats
 
 // Offsets in the combo record; the entry after the last tap holds -1.

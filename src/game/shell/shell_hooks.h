@@ -15,3 +15,5 @@ __attribute__((weak)) uint32_t qolc_info_tim(uint32_t name);
 __attribute__((weak)) void qolc_level_load(int flag);
 __attribute__((weak)) void qolc_scene_loaded(uint32_t name);
 __attribute__((weak)) void qolc_car_select_enter();
+// After a car's statistics are set up (its stats block and car-type id); may change them.
+__attribute__((weak)) void qolc_stats_done(uint32_t stats, uint32_t type);
