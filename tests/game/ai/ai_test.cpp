@@ -393,6 +393,49 @@ TEST_F(Ai, NoChaseOutsideAttackModeOrWhenStuck)
     EXPECT_EQ(run(CHASE_DIRECT, {car, 1000}), 0u);
 }
 
+// Event 5: only a melee car chases, across zones only when it already was.
+TEST_F(Ai, ChasesOfEventFiveAndOfTheBossCar)
+{
+    const uint32_t car = ai(0);
+    g_wr8(EVENT, 5);
+    ai_at(0, 0, 0, 0, 5);
+    g_wr32(car + 40, 100);
+    struct row {
+        int16_t type, target_zone;
+        uint8_t chasing, answer, after;
+    } rows[] = {{16, 5, 1, 0, 0}, {48, 6, 0, 0, 0}, {48, 6, 1, 1, 1}, {48, 5, 0, 1, 1}};
+    for (const row& r : rows) {
+        g_wr16(car + 48, uint16_t(r.type));
+        human_at(0, 0, 0, r.target_zone);
+        g_wr8(car + 57, r.chasing);
+        EXPECT_EQ(run(CHASE_DIRECT, {car, 1000}), r.answer) << r.type << " " << r.target_zone;
+        EXPECT_EQ(g_rd8(car + 57), r.after);
+    }
+    g_wr8(EVENT, 0);
+    g_wr16(car + 48, 240);
+    g_wr8(car + 1, 1);
+    human_at(0, 0, -12001, 5);
+    ai_at(0, 0, -12001, 0, 5);
+    EXPECT_EQ(run(CHASE_DIRECT, {car, 1000}), 0u);
+    human_at(0, 0, 1000, 3); // beyond z 800: only from the zones up to 3
+    ai_at(0, 0, 1000, 0, 3);
+    EXPECT_EQ(run(CHASE_DIRECT, {car, 1000}), 1u);
+    human_at(0, 0, 1000, 4);
+    ai_at(0, 0, 1000, 0, 4);
+    EXPECT_EQ(run(CHASE_DIRECT, {car, 1000}), 0u);
+}
+
+// Without the math tables the synchronised adapters stop; the two table look-ups never synchronise.
+TEST_F(Ai, WithoutTheTablesTheAdaptersStop)
+{
+    kx5_math_reset();
+    env.set("KX5_DATA", env.root.file("nowhere").c_str());
+    EXPECT_EQ(run(TYPE_TOP_SPEED, {128}), 131u);
+    EXPECT_EQ(run(MELEE_SPECIAL, {112}), 1u);
+    EXPECT_EXIT(run(NEAREST_NODE, {ai(0), 0}), testing::ExitedWithCode(4),
+                "math tables: SINTAB.DAT / KX5.EXE in the game's data folder");
+}
+
 TEST_F(Ai, TopSpeedAndMeleeTablesByCarType)
 {
     const int speeds[] = {92, 96, 127, 101, 125, 121, 111, 131, 119, 141, 103, 92, 113, 127, 127};
