@@ -226,6 +226,8 @@ void gp_car_spin_out_by_object(const spin_out_record* r, int16_t owner, int kind
     if (!r->entity_car(r->user, object, &human, &index))
         return;
     const uint32_t car = human ? r->human_car(r->user, index) : r->ai_car(r->user, index);
+    if (!car) // no record behind the index: nothing to spin or scatter round
+        return;
     const car_at c{r->mem, car, human != 0};
     if (kind) {
         r->spin(r->user, car, human, kind, 0);

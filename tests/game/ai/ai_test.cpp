@@ -21,7 +21,8 @@ constexpr uint32_t NEAREST_NODE = 0x42c3e0, CHOOSE_NEXT = 0x4334c8, SEGMENT_SPEE
                    CHASE_DIRECT = 0x4295fc, TYPE_TOP_SPEED = 0x439588, MELEE_SPECIAL = 0x45b3fc,
                    NEAREST_TO_HUMAN = 0x429f7c, CAR_START = 0x43af58, JITTER = 0x44a40c, NEAR_ZONE_EDGE = 0x42ce2c,
                    ADVANCE = 0x432ba0, SETUP_PROFILE = 0x4102f4, REGISTER_MODEL = 0x457428, BIND_BY_TYPE = 0x458340,
-                   UPDATE_STUCK = 0x4259ec, EVENT_ZONES = 0x4107c0, PATCH_BOSS = 0x4325f8;
+                   UPDATE_STUCK = 0x4259ec, EVENT_ZONES = 0x4107c0, PATCH_BOSS = 0x4325f8, PLACE = 0x432940,
+                   ROLL_ROUTE = 0x427838, PASS_LANE = 0x4291dc;
 constexpr uint32_t AIS = 0x50760c, HUMANS = 0x5030a8, TARGETS = 0x502fb4, HUMAN_COUNT = 0x5075e0,
                    AI_COUNT = 0x50c2b0, EVENT = 0x624ec7, DIFFICULTY = 0x502f98, GAME_MODE = 0x502fa4,
                    SHORT_CHASE = 0x50c2c4, SPAWN_TABLE = 0x4fe1b4, SPAWN_COUNT = 0x4fe1e1, FLAG = 0x610000,
@@ -533,6 +534,103 @@ TEST_F(Ai, JitterDrawsOnlyForItsDivisors)
     EXPECT_EQ(r32(JITTER_OUT + 4), odd ? 2000 + v : 2000 - v);
     EXPECT_EQ(r32(JITTER_OUT), 7);
     EXPECT_EQ(draws_since(3), 2);
+}
+
+// The car stands on its placement node after three route steps, the last toward its link cursor.
+TEST_F(Ai, PlacingOnANodeStepsTowardTheLinkCursor)
+{
+    const uint32_t car = ai(0);
+    kit::write_zone_box(5, 0, 0, 77, 100, 100);
+    g_wr32(car + 1468, 4); // links 2 and 3, height 500
+    struct row {
+        int16_t cursor, step, after;
+    } rows[] = {{7, 2, 3}, {3, 3, 2}, {2, 2, 3}};
+    for (const row& r : rows) {
+        g_wr16(car + 1324, uint16_t(r.cursor));
+        kx5_srand(5);
+        log.lines.clear();
+        run(PLACE, {car});
+        EXPECT_EQ(draws_since(5), 1);
+        EXPECT_EQ(r16(car + 1112), r.step) << r.cursor;
+        EXPECT_EQ(r16(car + 1110), 4);
+        EXPECT_EQ(r16(car + 1324), r.after) << r.cursor;
+    }
+    EXPECT_EQ(r32(car + 1832), 3000);
+    EXPECT_EQ(r32(car + 1836), 1000);
+    EXPECT_EQ(r32(car + 1840), 77);
+    EXPECT_EQ(r32(car + 1852), r16(car + 1148));
+    for (uint32_t k = 0; k < 4; k++) {
+        EXPECT_EQ(r16(car + 1528 + 72 * k), 5);
+        EXPECT_EQ(r16(car + 1488 + 52 + 72 * k), 500);
+        EXPECT_EQ(r32(car + 1488 + 60 + 72 * k), 500 * 65537);
+        EXPECT_EQ(r32(car + 1488 + 92 + 72 * k), 500);
+    }
+    EXPECT_EQ(log.starting("car_probes_clear"), std::vector<std::string>{kit::call_line("car_probes_clear", {car + 1488})});
+    EXPECT_EQ(log.lines.back(), kit::call_line("car_drive", {car, 0}));
+}
+
+struct roll_case {
+    const char* what;
+    uint8_t event;
+    int16_t type;
+    int8_t forced;
+    int32_t distance;
+    uint8_t taken;
+};
+
+class RollRoute : public Ai, public testing::WithParamInterface<roll_case>
+{
+};
+
+TEST_P(RollRoute, TakesTheForcedRouteByEvent)
+{
+    const roll_case& c = GetParam();
+    const uint32_t car = ai(0);
+    human_at(0, 0, 0, 24);
+    ai_at(0, 0, 0, 0, 0);
+    on_node(0, 2, 1, 1);
+    g_wr8(EVENT, c.event);
+    g_wr16(car + 48, uint16_t(c.type));
+    g_wr32(car + 40, uint32_t(c.distance));
+    g_wr8(car + 1097, 0);
+    kit::fill_zone_pairs(kit::ZONE_FORCED, 0);
+    kit::write_zone_pair(kit::ZONE_FORCED, 0, 24, c.forced);
+    run(ROLL_ROUTE, {car});
+    EXPECT_EQ(g_rd8(car + 1097), c.taken) << c.what;
+    EXPECT_EQ(g_rd8(car + 1084), 1);
+    if (c.taken)
+        EXPECT_EQ(r16(car + 1116), c.forced < 0 ? 2 : c.forced) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RollRoute,
+                         testing::Values(roll_case{"boss event", 8, 16, 6, 100, 1},
+                                         roll_case{"a negative node is the current one", 8, 16, -1, 100, 1},
+                                         roll_case{"no forced node", 8, 16, 0, 100, 0},
+                                         roll_case{"too far", 8, 16, 6, 16800, 0},
+                                         roll_case{"the boss event takes it for a melee car too", 8, 48, 6, 100, 1},
+                                         roll_case{"other events never", 0, 16, 6, 100, 0},
+                                         roll_case{"a melee car in event 5", 5, 48, 6, 100, 0}));
+
+TEST_F(Ai, PassLaneBySideClassAndRoomLeft)
+{
+    const uint32_t car = ai(0);
+    g_wr16(car + 1146, 200);
+    struct row {
+        int side;
+        int16_t cls;
+        int32_t goal;
+        int32_t offset;
+        uint8_t active;
+    } rows[] = {{2, 1, 2000, 72, 1}, {1, 1, 2000, -72, 1}, {2, 3, 2000, 144, 1},
+                {2, 1, 1000, 36, 1}, {2, 1, 599, 0, 0},    {2, 0, 2000, 0, 0}, {0, 1, 2000, 0, 0}};
+    for (const row& r : rows) {
+        g_wr16(car + 1134, uint16_t(r.cls));
+        g_wr32(car + 1204, uint32_t(r.goal));
+        run(PASS_LANE, {car, uint32_t(r.side)});
+        EXPECT_EQ(r32(car + 1180), r.offset) << r.side << " " << r.cls << " " << r.goal;
+        EXPECT_EQ(g_rd8(car + 1085), r.active);
+        EXPECT_EQ(g_rd8(car + 1162), r.active ? r.side : 0);
+    }
 }
 
 struct profile_case {

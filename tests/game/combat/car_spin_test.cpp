@@ -56,6 +56,7 @@ int draws_since(uint32_t s)
 struct Spins : kit::guest_process {
     kit::call_log log;
     uint32_t event = 0;
+    bool no_record = false;
 
     Spins()
     {
@@ -78,7 +79,7 @@ struct Spins : kit::guest_process {
                 return 1;
             }
             if (name == "carsys_ai_get")
-                return AI;
+                return no_record ? 0 : AI;
             if (name == "fx_impact_debris" || name.rfind("fx_smoke", 0) == 0) {
                 std::string& line = log.lines.back();
                 const uint32_t p = name == "fx_impact_debris" ? w[1] : w[0];
@@ -335,6 +336,13 @@ TEST_F(Spins, SpinOutSpinsItsOwnersCarAndScattersDebris)
     }
     EXPECT_EQ(r16(A.p + 46), 8);
     EXPECT_EQ(draws_since(77), 5);
+    // An index with no record behind it: nothing drawn, nothing called after the look-up.
+    no_record = true;
+    log.lines.clear();
+    kx5_srand(77);
+    rt_call(SPIN_OUT, w, 3);
+    EXPECT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(draws_since(77), 0);
 }
 
 struct shake_case {
