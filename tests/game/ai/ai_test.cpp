@@ -22,7 +22,8 @@ constexpr uint32_t NEAREST_NODE = 0x42c3e0, CHOOSE_NEXT = 0x4334c8, SEGMENT_SPEE
                    NEAREST_TO_HUMAN = 0x429f7c, CAR_START = 0x43af58, JITTER = 0x44a40c, NEAR_ZONE_EDGE = 0x42ce2c,
                    ADVANCE = 0x432ba0, SETUP_PROFILE = 0x4102f4, REGISTER_MODEL = 0x457428, BIND_BY_TYPE = 0x458340,
                    UPDATE_STUCK = 0x4259ec, EVENT_ZONES = 0x4107c0, PATCH_BOSS = 0x4325f8, PLACE = 0x432940,
-                   ROLL_ROUTE = 0x427838, PASS_LANE = 0x4291dc;
+                   ROLL_ROUTE = 0x427838, PASS_LANE = 0x4291dc, REPLAN = 0x427710, LATERAL = 0x430460,
+                   GOAL_BEARING = 0x425674;
 constexpr uint32_t AIS = 0x50760c, HUMANS = 0x5030a8, TARGETS = 0x502fb4, HUMAN_COUNT = 0x5075e0,
                    AI_COUNT = 0x50c2b0, EVENT = 0x624ec7, DIFFICULTY = 0x502f98, GAME_MODE = 0x502fa4,
                    SHORT_CHASE = 0x50c2c4, SPAWN_TABLE = 0x4fe1b4, SPAWN_COUNT = 0x4fe1e1, FLAG = 0x610000,
@@ -631,6 +632,52 @@ TEST_F(Ai, PassLaneBySideClassAndRoomLeft)
         EXPECT_EQ(g_rd8(car + 1085), r.active);
         EXPECT_EQ(g_rd8(car + 1162), r.active ? r.side : 0);
     }
+}
+
+// A car stuck long enough is put back on its nearest node with a flash and smoke where it lands.
+TEST_F(Ai, ReplanningAStuckCarJumpsItToTheNearestNode)
+{
+    const uint32_t car = ai(0);
+    ai_at(0, 2900, 100, 0, 5);
+    g_wr16(car + 1128, 1);
+    g_wr16(car + 1300, 6);
+    run(REPLAN, {car});
+    EXPECT_EQ(r32(car + 1468), 3);
+    EXPECT_EQ(r32(car + 1832), 3000);
+    EXPECT_EQ(log.starting("fx_"), (std::vector<std::string>{kit::call_line("fx_explosion16", {car + 1832, 0}),
+                                                            kit::call_line("fx_smoke", {car + 1832, 0})}));
+    EXPECT_EQ(r16(car + 1156), 2048);
+    EXPECT_EQ(r16(car + 1158), 32767);
+    EXPECT_EQ(g_rd8(car + 1103), 1);
+    EXPECT_EQ(g_rd8(car + 104 + 25), 1); // the motion snapshot was taken
+    // Not stuck: no jump.
+    log.lines.clear();
+    ai_at(0, 2900, 100, 0, 5);
+    run(REPLAN, {car});
+    EXPECT_TRUE(log.starting("fx_").empty());
+    EXPECT_EQ(r32(car + 1832), 2900);
+}
+
+TEST_F(Ai, LateralOffsetAndGoalDistance)
+{
+    const uint32_t car = ai(0);
+    ai_at(0, 1100, 4000, 0, 0);
+    g_wr8(car + 1087, 1); // nearly constant x, reference x 1000
+    g_wr32(car + 1188, 1000);
+    run(LATERAL, {car, POINT, 1});
+    EXPECT_EQ(r32(POINT), 100);
+    g_wr8(car + 1087, 0); // otherwise along z: reference z 3000
+    g_wr32(car + 1192, 3000);
+    run(LATERAL, {car, POINT, 1});
+    EXPECT_EQ(r32(POINT + 4), 1000);
+    g_wr32(car + 1236, 1100 + 300);
+    g_wr32(car + 1240, 4000 + 400);
+    g_wr16(car + 1126, 20);
+    g_wr32(car + 1204, 900);
+    run(GOAL_BEARING, {car});
+    EXPECT_EQ(r32(car + 1204), 500);
+    EXPECT_EQ(r32(car + 1208), 900);
+    EXPECT_EQ(r16(car + 1160), kx5_atan2(300, 400));
 }
 
 struct profile_case {
