@@ -44,7 +44,7 @@ struct gameplay_bench {
         rt_bind_gameplay2();
         // Every game function car damage calls does nothing, but the ones that find the victim.
         for (uint32_t a : {0x45b028u, 0x45afbcu, 0x45ae24u, 0x421800u, 0x450c08u, 0x4512f8u, 0x45bb50u, 0x453b10u,
-                           0x4899c2u, 0x421920u, 0x4516bcu, 0x45c348u, 0x4632b0u, 0x453c38u, 0x45bab8u, 0x436040u,
+                           0x4899c2u, 0x4516bcu, 0x45c348u, 0x4632b0u, 0x453c38u, 0x45bab8u, 0x436040u,
                            0x474508u, 0x45c338u, 0x45acb8u, 0x45a8bcu, 0x44df04u, 0x44df10u, 0x48a738u, 0x450aa0u,
                            0x45109cu, 0x453f70u, 0x48a488u, 0x47068cu, 0x451058u})
             rt_bind(a, nothing, "nothing");
@@ -57,6 +57,7 @@ struct gameplay_bench {
         g_wr8(AI_CAR + AI_DAMAGEABLE, 1);
         g_wr32(AI_CAR + COMBAT_AI.stats + ST_MORTAL, 1);
         rt_call(TRIVIAL, nullptr, 0); // the look-up is built before the timing
+        rt_replace(0x421920, nothing); // the hit alone is timed
     }
 };
 

@@ -2,7 +2,11 @@
 #include "bind/gp_bridge.h"
 #include "bind/host_sync.h"
 #include "game/combat/car_damage.h"
+#include "game/combat/car_spin.h"
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 namespace
 {
@@ -138,9 +142,75 @@ uint64_t b_damage(const uint32_t* w, int n)
     return 0;
 }
 
+// Guest functions that the spins call.
+constexpr uint32_t CARSYS_OBJECT_FROM_OWNER = 0x45b0b8, CARSYS_FIND_BY_OBJECT = 0x45b0ec;
+
+spin_hit_record s_spin_hit;
+spin_out_record s_spin_out;
+
+// A car word as the game passes it: an address inside the guest block.
+uint32_t car_word(const uint32_t* w, int n, int i) { return rt_arg(w, n, i) & (GUEST_SIZE - 1); }
+
+uint64_t b_spin_hit(const uint32_t* w, int n)
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    gp_whole_memory(&s_mem);
+    s_spin_hit = {&s_mem, int16_t(g_rd16(GAME_TICKS60)), g_rd32(GAME_FRAME_COUNT), nullptr, dm_event};
+    gp_car_spin_hit(&s_spin_hit, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0, uint8_t(rt_arg(w, n, 2)),
+                    uint8_t(rt_arg(w, n, 3)));
+    return 0;
+}
+
+uint32_t so_entity(void*, int32_t owner) { return call1(CARSYS_OBJECT_FROM_OWNER, uint32_t(owner)); }
+
+int32_t so_entity_car(void*, uint32_t object, uint8_t* human, int32_t* index)
+{
+    return int32_t(gp_call(CARSYS_FIND_BY_OBJECT).word(object).out(human, 1).out(index, 4).run());
+}
+
+void so_debris(void*, int32_t count, const int32_t* point)
+{
+    gp_call(FX_IMPACT_DEBRIS).word(uint32_t(count)).in(point, 12).run();
+}
+
+void so_fx(void*, uint32_t function, const int32_t* point, int32_t word)
+{
+    gp_call(function).in(point, 12).word(uint32_t(word)).run();
+}
+
+uint64_t b_spinout(const uint32_t* w, int n)
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    gp_whole_memory(&s_mem);
+    s_spin_out = {&s_mem, nullptr, so_entity, so_entity_car, cb_human_car, cb_ai_car, cb_spin_hit, so_debris, so_fx};
+    gp_car_spin_out_by_object(&s_spin_out, int16_t(rt_arg(w, n, 0)), int(rt_arg(w, n, 1)), rt_arg(w, n, 2) != 0);
+    return 0;
+}
+
+uint64_t b_shake(const uint32_t* w, int n)
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    gp_whole_memory(&s_mem);
+    gp_car_shake_start(&s_mem, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)), uint8_t(rt_arg(w, n, 2)),
+                       int16_t(rt_arg(w, n, 3)), uint8_t(rt_arg(w, n, 4)) != 0);
+    return 0;
+}
+
+uint64_t b_sway(const uint32_t* w, int n)
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    gp_whole_memory(&s_mem);
+    gp_car_body_sway(&s_mem, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(gameplay2)
 {
+    rt_bind(0x420be8, b_shake, "car_shake_start", 5);
+    rt_bind(0x420e48, b_sway, "car_body_sway", 2);
     rt_bind(0x4210e4, b_damage, "car_damage", 5);
+    rt_bind(0x421920, b_spin_hit, "car_spin_hit", 4);
+    rt_bind(0x431488, b_spinout, "car_spin_out_by_object", 3);
 }

@@ -68,7 +68,7 @@ struct CarDamage : kit::guest_process {
             {0x45b028, "carsys_from_slot"},     {0x45b178, "carsys_find_by_id"},   {0x45afbc, "carsys_human_get"},
             {0x45b080, "carsys_ai_get"},        {0x45ae24, "carsys_human_object"}, {0x45ae2c, "ai_car_object"},
             {0x421800, "carsys_knock_back"},    {0x450c08, "fx_freeze_burst"},     {0x4512f8, "fx_freeze_glow"},
-            {0x45bb50, "flag_502f94_get"},      {0x453b10, "lightFlickerStart"},   {0x421920, "car_spin_hit"},
+            {0x45bb50, "flag_502f94_get"},      {0x453b10, "lightFlickerStart"},
             {0x4516bc, "fx_impact_debris"},     {0x45c348, "is_singleplayer"},     {0x4632b0, "net_is_multiplayer"},
             {0x453c38, "carBodyObjectHide"},    {0x45bab8, "cars_alive_count"},    {0x436040, "hud_msg_post"},
             {0x474508, "game_get_event_type"},  {0x45c338, "carsys_game_mode"},    {0x45acb8, "ai_nearest_player"},
@@ -78,6 +78,10 @@ struct CarDamage : kit::guest_process {
             {0x451058, "fx_smoke_small"}};
         for (auto [address, name] : doubles)
             log.stand_in(address, name);
+        if (rt_fn(0x421920)) // the cars are spinning already, so the real one changes nothing
+            log.watch(0x421920, "car_spin_hit");
+        else
+            log.stand_in(0x421920, "car_spin_hit");
         answers = {{"cars_alive_count", 3},
                    {"carsys_game_mode", 1},
                    {"ai_nearest_player", 2},
@@ -113,6 +117,7 @@ struct CarDamage : kit::guest_process {
         g_wr8(stats(c) + ST_CHOICE, 0xfd);
         if (!c.human)
             g_wr8(record(c) + AI_DAMAGEABLE, 1);
+        g_wr8(ctl(c, 11), 1);
         for (uint32_t i = 0; i < 3; i++)
             g_wr32(position(c) + 4 * i, 1000 * uint32_t(slot(c)) + i);
         g_wr32(object(c) + OBJ_VISIBLE, 1);

@@ -1,0 +1,43 @@
+// A car's reactions to hits and to driving: spins and tumbles, the spin-out of
+// the car that owns a scene object, the body shake and the per-frame sway.
+#pragma once
+#include "game/combat/gp_region.h"
+
+#include <cstdint>
+
+// Refilled by the adapter before every spin hit.
+struct spin_hit_record {
+    const guest_region_table* mem;
+    int16_t ticks60;
+    uint32_t frame;
+    void* user;
+    uint8_t (*event)(void* user); // the game set-up's event type
+};
+
+// Refilled by the adapter before every spin-out. Cars are guest addresses; a
+// point is three 32-bit words (x, z, height) carried into guest memory for the call.
+struct spin_out_record {
+    const guest_region_table* mem;
+    void* user;
+    uint32_t (*entity)(void* user, int32_t owner);
+    int32_t (*entity_car)(void* user, uint32_t object, uint8_t* human, int32_t* index);
+    uint32_t (*human_car)(void* user, int32_t index);
+    uint32_t (*ai_car)(void* user, int32_t index);
+    void (*spin)(void* user, uint32_t car, uint8_t human, int32_t kind, int32_t extra);
+    void (*debris)(void* user, int32_t count, const int32_t* point);
+    void (*fx)(void* user, uint32_t function, const int32_t* point, int32_t word);
+};
+
+// Shake block offsets.
+namespace car_shake {
+constexpr uint32_t BASE = 0, KIND = 1, MODE = 2, CYCLES = 4, PHASE = 6, STEP_A = 10, STEP = 12, PITCH = 14,
+                   ROLL = 16, START_A = 24, START_B = 26, AMP_A = 32, AMP_B = 34, OUT_A = 40, OUT_B = 42;
+}
+
+// Smoke effects a spin-out may leave, by guest address.
+constexpr uint32_t FX_SMOKE_A2 = 0x451014, FX_SMOKE_C3 = 0x4512b4, FX_SMOKE_C2 = 0x451274;
+
+void gp_car_spin_hit(const spin_hit_record* r, uint32_t car, bool human, int kind, int extra);
+void gp_car_spin_out_by_object(const spin_out_record* r, int16_t owner, int kind, bool effects);
+void gp_car_shake_start(const guest_region_table* mem, uint32_t car, int kind, int mode, int16_t cycles, bool human);
+void gp_car_body_sway(const guest_region_table* mem, uint32_t car, bool human);
