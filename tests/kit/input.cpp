@@ -34,6 +34,7 @@ std::vector<uint8_t> words(std::initializer_list<uint32_t> v)
 
 constexpr uint32_t GUIDS = 0x4e5314, GUID_KEYBOARD = 0x4e53d4, GUID_MOUSE = 0x4e53c4, IID_DEVICE2 = 0x4e52e4;
 constexpr uint32_t KEYBOARD_FORMAT = 0x4d10a0, JOYSTICK_FORMAT = 0x4d1380, JOYSTICK_OBJECTS = 0x4e9600;
+constexpr uint32_t KEY_DEFAULTS_TABLE = 0x4e7448;
 constexpr uint32_t DEFAULTS_AT = 0x4e8310, NAME_WORDS = 0x4e84e0, NAME_TEXTS = 0x4e9500, VK_TABLE = 0x4e9240;
 constexpr uint32_t MOUSE_INTERVAL = 0x4e8498, JOY_INTERVAL = 0x4e84a8;
 
@@ -149,15 +150,6 @@ uint64_t zero(const uint32_t*, int)
     return 0;
 }
 
-uint64_t key_defaults(const uint32_t*, int)
-{
-    call(0x4a1ff8, {KEY_DEFAULTS_ACTION, 0x2e, 0});
-    call(0x4a1ff8, {KEY_DEFAULTS_ACTION, 0x2f, 1});
-    call(0x4a2278, {KEY_DEFAULTS_ACTION, 3});
-    call(0x4a27bc, {KEY_DEFAULTS_ACTION, 5});
-    return 0;
-}
-
 } // namespace
 
 uint32_t clock_ms = 100000;
@@ -201,6 +193,11 @@ kit::pe_builder input_image()
     for (const default_binding& b : defaults)
         d.insert(d.end(), {b.action, b.first_key, b.mouse, b.joystick, b.second_key});
     pe.poke(DEFAULTS_AT, d);
+    // key_defaults' own table: its 51 entries all give action 100 one binding.
+    std::vector<uint8_t> k;
+    for (int i = 0; i < 51; i++)
+        k.insert(k.end(), {uint8_t(KEY_DEFAULTS_ACTION), 0x2e, 3, 5, 0x2f});
+    pe.poke(KEY_DEFAULTS_TABLE, k);
     uint32_t text = NAME_TEXTS;
     for (uint32_t i = 0; i < 8; i++) {
         pe.poke32(NAME_WORDS + 8 * i, text);
@@ -215,7 +212,6 @@ kit::pe_builder input_image()
 
 void bind_input_neighbours()
 {
-    rt_bind_weak(0x45ee20, key_defaults, "key_defaults");
     rt_bind_weak(0x4932a0, device_type, "carsys_input_device_type");
     rt_bind_weak(0x49ecd0, first_key, "carsys_input_first_key");
     rt_bind_weak(0x4a2380, mouse_button, "carsys_input_mouse_button");

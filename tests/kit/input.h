@@ -27,8 +27,8 @@ const default_binding& default_at(int i);
 // registry seeds or answers in its own way, so a first start has none.
 extern const char* const VALUE_NAMES[8];
 
-// The binding key_defaults adds in every mode: action 100 on C and V, mouse
-// input 3, joystick input 5.
+// The binding the image's key_defaults table gives in every mode: action 100
+// on C and V, mouse input 3, joystick input 5.
 constexpr uint32_t KEY_DEFAULTS_ACTION = 100;
 
 // The menus read the mouse and the joystick at most this often (ms).
@@ -48,7 +48,7 @@ extern uint32_t clock_ms;
 
 // Binds weakly what the input code calls of neighbours not built yet, each
 // doing what its description says: the car system's kind, first-key and
-// mouse-button questions and session mode, key_defaults and
+// mouse-button questions and session mode, and
 // the display object's flip setting, cursor and GDI calls; and the clock.
 void bind_input_neighbours();
 

@@ -221,7 +221,8 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "formats",       "host_dialogs",  "engine_debris", "engine_clut", "engine_misc", "engine_sprite",
         "shell", "unlisted2", "unlisted7", "engine_d3d", "game", "car",
         "gp7", "helpers", "match_rt", "match_mt2_rt", "gameplay", "gameplay2",
-        "physics", "combat_pts", "ai",
+        "physics", "combat_pts", "ai", "match_bind", "match_misc", "match_extra",
+        "match_registry", "unlisted6",
         "host_net_dplay"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
