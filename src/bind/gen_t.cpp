@@ -45,6 +45,7 @@
 #include "game/platform/pf_text.h"
 #include "game/platform/pf_texture.h"
 #include "game/platform/pf_voice.h"
+#include "game/shell/shell_services.h"
 
 namespace {
 
@@ -109,10 +110,16 @@ uint64_t g_004a9e4c(const uint32_t* w, int n)
 // An arity given in a row is the count of words the game's calls pass where
 // the function reads fewer (en4_button_key), or none recorded (the no-ops).
 constexpr bind::row ROWS[] = {
+    bind::gen_row<en3_audio_config_screen>(0x486f18, "en3_audio_config_screen"),
+    bind::gen_row<en6_audio_dialog_run>(0x4877e4, "en6_audio_dialog_run"),
+    bind::gen_row<en6_audio_labels>(0x4880d8, "en6_audio_labels"),
+    bind::gen_row<en6_audio_apply_sliders>(0x488260, "en6_audio_apply_sliders"),
+    bind::gen_row<en6_audio_read_sliders>(0x48859c, "en6_audio_read_sliders"),
     bind::gen_row<en3_audio_focus_label>(0x488fd8, "en3_audio_focus_label"),
     bind::gen_row<en2_obj_489078>(0x489078, "en2_obj_489078"),
     bind::gen_row<en6_mixer_get>(0x4890c4, "en6_mixer_get"),
     bind::gen_row<en6_mixer_set>(0x489340, "en6_mixer_set"),
+    bind::gen_row<en6_audio_dialog_destroy>(0x489800, "en6_audio_dialog_destroy"),
     bind::gen_row<en2_crt_rand_state_ptr>(0x4899b8, "en2_crt_rand_state_ptr"),
     bind::first_row<en2_nop>(0x48bc38, "en2_nop", 0),
     bind::gen_row<en3_math_create_vector>(0x48c50c, "en3_math_create_vector"),
