@@ -110,6 +110,8 @@ uint64_t g_004a9e4c(const uint32_t* w, int n)
 // An arity given in a row is the count of words the game's calls pass where
 // the function reads fewer (en4_button_key), or none recorded (the no-ops).
 constexpr bind::row ROWS[] = {
+    bind::gen_row<en3_screen_world_globe>(0x480c8c, "en3_screen_world_globe"),
+    bind::gen_row<en3_screen_lineup>(0x4813e8, "en3_screen_lineup"),
     bind::gen_row<en3_screen_options>(0x4824c8, "en3_screen_options"),
     bind::gen_row<en3_screen_history>(0x48429c, "en3_screen_history"),
     bind::gen_row<en3_audio_config_screen>(0x486f18, "en3_audio_config_screen"),
