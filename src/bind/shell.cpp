@@ -17,6 +17,7 @@
 #include "game/shell/shell_level.h"
 #include "game/shell/shell_level_select.h"
 #include "game/shell/shell_menu.h"
+#include "game/shell/shell_net_wait.h"
 #include "game/shell/shell_registry.h"
 #include "game/shell/shell_results.h"
 #include "game/shell/shell_session.h"
@@ -102,6 +103,9 @@ constexpr rt_host_fn b_sound_update = adapt<sh2_sound_update, form{}, w32<0>>;
 constexpr rt_host_fn b_overlay_draw = adapt<sh2_overlay_draw, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_button_events = adapt<sh_cmd_button_events, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_post_when_ready = adapt<sh_cmd_post_when_ready, form{}, w32<0>>;
+constexpr rt_host_fn b_net_player_names =
+    adapt<sh2_net_player_names, form{4096, frame_at::slot47}, w32<0>, w32<1>>;
+constexpr rt_host_fn b_net_car_wait = adapt<sh3_net_wait, form{SH_NET_WAIT_FRAME, frame_at::argument}>;
 constexpr rt_host_fn b_cmd_set_value = adapt<sh_cmd_set_value, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_step_back = adapt<sh_cmd_step_back, form{}, w32<0>>;
 constexpr rt_host_fn b_screen_title = adapt<sh3_title, form{TITLE_FRAME, frame_at::argument}>;
@@ -235,8 +239,10 @@ RT_BIND_TABLE(shell)
     rt_bind(0x4780fc, b_screen_title, "screenTitle");
     rt_bind(0x478edc, b_screen_single_menu, "screenSinglePlayerMenu");
     rt_bind(0x47a388, b_screen_level_select, "screen_level_select");
+    rt_bind(0x47b934, b_net_player_names, "net_player_names_draw");
     rt_bind(0x47baa0, b_screen_car_select, "screen_car_select");
     rt_bind(0x47dfec, b_cmd_post_when_ready, "menuCmdPostWhenReady");
+    rt_bind(0x47e010, b_net_car_wait, "net_car_wait_screen");
     rt_bind(0x47e624, b_screen_ai_select, "screenAiSelect");
     rt_bind(0x484260, b_overlay_draw, "overlay_draw");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");
