@@ -8,9 +8,13 @@
 #include "game/engine/en_window.h"
 #include "game/shell/shell_audio.h"
 #include "game/shell/shell_services.h"
+#include "host/dx/dx_sdl.h"
 #include "host/media/snd_mixer.h"
+#include "host/win32/user32/win32_keys.h"
 #include "host/runtime/loader.h"
 #include "kit/calls.h"
+#include "kit/font.h"
+#include "kit/picture.h"
 #include "kit/platform.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +39,7 @@ constexpr uint32_t REG_SET_PATH = 0x4ac4b0, REG_CREATE = 0x4ac550, REG_CLOSE = 0
 const std::set<std::string> QUIET = {"4a8e6c", "472f74", "41f100", "41f104", "499408", "4a2ea0",
                                      "4a2ffc", "495b14", "4a2fdc", "484260"};
 
-constexpr uint32_t PASS_FN = 0x41f000, WINDOW_DISPATCH = 0x4a7154, BRUSH_SET = 0x4a4180;
+constexpr uint32_t PASS_FN = 0x41f000, WINDOW_DISPATCH = 0x4a7154, BRUSH_SET = 0x4a4180, WIDGET_NAVIGATE = 0x4a798c;
 uint64_t pass_on_message(const uint32_t*, int) { return 2; }
 
 uint32_t send(uint32_t hwnd, uint32_t message, uint32_t wparam = 0, uint32_t lparam = 0)
@@ -56,6 +60,7 @@ struct Dialog : pf_test::Platform {
 
     void SetUp() override
     {
+        env.set("KX5_SCALE", "1");
         kit::pe_builder pe = pf_test::platform_image();
         en_test::add_widgets(pe); // the controls' classes and the imports they call
         ASSERT_NO_FATAL_FAILURE(start(pe));
@@ -78,6 +83,8 @@ struct Dialog : pf_test::Platform {
             g_wr32(table + 8, WINDOW_DISPATCH);
         }
         g_wr32(WG_BASE_CLASS + WG_SLOT_SET_FACE, BRUSH_SET);
+        for (uint32_t table : {0x4e5970u, 0x4e5bd0u}) // the sliders and the combo box follow the links
+            g_wr32(table + CT_KEY_DOWN, WIDGET_NAVIGATE);
         g_wr32(EN_WINDOW_INSTANCE, 0x400000);
         call(0x485ebc, {A, 1}); // the record as the game's initialisers build it
         call(0x486870, {A});    // the start-up's audio settings: a first start
@@ -229,6 +236,81 @@ TEST_F(Dialog, DefaultsSetTheSlidersAndAnOkByControlActionSoundsTwice)
         {0, kit::call_line("484260", {28})}, {5, kit::call_line("484260", {29})},
         {6, kit::call_line("484260", {29})}, {6, kit::call_line("484260", {30})}, {6, kit::call_line("484260", {27})}};
     EXPECT_EQ(in_loop("484260"), sounds);
+}
+
+TEST_F(Dialog, ItsControlsStandOverTheGamePicture)
+{
+    const std::string shot = env.root.file("audio.bmp");
+    ASSERT_TRUE(kit::write_vga_font(data.file("VGA8X8.FNT"))); // the controls' text
+    const uint32_t message = scratch.alloc(28);
+    on_poll = [&](uint32_t p) {
+        // The window messages are pumped, as the engine's input poll lets them be; the controls paint then.
+        while (call(rt_import_slot("PeekMessageA"), {message, 0, 0, 0, 1}) != 0)
+            call(rt_import_slot("DispatchMessageA"), {message});
+        if (p != 3)
+            return;
+        const uint32_t pixels = scratch.alloc(640 * 480 * 2);
+        for (uint32_t i = 0; i < 640 * 480; i++)
+            g_wr16(pixels + 2 * i, 0x07E0); // the game's picture: green
+        dx_sdl_present(pixels, 640, 480, 1280);
+        EXPECT_EQ(dx_sdl_screenshot(shot.c_str()), 0);
+    };
+    action = [](uint32_t p, uint32_t a) { return p == 4 && a == 20 ? 1u : 0u; };
+    en3_audio_config_screen(&cb, A);
+    const kit::bmp b = kit::read_bmp(shot);
+    ASSERT_EQ(b.width, 640);
+    ASSERT_EQ(b.height, 480);
+    const uint32_t green = b.rgb(5, 5);
+    EXPECT_EQ(green & 0xFF00FF, 0u);
+    EXPECT_NE(green, 0u);
+    // The combo box and the three sliders at x 362 .. 566; the game around them.
+    for (uint32_t y : {130u, 179u, 222u, 265u})
+        EXPECT_NE(b.rgb(464, int(y)), green) << y;
+    EXPECT_EQ(b.rgb(600, 179), green);
+    EXPECT_EQ(b.rgb(464, 300), green); // no tone sliders on this mixer
+}
+
+// The key script's clock: 20 ms a read, so the script frames go by as the loop pumps.
+uint32_t fake_ms = 0;
+uint32_t script_clock()
+{
+    return fake_ms += 20;
+}
+
+// Scripted keys reach the focused control through the message pump: Right
+// moves the speakers slider one step, Tab follows the links to the wave slider.
+TEST_F(Dialog, ScriptedKeysMoveTheSliderAndTheFocus)
+{
+    env.set("KX5_KEYS", "5:RIGHT:2,20:TAB:2");
+    win32_keys_reset();
+    fake_ms = 1000;
+    win32_keys_clock = script_clock;
+    const uint32_t message = scratch.alloc(28);
+    uint32_t focus_after_tab = 0, wave = 0, lit_wave = 0, lit_speakers = 0;
+    on_poll = [&](uint32_t p) {
+        while (call(rt_import_slot("PeekMessageA"), {message, 0, 0, 0, 1}) != 0)
+            call(rt_import_slot("DispatchMessageA"), {message});
+        if (p == 150) {
+            focus_after_tab = call(rt_import_slot("GetFocus"));
+            wave = window(WAVE);
+            lit_wave = call(0x4a4a78, {A + 2544}); // the labels' highlight
+            lit_speakers = call(0x4a4a78, {A + 1624});
+        }
+    };
+    action = [](uint32_t p, uint32_t a) { return p == 250 && a == 20 ? 1u : 0u; };
+    const uint32_t before = g_rd32(A + AU_SAVED_SETS + VS_SPEAKERS);
+    const auto clock = win32_keys_clock;
+    en3_audio_config_screen(&cb, A);
+    win32_keys_clock = clock;
+    env.set("KX5_KEYS", "");
+    win32_keys_reset();
+    EXPECT_NE(wave, 0u);
+    EXPECT_EQ(focus_after_tab, wave);
+    EXPECT_EQ(g_rd32(A + AU_SAVED_SETS + VS_SPEAKERS), 10 * (before / 10 + 1));
+    // The focus moved twice: onto the speakers at the start, then onto the wave slider, whose label lights.
+    EXPECT_EQ(named("4880d8").size(), 2u);
+    EXPECT_EQ(lit_wave, 1u);
+    EXPECT_EQ(lit_speakers, 0u);
 }
 
 // The combo box's handler: the device chosen takes the sliders at once; a
