@@ -171,6 +171,7 @@ constexpr rt_host_fn b_audio_defaults = adapt<sh_audio_defaults, none_zero, w32<
 constexpr rt_host_fn b_audio_apply_volume = adapt<sh2_audio_apply_volume, frame_zero, w32<0>, w32<1>>;
 
 constexpr form small_screen{4096, frame_at::slot47};
+constexpr rt_host_fn b_timer_wait = adapt<sh_timer_wait, form{}, w32<0>, w32<1>>;
 constexpr rt_host_fn b_movie_skip_check = adapt<sh_movie_skip_check, form{}, w32<0>>;
 constexpr rt_host_fn b_play_movie = adapt<sh_play_movie, small_screen, w32<1>>;
 constexpr rt_host_fn b_skip_check = adapt<sh_skip_check, form{}>;
@@ -232,6 +233,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x473650, b_net_msg_a16_32, "netMsgA16_32");
     rt_bind(0x473714, b_net_car_state_apply, "net_car_state_apply");
     rt_bind(0x4740a8, b_level_files_load, "level_files_load");
+    rt_bind(0x474154, b_timer_wait, "timer_wait");
     rt_bind(0x474500, b_game_type, "game_get_type");
     rt_bind(0x474508, b_game_event_type, "game_get_event_type");
     rt_bind(0x474510, b_game_mode, "game_get_mode");

@@ -52,8 +52,12 @@ struct NetWait : kit::guest_process {
             {0x4632c8, "player_count"},   {0x4632e0, "player_name"},         {0x452204, "print_xy"},
             {0x4986dc, "table_get"},
         };
-        for (const auto& d : direct)
-            log.stand_in(d.address, d.name);
+        for (const auto& d : direct) {
+            if (rt_fn(d.address)) // the shell's own, answered here
+                log.stand_in_over(d.address, d.name);
+            else
+                log.stand_in(d.address, d.name);
+        }
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         runner.start(BANK);
         g_wr32(WAIT_PLAYERS_CLASS, POST_WHEN_READY);

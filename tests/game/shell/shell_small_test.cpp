@@ -48,8 +48,12 @@ struct Small : kit::guest_process {
             {0x46f8b0, "sound_play"},  {0x495890, "flip"},         {0x4b27e6, "sprintf"},
             {0x46f784, "bg_tim_load"}, {0x46f7c4, "bg_tim_draw"},  {0x474154, "timer_wait"},
         };
-        for (const auto& d : direct)
-            log.stand_in(d.address, d.name);
+        for (const auto& d : direct) {
+            if (rt_fn(d.address)) // the shell's own, answered here
+                log.stand_in_over(d.address, d.name);
+            else
+                log.stand_in(d.address, d.name);
+        }
         log.watch(0x486bb4, "audio_apply_volume");
         log.watch(0x4751dc, "screenClearScreen");
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
@@ -184,6 +188,61 @@ TEST_F(Small, TheCreditsShowSevenPicturesUnlessThePlayerEndsThem)
         EXPECT_EQ(log.starting("timer_wait").back(), call_line("timer_wait", {0, 10000000}));
         EXPECT_EQ(log.starting("bg_tim_load").front(), call_line("bg_tim_load", {f + 1024}));
         EXPECT_EQ(log.lines.front(), call_line("sound_play", {27, 0, 0, 99}));
+    }
+}
+
+// The wait helper over a clock that moves 100 ms a read.
+struct Wait : kit::guest_process {
+    kit::call_log log;
+    uint32_t now = 0;
+    std::vector<uint32_t> held;
+
+    Wait()
+    {
+        bind({rt_bind_shell});
+        kit::stand_in(log, {0x493038, 0x493748, 0x4936ac});
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "493038") {
+                const uint32_t t = now;
+                now += 100000;
+                return t;
+            }
+            if (name == "4936ac")
+                for (uint32_t a : held)
+                    if (a == w[0])
+                        return 1;
+            return 0;
+        };
+        rt_frame_push(16);
+    }
+};
+
+TEST_F(Wait, TheControlsCountOnlyAfterTheMinimumAndTheMaximumEndsTheWait)
+{
+    const struct {
+        uint32_t start, minimum, maximum;
+        std::vector<uint32_t> held;
+        uint32_t result;
+        size_t polls;
+        std::vector<uint32_t> checked;
+    } cases[] = {
+        {5000, 1000000, 0xffffffff, {22}, 1, 10, {18, 17, 22}}, // a second without looking, then no limit
+        {5000, 0, 0, {}, 0, 1, {18, 17, 22, 20}},               // one pass
+        {5000, 0, 10000000, {20, 17}, 1, 1, {18, 17}},
+        {0xfffff000, 0, 50000, {}, 0, 1, {18, 17, 22, 20}}, // the clock wraps
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.minimum);
+        now = k.start;
+        held = k.held;
+        log.lines.clear();
+        const uint32_t w[2] = {k.minimum, k.maximum};
+        EXPECT_EQ(uint32_t(rt_call(0x474154, w, 2)), k.result);
+        EXPECT_EQ(log.starting("493748").size(), k.polls);
+        std::vector<std::string> checks;
+        for (uint32_t a : k.checked)
+            checks.push_back(call_line("4936ac", {a, 0}));
+        EXPECT_EQ(log.starting("4936ac"), checks);
     }
 }
 
