@@ -270,6 +270,71 @@ TEST_F(Dialog, ItsControlsStandOverTheGamePicture)
     EXPECT_EQ(b.rgb(464, 300), green); // no tone sliders on this mixer
 }
 
+// A speakers line with bass and treble: five sliders, the tone links, and the
+// tone values read through the line's controls.
+TEST_F(Dialog, AMixerWithToneControlsGetsTheBassAndTrebleSliders)
+{
+    const uint32_t TREBLE = 532, BASS = 616;
+    log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (QUIET.count(name) || name == "486bb4")
+            return 0;
+        if (name == "48859c") // the slider read, with its mixer calls answered here
+            return en6_audio_read_sliders(&cb, w[0]);
+        if (name == "4877e4") // the loop is the other tests'
+            return 0;
+        if (name == "mixerGetLineControlsA" && g_rd32(w[1] + 8) != MIX_VOLUME) {
+            g_wr32(g_rd32(w[1] + 20) + 4, g_rd32(w[1] + 8)); // the control's id is its type
+            return 0;
+        }
+        if (name == "mixerGetControlDetailsA" && (g_rd32(w[1] + 4) >> 16) == 0x5003) {
+            g_wr32(g_rd32(w[1] + 20), g_rd32(w[1] + 4) == MIX_BASS ? 1230 : 4560);
+            return 0;
+        }
+        return kit::call_log::pass_on(name, w);
+    };
+    g_wr32(A + AU_TONE_FLAG, 1);
+    en3_audio_config_screen(&cb, A);
+    EXPECT_EQ(g_rd32(A + AU_TONE_FLAG), 1u);
+    EXPECT_EQ(named("4a6648").size(), 5u);
+    const lines links = named("4a70ac");
+    ASSERT_EQ(links.size(), 9u);
+    EXPECT_EQ(links[6], kit::call_line("4a70ac", {A + BASS, A + CD, A + TREBLE, 0, 0, A + CD, A + TREBLE}));
+    EXPECT_EQ(links[7], kit::call_line("4a70ac", {A + TREBLE, A + BASS, A + DEFAULTS, A + BASS, A + DEFAULTS,
+                                                  A + BASS, A + DEFAULTS}));
+    EXPECT_EQ(g_rd32(A + AU_DIALOG_SET + VS_BASS), 1230u);
+    EXPECT_EQ(g_rd32(A + AU_DIALOG_SET + VS_TREBLE), 4560u);
+    EXPECT_EQ(log.starting(kit::call_line("4a6830", {A + BASS, 1, 123})).size(), 1u);
+    EXPECT_EQ(log.starting(kit::call_line("4a6830", {A + TREBLE, 1, 456})).size(), 1u);
+    for (uint32_t at : {TREBLE, BASS})
+        EXPECT_EQ(log.starting(kit::call_line("4a4104", {A + at})).size(), 1u);
+}
+
+// The picture label's destructor: its sixteen holders, then the label; the
+// array form frees only its block.
+TEST_F(Dialog, ALabelGoesWithItsHolders)
+{
+    constexpr uint32_t L = 0x2300000;
+    log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        return name == "4a9ff8" ? w[0] - 4 : 0;
+    };
+    for (uint32_t flags : {2u, 0u}) {
+        log.lines.clear();
+        EXPECT_EQ(en6_audio_dialog_destroy(&cb, L, flags), L);
+        lines want;
+        for (uint32_t at = 440; at >= 220; at -= 20)
+            want.push_back(kit::call_line("4aa064", {L + at, 0}));
+        for (uint32_t at : {168u, 148u, 128u, 108u})
+            want.push_back(kit::call_line("4aa064", {L + at, 1}));
+        want.push_back(kit::call_line("4a3ff4", {L, 1}));
+        if (flags & 2)
+            want.push_back(kit::call_line("4aa39c", {L}));
+        EXPECT_EQ(log.lines, want) << flags;
+    }
+    log.lines.clear();
+    EXPECT_EQ(en6_audio_dialog_destroy(&cb, L, 4), L);
+    EXPECT_EQ(log.lines, (lines{kit::call_line("4a9ff8", {L, 0x4e57b8}), kit::call_line("4aa018", {L - 4})}));
+}
+
 // The key script's clock: 20 ms a read, so the script frames go by as the loop pumps.
 uint32_t fake_ms = 0;
 uint32_t script_clock()

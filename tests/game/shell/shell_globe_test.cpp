@@ -226,4 +226,13 @@ TEST_F(Globe, TheGlobeTurnsToTheLevelAndMarksTheLevelsPlayed)
     }
 }
 
+TEST_F(Globe, AnEarlierPlaceTurnsTheGlobeBack)
+{
+    setup(1, 3, 5, 1);
+    g_wr16(0x4e8064 + 4 * 6, 10); // level 5's own place at 10 degrees, from 80
+    EXPECT_EQ(screen(GLOBE), LINEUP);
+    EXPECT_EQ(g_rd32(frame + 1044), 70u);
+    EXPECT_EQ(int32_t(g_rd32(frame + 1044 + CM_OPERANDS)), -11);
+}
+
 } // namespace
