@@ -1,6 +1,6 @@
 // The generated adapters of the engine functions and their table: one row per
-// game function, in address order. The game flow and the shell screens get
-// their rows once they are built.
+// game function, in address order, the engine-style shell screens and the
+// audio dialog among them.
 #include "bind/adapter.h"
 #include "game/engine/en_clock.h"
 #include "game/engine/en_controls.h"
