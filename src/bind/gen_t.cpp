@@ -1,6 +1,6 @@
 // The generated adapters of the engine functions and their table: one row per
-// game function, in address order. The game flow and the shell screens get
-// their rows once they are built.
+// game function, in address order, the engine-style shell screens and the
+// audio dialog among them.
 #include "bind/adapter.h"
 #include "game/engine/en_clock.h"
 #include "game/engine/en_controls.h"
@@ -45,6 +45,7 @@
 #include "game/platform/pf_text.h"
 #include "game/platform/pf_texture.h"
 #include "game/platform/pf_voice.h"
+#include "game/shell/shell_services.h"
 
 namespace {
 
@@ -109,10 +110,20 @@ uint64_t g_004a9e4c(const uint32_t* w, int n)
 // An arity given in a row is the count of words the game's calls pass where
 // the function reads fewer (en4_button_key), or none recorded (the no-ops).
 constexpr bind::row ROWS[] = {
+    bind::gen_row<en3_screen_world_globe>(0x480c8c, "en3_screen_world_globe"),
+    bind::gen_row<en3_screen_lineup>(0x4813e8, "en3_screen_lineup"),
+    bind::gen_row<en3_screen_options>(0x4824c8, "en3_screen_options"),
+    bind::gen_row<en3_screen_history>(0x48429c, "en3_screen_history"),
+    bind::gen_row<en3_audio_config_screen>(0x486f18, "en3_audio_config_screen"),
+    bind::gen_row<en6_audio_dialog_run>(0x4877e4, "en6_audio_dialog_run"),
+    bind::gen_row<en6_audio_labels>(0x4880d8, "en6_audio_labels"),
+    bind::gen_row<en6_audio_apply_sliders>(0x488260, "en6_audio_apply_sliders"),
+    bind::gen_row<en6_audio_read_sliders>(0x48859c, "en6_audio_read_sliders"),
     bind::gen_row<en3_audio_focus_label>(0x488fd8, "en3_audio_focus_label"),
     bind::gen_row<en2_obj_489078>(0x489078, "en2_obj_489078"),
     bind::gen_row<en6_mixer_get>(0x4890c4, "en6_mixer_get"),
     bind::gen_row<en6_mixer_set>(0x489340, "en6_mixer_set"),
+    bind::gen_row<en6_audio_dialog_destroy>(0x489800, "en6_audio_dialog_destroy"),
     bind::gen_row<en2_crt_rand_state_ptr>(0x4899b8, "en2_crt_rand_state_ptr"),
     bind::first_row<en2_nop>(0x48bc38, "en2_nop", 0),
     bind::gen_row<en3_math_create_vector>(0x48c50c, "en3_math_create_vector"),

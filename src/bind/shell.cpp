@@ -17,11 +17,13 @@
 #include "game/shell/shell_level.h"
 #include "game/shell/shell_level_select.h"
 #include "game/shell/shell_menu.h"
+#include "game/shell/shell_net_wait.h"
 #include "game/shell/shell_registry.h"
 #include "game/shell/shell_results.h"
 #include "game/shell/shell_session.h"
 #include "game/shell/shell_setup.h"
 #include "game/shell/shell_single_menu.h"
+#include "game/shell/shell_small.h"
 #include "game/shell/shell_sound.h"
 #include "game/shell/shell_target.h"
 #include "game/shell/shell_title.h"
@@ -102,6 +104,9 @@ constexpr rt_host_fn b_sound_update = adapt<sh2_sound_update, form{}, w32<0>>;
 constexpr rt_host_fn b_overlay_draw = adapt<sh2_overlay_draw, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_button_events = adapt<sh_cmd_button_events, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_post_when_ready = adapt<sh_cmd_post_when_ready, form{}, w32<0>>;
+constexpr rt_host_fn b_net_player_names =
+    adapt<sh2_net_player_names, form{4096, frame_at::slot47}, w32<0>, w32<1>>;
+constexpr rt_host_fn b_net_car_wait = adapt<sh3_net_wait, form{SH_NET_WAIT_FRAME, frame_at::argument}>;
 constexpr rt_host_fn b_cmd_set_value = adapt<sh_cmd_set_value, form{}, w32<0>>;
 constexpr rt_host_fn b_cmd_step_back = adapt<sh_cmd_step_back, form{}, w32<0>>;
 constexpr rt_host_fn b_screen_title = adapt<sh3_title, form{TITLE_FRAME, frame_at::argument}>;
@@ -165,6 +170,20 @@ constexpr rt_host_fn b_audio_read_registry = adapt<sh2_audio_read_settings, fram
 constexpr rt_host_fn b_audio_defaults = adapt<sh_audio_defaults, none_zero, w32<0>>;
 constexpr rt_host_fn b_audio_apply_volume = adapt<sh2_audio_apply_volume, frame_zero, w32<0>, w32<1>>;
 
+constexpr form small_screen{4096, frame_at::slot47};
+constexpr rt_host_fn b_timer_wait = adapt<sh_timer_wait, form{}, w32<0>, w32<1>>;
+constexpr rt_host_fn b_movie_skip_check = adapt<sh_movie_skip_check, form{}, w32<0>>;
+constexpr rt_host_fn b_play_movie = adapt<sh_play_movie, small_screen, w32<1>>;
+constexpr rt_host_fn b_skip_check = adapt<sh_skip_check, form{}>;
+constexpr rt_host_fn b_screen_save = adapt<sh_screen_save, small_screen>;
+constexpr rt_host_fn b_screen_network = adapt<sh_screen_network, small_screen>;
+constexpr rt_host_fn b_screen_network_a = adapt<sh_screen_network_a, small_screen>;
+constexpr rt_host_fn b_screen_network_b = adapt<sh_screen_network_b, small_screen>;
+constexpr rt_host_fn b_screen_input_cfg = adapt<sh_screen_input_cfg, small_screen, w32<0>, w32<1>>;
+constexpr rt_host_fn b_screen_audio_cfg = adapt<sh_screen_audio_cfg, small_screen>;
+constexpr rt_host_fn b_screen_history_movie = adapt<sh_screen_history_movie, small_screen>;
+constexpr rt_host_fn b_screen_credits = adapt<sh_screen_credits, small_screen, w32<0>>;
+
 } // namespace
 
 RT_BIND_TABLE(shell)
@@ -214,6 +233,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x473650, b_net_msg_a16_32, "netMsgA16_32");
     rt_bind(0x473714, b_net_car_state_apply, "net_car_state_apply");
     rt_bind(0x4740a8, b_level_files_load, "level_files_load");
+    rt_bind(0x474154, b_timer_wait, "timer_wait");
     rt_bind(0x474500, b_game_type, "game_get_type");
     rt_bind(0x474508, b_game_event_type, "game_get_event_type");
     rt_bind(0x474510, b_game_mode, "game_get_mode");
@@ -222,23 +242,36 @@ RT_BIND_TABLE(shell)
     rt_bind(0x474d68, b_car_display_name, "carDisplayName");
     rt_bind(0x474e0c, b_tournament_opponents, "tournamentOpponentCount");
     rt_bind(0x474ee4, b_challenge_result, "screenChallengeResult");
+    rt_bind(0x4751a4, b_movie_skip_check, "movieSkipCheckDelayed");
+    rt_bind(0x4751dc, b_play_movie, "screenClearScreen");
     rt_bind(0x4753a4, b_level_load_assets, "level_load_assets");
     rt_bind(0x475af8, b_session_cars, "car_models_load");
     rt_bind(0x475d34, b_session_run, "sessionRun");
     rt_bind(0x477124, b_game_flow_init, "game_flow_init");
     rt_bind(0x4775a8, b_display_init_once, "displayInitOnce");
     rt_bind(0x47770c, b_car_unlocked, "shellSetUnlockFlagInit");
+    rt_bind(0x4777f4, b_skip_check, "skipCheck");
     rt_bind(0x477aa0, b_cmd_button_events, "menuCmdButtonEvents");
     rt_bind(0x477b2c, b_menu_car_name_text, "menuCarNameText");
     rt_bind(0x477b64, b_menu_random_car_text, "menuRandomCarText");
     rt_bind(0x477b74, b_menu_level_name_text, "menuLevelNameText");
     rt_bind(0x4780fc, b_screen_title, "screenTitle");
     rt_bind(0x478edc, b_screen_single_menu, "screenSinglePlayerMenu");
+    rt_bind(0x47a03c, b_screen_save, "screenSave");
+    rt_bind(0x47a18c, b_screen_network, "screen_network");
+    rt_bind(0x47a1f8, b_screen_network_a, "screen_network_sub_a");
+    rt_bind(0x47a274, b_screen_network_b, "screen_network_sub_b");
     rt_bind(0x47a388, b_screen_level_select, "screen_level_select");
+    rt_bind(0x47b934, b_net_player_names, "net_player_names_draw");
     rt_bind(0x47baa0, b_screen_car_select, "screen_car_select");
     rt_bind(0x47dfec, b_cmd_post_when_ready, "menuCmdPostWhenReady");
+    rt_bind(0x47e010, b_net_car_wait, "net_car_wait_screen");
     rt_bind(0x47e624, b_screen_ai_select, "screenAiSelect");
+    rt_bind(0x484230, b_screen_input_cfg, "screen_options_input_cfg");
+    rt_bind(0x484250, b_screen_audio_cfg, "screen_options_audio");
     rt_bind(0x484260, b_overlay_draw, "overlay_draw");
+    rt_bind(0x484fbc, b_screen_history_movie, "screenHistoryMovie");
+    rt_bind(0x485040, b_screen_credits, "screenCredits");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");
     rt_bind(0x485398, b_render_reset, "renderReset");
     rt_bind(0x485880, b_cmd_set_value, "menuCmdSetValue");

@@ -29,7 +29,7 @@ TEST_F(EngineTables, BindEachEngineFunctionByItsName)
     }
     // The shell screens not built yet have nothing standing in for them; the
     // title and the single-player menu are the shell's own.
-    EXPECT_FALSE(rt_is_bound(0x480c8c));
+    EXPECT_FALSE(rt_is_bound(0x47a0a4));
     EXPECT_STREQ(rt_name(0x4780fc), "screenTitle");
     EXPECT_STREQ(rt_name(0x478edc), "screenSinglePlayerMenu");
 }

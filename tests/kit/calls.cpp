@@ -54,7 +54,8 @@ uint64_t record(void* user, uint32_t address, const uint32_t* words, int count)
 struct stand_in_entry {
     call_log* log = nullptr;
     const char* name = nullptr;
-    rt_host_fn real = nullptr; // a watched binding's own function
+    rt_host_fn real = nullptr; // a watched or replaced binding's own function
+    bool replaced = false;     // answered by the log instead of calling real
 };
 
 // Binding names outlive the logs: the bindings keep the pointer.
@@ -69,7 +70,7 @@ template <int K>
 uint64_t stand_in_fn(const uint32_t* words, int count)
 {
     const stand_in_entry& e = stand_ins[K];
-    if (e.log && e.real) {
+    if (e.log && e.real && !e.replaced) {
         log_line(e.log, e.name, words, count);
         return e.real(words, count);
     }
@@ -132,6 +133,22 @@ void call_log::watch(uint32_t address, const std::string& name)
             if (!stand_ins[k].real) {
                 stand_ins[k] = {};
                 ADD_FAILURE() << "nothing to watch at " << name_of(address);
+            } else {
+                rt_replace(address, stand_in_fns[size_t(k)]);
+            }
+            return;
+        }
+    ADD_FAILURE() << "more than " << STAND_INS << " stand-ins";
+}
+
+void call_log::stand_in_over(uint32_t address, const std::string& name)
+{
+    for (int k = 0; k < STAND_INS; k++)
+        if (!stand_ins[k].log) {
+            stand_ins[k] = {this, interned(name), rt_fn(address), true};
+            if (!stand_ins[k].real) {
+                stand_ins[k] = {};
+                ADD_FAILURE() << "nothing bound at " << name_of(address);
             } else {
                 rt_replace(address, stand_in_fns[size_t(k)]);
             }

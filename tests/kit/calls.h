@@ -35,6 +35,10 @@ struct call_log {
     // Watches what is bound at a guest address: every call of it is logged
     // here as a stand-in's is, then made as usual.
     void watch(uint32_t address, const std::string& name);
+    // Puts a recording stand-in in place of what is bound at a guest address,
+    // answered as stand_in's are; the binding gets its own function back when
+    // the log goes.
+    void stand_in_over(uint32_t address, const std::string& name);
     static constexpr int STAND_INS = 128;
 
     call_log() = default;

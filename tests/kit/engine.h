@@ -84,14 +84,13 @@ inline kit::pe_builder engine_image()
     return pe;
 }
 
-// The engine's image with what its widgets and dialogs use: the window
+// What the engine's widgets and dialogs use, added to an image: the window
 // object's property under one name at every copy the game holds (its copies
 // lie ten bytes apart, so nine characters), the class names of the widget
 // kinds, and the imports of USER32, GDI32 and KERNEL32 that widgets, their
 // drawing and dialogs call.
-inline kit::pe_builder widget_image()
+inline void add_widgets(kit::pe_builder& pe)
 {
-    kit::pe_builder pe = engine_image();
     for (uint32_t at : {0x4e30ecu, 0x4e3194u, 0x4e319eu, 0x4e31b2u, 0x4e31d0u, 0x4e3338u})
         poke_text(pe, at, WIDGET_PROPERTY);
     const std::pair<uint32_t, const char*> classes[] = {{0x4e30f6, "Button"},   {0x4e30fe, "ListBox"},
@@ -114,6 +113,13 @@ inline kit::pe_builder widget_image()
     pe.imports("KERNEL32.dll", 0xc91200,
                {{"FindResourceA"}, {"LoadResource"}, {"LockResource"}, {"FreeResource"}, {"GlobalAlloc"},
                 {"GlobalLock"}, {"GlobalUnlock"}, {"GlobalFree"}});
+}
+
+// The engine's image with what its widgets and dialogs use.
+inline kit::pe_builder widget_image()
+{
+    kit::pe_builder pe = engine_image();
+    add_widgets(pe);
     return pe;
 }
 

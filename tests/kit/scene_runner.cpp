@@ -49,7 +49,7 @@ void scene_runner::start(uint32_t bank)
         {CLS_WAIT_INPUT, 0x46ace8, "wait_input"}, {CLS_SOUND, 0x485af0, "sound"},
         {CLS_CHOICE_STEP, 0x46ab34, "choice"},    {CLS_MOVE, 0x46a760, "move"},
         {CLS_REDRAW, 0x485900, "redraw"},         {CLS_LEAVE, 0x46ac4c, "leave"},
-        {CLS_SELECT_NEXT, 0x4858d0, "select_next"},
+        {CLS_SELECT_NEXT, 0x4858d0, "select_next"}, {CLS_TURN, 0x46a878, "turn"},
     };
     for (const auto& r : runs) {
         commands.stand_in(r.run, r.name);
@@ -99,7 +99,20 @@ uint32_t scene_runner::run()
 void scene_runner::run_command(const std::string& name, uint32_t c)
 {
     const uint32_t target = g_rd32(c + CM_TARGET);
-    if (name == "move") {
+    if (name == "turn") { // a count of -1 turns for ever
+        const uint32_t left = g_rd32(c + CM_LEFT);
+        if (left != 0) {
+            for (uint32_t k = 0; k < 3; k++)
+                g_wr32(target + IT_ANGLES + 4 * k,
+                       (g_rd32(target + IT_ANGLES + 4 * k) + g_rd32(c + CM_OPERANDS + 4 * k)) % 4096);
+            if (left != 0xffffffff)
+                g_wr32(c + CM_LEFT, left - 1);
+        } else {
+            call(POST_EVENT, {S, EV_DONE, c});
+            deactivate(c);
+            g_wr32(c + CM_LEFT, g_rd32(c + CM_FRAMES));
+        }
+    } else if (name == "move") {
         const uint32_t left = g_rd32(c + CM_LEFT);
         if (left != 0) {
             for (uint32_t k = 0; k < 3; k++)

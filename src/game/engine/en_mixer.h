@@ -17,3 +17,10 @@ constexpr uint32_t AUDIO_DEVICE_ID = 4392;
 uint32_t en6_mixer_get(const rt_callbacks* cb, uint32_t record, uint32_t component);
 // Sets both channels of the line to value; the result of mixerSetControlDetails.
 uint32_t en6_mixer_set(const rt_callbacks* cb, uint32_t record, uint32_t component, uint32_t value);
+// A tone control (MIX_BASS, MIX_TREBLE) of the speakers line: its first
+// channel's value, or 0 with the record's tone-controls flag cleared when the
+// line or the control is missing.
+uint32_t speaker_get(const rt_callbacks* cb, uint32_t record, uint32_t type);
+// Sets both channels of the tone control; 0, or -1 when the line or the
+// control is missing.
+uint32_t speaker_set(const rt_callbacks* cb, uint32_t record, uint32_t type, uint32_t value);

@@ -1,6 +1,5 @@
-// The game-flow and shell-screen functions that the generated engine table
-// binds once the game flow and the shell screens are built; until then no
-// row binds them and a call of their guest addresses stops the program.
+// The shell screens and the audio dialog that the generated engine table
+// binds: each takes the adapter's callbacks, whose frame is its work area.
 #pragma once
 #include "host/runtime/bind.h"
 

@@ -59,8 +59,12 @@ struct AiSelect : kit::guest_process {
     AiSelect()
     {
         bind({rt_bind_shell});
-        for (const auto& f : game_functions)
-            log.stand_in(f.address, f.name);
+        for (const auto& f : game_functions) {
+            if (rt_fn(f.address)) // the shell's own, answered here as before
+                log.stand_in_over(f.address, f.name);
+            else
+                log.stand_in(f.address, f.name);
+        }
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         rt_frame_push(16);
         g_wr32(0x626010, BANK);
