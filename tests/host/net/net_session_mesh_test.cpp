@@ -46,7 +46,7 @@ std::vector<uint8_t> numbered(uint32_t n, uint8_t guaranteed)
 struct tally {
     std::map<uint32_t, uint32_t> next; // by sender: the next guaranteed number
     std::map<uint32_t, uint32_t> unguaranteed;
-    int created = 0, destroyed = 0, done = 0;
+    int created = 0, destroyed = 0, done = 0, ready = 0;
     bool order_broken = false;
     void take(const ns_event& e)
     {
@@ -58,6 +58,10 @@ struct tally {
             return;
         if (e.data[0] == 'D') {
             done = 1;
+            return;
+        }
+        if (e.data[0] == 'R') {
+            ready = 1;
             return;
         }
         uint32_t n;
@@ -111,8 +115,10 @@ int joiner(kit::net_child& self)
     ns_player_info info[NS_MAX_PLAYERS];
     tally t;
     auto until = std::chrono::steady_clock::now() + PATIENCE;
-    // The exchange starts once the mesh is whole: all three players are known
-    // and every other player's machine is a live peer of this one.
+    // The exchange starts once the mesh is whole: all three players are known,
+    // every other player's machine is a live peer of this one, and the host
+    // knows both joiners' players (it says so), so that it takes their
+    // unguaranteed messages from the first.
     auto mesh_whole = [&] {
         const int n = ns_players(info, NS_MAX_PLAYERS);
         if (n < 3)
@@ -122,7 +128,7 @@ int joiner(kit::net_child& self)
                 return false;
         return true;
     };
-    while (!mesh_whole() && std::chrono::steady_clock::now() < until) {
+    while (!(mesh_whole() && t.ready) && std::chrono::steady_clock::now() < until) {
         t.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -179,6 +185,12 @@ TEST_P(session_mesh, three_engines_exchange_messages_and_guaranteed_ones_arrive_
 
     tally t;
     auto until = std::chrono::steady_clock::now() + PATIENCE;
+    while (t.created < 2 && std::chrono::steady_clock::now() < until) {
+        t.drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const uint8_t ready = 'R';
+    ASSERT_EQ(ns_send(me, 0, 1, &ready, 1), 0);
     auto all_in = [&] {
         int full = 0;
         for (auto& [from, next] : t.next)
