@@ -15,6 +15,8 @@ void rt_bind_match_scene();
 void rt_bind_match_mt2_ui_scene();
 void rt_bind_match_scmd();
 void rt_bind_match_mt2_ui_wait();
+void rt_bind_unlisted8();
+void rt_bind_unlisted9();
 
 namespace {
 
@@ -39,7 +41,8 @@ struct ScreenScene : kit::guest_process {
 
     ScreenScene()
     {
-        bind({rt_bind_match_scene, rt_bind_match_mt2_ui_scene, rt_bind_match_scmd, rt_bind_match_mt2_ui_wait});
+        bind({rt_bind_match_scene, rt_bind_match_mt2_ui_scene, rt_bind_match_scmd, rt_bind_match_mt2_ui_wait,
+              rt_bind_unlisted8, rt_bind_unlisted9});
         for (int k = 0; k < SS_COUNT; k++)
             if (SCENE_SERVICE_ADDRESSES[k])
                 log.stand_in(SCENE_SERVICE_ADDRESSES[k], "ss" + std::to_string(k));
@@ -238,6 +241,47 @@ TEST_F(ScreenScene, AMessageReachesEveryEntryOfItsTargetAndOtherwiseTheFallback)
     g_wr16(message + 2, 8);
     call(0x469b60, {message});
     EXPECT_EQ(log.starting("fallback"), std::vector<std::string>{kit::call_line("fallback", {0x55, message, 0})});
+}
+
+TEST_F(ScreenScene, TheLeaveCommandEndsTheSceneWithTheScreenOfItsMode)
+{
+    g_wr32(COMMAND + CM_TARGET, SCENE);
+    g_wr32(SCENE + SC_HOME, 0x401000);
+    g_wr32(SCENE + SC_BACK, 0x401100);
+    g_wr32(SCENE + SC_IDLE, 0x401200);
+    g_wr32(ITEM + IT_TARGET, 0x401300);
+    struct row {
+        uint8_t mode;
+        int32_t items, focus;
+        uint32_t result;
+    };
+    for (const row& r : {row{0, 0, 0, 0}, row{0, 1, 0, 0x401300}, row{0, 1, 1, 0}, row{1, 1, 0, 0x401000},
+                         row{2, 1, 0, 0x401100}, row{3, 1, 0, 0x401200}, row{4, 1, 0, 0}, row{5, 1, 0, 0x77}}) {
+        SCOPED_TRACE(int(r.mode));
+        g_wr32(SCENE + SC_DONE, 0);
+        g_wr32(SCENE + SC_RESULT, 0x77);
+        g_wr32(SCENE + SC_ITEM_COUNT, uint32_t(r.items));
+        g_wr32(SCENE + SC_ITEMS, ITEM);
+        g_wr32(SCENE + SC_SELECTION, uint32_t(r.focus));
+        g_wr8(COMMAND + 16, r.mode);
+        call(0x46ac4c, {COMMAND});
+        EXPECT_EQ(g_rd32(SCENE + SC_DONE), 1u);
+        EXPECT_EQ(g_rd8(SCENE + SC_LEAVE_KIND), r.mode);
+        EXPECT_EQ(g_rd32(SCENE + SC_RESULT), r.result);
+    }
+}
+
+TEST_F(ScreenScene, TheNextCommandWrapsTheFocusAndAnEmptySceneKeepsIt)
+{
+    g_wr32(COMMAND + CM_TARGET, SCENE);
+    g_wr32(SCENE + SC_ITEM_COUNT, 3);
+    g_wr32(SCENE + SC_SELECTION, 1);
+    EXPECT_EQ(call(0x4858d0, {COMMAND}), 0u);
+    EXPECT_EQ(call(0x4858d0, {COMMAND}), 1u);
+    EXPECT_EQ(g_rd32(SCENE + SC_SELECTION), 0u);
+    g_wr32(SCENE + SC_ITEM_COUNT, 0);
+    EXPECT_EQ(call(0x4858d0, {COMMAND}), 0u);
+    EXPECT_EQ(g_rd32(SCENE + SC_SELECTION), 0u);
 }
 
 } // namespace
