@@ -237,6 +237,66 @@ TEST_F(World, AFrameOfNoTicksKeepsTheSpeedReadout)
     EXPECT_EQ(log.starting("math_angle_step").front(), "math_angle_step(7,20e,d)");
 }
 
+TEST_F(World, TheBossTakesItsSecondLifeOnceAndEndsTheRoundAtOnce)
+{
+    replies["game_get_event_type"] = 8;
+    g_wr32(CAR_AI_COUNT, 1);
+    g_wr16(AI[0].at + 48, 240);
+    AI[0].health(0);
+    AI[0].place(12000, 0, -50);
+    g_wr8(AI[0].ctl(0), 1);
+    run();
+    EXPECT_EQ(log.starting("rtScheduleEvent"), std::vector<std::string>{"rtScheduleEvent(3,0)"});
+    EXPECT_EQ(log.starting("carStatsBossPreset"), std::vector<std::string>{"carStatsBossPreset(507af8)"});
+    EXPECT_EQ(g_rd32(BOSS_SECOND_LIFE), 1u);
+    EXPECT_EQ(g_rd8(AI[0].ctl(0)), 0);
+    EXPECT_EQ(g_rd32(AI[0].motion(car_motion::POSITION)), 9600u);
+    EXPECT_EQ(g_rd32(AI[0].motion(car_motion::POSITION + 8)), 480u);
+    EXPECT_EQ(g_rd32(ROUND_OVER), 0u);
+    // Wrecked again, it ends the round after the shorter delay.
+    log.lines.clear();
+    run();
+    EXPECT_EQ(log.starting("rtScheduleEvent"), std::vector<std::string>{"rtScheduleEvent(3,d2)"});
+    EXPECT_EQ(count("carStatsBossPreset"), 0);
+    EXPECT_EQ(g_rd32(ROUND_OVER), 1u);
+}
+
+TEST_F(World, TheDemoMovesItsCameraOnAndEndsOnAnyInput)
+{
+    g_wr8(DEMO, 1);
+    replies["en2_frame_get_ticks60"] = 100;
+    for (int k = 0; k < 4; k++)
+        run();
+    EXPECT_EQ(count("demoWatchNextAiCar"), 1); // past 300 ticks of watching
+    EXPECT_EQ(count("ai_cars_respawn"), 0);
+    for (int k = 0; k < 3; k++)
+        run();
+    EXPECT_EQ(count("ai_cars_respawn"), 1); // past 600 ticks
+    EXPECT_EQ(g_rd32(DEMO_RESPAWN), 0u);
+    EXPECT_EQ(count("rtScheduleEvent"), 0);
+    replies["en2_timer_check_timeout"] = 0x101;
+    run();
+    EXPECT_EQ(log.starting("rtScheduleEvent"), std::vector<std::string>{"rtScheduleEvent(1,0)"});
+}
+
+TEST_F(World, AViewKeyActsOnceUntilNoKeyIsDown)
+{
+    g_wr16(HUMAN[1].at, 1); // car numbers: only car 0 takes view keys
+    g_wr32(0x4e7420, 1);
+    g_wr8(HUMAN[0].at + 262, 4);
+    g_wr8(HUMAN[0].at + 211, 2); // a step forward from the last mode wraps to 2
+    run();
+    run();
+    EXPECT_EQ(log.starting("car_set_view_mode"), std::vector<std::string>{kit::call_line("car_set_view_mode", {HUMAN[0].at, 2})});
+    g_wr8(HUMAN[0].at + 211, 0);
+    run();
+    EXPECT_EQ(g_rd32(0x4e7420), 1u);
+    g_wr8(HUMAN[0].at + 212, 4); // the mode it has already: cleared, nothing called
+    run();
+    EXPECT_EQ(count("car_set_view_mode"), 1);
+    EXPECT_EQ(g_rd8(HUMAN[0].at + 212), 0);
+}
+
 TEST(WorldIsqrt, RoundsDown)
 {
     for (const auto& [v, r] : std::vector<std::pair<uint32_t, uint32_t>>{
