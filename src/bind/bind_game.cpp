@@ -8,10 +8,11 @@
 #include "game/cars/car_input.h"
 #include "game/cars/car_motion.h"
 #include "game/cars/car_spawn.h"
-#include "game/world/terrain_probe.h"
+#include "game/cars/car_update.h"
 #include "game/shell/shell_bg.h"
 #include "game/shell/shell_hooks.h"
 #include "game/shell/shell_scene.h"
+#include "game/world/terrain_probe.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -339,10 +340,72 @@ uint64_t b_bg_tim_draw(const uint32_t*, int)
     return bg_tim_draw(g_span(BG_BUFFER, BG_BUFFER_BYTES).data(), BG_BUFFER_BYTES, &t);
 }
 
+template <uint32_t A> void up_car(void*, uint32_t car)
+{
+    call(A, {car, 1});
+}
+
+void up_pickup(void*, int32_t id, int32_t heading)
+{
+    call(0x432340, {uint32_t(id), uint32_t(heading), 1}); // carsys_spin_out_by_id
+}
+
+void up_453538(void*, uint32_t type, int32_t speed)
+{
+    call(0x453538, {type, uint32_t(speed)}); // carPartsSpin
+}
+
+void up_init_model(void*, uint32_t car, uint32_t type)
+{
+    call(0x437850, {car, type, 1}); // player_car_setup
+}
+
+void up_sound(void*, int32_t message)
+{
+    call(0x436040, {uint32_t(message), 0}); // hud_msg_post
+}
+
+void up_respawn(void*, uint32_t type, int32_t state)
+{
+    call(0x470940, {type, uint32_t(state)}); // carsys_freeze_set_state
+}
+
+uint8_t* up_object(void*, uint32_t address, uint32_t size)
+{
+    return address ? g_span(address & GUEST_MASK, size).data() : nullptr;
+}
+
+void up_step(void*, uint32_t address, uint32_t a1, uint32_t a2)
+{
+    call(address, {a1, a2});
+}
+
+car_player_ops player_ops = {
+    up_car<0x4168e4>, up_car<0x42c4d4>, up_car<0x42a020>, up_car<0x4305fc>, up_car<0x420e48>, up_car<0x430bb4>,
+    up_car<0x4316b4>, up_car<0x42d470>, up_car<0x422704>, up_car<0x453c78>, up_car<0x43e6e0>, up_car<0x417640>,
+    up_pickup,        up_453538,        up_init_model,    up_sound,         up_respawn,       up_object,
+    up_step,          nullptr,          0,                0,                0,                0};
+
+uint64_t b_car_player_update(const uint32_t* w, int n)
+{
+    const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
+    bind::car::record(car, CAR_HUMAN_SIZE);
+    player_ops.event_type = g_rd8(0x624ec7);
+    player_ops.net = int32_t(call(0x4632b0)); // net_is_multiplayer
+    player_ops.flag_520e90 = int32_t(g_rd32(0x520e90));
+    player_ops.frame_counter = int32_t(g_rd32(0xa0364c));
+    bind::car::sync(bind::car::sync_file::game);
+    if (qolc_player_frame)
+        qolc_player_frame(n > 0 ? car : 0);
+    car_player_update(car, &player_ops);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(game)
 {
+    rt_bind(0x415f00, b_car_player_update, "car_player_update");
     rt_bind(0x4168e4, b_car_step<drive_input>, "car_drive_input", 2);
     rt_bind(0x417734, b_car_read_input, "car_read_input", 1);
     rt_bind(0x418450, b_car_step<car_orient>, "car_orient", 2);

@@ -39,7 +39,7 @@ struct call_log {
     // answered as stand_in's are; the binding gets its own function back when
     // the log goes.
     void stand_in_over(uint32_t address, const std::string& name);
-    static constexpr int STAND_INS = 128;
+    static constexpr int STAND_INS = 256;
 
     call_log() = default;
     call_log(const call_log&) = delete;

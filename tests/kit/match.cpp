@@ -1,6 +1,10 @@
 #include "kit/match.h"
 
+#include "game/combat/exe_carstats.h"
 #include "game/match/mt2_rt.h"
+#include "game/match/mt2_world.h"
+
+#include "kit/x86.h"
 
 #include <utility>
 
@@ -64,7 +68,46 @@ const std::pair<uint32_t, const char*> CALLEES[] = {
     {FRAME_TIMER_UPDATE, "timer"},
 };
 
+const char* const WORLD_NAMES[WORLD_CALLBACKS] = {
+    "game_get_event_type", "worldTrackVehiclesUpdate", "targetEventNop", "car_read_input", "car_set_view_mode",
+    "toggle_a", "toggle_b", "cycle", "car_player_update", "copy_words", "net_is_multiplayer",
+    "car_net_state_snapshot", "net_receive_pump", "netFlush", "player_car_setup", "objRegistryChoiceState",
+    "crt_rand", "radar_blip", "carSoundUpdate", "carBodyObjectShow", "carBodyObjectHide", "fx_smoke_small",
+    "carDestroyed", "rtScheduleEvent", "net_flag_0c", "cars_pick_spawns", "cars_spawn_events",
+    "en2_frame_get_ticks60", "math_angle_step", "get_flag_520e90", "car_chase_camera", "view_set_viewer_pos",
+    "ai_cars_respawn", "demoWatchNextAiCar", "en2_timer_check_timeout", "ai_car_update", "sound_stop",
+    "aiRoutePatchLandmarkTower", "carStatsBossPreset", "car_collision_box", "car_spin_hit", "sound_loop_stop",
+    "targetObject", "pickup_respawn_tick", "car_collide", "car_hits_resolve", "car_hits_gather", "car_hit_push",
+    "car_hit_recover", "vec_normalize_4096", "math_atan2", "math_angle_wrap32", "carsys_morrowgast_music",
+    "music_set_20", "en5_clock_us", "flag80_get", "flag80_set", "sound_play", "sound_flush", "sound_method1",
+    "en5_clock_us", "groundFiresUpdate", "rolling_weapon_update", "shields_update", "weaponInvisibilityUpdate",
+    "weaponTornadoUpdate", "weaponHomingLeapUpdate", "weaponShadowStrikeUpdate", "worldWarpsUpdate",
+    "worldCollapseUpdate"};
+
 } // namespace
+
+pe_builder car_stats_image()
+{
+    x86 c(CARSTATS_SETUP);
+    const int other = c.label(), done = c.label();
+    c.prologue().cmp_bx(16).jcc(x86::NE, other).mov8(x86::ECX, 82, 1).ret();
+    c.at(other).cmp_bx(32).jcc(x86::NE, done).mov8(x86::ECX, 82, 2).at(done).ret();
+    pe_builder pe = game_image();
+    pe.poke(CARSTATS_SETUP, c.code());
+    return pe;
+}
+
+const char* world_callee_name(int k)
+{
+    return k >= 0 && k < WORLD_CALLBACKS ? WORLD_NAMES[k] : "";
+}
+
+void stand_in_world_callees(call_log& log)
+{
+    for (int k = 0; k < WORLD_CALLBACKS; k++)
+        if (!rt_is_bound(WORLD_CALLEE_ADDRESSES[k]))
+            log.stand_in(WORLD_CALLEE_ADDRESSES[k], WORLD_NAMES[k]);
+}
 
 void match_frames::stand_in_callees(call_log& log) const
 {

@@ -2,6 +2,7 @@
 // runs frame by frame until its event falls due.
 #pragma once
 #include "kit/calls.h"
+#include "kit/pe_builder.h"
 
 #include <cstdint>
 #include <string>
@@ -19,5 +20,15 @@ struct match_frames {
     // The result of a call of one of those stand-ins by its name; 0 for any other.
     uint32_t reply(const std::string& name);
 };
+
+// The game image with set-up code the car-statistics reader takes two car
+// types (16 and 32) from, for the adapters that read them on first use.
+pe_builder car_stats_image();
+
+// The world step's callees as recording stand-ins under their game names
+// ("car_player_update", "rtScheduleEvent"...), bound where nothing is yet.
+void stand_in_world_callees(call_log& log);
+// The game name of world callee k.
+const char* world_callee_name(int k);
 
 } // namespace kit

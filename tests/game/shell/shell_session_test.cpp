@@ -4,6 +4,8 @@
 // network's are doubles that record what they were handed.
 #include "game/shell/shell_session.h"
 
+#include "game/cars/car.h"
+#include "game/combat/cb_round.h"
 #include "game/match/mt_rt.h"
 #include "game/shell/shell_flow.h"
 #include "game/shell/shell_level.h"
@@ -25,6 +27,8 @@
 void rt_bind_shell();
 void rt_bind_match_rt();
 void rt_bind_match_mt2_rt();
+void rt_bind_match_mt2_world();
+void rt_bind_combat_b();
 
 namespace {
 
@@ -455,6 +459,39 @@ TEST_F(SessionRun, TheRealMatchLoopEndsARoundWithItsScheduledEventsCode)
     EXPECT_EQ(ends, std::vector<std::string>{"tournament_next"});
     EXPECT_EQ(log.starting("rtMainLoop(").size(), 1u);
     EXPECT_EQ(log.starting("table_clear(").size(), 2u); // two full frames, then the event step of the third
+    EXPECT_EQ(g_rd32(MT_EVENT_COUNT), 0u);
+}
+
+TEST_F(SessionRun, ARoundRunsThroughRoundStartAndTheWorldUpdateToTheEventItSchedules)
+{
+    bind_shell({rt_bind_match_rt, rt_bind_match_mt2_rt, rt_bind_match_mt2_world, rt_bind_combat_b});
+    frames.stand_in_callees(log);
+    for (uint32_t a : {cb::SRAND, cb::RAND, cb::EVENT_TYPE, cb::SESSION_SET_CURRENT, cb::NET_WAIT_READY,
+                       cb::PLAYER_CAR_SETUP, cb::FLAG_520E90, cb::SET_VIEW_MODE, cb::AI_DIFFICULTY, cb::ROTATE_A,
+                       cb::ROTATE_B, cb::ROUND_STEPS[0], cb::ROUND_STEPS[1], cb::SLAM_RECORDS_RESET,
+                       cb::TARGET_POOL_RESET, cb::COLLAPSE_RESET, cb::TRACK_RESET})
+        if (!rt_fn(a))
+            log.stand_in(a, "round_" + std::to_string(a));
+    kit::stand_in_world_callees(log);
+    log.watch(0x457c80, "roundStart");
+    // The round's music starts the round, as the game's does.
+    log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) {
+        if (name == "roundStartMusic")
+            rt_call(0x457c80, nullptr, 0);
+        return answer(name, w);
+    };
+    g_wr32(0x502fa4, 1); // game mode 1
+    g_wr32(CAR_HUMAN_COUNT, 1);
+    g_wr32(CAR_HUMAN_OBJECTS, 0x600000);
+    g_wr16(HUMAN_CAR + 312 + 58, 100);
+    g_wr32(HUMAN_CAR + 472, 0); // the car is wrecked at the round's first world step
+    health = 0;
+    EXPECT_EQ(run_bound(), 1u);
+    EXPECT_EQ(log.starting("roundStart(").size(), 1u);
+    EXPECT_EQ(log.starting("carDestroyed("), std::vector<std::string>{call_line("carDestroyed", {HUMAN_CAR, 1})});
+    // The world step before the first frame, then one a frame until the event falls due at
+    // the start of the frame in which 420 ticks of 3 have passed.
+    EXPECT_EQ(log.starting("car_player_update(").size(), 140u);
     EXPECT_EQ(g_rd32(MT_EVENT_COUNT), 0u);
 }
 
