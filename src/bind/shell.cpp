@@ -16,6 +16,7 @@
 #include "game/shell/shell_hooks.h"
 #include "game/shell/shell_level.h"
 #include "game/shell/shell_level_select.h"
+#include "game/shell/shell_match.h"
 #include "game/shell/shell_menu.h"
 #include "game/shell/shell_registry.h"
 #include "game/shell/shell_results.h"
@@ -124,6 +125,22 @@ constexpr rt_host_fn b_screen_level_select =
     adapt<sh3_level_select, form{SH_LEVEL_SELECT_FRAME, frame_at::argument}, w32<0>>;
 constexpr rt_host_fn b_challenge_result = adapt<sh2_challenge_result, form{}, w32<0>, u8<1>, u16<2>, u16<3>>;
 constexpr rt_host_fn b_session_run = adapt<sh4_session_run, form{SH_SESSION_FRAME, frame_at::argument}, w32<0>>;
+constexpr rt_host_fn b_round_start_music = adapt<sh_round_start_music, form{}, u8<0>>;
+constexpr rt_host_fn b_message_pages = adapt<sh2_message_pages, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>,
+                                             w32<6>, w32<7>, w32<8>, w32<9>, w32<10>, w32<11>, w32<12>>;
+constexpr rt_host_fn b_clear_624db8 = adapt<sh_clear_624db8, form{}>;
+constexpr rt_host_fn b_match_tournament_start = adapt<sh_match_tournament_start, form{}>;
+constexpr rt_host_fn b_screen_match_end = adapt<sh_screen_match_end, form{4096, frame_at::slot47}>;
+
+uint64_t b_screen_ending(const uint32_t* w, int n)
+{
+    if (qolc_ending)
+        qolc_ending(1);
+    const uint64_t r = adapt<sh_screen_ending, form{4096, frame_at::slot47}>(w, n);
+    if (qolc_ending)
+        qolc_ending(0);
+    return r;
+}
 
 uint64_t b_level_files_load(const uint32_t* w, int n)
 {
@@ -213,6 +230,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x4735fc, b_net_msg_abc, "netMsgABC");
     rt_bind(0x473650, b_net_msg_a16_32, "netMsgA16_32");
     rt_bind(0x473714, b_net_car_state_apply, "net_car_state_apply");
+    rt_bind(0x473f60, b_round_start_music, "roundStartMusic");
     rt_bind(0x4740a8, b_level_files_load, "level_files_load");
     rt_bind(0x474500, b_game_type, "game_get_type");
     rt_bind(0x474508, b_game_event_type, "game_get_event_type");
@@ -222,11 +240,13 @@ RT_BIND_TABLE(shell)
     rt_bind(0x474d68, b_car_display_name, "carDisplayName");
     rt_bind(0x474e0c, b_tournament_opponents, "tournamentOpponentCount");
     rt_bind(0x474ee4, b_challenge_result, "screenChallengeResult");
+    rt_bind(0x47506c, b_message_pages, "hud_show_message");
     rt_bind(0x4753a4, b_level_load_assets, "level_load_assets");
     rt_bind(0x475af8, b_session_cars, "car_models_load");
     rt_bind(0x475d34, b_session_run, "sessionRun");
     rt_bind(0x477124, b_game_flow_init, "game_flow_init");
     rt_bind(0x4775a8, b_display_init_once, "displayInitOnce");
+    rt_bind(0x4775f8, b_clear_624db8, "clear624db8");
     rt_bind(0x47770c, b_car_unlocked, "shellSetUnlockFlagInit");
     rt_bind(0x477aa0, b_cmd_button_events, "menuCmdButtonEvents");
     rt_bind(0x477b2c, b_menu_car_name_text, "menuCarNameText");
@@ -238,7 +258,10 @@ RT_BIND_TABLE(shell)
     rt_bind(0x47baa0, b_screen_car_select, "screen_car_select");
     rt_bind(0x47dfec, b_cmd_post_when_ready, "menuCmdPostWhenReady");
     rt_bind(0x47e624, b_screen_ai_select, "screenAiSelect");
+    rt_bind(0x480c08, b_match_tournament_start, "match_tournament_start");
     rt_bind(0x484260, b_overlay_draw, "overlay_draw");
+    rt_bind(0x485100, b_screen_match_end, "screenMatchEnd");
+    rt_bind(0x485290, b_screen_ending, "screenEnding");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");
     rt_bind(0x485398, b_render_reset, "renderReset");
     rt_bind(0x485880, b_cmd_set_value, "menuCmdSetValue");

@@ -35,7 +35,7 @@ struct call_log {
     // Watches what is bound at a guest address: every call of it is logged
     // here as a stand-in's is, then made as usual.
     void watch(uint32_t address, const std::string& name);
-    static constexpr int STAND_INS = 128;
+    static constexpr int STAND_INS = 192;
 
     call_log() = default;
     call_log(const call_log&) = delete;

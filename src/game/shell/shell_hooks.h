@@ -15,3 +15,5 @@ __attribute__((weak)) uint32_t qolc_info_tim(uint32_t name);
 __attribute__((weak)) void qolc_level_load(int flag);
 __attribute__((weak)) void qolc_scene_loaded(uint32_t name);
 __attribute__((weak)) void qolc_car_select_enter();
+// Around the ending screen: 1 before, 0 after.
+__attribute__((weak)) void qolc_ending(int flag);

@@ -67,7 +67,10 @@ struct CarSelect : kit::guest_process {
     {
         bind({rt_bind_shell});
         for (const auto& f : game_functions)
-            log.stand_in(f.address, f.name);
+            if (rt_fn(f.address))
+                log.watch(f.address, f.name);
+            else
+                log.stand_in(f.address, f.name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         rt_frame_push(16);
         g_wr32(0x626010, BANK);

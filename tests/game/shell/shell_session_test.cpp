@@ -29,6 +29,7 @@ namespace {
 using kit::call_line;
 
 constexpr uint32_t SETUP = 0x624ea8, CD_OBJECT = 0x1100000, CD_TABLE = 0x4e62ac, CD_METHOD_2 = 0x4b931c,
+                   CD_METHOD_1 = 0x4b9300, BANK_TABLE = 0x4e5700, BANK_METHOD_0 = 0x4b9000, BANK_METHOD_1 = 0x4b9010,
                    BANK = 0x1100100, HUMAN_CAR = 0x5030a8, PLAYER_NAME = 0x1100200;
 
 const struct {
@@ -53,7 +54,9 @@ const struct {
     {0x4ad5e0, "gpu_viewport_select"}, {0x464cdc, "player_slot"},      {0x4632e0, "session_call_498634"},
     {0x463f78, "net_receive_pump"}, {0x464cf0, "player_name_slot"},    {0x473160, "playersReset"},
     {0x451f28, "fontPrintCenteredXY"}, {0x49632c, "en2_hw3d_query_b5f94"}, {0x49635c, "en2_hw3d_query_b5fb8"},
-    {0x495b48, "en2_display_lost_life"}, {0x495b14, "en2_display_495b14"},
+    {0x495b48, "en2_display_lost_life"}, {0x495b14, "en2_display_495b14"}, {0x457c80, "roundStart"},
+    {0x46f9dc, "get_music_volume"}, {CD_METHOD_1, "cd_music_method_1"}, {0x4b9270, "pf2_sfx_update_thunk"},
+    {BANK_METHOD_0, "sound_bank_method_0"}, {BANK_METHOD_1, "sound_bank_method_1"},
 };
 
 struct SessionRun : kit::guest_process {
@@ -75,8 +78,12 @@ struct SessionRun : kit::guest_process {
         rt_frame_push(16); // the frame stack as the game's thread has it
         g_wr32(SH_CD_MUSIC_PTR, CD_OBJECT);
         g_wr32(CD_OBJECT + CD_METHODS, CD_TABLE);
+        g_wr32(CD_TABLE + 4, CD_METHOD_1);
         g_wr32(CD_TABLE + 8, CD_METHOD_2);
         g_wr32(SH_SOUND_BANK_PTR, BANK);
+        g_wr32(BANK + SB_METHODS, BANK_TABLE);
+        g_wr32(BANK_TABLE, BANK_METHOD_0);
+        g_wr32(BANK_TABLE + 4, BANK_METHOD_1);
         g_wr32(SH_CD_VOLUME_FLOOR, 30);
         g_write(PLAYER_NAME, "player", 7);
     }
@@ -139,14 +146,20 @@ struct SessionRun : kit::guest_process {
     }
     uint32_t frame = 0;
     // The shell's table and these bound for real: its loader's rows over
-    // stand-ins of what they call, and stand-ins for what no table binds.
-    void bind_shell(std::initializer_list<rt_table_fn> more)
+    // stand-ins of what they call, and stand-ins for what no table binds;
+    // the named functions that a table binds are watched.
+    // loop_callees: the real match loop's callees keep their own names.
+    void bind_shell(std::initializer_list<rt_table_fn> more, bool loop_callees = false)
     {
         bind({rt_bind_shell});
         for (rt_table_fn table : more)
             table();
+        if (loop_callees)
+            frames.stand_in_callees(log);
         for (const auto& f : game_functions)
-            if (!rt_fn(f.address))
+            if (rt_fn(f.address))
+                log.watch(f.address, f.name);
+            else
                 log.stand_in(f.address, f.name);
         for (uint32_t a : {0x4b9150u, 0x49ee90u, 0x4b27e6u, 0x499408u, 0x498b38u, 0x498bb8u, 0x498cb0u, 0x496fd8u,
                            0x4575c0u, 0x46cb9cu, 0x496718u, 0x494610u, 0x49456cu, 0x44f130u, 0x412dacu, 0x413960u,
@@ -409,9 +422,7 @@ TEST_F(SessionRun, TheBindingTakesItsFrameAndReturnsTheLastCode)
 
 TEST_F(SessionRun, TheRealMatchLoopEndsARoundWithItsScheduledEventsCode)
 {
-    bind_shell({rt_bind_match_rt, rt_bind_match_mt2_rt});
-    frames.stand_in_callees(log);
-    log.watch(0x46c6fc, "rtMainLoop");
+    bind_shell({rt_bind_match_rt, rt_bind_match_mt2_rt}, true);
     const uint32_t event[2] = {7, 9}; // three frames of three ticks
     rt_call(0x46ca68, event, 2);
     EXPECT_EQ(run_bound(), 7u);
