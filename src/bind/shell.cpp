@@ -8,6 +8,7 @@
 #include "bind/shell_adapter.h"
 #include "game/shell/shell_actor.h"
 #include "game/shell/shell_ai_select.h"
+#include "game/shell/shell_attract.h"
 #include "game/shell/shell_audio.h"
 #include "game/shell/shell_car_select.h"
 #include "game/shell/shell_carstate.h"
@@ -129,6 +130,7 @@ constexpr rt_host_fn b_round_start_music = adapt<sh_round_start_music, form{}, u
 constexpr rt_host_fn b_message_pages = adapt<sh2_message_pages, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>,
                                              w32<6>, w32<7>, w32<8>, w32<9>, w32<10>, w32<11>, w32<12>>;
 constexpr rt_host_fn b_clear_624db8 = adapt<sh_clear_624db8, form{}>;
+constexpr rt_host_fn b_attract_demo = adapt<sh2_attract_demo, form{}, w32<0>>;
 constexpr rt_host_fn b_match_tournament_start = adapt<sh_match_tournament_start, form{}>;
 constexpr rt_host_fn b_screen_match_end = adapt<sh_screen_match_end, form{4096, frame_at::slot47}>;
 
@@ -252,6 +254,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x477b2c, b_menu_car_name_text, "menuCarNameText");
     rt_bind(0x477b64, b_menu_random_car_text, "menuRandomCarText");
     rt_bind(0x477b74, b_menu_level_name_text, "menuLevelNameText");
+    rt_bind(0x477b90, b_attract_demo, "attract_demo");
     rt_bind(0x4780fc, b_screen_title, "screenTitle");
     rt_bind(0x478edc, b_screen_single_menu, "screenSinglePlayerMenu");
     rt_bind(0x47a388, b_screen_level_select, "screen_level_select");
