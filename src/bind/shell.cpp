@@ -27,6 +27,7 @@
 #include "game/shell/shell_sound.h"
 #include "game/shell/shell_target.h"
 #include "game/shell/shell_title.h"
+#include "game/shell/shell_turntable.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ constexpr rt_host_fn b_round_start_music = adapt<sh_round_start_music, form{}, u
 constexpr rt_host_fn b_message_pages = adapt<sh2_message_pages, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>,
                                              w32<6>, w32<7>, w32<8>, w32<9>, w32<10>, w32<11>, w32<12>>;
 constexpr rt_host_fn b_clear_624db8 = adapt<sh_clear_624db8, form{}>;
+constexpr rt_host_fn b_model_display_update =
+    adapt<sh_model_display_update, form{.res = result::zero, .math_first = true}, w32<0>, w32<1>>;
 constexpr rt_host_fn b_attract_demo = adapt<sh2_attract_demo, form{}, w32<0>>;
 constexpr rt_host_fn b_match_tournament_start = adapt<sh_match_tournament_start, form{}>;
 constexpr rt_host_fn b_screen_match_end = adapt<sh_screen_match_end, form{4096, frame_at::slot47}>;
@@ -250,6 +253,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x4775a8, b_display_init_once, "displayInitOnce");
     rt_bind(0x4775f8, b_clear_624db8, "clear624db8");
     rt_bind(0x47770c, b_car_unlocked, "shellSetUnlockFlagInit");
+    rt_bind(0x47791c, b_model_display_update, "modelDisplayUpdate");
     rt_bind(0x477aa0, b_cmd_button_events, "menuCmdButtonEvents");
     rt_bind(0x477b2c, b_menu_car_name_text, "menuCarNameText");
     rt_bind(0x477b64, b_menu_random_car_text, "menuRandomCarText");
