@@ -119,7 +119,9 @@ uint32_t sh_screen_ending(const ShellContext* c)
 {
     for (uint32_t i = 0; i < sh_rd8(c, SH_GAME_SETUP + GS_PLAYERS); i++) {
         const uint8_t car = sh_rd8(c, SH_GAME_SETUP + GS_PLAYER_CARS + i);
-        sh_call(c, F_PLAY_MOVIE, {0, sh_rd32(c, SH_ENDING_MOVIES + SH_ENDING_RECORD * car)});
+        // A car past the last one has no ending of its own, only the common one.
+        if (car < GS_CARS)
+            sh_call(c, F_PLAY_MOVIE, {0, sh_rd32(c, SH_ENDING_MOVIES + SH_ENDING_RECORD * car)});
         if (car != SH_CAR_WITHOUT_COMMON_ENDING)
             sh_call(c, F_PLAY_MOVIE, {0, T_ENDING_COMMON});
     }

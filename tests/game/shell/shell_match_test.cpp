@@ -225,12 +225,14 @@ TEST_F(MatchScreens, APickForMoreCarsThanAreLeftTakesThoseThatAre)
 
 TEST_F(MatchScreens, TheEndingPlaysEachPlayersMovieAndTheCommonOneThenTheCredits)
 {
-    g_wr8(SETUP + GS_PLAYERS, 2);
+    g_wr8(SETUP + GS_PLAYERS, 3);
     g_wr8(SETUP + GS_PLAYER_CARS, 4);
     g_wr8(SETUP + GS_PLAYER_CARS + 1, 9);
+    g_wr8(SETUP + GS_PLAYER_CARS + 2, 15); // no record of its own
     EXPECT_EQ(sh_screen_ending(context()), 0x485040u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("screenClearScreen", {0, 0x4e3004}),
                                                    call_line("screenClearScreen", {0, 0x4e3009}),
+                                                   call_line("screenClearScreen", {0, 0x4e2ae0}),
                                                    call_line("screenClearScreen", {0, 0x4e2ae0}),
                                                    call_line("en4_display_flip_n", {0})}));
 }
