@@ -249,8 +249,9 @@ TEST_F(RoundEnd, ATournamentArenaEndsTheSessionOrStagesItsExtraRounds)
         EXPECT_EQ(log.starting("flag81_set(").size(), c.boss_music) << level;
         EXPECT_EQ(log.starting("worldSet502f80("), c.flags) << level;
         // Every page stays at least two seconds.
-        if (!c.pages.empty())
+        if (!c.pages.empty()) {
             EXPECT_GE(log.starting("en5_clock_us(").size(), 3u) << level;
+        }
     }
 }
 
@@ -332,8 +333,9 @@ TEST_F(RoundEnd, ANetworkRoundTakesThePlayersAsTheyAreNowAndMovesToTheNextArena)
         EXPECT_EQ(g_rd32(frame + SF_OVER), c.over) << type << " " << level;
         EXPECT_EQ(g_rd8(SETUP + GS_PLAYERS), c.players);
         EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS + 1), 4u); // each player's car at its slot
-        if (c.players > 1)
+        if (c.players > 1) {
             EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 5u);
+        }
     }
 }
 
