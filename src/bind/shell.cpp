@@ -8,6 +8,7 @@
 #include "bind/shell_adapter.h"
 #include "game/shell/shell_actor.h"
 #include "game/shell/shell_ai_select.h"
+#include "game/shell/shell_attract.h"
 #include "game/shell/shell_audio.h"
 #include "game/shell/shell_car_select.h"
 #include "game/shell/shell_carstate.h"
@@ -16,6 +17,7 @@
 #include "game/shell/shell_hooks.h"
 #include "game/shell/shell_level.h"
 #include "game/shell/shell_level_select.h"
+#include "game/shell/shell_match.h"
 #include "game/shell/shell_menu.h"
 #include "game/shell/shell_net_wait.h"
 #include "game/shell/shell_registry.h"
@@ -27,6 +29,7 @@
 #include "game/shell/shell_sound.h"
 #include "game/shell/shell_target.h"
 #include "game/shell/shell_title.h"
+#include "game/shell/shell_turntable.h"
 
 namespace {
 
@@ -129,6 +132,25 @@ constexpr rt_host_fn b_screen_level_select =
     adapt<sh3_level_select, form{SH_LEVEL_SELECT_FRAME, frame_at::argument}, w32<0>>;
 constexpr rt_host_fn b_challenge_result = adapt<sh2_challenge_result, form{}, w32<0>, u8<1>, u16<2>, u16<3>>;
 constexpr rt_host_fn b_session_run = adapt<sh4_session_run, form{SH_SESSION_FRAME, frame_at::argument}, w32<0>>;
+constexpr rt_host_fn b_round_start_music = adapt<sh_round_start_music, form{}, u8<0>>;
+constexpr rt_host_fn b_message_pages = adapt<sh2_message_pages, form{}, w32<0>, w32<1>, w32<2>, w32<3>, w32<4>, w32<5>,
+                                             w32<6>, w32<7>, w32<8>, w32<9>, w32<10>, w32<11>, w32<12>>;
+constexpr rt_host_fn b_clear_624db8 = adapt<sh_clear_624db8, form{}>;
+constexpr rt_host_fn b_model_display_update =
+    adapt<sh_model_display_update, form{.res = result::zero, .math_first = true}, w32<0>, w32<1>>;
+constexpr rt_host_fn b_attract_demo = adapt<sh2_attract_demo, form{}, w32<0>>;
+constexpr rt_host_fn b_match_tournament_start = adapt<sh_match_tournament_start, form{}>;
+constexpr rt_host_fn b_screen_match_end = adapt<sh_screen_match_end, form{4096, frame_at::slot47}>;
+
+uint64_t b_screen_ending(const uint32_t* w, int n)
+{
+    if (qolc_ending)
+        qolc_ending(1);
+    const uint64_t r = adapt<sh_screen_ending, form{4096, frame_at::slot47}>(w, n);
+    if (qolc_ending)
+        qolc_ending(0);
+    return r;
+}
 
 uint64_t b_level_files_load(const uint32_t* w, int n)
 {
@@ -232,6 +254,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x4735fc, b_net_msg_abc, "netMsgABC");
     rt_bind(0x473650, b_net_msg_a16_32, "netMsgA16_32");
     rt_bind(0x473714, b_net_car_state_apply, "net_car_state_apply");
+    rt_bind(0x473f60, b_round_start_music, "roundStartMusic");
     rt_bind(0x4740a8, b_level_files_load, "level_files_load");
     rt_bind(0x474154, b_timer_wait, "timer_wait");
     rt_bind(0x474500, b_game_type, "game_get_type");
@@ -242,6 +265,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x474d68, b_car_display_name, "carDisplayName");
     rt_bind(0x474e0c, b_tournament_opponents, "tournamentOpponentCount");
     rt_bind(0x474ee4, b_challenge_result, "screenChallengeResult");
+    rt_bind(0x47506c, b_message_pages, "hud_show_message");
     rt_bind(0x4751a4, b_movie_skip_check, "movieSkipCheckDelayed");
     rt_bind(0x4751dc, b_play_movie, "screenClearScreen");
     rt_bind(0x4753a4, b_level_load_assets, "level_load_assets");
@@ -249,12 +273,15 @@ RT_BIND_TABLE(shell)
     rt_bind(0x475d34, b_session_run, "sessionRun");
     rt_bind(0x477124, b_game_flow_init, "game_flow_init");
     rt_bind(0x4775a8, b_display_init_once, "displayInitOnce");
+    rt_bind(0x4775f8, b_clear_624db8, "clear624db8");
     rt_bind(0x47770c, b_car_unlocked, "shellSetUnlockFlagInit");
     rt_bind(0x4777f4, b_skip_check, "skipCheck");
+    rt_bind(0x47791c, b_model_display_update, "modelDisplayUpdate");
     rt_bind(0x477aa0, b_cmd_button_events, "menuCmdButtonEvents");
     rt_bind(0x477b2c, b_menu_car_name_text, "menuCarNameText");
     rt_bind(0x477b64, b_menu_random_car_text, "menuRandomCarText");
     rt_bind(0x477b74, b_menu_level_name_text, "menuLevelNameText");
+    rt_bind(0x477b90, b_attract_demo, "attract_demo");
     rt_bind(0x4780fc, b_screen_title, "screenTitle");
     rt_bind(0x478edc, b_screen_single_menu, "screenSinglePlayerMenu");
     rt_bind(0x47a03c, b_screen_save, "screenSave");
@@ -267,11 +294,14 @@ RT_BIND_TABLE(shell)
     rt_bind(0x47dfec, b_cmd_post_when_ready, "menuCmdPostWhenReady");
     rt_bind(0x47e010, b_net_car_wait, "net_car_wait_screen");
     rt_bind(0x47e624, b_screen_ai_select, "screenAiSelect");
+    rt_bind(0x480c08, b_match_tournament_start, "match_tournament_start");
     rt_bind(0x484230, b_screen_input_cfg, "screen_options_input_cfg");
     rt_bind(0x484250, b_screen_audio_cfg, "screen_options_audio");
     rt_bind(0x484260, b_overlay_draw, "overlay_draw");
     rt_bind(0x484fbc, b_screen_history_movie, "screenHistoryMovie");
     rt_bind(0x485040, b_screen_credits, "screenCredits");
+    rt_bind(0x485100, b_screen_match_end, "screenMatchEnd");
+    rt_bind(0x485290, b_screen_ending, "screenEnding");
     rt_bind(0x485338, b_shell_loop, "game_flow_loop");
     rt_bind(0x485398, b_render_reset, "renderReset");
     rt_bind(0x485880, b_cmd_set_value, "menuCmdSetValue");

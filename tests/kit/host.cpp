@@ -5,6 +5,8 @@
 #include "game/combat/cb_pts.h"
 #include "game/platform/pf_services.h"
 #include "game/raster/gpu_context.h"
+#include "game/shell/qol_arenas.h"
+#include "game/shell/qol_cars.h"
 #include "game/shell/shell_context.h"
 #include "host/dx/dx_com.h"
 #include "host/dx/dx_ddraw.h"
@@ -74,6 +76,8 @@ void reset_host()
     sh_context_reset(); // its region points into the guest block of the test before
     car_stats_reset();
     cb_pts_reset();
+    qol_cars_reset(); // its guest blocks lay in the block of the test before
+    qol_arenas_reset();
     bridge_reset();     // so does the call bridge's scratch block
     kx5_srand(1); // the generator as the program starts
     core_rt_set_sprintf(pf4_crt_sprintf); // the platform library's, as set before main

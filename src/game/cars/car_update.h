@@ -43,9 +43,5 @@ struct car_heal_square {
 };
 car_heal_square car_heal_square_of(uint8_t event_type);
 
-// The game flow's hook before each frame of a human car (its guest address);
-// it may change the record.
-__attribute__((weak)) void qolc_player_frame(uint32_t car);
-
 // Runs one frame of the human car at guest address car.
 void car_player_update(uint32_t car, const car_player_ops* ops);

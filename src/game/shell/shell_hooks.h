@@ -1,6 +1,6 @@
-// Host hooks of the game flow, the boss-car and hidden-car settings that the
-// 3D pipeline's and the shell's adapters call. Until they are built they are
-// not linked in, and the callers skip them.
+// Host hooks of the hidden-car, playable-boss and hidden-arena settings that
+// other parts' adapters call around the functions they bind. Declared weak, so
+// an adapter built before them skips a hook that is not linked in.
 #pragma once
 #include <cstdint>
 
@@ -15,5 +15,15 @@ __attribute__((weak)) uint32_t qolc_info_tim(uint32_t name);
 __attribute__((weak)) void qolc_level_load(int flag);
 __attribute__((weak)) void qolc_scene_loaded(uint32_t name);
 __attribute__((weak)) void qolc_car_select_enter();
-// After a car's statistics are set up (its stats block and car-type id); may change them.
-__attribute__((weak)) void qolc_stats_done(uint32_t stats, uint32_t type);
+// Around the ending screen: 1 before, 0 after.
+__attribute__((weak)) void qolc_ending(int flag);
+// A pickup counter's value as taken: the value to use instead.
+__attribute__((weak)) uint32_t qola_counter(uint32_t index, uint32_t value);
+// Around the network host dialog's list building: 1 before, 0 after.
+__attribute__((weak)) void qola_host_build(int flag);
+// After a car's stats are made: the stats block and the car-type id (0 when missing).
+__attribute__((weak)) void qolc_stats_done(uint32_t stats, uint32_t type_id);
+// Before each update of a human car (0 when missing).
+__attribute__((weak)) void qolc_player_frame(uint32_t car);
+// After a saved game is read.
+__attribute__((weak)) void qolc_save_loaded();

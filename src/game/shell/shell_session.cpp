@@ -2,7 +2,6 @@
 
 #include "game/shell/shell_flow.h"
 #include "game/shell/shell_level.h"
-#include "host/runtime/bind.h"
 
 namespace {
 
@@ -50,12 +49,6 @@ void tries_step(const ShellContext* c, uint32_t frame, uint32_t setup)
     set_round_flag(c, int32_t(sh_rd32(c, car + HC_HEALTH)) > 0 ? 1 : 0);
 }
 
-// The round ends of the results module; one that is not linked stops the program.
-void missing_round_end(uint32_t function)
-{
-    rt_stop("round end not built, after", function);
-}
-
 void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t type, uint8_t code)
 {
     if (type == 0) {
@@ -71,10 +64,8 @@ void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t ty
     if (type == 1 || type == 2) {
         if (code == 1)
             tries_step(c, frame, setup);
-        else if (tournament_next)
-            tournament_next(c, frame, setup);
         else
-            missing_round_end(F_MAIN_LOOP);
+            tournament_next(c, frame, setup);
     } else if (type == 3) {
         sh_call(c, F_CAR_MODELS_LOAD, {setup});
         if (code == 2) {
@@ -85,12 +76,8 @@ void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t ty
             challenge_result(c, frame, setup, code == 3);
         }
     } else if (type >= 5 && type <= 7) {
-        if (code == 8) {
-            if (network_round_end)
-                network_round_end(c, frame, setup);
-            else
-                missing_round_end(F_MAIN_LOOP);
-        }
+        if (code == 8)
+            network_round_end(c, frame, setup);
     } else if (code == 3 || code == 4) { // type 4 and above 7
         sh_session_wait_button(c, PAUSE_US, PAUSE_US);
         set_both_round_flags(c);

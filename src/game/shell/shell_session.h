@@ -45,9 +45,9 @@ void sh_session_wait_button(const ShellContext* c, uint32_t minimum, uint32_t ma
 void sh_session_message3(const ShellContext* c, uint32_t setup, uint32_t font, uint32_t text1, uint32_t text2,
                          uint32_t text3);
 
-// The round ends of the results module: a single arena's counts and page;
-// the tournament's and the network's, linked in once they are built. Each may
-// set the session-over flag; a round that needs a missing one stops the program.
+// The round ends of the results module: a single arena's counts and page,
+// the tournament's next step and the network's results table. Each may set
+// the session-over flag.
 void challenge_result(const ShellContext* c, uint32_t frame, uint32_t setup, uint32_t won);
-__attribute__((weak)) void tournament_next(const ShellContext* c, uint32_t frame, uint32_t setup);
-__attribute__((weak)) void network_round_end(const ShellContext* c, uint32_t frame, uint32_t setup);
+void tournament_next(const ShellContext* c, uint32_t frame, uint32_t setup);
+void network_round_end(const ShellContext* c, uint32_t frame, uint32_t setup);

@@ -19,12 +19,6 @@ void rt_bind_engine_scene();
 
 std::vector<std::string> model_events;
 
-// The game flow's hook, which the product does not link yet.
-void qolc_model_loaded(uint32_t container)
-{
-    model_events.push_back("loaded " + std::to_string(container));
-}
-
 namespace {
 
 constexpr uint32_t BASE = 0x1200000; // where the loader put the file
@@ -108,8 +102,7 @@ TEST_F(Model, TheLoadRebasesEveryPointerOnceAndCallsItsHooksInOrder)
     for (uint32_t a : PS_SHIFTS)
         EXPECT_EQ(g_rd32(a), 3u); // scene_set_shift
     const std::vector<std::string> want = {"scan " + std::to_string(s.root) + " mark 254 shift 3 " +
-                                               std::to_string(DPC_LOAD_OBJECT),
-                                           "loaded " + std::to_string(BASE)};
+                                           std::to_string(DPC_LOAD_OBJECT)};
     EXPECT_EQ(model_events, want);
     // A second relocation of the relocated tree changes nothing.
     const std::string before = kit::guest_bytes(BASE, file.size());

@@ -1,7 +1,6 @@
 // The session run with a scripted match loop, or the real one over stand-ins:
-// every other game function it reaches is a recording stand-in, the single
-// arena's round end is the results module's own, and the tournament's and
-// network's are doubles that record what they were handed.
+// every other game function it reaches is a recording stand-in, and the round
+// ends are the results module's own.
 #include "game/shell/shell_session.h"
 
 #include "game/cars/car.h"
@@ -19,7 +18,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -34,33 +32,9 @@ namespace {
 
 using kit::call_line;
 
-// What the round-end doubles do: record the call, then whatever the test asks.
-std::vector<std::string>* round_ends;
-std::function<void(uint32_t frame)> round_end_action;
-
-void record_round_end(const std::string& line, uint32_t frame)
-{
-    if (round_ends)
-        round_ends->push_back(line);
-    if (round_end_action)
-        round_end_action(frame);
-}
-
-} // namespace
-
-void tournament_next(const ShellContext*, uint32_t frame, uint32_t)
-{
-    record_round_end("tournament_next", frame);
-}
-void network_round_end(const ShellContext*, uint32_t frame, uint32_t)
-{
-    record_round_end("network_round_end", frame);
-}
-
-namespace {
-
 constexpr uint32_t SETUP = 0x624ea8, CD_OBJECT = 0x1100000, CD_TABLE = 0x4e62ac, CD_METHOD_2 = 0x4b931c,
-                   BANK = 0x1100100, HUMAN_CAR = 0x5030a8;
+                   CD_METHOD_1 = 0x4b9300, BANK_TABLE = 0x4e5700, BANK_METHOD_0 = 0x4b9000, BANK_METHOD_1 = 0x4b9010,
+                   BANK = 0x1100100, HUMAN_CAR = 0x5030a8, PLAYER_NAME = 0x1100200;
 
 const struct {
     uint32_t address;
@@ -79,12 +53,19 @@ const struct {
     {0x493038, "en5_clock_us"},     {0x45afbc, "carsys_human_get"},    {0x45ba64, "playerCarReset"},
     {0x46c384, "settings_save"},    {0x46c5fc, "detail_set_high"},     {0x496304, "en2_display_width"},
     {0x46fc14, "flag81_clear"},     {0x458004, "carsys_world_teardown"}, {0x474ee4, "screenChallengeResult"},
+    {0x46fc0c, "flag81_set"},       {0x45b9c4, "counter_50e0d4_get"},  {0x45b9cc, "counter_50e0b4_get"},
+    {0x463514, "session_set_current"}, {0x4632f4, "net_wait_ready"},   {0x464dec, "net_ask_stats"},
+    {0x4ad5e0, "gpu_viewport_select"}, {0x464cdc, "player_slot"},      {0x4632e0, "session_call_498634"},
+    {0x463f78, "net_receive_pump"}, {0x464cf0, "player_name_slot"},    {0x473160, "playersReset"},
+    {0x451f28, "fontPrintCenteredXY"}, {0x49632c, "en2_hw3d_query_b5f94"}, {0x49635c, "en2_hw3d_query_b5fb8"},
+    {0x495b48, "en2_display_lost_life"}, {0x495b14, "en2_display_495b14"}, {0x457c80, "roundStart"},
+    {0x46f9dc, "get_music_volume"}, {CD_METHOD_1, "cd_music_method_1"}, {0x4b9270, "pf2_sfx_update_thunk"},
+    {BANK_METHOD_0, "sound_bank_method_0"}, {BANK_METHOD_1, "sound_bank_method_1"},
 };
 
 struct SessionRun : kit::guest_process {
     kit::call_log log;
     kit::match_frames frames; // the match loop's callees, where it runs for real
-    std::vector<std::string> ends;
     std::deque<uint32_t> codes; // what each round of the match loop ends with
     uint8_t type = 3;
     bool network = false;
@@ -101,16 +82,14 @@ struct SessionRun : kit::guest_process {
         rt_frame_push(16); // the frame stack as the game's thread has it
         g_wr32(SH_CD_MUSIC_PTR, CD_OBJECT);
         g_wr32(CD_OBJECT + CD_METHODS, CD_TABLE);
+        g_wr32(CD_TABLE + 4, CD_METHOD_1);
         g_wr32(CD_TABLE + 8, CD_METHOD_2);
         g_wr32(SH_SOUND_BANK_PTR, BANK);
+        g_wr32(BANK + SB_METHODS, BANK_TABLE);
+        g_wr32(BANK_TABLE, BANK_METHOD_0);
+        g_wr32(BANK_TABLE + 4, BANK_METHOD_1);
         g_wr32(SH_CD_VOLUME_FLOOR, 30);
-        round_ends = &ends;
-        round_end_action = nullptr;
-    }
-    ~SessionRun() override
-    {
-        round_ends = nullptr;
-        round_end_action = nullptr;
+        g_write(PLAYER_NAME, "player", 7);
     }
 
     uint32_t answer(const std::string& name, const std::vector<uint32_t>& w)
@@ -135,6 +114,10 @@ struct SessionRun : kit::guest_process {
             return network ? 1 : 0;
         if (name == "session_player_count")
             return 4;
+        if (name == "net_wait_ready")
+            return 1;
+        if (name == "session_call_498634")
+            return PLAYER_NAME;
         if (name == "en5_clock_us")
             return clock += clock_step;
         if (name == "en2_screen_get_width")
@@ -148,16 +131,17 @@ struct SessionRun : kit::guest_process {
         return frames.reply(name);
     }
 
-    uint32_t run(uint8_t tries = 3)
+    // staged: the tournament's extra-round bytes as the session finds them.
+    uint32_t run(uint8_t tries = 3, uint8_t level = 5, uint8_t staged = 1)
     {
         g_fill(SETUP, 0, 52);
         g_wr8(SETUP + GS_TYPE, type);
         g_wr8(SETUP + GS_PLAYERS, 1);
         g_wr8(SETUP + GS_TRIES, tries);
-        g_wr8(SETUP + GS_LEVEL, 5);
+        g_wr8(SETUP + GS_LEVEL, level);
         g_wr8(SETUP + GS_DIFFICULTY, 2);
         for (uint32_t at : {GS_CAR13_ROUND, GS_BOSS_GAME, GS_BOSS_SECOND})
-            g_wr8(SETUP + at, 1);
+            g_wr8(SETUP + at, staged);
         frame = rt_frame_push(SH_SESSION_FRAME);
         g_fill(frame, 0xee, SH_SESSION_FRAME);
         const uint32_t r = sh4_session_run(sh_context(), frame, SETUP);
@@ -166,14 +150,20 @@ struct SessionRun : kit::guest_process {
     }
     uint32_t frame = 0;
     // The shell's table and these bound for real: its loader's rows over
-    // stand-ins of what they call, and stand-ins for what no table binds.
-    void bind_shell(std::initializer_list<rt_table_fn> more)
+    // stand-ins of what they call, and stand-ins for what no table binds;
+    // the named functions that a table binds are watched.
+    // loop_callees: the real match loop's callees keep their own names.
+    void bind_shell(std::initializer_list<rt_table_fn> more, bool loop_callees = false)
     {
         bind({rt_bind_shell});
         for (rt_table_fn table : more)
             table();
+        if (loop_callees)
+            frames.stand_in_callees(log);
         for (const auto& f : game_functions)
-            if (!rt_fn(f.address))
+            if (rt_fn(f.address))
+                log.watch(f.address, f.name);
+            else
                 log.stand_in(f.address, f.name);
         for (uint32_t a : {0x4b9150u, 0x49ee90u, 0x4b27e6u, 0x499408u, 0x498b38u, 0x498bb8u, 0x498cb0u, 0x496fd8u,
                            0x4575c0u, 0x46cb9cu, 0x496718u, 0x494610u, 0x49456cu, 0x44f130u, 0x412dacu, 0x413960u,
@@ -183,14 +173,13 @@ struct SessionRun : kit::guest_process {
             if (!rt_fn(a))
                 log.stand_in(a, "loader_" + std::to_string(a));
     }
-    // One tournament try through the binding, which takes its own frame; the round end stops the session.
+    // One tournament try at level 0 through the binding, which takes its own
+    // frame; the won arena's page ends the session.
     uint32_t run_bound()
     {
         g_fill(SETUP, 0, 52);
         g_wr8(SETUP + GS_TYPE, 1);
         g_wr8(SETUP + GS_TRIES, 1);
-        if (!round_end_action)
-            round_end_action = [](uint32_t frame) { g_wr32(frame + SF_OVER, 1); };
         const uint32_t top = rt_frame_top();
         const uint32_t r = uint32_t(rt_call(0x475d34, &SETUP, 1));
         EXPECT_EQ(rt_frame_top(), top);
@@ -305,39 +294,32 @@ TEST_F(SessionRun, ATournamentEndsWhenItsTriesRunOut)
                                             call_line("carsys_human_get", {0}), call_line("worldSet502f80", {1, 0})};
     auto at = std::search(tail.begin(), tail.end(), flags.begin(), flags.end());
     EXPECT_NE(at, tail.end());
-    EXPECT_TRUE(ends.empty());
 }
 
 TEST_F(SessionRun, ATournamentRoundEndsByCodeAndTheTriesWrap)
 {
     const struct {
         int32_t health;
-        uint8_t tries;
+        uint8_t tries, level, staged;
         std::deque<uint32_t> codes;
         uint32_t result;
         uint8_t tries_after;
-        size_t next_calls, flag1_calls;
+        size_t pages, flag1_calls;
     } cases[] = {
-        {100, 0, {1, 2}, 2, 255, 0, 2}, // 0 wraps to 255 and the tournament goes on; a live car sets flag 1
-        {0, 2, {1, 2}, 2, 1, 0, 1},     // a wreck sets flag 0; the quit sets both
-        {100, 3, {3}, 3, 3, 1, 0},      // any other code goes to the next arena, which ends the session here
-        {100, 3, {4, 8, 5}, 5, 3, 3, 0},
+        {100, 0, 5, 1, {1, 2}, 2, 255, 0, 2}, // 0 wraps to 255 and the tournament goes on; a live car sets flag 1
+        {0, 2, 5, 1, {1, 2}, 2, 1, 0, 1},     // a wreck sets flag 0; the quit sets both
+        {100, 3, 5, 1, {3}, 3, 3, 1, 0},      // any other code goes to the next arena, which ends the session
+        {100, 3, 8, 0, {4, 8, 5}, 5, 3, 3, 1}, // the two boss rounds go on, the third page ends it
     };
     for (const auto& c : cases) {
         log.lines.clear();
-        ends.clear();
         type = 2;
         health = c.health;
         codes = c.codes;
-        round_end_action = [&c](uint32_t frame) {
-            if (c.codes.back() == g_rd8(frame + SF_CODE))
-                g_wr32(frame + SF_OVER, 1);
-        };
-        EXPECT_EQ(run(c.tries), c.result);
+        EXPECT_EQ(run(c.tries, c.level, c.staged), c.result);
         EXPECT_EQ(g_rd8(SETUP + GS_TRIES), c.tries_after);
-        EXPECT_EQ(ends.size(), c.next_calls);
+        EXPECT_EQ(log.starting("hud_show_message(").size(), c.pages);
         EXPECT_EQ(count(call_line("worldSet502f80", {1, 1})), c.flag1_calls);
-        EXPECT_TRUE(log.starting("hud_show_message(").empty());
     }
 }
 
@@ -365,7 +347,7 @@ TEST_F(SessionRun, GameTypeFourPausesTwoSecondsOnItsOwnCodesOnly)
         EXPECT_EQ(checks.size(), 2u) << int(t); // one look after each pause
         EXPECT_EQ(log.starting("en5_clock_us(").size(), 2u * 5);
         EXPECT_EQ(count(call_line("worldSet502f80", {1, 0})), 3u);
-        EXPECT_TRUE(ends.empty());
+        EXPECT_TRUE(log.starting("hud_show_message(").empty());
     }
 }
 
@@ -381,7 +363,7 @@ TEST_F(SessionRun, ANetworkGameTakesTheSessionsPlayersAndResetsEveryCarAtTheEnd)
                                             call_line("session_bind_ids"),        call_line("session_player_count"),
                                             call_line("human_car_set_count", {4})};
     EXPECT_EQ(std::vector<std::string>(log.lines.begin(), log.lines.begin() + 7), start);
-    EXPECT_EQ(ends, std::vector<std::string>{"network_round_end"});
+    EXPECT_EQ(count(call_line("session_set_current", {18})), 1u); // one network round end
     std::vector<std::string> tail = {call_line("net_is_multiplayer")};
     for (uint32_t i = 0; i < 8; i++)
         tail.push_back(call_line("playerCarReset", {i}));
@@ -444,19 +426,14 @@ TEST_F(SessionRun, TheBindingTakesItsFrameAndReturnsTheLastCode)
 
 TEST_F(SessionRun, TheRealMatchLoopEndsARoundWithItsScheduledEventsCode)
 {
-    bind_shell({rt_bind_match_rt, rt_bind_match_mt2_rt});
-    frames.stand_in_callees(log);
-    log.watch(0x46c6fc, "rtMainLoop");
+    bind_shell({rt_bind_match_rt, rt_bind_match_mt2_rt}, true);
     const uint32_t event[2] = {7, 9}; // three frames of three ticks
     rt_call(0x46ca68, event, 2);
-    uint32_t code = 0;
-    round_end_action = [&code](uint32_t frame) {
-        code = g_rd8(frame + SF_CODE);
-        g_wr32(frame + SF_OVER, 1);
-    };
     EXPECT_EQ(run_bound(), 7u);
-    EXPECT_EQ(code, 7u);
-    EXPECT_EQ(ends, std::vector<std::string>{"tournament_next"});
+    // The tournament's round end: the won arena's page naming arena 1.
+    EXPECT_EQ(log.starting("hud_show_message("),
+              std::vector<std::string>{call_line("hud_show_message", {SETUP, 6, 0x4e279c, 320, 220, 2, 0x4e2790, 320,
+                                                                      240, 2, 0x4e2308, 320, 260})});
     EXPECT_EQ(log.starting("rtMainLoop(").size(), 1u);
     EXPECT_EQ(log.starting("table_clear(").size(), 2u); // two full frames, then the event step of the third
     EXPECT_EQ(g_rd32(MT_EVENT_COUNT), 0u);
