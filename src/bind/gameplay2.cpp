@@ -2,7 +2,9 @@
 #include "bind/gp_bridge.h"
 #include "bind/host_sync.h"
 #include "game/combat/car_damage.h"
+#include "game/combat/gp_font.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 namespace
 {
@@ -138,9 +140,24 @@ uint64_t b_damage(const uint32_t* w, int n)
     return 0;
 }
 
+constexpr uint32_t TEXTURE_PAGE_TABLE = 0xa30c48, FONT_PAGES = 0x4e73d4, FONT_IMAGES = 0x4e73f4;
+
+uint64_t b_font_init(const uint32_t*, int)
+{
+    const font_env env{g_span(FONT_BLOCK, FONT_BLOCK_SIZE).data(),
+                       g_span(TEXTURE_PAGE_TABLE, TEXTURE_PAGES * TEXTURE_PAGE_SIZE).data(),
+                       reinterpret_cast<const int32_t*>(g_span(FONT_PAGES, 4 * FONT_COUNT).data()),
+                       reinterpret_cast<const uint32_t*>(g_span(FONT_IMAGES, 4 * FONT_COUNT).data()),
+                       mem_cb,
+                       call3_cb,
+                       nullptr};
+    return gp4_font_init(&env);
+}
+
 } // namespace
 
 RT_BIND_TABLE(gameplay2)
 {
     rt_bind(0x4210e4, b_damage, "car_damage", 5);
+    rt_bind(0x45289c, b_font_init, "fontInit", 0);
 }
