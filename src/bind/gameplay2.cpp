@@ -3,6 +3,7 @@
 #include "bind/host_sync.h"
 #include "game/combat/car_damage.h"
 #include "game/combat/gp_font.h"
+#include "game/combat/gp_hud.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -140,6 +141,14 @@ uint64_t b_damage(const uint32_t* w, int n)
     return 0;
 }
 
+uint64_t b_hud_draw(const uint32_t* w, int n)
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    const hud_env env{mem_cb, hud_call, nullptr};
+    gp4_hud_draw(&env, rt_arg(w, n, 0));
+    return 0;
+}
+
 constexpr uint32_t TEXTURE_PAGE_TABLE = 0xa30c48, FONT_PAGES = 0x4e73d4, FONT_IMAGES = 0x4e73f4;
 
 uint64_t b_font_init(const uint32_t*, int)
@@ -159,5 +168,6 @@ uint64_t b_font_init(const uint32_t*, int)
 RT_BIND_TABLE(gameplay2)
 {
     rt_bind(0x4210e4, b_damage, "car_damage", 5);
+    rt_bind(0x434710, b_hud_draw, "hudDrawSingleView", 1);
     rt_bind(0x45289c, b_font_init, "fontInit", 0);
 }
