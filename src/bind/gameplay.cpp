@@ -3,6 +3,7 @@
 #include "bind/gp_bridge.h"
 #include "game/combat/gp_hud.h"
 #include "game/combat/gp_hud_panels.h"
+#include "game/combat/gp_radar.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
