@@ -163,6 +163,52 @@ uint64_t b_hud_arrows(const uint32_t* w, int n)
     return 0;
 }
 
+constexpr uint32_t RT_CUR_BUFFER = 0x46cba4, HW3D_FLAG = 0x4958ac, ADD_PRIM = 0x4967f4;
+constexpr uint32_t ANCHOR0_X = HUD_ANCHORS + 16, ANCHOR0_Y = ANCHOR0_X + 4;
+
+int32_t ra_split(void*) { return int32_t(gp_call(GET_FLAG_520E90).run()); }
+uint32_t ra_wide(void*) { return uint32_t(gp_call(HW3D_FLAG).run()); }
+uint32_t ra_begin(void*) { return uint32_t(gp_call(RT_CUR_BUFFER).run()); }
+void ra_prim(void*, uint32_t packet) { gp_call(ADD_PRIM).word(packet).run(); }
+
+radar_env radar()
+{
+    return {host(RADAR_RECORDS, 2 * RADAR_SIZE),
+            reinterpret_cast<int32_t*>(host(ANCHOR0_X, 4)),
+            reinterpret_cast<int32_t*>(host(ANCHOR0_Y, 4)),
+            nullptr,
+            ra_split,
+            ra_wide,
+            host(RADAR_ARROWS, 24 * 2 + 48 * 3),
+            host(HUD_ARROWS, 16 * 4),
+            RADAR_RECORDS,
+            RADAR_ARROWS,
+            ra_begin,
+            ra_prim};
+}
+
+uint64_t b_radar_draw(const uint32_t* w, int n)
+{
+    const radar_env env = radar();
+    gp_radar_draw(&env, int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_radar_init(const uint32_t*, int)
+{
+    const radar_env env = radar();
+    gp_radar_init(&env);
+    return 0;
+}
+
+uint64_t b_radar_blip(const uint32_t* w, int n)
+{
+    const radar_env env = radar();
+    const int32_t* position = reinterpret_cast<const int32_t*>(host(rt_arg(w, n, 1), 8));
+    gp_radar_blip(&env, int32_t(rt_arg(w, n, 0)), position, int32_t(rt_arg(w, n, 2)), int32_t(rt_arg(w, n, 3)));
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(gameplay)
@@ -177,6 +223,9 @@ RT_BIND_TABLE(gameplay)
     rt_bind(0x436010, b_msg_reset, "hud_msg_reset", 0);
     rt_bind(0x436040, b_msg_post, "hud_msg_post", 2);
     rt_bind(0x436120, b_hud_color, "hud_color", 2);
+    rt_bind(0x4361d4, b_radar_draw, "radar_draw", 2);
+    rt_bind(0x4367f4, b_radar_init, "radar_init", 0);
+    rt_bind(0x436a40, b_radar_blip, "radar_blip", 4);
     rt_bind(0x436f60, b_toggle_a, "toggle_a", 1);
     rt_bind(0x436f80, b_toggle_b, "toggle_b", 1);
     rt_bind(0x436f98, b_cycle, "cycle", 1);

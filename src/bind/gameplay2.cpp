@@ -4,8 +4,11 @@
 #include "game/combat/car_damage.h"
 #include "game/combat/gp_font.h"
 #include "game/combat/gp_hud.h"
+#include "game/combat/gp_score.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+
+#include <cstring>
 
 namespace
 {
@@ -149,6 +152,44 @@ uint64_t b_hud_draw(const uint32_t* w, int n)
     return 0;
 }
 
+constexpr uint32_t TEXT_PRINT = 0x451a5c, FONT_STRING_WIDTH = 0x451a9c, FONT_CHAR_WIDTH = 0x451bf0;
+constexpr uint32_t PLAYER_RESULTS = 0x624db8, PLAYER_LIST = 0x50f9dc, SCORE_LAYOUT = 0x4e002a;
+
+uint32_t sc_call(void*, uint32_t function, uint32_t a, uint32_t b) { return call2(function, a, b); }
+
+void sc_draw(void*, int32_t font, int32_t x, int32_t y, const char* text)
+{
+    gp_call(TEXT_PRINT)
+        .word(uint32_t(font))
+        .word(uint32_t(x))
+        .word(uint32_t(y))
+        .in(text, uint32_t(strlen(text) + 1))
+        .run();
+}
+
+int32_t sc_width(void*, int32_t font, const char* text)
+{
+    return int32_t(gp_call(FONT_STRING_WIDTH).word(uint32_t(font)).in(text, uint32_t(strlen(text) + 1)).run());
+}
+
+int32_t sc_cw(void*, int32_t font, uint8_t c) { return int32_t(call2(FONT_CHAR_WIDTH, uint32_t(font), c)); }
+
+uint64_t b_score(const uint32_t*, int)
+{
+    const score_env env{g_span(HUD_SCORE_MODE, 1).data(),
+                        g_span(PLAYER_RESULTS, 96).data(),
+                        reinterpret_cast<const uint32_t*>(g_span(PLAYER_LIST, 4).data()),
+                        g_span(SCORE_LAYOUT, 12).data(),
+                        mem_cb,
+                        sc_call,
+                        sc_draw,
+                        sc_width,
+                        sc_cw,
+                        nullptr};
+    gp4_score_draw(&env);
+    return 0;
+}
+
 constexpr uint32_t TEXTURE_PAGE_TABLE = 0xa30c48, FONT_PAGES = 0x4e73d4, FONT_IMAGES = 0x4e73f4;
 
 uint64_t b_font_init(const uint32_t*, int)
@@ -169,5 +210,6 @@ RT_BIND_TABLE(gameplay2)
 {
     rt_bind(0x4210e4, b_damage, "car_damage", 5);
     rt_bind(0x434710, b_hud_draw, "hudDrawSingleView", 1);
+    rt_bind(0x437134, b_score, "score_overlay_draw", 0);
     rt_bind(0x45289c, b_font_init, "fontInit", 0);
 }

@@ -62,9 +62,15 @@ struct Hud : kit::guest_process {
                                                             {0x4931dc, "en2_frame_get_fps"},
                                                             {0x4958e4, "en2_screen_get_height"},
                                                             {0x4958d8, "en2_screen_get_width"},
-                                                            {0xc90640, "timeGetTime"}};
+                                                            {0xc90640, "timeGetTime"},
+                                                            {0x451a9c, "font_string_width"},
+                                                            {0x4632c8, "session_player_count"}};
+        // What is bound already (the score overlay) is watched and runs.
         for (auto [address, name] : doubles)
-            log.stand_in(address, name);
+            if (rt_fn(address))
+                log.watch(address, name);
+            else
+                log.stand_in(address, name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         names = {{V + HP_TARGET_BOX, "box"},        {V + HP_TARGET_BAR, "target"},
                  {V + HP_HEALTH_BAR, "health"},     {V + HP_HEALTH_FRAME, "health_frame"},
