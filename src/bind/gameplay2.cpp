@@ -2,9 +2,11 @@
 #include "bind/gp_bridge.h"
 #include "bind/host_sync.h"
 #include "game/combat/car_damage.h"
+#include "game/combat/combat_car.h"
 #include "game/combat/gp_font.h"
 #include "game/combat/gp_hud.h"
 #include "game/combat/gp_score.h"
+#include "game/combat/gp_view.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -144,6 +146,39 @@ uint64_t b_damage(const uint32_t* w, int n)
     return 0;
 }
 
+constexpr uint32_t SPAWN_POINT_SET = 0x45b1e8, CARSYS_AI_WATCHED = 0x45b0a0, VIEW_SET_CAM_POS = 0x494d34,
+                   VIEW_SET_CAM_ANGLES = 0x494cdc;
+
+void vw_place(void*, int32_t entry, const int32_t* position, const int16_t* angles)
+{
+    gp_call(SPAWN_POINT_SET).word(uint32_t(entry)).in(position, 12).in(angles, 6).run();
+}
+
+uint8_t* vw_watched(void*)
+{
+    const uint32_t car = call0(CARSYS_AI_WATCHED);
+    return car ? static_cast<uint8_t*>(mem_cb(nullptr, car, AI_CAR_SIZE)) : nullptr;
+}
+
+void vw_pos_real(void*, const int32_t* position, int32_t slot)
+{
+    gp_call(VIEW_SET_CAM_POS).in(position, 12).word(uint32_t(slot)).run();
+}
+
+void vw_rot(void*, const int16_t* angles, int32_t slot)
+{
+    gp_call(VIEW_SET_CAM_ANGLES).in(angles, 8).word(uint32_t(slot)).run();
+}
+
+uint64_t b_view(const uint32_t* w, int n)
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    const view_env env{nullptr, vw_place, vw_watched, vw_pos_real, vw_rot};
+    uint8_t* car = static_cast<uint8_t*>(mem_cb(nullptr, rt_arg(w, n, 0), HUMAN_CAR_SIZE));
+    gp_car_set_view_mode(&env, car, int8_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
 uint64_t b_hud_draw(const uint32_t* w, int n)
 {
     host_sync(GAMEPLAY_TABLES_STOP);
@@ -209,6 +244,7 @@ uint64_t b_font_init(const uint32_t*, int)
 RT_BIND_TABLE(gameplay2)
 {
     rt_bind(0x4210e4, b_damage, "car_damage", 5);
+    rt_bind(0x4225a0, b_view, "car_set_view_mode", 2);
     rt_bind(0x434710, b_hud_draw, "hudDrawSingleView", 1);
     rt_bind(0x437134, b_score, "score_overlay_draw", 0);
     rt_bind(0x45289c, b_font_init, "fontInit", 0);
