@@ -5,12 +5,15 @@
 #include "game/combat/combat_car.h"
 #include "game/combat/gp_font.h"
 #include "game/combat/gp_hud.h"
+#include "game/combat/gp_hud_panels.h"
 #include "game/combat/gp_score.h"
+#include "game/combat/gp_trails.h"
 #include "game/combat/gp_view.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -146,6 +149,84 @@ uint64_t b_damage(const uint32_t* w, int n)
     return 0;
 }
 
+constexpr uint32_t CS_ALLOC = 0x492d90, CS_LIST_ADD = 0x492c4c;
+
+uint32_t tr_new(void*) { return call0(CS_ALLOC); }
+void tr_add(void*, uint32_t object) { call1(CS_LIST_ADD, object); }
+
+uint64_t b_trails(const uint32_t*, int)
+{
+    gp_whole_memory(&s_mem);
+    const trail_env env{&s_mem, g_span(MISSILES, MISSILE_SIZE * MISSILE_COUNT).data(), MISSILES, nullptr, tr_new,
+                        tr_add};
+    gp_missile_trails_init(&env);
+    return 0;
+}
+
+constexpr uint32_t PRIM_INIT = 0x48e468, PRIM_SET_38 = 0x48e6d4, FLASH_FADE = 0x415c8c, DROP_CHECK_HIT = 0x448b1c,
+                   FLAME_UPDATE = 0x449424, ARCS_DRAW = 0x447748, PRIM_SET_VEC = 0x48e810, PRIM_SET_RGB = 0x48e7b8,
+                   POLY_SETUP = 0x491698;
+
+// The guest frame that carries the streaks' line record during one draw.
+uint32_t s_line;
+
+uint64_t with_line(uint8_t* record, uint32_t function, std::initializer_list<uint32_t> rest, bool record_first = true)
+{
+    g_write(s_line, record, PRIM_RECORD_SIZE);
+    uint32_t w[6] = {};
+    int n = 0;
+    if (record_first)
+        w[n++] = s_line;
+    for (uint32_t v : rest)
+        w[n++] = v;
+    if (!record_first)
+        w[n++] = s_line;
+    const uint64_t r = rt_call(function, w, n);
+    g_read(s_line, record, PRIM_RECORD_SIZE);
+    return r;
+}
+
+void st_li(void*, uint8_t* record, int32_t kind) { with_line(record, PRIM_INIT, {uint32_t(kind)}); }
+void st_lm(void*, uint8_t* record, int32_t a, int32_t b) { with_line(record, PRIM_SET_38, {uint32_t(a), uint32_t(b)}); }
+void st_ff(void*, uint32_t word) { call1(FLASH_FADE, word); }
+void st_pa(void*, uint32_t view, uint32_t second) { call2(DROP_CHECK_HIT, view, second); }
+void st_pb(void*) { call0(FLAME_UPDATE); }
+void st_pc(void*, uint32_t view, uint32_t second) { call2(ARCS_DRAW, view, second); }
+
+void st_ld(void*, uint8_t* record, int32_t corner, int32_t x, int32_t y, int32_t z)
+{
+    with_line(record, PRIM_SET_VEC, {uint32_t(corner), uint32_t(x), uint32_t(y), uint32_t(z)});
+}
+
+void st_lc(void*, uint8_t* record, int32_t corner, int32_t r, int32_t g, int32_t b)
+{
+    with_line(record, PRIM_SET_RGB, {uint32_t(corner), uint32_t(r), uint32_t(g), uint32_t(b)});
+}
+
+void st_draw(void*, uint32_t view, uint8_t* record) { with_line(record, POLY_SETUP, {view}, false); }
+
+uint64_t b_streaks(const uint32_t* w, int n)
+{
+    gp_whole_memory(&s_mem);
+    s_line = rt_frame_push(PRIM_RECORD_SIZE);
+    const streak_env env{&s_mem,
+                         g_span(BULLETS, BULLET_SIZE * BULLET_COUNT).data(),
+                         reinterpret_cast<const int32_t*>(g_span(FLASH_COUNTER, 4).data()),
+                         nullptr,
+                         st_li,
+                         st_lm,
+                         st_ff,
+                         st_pa,
+                         st_pb,
+                         st_pc,
+                         st_ld,
+                         st_lc,
+                         st_draw};
+    gp_streaks_draw(&env, rt_arg(w, n, 0), rt_arg(w, n, 1));
+    rt_frame_pop(PRIM_RECORD_SIZE);
+    return 0;
+}
+
 constexpr uint32_t SPAWN_POINT_SET = 0x45b1e8, CARSYS_AI_WATCHED = 0x45b0a0, VIEW_SET_CAM_POS = 0x494d34,
                    VIEW_SET_CAM_ANGLES = 0x494cdc;
 
@@ -243,6 +324,8 @@ uint64_t b_font_init(const uint32_t*, int)
 
 RT_BIND_TABLE(gameplay2)
 {
+    rt_bind(0x41321c, b_streaks, "streaks_draw", 2);
+    rt_bind(0x4133d0, b_trails, "missile_trails_init", 0);
     rt_bind(0x4210e4, b_damage, "car_damage", 5);
     rt_bind(0x4225a0, b_view, "car_set_view_mode", 2);
     rt_bind(0x434710, b_hud_draw, "hudDrawSingleView", 1);
