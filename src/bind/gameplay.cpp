@@ -1,8 +1,10 @@
 // The first gameplay table: the HUD's panels and small services, and the
 // modules bound beside them.
 #include "bind/gp_bridge.h"
+#include "bind/host_sync.h"
 #include "game/combat/gp_hud.h"
 #include "game/combat/gp_hud_panels.h"
+#include "game/combat/gp_landmarks.h"
 #include "game/combat/gp_radar.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -11,6 +13,10 @@ namespace
 {
 
 guest_region_table s_mem;
+
+uint32_t call0(uint32_t function) { return uint32_t(gp_call(function).run()); }
+uint32_t call1(uint32_t function, uint32_t a) { return uint32_t(gp_call(function).word(a).run()); }
+uint32_t call2(uint32_t function, uint32_t a, uint32_t b) { return uint32_t(gp_call(function).word(a).word(b).run()); }
 
 uint8_t* host(uint32_t address, uint32_t width) { return static_cast<uint8_t*>(mem_cb(nullptr, address, width)); }
 
@@ -209,10 +215,236 @@ uint64_t b_radar_blip(const uint32_t* w, int n)
     return 0;
 }
 
+constexpr uint32_t SECTION_DISABLE = 0x42f2dc, JITTER = 0x44a40c, REGISTRY_STEP = 0x470320, FLASH_START = 0x415bc4,
+                   DEBRIS_BURST = 0x48a738, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980, GET_C8500C = 0x46f988,
+                   GET_C85058 = 0x46f990, SOUND_PLAY = 0x46f8b0, TOWER_SURFACES = 0x4325a8, TOWER_ROUTES = 0x4325c8,
+                   FIND_ZONE = 0x42cba8;
+
+void lm_section(void*, int32_t id) { call1(SECTION_DISABLE, uint32_t(id)); }
+
+uint32_t lm_jitter(void*, uint32_t point, int32_t dx, int32_t dy, int32_t dz)
+{
+    return uint32_t(gp_call(JITTER).word(point).word(uint32_t(dx)).word(uint32_t(dy)).word(uint32_t(dz)).run());
+}
+
+void lm_fx(void*, uint32_t function, uint32_t a, uint32_t b) { call2(function, a, b); }
+
+void lm_sound(void*, int32_t kind, int32_t index, int32_t step, int32_t d)
+{
+    gp_call(REGISTRY_STEP).word(uint32_t(kind)).word(uint32_t(index)).word(uint32_t(step)).word(uint32_t(d)).run();
+}
+
+void lm_flash(void*, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    gp_call(FLASH_START).word(uint32_t(a)).word(uint32_t(b)).word(uint32_t(c)).word(uint32_t(d)).run();
+}
+
+void lm_place(void*, uint32_t object, uint32_t position, uint32_t direction, uint32_t spin, uint32_t offset,
+              int32_t duration, int32_t a, int32_t b, int32_t flag)
+{
+    gp_call(DEBRIS_BURST)
+        .word(object)
+        .word(position)
+        .word(direction)
+        .word(spin)
+        .word(offset)
+        .word(uint32_t(duration))
+        .word(uint32_t(a))
+        .word(uint32_t(b))
+        .word(uint32_t(flag))
+        .run();
+}
+
+int32_t lm_split(void*) { return int32_t(call0(GET_FLAG_520E90)); }
+void lm_locate(void*, uint32_t point) { call1(MUSIC_CALL0, point); }
+void lm_locate_split(void*, uint32_t point, int32_t b) { call2(MUSIC_CALL, point, uint32_t(b)); }
+// The listener's volume and pan after a positioning, each by the cell it lies in.
+int32_t lm_volume(void*) { return int32_t(call0(GET_C8500C)); }
+int32_t lm_pan(void*) { return int32_t(call0(GET_C85058)); }
+
+void lm_play(void*, int32_t id, int32_t volume, int32_t pan, int32_t priority)
+{
+    gp_call(SOUND_PLAY).word(uint32_t(id)).word(uint32_t(volume)).word(uint32_t(pan)).word(uint32_t(priority)).run();
+}
+
+void lm_topple_a(void*) { call0(TOWER_SURFACES); }
+void lm_topple_b(void*) { call0(TOWER_ROUTES); }
+
+int32_t lm_zone(void*, int32_t x, int32_t y, int32_t z)
+{
+    return int32_t(gp_call(FIND_ZONE).word(uint32_t(x)).word(uint32_t(y)).word(uint32_t(z)).run());
+}
+
+landmark_env landmarks()
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    gp_whole_memory(&s_mem);
+    return {&s_mem,    nullptr,         lm_section, lm_jitter, lm_fx,   lm_sound,    lm_flash,    lm_place, lm_split,
+            lm_locate, lm_locate_split, lm_volume,  lm_pan,    lm_play, lm_topple_a, lm_topple_b, lm_zone};
+}
+
+const int32_t* position_at(uint32_t address) { return reinterpret_cast<const int32_t*>(host(address, 12)); }
+
+uint64_t b_lm_reset(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_landmarks_reset(&env);
+    return 0;
+}
+
+uint64_t b_lm_a_add(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_a_add(&env, rt_arg(w, n, 0), position_at(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)));
+    return 0;
+}
+
+uint64_t b_lm_a_addr(const uint32_t* w, int n) { return gp_landmark_a_addr(int32_t(rt_arg(w, n, 0))); }
+
+uint64_t b_lm_a_blast(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_a_blast(&env, position_at(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_lm_a_break(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_a_break(&env, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_lm_a_update(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_a_update(&env);
+    return 0;
+}
+
+uint64_t b_lm_b_mark(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_b_mark(&env);
+    return 0;
+}
+
+uint64_t b_lm_b_add(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_b_add(&env, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)));
+    return 0;
+}
+
+uint64_t b_lm_b_blast(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_b_blast(&env, position_at(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_lm_b_break(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_b_break(&env, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_lm_b_update(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_b_update(&env);
+    return 0;
+}
+
+uint64_t b_burn_set(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_burn_set(&env, rt_arg(w, n, 0), position_at(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_burn_countdown(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_burn_countdown(&env, uint8_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_burn_update(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_burn_update(&env);
+    return 0;
+}
+
+uint64_t b_burn_point(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_burn_point_set(&env, position_at(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_debris_point(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_debris_point_set(&env, position_at(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_mount_update(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_mount_update(&env);
+    return 0;
+}
+
+uint64_t b_mount_set(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_mount_set(&env, rt_arg(w, n, 0));
+    return 0;
+}
+
+uint64_t b_mount_part(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_mount_part_set(&env, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+// The contrail's caller takes the stored address back as the result.
+uint64_t b_trail_frames(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_trail_frames_set(&env, int32_t(rt_arg(w, n, 0)));
+    return rt_arg(w, n, 0);
+}
+
 } // namespace
 
 RT_BIND_TABLE(gameplay)
 {
+    rt_bind(0x410700, b_lm_reset, "landmarks_reset", 0);
+    rt_bind(0x4107f4, b_lm_a_add, "landmark_a_add", 3);
+    rt_bind(0x410878, b_lm_a_addr, "landmark_a_addr", 1);
+    rt_bind(0x410890, b_lm_a_blast, "landmark_a_blast", 1);
+    rt_bind(0x410b34, b_lm_a_break, "landmark_a_break", 1);
+    rt_bind(0x410df4, b_lm_a_update, "landmark_a_update", 0);
+    rt_bind(0x411270, b_lm_b_mark, "landmark_b_mark", 0);
+    rt_bind(0x4112a4, b_lm_b_add, "landmark_b_add", 3);
+    rt_bind(0x411334, b_lm_b_blast, "landmark_b_blast", 1);
+    rt_bind(0x4114c0, b_lm_b_break, "landmark_b_break", 1);
+    rt_bind(0x4116b0, b_lm_b_update, "landmark_b_update", 0);
+    rt_bind(0x4119e4, b_burn_set, "burn_set", 2);
+    rt_bind(0x411b30, b_burn_countdown, "burn_countdown", 1);
+    rt_bind(0x411b48, b_burn_update, "burn_update", 0);
+    rt_bind(0x411dc8, b_burn_point, "burn_point_set", 2);
+    rt_bind(0x411de8, b_debris_point, "debris_point_set", 2);
+    rt_bind(0x411fcc, b_mount_update, "mount_update", 0);
+    rt_bind(0x412564, b_mount_set, "mount_set", 1);
+    rt_bind(0x4125a8, b_mount_part, "mount_part_set", 2);
+    rt_bind(0x412638, b_trail_frames, "trail_frames_set", 1);
     rt_bind(0x412d58, b_fx_reset_all, "effects_reset_all", 0);
     rt_bind(0x412dac, b_fx_reset, "effects_reset", 0);
     rt_bind(0x415c8c, b_flash_fade, "flash_fade", 0);
