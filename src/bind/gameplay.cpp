@@ -6,6 +6,7 @@
 #include "game/combat/gp_hud_panels.h"
 #include "game/combat/gp_landmarks.h"
 #include "game/combat/gp_radar.h"
+#include "game/combat/gp_world.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -421,6 +422,47 @@ uint64_t b_trail_frames(const uint32_t* w, int n)
     return rt_arg(w, n, 0);
 }
 
+uint64_t b_null_human(const uint32_t* w, int n)
+{
+    gp_car_bind_human_slot_stub();
+    return rt_arg(w, n, 0);
+}
+
+uint64_t b_null_ai(const uint32_t* w, int n)
+{
+    gp_car_bind_ai_slot_stub();
+    return rt_arg(w, n, 0);
+}
+
+constexpr uint32_t GROUND_ZONE_BLOCK = 0x4fca18;
+
+zone_env zones()
+{
+    return {host(RAMP_TILES, RAMP_TILE_SIZE * RAMP_TILE_COUNT), host(GROUND_ZONE_BLOCK, GRP_LAST_TILE + GRP_ZONES),
+            host(ROUTE_COUNT, ROUTE_NODES - ROUTE_COUNT + ROUTE_NODE_SIZE * 0x8000)};
+}
+
+uint64_t b_area_nodes_remove(const uint32_t* w, int n)
+{
+    const zone_env env = zones();
+    gp_area_nodes_remove(&env, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_zone_tiles_raise(const uint32_t* w, int n)
+{
+    const zone_env env = zones();
+    gp_zone_tiles_raise(&env, int32_t(rt_arg(w, n, 0)), int16_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_zone_tiles_set(const uint32_t* w, int n)
+{
+    const zone_env env = zones();
+    gp_zone_tiles_set(&env, int32_t(rt_arg(w, n, 0)), int16_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(gameplay)
@@ -448,6 +490,11 @@ RT_BIND_TABLE(gameplay)
     rt_bind(0x412d58, b_fx_reset_all, "effects_reset_all", 0);
     rt_bind(0x412dac, b_fx_reset, "effects_reset", 0);
     rt_bind(0x415c8c, b_flash_fade, "flash_fade", 0);
+    rt_bind(0x422e04, b_null_human, "car_bind_human_slot_stub", 1);
+    rt_bind(0x42a018, b_null_ai, "car_bind_ai_slot_stub", 1);
+    rt_bind(0x42f520, b_area_nodes_remove, "area_nodes_remove", 1);
+    rt_bind(0x42f7d0, b_zone_tiles_raise, "zone_tiles_raise", 2);
+    rt_bind(0x42f850, b_zone_tiles_set, "zone_tiles_set", 2);
     rt_bind(0x435934, b_hud_dash, "hud_dash_icons", 1);
     rt_bind(0x435c50, b_null_hud, "hud_nullsub", 0);
     rt_bind(0x435c54, b_hud_panels, "hud_panels_init", 0);

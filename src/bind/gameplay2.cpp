@@ -9,6 +9,7 @@
 #include "game/combat/gp_score.h"
 #include "game/combat/gp_trails.h"
 #include "game/combat/gp_view.h"
+#include "game/combat/gp_world.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -227,6 +228,20 @@ uint64_t b_streaks(const uint32_t* w, int n)
     return 0;
 }
 
+uint64_t b_world_load(const uint32_t* w, int n)
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    const world_object_env env{g_span(WORLD_ROOT_LOADED, 1).data(),
+                               g_span(WORLD_LAST_CAR, 4).data(),
+                               g_span(WORLD_PICKUPS, 4).data(),
+                               g_span(WORLD_TARGETS, 4).data(),
+                               res_cb,
+                               call3_cb,
+                               nullptr};
+    gp3_world_load_object(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2));
+    return 0;
+}
+
 constexpr uint32_t SPAWN_POINT_SET = 0x45b1e8, CARSYS_AI_WATCHED = 0x45b0a0, VIEW_SET_CAM_POS = 0x494d34,
                    VIEW_SET_CAM_ANGLES = 0x494cdc;
 
@@ -330,5 +345,6 @@ RT_BIND_TABLE(gameplay2)
     rt_bind(0x4225a0, b_view, "car_set_view_mode", 2);
     rt_bind(0x434710, b_hud_draw, "hudDrawSingleView", 1);
     rt_bind(0x437134, b_score, "score_overlay_draw", 0);
+    rt_bind(0x44f20c, b_world_load, "worldLoadObject", 3);
     rt_bind(0x45289c, b_font_init, "fontInit", 0);
 }
