@@ -242,9 +242,11 @@ TEST_F(FontInit, PageNumberOutsideTheTableWritesNoEntry)
     init();
     EXPECT_EQ(g_rd32(0x502518 + 20), 516u);
     EXPECT_EQ(g_rd32(0x502518 + 24 + 20), uint32_t(-89));
-    for (int32_t page = -1; page <= 512; page++)
-        if (page < 511 - 17 || page > 511 - 12)
+    for (int32_t page = -1; page <= 512; page++) {
+        if (page < 511 - 17 || page > 511 - 12) {
             ASSERT_EQ(g_rd32(PAGES + uint32_t(48 * page)), 0x11111111u) << page;
+        }
+    }
 }
 
 } // namespace
