@@ -19,8 +19,14 @@ uint8_t results[96];
 uint32_t player_list;
 uint8_t layout[12];
 
+// The game's own texts of the overlay, headers and ellipses among them.
+constexpr uint32_t GAME_TEXTS = 0x4e0000;
+uint8_t game_texts[0x40] = "\0\0\0\0...\0SCORES\0A\0B\0K\0D\0..\0\0NAME\0\0\0CAR";
+
 void* mem(void*, uint32_t address, uint32_t width)
 {
+    if (address >= GAME_TEXTS && uint64_t(address) + width <= GAME_TEXTS + sizeof game_texts)
+        return game_texts + (address - GAME_TEXTS);
     if (uint64_t(address) + width > memory.size())
         abort();
     return memory.data() + address;
