@@ -90,8 +90,14 @@ TEST_F(Layout, WidthMeasuresTheLastLine)
                  {"AB\n", 0}};
     for (auto c : cases)
         EXPECT_EQ(font_string_width(&font, c.text), c.width) << c.text;
+    // A font without a glyph table measures and prints nothing, but counts the characters.
     const font_record none{nullptr, 5};
     EXPECT_EQ(font_string_width(&none, "AB"), 0);
+    uint8_t sprites[2 * FONT_SPRITE_SIZE] = {};
+    EXPECT_EQ(font_print(&none, &pen, "AB"), 2);
+    EXPECT_EQ(font_sprite_print(&none, &pen, sprites, "AB"), 2);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(pen_x, 10);
 }
 
 TEST_F(Layout, SpritePrintFillsOneSlotPerCharacter)
