@@ -66,7 +66,6 @@ int16_t blend(int32_t target, int32_t current, int32_t weight)
 struct car_fields {
     const uint8_t* record;
     uint32_t motion; // first word of the motion block
-    bool computer;
     kx5_vector position() const { return vec(record + motion + 32); }
     int16_t motion44() const { return rd16(record + motion + 44); }
     int16_t heading() const { return rd16(record + motion + 52); }
@@ -98,8 +97,8 @@ void mounted(uint8_t* car, const camera_env* env, int mode)
         return;
     if (env->view_set)
         env->view_set(env->user, env->mount_offset, env->mount_angles);
-    const car_fields own{car, HUMAN_MOTION, false};
-    const car_fields from{source, mode == 5 ? AI_MOTION : HUMAN_MOTION, mode == 5};
+    const car_fields own{car, HUMAN_MOTION};
+    const car_fields from{source, mode == 5 ? AI_MOTION : HUMAN_MOTION};
     const kx5_vector offset = row(vec(env->mount_offset), own.orientation());
     const kx5_vector at = from.position();
     const kx5_vector look = {{at.v[0] + offset.v[0], at.v[1] + offset.v[1], at.v[2] + offset.v[2]}};
@@ -168,7 +167,7 @@ void chase_view(uint8_t* car, const camera_env* env)
         return;
     if (env->view_set)
         env->view_set(env->user, env->mount_offset, env->mount_angles);
-    const car_fields c = seven ? car_fields{env->watched, AI_MOTION, true} : car_fields{car, HUMAN_MOTION, false};
+    const car_fields c = seven ? car_fields{env->watched, AI_MOTION} : car_fields{car, HUMAN_MOTION};
     const int32_t variant = env->variant;
 
     bool stopped;

@@ -268,7 +268,6 @@ void weapon_rows(const hud& h, uint32_t car, bool hw)
             continue;
         const int32_t row = int32_t(8 * i);
         uint8_t mark[24] = {};
-        mark[4] = 0;
         mark[5] = 200;
         mark[6] = 100;
         mark[7] = 0x2a;
