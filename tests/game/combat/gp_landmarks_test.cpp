@@ -180,6 +180,39 @@ TEST_F(Landmarks, CrashSoundsTakeVolumeAndPanInTheirPlaces)
     }
 }
 
+TEST_F(Landmarks, TheTopComesDownEveryFrameAndTheEndByteWraps)
+{
+    const uint32_t r = record(1);
+    g_wr8(r + LM_BREAKING, 1);
+    g_wr8(r + LM_RATE, 30);
+    g_wr8(r + LM_DONE, 1);
+    for (uint32_t j = 0; j < 4; j++) {
+        g_wr16(r + LM_START + 2 * j, j < 3 ? 1 : 5);
+        g_wr16(r + LM_DURATION + 2 * j, j < 3 ? 1 : 100);
+        g_wr8(r + LM_LANDED + j, j < 3);
+    }
+    g_wr16(r + LM_COUNTER, 3);
+    for (int frame = 0; frame < 4; frame++)
+        call(0x410df4);
+    // Frames 5, 6 and 7 each burst the top (piece 4, slot 3, flag 0).
+    const std::string top = kit::call_line(
+        "debrisBurstAt", {OBJECT + 0x400, piece(1, 4), r + LM_DIRECTIONS + 24, r + LM_SPINS + 24, 0, 100, 20, 200, 0});
+    EXPECT_EQ(count(top), 3u);
+    // All down at frame 109: the end byte 129 reads as -127, so breaking stops at once.
+    g_wr8(r + LM_LANDED + 3, 1);
+    g_wr16(r + LM_COUNTER, 108);
+    call(0x410df4);
+    EXPECT_EQ(g_rd8(r + LM_END), 129);
+    EXPECT_EQ(g_rd8(r + LM_BREAKING), 0);
+    // At frame 51 the end byte is 71: breaking goes on until then.
+    g_wr8(r + LM_BREAKING, 1);
+    g_wr8(r + LM_END, 0);
+    g_wr16(r + LM_COUNTER, 50);
+    call(0x410df4);
+    EXPECT_EQ(g_rd8(r + LM_END), 71);
+    EXPECT_EQ(g_rd8(r + LM_BREAKING), 1);
+}
+
 TEST_F(Landmarks, TheMountFallsPastTilt1092AndChangesTheArenaOnce)
 {
     call(0x412564, {MOUNT_OBJECT});
