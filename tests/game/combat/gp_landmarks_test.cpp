@@ -213,6 +213,28 @@ TEST_F(Landmarks, TheTopComesDownEveryFrameAndTheEndByteWraps)
     EXPECT_EQ(g_rd8(r + LM_BREAKING), 1);
 }
 
+// A kind-b landmark's last blasts repeat every frame while both its pieces are down.
+TEST_F(Landmarks, KindBRepeatsItsLastBlastsUntilItsEnd)
+{
+    const uint32_t r = record(6);
+    g_wr8(r + LM_BREAKING, 1);
+    g_wr8(r + LM_RATE, 30);
+    for (uint32_t j = 0; j < 2; j++) {
+        g_wr16(r + LM_START + 2 * j, 1);
+        g_wr16(r + LM_DURATION + 2 * j, 1);
+    }
+    for (int frame = 0; frame < 3; frame++)
+        call(0x4116b0);
+    // Down from frame 2: frames 2 and 3 each blast, and each crash again within the landing window.
+    EXPECT_EQ(count(kit::call_line("objRegistrySetStep", {4005, 1, 1, 200})), 2u);
+    EXPECT_EQ(count("sound_play("), 8u);
+    EXPECT_EQ(g_rd8(r + LM_END), 22);
+    EXPECT_EQ(g_rd8(r + LM_DONE), 1);
+    g_wr16(r + LM_COUNTER, 21);
+    call(0x4116b0);
+    EXPECT_EQ(g_rd8(r + LM_BREAKING), 0);
+}
+
 TEST_F(Landmarks, TheMountFallsPastTilt1092AndChangesTheArenaOnce)
 {
     call(0x412564, {MOUNT_OBJECT});
