@@ -308,6 +308,13 @@ TEST_F(Landmarks, TheBurningObjectIgnitesOnlyWithAnObject)
     EXPECT_EQ(g_rd32(BURN_RECORD + BO_POSITION + 8), uint32_t(3 - 6));
     EXPECT_EQ(log.starting("debrisBurstAt(")[0],
               kit::call_line("debrisBurstAt", {OBJECT, 0x4f0804, 0x4f0824, 0x4f0810, 0x4f0818, 50, 20, 200, 0}));
+    // Down at frame 52: its last blast and step once, and it stops burning.
+    g_wr16(BURN_RECORD + BO_COUNTER, 51);
+    call(0x411b48);
+    EXPECT_EQ(g_rd8(BURN_RECORD + BO_LANDED), 1);
+    EXPECT_EQ(g_rd8(BURN_RECORD + BO_BURNING), 0);
+    call(0x411b48);
+    EXPECT_EQ(count(kit::call_line("objRegistrySetStep", {3005, 0, 1, 200})), 1u);
 }
 
 } // namespace
