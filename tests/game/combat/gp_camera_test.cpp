@@ -44,7 +44,7 @@ constexpr uint32_t MOTION = 1732, AI_MOTION = 1800;
 
 // The chase camera on host copies of a human car and a watched computer car,
 // the car at (1000, 2000, 0) facing along y with an upright orientation.
-struct Camera : kit::guest_process {
+struct ChaseCamera : kit::guest_process {
     std::vector<uint8_t> car = std::vector<uint8_t>(2200), ai = std::vector<uint8_t>(2176);
     uint8_t counter[2] = {}, previous[12] = {}, mount[12] = {}, mount_angles[8] = {};
     int outs = 0, view_sets = 0;
@@ -52,7 +52,7 @@ struct Camera : kit::guest_process {
     std::vector<int32_t> out_position;
     camera_env env{ai.data(), 0, 0, counter, previous, mount, mount_angles, view_set, view_out, this};
 
-    Camera()
+    ChaseCamera()
     {
         write_data(kit::game_image());
         host_sync(GAMEPLAY_TABLES_STOP); // the sine and arctangent tables
@@ -67,10 +67,10 @@ struct Camera : kit::guest_process {
         car_camera_init(car.data());
         set16(car.data() + CAM_SMOOTHING, 20);
     }
-    static void view_set(void* user, const uint8_t*, const uint8_t*) { static_cast<Camera*>(user)->view_sets++; }
+    static void view_set(void* user, const uint8_t*, const uint8_t*) { static_cast<ChaseCamera*>(user)->view_sets++; }
     static void view_out(void* user, const int16_t* angles, const int32_t* position)
     {
-        Camera* c = static_cast<Camera*>(user);
+        ChaseCamera* c = static_cast<ChaseCamera*>(user);
         c->outs++;
         c->out_angles.assign(angles, angles + 3);
         c->out_position.assign(position, position + 3);
@@ -98,7 +98,7 @@ struct Camera : kit::guest_process {
     }
 };
 
-TEST_F(Camera, ModesThatLeaveTheCameraAlone)
+TEST_F(ChaseCamera, ModesThatLeaveTheCameraAlone)
 {
     const struct {
         uint8_t mode;
@@ -129,7 +129,7 @@ TEST_F(Camera, ModesThatLeaveTheCameraAlone)
     EXPECT_EQ(get16(car.data() + CAM_SMOOTHING), 5);
 }
 
-TEST_F(Camera, MountedModesJumpBeyond512AndBlendWithin)
+TEST_F(ChaseCamera, MountedModesJumpBeyond512AndBlendWithin)
 {
     // The camera 1000 behind the car looks straight at it: aimed yaw and pitch 0.
     const struct {
@@ -159,7 +159,7 @@ TEST_F(Camera, MountedModesJumpBeyond512AndBlendWithin)
 
 // The car turned about, the camera ahead of it on the +y side, looking back
 // across the seam of the yaw.
-TEST_F(Camera, YawAcrossTheSeamBlendsTheShortWay)
+TEST_F(ChaseCamera, YawAcrossTheSeamBlendsTheShortWay)
 {
     set16(car.data() + MOTION + 52, 2048);
     for (int i = 0; i < 2; i++)
@@ -188,7 +188,7 @@ TEST_F(Camera, YawAcrossTheSeamBlendsTheShortWay)
     }
 }
 
-TEST_F(Camera, ACameraOneUnitFromItsTargetSnapsToIt)
+TEST_F(ChaseCamera, ACameraOneUnitFromItsTargetSnapsToIt)
 {
     car[CAM_MODE] = 2;
     car[CAM_STOP_A] = 1;
@@ -207,7 +207,7 @@ TEST_F(Camera, ACameraOneUnitFromItsTargetSnapsToIt)
     EXPECT_EQ(get16(counter), 1);
 }
 
-TEST_F(Camera, WatchedCarModeFollowsTheComputerCar)
+TEST_F(ChaseCamera, WatchedCarModeFollowsTheComputerCar)
 {
     car[CAM_MODE] = 7;
     set32(ai.data() + AI_MOTION + 32, -5000);
@@ -221,7 +221,7 @@ TEST_F(Camera, WatchedCarModeFollowsTheComputerCar)
     EXPECT_GT(cam[2], 0);
 }
 
-TEST_F(Camera, InitOffsetsByCarType)
+TEST_F(ChaseCamera, InitOffsetsByCarType)
 {
     const struct {
         int16_t type;

@@ -38,7 +38,7 @@ TEST(SpriteFont, GlyphIndexes)
 
 // A font over the kit's glyph table, a pen at (pen_x, pen_y) with base
 // offsets, and a draw callback that records each packet it is handed.
-struct Layout : testing::Test {
+struct FontLayout : testing::Test {
     std::vector<uint8_t> glyphs = kit::sprite_glyphs();
     font_record font{glyphs.data(), 2};
     int32_t pen_x = 10, pen_y = 50;
@@ -46,14 +46,14 @@ struct Layout : testing::Test {
     std::vector<std::vector<uint8_t>> drawn;
     font_pen pen{&pen_x, &pen_y, 3, 200, sprite, record, this};
 
-    Layout()
+    FontLayout()
     {
         for (uint32_t i = 0; i < FONT_SPRITE_SIZE; i++)
             sprite[i] = uint8_t(0xa0 + i);
     }
     static void record(void* user, uint8_t* packet)
     {
-        static_cast<Layout*>(user)->drawn.emplace_back(packet, packet + FONT_SPRITE_SIZE);
+        static_cast<FontLayout*>(user)->drawn.emplace_back(packet, packet + FONT_SPRITE_SIZE);
     }
     int32_t advance(char c) const { return kit::sprite_glyph_at(font_glyph(uint8_t(c))).width + font.spacing; }
     int32_t line() const { return kit::sprite_glyph_at(FONT_LINE).height; }
@@ -76,7 +76,7 @@ struct Layout : testing::Test {
     }
 };
 
-TEST_F(Layout, WidthMeasuresTheLastLine)
+TEST_F(FontLayout, WidthMeasuresTheLastLine)
 {
     const struct {
         const char* text;
@@ -100,7 +100,7 @@ TEST_F(Layout, WidthMeasuresTheLastLine)
     EXPECT_EQ(pen_x, 10);
 }
 
-TEST_F(Layout, SpritePrintFillsOneSlotPerCharacter)
+TEST_F(FontLayout, SpritePrintFillsOneSlotPerCharacter)
 {
     uint8_t sprites[6 * FONT_SPRITE_SIZE];
     memset(sprites, 0x55, sizeof sprites);
@@ -122,7 +122,7 @@ TEST_F(Layout, SpritePrintFillsOneSlotPerCharacter)
     EXPECT_EQ(pen_y, 50 + line());
 }
 
-TEST_F(Layout, PrintSkipsEmptyGlyphsAndClearsTheBlendBit)
+TEST_F(FontLayout, PrintSkipsEmptyGlyphsAndClearsTheBlendBit)
 {
     EXPECT_EQ(font_print(&font, &pen, "A.\bB\rC"), 6);
     ASSERT_EQ(drawn.size(), 3u);
@@ -134,7 +134,7 @@ TEST_F(Layout, PrintSkipsEmptyGlyphsAndClearsTheBlendBit)
     EXPECT_EQ(pen_x, x_b + advance('B') + advance('C'));
 }
 
-TEST_F(Layout, PrintAtAndCentredPlaceThePen)
+TEST_F(FontLayout, PrintAtAndCentredPlaceThePen)
 {
     uint8_t sprites[4 * FONT_SPRITE_SIZE] = {};
     font_sprite_print_xy(&font, &pen, -7, 33, sprites, "A");

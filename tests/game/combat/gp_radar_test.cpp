@@ -30,11 +30,11 @@ std::vector<int16_t> words16(uint32_t a, uint32_t n)
 // The radar through its bindings, anchor 0 at (100, 50), AddPrim and the
 // flags it asks for recording stand-ins. After init the scale is set to one
 // world unit a pixel, so a car at (x, z) with heading 0 is at h = x, w = -z.
-struct Radar : kit::guest_process {
+struct HudRadar : kit::guest_process {
     kit::call_log log;
     uint32_t hw = 0, split = 0;
 
-    Radar()
+    HudRadar()
     {
         write_data(kit::game_image());
         host_sync(GAMEPLAY_TABLES_STOP); // the sine tables
@@ -80,7 +80,7 @@ struct Radar : kit::guest_process {
     static std::string prim(uint32_t a) { return kit::call_line("AddPrim", {a}); }
 };
 
-TEST_F(Radar, MarkInsideTheWindowEdgeArrowOutside)
+TEST_F(HudRadar, MarkInsideTheWindowEdgeArrowOutside)
 {
     const struct {
         int32_t x, z;
@@ -101,7 +101,7 @@ TEST_F(Radar, MarkInsideTheWindowEdgeArrowOutside)
     }
 }
 
-TEST_F(Radar, MarksTakeTheCarTypesColourAndTurnWithTheHeading)
+TEST_F(HudRadar, MarksTakeTheCarTypesColourAndTurnWithTheHeading)
 {
     blip(224, 10, -5);
     // A quarter turn brings a car from ahead to the side.
@@ -123,7 +123,7 @@ TEST_F(Radar, MarksTakeTheCarTypesColourAndTurnWithTheHeading)
     EXPECT_EQ(words16(m + 16 + 8, 4), (std::vector<int16_t>{9, 5, 11, 5}));
 }
 
-TEST_F(Radar, TheThirteenthCarBecomesAnArrow)
+TEST_F(HudRadar, TheThirteenthCarBecomesAnArrow)
 {
     for (int i = 0; i < 12; i++)
         blip(16, i, 0);
@@ -139,7 +139,7 @@ TEST_F(Radar, TheThirteenthCarBecomesAnArrow)
     EXPECT_EQ(flags(), (std::vector<uint8_t>{1, 1, 0, 0}));
 }
 
-TEST_F(Radar, DrawOrderAndTheClearing)
+TEST_F(HudRadar, DrawOrderAndTheClearing)
 {
     const uint32_t marks = R0 + RR_MARKS, a = RADAR_ARROWS;
     for (uint32_t flag : {0u, 1u}) {
@@ -175,7 +175,7 @@ TEST_F(Radar, DrawOrderAndTheClearing)
               (std::vector<uint8_t>{21, 31, 27, 36, 0x44, 0x01}));
 }
 
-TEST_F(Radar, InitSetsUpBothRecords)
+TEST_F(HudRadar, InitSetsUpBothRecords)
 {
     g_fill(R0, 0x11, 2 * RADAR_SIZE);
     hw = 1;

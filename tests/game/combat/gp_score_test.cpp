@@ -21,13 +21,13 @@ void text(uint32_t at, const std::string& s) { g_write(at, s.c_str(), s.size() +
 
 // The score overlay through its binding on a 640-pixel screen; every glyph of
 // font 7 is 5 pixels wide. Prints are logged as "font,x,y,text".
-struct Score : kit::guest_process {
+struct ScoreOverlay : kit::guest_process {
     kit::call_log log;
     uint32_t multi = 1, game_type = 1, players = 2;
     std::vector<std::string> names = {"Ann", "Bartholomew The Great"};
     std::vector<std::string> prints;
 
-    Score()
+    ScoreOverlay()
     {
         bind({rt_bind_gameplay2});
         const std::pair<uint32_t, const char*> doubles[] = {
@@ -105,7 +105,7 @@ struct Score : kit::guest_process {
     }
 };
 
-TEST_F(Score, ScoresAreTwoDigitsWithABlankTens)
+TEST_F(ScoreOverlay, ScoresAreTwoDigitsWithABlankTens)
 {
     draw();
     EXPECT_EQ(prints, (std::vector<std::string>{"2,432,15,SCORES", "2,594,15,K", "2,616,15,D",
@@ -118,7 +118,7 @@ TEST_F(Score, ScoresAreTwoDigitsWithABlankTens)
     EXPECT_EQ(g_str(TEXTS + 0x400, 64), "Bartholomew The Great");
 }
 
-TEST_F(Score, EventCountersAndTheirHeads)
+TEST_F(ScoreOverlay, EventCountersAndTheirHeads)
 {
     game_type = 7;
     players = 1;
@@ -127,7 +127,7 @@ TEST_F(Score, EventCountersAndTheirHeads)
                                                 "7,619,26,0", "7,593,26, ", "7,598,26,1", "7,432,26,Ann"}));
 }
 
-TEST_F(Score, NamesOfAnyLengthAreCutWithinThemselves)
+TEST_F(ScoreOverlay, NamesOfAnyLengthAreCutWithinThemselves)
 {
     const struct {
         std::string name, ellipsis, shown;
@@ -148,7 +148,7 @@ TEST_F(Score, NamesOfAnyLengthAreCutWithinThemselves)
     }
 }
 
-TEST_F(Score, NamesAndCars)
+TEST_F(ScoreOverlay, NamesAndCars)
 {
     g_wr8(HUD_SCORE_MODE, 2);
     const float layout[3] = {0.5f, 0.5f, 0.25f};
@@ -158,7 +158,7 @@ TEST_F(Score, NamesAndCars)
                                                 "7,400,37,Bartholomew Th...", "7,480,37,Car1"}));
 }
 
-TEST_F(Score, SingleMachineListsTheRunningComputerCars)
+TEST_F(ScoreOverlay, SingleMachineListsTheRunningComputerCars)
 {
     multi = 0;
     g_wr8(HUD_SCORE_MODE, 2);

@@ -254,8 +254,8 @@ TEST_F(WorldObjects, DebrisPointOnlyForANodeMarkedZero)
 }
 
 // The zone edits and the route nodes through their bindings.
-struct Zones : kit::guest_process {
-    Zones() { bind({rt_bind_gameplay}); }
+struct ZoneTiles : kit::guest_process {
+    ZoneTiles() { bind({rt_bind_gameplay}); }
     static uint32_t tile(uint32_t i) { return RAMP_TILES + RAMP_TILE_SIZE * i; }
     static void zone_tiles(uint32_t zone, uint8_t first, uint8_t last)
     {
@@ -279,7 +279,7 @@ struct Zones : kit::guest_process {
     }
 };
 
-TEST_F(Zones, RaiseAndSetTheZonesRampTiles)
+TEST_F(ZoneTiles, RaiseAndSetTheZonesRampTiles)
 {
     for (uint32_t i = 0; i < RAMP_TILE_COUNT; i++) {
         g_wr16(tile(i) + 2, i == 5 ? 9 : 3);
@@ -307,7 +307,7 @@ TEST_F(Zones, RaiseAndSetTheZonesRampTiles)
     rt_call(0x42f850, far, 2);
 }
 
-TEST_F(Zones, AreaNodesLeaveTheLinksAndTheSpawnList)
+TEST_F(ZoneTiles, AreaNodesLeaveTheLinksAndTheSpawnList)
 {
     g_wr32(ROUTE_COUNT, 4);
     const uint8_t zones[4] = {1, 7, 1, 7};
