@@ -3,10 +3,21 @@
 #include "bind/host_sync.h"
 #include "game/combat/car_damage.h"
 #include "game/combat/car_spin.h"
+#include "game/combat/combat_car.h"
+#include "game/combat/gp_font.h"
+#include "game/combat/gp_hud.h"
+#include "game/combat/gp_hud_panels.h"
+#include "game/combat/gp_score.h"
+#include "game/combat/gp_trails.h"
+#include "game/combat/gp_view.h"
+#include "game/combat/gp_world.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+
+#include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -204,13 +215,205 @@ uint64_t b_sway(const uint32_t* w, int n)
     return 0;
 }
 
+constexpr uint32_t CS_ALLOC = 0x492d90, CS_LIST_ADD = 0x492c4c;
+
+uint32_t tr_new(void*) { return call0(CS_ALLOC); }
+void tr_add(void*, uint32_t object) { call1(CS_LIST_ADD, object); }
+
+uint64_t b_trails(const uint32_t*, int)
+{
+    gp_whole_memory(&s_mem);
+    const trail_env env{&s_mem, g_span(MISSILES, MISSILE_SIZE * MISSILE_COUNT).data(), MISSILES, nullptr, tr_new,
+                        tr_add};
+    gp_missile_trails_init(&env);
+    return 0;
+}
+
+constexpr uint32_t PRIM_INIT = 0x48e468, PRIM_SET_38 = 0x48e6d4, FLASH_FADE = 0x415c8c, DROP_CHECK_HIT = 0x448b1c,
+                   FLAME_UPDATE = 0x449424, ARCS_DRAW = 0x447748, PRIM_SET_VEC = 0x48e810, PRIM_SET_RGB = 0x48e7b8,
+                   POLY_SETUP = 0x491698;
+
+// The guest frame that carries the streaks' line record during one draw.
+uint32_t s_line;
+
+uint64_t with_line(uint8_t* record, uint32_t function, std::initializer_list<uint32_t> rest, bool record_first = true)
+{
+    g_write(s_line, record, PRIM_RECORD_SIZE);
+    uint32_t w[6] = {};
+    int n = 0;
+    if (record_first)
+        w[n++] = s_line;
+    for (uint32_t v : rest)
+        w[n++] = v;
+    if (!record_first)
+        w[n++] = s_line;
+    const uint64_t r = rt_call(function, w, n);
+    g_read(s_line, record, PRIM_RECORD_SIZE);
+    return r;
+}
+
+void st_li(void*, uint8_t* record, int32_t kind) { with_line(record, PRIM_INIT, {uint32_t(kind)}); }
+void st_lm(void*, uint8_t* record, int32_t a, int32_t b) { with_line(record, PRIM_SET_38, {uint32_t(a), uint32_t(b)}); }
+void st_ff(void*, uint32_t word) { call1(FLASH_FADE, word); }
+void st_pa(void*, uint32_t view, uint32_t second) { call2(DROP_CHECK_HIT, view, second); }
+void st_pb(void*) { call0(FLAME_UPDATE); }
+void st_pc(void*, uint32_t view, uint32_t second) { call2(ARCS_DRAW, view, second); }
+
+void st_ld(void*, uint8_t* record, int32_t corner, int32_t x, int32_t y, int32_t z)
+{
+    with_line(record, PRIM_SET_VEC, {uint32_t(corner), uint32_t(x), uint32_t(y), uint32_t(z)});
+}
+
+void st_lc(void*, uint8_t* record, int32_t corner, int32_t r, int32_t g, int32_t b)
+{
+    with_line(record, PRIM_SET_RGB, {uint32_t(corner), uint32_t(r), uint32_t(g), uint32_t(b)});
+}
+
+void st_draw(void*, uint32_t view, uint8_t* record) { with_line(record, POLY_SETUP, {view}, false); }
+
+uint64_t b_streaks(const uint32_t* w, int n)
+{
+    gp_whole_memory(&s_mem);
+    s_line = rt_frame_push(PRIM_RECORD_SIZE);
+    const streak_env env{&s_mem,
+                         g_span(BULLETS, BULLET_SIZE * BULLET_COUNT).data(),
+                         reinterpret_cast<const int32_t*>(g_span(FLASH_COUNTER, 4).data()),
+                         nullptr,
+                         st_li,
+                         st_lm,
+                         st_ff,
+                         st_pa,
+                         st_pb,
+                         st_pc,
+                         st_ld,
+                         st_lc,
+                         st_draw};
+    gp_streaks_draw(&env, rt_arg(w, n, 0), rt_arg(w, n, 1));
+    rt_frame_pop(PRIM_RECORD_SIZE);
+    return 0;
+}
+
+uint64_t b_world_load(const uint32_t* w, int n)
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    const world_object_env env{g_span(WORLD_ROOT_LOADED, 1).data(),
+                               g_span(WORLD_LAST_CAR, 4).data(),
+                               g_span(WORLD_PICKUPS, 4).data(),
+                               g_span(WORLD_TARGETS, 4).data(),
+                               res_cb,
+                               call3_cb,
+                               nullptr};
+    gp3_world_load_object(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2));
+    return 0;
+}
+
+constexpr uint32_t SPAWN_POINT_SET = 0x45b1e8, CARSYS_AI_WATCHED = 0x45b0a0, VIEW_SET_CAM_POS = 0x494d34,
+                   VIEW_SET_CAM_ANGLES = 0x494cdc;
+
+void vw_place(void*, int32_t entry, const int32_t* position, const int16_t* angles)
+{
+    gp_call(SPAWN_POINT_SET).word(uint32_t(entry)).in(position, 12).in(angles, 6).run();
+}
+
+uint8_t* vw_watched(void*)
+{
+    const uint32_t car = call0(CARSYS_AI_WATCHED);
+    return car ? static_cast<uint8_t*>(mem_cb(nullptr, car, AI_CAR_SIZE)) : nullptr;
+}
+
+void vw_pos_real(void*, const int32_t* position, int32_t slot)
+{
+    gp_call(VIEW_SET_CAM_POS).in(position, 12).word(uint32_t(slot)).run();
+}
+
+void vw_rot(void*, const int16_t* angles, int32_t slot)
+{
+    gp_call(VIEW_SET_CAM_ANGLES).in(angles, 8).word(uint32_t(slot)).run();
+}
+
+uint64_t b_view(const uint32_t* w, int n)
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    const view_env env{nullptr, vw_place, vw_watched, vw_pos_real, vw_rot};
+    uint8_t* car = static_cast<uint8_t*>(mem_cb(nullptr, rt_arg(w, n, 0), HUMAN_CAR_SIZE));
+    gp_car_set_view_mode(&env, car, int8_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_hud_draw(const uint32_t* w, int n)
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    const hud_env env{mem_cb, hud_call, nullptr};
+    gp4_hud_draw(&env, rt_arg(w, n, 0));
+    return 0;
+}
+
+constexpr uint32_t TEXT_PRINT = 0x451a5c, FONT_STRING_WIDTH = 0x451a9c, FONT_CHAR_WIDTH = 0x451bf0;
+constexpr uint32_t PLAYER_RESULTS = 0x624db8, PLAYER_LIST = 0x50f9dc, SCORE_LAYOUT = 0x4e002a;
+
+uint32_t sc_call(void*, uint32_t function, uint32_t a, uint32_t b) { return call2(function, a, b); }
+
+void sc_draw(void*, int32_t font, int32_t x, int32_t y, const char* text)
+{
+    gp_call(TEXT_PRINT)
+        .word(uint32_t(font))
+        .word(uint32_t(x))
+        .word(uint32_t(y))
+        .in(text, uint32_t(strlen(text) + 1))
+        .run();
+}
+
+int32_t sc_width(void*, int32_t font, const char* text)
+{
+    return int32_t(gp_call(FONT_STRING_WIDTH).word(uint32_t(font)).in(text, uint32_t(strlen(text) + 1)).run());
+}
+
+int32_t sc_cw(void*, int32_t font, uint8_t c) { return int32_t(call2(FONT_CHAR_WIDTH, uint32_t(font), c)); }
+
+uint64_t b_score(const uint32_t*, int)
+{
+    const score_env env{g_span(HUD_SCORE_MODE, 1).data(),
+                        g_span(PLAYER_RESULTS, 96).data(),
+                        reinterpret_cast<const uint32_t*>(g_span(PLAYER_LIST, 4).data()),
+                        g_span(SCORE_LAYOUT, 12).data(),
+                        mem_cb,
+                        sc_call,
+                        sc_draw,
+                        sc_width,
+                        sc_cw,
+                        nullptr};
+    gp4_score_draw(&env);
+    return 0;
+}
+
+constexpr uint32_t TEXTURE_PAGE_TABLE = 0xa30c48, FONT_PAGES = 0x4e73d4, FONT_IMAGES = 0x4e73f4;
+
+uint64_t b_font_init(const uint32_t*, int)
+{
+    const font_env env{g_span(FONT_BLOCK, FONT_BLOCK_SIZE).data(),
+                       g_span(TEXTURE_PAGE_TABLE, TEXTURE_PAGES * TEXTURE_PAGE_SIZE).data(),
+                       reinterpret_cast<const int32_t*>(g_span(FONT_PAGES, 4 * FONT_COUNT).data()),
+                       reinterpret_cast<const uint32_t*>(g_span(FONT_IMAGES, 4 * FONT_COUNT).data()),
+                       mem_cb,
+                       call3_cb,
+                       nullptr};
+    return gp4_font_init(&env);
+}
+
 } // namespace
 
 RT_BIND_TABLE(gameplay2)
 {
+    rt_bind(0x41321c, b_streaks, "streaks_draw", 2);
+    rt_bind(0x4133d0, b_trails, "missile_trails_init", 0);
     rt_bind(0x420be8, b_shake, "car_shake_start", 5);
     rt_bind(0x420e48, b_sway, "car_body_sway", 2);
     rt_bind(0x4210e4, b_damage, "car_damage", 5);
     rt_bind(0x421920, b_spin_hit, "car_spin_hit", 4);
+    rt_bind(0x4225a0, b_view, "car_set_view_mode", 2);
     rt_bind(0x431488, b_spinout, "car_spin_out_by_object", 3);
+    rt_bind(0x434710, b_hud_draw, "hudDrawSingleView", 1);
+    rt_bind(0x437134, b_score, "score_overlay_draw", 0);
+    rt_bind(0x44f20c, b_world_load, "worldLoadObject", 3);
+    rt_bind(0x45289c, b_font_init, "fontInit", 0);
 }

@@ -32,4 +32,20 @@ bool write_vga_font(const std::string& path, size_t bytes)
     return fclose(f) == 0 && ok;
 }
 
+sprite_glyph sprite_glyph_at(int i)
+{
+    return {uint8_t(8 * i), uint8_t(60 + i), uint8_t(i == 11 ? 2 : 3 + i % 5), uint8_t(i == 11 ? 0 : 5 + i % 3),
+            int16_t(6 + i % 4)};
+}
+
+std::vector<uint8_t> sprite_glyphs()
+{
+    std::vector<uint8_t> out;
+    for (int i = 0; i < 77; i++) {
+        const sprite_glyph g = sprite_glyph_at(i);
+        out.insert(out.end(), {g.u, g.v, g.width, g.height, uint8_t(g.baseline), uint8_t(g.baseline >> 8)});
+    }
+    return out;
+}
+
 } // namespace kit

@@ -15,4 +15,13 @@ std::vector<uint8_t> vga_font();
 // Writes the 2048-byte font (or its first `bytes` bytes) to path.
 bool write_vga_font(const std::string& path, size_t bytes = 2048);
 
+// A sprite font's glyph table: 77 records of u, v, width, height and a 16-bit
+// baseline, every field known from the index; glyph 11 ('.') has no height.
+struct sprite_glyph {
+    uint8_t u, v, width, height;
+    int16_t baseline;
+};
+sprite_glyph sprite_glyph_at(int index);
+std::vector<uint8_t> sprite_glyphs();
+
 } // namespace kit

@@ -1,0 +1,37 @@
+// World objects: each typed node of a level's model tree is registered with
+// the part of the game that owns its kind. Also two terrain edits of arena
+// events (the ramp tiles of a ground zone raised or set) and the removal of an
+// area's route nodes from the route graph.
+#pragma once
+#include <cstdint>
+
+struct world_object_env {
+    uint8_t* root_loaded;
+    uint8_t* last_car;       // 32-bit
+    uint8_t* pickup_counter; // 32-bit
+    uint8_t* target_counter; // 32-bit
+    void* (*res)(void* user, uint32_t address, uint32_t width);
+    uint64_t (*call3)(void* user, uint32_t function, uint32_t a, uint32_t b, uint32_t c);
+    void* user;
+};
+
+struct zone_env {
+    uint8_t* tiles;
+    const uint8_t* ground;
+    uint8_t* nodes; // the node count, then the spawn table, then the route nodes
+};
+
+void gp3_world_load_object(const world_object_env* env, int32_t type, uint32_t node, uint32_t position);
+void gp_zone_tiles_set(const zone_env* env, int32_t zone, int16_t height);
+void gp_zone_tiles_raise(const zone_env* env, int32_t zone, int16_t step);
+int32_t gp_area_nodes_remove(const zone_env* env, int32_t area);
+void gp_car_bind_human_slot_stub();
+void gp_car_bind_ai_slot_stub();
+
+constexpr uint32_t WORLD_ROOT_LOADED = 0x500014, WORLD_LAST_CAR = 0x50001c, WORLD_PICKUPS = 0x500020,
+                   WORLD_TARGETS = 0x500024;
+constexpr uint32_t RAMP_TILES = 0x4fb17c, RAMP_TILE_SIZE = 28, RAMP_TILE_COUNT = (0x4fca18 - RAMP_TILES) / 28;
+constexpr uint32_t GRP_FIRST_TILE = 5962, GRP_LAST_TILE = 5997, GRP_ZONES = GRP_LAST_TILE - GRP_FIRST_TILE;
+constexpr uint32_t ROUTE_COUNT = 0x4fe1b0, SPAWN_TABLE = 0x4fe1b4, ROUTE_NODES = 0x4fe1e4, ROUTE_NODE_SIZE = 24,
+                   ROUTE_LINKS = 10, ROUTE_LINK_MAX = 6, ROUTE_LINK_COUNT = 22, ROUTE_ZONE = 23;
+constexpr uint32_t SPAWN_SLOTS = 15, SPAWN_COUNT = 45;
