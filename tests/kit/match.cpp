@@ -86,17 +86,6 @@ const char* const WORLD_NAMES[WORLD_CALLBACKS] = {
 
 } // namespace
 
-pe_builder car_stats_image()
-{
-    x86 c(CARSTATS_SETUP);
-    const int other = c.label(), done = c.label();
-    c.prologue().cmp_bx(16).jcc(x86::NE, other).mov8(x86::ECX, 82, 1).ret();
-    c.at(other).cmp_bx(32).jcc(x86::NE, done).mov8(x86::ECX, 82, 2).at(done).ret();
-    pe_builder pe = game_image();
-    pe.poke(CARSTATS_SETUP, c.code());
-    return pe;
-}
-
 const char* world_callee_name(int k)
 {
     return k >= 0 && k < WORLD_CALLBACKS ? WORLD_NAMES[k] : "";

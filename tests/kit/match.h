@@ -21,10 +21,6 @@ struct match_frames {
     uint32_t reply(const std::string& name);
 };
 
-// The game image with set-up code the car-statistics reader takes two car
-// types (16 and 32) from, for the adapters that read them on first use.
-pe_builder car_stats_image();
-
 // The world step's callees as recording stand-ins under their game names
 // ("car_player_update", "rtScheduleEvent"...), bound where nothing is yet.
 void stand_in_world_callees(call_log& log);

@@ -3,6 +3,7 @@
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
+#include "kit/cars.h"
 #include "kit/host.h"
 #include "kit/match.h"
 
@@ -191,8 +192,16 @@ TEST_F(PlayerFrameBinding, TheBoundFrameCallsItsSlotsWithTheCarAndIsHuman)
 {
     write_data(kit::car_stats_image());
     bind({rt_bind_game});
-    kit::stand_in(log, {0x4632b0, 0x43a944, 0x4168e4, 0x418cf0, 0x42c4d4, 0x42a020, 0x4220b8, 0x420e48, 0x42d470,
-                        0x453538, 0x418450, 0x41858c, 0x453c78, 0x43e6e0, 0x418d38, 0x417640});
+    // The frame's slots, stood in over the car code the table binds too.
+    for (uint32_t a : {0x4632b0u, 0x43a944u, 0x4168e4u, 0x418cf0u, 0x42c4d4u, 0x42a020u, 0x4220b8u, 0x420e48u,
+                       0x42d470u, 0x453538u, 0x418450u, 0x41858cu, 0x453c78u, 0x43e6e0u, 0x418d38u, 0x417640u}) {
+        char name[16];
+        snprintf(name, sizeof name, "%x", a);
+        if (rt_fn(a))
+            log.stand_in_over(a, name);
+        else
+            log.stand_in(a, name);
+    }
     g_wr32(GAME_TICKS60, 1);
     g_wr32(GAME_FPS, 60);
     g_wr16(S + car_stats::FPS, 60);

@@ -154,7 +154,7 @@ TEST_F(BossCar, DuringTheEndingTheBossShowsAsBrindlewickAndComesBackAfter)
 {
     boss_on();
     bind({rt_bind_shell});
-    log.stand_in(0x4751dc, "screenClearScreen");
+    log.stand_in_over(0x4751dc, "screenClearScreen");
     log.stand_in(0x495890, "en4_display_flip_n");
     std::vector<uint32_t> during;
     log.answer = [&during](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {

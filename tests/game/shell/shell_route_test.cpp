@@ -92,6 +92,8 @@ struct TournamentRoute : kit::guest_process {
         for (const auto& f : neighbours)
             if (!rt_fn(f.address))
                 log.stand_in(f.address, f.name);
+            else if (f.address == GLOBE || f.address == LINE_UP || f.address == SAVE) // answered here
+                log.stand_in_over(f.address, f.name);
         for (uint32_t a : loader_calls)
             if (!rt_fn(a))
                 quiet.stand_in(a, "loader");

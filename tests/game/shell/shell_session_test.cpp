@@ -450,13 +450,6 @@ TEST_F(SessionRun, ARoundRunsThroughRoundStartAndTheWorldUpdateToTheEventItSched
         if (!rt_fn(a))
             log.stand_in(a, "round_" + std::to_string(a));
     kit::stand_in_world_callees(log);
-    log.watch(0x457c80, "roundStart");
-    // The round's music starts the round, as the game's does.
-    log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) {
-        if (name == "roundStartMusic")
-            rt_call(0x457c80, nullptr, 0);
-        return answer(name, w);
-    };
     g_wr32(0x502fa4, 1); // game mode 1
     g_wr32(CAR_HUMAN_COUNT, 1);
     g_wr32(CAR_HUMAN_OBJECTS, 0x600000);
