@@ -221,7 +221,7 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "formats",       "host_dialogs",  "engine_debris", "engine_clut", "engine_misc", "engine_sprite",
         "shell", "unlisted2", "unlisted7", "engine_d3d", "game", "car",
         "gp7", "helpers", "match_rt", "match_mt2_rt", "gameplay", "gameplay2",
-        "host_net_dplay"};
+        "host_net_dplay", "match_net", "match_session", "match_mt2_net", "unlisted4"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)
