@@ -24,6 +24,8 @@ game_net_process* current;
 uint64_t input_poll(const uint32_t*, int)
 {
     current->polls++;
+    if (current->on_poll)
+        current->on_poll();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "kit/dplay.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct game_net_process : dplay_process {
     // The input poll counts here; the cancel control reads as pressed while set.
     int polls = 0;
     bool cancel = false;
+    std::function<void()> on_poll; // run at every poll, after the count
+
 
     void SetUp() override;
     void TearDown() override;

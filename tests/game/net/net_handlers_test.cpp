@@ -292,6 +292,89 @@ TEST_F(Handlers, APlayerWhoLeavesLosesHelloWordsAndNodeButTheLocalOneKeepsItsNod
     EXPECT_EQ(g_rd32(players + NPL_COUNT), 2u);
 }
 
+// The engine's microsecond clock a second further on at every reading, so
+// that the one-second waits pass at once.
+uint32_t fake_us;
+uint64_t fast_clock(const uint32_t*, int)
+{
+    return fake_us += 1000000;
+}
+
+// The exchanges that wait for answers: three seconds of link time-out.
+struct Exchanges : Handlers {
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Handlers::SetUp());
+        fake_us = 1;
+        rt_replace(GF_CLOCK_US, fast_clock);
+        env.set("KX5_NET_TIMEOUT", "3");
+    }
+};
+
+constexpr uint32_t JOIN_CAR = 0x4637c4, ASK_STATS = 0x464dec, RESTART = 0x46500c, ID_BY_SLOT = 0x464e84;
+
+TEST_F(Exchanges, ResultsAreAskedForEverySecondAndAPlayerWhoNeverAnswersIsLeftOut)
+{
+    deliver(NET_HOST_ID, net_control(16, 1, 2, 3));
+    call(ASK_STATS);
+    // Player 1 answered during the first wait; player 2 is asked after each wait until the time-out.
+    EXPECT_EQ(sent(15), std::vector<std::string>(4, "301:0,0"));
+    EXPECT_EQ(g_rd8(GN_STATS_ARRIVED + 1), 1u);
+    EXPECT_EQ(g_rd8(GN_STATS_ARRIVED + 2), 0u);
+}
+
+TEST_F(Exchanges, TheRestartAsksWhoHostsThenEachStartPointAndGivesUpOnNoAnswer)
+{
+    deliver(NET_HOST_ID, net_control(23));
+    deliver(NET_HOST_ID, net_control(18, NET_LOCAL_ID, 40));
+    call(RESTART);
+    EXPECT_EQ(sent(24), std::vector<std::string>{"0:0,0"});
+    EXPECT_EQ(g_rd32(GN_HUMAN_CARS + GN_CAR_START), 40u);
+    EXPECT_EQ(log.starting("45ba64"), std::vector<std::string>{"45ba64(0)"});
+    // Players 1 and 2 never get an answer: each is asked four times.
+    std::vector<std::string> asked(4, "101:101,0");
+    asked.insert(asked.end(), 4, "101:301,0");
+    EXPECT_EQ(sent(17), asked);
+}
+
+TEST_F(Exchanges, NoHostAtAllEndsTheRestartToo)
+{
+    call(RESTART);
+    EXPECT_EQ(sent(24).size(), 3u);
+    EXPECT_TRUE(log.starting("45ba64").empty());
+}
+
+TEST_F(Exchanges, TheHostClaimsAFreeCarAtOnceAndTellsTheOthers)
+{
+    set_hosting(true);
+    EXPECT_EQ(call(JOIN_CAR, {6}), 2u);
+    EXPECT_EQ(sent(8), std::vector<std::string>{"0:6,201"});
+    EXPECT_EQ(owner(6), 0u);
+    EXPECT_EQ(call(JOIN_CAR, {6}), 1u);
+    EXPECT_EQ(call(JOIN_CAR, {15}), 1u) << "no such car";
+    EXPECT_EQ(sent(8).size(), 1u);
+}
+
+TEST_F(Exchanges, AMemberWhoCancelsGivesUpWaiting)
+{
+    cancel = true;
+    EXPECT_EQ(call(JOIN_CAR, {6}), 0xffffffffu);
+    ASSERT_FALSE(sent(4).empty());
+    EXPECT_EQ(sent(4).front(), "0:6,0");
+    EXPECT_EQ(taken(6), 0u);
+}
+
+TEST_F(Exchanges, AMemberWaitsForTheHostsAnswer)
+{
+    on_poll = [this] {
+        if (polls == 3)
+            deliver(NET_HOST_ID, net_control(7, 6, NET_THIRD_ID));
+    };
+    EXPECT_EQ(call(JOIN_CAR, {6}), 1u);
+    EXPECT_EQ(owner(6), 2u);
+    EXPECT_EQ(call(ID_BY_SLOT, {owner(6)}), NET_THIRD_ID);
+}
+
 TEST_F(Handlers, BecomingHostAnnouncesItself)
 {
     feed(0, kit::net_system({GN_SYS_HOST}));
