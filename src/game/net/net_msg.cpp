@@ -41,6 +41,8 @@ void send_buffer(const rt_callbacks* cb, uint32_t to, uint32_t flags, uint32_t l
 {
     const uint32_t dp = en_call(cb, GF_SESSION_DPLAY3, {GN_SESSION});
     const uint32_t from = g_rd32(gn_player_list() + NPL_LOCAL + KN_KEY);
+    if (en_method(cb, dp, GN_DP_SEND, {from, to, flags, GN_MSG_BUFFER, length}) != GN_DPERR_BUSY)
+        return;
     const uint32_t start = gn_now_ms(cb);
     while (en_method(cb, dp, GN_DP_SEND, {from, to, flags, GN_MSG_BUFFER, length}) == GN_DPERR_BUSY)
         if (gn_now_ms(cb) - start > gn_link_timeout_ms())
