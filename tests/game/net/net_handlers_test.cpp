@@ -2,6 +2,7 @@
 // image, fed through the receive pump from the stand-in's queue: hellos,
 // chat, car claims, flags, results, start points, member states, host
 // announcements, and who may speak for the host.
+#include "game/match/mt_rt.h"
 #include "game/net/net_guest.h"
 #include "kit/game_net.h"
 
@@ -26,6 +27,8 @@ struct Handlers : kit::game_net_process {
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "4670fc" || name == "467160")
                 texts.push_back(name + ":" + g_str(w.at(0), 200) + "|" + g_str(w.at(1), 2000));
+            if (name == "45afbc") // the human car of a slot
+                return GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * w.at(0);
             if (name == "45b988") // the human car of a player: by slot here
                 return GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * uint32_t(w.at(0) == NET_THIRD_ID ? 2 : 0);
             return 0;
@@ -373,6 +376,16 @@ TEST_F(Exchanges, AMemberWaitsForTheHostsAnswer)
     EXPECT_EQ(call(JOIN_CAR, {6}), 1u);
     EXPECT_EQ(owner(6), 2u);
     EXPECT_EQ(call(ID_BY_SLOT, {owner(6)}), NET_THIRD_ID);
+}
+
+TEST_F(Handlers, APlayerWhoLeavesDuringARoundLeavesTheMatch)
+{
+    g_wr32(MT_IN_LOOP, 1); // a round runs
+    feed(0, kit::net_system({GN_SYS_DESTROY, 1, NET_THIRD_ID}));
+    EXPECT_EQ(g_rd32(GN_HUMAN_CARS + 2 * GN_HUMAN_CAR_SIZE + GN_CAR_LEFT), 0xffffffffu);
+    EXPECT_EQ(log.starting("45afbc"), std::vector<std::string>{"45afbc(2,3)"});
+    EXPECT_EQ(log.starting("436040"), std::vector<std::string>{"436040(3b,3)"});
+    EXPECT_EQ(log.starting("45edd0"), std::vector<std::string>{"45edd0(2)"});
 }
 
 TEST_F(Handlers, BecomingHostAnnouncesItself)

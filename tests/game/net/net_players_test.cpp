@@ -1,7 +1,9 @@
 // The game's players and slots on a synthetic image: the enumeration into the
 // player list, renumbering, the car names, the claims' reset and queries and
 // the screens' state words.
+#include "bind/adapter.h"
 #include "game/net/net_guest.h"
+#include "game/net/net_players.h"
 #include "kit/game_net.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,25 @@ TEST_F(Players, IdsAndCarsGoToTheCarRecordsAndTheSetUp)
         EXPECT_EQ(g_rd32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * i + GN_CAR_PLAYER_ID), g_rd32(node(int(i)) + KN_KEY));
     EXPECT_EQ(g_rd8(GN_SETUP_CARS + 2), 0x0bu);
     EXPECT_EQ(g_rd8(GN_SETUP_CARS + 0), 0xffu);
+}
+
+TEST_F(Players, MemberDataIsCopiedIntoThePlayersWithSlotsByIndex)
+{
+    three_players();
+    g_wr32(node(1) + KN_SLOT, 5);
+    g_wr32(node(1) + KN_WORDS, 3);
+    g_wr32(node(2) + KN_SLOT, 6);
+    const uint32_t m = call(GF_MEMBER_MODE, {members, kit::NET_HOST_ID, 1});
+    ASSERT_NE(m, 0u);
+    g_wr32(m + 288, 0x1234);
+    const uint32_t w[1] = {GN_SESSION};
+    EXPECT_EQ(uint32_t(bind::gen<unlisted_session_copy_players>(w, 1)), players);
+    EXPECT_EQ(g_rd32(node(1) + KN_MODE), 1u);
+    EXPECT_EQ(g_rd32(node(1) + KN_VALUE), 1u);
+    EXPECT_EQ(g_rd32(node(1) + 288), 0x1234u);
+    EXPECT_EQ(g_rd32(node(1) + KN_SLOT), 1u);
+    EXPECT_EQ(g_rd32(node(1) + KN_WORDS), 0xffffffffu);
+    EXPECT_EQ(g_rd32(node(2) + KN_SLOT), 6u) << "a player without a member node is left as it is";
 }
 
 TEST_F(Players, ScreenSettersWriteTheirRecords)
