@@ -45,7 +45,7 @@ uint32_t xcall(uint32_t function, std::initializer_list<xarg> args)
     }
     if (hi - lo > MAX_APART)
         rt_stop("host locals too far apart", uint32_t(hi - lo));
-    // Only the caller's own pieces are copied, so no byte between them is
+    // Only the caller's own buffers are copied, so no byte between them is
     // read or written; the second frame keeps what the callee was given.
     const uint32_t span = uint32_t(hi - lo);
     const uint32_t room = (span + 15) & ~15u;

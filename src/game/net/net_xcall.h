@@ -17,5 +17,5 @@ inline xarg xw(uint32_t word) { return {word, nullptr, 0}; }
 inline xarg xp(void* host, size_t size) { return {0, host, size}; }
 
 // Host memory that lies in the guest block is passed as its guest address.
-// The caller's pieces of host memory must lie within 64 KB of each other.
+// The caller's buffers of host memory must lie within 64 KB of each other.
 uint32_t xcall(uint32_t function, std::initializer_list<xarg> args);
