@@ -146,8 +146,8 @@ void player_left(const rt_callbacks* cb, uint32_t id)
 }
 
 // A player's data is the image of a player node; the member keeps its own
-// id, slot and link, both names end inside their fields, and only the host
-// line may say that it hosts.
+// id, slot and link, and its kind unless the new one is a known kind; both
+// names end inside their fields, and only the host line may say that it hosts.
 void player_data(const rt_callbacks* cb, uint32_t message, uint32_t length)
 {
     if (length < SYS_DATA_AT || g_rd32(message + 16) != PLAYER_DATA || length < SYS_DATA_AT + PLAYER_DATA)
@@ -163,6 +163,10 @@ void player_data(const rt_callbacks* cb, uint32_t message, uint32_t length)
     g_read(m + KN_KEY, node + KN_KEY, 4);
     g_read(m + KN_SLOT, node + KN_SLOT, 4);
     g_read(m + KN_NEXT, node + KN_NEXT, 4);
+    int32_t kind;
+    memcpy(&kind, node + KN_KIND, 4);
+    if (!in(kind, GN_KINDS)) // the lobby shows a member by its kind
+        g_read(m + KN_KIND, node + KN_KIND, 4);
     node[KN_SHORT_NAME + KN_NAME_SIZE - 1] = 0;
     node[KN_LONG_NAME + KN_NAME_SIZE - 1] = 0;
     uint32_t mode;

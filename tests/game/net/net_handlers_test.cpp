@@ -257,10 +257,15 @@ TEST_F(Handlers, PlayerDataMakesTheMemberAndOnlyTheHostLineSaysItHosts)
     EXPECT_EQ(g_strnlen(m + KN_LONG_NAME, 200), 127u) << "the long name ends inside its field";
     EXPECT_NE(g_rd32(m + KN_SLOT), 6u) << "the member keeps its slot";
     EXPECT_EQ(g_rd32(m + KN_KEY), NET_THIRD_ID);
+    EXPECT_EQ(g_rd32(m + KN_KIND), 1u) << "no kind 0x7a7a7a7a";
     EXPECT_EQ(g_rd32(m + KN_MODE), 0u);
     EXPECT_EQ(g_rd32(GN_HOST_ID), 0xffffffffu);
-    feed(0, kit::net_system({GN_SYS_SET_DATA, 1, NET_HOST_ID, 0, 312}, player_image("boss", 1, 0)));
+    std::vector<uint8_t> boss = player_image("boss", 1, 0);
+    boss[KN_KIND] = 3;
+    memset(&boss[KN_KIND + 1], 0, 3);
+    feed(0, kit::net_system({GN_SYS_SET_DATA, 1, NET_HOST_ID, 0, 312}, boss));
     EXPECT_EQ(g_rd32(GN_HOST_ID), NET_HOST_ID);
+    EXPECT_EQ(g_rd32(member(NET_HOST_ID) + KN_KIND), 3u);
     std::vector<uint8_t> shorter = player_image("short", 0, 0);
     shorter.resize(311);
     feed(0, kit::net_system({GN_SYS_SET_DATA, 1, NET_STRANGER_ID, 0, 311}, shorter));
