@@ -27,7 +27,8 @@ constexpr uint32_t LIST_FREE_ALL = 0x497a28, NAMED_SET_STR5C = 0x4ac01c, NAMED_S
 constexpr uint32_t TCPIP_PROVIDER = 0x36e95ee0, IID_DIRECTPLAY3A = 0x133efe41;
 const uint8_t DPSPGUID_TCPIP[16] = {0xe0, 0x5e, 0xe9, 0x36, 0x77, 0x85, 0xcf, 0x11,
                                     0x96, 0x0c, 0x00, 0x80, 0xc7, 0x53, 0x4e, 0x82};
-constexpr uint32_t MAX_DATA = 512, DESC_SIZE = 80, DPERR_INVALIDPARAMS = 0x80070057;
+constexpr uint32_t MAX_DATA = 512, DESC_SIZE = 80, DPERR_INVALIDPARAMS = 0x80070057, DPERR_BUSY = 0x8877010e,
+                   DPERR_NOMESSAGES = 0x887700be, DPERR_BUFFERTOOSMALL = 0x8877001e;
 
 dplay_standin* on;
 
@@ -114,7 +115,8 @@ uint64_t destroy_player(const uint32_t* w, int n)
 uint64_t enum_players(const uint32_t* w, int n)
 {
     const dplay_session* s = session_of(arg(w, n, 1));
-    const std::vector<dplay_player> players = s ? s->players : std::vector<dplay_player>{};
+    const std::vector<dplay_player> players =
+        s ? s->players : arg(w, n, 1) == 0 ? on->session_players : std::vector<dplay_player>{};
     const uint32_t frame = rt_frame_push(1024);
     for (const dplay_player& p : players) {
         const uint32_t dpname = frame, short_name = frame + 16, long_name = frame + 520;
@@ -194,6 +196,41 @@ uint64_t enable_new_players(const uint32_t* w, int n)
     return on->enable_result;
 }
 
+// The oldest message of the inbox, as DirectPlay's Receive hands one out.
+uint64_t receive(const uint32_t* w, int n)
+{
+    const uint32_t from = arg(w, n, 1), to = arg(w, n, 2), data = arg(w, n, 4), size = arg(w, n, 5);
+    if (on->inbox.empty())
+        return DPERR_NOMESSAGES;
+    const dplay_message m = on->inbox.front();
+    if (g_rd32(size) < m.bytes.size()) {
+        g_wr32(size, uint32_t(m.bytes.size()));
+        return DPERR_BUFFERTOOSMALL;
+    }
+    on->inbox.erase(on->inbox.begin());
+    g_wr32(from, m.from);
+    g_wr32(to, m.to);
+    g_write(data, m.bytes.data(), m.bytes.size());
+    g_wr32(size, uint32_t(m.bytes.size()));
+    return 0;
+}
+
+uint64_t send(const uint32_t* w, int n)
+{
+    on->sent.push_back({arg(w, n, 1), arg(w, n, 2), arg(w, n, 3), bytes_at(arg(w, n, 4), arg(w, n, 5))});
+    if (on->busy_sends > 0) {
+        on->busy_sends--;
+        return DPERR_BUSY;
+    }
+    return 0;
+}
+
+uint64_t set_player_data(const uint32_t* w, int n)
+{
+    on->data_set.push_back({arg(w, n, 1), 0, arg(w, n, 4), bytes_at(arg(w, n, 2), arg(w, n, 3))});
+    return 0;
+}
+
 const dx_method DPLAY3_METHODS[] = {
     {0x00, dx_unk_qi, "stand-in IDirectPlay3A::QueryInterface"},
     {0x04, dx_unk_addref, "stand-in IDirectPlay3A::AddRef"},
@@ -205,6 +242,9 @@ const dx_method DPLAY3_METHODS[] = {
     {0x34, enum_sessions, "stand-in IDirectPlay3A::EnumSessions"},
     {0x38, get_caps, "stand-in IDirectPlay3A::GetCaps"},
     {0x60, open_session, "stand-in IDirectPlay3A::Open"},
+    {0x64, receive, "stand-in IDirectPlay3A::Receive"},
+    {0x68, send, "stand-in IDirectPlay3A::Send"},
+    {0x74, set_player_data, "stand-in IDirectPlay3A::SetPlayerData"},
 };
 uint64_t query_interface(const uint32_t* w, int n)
 {

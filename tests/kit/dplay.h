@@ -35,8 +35,19 @@ constexpr uint32_t DPLAY_IID_AT = 0x4e51f4, DPLAY_IID3A = 0x133efe40;
 // The game's application GUID as the tests place it.
 constexpr uint32_t DPLAY_APP_GUID_AT = 0x4e5400, DPLAY_APP_GUID = 0x5eed0001;
 
+// A message as Receive hands it out or Send was given it.
+struct dplay_message {
+    uint32_t from = 0, to = 0, flags = 0;
+    std::vector<uint8_t> bytes;
+};
+
 struct dplay_standin {
     // What the stand-in answers.
+    std::vector<dplay_message> inbox; // Receive hands these out, oldest first
+    int busy_sends = 0;               // Send answers DPERR_BUSY this many times first
+    // The players EnumPlayers lists when it is asked without a session's
+    // GUID, in this order: the open session's.
+    std::vector<dplay_player> session_players;
     std::vector<dplay_session> sessions;
     uint32_t create_result = 0, open_result = 0, create_player_result = 0, enum_sessions_result = 0,
              enable_result = 0;
@@ -54,6 +65,8 @@ struct dplay_standin {
     std::string desc_name, desc_password;  // the texts it pointed at
     std::string player_short, player_long; // the names CreatePlayer got
     std::vector<uint8_t> player_data;      // the bytes CreatePlayer was given, as many as it was told
+    std::vector<dplay_message> sent;       // what Send was given, DPERR_BUSY answers included
+    std::vector<dplay_message> data_set;   // SetPlayerData: the player in from, the bytes
     uint32_t enum_flags = 0, enum_timeout = 0;
     int enumerations = 0;
     uint32_t dplay = 0, dplay3 = 0; // the objects made last

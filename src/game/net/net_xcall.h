@@ -1,0 +1,21 @@
+// Calls of game functions from host code whose arguments may be the caller's
+// own host memory: such memory is copied into a guest frame for the call, the
+// callee gets guest addresses inside it, and only the bytes the callee changed
+// are copied back.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+struct xarg {
+    uint32_t word;
+    void* host;  // host memory of the caller's, or null for a plain word
+    size_t size; // its bytes
+};
+
+inline xarg xw(uint32_t word) { return {word, nullptr, 0}; }
+inline xarg xp(void* host, size_t size) { return {0, host, size}; }
+
+// Host memory that lies in the guest block is passed as its guest address.
+// The caller's buffers of host memory must lie within 64 KB of each other.
+uint32_t xcall(uint32_t function, std::initializer_list<xarg> args);

@@ -1,0 +1,159 @@
+#include "kit/game_net.h"
+
+#include "game/engine/en_keyed_list.h"
+#include "game/net/net_guest.h"
+#include "host/net/net_session.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace kit {
+
+namespace {
+
+// Game functions of other subsystems that the network layer calls.
+constexpr uint32_t STAND_INS[] = {GF_HUMAN_CAR_BY_ID, GF_PLAYER_CAR_RESET, GF_CHAT_ADD,      GF_CHAT_PRIVATE,
+                                  GF_NET_SET_FLAG,    GF_HUMAN_CAR_OF_SLOT, GF_HUD_POST,     GF_CAR_LEAVE,
+                                  GF_CAR_STATE_APPLY, GF_ROUND_RUNS};
+
+game_net_process* current;
+
+// The input as the network layer polls it: no window to pump, and the cancel
+// control pressed when the test says so.
+uint64_t input_poll(const uint32_t*, int)
+{
+    current->polls++;
+    if (current->on_poll)
+        current->on_poll();
+    return 0;
+}
+
+uint64_t input_check(const uint32_t* w, int n)
+{
+    return rt_arg(w, n, 0) == GN_CONTROL_CANCEL && current->cancel;
+}
+
+void word(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+} // namespace
+
+std::vector<uint8_t> net_control(uint8_t sub_type, uint32_t w16, uint32_t w20, uint32_t w24, const std::string& text)
+{
+    std::vector<uint8_t> b(GN_CONTROL_SIZE, 0);
+    b[0] = GN_CLASS_CONTROL;
+    b[1] = sub_type;
+    word(b, GN_W16, w16);
+    word(b, GN_W20, w20);
+    word(b, GN_W24, w24);
+    b.insert(b.end(), text.begin(), text.end());
+    return b;
+}
+
+std::vector<uint8_t> net_system(std::initializer_list<uint32_t> head, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> b(4 * head.size(), 0);
+    size_t at = 0;
+    for (uint32_t w : head) {
+        word(b, at, w);
+        at += 4;
+    }
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+void game_net_process::SetUp()
+{
+    ASSERT_NO_FATAL_FAILURE(dplay_process::SetUp());
+    for (uint32_t a : STAND_INS) {
+        char name[16];
+        snprintf(name, sizeof name, "%x", a);
+        if (rt_fn(a))
+            log.watch(a, name);
+        else
+            log.stand_in(a, name);
+    }
+    current = this;
+    rt_replace(GF_INPUT_POLL, input_poll);
+    rt_replace(GF_INPUT_CHECK, input_check);
+    members = alloc(KL_HEADER_SIZE);
+    g_wr32(GN_SESSION + NS_OBJECTS, 1);
+    g_wr32(GN_SESSION + NS_DPLAY3, emulated ? 0 : dp.make_dplay3());
+    g_wr32(GN_SESSION + NS_WORKER, worker);
+    g_wr32(GN_SESSION + NS_PLAYERS, players);
+    g_wr32(GN_SESSION + NS_JOINED, members);
+    g_wr32(GN_HOST_ID, 0xffffffff);
+    for (uint32_t c = 0; c < uint32_t(GN_CARS); c++)
+        g_wr32(GN_CAR_OWNER + 4 * c, 0xffffffff);
+    set_hosting(false);
+}
+
+void game_net_process::TearDown()
+{
+    ns_reset();
+    dplay_process::TearDown();
+}
+
+void game_net_process::set_hosting(bool host)
+{
+    nw_desc desc{};
+    const net_addr other{0x7f000001u, 1, 0};
+    ns_test_member(&other, 0x5e55, host ? 1 : 2, &desc);
+    g_wr32(GN_SESSION + NS_HOSTING, host ? 1 : 0);
+}
+
+uint32_t game_net_process::node(int i) const
+{
+    return g_rd32(players + NPL_SLOTS + 4 * uint32_t(i));
+}
+
+uint32_t game_net_process::put_player(int i, uint32_t id, uint32_t slot, const std::string& name)
+{
+    const uint32_t n = node(i);
+    g_fill(n, 0, KN_SIZE);
+    g_wr32(n + KN_KEY, id);
+    g_wr32(n + KN_SLOT, slot);
+    g_wr32(n + KN_WORDS, 0xffffffff);
+    g_strput(n + KN_SHORT_NAME, name.c_str(), KN_NAME_SIZE);
+    if (g_rd32(players + NPL_COUNT) < uint32_t(i + 1))
+        g_wr32(players + NPL_COUNT, uint32_t(i + 1));
+    return n;
+}
+
+void game_net_process::three_players()
+{
+    put_player(0, NET_LOCAL_ID, 0, "local");
+    put_player(1, NET_HOST_ID, 1, "hostess");
+    put_player(2, NET_THIRD_ID, 2, "third");
+}
+
+void game_net_process::deliver(uint32_t from, const std::vector<uint8_t>& bytes)
+{
+    dp.inbox.push_back({from, NET_LOCAL_ID, 0, bytes});
+}
+
+void game_net_process::pump()
+{
+    pf_test::call(GF_NET_PUMP);
+}
+
+std::vector<std::string> game_net_process::sent(uint8_t sub_type) const
+{
+    std::vector<std::string> out;
+    for (const dplay_message& m : dp.sent)
+        if (m.bytes.size() >= GN_CONTROL_SIZE && m.bytes[0] == GN_CLASS_CONTROL && m.bytes[1] == sub_type) {
+            char s[64];
+            uint32_t w16, w20;
+            memcpy(&w16, &m.bytes[GN_W16], 4);
+            memcpy(&w20, &m.bytes[GN_W20], 4);
+            snprintf(s, sizeof s, "%x:%x,%x", m.to, w16, w20);
+            out.push_back(s);
+        }
+    return out;
+}
+
+} // namespace kit
