@@ -25,10 +25,13 @@ namespace {
 
 constexpr uint32_t CRT_RAND = 0x4899c2;
 
-constexpr uint32_t SURFACE = 0x1000000;
+// Past every record a packet's light index can reach (65,536 of 120 bytes
+// from the light table), which is read and must not look like the border.
+constexpr uint32_t SURFACE = 0x1800000;
 constexpr uint32_t BORDER = 0x10000;
 constexpr uint32_t SURFACE_ROOM = 0x200000; // the largest surface and its border after it
-constexpr uint32_t PACKETS = 0x1800000;
+constexpr uint32_t PACKETS = 0x1c00000;
+static_assert(SURFACE - BORDER > GPU_LIGHTS + 120u * GPU_LIGHTS_COUNT);
 constexpr uint32_t PACKET_SLOTS = 64;
 constexpr uint32_t NEAR = 1u << 21;
 

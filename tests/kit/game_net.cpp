@@ -72,7 +72,11 @@ void game_net_process::SetUp()
     for (uint32_t a : STAND_INS) {
         char name[16];
         snprintf(name, sizeof name, "%x", a);
-        if (rt_fn(a))
+        // The lobby flag and a car leaving the match reach screens and scene
+        // objects this image has not: answered here also where they are bound.
+        if (rt_fn(a) && (a == GF_NET_SET_FLAG || a == GF_CAR_LEAVE))
+            log.stand_in_over(a, name);
+        else if (rt_fn(a))
             log.watch(a, name);
         else
             log.stand_in(a, name);
