@@ -8,6 +8,8 @@
 
 #include <vector>
 
+void rt_bind_helpers();
+
 namespace {
 
 constexpr uint32_t LINK = 0x1200000;
@@ -220,6 +222,36 @@ TEST_F(PointCollide, TheGridRejectsEmptyCellsAndWhatLiesOutsideIt)
         EXPECT_EQ(collide_grid_reject(c.grid, c.x, c.y, c.z), c.reject) << c.x << "," << c.y << "," << c.z;
     g.bitmap = nullptr;
     EXPECT_EQ(collide_grid_reject(&g, 5, 0, 0), 0);
+}
+
+TEST_F(PointCollide, TheHelpersRowsTestASphereAndAVolumeInGuestMemory)
+{
+    bind({rt_bind_helpers});
+    constexpr uint32_t CENTRE = 0x1100000, POINT = 0x1100010, RESULT = 0x1100020;
+    const int32_t centre[3] = {100, 0, 0};
+    g_write(CENTRE, centre, sizeof centre);
+    const struct {
+        int32_t x, radius, margin;
+        uint32_t inside;
+    } spheres[] = {{109, 10, 0, 1}, {110, 10, 0, 0}, {110, 10, 1, 1}, {99999, 46341, 0, 1}};
+    for (const auto& c : spheres) {
+        const int32_t p[3] = {c.x, 0, 0};
+        g_write(POINT, p, sizeof p);
+        g_wr32(0x9f7888, uint32_t(c.margin));
+        const uint32_t w[3] = {CENTRE, uint32_t(c.radius), POINT};
+        EXPECT_EQ(uint32_t(rt_call(0x48d010, w, 3)), c.inside) << c.x << " " << c.radius;
+    }
+    kit::dpc_builder b(LINK);
+    const uint32_t box = kit::place_tree(b, kit::box_volume(b, {100, 0, 0}, {10, 10, 10}));
+    const int32_t p[3] = {105, 0, 0};
+    g_write(POINT, p, sizeof p);
+    for (const auto& [exclusion, want] : {std::pair<uint32_t, int32_t>{0, 1}, {1, -2}}) {
+        g_fill(RESULT, 0, 20);
+        const uint32_t w[4] = {box, POINT, RESULT, exclusion};
+        EXPECT_EQ(int32_t(rt_call(0x48dc3c, w, 4)), want);
+        EXPECT_EQ(int32_t(g_rd32(RESULT)), exclusion ? 0 : 1);
+        EXPECT_EQ(int32_t(g_rd32(RESULT + 16)), exclusion ? -2 : 0);
+    }
 }
 
 } // namespace

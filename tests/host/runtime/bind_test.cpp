@@ -220,7 +220,7 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "engine_draw",
         "formats",       "host_dialogs",  "engine_debris", "engine_clut", "engine_misc", "engine_sprite",
         "shell", "unlisted2", "unlisted7", "engine_d3d", "game", "car",
-        "gp7", "helpers", "carhit", "match_rt", "match_mt2_rt", "gameplay", "gameplay2",
+        "gp7", "helpers", "carhit", "game_carsys", "match_rt", "match_mt2_rt", "gameplay", "gameplay2",
         "host_net_dplay"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
