@@ -2,8 +2,11 @@
 // collision: every read stays inside the window, the walks end, and the hit
 // slots written are the moving object's own. The first five words name the
 // root node, the moving object, the world's object, the car list and a node
-// to trigger; a byte gives the boundary kind. The rest is the window.
+// to trigger; a byte gives the boundary kind. The rest is the window, also
+// put into guest memory for the ground-triangle grid's look-up.
 #include "game/world/car_collide.h"
+#include "game/world/pf5_grid.h"
+#include "host/runtime/guest_mem.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,5 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t n[3];
     collide_normalize(point, n);
     sink = n[0] + n[1] + n[2];
+
+    static const bool guest = rt_mem_reserve() == 0;
+    if (guest) {
+        g_write(BASE, window.data(), SIZE);
+        g_wr32(BASE + SIZE, BASE + (w[0] & 0xfff0));
+        g_write(BASE + SIZE + 4, point, 8);
+        sink = int32_t(pf5_grid_cell_triangle(nullptr, BASE + SIZE - 4, BASE + SIZE + 4, data[20] & 7, BASE + SIZE + 16,
+                                              BASE + SIZE + 24));
+    }
     return 0;
 }

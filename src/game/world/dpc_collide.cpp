@@ -1,4 +1,4 @@
-// The point test against a model tree, with the pieces the car collision
+// The point test against a model tree, with what the car collision
 // reuses: the plane sets of a volume, the shared descent and the trigger.
 #include "game/world/dpc_collide.h"
 
