@@ -70,15 +70,17 @@ void BM_car_collide_17_cars(benchmark::State& state)
     collide_state s{};
     int contacts = 0;
     for (auto _ : state) {
+        contacts = 0;
         for (uint32_t car : a.cars) {
             s = {};
             s.world_root = LINK + a.world;
             car_collide(&v, &s, LINK + car, LINK + a.slots, 1, LINK + car + cc_object::MATRIX,
                         LINK + car + cc_object::POSITION);
-            contacts += s.open_points;
+            for (uint32_t i = 0; i < 6; i++)
+                contacts += dc_get<int32_t>(a.b.bytes.data(), a.slots + 32 * i + cc_slot::STATE) == 1;
         }
     }
-    benchmark::DoNotOptimize(contacts);
+    state.counters["contacts"] = contacts; // of the 102 points, a frame
 }
 BENCHMARK(BM_car_collide_17_cars);
 
@@ -94,11 +96,13 @@ void BM_baseline_flat_planes(benchmark::State& state)
                                          dc_get<int16_t>(a.b.bytes.data(), car + cc_object::POINTS + 8 * i + 2 * k)));
     int inside = 0;
     for (auto _ : state) {
+        inside = 0;
         for (size_t p = 0; p < points.size(); p += 3)
             for (uint32_t vol : a.volumes)
                 inside += dc_volume_inside(a.b.bytes.data() + vol + 16, 6, &points[p]);
+        benchmark::DoNotOptimize(inside);
     }
-    benchmark::DoNotOptimize(inside);
+    state.counters["inside"] = inside;
 }
 BENCHMARK(BM_baseline_flat_planes);
 

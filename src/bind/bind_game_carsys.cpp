@@ -127,7 +127,7 @@ uint64_t b_hit_pass(const uint32_t* w, int n)
     uint8_t human = 0;
     const uint32_t target = a(w, n, 0);
     const uint32_t receiver = carsys_from_slot(&c.r, int16_t(g_rd16(target + hit_rec::OTHER_SLOT)), &human);
-    return uint32_t(carsys_hit_pass(target, a(w, n, 1), receiver));
+    return uint32_t(carsys_hit_pass(a(w, n, 1), receiver, human != 0));
 }
 
 uint64_t b_push_clear(const uint32_t* w, int n)

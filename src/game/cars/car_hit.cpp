@@ -373,12 +373,10 @@ void gp5_car_contacts(uint32_t car, bool is_human, int32_t points, const hit_con
     }
 }
 
-int32_t carsys_hit_pass(uint32_t, uint32_t source, uint32_t receiver)
+int32_t carsys_hit_pass(uint32_t source, uint32_t receiver, bool human)
 {
     if (!receiver)
         return 0;
-    // The receiving car's layout is told by the record's place.
-    const bool human = receiver >= CAR_HUMANS && receiver < CAR_HUMANS + CAR_HUMAN_SIZE * CAR_HUMANS_MAX;
     const uint32_t m2 = car_block_at(receiver, human, CAR_MOTION), cb = car_block_at(receiver, human, CAR_CONTACT);
     int32_t diff = rd32(m2 + MB_SAVED_TRAVEL) - rd16(source + hit_rec::DIRECTION);
     if (rd16(m2 + MB_SAVED_FORWARD) < 0)

@@ -80,8 +80,8 @@ struct hit_recover_ops {
 void car_collision_points(uint32_t car, bool is_human, uint32_t body);
 void car_hits_gather(uint32_t car, bool is_human, int32_t points, const hit_apply_ops* ops);
 void gp5_car_contacts(uint32_t car, bool is_human, int32_t points, const hit_contact_ops* ops);
-// The source record handed to the car of the target's object slot; the turn, or 0.
-int32_t carsys_hit_pass(uint32_t target, uint32_t source, uint32_t receiver);
+// The source record handed to the receiving car (0: none); the turn, or 0.
+int32_t carsys_hit_pass(uint32_t source, uint32_t receiver, bool receiver_human);
 void car_hit_turn(uint32_t car, bool is_human, bool roll_test, int32_t delta, int32_t mode, const hit_apply_ops* ops);
 void car_hit_push(uint32_t car, bool is_human, const hit_apply_ops* ops);
 void car_hit_recover(uint32_t car, bool is_human, const hit_recover_ops* ops);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -294,6 +295,162 @@ TEST_F(CarHits, TheBodyGetsSixContactPointsFromTheCarsMeasures)
     for (uint32_t i = 0; i < 6; i++)
         for (uint32_t a = 0; a < 3; a++)
             EXPECT_EQ(int16_t(g_rd16(OBJ_A + 248 + 8 * i + 2 * a)), want[i][a]) << i << " " << a;
+}
+
+// Hit slots holding event codes: who gets called, with what, and which slots stay taken.
+TEST_F(CarHits, EventCodesGoToTheirOwnersOncePerFrame)
+{
+    kit::stand_in(log, {0x450de4, 0x4499ac, 0x45a8bc, 0x4543f8});
+    const struct {
+        const char* name;
+        bool human;
+        int16_t type;
+        std::vector<std::pair<int, int16_t>> slots; // slot, code
+        uint8_t elsewhere;                          // records 0..3 already handled elsewhere (bits)
+        std::vector<std::string> calls;
+        std::vector<int> taken;
+    } cases[] = {
+        {"two pickups", true, 16, {{0, 401}, {1, 402}}, 0, {"4499ac(5030a8,1,191,7)"}, {}},
+        {"fire", true, 16, {{2, 666}}, 0, {"450de4(50378c,1)"}, {}},
+        {"a target", false, 16, {{3, 520}}, 0, {"470d3c(208,7,1)"}, {}},
+        {"an ignored surface", true, 16, {{4, 3002}}, 0, {}, {}},
+        {"a warp, three corners", true, 16, {{4, 695}}, 7, {}, {4}},
+        {"a warp, four corners", true, 16, {{4, 695}}, 15, {"4543f8(1,5030a8,1)"}, {4}},
+        {"a warp, one corner of a computer car", false, 16, {{4, 696}}, 4, {"4543f8(2,50760c,0)"}, {4}},
+        {"a warp for type 224", true, 224, {{4, 697}}, 0, {"4543f8(3,5030a8,1)"}, {4}},
+    };
+    for (const auto& c : cases) {
+        const uint32_t car = c.human ? CAR_A : car_ai_at(0);
+        g_fill(car, 0, car_record_size(c.human));
+        g_wr16(car + car_type_at(c.human), uint16_t(c.type));
+        const uint32_t block = car_block_at(car, c.human, CAR_CONTACT);
+        for (const auto& [i, code] : c.slots) {
+            const uint32_t slot = block + 24 + 32 * uint32_t(i);
+            g_wr32(slot + 4, 1);
+            g_wr32(slot + 12, 4096);
+            g_wr16(slot + 32, 7);
+            g_wr16(slot + 34, uint16_t(code));
+        }
+        for (uint32_t k = 0; k < 4; k++)
+            g_wr8(block + 412 + 36 * k + 2, (c.elsewhere >> k) & 1);
+        log.lines.clear();
+        const uint32_t w[3] = {car, c.human ? 1u : 0u, 0};
+        rt_call(RESOLVE, w, 3);
+        EXPECT_EQ(log.lines, c.calls) << c.name;
+        for (int i = 0; i < 6; i++) {
+            const bool want = std::find(c.taken.begin(), c.taken.end(), i) != c.taken.end();
+            EXPECT_EQ(g_rd32(block + 24 + 32 * uint32_t(i) + 4) != 0, want) << c.name << " slot " << i;
+        }
+    }
+    EXPECT_EQ(g_rd8(CAR_A + 180), 0) << "the last car was not set on fire";
+}
+
+TEST_F(CarHits, TheHitTurnsShakeByItsSizeAndAComputerCarTurnsAtMost1706)
+{
+    const struct {
+        int32_t delta;
+        uint32_t level;
+    } turns[] = {{226, 1}, {227, 2}, {-511, 2}, {1535, 3}, {1536, 5}};
+    constexpr uint32_t TURN = 0x420738;
+    for (const auto& t : turns) {
+        car(CAR_A, 0, 0, 0, 0, 30);
+        log.lines.clear();
+        const uint32_t w[5] = {CAR_A, 1, 0, uint32_t(t.delta), 2}; // a mode that turns no target
+        rt_call(TURN, w, 5);
+        EXPECT_EQ(log.starting("420be8("), (std::vector<std::string>{kit::call_line("420be8", {CAR_A, t.level, 2, 2, 1})}))
+            << t.delta;
+        EXPECT_EQ(int32_t(g_rd32(mb(CAR_A) + 64)), t.delta);
+        EXPECT_EQ(int16_t(g_rd16(cb(CAR_A) + 6)), 180) << "the hit timer starts";
+    }
+    const uint32_t ai = car_ai_at(0), aib = car_block_at(ai, false, CAR_CONTACT);
+    g_fill(ai, 0, CAR_AI_SIZE);
+    g_wr8(aib + 844, 1);
+    g_wr8(aib + 845, 1);
+    g_wr16(aib + 844 + 12, 2000);
+    const uint32_t w[2] = {ai, 0};
+    rt_call(PUSH, w, 2);
+    EXPECT_EQ(int16_t(g_rd16(aib + 844 + 12)), 1706);
+    EXPECT_EQ(int32_t(g_rd32(car_block_at(ai, false, CAR_MOTION) + 64)), 1706);
+}
+
+TEST_F(CarHits, MeetingAgainSoonHoldsTheCarsAndRaisesTheirKnockBack)
+{
+    meet(30, 30);
+    g_wr32(PAIRS + 12 + 4, 0); // (0, 1) along x alone
+    g_wr32(PAIRS + 12, 4095);
+    frame_of(RESOLVE, CAR_A);
+    EXPECT_EQ(g_rd32(PAIRS + 12 + 4), 1u) << "a y of 0 becomes 1 in the table";
+    EXPECT_EQ(int32_t(g_rd32(PAIRS + 180 + 4)), -4095) << "the reverse entry stays";
+    EXPECT_EQ(int16_t(g_rd16(cb(CAR_A) + 12)), 1);
+    EXPECT_EQ(int16_t(g_rd16(cb(CAR_B) + 12)), 0);
+    // The same two cars again within ten ticks of the last push.
+    for (uint32_t c : {CAR_A, CAR_B})
+        g_fill(cb(c) + 628, 0, 6 * 36);
+    g_wr32(cb(CAR_A) + 24 + 4 * 32 + 4, 1);
+    g_wr16(cb(CAR_A) + 10, 9);
+    g_wr16(cb(CAR_A) + 18, 79);
+    frame_of(RESOLVE, CAR_A);
+    EXPECT_EQ(g_rd32(cb(CAR_A) + 24 + 4 * 32 + 4), 0u) << "the held hit's slot is consumed";
+    EXPECT_EQ(g_rd8(cb(CAR_A) + 628), 0);
+    EXPECT_EQ(g_rd8(cb(CAR_B) + 628), 0);
+    EXPECT_EQ(int16_t(g_rd16(cb(CAR_A) + 18)), 80);
+    EXPECT_EQ(int16_t(g_rd16(cb(CAR_B) + 18)), 80);
+}
+
+TEST_F(CarHits, APlatformThrowsTheCarBackAndTakesDamage)
+{
+    constexpr uint32_t PLATFORM = 0x1100400, PLATFORM_POS = 0x1100500;
+    kit::stand_in(log, {0x45600c, 0x455fe8});
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "45b0ec" && w[0] == PLATFORM)
+            return 0;
+        if (name == "45600c")
+            return PLATFORM_POS;
+        if (name == "4931f4")
+            return 1;
+        return answer(name, w); // the platform faces 0
+    };
+    g_wr32(PLATFORM + 344, 100);
+    g_wr32(PLATFORM_POS + 4, uint32_t(-500)); // the car lies straight ahead of it
+    const struct {
+        const char* name;
+        bool human;
+        int16_t type;
+        int32_t distance;
+        std::vector<std::string> damage;
+        bool consumed;
+    } cases[] = {
+        {"head-on", true, 16, 0, {"4210e4(64,3,0,2,ffffffff)", "470d3c(1fa,4,4)"}, true},
+        {"the boss car", true, 240, 0, {"4210e4(64,0,0,2,ffffffff)", "470d3c(1fa,4,19)"}, false},
+        {"a computer car far from its target", false, 16, 5000, {}, true},
+    };
+    for (const auto& c : cases) {
+        const uint32_t car = c.human ? CAR_A : car_ai_at(0);
+        g_fill(car, 0, car_record_size(c.human));
+        g_wr16(car + car_type_at(c.human), uint16_t(c.type));
+        g_wr32(car_block_at(car, c.human, CAR_STATS) + 122, 30);
+        if (!c.human)
+            g_wr32(car + 40, uint32_t(c.distance));
+        const uint32_t slot = car_block_at(car, c.human, CAR_CONTACT) + 24;
+        g_wr32(slot + 4, 1);
+        g_wr32(slot + 12, 4096);
+        g_wr32(slot + 24, PLATFORM);
+        log.lines.clear();
+        const uint32_t w[2] = {car, c.human ? 1u : 0u};
+        rt_call(RESOLVE, w, 2);
+        std::vector<std::string> damage = log.starting("4210e4(");
+        for (const std::string& l : log.starting("470d3c("))
+            damage.push_back(l);
+        EXPECT_EQ(damage, c.damage) << c.name;
+        EXPECT_EQ(g_rd32(slot + 4) == 0, c.consumed) << c.name;
+        if (c.type == 240) {
+            EXPECT_EQ(g_rd16(car_block_at(car, true, CAR_MOTION) + 10), 0) << "the boss car is not moved";
+        }
+        if (c.name == std::string("head-on")) {
+            EXPECT_EQ(g_rd16(car_block_at(car, true, CAR_MOTION) + 10), 19 * 32);
+        }
+    }
 }
 
 } // namespace

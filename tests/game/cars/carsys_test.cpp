@@ -225,4 +225,24 @@ TEST_F(CarSystem, ABodyIsPosedOnlyForACarTypeWithABody)
     EXPECT_EQ(g_rd32(body + 48), 13u) << "((12 + 16) / 2 + (10 + 14) / 2) / 2";
 }
 
+TEST_F(CarSystem, AHitPassedOnLandsInTheReceiversRecordForItsSide)
+{
+    constexpr uint32_t TARGET = 0x1100000, SOURCE = 0x1100100;
+    g_wr16(TARGET + 20, 5); // object-list entry 5: human car 1
+    g_wr8(0x502fdc + 5, 0);
+    g_wr32(0x502fec + 4 * 5, 1);
+    g_wr16(SOURCE + 10, 512);
+    g_wr16(SOURCE + 14, 33);
+    const uint32_t records = car_block_at(car_human_at(1), true, CAR_CONTACT) + 412;
+    EXPECT_EQ(int32_t(call(0x41fa98, {TARGET, SOURCE})), -1023); // 2048 + 1024, wrapped as the game wraps
+    const uint32_t r = records + 2 * 36; // turned a quarter toward the car's right front
+    EXPECT_EQ(g_rd8(r + 3), 2);
+    EXPECT_EQ(g_rd8(r + 1), 1);
+    EXPECT_EQ(g_rd16(r + 6), 224) << "at least the slow-hit speed";
+    EXPECT_EQ(int16_t(g_rd16(r + 12)), -1023);
+    EXPECT_EQ(g_rd16(r + 14), 33);
+    g_wr8(0x502fdc + 5, 2); // an entry without a car
+    EXPECT_EQ(call(0x41fa98, {TARGET, SOURCE}), 0u);
+}
+
 } // namespace

@@ -235,4 +235,21 @@ TEST_F(CarCollide, TheGroundTriangleUnderAPointIsTheCellsHalfItLiesIn)
     EXPECT_EQ(int16_t(g_rd16(OUT2)), 201) << "the second layer's triangle";
 }
 
+TEST_F(CarCollide, APointOnTheBoundarySphereMakesNoContact)
+{
+    kit::dpc_builder b(WORLD_TREE);
+    world(b, {});
+    g_wr8(0xa3cf9c, 2);
+    g_wr32(0xa3cfa4 + 8, 10); // centred on the car; the roof point lies 100 ahead and 40 up
+    for (const auto& [r2, state] : {std::pair<int32_t, int32_t>{11600, 0}, {11599, 1}, {11575, 1}}) {
+        g_wr32(0xa3cfb0, uint32_t(r2));
+        collide();
+        EXPECT_EQ(slot_at(5).state, state) << r2;
+        if (state) {
+            EXPECT_EQ(slot_at(5).depth, int32_t(collide_isqrt(uint32_t(11600 - r2)) >> 1)) << r2;
+        }
+    }
+    EXPECT_EQ(slot_at(5).normal[1], 4095 * 100 / 107) << "the normal points out from the centre";
+}
+
 } // namespace

@@ -68,8 +68,9 @@ TEST_F(PointCollide, ASixPlaneVolumeHoldsWhatLiesStrictlyInside)
         EXPECT_EQ(r.code, c.code) << c.name;
         EXPECT_EQ(r.inside, c.code) << c.name;
         EXPECT_EQ(r.attr_a, c.attr_a) << c.name;
-        if (c.root == near)
+        if (c.root == near) {
             EXPECT_EQ(g_rd8(LINK + switch_node + 7), c.code) << c.name << ": the trigger steps the switch";
+        }
     }
     EXPECT_EQ(run(near, {105, 0, 0}).attr_b, 5);
 }
