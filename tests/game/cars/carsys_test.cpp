@@ -245,4 +245,40 @@ TEST_F(CarSystem, AHitPassedOnLandsInTheReceiversRecordForItsSide)
     EXPECT_EQ(call(0x41fa98, {TARGET, SOURCE}), 0u);
 }
 
+TEST_F(CarSystem, ASpinOutTurnsTheCarAroundOrRollsALightOne)
+{
+    constexpr uint32_t BODY = 0x1100000;
+    g_wr32(0x503084, 1); // object-list entry 0: human car 0 of type 48
+    g_wr32(0x503048, BODY);
+    g_wr16(0x503028, 48);
+    g_wr8(0x502fdc, 0);
+    g_wr32(0x502fec, 0);
+    const uint32_t car = car_human_at(0), mb = car_block_at(car, true, CAR_MOTION);
+    const uint32_t ctl = car_block_at(car, true, CAR_CONTROLS), sb = car_block_at(car, true, CAR_STATS);
+    const struct {
+        uint32_t turn_around;
+        int16_t weight;
+        int32_t travel;
+        int16_t speed;
+        uint8_t roll;
+        uint32_t spin;
+    } cases[] = {{1, 30, 100 + 2048 - 4095, 1330 / 100 * 32 / 3, 0, 2}, {0, 30, 100, 1330 / 100 * 32, 1, 1},
+                 {0, 35, 100, 1330 / 100 * 32, 0, 1}};
+    for (const auto& c : cases) {
+        g_wr8(ctl + 18, 0);
+        g_wr16(sb + 122, uint16_t(c.weight));
+        log.lines.clear();
+        call(0x432340, {48, 100, c.turn_around});
+        EXPECT_EQ(int32_t(g_rd32(mb + 64)), c.travel) << c.turn_around;
+        EXPECT_EQ(int16_t(g_rd16(mb + 10)), c.speed) << c.turn_around;
+        EXPECT_EQ(g_rd8(ctl + 18), c.roll) << c.weight;
+        EXPECT_EQ(g_rd16(car_block_at(car, true, CAR_CONTACT) + 6), 180);
+        EXPECT_EQ(log.lines, (std::vector<std::string>{kit::call_line("421920", {car, 1, c.spin, 0}),
+                                                       kit::call_line("420be8", {car, 5, 2, 2, 1})}));
+    }
+    log.lines.clear();
+    call(0x432340, {64, 100, 0});
+    EXPECT_TRUE(log.lines.empty()) << "an owner without an object";
+}
+
 } // namespace

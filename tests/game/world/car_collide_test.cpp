@@ -252,4 +252,21 @@ TEST_F(CarCollide, APointOnTheBoundarySphereMakesNoContact)
     EXPECT_EQ(slot_at(5).normal[1], 4095 * 100 / 107) << "the normal points out from the centre";
 }
 
+TEST_F(CarCollide, ATransformChainDeeperThan32KeepsTheFirst32Matrices)
+{
+    kit::dpc_builder b(WORLD_TREE);
+    const int32_t identity[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+    std::vector<uint32_t> chain = {ground(b, 0, 5)};
+    for (int k = 0; k < 34; k++)
+        chain.push_back(b.transform(identity, 0, 0, 0, {chain.back()}));
+    world(b, {chain.back()});
+    g_wr32(0xa3c91c, 0xdeadbeef); // just past the stack's 32 words
+    collide();
+    for (uint32_t k = 0; k < 32; k++)
+        EXPECT_EQ(g_rd32(0xa3c89c + 4 * k), WORLD_TREE + chain[34 - k] + 4) << k;
+    EXPECT_EQ(g_rd32(0xa3c91c), 0xdeadbeefu);
+    EXPECT_EQ(slot_at(4).depth, 20) << "the volume below the chain is still reached";
+    EXPECT_EQ(slot_at(4).attr_a, 5);
+}
+
 } // namespace
