@@ -1,8 +1,10 @@
 // The car table: its effect record, which handles the view-mode effect alone,
 // and the physics steps the computer drivers and the game's modules call.
 #include "bind/car_adapter.h"
+#include "game/cars/car.h"
 #include "game/cars/car_drive.h"
 #include "game/cars/car_drive_input.h"
+#include "game/cars/car_hit.h"
 #include "game/cars/car_motion.h"
 #include "game/cars/car_spawn.h"
 #include "game/cars/car_stats.h"
@@ -92,6 +94,21 @@ uint64_t b_car_stats_derive(const uint32_t* w, int n)
 
 car_fx_env car_fx = {cb_fx, nullptr};
 
+namespace {
+
+// The body object's contact points, from the car's own measures.
+uint64_t b_car_collision_box(const uint32_t* w, int n)
+{
+    const uint32_t car = rt_arg(w, n, 0);
+    const bool human = rt_arg(w, n, 1) != 0;
+    const uint32_t index = human ? uint32_t(int16_t(g_rd16(car))) : uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX)));
+    const uint32_t body = uint32_t(rt_call(human ? 0x45ae24 : 0x45ae2c, &index, 1)); // carsys_human_object, ai_car_object
+    car_collision_points(car, human, body);
+    return 0;
+}
+
+} // namespace
+
 } // namespace bind::car
 
 using namespace bind::car;
@@ -105,6 +122,7 @@ RT_BIND_TABLE(car)
     rt_bind(0x42ca04, b_car_zone_cross, "car_zone_cross", 4);
     rt_bind(0x42f06c, b_car_wheel_bounce, "car_wheel_bounce", 2);
     rt_bind(0x4300e8, b_car_probes_clear, "car_probes_clear", 1);
+    rt_bind(0x438320, bind::car::b_car_collision_box, "car_collision_box");
     rt_bind(0x43846c, b_car_stats_init, "car_stats_init", 3);
     rt_bind(0x43a944, b_car_stats_derive, "car_stats_derive", 1);
 }

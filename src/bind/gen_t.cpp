@@ -46,6 +46,7 @@
 #include "game/platform/pf_texture.h"
 #include "game/platform/pf_voice.h"
 #include "game/shell/shell_services.h"
+#include "game/world/pf5_grid.h"
 
 namespace {
 
@@ -554,6 +555,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<pf5_fd_clear>(0x4bc7e5, "pf5_fd_clear"),
     bind::gen_row<pf5_crt_startup>(0x4bc911, "pf5_crt_startup"),
     bind::gen_row<pf5_crt_exit>(0x4bc957, "pf5_crt_exit"),
+    bind::gen_row<pf5_grid_cell_triangle>(0x4bcb70, "pf5_grid_cell_triangle"),
     bind::gen_row<pf2_crt_memset>(0x4bf830, "pf2_crt_memset"),
     bind::gen_row<pf5_array_construct>(0x4bf848, "pf5_array_construct"),
     bind::own_row(0x4bf920, g_004bf920, "pf3_tex_format_enum_cb", 5),

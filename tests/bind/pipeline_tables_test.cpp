@@ -1,6 +1,5 @@
-// The 3D pipeline's rows: after the binding pass every built row answers at
-// its address with its name, once; the collision rows wait for the world's
-// collision code and nothing stands in for them.
+// The 3D pipeline's rows: after the binding pass every row answers at its
+// address with its name, once.
 #include "host/runtime/bind.h"
 #include "kit/host.h"
 
@@ -20,11 +19,12 @@ struct row {
 const row BUILT[] = {
     {0x489a00, "debrisInit"}, {0x489a70, "debrisClear"}, {0x489ab0, "debrisUpdateChunks"},
     {0x489d20, "fxDebrisDraw"}, {0x48a488, "debrisBreakModel"}, {0x48a738, "debrisBurstAt"},
-    {0x48a8b8, "debrisStartBurst"}, {0x48b3f8, "debrisCaptureModel"}, {0x48b460, "meshSetPrimQuadrants"},
+    {0x48a8b8, "debrisStartBurst"}, {0x48b3f8, "debrisCaptureModel"}, {0x48b460, "meshSetPrimQuadrants"}, {0x48b5a0, "vec_normalize_4096"},
     {0x48b9b4, "camera_load_orient"}, {0x48ba48, "SetTransMatrix"}, {0x48ba84, "camera_load_position"},
     {0x48bb10, "viewport_set_origin"}, {0x48bb94, "viewport_set_width"}, {0x48bbcc, "view_set_size"},
     {0x48c62c, "math_short_to_float_vec"}, {0x48c6b8, "math_int_to_float_vec"}, {0x48c890, "vertex_project"},
     {0x48cca8, "mathMulMatVec2"}, {0x48cd3c, "math_mat_vec_mul_packed"}, {0x48ce88, "copy_words"},
+    {0x48d0b8, "dpc_collide"}, {0x49cec0, "car_collide"}, {0x4a0ccc, "dpc_trigger"}, {0x4bca88, "collide_grid_reject"},
     {0x48e9b8, "polygon_renderer"}, {0x48f59c, "frustum_clip_plane"}, {0x48f798, "depth_bucket"},
     {0x48f838, "render_submit_effect"}, {0x48fd54, "render_submit_nonplit"}, {0x49024c, "polygon_light_terms"},
     {0x490780, "billboard_quad"}, {0x4908b0, "line_segment_quad"}, {0x490e74, "water_uv_animate"},
@@ -58,7 +58,7 @@ const row BUILT[] = {
     {0x4aab90, "name_init"},
 };
 
-TEST_F(PipelineTables, EveryBuiltRowResolvesOnceAndTheCollisionRowsWait)
+TEST_F(PipelineTables, EveryRowResolvesOnce)
 {
     bind_all();
     std::set<uint32_t> seen;
@@ -68,9 +68,7 @@ TEST_F(PipelineTables, EveryBuiltRowResolvesOnceAndTheCollisionRowsWait)
         ASSERT_NE(rt_name(r.address), nullptr) << std::hex << r.address;
         EXPECT_STREQ(rt_name(r.address), r.name);
     }
-    EXPECT_EQ(seen.size(), 113u);
-    for (uint32_t waiting : {0x48d0b8u, 0x4a0cccu, 0x4bca88u, 0x48b5a0u, 0x49cec0u})
-        EXPECT_FALSE(rt_is_bound(waiting)) << std::hex << waiting;
+    EXPECT_EQ(seen.size(), 118u);
 }
 
 } // namespace

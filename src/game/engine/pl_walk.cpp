@@ -4,6 +4,8 @@
 #include "game/engine/pl_walk.h"
 
 #include "game/engine/pl_model.h"
+#include "game/world/car_collide.h"
+#include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -420,11 +422,152 @@ uint64_t b_dpc_walk(const uint32_t* w, int n)
     return 0;
 }
 
+// The collision globals of the game's car and point tests.
+constexpr uint32_t CG_MARGIN = 0x9f7888;
+constexpr uint32_t CG_POINT_SHIFT = 0x4e8288;
+constexpr uint32_t CG_GRID = 0xc85bd0;
+constexpr uint32_t CG_GRID_Z_STRIDE = 0xc85bf8;
+constexpr uint32_t CG_GRID_BITMAP = 0xc85bfc;
+constexpr uint32_t CG_SHIFT = 0x4e8430;
+constexpr uint32_t CG_WORLD_ROOT = 0x9f7e38;
+constexpr uint32_t CG_CAR_LIST = 0x9f7e34;
+constexpr uint32_t CG_BOUNDING = 0xa3cf80;
+constexpr uint32_t CG_BOUNDARY_KIND = 0xa3cf9c; // and the surface byte after it
+constexpr uint32_t CG_BOUNDARY_NORMAL = 0xa3cf90;
+constexpr uint32_t CG_BOUNDARY_DISTANCE = 0xa3cf98;
+constexpr uint32_t CG_BOUNDARY_ATTR = 0xa3cfa0;
+constexpr uint32_t CG_SPHERE = 0xa3cfa4; // centre, then the squared radius
+constexpr uint32_t CG_OPEN = 0xa3cf78;
+constexpr uint32_t CG_EXCLUSION = 0xa3cf7c;
+constexpr uint32_t CG_CURRENT = 0xa3cf84;
+constexpr uint32_t CG_RADIUS = 0xa3cf88;
+constexpr uint32_t CG_TEST_ONLY = 0xa3cf8c;
+constexpr uint32_t CG_DEPTH = 0xa3c898;
+constexpr uint32_t CG_TRANSFORMS = 0xa3c89c;
+constexpr uint32_t CG_MOVING = 0xa3cee4;
+constexpr uint32_t CG_PREV_MATRIX = 0xa3cee0;
+constexpr uint32_t CG_PREV_POSITION = 0xa3cedc;
+constexpr uint32_t CG_WORLD_POINTS = 0xa3cee8;
+constexpr uint32_t CG_TOUCHED = 0xa3cfb4; // the count, then the nodes
+
+uint32_t anim_step(void*, uint32_t node, uint32_t kind, uint32_t)
+{
+    return kind <= 3 ? uint32_t(rt_call(PW_ANIM_STEPS[kind], &node, 1)) : 0;
+}
+
+collide_view guest_view()
+{
+    return {g_span(0, GUEST_SIZE).data(), uint32_t(GUEST_SIZE), 0, int32_t(g_rd32(CG_MARGIN)), anim_step, nullptr};
+}
+
+// The game's grid, read where it lies; no grid without a bitmap.
+bool guest_grid(collide_grid* g)
+{
+    for (uint32_t i = 0; i < 3; i++) {
+        g->origin[i] = int32_t(g_rd32(CG_GRID + 4 * i));
+        g->extent[i] = int32_t(g_rd32(CG_GRID + 12 + 4 * i));
+    }
+    g->cell = int32_t(g_rd32(CG_GRID + 24));
+    g->y_stride = int32_t(g_rd32(CG_GRID + 28));
+    g->z_stride = int32_t(g_rd32(CG_GRID_Z_STRIDE));
+    const uint32_t bitmap = g_rd32(CG_GRID_BITMAP) & GUEST_MASK;
+    g->bitmap = bitmap ? g_span(bitmap, 4).data() : nullptr;
+    g->bitmap_words = bitmap ? uint32_t(g_room(bitmap) / 4) : 0;
+    return g->bitmap != nullptr;
+}
+
+kx5_vector guest_vec(uint32_t a)
+{
+    kx5_vector v{};
+    g_get(a, v);
+    return v;
+}
+
+uint64_t b_dpc_collide(const uint32_t* w, int n)
+{
+    kx5_math_ensure_loaded();
+    const uint32_t object = rt_arg(w, n, 0), at = rt_arg(w, n, 1), out = rt_arg(w, n, 2);
+    const collide_view v = guest_view();
+    const kx5_vector p = guest_vec(at);
+    collide_result r{};
+    g_get(out, r);
+    dpc_collide(&v, g_rd32(object + 348), p.v, int32_t(g_rd32(CG_POINT_SHIFT)), &r);
+    g_put(out, r);
+    return 0;
+}
+
+uint64_t b_dpc_trigger(const uint32_t* w, int n)
+{
+    const collide_view v = guest_view();
+    dpc_trigger(&v, rt_arg(w, n, 0), rt_arg(w, n, 1));
+    return 0;
+}
+
+uint64_t b_collide_grid_reject(const uint32_t* w, int n)
+{
+    collide_grid g;
+    const bool has = guest_grid(&g);
+    return uint32_t(collide_grid_reject(has ? &g : nullptr, int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)),
+                                        int32_t(rt_arg(w, n, 2))));
+}
+
+uint64_t b_vec_normalize_4096(const uint32_t* w, int n)
+{
+    const kx5_vector in = guest_vec(rt_arg(w, n, 0));
+    kx5_vector out;
+    collide_normalize(in.v, out.v);
+    g_put(rt_arg(w, n, 1), out);
+    return 0;
+}
+
+collide_state car_state; // large: kept out of the frame
+
+uint64_t b_car_collide(const uint32_t* w, int n)
+{
+    kx5_math_ensure_loaded();
+    collide_state& s = car_state;
+    s = {};
+    s.has_grid = guest_grid(&s.grid);
+    s.shift = int32_t(g_rd32(CG_SHIFT));
+    s.world_root = g_rd32(CG_WORLD_ROOT);
+    s.car_list = g_rd32(CG_CAR_LIST);
+    s.bounding_mode = int32_t(g_rd32(CG_BOUNDING));
+    s.boundary_kind = g_rd8(CG_BOUNDARY_KIND);
+    s.boundary_surface = g_rd8(CG_BOUNDARY_KIND + 1);
+    for (uint32_t i = 0; i < 3; i++)
+        s.boundary_normal[i] = int16_t(g_rd16(CG_BOUNDARY_NORMAL + 2 * i));
+    s.boundary_distance = int32_t(g_rd32(CG_BOUNDARY_DISTANCE));
+    s.boundary_attr = int16_t(g_rd16(CG_BOUNDARY_ATTR));
+    for (uint32_t i = 0; i < 3; i++)
+        s.sphere_centre[i] = int32_t(g_rd32(CG_SPHERE + 4 * i));
+    s.sphere_radius2 = int32_t(g_rd32(CG_SPHERE + 12));
+    const collide_view v = guest_view();
+    car_collide(&v, &s, rt_arg(w, n, 0), rt_arg(w, n, 1), int(rt_arg(w, n, 2)), rt_arg(w, n, 3), rt_arg(w, n, 4));
+    g_wr32(CG_OPEN, uint32_t(s.open_points));
+    g_wr32(CG_EXCLUSION, uint32_t(s.exclusion));
+    g_wr32(CG_CURRENT, s.current);
+    g_wr32(CG_RADIUS, uint32_t(s.bounding_radius));
+    g_wr32(CG_TEST_ONLY, uint32_t(s.test_only));
+    g_wr32(CG_DEPTH, uint32_t(s.depth));
+    g_put(CG_TRANSFORMS, s.transforms);
+    g_wr32(CG_MOVING, s.moving);
+    g_wr32(CG_PREV_MATRIX, s.prev_matrix);
+    g_wr32(CG_PREV_POSITION, s.prev_position);
+    g_put(CG_WORLD_POINTS, s.world_points);
+    g_wr32(CG_TOUCHED, uint32_t(s.touched_count));
+    g_put(CG_TOUCHED + 4, s.touched);
+    return 0;
+}
+
 } // namespace
 
-// The scene collision adapters join this table when the world's collision
-// bodies are built.
+// The scene table: the walk and the collision adapters.
 RT_BIND_TABLE(scene)
 {
+    rt_bind(0x48b5a0, b_vec_normalize_4096, "vec_normalize_4096");
+    rt_bind(0x48d0b8, b_dpc_collide, "dpc_collide");
+    rt_bind(0x49cec0, b_car_collide, "car_collide");
     rt_bind(0x49f59c, b_dpc_walk, "dpc_walk");
+    rt_bind(0x4a0ccc, b_dpc_trigger, "dpc_trigger");
+    rt_bind(0x4bca88, b_collide_grid_reject, "collide_grid_reject");
 }

@@ -28,7 +28,6 @@ struct WinMain : kit::guest_process {
         kit::pe_builder pe = en_test::engine_image();
         pe.poke32(HEAP_HOOK, QUIT_HOOK);
         exe = write_data(pe);
-        log.stand_in(0x4932a0, "en_input_device_type");
     }
     int run()
     {
