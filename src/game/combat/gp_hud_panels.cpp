@@ -1,6 +1,7 @@
 #include "game/combat/gp_hud_panels.h"
 
 #include "game/combat/gp_hud.h"
+#include "game/combat/gp_prim.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,35 +9,10 @@
 namespace
 {
 
-struct rgb {
-    uint8_t r, g, b;
-};
+using namespace gp_prim;
 
 constexpr uint8_t FLAT_QUAD = 0x28, SPRITE = 0x7c;
 constexpr rgb DARK{10, 10, 10}, DIGIT_GREEN{36, 150, 36};
-
-void put16(uint8_t* p, int32_t v)
-{
-    const int16_t w = int16_t(v);
-    memcpy(p, &w, 2);
-}
-
-int32_t get32(const uint8_t* p)
-{
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-void put32(uint8_t* p, int32_t v) { memcpy(p, &v, 4); }
-
-void packet(uint8_t* p, rgb c, uint8_t command)
-{
-    p[4] = c.r;
-    p[5] = c.g;
-    p[6] = c.b;
-    p[7] = command;
-}
 
 void command(uint8_t* p, uint8_t c) { p[7] = c; }
 
@@ -83,7 +59,7 @@ void gp_hud_mirror_init(const hud_panel_env* env)
         {0x79c, 209, 18, 314, 20}, {0x7b4, 209, 50, 314, 52}, {0x7cc, 209, 20, 211, 50}, {0x7e4, 312, 20, 314, 50}};
     for (auto s : sides) {
         uint8_t* p = env->panels + s.at;
-        packet(p, {0, 0, 0}, FLAT_QUAD);
+        paint(p, {0, 0, 0}, FLAT_QUAD);
         quad(p, s.left, s.top, s.right, s.bottom);
     }
 }
@@ -93,14 +69,14 @@ void gp_hud_panels_init(const hud_panel_env* env)
     for (uint32_t view = 0; view < 2; view++) {
         uint8_t* v = env->panels + HUD_PANEL_SIZE * view;
         for (int32_t at : {-4, int32_t(HP_HEALTH_FRAME), int32_t(HP_TARGET_BOX), int32_t(HP_ENERGY_FRAME)})
-            packet(v + at, DARK, FLAT_QUAD);
-        packet(v + HP_HEALTH_BAR, {0, 255, 0}, FLAT_QUAD);
+            paint(v + at, DARK, FLAT_QUAD);
+        paint(v + HP_HEALTH_BAR, {0, 255, 0}, FLAT_QUAD);
         command(v + HP_TARGET_BAR, FLAT_QUAD);
         command(v + HP_ENERGY_BAR, FLAT_QUAD);
         const int16_t x = int16_t(*env->anchor2_x), y = int16_t(*env->anchor2_y);
         quad(v + HP_TARGET_BAR, x, y, x + 90, y + 10);
-        packet(v + HP_WEAPON_BOX, {0, 100, 21}, FLAT_QUAD);
-        packet(v + HP_WEAPON_FRAME, {17, 38, 5}, FLAT_QUAD);
+        paint(v + HP_WEAPON_BOX, {0, 100, 21}, FLAT_QUAD);
+        paint(v + HP_WEAPON_FRAME, {17, 38, 5}, FLAT_QUAD);
         if (env->split(env->user) == 0)
             gp_hud_mirror_init(env);
     }
@@ -131,15 +107,15 @@ void gp_hud_dash_icons(const hud_panel_env* env, const uint8_t* descriptor)
     if (read_rects(env, uint32_t(get32(descriptor + HI_SPECIAL)), special, 1)) {
         uint8_t* icon = v + HP_SPECIAL_ICON;
         cut(icon, special, 0, 30, 7);
-        packet(icon, DIGIT_GREEN, SPRITE);
+        paint(icon, DIGIT_GREEN, SPRITE);
     }
     env->image_load(env->user, uint32_t(get32(descriptor + HI_GLYPHS)), HUD_DIGIT_GLYPHS, int32_t(HUD_MAX_ROWS));
     for (uint32_t k = 0; k < rows; k++) {
-        packet(v + HP_ROW_DIGITS + 48 * k, DIGIT_GREEN, SPRITE);
-        packet(v + HP_ROW_DIGITS + 24 + 48 * k, DIGIT_GREEN, SPRITE);
+        paint(v + HP_ROW_DIGITS + 48 * k, DIGIT_GREEN, SPRITE);
+        paint(v + HP_ROW_DIGITS + 24 + 48 * k, DIGIT_GREEN, SPRITE);
     }
-    packet(v + HP_SPECIAL_DIGITS, DIGIT_GREEN, SPRITE);
-    packet(v + HP_SPECIAL_DIGITS + 24, DIGIT_GREEN, SPRITE);
+    paint(v + HP_SPECIAL_DIGITS, DIGIT_GREEN, SPRITE);
+    paint(v + HP_SPECIAL_DIGITS + 24, DIGIT_GREEN, SPRITE);
 
     memset(rects, 0, sizeof rects);
     const uint32_t large = read_rects(env, uint32_t(get32(descriptor + HI_LARGE)), rects, HUD_MAX_ROWS);
@@ -148,7 +124,7 @@ void gp_hud_dash_icons(const hud_panel_env* env, const uint8_t* descriptor)
     for (uint32_t m = 0; m < large; m++) {
         uint8_t* icon = v + HP_LARGE_ICONS + 24 * m;
         cut(icon, rects + 8 * m, 1, 32, 32);
-        packet(icon, {128, 128, 128}, SPRITE);
+        paint(icon, {128, 128, 128}, SPRITE);
     }
     gp_hud_panels_init(env);
 }

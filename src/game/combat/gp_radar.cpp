@@ -1,5 +1,6 @@
 #include "game/combat/gp_radar.h"
 
+#include "game/combat/gp_prim.h"
 #include "host/gamelib/kx5math.h"
 
 #include <algorithm>
@@ -9,9 +10,7 @@
 namespace
 {
 
-struct rgb {
-    uint8_t r, g, b;
-};
+using namespace gp_prim;
 
 constexpr uint8_t FLAT_QUAD = 0x28, LINE = 0x40, SPRITE = 0x7c, SEMI_TRANSPARENT = 2;
 constexpr rgb GREEN{36, 150, 36};
@@ -51,29 +50,6 @@ rgb type_colour(int32_t type)
     default:
         return {255, 240, 120};
     }
-}
-
-void put16(uint8_t* p, int32_t v)
-{
-    const int16_t w = int16_t(v);
-    memcpy(p, &w, 2);
-}
-
-int32_t get32(const uint8_t* p)
-{
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-void put32(uint8_t* p, int32_t v) { memcpy(p, &v, 4); }
-
-void paint(uint8_t* p, rgb c, uint8_t command)
-{
-    p[4] = c.r;
-    p[5] = c.g;
-    p[6] = c.b;
-    p[7] = command;
 }
 
 void line(uint8_t* p, int32_t x0, int32_t y0, int32_t x1, int32_t y1)

@@ -1,6 +1,7 @@
 #include "game/match/mt2_world.h"
 
 #include "game/cars/car.h"
+#include "host/gamelib/kx5math.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -641,16 +642,7 @@ void world_run::run() const
 
 uint32_t mt2_world_isqrt(uint32_t v)
 {
-    uint32_t r = 0;
-    for (uint32_t bit = 1u << 30; bit; bit >>= 2) {
-        if (v >= r + bit) {
-            v -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-    }
-    return r;
+    return kx5_isqrt(v);
 }
 
 void mt2_world_update(const world_env* e)

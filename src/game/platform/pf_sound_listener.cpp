@@ -1,6 +1,7 @@
 #include "game/platform/pf_sound_listener.h"
 
 #include "game/engine/en_common.h"
+#include "host/gamelib/kx5math.h"
 
 #include <algorithm>
 
@@ -62,19 +63,7 @@ uint32_t locate(const rt_callbacks* cb, uint32_t position, uint32_t view, uint32
 
 uint32_t pf_isqrt(uint32_t v)
 {
-    uint32_t root = 0, bit = 1u << 30;
-    while (bit > v)
-        bit >>= 2;
-    while (bit) {
-        if (v >= root + bit) {
-            v -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-        bit >>= 2;
-    }
-    return root;
+    return kx5_isqrt(v);
 }
 
 uint32_t pf4_sound_listener_defaults(const rt_callbacks*)

@@ -8,18 +8,6 @@
 
 namespace {
 
-int32_t wrap_add(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) + uint32_t(b));
-}
-int32_t wrap_sub(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) - uint32_t(b));
-}
-int32_t wrap_mul(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) * uint32_t(b));
-}
 int32_t div_trunc(int32_t a, int32_t b) // b nonzero
 {
     return int32_t(int64_t(a) / b);
@@ -338,16 +326,7 @@ void walk(mover& m, uint32_t object, const int32_t* position, int32_t r2)
 
 uint32_t collide_isqrt(uint32_t v)
 {
-    uint32_t r = 0;
-    for (uint32_t bit = 1u << 30; bit; bit >>= 2) {
-        if (v >= r + bit) {
-            v -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-    }
-    return r;
+    return kx5_isqrt(v);
 }
 
 void collide_normalize(const int32_t* in, int32_t* out)

@@ -3,6 +3,11 @@
 #pragma once
 #include "game/world/dpc_collide.h"
 
+// The model files' 32-bit arithmetic, which wraps.
+inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t wrap_sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+inline int32_t wrap_mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
 struct dc_entry {
     uint32_t node;
     int32_t p[3];

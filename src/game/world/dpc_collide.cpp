@@ -7,18 +7,6 @@
 
 namespace {
 
-int32_t wrap_add(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) + uint32_t(b));
-}
-int32_t wrap_sub(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) - uint32_t(b));
-}
-int32_t wrap_mul(int32_t a, int32_t b)
-{
-    return int32_t(uint32_t(a) * uint32_t(b));
-}
 
 int32_t shifted(int32_t v, int32_t by) // left for a positive count, right otherwise
 {

@@ -311,18 +311,7 @@ int32_t rmp_height_ring(uint32_t tile, int32_t r, int32_t angle)
 
 int32_t rmp_isqrt(int32_t value)
 {
-    if (value < 0)
-        return 0;
-    uint32_t v = uint32_t(value), result = 0;
-    for (uint32_t bit = 0x40000000; bit > 0; bit >>= 2) {
-        if (v >= result + bit) {
-            v -= result + bit;
-            result = result / 2 + bit;
-        } else {
-            result /= 2;
-        }
-    }
-    return int32_t(result);
+    return value < 0 ? 0 : int32_t(kx5_isqrt(uint32_t(value)));
 }
 
 int32_t rmp_probe_slope(const terrain_ctx* ctx, uint32_t motion, uint32_t probe, int32_t index)

@@ -604,3 +604,17 @@ RT_BIND_TABLE(core)
     rt_bind(0x48cb80, b_math_mat_vec_mul_col, "math_mat_vec_mul_col");
     rt_bind(0x48cc14, b_math_mat_vec_mul_row, "math_mat_vec_mul_row");
 }
+
+uint32_t kx5_isqrt(uint32_t v)
+{
+    uint32_t r = 0;
+    for (uint32_t bit = 1u << 30; bit; bit >>= 2) {
+        if (v >= r + bit) {
+            v -= r + bit;
+            r = (r >> 1) + bit;
+        } else {
+            r >>= 1;
+        }
+    }
+    return r;
+}

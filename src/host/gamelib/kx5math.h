@@ -53,6 +53,8 @@ void kx5_angle_wrap16(int16_t* p);
 void kx5_angle_wrap32(int32_t* p);
 void kx5_angle_wrap32x3(int32_t* p);
 int32_t kx5_angle_interp(int32_t a, int32_t b, int32_t percent);
+// The integer square root: the largest r with r * r <= v.
+uint32_t kx5_isqrt(uint32_t v);
 int32_t kx5_angle_step(int32_t a, int32_t b, int32_t percent);
 int32_t kx5_value_approach(int32_t rate, int32_t value, int32_t target, int32_t percent);
 
