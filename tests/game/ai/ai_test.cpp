@@ -5,6 +5,7 @@
 #include "kit/calls.h"
 #include "kit/host.h"
 #include "kit/route.h"
+#include "kit/rand.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,6 @@ uint32_t ai(int i) { return AIS + 2176 * uint32_t(i); }
 uint32_t human(int i) { return HUMANS + 2200 * uint32_t(i); }
 int16_t r16(uint32_t a) { return int16_t(g_rd16(a)); }
 int32_t r32(uint32_t a) { return int32_t(g_rd32(a)); }
-
-// The draws since seed s.
-int draws_since(uint32_t s)
-{
-    const int next = kx5_rand();
-    kx5_srand(s);
-    for (int k = 0; k < 64; k++)
-        if (kx5_rand() == next)
-            return k;
-    return -1;
-}
 
 // Three zones (0, 5 and 24) of eight nodes; zone 0 heads for zone 24 through node 3.
 const std::vector<kit::route_point> GRAPH = {
@@ -222,13 +212,13 @@ TEST_F(Ai, RoamNeverLoopsOnTheOnlyWayBack)
     on_node(0, 7, 6, 3);
     run(CHOOSE_NEXT, {ai(0), uint32_t(-1)});
     EXPECT_EQ(next_node(0), 6);
-    EXPECT_EQ(draws_since(9), 0);
+    EXPECT_EQ(kit::draws_since(9), 0);
     for (uint32_t seed = 1; seed < 20; seed++) {
         kx5_srand(seed);
         on_node(0, 1, 0, 3);
         run(CHOOSE_NEXT, {ai(0), uint32_t(-1)});
         EXPECT_NE(next_node(0), 0);
-        EXPECT_GE(draws_since(seed), 1);
+        EXPECT_GE(kit::draws_since(seed), 1);
     }
 }
 
@@ -478,7 +468,7 @@ TEST_F(Ai, ACarStartsOnAPickedNode)
         EXPECT_EQ(r32(car + 1836), GRAPH[nodes[entry]].z);
         EXPECT_EQ(r32(car + 1852), r16(car + 1148));
         EXPECT_EQ(r16(car + 1110), nodes[entry]); // then on toward its link cursor
-        EXPECT_EQ(draws_since(seed), 3);
+        EXPECT_EQ(kit::draws_since(seed), 3);
         EXPECT_EQ(r32(car + 1420), 250);
         EXPECT_EQ(r16(car + 48), 32);
         EXPECT_EQ(g_rd8(car + 1496), 80);
@@ -524,7 +514,7 @@ TEST_F(Ai, JitterDrawsOnlyForItsDivisors)
     }
     kx5_srand(3);
     EXPECT_EQ(run(JITTER, {POINT, 0, 0, 0}), JITTER_OUT);
-    EXPECT_EQ(draws_since(3), 0);
+    EXPECT_EQ(kit::draws_since(3), 0);
     for (uint32_t i = 0; i < 3; i++)
         EXPECT_EQ(r32(JITTER_OUT + 4 * i), 7);
     kx5_srand(3);
@@ -534,7 +524,7 @@ TEST_F(Ai, JitterDrawsOnlyForItsDivisors)
     run(JITTER, {POINT, 0, 100, 0});
     EXPECT_EQ(r32(JITTER_OUT + 4), odd ? 2000 + v : 2000 - v);
     EXPECT_EQ(r32(JITTER_OUT), 7);
-    EXPECT_EQ(draws_since(3), 2);
+    EXPECT_EQ(kit::draws_since(3), 2);
 }
 
 // The car stands on its placement node after three route steps, the last toward its link cursor.
@@ -551,7 +541,7 @@ TEST_F(Ai, PlacingOnANodeStepsTowardTheLinkCursor)
         kx5_srand(5);
         log.lines.clear();
         run(PLACE, {car});
-        EXPECT_EQ(draws_since(5), 1);
+        EXPECT_EQ(kit::draws_since(5), 1);
         EXPECT_EQ(r16(car + 1112), r.step) << r.cursor;
         EXPECT_EQ(r16(car + 1110), 4);
         EXPECT_EQ(r16(car + 1324), r.after) << r.cursor;

@@ -5,6 +5,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
+#include "kit/rand.h"
 
 #include <gtest/gtest.h>
 
@@ -28,29 +29,6 @@ constexpr blocks A{AI, AI + 104, AI + 1260, AI + 1488, AI + 1800, AI + 152};
 
 int16_t r16(uint32_t a) { return int16_t(g_rd16(a)); }
 int32_t r32(uint32_t a) { return int32_t(g_rd32(a)); }
-
-// A seed whose first draw has the given low three bits.
-uint32_t seed_for(int low3)
-{
-    for (uint32_t s = 1;; s++) {
-        kx5_srand(s);
-        if ((kx5_rand() & 7) == low3) {
-            kx5_srand(s);
-            return s;
-        }
-    }
-}
-
-// The draws since seed s.
-int draws_since(uint32_t s)
-{
-    const int next = kx5_rand();
-    kx5_srand(s);
-    for (int k = 0; k < 64; k++)
-        if (kx5_rand() == next)
-            return k;
-    return -1;
-}
 
 // Spins, shakes and sway through their bindings on synthetic car records.
 struct Spins : kit::guest_process {
@@ -138,9 +116,9 @@ class Kick : public Spins, public testing::WithParamInterface<kick_case>
 TEST_P(Kick, ByTheDrawsLowBits)
 {
     const kick_case& k = GetParam();
-    const uint32_t s = seed_for(k.low3);
+    const uint32_t s = kit::seed_for(8, k.low3);
     spin(H, 0);
-    EXPECT_EQ(draws_since(s), 1);
+    EXPECT_EQ(kit::draws_since(s), 1);
     for (uint32_t p : {42u, 114u, 186u, 258u}) {
         const int16_t want = p == k.probe_a ? k.delta_a : p == k.probe_b ? k.delta_b : 0;
         EXPECT_EQ(r16(H.p + p), want) << "P +" << p;
@@ -164,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Kick,
 
 TEST_F(Spins, TheExtraByteKeepsHeadingAndSpeed)
 {
-    seed_for(3);
+    kit::seed_for(8, 3);
     spin(H, 0, 1);
     EXPECT_EQ(r16(H.p + 114), -7);
     EXPECT_EQ(r32(H.m + 64), 0);
@@ -259,7 +237,7 @@ TEST_F(Spins, SpinWordByKindAndCar)
     for (const row& r : rows) {
         g_fill(HUMAN, 0, 2200);
         g_wr16(H.s + 98, 40);
-        seed_for(3);
+        kit::seed_for(8, 3);
         spin(H, r.kind);
         EXPECT_EQ(r32(H.m + 296), r.spin) << r.kind;
     }
@@ -289,7 +267,7 @@ TEST_F(Spins, ASpinningCarIsLeftAloneButForOneRenewedTumble)
         spin(*c, 0);
         spin(*c, 7); // the human car's stats flag is 0
         EXPECT_EQ(bytes(*c), before);
-        EXPECT_EQ(draws_since(5), 0);
+        EXPECT_EQ(kit::draws_since(5), 0);
     }
     g_wr16(H.s + 60, 1);
     g_wr16(H.p + 42, 9);
@@ -335,14 +313,14 @@ TEST_F(Spins, SpinOutSpinsItsOwnersCarAndScattersDebris)
         EXPECT_EQ(log.lines[4].substr(log.lines[4].find('@')), at);
     }
     EXPECT_EQ(r16(A.p + 46), 8);
-    EXPECT_EQ(draws_since(77), 5);
+    EXPECT_EQ(kit::draws_since(77), 5);
     // An index with no record behind it: nothing drawn, nothing called after the look-up.
     no_record = true;
     log.lines.clear();
     kx5_srand(77);
     rt_call(SPIN_OUT, w, 3);
     EXPECT_EQ(log.lines.size(), 3u);
-    EXPECT_EQ(draws_since(77), 0);
+    EXPECT_EQ(kit::draws_since(77), 0);
 }
 
 struct shake_case {

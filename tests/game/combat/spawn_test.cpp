@@ -6,6 +6,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
+#include "kit/rand.h"
 
 #include <gtest/gtest.h>
 
@@ -21,28 +22,6 @@ namespace
 constexpr uint32_t TABLE = 0x4fe1b4, HUMANS = 0x5030a8;
 
 uint32_t human(int i) { return HUMANS + 2200 * uint32_t(i); }
-
-// A seed whose first draw modulo m is r.
-uint32_t seed_for(int m, int r)
-{
-    for (uint32_t s = 1;; s++) {
-        kx5_srand(s);
-        if (kx5_rand() % m == r) {
-            kx5_srand(s);
-            return s;
-        }
-    }
-}
-
-int draws_since(uint32_t s)
-{
-    const int next = kx5_rand();
-    kx5_srand(s);
-    for (int k = 0; k < 64; k++)
-        if (kx5_rand() == next)
-            return k;
-    return -1;
-}
 
 struct Spawn : kit::guest_process {
     guest_region_table mem{};
@@ -73,11 +52,11 @@ struct Spawn : kit::guest_process {
 TEST_F(Spawn, TheSearchWraps)
 {
     take({3, 4});
-    const uint32_t s = seed_for(5, 3);
+    const uint32_t s = kit::seed_for(5, 3);
     EXPECT_EQ(spawn_pick(&mem, TABLE, 5), 100);
     EXPECT_EQ(taken(), (std::vector<int>{0, 3, 4}));
-    EXPECT_EQ(draws_since(s), 1);
-    seed_for(5, 1);
+    EXPECT_EQ(kit::draws_since(s), 1);
+    kit::seed_for(5, 1);
     EXPECT_EQ(spawn_pick(&mem, TABLE, 5), 101);
 }
 
@@ -101,7 +80,7 @@ TEST_F(Spawn, AFullTableDrawsTwiceAndMarksNothing)
     kx5_srand(7);
     EXPECT_EQ(spawn_pick(&mem, TABLE, 4), 100 + second);
     EXPECT_EQ(taken(), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(draws_since(7), 2);
+    EXPECT_EQ(kit::draws_since(7), 2);
 }
 
 TEST_F(Spawn, AFreeEntryWithoutANodeIsMarkedAndTheSecondDrawAnswers)
@@ -114,7 +93,7 @@ TEST_F(Spawn, AFreeEntryWithoutANodeIsMarkedAndTheSecondDrawAnswers)
     kx5_srand(8);
     EXPECT_EQ(spawn_pick(&mem, TABLE, 3), second == 2 ? -1 : 100 + second);
     EXPECT_EQ(taken(), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(draws_since(8), 2);
+    EXPECT_EQ(kit::draws_since(8), 2);
 }
 
 // The count comes from the arena's preset: 0 draws nothing, above 15 is 15.
@@ -123,12 +102,12 @@ TEST_F(Spawn, CountsOutOfRange)
     kx5_srand(11);
     EXPECT_EQ(spawn_pick(&mem, TABLE, 0), 0);
     EXPECT_EQ(spawn_pick(&mem, TABLE, -3), 0);
-    EXPECT_EQ(draws_since(11), 0);
+    EXPECT_EQ(kit::draws_since(11), 0);
     EXPECT_TRUE(taken().empty());
     take({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
     kx5_srand(11);
     EXPECT_EQ(spawn_pick(&mem, TABLE, 100), 114); // entry 15 and on are never read
-    EXPECT_EQ(draws_since(11), 1);
+    EXPECT_EQ(kit::draws_since(11), 1);
 }
 
 // The round's spawn steps through their bindings.
