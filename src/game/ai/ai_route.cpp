@@ -6,6 +6,7 @@
 #include "host/gamelib/kx5math.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -349,18 +350,24 @@ int32_t ai_choose_next_node(uint32_t car, int32_t node, const ai_env* env)
     const int16_t repeats = r.r16(REPEATS);
     int32_t choice = r.link(cur, 0) >= 0 ? r.link(cur, 0) : cur;
     int8_t choice_class = r.link(cur, 0) >= 0 ? r.link_class(cur, 0) : 0;
-    int64_t best = -1;
+    uint64_t best = 0;
+    bool found = false;
     for (int i = 0; i < count; i++) {
         const int32_t k = r.link(cur, i);
         if (k < 0 || (k == prev && repeats > 2))
             continue;
         if (mode != 2 && restrict_zone >= 0 && r.node_zone(k) != restrict_zone)
             continue;
+        // Squares of 32-bit differences need 64 bits unsigned; their sum is
+        // held at the top rather than wrapped, so a far node stays far.
         const int64_t dx = int64_t(r.nx(k)) - ax, dz = int64_t(r.nz(k)) - az;
-        int64_t d = dx * dx + dz * dz;
+        const uint64_t sx = uint64_t(dx < 0 ? -dx : dx), sz = uint64_t(dz < 0 ? -dz : dz);
+        const uint64_t x2 = sx * sx, z2 = sz * sz;
+        uint64_t d = x2 > UINT64_MAX - z2 ? UINT64_MAX : x2 + z2;
         if (mode != 2 && k == prev)
-            d += 80;
-        if (best < 0 || (mode == 2 ? d > best : d < best)) {
+            d = d > UINT64_MAX - 80 ? UINT64_MAX : d + 80;
+        if (!found || (mode == 2 ? d > best : d < best)) {
+            found = true;
             best = d;
             choice = k;
             choice_class = r.link_class(cur, i);
