@@ -1,6 +1,7 @@
 // The car-simulation table: its effect record and the effects the car code
 // asks for, and the game functions it binds whose work lies elsewhere: the
-// Scene operations of the front end and the background picture.
+// Scene operations of the front end, the background picture, the bitmap-font
+// printers and the chase camera.
 #include "bind/car_adapter.h"
 #include "game/cars/car.h"
 #include "game/cars/car_drive.h"
@@ -9,6 +10,8 @@
 #include "game/cars/car_motion.h"
 #include "game/cars/car_spawn.h"
 #include "game/cars/car_update.h"
+#include "game/combat/gp_camera.h"
+#include "game/combat/gp_font.h"
 #include "game/shell/shell_bg.h"
 #include "game/shell/shell_hooks.h"
 #include "game/shell/shell_scene.h"
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
 
 namespace bind::car {
 
@@ -340,6 +344,121 @@ uint64_t b_bg_tim_draw(const uint32_t*, int)
     return bg_tim_draw(g_span(BG_BUFFER, BG_BUFFER_BYTES).data(), BG_BUFFER_BYTES, &t);
 }
 
+constexpr uint32_t ADD_PRIM = 0x4967f4;
+// Glyphs are indexed up to '|' - '0'; a table that would run past the block is
+// treated as missing.
+constexpr uint32_t GLYPH_TABLE_BYTES = 6 * ('|' - '0' + 1);
+
+font_record font_of(uint32_t f)
+{
+    const uint32_t table = g_rd32(FONT_BLOCK + FB_GLYPHS + 4 * f);
+    return {table ? g_span(table, GLYPH_TABLE_BYTES).data() : nullptr,
+            int32_t(g_rd32(FONT_BLOCK + FB_SPACING + 4 * f))};
+}
+
+void font_draw(void*, uint8_t* packet)
+{
+    call(ADD_PRIM, {guest_of(packet)});
+}
+
+font_pen pen_of(uint32_t f)
+{
+    return {reinterpret_cast<int32_t*>(g_span(FONT_BLOCK + FB_PEN_X, 4).data()),
+            reinterpret_cast<int32_t*>(g_span(FONT_BLOCK + FB_PEN_Y, 4).data()),
+            g_rd8(FONT_BLOCK + FB_BASE_U + 8 * f),
+            g_rd8(FONT_BLOCK + FB_BASE_V + 8 * f),
+            g_span(FONT_BLOCK + FB_TEMPLATE + FONT_SPRITE_SIZE * f, FONT_SPRITE_SIZE).data(),
+            font_draw,
+            nullptr};
+}
+
+// The guest text up to its terminator or the end of the block.
+std::string text_at(uint32_t a)
+{
+    return g_str(a, g_room(a));
+}
+
+// Sprite prints fill one 24-byte packet per character: the text is cut to the
+// packets that fit in the block from the array on.
+int32_t sprite_print(uint32_t f, uint32_t sprites, uint32_t text, const int32_t* x, const int32_t* y, bool centred)
+{
+    const font_record font = font_of(f);
+    const font_pen pen = pen_of(f);
+    std::string s = text_at(text);
+    s.resize(std::min<size_t>(s.size(), g_room(sprites) / FONT_SPRITE_SIZE));
+    uint8_t* out = g_span(sprites, s.size() * FONT_SPRITE_SIZE).data();
+    if (!x)
+        return font_sprite_print(&font, &pen, out, s.c_str());
+    if (centred)
+        return font_sprite_print_centered(&font, &pen, *x, *y, out, s.c_str());
+    return font_sprite_print_xy(&font, &pen, *x, *y, out, s.c_str());
+}
+
+uint64_t b_font_string_width(const uint32_t* w, int n)
+{
+    const font_record font = font_of(rt_arg(w, n, 0));
+    return uint32_t(font_string_width(&font, text_at(rt_arg(w, n, 1)).c_str()));
+}
+
+uint64_t b_font_print(const uint32_t* w, int n)
+{
+    const uint32_t f = rt_arg(w, n, 0);
+    const font_record font = font_of(f);
+    const font_pen pen = pen_of(f);
+    return uint32_t(font_print(&font, &pen, text_at(rt_arg(w, n, 1)).c_str()));
+}
+
+uint64_t b_font_sprite_print(const uint32_t* w, int n)
+{
+    return uint32_t(sprite_print(rt_arg(w, n, 0), rt_arg(w, n, 2), rt_arg(w, n, 3), nullptr, nullptr, false));
+}
+
+template <bool centred> uint64_t b_font_sprite_print_at(const uint32_t* w, int n)
+{
+    const int32_t x = int32_t(rt_arg(w, n, 1)), y = int32_t(rt_arg(w, n, 2));
+    sprite_print(rt_arg(w, n, 0), rt_arg(w, n, 4), rt_arg(w, n, 5), &x, &y, centred);
+    return 0;
+}
+
+constexpr uint32_t F_AI_WATCHED = 0x45b0a0, F_FLAG_520E90 = 0x46cc54, F_SPAWN_POINT_SET = 0x45b1e8,
+                   F_VIEW_SET_CAM_ANGLES = 0x494cdc, F_VIEW_SET_CAM_POS = 0x494d34;
+constexpr uint32_t CAM_FOLLOW_COUNTER = 0x4fef24, CAM_PREVIOUS = 0x4fef18, CAM_MOUNT_OFFSET = 0x4fef04,
+                   CAM_MOUNT_ANGLES = 0x4fef10;
+
+void cam_view_set(void*, const uint8_t* a, const uint8_t* b)
+{
+    call(F_SPAWN_POINT_SET, {0, guest_of(a), guest_of(b)});
+}
+
+// The position is the camera code's own copy, so the view gets it in a frame.
+void cam_view_out(void*, const int16_t* angles, const int32_t* position)
+{
+    call(F_VIEW_SET_CAM_ANGLES, {guest_of(angles), 0});
+    const uint32_t frame = rt_frame_push(12);
+    g_write(frame, position, 12);
+    call(F_VIEW_SET_CAM_POS, {frame, 0});
+    rt_frame_pop(12);
+}
+
+uint64_t b_car_chase_camera(const uint32_t* w, int n)
+{
+    sync(sync_file::game);
+    uint8_t* car = record(rt_arg(w, n, 0) & GUEST_MASK, CAR_HUMAN_SIZE);
+    const uint32_t watched = call(F_AI_WATCHED);
+    const camera_env env{watched ? record(watched, CAR_AI_SIZE) : nullptr,
+                         int32_t(call(F_FLAG_520E90)),
+                         int32_t(call(NET_IS_MULTIPLAYER_AT)),
+                         g_span(CAM_FOLLOW_COUNTER, 2).data(),
+                         g_span(CAM_PREVIOUS, 12).data(),
+                         g_span(CAM_MOUNT_OFFSET, 12).data(),
+                         g_span(CAM_MOUNT_ANGLES, 8).data(),
+                         cam_view_set,
+                         cam_view_out,
+                         nullptr};
+    car_chase_camera(car, &env);
+    return 0;
+}
+
 template <uint32_t A> void up_car(void*, uint32_t car)
 {
     call(A, {car, 1});
@@ -413,6 +532,12 @@ RT_BIND_TABLE(game)
     rt_bind(0x419168, b_car_step<car_heading_follow>, "car_heading_follow", 2);
     rt_bind(0x42d470, b_car_step<drive>, "car_drive", 2);
     rt_bind(0x437ac4, b_car_spawn_player, "car_spawn_player", 1);
+    rt_bind(0x43cdc0, b_car_chase_camera, "car_chase_camera", 1);
+    rt_bind(0x451a9c, b_font_string_width, "font_string_width");
+    rt_bind(0x451f54, b_font_print, "font_print");
+    rt_bind(0x452204, b_font_sprite_print_at<false>, "font_sprite_print_xy");
+    rt_bind(0x45222c, b_font_sprite_print_at<true>, "font_sprite_print_centered");
+    rt_bind(0x452404, b_font_sprite_print, "font_sprite_print");
     rt_bind(0x469c40, b_scene_image_init, "scene_image_init");
     rt_bind(0x469cdc, b_scene_choice_get, "scene_choice_get");
     rt_bind(0x46a0d8, b_scene_request_redraw, "scene_request_redraw");
