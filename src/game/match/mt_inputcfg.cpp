@@ -1,0 +1,206 @@
+#include "game/match/mt_inputcfg.h"
+
+#include "game/engine/en_common.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace icfg;
+
+namespace {
+
+constexpr uint32_t LINE_BUFFER = 0, LINE_SIZE = 256; // in the adapter's frame
+
+uint32_t row_at(uint32_t column, uint32_t k) { return (column ? JOY_ROWS : KB_ROWS) + ROW_SIZE * k; }
+
+uint32_t method(const rt_callbacks* cb, uint32_t w, uint32_t offset, std::initializer_list<uint32_t> words)
+{
+    uint32_t a[4] = {w};
+    int n = 1;
+    for (uint32_t x : words)
+        if (n < 4)
+            a[n++] = x;
+    return uint32_t(cb->call(cb->user, g_rd32(g_rd32(w + 52) + offset), a, n));
+}
+
+void colour_row(const rt_callbacks* cb, uint32_t row, bool red)
+{
+    const uint32_t button = g_rd32(row + R_BUTTON);
+    if (!button)
+        return;
+    method(cb, button, F_COLOR_METHOD, {red ? 255u : 0u});
+    en_call(cb, F_INVALIDATE, {button, 0, 0});
+}
+
+std::string text(uint32_t a)
+{
+    char s[LINE_SIZE];
+    g_strget(a, s, sizeof s);
+    return s;
+}
+
+bool dialog_open() { return g_rd32(DLG + D_OPEN) != 0; }
+
+void focus_dialog(const rt_callbacks* cb)
+{
+    if (g_rd32(DLG_KEY))
+        en_call(cb, F_FOCUS, {g_rd32(DLG_KEY)});
+}
+
+// A key was just captured for row r: the rows already holding it are named.
+void mark_captured(const rt_callbacks* cb, uint32_t column, uint32_t r)
+{
+    const uint32_t list = g_rd32(DLG_STATUS), line = cb->frame + LINE_BUFFER;
+    const uint8_t key = g_rd8(DLG + D_RESULT);
+    en_call(cb, F_LIST_CLEAR, {list});
+    bool found = false;
+    for (uint32_t j = 0; j < ROWS; j++) {
+        if (j == r)
+            continue;
+        const uint32_t row = row_at(column, j);
+        if (key != 0 && g_rd8(row + R_CODE) == key) {
+            const std::string s = text(T_CONFLICT[column]) + text(g_rd32(ACTIONS + 8 * j));
+            g_strput(line, s.c_str(), std::min<size_t>(s.size() + 1, LINE_SIZE));
+            g_wr8(line + LINE_SIZE - 1, 0);
+            en_call(cb, F_LIST_ADD, {list, line});
+            colour_row(cb, row, true);
+            found = true;
+        } else {
+            colour_row(cb, row, g_rd8(row + R_CONFLICT) != 0);
+        }
+    }
+    if (found)
+        return;
+    g_wr8(line, 0);
+    en_call(cb, F_LIST_LINE, {list, 0, line});
+    g_wr8(line + LINE_SIZE - 1, 0);
+    if (text(line) != text(T_HEAD[column]))
+        en_call(cb, F_LIST_ADD, {list, T_ADDED[column]});
+}
+
+void recompute_marks(const rt_callbacks* cb, uint32_t column)
+{
+    for (uint32_t k = 0; k < ROWS; k++)
+        g_wr8(row_at(column, k) + R_CONFLICT, 0);
+    for (uint32_t i = 0; i < ROWS; i++)
+        for (uint32_t j = i + 1; j < ROWS; j++) {
+            const uint8_t code = g_rd8(row_at(column, i) + R_CODE);
+            if (code != 0 && code == g_rd8(row_at(column, j) + R_CODE)) {
+                g_wr8(row_at(column, i) + R_CONFLICT, 1);
+                g_wr8(row_at(column, j) + R_CONFLICT, 1);
+            }
+        }
+    for (uint32_t k = 0; k < ROWS; k++)
+        colour_row(cb, row_at(column, k), g_rd8(row_at(column, k) + R_CONFLICT) != 0);
+}
+
+void mark(const rt_callbacks* cb, uint32_t column, uint32_t row, uint32_t flag)
+{
+    if (flag)
+        mark_captured(cb, column, row);
+    else
+        recompute_marks(cb, column);
+}
+
+void device_column(const rt_callbacks* cb, uint32_t kind, uint32_t button, uint32_t column)
+{
+    const uint32_t s = en_call(cb, F_DEVICE_TYPE, {kind});
+    const uint32_t w = g_rd32(button);
+    if (w)
+        method(cb, w, F_CHECK_SET, {s == 1 ? 1u : 0u});
+    if (s > 2)
+        return;
+    if (w)
+        en_call(cb, F_ENABLE, {w, s != 2 ? 1u : 0u});
+    for (uint32_t k = 0; k < ROWS; k++)
+        if (const uint32_t b = g_rd32(row_at(column, k) + R_BUTTON))
+            en_call(cb, F_ENABLE, {b, s == 1 ? 1u : 0u});
+}
+
+void relabel(const rt_callbacks* cb, uint32_t row, uint32_t names, uint8_t code)
+{
+    g_wr8(row + R_CODE, code);
+    if (const uint32_t b = g_rd32(row + R_BUTTON))
+        en_call(cb, F_SET_LABEL, {b, g_rd32(names + 4 * code)});
+}
+
+// The bound codes are read back as the engine answers them; a code past the
+// name table is kept to its low byte's range of names.
+void defaults(const rt_callbacks* cb, uint32_t column)
+{
+    en_call(cb, column ? F_JOY_COMMIT : F_KB_COMMIT);
+    for (uint32_t k = 0; k < ROWS; k++) {
+        const uint32_t row = row_at(column, k);
+        const uint32_t code = en_call(cb, column ? F_JOY_BOUND : F_KB_BOUND, {g_rd8(row + R_ACTION)});
+        relabel(cb, row, column ? JOY_NAMES : KB_NAMES, uint8_t(column ? (code <= JOY_HIGHEST ? code : 0) : code));
+    }
+    if (column)
+        device_column(cb, 4, JOY_BUTTON, 1);
+    else
+        device_column(cb, 1, KB_BUTTON, 0);
+}
+
+} // namespace
+
+uint32_t mt_inputcfg_device_left(const rt_callbacks* cb)
+{
+    device_column(cb, 1, KB_BUTTON, 0);
+    return 0;
+}
+
+uint32_t mt_inputcfg_device_right(const rt_callbacks* cb)
+{
+    device_column(cb, 4, JOY_BUTTON, 1);
+    return 0;
+}
+
+uint32_t mt_inputcfg_mark_left(const rt_callbacks* cb, uint32_t row, uint32_t flag)
+{
+    mark(cb, 0, row, flag);
+    return 0;
+}
+
+uint32_t mt_inputcfg_mark_right(const rt_callbacks* cb, uint32_t row, uint32_t flag)
+{
+    mark(cb, 1, row, flag);
+    return 0;
+}
+
+uint32_t mt_inputcfg_accept(const rt_callbacks* cb)
+{
+    if (dialog_open()) {
+        focus_dialog(cb);
+        return 0;
+    }
+    const uint32_t kb = g_rd32(KB_BUTTON), joy = g_rd32(JOY_BUTTON);
+    en_call(cb, F_SET_DEVICE, {1, kb ? uint32_t(method(cb, kb, F_CHECK_READ, {}) == 1) : 0u});
+    en_call(cb, F_SET_DEVICE, {4, joy ? uint32_t(method(cb, joy, F_CHECK_READ, {}) == 1) : 0u});
+    for (uint32_t k = 0; k < ROWS; k++) {
+        en_call(cb, F_PAD_BYTE_SET, {g_rd8(row_at(0, k) + R_ACTION), g_rd8(row_at(0, k) + R_CODE)});
+        en_call(cb, F_JOY_SET, {g_rd8(row_at(1, k) + R_ACTION), g_rd8(row_at(1, k) + R_CODE)});
+    }
+    en_call(cb, F_CONFIG_SAVE);
+    g_wr32(DONE, 1);
+    return 0;
+}
+
+uint32_t mt_inputcfg_defaults_left(const rt_callbacks* cb)
+{
+    if (dialog_open()) {
+        focus_dialog(cb);
+        return 0;
+    }
+    defaults(cb, 0);
+    recompute_marks(cb, 0);
+    return 0;
+}
+
+uint32_t mt_inputcfg_defaults_right(const rt_callbacks* cb)
+{
+    if (dialog_open()) {
+        focus_dialog(cb);
+        return 0;
+    }
+    defaults(cb, 1);
+    return 0;
+}
