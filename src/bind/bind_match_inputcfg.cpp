@@ -11,6 +11,8 @@ constexpr rt_host_fn b_mark_right = bind::gen<mt_inputcfg_mark_right>;
 constexpr rt_host_fn b_accept = bind::gen<mt_inputcfg_accept>;
 constexpr rt_host_fn b_defaults_left = bind::gen<mt_inputcfg_defaults_left>;
 constexpr rt_host_fn b_defaults_right = bind::gen<mt_inputcfg_defaults_right>;
+constexpr rt_host_fn b_rebind_left = bind::gen<mt_inputcfg_rebind_left>;
+constexpr rt_host_fn b_rebind_right = bind::gen<mt_inputcfg_rebind_right>;
 
 } // namespace
 
@@ -23,4 +25,6 @@ RT_BIND_TABLE(match_inputcfg)
     rt_bind(0x461924, b_accept, "inputcfg_accept", 1);
     rt_bind(0x4619e4, b_defaults_left, "inputcfg_defaults_left", 1);
     rt_bind(0x461a68, b_defaults_right, "inputcfg_defaults_right", 1);
+    rt_bind(0x461c10, b_rebind_left, "inputcfg_rebind_left", 1);
+    rt_bind(0x461dc0, b_rebind_right, "inputcfg_rebind_right", 1);
 }

@@ -140,6 +140,48 @@ void defaults(const rt_callbacks* cb, uint32_t column)
         device_column(cb, 1, KB_BUTTON, 0);
 }
 
+// A click on a row button: the key dialog captures the row's new code, which
+// the engine takes at once.
+void rebind(const rt_callbacks* cb, uint32_t column, uint32_t w)
+{
+    if (dialog_open()) {
+        focus_dialog(cb);
+        return;
+    }
+    uint32_t k = 0;
+    while (k < ROWS && g_rd32(row_at(column, k) + R_BUTTON) != w)
+        k++;
+    // A click on no row's button is no rebinding.
+    if (k == ROWS || !w)
+        return;
+    const uint32_t row = row_at(column, k);
+    if (column == 0)
+        g_wr32(DLG + D_COUNT, 0);
+    method(cb, w, F_COLOR_METHOD, {0xff00});
+    en_call(cb, F_INVALIDATE, {w, 0, 0});
+    en_call(cb, F_SETUP, {column ? 4u : 1u, k});
+    g_wr32(DLG + D_OPEN, 1);
+    g_wr32(DLG + D_WAITING, 1);
+    g_wr32(DLG + D_ACCEPTED, 0);
+    while (g_rd32(DLG + D_WAITING) != 0) {
+        en_call(cb, F_PUMP);
+        en_call(cb, column ? F_READ_DEV4 : F_READ_KEYBOARD, {k});
+    }
+    uint8_t code = g_rd32(DLG + D_ACCEPTED) ? g_rd8(DLG + D_RESULT) : g_rd8(DLG + D_OPENING);
+    if (column && code > JOY_HIGHEST)
+        code = g_rd8(row + R_CODE);
+    en_call(cb, column ? F_JOY_SET : F_PAD_BYTE_SET, {g_rd8(row + R_ACTION), code});
+    relabel(cb, row, column ? JOY_NAMES : KB_NAMES, code);
+    g_wr32(DLG + D_OPEN, 0);
+    en_call(cb, F_DESTROY_PANEL);
+    en_call(cb, F_BLIT, {BACKGROUND, 0, 0, 0});
+    en_call(cb, F_INVALIDATE_WINDOW_SLOT, {0, 0, 1});
+    en_call(cb, F_INPUT_POLL);
+    en_call(cb, F_INPUT_RESET);
+    mark(cb, column, 0, 0);
+    en_call(cb, F_FOCUS, {w});
+}
+
 } // namespace
 
 uint32_t mt_inputcfg_device_left(const rt_callbacks* cb)
@@ -202,5 +244,17 @@ uint32_t mt_inputcfg_defaults_right(const rt_callbacks* cb)
         return 0;
     }
     defaults(cb, 1);
+    return 0;
+}
+
+uint32_t mt_inputcfg_rebind_left(const rt_callbacks* cb, uint32_t button)
+{
+    rebind(cb, 0, button);
+    return 0;
+}
+
+uint32_t mt_inputcfg_rebind_right(const rt_callbacks* cb, uint32_t button)
+{
+    rebind(cb, 1, button);
     return 0;
 }

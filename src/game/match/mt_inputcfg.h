@@ -34,7 +34,9 @@ constexpr uint32_t F_SET_DEVICE = 0x4932c4, F_DEVICE_TYPE = 0x4932a0, F_CONFIG_S
 constexpr uint32_t F_PAD_BYTE_SET = 0x4a1f6c, F_JOY_SET = 0x4a274c, F_KB_BOUND = 0x4a1f8c, F_KB_DEFAULT = 0x4a2008;
 constexpr uint32_t F_JOY_BOUND = 0x4a2758, F_JOY_DEFAULT = 0x4a27c8, F_KB_COMMIT = 0x4a2018, F_JOY_COMMIT = 0x4a27d4;
 constexpr uint32_t F_INPUT_POLL = 0x493748, F_FIRST_KEY = 0x4a2068, F_PAD_LAST = 0x4a2828;
-constexpr uint32_t F_SOUND_UPDATE = 0x47314c;
+constexpr uint32_t F_SOUND_UPDATE = 0x47314c, F_PUMP = 0x4a8e6c, F_INPUT_RESET = 0x49364c, F_BLIT = 0x4a2ffc;
+constexpr uint32_t F_SETUP = 0x45fc3c, F_READ_KEYBOARD = 0x4605b0, F_READ_DEV4 = 0x460b04, F_DESTROY_PANEL = 0x460370;
+constexpr uint32_t F_INVALIDATE_WINDOW_SLOT = 0xc904f8, BACKGROUND = 0x50e4f8;
 
 } // namespace icfg
 
@@ -45,6 +47,8 @@ uint32_t mt_inputcfg_mark_right(const rt_callbacks* cb, uint32_t row, uint32_t f
 uint32_t mt_inputcfg_accept(const rt_callbacks* cb);
 uint32_t mt_inputcfg_defaults_left(const rt_callbacks* cb);
 uint32_t mt_inputcfg_defaults_right(const rt_callbacks* cb);
+uint32_t mt_inputcfg_rebind_left(const rt_callbacks* cb, uint32_t button);
+uint32_t mt_inputcfg_rebind_right(const rt_callbacks* cb, uint32_t button);
 
 uint32_t mt2_icfg_read_keyboard(const rt_callbacks* cb, uint32_t row);
 uint32_t mt2_icfg_read_dev4(const rt_callbacks* cb, uint32_t row);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ namespace {
 using kit::call_line;
 using namespace icfg;
 
-constexpr uint32_t MARK_LEFT = 0x46086c, ACCEPT = 0x461924, DEFAULTS_LEFT = 0x4619e4,
+constexpr uint32_t REBIND_LEFT = 0x461c10, REBIND_RIGHT = 0x461dc0, MARK_LEFT = 0x46086c, ACCEPT = 0x461924, DEFAULTS_LEFT = 0x4619e4,
                    DEFAULTS_RIGHT = 0x461a68, READ_KEYBOARD = 0x4605b0, READ_DEV4 = 0x460b04, INIT_KEYS = 0x45f080;
 constexpr uint32_t CLASS = 0x2000000, BANK = 0x2000100, BANK_METHODS = 0x2000140, BUTTONS = 0x2001000;
 constexpr uint32_t M_COLOUR = 0x41f000, M_CHECK_READ = 0x41f004, M_CHECK_SET = 0x41f008, M_PLAY = 0x41f00c,
@@ -40,7 +41,9 @@ const struct {
     {F_KB_BOUND, "kb_bound"},     {F_KB_DEFAULT, "kb_default"},  {F_JOY_BOUND, "joy_bound"},
     {F_JOY_DEFAULT, "joy_default"}, {F_KB_COMMIT, "kb_commit"},  {F_JOY_COMMIT, "joy_commit"},
     {F_INPUT_POLL, "input_poll"}, {F_FIRST_KEY, "first_key"},    {F_PAD_LAST, "pad_last"},
-    {F_SOUND_UPDATE, "sound_update"},
+    {F_SOUND_UPDATE, "sound_update"}, {F_SETUP, "inputcfg_setup"}, {F_PUMP, "pump"},
+    {F_INPUT_RESET, "input_reset"}, {F_BLIT, "blit"}, {F_DESTROY_PANEL, "destroy_panel"},
+    {F_INVALIDATE_WINDOW_SLOT, "InvalidateRect"},
 };
 
 uint32_t call(uint32_t a, std::vector<uint32_t> w = {})
@@ -56,6 +59,8 @@ struct InputConfig : kit::guest_process {
     std::vector<std::string> status; // the status list's lines
     uint32_t key = 0, pad = 0, kb_default = 44, joy_default = 7, checked = 1, device = 1;
     std::map<uint32_t, uint32_t> bound; // action -> code the engine answers
+    std::deque<uint32_t> script;        // keys pressed in the dialog's frames, in turn
+    int pumps = 0;
 
     InputConfig()
     {
@@ -105,8 +110,25 @@ struct InputConfig : kit::guest_process {
                 status.push_back(kit::guest_scratch(0).text(arg(1)));
             if (name == "list_line" && !status.empty())
                 g_strput(arg(2), status[0].c_str(), status[0].size() + 1);
-            if (name == "first_key")
-                return std::exchange(key, 0);
+            if (name == "first_key") {
+                if (script.empty())
+                    return std::exchange(key, 0);
+                const uint32_t k = script.front();
+                script.pop_front();
+                return k;
+            }
+            // The dialog's buttons and set-up as the game's own handlers do them.
+            if (name == "click") {
+                g_wr32(DLG + D_WAITING, 0);
+                g_wr32(DLG + D_ACCEPTED, arg(0) == OK_BUTTON);
+            }
+            if (name == "inputcfg_setup") {
+                const uint32_t row = (arg(0) == 1 ? KB_ROWS : JOY_ROWS) + ROW_SIZE * arg(1);
+                for (uint32_t off : {D_OPENING, D_RESULT, D_CANDIDATE, D_SHOWN})
+                    g_wr8(DLG + off, g_rd8(row + R_CODE));
+            }
+            if (name == "pump" && ++pumps > 50)
+                g_wr32(DLG + D_WAITING, 0);
             if (name == "pad_last")
                 return pad;
             if (name == "kb_default")
@@ -274,6 +296,37 @@ TEST_F(InputConfig, DefaultsRelabelTheColumnAndOnlyTheKeyboardsMarksAreRecompute
     EXPECT_EQ(g_rd8(JOY_ROWS + R_CODE), 30);
     EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 2 + R_CODE), 0) << "an input past the table is none";
     EXPECT_TRUE(log.starting("colour(").empty());
+}
+
+TEST_F(InputConfig, ARebindTakesTheCapturedKeyOrKeepsTheOldOneOnEscape)
+{
+    const struct {
+        std::vector<uint32_t> keys;
+        uint8_t code;
+    } cases[] = {{{30, 28}, 30}, {{30, 1}, 103}, {{28, 28}, 28}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.size() + 100 * c.keys[1]);
+        g_wr8(KB_ROWS + ROW_SIZE * 3 + R_CODE, 103);
+        script.assign(c.keys.begin(), c.keys.end());
+        log.lines.clear();
+        call(REBIND_LEFT, {button(0, 3)});
+        EXPECT_EQ(log.lines.front(), call_line("colour", {button(0, 3), 0xff00}));
+        EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("inputcfg_setup", {1, 3})));
+        EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("pad_byte_set", {5, c.code})));
+        EXPECT_EQ(g_rd8(KB_ROWS + ROW_SIZE * 3 + R_CODE), c.code);
+        EXPECT_EQ(g_rd32(DLG + D_OPEN), 0u);
+        EXPECT_EQ(log.lines.back(), call_line("focus", {button(0, 3)}));
+    }
+}
+
+TEST_F(InputConfig, AClickOnNoRowOrWhileTheDialogIsOpenRebindsNothing)
+{
+    call(REBIND_RIGHT, {button(0, 3)}); // a keyboard row's button is no joystick row
+    call(REBIND_LEFT, {0});
+    EXPECT_TRUE(log.lines.empty());
+    open_dialog(100);
+    call(REBIND_LEFT, {button(0, 3)});
+    EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("focus", {KEY_LABEL})}));
 }
 
 } // namespace
