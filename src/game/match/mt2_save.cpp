@@ -94,6 +94,71 @@ void enable_slots(const rt_callbacks* cb, uint32_t on)
             en_call(cb, F_ENABLE, {slot_button(k), on});
 }
 
+// One row per screen: save, then load.
+struct screen {
+    uint32_t first_text, stride, right_text, left_text, right_keys[2], left, right, panel, lines[2];
+    uint32_t right_handler, left_handler, slot_handlers[6];
+};
+constexpr screen SCREENS[2] = {
+    {0x4e1d9e, 7, 0x4e1dc8, 0x4e1dc9, {116, 114}, 28, 32, 24, {0x4e1dca, 0x4e1df0}, 0x46ec54, 0x46ec80,
+     {0x46da2c, 0x46dd2c, 0x46e034, 0x46e33c, 0x46e644, 0x46e94c}},
+    {0x4e2101, 12, 0x4e2149, 0x4e214a, {120, 119}, 40, 44, 36, {0x4e214b, 0x4e2176}, 0x46f620, 0x46f644,
+     {0x46f51c, 0x46f544, 0x46f570, 0x46f59c, 0x46f5c8, 0x46f5f4}},
+};
+constexpr uint32_t BUTTON_SIZE = 460, PANEL_SIZE = 124, COLOURS[2] = {0x0cc0ff, 0x0c0c0c};
+
+// A widget the game failed to make has no methods to call: that stops the program.
+void widget_method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
+{
+    if (!w)
+        rt_stop("mt2_save: widget method on a missing widget, offset", offset);
+    method(cb, w, offset, value);
+}
+
+uint32_t text_button(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint32_t text_at, uint32_t x, uint32_t y,
+                     uint32_t width, uint32_t height, uint32_t key_a, uint32_t key_b)
+{
+    const uint32_t memory = en_call(cb, F_ALLOC, {BUTTON_SIZE});
+    const uint32_t w =
+        memory ? en_call(cb, F_CREATE_BUTTON, {memory, parent, id, text_at, 1, x, y, width, height}) : 0;
+    if (w) {
+        en_call(cb, F_SET_COLORS, {w, COLOURS[0], COLOURS[1]});
+        en_call(cb, F_NAV_KEYS, {w, key_a, key_b, 0, 0});
+    }
+    return w;
+}
+
+void links(const rt_callbacks* cb, uint32_t w, std::initializer_list<uint32_t> to)
+{
+    uint32_t a[7] = {w};
+    int n = 1;
+    for (uint32_t x : to)
+        a[n++] = x;
+    if (w)
+        cb->call(cb->user, F_NAV_LINKS, a, n);
+}
+
+// The screen loop: until the control action ends it or a button handler set done.
+void run_loop(const rt_callbacks* cb, bool load)
+{
+    for (;;) {
+        en_call(cb, F_INPUT_POLL);
+        if (st(S_DONE))
+            return;
+        if (uint8_t(en_call(cb, F_INPUT_CHECK, {20, 0}))) {
+            g_wr32(STATE + S_DONE, 1);
+            if (load)
+                g_wr32(STATE + S_LOADED, 0);
+            return;
+        }
+        if (load && uint8_t(en_call(cb, F_INPUT_CHECK, {21, 0}))) {
+            g_wr32(STATE + S_DONE, 1);
+            g_wr32(STATE + S_LOADED, uint32_t(-1));
+            return;
+        }
+    }
+}
+
 } // namespace
 
 void save::escape_amp(const char* in, char* out, size_t capacity)
@@ -266,4 +331,82 @@ uint32_t mt2_save_slot(const rt_callbacks* cb, uint32_t n)
     en_call(cb, F_INPUT_POLL);
     en_call(cb, F_INPUT_RESET);
     return 0;
+}
+
+uint32_t mt2_save_widgets(const rt_callbacks* cb, int load)
+{
+    const screen& sc = SCREENS[load ? 1 : 0];
+    const uint32_t parent = en_call(cb, F_MAIN_WINDOW);
+    for (uint32_t k = 1; k <= 6; k++)
+        g_wr32(STATE + S_SLOTS + 4 * k, text_button(cb, parent, 120 + k, sc.first_text + (k - 1) * sc.stride, 120,
+                                                    146 + 47 * (k - 1), 400, 25, 212, 211));
+    mt2_save_labels(cb, load);
+    const uint32_t right = text_button(cb, parent, 183, sc.right_text, 380, 435, 140, 23, sc.right_keys[0],
+                                       sc.right_keys[1]);
+    const uint32_t left = text_button(cb, parent, 184, sc.left_text, 120, 435, 140, 23, 118, 117);
+    g_wr32(STATE + sc.right, right);
+    g_wr32(STATE + sc.left, left);
+    const uint32_t memory = en_call(cb, F_ALLOC, {PANEL_SIZE});
+    const uint32_t panel = memory ? en_call(cb, F_CREATE_PANEL, {memory, parent, 185, 0, 256, 120, 63, 400, 47}) : 0;
+    g_wr32(STATE + sc.panel, panel);
+    widget_method(cb, panel, 176, 0xffffff);
+    widget_method(cb, panel, 180, 0);
+    widget_method(cb, panel, 184, 0);
+    en_call(cb, F_LIST_CLEAR, {panel});
+    for (uint32_t l : sc.lines)
+        en_call(cb, F_LIST_ADD, {panel, l});
+    widget_method(cb, right, 224, sc.right_handler);
+    widget_method(cb, left, 224, sc.left_handler);
+    for (uint32_t k = 1; k <= 6; k++)
+        widget_method(cb, slot_button(k), 224, sc.slot_handlers[k - 1]);
+    links(cb, slot_button(1), {left, slot_button(2), 0, 0, right, slot_button(2)});
+    for (uint32_t k = 2; k <= 5; k++)
+        links(cb, slot_button(k),
+              {slot_button(k - 1), slot_button(k + 1), 0, 0, slot_button(k - 1), slot_button(k + 1)});
+    links(cb, slot_button(6), {slot_button(5), left, 0, 0, slot_button(5), left});
+    links(cb, left, {slot_button(6), slot_button(1), right, right, slot_button(6), right});
+    links(cb, right, {slot_button(6), slot_button(1), left, left, left, slot_button(1)});
+    for (uint32_t k = 1; k <= 6; k++)
+        en_call(cb, F_SHOW, {slot_button(k), 5});
+    for (uint32_t w : {right, left, panel})
+        en_call(cb, F_SHOW, {w, 5});
+    en_call(cb, F_FOCUS, {right});
+    return 0;
+}
+
+uint32_t mt2_save_destroy(const rt_callbacks* cb, int load)
+{
+    const screen& sc = SCREENS[load ? 1 : 0];
+    for (uint32_t k = 1; k <= 6; k++)
+        if (slot_button(k))
+            method(cb, slot_button(k), 0, 2);
+    for (uint32_t off : {sc.panel, sc.left, sc.right})
+        if (st(off))
+            method(cb, st(off), 0, 2);
+    return 0;
+}
+
+uint32_t mt2_save_run(const rt_callbacks* cb)
+{
+    en_call(cb, F_REG_SET_PATH, {cb->frame + KEY, 0});
+    en_call(cb, F_INPUT_POLL);
+    en_call(cb, F_INPUT_RESET);
+    mt2_save_widgets(cb, 0);
+    g_wr32(STATE + S_DONE, 0);
+    run_loop(cb, false);
+    mt2_save_destroy(cb, 0);
+    return st(S_SAVE_RESULT);
+}
+
+uint32_t mt2_load_run(const rt_callbacks* cb)
+{
+    en_call(cb, F_REG_SET_PATH, {cb->frame + KEY, 0});
+    en_call(cb, F_INPUT_POLL);
+    en_call(cb, F_INPUT_RESET);
+    mt2_save_widgets(cb, 1);
+    g_wr32(STATE + S_DONE, 0);
+    g_wr32(STATE + S_SLOT, 0);
+    run_loop(cb, true);
+    mt2_save_destroy(cb, 1);
+    return st(S_LOADED);
 }

@@ -26,6 +26,8 @@ constexpr uint32_t T_EDIT_LINES[2] = {0x4e1e22, 0x4e1e48}, T_DONE_LINES[2] = {0x
 constexpr uint32_t SLOT_TEXT_STRIDE = 69, T_SLOT_EMPTY = 0x4e1edf, T_ASK_TEXT = 0x4e1eef, T_ASK_CAPTION = 0x4e1ee5,
                    T_KEPT_TEXT = 0x4e1f13, T_KEPT_CAPTION = 0x4e1f09, T_FIELD = 0x4e1f23;
 
+constexpr uint32_t F_CREATE_BUTTON = 0x4a490c, F_CREATE_PANEL = 0x4a5290, F_SET_COLORS = 0x4a4de0,
+                   F_NAV_KEYS = 0x4a4bdc, F_NAV_LINKS = 0x4a70ac, F_INPUT_CHECK = 0x4936ac;
 constexpr uint32_t F_MAIN_WINDOW = 0x4a8f34, F_ALLOC = 0x4a8f48, F_CREATE_EDIT = 0x4a5f40;
 constexpr uint32_t F_LIST_CLEAR = 0x4a5630, F_LIST_ADD = 0x4a5418, F_SHOW = 0x4a6ee4, F_FOCUS = 0x4a6f80;
 constexpr uint32_t F_ENABLE = 0x4a6dd8, F_GET_TEXT = 0x4a6ef4, F_SET_LABEL = 0x4a6f08, F_INVALIDATE = 0x4a6e2c;
@@ -45,3 +47,7 @@ uint32_t mt2_save_labels(const rt_callbacks* cb, int load);
 uint32_t mt2_save_record_write(const rt_callbacks* cb, uint32_t name);
 uint32_t mt2_save_record_load(const rt_callbacks* cb);
 uint32_t mt2_save_slot(const rt_callbacks* cb, uint32_t slot);
+uint32_t mt2_save_widgets(const rt_callbacks* cb, int load);
+uint32_t mt2_save_destroy(const rt_callbacks* cb, int load);
+uint32_t mt2_save_run(const rt_callbacks* cb);
+uint32_t mt2_load_run(const rt_callbacks* cb);

@@ -32,7 +32,9 @@ const struct {
     {F_SET_LABEL, "set_label"},     {F_INVALIDATE, "invalidate"}, {F_PUMP, "pump"},
     {F_HAS_FOCUS, "has_focus"},     {F_FIRST_KEY, "first_key"},   {F_INPUT_POLL, "input_poll"},
     {F_INPUT_RESET, "input_reset"}, {F_MESSAGE_BOX_SLOT, "MessageBoxA"}, {F_OPPONENTS, "opponents"},
-    {M_DESTROY, "widget_method"},
+    {M_DESTROY, "widget_method"},   {F_CREATE_BUTTON, "create_button"}, {F_CREATE_PANEL, "create_panel"},
+    {F_SET_COLORS, "set_colors"},   {F_NAV_KEYS, "nav_keys"},     {F_NAV_LINKS, "nav_links"},
+    {F_INPUT_CHECK, "input_check"},
 };
 
 uint32_t call(uint32_t a, std::vector<uint32_t> w = {})
@@ -49,6 +51,8 @@ struct SaveLoad : kit::guest_process {
     std::string slot_text = "Empty", typed;
     std::vector<std::string> labels; // the texts slot buttons were given
     uint32_t box = 1;              // the message box's answer
+    uint32_t ending = 20;          // the control action that ends a screen's loop
+    int polls = 0;
 
     SaveLoad()
     {
@@ -74,9 +78,11 @@ struct SaveLoad : kit::guest_process {
                 log.stand_in_over(c.address, c.name);
             else
                 log.stand_in(c.address, c.name);
-        for (uint32_t offset : {0u, 176u, 180u, 184u})
+        for (uint32_t offset : {0u, 176u, 180u, 184u, 224u})
             g_wr32(CLASS + offset, M_DESTROY);
         g_wr32(FIELD + 52, CLASS);
+        for (uint32_t n = 1; n <= 12; n++)
+            g_wr32(button(n) + 52, CLASS);
         for (uint32_t n = 1; n <= 6; n++)
             g_wr32(STATE + S_SLOTS + 4 * n, button(n));
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
@@ -98,6 +104,14 @@ struct SaveLoad : kit::guest_process {
                 keys.pop_front();
                 return k;
             }
+            if (name == "create_button")
+                return arg(2) < 183 ? button(arg(2) - 120) : button(arg(2) - 173);
+            if (name == "create_panel")
+                return button(12);
+            if (name == "input_poll")
+                polls++;
+            if (name == "input_check")
+                return arg(0) == ending && polls > 3;
             if (name == "MessageBoxA")
                 return box;
             if (name == "opponents")
@@ -298,6 +312,36 @@ TEST_F(SaveLoad, TheLoadScreenLabelsSavedSlotsAndDisablesEmptyOnes)
     call(SAVE_LABELS);
     EXPECT_EQ(log.starting("set_label(").size(), 6u);
     EXPECT_TRUE(log.starting("enable(").empty());
+}
+
+TEST_F(SaveLoad, TheScreensBuildTheirWidgetsRunUntilTheirControlAndDestroyThem)
+{
+    const struct {
+        uint32_t run, ending, result, right, left, panel, first_text;
+    } cases[] = {
+        {0x46d8e4, 20, 5, 32, 28, 24, 0x4e1d9e},
+        {0x46f484, 20, 0, 44, 40, 36, 0x4e2101},
+        {0x46f484, 21, uint32_t(-1), 44, 40, 36, 0x4e2101},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.run << " ending " << std::dec << c.ending);
+        log.lines.clear();
+        polls = 0;
+        ending = c.ending;
+        g_wr32(STATE + S_SAVE_RESULT, 5);
+        g_wr32(STATE + S_LOADED, 7);
+        EXPECT_EQ(call(c.run), c.result);
+        EXPECT_TRUE(called(call_line("create_button", {FIELD_MEMORY, 0, 123, c.first_text + 2 * (c.first_text == 0x4e1d9e ? 7 : 12),
+                                                       1, 120, 146 + 94, 400, 25})));
+        EXPECT_EQ(g_rd32(STATE + c.right), button(10));
+        EXPECT_EQ(g_rd32(STATE + c.left), button(11));
+        EXPECT_EQ(g_rd32(STATE + c.panel), button(12));
+        EXPECT_TRUE(called(call_line("focus", {button(10)})));
+        EXPECT_TRUE(called(call_line("nav_links", {button(6), button(5), button(11), 0, 0, button(5), button(11)})));
+        EXPECT_TRUE(called(call_line("widget_method", {button(3), c.first_text == 0x4e1d9e ? 0x46e034u : 0x46f570u})));
+        for (uint32_t n : {1u, 6u, 10u, 11u, 12u})
+            EXPECT_TRUE(called(call_line("widget_method", {button(n), 2}))) << n;
+    }
 }
 
 } // namespace
