@@ -258,3 +258,62 @@ uint32_t mt_inputcfg_rebind_right(const rt_callbacks* cb, uint32_t button)
     rebind(cb, 1, button);
     return 0;
 }
+
+uint32_t mt_inputcfg_destroy_widgets(const rt_callbacks* cb)
+{
+    for (uint32_t at : {KB_BUTTON, JOY_BUTTON, BOTTOM_BUTTONS, BOTTOM_BUTTONS + 4, BOTTOM_BUTTONS + 8, BOTTOM_BUTTONS + 12})
+        if (g_rd32(at))
+            method(cb, g_rd32(at), 0, {2});
+    for (uint32_t column = 0; column < 2; column++)
+        for (uint32_t k = 0; k < ROWS; k++)
+            if (const uint32_t b = g_rd32(row_at(column, k) + R_BUTTON))
+                method(cb, b, 0, {2});
+    en_call(cb, F_RELEASE_PICTURE, {BACKGROUND});
+    return 0;
+}
+
+// The keyboard cannot be switched off: its button stays on and says so.
+uint32_t mt_inputcfg_device_button(const rt_callbacks* cb, uint32_t button)
+{
+    if (button)
+        method(cb, button, F_CHECK_SET, {1});
+    device_column(cb, 1, KB_BUTTON, 0);
+    if (dialog_open()) {
+        focus_dialog(cb);
+        return 0;
+    }
+    en_call(cb, F_MESSAGE_BOX_SLOT, {en_call(cb, F_MAIN_WINDOW), T_KEYBOARD_STAYS, T_KEYBOARD_STAYS_CAPTION, 48});
+    for (int i = 0; i < 2; i++) {
+        en_call(cb, F_INPUT_POLL);
+        en_call(cb, F_INPUT_RESET);
+    }
+    if (button)
+        en_call(cb, F_FOCUS, {button});
+    return 0;
+}
+
+uint32_t mt_inputcfg_device_toggle_right(const rt_callbacks* cb, uint32_t button)
+{
+    if (dialog_open()) {
+        focus_dialog(cb);
+        return 0;
+    }
+    if (!button)
+        return 0;
+    const bool was_on = method(cb, button, F_CHECK_READ, {}) == 1;
+    method(cb, button, F_CHECK_SET, {was_on ? 0u : 1u});
+    const uint32_t setting = en_call(cb, F_DEVICE_TYPE, {4});
+    if (!was_on && setting == 0)
+        en_call(cb, F_SET_DEVICE, {4, 1});
+    else if (was_on && setting == 1)
+        en_call(cb, F_SET_DEVICE, {4, 0});
+    device_column(cb, 4, JOY_BUTTON, 1);
+    for (uint32_t k = 0; k < ROWS; k++) {
+        const uint32_t row = row_at(1, k);
+        const uint8_t code = g_rd8(row + R_CODE);
+        relabel(cb, row, JOY_NAMES, code <= JOY_HIGHEST ? code : 0);
+    }
+    en_call(cb, F_INPUT_POLL);
+    en_call(cb, F_INPUT_RESET);
+    return 0;
+}

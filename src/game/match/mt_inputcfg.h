@@ -36,10 +36,14 @@ constexpr uint32_t F_JOY_BOUND = 0x4a2758, F_JOY_DEFAULT = 0x4a27c8, F_KB_COMMIT
 constexpr uint32_t F_INPUT_POLL = 0x493748, F_FIRST_KEY = 0x4a2068, F_PAD_LAST = 0x4a2828;
 constexpr uint32_t F_SOUND_UPDATE = 0x47314c, F_PUMP = 0x4a8e6c, F_INPUT_RESET = 0x49364c, F_BLIT = 0x4a2ffc;
 constexpr uint32_t F_SETUP = 0x45fc3c, F_READ_KEYBOARD = 0x4605b0, F_READ_DEV4 = 0x460b04, F_DESTROY_PANEL = 0x460370;
-constexpr uint32_t F_INVALIDATE_WINDOW_SLOT = 0xc904f8, BACKGROUND = 0x50e4f8;
+constexpr uint32_t F_INVALIDATE_WINDOW_SLOT = 0xc904f8, BACKGROUND = 0x50e4f8, F_RELEASE_PICTURE = 0x4a2fdc;
+constexpr uint32_t F_MESSAGE_BOX_SLOT = 0xc90524, F_MAIN_WINDOW = 0x4a8f34;
+constexpr uint32_t BOTTOM_BUTTONS = 0x50e414; // accept, cancel, keyboard and joystick defaults
+constexpr uint32_t T_KEYBOARD_STAYS = 0x4e0a89, T_KEYBOARD_STAYS_CAPTION = 0x4e0a7b;
 
 } // namespace icfg
 
+uint32_t mt_inputcfg_destroy_widgets(const rt_callbacks* cb);
 uint32_t mt_inputcfg_device_left(const rt_callbacks* cb);
 uint32_t mt_inputcfg_device_right(const rt_callbacks* cb);
 uint32_t mt_inputcfg_mark_left(const rt_callbacks* cb, uint32_t row, uint32_t flag);
@@ -47,6 +51,8 @@ uint32_t mt_inputcfg_mark_right(const rt_callbacks* cb, uint32_t row, uint32_t f
 uint32_t mt_inputcfg_accept(const rt_callbacks* cb);
 uint32_t mt_inputcfg_defaults_left(const rt_callbacks* cb);
 uint32_t mt_inputcfg_defaults_right(const rt_callbacks* cb);
+uint32_t mt_inputcfg_device_button(const rt_callbacks* cb, uint32_t button);
+uint32_t mt_inputcfg_device_toggle_right(const rt_callbacks* cb, uint32_t button);
 uint32_t mt_inputcfg_rebind_left(const rt_callbacks* cb, uint32_t button);
 uint32_t mt_inputcfg_rebind_right(const rt_callbacks* cb, uint32_t button);
 

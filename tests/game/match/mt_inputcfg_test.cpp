@@ -21,11 +21,12 @@ namespace {
 using kit::call_line;
 using namespace icfg;
 
+constexpr uint32_t DEVICE_RIGHT = 0x4604f4, DEVICE_BUTTON = 0x461ae0, TOGGLE_RIGHT = 0x461b48, DESTROY = 0x4602b0;
 constexpr uint32_t REBIND_LEFT = 0x461c10, REBIND_RIGHT = 0x461dc0, MARK_LEFT = 0x46086c, ACCEPT = 0x461924, DEFAULTS_LEFT = 0x4619e4,
                    DEFAULTS_RIGHT = 0x461a68, READ_KEYBOARD = 0x4605b0, READ_DEV4 = 0x460b04, INIT_KEYS = 0x45f080;
 constexpr uint32_t CLASS = 0x2000000, BANK = 0x2000100, BANK_METHODS = 0x2000140, BUTTONS = 0x2001000;
 constexpr uint32_t M_COLOUR = 0x41f000, M_CHECK_READ = 0x41f004, M_CHECK_SET = 0x41f008, M_PLAY = 0x41f00c,
-                   M_BANK_1 = 0x41f010;
+                   M_BANK_1 = 0x41f010, M_DESTROY = 0x41f014;
 constexpr uint32_t OK_BUTTON = 0x2002000, CANCEL_BUTTON = 0x2002100, STATUS = 0x2002200, KEY_LABEL = 0x2002300;
 
 const struct {
@@ -43,7 +44,8 @@ const struct {
     {F_INPUT_POLL, "input_poll"}, {F_FIRST_KEY, "first_key"},    {F_PAD_LAST, "pad_last"},
     {F_SOUND_UPDATE, "sound_update"}, {F_SETUP, "inputcfg_setup"}, {F_PUMP, "pump"},
     {F_INPUT_RESET, "input_reset"}, {F_BLIT, "blit"}, {F_DESTROY_PANEL, "destroy_panel"},
-    {F_INVALIDATE_WINDOW_SLOT, "InvalidateRect"},
+    {F_INVALIDATE_WINDOW_SLOT, "InvalidateRect"}, {F_MESSAGE_BOX_SLOT, "MessageBoxA"},
+    {F_MAIN_WINDOW, "main_window"}, {F_RELEASE_PICTURE, "release_picture"}, {M_DESTROY, "destroy"},
 };
 
 uint32_t call(uint32_t a, std::vector<uint32_t> w = {})
@@ -67,6 +69,7 @@ struct InputConfig : kit::guest_process {
         bind({rt_bind_match_inputcfg, rt_bind_match_mt2_icfg_keys, rt_bind_match_shell});
         for (const auto& c : callees)
             log.stand_in(c.address, c.name);
+        g_wr32(CLASS, M_DESTROY);
         g_wr32(CLASS + F_COLOR_METHOD, M_COLOUR);
         g_wr32(CLASS + F_CHECK_READ, M_CHECK_READ);
         g_wr32(CLASS + F_CHECK_SET, M_CHECK_SET);
@@ -327,6 +330,58 @@ TEST_F(InputConfig, AClickOnNoRowOrWhileTheDialogIsOpenRebindsNothing)
     open_dialog(100);
     call(REBIND_LEFT, {button(0, 3)});
     EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("focus", {KEY_LABEL})}));
+}
+
+TEST_F(InputConfig, TheKeyboardButtonStaysOnAndSaysSo)
+{
+    const uint32_t kb = g_rd32(KB_BUTTON);
+    call(DEVICE_BUTTON, {kb});
+    EXPECT_EQ(log.lines.front(), call_line("check_set", {kb, 1}));
+    EXPECT_TRUE(log.starting("set_device").empty());
+    EXPECT_EQ(log.starting("MessageBoxA"),
+              (std::vector<std::string>{call_line("MessageBoxA", {0, T_KEYBOARD_STAYS, T_KEYBOARD_STAYS_CAPTION, 48})}));
+    EXPECT_EQ(log.lines.back(), call_line("focus", {kb}));
+}
+
+TEST_F(InputConfig, TheJoystickColumnFollowsItsSetting)
+{
+    const uint32_t joy = g_rd32(JOY_BUTTON);
+    const struct {
+        uint32_t setting, checked;
+        std::vector<std::string> set_device;
+        uint32_t button_on, rows_on;
+    } cases[] = {
+        {0, 0, {call_line("set_device", {4, 1})}, 1, 0},
+        {1, 1, {call_line("set_device", {4, 0})}, 1, 1},
+        {1, 0, {}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.setting << " " << c.checked);
+        device = c.setting;
+        checked = c.checked;
+        log.lines.clear();
+        call(TOGGLE_RIGHT, {joy});
+        EXPECT_EQ(log.starting("set_device"), c.set_device);
+        EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("check_set", {joy, c.checked ? 0u : 1u})));
+        EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("enable", {joy, c.button_on})));
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), call_line("enable", {button(1, 7), c.rows_on})), 1);
+        EXPECT_EQ(log.starting("set_label").size(), 16u);
+    }
+    // Not present: the button and every row are disabled.
+    device = 2;
+    log.lines.clear();
+    call(DEVICE_RIGHT);
+    EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("enable", {joy, 0})));
+    for (uint32_t k = 0; k < ROWS; k++)
+        EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("enable", {button(1, k), 0}))) << k;
+}
+
+TEST_F(InputConfig, TheScreensWidgetsAreDestroyedWhereTheyExist)
+{
+    g_wr32(JOY_ROWS + ROW_SIZE * 4 + R_BUTTON, 0);
+    call(DESTROY);
+    EXPECT_EQ(log.starting("destroy").size(), 2u + 31u);
+    EXPECT_EQ(log.lines.back(), call_line("release_picture", {BACKGROUND}));
 }
 
 } // namespace
