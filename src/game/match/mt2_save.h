@@ -1,0 +1,53 @@
+// The save and load screens' records: six 160-byte values under the game's
+// registry key, their slot labels, and typing a save's name into a slot.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace save {
+
+constexpr uint32_t STATE = 0x58a950; // screen state block
+constexpr uint32_t S_DONE = 0, S_SAVE_RESULT = 4, S_LOADED = 8, S_SLOT = 12, S_EDITING = 16, S_FIELD = 20,
+                   S_SAVE_PANEL = 24, S_SLOTS = 44; // slot k's button at +44 + 4k
+constexpr uint32_t RECORD_SIZE = 160, NAME_SIZE = 128;
+constexpr uint32_t R_CAR = 128, R_EVENT = 132, R_B23 = 136, R_CAR_BYTES = 140, CAR_BYTES = 20;
+constexpr uint32_t SETUP = 0x624ea8, HUMAN_CAR = 0x5030a8, CAR_OFFSET = 2134;
+constexpr uint8_t LAST_CAR = 14, FIRST_EVENT = 1, LAST_EVENT = 12;
+
+// The game's texts and formats.
+constexpr uint32_t T_LOAD_NAMES = 0x4e1ccc, T_SAVE_NAMES = 0x4e1d14, NAME_STRIDE = 12, EMPTY_AFTER_NAME = 6;
+constexpr uint32_t T_EMPTY_NAME = 0x4e1d5c, T_EMPTY_TEXT = 0x4e1d5e, T_EMPTY_CAPTION = 0x4e1d5d;
+constexpr uint32_t T_WRITE_FORMAT = 0x4e1d95, T_READ_FORMAT = 0x4e207f, T_NOT_SAVED = 0x4e2088;
+constexpr uint32_t T_LATE_TEXT = 0x4e208f, T_LATE_CAPTION = 0x4e208e;
+constexpr uint32_t T_EDIT_LINES[2] = {0x4e1e22, 0x4e1e48}, T_DONE_LINES[2] = {0x4e1e78, 0x4e1ead};
+// Per slot, 69 bytes apart.
+constexpr uint32_t SLOT_TEXT_STRIDE = 69, T_SLOT_EMPTY = 0x4e1edf, T_ASK_TEXT = 0x4e1eef, T_ASK_CAPTION = 0x4e1ee5,
+                   T_KEPT_TEXT = 0x4e1f13, T_KEPT_CAPTION = 0x4e1f09, T_FIELD = 0x4e1f23;
+
+constexpr uint32_t F_CREATE_BUTTON = 0x4a490c, F_CREATE_PANEL = 0x4a5290, F_SET_COLORS = 0x4a4de0,
+                   F_NAV_KEYS = 0x4a4bdc, F_NAV_LINKS = 0x4a70ac, F_INPUT_CHECK = 0x4936ac;
+constexpr uint32_t F_MAIN_WINDOW = 0x4a8f34, F_ALLOC = 0x4a8f48, F_CREATE_EDIT = 0x4a5f40;
+constexpr uint32_t F_LIST_CLEAR = 0x4a5630, F_LIST_ADD = 0x4a5418, F_SHOW = 0x4a6ee4, F_FOCUS = 0x4a6f80;
+constexpr uint32_t F_ENABLE = 0x4a6dd8, F_GET_TEXT = 0x4a6ef4, F_SET_LABEL = 0x4a6f08, F_INVALIDATE = 0x4a6e2c;
+constexpr uint32_t F_PUMP = 0x4a8e6c, F_HAS_FOCUS = 0x4a6f9c, F_FIRST_KEY = 0x4a2068, F_INPUT_POLL = 0x493748;
+constexpr uint32_t F_INPUT_RESET = 0x49364c, F_MESSAGE_BOX_SLOT = 0xc90524, F_SPRINTF = 0x4b27e6;
+constexpr uint32_t F_REG_SET_PATH = 0x4ac4b0, F_REG_OPEN = 0x4ac528, F_REG_READ_DATA = 0x4ac5e4,
+                   F_REG_WRITE_DATA = 0x4ac65c, F_REG_FLUSH = 0x4ac590, F_OPPONENTS = 0x474e0c;
+
+// Doubles every "&" of `in` into `out` of `capacity` bytes, cutting whole
+// characters (never half of a doubled "&") so the terminator always fits.
+void escape_amp(const char* in, char* out, size_t capacity);
+
+} // namespace save
+
+uint32_t mt2_save_labels(const rt_callbacks* cb, int load);
+// 1 when the record was written.
+uint32_t mt2_save_record_write(const rt_callbacks* cb, uint32_t name);
+uint32_t mt2_save_record_load(const rt_callbacks* cb);
+uint32_t mt2_save_slot(const rt_callbacks* cb, uint32_t slot);
+uint32_t mt2_save_widgets(const rt_callbacks* cb, int load);
+uint32_t mt2_save_destroy(const rt_callbacks* cb, int load);
+uint32_t mt2_save_run(const rt_callbacks* cb);
+uint32_t mt2_load_run(const rt_callbacks* cb);

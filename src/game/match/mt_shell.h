@@ -1,0 +1,26 @@
+// The game set-up's small handlers: arena stepping over the arenas that may be
+// played, the game-type buttons, and the input screen's key and joystick tables.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+namespace mts_shell {
+
+constexpr uint32_t CURRENT_ARENA = 0x50fa70, EVENT_TYPE = 0x624ec7, GAME_TYPE = 0x624ea8;
+constexpr uint32_t TYPE_BUTTONS = 0x50fa7c; // types 5, 6 and 7
+constexpr uint32_t NET_SESSION = 0x50f9a8;
+constexpr uint32_t KEY_TABLE = 0x50e5cc, KEY_TABLE_SIZE = 256;
+constexpr uint32_t JOY_TABLE = 0x50e6d4, JOY_TABLE_SIZE = 49, JOY_OBJECT = 0xa82560;
+constexpr uint32_t F_CUR_BLOCK = 0x4a81e8, F_COUNTER_TAKE = 0x44eee4, F_SET_1C = 0x4aaa74;
+constexpr uint32_t WIDGET_CLASS = 52, SET_CHECK = 208;
+
+} // namespace mts_shell
+
+uint32_t mt_arena_next(const rt_callbacks* cb);
+uint32_t mt_arena_prev(const rt_callbacks* cb);
+uint32_t mt_game_type_5(const rt_callbacks* cb, uint32_t button);
+uint32_t mt_game_type_6(const rt_callbacks* cb, uint32_t button);
+uint32_t mt_game_type_7(const rt_callbacks* cb, uint32_t button);
+uint32_t mt_inputcfg_init_state_table(const rt_callbacks* cb);
+uint32_t mt_inputcfg_load_data(const rt_callbacks* cb);
