@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kit {
 
@@ -125,7 +126,10 @@ void netui_process::SetUp()
             boxes.push_back(g_str(arg(2), 200) + "|" + g_str(arg(1), 200));
             return 1;
         }
-        const uint32_t f = uint32_t(std::stoul(name, nullptr, 16));
+        char* end = nullptr;
+        const uint32_t f = uint32_t(strtoul(name.c_str(), &end, 16));
+        if (name.empty() || *end)
+            return 0; // a stand-in of the test's own
         if (f == F_CREATE_LIST || f == F_CREATE_EDIT || f == F_CREATE_BUTTON) {
             netui_widget x;
             x.id = arg(2);
@@ -137,7 +141,7 @@ void netui_process::SetUp()
         }
         if (std::find(std::begin(VIEW_FNS), std::end(VIEW_FNS), f) != std::end(VIEW_FNS)) {
             netui_view& v = views[a];
-            const uint32_t i = f == 0x4a64c4 || f == 0x4a641c || f == 0x4a6564 ? arg(2) : arg(1);
+            const uint32_t i = f == 0x4a64c4 || f == 0x4a6564 ? arg(2) : arg(1);
             const bool there = i < v.items.size();
             switch (f) {
             case 0x4a63d8: return uint32_t(v.items.size());
@@ -158,8 +162,9 @@ void netui_process::SetUp()
                 if (there)
                     v.items[i].state = (v.items[i].state & ~arg(2)) | (arg(3) & arg(2));
                 return there;
-            case 0x4a641c:
-                return uint32_t(g_strput(arg(1), there && arg(3) < 3 ? v.items[i].columns[arg(3)].c_str() : "", 256));
+            case 0x4a641c: // (view, item, column, buffer, capacity)
+                return uint32_t(g_strput(arg(3), there && arg(2) < 3 ? v.items[i].columns[arg(2)].c_str() : "",
+                                         arg(4)));
             case 0x4a6564:
                 v.texts_set++;
                 if (there && arg(3) < 3)
