@@ -224,7 +224,7 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "physics", "combat_pts", "ai", "match_bind", "match_misc", "match_extra",
         "match_registry", "unlisted6", "match_mt2_world", "match_scene", "match_mt2_ui_scene", "match_scmd",
         "match_mt2_ui_wait", "world", "combat_b", "combat_cb2", "unlisted8", "unlisted9",
-        "host_net_dplay", "match_net", "match_session", "match_mt2_net", "match_mt2_netui", "match_mt2_ui_net", "unlisted4", "unlisted5", "unlisted12", "carhit",
+        "host_net_dplay", "match_net", "match_session", "match_mt2_net", "match_mt2_netui", "match_mt2_ui_net", "unlisted4", "unlisted5", "unlisted12", "unlisted15", "carhit",
         "game_carsys"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
