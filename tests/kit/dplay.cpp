@@ -344,6 +344,8 @@ pe_builder dplay_image()
                {{"WaitForSingleObject"}, {"ReleaseMutex"}, {"TerminateThread"}, {"CreateMutexA"}});
     pe.imports("USER32.dll", 0xc91140, {{"PostThreadMessageA"}, {"SendMessageA"}});
     pe.imports("WINMM.dll", 0xc91180, {{"timeGetTime"}});
+    pe.imports("KERNEL32.dll", 0xc911c0, {{"lstrcmpA"}});
+    pe.imports("USER32.dll", 0xc911e0, {{"InvalidateRect"}});
     pe.poke32(DPLAY_IID_AT, DPLAY_IID3A);
     pe.poke32(DPLAY_APP_GUID_AT, DPLAY_APP_GUID);
     return pe;

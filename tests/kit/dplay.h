@@ -84,7 +84,8 @@ struct dplay_standin {
 };
 
 // The platform image with DirectPlay's two imports, the further Win32 imports
-// of the session browser, the identifier of IDirectPlay3A and an application GUID.
+// of the session browser and the network screens, the identifier of
+// IDirectPlay3A and an application GUID.
 pe_builder dplay_image();
 
 // The program started on dplay_image() with every table bound and the

@@ -2,6 +2,7 @@
 
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +11,7 @@
 namespace {
 
 constexpr uintptr_t MAX_APART = 64 * 1024;
-constexpr int MAX_ARGS = 8;
+constexpr int MAX_ARGS = U_CALL_MAX_ARGS;
 
 // The guest address of host memory inside the guest block, or 0.
 uint32_t guest_of(const void* p, size_t size)
@@ -22,15 +23,13 @@ uint32_t guest_of(const void* p, size_t size)
     return uint32_t(at - base);
 }
 
-} // namespace
-
-uint32_t xcall(uint32_t function, std::initializer_list<xarg> args)
+uint32_t xcall_n(uint32_t function, const xarg* list, size_t size)
 {
     uint32_t words[MAX_ARGS] = {};
-    const int count = int(std::min<size_t>(args.size(), MAX_ARGS));
+    const int count = int(std::min<size_t>(size, MAX_ARGS));
     uintptr_t lo = UINTPTR_MAX, hi = 0;
     for (int i = 0; i < count; i++) {
-        const xarg& a = args.begin()[i];
+        const xarg& a = list[i];
         if (!a.host || guest_of(a.host, a.size))
             continue;
         lo = std::min(lo, reinterpret_cast<uintptr_t>(a.host));
@@ -38,7 +37,7 @@ uint32_t xcall(uint32_t function, std::initializer_list<xarg> args)
     }
     if (lo == UINTPTR_MAX) {
         for (int i = 0; i < count; i++) {
-            const xarg& a = args.begin()[i];
+            const xarg& a = list[i];
             words[i] = a.host ? guest_of(a.host, a.size) : a.word;
         }
         return uint32_t(rt_call(function, words, count));
@@ -53,7 +52,7 @@ uint32_t xcall(uint32_t function, std::initializer_list<xarg> args)
     const uint32_t given = frame + room;
     g_fill(frame, 0, 2 * room);
     for (int i = 0; i < count; i++) {
-        const xarg& a = args.begin()[i];
+        const xarg& a = list[i];
         if (a.host && !guest_of(a.host, a.size)) {
             const uint32_t at = frame + uint32_t(reinterpret_cast<uintptr_t>(a.host) - lo);
             g_write(at, a.host, a.size);
@@ -65,7 +64,7 @@ uint32_t xcall(uint32_t function, std::initializer_list<xarg> args)
     }
     const uint32_t r = uint32_t(rt_call(function, words, count));
     for (int i = 0; i < count; i++) {
-        const xarg& a = args.begin()[i];
+        const xarg& a = list[i];
         if (!a.host || guest_of(a.host, a.size))
             continue;
         const uint32_t at = frame + uint32_t(reinterpret_cast<uintptr_t>(a.host) - lo);
@@ -76,4 +75,27 @@ uint32_t xcall(uint32_t function, std::initializer_list<xarg> args)
     }
     rt_frame_pop(2 * room);
     return r;
+}
+
+} // namespace
+
+uint32_t xcall(uint32_t function, std::initializer_list<xarg> args)
+{
+    return xcall_n(function, args.begin(), args.size());
+}
+
+uint32_t u_call_n(uint32_t function, const xarg* args, size_t count)
+{
+    if (count > size_t(U_CALL_MAX_ARGS))
+        rt_stop("too many arguments", uint32_t(count));
+    if (rt_import_name(function)) {
+        const size_t skip = std::min<size_t>(count, 4);
+        return xcall_n(function, args + skip, count - skip);
+    }
+    return xcall_n(function, args, count);
+}
+
+uint32_t u_call(uint32_t function, std::initializer_list<xarg> args)
+{
+    return u_call_n(function, args.begin(), args.size());
 }

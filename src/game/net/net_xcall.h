@@ -19,3 +19,10 @@ inline xarg xp(void* host, size_t size) { return {0, host, size}; }
 // Host memory that lies in the guest block is passed as its guest address.
 // The caller's buffers of host memory must lie within 64 KB of each other.
 uint32_t xcall(uint32_t function, std::initializer_list<xarg> args);
+
+// The network screens' bridge: at most 16 words (more stops the program). A
+// Win32 import is called as the screens' adapters shape such calls, with the
+// first four words the adapter's own and the function's after them.
+constexpr int U_CALL_MAX_ARGS = 16;
+uint32_t u_call(uint32_t function, std::initializer_list<xarg> args);
+uint32_t u_call_n(uint32_t function, const xarg* args, size_t count);

@@ -2,8 +2,10 @@
 // in a guest frame, and only what the callee changed comes back.
 #include "game/net/net_xcall.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 #include "kit/calls.h"
 #include "kit/host.h"
+#include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,36 @@ TEST_F(Xcall, HostMemoryTooFarApartStops)
     std::vector<uint8_t> big(70 * 1024);
     EXPECT_EXIT(xcall(CALLEE, {xp(big.data(), 4), xp(big.data() + big.size() - 4, 4)}), testing::ExitedWithCode(4),
                 "host locals too far apart");
+}
+
+TEST_F(Xcall, TheScreensBridgeDropsTheAdaptersFourWordsOfAWin32Call)
+{
+    kit::pe_builder pe;
+    pe.section(".text", 0x401000, 0x1000);
+    pe.imports("USER32.dll", 0x4c0000, {{"MessageBoxA"}});
+    ASSERT_NO_FATAL_FAILURE(load(pe));
+    const uint32_t slot = rt_import_slot("MessageBoxA");
+    ASSERT_NE(slot, 0u);
+    kit::call_log win;
+    win.stand_in(slot, "win");
+    std::vector<uint32_t> got;
+    win.answer = [&](const std::string&, const std::vector<uint32_t>& w) {
+        got = w;
+        return 5u;
+    };
+    EXPECT_EQ(u_call(slot, {xw(1), xw(2), xw(3), xw(4), xw(5), xw(6)}), 5u);
+    EXPECT_EQ(got, (std::vector<uint32_t>{5, 6}));
+    EXPECT_EQ(u_call(slot, {xw(1), xw(2)}), 5u);
+    EXPECT_TRUE(got.empty());
+    // A game function takes every word, sixteen at most.
+    EXPECT_EQ(u_call(CALLEE, {xw(1), xw(2), xw(3), xw(4), xw(5), xw(6), xw(7), xw(8), xw(9), xw(10), xw(11),
+                              xw(12), xw(13), xw(14), xw(15), xw(16)}),
+              7u);
+    EXPECT_EQ(given.size(), 16u);
+    EXPECT_EQ(given.back(), 16u);
+    EXPECT_EXIT(u_call(CALLEE, {xw(1), xw(2), xw(3), xw(4), xw(5), xw(6), xw(7), xw(8), xw(9), xw(10), xw(11),
+                                xw(12), xw(13), xw(14), xw(15), xw(16), xw(17)}),
+                testing::ExitedWithCode(4), "too many arguments");
 }
 
 } // namespace

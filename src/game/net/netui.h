@@ -1,0 +1,23 @@
+// The network connection screen: the list of connections, the player's name
+// and callsign, and the choice to join, host or leave.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// The screen's words in the game's session object.
+constexpr uint32_t NU_CONNECTIONS = 0x2c, NU_DONE = 0x3c, NU_RESULT = 0x40, NU_CHOSEN = 0x44, NU_WIDGETS = 0x48;
+enum nu_widget : uint32_t { NU_LIST, NU_NAME, NU_CALLSIGN, NU_JOIN, NU_HOST, NU_LEAVE, NU_WIDGET_COUNT };
+constexpr uint32_t NU_FIRST_PASS = 0x4e7ae4, NU_DEFAULT_NAME = 0x4e7ae8, NU_DEFAULT_CALLSIGN = 0x4e7aec;
+// Results: the screen the shell goes to next.
+constexpr uint32_t NU_LEAVE_RESULT = 0, NU_CANCEL_RESULT = 1, NU_JOIN_RESULT = 2, NU_HOST_RESULT = 3;
+// A connection entry of the engine's list: its name and usable flag.
+constexpr uint32_t NU_ENTRY_NAME = 4, NU_ENTRY_USABLE = 140, NU_LIST_COUNT = 16;
+
+uint32_t mt2_netui_run(const rt_callbacks* cb);
+uint32_t mt2_netui_build(const rt_callbacks* cb);
+uint32_t mt2_netui_free(const rt_callbacks* cb);
+uint32_t mt2_netui_connect(const rt_callbacks* cb, uint32_t code);
+uint32_t mt2_netui_connect_join(const rt_callbacks* cb);
+uint32_t mt2_netui_connect_host(const rt_callbacks* cb);
+uint32_t mt2_netui_select(const rt_callbacks* cb, uint32_t list);
