@@ -2,6 +2,7 @@
 #include "game/combat/cb_pickup.h"
 #include "game/combat/cb_round.h"
 #include "game/combat/cb_target.h"
+#include "game/combat/cb_wobj.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/bind.h"
 
@@ -45,6 +46,7 @@ RT_BIND_TABLE(combat_b)
     rt_bind(0x4499ac, b_pickup_collect, "pickupCollect");
     rt_bind(0x44e060, b_entry<cb_game_data_init>, "subsys_game_data_init");
     rt_bind(0x44edb0, b_entry<cb_pickup_counters_reset>, "pickupCountersReset");
+    rt_bind(0x44f130, b_entry<cb_level_init_weapons>, "level_init_weapons");
     rt_bind(0x457464, b_entry<cb_ua_init>, "uaInit");
     rt_bind(0x4575c0, b_entry<cb_car_tables_clear>, "carTablesClear");
     rt_bind(0x457c80, b_entry<cb_round_start>, "roundStart");
