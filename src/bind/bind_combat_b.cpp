@@ -1,5 +1,9 @@
-// The round life cycle's table.
+// The round life cycle's table, with the pickups and the game-data resets.
+#include "game/combat/cb_pickup.h"
 #include "game/combat/cb_round.h"
+#include "game/combat/cb_target.h"
+#include "game/combat/cb_wobj.h"
+#include "host/runtime/guest_mem.h"
 #include "host/runtime/bind.h"
 
 namespace {
@@ -17,11 +21,32 @@ template <void (*F)(const cb_env*)> uint64_t b_entry(const uint32_t*, int)
     return 0;
 }
 
+template <bool REAR> uint64_t b_target(const uint32_t* w, int n)
+{
+    const uint32_t out = rt_arg(w, n, 1);
+    const uint32_t target = cb_target_pick(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 2) != 0, REAR);
+    if (out != 0)
+        g_wr32(out, target);
+    return 0;
+}
+
+uint64_t b_pickup_collect(const uint32_t* w, int n)
+{
+    cb_pickup_collect(&env, rt_arg(w, n, 0), rt_arg(w, n, 1) != 0, int32_t(rt_arg(w, n, 2)), int32_t(rt_arg(w, n, 3)));
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_b)
 {
     rt_bind(0x447b70, b_entry<cb_weapons_round_reset>, "weaponsRoundReset");
+    rt_bind(0x448de4, b_target<false>, "weaponTargetFront");
+    rt_bind(0x449048, b_target<true>, "weaponTargetRear");
+    rt_bind(0x4499ac, b_pickup_collect, "pickupCollect");
+    rt_bind(0x44e060, b_entry<cb_game_data_init>, "subsys_game_data_init");
+    rt_bind(0x44edb0, b_entry<cb_pickup_counters_reset>, "pickupCountersReset");
+    rt_bind(0x44f130, b_entry<cb_level_init_weapons>, "level_init_weapons");
     rt_bind(0x457464, b_entry<cb_ua_init>, "uaInit");
     rt_bind(0x4575c0, b_entry<cb_car_tables_clear>, "carTablesClear");
     rt_bind(0x457c80, b_entry<cb_round_start>, "roundStart");

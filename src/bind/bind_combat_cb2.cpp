@@ -1,5 +1,6 @@
-// The combat rules' second table: the arena set-up.
+// The combat rules' second table: the arena set-up and the weapons' and warps' scene objects.
 #include "game/combat/cb2_arena.h"
+#include "game/combat/cb_wobj.h"
 #include "host/runtime/bind.h"
 
 namespace {
@@ -18,9 +19,18 @@ uint64_t b_arena_setup(const uint32_t* w, int n)
     return 0;
 }
 
+uint64_t b_asset_bind(const uint32_t* w, int n)
+{
+    return cb_weapon_asset_bind(&env, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
+}
+
+uint64_t b_warp_objects(const uint32_t* w, int n) { return cb_warp_objects_create(&env, rt_arg(w, n, 0)); }
+
 } // namespace
 
 RT_BIND_TABLE(combat_cb2)
 {
+    rt_bind(0x447dbc, b_asset_bind, "weaponAssetBind", 2);
+    rt_bind(0x454aa4, b_warp_objects, "worldWarpObjectsCreate", 1);
     rt_bind(0x4576a8, b_arena_setup, "arenaSetup");
 }

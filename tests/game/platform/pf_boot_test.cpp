@@ -1,7 +1,7 @@
 // The product on synthetic images whose initialiser tables hold the platform
 // library's start-up routines: those whose constructors exist run and WinMain
 // follows into the game flow, which sets up audio, display and input with the
-// game's default keys and stops at the unbuilt game-state data set-up; in the order of their
+// game's default keys, sets up the game-state data and stops at the unbuilt turbo switch; in the order of their
 // addresses, as the game's linker laid them out, the first routine's network session gets its provider from DirectPlay,
 // and the next routine's audio screen object reaches a widget class table
 // that only the game's own image fills.
@@ -54,8 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(boot_case{"constructors_built",
                               {0x46b330, 0x477640, 0x485e90, 0x4a21b0, 0x4a2620, 0x4a8ae0, 0x4ac680, 0x4b3cc0,
                                0x4b8550, 0x4b9390},
-                              "0x0044e060", // subsys_game_data_init, not built yet
-                              "0x00477124 game_flow_init\n  called from 0x004a8b04 game_main"},
+                              "0x0043ac5c", // carTurboSet, not built yet
+                              "0x0044e060 subsys_game_data_init\n  called from 0x00477124 game_flow_init\n"
+                              "  called from 0x004a8b04 game_main"},
                     boot_case{"address_order",
                               {0x463240, 0x46b330, 0x473da0, 0x477640, 0x485e90, 0x496b60, 0x4a21b0, 0x4a2620,
                                0x4a8ae0, 0x4ac680, 0x4b3cc0, 0x4b8550, 0x4b9390, 0x4ba410},

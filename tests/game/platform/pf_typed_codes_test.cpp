@@ -216,10 +216,11 @@ TEST_F(TypedCodes, TheKeySequenceTreeReachesTheHandlerByItsAddress)
     const uint32_t w[] = {21, 7, 7};
     EXPECT_EQ(rt_call(PF_CODE_HANDLER, w, 3), 0u);
     EXPECT_EQ(flag(21), 0u);
-    // With the gate open the code acts, and the sound manager (of a later
-    // subsystem, stood in for here) is flushed.
+    // With the gate open the code acts, and the sound manager (stood in for
+    // here) is flushed.
     kit::call_log sound;
-    kit::stand_in(sound, {0x46f94c, 0x46f958});
+    sound.stand_in_over(0x46f94c, "46f94c");
+    sound.stand_in_over(0x46f958, "46f958");
     g_wr32(PF_CODE_GATE, 1);
     rt_call(PF_CODE_HANDLER, w, 3);
     EXPECT_EQ(flag(21), 1u);

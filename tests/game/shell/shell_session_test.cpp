@@ -172,6 +172,8 @@ struct SessionRun : kit::guest_process {
                            0x410700u, 0x4576a8u, 0x46c3f4u})
             if (!rt_fn(a))
                 log.stand_in(a, "loader_" + std::to_string(a));
+            else if (a == 0x44f130u) // this image holds no level object tree
+                log.stand_in_over(a, "loader_" + std::to_string(a));
     }
     // One tournament try at level 0 through the binding, which takes its own
     // frame; the won arena's page ends the session.

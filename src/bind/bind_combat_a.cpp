@@ -1,0 +1,39 @@
+// The combat rules' blast table.
+#include "game/combat/cb_area.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+namespace {
+
+constexpr uint32_t VEC_FRAME = 16;
+
+uint32_t guest_call(void*, uint32_t address, const uint32_t* words, int count)
+{
+    return uint32_t(rt_call(address, words, count));
+}
+
+uint32_t vec_push(void*, const int32_t vec[3])
+{
+    const uint32_t v = rt_frame_push(VEC_FRAME);
+    g_fill(v, 0, VEC_FRAME);
+    for (uint32_t k = 0; k < 3; k++)
+        g_wr32(v + 4 * k, uint32_t(vec[k]));
+    return v;
+}
+
+void vec_pop(void*) { rt_frame_pop(VEC_FRAME); }
+
+const area_env env = {guest_call, vec_push, vec_pop, nullptr};
+
+uint64_t b_area_damage(const uint32_t* w, int n)
+{
+    cb_area_damage(&env, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2));
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(combat_a)
+{
+    rt_bind(0x449f10, b_area_damage, "areaDamage", 3);
+}

@@ -1,0 +1,24 @@
+// The blast of an explosion at a point: cars, destructibles and arena actors
+// near it are hurt.
+#pragma once
+#include <cstdint>
+
+namespace cba {
+constexpr uint32_t F_HUMAN_COUNT = 0x45afb4, F_HUMAN_GET = 0x45afbc, F_AI_COUNT = 0x45b078, F_AI_GET = 0x45b080;
+constexpr uint32_t F_SPIN_HIT = 0x421920, F_OBJECT_ID = 0x45b154, F_DAMAGE = 0x4210e4, F_EXPLOSION = 0x450984;
+constexpr uint32_t F_POOL_GET = 0x470d08, F_TARGET_DAMAGE = 0x470d3c, F_ACTORS = 0x471aec, F_ACTOR_HIT = 0x4723bc;
+constexpr uint32_t DIRECTION = 0x4e6a38, HIT_VECTOR = 0x4e6a50;
+constexpr int32_t RADIUS = 75, WIDE_RADIUS = 100, NEAR_RADIUS = 49;
+constexpr int TARGETS = 50, TARGET_SIZE = 20, ACTORS = 6, ACTOR_SIZE = 76;
+constexpr uint8_t DESTROYED = 4;
+} // namespace cba
+
+struct area_env {
+    uint32_t (*call)(void* user, uint32_t address, const uint32_t* words, int count);
+    // A guest copy of three words for the next call, given back by vec_pop.
+    uint32_t (*vec_push)(void* user, const int32_t vec[3]);
+    void (*vec_pop)(void* user);
+    void* user;
+};
+
+void cb_area_damage(const area_env* e, uint32_t position, uint32_t attacker, uint32_t wide);
