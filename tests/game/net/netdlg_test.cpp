@@ -26,9 +26,16 @@ struct Host : kit::netui_process {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(netui_process::SetUp());
+        // The arena and game-type steps are answered here, also where they are bound.
+        auto answered = [this](uint32_t a, const char* name) {
+            if (rt_fn(a))
+                log.stand_in_over(a, name);
+            else
+                log.stand_in(a, name);
+        };
         for (uint32_t a : TYPE_HANDLERS)
-            log.stand_in(a, "type");
-        log.stand_in(ARENA_NEXT, "next");
+            answered(a, "type");
+        answered(ARENA_NEXT, "next");
         log.stand_in_over(HOST_SESSION, "host");
         log.watch(LEAVE_SESSION, "leave");
         auto widgets_answer = log.answer;
