@@ -225,7 +225,7 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "match_registry", "unlisted6", "match_mt2_world", "match_scene", "match_mt2_ui_scene", "match_scmd",
         "match_mt2_ui_wait", "world", "combat_b", "combat_cb2", "unlisted8", "unlisted9",
         "host_net_dplay", "match_net", "match_session", "match_mt2_net", "unlisted4", "carhit",
-        "game_carsys"};
+        "game_carsys", "combat_a", "weapons", "combat_fx"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)
