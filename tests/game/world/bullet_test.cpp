@@ -150,10 +150,12 @@ TEST_F(Bullets, PassThroughCodesFlyOnEveryHitSparks)
         EXPECT_EQ(log.starting("48df8c").size(), size_t(r.world_tests));
         EXPECT_EQ(sparks.size(), r.hit ? 1u : 0u);
         EXPECT_EQ(g_rd32(b + bullet::LIFE), r.hit ? 0u : 14u);
-        if (!r.hit && r.world_tests)
+        if (!r.hit && r.world_tests) {
             EXPECT_EQ(g_rd16(ENTRY + 10), 0) << "the code word is cleared";
-        if (r.hit) // the spark sits where the bullet was before this tick's step
+        }
+        if (r.hit) { // the spark sits where the bullet was before this tick's step
             EXPECT_EQ(sparks[0], (vec{1000, 0, 0}));
+        }
         EXPECT_EQ(log.starting("4513c8").size(), r.ricochet ? 1u : 0u);
     }
 }

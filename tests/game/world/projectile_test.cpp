@@ -33,18 +33,25 @@ struct Projectiles : kit::guest_process {
     kit::call_log log;
     int32_t car_hit = 0, world_out = 0;
     int16_t world_code = 0;
+    std::vector<int32_t> heights; // of the explosions and ground fires
     Projectiles()
     {
         start_program(en_test::engine_image());
         bind({rt_bind_weapons});
         kit::stand_in(log, {LOCATE, PLAY, END, JITTER, EVENT_TYPE, ENTITY, STEER, HIT_TEST, WORLD_HIT, GROUND,
                             HUMAN_COUNT, HUMAN_OBJECT, HUMAN_CAR});
-        log.stand_in_over(APPLY_HIT, "415d1c");
-        log.stand_in_over(EXPLOSION12, "4508f4");
+        for (uint32_t a : {APPLY_HIT, EXPLOSION12, EXPLOSION24, SMOKE_SMALL, SMOKE, FREEZE_BURST, FREEZE_GLOW,
+                           GROUND_FIRE}) {
+            char name[16];
+            snprintf(name, sizeof name, "%x", a);
+            log.stand_in_over(a, name);
+        }
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
             if (a == HIT_TEST)
                 return uint32_t(car_hit);
+            if (a == EXPLOSION24 || a == GROUND_FIRE || a == EXPLOSION12)
+                heights.push_back(int32_t(g_rd32(w[0] + 8)));
             if (a == WORLD_HIT) {
                 g_wr32(w[3], uint32_t(world_out));
                 g_wr16(ENTRY + 10, uint16_t(world_code));
@@ -201,6 +208,77 @@ TEST_F(Projectiles, ItsOwnCarIsFlownThroughAndTheWorldStillTested)
     EXPECT_EQ(int16_t(g_rd16(missile::at(0) + missile::LIFE)), -1);
     ASSERT_EQ(log.starting("415d1c").size(), 1u);
     EXPECT_EQ(log.starting("415d1c")[0].substr(0, 16), "415d1c(7,0,0,28,");
+}
+
+TEST_F(Projectiles, TheImpactEffectsFollowTheKindAndWhatWasStruck)
+{
+    struct row {
+        const char* name;
+        int16_t kind, power;
+        int32_t car, world;
+        uint16_t life;
+        lines effects;
+    } rows[] = {
+        {"homing on a car", 11, 40, 7, 0, 50, {"4508f4", "451058"}},
+        {"homing on the world", 11, 40, 0, 9, 50, {"4508f4"}},
+        {"freeze on a car", 14, 40, 7, 0, 50, {"4b8010", "46f8b0", "450c08"}},
+        {"freeze on the world", 14, 40, 0, 9, 50, {"4b8010", "46f8b0", "450c08", "4512f8"}},
+        {"negative power on a car", 11, -5, 7, 0, 50, {}},
+        {"kind 15 running out", 15, 40, 0, 0, 1, {"4508f4", "450a10", "44a4cc"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_wr16(missile::at(0) + missile::LIFE, 0);
+        fire(FIRE_HOMING, 3, 0);
+        const uint32_t rec = missile::at(0);
+        g_wr16(rec + missile::KIND, uint16_t(r.kind));
+        g_wr16(rec + missile::POWER, uint16_t(r.power));
+        g_wr16(rec + missile::LIFE, r.life);
+        car_hit = r.car;
+        world_out = r.world;
+        log.lines.clear();
+        heights.clear();
+        call(0x414f98, {rec});
+        lines effects;
+        for (const std::string& l : log.lines) {
+            const std::string name = l.substr(0, l.find('('));
+            if (name != "4126b4" && name != "48df8c" && name != "415d1c" && name != "46f934")
+                effects.push_back(name);
+        }
+        EXPECT_EQ(effects, r.effects);
+        EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), -1);
+        EXPECT_EQ(log.starting("415d1c").size(), r.life > 1 ? 1u : 0u);
+    }
+    // The expired kind 15 explodes 120 above its position and burns where it is.
+    const int32_t z = int32_t(g_rd32(OBJECTS + missile_object::POSITION + 8));
+    EXPECT_EQ(heights, (std::vector<int32_t>{z, z + 120, z}));
+}
+
+TEST_F(Projectiles, TheTrailShowsLaterContrailFramesTowardsItsTail)
+{
+    for (uint32_t f = 0; f < 8; f++) {
+        const uint32_t r = SPRITE_STORE + 1184 + 8 * f;
+        g_wr8(r, uint8_t(10 * f));
+        g_wr8(r + 1, 1);
+        g_wr8(r + 2, 8);
+        g_wr8(r + 3, 4);
+        g_wr16(r + 4, uint16_t(100 + f));
+    }
+    fire(FIRE_HOMING, 3, 0);
+    const uint32_t rec = missile::at(0);
+    g_wr8(rec + missile::TRAIL_NEWEST, 2);
+    call(0x4136d4, {rec});
+    const uint32_t frames[6] = {0, 1, 3, 4, 5, 7};
+    for (uint32_t i = 0; i < 6; i++) {
+        const uint32_t seg = (2 + 6 - i) % 6;
+        for (uint32_t j = 0; j < 3; j++) {
+            const uint32_t p = rec + missile::TRAIL_POLYS + 144 * seg + 48 * j;
+            EXPECT_EQ(g_rd16(p + 28), 10 * frames[i] + 8) << i;
+            EXPECT_EQ(g_rd16(p + 42), 5); // the last corner: v + h
+            EXPECT_EQ(g_rd16(p + 44), 100 + frames[i]) << i;
+            EXPECT_EQ(g_rd16(p + 46), 0);
+        }
+    }
 }
 
 } // namespace
