@@ -41,7 +41,7 @@ struct Projectiles : kit::guest_process {
         kit::stand_in(log, {LOCATE, PLAY, END, JITTER, EVENT_TYPE, ENTITY, STEER, HIT_TEST, WORLD_HIT, GROUND,
                             HUMAN_COUNT, HUMAN_OBJECT, HUMAN_CAR});
         for (uint32_t a : {APPLY_HIT, EXPLOSION12, EXPLOSION24, SMOKE_SMALL, SMOKE, FREEZE_BURST, FREEZE_GLOW,
-                           GROUND_FIRE}) {
+                           GROUND_FIRE, PUFF}) {
             char name[16];
             snprintf(name, sizeof name, "%x", a);
             log.stand_in_over(a, name);
@@ -279,6 +279,36 @@ TEST_F(Projectiles, TheTrailShowsLaterContrailFramesTowardsItsTail)
             EXPECT_EQ(g_rd16(p + 46), 0);
         }
     }
+}
+
+TEST_F(Projectiles, TheBossShotPuffsWhileItsTrailFadesAndTheReturningKindTurnsBack)
+{
+    EXPECT_EQ(fire(0x4142ac), 0u);
+    const uint32_t boss = missile::at(0);
+    EXPECT_EQ(g_rd16(boss + missile::LIFE), 250);
+    g_wr16(boss + missile::LIFE, uint16_t(-3));
+    log.lines.clear();
+    call(0x414f98, {boss});
+    EXPECT_EQ(int16_t(g_rd16(boss + missile::LIFE)), -4);
+    const std::string jitter = kit::call_line("44a40c", {OBJECTS + missile_object::POSITION, 1365, 1365, 1365});
+    EXPECT_EQ(log.starting("44a40c"), (lines{jitter, jitter}));
+    EXPECT_EQ(log.starting("4507a0").size(), 2u);
+
+    constexpr uint32_t BACK = 0x740000;
+    g_wr16(boss + missile::LIFE, 100);
+    EXPECT_EQ(fire(FIRE_HOMING, 3, 0), 1u);
+    const uint32_t rec = missile::at(1), o = OBJECTS + 0x200;
+    g_wr16(rec + missile::KIND, 51);
+    g_wr32(rec + missile::RETURN_OBJECT, BACK);
+    g_wr32(o + missile_object::POSITION + 4, 2000 + 2407);
+    call(0x414f98, {rec});
+    EXPECT_EQ(g_rd32(rec + missile::TARGET), 0u) << "not yet past its range";
+    g_wr32(o + missile_object::POSITION + 4, 2000 + 2408);
+    call(0x414f98, {rec});
+    EXPECT_EQ(g_rd32(rec + missile::TARGET), BACK + missile_object::POSITION);
+    EXPECT_EQ(g_rd8(rec + missile::TURN_RATE), 30);
+    EXPECT_EQ(g_rd16(rec + missile::POWER), 160);
+    EXPECT_EQ(g_rd16(rec + missile::SPEED), 55); // turned back at 50, then sped up
 }
 
 } // namespace
