@@ -1,5 +1,7 @@
-// The combat rules' blast table.
+// The combat rules' blast table and the machine guns of every car.
 #include "game/combat/cb_area.h"
+#include "game/combat/cb_guns.h"
+#include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -23,11 +25,20 @@ uint32_t vec_push(void*, const int32_t vec[3])
 
 void vec_pop(void*) { rt_frame_pop(VEC_FRAME); }
 
-const area_env env = {guest_call, vec_push, vec_pop, nullptr};
+const area_env area = {guest_call, vec_push, vec_pop, nullptr};
+const cb_env guns = {guest_call, nullptr};
 
 uint64_t b_area_damage(const uint32_t* w, int n)
 {
-    cb_area_damage(&env, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2));
+    cb_area_damage(&area, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2));
+    return 0;
+}
+
+uint64_t b_update_guns(const uint32_t* w, int n)
+{
+    kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
+    kx5_set_frame_fps(g_rd32(GAME_FPS));
+    cb_update_guns(&guns, n > 0 ? w[0] : 0, n > 1 && w[1] != 0);
     return 0;
 }
 
@@ -35,5 +46,6 @@ uint64_t b_area_damage(const uint32_t* w, int n)
 
 RT_BIND_TABLE(combat_a)
 {
+    rt_bind(0x443c9c, b_update_guns, "UpdateGuns");
     rt_bind(0x449f10, b_area_damage, "areaDamage", 3);
 }

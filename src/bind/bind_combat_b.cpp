@@ -2,6 +2,7 @@
 #include "game/combat/cb_pickup.h"
 #include "game/combat/cb_round.h"
 #include "game/combat/cb_target.h"
+#include "game/combat/cb_weapon.h"
 #include "game/combat/cb_wobj.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/bind.h"
@@ -36,10 +37,28 @@ uint64_t b_pickup_collect(const uint32_t* w, int n)
     return 0;
 }
 
+uint32_t word(const uint32_t* w, int n, int i)
+{
+    return i < n ? w[i] : 0;
+}
+
+uint64_t b_weapon_block_init(const uint32_t* w, int n)
+{
+    return cb_weapon_block_init(&env, word(w, n, 0), word(w, n, 1), word(w, n, 2) != 0);
+}
+
+uint64_t b_car_turbo_set(const uint32_t* w, int n)
+{
+    cb_car_turbo_set(&env, word(w, n, 0), uint8_t(word(w, n, 1)) != 0);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_b)
 {
+    rt_bind(0x43807c, b_weapon_block_init, "weaponBlockInit");
+    rt_bind(0x43ac5c, b_car_turbo_set, "carTurboSet");
     rt_bind(0x447b70, b_entry<cb_weapons_round_reset>, "weaponsRoundReset");
     rt_bind(0x448de4, b_target<false>, "weaponTargetFront");
     rt_bind(0x449048, b_target<true>, "weaponTargetRear");

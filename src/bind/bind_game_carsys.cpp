@@ -4,6 +4,7 @@
 #include "game/cars/car.h"
 #include "game/cars/car_hit.h"
 #include "game/cars/carsys.h"
+#include "game/cars/carsys_world.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -344,10 +345,169 @@ uint64_t b_first_key(const uint32_t*, int)
     return carsys_input_first_key();
 }
 
+uint32_t world_call(void*, uint32_t address, const uint32_t* words, int count)
+{
+    return uint32_t(rt_call(address, words, count));
+}
+const cb_env WORLD = {world_call, nullptr};
+
+uint64_t b_event_byte(const uint32_t*, int)
+{
+    return g_rd8(carsys_world::EVENT_BYTE);
+}
+
+uint64_t b_flame_marker(const uint32_t* w, int n)
+{
+    return carsys_world::FLAME_MARKERS + 20 * a(w, n, 0);
+}
+
+uint64_t b_bullets_update(const uint32_t*, int)
+{
+    carsys_bullets_update(&WORLD);
+    return 0;
+}
+
+uint64_t b_landmark_tower_fallen(const uint32_t*, int)
+{
+    carsys_landmark_tower_fallen_surfaces();
+    return 0;
+}
+
+uint64_t b_track_surface_index(const uint32_t* w, int n)
+{
+    return uint32_t(carsys_track_surface_index(s(w, n, 0)));
+}
+
+uint64_t b_player_one_reset(const uint32_t*, int)
+{
+    carsys_player_one_reset(&WORLD);
+    return 0;
+}
+
+uint64_t b_fx_sprites_update(const uint32_t*, int)
+{
+    carsys_fx_sprites_update(&WORLD);
+    return 0;
+}
+
+uint64_t b_fx_451a5c(const uint32_t* w, int n)
+{
+    return carsys_fx_451a5c(&WORLD, a(w, n, 0), s(w, n, 1), s(w, n, 2), a(w, n, 3));
+}
+
+uint64_t b_body_object_register(const uint32_t* w, int n)
+{
+    carsys_body_object_register(s(w, n, 0), a(w, n, 1));
+    return 0;
+}
+
+uint64_t b_slam_arm(const uint32_t*, int)
+{
+    return g_rd32(carsys_world::SLAM_ARM);
+}
+
+uint64_t b_slam_claw(const uint32_t*, int)
+{
+    return g_rd32(carsys_world::SLAM_CLAW);
+}
+
+uint64_t b_track_vehicle_place(const uint32_t* w, int n)
+{
+    carsys_track_vehicle_place(s(w, n, 0));
+    return 0;
+}
+
+uint64_t b_world_teardown(const uint32_t*, int)
+{
+    carsys_world_teardown(&WORLD);
+    return 0;
+}
+
+uint64_t b_bind_ai_slot(const uint32_t* w, int n)
+{
+    carsys_bind_ai_slot(&WORLD, s(w, n, 0), s(w, n, 1));
+    return 0;
+}
+
+uint64_t b_game_mode(const uint32_t*, int)
+{
+    return g_rd32(carsys_world::GAME_MODE);
+}
+
+uint64_t b_scene_choice_set(const uint32_t* w, int n)
+{
+    carsys_scene_choice_set(a(w, n, 0), uint8_t(a(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_morrowgast_music(const uint32_t*, int)
+{
+    return g_rd8(carsys_world::BOSS_MUSIC);
+}
+
+uint64_t b_set_shared_loop(const uint32_t* w, int n)
+{
+    g_wr8(carsys_world::SHARED_LOOP, uint8_t(a(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_pickup_set_visible(const uint32_t* w, int n)
+{
+    carsys_pickup_set_visible(s(w, n, 0), s(w, n, 1), uint8_t(a(w, n, 2)));
+    return 0;
+}
+
+uint64_t b_freeze_reset_all(const uint32_t*, int)
+{
+    carsys_freeze_reset_all(&WORLD);
+    return 0;
+}
+
+uint64_t b_freeze_set_state(const uint32_t* w, int n)
+{
+    carsys_freeze_set_state(&WORLD, s(w, n, 0), s(w, n, 1));
+    return 0;
+}
+
+uint64_t b_target_actors(const uint32_t*, int)
+{
+    return carsys_world::TARGET_ACTORS;
+}
+
+uint64_t b_car_is_selectable(const uint32_t* w, int n)
+{
+    return carsys_car_is_selectable(uint8_t(a(w, n, 0)));
+}
+
+uint64_t b_model_add(const uint32_t* w, int n)
+{
+    carsys_world_model_add(a(w, n, 0));
+    return 0;
+}
+
+uint64_t b_model_remove(const uint32_t* w, int n)
+{
+    carsys_world_model_remove(a(w, n, 0));
+    return 0;
+}
+
+uint64_t b_session_mode(const uint32_t*, int)
+{
+    return 0;
+}
+
+uint64_t b_obj_finish_if_8(const uint32_t* w, int n)
+{
+    return carsys_obj_finish_if_8(&WORLD, a(w, n, 0));
+}
+
 } // namespace
 
 RT_BIND_TABLE(game_carsys)
 {
+    rt_bind(0x411dbc, b_event_byte, "carsys_event_byte");
+    rt_bind(0x411e14, b_flame_marker, "carsys_flame_marker");
+    rt_bind(0x4133a8, b_bullets_update, "carsys_bullets_update");
     rt_bind(0x417640, b_skid_smoke, "carsys_skid_smoke");
     rt_bind(0x419160, b_body_spin_clear, "carsys_body_spin_clear");
     rt_bind(0x41fa98, b_hit_pass, "carsys_hit_pass");
@@ -357,8 +517,19 @@ RT_BIND_TABLE(game_carsys)
     rt_bind(0x42f2dc, b_section_disable, "carsys_world_section_disable");
     rt_bind(0x4320d0, b_slam_carry_target, "carsys_slam_carry_target");
     rt_bind(0x432340, b_spin_out_by_id, "carsys_spin_out_by_id");
+    rt_bind(0x4325a8, b_landmark_tower_fallen, "carsys_landmark_tower_fallen_surfaces");
     rt_bind(0x43a93c, b_stats_speed_percent, "carsys_stats_speed_percent");
+    rt_bind(0x43b4b0, b_track_surface_index, "carsys_track_surface_index");
+    rt_bind(0x44ee0c, b_player_one_reset, "carsys_player_one_reset");
+    rt_bind(0x450454, b_fx_sprites_update, "carsys_fx_sprites_update");
+    rt_bind(0x451a5c, b_fx_451a5c, "carsys_fx_451a5c");
+    rt_bind(0x453c5c, b_body_object_register, "carsys_body_object_register");
     rt_bind(0x453c78, b_body_pose_update, "carsys_body_pose_update");
+    rt_bind(0x453ec0, b_slam_arm, "carsys_slam_arm_angle");
+    rt_bind(0x453ec8, b_slam_claw, "carsys_slam_claw_angle");
+    rt_bind(0x455ef0, b_track_vehicle_place, "carsys_track_vehicle_place");
+    rt_bind(0x458004, b_world_teardown, "carsys_world_teardown");
+    rt_bind(0x4583c8, b_bind_ai_slot, "carsys_bind_ai_slot");
     rt_bind(0x45a8bc, b_boss_defeated, "carsys_boss_defeated");
     rt_bind(0x45ad38, b_ai_nearest_alive, "carsys_ai_nearest_alive");
     rt_bind(0x45adac, b_human_pos, "carsys_human_pos");
@@ -382,7 +553,20 @@ RT_BIND_TABLE(game_carsys)
     rt_bind(0x45b178, b_find_by_id, "carsys_find_by_id");
     rt_bind(0x45b370, b_ai_set_difficulty, "carsys_ai_set_difficulty");
     rt_bind(0x45b3dc, b_ai_difficulty, "carsys_ai_difficulty");
+    rt_bind(0x45c338, b_game_mode, "carsys_game_mode");
+    rt_bind(0x469cc4, b_scene_choice_set, "carsys_scene_choice_set");
+    rt_bind(0x46fc04, b_morrowgast_music, "carsys_morrowgast_music");
+    rt_bind(0x46fc88, b_set_shared_loop, "carsys_set_shared_loop");
+    rt_bind(0x4707b0, b_pickup_set_visible, "carsys_pickup_set_visible");
+    rt_bind(0x470900, b_freeze_reset_all, "carsys_freeze_reset_all");
+    rt_bind(0x470940, b_freeze_set_state, "carsys_freeze_set_state");
+    rt_bind(0x471aec, b_target_actors, "carsys_target_actors");
+    rt_bind(0x47766c, b_car_is_selectable, "carsys_car_is_selectable");
     rt_bind(0x4932a0, b_device_type, "carsys_input_device_type");
     rt_bind(0x49ecd0, b_first_key, "carsys_input_first_key");
+    rt_bind(0x4a14a0, b_model_add, "carsys_world_model_add");
+    rt_bind(0x4a14c0, b_model_remove, "carsys_world_model_remove");
     rt_bind(0x4a2380, b_mouse_button, "carsys_input_mouse_button");
+    rt_bind(0x4a28a8, b_session_mode, "carsys_session_mode");
+    rt_bind(0x4a341c, b_obj_finish_if_8, "carsys_obj_finish_if_8");
 }

@@ -1,0 +1,68 @@
+// The combat code's sprite presets and the parts of the animation store.
+#include "game/world/fx_sprites.h"
+#include "host/runtime/bind.h"
+
+namespace {
+
+uint32_t guest_call(void*, uint32_t address, const uint32_t* words, int count)
+{
+    return uint32_t(rt_call(address, words, count));
+}
+
+const cb_env env = {guest_call, nullptr};
+
+uint32_t word(const uint32_t* w, int n, int i)
+{
+    return i < n ? w[i] : 0;
+}
+
+template <uint32_t A> uint64_t b_preset(const uint32_t* w, int n)
+{
+    return fx_preset(&env, *fx::preset_at(A), word(w, n, 0), uint8_t(word(w, n, 1)));
+}
+
+uint64_t b_flame_pair(const uint32_t* w, int n)
+{
+    return fx_flame_pair(&env, word(w, n, 0));
+}
+
+template <int N> uint64_t b_anim(const uint32_t* w, int n)
+{
+    return cb_fx_anim_store(&env, N, word(w, n, 0));
+}
+
+} // namespace
+
+RT_BIND_TABLE(combat_fx)
+{
+    using namespace fx;
+    rt_bind(0x45075c, b_preset<0x45075c>, "fx_spark_blue");
+    rt_bind(0x450b94, b_preset<0x450b94>, "fx_blast12");
+    rt_bind(0x450be0, b_preset<0x450be0>, "fx_blast24");
+    rt_bind(0x450de4, b_preset<0x450de4>, "fx_flame5");
+    rt_bind(0x450e24, b_preset<0x450e24>, "fx_flame10");
+    rt_bind(0x450e64, b_flame_pair, "fx_flame_pair");
+    rt_bind(0x451014, b_preset<0x451014>, "fx_smoke_a2");
+    rt_bind(0x4510e0, b_preset<0x4510e0>, "fx_smoke_a8");
+    rt_bind(0x451164, b_preset<0x451164>, "fx_smoke_b2");
+    rt_bind(0x4511a8, b_preset<0x4511a8>, "fx_smoke_b3");
+    rt_bind(0x4511ec, b_preset<0x4511ec>, "fx_smoke_b5");
+    rt_bind(0x451230, b_preset<0x451230>, "fx_smoke_c1");
+    rt_bind(0x451274, b_preset<0x451274>, "fx_smoke_c2");
+    rt_bind(0x4512b4, b_preset<0x4512b4>, "fx_smoke_c3");
+    rt_bind(0x45133c, b_preset<0x45133c>, "fx_lightning");
+    rt_bind(0x451430, b_preset<0x451430>, "fx_explosion_quiet8");
+    rt_bind(0x451498, b_anim<FLAME>, "explodeStoreFlameAnimation");
+    rt_bind(0x4514ac, b_anim<EXPLOSION>, "explodeStoreExplosionAnimation");
+    rt_bind(0x4514c0, b_anim<SMOKE_BURST>, "explodeStoreSmokeBurstAnimation");
+    rt_bind(0x4514d4, b_anim<FREEZE>, "explodeStoreFreezeAnimation");
+    rt_bind(0x4514e8, b_anim<BLAST>, "explodeStoreBlastAnimation");
+    rt_bind(0x4514fc, b_anim<SMOKE_A>, "explodeStoreSmokeAAnimation");
+    rt_bind(0x451510, b_anim<SMOKE_B>, "explodeStoreSmokeBAnimation");
+    rt_bind(0x451524, b_anim<SMOKE_C>, "explodeStoreSmokeCAnimation");
+    rt_bind(0x451538, b_anim<RICOCHET>, "explodeStoreRicochetAnimation");
+    rt_bind(0x45154c, b_anim<SPARK>, "explodeStoreSparkAnimation");
+    rt_bind(0x451560, b_anim<PUFF>, "explodeStorePuffAnimation");
+    rt_bind(0x451574, b_anim<CONTRAIL>, "explodeStoreContrailAnimation");
+    rt_bind(0x451594, b_anim<LIGHTNING>, "explodeStoreLightningAnimation");
+}

@@ -1,0 +1,374 @@
+#include "game/world/projectile_flight.h"
+
+#include "game/cars/car_fields.h"
+#include "game/world/projectile.h"
+#include "game/world/projectiles.h"
+#include "host/gamelib/kx5math.h"
+
+namespace {
+
+using namespace missile;
+using namespace proj_fn;
+namespace obj = missile_object;
+
+uint32_t call(const cb_env* e, uint32_t address, std::initializer_list<uint32_t> w)
+{
+    return e->call(e->user, address, w.begin(), int(w.size()));
+}
+
+// A point handed to a guest function, in a guest frame of its own for the call.
+struct guest_point {
+    uint32_t at;
+    explicit guest_point(const int32_t v[3]) : at(rt_frame_push(16))
+    {
+        for (uint32_t k = 0; k < 3; k++)
+            g_put32(at + 4 * k, v[k]);
+    }
+    ~guest_point() { rt_frame_pop(16); }
+    guest_point(const guest_point&) = delete;
+    guest_point& operator=(const guest_point&) = delete;
+};
+
+bool passes_through(int32_t code)
+{
+    return code == 2 || (code >= 401 && code <= 440) || code == 667 || code == 668 || code == 3301 ||
+           (code >= 3500 && code <= 3509);
+}
+
+struct tick {
+    const cb_env* e;
+    uint32_t rec, o;
+    int32_t kind, owner;
+    int32_t d[3];
+    int32_t tp[3];
+    uint32_t entry = 0;
+    bool world_ran = false;
+
+    uint32_t opos() const { return o + obj::POSITION; }
+    void fx_at_point(uint32_t effect) const
+    {
+        guest_point p(tp);
+        call(e, effect, {p.at, 0});
+    }
+    void fx_at_object(uint32_t effect) const { call(e, effect, {opos(), 0}); }
+    void impact_sound() const
+    {
+        const bool variant = g_rd32(CAMERA_VARIANT) != 0;
+        {
+            guest_point p(tp);
+            call(e, LOCATE, {p.at, variant ? uint32_t(-1) : 0});
+        }
+        call(e, PLAY, {8, g_rd32(LISTENER_VOLUME), variant ? 0 : g_rd32(LISTENER_PAN), 75});
+    }
+    void boss_smoke() const
+    {
+        fx_at_point(SMOKE_BURST);
+        for (int k = 0; k < 3; k++) {
+            uint32_t j;
+            {
+                guest_point p(tp);
+                j = call(e, JITTER, {p.at, 164, 164, 164});
+            }
+            call(e, PUFF, {j, 0});
+        }
+    }
+    void raise(int32_t by) const { g_put32(opos() + 8, int64_t(g_s32(opos() + 8)) + by); }
+    void to_ground() const { g_put32(opos() + 8, int32_t(call(e, GROUND, {opos()}))); }
+    void release() const
+    {
+        g_put16(rec + LIFE, -1);
+        g_put32(o + obj::DRAW, 0);
+    }
+    void stop_sound(bool with_15) const
+    {
+        if ((kind >= 10 && kind <= 12) || (with_15 && kind == missile_kind::TYPE0F))
+            call(e, END, {uint32_t(kind), g_rd8(rec + SLOT) + 1u});
+    }
+
+    void impact(int32_t h) const
+    {
+        const bool shown = g_s16(rec + POWER) >= 0;
+        if (h != 9) {
+            if (shown) {
+                if (kind == missile_kind::FREEZE) {
+                    impact_sound();
+                    fx_at_point(FREEZE_BURST);
+                } else if (kind == missile_kind::BOSS) {
+                    boss_smoke();
+                } else {
+                    fx_at_point(EXPLOSION12);
+                    fx_at_point(SMOKE_SMALL);
+                }
+                if (kind == missile_kind::TYPE0F) {
+                    raise(120);
+                    if (h >= 500 && h <= 5999)
+                        to_ground();
+                    fx_at_object(EXPLOSION24);
+                    fx_at_point(SMOKE);
+                    fx_at_object(GROUND_FIRE);
+                }
+            }
+        } else {
+            if (kind == missile_kind::FREEZE) {
+                impact_sound();
+                fx_at_point(FREEZE_BURST);
+                fx_at_point(FREEZE_GLOW);
+            } else if (kind == missile_kind::BOSS) {
+                boss_smoke();
+            } else {
+                fx_at_point(EXPLOSION12);
+            }
+            if (kind == missile_kind::TYPE0F) {
+                const int32_t code = entry ? g_s16(entry + 10) : 0;
+                raise(120);
+                if (code >= 500 && code <= 520 && code != 508)
+                    to_ground();
+                fx_at_object(EXPLOSION24);
+                fx_at_object(SMOKE);
+                if (code != 3005 && code != 508)
+                    fx_at_object(GROUND_FIRE);
+            }
+        }
+        release();
+        const uint32_t code = world_ran && entry ? uint32_t(g_s16(entry + 10)) : 0;
+        const uint32_t word = world_ran && entry ? uint32_t(g_s16(entry + 12)) : 0;
+        {
+            guest_point v(d);
+            call(e, APPLY_HIT, {g_rd32(rec + HIT), code, word, uint32_t(g_s16(rec + POWER)), v.at, uint32_t(owner)});
+        }
+        stop_sound(true);
+    }
+
+    bool returning() const
+    {
+        const uint32_t target = g_rd32(rec + TARGET), back = g_rd32(rec + RETURN_OBJECT);
+        return target && g_rd32(target) == g_rd32(back + obj::POSITION) &&
+               g_rd32(target + 4) == g_rd32(back + obj::POSITION + 4);
+    }
+    void caught_back() const
+    {
+        release();
+        const int32_t humans = int32_t(call(e, HUMAN_COUNT, {}));
+        for (int32_t i = 0; i < humans; i++) {
+            call(e, HUMAN_OBJECT, {uint32_t(i)});
+            const uint32_t car = call(e, HUMAN_CAR, {uint32_t(i)});
+            if (g_s16(car + 144) == 144) {
+                g_put16(car + 2134, g_s16(car + 2134) + 1);
+                break;
+            }
+        }
+    }
+
+    // The world test of pass 1: the hit to take, or 0 to go on to pass 2.
+    int32_t world_test()
+    {
+        const uint32_t out = rt_frame_push(16);
+        g_put32(out, 0);
+        {
+            guest_point p(tp);
+            entry = call(e, WORLD_HIT, {uint32_t(owner), g_rd32(o + obj::ID), p.at, out});
+        }
+        world_ran = true;
+        int32_t hit = g_s32(out);
+        rt_frame_pop(16);
+        g_put32(rec + HIT, hit);
+        const int32_t code = entry ? g_s16(entry + 10) : 0;
+        if (hit == 9 && code == -owner) {
+            hit = 0;
+            g_put32(rec + HIT, 0);
+        }
+        if (passes_through(code)) {
+            g_put32(rec + HIT, 0);
+            return 0;
+        }
+        if (kind == missile_kind::GHOST) {
+            if (code >= 500 && code <= 510 && hit > 0) {
+                tp[2] += 24;
+                return hit;
+            }
+            g_put32(rec + HIT, 0);
+            return 0;
+        }
+        if (kind == missile_kind::TYPE33 && hit == 9) {
+            const uint32_t target = g_rd32(rec + TARGET);
+            if (target) {
+                if (g_rd32(target) == g_rd32(g_rd32(rec + RETURN_OBJECT) + obj::POSITION)) {
+                    g_put32(rec + HIT, 0);
+                    return 0;
+                }
+                return 9;
+            }
+            tp[2] += 24;
+            return 9;
+        }
+        if (hit > 0) {
+            tp[2] += 24;
+            return hit;
+        }
+        return 0;
+    }
+
+    void run_out() const
+    {
+        if (g_s32(opos() + 8) < 0)
+            g_put32(opos() + 8, 0);
+        if (kind == missile_kind::FREEZE) {
+            impact_sound();
+            fx_at_point(FREEZE_BURST);
+            fx_at_point(FREEZE_GLOW);
+        } else if (kind == missile_kind::BOSS) {
+            boss_smoke();
+        } else {
+            fx_at_object(EXPLOSION12);
+        }
+        if (kind == missile_kind::TYPE0F) {
+            raise(120);
+            fx_at_object(EXPLOSION24);
+            raise(-120);
+            fx_at_object(GROUND_FIRE);
+        }
+        release();
+        stop_sound(false);
+    }
+};
+
+void turn_special(const tick& t)
+{
+    const uint32_t o = t.o, rec = t.rec;
+    if (t.kind == missile_kind::TYPE0F) {
+        int16_t pitch = int16_t(g_s16(o + obj::PITCH) + (t.owner == 3503 ? 12 : 32));
+        kx5_angle_wrap16(&pitch);
+        g_put16(o + obj::PITCH, pitch > 1024 ? 1024 : pitch);
+        if (!g_rd32(rec + TARGET))
+            proj_obj_build_matrix(o);
+    }
+    if (t.kind == missile_kind::BOSS) {
+        g_put16(o + obj::ROLL, 0);
+        const int32_t time = i32(int64_t(g_s16(rec + LIFE)) * 300);
+        if (g_rd8(rec + TURN_RATE) == 99) {
+            g_put16(o + obj::PITCH, int64_t(-284) * kx5_sin(time) / 4095);
+            g_put16(o + obj::YAW, g_s16(o + obj::YAW) + int64_t(-170) * kx5_sin(time) / 4095);
+        } else {
+            g_put16(o + obj::PITCH, int64_t(284) * kx5_cos(2648 - time) / 4095);
+            if (call(t.e, EVENT_TYPE, {}) == 8) {
+                const uint32_t boss = call(t.e, ENTITY, {240});
+                if (boss && g_s32(boss + obj::ID) == t.owner)
+                    g_put16(o + obj::YAW, g_s16(o + obj::YAW) + int64_t(170) * kx5_sin(time) / 4095);
+            }
+        }
+        proj_obj_build_matrix(o);
+        for (int k = 0; k < 2; k++) {
+            const uint32_t j = call(t.e, JITTER, {t.opos(), 1365, 1365, 1365});
+            call(t.e, PUFF, {j, 0});
+        }
+    }
+}
+
+void steer_or_return(const tick& t)
+{
+    const uint32_t rec = t.rec;
+    if (g_rd32(rec + TARGET)) {
+        call(t.e, STEER, {rec});
+        return;
+    }
+    if (t.kind != missile_kind::TYPE33)
+        return;
+    int64_t far = 0;
+    for (uint32_t k = 0; k < 3; k++) {
+        const int64_t gap = abs64(int64_t(g_s32(rec + LAUNCH + 4 * k)) - g_s32(t.opos() + 4 * k));
+        far = gap > far ? gap : far;
+    }
+    if (far <= RETURN_RANGE)
+        return;
+    g_put16(rec + SPEED, 50);
+    g_wr8(rec + TURN_RATE, 30);
+    g_wr8(rec + BYTE_9, 0);
+    g_put16(rec + POWER, g_s16(rec + POWER) * 4);
+    g_wr32(rec + TARGET, g_rd32(rec + RETURN_OBJECT) + obj::POSITION);
+}
+
+} // namespace
+
+void proj_tick(const cb_env* e, uint32_t rec)
+{
+    tick t{e, rec, g_rd32(rec + OBJECT), g_s16(rec + KIND), g_s16(rec + OWNER), {}, {}};
+    turn_special(t);
+    steer_or_return(t);
+    if (g_s16(rec + LIFE) <= 0) {
+        g_put16(rec + LIFE, g_s16(rec + LIFE) - 1);
+        proj_trail_step(rec);
+        return;
+    }
+    const int32_t speed = g_s16(rec + SPEED);
+    g_put16(rec + SPEED, speed > 149 ? 150 : speed + 5);
+    const int32_t fps = kx5_frame_fps();
+    const int32_t step = fps ? i32(int64_t(speed) * 20 / fps) : 0;
+    kx5_matrix m;
+    for (uint32_t k = 0; k < 9; k++)
+        m.m[k] = g_s32(t.o + obj::MATRIX + 4 * k);
+    const kx5_vector ahead = {{0, step, 0}};
+    kx5_vector d;
+    kx5_mat_vec_mul_row(&m, &ahead, &d);
+    int32_t pos[3];
+    for (uint32_t k = 0; k < 3; k++) {
+        t.d[k] = d.v[k];
+        pos[k] = i32(int64_t(g_s32(t.opos() + 4 * k)) + d.v[k]);
+        g_put32(t.opos() + 4 * k, pos[k]);
+    }
+    g_put16(rec + LIFE, g_s16(rec + LIFE) - 1);
+    if (t.kind == missile_kind::BOSS && g_s16(rec + SPEED) > 75)
+        g_put16(rec + SPEED, 75);
+    const int32_t descent = g_s16(rec + DESCENT);
+    if (descent > 15) {
+        pos[2] -= 16;
+        g_put16(rec + DESCENT, descent - 16);
+    } else if (descent > 0) {
+        pos[2] -= descent;
+        g_put16(rec + DESCENT, 0);
+    }
+    g_put32(t.opos() + 8, pos[2]);
+
+    const uint32_t radius = t.owner <= 49 ? 15 : 8;
+    int32_t hit = 0;
+    for (int pass = 1; pass <= 2 && hit <= 0; pass++) {
+        for (uint32_t k = 0; k < 3; k++)
+            t.tp[k] = pass == 1 ? pos[k] - (t.d[k] >> 1) : pos[k];
+        int32_t h;
+        {
+            guest_point p(t.tp);
+            h = int32_t(call(e, HIT_TEST, {p.at, uint32_t(t.owner), radius, uint32_t(t.kind)}));
+        }
+        g_put32(rec + HIT, h);
+        if (h == t.owner && t.kind == missile_kind::TYPE33 && t.returning())
+            t.caught_back();
+        if (h > 0 && h != t.owner) {
+            t.tp[2] += 24;
+            hit = h;
+            break;
+        }
+        g_put32(rec + HIT, 0);
+        if (pass == 1)
+            hit = t.world_test();
+    }
+    if (hit > 0)
+        t.impact(hit);
+    else if (g_s16(rec + LIFE) == 0)
+        t.run_out();
+    proj_trail_step(rec);
+}
+
+void proj_update_all(const cb_env* e)
+{
+    for (int i = 0; i < COUNT; i++) {
+        const uint32_t rec = missile::at(i);
+        const int32_t life = g_s16(rec + LIFE);
+        if (life == 0) {
+            g_put16(rec + LIFE, -1);
+            g_put32(g_rd32(rec + OBJECT) + obj::DRAW, 0);
+        } else if (life < -11) {
+            g_put32(g_rd32(rec + TRAIL_OBJECT) + obj::DRAW, 0);
+            continue;
+        }
+        proj_tick(e, rec);
+    }
+}
