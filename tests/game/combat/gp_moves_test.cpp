@@ -1,3 +1,4 @@
+#include "game/ai/special_moves.h"
 #include "game/combat/gp_proj.h"
 #include "game/combat/gp_roller.h"
 #include "game/combat/gp_wreck.h"
@@ -51,7 +52,7 @@ struct Moves : kit::guest_process {
     uint32_t wreck_target = 0, wreck_target_human = 1;
     uint32_t owner_object = 0, ridden_found = 1, ridden_human = 0, ridden_index = 0;
     int32_t claw = 739, arm = -113;
-    uint32_t contact_hit = 0;
+    uint32_t contact_hit = 0, event = 0;
     int32_t contact_code = 0;
 
     Moves()
@@ -79,7 +80,10 @@ struct Moves : kit::guest_process {
                  {0x450718, "fx_bullet_spark"}, {0x451164, "fx_smoke_b2"},     {0x4511a8, "fx_smoke_b3"},
                  {0x430b5c, "debris_burst"},    {0x415d1c, "weapon_apply_hit"}, {0x453c00, "body_show"},
                  {0x453c38, "body_hide"},       {0x49cec0, "car_collide"},     {0x48b5a0, "vec_normalize"},
-                 {0x42c2d4, "ground_height"},   {0x421800, "knock_back"},      {0x453b10, "light_flicker"}})
+                 {0x42c2d4, "ground_height"},   {0x421800, "knock_back"},      {0x453b10, "light_flicker"},
+                 {0x474508, "event_type"},      {0x470320, "set_step"},        {0x450c08, "freeze_burst"},
+                 {0x45afac, "object_count"},    {0x45b028, "from_slot"},       {0x45c20c, "car_pair"},
+                 {0x450a10, "fx_explosion24"},  {0x449f10, "area_damage"}})
             log.stand_in(a, name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "human_count")
@@ -132,6 +136,14 @@ struct Moves : kit::guest_process {
                 claw = int32_t(w[0]);
             if (name == "arm_set")
                 arm = int32_t(w[0]);
+            if (name == "event_type")
+                return event;
+            if (name == "object_count")
+                return 3;
+            if (name == "from_slot") {
+                g_wr8(w[1], w[0] == 1 ? 1 : 0);
+                return w[0] == 1 ? human(1) : w[0] == 2 ? ai(0) : 0;
+            }
             if (name == "car_collide") {
                 g_wr32(w[1] + 4, contact_hit);
                 g_wr16(w[1] + 34, uint16_t(contact_code));
@@ -936,6 +948,130 @@ TEST_F(Launch, TheReturningKindLivesFourTimesAsLong)
     EXPECT_EQ(g_rd8(MISSILES + 8), 5);
     EXPECT_EQ(g_rd8(MISSILES + 68), 3);
     EXPECT_EQ(g_rd32(MISSILES + 60), 0x5000u);
+}
+
+// The specials run with the weapon fire's services standing in: calls go to the
+// stand-ins, sounds are listed.
+struct Specials : Moves {
+    static constexpr uint32_t SCRATCH_FRAME = 0x690000, STRIKE_OBJECT = 0x680000;
+    std::vector<int32_t> sounds;
+    guest_region_table mem{};
+    special_env env{};
+    Specials()
+    {
+        mem.count = 1;
+        mem.region[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
+        env = {&mem,
+               [](void*, uint32_t f, int n, const uint32_t* w) { return uint32_t(rt_call(f, w, n)); },
+               [](void* u, int32_t id, uint32_t) { static_cast<Specials*>(u)->sounds.push_back(id); },
+               SCRATCH_FRAME, this};
+    }
+    special_car car_of(uint32_t car, bool human)
+    {
+        const uint32_t m = car + (human ? HM : AM);
+        return {car,   human, int16_t(human ? 1 : 3), human ? human_obj(0) : ai_obj(1), int16_t(human ? 0 : 3),
+                car + (human ? 2120u : 2100u), m, car + (human ? HS : AS), car + (human ? HC : AC), {0, 0, 0}};
+    }
+};
+
+TEST_F(Specials, TheLeapTakes399NotFourHundredWithTheHeadingUnwrapped)
+{
+    const special_car c = car_of(ai(1), false);
+    const int32_t ahead = kx5_atan2(0, 3199);
+    const int32_t behind = kx5_atan2(-50, -3000);
+    ASSERT_GT(behind < 0 ? -behind : behind, 1951);
+    const int32_t behind_wrapped = behind > 0 ? behind + 96 - 4096 : behind - 96 + 4096;
+    const struct {
+        int32_t dx, dy, heading;
+        bool chosen;
+    } rows[] = {{0, 3199, ahead, true},           {0, 3200, ahead, false},
+                {-50, -3000, behind, true},       {-50, -3000, behind_wrapped, false}};
+    for (const auto& r : rows) {
+        g_fill(LEAP_STATE, 0, 0x38);
+        put3(human_obj(1) + 232, r.dx, r.dy, 0);
+        g_wr32(c.motion + 52, uint32_t(r.heading));
+        type60(&env, &c);
+        EXPECT_EQ(g_rd8(LEAP_STATE), r.chosen ? 1 : 0) << r.dy << " " << r.heading;
+        EXPECT_EQ(g_rd32(LEAP_STATE + 52), r.chosen ? human(1) + 1764 : 0u) << r.dy << " " << r.heading;
+        EXPECT_EQ(r16(LEAP_STATE + 16), r.chosen ? 2 : 0);
+    }
+    EXPECT_EQ(sounds, (std::vector<int32_t>{45, 45, 45, 45}));
+}
+
+TEST_F(Specials, TheFreezeBlastReaches199HigherNot200)
+{
+    put3(human(1) + 1764, 0, 0, 199);
+    put3(ai(0) + 1832, 0, 0, 200);
+    const special_car c = car_of(human(0), true);
+    special_freeze_blast(&env, &c);
+    EXPECT_EQ(log.starting("car_damage"), std::vector<std::string>{kit::call_line("car_damage", {2, 15, 0, 2, 0, 0})});
+    EXPECT_EQ(log.starting("car_spin_hit"),
+              std::vector<std::string>{kit::call_line("car_spin_hit", {human(1), 1, 7, 1, 0, 0})});
+    EXPECT_EQ(sounds, std::vector<int32_t>{55});
+}
+
+TEST_F(Specials, AHumansStrikeArmsThenDetonatesAComputersAlwaysRearms)
+{
+    g_wr32(STRIKE_STATE + 96, STRIKE_OBJECT);
+    const special_car h = car_of(human(0), true), a = car_of(ai(1), false);
+    special_strike(&env, &h);
+    EXPECT_EQ(r16(STRIKE_STATE + 4), 1);
+    EXPECT_EQ(r16(STRIKE_STATE + 6), 240);
+    EXPECT_EQ(r16(h.weapons + 14), 1);
+    special_strike(&env, &h);
+    EXPECT_EQ(r16(STRIKE_STATE + 4), 0);
+    EXPECT_EQ(count("area_damage"), 1);
+    for (int k = 0; k < 2; k++) {
+        special_strike(&env, &a);
+        EXPECT_EQ(r16(STRIKE_STATE + 4), 1);
+        EXPECT_EQ(g_rd32(STRIKE_STATE + 92), a.weapons);
+    }
+    EXPECT_EQ(count("area_damage"), 1);
+    EXPECT_EQ(sounds, (std::vector<int32_t>{59, 59, 59}));
+}
+
+TEST_F(Specials, ATornadoStartsWithoutAFunnelObjectWritingNothingAtGuest0)
+{
+    const auto low = g_span(0, 512);
+    const std::vector<uint8_t> before(low.begin(), low.end());
+    const special_car c = car_of(ai(1), false);
+    special_tornado(&env, &c);
+    EXPECT_EQ(r16(TORNADO_STATE_AT + 4), 300);
+    const auto after = g_span(0, 512);
+    EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.end()), before);
+    // Fired again while it runs: the cooldown is 1 and the count is given back.
+    special_tornado(&env, &c);
+    EXPECT_EQ(r16(c.weapons + 38), 1);
+    EXPECT_EQ(r16(c.weapons + 14), 1);
+}
+
+TEST_F(Specials, ASlamStartsOnlyWhenNoneRuns)
+{
+    const special_car c = car_of(ai(1), false);
+    g_wr32(c.weapons + 72, 0x6a0000);
+    g_wr8(0x6a0000 + 4, 7);
+    special_slam(&env, &c);
+    EXPECT_EQ(g_rd8(0x6a0000), 1);
+    EXPECT_EQ(g_rd8(0x6a0000 + 1), 1);
+    EXPECT_EQ(g_rd8(0x6a0000 + 3), 1);
+    EXPECT_EQ(g_rd8(ai(1) + 1100), 1);
+    g_wr8(0x6a0000 + 1, 0);
+    special_slam(&env, &c);
+    EXPECT_EQ(g_rd8(0x6a0000 + 1), 0);
+}
+
+TEST_F(Specials, AFlameTakesTheFirstFreeSlotAndNoneWhenBothBurn)
+{
+    special_car c = car_of(human(0), true);
+    c.work[0] = 7;
+    put3(human_obj(0) + 232, 100, 200, 300);
+    g_wr16(FLAME_SLOTS, 5);
+    special_flame(&env, &c);
+    EXPECT_EQ(r16(FLAME_SLOTS + 32), 180);
+    EXPECT_EQ(r32(FLAME_SLOTS + 32 + 16), 107);
+    EXPECT_EQ(g_rd32(FLAME_SLOTS + 32 + 28), human_obj(0));
+    special_flame(&env, &c);
+    EXPECT_EQ(sounds, std::vector<int32_t>{47});
 }
 
 } // namespace
