@@ -128,6 +128,57 @@ void type60(const special_env* e, const special_car* c)
     e->sound(e->user, 45, position(c));
 }
 
+void special_arc(const special_env* e, const special_car* c)
+{
+    const guest_region_table* m = e->mem;
+    const int32_t own_code = gp_rd32(m, own_object(e, c) + OBJ_ID);
+    const int32_t k = e->link_find(e->user, c->owner);
+    if (k < 0)
+        return;
+    const uint32_t source = position(c);
+    int32_t best = 80, found = -1;
+    uint32_t target = 0, target_human = 0;
+    const auto search = [&](bool humans) {
+        const int32_t n = int32_t(call(e, humans ? CARSYS_HUMAN_COUNT : CARSYS_AI_COUNT, {}));
+        for (int32_t i = 0; i < n; i++) {
+            const uint32_t car = call(e, humans ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)});
+            if (!humans && gp_rd32(m, car + 1420) <= 0)
+                continue;
+            const uint32_t obj = call(e, humans ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(i)});
+            if (gp_rd32(m, obj + OBJ_ID) == own_code)
+                continue;
+            const int32_t d = dist_to(m, source, obj + OBJ_POSITION);
+            if (d <= 639 && (d >> 3) < best) {
+                found = gp_rd32(m, obj + OBJ_ID);
+                target = car + (humans ? 1764 : 1832);
+                gp_wr32(m, ARC_TARGET_CAR, int32_t(car));
+                target_human = humans ? 1 : 0;
+                best = d >> 3;
+            }
+        }
+    };
+    search(true);
+    search(false);
+    const uint32_t arc = WEAPON_ARCS + 20 * uint32_t(k);
+    gp_wr16(m, arc + 4, 120);
+    if (found < 0) {
+        gp_wr16(m, arc + 2, -1);
+        gp_wr32(m, arc + 8, -1);
+        gp_wr16(m, arc, -1);
+        gp_wr32(m, arc + 16, 0);
+    } else {
+        gp_wr16(m, arc, c->owner);
+        gp_wr16(m, arc + 2, c->body_slot);
+        call(e, CAR_SPIN_HIT, {uint32_t(gp_rd32(m, ARC_TARGET_CAR)), target_human, 6, 0});
+        gp_wr32(m, arc + 8, found);
+        gp_wr32(m, arc + 16, int32_t(target));
+    }
+    gp_wr32(m, arc + 12, int32_t(source));
+    gp_wr16(m, arc + 6, 0);
+    e->sound(e->user, 39, position(c));
+    chase_request(e, c);
+}
+
 void special_flame(const special_env* e, const special_car* c)
 {
     const guest_region_table* m = e->mem;

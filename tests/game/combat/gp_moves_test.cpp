@@ -964,7 +964,7 @@ struct Specials : Moves {
         env = {&mem,
                [](void*, uint32_t f, int n, const uint32_t* w) { return uint32_t(rt_call(f, w, n)); },
                [](void* u, int32_t id, uint32_t) { static_cast<Specials*>(u)->sounds.push_back(id); },
-               SCRATCH_FRAME, this};
+               SCRATCH_FRAME, [](void*, int32_t) { return 2; }, this};
     }
     special_car car_of(uint32_t car, bool human)
     {
@@ -1072,6 +1072,23 @@ TEST_F(Specials, AFlameTakesTheFirstFreeSlotAndNoneWhenBothBurn)
     EXPECT_EQ(g_rd32(FLAME_SLOTS + 32 + 28), human_obj(0));
     special_flame(&env, &c);
     EXPECT_EQ(sounds, std::vector<int32_t>{47});
+}
+
+TEST_F(Specials, TheArcReaches639Not640)
+{
+    const special_car c = car_of(human(0), true);
+    const uint32_t arc = WEAPON_ARCS + 40;
+    for (auto [x, code] : {std::pair{640, -1}, std::pair{639, 2}}) {
+        put3(human_obj(1) + 232, x, 0, 0);
+        special_arc(&env, &c);
+        EXPECT_EQ(r32(arc + 8), code) << x;
+        EXPECT_EQ(r16(arc), code < 0 ? -1 : 1) << x;
+        EXPECT_EQ(r16(arc + 4), 120) << x;
+        EXPECT_EQ(g_rd32(arc + 16), code < 0 ? 0 : human(1) + 1764) << x;
+    }
+    EXPECT_EQ(log.starting("car_spin_hit"),
+              std::vector<std::string>{kit::call_line("car_spin_hit", {human(1), 1, 6, 0, 0, 0})});
+    EXPECT_EQ(sounds, (std::vector<int32_t>{39, 39}));
 }
 
 } // namespace
