@@ -220,7 +220,7 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "engine_draw",
         "formats",       "host_dialogs",  "engine_debris", "engine_clut", "engine_misc", "engine_sprite",
         "shell", "unlisted2", "unlisted7", "engine_d3d", "game", "car",
-        "gp7", "helpers", "match_rt", "match_mt2_rt", "gameplay", "gameplay2",
+        "gp7", "helpers", "match_rt", "match_mt2_rt", "gameplay", "gameplay2", "gameplay3",
         "physics", "combat_pts", "ai", "match_bind", "match_misc", "match_extra",
         "match_registry", "unlisted6", "match_mt2_world", "match_scene", "match_mt2_ui_scene", "match_scmd",
         "match_mt2_ui_wait", "world", "combat_b", "combat_cb2", "unlisted8", "unlisted9",
