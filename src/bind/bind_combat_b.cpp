@@ -4,8 +4,8 @@
 #include "game/combat/cb_target.h"
 #include "game/combat/cb_weapon.h"
 #include "game/combat/cb_wobj.h"
-#include "host/runtime/guest_mem.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 namespace {
 
