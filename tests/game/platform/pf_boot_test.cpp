@@ -1,7 +1,8 @@
 // The product on synthetic images whose initialiser tables hold the platform
 // library's start-up routines: those whose constructors exist run and WinMain
 // follows into the game flow, which sets up audio, display and input with the
-// game's default keys, sets up the game-state data and stops at the unbuilt turbo switch; in the order of their
+// game's default keys and the game-state data, starts DirectSound and stops at
+// the CD music object's method table, which only the game's own image fills; in the order of their
 // addresses, as the game's linker laid them out, the first routine's network session gets its provider from DirectPlay,
 // and the next routine's audio screen object reaches a widget class table
 // that only the game's own image fills.
@@ -9,6 +10,7 @@
 #include "kit/pe_builder.h"
 #include "kit/platform.h"
 #include "kit/process.h"
+#include "kit/sound.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,7 @@ TEST_P(PlatformBoot, TheProgramStopsAtTheFirstUnbuiltFunction)
     const boot_case& c = GetParam();
     kit::test_env env;
     kit::temp_dir data;
-    kit::pe_builder pe = pf_test::platform_image();
+    kit::pe_builder pe = snd_test::sound_image(); // the platform image with the sound imports
     std::vector<std::pair<uint8_t, uint32_t>> table;
     for (uint32_t routine : c.routines)
         table.push_back({32, routine});
@@ -54,9 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(boot_case{"constructors_built",
                               {0x46b330, 0x477640, 0x485e90, 0x4a21b0, 0x4a2620, 0x4a8ae0, 0x4ac680, 0x4b3cc0,
                                0x4b8550, 0x4b9390},
-                              "0x0043ac5c", // carTurboSet, not built yet
-                              "0x0044e060 subsys_game_data_init\n  called from 0x00477124 game_flow_init\n"
-                              "  called from 0x004a8b04 game_main"},
+                              "0x00000000", // the CD music object's methods, which the image does not hold
+                              "0x00477124 game_flow_init\n  called from 0x004a8b04 game_main"},
                     boot_case{"address_order",
                               {0x463240, 0x46b330, 0x473da0, 0x477640, 0x485e90, 0x496b60, 0x4a21b0, 0x4a2620,
                                0x4a8ae0, 0x4ac680, 0x4b3cc0, 0x4b8550, 0x4b9390, 0x4ba410},
