@@ -2,6 +2,7 @@
 // asks for, and the game functions it binds whose work lies elsewhere: the
 // Scene operations of the front end and the background picture.
 #include "bind/car_adapter.h"
+#include "bind/gp_bridge.h"
 #include "game/cars/car.h"
 #include "game/cars/car_drive.h"
 #include "game/cars/car_drive_input.h"
@@ -9,6 +10,7 @@
 #include "game/cars/car_motion.h"
 #include "game/cars/car_spawn.h"
 #include "game/cars/car_update.h"
+#include "game/combat/spawn.h"
 #include "game/shell/shell_bg.h"
 #include "game/shell/shell_hooks.h"
 #include "game/shell/shell_scene.h"
@@ -218,6 +220,13 @@ uint64_t b_car_read_input(const uint32_t* w, int n)
     return 0;
 }
 
+uint64_t b_spawn_pick(const uint32_t* w, int n)
+{
+    ::guest_region_table mem;
+    gp_whole_memory(&mem);
+    return uint32_t(spawn_pick(&mem, SPAWN_TABLE, int32_t(rt_arg(w, n, 0))));
+}
+
 uint64_t b_car_spawn_player(const uint32_t* w, int n)
 {
     sync(sync_file::game);
@@ -412,6 +421,7 @@ RT_BIND_TABLE(game)
     rt_bind(0x418cf0, b_car_snapshot, "car_snapshot", 2);
     rt_bind(0x419168, b_car_step<car_heading_follow>, "car_heading_follow", 2);
     rt_bind(0x42d470, b_car_step<drive>, "car_drive", 2);
+    rt_bind(0x43289c, b_spawn_pick, "spawn_pick", 1);
     rt_bind(0x437ac4, b_car_spawn_player, "car_spawn_player", 1);
     rt_bind(0x469c40, b_scene_image_init, "scene_image_init");
     rt_bind(0x469cdc, b_scene_choice_get, "scene_choice_get");
