@@ -2,8 +2,11 @@
 // operations record that hands its events to the game's other functions.
 #include "bind/car_adapter.h"
 #include "game/cars/car.h"
+#include "game/cars/car_drive.h"
 #include "game/cars/car_hit.h"
+#include "game/cars/car_input.h"
 #include "game/cars/gp6_car_object.h"
+#include "game/world/terrain_probe.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -21,7 +24,7 @@ constexpr uint32_t BOSS_DEFEATED = 0x45a8bc, CAR_SPIN_HIT = 0x421920, WARP_START
 constexpr uint32_t WEAPON_APPLY_HIT = 0x415d1c, HIT_PASS = 0x41fa98, FROM_SLOT = 0x45b028;
 constexpr uint32_t HUMAN_OBJECT = 0x45ae24, AI_OBJECT = 0x45ae2c, OBJECT_ID = 0x45b154, CAR_DAMAGE = 0x4210e4;
 constexpr uint32_t SHAKE_START = 0x420be8, BULLET_SPARK = 0x450718, GROUND_HEIGHT = 0x42c2d4;
-constexpr uint32_t PAIR_VECTORS = 0x50d0d8;
+constexpr uint32_t PAIR_VECTORS = 0x50d0d8, INPUT_CHECK = 0x4936ac;
 constexpr uint32_t CAMERA_VARIANT = 0x46cc54, MUSIC_CALL = 0x46f980, MUSIC_CALL0 = 0x46f974;
 constexpr uint32_t SOUND_PLAY = 0x46f8b0, VOLUME = 0x46f988, PAN = 0x46f990;
 constexpr uint32_t WORK_FRAME = 2048; // the guest calls made inside the object hit
@@ -207,6 +210,37 @@ uint64_t b_car_hit_recover(const uint32_t* w, int n)
     return 0;
 }
 
+uint8_t in_input(void*, int32_t action, int32_t player)
+{
+    return uint8_t(call(INPUT_CHECK, {uint32_t(action), uint32_t(player)}));
+}
+
+uint64_t b_car_combo_update(const uint32_t* w, int n)
+{
+    sync();
+    const car_input_env env = {in_input, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0};
+    car_combo_update(rt_arg(w, n, 0), &env);
+    return 0;
+}
+
+// The hit code wants only the wheel's spark, 16 above its contact point.
+void dust_fx(void*, int id, uint32_t probe, int, int32_t)
+{
+    if (id != 8)
+        rt_stop("bind_carhit: unexpected car effect", uint32_t(id));
+    const int32_t point[3] = {int32_t(g_rd32(probe + wheel::X)), int32_t(g_rd32(probe + wheel::Y)),
+                              int32_t(g_rd32(probe + wheel::Z)) + 16};
+    a_sparks(nullptr, point);
+}
+
+uint64_t b_car_wheel_dust(const uint32_t* w, int n)
+{
+    sync();
+    const car_fx_sink fx = {dust_fx, nullptr};
+    car_wheel_dust(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), &fx, false);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(carhit)
@@ -216,4 +250,6 @@ RT_BIND_TABLE(carhit)
     rt_bind(0x41fc3c, b_car_hit_push, "car_hit_push");
     rt_bind(0x42026c, b_car_hit_recover, "car_hit_recover");
     rt_bind(0x420738, b_car_hit_turn, "car_hit_turn");
+    rt_bind(0x42f250, b_car_wheel_dust, "car_wheel_dust");
+    rt_bind(0x44efa0, b_car_combo_update, "car_combo_update");
 }

@@ -3,6 +3,7 @@
 // Scene operations of the front end, the background picture, the bitmap-font
 // printers and the chase camera.
 #include "bind/car_adapter.h"
+#include "bind/gp_bridge.h"
 #include "game/cars/car.h"
 #include "game/cars/car_drive.h"
 #include "game/cars/car_drive_input.h"
@@ -12,6 +13,7 @@
 #include "game/cars/car_update.h"
 #include "game/combat/gp_camera.h"
 #include "game/combat/gp_font.h"
+#include "game/combat/spawn.h"
 #include "game/shell/shell_bg.h"
 #include "game/shell/shell_hooks.h"
 #include "game/shell/shell_scene.h"
@@ -220,6 +222,13 @@ uint64_t b_car_read_input(const uint32_t* w, int n)
     g_put32(CAR_HUMAN_COUNT, env.human_count);
     g_put32(WATCH_SWITCHING, env.switching);
     return 0;
+}
+
+uint64_t b_spawn_pick(const uint32_t* w, int n)
+{
+    ::guest_region_table mem;
+    gp_whole_memory(&mem);
+    return uint32_t(spawn_pick(&mem, SPAWN_TABLE, int32_t(rt_arg(w, n, 0))));
 }
 
 uint64_t b_car_spawn_player(const uint32_t* w, int n)
@@ -531,6 +540,7 @@ RT_BIND_TABLE(game)
     rt_bind(0x418cf0, b_car_snapshot, "car_snapshot", 2);
     rt_bind(0x419168, b_car_step<car_heading_follow>, "car_heading_follow", 2);
     rt_bind(0x42d470, b_car_step<drive>, "car_drive", 2);
+    rt_bind(0x43289c, b_spawn_pick, "spawn_pick", 1);
     rt_bind(0x437ac4, b_car_spawn_player, "car_spawn_player", 1);
     rt_bind(0x43cdc0, b_car_chase_camera, "car_chase_camera", 1);
     rt_bind(0x451a9c, b_font_string_width, "font_string_width");

@@ -198,6 +198,7 @@ constexpr rt_host_fn b_movie_skip_check = adapt<sh_movie_skip_check, form{}, w32
 constexpr rt_host_fn b_play_movie = adapt<sh_play_movie, small_screen, w32<1>>;
 constexpr rt_host_fn b_skip_check = adapt<sh_skip_check, form{}>;
 constexpr rt_host_fn b_screen_save = adapt<sh_screen_save, small_screen>;
+constexpr rt_host_fn b_screen_password = adapt<sh_screen_password, small_screen>;
 constexpr rt_host_fn b_screen_network = adapt<sh_screen_network, small_screen>;
 constexpr rt_host_fn b_screen_network_a = adapt<sh_screen_network_a, small_screen>;
 constexpr rt_host_fn b_screen_network_b = adapt<sh_screen_network_b, small_screen>;
@@ -285,6 +286,7 @@ RT_BIND_TABLE(shell)
     rt_bind(0x4780fc, b_screen_title, "screenTitle");
     rt_bind(0x478edc, b_screen_single_menu, "screenSinglePlayerMenu");
     rt_bind(0x47a03c, b_screen_save, "screenSave");
+    rt_bind(0x47a0a4, b_screen_password, "screen_password_entry");
     rt_bind(0x47a18c, b_screen_network, "screen_network");
     rt_bind(0x47a1f8, b_screen_network_a, "screen_network_sub_a");
     rt_bind(0x47a274, b_screen_network_b, "screen_network_sub_b");

@@ -108,6 +108,18 @@ rt_callbacks call_log::callbacks(uint32_t frame)
     return {rt_mem_cb, record, this, frame};
 }
 
+void stand_in_anyway(call_log& log, uint32_t address, const std::string& name)
+{
+    const rt_host_fn bound = rt_fn(address);
+    for (int k = 0; k < call_log::STAND_INS; k++)
+        if (bound && bound == stand_in_fns[size_t(k)] && stand_ins[k].log == &log)
+            return; // this log stands in there already
+    if (bound)
+        log.stand_in_over(address, name);
+    else
+        log.stand_in(address, name);
+}
+
 void call_log::stand_in(uint32_t address, const std::string& name)
 {
     // A name this log stands in under already has its function: bind that one again.

@@ -53,5 +53,7 @@ std::string call_line(const std::string& name, std::initializer_list<uint32_t> w
 // Binds recording stand-ins at game addresses, each logged under the name
 // callbacks() would give it; the log's answer gives their results.
 void stand_in(call_log& log, std::initializer_list<uint32_t> addresses);
+// A stand-in at the address whether or not something is bound there yet.
+void stand_in_anyway(call_log& log, uint32_t address, const std::string& name);
 
 } // namespace kit

@@ -6,6 +6,7 @@
 
 #include "kit/x86.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kit {
@@ -96,6 +97,20 @@ void stand_in_world_callees(call_log& log)
     for (int k = 0; k < WORLD_CALLBACKS; k++)
         if (!rt_is_bound(WORLD_CALLEE_ADDRESSES[k]))
             log.stand_in(WORLD_CALLEE_ADDRESSES[k], WORLD_NAMES[k]);
+}
+
+void stand_in_world_callees_but(call_log& log, std::initializer_list<std::string> real)
+{
+    for (int k = 0; k < WORLD_CALLBACKS; k++)
+        if (std::find(real.begin(), real.end(), WORLD_NAMES[k]) == real.end())
+            stand_in_anyway(log, WORLD_CALLEE_ADDRESSES[k], WORLD_NAMES[k]);
+}
+
+void match_frames::stand_in_callees_but(call_log& log, std::initializer_list<uint32_t> real) const
+{
+    for (const auto& [address, name] : CALLEES)
+        if (std::find(real.begin(), real.end(), address) == real.end())
+            stand_in_anyway(log, address, name);
 }
 
 void match_frames::stand_in_callees(call_log& log) const

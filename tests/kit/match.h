@@ -5,6 +5,7 @@
 #include "kit/pe_builder.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct match_frames {
     // Binds a stand-in, logged in log, at each game function the loop calls
     // that nothing is bound at yet.
     void stand_in_callees(call_log& log) const;
+    // Stand-ins at every callee, bound or not, but those at the addresses in real.
+    void stand_in_callees_but(call_log& log, std::initializer_list<uint32_t> real) const;
     // The result of a call of one of those stand-ins by its name; 0 for any other.
     uint32_t reply(const std::string& name);
 };
@@ -24,6 +27,8 @@ struct match_frames {
 // The world step's callees as recording stand-ins under their game names
 // ("car_player_update", "rtScheduleEvent"...), bound where nothing is yet.
 void stand_in_world_callees(call_log& log);
+// Stand-ins at every world callee, bound or not, but those named in real.
+void stand_in_world_callees_but(call_log& log, std::initializer_list<std::string> real);
 // The game name of world callee k.
 const char* world_callee_name(int k);
 

@@ -1,12 +1,13 @@
 #include "game/combat/spawn.h"
 
+#include "game/cars/car_spawn.h"
 #include "host/gamelib/core_rt.h"
 
 int32_t spawn_pick(const guest_region_table* mem, uint32_t table, int32_t count)
 {
     if (count <= 0)
         return 0;
-    count = count > spawn_table::MAX ? spawn_table::MAX : count;
+    count = count > spawn_table::POINTS ? spawn_table::POINTS : count;
     const int32_t n = kx5_rand() % count;
     int32_t found = -1;
     for (int32_t i = n; i < count && found < 0; i++)

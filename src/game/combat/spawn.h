@@ -5,12 +5,6 @@
 
 #include <cstdint>
 
-// spawn_table: fifteen 16-bit nodes, fifteen taken flags, the count byte.
-namespace spawn_table {
-constexpr uint32_t NODES = 0, TAKEN = 30, COUNT = 45;
-constexpr int MAX = 15;
-} // namespace spawn_table
-
 constexpr uint32_t CAR_SPAWN_POINT = 520; // human car record, 32-bit
 constexpr uint32_t CAR_NET_PLAYER = 2196;
 

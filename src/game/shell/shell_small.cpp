@@ -2,6 +2,7 @@
 
 #include "game/shell/shell_audio.h"
 #include "game/shell/shell_flow.h"
+#include "game/shell/shell_match.h"
 #include "game/shell/shell_screen.h"
 
 namespace {
@@ -10,13 +11,13 @@ constexpr uint32_t F_BUILD_PATH = 0x499408, F_DSOUND_OPEN = 0x4b94f4, F_BANK_LOA
                    F_APPLY_VOLUME = 0x486bb4, F_BG_LOAD = 0x4a2ea0, F_BG_BLIT = 0x4a2ffc,
                    F_PRESENT = 0x495b14, F_BG_RELEASE = 0x4a2fdc, F_INPUT_CONFIG = 0x45f2dc,
                    F_AUDIO_CONFIG = 0x486f18, F_SOUND_STOP = 0x46f918, F_SOUND_FLUSH = 0x46f94c,
-                   F_SOUND_METHOD1 = 0x46f958, F_SOUND_PLAY = 0x46f8b0, F_FLIP = 0x495890, F_SPRINTF = 0x4b27e6,
+                   F_SOUND_METHOD1 = 0x46f958, F_SOUND_PLAY = 0x46f8b0, F_SPRINTF = 0x4b27e6,
                    F_TIM_LOAD = 0x46f784, F_TIM_DRAW = 0x46f7c4, F_CLEAR_SCREEN = 0x4751dc, F_TIMER_WAIT = 0x474154;
 constexpr uint32_t DSOUND = 0xc850ec, BANK_NAME = 0x4e2559, SMALL_BACKGROUND = 0x9f6c20;
-constexpr uint32_t SAVE_PICTURE = 0x4e2887, NETWORK_PICTURE = 0x4e28b1, JOIN_PICTURE = 0x4e28c6,
+constexpr uint32_t SAVE_PICTURE = 0x4e2887, LOAD_PICTURE = 0x4e289c, NETWORK_PICTURE = 0x4e28b1, JOIN_PICTURE = 0x4e28c6,
                    HOST_PICTURE = 0x4e28dc, HISTORY_MOVIE = 0x4e2a8f, CREDIT_FORMAT = 0x4e2ab0,
                    CREDIT_TEXT = 0x4e2aa0;
-constexpr uint32_t SAVE_SCREEN = 0x46d8e4, NETWORK_MENU = 0x465110, JOIN_DIALOG = 0x468aa4,
+constexpr uint32_t SAVE_SCREEN = 0x46d8e4, LOAD_SCREEN = 0x46f484, NETWORK_MENU = 0x465110, JOIN_DIALOG = 0x468aa4,
                    HOST_DIALOG = 0x467740;
 constexpr uint32_t SCR_NETWORK_JOIN = 0x47a1f8, SCR_LOBBY = 0x47a308, SCR_HISTORY = 0x48429c;
 constexpr uint32_t ACTION_SKIP = 19, ACTION_SKIP_TOO = 17, KIND_MOVIES = 6, KIND_SOUNDS = 5, KIND_PICTURES = 1;
@@ -117,6 +118,16 @@ uint32_t sh_timer_wait(const ShellContext* c, uint32_t minimum, uint32_t maximum
 uint32_t sh_screen_save(const ShellContext* c)
 {
     return wrapped(c, SAVE_PICTURE, SAVE_SCREEN) == 0xffffffff ? SCR_TITLE : SCR_WORLD_GLOBE;
+}
+
+uint32_t sh_screen_password(const ShellContext* c)
+{
+    const uint32_t r = modal(c, LOAD_PICTURE, LOAD_SCREEN);
+    // A loaded game has its opponents drawn before the picture goes.
+    if (int32_t(r) > 0)
+        sh_pick_opponents(c);
+    sh_call(c, F_BG_RELEASE, {SMALL_BACKGROUND});
+    return int32_t(r) > 0 ? SCR_WORLD_GLOBE : r == 0xffffffff ? SCR_TITLE : SCR_SINGLE_MENU;
 }
 
 uint32_t sh_screen_network(const ShellContext* c)

@@ -12,6 +12,7 @@ uint32_t sh_skip_check(const ShellContext* c);
 // Microseconds; a negative maximum waits until the player acts.
 uint32_t sh_timer_wait(const ShellContext* c, uint32_t minimum, uint32_t maximum);
 uint32_t sh_screen_save(const ShellContext* c);
+uint32_t sh_screen_password(const ShellContext* c);
 uint32_t sh_screen_network(const ShellContext* c);
 uint32_t sh_screen_network_a(const ShellContext* c);
 uint32_t sh_screen_network_b(const ShellContext* c);

@@ -3,6 +3,7 @@
 #include "game/cars/car_hit.h"
 
 #include "game/cars/car.h"
+#include "game/world/terrain_probe.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/engine.h"
@@ -451,6 +452,79 @@ TEST_F(CarHits, APlatformThrowsTheCarBackAndTakesDamage)
             EXPECT_EQ(g_rd16(car_block_at(car, true, CAR_MOTION) + 10), 19 * 32);
         }
     }
+}
+
+TEST_F(CarHits, AWheelRisingFasterThanTheLimitSparksAtItsContactPoint)
+{
+    constexpr uint32_t DUST = 0x42f250, W = 0x1100600;
+    std::vector<int32_t> sparks; // x, y, height of each spark's point
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "450718")
+            for (uint32_t k = 0; k < 3; k++)
+                sparks.push_back(int32_t(g_rd32(w[0] + 4 * k)));
+        return answer(name, w);
+    };
+    const struct {
+        const char* name;
+        uint8_t airborne;
+        int16_t air_ticks;
+        int32_t rise;
+        uint8_t due;
+        int sparks;
+        uint8_t due_after;
+    } cases[] = {
+        {"a rise over the limit", 0, 0, 41, 0, 1, 0},
+        {"a rise at the limit", 0, 0, 40, 0, 0, 0},
+        {"a landing spark due", 0, 0, 41, 1, 2, 0},
+        {"long in the air", 1, 61, 90, 0, 0, 1},
+        {"briefly in the air", 1, 60, 90, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        g_fill(W, 0, wheel::SIZE);
+        g_wr8(W + wheel::AIRBORNE, c.airborne);
+        g_wr16(W + wheel::AIR_TICKS, uint16_t(c.air_ticks));
+        g_wr16(W + wheel::FLOOR_HEIGHT, 100);
+        g_wr32(W + wheel::X, 7);
+        g_wr32(W + wheel::Y, uint32_t(-9));
+        g_wr32(W + wheel::Z, uint32_t(100 + c.rise));
+        g_wr8(W + 2, c.due);
+        sparks.clear();
+        log.lines.clear();
+        const uint32_t w[2] = {W, 40};
+        rt_call(DUST, w, 2);
+        EXPECT_EQ(log.starting("450718(").size(), size_t(c.sparks)) << c.name;
+        for (int i = 0; i < c.sparks; i++)
+            EXPECT_EQ(std::vector<int32_t>(sparks.begin() + 3 * i, sparks.begin() + 3 * i + 3),
+                      (std::vector<int32_t>{7, -9, 100 + c.rise + 16}))
+                << c.name;
+        EXPECT_EQ(g_rd8(W + 2), c.due_after) << c.name;
+    }
+}
+
+TEST_F(CarHits, TheComboEntryRecordsTapsOfTheInputChecksActions)
+{
+    constexpr uint32_t COMBO = 0x44efa0, RECORD = 0x1100700;
+    log.stand_in(0x4936ac, "input");
+    int32_t held = -1; // the action pressed this frame
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "input")
+            return int32_t(w[0]) == held && w[1] == 3 ? 1 : 0;
+        return answer(name, w);
+    };
+    g_fill(RECORD, 0, CAR_COMBO_SIZE);
+    g_wr32(RECORD + car_combo::PLAYER, 3);
+    const uint32_t w[1] = {RECORD};
+    for (int32_t action : {83, -1, 84, -1, 81, -1}) {
+        held = action;
+        rt_call(COMBO, w, 1);
+    }
+    EXPECT_EQ(log.starting("input(").size(), 24u) << "four directions a frame";
+    EXPECT_EQ(g_rd32(RECORD + car_combo::TAP_COUNT), 3u);
+    for (uint32_t i = 0; i < 4; i++)
+        EXPECT_EQ(int32_t(g_rd32(RECORD + car_combo::TAPS + 4 * i)), (std::vector<int32_t>{2, 3, 0, -1}[i]));
+    EXPECT_EQ(g_rd8(RECORD + car_combo::ACTIVE), 1);
 }
 
 } // namespace

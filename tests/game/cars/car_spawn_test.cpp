@@ -30,8 +30,9 @@ struct CarSpawn : kit::guest_process {
         bind({rt_bind_car, rt_bind_game});
         for (const auto& [a, name] : std::vector<std::pair<uint32_t, const char*>>{
                  {0x4632b0, "net_is_multiplayer"}, {0x453ed0, "scene_rotate_b"}, {0x453f10, "scene_rotate_a"},
-                 {0x43289c, "spawn_pick"}, {0x4225a0, "car_set_view_mode"}})
+                 {0x4225a0, "car_set_view_mode"}})
             log.stand_in(a, name);
+        log.stand_in_over(0x43289c, "spawn_pick"); // the spawn's own choices are what is tested
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
             if (name != "spawn_pick" || picks.empty())
                 return 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+void rt_bind_game();
 void rt_bind_gameplay();
 
 namespace
@@ -108,6 +109,23 @@ TEST_F(Spawn, CountsOutOfRange)
     kx5_srand(11);
     EXPECT_EQ(spawn_pick(&mem, TABLE, 100), 114); // entry 15 and on are never read
     EXPECT_EQ(kit::draws_since(11), 1);
+}
+
+// The game's own entry picks from the arena's table with the count word.
+TEST_F(Spawn, TheGuestEntryPicksFromTheArenasTable)
+{
+    bind({rt_bind_game});
+    take({3, 4});
+    seed_for(5, 3);
+    const uint32_t five[1] = {5};
+    EXPECT_EQ(rt_call(0x43289c, five, 1), 100u);
+    EXPECT_EQ(taken(), (std::vector<int>{0, 3, 4}));
+    for (uint32_t i = 0; i < 5; i++)
+        g_wr16(TABLE + 2 * i, uint16_t(-2));
+    EXPECT_EQ(uint32_t(rt_call(0x43289c, five, 1)), uint32_t(-2)) << "a negative node is widened";
+    kx5_srand(11);
+    EXPECT_EQ(rt_call(0x43289c, nullptr, 0), 0u) << "no count word draws nothing";
+    EXPECT_EQ(draws_since(11), 0);
 }
 
 // The round's spawn steps through their bindings.

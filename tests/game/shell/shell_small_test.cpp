@@ -3,6 +3,8 @@
 // recording stand-ins of the game functions they call.
 #include "game/shell/shell_small.h"
 
+#include "game/shell/shell_flow.h"
+#include "game/shell/shell_setup.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/guest.h"
@@ -47,6 +49,7 @@ struct Small : kit::guest_process {
             {0x46f918, "sound_stop"},  {0x46f94c, "sound_flush"},  {0x46f958, "sound_method1"},
             {0x46f8b0, "sound_play"},  {0x495890, "flip"},         {0x4b27e6, "sprintf"},
             {0x46f784, "bg_tim_load"}, {0x46f7c4, "bg_tim_draw"},  {0x474154, "timer_wait"},
+            {0x46f484, "load_screen"}, {0x47766c, "car_selectable"},
         };
         for (const auto& d : direct) {
             if (rt_fn(d.address)) // the shell's own, answered here
@@ -141,6 +144,35 @@ TEST_F(Small, TheWrappedScreensMapTheirResults)
                                     call_line("bg_load", {0x9f6c20, frame, 0}),
                                     call_line("bg_blit", {0x9f6c20, 0, 0, 0}), call_line("present"),
                                     call_line(k.inner, {0x77}), call_line("bg_release", {0x9f6c20})}));
+    }
+}
+
+// A loaded game (a result above 0) gets its opponents drawn while the
+// picture is still up; -1 leads to the title, anything else back to the menu.
+TEST_F(Small, ThePasswordEntryPicksTheOpponentsOfALoadedGame)
+{
+    const struct {
+        uint32_t result, next;
+        bool picked;
+    } cases[] = {{3, GLOBE, true}, {1, GLOBE, true}, {0, 0x478edc, false}, {0xffffffff, TITLE, false},
+                 {0xfffffffe, 0x478edc, false}};
+    answers["present"] = 0x77;
+    answers["car_selectable"] = 1;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.result);
+        answers["load_screen"] = k.result;
+        g_fill(SH_GAME_SETUP, 0, 52);
+        g_wr8(SH_GAME_SETUP + GS_OPPONENTS, 1);
+        g_wr8(SH_GAME_SETUP + GS_OPPONENT_CARS, 0xff);
+        EXPECT_EQ(call(0x47a0a4), k.next);
+        lines want = {call_line("build_path", {frame, 0x4e289c, 1}), call_line("bg_load", {0x9f6c20, frame, 0}),
+                      call_line("bg_blit", {0x9f6c20, 0, 0, 0}), call_line("present"),
+                      call_line("load_screen", {0x77})};
+        if (k.picked)
+            want.push_back(log.starting("car_selectable(").at(0));
+        want.push_back(call_line("bg_release", {0x9f6c20}));
+        EXPECT_EQ(log.lines, want);
+        EXPECT_EQ(g_rd8(SH_GAME_SETUP + GS_OPPONENT_CARS) < 13, k.picked);
     }
 }
 
