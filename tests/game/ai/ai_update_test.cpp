@@ -293,3 +293,29 @@ TEST_P(PassStart, TakesTheSideOfTheFirstWord)
 INSTANTIATE_TEST_SUITE_P(Ai, PassStart, testing::Values(std::pair{-5, 2u}, std::pair{0, 2u}, std::pair{5, 1u}));
 
 } // namespace
+
+namespace
+{
+
+class BossSpeedCheck : public AiUpdate, public testing::WithParamInterface<std::pair<uint16_t, size_t>>
+{
+};
+
+// A boss car stuck against a slower target throws itself free; with no
+// ticks in the frame the check is skipped rather than divided by zero.
+TEST_P(BossSpeedCheck, SpinsFreeOnlyWithTicks)
+{
+    g_wr16(GAME_TICKS60, GetParam().first);
+    g_wr16(CAR + 48, 240);
+    g_wr32(CAR + 1444, 10);
+    for (uint32_t probe : {1552u, 1624u, 1696u, 1768u})
+        g_wr16(CAR + probe, 100);
+    target_at(0, 100);
+    run();
+    EXPECT_EQ(g_rd8(CAR + 55), 1);
+    EXPECT_EQ(log.starting(kit::call_line("car_spin_hit", {CAR, 0, 11, 1})).size(), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, BossSpeedCheck, testing::Values(std::pair<uint16_t, size_t>{1, 1}, std::pair<uint16_t, size_t>{0, 0}));
+
+} // namespace
