@@ -82,8 +82,8 @@ BENCHMARK(BM_ai_spin_hit);
 
 constexpr uint32_t CAR_UPDATE = 0x422e08;
 
-// Nine computer cars chasing the human car, every slot outside the drivers'
-// own table an empty function; the baseline makes as many calls of an empty
+// Nine computer cars chasing the human car, with their weapon choice and
+// handler; every other game function an empty one; the baseline makes as many calls of an empty
 // function as one such frame makes of them.
 struct frame_bench : ai_bench {
     int calls = 0;
@@ -92,6 +92,10 @@ struct frame_bench : ai_bench {
         for (int s = 0; s < AIC_SLOTS; s++)
             if (!rt_fn(aic_guest[s]))
                 rt_bind(aic_guest[s], counted, "empty");
+        // What the weapon handler runs: the special weapon, its trigger, the guns and the sound stops.
+        for (uint32_t a : {0x4401fcu, 0x44342cu, 0x443c9cu, 0x46f860u, 0x46f898u, 0x46feb0u, 0x4469bcu})
+            if (!rt_fn(a))
+                rt_bind(a, counted, "empty");
         g_wr32(0x50c2b0, 9);
         for (uint32_t i = 0; i < 9; i++) {
             const uint32_t car = AI_CAR + 2176 * i;
