@@ -1,6 +1,7 @@
 // The computer drivers: one route choice through its binding (the environment
 // refilled from guest memory, the target found, the links weighed) and one
 // spin hit, beside an rt_call of a trivial function.
+#include "game/ai/ai_update.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -23,6 +24,12 @@ constexpr uint32_t AI_CAR = 0x50760c, HUMAN = 0x5030a8;
 
 uint64_t nothing(const uint32_t*, int) { return 0; }
 uint64_t first_word(const uint32_t* w, int n) { return rt_arg(w, n, 0); }
+int empty_calls = 0;
+uint64_t counted(const uint32_t*, int)
+{
+    empty_calls++;
+    return 0;
+}
 
 struct ai_bench {
     kit::test_env env;
@@ -72,6 +79,69 @@ void BM_ai_spin_hit(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ai_spin_hit);
+
+constexpr uint32_t CAR_UPDATE = 0x422e08;
+
+// Nine computer cars chasing the human car, with their weapon choice and
+// handler; every other game function an empty one; the baseline makes as many calls of an empty
+// function as one such frame makes of them.
+struct frame_bench : ai_bench {
+    int calls = 0;
+    frame_bench()
+    {
+        for (int s = 0; s < AIC_SLOTS; s++)
+            if (!rt_fn(aic_guest[s]))
+                rt_bind(aic_guest[s], counted, "empty");
+        // What the weapon handler runs: the special weapon, its trigger, the guns and the sound stops.
+        for (uint32_t a : {0x4401fcu, 0x44342cu, 0x443c9cu, 0x46f860u, 0x46f898u, 0x46feb0u, 0x4469bcu})
+            if (!rt_fn(a))
+                rt_bind(a, counted, "empty");
+        g_wr32(0x50c2b0, 9);
+        for (uint32_t i = 0; i < 9; i++) {
+            const uint32_t car = AI_CAR + 2176 * i;
+            g_wr8(car, 1);
+            g_wr8(car + 1, 1);
+            g_wr16(car + 4, uint16_t(i));
+            g_wr32(0x502fb4 + 4 * i, uint32_t(-1));
+            g_wr32(car + 1832, 300 * i);
+            g_wr16(car + 1280, 60);
+            g_wr16(car + 1318, 100);
+            g_wr32(car + 1420, 100);
+            g_wr16(car + 1360, 100);
+        }
+        g_wr32(HUMAN + 1768, 3000);
+        empty_calls = 0;
+        run();
+        calls = empty_calls;
+    }
+    static void run()
+    {
+        for (uint32_t i = 0; i < 9; i++) {
+            const uint32_t car = AI_CAR + 2176 * i;
+            rt_call(CAR_UPDATE, &car, 1);
+        }
+    }
+};
+
+void BM_ai_nine_car_frame(benchmark::State& state)
+{
+    frame_bench b;
+    for (auto _ : state)
+        frame_bench::run();
+    state.counters["empty_calls"] = b.calls;
+}
+BENCHMARK(BM_ai_nine_car_frame);
+
+void BM_ai_nine_car_frame_baseline(benchmark::State& state)
+{
+    frame_bench b;
+    const uint32_t word = 7;
+    for (auto _ : state)
+        for (int i = 0; i < b.calls; i++)
+            benchmark::DoNotOptimize(rt_call(TRIVIAL, &word, 1));
+    state.counters["empty_calls"] = b.calls;
+}
+BENCHMARK(BM_ai_nine_car_frame_baseline);
 
 void BM_ai_rt_call_baseline(benchmark::State& state)
 {

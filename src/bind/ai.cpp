@@ -3,15 +3,19 @@
 // runs the module; hooks reach other game functions by guest address.
 #include "bind/gp_bridge.h"
 #include "bind/host_sync.h"
+#include "game/ai/ai_boss.h"
 #include "game/ai/ai_route.h"
 #include "game/ai/ai_start.h"
 #include "game/ai/ai_target.h"
+#include "game/ai/ai_update.h"
+#include "game/ai/ai_weapons.h"
 #include "game/cars/car.h"
 #include "host/gamelib/core_rt.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
 #include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -307,12 +311,132 @@ uint64_t b_target_car(const uint32_t* w, int n)
 
 uint64_t b_melee_special(const uint32_t* w, int n) { return uint32_t(car_has_melee_special(half(w, n, 0))); }
 
+
+// Guest words of each slot of the car update, in slot order.
+constexpr int8_t AIC_WORDS[AIC_SLOTS] = {2, 1, 1, 2, 2, 1, 0, 0, 1, 1, 0, 1, 1, 1, 2, 1, 2, 1, 2, 1, 2, 1, 0, 2, 1, 2, 0,
+                                         4, 3, 2, 1, 1, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2, 2, 0, 2, 3, 2, 2};
+
+// A host pointer into guest memory passes as its guest address, anything else as its low 32 bits.
+uint32_t aic_word(uint64_t v)
+{
+    const uint64_t base = uintptr_t(g_span(0, GUEST_SIZE).data());
+    return v >= base && v - base < GUEST_SIZE ? uint32_t(v - base) : uint32_t(v);
+}
+
+template <int S>
+uint32_t aic_n(void*, uint64_t a, uint64_t b, uint64_t c, uint64_t d)
+{
+    const uint32_t w[4] = {aic_word(a), aic_word(b), aic_word(c), aic_word(d)};
+    return uint32_t(rt_call(aic_guest[S], w, AIC_WORDS[S]));
+}
+
+// The target's human flag comes back through a guest byte.
+uint32_t aic_4(void*, uint64_t index, uint64_t flag, uint64_t, uint64_t)
+{
+    auto* p = reinterpret_cast<uint8_t*>(uintptr_t(flag));
+    return uint32_t(gp_call(aic_guest[aic::TARGET]).word(uint32_t(index)).out(p, p ? 1 : 0).run());
+}
+
+// The callee fills three words; only the first is the caller's.
+uint32_t aic_28(void*, uint64_t car, uint64_t out, uint64_t current, uint64_t)
+{
+    auto* p = reinterpret_cast<int32_t*>(uintptr_t(out));
+    const uint32_t frame = rt_frame_push(12);
+    g_wr32(frame, uint32_t(p ? *p : 0));
+    const uint32_t w[3] = {aic_word(car), frame, uint32_t(current)};
+    const uint32_t r = uint32_t(rt_call(aic_guest[aic::LATERAL_OFFSET], w, 3));
+    if (p)
+        *p = int32_t(g_rd32(frame));
+    rt_frame_pop(12);
+    return r;
+}
+
+template <int... S>
+constexpr void aic_fill(aic_fn* slots, std::integer_sequence<int, S...>)
+{
+    ((slots[S] = aic_n<S>), ...);
+}
+
+ai_car_callbacks s_aic;
+
+uint64_t b_ai_car_update(const uint32_t* w, int n)
+{
+    s_aic.mem = sync();
+    s_aic.zones = ai_guest::ZONES;
+    s_aic.nodes = ai_guest::NODES;
+    aic_fill(s_aic.slot, std::make_integer_sequence<int, AIC_SLOTS>());
+    s_aic.slot[aic::TARGET] = aic_4;
+    s_aic.slot[aic::LATERAL_OFFSET] = aic_28;
+    s_aic.user = nullptr;
+    gp3_ai_car_update(&s_aic, n > 0 ? at(w, n, 0) : 0);
+    return 0;
+}
+
+constexpr uint32_t WEAPON_HANDLER = 0x43e6e0;
+
+void af_act(void*, uint32_t car, uint32_t value) { call(WEAPON_HANDLER, {car, value}); }
+
+uint64_t b_ai_fire(const uint32_t* w, int n)
+{
+    static ai_fire_record rec;
+    rec = {sync(), nullptr, af_act};
+    gp_ai_weapon_fire_decide(&rec, at(w, n, 0));
+    return 0;
+}
+
+// Registers, stack words, in (index, size), out (index, size).
+const guest_callee boss_callees[28] = {
+    {0x4469bc, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // weaponSelect
+    {0x4899c2, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // crt_rand
+    {0x474508, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // game_get_event_type
+    {0x449048, "adb", 0, 1, NO_BUFFER, 4, 0},         // weaponTargetRear
+    {0x448de4, "adbc", 0, 1, NO_BUFFER, 4, 0},        // weaponTargetFront
+    {0x45ae2c, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // ai_car_object
+    {0x45ae24, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // carsys_human_object
+    {0x45afbc, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // carsys_human_get
+    {0x4142ac, "adbc", 1, 2, 3, 12, 12},              // proj_fire_morrowgast
+    {0x45a8bc, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // carsys_boss_defeated
+    {0x46f974, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // music_call0
+    {0x46f990, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // get_c85058
+    {0x46f988, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // get_c8500c
+    {0x46f8b0, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // sound_play
+    {0x45acb8, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // ai_nearest_player
+    {0x450984, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // fx_explosion16
+    {0x4210e4, "adbc", 1, NO_BUFFER, NO_BUFFER, 0, 0}, // car_damage
+    {0x450de4, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // fx_flame5
+    {0x451014, "adc", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // fx_smoke_a2
+    {0x4508f4, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // fx_explosion12
+    {0x48df8c, "adbc", 0, 3, NO_BUFFER, 4, 0},        // en3_dpc_collide_entry
+    {0x4401fc, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // weapon_fire_special
+    {0x44342c, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // special_weapon_trigger
+    {0x443c9c, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // UpdateGuns
+    {0x46f860, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // rumble_stop
+    {0x46f898, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // sound_loop_stop
+    {0x46feb0, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // countdown_step
+    {0, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},
+};
+
+uint64_t boss_call(void*, uint32_t function, int count, const uint32_t* words, void* in, void* out)
+{
+    return bridge_call(boss_callees, function, count, words, in, out);
+}
+
+uint64_t b_boss(const uint32_t* w, int n)
+{
+    static boss_callbacks rec;
+    rec = {sync(), 0x4e69d4, 0x4fef28, 0x4ffed4, boss_call, nullptr};
+    gp3_boss_update(&rec, at(w, n, 0), byte(w, n, 1) != 0);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(ai)
 {
+    rt_bind(0x410010, b_ai_fire, "ai_weapon_fire_decide", 1);
     rt_bind(0x4102f4, b_setup_profile, "ai_car_setup_profile", 1);
     rt_bind(0x4107c0, b_event_zones, "event_objects_find_zones", 0);
+    rt_bind(0x422e08, b_ai_car_update, "ai_car_update", 1);
     rt_bind(0x425674, b_goal_bearing, "ai_goal_bearing", 1);
     rt_bind(0x42577c, b_goal2_bearing, "ai_goal2_bearing", 1);
     rt_bind(0x4259ec, b_update_stuck, "ai_update_stuck", 1);
@@ -336,6 +460,7 @@ RT_BIND_TABLE(ai)
     rt_bind(0x439588, b_type_top_speed, "car_type_top_speed", 1);
     rt_bind(0x43af58, b_car_start, "ai_car_start", 3);
     rt_bind(0x43b0cc, b_car_reset, "ai_car_reset", 1);
+    rt_bind(0x43e6e0, b_boss, "aiMorrowGastBossUpdate", 2);
     rt_bind(0x44a40c, b_jitter, "math_jitter_pos", 4);
     rt_bind(0x457428, b_register_model, "car_register_model", 2);
     rt_bind(0x458340, b_bind_by_type, "car_bind_ai_by_type", 2);
