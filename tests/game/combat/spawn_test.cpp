@@ -116,7 +116,7 @@ TEST_F(Spawn, TheGuestEntryPicksFromTheArenasTable)
 {
     bind({rt_bind_game});
     take({3, 4});
-    seed_for(5, 3);
+    kit::seed_for(5, 3);
     const uint32_t five[1] = {5};
     EXPECT_EQ(rt_call(0x43289c, five, 1), 100u);
     EXPECT_EQ(taken(), (std::vector<int>{0, 3, 4}));
@@ -125,7 +125,7 @@ TEST_F(Spawn, TheGuestEntryPicksFromTheArenasTable)
     EXPECT_EQ(uint32_t(rt_call(0x43289c, five, 1)), uint32_t(-2)) << "a negative node is widened";
     kx5_srand(11);
     EXPECT_EQ(rt_call(0x43289c, nullptr, 0), 0u) << "no count word draws nothing";
-    EXPECT_EQ(draws_since(11), 0);
+    EXPECT_EQ(kit::draws_since(11), 0);
 }
 
 // The round's spawn steps through their bindings.
