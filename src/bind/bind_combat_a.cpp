@@ -1,4 +1,5 @@
 // The combat rules' blast table and the machine guns of every car.
+#include "bind/guest_call.h"
 #include "game/combat/cb_area.h"
 #include "game/combat/cb_guns.h"
 #include "host/gamelib/kx5math.h"
@@ -8,11 +9,6 @@
 namespace {
 
 constexpr uint32_t VEC_FRAME = 16;
-
-uint32_t guest_call(void*, uint32_t address, const uint32_t* words, int count)
-{
-    return uint32_t(rt_call(address, words, count));
-}
 
 uint32_t vec_push(void*, const int32_t vec[3])
 {
@@ -25,8 +21,8 @@ uint32_t vec_push(void*, const int32_t vec[3])
 
 void vec_pop(void*) { rt_frame_pop(VEC_FRAME); }
 
-const area_env area = {guest_call, vec_push, vec_pop, nullptr};
-const cb_env guns = {guest_call, nullptr};
+const area_env area = {bind_guest_call, vec_push, vec_pop, nullptr};
+const cb_env guns = {bind_guest_call, nullptr};
 
 uint64_t b_area_damage(const uint32_t* w, int n)
 {

@@ -1,4 +1,5 @@
 // The round life cycle's table, with the pickups and the game-data resets.
+#include "bind/guest_call.h"
 #include "game/combat/cb_pickup.h"
 #include "game/combat/cb_round.h"
 #include "game/combat/cb_target.h"
@@ -9,12 +10,7 @@
 
 namespace {
 
-uint32_t cb_call(void*, uint32_t address, const uint32_t* words, int count)
-{
-    return uint32_t(rt_call(address, words, count));
-}
-
-const cb_env env = {cb_call, nullptr};
+const cb_env env = {bind_guest_call, nullptr};
 
 template <void (*F)(const cb_env*)> uint64_t b_entry(const uint32_t*, int)
 {
@@ -37,19 +33,14 @@ uint64_t b_pickup_collect(const uint32_t* w, int n)
     return 0;
 }
 
-uint32_t word(const uint32_t* w, int n, int i)
-{
-    return i < n ? w[i] : 0;
-}
-
 uint64_t b_weapon_block_init(const uint32_t* w, int n)
 {
-    return cb_weapon_block_init(&env, word(w, n, 0), word(w, n, 1), word(w, n, 2) != 0);
+    return cb_weapon_block_init(&env, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2) != 0);
 }
 
 uint64_t b_car_turbo_set(const uint32_t* w, int n)
 {
-    cb_car_turbo_set(&env, word(w, n, 0), uint8_t(word(w, n, 1)) != 0);
+    cb_car_turbo_set(&env, rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
     return 0;
 }
 

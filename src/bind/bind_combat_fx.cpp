@@ -1,34 +1,25 @@
 // The combat code's sprite presets and the parts of the animation store.
+#include "bind/guest_call.h"
 #include "game/world/fx_sprites.h"
 #include "host/runtime/bind.h"
 
 namespace {
 
-uint32_t guest_call(void*, uint32_t address, const uint32_t* words, int count)
-{
-    return uint32_t(rt_call(address, words, count));
-}
-
-const cb_env env = {guest_call, nullptr};
-
-uint32_t word(const uint32_t* w, int n, int i)
-{
-    return i < n ? w[i] : 0;
-}
+const cb_env env = {bind_guest_call, nullptr};
 
 template <uint32_t A> uint64_t b_preset(const uint32_t* w, int n)
 {
-    return fx_preset(&env, *fx::preset_at(A), word(w, n, 0), uint8_t(word(w, n, 1)));
+    return fx_preset(&env, *fx::preset_at(A), rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
 }
 
 uint64_t b_flame_pair(const uint32_t* w, int n)
 {
-    return fx_flame_pair(&env, word(w, n, 0));
+    return fx_flame_pair(&env, rt_arg(w, n, 0));
 }
 
 template <int N> uint64_t b_anim(const uint32_t* w, int n)
 {
-    return cb_fx_anim_store(&env, N, word(w, n, 0));
+    return cb_fx_anim_store(&env, N, rt_arg(w, n, 0));
 }
 
 } // namespace

@@ -1,14 +1,10 @@
 // The end of a car whose health ran out.
+#include "bind/guest_call.h"
 #include "game/match/mt_destroyed.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
 namespace {
-
-uint32_t guest_call(void*, uint32_t address, const uint32_t* words, int count)
-{
-    return uint32_t(rt_call(address, words, count));
-}
 
 uint32_t guest_call_vec(void*, uint32_t address, const int32_t vec[3])
 {
@@ -21,7 +17,7 @@ uint32_t guest_call_vec(void*, uint32_t address, const int32_t vec[3])
     return r;
 }
 
-const destroyed_env env = {guest_call, guest_call_vec, nullptr};
+const destroyed_env env = {bind_guest_call, guest_call_vec, nullptr};
 
 uint64_t b_car_destroyed(const uint32_t* w, int n)
 {

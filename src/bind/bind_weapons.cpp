@@ -1,31 +1,22 @@
 // The projectile, bullet, hit and effect code of the weapons.
+#include "bind/guest_call.h"
 #include "game/world/bullet.h"
 #include "game/world/fx_sprites.h"
 #include "game/world/projectile.h"
 #include "game/world/projectile_flight.h"
 #include "game/world/weapon_hit.h"
 #include "host/gamelib/kx5math.h"
-#include "host/runtime/guest_mem.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 namespace {
 
-uint32_t guest_call(void*, uint32_t address, const uint32_t* words, int count)
-{
-    return uint32_t(rt_call(address, words, count));
-}
-
-const cb_env env = {guest_call, nullptr};
-
-uint32_t word(const uint32_t* w, int n, int i)
-{
-    return i < n ? w[i] : 0;
-}
+const cb_env env = {bind_guest_call, nullptr};
 
 uint64_t b_bullet_spawn(const uint32_t* w, int n)
 {
-    bullet_spawn(int32_t(word(w, n, 0)), uint8_t(word(w, n, 1)), word(w, n, 2), word(w, n, 3),
-                 int32_t(word(w, n, 4)));
+    bullet_spawn(int32_t(rt_arg(w, n, 0)), uint8_t(rt_arg(w, n, 1)), rt_arg(w, n, 2), rt_arg(w, n, 3),
+                 int32_t(rt_arg(w, n, 4)));
     return 0;
 }
 
@@ -37,8 +28,8 @@ uint64_t b_bullets_move(const uint32_t*, int)
 
 uint64_t b_weapon_apply_hit(const uint32_t* w, int n)
 {
-    return weapon_apply_hit(&env, int32_t(word(w, n, 0)), int32_t(word(w, n, 1)), int32_t(word(w, n, 2)),
-                            int32_t(word(w, n, 3)), word(w, n, 4), int32_t(word(w, n, 5))) &
+    return weapon_apply_hit(&env, int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)),
+                            int32_t(rt_arg(w, n, 3)), rt_arg(w, n, 4), int32_t(rt_arg(w, n, 5))) &
            0xff;
 }
 
@@ -50,13 +41,13 @@ uint64_t b_slam_records_reset(const uint32_t*, int)
 
 uint64_t b_slam_state_init(const uint32_t* w, int n)
 {
-    slam_state_init(word(w, n, 0));
+    slam_state_init(rt_arg(w, n, 0));
     return 0;
 }
 
 uint64_t b_blast_anim_step(const uint32_t* w, int n)
 {
-    return blast_anim_step(int32_t(word(w, n, 0)));
+    return blast_anim_step(int32_t(rt_arg(w, n, 0)));
 }
 
 uint64_t b_shields_update(const uint32_t*, int)
@@ -69,8 +60,8 @@ uint64_t b_shields_update(const uint32_t*, int)
 
 uint64_t b_screen_flash_start(const uint32_t* w, int n)
 {
-    screen_flash_start(int32_t(word(w, n, 0)), uint8_t(word(w, n, 1)), uint8_t(word(w, n, 2)),
-                       uint8_t(word(w, n, 3)));
+    screen_flash_start(int32_t(rt_arg(w, n, 0)), uint8_t(rt_arg(w, n, 1)), uint8_t(rt_arg(w, n, 2)),
+                       uint8_t(rt_arg(w, n, 3)));
     return 0;
 }
 
@@ -82,32 +73,32 @@ uint64_t b_pickup_respawn_tick(const uint32_t*, int)
 
 uint64_t b_fx_sprite_spawn(const uint32_t* w, int n)
 {
-    return fx_sprite_spawn(word(w, n, 0), uint8_t(word(w, n, 1)), uint8_t(word(w, n, 2)), uint8_t(word(w, n, 3)),
-                           word(w, n, 4), int8_t(word(w, n, 5)), uint8_t(word(w, n, 6)));
+    return fx_sprite_spawn(rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)), uint8_t(rt_arg(w, n, 2)), uint8_t(rt_arg(w, n, 3)),
+                           rt_arg(w, n, 4), int8_t(rt_arg(w, n, 5)), uint8_t(rt_arg(w, n, 6)));
 }
 
 template <uint32_t A> uint64_t b_preset(const uint32_t* w, int n)
 {
     const fx::preset* p = fx::preset_at(A);
-    const uint32_t s = fx_preset(&env, *p, word(w, n, 0), uint8_t(word(w, n, 1)));
+    const uint32_t s = fx_preset(&env, *p, rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
     return p->returns_sprite ? s : 0;
 }
 
 uint64_t b_fx_ricochet(const uint32_t* w, int n)
 {
-    fx_ricochet(word(w, n, 0), uint8_t(word(w, n, 1)));
+    fx_ricochet(rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
     return 0;
 }
 
 uint64_t b_fx_flame_bit(const uint32_t* w, int n)
 {
-    fx_flame_bit(word(w, n, 0));
+    fx_flame_bit(rt_arg(w, n, 0));
     return 0;
 }
 
 uint64_t b_fx_impact_debris(const uint32_t* w, int n)
 {
-    fx_impact_debris(&env, int32_t(word(w, n, 0)), word(w, n, 1));
+    fx_impact_debris(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
     return 0;
 }
 
@@ -119,7 +110,7 @@ uint64_t b_fx_impact_particles_update(const uint32_t*, int)
 
 uint64_t b_ground_fire_spawn(const uint32_t* w, int n)
 {
-    ground_fire_spawn(&env, word(w, n, 0));
+    ground_fire_spawn(&env, rt_arg(w, n, 0));
     return 0;
 }
 
@@ -133,49 +124,49 @@ void frame_state()
 uint64_t b_proj_store_model(const uint32_t* w, int n)
 {
     frame_state();
-    proj_store_model(word(w, n, 0), int32_t(word(w, n, 1)));
+    proj_store_model(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
     return 0;
 }
 
 uint64_t b_proj_trail_start(const uint32_t* w, int n)
 {
     frame_state();
-    proj_trail_start(int32_t(word(w, n, 0)));
+    proj_trail_start(int32_t(rt_arg(w, n, 0)));
     return 0;
 }
 
 uint64_t b_proj_trail_uvs(const uint32_t* w, int n)
 {
     frame_state();
-    proj_trail_uvs(word(w, n, 0));
+    proj_trail_uvs(rt_arg(w, n, 0));
     return 0;
 }
 
 uint64_t b_proj_trail_step(const uint32_t* w, int n)
 {
     frame_state();
-    proj_trail_step(word(w, n, 0));
+    proj_trail_step(rt_arg(w, n, 0));
     return 0;
 }
 
 uint64_t b_proj_object_init(const uint32_t* w, int n)
 {
     frame_state();
-    proj_object_init(word(w, n, 0), word(w, n, 1), word(w, n, 2));
+    proj_object_init(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2));
     return 0;
 }
 
 uint64_t b_proj_spawn_plain(const uint32_t* w, int n)
 {
     frame_state();
-    proj_spawn_plain(int32_t(word(w, n, 0)), word(w, n, 1), word(w, n, 2), int32_t(word(w, n, 3)));
+    proj_spawn_plain(int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2), int32_t(rt_arg(w, n, 3)));
     return 0;
 }
 
 template <int32_t (*F)(int32_t, uint32_t, uint32_t, uint32_t, int32_t)> uint64_t b_fire(const uint32_t* w, int n)
 {
     frame_state();
-    return uint32_t(F(int32_t(word(w, n, 0)), word(w, n, 1), word(w, n, 2), word(w, n, 3), int32_t(word(w, n, 4))));
+    return uint32_t(F(int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), int32_t(rt_arg(w, n, 4))));
 }
 
 uint64_t b_proj_fire_freeze(const uint32_t* w, int n)
@@ -187,7 +178,7 @@ uint64_t b_proj_fire_freeze(const uint32_t* w, int n)
 uint64_t b_proj_tick(const uint32_t* w, int n)
 {
     frame_state();
-    proj_tick(&env, word(w, n, 0));
+    proj_tick(&env, rt_arg(w, n, 0));
     return 0;
 }
 

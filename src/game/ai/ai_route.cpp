@@ -22,21 +22,7 @@ int32_t mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 int32_t sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
-uint32_t isqrt(uint64_t v)
-{
-    uint64_t r = 0;
-    for (uint64_t bit = uint64_t(1) << 62; bit; bit >>= 2) {
-        if (v >= r + bit) {
-            v -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-    }
-    return uint32_t(r);
-}
-
-int32_t length(int32_t dx, int32_t dz) { return int32_t(isqrt(uint64_t(int64_t(dx) * dx) + uint64_t(int64_t(dz) * dz))); }
+int32_t length(int32_t dx, int32_t dz) { return int32_t(kx5_isqrt64(uint64_t(int64_t(dx) * dx) + uint64_t(int64_t(dz) * dz))); }
 int32_t bearing(int32_t dx, int32_t dz) { return kx5_atan2(dx, dz ? dz : 1); }
 int16_t wrap(int32_t a)
 {

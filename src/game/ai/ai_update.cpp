@@ -55,20 +55,6 @@ int32_t wrap(int32_t a)
 int32_t iabs(int32_t a) { return a < 0 ? int32_t(0u - uint32_t(a)) : a; }
 int32_t bearing(int32_t dx, int32_t dz) { return kx5_atan2(dx, dz ? dz : 1); }
 
-uint32_t isqrt(uint64_t v)
-{
-    uint64_t r = 0;
-    for (uint64_t bit = uint64_t(1) << 62; bit; bit >>= 2) {
-        if (v >= r + bit) {
-            v -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-    }
-    return uint32_t(r);
-}
-
 struct update {
     const ai_car_callbacks* cb;
     uint32_t car;
@@ -158,7 +144,7 @@ void update::perceive()
     const ai_target_ref t = target();
     const int32_t dx = sub(gp_rd32(mem(), t.motion() + MOTION_X), r32(X));
     const int32_t dz = sub(gp_rd32(mem(), t.motion() + MOTION_Z), r32(Z));
-    const int32_t d = int32_t(isqrt(uint64_t(int64_t(dx) * dx) + uint64_t(int64_t(dz) * dz)));
+    const int32_t d = int32_t(kx5_isqrt64(uint64_t(int64_t(dx) * dx) + uint64_t(int64_t(dz) * dz)));
     w32(TARGET_DISTANCE, d);
     w16(TARGET_HEIGHT, sub(int16_t(gp_rd32(mem(), t.motion() + MOTION_Y)), int16_t(r32(Y))));
     if (!b8(ZONE_ROUTING)) {

@@ -1,25 +1,13 @@
 #include "game/world/bullet.h"
 
 #include "game/cars/car_fields.h"
+#include "game/world/guest_point.h"
 #include "game/world/projectiles.h"
 #include "host/gamelib/core_rt.h"
 
 namespace {
 
 using namespace bullet;
-
-// A point handed to a guest function, in a guest frame of its own for the call.
-struct guest_point {
-    uint32_t at;
-    explicit guest_point(const int32_t v[3]) : at(rt_frame_push(16))
-    {
-        for (uint32_t k = 0; k < 3; k++)
-            g_put32(at + 4 * k, v[k]);
-    }
-    ~guest_point() { rt_frame_pop(16); }
-    guest_point(const guest_point&) = delete;
-    guest_point& operator=(const guest_point&) = delete;
-};
 
 uint32_t call(const cb_env* e, uint32_t address, std::initializer_list<uint32_t> w)
 {

@@ -618,3 +618,17 @@ uint32_t kx5_isqrt(uint32_t v)
     }
     return r;
 }
+
+uint32_t kx5_isqrt64(uint64_t v)
+{
+    uint64_t r = 0;
+    for (uint64_t bit = uint64_t(1) << 62; bit; bit >>= 2) {
+        if (v >= r + bit) {
+            v -= r + bit;
+            r = (r >> 1) + bit;
+        } else {
+            r >>= 1;
+        }
+    }
+    return uint32_t(r);
+}

@@ -55,6 +55,8 @@ void kx5_angle_wrap32x3(int32_t* p);
 int32_t kx5_angle_interp(int32_t a, int32_t b, int32_t percent);
 // The integer square root: the largest r with r * r <= v.
 uint32_t kx5_isqrt(uint32_t v);
+// The same for a 64-bit value (the root fits 32 bits).
+uint32_t kx5_isqrt64(uint64_t v);
 int32_t kx5_angle_step(int32_t a, int32_t b, int32_t percent);
 int32_t kx5_value_approach(int32_t rate, int32_t value, int32_t target, int32_t percent);
 

@@ -84,14 +84,7 @@ struct AreaDamage : kit::guest_process {
         const uint32_t w[3] = {POINT, attacker, wide};
         rt_call(AREA, w, 3);
     }
-    std::vector<std::string> of(const std::string& name) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& l : log.lines)
-            if (l.rfind(name + "(", 0) == 0)
-                out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
 };
 
 TEST_F(AreaDamage, CarsWithinTheRadiusAreSpunAndDamaged)

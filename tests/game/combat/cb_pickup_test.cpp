@@ -86,14 +86,7 @@ struct PickupCollect : kit::guest_process {
     {
         return int16_t(g_rd16(r + car_weapons_at(human) + cbp::W_SLOTS + 2 * uint32_t(k)));
     }
-    std::vector<std::string> of(const std::string& name) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& l : log.lines)
-            if (l.rfind(name + "(", 0) == 0)
-                out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
 };
 
 TEST_F(PickupCollect, AFullLocalCarIsRefusedAndThePickupStays)

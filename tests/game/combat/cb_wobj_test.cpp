@@ -57,14 +57,7 @@ struct WeaponObjects : kit::guest_process {
         for (uint32_t i = 0; i < entries.size(); i++)
             g_wr32(IMAGE + 0x44 + 4 * i, entries[i]);
     }
-    std::vector<std::string> of(const std::string& name) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& l : log.lines)
-            if (l.rfind(name + "(", 0) == 0)
-                out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
 };
 
 TEST_F(WeaponObjects, TheLevelTreeIsRelocatedAndWalkedEntryByEntry)

@@ -78,14 +78,7 @@ struct CarDestroyed : kit::guest_process {
     }
     static uint16_t wreck(uint32_t c, bool human) { return g_rd16(car_block_at(c, human, CAR_STATS) + 38); }
     static uint8_t ctl(uint32_t c, bool human, uint32_t k) { return g_rd8(car_block_at(c, human, CAR_CONTROLS) + k); }
-    std::vector<std::string> of(const std::string& name) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& l : log.lines)
-            if (l.rfind(name + "(", 0) == 0)
-                out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
 };
 
 TEST_F(CarDestroyed, AfterTheLastComputerCarOnlyTheFlagIsSet)
