@@ -184,8 +184,7 @@ void player_data(const rt_callbacks* cb, uint32_t message, uint32_t length)
 
 bool gn_from_host_line(uint32_t sender)
 {
-    uint8_t host = 0;
-    ns_test_numbers(nullptr, nullptr, nullptr, &host);
+    const uint8_t host = ns_host_peer();
     const uint32_t peer = (sender >> 8) & 0xff;
     if (peer == host)
         return true;

@@ -1527,6 +1527,14 @@ int ns_recv(ns_event* out, int remove)
     return e ? 0 : -1;
 }
 
+uint8_t ns_host_peer()
+{
+    lock();
+    const uint8_t host = S.host;
+    unlock();
+    return host;
+}
+
 int ns_queued()
 {
     lock();

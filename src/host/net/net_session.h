@@ -87,6 +87,8 @@ int ns_players(ns_player_info* out, int max);
 int32_t ns_send(uint32_t from, uint32_t to, uint32_t flags, const void* data, int len);
 int ns_recv(ns_event* out, int remove);
 int ns_queued();
+// The number of the peer that hosts the session now (0 before any session).
+uint8_t ns_host_peer();
 
 // Seams for test programs and fuzz targets. ns_dispatch handles one datagram
 // as the network thread does, the mutex taken inside.
