@@ -1,16 +1,12 @@
 // The combat rules' second table: the arena set-up and the weapons' and warps' scene objects.
+#include "bind/guest_call.h"
 #include "game/combat/cb2_arena.h"
 #include "game/combat/cb_wobj.h"
 #include "host/runtime/bind.h"
 
 namespace {
 
-uint32_t as_call(void*, uint32_t address, const uint32_t* words, int count)
-{
-    return uint32_t(rt_call(address, words, count));
-}
-
-const cb_env env = {as_call, nullptr};
+const cb_env env = {bind_guest_call, nullptr};
 
 uint64_t b_arena_setup(const uint32_t* w, int n)
 {

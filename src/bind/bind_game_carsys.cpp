@@ -1,6 +1,7 @@
 // The car-system table: each adapter builds the context its service needs
 // from the game's globals, calls it, and writes changed pointer lists back.
 #include "bind/car_adapter.h"
+#include "bind/guest_call.h"
 #include "game/cars/car.h"
 #include "game/cars/car_hit.h"
 #include "game/cars/carsys.h"
@@ -345,11 +346,7 @@ uint64_t b_first_key(const uint32_t*, int)
     return carsys_input_first_key();
 }
 
-uint32_t world_call(void*, uint32_t address, const uint32_t* words, int count)
-{
-    return uint32_t(rt_call(address, words, count));
-}
-const cb_env WORLD = {world_call, nullptr};
+const cb_env WORLD = {bind_guest_call, nullptr};
 
 uint64_t b_event_byte(const uint32_t*, int)
 {

@@ -32,10 +32,7 @@ constexpr uint32_t VIEW_FNS[] = {0x4a63d8, 0x4a6390, 0x4a6244, 0x4a64c4, 0x4a654
 
 void over(call_log& log, uint32_t address, const std::string& name)
 {
-    if (rt_fn(address))
-        log.stand_in_over(address, name);
-    else
-        log.stand_in(address, name);
+    kit::stand_in_anyway(log, address, name);
 }
 
 std::string hex(uint32_t a)

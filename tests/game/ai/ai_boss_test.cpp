@@ -42,10 +42,7 @@ struct AiBoss : kit::guest_process {
         write_data(kit::game_image());
         bind({rt_bind_ai});
         for (auto [a, name] : ROWS) {
-            if (rt_fn(a))
-                log.stand_in_over(a, name);
-            else
-                log.stand_in(a, name);
+            kit::stand_in_anyway(log, a, name);
         }
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "crt_rand")

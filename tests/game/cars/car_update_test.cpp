@@ -197,10 +197,7 @@ TEST_F(PlayerFrameBinding, TheBoundFrameCallsItsSlotsWithTheCarAndIsHuman)
                        0x42d470u, 0x453538u, 0x418450u, 0x41858cu, 0x453c78u, 0x43e6e0u, 0x418d38u, 0x417640u}) {
         char name[16];
         snprintf(name, sizeof name, "%x", a);
-        if (rt_fn(a))
-            log.stand_in_over(a, name);
-        else
-            log.stand_in(a, name);
+        kit::stand_in_anyway(log, a, name);
     }
     g_wr32(GAME_TICKS60, 1);
     g_wr32(GAME_FPS, 60);

@@ -34,10 +34,8 @@ struct PickupCollect : kit::guest_process {
                        {cbp::F_SET_VISIBLE, "visible"}, {cbp::F_FULL_FLAG, "full_flag"}, {cbp::F_TURBO_SET, "turbo"},
                        {cbp::F_KEY_SEQUENCES, "key_sequences"}};
         for (const auto& c : callees)
-            if (rt_fn(c.a)) // the turbo is the weapon block's, answered here
-                log.stand_in_over(c.a, c.name);
-            else
-                log.stand_in(c.a, c.name);
+            // the turbo is the weapon block's, answered here
+            kit::stand_in_anyway(log, c.a, c.name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "human_get")
                 return car_human_at(int(w.empty() ? 0 : w[0]));

@@ -1,4 +1,4 @@
-#include "game/ai/special_moves.h"
+#include "game/ai/signature_moves.h"
 #include "game/combat/gp_proj.h"
 #include "game/combat/gp_roller.h"
 #include "game/combat/gp_wreck.h"

@@ -74,10 +74,7 @@ struct SaveLoad : kit::guest_process {
         bind_all();
         g_wr32(0x4e8528, 1); // the registry path is not set yet
         for (const auto& c : callees)
-            if (rt_fn(c.address))
-                log.stand_in_over(c.address, c.name);
-            else
-                log.stand_in(c.address, c.name);
+            kit::stand_in_anyway(log, c.address, c.name);
         for (uint32_t offset : {0u, 176u, 180u, 184u, 224u})
             g_wr32(CLASS + offset, M_DESTROY);
         g_wr32(FIELD + 52, CLASS);

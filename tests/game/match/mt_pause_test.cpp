@@ -74,10 +74,7 @@ struct PauseMenu : kit::guest_process {
         bind_all();
         g_wr32(0x4e8528, 1); // the registry path is not set yet
         for (const auto& c : callees)
-            if (rt_fn(c.address))
-                log.stand_in_over(c.address, c.name);
-            else
-                log.stand_in(c.address, c.name);
+            kit::stand_in_anyway(log, c.address, c.name);
         for (uint32_t i = 0; i < 12; i++) {
             g_wr32(MODE_TABLE + 16 * i, 320 + 80 * i);
             g_wr32(MODE_TABLE + 16 * i + 4, 200 + 60 * i);

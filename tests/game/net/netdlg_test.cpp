@@ -27,15 +27,9 @@ struct Host : kit::netui_process {
     {
         ASSERT_NO_FATAL_FAILURE(netui_process::SetUp());
         // The arena and game-type steps are answered here, also where they are bound.
-        auto answered = [this](uint32_t a, const char* name) {
-            if (rt_fn(a))
-                log.stand_in_over(a, name);
-            else
-                log.stand_in(a, name);
-        };
         for (uint32_t a : TYPE_HANDLERS)
-            answered(a, "type");
-        answered(ARENA_NEXT, "next");
+            kit::stand_in_anyway(log, a, "type");
+        kit::stand_in_anyway(log, ARENA_NEXT, "next");
         log.stand_in_over(HOST_SESSION, "host");
         log.watch(LEAVE_SESSION, "leave");
         auto widgets_answer = log.answer;

@@ -67,10 +67,8 @@ struct CarSelect : kit::guest_process {
     {
         bind({rt_bind_shell});
         for (const auto& f : game_functions) {
-            if (rt_fn(f.address)) // the shell's own, answered here as before
-                log.stand_in_over(f.address, f.name);
-            else
-                log.stand_in(f.address, f.name);
+            // answered here, also where the shell's own are bound
+            kit::stand_in_anyway(log, f.address, f.name);
         }
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         rt_frame_push(16);

@@ -53,10 +53,8 @@ struct NetWait : kit::guest_process {
             {0x4986dc, "table_get"},
         };
         for (const auto& d : direct) {
-            if (rt_fn(d.address)) // the shell's own, answered here
-                log.stand_in_over(d.address, d.name);
-            else
-                log.stand_in(d.address, d.name);
+            // the shell's own, answered here
+            kit::stand_in_anyway(log, d.address, d.name);
         }
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
         runner.start(BANK);

@@ -52,10 +52,8 @@ struct Small : kit::guest_process {
             {0x46f484, "load_screen"}, {0x47766c, "car_selectable"},
         };
         for (const auto& d : direct) {
-            if (rt_fn(d.address)) // the shell's own, answered here
-                log.stand_in_over(d.address, d.name);
-            else
-                log.stand_in(d.address, d.name);
+            // the shell's own, answered here
+            kit::stand_in_anyway(log, d.address, d.name);
         }
         log.watch(0x486bb4, "audio_apply_volume");
         log.watch(0x4751dc, "screenClearScreen");

@@ -1,4 +1,4 @@
-#include "game/ai/special_moves.h"
+#include "game/ai/signature_moves.h"
 
 #include "game/combat/combat_car.h"
 #include "game/combat/gp_dist.h"
