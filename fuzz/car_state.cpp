@@ -1,7 +1,9 @@
 // Car-state packets as other machines send them (any bytes, any reported
 // length, any sender index), applied to the car records: nothing is written
 // outside the sender's packet record, its car record and the per-player
-// words, and nothing is read past the bytes the packet brought.
+// words, and nothing is read past the bytes the packet brought. The weapon
+// actions that packets carry are replayed on the car.
+#include "game/combat/cb_actions.h"
 #include "game/shell/shell_carstate.h"
 #include "game/shell/shell_context.h"
 #include "host/runtime/guest_mem.h"
@@ -17,9 +19,18 @@ namespace {
 
 constexpr uint32_t PAYLOAD = 0x1000000, CARS = 0x5030a8, CAR_SIZE = 2200, FRAME = 0x3000000;
 constexpr uint32_t F_HUMAN_GET = 0x45afbc, F_COPY_WORDS = 0x48ce88, F_NET_HOSTS = 0x4632d4,
-                   F_HUMAN_CAR_BY_ID = 0x45b988, F_TABLE_FIND = 0x498660, F_FRAME_TICKS = 0x4931d4;
+                   F_HUMAN_CAR_BY_ID = 0x45b988, F_TABLE_FIND = 0x498660, F_FRAME_TICKS = 0x4931d4,
+                   F_FIRE_SPECIAL_SLOT = 0x44df18, F_FIRE_GUNS = 0x44df78, F_CAR_FLAG = 0x44dfe8,
+                   F_FIRE_SPECIAL = 0x44dff8;
 
 uint32_t sender, reported, hosting;
+
+// The replayed actions find the sender's car; what they run does nothing.
+uint32_t action_calls(void*, uint32_t address, const uint32_t* w, int n)
+{
+    return address == F_HUMAN_GET && n > 0 ? CARS + CAR_SIZE * w[0] : 0;
+}
+const cb_env actions = {action_calls, nullptr};
 
 uint64_t calls(void*, uint32_t address, int n, const uint32_t* w)
 {
@@ -44,6 +55,18 @@ uint64_t calls(void*, uint32_t address, int n, const uint32_t* w)
         return CARS + CAR_SIZE * (a & 7);
     case F_FRAME_TICKS:
         return hosting ? 0 : 2;
+    case F_FIRE_SPECIAL_SLOT:
+        cb_car_fire_special_slot(&actions, int32_t(a), n > 1 ? w[1] : 0);
+        return 0;
+    case F_FIRE_GUNS:
+        cb_car_fire_guns(&actions, int32_t(a), n > 1 ? w[1] : 0);
+        return 0;
+    case F_CAR_FLAG:
+        cb_car_flag_84d(&actions, int32_t(a));
+        return 0;
+    case F_FIRE_SPECIAL:
+        cb_car_fire_0044342c(&actions, int32_t(a), n > 1 ? w[1] : 0);
+        return 0;
     default:
         return 0;
     }

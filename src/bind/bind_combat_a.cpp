@@ -1,5 +1,7 @@
-// The combat rules' blast table and the machine guns of every car.
+// The combat rules' blast table, the machine guns of every car and the weapon
+// actions replayed from other players.
 #include "bind/guest_call.h"
+#include "game/combat/cb_actions.h"
 #include "game/combat/cb_area.h"
 #include "game/combat/cb_guns.h"
 #include "host/gamelib/kx5math.h"
@@ -38,10 +40,38 @@ uint64_t b_update_guns(const uint32_t* w, int n)
     return 0;
 }
 
+uint64_t b_fire_special_slot(const uint32_t* w, int n)
+{
+    cb_car_fire_special_slot(&guns, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
+    return 0;
+}
+
+uint64_t b_fire_guns(const uint32_t* w, int n)
+{
+    cb_car_fire_guns(&guns, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
+    return 0;
+}
+
+uint64_t b_flag_84d(const uint32_t* w, int n)
+{
+    cb_car_flag_84d(&guns, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_fire_342c(const uint32_t* w, int n)
+{
+    cb_car_fire_0044342c(&guns, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_a)
 {
     rt_bind(0x443c9c, b_update_guns, "UpdateGuns");
     rt_bind(0x449f10, b_area_damage, "areaDamage", 3);
+    rt_bind(0x44df18, b_fire_special_slot, "carFireSpecialSlot", 2);
+    rt_bind(0x44df78, b_fire_guns, "carFireGuns", 2);
+    rt_bind(0x44dfe8, b_flag_84d, "carFlag84d", 1);
+    rt_bind(0x44dff8, b_fire_342c, "carFire0044342c", 2);
 }

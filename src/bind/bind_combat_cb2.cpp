@@ -1,8 +1,12 @@
-// The combat rules' second table: the arena set-up and the weapons' and warps' scene objects.
+// The combat rules' second table: the arena set-up, the special trigger, the
+// projectile launch and the weapons' and warps' scene objects.
 #include "bind/guest_call.h"
 #include "game/combat/cb2_arena.h"
+#include "game/combat/cb_launch.h"
+#include "game/combat/cb_trigger.h"
 #include "game/combat/cb_wobj.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 namespace {
 
@@ -12,6 +16,21 @@ uint64_t b_arena_setup(const uint32_t* w, int n)
 {
     // The id is the low byte of the game's word, signed.
     cb2_arena_setup(int8_t(rt_arg(w, n, 0)), &env);
+    return 0;
+}
+
+// A car word as the game passes it: an address inside the guest block.
+uint32_t car_word(const uint32_t* w, int n) { return rt_arg(w, n, 0) & (GUEST_SIZE - 1); }
+
+uint64_t b_special_trigger(const uint32_t* w, int n)
+{
+    cb_special_trigger(&env, car_word(w, n), rt_arg(w, n, 1) != 0);
+    return 0;
+}
+
+uint64_t b_weapon_launch(const uint32_t* w, int n)
+{
+    cb_weapon_launch(&env, car_word(w, n), uint8_t(rt_arg(w, n, 1)), rt_arg(w, n, 2) != 0);
     return 0;
 }
 
@@ -26,6 +45,8 @@ uint64_t b_warp_objects(const uint32_t* w, int n) { return cb_warp_objects_creat
 
 RT_BIND_TABLE(combat_cb2)
 {
+    rt_bind(0x44342c, b_special_trigger, "special_weapon_trigger", 2);
+    rt_bind(0x444004, b_weapon_launch, "weaponLaunchProjectile", 3);
     rt_bind(0x447dbc, b_asset_bind, "weaponAssetBind", 2);
     rt_bind(0x454aa4, b_warp_objects, "worldWarpObjectsCreate", 1);
     rt_bind(0x4576a8, b_arena_setup, "arenaSetup");

@@ -1,5 +1,5 @@
 // The third gameplay table: the combat moves (the wreck, the projectile hit
-// test, crush contact, the slam arm, projectile steering, the rolling weapon and the tornado) bound at the game functions they replace.
+// test, crush contact, the slam arm, the projectile kinds and their steering, the rolling weapon and the tornado) bound at the game functions they replace.
 #include "bind/gp_bridge.h"
 #include "bind/host_sync.h"
 #include "game/combat/combat_car.h"
@@ -223,7 +223,77 @@ uint64_t b_slam_find(const uint32_t* w, int n)
     return gp_slam_find_target(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
 }
 
-constexpr uint32_t PROJECTILE_MODELS = 0x4f5d9c;
+constexpr uint32_t PROJECTILE_MODELS = 0x4f5d9c, MISSILES = 0x4f11dc, PROJ_FIRE_HOMING = 0x414458,
+                   PROJ_OBJECT_INIT = 0x413e90, PROJ_TRAIL_START = 0x41354c, PROJ_TRAIL_UVS = 0x4136d4,
+                   PROJ_TRAIL_STEP = 0x413a44;
+
+// The launchers reach the projectile engine at its own rows.
+int32_t pe_fire_homing(void*, int32_t owner, uint32_t target, uint32_t angles, uint32_t position, int32_t extra)
+{
+    return int16_t(gp_call(PROJ_FIRE_HOMING)
+                       .word(uint32_t(owner))
+                       .word(target)
+                       .word(angles)
+                       .word(position)
+                       .word(uint32_t(extra))
+                       .run());
+}
+void pe_object_init(void*, uint32_t record, uint32_t angles, uint32_t position)
+{
+    gp_call(PROJ_OBJECT_INIT).word(record).word(angles).word(position).run();
+}
+void pe_trail_start(void*, int32_t index) { call1(PROJ_TRAIL_START, uint32_t(index)); }
+void pe_trail_uvs(void*, uint32_t record) { call1(PROJ_TRAIL_UVS, record); }
+void pe_trail_step(void*, uint32_t record) { call1(PROJ_TRAIL_STEP, record); }
+
+const proj_engine engine{pe_fire_homing, pe_object_init, pe_trail_start, pe_trail_uvs, pe_trail_step, nullptr};
+
+const proj_launch_env* launch_env()
+{
+    sync();
+    static proj_launch_env env;
+    env = {&s_mem, MISSILES, PROJECTILE_MODELS, &engine};
+    return &env;
+}
+
+int16_t half(const uint32_t* w, int n, int i) { return int16_t(rt_arg(w, n, i)); }
+
+uint64_t b_fire_0a(const uint32_t* w, int n)
+{
+    return uint32_t(gp_proj_fire_type0a(launch_env(), half(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3),
+                                        half(w, n, 4)));
+}
+
+uint64_t b_fire_33(const uint32_t* w, int n)
+{
+    const uint32_t owner_object = n >= 6 ? rt_arg(w, n, 5) : 0;
+    return uint32_t(gp_proj_fire_type33(launch_env(), half(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2),
+                                        rt_arg(w, n, 3), half(w, n, 4), owner_object));
+}
+
+uint64_t b_spawn_0c(const uint32_t* w, int n)
+{
+    return uint32_t(
+        gp_proj_spawn_type0c(launch_env(), half(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), half(w, n, 3)));
+}
+
+uint64_t b_fire_3d(const uint32_t* w, int n)
+{
+    return uint32_t(gp_proj_fire_type3d(launch_env(), half(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3),
+                                        half(w, n, 4)));
+}
+
+uint64_t b_fire_0f(const uint32_t* w, int n)
+{
+    return uint32_t(gp_proj_fire_type0f(launch_env(), int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2),
+                                        rt_arg(w, n, 3), half(w, n, 4)));
+}
+
+uint64_t b_fire_0f_b(const uint32_t* w, int n)
+{
+    return uint32_t(gp_proj_fire_type0f_b(launch_env(), int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2),
+                                          rt_arg(w, n, 3), half(w, n, 4)));
+}
 
 uint64_t b_steer(const uint32_t* w, int n)
 {
@@ -271,6 +341,12 @@ uint64_t b_roller(const uint32_t*, int)
 RT_BIND_TABLE(gameplay3)
 {
     rt_bind(0x4126b4, b_phit, "projectileHitTest", 4);
+    rt_bind(0x413f4c, b_fire_0a, "proj_fire_type0a", 5);
+    rt_bind(0x413f7c, b_fire_33, "proj_fire_type33");
+    rt_bind(0x414178, b_spawn_0c, "proj_spawn_type0c", 4);
+    rt_bind(0x414244, b_fire_3d, "proj_fire_type3d", 5);
+    rt_bind(0x414530, b_fire_0f, "proj_fire_type0f", 5);
+    rt_bind(0x414618, b_fire_0f_b, "proj_fire_type0f_b", 5);
     rt_bind(0x4147c8, b_steer, "proj_steer", 1);
     rt_bind(0x422704, b_wreck, "car_wreck_update", 2);
     rt_bind(0x4305fc, b_crush, "car_crush_contact", 2);

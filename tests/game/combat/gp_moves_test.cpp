@@ -17,6 +17,7 @@
 #include <vector>
 
 void rt_bind_gameplay3();
+void rt_bind_weapons();
 
 namespace
 {
@@ -948,6 +949,74 @@ TEST_F(Launch, TheReturningKindLivesFourTimesAsLong)
     EXPECT_EQ(g_rd8(MISSILES + 8), 5);
     EXPECT_EQ(g_rd8(MISSILES + 68), 3);
     EXPECT_EQ(g_rd32(MISSILES + 60), 0x5000u);
+}
+
+// The launchers at their rows, over the projectile engine at its own rows.
+struct Launchers : kit::guest_process {
+    static constexpr uint32_t MISSILES = 0x4f11dc, MODELS = 0x4f5d9c, OBJS = 0x670000, TRAILS = 0x690000,
+                              ARGS = 0x6a0000, AIM = 0x6a1000;
+    kit::call_log log;
+    Launchers()
+    {
+        write_data(kit::game_image());
+        bind({rt_bind_gameplay3, rt_bind_weapons});
+        for (uint32_t i = 0; i < 16; i++) {
+            g_wr8(MISSILES + 1212 * i, uint8_t(i));
+            g_wr32(MISSILES + 1212 * i + 52, OBJS + 0x200 * i);
+            g_wr32(MISSILES + 1212 * i + 240, TRAILS + 0x200 * i);
+        }
+        for (uint32_t k = 0; k < 10; k++)
+            g_wr32(MODELS + 4 * k, 0x7700 + k);
+        put3(ARGS, 600, 0, 1000);      // pitch, roll, yaw
+        put3(ARGS + 16, 1000, 2000, 3000);
+        for (auto [a, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
+                 {0x414458, "homing"}, {0x413e90, "init"}, {0x41354c, "trail"}, {0x4136d4, "uvs"}, {0x413a44, "step"}})
+            log.watch(a, name);
+    }
+    static uint32_t fire(uint32_t address, std::vector<uint32_t> w)
+    {
+        return uint32_t(rt_call(address, w.data(), int(w.size())));
+    }
+};
+
+TEST_F(Launchers, RunTheProjectileEngineAtItsRows)
+{
+    EXPECT_EQ(fire(0x414530, {49, AIM, ARGS, ARGS + 16, 5}), 0u);
+    const uint32_t r0 = MISSILES;
+    EXPECT_EQ(r16(r0 + 2), 15);
+    EXPECT_EQ(g_rd8(r0 + 8), 15);
+    EXPECT_EQ(r16(r0 + 4), 150);
+    EXPECT_EQ(g_rd32(r0 + 56), AIM);
+    // The engine's object set-up saw the kind: its pitch comes down by 512.
+    EXPECT_EQ(r16(OBJS + 224), 88);
+    EXPECT_EQ(r32(OBJS + 232 + 8), 3000);
+    EXPECT_EQ(g_rd32(OBJS + 348), 0x7702u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{kit::call_line("init", {r0, ARGS, ARGS + 16}), "trail(0)",
+                                                   kit::call_line("uvs", {r0}), kit::call_line("step", {r0})}));
+
+    log.lines.clear();
+    EXPECT_EQ(fire(0x413f4c, {0xffff0003, AIM, ARGS, ARGS + 16, 0x10007}), 1u);
+    const uint32_t r1 = MISSILES + 1212;
+    EXPECT_EQ(log.starting("homing"), (std::vector<std::string>{kit::call_line("homing", {3, AIM, ARGS, ARGS + 16, 7})}));
+    EXPECT_EQ(r16(r1 + 2), 10);
+    EXPECT_EQ(g_rd8(r1 + 8), 10);
+    EXPECT_EQ(r16(r1 + 66), 3);
+    EXPECT_EQ(r16(r1 + 10), 7);
+
+    // The returning kind takes its owner's object only from a sixth word.
+    EXPECT_EQ(fire(0x413f7c, {3, AIM, ARGS, ARGS + 16, 7}), 2u);
+    EXPECT_EQ(g_rd32(MISSILES + 1212 * 2 + 60), 0u);
+    EXPECT_EQ(fire(0x413f7c, {3, AIM, ARGS, ARGS + 16, 7, 0x5000}), 3u);
+    EXPECT_EQ(g_rd32(MISSILES + 1212 * 3 + 60), 0x5000u);
+    EXPECT_EQ(r16(MISSILES + 1212 * 3 + 2), 51);
+}
+
+TEST_F(Launchers, EachAnswersMinus1WhenAll16Fly)
+{
+    for (uint32_t i = 0; i < 16; i++)
+        g_wr16(MISSILES + 1212 * i + 4, 1);
+    for (uint32_t a : {0x413f4cu, 0x413f7cu, 0x414178u, 0x414244u, 0x414530u, 0x414618u})
+        EXPECT_EQ(fire(a, {1, AIM, ARGS, ARGS + 16, 0}), 0xffffffffu) << std::hex << a;
 }
 
 // The specials run with the weapon fire's services standing in: calls go to the
