@@ -1,6 +1,8 @@
-// The combat rules' blast table and the machine guns of every car.
+// The combat rules' blast table, the machine guns of every car and the weapons
+// that run every frame: dropped weapons, flame, invisibility and the homing leap.
 #include "bind/guest_call.h"
 #include "game/combat/cb_area.h"
+#include "game/combat/cb_drops.h"
 #include "game/combat/cb_guns.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -38,10 +40,24 @@ uint64_t b_update_guns(const uint32_t* w, int n)
     return 0;
 }
 
+uint64_t b_drop_place(const uint32_t* w, int n)
+{
+    cb_drop_place(&guns, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), rt_arg(w, n, 2) != 0);
+    return 0;
+}
+
+uint64_t b_drops_update(const uint32_t*, int)
+{
+    cb_weapon_drops_update(&guns);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_a)
 {
     rt_bind(0x443c9c, b_update_guns, "UpdateGuns");
+    rt_bind(0x448118, b_drop_place, "weaponDropPlace", 3);
+    rt_bind(0x448b1c, b_drops_update, "weaponDropCheckHit", 2);
     rt_bind(0x449f10, b_area_damage, "areaDamage", 3);
 }
