@@ -3,6 +3,7 @@
 #include "bind/guest_call.h"
 #include "game/combat/cb_area.h"
 #include "game/combat/cb_drops.h"
+#include "game/combat/cb_flame.h"
 #include "game/combat/cb_guns.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -52,6 +53,14 @@ uint64_t b_drops_update(const uint32_t*, int)
     return 0;
 }
 
+uint64_t b_flame_update(const uint32_t*, int)
+{
+    kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
+    kx5_set_frame_fps(g_rd32(GAME_FPS));
+    cb_flame_update(&guns);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_a)
@@ -59,5 +68,6 @@ RT_BIND_TABLE(combat_a)
     rt_bind(0x443c9c, b_update_guns, "UpdateGuns");
     rt_bind(0x448118, b_drop_place, "weaponDropPlace", 3);
     rt_bind(0x448b1c, b_drops_update, "weaponDropCheckHit", 2);
+    rt_bind(0x449424, b_flame_update, "weaponFlameUpdate", 0);
     rt_bind(0x449f10, b_area_damage, "areaDamage", 3);
 }
