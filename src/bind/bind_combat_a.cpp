@@ -5,6 +5,7 @@
 #include "game/combat/cb_drops.h"
 #include "game/combat/cb_flame.h"
 #include "game/combat/cb_guns.h"
+#include "game/combat/cb_invis.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -61,6 +62,12 @@ uint64_t b_flame_update(const uint32_t*, int)
     return 0;
 }
 
+uint64_t b_invis_update(const uint32_t*, int)
+{
+    cb_invisibility_update(&guns);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_a)
@@ -70,4 +77,5 @@ RT_BIND_TABLE(combat_a)
     rt_bind(0x448b1c, b_drops_update, "weaponDropCheckHit", 2);
     rt_bind(0x449424, b_flame_update, "weaponFlameUpdate", 0);
     rt_bind(0x449f10, b_area_damage, "areaDamage", 3);
+    rt_bind(0x44bbe4, b_invis_update, "weaponInvisibilityUpdate", 0);
 }
