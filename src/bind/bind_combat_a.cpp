@@ -6,6 +6,7 @@
 #include "game/combat/cb_flame.h"
 #include "game/combat/cb_guns.h"
 #include "game/combat/cb_invis.h"
+#include "game/combat/cb_leap.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -68,6 +69,14 @@ uint64_t b_invis_update(const uint32_t*, int)
     return 0;
 }
 
+uint64_t b_leap_update(const uint32_t*, int)
+{
+    kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
+    kx5_set_frame_fps(g_rd32(GAME_FPS));
+    cb_homing_leap_update(&guns);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_a)
@@ -78,4 +87,5 @@ RT_BIND_TABLE(combat_a)
     rt_bind(0x449424, b_flame_update, "weaponFlameUpdate", 0);
     rt_bind(0x449f10, b_area_damage, "areaDamage", 3);
     rt_bind(0x44bbe4, b_invis_update, "weaponInvisibilityUpdate", 0);
+    rt_bind(0x44cee0, b_leap_update, "weaponHomingLeapUpdate", 0);
 }
