@@ -1,8 +1,11 @@
-// The combat rules' second table: the arena set-up and the weapons' and warps' scene objects.
+// The combat rules' second table: the arena set-up, the weapons' and warps' scene
+// objects, the weapon arcs and the ground fires.
 #include "bind/guest_call.h"
 #include "game/combat/cb2_arena.h"
+#include "game/combat/cb_fires.h"
 #include "game/combat/cb_wobj.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 namespace {
 
@@ -22,11 +25,18 @@ uint64_t b_asset_bind(const uint32_t* w, int n)
 
 uint64_t b_warp_objects(const uint32_t* w, int n) { return cb_warp_objects_create(&env, rt_arg(w, n, 0)); }
 
+uint64_t b_ground_fires(const uint32_t*, int)
+{
+    cb2_ground_fires_update(&env);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_cb2)
 {
     rt_bind(0x447dbc, b_asset_bind, "weaponAssetBind", 2);
+    rt_bind(0x44a59c, b_ground_fires, "groundFiresUpdate", 0);
     rt_bind(0x454aa4, b_warp_objects, "worldWarpObjectsCreate", 1);
     rt_bind(0x4576a8, b_arena_setup, "arenaSetup");
 }
