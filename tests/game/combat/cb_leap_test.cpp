@@ -130,8 +130,9 @@ TEST_F(Leap, ALeapEndsWhenInterruptedOrTooLong)
         EXPECT_EQ(g_rd8(RECORD + ACTIVE), 0);
         EXPECT_TRUE(damage.empty());
         EXPECT_EQ(log.starting("expl12(").size(), c.blast ? 1u : 0u) << c.flight;
-        if (c.blast)
+        if (c.blast) {
             EXPECT_EQ(log.starting("expl12("), std::vector<std::string>{call_line("expl12", {BODY, 0})});
+        }
     }
     // A watched value 5 below its start does not end it.
     g_wr8(RECORD + ACTIVE, 1);
