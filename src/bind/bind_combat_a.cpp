@@ -1,9 +1,14 @@
-// The combat rules' blast table, the machine guns of every car and the weapon
-// actions replayed from other players.
+// The combat rules' blast table, the machine guns of every car, the weapon actions
+// replayed from other players and the weapons that run every frame: dropped
+// weapons, flame, invisibility and the homing leap.
 #include "bind/guest_call.h"
 #include "game/combat/cb_actions.h"
 #include "game/combat/cb_area.h"
+#include "game/combat/cb_drops.h"
+#include "game/combat/cb_flame.h"
 #include "game/combat/cb_guns.h"
+#include "game/combat/cb_invis.h"
+#include "game/combat/cb_leap.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -64,12 +69,51 @@ uint64_t b_fire_342c(const uint32_t* w, int n)
     return 0;
 }
 
+uint64_t b_drop_place(const uint32_t* w, int n)
+{
+    cb_drop_place(&guns, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), rt_arg(w, n, 2) != 0);
+    return 0;
+}
+
+uint64_t b_drops_update(const uint32_t*, int)
+{
+    cb_weapon_drops_update(&guns);
+    return 0;
+}
+
+uint64_t b_flame_update(const uint32_t*, int)
+{
+    kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
+    kx5_set_frame_fps(g_rd32(GAME_FPS));
+    cb_flame_update(&guns);
+    return 0;
+}
+
+uint64_t b_invis_update(const uint32_t*, int)
+{
+    cb_invisibility_update(&guns);
+    return 0;
+}
+
+uint64_t b_leap_update(const uint32_t*, int)
+{
+    kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
+    kx5_set_frame_fps(g_rd32(GAME_FPS));
+    cb_homing_leap_update(&guns);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_a)
 {
     rt_bind(0x443c9c, b_update_guns, "UpdateGuns");
+    rt_bind(0x448118, b_drop_place, "weaponDropPlace", 3);
+    rt_bind(0x448b1c, b_drops_update, "weaponDropCheckHit", 2);
+    rt_bind(0x449424, b_flame_update, "weaponFlameUpdate", 0);
     rt_bind(0x449f10, b_area_damage, "areaDamage", 3);
+    rt_bind(0x44bbe4, b_invis_update, "weaponInvisibilityUpdate", 0);
+    rt_bind(0x44cee0, b_leap_update, "weaponHomingLeapUpdate", 0);
     rt_bind(0x44df18, b_fire_special_slot, "carFireSpecialSlot", 2);
     rt_bind(0x44df78, b_fire_guns, "carFireGuns", 2);
     rt_bind(0x44dfe8, b_flag_84d, "carFlag84d", 1);

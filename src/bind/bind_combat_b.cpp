@@ -2,6 +2,7 @@
 #include "bind/guest_call.h"
 #include "game/combat/cb_pickup.h"
 #include "game/combat/cb_round.h"
+#include "game/combat/cb_strike.h"
 #include "game/combat/cb_target.h"
 #include "game/combat/cb_weapon.h"
 #include "game/combat/cb_wobj.h"
@@ -54,6 +55,7 @@ RT_BIND_TABLE(combat_b)
     rt_bind(0x448de4, b_target<false>, "weaponTargetFront");
     rt_bind(0x449048, b_target<true>, "weaponTargetRear");
     rt_bind(0x4499ac, b_pickup_collect, "pickupCollect");
+    rt_bind(0x44d1f4, b_entry<cb_strike_update>, "weaponShadowStrikeUpdate", 0);
     rt_bind(0x44e060, b_entry<cb_game_data_init>, "subsys_game_data_init");
     rt_bind(0x44edb0, b_entry<cb_pickup_counters_reset>, "pickupCountersReset");
     rt_bind(0x44f130, b_entry<cb_level_init_weapons>, "level_init_weapons");

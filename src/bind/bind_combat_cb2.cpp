@@ -1,7 +1,10 @@
 // The combat rules' second table: the arena set-up, the special trigger, the
-// projectile launch and the weapons' and warps' scene objects.
+// projectile launch, the weapons' and warps' scene objects, the weapon arcs and
+// the ground fires.
 #include "bind/guest_call.h"
 #include "game/combat/cb2_arena.h"
+#include "game/combat/cb_arcs.h"
+#include "game/combat/cb_fires.h"
 #include "game/combat/cb_launch.h"
 #include "game/combat/cb_trigger.h"
 #include "game/combat/cb_wobj.h"
@@ -41,13 +44,30 @@ uint64_t b_asset_bind(const uint32_t* w, int n)
 
 uint64_t b_warp_objects(const uint32_t* w, int n) { return cb_warp_objects_create(&env, rt_arg(w, n, 0)); }
 
+uint64_t b_arcs_draw(const uint32_t* w, int n)
+{
+    // The circling end point lives in this frame only, as the game's did on its stack.
+    const uint32_t scratch = rt_frame_push(16);
+    cb2_arcs_draw(&env, rt_arg(w, n, 0), scratch);
+    rt_frame_pop(16);
+    return 0;
+}
+
+uint64_t b_ground_fires(const uint32_t*, int)
+{
+    cb2_ground_fires_update(&env);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_cb2)
 {
     rt_bind(0x44342c, b_special_trigger, "special_weapon_trigger", 2);
     rt_bind(0x444004, b_weapon_launch, "weaponLaunchProjectile", 3);
+    rt_bind(0x447748, b_arcs_draw, "weaponArcsDraw", 2);
     rt_bind(0x447dbc, b_asset_bind, "weaponAssetBind", 2);
+    rt_bind(0x44a59c, b_ground_fires, "groundFiresUpdate", 0);
     rt_bind(0x454aa4, b_warp_objects, "worldWarpObjectsCreate", 1);
     rt_bind(0x4576a8, b_arena_setup, "arenaSetup");
 }

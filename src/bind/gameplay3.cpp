@@ -2,6 +2,7 @@
 // test, crush contact, the slam arm, the projectile kinds and their steering, the rolling weapon and the tornado) bound at the game functions they replace.
 #include "bind/gp_bridge.h"
 #include "bind/host_sync.h"
+#include "bind/roller_call.h"
 #include "game/combat/combat_car.h"
 #include "game/combat/gp_crush.h"
 #include "game/combat/gp_phit.h"
@@ -331,12 +332,26 @@ constexpr uint32_t ROLLERS = 0x4ff8d0, ROLLER_PUSH = 0x4e6a68, FLICKER_COLOUR = 
 uint64_t b_roller(const uint32_t*, int)
 {
     sync();
-    const roller_context c{&s_mem, ROLLERS, ROLLER_PUSH, FLICKER_COLOUR, ctx_call, nullptr};
+    const roller_context c{&s_mem, ROLLERS, ROLLER_PUSH, FLICKER_COLOUR, ro_call, nullptr};
     gp3_roller_update(&c);
     return 0;
 }
 
 } // namespace
+
+uint32_t ro_call(void* user, uint32_t function, int count, const uint32_t* words, void* buffer, uint32_t, int)
+{
+    static constexpr struct {
+        uint32_t function, size;
+        int slot;
+    } TAKES_BUFFER[] = {{0x421800, 12, 2}, {0x4723bc, 12, 1}, {0x48b5a0, 12, 1}, {0x49cec0, 36, 1}};
+    if (buffer == nullptr)
+        return ctx_call(user, function, count < 8 ? count : 8, words, nullptr, 0, 0);
+    for (const auto& t : TAKES_BUFFER)
+        if (t.function == function)
+            return ctx_call(user, function, count < 8 ? count : 8, words, buffer, t.size, t.slot);
+    rt_stop("roller: local argument for", function);
+}
 
 RT_BIND_TABLE(gameplay3)
 {

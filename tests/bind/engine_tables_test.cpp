@@ -29,7 +29,7 @@ TEST_F(EngineTables, BindEachEngineFunctionByItsName)
     }
     // A game function not built yet has nothing standing in for it; the
     // title and the single-player menu are the shell's own.
-    EXPECT_FALSE(rt_is_bound(0x447748));
+    EXPECT_FALSE(rt_is_bound(0x45f3b4));
     EXPECT_STREQ(rt_name(0x4780fc), "screenTitle");
     EXPECT_STREQ(rt_name(0x478edc), "screenSinglePlayerMenu");
 }

@@ -96,7 +96,7 @@ TEST(BindTables, ACallOfAnUnbuiltGameFunctionStops)
     ASSERT_EQ(rt_mem_reserve(), 0);
     rt_binds_clear();
     rt_bind_all();
-    for (uint32_t unbuilt : {0x447748u}) {
+    for (uint32_t unbuilt : {0x45f3b4u}) {
         char stop[64];
         snprintf(stop, sizeof stop, "kx5: stop: no binding for 0x%08x\n", unbuilt);
         EXPECT_EXIT(rt_call(unbuilt, nullptr, 0), testing::ExitedWithCode(4), stop);
