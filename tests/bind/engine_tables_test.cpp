@@ -27,9 +27,9 @@ TEST_F(EngineTables, BindEachEngineFunctionByItsName)
         ASSERT_NE(rt_name(c.address), nullptr) << std::hex << c.address;
         EXPECT_STREQ(rt_name(c.address), c.name);
     }
-    // A game function not built yet has nothing standing in for it; the
-    // title and the single-player menu are the shell's own.
-    EXPECT_FALSE(rt_is_bound(0x45f3b4));
+    // An address with no row has nothing standing in for it; the title and
+    // the single-player menu are the shell's own.
+    EXPECT_FALSE(rt_is_bound(0x45f3b5));
     EXPECT_STREQ(rt_name(0x4780fc), "screenTitle");
     EXPECT_STREQ(rt_name(0x478edc), "screenSinglePlayerMenu");
 }

@@ -89,14 +89,14 @@ TEST(BindTables, GeneratedRowsCarryTheArityOfTheirAdapters)
     rt_mem_release();
 }
 
-// Nothing stands in for a game function that is not built yet: the game's
-// call stops the program.
+// Nothing stands in where no row is (here the middle of a game function): the
+// game's call stops the program.
 TEST(BindTables, ACallOfAnUnbuiltGameFunctionStops)
 {
     ASSERT_EQ(rt_mem_reserve(), 0);
     rt_binds_clear();
     rt_bind_all();
-    for (uint32_t unbuilt : {0x45f3b4u}) {
+    for (uint32_t unbuilt : {0x45f3b5u}) {
         char stop[64];
         snprintf(stop, sizeof stop, "kx5: stop: no binding for 0x%08x\n", unbuilt);
         EXPECT_EXIT(rt_call(unbuilt, nullptr, 0), testing::ExitedWithCode(4), stop);
