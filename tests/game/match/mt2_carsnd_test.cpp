@@ -159,8 +159,8 @@ TEST_F(CarSounds, EachCarSoundsByItsStateTypeAndSpeed)
         {true, 0, 224, 300, 100, {2, 33, 26}, 0, 0, 4, {stop(21, 0), play(32, 0, 0, 99), play(65, 0, 0, 99)}},
         // The shield of another human car, its engine stopped by the wreck; no ramp sound when wrecked.
         {true, 1, 32, 10, 100, {14, 0}, 39, 0, 0, {play(21, 90, 7, 99, 1), stop(36, none)}},
-        // A computer car: no shield or fire sounds; the boss has no engine sound here.
-        {false, 0, 240, 10, 100, {14, 26}, 0, 0, 0, {}},
+        // A computer car: no shield or fire sounds; the wrecked boss has no engine sound here to stop.
+        {false, 0, 240, 10, 100, {14, 26, 0}, 0, 0, 0, {}},
         {false, 0, 128, 25, 100, {}, 0, 0, 0, {play(48, 90, 7, 25)}},
     };
     for (const car_case& c : cases) {
