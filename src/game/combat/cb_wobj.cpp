@@ -51,12 +51,6 @@ uint32_t rebase(uint32_t image, uint32_t file_base, uint32_t word)
     return image + uint32_t((int32_t(word - file_base) / 4) * 4);
 }
 
-void check_in_block(uint64_t end)
-{
-    if (end > GUEST_SIZE)
-        rt_stop("level object list beyond the image", uint32_t(end));
-}
-
 } // namespace
 
 void cb_level_init_weapons(const cb_env* e)
@@ -70,22 +64,37 @@ void cb_level_init_weapons(const cb_env* e)
     call(e, cbw::F_SCENE_SHIFT, {w});
     g_wr32(cbw::LEVEL_WORD_20, 0);
     g_wr32(cbw::LEVEL_WORD_24, 0);
+    uint64_t beyond = 0;
+    if (!cb_level_objects_load(e, b, f, w, &beyond))
+        rt_stop("level object list beyond the image", uint32_t(beyond));
+}
+
+bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, uint64_t* beyond)
+{
+    const auto outside = [beyond](uint64_t end) {
+        *beyond = end;
+        return end > GUEST_SIZE;
+    };
     const uint32_t list = rebase(b, f, g_rd32(b + 20));
-    check_in_block(uint64_t(list) + 4);
+    if (outside(uint64_t(list) + 4))
+        return false;
     const int32_t n = int32_t(g_rd32(list));
     if (n <= 0)
-        return;
-    check_in_block(uint64_t(list) + 4 + 4 * uint64_t(n));
+        return true;
+    if (outside(uint64_t(list) + 4 + 4 * uint64_t(n)))
+        return false;
     for (int32_t i = 0; i < n; i++) {
         const uint32_t at = list + 4 + 4 * uint32_t(i);
         const uint32_t entry = rebase(b, f, g_rd32(at));
         g_wr32(at, entry);
         if (entry == 0)
-            return;
-        check_in_block(uint64_t(entry) + 1);
+            return true;
+        if (outside(uint64_t(entry) + 1))
+            return false;
         call(e, cbw::F_RELOCATE, {entry, f, 0});
         call(e, cbw::F_WALK, {entry, w, cbw::F_LOAD_OBJECT});
     }
+    return true;
 }
 
 uint32_t cb_weapon_asset_bind(const cb_env* e, uint32_t m, int32_t kind)
