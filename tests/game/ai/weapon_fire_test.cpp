@@ -67,7 +67,7 @@ struct WeaponFire : kit::guest_process {
     kit::call_log log;
     uint32_t event = 0, ticks = 1, zone = 0, melee = 0, pair_distance = 1000, pair_angle = 0;
     int free_records = 16;
-    std::vector<int32_t> shot_heights; // the launch point's height at each projectile launch
+    std::vector<int32_t> shot_xs, shot_heights; // the launch point at each projectile launch
 
     WeaponFire()
     {
@@ -114,6 +114,7 @@ struct WeaponFire : kit::guest_process {
                 return w[0] == 1 ? human(1) : w[0] == 2 ? ai(0) : 0;
             }
             if (name.rfind("proj_", 0) == 0) {
+                shot_xs.push_back(r32(w[3]));
                 shot_heights.push_back(r32(w[3] + 8));
                 return free_records-- > 0 ? 16u - uint32_t(free_records) : uint32_t(-1);
             }
@@ -433,15 +434,21 @@ TEST_F(Special, Type32KeepsItsCountAndLeavesNoMark)
     EXPECT_EQ(r16(ai(1) + A_WEAPONS + W_COOLDOWN), 0);
 }
 
+// A later shot moves to its side only when the one before it fired.
 TEST_F(Special, Type64WithTwoFreeRecordsFiresTwoShotsSilently)
 {
-    free_records = 2;
     g_wr16(human(1) + H_STATS + 212, 30);
-    ready_special(human(1), true, 64);
-    fire(human(1), true);
-    const auto shots = called("proj_fire_colored");
-    ASSERT_EQ(shots.size(), 3u);
-    EXPECT_EQ(shot_heights.size(), 3u);
+    g_wr16(human(1) + H_STATS + 220, 7);
+    for (int records : {2, 1}) {
+        free_records = records;
+        shot_xs.clear();
+        ready_special(human(1), true, 64);
+        fire(human(1), true);
+        const int32_t x = 200000; // the car's position
+        EXPECT_EQ(shot_xs, (records == 2 ? std::vector<int32_t>{x + 7, x + 30, x - 30}
+                                         : std::vector<int32_t>{x + 7, x + 30, x + 30}));
+    }
+    EXPECT_EQ(called("proj_fire_colored").size(), 6u);
     EXPECT_TRUE(sounds().empty());
     EXPECT_EQ(g_rd8(human(1) + H_CONTROL + 9), 1);
     EXPECT_EQ(r16(count_at(human(1) + H_WEAPONS, 0)), 0);
