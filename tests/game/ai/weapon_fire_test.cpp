@@ -287,6 +287,53 @@ INSTANTIATE_TEST_SUITE_P(Ai, Lightning,
                                          lightning_case{8, 2799, 0, 2560, true},
                                          lightning_case{8, 0, -2800, 2560, false}));
 
+// With no slot selected a human car looks for a loaded one; a pressed fire asks for the empty-click sound.
+TEST_F(WeaponFire, AHumanWithNoSlotSelectsTheNextOne)
+{
+    ready(human(1), true, 8, 0);
+    fire(human(1), true);
+    EXPECT_EQ(called("weaponSelect"),
+              std::vector<std::string>{kit::call_line("weaponSelect", {human(1) + H_WEAPONS, uint32_t(-1), 8, 0, 0, 0})});
+    EXPECT_EQ(called("flag80_set").size(), 1u);
+    EXPECT_EQ(g_rd8(human(1) + H_INPUT + 30), 0);
+    g_wr8(human(1) + H_CONTROL + 13, 1);
+    ready(human(1), true, 8, 0);
+    fire(human(1), true);
+    EXPECT_EQ(called("flag80_set").size(), 1u);
+}
+
+// Outside the lightning events a human car keeps its shot; a computer car spends it on nothing.
+TEST_F(WeaponFire, LightningInAnotherEventCostsOnlyAComputerCar)
+{
+    event = 5;
+    ready(human(1), true, 7, 2);
+    fire(human(1), true);
+    EXPECT_EQ(r16(count_at(human(1) + H_WEAPONS, 7)), 2);
+    EXPECT_EQ(called("flag80_set").size(), 1u);
+    ready(ai(1), false, 7, 2);
+    fire(ai(1), false);
+    EXPECT_EQ(r16(count_at(ai(1) + A_WEAPONS, 7)), 1);
+    EXPECT_TRUE(called("sound_play").empty());
+}
+
+// In event 2 the arcs go to the cars standing in a landmark's zone; only computer cars spin.
+TEST_F(WeaponFire, LandmarkArcsReachCarsInALandmarksZone)
+{
+    event = 2;
+    zone = 6;
+    g_wr16(LANDMARKS + 16 * 3 + 12, 6);
+    g_wr32(ai(1) + 1420, 10);
+    ready(ai(0), false, 7, 1);
+    fire(ai(0), false);
+    EXPECT_EQ(called("fx_lightning").size(), 3u);
+    EXPECT_EQ(called("car_spin_hit"),
+              std::vector<std::string>{kit::call_line("car_spin_hit", {ai(1), 0, 6, 0, 0, 0})});
+    EXPECT_EQ(called("fx_explosion16").size(), 1u);
+    EXPECT_EQ(g_rd32(weapon_arc::TABLE + 12), 0x4e6a04u);
+    EXPECT_EQ(g_rd32(weapon_arc::TABLE + 3 * 20 + 12), 0x4e6a04u);
+    EXPECT_EQ(r16(weapon_arc::TABLE + 3 * 20 + 8), -1);
+}
+
 // Only the local player's car tells the others: the rear message first.
 TEST_F(WeaponFire, TheLocalCarFiringBackwardsSendsTwelveThenEight)
 {
@@ -502,6 +549,30 @@ TEST_F(Special, APitchWhoseSineIs100GivesMinus2)
         special(&ctx, &l);
         EXPECT_EQ(l.work[2], word) << pitch;
     }
+}
+
+// Car type 16 fires 64 above the car's launch point, silently for a computer car out of range.
+TEST_F(Special, Type16FiresFromTheRaisedPointSilentlyOutOfRange)
+{
+    put3(ai(1) + A_MOTION + 32, 0, 0, 500);
+    g_wr16(ai(1) + A_STATS + 216, 10);
+    for (uint8_t in_range : {0, 1}) {
+        g_wr8(ai(1) + 50, in_range);
+        ready_special(ai(1), false, 16);
+        fire(ai(1), false);
+    }
+    EXPECT_EQ(shot_heights, (std::vector<int32_t>{574, 574}));
+    EXPECT_EQ(sounds(), std::vector<uint32_t>{61});
+}
+
+// A computer car of type 224 other than the first is heard whatever its range.
+TEST_F(Special, Type224IsHeardOutOfRangeFromAComputerCarOtherThanTheFirst)
+{
+    for (int i = 0; i < 2; i++) {
+        ready_special(ai(i), false, 224);
+        fire(ai(i), false);
+    }
+    EXPECT_EQ(sounds(), std::vector<uint32_t>{13});
 }
 
 // Only the local player's car hears its launch unpositioned.
