@@ -96,6 +96,13 @@ struct frame_bench : ai_bench {
         for (uint32_t a : {0x4401fcu, 0x44342cu, 0x443c9cu, 0x46f860u, 0x46f898u, 0x46feb0u, 0x4469bcu})
             if (!rt_fn(a))
                 rt_bind(a, counted, "empty");
+        // What the weapon fire reaches.
+        for (uint32_t a : {0x45ae24u, 0x45ae2cu, 0x45afc8u, 0x45c20cu, 0x45c1f4u, 0x4931d4u, 0x46fca0u, 0x444004u,
+                           0x448118u, 0x411dbcu, 0x45afb4u, 0x45b078u, 0x45afbcu, 0x45b080u, 0x42cba8u, 0x410878u,
+                           0x45133cu, 0x421920u, 0x450984u, 0x415bc4u, 0x46f990u, 0x46f988u, 0x46f8b0u, 0x473568u,
+                           0x46cc54u, 0x46f980u, 0x46f974u, 0x448de4u, 0x449048u})
+            if (!rt_fn(a))
+                rt_bind(a, counted, "empty");
         g_wr32(0x50c2b0, 9);
         for (uint32_t i = 0; i < 9; i++) {
             const uint32_t car = AI_CAR + 2176 * i;

@@ -9,6 +9,7 @@
 #include "game/ai/ai_target.h"
 #include "game/ai/ai_update.h"
 #include "game/ai/ai_weapons.h"
+#include "game/ai/weapon_fire.h"
 #include "game/cars/car.h"
 #include "host/gamelib/core_rt.h"
 #include "host/runtime/bind.h"
@@ -429,6 +430,26 @@ uint64_t b_boss(const uint32_t* w, int n)
     return 0;
 }
 
+// Every game function the weapon fire reaches sees six words.
+uint64_t wf_call(void*, uint32_t function, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint32_t a6)
+{
+    const uint32_t w[6] = {a1, a2, a3, a4, a5, a6};
+    return rt_call(function, w, 6);
+}
+
+uint64_t b_weapon_fire_special(const uint32_t* w, int n)
+{
+    sync();
+    gp3_context ctx{};
+    ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
+    ctx.region_count = 1;
+    ctx.scratch = rt_frame_push(gp3_scratch::SIZE);
+    ctx.call = wf_call;
+    gp3_weapon_fire_special(&ctx, rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
+    rt_frame_pop(gp3_scratch::SIZE);
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(ai)
@@ -461,6 +482,7 @@ RT_BIND_TABLE(ai)
     rt_bind(0x43af58, b_car_start, "ai_car_start", 3);
     rt_bind(0x43b0cc, b_car_reset, "ai_car_reset", 1);
     rt_bind(0x43e6e0, b_boss, "aiMorrowGastBossUpdate", 2);
+    rt_bind(0x4401fc, b_weapon_fire_special, "weapon_fire_special", 2);
     rt_bind(0x44a40c, b_jitter, "math_jitter_pos", 4);
     rt_bind(0x457428, b_register_model, "car_register_model", 2);
     rt_bind(0x458340, b_bind_by_type, "car_bind_ai_by_type", 2);

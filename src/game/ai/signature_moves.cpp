@@ -4,8 +4,8 @@
 #include "game/combat/gp_dist.h"
 #include "host/gamelib/kx5math.h"
 
-#include <algorithm>
-#include <initializer_list>
+#include <cstring>
+#include <utility>
 
 namespace
 {
@@ -22,136 +22,119 @@ constexpr uint32_t ACTOR_HIT_RECORD = 0x4e6a44;
 constexpr uint32_t OBJ_ID = 344, OBJ_ANGLES = 224, AI_MODE = 1, AI_CHASE = 1100;
 constexpr uint32_t W_INVISIBLE = 4, W_REAR = 5, W_COUNT = 14, W_COOLDOWN = 38, W_SLAM = 72;
 
-uint32_t call(const special_env* e, uint32_t function, std::initializer_list<uint32_t> words)
+uint32_t position(const special_launch* c) { return c->motion + MOTION_POSITION; }
+
+uint32_t own_object(const gp3_context* e, const special_launch* c)
 {
-    uint32_t w[6] = {};
-    int n = 0;
-    for (uint32_t v : words)
-        w[n++] = v;
-    return e->call(e->user, function, 6, w);
+    return c->is_human ? gp3_call(e, CARSYS_HUMAN_OBJECT, {uint32_t(gp3_rd16(e, c->car))})
+                       : gp3_call(e, AI_CAR_OBJECT, {uint32_t(gp3_rd16(e, c->car + 4))});
 }
 
-int32_t dist_to(const guest_region_table* m, uint32_t a, uint32_t b)
+void chase_request(const gp3_context* e, const special_launch* c)
 {
-    int64_t d = 0;
-    for (uint32_t k = 0; k < 12; k += 4)
-        d = std::max(d, gp_abs64(int64_t(gp_rd32(m, a + k)) - gp_rd32(m, b + k)));
-    return int32_t(std::min<int64_t>(d, INT32_MAX));
-}
-
-uint32_t position(const special_car* c) { return c->motion + MOTION_POSITION; }
-
-uint32_t own_object(const special_env* e, const special_car* c)
-{
-    return c->human ? call(e, CARSYS_HUMAN_OBJECT, {uint32_t(gp_rd16(e->mem, c->car))})
-                    : call(e, AI_CAR_OBJECT, {uint32_t(gp_rd16(e->mem, c->car + 4))});
-}
-
-void chase_request(const special_env* e, const special_car* c)
-{
-    if (!c->human && gp_rd8(e->mem, c->car + AI_MODE) == 1)
-        gp_wr8(e->mem, c->car + AI_CHASE, 1);
+    if (!c->is_human && gp3_rd8(e, c->car + AI_MODE) == 1)
+        gp3_wr8(e, c->car + AI_CHASE, 1);
 }
 
 // The weapon fire's decrement then leaves the count unchanged.
-void refund(const special_env* e, const special_car* c)
+void refund(const gp3_context* e, const special_launch* c)
 {
-    gp_wr16(e->mem, c->weapons + W_COOLDOWN, 1);
-    gp_wr16(e->mem, c->weapons + W_COUNT, int16_t(gp_rd16(e->mem, c->weapons + W_COUNT) + 1));
+    gp3_wr16(e, c->weapons + W_COOLDOWN, 1);
+    gp3_wr16(e, c->weapons + W_COUNT, int16_t(gp3_rd16(e, c->weapons + W_COUNT) + 1));
 }
 
 } // namespace
 
-void type60_pick(const special_env* e, uint32_t motion, uint32_t obj, int32_t* best, int32_t own)
+void type60_pick(const gp3_context* e, uint32_t motion, uint32_t obj, int32_t* best, int32_t own)
 {
-    const guest_region_table* m = e->mem;
+    const gp3_context* m = e;
     const int32_t d = dist_to(m, motion + MOTION_POSITION, obj + OBJ_POSITION) >> 3;
-    int32_t dy = gp_rd32(m, obj + OBJ_POSITION + 4) - gp_rd32(m, motion + MOTION_POSITION + 4);
+    int32_t dy = gp3_rd32(m, obj + OBJ_POSITION + 4) - gp3_rd32(m, motion + MOTION_POSITION + 4);
     if (dy == 0)
         dy = 1;
-    const int32_t angle = kx5_atan2(gp_rd32(m, obj + OBJ_POSITION) - gp_rd32(m, motion + MOTION_POSITION), dy);
-    const int32_t code = gp_rd32(m, obj + OBJ_ID);
+    const int32_t angle = kx5_atan2(gp3_rd32(m, obj + OBJ_POSITION) - gp3_rd32(m, motion + MOTION_POSITION), dy);
+    const int32_t code = gp3_rd32(m, obj + OBJ_ID);
     if (code == own || d >= 400 || d >= *best)
         return;
     // The heading difference is taken on the plain values, as the game does.
-    if (gp_abs64(int64_t(gp_rd32(m, motion + 52)) - angle) > 511)
+    if (gp_abs64(int64_t(gp3_rd32(m, motion + 52)) - angle) > 511)
         return;
-    if (call(e, GAME_EVENT_TYPE, {}) == 8 && gp_abs64(gp_rd32(m, motion + MOTION_POSITION)) < 3200 &&
-        gp_abs64(gp_rd32(m, motion + MOTION_POSITION + 4)) < 3200 && gp_rd32(m, obj + OBJ_POSITION + 8) < 1065)
+    if (gp3_call(e, GAME_EVENT_TYPE) == 8 && gp_abs64(gp3_rd32(m, motion + MOTION_POSITION)) < 3200 &&
+        gp_abs64(gp3_rd32(m, motion + MOTION_POSITION + 4)) < 3200 && gp3_rd32(m, obj + OBJ_POSITION + 8) < 1065)
         return;
-    gp_wr8(m, LEAP_STATE, 1);
-    gp_wr16(m, LEAP_STATE + 14, 0);
+    gp3_wr8(m, LEAP_STATE, 1);
+    gp3_wr16(m, LEAP_STATE + 14, 0);
     *best = d;
-    gp_wr16(m, LEAP_STATE + 16, int16_t(code));
+    gp3_wr16(m, LEAP_STATE + 16, int16_t(code));
 }
 
-void type60(const special_env* e, const special_car* c)
+void type60(const gp3_context* e, const special_launch* c)
 {
-    const guest_region_table* m = e->mem;
+    const gp3_context* m = e;
     const uint32_t s = LEAP_STATE, car = c->car;
-    const bool h = c->human;
-    call(e, CAR_SPIN_HIT, {car, h ? 1u : 0u, 7, 1});
+    const bool h = c->is_human;
+    gp3_call(e, CAR_SPIN_HIT, {car, h ? 1u : 0u, 7, 1});
     const uint32_t own = own_object(e, c);
-    gp_wr16(m, s + 12, gp_rd16(m, car + (h ? 2 : 6)));
-    gp_wr32(m, s + 20, gp_rd32(m, car + (h ? 492 : 1440)) / 32 * 2);
-    gp_wr32(m, s + 24, int32_t(car + (h ? 472 : 1420)));
-    gp_wr32(m, s + 28, gp_rd32(m, car + (h ? 472 : 1420)));
-    gp_wr32(m, s + 44, int32_t(car + (h ? 1764 : 1832)));
-    gp_wr32(m, s + 48, int32_t(car + (h ? 1776 : 1844)));
-    gp_wr32(m, s + 4, int32_t(car + (h ? 556 : 220)));
-    const int32_t humans = int32_t(call(e, CARSYS_HUMAN_COUNT, {})), ais = int32_t(call(e, CARSYS_AI_COUNT, {}));
-    const int32_t own_code = gp_rd32(m, own + OBJ_ID);
+    gp3_wr16(m, s + 12, gp3_rd16(m, car + (h ? 2 : 6)));
+    gp3_wr32(m, s + 20, gp3_rd32(m, car + (h ? 492 : 1440)) / 32 * 2);
+    gp3_wr32(m, s + 24, int32_t(car + (h ? 472 : 1420)));
+    gp3_wr32(m, s + 28, gp3_rd32(m, car + (h ? 472 : 1420)));
+    gp3_wr32(m, s + 44, int32_t(car + (h ? 1764 : 1832)));
+    gp3_wr32(m, s + 48, int32_t(car + (h ? 1776 : 1844)));
+    gp3_wr32(m, s + 4, int32_t(car + (h ? 556 : 220)));
+    const int32_t humans = int32_t(gp3_call(e, CARSYS_HUMAN_COUNT)), ais = int32_t(gp3_call(e, CARSYS_AI_COUNT));
+    const int32_t own_code = gp3_rd32(m, own + OBJ_ID);
     for (uint32_t k = 32; k <= 40; k += 4)
-        gp_wr32(m, s + k, 0);
+        gp3_wr32(m, s + k, 0);
     int32_t best = 400;
-    gp_wr8(m, s + 1, h ? 1 : 0);
+    gp3_wr8(m, s + 1, h ? 1 : 0);
     for (int32_t i = 0; i < humans; i++) {
-        const uint32_t obj = call(e, CARSYS_HUMAN_OBJECT, {uint32_t(i)});
+        const uint32_t obj = gp3_call(e, CARSYS_HUMAN_OBJECT, {uint32_t(i)});
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            gp_wr32(m, s + 52, int32_t(call(e, CARSYS_HUMAN_GET, {uint32_t(i)}) + 1764));
-            call(e, LIGHT_FLICKER, {own, 60});
+            gp3_wr32(m, s + 52, int32_t(gp3_call(e, CARSYS_HUMAN_GET, {uint32_t(i)}) + 1764));
+            gp3_call(e, LIGHT_FLICKER, {own, 60});
         }
     }
     for (int32_t i = 0; i < ais; i++) {
-        if (gp_rd32(m, call(e, CARSYS_AI_GET, {uint32_t(i)}) + 1420) <= 0)
+        if (gp3_rd32(m, gp3_call(e, CARSYS_AI_GET, {uint32_t(i)}) + 1420) <= 0)
             continue;
-        const uint32_t obj = call(e, AI_CAR_OBJECT, {uint32_t(i)});
+        const uint32_t obj = gp3_call(e, AI_CAR_OBJECT, {uint32_t(i)});
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            gp_wr32(m, s + 52, int32_t(call(e, CARSYS_AI_GET, {uint32_t(i)}) + 1832));
-            call(e, LIGHT_FLICKER, {own, 60});
+            gp3_wr32(m, s + 52, int32_t(gp3_call(e, CARSYS_AI_GET, {uint32_t(i)}) + 1832));
+            gp3_call(e, LIGHT_FLICKER, {own, 60});
         }
     }
-    e->sound(e->user, 45, position(c));
+    launch_sound(e, c, 45, position(c));
 }
 
-void special_arc(const special_env* e, const special_car* c)
+void special_arc(const gp3_context* e, const special_launch* c)
 {
-    const guest_region_table* m = e->mem;
-    const int32_t own_code = gp_rd32(m, own_object(e, c) + OBJ_ID);
-    const int32_t k = e->link_find(e->user, c->owner);
+    const gp3_context* m = e;
+    const int32_t own_code = gp3_rd32(m, own_object(e, c) + OBJ_ID);
+    const int32_t k = link_find(e, c->owner);
     if (k < 0)
         return;
     const uint32_t source = position(c);
     int32_t best = 80, found = -1;
     uint32_t target = 0, target_human = 0;
     const auto search = [&](bool humans) {
-        const int32_t n = int32_t(call(e, humans ? CARSYS_HUMAN_COUNT : CARSYS_AI_COUNT, {}));
+        const int32_t n = int32_t(gp3_call(e, humans ? CARSYS_HUMAN_COUNT : CARSYS_AI_COUNT));
         for (int32_t i = 0; i < n; i++) {
-            const uint32_t car = call(e, humans ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)});
-            if (!humans && gp_rd32(m, car + 1420) <= 0)
+            const uint32_t car = gp3_call(e, humans ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)});
+            if (!humans && gp3_rd32(m, car + 1420) <= 0)
                 continue;
-            const uint32_t obj = call(e, humans ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(i)});
-            if (gp_rd32(m, obj + OBJ_ID) == own_code)
+            const uint32_t obj = gp3_call(e, humans ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(i)});
+            if (gp3_rd32(m, obj + OBJ_ID) == own_code)
                 continue;
             const int32_t d = dist_to(m, source, obj + OBJ_POSITION);
             if (d <= 639 && (d >> 3) < best) {
-                found = gp_rd32(m, obj + OBJ_ID);
+                found = gp3_rd32(m, obj + OBJ_ID);
                 target = car + (humans ? 1764 : 1832);
-                gp_wr32(m, ARC_TARGET_CAR, int32_t(car));
+                gp3_wr32(m, ARC_TARGET_CAR, int32_t(car));
                 target_human = humans ? 1 : 0;
                 best = d >> 3;
             }
@@ -160,172 +143,172 @@ void special_arc(const special_env* e, const special_car* c)
     search(true);
     search(false);
     const uint32_t arc = WEAPON_ARCS + 20 * uint32_t(k);
-    gp_wr16(m, arc + 4, 120);
+    gp3_wr16(m, arc + 4, 120);
     if (found < 0) {
-        gp_wr16(m, arc + 2, -1);
-        gp_wr32(m, arc + 8, -1);
-        gp_wr16(m, arc, -1);
-        gp_wr32(m, arc + 16, 0);
+        gp3_wr16(m, arc + 2, -1);
+        gp3_wr32(m, arc + 8, -1);
+        gp3_wr16(m, arc, -1);
+        gp3_wr32(m, arc + 16, 0);
     } else {
-        gp_wr16(m, arc, c->owner);
-        gp_wr16(m, arc + 2, c->body_slot);
-        call(e, CAR_SPIN_HIT, {uint32_t(gp_rd32(m, ARC_TARGET_CAR)), target_human, 6, 0});
-        gp_wr32(m, arc + 8, found);
-        gp_wr32(m, arc + 16, int32_t(target));
+        gp3_wr16(m, arc, c->owner);
+        gp3_wr16(m, arc + 2, c->body_slot);
+        gp3_call(e, CAR_SPIN_HIT, {uint32_t(gp3_rd32(m, ARC_TARGET_CAR)), target_human, 6, 0});
+        gp3_wr32(m, arc + 8, found);
+        gp3_wr32(m, arc + 16, int32_t(target));
     }
-    gp_wr32(m, arc + 12, int32_t(source));
-    gp_wr16(m, arc + 6, 0);
-    e->sound(e->user, 39, position(c));
+    gp3_wr32(m, arc + 12, int32_t(source));
+    gp3_wr16(m, arc + 6, 0);
+    launch_sound(e, c, 39, position(c));
     chase_request(e, c);
 }
 
-void special_flame(const special_env* e, const special_car* c)
+void special_flame(const gp3_context* e, const special_launch* c)
 {
-    const guest_region_table* m = e->mem;
+    const gp3_context* m = e;
     const uint32_t own = own_object(e, c);
     uint32_t slot = FLAME_SLOTS;
-    if (gp_rd16(m, slot) >= 1) {
+    if (gp3_rd16(m, slot) >= 1) {
         slot += 32;
-        if (gp_rd16(m, slot) >= 1)
+        if (gp3_rd16(m, slot) >= 1)
             return;
     }
-    gp_wr32(m, slot + 28, int32_t(own));
+    gp3_wr32(m, slot + 28, int32_t(own));
     for (uint32_t k = 0; k < 3; k++)
-        gp_wr32(m, slot + 4 + 4 * k, c->work[k]);
-    gp_wr16(m, slot, 180);
+        gp3_wr32(m, slot + 4 + 4 * k, c->work[k]);
+    gp3_wr16(m, slot, 180);
     for (uint32_t k = 0; k < 3; k++)
-        gp_wr32(m, slot + 16 + 4 * k,
-                int32_t(uint32_t(c->work[k]) + uint32_t(gp_rd32(m, own + OBJ_POSITION + 4 * k))));
-    e->sound(e->user, 47, slot + 16);
-    gp_wr16(m, slot + 2, 0);
+        gp3_wr32(m, slot + 16 + 4 * k,
+                int32_t(uint32_t(c->work[k]) + uint32_t(gp3_rd32(m, own + OBJ_POSITION + 4 * k))));
+    launch_sound(e, c, 47, slot + 16);
+    gp3_wr16(m, slot + 2, 0);
 }
 
-void special_tornado(const special_env* e, const special_car* c)
+void special_tornado(const gp3_context* e, const special_launch* c)
 {
-    const guest_region_table* m = e->mem;
+    const gp3_context* m = e;
     const uint32_t s = TORNADO_STATE_AT;
-    if (gp_rd16(m, s + 4) >= 1) {
+    if (gp3_rd16(m, s + 4) >= 1) {
         refund(e, c);
         return;
     }
-    gp_wr32(m, c->body + OBJ_VISIBLE, 0);
+    gp3_wr32(m, c->body + OBJ_VISIBLE, 0);
     // A level without a tornado object leaves the word 0: its fields are then left alone.
-    const uint32_t funnel = uint32_t(gp_rd32(m, s));
-    if (funnel && gp_rd8(m, c->weapons + W_INVISIBLE) == 0)
-        gp_wr32(m, funnel + OBJ_VISIBLE, 1);
-    gp_wr16(m, s + 8, 2);
-    gp_wr32(m, s + 16, int32_t(c->controls));
-    gp_wr32(m, s + 20, int32_t(c->body));
-    gp_wr32(m, s + 12, int32_t(c->stats + ST_HEALTH));
+    const uint32_t funnel = uint32_t(gp3_rd32(m, s));
+    if (funnel && gp3_rd8(m, c->weapons + W_INVISIBLE) == 0)
+        gp3_wr32(m, funnel + OBJ_VISIBLE, 1);
+    gp3_wr16(m, s + 8, 2);
+    gp3_wr32(m, s + 16, int32_t(c->controls));
+    gp3_wr32(m, s + 20, int32_t(c->body));
+    gp3_wr32(m, s + 12, int32_t(c->stats + ST_HEALTH));
     if (funnel)
         for (uint32_t k = 0; k < 12; k += 4)
-            gp_wr32(m, funnel + OBJ_POSITION + k, gp_rd32(m, c->body + OBJ_POSITION + k));
-    gp_wr16(m, s + 4, 300);
+            gp3_wr32(m, funnel + OBJ_POSITION + k, gp3_rd32(m, c->body + OBJ_POSITION + k));
+    gp3_wr16(m, s + 4, 300);
     if (funnel)
         for (uint32_t k = 0; k < 8; k += 4)
-            gp_wr32(m, funnel + OBJ_ANGLES + k, gp_rd32(m, c->body + OBJ_ANGLES + k));
-    call(e, CAR_BODY_HIDE, {160});
-    e->sound(e->user, 53, position(c));
+            gp3_wr32(m, funnel + OBJ_ANGLES + k, gp3_rd32(m, c->body + OBJ_ANGLES + k));
+    gp3_call(e, CAR_BODY_HIDE, {160});
+    launch_sound(e, c, 53, position(c));
     chase_request(e, c);
 }
 
-void special_freeze_blast(const special_env* e, const special_car* c)
+void special_freeze_blast(const gp3_context* e, const special_launch* c)
 {
-    const guest_region_table* m = e->mem;
-    call(e, OBJ_REGISTRY_SET_STEP, {2324, 0, 1});
-    call(e, FX_FREEZE_BURST, {position(c), 0});
+    const gp3_context* m = e;
+    gp3_call(e, OBJ_REGISTRY_SET_STEP, {2324, 0, 1});
+    gp3_call(e, FX_FREEZE_BURST, {position(c), 0});
     const uint32_t flag = e->scratch + 28;
-    for (int32_t i = 0; i < int32_t(call(e, CARSYS_OBJECT_COUNT, {})); i++) {
+    for (int32_t i = 0; i < int32_t(gp3_call(e, CARSYS_OBJECT_COUNT)); i++) {
         if (i == c->body_slot)
             continue;
-        const uint32_t rec = call(e, CARSYS_FROM_SLOT, {uint32_t(i), flag});
+        const uint32_t rec = gp3_call(e, CARSYS_FROM_SLOT, {uint32_t(i), flag});
         if (!rec)
             continue;
-        const uint8_t human = gp_rd8(m, flag);
+        const uint8_t human = gp3_rd8(m, flag);
         const uint32_t pos = rec + (human ? 1764 : 1832), ctl = rec + (human ? 154 : 104);
-        const int16_t slot = gp_rd16(m, rec + (human ? 2 : 6));
-        const uint32_t object = human ? call(e, CARSYS_HUMAN_OBJECT, {uint32_t(gp_rd16(m, rec))})
-                                      : call(e, AI_CAR_OBJECT, {uint32_t(gp_rd16(m, rec + 4))});
-        if (int32_t(call(e, CAR_PAIR_I32, {uint32_t(c->body_slot), uint32_t(slot)})) >= 800 ||
-            gp_rd8(m, ctl + CTL_DOWN) ||
-            gp_abs64(int64_t(gp_rd32(m, pos + 8)) - gp_rd32(m, c->motion + MOTION_POSITION + 8)) > 199)
+        const int16_t slot = gp3_rd16(m, rec + (human ? 2 : 6));
+        const uint32_t object = human ? gp3_call(e, CARSYS_HUMAN_OBJECT, {uint32_t(gp3_rd16(m, rec))})
+                                      : gp3_call(e, AI_CAR_OBJECT, {uint32_t(gp3_rd16(m, rec + 4))});
+        if (int32_t(gp3_call(e, CAR_PAIR_I32, {uint32_t(c->body_slot), uint32_t(slot)})) >= 800 ||
+            gp3_rd8(m, ctl + CTL_DOWN) ||
+            gp_abs64(int64_t(gp3_rd32(m, pos + 8)) - gp3_rd32(m, c->motion + MOTION_POSITION + 8)) > 199)
             continue;
-        call(e, FX_EXPLOSION16, {pos, 0});
-        call(e, CAR_SPIN_HIT, {rec, human, 7, 1});
-        call(e, CAR_DAMAGE, {uint32_t(gp_rd32(m, object + OBJ_ID)), 15, 0, 2, uint32_t(int32_t(c->body_slot))});
+        gp3_call(e, FX_EXPLOSION16, {pos, 0});
+        gp3_call(e, CAR_SPIN_HIT, {rec, human, 7, 1});
+        gp3_call(e, CAR_DAMAGE, {uint32_t(gp3_rd32(m, object + OBJ_ID)), 15, 0, 2, uint32_t(int32_t(c->body_slot))});
     }
-    if (c->human) {
-        const uint32_t pool = call(e, TARGET_POOL_GET, {});
+    if (c->is_human) {
+        const uint32_t pool = gp3_call(e, TARGET_POOL_GET);
         for (uint32_t i = 0; i < 50; i++) {
             const uint32_t t = pool + 20 * i;
-            if (gp_rd16(m, t + 4) >= 1 && dist_to(m, position(c), t + 8) <= 799)
-                call(e, TARGET_DAMAGE, {uint32_t(gp_rd16(m, t)), uint32_t(gp_rd16(m, t + 2)), 15});
+            if (gp3_rd16(m, t + 4) >= 1 && dist_to(m, position(c), t + 8) <= 799)
+                gp3_call(e, TARGET_DAMAGE, {uint32_t(gp3_rd16(m, t)), uint32_t(gp3_rd16(m, t + 2)), 15});
         }
     }
-    const uint32_t actors = call(e, CARSYS_TARGET_ACTORS, {});
+    const uint32_t actors = gp3_call(e, CARSYS_TARGET_ACTORS);
     for (uint32_t k = 0; k < 6; k++) {
         const uint32_t a = actors + 76 * k;
-        if (gp_rd16(m, a + 4) == -1)
+        if (gp3_rd16(m, a + 4) == -1)
             continue;
-        memcpy(gp_host(m, e->scratch + 32, 12), gp_host(m, ACTOR_HIT_RECORD, 12), 12);
-        if (dist_to(m, position(c), uint32_t(gp_rd32(m, a + 72)) + OBJ_POSITION) <= 799)
-            call(e, TARGET_ACTOR_HIT, {k, e->scratch + 32});
+        memmove(gp3_host(m, e->scratch + 32, 12), gp3_host(m, ACTOR_HIT_RECORD, 12), 12);
+        if (dist_to(m, position(c), uint32_t(gp3_rd32(m, a + 72)) + OBJ_POSITION) <= 799)
+            gp3_call(e, TARGET_ACTOR_HIT, {k, e->scratch + 32});
     }
-    e->sound(e->user, 55, position(c));
+    launch_sound(e, c, 55, position(c));
 }
 
-void special_slam(const special_env* e, const special_car* c)
+void special_slam(const gp3_context* e, const special_launch* c)
 {
-    const guest_region_table* m = e->mem;
-    const uint32_t s = uint32_t(gp_rd32(m, c->weapons + W_SLAM));
-    if (!s || gp_rd8(m, s))
+    const gp3_context* m = e;
+    const uint32_t s = uint32_t(gp3_rd32(m, c->weapons + W_SLAM));
+    if (!s || gp3_rd8(m, s))
         return;
     for (auto [f, v] : {std::pair{0u, 0}, std::pair{1u, 1}, std::pair{2u, 0}, std::pair{7u, 0}, std::pair{3u, 1}})
-        gp_wr8(m, s + f, uint8_t(v));
-    gp_wr16(m, s + 16, 0);
-    gp_wr8(m, s + 11, 0);
-    gp_wr8(m, s, 1);
-    if (!c->human)
-        gp_wr8(m, c->car + AI_CHASE, 1);
+        gp3_wr8(m, s + f, uint8_t(v));
+    gp3_wr16(m, s + 16, 0);
+    gp3_wr8(m, s + 11, 0);
+    gp3_wr8(m, s, 1);
+    if (!c->is_human)
+        gp3_wr8(m, c->car + AI_CHASE, 1);
 }
 
-void special_strike(const special_env* e, const special_car* c)
+void special_strike(const gp3_context* e, const special_launch* c)
 {
-    const guest_region_table* m = e->mem;
-    const uint32_t s = STRIKE_STATE, object = uint32_t(gp_rd32(m, s + 96));
+    const gp3_context* m = e;
+    const uint32_t s = STRIKE_STATE, object = uint32_t(gp3_rd32(m, s + 96));
     if (!object)
         return;
-    gp_wr8(m, s, c->human ? 1 : 0);
-    if (gp_rd16(m, s + 4) == 0 || !c->human) {
-        gp_wr32(m, s + 92, int32_t(c->weapons));
-        gp_wr16(m, s + 4, 1);
-        gp_wr16(m, s + 2, c->owner);
-        gp_wr16(m, s + 6, 240);
-        call(e, OBJ_REGISTRY_SET_STEP, {2325, 0, 1});
+    gp3_wr8(m, s, c->is_human ? 1 : 0);
+    if (gp3_rd16(m, s + 4) == 0 || !c->is_human) {
+        gp3_wr32(m, s + 92, int32_t(c->weapons));
+        gp3_wr16(m, s + 4, 1);
+        gp3_wr16(m, s + 2, c->owner);
+        gp3_wr16(m, s + 6, 240);
+        gp3_call(e, OBJ_REGISTRY_SET_STEP, {2325, 0, 1});
         refund(e, c);
-        gp_wr32(m, object + OBJ_VISIBLE, 1);
-        gp_wr32(m, object + 12, 0);
-        const int32_t pitch = gp_rd32(m, c->motion + 44), roll = gp_rd32(m, c->motion + 48),
-                      heading = gp_rd32(m, c->motion + 52);
-        if (gp_rd8(m, c->weapons + W_REAR) == 0) {
-            gp_wr16(m, object + OBJ_ANGLES, int16_t(pitch));
-            gp_wr16(m, object + OBJ_ANGLES + 2, int16_t(roll));
-            gp_wr16(m, object + OBJ_ANGLES + 4, int16_t(heading));
+        gp3_wr32(m, object + OBJ_VISIBLE, 1);
+        gp3_wr32(m, object + 12, 0);
+        const int32_t pitch = gp3_rd32(m, c->motion + 44), roll = gp3_rd32(m, c->motion + 48),
+                      heading = gp3_rd32(m, c->motion + 52);
+        if (gp3_rd8(m, c->weapons + W_REAR) == 0) {
+            gp3_wr16(m, object + OBJ_ANGLES, int16_t(pitch));
+            gp3_wr16(m, object + OBJ_ANGLES + 2, int16_t(roll));
+            gp3_wr16(m, object + OBJ_ANGLES + 4, int16_t(heading));
         } else {
-            gp_wr16(m, object + OBJ_ANGLES, int16_t((pitch + 2048) & 4095));
-            gp_wr16(m, object + OBJ_ANGLES + 2, 0);
-            gp_wr16(m, object + OBJ_ANGLES + 4, int16_t((heading + 2048) & 4095));
+            gp3_wr16(m, object + OBJ_ANGLES, int16_t((pitch + 2048) & 4095));
+            gp3_wr16(m, object + OBJ_ANGLES + 2, 0);
+            gp3_wr16(m, object + OBJ_ANGLES + 4, int16_t((heading + 2048) & 4095));
         }
-        gp_wr32(m, s + 12, 10);
+        gp3_wr32(m, s + 12, 10);
         for (uint32_t k = 0; k < 12; k += 4)
-            gp_wr32(m, object + OBJ_POSITION + k, gp_rd32(m, position(c) + k));
-        e->sound(e->user, 59, position(c));
+            gp3_wr32(m, object + OBJ_POSITION + k, gp3_rd32(m, position(c) + k));
+        launch_sound(e, c, 59, position(c));
         return;
     }
-    gp_wr16(m, s + 4, 0);
-    gp_wr16(m, s + 6, 0);
-    call(e, OBJ_REGISTRY_SET_STEP, {2325, 0, 0});
-    gp_wr32(m, object + OBJ_VISIBLE, 0);
-    call(e, FX_EXPLOSION24, {object + OBJ_POSITION, 0});
-    call(e, AREA_DAMAGE, {object + OBJ_POSITION, uint32_t(int32_t(c->body_slot)), 0});
+    gp3_wr16(m, s + 4, 0);
+    gp3_wr16(m, s + 6, 0);
+    gp3_call(e, OBJ_REGISTRY_SET_STEP, {2325, 0, 0});
+    gp3_wr32(m, object + OBJ_VISIBLE, 0);
+    gp3_call(e, FX_EXPLOSION24, {object + OBJ_POSITION, 0});
+    gp3_call(e, AREA_DAMAGE, {object + OBJ_POSITION, uint32_t(int32_t(c->body_slot)), 0});
 }

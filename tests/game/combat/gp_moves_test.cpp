@@ -1019,33 +1019,50 @@ TEST_F(Launchers, EachAnswersMinus1WhenAll16Fly)
         EXPECT_EQ(fire(a, {1, AIM, ARGS, ARGS + 16, 0}), 0xffffffffu) << std::hex << a;
 }
 
-// The specials run with the weapon fire's services standing in: calls go to the
-// stand-ins, sounds are listed.
+// The specials run with the weapon fire's context: calls go to the stand-ins,
+// the launch sounds are listed.
 struct Specials : Moves {
     static constexpr uint32_t SCRATCH_FRAME = 0x690000, STRIKE_OBJECT = 0x680000;
     std::vector<int32_t> sounds;
-    guest_region_table mem{};
-    special_env env{};
+    gp3_context env{};
     Specials()
     {
-        mem.count = 1;
-        mem.region[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
-        env = {&mem,
-               [](void*, uint32_t f, int n, const uint32_t* w) { return uint32_t(rt_call(f, w, n)); },
-               [](void* u, int32_t id, uint32_t) { static_cast<Specials*>(u)->sounds.push_back(id); },
-               SCRATCH_FRAME, [](void*, int32_t) { return 2; }, this};
+        env.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
+        env.region_count = 1;
+        env.scratch = SCRATCH_FRAME;
+        env.call = [](void*, uint32_t f, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5,
+                      uint32_t a6) {
+            const uint32_t w[6] = {a1, a2, a3, a4, a5, a6};
+            return rt_call(f, w, 6);
+        };
+        auto moves = log.answer;
+        log.answer = [this, moves](const std::string& name, const std::vector<uint32_t>& w) {
+            if (name == "sound_play")
+                sounds.push_back(int32_t(w[0]));
+            return moves(name, w);
+        };
     }
-    special_car car_of(uint32_t car, bool human)
+    special_launch car_of(uint32_t car, bool human)
     {
         const uint32_t m = car + (human ? HM : AM);
-        return {car,   human, int16_t(human ? 1 : 3), human ? human_obj(0) : ai_obj(1), int16_t(human ? 0 : 3),
-                car + (human ? 2120u : 2100u), m, car + (human ? HS : AS), car + (human ? HC : AC), {0, 0, 0}};
+        return {car,
+                car + (human ? HS : AS),
+                m,
+                car + (human ? 2120u : 2100u),
+                car + (human ? HC : AC),
+                human ? human_obj(0) : ai_obj(1),
+                uint8_t(human ? 1 : 0),
+                human ? 0 : 1,
+                human ? 0 : 3,
+                int16_t(human ? 1 : 3),
+                0,
+                {0, 0, 0}};
     }
 };
 
 TEST_F(Specials, TheLeapTakes399NotFourHundredWithTheHeadingUnwrapped)
 {
-    const special_car c = car_of(ai(1), false);
+    const special_launch c = car_of(ai(1), false);
     const int32_t ahead = kx5_atan2(0, 3199);
     const int32_t behind = kx5_atan2(-50, -3000);
     ASSERT_GT(behind < 0 ? -behind : behind, 1951);
@@ -1071,7 +1088,7 @@ TEST_F(Specials, TheFreezeBlastReaches199HigherNot200)
 {
     put3(human(1) + 1764, 0, 0, 199);
     put3(ai(0) + 1832, 0, 0, 200);
-    const special_car c = car_of(human(0), true);
+    const special_launch c = car_of(human(0), true);
     special_freeze_blast(&env, &c);
     EXPECT_EQ(log.starting("car_damage"), std::vector<std::string>{kit::call_line("car_damage", {2, 15, 0, 2, 0, 0})});
     EXPECT_EQ(log.starting("car_spin_hit"),
@@ -1082,7 +1099,7 @@ TEST_F(Specials, TheFreezeBlastReaches199HigherNot200)
 TEST_F(Specials, AHumansStrikeArmsThenDetonatesAComputersAlwaysRearms)
 {
     g_wr32(STRIKE_STATE + 96, STRIKE_OBJECT);
-    const special_car h = car_of(human(0), true), a = car_of(ai(1), false);
+    const special_launch h = car_of(human(0), true), a = car_of(ai(1), false);
     special_strike(&env, &h);
     EXPECT_EQ(r16(STRIKE_STATE + 4), 1);
     EXPECT_EQ(r16(STRIKE_STATE + 6), 240);
@@ -1103,7 +1120,7 @@ TEST_F(Specials, ATornadoStartsWithoutAFunnelObjectWritingNothingAtGuest0)
 {
     const auto low = g_span(0, 512);
     const std::vector<uint8_t> before(low.begin(), low.end());
-    const special_car c = car_of(ai(1), false);
+    const special_launch c = car_of(ai(1), false);
     special_tornado(&env, &c);
     EXPECT_EQ(r16(TORNADO_STATE_AT + 4), 300);
     const auto after = g_span(0, 512);
@@ -1116,7 +1133,7 @@ TEST_F(Specials, ATornadoStartsWithoutAFunnelObjectWritingNothingAtGuest0)
 
 TEST_F(Specials, ASlamStartsOnlyWhenNoneRuns)
 {
-    const special_car c = car_of(ai(1), false);
+    const special_launch c = car_of(ai(1), false);
     g_wr32(c.weapons + 72, 0x6a0000);
     g_wr8(0x6a0000 + 4, 7);
     special_slam(&env, &c);
@@ -1131,7 +1148,7 @@ TEST_F(Specials, ASlamStartsOnlyWhenNoneRuns)
 
 TEST_F(Specials, AFlameTakesTheFirstFreeSlotAndNoneWhenBothBurn)
 {
-    special_car c = car_of(human(0), true);
+    special_launch c = car_of(human(0), true);
     c.work[0] = 7;
     put3(human_obj(0) + 232, 100, 200, 300);
     g_wr16(FLAME_SLOTS, 5);
@@ -1145,9 +1162,15 @@ TEST_F(Specials, AFlameTakesTheFirstFreeSlotAndNoneWhenBothBurn)
 
 TEST_F(Specials, TheArcReaches639Not640)
 {
-    const special_car c = car_of(human(0), true);
+    const special_launch c = car_of(human(0), true);
     const uint32_t arc = WEAPON_ARCS + 40;
+    // Arcs 0 and 1 are live for other shooters, so the arc is the third.
+    for (uint32_t k = 0; k < 2; k++) {
+        g_wr16(WEAPON_ARCS + 20 * k, 7);
+        g_wr16(WEAPON_ARCS + 20 * k + 4, 50);
+    }
     for (auto [x, code] : {std::pair{640, -1}, std::pair{639, 2}}) {
+        g_wr16(arc + 4, 0);
         put3(human_obj(1) + 232, x, 0, 0);
         special_arc(&env, &c);
         EXPECT_EQ(r32(arc + 8), code) << x;

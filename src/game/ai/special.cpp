@@ -1,0 +1,147 @@
+#include "game/ai/special.h"
+
+#include "game/ai/signature_moves.h"
+#include "host/gamelib/kx5math.h"
+
+namespace
+{
+
+constexpr uint32_t PROJ_FIRE_TYPE3D = 0x414244, PROJ_FIRE_COLORED = 0x4146f8, PROJ_SPAWN_PLAIN = 0x414000,
+                   PROJ_FIRE_GHOST = 0x414328, PROJ_FIRE_TYPE33 = 0x413f7c, PROJ_FIRE_FREEZE = 0x414114;
+constexpr uint32_t W_COUNT = 14, CTL_FIRED = 9, AI_IN_RANGE = 50, OBJ_ID = 344;
+constexpr uint32_t MOTION_POSITION = 32, MOTION_PITCH = 44, MOTION_HEADING = 52;
+// Offset words of the car stats block, in the car's own frame.
+constexpr uint32_t ST_MUZZLE_HEIGHT = 68, ST_SIDE = 212, ST_LAUNCH_Y = 214, ST_LAUNCH_Z = 216, ST_NOSE = 220;
+
+// A launcher's missile record index: negative when all are in use.
+bool fired(uint32_t result) { return int16_t(result) >= 0; }
+
+struct launcher {
+    const gp3_context* c;
+    const special_launch* l;
+
+    int32_t stat(uint32_t offset) const { return gp3_rd16(c, l->stats + offset); }
+    uint32_t hit_code() const { return uint32_t(gp3_rd32(c, l->body + OBJ_ID)); }
+    uint32_t owner() const { return uint32_t(int32_t(l->owner)); }
+    uint32_t point() const { return c->scratch + gp3_scratch::POINT; }
+    void place(const int32_t* offset) const { mtv(c, l, offset, point()); }
+    void raise(int32_t by) const { gp3_wr32(c, point() + 8, gp3_rd32(c, point() + 8) + by); }
+    uint32_t fire(uint32_t function, uint32_t first, uint32_t value, uint32_t sixth) const
+    {
+        const uint32_t target = uint32_t(gp3_rd32(c, c->scratch + gp3_scratch::TARGET));
+        return gp3_call(c, function, {first, target, c->scratch + gp3_scratch::ANGLES, point(), value, sixth});
+    }
+    bool ai_in_range() const { return gp3_rd8(c, l->car + AI_IN_RANGE) != 0; }
+    uint32_t position() const { return l->motion + MOTION_POSITION; }
+};
+
+// Three colour shots; each later shot moves to its side only when the one before fired.
+bool colour_volley(const launcher& f, uint32_t value, const uint32_t (&records)[3])
+{
+    int32_t offset[3] = {f.stat(ST_NOSE), 0, f.stat(ST_MUZZLE_HEIGHT) + 8};
+    f.place(offset);
+    bool last = fired(f.fire(PROJ_FIRE_COLORED, f.owner(), value, records[0]));
+    for (int k = 1; k < 3; k++) {
+        if (last)
+            offset[0] = k == 1 ? f.stat(ST_SIDE) : -f.stat(ST_SIDE);
+        offset[1] = f.stat(ST_LAUNCH_Y);
+        offset[2] = f.stat(ST_LAUNCH_Z);
+        f.place(offset);
+        last = fired(f.fire(PROJ_FIRE_COLORED, f.owner(), value, records[k]));
+    }
+    return last;
+}
+
+// One shot from the nose; its sound at the car when it fired.
+void nose_shot(const launcher& f, uint32_t function, uint32_t value, uint32_t sixth, int32_t sound)
+{
+    const int32_t offset[3] = {f.stat(ST_NOSE), 0, f.stat(ST_MUZZLE_HEIGHT) + 8};
+    f.place(offset);
+    if (fired(f.fire(function, f.owner(), value, sixth)))
+        launch_sound(f.c, f.l, sound, f.position());
+}
+
+} // namespace
+
+void special(const gp3_context* c, special_launch* l)
+{
+    using namespace special_data;
+    if (gp3_rd16(c, l->weapons + W_COUNT) < 1)
+        return;
+    const launcher f{c, l};
+    snd_pos(c, f.position());
+    const int32_t launch_offset[3] = {0, f.stat(ST_LAUNCH_Y), f.stat(ST_LAUNCH_Z)};
+    f.place(launch_offset);
+    f.raise(24);
+    const int32_t heading = gp3_rd32(c, l->motion + MOTION_HEADING), pitch = gp3_rd32(c, l->motion + MOTION_PITCH);
+    // The pitch word negates before it shifts: a sine of 100 gives -2.
+    l->work[0] = kx5_sin(heading) >> 6;
+    l->work[1] = kx5_cos(heading) >> 6;
+    l->work[2] = -kx5_sin(pitch) >> 6;
+    switch (uint16_t(l->car_type)) {
+    case 16:
+        pick(c, l);
+        f.raise(40);
+        if (fired(f.fire(PROJ_FIRE_TYPE3D, f.hit_code(), 15, 0)) && (l->is_human || f.ai_in_range()))
+            launch_sound(c, l, 61, f.point());
+        break;
+    case 32:
+        // The weapon fire's own decrement leaves the count as it was.
+        gp3_wr16(c, l->weapons + W_COUNT, int16_t(gp3_rd16(c, l->weapons + W_COUNT) + 1));
+        return;
+    case 48:
+        special_arc(c, l);
+        break;
+    case 64:
+        pick(c, l);
+        if (colour_volley(f, 6, {COLOUR_A, COLOUR_B, COLOUR_C}))
+            launch_sound(c, l, 41, f.position());
+        break;
+    case 80: {
+        pick(c, l);
+        const int32_t offset[3] = {0, 160, f.stat(ST_MUZZLE_HEIGHT) + 8};
+        f.place(offset);
+        if (fired(f.fire(PROJ_SPAWN_PLAIN, f.owner(), 40, 0)))
+            launch_sound(c, l, 43, f.position());
+        break;
+    }
+    case 96:
+        type60(c, l);
+        break;
+    case 112:
+        special_flame(c, l);
+        break;
+    case 128:
+        pick(c, l);
+        nose_shot(f, PROJ_FIRE_GHOST, 12, 0, 49);
+        break;
+    case 144:
+        pick(c, l);
+        nose_shot(f, PROJ_FIRE_TYPE33, 10, l->body, 51);
+        break;
+    case 160:
+        special_tornado(c, l);
+        break;
+    case 176:
+        special_freeze_blast(c, l);
+        break;
+    case 192:
+        special_slam(c, l);
+        break;
+    case 208:
+        special_strike(c, l);
+        break;
+    case 224:
+        pick(c, l);
+        if (colour_volley(f, 10, {COLOUR_D, COLOUR_E, COLOUR_A})) {
+            f.raise(200);
+            f.fire(PROJ_FIRE_FREEZE, f.hit_code(), 7, 0);
+        }
+        if (l->is_human || f.ai_in_range() || l->index != 0)
+            launch_sound(c, l, 13, f.point());
+        break;
+    default:
+        break;
+    }
+    gp3_wr8(c, l->controls + CTL_FIRED, 1);
+}

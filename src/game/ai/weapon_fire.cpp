@@ -1,0 +1,278 @@
+#include "game/ai/weapon_fire.h"
+
+#include "game/ai/special.h"
+#include "game/combat/combat_car.h"
+#include "game/combat/gp_roller.h"
+
+namespace
+{
+
+constexpr uint32_t CARSYS_HUMAN_OBJECT = 0x45ae24, AI_CAR_OBJECT = 0x45ae2c, CAR_HAS_MELEE_SPECIAL = 0x45b3fc,
+                   AI_TARGET_CAR = 0x45afc8, CAR_PAIR_I32 = 0x45c20c, CAR_PAIR_I16 = 0x45c1f4,
+                   EN2_FRAME_GET_TICKS60 = 0x4931d4, WEAPON_SELECT = 0x4469bc, FLAG80_SET = 0x46fca0,
+                   WEAPON_LAUNCH_PROJECTILE = 0x444004, WEAPON_DROP_PLACE = 0x448118, GAME_EVENT_TYPE = 0x474508,
+                   CARSYS_EVENT_BYTE = 0x411dbc, CARSYS_HUMAN_COUNT = 0x45afb4, CARSYS_AI_COUNT = 0x45b078,
+                   CARSYS_HUMAN_GET = 0x45afbc, CARSYS_AI_GET = 0x45b080, GRP_FIND_ZONE = 0x42cba8,
+                   LANDMARK_A_ADDR = 0x410878, FX_LIGHTNING = 0x45133c, CAR_SPIN_HIT = 0x421920,
+                   FX_EXPLOSION16 = 0x450984, SCREEN_FLASH_START = 0x415bc4, GET_C85058 = 0x46f990,
+                   SOUND_PLAY = 0x46f8b0, NET_MSG_AB = 0x473568;
+constexpr uint32_t RADIUS_CAR = 0x4fef58;
+
+// Weapon block fields.
+constexpr uint32_t W_REAR = 5, W_DROP_ARMED = 6, W_SLOT = 13, W_COUNTS = 14, W_TOTAL = 34, W_COOLDOWN = 38;
+// Input bytes: the fire request and its re-arm since the last shot.
+constexpr uint32_t IN_FIRE = 27, IN_ARMED = 30;
+constexpr uint32_t OBJ_ANGLES = 224, OBJ_ID = 344, OBJ_FLAG_12 = 12, AI_HEALTH = 1420;
+constexpr uint32_t MOTION_PITCH = 44, MOTION_HEADING = 52;
+constexpr int MSG_REAR = 12, MSG_SHOT = 8;
+
+struct car_view {
+    uint32_t car, weapons, motion, controls, input, stats, body;
+    bool human;
+    int16_t index, body_slot, type;
+};
+
+uint32_t count_at(int slot) { return W_COUNTS + 2 * uint32_t(slot); }
+// Counts are kept for slots 0..8 only; a peer's replayed shot can name any byte.
+bool has_count(int slot) { return slot >= 0 && slot <= 8; }
+
+void add16(const gp3_context* c, uint32_t a, int v) { gp3_wr16(c, a, int16_t(gp3_rd16(c, a) + v)); }
+
+void drop_toggle(const gp3_context* c, const car_view& v, int slot)
+{
+    if (gp3_rd8(c, v.weapons + W_DROP_ARMED) == 0) {
+        gp3_wr8(c, v.weapons + W_DROP_ARMED, 1);
+        gp3_wr16(c, v.weapons + W_COOLDOWN, 1);
+        add16(c, v.weapons + count_at(3), 1);
+        add16(c, v.weapons + W_TOTAL, 1);
+        snd_play(c, v.motion + MOTION_POSITION, 19);
+    } else {
+        gp3_wr8(c, v.weapons + W_DROP_ARMED, 0);
+    }
+    gp3_call(c, WEAPON_DROP_PLACE, {v.car, uint32_t(slot), v.human ? 1u : 0u});
+    gp3_wr8(c, v.weapons + W_REAR, 0);
+}
+
+void roller_launch(const gp3_context* c, const car_view& v)
+{
+    using namespace weapon_fire;
+    for (uint32_t i = 0; i < roller::COUNT; i++) {
+        const uint32_t obj = uint32_t(gp3_rd32(c, ROLLER_OBJECTS + 4 * i));
+        if (gp3_rd32(c, obj + OBJ_VISIBLE) != 0)
+            continue;
+        const uint32_t r = ROLLERS + roller::SIZE * i;
+        gp3_wr16(c, r + roller::OWNER, int16_t(gp3_rd32(c, v.body + OBJ_ID)));
+        gp3_wr32(c, obj + OBJ_MODEL,
+                 gp3_rd32(c, uint16_t(v.type) == BOSS_CAR_TYPE ? BOSS_ROLLER_MODEL : ROLLER_MODEL));
+        gp3_wr32(c, obj + OBJ_VISIBLE, 1);
+        gp3_wr32(c, obj + OBJ_FLAG_12, 0);
+        int16_t heading = gp3_rd16(c, v.motion + MOTION_HEADING);
+        if (gp3_rd8(c, v.weapons + W_REAR))
+            heading = int16_t((heading + 2048) & 4095);
+        gp3_wr16(c, obj + OBJ_ANGLES, gp3_rd16(c, v.motion + MOTION_PITCH));
+        gp3_wr16(c, obj + OBJ_ANGLES + 2, 0);
+        gp3_wr16(c, obj + OBJ_ANGLES + 4, heading);
+        gp3_wr16(c, obj + OBJ_ANGLES + 6, int16_t(c->angle_pad));
+        for (uint32_t k = 0; k < 12; k += 4)
+            gp3_wr32(c, obj + OBJ_POSITION + k, gp3_rd32(c, v.motion + MOTION_POSITION + k));
+        gp3_wr32(c, obj + OBJ_POSITION + 8, gp3_rd32(c, obj + OBJ_POSITION + 8) + 40);
+        gp3_wr16(c, r + roller::BOUNCES, 0);
+        gp3_wr32(c, r + roller::LOCAL_VELOCITY + 4, 100);
+        gp3_wr32(c, r + roller::OBJECT, int32_t(obj));
+        gp3_wr16(c, r + roller::LIFE, roller::LIFE_AT_LAUNCH);
+        snd_play(c, v.motion + MOTION_POSITION, 18);
+        return;
+    }
+}
+
+// Arcs from the landmark source to every car standing in a landmark's zone.
+void landmark_arcs(const gp3_context* c, int32_t humans, int32_t ais)
+{
+    const auto arcs = [&](bool human, int32_t i) {
+        const uint32_t obj = gp3_call(c, human ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(i)});
+        const int32_t code = gp3_rd32(c, obj + OBJ_ID);
+        const uint32_t position =
+            gp3_call(c, human ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)}) + (human ? 1764 : 1832);
+        gp3_wr32(c, RADIUS_CAR, int32_t(position));
+        const int16_t zone = int16_t(gp3_call(c, GRP_FIND_ZONE,
+                                              {uint32_t(gp3_rd32(c, obj + OBJ_POSITION)),
+                                               uint32_t(gp3_rd32(c, obj + OBJ_POSITION + 4)),
+                                               uint32_t(gp3_rd32(c, obj + OBJ_POSITION + 8))}));
+        for (uint32_t j = 1; j <= 4; j++) {
+            if (gp3_rd16(c, gp3_call(c, LANDMARK_A_ADDR, {j}) + 12) != zone)
+                continue;
+            const int32_t k = link_find(c, human ? i : 100 + i);
+            if (k < 0)
+                continue;
+            link_set(c, k, code, position, weapon_fire::LANDMARK_SOURCE);
+            gp3_call(c, FX_LIGHTNING, {obj + OBJ_POSITION, 1});
+            if (!human) {
+                gp3_call(c, CAR_SPIN_HIT, {gp3_call(c, CARSYS_AI_GET, {uint32_t(i)}), 0, 6, 0});
+                gp3_call(c, FX_EXPLOSION16, {position, 0});
+            }
+        }
+    };
+    for (int32_t i = 0; i < humans; i++)
+        arcs(true, i);
+    for (int32_t i = 0; i < ais; i++)
+        if (gp3_rd32(c, gp3_call(c, CARSYS_AI_GET, {uint32_t(i)}) + AI_HEALTH) > 0)
+            arcs(false, i);
+    const int32_t k = link_find(c, -1);
+    if (k >= 0)
+        link_set(c, k, -1, 0, weapon_fire::LANDMARK_SOURCE);
+}
+
+// False when the strike is refused and no shot is taken.
+bool lightning(const gp3_context* c, const car_view& v)
+{
+    const int32_t event = int32_t(gp3_call(c, GAME_EVENT_TYPE));
+    if (event == 2 && uint8_t(gp3_call(c, CARSYS_EVENT_BYTE)) == 1 && v.human) {
+        gp3_call(c, FLAG80_SET, {1});
+        return false;
+    }
+    gp3_wr8(c, v.weapons + W_REAR, 0);
+    if (event != 1 && event != 2 && event != 8) {
+        if (v.human)
+            gp3_call(c, FLAG80_SET, {1});
+        return !v.human;
+    }
+    const int32_t humans = int32_t(gp3_call(c, CARSYS_HUMAN_COUNT)), ais = int32_t(gp3_call(c, CARSYS_AI_COUNT));
+    if (event == 2)
+        landmark_arcs(c, humans, ais);
+    else
+        slot7_radius(c, humans, ais);
+    gp3_call(c, SCREEN_FLASH_START, {5, 250, 200, 200});
+    snd_pos(c, v.motion + MOTION_POSITION);
+    const uint32_t pan = gp3_call(c, GET_C85058);
+    gp3_call(c, SOUND_PLAY, {64, 0, pan, 99});
+    return true;
+}
+
+// The close-range special of a computer car: slot 0 whenever its target lies
+// near and ahead, and a shot at once when the cooldown has nearly run out.
+int close_range_aim(const gp3_context* c, const car_view& v, int32_t reload, int slot)
+{
+    if (uint8_t(gp3_call(c, CAR_HAS_MELEE_SPECIAL, {uint32_t(int32_t(v.type))})) == 0)
+        return slot;
+    const uint32_t flag = c->scratch + gp3_scratch::FLAG;
+    const uint32_t target = gp3_call(c, AI_TARGET_CAR, {uint32_t(int32_t(v.index)), flag});
+    const int16_t target_slot = gp3_rd16(c, target + (gp3_rd8(c, flag) ? 2 : 6));
+    const uint32_t pair[2] = {uint32_t(int32_t(v.body_slot)), uint32_t(int32_t(target_slot))};
+    if (int32_t(gp3_call(c, CAR_PAIR_I32, {pair[0], pair[1]})) >= 400)
+        return slot;
+    const int16_t angle = int16_t(gp3_call(c, CAR_PAIR_I16, {pair[0], pair[1]}));
+    // A plain difference, not wrapped, as the game takes it.
+    const int64_t d = int64_t(gp3_rd32(c, v.motion + MOTION_HEADING)) - angle;
+    if (d > 226 || d < -226)
+        return slot;
+    if (gp3_rd16(c, v.weapons + W_COOLDOWN) < int64_t(reload) - 10) {
+        gp3_wr16(c, v.weapons + W_COOLDOWN, 0);
+        gp3_wr8(c, v.input + IN_FIRE, 1);
+        gp3_wr8(c, v.input + IN_ARMED, 1);
+        if (gp3_rd16(c, v.weapons + count_at(0)) < 1)
+            gp3_wr16(c, v.weapons + count_at(0), 1);
+    }
+    return 0;
+}
+
+} // namespace
+
+void gp3_weapon_fire_special(const gp3_context* c, uint32_t car, uint8_t human)
+{
+    const bool h = human != 0;
+    const combat_car_layout& L = combat_layout(h);
+    car_view v{car,
+               car + L.weapon,
+               car + L.motion,
+               car + L.control,
+               car + (h ? 204u : 64u),
+               car + L.stats,
+               0,
+               h,
+               gp3_rd16(c, car + (h ? 0 : 4)),
+               gp3_rd16(c, car + (h ? 2 : 6)),
+               gp3_rd16(c, car + L.type)};
+    int slot = int8_t(gp3_rd8(c, v.weapons + W_SLOT));
+    const int32_t reload = h ? weapon_fire::HUMAN_RELOAD : gp3_rd32(c, weapon_fire::AI_RELOAD);
+    v.body = gp3_call(c, h ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(int32_t(v.index))});
+    if (!h)
+        slot = close_range_aim(c, v, reload, slot);
+    const int16_t cooldown = gp3_rd16(c, v.weapons + W_COOLDOWN);
+    if (cooldown > 0) {
+        gp3_wr16(c, v.weapons + W_COOLDOWN, int16_t(cooldown - int16_t(gp3_call(c, EN2_FRAME_GET_TICKS60))));
+        return;
+    }
+    if (!h || gp3_rd8(c, v.input + IN_FIRE) == 0)
+        gp3_wr8(c, v.input + IN_ARMED, 1);
+    if (h) {
+        if (slot == 8) {
+            gp3_call(c, WEAPON_SELECT, {v.weapons, uint32_t(-1), 8});
+            if (gp3_rd8(c, v.input + IN_ARMED) && gp3_rd8(c, v.input + IN_FIRE) &&
+                gp3_rd8(c, v.controls + CTL_FROZEN) == 0) {
+                gp3_call(c, FLAG80_SET, {1});
+                gp3_wr8(c, v.input + IN_ARMED, 0);
+                gp3_wr8(c, v.weapons + W_REAR, 0);
+            }
+            return;
+        }
+        // A slot without a count holds nothing to fire.
+        if (!has_count(slot) || gp3_rd16(c, v.weapons + count_at(slot)) < 1) {
+            gp3_call(c, WEAPON_SELECT, {v.weapons, uint32_t(-1), 8});
+            return;
+        }
+    }
+    if (gp3_rd8(c, v.controls + CTL_FROZEN) || gp3_rd8(c, v.input + IN_FIRE) == 0 ||
+        gp3_rd8(c, v.input + IN_ARMED) == 0) {
+        gp3_wr8(c, v.input + IN_FIRE, 0);
+        return;
+    }
+    gp3_wr16(c, v.weapons + W_COOLDOWN, int16_t(reload));
+    special_launch launch{};
+    launch.car = car;
+    launch.motion = v.motion;
+    launch.weapons = v.weapons;
+    launch.controls = v.controls;
+    launch.is_human = human;
+    switch (slot) {
+    case 0:
+        launch.stats = v.stats;
+        launch.body = v.body;
+        launch.index = v.index;
+        launch.body_slot = v.body_slot;
+        launch.owner = int16_t(h ? v.index + 1 : v.index + 50);
+        launch.car_type = v.type;
+        special(c, &launch);
+        break;
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+        gp3_call(c, WEAPON_LAUNCH_PROJECTILE, {car, uint32_t(slot), h ? 1u : 0u});
+        break;
+    case 3:
+        drop_toggle(c, v, slot);
+        break;
+    case 6:
+        roller_launch(c, v);
+        break;
+    case 7:
+        if (!lightning(c, v))
+            return;
+        break;
+    default:
+        break;
+    }
+    gp3_wr8(c, v.input + IN_FIRE, 0);
+    gp3_wr8(c, v.input + IN_ARMED, 0);
+    if (has_count(slot)) {
+        add16(c, v.weapons + count_at(slot), -1);
+        if (slot != 0)
+            add16(c, v.weapons + W_TOTAL, -1);
+    }
+    if (h && v.index == 0) {
+        if (gp3_rd8(c, v.weapons + W_REAR))
+            gp3_call(c, NET_MSG_AB, {MSG_REAR, uint32_t(slot)});
+        gp3_call(c, NET_MSG_AB, {MSG_SHOT, uint32_t(slot)});
+    }
+    gp3_wr8(c, v.weapons + W_REAR, 0);
+}

@@ -1,0 +1,15 @@
+// One car's weapon fire for a frame: the cooldown, whether it fires, and the
+// shot of its selected slot (its special, projectiles, drops, a rolling weapon
+// or lightning), with the ammunition it takes and the message to the peers.
+#pragma once
+#include "game/ai/weapon_ctx.h"
+
+#include <cstdint>
+
+namespace weapon_fire {
+constexpr uint32_t AI_RELOAD = 0x4ffed8, ROLLER_OBJECTS = 0x4ff8a8, ROLLERS = 0x4ff8d0, BOSS_ROLLER_MODEL = 0x4ffab0,
+                   ROLLER_MODEL = 0x4ffab4, LANDMARK_SOURCE = 0x4e6a04;
+constexpr int16_t HUMAN_RELOAD = 60;
+} // namespace weapon_fire
+
+void gp3_weapon_fire_special(const gp3_context* ctx, uint32_t car, uint8_t human);
