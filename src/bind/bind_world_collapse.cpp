@@ -65,7 +65,8 @@ uint64_t b_collapse_register(const uint32_t* w, int n)
 {
     collapse_ctx c = ctx();
     const uint32_t node = rt_arg(w, n, 0);
-    return uint32_t(world_collapse_register(&c, node, bind::car::record(node, 56)));
+    world_collapse_register(&c, node, bind::car::record(node, 56));
+    return 0;
 }
 
 uint64_t b_collapse_clear_done(const uint32_t*, int)

@@ -173,6 +173,54 @@ TEST_F(Collapse, TheProgressChoosesTheGroupAndStopsAt29)
     EXPECT_EQ(w.starts(), 0);
 }
 
+// Later in a stage a car qualifies by heading for the section's centre.
+struct CollapseHeading : kit::guest_process {
+    CollapseHeading()
+    {
+        const std::string exe = write_data(kit::game_image());
+        EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
+        kx5_set_frame_ticks60(1);
+    }
+};
+
+TEST_F(CollapseHeading, AfterTheFirstWaitACarHeadingForTheSectionStartsIt)
+{
+    const struct {
+        int32_t clock;
+        int32_t off; // heading minus the bearing of the centre
+        bool starts;
+    } rows[] = {{700, 0, false}, {800, 0, true}, {800, 226, true}, {800, -226, true}, {800, 227, false},
+                {800, 4096 + 100, true}};
+    for (const auto& r : rows) {
+        world w;
+        w.section(2, 1);
+        w.zone(2, 2000, 1000, 800, 600);
+        w.in_zone(7);
+        put_le32(w.car + 1764, 0);
+        put_le32(w.car + 1768, 0);
+        put_le32(w.car + 1784, uint32_t(kx5_atan2(2400, 1300) + r.off));
+        w.set_ctl(collapse_ctl::CLOCK, r.clock);
+        world_collapse_update(&w.c);
+        EXPECT_EQ(w.starts(), r.starts ? 1 : 0) << r.clock << " " << r.off;
+    }
+    // After 1080 a draw of (rand & 3) = 1 starts it whatever the heading.
+    int started = 0;
+    for (uint32_t seed = 1; seed <= 8; seed++) {
+        world w;
+        w.section(2, 1);
+        w.in_zone(7);
+        put_le32(w.car + 1784, 2048);
+        w.set_ctl(collapse_ctl::CLOCK, 1100);
+        kx5_srand(seed);
+        const bool one = (kx5_rand() & 3) == 1;
+        kx5_srand(seed);
+        world_collapse_update(&w.c);
+        EXPECT_EQ(w.starts(), one ? 1 : 0) << seed;
+        started += one;
+    }
+    EXPECT_GT(started, 0);
+}
+
 TEST_F(Collapse, OnlyOffsetAndTransformNodesOfTheThirtyFiveSectionsRegister)
 {
     const struct {
@@ -289,7 +337,7 @@ TEST_F(CollapseTable, SectionsRegisterAndMoveInGuestMemory)
     g_wr32(COLLAPSE_GRP + 12 + 12 * 6, 1000);
     g_wr32(COLLAPSE_GRP + 432 + 4 * 6, 200);
     const uint32_t w[1] = {NODE};
-    EXPECT_EQ(rt_call(0x454fb8, w, 1), 4u);
+    EXPECT_EQ(rt_call(0x454fb8, w, 1), 0u) << "the adapters return 0";
     EXPECT_EQ(g_rd32(COLLAPSE_RECORDS + 36 * 6), NODE);
     EXPECT_EQ(g_rd32(COLLAPSE_CONTROL + collapse_ctl::TOTAL), 4u);
     g_wr32(COLLAPSE_RECORDS + 36 * 6 + collapse_rec::SPEED, uint32_t(-3));
