@@ -326,6 +326,8 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
             const uint32_t mr = f.take(1), sib = f.take(1);
             const uint32_t table = f.take(4);
             const int index = int(sib >> 3) & 7;
+            if (f.cut && mr == 0x24)
+                return fail(msg, size, "code at %08x not in the image", ip);
             if (f.cut || mr != 0x24 || (sib >> 6) != 2 || (sib & 7) != 5 || index == 4)
                 return fail(msg, size, "unhandled indirect jump at %08x", ip);
             if (reg(index, 4, &a) < 0)
