@@ -93,6 +93,36 @@ TEST_F(Track, AVehicleMovesFifteenUnitsATickOnItsStraight)
     }
 }
 
+TEST_F(Track, AVehicleRunsItsWholeCourse)
+{
+    vehicle(0, -11584, -4000, 0, 0);
+    put_le32(rec(1) + track_rec::OBJECT, 0);
+    std::vector<int32_t> seen;
+    for (int frame = 0; frame < 6000 && seen.size() < 9; frame++) {
+        world_track_vehicles_update(&c);
+        const int32_t seg = r32(rec(0), track_rec::SEGMENT);
+        if (seen.empty() || seen.back() != seg)
+            seen.push_back(seg);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 0}));
+}
+
+TEST_F(Track, VehicleOneEntersItsArcsFromItsStraights)
+{
+    const struct {
+        int32_t x, y;
+        int16_t heading;
+        int32_t seg;
+    } rows[] = {{-11776, -3990, 2048, 0}, {11776, -805, 0, 4}};
+    for (const auto& r : rows) {
+        vehicle(1, r.x, r.y, r.heading, r.seg);
+        put_le32(rec(0) + track_rec::OBJECT, 0);
+        world_track_vehicles_update(&c);
+        EXPECT_EQ(r32(rec(1), track_rec::SEGMENT), r.seg + 1);
+        EXPECT_EQ(r32(objects[1], 232), r.x) << "held on its lane";
+    }
+}
+
 TEST_F(Track, TheRampFollowsOnlyWhileAHumanCarIsNear)
 {
     const struct {
