@@ -5,6 +5,7 @@
 #include "game/combat/cb_strike.h"
 #include "game/combat/cb_target.h"
 #include "game/combat/cb_weapon.h"
+#include "game/combat/cb_world_fx.h"
 #include "game/combat/cb_wobj.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -45,6 +46,24 @@ uint64_t b_car_turbo_set(const uint32_t* w, int n)
     return 0;
 }
 
+uint64_t b_warp_start(const uint32_t* w, int n)
+{
+    cb_warp_start(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), uint8_t(rt_arg(w, n, 2)) != 0);
+    return 0;
+}
+
+uint64_t b_obj4b_place(const uint32_t* w, int n)
+{
+    cb_obj4b_place(&env, rt_arg(w, n, 0));
+    return 0;
+}
+
+uint64_t b_track_destroy(const uint32_t* w, int n)
+{
+    cb_track_vehicle_destroy(&env, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_b)
@@ -59,6 +78,9 @@ RT_BIND_TABLE(combat_b)
     rt_bind(0x44e060, b_entry<cb_game_data_init>, "subsys_game_data_init");
     rt_bind(0x44edb0, b_entry<cb_pickup_counters_reset>, "pickupCountersReset");
     rt_bind(0x44f130, b_entry<cb_level_init_weapons>, "level_init_weapons");
+    rt_bind(0x4543f8, b_warp_start, "worldWarpStart");
+    rt_bind(0x456fb0, b_track_destroy, "trackVehicleDestroy");
+    rt_bind(0x45723c, b_obj4b_place, "fxObject4BPlace");
     rt_bind(0x457464, b_entry<cb_ua_init>, "uaInit");
     rt_bind(0x4575c0, b_entry<cb_car_tables_clear>, "carTablesClear");
     rt_bind(0x457c80, b_entry<cb_round_start>, "roundStart");

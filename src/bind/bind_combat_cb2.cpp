@@ -1,6 +1,6 @@
 // The combat rules' second table: the arena set-up, the special trigger, the
-// projectile launch, the weapons' and warps' scene objects, the weapon arcs and
-// the ground fires.
+// projectile launch, the weapons' and warps' scene objects, the weapon arcs, the
+// ground fires, and the warp and collapse tables' set-up.
 #include "bind/guest_call.h"
 #include "game/combat/cb2_arena.h"
 #include "game/combat/cb_arcs.h"
@@ -8,6 +8,7 @@
 #include "game/combat/cb_launch.h"
 #include "game/combat/cb_trigger.h"
 #include "game/combat/cb_wobj.h"
+#include "game/combat/world_tables.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -59,6 +60,20 @@ uint64_t b_ground_fires(const uint32_t*, int)
     return 0;
 }
 
+uint64_t b_warps_setup(const uint32_t* w, int n)
+{
+    wt_load();
+    return uint32_t(cb2_world_warps_setup(g_span(WT_WARPS, WT_WARPS_BYTES).data(), int32_t(rt_arg(w, n, 0)),
+                                          wt_warps_table()));
+}
+
+uint64_t b_collapse_reset(const uint32_t*, int)
+{
+    wt_load();
+    cb2_world_collapse_reset(g_span(WT_SECTIONS, WT_SECTIONS_BYTES).data(), wt_collapse_table());
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_cb2)
@@ -68,6 +83,8 @@ RT_BIND_TABLE(combat_cb2)
     rt_bind(0x447748, b_arcs_draw, "weaponArcsDraw", 2);
     rt_bind(0x447dbc, b_asset_bind, "weaponAssetBind", 2);
     rt_bind(0x44a59c, b_ground_fires, "groundFiresUpdate", 0);
+    rt_bind(0x453fac, b_warps_setup, "worldWarpsSetup", 1);
     rt_bind(0x454aa4, b_warp_objects, "worldWarpObjectsCreate", 1);
+    rt_bind(0x454ae0, b_collapse_reset, "worldCollapseReset", 0);
     rt_bind(0x4576a8, b_arena_setup, "arenaSetup");
 }

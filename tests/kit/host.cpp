@@ -3,6 +3,7 @@
 #include "bind/gp_bridge.h"
 #include "game/combat/exe_carstats.h"
 #include "game/combat/cb_pts.h"
+#include "game/combat/world_tables.h"
 #include "game/match/mt2_carsnd.h"
 #include "game/platform/pf_services.h"
 #include "game/raster/gpu_context.h"
@@ -76,6 +77,7 @@ void reset_host()
     kx5_math_reset();
     sh_context_reset(); // its region points into the guest block of the test before
     car_stats_reset();
+    wt_reset();
     cb_pts_reset();
     mt2_respawn_reset();
     qol_cars_reset(); // its guest blocks lay in the block of the test before

@@ -34,6 +34,20 @@ struct x86 {
     x86& store_ebx(reg base, int32_t disp);
     // cmp bx, value
     x86& cmp_bx(int16_t value);
+    // mov r, value; add / cmp r, value (8-bit immediate when it fits); dec r
+    x86& mov_ri(reg r, uint32_t value);
+    x86& add_ri(reg r, int32_t value);
+    x86& cmp_ri(reg r, int32_t value);
+    x86& dec(reg r);
+    x86& push(reg r);
+    x86& pop(reg r);
+    // mov byte/word/dword [address], value
+    x86& mov8_abs(uint32_t address, uint8_t value);
+    x86& mov16_abs(uint32_t address, uint16_t value);
+    x86& mov32_abs(uint32_t address, uint32_t value);
+    // jmp [index * 4 + table], and a table word holding a label's address
+    x86& jmp_table(reg index, uint32_t table);
+    x86& address_of(int label);
     x86& ret();
     // Jumps to a label, placed now or later (rel32 forms).
     x86& jcc(cond c, int label);
@@ -47,7 +61,8 @@ struct x86 {
   private:
     x86& modrm_disp(uint8_t reg_field, reg base, int32_t disp);
     std::vector<int64_t> labels_;
-    std::vector<std::pair<size_t, int>> fixups_; // position of a rel32, its label
+    std::vector<std::pair<size_t, int>> fixups_;   // position of a rel32, its label
+    std::vector<std::pair<size_t, int>> absolutes_; // position of an address word, its label
 };
 
 } // namespace kit

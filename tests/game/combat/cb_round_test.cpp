@@ -55,7 +55,9 @@ struct Round : kit::guest_process {
             if (a)
                 callees.push_back(a);
         for (uint32_t a : callees)
-            if (!rt_is_bound(a))
+            if (a == COLLAPSE_RESET || a == cb2::WARPS_SETUP)
+                kit::stand_in_anyway(log, a, hex(a)); // the real ones read the game's code
+            else if (!rt_is_bound(a))
                 log.stand_in(a, hex(a));
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));

@@ -228,7 +228,7 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "game_carsys", "match_pause", "match_shell", "match_inputcfg", "match_mt2_icfg_keys", "match_mt2_save",
         "match_mt2_netui", "match_mt2_ui_net", "unlisted5", "unlisted12", "unlisted15", "match_audio",
         "match_cars", "combat_level", "match_destroyed", "combat_a", "weapons", "combat_fx",
-        "match_mt2_carsnd"};
+        "match_mt2_carsnd", "world_collapse", "world_warps", "world_track"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)

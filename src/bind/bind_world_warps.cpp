@@ -1,0 +1,51 @@
+// The warps' table: the per-frame run of the armed warps.
+#include "bind/car_adapter.h"
+#include "game/world/warps.h"
+
+#include <initializer_list>
+
+namespace {
+
+constexpr uint32_t PROBES_CLEAR = 0x4300e8, FIND_ZONE = 0x42cba8, PROBES_ZONE = 0x43033c, PROBES_FLOOR = 0x430368;
+constexpr uint32_t DRIVE = 0x42d470, EVENT_TYPE = 0x474508, AI_PLACE = 0x432940;
+
+uint32_t call(uint32_t a, std::initializer_list<uint32_t> w)
+{
+    return uint32_t(rt_call(a, w.begin(), int(w.size())));
+}
+uint32_t g(const void* p) { return bind::car::guest_of(p); }
+
+uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
+void probes_clear(void*, uint8_t* p) { call(PROBES_CLEAR, {g(p)}); }
+int32_t find_zone(void*, int32_t x, int32_t y, int32_t h)
+{
+    return int32_t(call(FIND_ZONE, {uint32_t(x), uint32_t(y), uint32_t(h)}));
+}
+void probes_zone(void*, uint8_t* p, int32_t zone) { call(PROBES_ZONE, {g(p), uint32_t(zone)}); }
+void probes_floor(void*, uint8_t* p, int32_t h) { call(PROBES_FLOOR, {g(p), uint32_t(h)}); }
+void drive(void*, uint8_t* car, int32_t human) { call(DRIVE, {g(car), uint32_t(human)}); }
+int32_t event_type(void*) { return int32_t(call(EVENT_TYPE, {})); }
+void ai_place(void*, uint8_t* car) { call(AI_PLACE, {g(car)}); }
+
+uint64_t b_warps_update(const uint32_t*, int)
+{
+    warp_ctx c = {bind::car::record(WARP_RECORDS, WARP_RECORD_BYTES * WARP_COUNT),
+                  resolve,
+                  probes_clear,
+                  find_zone,
+                  probes_zone,
+                  probes_floor,
+                  drive,
+                  event_type,
+                  ai_place,
+                  nullptr};
+    world_warps_update(&c);
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(world_warps)
+{
+    rt_bind(0x45450c, b_warps_update, "worldWarpsUpdate", 0);
+}

@@ -1,0 +1,181 @@
+#include "game/world/warps.h"
+#include "game/cars/car.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/bytes.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_world_warps();
+
+namespace {
+
+constexpr uint32_t CAR = 0x100, EFFECT = 0x200;
+
+// Three warp records, one car and one effect object in host memory.
+struct warps {
+    uint8_t records[WARP_RECORD_BYTES * WARP_COUNT] = {};
+    uint8_t car[CAR_HUMAN_SIZE] = {};
+    uint8_t effect[368] = {};
+    int32_t event = 1;
+    std::vector<std::string> calls;
+    warp_ctx c{};
+
+    warps()
+    {
+        c = {records, resolve, clear, find_zone, zone, floor, drive, event_type, place, this};
+    }
+    static warps& of(void* u) { return *static_cast<warps*>(u); }
+    static uint8_t* resolve(void* u, uint32_t a, uint32_t)
+    {
+        return a == CAR ? of(u).car : a == EFFECT ? of(u).effect : nullptr;
+    }
+    static void clear(void* u, uint8_t*) { of(u).calls.push_back("clear"); }
+    static int32_t find_zone(void* u, int32_t x, int32_t, int32_t)
+    {
+        of(u).calls.push_back("find " + std::to_string(x));
+        return 9;
+    }
+    static void zone(void* u, uint8_t*, int32_t z) { of(u).calls.push_back("zone " + std::to_string(z)); }
+    static void floor(void* u, uint8_t*, int32_t h) { of(u).calls.push_back("floor " + std::to_string(h)); }
+    static void drive(void* u, uint8_t*, int32_t human) { of(u).calls.push_back("drive " + std::to_string(human)); }
+    static int32_t event_type(void* u) { return of(u).event; }
+    static void place(void* u, uint8_t*) { of(u).calls.push_back("place"); }
+
+    uint8_t* warp(int k) { return records + WARP_RECORD_BYTES * uint32_t(k); }
+    void arm(int k, bool human)
+    {
+        uint8_t* w = warp(k);
+        w[warp_rec::ACTIVE] = 1;
+        w[warp_rec::HUMAN] = human;
+        put_le32(w + warp_rec::CAR, CAR);
+        put_le32(w + warp_rec::EFFECT, EFFECT);
+        put_le32(w + warp_rec::TARGET_X, 5000);
+        put_le32(w + warp_rec::TARGET_X + 4, 6000);
+        put_le32(w + warp_rec::TARGET_X + 8, 700);
+        put_le32(effect + 8, 1);
+    }
+    int32_t at(bool human, car_block b, uint32_t off) const
+    {
+        return int32_t(le32(car + car_layout_of(human).at[b] + off));
+    }
+};
+
+TEST(Warps, ACarIsHeldMovedRestoredAndReleasedByFrameCount)
+{
+    for (bool human : {true, false}) {
+        for (uint32_t ticks : {1u, 3u}) {
+            kx5_set_frame_ticks60(ticks); // frames, not ticks, count
+            warps w;
+            w.arm(1, human);
+            w.event = 4;
+            uint8_t* m = w.car + car_layout_of(human).at[CAR_MOTION];
+            put_le32(w.car + car_layout_of(human).at[CAR_STATS] + 156, 1);
+            for (int frame = 1; frame <= 41; frame++) {
+                put_le32(m + 8, 77);
+                put_le32(m + 44, 0x12340100);
+                world_warps_update(&w.c);
+                const int32_t stat = w.at(human, CAR_STATS, 156);
+                if (frame <= 9) {
+                    EXPECT_EQ(w.at(human, CAR_MOTION, 8), 0) << frame;
+                }
+                if (frame == 9) {
+                    EXPECT_EQ(w.at(human, CAR_MOTION, 32), 0);
+                }
+                if (frame == 10) {
+                    EXPECT_EQ(w.at(human, CAR_MOTION, 32), 5000);
+                    EXPECT_EQ(w.at(human, CAR_MOTION, 40), 700);
+                    EXPECT_EQ(stat, 0);
+                    EXPECT_EQ(int32_t(le32(w.effect + 236)), 6000);
+                }
+                if (frame >= 11) {
+                    EXPECT_EQ(stat, 1) << frame;
+                }
+                EXPECT_EQ(w.warp(1)[warp_rec::ACTIVE], frame < 40 ? 1 : 0) << frame;
+                EXPECT_EQ(le32(w.effect + 8), frame < 40 ? 1u : 0u);
+            }
+            const std::vector<std::string> expect_human = {"clear", "find 5000", "zone 9", "floor 700", "drive 1"};
+            std::vector<std::string> expect = expect_human;
+            if (!human) {
+                expect.back() = "drive 0";
+                expect.push_back("place");
+            }
+            EXPECT_EQ(w.calls, expect);
+            if (human) {
+                EXPECT_EQ(le32(w.car + 24), 6000u) << "the camera follows";
+                EXPECT_EQ(le16(w.car + 12), 0x0100) << "the low half of the body angle";
+            } else {
+                EXPECT_EQ(le16(w.car + 1324), 59);
+                EXPECT_EQ(le32(w.car + 1468), 61u);
+            }
+            EXPECT_EQ(le16(w.warp(1) + warp_rec::FRAMES), 40) << "an ended warp is not counted";
+        }
+    }
+}
+
+TEST(Warps, ComputerCarsTakeTheRouteNodesOfTheirEventAndWarp)
+{
+    const struct {
+        int32_t event;
+        int warp;
+        int16_t node;
+        int32_t next; // -1: left alone
+    } rows[] = {{1, 0, 53, 74}, {3, 0, 49, 86}, {3, 2, 88, 87}, {5, 1, 60, 59}, {8, 0, 81, 79},
+                {8, 1, 11, 0},  {8, 2, 134, 66}, {0, 1, -1, -1}, {2, 1, -1, -1}, {9, 0, -1, -1}};
+    for (const auto& r : rows) {
+        warps w;
+        w.arm(r.warp, false);
+        w.event = r.event;
+        put_le16(w.car + 1324, 0xffff);
+        put_le32(w.car + 1468, 0xffffffff);
+        put_le16(w.warp(r.warp) + warp_rec::FRAMES, 9);
+        world_warps_update(&w.c);
+        EXPECT_EQ(int16_t(le16(w.car + 1324)), r.node) << r.event << " " << r.warp;
+        EXPECT_EQ(int32_t(le32(w.car + 1468)), r.next);
+        EXPECT_EQ(le32(w.car + CAR_AI.at[CAR_MOTION] + 32), 5000u) << "moved in every event";
+    }
+}
+
+TEST(Warps, AnInactiveWarpIsSkipped)
+{
+    warps w;
+    w.arm(0, true);
+    w.warp(0)[warp_rec::ACTIVE] = 0;
+    put_le16(w.warp(0) + warp_rec::FRAMES, 9);
+    world_warps_update(&w.c);
+    EXPECT_EQ(le16(w.warp(0) + warp_rec::FRAMES), 9);
+    EXPECT_TRUE(w.calls.empty());
+}
+
+struct WarpsTable : kit::guest_process {
+    kit::call_log log;
+    WarpsTable()
+    {
+        bind({rt_bind_world_warps});
+        kit::stand_in(log, {0x4300e8, 0x42cba8, 0x43033c, 0x430368, 0x42d470, 0x474508, 0x432940});
+    }
+};
+
+TEST_F(WarpsTable, TheTenthFrameCallsTheGameWithTheCarsBlocks)
+{
+    const uint32_t car = car_human_at(0);
+    g_wr8(WARP_RECORDS + 40, 1);
+    g_wr8(WARP_RECORDS + 41, 1);
+    g_wr16(WARP_RECORDS + 44, 9);
+    g_wr32(WARP_RECORDS + 40 + warp_rec::CAR, car);
+    g_wr32(WARP_RECORDS + 40 + warp_rec::TARGET_X, 100);
+    rt_call(0x45450c, nullptr, 0);
+    EXPECT_EQ(g_rd32(car + CAR_PLAYER.at[CAR_MOTION] + 32), 100u);
+    const uint32_t probes = car + CAR_PLAYER.at[CAR_PROBES];
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             kit::call_line("4300e8", {probes}), kit::call_line("42cba8", {100, 0, 0}),
+                             kit::call_line("43033c", {probes, 0}), kit::call_line("430368", {probes, 0}),
+                             kit::call_line("42d470", {car, 1})}));
+}
+
+} // namespace
