@@ -235,7 +235,9 @@ uint32_t mt2_icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object)
         const uint32_t name = name_of(d, byte(object, O_CANDIDATE));
         set_text(cb, object, O_STATUS, name);
         show_candidate(cb, object, d);
-        en_call(cb, F_PAD_BYTE_SET, {action_of(row_of(object)), byte(object, O_CANDIDATE)});
+        // A dialog without a row of the screen binds no action.
+        if (row_of(object) >= 0)
+            en_call(cb, F_PAD_BYTE_SET, {action_of(row_of(object)), byte(object, O_CANDIDATE)});
     }
     const int other = conflicting_row(object, d);
     if (other >= 0) {
@@ -263,8 +265,10 @@ uint32_t mt2_icfg_dlg_ok(const rt_callbacks* cb, uint32_t object)
 {
     const int row = row_of(object);
     const device* d = device_of(g_rd32(object + O_KIND));
-    if (d && row >= 0) {
-        const uint32_t entry = d->rows + ROW_SIZE * uint32_t(row), code = g_rd32(object + O_CODE);
+    const uint32_t code = g_rd32(object + O_CODE);
+    // A dialog that took no code (still -1 from construction) leaves the row as it was.
+    if (d && row >= 0 && code < d->count) {
+        const uint32_t entry = d->rows + ROW_SIZE * uint32_t(row);
         if (const uint32_t button = g_rd32(entry + R_BUTTON))
             en_call(cb, F_SET_LABEL, {button, name_of(*d, code)});
         g_wr8(entry + R_CODE, uint8_t(code));

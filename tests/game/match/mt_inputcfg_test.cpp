@@ -680,6 +680,11 @@ TEST_F(KeyObject, TheKeyboardTakesBindableKeysAndNamesARowThatHoldsOne)
         EXPECT_EQ(log.starting("pad_byte_set").size(), c.shown != 50 ? 1u : 0u);
         EXPECT_EQ(log.lines.front(), call_line("find_key", {KEYBOARD}));
     }
+    open(1, 0xffffffff, 50);
+    found = 30;
+    call(0x4622fc, {OBJ});
+    EXPECT_EQ(g_rd8(OBJ + O_SHOWN), 30);
+    EXPECT_TRUE(log.starting("pad_byte_set").empty()) << "no row, no action to bind";
     // Another keyboard row with the new key is named in the status line.
     open(1, 3, 50);
     g_wr8(KB_ROWS + ROW_SIZE * 9 + R_CODE, 30);
@@ -744,9 +749,13 @@ TEST_F(KeyObject, OkWritesTheCodeToTheScreensRowAndCloses)
     EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 3 + R_CODE), 5);
     EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("set_label", {button(1, 3), 0x3100005}),
                                                    call_line("close", {OBJ})}));
-    open(1, 0xffffffff, 0);
-    call(0x462d90, {OBJ});
-    EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("close", {OBJ})}));
+    for (const auto& [row, code] : {std::pair{0xffffffffu, 5u}, std::pair{3u, 0xffffffffu}, std::pair{3u, 50u}}) {
+        open(4, row, 0);
+        g_wr32(OBJ + O_CODE, code);
+        call(0x462d90, {OBJ});
+        EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("close", {OBJ})})) << row << " " << code;
+        EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 3 + R_CODE), 5);
+    }
 }
 
 } // namespace
