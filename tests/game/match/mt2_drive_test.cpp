@@ -9,6 +9,7 @@
 #include "game/match/mt2_world.h"
 #include "game/match/mt_pause.h"
 #include "game/world/terrain_probe.h"
+#include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 #include "host/win32/user32/win32_keys.h"
@@ -48,6 +49,7 @@ struct DrivenRound : en_test::input_process, kit::match_frames {
     std::vector<frame_pose> path;
     int frame = 0;
     uint8_t code = 0;   // what the round ended with
+    int next_draw = 0;  // the random sequence's next number after the round
     bool pause = false; // the real pause menu in the loop
 
     void SetUp() override
@@ -136,7 +138,9 @@ struct DrivenRound : en_test::input_process, kit::match_frames {
             g_wr32(a, 0);
         g_wr32(mtp::LAST, 3);
         g_wr32(mtp::MAY_CLOSE, 1);
+        kx5_srand(7);
         code = uint8_t(call(MAIN_LOOP));
+        next_draw = kx5_rand();
         return path;
     }
 };
@@ -180,8 +184,10 @@ TEST_F(PausedRound, ThePauseMenuStopsTheCarAndItsLastPageEndsTheRoundWithCodeTwo
     EXPECT_GT(first[16][4], 0) << "the throttle drove it";
     for (size_t i = 19; i < first.size(); i++) // path[i] is frame i + 1; the menu opens in frame 20
         EXPECT_EQ(first[i], first[18]) << "frame " << i + 1 << ": the world stands still under the menu";
+    const int draw = next_draw;
     EXPECT_EQ(drive(keys), first);
     EXPECT_EQ(code, 2);
+    EXPECT_EQ(next_draw, draw) << "the same random state";
 }
 
 } // namespace
