@@ -4,7 +4,9 @@
 
 namespace {
 
+constexpr rt_host_fn b_main = bind::gen<mt_inputcfg_main>;
 constexpr rt_host_fn b_destroy_widgets = bind::gen<mt_inputcfg_destroy_widgets>;
+constexpr rt_host_fn b_destroy_car_panel = bind::gen<mt_inputcfg_destroy_car_panel>;
 constexpr rt_host_fn b_device_left = bind::gen<mt_inputcfg_device_left>;
 constexpr rt_host_fn b_device_right = bind::gen<mt_inputcfg_device_right>;
 constexpr rt_host_fn b_mark_left = bind::gen<mt_inputcfg_mark_left>;
@@ -21,7 +23,9 @@ constexpr rt_host_fn b_rebind_right = bind::gen<mt_inputcfg_rebind_right>;
 
 RT_BIND_TABLE(match_inputcfg)
 {
+    rt_bind(0x45f2dc, b_main, "inputcfg_main", 0);
     rt_bind(0x4602b0, b_destroy_widgets, "inputcfg_destroy_widgets", 0);
+    rt_bind(0x460370, b_destroy_car_panel, "inputcfg_destroy_car_panel", 0);
     rt_bind(0x460438, b_device_left, "inputcfg_device_left", 0);
     rt_bind(0x4604f4, b_device_right, "inputcfg_device_right", 0);
     rt_bind(0x46086c, b_mark_left, "inputcfg_mark_left", 2);

@@ -12,18 +12,7 @@ constexpr uint32_t ESCAPE = 1, TAB = 15, ENTER = 28, F1 = 59, F2 = 60, UP = 200,
 
 uint8_t state(uint32_t off) { return g_rd8(DLG + off); }
 
-void play(const rt_callbacks* cb, uint32_t sound, uint32_t counter)
-{
-    const uint32_t bank = g_rd32(SOUND_BANK);
-    if (!bank)
-        return;
-    const uint32_t methods = g_rd32(bank + 28);
-    const uint32_t n = g_rd32(counter);
-    en_call(cb, g_rd32(methods), {bank, sound, 0, 0, 99, n, 0});
-    g_wr32(counter, n + 1);
-    en_call(cb, F_SOUND_UPDATE, {bank});
-    en_call(cb, g_rd32(methods + 4), {bank});
-}
+void play(const rt_callbacks* cb, uint32_t sound, uint32_t counter) { mt2_icfg_play(cb, sound, counter); }
 
 void accept(const rt_callbacks* cb) { play(cb, SOUND_ACCEPT, ACCEPT_COUNTER); }
 
@@ -77,6 +66,19 @@ uint8_t joy_step(uint8_t c, int by)
 }
 
 } // namespace
+
+void mt2_icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter)
+{
+    const uint32_t bank = g_rd32(SOUND_BANK);
+    if (!bank)
+        return;
+    const uint32_t methods = g_rd32(bank + 28);
+    const uint32_t n = g_rd32(counter);
+    en_call(cb, g_rd32(methods), {bank, sound, 0, 0, 99, n, 0});
+    g_wr32(counter, n + 1);
+    en_call(cb, F_SOUND_UPDATE, {bank});
+    en_call(cb, g_rd32(methods + 4), {bank});
+}
 
 uint32_t mt2_icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)
 {

@@ -317,3 +317,40 @@ uint32_t mt_inputcfg_device_toggle_right(const rt_callbacks* cb, uint32_t button
     en_call(cb, F_INPUT_RESET);
     return 0;
 }
+
+uint32_t mt_inputcfg_main(const rt_callbacks* cb)
+{
+    en_call(cb, F_PUMP);
+    en_call(cb, F_CREATE_WIDGETS);
+    en_call(cb, F_INIT_STATE);
+    const uint32_t mice = en_call(cb, F_MOUSE_INPUTS);
+    for (uint32_t i = 0; i < 8; i++)
+        g_wr8(MOUSE_TABLE + i, i < 5 || mice > i - 5 ? 1 : 0);
+    en_call(cb, F_LOAD_DATA);
+    g_wr32(DONE, 0);
+    g_wr32(RESULT, 0);
+    do {
+        en_call(cb, F_INPUT_POLL);
+        if (uint8_t(en_call(cb, F_INPUT_CHECK, {20, 0})))
+            g_wr32(DONE, 1);
+        if (uint8_t(en_call(cb, F_INPUT_CHECK, {21, 0}))) {
+            g_wr32(DONE, 1);
+            break;
+        }
+    } while (g_rd32(DONE) != 1);
+    en_call(cb, F_DESTROY_WIDGETS);
+    return g_rd32(RESULT);
+}
+
+// The dialog's words are cleared with their widgets, so that nothing focuses a
+// widget that is gone.
+uint32_t mt_inputcfg_destroy_car_panel(const rt_callbacks* cb)
+{
+    for (uint32_t i = 0; i < DLG_WIDGETS; i++)
+        if (const uint32_t w = g_rd32(DLG_OK + 4 * i)) {
+            method(cb, w, 0, {2});
+            g_wr32(DLG_OK + 4 * i, 0);
+        }
+    en_call(cb, F_RELEASE_PICTURE, {DLG_PICTURE});
+    return 0;
+}

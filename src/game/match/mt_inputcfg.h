@@ -41,9 +41,27 @@ constexpr uint32_t F_MESSAGE_BOX_SLOT = 0xc90524, F_MAIN_WINDOW = 0x4a8f34;
 constexpr uint32_t BOTTOM_BUTTONS = 0x50e414; // accept, cancel, keyboard and joystick defaults
 constexpr uint32_t T_KEYBOARD_STAYS = 0x4e0a89, T_KEYBOARD_STAYS_CAPTION = 0x4e0a7b;
 
+constexpr uint32_t DLG_NAME = 0x50e430, DLG_CURRENT = 0x50e434, DLG_HELP = 0x50e438, DLG_PICTURE = 0x50e444;
+constexpr uint32_t DLG_WIDGETS = 7; // OK, Cancel, name, current key, help, status, key label from DLG_OK
+constexpr uint32_t DEVICE_RECORDS = 0x50e5ac, MOUSE_TABLE = 0x50e6cc, MOUSE_NAMES = 0x4e795c;
+constexpr uint32_t T_BACKGROUND = 0x4e0700, T_DLG_PICTURE = 0x4e071e;
+constexpr uint32_t F_ALLOC = 0x4a8f48, F_CREATE_BUTTON = 0x4a490c, F_CREATE_PANEL = 0x4a5290, F_CREATE_EDIT = 0x4a5f40,
+                   F_CREATE_LABEL = 0x4a6078, F_SET_COLORS = 0x4a4de0, F_NAV_KEYS = 0x4a4bdc, F_SET_KEYS = 0x4a4c00,
+                   F_SET_KEYS_ALT = 0x4a4c78, F_NAV_LINKS = 0x4a70ac, F_SHOW = 0x4a6ee4;
+constexpr uint32_t F_BUILD_PATH = 0x499408, F_LOAD_PICTURE = 0x4a2ea0, F_PRESENT = 0x495b14, F_CODE_FOR_KIND = 0x4a8fe8,
+                   F_MOUSE_INPUTS = 0x4a2470, F_INPUT_CHECK = 0x4936ac;
+constexpr uint32_t F_CREATE_WIDGETS = 0x45f3b4, F_INIT_STATE = 0x45f080, F_LOAD_DATA = 0x45f1e8, F_DESTROY_WIDGETS = 0x4602b0,
+                   F_DEVICE_LEFT = 0x460438, F_DEVICE_RIGHT = 0x4604f4, F_MARK_LEFT = 0x46086c, F_MARK_RIGHT = 0x460ea0;
+constexpr uint32_t H_DEVICE_BUTTON = 0x461ae0, H_TOGGLE_RIGHT = 0x461b48, H_ACCEPT = 0x461924, H_CANCEL = 0x4618f8,
+                   H_DEFAULTS_LEFT = 0x4619e4, H_DEFAULTS_RIGHT = 0x461a68, H_REBIND_LEFT = 0x461c10,
+                   H_REBIND_RIGHT = 0x461dc0, H_DLG_OK = 0x461f6c, H_DLG_CANCEL = 0x461f84;
+constexpr uint32_t F_CLICK_HANDLER = 224, F_FLAG_METHOD = 192;
+
 } // namespace icfg
 
+uint32_t mt_inputcfg_main(const rt_callbacks* cb);
 uint32_t mt_inputcfg_destroy_widgets(const rt_callbacks* cb);
+uint32_t mt_inputcfg_destroy_car_panel(const rt_callbacks* cb);
 uint32_t mt_inputcfg_device_left(const rt_callbacks* cb);
 uint32_t mt_inputcfg_device_right(const rt_callbacks* cb);
 uint32_t mt_inputcfg_mark_left(const rt_callbacks* cb, uint32_t row, uint32_t flag);
@@ -56,5 +74,33 @@ uint32_t mt_inputcfg_device_toggle_right(const rt_callbacks* cb, uint32_t button
 uint32_t mt_inputcfg_rebind_left(const rt_callbacks* cb, uint32_t button);
 uint32_t mt_inputcfg_rebind_right(const rt_callbacks* cb, uint32_t button);
 
+uint32_t mt2_icfg_create_widgets(const rt_callbacks* cb);
+uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t row);
 uint32_t mt2_icfg_read_keyboard(const rt_callbacks* cb, uint32_t row);
 uint32_t mt2_icfg_read_dev4(const rt_callbacks* cb, uint32_t row);
+// The dialog's UI sound: accept or refuse, with its counter.
+void mt2_icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter);
+
+// The object form of the key dialog: one object whose kind (+88) and row (+92)
+// its owner sets before it is built.
+namespace keydlg {
+constexpr uint32_t O_CLASS = 52, O_KIND = 88, O_ROW = 92, O_CODE = 96, O_OPENING = 100, O_KEY = 101, O_JOY = 102,
+                   O_MOUSE = 103, O_CANDIDATE = 104, O_SHOWN = 105, O_OK = 108, O_CANCEL = 300, O_STATUS = 492,
+                   O_HELP = 576, O_NAME = 660, O_CURRENT = 744, O_LABEL = 828;
+constexpr uint32_t CLASS = 0x4e5008, TEXT_CLASS = 0x4e50fc, ARRAY_TYPE = 0x4e4fe0, KEYBOARD = 0x50ea98;
+constexpr uint32_t F_DIALOG_CTOR = 0x4a9dd0, F_BUTTON_CTOR = 0x4a4264, F_BASE_CTOR = 0x4a3fa0, F_DLG_BUTTON = 0x4a4354,
+                   F_CREATE_STATIC = 0x4a60bc, F_BUTTON_OWNER = 0x4a4458, F_BRUSH = 0x4a4180, F_SET_40 = 0x4a4174,
+                   F_SET_3C = 0x4a4168, F_DESTROY = 0x4a3ff4, F_GDI_FREE = 0x4aa064, F_BLOCK = 0x4a9ff8,
+                   F_FREE_BLOCK = 0x4aa018, F_FREE = 0x4aa39c, F_FIND_KEY = 0x4a3e24, F_CLEAR_KEYS = 0x4a3d88,
+                   F_JOY_DIRECTION = 0x4a22e4;
+constexpr uint32_t H_FIRST = 0x462f60, H_SECOND = 0x462f50, M_CLOSE = 200;
+constexpr uint32_t MOUSE_ROWS = 0x50e314;
+} // namespace keydlg
+
+uint32_t mt2_icfg_dlg_ctor(const rt_callbacks* cb, uint32_t memory);
+uint32_t mt2_icfg_dlg_dtor(const rt_callbacks* cb, uint32_t object, uint32_t flags);
+uint32_t mt2_icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object);
+uint32_t mt2_icfg_dlg_read_dev4(const rt_callbacks* cb, uint32_t object);
+uint32_t mt2_icfg_dlg_read_dev2(const rt_callbacks* cb, uint32_t object);
+uint32_t mt2_icfg_dlg_build(const rt_callbacks* cb, uint32_t object);
+uint32_t mt2_icfg_dlg_ok(const rt_callbacks* cb, uint32_t object);

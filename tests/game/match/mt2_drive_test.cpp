@@ -1,12 +1,15 @@
 // A human car driven by scripted keys through the real match loop, world
-// update and car frame on a flat synthetic arena; collision, weapons and the
-// other later subsystems are recording stand-ins.
+// update and car frame on a flat synthetic arena, and in one round paused and
+// left through the real pause menu; collision, weapons and the other later
+// subsystems are recording stand-ins.
 #include "game/cars/car.h"
 #include "game/cars/car_spawn.h"
 #include "game/engine/en_input.h"
 #include "game/match/mt2_rt.h"
 #include "game/match/mt2_world.h"
+#include "game/match/mt_pause.h"
 #include "game/world/terrain_probe.h"
+#include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 #include "host/win32/user32/win32_keys.h"
@@ -26,6 +29,9 @@ namespace {
 constexpr uint32_t MAIN_LOOP = 0x46c6fc, SCHEDULE = 0x46ca68, EVENTS_RESET = 0x46cb44, BUFFERS_INIT = 0x46cbfc;
 constexpr uint32_t INPUT_SETUP = 0x493444, INPUT_MODE_SET = 0x49e0c0, PAIR_SET = 0x4a1ff8, PAIR_COMMIT = 0x4a2018;
 constexpr uint32_t ACTION_THROTTLE = 36, ACTION_LEFT = 34, KEY_UP = 0xc8, KEY_LEFT = 0xcb;
+// The pause menu's open, down and select actions and their keys: P, Down, Return.
+constexpr uint32_t ACTION_PAUSE = 20, ACTION_DOWN = 1, ACTION_SELECT = 18, KEY_P = 0x19, KEY_DOWN = 0xd0,
+                   KEY_RETURN = 0x1c;
 constexpr uint32_t BODY_OBJECT = 0x600000;
 constexpr int FRAMES = 60;
 
@@ -42,6 +48,9 @@ struct DrivenRound : en_test::input_process, kit::match_frames {
     kit::call_log log;
     std::vector<frame_pose> path;
     int frame = 0;
+    uint8_t code = 0;   // what the round ended with
+    int next_draw = 0;  // the random sequence's next number after the round
+    bool pause = false; // the real pause menu in the loop
 
     void SetUp() override
     {
@@ -49,7 +58,11 @@ struct DrivenRound : en_test::input_process, kit::match_frames {
         kit::add_car_stats(image);
         ASSERT_NO_FATAL_FAILURE(start(image));
         ticks = 1;
-        stand_in_callees_but(log, {mt2::INPUT_POLL, mt2::CARS_UPDATE_ALL});
+        if (pause)
+            stand_in_callees_but(log, {mt2::INPUT_POLL, mt2::CARS_UPDATE_ALL, mt2::PAUSE_KEYS, mt2::PAUSE_MENU,
+                                       mt2::PAUSE_OPEN});
+        else
+            stand_in_callees_but(log, {mt2::INPUT_POLL, mt2::CARS_UPDATE_ALL});
         kit::stand_in_world_callees_but(log, {"car_read_input", "car_player_update", "rtScheduleEvent"});
         for (uint32_t a : LATER)
             kit::stand_in_anyway(log, a, "later");
@@ -69,7 +82,9 @@ struct DrivenRound : en_test::input_process, kit::match_frames {
         ASSERT_EQ(call(INPUT_SETUP), uint32_t(INPUT_KEYBOARD));
         call(INPUT_MODE_SET, {1});
         g_wr32(EN_KEYBOARD_MODE, 3);
-        for (const auto& [action, key] : {std::pair{ACTION_THROTTLE, KEY_UP}, std::pair{ACTION_LEFT, KEY_LEFT}}) {
+        for (const auto& [action, key] : {std::pair{ACTION_THROTTLE, KEY_UP}, std::pair{ACTION_LEFT, KEY_LEFT},
+                                          std::pair{ACTION_PAUSE, KEY_P}, std::pair{ACTION_DOWN, KEY_DOWN},
+                                          std::pair{ACTION_SELECT, KEY_RETURN}}) {
             call(PAIR_SET, {action, key, 0});
             call(PAIR_SET, {action, key, 1});
         }
@@ -118,7 +133,14 @@ struct DrivenRound : en_test::input_process, kit::match_frames {
         car_spawn_player(car, &ctx);
         call(BUFFERS_INIT);
         call(EVENTS_RESET);
-        call(MAIN_LOOP);
+        // The menu as its set-up leaves it: closed, four lines on the first page.
+        for (uint32_t a : {mtp::HELD, mtp::PAGE, mtp::LINE, mtp::FIRST, mtp::OPEN, mtp::RELEASED})
+            g_wr32(a, 0);
+        g_wr32(mtp::LAST, 3);
+        g_wr32(mtp::MAY_CLOSE, 1);
+        kx5_srand(7);
+        code = uint8_t(call(MAIN_LOOP));
+        next_draw = kx5_rand();
         return path;
     }
 };
@@ -144,6 +166,28 @@ TEST_F(DrivenRound, TheSameKeysDriveTheSamePathAndALaterTurnLeavesItThen)
     EXPECT_LT(at, first.size());
     EXPECT_GE(at, 18u) << "the same until the turn";
     EXPECT_LE(at, 22u);
+}
+
+struct PausedRound : DrivenRound {
+    PausedRound() { pause = true; }
+};
+
+TEST_F(PausedRound, ThePauseMenuStopsTheCarAndItsLastPageEndsTheRoundWithCodeTwo)
+{
+    // Drive (the menu takes the throttle's Up as its own), open the menu at frame 20, down to its fourth line, select (the
+    // leave page), down to its second line and select.
+    const char* keys = "3:Up:15,20:P:1,23:Down:1,25:Down:1,27:Down:1,29:Return:1,31:Down:1,33:Return:1";
+    const std::vector<frame_pose> first = drive(keys);
+    EXPECT_EQ(code, 2);
+    ASSERT_GE(first.size(), 30u);
+    ASSERT_LT(first.size(), size_t(FRAMES)) << "the menu ended the round";
+    EXPECT_GT(first[16][4], 0) << "the throttle drove it";
+    for (size_t i = 19; i < first.size(); i++) // path[i] is frame i + 1; the menu opens in frame 20
+        EXPECT_EQ(first[i], first[18]) << "frame " << i + 1 << ": the world stands still under the menu";
+    const int draw = next_draw;
+    EXPECT_EQ(drive(keys), first);
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(next_draw, draw) << "the same random state";
 }
 
 } // namespace

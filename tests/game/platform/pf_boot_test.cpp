@@ -2,10 +2,15 @@
 // library's start-up routines: those whose constructors exist run and WinMain
 // follows into the game flow, which sets up audio, display and input with the
 // game's default keys and the game-state data, starts DirectSound and stops at
-// the CD music object's method table, which only the game's own image fills; in the order of their
-// addresses, as the game's linker laid them out, the first routine's network session gets its provider from DirectPlay,
-// and the next routine's audio screen object reaches a widget class table
-// that only the game's own image fills.
+// the CD music object's method table, which only the game's own image fills.
+// With that table and the base widget class's colour slot given, the shell's
+// lists (the key dialog object, the default keys) are set up too, and the
+// game flow goes on through the fonts, the sound bank and the scene modules
+// and stops in the game-state set-up at the sprite effects' reset, which is
+// not built yet. In the order of their addresses, as the game's linker laid
+// them out, the first routine's network session gets its provider from
+// DirectPlay, and the next routine's audio screen object reaches a widget
+// class table that only the game's own image fills.
 #include "kit/env.h"
 #include "kit/pe_builder.h"
 #include "kit/platform.h"
@@ -25,6 +30,8 @@ struct boot_case {
     std::vector<uint32_t> routines;
     const char* stop;
     const char* caller;
+    // Words of the game's data poked into the image: what only its own image holds.
+    std::vector<std::pair<uint32_t, uint32_t>> data = {};
 };
 
 void PrintTo(const boot_case& c, std::ostream* os) { *os << c.name; }
@@ -41,6 +48,8 @@ TEST_P(PlatformBoot, TheProgramStopsAtTheFirstUnbuiltFunction)
     for (uint32_t routine : c.routines)
         table.push_back({32, routine});
     pe.initialisers(table);
+    for (auto [at, word] : c.data)
+        pe.poke32(at, word);
     const std::string exe = data.file("KX5.EXE");
     ASSERT_TRUE(pe.write(exe));
     ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
@@ -58,6 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
                                0x4b8550, 0x4b9390},
                               "0x00000000", // the CD music object's methods, which the image does not hold
                               "0x00477124 game_flow_init\n  called from 0x004a8b04 game_main"},
+                    boot_case{"game_data_given",
+                              {0x45ee90, 0x46b330, 0x477640, 0x485e90, 0x4a21b0, 0x4a2620, 0x4a8ae0, 0x4ac680, 0x4b3cc0,
+                               0x4b8550, 0x4b9390},
+                              "0x00451458", // fxSpritesReset
+                              "0x00457464 uaInit\n  called from 0x00477124 game_flow_init",
+                              // the base widget class's colour slot and the CD music object's methods
+                              {{0x4e5f54 + 184, 0x4a4180},
+                               {0x4e62ac, 0x4b92c0},
+                               {0x4e62b0, 0x4b92e0},
+                               {0x4e62b4, 0x4b931c},
+                               {0x4e62b8, 0x4b9334}}},
                     boot_case{"address_order",
                               {0x463240, 0x46b330, 0x473da0, 0x477640, 0x485e90, 0x496b60, 0x4a21b0, 0x4a2620,
                                0x4a8ae0, 0x4ac680, 0x4b3cc0, 0x4b8550, 0x4b9390, 0x4ba410},
