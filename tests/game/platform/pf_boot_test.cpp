@@ -1,8 +1,10 @@
 // The product on synthetic images whose initialiser tables hold the platform
 // library's start-up routines: those whose constructors exist run and WinMain
 // follows into the game flow, which sets up audio, display and input with the
-// game's default keys and the game-state data, starts DirectSound and stops at
-// the CD music object's method table, which only the game's own image fills; in the order of their
+// game's default keys and the game-state data, starts DirectSound, opens the CD
+// music through its class's method table (no disc here), sets up the fonts and
+// stops in the scene modules, where the game-state set-up resets the sprite
+// effects; in the order of their
 // addresses, as the game's linker laid them out, the first routine's network session gets its provider from DirectPlay,
 // and the next routine's audio screen object reaches a widget class table
 // that only the game's own image fills.
@@ -25,6 +27,7 @@ struct boot_case {
     std::vector<uint32_t> routines;
     const char* stop;
     const char* caller;
+    const char* seen; // a line the run prints before it stops, or nullptr
 };
 
 void PrintTo(const boot_case& c, std::ostream* os) { *os << c.name; }
@@ -49,6 +52,8 @@ TEST_P(PlatformBoot, TheProgramStopsAtTheFirstUnbuiltFunction)
     EXPECT_EQ(r.exit_code, 4) << r.err;
     EXPECT_NE(r.err.find(std::string("kx5: stop: no binding for ") + c.stop + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(std::string("called from ") + c.caller), std::string::npos) << r.err;
+    if (c.seen)
+        EXPECT_NE(r.err.find(c.seen), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,14 +61,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(boot_case{"constructors_built",
                               {0x46b330, 0x477640, 0x485e90, 0x4a21b0, 0x4a2620, 0x4a8ae0, 0x4ac680, 0x4b3cc0,
                                0x4b8550, 0x4b9390},
-                              "0x00000000", // the CD music object's methods, which the image does not hold
-                              "0x00477124 game_flow_init\n  called from 0x004a8b04 game_main"},
+                              "0x00451458", // fxSpritesReset, the sprite effects' reset
+                              "0x00457464 uaInit\n  called from 0x00477124 game_flow_init\n"
+                              "  called from 0x004a8b04 game_main",
+                              "MCI_OPEN cdaudio: no CD image"}, // the CD music's first method: its open
                     boot_case{"address_order",
                               {0x463240, 0x46b330, 0x473da0, 0x477640, 0x485e90, 0x496b60, 0x4a21b0, 0x4a2620,
                                0x4a8ae0, 0x4ac680, 0x4b3cc0, 0x4b8550, 0x4b9390, 0x4ba410},
                               "0x00000000", // the image holds none of the game's widget class tables
                               "0x004a3fa0 en2_widget_base_create\n  called from 0x004a5a50 unlisted_004a5a50\n"
-                              "  called from 0x00485ebc unlisted_audio_screen_ctor"}),
+                              "  called from 0x00485ebc unlisted_audio_screen_ctor",
+                              nullptr}),
     [](const testing::TestParamInfo<boot_case>& i) { return std::string(i.param.name); });
 
 } // namespace
