@@ -6,8 +6,9 @@
 // stops in the scene modules, where the game-state set-up resets the sprite
 // effects; in the order of their
 // addresses, as the game's linker laid them out, the first routine's network session gets its provider from DirectPlay,
-// and the next routine's audio screen object reaches a widget class table
-// that only the game's own image fills.
+// and the next routine's audio screen object builds its combo box and sliders
+// and stops at its first label, whose text button class's set-up method only
+// the game's own image names.
 #include "kit/env.h"
 #include "kit/pe_builder.h"
 #include "kit/platform.h"
@@ -68,9 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                     boot_case{"address_order",
                               {0x463240, 0x46b330, 0x473da0, 0x477640, 0x485e90, 0x496b60, 0x4a21b0, 0x4a2620,
                                0x4a8ae0, 0x4ac680, 0x4b3cc0, 0x4b8550, 0x4b9390, 0x4ba410},
-                              "0x00000000", // the image holds none of the game's widget class tables
-                              "0x004a3fa0 en2_widget_base_create\n  called from 0x004a5a50 unlisted_004a5a50\n"
-                              "  called from 0x00485ebc unlisted_audio_screen_ctor",
+                              "0x00000000", // the text button class's set-up slot, which the image lacks
+                              "0x004a4838 unlisted_004a4838\n  called from 0x00485ebc unlisted_audio_screen_ctor",
                               nullptr}),
     [](const testing::TestParamInfo<boot_case>& i) { return std::string(i.param.name); });
 
