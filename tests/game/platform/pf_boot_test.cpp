@@ -53,8 +53,9 @@ TEST_P(PlatformBoot, TheProgramStopsAtTheFirstUnbuiltFunction)
     EXPECT_EQ(r.exit_code, 4) << r.err;
     EXPECT_NE(r.err.find(std::string("kx5: stop: no binding for ") + c.stop + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(std::string("called from ") + c.caller), std::string::npos) << r.err;
-    if (c.seen)
+    if (c.seen) {
         EXPECT_NE(r.err.find(c.seen), std::string::npos) << r.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
