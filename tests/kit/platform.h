@@ -1,7 +1,8 @@
 // A synthetic game image for the platform library: the engine's image with
 // DirectDraw, DirectInput and the further Win32 imports the library calls, and the game
 // data it reads (interface identifiers, digits, the character classes, the
-// runtime's heap hooks, the registry value names); and a fixture that starts
+// runtime's heap hooks, the registry value names, the base widget class's
+// face-colour slot); and a fixture that starts
 // the program on it with every table bound and the game's main window open.
 #pragma once
 #include "host/runtime/bind.h"
@@ -48,6 +49,8 @@ constexpr uint32_t REG_PATH_UNSET = 0x4e8528, REG_DEFAULT_PATH = 0x4e35b4;
 constexpr const char* DEVICE_VALUE = "DeviceGUID";
 constexpr const char* D3D_VALUE = "UseDirect3D";
 constexpr const char* DIGITS = "0123456789abcdefghijklmnopqrstuvwxyz";
+// The base widget class's face-colour slot and the brush set-up it holds.
+constexpr uint32_t BASE_WIDGET_SET_FACE = 0x4e5f54 + 184, BRUSH_SET = 0x4a4180;
 
 inline std::vector<uint8_t> guid(uint32_t data1)
 {
@@ -99,6 +102,7 @@ inline kit::pe_builder platform_image()
     en_test::poke_text(pe, 0x4e3694, D3D_VALUE);
     en_test::poke_text(pe, REG_DEFAULT_PATH, en_test::KEY_PATH);
     en_test::poke_text(pe, 0x4e3670, "Arial");
+    pe.poke32(BASE_WIDGET_SET_FACE, BRUSH_SET);
     return pe;
 }
 

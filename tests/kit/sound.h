@@ -1,6 +1,7 @@
 // The platform library's sound, music, movie and text side: a game image
 // with the GDI, WINMM and DirectSound imports it calls, the game's data it
-// reads (the pitch table, the element descriptors of the bank's arrays), and
+// reads (the pitch table, the element descriptors of the bank's arrays, the
+// music-CD class's method table, the CD device's names), and
 // a fixture that starts the program on it with every table bound.
 #pragma once
 #include "kit/bank.h"
@@ -26,6 +27,11 @@ constexpr uint32_t PITCH_TABLE = 0x4e86d0;
 constexpr uint32_t DESC_PROGRAM = 0x4e6318, DESC_VOICE = 0x4e6304, DESC_SAMPLE = 0x4e62f0;
 constexpr uint32_t CTOR_PROGRAM = 0x4bae20, CTOR_VOICE = 0x4baa68, CTOR_SAMPLE = 0x4ba49c;
 constexpr uint32_t DTOR_PROGRAM = 0x4bae34, DTOR_VOICE = 0x4baa80, DTOR_SAMPLE = 0x4ba4ac;
+// The music-CD class's methods in its table's order: open, play a track, pause, resume.
+constexpr uint32_t MUSIC_CD_TABLE = 0x4e62ac;
+constexpr uint32_t MUSIC_CD_METHODS[4] = {0x4b92c0, 0x4b92e0, 0x4b931c, 0x4b9334};
+// The CD device's names: a drive's element and the device type.
+constexpr uint32_t CD_DRIVE_TEMPLATE = 0x4e36f4, CD_DEVICE_TYPE = 0x4e36f8;
 
 // A pitch table whose entry k is 2^(k - 24): each whole step an octave up.
 inline std::vector<float> octave_table()
@@ -74,6 +80,10 @@ inline kit::pe_builder sound_image(const std::vector<float>& pitch = octave_tabl
     poke_descriptor(pe, DESC_PROGRAM, CTOR_PROGRAM, DTOR_PROGRAM, 12);
     poke_descriptor(pe, DESC_VOICE, CTOR_VOICE, DTOR_VOICE, 24);
     poke_descriptor(pe, DESC_SAMPLE, CTOR_SAMPLE, DTOR_SAMPLE, 68);
+    for (uint32_t i = 0; i < 4; i++)
+        pe.poke32(MUSIC_CD_TABLE + 4 * i, MUSIC_CD_METHODS[i]);
+    en_test::poke_text(pe, CD_DRIVE_TEMPLATE, "%c:");
+    en_test::poke_text(pe, CD_DEVICE_TYPE, "cdaudio");
     return pe;
 }
 

@@ -1,16 +1,15 @@
 // The product on synthetic images whose initialiser tables hold the platform
-// library's start-up routines: those whose constructors exist run and WinMain
+// library's start-up routines: those whose constructors exist run (the shell's
+// lists among them: the key dialog object and the default keys) and WinMain
 // follows into the game flow, which sets up audio, display and input with the
-// game's default keys and the game-state data, starts DirectSound and stops at
-// the CD music object's method table, which only the game's own image fills.
-// With that table and the base widget class's colour slot given, the shell's
-// lists (the key dialog object, the default keys) are set up too, and the
-// game flow goes on through the fonts, the sound bank and the scene modules
-// and stops in the game-state set-up at the sprite effects' reset, which is
-// not built yet. In the order of their addresses, as the game's linker laid
-// them out, the first routine's network session gets its provider from
-// DirectPlay, and the next routine's audio screen object reaches a widget
-// class table that only the game's own image fills.
+// game's default keys and the game-state data, starts DirectSound, opens the CD
+// music through its class's method table (no disc here), sets up the fonts and
+// stops in the scene modules, where the game-state set-up resets the sprite
+// effects. In the order of their addresses, as the game's linker laid them out,
+// the first routine's network session gets its provider from DirectPlay, and
+// the next routine's audio screen object builds its combo box and sliders and
+// stops at its first label, whose text button class's set-up method only the
+// game's own image names.
 #include "kit/env.h"
 #include "kit/pe_builder.h"
 #include "kit/platform.h"
@@ -30,8 +29,7 @@ struct boot_case {
     std::vector<uint32_t> routines;
     const char* stop;
     const char* caller;
-    // Words of the game's data poked into the image: what only its own image holds.
-    std::vector<std::pair<uint32_t, uint32_t>> data = {};
+    const char* seen; // a line the run prints before it stops, or nullptr
 };
 
 void PrintTo(const boot_case& c, std::ostream* os) { *os << c.name; }
@@ -48,8 +46,6 @@ TEST_P(PlatformBoot, TheProgramStopsAtTheFirstUnbuiltFunction)
     for (uint32_t routine : c.routines)
         table.push_back({32, routine});
     pe.initialisers(table);
-    for (auto [at, word] : c.data)
-        pe.poke32(at, word);
     const std::string exe = data.file("KX5.EXE");
     ASSERT_TRUE(pe.write(exe));
     ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
@@ -58,32 +54,26 @@ TEST_P(PlatformBoot, TheProgramStopsAtTheFirstUnbuiltFunction)
     EXPECT_EQ(r.exit_code, 4) << r.err;
     EXPECT_NE(r.err.find(std::string("kx5: stop: no binding for ") + c.stop + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(std::string("called from ") + c.caller), std::string::npos) << r.err;
+    if (c.seen) {
+        EXPECT_NE(r.err.find(c.seen), std::string::npos) << r.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, PlatformBoot,
     testing::Values(boot_case{"constructors_built",
-                              {0x46b330, 0x477640, 0x485e90, 0x4a21b0, 0x4a2620, 0x4a8ae0, 0x4ac680, 0x4b3cc0,
-                               0x4b8550, 0x4b9390},
-                              "0x00000000", // the CD music object's methods, which the image does not hold
-                              "0x00477124 game_flow_init\n  called from 0x004a8b04 game_main"},
-                    boot_case{"game_data_given",
                               {0x45ee90, 0x46b330, 0x477640, 0x485e90, 0x4a21b0, 0x4a2620, 0x4a8ae0, 0x4ac680, 0x4b3cc0,
                                0x4b8550, 0x4b9390},
-                              "0x00451458", // fxSpritesReset
-                              "0x00457464 uaInit\n  called from 0x00477124 game_flow_init",
-                              // the base widget class's colour slot and the CD music object's methods
-                              {{0x4e5f54 + 184, 0x4a4180},
-                               {0x4e62ac, 0x4b92c0},
-                               {0x4e62b0, 0x4b92e0},
-                               {0x4e62b4, 0x4b931c},
-                               {0x4e62b8, 0x4b9334}}},
+                              "0x00451458", // fxSpritesReset, the sprite effects' reset
+                              "0x00457464 uaInit\n  called from 0x00477124 game_flow_init\n"
+                              "  called from 0x004a8b04 game_main",
+                              "MCI_OPEN cdaudio: no CD image"}, // the CD music's first method: its open
                     boot_case{"address_order",
                               {0x463240, 0x46b330, 0x473da0, 0x477640, 0x485e90, 0x496b60, 0x4a21b0, 0x4a2620,
                                0x4a8ae0, 0x4ac680, 0x4b3cc0, 0x4b8550, 0x4b9390, 0x4ba410},
-                              "0x00000000", // the image holds none of the game's widget class tables
-                              "0x004a3fa0 en2_widget_base_create\n  called from 0x004a5a50 unlisted_004a5a50\n"
-                              "  called from 0x00485ebc unlisted_audio_screen_ctor"}),
+                              "0x00000000", // the text button class's set-up slot, which the image lacks
+                              "0x004a4838 unlisted_004a4838\n  called from 0x00485ebc unlisted_audio_screen_ctor",
+                              nullptr}),
     [](const testing::TestParamInfo<boot_case>& i) { return std::string(i.param.name); });
 
 } // namespace
