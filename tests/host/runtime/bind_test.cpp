@@ -226,7 +226,7 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "match_mt2_ui_wait", "world", "combat_b", "combat_cb2", "unlisted8", "unlisted9",
         "host_net_dplay", "match_net", "match_session", "match_mt2_net", "unlisted4", "carhit",
         "game_carsys", "match_pause", "match_shell", "match_inputcfg", "match_mt2_icfg_keys", "match_mt2_save",
-        "match_mt2_netui", "match_mt2_ui_net", "unlisted5", "unlisted12", "unlisted15", "match_audio",
+        "match_mt2_netui", "match_mt2_ui_net", "unlisted5", "unlisted10", "unlisted12", "unlisted15", "match_audio",
         "match_cars", "combat_level", "match_destroyed", "combat_a", "weapons", "combat_fx"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
