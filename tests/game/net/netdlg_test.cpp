@@ -363,8 +363,7 @@ TEST_P(JoinPlaceholder, ShownAloneWithTheDefaultPicture)
     EXPECT_EQ(pictures.front(), "load JOIN0.PCX");
     EXPECT_EQ(std::count(pictures.begin(), pictures.end(), "load JOIN0.PCX"), 1) << "never reloaded";
     EXPECT_TRUE(by_id(PLAYERS) == nullptr || by_id(PLAYERS)->items.empty());
-    if (c.entries == 0)
-        EXPECT_FALSE(join_enabled);
+    EXPECT_EQ(join_enabled, c.chosen) << "the join button waits for the player's choice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JoinPlaceholder,
