@@ -1,5 +1,7 @@
-// The network host screen on a synthetic image: the arena and game type it
-// starts with, the texts it hands the host routine, and each way out.
+// The network host and join screens on a synthetic image: the arena and game
+// type the host screen starts with, the texts it hands the host routine; the
+// join screen's rows, placeholders and picture, the sessions it refuses; each
+// way out of both.
 #include "game/engine/en_session.h"
 #include "game/engine/en_session_browser.h"
 #include "game/net/net_guest.h"
