@@ -1,4 +1,4 @@
-// The network host screen.
+// The network host and join screens.
 #include "bind/adapter.h"
 #include "game/net/netdlg.h"
 #include "game/shell/shell_hooks.h"
@@ -29,4 +29,12 @@ RT_BIND_TABLE(match_mt2_ui_net)
     rt_bind(0x467904, host_build, "netdlg_host_build", 0);
     row<mt2_ui_net_host_destroy>(0x4682c8, "netdlg_host_destroy");
     row<mt2_ui_net_host_start>(0x4684ec, "netdlg_host_start");
+    row<mt2_ui_net_join_restore_cancel>(0x468850, "netdlg_join_restore_cancel");
+    row<mt2_ui_net_join_restore>(0x468988, "netdlg_join_restore");
+    row<mt2_ui_net_join_run>(0x468aa4, "netdlg_join_run");
+    row<mt2_ui_net_join_build>(0x468db8, "netdlg_join_build");
+    row<mt2_ui_net_join_destroy>(0x4692bc, "netdlg_join_destroy");
+    row<mt2_ui_net_join_info>(0x4693cc, "netdlg_join_info");
+    row<mt2_ui_net_join_go>(0x4699c4, "netdlg_join_go");
+    row<mt2_ui_net_join_select>(0x469a8c, "netdlg_join_select");
 }

@@ -316,6 +316,12 @@ void dplay_standin::install_list_doubles()
     rt_bind_weak(NAMED_SET_1DC, named_set_1dc, "test named_set_1dc");
 }
 
+uint32_t dplay_standin::make_dplay()
+{
+    dplay = dx_obj_new(&dplay_iface, nullptr, nullptr)->guest;
+    return dplay;
+}
+
 uint32_t dplay_standin::make_dplay3()
 {
     dplay3 = dx_obj_new(&dplay3_iface, nullptr, nullptr)->guest;
@@ -346,6 +352,8 @@ pe_builder dplay_image()
     pe.imports("WINMM.dll", 0xc91180, {{"timeGetTime"}});
     pe.imports("KERNEL32.dll", 0xc911c0, {{"lstrcmpA"}});
     pe.imports("USER32.dll", 0xc911e0, {{"InvalidateRect"}});
+    pe.imports("USER32.dll", 0xc91200, {{"IsIconic"}, {"ShowWindow"}, {"LoadBitmapA"}});
+    pe.imports("COMCTL32.dll", 0xc91220, {{"ImageList_Create"}, {"ImageList_Add"}, {"ImageList_Destroy"}});
     pe.poke32(DPLAY_IID_AT, DPLAY_IID3A);
     pe.poke32(DPLAY_APP_GUID_AT, DPLAY_APP_GUID);
     return pe;

@@ -78,6 +78,8 @@ struct dplay_standin {
     static void install_list_doubles();
     // An IDirectPlay3A of the stand-in, as QueryInterface gives one.
     uint32_t make_dplay3();
+    // An IDirectPlay of the stand-in, as DirectPlayCreate gives one.
+    uint32_t make_dplay();
     // 1 while the object at the address is alive.
     static bool alive(uint32_t object);
     std::vector<std::string> calls_starting(const std::string& prefix) const;

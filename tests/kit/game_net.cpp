@@ -73,9 +73,11 @@ void game_net_process::SetUp()
         char name[16];
         snprintf(name, sizeof name, "%x", a);
         // The lobby flag and a car leaving the match reach screens and scene
-        // objects this image has not, and the tests say which car a player
-        // drives: answered here also where they are bound.
-        if (rt_fn(a) && (a == GF_NET_SET_FLAG || a == GF_CAR_LEAVE || a == GF_HUMAN_CAR_BY_ID))
+        // objects this image has not, the tests say which car a player
+        // drives and read the chat they were given: answered here also where
+        // they are bound.
+        const bool chat = a == GF_CHAT_ADD || a == GF_CHAT_PRIVATE;
+        if (rt_fn(a) && (a == GF_NET_SET_FLAG || a == GF_CAR_LEAVE || a == GF_HUMAN_CAR_BY_ID || (chat && !lobby_chat)))
             log.stand_in_over(a, name);
         else if (rt_fn(a))
             log.watch(a, name);

@@ -34,6 +34,9 @@ struct game_net_process : dplay_process {
     int polls = 0;
     bool cancel = false;
     std::function<void()> on_poll; // run at every poll, after the count
+    // Set before SetUp: received chat goes to the lobby's own chat rows
+    // instead of the stand-ins that record what they were given.
+    bool lobby_chat = false;
 
 
     void SetUp() override;

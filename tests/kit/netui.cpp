@@ -17,18 +17,23 @@ namespace {
 
 constexpr uint32_t CLASS_OPS = 0x41f400; // stand-ins of the widgets' class operations
 constexpr uint32_t OPS[] = {0, 44, 45, 46, 51, 52, 53, 56};
-constexpr uint32_t PICTURE_OPS = 0x41f600, PICTURE_CLASS = 0x4e50d8, ARENA_PICTURES = 0x4e7b20;
+constexpr uint32_t PICTURE_OPS = 0x41f600, PICTURE_CLASS = 0x4e50d8, ARENA_PICTURES = 0x4e7b20,
+                   JOIN_PICTURES = 0x4e7b64;
 constexpr uint32_t MAIN_HWND = 0x7777;
 constexpr uint32_t LB_ERR = 0xffffffff;
 
-constexpr uint32_t F_CREATE_LIST = 0x4a5290, F_CREATE_EDIT = 0x4a5f40, F_CREATE_BUTTON = 0x4a490c;
+constexpr uint32_t F_CREATE_LIST = 0x4a5290, F_CREATE_EDIT = 0x4a5f40, F_CREATE_BUTTON = 0x4a490c,
+                   F_CREATE_VIEW = 0x4a616c;
 constexpr uint32_t WIDGET_FNS[] = {F_CREATE_LIST, F_CREATE_EDIT, F_CREATE_BUTTON, 0x4a4bdc, 0x4a4de0, 0x4a70ac,
                                    0x4a6f08, 0x4a6ef4, 0x4a6ee4, 0x4a6f80, 0x4a6e0c, 0x4a6dd8, 0x4a6e2c,
                                    0x4a54b4, 0x4a54cc, 0x4a559c, 0x4a56f8, 0x4a5470, 0x4a5630, 0x4a5394,
                                    0x4a53c4, 0x4a8e6c, 0x4a8f34, 0x49ecf4, GF_INPUT_CHECK, 0x496184,
-                                   0x4a5fe0, 0x4a4c00, 0x44eee4, 0x499408};
-// The list-view routines: count, data, delete, insert, state, read and write a column.
-constexpr uint32_t VIEW_FNS[] = {0x4a63d8, 0x4a6390, 0x4a6244, 0x4a64c4, 0x4a6540, 0x4a641c, 0x4a6564};
+                                   0x4a5fe0, 0x4a4c00, 0x44eee4, 0x499408, 0x4a5430, 0x4a55f4,
+                                   F_CREATE_VIEW, 0x4a6f9c, 0x4a54fc};
+// The list-view routines: count, data, delete, insert, state, read and write a
+// column, read the state, add a column, scroll to an item.
+constexpr uint32_t VIEW_FNS[] = {0x4a63d8, 0x4a6390, 0x4a6244, 0x4a64c4, 0x4a6540, 0x4a641c,
+                                 0x4a6564, 0x4a6404, 0x4a6480, 0x4a625c};
 
 void over(call_log& log, uint32_t address, const std::string& name)
 {
@@ -66,12 +71,20 @@ void netui_process::SetUp()
         g_wr32(widget_class + 4 * op, CLASS_OPS + 4 * op);
     }
     over(log, rt_import_slot("MessageBoxA"), "MessageBoxA");
+    over(log, rt_import_slot("IsIconic"), "IsIconic");
+    over(log, rt_import_slot("ShowWindow"), "ShowWindow");
+    for (const char* f : {"LoadBitmapA", "ImageList_Create", "ImageList_Add", "ImageList_Destroy"})
+        over(log, rt_import_slot(f), f);
+    minimized = false;
+    inserted = 0;
     for (uint32_t op : {0u, 3u, 7u}) {
         log.stand_in(PICTURE_OPS + 4 * op, "pic" + std::to_string(op));
         g_wr32(PICTURE_CLASS + 4 * op, PICTURE_OPS + 4 * op);
     }
     for (uint32_t a = 1; a <= 12; a++)
         g_wr32(ARENA_PICTURES + 4 * a, scratch.str("ARENA" + std::to_string(a) + ".PCX"));
+    for (uint32_t a = 0; a <= 12; a++)
+        g_wr32(JOIN_PICTURES + 4 * a, scratch.str("JOIN" + std::to_string(a) + ".PCX"));
     g_wr32(GN_SESSION + NS_PROVIDERS, 1);
     connections = alloc(32);
     g_wr32(GN_SESSION + NS_SLOTS, connections);
@@ -82,7 +95,20 @@ void netui_process::SetUp()
         {0x4e1348, "No connection"}, {0x4e1368, "none is usable"}, {0x4e13d6, "NetConnection"},
         {0x4e14d1, "NetConnection"}, {0x4e16d8, "NetSessionName"}, {0x4e16e8, "NetSessionName"},
         {0x4e16f7, "NetGameType"},   {0x4e1703, "NetGameType"},    {0x4e170f, "No name"},
-        {0x4e171f, "name the game"}};
+        {0x4e171f, "name the game"}, {0x4e18b8, "Sessions"},     {0x4e18d6, "Team match"},
+        {0x4e18f5, "Free for all"},  {0x4e1914, "Duel"},           {0x4e1924, "Most: "},
+        {0x4e1932, "Now: "},         {0x4e1940, "Pick again"},     {0x4e194e, "Pick again"},
+        {0x4e195c, "Pick one"},      {0x4e196a, "Pick one"},       {0x4e1978, "None found"},
+        {0x4e1986, "None found"},    {0x4e154e, "Removed"},        {0x4e155f, "the host removed you"},
+        {0x4e1584, "Name"},          {0x4e1590, "Callsign"},       {0x4e159d, "Host sees"},
+        {0x4e15ab, "#"},             {0x4e15ae, "Player"},         {0x4e15ba, "Callsign"},
+        {0x4e15c7, "State"},         {0x4e15d5, "n"},              {0x4e15d8, "From"},
+        {0x4e15de, "Text"},          {0x4e15e7, "To"},             {0x4e15ec, "Lobby"},
+        {0x4e1609, "-"},             {0x4e160d, "Game"},           {0x4e161a, "."},
+        {0x4e161e, "Arena"},         {0x4e162c, "."},              {0x4e1630, "Type"},
+        {0x4e163a, "Team"},          {0x4e164a, "Free"},           {0x4e165a, "Duel"},
+        {0x4e166b, "."},             {0x4e166f, "Good luck"},      {0x4e167f, "!"},
+        {0x4e1681, "."}};
     for (const auto& [at, text] : texts)
         g_strput(at, text, 64);
     g_wr32(0x4e7ae8, scratch.str("Driver"));
@@ -119,6 +145,13 @@ void netui_process::SetUp()
             pictures.push_back("release");
             return 0;
         }
+        if (name == "IsIconic")
+            return minimized;
+        if (name == "ShowWindow") {
+            if (arg(1) == 9)
+                minimized = false;
+            return 1;
+        }
         if (name == "MessageBoxA") {
             boxes.push_back(g_str(arg(2), 200) + "|" + g_str(arg(1), 200));
             return 1;
@@ -127,10 +160,12 @@ void netui_process::SetUp()
         const uint32_t f = uint32_t(strtoul(name.c_str(), &end, 16));
         if (name.empty() || *end)
             return 0; // a stand-in of the test's own
-        if (f == F_CREATE_LIST || f == F_CREATE_EDIT || f == F_CREATE_BUTTON) {
+        if (f == F_CREATE_LIST || f == F_CREATE_EDIT || f == F_CREATE_BUTTON || f == F_CREATE_VIEW) {
             netui_widget x;
             x.id = arg(2);
-            if (f != F_CREATE_LIST)
+            if (f == F_CREATE_VIEW)
+                views[a] = {};
+            else if (f != F_CREATE_LIST)
                 x.text = g_str(arg(3), 200);
             widgets[a] = x;
             g_wr32(a + 52, widget_class);
@@ -162,6 +197,13 @@ void netui_process::SetUp()
             case 0x4a641c: // (view, item, column, buffer, capacity)
                 return uint32_t(g_strput(arg(3), there && arg(2) < 3 ? v.items[i].columns[arg(2)].c_str() : "",
                                          arg(4)));
+            case 0x4a6404: return there ? v.items[i].state : 0;
+            case 0x4a6480: // (view, format, width, title, column)
+                if (arg(4) < 8) {
+                    v.titles.resize(std::max<size_t>(v.titles.size(), arg(4) + 1));
+                    v.titles[arg(4)] = g_str(arg(3), 64);
+                }
+                return 0;
             case 0x4a6564:
                 v.texts_set++;
                 if (there && arg(3) < 3)
@@ -176,6 +218,7 @@ void netui_process::SetUp()
         case 0x4a6ef4: return x ? uint32_t(g_strput(arg(1), x->text.c_str(), arg(2))) : 0;
         case 0x4a6ee4: if (x) x->shown = arg(1) != 0; return 0;
         case 0x4a6f80: focus = a; return 0;
+        case 0x4a6f9c: return focus == a;
         case 0x4a6e0c: return x && x->enabled;
         case 0x4a6dd8: if (x) x->enabled = arg(1) != 0; return 0;
         case 0x4a54b4: return x ? uint32_t(x->items.size()) : LB_ERR;
@@ -195,6 +238,19 @@ void netui_process::SetUp()
                         return uint32_t(i);
             return LB_ERR;
         case 0x4a5630: if (x) x->items.clear(), x->selected = -1; return 0;
+        case 0x4a54fc: // (list, index)
+            return x && arg(1) < x->items.size() ? x->items[arg(1)].second : LB_ERR;
+        case 0x4a5430: // (list, index)
+            if (!x || arg(1) >= x->items.size())
+                return LB_ERR;
+            x->items.erase(x->items.begin() + long(arg(1)));
+            return uint32_t(x->items.size());
+        case 0x4a55f4: // (list, index, text)
+            if (!x || arg(1) > x->items.size())
+                return LB_ERR;
+            inserted++;
+            x->items.insert(x->items.begin() + long(arg(1)), {g_str(arg(2), 256), 0});
+            return arg(1);
         case 0x4a5394:
             return x && x->selected >= 0 ? x->items[size_t(x->selected)].second : LB_ERR;
         case 0x4a53c4:

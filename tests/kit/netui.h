@@ -1,6 +1,7 @@
 // The network screens over the game's network layer: their widgets stand in
 // as a small model (texts, list items and selection, enabled and shown
-// flags, handlers), so does the arena picture, the engine's connection list
+// flags, handlers), so do the arena pictures and the main window's minimized
+// state, the engine's connection list
 // is built by the test, and the registry is the emulated one of the test's
 // settings folder.
 #pragma once
@@ -34,6 +35,7 @@ struct netui_view {
         uint32_t state = 0;
     };
     std::vector<item> items;
+    std::vector<std::string> titles; // the columns' titles
     int texts_set = 0;
 };
 
@@ -47,6 +49,8 @@ struct netui_process : game_net_process {
     uint32_t widget_class = 0;        // the class table of every widget made
     std::set<uint32_t> unlocked;      // typed-code counters that read non-zero
     std::vector<std::string> pictures; // the arena picture's calls: "load <path>", "place x,y", "release"
+    bool minimized = false;           // IsIconic's answer; ShowWindow(SW_RESTORE) clears it
+    int inserted = 0;                 // list-box rows inserted at an index
 
     void SetUp() override;
     // Adds an entry to the connection list: its name and usable flag.

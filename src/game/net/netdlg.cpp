@@ -4,6 +4,8 @@
 #include "game/engine/en_session_browser.h"
 #include "game/net/netui_calls.h"
 
+#include <string>
+
 namespace {
 
 using namespace netui;
@@ -51,17 +53,30 @@ void finish(uint32_t result)
     g_wr32(S + ND_RESULT, result);
 }
 
-// The picture of the arena loaded into the object and placed.
-void show_arena(const rt_callbacks* cb, int32_t arena)
+// The picture of a table's entry loaded into the object and placed.
+void load_picture(uint32_t picture, uint32_t path, uint32_t table, uint32_t entry, uint32_t x, uint32_t y)
 {
-    const uint32_t picture = word(ND_PICTURE);
     if (!picture)
         return;
-    const uint32_t path = cb->frame + SC_PATH;
     g_fill(path, 0, 260);
-    call(F_BUILD_PATH, {path, g_rd32(ARENA_PICTURES + 4 * uint32_t(arena)), DATA_FOLDER});
+    call(F_BUILD_PATH, {path, g_rd32(table + 4 * entry), DATA_FOLDER});
     picture_op(picture, PIC_LOAD, {path, 0});
-    picture_op(picture, PIC_PLACE, {PICTURE_X, PICTURE_Y});
+    picture_op(picture, PIC_PLACE, {x, y});
+}
+
+void show_arena(const rt_callbacks* cb, int32_t arena)
+{
+    load_picture(word(ND_PICTURE), cb->frame + SC_PATH, ARENA_PICTURES, uint32_t(arena), PICTURE_X, PICTURE_Y);
+}
+
+uint32_t new_picture()
+{
+    const uint32_t picture = call(F_ALLOC, {PICTURE_SIZE});
+    if (picture) {
+        call(F_PICTURE_INIT, {picture});
+        g_wr32(picture + PICTURE_CLASS_AT, PICTURE_CLASS);
+    }
+    return picture;
 }
 
 // A hidden arena stays only while unlocked; anything past them becomes the first.
@@ -122,12 +137,7 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
 
     const int32_t arena = checked_arena(int8_t(g_rd8(ND_SETUP_ARENA)));
     g_wr8(ND_SETUP_ARENA, uint8_t(arena));
-    const uint32_t picture = call(F_ALLOC, {PICTURE_SIZE});
-    if (picture) {
-        call(F_PICTURE_INIT, {picture});
-        g_wr32(picture + PICTURE_CLASS_AT, PICTURE_CLASS);
-    }
-    g_wr32(S + ND_PICTURE, picture);
+    g_wr32(S + ND_PICTURE, new_picture());
     show_arena(cb, arena);
     g_wr32(S + ND_SHOWN_ARENA, uint32_t(arena));
 
@@ -261,5 +271,363 @@ uint32_t mt2_ui_net_host_run(const rt_callbacks* cb)
         reg.close();
     }
     call(F_HOST_DESTROY, {});
+    return result;
+}
+
+namespace {
+
+constexpr uint32_t F_JOIN_BUILD = 0x468db8, F_JOIN_DESTROY = 0x4692bc, F_JOIN_INFO = 0x4693cc,
+                   F_JOIN_GO = 0x4699c4, F_JOIN_SELECT = 0x469a8c, F_JOIN_RESTORE = 0x468988,
+                   F_JOIN_CANCEL = 0x468850, F_JOIN_TO_TITLE = 0x469a60, F_JOIN_TO_BACK = 0x469a74,
+                   F_READ_SELECTED = 0x469b34;
+constexpr uint32_t F_THREAD_START = 0x4abb68, F_SET_ON_FAILURE = 0x4ab72c, F_SET_ON_SUCCESS = 0x4ab734,
+                   F_WORKER_ARENA_GET = 0x4ac0ac, F_JOIN_SESSION = 0x4aa7dc, F_SESSION_CLOSE = 0x4aa5b8,
+                   F_PLAYERS_SYNC = 0x497d2c, F_PRESENT = 0x495b14, F_RENDER_RESET = 0x485398,
+                   F_PLAYER_ONE_RESET = 0x44ee0c, F_LEVEL_SHORT_NAME = 0x474c1c, F_STRCMP = 0x4a91b0;
+constexpr uint32_t F_LIST_COUNT = 0x4a54b4, F_LIST_CURSEL = 0x4a54cc, F_LIST_DATA = 0x4a5394,
+                   F_LIST_TEXT = 0x4a559c, F_LIST_DELETE = 0x4a5430, F_LIST_INSERT = 0x4a55f4,
+                   F_LIST_RESET = 0x4a5630, F_LIST_SETCURSEL = 0x4a56f8;
+constexpr uint32_t GAME_SETUP = ND_SETUP_TYPE;
+constexpr uint32_t JOIN_X = 328, JOIN_Y = 82, JOIN_RIGHT = 630, JOIN_BOTTOM = 310;
+constexpr uint32_t T_STALE_ROW = 0x4e18b8, T_MAX_LABEL = 0x4e1924, T_CURRENT_LABEL = 0x4e1932;
+constexpr uint32_t T_TYPES[3] = {0x4e1914, 0x4e18f5, 0x4e18d6}; // types 5, 6, 7
+// The placeholders of the information list, each with its compare text.
+struct placeholder_text {
+    uint32_t text, compare;
+};
+constexpr placeholder_text NO_SESSIONS{0x4e1986, 0x4e1978}, NO_SELECTION{0x4e196a, 0x4e195c},
+                           NOT_CONFIRMED{0x4e194e, 0x4e1940};
+constexpr uint32_t SW_RESTORE = 9, WS_VSCROLL = 0x200000, LBS_NOINTEGRALHEIGHT = 0x100, ES_PASSWORD = 0x20;
+constexpr uint32_t MAX_SELECTION = 50, LABEL_SIZE = 64;
+// Scratch of the join screen: a row read back, a row built, a path, a rectangle, the registry key.
+constexpr uint32_t SJ_READ = 0, SJ_ROW = 512, SJ_PATH = 768, SJ_RECT = 1040, SJ_KEY = 1060, SJ_SIZE = 1064;
+constexpr uint32_t READ_SIZE = 512, ROW_SIZE = 256;
+
+void join_finish(uint32_t result)
+{
+    g_wr32(S + JN_DONE, 1);
+    g_wr32(S + JN_RESULT, result);
+}
+
+uint32_t items(uint32_t list)
+{
+    if (!list)
+        return 0;
+    const uint32_t n = call(F_LIST_COUNT, {list});
+    return n == LB_ERR ? 0 : n;
+}
+
+uint32_t entry_arena(uint32_t entry) { return entry ? g_rd32(entry + SN_USER + 4) : 0; }
+uint32_t entry_type(uint32_t entry) { return entry ? g_rd32(entry + SN_USER) : 0; }
+bool arena_known(uint32_t arena) { return arena >= 1 && arena <= uint32_t(ND_ARENAS); }
+// A remote host's description says which arena and type: only the game's own are joined.
+bool entry_joinable(uint32_t entry)
+{
+    const uint32_t type = entry_type(entry);
+    return entry && arena_known(entry_arena(entry)) && type >= 5 && type <= 7;
+}
+
+void copy_password(uint32_t text)
+{
+    edit_text(word(JN_PASSWORD), text);
+    call(F_WORKER_PASSWORD, {word(ND_WORKER), text});
+}
+
+// Shows the picture of the arena, 0 the default one, and redraws its place.
+void join_picture(const rt_callbacks* cb, uint32_t arena)
+{
+    g_wr32(S + JN_SHOWN_ARENA, arena);
+    const uint32_t picture = word(JN_PICTURE);
+    if (picture)
+        picture_op(picture, PIC_RELEASE, {});
+    load_picture(picture, cb->frame + SJ_PATH, JN_PICTURES, arena, JOIN_X, JOIN_Y);
+    const uint32_t rect = cb->frame + SJ_RECT;
+    g_wr32(rect, JOIN_X);
+    g_wr32(rect + 4, JOIN_Y);
+    g_wr32(rect + 8, JOIN_RIGHT);
+    g_wr32(rect + 12, JOIN_BOTTOM);
+    win("InvalidateRect", {call(F_MAIN_WINDOW, {}), rect, 1});
+}
+
+// Row i of the information list read back into the scratch; false when the list has no such row.
+bool read_row(const rt_callbacks* cb, uint32_t info, uint32_t i)
+{
+    const uint32_t read = cb->frame + SJ_READ;
+    g_fill(read, 0, READ_SIZE);
+    const uint32_t r = call(F_LIST_TEXT, {info, i, read});
+    g_wr8(read + READ_SIZE - 1, 0);
+    return r != LB_ERR;
+}
+
+// A row is replaced only when its text changed, so the list does not flicker.
+void set_row(const rt_callbacks* cb, uint32_t info, uint32_t i, uint32_t text)
+{
+    if (read_row(cb, info, i) && call(F_STRCMP, {cb->frame + SJ_READ, text}) == 0)
+        return;
+    call(F_LIST_DELETE, {info, i});
+    call(F_LIST_INSERT, {info, i, text});
+}
+
+void show_placeholder(const rt_callbacks* cb, placeholder_text p)
+{
+    const uint32_t info = word(JN_INFO);
+    if (!info)
+        return;
+    read_row(cb, info, 0);
+    if (call(F_STRCMP, {cb->frame + SJ_READ, p.compare}) == 0)
+        return;
+    call(F_LIST_RESET, {info});
+    call(F_LIST_INSERT, {info, 0, p.text});
+}
+
+uint32_t label_row(uint32_t row, uint32_t label, uint32_t value)
+{
+    const std::string text = g_str(label, LABEL_SIZE) + std::to_string(int32_t(value));
+    g_strput(row, text.c_str(), ROW_SIZE);
+    return row;
+}
+
+void session_rows(const rt_callbacks* cb, uint32_t entry)
+{
+    const uint32_t info = word(JN_INFO);
+    const uint32_t arena = entry_arena(entry), row = cb->frame + SJ_ROW;
+    if (!entry_joinable(entry)) {
+        if (word(JN_SHOWN_ARENA))
+            join_picture(cb, 0);
+    } else if (arena != word(JN_SHOWN_ARENA)) {
+        join_picture(cb, arena);
+    }
+    if (!info)
+        return;
+    if (read_row(cb, info, 0) && call(F_STRCMP, {cb->frame + SJ_READ, T_STALE_ROW}) == 0)
+        call(F_LIST_RESET, {info});
+    g_strput(row, g_str(entry + SN_NAME, ROW_SIZE - 1).c_str(), ROW_SIZE);
+    set_row(cb, info, 0, row);
+    if (arena_known(arena)) {
+        set_row(cb, info, 1, call(F_LEVEL_SHORT_NAME, {GAME_SETUP, arena}));
+    } else {
+        g_wr8(row, 0);
+        set_row(cb, info, 1, row);
+    }
+    const uint32_t type = entry_type(entry);
+    if (type >= 5 && type <= 7)
+        set_row(cb, info, 2, T_TYPES[type - 5]);
+    set_row(cb, info, 3, label_row(row, T_MAX_LABEL, g_rd32(entry + SN_MAX_PLAYERS)));
+    set_row(cb, info, 4, label_row(row, T_CURRENT_LABEL, g_rd32(entry + SN_CURRENT_PLAYERS)));
+}
+
+// The player list follows the selected session only once the player chose it.
+void follow_selection()
+{
+    const uint32_t sessions = word(JN_SESSIONS), players = word(JN_PLAYERS);
+    if (items(sessions) && call(F_LIST_CURSEL, {sessions}) < MAX_SELECTION) {
+        const uint32_t selected = call(F_LIST_DATA, {sessions});
+        g_wr32(S + JN_SELECTED, selected);
+        if (selected == word(JN_CONFIRMED) && selected != LB_ERR) {
+            if (players)
+                call(F_PLAYERS_SYNC, {selected + SN_PLAYERS, players});
+            return;
+        }
+    }
+    if (players)
+        call(F_LIST_RESET, {players});
+}
+
+} // namespace
+
+uint32_t mt2_ui_net_join_build(const rt_callbacks* cb)
+{
+    const uint32_t main = call(F_MAIN_WINDOW, {});
+    g_wr32(S + JN_PICTURE, new_picture());
+    load_picture(word(JN_PICTURE), cb->frame + SJ_PATH, JN_PICTURES, 0, JOIN_X, JOIN_Y);
+    call(F_PRESENT, {});
+
+    const uint32_t worker = word(ND_WORKER);
+    create(S + JN_PASSWORD, EDIT_SIZE, F_CREATE_EDIT, {main, 121, worker + NW_PASSWORD, ES_PASSWORD, 18, 260, 292, 19});
+    if (word(JN_PASSWORD))
+        call(F_LIMIT_TEXT, {word(JN_PASSWORD), PASSWORD_LIMIT});
+    create(S + JN_SESSIONS, LIST_SIZE, F_CREATE_LIST, {main, 131, WS_VSCROLL, 18, 84, 292, 147});
+    create(S + JN_PLAYERS, LIST_SIZE, F_CREATE_LIST, {main, 141, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 18, 308, 292, 119});
+    create(S + JN_INFO, LIST_SIZE, F_CREATE_LIST, {main, 161, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 330, 335, 292, 92});
+    const struct {
+        uint32_t at, id, x, bitmaps[4], handler;
+    } buttons[] = {{JN_JOIN, 180, 16, {123, 121, 0, 122}, F_JOIN_GO},
+                   {JN_TITLE, 182, 250, {118, 117, 0, 0}, F_JOIN_TO_TITLE},
+                   {JN_BACK, 183, 484, {120, 119, 0, 0}, F_JOIN_TO_BACK}};
+    for (const auto& b : buttons)
+        create(S + b.at, BUTTON_SIZE, F_CREATE_BUTTON, {main, b.id, 0, 1, b.x, 449, 140, 23});
+    for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO})
+        style(word(at));
+    for (const auto& b : buttons)
+        if (const uint32_t w = word(b.at)) {
+            call(F_SET_COLORS, {w, BUTTON_COLOUR_A, BUTTON_COLOUR_B});
+            call(F_BUTTON_BITMAPS, {w, b.bitmaps[0], b.bitmaps[1], b.bitmaps[2], b.bitmaps[3]});
+            class_op(w, OP_PRESS, {b.handler});
+        }
+    const struct {
+        uint32_t at, handler;
+    } lists[] = {{JN_SESSIONS, F_JOIN_SELECT}, {JN_PLAYERS, F_READ_SELECTED}};
+    for (const auto& l : lists)
+        if (const uint32_t w = word(l.at)) {
+            class_op(w, OP_SELECT_A, {l.handler});
+            class_op(w, OP_SELECT_B, {l.handler});
+        }
+
+    const uint32_t sessions = word(JN_SESSIONS), pw = word(JN_PASSWORD), join = word(JN_JOIN),
+                   title = word(JN_TITLE), back = word(JN_BACK);
+    const uint32_t nav[5][7] = {{sessions, 0, 0, 0, 0, back, pw},
+                                {pw, sessions, join, 0, 0, sessions, join},
+                                {join, pw, sessions, back, title, pw, title},
+                                {title, pw, sessions, join, back, join, back},
+                                {back, pw, sessions, title, join, title, sessions}};
+    for (const auto& l : nav)
+        links(l);
+    call(F_LOOP_RUN, {});
+    for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
+        if (const uint32_t w = word(at))
+            call(F_SHOW, {w, SW_SHOW});
+    if (title)
+        call(F_FOCUS, {title});
+    if (join) {
+        call(F_ENABLE, {join, 0});
+        call(F_INVALIDATE, {join, 0, 1});
+    }
+    return 0;
+}
+
+uint32_t mt2_ui_net_join_destroy(const rt_callbacks*)
+{
+    for (uint32_t at : {JN_SESSIONS, JN_PLAYERS})
+        if (const uint32_t w = word(at))
+            call(F_LIST_RESET, {w});
+    for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
+        if (const uint32_t w = word(at))
+            class_op(w, OP_DESTROY, {2});
+    if (const uint32_t picture = word(JN_PICTURE))
+        picture_op(picture, PIC_RELEASE, {});
+    return 0;
+}
+
+uint32_t mt2_ui_net_join_info(const rt_callbacks* cb)
+{
+    const uint32_t sessions = word(JN_SESSIONS);
+    if (!items(sessions)) {
+        show_placeholder(cb, NO_SESSIONS);
+        if (word(JN_SHOWN_ARENA))
+            join_picture(cb, 0);
+        return 0;
+    }
+    if (call(F_LIST_CURSEL, {sessions}) >= MAX_SELECTION) {
+        show_placeholder(cb, NO_SELECTION);
+        if (word(JN_SHOWN_ARENA))
+            join_picture(cb, 0);
+        return 0;
+    }
+    const uint32_t entry = word(JN_SELECTED);
+    if (!entry || entry == LB_ERR || entry != word(JN_CONFIRMED)) {
+        show_placeholder(cb, NOT_CONFIRMED);
+        const uint32_t shown = word(JN_SHOWN_ARENA);
+        if (shown && shown != entry_arena(entry == LB_ERR ? 0 : entry))
+            join_picture(cb, 0);
+        return 0;
+    }
+    session_rows(cb, entry);
+    return 0;
+}
+
+uint32_t mt2_ui_net_join_select(const rt_callbacks*, uint32_t list)
+{
+    if (const uint32_t join = word(JN_JOIN); join && items(word(JN_SESSIONS))) {
+        call(F_ENABLE, {join, 1});
+        call(F_INVALIDATE, {join, 0, 1});
+    }
+    const uint32_t entry = list ? call(F_LIST_DATA, {list}) : 0;
+    g_wr32(S + JN_SELECTED, entry);
+    g_wr32(S + JN_CONFIRMED, entry);
+    follow_selection();
+    call(F_JOIN_INFO, {});
+    return 0;
+}
+
+uint32_t mt2_ui_net_join_go(const rt_callbacks* cb)
+{
+    const uint32_t entry = word(JN_SELECTED);
+    if (entry == LB_ERR || !entry_joinable(entry))
+        return 0;
+    join_finish(JN_JOINED_RESULT);
+    copy_password(cb->frame + SJ_ROW);
+    const uint32_t worker = word(ND_WORKER);
+    call(F_THREAD_STOP, {worker});
+    if (call(F_JOIN_SESSION, {S, entry}) == 0) {
+        g_wr8(ND_SETUP_ARENA, uint8_t(call(F_WORKER_ARENA_GET, {worker})));
+        g_wr8(GAME_SETUP, uint8_t(call(F_WORKER_TYPE, {worker})));
+    } else {
+        join_finish(ND_BACK_RESULT);
+    }
+    return 0;
+}
+
+uint32_t mt2_ui_net_join_restore(const rt_callbacks*)
+{
+    const uint32_t main = call(F_MAIN_WINDOW, {});
+    if (!win("IsIconic", {main}))
+        return 0;
+    win("ShowWindow", {main, SW_RESTORE});
+    call(F_RENDER_RESET, {});
+    if (const uint32_t picture = word(JN_PICTURE))
+        picture_op(picture, PIC_PLACE, {JOIN_X, JOIN_Y});
+    call(F_PRESENT, {});
+    for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
+        if (const uint32_t w = word(at))
+            call(F_INVALIDATE, {w, 0, 1});
+    return 0;
+}
+
+uint32_t mt2_ui_net_join_restore_cancel(const rt_callbacks* cb)
+{
+    mt2_ui_net_join_restore(cb);
+    join_finish(ND_BACK_RESULT);
+    call(F_THREAD_STOP, {word(ND_WORKER)});
+    return 0;
+}
+
+uint32_t mt2_ui_net_join_run(const rt_callbacks* cb)
+{
+    const reg_key reg{cb->frame + SJ_KEY, cb->frame + SJ_SIZE};
+    reg.prepare();
+    g_wr32(S + JN_SHOWN_ARENA, 0);
+    call(F_SESSION_LEAVE, {S});
+    call(F_PLAYER_ONE_RESET, {});
+    call(F_JOIN_BUILD, {});
+    const uint32_t text = cb->frame + SJ_ROW, worker = word(ND_WORKER);
+    copy_password(text);
+    call(F_THREAD_STOP, {worker});
+    call(F_SET_ON_FAILURE, {worker, F_JOIN_CANCEL});
+    call(F_SET_ON_SUCCESS, {worker, F_JOIN_RESTORE});
+    call(F_THREAD_START, {worker, word(NS_DPLAY3), word(JN_SESSIONS), 0});
+    if (word(JN_SESSIONS))
+        call(F_LIST_SETCURSEL, {word(JN_SESSIONS), 0});
+    g_wr32(S + JN_DONE, 0);
+    g_wr32(S + JN_RESULT, 0);
+    while (word(JN_DONE) != 1) {
+        if (!items(word(JN_SESSIONS)) && word(JN_JOIN))
+            call(F_ENABLE, {word(JN_JOIN), 0});
+        call(F_INPUT_POLL, {});
+        if (call(F_INPUT_CHECK, {ACTION_LEAVE, 0}) & 0xff)
+            join_finish(ND_BACK_RESULT);
+        if (call(F_INPUT_CHECK, {ACTION_CANCEL, 0}) & 0xff)
+            join_finish(ND_TITLE_RESULT);
+        follow_selection();
+        call(F_JOIN_INFO, {});
+        copy_password(text);
+        call(F_JOIN_RESTORE, {});
+    }
+    const uint32_t result = word(JN_RESULT);
+    if (result == ND_BACK_RESULT || result == ND_TITLE_RESULT) {
+        call(F_SET_ON_FAILURE, {worker, 0});
+        call(F_THREAD_STOP, {worker});
+        call(F_SESSION_CLOSE, {S});
+    }
+    call(F_JOIN_DESTROY, {});
     return result;
 }

@@ -1,5 +1,6 @@
-// The network host screen: the session's name, password, game type and
-// arena, and the start of the hosted session.
+// The network host and join screens: the session's name, password, game type
+// and arena, and the start of the hosted session; the sessions found, their
+// players and settings, and the join.
 #pragma once
 #include "host/runtime/bind.h"
 
@@ -12,8 +13,22 @@ constexpr uint32_t ND_GAME_TYPE = 0x1c, ND_WORKER = 0x30, ND_DONE = 0xc0, ND_RES
 constexpr uint32_t ND_SETUP_TYPE = 0x624ea8, ND_SETUP_ARENA = 0x624ec7;
 constexpr uint32_t ND_BACK_RESULT = 0, ND_TITLE_RESULT = 1, ND_HOSTED_RESULT = 4;
 constexpr int32_t ND_ARENAS = 12, ND_PLAIN_ARENAS = 9;
+// The join screen's words in the session object, its picture table and its result on joining.
+constexpr uint32_t JN_DONE = 0xf8, JN_RESULT = 0xfc, JN_SELECTED = 0x100, JN_CONFIRMED = 0x104,
+                   JN_SHOWN_ARENA = 0x108, JN_PASSWORD = 0x10c, JN_SESSIONS = 0x110, JN_PLAYERS = 0x114,
+                   JN_PICTURE = 0x118, JN_INFO = 0x11c, JN_JOIN = 0x120, JN_TITLE = 0x124, JN_BACK = 0x128;
+constexpr uint32_t JN_PICTURES = 0x4e7b64, JN_JOINED_RESULT = 4;
 
 uint32_t mt2_ui_net_host_run(const rt_callbacks* cb);
 uint32_t mt2_ui_net_host_build(const rt_callbacks* cb);
 uint32_t mt2_ui_net_host_destroy(const rt_callbacks* cb);
 uint32_t mt2_ui_net_host_start(const rt_callbacks* cb);
+
+uint32_t mt2_ui_net_join_restore_cancel(const rt_callbacks* cb);
+uint32_t mt2_ui_net_join_restore(const rt_callbacks* cb);
+uint32_t mt2_ui_net_join_run(const rt_callbacks* cb);
+uint32_t mt2_ui_net_join_build(const rt_callbacks* cb);
+uint32_t mt2_ui_net_join_destroy(const rt_callbacks* cb);
+uint32_t mt2_ui_net_join_info(const rt_callbacks* cb);
+uint32_t mt2_ui_net_join_go(const rt_callbacks* cb);
+uint32_t mt2_ui_net_join_select(const rt_callbacks* cb, uint32_t list);

@@ -24,7 +24,7 @@ TEST_P(LobbyScreen, TheLobbysResultNamesTheNextScreen)
         {0x4a2ea0, "background"}, {0x4a2ffc, "draw"}, {0x495b14, "present"}, {0x4a2fdc, "release"}};
     for (const auto& [a, name] : steps)
         log.stand_in_over(a, name);
-    log.stand_in(LOBBY_RUN, "lobby");
+    kit::stand_in_anyway(log, LOBBY_RUN, "lobby");
     std::string picture;
     auto widgets_answer = log.answer;
     log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {

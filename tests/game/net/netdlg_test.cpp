@@ -1,5 +1,7 @@
-// The network host screen on a synthetic image: the arena and game type it
-// starts with, the texts it hands the host routine, and each way out.
+// The network host and join screens on a synthetic image: the arena and game
+// type the host screen starts with, the texts it hands the host routine; the
+// join screen's rows, placeholders and picture, the sessions it refuses; each
+// way out of both.
 #include "game/engine/en_session.h"
 #include "game/engine/en_session_browser.h"
 #include "game/net/net_guest.h"
@@ -7,6 +9,8 @@
 #include "kit/netui.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -201,5 +205,272 @@ TEST_P(HostType, ARememberedTypeOutsideTheNetworkTypesLeavesSeven)
 INSTANTIATE_TEST_SUITE_P(Cases, HostType,
                          testing::Values(StoredType{-1, 7}, StoredType{5, 5}, StoredType{6, 6}, StoredType{4, 7},
                                          StoredType{8, 7}, StoredType{0xffffffff, 7}));
+
+} // namespace
+
+namespace {
+
+constexpr uint32_t JOIN_RUN = 0x468aa4, JOIN_CANCEL = 0x468850, THREAD_START = 0x4abb68, JOIN_SESSION = 0x4aa7dc,
+                   CLOSE_SESSION = 0x4aa5b8, PLAYERS_SYNC = 0x497d2c, SHORT_NAME = 0x474c1c,
+                   RENDER_RESET = 0x485398, THREAD_STOP = 0x4abd38;
+constexpr uint32_t SESSIONS = 131, PLAYERS = 141, INFO = 161, JOIN = 180, JOIN_TITLE = 182, JOIN_PASSWORD = 121;
+
+struct Join : kit::netui_process {
+    std::function<void()> first;
+    uint32_t join_result = 0;
+    std::vector<uint32_t> joined; // the entries the join routine was given
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(netui_process::SetUp());
+        for (const auto& [a, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
+                 {THREAD_START, "start"}, {THREAD_STOP, "stop"}, {JOIN_SESSION, "join"},
+                 {CLOSE_SESSION, "close"}, {PLAYERS_SYNC, "sync"}, {SHORT_NAME, "short"},
+                 {RENDER_RESET, "redraw"}, {LEAVE_SESSION, "leave"}, {0x44ee0c, "reset_car"},
+                 {0x495b14, "present"}})
+            kit::stand_in_anyway(log, a, name);
+        auto widgets_answer = log.answer;
+        log.answer = [this, widgets_answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "join") {
+                joined.push_back(w[1]);
+                g_wr32(worker + NW_USER1, g_rd32(w[1] + SN_USER));
+                g_wr32(worker + NW_USER2, g_rd32(w[1] + SN_USER + 4));
+                return join_result;
+            }
+            if (name == "short")
+                return scratch.str("Arena" + std::to_string(w[1]));
+            return widgets_answer(name, w);
+        };
+        on_poll = [this] {
+            if (polls == 1 && first)
+                first();
+            if (polls > 50)
+                actions.insert(20);
+        };
+    }
+    uint32_t entry(const std::string& name, uint32_t type, uint32_t arena, uint32_t max = 8, uint32_t now = 2)
+    {
+        const uint32_t e = alloc(SN_SIZE);
+        g_strput(e + SN_NAME, name.c_str(), SN_NAME_SIZE);
+        g_wr32(e + SN_USER, type);
+        g_wr32(e + SN_USER + 4, arena);
+        g_wr32(e + SN_MAX_PLAYERS, max);
+        g_wr32(e + SN_CURRENT_PLAYERS, now);
+        return e;
+    }
+    // The network thread lists the entries; the player selects item i.
+    void list(std::initializer_list<uint32_t> entries)
+    {
+        kit::netui_widget* s = by_id(SESSIONS);
+        s->items.clear();
+        for (uint32_t e : entries)
+            s->items.push_back({g_str(e + SN_NAME, 64), e});
+        s->selected = s->items.empty() ? -1 : 0;
+    }
+    void choose(int32_t i)
+    {
+        kit::netui_widget* s = by_id(SESSIONS);
+        s->selected = i;
+        uint32_t address = 0;
+        for (auto& [a, x] : widgets)
+            if (&x == s)
+                address = a;
+        call(s->on_select.at(0), {address});
+    }
+    std::vector<std::string> rows()
+    {
+        std::vector<std::string> out;
+        for (const auto& it : by_id(INFO)->items)
+            out.push_back(it.first);
+        return out;
+    }
+    // Runs the screen, doing the step at each pass from the first on; the last step leaves.
+    uint32_t run(std::vector<std::function<void()>> steps)
+    {
+        on_poll = [this, steps] {
+            if (polls <= int(steps.size()))
+                steps[size_t(polls - 1)]();
+            if (polls > 50)
+                actions.insert(20);
+        };
+        const uint32_t r = call(JOIN_RUN);
+        EXPECT_LT(polls, 50);
+        return r;
+    }
+    void leave() { actions.insert(20); }
+};
+
+TEST_F(Join, TheChosenSessionShowsItsRowsAndPictureAndIsJoined)
+{
+    const uint32_t e = entry("Kennel", 6, 3);
+    std::vector<std::string> shown;
+    bool join_enabled = false;
+    const uint32_t r = run({[&] { list({e}); },
+                            [&] {
+                                choose(0);
+                                by_id(JOIN_PASSWORD)->text = "bone";
+                            },
+                            [&] {
+                                shown = rows();
+                                join_enabled = by_id(JOIN)->enabled;
+                                press(JOIN);
+                            }});
+    EXPECT_EQ(r, JN_JOINED_RESULT);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Kennel", "Arena3", "Free for all", "Most: 8", "Now: 2"}));
+    EXPECT_TRUE(join_enabled);
+    EXPECT_EQ(joined, std::vector<uint32_t>{e});
+    EXPECT_EQ(g_str(worker + NW_PASSWORD, 64), "bone");
+    EXPECT_EQ(g_rd8(ND_SETUP_TYPE), 6u);
+    EXPECT_EQ(g_rd8(ND_SETUP_ARENA), 3u);
+    EXPECT_EQ(pictures, (std::vector<std::string>{"load JOIN0.PCX", "place 328,82", "release", "load JOIN3.PCX",
+                                                  "place 328,82", "release"}));
+    EXPECT_EQ(log.starting("sync(").size(), 3u) << "the chosen session's players, at the choice and each pass after";
+    EXPECT_EQ(log.starting("start(").at(0), kit::call_line("start", {worker, g_rd32(GN_SESSION + NS_DPLAY3),
+                                                                 g_rd32(GN_SESSION + JN_SESSIONS), 0}));
+    EXPECT_TRUE(log.starting("close(").empty());
+    for (auto& [a, w] : widgets)
+        EXPECT_TRUE(w.destroyed && w.shown) << w.id;
+}
+
+struct Placeholder {
+    int entries;      // sessions listed
+    int32_t selected; // the list's selection index
+    bool chosen;      // the player chose the selection
+    const char* row;
+};
+struct JoinPlaceholder : Join, testing::WithParamInterface<Placeholder> {};
+
+TEST_P(JoinPlaceholder, ShownAloneWithTheDefaultPicture)
+{
+    const Placeholder c = GetParam();
+    std::vector<std::string> shown;
+    bool join_enabled = true;
+    run({[&] {
+             std::vector<uint32_t> es;
+             for (int i = 0; i < c.entries; i++)
+                 es.push_back(entry("S" + std::to_string(i), 5, 4));
+             kit::netui_widget* s = by_id(SESSIONS);
+             for (uint32_t e : es)
+                 s->items.push_back({g_str(e + SN_NAME, 64), e});
+             if (c.chosen)
+                 choose(c.selected);
+             s->selected = c.selected;
+         },
+         [&] {
+             shown = rows();
+             join_enabled = by_id(JOIN)->enabled;
+             leave();
+         }});
+    EXPECT_EQ(shown, std::vector<std::string>{c.row});
+    EXPECT_EQ(pictures.front(), "load JOIN0.PCX");
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), "load JOIN0.PCX"), 1) << "never reloaded";
+    EXPECT_TRUE(by_id(PLAYERS) == nullptr || by_id(PLAYERS)->items.empty());
+    EXPECT_EQ(join_enabled, c.chosen) << "the join button waits for the player's choice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinPlaceholder,
+                         testing::Values(Placeholder{0, -1, false, "None found"},
+                                         Placeholder{2, -1, false, "Pick one"},
+                                         Placeholder{51, 50, true, "Pick one"},
+                                         Placeholder{2, 1, false, "Pick again"}));
+
+TEST_F(Join, OnlyRowsThatChangedAreWrittenAgain)
+{
+    const uint32_t e = entry("Kennel", 7, 2);
+    int after_first = 0, after_same = 0, after_change = 0;
+    std::vector<std::string> shown;
+    run({[&] {
+             list({e});
+             choose(0);
+             after_first = inserted;
+         },
+         [&] {
+             after_same = inserted;
+             g_wr32(e + SN_CURRENT_PLAYERS, 3);
+         },
+         [&] {
+             after_change = inserted;
+             shown = rows();
+             leave();
+         }});
+    EXPECT_EQ(after_first, 5);
+    EXPECT_EQ(after_same, 5);
+    EXPECT_EQ(after_change, 6);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Kennel", "Arena2", "Team match", "Most: 8", "Now: 3"}));
+}
+
+struct Remote {
+    uint32_t type, arena;
+};
+struct JoinRemote : Join, testing::WithParamInterface<Remote> {};
+
+TEST_P(JoinRemote, AnUnknownArenaOrTypeShowsTheDefaultPictureAndIsNotJoined)
+{
+    const uint32_t e = entry("Odd", GetParam().type, GetParam().arena);
+    std::vector<std::string> shown;
+    run({[&] {
+             list({e});
+             choose(0);
+         },
+         [&] {
+             shown = rows();
+             press(JOIN);
+         },
+         [&] { leave(); }});
+    EXPECT_TRUE(joined.empty());
+    EXPECT_EQ(polls, 3) << "the screen stays";
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), "load JOIN0.PCX"), 1);
+    EXPECT_EQ(pictures.size(), 3u) << "load, place and the release at the end";
+    const bool known = GetParam().arena >= 1 && GetParam().arena <= 12;
+    EXPECT_EQ(log.starting("short(").empty(), !known) << "the short name only of the game's arenas";
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "Odd");
+    EXPECT_EQ(shown[1], known ? "Arena3" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinRemote,
+                         testing::Values(Remote{6, 13}, Remote{6, 0}, Remote{6, 0xffffffff}, Remote{4, 3},
+                                         Remote{8, 3}, Remote{0x80000005, 3}));
+
+TEST_F(Join, WaysOutStopTheThreadAndCloseTheSessionButAJoinKeepsIt)
+{
+    const struct {
+        std::function<void(Join&)> act;
+        uint32_t result;
+        size_t closes;
+    } cases[] = {
+        {[](Join& j) { j.press(JOIN_TITLE); }, ND_TITLE_RESULT, 1},
+        {[](Join& j) { j.actions.insert(21); }, ND_TITLE_RESULT, 1},
+        {[](Join& j) { call(JOIN_CANCEL, {0x88770118}); (void)j; }, ND_BACK_RESULT, 1},
+        {[](Join& j) {
+             j.join_result = 0x88770118;
+             j.list({j.entry("Kennel", 5, 1)});
+             j.choose(0);
+             j.press(JOIN);
+         },
+         ND_BACK_RESULT, 1},
+    };
+    for (const auto& c : cases) {
+        polls = 0;
+        actions.clear();
+        log.lines.clear();
+        const uint32_t r = run({[&] { c.act(*this); }});
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(log.starting("close(").size(), c.closes);
+        EXPECT_EQ(g_rd32(worker + NW_ON_FAILURE), 0u);
+    }
+}
+
+TEST_F(Join, AMinimizedWindowIsRestoredOnTheNextPass)
+{
+    bool restored_at_second = false;
+    run({[&] { minimized = true; },
+         [&] {
+             restored_at_second = !minimized;
+             leave();
+         }});
+    EXPECT_TRUE(restored_at_second);
+    EXPECT_EQ(log.starting("redraw(").size(), 1u);
+}
 
 } // namespace

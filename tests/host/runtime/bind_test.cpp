@@ -225,10 +225,11 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
         "match_registry", "unlisted6", "match_mt2_world", "match_scene", "match_mt2_ui_scene", "match_scmd",
         "match_mt2_ui_wait", "world", "combat_b", "combat_cb2", "unlisted8", "unlisted9",
         "host_net_dplay", "match_net", "match_session", "match_mt2_net", "unlisted4", "carhit",
-        "game_carsys", "match_pause", "match_shell", "match_inputcfg", "match_mt2_icfg_keys", "match_mt2_icfg_setup", "match_mt2_icfg_dlg", "match_mt2_save",
-        "match_mt2_netui", "match_mt2_ui_net", "unlisted5", "unlisted12", "unlisted15", "match_audio",
-        "match_cars", "combat_level", "match_destroyed", "combat_a", "weapons", "combat_fx",
-        "match_mt2_carsnd", "world_collapse", "world_warps", "world_track"};
+        "game_carsys", "match_pause", "match_shell", "match_inputcfg", "match_mt2_icfg_keys", "match_mt2_icfg_setup",
+        "match_mt2_icfg_dlg", "match_mt2_save", "match_mt2_netui", "match_mt2_ui_net", "unlisted5", "unlisted12",
+        "unlisted15", "match_audio", "match_cars", "combat_level", "match_destroyed", "combat_a",
+        "weapons", "combat_fx", "match_mt2_carsnd", "world_collapse", "world_warps", "world_track",
+        "unlisted10"};
     std::multiset<std::string> seen;
     for (int i = 0; i < rt_table_count(); i++)
         if (std::string(rt_table_name(i)).rfind("test_", 0) != 0)

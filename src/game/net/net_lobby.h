@@ -1,0 +1,35 @@
+// The network lobby: the session's players with their state, the chat, the
+// members' ready button and the host's start, remove and lock buttons.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// The lobby's words in the game's session object.
+constexpr uint32_t LB_STARTED = 0x60, LB_START_ARRIVED = 0x64, LB_DONE = 0x68, LB_RESULT = 0x6c, LB_REMOVED = 0x70,
+                   LB_READY = 0x74, LB_START_STATE = 0x78, LB_LOCKED = 0x7c, LB_HOST_MODE = 0x80, LB_IMAGES = 0x84,
+                   LB_CHAT_EDIT = 0x94, LB_PLAYER_VIEW = 0x98, LB_CHAT_VIEW = 0x9c, LB_REMOVE = 0xa0, LB_LOCK = 0xa4,
+                   LB_BUTTONS = 0xa8, LB_IMAGE_LIST = 0xbc;
+// Results and the lobby's message sub-types.
+constexpr uint32_t LB_BACK_RESULT = 0, LB_TITLE_RESULT = 1, LB_START_RESULT = 5;
+constexpr uint8_t LB_CHAT_ALL = 2, LB_CHAT_ONE = 3, LB_REMOVED_MSG = 13, LB_LOCK_MSG = 14, LB_NOT_READY = 20,
+                  LB_START_MSG = 21;
+// A player node's state numbers.
+constexpr uint32_t LB_WAITING = 1, LB_IS_READY = 2, LB_IS_HOST = 4;
+
+uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+uint32_t pf8_00466e94(const rt_callbacks* cb);
+uint32_t pf8_00466f44(const rt_callbacks* cb, uint32_t edit);
+uint32_t pf8_00467018(const rt_callbacks* cb, uint32_t edit, uint32_t player);
+uint32_t pf8_004670fc(const rt_callbacks* cb, uint32_t name, uint32_t text);
+uint32_t pf8_00467160(const rt_callbacks* cb, uint32_t name, uint32_t text);
+uint32_t pf8_00467244(const rt_callbacks* cb);
+uint32_t pf8_004672fc(const rt_callbacks* cb);
+uint32_t pf8_00463d1c(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
+                      uint32_t v28);
+uint32_t pf8_00463d58(const rt_callbacks* cb, uint32_t player, uint32_t sub_type, uint32_t v16, uint32_t v20,
+                      uint32_t v24, uint32_t v28);
+uint32_t pf8_004675c0(const rt_callbacks* cb);
+uint32_t pf8_00467638(const rt_callbacks* cb);
+uint32_t pf8_004676d0(const rt_callbacks* cb);
