@@ -1,5 +1,6 @@
 // The match's sound, music and flag services and the load screen's handlers.
 #include "bind/match_slot_common.h"
+#include "bind/match_sound.h"
 #include "game/match/mt_audio.h"
 
 namespace {
@@ -24,39 +25,15 @@ uint64_t call8(void*, uint32_t address, const uint32_t* words, int count)
     return r;
 }
 
-const match_sound_env* env()
-{
-    static match_sound_env e{};
-    int32_t* sound = at<int32_t>(mta::SOUND_OBJECT);
-    if (e.sound_object != sound)
-        e = {sound,
-             at<int32_t>(mta::MUSIC_OBJECT),
-             at<int32_t>(mta::CD_TRACK),
-             at<int32_t>(mta::MUSIC_VOLUME),
-             at<int32_t>(mta::CD_FLOOR),
-             at<int32_t>(mta::CD_VOLUME),
-             at<int32_t>(mta::LISTENER_VOLUME),
-             at<int32_t>(mta::LISTENER_PAN),
-             at<int32_t>(mta::LOAD_DONE),
-             at<int32_t>(mta::LOAD_RESULT),
-             at<int32_t>(mta::LOAD_SLOT),
-             at<int32_t>(mta::WORD_621168),
-             at<int32_t>(mta::COUNTDOWN),
-             array<uint8_t>(mta::FLAGS, 7),
-             resolve,
-             call8,
-             nullptr};
-    return &e;
-}
 
 template <int N> uint64_t b_load_slot(const uint32_t*, int)
 {
-    mt_load_slot_pick(env(), N);
+    mt_load_slot_pick(bind_match_sound_env(), N);
     return 0;
 }
 template <bool LEFT> uint64_t b_load_button(const uint32_t* w, int n)
 {
-    mt_load_button(env(), rt_arg(w, n, 0), LEFT);
+    mt_load_button(bind_match_sound_env(), rt_arg(w, n, 0), LEFT);
     return 0;
 }
 
@@ -84,82 +61,108 @@ template <uint32_t F, int N> uint64_t b_sound(const uint32_t* w, int n)
     uint32_t a[5] = {};
     for (int i = 0; i < N; i++)
         a[i] = rt_arg(w, n, i);
-    mt_sound_call(env(), F, a, N);
+    mt_sound_call(bind_match_sound_env(), F, a, N);
     return 0;
 }
 
 uint64_t b_sound_play(const uint32_t* w, int n)
 {
     const uint32_t a[6] = {rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), 0xffffffffu, 0};
-    mt_sound_table_call(env(), 0, a, 6);
+    mt_sound_table_call(bind_match_sound_env(), 0, a, 6);
     return 0;
 }
 uint64_t b_sound_play_variant(const uint32_t* w, int n)
 {
     const uint32_t a[6] = {rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), rt_arg(w, n, 4), 0};
-    mt_sound_table_call(env(), 0, a, 6);
+    mt_sound_table_call(bind_match_sound_env(), 0, a, 6);
     return 0;
 }
 uint64_t b_sound_stop(const uint32_t* w, int n)
 {
     const uint32_t a[2] = {rt_arg(w, n, 0), 0xffffffffu};
-    mt_sound_call(env(), mta::F_STOP, a, 2);
+    mt_sound_call(bind_match_sound_env(), mta::F_STOP, a, 2);
     return 0;
 }
 uint64_t b_sound_method1(const uint32_t*, int)
 {
-    mt_sound_table_call(env(), 1, nullptr, 0);
+    mt_sound_table_call(bind_match_sound_env(), 1, nullptr, 0);
     return 0;
 }
 
 template <int N> uint64_t b_music_locate(const uint32_t* w, int n)
 {
     const uint32_t a[2] = {rt_arg(w, n, 0), rt_arg(w, n, 1)};
-    mt_music_locate(env(), a, N);
+    mt_music_locate(bind_match_sound_env(), a, N);
     return 0;
 }
 
-template <int32_t* match_sound_env::*P> uint64_t b_get(const uint32_t*, int) { return uint32_t(*(env()->*P)); }
+template <int32_t* match_sound_env::*P> uint64_t b_get(const uint32_t*, int) { return uint32_t(*(bind_match_sound_env()->*P)); }
 template <int32_t* match_sound_env::*P> uint64_t b_set(const uint32_t* w, int n)
 {
-    *(env()->*P) = int32_t(rt_arg(w, n, 0));
+    *(bind_match_sound_env()->*P) = int32_t(rt_arg(w, n, 0));
     return 0;
 }
-template <int K> uint64_t b_flag_get(const uint32_t*, int) { return env()->flags[K]; }
+template <int K> uint64_t b_flag_get(const uint32_t*, int) { return bind_match_sound_env()->flags[K]; }
 template <int K> uint64_t b_flag_set(const uint32_t* w, int n)
 {
-    env()->flags[K] = uint8_t(rt_arg(w, n, 0));
+    bind_match_sound_env()->flags[K] = uint8_t(rt_arg(w, n, 0));
     return 0;
 }
 template <int K, uint8_t V> uint64_t b_flag_put(const uint32_t*, int)
 {
-    env()->flags[K] = V;
+    bind_match_sound_env()->flags[K] = V;
     return 0;
 }
 
 uint64_t b_music_set_20(const uint32_t* w, int n)
 {
-    mt_music_set_end(env(), rt_arg(w, n, 0));
+    mt_music_set_end(bind_match_sound_env(), rt_arg(w, n, 0));
     return 0;
 }
 uint64_t b_alternate_track(const uint32_t*, int)
 {
-    mt_alternate_music_track(env());
+    mt_alternate_music_track(bind_match_sound_env());
     return 0;
 }
 uint64_t b_fade_out(const uint32_t* w, int n)
 {
-    mt_fade_out_music(env(), int32_t(rt_arg(w, n, 0)));
+    mt_fade_out_music(bind_match_sound_env(), int32_t(rt_arg(w, n, 0)));
     return 0;
 }
 uint64_t b_countdown_start(const uint32_t*, int)
 {
-    *env()->countdown = 6;
+    *bind_match_sound_env()->countdown = 6;
     return 0;
 }
-uint64_t b_countdown_step(const uint32_t*, int) { return uint32_t(mt_countdown_step(env())); }
+uint64_t b_countdown_step(const uint32_t*, int) { return uint32_t(mt_countdown_step(bind_match_sound_env())); }
 
 } // namespace
+
+// Refilled when guest memory moves.
+const match_sound_env* bind_match_sound_env()
+{
+    static match_sound_env e{};
+    int32_t* sound = at<int32_t>(mta::SOUND_OBJECT);
+    if (e.sound_object != sound)
+        e = {sound,
+             at<int32_t>(mta::MUSIC_OBJECT),
+             at<int32_t>(mta::CD_TRACK),
+             at<int32_t>(mta::MUSIC_VOLUME),
+             at<int32_t>(mta::CD_FLOOR),
+             at<int32_t>(mta::CD_VOLUME),
+             at<int32_t>(mta::LISTENER_VOLUME),
+             at<int32_t>(mta::LISTENER_PAN),
+             at<int32_t>(mta::LOAD_DONE),
+             at<int32_t>(mta::LOAD_RESULT),
+             at<int32_t>(mta::LOAD_SLOT),
+             at<int32_t>(mta::WORD_621168),
+             at<int32_t>(mta::COUNTDOWN),
+             array<uint8_t>(mta::FLAGS, 7),
+             resolve,
+             call8,
+             nullptr};
+    return &e;
+}
 
 RT_BIND_TABLE(match_audio)
 {

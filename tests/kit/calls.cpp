@@ -120,6 +120,15 @@ void stand_in_anyway(call_log& log, uint32_t address, const std::string& name)
         log.stand_in(address, name);
 }
 
+void stand_in_anyway(call_log& log, std::initializer_list<uint32_t> addresses)
+{
+    for (uint32_t a : addresses) {
+        char name[16];
+        snprintf(name, sizeof name, "%x", a);
+        stand_in_anyway(log, a, name);
+    }
+}
+
 void call_log::stand_in(uint32_t address, const std::string& name)
 {
     // A name this log stands in under already has its function: bind that one again.

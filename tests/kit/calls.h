@@ -55,5 +55,7 @@ std::string call_line(const std::string& name, std::initializer_list<uint32_t> w
 void stand_in(call_log& log, std::initializer_list<uint32_t> addresses);
 // A stand-in at the address whether or not something is bound there yet.
 void stand_in_anyway(call_log& log, uint32_t address, const std::string& name);
+// The same at each address, logged under its address in hexadecimal ("44342c").
+void stand_in_anyway(call_log& log, std::initializer_list<uint32_t> addresses);
 
 } // namespace kit

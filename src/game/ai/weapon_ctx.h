@@ -2,18 +2,14 @@
 // memory through a short table of regions, a guest scratch frame and one call
 // of any game function with six words; and the small routines they share.
 #pragma once
+#include "game/combat/gp_region.h"
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
-struct gp3_region {
-    uint32_t base;
-    uint32_t size;
-    uint8_t* host; // host memory of guest address `base`
-};
-
 struct gp3_context {
-    gp3_region regions[8];
+    guest_region regions[8];
     int32_t region_count;
     uint32_t scratch;   // 64 bytes of zeroed guest memory for out-values
     uint16_t angle_pad; // copied into a new rolling weapon's angles
@@ -54,7 +50,7 @@ inline uint8_t* gp3_host(const gp3_context* c, uint32_t a, uint32_t width)
 {
     const int32_t n = c->region_count < 8 ? c->region_count : 8;
     for (int32_t i = 0; i < n; i++) {
-        const gp3_region& r = c->regions[i];
+        const guest_region& r = c->regions[i];
         const uint32_t off = a - r.base;
         if (off < r.size && uint64_t(off) + width <= r.size && r.host)
             return r.host + off;

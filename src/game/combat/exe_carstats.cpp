@@ -420,19 +420,24 @@ void car_stats_free(car_stats_entry* table, int count)
     free(table);
 }
 
-int kx5_car_stats_load(const char* exe_path)
+int exe_file_read(const char* path, std::vector<uint8_t>* bytes)
 {
-    FILE* f = fopen(exe_path, "rb");
+    FILE* f = fopen(path, "rb");
     if (!f)
         return -1;
-    std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        bytes->insert(bytes->end(), chunk, chunk + got);
     const bool failed = ferror(f) != 0;
     fclose(f);
-    if (failed)
+    return failed ? -2 : 0;
+}
+
+int kx5_car_stats_load(const char* exe_path)
+{
+    std::vector<uint8_t> bytes;
+    if (exe_file_read(exe_path, &bytes) != 0)
         return -1;
     pe_image pe;
     if (pe_open(&pe, bytes.data(), bytes.size()) != 0)

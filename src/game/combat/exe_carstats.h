@@ -4,6 +4,7 @@
 #include "host/runtime/pe.h"
 
 #include <cstdint>
+#include <vector>
 
 constexpr uint32_t CARSTATS_SETUP = 0x43846c;
 constexpr int CARSTATS_IDS = 512;
@@ -24,6 +25,9 @@ struct car_stats_entry {
 // *table is heap memory the caller owns (car_stats_free).
 int car_stats_extract(const pe_image* pe, car_stats_entry** table, int* count, char* msg, int msg_size);
 void car_stats_free(car_stats_entry* table, int count);
+// The executable's file read whole: 0; -1 when it cannot be opened, -2 when
+// reading fails.
+int exe_file_read(const char* path, std::vector<uint8_t>* bytes);
 // 0; -1 when the file cannot be read or the extraction fails (the message then
 // goes to standard error); -2 when it is not a 32-bit PE. Sets the table.
 int kx5_car_stats_load(const char* exe_path);

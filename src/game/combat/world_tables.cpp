@@ -485,18 +485,13 @@ int cb2_collapse_table_extract(const pe_image* pe, wt_collapse* table, char* msg
 
 int cb2_world_tables_load(const char* path, wt_warps* warps, wt_collapse* collapse, char* msg, int size)
 {
-    FILE* f = fopen(path, "rb");
-    if (!f)
-        return fail(msg, size, "cannot open %s", path);
     std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = ferror(f) != 0;
-    fclose(f);
-    if (failed)
+    switch (exe_file_read(path, &bytes)) {
+    case -1:
+        return fail(msg, size, "cannot open %s", path);
+    case -2:
         return fail(msg, size, "cannot read %s", path);
+    }
     pe_image pe;
     if (pe_open(&pe, bytes.data(), bytes.size()) != 0)
         return fail(msg, size, "%s is not a PE executable", path);

@@ -193,12 +193,8 @@ TEST_F(PlayerFrameBinding, TheBoundFrameCallsItsSlotsWithTheCarAndIsHuman)
     write_data(kit::car_stats_image());
     bind({rt_bind_game});
     // The frame's slots, stood in over the car code the table binds too.
-    for (uint32_t a : {0x4632b0u, 0x43a944u, 0x4168e4u, 0x418cf0u, 0x42c4d4u, 0x42a020u, 0x4220b8u, 0x420e48u,
-                       0x42d470u, 0x453538u, 0x418450u, 0x41858cu, 0x453c78u, 0x43e6e0u, 0x418d38u, 0x417640u}) {
-        char name[16];
-        snprintf(name, sizeof name, "%x", a);
-        kit::stand_in_anyway(log, a, name);
-    }
+    kit::stand_in_anyway(log, {0x4632b0u, 0x43a944u, 0x4168e4u, 0x418cf0u, 0x42c4d4u, 0x42a020u, 0x4220b8u, 0x420e48u,
+                               0x42d470u, 0x453538u, 0x418450u, 0x41858cu, 0x453c78u, 0x43e6e0u, 0x418d38u, 0x417640u});
     g_wr32(GAME_TICKS60, 1);
     g_wr32(GAME_FPS, 60);
     g_wr16(S + car_stats::FPS, 60);

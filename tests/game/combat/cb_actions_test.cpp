@@ -41,11 +41,8 @@ struct Actions : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_combat_a, rt_bind_combat_cb2});
-        for (uint32_t a : {HUMAN_GET, FIRE_SPECIAL, COUNTDOWN_START, UPDATE_GUNS, RUMBLE_STOP, SPECIAL_TRIGGER}) {
-            char name[16];
-            snprintf(name, sizeof name, "%x", a);
-            kit::stand_in_anyway(log, a, name);
-        }
+        kit::stand_in_anyway(log, {HUMAN_GET, FIRE_SPECIAL, COUNTDOWN_START, UPDATE_GUNS, RUMBLE_STOP,
+                                   SPECIAL_TRIGGER});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
             if (a == HUMAN_GET)
@@ -174,11 +171,7 @@ TEST_F(Actions, AReplayedSpecialIsRefilledFirstAndTheRearFlagOnlySet)
 TEST_F(Actions, AReplayedSpecialGoesOffThroughTheTrigger)
 {
     bind({rt_bind_combat_a, rt_bind_combat_cb2}); // the real trigger in the stand-in's place
-    for (uint32_t a : {HUMAN_GET, 0x45ae24u, 0x45c340u, 0x473568u, 0x436040u}) {
-        char name[16];
-        snprintf(name, sizeof name, "%x", a);
-        kit::stand_in_anyway(log, a, name);
-    }
+    kit::stand_in_anyway(log, {HUMAN_GET, 0x45ae24u, 0x45c340u, 0x473568u, 0x436040u});
     const uint32_t car = locked_car(), wb = weapon_block_of(car, true);
     act(FIRE_342C, {3, 'i'});
     EXPECT_EQ(g_rd8(wb + INVISIBLE_FLAG), 1);

@@ -40,13 +40,9 @@ struct Trigger : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_combat_cb2});
-        for (uint32_t a : {HUMAN_OBJECT, AI_OBJECT, NET_MSG_AB, LAUNCH, HUD_MSG, FLAG80_SET, DROP_PLACE, FLAG_520E90,
-                           MUSIC_CALL0, MUSIC_CALL, VOLUME, PAN, SOUND_PLAY, SPIN_HIT, ROUND_OVER, TARGET_FRONT,
-                           FIRE_COLORED, FIRE_FREEZE}) {
-            char name[16];
-            snprintf(name, sizeof name, "%x", a);
-            kit::stand_in_anyway(log, a, name);
-        }
+        kit::stand_in_anyway(log, {HUMAN_OBJECT, AI_OBJECT, NET_MSG_AB, LAUNCH, HUD_MSG, FLAG80_SET, DROP_PLACE,
+                                   FLAG_520E90, MUSIC_CALL0, MUSIC_CALL, VOLUME, PAN, SOUND_PLAY, SPIN_HIT, ROUND_OVER,
+                                   TARGET_FRONT, FIRE_COLORED, FIRE_FREEZE});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
             if (a == HUMAN_OBJECT)
