@@ -72,10 +72,11 @@ void game_net_process::SetUp()
     for (uint32_t a : STAND_INS) {
         char name[16];
         snprintf(name, sizeof name, "%x", a);
-        // The lobby flag and a car leaving the match reach screens and scene
-        // objects this image has not, and the tests say which car a player
-        // drives: answered here also where they are bound.
-        if (rt_fn(a) && (a == GF_NET_SET_FLAG || a == GF_CAR_LEAVE || a == GF_HUMAN_CAR_BY_ID))
+        // The lobby flag, a car leaving the match and a car's reset reach
+        // screens, scene objects and car statistics this image has not, and the
+        // tests say which car a player drives: answered here also where they are bound.
+        if (rt_fn(a) && (a == GF_NET_SET_FLAG || a == GF_CAR_LEAVE || a == GF_HUMAN_CAR_BY_ID ||
+                         a == GF_PLAYER_CAR_RESET))
             log.stand_in_over(a, name);
         else if (rt_fn(a))
             log.watch(a, name);
