@@ -1,5 +1,6 @@
 // The combat rules' blast table and the machine guns of every car.
 #include "bind/guest_call.h"
+#include "game/combat/car_parts.h"
 #include "game/combat/cb_area.h"
 #include "game/combat/cb_guns.h"
 #include "host/gamelib/kx5math.h"
@@ -23,6 +24,13 @@ void vec_pop(void*) { rt_frame_pop(VEC_FRAME); }
 
 const area_env area = {bind_guest_call, vec_push, vec_pop, nullptr};
 const cb_env guns = {bind_guest_call, nullptr};
+const cb_env parts = {bind_guest_call, nullptr};
+
+uint64_t b_parts_spin(const uint32_t* w, int n)
+{
+    cb_car_parts_spin(&parts, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
 
 uint64_t b_area_damage(const uint32_t* w, int n)
 {
@@ -44,4 +52,5 @@ RT_BIND_TABLE(combat_a)
 {
     rt_bind(0x443c9c, b_update_guns, "UpdateGuns");
     rt_bind(0x449f10, b_area_damage, "areaDamage", 3);
+    rt_bind(0x453538, b_parts_spin, "carPartsSpin");
 }
