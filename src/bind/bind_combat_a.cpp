@@ -1,7 +1,8 @@
 // The combat rules' blast table, the machine guns of every car, the weapon actions
 // replayed from other players and the weapons that run every frame: dropped
-// weapons, flame, invisibility and the homing leap.
+// weapons, flame, invisibility and the homing leap; and the car parts' spin.
 #include "bind/guest_call.h"
+#include "game/combat/car_parts.h"
 #include "game/combat/cb_actions.h"
 #include "game/combat/cb_area.h"
 #include "game/combat/cb_drops.h"
@@ -30,6 +31,13 @@ void vec_pop(void*) { rt_frame_pop(VEC_FRAME); }
 
 const area_env area = {bind_guest_call, vec_push, vec_pop, nullptr};
 const cb_env guns = {bind_guest_call, nullptr};
+const cb_env parts = {bind_guest_call, nullptr};
+
+uint64_t b_parts_spin(const uint32_t* w, int n)
+{
+    cb_car_parts_spin(&parts, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
 
 uint64_t b_area_damage(const uint32_t* w, int n)
 {
@@ -118,4 +126,5 @@ RT_BIND_TABLE(combat_a)
     rt_bind(0x44df78, b_fire_guns, "carFireGuns", 2);
     rt_bind(0x44dfe8, b_flag_84d, "carFlag84d", 1);
     rt_bind(0x44dff8, b_fire_342c, "carFire0044342c", 2);
+    rt_bind(0x453538, b_parts_spin, "carPartsSpin");
 }

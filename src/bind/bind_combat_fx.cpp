@@ -1,7 +1,10 @@
-// The combat code's sprite presets and the parts of the animation store.
+// The combat code's sprite presets, the parts of the animation store, the
+// effects' drawing and the combat screens' font operations.
 #include "bind/guest_call.h"
+#include "game/world/fx_draw.h"
 #include "game/world/fx_sprites.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
 
 namespace {
 
@@ -22,11 +25,41 @@ template <int N> uint64_t b_anim(const uint32_t* w, int n)
     return cb_fx_anim_store(&env, N, rt_arg(w, n, 0));
 }
 
+// The drawing's primitive lives in a guest frame for the whole call, where the
+// engine's setters and the polygon set-up reach it.
+uint64_t b_sprites_draw(const uint32_t* w, int n)
+{
+    const uint32_t prim = rt_frame_push(fx_draw::PRIM_SIZE);
+    cb_fx_sprites_draw(&env, prim, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
+    rt_frame_pop(fx_draw::PRIM_SIZE);
+    return 0;
+}
+
+uint64_t b_particles_draw(const uint32_t* w, int n)
+{
+    const uint32_t prim = rt_frame_push(fx_draw::PRIM_SIZE);
+    cb_fx_particles_draw(&env, prim, rt_arg(w, n, 0));
+    rt_frame_pop(fx_draw::PRIM_SIZE);
+    return 0;
+}
+
+uint64_t b_char_width(const uint32_t* w, int n)
+{
+    return uint32_t(cb_font_char_width(rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1))));
+}
+
+uint64_t b_print_centered(const uint32_t* w, int n)
+{
+    return uint32_t(cb_font_print_centered(&env, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)),
+                                           rt_arg(w, n, 3)));
+}
+
 } // namespace
 
 RT_BIND_TABLE(combat_fx)
 {
     using namespace fx;
+    rt_bind(0x45052c, b_sprites_draw, "fxSpritesDraw");
     rt_bind(0x45075c, b_preset<0x45075c>, "fx_spark_blue");
     rt_bind(0x450b94, b_preset<0x450b94>, "fx_blast12");
     rt_bind(0x450be0, b_preset<0x450be0>, "fx_blast24");
@@ -56,4 +89,7 @@ RT_BIND_TABLE(combat_fx)
     rt_bind(0x451560, b_anim<PUFF>, "explodeStorePuffAnimation");
     rt_bind(0x451574, b_anim<CONTRAIL>, "explodeStoreContrailAnimation");
     rt_bind(0x451594, b_anim<LIGHTNING>, "explodeStoreLightningAnimation");
+    rt_bind(0x45186c, b_particles_draw, "fxImpactParticlesDraw");
+    rt_bind(0x451bf0, b_char_width, "fontCharWidth");
+    rt_bind(0x451f28, b_print_centered, "fontPrintCenteredXY");
 }

@@ -5,6 +5,7 @@
 #include "game/world/projectile.h"
 #include "game/world/projectile_flight.h"
 #include "game/world/weapon_hit.h"
+#include "game/world/world_fx.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -189,10 +190,34 @@ uint64_t b_proj_update_all(const uint32_t*, int)
     return 0;
 }
 
+uint64_t b_fx_splash_at(const uint32_t* w, int n)
+{
+    fx_splash_at(&env, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_fx_pooled_blast(const uint32_t* w, int n)
+{
+    return fx_pooled_blast(&env, rt_arg(w, n, 0));
+}
+
+uint64_t b_light_flicker_tick(const uint32_t*, int)
+{
+    light_flicker_tick(&env);
+    return 0;
+}
+
+uint64_t b_landmark_tower_start_fall(const uint32_t* w, int n)
+{
+    landmark_tower_start_fall(&env, rt_arg(w, n, 0));
+    return 0;
+}
+
 } // namespace
 
 RT_BIND_TABLE(weapons)
 {
+    rt_bind(0x411e28, b_landmark_tower_start_fall, "landmark_tower_start_fall");
     rt_bind(0x412670, b_proj_store_model, "proj_store_model");
     rt_bind(0x412dc4, b_bullet_spawn, "bullet_spawn");
     rt_bind(0x412fb8, b_bullets_move, "bullets_move");
@@ -234,5 +259,8 @@ RT_BIND_TABLE(weapons)
     rt_bind(0x4513c8, b_fx_ricochet, "fx_ricochet");
     rt_bind(0x4516bc, b_fx_impact_debris, "fx_impact_debris");
     rt_bind(0x4517e0, b_fx_impact_particles_update, "fx_impact_particles_update");
+    rt_bind(0x4534c8, b_light_flicker_tick, "light_flicker_tick");
+    rt_bind(0x457138, b_fx_splash_at, "fx_splash_at");
+    rt_bind(0x457314, b_fx_pooled_blast, "fx_pooled_blast");
     rt_bind(0x470640, b_blast_anim_step, "blast_anim_step");
 }

@@ -72,12 +72,13 @@ void game_net_process::SetUp()
     for (uint32_t a : STAND_INS) {
         char name[16];
         snprintf(name, sizeof name, "%x", a);
-        // The lobby flag and a car leaving the match reach screens and scene
-        // objects this image has not, the tests say which car a player
-        // drives and read the chat they were given: answered here also where
-        // they are bound.
+        // The lobby flag, a car leaving the match and a car's reset reach
+        // screens, scene objects and car statistics this image has not, the
+        // tests say which car a player drives and read the chat they were
+        // given: answered here also where they are bound.
         const bool chat = a == GF_CHAT_ADD || a == GF_CHAT_PRIVATE;
-        if (rt_fn(a) && (a == GF_NET_SET_FLAG || a == GF_CAR_LEAVE || a == GF_HUMAN_CAR_BY_ID || (chat && !lobby_chat)))
+        if (rt_fn(a) && (a == GF_NET_SET_FLAG || a == GF_CAR_LEAVE || a == GF_HUMAN_CAR_BY_ID ||
+                         a == GF_PLAYER_CAR_RESET || (chat && !lobby_chat)))
             log.stand_in_over(a, name);
         else if (rt_fn(a))
             log.watch(a, name);

@@ -10,6 +10,7 @@
 #include "game/shell/qol_arenas.h"
 #include "game/shell/qol_cars.h"
 #include "game/shell/shell_context.h"
+#include "game/world/world_services.h"
 #include "host/dx/dx_com.h"
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_mem.h"
@@ -80,6 +81,7 @@ void reset_host()
     wt_reset();
     cb_pts_reset();
     mt2_respawn_reset();
+    world_services_reset(); // where the debris message lay in the image of the test before
     qol_cars_reset(); // its guest blocks lay in the block of the test before
     qol_arenas_reset();
     bridge_reset();     // so does the call bridge's scratch block

@@ -1,0 +1,22 @@
+// Car parts that turn with the car's speed (rotors, blades, rollers), and the
+// switch rows of the other car types stepped by the distance driven.
+#pragma once
+#include "game/combat/cb_round.h"
+
+#include <cstdint>
+
+namespace car_parts {
+struct spinner {
+    uint32_t type, angle, parts;
+    int count;
+};
+constexpr spinner SPINNERS[] = {
+    {32, 0x502820, 0x502834, 4}, {176, 0x502830, 0x502844, 2}, {192, 0x502828, 0x50284c, 4},
+    {224, 0x502824, 0x50285c, 6}, {240, 0x50282c, 0x502874, 4},
+};
+constexpr uint32_t MOVEMENT = 0x502884, LAST_STEPPING_TYPE = 240;
+constexpr int32_t SPEED_PER_ANGLE = 7, STEP_DISTANCE = 320;
+constexpr uint32_t ROT_X = 0x48c50c, SCENE_CHOICE_STEP = 0x47070c, MATRIX_FRAME = 48;
+} // namespace car_parts
+
+void cb_car_parts_spin(const cb_env* e, uint32_t type, int32_t speed);

@@ -1,0 +1,89 @@
+// Car parts turned by speed and switch rows stepped by distance, through the
+// binding, the rotation and the choice step recording stand-ins.
+#include "game/combat/car_parts.h"
+
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_combat_a();
+
+namespace {
+
+using namespace car_parts;
+using lines = std::vector<std::string>;
+using kit::call_line;
+constexpr uint32_t SPIN = 0x453538, PART = 0x600000;
+
+void spin(uint32_t type, int32_t speed)
+{
+    const uint32_t w[2] = {type, uint32_t(speed)};
+    rt_call(SPIN, w, 2);
+}
+
+struct CarParts : kit::guest_process {
+    kit::call_log log;
+    CarParts()
+    {
+        bind({rt_bind_combat_a});
+        kit::stand_in(log, {ROT_X, SCENE_CHOICE_STEP});
+        // The rotation writes a recognisable matrix over the identity it is given.
+        log.answer = [](const std::string& name, const std::vector<uint32_t>& w) {
+            if (name == "48c50c") {
+                EXPECT_EQ(g_rd32(w[1]), 4095u);
+                EXPECT_EQ(g_rd32(w[1] + 16), 4095u);
+                for (uint32_t k = 0; k < 9; k++)
+                    g_wr32(w[1] + 4 * k, 100 + k);
+            }
+            return 0u;
+        };
+    }
+};
+
+TEST_F(CarParts, RegisteredPartsTurnBySpeedOverSeven)
+{
+    g_wr32(0x50285c + 4, PART);
+    g_wr32(0x50285c + 20, PART + 64);
+    spin(224, 6);
+    spin(224, -6);
+    EXPECT_EQ(g_rd32(0x502824), 0u);
+    EXPECT_EQ(log.starting("48c50c(0,").size(), 2u);
+    log.lines.clear();
+    spin(224, -15);
+    spin(224, 70);
+    EXPECT_EQ(int32_t(g_rd32(0x502824)), 8);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0].rfind("48c50c(2,", 0), 0u);
+    EXPECT_EQ(log.lines[1].rfind("48c50c(fffffff8,", 0), 0u);
+    for (uint32_t part : {PART, PART + 64}) {
+        EXPECT_EQ(g_rd32(part + 4), 100u);
+        EXPECT_EQ(g_rd32(part + 36), 108u);
+        EXPECT_EQ(g_rd32(part + 40), 0u);
+    }
+    EXPECT_TRUE(log.starting("47070c").empty());
+}
+
+TEST_F(CarParts, OtherTypesStepTheirRowPastThreeHundredTwenty)
+{
+    spin(48, 300);
+    spin(48, -20);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(g_rd32(MOVEMENT + 4 * 3), 320u);
+    spin(48, -1);
+    EXPECT_EQ(log.lines, lines{call_line("47070c", {3, uint32_t(-1)})});
+    EXPECT_EQ(g_rd32(MOVEMENT + 4 * 3), 0u);
+    spin(48, 321);
+    EXPECT_EQ(log.lines.back(), call_line("47070c", {3, 321}));
+    // Types above the boss's do nothing.
+    log.lines.clear();
+    spin(241, 1000);
+    spin(256, 1000);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+} // namespace
