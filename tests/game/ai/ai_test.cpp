@@ -589,8 +589,9 @@ TEST_P(RollRoute, TakesTheForcedRouteByEvent)
     run(ROLL_ROUTE, {car});
     EXPECT_EQ(g_rd8(car + 1097), c.taken) << c.what;
     EXPECT_EQ(g_rd8(car + 1084), 1);
-    if (c.taken)
+    if (c.taken) {
         EXPECT_EQ(r16(car + 1116), c.forced < 0 ? 2 : c.forced) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RollRoute,
