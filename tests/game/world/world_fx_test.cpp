@@ -36,9 +36,9 @@ void point(uint32_t at, int32_t x, int32_t y, int32_t z)
     g_write(at, p, 12);
 }
 
-struct WorldFx : kit::guest_process {
+struct WorldEffects : kit::guest_process {
     kit::call_log log;
-    WorldFx()
+    WorldEffects()
     {
         write_data(kit::game_image());
         kx5_math_ensure_loaded();
@@ -57,7 +57,7 @@ struct WorldFx : kit::guest_process {
     }
 };
 
-TEST_F(WorldFx, SplashesTakeTheirObjectsInTurnAndSoundBySpeed)
+TEST_F(WorldEffects, SplashesTakeTheirObjectsInTurnAndSoundBySpeed)
 {
     g_wr32(LISTENER_VOLUME, uint32_t(-1499));
     g_wr32(LISTENER_PAN, 7);
@@ -84,7 +84,7 @@ TEST_F(WorldFx, SplashesTakeTheirObjectsInTurnAndSoundBySpeed)
     EXPECT_EQ(g_rd32(SPLASH_COUNTER), 3u);
 }
 
-TEST_F(WorldFx, ABlastWaitsWhileItsPreviousRunGoesOn)
+TEST_F(WorldEffects, ABlastWaitsWhileItsPreviousRunGoesOn)
 {
     std::vector<uint32_t> placed;
     for (int k = 0; k < 6; k++) {
@@ -103,7 +103,7 @@ TEST_F(WorldFx, ABlastWaitsWhileItsPreviousRunGoesOn)
     EXPECT_EQ(call(POOLED_BLAST, {POS}), 0u);
 }
 
-TEST_F(WorldFx, AFlickeringLightEndsOnTheFirstEnvironment)
+TEST_F(WorldEffects, AFlickeringLightEndsOnTheFirstEnvironment)
 {
     const int32_t ticks[3] = {1, 5, 0};
     for (uint32_t k = 0; k < 3; k++) {
@@ -124,7 +124,7 @@ TEST_F(WorldFx, AFlickeringLightEndsOnTheFirstEnvironment)
     EXPECT_EQ(log.starting("495864(").size(), 3u);
 }
 
-TEST_F(WorldFx, TheTowerFallsOnlyFromABlastNearItsFoot)
+TEST_F(WorldEffects, TheTowerFallsOnlyFromABlastNearItsFoot)
 {
     g_wr32(TOWER + T_NODE, TOWER_NODE);
     struct row {
