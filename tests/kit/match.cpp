@@ -1,10 +1,20 @@
 #include "kit/match.h"
 
+#include "game/cars/car.h"
+#include "game/cars/car_spawn.h"
 #include "game/combat/exe_carstats.h"
+#include "game/engine/en_input.h"
 #include "game/match/mt2_rt.h"
 #include "game/match/mt2_world.h"
+#include "game/match/mt_pause.h"
+#include "game/world/terrain_probe.h"
+#include "host/runtime/guest_mem.h"
 
+#include "kit/cars.h"
+#include "kit/terrain.h"
 #include "kit/x86.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <utility>
@@ -85,7 +95,79 @@ const char* const WORLD_NAMES[WORLD_CALLBACKS] = {
     "weaponTornadoUpdate", "weaponHomingLeapUpdate", "weaponShadowStrikeUpdate", "worldWarpsUpdate",
     "worldCollapseUpdate"};
 
+constexpr uint32_t LATER[] = {0x4305fc, 0x430bb4, 0x4316b4, 0x422704, 0x43e6e0, 0x453538, 0x453c78,
+                              0x417640, 0x420e48, 0x4516bc, 0x4512b4, 0x46f8b0, 0x421920, 0x4b8010,
+                              0x46f988, 0x46f990, 0x450718, 0x4225a0, 0x436040, 0x470320, 0x432340,
+                              0x470940, 0x437850};
+constexpr uint32_t INPUT_SETUP = 0x493444, INPUT_MODE_SET = 0x49e0c0, PAIR_SET = 0x4a1ff8, PAIR_COMMIT = 0x4a2018,
+                   BUFFERS_INIT = 0x46cbfc, EVENTS_RESET = 0x46cb44, BODY_OBJECT = 0x600000;
+
+uint32_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
+{
+    return uint32_t(rt_call(address, words.begin(), int(words.size())));
+}
+
 } // namespace
+
+void stand_in_driving_later(call_log& log)
+{
+    for (uint32_t a : LATER)
+        stand_in_anyway(log, a, "later");
+}
+
+void bind_play_keys(std::initializer_list<std::pair<uint32_t, uint32_t>> action_keys)
+{
+    EXPECT_EQ(call(INPUT_SETUP), uint32_t(INPUT_KEYBOARD));
+    call(INPUT_MODE_SET, {1});
+    g_wr32(EN_KEYBOARD_MODE, 3);
+    for (const auto& [action, key] : action_keys) {
+        call(PAIR_SET, {action, key, 0});
+        call(PAIR_SET, {action, key, 1});
+    }
+    call(PAIR_COMMIT);
+}
+
+void human_on_flat_arena()
+{
+    terrain ground;
+    ground.zone(0, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000, .final = true});
+    const uint32_t car = car_human_at(0);
+    g_fill(car, 0, CAR_HUMAN_SIZE);
+    for (uint32_t n = 0; n < 2; n++) { // a start point at the origin facing +y
+        const uint32_t a = ROUTE_NODES + ROUTE_NODE_SIZE * n;
+        g_put32(a + route_node::Y, int32_t(1000 * n));
+        g_put16(a + route_node::LINKS, int16_t(1 - n));
+        g_put8(a + route_node::LINK_COUNT, 1);
+    }
+    g_put32(world::MODE, 1);
+    g_put32(CAR_HUMAN_COUNT, 1);
+    g_put32(CAR_AI_COUNT, 0);
+    g_put32(world::HUMAN_OBJECTS, BODY_OBJECT);
+    g_put32(world::SLOT_COUNT, 1);
+    const car_drive_env quiet{};
+    car_spawn_ctx ctx{};
+    ctx.nodes = ROUTE_NODES;
+    ctx.node_count = 2;
+    ctx.spawn = SPAWN_TABLE;
+    ctx.grp = TERRAIN_GRP;
+    ctx.kinds = TERRAIN_GRP + grp::GROUND_KIND;
+    ctx.drive = &quiet;
+    ctx.human_count = 1;
+    ctx.pick = [](void*, int32_t) { return 0; };
+    car_spawn_player(car, &ctx);
+    call(BUFFERS_INIT);
+    call(EVENTS_RESET);
+    for (uint32_t a : {mtp::HELD, mtp::PAGE, mtp::LINE, mtp::FIRST, mtp::OPEN, mtp::RELEASED})
+        g_wr32(a, 0);
+    g_wr32(mtp::LAST, 3);
+    g_wr32(mtp::MAY_CLOSE, 1);
+}
+
+car_pose human_pose()
+{
+    const uint32_t m = car_block_at(car_human_at(0), true, CAR_MOTION);
+    return {g_s32(m + 32), g_s32(m + 36), g_s32(m + 40), g_s32(m + 52), g_s16(m + 10)};
+}
 
 const char* world_callee_name(int k)
 {

@@ -4,9 +4,11 @@
 #include "kit/calls.h"
 #include "kit/pe_builder.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -31,5 +33,19 @@ void stand_in_world_callees(call_log& log);
 void stand_in_world_callees_but(call_log& log, std::initializer_list<std::string> real);
 // The game name of world callee k.
 const char* world_callee_name(int k);
+
+// Stand-ins over the later subsystems a driven car reaches: crush, slam,
+// wreck, weapons, parts, body pose, skid smoke, sparks and sounds, view
+// modes, messages, spins and freezes.
+void stand_in_driving_later(call_log& log);
+// The keyboard set up for play with each action on its key, in both sets.
+void bind_play_keys(std::initializer_list<std::pair<uint32_t, uint32_t>> action_keys);
+// A fresh flat arena with the one human car at its start point facing +y,
+// the match's buffers and events reset and the pause menu closed, as the
+// menu's set-up leaves it.
+void human_on_flat_arena();
+// The human car's x, y, height, heading and speed words.
+using car_pose = std::array<int32_t, 5>;
+car_pose human_pose();
 
 } // namespace kit

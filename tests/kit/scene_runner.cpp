@@ -52,7 +52,7 @@ void scene_runner::start(uint32_t bank)
         {CLS_SELECT_NEXT, 0x4858d0, "select_next"}, {CLS_TURN, 0x46a878, "turn"},
     };
     for (const auto& r : runs) {
-        commands.stand_in(r.run, r.name);
+        stand_in_anyway(commands, r.run, r.name); // the real ones too, where they are bound
         g_wr32(r.cls, r.run);
     }
     g_wr32(CLS_SELECT_PREVIOUS, STEP_BACK);

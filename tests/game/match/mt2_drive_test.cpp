@@ -2,13 +2,7 @@
 // update and car frame on a flat synthetic arena, and in one round paused and
 // left through the real pause menu; collision, weapons and the other later
 // subsystems are recording stand-ins.
-#include "game/cars/car.h"
-#include "game/cars/car_spawn.h"
-#include "game/engine/en_input.h"
 #include "game/match/mt2_rt.h"
-#include "game/match/mt2_world.h"
-#include "game/match/mt_pause.h"
-#include "game/world/terrain_probe.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -16,33 +10,22 @@
 #include "kit/cars.h"
 #include "kit/input.h"
 #include "kit/match.h"
-#include "kit/terrain.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t MAIN_LOOP = 0x46c6fc, SCHEDULE = 0x46ca68, EVENTS_RESET = 0x46cb44, BUFFERS_INIT = 0x46cbfc;
-constexpr uint32_t INPUT_SETUP = 0x493444, INPUT_MODE_SET = 0x49e0c0, PAIR_SET = 0x4a1ff8, PAIR_COMMIT = 0x4a2018;
+constexpr uint32_t MAIN_LOOP = 0x46c6fc, SCHEDULE = 0x46ca68;
 constexpr uint32_t ACTION_THROTTLE = 36, ACTION_LEFT = 34, KEY_UP = 0xc8, KEY_LEFT = 0xcb;
 // The pause menu's open, down and select actions and their keys: P, Down, Return.
 constexpr uint32_t ACTION_PAUSE = 20, ACTION_DOWN = 1, ACTION_SELECT = 18, KEY_P = 0x19, KEY_DOWN = 0xd0,
                    KEY_RETURN = 0x1c;
-constexpr uint32_t BODY_OBJECT = 0x600000;
 constexpr int FRAMES = 60;
 
-// Crush, slam, wreck, weapons, parts, body pose, skid smoke, sparks and
-// sounds, view modes, messages, spins and freezes.
-constexpr uint32_t LATER[] = {0x4305fc, 0x430bb4, 0x4316b4, 0x422704, 0x43e6e0, 0x453538, 0x453c78,
-                              0x417640, 0x420e48, 0x4516bc, 0x4512b4, 0x46f8b0, 0x421920, 0x4b8010,
-                              0x46f988, 0x46f990, 0x450718, 0x4225a0, 0x436040, 0x470320, 0x432340,
-                              0x470940, 0x437850};
-
-using frame_pose = std::array<int32_t, 5>; // x, y, height, heading, speed
+using frame_pose = kit::car_pose;
 
 struct DrivenRound : en_test::input_process, kit::match_frames {
     kit::call_log log;
@@ -64,8 +47,7 @@ struct DrivenRound : en_test::input_process, kit::match_frames {
         else
             stand_in_callees_but(log, {mt2::INPUT_POLL, mt2::CARS_UPDATE_ALL});
         kit::stand_in_world_callees_but(log, {"car_read_input", "car_player_update", "rtScheduleEvent"});
-        for (uint32_t a : LATER)
-            kit::stand_in_anyway(log, a, "later");
+        kit::stand_in_driving_later(log);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
             if (name == "table_clear") { // the first step of a frame
                 log.lines.clear();
@@ -74,30 +56,20 @@ struct DrivenRound : en_test::input_process, kit::match_frames {
                     call(SCHEDULE, {1, 0});
             }
             if (name == "clut") // the step after the world update
-                path.push_back(pose());
+                path.push_back(kit::human_pose());
             if (name == "en2_frame_get_ticks60")
                 return 1;
             return reply(name);
         };
-        ASSERT_EQ(call(INPUT_SETUP), uint32_t(INPUT_KEYBOARD));
-        call(INPUT_MODE_SET, {1});
-        g_wr32(EN_KEYBOARD_MODE, 3);
-        for (const auto& [action, key] : {std::pair{ACTION_THROTTLE, KEY_UP}, std::pair{ACTION_LEFT, KEY_LEFT},
-                                          std::pair{ACTION_PAUSE, KEY_P}, std::pair{ACTION_DOWN, KEY_DOWN},
-                                          std::pair{ACTION_SELECT, KEY_RETURN}}) {
-            call(PAIR_SET, {action, key, 0});
-            call(PAIR_SET, {action, key, 1});
-        }
-        call(PAIR_COMMIT);
+        kit::bind_play_keys({{ACTION_THROTTLE, KEY_UP},
+                             {ACTION_LEFT, KEY_LEFT},
+                             {ACTION_PAUSE, KEY_P},
+                             {ACTION_DOWN, KEY_DOWN},
+                             {ACTION_SELECT, KEY_RETURN}});
         g_wr16(GAME_TICKS60, 1);
         g_wr32(GAME_FPS, 60);
     }
     void TearDown() override { win32_keys_reset(); }
-    static frame_pose pose()
-    {
-        const uint32_t M = car_block_at(car_human_at(0), true, CAR_MOTION);
-        return {g_s32(M + 32), g_s32(M + 36), g_s32(M + 40), g_s32(M + 52), g_s16(M + 10)};
-    }
     // A fresh arena and car, then one round of FRAMES frames under the script.
     std::vector<frame_pose> drive(const char* keys)
     {
@@ -105,39 +77,7 @@ struct DrivenRound : en_test::input_process, kit::match_frames {
         restart_key_script();
         frame = 0;
         path.clear();
-        kit::terrain terrain;
-        terrain.zone(0, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000, .final = true});
-        const uint32_t car = car_human_at(0);
-        g_fill(car, 0, CAR_HUMAN_SIZE);
-        for (uint32_t n = 0; n < 2; n++) { // a start point at the origin facing +y
-            const uint32_t a = ROUTE_NODES + ROUTE_NODE_SIZE * n;
-            g_put32(a + route_node::Y, int32_t(1000 * n));
-            g_put16(a + route_node::LINKS, int16_t(1 - n));
-            g_put8(a + route_node::LINK_COUNT, 1);
-        }
-        g_put32(world::MODE, 1);
-        g_put32(CAR_HUMAN_COUNT, 1);
-        g_put32(CAR_AI_COUNT, 0);
-        g_put32(world::HUMAN_OBJECTS, BODY_OBJECT);
-        g_put32(world::SLOT_COUNT, 1);
-        const car_drive_env quiet{};
-        car_spawn_ctx ctx{};
-        ctx.nodes = ROUTE_NODES;
-        ctx.node_count = 2;
-        ctx.spawn = SPAWN_TABLE;
-        ctx.grp = TERRAIN_GRP;
-        ctx.kinds = TERRAIN_GRP + grp::GROUND_KIND;
-        ctx.drive = &quiet;
-        ctx.human_count = 1;
-        ctx.pick = [](void*, int32_t) { return 0; };
-        car_spawn_player(car, &ctx);
-        call(BUFFERS_INIT);
-        call(EVENTS_RESET);
-        // The menu as its set-up leaves it: closed, four lines on the first page.
-        for (uint32_t a : {mtp::HELD, mtp::PAGE, mtp::LINE, mtp::FIRST, mtp::OPEN, mtp::RELEASED})
-            g_wr32(a, 0);
-        g_wr32(mtp::LAST, 3);
-        g_wr32(mtp::MAY_CLOSE, 1);
+        kit::human_on_flat_arena();
         kx5_srand(7);
         code = uint8_t(call(MAIN_LOOP));
         next_draw = kx5_rand();
