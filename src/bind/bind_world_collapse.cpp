@@ -83,24 +83,11 @@ uint64_t b_collapse_update(const uint32_t*, int)
     return 0;
 }
 
-uint64_t b_collapse_move(const uint32_t* w, int n)
+// The operations on one section, by its index.
+template <void (*F)(collapse_ctx*, int32_t)> uint64_t b_section(const uint32_t* w, int n)
 {
     collapse_ctx c = ctx();
-    world_collapse_move_section(&c, int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_collapse_unlink(const uint32_t* w, int n)
-{
-    collapse_ctx c = ctx();
-    world_collapse_unlink(&c, int32_t(rt_arg(w, n, 0)));
-    return 0;
-}
-
-uint64_t b_collapse_explosions(const uint32_t* w, int n)
-{
-    collapse_ctx c = ctx();
-    world_collapse_explosions(&c, int32_t(rt_arg(w, n, 0)));
+    F(&c, int32_t(rt_arg(w, n, 0)));
     return 0;
 }
 
@@ -118,8 +105,8 @@ RT_BIND_TABLE(world_collapse)
     rt_bind(0x454fb8, b_collapse_register, "worldCollapseRegister", 1);
     rt_bind(0x455014, b_collapse_clear_done, "worldCollapseClearDone", 0);
     rt_bind(0x455050, b_collapse_update, "worldCollapseUpdate", 0);
-    rt_bind(0x455678, b_collapse_move, "worldCollapseMoveSection", 1);
-    rt_bind(0x455954, b_collapse_unlink, "worldCollapseUnlink", 1);
-    rt_bind(0x4559e0, b_collapse_explosions, "worldCollapseExplosions", 1);
+    rt_bind(0x455678, b_section<world_collapse_move_section>, "worldCollapseMoveSection", 1);
+    rt_bind(0x455954, b_section<world_collapse_unlink>, "worldCollapseUnlink", 1);
+    rt_bind(0x4559e0, b_section<world_collapse_explosions>, "worldCollapseExplosions", 1);
     rt_bind(0x455d34, b_collapse_debris, "worldCollapseDebris", 1);
 }

@@ -29,6 +29,14 @@ struct special_launch {
     int32_t work[3]; // the launch direction, -64..64
 };
 
+// Game functions that the weapon fire and the specials both call.
+namespace gp3_fn {
+constexpr uint32_t CARSYS_HUMAN_OBJECT = 0x45ae24, AI_CAR_OBJECT = 0x45ae2c, CARSYS_HUMAN_COUNT = 0x45afb4,
+                   CARSYS_AI_COUNT = 0x45b078, CARSYS_HUMAN_GET = 0x45afbc, CARSYS_AI_GET = 0x45b080,
+                   CAR_PAIR_I32 = 0x45c20c, GAME_EVENT_TYPE = 0x474508, CAR_SPIN_HIT = 0x421920,
+                   FX_EXPLOSION16 = 0x450984;
+} // namespace gp3_fn
+
 // Scratch-frame cells.
 namespace gp3_scratch {
 constexpr uint32_t ANGLES = 0, POINT = 12, TARGET = 24, FLAG = 28, HIT = 32, SIZE = 64;

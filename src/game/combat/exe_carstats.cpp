@@ -26,14 +26,6 @@ struct walk_record {
     int nstores;
 };
 
-int fail(char* msg, int size, const char* format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(msg, size_t(size), format, ap);
-    va_end(ap);
-    return -1;
-}
 
 int cmp_u32(const void* a, const void* b)
 {
@@ -228,22 +220,22 @@ int walk(const pe_image* pe, int id, walk_record* w, visit_set* seen, char* msg,
     seen->clear();
     for (;;) {
         if (!seen->add(ip))
-            return fail(msg, size, "loop at %08x", ip);
+            return exe_fail(msg, size, "loop at %08x", ip);
         int n = 16;
         const uint8_t* b = nullptr;
         while (n > 0 && !(b = pe_at(pe, ip, uint64_t(n))))
             n--;
         if (!b)
-            return fail(msg, size, "address %08x outside the image", ip);
+            return exe_fail(msg, size, "address %08x outside the image", ip);
         insn in;
         bool cut = false;
         if (!decode(b, n, &in, &cut))
-            return fail(msg, size, "unknown instruction at %08x (%02x %02x %02x)", ip, b[0], n > 1 ? b[1] : 0,
+            return exe_fail(msg, size, "unknown instruction at %08x (%02x %02x %02x)", ip, b[0], n > 1 ? b[1] : 0,
                         n > 2 ? b[2] : 0);
         if (cut) // the instruction runs past its section
-            return fail(msg, size, "address %08x outside the image", ip);
+            return exe_fail(msg, size, "address %08x outside the image", ip);
         if (w->nvisited >= VISITS)
-            return fail(msg, size, "walk too long at %08x", ip);
+            return exe_fail(msg, size, "walk too long at %08x", ip);
         w->visited[w->nvisited++] = ip;
         const uint32_t next = ip + uint32_t(in.len);
         const int op = in.op;
@@ -252,10 +244,10 @@ int walk(const pe_image* pe, int id, walk_record* w, visit_set* seen, char* msg,
         const auto record = [&](int bytes, uint32_t value) -> int {
             const int64_t offset = m.disp;
             if (offset < 0 || offset + bytes >= 257)
-                return fail(msg, size, "store outside the stats block at %08x", ip);
+                return exe_fail(msg, size, "store outside the stats block at %08x", ip);
             for (int k = 0; k < bytes; k++) {
                 if (w->nstores >= STORES)
-                    return fail(msg, size, "too many stores");
+                    return exe_fail(msg, size, "too many stores");
                 w->stores[w->nstores++] = {ip, uint8_t(offset + k), uint8_t(value >> (8 * k))};
             }
             return 0;
@@ -266,7 +258,7 @@ int walk(const pe_image* pe, int id, walk_record* w, visit_set* seen, char* msg,
                 return -1;
         } else if ((op == 0x88 || op == 0x89) && stats_target(m) && m.reg == REG_BX && id_in_bx) {
             if (op == 0x89 && !in.p66)
-                return fail(msg, size, "32 bit store of the car id at %08x not understood", ip);
+                return exe_fail(msg, size, "32 bit store of the car id at %08x not understood", ip);
             if (record(op == 0x88 ? 1 : 2, uint32_t(id)) < 0)
                 return -1;
         } else if (in.p66 && (op == 0x81 || op == 0x83) && m.mod == 3 && m.reg == 7 && m.rm == REG_BX) {
@@ -278,7 +270,7 @@ int walk(const pe_image* pe, int id, walk_record* w, visit_set* seen, char* msg,
             bool taken = false;
             if (flags_cmp) {
                 if (!id_in_bx)
-                    return fail(msg, size, "car id overwritten before the compare at %08x", ip);
+                    return exe_fail(msg, size, "car id overwritten before the compare at %08x", ip);
                 const uint16_t u = uint16_t(id), c = uint16_t(constant);
                 const int16_t s = int16_t(u), sc = int16_t(c);
                 switch (op & 0xf) {
@@ -292,7 +284,7 @@ int walk(const pe_image* pe, int id, walk_record* w, visit_set* seen, char* msg,
                 case 0xd: taken = s >= sc; break;
                 case 0xe: taken = s <= sc; break;
                 case 0xf: taken = s > sc; break;
-                default: return fail(msg, size, "unhandled condition at %08x", ip);
+                default: return exe_fail(msg, size, "unhandled condition at %08x", ip);
                 }
             }
             ip = taken ? next + uint32_t(in.rel) : next;
@@ -359,13 +351,13 @@ int car_stats_extract(const pe_image* pe, car_stats_entry** table, int* count, c
     *count = 0;
     const uint8_t* head = pe_at(pe, CARSTATS_SETUP, sizeof SIGNATURE);
     if (!head || memcmp(head, SIGNATURE, sizeof SIGNATURE) != 0)
-        return fail(msg, msg_size, "KX5.EXE: the car stats setup is not at %08x (another build?)", CARSTATS_SETUP);
+        return exe_fail(msg, msg_size, "KX5.EXE: the car stats setup is not at %08x (another build?)", CARSTATS_SETUP);
     auto* walks = static_cast<walk_record*>(malloc(sizeof(walk_record) * CARSTATS_IDS));
     auto* seen = static_cast<visit_set*>(malloc(sizeof(visit_set)));
     if (!walks || !seen) {
         free(walks);
         free(seen);
-        return fail(msg, msg_size, "out of memory");
+        return exe_fail(msg, msg_size, "out of memory");
     }
     int result = 0;
     for (int id = 0; id < CARSTATS_IDS && result == 0; id++)
@@ -399,7 +391,7 @@ int car_stats_extract(const pe_image* pe, car_stats_entry** table, int* count, c
     free(walks);
     free(seen);
     if (result == 0 && out.empty())
-        result = fail(msg, msg_size, "KX5.EXE: no per car tables found");
+        result = exe_fail(msg, msg_size, "KX5.EXE: no per car tables found");
     if (result != 0) {
         for (car_stats_entry& e : out)
             free(const_cast<car_stats_pair*>(e.pairs));
@@ -418,6 +410,15 @@ void car_stats_free(car_stats_entry* table, int count)
     for (int i = 0; i < count; i++)
         free(const_cast<car_stats_pair*>(table[i].pairs));
     free(table);
+}
+
+int exe_fail(char* msg, int size, const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(msg, size_t(size), format, ap);
+    va_end(ap);
+    return -1;
 }
 
 int exe_file_read(const char* path, std::vector<uint8_t>* bytes)

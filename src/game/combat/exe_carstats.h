@@ -25,6 +25,8 @@ struct car_stats_entry {
 // *table is heap memory the caller owns (car_stats_free).
 int car_stats_extract(const pe_image* pe, car_stats_entry** table, int* count, char* msg, int msg_size);
 void car_stats_free(car_stats_entry* table, int count);
+// A reader's failure: the message formatted into msg (size bytes); -1.
+int exe_fail(char* msg, int size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // The executable's file read whole: 0; -1 when it cannot be opened, -2 when
 // reading fails.
 int exe_file_read(const char* path, std::vector<uint8_t>* bytes);

@@ -28,15 +28,6 @@ constexpr template_store LOOP0[14] = {{16, 4, 1},  {26, 1, 0},  {25, 1, 0},  {4,
 // The clear loop of the warp records: byte +0, word +4, dword +32.
 constexpr template_store CLEAR[3] = {{0, 1, 0}, {4, 2, 0}, {32, 4, 0}};
 
-int fail(char* msg, int size, const char* format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(msg, size_t(size), format, ap);
-    va_end(ap);
-    return -1;
-}
-
 uint32_t size_mask(int size) { return size == 4 ? 0xffffffffu : size == 2 ? 0xffffu : 0xffu; }
 
 // The register file: values with a known mask per register (bit 0 low byte,
@@ -143,13 +134,13 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
     uint32_t ip = start;
     for (int step = 0;; step++) {
         if (step >= STEPS)
-            return fail(msg, size, "no ret within %d instructions", STEPS);
+            return exe_fail(msg, size, "no ret within %d instructions", STEPS);
         int n = 16;
         const uint8_t* bytes = nullptr;
         while (n > 0 && !(bytes = pe_at(pe, ip, uint64_t(n))))
             n--;
         if (!bytes)
-            return fail(msg, size, "code at %08x not in the image", ip);
+            return exe_fail(msg, size, "code at %08x not in the image", ip);
         fetch f{bytes, n, 0, false};
         bool p66 = false;
         int op = -1;
@@ -161,14 +152,14 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
                 op = x;
         }
         if (f.cut)
-            return fail(msg, size, "code at %08x not in the image", ip);
+            return exe_fail(msg, size, "code at %08x not in the image", ip);
         if (op == 0x0f) {
             op = 0x100 + int(f.take(1));
             if (!f.cut && (op < 0x180 || op > 0x18f))
-                return fail(msg, size, "unhandled instruction %02x at %08x", op, ip);
+                return exe_fail(msg, size, "unhandled instruction %02x at %08x", op, ip);
         }
         if (p66 && !takes_66(op))
-            return fail(msg, size, "unhandled instruction %02x at %08x", op, ip);
+            return exe_fail(msg, size, "unhandled instruction %02x at %08x", op, ip);
         const int osz = p66 ? 2 : 4;
         modrm_operand o{};
         const bool has_modrm = op == 0x01 || op == 0x29 || op == 0x30 || op == 0x31 || (op >= 0x38 && op <= 0x3b) ||
@@ -177,7 +168,7 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
         if (has_modrm) {
             f.pos = modrm(f.b, f.n, &o, f.pos);
             if (f.pos < 0)
-                return fail(msg, size, "code at %08x not in the image", ip);
+                return exe_fail(msg, size, "code at %08x not in the image", ip);
         }
         int32_t imm = 0;
         if (op == 0x81 || op == 0xc7 || (op >= 0xb8 && op <= 0xbf))
@@ -187,15 +178,15 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
         else if (op == 0xa2 || op == 0xa3 || op == 0xe9 || op >= 0x180)
             imm = f.signed_imm(4);
         if (f.cut)
-            return fail(msg, size, "code at %08x not in the image", ip);
+            return exe_fail(msg, size, "code at %08x not in the image", ip);
         const uint32_t next = ip + uint32_t(f.pos);
 
         const auto reg = [&](int r, int sz, uint32_t* value) {
-            return m->get(r, sz, value) ? 0 : fail(msg, size, "unknown register read at %08x", ip);
+            return m->get(r, sz, value) ? 0 : exe_fail(msg, size, "unknown register read at %08x", ip);
         };
         const auto address = [&](uint32_t* target, bool* absolute) {
             if (o.sib)
-                return fail(msg, size, "scaled index operand at %08x", ip);
+                return exe_fail(msg, size, "scaled index operand at %08x", ip);
             *absolute = o.mod == 0 && o.rm == 5;
             uint32_t base = 0;
             if (!*absolute && reg(o.rm, 4, &base) < 0)
@@ -209,7 +200,7 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
             if (address(&target, &absolute) < 0)
                 return -1;
             if (out->count >= STORES)
-                return fail(msg, size, "too many stores");
+                return exe_fail(msg, size, "too many stores");
             out->stores[out->count++] = {ip, target, uint8_t(sz), uint8_t(absolute), int32_t(value & size_mask(sz))};
             return 0;
         };
@@ -219,7 +210,7 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
         case 0x01:
         case 0x29:
             if (o.mod != 3)
-                return fail(msg, size, "arithmetic on memory at %08x", ip);
+                return exe_fail(msg, size, "arithmetic on memory at %08x", ip);
             if (reg(o.rm, osz, &a) < 0 || reg(o.reg, osz, &b) < 0)
                 return -1;
             m->set(o.rm, osz, m->arith(op == 0x29, a, b, osz));
@@ -228,7 +219,7 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
         case 0x31: {
             const int sz = op == 0x30 ? 1 : osz;
             if (o.mod != 3)
-                return fail(msg, size, "xor to memory at %08x", ip);
+                return exe_fail(msg, size, "xor to memory at %08x", ip);
             if (o.rm != o.reg && (reg(o.rm, sz, &a) < 0 || reg(o.reg, sz, &b) < 0))
                 return -1;
             const uint32_t r = o.rm == o.reg ? 0 : a ^ b;
@@ -244,7 +235,7 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
         case 0x3b: {
             const int sz = op & 1 ? osz : 1;
             if (o.mod != 3)
-                return fail(msg, size, "cmp with memory at %08x", ip);
+                return exe_fail(msg, size, "cmp with memory at %08x", ip);
             if (reg(o.rm, sz, &a) < 0 || reg(o.reg, sz, &b) < 0)
                 return -1;
             if (op >= 0x3a)
@@ -255,9 +246,9 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
         case 0x81:
         case 0x83:
             if (o.reg != 0 && o.reg != 5 && o.reg != 7)
-                return fail(msg, size, "unhandled group 1 operation at %08x", ip);
+                return exe_fail(msg, size, "unhandled group 1 operation at %08x", ip);
             if (o.mod != 3)
-                return fail(msg, size, "arithmetic on memory at %08x", ip);
+                return exe_fail(msg, size, "arithmetic on memory at %08x", ip);
             if (reg(o.rm, osz, &a) < 0)
                 return -1;
             b = m->arith(o.reg != 0, a, uint32_t(imm), osz);
@@ -279,7 +270,7 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
         case 0x8b: {
             const int sz = op == 0x8a ? 1 : osz;
             if (o.mod != 3)
-                return fail(msg, size, "memory read at %08x", ip);
+                return exe_fail(msg, size, "memory read at %08x", ip);
             if (reg(o.rm, sz, &a) < 0)
                 return -1;
             m->set(o.reg, sz, a);
@@ -287,7 +278,7 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
         }
         case 0x8d: {
             if (o.mod == 3)
-                return fail(msg, size, "lea without memory at %08x", ip);
+                return exe_fail(msg, size, "lea without memory at %08x", ip);
             bool absolute = false;
             if (address(&a, &absolute) < 0)
                 return -1;
@@ -308,12 +299,12 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
         }
         case 0xc3:
             if (m->sp != 0)
-                return fail(msg, size, "ret with pushed values at %08x", ip);
+                return exe_fail(msg, size, "ret with pushed values at %08x", ip);
             return 0;
         case 0xc6:
         case 0xc7:
             if (o.mod == 3 || o.reg != 0)
-                return fail(msg, size, "unhandled mov form at %08x", ip);
+                return exe_fail(msg, size, "unhandled mov form at %08x", ip);
             if (store(op == 0xc6 ? 1 : osz, uint32_t(imm)) < 0)
                 return -1;
             break;
@@ -327,15 +318,15 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
             const uint32_t table = f.take(4);
             const int index = int(sib >> 3) & 7;
             if (f.cut && mr == 0x24)
-                return fail(msg, size, "code at %08x not in the image", ip);
+                return exe_fail(msg, size, "code at %08x not in the image", ip);
             if (f.cut || mr != 0x24 || (sib >> 6) != 2 || (sib & 7) != 5 || index == 4)
-                return fail(msg, size, "unhandled indirect jump at %08x", ip);
+                return exe_fail(msg, size, "unhandled indirect jump at %08x", ip);
             if (reg(index, 4, &a) < 0)
                 return -1;
             const uint64_t entry = uint64_t(table) + 4 * uint64_t(a);
             const uint8_t* e = entry <= 0xffffffffu ? pe_at(pe, uint32_t(entry), 4) : nullptr;
             if (!e)
-                return fail(msg, size, "jump table entry outside the image at %08x", ip);
+                return exe_fail(msg, size, "jump table entry outside the image at %08x", ip);
             ip = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 | uint32_t(e[3]) << 24;
             continue;
         }
@@ -351,12 +342,12 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
                 m->set(r, osz, res);
             } else if (op >= 0x50 && op <= 0x57) {
                 if (m->sp >= STACK)
-                    return fail(msg, size, "stack overflow at %08x", ip);
+                    return exe_fail(msg, size, "stack overflow at %08x", ip);
                 m->sv[m->sp] = m->v[op & 7];
                 m->sk[m->sp++] = m->k[op & 7];
             } else if (op >= 0x58 && op <= 0x5f) {
                 if (m->sp == 0)
-                    return fail(msg, size, "pop of the caller's stack at %08x", ip);
+                    return exe_fail(msg, size, "pop of the caller's stack at %08x", ip);
                 m->sp--;
                 m->v[op & 7] = m->sv[m->sp];
                 m->k[op & 7] = m->sk[m->sp];
@@ -368,9 +359,9 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
                 const int cc = op & 0xf;
                 const bool uses_cf = cc == 2 || cc == 3 || cc == 6 || cc == 7;
                 if (cc < 2 || (cc > 7 && cc < 0xc))
-                    return fail(msg, size, "unhandled condition at %08x", ip);
+                    return exe_fail(msg, size, "unhandled condition at %08x", ip);
                 if (!m->flags || (uses_cf && !m->cf_known))
-                    return fail(msg, size, "branch on unknown flags at %08x", ip);
+                    return exe_fail(msg, size, "branch on unknown flags at %08x", ip);
                 bool taken = false;
                 switch (cc >> 1) {
                 case 1: taken = m->cf; break;
@@ -384,7 +375,7 @@ int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8
                 ip = taken ? next + uint32_t(imm) : next;
                 continue;
             } else {
-                return fail(msg, size, "unhandled instruction %02x at %08x", op, ip);
+                return exe_fail(msg, size, "unhandled instruction %02x at %08x", op, ip);
             }
             break;
         }
@@ -419,25 +410,25 @@ int cb2_warps_table_extract(const pe_image* pe, wt_warps* table, char* msg, int 
             if (i < 9) {
                 const template_store& t = CLEAR[i % 3];
                 if (s.absolute)
-                    return fail(msg, size, "warp constants before the clear loop ended");
+                    return exe_fail(msg, size, "warp constants before the clear loop ended");
                 if (s.target != WT_WARPS + WT_WARP_BYTES * uint32_t(i / 3) + t.offset || s.size != t.size ||
                     s.value != 0)
-                    return fail(msg, size, "warps clear loop not as expected at %08x", s.at);
+                    return exe_fail(msg, size, "warps clear loop not as expected at %08x", s.at);
                 continue;
             }
             if (!s.absolute)
-                return fail(msg, size, "warps clear loop not as expected at %08x", s.at);
+                return exe_fail(msg, size, "warps clear loop not as expected at %08x", s.at);
             if (event < 1 || event > 8)
-                return fail(msg, size, "event %d has warp constants", event);
+                return exe_fail(msg, size, "event %d has warp constants", event);
             if (!inside(s, WT_WARPS, WT_WARPS_BYTES))
-                return fail(msg, size, "store at %08x writes %08x, outside the expected block", s.at, s.target);
+                return exe_fail(msg, size, "store at %08x writes %08x, outside the expected block", s.at, s.target);
             wt_warps::row& row = table->rows[event - 1];
             if (row.count >= 64)
-                return fail(msg, size, "too many constant stores");
+                return exe_fail(msg, size, "too many constant stores");
             row.entries[row.count++] = {int16_t(s.target - WT_WARPS), s.size, s.value};
         }
         if (list->count < 9)
-            return fail(msg, size, "warps clear loop not as expected");
+            return exe_fail(msg, size, "warps clear loop not as expected");
     }
     return 0;
 }
@@ -457,29 +448,29 @@ int cb2_collapse_table_extract(const pe_image* pe, wt_collapse* table, char* msg
             if (loop >= LOOP_STORES ||
                 s.target != WT_SECTIONS + WT_SECTION_BYTES * uint32_t(loop / 14) + t.offset || s.size != t.size ||
                 !same_value(s, t.value))
-                return fail(msg, size, "collapse section loop not as expected at %08x", s.at);
+                return exe_fail(msg, size, "collapse section loop not as expected at %08x", s.at);
             loop++;
             continue;
         }
         if (loop > 0 && loop < LOOP_STORES)
-            return fail(msg, size, "constant store inside the section loop at %08x", s.at);
+            return exe_fail(msg, size, "constant store inside the section loop at %08x", s.at);
         if (!inside(s, WT_SECTIONS, WT_SECTIONS_BYTES))
-            return fail(msg, size, "store at %08x writes %08x, outside the expected block", s.at, s.target);
+            return exe_fail(msg, size, "store at %08x writes %08x, outside the expected block", s.at, s.target);
         const wt_entry e = {int16_t(s.target - WT_SECTIONS), s.size, s.value};
         if (loop == 0) {
             if (s.target < WT_CONTROL)
-                return fail(msg, size, "state store inside the table");
+                return exe_fail(msg, size, "state store inside the table");
             if (table->first_count >= 64)
-                return fail(msg, size, "too many constant stores");
+                return exe_fail(msg, size, "too many constant stores");
             table->first[table->first_count++] = e;
         } else {
             if (table->second_count >= 512)
-                return fail(msg, size, "too many constant stores");
+                return exe_fail(msg, size, "too many constant stores");
             table->second[table->second_count++] = e;
         }
     }
     if (loop != LOOP_STORES)
-        return fail(msg, size, "collapse section loop not as expected");
+        return exe_fail(msg, size, "collapse section loop not as expected");
     return 0;
 }
 
@@ -488,13 +479,13 @@ int cb2_world_tables_load(const char* path, wt_warps* warps, wt_collapse* collap
     std::vector<uint8_t> bytes;
     switch (exe_file_read(path, &bytes)) {
     case -1:
-        return fail(msg, size, "cannot open %s", path);
+        return exe_fail(msg, size, "cannot open %s", path);
     case -2:
-        return fail(msg, size, "cannot read %s", path);
+        return exe_fail(msg, size, "cannot read %s", path);
     }
     pe_image pe;
     if (pe_open(&pe, bytes.data(), bytes.size()) != 0)
-        return fail(msg, size, "%s is not a PE executable", path);
+        return exe_fail(msg, size, "%s is not a PE executable", path);
     if (cb2_warps_table_extract(&pe, warps, msg, size) != 0)
         return -1;
     return cb2_collapse_table_extract(&pe, collapse, msg, size);

@@ -428,8 +428,11 @@ uint32_t pf8_004672fc(const rt_callbacks*)
     return 0;
 }
 
-uint32_t pf8_00463d1c(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
-                      uint32_t v28)
+namespace {
+
+// A control message in the caller's frame: its sub-type and the four words at +16.
+uint32_t control_message(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
+                         uint32_t v28)
 {
     const uint32_t m = cb->frame + SC_MESSAGE;
     g_fill(m, 0, GN_CONTROL_SIZE);
@@ -438,6 +441,15 @@ uint32_t pf8_00463d1c(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, u
     g_wr32(m + 20, v20);
     g_wr32(m + 24, v24);
     g_wr32(m + 28, v28);
+    return m;
+}
+
+} // namespace
+
+uint32_t pf8_00463d1c(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
+                      uint32_t v28)
+{
+    const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
     call(F_NET_SEND, {GN_CLASS_CONTROL, m, GN_CONTROL_SIZE});
     return 0;
 }
@@ -445,13 +457,7 @@ uint32_t pf8_00463d1c(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, u
 uint32_t pf8_00463d58(const rt_callbacks* cb, uint32_t player, uint32_t sub_type, uint32_t v16, uint32_t v20,
                       uint32_t v24, uint32_t v28)
 {
-    const uint32_t m = cb->frame + SC_MESSAGE;
-    g_fill(m, 0, GN_CONTROL_SIZE);
-    g_wr8(m + 1, uint8_t(sub_type));
-    g_wr32(m + 16, v16);
-    g_wr32(m + 20, v20);
-    g_wr32(m + 24, v24);
-    g_wr32(m + 28, v28);
+    const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
     call(F_NET_SEND_TO, {player, sub_type, m, GN_CONTROL_SIZE});
     return 0;
 }
