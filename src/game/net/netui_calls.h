@@ -33,7 +33,7 @@ constexpr uint32_t BUTTON_COLOUR_A = 0x0cc0ff, BUTTON_COLOUR_B = 0x0c0c0c;
 
 inline uint32_t call(uint32_t f, std::initializer_list<uint32_t> words)
 {
-    xarg args[U_CALL_MAX_ARGS + 1];
+    xarg args[U_CALL_MAX_ARGS + 1] = {};
     size_t n = 0;
     for (uint32_t w : words)
         if (n <= size_t(U_CALL_MAX_ARGS))
