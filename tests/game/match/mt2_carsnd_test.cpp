@@ -162,6 +162,8 @@ TEST_F(CarSounds, EachCarSoundsByItsStateTypeAndSpeed)
         // A computer car: no shield or fire sounds; the wrecked boss has no engine sound here to stop.
         {false, 0, 240, 10, 100, {14, 26, 0}, 0, 0, 0, {}},
         {false, 0, 128, 25, 100, {}, 0, 0, 0, {play(48, 90, 7, 25)}},
+        // A zero top speed sounds flat out rather than dividing by zero.
+        {false, 0, 128, 25, 0, {}, 0, 0, 0, {play(48, 90, 7, 99)}},
     };
     for (const car_case& c : cases) {
         log.lines.clear();
