@@ -29,8 +29,9 @@ inline kit::pe_builder engine_image()
     pe.imports("GDI32.dll", 0xc901ec, {{"GetStockObject"}, {"GetDeviceCaps"}});
     pe.imports("KERNEL32.dll", 0xc902b4,
                {{"CreateThread"}, {"CreateFileA"}, {"ReadFile"}, {"GetFileSize"}, {"CloseHandle"},
-                {"GetDriveTypeA"}, {"GetCommandLineA"}, {"LoadLibraryA"}, {"FreeLibrary"},
-                {"QueryPerformanceCounter"}, {"QueryPerformanceFrequency"}, {"Sleep"}});
+                {"GetDriveTypeA"}, {"GetCommandLineA"}, {"LoadLibraryA"}, {"FreeLibrary"}, {"Sleep"}});
+    // The game library's frame timer calls the counter through the game's own slots.
+    pe.imports("KERNEL32.dll", 0xc902f0, {{"QueryPerformanceCounter"}, {"QueryPerformanceFrequency"}});
     pe.imports("KERNEL32.dll", 0xc9031c, {{"lstrcpyA"}, {"lstrlenA"}});
     pe.imports("WINMM.dll", 0xc905f8, {{"auxGetNumDevs"}});
     pe.imports("WINMM.dll", 0xc90618,

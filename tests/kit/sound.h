@@ -1,7 +1,7 @@
 // The platform library's sound, music, movie and text side: a game image
 // with the GDI, WINMM and DirectSound imports it calls, the game's data it
 // reads (the pitch table, the element descriptors of the bank's arrays, the
-// music-CD class's method table, the CD device's names), and
+// music-CD and shell sound bank classes' method tables, the CD device's names), and
 // a fixture that starts the program on it with every table bound.
 #pragma once
 #include "kit/bank.h"
@@ -30,6 +30,11 @@ constexpr uint32_t DTOR_PROGRAM = 0x4bae34, DTOR_VOICE = 0x4baa80, DTOR_SAMPLE =
 // The music-CD class's methods in its table's order: open, play a track, pause, resume.
 constexpr uint32_t MUSIC_CD_TABLE = 0x4e62ac;
 constexpr uint32_t MUSIC_CD_METHODS[4] = {0x4b92c0, 0x4b92e0, 0x4b931c, 0x4b9334};
+// The shell sound bank class's table holds its play method and its per-frame
+// step; the shell's functions whose words match those calls stand in the game's
+// slots: the 3D play (bank, sound, distance, lateral, volume, key) and the update.
+constexpr uint32_t SHELL_BANK_TABLE = 0x4e5700;
+constexpr uint32_t SHELL_BANK_METHODS[2] = {0x472ed0, 0x47314c};
 // The CD device's names: a drive's element and the device type.
 constexpr uint32_t CD_DRIVE_TEMPLATE = 0x4e36f4, CD_DEVICE_TYPE = 0x4e36f8;
 
@@ -82,6 +87,8 @@ inline kit::pe_builder sound_image(const std::vector<float>& pitch = octave_tabl
     poke_descriptor(pe, DESC_SAMPLE, CTOR_SAMPLE, DTOR_SAMPLE, 68);
     for (uint32_t i = 0; i < 4; i++)
         pe.poke32(MUSIC_CD_TABLE + 4 * i, MUSIC_CD_METHODS[i]);
+    for (uint32_t i = 0; i < 2; i++)
+        pe.poke32(SHELL_BANK_TABLE + 4 * i, SHELL_BANK_METHODS[i]);
     en_test::poke_text(pe, CD_DRIVE_TEMPLATE, "%c:");
     en_test::poke_text(pe, CD_DEVICE_TYPE, "cdaudio");
     return pe;

@@ -135,7 +135,7 @@ void cb_pickup_counters_reset(const cb_env* e)
 
 void cb_game_data_init(const cb_env* e)
 {
-    call(e, cbp::F_KEY_SEQUENCES, {cbp::CODE_HANDLER, cbp::KEY_SEQUENCES, cbp::KEY_SEQUENCES_SIZE});
+    call(e, cbp::F_KEY_SEQUENCES, {cbp::KEY_SEQUENCES, cbp::KEY_SEQUENCES_SIZE, cbp::CODE_HANDLER});
     cb_pickup_counters_reset(e);
     g_fill(cbp::EXTRA_WORDS, 0, 4 * cbp::EXTRA_WORD_COUNT);
     car0_reset(e);

@@ -235,7 +235,7 @@ TEST_F(PickupCollect, GameDataInitRegistersTheCodesAndResetsTheFirstCar)
     g_wr8(w + 8, 1);
     g_wr8(w + 9, 1);
     rt_call(GAME_DATA_INIT, nullptr, 0);
-    EXPECT_EQ(log.lines.front(), call_line("key_sequences", {0x44e1cc, 0x4e6a84, 349}));
+    EXPECT_EQ(log.lines.front(), call_line("key_sequences", {0x4e6a84, 349, 0x44e1cc}));
     EXPECT_EQ(of("turbo"), (std::vector<std::string>(2, call_line("turbo", {r, 0}))));
     for (uint32_t n = 0; n < 39; n++)
         EXPECT_EQ(g_rd32(cbp::CODE_FLAGS + 4 * n), n < 31 ? 0u : 1u) << n;

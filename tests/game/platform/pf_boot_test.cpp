@@ -5,16 +5,18 @@
 // game's default keys and the game-state data, starts DirectSound, opens the CD
 // music through its class's method table (no disc here), sets up the fonts, the
 // scene modules and the game state, shows the opening picture until a key is
-// pressed and stops in the title screen at the sound object's method table,
-// which only the game's own image fills. In the order of their addresses, as
-// the game's linker laid them out, the first routine's network session gets its
-// provider from DirectPlay, and the next routine's audio screen object builds
-// its combo box and sliders and stops at its first label, whose text button
-// class's set-up method only the game's own image names.
+// pressed and runs the title screen: with the image's sound bank and Scene class
+// tables it plays its frames, draws its items and waits for input without end.
+// In the order of their addresses, as the game's linker laid them out, the
+// first routine's network session gets its provider from DirectPlay, and the
+// next routine's audio screen object builds its combo box and sliders and stops
+// at its first label, whose text button class's set-up method only the game's
+// own image names.
 #include "kit/env.h"
 #include "kit/pe_builder.h"
 #include "kit/platform.h"
 #include "kit/process.h"
+#include "kit/scene_classes.h"
 #include "kit/sound.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,48 @@
 #include <vector>
 
 namespace {
+
+const std::vector<uint32_t> CONSTRUCTORS_BUILT = {0x45ee90, 0x46b330, 0x477640, 0x485e90, 0x4a21b0, 0x4a2620,
+                                                  0x4a8ae0, 0x4ac680, 0x4b3cc0, 0x4b8550, 0x4b9390};
+
+// The boot image: the platform image with the sound imports and the game data
+// the title screen reads, the initialiser table holding the given routines.
+kit::pe_builder boot_image(const std::vector<uint32_t>& routines)
+{
+    kit::pe_builder pe = snd_test::sound_image();
+    kit::scene_classes(pe);
+    std::vector<std::pair<uint8_t, uint32_t>> table;
+    for (uint32_t routine : routines)
+        table.push_back({32, routine});
+    pe.initialisers(table);
+    return pe;
+}
+
+TEST(PlatformBootTitle, TheTitleScreenRunsItsFramesAndWaitsForInput)
+{
+    kit::test_env env;
+    kit::temp_dir data;
+    const std::string exe = data.file("KX5.EXE");
+    ASSERT_TRUE(boot_image(CONSTRUCTORS_BUILT).write(exe));
+    ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+
+    // Past the opening picture with a key; the title then waits for another.
+    kit::run_result r = kit::run_program(PELLVANE_BIN, {exe},
+                                         {"KX5_KEYS=10:SPACE", "KX5_DATA=" + data.path, "KX5_TRACE=1"}, 8);
+    EXPECT_EQ(r.exit_code, -1) << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
+    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos);
+    const char* seen[] = {
+        "0x0046f958 sound_method1()\n     0x0047314c sound_manager_update_thunk(", // the bank's per-frame step
+        "0x0046a5fc sceneRun(50fad8)",
+        "0x00469d14 scene_model_item(", // the items drawn through their class
+        "0x00485900 unlisted_00485900(", // the redraw command run through its class
+        "0x0046ace8 scene_cmd_wait_input(",
+        "0x004930ac frame_timer_update()\n      0x00c902f0 KERNEL32.dll!QueryPerformanceCounter(",
+        "MCI_OPEN cdaudio: no CD image",
+    };
+    for (const char* line : seen)
+        EXPECT_NE(r.err.find(line), std::string::npos) << line;
+}
 
 struct boot_case {
     const char* name;
@@ -43,13 +87,8 @@ TEST_P(PlatformBoot, TheProgramStopsAtTheFirstUnbuiltFunction)
     const boot_case& c = GetParam();
     kit::test_env env;
     kit::temp_dir data;
-    kit::pe_builder pe = snd_test::sound_image(); // the platform image with the sound imports
-    std::vector<std::pair<uint8_t, uint32_t>> table;
-    for (uint32_t routine : c.routines)
-        table.push_back({32, routine});
-    pe.initialisers(table);
     const std::string exe = data.file("KX5.EXE");
-    ASSERT_TRUE(pe.write(exe));
+    ASSERT_TRUE(boot_image(c.routines).write(exe));
     ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
 
     kit::run_result r = kit::run_program(PELLVANE_BIN, {exe}, {std::string("KX5_KEYS=") + c.keys, "KX5_DATA=" + data.path});
@@ -63,15 +102,7 @@ TEST_P(PlatformBoot, TheProgramStopsAtTheFirstUnbuiltFunction)
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, PlatformBoot,
-    testing::Values(boot_case{"constructors_built",
-                              {0x45ee90, 0x46b330, 0x477640, 0x485e90, 0x4a21b0, 0x4a2620, 0x4a8ae0, 0x4ac680, 0x4b3cc0,
-                               0x4b8550, 0x4b9390},
-                              "0x00000000", // the sound object's methods, which the image does not hold
-                              "0x0046f958 sound_method1\n  called from 0x004780fc screenTitle\n"
-                              "  called from 0x00485338 game_flow_loop\n  called from 0x00477124 game_flow_init",
-                              "MCI_OPEN cdaudio: no CD image", // the CD music's first method: its open
-                              "10:SPACE"}, // past the opening picture, which waits for a key
-                    boot_case{"address_order",
+    testing::Values(boot_case{"address_order",
                               {0x463240, 0x46b330, 0x473da0, 0x477640, 0x485e90, 0x496b60, 0x4a21b0, 0x4a2620,
                                0x4a8ae0, 0x4ac680, 0x4b3cc0, 0x4b8550, 0x4b9390, 0x4ba410},
                               "0x00000000", // the text button class's set-up slot, which the image lacks
