@@ -1,6 +1,6 @@
 #include "game/ai/weapon_fire.h"
 
-#include "game/ai/special.h"
+#include "game/ai/car_type_fire.h"
 #include "game/combat/combat_car.h"
 #include "game/combat/gp_roller.h"
 

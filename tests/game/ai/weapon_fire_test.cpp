@@ -1,5 +1,5 @@
 #include "game/ai/signature_moves.h"
-#include "game/ai/special.h"
+#include "game/ai/car_type_fire.h"
 #include "game/ai/weapon_ctx.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"

@@ -1,4 +1,4 @@
-#include "game/ai/special.h"
+#include "game/ai/car_type_fire.h"
 
 #include "game/ai/signature_moves.h"
 #include "host/gamelib/kx5math.h"
