@@ -47,11 +47,6 @@ int32_t mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 int32_t sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 int32_t quot(int32_t a, int32_t b) { return b == 0 || (a == INT32_MIN && b == -1) ? 0 : a / b; }
-int32_t wrap(int32_t a)
-{
-    kx5_angle_wrap32(&a);
-    return a;
-}
 int32_t iabs(int32_t a) { return a < 0 ? int32_t(0u - uint32_t(a)) : a; }
 int32_t bearing(int32_t dx, int32_t dz) { return kx5_atan2(dx, dz ? dz : 1); }
 
@@ -185,12 +180,12 @@ void update::perceive()
     if (!ctl(CB_NO_TURN)) {
         const int32_t tx = sub(gp_rd32(mem(), t2.motion() + MOTION_X), r32(X));
         const int32_t tz = sub(gp_rd32(mem(), t2.motion() + MOTION_Z), r32(Z));
-        w16(DIRECTION, wrap(bearing(tx, tz)));
+        w16(DIRECTION, kx5_angle_wrapped(bearing(tx, tz)));
     }
     const int32_t dir = r16(DIRECTION);
-    const int32_t tb = wrap(int16_t(sub(dir, heading())));
+    const int32_t tb = kx5_angle_wrapped(int16_t(sub(dir, heading())));
     w16(BEARING, tb);
-    w16(TARGET_ASPECT, wrap(sub(sub(dir, gp_rd16(mem(), t2.motion() + MOTION_HEADING)), 2048)));
+    w16(TARGET_ASPECT, kx5_angle_wrapped(sub(sub(dir, gp_rd16(mem(), t2.motion() + MOTION_HEADING)), 2048)));
     const int32_t q = iabs(tb) > 1536 ? 1 : iabs(tb) > 512 ? 3 : tb < -512 ? 2 : 0;
     w8(QUADRANT, q);
 
@@ -256,7 +251,7 @@ void update::mood()
 void update::drive()
 {
     call(aic::CLEAR_CONTROLS, car + INPUTS);
-    if (b8(CHASE_REQUEST) && iabs(wrap(sub(heading(), r16(DIRECTION)))) <= 511) {
+    if (b8(CHASE_REQUEST) && iabs(kx5_angle_wrapped(sub(heading(), r16(DIRECTION)))) <= 511) {
         w8(CHASING, 1);
         add16(SEGMENT_TIMER, ticks);
         if (r16(SEGMENT_TIMER) > 300) {
@@ -374,7 +369,7 @@ void update::follow()
         w16(NEXT_BEARING, r16(DIRECTION));
         w16(GOAL_BEARING, r16(DIRECTION));
     }
-    if (b8(IN_RANGE + 5) && iabs(wrap(sub(heading(), r16(DIRECTION)))) < 56 &&
+    if (b8(IN_RANGE + 5) && iabs(kx5_angle_wrapped(sub(heading(), r16(DIRECTION)))) < 56 &&
         r16(FIRE_TIMER) > add(mul(sub(8, event()), 60), 180)) {
         set_in(IN_FIRE, 1);
         w16(RELOAD_TIMER, 0);
@@ -423,7 +418,7 @@ void update::segment()
             w32(PREV_GOAL_DISTANCE, g);
             set_speed(speed() / 2);
             set_heading(kx5_angle_interp(heading(), r16(GOAL_BEARING), 3));
-            if (iabs(wrap(sub(heading(), r16(GOAL_BEARING)))) <= 55) {
+            if (iabs(kx5_angle_wrapped(sub(heading(), r16(GOAL_BEARING)))) <= 55) {
                 snapshot();
                 w8(GOAL_PASSED, 0);
             }
@@ -515,7 +510,7 @@ void update::boss_jumps()
     const int32_t g = r32(GOAL_DISTANCE);
     const bool window = g >= 3201 && g <= 3599;
     const auto face_goal = [&] {
-        const int32_t b = wrap(bearing(sub(r32(GOAL_POINT), r32(X)), sub(r32(GOAL_POINT + 4), r32(Z))));
+        const int32_t b = kx5_angle_wrapped(bearing(sub(r32(GOAL_POINT), r32(X)), sub(r32(GOAL_POINT + 4), r32(Z))));
         set_heading(b);
         w32(BOSS_REF, b);
     };
@@ -621,9 +616,9 @@ void update::steer()
         if (iabs(sub(w, r32(PASS_START))) > iabs(r32(PASS_OFFSET)) / 2)
             w8(PASS_REACHED, 1);
         else
-            a = wrap(side == 2 ? add(a, 170) : sub(a, 170));
+            a = kx5_angle_wrapped(side == 2 ? add(a, 170) : sub(a, 170));
     }
-    const int32_t e = wrap(sub(a, add(r16(DRIFT), heading())));
+    const int32_t e = kx5_angle_wrapped(sub(a, add(r16(DRIFT), heading())));
     const bool reached = b8(PASS_REACHED) != 0;
     if (iabs(e) < 57) {
         if (reached)
@@ -666,7 +661,7 @@ void update::reaim()
             ram = (draw() & 3) == 1;
         w8(RAM, ram);
     }
-    const int32_t e = wrap(sub(heading(), a));
+    const int32_t e = kx5_angle_wrapped(sub(heading(), a));
     const int32_t m = iabs(e);
     const bool sharp = b8(SHARP_TURN) != 0;
     const bool airborne = ctl(CB_AIRBORNE);
@@ -782,17 +777,17 @@ void update::reaim()
         } else {
             const int32_t bp = bearing(sub(r32(AIM_POINT), r32(X)), sub(r32(AIM_POINT + 4), r32(Z)));
             const int32_t nb = r16(NEXT_BEARING);
-            const int32_t q = wrap(sub(nb, bp));
+            const int32_t q = kx5_angle_wrapped(sub(nb, bp));
             const int32_t k = quot(mul(q, 100), r16(AIM_SPAN));
-            const int32_t f = wrap(sub(nb, r16(HEADING_COPY)));
+            const int32_t f = kx5_angle_wrapped(sub(nb, r16(HEADING_COPY)));
             const int32_t tgt = sub(nb, quot(mul(f, k), 100));
-            const int32_t g = wrap(sub(tgt, heading()));
+            const int32_t g = kx5_angle_wrapped(sub(tgt, heading()));
             if (iabs(g) > mul(ticks, 79)) {
                 w8(AIM_STEERING, 0);
             } else {
                 const int32_t lim = r16(TURN_LIMIT);
                 w16(TURN_RATE, g > lim ? lim : g < -lim ? -lim : g);
-                set_heading(wrap(heading()));
+                set_heading(kx5_angle_wrapped(heading()));
             }
         }
     }
@@ -812,7 +807,7 @@ void update::ambush()
         const ai_target_ref t = target();
         const uint32_t last = t.stats() + STATS_LAST_ATTACKER;
         if (int8_t(gp_rd8(mem(), last)) != int8_t(r16(ATTACKER_SLOT))) {
-            const int32_t e = wrap(sub(heading(), r16(NEXT_NODE_BEARING)));
+            const int32_t e = kx5_angle_wrapped(sub(heading(), r16(NEXT_NODE_BEARING)));
             if (e < -k) {
                 set_in(IN_RIGHT, 1);
             } else if (e > k) {
@@ -839,7 +834,7 @@ void update::ambush()
     }
     set_in(IN_BRAKE, 1);
     if (!b8(BOSS_JUMPING)) {
-        const int32_t e = wrap(sub(heading(), r16(DIRECTION)));
+        const int32_t e = kx5_angle_wrapped(sub(heading(), r16(DIRECTION)));
         if (e < -k) {
             set_in(IN_RIGHT, 1);
             if (d <= 3200)

@@ -2,6 +2,7 @@
 // a surface to ignore) or a physical hit that bounces the car off.
 #include "game/cars/car_hit.h"
 
+#include "game/cars/car_fields.h"
 #include "game/cars/car.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -10,21 +11,6 @@
 #include <cstdlib>
 
 namespace {
-
-int32_t wrap(int32_t a)
-{
-    kx5_angle_wrap32(&a);
-    return a;
-}
-
-int16_t rd16(uint32_t a)
-{
-    return int16_t(g_rd16(a));
-}
-int32_t rd32(uint32_t a)
-{
-    return int32_t(g_rd32(a));
-}
 
 // Car-record fields of the hit code (human, computer).
 uint32_t burning_at(bool h) { return h ? 180 : 130; }
@@ -54,8 +40,8 @@ void car_hits_resolve(uint32_t car, bool is_human, bool suppress, const hit_reso
     const uint32_t cb = car_block_at(car, is_human, CAR_CONTACT);
     const uint32_t mb = car_block_at(car, is_human, CAR_MOTION);
     const uint32_t sb = car_block_at(car, is_human, CAR_STATS);
-    const int16_t type = rd16(car + car_type_at(is_human));
-    const int32_t saved_travel = rd32(mb + MB_SAVED_TRAVEL);
+    const int16_t type = g_s16(car + car_type_at(is_human));
+    const int32_t saved_travel = g_s32(mb + MB_SAVED_TRAVEL);
     const int human_flag = is_human ? 1 : 0;
     const auto slot_of = [&](int i) { return cb + car_contact::SLOTS + car_contact::SLOT_SIZE * uint32_t(i); };
     const auto record_of = [&](int i) { return cb + car_contact::RECORDS + car_contact::RECORD_SIZE * uint32_t(i); };
@@ -65,7 +51,7 @@ void car_hits_resolve(uint32_t car, bool is_human, bool suppress, const hit_reso
         const uint32_t slot = slot_of(i), rec = record_of(i);
         if (!taken(i))
             continue;
-        const int32_t code = rd16(slot + 34), param = rd16(slot + 32);
+        const int32_t code = g_s16(slot + 34), param = g_s16(slot + 32);
         const auto free_slot = [&] { g_wr32(slot + 4, 0); };
         const auto handled = [&] {
             g_wr8(rec + hit_rec::SOLID, 0);
@@ -84,7 +70,7 @@ void car_hits_resolve(uint32_t car, bool is_human, bool suppress, const hit_reso
         } else if (code == 666) {
             free_slot();
             const bool may_burn = g_rd8(car + no_fire_at(is_human)) == 0 &&
-                                  (g_rd8(car + burn_limit_at(is_human)) == 0 || rd16(car + burn_count_at(is_human)) <= 49);
+                                  (g_rd8(car + burn_limit_at(is_human)) == 0 || g_s16(car + burn_count_at(is_human)) <= 49);
             if (first && g_rd8(car + burning_at(is_human)) == 0 && may_burn) {
                 g_wr8(car + burning_at(is_human), 1);
                 g_wr16(sb + SB_SURFACE_TIMER, 0);
@@ -127,7 +113,7 @@ void car_hits_resolve(uint32_t car, bool is_human, bool suppress, const hit_reso
             } else if (turn) {
                 if (!ops->check(u, code)) {
                     ops->set_state(u, car, 0, 4, 1);
-                    g_wr32(mb + MB_TRAVEL, uint32_t(wrap(rd32(mb + MB_HEADING) + turn)));
+                    g_wr32(mb + MB_TRAVEL, uint32_t(kx5_angle_wrapped(g_s32(mb + MB_HEADING) + turn)));
                 }
                 g_wr16(cb + car_contact::HIT_FREE, 0);
                 physical = true;
@@ -148,8 +134,8 @@ void car_hits_resolve(uint32_t car, bool is_human, bool suppress, const hit_reso
             continue;
 
         g_wr8(rec + hit_rec::ELSEWHERE, 0);
-        const int32_t x = rd32(slot + 8), z = rd32(slot + 16);
-        int32_t y = rd32(slot + 12);
+        const int32_t x = g_s32(slot + 8), z = g_s32(slot + 16);
+        int32_t y = g_s32(slot + 12);
         if (y == 0) {
             y = 1;
             g_wr32(slot + 12, 1);
@@ -160,13 +146,13 @@ void car_hits_resolve(uint32_t car, bool is_human, bool suppress, const hit_reso
             a = saved_travel;
         if (i == 5)
             a = 2048 - saved_travel;
-        a = wrap(a);
+        a = kx5_angle_wrapped(a);
         g_wr16(rec + hit_rec::DIRECTION, uint16_t(a));
         int32_t rel = saved_travel - a;
-        if (rd16(mb + MB_SAVED_FORWARD) < 0)
+        if (g_s16(mb + MB_SAVED_FORWARD) < 0)
             rel += 2048;
-        rel = wrap(rel);
-        const int32_t b = wrap((1024 - rel) * 2);
+        rel = kx5_angle_wrapped(rel);
+        const int32_t b = kx5_angle_wrapped((1024 - rel) * 2);
         g_wr8(rec + hit_rec::POINT, uint8_t(i));
         g_wr16(rec + hit_rec::TURN, uint16_t(b));
         g_wr32(rec + hit_rec::PUSH, uint32_t(x));
@@ -195,9 +181,9 @@ void car_hits_resolve(uint32_t car, bool is_human, bool suppress, const hit_reso
         g_wr16(rec + hit_rec::FORCE, 0);
         for (uint32_t k = 0; k < 3; k++)
             g_wr32(rec + hit_rec::PUSH + 4 * k, uint32_t(0) - g_rd32(rec + hit_rec::PUSH + 4 * k));
-        const int32_t v = std::abs(int32_t(rd16(mb + MB_SPEED)));
+        const int32_t v = std::abs(int32_t(g_s16(mb + MB_SPEED)));
         const int32_t ticks = int32_t(kx5_frame_ticks60());
-        const int32_t weight = rd16(sb + SB_WEIGHT), top = rd32(sb + SB_TOP_SPEED);
+        const int32_t weight = g_s16(sb + SB_WEIGHT), top = g_s32(sb + SB_TOP_SPEED);
         const uint32_t travel_angles = mb + car_motion::TRAVEL_ANGLES;
         if (is_human) {
             if (v > ticks * 760 / 100 * 32) {
@@ -257,8 +243,8 @@ uint32_t wheel(uint32_t car, bool h, int j)
 void car_collision_points(uint32_t car, bool is_human, uint32_t body)
 {
     const uint32_t sb = car_block_at(car, is_human, CAR_STATS);
-    const int16_t w = int16_t(-rd16(sb + SB_TRACK) / 2), f = rd16(sb + SB_FRONT), r = rd16(sb + SB_REAR);
-    const int16_t b = int16_t(24 - rd16(sb + SB_RIDE)), t = rd16(sb + SB_ROOF);
+    const int16_t w = int16_t(-g_s16(sb + SB_TRACK) / 2), f = g_s16(sb + SB_FRONT), r = g_s16(sb + SB_REAR);
+    const int16_t b = int16_t(24 - g_s16(sb + SB_RIDE)), t = g_s16(sb + SB_ROOF);
     const int16_t points[6][3] = {{w, f, b}, {int16_t(-w), f, b}, {int16_t(-w), r, b}, {w, r, b}, {0, f, b}, {0, f, t}};
     g_wr32(body + 244, 6);
     for (uint32_t i = 0; i < 6; i++)
@@ -271,7 +257,7 @@ void car_hits_gather(uint32_t car, bool is_human, int32_t points, const hit_appl
     const uint32_t cb = car_block_at(car, is_human, CAR_CONTACT), g = merged(cb);
     const uint32_t mb = car_block_at(car, is_human, CAR_MOTION);
     g_wr8(g + hit_rec::VALID, 0);
-    const auto count_free = [&] { g_wr16(cb + car_contact::HIT_FREE, uint16_t(rd16(cb + car_contact::HIT_FREE) + 1)); };
+    const auto count_free = [&] { g_wr16(cb + car_contact::HIT_FREE, uint16_t(g_s16(cb + car_contact::HIT_FREE) + 1)); };
     if (points < 1) {
         g_wr8(cb + car_contact::HIT, 0);
         count_free();
@@ -294,13 +280,13 @@ void car_hits_gather(uint32_t car, bool is_human, int32_t points, const hit_appl
         } else {
             g_wr8(g + hit_rec::POINT, uint8_t(std::max(int8_t(g_rd8(g + hit_rec::POINT)), int8_t(g_rd8(r + hit_rec::POINT)))));
             for (uint32_t f : {hit_rec::FORCE, hit_rec::SPEED})
-                g_wr16(g + f, uint16_t((rd16(g + f) + rd16(r + f)) / 2));
+                g_wr16(g + f, uint16_t((g_s16(g + f) + g_s16(r + f)) / 2));
             for (uint32_t f : {hit_rec::HEADING, hit_rec::TURN})
-                g_wr16(g + f, uint16_t(angle_average(rd16(g + f), rd16(r + f))));
-            g_wr16(g + hit_rec::DEPTH, uint16_t(std::max(rd16(g + hit_rec::DEPTH), rd16(r + hit_rec::DEPTH))));
+                g_wr16(g + f, uint16_t(angle_average(g_s16(g + f), g_s16(r + f))));
+            g_wr16(g + hit_rec::DEPTH, uint16_t(std::max(g_s16(g + hit_rec::DEPTH), g_s16(r + hit_rec::DEPTH))));
             for (uint32_t k = 0; k < 3; k++) {
                 const uint32_t f = hit_rec::PUSH + 4 * k;
-                g_wr32(g + f, uint32_t((int64_t(rd32(g + f)) + rd32(r + f)) / 2));
+                g_wr32(g + f, uint32_t((int64_t(g_s32(g + f)) + g_s32(r + f)) / 2));
             }
         }
         any = true;
@@ -308,7 +294,7 @@ void car_hits_gather(uint32_t car, bool is_human, int32_t points, const hit_appl
     if (taken) {
         int32_t s = 0;
         for (uint32_t k = 0; k < 3; k++)
-            s += std::abs(int32_t(rd16(mb + MB_SAVED_V + 2 * k)));
+            s += std::abs(int32_t(g_s16(mb + MB_SAVED_V + 2 * k)));
         const int32_t a = s >= 1000 && s <= 1999 ? s * 48 / 2000 + 51 : 99;
         const int32_t b = s < 1000 ? s * 49 / 1000 + 50 : 99;
         const uint32_t ctl = car_block_at(car, is_human, CAR_CONTROLS);
@@ -341,19 +327,19 @@ void gp5_car_contacts(uint32_t car, bool is_human, int32_t points, const hit_con
             g_move(g, q, car_contact::RECORD_SIZE);
             g_move(cb + car_contact::KNOCK_FORCE, g + hit_rec::KNOCK_FORCE, 4);
             bool other_human = false;
-            const uint32_t other = ops->car_by_slot(ops->user, rd16(g + hit_rec::OTHER_SLOT), &other_human);
+            const uint32_t other = ops->car_by_slot(ops->user, g_s16(g + hit_rec::OTHER_SLOT), &other_human);
             if (!other)
                 continue;
             const uint32_t osb = car_block_at(other, other_human, CAR_STATS);
             const uint32_t omb = car_block_at(other, other_human, CAR_MOTION);
-            const int32_t d = wrap(rd32(mb + MB_HEADING) - rd32(omb + MB_HEADING));
-            if (rd16(mb + MB_SPEED) > rd32(sb + SB_REVERSE) && rd16(osb + SB_WEIGHT) > rd16(sb + SB_WEIGHT) &&
-                rd16(sb + SB_WEIGHT) <= 29 && std::abs(d) >= 1480) {
-                const int32_t travel = rd32(mb + MB_TRAVEL);
+            const int32_t d = kx5_angle_wrapped(g_s32(mb + MB_HEADING) - g_s32(omb + MB_HEADING));
+            if (g_s16(mb + MB_SPEED) > g_s32(sb + SB_REVERSE) && g_s16(osb + SB_WEIGHT) > g_s16(sb + SB_WEIGHT) &&
+                g_s16(sb + SB_WEIGHT) <= 29 && std::abs(d) >= 1480) {
+                const int32_t travel = g_s32(mb + MB_TRAVEL);
                 g_wr8(ctl + CTL_FREE, 1);
                 g_wr8(ctl + CTL_FLIP, 1);
                 g_wr32(mb + MB_TRAVEL_RATE, 0);
-                const int32_t turn = rd16(g + hit_rec::TURN) < 1 ? -170 : 170;
+                const int32_t turn = g_s16(g + hit_rec::TURN) < 1 ? -170 : 170;
                 g_wr16(g + hit_rec::HEADING, uint16_t(travel + turn));
                 g_wr16(g + hit_rec::TURN, uint16_t(turn));
                 g_wr16(g + hit_rec::KNOCK_FORCE, 0);
@@ -365,7 +351,7 @@ void gp5_car_contacts(uint32_t car, bool is_human, int32_t points, const hit_con
                 ops->set_state(ops->user, car, is_human ? 1 : 0, 10, 1);
             }
         } else if (!g_rd8(g + hit_rec::SOLID)) {
-            if (rd16(q + hit_rec::DEPTH) > rd16(g + hit_rec::DEPTH))
+            if (g_s16(q + hit_rec::DEPTH) > g_s16(g + hit_rec::DEPTH))
                 g_move(g, q, car_contact::RECORD_SIZE);
         } else {
             ops->pass(ops->user, q, g);
@@ -378,17 +364,17 @@ int32_t carsys_hit_pass(uint32_t source, uint32_t receiver, bool human)
     if (!receiver)
         return 0;
     const uint32_t m2 = car_block_at(receiver, human, CAR_MOTION), cb = car_block_at(receiver, human, CAR_CONTACT);
-    int32_t diff = rd32(m2 + MB_SAVED_TRAVEL) - rd16(source + hit_rec::DIRECTION);
-    if (rd16(m2 + MB_SAVED_FORWARD) < 0)
+    int32_t diff = g_s32(m2 + MB_SAVED_TRAVEL) - g_s16(source + hit_rec::DIRECTION);
+    if (g_s16(m2 + MB_SAVED_FORWARD) < 0)
         diff += 2048;
-    diff = wrap(diff);
-    const int32_t e1 = wrap(2048 - 2 * diff), c = wrap(rd32(m2 + MB_HEADING) - e1);
+    diff = kx5_angle_wrapped(diff);
+    const int32_t e1 = kx5_angle_wrapped(2048 - 2 * diff), c = kx5_angle_wrapped(g_s32(m2 + MB_HEADING) - e1);
     const uint32_t n = c > 1024 ? 1 : c < -1024 ? 0 : c > 0 ? 2 : 3;
     const uint32_t r = cb + car_contact::RECORDS + car_contact::RECORD_SIZE * n;
     g_move(r, source, car_contact::RECORD_SIZE);
     g_wr8(r + hit_rec::POINT, uint8_t(n));
     g_wr8(r + hit_rec::SOLID, 1);
-    g_wr16(r + hit_rec::SPEED, uint16_t(std::max<int32_t>(rd16(m2 + MB_SPEED), ticks() * 760 / 100 * 32)));
+    g_wr16(r + hit_rec::SPEED, uint16_t(std::max<int32_t>(g_s16(m2 + MB_SPEED), ticks() * 760 / 100 * 32)));
     g_wr16(r + hit_rec::TURN, uint16_t(e1));
     return e1;
 }
@@ -400,20 +386,20 @@ void car_hit_turn(uint32_t car, bool is_human, bool roll_test, int32_t delta, in
     const uint32_t ctl = car_block_at(car, is_human, CAR_CONTROLS), inp = car_block_at(car, is_human, CAR_INPUTS);
     if (!is_human)
         g_wr8(car + 1095, 1);
-    g_wr32(mb + MB_TRAVEL, uint32_t(wrap(rd32(mb + MB_TRAVEL) + delta)));
+    g_wr32(mb + MB_TRAVEL, uint32_t(kx5_angle_wrapped(g_s32(mb + MB_TRAVEL) + delta)));
     g_wr8(ctl + CTL_FREE, 1);
     g_wr32(mb + MB_TRAVEL_RATE, 0);
     const int32_t mag = std::abs(delta);
     ops->crash_state(ops->user, car, mag <= 226 ? 1 : mag <= 511 ? 2 : mag <= 1535 ? 3 : 5, is_human ? 1 : 0);
     const bool short_mode = uint32_t(mode) <= 1 || mode == 4;
-    const bool slow = is_human && g_rd8(ctl + CTL_SLOW) && rd16(mb + MB_SPEED) < ticks() * 570 / 100 * 32;
+    const bool slow = is_human && g_rd8(ctl + CTL_SLOW) && g_s16(mb + MB_SPEED) < ticks() * 570 / 100 * 32;
     const auto target = [&](int32_t v) {
         g_wr16(cb + car_contact::TURN_TARGET, uint16_t(wrap16(v)));
         g_wr8(cb + car_contact::TURN_SET, 1);
     };
     const auto third_back = [&] {
-        g_wr32(mb + MB_TRAVEL, uint32_t(rd32(mb + MB_TRAVEL) - delta / 3));
-        target(int16_t(rd32(mb + MB_TRAVEL)));
+        g_wr32(mb + MB_TRAVEL, uint32_t(g_s32(mb + MB_TRAVEL) - delta / 3));
+        target(int16_t(g_s32(mb + MB_TRAVEL)));
     };
     bool to_target;
     if (slow && short_mode) {
@@ -425,7 +411,7 @@ void car_hit_turn(uint32_t car, bool is_human, bool roll_test, int32_t delta, in
         to_target = slow ? g_rd8(inp + INP_TURN) != 0 : short_mode || g_rd8(inp + INP_TURN);
     }
     if (to_target) {
-        const int16_t travel = int16_t(rd32(mb + MB_TRAVEL));
+        const int16_t travel = int16_t(g_s32(mb + MB_TRAVEL));
         if (mag <= 681)
             third_back();
         else if (mag <= 1364)
@@ -433,13 +419,13 @@ void car_hit_turn(uint32_t car, bool is_human, bool roll_test, int32_t delta, in
         else
             target(travel - 2048);
     }
-    const int32_t rel = wrap(rd32(mb + MB_HEADING) - rd32(mb + MB_TRAVEL));
+    const int32_t rel = kx5_angle_wrapped(g_s32(mb + MB_HEADING) - g_s32(mb + MB_TRAVEL));
     if (is_human && g_rd8(ctl + CTL_SLOW)) {
         const bool same = (g_rd8(ctl + CTL_SIDE) != 0) == (g_rd8(inp + INP_SIDE) != 0);
-        target(rd32(mb + MB_HEADING) + (same ? 512 : -512));
+        target(g_s32(mb + MB_HEADING) + (same ? 512 : -512));
     }
-    if (roll_test && rd16(g + hit_rec::FORCE) > rd16(sb + SB_WEIGHT) * 3 / 35 + 3) {
-        const int32_t travel = rd32(mb + MB_TRAVEL);
+    if (roll_test && g_s16(g + hit_rec::FORCE) > g_s16(sb + SB_WEIGHT) * 3 / 35 + 3) {
+        const int32_t travel = g_s32(mb + MB_TRAVEL);
         const int side = rel >= 342 && rel <= 1706 ? 1 : rel >= -1706 && rel <= -342 ? -1 : 0;
         if (side) {
             g_wr8(ctl + CTL_ROLL, 1);
@@ -449,10 +435,10 @@ void car_hit_turn(uint32_t car, bool is_human, bool roll_test, int32_t delta, in
             g_wr16(mb + MB_SETTLE, uint16_t(travel + 1024 * side));
         }
     }
-    const int32_t speed = rd16(mb + MB_SPEED);
+    const int32_t speed = g_s16(mb + MB_SPEED);
     if (std::abs(speed) >= ticks() * 760 / 100 * 32)
         g_wr16(mb + MB_SPEED, uint16_t(speed - speed / (mag <= 511 ? 4 : mag <= 1023 ? 3 : 2)));
-    if (rd16(cb + car_contact::TIMER) <= 0)
+    if (g_s16(cb + car_contact::TIMER) <= 0)
         g_wr16(cb + car_contact::TIMER, 180);
     if (g_rd8(g + hit_rec::SOLID))
         g_wr16(cb + car_contact::KNOCK_FORCE, 0);
@@ -470,22 +456,22 @@ void car_hit_push(uint32_t car, bool is_human, const hit_apply_ops* ops)
         return;
     }
     const uint32_t push = g + hit_rec::PUSH;
-    const int16_t number = rd16(car + (is_human ? car_field::SLOT : car_field::AI_INDEX));
+    const int16_t number = g_s16(car + (is_human ? car_field::SLOT : car_field::AI_INDEX));
     const int h = is_human ? 1 : 0;
     if (!g_rd8(g + hit_rec::SOLID)) {
         g_wr8(cb + car_contact::SOFT_PUSH, 1);
-        g_wr32(mb + MB_TRAVEL, uint32_t(int32_t(rd16(g + hit_rec::HEADING))));
+        g_wr32(mb + MB_TRAVEL, uint32_t(int32_t(g_s16(g + hit_rec::HEADING))));
         g_wr16(mb + MB_SPEED, g_rd16(g + hit_rec::SPEED));
-        car_hit_turn(car, is_human, true, rd16(g + hit_rec::TURN), -1, ops);
-        ops->damage(ops->user, number, h, rd16(g + hit_rec::FORCE), push, rd16(g + hit_rec::OTHER_SLOT));
-        g_wr16(cb + car_contact::TURN_TARGET, uint16_t(wrap16(rd32(mb + MB_HEADING) + rd16(g + hit_rec::HEADING_OFFSET))));
+        car_hit_turn(car, is_human, true, g_s16(g + hit_rec::TURN), -1, ops);
+        ops->damage(ops->user, number, h, g_s16(g + hit_rec::FORCE), push, g_s16(g + hit_rec::OTHER_SLOT));
+        g_wr16(cb + car_contact::TURN_TARGET, uint16_t(wrap16(g_s32(mb + MB_HEADING) + g_s16(g + hit_rec::HEADING_OFFSET))));
         g_wr8(cb + car_contact::TURN_SET, 1);
-        g_wr16(cb + car_contact::PUSH_AGE, uint16_t(30 - rd16(g + hit_rec::FORCE) * 30 / 12));
+        g_wr16(cb + car_contact::PUSH_AGE, uint16_t(30 - g_s16(g + hit_rec::FORCE) * 30 / 12));
     } else {
         g_wr8(cb + car_contact::SOFT_PUSH, 0);
-        int32_t a = rd16(g + hit_rec::TURN);
+        int32_t a = g_s16(g + hit_rec::TURN);
         if (!is_human) {
-            const int16_t bounces = int16_t(rd16(car + 1128) + 1);
+            const int16_t bounces = int16_t(g_s16(car + 1128) + 1);
             g_wr16(car + 1128, uint16_t(bounces));
             if (bounces > 3)
                 g_wr8(car + 59, 1);
@@ -493,32 +479,32 @@ void car_hit_push(uint32_t car, bool is_human, const hit_apply_ops* ops)
                 g_wr16(car + 1130, 30);
             a = std::clamp(a, -1706, 1706);
             g_wr16(g + hit_rec::TURN, uint16_t(a));
-        } else if (rd16(g + hit_rec::FORCE) >= 1) {
-            ops->damage(ops->user, number, h, rd16(g + hit_rec::FORCE), push, -1);
+        } else if (g_s16(g + hit_rec::FORCE) >= 1) {
+            ops->damage(ops->user, number, h, g_s16(g + hit_rec::FORCE), push, -1);
         }
         car_hit_turn(car, is_human, false, a, int8_t(g_rd8(g + hit_rec::POINT)), ops);
     }
-    const int32_t top = rd32(sb + SB_TOP_SPEED);
-    const int32_t k = top ? rd16(mb + MB_SAVED_FORWARD) * 4 / top : 0;
-    kx5_angles angles = {{0, 0, rd16(g + hit_rec::DIRECTION)}};
+    const int32_t top = g_s32(sb + SB_TOP_SPEED);
+    const int32_t k = top ? g_s16(mb + MB_SAVED_FORWARD) * 4 / top : 0;
+    kx5_angles angles = {{0, 0, int16_t(g_s16(g + hit_rec::DIRECTION))}};
     kx5_matrix r;
     kx5_build_matrix(&angles, &r);
     const auto add_row = [&](const kx5_matrix& m, kx5_vector v) {
         kx5_vector out;
         kx5_mat_vec_mul_row(&m, &v, &out);
         for (uint32_t a = 0; a < 3; a++)
-            g_wr32(mb + car_motion::POSITION + 4 * a, uint32_t(rd32(mb + car_motion::POSITION + 4 * a) + out.v[a]));
+            g_wr32(mb + car_motion::POSITION + 4 * a, uint32_t(g_s32(mb + car_motion::POSITION + 4 * a) + out.v[a]));
     };
-    add_row(r, {{0, -(rd16(g + hit_rec::DEPTH) + k + 2), 0}});
+    add_row(r, {{0, -(g_s16(g + hit_rec::DEPTH) + k + 2), 0}});
     const int32_t k2 = k + 2;
     const uint8_t point = g_rd8(g + hit_rec::POINT);
     kx5_vector nudge{};
     int32_t p[3];
     const auto at_wheel = [&](int j) {
         const uint32_t w = wheel(car, is_human, j);
-        p[0] = rd32(w + 60);
-        p[1] = rd32(w + 64);
-        p[2] = rd16(sb + SB_RIDE) + rd32(w + 68);
+        p[0] = g_s32(w + 60);
+        p[1] = g_s32(w + 64);
+        p[2] = g_s16(sb + SB_RIDE) + g_s32(w + 68);
         return g_rd8(w + 7) != 0;
     };
     switch (point) {
@@ -537,31 +523,31 @@ void car_hit_push(uint32_t car, bool is_human, const hit_apply_ops* ops)
     case 4: {
         const uint32_t w0 = wheel(car, is_human, 0), w1 = wheel(car, is_human, 1);
         for (uint32_t a = 0; a < 3; a++)
-            p[a] = (rd32(w0 + 60 + 4 * a) + rd32(w1 + 60 + 4 * a)) / 2;
-        p[2] += rd16(sb + SB_RIDE);
+            p[a] = (g_s32(w0 + 60 + 4 * a) + g_s32(w1 + 60 + 4 * a)) / 2;
+        p[2] += g_s16(sb + SB_RIDE);
         break;
     }
     default:
         // A roof or car-against-car point has no wheel: the spark goes to the car's own x and y.
         nudge.v[1] = -2 * k2;
-        p[0] = rd32(mb + car_motion::POSITION);
-        p[1] = rd32(mb + car_motion::POSITION + 4);
-        p[2] = rd32(mb + car_motion::POSITION + 8) + rd16(sb + SB_ROOF);
+        p[0] = g_s32(mb + car_motion::POSITION);
+        p[1] = g_s32(mb + car_motion::POSITION + 4);
+        p[2] = g_s32(mb + car_motion::POSITION + 8) + g_s16(sb + SB_ROOF);
         if (g_rd8(ctl + CTL_AIRBORNE)) {
             for (int j = 0; j < 4; j++)
                 g_wr16(wheel(car, is_human, j) + 20, uint16_t(-640 / std::max(ticks(), 1)));
-            g_wr16(mb + MB_SPEED, uint16_t(rd16(mb + MB_SPEED) / 2));
+            g_wr16(mb + MB_SPEED, uint16_t(g_s16(mb + MB_SPEED) / 2));
         }
         break;
     }
-    const int32_t speed = std::abs(int32_t(rd16(mb + MB_SPEED)));
+    const int32_t speed = std::abs(int32_t(g_s16(mb + MB_SPEED)));
     const int32_t larger = std::max(speed, top);
     g_wr16(cb + car_contact::IMPACT, uint16_t(larger ? speed * 99 / larger : 0));
     kx5_matrix body;
     for (uint32_t i = 0; i < 9; i++)
-        body.m[i] = rd32(mb + car_motion::BODY_MATRIX + 4 * i);
+        body.m[i] = g_s32(mb + car_motion::BODY_MATRIX + 4 * i);
     add_row(body, nudge);
-    if (rd16(mb + MB_SAVED_FORWARD) > ticks() * 380 / 100 * 32)
+    if (g_s16(mb + MB_SAVED_FORWARD) > ticks() * 380 / 100 * 32)
         ops->sparks(ops->user, p);
 }
 
@@ -571,13 +557,13 @@ void car_hit_recover(uint32_t car, bool is_human, const hit_recover_ops* ops)
     const uint32_t mb = car_block_at(car, is_human, CAR_MOTION), sb = car_block_at(car, is_human, CAR_STATS);
     const uint32_t ctl = car_block_at(car, is_human, CAR_CONTROLS), probes = car_block_at(car, is_human, CAR_PROBES);
     const int32_t t = ticks();
-    if (rd16(cb + car_contact::TIMER) != 0) {
-        const int16_t force = rd16(cb + car_contact::KNOCK_FORCE);
+    if (g_s16(cb + car_contact::TIMER) != 0) {
+        const int16_t force = g_s16(cb + car_contact::KNOCK_FORCE);
         const bool soft = g_rd8(cb + car_contact::SOFT_PUSH) != 0;
         int32_t d = t * force * 7 / 100;
         bool slide = true;
         if (d == 0) {
-            if (force != 0 || (soft && rd16(cb + car_contact::PUSH_AGE) < 10))
+            if (force != 0 || (soft && g_s16(cb + car_contact::PUSH_AGE) < 10))
                 d = 2;
             else
                 slide = false;
@@ -585,15 +571,15 @@ void car_hit_recover(uint32_t car, bool is_human, const hit_recover_ops* ops)
         if (slide) {
             int32_t x, y;
             if (soft) {
-                const uint32_t e = ops->pair_vectors + 180 * uint32_t(rd16(cb + car_contact::KNOCK_SLOT)) +
-                                   12 * uint32_t(rd16(car + (is_human ? car_field::OBJECT_SLOT : car_field::AI_OBJECT_SLOT)));
-                x = rd32(e);
-                y = rd32(e + 4);
+                const uint32_t e = ops->pair_vectors + 180 * uint32_t(g_s16(cb + car_contact::KNOCK_SLOT)) +
+                                   12 * uint32_t(g_s16(car + (is_human ? car_field::OBJECT_SLOT : car_field::AI_OBJECT_SLOT)));
+                x = g_s32(e);
+                y = g_s32(e + 4);
             } else {
-                x = rd32(g + hit_rec::PUSH);
-                y = rd32(g + hit_rec::PUSH + 4);
+                x = g_s32(g + hit_rec::PUSH);
+                y = g_s32(g + hit_rec::PUSH + 4);
             }
-            const int32_t mx = rd32(probes + 12), my = rd32(probes + 16);
+            const int32_t mx = g_s32(probes + 12), my = g_s32(probes + 16);
             int32_t dx = int32_t(int64_t(x) * d / 4095), dy = int32_t(int64_t(y) * d / 4095);
             const int32_t nx = dx + mx, ny = dy + my, cap = t * 2660 / 100;
             if (nx > cap) {
@@ -610,8 +596,8 @@ void car_hit_recover(uint32_t car, bool is_human, const hit_recover_ops* ops)
                 dy = -cap - my;
                 d = cap;
             }
-            g_wr32(mb + car_motion::POSITION, uint32_t(rd32(mb + car_motion::POSITION) + dx));
-            g_wr32(mb + car_motion::POSITION + 4, uint32_t(rd32(mb + car_motion::POSITION + 4) + dy));
+            g_wr32(mb + car_motion::POSITION, uint32_t(g_s32(mb + car_motion::POSITION) + dx));
+            g_wr32(mb + car_motion::POSITION + 4, uint32_t(g_s32(mb + car_motion::POSITION + 4) + dy));
             g_wr16(cb + car_contact::KNOCK_FORCE, uint16_t(force - d));
             if (d > t * 760 / 100) {
                 g_wr8(ctl + CTL_FREE, 1);
@@ -620,18 +606,18 @@ void car_hit_recover(uint32_t car, bool is_human, const hit_recover_ops* ops)
             } else if (!g_rd8(ctl + CTL_FREE)) {
                 g_wr16(cb + car_contact::KNOCK_FORCE, 0);
             }
-            const int32_t at[3] = {rd32(mb + car_motion::POSITION), rd32(mb + car_motion::POSITION + 4),
-                                   rd32(mb + car_motion::POSITION + 8) + d / 2};
-            const int32_t rise = ops->ground(ops->user, at) - rd32(mb + car_motion::POSITION + 8);
+            const int32_t at[3] = {g_s32(mb + car_motion::POSITION), g_s32(mb + car_motion::POSITION + 4),
+                                   g_s32(mb + car_motion::POSITION + 8) + d / 2};
+            const int32_t rise = ops->ground(ops->user, at) - g_s32(mb + car_motion::POSITION + 8);
             if (rise > 0) {
-                g_wr32(mb + car_motion::POSITION + 8, uint32_t(rd32(mb + car_motion::POSITION + 8) + rise));
+                g_wr32(mb + car_motion::POSITION + 8, uint32_t(g_s32(mb + car_motion::POSITION + 8) + rise));
                 for (int j = 0; j < 4; j++)
-                    g_wr32(wheel(car, is_human, j) + 68, uint32_t(rd32(wheel(car, is_human, j) + 68) + rise));
+                    g_wr32(wheel(car, is_human, j) + 68, uint32_t(g_s32(wheel(car, is_human, j) + 68) + rise));
             }
         }
         bool ended = false;
         if (is_human && g_rd8(ctl + CTL_SLOW)) {
-            if (rd16(cb + car_contact::TIMER) <= 119) {
+            if (g_s16(cb + car_contact::TIMER) <= 119) {
                 g_wr8(cb + car_contact::SLOW_TURN, 0);
                 g_wr16(cb + car_contact::TIMER, 0);
                 g_wr8(cb + car_contact::HIT, 0);
@@ -641,20 +627,20 @@ void car_hit_recover(uint32_t car, bool is_human, const hit_recover_ops* ops)
             }
         }
         if (!ended) {
-            const int32_t heading = rd32(mb + MB_HEADING), target = rd16(cb + car_contact::TURN_TARGET);
+            const int32_t heading = g_s32(mb + MB_HEADING), target = g_s16(cb + car_contact::TURN_TARGET);
             if (g_rd8(cb + car_contact::SLOW_TURN)) {
                 g_wr32(mb + MB_HEADING, uint32_t(kx5_angle_interp(heading, target, 9)));
             } else if (g_rd8(cb + car_contact::TURN_SET)) {
-                const int32_t a = std::abs(wrap(rd32(mb + MB_TRAVEL) - heading));
+                const int32_t a = std::abs(kx5_angle_wrapped(g_s32(mb + MB_TRAVEL) - heading));
                 const int32_t rate = g_rd8(cb + car_contact::SOFT_PUSH) ? (a <= 1251 ? 5 : a <= 1649 ? 3 : 1)
                                                                         : (a <= 340 ? 9 : a <= 567 ? 5 : a <= 909 ? 3 : 1);
                 g_wr32(mb + MB_HEADING, uint32_t(kx5_angle_interp(heading, target, rate)));
             }
-            const int16_t timer = int16_t(rd16(cb + car_contact::TIMER) - t);
+            const int16_t timer = int16_t(g_s16(cb + car_contact::TIMER) - t);
             g_wr16(cb + car_contact::TIMER, uint16_t(timer));
-            const bool still = !g_rd8(cb + car_contact::SOFT_PUSH) && rd16(cb + car_contact::KNOCK_FORCE) == 0 &&
-                               (std::abs(int32_t(rd16(mb + MB_SPEED))) < rd32(sb + SB_LOW) ||
-                                std::abs(rd16(cb + car_contact::TURN_TARGET) - rd32(mb + MB_HEADING)) <= 55);
+            const bool still = !g_rd8(cb + car_contact::SOFT_PUSH) && g_s16(cb + car_contact::KNOCK_FORCE) == 0 &&
+                               (std::abs(int32_t(g_s16(mb + MB_SPEED))) < g_s32(sb + SB_LOW) ||
+                                std::abs(g_s16(cb + car_contact::TURN_TARGET) - g_s32(mb + MB_HEADING)) <= 55);
             if (timer <= 0 || still) {
                 g_wr8(cb + car_contact::SLOW_TURN, 0);
                 g_wr16(cb + car_contact::TIMER, 0);
@@ -662,6 +648,6 @@ void car_hit_recover(uint32_t car, bool is_human, const hit_recover_ops* ops)
             }
         }
     }
-    if (rd16(cb + car_contact::PUSH_AGE) <= 32000)
-        g_wr16(cb + car_contact::PUSH_AGE, uint16_t(rd16(cb + car_contact::PUSH_AGE) + t));
+    if (g_s16(cb + car_contact::PUSH_AGE) <= 32000)
+        g_wr16(cb + car_contact::PUSH_AGE, uint16_t(g_s16(cb + car_contact::PUSH_AGE) + t));
 }

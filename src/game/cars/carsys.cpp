@@ -1,6 +1,7 @@
 // The car-system services over the car records and the object list.
 #include "game/cars/carsys.h"
 
+#include "game/cars/car_fields.h"
 #include "game/cars/car.h"
 #include "game/cars/car_hit.h"
 #include "host/gamelib/core_rt.h"
@@ -11,19 +12,6 @@
 
 namespace {
 
-int16_t rd16(uint32_t a)
-{
-    return int16_t(g_rd16(a));
-}
-int32_t rd32(uint32_t a)
-{
-    return int32_t(g_rd32(a));
-}
-int32_t wrap(int32_t a)
-{
-    kx5_angle_wrap32(&a);
-    return a;
-}
 uint8_t* host_of(uint32_t guest)
 {
     return guest ? g_span(guest & GUEST_MASK, 1).data() : nullptr;
@@ -48,6 +36,22 @@ int32_t shown_speed(int16_t speed)
 
 } // namespace
 
+namespace {
+
+// The car record whose object has the owner code, and whether it is a human
+// car; false when no car has it.
+bool car_of_owner(const carsys_rec* r, int32_t owner, uint32_t* car, uint8_t* human)
+{
+    const uint32_t object = carsys_object_from_owner(r, owner);
+    int32_t index = 0;
+    if (!object || !carsys_find_by_object(r, object, human, &index))
+        return false;
+    *car = *human ? carsys_human_get(r, index) : carsys_ai_get(r, index);
+    return true;
+}
+
+} // namespace
+
 void carsys_list_load(carsys_list* l, uint32_t guest, int count)
 {
     l->guest = guest;
@@ -68,10 +72,10 @@ void carsys_rec_load(carsys_rec* r)
     using namespace carsys_at;
     r->humans = HUMANS;
     r->ais = AIS;
-    r->human_count = rd32(HUMAN_COUNT);
-    r->ai_count = rd32(AI_COUNT);
-    r->watched = rd32(WATCHED);
-    r->object_count = rd32(OBJECT_COUNT);
+    r->human_count = g_s32(HUMAN_COUNT);
+    r->ai_count = g_s32(AI_COUNT);
+    r->watched = g_s32(WATCHED);
+    r->object_count = g_s32(OBJECT_COUNT);
     carsys_list_load(&r->objects, OBJECTS, 24);
     r->owner_ids = OWNER_IDS;
     r->car_index = CAR_INDEX;
@@ -106,7 +110,7 @@ uint32_t carsys_human_object(const carsys_rec* r, int32_t i)
 uint32_t carsys_object_from_owner(const carsys_rec* r, int32_t owner)
 {
     for (int e = 0; e < in_use(r); e++)
-        if (rd16(r->owner_ids + 2 * uint32_t(e)) == owner)
+        if (g_s16(r->owner_ids + 2 * uint32_t(e)) == owner)
             return guest_of(r->objects.work[e]);
     return 0;
 }
@@ -118,7 +122,7 @@ int carsys_find_by_object(const carsys_rec* r, uint32_t object, uint8_t* is_huma
         const uint8_t kind = g_rd8(r->entry_kind + uint32_t(e));
         if (r->objects.work[e] == want && want && kind <= 1) {
             *is_human = kind == 0;
-            *index = rd32(r->car_index + 4 * uint32_t(e));
+            *index = g_s32(r->car_index + 4 * uint32_t(e));
             return 1;
         }
     }
@@ -131,7 +135,7 @@ int carsys_find_by_id(const carsys_rec* r, uint32_t id, uint8_t* is_human, int32
         const uint8_t* o = r->objects.work[e];
         if (!o || g_rd32(guest_of(o) + 344) != id)
             continue;
-        *index = rd32(r->car_index + 4 * uint32_t(e));
+        *index = g_s32(r->car_index + 4 * uint32_t(e));
         const uint8_t kind = g_rd8(r->entry_kind + uint32_t(e));
         if (kind <= 1) {
             *is_human = kind == 0;
@@ -145,7 +149,7 @@ uint32_t carsys_from_slot(const carsys_rec* r, int32_t entry, uint8_t* is_human)
 {
     if (uint32_t(entry) >= 24)
         return 0;
-    const int32_t index = rd32(r->car_index + 4 * uint32_t(entry));
+    const int32_t index = g_s32(r->car_index + 4 * uint32_t(entry));
     const uint8_t kind = g_rd8(r->entry_kind + uint32_t(entry));
     if (index < 0 || kind > 1)
         return 0;
@@ -155,7 +159,7 @@ uint32_t carsys_from_slot(const carsys_rec* r, int32_t entry, uint8_t* is_human)
 
 uint32_t carsys_object_id(const carsys_rec* r, int32_t index, bool is_human)
 {
-    const int32_t entry = rd32((is_human ? r->human_entry : r->ai_entry) + 4 * uint32_t(index));
+    const int32_t entry = g_s32((is_human ? r->human_entry : r->ai_entry) + 4 * uint32_t(index));
     const uint8_t* o = uint32_t(entry) < 24 ? r->objects.work[entry] : nullptr;
     return o ? g_rd32(guest_of(o) + 344) : 0;
 }
@@ -166,10 +170,10 @@ int32_t carsys_ai_nearest_alive(const carsys_rec* r, int32_t x, int32_t y)
     bool found = false;
     for (int32_t i = 0; i < r->ai_count && i < CAR_AIS_MAX; i++) {
         const uint32_t c = carsys_ai_get(r, i);
-        if (rd32(c + 1420) <= 0)
+        if (g_s32(c + 1420) <= 0)
             continue;
         const uint32_t m = car_block_at(c, false, CAR_MOTION);
-        const int32_t d = std::abs(x - rd32(m + 32)) + std::abs(y - rd32(m + 36));
+        const int32_t d = std::abs(x - g_s32(m + 32)) + std::abs(y - g_s32(m + 36));
         if (!found || d < best_d) {
             best = i;
             best_d = d;
@@ -184,19 +188,19 @@ int32_t carsys_display_speed(const carsys_rec* r, int32_t i)
     const uint32_t c = carsys_human_get(r, i);
     const uint32_t from = g_rd8(c + car_field::VIEW_MODE) == 7 ? car_block_at(carsys_ai_watched(r), false, CAR_MOTION)
                                                                : car_block_at(c, true, CAR_MOTION);
-    return shown_speed(rd16(from + 10));
+    return shown_speed(g_s16(from + 10));
 }
 
 int32_t carsys_ai_display_speed(const carsys_rec* r, int32_t i)
 {
-    return shown_speed(rd16(car_block_at(carsys_ai_get(r, i), false, CAR_MOTION) + 10));
+    return shown_speed(g_s16(car_block_at(carsys_ai_get(r, i), false, CAR_MOTION) + 10));
 }
 
 int32_t carsys_hud_speed_smooth(const carsys_rec* r, int32_t i)
 {
-    const int32_t e = shown_speed(rd16(car_block_at(carsys_human_get(r, i), true, CAR_MOTION) + 10));
+    const int32_t e = shown_speed(g_s16(car_block_at(carsys_human_get(r, i), true, CAR_MOTION) + 10));
     const uint32_t at = r->hud_speeds + 4 * uint32_t(i);
-    const int32_t d = rd32(at), s = std::abs(e - d);
+    const int32_t d = g_s32(at), s = std::abs(e - d);
     const int32_t v = kx5_angle_step(d, e, s > 15 ? 13 : s > 10 ? 9 : s >= 6 ? 5 : 3);
     g_wr32(at, uint32_t(v));
     return v;
@@ -239,7 +243,7 @@ uint32_t carsys_input_first_key()
 void carsys_knock_back(uint32_t car, bool is_human, uint32_t source, int32_t force)
 {
     const uint32_t cb = car_block_at(car, is_human, CAR_CONTACT);
-    if (rd16(car_block_at(car, is_human, CAR_STATS) + 122) > 50)
+    if (g_s16(car_block_at(car, is_human, CAR_STATS) + 122) > 50)
         force /= 2;
     g_move(cb + car_contact::MERGED + hit_rec::PUSH, source, 12);
     g_wr8(cb + car_contact::SOFT_PUSH, 0);
@@ -264,19 +268,17 @@ void carsys_body_spin_clear(uint32_t motion)
 
 void carsys_spin_out_by_id(const carsys_rec* r, const carsys_effects* fx, int32_t owner, int32_t angle, bool turn_around)
 {
-    const uint32_t object = carsys_object_from_owner(r, owner);
+    uint32_t car = 0;
     uint8_t human = 0;
-    int32_t index = 0;
-    if (!object || !carsys_find_by_object(r, object, &human, &index))
+    if (!car_of_owner(r, owner, &car, &human))
         return;
-    const uint32_t car = human ? carsys_human_get(r, index) : carsys_ai_get(r, index);
     const uint32_t ctl = car_block_at(car, human, CAR_CONTROLS), mb = car_block_at(car, human, CAR_MOTION);
     const uint32_t cb = car_block_at(car, human, CAR_CONTACT), sb = car_block_at(car, human, CAR_STATS);
     g_wr8(ctl + 21, 0);
     g_wr8(ctl + 29, 0);
     const int32_t v = ticks() * 1330 / 100 * 32;
     fx->spin_out(fx->user, car, human, turn_around ? 2 : 1);
-    const int32_t travel = turn_around ? wrap(angle + 2048) : angle;
+    const int32_t travel = turn_around ? kx5_angle_wrapped(angle + 2048) : angle;
     g_wr16(mb + 10, uint16_t(turn_around ? v / 3 : v));
     g_wr32(mb + 64, uint32_t(travel));
     g_wr16(cb + car_contact::PUSH_AGE, 0);
@@ -285,10 +287,10 @@ void carsys_spin_out_by_id(const carsys_rec* r, const carsys_effects* fx, int32_
     g_wr8(ctl + 1, 1);
     g_wr32(mb + 76, 0);
     fx->shake(fx->user, car, human);
-    if (!turn_around && rd16(sb + 122) <= 34) {
+    if (!turn_around && g_s16(sb + 122) <= 34) {
         g_wr8(ctl + 18, 1);
         g_wr16(mb + 2, uint16_t(travel));
-        const int32_t d = wrap(travel - rd32(mb + 52));
+        const int32_t d = kx5_angle_wrapped(travel - g_s32(mb + 52));
         g_wr16(mb + 4, uint16_t(travel + (d < 0 ? 1024 : -1024)));
         g_wr16(mb + 18, uint16_t(d < 0 ? 1 : -1));
         g_wr16(sb + 32, 0);
@@ -299,31 +301,31 @@ void carsys_spin_out_by_id(const carsys_rec* r, const carsys_effects* fx, int32_
 
 void carsys_body_pose_update(uint32_t car, bool is_human, const uint32_t* bodies)
 {
-    const int16_t type = rd16(car + car_type_at(is_human));
+    const int16_t type = g_s16(car + car_type_at(is_human));
     const int k = type / 16 - 1;
     if (k < 0 || k > 14 || !bodies[k])
         return;
     const uint32_t body = bodies[k];
     const uint32_t probes = car_block_at(car, is_human, CAR_PROBES), mb = car_block_at(car, is_human, CAR_MOTION);
     const auto w = [&](int j, uint32_t off) { return probes + 24 + 72 * uint32_t(j) + off; };
-    const auto e = [&](int j) { return rd32(w(j, 68)) - rd16(w(j, 36)); };
-    const kx5_vector va = {{rd32(w(3, 60)) - rd32(w(2, 60)), rd32(w(3, 64)) - rd32(w(2, 64)), e(3) - e(2)}};
-    const kx5_vector vb = {{rd32(w(0, 60)) - rd32(w(2, 60)), rd32(w(0, 64)) - rd32(w(2, 64)), e(0) - e(2)}};
+    const auto e = [&](int j) { return g_s32(w(j, 68)) - g_s16(w(j, 36)); };
+    const kx5_vector va = {{g_s32(w(3, 60)) - g_s32(w(2, 60)), g_s32(w(3, 64)) - g_s32(w(2, 64)), e(3) - e(2)}};
+    const kx5_vector vb = {{g_s32(w(0, 60)) - g_s32(w(2, 60)), g_s32(w(0, 64)) - g_s32(w(2, 64)), e(0) - e(2)}};
     kx5_matrix m;
     for (uint32_t i = 0; i < 9; i++)
-        m.m[i] = rd32(mb + car_motion::BODY_MATRIX + 4 * i);
+        m.m[i] = g_s32(mb + car_motion::BODY_MATRIX + 4 * i);
     kx5_vector ua, ub;
     kx5_mat_vec_mul_col(&m, &va, &ua);
     kx5_mat_vec_mul_col(&m, &vb, &ub);
     const kx5_angles a = {{int16_t(kx5_atan2(ub.v[2], ub.v[1])), int16_t(-kx5_atan2(ua.v[2], ua.v[0])),
-                           rd16(mb + 52)}};
+                           int16_t(g_s16(mb + 52))}};
     kx5_matrix out;
     kx5_build_matrix(&a, &out);
     for (uint32_t i = 0; i < 9; i++)
         g_wr32(body + 4 + 4 * i, uint32_t(out.m[i]));
     g_wr32(body + 40, g_rd32(mb + 32));
     g_wr32(body + 44, g_rd32(mb + 36));
-    const auto g = [&](int j) { return int32_t(rd16(w(j, 36))); };
+    const auto g = [&](int j) { return int32_t(g_s16(w(j, 36))); };
     int32_t h = (((g(1) + g(3)) >> 1) + ((g(0) + g(2)) >> 1)) >> 1;
     if (type == 64 || type == 96 || type == 160 || type == 176 || type == 192)
         h += 3;
@@ -341,10 +343,10 @@ void carsys_world_section_disable(const carsys_rec* r, int32_t s, void (*node_re
     g_wr32(ZONES + 12 * u, 32000);
     g_wr32(WORD_A + 4 * u, 0);
     g_wr32(WORD_B + 4 * u, 0);
-    const int32_t tiles = rd32(TILE_COUNT);
+    const int32_t tiles = g_s32(TILE_COUNT);
     for (uint32_t t = g_rd8(FIRST_TILE + u); t <= g_rd8(LAST_TILE + u) && int32_t(t) < tiles && t < 225; t++) {
         const uint32_t tile = TILES + 28 * t;
-        if (rd16(tile + 2) != s)
+        if (g_s16(tile + 2) != s)
             continue;
         g_wr32(tile + 4, 0);
         for (uint32_t k = 0; k < 4; k++)
@@ -352,7 +354,7 @@ void carsys_world_section_disable(const carsys_rec* r, int32_t s, void (*node_re
         g_wr32(tile + 20, 32000);
         g_wr32(tile + 24, 32000);
     }
-    const int32_t nodes = rd32(NODE_COUNT);
+    const int32_t nodes = g_s32(NODE_COUNT);
     for (int32_t j = 0; j < nodes; j++) {
         if (g_rd8(NODES + 24 * uint32_t(j) + 23) != u)
             continue;
@@ -362,7 +364,7 @@ void carsys_world_section_disable(const carsys_rec* r, int32_t s, void (*node_re
             if (count > 6)
                 count = 6;
             for (uint32_t l = 0; l < count;) {
-                if (rd16(node + 10 + 2 * l) == j) {
+                if (g_s16(node + 10 + 2 * l) == j) {
                     for (uint32_t m = l; m + 1 < count; m++)
                         g_wr16(node + 10 + 2 * m, g_rd16(node + 12 + 2 * m));
                     count--;
@@ -377,7 +379,7 @@ void carsys_world_section_disable(const carsys_rec* r, int32_t s, void (*node_re
     g_wr8(FLAGS + u, 0);
     for (int32_t i = 0; i < r->human_count && i < CAR_HUMANS_MAX; i++) {
         const uint32_t car = carsys_human_get(r, i);
-        if (rd16(car + car_field::SHARED_ZONE) == s)
+        if (g_s16(car + car_field::SHARED_ZONE) == s)
             fx->spin_out(fx->user, car, 1, 5);
     }
 }
@@ -407,8 +409,8 @@ void carsys_skid_smoke(uint32_t car, bool is_human, const carsys_wheel_fx* fx)
         g_wr8(ctl + 24, 0);
         return;
     }
-    const int32_t speed = rd16(car_block_at(car, is_human, CAR_MOTION) + 10);
-    if (rd32(car_block_at(car, is_human, CAR_STATS) + 196) / 2 >= std::abs(speed))
+    const int32_t speed = g_s16(car_block_at(car, is_human, CAR_MOTION) + 10);
+    if (g_s32(car_block_at(car, is_human, CAR_STATS) + 196) / 2 >= std::abs(speed))
         return;
     const uint32_t probes = car_block_at(car, is_human, CAR_PROBES);
     for (int j : {2, 3, 2, 3})
@@ -427,31 +429,29 @@ void carsys_wheels_spawn_fx(uint32_t probes, int32_t kind, const carsys_wheel_fx
 void carsys_slam_carry_target(const carsys_rec* r, int32_t owner, uint32_t claw, uint32_t arm, bool raised, bool side,
                               int32_t arm_angle)
 {
-    const uint32_t object = carsys_object_from_owner(r, owner);
+    uint32_t car = 0;
     uint8_t human = 0;
-    int32_t index = 0;
-    if (!object || !carsys_find_by_object(r, object, &human, &index))
+    if (!car_of_owner(r, owner, &car, &human))
         return;
-    const uint32_t car = human ? carsys_human_get(r, index) : carsys_ai_get(r, index);
     const uint32_t mb = car_block_at(car, human, CAR_MOTION), probes = car_block_at(car, human, CAR_PROBES);
     const int32_t s = kx5_sin(910 - arm_angle);
-    kx5_vector off = {{0, rd16(claw + 78) + 120, 0}};
+    kx5_vector off = {{0, g_s16(claw + 78) + 120, 0}};
     if (raised)
         off.v[1] += (side ? -1 : 1) * (s * 120 / 4095);
     kx5_matrix m;
     for (uint32_t i = 0; i < 9; i++)
-        m.m[i] = rd32(arm + 80 + 4 * i);
+        m.m[i] = g_s32(arm + 80 + 4 * i);
     kx5_vector turned;
     kx5_mat_vec_mul_row(&m, &off, &turned);
     const int32_t rate = raised ? 20 : 13;
     for (uint32_t a = 0; a < 2; a++)
-        g_wr32(mb + 32 + 4 * a, uint32_t(kx5_angle_step(rd32(mb + 32 + 4 * a), rd32(arm + 32 + 4 * a) + turned.v[a], rate)));
-    const int32_t heading = rd32(mb + 52), d = wrap(heading - rd32(arm + 52));
-    const int32_t target = wrap(rd32(arm + 52) + (d < 0 ? -1024 : 1024));
+        g_wr32(mb + 32 + 4 * a, uint32_t(kx5_angle_step(g_s32(mb + 32 + 4 * a), g_s32(arm + 32 + 4 * a) + turned.v[a], rate)));
+    const int32_t heading = g_s32(mb + 52), d = kx5_angle_wrapped(heading - g_s32(arm + 52));
+    const int32_t target = kx5_angle_wrapped(g_s32(arm + 52) + (d < 0 ? -1024 : 1024));
     g_wr32(mb + 52, uint32_t(kx5_angle_interp(heading, target, 9)));
     if (!raised)
         return;
-    const int32_t h1 = s * 120 / 4095, h2 = h1 + rd16(claw + 72) / 2 * s / 4095;
+    const int32_t h1 = s * 120 / 4095, h2 = h1 + g_s16(claw + 72) / 2 * s / 4095;
     for (uint32_t j = 0; j < 4; j++) {
         const bool odd = j & 1;
         g_wr16(probes + 24 + 72 * j + 26, uint16_t((odd == (d >= 0)) ? h1 : h2));

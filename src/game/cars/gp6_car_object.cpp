@@ -3,6 +3,7 @@
 // that meets a platform bounces, slides or is thrown back.
 #include "game/cars/gp6_car_object.h"
 
+#include "game/cars/car_fields.h"
 #include "game/cars/car.h"
 #include "game/cars/car_hit.h"
 #include "game/world/car_collide.h"
@@ -20,20 +21,6 @@ using namespace gp6_call;
 uint32_t call(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
 {
     return uint32_t(cb->call(cb->user, address, words.size() ? words.begin() : nullptr, int(words.size())));
-}
-
-int16_t rd16(uint32_t a)
-{
-    return int16_t(g_rd16(a));
-}
-int32_t rd32(uint32_t a)
-{
-    return int32_t(g_rd32(a));
-}
-int32_t wrap(int32_t a)
-{
-    kx5_angle_wrap32(&a);
-    return a;
 }
 
 constexpr uint32_t MB_STEER = 0, MB_LAND = 2, MB_SETTLE = 4, MB_SPEED = 10, MB_ROLL = 18, MB_V = 24, MB_FWD = 26,
@@ -57,12 +44,12 @@ struct side {
         ctl = car_block_at(c, h, CAR_CONTROLS);
         cb = car_block_at(c, h, CAR_CONTACT);
         probes = car_block_at(c, h, CAR_PROBES);
-        type = rd16(c + car_type_at(h));
-        number = rd16(c + (h ? car_field::SLOT : car_field::AI_INDEX));
-        slot = rd16(c + (h ? car_field::OBJECT_SLOT : car_field::AI_OBJECT_SLOT));
+        type = g_s16(c + car_type_at(h));
+        number = g_s16(c + (h ? car_field::SLOT : car_field::AI_INDEX));
+        slot = g_s16(c + (h ? car_field::OBJECT_SLOT : car_field::AI_OBJECT_SLOT));
     }
     uint32_t position() const { return mb + car_motion::POSITION; }
-    int32_t move(int axis) const { return rd32(probes + 12 + 4 * uint32_t(axis)); }
+    int32_t move(int axis) const { return g_s32(probes + 12 + 4 * uint32_t(axis)); }
     uint32_t wheel(int j) const { return probes + 24 + 72 * uint32_t(j); }
     uint32_t body(const rt_callbacks* cb_) const { return call(cb_, human ? HUMAN_OBJECT : AI_OBJECT, {uint32_t(number)}); }
 };
@@ -85,7 +72,7 @@ void sound(const rt_callbacks* cb, uint32_t id, uint32_t value)
 
 void contact_turn(uint32_t cr, uint32_t m, int32_t e, int32_t f, uint32_t m2, uint32_t s2)
 {
-    int32_t t16 = wrap(rd16(cr + hit_rec::HEADING) - rd32(m + MB_HEADING));
+    int32_t t16 = kx5_angle_wrapped(g_s16(cr + hit_rec::HEADING) - g_s32(m + MB_HEADING));
     if (int64_t(e) * t16 > 0) {
         if (t16 < -511)
             t16 += 2048;
@@ -95,20 +82,20 @@ void contact_turn(uint32_t cr, uint32_t m, int32_t e, int32_t f, uint32_t m2, ui
             t16 -= 1024;
         else
             t16 += 2048;
-        t16 = wrap(t16);
+        t16 = kx5_angle_wrapped(t16);
     }
-    const int32_t top = rd32(s2 + SB_TOP);
-    int32_t t = top ? int32_t(int64_t(std::abs(int32_t(rd16(m2 + MB_SPEED)))) * f * 2 / top) : 0;
+    const int32_t top = g_s32(s2 + SB_TOP);
+    int32_t t = top ? int32_t(int64_t(std::abs(int32_t(g_s16(m2 + MB_SPEED)))) * f * 2 / top) : 0;
     if (t > 100) {
         t = 100;
-        g_wr16(cr + hit_rec::KNOCK_FORCE, uint16_t(rd16(cr + hit_rec::KNOCK_FORCE) * 2));
+        g_wr16(cr + hit_rec::KNOCK_FORCE, uint16_t(g_s16(cr + hit_rec::KNOCK_FORCE) * 2));
     }
     g_wr16(cr + hit_rec::HEADING_OFFSET, uint16_t(t16 * t / 100));
 }
 
 int32_t gain(uint32_t cr, int sign)
 {
-    const int32_t s = rd16(cr + hit_rec::SPEED);
+    const int32_t s = g_s16(cr + hit_rec::SPEED);
     g_wr16(cr + hit_rec::SPEED, uint16_t(s + sign * (s / 20)));
     return s;
 }
@@ -116,10 +103,10 @@ int32_t gain(uint32_t cr, int sign)
 // The force a contact record's new velocity takes against the car's own movement.
 void contact_force(uint32_t cr, const side& mover, int32_t top)
 {
-    kx5_angles a = {{0, 0, rd16(cr + hit_rec::HEADING)}};
+    kx5_angles a = {{0, 0, int16_t(g_s16(cr + hit_rec::HEADING))}};
     kx5_matrix r;
     kx5_build_matrix(&a, &r);
-    const kx5_vector v = {{0, rd16(cr + hit_rec::SPEED) / 32, 0}};
+    const kx5_vector v = {{0, g_s16(cr + hit_rec::SPEED) / 32, 0}};
     kx5_vector u;
     kx5_mat_vec_mul_row(&r, &v, &u);
     const int64_t dx = int64_t(mover.move(0)) - u.v[0], dy = int64_t(mover.move(1)) - u.v[1];
@@ -139,18 +126,18 @@ void start_roll(const side& s, int32_t travel, bool turn_left)
 void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t object, uint32_t rec)
 {
     const uint32_t kind = g_rd32(object + 344);
-    if ((kind != 100 && kind != 101) || rd32(frame + gp6_frame::AI_DISTANCE) > 4000) {
+    if ((kind != 100 && kind != 101) || g_s32(frame + gp6_frame::AI_DISTANCE) > 4000) {
         g_wr8(frame + gp6_frame::RESULT, 1);
         return;
     }
     const uint32_t k = kind - 100;
     const uint32_t at = call(cb, PLATFORM_POS, {k});
-    const int32_t a = kx5_atan2(rd32(own.mb + car_motion::POSITION) - rd32(at),
-                                rd32(own.mb + car_motion::POSITION + 4) - rd32(at + 4));
+    const int32_t a = kx5_atan2(g_s32(own.mb + car_motion::POSITION) - g_s32(at),
+                                g_s32(own.mb + car_motion::POSITION + 4) - g_s32(at + 4));
     const int32_t hp = int32_t(call(cb, PLATFORM_HEADING, {k}));
-    const int32_t d = wrap(hp - a);
+    const int32_t d = kx5_angle_wrapped(hp - a);
     const int32_t ticks = int32_t(call(cb, TICKS));
-    const int32_t lock = rd16(own.sb + SB_LOCK);
+    const int32_t lock = g_s16(own.sb + SB_LOCK);
     const auto thrown = [&] {
         const int32_t r = int32_t(call(cb, RAND)) % 682;
         const bool left = d < 1;
@@ -165,15 +152,15 @@ void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t 
     } else if (std::abs(d) > 1706) {
         g_wr16(rec + hit_rec::FORCE, 1);
         const int32_t cap = ticks * 1140 / 100 * 32;
-        if (rd16(own.mb + MB_SPEED) > cap)
+        if (g_s16(own.mb + MB_SPEED) > cap)
             g_wr16(own.mb + MB_SPEED, uint16_t(cap));
         thrown();
         value = 1;
     } else if (std::abs(d) > 340) {
-        const int32_t top = rd32(own.sb + SB_TOP), turn = rd16(rec + hit_rec::TURN);
-        const int64_t f = top ? std::llabs(int64_t(kx5_sin(turn / 4)) * rd16(own.mb + MB_SPEED)) * 3 / top / 4095 : 0;
+        const int32_t top = g_s32(own.sb + SB_TOP), turn = g_s16(rec + hit_rec::TURN);
+        const int64_t f = top ? std::llabs(int64_t(kx5_sin(turn / 4)) * g_s16(own.mb + MB_SPEED)) * 3 / top / 4095 : 0;
         g_wr16(rec + hit_rec::FORCE, uint16_t(f));
-        g_wr32(own.mb + MB_HEADING, uint32_t(rd32(own.mb + MB_HEADING) + (turn > 0 ? 113 : -113)));
+        g_wr32(own.mb + MB_HEADING, uint32_t(g_s32(own.mb + MB_HEADING) + (turn > 0 ? 113 : -113)));
         g_wr8(rec + hit_rec::VALID, 1);
         g_wr8(rec + hit_rec::SOLID, 1);
         value = 2;
@@ -181,15 +168,15 @@ void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t 
         g_wr16(rec + hit_rec::FORCE, 3);
         g_wr16(own.mb + MB_SPEED, uint16_t(ticks * 1900 / 100 * 32));
         thrown();
-        const int32_t travel = rd32(own.mb + MB_TRAVEL);
-        const int32_t d2 = wrap(hp - rd32(own.mb + MB_HEADING));
+        const int32_t travel = g_s32(own.mb + MB_TRAVEL);
+        const int32_t d2 = kx5_angle_wrapped(hp - g_s32(own.mb + MB_HEADING));
         if (std::abs(d2) >= 456 && std::abs(d2) <= 1478)
             start_roll(own, travel, d2 < 0);
         call(cb, SPIN_HIT, {own.car, uint32_t(own.human), 10, 1});
         value = 4;
     }
     if (own.human)
-        call(cb, DAMAGE, {call(cb, OBJECT_ID, {uint32_t(own.number), 1}), uint32_t(rd16(rec + hit_rec::FORCE)), 0, 2,
+        call(cb, DAMAGE, {call(cb, OBJECT_ID, {uint32_t(own.number), 1}), uint32_t(g_s16(rec + hit_rec::FORCE)), 0, 2,
                           uint32_t(-1)});
     if (own.type == 240 || (call(cb, PARITY) & 5) == 1)
         call(cb, TARGET_DAMAGE, {k == 0 ? 506u : 507u, k == 0 ? 4u : 5u, uint32_t(value)});
@@ -207,7 +194,7 @@ void rumble_at(const rt_callbacks* cb, uint32_t position)
 
 void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
 {
-    const int i = rd32(frame + gp6_frame::SLOT);
+    const int i = g_s32(frame + gp6_frame::SLOT);
     const side own(g_rd32(frame + gp6_frame::CAR), g_rd8(frame + gp6_frame::HUMAN) != 0);
     const uint32_t rec = g_rd32(frame + gp6_frame::RECORD);
     const uint32_t slot = g_rd32(frame + gp6_frame::SLOT_STATE) - 4;
@@ -225,11 +212,11 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
     const bool other_human = g_rd8(outs) != 0;
     const side other(call(cb, other_human ? HUMAN_GET : AI_GET, {g_rd32(outs + 4)}), other_human);
     const bool front = i == 0 || i == 1 || i == 4;
-    const int32_t own_fwd = rd16(own.mb + MB_FWD);
+    const int32_t own_fwd = g_s16(own.mb + MB_FWD);
 
     const bool other_burns = g_rd8(other.car + (other.human ? 180 : 130)) != 0;
     const bool may_burn = other.human ? g_rd8(other.car + 168) == 0 : other.type != 240;
-    if (g_rd8(own.ctl + CTL_FIRE_RAM) && rd32(own.sb + SB_HEALTH) >= 1 && !other_burns && may_burn) {
+    if (g_rd8(own.ctl + CTL_FIRE_RAM) && g_s32(own.sb + SB_HEALTH) >= 1 && !other_burns && may_burn) {
         g_wr8(other.car + (other.human ? 180 : 130), 1);
         g_wr16(other.sb + SB_SURFACE, 0);
         g_wr32(other.car + (other.human ? 2188 : 2168), call(cb, FLAME, {other.position(), 1}));
@@ -247,7 +234,7 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
     } else if ((front && own_fwd > 0) || ((i == 2 || i == 3) && own_fwd < 0)) {
         bool grab = true;
         if (own.type == 32 && own.human) {
-            const int16_t charges = rd16(special + 14);
+            const int16_t charges = g_s16(special + 14);
             if (charges < 1)
                 grab = false;
             else
@@ -273,9 +260,9 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
             g_wr8(own.ctl + CTL_GRABBING, 1);
             g_wr16(own.sb + SB_HELD_TYPE, uint16_t(other.type));
             g_wr16(own.sb + SB_HOLD_X,
-                   uint16_t(rd16(own.sb + SB_BASE) / 2 + std::max(rd16(other.sb + SB_FRONT), rd16(other.sb + SB_REAR))));
-            g_wr16(own.sb + SB_HOLD_Z, uint16_t(std::min(rd16(other.sb + SB_RIDE) + rd16(other.sb + SB_ROOF) + 24, 104)));
-            const int32_t ride = rd16(other.sb + SB_RIDE), ticks = int32_t(call(cb, TICKS));
+                   uint16_t(g_s16(own.sb + SB_BASE) / 2 + std::max(g_s16(other.sb + SB_FRONT), g_s16(other.sb + SB_REAR))));
+            g_wr16(own.sb + SB_HOLD_Z, uint16_t(std::min(g_s16(other.sb + SB_RIDE) + g_s16(other.sb + SB_ROOF) + 24, 104)));
+            const int32_t ride = g_s16(other.sb + SB_RIDE), ticks = int32_t(call(cb, TICKS));
             for (int n = 0; n < 8; n++) {
                 const int32_t r = ride == 0 || ride == -1 ? 0 : int32_t(call(cb, RAND)) % ride;
                 const side& s = n < 4 ? own : other;
@@ -300,22 +287,22 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
         g_wr16(cro + hit_rec::TURN, 0);
         g_wr16(crx + hit_rec::TURN, 0);
         const auto heading = [](const side& s) {
-            return std::abs(int32_t(rd16(s.mb + MB_FWD))) > rd32(s.sb + SB_LOW) ? rd32(s.mb + MB_SAVED_TRAVEL)
-                                                                                : rd32(s.mb + MB_HEADING);
+            return std::abs(int32_t(g_s16(s.mb + MB_FWD))) > g_s32(s.sb + SB_LOW) ? g_s32(s.mb + MB_SAVED_TRAVEL)
+                                                                                : g_s32(s.mb + MB_HEADING);
         };
         const int32_t h_o = heading(own), h_x = heading(other);
         int32_t s = 0;
         for (uint32_t a = 0; a < 3; a++)
-            s += std::abs(rd16(own.mb + MB_V + 2 * a) + rd16(other.mb + MB_V + 2 * a));
+            s += std::abs(g_s16(own.mb + MB_V + 2 * a) + g_s16(other.mb + MB_V + 2 * a));
         rumble_at(cb, own.position());
         sound(cb, 5, uint32_t(s >= 1000 && s <= 1999 ? s * 48 / 2000 + 51 : 99));
         sound(cb, 3, uint32_t(s <= 999 ? s * 49 / 1000 + 50 : 99));
 
         const uint32_t p1 = call(cb, PAIR_VEC, {uint32_t(own.slot), uint32_t(other.slot)});
         const uint32_t p2 = call(cb, PAIR_VEC, {uint32_t(other.slot), uint32_t(own.slot)});
-        if (rd32(p1 + 4) == 0)
+        if (g_s32(p1 + 4) == 0)
             g_wr32(p1 + 4, 1);
-        const int32_t a_o = kx5_atan2(rd32(p1), rd32(p1 + 4)), a_x = kx5_atan2(rd32(p2), rd32(p2 + 4));
+        const int32_t a_o = kx5_atan2(g_s32(p1), g_s32(p1 + 4)), a_x = kx5_atan2(g_s32(p2), g_s32(p2 + 4));
         g_wr16(cro + hit_rec::DIRECTION, uint16_t(a_o));
         g_wr16(crx + hit_rec::DIRECTION, uint16_t(a_x));
         g_wr16(crx + hit_rec::OTHER_SLOT, uint16_t(own.slot));
@@ -323,7 +310,7 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
         const int32_t e_o = h_o - a_o, e_x = h_x - a_x;
         const bool own_head_on = std::abs(e_o) < std::abs(e_x);
 
-        const int32_t w_o = rd16(own.sb + SB_WEIGHT), w_x = rd16(other.sb + SB_WEIGHT);
+        const int32_t w_o = g_s16(own.sb + SB_WEIGHT), w_x = g_s16(other.sb + SB_WEIGHT);
         int32_t f_o, f_x;
         if (w_o + w_x == 0) {
             f_o = 0;
@@ -353,14 +340,14 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
             g_wr16(crx + hit_rec::SPEED, uint16_t(std::min(f_x ? f_o * v / f_x : 0, 2 * v)));
         if (f_o + 10 < f_x)
             g_wr16(cro + hit_rec::SPEED, uint16_t(std::min(f_o ? f_x * v / f_o : 0, 2 * v)));
-        const int32_t top_o = rd32(own.sb + SB_TOP), top_x = rd32(other.sb + SB_TOP);
+        const int32_t top_o = g_s32(own.sb + SB_TOP), top_x = g_s32(other.sb + SB_TOP);
         const int32_t top = std::max(top_o, top_x);
         const int32_t k = top ? v * 120 / top + 40 : 40;
         g_wr16(cro + hit_rec::KNOCK_FORCE, uint16_t(k));
         g_wr16(crx + hit_rec::KNOCK_FORCE, uint16_t(k));
         const auto clamp = [](uint32_t cr, int32_t lim) {
             lim = std::abs(lim);
-            g_wr16(cr + hit_rec::SPEED, uint16_t(std::clamp(int32_t(rd16(cr + hit_rec::SPEED)), -lim, lim)));
+            g_wr16(cr + hit_rec::SPEED, uint16_t(std::clamp(int32_t(g_s16(cr + hit_rec::SPEED)), -lim, lim)));
             g_wr16(cr + hit_rec::HEADING_OFFSET, 0);
         };
         clamp(cro, top_o);
@@ -372,13 +359,13 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
                 gain(crx, -1);
                 gain(cro, 1);
             } else {
-                g_wr16(crx + hit_rec::HEADING_OFFSET, uint16_t(std::abs(e_x) * rd16(crx + hit_rec::HEADING_OFFSET) / 227));
+                g_wr16(crx + hit_rec::HEADING_OFFSET, uint16_t(std::abs(e_x) * g_s16(crx + hit_rec::HEADING_OFFSET) / 227));
                 gain(crx, 1);
             }
         } else {
             contact_turn(cro, own.mb, e_o, f_x, other.mb, other.sb);
             if (std::abs(e_o) < 227) {
-                g_wr16(cro + hit_rec::HEADING_OFFSET, uint16_t(std::abs(e_o) * rd16(cro + hit_rec::HEADING_OFFSET) / 227));
+                g_wr16(cro + hit_rec::HEADING_OFFSET, uint16_t(std::abs(e_o) * g_s16(cro + hit_rec::HEADING_OFFSET) / 227));
                 gain(cro, 1);
             } else {
                 gain(cro, -1);
@@ -386,10 +373,10 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
             }
         }
 
-        if (rd16(own.cb + car_contact::LAST_MET) == other.number && rd16(other.cb + car_contact::LAST_MET) == own.number &&
-            rd16(own.cb + car_contact::PUSH_AGE) <= 9) {
+        if (g_s16(own.cb + car_contact::LAST_MET) == other.number && g_s16(other.cb + car_contact::LAST_MET) == own.number &&
+            g_s16(own.cb + car_contact::PUSH_AGE) <= 9) {
             held = true;
-            if (rd16(own.cb + car_contact::KNOCK_FORCE) <= 79) {
+            if (g_s16(own.cb + car_contact::KNOCK_FORCE) <= 79) {
                 g_wr16(own.cb + car_contact::KNOCK_FORCE, 80);
                 g_wr16(other.cb + car_contact::KNOCK_FORCE, 80);
             }
@@ -398,18 +385,18 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
             contact_force(cro, own, top_x);
             contact_force(crx, other, top_o);
             const uint32_t head = own_head_on ? cro : crx, tail = own_head_on ? crx : cro;
-            g_wr16(head + hit_rec::FORCE, uint16_t(rd16(head + hit_rec::FORCE) / 2));
-            g_wr16(tail + hit_rec::FORCE, uint16_t(rd16(tail + hit_rec::FORCE) * 2));
+            g_wr16(head + hit_rec::FORCE, uint16_t(g_s16(head + hit_rec::FORCE) / 2));
+            g_wr16(tail + hit_rec::FORCE, uint16_t(g_s16(tail + hit_rec::FORCE) * 2));
             if (std::abs(e_o) <= 1023)
-                g_wr16(cro + hit_rec::FORCE, uint16_t(std::abs(e_o) * rd16(cro + hit_rec::FORCE) / 1024));
+                g_wr16(cro + hit_rec::FORCE, uint16_t(std::abs(e_o) * g_s16(cro + hit_rec::FORCE) / 1024));
             if (std::abs(e_x) <= 1023)
-                g_wr16(crx + hit_rec::FORCE, uint16_t(std::abs(e_x) * rd16(crx + hit_rec::FORCE) / 1024));
+                g_wr16(crx + hit_rec::FORCE, uint16_t(std::abs(e_x) * g_s16(crx + hit_rec::FORCE) / 1024));
             g_wr16(own.cb + car_contact::LAST_MET, uint16_t(other.number));
             g_wr16(other.cb + car_contact::LAST_MET, uint16_t(own.number));
         }
         for (const side* s : {&own, &other}) {
             const uint32_t cr = s == &own ? cro : crx;
-            if (!s->human && std::abs(wrap(rd32(s->mb + MB_TRAVEL) - rd16(cr + hit_rec::HEADING))) > 512)
+            if (!s->human && std::abs(kx5_angle_wrapped(g_s32(s->mb + MB_TRAVEL) - g_s16(cr + hit_rec::HEADING))) > 512)
                 g_wr8(s->car + 61, 1);
         }
     }
@@ -418,7 +405,7 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
             const uint32_t cr = s == &own ? cro : crx;
             g_wr8(cr + hit_rec::VALID, 0);
             g_wr16(cr + hit_rec::TURN, 0);
-            g_wr16(cr + hit_rec::HEADING, uint16_t(rd32(s->mb + MB_TRAVEL)));
+            g_wr16(cr + hit_rec::HEADING, uint16_t(g_s32(s->mb + MB_TRAVEL)));
             g_wr16(cr + hit_rec::SPEED, g_rd16(s->mb + MB_SPEED));
         }
     } else {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-
 namespace
 {
 
@@ -54,12 +53,6 @@ struct slam_car {
             out[k] = int32_t(uint32_t(gp_rd32(m, position() + 4 * k)) + uint32_t(turned.v[k]));
     }
 };
-
-int32_t wrap(int32_t a)
-{
-    kx5_angle_wrap32(&a);
-    return a;
-}
 
 int64_t sum_distance(const int32_t* p, const guest_region_table* m, uint32_t q)
 {
@@ -152,13 +145,13 @@ struct move {
     {
         int32_t claw = cb->claw_get(cb->user), arm = cb->arm_get(cb->user);
         if (claw <= 738) {
-            claw = wrap(claw + 45 * t);
+            claw = kx5_angle_wrapped(claw + 45 * t);
             cb->claw_set(cb->user, claw);
         }
         if (arm >= -112) {
             if (shed && held() && arm > 568)
                 debris();
-            arm = wrap(arm - 34 * t);
+            arm = kx5_angle_wrapped(arm - 34 * t);
             cb->arm_set(cb->user, arm);
         }
         return claw > 738 && arm < -112;
@@ -243,8 +236,8 @@ void gp2_slam_swing_update(const slam_callbacks* cb, uint32_t car, bool human, i
             mv.set(COCKED, 1);
             mv.set(RETRACT, 0);
         } else {
-            cb->claw_set(cb->user, std::max(wrap(claw - 34 * mv.t), -682));
-            cb->arm_set(cb->user, wrap(cb->arm_get(cb->user) - 5 * mv.t));
+            cb->claw_set(cb->user, std::max(kx5_angle_wrapped(claw - 34 * mv.t), -682));
+            cb->arm_set(cb->user, kx5_angle_wrapped(cb->arm_get(cb->user) - 5 * mv.t));
         }
         return;
     }
@@ -257,7 +250,7 @@ void gp2_slam_swing_update(const slam_callbacks* cb, uint32_t car, bool human, i
         return;
     }
     if (mv.flag(SWINGING)) {
-        int32_t arm = wrap(cb->arm_get(cb->user) + 79 * mv.t);
+        int32_t arm = kx5_angle_wrapped(cb->arm_get(cb->user) + 79 * mv.t);
         if (arm > 910) {
             mv.set(SWINGING, 0);
             if (mv.held()) {
@@ -317,11 +310,11 @@ void gp2_slam_grab_update(const slam_callbacks* cb, uint32_t car, bool human, in
             mv.find();
         int32_t claw = cb->claw_get(cb->user), arm = cb->arm_get(cb->user);
         if (claw >= -681) {
-            claw = std::max(wrap(claw - 68 * t), -682);
+            claw = std::max(kx5_angle_wrapped(claw - 68 * t), -682);
             cb->claw_set(cb->user, claw);
         }
         if (arm <= 909) {
-            arm = std::min(wrap(arm + 56 * t), 910);
+            arm = std::min(kx5_angle_wrapped(arm + 56 * t), 910);
             cb->arm_set(cb->user, arm);
         }
         if (claw < -681 && arm > 909) {
@@ -356,7 +349,7 @@ void gp2_slam_grab_update(const slam_callbacks* cb, uint32_t car, bool human, in
             return;
         }
         mv.carry(1, 0);
-        arm = wrap(arm + 68 * t);
+        arm = kx5_angle_wrapped(arm + 68 * t);
         if (arm > 910) {
             arm = 910;
             mv.sound(SND_TOP);
@@ -374,7 +367,7 @@ void gp2_slam_grab_update(const slam_callbacks* cb, uint32_t car, bool human, in
         }
         if (mv.held() && arm > 568)
             mv.debris();
-        cb->arm_set(cb->user, std::max(wrap(arm - 34 * t), 113));
+        cb->arm_set(cb->user, std::max(kx5_angle_wrapped(arm - 34 * t), 113));
         mv.carry(1, 1);
         return;
     }
@@ -383,7 +376,7 @@ void gp2_slam_grab_update(const slam_callbacks* cb, uint32_t car, bool human, in
         if (mv.held() && arm > 568)
             mv.debris();
         mv.carry(1, 1);
-        const int32_t lowered = wrap(arm - 34 * t);
+        const int32_t lowered = kx5_angle_wrapped(arm - 34 * t);
         if (lowered <= 112) {
             mv.grab_release(1);
             cb->arm_set(cb->user, 113);

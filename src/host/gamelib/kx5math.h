@@ -51,6 +51,11 @@ inline kx5_matrix kx5_matrix_transposed(const kx5_matrix& m)
 }
 void kx5_angle_wrap16(int16_t* p);
 void kx5_angle_wrap32(int32_t* p);
+inline int32_t kx5_angle_wrapped(int32_t a)
+{
+    kx5_angle_wrap32(&a);
+    return a;
+}
 void kx5_angle_wrap32x3(int32_t* p);
 int32_t kx5_angle_interp(int32_t a, int32_t b, int32_t percent);
 // The integer square root: the largest r with r * r <= v.
