@@ -1,10 +1,8 @@
 // The dispatcher: rt_call of a bound trivial function with every product table
 // bound, beside a plain indirect call of the same function.
-#include "host/runtime/bind.h"
+#include "program.h"
+
 #include "host/runtime/guest_mem.h"
-#include "host/runtime/loader.h"
-#include "kit/engine.h"
-#include "kit/env.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,18 +15,9 @@ uint64_t first_word(const uint32_t* w, int n)
     return rt_arg(w, n, 0);
 }
 
-struct dispatch_bench {
-    kit::test_env env; // keeps the developer's settings out of it
-    kit::temp_dir data;
-
+struct dispatch_bench : bench_program {
     dispatch_bench()
     {
-        env.set("KX5_DATA", data.path.c_str());
-        const std::string exe = data.file("KX5.EXE");
-        en_test::engine_image().write(exe);
-        kit::write_sintab(data.file("SINTAB.DAT"));
-        if (rt_init(exe.c_str()) == 0)
-            rt_bind_all();
         rt_bind(TRIVIAL, first_word, "first_word");
         rt_call(TRIVIAL, nullptr, 0); // the look-up is built before the timing
     }

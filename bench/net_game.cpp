@@ -1,12 +1,10 @@
 // The game's network layer per frame: the receive pump on an empty queue and
 // a control message sent, each beside a plain dispatched call and a copy of
 // the same bytes, measured in the same run.
+#include "program.h"
+
 #include "game/net/net_guest.h"
-#include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
-#include "host/runtime/loader.h"
-#include "kit/engine.h"
-#include "kit/env.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,18 +19,9 @@ uint64_t nothing(const uint32_t*, int) { return 0; }
 uint64_t no_messages(const uint32_t*, int) { return GN_DPERR_NOMESSAGES; }
 
 // An IDirectPlay3A with nothing queued, whose sends go nowhere.
-struct net_bench {
-    kit::test_env env;
-    kit::temp_dir data;
-
+struct net_bench : bench_program {
     net_bench()
     {
-        env.set("KX5_DATA", data.path.c_str());
-        const std::string exe = data.file("KX5.EXE");
-        en_test::engine_image().write(exe);
-        kit::write_sintab(data.file("SINTAB.DAT"));
-        if (rt_init(exe.c_str()) == 0)
-            rt_bind_all();
         rt_bind(TRIVIAL, nothing, "nothing");
         rt_bind(RECEIVE, no_messages, "Receive");
         rt_bind(SEND, nothing, "Send");
