@@ -47,9 +47,16 @@ void destroy(dx_object* obj)
 {
     if (obj->dtor)
         obj->dtor(obj);
+    // The guest word names the slot unless the game's memory was rewritten
+    // since; then the table is searched, so that no slot keeps a freed object.
     uint32_t index = g_rd32(obj->guest + DXOB_INDEX);
-    if (index < uint32_t(DX_MAX_OBJS) && objs[index] == obj)
+    if (index < uint32_t(DX_MAX_OBJS) && objs[index] == obj) {
         objs[index] = nullptr;
+    } else {
+        for (int i = 0; i < nobjs; i++)
+            if (objs[i] == obj)
+                objs[i] = nullptr;
+    }
     g_wr32(obj->guest + DXOB_TAG, 0);
     if (nfree < DX_MAX_OBJS)
         free_addr[nfree++] = obj->guest;
