@@ -51,6 +51,22 @@ struct DxCom : kit::guest_process {
     }
 };
 
+// A guest record overwritten before the last release (the game's memory reused)
+// still takes the object out of the table: the reset then frees nothing twice.
+TEST_F(DxCom, AReleasedObjectLeavesTheTableWhateverItsGuestRecordSays)
+{
+    destroyed = 0;
+    dx_object* o = dx_obj_new(&I_TEST, nullptr, count_destroy);
+    ASSERT_NE(o, nullptr);
+    const uint32_t guest = o->guest;
+    g_wr32(guest + DXOB_INDEX, 0xffffffff);
+    EXPECT_EQ(dx_obj_release(o), 0);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(dx_obj_get(guest, nullptr), nullptr);
+    dx_com_reset();
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST_F(DxCom, GuestRecordAndMethodTableLayout)
 {
     dx_object* o = dx_obj_new(&I_TEST, nullptr, nullptr);
