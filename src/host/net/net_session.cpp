@@ -1255,10 +1255,13 @@ void ns_close()
     lock();
     if (S.state == NS_IN_SESSION) {
         // Guaranteed messages still unacknowledged are not given up while the
-        // peers keep acknowledging: once they have, a lost copy may wait the
-        // longest retransmission time-out for the next.
+        // peers keep acknowledging. A lost copy waits up to the longest
+        // retransmission time-out before it goes again, and its answer a round
+        // trip more, so the patience after the last progress, and before the
+        // first, is that long.
+        const uint64_t patience = uint64_t(NL_RTO_MAX + 500) * 1000000u;
         const uint64_t start = os_clock_ns();
-        uint64_t deadline = start + 300000000u;
+        uint64_t deadline = start + patience;
         const uint64_t limit = start + uint64_t(S.link_timeout > 300 ? S.link_timeout : 300) * 1000000u;
         int last_left = -1;
         for (;;) {
@@ -1271,7 +1274,7 @@ void ns_close()
                 }
             const uint64_t now = os_clock_ns();
             if (last_left >= 0 && left < last_left)
-                deadline = now + uint64_t(NL_RTO_MAX) * 1000000u;
+                deadline = now + patience;
             last_left = left;
             if (left == 0 || now >= deadline || now >= limit)
                 break;

@@ -419,38 +419,59 @@ void host_out(void* user, const uint8_t* dg, int len)
     net_sock_send(p->sock.sock, &p->engine, dg, len);
 }
 
-TEST_F(member, leaving_keeps_resending_guaranteed_messages_while_the_peer_acknowledges_them)
+// What the host loses while the member leaves: the first copy of every n-th
+// guaranteed message (0: none), and everything for a while after the leaving
+// starts.
+struct losses {
+    int every;
+    int outage_ms;
+};
+
+struct member_leaving : member, testing::WithParamInterface<losses> {};
+
+TEST_P(member_leaving, keeps_resending_guaranteed_messages_while_the_peer_acknowledges_them)
 {
+    const losses lose = GetParam();
     host.deliver(player_msg(0x10000101u, 1));
     enum { SENT = 200 };
     const uint8_t msg[40] = {7};
     for (int i = 0; i < SENT; i++)
         ASSERT_EQ(ns_send(me, 0, 1, msg, sizeof msg), 0);
+    const auto start = std::chrono::steady_clock::now();
     std::thread leave(ns_close);
-    // The host loses the first copy of every eighth message: each loss waits
-    // out a retransmission time-out, far more than 300 ms in all.
+    // Each loss waits out a retransmission time-out, far more than 300 ms in
+    // all; in an outage nothing is acknowledged until the time-outs, doubled
+    // at each resend, outlast it.
     std::vector<bool> seen(65536);
     int arrived = 0;
     bool bye = false;
     nl_out o{host_out, &host};
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = start + std::chrono::seconds(10);
     while (!bye && std::chrono::steady_clock::now() < until) {
         std::vector<uint8_t> d = host.sock.recv(5);
         nw_header h;
-        if (!d.empty() && nw_hdr_read(d.data(), int(d.size()), &h) == 0) {
+        const bool out = std::chrono::steady_clock::now() < start + std::chrono::milliseconds(lose.outage_ms);
+        if (!d.empty() && !out && nw_hdr_read(d.data(), int(d.size()), &h) == 0) {
             const bool first = h.type == NW_REL_DATA && !seen[h.seq];
             if (h.type == NW_REL_DATA)
                 seen[h.seq] = true;
-            if (!(first && h.seq % 8 == 0))
+            if (!(first && lose.every && h.seq % lose.every == 0))
                 bye = nl_on_packet(&host.link, &h, d.data() + NW_HEADER, int(d.size()) - NW_HEADER, net_now_ms(),
                                    &o, nullptr, count_game, &arrived) == 1;
         }
-        nl_tick(&host.link, net_now_ms(), &o);
+        if (!out)
+            nl_tick(&host.link, net_now_ms(), &o);
     }
     leave.join();
     EXPECT_TRUE(bye);
     EXPECT_EQ(arrived, SENT) << "every guaranteed message before the goodbye";
 }
+
+INSTANTIATE_TEST_SUITE_P(losses, member_leaving, testing::Values(losses{8, 0}, losses{0, 700}),
+                         [](const testing::TestParamInfo<losses>& i) {
+                             return i.param.every ? "every_" + std::to_string(i.param.every) + "th_first_copy"
+                                                  : "an_outage_of_" + std::to_string(i.param.outage_ms) + "_ms";
+                         });
 
 // The next datagram of a type at u within ms of real time (the socket's own
 // wait may follow a fake clock), its payload; empty when none.
