@@ -6,6 +6,7 @@
 #include "game/net/net_guest.h"
 #include "host/net/net_disc.h"
 #include "host/net/net_session.h"
+#include "host/runtime/loader.h"
 #include "kit/game_net.h"
 #include "kit/net.h"
 
@@ -28,7 +29,7 @@ constexpr int PATIENCE_MS = 60000;
 
 struct GameNetLoopback : kit::game_net_process {
     int base = 0;
-    std::vector<clock_type::time_point> requests; // the member's car requests as they went out
+    std::vector<uint32_t> requests; // the member's car requests: the game's clock reading before each
 
     void SetUp() override
     {
@@ -101,12 +102,21 @@ struct GameNetLoopback : kit::game_net_process {
 
 GameNetLoopback* fixture;
 
-// The member's sends of car requests, timed as they go out.
-rt_host_fn real_send;
+// The member's sends of car requests, each timed by the last reading of the
+// game's clock before it: the reading that let it go. Timing them as they go
+// out would count the time the machine took between the two, which a loaded
+// machine can stretch by tens of milliseconds.
+rt_host_fn real_send, real_clock;
+uint32_t last_clock;
+uint64_t read_clock(const uint32_t* w, int n)
+{
+    last_clock = uint32_t(real_clock(w, n));
+    return last_clock;
+}
 uint64_t timed_send(const uint32_t* w, int n)
 {
     if (rt_arg(w, n, 0) == GN_CLASS_CONTROL && g_rd8(rt_arg(w, n, 1) + 1) == 4)
-        fixture->requests.push_back(clock_type::now());
+        fixture->requests.push_back(last_clock);
     return real_send(w, n);
 }
 
@@ -134,14 +144,13 @@ int member(kit::net_child& self)
     if (!t.both_listed() || !t.ready(1))
         return 12;
     self.say("ready 1");
+    real_clock = rt_replace(rt_import_slot("timeGetTime"), read_clock);
     real_send = rt_replace(GF_NET_SEND, timed_send);
     const uint32_t outcome = call(JOIN_CAR, {CAR});
     const uint32_t owner = call(ID_BY_SLOT, {call(SLOT_VALUE, {CAR})});
     int64_t least_gap_ms = 1 << 30;
     for (size_t k = 1; k < t.requests.size(); k++)
-        least_gap_ms = std::min<int64_t>(
-            least_gap_ms,
-            std::chrono::duration_cast<std::chrono::milliseconds>(t.requests[k] - t.requests[k - 1]).count());
+        least_gap_ms = std::min<int64_t>(least_gap_ms, int32_t(t.requests[k] - t.requests[k - 1]));
     self.say("join %u owner %x requests %d", outcome, owner, int(t.requests.size()));
     self.say("least gap %s", least_gap_ms >= 300 ? "300 ms or more" : std::to_string(least_gap_ms).c_str());
     if (!t.ready(2))
