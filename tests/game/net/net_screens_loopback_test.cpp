@@ -45,6 +45,7 @@ struct ScreensLoopback : kit::netui_process {
     std::function<void()> step; // at every poll of the running screen
     clock_type::time_point deadline;
     std::string marker; // made when the third machine may try to join
+    std::string back;   // made when this machine's second lobby runs
 
     void SetUp() override
     {
@@ -55,6 +56,7 @@ struct ScreensLoopback : kit::netui_process {
         ASSERT_NO_FATAL_FAILURE(netui_process::SetUp());
         ns_reset();
         marker = env.root.file("locked");
+        back = env.root.file("back");
         g_wr32(GN_SESSION + NS_GUID, kit::DPLAY_APP_GUID_AT);
         add_connection("Internet TCP/IP");
         g_wr8(ND_SETUP_ARENA, 3);
@@ -201,10 +203,12 @@ int host(kit::net_child& self)
              t.reg_get("NetSessionName").c_str(), static_cast<long long>(t.reg_get_int("NetGameType")));
     // The next lobby: a private chat; the match start refused newcomers, so
     // the lock goes on and off to let the member come back after its removal.
+    // All of it waits for the member's next lobby: taken in the same pass as
+    // the start, the removal would end the member's first lobby instead.
     std::string private_row;
     bool removed = false;
     next = t.screen(LOBBY_SCREEN, [&] {
-        if (!removed && t.player_view().items.size() == 2) {
+        if (!removed && t.player_view().items.size() == 2 && kit::file_exists(t.back)) {
             t.choose_others(true);
             t.say_in_chat("psst", TO_CHOSEN);
             private_row = t.last_chat();
@@ -288,7 +292,11 @@ TEST_F(ScreensLoopback, ConnectionHostJoinAndLobbyFromStartToRemovalAndHostLoss)
     EXPECT_EQ(reg_get("NetPlayerCallsign"), "BB");
 
     std::string private_row;
-    next = screen(LOBBY_SCREEN, [&] { private_row = last_chat(); });
+    next = screen(LOBBY_SCREEN, [&] {
+        if (!kit::file_exists(back))
+            env.root.write("back", "");
+        private_row = last_chat();
+    });
     EXPECT_EQ(private_row, "HS|psst|BB");
     EXPECT_EQ(next, LS_CONNECTION) << "removed: result 0";
     EXPECT_EQ(boxes, std::vector<std::string>{"Removed|the host removed you"});

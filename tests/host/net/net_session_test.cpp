@@ -389,8 +389,14 @@ TEST_F(member, a_full_link_never_refuses_the_game_its_peer_goes_and_the_lowest_n
     // The host never acknowledges again: its queue overflows.
     const uint8_t msg[100] = {7};
     testing::internal::CaptureStderr();
-    for (int i = 0; i < NL_QUEUE_MAX + NL_WINDOW + 10; i++)
-        ASSERT_EQ(ns_send(me, 0x10000101u, 1, msg, sizeof msg), 0) << i;
+    for (int i = 0; i < NL_QUEUE_MAX + NL_WINDOW + 10; i++) {
+        const int32_t r = ns_send(me, 0x10000101u, 1, msg, sizeof msg);
+        // Once the link has broken, the network thread may take the peer and
+        // its player away between two sends.
+        if (i > NL_QUEUE_MAX + NL_WINDOW && r == DPERR_INVALIDPLAYER)
+            break;
+        ASSERT_EQ(r, 0) << i;
+    }
     for (int i = 0; i < 100 && ns_queued() < 2; i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string err = testing::internal::GetCapturedStderr();
