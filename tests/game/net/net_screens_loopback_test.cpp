@@ -46,6 +46,7 @@ struct ScreensLoopback : kit::netui_process {
     clock_type::time_point deadline;
     std::string marker; // made when the third machine may try to join
     std::string back;   // made when this machine's second lobby runs
+    std::string hosted; // made when the host's lobby runs, its player made
 
     void SetUp() override
     {
@@ -57,6 +58,7 @@ struct ScreensLoopback : kit::netui_process {
         ns_reset();
         marker = env.root.file("locked");
         back = env.root.file("back");
+        hosted = env.root.file("hosted");
         g_wr32(GN_SESSION + NS_GUID, kit::DPLAY_APP_GUID_AT);
         add_connection("Internet TCP/IP");
         g_wr8(ND_SETUP_ARENA, 3);
@@ -185,6 +187,8 @@ int host(kit::net_child& self)
     bool start_was_off = false;
     std::string own_row;
     uint32_t next = t.screen(LOBBY_SCREEN, [&] {
+        if (!kit::file_exists(t.hosted))
+            t.env.root.write("hosted", "");
         if (phase == 0 && t.player_view().items.size() == 2) {
             start_was_off = !t.by_id(READY)->enabled;
             t.press(LOCK);
@@ -255,6 +259,10 @@ TEST_F(ScreensLoopback, ConnectionHostJoinAndLobbyFromStartToRemovalAndHostLoss)
     kit::net_child late({"KX5_NET_PORT=" + std::to_string(base + 4), join_at}, third);
     env.set("KX5_NET_JOIN", join_at.substr(join_at.find('=') + 1).c_str());
 
+    // Found before the host made its player, the session would show none.
+    const auto end = clock_type::now() + std::chrono::milliseconds(PATIENCE_MS);
+    while (!kit::file_exists(hosted) && clock_type::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(connect("Bob", "BB", 180), NU_JOIN_RESULT);
     std::string rows;
     ASSERT_EQ(join(rows), JN_JOINED_RESULT);
