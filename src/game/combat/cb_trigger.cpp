@@ -1,6 +1,8 @@
 #include "game/combat/cb_trigger.h"
 
 #include "game/cars/car_fields.h"
+#include "game/combat/cb_call.h"
+#include "game/combat/cb_guns.h"
 #include "game/combat/combat_car.h"
 #include "game/combat/weapon_block.h"
 #include "host/gamelib/kx5math.h"
@@ -11,44 +13,24 @@ namespace {
 
 using namespace cb_trigger;
 
-uint32_t call(const cb_env* e, uint32_t address, std::initializer_list<uint32_t> w)
-{
-    return e->call(e->user, address, w.begin(), int(w.size()));
-}
-
-// The salvo's out word, angles and launch point, in a guest frame for its calls.
-struct salvo_frame {
-    static constexpr uint32_t SIZE = 32, TARGET = 0, ANGLES = 4, POINT = 16;
-    uint32_t at;
-    salvo_frame() : at(rt_frame_push(SIZE)) { g_fill(at, 0, SIZE); }
-    ~salvo_frame() { rt_frame_pop(SIZE); }
-    salvo_frame(const salvo_frame&) = delete;
-    salvo_frame& operator=(const salvo_frame&) = delete;
-};
-
 void launch_point(const car_view& c, int32_t x, int32_t y, int32_t z, uint32_t out)
 {
-    kx5_matrix m;
-    for (uint32_t k = 0; k < 9; k++)
-        m.m[k] = g_s32(c.M + car_motion::BODY_MATRIX + 4 * k);
-    const kx5_vector offset = {{x, y, z}};
-    kx5_vector turned;
-    kx5_mat_vec_mul_row(&m, &offset, &turned);
+    const kx5_vector p = cb_car_point(c, {{x, y, z}});
     for (uint32_t k = 0; k < 3; k++)
-        g_put32(out + 4 * k, int64_t(g_s32(c.M + car_motion::POSITION + 4 * k)) + turned.v[k]);
+        g_put32(out + 4 * k, p.v[k]);
 }
 
 void salvo(const cb_env* e, const car_view& c, int32_t id, uint32_t object)
 {
-    const salvo_frame f;
-    const uint32_t target = f.at + salvo_frame::TARGET, angles = f.at + salvo_frame::ANGLES,
-                   point = f.at + salvo_frame::POINT;
-    call(e, TARGET_FRONT, {uint32_t(id), target, c.human ? 1u : 0u});
+    const cb_launch_frame f;
+    const uint32_t target = f.at + cb_launch_frame::TARGET, angles = f.at + cb_launch_frame::ANGLES,
+                   point = f.at + cb_launch_frame::POINT;
+    cb_call(e, TARGET_FRONT, {uint32_t(id), target, c.human ? 1u : 0u});
     for (uint32_t k = 0; k < 3; k++)
         g_wr32(angles + 4 * k, g_rd32(c.M + car_motion::BODY_ANGLES + 4 * k));
     const uint32_t owner = uint32_t(id + (c.human ? 1 : 50));
     const auto fire = [&](uint32_t colour) {
-        return int16_t(call(e, FIRE_COLORED, {owner, g_rd32(target), angles, point, 10, colour})) >= 0;
+        return int16_t(cb_call(e, FIRE_COLORED, {owner, g_rd32(target), angles, point, 10, colour})) >= 0;
     };
     const int32_t mx = g_s16(c.S + 212), my = g_s16(c.S + 214), mz = g_s16(c.S + 216);
     launch_point(c, g_s16(c.S + 220), 0, g_s16(c.S + 68) + 8, point);
@@ -58,9 +40,9 @@ void salvo(const cb_env* e, const car_view& c, int32_t id, uint32_t object)
     launch_point(c, second ? -mx : mx, my, mz, point);
     if (fire(SALVO_COLOURS[2]))
         g_put32(point + 8, int64_t(g_s32(point + 8)) + 200);
-    call(e, FIRE_FREEZE, {g_rd32(object + OBJ_HIT_CODE), g_rd32(target), angles, point, 7});
+    cb_call(e, FIRE_FREEZE, {g_rd32(object + OBJ_HIT_CODE), g_rd32(target), angles, point, 7});
     if (c.human && id == 0)
-        call(e, SOUND_PLAY, {13, 0, 0, PRIORITY});
+        cb_call(e, SOUND_PLAY, {13, 0, 0, PRIORITY});
     else if (c.human || g_rd8(c.car + AI_DAMAGEABLE) != 0 || id != 0)
         cb_positioned_sound(e, point, 13);
 }
@@ -110,17 +92,17 @@ int32_t cost_of(uint8_t kind)
 
 void cb_sound_position(const cb_env* e, uint32_t point)
 {
-    if (call(e, FLAG_520E90, {}))
-        call(e, MUSIC_CALL, {point, uint32_t(-1)});
+    if (cb_call(e, FLAG_520E90, {}))
+        cb_call(e, MUSIC_CALL, {point, uint32_t(-1)});
     else
-        call(e, MUSIC_CALL0, {point});
+        cb_call(e, MUSIC_CALL0, {point});
 }
 
 void cb_positioned_sound(const cb_env* e, uint32_t point, int32_t sound)
 {
     cb_sound_position(e, point);
-    const uint32_t volume = call(e, VOLUME, {}), pan = call(e, PAN, {});
-    call(e, SOUND_PLAY, {uint32_t(sound), volume, pan, PRIORITY});
+    const uint32_t volume = cb_call(e, VOLUME, {}), pan = cb_call(e, PAN, {});
+    cb_call(e, SOUND_PLAY, {uint32_t(sound), volume, pan, PRIORITY});
 }
 
 void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
@@ -129,7 +111,7 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
     const car_view c(car, human);
     const uint32_t wb = c.weapons();
     const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));
-    const uint32_t object = call(e, human ? HUMAN_OBJECT : AI_OBJECT, {uint32_t(id)});
+    const uint32_t object = cb_call(e, human ? HUMAN_OBJECT : AI_OBJECT, {uint32_t(id)});
     const int32_t cooldown = human ? HUMAN_COOLDOWN : g_s32(AI_COOLDOWN);
     const uint8_t kind = g_rd8(wb + SPECIAL_KIND);
     if (g_s16(wb + SPECIAL_COOLDOWN) > 0 || kind == KIND_NONE)
@@ -150,17 +132,17 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
     };
     const auto local = [&](int32_t message) {
         if (human && id == 0)
-            call(e, HUD_MSG, {uint32_t(message), 0});
+            cb_call(e, HUD_MSG, {uint32_t(message), 0});
         end();
     };
     const auto announce = [&] {
         if (id == 0)
-            call(e, NET_MSG_AB, {NET_SPECIAL, kind});
+            cb_call(e, NET_MSG_AB, {NET_SPECIAL, kind});
     };
     const auto pay = [&](int32_t cost) { g_put16(wb + SPECIAL_ENERGY, g_s16(wb + SPECIAL_ENERGY) - cost); };
     const uint32_t position = c.M + car_motion::POSITION;
 
-    if (kind == 'i' && (call(e, ROUND_OVER, {}) != 0 || g_rd8(wb + INVISIBLE_FLAG) != 0)) {
+    if (kind == 'i' && (cb_call(e, ROUND_OVER, {}) != 0 || g_rd8(wb + INVISIBLE_FLAG) != 0)) {
         end();
         return;
     }
@@ -175,7 +157,7 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
     }
     if (energy < cost) {
         if (human)
-            call(e, FLAG80_SET, {1});
+            cb_call(e, FLAG80_SET, {1});
         end();
         return;
     }
@@ -183,12 +165,12 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
     switch (kind) {
     case 'd':
     case 'f':
-        call(e, LAUNCH, {car, kind, human ? 1u : 0u});
+        cb_call(e, LAUNCH, {car, kind, human ? 1u : 0u});
         pay(cost);
         local(51);
         break;
     case 'e':
-        call(e, DROP_PLACE, {car, 101, human ? 1u : 0u});
+        cb_call(e, DROP_PLACE, {car, 101, human ? 1u : 0u});
         pay(cost);
         cb_positioned_sound(e, position, 20);
         local(52);
@@ -199,7 +181,7 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
         local(54);
         break;
     case 'h':
-        call(e, SPIN_HIT, {car, human ? 1u : 0u, 7, 1});
+        cb_call(e, SPIN_HIT, {car, human ? 1u : 0u, 7, 1});
         pay(cost);
         cb_positioned_sound(e, position, 16);
         local(55);

@@ -3,6 +3,7 @@
 // special cooldown.
 #pragma once
 #include "game/combat/cb_round.h"
+#include "host/runtime/guest_mem.h"
 
 #include <cstdint>
 
@@ -19,6 +20,17 @@ constexpr int32_t HUMAN_COOLDOWN = 60, NET_SPECIAL = 13, PRIORITY = 99, SHIELD_L
 // Input byte 29 and the special's scene-object hit code word.
 constexpr uint32_t INPUT_TRIGGER = 29, OBJ_HIT_CODE = 344, AI_STATE = 1;
 } // namespace cb_trigger
+
+// A launcher call's out target word, launch angles and launch point, zeroed in
+// a guest frame for the calls of a scope.
+struct cb_launch_frame {
+    static constexpr uint32_t SIZE = 32, TARGET = 0, ANGLES = 4, POINT = 16;
+    uint32_t at;
+    cb_launch_frame() : at(rt_frame_push(SIZE)) { g_fill(at, 0, SIZE); }
+    ~cb_launch_frame() { rt_frame_pop(SIZE); }
+    cb_launch_frame(const cb_launch_frame&) = delete;
+    cb_launch_frame& operator=(const cb_launch_frame&) = delete;
+};
 
 // Places the sound listener's source at a point (in the camera variant's mode -1).
 void cb_sound_position(const cb_env* e, uint32_t point);
