@@ -111,10 +111,13 @@ inline uint64_t quiet_proc(const uint32_t*, int)
     return 0;
 }
 
+inline uint32_t call(uint32_t address, const std::vector<uint32_t>& words)
+{
+    return uint32_t(rt_call(address, words.data(), int(words.size())));
+}
 inline uint32_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
 {
-    std::vector<uint32_t> w(words);
-    return uint32_t(rt_call(address, w.data(), int(w.size())));
+    return call(address, std::vector<uint32_t>(words));
 }
 
 // The program started on the image, every table bound, the registry path

@@ -6,6 +6,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
+#include "kit/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,7 @@ using kit::call_line;
 constexpr uint32_t SPRITES_DRAW = 0x45052c, FONT_CHAR_WIDTH = 0x451bf0, PRINT_CENTERED = 0x451f28;
 constexpr uint32_t ANIM = 0x600000, SOURCE = 0x600100, FONT = 0x610000, TEXT = 0x611000, VIEW = 0x510e70;
 
-uint32_t call(uint32_t address, std::vector<uint32_t> w = {})
-{
-    return uint32_t(rt_call(address, w.data(), int(w.size())));
-}
+using pf_test::call;
 
 // Lines of the log without the primitive's guest address, which is a frame's.
 lines without_prim(const lines& in)

@@ -7,6 +7,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
+#include "kit/platform.h"
 #include "kit/pe_builder.h"
 #include "kit/rand.h"
 
@@ -25,10 +26,7 @@ using kit::call_line;
 constexpr uint32_t POS = 0x600000, OBJECTS = 0x610000, STATES = 0x620000, TOWER_NODE = 0x630000;
 constexpr uint32_t SPLASH = 0x457138, POOLED_BLAST = 0x457314, FLICKER = 0x4534c8, TOWER_FALL = 0x411e28;
 
-uint32_t call(uint32_t address, std::vector<uint32_t> w = {})
-{
-    return uint32_t(rt_call(address, w.data(), int(w.size())));
-}
+using pf_test::call;
 
 void point(uint32_t at, int32_t x, int32_t y, int32_t z)
 {

@@ -11,6 +11,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
+#include "kit/platform.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,7 @@ using lines = std::vector<std::string>;
 using kit::call_line;
 constexpr uint32_t POS = 0x600000, DATA = 0x600100, NODE = 0x600200;
 
-uint32_t call(uint32_t address, std::vector<uint32_t> w = {})
-{
-    return uint32_t(rt_call(address, w.data(), int(w.size())));
-}
+using pf_test::call;
 
 struct WorldServices : kit::guest_process {
     kit::call_log log;
