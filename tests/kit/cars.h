@@ -1,6 +1,8 @@
 // A game image whose car set-up code gives three car types stores of their
 // own, so the car statistics table can be read out of it.
 #pragma once
+#include "game/cars/car.h"
+#include "host/runtime/guest_mem.h"
 #include "kit/pe_builder.h"
 
 namespace kit {
@@ -10,5 +12,23 @@ namespace kit {
 pe_builder car_stats_image();
 // The same set-up code put into another image.
 void add_car_stats(pe_builder& pe);
+
+// Car record id, human or computer, at (1000, 2000, 300) with its axes the
+// world's and its guns 40 to the side, 50 ahead and 10 up; its address.
+inline uint32_t car_at_rest(int id, bool human)
+{
+    const uint32_t car = human ? car_human_at(id) : car_ai_at(id);
+    g_wr16(car + (human ? 0u : 4u), uint16_t(id));
+    const uint32_t M = car_block_at(car, human, CAR_MOTION), S = car_block_at(car, human, CAR_STATS);
+    const int32_t pos[3] = {1000, 2000, 300};
+    for (uint32_t k = 0; k < 3; k++)
+        g_wr32(M + 32 + 4 * k, uint32_t(pos[k]));
+    for (uint32_t k = 0; k < 9; k++)
+        g_wr32(M + 80 + 4 * k, k % 4 == 0 ? 4096 : 0);
+    g_wr16(S + 212, 40);
+    g_wr16(S + 214, 50);
+    g_wr16(S + 216, 10);
+    return car;
+}
 
 } // namespace kit

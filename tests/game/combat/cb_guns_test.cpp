@@ -7,6 +7,7 @@
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
+#include "kit/cars.h"
 #include "kit/engine.h"
 #include "kit/host.h"
 
@@ -58,21 +59,11 @@ struct Guns : kit::guest_process {
         };
     }
     static vec read(uint32_t a) { return {int32_t(g_rd32(a)), int32_t(g_rd32(a + 4)), int32_t(g_rd32(a + 8))}; }
-    // A car at (1000, 2000, 300) facing along its axes, guns 40 to the side, 50 ahead, 10 up.
+    // The kit's car at rest, of the type.
     static uint32_t car_of(int id, bool human, int16_t type)
     {
-        const uint32_t car = human ? car_human_at(id) : car_ai_at(id);
-        g_wr16(car + (human ? 0u : 4u), uint16_t(id));
+        const uint32_t car = kit::car_at_rest(id, human);
         g_wr16(car + car_type_at(human), uint16_t(type));
-        const uint32_t M = car_block_at(car, human, CAR_MOTION), S = car_block_at(car, human, CAR_STATS);
-        const int32_t pos[3] = {1000, 2000, 300};
-        for (uint32_t k = 0; k < 3; k++)
-            g_wr32(M + 32 + 4 * k, uint32_t(pos[k]));
-        for (uint32_t k = 0; k < 9; k++)
-            g_wr32(M + 80 + 4 * k, k % 4 == 0 ? 4096 : 0);
-        g_wr16(S + 212, 40);
-        g_wr16(S + 214, 50);
-        g_wr16(S + 216, 10);
         return car;
     }
     static void update(uint32_t car, bool human)

@@ -6,6 +6,7 @@
 #include "game/combat/weapon_block.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
+#include "kit/cars.h"
 #include "kit/engine.h"
 #include "kit/host.h"
 
@@ -78,20 +79,11 @@ struct Trigger : kit::guest_process {
     {
         return int16_t(g_rd16(weapons(car, human) + field));
     }
-    // A car at (1000, 2000, 300) with its axes the world's, its special armed and triggered.
+    // The kit's car at rest, its special armed and triggered.
     static uint32_t car_of(int id, bool human, char kind, int16_t energy)
     {
-        const uint32_t car = human ? car_human_at(id) : car_ai_at(id);
-        g_wr16(car + (human ? 0u : 4u), uint16_t(id));
-        const uint32_t M = car_block_at(car, human, CAR_MOTION), S = car_block_at(car, human, CAR_STATS);
-        const int32_t pos[3] = {1000, 2000, 300};
-        for (uint32_t k = 0; k < 3; k++)
-            g_wr32(M + 32 + 4 * k, uint32_t(pos[k]));
-        for (uint32_t k = 0; k < 9; k++)
-            g_wr32(M + 80 + 4 * k, k % 4 == 0 ? 4096 : 0);
-        g_wr16(S + 212, 40);
-        g_wr16(S + 214, 50);
-        g_wr16(S + 216, 10);
+        const uint32_t car = kit::car_at_rest(id, human);
+        const uint32_t S = car_block_at(car, human, CAR_STATS);
         g_wr16(S + 220, 30);
         g_wr16(S + 68, 100);
         const uint32_t wb = weapons(car, human);
