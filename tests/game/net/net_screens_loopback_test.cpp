@@ -167,6 +167,14 @@ struct ScreensLoopback : kit::netui_process {
 
 ScreensLoopback* fixture;
 
+// Waits until the marker file is made, at most the patience.
+void wait_for(const std::string& marker)
+{
+    const auto end = clock_type::now() + std::chrono::milliseconds(PATIENCE_MS);
+    while (!kit::file_exists(marker) && clock_type::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 int host(kit::net_child& self)
 {
     ScreensLoopback& t = *fixture;
@@ -231,8 +239,7 @@ int third(kit::net_child& self)
 {
     ScreensLoopback& t = *fixture;
     const auto end = clock_type::now() + std::chrono::milliseconds(PATIENCE_MS);
-    while (!kit::file_exists(t.marker) && clock_type::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wait_for(t.marker);
     if (ns_start() != 0)
         return 10;
     int32_t joined = DPERR_NOSESSIONS;
@@ -260,9 +267,7 @@ TEST_F(ScreensLoopback, ConnectionHostJoinAndLobbyFromStartToRemovalAndHostLoss)
     env.set("KX5_NET_JOIN", join_at.substr(join_at.find('=') + 1).c_str());
 
     // Found before the host made its player, the session would show none.
-    const auto end = clock_type::now() + std::chrono::milliseconds(PATIENCE_MS);
-    while (!kit::file_exists(hosted) && clock_type::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wait_for(hosted);
     ASSERT_EQ(connect("Bob", "BB", 180), NU_JOIN_RESULT);
     std::string rows;
     ASSERT_EQ(join(rows), JN_JOINED_RESULT);
