@@ -3,7 +3,7 @@
 // same file; and the per-call sync of the car adapters beside a plain
 // indirect call.
 #include "bind/car_adapter.h"
-#include "game/combat/exe_carstats.h"
+#include "game/cars/type_stats.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/env.h"
 #include "kit/pe_builder.h"

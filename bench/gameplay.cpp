@@ -2,7 +2,7 @@
 // the game functions it calls, here trivial ones) and one call through the HUD
 // bridge with a buffer, beside an rt_call of a trivial function.
 #include "bind/gp_bridge.h"
-#include "game/combat/combat_car.h"
+#include "game/combat/car_record.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

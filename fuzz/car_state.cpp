@@ -3,7 +3,7 @@
 // outside the sender's packet record, its car record and the per-player
 // words, and nothing is read past the bytes the packet brought. The weapon
 // actions that packets carry are replayed on the car.
-#include "game/combat/cb_actions.h"
+#include "game/combat/replayed_actions.h"
 #include "game/shell/shell_carstate.h"
 #include "game/shell/shell_context.h"
 #include "host/runtime/guest_mem.h"

@@ -3,7 +3,7 @@
 // then has at most four links, each to a node of the arena, so a reader that
 // walks the links stays inside the node array.
 #include "game/cars/car_spawn.h"
-#include "game/combat/cb_pts.h"
+#include "game/combat/route_nodes.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstddef>

@@ -2,12 +2,12 @@
 // projectile launch, the weapons' and warps' scene objects, the weapon arcs, the
 // ground fires, and the warp and collapse tables' set-up.
 #include "bind/guest_call.h"
-#include "game/combat/cb2_arena.h"
-#include "game/combat/cb_arcs.h"
-#include "game/combat/cb_fires.h"
-#include "game/combat/cb_launch.h"
-#include "game/combat/cb_trigger.h"
-#include "game/combat/cb_wobj.h"
+#include "game/combat/arena_entry.h"
+#include "game/combat/ground_fires.h"
+#include "game/combat/launch.h"
+#include "game/combat/level_objects.h"
+#include "game/combat/special_trigger.h"
+#include "game/combat/weapon_arcs.h"
 #include "game/combat/world_tables.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

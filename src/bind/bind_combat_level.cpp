@@ -1,8 +1,8 @@
 // The level's entity and registry services.
 #include "bind/guest_call.h"
-#include "game/combat/cb_level.h"
-#include "game/combat/cb_pickup.h"
-#include "game/combat/cb_wobj.h"
+#include "game/combat/level_entities.h"
+#include "game/combat/level_objects.h"
+#include "game/combat/pickups.h"
 #include "game/shell/shell_hooks.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

@@ -2,7 +2,7 @@
 // refills and the clearing of the taken flags.
 #include "bind/car_adapter.h"
 #include "game/cars/car_spawn.h"
-#include "game/combat/cb_pts.h"
+#include "game/combat/route_nodes.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "bind/car_adapter.h"
 #include "bind/host_sync.h"
-#include "game/combat/exe_carstats.h"
+#include "game/cars/type_stats.h"
 #include "host/gamelib/kx5math.h"
 
 #include <cstdio>

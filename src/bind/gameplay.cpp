@@ -2,12 +2,12 @@
 // modules bound beside them.
 #include "bind/gp_bridge.h"
 #include "bind/host_sync.h"
-#include "game/combat/gp_hud.h"
-#include "game/combat/gp_hud_panels.h"
-#include "game/combat/gp_landmarks.h"
-#include "game/combat/gp_radar.h"
-#include "game/combat/gp_world.h"
-#include "game/combat/spawn.h"
+#include "game/combat/landmarks.h"
+#include "game/combat/spawn_points.h"
+#include "game/combat/world_objects.h"
+#include "game/round_view/hud.h"
+#include "game/round_view/hud_panels.h"
+#include "game/round_view/radar.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

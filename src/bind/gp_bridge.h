@@ -3,7 +3,7 @@
 // guest calls, and the call bridge that runs a game function by a row of its
 // registers and buffers.
 #pragma once
-#include "game/combat/gp_region.h"
+#include "game/guest/regions.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #include "game/cars/car.h"
-#include "game/combat/gp_camera.h"
-#include "game/combat/gp_font.h"
+#include "game/round_view/chase_camera.h"
+#include "game/round_view/fonts.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"

@@ -1,8 +1,8 @@
 #include "kit/host.h"
 
 #include "bind/gp_bridge.h"
-#include "game/combat/exe_carstats.h"
-#include "game/combat/cb_pts.h"
+#include "game/cars/type_stats.h"
+#include "game/combat/route_nodes.h"
 #include "game/combat/world_tables.h"
 #include "game/match/mt2_carsnd.h"
 #include "game/platform/pf_services.h"

@@ -2,7 +2,7 @@
 
 #include "game/cars/car.h"
 #include "game/cars/car_spawn.h"
-#include "game/combat/exe_carstats.h"
+#include "game/cars/type_stats.h"
 #include "game/engine/en_input.h"
 #include "game/match/mt2_rt.h"
 #include "game/match/mt2_world.h"

@@ -2,7 +2,7 @@
 // car's weapon select, the refill and reload of the weapon block, the special
 // weapon and the guns; and the boss car's volleys and claw.
 #pragma once
-#include "game/combat/gp_region.h"
+#include "game/guest/regions.h"
 
 #include <cstdint>
 

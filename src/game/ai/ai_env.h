@@ -3,7 +3,7 @@
 // model slots, and the fields of the computer car record they read and write.
 // Guest records are passed as guest addresses read through the region table.
 #pragma once
-#include "game/combat/gp_region.h"
+#include "game/guest/regions.h"
 
 #include <cstdint>
 

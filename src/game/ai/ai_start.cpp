@@ -1,7 +1,7 @@
 #include "game/ai/ai_start.h"
 
 #include "game/ai/ai_route.h"
-#include "game/combat/spawn.h"
+#include "game/combat/spawn_points.h"
 #include "host/gamelib/core_rt.h"
 
 #include <initializer_list>

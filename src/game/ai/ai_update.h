@@ -2,7 +2,7 @@
 // route following, unsticking, the input bytes, then the car physics. Every
 // step it does not compute itself is a slot that runs one game function.
 #pragma once
-#include "game/combat/gp_region.h"
+#include "game/guest/regions.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // A computer car's weapon choice: a weighted draw from its front or rear
 // weight table, then the weapon handler, which fires what was chosen.
 #pragma once
-#include "game/combat/gp_region.h"
+#include "game/guest/regions.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // memory through a short table of regions, a guest scratch frame and one call
 // of any game function with six words; and the small routines they share.
 #pragma once
-#include "game/combat/gp_region.h"
+#include "game/guest/regions.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "game/ai/weapon_fire.h"
 
 #include "game/ai/car_type_fire.h"
-#include "game/combat/combat_car.h"
-#include "game/combat/gp_roller.h"
+#include "game/combat/car_record.h"
+#include "game/combat/rolling_weapon.h"
 
 namespace
 {

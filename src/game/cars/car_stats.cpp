@@ -2,7 +2,7 @@
 
 #include "game/cars/car_drive_input.h"
 #include "game/cars/car_fields.h"
-#include "game/combat/exe_carstats.h"
+#include "game/cars/type_stats.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "game/cars/carsys_world.h"
 
 #include "game/cars/car_fields.h"
-#include "game/combat/cb_call.h"
+#include "game/guest/calls.h"
 #include "game/world/projectiles.h"
 #include "host/gamelib/kx5math.h"
 

@@ -2,7 +2,7 @@
 // bullets' frame, track-vehicle poses, pickup visibility, computer-car
 // slots, freeze records, world models and a few flags and getters.
 #pragma once
-#include "game/combat/cb_round.h"
+#include "game/combat/round.h"
 
 #include <cstdint>
 

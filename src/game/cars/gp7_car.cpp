@@ -2,7 +2,7 @@
 
 #include "game/cars/car_fields.h"
 #include "game/cars/car_wheels.h"
-#include "game/combat/car_camera.h"
+#include "game/round_view/car_camera.h"
 #include "game/world/terrain_probe.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Machine-gun bullets: spawned one per shot, moved every frame in eight
 // sub-steps against cars, objects and the world, sparking where they hit.
 #pragma once
-#include "game/combat/cb_round.h"
+#include "game/combat/round.h"
 
 #include <cstdint>
 

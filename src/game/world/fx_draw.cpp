@@ -1,8 +1,8 @@
 #include "game/world/fx_draw.h"
 
 #include "game/cars/car_fields.h"
-#include "game/combat/cb_call.h"
-#include "game/combat/gp_font.h"
+#include "game/guest/calls.h"
+#include "game/round_view/fonts.h"
 #include "game/world/projectiles.h"
 #include "host/runtime/guest_mem.h"
 

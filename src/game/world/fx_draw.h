@@ -2,7 +2,7 @@
 // as camera-facing textured quads, one engine primitive each; and the two font
 // operations of the combat screens.
 #pragma once
-#include "game/combat/cb_round.h"
+#include "game/combat/round.h"
 
 #include <cstdint>
 

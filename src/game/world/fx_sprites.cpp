@@ -1,7 +1,7 @@
 #include "game/world/fx_sprites.h"
 
 #include "game/cars/car_fields.h"
-#include "game/combat/cb_call.h"
+#include "game/guest/calls.h"
 #include "game/world/projectiles.h"
 #include "host/gamelib/core_rt.h"
 

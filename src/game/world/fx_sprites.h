@@ -2,7 +2,7 @@
 // rise and throttled sound, the bouncing impact debris, ground fires and the
 // animation store's parts.
 #pragma once
-#include "game/combat/cb_round.h"
+#include "game/combat/round.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "game/world/projectile_flight.h"
 
 #include "game/cars/car_fields.h"
-#include "game/combat/cb_call.h"
-#include "game/world/projectile.h"
+#include "game/guest/calls.h"
 #include "game/world/guest_point.h"
+#include "game/world/projectile.h"
 #include "game/world/projectiles.h"
 #include "host/gamelib/kx5math.h"
 

@@ -1,7 +1,7 @@
 #include "game/world/weapon_hit.h"
 
 #include "game/cars/car_fields.h"
-#include "game/combat/cb_call.h"
+#include "game/guest/calls.h"
 #include "game/world/car_collide.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"

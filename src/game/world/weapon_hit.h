@@ -2,7 +2,7 @@
 // small per-frame weapon services: shields, the screen flash, the pickup
 // respawn, the slam-move records and the pooled blasts' state.
 #pragma once
-#include "game/combat/cb_round.h"
+#include "game/combat/round.h"
 
 #include <cstdint>
 

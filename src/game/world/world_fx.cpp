@@ -1,7 +1,7 @@
 #include "game/world/world_fx.h"
 
 #include "game/cars/car_fields.h"
-#include "game/combat/cb_call.h"
+#include "game/guest/calls.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"

@@ -2,7 +2,7 @@
 // pools of level objects, flickering lights, and the start of the landmark
 // tower's fall.
 #pragma once
-#include "game/combat/cb_round.h"
+#include "game/combat/round.h"
 
 #include <cstdint>
 

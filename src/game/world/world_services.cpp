@@ -2,8 +2,8 @@
 
 #include "game/cars/car.h"
 #include "game/cars/car_fields.h"
-#include "game/combat/cb_call.h"
 #include "game/engine/en_scene.h"
+#include "game/guest/calls.h"
 #include "game/shell/shell_registry.h"
 #include "game/world/projectiles.h"
 #include "host/gamelib/core_rt.h"

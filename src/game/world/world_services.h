@@ -3,7 +3,7 @@
 // projectile records' objects, the sprite reset, the debris animations, the
 // claw, the target hit marker, the human car reset, scene choices and the demo camera.
 #pragma once
-#include "game/combat/cb_round.h"
+#include "game/combat/round.h"
 #include "game/world/world_fx.h"
 
 #include <cstdint>

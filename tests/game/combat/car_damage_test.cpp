@@ -1,5 +1,5 @@
 #include "game/combat/car_damage.h"
-#include "game/combat/combat_car.h"
+#include "game/combat/car_record.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"

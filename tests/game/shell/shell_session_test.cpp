@@ -4,7 +4,7 @@
 #include "game/shell/shell_session.h"
 
 #include "game/cars/car.h"
-#include "game/combat/cb_round.h"
+#include "game/combat/round.h"
 #include "game/match/mt_rt.h"
 #include "game/shell/shell_flow.h"
 #include "game/shell/shell_level.h"

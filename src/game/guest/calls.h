@@ -1,0 +1,14 @@
+// A game function called through a module's environment with its argument words.
+#pragma once
+#include "game/combat/round.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+inline uint32_t cb_call(const cb_env* e, uint32_t address, std::initializer_list<uint32_t> words = {})
+{
+    return e->call(e->user, address, words.begin(), int(words.size()));
+}
+
+// A signed word as the game passes it.
+inline uint32_t cb_word(int32_t v) { return uint32_t(v); }
