@@ -1,8 +1,8 @@
 // The sprite effects' drawing with all 150 sprites and 20 particles alive,
 // every engine call answered by a function that only counts, beside the same
 // number of plain indirect calls. Counter "x_calls" is the time over the baseline's.
-#include "game/world/fx_draw.h"
-#include "game/world/projectiles.h"
+#include "game/world/effects_draw.h"
+#include "game/world/weapon_pools.h"
 #include "host/runtime/guest_mem.h"
 
 #include <benchmark/benchmark.h>

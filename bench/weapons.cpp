@@ -1,8 +1,8 @@
 // The bullets' frame: forty live bullets moved through their binding, each
 // with eight sub-step tests against trivial stand-ins, beside a memcpy of the
 // bullet pool and an rt_call of a trivial function.
-#include "game/world/bullet.h"
-#include "game/world/projectiles.h"
+#include "game/world/bullets.h"
+#include "game/world/weapon_pools.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -10,7 +10,7 @@
 #include "game/cars/car_stats.h"
 #include "game/cars/car_wheels.h"
 #include "game/shell/shell_hooks.h"
-#include "game/world/terrain_probe.h"
+#include "game/world/ground_probes.h"
 
 namespace bind::car {
 

@@ -6,7 +6,7 @@
 #include "game/cars/car_hit.h"
 #include "game/cars/car_input.h"
 #include "game/cars/gp6_car_object.h"
-#include "game/world/terrain_probe.h"
+#include "game/world/ground_probes.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -1,8 +1,8 @@
 // The combat code's sprite presets, the parts of the animation store, the
 // effects' drawing and the combat screens' font operations.
 #include "bind/guest_call.h"
-#include "game/world/fx_draw.h"
-#include "game/world/fx_sprites.h"
+#include "game/world/effects_draw.h"
+#include "game/world/sprite_effects.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -17,7 +17,7 @@
 #include "game/shell/shell_bg.h"
 #include "game/shell/shell_hooks.h"
 #include "game/shell/shell_scene.h"
-#include "game/world/terrain_probe.h"
+#include "game/world/ground_probes.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -4,8 +4,8 @@
 #include "game/cars/car_input.h"
 #include "game/cars/car_spawn.h"
 #include "game/cars/car_stats.h"
-#include "game/world/dpc_collide.h"
-#include "game/world/terrain_probe.h"
+#include "game/world/ground_probes.h"
+#include "game/world/model_collide.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

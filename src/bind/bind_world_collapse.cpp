@@ -2,7 +2,7 @@
 // block and the zone block to the host functions with calls into the game.
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
-#include "game/world/collapse.h"
+#include "game/world/collapsing_floor.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // vehicles' placement and position reports.
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
-#include "game/world/track.h"
+#include "game/world/track_vehicles.h"
 #include "host/gamelib/kx5math.h"
 
 #include <initializer_list>

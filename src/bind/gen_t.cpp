@@ -46,7 +46,7 @@
 #include "game/platform/pf_texture.h"
 #include "game/platform/pf_voice.h"
 #include "game/shell/shell_services.h"
-#include "game/world/pf5_grid.h"
+#include "game/world/triangle_grid.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/shell/qol_arenas.h"
 #include "game/shell/qol_cars.h"
 #include "game/shell/shell_context.h"
-#include "game/world/world_services.h"
+#include "game/world/services.h"
 #include "host/dx/dx_com.h"
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_mem.h"

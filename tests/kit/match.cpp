@@ -7,7 +7,7 @@
 #include "game/match/mt2_rt.h"
 #include "game/match/mt2_world.h"
 #include "game/match/mt_pause.h"
-#include "game/world/terrain_probe.h"
+#include "game/world/ground_probes.h"
 #include "host/runtime/guest_mem.h"
 
 #include "kit/cars.h"

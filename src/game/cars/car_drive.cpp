@@ -1,7 +1,7 @@
 #include "game/cars/car_drive.h"
 
 #include "game/cars/car_wheels.h"
-#include "game/world/terrain_probe.h"
+#include "game/world/ground_probes.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 

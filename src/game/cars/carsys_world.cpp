@@ -2,7 +2,7 @@
 
 #include "game/cars/car_fields.h"
 #include "game/guest/calls.h"
-#include "game/world/projectiles.h"
+#include "game/world/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // that meets a platform bounces, slides or is thrown back.
 #include "game/cars/gp6_car_object.h"
 
-#include "game/cars/car_fields.h"
 #include "game/cars/car.h"
+#include "game/cars/car_fields.h"
 #include "game/cars/car_hit.h"
-#include "game/world/car_collide.h"
+#include "game/world/car_contacts.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 

@@ -3,7 +3,7 @@
 #include "game/cars/car_fields.h"
 #include "game/cars/car_wheels.h"
 #include "game/round_view/car_camera.h"
-#include "game/world/terrain_probe.h"
+#include "game/world/ground_probes.h"
 
 #include <cstdlib>
 #include <initializer_list>

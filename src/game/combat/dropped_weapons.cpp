@@ -3,7 +3,7 @@
 #include "game/cars/car_fields.h"
 #include "game/combat/weapon_block.h"
 #include "game/guest/calls.h"
-#include "game/world/guest_point.h"
+#include "game/guest/point.h"
 
 using namespace cbd;
 

@@ -4,7 +4,7 @@
 #include "game/combat/flame.h"
 #include "game/combat/weapon_block.h"
 #include "game/guest/calls.h"
-#include "game/world/guest_point.h"
+#include "game/guest/point.h"
 
 using namespace cbg;
 

@@ -2,7 +2,7 @@
 
 #include "game/cars/car_fields.h"
 #include "game/guest/calls.h"
-#include "game/world/guest_point.h"
+#include "game/guest/point.h"
 #include "host/gamelib/kx5math.h"
 
 using namespace cbl;

@@ -4,7 +4,7 @@
 #include "game/engine/pl_walk.h"
 
 #include "game/engine/pl_model.h"
-#include "game/world/car_collide.h"
+#include "game/world/car_contacts.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

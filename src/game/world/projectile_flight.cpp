@@ -2,9 +2,9 @@
 
 #include "game/cars/car_fields.h"
 #include "game/guest/calls.h"
-#include "game/world/guest_point.h"
-#include "game/world/projectile.h"
-#include "game/world/projectiles.h"
+#include "game/guest/point.h"
+#include "game/world/projectile_launch.h"
+#include "game/world/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

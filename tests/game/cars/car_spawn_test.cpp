@@ -1,6 +1,6 @@
 #include "game/cars/car_spawn.h"
 #include "game/cars/car_stats.h"
-#include "game/world/terrain_probe.h"
+#include "game/world/ground_probes.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/cars.h"
