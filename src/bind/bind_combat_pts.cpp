@@ -1,7 +1,7 @@
 // The start points' table: the arenas' PTS loaders, the start-section
 // refills and the clearing of the taken flags.
 #include "bind/car_adapter.h"
-#include "game/cars/car_spawn.h"
+#include "game/cars/spawn.h"
 #include "game/combat/route_nodes.h"
 
 #include <cstring>

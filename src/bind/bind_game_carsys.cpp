@@ -3,9 +3,9 @@
 #include "bind/car_adapter.h"
 #include "bind/guest_call.h"
 #include "game/cars/car.h"
-#include "game/cars/car_hit.h"
-#include "game/cars/carsys.h"
-#include "game/cars/carsys_world.h"
+#include "game/cars/car_system.h"
+#include "game/cars/car_system_world.h"
+#include "game/cars/hits.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -1,8 +1,8 @@
 // The round set-up table of the human cars, and the terrain step of every car.
 #include "bind/adapter.h"
 #include "bind/car_adapter.h"
-#include "game/cars/car_wheels.h"
-#include "game/cars/gp7_car.h"
+#include "game/cars/setup_and_ground.h"
+#include "game/cars/wheels.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

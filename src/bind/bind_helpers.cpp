@@ -1,9 +1,9 @@
 // The car helpers' table: small record functions of the car code that the
 // game's other modules call, and the arena's out-of-bounds heights.
 #include "bind/car_adapter.h"
-#include "game/cars/car_input.h"
-#include "game/cars/car_spawn.h"
-#include "game/cars/car_stats.h"
+#include "game/cars/player_input.h"
+#include "game/cars/spawn.h"
+#include "game/cars/stats.h"
 #include "game/world/ground_probes.h"
 #include "game/world/model_collide.h"
 #include "host/gamelib/kx5math.h"

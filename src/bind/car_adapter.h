@@ -2,9 +2,9 @@
 // words, whole records in guest memory, the region view of the modules, the
 // car effect records and the per-file sync of the math library.
 #pragma once
+#include "game/cars/record_fields.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
-#include "game/cars/car_fields.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "kit/match.h"
 
 #include "game/cars/car.h"
-#include "game/cars/car_spawn.h"
+#include "game/cars/spawn.h"
 #include "game/cars/type_stats.h"
 #include "game/engine/en_input.h"
 #include "game/match/mt2_rt.h"

@@ -1,6 +1,6 @@
 #include "game/combat/flame.h"
 
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/combat/weapon_block.h"
 #include "game/guest/calls.h"
 #include "game/guest/point.h"

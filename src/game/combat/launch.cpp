@@ -1,6 +1,6 @@
 #include "game/combat/launch.h"
 
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/combat/car_record.h"
 #include "game/combat/special_trigger.h"
 #include "game/combat/weapon_block.h"

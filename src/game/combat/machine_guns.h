@@ -1,7 +1,7 @@
 // A car's pair of machine guns while its trigger is held: the looping gun
 // sound, the cooldown and one bullet from alternating sides with a flash.
 #pragma once
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/combat/round.h"
 #include "host/gamelib/kx5math.h"
 

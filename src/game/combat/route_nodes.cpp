@@ -1,7 +1,7 @@
 #include "game/combat/route_nodes.h"
 
-#include "game/cars/car_fields.h"
-#include "game/cars/car_spawn.h"
+#include "game/cars/record_fields.h"
+#include "game/cars/spawn.h"
 
 #include <algorithm>
 #include <cstdio>

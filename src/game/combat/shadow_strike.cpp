@@ -1,6 +1,6 @@
 #include "game/combat/shadow_strike.h"
 
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
 #include "host/gamelib/kx5math.h"

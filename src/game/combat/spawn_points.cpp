@@ -1,6 +1,6 @@
 #include "game/combat/spawn_points.h"
 
-#include "game/cars/car_spawn.h"
+#include "game/cars/spawn.h"
 #include "host/gamelib/core_rt.h"
 
 int32_t spawn_pick(const guest_region_table* mem, uint32_t table, int32_t count)

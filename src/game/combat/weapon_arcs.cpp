@@ -1,6 +1,6 @@
 #include "game/combat/weapon_arcs.h"
 
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/engine/pl_prim.h"
 #include "game/guest/calls.h"
 #include "host/gamelib/kx5math.h"

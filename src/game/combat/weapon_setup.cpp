@@ -1,6 +1,6 @@
 #include "game/combat/weapon_setup.h"
 
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/combat/weapon_block.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "game/world/bullets.h"
 
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/guest/point.h"
 #include "game/world/weapon_pools.h"

@@ -1,6 +1,6 @@
 #include "game/world/ground_probes.h"
 
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "game/world/placed_effects.h"
 
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"

@@ -1,7 +1,7 @@
 #include "game/world/services.h"
 
 #include "game/cars/car.h"
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/engine/en_scene.h"
 #include "game/guest/calls.h"
 #include "game/shell/shell_registry.h"

@@ -1,6 +1,6 @@
 #include "game/world/weapon_pools.h"
 
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 
 int missile_first_free()
 {

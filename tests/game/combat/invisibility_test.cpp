@@ -1,4 +1,4 @@
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/combat/invisibility.h"
 #include "game/combat/weapon_block.h"
 #include "kit/calls.h"

@@ -1,5 +1,5 @@
-#include "game/cars/car_fields.h"
-#include "game/cars/car_spawn.h"
+#include "game/cars/record_fields.h"
+#include "game/cars/spawn.h"
 #include "game/combat/route_nodes.h"
 #include "kit/calls.h"
 #include "kit/guest.h"

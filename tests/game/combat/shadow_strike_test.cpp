@@ -1,4 +1,4 @@
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/combat/shadow_strike.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"

@@ -1,4 +1,4 @@
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/combat/weapon_arcs.h"
 #include "game/engine/pl_prim.h"
 #include "host/gamelib/kx5math.h"

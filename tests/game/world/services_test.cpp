@@ -3,7 +3,7 @@
 #include "game/world/services.h"
 
 #include "game/cars/car.h"
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/shell/shell_registry.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/core_rt.h"

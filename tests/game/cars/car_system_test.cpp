@@ -1,6 +1,6 @@
 // The car-system services through their bindings, on car records and world
 // tables in guest memory.
-#include "game/cars/carsys.h"
+#include "game/cars/car_system.h"
 
 #include "game/cars/car.h"
 #include "host/runtime/guest_mem.h"

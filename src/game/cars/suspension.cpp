@@ -1,6 +1,6 @@
-#include "game/cars/car_drive.h"
+#include "game/cars/suspension.h"
 
-#include "game/cars/car_wheels.h"
+#include "game/cars/wheels.h"
 #include "game/world/ground_probes.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"

@@ -2,7 +2,7 @@
 // the ground zone under them when they may cross, run over the ramp tiles,
 // and summed up in the car's control bytes.
 #pragma once
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/world/ground_probes.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "game/cars/car_fields.h"
-#include "game/cars/car_input.h"
+#include "game/cars/player_input.h"
+#include "game/cars/record_fields.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/cars.h"

@@ -1,8 +1,8 @@
-#include "game/cars/car_input.h"
+#include "game/cars/player_input.h"
 
-#include "game/cars/car_fields.h"
-#include "game/cars/car_drive_input.h"
-#include "game/cars/car_wheels.h"
+#include "game/cars/record_fields.h"
+#include "game/cars/steering.h"
+#include "game/cars/wheels.h"
 #include "host/gamelib/kx5math.h"
 
 #include <algorithm>

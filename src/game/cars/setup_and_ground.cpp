@@ -1,7 +1,7 @@
-#include "game/cars/gp7_car.h"
+#include "game/cars/setup_and_ground.h"
 
-#include "game/cars/car_fields.h"
-#include "game/cars/car_wheels.h"
+#include "game/cars/record_fields.h"
+#include "game/cars/wheels.h"
 #include "game/round_view/car_camera.h"
 #include "game/world/ground_probes.h"
 

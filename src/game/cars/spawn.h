@@ -1,8 +1,8 @@
 // A human car put into the arena at a start point, and the small record
 // functions that clear or set parts of a car for the game's other modules.
 #pragma once
-#include "game/cars/car_fields.h"
-#include "game/cars/car_stats.h"
+#include "game/cars/record_fields.h"
+#include "game/cars/stats.h"
 
 #include <cstdint>
 

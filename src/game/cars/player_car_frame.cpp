@@ -1,4 +1,4 @@
-#include "game/cars/car_update.h"
+#include "game/cars/player_car_frame.h"
 
 #include "game/cars/car.h"
 #include "host/gamelib/kx5math.h"

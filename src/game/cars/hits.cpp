@@ -1,9 +1,9 @@
 // Hit resolution: each taken hit slot is an event (pickup, target, fire, warp,
 // a surface to ignore) or a physical hit that bounces the car off.
-#include "game/cars/car_hit.h"
+#include "game/cars/hits.h"
 
-#include "game/cars/car_fields.h"
 #include "game/cars/car.h"
+#include "game/cars/record_fields.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 

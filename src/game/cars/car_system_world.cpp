@@ -1,6 +1,6 @@
-#include "game/cars/carsys_world.h"
+#include "game/cars/car_system_world.h"
 
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/kx5math.h"

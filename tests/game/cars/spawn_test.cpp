@@ -1,5 +1,5 @@
-#include "game/cars/car_spawn.h"
-#include "game/cars/car_stats.h"
+#include "game/cars/spawn.h"
+#include "game/cars/stats.h"
 #include "game/world/ground_probes.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"

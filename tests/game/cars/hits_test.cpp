@@ -1,6 +1,6 @@
 // Car hits through the game's own entries: resolve, gather, push and recover
 // on two cars in guest memory, every other game function a recording stand-in.
-#include "game/cars/car_hit.h"
+#include "game/cars/hits.h"
 
 #include "game/cars/car.h"
 #include "game/world/ground_probes.h"

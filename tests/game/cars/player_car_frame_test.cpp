@@ -1,5 +1,5 @@
 #include "game/cars/car.h"
-#include "game/cars/car_update.h"
+#include "game/cars/player_car_frame.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"

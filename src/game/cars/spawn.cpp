@@ -1,8 +1,8 @@
-#include "game/cars/car_spawn.h"
+#include "game/cars/spawn.h"
 
-#include "game/cars/car_drive.h"
-#include "game/cars/car_drive_input.h"
-#include "game/cars/car_wheels.h"
+#include "game/cars/steering.h"
+#include "game/cars/suspension.h"
+#include "game/cars/wheels.h"
 #include "game/world/ground_probes.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"

@@ -1,7 +1,7 @@
-#include "game/cars/car_motion.h"
+#include "game/cars/motion.h"
 
-#include "game/cars/car_fields.h"
-#include "game/cars/car_wheels.h"
+#include "game/cars/record_fields.h"
+#include "game/cars/wheels.h"
 #include "host/gamelib/kx5math.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "game/cars/car_stats.h"
+#include "game/cars/stats.h"
 
-#include "game/cars/car_drive_input.h"
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
+#include "game/cars/steering.h"
 #include "game/cars/type_stats.h"
 
 #include <cstdlib>

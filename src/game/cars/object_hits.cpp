@@ -1,11 +1,11 @@
 // Two cars that meet share a direction, a speed and a knock-back weighed by
 // their weights; each gets a contact record that gathering applies. A car
 // that meets a platform bounces, slides or is thrown back.
-#include "game/cars/gp6_car_object.h"
+#include "game/cars/object_hits.h"
 
 #include "game/cars/car.h"
-#include "game/cars/car_fields.h"
-#include "game/cars/car_hit.h"
+#include "game/cars/hits.h"
+#include "game/cars/record_fields.h"
 #include "game/world/car_contacts.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"

@@ -2,7 +2,7 @@
 // and pitch from the wheel heights or a roll or flip in progress, the body
 // height, wheel bounce, dust and the landing.
 #pragma once
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 
 #include <cstdint>
 

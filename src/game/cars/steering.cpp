@@ -1,6 +1,6 @@
-#include "game/cars/car_drive_input.h"
+#include "game/cars/steering.h"
 
-#include "game/cars/car_wheels.h"
+#include "game/cars/wheels.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 

@@ -1,7 +1,7 @@
 // The input bytes turned into steering, heading rate and speed, from the
 // car's statistics; and the statistics' derived values.
 #pragma once
-#include "game/cars/car_fields.h"
+#include "game/cars/record_fields.h"
 
 #include <cstdint>
 

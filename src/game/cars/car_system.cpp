@@ -1,9 +1,9 @@
 // The car-system services over the car records and the object list.
-#include "game/cars/carsys.h"
+#include "game/cars/car_system.h"
 
-#include "game/cars/car_fields.h"
 #include "game/cars/car.h"
-#include "game/cars/car_hit.h"
+#include "game/cars/hits.h"
+#include "game/cars/record_fields.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"

@@ -1,6 +1,6 @@
-#include "game/cars/car_wheels.h"
+#include "game/cars/wheels.h"
 
-#include "game/cars/car_motion.h"
+#include "game/cars/motion.h"
 #include "host/gamelib/kx5math.h"
 
 #include <cstdlib>
