@@ -1,7 +1,7 @@
 // The computer drivers: one route choice through its binding (the environment
 // refilled from guest memory, the target found, the links weighed) and one
 // spin hit, beside an rt_call of a trivial function.
-#include "game/ai/ai_update.h"
+#include "game/ai/driver_frame.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"

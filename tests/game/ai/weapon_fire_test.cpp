@@ -1,6 +1,6 @@
-#include "game/ai/signature_moves.h"
 #include "game/ai/car_type_fire.h"
-#include "game/ai/weapon_ctx.h"
+#include "game/ai/signature_moves.h"
+#include "game/ai/weapon_context.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"

@@ -1,4 +1,4 @@
-#include "game/ai/weapon_ctx.h"
+#include "game/ai/weapon_context.h"
 
 #include "host/gamelib/kx5math.h"
 

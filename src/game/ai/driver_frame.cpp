@@ -1,8 +1,8 @@
-#include "game/ai/ai_update.h"
+#include "game/ai/driver_frame.h"
 
-#include "game/ai/ai_env.h"
-#include "game/ai/ai_route.h"
-#include "game/ai/ai_target.h"
+#include "game/ai/driver_env.h"
+#include "game/ai/route_following.h"
+#include "game/ai/targeting.h"
 #include "host/gamelib/kx5math.h"
 
 #include <cstdlib>

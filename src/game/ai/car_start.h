@@ -2,7 +2,7 @@
 // boss arena's route patch and two small services: a jittered position and the
 // ground zones of the event objects.
 #pragma once
-#include "game/ai/ai_env.h"
+#include "game/ai/driver_env.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "game/ai/ai_weapons.h"
+#include "game/ai/weapon_choice.h"
 
-#include "game/ai/ai_env.h"
+#include "game/ai/driver_env.h"
 #include "host/gamelib/core_rt.h"
 
 namespace

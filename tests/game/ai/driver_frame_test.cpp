@@ -1,4 +1,4 @@
-#include "game/ai/ai_update.h"
+#include "game/ai/driver_frame.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"

@@ -3,7 +3,7 @@
 // Links, counts and zones out of range count as none: nothing is read outside
 // the node array or the zone tables.
 #pragma once
-#include "game/ai/ai_env.h"
+#include "game/ai/driver_env.h"
 
 #include <cstdint>
 

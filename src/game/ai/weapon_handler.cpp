@@ -1,6 +1,6 @@
-#include "game/ai/ai_boss.h"
+#include "game/ai/weapon_handler.h"
 
-#include "game/ai/ai_env.h"
+#include "game/ai/driver_env.h"
 #include "host/gamelib/kx5math.h"
 
 #include <algorithm>

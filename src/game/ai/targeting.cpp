@@ -1,4 +1,4 @@
-#include "game/ai/ai_target.h"
+#include "game/ai/targeting.h"
 
 #include <cstdlib>
 

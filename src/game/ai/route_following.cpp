@@ -1,7 +1,7 @@
-#include "game/ai/ai_route.h"
+#include "game/ai/route_following.h"
 
-#include "game/ai/ai_start.h"
-#include "game/ai/ai_target.h"
+#include "game/ai/car_start.h"
+#include "game/ai/targeting.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 

@@ -1,7 +1,7 @@
 // How a computer car finds its target and decides to leave its route for it,
 // the nearest-car searches, the boss car's jump check and two car-type tables.
 #pragma once
-#include "game/ai/ai_env.h"
+#include "game/ai/driver_env.h"
 
 #include <cstdint>
 

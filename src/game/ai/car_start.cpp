@@ -1,6 +1,6 @@
-#include "game/ai/ai_start.h"
+#include "game/ai/car_start.h"
 
-#include "game/ai/ai_route.h"
+#include "game/ai/route_following.h"
 #include "game/combat/spawn_points.h"
 #include "host/gamelib/core_rt.h"
 
