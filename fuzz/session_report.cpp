@@ -3,8 +3,8 @@
 // of guest memory unterminated), fed to the session browser's enumeration
 // callback between sweeps of the sessions marked gone: the list stays linked
 // with its last word on its last node, and every node's name stays in its field.
-#include "game/engine/en_session.h"
-#include "game/engine/en_session_browser.h"
+#include "game/engine/session.h"
+#include "game/engine/session_browser.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>

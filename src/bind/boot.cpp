@@ -1,7 +1,7 @@
 // The game's WinMain, which start-up calls once every table and initialiser
 // has run.
 #include "bind/adapter.h"
-#include "game/engine/en_main.h"
+#include "game/engine/winmain.h"
 
 namespace {
 

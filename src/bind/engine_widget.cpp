@@ -1,9 +1,9 @@
 // Adapters of the engine's small accessors of widgets, input-device objects
 // and global words. The functions only touch guest memory, so the adapters
 // push no frame and offer no call callback.
-#include "game/engine/en_controls.h"
-#include "game/engine/en_joystick.h"
-#include "game/engine/en_widget.h"
+#include "game/engine/controls.h"
+#include "game/engine/joystick.h"
+#include "game/engine/widgets.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -1,15 +1,15 @@
 // Hand-written adapters of the engine's window functions, its message loop,
 // its debug output and its network session functions.
 #include "bind/adapter.h"
-#include "game/engine/en_dialogs.h"
-#include "game/engine/en_dplay.h"
-#include "game/engine/en_joystick.h"
-#include "game/engine/en_keyboard.h"
-#include "game/engine/en_main.h"
-#include "game/engine/en_session.h"
-#include "game/engine/en_session_browser.h"
-#include "game/engine/en_widget.h"
-#include "game/engine/en_window.h"
+#include "game/engine/dialogs.h"
+#include "game/engine/dplay.h"
+#include "game/engine/joystick.h"
+#include "game/engine/keyboard.h"
+#include "game/engine/session.h"
+#include "game/engine/session_browser.h"
+#include "game/engine/widgets.h"
+#include "game/engine/windows.h"
+#include "game/engine/winmain.h"
 
 namespace {
 

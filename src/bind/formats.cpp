@@ -1,9 +1,9 @@
 // Adapters of the readers of the game's data formats: texture-page
 // containers and TIM images, each read in guest memory from its address to
 // the end of the block.
-#include "game/engine/en_texture.h"
+#include "game/engine/texture_page_files.h"
+#include "game/engine/texture_pages.h"
 #include "game/engine/tim.h"
-#include "game/engine/tpc.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

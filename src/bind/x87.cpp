@@ -1,7 +1,7 @@
 // Adapters of the engine functions that compute in floating point: the sound
 // device's destructor and close with their volume scale.
 #include "bind/adapter.h"
-#include "game/engine/en_sound.h"
+#include "game/engine/sound.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "game/cars/car.h"
 #include "game/cars/spawn.h"
 #include "game/cars/type_stats.h"
-#include "game/engine/en_input.h"
+#include "game/engine/input.h"
 #include "game/match/mt2_rt.h"
 #include "game/match/mt2_world.h"
 #include "game/match/mt_pause.h"

@@ -1,8 +1,8 @@
 #include "game/combat/weapon_arcs.h"
 
 #include "game/cars/record_fields.h"
-#include "game/engine/pl_prim.h"
 #include "game/guest/calls.h"
+#include "game/render/primitives.h"
 #include "host/gamelib/kx5math.h"
 
 using namespace cbx;

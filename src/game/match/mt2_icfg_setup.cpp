@@ -1,4 +1,4 @@
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 #include "game/match/mt_inputcfg.h"
 
 #include <initializer_list>

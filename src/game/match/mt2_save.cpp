@@ -1,6 +1,6 @@
 #include "game/match/mt2_save.h"
 
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 #include "game/match/mt_shell.h"
 
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 
 using namespace mts_shell;
 

@@ -2,8 +2,8 @@
 // player list and its nodes, the car claims, names, results and the
 // synchronisation points, and the game functions the network layer calls.
 #pragma once
-#include "game/engine/en_keyed_list.h"
-#include "game/engine/en_session.h"
+#include "game/engine/player_lists.h"
+#include "game/engine/session.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdint>

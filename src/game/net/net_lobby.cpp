@@ -1,9 +1,9 @@
 #include "game/net/net_lobby.h"
 
-#include "game/engine/en_dplay.h"
-#include "game/engine/en_keyed_list.h"
-#include "game/engine/en_session.h"
-#include "game/engine/en_session_browser.h"
+#include "game/engine/dplay.h"
+#include "game/engine/player_lists.h"
+#include "game/engine/session.h"
+#include "game/engine/session_browser.h"
 #include "game/net/net_guest.h"
 #include "game/net/netui_calls.h"
 

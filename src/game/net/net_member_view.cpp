@@ -1,7 +1,7 @@
 #include "game/net/net_member_view.h"
 
-#include "game/engine/en_keyed_list.h"
-#include "game/engine/en_session.h"
+#include "game/engine/player_lists.h"
+#include "game/engine/session.h"
 #include "game/net/net_guest.h"
 #include "game/net/netui_calls.h"
 

@@ -1,6 +1,6 @@
 #include "game/net/net_players.h"
 
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 #include "game/net/net_guest.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "game/net/netdlg.h"
 
-#include "game/engine/en_session.h"
-#include "game/engine/en_session_browser.h"
+#include "game/engine/session.h"
+#include "game/engine/session_browser.h"
 #include "game/net/netui_calls.h"
 
 #include <string>

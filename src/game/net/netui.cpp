@@ -1,6 +1,6 @@
 #include "game/net/netui.h"
 
-#include "game/engine/en_session.h"
+#include "game/engine/session.h"
 #include "game/net/netui_calls.h"
 
 namespace {

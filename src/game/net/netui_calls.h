@@ -2,7 +2,7 @@
 // through the game's imports, widget class operations, the game's registry
 // key in an adapter's frame, and bounded texts of edits.
 #pragma once
-#include "game/engine/en_registry.h"
+#include "game/engine/registry.h"
 #include "game/net/net_xcall.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"

@@ -1,7 +1,7 @@
 #include "game/platform/pf_audio_screen.h"
 
-#include "game/engine/en_common.h"
-#include "game/engine/en_mixer.h"
+#include "game/engine/calls.h"
+#include "game/engine/mixer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "game/platform/pf_crt.h"
 
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 #include "host/gamelib/core_rt.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "game/platform/pf_d3d_device.h"
 
-#include "game/engine/en_common.h"
-#include "game/engine/en_texture.h"
+#include "game/engine/calls.h"
+#include "game/engine/texture_pages.h"
 #include "game/platform/pf_display.h"
 #include "game/platform/pf_texture.h"
 

@@ -3,7 +3,7 @@
 // when they differ from the cached ones. Works on a context built per call
 // and reaches the device through a two-entry table of operations.
 #pragma once
-#include "game/engine/en_texture.h"
+#include "game/engine/texture_pages.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "game/platform/pf_ddraw.h"
 
-#include "game/engine/en_common.h"
-#include "game/engine/en_window.h"
+#include "game/engine/calls.h"
+#include "game/engine/windows.h"
 #include "game/platform/pf_display.h"
 #include "game/platform/pf_surfaces.h"
 

@@ -2,9 +2,9 @@
 // interfaces, surfaces, mode list and present mode, and the ten operations
 // that lock, fill and present its picture on a host snapshot of it.
 #pragma once
-#include "game/engine/en_display.h"
-#include "game/engine/ordering_table.h"
+#include "game/engine/display.h"
 #include "game/raster/gpu_context.h"
+#include "game/render/ordering_table.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "game/platform/pf_methods.h"
 
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 
 #include <initializer_list>
 

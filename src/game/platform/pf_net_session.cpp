@@ -1,6 +1,6 @@
 #include "game/platform/pf_net_session.h"
 
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 
 #include <string>
 

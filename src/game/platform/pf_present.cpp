@@ -1,6 +1,6 @@
 #include "game/platform/pf_present.h"
 
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 #include "game/platform/pf_display.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "game/platform/pf_sound.h"
 
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 
 #include <algorithm>
 #include <cmath>

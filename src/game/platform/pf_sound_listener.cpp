@@ -1,6 +1,6 @@
 #include "game/platform/pf_sound_listener.h"
 
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 #include "host/gamelib/kx5math.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // The start-up routines of the game's initialiser table that build the
 // platform library's global objects, and the constructors they run.
 #pragma once
-#include "game/engine/en_input.h"
-#include "game/engine/en_main.h"
-#include "game/engine/en_texture.h"
-#include "game/engine/en_window.h"
+#include "game/engine/input.h"
+#include "game/engine/texture_pages.h"
+#include "game/engine/windows.h"
+#include "game/engine/winmain.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>

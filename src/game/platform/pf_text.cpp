@@ -1,7 +1,7 @@
 #include "game/platform/pf_text.h"
 
-#include "game/engine/en_common.h"
-#include "game/engine/en_display.h"
+#include "game/engine/calls.h"
+#include "game/engine/display.h"
 
 namespace {
 

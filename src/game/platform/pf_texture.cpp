@@ -1,7 +1,7 @@
 #include "game/platform/pf_texture.h"
 
-#include "game/engine/en_common.h"
-#include "game/engine/en_texture.h"
+#include "game/engine/calls.h"
+#include "game/engine/texture_pages.h"
 #include "host/gamelib/watcom_crt.h"
 
 #include <bit>

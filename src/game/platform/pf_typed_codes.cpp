@@ -1,6 +1,6 @@
 #include "game/platform/pf_typed_codes.h"
 
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 
 namespace {
 

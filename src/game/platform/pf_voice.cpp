@@ -1,6 +1,6 @@
 #include "game/platform/pf_voice.h"
 
-#include "game/engine/en_common.h"
+#include "game/engine/calls.h"
 #include "game/platform/pf_bank.h"
 #include "game/platform/pf_sound.h"
 

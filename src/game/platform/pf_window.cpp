@@ -1,7 +1,7 @@
 #include "game/platform/pf_window.h"
 
-#include "game/engine/en_common.h"
-#include "game/engine/en_window.h"
+#include "game/engine/calls.h"
+#include "game/engine/windows.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "game/raster/gpu_texture.h"
 
-#include "game/engine/tpc.h"
+#include "game/engine/texture_page_files.h"
 #include "game/raster/gpu3d.h"
 #include "game/raster/gpu_fill.h"
 #include "game/raster/gpu_grid.h"

@@ -1,6 +1,6 @@
 #include "game/shell/qol_cars.h"
 
-#include "game/engine/pl_model.h"
+#include "game/render/models.h"
 #include "game/shell/shell_context.h"
 #include "game/shell/shell_hooks.h"
 #include "game/shell/shell_setup.h"

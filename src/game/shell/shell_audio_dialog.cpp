@@ -1,8 +1,8 @@
 // The audio settings dialog: the mixer device, the master, wave and CD
 // volumes and the tone controls as emulated controls over the game picture,
 // run by its own loop until the player confirms.
-#include "game/engine/en_common.h"
-#include "game/engine/en_mixer.h"
+#include "game/engine/calls.h"
+#include "game/engine/mixer.h"
 #include "game/shell/shell_audio.h"
 #include "game/shell/shell_en3.h"
 #include "game/shell/shell_services.h"

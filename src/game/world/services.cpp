@@ -2,8 +2,8 @@
 
 #include "game/cars/car.h"
 #include "game/cars/record_fields.h"
-#include "game/engine/en_scene.h"
 #include "game/guest/calls.h"
+#include "game/render/scene_objects.h"
 #include "game/shell/shell_registry.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/core_rt.h"

@@ -1,5 +1,5 @@
 #include "game/combat/trails.h"
-#include "game/engine/en_scene.h"
+#include "game/render/scene_objects.h"
 #include "game/round_view/hud_panels.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

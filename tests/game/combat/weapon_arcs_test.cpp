@@ -1,6 +1,6 @@
 #include "game/cars/record_fields.h"
 #include "game/combat/weapon_arcs.h"
-#include "game/engine/pl_prim.h"
+#include "game/render/primitives.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/host.h"

@@ -1,9 +1,9 @@
 // The network lobby on a synthetic image: the host's start once every member
 // is ready, the member's ready and un-ready, chat both ways, lock, removal, a
 // start from the host, and the member that becomes host.
-#include "game/engine/en_keyed_list.h"
-#include "game/engine/en_session.h"
-#include "game/engine/en_session_browser.h"
+#include "game/engine/player_lists.h"
+#include "game/engine/session.h"
+#include "game/engine/session_browser.h"
 #include "game/net/net_guest.h"
 #include "game/net/net_lobby.h"
 #include "kit/netui.h"

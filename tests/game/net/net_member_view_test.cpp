@@ -1,8 +1,8 @@
 // The lobby's member list view kept in step with the session's members: stale
 // items go, new members are appended, unchanged texts are not written again,
 // and only the game's kinds show a state name.
-#include "game/engine/en_keyed_list.h"
-#include "game/engine/en_session.h"
+#include "game/engine/player_lists.h"
+#include "game/engine/session.h"
 #include "game/net/net_guest.h"
 #include "game/net/net_member_view.h"
 #include "kit/netui.h"

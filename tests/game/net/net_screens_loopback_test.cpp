@@ -8,7 +8,7 @@
 // lobby a private chat shows on both sides and the host removes this member,
 // whose lobby ends with its message box. This machine joins again, the host
 // process is killed, and the lobby becomes the host's and starts.
-#include "game/engine/en_session.h"
+#include "game/engine/session.h"
 #include "game/net/net_guest.h"
 #include "game/net/net_lobby.h"
 #include "game/net/net_lobby_screen.h"

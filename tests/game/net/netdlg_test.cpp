@@ -2,8 +2,8 @@
 // type the host screen starts with, the texts it hands the host routine; the
 // join screen's rows, placeholders and picture, the sessions it refuses; each
 // way out of both.
-#include "game/engine/en_session.h"
-#include "game/engine/en_session_browser.h"
+#include "game/engine/session.h"
+#include "game/engine/session_browser.h"
 #include "game/net/net_guest.h"
 #include "game/net/netdlg.h"
 #include "kit/netui.h"

@@ -1,8 +1,8 @@
 // The network connection screen on a synthetic image: the connections it
 // lists and preselects, the names it starts with and stores, and the result
 // of every way out, with the DirectPlay object made for the chosen connection.
-#include "game/engine/en_dplay.h"
-#include "game/engine/en_session.h"
+#include "game/engine/dplay.h"
+#include "game/engine/session.h"
 #include "game/net/net_guest.h"
 #include "game/net/netui.h"
 #include "kit/netui.h"

@@ -1,8 +1,8 @@
 // The audio settings screen object as the game's initialisers build it: its
 // members in order, the start-up volumes from the emulated mixer, and the
 // tone-control reads on a mixer with and without bass and treble.
+#include "game/engine/mixer.h"
 #include "game/platform/pf_audio_screen.h"
-#include "game/engine/en_mixer.h"
 #include "host/media/snd_mixer.h"
 #include "kit/calls.h"
 #include "kit/platform.h"

@@ -1,11 +1,11 @@
 // The display object on the emulated DirectDraw: set-up and its mode list,
 // setting a mode in a window and full screen, locks, every present mode with
 // what it shows, the fog clear and the rectangle present.
-#include "game/engine/pl_view.h"
 #include "game/platform/pf_ddraw.h"
 #include "game/platform/pf_display.h"
 #include "game/platform/pf_present.h"
 #include "game/platform/pf_surfaces.h"
+#include "game/render/views.h"
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_sdl.h"
 #include "kit/picture.h"

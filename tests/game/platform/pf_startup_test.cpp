@@ -2,9 +2,9 @@
 // list, the records' progress words and the objects they construct. The
 // constructors of later modules are stand-ins, as are the widget class methods
 // the audio screen object's members reach.
-#include "game/platform/pf_startup.h"
-#include "game/engine/en_main.h"
+#include "game/engine/winmain.h"
 #include "game/platform/pf_display.h"
+#include "game/platform/pf_startup.h"
 #include "host/runtime/loader.h"
 #include "kit/platform.h"
 

@@ -3,7 +3,7 @@
 // and boss files; the level's boss model through the model loader's binding.
 #include "game/shell/qol_cars.h"
 
-#include "game/engine/pl_model.h"
+#include "game/render/models.h"
 #include "game/shell/shell_hooks.h"
 #include "game/shell/shell_setup.h"
 #include "host/runtime/guest_mem.h"

@@ -1,17 +1,17 @@
 // The audio settings dialog on the emulated mixer, registry and controls:
 // what it builds, its loop driven by a script of polls, keys and control
 // actions, the Defaults button, the choice of another device and OK.
-#include "game/engine/en_mixer.h"
-#include "game/engine/en_sound.h"
-#include "game/engine/en_widget.h"
-#include "game/engine/en_widget_kinds.h"
-#include "game/engine/en_window.h"
+#include "game/engine/mixer.h"
+#include "game/engine/sound.h"
+#include "game/engine/widget_kinds.h"
+#include "game/engine/widgets.h"
+#include "game/engine/windows.h"
 #include "game/shell/shell_audio.h"
 #include "game/shell/shell_services.h"
 #include "host/dx/dx_sdl.h"
 #include "host/media/snd_mixer.h"
-#include "host/win32/user32/win32_keys.h"
 #include "host/runtime/loader.h"
+#include "host/win32/user32/win32_keys.h"
 #include "kit/calls.h"
 #include "kit/font.h"
 #include "kit/picture.h"

@@ -3,9 +3,9 @@
 // data folder of synthetic containers.
 #include "game/shell/shell_level.h"
 
-#include "game/engine/en_texture.h"
-#include "game/engine/pl_model.h"
-#include "game/engine/tpc.h"
+#include "game/engine/texture_page_files.h"
+#include "game/engine/texture_pages.h"
+#include "game/render/models.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/engine.h"

@@ -3,9 +3,9 @@
 // and the rasterizer; the picture was reviewed once and is pinned by its hash.
 #include "game/world/effects_draw.h"
 
-#include "game/engine/ordering_table.h"
-#include "game/engine/pl_clip.h"
-#include "game/engine/pl_prim.h"
+#include "game/render/clip.h"
+#include "game/render/ordering_table.h"
+#include "game/render/primitives.h"
 #include "game/world/weapon_pools.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/engine.h"
