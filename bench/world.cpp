@@ -2,7 +2,7 @@
 // car object slots) with callbacks that do nothing, beside a copy of the
 // match block it works in.
 #include "game/cars/car.h"
-#include "game/match/mt2_world.h"
+#include "game/match/world_step.h"
 
 #include <benchmark/benchmark.h>
 

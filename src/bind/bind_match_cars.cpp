@@ -1,6 +1,6 @@
 // The car and slot accessors of the match block.
 #include "bind/match_slot_common.h"
-#include "game/match/mt_cars.h"
+#include "game/match/block_accessors.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

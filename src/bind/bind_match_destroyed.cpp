@@ -1,6 +1,6 @@
 // The end of a car whose health ran out.
 #include "bind/guest_call.h"
-#include "game/match/mt_destroyed.h"
+#include "game/match/destroyed_cars.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -1,6 +1,6 @@
 // The input configuration screen's columns, conflict marks and buttons.
 #include "bind/adapter.h"
-#include "game/match/mt_inputcfg.h"
+#include "game/match/input_config.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "bind/guest_call.h"
 #include "bind/match_slot_common.h"
 #include "bind/match_sound.h"
-#include "game/match/mt2_carsnd.h"
+#include "game/match/car_sounds.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The object form of the key dialog, reached through its class tables.
 #include "bind/adapter.h"
-#include "game/match/mt_inputcfg.h"
+#include "game/match/input_config.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The key dialog's capture steps, one call per frame while it waits.
 #include "bind/adapter.h"
-#include "game/match/mt_inputcfg.h"
+#include "game/match/input_config.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The input configuration screen's widgets and the key dialog's set-up.
 #include "bind/adapter.h"
-#include "game/match/mt_inputcfg.h"
+#include "game/match/input_config.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The match loop's table.
 #include "bind/car_adapter.h"
-#include "game/match/mt2_rt.h"
+#include "game/match/loop.h"
 
 namespace {
 

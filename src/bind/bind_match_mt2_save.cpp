@@ -1,6 +1,6 @@
 // The save and load screens' records, labels and slot clicks.
 #include "bind/adapter.h"
-#include "game/match/mt2_save.h"
+#include "game/match/save_screens.h"
 #include "game/shell/shell_hooks.h"
 
 namespace {

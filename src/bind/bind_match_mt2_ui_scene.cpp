@@ -1,5 +1,5 @@
 // The shell Scene's message dispatch and model items.
-#include "game/match/mt2_ui_scene.h"
+#include "game/match/scene_messages.h"
 #include "host/runtime/bind.h"
 
 namespace {

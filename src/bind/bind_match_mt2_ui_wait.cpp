@@ -1,5 +1,5 @@
 // The waiting scene commands' table.
-#include "game/match/mt_scmd.h"
+#include "game/match/scene_commands.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

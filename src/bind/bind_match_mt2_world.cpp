@@ -1,6 +1,6 @@
 // The world step's table.
 #include "bind/car_adapter.h"
-#include "game/match/mt2_world.h"
+#include "game/match/world_step.h"
 
 #include <array>
 #include <utility>

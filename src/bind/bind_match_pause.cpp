@@ -1,6 +1,6 @@
 // The pause menu, its keys and banner, the detail levels and the settings.
 #include "bind/adapter.h"
-#include "game/match/mt_pause.h"
+#include "game/match/pause_menu.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The match event queue and the loop's accessors.
 #include "bind/car_adapter.h"
-#include "game/match/mt_rt.h"
+#include "game/match/event_queue.h"
 
 namespace {
 

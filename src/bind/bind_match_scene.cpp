@@ -1,5 +1,5 @@
 // The Scene frame's table.
-#include "game/match/mt_scene.h"
+#include "game/match/scene_frame.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -1,5 +1,5 @@
 // The scene script commands' table.
-#include "game/match/mt_scmd.h"
+#include "game/match/scene_commands.h"
 #include "host/runtime/bind.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The game set-up's arena stepping and game-type buttons, and the input
 // screen's key and joystick tables.
 #include "bind/adapter.h"
-#include "game/match/mt_shell.h"
+#include "game/match/game_setup_handlers.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Small scene operations of the front-end scripts.
-#include "game/match/pf8_scene.h"
+#include "game/match/scene_operations.h"
 #include "host/runtime/guest_mem.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The human cars' object slots, bound when a session is set up.
 #include "bind/match_slot_common.h"
-#include "game/match/mt_slots.h"
+#include "game/match/car_slots.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The match object registry, filled as a level's world objects load.
 #include "bind/match_slot_common.h"
-#include "game/match/mt_registry.h"
+#include "game/match/object_registry.h"
 
 namespace {
 

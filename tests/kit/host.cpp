@@ -4,7 +4,7 @@
 #include "game/cars/type_stats.h"
 #include "game/combat/route_nodes.h"
 #include "game/combat/world_tables.h"
-#include "game/match/mt2_carsnd.h"
+#include "game/match/car_sounds.h"
 #include "game/platform/pf_services.h"
 #include "game/raster/gpu_context.h"
 #include "game/shell/qol_arenas.h"

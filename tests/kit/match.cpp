@@ -4,9 +4,9 @@
 #include "game/cars/spawn.h"
 #include "game/cars/type_stats.h"
 #include "game/engine/input.h"
-#include "game/match/mt2_rt.h"
-#include "game/match/mt2_world.h"
-#include "game/match/mt_pause.h"
+#include "game/match/loop.h"
+#include "game/match/pause_menu.h"
+#include "game/match/world_step.h"
 #include "game/world/ground_probes.h"
 #include "host/runtime/guest_mem.h"
 

@@ -3,8 +3,8 @@
 // loader, the engine's views and renderer, the rasterizer and the emulated
 // display. The screenshot was reviewed once and is pinned by its hash; one
 // that no longer matches is written under the tests' output folder.
-#include "game/match/mt_rt.h"
-#include "game/match/mt_scene.h"
+#include "game/match/event_queue.h"
+#include "game/match/scene_frame.h"
 #include "game/platform/pf_display.h"
 #include "game/render/models.h"
 #include "game/render/views.h"

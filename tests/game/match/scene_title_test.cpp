@@ -1,7 +1,7 @@
 // The title screen on the Scene frame and its script commands as the game
 // runs them, under scripted keys; the engine's services are stand-ins.
-#include "game/match/mt_scene.h"
-#include "game/match/mt_scmd.h"
+#include "game/match/scene_commands.h"
+#include "game/match/scene_frame.h"
 #include "game/shell/shell_flow.h"
 #include "game/shell/shell_scene.h"
 #include "game/shell/shell_screen.h"

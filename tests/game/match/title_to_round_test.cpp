@@ -4,7 +4,7 @@
 // Scenes run on the scripted runner, and the level loaders, computer drivers,
 // network play and later subsystems are recording stand-ins.
 #include "game/cars/car.h"
-#include "game/match/mt2_rt.h"
+#include "game/match/loop.h"
 #include "game/shell/shell_car_select.h"
 #include "game/shell/shell_flow.h"
 #include "game/shell/shell_match.h"

@@ -2,7 +2,7 @@
 // image, fed through the receive pump from the stand-in's queue: hellos,
 // chat, car claims, flags, results, start points, member states, host
 // announcements, and who may speak for the host.
-#include "game/match/mt_rt.h"
+#include "game/match/event_queue.h"
 #include "game/net/net_guest.h"
 #include "kit/game_net.h"
 

@@ -5,7 +5,7 @@
 
 #include "game/cars/car.h"
 #include "game/combat/round.h"
-#include "game/match/mt_rt.h"
+#include "game/match/event_queue.h"
 #include "game/shell/shell_flow.h"
 #include "game/shell/shell_level.h"
 #include "host/runtime/guest_mem.h"
