@@ -3,7 +3,7 @@
 // the same bytes, measured in the same run.
 #include "program.h"
 
-#include "game/net/net_guest.h"
+#include "game/net/guest_state.h"
 #include "host/runtime/guest_mem.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "bind/adapter.h"
 #include "game/engine/keyed_tables.h"
 #include "game/engine/player_lists.h"
-#include "game/net/net_guest.h"
+#include "game/net/guest_state.h"
 #include "host/net/net_session.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

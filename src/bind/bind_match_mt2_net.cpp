@@ -2,7 +2,7 @@
 // the results exchange. The pump hands the handlers the received length as
 // one word more than the game's own calls carry.
 #include "bind/adapter.h"
-#include "game/net/net_handlers.h"
+#include "game/net/message_handlers.h"
 
 namespace {
 

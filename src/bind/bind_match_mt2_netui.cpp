@@ -1,6 +1,6 @@
 // The network connection screen.
 #include "bind/adapter.h"
-#include "game/net/netui.h"
+#include "game/net/connection_screen.h"
 
 namespace {
 

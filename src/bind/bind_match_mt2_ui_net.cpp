@@ -1,6 +1,6 @@
 // The network host and join screens.
 #include "bind/adapter.h"
-#include "game/net/netdlg.h"
+#include "game/net/host_join_screens.h"
 #include "game/shell/shell_hooks.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The game's network messaging: the sends, the receive pump, the
 // synchronisation points' wait and the restart of the human cars.
 #include "bind/adapter.h"
-#include "game/net/net_msg.h"
+#include "game/net/messages.h"
 
 namespace {
 

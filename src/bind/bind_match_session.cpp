@@ -2,8 +2,8 @@
 // the per-player flags, the screens' state words and the current
 // synchronisation point.
 #include "bind/adapter.h"
-#include "game/net/net_msg.h"
-#include "game/net/net_players.h"
+#include "game/net/messages.h"
+#include "game/net/players.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The network lobby dialog, its messages and its chat rows.
 #include "bind/adapter.h"
-#include "game/net/net_lobby.h"
+#include "game/net/lobby.h"
 
 namespace {
 

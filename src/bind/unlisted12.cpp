@@ -1,8 +1,8 @@
 // The network layer's functions that serve the lobby: the member list's
 // refresh and the copy of the members' data into the player list.
 #include "bind/adapter.h"
-#include "game/net/net_member_view.h"
-#include "game/net/net_players.h"
+#include "game/net/member_view.h"
+#include "game/net/players.h"
 
 RT_BIND_TABLE(unlisted12)
 {

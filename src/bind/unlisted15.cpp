@@ -1,6 +1,6 @@
 // The lobby screen and the lobby lists' list-view class.
 #include "bind/adapter.h"
-#include "game/net/net_lobby_screen.h"
+#include "game/net/lobby_screen.h"
 
 namespace {
 

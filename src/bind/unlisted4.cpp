@@ -1,6 +1,6 @@
 // The player enumeration that fills the game's player list.
 #include "bind/adapter.h"
-#include "game/net/net_players.h"
+#include "game/net/players.h"
 
 RT_BIND_TABLE(unlisted4)
 {

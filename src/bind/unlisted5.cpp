@@ -1,6 +1,6 @@
 // The lobby's member list view kept in step with the session's members.
 #include "bind/adapter.h"
-#include "game/net/net_member_view.h"
+#include "game/net/member_view.h"
 
 RT_BIND_TABLE(unlisted5)
 {

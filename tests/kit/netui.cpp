@@ -3,7 +3,7 @@
 #include "game/engine/dplay.h"
 #include "game/engine/registry.h"
 #include "game/engine/session.h"
-#include "game/net/net_guest.h"
+#include "game/net/guest_state.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 

@@ -1,11 +1,11 @@
-#include "game/net/net_lobby.h"
+#include "game/net/lobby.h"
 
 #include "game/engine/dplay.h"
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
 #include "game/engine/session_browser.h"
-#include "game/net/net_guest.h"
-#include "game/net/netui_calls.h"
+#include "game/net/guest_state.h"
+#include "game/net/screen_calls.h"
 
 #include <algorithm>
 #include <utility>

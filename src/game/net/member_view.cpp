@@ -1,9 +1,9 @@
-#include "game/net/net_member_view.h"
+#include "game/net/member_view.h"
 
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
-#include "game/net/net_guest.h"
-#include "game/net/netui_calls.h"
+#include "game/net/guest_state.h"
+#include "game/net/screen_calls.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // key in an adapter's frame, and bounded texts of edits.
 #pragma once
 #include "game/engine/registry.h"
-#include "game/net/net_xcall.h"
+#include "game/net/host_memory_calls.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 

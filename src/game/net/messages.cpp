@@ -1,8 +1,8 @@
-#include "game/net/net_msg.h"
+#include "game/net/messages.h"
 
 #include "game/engine/calls.h"
-#include "game/net/net_guest.h"
-#include "game/net/net_players.h"
+#include "game/net/guest_state.h"
+#include "game/net/players.h"
 #include "host/runtime/settings.h"
 
 #include <algorithm>

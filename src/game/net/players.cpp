@@ -1,7 +1,7 @@
-#include "game/net/net_players.h"
+#include "game/net/players.h"
 
 #include "game/engine/calls.h"
-#include "game/net/net_guest.h"
+#include "game/net/guest_state.h"
 
 #include <algorithm>
 #include <cstring>

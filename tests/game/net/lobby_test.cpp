@@ -4,8 +4,8 @@
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
 #include "game/engine/session_browser.h"
-#include "game/net/net_guest.h"
-#include "game/net/net_lobby.h"
+#include "game/net/guest_state.h"
+#include "game/net/lobby.h"
 #include "kit/netui.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "game/net/netdlg.h"
+#include "game/net/host_join_screens.h"
 
 #include "game/engine/session.h"
 #include "game/engine/session_browser.h"
-#include "game/net/netui_calls.h"
+#include "game/net/screen_calls.h"
 
 #include <string>
 

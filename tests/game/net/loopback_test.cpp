@@ -3,7 +3,7 @@
 // the datagrams lost: both pass the synchronisation points, a car both ask
 // for goes to one, the member's request is asked again every 300 ms, and the
 // start-point and results exchanges complete.
-#include "game/net/net_guest.h"
+#include "game/net/guest_state.h"
 #include "host/net/net_disc.h"
 #include "host/net/net_session.h"
 #include "host/runtime/loader.h"

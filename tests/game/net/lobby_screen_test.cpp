@@ -1,6 +1,6 @@
 // The lobby screen's way on by the lobby's result, and the lobby lists'
 // list-view class over the emulated control.
-#include "game/net/net_lobby_screen.h"
+#include "game/net/lobby_screen.h"
 #include "kit/netui.h"
 
 #include <gtest/gtest.h>

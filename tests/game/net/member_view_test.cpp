@@ -3,8 +3,8 @@
 // and only the game's kinds show a state name.
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
-#include "game/net/net_guest.h"
-#include "game/net/net_member_view.h"
+#include "game/net/guest_state.h"
+#include "game/net/member_view.h"
 #include "kit/netui.h"
 
 #include <gtest/gtest.h>

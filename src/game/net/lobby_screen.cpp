@@ -1,6 +1,6 @@
-#include "game/net/net_lobby_screen.h"
+#include "game/net/lobby_screen.h"
 
-#include "game/net/netui_calls.h"
+#include "game/net/screen_calls.h"
 
 namespace {
 

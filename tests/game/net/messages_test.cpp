@@ -1,7 +1,7 @@
 // The game's messaging on a synthetic image over the stand-in DirectPlay:
 // headers and sequence numbers, the length limits, the pump's hand-over of
 // car state, its nesting limit and the synchronisation points.
-#include "game/net/net_guest.h"
+#include "game/net/guest_state.h"
 #include "kit/game_net.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // way out of both.
 #include "game/engine/session.h"
 #include "game/engine/session_browser.h"
-#include "game/net/net_guest.h"
-#include "game/net/netdlg.h"
+#include "game/net/guest_state.h"
+#include "game/net/host_join_screens.h"
 #include "kit/netui.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Calls of game functions with the caller's own memory: it reaches the callee
 // in a guest frame, and only what the callee changed comes back.
-#include "game/net/net_xcall.h"
+#include "game/net/host_memory_calls.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "kit/calls.h"

@@ -9,11 +9,11 @@
 // whose lobby ends with its message box. This machine joins again, the host
 // process is killed, and the lobby becomes the host's and starts.
 #include "game/engine/session.h"
-#include "game/net/net_guest.h"
-#include "game/net/net_lobby.h"
-#include "game/net/net_lobby_screen.h"
-#include "game/net/netdlg.h"
-#include "game/net/netui.h"
+#include "game/net/connection_screen.h"
+#include "game/net/guest_state.h"
+#include "game/net/host_join_screens.h"
+#include "game/net/lobby.h"
+#include "game/net/lobby_screen.h"
 #include "host/dx/dx_com.h"
 #include "host/net/net_disc.h"
 #include "host/net/net_session.h"

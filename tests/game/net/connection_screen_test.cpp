@@ -3,8 +3,8 @@
 // of every way out, with the DirectPlay object made for the chosen connection.
 #include "game/engine/dplay.h"
 #include "game/engine/session.h"
-#include "game/net/net_guest.h"
-#include "game/net/netui.h"
+#include "game/net/connection_screen.h"
+#include "game/net/guest_state.h"
 #include "kit/netui.h"
 
 #include <gtest/gtest.h>

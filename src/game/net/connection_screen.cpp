@@ -1,7 +1,7 @@
-#include "game/net/netui.h"
+#include "game/net/connection_screen.h"
 
 #include "game/engine/session.h"
-#include "game/net/netui_calls.h"
+#include "game/net/screen_calls.h"
 
 namespace {
 

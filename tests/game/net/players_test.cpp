@@ -2,8 +2,8 @@
 // player list, renumbering, the car names, the claims' reset and queries and
 // the screens' state words.
 #include "bind/adapter.h"
-#include "game/net/net_guest.h"
-#include "game/net/net_players.h"
+#include "game/net/guest_state.h"
+#include "game/net/players.h"
 #include "kit/game_net.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "game/net/net_xcall.h"
+#include "game/net/host_memory_calls.h"
 
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

@@ -3,7 +3,7 @@
 // chat, car claims, flags, results, start points, member states, host
 // announcements, and who may speak for the host.
 #include "game/match/event_queue.h"
-#include "game/net/net_guest.h"
+#include "game/net/guest_state.h"
 #include "kit/game_net.h"
 
 #include <gtest/gtest.h>

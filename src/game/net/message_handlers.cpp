@@ -1,10 +1,10 @@
-#include "game/net/net_handlers.h"
+#include "game/net/message_handlers.h"
 
 #include "game/engine/calls.h"
-#include "game/net/net_guest.h"
-#include "game/net/net_msg.h"
-#include "game/net/net_players.h"
-#include "game/net/net_xcall.h"
+#include "game/net/guest_state.h"
+#include "game/net/host_memory_calls.h"
+#include "game/net/messages.h"
+#include "game/net/players.h"
 #include "host/net/net_session.h"
 
 #include <algorithm>
