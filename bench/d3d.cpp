@@ -3,7 +3,7 @@
 // turned into vertices and states for a device that only counts, beside a
 // memcpy of the packets' bytes in the same run. Counter: "x_memcpy", the
 // walk's time over the copy's.
-#include "game/platform/pf_d3d_draw.h"
+#include "game/platform/d3d_draw.h"
 #include "host/runtime/guest_mem.h"
 
 #include <benchmark/benchmark.h>

@@ -2,13 +2,13 @@
 // operations on their snapshots, the mouse, the Direct3D drawing, the sound and
 // sound-effect wrappers and the game heap's front.
 #include "bind/adapter.h"
-#include "game/platform/pf_crt.h"
-#include "game/platform/pf_d3d_draw.h"
-#include "game/platform/pf_display.h"
-#include "game/platform/pf_heap.h"
-#include "game/platform/pf_mouse.h"
-#include "game/platform/pf_sound.h"
-#include "game/platform/pf_sound_fx.h"
+#include "game/platform/d3d_draw.h"
+#include "game/platform/display.h"
+#include "game/platform/heap.h"
+#include "game/platform/mouse.h"
+#include "game/platform/runtime.h"
+#include "game/platform/sound.h"
+#include "game/platform/sound_effects.h"
 
 namespace {
 

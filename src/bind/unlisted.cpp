@@ -2,10 +2,10 @@
 // the start-up routines that build its global objects, two of their
 // constructors, the formatter's character sink and the classes' small methods.
 #include "bind/adapter.h"
-#include "game/platform/pf_crt.h"
-#include "game/platform/pf_methods.h"
-#include "game/platform/pf_net_session.h"
-#include "game/platform/pf_startup.h"
+#include "game/platform/class_methods.h"
+#include "game/platform/network_session.h"
+#include "game/platform/runtime.h"
+#include "game/platform/startup.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The handler of the typed key sequences. The network dialog's set-up joins
 // this table with the network screens.
 #include "bind/adapter.h"
-#include "game/platform/pf_typed_codes.h"
+#include "game/platform/typed_codes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The window procedure of the game's window objects.
 #include "bind/adapter.h"
-#include "game/platform/pf_window.h"
+#include "game/platform/window_procedure.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The play entry of the game's sound objects.
 #include "bind/adapter.h"
-#include "game/platform/pf_voice.h"
+#include "game/platform/voices.h"
 
 namespace {
 

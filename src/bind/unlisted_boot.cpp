@@ -2,9 +2,9 @@
 // session's provider-list routines and two widget constructors of the
 // audio-settings screen.
 #include "bind/adapter.h"
-#include "game/platform/pf_methods.h"
-#include "game/platform/pf_net_session.h"
-#include "game/platform/pf_startup.h"
+#include "game/platform/class_methods.h"
+#include "game/platform/network_session.h"
+#include "game/platform/startup.h"
 
 namespace {
 

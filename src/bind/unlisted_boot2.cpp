@@ -1,6 +1,6 @@
 // The audio settings screen object's constructor, run by the game's initialisers.
 #include "bind/adapter.h"
-#include "game/platform/pf_audio_screen.h"
+#include "game/platform/audio_screen.h"
 
 namespace {
 

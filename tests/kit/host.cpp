@@ -5,7 +5,7 @@
 #include "game/combat/route_nodes.h"
 #include "game/combat/world_tables.h"
 #include "game/match/car_sounds.h"
-#include "game/platform/pf_services.h"
+#include "game/platform/services.h"
 #include "game/raster/gpu_context.h"
 #include "game/shell/qol_arenas.h"
 #include "game/shell/qol_cars.h"

@@ -1,6 +1,6 @@
 #include "game/round_view/chase_camera.h"
 
-#include "game/platform/pf_sound_listener.h"
+#include "game/platform/sound_listener.h"
 #include "host/gamelib/kx5math.h"
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // display object, and the screen outline.
 #include "game/engine/pcx.h"
 #include "game/engine/picture.h"
-#include "game/platform/pf_display.h"
+#include "game/platform/display.h"
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_sdl.h"
 #include "kit/env.h"

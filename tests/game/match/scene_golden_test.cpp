@@ -5,7 +5,7 @@
 // that no longer matches is written under the tests' output folder.
 #include "game/match/event_queue.h"
 #include "game/match/scene_frame.h"
-#include "game/platform/pf_display.h"
+#include "game/platform/display.h"
 #include "game/render/models.h"
 #include "game/render/views.h"
 #include "game/shell/shell_scene.h"

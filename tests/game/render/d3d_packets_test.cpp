@@ -1,7 +1,7 @@
 #include "game/render/d3d_packets.h"
 
 #include "game/engine/texture_pages.h"
-#include "game/platform/pf_d3d_draw.h"
+#include "game/platform/d3d_draw.h"
 #include "game/render/ordering_table.h"
 #include "game/render/submit.h"
 #include "host/runtime/guest_mem.h"

@@ -3,7 +3,7 @@
 // drawn onto the emulated display's locked surface.
 #include "game/shell/shell_bg.h"
 
-#include "game/platform/pf_display.h"
+#include "game/platform/display.h"
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_sdl.h"
 #include "kit/picture.h"

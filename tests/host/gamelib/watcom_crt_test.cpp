@@ -1,14 +1,14 @@
 #include "host/gamelib/watcom_crt.h"
 
-#include "game/platform/pf_services.h"
+#include "game/platform/services.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_threads.h"
 #include "kit/env.h"
-#include "kit/host.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 #include "kit/pe_builder.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "host/gamelib/watcom_eh.h"
 
-#include "game/platform/pf_services.h"
+#include "game/platform/services.h"
+#include "host/gamelib/watcom_crt.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
-#include "host/gamelib/watcom_crt.h"
 #include "kit/host.h"
 #include "kit/pe_builder.h"
 

@@ -1,13 +1,13 @@
 #include "host/gamelib/watcom_lib.h"
 
-#include "game/platform/pf_services.h"
+#include "game/platform/services.h"
+#include "host/gamelib/watcom_crt.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
-#include "host/gamelib/watcom_crt.h"
 #include "kit/env.h"
-#include "kit/host.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
