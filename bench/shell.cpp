@@ -2,7 +2,7 @@
 // a plain indirect call, and guest reads through the context's region table
 // beside the runtime's own reads and a memcpy of the same bytes.
 #include "bind/shell_adapter.h"
-#include "game/shell/shell_context.h"
+#include "game/shell/context.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

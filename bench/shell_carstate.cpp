@@ -1,8 +1,8 @@
 // The car-state packet's work in a frame of a network round: building and
 // sending this machine's packet, and applying one received, beside a memcpy
 // of the largest packet's bytes. Game functions answer at once.
-#include "game/shell/shell_carstate.h"
-#include "game/shell/shell_context.h"
+#include "game/shell/car_state_packet.h"
+#include "game/shell/context.h"
 #include "host/runtime/guest_mem.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // One frame of a turntable model: the record's parts, place and turn brought
 // into its scene object (the engine's calls answered at once), beside a
 // memcpy of the record's bytes and six plain indirect calls.
-#include "game/shell/shell_context.h"
-#include "game/shell/shell_turntable.h"
+#include "game/shell/context.h"
+#include "game/shell/turntable.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

@@ -4,8 +4,8 @@
 // words, and nothing is read past the bytes the packet brought. The weapon
 // actions that packets carry are replayed on the car.
 #include "game/combat/replayed_actions.h"
-#include "game/shell/shell_carstate.h"
-#include "game/shell/shell_context.h"
+#include "game/shell/car_state_packet.h"
+#include "game/shell/context.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>

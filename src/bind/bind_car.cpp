@@ -9,7 +9,7 @@
 #include "game/cars/steering.h"
 #include "game/cars/suspension.h"
 #include "game/cars/wheels.h"
-#include "game/shell/shell_hooks.h"
+#include "game/shell/hooks.h"
 #include "game/world/ground_probes.h"
 
 namespace bind::car {

@@ -3,7 +3,7 @@
 #include "game/combat/level_entities.h"
 #include "game/combat/level_objects.h"
 #include "game/combat/pickups.h"
-#include "game/shell/shell_hooks.h"
+#include "game/shell/hooks.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

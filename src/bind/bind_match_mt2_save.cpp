@@ -1,7 +1,7 @@
 // The save and load screens' records, labels and slot clicks.
 #include "bind/adapter.h"
 #include "game/match/save_screens.h"
-#include "game/shell/shell_hooks.h"
+#include "game/shell/hooks.h"
 
 namespace {
 

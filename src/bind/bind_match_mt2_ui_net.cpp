@@ -1,7 +1,7 @@
 // The network host and join screens.
 #include "bind/adapter.h"
 #include "game/net/host_join_screens.h"
-#include "game/shell/shell_hooks.h"
+#include "game/shell/hooks.h"
 
 namespace {
 

@@ -45,7 +45,7 @@
 #include "game/render/math_utilities.h"
 #include "game/render/placement_scan.h"
 #include "game/render/scene_objects.h"
-#include "game/shell/shell_services.h"
+#include "game/shell/services.h"
 #include "game/world/triangle_grid.h"
 
 namespace {

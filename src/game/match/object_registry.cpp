@@ -1,6 +1,6 @@
 #include "game/match/object_registry.h"
 
-#include "game/shell/shell_registry.h"
+#include "game/shell/object_registries.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "game/match/scene_frame.h"
 
-#include "game/shell/shell_scene.h"
+#include "game/shell/scenes.h"
 #include "host/runtime/guest_mem.h"
 
 #include <initializer_list>

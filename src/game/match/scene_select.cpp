@@ -1,6 +1,6 @@
 #include "game/match/scene_operations.h"
 
-#include "game/shell/shell_scene.h"
+#include "game/shell/scenes.h"
 #include "host/runtime/guest_mem.h"
 
 void pf8_0046ac4c(const rt_callbacks*, uint32_t command)

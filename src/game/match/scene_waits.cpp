@@ -1,7 +1,7 @@
 #include "game/match/scene_commands.h"
 
 #include "game/match/scene_frame.h"
-#include "game/shell/shell_scene.h"
+#include "game/shell/scenes.h"
 #include "host/runtime/guest_mem.h"
 
 namespace {

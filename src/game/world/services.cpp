@@ -4,7 +4,7 @@
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
 #include "game/render/scene_objects.h"
-#include "game/shell/shell_registry.h"
+#include "game/shell/object_registries.h"
 #include "game/world/weapon_pools.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"

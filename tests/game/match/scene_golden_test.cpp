@@ -8,7 +8,7 @@
 #include "game/platform/display.h"
 #include "game/render/models.h"
 #include "game/render/views.h"
-#include "game/shell/shell_scene.h"
+#include "game/shell/scenes.h"
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_sdl.h"
 #include "kit/model.h"
