@@ -5,7 +5,7 @@
 // flush's; "polys_per_s" counts polygon records through the renderer. On the
 // Direct3D road the renderer writes ready-vertex packets instead, beside a
 // memcpy of the same packet bytes ("x_memcpy").
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 #include "game/render/models.h"
 #include "game/render/ordering_table.h"
 #include "game/render/polygons.h"

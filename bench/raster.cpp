@@ -3,9 +3,9 @@
 // of the same surface. The counter "x_memset" is the case's time over the
 // memset's, both measured in the same run; "_flush" cases go the game's road,
 // through the bound frame begin and the ordering-table flush.
-#include "game/raster/gpu_context.h"
-#include "game/raster/gpu_grid.h"
-#include "game/raster/gpu_packets.h"
+#include "game/raster/context.h"
+#include "game/raster/packets.h"
+#include "game/raster/tile_grid.h"
 #include "game/render/ordering_table.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

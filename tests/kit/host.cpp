@@ -6,7 +6,7 @@
 #include "game/combat/world_tables.h"
 #include "game/match/car_sounds.h"
 #include "game/platform/services.h"
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 #include "game/shell/context.h"
 #include "game/shell/hidden_arenas.h"
 #include "game/shell/hidden_cars.h"

@@ -3,7 +3,7 @@
 // that lock, fill and present its picture on a host snapshot of it.
 #pragma once
 #include "game/engine/display.h"
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 #include "game/render/ordering_table.h"
 #include "host/runtime/bind.h"
 

@@ -1,7 +1,7 @@
 #include "game/render/ordering_table.h"
 
 #include "game/engine/display.h"
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

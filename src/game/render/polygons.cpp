@@ -1,7 +1,7 @@
 #include "game/render/polygons.h"
 
 #include "game/engine/texture_pages.h"
-#include "game/raster/gpu_packets.h"
+#include "game/raster/packets.h"
 #include "game/render/d3d_packets.h"
 #include "game/render/models.h"
 #include "game/render/ordering_table.h"

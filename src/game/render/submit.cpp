@@ -1,6 +1,6 @@
 #include "game/render/submit.h"
 
-#include "game/raster/gpu_packets.h"
+#include "game/raster/packets.h"
 #include "game/render/lighting.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

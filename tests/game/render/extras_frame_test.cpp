@@ -4,7 +4,7 @@
 // rasterizer and give a 640 x 480 picture whose hash was taken once from a
 // reviewed drawing; a frame that no longer matches is written under the
 // tests' output folder. The game's calls are checked for their word counts.
-#include "game/raster/gpu_scale.h"
+#include "game/raster/internal_scale.h"
 #include "game/render/debris.h"
 #include "game/render/debris_draw.h"
 #include "game/render/free_polygons.h"

@@ -5,7 +5,7 @@
 // that no longer matches is written under the tests' output folder.
 #include "game/render/scene_draw.h"
 
-#include "game/raster/gpu_scale.h"
+#include "game/raster/internal_scale.h"
 #include "game/render/models.h"
 #include "game/render/ordering_table.h"
 #include "game/render/views.h"

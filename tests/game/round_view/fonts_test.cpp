@@ -1,5 +1,5 @@
-#include "game/raster/gpu_context.h"
-#include "game/raster/gpu_packets.h"
+#include "game/raster/context.h"
+#include "game/raster/packets.h"
 #include "game/round_view/fonts.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"

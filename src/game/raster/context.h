@@ -1,7 +1,7 @@
 // The rasterizer context: one instance of the game's software rasterizer,
 // kept in step with the rasterizer's variables in guest memory.
 #pragma once
-#include "game/raster/gpu_grid.h"
+#include "game/raster/tile_grid.h"
 #include "host/runtime/bytes.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The 3D polygon packet: its set-up, the plain, fog and lit collections and
 // the standard, fog, overlay and low-detail fills.
-#include "game/raster/gpu3d.h"
+#include "game/raster/polygons_3d.h"
 
 #include "kit/raster.h"
 

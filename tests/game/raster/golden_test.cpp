@@ -1,7 +1,7 @@
 // Pictures of many mixed packets, each hash taken once from a reviewed
 // drawing: any change in the edge set-up, the walk, the collection or the
 // fills that moves a pixel or an open bit shows here.
-#include "game/raster/gpu_grid.h"
+#include "game/raster/tile_grid.h"
 #include "kit/picture.h"
 #include "kit/raster.h"
 

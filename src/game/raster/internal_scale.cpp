@@ -1,8 +1,8 @@
-#include "game/raster/gpu_scale.h"
+#include "game/raster/internal_scale.h"
 
-#include "game/raster/gpu_fill.h"
-#include "game/raster/gpu_grid.h"
-#include "game/raster/gpu_packets.h"
+#include "game/raster/fill.h"
+#include "game/raster/packets.h"
+#include "game/raster/tile_grid.h"
 #include "host/dx/dx_blit.h"
 #include "host/runtime/settings.h"
 

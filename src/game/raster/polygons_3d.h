@@ -2,7 +2,7 @@
 // plain, fog and lit collections with perspective-correct values at tile
 // corners, and the fog, overlay and low-detail fills.
 #pragma once
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "game/raster/gpu_fill.h"
+#include "game/raster/fill.h"
 
-#include "game/raster/gpu_grid.h"
+#include "game/raster/tile_grid.h"
 #include "kit/raster.h"
 
 #include <cstring>

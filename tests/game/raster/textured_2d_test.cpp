@@ -1,7 +1,7 @@
 // Textured 2D packets: sprites, triangles and polygons draw their page's
 // texels through its colour table, leave texel 255 open when keyed, and take
 // the shifted colour row of their shade.
-#include "game/raster/gpu_texture.h"
+#include "game/raster/textured_2d.h"
 
 #include "kit/raster.h"
 

@@ -1,4 +1,4 @@
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 
 #include "kit/raster.h"
 

@@ -1,7 +1,7 @@
 // The untextured primitives: flat collection and fill, lines and single
 // pixels. Every pixel store is bounded by the context's target_room.
 #pragma once
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "game/raster/gpu_packets.h"
+#include "game/raster/packets.h"
 
-#include "game/raster/gpu_fill.h"
-#include "game/raster/gpu_grid.h"
+#include "game/raster/fill.h"
+#include "game/raster/tile_grid.h"
 #include "kit/raster.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // a widescreen surface of 854 x 480. Each screenshot's hash was taken once
 // from a reviewed picture; one that no longer matches is written beside the
 // test.
-#include "game/raster/gpu_scale.h"
+#include "game/raster/internal_scale.h"
 #include "host/dx/dx_blit.h"
 #include "host/dx/dx_sdl.h"
 #include "kit/dx.h"

@@ -1,9 +1,9 @@
-#include "game/raster/gpu3d.h"
+#include "game/raster/polygons_3d.h"
 
-#include "game/raster/gpu_fill.h"
-#include "game/raster/gpu_grid.h"
-#include "game/raster/gpu_packets.h"
-#include "game/raster/gpu_texture.h"
+#include "game/raster/fill.h"
+#include "game/raster/packets.h"
+#include "game/raster/textured_2d.h"
+#include "game/raster/tile_grid.h"
 
 #include <bit>
 #include <algorithm>

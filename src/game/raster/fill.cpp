@@ -1,4 +1,4 @@
-#include "game/raster/gpu_fill.h"
+#include "game/raster/fill.h"
 
 #include <algorithm>
 #include <cstdlib>

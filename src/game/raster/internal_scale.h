@@ -5,7 +5,7 @@
 // packet N times larger into a picture of its own, which the presenter
 // composes with the game's 2D drawing.
 #pragma once
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 
 #include <cstdint>
 

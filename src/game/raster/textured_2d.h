@@ -2,7 +2,7 @@
 // linear texture gradients and the collection with texture coordinates at
 // tile corners; and the texture fill, which the 3D path shares.
 #pragma once
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdint>

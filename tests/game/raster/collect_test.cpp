@@ -1,7 +1,7 @@
 // The flat collection writes the pixels of each row as it takes its tiles
 // when it safely can; the same frames through the collection followed by the
 // fill over the whole list must leave the same target, masks and registers.
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 #include "kit/raster.h"
 
 #include <algorithm>

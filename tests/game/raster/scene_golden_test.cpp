@@ -1,7 +1,7 @@
 // Textured 3D scenes drawn nearest first, each picture's hash taken once from
 // a reviewed drawing; a picture that no longer matches is written beside the
 // test as a BMP file.
-#include "game/raster/gpu_texture.h"
+#include "game/raster/textured_2d.h"
 #include "kit/raster_scene.h"
 
 namespace raster_test {

@@ -1,6 +1,6 @@
-#include "game/raster/gpu_grid.h"
+#include "game/raster/tile_grid.h"
 
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // into an instance at the game's size and one N times larger, and the
 // composition shows the larger picture where it drew and the game's own
 // picture, pixels repeated, everywhere else.
-#include "game/raster/gpu_scale.h"
+#include "game/raster/internal_scale.h"
 
-#include "game/raster/gpu_fill.h"
-#include "game/raster/gpu_packets.h"
+#include "game/raster/fill.h"
+#include "game/raster/packets.h"
 #include "host/runtime/settings.h"
 #include "kit/env.h"
 #include "kit/raster.h"

@@ -1,10 +1,10 @@
-#include "game/raster/gpu_texture.h"
+#include "game/raster/textured_2d.h"
 
 #include "game/engine/texture_page_files.h"
-#include "game/raster/gpu3d.h"
-#include "game/raster/gpu_fill.h"
-#include "game/raster/gpu_grid.h"
-#include "game/raster/gpu_packets.h"
+#include "game/raster/fill.h"
+#include "game/raster/packets.h"
+#include "game/raster/polygons_3d.h"
+#include "game/raster/tile_grid.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Primitive packets: the game's console-style drawing commands in guest
 // memory, decoded and sent to the rasterizer's drawing operations.
 #pragma once
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
 
 #include <cstdint>
 
