@@ -1,7 +1,7 @@
 // The gameplay adapters: one hit through car_damage (its host_sync, record and
 // the game functions it calls, here trivial ones) and one call through the HUD
 // bridge with a buffer, beside an rt_call of a trivial function.
-#include "bind/gp_bridge.h"
+#include "bind/gameplay_bridge.h"
 #include "game/combat/car_record.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"

@@ -1,4 +1,4 @@
-#include "bind/gp_bridge.h"
+#include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"

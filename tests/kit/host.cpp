@@ -1,6 +1,6 @@
 #include "kit/host.h"
 
-#include "bind/gp_bridge.h"
+#include "bind/gameplay_bridge.h"
 #include "game/cars/type_stats.h"
 #include "game/combat/route_nodes.h"
 #include "game/combat/world_tables.h"

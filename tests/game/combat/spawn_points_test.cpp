@@ -1,4 +1,4 @@
-#include "bind/gp_bridge.h"
+#include "bind/gameplay_bridge.h"
 #include "game/combat/spawn_points.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"

@@ -1,6 +1,6 @@
 // The first gameplay table: the HUD's panels and small services, and the
 // modules bound beside them.
-#include "bind/gp_bridge.h"
+#include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "game/combat/landmarks.h"
 #include "game/combat/spawn_points.h"

@@ -1,5 +1,5 @@
 // The human cars' object slots, bound when a session is set up.
-#include "bind/match_slot_common.h"
+#include "bind/match_adapter.h"
 #include "game/match/car_slots.h"
 
 namespace {

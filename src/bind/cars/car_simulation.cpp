@@ -3,7 +3,7 @@
 // Scene operations of the front end, the background picture, the bitmap-font
 // printers and the chase camera.
 #include "bind/car_adapter.h"
-#include "bind/gp_bridge.h"
+#include "bind/gameplay_bridge.h"
 #include "game/cars/car.h"
 #include "game/cars/motion.h"
 #include "game/cars/player_car_frame.h"

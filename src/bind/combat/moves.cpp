@@ -1,8 +1,8 @@
 // The third gameplay table: the combat moves (the wreck, the projectile hit
 // test, crush contact, the slam arm, the projectile kinds and their steering, the rolling weapon and the tornado) bound at the game functions they replace.
-#include "bind/gp_bridge.h"
+#include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
-#include "bind/roller_call.h"
+#include "bind/rolling_weapon_call.h"
 #include "game/combat/car_record.h"
 #include "game/combat/crush.h"
 #include "game/combat/projectile_hits.h"

@@ -1,6 +1,6 @@
 // The match functions that run outside a match: the default key bindings, the
 // static shell objects, and a human car leaving a network game.
-#include "bind/match_slot_common.h"
+#include "bind/match_adapter.h"
 #include "game/match/car_slots.h"
 
 namespace {

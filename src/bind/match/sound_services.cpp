@@ -1,5 +1,5 @@
 // The match's sound, music and flag services and the load screen's handlers.
-#include "bind/match_slot_common.h"
+#include "bind/match_adapter.h"
 #include "bind/match_sound.h"
 #include "game/match/sound_services.h"
 

@@ -1,4 +1,4 @@
-#include "bind/gp_bridge.h"
+#include "bind/gameplay_bridge.h"
 
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

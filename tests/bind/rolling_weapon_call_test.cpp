@@ -1,4 +1,4 @@
-#include "bind/roller_call.h"
+#include "bind/rolling_weapon_call.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"

@@ -1,5 +1,5 @@
 // The car and slot accessors of the match block.
-#include "bind/match_slot_common.h"
+#include "bind/match_adapter.h"
 #include "game/match/block_accessors.h"
 #include "host/gamelib/kx5math.h"
 

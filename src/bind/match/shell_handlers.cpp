@@ -1,6 +1,6 @@
 // Shell screen handlers that live among the match functions: a key dialog
 // step, the lobby flag, the join screen's list and the save screen's buttons.
-#include "bind/match_slot_common.h"
+#include "bind/match_adapter.h"
 #include "game/match/car_slots.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The computer drivers' table: each adapter refills the record its module
 // reads from guest memory (the frame's values, never a previous call's) and
 // runs the module; hooks reach other game functions by guest address.
-#include "bind/gp_bridge.h"
+#include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "game/ai/car_start.h"
 #include "game/ai/driver_frame.h"

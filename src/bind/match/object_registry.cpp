@@ -1,5 +1,5 @@
 // The match object registry, filled as a level's world objects load.
-#include "bind/match_slot_common.h"
+#include "bind/match_adapter.h"
 #include "game/match/object_registry.h"
 
 namespace {

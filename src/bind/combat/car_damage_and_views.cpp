@@ -1,5 +1,5 @@
 // The second gameplay table: car damage and, later, the modules bound beside it.
-#include "bind/gp_bridge.h"
+#include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "game/combat/car_damage.h"
 #include "game/combat/car_record.h"
