@@ -1,7 +1,7 @@
 // The car collision of one frame: 17 cars of six contact points against a
 // synthetic arena tree of 500 box volumes in 25 spheres, beside a flat loop
 // that tests the same points against every plane of every volume.
-#include "game/world/car_contacts.h"
+#include "game/terrain/car_contacts.h"
 #include "kit/collide.h"
 
 #include <benchmark/benchmark.h>

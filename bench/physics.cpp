@@ -1,7 +1,7 @@
 // One frame of a car's four wheel probes over a zone of eight ramp tiles
 // (update and finish for each), beside a copy of the same probe block.
 #include "game/cars/car.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/terrain.h"
 

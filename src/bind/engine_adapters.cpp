@@ -46,7 +46,7 @@
 #include "game/render/placement_scan.h"
 #include "game/render/scene_objects.h"
 #include "game/shell/services.h"
-#include "game/world/triangle_grid.h"
+#include "game/terrain/triangle_grid.h"
 
 namespace {
 

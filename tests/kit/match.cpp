@@ -7,7 +7,7 @@
 #include "game/match/loop.h"
 #include "game/match/pause_menu.h"
 #include "game/match/world_step.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 #include "host/runtime/guest_mem.h"
 
 #include "kit/cars.h"

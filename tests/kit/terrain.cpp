@@ -1,6 +1,6 @@
 #include "kit/terrain.h"
 
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>

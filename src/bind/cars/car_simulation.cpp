@@ -17,7 +17,7 @@
 #include "game/shell/background.h"
 #include "game/shell/hooks.h"
 #include "game/shell/scenes.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

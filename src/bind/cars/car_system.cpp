@@ -4,8 +4,8 @@
 #include "bind/guest_call.h"
 #include "game/cars/car.h"
 #include "game/cars/car_system.h"
-#include "game/cars/car_system_world.h"
 #include "game/cars/hits.h"
+#include "game/world/car_services.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -6,7 +6,7 @@
 #include "game/cars/object_hits.h"
 #include "game/cars/player_input.h"
 #include "game/cars/suspension.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -10,7 +10,7 @@
 #include "game/cars/suspension.h"
 #include "game/cars/wheels.h"
 #include "game/shell/hooks.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 
 namespace bind::car {
 

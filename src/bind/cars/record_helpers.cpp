@@ -4,8 +4,8 @@
 #include "game/cars/player_input.h"
 #include "game/cars/spawn.h"
 #include "game/cars/stats.h"
-#include "game/world/ground_probes.h"
-#include "game/world/model_collide.h"
+#include "game/terrain/ground_probes.h"
+#include "game/terrain/model_collide.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

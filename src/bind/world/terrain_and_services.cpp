@@ -1,8 +1,8 @@
 // The world table: the arenas' terrain loaders and the world's small services.
 #include "bind/car_adapter.h"
 #include "bind/guest_call.h"
+#include "game/terrain/terrain_files.h"
 #include "game/world/services.h"
-#include "game/world/terrain_files.h"
 #include "host/gamelib/kx5math.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "game/cars/car.h"
 #include "game/cars/hits.h"
 #include "game/cars/record_fields.h"
-#include "game/world/car_contacts.h"
+#include "game/terrain/car_contacts.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 

@@ -3,7 +3,7 @@
 #include "game/cars/record_fields.h"
 #include "game/cars/wheels.h"
 #include "game/round_view/car_camera.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 
 #include <cstdlib>
 #include <initializer_list>

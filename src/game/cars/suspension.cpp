@@ -1,7 +1,7 @@
 #include "game/cars/suspension.h"
 
 #include "game/cars/wheels.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 

@@ -3,7 +3,7 @@
 // and summed up in the car's control bytes.
 #pragma once
 #include "game/cars/record_fields.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "game/render/model_walk.h"
 
 #include "game/render/models.h"
-#include "game/world/car_contacts.h"
+#include "game/terrain/car_contacts.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

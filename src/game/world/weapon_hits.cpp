@@ -2,7 +2,7 @@
 
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"
-#include "game/world/car_contacts.h"
+#include "game/terrain/car_contacts.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 

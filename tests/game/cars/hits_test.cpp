@@ -3,7 +3,7 @@
 #include "game/cars/hits.h"
 
 #include "game/cars/car.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/engine.h"

@@ -1,6 +1,6 @@
 #include "game/cars/spawn.h"
 #include "game/cars/stats.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/cars.h"

@@ -1,7 +1,7 @@
 // The ground probes' table: the game's other modules reach the zone lookup,
 // the ground height and the wheel probes through these entries.
 #include "game/cars/record_fields.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 

@@ -1,4 +1,4 @@
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 
 #include "game/cars/record_fields.h"
 #include "host/gamelib/kx5math.h"

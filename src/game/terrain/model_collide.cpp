@@ -1,8 +1,8 @@
 // The point test against a model tree, with what the car collision
 // reuses: the plane sets of a volume, the shared descent and the trigger.
-#include "game/world/model_collide.h"
+#include "game/terrain/model_collide.h"
 
-#include "game/world/tree_descent.h"
+#include "game/terrain/tree_descent.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

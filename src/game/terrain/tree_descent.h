@@ -1,7 +1,7 @@
 // The descent both tree tests share: one stack of entries, the node kinds that
 // only choose or move on to children, and the push that drops what does not fit.
 #pragma once
-#include "game/world/model_collide.h"
+#include "game/terrain/model_collide.h"
 
 // The model files' 32-bit arithmetic, which wraps.
 inline int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }

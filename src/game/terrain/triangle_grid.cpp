@@ -1,6 +1,6 @@
 // Each cell of the grid holds two triangles split along one diagonal, or the
 // other when the cell is mirrored; the point's place in the cell picks one.
-#include "game/world/triangle_grid.h"
+#include "game/terrain/triangle_grid.h"
 
 #include "host/runtime/guest_mem.h"
 

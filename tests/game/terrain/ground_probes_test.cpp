@@ -1,5 +1,5 @@
 #include "game/cars/record_fields.h"
-#include "game/world/ground_probes.h"
+#include "game/terrain/ground_probes.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/host.h"
 #include "kit/terrain.h"

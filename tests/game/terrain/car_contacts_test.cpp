@@ -1,8 +1,8 @@
 // The car collision through the game's own entry: the collision globals in
 // guest memory, the contact points of a scene object, and the hit slots.
-#include "game/world/car_contacts.h"
+#include "game/terrain/car_contacts.h"
 
-#include "game/world/triangle_grid.h"
+#include "game/terrain/triangle_grid.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/collide.h"
 #include "kit/engine.h"

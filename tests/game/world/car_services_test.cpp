@@ -1,5 +1,5 @@
 // The car-system services of the world through their bindings.
-#include "game/cars/car_system_world.h"
+#include "game/world/car_services.h"
 
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"

@@ -1,4 +1,4 @@
-#include "game/cars/car_system_world.h"
+#include "game/world/car_services.h"
 
 #include "game/cars/record_fields.h"
 #include "game/guest/calls.h"

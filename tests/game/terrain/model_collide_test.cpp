@@ -1,4 +1,4 @@
-#include "game/world/model_collide.h"
+#include "game/terrain/model_collide.h"
 
 #include "host/runtime/guest_mem.h"
 #include "kit/collide.h"

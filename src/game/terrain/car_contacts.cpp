@@ -1,9 +1,9 @@
 // The car collision: the moving object's contact points placed in the world,
 // the coarse grid, the walk of each model tree with its transform stack, and
 // the boundary plane or sphere.
-#include "game/world/car_contacts.h"
+#include "game/terrain/car_contacts.h"
 
-#include "game/world/tree_descent.h"
+#include "game/terrain/tree_descent.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

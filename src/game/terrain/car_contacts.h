@@ -1,7 +1,7 @@
 // A car's contact points against the world's model tree, the other cars and
 // the arena boundary: each point's deepest contact goes into its hit slot.
 #pragma once
-#include "game/world/model_collide.h"
+#include "game/terrain/model_collide.h"
 
 // Scene object fields the collision reads.
 namespace cc_object {
