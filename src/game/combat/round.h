@@ -1,13 +1,9 @@
 // The game's state across its life: set-up for play, the car tables, the
 // arena entered for a level, the start of every round and the weapons' reset.
 #pragma once
-#include <cstdint>
+#include "game/guest/calls.h"
 
-// A call of a guest function with its argument words; the low 32 bits of its result.
-struct cb_env {
-    uint32_t (*call)(void* user, uint32_t address, const uint32_t* words, int count);
-    void* user;
-};
+#include <cstdint>
 
 namespace cb {
 constexpr uint32_t CAR_TABLES_CLEAR = 0x4575c0, PLAYERS_RESET = 0x473160, FX_SPRITES_RESET = 0x451458,

@@ -6,9 +6,6 @@
 #include "game/engine/input.h"
 #include "game/engine/picture.h"
 #include "game/engine/texture_pages.h"
-#include "game/render/colour_animation.h"
-#include "game/render/ordering_table.h"
-#include "game/render/scene_objects.h"
 #include "host/gamelib/watcom_crt.h"
 
 #include <cmath>
@@ -23,7 +20,7 @@ constexpr uint32_t F_DISPLAY_WIDTH = 0x4b5a14, F_DISPLAY_HEIGHT = 0x4b5a10, F_FR
                    F_SHOW_CURSOR = 0x4b4a54, F_SET_MODE = 0x4b45a0, F_RELEASE_SURFACE = 0x4b48b8,
                    F_CLIENT_ORIGIN = 0x4b5b40, F_D3D_ACTIVE = 0x4b5f60, F_BEGIN_SCENE = 0x4b5f94,
                    F_END_SCENE = 0x4b5fb8, F_GPU_FRAME_BEGIN = 0x4ad848, F_POLYGON = 0x48e9b8,
-                   F_D3D_CLOSE = 0x4c101c, F_PIXEL_MASKS = 0x4b5a20, F_SLOT_LIST_INIT = 0x496718,
+                   F_D3D_CLOSE = 0x4c101c, F_PIXEL_MASKS = 0x4b5a20,
                    F_KEYBOARD_INIT = 0x49e110, F_MOUSE_OPEN = 0x4c3e54, F_INPUT_MODE_RESET = 0x49eab8;
 // The runtime's first hook slot holds the getter of its per-thread data.
 constexpr uint32_t CRT_THREAD_DATA = CRT_HOOK_FIRST, TD_RAND_STATE = 12;
@@ -122,40 +119,6 @@ uint32_t en4_display_pixel_format(const rt_callbacks* cb)
     return (r & 0xffffff00u) | code;
 }
 
-uint32_t en4_slot_list_init(const rt_callbacks*, uint32_t record, uint32_t count)
-{
-    const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;
-    for (uint32_t i = count - 1; int32_t(i) >= 1; i--) {
-        g_wr32(e + 4 * i, e + 4 * (i - 1));
-        g_wr32(t + 4 * i, e + 4 * i);
-    }
-    g_wr32(e, 0);
-    g_wr32(t, e);
-    g_wr32(OT_RECORD_PTR, record);
-    return 0;
-}
-
-uint32_t en4_slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t count)
-{
-    if (en2_hw3d_flag(cb)) {
-        en_call(cb, F_SLOT_LIST_INIT, {record, count});
-        return 0;
-    }
-    const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;
-    for (int64_t i = 0; i + 2 <= int64_t(int32_t(count)); i++) {
-        g_wr32(e + 4 * uint32_t(i), e + 4 * uint32_t(i + 1));
-        g_wr32(t + 4 * uint32_t(i), e + 4 * uint32_t(i));
-    }
-    g_wr32(e + 4 * (count - 1), 0);
-    g_wr32(OT_RECORD_PTR, record);
-    return e;
-}
-
-uint32_t en2_texture_setup(const rt_callbacks* cb, uint32_t record, uint32_t count)
-{
-    return en4_slot_list_init_fwd(cb, record, count);
-}
-
 uint32_t en5_texture_compare(const rt_callbacks*, uint32_t a, uint32_t b)
 {
     const uint32_t au = g_rd32(a + TS_SCALED), bu = g_rd32(b + TS_SCALED);
@@ -179,11 +142,6 @@ uint32_t en2_flag_a03a7c(const rt_callbacks*) { return g_rd32(EN_KEYBOARD_AVAILA
 uint32_t en2_flag_a03a80(const rt_callbacks*) { return g_rd32(EN_MOUSE_AVAILABLE) != 0; }
 uint32_t en2_flag_a03a84(const rt_callbacks*) { return g_rd32(EN_JOYSTICK_AVAILABLE) != 0; }
 uint32_t en2_get_a03a8c_byte(const rt_callbacks*) { return g_rd8(EN_INPUT_SPARE); }
-uint32_t en2_lookup_a03b78(const rt_callbacks*, uint32_t i)
-{
-    const uint32_t k = g_rd32(EN_VIEW_INDEX + 4 * i);
-    return g_rd32(EN_VIEWS + EN_VIEW_SIZE * k + VR_CENTRE_X);
-}
 uint32_t en2_get_a2dba5_byte(const rt_callbacks*) { return g_rd8(EN_PIXEL_FORMAT); }
 
 uint32_t en2_resource_mgr_init(const rt_callbacks*)
@@ -216,14 +174,6 @@ uint32_t en2_crt_rand_state_ptr(const rt_callbacks* cb)
     return en_call(cb, g_rd32(CRT_THREAD_DATA)) + TD_RAND_STATE;
 }
 uint32_t en2_get_a3a5d0(const rt_callbacks*) { return g_rd32(EN_DISC_LETTER); }
-
-uint32_t en2_slots_clear(const rt_callbacks*)
-{
-    for (uint32_t i = 0; i < CLUT_SLOT_COUNT; i++)
-        g_wr32(CLUT_SLOTS + CLUT_SLOT_SIZE * i + CLUT_SLOT_ACTIVE, 0);
-    g_wr32(CLUT_LAST_DEFINITION, 0xffffffff);
-    return 0;
-}
 
 uint32_t en2_set_4e8430(const rt_callbacks*, uint32_t v) { g_wr32(EN_COLLIDE_SHIFT, v); return v; }
 uint32_t en2_get_a5d370(const rt_callbacks*) { return g_rd32(EN_INPUT_MODE); }

@@ -1,5 +1,5 @@
-// Short functions over the game's display object, the ordering-table clear,
-// the texture-record order and the engine's one-line variable accessors.
+// Short functions over the game's display object, the texture-record order
+// and the engine's one-line variable accessors.
 #pragma once
 #include "host/runtime/bind.h"
 
@@ -44,9 +44,6 @@ uint32_t en2_polygon_renderer_wrapper(const rt_callbacks* cb, uint32_t a, uint32
 uint32_t en2_files_close_all(const rt_callbacks* cb);
 
 uint32_t en4_display_pixel_format(const rt_callbacks* cb);
-uint32_t en2_texture_setup(const rt_callbacks* cb, uint32_t record, uint32_t count);
-uint32_t en4_slot_list_init(const rt_callbacks* cb, uint32_t record, uint32_t count);
-uint32_t en4_slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t count);
 uint32_t en5_texture_compare(const rt_callbacks* cb, uint32_t a, uint32_t b);
 
 // Variable accessors; setters give their first argument word back (adapter).
@@ -56,14 +53,12 @@ uint32_t en2_flag_a03a7c(const rt_callbacks* cb);
 uint32_t en2_flag_a03a80(const rt_callbacks* cb);
 uint32_t en2_flag_a03a84(const rt_callbacks* cb);
 uint32_t en2_get_a03a8c_byte(const rt_callbacks* cb);
-uint32_t en2_lookup_a03b78(const rt_callbacks* cb, uint32_t i);
 uint32_t en2_get_a2dba5_byte(const rt_callbacks* cb);
 uint32_t en2_resource_mgr_init(const rt_callbacks* cb);
 uint32_t en2_rect6_reset(const rt_callbacks* cb, uint32_t r);
 uint32_t en2_resource_init(const rt_callbacks* cb, uint32_t v, uint32_t w);
 uint32_t en2_crt_rand_state_ptr(const rt_callbacks* cb);
 uint32_t en2_get_a3a5d0(const rt_callbacks* cb);
-uint32_t en2_slots_clear(const rt_callbacks* cb);
 uint32_t en2_set_4e8430(const rt_callbacks* cb, uint32_t v);
 uint32_t en2_get_a5d370(const rt_callbacks* cb);
 uint32_t en2_set_a5da20(const rt_callbacks* cb, uint32_t v);

@@ -5,7 +5,7 @@
 #include "game/net/host_memory_calls.h"
 #include "game/net/messages.h"
 #include "game/net/players.h"
-#include "host/net/net_session.h"
+#include "host/net/net_service.h"
 
 #include <algorithm>
 #include <cstring>
@@ -184,13 +184,13 @@ void player_data(const rt_callbacks* cb, uint32_t message, uint32_t length)
 
 bool gn_from_host_line(uint32_t sender)
 {
-    const uint8_t host = ns_host_peer();
-    const uint32_t peer = (sender >> 8) & 0xff;
+    const uint32_t host = net_host_machine();
+    const uint32_t peer = net_machine_of(sender);
     if (peer == host)
         return true;
     uint32_t next = 0x100;
     for (int32_t i = 0; i < gn_count(); i++) {
-        const uint32_t p = (g_rd32(gn_node(i) + KN_KEY) >> 8) & 0xff;
+        const uint32_t p = net_machine_of(g_rd32(gn_node(i) + KN_KEY));
         if (p != host)
             next = std::min(next, p);
     }

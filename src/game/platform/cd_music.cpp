@@ -2,8 +2,8 @@
 
 #include "game/engine/calls.h"
 #include "game/platform/surfaces.h"
-#include "host/dx/dx_com.h"
-#include "host/media/mci.h"
+#include "host/dx/dx_service.h"
+#include "host/media/media_service.h"
 
 namespace {
 

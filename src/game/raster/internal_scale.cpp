@@ -3,7 +3,7 @@
 #include "game/raster/fill.h"
 #include "game/raster/packets.h"
 #include "game/raster/tile_grid.h"
-#include "host/dx/dx_blit.h"
+#include "host/dx/dx_service.h"
 #include "host/runtime/settings.h"
 
 #include <algorithm>

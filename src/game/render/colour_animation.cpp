@@ -325,6 +325,14 @@ void en_clut_update(const clut_ctx* ctx)
     }
 }
 
+uint32_t en2_slots_clear(const rt_callbacks*)
+{
+    for (uint32_t i = 0; i < CLUT_SLOT_COUNT; i++)
+        g_wr32(CLUT_SLOTS + CLUT_SLOT_SIZE * i + CLUT_SLOT_ACTIVE, 0);
+    g_wr32(CLUT_LAST_DEFINITION, 0xffffffff);
+    return 0;
+}
+
 namespace {
 
 void guest_bad_node(void*, uint8_t kind)

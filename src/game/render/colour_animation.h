@@ -1,6 +1,8 @@
 // Colour-table animation: slots that each run one animation on the colour
 // table of a texture page, started from registered definitions.
 #pragma once
+#include "host/runtime/bind.h"
+
 #include <cstdint>
 
 constexpr uint32_t CLUT_SLOTS = 0xa3a838;
@@ -56,6 +58,8 @@ void en_clut_step_sweep(const clut_ctx* ctx, uint32_t slot);
 void en_clut_step_fade(const clut_ctx* ctx, uint32_t slot);
 void en_clut_step_cycle(const clut_ctx* ctx, uint32_t slot);
 void en_clut_update(const clut_ctx* ctx);
+// Every slot stopped and no definition last used.
+uint32_t en2_slots_clear(const rt_callbacks* cb);
 
 constexpr uint32_t CLUT_DEBUG_PRINTF = 0x4a1f1e;
 constexpr uint32_t CLUT_BAD_NODE_TEXT = 0x4e3088;

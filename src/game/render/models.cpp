@@ -3,7 +3,6 @@
 // drive them.
 #include "game/render/models.h"
 
-#include "game/shell/hooks.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/bytes.h"
 #include "host/runtime/guest_mem.h"

@@ -122,3 +122,9 @@ constexpr uint32_t DPC_RELOCATE_TREE = 0x49eee0; // dpc_relocate_tree
 constexpr uint32_t DPC_SCAN = 0x4a15d4;         // en5_dbscan_hierarchy
 constexpr uint32_t DPC_LOAD_OBJECT = 0x44f20c;  // worldLoadObject
 constexpr uint32_t DPC_MODEL_BASE = 0xa5eb60;
+
+// The hidden-car setting's hook after a model container's roots are relocated
+// and scanned: it may add records for the boss car's parts once per level
+// load. Weak, so the load skips it when the setting is not linked in; the load
+// relies on no result.
+__attribute__((weak)) void qolc_model_loaded(uint32_t container);

@@ -1,5 +1,6 @@
 #include "game/render/ordering_table.h"
 
+#include "game/engine/calls.h"
 #include "game/engine/display.h"
 #include "game/raster/context.h"
 #include "host/runtime/bind.h"
@@ -148,6 +149,46 @@ void en_ot_flush(const ot_window& w, uint32_t entries)
 void en_ot_flush_hw(const ot_window& w, uint32_t entries)
 {
     en_ot_flush(w, entries);
+}
+
+namespace {
+
+constexpr uint32_t F_SLOT_LIST_INIT = 0x496718; // en4_slot_list_init
+
+} // namespace
+
+uint32_t en4_slot_list_init(const rt_callbacks*, uint32_t record, uint32_t count)
+{
+    const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;
+    for (uint32_t i = count - 1; int32_t(i) >= 1; i--) {
+        g_wr32(e + 4 * i, e + 4 * (i - 1));
+        g_wr32(t + 4 * i, e + 4 * i);
+    }
+    g_wr32(e, 0);
+    g_wr32(t, e);
+    g_wr32(OT_RECORD_PTR, record);
+    return 0;
+}
+
+uint32_t en4_slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t count)
+{
+    if (en2_hw3d_flag(cb)) {
+        en_call(cb, F_SLOT_LIST_INIT, {record, count});
+        return 0;
+    }
+    const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;
+    for (int64_t i = 0; i + 2 <= int64_t(int32_t(count)); i++) {
+        g_wr32(e + 4 * uint32_t(i), e + 4 * uint32_t(i + 1));
+        g_wr32(t + 4 * uint32_t(i), e + 4 * uint32_t(i));
+    }
+    g_wr32(e + 4 * (count - 1), 0);
+    g_wr32(OT_RECORD_PTR, record);
+    return e;
+}
+
+uint32_t en2_texture_setup(const rt_callbacks* cb, uint32_t record, uint32_t count)
+{
+    return en4_slot_list_init_fwd(cb, record, count);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // flushed nearest first into the rasterizer (software road) or handed to the
 // Direct3D back end.
 #pragma once
+#include "host/runtime/bind.h"
+
 #include <cstdint>
 
 constexpr uint32_t OT_RECORD_PTR = 0xa2dbb0; // guest word holding the table's record R
@@ -60,3 +62,9 @@ void en_add_prim(const ot_window& w, uint32_t packet);
 void en_prim_queue(const ot_window& w, uint32_t packet);
 void en_ot_flush(const ot_window& w, uint32_t entries);
 void en_ot_flush_hw(const ot_window& w, uint32_t entries);
+
+// The table's entries chained for a new frame: each to the one before it, or,
+// in the forward form that the texture set-up also enters, to the one after it.
+uint32_t en4_slot_list_init(const rt_callbacks* cb, uint32_t record, uint32_t count);
+uint32_t en4_slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t count);
+uint32_t en2_texture_setup(const rt_callbacks* cb, uint32_t record, uint32_t count);

@@ -160,6 +160,12 @@ uint32_t en4_view_select(const rt_callbacks* cb, uint32_t i)
     return r;
 }
 
+uint32_t en2_lookup_a03b78(const rt_callbacks*, uint32_t i)
+{
+    const uint32_t k = g_rd32(EN_VIEW_INDEX + 4 * i);
+    return g_rd32(EN_VIEWS + EN_VIEW_SIZE * k + VR_CENTRE_X);
+}
+
 uint32_t en4_model_set_position(const rt_callbacks*, uint32_t k, uint32_t r, uint32_t g, uint32_t b)
 {
     if (k > 4)

@@ -74,6 +74,8 @@ uint32_t en4_cs_set_draw_enable(const rt_callbacks* cb, uint32_t object, uint32_
 uint32_t en4_cs_reset_a3c890(const rt_callbacks* cb, uint32_t value);
 uint32_t en4_view_load_camera(const rt_callbacks* cb, uint32_t view);
 uint32_t en4_view_select(const rt_callbacks* cb, uint32_t index);
+// The centre x of view i of the view index.
+uint32_t en2_lookup_a03b78(const rt_callbacks* cb, uint32_t i);
 uint32_t en4_model_set_position(const rt_callbacks* cb, uint32_t set, uint32_t r, uint32_t g, uint32_t b);
 uint32_t en7_lights_init(const rt_callbacks* cb);
 uint32_t en7_view_lights_setup(const rt_callbacks* cb);

@@ -1,12 +1,10 @@
 // Host hooks of the hidden-car, playable-boss and hidden-arena settings that
 // other parts' adapters call around the functions they bind. Declared weak, so
-// an adapter built before them skips a hook that is not linked in.
+// an adapter built before them skips a hook that is not linked in. The model
+// loader's hook is declared with the loader (render/models.h).
 #pragma once
 #include <cstdint>
 
-// After a model container's roots are relocated and scanned; may add records
-// for the boss car's parts once per level load. The loader relies on no result.
-__attribute__((weak)) void qolc_model_loaded(uint32_t container);
 // Before a background picture is loaded: the file name to load instead, or
 // the one given.
 __attribute__((weak)) uint32_t qolc_info_tim(uint32_t name);

@@ -1,6 +1,6 @@
 #include "game/terrain/ground_probes.h"
 
-#include "game/cars/record_fields.h"
+#include "game/guest/fields.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {
