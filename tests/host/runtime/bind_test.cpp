@@ -204,6 +204,35 @@ TEST_F(Bind, RegisteredTablesRunOnceEach)
     rt_mem_release();
 }
 
+bool listed_armed;
+RT_BIND_TABLE(test_listed)
+{
+    if (listed_armed)
+        rt_bind(0x3f00020, ret1, "listed here");
+}
+
+// A table's bindings are listed after the source file that holds the table,
+// from its source folder on; a binding made outside every table has none.
+TEST_F(Bind, ListedAfterTheSourceFileOfTheirTable)
+{
+    ASSERT_EQ(rt_mem_reserve(), 0);
+    listed_armed = true;
+    rt_bind_all();
+    listed_armed = false;
+    rt_bind(0x3f00010, ret2, "outside");
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&text, &len);
+    rt_list_binds(f);
+    fclose(f);
+    const std::string list(text);
+    free(text);
+    EXPECT_NE(list.find("\ntests/host/runtime/bind_test.cpp\t03f00020\tlisted here\n"), std::string::npos);
+    EXPECT_NE(list.find("\nsrc/bind/engine/winmain.cpp\t004a8b04\tgame_main\n"), std::string::npos);
+    EXPECT_NE(list.find("\n03f00010\toutside\n"), std::string::npos);
+    rt_mem_release();
+}
+
 // Every binding table of the product is registered once: a table the linker
 // dropped, or one registered twice, shows here.
 TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
