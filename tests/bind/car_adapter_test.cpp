@@ -173,8 +173,8 @@ TEST_F(CarEffects, TheGameRecordCopiesItsThreeGuestValues)
     g_wr16(0x621184, uint16_t(-5));
     g_wr32(0x502f98, 2);
     game_fx_refresh();
-    EXPECT_EQ(game_fx.flag_520e90, 1);
-    EXPECT_EQ(game_fx.word_621184, -5);
+    EXPECT_EQ(game_fx.camera_variant, 1);
+    EXPECT_EQ(game_fx.rumble_flags, -5);
     EXPECT_EQ(game_fx.difficulty, 2);
 }
 

@@ -39,8 +39,8 @@ constexpr uint32_t FX_SMOKE_C3 = 0x4512b4;
 constexpr uint32_t SOUND_PLAY = 0x46f8b0;
 constexpr uint32_t CAR_SPIN_HIT = 0x421920;
 constexpr uint32_t SOUND_LISTENER_LOCATE = 0x4b8010;
-constexpr uint32_t GET_C8500C = 0x46f988;
-constexpr uint32_t GET_C85058 = 0x46f990;
+constexpr uint32_t LISTENER_VOLUME_GET = 0x46f988;
+constexpr uint32_t LISTENER_PAN_GET = 0x46f990;
 constexpr uint32_t FX_BULLET_SPARK = 0x450718;
 constexpr uint32_t CAR_SET_VIEW_MODE = 0x4225a0;
 constexpr uint32_t FX_FREEZE_BURST = 0x450c08;
@@ -72,8 +72,8 @@ void fx_cb(void*, int id, void* target, int is_human, int32_t value)
         break;
     case 6:
     case 7: {
-        const uint32_t volume = call(GET_C8500C, {});
-        const uint32_t pan = call(GET_C85058, {});
+        const uint32_t volume = call(LISTENER_VOLUME_GET, {});
+        const uint32_t pan = call(LISTENER_PAN_GET, {});
         call(SOUND_PLAY, {id == 6 ? 5u : 3u, volume, pan, v});
         break;
     }
@@ -118,8 +118,8 @@ game_fx_env game_fx = {fx_cb, nullptr, 0, 0, 0};
 
 void game_fx_refresh()
 {
-    game_fx.flag_520e90 = int32_t(g_rd32(0x520e90));
-    game_fx.word_621184 = int16_t(g_rd16(0x621184));
+    game_fx.camera_variant = int32_t(g_rd32(0x520e90));
+    game_fx.rumble_flags = int16_t(g_rd16(0x621184));
     game_fx.difficulty = int32_t(g_rd32(0x502f98));
 }
 
@@ -429,7 +429,7 @@ template <bool centred> uint64_t b_font_sprite_print_at(const uint32_t* w, int n
     return 0;
 }
 
-constexpr uint32_t F_AI_WATCHED = 0x45b0a0, F_FLAG_520E90 = 0x46cc54, F_SPAWN_POINT_SET = 0x45b1e8,
+constexpr uint32_t F_AI_WATCHED = 0x45b0a0, F_CAMERA_VARIANT = 0x46cc54, F_SPAWN_POINT_SET = 0x45b1e8,
                    F_VIEW_SET_CAM_ANGLES = 0x494cdc, F_VIEW_SET_CAM_POS = 0x494d34;
 constexpr uint32_t CAM_FOLLOW_COUNTER = 0x4fef24, CAM_PREVIOUS = 0x4fef18, CAM_MOUNT_OFFSET = 0x4fef04,
                    CAM_MOUNT_ANGLES = 0x4fef10;
@@ -455,7 +455,7 @@ uint64_t b_car_chase_camera(const uint32_t* w, int n)
     uint8_t* car = record(rt_arg(w, n, 0) & GUEST_MASK, CAR_HUMAN_SIZE);
     const uint32_t watched = call(F_AI_WATCHED);
     const camera_env env{watched ? record(watched, CAR_AI_SIZE) : nullptr,
-                         int32_t(call(F_FLAG_520E90)),
+                         int32_t(call(F_CAMERA_VARIANT)),
                          int32_t(call(NET_IS_MULTIPLAYER_AT)),
                          g_span(CAM_FOLLOW_COUNTER, 2).data(),
                          g_span(CAM_PREVIOUS, 12).data(),
@@ -520,7 +520,7 @@ uint64_t b_car_player_update(const uint32_t* w, int n)
     bind::car::record(car, CAR_HUMAN_SIZE);
     player_ops.event_type = g_rd8(0x624ec7);
     player_ops.net = int32_t(call(0x4632b0)); // net_is_multiplayer
-    player_ops.flag_520e90 = int32_t(g_rd32(0x520e90));
+    player_ops.camera_variant = int32_t(g_rd32(0x520e90));
     player_ops.frame_counter = int32_t(g_rd32(0xa0364c));
     bind::car::sync(bind::car::sync_file::game);
     if (qolc_player_frame)

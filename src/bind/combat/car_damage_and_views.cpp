@@ -34,7 +34,7 @@ uint32_t call2(uint32_t function, uint32_t a, uint32_t b) { return uint32_t(gp_c
 constexpr uint32_t CARSYS_FROM_SLOT = 0x45b028, CARSYS_FIND_BY_ID = 0x45b178, CARSYS_HUMAN_GET = 0x45afbc,
                    CARSYS_AI_GET = 0x45b080, CARSYS_HUMAN_OBJECT = 0x45ae24, AI_CAR_OBJECT = 0x45ae2c,
                    CARSYS_KNOCK_BACK = 0x421800, FX_FREEZE_BURST = 0x450c08, FX_FREEZE_GLOW = 0x4512f8,
-                   FLAG_502F94_GET = 0x45bb50, LIGHT_FLICKER_START = 0x453b10, CRT_RAND = 0x4899c2,
+                   NO_AI_EVENT_GET = 0x45bb50, LIGHT_FLICKER_START = 0x453b10, CRT_RAND = 0x4899c2,
                    CAR_SPIN_HIT = 0x421920, FX_IMPACT_DEBRIS = 0x4516bc, IS_SINGLEPLAYER = 0x45c348,
                    NET_IS_MULTIPLAYER = 0x4632b0, CAR_BODY_OBJECT_HIDE = 0x453c38, CARS_ALIVE_COUNT = 0x45bab8,
                    HUD_MSG_POST = 0x436040, GAME_GET_EVENT_TYPE = 0x474508, CARSYS_GAME_MODE = 0x45c338,
@@ -65,7 +65,7 @@ void dm_knock(void*, uint32_t car, uint8_t human, uint32_t direction, int32_t fo
 
 void dm_fburst(void*, uint32_t position, int32_t zero) { call2(FX_FREEZE_BURST, position, uint32_t(zero)); }
 void dm_fglow(void*, uint32_t position, int32_t zero) { call2(FX_FREEZE_GLOW, position, uint32_t(zero)); }
-uint8_t dm_f94(void*) { return uint8_t(call0(FLAG_502F94_GET)); }
+uint8_t dm_f94(void*) { return uint8_t(call0(NO_AI_EVENT_GET)); }
 
 void dm_flicker(void*, uint32_t object, int32_t duration, const uint8_t* rgb, int32_t amount)
 {

@@ -67,11 +67,11 @@ uint32_t call2(uint32_t function, uint32_t a, uint32_t b) { return uint32_t(gp_c
 uint8_t* host(uint32_t address, uint32_t width) { return static_cast<uint8_t*>(mem_cb(nullptr, address, width)); }
 
 // Guest functions of the HUD panels and services.
-constexpr uint32_t GET_FLAG_520E90 = 0x46cc54, PARSE_2D_SPRITE = 0x496da0, CARS_ALIVE_COUNT = 0x45bab8,
+constexpr uint32_t CAMERA_VARIANT = 0x46cc54, PARSE_2D_SPRITE = 0x496da0, CARS_ALIVE_COUNT = 0x45bab8,
                    NET_IS_MULTIPLAYER = 0x4632b0;
 constexpr uint32_t ANCHOR2_X = HUD_ANCHORS + 2 * HUD_ANCHOR_SIZE + 16, ANCHOR2_Y = ANCHOR2_X + 4;
 
-int32_t hu_split(void*) { return int32_t(gp_call(GET_FLAG_520E90).run()); }
+int32_t hu_split(void*) { return int32_t(gp_call(CAMERA_VARIANT).run()); }
 
 uint32_t hu_image_load(void*, uint32_t image, uint32_t rects, int32_t count)
 {
@@ -218,7 +218,7 @@ uint64_t b_hud_arrows(const uint32_t* w, int n)
 constexpr uint32_t RT_CUR_BUFFER = 0x46cba4, HW3D_FLAG = 0x4958ac, ADD_PRIM = 0x4967f4;
 constexpr uint32_t ANCHOR0_X = HUD_ANCHORS + 16, ANCHOR0_Y = ANCHOR0_X + 4;
 
-int32_t ra_split(void*) { return int32_t(gp_call(GET_FLAG_520E90).run()); }
+int32_t ra_split(void*) { return int32_t(gp_call(CAMERA_VARIANT).run()); }
 uint32_t ra_wide(void*) { return uint32_t(gp_call(HW3D_FLAG).run()); }
 uint32_t ra_begin(void*) { return uint32_t(gp_call(RT_CUR_BUFFER).run()); }
 void ra_prim(void*, uint32_t packet) { gp_call(ADD_PRIM).word(packet).run(); }
@@ -262,8 +262,8 @@ uint64_t b_radar_blip(const uint32_t* w, int n)
 }
 
 constexpr uint32_t SECTION_DISABLE = 0x42f2dc, JITTER = 0x44a40c, REGISTRY_STEP = 0x470320, FLASH_START = 0x415bc4,
-                   DEBRIS_BURST = 0x48a738, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980, GET_C8500C = 0x46f988,
-                   GET_C85058 = 0x46f990, SOUND_PLAY = 0x46f8b0, TOWER_SURFACES = 0x4325a8, TOWER_ROUTES = 0x4325c8,
+                   DEBRIS_BURST = 0x48a738, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980, LISTENER_VOLUME_GET = 0x46f988,
+                   LISTENER_PAN_GET = 0x46f990, SOUND_PLAY = 0x46f8b0, TOWER_SURFACES = 0x4325a8, TOWER_ROUTES = 0x4325c8,
                    FIND_ZONE = 0x42cba8;
 
 void lm_section(void*, int32_t id) { call1(SECTION_DISABLE, uint32_t(id)); }
@@ -301,12 +301,12 @@ void lm_place(void*, uint32_t object, uint32_t position, uint32_t direction, uin
         .run();
 }
 
-int32_t lm_split(void*) { return int32_t(call0(GET_FLAG_520E90)); }
+int32_t lm_split(void*) { return int32_t(call0(CAMERA_VARIANT)); }
 void lm_locate(void*, uint32_t point) { call1(MUSIC_CALL0, point); }
 void lm_locate_split(void*, uint32_t point, int32_t b) { call2(MUSIC_CALL, point, uint32_t(b)); }
 // The listener's volume and pan after a positioning, each by the cell it lies in.
-int32_t lm_volume(void*) { return int32_t(call0(GET_C8500C)); }
-int32_t lm_pan(void*) { return int32_t(call0(GET_C85058)); }
+int32_t lm_volume(void*) { return int32_t(call0(LISTENER_VOLUME_GET)); }
+int32_t lm_pan(void*) { return int32_t(call0(LISTENER_PAN_GET)); }
 
 void lm_play(void*, int32_t id, int32_t volume, int32_t pan, int32_t priority)
 {

@@ -147,8 +147,8 @@ uint64_t b_crush(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr uint32_t GET_SOUND_MODE = 0x46cc54, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980, GET_C8500C = 0x46f988,
-                   GET_C85058 = 0x46f990, SOUND_PLAY = 0x46f8b0, SLAM_CARRY = 0x4320d0, SLAM_FIND_TARGET = 0x431ce8,
+constexpr uint32_t GET_SOUND_MODE = 0x46cc54, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980, LISTENER_VOLUME_GET = 0x46f988,
+                   LISTENER_PAN_GET = 0x46f990, SOUND_PLAY = 0x46f8b0, SLAM_CARRY = 0x4320d0, SLAM_FIND_TARGET = 0x431ce8,
                    SLAM_CLAW_ANGLE = 0x453ec8, SCENE_ROTATE_A = 0x453f10, SLAM_ARM_ANGLE = 0x453ec0,
                    SCENE_ROTATE_B = 0x453ed0, SPIN_OUT_BY_OBJECT = 0x431488, SPIN_OUT_BY_ID = 0x432340,
                    CARSYS_OBJECT_ID = 0x45b154, TARGET_DAMAGE = 0x470d3c, TARGET_ACTOR_HIT = 0x4723bc;
@@ -157,8 +157,8 @@ int32_t cb_snd_mode(void*) { return int32_t(call0(GET_SOUND_MODE)); }
 void cb_snd_loc0(void*, uint32_t position) { call1(MUSIC_CALL0, position); }
 void cb_snd_loc1(void*, uint32_t position, int32_t minus_one) { call2(MUSIC_CALL, position, uint32_t(minus_one)); }
 // Named by the cell each getter reads: the volume at 0xc8500c, the pan at 0xc85058.
-int32_t cb_snd_vol(void*) { return int32_t(call0(GET_C8500C)); }
-int32_t cb_snd_pan(void*) { return int32_t(call0(GET_C85058)); }
+int32_t cb_snd_vol(void*) { return int32_t(call0(LISTENER_VOLUME_GET)); }
+int32_t cb_snd_pan(void*) { return int32_t(call0(LISTENER_PAN_GET)); }
 void cb_snd_play(void*, int32_t sound, int32_t volume, int32_t pan, int32_t priority)
 {
     gp_call(SOUND_PLAY).word(uint32_t(sound)).word(uint32_t(volume)).word(uint32_t(pan)).word(uint32_t(priority)).run();

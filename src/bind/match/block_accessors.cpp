@@ -28,13 +28,13 @@ const car_query_env* env()
              array<int32_t>(mtc::PAIR_DISTANCES, 1),
              at<int32_t>(mtc::GAME_MODE),
              at<uint8_t>(mtc::DEMO),
-             at<uint8_t>(mtc::FLAG_50C2C4),
-             at<uint8_t>(mtc::FLAG_502F7C),
-             at<uint8_t>(mtc::FLAG_502F88),
-             at<uint8_t>(mtc::FLAG_502F94),
+             at<uint8_t>(mtc::ARENA_BYTE),
+             at<uint8_t>(mtc::DEFAULT_ARENA),
+             at<uint8_t>(mtc::WATCHING),
+             at<uint8_t>(mtc::NO_AI_EVENT),
              at<int32_t>(mtc::WATCHED_PLAYER),
              at<int32_t>(mtc::WATCHED_AI),
-             at<int32_t>(mtc::STATE_502F78),
+             at<int32_t>(mtc::ROUND_OVER),
              resolve,
              is_multiplayer,
              nullptr};
@@ -120,13 +120,13 @@ RT_BIND_TABLE(match_cars)
     rt_bind(0x458034, b_human_car_set_count, "human_car_set_count", 1);
     rt_bind(0x45ae2c, b_ai_car_object, "ai_car_object", 1);
     rt_bind(0x45b1e8, b_spawn_point_set, "spawn_point_set", 3);
-    rt_bind(0x45b2f4, b_byte<&car_query_env::flag_50c2c4>, "flag_50c2c4_get", 0);
-    rt_bind(0x45b2fc, b_byte<&car_query_env::flag_502f7c>, "flag_502f7c_get", 0);
+    rt_bind(0x45b2f4, b_byte<&car_query_env::arena_byte>, "flag_50c2c4_get", 0);
+    rt_bind(0x45b2fc, b_byte<&car_query_env::default_arena>, "flag_502f7c_get", 0);
     rt_bind(0x45b3f0, b_car_value_get, "car_value_get", 1);
     rt_bind(0x45b3f8, b_nop, "nop_45b3f8", 0);
     rt_bind(0x45b54c, b_word<&car_query_env::watched_player>, "watched_player_get", 0);
     rt_bind(0x45b554, b_word<&car_query_env::watched_ai>, "watched_ai_get", 0);
-    rt_bind(0x45b55c, b_byte<&car_query_env::flag_502f88>, "flag_502f88_get", 0);
+    rt_bind(0x45b55c, b_byte<&car_query_env::watching>, "flag_502f88_get", 0);
     rt_bind(0x45b978, b_human_car_set_id, "human_car_set_id", 2);
     rt_bind(0x45b988, b_human_car_by_id, "human_car_by_id", 1);
     rt_bind(0x45b9c4, b_counter_get<mtc::COUNTERS_D4>, "counter_50e0d4_get", 1);
@@ -136,10 +136,10 @@ RT_BIND_TABLE(match_cars)
     rt_bind(0x45ba20, b_counter_set_by_id<&car_query_env::counters_d4>, "counter_50e0d4_set_by_id", 2);
     rt_bind(0x45bab8, b_cars_alive, "cars_alive_count", 0);
     rt_bind(0x45bb20, b_car_type_index, "car_type_index", 1);
-    rt_bind(0x45bb50, b_byte<&car_query_env::flag_502f94>, "flag_502f94_get", 0);
+    rt_bind(0x45bb50, b_byte<&car_query_env::no_ai_event>, "flag_502f94_get", 0);
     rt_bind(0x45c1f4, b_car_pair_i16, "car_pair_i16", 2);
     rt_bind(0x45c20c, b_car_pair_i32, "car_pair_i32", 2);
     rt_bind(0x45c328, b_game_set_mode, "game_set_mode", 1);
-    rt_bind(0x45c340, b_word<&car_query_env::state_502f78>, "state_502f78_get", 0);
+    rt_bind(0x45c340, b_word<&car_query_env::round_over>, "state_502f78_get", 0);
     rt_bind(0x45c348, b_byte<&car_query_env::demo>, "is_singleplayer", 0);
 }

@@ -12,7 +12,7 @@ const rt_env* env()
     static rt_env e{};
     if (e.event_count != at<int32_t>(MT_EVENT_COUNT))
         e = {at<int32_t>(MT_EVENT_COUNT),  at<mt_event>(MT_EVENTS - 8),  at<uint8_t>(MT_ROUND_RESULT),
-             at<int32_t>(MT_IN_LOOP),      at<int32_t>(MT_FLAG_520E90),  at<uint32_t>(MT_CUR_TABLE),
+             at<int32_t>(MT_IN_LOOP),      at<int32_t>(MT_CAMERA_VARIANT),  at<uint32_t>(MT_CUR_TABLE),
              at<int32_t>(MT_PAUSE_OPEN),   at<uint32_t>(MT_MAIN_TABLE),  at<uint32_t>(MT_BUFFER_A_RECORD),
              at<uint32_t>(MT_BUFFER_B_RECORD)};
     return &e;

@@ -24,7 +24,7 @@ uint64_t b_main_loop(const uint32_t*, int)
     if (e.in_loop != at<int32_t>(MT_IN_LOOP))
         e = {at<int32_t>(MT_IN_LOOP),      at<uint32_t>(MT_CUR_TABLE),      at<int32_t>(MT_FRAME_CAP),
              at<int32_t>(MT_EVENT_COUNT),  at<mt_event>(MT_EVENTS),         at<uint8_t>(MT_ROUND_RESULT),
-             at<int32_t>(MT_ROUND_TICKS),  at<uint32_t>(MT_BUFFER_A_RECORD), at<int32_t>(MT_PLATFORM_C84DA8),
+             at<int32_t>(MT_ROUND_TICKS),  at<uint32_t>(MT_BUFFER_A_RECORD), at<int32_t>(MT_NO_2D_DURING_3D),
              r_resolve,                    r_call,                          nullptr};
     return mt2_rt_main_loop(&e);
 }

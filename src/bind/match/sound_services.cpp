@@ -155,7 +155,7 @@ const match_sound_env* bind_match_sound_env()
              at<int32_t>(mta::LOAD_DONE),
              at<int32_t>(mta::LOAD_RESULT),
              at<int32_t>(mta::LOAD_SLOT),
-             at<int32_t>(mta::WORD_621168),
+             at<int32_t>(mta::SOUND_ARENA),
              at<int32_t>(mta::COUNTDOWN),
              array<uint8_t>(mta::FLAGS, 7),
              resolve,
@@ -200,7 +200,7 @@ RT_BIND_TABLE(match_audio)
     rt_bind(0x46fc58, b_flag_set<2>, "flag82_set", 1);
     rt_bind(0x46fc68, b_flag_set<4>, "flag84_set", 1);
     rt_bind(0x46fc78, b_flag_set<6>, "flag86_set", 1);
-    rt_bind(0x46fc90, b_set<&match_sound_env::word_621168>, "set_621168", 1);
+    rt_bind(0x46fc90, b_set<&match_sound_env::sound_arena>, "set_621168", 1);
     rt_bind(0x46fca0, b_flag_set<0>, "flag80_set", 1);
     rt_bind(0x46fca8, b_flag_get<0>, "flag80_get", 0);
     rt_bind(0x46fcb0, b_music_set_20, "music_set_20", 1);

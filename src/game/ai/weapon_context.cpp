@@ -8,7 +8,7 @@ namespace
 {
 
 constexpr uint32_t WEAPON_TARGET_FRONT = 0x448de4, WEAPON_TARGET_REAR = 0x449048, GET_SOUND_MODE = 0x46cc54,
-                   MUSIC_CALL = 0x46f980, MUSIC_CALL0 = 0x46f974, GET_C85058 = 0x46f990, GET_C8500C = 0x46f988,
+                   MUSIC_CALL = 0x46f980, MUSIC_CALL0 = 0x46f974, LISTENER_PAN_GET = 0x46f990, LISTENER_VOLUME_GET = 0x46f988,
                    SOUND_PLAY = 0x46f8b0, GAME_EVENT_TYPE = 0x474508, CARSYS_HUMAN_OBJECT = 0x45ae24,
                    CARSYS_HUMAN_GET = 0x45afbc, AI_CAR_OBJECT = 0x45ae2c, CARSYS_AI_GET = 0x45b080,
                    FX_LIGHTNING = 0x45133c, CAR_SPIN_HIT = 0x421920, FX_EXPLOSION16 = 0x450984;
@@ -108,8 +108,8 @@ void snd_pos(const gp3_context* c, uint32_t position)
 void snd_play(const gp3_context* c, uint32_t position, int32_t id)
 {
     snd_pos(c, position);
-    const uint32_t pan = gp3_call(c, GET_C85058);
-    const uint32_t volume = gp3_call(c, GET_C8500C);
+    const uint32_t pan = gp3_call(c, LISTENER_PAN_GET);
+    const uint32_t volume = gp3_call(c, LISTENER_VOLUME_GET);
     gp3_call(c, SOUND_PLAY, {uint32_t(id), volume, pan, 99});
 }
 

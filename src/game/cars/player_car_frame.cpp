@@ -245,7 +245,7 @@ void frame::recharge() const
         if (int16_t(count) < 5) {
             const uint32_t wb = car + car_weapons_at(true);
             bool paid = false;
-            if (s32(wb + W_KIND) == 0 && (s16(wb + W_HELD) > s16(wb + W_LIMIT) || o->flag_520e90 != 0)) {
+            if (s32(wb + W_KIND) == 0 && (s16(wb + W_HELD) > s16(wb + W_LIMIT) || o->camera_variant != 0)) {
                 const uint32_t ammo = wb + W_AMMO + 2 * uint32_t(g_rd8(wb + W_SLOT));
                 w16(ammo, s16(ammo) + 1);
                 g_wr8(ctl + C_PAID, 1);

@@ -22,7 +22,7 @@ struct car_player_ops {
     void* user;
     uint8_t event_type;
     int32_t net;
-    int32_t flag_520e90;
+    int32_t camera_variant;
     int32_t frame_counter;
 };
 

@@ -39,7 +39,7 @@ inline void car_effect(const car_fx_sink* s, int id, uint32_t target, bool human
 // The drive record: the effects and three guest values copied in before a call.
 struct car_drive_env {
     car_fx_sink fx;
-    int32_t flag_520e90;
+    int32_t camera_variant;
     uint8_t rumble[2]; // the first two slots' rumble flags
     int32_t difficulty;
 };

@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t CAR_SPAWN_PLAYER = 0x437ac4, SLAM_STATE_INIT = 0x44c81c, WEAPON_BLOCK_INIT = 0x43807c,
                    CARSYS_GAME_MODE = 0x45c338, FREEZE_SET_STATE = 0x470940, OBJ_REGISTRY_SET_STEP = 0x470320,
                    COMBO_BLOCK_INIT = 0x44ef60, CAR_SHAKE_START = 0x420be8, CAR_CLEAR_CONTROLS = 0x429fd0,
-                   NOP_45B3F8 = 0x45b3f8, CAR_VALUE_GET = 0x45b3f0, HUMAN_OBJECT = 0x45ae24, AI_OBJECT = 0x45ae2c,
+                   CAR_VALUE_NOP = 0x45b3f8, CAR_VALUE_GET = 0x45b3f0, HUMAN_OBJECT = 0x45ae24, AI_OBJECT = 0x45ae2c,
                    LIGHT_GET_ENV = 0x495864, HUD_MSG_RESET = 0x436010, WEAPON_OBJECTS_DETACH = 0x448098,
                    WEAPONS_ROUND_RESET = 0x447b70, EFFECTS_RESET_ALL = 0x412d58, FX_SPRITES_RESET = 0x451458,
                    GAME_GET_EVENT_TYPE = 0x474508, FX_SPLASH_AT = 0x457138, BODY_SHOW = 0x453c00,
@@ -96,7 +96,7 @@ uint32_t gp7_player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type
     call(cb, CAR_SHAKE_START, {car, 2, 2, 0, 1});
     g_put32(car + car_field::SPEED_CHANGE, 0);
     call(cb, CAR_CLEAR_CONTROLS, {c.inp});
-    call(cb, NOP_45B3F8, {car, call(cb, CAR_VALUE_GET, {slot})});
+    call(cb, CAR_VALUE_NOP, {car, call(cb, CAR_VALUE_GET, {slot})});
     for (uint32_t b : {9u, 10u, 11u, 12u, 1u})
         g_put8(c.S + b, 0);
     g_put8(c.contact + 1, 1);

@@ -271,7 +271,7 @@ void car_pitch_land(uint32_t car, bool human, uint32_t kinds, const car_drive_en
     }
     if (drop < 1)
         return;
-    car_effect(fx, 5, car, human, env && env->flag_520e90 ? -1 : 0);
+    car_effect(fx, 5, car, human, env && env->camera_variant ? -1 : 0);
     const int32_t zone = g_s16(c.W(0) + wheel::ZONE);
     const int kind = grp_zone_valid(zone) ? g_rd8(kinds + uint32_t(zone)) : 0;
     if (kind != 2 && kind != 3 && !c.on(car_ctl::WRECK)) {

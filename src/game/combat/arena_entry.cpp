@@ -56,7 +56,7 @@ void cb2_arena_setup(int32_t arena, const cb_env* e)
         cb_call(e, START_NODES_CLEAR);
     } else {
         g_wr32(LOADED_ARENA, uint32_t(arena));
-        cb_call(e, SET_621168, {uint32_t(arena)});
+        cb_call(e, SOUND_ARENA_SET, {uint32_t(arena)});
         cb_call(e, MODEL_SET_POSITION, {0, 175, 175, 175});
         const uint32_t d[3] = {59, 18, 21};
         for (uint32_t i = 0; i < 3; i++)

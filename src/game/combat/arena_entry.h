@@ -19,7 +19,7 @@ const cb2_arena_row& cb2_arena_row_of(int32_t arena);
 namespace cb2 {
 constexpr uint32_t RADAR_INIT = 0x4367f4, CHOICE_REGISTER = 0x470650, SCREEN_BUFFER = 0x46cb9c,
                    VIEW_CREATE = 0x494610, VIEW_SELECT = 0x49456c, CS_ALLOC = 0x492d90, VIEW_SET_TARGET = 0x494bfc,
-                   START_NODES_CLEAR = 0x43bd60, SET_621168 = 0x46fc90, MODEL_SET_POSITION = 0x4952f4,
+                   START_NODES_CLEAR = 0x43bd60, SOUND_ARENA_SET = 0x46fc90, MODEL_SET_POSITION = 0x4952f4,
                    LIGHT_DIRECTION = 0x49517c, LIGHT_POS = 0x49527c, FOG_SET_COLOR = 0x494d80,
                    FIND_ZONES = 0x4107c0, LANDMARK_MARK = 0x411270, WARPS_SETUP = 0x453fac;
 } // namespace cb2

@@ -134,7 +134,7 @@ void cb_drop_place(const cb_env* e, uint32_t car, int32_t kind, bool human)
     const int32_t at[3] = {g_s32(position), g_s32(position + 4), i32(int64_t(g_s32(position + 8)) + 24)};
     const guest_point p(at);
     const int32_t ground = int32_t(cb_call(e, F_GROUND, {p.at}));
-    if (cb_call(e, F_FLAG_520E90) != 0)
+    if (cb_call(e, F_CAMERA_VARIANT) != 0)
         cb_call(e, F_MUSIC_CALL, {p.at, cb_word(-1)});
     else
         cb_call(e, F_MUSIC_CALL0, {p.at});

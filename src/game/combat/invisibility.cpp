@@ -12,7 +12,7 @@ void sparkle(const cb_env* e, uint32_t object)
 {
     const uint32_t pos = object + OBJ_POS;
     const uint32_t q = cb_call(e, F_JITTER, {pos, uint32_t(JITTER), uint32_t(JITTER), uint32_t(JITTER)});
-    if (cb_call(e, F_FLAG_520E90) != 0)
+    if (cb_call(e, F_CAMERA_VARIANT) != 0)
         cb_call(e, F_MUSIC_CALL, {pos, cb_word(-1)});
     else
         cb_call(e, F_MUSIC_CALL0, {pos});

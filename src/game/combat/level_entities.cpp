@@ -87,7 +87,7 @@ void cb_world_objects_clear()
     g_wr32(cbl::SLAM_CLAW, 0);
     g_wr32(cbl::SLAM_ARM_ANGLE, uint32_t(cbl::SLAM_CLEAR_ANGLE));
     g_wr32(cbl::SLAM_CLAW_ANGLE, uint32_t(cbl::SLAM_CLEAR_ANGLE));
-    g_wr32(cbl::WORD_502F1C, 0);
+    g_wr32(cbl::WORLD_OBJECTS_WORD, 0);
     g_wr32(cbl::TARGET_HIT, 0);
     g_wr32(cbl::SLAM_ARM, 0);
     for (uint32_t k = 0; k < 5; k++) {
@@ -209,7 +209,7 @@ uint32_t cb_platform_target_pos(int32_t n) { return g_rd32(track_vehicle(n) + 52
 uint32_t cb_platform_step_vec(int32_t n) { return track_vehicle(n) + 40; }
 uint32_t cb_platform_step_angle(int32_t n) { return g_rd32(track_vehicle(n) + 8); }
 
-void cb_world_set_502f5c(uint32_t v) { g_wr32(cbl::WORD_502F5C, v); }
+void cb_world_set_502f5c(uint32_t v) { g_wr32(cbl::COLLAPSE_MARKER, v); }
 void cb_world_set_502f80(uint8_t v, int32_t slot) { g_wr8(cbl::FRESH_START + uint32_t(slot), v); }
 
 int32_t cb_render_mode_set(int32_t i)

@@ -14,7 +14,9 @@ constexpr uint32_t ENT_KIND = 0, ENT_ACTIVE = 2, ENT_X = 4, ENT_Y = 8, ENT_Z = 1
 constexpr uint32_t FONT_COLOURS = 0x502818, FLICKER = 0x5028c0, CAR_BODIES = 0x50290c, CAR_OBJECTS = 0x502948;
 constexpr int FLICKER_ROWS = 10;
 constexpr uint32_t SLAM_ARM = 0x502e90, SLAM_CLAW = 0x502e94, SLAM_ARM_ANGLE = 0x502e98, SLAM_CLAW_ANGLE = 0x502e9c;
-constexpr uint32_t TRACK_VEHICLES = 0x502f18, WORD_502F1C = 0x502f1c, WORD_502F5C = 0x502f5c;
+// WORLD_OBJECTS_WORD: a word cleared with the world objects, read by no part
+// built here; COLLAPSE_MARKER: the scene object that marks the collapsing section.
+constexpr uint32_t TRACK_VEHICLES = 0x502f18, WORLD_OBJECTS_WORD = 0x502f1c, COLLAPSE_MARKER = 0x502f5c;
 constexpr uint32_t POOLS[3] = {0x502f20, 0x502f34, 0x502f48};
 constexpr uint32_t TARGET_HIT = 0x502f60, POOLED = 0x502f64, FRESH_START = 0x502f80, FX_COUNTER = 0x500014;
 constexpr uint32_t CURSORS[3] = {0x4e7418, 0x4e741c, 0x4e7414};

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 namespace cb_guns {
-constexpr uint32_t HUMAN_GET = 0x45afbc, AI_GET = 0x45b080, FLAG_520E90 = 0x46cc54, MUSIC_CALL0 = 0x46f974,
+constexpr uint32_t HUMAN_GET = 0x45afbc, AI_GET = 0x45b080, CAMERA_VARIANT = 0x46cc54, MUSIC_CALL0 = 0x46f974,
                    MUSIC_CALL = 0x46f980, PAN = 0x46f990, VOLUME = 0x46f988, RUMBLE_PLAY = 0x46f840,
                    SOUND_LOOP = 0x46f878, NET_MSG_AB = 0x473568, BULLET_SPAWN = 0x412dc4,
                    EXPLOSION_QUIET8 = 0x451430;

@@ -51,7 +51,7 @@ void cb_ua_init(const cb_env* e)
     for (uint32_t i = 0; i < 8; i++)
         g_wr32(SLOT_WORDS + 4 * i, 1);
     g_wr32(VIEW_OBJECT, 0);
-    g_wr32(WORD_50C2BC, 0);
+    g_wr32(CAR_TABLES_WORD, 0);
     cb_call(e, PLAYERS_RESET);
     g_wr32(NET_START, 1);
     g_wr32(NET_START_FRAMES, 0);
@@ -82,7 +82,7 @@ void cb_car_tables_clear(const cb_env* e)
     for (int j = 0; j < CAR_AIS_MAX; j++)
         g_wr32(car_ai_at(j) + A_SLOT_WORD, 0);
     cb_call(e, SLAM_RECORDS_RESET);
-    for (uint32_t a : {AI_COUNT, MODEL_COUNT, VIEW_OBJECT, WORD_50C2BC})
+    for (uint32_t a : {AI_COUNT, MODEL_COUNT, VIEW_OBJECT, CAR_TABLES_WORD})
         g_wr32(a, 0);
     cb_call(e, TARGET_POOL_RESET);
     if (uint8_t(cb_call(e, EVENT_TYPE)) == 6)
@@ -121,7 +121,7 @@ void cb_round_start(const cb_env* e)
         cb_call(e, PLAYER_CAR_SETUP, {r, uint32_t(int32_t(int16_t(g_rd16(r + car_type_at(true))))),
                                    g_rd8(FRESH_START + uint32_t(i))});
         g_wr32(SPEED_READOUT + 4 * uint32_t(i), 0);
-        if (cb_call(e, FLAG_520E90) == 0)
+        if (cb_call(e, CAMERA_VARIANT) == 0)
             cb_call(e, SET_VIEW_MODE, {r, uint32_t(int32_t(int8_t(g_rd8(r + car_field::VIEW_MODE_RETURN))))});
     }
     cb_call(e, ROUND_STEPS[6]);

@@ -92,7 +92,7 @@ int32_t cost_of(uint8_t kind)
 
 void cb_sound_position(const cb_env* e, uint32_t point)
 {
-    if (cb_call(e, FLAG_520E90, {}))
+    if (cb_call(e, CAMERA_VARIANT, {}))
         cb_call(e, MUSIC_CALL, {point, uint32_t(-1)});
     else
         cb_call(e, MUSIC_CALL0, {point});

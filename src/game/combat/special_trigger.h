@@ -9,7 +9,7 @@
 
 namespace cb_trigger {
 constexpr uint32_t HUMAN_OBJECT = 0x45ae24, AI_OBJECT = 0x45ae2c, NET_MSG_AB = 0x473568, LAUNCH = 0x444004,
-                   HUD_MSG = 0x436040, FLAG80_SET = 0x46fca0, DROP_PLACE = 0x448118, FLAG_520E90 = 0x46cc54,
+                   HUD_MSG = 0x436040, FLAG80_SET = 0x46fca0, DROP_PLACE = 0x448118, CAMERA_VARIANT = 0x46cc54,
                    MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980, VOLUME = 0x46f988, PAN = 0x46f990,
                    SOUND_PLAY = 0x46f8b0, SPIN_HIT = 0x421920, ROUND_OVER = 0x45c340, TARGET_FRONT = 0x448de4,
                    FIRE_COLORED = 0x4146f8, FIRE_FREEZE = 0x414114;

@@ -19,7 +19,7 @@ constexpr uint32_t CS_ALLOC = 0x492d90, CS_LIST_ADD = 0x492c4c, CS_SET_MODEL = 0
                    POOL_REGISTER = 0x4573e4, SPLASH = 0x457118, BLAST = 0x4572f4, OBJECT_4B = 0x45721c,
                    NOTHING = 0x4570a0, CAR_TEMPLATE = 0x470938, WARP_CREATE = 0x454aa4, HUD_DASH_ICONS = 0x435934,
                    HUD_NULLSUB = 0x435c50, HUD_RADAR_ARROWS = 0x436ff4, PROJ_STORE_MODEL = 0x412670,
-                   BURN_POINT_SET = 0x411dc8, BURN_SET = 0x4119e4, COLLAPSE_REGISTER = 0x454fb8, SET_502F5C = 0x4570a4,
+                   BURN_POINT_SET = 0x411dc8, BURN_SET = 0x4119e4, COLLAPSE_REGISTER = 0x454fb8, COLLAPSE_MARKER_SET = 0x4570a4,
                    MODEL_REMOVE = 0x4a14c0, MODEL_ADD = 0x4a14a0, MOUNT_SET = 0x412564, MOUNT_PART_SET = 0x4125a8,
                    TARGET_NOP = 0x472b70, LANDMARK_A_ADD = 0x4107f4, LANDMARK_B_ADD = 0x4112a4,
                    DEBRIS_POINT_SET = 0x411de8;
@@ -292,7 +292,7 @@ void gp3_world_load_object(const world_object_env* env, int32_t t, uint32_t n, u
         l.call(COLLAPSE_REGISTER, n);
     } else if (t == 3103) {
         if (const uint32_t object = l.new_object(n))
-            l.call(SET_502F5C, object);
+            l.call(COLLAPSE_MARKER_SET, object);
         world_model(l, t, n);
     } else if (one_of(t, {684, 686, 689, 691})) {
         world_model(l, t, n);

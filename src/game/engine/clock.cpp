@@ -15,7 +15,7 @@ constexpr uint32_t D_FREQ_HIGH = 0x4e2e48, D_SCALE = 0x4e2e50, D_CLOCK_HIGH = 0x
 // The set-up's frame: the counter's frequency, then the timer's capabilities.
 constexpr uint32_t F_FREQUENCY = 0, F_CAPS = 8;
 constexpr uint32_t GET_REFRESH = 0x4b5988;
-constexpr uint32_t MOUSE_BUTTON = 0x4a2380, SESSION_MODE = 0x4a28a8, INPUT_4A2068 = 0x4a2068;
+constexpr uint32_t MOUSE_BUTTON = 0x4a2380, SESSION_MODE = 0x4a28a8, FIRST_KEY = 0x4a2068;
 
 void wr_double(uint32_t address, double v)
 {
@@ -125,6 +125,6 @@ uint32_t en2_timer_check_timeout(const rt_callbacks* cb)
 {
     const uint32_t a = en_call(cb, MOUSE_BUTTON) & 0xff;
     const uint32_t b = en_call(cb, SESSION_MODE) & 0xff;
-    const uint32_t c = en_call(cb, INPUT_4A2068) & 0xff;
+    const uint32_t c = en_call(cb, FIRST_KEY) & 0xff;
     return a | b | c;
 }

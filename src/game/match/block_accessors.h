@@ -9,8 +9,8 @@ constexpr uint32_t HUMAN_COUNT = 0x5075e0, HUMAN_CARS = 0x5030a8, AI_COUNT = 0x5
 constexpr uint32_t AI_OBJECTS = 0x5075e8, HUMAN_WORDS = 0x507590, LISTED_OBJECTS = 0x50c2b8;
 constexpr uint32_t COUNTERS_B4 = 0x50e0b4, COUNTERS_D4 = 0x50e0d4, TYPE_IDS = 0x4e7428;
 constexpr uint32_t PAIR_BEARINGS = 0x50db64, PAIR_DISTANCES = 0x50dd28, GAME_MODE = 0x502fa4, DEMO = 0x502f9c;
-constexpr uint32_t FLAG_50C2C4 = 0x50c2c4, FLAG_502F7C = 0x502f7c, FLAG_502F88 = 0x502f88, FLAG_502F94 = 0x502f94;
-constexpr uint32_t WATCHED_PLAYER = 0x502f8c, WATCHED_AI = 0x502f90, STATE_502F78 = 0x502f78;
+constexpr uint32_t ARENA_BYTE = 0x50c2c4, DEFAULT_ARENA = 0x502f7c, WATCHING = 0x502f88, NO_AI_EVENT = 0x502f94;
+constexpr uint32_t WATCHED_PLAYER = 0x502f8c, WATCHED_AI = 0x502f90, ROUND_OVER = 0x502f78;
 constexpr uint32_t F_IS_MULTIPLAYER = 0x4632b0;
 constexpr uint32_t HUMAN_SIZE = 2200, AI_SIZE = 2176, HUMAN_HEALTH = 472, AI_HEALTH = 1420, NET_ID = 2196;
 constexpr int HUMANS = 8, AIS = 9, TYPES = 15, PLAYERS = 8;
@@ -33,13 +33,13 @@ struct car_query_env {
     int32_t* pair_distances;
     int32_t* game_mode;
     uint8_t* demo;
-    uint8_t* flag_50c2c4;
-    uint8_t* flag_502f7c;
-    uint8_t* flag_502f88;
-    uint8_t* flag_502f94;
+    uint8_t* arena_byte;
+    uint8_t* default_arena;
+    uint8_t* watching;
+    uint8_t* no_ai_event;
     int32_t* watched_player;
     int32_t* watched_ai;
-    int32_t* state_502f78;
+    int32_t* round_over;
     // Host memory of size bytes at a guest address; null outside the block.
     void* (*resolve)(void* user, uint32_t address, uint32_t size);
     int32_t (*is_multiplayer)(void* user);

@@ -31,7 +31,7 @@ void mt_rt_buffers_init(const rt_env* e)
 
 int32_t mt_rt_get_520e94(const rt_env* e) { return *e->in_loop; }
 int32_t mt_rt_get_510dc4(const rt_env* e) { return *e->pause_open; }
-int32_t mt_rt_get_520e90(const rt_env* e) { return *e->flag_520e90; }
+int32_t mt_rt_get_520e90(const rt_env* e) { return *e->camera_variant; }
 uint32_t mt_rt_cur_buffer(const rt_env* e) { return *e->cur_table; }
 uint32_t mt_rt_screen_buffer() { return MT_MAIN_TABLE; }
 uint32_t mt_rt_buffer_520e9c() { return MT_BUFFER_A; }

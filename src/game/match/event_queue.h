@@ -4,7 +4,7 @@
 #include <cstdint>
 
 constexpr uint32_t MT_IN_LOOP = 0x520e94;
-constexpr uint32_t MT_FLAG_520E90 = 0x520e90;
+constexpr uint32_t MT_CAMERA_VARIANT = 0x520e90;
 constexpr uint32_t MT_FRAME_CAP = 0x520e98;
 constexpr uint32_t MT_CUR_TABLE = 0x4e7c68;
 constexpr uint32_t MT_MAIN_TABLE = 0x510e70;
@@ -18,7 +18,7 @@ constexpr uint32_t MT_EVENT_COUNT = 0x58a93c;
 constexpr uint32_t MT_ROUND_RESULT = 0x58a940;
 constexpr uint32_t MT_ROUND_TICKS = 0x58a944;
 constexpr uint32_t MT_PAUSE_OPEN = 0x510dc4;
-constexpr uint32_t MT_PLATFORM_C84DA8 = 0xc84da8;
+constexpr uint32_t MT_NO_2D_DURING_3D = 0xc84da8;
 constexpr int MT_EVENTS_MAX = 4;
 
 // One entry of the queue; bytes +5..+7 are never written.
@@ -36,7 +36,7 @@ struct rt_env {
     mt_event* events_base;
     uint8_t* round_result;
     int32_t* in_loop;
-    int32_t* flag_520e90;
+    int32_t* camera_variant;
     uint32_t* cur_table;
     int32_t* pause_open;
     uint32_t* main_table;

@@ -92,7 +92,7 @@ void draw(const loop& l)
         return;
     }
     // On the hardware path the HUD and the banner come after the flush.
-    if (*l.e->platform_c84da8 == 1)
+    if (*l.e->no_2d_during_3d == 1)
         l.call(mt2::D3D_CLEAR_FOG, mt2::DISPLAY_OBJECT);
     l.call(mt2::VIEWPORT_SELECT, 0);
     l.call(mt2::LIST_FLUSH, l.entry_array());
@@ -154,7 +154,7 @@ uint8_t mt2_rt_main_loop(const main_loop_env* e)
         l.call(mt2::CLUT_ANIM);
         l.call(mt2::PAUSE_MENU_DRAW);
         l.call(mt2::PRESENT);
-        if (uint8_t(l.call(mt2::HW3D_FLAG)) == 0 || *e->platform_c84da8 != 1)
+        if (uint8_t(l.call(mt2::HW3D_FLAG)) == 0 || *e->no_2d_during_3d != 1)
             l.call(mt2::FOG_FILL);
         l.call(mt2::FRAME_BEGIN);
         draw(l);

@@ -14,7 +14,7 @@ struct main_loop_env {
     uint8_t* round_result;
     int32_t* round_ticks;
     uint32_t* buffer_a;
-    int32_t* platform_c84da8;
+    int32_t* no_2d_during_3d;
     // Host memory of the 4 bytes at a guest address; null outside the block.
     void* (*r_resolve)(void* user, uint32_t address);
     // Calls a guest address with the words (a1, a2, a3, 0).

@@ -278,7 +278,7 @@ void world_run::human(int i, uint32_t object) const
         human_destroyed(c, i);
     speed_readout(c, i);
 
-    if (i32(CHASE_CAR) == i || call(W_FLAG_520E90) != 0)
+    if (i32(CHASE_CAR) == i || call(W_CAMERA_VARIANT) != 0)
         call(W_CHASE_CAMERA, {c.at, uint32_t(i)});
     int32_t viewer[3] = {pos(c, 0), pos(c, 1), 0};
     if (demo()) {

@@ -26,7 +26,9 @@ constexpr uint32_t GN_SYNC_READY = 0x50f5fc, GN_SYNC_HELLO = 0x50f64c, GN_HELLO_
 constexpr uint32_t GN_CUR_POINT = 0x50f8cc, GN_PREV_POINT = 0x50f8d0, GN_LAST_HELLO = 0x50f8d4,
                    GN_HELLO_CLOCK = 0x50f8d8;
 constexpr uint32_t GN_HOST_ID = 0x4e7ae0;
-constexpr uint32_t GN_WORD_50F8DC = 0x50f8dc, GN_ANSWER_STARTS = 0x50f8f0;
+// GN_MESSAGE_FLAG: the word that control messages 9 and 10 set and clear, for
+// the screens that read it.
+constexpr uint32_t GN_MESSAGE_FLAG = 0x50f8dc, GN_ANSWER_STARTS = 0x50f8f0;
 constexpr uint8_t GN_CLASS_CONTROL = 17, GN_CLASS_CAR_STATE = 34;
 constexpr uint32_t GN_CONTROL_SIZE = 32, GN_W16 = 16, GN_W20 = 20, GN_W24 = 24, GN_TEXT = 32;
 
@@ -39,7 +41,7 @@ constexpr uint32_t GN_SYS_CREATE = 0x3, GN_SYS_DESTROY = 0x5, GN_SYS_HOST = 0x10
 // Game functions.
 constexpr uint32_t GF_NET_IS_MULTIPLAYER = 0x4632b0, GF_NET_SEND = 0x463e38, GF_NET_SEND_TO = 0x463d9c,
                    GF_NET_PUMP = 0x463f78, GF_NET_GAME_MSG = 0x46441c, GF_NET_SYSTEM_MSG = 0x464088,
-                   GF_SCREEN_4671C8 = 0x4671c8, GF_SCREEN_467224 = 0x467224;
+                   GF_LOBBY_REMOVED = 0x4671c8, GF_LOBBY_START = 0x467224;
 constexpr uint32_t GF_SESSION_FLAG = 0x4aaa58, GF_SESSION_HOSTING = 0x4aaa5c, GF_SESSION_DPLAY3 = 0x4aa68c,
                    GF_SET_HOSTING = 0x4aaa60, GF_SESSION_CLOSE = 0x4aa5b8, GF_THREAD_STOP = 0x4abd38;
 constexpr uint32_t GF_ERROR_INIT = 0x4aab90, GF_ERROR_DONE = 0x4aabc4, GF_ERROR_NAME = 0x4aac00;

@@ -254,10 +254,10 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
     }
     case SUB_FLAG_ON:
     case SUB_FLAG_OFF:
-        g_wr32(GN_WORD_50F8DC, sub == SUB_FLAG_ON);
+        g_wr32(GN_MESSAGE_FLAG, sub == SUB_FLAG_ON);
         break;
     case SUB_SCREEN_13:
-        en_call(cb, GF_SCREEN_4671C8);
+        en_call(cb, GF_LOBBY_REMOVED);
         break;
     case SUB_SET_FLAG:
         en_call(cb, GF_NET_SET_FLAG, {w16});
@@ -296,7 +296,7 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         break;
     case SUB_SCREEN_21:
         if (!hosting(cb))
-            en_call(cb, GF_SCREEN_467224, {1});
+            en_call(cb, GF_LOBBY_START, {1});
         break;
     case SUB_MEMBER_STATE:
         if (in(int32_t(w20), GN_KINDS))

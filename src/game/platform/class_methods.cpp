@@ -8,7 +8,7 @@ namespace {
 
 constexpr uint32_t F_BLOCK_HEADER = 0x4a9ff8, F_DELETE_BLOCK = 0x4aa018, F_DELETE = 0x4aa39c,
                    F_GDI_FREE = 0x4aa064, F_WIDGET_DESTROY = 0x4a3ff4, F_WIDGET_BASE = 0x4a3fa0,
-                   F_WIDGET_4A2E8C = 0x4a2e8c, F_WIDGET_4A4264 = 0x4a4264, F_COMPONENT_CLEAR = 0x4aa020,
+                   F_PICTURE_DESTROY = 0x4a2e8c, F_PICTURE_BUTTON_CREATE = 0x4a4264, F_COMPONENT_CLEAR = 0x4aa020,
                    F_BANK_DESTRUCT = 0x4bb1e4, F_ARRAY_DESTROY = 0x4c156c, F_DSBUF_RELEASE = 0x4b98cc,
                    F_SCENE_CHOICE = 0x469cdc, F_FONT_COLOUR = 0x452d48, F_REDRAW = 0x46a0d8,
                    F_CHAT_SEND = 0x466f44, F_SET_LABEL = 0x4a6f08, F_FATAL_EXIT = 0x4c4510;
@@ -95,7 +95,7 @@ uint32_t pf8_004a4838(const rt_callbacks* cb, const uint32_t* w)
 {
     uint32_t a, b, c;
     const uint32_t t = words4(w, a, b, c);
-    const uint32_t r = en_call(cb, F_WIDGET_4A4264, {t, a, b, c});
+    const uint32_t r = en_call(cb, F_PICTURE_BUTTON_CREATE, {t, a, b, c});
     uint32_t component = r + 0xdc;
     for (int i = 0; i < 12; i++)
         component = en_call(cb, F_COMPONENT_CLEAR, {component}) + 20;
@@ -127,7 +127,7 @@ uint32_t pf7_004a2e33(const rt_callbacks*, uint32_t t)
     return t;
 }
 
-uint32_t pf7_00462f90(const rt_callbacks* cb, uint32_t t) { return en_call(cb, F_WIDGET_4A2E8C, {t, 1}); }
+uint32_t pf7_00462f90(const rt_callbacks* cb, uint32_t t) { return en_call(cb, F_PICTURE_DESTROY, {t, 1}); }
 uint32_t pf7_00477620(const rt_callbacks* cb, uint32_t t) { return en_call(cb, F_BANK_DESTRUCT, {t, 1}); }
 
 uint32_t pf7_00497990(const rt_callbacks* cb, uint32_t t)

@@ -83,8 +83,8 @@ uint32_t sh5_game_main(const ShellContext* c, uint32_t frame)
     sh_call(c, F_REG_CREATE, {key, SH_HKLM, 0});
     sh_call(c, F_REG_FLUSH, {key});
     call_each(c, SH_ENGINE_TABLES);
-    const uint32_t u = sh_call(c, F_BUFFER_58291C);
-    const uint32_t w = sh_call(c, F_BUFFER_520E9C);
+    const uint32_t u = sh_call(c, F_OT_ENTRIES);
+    const uint32_t w = sh_call(c, F_PACKET_BUFFER);
     sh_call(c, F_RESOURCE_INIT, {w, u});
     call_each(c, SH_GAME_MODULES);
     sh_call(c, F_SOUND_INIT);

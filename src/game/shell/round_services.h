@@ -6,7 +6,7 @@
 #include <cstdint>
 
 constexpr uint32_t F_REG_SET_STEP = 0x470320, F_TARGET_LEVEL_OBJECT = 0x470b14, F_GAME_EVENT_TYPE = 0x474508,
-                   F_FLAG_520E90 = 0x46cc54, F_MUSIC_CALL = 0x46f980, F_MUSIC_CALL0 = 0x46f974,
+                   F_CAMERA_VARIANT = 0x46cc54, F_MUSIC_CALL = 0x46f980, F_MUSIC_CALL0 = 0x46f974,
                    F_LOCATED_PAN = 0x46f990, F_LOCATED_VOLUME = 0x46f988, F_SOUND_PLAY = 0x46f8b0,
                    F_PICKUP_SET_VISIBLE = 0x4707b0, F_SECTION_DISABLE = 0x42f2dc, F_FX_EXPLOSION8 = 0x450864,
                    F_FX_EXPLOSION12 = 0x4508f4, F_FX_EXPLOSION16 = 0x450984, F_FX_EXPLOSION24 = 0x450a10,
@@ -23,7 +23,7 @@ constexpr uint32_t F_REG_SET_STEP = 0x470320, F_TARGET_LEVEL_OBJECT = 0x470b14, 
 // Places the following sounds at a position against the listener.
 inline void sh_sound_place(const ShellContext* c, uint32_t position)
 {
-    if (sh_call(c, F_FLAG_520E90))
+    if (sh_call(c, F_CAMERA_VARIANT))
         sh_call(c, F_MUSIC_CALL, {position, ~0u});
     else
         sh_call(c, F_MUSIC_CALL0, {position});

@@ -28,7 +28,7 @@ struct Invisibility : kit::guest_process {
         bind({rt_bind_combat_a});
         const std::pair<uint32_t, const char*> callees[] = {
             {F_HUMAN_COUNT, "count"}, {F_HUMAN_OBJECT, "object"}, {F_HUMAN_GET, "get"},    {F_BODY_HIDE, "hide"},
-            {F_BODY_SHOW, "show"},    {F_TICKS, "ticks"},         {F_JITTER, "jitter"},    {F_FLAG_520E90, "flag"},
+            {F_BODY_SHOW, "show"},    {F_TICKS, "ticks"},         {F_JITTER, "jitter"},    {F_CAMERA_VARIANT, "flag"},
             {F_MUSIC_CALL, "music"},  {F_MUSIC_CALL0, "music0"},  {F_PAN, "pan"},          {F_VOLUME, "volume"},
             {F_SOUND_PLAY, "play"},   {F_SPARK_BLUE, "spark"}};
         for (auto [address, name] : callees)

@@ -24,7 +24,7 @@ using vec = std::array<int32_t, 3>;
 using lines = std::vector<std::string>;
 
 constexpr uint32_t LAUNCH = 0x444004, OBJECTS = 0x700000, RECORDS = 0x710000, TARGET = 0x5555;
-constexpr uint32_t FLAG_520E90 = 0x46cc54, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980;
+constexpr uint32_t CAMERA_VARIANT = 0x46cc54, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980;
 
 struct shot {
     std::string launcher;
@@ -41,7 +41,7 @@ struct WeaponLaunch : kit::guest_process {
         start_program(en_test::engine_image());
         bind({rt_bind_combat_cb2});
         kit::stand_in_anyway(log, {HUMAN_OBJECT, AI_OBJECT, TARGET_REAR, TARGET_FRONT, SOUND_PLAY_VARIANT, SOUND_PLAY,
-                                   HUD_MSG, FX_RECORD_GET, VOLUME, PAN, FLAG_520E90, MUSIC_CALL0, MUSIC_CALL,
+                                   HUD_MSG, FX_RECORD_GET, VOLUME, PAN, CAMERA_VARIANT, MUSIC_CALL0, MUSIC_CALL,
                                    FIRE_TYPE0A, FIRE_HOMING, SPAWN_TYPE0C, FIRE_TYPE0F, FIRE_TYPE0F_B, FIRE_FREEZE});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));

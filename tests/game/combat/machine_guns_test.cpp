@@ -39,7 +39,7 @@ struct Guns : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_combat_a});
-        kit::stand_in(log, {HUMAN_GET, AI_GET, FLAG_520E90, MUSIC_CALL0, MUSIC_CALL, PAN, VOLUME, RUMBLE_PLAY,
+        kit::stand_in(log, {HUMAN_GET, AI_GET, CAMERA_VARIANT, MUSIC_CALL0, MUSIC_CALL, PAN, VOLUME, RUMBLE_PLAY,
                             SOUND_LOOP, NET_MSG_AB, BULLET_SPAWN, EXPLOSION_QUIET8});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
@@ -47,7 +47,7 @@ struct Guns : kit::guest_process {
                 return car_human_at(int(w[0]));
             if (a == AI_GET)
                 return car_ai_at(int(w[0]));
-            if (a == FLAG_520E90)
+            if (a == CAMERA_VARIANT)
                 return flag;
             if (a == VOLUME)
                 return 77;

@@ -37,14 +37,14 @@ struct Round : kit::guest_process {
         std::vector<uint32_t> callees = {PLAYERS_RESET,  FX_SPRITES_RESET, CLOCK_US,          SRAND,
                                          RAND,           EVENT_TYPE,       SLAM_RECORDS_RESET, TARGET_POOL_RESET,
                                          COLLAPSE_RESET, TRACK_RESET,      SESSION_SET_CURRENT, NET_WAIT_READY,
-                                         NET_HOSTS,      PLAYER_CAR_SETUP, FLAG_520E90,       SET_VIEW_MODE,
+                                         NET_HOSTS,      PLAYER_CAR_SETUP, CAMERA_VARIANT,       SET_VIEW_MODE,
                                          AI_DIFFICULTY,  ROTATE_A,         ROTATE_B};
         for (uint32_t a : ROUND_STEPS)
             if (a != WEAPONS_ROUND_RESET)
                 callees.push_back(a);
         for (uint32_t a : {cb2::RADAR_INIT, cb2::CHOICE_REGISTER, cb2::SCREEN_BUFFER, cb2::VIEW_CREATE,
                            cb2::VIEW_SELECT, cb2::CS_ALLOC, cb2::VIEW_SET_TARGET, cb2::START_NODES_CLEAR,
-                           cb2::SET_621168, cb2::MODEL_SET_POSITION, cb2::LIGHT_DIRECTION, cb2::LIGHT_POS,
+                           cb2::SOUND_ARENA_SET, cb2::MODEL_SET_POSITION, cb2::LIGHT_DIRECTION, cb2::LIGHT_POS,
                            cb2::FOG_SET_COLOR, cb2::FIND_ZONES, cb2::LANDMARK_MARK, cb2::WARPS_SETUP})
             callees.push_back(a);
         for (const cb2_arena_row* r = CB2_ARENAS; r <= &CB2_ARENAS[11]; r++)

@@ -42,7 +42,7 @@ struct Trigger : kit::guest_process {
         start_program(en_test::engine_image());
         bind({rt_bind_combat_cb2});
         kit::stand_in_anyway(log, {HUMAN_OBJECT, AI_OBJECT, NET_MSG_AB, LAUNCH, HUD_MSG, FLAG80_SET, DROP_PLACE,
-                                   FLAG_520E90, MUSIC_CALL0, MUSIC_CALL, VOLUME, PAN, SOUND_PLAY, SPIN_HIT, ROUND_OVER,
+                                   CAMERA_VARIANT, MUSIC_CALL0, MUSIC_CALL, VOLUME, PAN, SOUND_PLAY, SPIN_HIT, ROUND_OVER,
                                    TARGET_FRONT, FIRE_COLORED, FIRE_FREEZE});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
@@ -50,7 +50,7 @@ struct Trigger : kit::guest_process {
                 return OBJECTS + 0x400 * w[0];
             if (a == AI_OBJECT)
                 return OBJECTS + 0x400 * (8 + w[0]);
-            if (a == FLAG_520E90)
+            if (a == CAMERA_VARIANT)
                 return flag;
             if (a == ROUND_OVER)
                 return round_over;

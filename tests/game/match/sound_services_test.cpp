@@ -133,7 +133,7 @@ TEST_F(MatchAudio, FlagsAndGlobalsAreSingleBytesAndWords)
     EXPECT_EQ(g_rd8(mta::FLAGS + 2), 2);
     EXPECT_EQ(g_rd8(mta::FLAGS + 6), 4);
     call(0x46fc90, {0x12345678});
-    EXPECT_EQ(g_rd32(mta::WORD_621168), 0x12345678u);
+    EXPECT_EQ(g_rd32(mta::SOUND_ARENA), 0x12345678u);
     g_wr32(mta::LISTENER_VOLUME, 77);
     g_wr32(mta::LISTENER_PAN, uint32_t(-20));
     g_wr32(mta::MUSIC_VOLUME, 64);

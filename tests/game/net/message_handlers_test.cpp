@@ -127,12 +127,12 @@ TEST_F(Handlers, CarsAndSlotsOutsideTheirRangesWriteNothing)
 TEST_F(Handlers, FlagsAndScreenWordsFollowTheirSubTypes)
 {
     feed(NET_THIRD_ID, net_control(9));
-    EXPECT_EQ(g_rd32(GN_WORD_50F8DC), 1u);
+    EXPECT_EQ(g_rd32(GN_MESSAGE_FLAG), 1u);
     feed(NET_THIRD_ID, net_control(11));
     feed(NET_THIRD_ID, net_control(12));
-    EXPECT_EQ(g_rd32(GN_WORD_50F8DC), 1u);
+    EXPECT_EQ(g_rd32(GN_MESSAGE_FLAG), 1u);
     feed(NET_THIRD_ID, net_control(10));
-    EXPECT_EQ(g_rd32(GN_WORD_50F8DC), 0u);
+    EXPECT_EQ(g_rd32(GN_MESSAGE_FLAG), 0u);
     for (uint32_t from : {NET_THIRD_ID, NET_HOST_ID}) {
         log.lines.clear();
         feed(from, net_control(13));
