@@ -262,9 +262,9 @@ uint64_t b_radar_blip(const uint32_t* w, int n)
 }
 
 constexpr uint32_t SECTION_DISABLE = 0x42f2dc, JITTER = 0x44a40c, REGISTRY_STEP = 0x470320, FLASH_START = 0x415bc4,
-                   DEBRIS_BURST = 0x48a738, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980, LISTENER_VOLUME_GET = 0x46f988,
-                   LISTENER_PAN_GET = 0x46f990, SOUND_PLAY = 0x46f8b0, TOWER_SURFACES = 0x4325a8, TOWER_ROUTES = 0x4325c8,
-                   FIND_ZONE = 0x42cba8;
+                   DEBRIS_BURST = 0x48a738, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980,
+                   LISTENER_VOLUME_GET = 0x46f988, LISTENER_PAN_GET = 0x46f990, SOUND_PLAY = 0x46f8b0,
+                   TOWER_SURFACES = 0x4325a8, TOWER_ROUTES = 0x4325c8, FIND_ZONE = 0x42cba8;
 
 void lm_section(void*, int32_t id) { call1(SECTION_DISABLE, uint32_t(id)); }
 

@@ -29,7 +29,7 @@ struct Drops : kit::guest_process {
     {
         bind({rt_bind_combat_a});
         const std::pair<uint32_t, const char*> callees[] = {
-            {F_GROUND, "ground"},        {F_CAMERA_VARIANT, "flag"},         {F_MUSIC_CALL, "music"},
+            {F_GROUND, "ground"},        {F_CAMERA_VARIANT, "flag"}, {F_MUSIC_CALL, "music"},
             {F_MUSIC_CALL0, "music0"},   {F_EVENT_TYPE, "event_type"},    {F_LANDMARK_A, "landmark_a"},
             {F_LANDMARK_B, "landmark_b"}, {F_TOWER_FALL, "tower"},        {F_AREA_DAMAGE, "area"},
             {F_EXPLOSION48, "expl48"},   {F_ANGLE_STEP, "angle_step"},    {F_TICKS, "ticks"},

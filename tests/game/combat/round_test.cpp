@@ -37,7 +37,7 @@ struct Round : kit::guest_process {
         std::vector<uint32_t> callees = {PLAYERS_RESET,  FX_SPRITES_RESET, CLOCK_US,          SRAND,
                                          RAND,           EVENT_TYPE,       SLAM_RECORDS_RESET, TARGET_POOL_RESET,
                                          COLLAPSE_RESET, TRACK_RESET,      SESSION_SET_CURRENT, NET_WAIT_READY,
-                                         NET_HOSTS,      PLAYER_CAR_SETUP, CAMERA_VARIANT,       SET_VIEW_MODE,
+                                         NET_HOSTS,      PLAYER_CAR_SETUP, CAMERA_VARIANT,    SET_VIEW_MODE,
                                          AI_DIFFICULTY,  ROTATE_A,         ROTATE_B};
         for (uint32_t a : ROUND_STEPS)
             if (a != WEAPONS_ROUND_RESET)
