@@ -2,6 +2,7 @@
 // (any bytes): gathering each root's children under a group node reads and
 // writes guest memory only through the bounded accessors, whatever the root
 // table and the nodes' words say.
+#include "game/render/models.h"
 #include "game/shell/context.h"
 #include "game/shell/game_setup.h"
 #include "game/shell/hidden_cars.h"
