@@ -74,18 +74,25 @@ TEST_F(Bind, EveryBoundAddressIsFoundAndNoNeighbourIs)
     EXPECT_FALSE(rt_is_bound(0x4000000 | 0x4a1ee0)); // no wrap at the guest block's size
 }
 
-TEST_F(Bind, ListIsInUnsignedAddressOrder)
+// What rt_list_binds writes.
+std::string listed()
 {
-    rt_bind(0xc0001000, ret1, "com slot");
-    rt_bind(0x402000, ret1, "two");
-    rt_bind(0x401000, ret1, "one");
     char* text = nullptr;
     size_t len = 0;
     FILE* f = open_memstream(&text, &len);
     rt_list_binds(f);
     fclose(f);
-    EXPECT_EQ(std::string(text), "00401000\tone\n00402000\ttwo\nc0001000\tcom slot\n");
+    const std::string list(text);
     free(text);
+    return list;
+}
+
+TEST_F(Bind, ListIsInUnsignedAddressOrder)
+{
+    rt_bind(0xc0001000, ret1, "com slot");
+    rt_bind(0x402000, ret1, "two");
+    rt_bind(0x401000, ret1, "one");
+    EXPECT_EQ(listed(), "00401000\tone\n00402000\ttwo\nc0001000\tcom slot\n");
 }
 
 TEST_F(Bind, UnboundCallStops)
@@ -220,13 +227,7 @@ TEST_F(Bind, ListedAfterTheSourceFileOfTheirTable)
     rt_bind_all();
     listed_armed = false;
     rt_bind(0x3f00010, ret2, "outside");
-    char* text = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&text, &len);
-    rt_list_binds(f);
-    fclose(f);
-    const std::string list(text);
-    free(text);
+    const std::string list = listed();
     EXPECT_NE(list.find("\ntests/host/runtime/bind_test.cpp\t03f00020\tlisted here\n"), std::string::npos);
     EXPECT_NE(list.find("\nsrc/bind/engine/winmain.cpp\t004a8b04\tgame_main\n"), std::string::npos);
     EXPECT_NE(list.find("\n03f00010\toutside\n"), std::string::npos);
