@@ -2,7 +2,7 @@
 // the arena (11 and above are refused), the second the RMP or GRP loader, the
 // rest is the file. Nothing is written outside the tables, and the zone
 // block's index bytes stay inside what they index.
-#include "game/terrain/terrain_files.h"
+#include "game/terrain/arena_files.h"
 
 #include <cstddef>
 #include <cstdint>

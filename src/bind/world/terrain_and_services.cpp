@@ -1,7 +1,7 @@
 // The world table: the arenas' terrain loaders and the world's small services.
 #include "bind/car_adapter.h"
 #include "bind/guest_call.h"
-#include "game/terrain/terrain_files.h"
+#include "game/terrain/arena_files.h"
 #include "game/world/services.h"
 #include "host/gamelib/kx5math.h"
 

@@ -1,4 +1,4 @@
-#include "game/terrain/terrain_files.h"
+#include "game/terrain/arena_files.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
