@@ -34,9 +34,10 @@ set(game_uses_ai guest cars combat)
 set(game_uses_match guest engine shell cars)
 set(game_uses_net guest engine)
 # Game code reaches these host subsystems only through their service header,
-# host/<subsystem>/<subsystem>_service.h; the runtime and the game's own
-# library below it, it uses as they are.
-set(host_services net win32 dx media)
+# host/<subsystem>/<subsystem>_service.h (os and win32 have none: the game
+# reaches Windows through its import slots); the runtime and the game's own
+# library, it uses as they are.
+set(host_services os net win32 dx media)
 
 function(rank_of path out)
   set(r -1)
