@@ -1,6 +1,8 @@
 // The fields of the human and the computer car records that the combat
 // modules touch, each at the human or the AI offset by the record's kind.
 #pragma once
+#include "game/cars/car.h"
+
 #include <cstdint>
 
 struct combat_car_layout {
@@ -32,7 +34,6 @@ constexpr uint32_t ST_CHOICE = 4, ST_STATE = 5, ST_KILLER = 7, ST_LAST_ATTACKER 
 constexpr uint8_t STATE_BURNING = 3, STATE_BLOWN = 4;
 
 constexpr uint32_t MOTION_POSITION = 32;
-constexpr uint32_t WEAPON_FLAME = 68; // the car's flame sprite (0 = none)
 constexpr uint32_t FLAME_LIFE = 12;   // 16-bit word of the flame sprite
 
 // Scene object.

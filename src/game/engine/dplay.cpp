@@ -36,9 +36,9 @@ constexpr error_text ERROR_TEXTS[] = {
 uint32_t session_desc(const rt_callbacks* cb, uint32_t s)
 {
     const uint32_t desc = cb->frame + FRAME_DESC;
-    g_fill(desc, 0, SD_BYTES);
-    g_wr32(desc + SD_SIZE, SD_BYTES);
-    g_move(desc + SD_APPLICATION, g_rd32(s + NS_GUID), GUID_BYTES);
+    g_fill(desc, 0, SESSION_DESC_BYTES);
+    g_wr32(desc + SESSION_DESC_SIZE, SESSION_DESC_BYTES);
+    g_move(desc + SESSION_DESC_APPLICATION, g_rd32(s + NS_GUID), GUID_BYTES);
     return desc;
 }
 
@@ -72,15 +72,15 @@ uint32_t en7_dplay_host_session(const rt_callbacks* cb, uint32_t s)
     g_wr32(s + NS_HOSTING, 1);
     const uint32_t w = g_rd32(s + NS_WORKER), players = g_rd32(s + NS_PLAYERS), dp = g_rd32(s + NS_DPLAY3);
     const uint32_t desc = session_desc(cb, s);
-    g_wr32(desc + SD_FLAGS, DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE);
-    g_wr32(desc + SD_MAX_PLAYERS, EN_HOST_MAX_PLAYERS);
-    g_wr32(desc + SD_NAME, w + NW_NAME);
-    g_wr32(desc + SD_PASSWORD, w + NW_PASSWORD);
-    g_wr32(desc + SD_USER, g_rd32(w + NW_USER1));
-    g_wr32(desc + SD_USER + 4, g_rd32(w + NW_USER2));
-    g_wr32(desc + SD_USER + 8, EN_HOST_USER3);
+    g_wr32(desc + SESSION_DESC_FLAGS, DPSESSION_MIGRATEHOST | DPSESSION_KEEPALIVE);
+    g_wr32(desc + SESSION_DESC_MAX_PLAYERS, EN_HOST_MAX_PLAYERS);
+    g_wr32(desc + SESSION_DESC_NAME, w + NW_SESSION_NAME);
+    g_wr32(desc + SESSION_DESC_PASSWORD, w + NW_PASSWORD);
+    g_wr32(desc + SESSION_DESC_USER, g_rd32(w + NW_USER1));
+    g_wr32(desc + SESSION_DESC_USER + 4, g_rd32(w + NW_USER2));
+    g_wr32(desc + SESSION_DESC_USER + 8, EN_HOST_USER3);
     // The start time tells apart sessions hosted with the same name.
-    g_wr32(desc + SD_USER + 12, en_win(cb, "timeGetTime"));
+    g_wr32(desc + SESSION_DESC_USER + 12, en_win(cb, "timeGetTime"));
     uint32_t r = en_method(cb, dp, DP_OPEN, {desc, DPOPEN_CREATE});
     if (r) {
         en_method(cb, dp, DP_RELEASE);
@@ -101,8 +101,8 @@ uint32_t en7_dplay_join_session(const rt_callbacks* cb, uint32_t s, uint32_t nod
     g_wr32(s + NS_HOSTING, 0);
     const uint32_t w = g_rd32(s + NS_WORKER), players = g_rd32(s + NS_PLAYERS), dp = g_rd32(s + NS_DPLAY3);
     const uint32_t desc = session_desc(cb, s);
-    g_move(desc + SD_INSTANCE, node + SN_INSTANCE, GUID_BYTES);
-    g_wr32(desc + SD_PASSWORD, w + NW_PASSWORD);
+    g_move(desc + SESSION_DESC_INSTANCE, node + SN_INSTANCE, GUID_BYTES);
+    g_wr32(desc + SESSION_DESC_PASSWORD, w + NW_PASSWORD);
     // The name came from another machine: it is cut to the worker's field
     // before it is copied there.
     const uint32_t name = cb->frame + FRAME_NAME;
@@ -226,7 +226,7 @@ uint32_t en2_set_258(const rt_callbacks*, uint32_t w, uint32_t address)
     g_wr32(w + NW_ON_SUCCESS, address);
     return w;
 }
-uint32_t en4_addr_5c(const rt_callbacks*, uint32_t w) { return w + NW_NAME; }
+uint32_t en4_addr_5c(const rt_callbacks*, uint32_t w) { return w + NW_SESSION_NAME; }
 uint32_t en4_addr_dc(const rt_callbacks*, uint32_t w) { return w + NW_PASSWORD; }
 uint32_t en4_strcpy_dc(const rt_callbacks*, uint32_t w, uint32_t text)
 {

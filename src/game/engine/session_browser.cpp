@@ -173,9 +173,9 @@ uint32_t en7_dplay_enum_sessions(const rt_callbacks* cb, uint32_t w)
     g_wr32(w + NW_COUNT, 0);
     const uint32_t desc = w + NW_DESC;
     g_fill(desc, 0, NW_DESC_CLEARED);
-    g_wr32(desc + SD_SIZE, SD_BYTES);
-    g_move(desc + SD_APPLICATION, g_rd32(w + NW_GUID), GUID_BYTES);
-    g_wr32(desc + SD_PASSWORD, w + NW_PASSWORD);
+    g_wr32(desc + SESSION_DESC_SIZE, SESSION_DESC_BYTES);
+    g_move(desc + SESSION_DESC_APPLICATION, g_rd32(w + NW_GUID), GUID_BYTES);
+    g_wr32(desc + SESSION_DESC_PASSWORD, w + NW_PASSWORD);
     if (const uint32_t dp = g_rd32(w + NW_DPLAY)) {
         const uint32_t r = en_method(cb, dp, DP_ENUM_SESSIONS,
                                      {desc, NW_ENUM_TIMEOUT_MS, EN_ENUM_SESSIONS_CB, w, g_rd32(w + NW_ENUM_FLAGS)});
@@ -196,7 +196,7 @@ uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, u
     if (flags & DPESC_TIMEDOUT)
         return 0;
     lock(cb, w, NW_LIST_MUTEX);
-    uint32_t n = find_session(w, desc + SD_INSTANCE);
+    uint32_t n = find_session(w, desc + SESSION_DESC_INSTANCE);
     if (!n) {
         n = en_call(cb, F_NEW, {SN_SIZE});
         if (!n) {
@@ -208,7 +208,7 @@ uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, u
         // The name comes from another machine: cut to the node's field, which
         // the list box then shows.
         g_wr8(n + SN_NAME, 0);
-        en_copy_name(n + SN_NAME, g_rd32(desc + SD_NAME), SN_NAME_SIZE);
+        en_copy_name(n + SN_NAME, g_rd32(desc + SESSION_DESC_NAME), SN_NAME_SIZE);
         // Appended by the first word when the list is empty, so a last word
         // left from a swept list is never followed.
         const uint32_t last = g_rd32(w + NW_LAST);
@@ -219,11 +219,11 @@ uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, u
             en_call(cb, F_LIST_ADD_ITEM, {box, n + SN_NAME, n});
     }
     g_wr32(n + SN_STALE, 0);
-    g_move(n + SN_INSTANCE, desc + SD_INSTANCE, GUID_BYTES);
-    g_wr32(n + SN_MAX_PLAYERS, g_rd32(desc + SD_MAX_PLAYERS));
-    g_wr32(n + SN_CURRENT_PLAYERS, g_rd32(desc + SD_CURRENT_PLAYERS));
-    en_copy_name(n + SN_NAME, g_rd32(desc + SD_NAME), SN_NAME_SIZE);
-    g_move(n + SN_USER, desc + SD_USER, SN_PLAYERS - SN_USER);
+    g_move(n + SN_INSTANCE, desc + SESSION_DESC_INSTANCE, GUID_BYTES);
+    g_wr32(n + SN_MAX_PLAYERS, g_rd32(desc + SESSION_DESC_MAX_PLAYERS));
+    g_wr32(n + SN_CURRENT_PLAYERS, g_rd32(desc + SESSION_DESC_CURRENT_PLAYERS));
+    en_copy_name(n + SN_NAME, g_rd32(desc + SESSION_DESC_NAME), SN_NAME_SIZE);
+    g_move(n + SN_USER, desc + SESSION_DESC_USER, SN_PLAYERS - SN_USER);
     unlock(cb, w, NW_LIST_MUTEX);
     return 1;
 }

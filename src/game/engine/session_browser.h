@@ -9,7 +9,7 @@
 // The browser's record: what it browses with, the description it enumerates
 // with, the session data that hosting and joining use, its thread, mutexes,
 // command word and session list.
-constexpr uint32_t NW_DPLAY = 0, NW_GUID = 4, NW_DESC = 8, NW_USER1 = 88, NW_NAME = 92, NW_PASSWORD = 220,
+constexpr uint32_t NW_DPLAY = 0, NW_GUID = 4, NW_DESC = 8, NW_USER1 = 88, NW_SESSION_NAME = 92, NW_PASSWORD = 220,
                    NW_USER2 = 476, NW_LIST2 = 480, NW_LIST2_CURSOR = 488, NW_THREAD = 496, NW_LIST_MUTEX = 500,
                    NW_COMMAND_MUTEX = 504, NW_THIRD_MUTEX = 508, NW_THREAD_ID = 512, NW_COMMAND = 520,
                    NW_RUNNING = 524, NW_ENUM_FLAGS = 528, NW_FIRST = 532, NW_LAST = 536, NW_FREE_CURSOR = 540,

@@ -119,7 +119,7 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
     reg.prepare();
     const uint32_t main = call(F_MAIN_WINDOW, {});
     const uint32_t worker = word(ND_WORKER);
-    const uint32_t name = g_rd8(worker + NW_NAME) ? worker + NW_NAME : g_rd32(DEFAULT_SESSION_NAME);
+    const uint32_t name = g_rd8(worker + NW_SESSION_NAME) ? worker + NW_SESSION_NAME : g_rd32(DEFAULT_SESSION_NAME);
 
     create(S + ND_NAME, EDIT_SIZE, F_CREATE_EDIT, {main, 171, name, 0, 322, 68, 296, 19});
     create(S + ND_PASSWORD, EDIT_SIZE, F_CREATE_EDIT, {main, 191, worker + NW_PASSWORD, 0, 322, 119, 296, 19});

@@ -242,7 +242,7 @@ uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32
         for (uint32_t c = 0; c < 3; c++)
             call(F_INSERT_COLUMN, {chat, 0, CHAT_WIDTHS[c], CHAT_TITLES[c], c});
     const uint32_t worker = word(NS_WORKER), type = g_rd32(worker + NW_USER1);
-    const uint32_t name = bounded(cb->frame + SC_NAME, worker + NW_NAME);
+    const uint32_t name = bounded(cb->frame + SC_NAME, worker + NW_SESSION_NAME);
     const uint32_t type_text = type >= 5 && type <= 7 ? T_TYPES_END - 16 * type : T_RECEIVED_NO_RECIPIENT;
     const uint32_t info[5][3] = {{0x4e15eb, 0x4e15ec, 0x4e1609},
                                  {0x4e160d, name, 0x4e161a},

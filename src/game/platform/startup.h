@@ -5,6 +5,7 @@
 #include "game/engine/texture_pages.h"
 #include "game/engine/windows.h"
 #include "game/engine/winmain.h"
+#include "game/platform/sound.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>
@@ -19,7 +20,6 @@ constexpr uint32_t PF_PAUSE_TEXT_STYLE = 0x510dd4;
 constexpr uint32_t PF_AUDIO_SCREEN = 0x624edc;
 constexpr uint32_t PF_JOYSTICK = 0xa82560;
 constexpr uint32_t PF_CD_AUDIO = 0xc850bc;
-constexpr uint32_t PF_SOUND = 0xc850ec;
 constexpr uint32_t PF_DIALOG_A = 0x9f6c20, PF_DIALOG_B = 0x9f6cd8;
 constexpr uint32_t PF_NET_SESSION = 0x50f9a8;
 constexpr uint32_t PF_LOADER_TEXT_STYLE = 0xa2dbb4;

@@ -3,6 +3,7 @@
 // see are walked into one draw list and handed to the polygon renderer.
 #pragma once
 #include "game/render/model_walk.h"
+#include "game/render/scene_objects.h"
 #include "game/render/scene_registry.h"
 
 #include <cstdint>
@@ -14,10 +15,8 @@ constexpr uint32_t SD_CLEARED = 0xa81c18; // six words
 constexpr uint32_t SD_FAR_MARGIN = 0x4e8440, SD_FAR_SETTING = 0x4e8444;
 constexpr uint32_t SD_RENDERER = 0x48e9a8;  // en2_polygon_renderer_wrapper
 constexpr uint32_t SD_CAPTURE_FN = 0x48b3f8; // debrisCaptureModel
-// Scene-object fields.
-constexpr uint32_t SO_LIGHT_ENV = 4, SO_ACTIVE = 8, SO_CAMERA = 16, SO_TRANSLATION = 20, SO_TRANSFORM = 32,
-                   SO_PLANES_A = 80, SO_PLANES_B = 128, SO_ROTATION = 176, SO_POSITION = 232, SO_MODEL = 348,
-                   SO_NEXT = 352, SO_VISIBLE = 358, SO_SIZE = 368;
+// Scene-object fields besides the scene module's own.
+constexpr uint32_t SO_ACTIVE = 8, SO_CAMERA = 16, SO_VISIBLE = 358, SO_SIZE = 368;
 // A list of more objects than this is taken to be going round a cycle.
 constexpr uint32_t SD_LIST_MAX = 1u << 16;
 

@@ -188,7 +188,7 @@ void sh2_car_net_state(ShellContext52* c52, uint32_t car, uint8_t is_human)
         sh_wr32(c, r + CP_POS + 4 * i, sh_rd32(c, car + CAR_POS + 4 * i));
     const int16_t speed = int16_t(ratio(i16(c, car + CAR_SPEED) * 100, int32_t(sh_rd32(c, car + CAR_STAT_492))));
     sh_wr16(c, r + CP_SPEED, uint16_t(ratio(speed, int16_t(sh_call(c, F_FRAME_TICKS)))));
-    const int16_t motion = int16_t(ratio(i16(c, car + CAR_MOTION) * 100, i16(c, car + CAR_STAT_412)));
+    const int16_t motion = int16_t(ratio(i16(c, car + CAR_FIRST_MOTION_WORD) * 100, i16(c, car + CAR_STAT_412)));
     sh_wr16(c, r + CP_MOTION, uint16_t(ratio(motion, int16_t(sh_call(c, F_FRAME_TICKS)))));
     uint16_t bits = sh_rd16(c, r + CP_BITS) & CP_KEPT_BITS;
     for (uint32_t k = 0; k < 14; k++)
@@ -299,8 +299,8 @@ void sh4_net_car_apply(const ShellContext* c, uint32_t, uint32_t payload, uint32
     sh_wr16(c, car + CAR_SPEED, uint16_t(speed));
     sh_wr16(c, car + CAR_SPEED, uint16_t(product(speed, int32_t(sh_call(c, F_FRAME_TICKS)))));
     const int16_t motion = int16_t(i16(c, r + CP_MOTION) * i16(c, car + CAR_STAT_412) / 100);
-    sh_wr16(c, car + CAR_MOTION, uint16_t(motion));
-    sh_wr16(c, car + CAR_MOTION, uint16_t(product(motion, int32_t(sh_call(c, F_FRAME_TICKS)))));
+    sh_wr16(c, car + CAR_FIRST_MOTION_WORD, uint16_t(motion));
+    sh_wr16(c, car + CAR_FIRST_MOTION_WORD, uint16_t(product(motion, int32_t(sh_call(c, F_FRAME_TICKS)))));
 
     // Messages are read only from the bytes this packet brought, never from an older one's.
     uint32_t o = 0;

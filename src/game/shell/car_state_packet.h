@@ -27,7 +27,7 @@ constexpr int CP_FREEZE_BIT = 12;
 
 // Human car record fields the packet carries.
 constexpr uint32_t CAR_TYPE = 144, CAR_LOCK = 167, CAR_HOLD = 338, CAR_FREEZE = 340, CAR_STAT_412 = 412,
-                   CAR_HEALTH = 472, CAR_STAT_492 = 492, CAR_SPAWN = 520, CAR_MOTION = 1732, CAR_SPEED = 1742,
+                   CAR_HEALTH = 472, CAR_STAT_492 = 492, CAR_SPAWN = 520, CAR_FIRST_MOTION_WORD = 1732, CAR_SPEED = 1742,
                    CAR_POS = 1764, CAR_HEADING = 1784, CAR_TRAVEL = 1796, CAR_2172 = 2172, CAR_NET_ID = 2196;
 constexpr uint32_t CAR_LIFT[4] = {1512, 1584, 1656, 1728};
 

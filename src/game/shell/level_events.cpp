@@ -83,7 +83,7 @@ uint32_t player_record(uint32_t n)
 void player_ends(const ShellContext* c, uint32_t n, uint32_t r)
 {
     sh_wr8(c, r + EV_ACTIVE, 0);
-    sh_wr8(c, r + EV_DONE, 1);
+    sh_wr8(c, r + EV_ENDED, 1);
     sh_wr8(c, n == 0 ? EV_ZONE_1 : EV_ZONE_2, 0);
 }
 
@@ -101,7 +101,7 @@ void sh_target_timed_event_init(const ShellContext* c, uint32_t object)
     sh_wr8(c, r + EV_ACTIVE, 0);
     sh_wr16(c, r + EV_RATE, 20);
     sh_wr16(c, r + EV_FINALE, 50);
-    sh_wr8(c, r + EV_DONE, 0);
+    sh_wr8(c, r + EV_ENDED, 0);
     sh_wr16(c, r + EV_TICKS, 0);
     sh_wr32(c, r + EV_POS + 4, 13040);
     sh_wr32(c, r + EV_POS + 8, 1840);
@@ -135,7 +135,7 @@ uint32_t sh_target_player_event_init(const ShellContext* c, uint32_t object, uin
     sh_wr16(c, r + EV_RATE, 20);
     sh_wr16(c, r + EV_FINALE, 50);
     sh_wr32(c, r + EV_OBJECT, object);
-    sh_wr8(c, r + EV_DONE, 0);
+    sh_wr8(c, r + EV_ENDED, 0);
     sh_wr16(c, r + EV_TICKS, 0);
     sh_wr16(c, r + EV_TARGET, sh_rd16(c, object + 4));
     const int32_t pos[2][3] = {{3952, -4088, 680}, {3904, 3816, 680}};
@@ -159,7 +159,7 @@ void sh2_event_destroyed_fx(ShellContext52* c52)
 {
     const ShellContext* c = &c52->base;
     const uint32_t r = EV_TIMED, pos = r + EV_POS;
-    if (!sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_DONE))
+    if (!sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_ENDED))
         return;
     const int16_t n = tick(c, r + EV_TICKS, r + EV_RATE, pos, TIMED);
     const int32_t finale = int16_t(sh_rd16(c, r + EV_FINALE));
@@ -171,7 +171,7 @@ void sh2_event_destroyed_fx(ShellContext52* c52)
     if (n == finale + TIMED_END) {
         sh_sound_place(c, pos);
         end_sound(c);
-        sh_wr8(c, r + EV_DONE, 1);
+        sh_wr8(c, r + EV_ENDED, 1);
     }
 }
 
@@ -218,7 +218,7 @@ void sh2_target_player_events(ShellContext52* c52)
     const bool at_once = sh_call(c, F_GAME_MODE) == 2 || sh_call(c, F_GAME_MODE) == 4;
     for (uint32_t n = 0; n < 2; n++) {
         const uint32_t r = player_record(n), pos = r + EV_POS;
-        if (!sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_DONE))
+        if (!sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_ENDED))
             continue;
         if (at_once) {
             finale_flash(c, pos);

@@ -9,7 +9,7 @@
 // player events (type 7) right behind one another.
 constexpr uint32_t EV_TIMED = 0x622ab0, EV_LEVEL = 0x622adc, EV_PLAYER = 0x622af4, EV_PLAYER_SIZE = 44;
 // Timed and player records.
-constexpr uint32_t EV_ACTIVE = 0, EV_DONE = 1, EV_TARGET = 2, EV_TICKS = 4, EV_RATE = 6, EV_FINALE = 8,
+constexpr uint32_t EV_ACTIVE = 0, EV_ENDED = 1, EV_TARGET = 2, EV_TICKS = 4, EV_RATE = 6, EV_FINALE = 8,
                    EV_OBJECT = 12, EV_POS = 16, EV_VECTOR_A = 28, EV_VECTOR_B = 36;
 // The level record.
 constexpr uint32_t LV_STAGE = 1, LV_TARGET_1 = 2, LV_TARGET_2 = 4, LV_TICKS = 6, LV_RATE = 8, LV_FINALE = 10,

@@ -77,7 +77,7 @@ void event_start(const ShellContext* c, int32_t kind, int16_t object)
     const uint32_t index = uint32_t(int32_t(object));
     switch (kind) {
     case 508:
-        if (!sh_rd8(c, EV_TIMED + EV_ACTIVE) && !sh_rd8(c, EV_TIMED + EV_DONE)) {
+        if (!sh_rd8(c, EV_TIMED + EV_ACTIVE) && !sh_rd8(c, EV_TIMED + EV_ENDED)) {
             sh_wr8(c, EV_TIMED + EV_ACTIVE, 1);
             sh_wr16(c, EV_TIMED + EV_TICKS, 0);
             sh_call(c, F_REG_SET_STEP, {508, index, 0});
@@ -99,7 +99,7 @@ void event_start(const ShellContext* c, int32_t kind, int16_t object)
         const uint32_t sections[2][2] = {{2, 4}, {0, 5}};
         for (uint32_t n = 0; n < 2; n++) {
             const uint32_t r = EV_PLAYER + EV_PLAYER_SIZE * n;
-            if (sh_rd16(c, r + EV_TARGET) != uint16_t(object) || sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_DONE))
+            if (sh_rd16(c, r + EV_TARGET) != uint16_t(object) || sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_ENDED))
                 continue;
             sh_wr8(c, r + EV_ACTIVE, 1);
             sh_call(c, F_REG_SET_STEP, {510, index, 0});

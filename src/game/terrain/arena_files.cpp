@@ -57,8 +57,8 @@ uint32_t load_copy(const terrain_load_ctx* c, const char* name, uint8_t* dest, u
 
 void terrain_grp_clamp(uint8_t* g)
 {
-    if (g[grp::ZONE_COUNT] > GRP_ZONES_MAX)
-        g[grp::ZONE_COUNT] = GRP_ZONES_MAX;
+    if (g[grp::COUNT] > GRP_ZONES_MAX)
+        g[grp::COUNT] = GRP_ZONES_MAX;
     for (uint32_t z = 0; z < GRP_ZONES_MAX; z++)
         for (uint32_t at : {grp::FIRST_TILE + z, grp::LAST_TILE + z})
             if (g[at] >= RMP_TILES_MAX)

@@ -1,22 +1,14 @@
 // The arena's terrain files: the ramp tiles (RMP) and the ground zones (GRP),
 // copied where the game keeps them, with the counts of each arena's presets.
 #pragma once
+#include "game/terrain/ground_probes.h"
+
 #include <cstdint>
 
-constexpr uint32_t TERRAIN_TILE_COUNT = 0x4fb174;
-constexpr uint32_t TERRAIN_EXTRA_TILES = 0x4fb178;
-constexpr uint32_t TERRAIN_TILES = 0x4fb17c;
-constexpr uint32_t TERRAIN_GRP = 0x4fca18;
-constexpr uint32_t TERRAIN_ZONE_COUNT = 0x4fe1ac;
 constexpr uint32_t TERRAIN_SCRATCH_WORD = 0xa3a5c8;
-constexpr uint32_t RMP_TILE_BYTES = 28, RMP_TILES_MAX = 225, RMP_BYTES = RMP_TILE_BYTES * RMP_TILES_MAX;
-constexpr uint32_t GRP_BYTES = 6036, GRP_ZONES_MAX = 35;
+constexpr uint32_t RMP_BYTES = RMP_TILE_SIZE * RMP_TILES_MAX;
+constexpr uint32_t GRP_BYTES = grp::SIZE, GRP_ZONES_MAX = grp::ZONES;
 constexpr int TERRAIN_ARENAS = 11;
-
-// Fields of the zone block the game indexes by.
-namespace grp {
-constexpr uint32_t FIRST_TILE = 5962, LAST_TILE = 5997, ZONE_COUNT = 6032;
-} // namespace grp
 
 struct terrain_preset {
     const char* rmp;

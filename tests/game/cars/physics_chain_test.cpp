@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace physics_chain_test {
 namespace {
 
 // A car on a synthetic arena, run through the physics chain of a frame.
@@ -432,3 +433,4 @@ TEST_F(CarPhysics, ASpeedCapSlowsOnlyACarAboveIt)
 }
 
 } // namespace
+} // namespace physics_chain_test

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace dplay_loopback_test {
 namespace {
 
 using pf_test::call;
@@ -34,7 +35,7 @@ struct Loopback : kit::dplay_process {
         base = kit::dplay_net_begin(env, 4);
         emulated = true;
         ASSERT_NO_FATAL_FAILURE(dplay_process::SetUp());
-        g_strput(worker + NW_NAME, "Arena", NW_NAME_SIZE);
+        g_strput(worker + NW_SESSION_NAME, "Arena", NW_NAME_SIZE);
         for (uint32_t i = 4; i < KN_SIZE; i++)
             g_wr8(players + NPL_LOCAL + i, uint8_t(i * 7));
         g_strput(players + NPL_SHORT_NAME, "ace", KN_NAME_SIZE);
@@ -119,10 +120,11 @@ TEST_F(Loopback, TheBrowserFindsASessionHostedElsewhereAndTheEngineJoinsIt)
     call(BROWSE_STOP, {worker});
     ASSERT_NE(node, 0u);
     ASSERT_EQ(call(JOIN, {session, node}), 0u);
-    EXPECT_EQ(g_str(worker + NW_NAME, NW_NAME_SIZE), "Kennel");
+    EXPECT_EQ(g_str(worker + NW_SESSION_NAME, NW_NAME_SIZE), "Kennel");
     EXPECT_EQ(other.line(PATIENCE_MS), own_player_line());
     ASSERT_NO_FATAL_FAILURE(expect_their_player());
     say_goodbye(other);
 }
 
 } // namespace
+} // namespace dplay_loopback_test

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace dplay_test {
 namespace {
 
 using pf_test::call;
@@ -27,7 +28,7 @@ struct Dplay : kit::dplay_process {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(dplay_process::SetUp());
-        g_strput(worker + NW_NAME, "Arena", NW_NAME_SIZE);
+        g_strput(worker + NW_SESSION_NAME, "Arena", NW_NAME_SIZE);
         g_strput(worker + NW_PASSWORD, "pw", NW_PASSWORD_SIZE);
         g_wr32(worker + NW_USER1, 7);
         g_wr32(worker + NW_USER2, 9);
@@ -70,17 +71,17 @@ TEST_F(Dplay, HostingDescribesTheSessionAndSendsThePlayersData)
 {
     EXPECT_EQ(call(HOST, {session}), 0u);
     EXPECT_EQ(dp.calls, (strings{"Open(2)", "GetCaps", "CreatePlayer(1001,312)"}));
-    EXPECT_EQ(desc_word(SD_SIZE), 80u);
-    EXPECT_EQ(desc_word(SD_FLAGS), 0x44u);
-    EXPECT_EQ(desc_word(SD_APPLICATION), kit::DPLAY_APP_GUID);
-    EXPECT_EQ(desc_word(SD_INSTANCE), 0u);
-    EXPECT_EQ(desc_word(SD_MAX_PLAYERS), 8u);
+    EXPECT_EQ(desc_word(SESSION_DESC_SIZE), 80u);
+    EXPECT_EQ(desc_word(SESSION_DESC_FLAGS), 0x44u);
+    EXPECT_EQ(desc_word(SESSION_DESC_APPLICATION), kit::DPLAY_APP_GUID);
+    EXPECT_EQ(desc_word(SESSION_DESC_INSTANCE), 0u);
+    EXPECT_EQ(desc_word(SESSION_DESC_MAX_PLAYERS), 8u);
     EXPECT_EQ(dp.desc_name, "Arena");
     EXPECT_EQ(dp.desc_password, "pw");
-    EXPECT_EQ(desc_word(SD_USER), 7u);
-    EXPECT_EQ(desc_word(SD_USER + 4), 9u);
-    EXPECT_EQ(desc_word(SD_USER + 8), 3u);
-    const uint32_t started = desc_word(SD_USER + 12);
+    EXPECT_EQ(desc_word(SESSION_DESC_USER), 7u);
+    EXPECT_EQ(desc_word(SESSION_DESC_USER + 4), 9u);
+    EXPECT_EQ(desc_word(SESSION_DESC_USER + 8), 3u);
+    const uint32_t started = desc_word(SESSION_DESC_USER + 12);
     EXPECT_EQ(dp.player_short, "ace");
     EXPECT_EQ(dp.player_long, "Ace Driver");
     ASSERT_EQ(dp.player_data.size(), 312u) << "the whole local node goes with the player";
@@ -93,7 +94,7 @@ TEST_F(Dplay, HostingDescribesTheSessionAndSendsThePlayersData)
     // Every attempt carries the time it started.
     win("Sleep", {3});
     call(HOST, {session});
-    EXPECT_GT(desc_word(SD_USER + 12), started);
+    EXPECT_GT(desc_word(SESSION_DESC_USER + 12), started);
 }
 
 TEST_F(Dplay, JoiningCopiesTheSessionIntoTheBrowsersRecordAndOpensIt)
@@ -102,12 +103,12 @@ TEST_F(Dplay, JoiningCopiesTheSessionIntoTheBrowsersRecordAndOpensIt)
     const uint32_t n = node(0xabc, "Remote");
     EXPECT_EQ(call(JOIN, {session, n}), 0u);
     EXPECT_EQ(dp.calls, (strings{"Open(1)", "CreatePlayer(1001,312)"}));
-    EXPECT_EQ(desc_word(SD_SIZE), 80u);
-    EXPECT_EQ(desc_word(SD_FLAGS), 0u);
-    EXPECT_EQ(desc_word(SD_INSTANCE), 0xabcu);
-    EXPECT_EQ(desc_word(SD_APPLICATION), kit::DPLAY_APP_GUID);
+    EXPECT_EQ(desc_word(SESSION_DESC_SIZE), 80u);
+    EXPECT_EQ(desc_word(SESSION_DESC_FLAGS), 0u);
+    EXPECT_EQ(desc_word(SESSION_DESC_INSTANCE), 0xabcu);
+    EXPECT_EQ(desc_word(SESSION_DESC_APPLICATION), kit::DPLAY_APP_GUID);
     EXPECT_EQ(dp.desc_password, "pw");
-    EXPECT_EQ(g_str(worker + NW_NAME, NW_NAME_SIZE), "Remote");
+    EXPECT_EQ(g_str(worker + NW_SESSION_NAME, NW_NAME_SIZE), "Remote");
     EXPECT_EQ(g_rd32(worker + NW_USER1), 0x11u);
     EXPECT_EQ(g_rd32(worker + NW_USER2), 0x22u);
     EXPECT_EQ(word(NS_HOSTING), 0u);
@@ -158,8 +159,8 @@ TEST_F(Dplay, ASessionThatVanishesMidJoinIsRefusedAndItsLongNameWasCut)
     dp.open_result = DPERR_NOSESSIONS;
     EXPECT_EQ(call(JOIN, {session, n}), DPERR_NOSESSIONS);
     EXPECT_EQ(dp.calls, (strings{"Open(1)", "Close", "Release(3A)"}));
-    EXPECT_EQ(desc_word(SD_INSTANCE), 5u);
-    EXPECT_EQ(g_str(worker + NW_NAME, 500), std::string(127, 'n'));
+    EXPECT_EQ(desc_word(SESSION_DESC_INSTANCE), 5u);
+    EXPECT_EQ(g_str(worker + NW_SESSION_NAME, 500), std::string(127, 'n'));
     EXPECT_EQ(g_str(worker + NW_PASSWORD, 500), "pw") << "the field after the name";
     EXPECT_EQ(g_rd32(worker + NW_USER1), 0x11u);
     EXPECT_EQ(g_rd32(worker + NW_USER2), 0x22u);
@@ -294,3 +295,4 @@ TEST_F(PlayerSlots, FreeingTheListFreesEveryNodeAndKeepsTheCount)
 }
 
 } // namespace
+} // namespace dplay_test

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace session_browser_test {
 namespace {
 
 using pf_test::call;
@@ -111,14 +112,14 @@ struct Browser : kit::dplay_process {
     // One report of a session as DirectPlay gives it to the callback.
     uint32_t report(uint32_t instance, const std::string& name, uint32_t current = 1)
     {
-        const uint32_t desc = scratch.alloc(SD_BYTES);
-        g_wr32(desc, SD_BYTES);
-        g_wr32(desc + SD_INSTANCE, instance);
-        g_wr32(desc + SD_MAX_PLAYERS, 8);
-        g_wr32(desc + SD_CURRENT_PLAYERS, current);
-        g_wr32(desc + SD_NAME, scratch.str(name));
+        const uint32_t desc = scratch.alloc(SESSION_DESC_BYTES);
+        g_wr32(desc, SESSION_DESC_BYTES);
+        g_wr32(desc + SESSION_DESC_INSTANCE, instance);
+        g_wr32(desc + SESSION_DESC_MAX_PLAYERS, 8);
+        g_wr32(desc + SESSION_DESC_CURRENT_PLAYERS, current);
+        g_wr32(desc + SESSION_DESC_NAME, scratch.str(name));
         for (uint32_t i = 0; i < 4; i++)
-            g_wr32(desc + SD_USER + 4 * i, 0x100 + i);
+            g_wr32(desc + SESSION_DESC_USER + 4 * i, 0x100 + i);
         return call(EN_ENUM_SESSIONS_CB, {desc, scratch.word(1000), 0, worker});
     }
     void stale(uint32_t instance)
@@ -154,7 +155,7 @@ TEST_F(Browser, TheThreadListsSessionsSweepsVanishedOnesAndStopsWithinItsBound)
     EXPECT_EQ(dp.enum_flags, 2u);
     EXPECT_EQ(dp.enum_timeout, NW_ENUM_TIMEOUT_MS);
     EXPECT_EQ(dp.desc_password, "pw");
-    EXPECT_EQ(dp.desc[SD_APPLICATION], uint8_t(kit::DPLAY_APP_GUID));
+    EXPECT_EQ(dp.desc[SESSION_DESC_APPLICATION], uint8_t(kit::DPLAY_APP_GUID));
 
     // Two neighbours vanish, then the last, then a new one comes.
     dp.sessions.erase(dp.sessions.begin() + 1, dp.sessions.begin() + 3);
@@ -271,7 +272,7 @@ TEST_F(Browser, TheTimeOutCallAndANodeThatCannotBeHadStopTheEnumeration)
     for (const auto& c : cases) {
         kit::call_log log; // operator new, like every call here, answers 0
         const rt_callbacks cb = log.callbacks(rt_frame_push(2048));
-        const uint32_t desc = scratch.alloc(SD_BYTES);
+        const uint32_t desc = scratch.alloc(SESSION_DESC_BYTES);
         EXPECT_EQ(en7_enum_sessions_cb(&cb, desc, 0, c.flags, worker), 0u) << c.what;
         rt_frame_pop(2048);
         strings calls;
@@ -316,14 +317,14 @@ TEST_F(Browser, AnEnumerationTellsItsCallbacksHowItWent)
     g_wr32(worker + NW_ON_FAILURE, ON_FAILURE);
     g_wr32(worker + NW_ON_SUCCESS, ON_SUCCESS);
     g_wr32(worker + NW_COUNT, 9);
-    g_strput(worker + NW_NAME, std::string(60, 'k').c_str(), NW_NAME_SIZE);
+    g_strput(worker + NW_SESSION_NAME, std::string(60, 'k').c_str(), NW_NAME_SIZE);
     call(ENUMERATE, {worker});
     EXPECT_EQ(successes, words{0}) << "called with no words";
     EXPECT_EQ(failures, words{});
     EXPECT_EQ(g_rd32(worker + NW_COUNT), 4u) << "counts what this enumeration added";
     // The cleared description takes the first 40 bytes of the session name with it.
-    EXPECT_EQ(g_str(worker + NW_NAME, 100), "");
-    EXPECT_EQ(g_str(worker + NW_NAME + 40, 100), std::string(20, 'k'));
+    EXPECT_EQ(g_str(worker + NW_SESSION_NAME, 100), "");
+    EXPECT_EQ(g_str(worker + NW_SESSION_NAME + 40, 100), std::string(20, 'k'));
 
     dp.enum_sessions_result = 0x80004005;
     call(ENUMERATE, {worker});
@@ -338,3 +339,4 @@ TEST_F(Browser, AnEnumerationTellsItsCallbacksHowItWent)
 }
 
 } // namespace
+} // namespace session_browser_test

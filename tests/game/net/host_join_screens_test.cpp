@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+namespace host_join_screens_test {
 namespace {
 
 using pf_test::call;
@@ -39,7 +40,7 @@ struct Host : kit::netui_process {
         auto widgets_answer = log.answer;
         log.answer = [this, widgets_answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "host") {
-                hosted.push_back(g_str(worker + NW_NAME, 200) + "|" + g_str(worker + NW_PASSWORD, 200) + "|" +
+                hosted.push_back(g_str(worker + NW_SESSION_NAME, 200) + "|" + g_str(worker + NW_PASSWORD, 200) + "|" +
                                  std::to_string(g_rd32(worker + NW_USER2)));
                 return host_result;
             }
@@ -474,3 +475,4 @@ TEST_F(Join, AMinimizedWindowIsRestoredOnTheNextPass)
 }
 
 } // namespace
+} // namespace host_join_screens_test

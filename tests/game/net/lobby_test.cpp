@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+namespace lobby_test {
 namespace {
 
 using kit::NET_HOST_ID;
@@ -31,7 +32,7 @@ struct Lobby : kit::netui_process {
         ASSERT_NO_FATAL_FAILURE(netui_process::SetUp());
         three_players();
         g_wr32(GN_SESSION + NS_DPLAY, dp.make_dplay());
-        g_strput(worker + NW_NAME, "Kennel", 64);
+        g_strput(worker + NW_SESSION_NAME, "Kennel", 64);
         g_wr32(worker + NW_USER1, 6);
         g_wr32(worker + NW_USER2, 4);
         for (const auto& [id, name] : {std::pair{NET_LOCAL_ID, "local"}, std::pair{NET_HOST_ID, "hostess"},
@@ -305,3 +306,4 @@ TEST_F(Lobby, AMemberThatBecomesHostGetsTheHostsDialogOnTheNextPass)
 }
 
 } // namespace
+} // namespace lobby_test

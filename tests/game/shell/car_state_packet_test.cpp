@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace car_state_packet_test {
 namespace {
 
 using kit::call_line;
@@ -161,7 +162,7 @@ void set_up_car(uint32_t car)
     g_wr32(car + CAR_POS + 8, 900);
     g_wr16(car + CAR_SPEED, 3200);
     g_wr32(car + CAR_STAT_492, 400);
-    g_wr16(car + CAR_MOTION, uint16_t(-1000));
+    g_wr16(car + CAR_FIRST_MOTION_WORD, uint16_t(-1000));
     g_wr16(car + CAR_STAT_412, 500);
     const uint8_t controls[14] = {255, 0, 1, 3, 0, 255, 0, 0, 0, 0, 0, 255, 0, 1};
     for (uint32_t i = 0; i < 14; i++)
@@ -192,7 +193,7 @@ TEST_F(CarState, ASnapshotAppliedToAnotherCarReproducesItsState)
         int32_t value;
     } fields[] = {
         {CAR_HEADING, 4, 1500}, {CAR_HEALTH, 4, -20},  {CAR_POS, 4, 1000},      {CAR_POS + 4, 4, -2000},
-        {CAR_POS + 8, 4, 900},  {CAR_SPEED, 2, 3200},  {CAR_MOTION, 2, -1000},  {CAR_TRAVEL, 4, int32_t(ATAN)},
+        {CAR_POS + 8, 4, 900},  {CAR_SPEED, 2, 3200},  {CAR_FIRST_MOTION_WORD, 2, -1000},  {CAR_TRAVEL, 4, int32_t(ATAN)},
         {CAR_LIFT[0], 4, 0},    {CAR_LIFT[2], 4, 950}, {CAR_FREEZE, 2, 0},
     };
     for (const auto& f : fields)
@@ -378,3 +379,4 @@ TEST_F(CarState, APacketOfAnUnsoundLengthOrSenderIsRefusedWhole)
 }
 
 } // namespace
+} // namespace car_state_packet_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace level_events_test {
 namespace {
 
 using kit::call_line;
@@ -168,7 +169,7 @@ TEST_F(LevelEvents, TheTimedEventsFinaleComesAtStep50AndItsEndAt110)
               std::vector<std::string>(finale.begin(), finale.end()));
     EXPECT_EQ(steps_until(TIMED_STEP, "sound_play"), 60);
     EXPECT_EQ(of({"sound_play"}), std::vector<std::string>{call_line("sound_play", {4, 0x31 / 3, 0x11, 99})});
-    EXPECT_EQ(g_rd8(EV_TIMED + EV_DONE), 1);
+    EXPECT_EQ(g_rd8(EV_TIMED + EV_ENDED), 1);
     EXPECT_EQ(g_rd8(EV_TIMED + EV_ACTIVE), 1);
     log.lines.clear();
     call(TIMED_STEP);
@@ -233,10 +234,11 @@ TEST_F(LevelEvents, PlayerEventsEndAt80OrAtOnceInGameModes2And4)
                                                 call_line("music_call", {EV_PLAYER + EV_POS, 0xffffffff})}));
         }
         EXPECT_EQ(g_rd8(EV_PLAYER + EV_ACTIVE), 0);
-        EXPECT_EQ(g_rd8(EV_PLAYER + EV_DONE), 1);
+        EXPECT_EQ(g_rd8(EV_PLAYER + EV_ENDED), 1);
         EXPECT_EQ(g_rd8(EV_ZONE_1), 0);
         EXPECT_EQ(g_rd8(EV_ZONE_2), 9);
     }
 }
 
 } // namespace
+} // namespace level_events_test

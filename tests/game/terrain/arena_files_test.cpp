@@ -10,6 +10,7 @@
 
 void rt_bind_world();
 
+namespace arena_files_test {
 namespace {
 
 constexpr uint32_t BUILD_PATH = 0x499408, FILE_LOAD = 0x498d18;
@@ -101,14 +102,14 @@ TEST_F(Terrain, ZoneIndexBytesAreClampedToTheirTables)
         if (name == "build_path")
             return 0;
         g_fill(w[0], 0, GRP_BYTES);
-        g_wr8(w[0] + grp::ZONE_COUNT, 200);
+        g_wr8(w[0] + grp::COUNT, 200);
         g_wr8(w[0] + grp::FIRST_TILE + 3, 250);
         g_wr8(w[0] + grp::LAST_TILE + 34, 224);
         g_wr8(w[0] + grp::LAST_TILE, 7);
         return GRP_BYTES;
     };
     load(0x43bcf8);
-    EXPECT_EQ(g_rd8(TERRAIN_GRP + grp::ZONE_COUNT), 35);
+    EXPECT_EQ(g_rd8(TERRAIN_GRP + grp::COUNT), 35);
     EXPECT_EQ(g_rd8(TERRAIN_GRP + grp::FIRST_TILE + 3), 224);
     EXPECT_EQ(g_rd8(TERRAIN_GRP + grp::LAST_TILE + 34), 224);
     EXPECT_EQ(g_rd8(TERRAIN_GRP + grp::LAST_TILE), 7);
@@ -127,3 +128,4 @@ TEST(TerrainIndex, AnArenaOutsideThePresetsChangesNothing)
 }
 
 } // namespace
+} // namespace arena_files_test
