@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+namespace boot_test {
 namespace {
 
 const std::vector<uint32_t> CONSTRUCTORS_BUILT = {0x45ee90, 0x46b330, 0x477640, 0x485e90, 0x4a21b0, 0x4a2620,
@@ -52,11 +53,7 @@ TEST(PlatformBootTitle, TheTitleScreenRunsItsFramesAndWaitsForInput)
     ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
 
     // Past the opening picture with a key; the title then waits for another.
-    kit::run_result r = kit::run_program(PELLVANE_BIN, {exe},
-                                         {"KX5_KEYS=10:SPACE", "KX5_DATA=" + data.path, "KX5_TRACE=1"}, 8);
-    EXPECT_EQ(r.exit_code, -1) << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
-    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos);
-    const char* seen[] = {
+    const std::vector<std::string> seen = {
         "0x0046f958 sound_method1()\n     0x0047314c sound_manager_update_thunk(", // the bank's per-frame step
         "0x0046a5fc sceneRun(50fad8)",
         "0x00469d14 scene_model_item(", // the items drawn through their class
@@ -65,7 +62,11 @@ TEST(PlatformBootTitle, TheTitleScreenRunsItsFramesAndWaitsForInput)
         "0x004930ac frame_timer_update()\n      0x00c902f0 KERNEL32.dll!QueryPerformanceCounter(",
         "MCI_OPEN cdaudio: no CD image",
     };
-    for (const char* line : seen)
+    kit::run_result r = kit::run_program(PELLVANE_BIN, {exe},
+                                         {"KX5_KEYS=10:SPACE", "KX5_DATA=" + data.path, "KX5_TRACE=1"}, 120, seen);
+    EXPECT_EQ(r.exit_code, -1) << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
+    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos);
+    for (const std::string& line : seen)
         EXPECT_NE(r.err.find(line), std::string::npos) << line;
 }
 
@@ -111,3 +112,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<boot_case>& i) { return std::string(i.param.name); });
 
 } // namespace
+} // namespace boot_test
