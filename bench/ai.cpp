@@ -17,6 +17,7 @@
 void rt_bind_ai();
 void rt_bind_gameplay2();
 
+namespace ai_bench {
 namespace {
 
 constexpr uint32_t CHOOSE_NEXT = 0x4334c8, SPIN_HIT = 0x421920, TRIVIAL = 0x4d0000;
@@ -160,3 +161,4 @@ void BM_ai_rt_call_baseline(benchmark::State& state)
 BENCHMARK(BM_ai_rt_call_baseline);
 
 } // namespace
+} // namespace ai_bench

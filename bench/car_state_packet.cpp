@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+namespace car_state_packet_bench {
 namespace {
 
 constexpr uint32_t PAYLOAD = 0x1000000, CARS = 0x5030a8, CAR_SIZE = 2200, FRAME = 0x3000000;
@@ -98,3 +99,4 @@ void BM_car_state_memcpy_largest(benchmark::State& state)
 BENCHMARK(BM_car_state_memcpy_largest);
 
 } // namespace
+} // namespace car_state_packet_bench

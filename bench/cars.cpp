@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+namespace cars_bench {
 namespace {
 
 std::vector<uint8_t> stats_file()
@@ -85,3 +86,4 @@ void BM_car_sync_baseline_indirect_call(benchmark::State& state)
 BENCHMARK(BM_car_sync_baseline_indirect_call);
 
 } // namespace
+} // namespace cars_bench

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+namespace collide_bench {
 namespace {
 
 constexpr uint32_t LINK = 0x1000000;
@@ -107,3 +108,4 @@ void BM_baseline_flat_planes(benchmark::State& state)
 BENCHMARK(BM_baseline_flat_planes);
 
 } // namespace
+} // namespace collide_bench

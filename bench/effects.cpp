@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+namespace effects_bench {
 namespace {
 
 constexpr uint32_t TABLES = 0x1800000;
@@ -123,3 +124,4 @@ void BM_DebrisUpdateAllInFlight(benchmark::State& state)
 BENCHMARK(BM_DebrisUpdateAllInFlight);
 
 } // namespace
+} // namespace effects_bench

@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+namespace effects_draw_bench {
 namespace {
 
 constexpr uint32_t ANIM = 0x600000, PRIM = 0x610000;
@@ -69,3 +70,4 @@ void BM_FxSpritesDraw(benchmark::State& state)
 BENCHMARK(BM_FxSpritesDraw);
 
 } // namespace
+} // namespace effects_draw_bench

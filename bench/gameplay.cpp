@@ -13,6 +13,7 @@
 
 void rt_bind_gameplay2();
 
+namespace gameplay_bench {
 namespace {
 
 constexpr uint32_t CAR_DAMAGE = 0x4210e4, ADD_PRIM = 0x4967f4, TRIVIAL = 0x4d0000;
@@ -93,3 +94,4 @@ void BM_gameplay_rt_call_baseline(benchmark::State& state)
 BENCHMARK(BM_gameplay_rt_call_baseline);
 
 } // namespace
+} // namespace gameplay_bench

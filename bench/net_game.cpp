@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+namespace net_game_bench {
 namespace {
 
 constexpr uint32_t TRIVIAL = 0x4d0000, DPLAY3 = 0x2000000, METHODS = 0x2000100, LIST = 0x2001000,
@@ -77,3 +78,4 @@ void BM_net_baseline_memcpy_buffer(benchmark::State& state)
 BENCHMARK(BM_net_baseline_memcpy_buffer);
 
 } // namespace
+} // namespace net_game_bench

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+namespace physics_bench {
 namespace {
 
 constexpr uint32_t PROBES = 0x5030a8 + 1420;
@@ -56,3 +57,4 @@ void BM_wheel_probes_baseline_copy(benchmark::State& state)
 BENCHMARK(BM_wheel_probes_baseline_copy);
 
 } // namespace
+} // namespace physics_bench

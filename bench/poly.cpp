@@ -26,6 +26,7 @@
 void rt_bind_engine_poly();
 void rt_bind_engine_anim();
 
+namespace poly_bench {
 namespace {
 
 using namespace bench_frame;
@@ -176,3 +177,4 @@ BENCHMARK(BM_polygon_renderer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_polygon_renderer_direct3d)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // namespace poly_bench

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+namespace raster_bench {
 namespace {
 
 using namespace bench_frame;
@@ -349,3 +350,4 @@ BENCHMARK(BM_mixed_3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_mixed_3000_flush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_scene_3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_scene_3000_flush)->Unit(benchmark::kMicrosecond);
+} // namespace raster_bench

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+namespace scenes_bench {
 namespace {
 
 constexpr int W = 640, H = 480;
@@ -124,3 +125,4 @@ void BM_scene_dispatch_baseline(benchmark::State& state)
 BENCHMARK(BM_scene_dispatch_baseline);
 
 } // namespace
+} // namespace scenes_bench

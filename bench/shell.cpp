@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+namespace shell_bench {
 namespace {
 
 constexpr uint32_t WORDS_AT = 0x1000000, WORDS = 4096;
@@ -117,3 +118,4 @@ void BM_shell_memcpy_words(benchmark::State& state)
 BENCHMARK(BM_shell_memcpy_words);
 
 } // namespace
+} // namespace shell_bench

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+namespace texture_bench {
 namespace {
 
 using namespace raster_test;
@@ -344,3 +345,4 @@ BENCHMARK_CAPTURE(BM_fill, overlay_fill, kernel_case{0x41, 0, 0, 0, true})->Unit
 BENCHMARK(BM_scene)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_compose)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_sdl_peer)->Unit(benchmark::kMicrosecond);
+} // namespace texture_bench

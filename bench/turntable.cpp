@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+namespace turntable_bench {
 namespace {
 
 constexpr uint32_t RECORD = 0x1100000, OBJECT = 0x1101000;
@@ -72,3 +73,4 @@ void BM_turntable_baseline_six_calls(benchmark::State& state)
 BENCHMARK(BM_turntable_baseline_six_calls);
 
 } // namespace
+} // namespace turntable_bench

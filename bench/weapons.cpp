@@ -13,6 +13,7 @@
 
 void rt_bind_weapons();
 
+namespace weapons_bench {
 namespace {
 
 constexpr uint32_t BULLETS_MOVE = 0x412fb8, TRIVIAL = 0x4d0000;
@@ -77,3 +78,4 @@ void BM_weapons_rt_call_baseline(benchmark::State& state)
 BENCHMARK(BM_weapons_rt_call_baseline);
 
 } // namespace
+} // namespace weapons_bench

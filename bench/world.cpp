@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+namespace world_bench {
 namespace {
 
 std::vector<uint8_t> objects(4 * 256);
@@ -75,3 +76,4 @@ void BM_world_baseline_copy(benchmark::State& state)
 BENCHMARK(BM_world_baseline_copy);
 
 } // namespace
+} // namespace world_bench

@@ -15,6 +15,7 @@
 
 void rt_bind_game();
 
+namespace bind_game_test {
 namespace {
 
 constexpr uint32_t FONT_WIDTH = 0x451a9c, FONT_PRINT = 0x451f54, FONT_SPRITE = 0x452404, FONT_SPRITE_XY = 0x452204,
@@ -232,3 +233,4 @@ TEST_F(CameraBinding, AMountedCameraSetsItsViewPointThroughTheGlobals)
 }
 
 } // namespace
+} // namespace bind_game_test

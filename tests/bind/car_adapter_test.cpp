@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace car_adapter_test {
 namespace {
 
 using namespace bind::car;
@@ -245,3 +246,4 @@ TEST_F(CarSync, WithoutTheSetUpCodeTheCarStatsStop)
 }
 
 } // namespace
+} // namespace car_adapter_test

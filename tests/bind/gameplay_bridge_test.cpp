@@ -16,6 +16,7 @@
 
 void rt_bind_gameplay2();
 
+namespace gameplay_bridge_test {
 namespace
 {
 
@@ -255,3 +256,4 @@ TEST_F(GameplayBridge, AFullHeapStopsTheBridge)
 }
 
 } // namespace
+} // namespace gameplay_bridge_test

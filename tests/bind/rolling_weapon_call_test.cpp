@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace rolling_weapon_call_test {
 namespace {
 
 struct RollerCall : kit::guest_process {
@@ -58,3 +59,4 @@ TEST_F(RollerCall, ABufferForAnUnlistedCalleeStops)
 }
 
 } // namespace
+} // namespace rolling_weapon_call_test

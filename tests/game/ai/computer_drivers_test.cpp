@@ -15,6 +15,7 @@
 
 void rt_bind_ai();
 
+namespace computer_drivers_test {
 namespace
 {
 
@@ -818,3 +819,4 @@ TEST_F(Ai, NearTheZoneBoxEdgeOnlyInEventsFiveAndSix)
 }
 
 } // namespace
+} // namespace computer_drivers_test

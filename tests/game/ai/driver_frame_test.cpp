@@ -17,6 +17,7 @@
 
 void rt_bind_ai();
 
+namespace driver_frame_test {
 namespace
 {
 
@@ -319,3 +320,4 @@ TEST_P(BossSpeedCheck, SpinsFreeOnlyWithTicks)
 INSTANTIATE_TEST_SUITE_P(Ai, BossSpeedCheck, testing::Values(std::pair<uint16_t, size_t>{1, 1}, std::pair<uint16_t, size_t>{0, 0}));
 
 } // namespace
+} // namespace driver_frame_test

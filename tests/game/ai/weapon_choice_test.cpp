@@ -11,6 +11,7 @@
 
 void rt_bind_ai();
 
+namespace weapon_choice_test {
 namespace
 {
 
@@ -142,3 +143,4 @@ INSTANTIATE_TEST_SUITE_P(Ai, WeaponSkip,
                                          skip_case{"target at the other side", 1, 3, 16, 0, false, true}));
 
 } // namespace
+} // namespace weapon_choice_test

@@ -17,6 +17,7 @@
 
 void rt_bind_ai();
 
+namespace weapon_fire_test {
 namespace
 {
 
@@ -641,3 +642,4 @@ TEST_F(Special, AHumansStrikeArmsThenDetonatesAComputersAlwaysRearms)
 }
 
 } // namespace
+} // namespace weapon_fire_test

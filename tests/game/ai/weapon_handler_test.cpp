@@ -13,6 +13,7 @@
 
 void rt_bind_ai();
 
+namespace weapon_handler_test {
 namespace
 {
 
@@ -178,3 +179,4 @@ INSTANTIATE_TEST_SUITE_P(Ai, ClawSound,
                                          claw_case{100, 100, 0}));
 
 } // namespace
+} // namespace weapon_handler_test

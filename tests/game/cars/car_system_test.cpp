@@ -14,6 +14,7 @@
 
 void rt_bind_game_carsys();
 
+namespace car_system_test {
 namespace {
 
 uint32_t call(uint32_t address, std::vector<uint32_t> words)
@@ -282,3 +283,4 @@ TEST_F(CarSystem, ASpinOutTurnsTheCarAroundOrRollsALightOne)
 }
 
 } // namespace
+} // namespace car_system_test

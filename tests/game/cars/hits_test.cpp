@@ -18,6 +18,7 @@
 void rt_bind_carhit();
 void rt_bind_car();
 
+namespace hits_test {
 namespace {
 
 constexpr uint32_t RESOLVE = 0x419604, GATHER = 0x41f40c, PUSH = 0x41fc3c, RECOVER = 0x42026c;
@@ -528,3 +529,4 @@ TEST_F(CarHits, TheComboEntryRecordsTapsOfTheInputChecksActions)
 }
 
 } // namespace
+} // namespace hits_test

@@ -14,6 +14,7 @@
 
 void rt_bind_game();
 
+namespace player_car_frame_test {
 namespace {
 
 constexpr uint32_t CAR = CAR_HUMANS;
@@ -209,3 +210,4 @@ TEST_F(PlayerFrameBinding, TheBoundFrameCallsItsSlotsWithTheCarAndIsHuman)
 }
 
 } // namespace
+} // namespace player_car_frame_test

@@ -14,6 +14,7 @@
 void rt_bind_game();
 void rt_bind_helpers();
 
+namespace player_input_test {
 namespace {
 
 constexpr uint32_t READ_INPUT = 0x417734;
@@ -179,3 +180,4 @@ TEST_F(CarInput, SpectatingChoosesTheWatchedCarDirectly)
 }
 
 } // namespace
+} // namespace player_input_test

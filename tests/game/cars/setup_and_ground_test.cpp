@@ -14,6 +14,7 @@
 
 void rt_bind_gp7();
 
+namespace setup_and_ground_test {
 namespace {
 
 constexpr uint32_t SETUP = 0x437850, TERRAIN_STEP = 0x42a020;
@@ -148,3 +149,4 @@ TEST_F(RoundSetUp, WheelsStraddlingZonesNeverBurnOrSink)
 }
 
 } // namespace
+} // namespace setup_and_ground_test

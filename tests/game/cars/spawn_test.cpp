@@ -16,6 +16,7 @@ void rt_bind_car();
 void rt_bind_game();
 void rt_bind_helpers();
 
+namespace spawn_test {
 namespace {
 
 constexpr uint32_t STATS_INIT = 0x43846c, SPAWN_PLAYER = 0x437ac4;
@@ -196,3 +197,4 @@ TEST_F(CarSpawn, TheOutOfBoundsHeightsFollowTheEventType)
 }
 
 } // namespace
+} // namespace spawn_test

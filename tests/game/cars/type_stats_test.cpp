@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+namespace type_stats_test {
 namespace {
 
 using kit::x86;
@@ -185,3 +186,4 @@ TEST(CarStats, TheLoaderReadsTheFileAndSetsTheTable)
 }
 
 } // namespace
+} // namespace type_stats_test

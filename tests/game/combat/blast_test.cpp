@@ -11,6 +11,7 @@
 
 void rt_bind_combat_a();
 
+namespace blast_test {
 namespace {
 
 using kit::call_line;
@@ -172,3 +173,4 @@ TEST_F(AreaDamage, DestructiblesAndActorsUseTheFixedNearRadius)
 }
 
 } // namespace
+} // namespace blast_test

@@ -15,6 +15,7 @@
 
 void rt_bind_gameplay2();
 
+namespace car_damage_test {
 namespace
 {
 
@@ -593,3 +594,4 @@ TEST_F(CarDamage, ARecordOutsideGuestMemoryStops)
 }
 
 } // namespace
+} // namespace car_damage_test

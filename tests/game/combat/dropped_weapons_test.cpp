@@ -11,6 +11,7 @@
 
 void rt_bind_combat_a();
 
+namespace dropped_weapons_test {
 namespace {
 
 using kit::call_line;
@@ -201,3 +202,4 @@ TEST_F(Drops, ARemoteDropThatTimesOutStaysShownAndArmed)
 }
 
 } // namespace
+} // namespace dropped_weapons_test

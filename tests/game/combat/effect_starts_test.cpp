@@ -12,6 +12,7 @@
 
 void rt_bind_combat_b();
 
+namespace effect_starts_test {
 namespace {
 
 using namespace cbfx;
@@ -167,3 +168,4 @@ TEST_F(WorldFx, ADestroyedVehicleThrowsOffTheCarsOnItsSurface)
 }
 
 } // namespace
+} // namespace effect_starts_test

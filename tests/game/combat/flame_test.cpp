@@ -11,6 +11,7 @@
 
 void rt_bind_combat_a();
 
+namespace flame_test {
 namespace {
 
 using kit::call_line;
@@ -192,3 +193,4 @@ TEST_F(Flame, AJetLightsAMarkerWithinReachOnce)
 }
 
 } // namespace
+} // namespace flame_test

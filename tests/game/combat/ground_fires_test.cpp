@@ -12,6 +12,7 @@
 
 void rt_bind_combat_cb2();
 
+namespace ground_fires_test {
 namespace {
 
 using kit::call_line;
@@ -222,3 +223,4 @@ TEST_F(Fires, AFireHitsNearActorsAndLightsNearMarkers)
 }
 
 } // namespace
+} // namespace ground_fires_test

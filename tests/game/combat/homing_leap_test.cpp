@@ -11,6 +11,7 @@
 
 void rt_bind_combat_a();
 
+namespace homing_leap_test {
 namespace {
 
 using kit::call_line;
@@ -145,3 +146,4 @@ TEST_F(Leap, ALeapEndsWhenInterruptedOrTooLong)
 }
 
 } // namespace
+} // namespace homing_leap_test

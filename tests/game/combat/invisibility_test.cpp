@@ -11,6 +11,7 @@
 
 void rt_bind_combat_a();
 
+namespace invisibility_test {
 namespace {
 
 using kit::call_line;
@@ -99,3 +100,4 @@ TEST_F(Invisibility, TheBodyIsHiddenOnTheFirstFrameAndShownNearTheEnd)
 }
 
 } // namespace
+} // namespace invisibility_test

@@ -13,6 +13,7 @@
 
 void rt_bind_gameplay();
 
+namespace landmarks_test {
 namespace
 {
 
@@ -318,3 +319,4 @@ TEST_F(Landmarks, TheBurningObjectIgnitesOnlyWithAnObject)
 }
 
 } // namespace
+} // namespace landmarks_test

@@ -17,6 +17,7 @@
 
 void rt_bind_combat_cb2();
 
+namespace launch_test {
 namespace {
 
 using namespace cb_launch;
@@ -200,3 +201,4 @@ TEST_F(WeaponLaunch, WhatALaunchLeavesByCarAndSlot)
 }
 
 } // namespace
+} // namespace launch_test

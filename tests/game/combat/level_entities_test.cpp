@@ -12,6 +12,7 @@
 
 void rt_bind_combat_level();
 
+namespace level_entities_test {
 namespace {
 
 using kit::call_line;
@@ -304,3 +305,4 @@ TEST_F(LevelEntities, WeaponSelectionStepsToSlotsWithAmmunition)
 }
 
 } // namespace
+} // namespace level_entities_test

@@ -13,6 +13,7 @@ void rt_bind_combat_b();
 void rt_bind_combat_cb2();
 void rt_bind_combat_level();
 
+namespace level_objects_test {
 namespace {
 
 using kit::call_line;
@@ -179,3 +180,4 @@ TEST_F(WeaponObjects, DetachHidesAndResetForgets)
 }
 
 } // namespace
+} // namespace level_objects_test

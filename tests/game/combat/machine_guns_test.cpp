@@ -19,6 +19,7 @@
 
 void rt_bind_combat_a();
 
+namespace machine_guns_test {
 namespace {
 
 using namespace cb_guns;
@@ -193,3 +194,4 @@ TEST_F(Guns, SilencedGunsStillFireAndLockedGunsCountDownWithoutFiring)
 }
 
 } // namespace
+} // namespace machine_guns_test

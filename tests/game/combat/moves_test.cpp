@@ -19,6 +19,7 @@
 void rt_bind_gameplay3();
 void rt_bind_weapons();
 
+namespace moves_test {
 namespace
 {
 
@@ -1184,3 +1185,4 @@ TEST_F(Specials, TheArcReaches639Not640)
 }
 
 } // namespace
+} // namespace moves_test

@@ -12,6 +12,7 @@
 void rt_bind_combat_b();
 void rt_bind_combat_level();
 
+namespace pickups_test {
 namespace {
 
 using kit::call_line;
@@ -251,3 +252,4 @@ TEST_F(PickupCollect, GameDataInitRegistersTheCodesAndResetsTheFirstCar)
 }
 
 } // namespace
+} // namespace pickups_test

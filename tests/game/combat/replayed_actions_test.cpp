@@ -18,6 +18,7 @@
 void rt_bind_combat_a();
 void rt_bind_combat_cb2();
 
+namespace replayed_actions_test {
 namespace {
 
 using namespace cb_actions;
@@ -182,3 +183,4 @@ TEST_F(Actions, AReplayedSpecialGoesOffThroughTheTrigger)
 }
 
 } // namespace
+} // namespace replayed_actions_test

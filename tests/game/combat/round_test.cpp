@@ -14,6 +14,7 @@
 void rt_bind_combat_b();
 void rt_bind_combat_cb2();
 
+namespace round_test {
 namespace {
 
 using namespace cb;
@@ -203,3 +204,4 @@ TEST_F(Round, ANetworkRoundMeetsAtPointsThirteenAndFourteen)
 }
 
 } // namespace
+} // namespace round_test

@@ -12,6 +12,7 @@
 
 void rt_bind_combat_pts();
 
+namespace route_nodes_test {
 namespace {
 
 constexpr uint32_t LOAD_DEN = 0x43c8f8, LOAD_SWAMP = 0x43c9dc, LOAD_HKONG = 0x43c634, SECTIONS_ICE = 0x43c0ec,
@@ -141,3 +142,4 @@ TEST_F(StartPoints, AnIndexPastTheTableChangesNothing)
 }
 
 } // namespace
+} // namespace route_nodes_test

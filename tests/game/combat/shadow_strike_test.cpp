@@ -11,6 +11,7 @@
 
 void rt_bind_combat_b();
 
+namespace shadow_strike_test {
 namespace {
 
 using kit::call_line;
@@ -124,3 +125,4 @@ TEST_F(Strike, TheShadowRunsOutOfTime)
 }
 
 } // namespace
+} // namespace shadow_strike_test

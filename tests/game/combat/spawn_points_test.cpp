@@ -17,6 +17,7 @@
 void rt_bind_game();
 void rt_bind_gameplay();
 
+namespace spawn_points_test {
 namespace
 {
 
@@ -190,3 +191,4 @@ TEST_F(SpawnSteps, EventsPerSessionPlayer)
 }
 
 } // namespace
+} // namespace spawn_points_test

@@ -19,6 +19,7 @@
 
 void rt_bind_combat_cb2();
 
+namespace special_trigger_test {
 namespace {
 
 using namespace cb_trigger;
@@ -291,3 +292,4 @@ TEST_F(Trigger, AShotWithoutASlotKeepsTheUnmirroredMountAndTheHeight)
 }
 
 } // namespace
+} // namespace special_trigger_test

@@ -11,6 +11,7 @@
 
 void rt_bind_combat_b();
 
+namespace target_cone_test {
 namespace {
 
 constexpr uint32_t FRONT = 0x448de4, REAR = 0x449048, OUT = 0x720000;
@@ -145,3 +146,4 @@ TEST_F(TargetPicking, OutsideSinglePlayerAComputerShooterGetsHumanCarZero)
 }
 
 } // namespace
+} // namespace target_cone_test

@@ -14,6 +14,7 @@
 void rt_bind_gameplay2();
 void rt_bind_gen_t();
 
+namespace trails_test {
 namespace
 {
 
@@ -155,3 +156,4 @@ TEST_F(Streaks, WeaponPassesEveryCallAndTheFlashOnlyWhileItLasts)
 }
 
 } // namespace
+} // namespace trails_test

@@ -12,6 +12,7 @@
 
 void rt_bind_combat_cb2();
 
+namespace weapon_arcs_test {
 namespace {
 
 using kit::call_line;
@@ -135,3 +136,4 @@ TEST_F(Arcs, WithoutAVictimTheEndCirclesTheSource)
 }
 
 } // namespace
+} // namespace weapon_arcs_test

@@ -15,6 +15,7 @@
 
 void rt_bind_combat_b();
 
+namespace weapon_setup_test {
 namespace {
 
 using namespace weapon_block;
@@ -151,3 +152,4 @@ TEST_F(Weapons, TurboOnAddsToTheStoredSpeedEachTimeAndOffRestoresTheType)
 }
 
 } // namespace
+} // namespace weapon_setup_test

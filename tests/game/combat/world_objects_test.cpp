@@ -12,6 +12,7 @@
 void rt_bind_gameplay();
 void rt_bind_gameplay2();
 
+namespace world_objects_test {
 namespace
 {
 
@@ -334,3 +335,4 @@ TEST_F(ZoneTiles, AreaNodesLeaveTheLinksAndTheSpawnList)
 }
 
 } // namespace
+} // namespace world_objects_test

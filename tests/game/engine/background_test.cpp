@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace background_test {
 namespace {
 
 const std::vector<int32_t> RGB565 = {8, 3, -3}, RGB555 = {7, 2, -3};
@@ -271,3 +272,4 @@ TEST_F(Background, TheOutlineFramesTheScreenRectangle)
 }
 
 } // namespace
+} // namespace background_test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace boot_test {
 namespace {
 
 // The product as a player runs it, on a synthetic image: WinMain runs through
@@ -32,3 +33,4 @@ TEST(Boot, WinMainRunsIntoTheGameFlow)
 }
 
 } // namespace
+} // namespace boot_test

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+namespace controls_test {
 namespace {
 
 using en_test::input_process;
@@ -217,3 +218,4 @@ TEST_F(Controls, TheMouseInMenus)
 }
 
 } // namespace
+} // namespace controls_test

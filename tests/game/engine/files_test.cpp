@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace files_test {
 namespace {
 
 constexpr uint32_t RETRY_HANDLER = 0xc8b9dc, FREE_HANDLER = 0xc8b9d8;
@@ -149,3 +150,4 @@ TEST_F(EngineFiles, ReadsIntoGuestMemoryStopAtTheEndOfTheBlock)
 }
 
 } // namespace
+} // namespace files_test

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+namespace input_setup_test {
 namespace {
 
 using en_test::input_process;
@@ -297,3 +298,4 @@ TEST_F(StoredInput, OnlyOneSwitchesTheMouseOn)
 }
 
 } // namespace
+} // namespace input_setup_test

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace joystick_test {
 namespace {
 
 using en_test::input_process;
@@ -279,3 +280,4 @@ TEST_F(RawJoystick, NothingIsWrittenPastTheObjectsRoom)
 }
 
 } // namespace
+} // namespace joystick_test

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+namespace key_sequences_test {
 namespace {
 
 using en_test::input_process;
@@ -109,3 +110,4 @@ TEST_F(Sequences, TheNodePoolAndTheCodesAreBounded)
 }
 
 } // namespace
+} // namespace key_sequences_test

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace keyboard_test {
 namespace {
 
 using en_test::input_process;
@@ -385,3 +386,4 @@ TEST_F(Keyboard, InputModeSetsTheDisplayAndTheCursor)
 }
 
 } // namespace
+} // namespace keyboard_test

@@ -12,6 +12,7 @@
 
 void rt_bind_engine_misc();
 
+namespace keyed_tables_test {
 namespace {
 
 constexpr uint32_t BLOCK = 0x498634, KEY = 0x49864c, FIND = 0x498660, GET118 = 0x4986ac, GET11C = 0x4986dc,
@@ -167,3 +168,4 @@ TEST_F(Keyed, WordReadsTakeTheirOffsets)
 }
 
 } // namespace
+} // namespace keyed_tables_test

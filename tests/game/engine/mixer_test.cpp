@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace mixer_test {
 namespace {
 
 constexpr uint32_t RECORD = 0x2400000, FRAME = 0x2500000;
@@ -93,3 +94,4 @@ TEST_F(Mixer, ALineWithoutAVolumeControlReadsZero)
 }
 
 } // namespace
+} // namespace mixer_test

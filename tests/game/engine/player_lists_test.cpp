@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace player_lists_test {
 namespace {
 
 using pf_test::call;
@@ -275,3 +276,4 @@ TEST_F(KeyedList, TheListBoxLosesLeftPlayersAndGainsNewOnesAtTheEnd)
 }
 
 } // namespace
+} // namespace player_lists_test

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+namespace session_test {
 namespace {
 
 using pf_test::call;
@@ -176,3 +177,4 @@ TEST_F(Session, FreeingAnObjectWithoutListsOrObjectsCallsNothing)
 }
 
 } // namespace
+} // namespace session_test

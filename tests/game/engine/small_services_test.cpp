@@ -13,6 +13,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+namespace small_services_test {
 namespace {
 
 constexpr uint32_t SCRATCH = 0x2000000; // guest heap, free for tests
@@ -258,3 +259,4 @@ TEST_F(Engine, AClosedSoundDeviceClosesToNothing)
 }
 
 } // namespace
+} // namespace small_services_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace texture_loading_test {
 namespace {
 
 using lines = std::vector<std::string>;
@@ -138,3 +139,4 @@ TEST_F(TexLoad, ScaledSizesStayIn32Bits)
 }
 
 } // namespace
+} // namespace texture_loading_test

@@ -12,6 +12,7 @@
 
 void rt_bind_formats();
 
+namespace texture_page_files_test {
 namespace {
 
 constexpr uint32_t GUEST = 0x1200000; // where the container lies in the guest
@@ -271,3 +272,4 @@ TEST_F(TpcBound, RegistrationWorksOnTheGuestTable)
 }
 
 } // namespace
+} // namespace texture_page_files_test

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+namespace widget_drawing_test {
 namespace {
 
 constexpr uint32_t W = 0x2000000, D = 0x2001000, CLASS = 0x2010000, INFO = 0x2100000, FRAME = 0x3800000;
@@ -402,3 +403,4 @@ TEST_F(Drawing, TheDialogsEndGivesTheFourthWordBackWhenModeless)
 }
 
 } // namespace
+} // namespace widget_drawing_test

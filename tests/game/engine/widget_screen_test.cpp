@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+namespace widget_screen_test {
 namespace {
 
 constexpr uint32_t SCREEN = 0x2000000, LIST = 0x2004000, DIALOG = 0x2005000; // guest heap
@@ -429,3 +430,4 @@ TEST_F(WidgetScreen, PictureButtonsDrawTheirBitmapResourcesAndRefuseBrokenOnes)
 }
 
 } // namespace
+} // namespace widget_screen_test

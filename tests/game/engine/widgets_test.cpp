@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace widgets_test {
 namespace {
 
 constexpr uint32_t A = 0x2000000, B = 0x2001000, C = 0x2002000, D = 0x2003000; // widgets in the guest heap
@@ -633,3 +634,4 @@ TEST_F(Widgets, AListViewItemIsInsertedWithItsTextLength)
 }
 
 } // namespace
+} // namespace widgets_test

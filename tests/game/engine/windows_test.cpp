@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace windows_test {
 namespace {
 
 constexpr uint32_t OBJ = 0x2000000, CONTROL = 0x2001000, CLASS = 0x2010000; // guest heap
@@ -349,3 +350,4 @@ TEST_F(EngineWindow, AnInactiveLoopDispatchesNothingUntilActivated)
 }
 
 } // namespace
+} // namespace windows_test

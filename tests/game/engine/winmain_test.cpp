@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+namespace winmain_test {
 namespace {
 
 // The runtime's first heap hook, where the flow's first allocation goes.
@@ -178,3 +179,4 @@ TEST_F(WinMainSteps, AFailedComStartReturnsOneAtOnce)
 }
 
 } // namespace
+} // namespace winmain_test

@@ -11,6 +11,7 @@
 
 void rt_bind_match_cars();
 
+namespace block_accessors_test {
 namespace {
 
 constexpr uint32_t SET_COUNT = 0x458034, AI_OBJECT = 0x45ae2c, SPAWN_SET = 0x45b1e8, VALUE_GET = 0x45b3f0;
@@ -141,3 +142,4 @@ TEST_F(MatchCars, ASpawnPointSetsTheListedObjectsPose)
 }
 
 } // namespace
+} // namespace block_accessors_test

@@ -16,6 +16,7 @@ void rt_bind_match_extra();
 void rt_bind_match_registry();
 void rt_bind_unlisted6();
 
+namespace car_slots_test {
 namespace {
 
 using kit::call_line;
@@ -291,3 +292,4 @@ TEST_F(MatchSlots, TheReturnPointsAnswerAsTheCodeAfterThem)
 }
 
 } // namespace
+} // namespace car_slots_test

@@ -14,6 +14,7 @@
 
 void rt_bind_match_mt2_carsnd();
 
+namespace car_sounds_test {
 namespace {
 
 using kit::call_line;
@@ -380,3 +381,4 @@ TEST(RespawnTable, LoaderMessagesNameTheInstruction)
 }
 
 } // namespace
+} // namespace car_sounds_test

@@ -11,6 +11,7 @@
 
 void rt_bind_match_destroyed();
 
+namespace destroyed_cars_test {
 namespace {
 
 using kit::call_line;
@@ -191,3 +192,4 @@ TEST_F(CarDestroyed, AComputerCarReleasesWhatItHeldAndWhatWasAttached)
 }
 
 } // namespace
+} // namespace destroyed_cars_test

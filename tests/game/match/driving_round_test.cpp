@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace driving_round_test {
 namespace {
 
 constexpr uint32_t MAIN_LOOP = 0x46c6fc, SCHEDULE = 0x46ca68;
@@ -131,3 +132,4 @@ TEST_F(PausedRound, ThePauseMenuStopsTheCarAndItsLastPageEndsTheRoundWithCodeTwo
 }
 
 } // namespace
+} // namespace driving_round_test

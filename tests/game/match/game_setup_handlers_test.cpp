@@ -11,6 +11,7 @@
 
 void rt_bind_match_shell();
 
+namespace game_setup_handlers_test {
 namespace {
 
 using kit::call_line;
@@ -155,3 +156,4 @@ TEST_F(MatchShell, TheJoystickTableListsTheInputsOfTheCurrentDevice)
 }
 
 } // namespace
+} // namespace game_setup_handlers_test

@@ -18,6 +18,7 @@ void rt_bind_match_shell();
 void rt_bind_match_mt2_icfg_setup();
 void rt_bind_match_mt2_icfg_dlg();
 
+namespace input_config_test {
 namespace {
 
 using kit::call_line;
@@ -759,3 +760,4 @@ TEST_F(KeyObject, OkWritesTheCodeToTheScreensRowAndCloses)
 }
 
 } // namespace
+} // namespace input_config_test

@@ -14,6 +14,7 @@
 void rt_bind_match_rt();
 void rt_bind_match_mt2_rt();
 
+namespace loop_test {
 namespace {
 
 using namespace mt2;
@@ -203,3 +204,4 @@ TEST_F(MatchLoop, TheBuffersAreLaidOut)
 }
 
 } // namespace
+} // namespace loop_test

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+namespace pause_golden_test {
 namespace {
 
 using namespace mtp;
@@ -143,3 +144,4 @@ TEST_F(PauseGolden, TheOpenMenuOverARoundDrawsItsPinnedPicture)
 }
 
 } // namespace
+} // namespace pause_golden_test

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace pause_menu_test {
 namespace {
 
 using kit::call_line;
@@ -432,3 +433,4 @@ TEST_F(PauseMenu, WithASinglePlayerFlagTheMenuNeverOpensAndTheFirstTextBlinks)
 }
 
 } // namespace
+} // namespace pause_menu_test

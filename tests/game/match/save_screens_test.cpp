@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace save_screens_test {
 namespace {
 
 using kit::call_line;
@@ -342,3 +343,4 @@ TEST_F(SaveLoad, TheScreensBuildTheirWidgetsRunUntilTheirControlAndDestroyThem)
 }
 
 } // namespace
+} // namespace save_screens_test

@@ -18,6 +18,7 @@ void rt_bind_match_mt2_ui_wait();
 void rt_bind_unlisted8();
 void rt_bind_unlisted9();
 
+namespace scene_frame_test {
 namespace {
 
 constexpr uint32_t SCENE = SCENE_SHELL;
@@ -285,3 +286,4 @@ TEST_F(ScreenScene, TheNextCommandWrapsTheFocusAndAnEmptySceneKeepsIt)
 }
 
 } // namespace
+} // namespace scene_frame_test

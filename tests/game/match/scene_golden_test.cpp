@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+namespace scene_golden_test {
 namespace {
 
 using pf_test::call;
@@ -127,3 +128,4 @@ TEST_F(SceneGolden, ABackgroundAndAModelItemArePresentedAsTheirReviewedPicture)
 }
 
 } // namespace
+} // namespace scene_golden_test

@@ -23,6 +23,7 @@ void rt_bind_match_mt2_ui_wait();
 void rt_bind_unlisted8();
 void rt_bind_unlisted9();
 
+namespace scene_title_test {
 namespace {
 
 constexpr uint32_t CD_MUSIC = 0x2000000, CD_TABLE = 0x4e62ac, SOUND_BANK = 0x2000100, DRAW = 0x480100;
@@ -108,3 +109,4 @@ TEST_F(TitleOnScenes, ScriptedKeysLeadToTheNextScreen)
 }
 
 } // namespace
+} // namespace scene_title_test

@@ -11,6 +11,7 @@
 
 void rt_bind_match_audio();
 
+namespace sound_services_test {
 namespace {
 
 using kit::call_line;
@@ -240,3 +241,4 @@ TEST_F(MatchAudio, LoadScreenHandlersSetTheSlotAndTheResult)
 }
 
 } // namespace
+} // namespace sound_services_test

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+namespace title_to_round_test {
 namespace {
 
 constexpr uint32_t SETUP = SH_GAME_SETUP, SHELL_LOOP = 0x485338, GLOBE = 0x480c8c,
@@ -280,3 +281,4 @@ TEST_F(TitleToRound, ScriptedKeysDriveFirePauseAndLeaveBackToTheTitleTheSameWayT
 }
 
 } // namespace
+} // namespace title_to_round_test

@@ -13,6 +13,7 @@
 
 void rt_bind_match_mt2_world();
 
+namespace world_step_test {
 namespace {
 
 using namespace world;
@@ -305,3 +306,4 @@ TEST(WorldIsqrt, RoundsDown)
 }
 
 } // namespace
+} // namespace world_step_test

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace connection_screen_test {
 namespace {
 
 using pf_test::call;
@@ -205,3 +206,4 @@ TEST_F(Connection, AButtonWithoutAChosenConnectionMakesNoObject)
 }
 
 } // namespace
+} // namespace connection_screen_test

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace host_memory_calls_test {
 namespace {
 
 constexpr uint32_t CALLEE = 0x4a0000;
@@ -96,3 +97,4 @@ TEST_F(Xcall, TheScreensBridgeDropsTheAdaptersFourWordsOfAWin32Call)
 }
 
 } // namespace
+} // namespace host_memory_calls_test

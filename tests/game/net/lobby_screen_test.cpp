@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace lobby_screen_test {
 namespace {
 
 using pf_test::call;
@@ -103,3 +104,4 @@ TEST_F(ListView, ItemsReadBackTheirDataAndTextsAndColumnsAreInserted)
 }
 
 } // namespace
+} // namespace lobby_screen_test

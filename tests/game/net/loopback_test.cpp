@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+namespace loopback_test {
 namespace {
 
 using pf_test::call;
@@ -217,3 +218,4 @@ TEST_F(GameNetLoopback, TwoMachinesSynchroniseClaimACarAndExchangeStartPointsAnd
 }
 
 } // namespace
+} // namespace loopback_test

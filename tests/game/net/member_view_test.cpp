@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace member_view_test {
 namespace {
 
 using pf_test::call;
@@ -105,3 +106,4 @@ TEST_F(MemberView, TheRefreshEnumeratesOnlyAnOpenSession)
 }
 
 } // namespace
+} // namespace member_view_test

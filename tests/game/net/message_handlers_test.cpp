@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+namespace message_handlers_test {
 namespace {
 
 using pf_test::call;
@@ -403,3 +404,4 @@ TEST_F(Handlers, BecomingHostAnnouncesItself)
 }
 
 } // namespace
+} // namespace message_handlers_test

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+namespace messages_test {
 namespace {
 
 using pf_test::call;
@@ -197,3 +198,4 @@ TEST_F(Messaging, PointsOutsideTheTwentyAreLeftAlone)
 }
 
 } // namespace
+} // namespace messages_test

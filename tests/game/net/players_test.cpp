@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+namespace players_test {
 namespace {
 
 using pf_test::call;
@@ -172,3 +173,4 @@ TEST_F(Players, ScreenSettersWriteTheirRecords)
 }
 
 } // namespace
+} // namespace players_test

@@ -28,6 +28,7 @@
 #include <string>
 #include <thread>
 
+namespace screens_loopback_test {
 namespace {
 
 using pf_test::call;
@@ -335,3 +336,4 @@ TEST_F(ScreensLoopback, ConnectionHostJoinAndLobbyFromStartToRemovalAndHostLoss)
 }
 
 } // namespace
+} // namespace screens_loopback_test

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace audio_screen_test {
 namespace {
 
 using lines = std::vector<std::string>;
@@ -110,3 +111,4 @@ TEST_F(AudioScreen, ToneControlsAreReadOnlyWhileTheFlagIsSet)
 }
 
 } // namespace
+} // namespace audio_screen_test

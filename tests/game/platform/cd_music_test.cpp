@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace cd_music_test {
 namespace {
 
 using pf_test::call;
@@ -183,3 +184,4 @@ TEST_F(CdMusic, ErrorTwoNinetyOneAsksUntilTheUserStopsRetrying)
 }
 
 } // namespace
+} // namespace cd_music_test

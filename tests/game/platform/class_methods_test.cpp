@@ -16,6 +16,7 @@
 void rt_bind_unlisted();
 void rt_bind_unlisted_boot();
 
+namespace class_methods_test {
 namespace {
 
 using pf_test::call;
@@ -275,3 +276,4 @@ TEST_F(Methods, TheFirstFatalMethodEndsTheProgramOnce)
 }
 
 } // namespace
+} // namespace class_methods_test

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+namespace d3d_device_test {
 namespace {
 
 using lines = std::vector<std::string>;
@@ -219,3 +220,4 @@ TEST_F(D3dDevice, ReleasingTheDeviceReleasesOnlyWhatIsThere)
 }
 
 } // namespace
+} // namespace d3d_device_test

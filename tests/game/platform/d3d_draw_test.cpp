@@ -13,6 +13,7 @@
 
 void rt_bind_platform();
 
+namespace d3d_draw_test {
 namespace {
 
 using lines = std::vector<std::string>;
@@ -242,3 +243,4 @@ TEST_F(D3dDraw, TheAdaptersReachTheDeviceThroughItsMethods)
 }
 
 } // namespace
+} // namespace d3d_draw_test

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace d3d_texture_pages_test {
 namespace {
 
 std::vector<uint32_t> freed;
@@ -302,3 +303,4 @@ TEST_F(TexUpload, FailuresReleaseTheRecordAndMissingInterfacesAreNotReleased)
 }
 
 } // namespace
+} // namespace d3d_texture_pages_test

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+namespace display_test {
 namespace {
 
 using pf_test::call;
@@ -468,3 +469,4 @@ TEST_F(Display, TheModeTableTakesThirtyModesAtMost)
 }
 
 } // namespace
+} // namespace display_test

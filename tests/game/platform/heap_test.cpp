@@ -8,6 +8,7 @@
 
 #include <vector>
 
+namespace heap_test {
 namespace {
 
 using pf_test::call;
@@ -118,3 +119,4 @@ TEST_F(Heap, ArrayConstructionRunsTheConstructorOnEveryElement)
 }
 
 } // namespace
+} // namespace heap_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace mouse_test {
 namespace {
 
 constexpr uint32_t FRAME = 0x3800000;
@@ -247,3 +248,4 @@ TEST_F(Mouse, TheAdapterWritesTheRecordAndTheButtonWordsBack)
 }
 
 } // namespace
+} // namespace mouse_test

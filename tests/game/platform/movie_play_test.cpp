@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace movie_play_test {
 namespace {
 
 using pf_test::call;
@@ -191,3 +192,4 @@ TEST_F(Movie, TheSourceSizeIsReadWithinTheReply)
 }
 
 } // namespace
+} // namespace movie_play_test

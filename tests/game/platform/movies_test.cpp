@@ -16,6 +16,7 @@
 void rt_bind_gen_t();
 void rt_bind_host_snd_mci();
 
+namespace movies_test {
 namespace {
 
 std::string sent;
@@ -80,3 +81,4 @@ TEST_F(MovieInit, TheMovieDeviceMakesMoviesAvailable)
 }
 
 } // namespace
+} // namespace movies_test

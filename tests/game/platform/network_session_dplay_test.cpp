@@ -10,6 +10,7 @@
 
 #include <string>
 
+namespace network_session_dplay_test {
 namespace {
 
 constexpr uint32_t SESSION = 0x50f9a8, APP_GUID = 0x4e5654;
@@ -52,3 +53,4 @@ TEST_F(ProviderList, TheEmulatedTcpIpProviderIsListedAndUsable)
 }
 
 } // namespace
+} // namespace network_session_dplay_test

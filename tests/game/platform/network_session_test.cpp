@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace network_session_test {
 namespace {
 
 constexpr uint32_t FRAME = 0x3800000, SESSION = 0x50f9a8, GUID = 0x4e5654;
@@ -201,3 +202,4 @@ TEST_F(NetSession, TheWorkerAndThePlayerListAreBuilt)
 }
 
 } // namespace
+} // namespace network_session_test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace runtime_test {
 namespace {
 
 using pf_test::call;
@@ -171,3 +172,4 @@ TEST_F(Crt, TheRuntimesExitEndsTheProcessWithItsCode)
 }
 
 } // namespace
+} // namespace runtime_test

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+namespace sound_bank_test {
 namespace {
 
 using pf_test::call;
@@ -231,3 +232,4 @@ TEST_F(Bank, TheLastBlockMayEndExactlyAtTheFileEnd)
 }
 
 } // namespace
+} // namespace sound_bank_test

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+namespace sound_effects_test {
 namespace {
 
 using pf_test::call;
@@ -194,3 +195,4 @@ TEST_F(Slots, VolumesScaleByVoiceSlotAndSampleOnALogScale)
 }
 
 } // namespace
+} // namespace sound_effects_test

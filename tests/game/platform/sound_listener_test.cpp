@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace sound_listener_test {
 namespace {
 
 struct Listener : pf_test::Platform {
@@ -121,3 +122,4 @@ TEST_F(Listener, DefaultsAreWrittenInTheirOrder)
 }
 
 } // namespace
+} // namespace sound_listener_test

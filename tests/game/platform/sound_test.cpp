@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+namespace sound_test {
 namespace {
 
 using pf_test::call;
@@ -222,3 +223,4 @@ TEST_F(Sound, A3DSoundFadesWithDistanceAndPansByItsBearing)
 }
 
 } // namespace
+} // namespace sound_test

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+namespace startup_test {
 namespace {
 
 using pf_test::call;
@@ -179,3 +180,4 @@ TEST_F(Startup, TheSlotManagerHasItsBudgetAndLinks)
 }
 
 } // namespace
+} // namespace startup_test

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace text_test {
 namespace {
 
 constexpr int W = 160, H = 40;
@@ -145,3 +146,4 @@ TEST_F(Text, TheStyleFontIsSelectedAroundTheDrawingOnlyAndNeverForMeasuring)
 }
 
 } // namespace
+} // namespace text_test

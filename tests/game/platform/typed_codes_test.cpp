@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace typed_codes_test {
 namespace {
 
 constexpr uint32_t FRAME = 0x3800000, CAR = 0x5030a8;
@@ -228,3 +229,4 @@ TEST_F(TypedCodes, TheKeySequenceTreeReachesTheHandlerByItsAddress)
 }
 
 } // namespace
+} // namespace typed_codes_test

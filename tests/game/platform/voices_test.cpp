@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace voices_test {
 namespace {
 
 using pf_test::call;
@@ -137,3 +138,4 @@ TEST_F(Voices, ThePlayEntryStartsTheEffectThroughTheBankObject)
 }
 
 } // namespace
+} // namespace voices_test

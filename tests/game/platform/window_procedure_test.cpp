@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace window_procedure_test {
 namespace {
 
 constexpr uint32_t OBJECT = 0x2000000, CLASS = 0x2001000, METHOD = 0x401100;
@@ -94,3 +95,4 @@ TEST_F(WindowProc, IsBoundAtTheSubclassingAddress)
 }
 
 } // namespace
+} // namespace window_procedure_test

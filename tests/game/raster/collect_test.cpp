@@ -8,6 +8,7 @@
 #include <cstring>
 
 namespace raster_test {
+namespace collect_test {
 namespace {
 
 using RasterCollect = Raster;
@@ -63,4 +64,5 @@ TEST_F(RasterCollect, RowByRowFillMatchesTheFillAfterTheCollection)
 }
 
 } // namespace
+} // namespace collect_test
 } // namespace raster_test

@@ -6,6 +6,7 @@
 #include <random>
 
 namespace raster_test {
+namespace context_test {
 namespace {
 
 using RasterContext = Raster;
@@ -82,4 +83,5 @@ TEST_F(RasterContext, DispatchWithoutAnArgumentDrawsThePacketAtGuestZero)
 }
 
 } // namespace
+} // namespace context_test
 } // namespace raster_test

@@ -6,6 +6,7 @@
 #include <cstring>
 
 namespace raster_test {
+namespace fill_test {
 namespace {
 
 using RasterFill = Raster;
@@ -64,4 +65,5 @@ TEST(RasterTileStore, WritesExactlyTheDrawnPixels)
 }
 
 } // namespace
+} // namespace fill_test
 } // namespace raster_test

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 namespace raster_test {
+namespace golden_test {
 namespace {
 
 using RasterGolden = Raster;
@@ -103,4 +104,5 @@ TEST_F(RasterGolden, AMismatchKeepsThePictureDrawnAsABmp)
 }
 
 } // namespace
+} // namespace golden_test
 } // namespace raster_test

@@ -14,6 +14,7 @@
 #include <string>
 
 namespace raster_test {
+namespace internal_scale_test {
 namespace {
 
 struct frame_view {
@@ -305,4 +306,5 @@ TEST_F(RasterWide, PacketsReachAcrossTheWideSurface)
 }
 
 } // namespace
+} // namespace internal_scale_test
 } // namespace raster_test

@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace raster_test {
+namespace packets_test {
 namespace {
 
 using RasterPackets = Raster;
@@ -500,4 +501,5 @@ TEST_F(RasterPackets, LargeGridDrawsTheSamePixels)
 }
 
 } // namespace
+} // namespace packets_test
 } // namespace raster_test

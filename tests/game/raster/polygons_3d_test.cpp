@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace raster_test {
+namespace polygons_3d_test {
 namespace {
 
 constexpr uint32_t DEPTH_CUE = 0x4e85f8, LOW_DETAIL = 0x4e861c, FOG_FILL = 0x4e85f4, LIGHTS = 0xc85c68;
@@ -329,4 +330,5 @@ TEST_F(Raster3d, TextureRegistersFollowThePageWidth)
 }
 
 } // namespace
+} // namespace polygons_3d_test
 } // namespace raster_test

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+namespace present_golden_test {
 namespace {
 
 using namespace raster_test;
@@ -136,3 +137,4 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PresentGolden,
                          [](const testing::TestParamInfo<present_case>& i) { return std::string(i.param.name); });
 
 } // namespace
+} // namespace present_golden_test

@@ -5,6 +5,7 @@
 #include "kit/raster_scene.h"
 
 namespace raster_test {
+namespace scene_golden_test {
 namespace {
 
 struct RasterScene : Raster {
@@ -75,4 +76,5 @@ TEST_F(RasterScene, GatheringAndSingleTexelFillsDrawTheSame)
 }
 
 } // namespace
+} // namespace scene_golden_test
 } // namespace raster_test

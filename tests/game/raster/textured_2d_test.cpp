@@ -6,6 +6,7 @@
 #include "kit/raster.h"
 
 namespace raster_test {
+namespace textured_2d_test {
 namespace {
 
 // Page 0: 64 x 64 texels, texel (x, y) = x + 3y (never 255); colour row k
@@ -169,4 +170,5 @@ TEST_F(RasterTexture, PagesAtTheEndOfGuestMemoryReadNothingBeyondIt)
 }
 
 } // namespace
+} // namespace textured_2d_test
 } // namespace raster_test

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace raster_test {
+namespace tile_grid_test {
 namespace {
 
 using RasterGrid = Raster;
@@ -216,4 +217,5 @@ TEST_F(RasterGrid, FrameClearOpensTheSurfaceWithinItsRows)
 }
 
 } // namespace
+} // namespace tile_grid_test
 } // namespace raster_test

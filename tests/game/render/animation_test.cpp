@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+namespace animation_test {
 namespace {
 
 struct recorder {
@@ -160,3 +161,4 @@ TEST(Sphere, ASphereExactlyItsRadiusBehindAPlaneIsVisible)
 }
 
 } // namespace
+} // namespace animation_test

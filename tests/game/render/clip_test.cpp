@@ -11,6 +11,7 @@
 
 void rt_bind_engine_clip();
 
+namespace clip_test {
 namespace {
 
 using kit::poly_pool;
@@ -233,3 +234,4 @@ TEST_F(ClipGuest, TheBoundTransformProjectionAndWindingUseTheGuestCopies)
 }
 
 } // namespace
+} // namespace clip_test

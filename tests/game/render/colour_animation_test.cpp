@@ -16,6 +16,7 @@
 
 void rt_bind_engine_clut();
 
+namespace colour_animation_test {
 namespace {
 
 constexpr uint32_t START_SWEEP = 0x499984, START_FADE = 0x499a34, STOP_FADE = 0x499ae8, START_CYCLE = 0x499b00,
@@ -223,3 +224,4 @@ TEST_F(ClutAnim, SlotsAndDefinitionsStopAtTheirLimits)
 }
 
 } // namespace
+} // namespace colour_animation_test

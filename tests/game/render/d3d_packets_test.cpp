@@ -15,6 +15,7 @@
 void rt_bind_engine_d3d();
 void rt_bind_engine_render();
 
+namespace d3d_packets_test {
 namespace {
 
 constexpr uint32_t PACKETS = 0x1400000, PAGES = 0x1300000;
@@ -308,3 +309,4 @@ TEST_F(D3dPackets, TheBackEndDrawsWhatTheWriterLinksFarthestFirst)
 }
 
 } // namespace
+} // namespace d3d_packets_test

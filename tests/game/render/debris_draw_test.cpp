@@ -20,6 +20,7 @@ void rt_bind_engine_render();
 void rt_bind_engine_debris();
 void rt_bind_gen_t();
 
+namespace debris_draw_test {
 namespace {
 
 constexpr uint32_t MODEL = 0x1200000, ROOT = 0x1190000;
@@ -162,3 +163,4 @@ TEST_F(DebrisDraw, OnTheDirect3DRoadDebrisStillGoesOutAsSoftwarePackets)
 }
 
 } // namespace
+} // namespace debris_draw_test

@@ -18,6 +18,7 @@ void rt_bind_engine_debris();
 void rt_bind_gen_t();
 void rt_bind_engine_view();
 
+namespace debris_test {
 namespace {
 
 constexpr uint32_t INIT = 0x489a00, CLEAR = 0x489a70, UPDATE = 0x489ab0, BREAK = 0x48a488, BURST_AT = 0x48a738,
@@ -283,3 +284,4 @@ TEST_F(Debris, CaptureFillsTheCurrentBurstAndNeverPassesSixteenRecords)
 }
 
 } // namespace
+} // namespace debris_test

@@ -37,6 +37,7 @@ void rt_bind_engine_submit();
 void rt_bind_engine_d3d();
 
 namespace raster_test {
+namespace extras_frame_test {
 namespace {
 
 constexpr uint32_t MODEL = 0x1200000, RECORD = 0x1180400, SPRITES = 0x1180600, FONT = 0x1180700;
@@ -191,4 +192,5 @@ TEST_F(ExtrasFrame, DebrisFreePolygonsAndSpritesBecomeTheirPinnedFrame)
 }
 
 } // namespace
+} // namespace extras_frame_test
 } // namespace raster_test

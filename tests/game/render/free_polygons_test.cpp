@@ -22,6 +22,7 @@ void rt_bind_engine_submit();
 void rt_bind_engine_render();
 void rt_bind_engine_d3d();
 
+namespace free_polygons_test {
 namespace {
 
 constexpr uint32_t SETUP = 0x491698, REC = 0x1180400;
@@ -180,3 +181,4 @@ TEST_F(FreePoly, QuadKindsAreBuiltAroundTheirFirstCorner)
 }
 
 } // namespace
+} // namespace free_polygons_test

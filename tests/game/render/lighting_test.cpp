@@ -10,6 +10,7 @@
 
 void rt_bind_engine_light();
 
+namespace lighting_test {
 namespace {
 
 constexpr uint32_t RECORD = 0x1100000, VERTS = 0x1100100;
@@ -140,3 +141,4 @@ TEST_F(Lights, TheBoundTermsReadAndWriteTheStateBlock)
 }
 
 } // namespace
+} // namespace lighting_test

@@ -18,6 +18,7 @@
 
 void rt_bind_engine_math();
 
+namespace math_utilities_test {
 namespace {
 
 constexpr uint32_t MAT_VEC = 0x48cca8, MAT_T_VEC_S16 = 0x48cd3c, COPY_WORDS = 0x48ce88, NAME_INIT = 0x4aab90,
@@ -312,3 +313,4 @@ TEST_F(Utilities, AudioFocusLabelFollowsTheItem)
 }
 
 } // namespace
+} // namespace math_utilities_test

@@ -13,6 +13,7 @@
 
 void rt_bind_scene();
 
+namespace model_walk_test {
 namespace {
 
 constexpr uint32_t BASE = 0x1200000;
@@ -146,3 +147,4 @@ TEST_F(Walk, TheBoundWalkStopsTheProgramOnANodeOutsideGuestMemory)
 }
 
 } // namespace
+} // namespace model_walk_test

@@ -19,6 +19,7 @@ void rt_bind_engine_scene();
 
 std::vector<std::string> model_events;
 
+namespace models_test {
 namespace {
 
 constexpr uint32_t BASE = 0x1200000; // where the loader put the file
@@ -253,3 +254,4 @@ TEST(ModelReader, MeshEnumerationVisitsASharedMeshOnce)
 }
 
 } // namespace
+} // namespace models_test

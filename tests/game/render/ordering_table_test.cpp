@@ -12,6 +12,7 @@
 
 void rt_bind_engine_render();
 
+namespace ordering_table_test {
 namespace {
 
 using raster_test::call;
@@ -299,3 +300,4 @@ TEST_F(OrderingTableDrawing, FlushDrawsAsOneDispatchPerPacket)
 }
 
 } // namespace
+} // namespace ordering_table_test

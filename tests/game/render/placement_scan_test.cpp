@@ -18,6 +18,7 @@ void rt_bind_core();
 void rt_bind_formats_model();
 void rt_bind_engine_scene();
 
+namespace placement_scan_test {
 namespace {
 
 constexpr uint32_t SCAN = 0x4a15d4, LOAD_OBJECT = 0x44f20c;
@@ -201,3 +202,4 @@ TEST_F(Hierarchy, ALoadedContainerReportsItsObjectsFromWhereItWasPut)
 }
 
 } // namespace
+} // namespace placement_scan_test

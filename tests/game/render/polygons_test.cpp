@@ -19,6 +19,7 @@
 void rt_bind_engine_poly();
 void rt_bind_engine_render();
 
+namespace polygons_test {
 namespace {
 
 constexpr uint32_t BASE = 0x1200000, INST = 0x1100000, MATS = 0x1100400, OWNER = 0x1100800, VIEWER = 0x1100a00;
@@ -329,3 +330,4 @@ TEST_F(Render, OnTheDirect3DRoadPolygonsAreLinkedAsReadyVertexPackets)
 }
 
 } // namespace
+} // namespace polygons_test

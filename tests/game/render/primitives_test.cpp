@@ -11,6 +11,7 @@
 
 void rt_bind_engine_prim();
 
+namespace primitives_test {
 namespace {
 
 constexpr uint32_t REC = 0x1100000;
@@ -118,3 +119,4 @@ TEST_F(Prims, RenderConfigurationAndMode)
 }
 
 } // namespace
+} // namespace primitives_test

@@ -10,6 +10,7 @@
 
 void rt_bind_engine_quads();
 
+namespace quads_test {
 namespace {
 
 quad_ctx quad_over(kit::poly_pool& p)
@@ -126,3 +127,4 @@ TEST_F(Water, TheBoundBuildersWorkOnTheStateBlock)
 }
 
 } // namespace
+} // namespace quads_test

@@ -32,6 +32,7 @@ void rt_bind_engine_render();
 void rt_bind_engine_anim();
 
 namespace raster_test {
+namespace scene_draw_test {
 namespace {
 
 constexpr uint32_t MODEL = 0x1200000, CUBE_OBJECT = 0x1190000, OTHER_OBJECT = 0x1190200;
@@ -267,4 +268,5 @@ TEST_F(SceneFrame2, TheSameFrameAtTwiceTheSize)
 }
 
 } // namespace
+} // namespace scene_draw_test
 } // namespace raster_test

@@ -14,6 +14,7 @@
 
 void rt_bind_engine_scene();
 
+namespace scene_registry_test {
 namespace {
 
 constexpr uint32_t SCENE_REG_RESET = 0x4a129c, ANIM_REGISTER = 0x4a1430, QUEUE_OFF = 0x4a1488,
@@ -207,3 +208,4 @@ TEST(RegistryModels, RootsTakeTheFirstFreeSlotOfTwenty)
 }
 
 } // namespace
+} // namespace scene_registry_test

@@ -16,6 +16,7 @@
 
 void rt_bind_engine_sprite();
 
+namespace sprites_test {
 namespace {
 
 constexpr uint32_t PARSE = 0x496d04, PARSE_2D = 0x496da0, PRINT = 0x496dcc, PRINT2 = 0x496ee8, NEXT_PAGE = 0x496fac,
@@ -276,3 +277,4 @@ TEST_F(Images, ImagesLoadIntoTheNextSlotAndOthersAreRefused)
 }
 
 } // namespace
+} // namespace sprites_test

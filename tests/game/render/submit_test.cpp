@@ -12,6 +12,7 @@
 
 void rt_bind_engine_submit();
 
+namespace submit_test {
 namespace {
 
 constexpr uint32_t BUFFER = 0x1400000;
@@ -239,3 +240,4 @@ TEST_F(Submit, TheBoundWriterKeepsTheLastPacketOfEachKind)
 }
 
 } // namespace
+} // namespace submit_test

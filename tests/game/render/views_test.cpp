@@ -14,6 +14,7 @@
 
 void rt_bind_engine_view();
 
+namespace views_test {
 namespace {
 
 constexpr uint32_t CAM = 0x1100000, VIEWER = 0x1100200, REN = 0x1100400;
@@ -334,3 +335,4 @@ TEST_F(Views, LightsAndFogKeepTheirWords)
 }
 
 } // namespace
+} // namespace views_test

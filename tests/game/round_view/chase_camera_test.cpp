@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+namespace chase_camera_test {
 namespace
 {
 
@@ -244,3 +245,4 @@ TEST_F(ChaseCamera, InitOffsetsByCarType)
 }
 
 } // namespace
+} // namespace chase_camera_test

@@ -15,6 +15,7 @@
 void rt_bind_gameplay2();
 void rt_bind_render();
 
+namespace fonts_test {
 namespace
 {
 
@@ -256,3 +257,4 @@ TEST_F(FontInit, PageNumberOutsideTheTableWritesNoEntry)
 }
 
 } // namespace
+} // namespace fonts_test

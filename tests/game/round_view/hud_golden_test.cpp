@@ -23,6 +23,7 @@ void rt_bind_gameplay2();
 
 namespace raster_test
 {
+namespace hud_golden_test {
 namespace
 {
 
@@ -257,4 +258,5 @@ TEST_F(HudGolden, ASoftwareFrameDrawsItsPinnedPicture)
 }
 
 } // namespace
+} // namespace hud_golden_test
 } // namespace raster_test

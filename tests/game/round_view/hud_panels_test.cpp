@@ -12,6 +12,7 @@
 
 void rt_bind_gameplay();
 
+namespace hud_panels_test {
 namespace
 {
 
@@ -278,3 +279,4 @@ TEST_F(HudPanels, DashIconsRefuseAnotherKindOfDescriptor)
 }
 
 } // namespace
+} // namespace hud_panels_test

@@ -12,6 +12,7 @@
 
 void rt_bind_gameplay2();
 
+namespace hud_test {
 namespace
 {
 
@@ -421,3 +422,4 @@ TEST_F(Hud, FrameRateRefreshesOncePerSecond)
 }
 
 } // namespace
+} // namespace hud_test

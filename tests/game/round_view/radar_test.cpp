@@ -13,6 +13,7 @@
 
 void rt_bind_gameplay();
 
+namespace radar_test {
 namespace
 {
 
@@ -201,3 +202,4 @@ TEST_F(HudRadar, InitSetsUpBothRecords)
 }
 
 } // namespace
+} // namespace radar_test

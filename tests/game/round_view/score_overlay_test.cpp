@@ -12,6 +12,7 @@
 
 void rt_bind_gameplay2();
 
+namespace score_overlay_test {
 namespace
 {
 
@@ -175,3 +176,4 @@ TEST_F(ScoreOverlay, SingleMachineListsTheRunningComputerCars)
 }
 
 } // namespace
+} // namespace score_overlay_test

@@ -11,6 +11,7 @@
 
 void rt_bind_gameplay2();
 
+namespace view_modes_test {
 namespace
 {
 
@@ -107,3 +108,4 @@ TEST_F(ViewMode, EachModeReseedsTheCamera)
 }
 
 } // namespace
+} // namespace view_modes_test

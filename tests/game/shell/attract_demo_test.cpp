@@ -18,6 +18,7 @@
 
 void rt_bind_shell();
 
+namespace attract_demo_test {
 namespace {
 
 using kit::call_line;
@@ -126,3 +127,4 @@ TEST_F(AttractDemo, TheDemoIsTheIdleScreensAddress)
 }
 
 } // namespace
+} // namespace attract_demo_test

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+namespace audio_dialog_test {
 namespace {
 
 using pf_test::call;
@@ -418,3 +419,4 @@ TEST_F(Dialog, AChosenDeviceTakesTheSlidersAndAComboBoxErrorKeepsTheDevice)
 }
 
 } // namespace
+} // namespace audio_dialog_test

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace audio_volumes_test {
 namespace {
 
 using pf_test::call;
@@ -190,3 +191,4 @@ TEST_F(AudioDestroy, MembersGoInTheReverseOrderOfConstruction)
 }
 
 } // namespace
+} // namespace audio_volumes_test

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace background_test {
 namespace {
 
 constexpr int W = 640, H = 480;
@@ -171,3 +172,4 @@ TEST_F(BgPicture, DrawingCopiesIntoTheLockedSurfaceCutToItsSize)
 }
 
 } // namespace
+} // namespace background_test

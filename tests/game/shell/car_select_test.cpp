@@ -20,6 +20,7 @@
 
 void rt_bind_shell();
 
+namespace car_select_test {
 namespace {
 
 using kit::call_line;
@@ -318,3 +319,4 @@ TEST_F(CarSelect, ControlsTwentyAndTwentyOneLeaveTheNetworkWaitToTheBackScreen)
 }
 
 } // namespace
+} // namespace car_select_test

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace context_test {
 namespace {
 
 using namespace bind::shell;
@@ -328,3 +329,4 @@ TEST_F(ShellMathTables, NoTablesToBeHadStopsTheProgram)
 }
 
 } // namespace
+} // namespace context_test

@@ -17,6 +17,7 @@
 
 void rt_bind_shell();
 
+namespace game_flow_test {
 namespace {
 
 constexpr uint32_t GAME_FLOW_INIT = 0x477124, DISPLAY_INIT_ONCE = 0x4775a8,
@@ -488,3 +489,4 @@ TEST(ShellTable, ListedOnceWithTheirNames)
 }
 
 } // namespace
+} // namespace game_flow_test

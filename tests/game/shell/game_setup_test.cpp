@@ -12,6 +12,7 @@
 
 void rt_bind_shell();
 
+namespace game_setup_test {
 namespace {
 
 constexpr uint32_t GAME_GET_TYPE = 0x474500, GAME_GET_EVENT_TYPE = 0x474508, GAME_GET_MODE = 0x474510,
@@ -118,3 +119,4 @@ TEST_F(ShellSetup, InANetworkGameATakenCarShowsTheTakenText)
 }
 
 } // namespace
+} // namespace game_setup_test

@@ -21,6 +21,7 @@
 void rt_bind_game();
 void rt_bind_shell();
 
+namespace globe_test {
 namespace {
 
 using lines = std::vector<std::string>;
@@ -236,3 +237,4 @@ TEST_F(Globe, AnEarlierPlaceTurnsTheGlobeBack)
 }
 
 } // namespace
+} // namespace globe_test

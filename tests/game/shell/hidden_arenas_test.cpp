@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace hidden_arenas_test {
 namespace {
 
 struct HiddenArenas : kit::guest_process {};
@@ -35,3 +36,4 @@ TEST_F(HiddenArenas, OnTheArenaCountersOpenAndTheHostCounterOnlyWhileTheListsAre
 }
 
 } // namespace
+} // namespace hidden_arenas_test

@@ -25,6 +25,7 @@ void rt_bind_shell();
 void rt_bind_formats_model();
 void rt_bind_engine_scene();
 
+namespace hidden_cars_test {
 namespace {
 
 using kit::call_line;
@@ -347,3 +348,4 @@ TEST_F(BossCar, TheLevelsBossModelIsGatheredUnderAGroupNodeOncePerLevel)
 }
 
 } // namespace
+} // namespace hidden_cars_test

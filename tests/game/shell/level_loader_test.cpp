@@ -33,6 +33,7 @@ void rt_bind_watcom_crt();
 void rt_bind_unlisted();
 void rt_bind_win32_threads();
 
+namespace level_loader_test {
 namespace {
 
 using kit::call_line;
@@ -477,3 +478,4 @@ TEST_F(LevelFiles, ContainersLandBackToBackAndEachCarIsRelocatedAgainstItsPages)
 }
 
 } // namespace
+} // namespace level_loader_test

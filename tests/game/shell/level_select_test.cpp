@@ -18,6 +18,7 @@
 
 void rt_bind_shell();
 
+namespace level_select_test {
 namespace {
 
 using kit::call_line;
@@ -194,3 +195,4 @@ TEST_F(LevelSelect, EachWayOutStoresItsBytesAndReturnsItsScreen)
 }
 
 } // namespace
+} // namespace level_select_test

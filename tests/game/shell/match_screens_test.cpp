@@ -20,6 +20,7 @@
 
 void rt_bind_shell();
 
+namespace match_screens_test {
 namespace {
 
 using kit::call_line;
@@ -309,3 +310,4 @@ TEST_F(MatchScreens, APageBuildsUpALineEveryHalfSecondWithASoundEachTime)
 }
 
 } // namespace
+} // namespace match_screens_test

@@ -20,6 +20,7 @@
 void rt_bind_game();
 void rt_bind_shell();
 
+namespace network_car_wait_test {
 namespace {
 
 using lines = std::vector<std::string>;
@@ -171,3 +172,4 @@ TEST_F(NetWait, ThePlayersListCutsLongNamesAndShowsEachCar)
 }
 
 } // namespace
+} // namespace network_car_wait_test

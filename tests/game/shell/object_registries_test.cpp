@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace object_registries_test {
 namespace {
 
 using kit::call_line;
@@ -258,3 +259,4 @@ TEST_F(ObjRegistry, ACarChoiceNeedsAModelATemplateAndARowOfTheSixteen)
 }
 
 } // namespace
+} // namespace object_registries_test

@@ -19,6 +19,7 @@
 
 void rt_bind_shell();
 
+namespace opponent_select_test {
 namespace {
 
 using kit::call_line;
@@ -272,3 +273,4 @@ TEST_F(AiSelect, TheSceneIsBuiltInItsOrderAndDoneWithNoneShowsTheMessage)
 }
 
 } // namespace
+} // namespace opponent_select_test

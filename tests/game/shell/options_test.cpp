@@ -20,6 +20,7 @@
 void rt_bind_game();
 void rt_bind_shell();
 
+namespace options_test {
 namespace {
 
 constexpr uint32_t S = SCENE_SHELL, BANK = 0x2000100, OPTIONS = 0x4824c8, HISTORY = 0x48429c;
@@ -173,3 +174,4 @@ TEST_F(Options, TheHistoryScreenLeadsToTheMovieTheCreditsOrBack)
 }
 
 } // namespace
+} // namespace options_test

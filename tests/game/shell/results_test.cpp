@@ -17,6 +17,7 @@
 
 void rt_bind_shell();
 
+namespace results_test {
 namespace {
 
 using kit::call_line;
@@ -358,3 +359,4 @@ TEST_F(RoundEnd, ANetworkSlotPastTheEighthRowIsLeftAlone)
 }
 
 } // namespace
+} // namespace results_test

@@ -18,6 +18,7 @@
 void rt_bind_game();
 void rt_bind_shell();
 
+namespace scenes_test {
 namespace {
 
 constexpr uint32_t IMAGE_INIT = 0x469c40, CHOICE_GET = 0x469cdc, REQUEST_REDRAW = 0x46a0d8, ADD_AUX = 0x46a114,
@@ -287,3 +288,4 @@ TEST_F(Scene, PostWhenReadyWaitsForTheNetworkPoint)
 }
 
 } // namespace
+} // namespace scenes_test

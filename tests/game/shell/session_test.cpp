@@ -28,6 +28,7 @@ void rt_bind_match_mt2_rt();
 void rt_bind_match_mt2_world();
 void rt_bind_combat_b();
 
+namespace session_test {
 namespace {
 
 using kit::call_line;
@@ -468,3 +469,4 @@ TEST_F(SessionRun, ARoundRunsThroughRoundStartAndTheWorldUpdateToTheEventItSched
 }
 
 } // namespace
+} // namespace session_test

@@ -20,6 +20,7 @@
 void rt_bind_game();
 void rt_bind_shell();
 
+namespace single_player_menu_test {
 namespace {
 
 using kit::call_line;
@@ -183,3 +184,4 @@ TEST_F(SingleMenu, TheSceneIsBuiltFromTheFrameRecords)
 }
 
 } // namespace
+} // namespace single_player_menu_test

@@ -18,6 +18,7 @@
 
 void rt_bind_shell();
 
+namespace small_screens_test {
 namespace {
 
 using lines = std::vector<std::string>;
@@ -277,3 +278,4 @@ TEST_F(Wait, TheControlsCountOnlyAfterTheMinimumAndTheMaximumEndsTheWait)
 }
 
 } // namespace
+} // namespace small_screens_test

@@ -14,6 +14,7 @@
 
 void rt_bind_shell();
 
+namespace sound_manager_test {
 namespace {
 
 constexpr uint32_t SOUND_INIT = 0x472ec0, PLAY_CAR = 0x472ed0, STOP = 0x472f74, PLAY_LOOP = 0x472f8c,
@@ -158,3 +159,4 @@ TEST_F(ShellSound, InterfaceSoundsTakeConsecutiveKeys)
 }
 
 } // namespace
+} // namespace sound_manager_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace target_actors_test {
 namespace {
 
 using kit::call_line;
@@ -355,3 +356,4 @@ TEST_F(Actors, InEventType5TheActorOfSlot1DoesNotFlyAndSplashesAtTimer10)
 }
 
 } // namespace
+} // namespace target_actors_test

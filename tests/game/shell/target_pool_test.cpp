@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace target_pool_test {
 namespace {
 
 using kit::call_line;
@@ -296,3 +297,4 @@ TEST_F(Targets, ALevelObjectIsFoundOnlyInsideTheTargetList)
 }
 
 } // namespace
+} // namespace target_pool_test

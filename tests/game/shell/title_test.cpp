@@ -22,6 +22,7 @@
 void rt_bind_game();
 void rt_bind_shell();
 
+namespace title_test {
 namespace {
 
 constexpr uint32_t S = SCENE_SHELL;
@@ -292,3 +293,4 @@ TEST_F(Title, ItRegistersItsRecordsAtTheirOffsets)
 }
 
 } // namespace
+} // namespace title_test

@@ -24,6 +24,7 @@
 void rt_bind_game();
 void rt_bind_shell();
 
+namespace tournament_route_test {
 namespace {
 
 using kit::call_line;
@@ -220,3 +221,4 @@ TEST_F(TournamentRoute, AWonRoundLeadsToTheNextLevelAndYesEndsTheLoop)
 }
 
 } // namespace
+} // namespace tournament_route_test

@@ -16,6 +16,7 @@
 
 void rt_bind_shell();
 
+namespace turntable_test {
 namespace {
 
 using kit::call_line;
@@ -120,3 +121,4 @@ TEST_F(Turntable, AFixedCameraTakesItsDistanceFromTheCode)
 }
 
 } // namespace
+} // namespace turntable_test

@@ -12,6 +12,7 @@
 
 void rt_bind_scene();
 
+namespace car_contacts_test {
 namespace {
 
 constexpr uint32_t WORLD = 0x1100000, CAR = 0x1100200, OTHER = 0x1100400, SLOTS = 0x1101000;
@@ -270,3 +271,4 @@ TEST_F(CarCollide, ATransformChainDeeperThan32KeepsTheFirst32Matrices)
 }
 
 } // namespace
+} // namespace car_contacts_test

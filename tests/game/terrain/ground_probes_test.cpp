@@ -10,6 +10,7 @@
 
 void rt_bind_physics();
 
+namespace ground_probes_test {
 namespace {
 
 struct GroundProbes : kit::guest_process {
@@ -237,3 +238,4 @@ TEST_F(GroundProbes, TheGuestEntriesTakeTheGamesWords)
 }
 
 } // namespace
+} // namespace ground_probes_test

@@ -10,6 +10,7 @@
 
 void rt_bind_helpers();
 
+namespace model_collide_test {
 namespace {
 
 constexpr uint32_t LINK = 0x1200000;
@@ -256,3 +257,4 @@ TEST_F(PointCollide, TheHelpersRowsTestASphereAndAVolumeInGuestMemory)
 }
 
 } // namespace
+} // namespace model_collide_test

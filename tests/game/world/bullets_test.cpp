@@ -16,6 +16,7 @@
 
 void rt_bind_weapons();
 
+namespace bullets_test {
 namespace {
 
 using vec = std::array<int32_t, 3>;
@@ -189,3 +190,4 @@ TEST_F(Bullets, DamageOnlyOnAnOddSecondDraw)
 }
 
 } // namespace
+} // namespace bullets_test

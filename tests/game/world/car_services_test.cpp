@@ -13,6 +13,7 @@
 
 void rt_bind_game_carsys();
 
+namespace car_services_test {
 namespace {
 
 using namespace carsys_world;
@@ -84,3 +85,4 @@ TEST_F(CarsysWorld, FreezeStatesWorldModelsAndGetters)
 }
 
 } // namespace
+} // namespace car_services_test

@@ -15,6 +15,7 @@
 
 void rt_bind_world_collapse();
 
+namespace collapsing_floor_test {
 namespace {
 
 constexpr uint32_t NODE_BASE = 0x10000, MARKER = 0x20000;
@@ -352,3 +353,4 @@ TEST_F(CollapseTable, SectionsRegisterAndMoveInGuestMemory)
 }
 
 } // namespace
+} // namespace collapsing_floor_test

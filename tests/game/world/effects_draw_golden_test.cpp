@@ -26,6 +26,7 @@ void rt_bind_engine_d3d();
 void rt_bind_combat_fx();
 
 namespace raster_test {
+namespace effects_draw_golden_test {
 namespace {
 
 constexpr uint32_t ANIM = 0x600000, SOURCE = 0x600200;
@@ -158,4 +159,5 @@ TEST_F(FxDrawGolden, SpritesAndParticlesMatchTheirPinnedPicture)
 }
 
 } // namespace
+} // namespace effects_draw_golden_test
 } // namespace raster_test

@@ -16,6 +16,7 @@
 
 void rt_bind_combat_fx();
 
+namespace effects_draw_test {
 namespace {
 
 using namespace fx_draw;
@@ -147,3 +148,4 @@ TEST_F(FxDraw, FontWidthsAndCentredPrints)
 }
 
 } // namespace
+} // namespace effects_draw_test

@@ -18,6 +18,7 @@
 
 void rt_bind_weapons();
 
+namespace placed_effects_test {
 namespace {
 
 using namespace world_fx;
@@ -160,3 +161,4 @@ TEST_F(WorldEffects, TheTowerFallsOnlyFromABlastNearItsFoot)
 }
 
 } // namespace
+} // namespace placed_effects_test

@@ -16,6 +16,7 @@
 
 void rt_bind_weapons();
 
+namespace projectile_launch_test {
 namespace {
 
 using namespace proj_fn;
@@ -312,3 +313,4 @@ TEST_F(Projectiles, TheBossShotPuffsWhileItsTrailFadesAndTheReturningKindTurnsBa
 }
 
 } // namespace
+} // namespace projectile_launch_test

@@ -21,6 +21,7 @@
 
 void rt_bind_world();
 
+namespace services_test {
 namespace {
 
 using namespace world;
@@ -258,3 +259,4 @@ TEST_F(WorldServices, ARandomBurstThrowsDebrisAndSometimesSmoke)
 }
 
 } // namespace
+} // namespace services_test

@@ -17,6 +17,7 @@ void rt_bind_weapons();
 void rt_bind_combat_fx();
 void rt_bind_game_carsys();
 
+namespace sprite_effects_test {
 namespace {
 
 using namespace fx;
@@ -182,3 +183,4 @@ TEST_F(FxSprites, TheAnimationStoreGetsEachPartAtItsOffset)
 }
 
 } // namespace
+} // namespace sprite_effects_test

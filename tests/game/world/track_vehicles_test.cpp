@@ -13,6 +13,7 @@
 
 void rt_bind_world_track();
 
+namespace track_vehicles_test {
 namespace {
 
 constexpr uint32_t OBJECT0 = 0x100, OBJECT1 = 0x200;
@@ -242,3 +243,4 @@ TEST_F(TrackTable, ResetAttachAndSurfaceWorkWhereTheGameKeepsThem)
 }
 
 } // namespace
+} // namespace track_vehicles_test

@@ -18,6 +18,7 @@
 
 void rt_bind_weapons();
 
+namespace weapon_hits_test {
 namespace {
 
 using namespace weapon_hit;
@@ -261,3 +262,4 @@ TEST_F(Hits, ABlastsRunningByteIsReadThroughItsStateEntry)
 }
 
 } // namespace
+} // namespace weapon_hits_test

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace weapon_pools_test {
 namespace {
 
 struct Pools : kit::guest_process {};
@@ -56,3 +57,4 @@ TEST(PoolLayout, RecordsFollowEachOtherWithoutOverlap)
 }
 
 } // namespace
+} // namespace weapon_pools_test

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+namespace watcom_crt_test {
 namespace {
 
 constexpr uint32_t SETJMP = 0x4c47e8, LONGJMP = 0x4c4827;
@@ -507,3 +508,4 @@ TEST_F(WatcomCrt, SetjmpOffTheMainThreadStops)
 }
 
 } // namespace
+} // namespace watcom_crt_test

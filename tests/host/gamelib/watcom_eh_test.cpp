@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+namespace watcom_eh_test {
 namespace {
 
 constexpr uint32_t SCRATCH = 0x2f00000;
@@ -148,3 +149,4 @@ TEST_F(WatcomEh, LibrarySlotObjectsAndTheVariable)
 }
 
 } // namespace
+} // namespace watcom_eh_test

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace watcom_lib_test {
 namespace {
 
 constexpr uint32_t SCRATCH = 0x2f00000;
@@ -293,3 +294,4 @@ TEST_F(WatcomLib, SmallRoutines)
 }
 
 } // namespace
+} // namespace watcom_lib_test

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+namespace bind_test {
 namespace {
 
 uint64_t ret1(const uint32_t*, int) { return 1; }
@@ -269,3 +270,4 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
 }
 
 } // namespace
+} // namespace bind_test
