@@ -7,6 +7,7 @@
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -15,105 +16,6 @@
 namespace {
 
 constexpr int MAX_BANDS = 16;
-
-// The workers: started once, on the first batch that has work for them, and
-// stopped when the program ends (or the number of threads changes).
-struct pool {
-    std::mutex m;
-    std::condition_variable wake, finished;
-    std::vector<std::thread> threads;
-    uint64_t round = 0;
-    // The round in the high half, the next task in the low half: a worker
-    // still on an old round takes nothing of the new one.
-    std::atomic<uint64_t> next{0};
-    int tasks = 0, done = 0;
-    void (*task)(void*, int) = nullptr;
-    void* user = nullptr;
-    bool stop = false;
-
-    ~pool() { shut(); }
-
-    void shut()
-    {
-        {
-            std::lock_guard<std::mutex> l(m);
-            stop = true;
-        }
-        wake.notify_all();
-        for (std::thread& t : threads)
-            t.join();
-        threads.clear();
-        stop = false;
-    }
-
-    // Takes tasks of round r while there are any; returns how many it ran.
-    int take(uint64_t r, int n, void (*fn)(void*, int), void* u)
-    {
-        int ran = 0;
-        for (uint64_t v = next.load(); v >> 32 == (r & 0xFFFFFFFF) && int(v & 0xFFFFFFFF) < n;) {
-            if (!next.compare_exchange_weak(v, v + 1))
-                continue;
-            fn(u, int(v & 0xFFFFFFFF));
-            ran++;
-            v = next.load();
-        }
-        return ran;
-    }
-
-    void work()
-    {
-        uint64_t seen = 0;
-        std::unique_lock<std::mutex> l(m);
-        for (;;) {
-            wake.wait(l, [&] { return stop || round != seen; });
-            if (stop)
-                return;
-            seen = round;
-            const int n = tasks;
-            void (*fn)(void*, int) = task;
-            void* u = user;
-            l.unlock();
-            const int ran = take(seen, n, fn, u);
-            l.lock();
-            done += ran;
-            if (ran && done == tasks && round == seen)
-                finished.notify_all();
-        }
-    }
-
-    void run(int n, void (*fn)(void*, int), void* u, int workers)
-    {
-        if (int(threads.size()) != workers) {
-            shut();
-            for (int i = 0; i < workers; i++)
-                threads.emplace_back([this] { work(); });
-        }
-        uint64_t r;
-        {
-            std::lock_guard<std::mutex> l(m);
-            r = ++round;
-            tasks = n;
-            done = 0;
-            task = fn;
-            user = u;
-            next.store((r & 0xFFFFFFFF) << 32);
-        }
-        wake.notify_all();
-        const int ran = take(r, n, fn, u);
-        std::unique_lock<std::mutex> l(m);
-        done += ran;
-        finished.wait(l, [&] { return done == n; });
-    }
-};
-
-pool workers;
-int threads_wanted = 0;
-
-int default_threads()
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, 4u));
-}
 
 // Waits a little on the spot, then lets another thread run.
 void pause(int spin)
@@ -125,6 +27,134 @@ void pause(int spin)
     } else {
         std::this_thread::yield();
     }
+}
+
+// The workers: started once, on the first batch that has work for them, and
+// stopped when the program ends (or the number of threads changes). A batch
+// alerts them as it starts, so that they are awake when its bands are posted.
+struct pool {
+    std::mutex m;
+    std::condition_variable wake;
+    std::vector<std::thread> threads;
+    uint64_t alerts = 0;
+    bool stop = false;
+    std::atomic<bool> stopping{false};
+    // The round posted last; its tasks, the next one to take with the round
+    // in the high half (so that a worker still on an old round takes
+    // nothing of a new one), and how many are done.
+    std::atomic<uint64_t> posted{0};
+    std::atomic<void (*)(void*, int)> task{nullptr};
+    std::atomic<void*> user{nullptr};
+    std::atomic<int> tasks{0};
+    std::atomic<uint64_t> next{0};
+    std::atomic<int> done{0};
+
+    ~pool() { shut(); }
+
+    void shut()
+    {
+        {
+            std::lock_guard<std::mutex> l(m);
+            stop = true;
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
+        stop = false;
+        stopping = false;
+    }
+
+    void resize(int workers)
+    {
+        if (int(threads.size()) == workers)
+            return;
+        shut();
+        for (int i = 0; i < workers; i++)
+            threads.emplace_back([this] { work(); });
+    }
+
+    // Takes tasks of round r while there are any; returns how many it ran.
+    int take(uint64_t r)
+    {
+        const int n = tasks.load(std::memory_order_relaxed);
+        void (*fn)(void*, int) = task.load(std::memory_order_relaxed);
+        void* u = user.load(std::memory_order_relaxed);
+        int ran = 0;
+        for (uint64_t v = next.load(); v >> 32 == (r & 0xFFFFFFFF) && int(v & 0xFFFFFFFF) < n;) {
+            if (!next.compare_exchange_weak(v, v + 1))
+                continue;
+            fn(u, int(v & 0xFFFFFFFF));
+            ran++;
+            v = next.load();
+        }
+        return ran;
+    }
+
+    // A worker stays awake (spinning, then yielding) for a while after an
+    // alert or a round, since rounds come in bursts: a batch's bands, then
+    // the composition.
+    void work()
+    {
+        uint64_t seen = 0, alerted = 0;
+        for (;;) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
+            for (int spin = 0; posted.load(std::memory_order_acquire) == seen && !stopping.load(); spin++) {
+                if (spin % 64 == 63 && std::chrono::steady_clock::now() > until)
+                    break;
+                pause(spin);
+            }
+            const uint64_t r = posted.load(std::memory_order_acquire);
+            if (r != seen) {
+                seen = r;
+                done.fetch_add(take(r), std::memory_order_release);
+                continue;
+            }
+            std::unique_lock<std::mutex> l(m);
+            wake.wait(l, [&] { return stop || posted.load() != seen || alerts != alerted; });
+            if (stop)
+                return;
+            alerted = alerts;
+        }
+    }
+
+    void alert()
+    {
+        {
+            std::lock_guard<std::mutex> l(m);
+            alerts++;
+        }
+        wake.notify_all();
+    }
+
+    void run(int n, void (*fn)(void*, int), void* u)
+    {
+        uint64_t r;
+        {
+            std::lock_guard<std::mutex> l(m);
+            r = posted.load() + 1;
+            tasks.store(n, std::memory_order_relaxed);
+            task.store(fn, std::memory_order_relaxed);
+            user.store(u, std::memory_order_relaxed);
+            done.store(0, std::memory_order_relaxed);
+            next.store((r & 0xFFFFFFFF) << 32);
+            posted.store(r, std::memory_order_release);
+        }
+        wake.notify_all();
+        done.fetch_add(take(r), std::memory_order_release);
+        for (int spin = 0; done.load(std::memory_order_acquire) < n; spin++)
+            pause(spin);
+    }
+};
+
+pool workers;
+int threads_wanted = 0;
+
+int default_threads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return int(std::clamp(cores, 1u, 4u));
 }
 
 // The corner values a band's last row left in its skirt for the band below.
@@ -142,6 +172,11 @@ struct boundary {
     std::atomic<int32_t> jobs_done{0}; // jobs before this one are handed over
 };
 boundary boundaries[MAX_BANDS];
+
+bool is_line(gpu_draw_kind k)
+{
+    return k == gpu_draw_kind::line || k == gpu_draw_kind::line_raw;
+}
 
 bool is3d(gpu_draw_kind k)
 {
@@ -194,7 +229,7 @@ void split_rows(drawing<Grid>& d, int wanted)
         const int32_t lo = std::max(j.row_lo, 0), hi = std::min(j.row_hi, Grid::H - 1);
         for (int32_t row = lo; row <= hi; row++) {
             int64_t w = 1;
-            if (j.draw.kind != gpu_draw_kind::line && j.draw.kind != gpu_draw_kind::line_raw) {
+            if (!is_line(j.draw.kind)) {
                 const gpu_span& s = jobs.spans[size_t(j.spans + row - lo)];
                 if (s.left_seq == j.regs.prim_seq && s.right_seq == j.regs.prim_seq)
                     w += std::clamp<int64_t>(int64_t(s.right) - s.left + 1, 0, Grid::W);
@@ -319,8 +354,9 @@ void draw_band(void* user, int k)
         }
         b.regs = j.regs;
         const int32_t lo = std::max(j.row_lo, 0);
-        for (int32_t row = std::max(lo, first); row <= std::min({j.row_hi, end - 1, Grid::H - 1}); row++)
-            b.row_spans[row] = jobs.spans[size_t(j.spans + row - lo)];
+        if (!is_line(j.draw.kind))
+            for (int32_t row = std::max(lo, first); row <= std::min({j.row_hi, end - 1, Grid::H - 1}); row++)
+                b.row_spans[row] = jobs.spans[size_t(j.spans + row - lo)];
         b.marked_count = 0;
         for (int32_t m = j.marks; m < j.marks + j.mark_count; m++) {
             const gpu_mark& mark = jobs.marks[size_t(m)];
@@ -430,8 +466,7 @@ bool line_rows(const gpu_context<Grid>& c, const gpu_draw& d, int32_t& row_lo, i
 template <class Grid>
 bool reads_writes(const gpu_context<Grid>& c, const gpu_draw& d, const gpu_footprint& writes)
 {
-    if (d.kind == gpu_draw_kind::flat || d.kind == gpu_draw_kind::line || d.kind == gpu_draw_kind::line_raw ||
-        !c.mem_base)
+    if (d.kind == gpu_draw_kind::flat || is_line(d.kind) || !c.mem_base)
         return false;
     const gpu_regs& r = c.regs;
     const uint64_t size = std::min<uint64_t>(c.mem_size, GUEST_SIZE);
@@ -467,8 +502,7 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
     j.mark_count = 0;
     j.planes = -1;
     j.regs = c.regs;
-    const bool line = d.kind == gpu_draw_kind::line || d.kind == gpu_draw_kind::line_raw;
-    if (!line) {
+    if (!is_line(d.kind)) {
         for (int32_t row = std::max(row_lo, 0); row <= std::min(row_hi, Grid::H - 1); row++)
             jobs.spans.push_back(c.row_spans[row]);
         // A tile two edges cross is listed twice: all are read before any is cleared.
@@ -498,6 +532,14 @@ void gpu_set_threads(int n)
     threads_wanted = std::clamp(n, 0, MAX_BANDS);
 }
 
+void gpu_alert_workers()
+{
+    if (gpu_threads() > 1) {
+        workers.resize(gpu_threads() - 1);
+        workers.alert();
+    }
+}
+
 void gpu_run_tasks(int n, void (*task)(void* user, int k), void* user)
 {
     if (n <= 1) {
@@ -505,7 +547,8 @@ void gpu_run_tasks(int n, void (*task)(void* user, int k), void* user)
             task(user, k);
         return;
     }
-    workers.run(n, task, user, gpu_threads() - 1);
+    workers.resize(gpu_threads() - 1);
+    workers.run(n, task, user);
 }
 
 bool gpu_packet_reads(const uint8_t* packet, const gpu_lights* lights, const gpu_footprint& writes)
@@ -551,6 +594,8 @@ bool gpu_jobs_begin(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs)
     jobs.gradients_seq = r.prim_seq;
     jobs.last_has_job = false;
     jobs.drew = false;
+    if (jobs.on)
+        gpu_alert_workers();
     return jobs.on;
 }
 
@@ -568,7 +613,7 @@ bool gpu_defer(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, 
     if (d.kind == gpu_draw_kind::none)
         return true;
     int32_t row_lo = c.regs.row_min, row_hi = c.regs.row_max;
-    if (d.kind == gpu_draw_kind::line || d.kind == gpu_draw_kind::line_raw) {
+    if (is_line(d.kind)) {
         if (!line_rows(c, d, row_lo, row_hi))
             return false;
     } else if (c.marked_count > gpu_context<Grid>::MARK_MAX || reads_writes(c, d, writes)) {

@@ -122,6 +122,9 @@ void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& 
 // bytes, or the light record a 3D polygon names.
 bool gpu_packet_reads(const uint8_t* packet, const gpu_lights* lights, const gpu_footprint& writes);
 
+// Wakes the pool's workers ahead of a gpu_run_tasks, so that they are there
+// when it starts.
+void gpu_alert_workers();
 // Runs task(0) .. task(n - 1) on the calling thread and the pool's workers
 // and returns when all are done; tasks are taken in order, so a task may wait
 // for one with a lower number.
