@@ -242,16 +242,33 @@ void scale_packet(uint8_t* p, uint8_t kind, int32_t n)
 }
 
 // A line N times larger: N x N lines side by side.
-void scaled_line(gpuhi_context& c, int raw, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+void scaled_line(gpuhi_context& c, const gpu_draw& line)
 {
     const int32_t n = H.scale;
     for (int32_t i = 0; i < n; i++)
         for (int32_t j = 0; j < n; j++) {
-            if (raw)
-                gpu_line_raw(c, n * x0 + j, n * y0 + i, n * x1 + j, n * y1 + i);
+            const int32_t x0 = n * line.x0 + j, y0 = n * line.y0 + i, x1 = n * line.x1 + j, y1 = n * line.y1 + i;
+            if (line.kind == gpu_draw_kind::line_raw)
+                gpu_line_raw(c, x0, y0, x1, y1);
             else
-                gpu_line(c, n * x0 + j, n * y0 + i, n * x1 + j, n * y1 + i);
+                gpu_line(c, x0, y0, x1, y1);
         }
+}
+
+// A line packet's colour on the N-times instance, and the line itself.
+gpu_draw line_of(gpu_regs& r, const uint8_t* p)
+{
+    const uint8_t kind = p[PK_COMMAND] & 0xFD;
+    if (kind == PK_LINE_254) {
+        r.colour16 = 254;
+    } else {
+        r.colour_rgb = uint32_t(p[PK_RED]) << 16 | uint32_t(p[PK_RED + 1]) << 8 | p[PK_RED + 2];
+        r.colour16 = gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb);
+    }
+    const bool far_end = kind == PK_LINE_254;
+    return {kind == PK_LINE_RAW ? gpu_draw_kind::line_raw : gpu_draw_kind::line, pk_i16(p, PK_LINE_X0),
+            pk_i16(p, PK_LINE_Y0), pk_i16(p, far_end ? PK_LINE_254_X1 : PK_LINE_X1),
+            pk_i16(p, far_end ? PK_LINE_254_Y1 : PK_LINE_Y1)};
 }
 
 bool drew(const gpuhi_context& c)
@@ -509,42 +526,6 @@ void qol_gpu_frame_begin(gpu_regs* regs, const gpu_host_fields* host, int clear_
     load_back(regs);
 }
 
-int32_t qol_gpu_dispatch(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet)
-{
-    if (!H.inst1)
-        return 0;
-    if (scaled_on()) {
-        instance& in = *H.instn;
-        uint8_t copy[GPU_PACKET_BYTES];
-        memcpy(copy, packet, sizeof copy);
-        hand_over(in, regs, host);
-        const uint8_t kind = copy[PK_COMMAND] & 0xFD;
-        if ((copy[PK_COMMAND] & 0xED) == PK_LINE || kind == PK_LINE_RAW) {
-            gpu_regs& r = in.c.regs;
-            if (kind == PK_LINE_254) {
-                r.colour16 = 254;
-            } else {
-                r.colour_rgb = uint32_t(copy[PK_RED]) << 16 | uint32_t(copy[PK_RED + 1]) << 8 | copy[PK_RED + 2];
-                r.colour16 = gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb);
-            }
-            const bool far_end = kind == PK_LINE_254;
-            scaled_line(in.c, kind == PK_LINE_RAW, pk_i16(copy, PK_LINE_X0), pk_i16(copy, PK_LINE_Y0),
-                        pk_i16(copy, far_end ? PK_LINE_254_X1 : PK_LINE_X1),
-                        pk_i16(copy, far_end ? PK_LINE_254_Y1 : PK_LINE_Y1));
-            H.scaled_drawn = 1;
-        } else {
-            scale_packet(copy, kind, H.scale);
-            gpu3d_dispatch_all(in.c, &in.s3, &in.lights, copy);
-            if (drew(in.c))
-                H.scaled_drawn = 1;
-        }
-    }
-    hand_over(*H.inst1, regs, host);
-    const int32_t result = gpu3d_dispatch_all(H.inst1->c, &H.inst1->s3, &H.inst1->lights, packet);
-    load_back(regs);
-    return result;
-}
-
 namespace {
 
 // The scaled picture's jobs; the N-times instance only reads guest memory
@@ -567,20 +548,77 @@ void draw_jobs_1x(gpu_regs* regs)
 
 // A packet's line on the N-times instance as N x N jobs, each drawn at once
 // where it cannot wait.
-void defer_scaled_line(gpu_regs* regs, int raw, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+void defer_scaled_line(gpu_regs* regs, const gpu_draw& line)
 {
     gpuhi_context& c = H.instn->c;
     const int32_t n = H.scale;
     for (int32_t i = 0; i < n; i++)
         for (int32_t j = 0; j < n; j++) {
-            const gpu_draw d = {raw ? gpu_draw_kind::line_raw : gpu_draw_kind::line, n * x0 + j, n * y0 + i,
-                                n * x1 + j, n * y1 + i};
+            const gpu_draw d = {line.kind, n * line.x0 + j, n * line.y0 + i, n * line.x1 + j, n * line.y1 + i};
             if (gpu_defer_line(c, H.instn->jobs, d))
                 continue;
             draw_jobs_1x(regs);
             draw_scaled_jobs();
             gpu_packet_draw(c, &H.instn->s3, d);
         }
+}
+
+// A packet on the N-times instance (a scaled copy) and on the 1x instance,
+// drawn at once or kept as the workers' jobs.
+int32_t dispatch_both(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet, bool jobs)
+{
+    if (!H.inst1)
+        return 0;
+    if (scaled_on()) {
+        instance& in = *H.instn;
+        uint8_t copy[GPU_PACKET_BYTES];
+        memcpy(copy, packet, sizeof copy);
+        hand_over(in, regs, host);
+        const uint8_t kind = copy[PK_COMMAND] & 0xFD;
+        if ((copy[PK_COMMAND] & 0xED) == PK_LINE || kind == PK_LINE_RAW) {
+            const gpu_draw line = line_of(in.c.regs, copy);
+            if (jobs)
+                defer_scaled_line(regs, line);
+            else
+                scaled_line(in.c, line);
+            H.scaled_drawn = 1;
+        } else {
+            scale_packet(copy, kind, H.scale);
+            gpu_draw d;
+            int32_t result;
+            if (!jobs) {
+                gpu3d_dispatch_all(in.c, &in.s3, &in.lights, copy);
+            } else if (gpu_packet_reads(copy, &in.lights, H.writes)) {
+                draw_jobs_1x(regs);
+                hand_over(in, regs, host);
+            }
+            if (jobs && !gpu_defer(in.c, &in.s3, &in.lights, copy, in.jobs, H.writes, d, result)) {
+                draw_jobs_1x(regs);
+                draw_scaled_jobs();
+                gpu_packet_draw(in.c, &in.s3, d);
+            }
+            if (drew(in.c))
+                H.scaled_drawn = 1;
+        }
+    }
+    instance& in = *H.inst1;
+    hand_over(in, regs, host);
+    int32_t result;
+    if (!jobs) {
+        result = gpu3d_dispatch_all(in.c, &in.s3, &in.lights, packet);
+    } else {
+        if (gpu_packet_reads(packet, &in.lights, H.writes)) {
+            draw_jobs_1x(regs);
+            hand_over(in, regs, host);
+        }
+        gpu_draw d;
+        if (!gpu_defer(in.c, &in.s3, &in.lights, packet, in.jobs, H.writes, d, result)) {
+            gpu_draw_jobs(in.c, &in.s3, in.jobs);
+            gpu_packet_draw(in.c, &in.s3, d);
+        }
+    }
+    load_back(regs);
+    return result;
 }
 
 } // namespace
@@ -601,62 +639,14 @@ bool qol_gpu_jobs_begin(gpu_regs* regs, const gpu_host_fields* host, const void*
     return !H.writes.holds(keep, keep_bytes);
 }
 
+int32_t qol_gpu_dispatch(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet)
+{
+    return dispatch_both(regs, host, packet, false);
+}
+
 int32_t qol_gpu_defer(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet)
 {
-    if (!H.inst1)
-        return 0;
-    if (scaled_on()) {
-        instance& in = *H.instn;
-        uint8_t copy[GPU_PACKET_BYTES];
-        memcpy(copy, packet, sizeof copy);
-        hand_over(in, regs, host);
-        const uint8_t kind = copy[PK_COMMAND] & 0xFD;
-        if ((copy[PK_COMMAND] & 0xED) == PK_LINE || kind == PK_LINE_RAW) {
-            gpu_regs& r = in.c.regs;
-            if (kind == PK_LINE_254) {
-                r.colour16 = 254;
-            } else {
-                r.colour_rgb = uint32_t(copy[PK_RED]) << 16 | uint32_t(copy[PK_RED + 1]) << 8 | copy[PK_RED + 2];
-                r.colour16 = gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb);
-            }
-            const bool far_end = kind == PK_LINE_254;
-            defer_scaled_line(regs, kind == PK_LINE_RAW, pk_i16(copy, PK_LINE_X0), pk_i16(copy, PK_LINE_Y0),
-                              pk_i16(copy, far_end ? PK_LINE_254_X1 : PK_LINE_X1),
-                              pk_i16(copy, far_end ? PK_LINE_254_Y1 : PK_LINE_Y1));
-            H.scaled_drawn = 1;
-        } else {
-            scale_packet(copy, kind, H.scale);
-            if (gpu_packet_reads(copy, &in.lights, H.writes)) {
-                draw_jobs_1x(regs);
-                hand_over(in, regs, host);
-            }
-            gpu_draw d;
-            int32_t result;
-            if (!gpu_defer(in.c, &in.s3, &in.lights, copy, in.jobs, H.writes, d, result)) {
-                draw_jobs_1x(regs);
-                draw_scaled_jobs();
-                gpu_packet_draw(in.c, &in.s3, d);
-                if (drew(in.c))
-                    H.scaled_drawn = 1;
-            } else if (in.c.regs.touched) {
-                H.scaled_drawn = 1;
-            }
-        }
-    }
-    instance& in = *H.inst1;
-    hand_over(in, regs, host);
-    if (gpu_packet_reads(packet, &in.lights, H.writes)) {
-        draw_jobs_1x(regs);
-        hand_over(in, regs, host);
-    }
-    gpu_draw d;
-    int32_t result;
-    if (!gpu_defer(in.c, &in.s3, &in.lights, packet, in.jobs, H.writes, d, result)) {
-        gpu_draw_jobs(in.c, &in.s3, in.jobs);
-        gpu_packet_draw(in.c, &in.s3, d);
-    }
-    load_back(regs);
-    return result;
+    return dispatch_both(regs, host, packet, true);
 }
 
 void qol_gpu_draw_jobs(gpu_regs* regs)
@@ -673,7 +663,7 @@ void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t 
         return;
     if (scaled_on()) {
         hand_over(*H.instn, regs, host);
-        scaled_line(H.instn->c, raw, x0, y0, x1, y1);
+        scaled_line(H.instn->c, {raw ? gpu_draw_kind::line_raw : gpu_draw_kind::line, x0, y0, x1, y1});
         H.scaled_drawn = 1;
     }
     hand_over(*H.inst1, regs, host);
