@@ -196,9 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::swap(rect[2], rect[3]);
 
     // Each input draws the first frame on a surface of its own size: tiles
-    // left open by another input's larger surface are closed.
+    // left open by another input's larger surface are closed, and so the
+    // record of the opened pixels starts afresh.
     for (gpu_tile& t : G.tiles)
         t.open = 0;
+    G.open_w = G.open_h = G.open_unplaced = 0;
     g_wr8(GPU_PIXEL_MODE, flags & 1);
     g_wr32(DISPLAY_TARGET, SURFACE);
     g_wr32(DISPLAY_PITCH, uint32_t(s.pitch));

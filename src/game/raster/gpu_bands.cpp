@@ -584,7 +584,7 @@ bool gpu_jobs_begin(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs)
     // that is open lies in a placed tile, within one pitch. Each collected
     // row keeps to its own tiles.
     jobs.on = gpu_threads() > 1 && p > 0 && p % 2 == 0 && r.row_bytes == p && 2 * r.row_pixels == p &&
-              c.target_pitch == p && c.target && c.open_placed && 2 * int64_t(c.open_w) <= p && v >= 0 &&
+              c.target_pitch == p && c.target && !c.open_unplaced && 2 * int64_t(c.open_w) <= p && v >= 0 &&
               v % Grid::VP_SIZE == 0 && index <= 2 && c.vp_rows_own[index] &&
               gpu_vp_rd32(c, v + VP_ROW_TOP) >= 0 && gpu_vp_rd32(c, v + VP_ROW_BOTTOM) < Grid::H;
     jobs.jobs.clear();

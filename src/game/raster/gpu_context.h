@@ -165,11 +165,12 @@ struct gpu_context {
     uint32_t marked[MARK_MAX + 2];
     int32_t marked_count;
     // What the workers' bands rely on (gpu_bands.h): the pitch gpu_set_pitch
-    // placed the tiles with, and the pixels the last frame clear opened: the
-    // width and height they span and whether every open tile is placed.
+    // placed the tiles with, and the pixels the frame clears opened: the
+    // width and height they span and whether a tile outside the placed ones
+    // was opened.
     int32_t tile_pitch;
     int32_t open_w, open_h;
-    int32_t open_placed;
+    int32_t open_unplaced;
 
     uint8_t* guest_regs_copy() { return vp_block + 3 * Grid::VP_SIZE; }
 };

@@ -101,8 +101,9 @@ inline int32_t mask_height(uint64_t m)
     return m ? (63 - __builtin_clzll(m)) / 8 + 1 : 0;
 }
 
-// Widens the context's record of the opened pixels by tiles first..last of
-// one row, which a frame clear has just opened.
+// Widens the context's record of the pixels ever opened by tiles first..last
+// of one row, which a frame clear has just opened. (Tiles an earlier clear
+// opened may still be open: the record never narrows.)
 template <class Grid>
 void note_opened(gpu_context<Grid>& c, int64_t first, int64_t last)
 {
@@ -113,7 +114,7 @@ void note_opened(gpu_context<Grid>& c, int64_t first, int64_t last)
     if (first > last)
         return;
     const gpu_tile &a = c.tiles[first], &b = c.tiles[last];
-    c.open_placed &= a.placed & b.placed;
+    c.open_unplaced |= !(a.placed & b.placed);
     const int64_t row = last / Grid::W, col = last % Grid::W;
     const int64_t w = 8 * (col - 2) + mask_width(b.open), h = 8 * (row - 2) + mask_height(b.open | a.open);
     c.open_w = int32_t(std::max<int64_t>(c.open_w, w));
@@ -452,8 +453,6 @@ void gpu_frame_clear(gpu_context<Grid>& c)
     int64_t nrows = int64_t(gpu_vp_rd32(c, v + VP_ROW_BOTTOM)) - gpu_vp_rd32(c, v + VP_ROW_TOP) + 1;
     int64_t ncols = gpu_vp_rd32(c, v + VP_COL_COUNT);
     int64_t first = gpu_vp_rd32(c, v + VP_TILE_FIRST);
-    c.open_w = c.open_h = 0;
-    c.open_placed = 1;
     if (nrows <= 0 || ncols <= 0)
         return;
     // The rectangle's last column and row are the tiles holding x = surf_w
