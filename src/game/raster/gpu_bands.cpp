@@ -32,13 +32,16 @@ void pause(int spin)
 // The workers: started once, on the first batch that has work for them, and
 // stopped when the program ends (or the number of threads changes). A batch
 // alerts them as it starts, so that they are awake when its bands are posted.
+// They run detached and report their end, so that a process forked from this
+// one (which has none of them) does not wait for them past a moment.
 struct pool {
     std::mutex m;
     std::condition_variable wake;
-    std::vector<std::thread> threads;
+    int count = 0; // workers started
     uint64_t alerts = 0;
-    bool stop = false;
-    std::atomic<bool> stopping{false};
+    // Workers of an older generation stop; running counts the ones that have not.
+    std::atomic<int> generation{0};
+    std::atomic<int> running{0};
     // The round posted last; its tasks, the next one to take with the round
     // in the high half (so that a worker still on an old round takes
     // nothing of a new one), and how many are done.
@@ -53,26 +56,28 @@ struct pool {
 
     void shut()
     {
-        {
-            std::lock_guard<std::mutex> l(m);
-            stop = true;
-            stopping = true;
-        }
+        generation++;
         wake.notify_all();
-        for (std::thread& t : threads)
-            t.join();
-        threads.clear();
-        stop = false;
-        stopping = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (running.load() > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        count = 0;
     }
 
-    void resize(int workers)
+    void resize(int n)
     {
-        if (int(threads.size()) == workers)
+        if (count == n)
             return;
         shut();
-        for (int i = 0; i < workers; i++)
-            threads.emplace_back([this] { work(); });
+        count = n;
+        const int g = generation.load();
+        for (int i = 0; i < n; i++) {
+            running++;
+            std::thread([this, g] {
+                work(g);
+                running--;
+            }).detach();
+        }
     }
 
     // Takes tasks of round r while there are any; returns how many it ran.
@@ -95,12 +100,13 @@ struct pool {
     // A worker stays awake (spinning, then yielding) for a while after an
     // alert or a round, since rounds come in bursts: a batch's bands, then
     // the composition.
-    void work()
+    void work(int g)
     {
         uint64_t seen = 0, alerted = 0;
-        for (;;) {
+        auto stopped = [&] { return generation.load() != g; };
+        while (!stopped()) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
-            for (int spin = 0; posted.load(std::memory_order_acquire) == seen && !stopping.load(); spin++) {
+            for (int spin = 0; posted.load(std::memory_order_acquire) == seen && !stopped(); spin++) {
                 if (spin % 64 == 63 && std::chrono::steady_clock::now() > until)
                     break;
                 pause(spin);
@@ -112,9 +118,8 @@ struct pool {
                 continue;
             }
             std::unique_lock<std::mutex> l(m);
-            wake.wait(l, [&] { return stop || posted.load() != seen || alerts != alerted; });
-            if (stop)
-                return;
+            while (!stopped() && posted.load() == seen && alerts == alerted)
+                wake.wait_for(l, std::chrono::milliseconds(50));
             alerted = alerts;
         }
     }
@@ -493,7 +498,7 @@ template <class Grid>
 void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, const gpu_draw& d, int32_t row_lo,
           int32_t row_hi)
 {
-    gpu_job<Grid> j;
+    gpu_job<Grid>& j = jobs.jobs.emplace_back();
     j.draw = d;
     j.row_lo = row_lo;
     j.row_hi = row_hi;
@@ -517,7 +522,6 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
         j.planes = int32_t(jobs.planes.size());
         jobs.planes.push_back(*s3);
     }
-    jobs.jobs.push_back(j);
 }
 
 } // namespace
@@ -530,6 +534,11 @@ int gpu_threads()
 void gpu_set_threads(int n)
 {
     threads_wanted = std::clamp(n, 0, MAX_BANDS);
+}
+
+void gpu_stop_workers()
+{
+    workers.resize(0);
 }
 
 void gpu_alert_workers()

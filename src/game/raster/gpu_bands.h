@@ -16,6 +16,9 @@
 int gpu_threads();
 // Sets that number (tests and benchmarks); 0 goes back to the default.
 void gpu_set_threads(int n);
+// Stops the workers (they start again with the next batch); the program's
+// end stops them too.
+void gpu_stop_workers();
 
 // One worker's share of a context: the tile rows from tile_lo / W to
 // tile_hi / W of the context's grid, with registers, lists and 3D state of

@@ -21,6 +21,7 @@ struct RasterBands : Raster {
     void TearDown() override
     {
         gpu_set_threads(0);
+        gpu_stop_workers();
         qol_gpu_reset();
         settings_reset();
         Raster::TearDown();
