@@ -5,8 +5,8 @@
 // through the bound frame begin and the ordering-table flush, whose batch the
 // workers draw (their number the case's argument). BM_sdl_flat_peer draws the
 // flat scene's triangles with SDL2's software renderer; its counter
-// "x_flat_scene" is SDL's time over the flush's with 4 threads
-// ("x_flat_scene_1" with one).
+// "x_flat_scene" is SDL's time over the flush's with as many threads as the
+// rasterizer chooses ("_1" with one, "_4" with four).
 #include "game/engine/ordering_table.h"
 #include "game/raster/gpu_bands.h"
 #include "game/raster/gpu_context.h"
@@ -409,6 +409,7 @@ void BM_sdl_flat_peer(benchmark::State& state)
     gpu_set_threads(4);
     const double four = mean_ns(draw_flush);
     gpu_set_threads(0);
+    const double chosen = mean_ns(draw_flush);
     double total = 0;
     int64_t frames = 0;
     for (auto _ : state) {
@@ -421,8 +422,9 @@ void BM_sdl_flat_peer(benchmark::State& state)
         frames++;
     }
     state.counters["triangles"] = double(v.size() / 3);
-    state.counters["x_flat_scene"] = total / double(frames) / four;
+    state.counters["x_flat_scene"] = total / double(frames) / chosen;
     state.counters["x_flat_scene_1"] = total / double(frames) / one;
+    state.counters["x_flat_scene_4"] = total / double(frames) / four;
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
 }

@@ -7,7 +7,8 @@
 // renderer drawing the scene's triangles into a 16-bit surface, in the same
 // run. Counters: "x_memset" and "x_memcpy" are times over the baseline's,
 // "x_native_scene" the SDL renderer's time over this rasterizer's for the
-// whole scene (with 4 threads; "x_native_scene_1" with one), and
+// whole scene (as many threads as the rasterizer chooses; "_1" with one,
+// "_4" with four), and
 // "x_quarter_frame" the time over a quarter of a 60 Hz frame.
 #include "game/raster/gpu_bands.h"
 #include "game/raster/gpu_context.h"
@@ -195,7 +196,8 @@ void BM_fill(benchmark::State& state, kernel_case k)
     state.counters["ns_per_pixel"] = t / (SW * SH);
 }
 
-// The scene at a scale (first argument) drawn by a number of threads (second).
+// The scene at a scale (first argument) drawn by a number of threads (second;
+// 0: as many as the rasterizer chooses).
 void BM_scene(benchmark::State& state)
 {
     const int scale = int(state.range(0));
@@ -345,10 +347,12 @@ void BM_sdl_peer(benchmark::State& state)
     gpu_set_threads(4);
     const double four = baseline_ns([&] { draw_batch(f); });
     gpu_set_threads(0);
+    const double chosen = baseline_ns([&] { draw_batch(f); });
     const double t = run(state, [&] { sdl.draw(); });
     state.counters["triangles"] = double(sdl.count);
-    state.counters["x_native_scene"] = t / four;
+    state.counters["x_native_scene"] = t / chosen;
     state.counters["x_native_scene_1"] = t / one;
+    state.counters["x_native_scene_4"] = t / four;
 }
 
 } // namespace
@@ -360,7 +364,7 @@ BENCHMARK_CAPTURE(BM_fill, fog_fill, kernel_case{0x1, 1, 1, 0, false})->Unit(ben
 BENCHMARK_CAPTURE(BM_fill, overlay_mark, kernel_case{0x3, 0, 0, 0, false})->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_fill, overlay_fill, kernel_case{0x41, 0, 0, 0, true})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_scene)
-    ->Args({1, 1})->Args({1, 2})->Args({1, 4})
+    ->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({1, 4})
     ->Args({2, 4})->Args({3, 4})
     ->Args({4, 1})->Args({4, 2})->Args({4, 4})
     ->Unit(benchmark::kMicrosecond);

@@ -33,7 +33,9 @@ void pause(int spin)
 // stopped when the program ends (or the number of threads changes). A batch
 // alerts them as it starts, so that they are awake when its bands are posted.
 // They run detached and report their end, so that a process forked from this
-// one (which has none of them) does not wait for them past a moment.
+// one (which has none of them) does not wait for them past a moment; and the
+// pool itself is never destroyed, since destroying a condition variable waits
+// for its waiters, which a forked process never sees leave.
 struct pool {
     std::mutex m;
     std::condition_variable wake;
@@ -51,8 +53,6 @@ struct pool {
     std::atomic<int> tasks{0};
     std::atomic<uint64_t> next{0};
     std::atomic<int> done{0};
-
-    ~pool() { shut(); }
 
     void shut()
     {
@@ -153,8 +153,13 @@ struct pool {
     }
 };
 
-pool workers;
+pool& workers = *new pool;
 int threads_wanted = 0;
+
+// Stops the workers as the program ends.
+struct pool_stop {
+    ~pool_stop() { workers.shut(); }
+} stop_at_exit;
 
 int default_threads()
 {
@@ -592,7 +597,11 @@ bool gpu_jobs_begin(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs)
     // placed with the pitch every fill and line steps by, and every pixel
     // that is open lies in a placed tile, within one pitch. Each collected
     // row keeps to its own tiles.
-    jobs.on = gpu_threads() > 1 && p > 0 && p % 2 == 0 && r.row_bytes == p && 2 * r.row_pixels == p &&
+    // Below four times the game's picture the set-up the jobs take costs
+    // about what the bands save: unless a number of threads was asked for,
+    // one thread draws such a batch as it comes.
+    const bool worth = threads_wanted > 0 || int64_t(c.open_w) * c.open_h >= 4 * 640 * 480;
+    jobs.on = gpu_threads() > 1 && worth && p > 0 && p % 2 == 0 && r.row_bytes == p && 2 * r.row_pixels == p &&
               c.target_pitch == p && c.target && !c.open_unplaced && 2 * int64_t(c.open_w) <= p && v >= 0 &&
               v % Grid::VP_SIZE == 0 && index <= 2 && c.vp_rows_own[index] &&
               gpu_vp_rd32(c, v + VP_ROW_TOP) >= 0 && gpu_vp_rd32(c, v + VP_ROW_BOTTOM) < Grid::H;

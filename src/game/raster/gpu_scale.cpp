@@ -577,7 +577,7 @@ int32_t dispatch_both(gpu_regs* regs, const gpu_host_fields* host, const uint8_t
         const uint8_t kind = copy[PK_COMMAND] & 0xFD;
         if ((copy[PK_COMMAND] & 0xED) == PK_LINE || kind == PK_LINE_RAW) {
             const gpu_draw line = line_of(in.c.regs, copy);
-            if (jobs)
+            if (jobs && in.jobs.on)
                 defer_scaled_line(regs, line);
             else
                 scaled_line(in.c, line);
@@ -586,13 +586,13 @@ int32_t dispatch_both(gpu_regs* regs, const gpu_host_fields* host, const uint8_t
             scale_packet(copy, kind, H.scale);
             gpu_draw d;
             int32_t result;
-            if (!jobs) {
+            if (!jobs || !in.jobs.on) {
                 gpu3d_dispatch_all(in.c, &in.s3, &in.lights, copy);
             } else if (gpu_packet_reads(copy, &in.lights, H.writes)) {
                 draw_jobs_1x(regs);
                 hand_over(in, regs, host);
             }
-            if (jobs && !gpu_defer(in.c, &in.s3, &in.lights, copy, in.jobs, H.writes, d, result)) {
+            if (jobs && in.jobs.on && !gpu_defer(in.c, &in.s3, &in.lights, copy, in.jobs, H.writes, d, result)) {
                 draw_jobs_1x(regs);
                 draw_scaled_jobs();
                 gpu_packet_draw(in.c, &in.s3, d);
@@ -604,7 +604,7 @@ int32_t dispatch_both(gpu_regs* regs, const gpu_host_fields* host, const uint8_t
     instance& in = *H.inst1;
     hand_over(in, regs, host);
     int32_t result;
-    if (!jobs) {
+    if (!jobs || !in.jobs.on) {
         result = gpu3d_dispatch_all(in.c, &in.s3, &in.lights, packet);
     } else {
         if (gpu_packet_reads(packet, &in.lights, H.writes)) {
@@ -627,16 +627,21 @@ bool qol_gpu_jobs_begin(gpu_regs* regs, const gpu_host_fields* host, const void*
 {
     if (!H.inst1)
         return false;
+    bool scaled_jobs = false;
     if (scaled_on()) {
         hand_over(*H.instn, regs, host);
-        if (!gpu_jobs_begin(H.instn->c, H.instn->jobs))
-            return false;
+        scaled_jobs = gpu_jobs_begin(H.instn->c, H.instn->jobs);
     }
     hand_over(*H.inst1, regs, host);
-    if (!gpu_jobs_begin(H.inst1->c, H.inst1->jobs))
-        return false;
+    const bool jobs_1x = gpu_jobs_begin(H.inst1->c, H.inst1->jobs);
     H.writes = gpu_jobs_footprint(H.inst1->c);
-    return !H.writes.holds(keep, keep_bytes);
+    if (H.writes.holds(keep, keep_bytes) || (!scaled_jobs && !jobs_1x)) {
+        if (H.instn)
+            H.instn->jobs.on = false;
+        H.inst1->jobs.on = false;
+        return false;
+    }
+    return true;
 }
 
 int32_t qol_gpu_dispatch(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet)
