@@ -747,6 +747,7 @@ void qol_gpu_compose_vectors(int on)
 
 void qol_gpu_reset()
 {
+    gpu_stop_workers();
     drop_scaled();
     delete H.inst1;
     H = layer{};

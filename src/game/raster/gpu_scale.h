@@ -47,6 +47,7 @@ void qol_gpu_overwritten(int32_t x, int32_t y, int32_t width, int32_t height, in
 // default); off, a tile row at a time, to the same frame.
 void qol_gpu_compose_vectors(int on);
 
-// Drops both instances and the buffers: the next qol_gpu_init starts afresh
-// with the settings' scale (tests change it from one to the next).
+// Drops both instances and the buffers, and stops the workers that drew and
+// composed for them: the next qol_gpu_init starts afresh with the settings'
+// scale (tests change it from one to the next).
 void qol_gpu_reset();
