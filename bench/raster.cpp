@@ -2,7 +2,12 @@
 // of 3,000 mixed packets and a 3D scene of 3,000 packets, each beside a memset
 // of the same surface. The counter "x_memset" is the case's time over the
 // memset's, both measured in the same run; "_flush" cases go the game's road,
-// through the bound frame begin and the ordering-table flush.
+// through the bound frame begin and the ordering-table flush, whose batch the
+// workers draw (their number the case's argument). BM_sdl_flat_peer draws the
+// flat scene's triangles with SDL2's software renderer; its counter
+// "x_flat_scene" is SDL's time over the flush's with as many threads as the
+// rasterizer chooses ("_1" with one, "_4" with four).
+#include "game/raster/bands.h"
 #include "game/raster/context.h"
 #include "game/raster/packets.h"
 #include "game/raster/tile_grid.h"
@@ -11,6 +16,7 @@
 #include "host/runtime/guest_mem.h"
 #include "raster_frame.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -312,7 +318,9 @@ void BM_flush(benchmark::State& state)
     setup_once();
     lcg = 12345;
     build(Make());
+    gpu_set_threads(int(state.range(0)));
     run(state, [&] { draw_flush(); });
+    gpu_set_threads(0);
 }
 
 void BM_flat_fills(benchmark::State& state)
@@ -340,14 +348,97 @@ void BM_scene_3000_flush(benchmark::State& state)
     BM_flush<scene_frame>(state);
 }
 
+double mean_ns(void (*fn)())
+{
+    constexpr int rounds = 200;
+    fn();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; i++)
+        fn();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / rounds;
+}
+
+// The flat scene's triangles, quads and polygons as SDL triangles in their
+// own colours, drawn farthest first into a 16-bit surface.
+void BM_sdl_flat_peer(benchmark::State& state)
+{
+    setup_once();
+    lcg = 12345;
+    std::vector<item> items = scene_frame();
+    build(items);
+    std::stable_sort(items.begin(), items.end(), [](const item& a, const item& b) { return a.depth > b.depth; });
+    std::vector<SDL_Vertex> v;
+    auto at = [](const uint8_t* p, int k) {
+        return SDL_FPoint{float(int16_t(p[8 + 4 * k] | p[9 + 4 * k] << 8)),
+                          float(int16_t(p[10 + 4 * k] | p[11 + 4 * k] << 8))};
+    };
+    for (const item& it : items) {
+        const uint8_t* p = it.bytes.data();
+        const SDL_Color rgb = {p[4], p[5], p[6], 255};
+        auto tri = [&](SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, SDL_Color k) {
+            v.push_back({a, k, {0, 0}});
+            v.push_back({b, k, {0, 0}});
+            v.push_back({c, k, {0, 0}});
+        };
+        if (p[7] == 0x20) {
+            tri(at(p, 0), at(p, 1), at(p, 2), rgb);
+        } else if (p[7] == 0x28) {
+            tri(at(p, 0), at(p, 1), at(p, 3), rgb);
+            tri(at(p, 0), at(p, 3), at(p, 2), rgb);
+        } else if (p[7] == 0xB0) {
+            const uint16_t c = uint16_t(p[4] | p[5] << 8);
+            const SDL_Color k = {uint8_t((c >> 11) << 3), uint8_t((c >> 5 & 63) << 2), uint8_t((c & 31) << 3), 255};
+            std::vector<SDL_FPoint> q;
+            for (int j = 0; j < p[6]; j++) {
+                int32_t x, y;
+                memcpy(&x, p + 8 + 8 * j, 4);
+                memcpy(&y, p + 12 + 8 * j, 4);
+                q.push_back({float((x - 512) / 32.0), float((y - 512) / 32.0)});
+            }
+            for (size_t j = 2; j < q.size(); j++)
+                tri(q[0], q[j - 1], q[j], k);
+        }
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, SW, SH, 16, SDL_PIXELFORMAT_RGB565);
+    SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (!renderer) {
+        state.SkipWithError("no SDL software renderer");
+        return;
+    }
+    gpu_set_threads(1);
+    const double one = mean_ns(draw_flush);
+    gpu_set_threads(4);
+    const double four = mean_ns(draw_flush);
+    gpu_set_threads(0);
+    const double chosen = mean_ns(draw_flush);
+    double total = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderGeometry(renderer, nullptr, v.data(), int(v.size()), nullptr, 0);
+        SDL_RenderFlush(renderer);
+        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        frames++;
+    }
+    state.counters["triangles"] = double(v.size() / 3);
+    state.counters["x_flat_scene"] = total / double(frames) / chosen;
+    state.counters["x_flat_scene_1"] = total / double(frames) / one;
+    state.counters["x_flat_scene_4"] = total / double(frames) / four;
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
 } // namespace
 
 BENCHMARK(BM_frame_begin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_frame_begin_bound)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_flat_fills)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_flat_fills_flush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_flat_fills_flush)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_mixed_3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_mixed_3000_flush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mixed_3000_flush)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_scene_3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_scene_3000_flush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_scene_3000_flush)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_sdl_flat_peer)->Unit(benchmark::kMicrosecond);
 } // namespace raster_bench

@@ -1,12 +1,16 @@
 // Textures and the 3D rasterizer: the fill rate of one full-screen textured
 // 3D quad through each fill kernel beside a memset of the surface; a scene of
-// 3,000 packets (most of them textured 3D triangles) at the game's size and
+// 3,000 packets (most of them textured 3D triangles) drawn as the ordering
+// table's flush draws it, by 1, 2 or 4 threads, at the game's size and
 // through the scaling layer at scales 2, 3 and 4 with its composition; the
 // composition alone beside a memcpy of its bytes; and SDL2's software
 // renderer drawing the scene's triangles into a 16-bit surface, in the same
 // run. Counters: "x_memset" and "x_memcpy" are times over the baseline's,
 // "x_native_scene" the SDL renderer's time over this rasterizer's for the
-// whole scene, "x_quarter_frame" the time over a quarter of a 60 Hz frame.
+// whole scene (as many threads as the rasterizer chooses; "_1" with one,
+// "_4" with four), and
+// "x_quarter_frame" the time over a quarter of a 60 Hz frame.
+#include "game/raster/bands.h"
 #include "game/raster/context.h"
 #include "game/raster/internal_scale.h"
 #include "game/raster/packets.h"
@@ -117,6 +121,7 @@ double run(benchmark::State& state, Draw draw)
 // Packets written into guest memory once, drawn from their host views.
 struct frame {
     std::vector<const uint8_t*> views;
+    std::vector<uint32_t> at;
 };
 
 frame place(const std::vector<bytes>& packets)
@@ -127,6 +132,7 @@ frame place(const std::vector<bytes>& packets)
         g_write(at, b.data(), b.size());
         uint8_t unused[GPU_PACKET_BYTES];
         f.views.push_back(gpu_packet_at(at, unused));
+        f.at.push_back(at);
         at += 256;
     }
     return f;
@@ -139,17 +145,21 @@ void draw_native(const frame& f)
         gpu3d_dispatch_all(G, &S3, G.lights, p);
 }
 
-gpu_host_fields host_fields()
+// The game's road: the bound frame begin, then the packets as one batch, as
+// the ordering table's flush hands them over (drawn by the workers' bands).
+void draw_batch(const frame& f)
 {
-    return {G.target,     G.target_room, G.target_pitch, G.tex_table, G.mem_base,
-            G.mem_origin, G.mem_size,    *G.lights,      S3.fog_fill, S3.lit};
+    call(GPU_FRAME_BEGIN_AT);
+    gpu_batch batch{};
+    for (uint32_t at : f.at)
+        if (!gpu_batch_dispatch(batch, at))
+            call(GPU_DISPATCH_AT, {at});
+    gpu_batch_end(batch);
 }
 
-const uint16_t* draw_scaled(const frame& f, const gpu_host_fields& host)
+const uint16_t* draw_scaled(const frame& f)
 {
-    qol_gpu_frame_begin(&G.regs, &host, 0);
-    for (const uint8_t* p : f.views)
-        qol_gpu_dispatch(&G.regs, &host, p);
+    draw_batch(f);
     int32_t w, h, pitch;
     return qol_gpu_compose(reinterpret_cast<const uint16_t*>(g_span(SURFACE, g_room(SURFACE)).data()), SW, SH, PITCH, &w, &h, &pitch);
 }
@@ -187,40 +197,45 @@ void BM_fill(benchmark::State& state, kernel_case k)
     state.counters["ns_per_pixel"] = t / (SW * SH);
 }
 
+// The scene at a scale (first argument) drawn by a number of threads (second;
+// 0: as many as the rasterizer chooses).
 void BM_scene(benchmark::State& state)
 {
     const int scale = int(state.range(0));
     setup(scale);
+    gpu_set_threads(int(state.range(1)));
     const frame f = place(scene_packets());
     const size_t bytes = size_t(PITCH) * SH * size_t(scale * scale);
     const double base = memset_ns(bytes);
     double t;
     if (scale == 1) {
-        t = run(state, [&] { draw_native(f); });
+        t = run(state, [&] { draw_batch(f); });
     } else {
-        const gpu_host_fields host = host_fields();
-        if (!draw_scaled(f, host)) {
+        if (!draw_scaled(f)) {
             state.SkipWithError("no composed frame");
             return;
         }
-        t = run(state, [&] { draw_scaled(f, host); });
+        t = run(state, [&] { draw_scaled(f); });
     }
+    gpu_set_threads(0);
     state.counters["x_memset"] = t / base;
     state.counters["x_quarter_frame"] = t / QUARTER_FRAME_NS;
 }
 
+// The composition at a scale (first argument) by a number of threads (second).
 void BM_compose(benchmark::State& state)
 {
     const int scale = int(state.range(0));
     setup(scale);
+    gpu_set_threads(int(state.range(1)));
     const frame f = place(scene_packets());
-    const gpu_host_fields host = host_fields();
-    draw_scaled(f, host);
+    draw_scaled(f);
     const double base = memcpy_ns(size_t(PITCH) * SH * size_t(scale * scale));
     int32_t w, h, pitch;
     const double t = run(state, [&] {
         qol_gpu_compose(reinterpret_cast<const uint16_t*>(g_span(SURFACE, g_room(SURFACE)).data()), SW, SH, PITCH, &w, &h, &pitch);
     });
+    gpu_set_threads(0);
     state.counters["x_memcpy"] = t / base;
 }
 
@@ -328,10 +343,17 @@ void BM_sdl_peer(benchmark::State& state)
         state.SkipWithError("no SDL software renderer");
         return;
     }
-    const double native = baseline_ns([&] { draw_native(f); });
+    gpu_set_threads(1);
+    const double one = baseline_ns([&] { draw_batch(f); });
+    gpu_set_threads(4);
+    const double four = baseline_ns([&] { draw_batch(f); });
+    gpu_set_threads(0);
+    const double chosen = baseline_ns([&] { draw_batch(f); });
     const double t = run(state, [&] { sdl.draw(); });
     state.counters["triangles"] = double(sdl.count);
-    state.counters["x_native_scene"] = t / native;
+    state.counters["x_native_scene"] = t / chosen;
+    state.counters["x_native_scene_1"] = t / one;
+    state.counters["x_native_scene_4"] = t / four;
 }
 
 } // namespace
@@ -342,7 +364,11 @@ BENCHMARK_CAPTURE(BM_fill, low_detail, kernel_case{0x1, 0, 0, 1, false})->Unit(b
 BENCHMARK_CAPTURE(BM_fill, fog_fill, kernel_case{0x1, 1, 1, 0, false})->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_fill, overlay_mark, kernel_case{0x3, 0, 0, 0, false})->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_fill, overlay_fill, kernel_case{0x41, 0, 0, 0, true})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_scene)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_compose)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_scene)
+    ->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({1, 4})
+    ->Args({2, 4})->Args({3, 4})
+    ->Args({4, 1})->Args({4, 2})->Args({4, 4})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_compose)->Args({2, 4})->Args({3, 4})->Args({4, 1})->Args({4, 4})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_sdl_peer)->Unit(benchmark::kMicrosecond);
 } // namespace texture_bench

@@ -1,9 +1,11 @@
 // The rasterizer's packet dispatch over packets of any bytes, drawn through
-// its bound entry points into a surface whose border, row padding included,
-// is poisoned: a pixel written outside the surface is reported. After every
+// its bound entry points (or as one batch, by one to four threads) into a
+// surface whose border, row padding included, is poisoned: a pixel written
+// outside the surface is reported. After every
 // packet each tile's coverage is whole again, and the masks, noise, viewport
 // records, tile placement and the registers a packet does not own are as the
 // set-up left them.
+#include "game/raster/bands.h"
 #include "game/raster/context.h"
 #include "game/raster/packets.h"
 #include "host/runtime/bind.h"
@@ -167,7 +169,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 }
 
 // Input: a surface kind, a flag byte (pixel mode, selected viewport, batched
-// dispatch), viewport 0's rectangle, then packets, each a length byte, a
+// dispatch, the batch's threads), viewport 0's rectangle, then packets, each a length byte, a
 // placement byte and that many bytes; the rest of a packet's 256-byte view is
 // zero.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -194,9 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::swap(rect[2], rect[3]);
 
     // Each input draws the first frame on a surface of its own size: tiles
-    // left open by another input's larger surface are closed.
+    // left open by another input's larger surface are closed, and so the
+    // record of the opened pixels starts afresh.
     for (gpu_tile& t : G.tiles)
         t.open = 0;
+    G.open_w = G.open_h = G.open_unplaced = 0;
     g_wr8(GPU_PIXEL_MODE, flags & 1);
     g_wr32(DISPLAY_TARGET, SURFACE);
     g_wr32(DISPLAY_PITCH, uint32_t(s.pitch));
@@ -210,6 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     take(before);
 
     const bool batched = flags & 8;
+    gpu_set_threads(1 + (flags >> 4 & 3));
     gpu_batch batch{};
     for (uint32_t slot = 0; p < end; slot = (slot + 1) % PACKET_SLOTS) {
         const uint8_t wanted = next(p, end), place = next(p, end);

@@ -1,5 +1,7 @@
 #include "game/raster/context.h"
 
+#include "game/guest/ordering_table_record.h"
+#include "game/raster/bands.h"
 #include "game/raster/fill.h"
 #include "game/raster/internal_scale.h"
 #include "game/raster/packets.h"
@@ -10,6 +12,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +24,10 @@ namespace {
 constexpr uint32_t CRT_RAND = 0x4899c2;
 
 gpu_lights lights_view;
+
+// A batch's packets waiting for the workers, and the bytes they may write.
+gpu_jobs<gpu_grid_native> native_jobs;
+gpu_footprint native_writes;
 
 } // namespace
 
@@ -299,6 +306,52 @@ bool batch_allowed()
     return target == 0 || target > GUEST_MASK || target >= SYNCED_END;
 }
 
+// The batch's packets go to the workers unless the bands could not draw them
+// as one thread would; and between packets the flush reads the ordering
+// table, where no pixel of theirs may land before it is read.
+bool begin_jobs()
+{
+    if (gpu_threads() < 2)
+        return false;
+    const uint32_t table = g_rd32(OT_RECORD_PTR) & GUEST_MASK;
+    const std::span<const uint8_t> t = g_span(table, std::min<uint64_t>(OT_PACKET_PTR + 4, g_room(table)));
+    if (scaled()) {
+        gpu_host_fields host = host_fields();
+        return qol_gpu_jobs_begin(&G.regs, &host, t.data(), t.size());
+    }
+    if (!gpu_jobs_begin(G, native_jobs))
+        return false;
+    native_writes = gpu_jobs_footprint(G);
+    return !native_writes.holds(t.data(), t.size());
+}
+
+void defer(uint32_t at)
+{
+    uint8_t buf[GPU_PACKET_BYTES];
+    const uint8_t* packet = gpu_packet_at(at, buf);
+    if (scaled()) {
+        gpu_host_fields host = host_fields();
+        qol_gpu_defer(&G.regs, &host, packet);
+        return;
+    }
+    if (gpu_packet_reads(packet, &lights_view, native_writes))
+        gpu_draw_jobs(G, &S3, native_jobs);
+    gpu_draw d;
+    int32_t result;
+    if (!gpu_defer(G, &S3, &lights_view, packet, native_jobs, native_writes, d, result)) {
+        gpu_draw_jobs(G, &S3, native_jobs);
+        gpu_packet_draw(G, &S3, d);
+    }
+}
+
+void draw_jobs()
+{
+    if (scaled())
+        qol_gpu_draw_jobs(&G.regs);
+    else
+        gpu_draw_jobs(G, &S3, native_jobs);
+}
+
 } // namespace
 
 // Equivalent to sync_in, dispatch, sync_out per packet: nothing but these
@@ -317,14 +370,21 @@ bool gpu_batch_dispatch(gpu_batch& b, uint32_t packet)
     if (b.state == 2) {
         sync_in();
         b.state = 1;
+        b.jobs = begin_jobs();
     }
-    dispatch(packet);
+    if (b.jobs)
+        defer(packet);
+    else
+        dispatch(packet);
     return true;
 }
 
 void gpu_batch_end(gpu_batch& b)
 {
     if (b.state == 1) {
+        if (b.jobs)
+            draw_jobs();
+        b.jobs = false;
         sync_out();
         b.state = 2;
     }
@@ -398,11 +458,11 @@ uint64_t b_kernel3d(const uint32_t*, int)
     return 0;
 }
 
-constexpr rt_host_fn b_collect_light = b_kernel3d<gpu3d_collect_light<gpu_grid_native>>;
-constexpr rt_host_fn b_collect_fog = b_kernel3d<gpu3d_collect_fog<gpu_grid_native>>;
-constexpr rt_host_fn b_collect_plain = b_kernel3d<gpu3d_collect_plain<gpu_grid_native>>;
-constexpr rt_host_fn b_fog_fill = b_kernel3d<gpu3d_fog_fill<gpu_grid_native>>;
-constexpr rt_host_fn b_overlay_fill = b_kernel3d<gpu3d_overlay_fill<gpu_grid_native>>;
+constexpr rt_host_fn b_collect_light = b_kernel3d<gpu3d_collect_light<gpu_native>>;
+constexpr rt_host_fn b_collect_fog = b_kernel3d<gpu3d_collect_fog<gpu_native>>;
+constexpr rt_host_fn b_collect_plain = b_kernel3d<gpu3d_collect_plain<gpu_native>>;
+constexpr rt_host_fn b_fog_fill = b_kernel3d<gpu3d_fog_fill<gpu_native>>;
+constexpr rt_host_fn b_overlay_fill = b_kernel3d<gpu3d_overlay_fill<gpu_native>>;
 
 uint64_t b_overlay_mark(const uint32_t*, int)
 {

@@ -83,6 +83,9 @@ struct gpu_reg_row {
 constexpr int GPU_REG_ROWS = 53;
 extern const gpu_reg_row REGS[GPU_REG_ROWS];
 
+// The noise table: 512 16-bit values that dither the 3D fog fill.
+constexpr int GPU_NOISE_BYTES = 1024;
+
 // The light table as the 3D path reads it: a host pointer and a record count.
 struct gpu_lights {
     const uint8_t* data;
@@ -96,9 +99,8 @@ struct gpu_plane {
 };
 
 // The 3D polygon state of a context: the current polygon's planes, depth
-// range, light and shade, and the overlay tile list.
-template <class Grid>
-struct gpu3d_state {
+// range, light and shade, and (gpu3d_state) the overlay tile list.
+struct gpu3d_planes {
     gpu_plane u;                // u times w
     gpu_plane v;                // v times w, times 2^m
     gpu_plane w;                // 1 / depth
@@ -111,11 +113,19 @@ struct gpu3d_state {
     int32_t fog_fill;           // per-pixel fog fill after the lit collection
     int32_t lit;                // every polygon that is not plain takes the lit collection
     gpu_plane term;             // the light term times w; no kernel reads it
+};
+template <class Grid>
+struct gpu3d_state : gpu3d_planes {
     uint32_t overlay_list[Grid::TILES];
 };
 
 template <class Grid>
 struct gpu_context {
+    using grid = Grid;
+    // The whole grid is the context's own: no worker shares it (gpu_band).
+    static constexpr bool banded = false;
+    static constexpr int32_t tile_lo = 0, tile_hi = Grid::TMAX;
+
     gpu_edge edges[9]; // 0 is scratch; 1..8 the edges of the current polygon
     alignas(64) gpu_tile tiles[Grid::TILES];
     gpu_tile3d tiles3d[Grid::TILES];
@@ -130,7 +140,7 @@ struct gpu_context {
     // inside that row (set by the viewport set-up), so that no collection
     // visits a tile twice.
     uint8_t vp_rows_own[3];
-    uint8_t noise[1024];
+    uint8_t noise[GPU_NOISE_BYTES];
     uint32_t noise_spare[128];
     gpu_regs regs;
     uint8_t* target;       // the 16-bit surface
@@ -154,8 +164,23 @@ struct gpu_context {
     // mark is stored without a test.
     uint32_t marked[MARK_MAX + 2];
     int32_t marked_count;
+    // What the workers' bands rely on (bands.h): the pitch gpu_set_pitch
+    // placed the tiles with, and the pixels the frame clears opened: the
+    // width and height they span and whether a tile outside the placed ones
+    // was opened.
+    int32_t tile_pitch;
+    int32_t open_w, open_h;
+    int32_t open_unplaced;
 
     uint8_t* guest_regs_copy() { return vp_block + 3 * Grid::VP_SIZE; }
+};
+
+// What a packet's set-up leaves to be drawn: the collection its kind takes,
+// which goes on to the fills, or a line.
+enum class gpu_draw_kind : uint8_t { none, flat, tex, plain3d, fog3d, lit3d, line, line_raw };
+struct gpu_draw {
+    gpu_draw_kind kind;
+    int32_t x0, y0, x1, y1; // a line's ends
 };
 
 // The surface as the fills store into it: each store is made only when it
@@ -177,8 +202,8 @@ struct gpu_target {
     }
 };
 
-template <class Grid>
-gpu_target gpu_target_of(const gpu_context<Grid>& c)
+template <class C>
+gpu_target gpu_target_of(const C& c)
 {
     return {c.target, c.target ? c.target_room : 0};
 }
@@ -222,6 +247,7 @@ void sync_out();
 // are synchronised once around the run instead of once per packet.
 struct gpu_batch {
     int state; // 0 not decided, 1 synced in, 2 direct but not synced in, -1 never direct
+    bool jobs; // while synced in: the packets wait for the workers (bands.h)
 };
 // Draws the packet at a guest address exactly as the bound command_dispatch
 // would; false when the caller must call command_dispatch itself.
@@ -230,16 +256,42 @@ bool gpu_batch_dispatch(gpu_batch& b, uint32_t packet);
 void gpu_batch_end(gpu_batch& b);
 
 // Reads of the viewport block through an offset register: 0 outside it.
-template <class Grid>
-inline int32_t gpu_vp_rd32(const gpu_context<Grid>& c, int64_t off)
+template <class C>
+inline int32_t gpu_vp_rd32(const C& c, int64_t off)
 {
-    if (off < 0 || off > Grid::VP_BLOCK - 4)
+    if (off < 0 || off > C::grid::VP_BLOCK - 4)
         return 0;
     const uint8_t* p = c.vp_block + off;
     return int32_t(le32(p));
 }
-template <class Grid>
-inline uint8_t gpu_vp_rd8(const gpu_context<Grid>& c, int64_t off)
+template <class C>
+inline uint8_t gpu_vp_rd8(const C& c, int64_t off)
 {
-    return off < 0 || off > Grid::VP_BLOCK - 1 ? 0 : c.vp_block[off];
+    return off < 0 || off > C::grid::VP_BLOCK - 1 ? 0 : c.vp_block[off];
+}
+
+// The corner values of tile t as a collection stores them: past the grid a
+// scratch record (zeroed) takes them, and in a worker's band the row below
+// its own is the band's skirt.
+template <class C>
+inline gpu_tile3d& gpu_corner_at(C& c, int64_t t, gpu_tile3d& scratch)
+{
+    if (t > C::grid::TMAX)
+        return scratch = {};
+    if constexpr (C::banded)
+        if (t > c.tile_hi)
+            return c.skirt[t - c.tile_hi - 1];
+    return c.tiles3d[t];
+}
+// The same as the fills read them: 0 past the grid.
+template <class C>
+inline const gpu_tile3d& gpu_corner(const C& c, int64_t t)
+{
+    static const gpu_tile3d none{};
+    if (t > C::grid::TMAX)
+        return none;
+    if constexpr (C::banded)
+        if (t > c.tile_hi)
+            return c.skirt[t - c.tile_hi - 1];
+    return c.tiles3d[t];
 }

@@ -1,5 +1,7 @@
 #include "game/raster/fill.h"
 
+#include "game/raster/bands.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -75,23 +77,17 @@ put_tile_fn pick_put_tile()
     return put_tile_scalar;
 }
 
-template <class Grid>
-int64_t pixel_tile(const gpu_context<Grid>& c, int32_t x, int32_t y)
+template <class C>
+int64_t pixel_tile(const C& c, int32_t x, int32_t y)
 {
+    using Grid = typename C::grid;
     int64_t row = int64_t(y >> 3) + 2;
     int64_t base = row >= 0 && row < Grid::H ? c.row_base[row] : row * Grid::W;
     return base + 2 + (x >> 3);
 }
 
-template <class Grid>
-void reset_cover(gpu_context<Grid>& c, int64_t from, int64_t to)
-{
-    for (int64_t t = std::max<int64_t>(from, 0); t <= std::min<int64_t>(to, Grid::TMAX); t++)
-        c.tiles[t].cover = ~uint64_t(0);
-}
-
-template <class Grid, bool Raw>
-void line(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+template <class C, bool Raw>
+void line(C& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     const gpu_regs& r = c.regs;
     const gpu_target out = gpu_target_of(c);
@@ -108,13 +104,19 @@ void line(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     auto plot = [&](int64_t x, int64_t y) {
         int64_t o = 2 * (row_pixels * y + x);
         if (Raw) {
+            // A worker's band plots only the points of its own tiles.
+            if (C::banded) {
+                const int64_t t = pixel_tile(c, int32_t(x), int32_t(y));
+                if (t < c.tile_lo || t > c.tile_hi)
+                    return;
+            }
             out.put16(o, colour);
             return;
         }
         if (x < cx0 || x > cx1 || y < cy0 || y > cy1)
             return;
         int64_t t = pixel_tile(c, int32_t(x), int32_t(y));
-        if (t < 0 || t > Grid::TMAX)
+        if (t < c.tile_lo || t > c.tile_hi)
             return;
         uint64_t bit = uint64_t(1) << (8 * (y & 7) + (x & 7));
         gpu_tile& tile = c.tiles[t];
@@ -239,10 +241,11 @@ void fill_run(const gpu_target& out, int64_t o, int64_t rb, int run, const flat_
 // for a primitive of one colour whose rows each hold their own tiles: every
 // tile is listed once, no draw mask changes after it is taken, and the order
 // of stores of one colour does not matter.
-template <class Grid>
-int32_t collect_row_direct(gpu_context<Grid>& c, int64_t from, int64_t to, int32_t count, const gpu_target& out,
-                           int64_t rb, const flat_colour& k, put_tile_fn put)
+template <class C>
+int32_t collect_row_direct(C& c, int64_t from, int64_t to, int32_t count, const gpu_target& out, int64_t rb,
+                           const flat_colour& k, put_tile_fn put)
 {
+    using Grid = typename C::grid;
     int64_t run_o = 0, run_t = 0;
     int run = 0;
     for (int64_t t = from; t <= to; t++) {
@@ -279,23 +282,25 @@ int32_t collect_row_direct(gpu_context<Grid>& c, int64_t from, int64_t to, int32
 
 // Clears the marks the rows above did not reach, so that no later packet
 // finds a tile's coverage already cut.
-template <class Grid>
-void gpu_clear_marks(gpu_context<Grid>& c)
+template <class C>
+void gpu_clear_marks(C& c)
 {
     const int32_t n = c.marked_count;
-    if (n > gpu_context<Grid>::MARK_MAX) {
-        reset_cover(c, 0, Grid::TMAX);
+    if (n > C::MARK_MAX) {
+        for (int64_t t = c.tile_lo; t <= c.tile_hi; t++)
+            c.tiles[t].cover = ~uint64_t(0);
     } else {
         for (int32_t i = 0; i < n; i++)
-            if (c.marked[i] <= uint32_t(Grid::TMAX))
+            if (c.marked[i] <= uint32_t(C::grid::TMAX))
                 c.tiles[c.marked[i]].cover = ~uint64_t(0);
     }
     c.marked_count = 0;
 }
 
-template <class Grid>
-void gpu_flat_collect(gpu_context<Grid>& c)
+template <class C>
+void gpu_flat_collect(C& c)
 {
+    using Grid = typename C::grid;
     gpu_regs& r = c.regs;
     const int64_t v = r.vp_off;
     const uint32_t seq = r.prim_seq;
@@ -319,14 +324,14 @@ void gpu_flat_collect(gpu_context<Grid>& c)
         if (s && s->left_seq == seq && s->right_seq == seq) {
             s->right = std::min(s->right, wrap(int64_t(right_excl) - 1));
             s->left = std::max(s->left, wrap(int64_t(left_excl) + 1));
-            const int64_t end = std::min<int64_t>(s->right, Grid::TMAX);
+            const int64_t end = std::min<int64_t>(s->right, c.tile_hi);
+            const int64_t from = std::max<int64_t>(s->left, c.tile_lo);
             if (direct) {
-                r.fill_count = collect_row_direct(c, std::max<int64_t>(s->left, 0), end, r.fill_count, out,
-                                                  r.row_bytes, k, put);
+                r.fill_count = collect_row_direct(c, from, end, r.fill_count, out, r.row_bytes, k, put);
                 continue;
             }
             int32_t count = r.fill_count;
-            for (int64_t t = std::max<int64_t>(s->left, 0); t <= end; t++) {
+            for (int64_t t = from; t <= end; t++) {
                 gpu_tile& tile = c.tiles[t];
                 const uint64_t cover = tile.cover, d = tile.open & cover;
                 tile.draw = d;
@@ -346,9 +351,10 @@ void gpu_flat_collect(gpu_context<Grid>& c)
         gpu_flat_fill(c);
 }
 
-template <class Grid>
-void gpu_flat_fill(gpu_context<Grid>& c)
+template <class C>
+void gpu_flat_fill(C& c)
 {
+    using Grid = typename C::grid;
     const gpu_regs& r = c.regs;
     const gpu_target out = gpu_target_of(c);
     if (out.room == 0)
@@ -391,16 +397,16 @@ void gpu_put_tile_portable(uint8_t* p, int64_t row_bytes, uint64_t draw, uint64_
     put_tile_scalar(p, row_bytes, draw, colour);
 }
 
-template <class Grid>
-void gpu_line(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+template <class C>
+void gpu_line(C& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
-    line<Grid, false>(c, x0, y0, x1, y1);
+    line<C, false>(c, x0, y0, x1, y1);
 }
 
-template <class Grid>
-void gpu_line_raw(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+template <class C>
+void gpu_line_raw(C& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
-    line<Grid, true>(c, x0, y0, x1, y1);
+    line<C, true>(c, x0, y0, x1, y1);
 }
 
 template <class Grid>
@@ -420,12 +426,15 @@ void gpu_pixel_take(gpu_context<Grid>& c, int32_t x, int32_t y)
         c.tiles[t].open &= ~(uint64_t(1) << (8 * (y & 7) + (x & 7)));
 }
 
+#define GPU_FILL_KERNELS(C)                                                                             \
+    template void gpu_flat_collect(C&);                                                                 \
+    template void gpu_flat_fill(C&);                                                                    \
+    template void gpu_clear_marks(C&);                                                                  \
+    template void gpu_line(C&, int32_t, int32_t, int32_t, int32_t);                                     \
+    template void gpu_line_raw(C&, int32_t, int32_t, int32_t, int32_t);
 #define GPU_FILL_INSTANCES(Grid)                                                                        \
-    template void gpu_flat_collect(gpu_context<Grid>&);                                                 \
-    template void gpu_flat_fill(gpu_context<Grid>&);                                                    \
-    template void gpu_clear_marks(gpu_context<Grid>&);                                                  \
-    template void gpu_line(gpu_context<Grid>&, int32_t, int32_t, int32_t, int32_t);                     \
-    template void gpu_line_raw(gpu_context<Grid>&, int32_t, int32_t, int32_t, int32_t);                 \
+    GPU_FILL_KERNELS(gpu_context<Grid>)                                                                 \
+    GPU_FILL_KERNELS(gpu_band<Grid>)                                                                    \
     template uint32_t gpu_pixel_open(gpu_context<Grid>&, int32_t, int32_t);                             \
     template void gpu_pixel_take(gpu_context<Grid>&, int32_t, int32_t);
 

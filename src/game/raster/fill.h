@@ -6,15 +6,16 @@
 #include <cstdint>
 
 // Turns the current flat primitive's coverage into draw masks, closes those
-// pixels and fills them with the flat colour.
-template <class Grid>
-void gpu_flat_collect(gpu_context<Grid>& c);
-template <class Grid>
-void gpu_flat_fill(gpu_context<Grid>& c);
+// pixels and fills them with the flat colour. C: a context, or a worker's
+// band of one (bands.h).
+template <class C>
+void gpu_flat_collect(C& c);
+template <class C>
+void gpu_flat_fill(C& c);
 // After a primitive's collection and fills: puts back the coverage of every
 // tile its edges marked that the collection did not reach.
-template <class Grid>
-void gpu_clear_marks(gpu_context<Grid>& c);
+template <class C>
+void gpu_clear_marks(C& c);
 
 // Writes the pixels of one tile whose draw bits are set, all in the colour
 // of the four 16-bit lanes of colour, rows row_bytes apart from p; pixels
@@ -26,11 +27,11 @@ void gpu_put_tile_portable(uint8_t* p, int64_t row_bytes, uint64_t draw, uint64_
 
 // A line of colour16 clipped to the selected viewport, drawn over the open
 // pixels only, which it closes.
-template <class Grid>
-void gpu_line(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+template <class C>
+void gpu_line(C& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // The same line without clipping and without the open masks.
-template <class Grid>
-void gpu_line_raw(gpu_context<Grid>& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+template <class C>
+void gpu_line_raw(C& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 // 1 << (x & 7) while pixel (x, y) is still open this frame, else 0.
 template <class Grid>

@@ -1,5 +1,6 @@
 #include "game/raster/internal_scale.h"
 
+#include "game/raster/bands.h"
 #include "game/raster/fill.h"
 #include "game/raster/packets.h"
 #include "game/raster/tile_grid.h"
@@ -20,11 +21,13 @@ namespace {
 
 using large = gpu_grid_large;
 
-// One large-grid instance with its own 3D state and light view.
+// One large-grid instance with its own 3D state and light view, and the
+// batch of packets it keeps for the workers.
 struct instance {
     gpuhi_context c;
     gpu3d_state<large> s3;
     gpu_lights lights;
+    gpu_jobs<large> jobs;
 };
 
 // The scaled picture and the composed frame: the largest N-times surface.
@@ -42,12 +45,13 @@ struct layer {
     uint16_t* picture;        // what the N-times instance drew, never cleared
     uint16_t* composed;
     uint8_t* overwritten;     // 1 where the game painted over a scaled 3D pixel this frame
-    uint16_t* wide_row;       // one game row, each pixel repeated N times
+    uint16_t* wide_row;       // per part of the composition, one game row with each pixel repeated N times
     int32_t any_overwritten;
     int32_t overwritten_rows; // the rows and columns of overwritten that may hold a 1
     int32_t overwritten_cols;
     int32_t scaled_drawn;     // the N-times instance drew a packet or line this frame
     bool told_no_fit;
+    gpu_footprint writes;     // of the 1x instance's batch, in the game's surface
 };
 layer H;
 
@@ -238,16 +242,33 @@ void scale_packet(uint8_t* p, uint8_t kind, int32_t n)
 }
 
 // A line N times larger: N x N lines side by side.
-void scaled_line(gpuhi_context& c, int raw, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+void scaled_line(gpuhi_context& c, const gpu_draw& line)
 {
     const int32_t n = H.scale;
     for (int32_t i = 0; i < n; i++)
         for (int32_t j = 0; j < n; j++) {
-            if (raw)
-                gpu_line_raw(c, n * x0 + j, n * y0 + i, n * x1 + j, n * y1 + i);
+            const int32_t x0 = n * line.x0 + j, y0 = n * line.y0 + i, x1 = n * line.x1 + j, y1 = n * line.y1 + i;
+            if (line.kind == gpu_draw_kind::line_raw)
+                gpu_line_raw(c, x0, y0, x1, y1);
             else
-                gpu_line(c, n * x0 + j, n * y0 + i, n * x1 + j, n * y1 + i);
+                gpu_line(c, x0, y0, x1, y1);
         }
+}
+
+// A line packet's colour on the N-times instance, and the line itself.
+gpu_draw line_of(gpu_regs& r, const uint8_t* p)
+{
+    const uint8_t kind = p[PK_COMMAND] & 0xFD;
+    if (kind == PK_LINE_254) {
+        r.colour16 = 254;
+    } else {
+        r.colour_rgb = uint32_t(p[PK_RED]) << 16 | uint32_t(p[PK_RED + 1]) << 8 | p[PK_RED + 2];
+        r.colour16 = gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb);
+    }
+    const bool far_end = kind == PK_LINE_254;
+    return {kind == PK_LINE_RAW ? gpu_draw_kind::line_raw : gpu_draw_kind::line, pk_i16(p, PK_LINE_X0),
+            pk_i16(p, PK_LINE_Y0), pk_i16(p, far_end ? PK_LINE_254_X1 : PK_LINE_X1),
+            pk_i16(p, far_end ? PK_LINE_254_Y1 : PK_LINE_Y1)};
 }
 
 bool drew(const gpuhi_context& c)
@@ -269,17 +290,18 @@ int64_t tile_of(int32_t x, int32_t y)
 // The composed frame from the game's picture: the scaled picture where the
 // N-times instance drew and nothing painted over it, the game's pixels
 // repeated elsewhere. Whole runs of drawn or open tile rows are copied at once.
-void compose_portable(const uint8_t* game, int32_t width, int32_t height, int32_t pitch)
+void compose_portable(const uint8_t* game, int32_t width, int32_t gy0, int32_t gy1, int32_t pitch,
+                      uint16_t* wide_row)
 {
     const int32_t n = H.scale, w = n * width;
     const gpuhi_context& c = H.instn->c;
-    for (int32_t gy = 0; gy < height; gy++) {
+    for (int32_t gy = gy0; gy < gy1; gy++) {
         const uint8_t* src = game + int64_t(gy) * pitch;
         for (int32_t gx = 0; gx < width; gx++) {
             uint16_t v;
             memcpy(&v, src + 2 * gx, 2);
             for (int32_t k = 0; k < n; k++)
-                H.wide_row[gx * n + k] = v;
+                wide_row[gx * n + k] = v;
         }
         for (int32_t i = gy * n; i < gy * n + n; i++) {
             uint16_t* out = H.composed + int64_t(i) * w;
@@ -289,7 +311,7 @@ void compose_portable(const uint8_t* game, int32_t width, int32_t height, int32_
             int32_t run_from = 0, run_kind = -1;
             auto flush = [&](int32_t to) {
                 if (run_kind >= 0)
-                    memcpy(out + run_from, (run_kind ? pic : H.wide_row) + run_from, size_t(to - run_from) * 2);
+                    memcpy(out + run_from, (run_kind ? pic : wide_row) + run_from, size_t(to - run_from) * 2);
             };
             for (int32_t x = 0; x < w; x += 8) {
                 const int32_t count = std::min(8, w - x);
@@ -307,7 +329,7 @@ void compose_portable(const uint8_t* game, int32_t width, int32_t height, int32_
                 }
                 if (kind < 0)
                     for (int32_t k = 0; k < count; k++)
-                        out[x + k] = bits >> k & 1 ? pic[x + k] : H.wide_row[x + k];
+                        out[x + k] = bits >> k & 1 ? pic[x + k] : wide_row[x + k];
             }
             flush(w);
         }
@@ -318,7 +340,7 @@ void compose_portable(const uint8_t* game, int32_t width, int32_t height, int32_
 // The same, 32 pixels at a time: four tiles' drawn bits select between the
 // picture and the game's pixels, repeated by one permutation.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void compose_avx512(const uint8_t* game, int32_t width,
-                                                                         int32_t height, int32_t pitch)
+                                                                         int32_t gy0, int32_t gy1, int32_t pitch)
 {
     const int32_t n = H.scale, w = n * width;
     const gpuhi_context& c = H.instn->c;
@@ -330,7 +352,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void compose_avx512(const u
             index[p][k] = int16_t((p + k) / n);
         repeat[p] = _mm512_load_si512(index[p]);
     }
-    for (int32_t gy = 0; gy < height; gy++) {
+    for (int32_t gy = gy0; gy < gy1; gy++) {
         const uint8_t* src = game + int64_t(gy) * pitch;
         for (int32_t i = gy * n; i < gy * n + n; i++) {
             uint16_t* out = H.composed + int64_t(i) * w;
@@ -373,7 +395,7 @@ bool pick_compose_vectors()
            __builtin_cpu_supports("avx512vl");
 }
 #else
-void compose_avx512(const uint8_t*, int32_t, int32_t, int32_t)
+void compose_avx512(const uint8_t*, int32_t, int32_t, int32_t, int32_t)
 {
 }
 bool pick_compose_vectors()
@@ -383,6 +405,24 @@ bool pick_compose_vectors()
 #endif
 
 bool compose_vectors = pick_compose_vectors();
+
+// The composition shares its rows among the workers.
+constexpr int COMPOSE_PARTS_MAX = 16;
+struct compose_work {
+    const uint8_t* game;
+    int32_t width, height, pitch;
+    int parts;
+};
+
+void compose_part(void* user, int k)
+{
+    const compose_work& w = *static_cast<const compose_work*>(user);
+    const int32_t gy0 = int32_t(int64_t(w.height) * k / w.parts), gy1 = int32_t(int64_t(w.height) * (k + 1) / w.parts);
+    if (compose_vectors)
+        compose_avx512(w.game, w.width, gy0, gy1, w.pitch);
+    else
+        compose_portable(w.game, w.width, gy0, gy1, w.pitch, H.wide_row + size_t(k) * (PIC_W + 8));
+}
 
 const dd_scale_hooks presenter_hooks = {qol_gpu_compose, qol_gpu_overwritten};
 
@@ -414,7 +454,7 @@ void qol_gpu_init(gpu_regs* regs, const uint8_t* noise, const uint32_t* noise_sp
     H.picture = frame_buffer();
     H.composed = frame_buffer();
     H.overwritten = new (std::nothrow) uint8_t[size_t(PIC_W) * PIC_H]();
-    H.wide_row = new (std::nothrow) uint16_t[PIC_W + 8]();
+    H.wide_row = new (std::nothrow) uint16_t[size_t(COMPOSE_PARTS_MAX) * (PIC_W + 8)]();
     if (!H.instn || !H.picture || !H.composed || !H.overwritten || !H.wide_row) {
         fprintf(stderr, "kx5: internal scale %d: not enough memory, drawn at the game's size\n", H.scale);
         drop_scaled();
@@ -486,7 +526,46 @@ void qol_gpu_frame_begin(gpu_regs* regs, const gpu_host_fields* host, int clear_
     load_back(regs);
 }
 
-int32_t qol_gpu_dispatch(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet)
+namespace {
+
+// The scaled picture's jobs; the N-times instance only reads guest memory
+// where the 1x instance's jobs do not write.
+void draw_scaled_jobs()
+{
+    if (!H.instn)
+        return;
+    gpu_draw_jobs(H.instn->c, &H.instn->s3, H.instn->jobs);
+    if (H.instn->jobs.drew)
+        H.scaled_drawn = 1;
+    H.instn->jobs.drew = false;
+}
+
+void draw_jobs_1x(gpu_regs* regs)
+{
+    gpu_draw_jobs(H.inst1->c, &H.inst1->s3, H.inst1->jobs);
+    load_back(regs);
+}
+
+// A packet's line on the N-times instance as N x N jobs, each drawn at once
+// where it cannot wait.
+void defer_scaled_line(gpu_regs* regs, const gpu_draw& line)
+{
+    gpuhi_context& c = H.instn->c;
+    const int32_t n = H.scale;
+    for (int32_t i = 0; i < n; i++)
+        for (int32_t j = 0; j < n; j++) {
+            const gpu_draw d = {line.kind, n * line.x0 + j, n * line.y0 + i, n * line.x1 + j, n * line.y1 + i};
+            if (gpu_defer_line(c, H.instn->jobs, d))
+                continue;
+            draw_jobs_1x(regs);
+            draw_scaled_jobs();
+            gpu_packet_draw(c, &H.instn->s3, d);
+        }
+}
+
+// A packet on the N-times instance (a scaled copy) and on the 1x instance,
+// drawn at once or kept as the workers' jobs.
+int32_t dispatch_both(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet, bool jobs)
 {
     if (!H.inst1)
         return 0;
@@ -497,29 +576,90 @@ int32_t qol_gpu_dispatch(gpu_regs* regs, const gpu_host_fields* host, const uint
         hand_over(in, regs, host);
         const uint8_t kind = copy[PK_COMMAND] & 0xFD;
         if ((copy[PK_COMMAND] & 0xED) == PK_LINE || kind == PK_LINE_RAW) {
-            gpu_regs& r = in.c.regs;
-            if (kind == PK_LINE_254) {
-                r.colour16 = 254;
-            } else {
-                r.colour_rgb = uint32_t(copy[PK_RED]) << 16 | uint32_t(copy[PK_RED + 1]) << 8 | copy[PK_RED + 2];
-                r.colour16 = gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb);
-            }
-            const bool far_end = kind == PK_LINE_254;
-            scaled_line(in.c, kind == PK_LINE_RAW, pk_i16(copy, PK_LINE_X0), pk_i16(copy, PK_LINE_Y0),
-                        pk_i16(copy, far_end ? PK_LINE_254_X1 : PK_LINE_X1),
-                        pk_i16(copy, far_end ? PK_LINE_254_Y1 : PK_LINE_Y1));
+            const gpu_draw line = line_of(in.c.regs, copy);
+            if (jobs && in.jobs.on)
+                defer_scaled_line(regs, line);
+            else
+                scaled_line(in.c, line);
             H.scaled_drawn = 1;
         } else {
             scale_packet(copy, kind, H.scale);
-            gpu3d_dispatch_all(in.c, &in.s3, &in.lights, copy);
+            gpu_draw d;
+            int32_t result;
+            if (!jobs || !in.jobs.on) {
+                gpu3d_dispatch_all(in.c, &in.s3, &in.lights, copy);
+            } else if (gpu_packet_reads(copy, &in.lights, H.writes)) {
+                draw_jobs_1x(regs);
+                hand_over(in, regs, host);
+            }
+            if (jobs && in.jobs.on && !gpu_defer(in.c, &in.s3, &in.lights, copy, in.jobs, H.writes, d, result)) {
+                draw_jobs_1x(regs);
+                draw_scaled_jobs();
+                gpu_packet_draw(in.c, &in.s3, d);
+            }
             if (drew(in.c))
                 H.scaled_drawn = 1;
         }
     }
-    hand_over(*H.inst1, regs, host);
-    const int32_t result = gpu3d_dispatch_all(H.inst1->c, &H.inst1->s3, &H.inst1->lights, packet);
+    instance& in = *H.inst1;
+    hand_over(in, regs, host);
+    int32_t result;
+    if (!jobs || !in.jobs.on) {
+        result = gpu3d_dispatch_all(in.c, &in.s3, &in.lights, packet);
+    } else {
+        if (gpu_packet_reads(packet, &in.lights, H.writes)) {
+            draw_jobs_1x(regs);
+            hand_over(in, regs, host);
+        }
+        gpu_draw d;
+        if (!gpu_defer(in.c, &in.s3, &in.lights, packet, in.jobs, H.writes, d, result)) {
+            gpu_draw_jobs(in.c, &in.s3, in.jobs);
+            gpu_packet_draw(in.c, &in.s3, d);
+        }
+    }
     load_back(regs);
     return result;
+}
+
+} // namespace
+
+bool qol_gpu_jobs_begin(gpu_regs* regs, const gpu_host_fields* host, const void* keep, uint64_t keep_bytes)
+{
+    if (!H.inst1)
+        return false;
+    bool scaled_jobs = false;
+    if (scaled_on()) {
+        hand_over(*H.instn, regs, host);
+        scaled_jobs = gpu_jobs_begin(H.instn->c, H.instn->jobs);
+    }
+    hand_over(*H.inst1, regs, host);
+    const bool jobs_1x = gpu_jobs_begin(H.inst1->c, H.inst1->jobs);
+    H.writes = gpu_jobs_footprint(H.inst1->c);
+    if (H.writes.holds(keep, keep_bytes) || (!scaled_jobs && !jobs_1x)) {
+        if (H.instn)
+            H.instn->jobs.on = false;
+        H.inst1->jobs.on = false;
+        return false;
+    }
+    return true;
+}
+
+int32_t qol_gpu_dispatch(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet)
+{
+    return dispatch_both(regs, host, packet, false);
+}
+
+int32_t qol_gpu_defer(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet)
+{
+    return dispatch_both(regs, host, packet, true);
+}
+
+void qol_gpu_draw_jobs(gpu_regs* regs)
+{
+    if (!H.inst1)
+        return;
+    draw_scaled_jobs();
+    draw_jobs_1x(regs);
 }
 
 void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
@@ -528,7 +668,7 @@ void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t 
         return;
     if (scaled_on()) {
         hand_over(*H.instn, regs, host);
-        scaled_line(H.instn->c, raw, x0, y0, x1, y1);
+        scaled_line(H.instn->c, {raw ? gpu_draw_kind::line_raw : gpu_draw_kind::line, x0, y0, x1, y1});
         H.scaled_drawn = 1;
     }
     hand_over(*H.inst1, regs, host);
@@ -591,11 +731,9 @@ const uint16_t* qol_gpu_compose(const uint16_t* pixels, int32_t width, int32_t h
 {
     if (!scaled_on() || !H.scaled_drawn || width != H.game_w || height != H.game_h || !pixels)
         return nullptr;
-    const uint8_t* game = reinterpret_cast<const uint8_t*>(pixels);
-    if (compose_vectors)
-        compose_avx512(game, width, height, pitch);
-    else
-        compose_portable(game, width, height, pitch);
+    compose_work work = {reinterpret_cast<const uint8_t*>(pixels), width, height, pitch,
+                         std::clamp(gpu_threads(), 1, COMPOSE_PARTS_MAX)};
+    gpu_run_tasks(work.parts, compose_part, &work);
     *out_width = H.scale * width;
     *out_height = H.scale * height;
     *out_pitch = 2 * H.scale * width;
@@ -609,6 +747,7 @@ void qol_gpu_compose_vectors(int on)
 
 void qol_gpu_reset()
 {
+    gpu_stop_workers();
     drop_scaled();
     delete H.inst1;
     H = layer{};

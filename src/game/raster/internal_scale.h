@@ -21,6 +21,14 @@ void qol_gpu_viewport_select(uint32_t index);
 void qol_gpu_frame_begin(gpu_regs* regs, const gpu_host_fields* host, int clear_only);
 // packet: a view of GPU_PACKET_BYTES, zeros past the end of guest memory.
 int32_t qol_gpu_dispatch(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet);
+// The same for a batch of packets whose drawing the workers share
+// (bands.h): false from the begin when the packets are to be drawn one by
+// one (qol_gpu_dispatch), among others when the jobs' pixels could land in
+// the bytes keep points at, which the caller reads between packets. The
+// registers are the game's after qol_gpu_draw_jobs.
+bool qol_gpu_jobs_begin(gpu_regs* regs, const gpu_host_fields* host, const void* keep, uint64_t keep_bytes);
+int32_t qol_gpu_defer(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet);
+void qol_gpu_draw_jobs(gpu_regs* regs);
 void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 uint32_t qol_gpu_pixel_open(int32_t x, int32_t y);
 void qol_gpu_pixel_take(int32_t x, int32_t y);
@@ -39,6 +47,7 @@ void qol_gpu_overwritten(int32_t x, int32_t y, int32_t width, int32_t height, in
 // default); off, a tile row at a time, to the same frame.
 void qol_gpu_compose_vectors(int on);
 
-// Drops both instances and the buffers: the next qol_gpu_init starts afresh
-// with the settings' scale (tests change it from one to the next).
+// Drops both instances and the buffers, and stops the workers that drew and
+// composed for them: the next qol_gpu_init starts afresh with the settings'
+// scale (tests change it from one to the next).
 void qol_gpu_reset();

@@ -1,5 +1,6 @@
 #include "game/raster/packets.h"
 
+#include "game/raster/bands.h"
 #include "game/raster/fill.h"
 #include "game/raster/polygons_3d.h"
 #include "game/raster/textured_2d.h"
@@ -53,13 +54,15 @@ uint16_t gpu_rgb_to_16(uint8_t mode, uint8_t r, uint8_t g, uint8_t b)
 }
 
 template <class Grid>
-int32_t gpu_dispatch(gpu_context<Grid>& c, const uint8_t* p)
+gpu_draw gpu_packet_setup(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* p,
+                          bool strict, int32_t* result)
 {
     gpu_regs& r = c.regs;
     r.prim_seq++;
     r.overlay_count = 0;
     r.touched = 0;
     r.fill_count = 0;
+    *result = 0;
     const uint8_t kind = p[PK_COMMAND] & 0xFD;
     switch (kind) {
     case PK_FLAT_TRI:
@@ -79,9 +82,7 @@ int32_t gpu_dispatch(gpu_context<Grid>& c, const uint8_t* p)
         set_flat_colour(c, gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb));
         // Collected even when no edge marked a tile of the viewport: edges that
         // all pass outside it may still hold its rows between them.
-        if (walked)
-            gpu_flat_collect(c);
-        break;
+        return {walked ? gpu_draw_kind::flat : gpu_draw_kind::none, 0, 0, 0, 0};
     }
     case PK_FLAT_POLY: {
         r.row_min = 1000;
@@ -96,58 +97,76 @@ int32_t gpu_dispatch(gpu_context<Grid>& c, const uint8_t* p)
         gpu_point pts[PK_POLY_MAX];
         for (int k = 0; k < n; k++)
             pts[k] = spoint(p, PK_POINTS + 8 * k);
-        if (gpu_walk_outline(c, pts, n)) // collected as the flat kinds above
-            gpu_flat_collect(c);
-        break;
+        // Collected as the flat kinds above.
+        return {gpu_walk_outline(c, pts, n) ? gpu_draw_kind::flat : gpu_draw_kind::none, 0, 0, 0, 0};
     }
     case PK_LINE:
     case PK_LINE_RAW:
         r.colour_rgb = uint32_t(p[PK_RED]) << 16 | uint32_t(p[PK_RED + 1]) << 8 | p[PK_RED + 2];
         r.colour16 = gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb);
-        if (kind == PK_LINE)
-            gpu_line(c, pk_i16(p, PK_LINE_X0), pk_i16(p, PK_LINE_Y0), pk_i16(p, PK_LINE_X1), pk_i16(p, PK_LINE_Y1));
-        else
-            gpu_line_raw(c, pk_i16(p, PK_LINE_X0), pk_i16(p, PK_LINE_Y0), pk_i16(p, PK_LINE_X1),
-                         pk_i16(p, PK_LINE_Y1));
-        break;
+        return {kind == PK_LINE ? gpu_draw_kind::line : gpu_draw_kind::line_raw, pk_i16(p, PK_LINE_X0),
+                pk_i16(p, PK_LINE_Y0), pk_i16(p, PK_LINE_X1), pk_i16(p, PK_LINE_Y1)};
     case PK_LINE_254:
         r.colour16 = 254; // the raw pixel value, whatever the pixel mode
-        gpu_line(c, pk_i16(p, PK_LINE_X0), pk_i16(p, PK_LINE_Y0), pk_i16(p, PK_LINE_254_X1),
-                 pk_i16(p, PK_LINE_254_Y1));
-        break;
+        return {gpu_draw_kind::line, pk_i16(p, PK_LINE_X0), pk_i16(p, PK_LINE_Y0), pk_i16(p, PK_LINE_254_X1),
+                pk_i16(p, PK_LINE_254_Y1)};
     case PK_TEX_TRI:
     case PK_TEX_TRI_Q:
     case PK_SPRITE:
     case PK_SPRITE_WIN:
     case PK_TEX_POLY:
-        gpu_tex_prim(c, p, kind);
-        break;
+        return {gpu_tex_prim(c, p, kind) ? gpu_draw_kind::tex : gpu_draw_kind::none, 0, 0, 0, 0};
     case PK_POLY3D:
-        if (!c.state3d)
-            return -1;
-        gpu3d_prim(c, c.state3d, c.lights, p);
-        break;
+        if (strict && !s3) {
+            *result = -1;
+            break;
+        }
+        return {gpu3d_setup(c, s3, lights, p), 0, 0, 0, 0};
     default:
         break;
     }
-    return 0;
+    return {};
+}
+
+template <class C>
+void gpu_packet_draw(C& c, gpu3d_state<typename C::grid>* s3, const gpu_draw& d)
+{
+    switch (d.kind) {
+    case gpu_draw_kind::flat: gpu_flat_collect(c); break;
+    case gpu_draw_kind::tex: gpu_tex_collect(c); break;
+    case gpu_draw_kind::plain3d: gpu3d_collect_plain(c, *s3); break;
+    case gpu_draw_kind::fog3d: gpu3d_collect_fog(c, *s3); break;
+    case gpu_draw_kind::lit3d: gpu3d_collect_light(c, *s3); break;
+    case gpu_draw_kind::line: gpu_line(c, d.x0, d.y0, d.x1, d.y1); break;
+    case gpu_draw_kind::line_raw: gpu_line_raw(c, d.x0, d.y0, d.x1, d.y1); break;
+    case gpu_draw_kind::none: break;
+    }
+}
+
+template <class Grid>
+int32_t gpu_dispatch(gpu_context<Grid>& c, const uint8_t* p)
+{
+    int32_t result;
+    const gpu_draw d = gpu_packet_setup(c, c.state3d, c.lights, p, true, &result);
+    gpu_packet_draw(c, c.state3d, d);
+    return result;
 }
 
 template <class Grid>
 int32_t gpu3d_dispatch_all(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* packet)
 {
-    if ((packet[PK_COMMAND] & 0xFD) != PK_POLY3D)
-        return gpu_dispatch(c, packet);
-    c.regs.prim_seq++;
-    c.regs.overlay_count = 0;
-    c.regs.touched = 0;
-    c.regs.fill_count = 0;
-    gpu3d_prim(c, s3, lights, packet);
-    return 0;
+    int32_t result;
+    const gpu_draw d = gpu_packet_setup(c, s3, lights, packet, (packet[PK_COMMAND] & 0xFD) != PK_POLY3D, &result);
+    gpu_packet_draw(c, s3, d);
+    return result;
 }
 
 #define GPU_PACKET_INSTANCES(Grid)                                                                      \
-    template int32_t gpu_dispatch(gpu_context<Grid>&, const uint8_t*);                                  \
+    template gpu_draw gpu_packet_setup(gpu_context<Grid>&, gpu3d_state<Grid>*, gpu_lights*, const uint8_t*, bool, \
+                                       int32_t*);                                                                 \
+    template void gpu_packet_draw(gpu_context<Grid>&, gpu3d_state<Grid>*, const gpu_draw&);                       \
+    template void gpu_packet_draw(gpu_band<Grid>&, gpu3d_state<Grid>*, const gpu_draw&);                          \
+    template int32_t gpu_dispatch(gpu_context<Grid>&, const uint8_t*);                                            \
     template int32_t gpu3d_dispatch_all(gpu_context<Grid>&, gpu3d_state<Grid>*, gpu_lights*, const uint8_t*);
 
 GPU_PACKET_INSTANCES(gpu_grid_native)

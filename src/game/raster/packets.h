@@ -60,6 +60,17 @@ inline int32_t pk_i32(const uint8_t* p, int at)
     return int32_t(le32(p + at));
 }
 
+// The set-up of one packet (a view of GPU_PACKET_BYTES) on the context: its
+// registers, its outline's coverage and row spans, its texture and 3D state.
+// Returns what is left to draw. A 3D polygon takes s3 and lights; with
+// strict set and no s3, result becomes -1 (else it is 0).
+template <class Grid>
+gpu_draw gpu_packet_setup(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* packet,
+                          bool strict, int32_t* result);
+// Draws what a set-up left, on the context itself or on a worker's band.
+template <class C>
+void gpu_packet_draw(C& c, gpu3d_state<typename C::grid>* s3, const gpu_draw& d);
+
 // Draws one packet (a view of GPU_PACKET_BYTES); 0, or -1 for a 3D polygon
 // when the context has no 3D state.
 template <class Grid>

@@ -1,5 +1,6 @@
 #include "game/raster/polygons_3d.h"
 
+#include "game/raster/bands.h"
 #include "game/raster/fill.h"
 #include "game/raster/packets.h"
 #include "game/raster/textured_2d.h"
@@ -110,9 +111,10 @@ inline void append(uint32_t* list, int32_t& count, uint32_t t)
     count++;
 }
 
-template <class Grid, kernel K>
-void collect(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
+template <class C, kernel K>
+void collect(C& c, gpu3d_state<typename C::grid>& s)
 {
+    using Grid = typename C::grid;
     constexpr int64_t W = Grid::W;
     gpu_regs& r = c.regs;
     const uint32_t seq = r.prim_seq, tex_clut = r.tex_clut;
@@ -132,8 +134,8 @@ void collect(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
         gpu_span* span = row >= 0 && row < Grid::H ? &c.row_spans[row] : nullptr;
         if (!span || span->left_seq != seq || span->right_seq != seq) {
             // Not crossed by both sides: the row's viewport tiles go back to all covered.
-            for (int64_t t = std::max<int64_t>(left_limit + 1, 0); t <= std::min<int64_t>(right_limit - 1, Grid::TMAX);
-                 t++) {
+            for (int64_t t = std::max<int64_t>(left_limit + 1, c.tile_lo);
+                 t <= std::min<int64_t>(right_limit - 1, c.tile_hi); t++) {
                 c.tiles[t].cover = ~uint64_t(0);
                 if (K != kernel::plain)
                     c.tiles3d[t].overlay = 0;
@@ -144,8 +146,8 @@ void collect(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
             span->right = int32_t(right_limit - 1);
         if (span->left <= left_limit)
             span->left = int32_t(left_limit + 1);
-        if (span->right < span->left)
-            continue;
+        if (span->right < span->left || span->right < c.tile_lo || span->left > c.tile_hi)
+            continue; // empty, or another band's row
         const int64_t col = int64_t(span->left) - c.row_base[row];
         const double dy = 256.0 * double(row) - s.y0;
         double dx = 256.0 * double(col) - s.x0;
@@ -176,7 +178,7 @@ void collect(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
                     a.l[k] = float(double(a.l[k]) + s.light[k].gx256);
         };
         for (int64_t j = span->left; j <= span->right; j++) {
-            if (j < 0 || j > Grid::TMAX) {
+            if (j < c.tile_lo || j > c.tile_hi) {
                 step();
                 continue;
             }
@@ -205,11 +207,11 @@ void collect(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
                 t3.stamp = seq;
                 own(t3);
             }
-            gpu_tile3d& below = j + W <= Grid::TMAX ? c.tiles3d[j + W] : (spare = {});
+            gpu_tile3d& below = gpu_corner_at(c, j + W, spare);
             below.stamp = seq;
             down(below);
             step();
-            gpu_tile3d& right = j + 1 <= Grid::TMAX ? c.tiles3d[j + 1] : (spare = {});
+            gpu_tile3d& right = gpu_corner_at(c, j + 1, spare);
             if (right.stamp != seq) {
                 right.stamp = seq;
                 own(right);
@@ -253,18 +255,11 @@ inline bool texels_inside(const gpu_regs& r, const gpu_texels& mem)
 }
 
 // Whether the tile has its place in the target with all eight rows inside it.
-template <class Grid>
-inline bool tile_inside(const gpu_context<Grid>& c, uint32_t t, const gpu_target& out, int64_t pitch)
+template <class C>
+inline bool tile_inside(const C& c, uint32_t t, const gpu_target& out, int64_t pitch)
 {
     const int64_t o = int64_t(c.tiles[t].offset) & ~int64_t(1);
     return c.tiles[t].placed && out.p && out.fits(std::min(o, o + 7 * pitch), std::abs(7 * pitch) + 16);
-}
-
-template <class Grid>
-inline const gpu_tile3d& neighbour(const gpu_context<Grid>& c, int64_t t)
-{
-    static const gpu_tile3d none{};
-    return t <= Grid::TMAX ? c.tiles3d[t] : none;
 }
 
 // The steps of a tile's corner values: whole-tile differences and per pixel.
@@ -273,11 +268,11 @@ struct tile_steps {
     int32_t du_x, dv_x, du_y, dv_y, ds_x, ds_y;
 };
 
-template <class Grid>
-tile_steps steps_of(const gpu_context<Grid>& c, uint32_t t)
+template <class C>
+tile_steps steps_of(const C& c, uint32_t t)
 {
-    const gpu_tile3d &own = c.tiles3d[t], &right = neighbour(c, int64_t(t) + 1),
-                     &below = neighbour(c, int64_t(t) + Grid::W);
+    const gpu_tile3d &own = c.tiles3d[t], &right = gpu_corner(c, int64_t(t) + 1),
+                     &below = gpu_corner(c, int64_t(t) + C::grid::W);
     tile_steps k;
     k.du8_x = sub(right.u, own.u);
     k.dv8_x = sub(right.v, own.v);
@@ -294,8 +289,8 @@ tile_steps steps_of(const gpu_context<Grid>& c, uint32_t t)
     return k;
 }
 
-template <class Grid>
-void store_steps(gpu_context<Grid>& c, const tile_steps& k)
+template <class C>
+void store_steps(C& c, const tile_steps& k)
 {
     gpu_regs& r = c.regs;
     r.du_dx8 = k.du8_x;
@@ -311,8 +306,8 @@ void store_steps(gpu_context<Grid>& c, const tile_steps& k)
 enum class fill_kind { fog, overlay };
 
 // One tile of the fog or overlay fill.
-template <class Grid, fill_kind F, bool Fast>
-void fill_tile(gpu_context<Grid>& c, gpu3d_state<Grid>& s, uint32_t t, const gpu_texels& mem, const gpu_target& out)
+template <class C, fill_kind F, bool Fast>
+void fill_tile(C& c, gpu3d_state<typename C::grid>& s, uint32_t t, const gpu_texels& mem, const gpu_target& out)
 {
     const gpu_regs& r = c.regs;
     gpu_tile& tile = c.tiles[t];
@@ -354,7 +349,7 @@ void fill_tile(gpu_context<Grid>& c, gpu3d_state<Grid>& s, uint32_t t, const gpu
                                 uint32_t at = clut + 2 * texel;
                                 if (rows) {
                                     uint32_t noise = 0;
-                                    if (n + 2 <= int64_t(sizeof c.noise) && n >= 0)
+                                    if (n + 2 <= GPU_NOISE_BYTES && n >= 0)
                                         noise = uint32_t(c.noise[n] | c.noise[n + 1] << 8);
                                     at += 2 * ((ps - noise) & row_mask);
                                 }
@@ -392,8 +387,8 @@ void fill_tile(gpu_context<Grid>& c, gpu3d_state<Grid>& s, uint32_t t, const gpu
     }
 }
 
-template <class Grid>
-void overlay_mark_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem)
+template <class C>
+void overlay_mark_tile(C& c, uint32_t t, const gpu_texels& mem)
 {
     const gpu_regs& r = c.regs;
     gpu_tile& tile = c.tiles[t];
@@ -441,8 +436,8 @@ void each_listed(const uint32_t* list, int32_t count, Each each)
             each(list[i]);
 }
 
-template <class Grid, bool Fast>
-void lowdetail_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
+template <class C, bool Fast>
+void lowdetail_tile(C& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
 {
     const gpu_regs& r = c.regs;
     gpu_tile& tile = c.tiles[t];
@@ -529,20 +524,20 @@ void lowdetail_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, con
 } // namespace
 
 template <class Grid>
-void gpu3d_prim(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* p)
+gpu_draw_kind gpu3d_setup(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* p)
 {
     gpu_regs& r = c.regs;
     r.row_min = 1000;
     r.row_max = 0;
     const int n = std::min<int>(p[PK_COUNT], PK_POLY_MAX);
     if (n == 0 || !s3)
-        return;
+        return gpu_draw_kind::none;
     gpu3d_state<Grid>& s = *s3;
     gpu_point pts[PK_POLY_MAX];
     for (int k = 0; k < n; k++)
         pts[k] = {pk_i32(p, P3_POINTS + 8 * k), pk_i32(p, P3_POINTS + 8 * k + 4)};
     if (!gpu_walk_outline(c, pts, n) || !gpu_outline_inside(c))
-        return;
+        return gpu_draw_kind::none;
     const uint32_t flags = pk_u16(p, P3_FLAGS);
     r.tex_flags = flags;
     s.shade_scale = r.depth_cue && !(flags & P3F_NO_CUE) ? float(4096.0 / double(pk_float(p, P3_FOG))) : 0.0f;
@@ -573,17 +568,22 @@ void gpu3d_prim(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights,
     if (flags & P3F_TERM)
         s.term = plane_of(p, P3_TERM, 1.0);
     if ((flags & (P3F_POINT_LIGHT | P3F_TERM | P3F_NO_CUE)) == P3F_NO_CUE || (flags & P3F_OVERLAY))
-        gpu3d_collect_plain(c, s);
-    else if (s.lit || (flags & (P3F_POINT_LIGHT | P3F_TERM)))
-        gpu3d_collect_light(c, s);
-    else
-        gpu3d_collect_fog(c, s);
+        return gpu_draw_kind::plain3d;
+    if (s.lit || (flags & (P3F_POINT_LIGHT | P3F_TERM)))
+        return gpu_draw_kind::lit3d;
+    return gpu_draw_kind::fog3d;
 }
 
 template <class Grid>
-void gpu3d_collect_plain(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
+void gpu3d_prim(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* p)
 {
-    collect<Grid, kernel::plain>(c, s);
+    gpu_packet_draw(c, s3, {gpu3d_setup(c, s3, lights, p), 0, 0, 0, 0});
+}
+
+template <class C>
+void gpu3d_collect_plain(C& c, gpu3d_state<typename C::grid>& s)
+{
+    collect<C, kernel::plain>(c, s);
     const gpu_regs& r = c.regs;
     if (r.tex_flags & P3F_OVERLAY) {
         if (r.fill_count)
@@ -599,19 +599,19 @@ void gpu3d_collect_plain(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
     gpu_clear_marks(c);
 }
 
-template <class Grid>
-void gpu3d_collect_fog(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
+template <class C>
+void gpu3d_collect_fog(C& c, gpu3d_state<typename C::grid>& s)
 {
-    collect<Grid, kernel::fog>(c, s);
+    collect<C, kernel::fog>(c, s);
     if (c.regs.fill_count)
         gpu_tex_fill(c);
     gpu_clear_marks(c);
 }
 
-template <class Grid>
-void gpu3d_collect_light(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
+template <class C>
+void gpu3d_collect_light(C& c, gpu3d_state<typename C::grid>& s)
 {
-    collect<Grid, kernel::lit>(c, s);
+    collect<C, kernel::lit>(c, s);
     const gpu_regs& r = c.regs;
     if (r.overlay_count)
         gpu3d_overlay_fill(c, s);
@@ -624,9 +624,10 @@ void gpu3d_collect_light(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
     gpu_clear_marks(c);
 }
 
-template <class Grid>
-void gpu3d_fog_fill(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
+template <class C>
+void gpu3d_fog_fill(C& c, gpu3d_state<typename C::grid>& s)
 {
+    using Grid = typename C::grid;
     const gpu_texels mem = gpu_texels_of(c);
     const gpu_target out = gpu_target_of(c);
     const gpu_regs& r = c.regs;
@@ -636,15 +637,16 @@ void gpu3d_fog_fill(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
         const uint32_t clut = c.tiles3d[t].clut;
         if (texels && mem.spans(clut, uint64_t(clut) + 511 + (rows ? 2 * 0x1f00 : 0)) &&
             tile_inside(c, t, out, 2 * int64_t(r.row_pixels)))
-            fill_tile<Grid, fill_kind::fog, true>(c, s, t, mem, out);
+            fill_tile<C, fill_kind::fog, true>(c, s, t, mem, out);
         else
-            fill_tile<Grid, fill_kind::fog, false>(c, s, t, mem, out);
+            fill_tile<C, fill_kind::fog, false>(c, s, t, mem, out);
     });
 }
 
-template <class Grid>
-void gpu3d_overlay_fill(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
+template <class C>
+void gpu3d_overlay_fill(C& c, gpu3d_state<typename C::grid>& s)
 {
+    using Grid = typename C::grid;
     const gpu_texels mem = gpu_texels_of(c);
     const gpu_target out = gpu_target_of(c);
     const gpu_regs& r = c.regs;
@@ -654,43 +656,49 @@ void gpu3d_overlay_fill(gpu_context<Grid>& c, gpu3d_state<Grid>& s)
         const uint32_t clut = c.tiles3d[t].clut;
         if (texels && mem.spans(clut, uint64_t(clut) + 511 + (rows ? 2 * 0x3f00 : 0)) &&
             tile_inside(c, t, out, 2 * int64_t(r.row_pixels)))
-            fill_tile<Grid, fill_kind::overlay, true>(c, s, t, mem, out);
+            fill_tile<C, fill_kind::overlay, true>(c, s, t, mem, out);
         else
-            fill_tile<Grid, fill_kind::overlay, false>(c, s, t, mem, out);
+            fill_tile<C, fill_kind::overlay, false>(c, s, t, mem, out);
     });
 }
 
-template <class Grid>
-void gpu3d_overlay_mark(gpu_context<Grid>& c)
+template <class C>
+void gpu3d_overlay_mark(C& c)
 {
+    using Grid = typename C::grid;
     const gpu_texels mem = gpu_texels_of(c);
     each_listed<Grid>(c.fill_list, c.regs.fill_count, [&](uint32_t t) { overlay_mark_tile(c, t, mem); });
 }
 
-template <class Grid>
-void gpu3d_lowdetail_fill(gpu_context<Grid>& c)
+template <class C>
+void gpu3d_lowdetail_fill(C& c)
 {
+    using Grid = typename C::grid;
     const gpu_texels mem = gpu_texels_of(c);
     const gpu_target out = gpu_target_of(c);
     const bool texels = texels_inside(c.regs, mem);
     each_listed<Grid>(c.fill_list, c.regs.fill_count, [&](uint32_t t) {
         const uint32_t clut = c.tiles3d[t].clut;
         if (texels && mem.spans(clut, uint64_t(clut) + 511) && tile_inside(c, t, out, c.regs.row_bytes))
-            lowdetail_tile<Grid, true>(c, t, mem, out);
+            lowdetail_tile<C, true>(c, t, mem, out);
         else
-            lowdetail_tile<Grid, false>(c, t, mem, out);
+            lowdetail_tile<C, false>(c, t, mem, out);
     });
 }
 
+#define GPU3D_KERNELS(C, Grid)                                                                                          \
+    template void gpu3d_collect_plain(C&, gpu3d_state<Grid>&);                                                         \
+    template void gpu3d_collect_fog(C&, gpu3d_state<Grid>&);                                                           \
+    template void gpu3d_collect_light(C&, gpu3d_state<Grid>&);                                                         \
+    template void gpu3d_fog_fill(C&, gpu3d_state<Grid>&);                                                              \
+    template void gpu3d_overlay_fill(C&, gpu3d_state<Grid>&);                                                          \
+    template void gpu3d_overlay_mark(C&);                                                                              \
+    template void gpu3d_lowdetail_fill(C&);
 #define GPU3D_INSTANCES(Grid)                                                                                          \
+    template gpu_draw_kind gpu3d_setup(gpu_context<Grid>&, gpu3d_state<Grid>*, gpu_lights*, const uint8_t*);         \
     template void gpu3d_prim(gpu_context<Grid>&, gpu3d_state<Grid>*, gpu_lights*, const uint8_t*);                     \
-    template void gpu3d_collect_plain(gpu_context<Grid>&, gpu3d_state<Grid>&);                                         \
-    template void gpu3d_collect_fog(gpu_context<Grid>&, gpu3d_state<Grid>&);                                           \
-    template void gpu3d_collect_light(gpu_context<Grid>&, gpu3d_state<Grid>&);                                         \
-    template void gpu3d_fog_fill(gpu_context<Grid>&, gpu3d_state<Grid>&);                                              \
-    template void gpu3d_overlay_fill(gpu_context<Grid>&, gpu3d_state<Grid>&);                                          \
-    template void gpu3d_overlay_mark(gpu_context<Grid>&);                                                              \
-    template void gpu3d_lowdetail_fill(gpu_context<Grid>&);
+    GPU3D_KERNELS(gpu_context<Grid>, Grid)                                                                             \
+    GPU3D_KERNELS(gpu_band<Grid>, Grid)
 
 GPU3D_INSTANCES(gpu_grid_native)
 GPU3D_INSTANCES(gpu_grid_large)

@@ -32,27 +32,33 @@ constexpr uint32_t P3F_POINT_LIGHT = 0x4000;
 // A light record as the light view reads it, records 120 bytes apart.
 constexpr int LIGHT_STRIDE = 120, LIGHT_RADIUS = 0, LIGHT_INTENSITY = 4, LIGHT_ATTENUATION = 12;
 
-// Draws one 3D polygon packet (a view of GPU_PACKET_BYTES).
+// The set-up of one 3D polygon packet (a view of GPU_PACKET_BYTES): its
+// outline, flags, texture and 3D state. Returns the collection it takes, or
+// none when nothing is left to draw.
+template <class Grid>
+gpu_draw_kind gpu3d_setup(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* packet);
+// Draws one 3D polygon packet: its set-up, then its collection and fills.
 template <class Grid>
 void gpu3d_prim(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* packet);
 
-// The collections of the walked polygon, each followed by its fills.
-template <class Grid>
-void gpu3d_collect_plain(gpu_context<Grid>& c, gpu3d_state<Grid>& s3);
-template <class Grid>
-void gpu3d_collect_fog(gpu_context<Grid>& c, gpu3d_state<Grid>& s3);
-template <class Grid>
-void gpu3d_collect_light(gpu_context<Grid>& c, gpu3d_state<Grid>& s3);
+// The collections of the walked polygon, each followed by its fills. C: a
+// context, or a worker's band of one (bands.h).
+template <class C>
+void gpu3d_collect_plain(C& c, gpu3d_state<typename C::grid>& s3);
+template <class C>
+void gpu3d_collect_fog(C& c, gpu3d_state<typename C::grid>& s3);
+template <class C>
+void gpu3d_collect_light(C& c, gpu3d_state<typename C::grid>& s3);
 
 // The fill list with a shade per pixel, dithered by the noise table.
-template <class Grid>
-void gpu3d_fog_fill(gpu_context<Grid>& c, gpu3d_state<Grid>& s3);
+template <class C>
+void gpu3d_fog_fill(C& c, gpu3d_state<typename C::grid>& s3);
 // The pixels of the overlay list under overlay marks, at half intensity.
-template <class Grid>
-void gpu3d_overlay_fill(gpu_context<Grid>& c, gpu3d_state<Grid>& s3);
+template <class C>
+void gpu3d_overlay_fill(C& c, gpu3d_state<typename C::grid>& s3);
 // Records the opaque texels of the fill list's tiles in their overlay masks.
-template <class Grid>
-void gpu3d_overlay_mark(gpu_context<Grid>& c);
+template <class C>
+void gpu3d_overlay_mark(C& c);
 // The fill list with one colour row per tile, full even rows doubled.
-template <class Grid>
-void gpu3d_lowdetail_fill(gpu_context<Grid>& c);
+template <class C>
+void gpu3d_lowdetail_fill(C& c);

@@ -1,6 +1,7 @@
 #include "game/raster/textured_2d.h"
 
 #include "game/engine/texture_page_files.h"
+#include "game/raster/bands.h"
 #include "game/raster/fill.h"
 #include "game/raster/packets.h"
 #include "game/raster/polygons_3d.h"
@@ -86,16 +87,7 @@ void plane_gradients(gpu_regs& r, int32_t dx0, int32_t dx1, int32_t dy0, int32_t
 }
 
 template <class Grid>
-void walk_and_collect(gpu_context<Grid>& c, const gpu_point* pts, int n)
-{
-    // Collected as the flat kinds are: edges that all pass outside the
-    // viewport may still hold its rows between them.
-    if (gpu_walk_outline(c, pts, n))
-        gpu_tex_collect(c);
-}
-
-template <class Grid>
-void tex_triangle(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
+bool tex_triangle(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
 {
     gpu_regs& r = c.regs;
     const int third = kind == PK_TEX_TRI ? PK_TEX_P2 : PK_TEX_Q_P2;
@@ -116,11 +108,13 @@ void tex_triangle(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
     r.ref_x = x[0] + 16;
     r.ref_y = y[0] + 16;
     plane_gradients<Grid>(r, x[0] - x[2], x[1] - x[2], y[0] - y[2], y[1] - y[2], u, v, 4096, m);
-    walk_and_collect(c, pts, 3);
+    // Collected as the flat kinds are: edges that all pass outside the
+    // viewport may still hold its rows between them.
+    return gpu_walk_outline(c, pts, 3);
 }
 
 template <class Grid>
-void tex_sprite(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
+bool tex_sprite(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
 {
     gpu_regs& r = c.regs;
     const int32_t x = pk_i16(p, PK_POINTS), y = pk_i16(p, PK_POINTS + 2);
@@ -151,21 +145,21 @@ void tex_sprite(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
     set_gradients<Grid>(r, du_dx, 0, 0, dv_dy);
     const gpu_point pts[4] = {gpu_subpixel(x, y), gpu_subpixel(x + w, y), gpu_subpixel(x + w, y + h),
                               gpu_subpixel(x, y + h)};
-    walk_and_collect(c, pts, 4);
+    return gpu_walk_outline(c, pts, 4);
 }
 
 template <class Grid>
-void tex_polygon(gpu_context<Grid>& c, const uint8_t* p)
+bool tex_polygon(gpu_context<Grid>& c, const uint8_t* p)
 {
     gpu_regs& r = c.regs;
     const int n = std::min<int>(p[PK_COUNT], PK_POLY_MAX);
     if (n == 0)
-        return;
+        return false;
     gpu_point pts[PK_POLY_MAX];
     for (int k = 0; k < n; k++)
         pts[k] = {pk_i32(p, PK_TPOLY_POINTS + 8 * k), pk_i32(p, PK_TPOLY_POINTS + 8 * k + 4)};
     if (!gpu_walk_outline(c, pts, n) || !gpu_outline_inside(c))
-        return;
+        return false;
     const uint32_t mode = pk_u16(p, PK_TPOLY_MODE);
     r.tex_flags = mode;
     const int32_t shade = r.depth_cue && !(mode & TEX_NO_CUE) ? mul(2, pk_i32(p, PK_TPOLY_SHADE)) : 0;
@@ -184,26 +178,19 @@ void tex_polygon(gpu_context<Grid>& c, const uint8_t* p)
     r.ref_y = py[0] >> 5;
     plane_gradients<Grid>(r, sub(px[0], px[2]) >> 5, sub(px[1], px[2]) >> 5, sub(py[0], py[2]) >> 5,
                           sub(py[1], py[2]) >> 5, u, v, 1, m);
-    gpu_tex_collect(c);
-}
-
-// The corner values of a tile's right and lower neighbours: 0 past the grid.
-template <class Grid>
-inline const gpu_tile3d& neighbour(const gpu_context<Grid>& c, int64_t t)
-{
-    static const gpu_tile3d none{};
-    return t <= Grid::TMAX ? c.tiles3d[t] : none;
+    return true;
 }
 
 // One tile of the texture fill; Fast when every texel, colour and pixel it
 // can reach lies inside guest memory and the target.
-template <class Grid, bool Fast, bool Signed>
-void fill_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
+template <class C, bool Fast, bool Signed>
+void fill_tile(C& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
 {
+    using Grid = typename C::grid;
     const gpu_regs& r = c.regs;
     gpu_tile& tile = c.tiles[t];
     const gpu_tile3d& corner = c.tiles3d[t];
-    const gpu_tile3d &right = neighbour(c, int64_t(t) + 1), &below = neighbour(c, int64_t(t) + Grid::W);
+    const gpu_tile3d &right = gpu_corner(c, int64_t(t) + 1), &below = gpu_corner(c, int64_t(t) + Grid::W);
     const uint32_t cu = uint32_t(corner.u), cv = uint32_t(corner.v);
     const uint32_t du_x = uint32_t(sub(right.u, corner.u) >> 3), dv_x = uint32_t(sub(right.v, corner.v) >> 3);
     const uint32_t du_y = uint32_t(sub(below.u, corner.u) >> 3), dv_y = uint32_t(sub(below.v, corner.v) >> 3);
@@ -254,14 +241,15 @@ void fill_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const gp
 // colours looked up in registers. Only for tiles whose every texel (with the
 // 3 bytes after each that a gather reads) and colour lies inside guest
 // memory, and whose pixels lie inside the target.
-template <class Grid>
+template <class C>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void
-fill_tile_avx512(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
+fill_tile_avx512(C& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
 {
+    using Grid = typename C::grid;
     const gpu_regs& r = c.regs;
     gpu_tile& tile = c.tiles[t];
     const gpu_tile3d& corner = c.tiles3d[t];
-    const gpu_tile3d &right = neighbour(c, int64_t(t) + 1), &below = neighbour(c, int64_t(t) + Grid::W);
+    const gpu_tile3d &right = gpu_corner(c, int64_t(t) + 1), &below = gpu_corner(c, int64_t(t) + Grid::W);
     const int32_t du_x = sub(right.u, corner.u) >> 3, dv_x = sub(right.v, corner.v) >> 3;
     const int32_t du_y = sub(below.u, corner.u) >> 3, dv_y = sub(below.v, corner.v) >> 3;
     const __m512i col = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
@@ -399,23 +387,24 @@ bool gpu_outline_inside(gpu_context<Grid>& c)
 }
 
 template <class Grid>
-void gpu_tex_prim(gpu_context<Grid>& c, const uint8_t* packet, uint8_t kind)
+bool gpu_tex_prim(gpu_context<Grid>& c, const uint8_t* packet, uint8_t kind)
 {
     c.regs.row_min = 1000;
     c.regs.row_max = 0;
     switch (kind) {
     case PK_TEX_TRI:
-    case PK_TEX_TRI_Q: tex_triangle(c, packet, kind); break;
+    case PK_TEX_TRI_Q: return tex_triangle(c, packet, kind);
     case PK_SPRITE:
-    case PK_SPRITE_WIN: tex_sprite(c, packet, kind); break;
-    case PK_TEX_POLY: tex_polygon(c, packet); break;
-    default: break;
+    case PK_SPRITE_WIN: return tex_sprite(c, packet, kind);
+    case PK_TEX_POLY: return tex_polygon(c, packet);
+    default: return false;
     }
 }
 
-template <class Grid>
-void gpu_tex_collect(gpu_context<Grid>& c)
+template <class C>
+void gpu_tex_collect(C& c)
 {
+    using Grid = typename C::grid;
     gpu_regs& r = c.regs;
     const int64_t v = r.vp_off;
     const uint32_t seq = r.prim_seq;
@@ -428,8 +417,8 @@ void gpu_tex_collect(gpu_context<Grid>& c)
         const int32_t right_excl = gpu_vp_rd32(c, b), left_excl = gpu_vp_rd32(c, b + 4);
         gpu_span* s = row >= 0 && row < Grid::H ? &c.row_spans[row] : nullptr;
         if (!s || s->left_seq != seq || s->right_seq != seq) {
-            const int64_t from = std::max<int64_t>(int64_t(left_excl) + 1, 0);
-            const int64_t to = std::min<int64_t>(int64_t(right_excl) - 1, Grid::TMAX);
+            const int64_t from = std::max<int64_t>(int64_t(left_excl) + 1, c.tile_lo);
+            const int64_t to = std::min<int64_t>(int64_t(right_excl) - 1, c.tile_hi);
             for (int64_t t = from; t <= to; t++) {
                 c.tiles[t].cover = ~uint64_t(0);
                 c.tiles3d[t].overlay = 0;
@@ -438,12 +427,14 @@ void gpu_tex_collect(gpu_context<Grid>& c)
         }
         s->right = std::min(s->right, sub(right_excl, 1));
         s->left = std::max(s->left, add(left_excl, 1));
+        if (s->right < c.tile_lo || s->left > c.tile_hi)
+            continue; // another band's row
         const int32_t col = sub(s->left, c.row_base[row]);
         const int32_t dx = sub(mul(8, col), r.ref_x), dy = sub(mul(8, int32_t(row)), r.ref_y);
         uint32_t u = uint32_t(add(add(r.ref_u, mul(r.du_dx, dx)), mul(r.du_dy, dy)));
         uint32_t vv = uint32_t(add(add(r.ref_v, mul(r.dv_dx, dx)), mul(r.dv_dy, dy)));
         for (int64_t t = s->left; t <= s->right; t++, u += uint32_t(r.du_dx8), vv += uint32_t(r.dv_dx8)) {
-            if (t < 0 || t > Grid::TMAX)
+            if (t < c.tile_lo || t > c.tile_hi)
                 continue;
             gpu_tile& tile = c.tiles[t];
             const uint64_t d = tile.open & tile.cover;
@@ -456,17 +447,16 @@ void gpu_tex_collect(gpu_context<Grid>& c)
                 c.fill_list[count] = uint32_t(t);
             count++;
             auto put = [&](int64_t k, uint32_t cu, uint32_t cv) {
-                gpu_tile3d& q = c.tiles3d[k];
+                gpu_tile3d scratch;
+                gpu_tile3d& q = gpu_corner_at(c, k, scratch);
                 q.stamp = seq;
                 q.u = int32_t(cu);
                 q.v = int32_t(cv);
                 q.clut = r.tex_clut;
             };
             put(t, u, vv);
-            if (t + Grid::W <= Grid::TMAX)
-                put(t + Grid::W, u + uint32_t(r.du_dy8), vv + uint32_t(r.dv_dy8));
-            if (t + 1 <= Grid::TMAX)
-                put(t + 1, u + uint32_t(r.du_dx8), vv + uint32_t(r.dv_dx8));
+            put(t + Grid::W, u + uint32_t(r.du_dy8), vv + uint32_t(r.dv_dy8));
+            put(t + 1, u + uint32_t(r.du_dx8), vv + uint32_t(r.dv_dx8));
         }
     }
     r.fill_count = count;
@@ -474,9 +464,10 @@ void gpu_tex_collect(gpu_context<Grid>& c)
     gpu_clear_marks(c);
 }
 
-template <class Grid>
-void gpu_tex_fill(gpu_context<Grid>& c)
+template <class C>
+void gpu_tex_fill(C& c)
 {
+    using Grid = typename C::grid;
     const gpu_regs& r = c.regs;
     if (r.low_detail) {
         gpu3d_lowdetail_fill(c);
@@ -509,20 +500,22 @@ void gpu_tex_fill(gpu_context<Grid>& c)
         }
 #endif
         if (fast)
-            fill_tile<Grid, true, false>(c, t, mem, out);
+            fill_tile<C, true, false>(c, t, mem, out);
         else if (r.pattern_mode)
-            fill_tile<Grid, false, true>(c, t, mem, out);
+            fill_tile<C, false, true>(c, t, mem, out);
         else
-            fill_tile<Grid, false, false>(c, t, mem, out);
+            fill_tile<C, false, false>(c, t, mem, out);
     }
 }
 
 #define GPU_TEXTURE_INSTANCES(Grid)                                                                                    \
     template int gpu_tex_page(gpu_context<Grid>&, uint32_t);                                                           \
     template bool gpu_outline_inside(gpu_context<Grid>&);                                                              \
-    template void gpu_tex_prim(gpu_context<Grid>&, const uint8_t*, uint8_t);                                           \
+    template bool gpu_tex_prim(gpu_context<Grid>&, const uint8_t*, uint8_t);                                           \
     template void gpu_tex_collect(gpu_context<Grid>&);                                                                 \
-    template void gpu_tex_fill(gpu_context<Grid>&);
+    template void gpu_tex_collect(gpu_band<Grid>&);                                                                    \
+    template void gpu_tex_fill(gpu_context<Grid>&);                                                                    \
+    template void gpu_tex_fill(gpu_band<Grid>&);
 
 GPU_TEXTURE_INSTANCES(gpu_grid_native)
 GPU_TEXTURE_INSTANCES(gpu_grid_large)

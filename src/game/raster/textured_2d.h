@@ -32,16 +32,18 @@ constexpr uint32_t TEX_NO_PAGE = 0xE00;
 template <class Grid>
 int gpu_tex_page(gpu_context<Grid>& c, uint32_t word);
 
-// Set-up and edge walk of a textured 2D packet, then its collection.
+// Set-up and edge walk of a textured 2D packet; true when its collection
+// (gpu_tex_collect) is to follow.
 template <class Grid>
-void gpu_tex_prim(gpu_context<Grid>& c, const uint8_t* packet, uint8_t kind);
+bool gpu_tex_prim(gpu_context<Grid>& c, const uint8_t* packet, uint8_t kind);
 // Draw masks and corner texture coordinates of the walked tiles, then the fill.
-template <class Grid>
-void gpu_tex_collect(gpu_context<Grid>& c);
+// C: a context, or a worker's band of one (bands.h).
+template <class C>
+void gpu_tex_collect(C& c);
 // One texel per covered pixel through each tile's colour table, texel 255
 // left open when the flags ask; the low-detail fill instead while low_detail is on.
-template <class Grid>
-void gpu_tex_fill(gpu_context<Grid>& c);
+template <class C>
+void gpu_tex_fill(C& c);
 
 // The texture fill gathers sixteen texels at once where the processor can
 // (on by default); off, every pixel is read on its own, to the same result.
@@ -63,8 +65,8 @@ struct gpu_texels {
     // Whether bytes lo..hi (64-bit, not wrapped) are all readable.
     bool spans(uint64_t lo, uint64_t hi) const { return hi < size && lo <= hi; }
 };
-template <class Grid>
-inline gpu_texels gpu_texels_of(const gpu_context<Grid>& c)
+template <class C>
+inline gpu_texels gpu_texels_of(const C& c)
 {
     return {c.mem_base, c.mem_base ? (c.mem_size < uint64_t(GUEST_SIZE) ? c.mem_size : uint64_t(GUEST_SIZE)) : 0};
 }

@@ -88,6 +88,39 @@ void vp_fill(gpu_context<Grid>& c, uint32_t index, int32_t surf_w, int32_t surf_
             in[r * W + col] = r >= row_top && r <= row_bottom && col >= col_left && col <= col_right;
 }
 
+// The pixels of a mask's columns and rows: one past the last set.
+inline int32_t mask_width(uint64_t m)
+{
+    m |= m >> 32;
+    m |= m >> 16;
+    m |= m >> 8;
+    return m & 0xFF ? 32 - __builtin_clz(uint32_t(m & 0xFF)) : 0;
+}
+inline int32_t mask_height(uint64_t m)
+{
+    return m ? (63 - __builtin_clzll(m)) / 8 + 1 : 0;
+}
+
+// Widens the context's record of the pixels ever opened by tiles first..last
+// of one row, which a frame clear has just opened. (Tiles an earlier clear
+// opened may still be open: the record never narrows.)
+template <class Grid>
+void note_opened(gpu_context<Grid>& c, int64_t first, int64_t last)
+{
+    while (last >= first && !c.tiles[last].open)
+        last--;
+    while (first <= last && !c.tiles[first].open)
+        first++;
+    if (first > last)
+        return;
+    const gpu_tile &a = c.tiles[first], &b = c.tiles[last];
+    c.open_unplaced |= !(a.placed & b.placed);
+    const int64_t row = last / Grid::W, col = last % Grid::W;
+    const int64_t w = 8 * (col - 2) + mask_width(b.open), h = 8 * (row - 2) + mask_height(b.open | a.open);
+    c.open_w = int32_t(std::max<int64_t>(c.open_w, w));
+    c.open_h = int32_t(std::max<int64_t>(c.open_h, h));
+}
+
 // Adds a marked tile to the context's list; past its end only the count
 // moves on, so the collection knows to clear the whole grid instead.
 template <class Grid>
@@ -377,6 +410,7 @@ void gpu_set_pitch(gpu_context<Grid>& c, int32_t pitch)
             t.offset = wrap(int64_t(8) * row * pitch + 16 * col);
             t.placed = 1;
         }
+    c.tile_pitch = pitch;
     gpu_regs& r = c.regs;
     r.row_pixels = pitch / 2;
     r.row_bytes = wrap(int64_t(2) * r.row_pixels);
@@ -443,6 +477,7 @@ void gpu_frame_clear(gpu_context<Grid>& c)
         }
         if (to == ncols && from < to)
             c.tiles[start + ncols - 1].open = col_mask & open;
+        note_opened(c, start + from, start + to - 1);
     }
 }
 

@@ -2,19 +2,12 @@
 // flushed nearest first into the rasterizer (software road) or handed to the
 // Direct3D back end.
 #pragma once
+#include "game/guest/ordering_table_record.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>
 
-constexpr uint32_t OT_RECORD_PTR = 0xa2dbb0; // guest word holding the table's record R
 constexpr uint32_t D3D_FLAG = 0xc85008;      // 0: the software road
-
-// The record at R.
-constexpr uint32_t OT_ENTRY0 = 0;          // guest address of entry 0
-constexpr uint32_t OT_ENTRIES = 4;         // 4096 chain heads
-constexpr uint32_t OT_TAILS = 0x4004;      // 4096 tail words
-constexpr uint32_t OT_PACKET_PTR = 0x8008; // next free byte of the packet buffer
-constexpr uint32_t OT_COUNT = 4096;
 
 // Guest functions the table calls.
 constexpr uint32_t OT_LOCK = 0x4961b8;     // en4_display_lock_whole

@@ -1,0 +1,741 @@
+#include "game/raster/bands.h"
+
+#include "game/raster/polygons_3d.h"
+#include "game/raster/fill.h"
+#include "game/raster/packets.h"
+#include "game/raster/textured_2d.h"
+#include "host/runtime/guest_mem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int MAX_BANDS = 16;
+
+// Waits a little on the spot, then lets another thread run.
+void pause(int spin)
+{
+    if (spin < 64) {
+#if defined(__x86_64__)
+        __builtin_ia32_pause();
+#endif
+    } else {
+        std::this_thread::yield();
+    }
+}
+
+// The workers: started once, on the first batch that has work for them, and
+// stopped when the program ends (or the number of threads changes). A batch
+// alerts them as it starts, so that they are awake when its bands are posted.
+// They run detached and report their end, so that a process forked from this
+// one (which has none of them) does not wait for them past a moment; and the
+// pool itself is never destroyed, since destroying a condition variable waits
+// for its waiters, which a forked process never sees leave.
+struct pool {
+    std::mutex m;
+    std::condition_variable wake;
+    int count = 0; // workers started
+    uint64_t alerts = 0;
+    // Workers of an older generation stop; running counts the ones that have not.
+    std::atomic<int> generation{0};
+    std::atomic<int> running{0};
+    // The round posted last; its tasks, the next one to take with the round
+    // in the high half (so that a worker still on an old round takes
+    // nothing of a new one), and how many are done.
+    std::atomic<uint64_t> posted{0};
+    std::atomic<void (*)(void*, int)> task{nullptr};
+    std::atomic<void*> user{nullptr};
+    std::atomic<int> tasks{0};
+    std::atomic<uint64_t> next{0};
+    std::atomic<int> done{0};
+
+    void shut()
+    {
+        generation++;
+        wake.notify_all();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (running.load() > 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        count = 0;
+    }
+
+    void resize(int n)
+    {
+        if (count == n)
+            return;
+        shut();
+        count = n;
+        const int g = generation.load();
+        for (int i = 0; i < n; i++) {
+            running++;
+            std::thread([this, g] {
+                work(g);
+                running--;
+            }).detach();
+        }
+    }
+
+    // Takes tasks of round r while there are any; returns how many it ran.
+    int take(uint64_t r)
+    {
+        const int n = tasks.load(std::memory_order_relaxed);
+        void (*fn)(void*, int) = task.load(std::memory_order_relaxed);
+        void* u = user.load(std::memory_order_relaxed);
+        int ran = 0;
+        for (uint64_t v = next.load(); v >> 32 == (r & 0xFFFFFFFF) && int(v & 0xFFFFFFFF) < n;) {
+            if (!next.compare_exchange_weak(v, v + 1))
+                continue;
+            fn(u, int(v & 0xFFFFFFFF));
+            ran++;
+            v = next.load();
+        }
+        return ran;
+    }
+
+    // A worker stays awake (spinning, then yielding) for a while after an
+    // alert or a round, since rounds come in bursts: a batch's bands, then
+    // the composition.
+    void work(int g)
+    {
+        uint64_t seen = 0, alerted = 0;
+        auto stopped = [&] { return generation.load() != g; };
+        while (!stopped()) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
+            for (int spin = 0; posted.load(std::memory_order_acquire) == seen && !stopped(); spin++) {
+                if (spin % 64 == 63 && std::chrono::steady_clock::now() > until)
+                    break;
+                pause(spin);
+            }
+            const uint64_t r = posted.load(std::memory_order_acquire);
+            if (r != seen) {
+                seen = r;
+                done.fetch_add(take(r), std::memory_order_release);
+                continue;
+            }
+            std::unique_lock<std::mutex> l(m);
+            while (!stopped() && posted.load() == seen && alerts == alerted)
+                wake.wait_for(l, std::chrono::milliseconds(50));
+            alerted = alerts;
+        }
+    }
+
+    void alert()
+    {
+        {
+            std::lock_guard<std::mutex> l(m);
+            alerts++;
+        }
+        wake.notify_all();
+    }
+
+    void run(int n, void (*fn)(void*, int), void* u)
+    {
+        uint64_t r;
+        {
+            std::lock_guard<std::mutex> l(m);
+            r = posted.load() + 1;
+            tasks.store(n, std::memory_order_relaxed);
+            task.store(fn, std::memory_order_relaxed);
+            user.store(u, std::memory_order_relaxed);
+            done.store(0, std::memory_order_relaxed);
+            next.store((r & 0xFFFFFFFF) << 32);
+            posted.store(r, std::memory_order_release);
+        }
+        wake.notify_all();
+        done.fetch_add(take(r), std::memory_order_release);
+        for (int spin = 0; done.load(std::memory_order_acquire) < n; spin++)
+            pause(spin);
+    }
+};
+
+pool& workers = *new pool;
+int threads_wanted = 0;
+
+// Stops the workers as the program ends.
+struct pool_stop {
+    ~pool_stop() { workers.shut(); }
+} stop_at_exit;
+
+int default_threads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return int(std::clamp(cores, 1u, 4u));
+}
+
+// The corner values a band's last row left in its skirt for the band below.
+struct handed_corner {
+    int32_t job, col;
+    int32_t u, v, shade;
+    uint32_t clut;
+};
+
+// Between band k - 1 and band k: the 3D corners the upper band's collections
+// computed for the first row of the lower one, job by job (see draw_band).
+struct boundary {
+    std::vector<handed_corner> log;
+    std::atomic<size_t> entries{0};
+    std::atomic<int32_t> jobs_done{0}; // jobs before this one are handed over
+};
+boundary boundaries[MAX_BANDS];
+
+bool is_line(gpu_draw_kind k)
+{
+    return k == gpu_draw_kind::line || k == gpu_draw_kind::line_raw;
+}
+
+bool is3d(gpu_draw_kind k)
+{
+    return k == gpu_draw_kind::plain3d || k == gpu_draw_kind::fog3d || k == gpu_draw_kind::lit3d;
+}
+
+// What a band reports of its share of the batch.
+struct band_result {
+    int32_t last_job;                  // the last job it drew
+    int32_t fill_count, overlay_count; // that job's, in this band
+    uint32_t steps_seq;                // the last job whose fills wrote the tile steps,
+    int32_t steps_phase;               // 1 the overlay fill, 2 the fog fill or mark
+    int32_t steps[8];
+    uint32_t shade_seq;
+    int32_t shade_phase;
+    int32_t shade_dx, shade_dy;
+    bool drew;
+};
+
+template <class Grid>
+struct band_set {
+    std::unique_ptr<gpu_band<Grid>> band[MAX_BANDS];
+    band_result result[MAX_BANDS];
+};
+
+template <class Grid>
+band_set<Grid>& bands_of()
+{
+    static band_set<Grid> set;
+    return set;
+}
+
+// One batch being drawn: what the band tasks share.
+template <class Grid>
+struct drawing {
+    gpu_context<Grid>* c;
+    gpu_jobs<Grid>* jobs;
+    int n;                     // bands
+    int32_t first_row[MAX_BANDS + 1];
+};
+
+// Rows of the grid split so that each band has about the same work: a job
+// costs each row it spans a little, and the tiles its span there holds.
+template <class Grid>
+void split_rows(drawing<Grid>& d, int wanted)
+{
+    const gpu_jobs<Grid>& jobs = *d.jobs;
+    int64_t cost[Grid::H] = {};
+    for (const gpu_job<Grid>& j : jobs.jobs) {
+        const int32_t lo = std::max(j.row_lo, 0), hi = std::min(j.row_hi, Grid::H - 1);
+        for (int32_t row = lo; row <= hi; row++) {
+            int64_t w = 1;
+            if (!is_line(j.draw.kind)) {
+                const gpu_span& s = jobs.spans[size_t(j.spans + row - lo)];
+                if (s.left_seq == j.regs.prim_seq && s.right_seq == j.regs.prim_seq)
+                    w += std::clamp<int64_t>(int64_t(s.right) - s.left + 1, 0, Grid::W);
+            }
+            cost[row] += 4 + w;
+        }
+    }
+    int64_t total = 0;
+    for (int64_t c : cost)
+        total += c;
+    d.first_row[0] = 0;
+    int n = 1;
+    if (total == 0)
+        wanted = 1;
+    int64_t sum = 0;
+    for (int32_t row = 0; row < Grid::H && n < wanted; row++) {
+        sum += cost[row];
+        if (sum * wanted >= total * n && row + 1 < Grid::H)
+            d.first_row[n++] = row + 1;
+    }
+    d.n = n;
+    d.first_row[n] = Grid::H;
+}
+
+template <class Grid>
+void set_up_band(gpu_band<Grid>& b, gpu_context<Grid>& c, int32_t first_row, int32_t end_row)
+{
+    b.tiles = c.tiles;
+    b.tiles3d = c.tiles3d;
+    b.row_base = c.row_base;
+    b.vp_block = c.vp_block;
+    b.vp_rows_own = c.vp_rows_own;
+    b.noise = c.noise;
+    b.target = c.target;
+    b.target_pitch = c.target_pitch;
+    b.target_room = c.target_room;
+    b.mem_base = c.mem_base;
+    b.mem_size = c.mem_size;
+    b.tile_lo = first_row * Grid::W;
+    b.tile_hi = end_row * Grid::W - 1;
+    b.marked_count = 0;
+    // No stamp of an earlier batch may pass for one of this batch's packets.
+    for (gpu_tile3d& t : b.skirt)
+        t.stamp = 0xFFFFFFFFu;
+    for (gpu_span& s : b.row_spans)
+        s = {0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
+}
+
+// The tile steps and shade steps a band's fills left: which fill ran last.
+template <class Grid>
+void note_steps(band_result& res, const gpu_band<Grid>& b, gpu_draw_kind kind)
+{
+    const gpu_regs& r = b.regs;
+    int steps = 0, shade = 0;
+    if (kind == gpu_draw_kind::plain3d && (r.tex_flags & P3F_OVERLAY)) {
+        if (r.fill_count)
+            steps = 2; // the overlay mark
+        else if (r.overlay_count)
+            steps = shade = 1;
+    } else if (kind == gpu_draw_kind::plain3d) {
+        if (r.overlay_count)
+            steps = shade = 1;
+    } else if (kind == gpu_draw_kind::lit3d) {
+        if (r.fill_count && b.s3.fog_fill)
+            steps = shade = 2;
+        else if (r.overlay_count)
+            steps = shade = 1;
+    }
+    if (steps) {
+        res.steps_seq = r.prim_seq;
+        res.steps_phase = steps;
+        const int32_t v[8] = {r.du_dx, r.du_dy, r.dv_dx, r.dv_dy, r.du_dx8, r.du_dy8, r.dv_dx8, r.dv_dy8};
+        memcpy(res.steps, v, sizeof v);
+    }
+    if (shade) {
+        res.shade_seq = r.prim_seq;
+        res.shade_phase = shade;
+        res.shade_dx = b.s3.shade_dx;
+        res.shade_dy = b.s3.shade_dy;
+    }
+}
+
+// Band k draws every job that reaches its rows, in order. A 3D collection
+// stores each drawn tile's lower corner before the row below computes its
+// own, so that corner's value depends on the tiles above: for the first row
+// of band k those belong to band k - 1, which hands the corners over.
+template <class Grid>
+void draw_band(void* user, int k)
+{
+    drawing<Grid>& d = *static_cast<drawing<Grid>*>(user);
+    gpu_jobs<Grid>& jobs = *d.jobs;
+    gpu_band<Grid>& b = *bands_of<Grid>().band[k];
+    band_result& res = bands_of<Grid>().result[k];
+    res = {};
+    res.last_job = -1;
+    const int32_t first = d.first_row[k], end = d.first_row[k + 1];
+    set_up_band(b, *d.c, first, end);
+    boundary* above = k > 0 ? &boundaries[k] : nullptr;
+    boundary* below = k + 1 < d.n ? &boundaries[k + 1] : nullptr;
+    size_t read = 0;
+    for (size_t i = 0; i < jobs.jobs.size(); i++) {
+        const gpu_job<Grid>& j = jobs.jobs[i];
+        if (j.row_hi < first || j.row_lo >= end)
+            continue;
+        const uint32_t seq = j.regs.prim_seq;
+        if (above && is3d(j.draw.kind) && j.row_lo < first) {
+            for (int spin = 0; above->jobs_done.load(std::memory_order_acquire) <= int32_t(i); spin++)
+                pause(spin);
+            const size_t n = above->entries.load(std::memory_order_relaxed);
+            for (; read < n && above->log[read].job <= int32_t(i); read++) {
+                const handed_corner& h = above->log[read];
+                if (h.job < int32_t(i))
+                    continue;
+                gpu_tile3d& t = b.tiles3d[first * Grid::W + h.col];
+                t.stamp = seq;
+                t.u = h.u;
+                t.v = h.v;
+                t.clut = h.clut;
+                if (j.draw.kind != gpu_draw_kind::plain3d)
+                    t.shade = h.shade;
+            }
+        }
+        b.regs = j.regs;
+        const int32_t lo = std::max(j.row_lo, 0);
+        if (!is_line(j.draw.kind))
+            for (int32_t row = std::max(lo, first); row <= std::min({j.row_hi, end - 1, Grid::H - 1}); row++)
+                b.row_spans[row] = jobs.spans[size_t(j.spans + row - lo)];
+        b.marked_count = 0;
+        for (int32_t m = j.marks; m < j.marks + j.mark_count; m++) {
+            const gpu_mark& mark = jobs.marks[size_t(m)];
+            if (int64_t(mark.tile) < b.tile_lo || int64_t(mark.tile) > b.tile_hi)
+                continue;
+            b.tiles[mark.tile].cover = mark.cover;
+            b.marked[b.marked_count++] = mark.tile;
+        }
+        if (j.planes >= 0)
+            static_cast<gpu3d_planes&>(b.s3) = jobs.planes[size_t(j.planes)];
+        gpu_packet_draw(b, &b.s3, j.draw);
+        if (below && is3d(j.draw.kind) && j.row_hi >= end) {
+            for (int col = 0; col < Grid::W; col++) {
+                const gpu_tile3d& t = b.skirt[col];
+                if (t.stamp == seq)
+                    below->log.push_back({int32_t(i), col, t.u, t.v, t.shade, t.clut});
+            }
+            below->entries.store(below->log.size(), std::memory_order_relaxed);
+            below->jobs_done.store(int32_t(i + 1), std::memory_order_release);
+        }
+        res.last_job = int32_t(i);
+        res.fill_count = b.regs.fill_count;
+        res.overlay_count = b.regs.overlay_count;
+        res.drew |= b.regs.fill_count > 0;
+        if (is3d(j.draw.kind))
+            note_steps(res, b, j.draw.kind);
+    }
+    if (below)
+        below->jobs_done.store(INT32_MAX, std::memory_order_release);
+}
+
+// Room for every corner band k - 1 can hand over: per 3D job that crosses
+// into band k, the tiles of its span in the row above and one.
+template <class Grid>
+void prepare_boundary(boundary& at, const gpu_jobs<Grid>& jobs, int32_t row)
+{
+    size_t room = 0;
+    for (const gpu_job<Grid>& j : jobs.jobs) {
+        if (!is3d(j.draw.kind) || j.row_lo >= row || j.row_hi < row)
+            continue;
+        const gpu_span& s = jobs.spans[size_t(j.spans + row - 1 - std::max(j.row_lo, 0))];
+        room += size_t(std::clamp<int64_t>(int64_t(s.right) - s.left + 2, 1, Grid::W + 1));
+    }
+    at.log.clear();
+    at.log.reserve(room);
+    at.entries.store(0);
+    at.jobs_done.store(0);
+}
+
+// A band's best key: the latest packet, then the later fill, then the lower band.
+bool later(uint32_t seq, int32_t phase, uint32_t best_seq, int32_t best_phase)
+{
+    return int32_t(seq - best_seq) > 0 || (seq == best_seq && phase >= best_phase);
+}
+
+// The context's own marks, of a packet set up but not kept, are put aside
+// while the jobs are drawn.
+template <class Grid>
+std::vector<gpu_mark> put_aside_marks(gpu_context<Grid>& c)
+{
+    std::vector<gpu_mark> kept;
+    if (c.marked_count > gpu_context<Grid>::MARK_MAX) {
+        for (int32_t t = 0; t < Grid::TILES; t++)
+            if (c.tiles[t].cover != ~uint64_t(0))
+                kept.push_back({uint32_t(t), c.tiles[t].cover});
+    } else {
+        for (int32_t i = 0; i < c.marked_count; i++)
+            if (c.marked[i] <= uint32_t(Grid::TMAX))
+                kept.push_back({c.marked[i], c.tiles[c.marked[i]].cover});
+    }
+    for (const gpu_mark& m : kept)
+        c.tiles[m.tile].cover = ~uint64_t(0);
+    return kept;
+}
+
+// A line's pixels as tile rows, when every pixel it can write lies in the
+// context's placed tiles, so that its own tile's band writes it.
+template <class Grid>
+bool line_rows(const gpu_context<Grid>& c, const gpu_draw& d, int32_t& row_lo, int32_t& row_hi)
+{
+    int64_t x0 = std::min(d.x0, d.x1), x1 = std::max(d.x0, d.x1);
+    int64_t y0 = std::min(d.y0, d.y1), y1 = std::max(d.y0, d.y1);
+    int64_t width = 8 * Grid::VIS_W;
+    if (d.kind == gpu_draw_kind::line) {
+        const int64_t v = c.regs.vp_off;
+        x0 = std::max<int64_t>(x0, gpu_vp_rd32(c, v + VP_CLIP_X0));
+        x1 = std::min<int64_t>(x1, gpu_vp_rd32(c, v + VP_CLIP_X1));
+        y0 = std::max<int64_t>(y0, gpu_vp_rd32(c, v + VP_CLIP_Y0));
+        y1 = std::min<int64_t>(y1, gpu_vp_rd32(c, v + VP_CLIP_Y1));
+    } else {
+        width = std::min<int64_t>(width, c.tile_pitch / 2);
+    }
+    if (x0 > x1 || y0 > y1) {
+        row_lo = 1; // nothing to plot
+        row_hi = 0;
+        return true;
+    }
+    if (x0 < 0 || x1 >= width || y0 < 0 || y1 >= 8 * Grid::VIS_H)
+        return false;
+    row_lo = int32_t(y0 >> 3) + 2;
+    row_hi = int32_t(y1 >> 3) + 2;
+    return true;
+}
+
+// Whether the guest bytes a job's fills read (its texels and colour tables)
+// may lie where the jobs write.
+template <class Grid>
+bool reads_writes(const gpu_context<Grid>& c, const gpu_draw& d, const gpu_footprint& writes)
+{
+    if (d.kind == gpu_draw_kind::flat || is_line(d.kind) || !c.mem_base)
+        return false;
+    const gpu_regs& r = c.regs;
+    const uint64_t size = std::min<uint64_t>(c.mem_size, GUEST_SIZE);
+    auto overlaps = [&](uint64_t lo, uint64_t hi) { // guest bytes lo .. hi - 1, cut to guest memory
+        hi = std::min(hi, size);
+        return lo < hi && writes.holds(c.mem_base + lo, hi - lo);
+    };
+    const uint32_t um = r.tex_umask, vm = r.tex_vmask;
+    if ((um >> 31) || (vm >> 31))
+        return overlaps(0, size);
+    if (overlaps(r.tex_base, uint64_t(r.tex_base) + ((uint64_t(um) + vm) >> 12) + 4))
+        return true;
+    // A 3D polygon's tiles take one of 32 colour rows around the texture's,
+    // and the fog and overlay fills rows further on.
+    const int64_t clut = r.tex_clut;
+    if (d.kind == gpu_draw_kind::tex)
+        return overlaps(uint64_t(clut), uint64_t(clut) + 512);
+    if (clut < 0x2000)
+        return overlaps(0, size);
+    return overlaps(uint64_t(clut - 0x2000), uint64_t(clut) + 0x10000);
+}
+
+template <class Grid>
+void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, const gpu_draw& d, int32_t row_lo,
+          int32_t row_hi)
+{
+    gpu_job<Grid>& j = jobs.jobs.emplace_back();
+    j.draw = d;
+    j.row_lo = row_lo;
+    j.row_hi = row_hi;
+    j.spans = int32_t(jobs.spans.size());
+    j.marks = int32_t(jobs.marks.size());
+    j.mark_count = 0;
+    j.planes = -1;
+    j.regs = c.regs;
+    if (!is_line(d.kind)) {
+        for (int32_t row = std::max(row_lo, 0); row <= std::min(row_hi, Grid::H - 1); row++)
+            jobs.spans.push_back(c.row_spans[row]);
+        // A tile two edges cross is listed twice: all are read before any is cleared.
+        for (int32_t i = 0; i < c.marked_count; i++)
+            jobs.marks.push_back({c.marked[i], c.tiles[c.marked[i]].cover});
+        for (int32_t i = 0; i < c.marked_count; i++)
+            c.tiles[c.marked[i]].cover = ~uint64_t(0);
+        j.mark_count = c.marked_count;
+        c.marked_count = 0;
+    }
+    if (is3d(d.kind)) {
+        j.planes = int32_t(jobs.planes.size());
+        jobs.planes.push_back(*s3);
+    }
+}
+
+} // namespace
+
+int gpu_threads()
+{
+    return threads_wanted > 0 ? threads_wanted : default_threads();
+}
+
+void gpu_set_threads(int n)
+{
+    threads_wanted = std::clamp(n, 0, MAX_BANDS);
+}
+
+void gpu_stop_workers()
+{
+    workers.resize(0);
+}
+
+void gpu_alert_workers()
+{
+    if (gpu_threads() > 1) {
+        workers.resize(gpu_threads() - 1);
+        workers.alert();
+    }
+}
+
+void gpu_run_tasks(int n, void (*task)(void* user, int k), void* user)
+{
+    if (n <= 1) {
+        for (int k = 0; k < n; k++)
+            task(user, k);
+        return;
+    }
+    workers.resize(gpu_threads() - 1);
+    workers.run(n, task, user);
+}
+
+bool gpu_packet_reads(const uint8_t* packet, const gpu_lights* lights, const gpu_footprint& writes)
+{
+    if (writes.holds(packet, GPU_PACKET_BYTES))
+        return true;
+    const uint32_t flags = uint32_t(packet[4] | packet[5] << 8);
+    if ((packet[PK_COMMAND] & 0xFD) != PK_POLY3D || !(flags & 0x4000) || !lights || !lights->data)
+        return false;
+    const uint32_t index = uint32_t(packet[14] | packet[15] << 8);
+    return index < lights->count && writes.holds(lights->data + uint64_t(index) * 120, 16);
+}
+
+template <class Grid>
+gpu_footprint gpu_jobs_footprint(const gpu_context<Grid>& c)
+{
+    if (!c.target)
+        return {0, 0};
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(c.target);
+    const uint64_t rows = uint64_t(8) * Grid::VIS_H * uint64_t(std::max(c.tile_pitch, 0));
+    return {lo, lo + std::min(c.target_room, rows)};
+}
+
+template <class Grid>
+bool gpu_jobs_begin(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs)
+{
+    const gpu_regs& r = c.regs;
+    const int32_t p = c.tile_pitch;
+    const int64_t v = r.vp_off;
+    const int64_t index = v / Grid::VP_SIZE;
+    // Each band's pixels lie in its own rows of the target: the tiles are
+    // placed with the pitch every fill and line steps by, and every pixel
+    // that is open lies in a placed tile, within one pitch. Each collected
+    // row keeps to its own tiles.
+    // Below four times the game's picture the set-up the jobs take costs
+    // about what the bands save: unless a number of threads was asked for,
+    // one thread draws such a batch as it comes.
+    const bool worth = threads_wanted > 0 || int64_t(c.open_w) * c.open_h >= 4 * 640 * 480;
+    jobs.on = gpu_threads() > 1 && worth && p > 0 && p % 2 == 0 && r.row_bytes == p && 2 * r.row_pixels == p &&
+              c.target_pitch == p && c.target && !c.open_unplaced && 2 * int64_t(c.open_w) <= p && v >= 0 &&
+              v % Grid::VP_SIZE == 0 && index <= 2 && c.vp_rows_own[index] &&
+              gpu_vp_rd32(c, v + VP_ROW_TOP) >= 0 && gpu_vp_rd32(c, v + VP_ROW_BOTTOM) < Grid::H;
+    jobs.jobs.clear();
+    jobs.spans.clear();
+    jobs.marks.clear();
+    jobs.planes.clear();
+    jobs.gradients_seq = r.prim_seq;
+    jobs.last_has_job = false;
+    jobs.drew = false;
+    if (jobs.on)
+        gpu_alert_workers();
+    return jobs.on;
+}
+
+template <class Grid>
+bool gpu_defer(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* packet,
+               gpu_jobs<Grid>& jobs, const gpu_footprint& writes, gpu_draw& d, int32_t& result)
+{
+    const uint8_t kind = packet[PK_COMMAND] & 0xFD;
+    d = gpu_packet_setup(c, s3, lights, packet, kind != PK_POLY3D, &result);
+    // The 2D textured kinds set the gradients up, a polygon only when it is drawn.
+    if (kind == PK_TEX_TRI || kind == PK_TEX_TRI_Q || kind == PK_SPRITE || kind == PK_SPRITE_WIN ||
+        (kind == PK_TEX_POLY && d.kind == gpu_draw_kind::tex))
+        jobs.gradients_seq = c.regs.prim_seq;
+    jobs.last_has_job = false;
+    if (d.kind == gpu_draw_kind::none)
+        return true;
+    int32_t row_lo = c.regs.row_min, row_hi = c.regs.row_max;
+    if (is_line(d.kind)) {
+        if (!line_rows(c, d, row_lo, row_hi))
+            return false;
+    } else if (c.marked_count > gpu_context<Grid>::MARK_MAX || reads_writes(c, d, writes)) {
+        return false;
+    }
+    if (row_lo > row_hi) {
+        // Nothing reaches a tile: only the marks, if any, go.
+        gpu_clear_marks(c);
+        return true;
+    }
+    keep(c, s3, jobs, d, row_lo, row_hi);
+    jobs.last_has_job = true;
+    return true;
+}
+
+template <class Grid>
+bool gpu_defer_line(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs, const gpu_draw& line)
+{
+    int32_t row_lo, row_hi;
+    if (!line_rows(c, line, row_lo, row_hi))
+        return false;
+    if (row_lo <= row_hi)
+        keep(c, static_cast<gpu3d_state<Grid>*>(nullptr), jobs, line, row_lo, row_hi);
+    return true;
+}
+
+template <class Grid>
+void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs)
+{
+    if (jobs.jobs.empty())
+        return;
+    const std::vector<gpu_mark> kept = put_aside_marks(c);
+    drawing<Grid> d{&c, &jobs, 1, {}};
+    split_rows(d, std::min(gpu_threads(), MAX_BANDS));
+    band_set<Grid>& set = bands_of<Grid>();
+    for (int k = 0; k < d.n; k++) {
+        if (!set.band[k])
+            set.band[k] = std::make_unique<gpu_band<Grid>>();
+        if (k > 0)
+            prepare_boundary(boundaries[k], jobs, d.first_row[k]);
+    }
+    gpu_run_tasks(d.n, draw_band<Grid>, &d);
+
+    // The registers and lists as the last packets left them.
+    gpu_regs& r = c.regs;
+    const int32_t last = int32_t(jobs.jobs.size()) - 1;
+    if (jobs.last_has_job) {
+        r.fill_count = r.overlay_count = 0;
+    }
+    int best_steps = -1, best_shade = -1;
+    for (int k = 0; k < d.n; k++) {
+        const band_result& res = set.result[k];
+        const gpu_band<Grid>& b = *set.band[k];
+        jobs.drew |= res.drew;
+        if (jobs.last_has_job && res.last_job == last) {
+            for (int32_t i = 0; i < std::min(res.fill_count, Grid::TILES); i++)
+                if (r.fill_count + i < Grid::TILES)
+                    c.fill_list[r.fill_count + i] = b.fill_list[i];
+            r.fill_count += res.fill_count;
+            if (s3)
+                for (int32_t i = 0; i < std::min(res.overlay_count, Grid::TILES); i++)
+                    if (r.overlay_count + i < Grid::TILES)
+                        s3->overlay_list[r.overlay_count + i] = b.s3.overlay_list[i];
+            r.overlay_count += res.overlay_count;
+        }
+        if (res.steps_phase &&
+            (best_steps < 0 || later(res.steps_seq, res.steps_phase, set.result[best_steps].steps_seq,
+                                     set.result[best_steps].steps_phase)))
+            best_steps = k;
+        if (res.shade_phase &&
+            (best_shade < 0 || later(res.shade_seq, res.shade_phase, set.result[best_shade].shade_seq,
+                                     set.result[best_shade].shade_phase)))
+            best_shade = k;
+    }
+    if (best_steps >= 0 && int32_t(set.result[best_steps].steps_seq - jobs.gradients_seq) >= 0) {
+        const int32_t* v = set.result[best_steps].steps;
+        r.du_dx = v[0];
+        r.du_dy = v[1];
+        r.dv_dx = v[2];
+        r.dv_dy = v[3];
+        r.du_dx8 = v[4];
+        r.du_dy8 = v[5];
+        r.dv_dx8 = v[6];
+        r.dv_dy8 = v[7];
+    }
+    if (best_shade >= 0 && s3) {
+        s3->shade_dx = set.result[best_shade].shade_dx;
+        s3->shade_dy = set.result[best_shade].shade_dy;
+    }
+    jobs.jobs.clear();
+    jobs.spans.clear();
+    jobs.marks.clear();
+    jobs.planes.clear();
+    for (const gpu_mark& m : kept)
+        c.tiles[m.tile].cover = m.cover;
+}
+
+#define GPU_BANDS_INSTANCES(Grid)                                                                                     \
+    template gpu_footprint gpu_jobs_footprint(const gpu_context<Grid>&);                                             \
+    template bool gpu_jobs_begin(gpu_context<Grid>&, gpu_jobs<Grid>&);                                              \
+    template bool gpu_defer(gpu_context<Grid>&, gpu3d_state<Grid>*, gpu_lights*, const uint8_t*, gpu_jobs<Grid>&,  \
+                            const gpu_footprint&, gpu_draw&, int32_t&);                                             \
+    template bool gpu_defer_line(gpu_context<Grid>&, gpu_jobs<Grid>&, const gpu_draw&);                            \
+    template void gpu_draw_jobs(gpu_context<Grid>&, gpu3d_state<Grid>*, gpu_jobs<Grid>&);
+
+GPU_BANDS_INSTANCES(gpu_grid_native)
+GPU_BANDS_INSTANCES(gpu_grid_large)

@@ -1,0 +1,134 @@
+// A batch of packets drawn by several threads. Each packet is set up once, in
+// order, on its context (gpu_packet_setup) and kept as a job; at the end of
+// the batch the workers draw the jobs, each the tiles of its own band of tile
+// rows, in the jobs' order. A tile, its pixels and its corner values are only
+// ever touched by the worker that owns its row, so the picture is the one a
+// single thread draws.
+#pragma once
+#include "game/raster/context.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Threads that draw a batch's bands: up to four, one on a one-core machine.
+int gpu_threads();
+// Sets that number (tests and benchmarks); 0 goes back to the default.
+void gpu_set_threads(int n);
+// Stops the workers (they start again with the next batch); the program's
+// end stops them too.
+void gpu_stop_workers();
+
+// One worker's share of a context: the tile rows from tile_lo / W to
+// tile_hi / W of the context's grid, with registers, lists and 3D state of
+// its own. The kernels take it where they take a context.
+template <class Grid>
+struct gpu_band {
+    using grid = Grid;
+    static constexpr bool banded = true;
+    static constexpr int MARK_MAX = gpu_context<Grid>::MARK_MAX;
+
+    // The context's.
+    gpu_tile* tiles;
+    gpu_tile3d* tiles3d;
+    const int32_t* row_base;
+    const uint8_t* vp_block;
+    const uint8_t* vp_rows_own;
+    const uint8_t* noise;
+    uint8_t* target;
+    int32_t target_pitch;
+    uint64_t target_room;
+    uint8_t* mem_base;
+    uint64_t mem_size;
+
+    int32_t tile_lo, tile_hi;
+    // The row below the band as this band's collections leave its corners:
+    // the fills of the band's last row read them here, not in the next band.
+    gpu_tile3d skirt[Grid::W];
+    gpu_regs regs;
+    gpu_span row_spans[Grid::H];
+    uint32_t fill_list[Grid::TILES];
+    uint32_t marked[MARK_MAX + 2];
+    int32_t marked_count;
+    gpu3d_state<Grid> s3;
+};
+
+// A tile the walk of a job's outline marked, and the coverage it left there.
+struct gpu_mark {
+    uint32_t tile;
+    uint64_t cover;
+};
+
+// One packet as its set-up left it.
+template <class Grid>
+struct gpu_job {
+    gpu_draw draw;
+    int32_t row_lo, row_hi; // the tile rows it can change
+    int32_t spans;          // its rows' spans from here in the batch's spans, for rows max(row_lo, 0) up
+    int32_t marks, mark_count;
+    int32_t planes; // its 3D state in the batch's planes, or -1
+    gpu_regs regs;
+};
+
+struct gpu_band_split;
+
+// A context's batch: its jobs and what they need.
+template <class Grid>
+struct gpu_jobs {
+    bool on; // the batch is drawn by bands (gpu_jobs_begin)
+    std::vector<gpu_job<Grid>> jobs;
+    std::vector<gpu_span> spans;
+    std::vector<gpu_mark> marks;
+    std::vector<gpu3d_planes> planes;
+    // The prim_seq of the last packet whose set-up wrote the gradient
+    // registers, which the 3D fills also write.
+    uint32_t gradients_seq;
+    bool last_has_job; // the batch's last packet left a job
+    bool drew;         // since the last gpu_draw_jobs, some job listed a tile to fill
+};
+
+// The bytes of guest memory the context's jobs may write: what nothing they
+// or the caller read between packets may lie in.
+struct gpu_footprint {
+    uintptr_t lo, hi;
+    bool holds(const void* p, uint64_t n) const
+    {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        return a < hi && a + n > lo;
+    }
+};
+template <class Grid>
+gpu_footprint gpu_jobs_footprint(const gpu_context<Grid>& c);
+
+// Starts a batch on the context after its registers are in; false (and the
+// packets are then drawn one by one as they come) when the context's set-up
+// leaves any two bands a pixel or tile to share, or one thread is to draw.
+template <class Grid>
+bool gpu_jobs_begin(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs);
+// Sets up one packet and keeps it as a job. False when it reads guest memory
+// its own or earlier jobs may write: then the caller draws the jobs before it
+// and then d (gpu_packet_draw) on the context.
+template <class Grid>
+bool gpu_defer(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* packet,
+               gpu_jobs<Grid>& jobs, const gpu_footprint& writes, gpu_draw& d, int32_t& result);
+// Keeps a line of the context's registers' colour as a job (the scaled layer's
+// N x N lines); false as gpu_defer.
+template <class Grid>
+bool gpu_defer_line(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs, const gpu_draw& line);
+// Draws the jobs kept so far and leaves the context's registers, lists and
+// 3D state as the packets drawn one by one would have.
+template <class Grid>
+void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs);
+
+// Whether a packet's set-up would read bytes the jobs may write: its own
+// bytes, or the light record a 3D polygon names.
+bool gpu_packet_reads(const uint8_t* packet, const gpu_lights* lights, const gpu_footprint& writes);
+
+// Wakes the pool's workers ahead of a gpu_run_tasks, so that they are there
+// when it starts.
+void gpu_alert_workers();
+// Runs task(0) .. task(n - 1) on the calling thread and the pool's workers
+// and returns when all are done; tasks are taken in order, so a task may wait
+// for one with a lower number.
+void gpu_run_tasks(int n, void (*task)(void* user, int k), void* user);
