@@ -133,13 +133,13 @@ std::vector<uint8_t> intro_movie()
     avi_def d;
     d.us_per_frame = 100000; // 10 pictures a second
     d.fourcc = "IV32";
-    d.width = 320;
-    d.height = 240;
+    d.width = 256;
+    d.height = 192;
     d.sound_tag = 1;
     d.channels = 1;
     d.rate = 11025;
     d.bits = 8;
-    constexpr int FRAMES = 20;
+    constexpr int FRAMES = 40;
     for (int f = 0; f < FRAMES; f++) {
         d.chunks.push_back({"00dc", indeo3_frame(d.width, d.height, uint32_t(f + 1))});
         // A tenth of a second of a rising tone.

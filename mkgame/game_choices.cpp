@@ -24,7 +24,7 @@ const game_choice GAME_CHOICES[] = {
      "their room",
      "only the host's registry file reads them"},
     {"The default controls: the arrows move through menus (actions 0 to 3), Return accepts (17), the mouse "
-     "button clicks (19), Escape goes back (20), Space skips (22); the spare entries bind action 127 to nothing",
+     "button clicks (19), Escape goes back (20), Space skips (22), R picks at random (32); the spare entries bind action 127 to nothing",
      "the front end's screens read those actions"},
     {"The pitch table steps a semitone: entry k is 2^((k - 24) / 12)", "entry 24 is the reference, as the game's"},
     {"The DirectX and DirectPlay identifiers are the published ones; the game's own Direct3D device and "
@@ -40,8 +40,10 @@ const game_choice GAME_CHOICES[] = {
     {"The music disc is KX5.CUE with one raw file: track 1 data, tracks 2 to 14 a short tune each, track 11 "
      "(the title's) six seconds",
      "the title plays track 11; the rounds play the others"},
-    {"The opening movie is 20 Indeo 3 key frames of 320 x 240 at 10 a second with 8-bit mono sound",
+    {"The opening movie is 40 Indeo 3 key frames of 256 x 192 at 10 a second with 8-bit mono sound",
      "the movie device plays any Indeo AVI; key frames need no earlier picture"},
+    {"The movie device's commands work on the alias m; the movies play at full volume (the word 0x4e86cc is 100)",
+     "the game passes the command texts by address; the emulated device takes these words"},
 };
 const int GAME_CHOICE_COUNT = int(sizeof GAME_CHOICES / sizeof GAME_CHOICES[0]);
 

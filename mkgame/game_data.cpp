@@ -218,6 +218,7 @@ void platform_data(pe_builder& pe)
         put_text(pe, at, name);
     put_text(pe, 0x4e2d4e, "CD");
     put_text(pe, 0x4e2d51, "CD");
+    pe.poke32(0x4e86cc, 100); // the movies' sound volume, a tenth of the device's scale
     put_text(pe, 0x4e36f4, "%c:");
     put_text(pe, 0x4e36f8, "cdaudio");
     // The pitch table: entry k is 2^((k - 24) / 12), a semitone a step.
@@ -320,6 +321,7 @@ void window_classes(pe_builder& pe)
         {104, 0x4aca68}, // WM_EXITMENULOOP: en2_timer_cb_68
         {108, 0x4aca90}, // WM_ENTERIDLE in a menu: en2_ui_resume_6c
         {112, 0x4ac718}, // WM_ACTIVATEAPP: en4_window_activate
+        {152, 0x4acb1c}, // MM_MCINOTIFY: the end of a movie
     };
     for (const slot_fn& s : application)
         pe.poke32(0x4e61d8 + s.offset, s.fn);

@@ -93,6 +93,17 @@ const text_at SHELL_TEXTS[] = {
     {0x4e2997, ""},
     {0x4e29bc, ""},
     {0x4e29cf, "Choose a car"},
+    // The movie device's commands, on the alias m.
+    {0x4e3770, "open avivideo"},
+    {0x4e377e, "close m"},
+    {0x4e3797, "where m source"},
+    {0x4e37a8, "put m window at %d %d %d %d"},
+    {0x4e37cd, "open %s type avivideo alias m parent %d"},
+    {0x4e37f5, "window m state show"},
+    {0x4e380b, "status m length"},
+    {0x4e3824, "setaudio m volume to %d"},
+    {0x4e383e, "play m notify"},
+    {0x4e3890, "stop m"},
     // The quit question and its caption.
     {0x4e2af2, "Vorrhal 2"},
     {0x4e2b02, "Quit Vorrhal 2?"},
@@ -155,6 +166,7 @@ const binding BINDINGS[] = {
     {19, 0, 5, 0, 0},      // the mouse button
     {20, 0x01, 0, 2, 0},   // back: Escape
     {22, 0x39, 0, 0, 0},   // skip: Space
+    {32, 0x13, 0, 0, 0},   // a random choice: R
 };
 
 std::vector<uint8_t> table(size_t records)

@@ -18,25 +18,12 @@ namespace mkgame {
 namespace {
 
 constexpr uint32_t MODEL_BUFFER = 0x626018; // where the game loads a scene's model
-constexpr int16_t NO_BACK_FACE = 8192;
+constexpr int16_t SCREEN_WINDING = 8192; // no normal: the winding on the screen decides
 constexpr uint32_t NO_FOG = 0x7e;
 
 uint32_t rgb(int r, int g, int b)
 {
     return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-}
-
-// A flat panel in the x-z plane, seen from either side.
-uint32_t panel(dpc_builder& m, int16_t hx, int16_t hz, uint32_t colour, uint16_t id = 0)
-{
-    dpc_poly_spec p;
-    p.kind = 4;
-    p.corners = {0, 1, 2, 3};
-    p.nz = NO_BACK_FACE;
-    p.colours = {colour};
-    p.fog = NO_FOG;
-    return m.poly_mesh({{int16_t(-hx), 0, int16_t(-hz)}, {hx, 0, int16_t(-hz)}, {hx, 0, hz}, {int16_t(-hx), 0, hz}},
-                       {p}, hx > hz ? hx : hz, id, 1u << 13);
 }
 
 // A box of the given half sizes around (cx, cy, cz), each face a colour.
@@ -61,7 +48,7 @@ uint32_t boxes(dpc_builder& m, const std::vector<box_spec>& list)
             p.kind = 4;
             for (int k : faces[f])
                 p.corners.push_back(int16_t(base + k));
-            p.nz = NO_BACK_FACE;
+            p.nz = SCREEN_WINDING;
             // Faces lit from above and the front read brighter than the others.
             const int shade = f == 2 ? 100 : f == 3 ? 60 : f < 2 ? 85 : 75;
             const uint32_t c = b.colour;
@@ -76,8 +63,7 @@ uint32_t boxes(dpc_builder& m, const std::vector<box_spec>& list)
     return m.poly_mesh(verts, polys, radius, 0, 1u << 13);
 }
 
-// A button: plain and highlighted.
-uint32_t boxes(dpc_builder& m, const std::vector<box_spec>& list);
+// A button: plain and highlighted, each a thin slab.
 uint32_t button(dpc_builder& m, uint16_t id, int16_t hx, int16_t hz, uint32_t colour, uint32_t lit)
 {
     return m.choice(id, {boxes(m, {{0, 0, 0, int16_t(hx - 80), 20, hz, colour}}),
@@ -116,11 +102,13 @@ uint32_t arrow(dpc_builder& m, uint16_t id)
 {
     dpc_poly_spec head, shaft;
     head.kind = 3;
-    head.corners = {0, 1, 2};
+    // Corners go round clockwise as the camera above sees them: the screen
+    // winding keeps the face.
+    head.corners = {0, 2, 1};
     shaft.kind = 4;
-    shaft.corners = {3, 4, 5, 6};
+    shaft.corners = {3, 6, 5, 4};
     for (dpc_poly_spec* p : {&head, &shaft}) {
-        p->nz = NO_BACK_FACE;
+        p->nz = SCREEN_WINDING;
         p->colours = {rgb(250, 210, 60)};
         p->fog = NO_FOG;
     }
