@@ -156,12 +156,12 @@ std::vector<uint8_t> intro_movie()
 std::vector<game_file> disc_image()
 {
     // Track 1 holds the game's data (silent sectors); tracks 2 .. 14 are
-    // music: a few bars of a scale of their own, track 11 (the title's) longer.
+    // music: a second of a scale of their own, track 11 (the title's) four seconds.
     constexpr int TRACKS = 14, SECTOR = 2352, FRAMES = 588;
     std::vector<uint8_t> bin;
     std::string cue = "FILE \"KX5.BIN\" BINARY\n";
     for (int t = 1; t <= TRACKS; t++) {
-        const int sectors = t == 1 ? 75 : t == 11 ? 75 * 6 : 75 * 2;
+        const int sectors = t == 11 ? 75 * 4 : 75;
         const int lba = int(bin.size() / SECTOR);
         char line[96];
         snprintf(line, sizeof line, "  TRACK %02d %s\n    INDEX 01 %02d:%02d:%02d\n", t,

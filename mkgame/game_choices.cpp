@@ -37,11 +37,12 @@ const game_choice GAME_CHOICES[] = {
      "the file names are the executable's texts"},
     {"The sound bank has 40 programs, one voice pair of one 8-bit 22050 Hz sample each",
      "the shell plays sounds 27 to 29; the others are there for the round"},
-    {"The music disc is KX5.CUE with one raw file: track 1 data, tracks 2 to 14 a short tune each, track 11 "
-     "(the title's) six seconds",
+    {"The music disc is KX5.CUE with one raw file: track 1 data, tracks 2 to 14 a second of a tune each, track 11 "
+     "(the title's) four seconds",
      "the title plays track 11; the rounds play the others"},
     {"The opening movie is 40 Indeo 3 key frames of 256 x 192 at 10 a second with 8-bit mono sound",
      "the movie device plays any Indeo AVI; key frames need no earlier picture"},
+    {"The music plays at 80 percent (the word 0x4e7cc0)", "loud enough to hear, below the effects"},
     {"The movie device's commands work on the alias m; the movies play at full volume (the word 0x4e86cc is 100)",
      "the game passes the command texts by address; the emulated device takes these words"},
 };

@@ -219,6 +219,7 @@ void platform_data(pe_builder& pe)
     put_text(pe, 0x4e2d4e, "CD");
     put_text(pe, 0x4e2d51, "CD");
     pe.poke32(0x4e86cc, 100); // the movies' sound volume, a tenth of the device's scale
+    pe.poke32(0x4e7cc0, 80);  // the music volume in percent
     put_text(pe, 0x4e36f4, "%c:");
     put_text(pe, 0x4e36f8, "cdaudio");
     // The pitch table: entry k is 2^((k - 24) / 12), a semitone a step.
