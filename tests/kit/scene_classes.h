@@ -2,7 +2,7 @@
 // entry's run function, word +4 its draw function. Only the slots whose
 // functions are known are filled; the rest stay 0 and stop the program there.
 #pragma once
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <cstdint>
 

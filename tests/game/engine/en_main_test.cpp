@@ -4,7 +4,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/process.h"
 #include "kit/engine.h"
 #include "kit/calls.h"
@@ -25,7 +25,7 @@ struct WinMain : kit::guest_process {
     void SetUp() override
     {
         env.set("SDL_VIDEODRIVER", "dummy");
-        kit::pe_builder pe = en_test::engine_image();
+        mkgame::pe_builder pe = en_test::engine_image();
         pe.poke32(HEAP_HOOK, QUIT_HOOK);
         exe = write_data(pe);
     }

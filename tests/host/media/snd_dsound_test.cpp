@@ -9,7 +9,7 @@
 #include "host/media/snd_mix.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ struct Snd : kit::guest_process {
 
     void SetUp() override
     {
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("DSOUND.dll", CREATE_SLOT, {{"DirectSoundCreate"}});
         ASSERT_NO_FATAL_FAILURE(load(pe));
         bind({rt_bind_host_dx_com, rt_bind_host_snd_dsound});
