@@ -76,14 +76,16 @@ void coverage_gather()
     reached.assign(reached.size(), 0);
 }
 
+// Read before main, so that a test that scrubs the environment later still records.
+const std::string coverage_dir = getenv("PELLVANE_CALL_COVERAGE") ? getenv("PELLVANE_CALL_COVERAGE") : "";
+
 void coverage_start()
 {
     static bool read;
     if (!read) {
         read = true;
-        const char* dir = getenv("PELLVANE_CALL_COVERAGE");
-        if (dir && dir[0])
-            coverage_file = std::string(dir) + "/calls.txt";
+        if (!coverage_dir.empty())
+            coverage_file = coverage_dir + "/calls.txt";
         if (!coverage_file.empty())
             atexit(rt_coverage_flush);
     }
