@@ -7,6 +7,7 @@
 #include "host/runtime/settings.h"
 #include "host/media/snd_dsound.h"
 #include "host/media/snd_mix.h"
+#include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
 #include "mkgame/pe_builder.h"
@@ -273,6 +274,20 @@ TEST_F(Snd, TheAudioThreadMixesWhileBuffersChange)
     }
     SDL_PauseAudioDevice(snd_audio_device(), 1);
     EXPECT_EQ(word(b, B_GETSTATUS), 0u);
+}
+
+// The samples of the buffers lie in guest memory: at the program's end the
+// mix stops before that memory goes, or the audio thread would read it after.
+TEST(SndShutdown, TheAudioDeviceClosesBeforeGuestMemoryIsReleased)
+{
+    kit::test_env env;
+    ASSERT_EQ(rt_mem_reserve(), 0);
+    ASSERT_EQ(snd_audio_open(), 1);
+    ASSERT_NE(snd_audio_device(), 0u);
+    rt_shutdown();
+    EXPECT_EQ(snd_audio_device(), 0u);
+    EXPECT_EQ(rt_base, nullptr);
+    snd_mix_reset();
 }
 
 TEST_F(Snd, ALoopWrapsAtItsFractionAndBlendsAcrossTheSeam)
