@@ -139,12 +139,15 @@ void engine_data(pe_builder& pe)
         put_text(pe, at, name);
     for (uint32_t at : {0x4e3063u, 0x4e3064u, 0x4e3065u})
         put_text(pe, at, "");
-    for (uint32_t k = 0; k < 7; k++)
+    // The fall-backs of kinds 0 to 5 have two bytes of room, kind 6's and
+    // the texts of kinds above 6 and of no disc one: those are empty.
+    for (uint32_t k = 0; k < 6; k++)
         put_text(pe, 0x4e3066 + 2 * k, ".");
+    put_text(pe, 0x4e3072, "");
     put_text(pe, 0x4e3073, "%s\\%s");
-    put_text(pe, 0x4e3079, ".");
+    put_text(pe, 0x4e3079, "");
     put_text(pe, 0x4e307a, "%c:");
-    put_text(pe, 0x4e307e, ".");
+    put_text(pe, 0x4e307e, "");
     put_text(pe, 0x4e307f, "%s\\%s");
 }
 

@@ -14,7 +14,7 @@ constexpr const char* GAME_KEY = "Software\\Quistmoor\\Vorrhal 2\\1.0.1";
 // (backslashes) and as they lie in the folder.
 constexpr const char* SHELL_FOLDER = "SHELLDB1";
 constexpr const char* SOUND_BANK = "SHELL.BNK";
-constexpr const char* INTRO_PICTURES[3] = {"SHELLDB1\\INTRO1.TIM", "SHELLDB1\\INTRO2.TIM", "SHELLDB1\\INTRO3.TIM"};
+constexpr const char* INTRO_PICTURES[3] = {"SHELLDB1\\LOGO1.TIM", "SHELLDB1\\LOGO2.TIM", "SHELLDB1\\LOGO3.TIM"};
 constexpr const char* INTRO_MOVIE = "MOVIES\\INTRO.AVI";
 
 // One front-end screen's files: its background picture and its scene
