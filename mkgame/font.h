@@ -23,5 +23,7 @@ struct sprite_glyph {
 };
 sprite_glyph sprite_glyph_at(int index);
 std::vector<uint8_t> sprite_glyphs();
+// A glyph table of the given records, as the game holds it.
+std::vector<uint8_t> sprite_glyph_table(const std::vector<sprite_glyph>& glyphs);
 
 } // namespace mkgame

@@ -34,6 +34,21 @@ const glyph GLYPHS[] = {
     {'-', {0, 0, 0, 31, 0, 0, 0}},       {'.', {0, 0, 0, 0, 0, 12, 12}},      {' ', {0, 0, 0, 0, 0, 0, 0}},
 };
 
+} // namespace
+
+bool letter_rows(char c, uint8_t rows[7])
+{
+    for (const glyph& g : GLYPHS)
+        if (g.c == c) {
+            for (int i = 0; i < 7; i++)
+                rows[i] = g.rows[i];
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
 uint16_t rgb15(int r, int g, int b)
 {
     auto c = [](int v) { return uint16_t(std::min(31, std::max(0, v))); };
@@ -103,7 +118,7 @@ picture screen_picture(int screen)
                             "OPPONENTS",  "WAITING",       "OPTIONS",      "HISTORY"};
     const int hue = screen * 5;
     // The title's buttons lie low on the screen, the others' high.
-    return backdrop(4 + hue % 9, 3 + hue % 7, 12 - hue % 8, 1, 2 + hue % 5, 6, titles[screen], screen == 0 ? 40 : 420);
+    return backdrop(4 + hue % 9, 3 + hue % 7, 12 - hue % 8, 1, 2 + hue % 5, 6, titles[screen], screen == 0 ? 40 : 432);
 }
 
 std::vector<uint8_t> sound_effect(int s, uint32_t rate)

@@ -17,6 +17,10 @@ struct picture {
 };
 std::vector<uint8_t> picture_tim(const picture& p);
 
+// The seven rows of five pixels (leftmost in bit 4) of a character of the
+// synthetic game's lettering; false for a character it has no shape for.
+bool letter_rows(char c, uint8_t rows[7]);
+
 // The three intro pictures (0..2) and each front-end screen's background.
 picture intro_picture(int i);
 picture screen_picture(int screen);

@@ -42,6 +42,9 @@ const game_choice GAME_CHOICES[] = {
      "the title plays track 11; the rounds play the others"},
     {"The opening movie is 40 Indeo 3 key frames of 256 x 192 at 10 a second with 8-bit mono sound",
      "the movie device plays any Indeo AVI; key frames need no earlier picture"},
+    {"Every sprite font cuts its glyphs (the game's lettering, 8 x 10 cells) from one 256 x 128 picture, "
+     "SHELLDB1\\FONTS.IMG, on texture page 511, in the fonts' colour 1; its image record lies at 0x4e9900",
+     "the fonts' pictures are files the image records name; one picture serves every font"},
     {"The music plays at 80 percent (the word 0x4e7cc0)", "loud enough to hear, below the effects"},
     {"The movie device's commands work on the alias m; the movies play at full volume (the word 0x4e86cc is 100)",
      "the game passes the command texts by address; the emulated device takes these words"},

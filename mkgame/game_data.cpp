@@ -4,6 +4,7 @@
 // one of the choices listed in game_choices.cpp.
 #include "mkgame/game_data.h"
 
+#include "mkgame/game_fonts.h"
 #include "mkgame/game_names.h"
 
 #include <cstring>
@@ -366,6 +367,7 @@ void game_data(pe_builder& pe)
     widget_classes(pe);
     initialisers(pe);
     shell_names(pe);
+    font_data(pe);
 }
 
 } // namespace mkgame

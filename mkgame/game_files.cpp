@@ -4,6 +4,7 @@
 #include "mkgame/font.h"
 #include "mkgame/game.h"
 #include "mkgame/game_art.h"
+#include "mkgame/game_fonts.h"
 #include "mkgame/game_names.h"
 #include "mkgame/game_scenes.h"
 #include "mkgame/textures.h"
@@ -67,6 +68,7 @@ std::vector<game_file> game_files()
     files.push_back({"SINTAB.DAT", sintab()});
     files.push_back({"VGA8X8.FNT", vga_font()});
     files.push_back({SOUND_BANK, shell_bank()});
+    files.push_back({folder_path(FONT_FILE), font_picture()});
     for (int i = 0; i < 3; i++)
         files.push_back({folder_path(INTRO_PICTURES[i]), picture_tim(intro_picture(i))});
     for (int i = 0; i < SCREEN_COUNT; i++) {

@@ -23,12 +23,12 @@
 namespace {
 
 // The turntable car turns every frame, so the pictures that show it leave
-// its square out: where the game's frames fall against the script's depends
-// on the machine's speed.
+// its square out (the car's name below it stays in): where the game's frames
+// fall against the script's depends on the machine's speed.
 struct rect {
     int left, top, right, bottom;
 };
-constexpr rect TURNTABLE = {200, 140, 440, 420};
+constexpr rect TURNTABLE = {200, 140, 440, 395};
 
 struct picture {
     bool read = false;
@@ -191,10 +191,10 @@ TEST_F(FrontEnd, PlaysFromTheTitleThroughTheMenusAndQuits)
     EXPECT_NE(r.err.find("pellvane snd: "), std::string::npos) << r.err;
 
     expect_pictures({{"title", 0x746c028de3e50e82},
-                     {"single_player", 0x25598ae82ae7a200},
-                     {"level_select", 0x5a134554e6eeb9ff},
-                     {"car_select", 0xb9f4d9222ec76a6f},
-                     {"options", 0xb1d83a980fa205fa},
+                     {"single_player", 0x44bcea2c3b440620},
+                     {"level_select", 0x2e752586f219099b},
+                     {"car_select", 0x68d033a82cb718d8},
+                     {"options", 0xba1371670b6dd11a},
                      {"title_again", 0x746c028de3e50e82}},
                     &TURNTABLE, "car_select");
 }
