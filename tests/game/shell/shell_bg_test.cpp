@@ -141,6 +141,24 @@ TEST_F(BgPicture, FilesLoadOnlyWhenTheyFitTheBufferWhole)
     EXPECT_EQ(at(buffer(), 1), to555(source[1]));
 }
 
+// A picture the game cannot show is named once; the game goes on without it.
+TEST_F(BgPicture, APictureThatCannotBeShownIsNamedOnce)
+{
+    const std::vector<uint8_t> tim = mkgame::tim_image(pixels(W, H), W, H);
+    data.write("SHORT.TIM", std::vector<uint8_t>(tim.begin(), tim.end() - 1));
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(load("SHORT.TIM"), uint32_t(-1));
+        EXPECT_EQ(load("NONE.TIM"), uint32_t(-1));
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string name : {"SHORT.TIM", "NONE.TIM"}) {
+        const std::string line = name + " is no picture the game can show; it goes on without it\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    }
+}
+
 // The 640 x 480 picture on a 64 x 48 surface: its top-left corner shows, and
 // nothing past the surface's pixels is written.
 TEST_F(BgPicture, DrawingCopiesIntoTheLockedSurfaceCutToItsSize)

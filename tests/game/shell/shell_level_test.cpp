@@ -294,7 +294,10 @@ TEST_F(LevelCalls, AMissingFileLoadsAsNothingAndTheNextTakesItsPlace)
 {
     setup(1, {0}, {});
     sizes = {~0u, 0x10, 0x20, 0x30};
+    testing::internal::CaptureStderr();
     call(LEVEL_LOAD, SETUP);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(" cannot be opened; the game goes on without it\n"), std::string::npos) << err;
     EXPECT_EQ(g_rd32(SH_TEXTURE_USED), 0x20u);
     EXPECT_EQ(log.starting("tpc_register("),
               (std::vector<std::string>{call_line("tpc_register", {0x74af98, 0}),
