@@ -45,6 +45,8 @@ const game_choice GAME_CHOICES[] = {
     {"Every sprite font cuts its glyphs (the game's lettering, 8 x 10 cells) from one 256 x 128 picture, "
      "SHELLDB1\\FONTS.IMG, on texture page 511, in the fonts' colour 1; its image record lies at 0x4e9900",
      "the fonts' pictures are files the image records name; one picture serves every font"},
+    {"The engine's two table files are TABLE1.DAT (4096 bytes) and TABLE2.DAT (2048 bytes), rising ramps",
+     "the game reads them whole at start-up and nothing on its route looks into them"},
     {"The music plays at 80 percent (the word 0x4e7cc0)", "loud enough to hear, below the effects"},
     {"The movie device's commands work on the alias m; the movies play at full volume (the word 0x4e86cc is 100)",
      "the game passes the command texts by address; the emulated device takes these words"},

@@ -68,6 +68,14 @@ std::vector<game_file> game_files()
     files.push_back({"SINTAB.DAT", sintab()});
     files.push_back({"VGA8X8.FNT", vga_font()});
     files.push_back({SOUND_BANK, shell_bank()});
+    // The engine's tables, which the game reads whole and nothing of it looks
+    // into: a rising ramp of 4096 and of 2048 bytes.
+    for (size_t size : {size_t(4096), size_t(2048)}) {
+        std::vector<uint8_t> ramp(size);
+        for (size_t i = 0; i < size; i++)
+            ramp[i] = uint8_t(i * 256 / size);
+        files.push_back({size == 4096 ? "TABLE1.DAT" : "TABLE2.DAT", ramp});
+    }
     files.push_back({folder_path(FONT_FILE), font_picture()});
     for (int i = 0; i < 3; i++)
         files.push_back({folder_path(INTRO_PICTURES[i]), picture_tim(intro_picture(i))});

@@ -93,6 +93,9 @@ const text_at SHELL_TEXTS[] = {
     {0x4e2997, ""},
     {0x4e29bc, ""},
     {0x4e29cf, "Choose a car"},
+    // The engine's two table files, loaded at start-up.
+    {0x4e2ec0, "TABLE1.DAT"},
+    {0x4e2ecb, "TABLE2.DAT"},
     // The movie device's commands, on the alias m.
     {0x4e3770, "open avivideo"},
     {0x4e377e, "close m"},

@@ -161,7 +161,7 @@ struct FrontEnd : testing::Test {
 // through the front end and back, and the quit that the game asks about.
 // The title stays a few seconds, so that its music is heard.
 const char* ROUTE = "30:SPACE,400:RETURN,550:DOWN,620:RETURN,770:RETURN,1000:ESCAPE,1150:ESCAPE,1300:ESCAPE,"
-                    "1450:RIGHT,1500:RIGHT,1600:RETURN,1750:ESCAPE,1900:ESCAPE";
+                    "1450:LEFT,1600:RETURN,1750:ESCAPE,1900:ESCAPE";
 
 // The loudest sample of the title's track over a second, as the CD log gives it.
 int title_music_peak(const std::string& log)
@@ -216,6 +216,22 @@ TEST_F(FrontEnd, AKeySkipsTheOpeningMovie)
     EXPECT_NE(r.err.find("kx5 movie: play frames 0..40"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("play ends at frame 40"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("kx5 movie: close m:"), std::string::npos) << r.err;
+}
+
+// A front-end file that is missing is named once, however often the game
+// reads it, and the game goes on without it.
+TEST_F(FrontEnd, AMissingFileIsNamedOnceAndThePlayGoesOn)
+{
+    std::filesystem::remove(game.path + "/SHELLDB1/TITLE.TIM");
+    std::filesystem::remove(game.path + "/SHELLDB1/SINGLE.DPC");
+    const kit::run_result r = play("30:SPACE,400:RETURN,550:ESCAPE,700:ESCAPE");
+    ASSERT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    for (const std::string line : {"SHELLDB1\\TITLE.TIM is no picture the game can show; it goes on without it\n",
+                                   "SHELLDB1\\SINGLE.DPC cannot be opened; the game goes on without it\n"}) {
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << r.err;
+    }
+    EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
 }
 
 // The pictures of a run come the same way a second time. The game's random
