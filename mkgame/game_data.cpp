@@ -253,9 +253,9 @@ void platform_data(pe_builder& pe)
     put_words(pe, 0x4e5700, {0x472ed0, 0x47314c});                     // the shell sound bank's
 }
 
-// The front-end Scene's classes: word +0 the entry's run function, word +4
-// its draw function.
-void scene_data(pe_builder& pe)
+} // namespace
+
+void scene_classes(pe_builder& pe)
 {
     const struct {
         uint32_t table, slot, fn;
@@ -291,6 +291,8 @@ void scene_data(pe_builder& pe)
     for (const auto& s : slots)
         pe.poke32(s.table + 4 * s.slot, s.fn);
 }
+
+namespace {
 
 // A class table: its slots by byte offset; slots the window dispatch
 // calls that the class does not handle answer 2 (not handled).
@@ -362,7 +364,7 @@ void game_data(pe_builder& pe)
     engine_data(pe);
     input_data(pe);
     platform_data(pe);
-    scene_data(pe);
+    scene_classes(pe);
     window_classes(pe);
     widget_classes(pe);
     initialisers(pe);

@@ -12,6 +12,9 @@ namespace mkgame {
 
 // Every data word, text and table of the game, into the image.
 void game_data(pe_builder& pe);
+// The front-end Scene's classes alone: word +0 of each the entry's run
+// function, word +4 its draw function.
+void scene_classes(pe_builder& pe);
 
 // A NUL-terminated text at a guest address.
 void put_text(pe_builder& pe, uint32_t at, const std::string& s);

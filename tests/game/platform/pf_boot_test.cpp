@@ -13,11 +13,11 @@
 // at its first label, whose text button class's set-up method only the game's
 // own image names.
 #include "kit/env.h"
-#include "mkgame/pe_builder.h"
 #include "kit/platform.h"
 #include "kit/process.h"
-#include "kit/scene_classes.h"
 #include "kit/sound.h"
+#include "mkgame/game_data.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ const std::vector<uint32_t> CONSTRUCTORS_BUILT = {0x45ee90, 0x46b330, 0x477640, 
 mkgame::pe_builder boot_image(const std::vector<uint32_t>& routines)
 {
     mkgame::pe_builder pe = snd_test::sound_image();
-    kit::scene_classes(pe);
+    mkgame::scene_classes(pe);
     std::vector<std::pair<uint8_t, uint32_t>> table;
     for (uint32_t routine : routines)
         table.push_back({32, routine});
