@@ -1,7 +1,7 @@
 // The computer drivers: one route choice through its binding (the environment
 // refilled from guest memory, the target found, the links weighed) and one
 // spin hit, beside an rt_call of a trivial function.
-#include "game/ai/ai_update.h"
+#include "game/ai/driver_frame.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -17,6 +17,7 @@
 void rt_bind_ai();
 void rt_bind_gameplay2();
 
+namespace ai_bench {
 namespace {
 
 constexpr uint32_t CHOOSE_NEXT = 0x4334c8, SPIN_HIT = 0x421920, TRIVIAL = 0x4d0000;
@@ -160,3 +161,4 @@ void BM_ai_rt_call_baseline(benchmark::State& state)
 BENCHMARK(BM_ai_rt_call_baseline);
 
 } // namespace
+} // namespace ai_bench

@@ -3,7 +3,7 @@
 // same file; and the per-call sync of the car adapters beside a plain
 // indirect call.
 #include "bind/car_adapter.h"
-#include "game/combat/exe_carstats.h"
+#include "game/cars/type_stats.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/env.h"
 #include "mkgame/pe_builder.h"
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+namespace cars_bench {
 namespace {
 
 std::vector<uint8_t> stats_file()
@@ -85,3 +86,4 @@ void BM_car_sync_baseline_indirect_call(benchmark::State& state)
 BENCHMARK(BM_car_sync_baseline_indirect_call);
 
 } // namespace
+} // namespace cars_bench

@@ -1,13 +1,14 @@
 // The car collision of one frame: 17 cars of six contact points against a
 // synthetic arena tree of 500 box volumes in 25 spheres, beside a flat loop
 // that tests the same points against every plane of every volume.
-#include "game/world/car_collide.h"
+#include "game/terrain/car_contacts.h"
 #include "kit/collide.h"
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+namespace collide_bench {
 namespace {
 
 constexpr uint32_t LINK = 0x1000000;
@@ -107,3 +108,4 @@ void BM_baseline_flat_planes(benchmark::State& state)
 BENCHMARK(BM_baseline_flat_planes);
 
 } // namespace
+} // namespace collide_bench

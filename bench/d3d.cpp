@@ -3,7 +3,7 @@
 // turned into vertices and states for a device that only counts, beside a
 // memcpy of the packets' bytes in the same run. Counter: "x_memcpy", the
 // walk's time over the copy's.
-#include "game/platform/pf_d3d_draw.h"
+#include "game/platform/d3d_draw.h"
 #include "host/runtime/guest_mem.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+namespace d3d_bench {
 namespace {
 
 constexpr uint32_t OT = 0x1000000, PACKETS = 0x1100000, PACKET_SIZE = 0x94, COUNT = 3000;
@@ -76,3 +77,4 @@ void BM_D3dDrawOrderingTable(benchmark::State& state)
 BENCHMARK(BM_D3dDrawOrderingTable)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // namespace d3d_bench

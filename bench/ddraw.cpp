@@ -15,6 +15,7 @@
 void rt_bind_host_dx_com();
 void rt_bind_host_dx_ddraw();
 
+namespace ddraw_bench {
 namespace {
 
 struct ddraw_bench {
@@ -116,3 +117,4 @@ void BM_Blt640x480Keyed(benchmark::State& state)
 BENCHMARK(BM_Blt640x480Keyed);
 
 } // namespace
+} // namespace ddraw_bench

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace dialogs_bench {
 namespace {
 
 struct screen : dlgkit::Dialogs {
@@ -64,3 +65,4 @@ void BM_CopyOverlay(benchmark::State& state)
 BENCHMARK(BM_CopyOverlay);
 
 } // namespace
+} // namespace dialogs_bench

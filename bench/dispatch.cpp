@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+namespace dispatch_bench {
 namespace {
 
 constexpr uint32_t TRIVIAL = 0x4d0000; // no product table binds it
@@ -66,3 +67,4 @@ void BM_dispatch_indirect_call(benchmark::State& state)
 BENCHMARK(BM_dispatch_indirect_call);
 
 } // namespace
+} // namespace dispatch_bench

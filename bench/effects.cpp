@@ -2,10 +2,10 @@
 // slots cycling 256 colours each update, beside a memcpy of the bytes they
 // move; all 8 chunks and 4 bursts in flight, beside the same number of plain
 // indirect calls. Counters "x_memcpy" and "x_calls" are times over the baseline's.
-#include "game/engine/en_clut.h"
-#include "game/engine/en_texture.h"
-#include "game/engine/pl_debris.h"
-#include "game/engine/tpc.h"
+#include "game/engine/texture_page_files.h"
+#include "game/engine/texture_pages.h"
+#include "game/render/colour_animation.h"
+#include "game/render/debris.h"
 #include "host/runtime/guest_mem.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+namespace effects_bench {
 namespace {
 
 constexpr uint32_t TABLES = 0x1800000;
@@ -123,3 +124,4 @@ void BM_DebrisUpdateAllInFlight(benchmark::State& state)
 BENCHMARK(BM_DebrisUpdateAllInFlight);
 
 } // namespace
+} // namespace effects_bench

@@ -1,8 +1,8 @@
 // The gameplay adapters: one hit through car_damage (its host_sync, record and
 // the game functions it calls, here trivial ones) and one call through the HUD
 // bridge with a buffer, beside an rt_call of a trivial function.
-#include "bind/gp_bridge.h"
-#include "game/combat/combat_car.h"
+#include "bind/gameplay_bridge.h"
+#include "game/combat/car_record.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
@@ -13,6 +13,7 @@
 
 void rt_bind_gameplay2();
 
+namespace gameplay_bench {
 namespace {
 
 constexpr uint32_t CAR_DAMAGE = 0x4210e4, ADD_PRIM = 0x4967f4, TRIVIAL = 0x4d0000;
@@ -93,3 +94,4 @@ void BM_gameplay_rt_call_baseline(benchmark::State& state)
 BENCHMARK(BM_gameplay_rt_call_baseline);
 
 } // namespace
+} // namespace gameplay_bench

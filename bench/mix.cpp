@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace mix_bench {
 namespace {
 
 constexpr int FRAMES = 1024; // what SDL asks for
@@ -82,3 +83,4 @@ void BM_mix(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_mix)->Arg(0)->Arg(1)->ArgName("cd");
+} // namespace mix_bench

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+namespace movie_bench {
 namespace {
 
 constexpr int W = 320, H = 240;
@@ -84,3 +85,4 @@ void BM_movie_copy(benchmark::State& state)
 BENCHMARK(BM_movie_decode_convert);
 BENCHMARK(BM_movie_convert);
 BENCHMARK(BM_movie_copy);
+} // namespace movie_bench

@@ -3,13 +3,14 @@
 // the same bytes, measured in the same run.
 #include "program.h"
 
-#include "game/net/net_guest.h"
+#include "game/net/guest_state.h"
 #include "host/runtime/guest_mem.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
+namespace net_game_bench {
 namespace {
 
 constexpr uint32_t TRIVIAL = 0x4d0000, DPLAY3 = 0x2000000, METHODS = 0x2000100, LIST = 0x2001000,
@@ -77,3 +78,4 @@ void BM_net_baseline_memcpy_buffer(benchmark::State& state)
 BENCHMARK(BM_net_baseline_memcpy_buffer);
 
 } // namespace
+} // namespace net_game_bench

@@ -28,6 +28,7 @@
 #include <random>
 #include <thread>
 
+namespace net_link_bench {
 namespace {
 
 constexpr net_addr LOOP = {0x7f000001u, 0, 0};
@@ -403,3 +404,4 @@ BENCHMARK(BM_enet_throughput)->Arg(0)->Arg(5)->UseRealTime()->Iterations(20);
 #endif
 
 } // namespace
+} // namespace net_link_bench

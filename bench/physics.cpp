@@ -1,7 +1,7 @@
 // One frame of a car's four wheel probes over a zone of eight ramp tiles
 // (update and finish for each), beside a copy of the same probe block.
 #include "game/cars/car.h"
-#include "game/world/terrain_probe.h"
+#include "game/terrain/ground_probes.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/terrain.h"
 
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+namespace physics_bench {
 namespace {
 
 constexpr uint32_t PROBES = 0x5030a8 + 1420;
@@ -56,3 +57,4 @@ void BM_wheel_probes_baseline_copy(benchmark::State& state)
 BENCHMARK(BM_wheel_probes_baseline_copy);
 
 } // namespace
+} // namespace physics_bench

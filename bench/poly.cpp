@@ -5,11 +5,11 @@
 // flush's; "polys_per_s" counts polygon records through the renderer. On the
 // Direct3D road the renderer writes ready-vertex packets instead, beside a
 // memcpy of the same packet bytes ("x_memcpy").
-#include "game/engine/ordering_table.h"
-#include "game/engine/pl_draw.h"
-#include "game/engine/pl_model.h"
-#include "game/engine/pl_render.h"
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
+#include "game/render/models.h"
+#include "game/render/ordering_table.h"
+#include "game/render/polygons.h"
+#include "game/render/scene_draw.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "mkgame/model.h"
@@ -26,6 +26,7 @@
 void rt_bind_engine_poly();
 void rt_bind_engine_anim();
 
+namespace poly_bench {
 namespace {
 
 using namespace bench_frame;
@@ -176,3 +177,4 @@ BENCHMARK(BM_polygon_renderer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_polygon_renderer_direct3d)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+} // namespace poly_bench

@@ -3,10 +3,10 @@
 // of the same surface. The counter "x_memset" is the case's time over the
 // memset's, both measured in the same run; "_flush" cases go the game's road,
 // through the bound frame begin and the ordering-table flush.
-#include "game/engine/ordering_table.h"
-#include "game/raster/gpu_context.h"
-#include "game/raster/gpu_grid.h"
-#include "game/raster/gpu_packets.h"
+#include "game/raster/context.h"
+#include "game/raster/packets.h"
+#include "game/raster/tile_grid.h"
+#include "game/render/ordering_table.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "raster_frame.h"
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+namespace raster_bench {
 namespace {
 
 using namespace bench_frame;
@@ -349,3 +350,4 @@ BENCHMARK(BM_mixed_3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_mixed_3000_flush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_scene_3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_scene_3000_flush)->Unit(benchmark::kMicrosecond);
+} // namespace raster_bench

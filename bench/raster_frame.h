@@ -2,8 +2,8 @@
 // as the raster and polygon benchmarks both draw: the rasterizer's tables
 // bound with stand-ins for the game's random numbers and surface lock.
 #pragma once
-#include "game/engine/ordering_table.h"
-#include "game/raster/gpu_context.h"
+#include "game/raster/context.h"
+#include "game/render/ordering_table.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -2,8 +2,8 @@
 // picture and copying it to a surface beside a memcpy of the same bytes, and
 // dispatching a frame's events through an action table beside the plain
 // indirect calls of the commands it runs.
-#include "game/shell/shell_bg.h"
-#include "game/shell/shell_scene.h"
+#include "game/shell/background.h"
+#include "game/shell/scenes.h"
 #include "host/runtime/guest_mem.h"
 #include "mkgame/textures.h"
 
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+namespace scenes_bench {
 namespace {
 
 constexpr int W = 640, H = 480;
@@ -124,3 +125,4 @@ void BM_scene_dispatch_baseline(benchmark::State& state)
 BENCHMARK(BM_scene_dispatch_baseline);
 
 } // namespace
+} // namespace scenes_bench

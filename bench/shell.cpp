@@ -2,7 +2,7 @@
 // a plain indirect call, and guest reads through the context's region table
 // beside the runtime's own reads and a memcpy of the same bytes.
 #include "bind/shell_adapter.h"
-#include "game/shell/shell_context.h"
+#include "game/shell/context.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+namespace shell_bench {
 namespace {
 
 constexpr uint32_t WORDS_AT = 0x1000000, WORDS = 4096;
@@ -117,3 +118,4 @@ void BM_shell_memcpy_words(benchmark::State& state)
 BENCHMARK(BM_shell_memcpy_words);
 
 } // namespace
+} // namespace shell_bench

@@ -7,9 +7,9 @@
 // run. Counters: "x_memset" and "x_memcpy" are times over the baseline's,
 // "x_native_scene" the SDL renderer's time over this rasterizer's for the
 // whole scene, "x_quarter_frame" the time over a quarter of a 60 Hz frame.
-#include "game/raster/gpu_context.h"
-#include "game/raster/gpu_packets.h"
-#include "game/raster/gpu_scale.h"
+#include "game/raster/context.h"
+#include "game/raster/internal_scale.h"
+#include "game/raster/packets.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+namespace texture_bench {
 namespace {
 
 using namespace raster_test;
@@ -344,3 +345,4 @@ BENCHMARK_CAPTURE(BM_fill, overlay_fill, kernel_case{0x41, 0, 0, 0, true})->Unit
 BENCHMARK(BM_scene)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_compose)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_sdl_peer)->Unit(benchmark::kMicrosecond);
+} // namespace texture_bench

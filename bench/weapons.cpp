@@ -1,8 +1,8 @@
 // The bullets' frame: forty live bullets moved through their binding, each
 // with eight sub-step tests against trivial stand-ins, beside a memcpy of the
 // bullet pool and an rt_call of a trivial function.
-#include "game/world/bullet.h"
-#include "game/world/projectiles.h"
+#include "game/world/bullets.h"
+#include "game/world/weapon_pools.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
@@ -13,6 +13,7 @@
 
 void rt_bind_weapons();
 
+namespace weapons_bench {
 namespace {
 
 constexpr uint32_t BULLETS_MOVE = 0x412fb8, TRIVIAL = 0x4d0000;
@@ -77,3 +78,4 @@ void BM_weapons_rt_call_baseline(benchmark::State& state)
 BENCHMARK(BM_weapons_rt_call_baseline);
 
 } // namespace
+} // namespace weapons_bench

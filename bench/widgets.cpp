@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+namespace widgets_bench {
 namespace {
 
 constexpr int32_t W = 80, H = 30;
@@ -85,3 +86,4 @@ void BM_CopyPicture(benchmark::State& state)
 BENCHMARK(BM_CopyPicture);
 
 } // namespace
+} // namespace widgets_bench

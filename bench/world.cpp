@@ -2,13 +2,14 @@
 // car object slots) with callbacks that do nothing, beside a copy of the
 // match block it works in.
 #include "game/cars/car.h"
-#include "game/match/mt2_world.h"
+#include "game/match/world_step.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+namespace world_bench {
 namespace {
 
 std::vector<uint8_t> objects(4 * 256);
@@ -75,3 +76,4 @@ void BM_world_baseline_copy(benchmark::State& state)
 BENCHMARK(BM_world_baseline_copy);
 
 } // namespace
+} // namespace world_bench

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+namespace world_tables_bench {
 namespace {
 
 using mkgame::x86;
@@ -55,3 +56,4 @@ void BM_CollapseBlockCopy(benchmark::State& state)
 BENCHMARK(BM_CollapseBlockCopy);
 
 } // namespace
+} // namespace world_tables_bench

@@ -1,7 +1,7 @@
 // The background picture over any bytes: the conversion in both pixel
 // formats, then the copy onto a surface smaller than most pictures and onto
 // one that claims more rows than its memory holds.
-#include "game/shell/shell_bg.h"
+#include "game/shell/background.h"
 
 #include <cstring>
 #include <memory>

@@ -1,6 +1,6 @@
 // Bitmap resources as the widget pictures take them: the header, colour
 // table and rows of an accepted resource are read to their last byte.
-#include "game/engine/en_dib.h"
+#include "game/engine/bitmaps.h"
 
 #include <cstring>
 #include <memory>

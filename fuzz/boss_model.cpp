@@ -2,10 +2,11 @@
 // (any bytes): gathering each root's children under a group node reads and
 // writes guest memory only through the bounded accessors, whatever the root
 // table and the nodes' words say.
-#include "game/shell/qol_cars.h"
-#include "game/shell/shell_context.h"
-#include "game/shell/shell_hooks.h"
-#include "game/shell/shell_setup.h"
+#include "game/render/models.h"
+#include "game/shell/context.h"
+#include "game/shell/game_setup.h"
+#include "game/shell/hidden_cars.h"
+#include "game/shell/hooks.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstddef>

@@ -3,9 +3,9 @@
 // outside the sender's packet record, its car record and the per-player
 // words, and nothing is read past the bytes the packet brought. The weapon
 // actions that packets carry are replayed on the car.
-#include "game/combat/cb_actions.h"
-#include "game/shell/shell_carstate.h"
-#include "game/shell/shell_context.h"
+#include "game/combat/replayed_actions.h"
+#include "game/shell/car_state_packet.h"
+#include "game/shell/context.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>

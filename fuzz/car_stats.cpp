@@ -2,7 +2,7 @@
 // file (it starts with "MZ"), or the bytes of a section that holds the
 // set-up code at its address. The walk never reads outside the bytes, and a
 // table it hands back holds what its count says.
-#include "game/combat/exe_carstats.h"
+#include "game/cars/type_stats.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // root node, the moving object, the world's object, the car list and a node
 // to trigger; a byte gives the boundary kind. The rest is the window, also
 // put into guest memory for the ground-triangle grid's look-up.
-#include "game/world/car_collide.h"
-#include "game/world/pf5_grid.h"
+#include "game/terrain/car_contacts.h"
+#include "game/terrain/triangle_grid.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstddef>

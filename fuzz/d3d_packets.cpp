@@ -2,9 +2,9 @@
 // size and scales fitted to device limits of any values, then one packet
 // drawn through a device that only counts. Nothing may read or write outside
 // guest memory, overflow, or loop without end.
-#include "game/engine/en_texture.h"
-#include "game/platform/pf_d3d_draw.h"
-#include "game/platform/pf_texture.h"
+#include "game/engine/texture_pages.h"
+#include "game/platform/d3d_draw.h"
+#include "game/platform/d3d_texture_pages.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -2,7 +2,7 @@
 // and without a texture shift), mesh enumeration and polygon decoding never
 // touch a byte outside the container, and relocating a relocated subtree
 // again ends as well.
-#include "game/engine/pl_model.h"
+#include "game/render/models.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // image): the count and the entries are relocated in place and walked, and a
 // list or an entry that reaches past the guest block is refused before any
 // tree there is touched.
-#include "game/combat/cb_wobj.h"
+#include "game/combat/level_objects.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstddef>

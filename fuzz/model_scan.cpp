@@ -1,9 +1,9 @@
 // The hierarchy scan over trees of any bytes: it ends, keeps its node stack
 // and matrix stack within the room the engine gives them, and reports only
 // through its callback. Colour-table registration reads the same nodes.
-#include "game/engine/en_clut.h"
-#include "game/engine/en_texture.h"
-#include "game/engine/pl_hier.h"
+#include "game/engine/texture_pages.h"
+#include "game/render/colour_animation.h"
+#include "game/render/placement_scan.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

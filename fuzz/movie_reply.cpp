@@ -1,6 +1,6 @@
 // The movie device's source-size reply read over replies of any bytes: the
 // reader stays within the reply, terminator or not.
-#include "game/platform/pf_movie.h"
+#include "game/platform/movies.h"
 
 #include <cstddef>
 #include <cstdint>

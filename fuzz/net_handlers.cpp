@@ -3,9 +3,9 @@
 // receive pump's handlers over a synthetic game state: nothing is written in
 // the game's data outside the network layer's own records.
 #include "bind/adapter.h"
-#include "game/engine/en_keyed_list.h"
-#include "game/engine/pl_keyed.h"
-#include "game/net/net_guest.h"
+#include "game/engine/keyed_tables.h"
+#include "game/engine/player_lists.h"
+#include "game/net/guest_state.h"
 #include "host/net/net_session.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"

@@ -4,12 +4,12 @@
 // its buffer, on either road, drawn whole or flying apart as debris. The
 // first 16 bytes place the mesh's parts inside the input and choose the
 // settings; the rest is the mesh.
-#include "game/engine/en_texture.h"
-#include "game/engine/pl_debris.h"
-#include "game/engine/pl_debris_draw.h"
-#include "game/engine/pl_light.h"
-#include "game/engine/pl_model.h"
-#include "game/engine/pl_render.h"
+#include "game/engine/texture_pages.h"
+#include "game/render/debris.h"
+#include "game/render/debris_draw.h"
+#include "game/render/lighting.h"
+#include "game/render/models.h"
+#include "game/render/polygons.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstddef>

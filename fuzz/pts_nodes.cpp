@@ -2,8 +2,8 @@
 // byte picks the arena, the rest is the file. Whatever it holds, every node
 // then has at most four links, each to a node of the arena, so a reader that
 // walks the links stays inside the node array.
-#include "game/cars/car_spawn.h"
-#include "game/combat/cb_pts.h"
+#include "game/cars/spawn.h"
+#include "game/combat/route_nodes.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstddef>

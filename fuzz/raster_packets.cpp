@@ -4,8 +4,8 @@
 // packet each tile's coverage is whole again, and the masks, noise, viewport
 // records, tile placement and the registers a packet does not own are as the
 // set-up left them.
-#include "game/raster/gpu_context.h"
-#include "game/raster/gpu_packets.h"
+#include "game/raster/context.h"
+#include "game/raster/packets.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

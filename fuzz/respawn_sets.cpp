@@ -2,7 +2,7 @@
 // 4096 bytes are the image's headers, the rest is code and data at the start
 // sets' own address. The header check bounds the copy by the image limit, and
 // the symbolic run reads only through the image reader, whatever the bytes.
-#include "game/match/mt2_carsnd.h"
+#include "game/match/car_sounds.h"
 
 #include <cstddef>
 #include <cstdint>

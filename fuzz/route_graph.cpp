@@ -3,8 +3,8 @@
 // bytes the zone tables and the car's fields repeat. Every read goes through
 // a region table of just the arena's and the cars' records, so a link, count
 // or zone out of range that were read would stop the run.
-#include "game/ai/ai_route.h"
-#include "game/ai/ai_target.h"
+#include "game/ai/route_following.h"
+#include "game/ai/targeting.h"
 #include "host/gamelib/core_rt.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // route nodes with their links and the spawn list, any bytes) through the zone
 // edits and the removal of an area's nodes: nothing is touched outside the
 // tables they were handed.
-#include "game/combat/gp_world.h"
+#include "game/combat/world_objects.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Players' names as peers send them (any bytes, any length) through the score
 // overlay's name table: every print stays within the name it was given room
 // for, and the cut never reaches before a name's start.
-#include "game/combat/gp_score.h"
+#include "game/round_view/score_overlay.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // of guest memory unterminated), fed to the session browser's enumeration
 // callback between sweeps of the sessions marked gone: the list stays linked
 // with its last word on its last node, and every node's name stays in its field.
-#include "game/engine/en_session.h"
-#include "game/engine/en_session_browser.h"
+#include "game/engine/session.h"
+#include "game/engine/session_browser.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>
@@ -96,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (size - at < 4)
             break;
         const uint32_t length = (uint32_t(data[at]) | uint32_t(data[at + 1]) << 8) % 1200;
-        g_fill(DESC, 0, SD_BYTES);
-        g_wr32(DESC + SD_INSTANCE, op & 7);
-        g_wr32(DESC + SD_MAX_PLAYERS, data[at + 2]);
-        g_wr32(DESC + SD_CURRENT_PLAYERS, data[at + 3]);
+        g_fill(DESC, 0, SESSION_DESC_BYTES);
+        g_wr32(DESC + SESSION_DESC_INSTANCE, op & 7);
+        g_wr32(DESC + SESSION_DESC_MAX_PLAYERS, data[at + 2]);
+        g_wr32(DESC + SESSION_DESC_CURRENT_PLAYERS, data[at + 3]);
         at += 4;
         const uint32_t take = uint32_t(std::min<size_t>(length, size - at));
         const uint32_t name = (op & 8) ? GUEST_SIZE - take : NAME;
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!(op & 8))
             g_wr8(name + take, 0);
         at += take;
-        g_wr32(DESC + SD_NAME, name);
+        g_wr32(DESC + SESSION_DESC_NAME, name);
         en7_enum_sessions_cb(&cb, DESC, 0, (op >> 6) & 1, WORKER);
         check_list();
     }

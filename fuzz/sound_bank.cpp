@@ -1,7 +1,7 @@
 // The sound-bank check over files of any bytes: it never reads outside the
 // file, and what it passes is a layout the loader can trust: every block and
 // waveform inside the data section, counts within the caps.
-#include "game/platform/pf_bank.h"
+#include "game/platform/sound_bank.h"
 
 #include <cstddef>
 #include <cstdint>

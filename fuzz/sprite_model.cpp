@@ -1,6 +1,6 @@
 // Sprite models and 4-bit images of any bytes: rectangles are written only
 // into the room the caller gave for them, and no image is read past its slot.
-#include "game/engine/pl_sprite.h"
+#include "game/render/sprites.h"
 
 #include "host/runtime/guest_mem.h"
 

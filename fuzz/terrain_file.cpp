@@ -2,7 +2,7 @@
 // the arena (11 and above are refused), the second the RMP or GRP loader, the
 // rest is the file. Nothing is written outside the tables, and the zone
 // block's index bytes stay inside what they index.
-#include "game/world/terrain_load.h"
+#include "game/terrain/arena_files.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t r = data[1] & 1 ? world_terrain_load_grp(arena, &c) : world_terrain_load_rmp(arena, &c);
     if ((r == 0) != (arena < uint32_t(TERRAIN_ARENAS)))
         abort();
-    if (grp_block[grp::ZONE_COUNT] > GRP_ZONES_MAX)
+    if (grp_block[grp::COUNT] > GRP_ZONES_MAX)
         abort();
     for (uint32_t z = 0; z < GRP_ZONES_MAX; z++)
         if (grp_block[grp::FIRST_TILE + z] >= RMP_TILES_MAX || grp_block[grp::LAST_TILE + z] >= RMP_TILES_MAX)

@@ -1,7 +1,7 @@
 // Texture-page registration and the page-to-colour conversion on arbitrary
 // containers: the first byte chooses a new table or an append (after some
 // pages) and the conversion to RGB565; the rest is the container.
-#include "game/engine/tpc.h"
+#include "game/engine/texture_page_files.h"
 
 #include <cstdlib>
 #include <cstring>

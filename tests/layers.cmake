@@ -1,6 +1,8 @@
 # Fails when an include points from a lower layer to a higher one, when a
-# POSIX header is included outside the platform layer, or when SDL is included
-# outside the presenter, the input back end, the audio mix and the event pump.
+# POSIX header is included outside the platform layer, when SDL is included
+# outside the presenter, the input back end, the audio mix and the event pump,
+# when game code reaches past a host subsystem's service header, or when a
+# folder of src/game includes one that it may not use.
 # Layers from the bottom: os, runtime, net, win32, dx, media, gamelib (src/host/...),
 # then src/game and src/bind.
 # Run as: cmake -DROOT=<source dir> -P layers.cmake
@@ -12,6 +14,30 @@ set(posix_headers
   termios.h time.h unistd.h utime.h)
 # Files without their extension, below src/.
 set(sdl_files host/dx/dx_sdl host/dx/input_joy host/media/snd_mix host/win32/user32/win32_message)
+
+# The folders of src/game from the bottom, and the folders each one may use.
+# A folder uses only folders below it, so no two folders use each other: what
+# both need lives in the lower one (guest/ holds what every folder shares).
+set(game_folders guest terrain engine raster render platform shell round_view cars combat world ai match net)
+set(game_uses_guest)
+set(game_uses_terrain guest)
+set(game_uses_engine guest)
+set(game_uses_raster guest engine)
+set(game_uses_render guest engine raster terrain)
+set(game_uses_platform guest engine raster render)
+set(game_uses_shell guest engine render)
+set(game_uses_round_view guest platform)
+set(game_uses_cars guest terrain round_view)
+set(game_uses_combat guest cars render round_view)
+set(game_uses_world guest terrain cars combat render round_view shell)
+set(game_uses_ai guest cars combat)
+set(game_uses_match guest engine shell cars)
+set(game_uses_net guest engine)
+# Game code reaches these host subsystems only through their service header,
+# host/<subsystem>/<subsystem>_service.h (os and win32 have none: the game
+# reaches Windows through its import slots); the runtime and the game's own
+# library, it uses as they are.
+set(host_services os net win32 dx media)
 
 function(rank_of path out)
   set(r -1)
@@ -27,14 +53,37 @@ function(rank_of path out)
   set(${out} ${r} PARENT_SCOPE)
 endfunction()
 
+set(bad "")
+
+file(GLOB game_dirs LIST_DIRECTORIES true RELATIVE ${ROOT}/src/game ${ROOT}/src/game/*)
+foreach(dir ${game_dirs})
+  if(IS_DIRECTORY ${ROOT}/src/game/${dir} AND NOT dir IN_LIST game_folders)
+    string(APPEND bad "  src/game/${dir} has no place in game_folders\n")
+  endif()
+endforeach()
+set(below "")
+foreach(folder ${game_folders})
+  foreach(used ${game_uses_${folder}})
+    if(NOT used IN_LIST below)
+      string(APPEND bad "  src/game/${folder} may use ${used}, which is not below it\n")
+    endif()
+  endforeach()
+  list(APPEND below ${folder})
+endforeach()
+
 list(JOIN posix_headers "|" posix_alternatives)
 set(posix_regex "^(${posix_alternatives})$")
+list(JOIN host_services "|" service_alternatives)
+set(service_regex "^host/(${service_alternatives})/([^/]*)$")
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT}/src ${ROOT}/src/*.cpp ${ROOT}/src/*.h)
-set(bad "")
 foreach(src ${sources})
   rank_of("${src}" from)
   string(REGEX REPLACE "\\.[^./]*$" "" stem "${src}")
+  set(folder "")
+  if(src MATCHES "^game/([^/]*)/")
+    set(folder ${CMAKE_MATCH_1})
+  endif()
   file(STRINGS ${ROOT}/src/${src} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line ${lines})
     string(REGEX REPLACE "^[^<\"]*[<\"]([^>\"]*)[>\"].*$" "\\1" inc "${line}")
@@ -42,6 +91,17 @@ foreach(src ${sources})
       rank_of("${inc}" to)
       if(from GREATER_EQUAL 0 AND to GREATER from)
         string(APPEND bad "  src/${src} includes ${inc}, a higher layer\n")
+      endif()
+      if(folder AND inc MATCHES "^game/([^/]*)/")
+        set(used ${CMAKE_MATCH_1})
+        if(NOT used STREQUAL folder AND NOT used IN_LIST game_uses_${folder})
+          string(APPEND bad "  src/${src} includes ${inc}: src/game/${folder} may not use ${used}\n")
+        endif()
+      endif()
+      if(folder AND inc MATCHES "${service_regex}")
+        if(NOT CMAKE_MATCH_2 STREQUAL "${CMAKE_MATCH_1}_service.h")
+          string(APPEND bad "  src/${src} includes ${inc}, past host/${CMAKE_MATCH_1}'s service header\n")
+        endif()
       endif()
     endif()
     if(inc MATCHES "${posix_regex}" AND NOT src MATCHES "^host/os/")

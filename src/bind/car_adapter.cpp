@@ -1,6 +1,6 @@
 #include "bind/car_adapter.h"
 #include "bind/host_sync.h"
-#include "game/combat/exe_carstats.h"
+#include "game/cars/type_stats.h"
 #include "host/gamelib/kx5math.h"
 
 #include <cstdio>
@@ -97,8 +97,8 @@ car_drive_env drive_env()
     game_fx_refresh();
     static car_fx_env game = {nullptr, nullptr};
     game = {game_fx.fx, game_fx.user};
-    const uint16_t rumble = uint16_t(game_fx.word_621184);
-    return {fx_sink(&game), game_fx.flag_520e90, {uint8_t(rumble), uint8_t(rumble >> 8)}, game_fx.difficulty};
+    const uint16_t rumble = uint16_t(game_fx.rumble_flags);
+    return {fx_sink(&game), game_fx.camera_variant, {uint8_t(rumble), uint8_t(rumble >> 8)}, game_fx.difficulty};
 }
 
 uint32_t car_word(const uint32_t* w, int n, bool* human)

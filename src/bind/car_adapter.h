@@ -2,9 +2,9 @@
 // words, whole records in guest memory, the region view of the modules, the
 // car effect records and the per-file sync of the math library.
 #pragma once
+#include "game/cars/record_fields.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
-#include "game/cars/car_fields.h"
 
 #include <cstdint>
 
@@ -47,8 +47,8 @@ struct car_fx_env {
 struct game_fx_env {
     car_fx_fn fx;
     void* user;
-    int32_t flag_520e90;
-    int16_t word_621184;
+    int32_t camera_variant;
+    int16_t rumble_flags;
     int32_t difficulty;
 };
 extern car_fx_env car_fx;   // bind_car: the view-mode effect alone

@@ -4,7 +4,7 @@
 // calls the module and gives the frame back. A module that takes no context
 // gets only its arguments.
 #pragma once
-#include "game/shell/shell_context.h"
+#include "game/shell/context.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

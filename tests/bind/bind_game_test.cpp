@@ -1,6 +1,6 @@
 #include "game/cars/car.h"
-#include "game/combat/gp_camera.h"
-#include "game/combat/gp_font.h"
+#include "game/round_view/chase_camera.h"
+#include "game/round_view/fonts.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
@@ -15,6 +15,7 @@
 
 void rt_bind_game();
 
+namespace bind_game_test {
 namespace {
 
 constexpr uint32_t FONT_WIDTH = 0x451a9c, FONT_PRINT = 0x451f54, FONT_SPRITE = 0x452404, FONT_SPRITE_XY = 0x452204,
@@ -232,3 +233,4 @@ TEST_F(CameraBinding, AMountedCameraSetsItsViewPointThroughTheGlobals)
 }
 
 } // namespace
+} // namespace bind_game_test

@@ -1,6 +1,6 @@
 #include "bind/car_adapter.h"
 #include "game/cars/car.h"
-#include "game/combat/exe_carstats.h"
+#include "game/cars/type_stats.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/host.h"
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace car_adapter_test {
 namespace {
 
 using namespace bind::car;
@@ -173,8 +174,8 @@ TEST_F(CarEffects, TheGameRecordCopiesItsThreeGuestValues)
     g_wr16(0x621184, uint16_t(-5));
     g_wr32(0x502f98, 2);
     game_fx_refresh();
-    EXPECT_EQ(game_fx.flag_520e90, 1);
-    EXPECT_EQ(game_fx.word_621184, -5);
+    EXPECT_EQ(game_fx.camera_variant, 1);
+    EXPECT_EQ(game_fx.rumble_flags, -5);
     EXPECT_EQ(game_fx.difficulty, 2);
 }
 
@@ -245,3 +246,4 @@ TEST_F(CarSync, WithoutTheSetUpCodeTheCarStatsStop)
 }
 
 } // namespace
+} // namespace car_adapter_test

@@ -8,6 +8,7 @@ void rt_bind_combat_b();
 void rt_bind_combat_cb2();
 void rt_bind_gameplay3();
 
+namespace combat_tables_test {
 namespace {
 
 struct CombatTables : kit::guest_process {};
@@ -44,3 +45,4 @@ TEST_F(CombatTables, TheWeaponUpdatesCarryTheirNamesInTheirTables)
 }
 
 } // namespace
+} // namespace combat_tables_test

@@ -10,6 +10,7 @@
 
 #include <string>
 
+namespace engine_input_tables_test {
 namespace {
 
 using EngineInputTables = kit::guest_process;
@@ -49,3 +50,4 @@ TEST_F(EngineInputTables, KeyHandlersCheckTheGamesWordCount)
 }
 
 } // namespace
+} // namespace engine_input_tables_test

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+namespace engine_tables_test {
 namespace {
 
 using EngineTables = kit::guest_process;
@@ -71,3 +72,4 @@ TEST_F(EngineTables, ACallWithTooFewWordsIsReported)
 }
 
 } // namespace
+} // namespace engine_tables_test

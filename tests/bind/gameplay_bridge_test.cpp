@@ -1,4 +1,4 @@
-#include "bind/gp_bridge.h"
+#include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -16,6 +16,7 @@
 
 void rt_bind_gameplay2();
 
+namespace gameplay_bridge_test {
 namespace
 {
 
@@ -255,3 +256,4 @@ TEST_F(GameplayBridge, AFullHeapStopsTheBridge)
 }
 
 } // namespace
+} // namespace gameplay_bridge_test

@@ -7,6 +7,7 @@
 
 #include <set>
 
+namespace pipeline_tables_test {
 namespace {
 
 using PipelineTables = kit::guest_process;
@@ -72,3 +73,4 @@ TEST_F(PipelineTables, EveryRowResolvesOnce)
 }
 
 } // namespace
+} // namespace pipeline_tables_test

@@ -13,6 +13,7 @@
 void rt_bind_gen_t();
 void rt_bind_platform();
 
+namespace platform_tables_test {
 namespace {
 
 const rt_binding* binding(uint32_t address)
@@ -147,3 +148,4 @@ TEST_F(PlatformTables, ThePlatformTableBindsTheHandWrittenModules)
 }
 
 } // namespace
+} // namespace platform_tables_test

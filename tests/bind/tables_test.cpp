@@ -14,6 +14,7 @@
 
 void rt_bind_gen_t();
 
+namespace tables_test {
 namespace {
 
 std::string shadowed_list(int* count)
@@ -105,3 +106,4 @@ TEST(BindTables, ACallOfAnUnbuiltGameFunctionStops)
 }
 
 } // namespace
+} // namespace tables_test

@@ -12,6 +12,7 @@ void rt_bind_weapons();
 void rt_bind_combat_fx();
 void rt_bind_combat_a();
 
+namespace world_rows_test {
 namespace {
 
 struct WorldRows : kit::guest_process {};
@@ -43,3 +44,4 @@ TEST_F(WorldRows, EachRowCarriesItsGameFunctionsName)
 }
 
 } // namespace
+} // namespace world_rows_test

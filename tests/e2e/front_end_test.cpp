@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+namespace front_end_test {
 namespace {
 
 // The turntable car turns every frame, so the pictures that show it leave
@@ -254,3 +255,4 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 }
 
 } // namespace
+} // namespace front_end_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+namespace pe_builder_test {
 namespace {
 
 const char* objdump_path()
@@ -121,3 +122,4 @@ TEST(pe_builder, tables_have_their_fixed_ends)
 }
 
 } // namespace
+} // namespace pe_builder_test

@@ -1,6 +1,6 @@
 #include "kit/cars.h"
 
-#include "game/combat/exe_carstats.h"
+#include "game/cars/type_stats.h"
 #include "mkgame/x86.h"
 
 namespace kit {

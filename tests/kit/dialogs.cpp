@@ -10,7 +10,6 @@
 #include "kit/host.h"
 #include "mkgame/font.h"
 
-#include <tuple>
 
 namespace kit {
 
@@ -228,23 +227,22 @@ void Dialogs::load()
     rt_bind(GAME_PROC, game_proc, "test_game_proc");
     rt_bind(PARENT_PROC, parent_proc, "test_parent_proc");
     rt_bind(DIALOG_PROC, dialog_proc, "test_dialog_proc");
-    // USER32 keeps its classes for the life of the process: each is
-    // registered once, so any number of tests can run in one process.
-    static uint32_t game_class, parent_class;
-    for (auto [atom, proc, name] : {std::tuple{&game_class, GAME_PROC, "TestGame"},
-                                    std::tuple{&parent_class, PARENT_PROC, "TestParent"}}) {
-        if (*atom)
-            continue;
+    // USER32 keeps its classes until its table is reset, which a test of
+    // another kind may have done: a class already there refuses the second
+    // registration, and the windows name their class by its name.
+    uint32_t class_names[2];
+    for (int i = 0; i < 2; i++) {
+        const char* name = i == 0 ? "TestGame" : "TestParent";
+        class_names[i] = scratch.str(name);
         uint32_t wc = scratch.alloc(40);
-        g_wr32(wc + 4, proc);
-        g_wr32(wc + 36, scratch.str(name));
-        *atom = user("RegisterClassA", {wc});
-        ASSERT_NE(*atom, 0u);
+        g_wr32(wc + 4, i == 0 ? GAME_PROC : PARENT_PROC);
+        g_wr32(wc + 36, class_names[i]);
+        user("RegisterClassA", {wc});
     }
-    main = user("CreateWindowExA", {0, game_class, 0, 0, 0, 0, 640, 480, 0, 0, 0x400000, 0});
+    main = user("CreateWindowExA", {0, class_names[0], 0, 0, 0, 0, 640, 480, 0, 0, 0x400000, 0});
     ASSERT_EQ(win32_main_hwnd(), main);
     ASSERT_NE(win32_sdl_window(), nullptr);
-    parent = user("CreateWindowExA", {0, parent_class, 0, WS_CHILD | WS_VISIBLE, 0, 0, 640, 480, main, 99, 0, 0});
+    parent = user("CreateWindowExA", {0, class_names[1], 0, WS_CHILD | WS_VISIBLE, 0, 0, 640, 480, main, 99, 0, 0});
     ASSERT_NE(parent, 0u);
     log.clear();
 }

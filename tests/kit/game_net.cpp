@@ -1,7 +1,7 @@
 #include "kit/game_net.h"
 
-#include "game/engine/en_keyed_list.h"
-#include "game/net/net_guest.h"
+#include "game/engine/player_lists.h"
+#include "game/net/guest_state.h"
 #include "host/net/net_session.h"
 #include "host/runtime/guest_mem.h"
 

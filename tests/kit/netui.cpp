@@ -1,9 +1,9 @@
 #include "kit/netui.h"
 
-#include "game/engine/en_dplay.h"
-#include "game/engine/en_registry.h"
-#include "game/engine/en_session.h"
-#include "game/net/net_guest.h"
+#include "game/engine/dplay.h"
+#include "game/engine/registry.h"
+#include "game/engine/session.h"
+#include "game/net/guest_state.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 

@@ -1,9 +1,9 @@
 #include "kit/poly.h"
 
-#include "game/engine/ordering_table.h"
-#include "game/engine/pl_prim.h"
-#include "game/engine/pl_draw.h"
-#include "game/engine/pl_view.h"
+#include "game/render/ordering_table.h"
+#include "game/render/primitives.h"
+#include "game/render/scene_draw.h"
+#include "game/render/views.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -1,7 +1,7 @@
 // The polygon path's host records as tests build them: vertex pools and
 // polygon lists over them.
 #pragma once
-#include "game/engine/pl_clip.h"
+#include "game/render/clip.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -13,8 +13,31 @@ extern char** environ;
 
 namespace kit {
 
+namespace {
+
+// Which texts a growing output holds so far, looking only at what is new.
+struct watch {
+    const std::vector<std::string>& parts;
+    std::vector<bool> found = std::vector<bool>(parts.size());
+    size_t looked = 0;
+    bool all(const std::string& text)
+    {
+        bool every = !parts.empty();
+        for (size_t i = 0; i < parts.size(); i++) {
+            const size_t from = looked > parts[i].size() ? looked - parts[i].size() : 0;
+            found[i] = found[i] || text.find(parts[i], from) != std::string::npos;
+            every = every && found[i];
+        }
+        looked = text.size();
+        return every;
+    }
+};
+
+} // namespace
+
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env, int timeout_seconds)
+                       const std::vector<std::string>& env, int timeout_seconds,
+                       const std::vector<std::string>& until)
 {
     std::vector<std::string> vars;
     for (char** e = environ; *e; e++)
@@ -61,7 +84,9 @@ run_result run_program(const std::string& program, const std::vector<std::string
     std::string* dest[2] = {&r.out, &r.err};
     int open_fds = 2;
     time_t deadline = time(nullptr) + timeout_seconds;
-    while (open_fds > 0 && time(nullptr) < deadline) {
+    watch w{until};
+    bool seen = false;
+    while (open_fds > 0 && time(nullptr) < deadline && !seen) {
         if (poll(fds, 2, 1000) <= 0)
             continue;
         for (int i = 0; i < 2; i++) {
@@ -77,6 +102,7 @@ run_result run_program(const std::string& program, const std::vector<std::string
                 open_fds--;
             }
         }
+        seen = w.all(r.err);
     }
     if (open_fds > 0)
         kill(pid, SIGKILL);

@@ -13,8 +13,12 @@ struct run_result {
 };
 
 // Runs program with args; env entries "NAME=value" are added to (or replace
-// in) the current environment; entries "NAME" alone remove the variable.
+// in) the current environment; entries "NAME" alone remove the variable. A
+// program that runs on is killed once its standard error holds every text of
+// until (when until is not empty), or after timeout_seconds: a loaded machine
+// takes longer to get there, and an idle one need not wait out the time.
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env = {}, int timeout_seconds = 60);
+                       const std::vector<std::string>& env = {}, int timeout_seconds = 60,
+                       const std::vector<std::string>& until = {});
 
 } // namespace kit

@@ -2,8 +2,8 @@
 // through its bound entry points, as the game does at start-up, and packet
 // builders.
 #pragma once
-#include "game/raster/gpu_context.h"
-#include "game/raster/gpu_packets.h"
+#include "game/raster/context.h"
+#include "game/raster/packets.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/host.h"

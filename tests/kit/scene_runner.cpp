@@ -1,7 +1,7 @@
 #include "kit/scene_runner.h"
 
-#include "game/shell/shell_scene.h"
-#include "game/shell/shell_screen.h"
+#include "game/shell/scenes.h"
+#include "game/shell/screen_frame.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

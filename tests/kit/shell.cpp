@@ -1,6 +1,6 @@
 #include "kit/shell.h"
 
-#include "game/shell/shell_setup.h"
+#include "game/shell/game_setup.h"
 #include "host/runtime/guest_mem.h"
 #include "mkgame/pe_builder.h"
 

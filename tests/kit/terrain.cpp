@@ -1,6 +1,6 @@
 #include "kit/terrain.h"
 
-#include "game/world/terrain_probe.h"
+#include "game/terrain/ground_probes.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+namespace game_test {
 namespace {
 
 TEST(SyntheticGame, IsTheSameOnEveryRunAndSmall)
@@ -47,3 +48,4 @@ TEST(SyntheticGame, NoDatumOfTheExecutableOverwritesAnother)
 }
 
 } // namespace
+} // namespace game_test

@@ -2,7 +2,7 @@
 // direction, the type's own shots or effect, its launch sound and the shot's
 // mark in the car's control bytes.
 #pragma once
-#include "game/ai/weapon_ctx.h"
+#include "game/ai/weapon_context.h"
 
 namespace special_data {
 // Records of the game's data handed on with the colour shots.

@@ -1,7 +1,7 @@
 #include "game/ai/signature_moves.h"
 
-#include "game/combat/combat_car.h"
-#include "game/combat/gp_dist.h"
+#include "game/combat/car_record.h"
+#include "game/combat/distances.h"
 #include "host/gamelib/kx5math.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // that lasts: the weapon arc (48), the homing leap (96), flame (112), tornado (160), freeze blast
 // (176), slam (192) and strike (208). Each runs once, at the moment of firing.
 #pragma once
-#include "game/ai/weapon_ctx.h"
+#include "game/ai/weapon_context.h"
 
 #include <cstdint>
 

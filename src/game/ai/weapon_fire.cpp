@@ -1,8 +1,8 @@
 #include "game/ai/weapon_fire.h"
 
 #include "game/ai/car_type_fire.h"
-#include "game/combat/combat_car.h"
-#include "game/combat/gp_roller.h"
+#include "game/combat/car_record.h"
+#include "game/combat/rolling_weapon.h"
 
 namespace
 {
@@ -13,7 +13,7 @@ constexpr uint32_t CAR_HAS_MELEE_SPECIAL = 0x45b3fc, AI_TARGET_CAR = 0x45afc8, C
                    EN2_FRAME_GET_TICKS60 = 0x4931d4, WEAPON_SELECT = 0x4469bc, FLAG80_SET = 0x46fca0,
                    WEAPON_LAUNCH_PROJECTILE = 0x444004, WEAPON_DROP_PLACE = 0x448118, CARSYS_EVENT_BYTE = 0x411dbc,
                    GRP_FIND_ZONE = 0x42cba8, LANDMARK_A_ADDR = 0x410878, FX_LIGHTNING = 0x45133c,
-                   SCREEN_FLASH_START = 0x415bc4, GET_C85058 = 0x46f990, SOUND_PLAY = 0x46f8b0, NET_MSG_AB = 0x473568;
+                   SCREEN_FLASH_START = 0x415bc4, LISTENER_PAN_GET = 0x46f990, SOUND_PLAY = 0x46f8b0, NET_MSG_AB = 0x473568;
 constexpr uint32_t RADIUS_CAR = 0x4fef58;
 
 // Weapon block fields.
@@ -141,7 +141,7 @@ bool lightning(const gp3_context* c, const car_view& v)
         slot7_radius(c, humans, ais);
     gp3_call(c, SCREEN_FLASH_START, {5, 250, 200, 200});
     snd_pos(c, v.motion + MOTION_POSITION);
-    const uint32_t pan = gp3_call(c, GET_C85058);
+    const uint32_t pan = gp3_call(c, LISTENER_PAN_GET);
     gp3_call(c, SOUND_PLAY, {64, 0, pan, 99});
     return true;
 }

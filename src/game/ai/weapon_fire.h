@@ -2,7 +2,7 @@
 // shot of its selected slot (its special, projectiles, drops, a rolling weapon
 // or lightning), with the ammunition it takes and the message to the peers.
 #pragma once
-#include "game/ai/weapon_ctx.h"
+#include "game/ai/weapon_context.h"
 
 #include <cstdint>
 

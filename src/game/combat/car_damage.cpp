@@ -1,6 +1,6 @@
 #include "game/combat/car_damage.h"
 
-#include "game/combat/combat_car.h"
+#include "game/combat/car_record.h"
 #include "host/gamelib/kx5math.h"
 
 #include <algorithm>

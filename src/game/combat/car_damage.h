@@ -1,7 +1,7 @@
 // Car damage: every hit on a car goes through gp2_car_damage, which takes the
 // health, credits the attacker, shows the hit and destroys the car at zero.
 #pragma once
-#include "game/combat/gp_region.h"
+#include "game/guest/regions.h"
 
 #include <cstddef>
 #include <cstdint>

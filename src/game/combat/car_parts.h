@@ -1,7 +1,7 @@
 // Car parts that turn with the car's speed (rotors, blades, rollers), and the
 // switch rows of the other car types stepped by the distance driven.
 #pragma once
-#include "game/combat/cb_round.h"
+#include "game/combat/round.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // A car's reactions to hits and to driving: spins and tumbles, the spin-out of
 // the car that owns a scene object, the body shake and the per-frame sway.
 #pragma once
-#include "game/combat/gp_region.h"
+#include "game/guest/regions.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "game/combat/world_tables.h"
 
-#include "game/combat/exe_carstats.h"
+#include "game/cars/type_stats.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

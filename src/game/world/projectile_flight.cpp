@@ -1,10 +1,10 @@
 #include "game/world/projectile_flight.h"
 
-#include "game/cars/car_fields.h"
-#include "game/combat/cb_call.h"
-#include "game/world/projectile.h"
-#include "game/world/guest_point.h"
-#include "game/world/projectiles.h"
+#include "game/cars/record_fields.h"
+#include "game/guest/calls.h"
+#include "game/guest/point.h"
+#include "game/world/projectile_launch.h"
+#include "game/world/weapon_pools.h"
 #include "host/gamelib/kx5math.h"
 
 namespace {

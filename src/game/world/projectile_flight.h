@@ -2,7 +2,7 @@
 // their own axis, the swept hit tests, impact effects, the hand-over to the
 // hit dispatch, running out, and the trail while it fades.
 #pragma once
-#include "game/combat/cb_round.h"
+#include "game/combat/round.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // Surface blits, flips, device contexts and presenting the primary surface.
 #pragma once
 #include "host/dx/dx_ddraw.h"
+#include "host/dx/dx_service.h"
 
 #include <cstdint>
 
@@ -29,16 +30,3 @@ struct dd_rect {
 void dd_copy(dd_surface* dst, dd_rect d, const dd_surface* src, dd_rect s, bool keyed, uint16_t low, uint16_t high);
 // Shows the primary after drawing into the rectangle r of it.
 void dd_present_primary(dd_surface* primary, dd_rect r);
-
-// The internal-scale layer's side of presenting: that layer sets it before
-// main, and it is used while the display's internal scale is above 1. compose
-// gives the frame to show for the game picture (16-bit pixels, with its size
-// and pitch), or null to show the picture as it is; overwritten marks a
-// rectangle that 2D drawing covered on a surface of the given size, so the
-// composition shows the game's own pixels there.
-struct dd_scale_hooks {
-    const uint16_t* (*compose)(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
-                               int32_t* out_width, int32_t* out_height, int32_t* out_pitch);
-    void (*overwritten)(int32_t x, int32_t y, int32_t width, int32_t height, int32_t surf_w, int32_t surf_h);
-};
-void dd_set_scale_hooks(const dd_scale_hooks* hooks);

@@ -1,7 +1,8 @@
 // Guest COM objects: the record the game holds as an interface pointer, its
-// host half, method tables in guest memory bound to host methods, the shared
-// IUnknown methods and the once-only complaint log of the DirectX emulation.
+// host half, method tables in guest memory bound to host methods and the
+// shared IUnknown methods; the once-only complaint log is in dx_service.h.
 #pragma once
+#include "host/dx/dx_service.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>
@@ -73,9 +74,6 @@ void dx_com_reset();
 
 // Calls a guest function (an enumeration callback of the game).
 uint64_t dx_call_cb(uint32_t address, const uint32_t* words, int count);
-
-// Prints "kx5 host: " and the text once per distinct text.
-void dx_log_once(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Consulted first by QueryInterface: nonzero when it answered the request and
 // stored the HRESULT in *result.

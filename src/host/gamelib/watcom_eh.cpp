@@ -87,7 +87,7 @@ uint64_t e_fatal(const uint32_t* w, int n)
 uint64_t e_set_4e8f88(const uint32_t* w, int n)
 {
     uint32_t v = rt_arg(w, n, 0);
-    g_wr32(CRT_VAR_4E8F88, v);
+    g_wr32(LIB_WORLD_SHIFT, v);
     return v;
 }
 

@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t CRT_VAR_4E8F88 = 0x4e8f88;
+// The library's copy of the world coordinate shift (lib_set_4e8f88 stores it).
+constexpr uint32_t LIB_WORLD_SHIFT = 0x4e8f88;
 
 // The bound functions; argument words in the game's register order.
 uint64_t e_array_destroy(const uint32_t* w, int n);

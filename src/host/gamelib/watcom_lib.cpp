@@ -248,7 +248,7 @@ uint64_t l_music_base_ctor(const uint32_t* w, int n)
 uint64_t l_set_c8b370(const uint32_t* w, int n)
 {
     uint32_t v = rt_arg(w, n, 0);
-    g_wr32(CRT_VAR_C8B370, v);
+    g_wr32(LIB_SCENE_BASE, v);
     return v;
 }
 

@@ -18,7 +18,8 @@ constexpr uint32_t CRT_MUSIC_BASE_METHODS = 0x4e632c;
 // Fields of the music base object that its constructor sets: a word that
 // starts at -1, and its method table.
 constexpr uint32_t CRT_MUSIC_BASE_ID = 4, CRT_MUSIC_BASE_CLASS = 8;
-constexpr uint32_t CRT_VAR_C8B370 = 0xc8b370;
+// The address the scene set-up hands the library (lib_set_c8b370 stores it).
+constexpr uint32_t LIB_SCENE_BASE = 0xc8b370;
 constexpr uint32_t CRT_JOY_CAPS = 0xc8bba8;
 
 // The game's open flags.

@@ -5,6 +5,7 @@
 #include "host/net/net_disc.h"
 #include "host/net/net_link.h"
 #include "host/net/net_log.h"
+#include "host/net/net_service.h"
 #include "host/os/os_thread.h"
 #include "host/os/os.h"
 #include "host/runtime/settings.h"
@@ -1536,6 +1537,17 @@ uint8_t ns_host_peer()
     const uint8_t host = S.host;
     unlock();
     return host;
+}
+
+// A player id carries its machine's peer number in its second byte.
+uint32_t net_machine_of(uint32_t player_id)
+{
+    return (player_id >> 8) & 0xff;
+}
+
+uint32_t net_host_machine()
+{
+    return ns_host_peer();
 }
 
 int ns_queued()

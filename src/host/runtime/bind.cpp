@@ -29,6 +29,7 @@ constexpr size_t MAX_BINDINGS = 0xffff; // an entry is 16 bits, 0 for none
 struct area_table {
     rt_table_fn fn;
     const char* name;
+    const char* file;
 };
 
 struct arity_record {
@@ -48,6 +49,8 @@ std::vector<rt_binding> displaced;
 uint16_t leaf_of[size_t(1) << (32 - LEAF_BITS)];
 std::vector<uint16_t> leaves; // per entry: 1 + the index in binds, 0 for none
 bool built;
+// The source file of the table that rt_bind_all runs now, for its bindings.
+const char* table_file;
 int trace;
 int arity_mode; // KX5_ARITY: 0 unset, 1 report, 2 stop
 // The frame-state mirror as registered, its guest words checked to lie inside
@@ -138,7 +141,7 @@ void add(uint32_t address, rt_host_fn fn, const char* name, int weak, int arity)
 {
     if (binds.capacity() == 0)
         binds.reserve(1024);
-    binds.push_back({address, fn, name, weak, arity, 0});
+    binds.push_back({address, fn, name, weak, arity, 0, table_file});
     built = false;
 }
 
@@ -166,8 +169,9 @@ void merge()
     }
     binds.resize(out);
     for (const arity_record& r : arities) {
-        auto it = std::lower_bound(binds.begin(), binds.end(), rt_binding{r.address, nullptr, nullptr, 0, 0, 0},
-                                   by_address);
+        rt_binding key{};
+        key.address = r.address;
+        auto it = std::lower_bound(binds.begin(), binds.end(), key, by_address);
         if (it != binds.end() && it->address == r.address)
             it->arity = r.count;
     }
@@ -220,6 +224,17 @@ const char* name_or(uint32_t address, const char* none)
 bool is_recorded_import(uint32_t slot)
 {
     return rt_import_name(slot) != nullptr;
+}
+
+// A source path from its src/ or tests/ folder on, however the build named it
+// (absolute, or relative to the build folder).
+const char* from_source_folder(const char* path)
+{
+    const char* from = path;
+    for (const char* p = path; *p; p++)
+        if ((p == path || p[-1] == '/') && (strncmp(p, "src/", 4) == 0 || strncmp(p, "tests/", 6) == 0))
+            from = p;
+    return from;
 }
 
 void trace_line(uint32_t address, const rt_binding* b, const uint32_t* words, int count)
@@ -329,8 +344,11 @@ void rt_list_binds(FILE* stream)
 {
     if (!built)
         build();
-    for (const rt_binding& b : binds)
+    for (const rt_binding& b : binds) {
+        if (b.file)
+            fprintf(stream, "%s\t", from_source_folder(b.file));
         fprintf(stream, "%08x\t%s\n", b.address, b.name ? b.name : "");
+    }
 }
 
 const rt_binding* rt_bindings()
@@ -416,20 +434,23 @@ void rt_stop(const char* what, uint32_t value)
     exit(4);
 }
 
-int rt_register_area(rt_table_fn table, const char* name)
+int rt_register_area(rt_table_fn table, const char* name, const char* file)
 {
     if (ntables >= MAX_TABLES) {
         fprintf(stderr, "kx5: more than %d binding tables (%s)\n", MAX_TABLES, name);
         exit(3);
     }
-    tables[ntables++] = {table, name};
+    tables[ntables++] = {table, name, file};
     return ntables;
 }
 
 void rt_bind_all()
 {
-    for (int i = 0; i < ntables; i++)
+    for (int i = 0; i < ntables; i++) {
+        table_file = tables[i].file;
         tables[i].fn();
+    }
+    table_file = nullptr;
     if (!built)
         build();
     coverage_bound();

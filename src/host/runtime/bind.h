@@ -15,6 +15,7 @@ struct rt_binding {
     int weak;
     int arity;
     int reported;
+    const char* file; // the source file of the table that made it, or null
 };
 
 // What an adapter hands to a re-implemented module.
@@ -47,6 +48,9 @@ rt_host_fn rt_fn(uint32_t address);
 // function it replaces (null, binding nothing, when nothing is bound there):
 // for tests that watch the calls of bound code.
 rt_host_fn rt_replace(uint32_t address, rt_host_fn fn);
+// Writes "%08x\t%s\n" (address, name) for each binding in address order,
+// preceded by the source file of the table that made it and a tab, so that a
+// game function is found from its address in one step.
 void rt_list_binds(FILE* stream);
 // The bindings in address order, rt_bind_count() of them.
 const rt_binding* rt_bindings();
@@ -82,7 +86,8 @@ void rt_set_call_depth(int value);
 rt_callbacks rt_callbacks_for(uint32_t frame);
 
 typedef void (*rt_table_fn)();
-int rt_register_area(rt_table_fn table, const char* name);
+// file: the table's source file (__FILE__), which its bindings carry.
+int rt_register_area(rt_table_fn table, const char* name, const char* file = nullptr);
 void rt_bind_all();
 int rt_table_count();
 const char* rt_table_name(int i);
@@ -93,11 +98,11 @@ const char* rt_table_name(int i);
 void rt_binds_clear();
 
 // Defines a file's binding table rt_bind_<area> and registers it before main.
-#define RT_BIND_TABLE(area)                                                   \
-    void rt_bind_##area();                                                    \
-    namespace {                                                               \
-    struct rt_register_##area {                                               \
-        rt_register_##area() { rt_register_area(rt_bind_##area, #area); }     \
-    } rt_register_##area##_instance;                                          \
-    }                                                                         \
+#define RT_BIND_TABLE(area)                                                         \
+    void rt_bind_##area();                                                          \
+    namespace {                                                                     \
+    struct rt_register_##area {                                                     \
+        rt_register_##area() { rt_register_area(rt_bind_##area, #area, __FILE__); } \
+    } rt_register_##area##_instance;                                                \
+    }                                                                               \
     void rt_bind_##area()

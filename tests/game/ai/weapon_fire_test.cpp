@@ -1,6 +1,6 @@
-#include "game/ai/signature_moves.h"
 #include "game/ai/car_type_fire.h"
-#include "game/ai/weapon_ctx.h"
+#include "game/ai/signature_moves.h"
+#include "game/ai/weapon_context.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -17,6 +17,7 @@
 
 void rt_bind_ai();
 
+namespace weapon_fire_test {
 namespace
 {
 
@@ -641,3 +642,4 @@ TEST_F(Special, AHumansStrikeArmsThenDetonatesAComputersAlwaysRearms)
 }
 
 } // namespace
+} // namespace weapon_fire_test

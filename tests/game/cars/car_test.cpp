@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace car_test {
 namespace {
 
 using CarRecords = kit::guest_process;
@@ -39,3 +40,4 @@ TEST_F(CarRecords, EveryBlockLiesInsideItsRecord)
 }
 
 } // namespace
+} // namespace car_test

@@ -1,5 +1,5 @@
 #include "game/combat/car_damage.h"
-#include "game/combat/combat_car.h"
+#include "game/combat/car_record.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
@@ -15,6 +15,7 @@
 
 void rt_bind_gameplay2();
 
+namespace car_damage_test {
 namespace
 {
 
@@ -593,3 +594,4 @@ TEST_F(CarDamage, ARecordOutsideGuestMemoryStops)
 }
 
 } // namespace
+} // namespace car_damage_test

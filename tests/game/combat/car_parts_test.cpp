@@ -13,6 +13,7 @@
 
 void rt_bind_combat_a();
 
+namespace car_parts_test {
 namespace {
 
 using namespace car_parts;
@@ -87,3 +88,4 @@ TEST_F(CarParts, OtherTypesStepTheirRowPastThreeHundredTwenty)
 }
 
 } // namespace
+} // namespace car_parts_test

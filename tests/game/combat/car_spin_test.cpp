@@ -14,6 +14,7 @@
 
 void rt_bind_gameplay2();
 
+namespace car_spin_test {
 namespace
 {
 
@@ -457,3 +458,4 @@ TEST_F(Spins, ZeroFieldsGiveNoStep)
 }
 
 } // namespace
+} // namespace car_spin_test

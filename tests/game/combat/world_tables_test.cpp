@@ -17,6 +17,7 @@
 
 void rt_bind_combat_cb2();
 
+namespace world_tables_test {
 namespace {
 
 using mkgame::x86;
@@ -445,3 +446,4 @@ TEST_F(WorldTablesLoad, BrokenCodeStopsTheProgram)
 }
 
 } // namespace
+} // namespace world_tables_test

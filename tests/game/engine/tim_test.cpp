@@ -12,6 +12,7 @@
 
 void rt_bind_formats();
 
+namespace tim_test {
 namespace {
 
 bool same(const tim_block& b, uint32_t length, int16_t x, int16_t y, int16_t w, int16_t h)
@@ -150,3 +151,4 @@ TEST_F(TimBound, ConversionFollowsThePixelMode)
 }
 
 } // namespace
+} // namespace tim_test

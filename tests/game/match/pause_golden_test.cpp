@@ -2,7 +2,7 @@
 // menu's own steps under scripted keys, its text drawn through the platform's
 // text object onto a GDI canvas that stands in for the display surface's
 // context. The picture was reviewed once and is pinned by its hash.
-#include "game/match/mt_pause.h"
+#include "game/match/pause_menu.h"
 #include "host/win32/gdi32/win32_gdi.h"
 #include "kit/calls.h"
 #include "mkgame/font.h"
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+namespace pause_golden_test {
 namespace {
 
 using namespace mtp;
@@ -143,3 +144,4 @@ TEST_F(PauseGolden, TheOpenMenuOverARoundDrawsItsPinnedPicture)
 }
 
 } // namespace
+} // namespace pause_golden_test

@@ -3,18 +3,18 @@
 // loader, the engine's views and renderer, the rasterizer and the emulated
 // display. The screenshot was reviewed once and is pinned by its hash; one
 // that no longer matches is written under the tests' output folder.
-#include "game/engine/pl_model.h"
-#include "game/engine/pl_view.h"
-#include "game/match/mt_rt.h"
-#include "game/match/mt_scene.h"
-#include "game/platform/pf_display.h"
-#include "game/shell/shell_scene.h"
+#include "game/match/event_queue.h"
+#include "game/match/scene_frame.h"
+#include "game/platform/display.h"
+#include "game/render/models.h"
+#include "game/render/views.h"
+#include "game/shell/scenes.h"
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_sdl.h"
 #include "mkgame/model.h"
 #include "kit/picture.h"
-#include "kit/poly.h"
 #include "kit/platform.h"
+#include "kit/poly.h"
 #include "kit/raster.h"
 #include "mkgame/textures.h"
 
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+namespace scene_golden_test {
 namespace {
 
 using pf_test::call;
@@ -127,3 +128,4 @@ TEST_F(SceneGolden, ABackgroundAndAModelItemArePresentedAsTheirReviewedPicture)
 }
 
 } // namespace
+} // namespace scene_golden_test

@@ -1,11 +1,11 @@
 // The title screen on the Scene frame and its script commands as the game
 // runs them, under scripted keys; the engine's services are stand-ins.
-#include "game/match/mt_scene.h"
-#include "game/match/mt_scmd.h"
-#include "game/shell/shell_flow.h"
-#include "game/shell/shell_scene.h"
-#include "game/shell/shell_screen.h"
-#include "game/shell/shell_title.h"
+#include "game/match/scene_commands.h"
+#include "game/match/scene_frame.h"
+#include "game/shell/game_flow.h"
+#include "game/shell/scenes.h"
+#include "game/shell/screen_frame.h"
+#include "game/shell/title.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
@@ -23,6 +23,7 @@ void rt_bind_match_mt2_ui_wait();
 void rt_bind_unlisted8();
 void rt_bind_unlisted9();
 
+namespace scene_title_test {
 namespace {
 
 constexpr uint32_t CD_MUSIC = 0x2000000, CD_TABLE = 0x4e62ac, SOUND_BANK = 0x2000100, DRAW = 0x480100;
@@ -108,3 +109,4 @@ TEST_F(TitleOnScenes, ScriptedKeysLeadToTheNextScreen)
 }
 
 } // namespace
+} // namespace scene_title_test

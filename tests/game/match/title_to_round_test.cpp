@@ -4,14 +4,14 @@
 // Scenes run on the scripted runner, and the level loaders, computer drivers,
 // network play and later subsystems are recording stand-ins.
 #include "game/cars/car.h"
-#include "game/match/mt2_rt.h"
-#include "game/shell/shell_car_select.h"
-#include "game/shell/shell_flow.h"
-#include "game/shell/shell_match.h"
-#include "game/shell/shell_scene.h"
-#include "game/shell/shell_screen.h"
-#include "game/shell/shell_session.h"
-#include "game/shell/shell_setup.h"
+#include "game/match/loop.h"
+#include "game/shell/car_select.h"
+#include "game/shell/game_flow.h"
+#include "game/shell/game_setup.h"
+#include "game/shell/match_screens.h"
+#include "game/shell/scenes.h"
+#include "game/shell/screen_frame.h"
+#include "game/shell/session.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+namespace title_to_round_test {
 namespace {
 
 constexpr uint32_t SETUP = SH_GAME_SETUP, SHELL_LOOP = 0x485338, GLOBE = 0x480c8c,
@@ -280,3 +281,4 @@ TEST_F(TitleToRound, ScriptedKeysDriveFirePauseAndLeaveBackToTheTitleTheSameWayT
 }
 
 } // namespace
+} // namespace title_to_round_test

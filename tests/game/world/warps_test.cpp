@@ -13,6 +13,7 @@
 
 void rt_bind_world_warps();
 
+namespace warps_test {
 namespace {
 
 constexpr uint32_t CAR = 0x100, EFFECT = 0x200;
@@ -179,3 +180,4 @@ TEST_F(WarpsTable, TheTenthFrameCallsTheGameWithTheCarsBlocks)
 }
 
 } // namespace
+} // namespace warps_test

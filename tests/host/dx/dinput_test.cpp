@@ -23,6 +23,7 @@
 void rt_bind_host_dx_com();
 void rt_bind_host_input_dinput();
 
+namespace dinput_test {
 namespace {
 
 constexpr uint32_t DI_CREATE_SLOT = 0xc90810;
@@ -666,3 +667,4 @@ TEST_F(DInputRaw, UnpluggedJoystickReadsCentredAndSaysSoOnce)
 }
 
 } // namespace
+} // namespace dinput_test

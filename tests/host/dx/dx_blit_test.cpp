@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace dx_blit_test {
 namespace {
 
 using namespace dxkit;
@@ -475,3 +476,4 @@ TEST_F(BlitReports, TwoDimensionalDrawingReportsTheRectangleItCovered)
 }
 
 } // namespace
+} // namespace dx_blit_test

@@ -14,6 +14,7 @@
 
 void rt_bind_host_dx_com();
 
+namespace dx_com_test {
 namespace {
 
 int destroyed;
@@ -262,3 +263,4 @@ TEST_F(DxCom, MemGrowsFromTheHeapAndRefusesTheImpossible)
 }
 
 } // namespace
+} // namespace dx_com_test

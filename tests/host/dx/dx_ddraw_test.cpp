@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+namespace dx_ddraw_test {
 namespace {
 
 using namespace dxkit;
@@ -363,3 +364,4 @@ TEST_F(DdrawWide, FourByThreeModesAreStoredWithTheirWideWidth)
 }
 
 } // namespace
+} // namespace dx_ddraw_test

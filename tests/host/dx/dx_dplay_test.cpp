@@ -23,6 +23,7 @@
 void rt_bind_host_dx_com();
 void rt_bind_host_net_dplay();
 
+namespace dx_dplay_test {
 namespace {
 
 constexpr uint32_t ENUMERATE_SLOT = 0xc907d4, CREATE_SLOT = 0xc907d8;
@@ -425,3 +426,4 @@ TEST_F(dplay_member, receive_drops_an_event_over_1024_bytes)
 }
 
 } // namespace
+} // namespace dx_dplay_test

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+namespace dx_sdl_test {
 namespace {
 
 constexpr uint32_t PROC = GUEST_FAKE_BASE + 0x300;
@@ -251,3 +252,4 @@ TEST_F(DxSdl, PicturesOutsideGuestMemoryOrWithAShortPitchAreDropped)
 }
 
 } // namespace
+} // namespace dx_sdl_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace input_joy_test {
 namespace {
 
 struct Joy : kit::guest_process {
@@ -256,3 +257,4 @@ TEST_F(Joy, PadLogShowsStepsAndReads)
 }
 
 } // namespace
+} // namespace input_joy_test

@@ -13,6 +13,7 @@
 
 void rt_bind_core_rt();
 
+namespace core_rt_test {
 namespace {
 
 // A stand-in for the platform library's sprintf: it records what the adapter
@@ -248,3 +249,4 @@ TEST_F(CoreRt, SprintfWithoutThePlatformLibrarysStopsAsUnbound)
 }
 
 } // namespace
+} // namespace core_rt_test

@@ -15,6 +15,7 @@
 
 void rt_bind_core();
 
+namespace kx5math_test {
 namespace {
 
 using bytes = std::vector<uint8_t>;
@@ -635,3 +636,4 @@ TEST_F(kx5math_guest, missing_tables_stop_the_program)
 }
 
 } // namespace
+} // namespace kx5math_test

@@ -20,6 +20,7 @@
 void rt_bind_host_dx_com();
 void rt_bind_host_input_dinput();
 
+namespace lib_mouse_test {
 namespace {
 
 constexpr uint32_t DI_CREATE_SLOT = 0xc90810;
@@ -316,3 +317,4 @@ TEST_F(LibMouse, Direct3dTeardown)
 }
 
 } // namespace
+} // namespace lib_mouse_test

@@ -1,14 +1,14 @@
 #include "host/gamelib/watcom_crt.h"
 
-#include "game/platform/pf_services.h"
+#include "game/platform/services.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_threads.h"
 #include "kit/env.h"
-#include "kit/host.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 #include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+namespace watcom_crt_test {
 namespace {
 
 constexpr uint32_t SETJMP = 0x4c47e8, LONGJMP = 0x4c4827;
@@ -507,3 +508,4 @@ TEST_F(WatcomCrt, SetjmpOffTheMainThreadStops)
 }
 
 } // namespace
+} // namespace watcom_crt_test

@@ -1,10 +1,10 @@
 #include "host/gamelib/watcom_eh.h"
 
-#include "game/platform/pf_services.h"
+#include "game/platform/services.h"
+#include "host/gamelib/watcom_crt.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
-#include "host/gamelib/watcom_crt.h"
 #include "kit/host.h"
 #include "mkgame/pe_builder.h"
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+namespace watcom_eh_test {
 namespace {
 
 constexpr uint32_t SCRATCH = 0x2f00000;
@@ -144,7 +145,8 @@ TEST_F(WatcomEh, LibrarySlotObjectsAndTheVariable)
     EXPECT_EQ(call(e_slot_ctor, {SCRATCH}), SCRATCH);
     EXPECT_EQ(g_rd32(SCRATCH), 0u);
     EXPECT_EQ(call(e_set_4e8f88, {0xbeef}), 0xbeefu);
-    EXPECT_EQ(g_rd32(CRT_VAR_4E8F88), 0xbeefu);
+    EXPECT_EQ(g_rd32(LIB_WORLD_SHIFT), 0xbeefu);
 }
 
 } // namespace
+} // namespace watcom_eh_test

@@ -1,13 +1,13 @@
 #include "host/gamelib/watcom_lib.h"
 
-#include "game/platform/pf_services.h"
+#include "game/platform/services.h"
+#include "host/gamelib/watcom_crt.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
-#include "host/gamelib/watcom_crt.h"
 #include "kit/env.h"
-#include "kit/host.h"
 #include "kit/guest.h"
+#include "kit/host.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace watcom_lib_test {
 namespace {
 
 constexpr uint32_t SCRATCH = 0x2f00000;
@@ -288,8 +289,9 @@ TEST_F(WatcomLib, SmallRoutines)
     EXPECT_EQ(g_rd32(BUF + 4), FAIL);
     EXPECT_EQ(g_rd32(BUF + 8), CRT_MUSIC_BASE_METHODS);
     EXPECT_EQ(call(l_set_c8b370, {5}), 5u);
-    EXPECT_EQ(g_rd32(CRT_VAR_C8B370), 5u);
+    EXPECT_EQ(g_rd32(LIB_SCENE_BASE), 5u);
     EXPECT_EQ(call(l_joy_caps, {}), CRT_JOY_CAPS);
 }
 
 } // namespace
+} // namespace watcom_lib_test

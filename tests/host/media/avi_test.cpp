@@ -15,6 +15,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+namespace avi_test {
 namespace {
 
 constexpr uint32_t MJPG = 'M' | 'J' << 8 | 'P' << 16 | 'G' << 24;
@@ -299,3 +300,4 @@ TEST_F(Avi, SizesThatRunPastTheirListOrTheFileEndTheWalk)
 }
 
 } // namespace
+} // namespace avi_test

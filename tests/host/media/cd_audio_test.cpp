@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace cd_audio_test {
 namespace {
 
 // The kit's three-track disc: track 2 has a pregap at sector 10 and starts at
@@ -179,3 +180,4 @@ TEST_F(CdAudioNoSound, NoAudioDeviceNoImage)
 }
 
 } // namespace
+} // namespace cd_audio_test

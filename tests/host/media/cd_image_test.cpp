@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace cd_image_test {
 namespace {
 
 struct CdImage : kit::guest_process {
@@ -273,3 +274,4 @@ TEST_F(CdImage, TheDefaultSheetIsTheFirstCueByName)
 }
 
 } // namespace
+} // namespace cd_image_test

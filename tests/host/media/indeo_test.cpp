@@ -16,6 +16,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+namespace indeo_test {
 namespace {
 
 uint32_t code(const char* s)
@@ -204,3 +205,4 @@ TEST(Indeo, DecoderLogLinesGoWhereIndeoLogSays)
 }
 
 } // namespace
+} // namespace indeo_test

@@ -28,6 +28,7 @@
 
 void rt_bind_host_snd_mci();
 
+namespace mci_movie_test {
 namespace {
 
 constexpr uint32_t ERROR_SLOT = 0xc90610, STRING_SLOT = 0xc90618, GET_WINDOW_LONG_SLOT = 0xc90500;
@@ -469,3 +470,4 @@ TEST_F(MciMovie, WithSkipMoviesTheDeviceDoesNotOpen)
 }
 
 } // namespace
+} // namespace mci_movie_test

@@ -23,6 +23,7 @@
 
 void rt_bind_host_snd_mci();
 
+namespace mci_test {
 namespace {
 
 constexpr uint32_t ERROR_SLOT = 0xc90610, COMMAND_SLOT = 0xc90614, STRING_SLOT = 0xc90618;
@@ -383,3 +384,4 @@ TEST_F(Mci, ErrorTexts)
 }
 
 } // namespace
+} // namespace mci_test

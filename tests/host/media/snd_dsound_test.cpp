@@ -21,6 +21,7 @@
 void rt_bind_host_dx_com();
 void rt_bind_host_snd_dsound();
 
+namespace snd_dsound_test {
 namespace {
 
 constexpr uint32_t CREATE_SLOT = 0xc90800;
@@ -448,3 +449,4 @@ TEST_F(SndOpen, NoSoundSettingGivesNoDriver)
 }
 
 } // namespace
+} // namespace snd_dsound_test

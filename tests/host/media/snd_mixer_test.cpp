@@ -6,6 +6,7 @@
 
 #include <string>
 
+namespace snd_mixer_test {
 namespace {
 
 using SndMixer = kit::guest_process;
@@ -61,3 +62,4 @@ TEST_F(SndMixer, TheSameVolumeTwiceLogsOnce)
 }
 
 } // namespace
+} // namespace snd_mixer_test

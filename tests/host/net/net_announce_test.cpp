@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+namespace net_announce_test {
 namespace {
 
 constexpr uint32_t BUILD = 0x50560200u;
@@ -202,3 +203,4 @@ TEST_F(announce_client, no_server_named_means_no_announce_at_all)
 }
 
 } // namespace
+} // namespace net_announce_test

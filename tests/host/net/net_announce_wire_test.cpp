@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace net_announce_wire_test {
 namespace {
 
 using bytes = std::vector<uint8_t>;
@@ -227,3 +228,4 @@ TEST(announce_wire, readers_accept_and_refuse_by_the_rules)
 }
 
 } // namespace
+} // namespace net_announce_wire_test

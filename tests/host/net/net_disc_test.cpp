@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace net_disc_test {
 namespace {
 
 nw_session_info session(uint8_t id, uint32_t compat = 0)
@@ -232,3 +233,4 @@ TEST_F(discovery, an_unresolvable_join_host_complains_once_every_thirty_seconds)
 }
 
 } // namespace
+} // namespace net_disc_test

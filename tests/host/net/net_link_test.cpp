@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+namespace net_link_test {
 namespace {
 
 using bytes = std::vector<uint8_t>;
@@ -358,3 +359,4 @@ TEST_F(link_pair, thousands_of_messages_arrive_once_and_in_order_through_loss)
 }
 
 } // namespace
+} // namespace net_link_test

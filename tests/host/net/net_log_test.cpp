@@ -6,6 +6,7 @@
 
 #include <string>
 
+namespace net_log_test {
 namespace {
 
 struct net_log_test : kit::net_test {
@@ -74,3 +75,4 @@ TEST_F(net_log_test, a_long_line_is_cut_to_511_characters)
 }
 
 } // namespace
+} // namespace net_log_test

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+namespace net_session_mesh_test {
 namespace {
 
 enum { MESSAGES = 500 }; // of each kind, from each joiner
@@ -314,3 +315,4 @@ TEST_P(host_migration, the_lowest_peer_hosts_when_the_host_is_killed_and_admits_
 INSTANTIATE_TEST_SUITE_P(open_and_password, host_migration, testing::Values("", "sesame"));
 
 } // namespace
+} // namespace net_session_mesh_test

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+namespace net_session_test {
 namespace {
 
 std::vector<uint8_t> datagram(uint8_t type, const uint8_t* payload, int len)
@@ -594,3 +595,4 @@ TEST_F(announce_join, the_joiner_knocks_where_it_was_introduced_and_prefers_a_la
 }
 
 } // namespace
+} // namespace net_session_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace net_sock_test {
 namespace {
 
 using net_sock_test = kit::net_test;
@@ -155,3 +156,4 @@ TEST_F(net_sock_test, random_draws_one_value_per_four_bytes_and_reports_failure)
 }
 
 } // namespace
+} // namespace net_sock_test

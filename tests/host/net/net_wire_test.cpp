@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace net_wire_test {
 namespace {
 
 using bytes = std::vector<uint8_t>;
@@ -377,3 +378,4 @@ TEST(net_wire, decoders_accept_and_refuse_by_the_rules)
 }
 
 } // namespace
+} // namespace net_wire_test

@@ -5,6 +5,7 @@
 
 #include <string>
 
+namespace os_file_test {
 namespace {
 
 // The data folder beside the program is found from this folder, as it was
@@ -24,3 +25,4 @@ TEST(OsFile, ProgramFolderIsSdlsBasePath)
 }
 
 } // namespace
+} // namespace os_file_test

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+namespace bind_test {
 namespace {
 
 uint64_t ret1(const uint32_t*, int) { return 1; }
@@ -74,18 +75,25 @@ TEST_F(Bind, EveryBoundAddressIsFoundAndNoNeighbourIs)
     EXPECT_FALSE(rt_is_bound(0x4000000 | 0x4a1ee0)); // no wrap at the guest block's size
 }
 
-TEST_F(Bind, ListIsInUnsignedAddressOrder)
+// What rt_list_binds writes.
+std::string listed()
 {
-    rt_bind(0xc0001000, ret1, "com slot");
-    rt_bind(0x402000, ret1, "two");
-    rt_bind(0x401000, ret1, "one");
     char* text = nullptr;
     size_t len = 0;
     FILE* f = open_memstream(&text, &len);
     rt_list_binds(f);
     fclose(f);
-    EXPECT_EQ(std::string(text), "00401000\tone\n00402000\ttwo\nc0001000\tcom slot\n");
+    const std::string list(text);
     free(text);
+    return list;
+}
+
+TEST_F(Bind, ListIsInUnsignedAddressOrder)
+{
+    rt_bind(0xc0001000, ret1, "com slot");
+    rt_bind(0x402000, ret1, "two");
+    rt_bind(0x401000, ret1, "one");
+    EXPECT_EQ(listed(), "00401000\tone\n00402000\ttwo\nc0001000\tcom slot\n");
 }
 
 TEST_F(Bind, UnboundCallStops)
@@ -204,6 +212,29 @@ TEST_F(Bind, RegisteredTablesRunOnceEach)
     rt_mem_release();
 }
 
+bool listed_armed;
+RT_BIND_TABLE(test_listed)
+{
+    if (listed_armed)
+        rt_bind(0x3f00020, ret1, "listed here");
+}
+
+// A table's bindings are listed after the source file that holds the table,
+// from its source folder on; a binding made outside every table has none.
+TEST_F(Bind, ListedAfterTheSourceFileOfTheirTable)
+{
+    ASSERT_EQ(rt_mem_reserve(), 0);
+    listed_armed = true;
+    rt_bind_all();
+    listed_armed = false;
+    rt_bind(0x3f00010, ret2, "outside");
+    const std::string list = listed();
+    EXPECT_NE(list.find("\ntests/host/runtime/bind_test.cpp\t03f00020\tlisted here\n"), std::string::npos);
+    EXPECT_NE(list.find("\nsrc/bind/engine/winmain.cpp\t004a8b04\tgame_main\n"), std::string::npos);
+    EXPECT_NE(list.find("\n03f00010\toutside\n"), std::string::npos);
+    rt_mem_release();
+}
+
 // Every binding table of the product is registered once: a table the linker
 // dropped, or one registered twice, shows here.
 TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
@@ -239,3 +270,4 @@ TEST(BindTables, TheProductRegistersEachOfItsTablesOnce)
 }
 
 } // namespace
+} // namespace bind_test

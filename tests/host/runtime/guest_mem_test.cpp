@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+namespace guest_mem_test {
 namespace {
 
 using GuestMem = kit::guest_process;
@@ -231,3 +232,4 @@ TEST_F(GuestMem, DescriptorReadsStopAtTheEndOfTheFileOrTheBlock)
 }
 
 } // namespace
+} // namespace guest_mem_test

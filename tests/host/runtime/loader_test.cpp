@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+namespace loader_test {
 namespace {
 
 using mkgame::pe_builder;
@@ -397,3 +398,4 @@ TEST_F(DataDir, SettingsFolderCandidateIsSearched)
 }
 
 } // namespace
+} // namespace loader_test

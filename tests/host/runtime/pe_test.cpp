@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+namespace pe_test {
 namespace {
 
 using bytes = std::vector<uint8_t>;
@@ -263,3 +264,4 @@ TEST(pe_reader, headers_and_raw_data_may_end_exactly_at_the_file_end)
 }
 
 } // namespace
+} // namespace pe_test

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+namespace settings_test {
 namespace {
 
 struct settings_store : kit::guest_process {
@@ -595,3 +596,4 @@ TEST_F(settings_store, concurrent_first_readers_load_once)
 }
 
 } // namespace
+} // namespace settings_test

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+namespace win32_registry_test {
 namespace {
 
 // Complaints of the registry in what a test captured from standard error.
@@ -364,3 +365,4 @@ TEST_F(Win32Registry, TheGameReachesItThroughItsImports)
 }
 
 } // namespace
+} // namespace win32_registry_test

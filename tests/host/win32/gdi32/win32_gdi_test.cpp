@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+namespace win32_gdi_test {
 namespace {
 
 constexpr uint32_t TEXT = GUEST_HEAP_BASE;          // guest strings
@@ -582,3 +583,4 @@ TEST_F(GdiNoFont, TextIsDrawnAsHollowBoxesAndTheMissingFontIsToldOnce)
 }
 
 } // namespace
+} // namespace win32_gdi_test

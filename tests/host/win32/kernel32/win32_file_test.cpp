@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace win32_file_test {
 namespace {
 
 constexpr uint32_t GENERIC_READ = 0x80000000;
@@ -312,3 +313,4 @@ TEST_F(Win32File, TracedOpens)
 }
 
 } // namespace
+} // namespace win32_file_test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace win32_handles_test {
 namespace {
 
 int objects[4];
@@ -62,3 +63,4 @@ TEST_F(Handles, AFullTableStopsTheProgram)
 }
 
 } // namespace
+} // namespace win32_handles_test

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+namespace win32_memory_test {
 namespace {
 
 constexpr uint32_t RSRC_VA = 0x4f0000;
@@ -390,3 +391,4 @@ TEST_F(Win32Memory, TheKernelTablesBindTheseImports)
 }
 
 } // namespace
+} // namespace win32_memory_test

@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <string>
 
+namespace win32_threads_test {
 namespace {
 
 // Guest words the test threads report through.
@@ -555,3 +556,4 @@ TEST_F(KernelTable, BindingTwiceNeitherFillsSlotsNorTakesTheLock)
 }
 
 } // namespace
+} // namespace win32_threads_test

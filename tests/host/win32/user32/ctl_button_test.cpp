@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace ctl_button_test {
 namespace {
 
 using dlgkit::sent;
@@ -195,3 +196,4 @@ TEST_F(Buttons, DisabledTextIsEngraved)
 }
 
 } // namespace
+} // namespace ctl_button_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace ctl_edit_test {
 namespace {
 
 constexpr uint32_t EM_GETSEL = 0xB0, EM_SETSEL = 0xB1, EM_GETLINECOUNT = 0xBA, EM_REPLACESEL = 0xC2,
@@ -203,3 +204,4 @@ TEST_F(Edits, ALongTextScrollsToKeepTheCaretInside)
 }
 
 } // namespace
+} // namespace ctl_edit_test

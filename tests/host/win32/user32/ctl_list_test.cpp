@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace ctl_list_test {
 namespace {
 
 constexpr uint32_t LB_ADDSTRING = 0x180, LB_INSERTSTRING = 0x181, LB_DELETESTRING = 0x182,
@@ -267,3 +268,4 @@ TEST_F(Lists, TheOpenListIsSizedByTheWindowAndDrawnOverEverything)
 }
 
 } // namespace
+} // namespace ctl_list_test

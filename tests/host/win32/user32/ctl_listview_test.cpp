@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace ctl_listview_test {
 namespace {
 
 using dlgkit::sent;
@@ -199,3 +200,4 @@ TEST_F(ListViews, TwoListViewsShareTheirColumnWidthsAndEachItsColours)
 }
 
 } // namespace
+} // namespace ctl_listview_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace ctl_track_test {
 namespace {
 
 using dlgkit::sent;
@@ -188,3 +189,4 @@ TEST_F(Tracks, AScrollBarIsAPlainArea)
 }
 
 } // namespace
+} // namespace ctl_track_test

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+namespace dlg_manager_test {
 namespace {
 
 using dlgkit::sent;
@@ -267,3 +268,4 @@ TEST_F(Manager, ControllerButtonsAreEnterAndEscapeForTheFocusedWindow)
 }
 
 } // namespace
+} // namespace dlg_manager_test

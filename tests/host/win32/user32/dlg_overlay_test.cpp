@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+namespace dlg_overlay_test {
 namespace {
 
 using dlgkit::sent;
@@ -315,3 +316,4 @@ TEST_F(Overlay, AnOwnerDrawnButtonIsDrawnByItsParent)
 }
 
 } // namespace
+} // namespace dlg_overlay_test

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+namespace dlg_template_test {
 namespace {
 
 using dlgkit::sent;
@@ -489,3 +490,4 @@ TEST_F(Templates, ADialogCompiledByWindres)
 }
 
 } // namespace
+} // namespace dlg_template_test

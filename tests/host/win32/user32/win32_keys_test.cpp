@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+namespace win32_keys_test {
 namespace {
 
 constexpr uint32_t PROC = GUEST_FAKE_BASE + 0x300;
@@ -207,3 +208,4 @@ TEST_F(Keys, AFailingScreenshotIsToldAndTheScriptGoesOn)
 }
 
 } // namespace
+} // namespace win32_keys_test

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <vector>
 
+namespace win32_message_test {
 namespace {
 
 constexpr uint32_t PROC = GUEST_FAKE_BASE + 0x200;
@@ -428,3 +429,4 @@ TEST_F(Win32Message, MouseMessagesCarryTheShiftAndControlBits)
 }
 
 } // namespace
+} // namespace win32_message_test

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+namespace win32_user_rest_test {
 namespace {
 
 constexpr uint32_t TEXT = GUEST_HEAP_BASE;
@@ -200,3 +201,4 @@ TEST_F(UserRest, BindsWhatTheGameImportsAndNamesTheRest)
 }
 
 } // namespace
+} // namespace win32_user_rest_test

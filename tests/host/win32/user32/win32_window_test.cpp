@@ -16,6 +16,7 @@
 #include <vector>
 
 
+namespace win32_window_test {
 namespace {
 
 constexpr uint32_t PROC = GUEST_FAKE_BASE + 0x100; // the test's window procedure
@@ -308,3 +309,4 @@ TEST_F(Win32Window, WithoutVideoWindowsHaveNoSdlWindowAndTheScreenIs640)
 }
 
 } // namespace
+} // namespace win32_window_test

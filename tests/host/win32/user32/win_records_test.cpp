@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace win_records_test {
 namespace {
 
 using dlgkit::sent;
@@ -189,3 +190,4 @@ TEST_F(Records, TheLogSaysWhatIsMadeAndEveryMessage)
 }
 
 } // namespace
+} // namespace win_records_test

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+namespace win32_mm_test {
 namespace {
 
 struct Mm : kit::guest_process {
@@ -199,3 +200,4 @@ TEST_F(Mm, ControllerSettingOffMeansNoJoysticks)
 }
 
 } // namespace
+} // namespace win32_mm_test

@@ -1,0 +1,492 @@
+// The computer drivers' table: each adapter refills the record its module
+// reads from guest memory (the frame's values, never a previous call's) and
+// runs the module; hooks reach other game functions by guest address.
+#include "bind/gameplay_bridge.h"
+#include "bind/host_sync.h"
+#include "game/ai/car_start.h"
+#include "game/ai/driver_frame.h"
+#include "game/ai/route_following.h"
+#include "game/ai/targeting.h"
+#include "game/ai/weapon_choice.h"
+#include "game/ai/weapon_fire.h"
+#include "game/ai/weapon_handler.h"
+#include "game/cars/car.h"
+#include "host/gamelib/core_rt.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace
+{
+
+constexpr const char* AI_TABLES_STOP = "math tables: SINTAB.DAT / KX5.EXE in the game's data folder";
+
+constexpr uint32_t WORLD_WARP_START = 0x4543f8, FX_EXPLOSION16 = 0x450984, FX_SMOKE = 0x45109c, CAR_DRIVE = 0x42d470,
+                   CAR_STATS_INIT = 0x43846c, CAR_COLLISION_BOX = 0x438320, WEAPON_BLOCK_INIT = 0x43807c,
+                   SLAM_STATE_INIT = 0x44c81c, CAR_SHAKE_START = 0x420be8, CS_SET_DRAW_ENABLE = 0x492e50,
+                   CARSYS_BIND_AI_SLOT = 0x4583c8, CAR_STATS_DERIVE = 0x43a944, CAR_PROBES_CLEAR = 0x4300e8,
+                   GRP_FIND_ZONE = 0x42cba8;
+
+uint32_t call(uint32_t function, std::initializer_list<uint32_t> words)
+{
+    return uint32_t(rt_call(function, words.begin(), int(words.size())));
+}
+
+void cb_warp(void*, int32_t number, uint32_t car) { call(WORLD_WARP_START, {uint32_t(number), car, 0}); }
+void cb_flash(void*, uint32_t position) { call(FX_EXPLOSION16, {position, 0}); }
+void cb_smoke(void*, uint32_t position) { call(FX_SMOKE, {position, 0}); }
+void cb_drive(void*, uint32_t car) { call(CAR_DRIVE, {car, 0}); }
+void cb_derive(void*, uint32_t stats) { call(CAR_STATS_DERIVE, {stats}); }
+void cb_probes_clear(void*, uint32_t probes) { call(CAR_PROBES_CLEAR, {probes}); }
+void cb_stats_init(void*, uint32_t stats, int16_t type) { call(CAR_STATS_INIT, {1, stats, uint32_t(int32_t(type))}); }
+void cb_box(void*, uint32_t car) { call(CAR_COLLISION_BOX, {car, 0}); }
+void cb_weapons(void*, uint32_t car, uint32_t block) { call(WEAPON_BLOCK_INIT, {car, block, 0}); }
+void cb_weapons_c0(void*, uint32_t block) { call(SLAM_STATE_INIT, {block}); }
+void cb_hit_state(void*, uint32_t car) { call(CAR_SHAKE_START, {car, 2, 2, 0, 0}); }
+void cb_model_ref(void*, uint32_t model) { call(CS_SET_DRAW_ENABLE, {model, 0}); }
+void cb_slot_bind(void*, int32_t ai_slot, int32_t model_slot, int16_t type)
+{
+    call(CARSYS_BIND_AI_SLOT, {uint32_t(ai_slot), uint32_t(model_slot), uint32_t(int32_t(type))});
+}
+
+int32_t cb_find_zone(void*, int32_t x, int32_t y, int32_t height)
+{
+    return int32_t(call(GRP_FIND_ZONE, {uint32_t(x), uint32_t(y), uint32_t(height)}));
+}
+
+guest_region_table s_mem;
+ai_env s_env;
+ai_car_hooks s_hooks;
+car_model_slots s_slots;
+
+const guest_region_table* sync()
+{
+    host_sync(AI_TABLES_STOP);
+    gp_whole_memory(&s_mem);
+    return &s_mem;
+}
+
+const ai_env* env()
+{
+    using namespace ai_guest;
+    sync();
+    s_env = {&s_mem,
+             NODES,
+             ZONES,
+             g_rd8(EVENT),
+             g_rd32(GAME_FRAME_COUNT),
+             int32_t(g_rd32(DIFFICULTY)),
+             CAR_AIS,
+             CAR_HUMANS,
+             int32_t(g_rd32(CAR_HUMAN_COUNT)),
+             TARGETS,
+             cb_warp,
+             nullptr,
+             g_rd32(NODE_COUNT),
+             int32_t(g_rd32(CAR_AI_COUNT)),
+             cb_flash,
+             cb_smoke,
+             cb_drive,
+             int32_t(g_rd32(GAME_MODE)),
+             g_rd8(FREE_CHASE),
+             g_rd8(SHORT_CHASE),
+             cb_derive,
+             cb_probes_clear};
+    return &s_env;
+}
+
+const ai_car_hooks* hooks()
+{
+    using namespace ai_guest;
+    env();
+    s_hooks = {START_TRANSFORM, cb_stats_init, cb_box,      cb_weapons,         cb_weapons_c0,
+               cb_hit_state,    SPAWN_TABLE,   int8_t(g_rd8(SPAWN_COUNT)), nullptr};
+    return &s_hooks;
+}
+
+const car_model_slots* slots()
+{
+    using namespace ai_guest;
+    s_slots = {sync(), SLOT_TYPES, SLOT_MODELS, SLOT_STATES, SLOT_COUNT, CAR_AI_COUNT, cb_model_ref, cb_slot_bind,
+               nullptr};
+    return &s_slots;
+}
+
+// A guest address word as the adapters take it: inside the guest block.
+uint32_t at(const uint32_t* w, int n, int i) { return rt_arg(w, n, i) & (GUEST_SIZE - 1); }
+int32_t word(const uint32_t* w, int n, int i) { return int32_t(rt_arg(w, n, i)); }
+int16_t half(const uint32_t* w, int n, int i) { return int16_t(rt_arg(w, n, i)); }
+uint8_t byte(const uint32_t* w, int n, int i) { return uint8_t(rt_arg(w, n, i)); }
+
+uint64_t b_setup_profile(const uint32_t* w, int n)
+{
+    ai_car_setup_profile(at(w, n, 0), env());
+    return 0;
+}
+
+uint64_t b_event_zones(const uint32_t*, int)
+{
+    event_objects_find_zones(sync(), EVENT_OBJECTS, cb_find_zone, nullptr);
+    return 0;
+}
+
+uint64_t b_goal_bearing(const uint32_t* w, int n)
+{
+    ai_goal_bearing(sync(), at(w, n, 0));
+    return 0;
+}
+
+uint64_t b_goal2_bearing(const uint32_t* w, int n)
+{
+    ai_goal2_bearing(sync(), at(w, n, 0));
+    return 0;
+}
+
+uint64_t b_update_stuck(const uint32_t* w, int n)
+{
+    ai_update_stuck(at(w, n, 0), env());
+    return 0;
+}
+
+uint64_t b_replan(const uint32_t* w, int n)
+{
+    ai_replan_route(at(w, n, 0), env());
+    return 0;
+}
+
+uint64_t b_roll_route(const uint32_t* w, int n)
+{
+    ai_roll_take_route(at(w, n, 0), env());
+    return 0;
+}
+
+uint64_t b_aim_point(const uint32_t* w, int n)
+{
+    ai_set_route_aim_point(at(w, n, 0), env());
+    return 0;
+}
+
+uint64_t b_pass_lane(const uint32_t* w, int n)
+{
+    ai_set_pass_lane(sync(), at(w, n, 0), byte(w, n, 1));
+    return 0;
+}
+
+uint64_t b_chase_direct(const uint32_t* w, int n) { return uint32_t(ai_should_chase_direct(at(w, n, 0), word(w, n, 1), env())); }
+
+uint64_t b_nearest_to_human(const uint32_t* w, int n)
+{
+    const ai_env* e = env();
+    uint8_t human = 0;
+    const uint32_t car = car_nearest_to_human(word(w, n, 0), &human, e);
+    g_wr8(at(w, n, 1), human);
+    return car;
+}
+
+// A human car is matched in its own zone: the boss event's substitution is for computer cars.
+uint64_t b_nearest_node(const uint32_t* w, int n)
+{
+    const uint32_t car = at(w, n, 0);
+    if (rt_arg(w, n, 1) == 0)
+        return uint32_t(ai_nearest_node(car, env()));
+    ai_env copy = *env();
+    copy.event = 0;
+    const int32_t node = ai_nearest_node_at(&copy, int32_t(g_rd32(car + ai_human::X)), int32_t(g_rd32(car + ai_human::Z)),
+                                            int32_t(g_rd32(car + ai_human::Y)), int16_t(g_rd16(car + ai_human::ZONE)));
+    return uint32_t(node);
+}
+
+uint64_t b_near_zone_edge(const uint32_t* w, int n) { return uint32_t(ai_near_zone_edge(at(w, n, 0), env())); }
+
+uint64_t b_reroute_zone(const uint32_t* w, int n)
+{
+    ai_reroute_zone(word(w, n, 0), word(w, n, 1), env());
+    return 0;
+}
+
+uint64_t b_lateral_offset(const uint32_t* w, int n)
+{
+    int32_t out[3];
+    ai_route_lateral_offset(sync(), at(w, n, 0), out, byte(w, n, 2) != 0);
+    for (uint32_t i = 0; i < 3; i++)
+        g_wr32(at(w, n, 1) + 4 * i, uint32_t(out[i]));
+    return 0;
+}
+
+uint64_t b_patch_boss(const uint32_t*, int)
+{
+    ai_route_patch_boss_level(sync(), ai_guest::NODES, ai_guest::ZONES);
+    return 0;
+}
+
+uint64_t b_place_on_node(const uint32_t* w, int n)
+{
+    ai_place_on_route_node(at(w, n, 0), env());
+    return 0;
+}
+
+uint64_t b_advance_node(const uint32_t* w, int n)
+{
+    ai_advance_route_node(at(w, n, 0), env());
+    return 0;
+}
+
+uint64_t b_boss_jump(const uint32_t* w, int n)
+{
+    ai_boss_jump_check(at(w, n, 0), env());
+    return 0;
+}
+
+uint64_t b_segment_speed(const uint32_t* w, int n)
+{
+    ai_set_segment_speed(at(w, n, 0), byte(w, n, 1) != 0, env());
+    return 0;
+}
+
+uint64_t b_choose_next(const uint32_t* w, int n)
+{
+    ai_choose_next_node(at(w, n, 0), word(w, n, 1), env());
+    return 0;
+}
+
+uint64_t b_set_top_speed(const uint32_t* w, int n)
+{
+    // The derive step is the only hook this needs: the environment is not refilled.
+    sync();
+    ai_env e{};
+    e.mem = &s_mem;
+    e.stats_derive = cb_derive;
+    car_stats_set_top_speed(&e, at(w, n, 0), half(w, n, 1));
+    return 0;
+}
+
+uint64_t b_type_top_speed(const uint32_t* w, int n) { return uint32_t(car_type_top_speed(half(w, n, 0))); }
+
+uint64_t b_car_start(const uint32_t* w, int n)
+{
+    const ai_car_hooks* h = hooks();
+    ai_car_start(at(w, n, 0), half(w, n, 1), byte(w, n, 2), &s_env, h);
+    return 0;
+}
+
+uint64_t b_car_reset(const uint32_t* w, int n)
+{
+    const ai_car_hooks* h = hooks();
+    ai_car_reset(at(w, n, 0), &s_env, h);
+    return 0;
+}
+
+uint64_t b_jitter(const uint32_t* w, int n)
+{
+    math_jitter_pos(sync(), at(w, n, 0), word(w, n, 1), word(w, n, 2), word(w, n, 3), ai_guest::JITTER_OUT);
+    return ai_guest::JITTER_OUT;
+}
+
+uint64_t b_register_model(const uint32_t* w, int n)
+{
+    car_register_model(slots(), rt_arg(w, n, 0), half(w, n, 1));
+    return 0;
+}
+
+uint64_t b_bind_by_type(const uint32_t* w, int n)
+{
+    car_bind_ai_by_type(slots(), word(w, n, 0), half(w, n, 1));
+    return 0;
+}
+
+uint64_t b_nearest_player(const uint32_t* w, int n)
+{
+    return uint32_t(ai_nearest_player(env(), at(w, n, 0), word(w, n, 1)));
+}
+
+uint64_t b_target_car(const uint32_t* w, int n)
+{
+    const ai_env* e = env();
+    uint8_t human = 0;
+    const uint32_t car = ai_target_car(e, word(w, n, 0), &human);
+    g_wr8(at(w, n, 1), human);
+    return car;
+}
+
+uint64_t b_melee_special(const uint32_t* w, int n) { return uint32_t(car_has_melee_special(half(w, n, 0))); }
+
+
+// Guest words of each slot of the car update, in slot order.
+constexpr int8_t AIC_WORDS[AIC_SLOTS] = {2, 1, 1, 2, 2, 1, 0, 0, 1, 1, 0, 1, 1, 1, 2, 1, 2, 1, 2, 1, 2, 1, 0, 2, 1, 2, 0,
+                                         4, 3, 2, 1, 1, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2, 2, 0, 2, 3, 2, 2};
+
+// A host pointer into guest memory passes as its guest address, anything else as its low 32 bits.
+uint32_t aic_word(uint64_t v)
+{
+    const uint64_t base = uintptr_t(g_span(0, GUEST_SIZE).data());
+    return v >= base && v - base < GUEST_SIZE ? uint32_t(v - base) : uint32_t(v);
+}
+
+template <int S>
+uint32_t aic_n(void*, uint64_t a, uint64_t b, uint64_t c, uint64_t d)
+{
+    const uint32_t w[4] = {aic_word(a), aic_word(b), aic_word(c), aic_word(d)};
+    return uint32_t(rt_call(aic_guest[S], w, AIC_WORDS[S]));
+}
+
+// The target's human flag comes back through a guest byte.
+uint32_t aic_4(void*, uint64_t index, uint64_t flag, uint64_t, uint64_t)
+{
+    auto* p = reinterpret_cast<uint8_t*>(uintptr_t(flag));
+    return uint32_t(gp_call(aic_guest[aic::TARGET]).word(uint32_t(index)).out(p, p ? 1 : 0).run());
+}
+
+// The callee fills three words; only the first is the caller's.
+uint32_t aic_28(void*, uint64_t car, uint64_t out, uint64_t current, uint64_t)
+{
+    auto* p = reinterpret_cast<int32_t*>(uintptr_t(out));
+    const uint32_t frame = rt_frame_push(12);
+    g_wr32(frame, uint32_t(p ? *p : 0));
+    const uint32_t w[3] = {aic_word(car), frame, uint32_t(current)};
+    const uint32_t r = uint32_t(rt_call(aic_guest[aic::LATERAL_OFFSET], w, 3));
+    if (p)
+        *p = int32_t(g_rd32(frame));
+    rt_frame_pop(12);
+    return r;
+}
+
+template <int... S>
+constexpr void aic_fill(aic_fn* slots, std::integer_sequence<int, S...>)
+{
+    ((slots[S] = aic_n<S>), ...);
+}
+
+ai_car_callbacks s_aic;
+
+uint64_t b_ai_car_update(const uint32_t* w, int n)
+{
+    s_aic.mem = sync();
+    s_aic.zones = ai_guest::ZONES;
+    s_aic.nodes = ai_guest::NODES;
+    aic_fill(s_aic.slot, std::make_integer_sequence<int, AIC_SLOTS>());
+    s_aic.slot[aic::TARGET] = aic_4;
+    s_aic.slot[aic::LATERAL_OFFSET] = aic_28;
+    s_aic.user = nullptr;
+    gp3_ai_car_update(&s_aic, n > 0 ? at(w, n, 0) : 0);
+    return 0;
+}
+
+constexpr uint32_t WEAPON_HANDLER = 0x43e6e0;
+
+void af_act(void*, uint32_t car, uint32_t value) { call(WEAPON_HANDLER, {car, value}); }
+
+uint64_t b_ai_fire(const uint32_t* w, int n)
+{
+    static ai_fire_record rec;
+    rec = {sync(), nullptr, af_act};
+    gp_ai_weapon_fire_decide(&rec, at(w, n, 0));
+    return 0;
+}
+
+// Registers, stack words, in (index, size), out (index, size).
+const guest_callee boss_callees[28] = {
+    {0x4469bc, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // weaponSelect
+    {0x4899c2, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // crt_rand
+    {0x474508, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // game_get_event_type
+    {0x449048, "adb", 0, 1, NO_BUFFER, 4, 0},         // weaponTargetRear
+    {0x448de4, "adbc", 0, 1, NO_BUFFER, 4, 0},        // weaponTargetFront
+    {0x45ae2c, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // ai_car_object
+    {0x45ae24, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // carsys_human_object
+    {0x45afbc, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // carsys_human_get
+    {0x4142ac, "adbc", 1, 2, 3, 12, 12},              // proj_fire_morrowgast
+    {0x45a8bc, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // carsys_boss_defeated
+    {0x46f974, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // music_call0
+    {0x46f990, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // get_c85058
+    {0x46f988, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // get_c8500c
+    {0x46f8b0, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // sound_play
+    {0x45acb8, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // ai_nearest_player
+    {0x450984, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // fx_explosion16
+    {0x4210e4, "adbc", 1, NO_BUFFER, NO_BUFFER, 0, 0}, // car_damage
+    {0x450de4, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // fx_flame5
+    {0x451014, "adc", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // fx_smoke_a2
+    {0x4508f4, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // fx_explosion12
+    {0x48df8c, "adbc", 0, 3, NO_BUFFER, 4, 0},        // en3_dpc_collide_entry
+    {0x4401fc, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // weapon_fire_special
+    {0x44342c, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // special_weapon_trigger
+    {0x443c9c, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // UpdateGuns
+    {0x46f860, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // rumble_stop
+    {0x46f898, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // sound_loop_stop
+    {0x46feb0, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // countdown_step
+    {0, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},
+};
+
+uint64_t boss_call(void*, uint32_t function, int count, const uint32_t* words, void* in, void* out)
+{
+    return bridge_call(boss_callees, function, count, words, in, out);
+}
+
+uint64_t b_boss(const uint32_t* w, int n)
+{
+    static boss_callbacks rec;
+    rec = {sync(), 0x4e69d4, 0x4fef28, 0x4ffed4, boss_call, nullptr};
+    gp3_boss_update(&rec, at(w, n, 0), byte(w, n, 1) != 0);
+    return 0;
+}
+
+// Every game function the weapon fire reaches sees six words.
+uint64_t wf_call(void*, uint32_t function, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint32_t a6)
+{
+    const uint32_t w[6] = {a1, a2, a3, a4, a5, a6};
+    return rt_call(function, w, 6);
+}
+
+uint64_t b_weapon_fire_special(const uint32_t* w, int n)
+{
+    sync();
+    gp3_context ctx{};
+    ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
+    ctx.region_count = 1;
+    ctx.scratch = rt_frame_push(gp3_scratch::SIZE);
+    ctx.call = wf_call;
+    gp3_weapon_fire_special(&ctx, rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
+    rt_frame_pop(gp3_scratch::SIZE);
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(ai)
+{
+    rt_bind(0x410010, b_ai_fire, "ai_weapon_fire_decide", 1);
+    rt_bind(0x4102f4, b_setup_profile, "ai_car_setup_profile", 1);
+    rt_bind(0x4107c0, b_event_zones, "event_objects_find_zones", 0);
+    rt_bind(0x422e08, b_ai_car_update, "ai_car_update", 1);
+    rt_bind(0x425674, b_goal_bearing, "ai_goal_bearing", 1);
+    rt_bind(0x42577c, b_goal2_bearing, "ai_goal2_bearing", 1);
+    rt_bind(0x4259ec, b_update_stuck, "ai_update_stuck", 1);
+    rt_bind(0x427710, b_replan, "ai_replan_route", 1);
+    rt_bind(0x427838, b_roll_route, "ai_roll_take_route", 1);
+    rt_bind(0x427dd8, b_aim_point, "ai_set_route_aim_point", 1);
+    rt_bind(0x4291dc, b_pass_lane, "ai_set_pass_lane", 2);
+    rt_bind(0x4295fc, b_chase_direct, "ai_should_chase_direct", 2);
+    rt_bind(0x429f7c, b_nearest_to_human, "car_nearest_to_human", 2);
+    rt_bind(0x42c3e0, b_nearest_node, "car_nearest_node", 2);
+    rt_bind(0x42ce2c, b_near_zone_edge, "ai_near_zone_edge", 1);
+    rt_bind(0x42f6d4, b_reroute_zone, "ai_reroute_zone", 2);
+    rt_bind(0x430460, b_lateral_offset, "ai_route_lateral_offset", 3);
+    rt_bind(0x4325f8, b_patch_boss, "ai_route_patch_boss_level", 0);
+    rt_bind(0x432940, b_place_on_node, "ai_place_on_route_node", 1);
+    rt_bind(0x432ba0, b_advance_node, "ai_advance_route_node", 1);
+    rt_bind(0x432f2c, b_boss_jump, "ai_boss_jump_check", 1);
+    rt_bind(0x433000, b_segment_speed, "ai_set_segment_speed", 2);
+    rt_bind(0x4334c8, b_choose_next, "ai_choose_next_node", 2);
+    rt_bind(0x43953c, b_set_top_speed, "car_stats_set_top_speed", 2);
+    rt_bind(0x439588, b_type_top_speed, "car_type_top_speed", 1);
+    rt_bind(0x43af58, b_car_start, "ai_car_start", 3);
+    rt_bind(0x43b0cc, b_car_reset, "ai_car_reset", 1);
+    rt_bind(0x43e6e0, b_boss, "aiMorrowGastBossUpdate", 2);
+    rt_bind(0x4401fc, b_weapon_fire_special, "weapon_fire_special", 2);
+    rt_bind(0x44a40c, b_jitter, "math_jitter_pos", 4);
+    rt_bind(0x457428, b_register_model, "car_register_model", 2);
+    rt_bind(0x458340, b_bind_by_type, "car_bind_ai_by_type", 2);
+    rt_bind(0x45acb8, b_nearest_player, "ai_nearest_player", 2);
+    rt_bind(0x45afc8, b_target_car, "ai_target_car", 2);
+    rt_bind(0x45b3fc, b_melee_special, "car_has_melee_special", 1);
+}

@@ -1,0 +1,565 @@
+// The car-simulation table: its effect record and the effects the car code
+// asks for, and the game functions it binds whose work lies elsewhere: the
+// Scene operations of the front end, the background picture, the bitmap-font
+// printers and the chase camera.
+#include "bind/car_adapter.h"
+#include "bind/gameplay_bridge.h"
+#include "game/cars/car.h"
+#include "game/cars/motion.h"
+#include "game/cars/player_car_frame.h"
+#include "game/cars/player_input.h"
+#include "game/cars/spawn.h"
+#include "game/cars/steering.h"
+#include "game/cars/suspension.h"
+#include "game/combat/spawn_points.h"
+#include "game/round_view/chase_camera.h"
+#include "game/round_view/fonts.h"
+#include "game/shell/background.h"
+#include "game/shell/hooks.h"
+#include "game/shell/scenes.h"
+#include "game/terrain/ground_probes.h"
+#include "host/dx/dx_com.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+namespace bind::car {
+
+namespace {
+
+uint32_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
+{
+    return uint32_t(rt_call(address, words.size() ? words.begin() : nullptr, int(words.size())));
+}
+
+constexpr uint32_t FX_IMPACT_DEBRIS = 0x4516bc;
+constexpr uint32_t FX_SMOKE_C3 = 0x4512b4;
+constexpr uint32_t SOUND_PLAY = 0x46f8b0;
+constexpr uint32_t CAR_SPIN_HIT = 0x421920;
+constexpr uint32_t SOUND_LISTENER_LOCATE = 0x4b8010;
+constexpr uint32_t LISTENER_VOLUME_GET = 0x46f988;
+constexpr uint32_t LISTENER_PAN_GET = 0x46f990;
+constexpr uint32_t FX_BULLET_SPARK = 0x450718;
+constexpr uint32_t CAR_SET_VIEW_MODE = 0x4225a0;
+constexpr uint32_t FX_FREEZE_BURST = 0x450c08;
+constexpr uint32_t FX_FREEZE_GLOW = 0x4512f8;
+constexpr uint32_t RUMBLE_STOP = 0x46f860;
+constexpr uint32_t RUMBLE_PLAY = 0x46f840;
+constexpr uint32_t PROBE_CONTACT = 60; // three int32 of a wheel probe
+
+void fx_cb(void*, int id, void* target, int is_human, int32_t value)
+{
+    const uint32_t car = guest_of(target);
+    const uint32_t v = uint32_t(value);
+    const uint32_t position = car_block_at(car, is_human != 0, CAR_MOTION) + car_motion::POSITION;
+    switch (id) {
+    case 1:
+        call(FX_IMPACT_DEBRIS, {1, position});
+        break;
+    case 2:
+        call(FX_SMOKE_C3, {position, 0});
+        break;
+    case 3:
+        call(SOUND_PLAY, {6, 0, 0, v});
+        break;
+    case 4:
+        call(CAR_SPIN_HIT, {car, uint32_t(is_human), 4, 1});
+        break;
+    case 5:
+        call(SOUND_LISTENER_LOCATE, {car + 1764, v});
+        break;
+    case 6:
+    case 7: {
+        const uint32_t volume = call(LISTENER_VOLUME_GET, {});
+        const uint32_t pan = call(LISTENER_PAN_GET, {});
+        call(SOUND_PLAY, {id == 6 ? 5u : 3u, volume, pan, v});
+        break;
+    }
+    case 8: {
+        const uint32_t frame = rt_frame_push(12);
+        for (uint32_t k = 0; k < 3; k++)
+            g_wr32(frame + 4 * k, g_rd32(car + PROBE_CONTACT + 4 * k));
+        g_wr32(frame + 8, g_rd32(frame + 8) + 16);
+        call(FX_BULLET_SPARK, {frame, 0});
+        rt_frame_pop(12);
+        break;
+    }
+    case 9:
+        call(CAR_SET_VIEW_MODE, {car, v});
+        break;
+    case 10:
+        call(FX_FREEZE_BURST, {position, 0});
+        break;
+    case 11:
+        call(FX_FREEZE_GLOW, {position, 0});
+        break;
+    case 12:
+        call(RUMBLE_STOP, {0, v});
+        break;
+    case 13:
+        call(RUMBLE_PLAY, {0, 0, 0, 99, v});
+        break;
+    case 14:
+        g_wr16(v + 12, 0);
+        break;
+    case 15:
+        call(SOUND_PLAY, {v, 0, 0, 99});
+        break;
+    default:
+        rt_stop("car fx id", uint32_t(id));
+    }
+}
+
+} // namespace
+
+game_fx_env game_fx = {fx_cb, nullptr, 0, 0, 0};
+
+void game_fx_refresh()
+{
+    game_fx.camera_variant = int32_t(g_rd32(0x520e90));
+    game_fx.rumble_flags = int16_t(g_rd16(0x621184));
+    game_fx.difficulty = int32_t(g_rd32(0x502f98));
+}
+
+} // namespace bind::car
+
+namespace {
+
+using bind::car::call;
+using namespace bind::car;
+
+constexpr uint32_t GAME_MODE = 0x502fa4, NET_IS_MULTIPLAYER_AT = 0x4632b0, SPAWN_PICK = 0x43289c;
+constexpr uint32_t SCENE_ROTATE_B = 0x453ed0, SCENE_ROTATE_A = 0x453f10;
+
+template <void (*F)(uint32_t, bool)> uint64_t b_car_step(const uint32_t* w, int n)
+{
+    sync(sync_file::game);
+    bool human;
+    const uint32_t car = car_word(w, n, &human);
+    F(car, human);
+    return 0;
+}
+
+uint64_t b_car_snapshot(const uint32_t* w, int n)
+{
+    sync(sync_file::game);
+    car_snapshot(rt_arg(w, n, 0), rt_arg(w, n, 1));
+    return 0;
+}
+
+void drive_input(uint32_t car, bool human)
+{
+    const car_drive_env env = drive_env();
+    car_drive_input(car, human, &env);
+}
+
+void drive(uint32_t car, bool human)
+{
+    const car_drive_env env = drive_env();
+    car_drive(car, human, TERRAIN_GRP + grp::GROUND_KIND, &env);
+}
+
+void sp_rotate(void*, int which, int32_t value)
+{
+    call(which ? SCENE_ROTATE_B : SCENE_ROTATE_A, {uint32_t(value), 0});
+}
+
+int32_t sp_pick(void*, int32_t count)
+{
+    return int32_t(call(SPAWN_PICK, {uint32_t(count)}));
+}
+
+constexpr uint32_t INPUT_CHECK = 0x4936ac, CAR_SET_VIEW_MODE_AT = 0x4225a0, HUD_MSG_POST = 0x436040,
+                   SOUND_PLAY_AT = 0x46f8b0, OBJ_REGISTRY_SET_STEP = 0x470320;
+
+uint8_t in_input(void*, int32_t action, int32_t player)
+{
+    return uint8_t(call(INPUT_CHECK, {uint32_t(action), uint32_t(player)}));
+}
+
+void in_event(void*, int kind, uint32_t car, int32_t a, int32_t b, int32_t c)
+{
+    switch (kind) {
+    case 1:
+        call(CAR_SET_VIEW_MODE_AT, {car ? car : CAR_HUMANS, uint32_t(a)});
+        break;
+    case 2:
+        call(HUD_MSG_POST, {uint32_t(a), 0});
+        break;
+    case 3:
+        call(SOUND_PLAY_AT, {uint32_t(a), 0, 0, uint32_t(b)});
+        break;
+    case 4:
+        call(OBJ_REGISTRY_SET_STEP, {uint32_t(a), uint32_t(b), uint32_t(c)});
+        break;
+    default:
+        rt_stop("car input event id", uint32_t(kind));
+    }
+}
+
+uint64_t b_car_read_input(const uint32_t* w, int n)
+{
+    sync(sync_file::game);
+    const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
+    record(car, CAR_HUMAN_SIZE);
+    car_input_env env = {in_input,
+                         in_event,
+                         nullptr,
+                         int32_t(g_rd32(WATCHED_HUMAN)),
+                         int32_t(g_rd32(WATCHING_AI)),
+                         int32_t(g_rd32(WATCHED_AI)),
+                         int32_t(g_rd32(GAME_MODE)),
+                         int32_t(g_rd32(CAR_AI_COUNT)),
+                         int32_t(g_rd32(CAR_HUMAN_COUNT)),
+                         int32_t(g_rd32(WATCH_SWITCHING))};
+    car_read_input(car, &env);
+    g_put32(WATCHED_HUMAN, env.watched_human);
+    g_put32(WATCHING_AI, env.watching_ai);
+    g_put32(WATCHED_AI, env.watched_ai);
+    g_put32(CAR_AI_COUNT, env.ai_count);
+    g_put32(CAR_HUMAN_COUNT, env.human_count);
+    g_put32(WATCH_SWITCHING, env.switching);
+    return 0;
+}
+
+uint64_t b_spawn_pick(const uint32_t* w, int n)
+{
+    ::guest_region_table mem;
+    gp_whole_memory(&mem);
+    return uint32_t(spawn_pick(&mem, SPAWN_TABLE, int32_t(rt_arg(w, n, 0))));
+}
+
+uint64_t b_car_spawn_player(const uint32_t* w, int n)
+{
+    sync(sync_file::game);
+    const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
+    record(car, CAR_HUMAN_SIZE);
+    const car_drive_env env = drive_env();
+    const car_spawn_ctx ctx = {ROUTE_NODES,
+                               int32_t(g_rd32(ROUTE_NODE_COUNT)),
+                               SPAWN_TABLE,
+                               g_rd8(SPAWN_TABLE + spawn_table::COUNT),
+                               int32_t(g_rd32(GAME_MODE)),
+                               TERRAIN_GRP,
+                               TERRAIN_GRP + grp::GROUND_KIND,
+                               &env,
+                               call(NET_IS_MULTIPLAYER_AT) != 0,
+                               sp_rotate,
+                               int32_t(g_rd32(CAR_HUMAN_COUNT)),
+                               sp_pick,
+                               nullptr};
+    car_spawn_player(car, &ctx);
+    return 0;
+}
+
+constexpr uint32_t F_FILE_OPEN = 0x498b38, F_FILE_READ = 0x498bb8, F_FILE_CLOSE = 0x498cb0,
+                   F_SCREEN_WIDTH = 0x4958d8, F_SCREEN_HEIGHT = 0x4958e4, F_LOCK_WHOLE = 0x4961b8,
+                   F_UNLOCK_WHOLE = 0x4961d4;
+constexpr uint32_t PIXEL_FORMAT = 0xa2dba5, SCREEN_PITCH = 0xa04670, SCREEN_PIXELS = 0xa04674;
+constexpr uint32_t INVALID_HANDLE = 0xffffffff;
+constexpr uint32_t LOAD_FRAME = 24;
+
+
+uint64_t b_scene_image_init(const uint32_t* w, int n)
+{
+    return scene_image_init(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2));
+}
+
+uint64_t b_scene_choice_get(const uint32_t* w, int n)
+{
+    return scene_choice_get(g_rd32(rt_arg(w, n, 0) + IT_CHOICE)) & 0xff;
+}
+
+uint64_t b_scene_request_redraw(const uint32_t* w, int n)
+{
+    scene_request_redraw(rt_arg(w, n, 0), rt_arg(w, n, 1));
+    return 0;
+}
+
+template <int32_t (*add)(uint32_t, uint32_t)> uint64_t b_scene_add(const uint32_t* w, int n)
+{
+    return uint32_t(add(rt_arg(w, n, 0), rt_arg(w, n, 1)));
+}
+
+uint64_t b_scene_add_action(const uint32_t* w, int n)
+{
+    return uint32_t(scene_add_action(rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)), rt_arg(w, n, 2),
+                                     uint8_t(rt_arg(w, n, 3)), rt_arg(w, n, 4)));
+}
+
+uint64_t b_scene_post_event(const uint32_t* w, int n)
+{
+    return uint32_t(scene_post_event(rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)), rt_arg(w, n, 2)));
+}
+
+uint64_t b_scene_dispatch_events(const uint32_t* w, int n)
+{
+    return scene_dispatch_events(rt_arg(w, n, 0), scene_run_once, nullptr);
+}
+
+// Reads the file into the picture buffer only when it fits there whole; the
+// bytes read, or 0 when it is missing, empty, too large or read short.
+uint64_t load_picture(uint32_t name)
+{
+    const uint32_t size_at = rt_frame_push(LOAD_FRAME);
+    uint64_t got = 0;
+    const uint32_t h = call(F_FILE_OPEN, {name, size_at});
+    if (h != INVALID_HANDLE) {
+        const uint32_t size = g_rd32(size_at);
+        if (size != 0 && size <= BG_BUFFER_BYTES && call(F_FILE_READ, {h, BG_BUFFER, size}) == size)
+            got = size;
+        call(F_FILE_CLOSE, {h});
+    }
+    rt_frame_pop(LOAD_FRAME);
+    return got;
+}
+
+// A failed load converts nothing: the buffer's bytes are the last picture's,
+// already in the display's format, or a part of a file read short.
+uint64_t b_bg_tim_load(const uint32_t* w, int n)
+{
+    uint32_t name = rt_arg(w, n, 0);
+    if (qolc_info_tim)
+        name = qolc_info_tim(name);
+    const uint64_t length = load_picture(name);
+    const int32_t r = length ? bg_tim_load(g_span(BG_BUFFER, length).data(), length, g_rd8(PIXEL_FORMAT) != 0) : -1;
+    // The game goes on without the picture; the player is told once.
+    if (r != 0)
+        dx_log_once("%s is no picture the game can show; it goes on without it", g_str(name, 300).c_str());
+    return uint32_t(r);
+}
+
+bool bg_lock(bg_target* t)
+{
+    call(F_LOCK_WHOLE);
+    const uint32_t at = g_rd32(SCREEN_PIXELS);
+    t->pitch = g_rd32(SCREEN_PITCH);
+    // The rows that lie in guest memory; a surface reaching past it is cut there.
+    const uint64_t bytes = std::min<uint64_t>(uint64_t(t->pitch) * uint64_t(std::max(t->height, 0)), g_room(at));
+    t->pixels = at ? g_span(at, bytes).data() : nullptr;
+    t->bytes = t->pixels ? bytes : 0;
+    return true;
+}
+
+uint32_t bg_unlock(bg_target*)
+{
+    return call(F_UNLOCK_WHOLE);
+}
+
+uint64_t b_bg_tim_draw(const uint32_t*, int)
+{
+    bg_target t{nullptr, 0, 0, int32_t(call(F_SCREEN_WIDTH)), int32_t(call(F_SCREEN_HEIGHT)), bg_lock, bg_unlock,
+                nullptr};
+    return bg_tim_draw(g_span(BG_BUFFER, BG_BUFFER_BYTES).data(), BG_BUFFER_BYTES, &t);
+}
+
+constexpr uint32_t ADD_PRIM = 0x4967f4;
+// Glyphs are indexed up to '|' - '0'; a table that would run past the block is
+// treated as missing.
+constexpr uint32_t GLYPH_TABLE_BYTES = 6 * ('|' - '0' + 1);
+
+font_record font_of(uint32_t f)
+{
+    const uint32_t table = g_rd32(FONT_BLOCK + FB_GLYPHS + 4 * f);
+    return {table ? g_span(table, GLYPH_TABLE_BYTES).data() : nullptr,
+            int32_t(g_rd32(FONT_BLOCK + FB_SPACING + 4 * f))};
+}
+
+void font_draw(void*, uint8_t* packet)
+{
+    call(ADD_PRIM, {guest_of(packet)});
+}
+
+font_pen pen_of(uint32_t f)
+{
+    return {reinterpret_cast<int32_t*>(g_span(FONT_BLOCK + FB_PEN_X, 4).data()),
+            reinterpret_cast<int32_t*>(g_span(FONT_BLOCK + FB_PEN_Y, 4).data()),
+            g_rd8(FONT_BLOCK + FB_BASE_U + 8 * f),
+            g_rd8(FONT_BLOCK + FB_BASE_V + 8 * f),
+            g_span(FONT_BLOCK + FB_TEMPLATE + FONT_SPRITE_SIZE * f, FONT_SPRITE_SIZE).data(),
+            font_draw,
+            nullptr};
+}
+
+// The guest text up to its terminator or the end of the block.
+std::string text_at(uint32_t a)
+{
+    return g_str(a, g_room(a));
+}
+
+// Sprite prints fill one 24-byte packet per character: the text is cut to the
+// packets that fit in the block from the array on.
+int32_t sprite_print(uint32_t f, uint32_t sprites, uint32_t text, const int32_t* x, const int32_t* y, bool centred)
+{
+    const font_record font = font_of(f);
+    const font_pen pen = pen_of(f);
+    std::string s = text_at(text);
+    s.resize(std::min<size_t>(s.size(), g_room(sprites) / FONT_SPRITE_SIZE));
+    uint8_t* out = g_span(sprites, s.size() * FONT_SPRITE_SIZE).data();
+    if (!x)
+        return font_sprite_print(&font, &pen, out, s.c_str());
+    if (centred)
+        return font_sprite_print_centered(&font, &pen, *x, *y, out, s.c_str());
+    return font_sprite_print_xy(&font, &pen, *x, *y, out, s.c_str());
+}
+
+uint64_t b_font_string_width(const uint32_t* w, int n)
+{
+    const font_record font = font_of(rt_arg(w, n, 0));
+    return uint32_t(font_string_width(&font, text_at(rt_arg(w, n, 1)).c_str()));
+}
+
+uint64_t b_font_print(const uint32_t* w, int n)
+{
+    const uint32_t f = rt_arg(w, n, 0);
+    const font_record font = font_of(f);
+    const font_pen pen = pen_of(f);
+    return uint32_t(font_print(&font, &pen, text_at(rt_arg(w, n, 1)).c_str()));
+}
+
+uint64_t b_font_sprite_print(const uint32_t* w, int n)
+{
+    return uint32_t(sprite_print(rt_arg(w, n, 0), rt_arg(w, n, 2), rt_arg(w, n, 3), nullptr, nullptr, false));
+}
+
+template <bool centred> uint64_t b_font_sprite_print_at(const uint32_t* w, int n)
+{
+    const int32_t x = int32_t(rt_arg(w, n, 1)), y = int32_t(rt_arg(w, n, 2));
+    sprite_print(rt_arg(w, n, 0), rt_arg(w, n, 4), rt_arg(w, n, 5), &x, &y, centred);
+    return 0;
+}
+
+constexpr uint32_t F_AI_WATCHED = 0x45b0a0, F_CAMERA_VARIANT = 0x46cc54, F_SPAWN_POINT_SET = 0x45b1e8,
+                   F_VIEW_SET_CAM_ANGLES = 0x494cdc, F_VIEW_SET_CAM_POS = 0x494d34;
+constexpr uint32_t CAM_FOLLOW_COUNTER = 0x4fef24, CAM_PREVIOUS = 0x4fef18, CAM_MOUNT_OFFSET = 0x4fef04,
+                   CAM_MOUNT_ANGLES = 0x4fef10;
+
+void cam_view_set(void*, const uint8_t* a, const uint8_t* b)
+{
+    call(F_SPAWN_POINT_SET, {0, guest_of(a), guest_of(b)});
+}
+
+// The position is the camera code's own copy, so the view gets it in a frame.
+void cam_view_out(void*, const int16_t* angles, const int32_t* position)
+{
+    call(F_VIEW_SET_CAM_ANGLES, {guest_of(angles), 0});
+    const uint32_t frame = rt_frame_push(12);
+    g_write(frame, position, 12);
+    call(F_VIEW_SET_CAM_POS, {frame, 0});
+    rt_frame_pop(12);
+}
+
+uint64_t b_car_chase_camera(const uint32_t* w, int n)
+{
+    sync(sync_file::game);
+    uint8_t* car = record(rt_arg(w, n, 0) & GUEST_MASK, CAR_HUMAN_SIZE);
+    const uint32_t watched = call(F_AI_WATCHED);
+    const camera_env env{watched ? record(watched, CAR_AI_SIZE) : nullptr,
+                         int32_t(call(F_CAMERA_VARIANT)),
+                         int32_t(call(NET_IS_MULTIPLAYER_AT)),
+                         g_span(CAM_FOLLOW_COUNTER, 2).data(),
+                         g_span(CAM_PREVIOUS, 12).data(),
+                         g_span(CAM_MOUNT_OFFSET, 12).data(),
+                         g_span(CAM_MOUNT_ANGLES, 8).data(),
+                         cam_view_set,
+                         cam_view_out,
+                         nullptr};
+    car_chase_camera(car, &env);
+    return 0;
+}
+
+template <uint32_t A> void up_car(void*, uint32_t car)
+{
+    call(A, {car, 1});
+}
+
+void up_pickup(void*, int32_t id, int32_t heading)
+{
+    call(0x432340, {uint32_t(id), uint32_t(heading), 1}); // carsys_spin_out_by_id
+}
+
+void up_453538(void*, uint32_t type, int32_t speed)
+{
+    call(0x453538, {type, uint32_t(speed)}); // carPartsSpin
+}
+
+void up_init_model(void*, uint32_t car, uint32_t type)
+{
+    call(0x437850, {car, type, 1}); // player_car_setup
+}
+
+void up_sound(void*, int32_t message)
+{
+    call(0x436040, {uint32_t(message), 0}); // hud_msg_post
+}
+
+void up_respawn(void*, uint32_t type, int32_t state)
+{
+    call(0x470940, {type, uint32_t(state)}); // carsys_freeze_set_state
+}
+
+uint8_t* up_object(void*, uint32_t address, uint32_t size)
+{
+    return address ? g_span(address & GUEST_MASK, size).data() : nullptr;
+}
+
+void up_step(void*, uint32_t address, uint32_t a1, uint32_t a2)
+{
+    call(address, {a1, a2});
+}
+
+car_player_ops player_ops = {
+    up_car<0x4168e4>, up_car<0x42c4d4>, up_car<0x42a020>, up_car<0x4305fc>, up_car<0x420e48>, up_car<0x430bb4>,
+    up_car<0x4316b4>, up_car<0x42d470>, up_car<0x422704>, up_car<0x453c78>, up_car<0x43e6e0>, up_car<0x417640>,
+    up_pickup,        up_453538,        up_init_model,    up_sound,         up_respawn,       up_object,
+    up_step,          nullptr,          0,                0,                0,                0};
+
+uint64_t b_car_player_update(const uint32_t* w, int n)
+{
+    const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
+    bind::car::record(car, CAR_HUMAN_SIZE);
+    player_ops.event_type = g_rd8(0x624ec7);
+    player_ops.net = int32_t(call(0x4632b0)); // net_is_multiplayer
+    player_ops.camera_variant = int32_t(g_rd32(0x520e90));
+    player_ops.frame_counter = int32_t(g_rd32(0xa0364c));
+    bind::car::sync(bind::car::sync_file::game);
+    if (qolc_player_frame)
+        qolc_player_frame(n > 0 ? car : 0);
+    car_player_update(car, &player_ops);
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(game)
+{
+    rt_bind(0x415f00, b_car_player_update, "car_player_update");
+    rt_bind(0x4168e4, b_car_step<drive_input>, "car_drive_input", 2);
+    rt_bind(0x417734, b_car_read_input, "car_read_input", 1);
+    rt_bind(0x418450, b_car_step<car_orient>, "car_orient", 2);
+    rt_bind(0x418cf0, b_car_snapshot, "car_snapshot", 2);
+    rt_bind(0x419168, b_car_step<car_heading_follow>, "car_heading_follow", 2);
+    rt_bind(0x42d470, b_car_step<drive>, "car_drive", 2);
+    rt_bind(0x43289c, b_spawn_pick, "spawn_pick", 1);
+    rt_bind(0x437ac4, b_car_spawn_player, "car_spawn_player", 1);
+    rt_bind(0x43cdc0, b_car_chase_camera, "car_chase_camera", 1);
+    rt_bind(0x451a9c, b_font_string_width, "font_string_width");
+    rt_bind(0x451f54, b_font_print, "font_print");
+    rt_bind(0x452204, b_font_sprite_print_at<false>, "font_sprite_print_xy");
+    rt_bind(0x45222c, b_font_sprite_print_at<true>, "font_sprite_print_centered");
+    rt_bind(0x452404, b_font_sprite_print, "font_sprite_print");
+    rt_bind(0x469c40, b_scene_image_init, "scene_image_init");
+    rt_bind(0x469cdc, b_scene_choice_get, "scene_choice_get");
+    rt_bind(0x46a0d8, b_scene_request_redraw, "scene_request_redraw");
+    rt_bind(0x46a114, b_scene_add<scene_add_aux>, "scene_add_aux");
+    rt_bind(0x46a138, b_scene_add<scene_add_decor>, "scene_add_decor");
+    rt_bind(0x46a15c, b_scene_add<scene_add_item>, "scene_add_item");
+    rt_bind(0x46a18c, b_scene_add_action, "scene_add_action");
+    rt_bind(0x46a2e4, b_scene_post_event, "scene_post_event");
+    rt_bind(0x46a36c, b_scene_dispatch_events, "scene_dispatch_events");
+    rt_bind(0x46f784, b_bg_tim_load, "bg_tim_load");
+    rt_bind(0x46f7c4, b_bg_tim_draw, "bg_tim_draw");
+}

@@ -1,0 +1,569 @@
+// The car-system table: each adapter builds the context its service needs
+// from the game's globals, calls it, and writes changed pointer lists back.
+#include "bind/car_adapter.h"
+#include "bind/guest_call.h"
+#include "game/cars/car.h"
+#include "game/cars/car_system.h"
+#include "game/cars/hits.h"
+#include "game/world/car_services.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+namespace {
+
+constexpr uint32_t CAR_SPIN_HIT = 0x421920, SHAKE_START = 0x420be8, CAR_STATS_DERIVE = 0x43a944;
+constexpr uint32_t SECTION_POLY_RESET = 0x43bd74, BODY_OBJECTS = 0x502910;
+constexpr uint32_t JITTER_POS = 0x44a40c, SLAM_ARM_ANGLE = 0x502e98, MOUSE_STATE = 0xa82164;
+// fx_smoke_c1, fx_smoke_c2, fx_smoke_c3, fx_freeze_glow
+constexpr uint32_t WHEEL_FX[4] = {0x451230, 0x451274, 0x4512b4, 0x4512f8};
+// lib_mouse_button0, 1 and 2
+constexpr uint32_t MOUSE_BUTTONS[3] = {0x4c41c8, 0x4c4208, 0x4c41e8};
+
+void sync()
+{
+    bind::car::sync(bind::car::sync_file::game_cars);
+}
+
+// The record of the moment; its object list goes back when the service ends.
+struct rec_scope {
+    carsys_rec r;
+    rec_scope()
+    {
+        sync();
+        carsys_rec_load(&r);
+    }
+    ~rec_scope() { carsys_list_write_back(&r.objects); }
+};
+
+uint32_t a(const uint32_t* w, int n, int i)
+{
+    return rt_arg(w, n, i);
+}
+int32_t s(const uint32_t* w, int n, int i)
+{
+    return int32_t(rt_arg(w, n, i));
+}
+
+void spin_out(void*, uint32_t car, int32_t x, int32_t y)
+{
+    const uint32_t words[4] = {car, uint32_t(x), uint32_t(y), 0};
+    rt_call(CAR_SPIN_HIT, words, 4);
+}
+void shake(void*, uint32_t car, int is_human)
+{
+    const uint32_t words[5] = {car, 5, 2, 2, uint32_t(is_human)};
+    rt_call(SHAKE_START, words, 5);
+}
+const carsys_effects EFFECTS = {spin_out, shake, nullptr};
+
+void derive(uint32_t stats)
+{
+    rt_call(CAR_STATS_DERIVE, &stats, 1);
+}
+void node_removed(void*, int32_t node)
+{
+    const uint32_t w = uint32_t(node);
+    rt_call(SECTION_POLY_RESET, &w, 1);
+}
+
+uint32_t jitter(void*, uint32_t position, int32_t r)
+{
+    const uint32_t words[4] = {position, uint32_t(r), uint32_t(r), uint32_t(r)};
+    return uint32_t(rt_call(JITTER_POS, words, 4));
+}
+void wheel_fx(void*, int32_t kind, uint32_t position)
+{
+    const uint32_t words[2] = {position, 0};
+    rt_call(WHEEL_FX[kind & 3], words, 2);
+}
+const carsys_wheel_fx WHEELS = {jitter, wheel_fx, nullptr};
+
+int mouse_button(void*, int n)
+{
+    const uint32_t state = MOUSE_STATE;
+    return rt_call(MOUSE_BUTTONS[n], &state, 1) != 0;
+}
+
+uint64_t b_skid_smoke(const uint32_t* w, int n)
+{
+    carsys_skid_smoke(a(w, n, 0), a(w, n, 1) != 0, &WHEELS);
+    return 0;
+}
+
+uint64_t b_wheels_spawn_fx(const uint32_t* w, int n)
+{
+    sync();
+    carsys_wheels_spawn_fx(a(w, n, 0), s(w, n, 1), &WHEELS);
+    return 0;
+}
+
+uint64_t b_slam_carry_target(const uint32_t* w, int n)
+{
+    rec_scope c;
+    carsys_slam_carry_target(&c.r, int16_t(a(w, n, 0)), a(w, n, 1), a(w, n, 2), a(w, n, 3) != 0, a(w, n, 4) != 0,
+                             int32_t(g_rd32(SLAM_ARM_ANGLE)));
+    return 0;
+}
+
+uint64_t b_stats_speed_percent(const uint32_t* w, int n)
+{
+    sync();
+    carsys_stats_speed_percent(a(w, n, 0), s(w, n, 1), derive);
+    return 0;
+}
+
+uint64_t b_mouse_button(const uint32_t*, int)
+{
+    return carsys_input_mouse_button(mouse_button, nullptr);
+}
+
+uint64_t b_body_spin_clear(const uint32_t* w, int n)
+{
+    carsys_body_spin_clear(a(w, n, 0));
+    return 0;
+}
+
+uint64_t b_hit_pass(const uint32_t* w, int n)
+{
+    rec_scope c;
+    uint8_t human = 0;
+    const uint32_t target = a(w, n, 0);
+    const uint32_t receiver = carsys_from_slot(&c.r, int16_t(g_rd16(target + hit_rec::OTHER_SLOT)), &human);
+    return uint32_t(carsys_hit_pass(a(w, n, 1), receiver, human != 0));
+}
+
+uint64_t b_push_clear(const uint32_t* w, int n)
+{
+    carsys_push_clear(a(w, n, 0));
+    return 0;
+}
+
+uint64_t b_knock_back(const uint32_t* w, int n)
+{
+    sync();
+    carsys_knock_back(a(w, n, 0), a(w, n, 1) != 0, a(w, n, 2), s(w, n, 3));
+    return 0;
+}
+
+uint64_t b_section_disable(const uint32_t* w, int n)
+{
+    rec_scope c;
+    carsys_world_section_disable(&c.r, s(w, n, 0), node_removed, &EFFECTS);
+    return 0;
+}
+
+uint64_t b_spin_out_by_id(const uint32_t* w, int n)
+{
+    rec_scope c;
+    carsys_spin_out_by_id(&c.r, &EFFECTS, s(w, n, 0), s(w, n, 1), a(w, n, 2) != 0);
+    return 0;
+}
+
+uint64_t b_body_pose_update(const uint32_t* w, int n)
+{
+    sync();
+    carsys_list bodies;
+    carsys_list_load(&bodies, BODY_OBJECTS, 15);
+    uint32_t guest[15];
+    for (uint32_t i = 0; i < 15; i++)
+        guest[i] = g_rd32(BODY_OBJECTS + 4 * i);
+    carsys_body_pose_update(a(w, n, 0), a(w, n, 1) != 0, guest);
+    carsys_list_write_back(&bodies);
+    return 0;
+}
+
+uint64_t b_boss_defeated(const uint32_t*, int)
+{
+    rec_scope c;
+    return c.r.boss;
+}
+
+uint64_t b_ai_nearest_alive(const uint32_t* w, int n)
+{
+    rec_scope c;
+    const uint32_t at = a(w, n, 0);
+    return uint32_t(carsys_ai_nearest_alive(&c.r, int32_t(g_rd32(at)), int32_t(g_rd32(at + 4))));
+}
+
+uint64_t b_human_pos(const uint32_t* w, int n)
+{
+    rec_scope c;
+    const uint32_t from = car_block_at(carsys_human_get(&c.r, s(w, n, 0)), true, CAR_MOTION) + car_motion::POSITION;
+    g_move(a(w, n, 1), from, 12);
+    return g_rd32(from + 8);
+}
+
+uint64_t b_ai_pos(const uint32_t* w, int n)
+{
+    rec_scope c;
+    g_move(a(w, n, 1), car_block_at(carsys_ai_get(&c.r, s(w, n, 0)), false, CAR_MOTION) + car_motion::POSITION, 12);
+    return 0;
+}
+
+uint64_t b_human_angles(const uint32_t* w, int n)
+{
+    rec_scope c;
+    const uint32_t mb = car_block_at(carsys_human_get(&c.r, s(w, n, 0)), true, CAR_MOTION);
+    for (uint32_t k = 0; k < 3; k++)
+        g_wr16(a(w, n, 1) + 2 * k, g_rd16(mb + car_motion::BODY_ANGLES + 4 * k));
+    return 0;
+}
+
+uint64_t b_human_object(const uint32_t* w, int n)
+{
+    rec_scope c;
+    return carsys_human_object(&c.r, s(w, n, 0));
+}
+
+uint64_t b_hud_speed_reset(const uint32_t* w, int n)
+{
+    rec_scope c;
+    g_wr32(c.r.hud_speeds + 4 * uint32_t(int32_t(int16_t(a(w, n, 0)))), 0);
+    return 0;
+}
+
+uint64_t b_hud_speed_smooth(const uint32_t* w, int n)
+{
+    rec_scope c;
+    return uint32_t(carsys_hud_speed_smooth(&c.r, s(w, n, 0)));
+}
+
+uint64_t b_display_speed(const uint32_t* w, int n)
+{
+    rec_scope c;
+    return uint32_t(carsys_display_speed(&c.r, s(w, n, 0)));
+}
+
+uint64_t b_ai_display_speed(const uint32_t* w, int n)
+{
+    rec_scope c;
+    return uint32_t(carsys_ai_display_speed(&c.r, s(w, n, 0)));
+}
+
+uint64_t b_object_count(const uint32_t*, int)
+{
+    rec_scope c;
+    return uint32_t(c.r.object_count);
+}
+
+uint64_t b_human_count(const uint32_t*, int)
+{
+    rec_scope c;
+    return uint32_t(c.r.human_count);
+}
+
+uint64_t b_human_get(const uint32_t* w, int n)
+{
+    rec_scope c;
+    return carsys_human_get(&c.r, s(w, n, 0));
+}
+
+uint64_t b_from_slot(const uint32_t* w, int n)
+{
+    rec_scope c;
+    uint8_t human = 0;
+    const uint32_t car = carsys_from_slot(&c.r, s(w, n, 0), &human);
+    if (car)
+        g_wr8(a(w, n, 1), human);
+    return car;
+}
+
+uint64_t b_ai_count(const uint32_t*, int)
+{
+    rec_scope c;
+    return uint32_t(c.r.ai_count);
+}
+
+uint64_t b_ai_get(const uint32_t* w, int n)
+{
+    rec_scope c;
+    return carsys_ai_get(&c.r, s(w, n, 0));
+}
+
+uint64_t b_ai_watched(const uint32_t*, int)
+{
+    rec_scope c;
+    return carsys_ai_watched(&c.r);
+}
+
+uint64_t b_object_from_owner(const uint32_t* w, int n)
+{
+    rec_scope c;
+    return carsys_object_from_owner(&c.r, int16_t(a(w, n, 0)));
+}
+
+uint64_t b_find_by_object(const uint32_t* w, int n)
+{
+    rec_scope c;
+    uint8_t human = 0;
+    int32_t index = 0;
+    if (!carsys_find_by_object(&c.r, a(w, n, 0), &human, &index))
+        return 0;
+    g_wr8(a(w, n, 1), human);
+    g_wr32(a(w, n, 2), uint32_t(index));
+    return 1;
+}
+
+uint64_t b_object_id(const uint32_t* w, int n)
+{
+    rec_scope c;
+    return carsys_object_id(&c.r, s(w, n, 0), a(w, n, 1) != 0);
+}
+
+uint64_t b_find_by_id(const uint32_t* w, int n)
+{
+    rec_scope c;
+    uint8_t human = 0;
+    int32_t index = -1;
+    const int found = carsys_find_by_id(&c.r, a(w, n, 0), &human, &index);
+    if (index != -1)
+        g_wr32(a(w, n, 2), uint32_t(index));
+    if (found)
+        g_wr8(a(w, n, 1), human);
+    return uint32_t(found);
+}
+
+uint64_t b_ai_set_difficulty(const uint32_t* w, int n)
+{
+    rec_scope c;
+    carsys_ai_set_difficulty(&c.r, s(w, n, 0), derive);
+    return 0;
+}
+
+uint64_t b_ai_difficulty(const uint32_t*, int)
+{
+    rec_scope c;
+    return g_rd32(c.r.difficulty);
+}
+
+uint64_t b_device_type(const uint32_t* w, int n)
+{
+    return carsys_input_device_type(a(w, n, 0));
+}
+
+uint64_t b_first_key(const uint32_t*, int)
+{
+    return carsys_input_first_key();
+}
+
+const cb_env WORLD = {bind_guest_call, nullptr};
+
+uint64_t b_event_byte(const uint32_t*, int)
+{
+    return g_rd8(carsys_world::EVENT_BYTE);
+}
+
+uint64_t b_flame_marker(const uint32_t* w, int n)
+{
+    return carsys_world::FLAME_MARKERS + 20 * a(w, n, 0);
+}
+
+uint64_t b_bullets_update(const uint32_t*, int)
+{
+    carsys_bullets_update(&WORLD);
+    return 0;
+}
+
+uint64_t b_landmark_tower_fallen(const uint32_t*, int)
+{
+    carsys_landmark_tower_fallen_surfaces();
+    return 0;
+}
+
+uint64_t b_track_surface_index(const uint32_t* w, int n)
+{
+    return uint32_t(carsys_track_surface_index(s(w, n, 0)));
+}
+
+uint64_t b_player_one_reset(const uint32_t*, int)
+{
+    carsys_player_one_reset(&WORLD);
+    return 0;
+}
+
+uint64_t b_fx_sprites_update(const uint32_t*, int)
+{
+    carsys_fx_sprites_update(&WORLD);
+    return 0;
+}
+
+uint64_t b_fx_451a5c(const uint32_t* w, int n)
+{
+    return carsys_fx_451a5c(&WORLD, a(w, n, 0), s(w, n, 1), s(w, n, 2), a(w, n, 3));
+}
+
+uint64_t b_body_object_register(const uint32_t* w, int n)
+{
+    carsys_body_object_register(s(w, n, 0), a(w, n, 1));
+    return 0;
+}
+
+uint64_t b_slam_arm(const uint32_t*, int)
+{
+    return g_rd32(carsys_world::SLAM_ARM);
+}
+
+uint64_t b_slam_claw(const uint32_t*, int)
+{
+    return g_rd32(carsys_world::SLAM_CLAW);
+}
+
+uint64_t b_track_vehicle_place(const uint32_t* w, int n)
+{
+    carsys_track_vehicle_place(s(w, n, 0));
+    return 0;
+}
+
+uint64_t b_world_teardown(const uint32_t*, int)
+{
+    carsys_world_teardown(&WORLD);
+    return 0;
+}
+
+uint64_t b_bind_ai_slot(const uint32_t* w, int n)
+{
+    carsys_bind_ai_slot(&WORLD, s(w, n, 0), s(w, n, 1));
+    return 0;
+}
+
+uint64_t b_game_mode(const uint32_t*, int)
+{
+    return g_rd32(carsys_world::GAME_MODE);
+}
+
+uint64_t b_scene_choice_set(const uint32_t* w, int n)
+{
+    carsys_scene_choice_set(a(w, n, 0), uint8_t(a(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_morrowgast_music(const uint32_t*, int)
+{
+    return g_rd8(carsys_world::BOSS_MUSIC);
+}
+
+uint64_t b_set_shared_loop(const uint32_t* w, int n)
+{
+    g_wr8(carsys_world::SHARED_LOOP, uint8_t(a(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_pickup_set_visible(const uint32_t* w, int n)
+{
+    carsys_pickup_set_visible(s(w, n, 0), s(w, n, 1), uint8_t(a(w, n, 2)));
+    return 0;
+}
+
+uint64_t b_freeze_reset_all(const uint32_t*, int)
+{
+    carsys_freeze_reset_all(&WORLD);
+    return 0;
+}
+
+uint64_t b_freeze_set_state(const uint32_t* w, int n)
+{
+    carsys_freeze_set_state(&WORLD, s(w, n, 0), s(w, n, 1));
+    return 0;
+}
+
+uint64_t b_target_actors(const uint32_t*, int)
+{
+    return carsys_world::TARGET_ACTORS;
+}
+
+uint64_t b_car_is_selectable(const uint32_t* w, int n)
+{
+    return carsys_car_is_selectable(uint8_t(a(w, n, 0)));
+}
+
+uint64_t b_model_add(const uint32_t* w, int n)
+{
+    carsys_world_model_add(a(w, n, 0));
+    return 0;
+}
+
+uint64_t b_model_remove(const uint32_t* w, int n)
+{
+    carsys_world_model_remove(a(w, n, 0));
+    return 0;
+}
+
+uint64_t b_session_mode(const uint32_t*, int)
+{
+    return 0;
+}
+
+uint64_t b_obj_finish_if_8(const uint32_t* w, int n)
+{
+    return carsys_obj_finish_if_8(&WORLD, a(w, n, 0));
+}
+
+} // namespace
+
+RT_BIND_TABLE(game_carsys)
+{
+    rt_bind(0x411dbc, b_event_byte, "carsys_event_byte");
+    rt_bind(0x411e14, b_flame_marker, "carsys_flame_marker");
+    rt_bind(0x4133a8, b_bullets_update, "carsys_bullets_update");
+    rt_bind(0x417640, b_skid_smoke, "carsys_skid_smoke");
+    rt_bind(0x419160, b_body_spin_clear, "carsys_body_spin_clear");
+    rt_bind(0x41fa98, b_hit_pass, "carsys_hit_pass");
+    rt_bind(0x420bac, b_push_clear, "carsys_push_clear");
+    rt_bind(0x421800, b_knock_back, "carsys_knock_back");
+    rt_bind(0x42b02c, b_wheels_spawn_fx, "carsys_wheels_spawn_fx");
+    rt_bind(0x42f2dc, b_section_disable, "carsys_world_section_disable");
+    rt_bind(0x4320d0, b_slam_carry_target, "carsys_slam_carry_target");
+    rt_bind(0x432340, b_spin_out_by_id, "carsys_spin_out_by_id");
+    rt_bind(0x4325a8, b_landmark_tower_fallen, "carsys_landmark_tower_fallen_surfaces");
+    rt_bind(0x43a93c, b_stats_speed_percent, "carsys_stats_speed_percent");
+    rt_bind(0x43b4b0, b_track_surface_index, "carsys_track_surface_index");
+    rt_bind(0x44ee0c, b_player_one_reset, "carsys_player_one_reset");
+    rt_bind(0x450454, b_fx_sprites_update, "carsys_fx_sprites_update");
+    rt_bind(0x451a5c, b_fx_451a5c, "carsys_fx_451a5c");
+    rt_bind(0x453c5c, b_body_object_register, "carsys_body_object_register");
+    rt_bind(0x453c78, b_body_pose_update, "carsys_body_pose_update");
+    rt_bind(0x453ec0, b_slam_arm, "carsys_slam_arm_angle");
+    rt_bind(0x453ec8, b_slam_claw, "carsys_slam_claw_angle");
+    rt_bind(0x455ef0, b_track_vehicle_place, "carsys_track_vehicle_place");
+    rt_bind(0x458004, b_world_teardown, "carsys_world_teardown");
+    rt_bind(0x4583c8, b_bind_ai_slot, "carsys_bind_ai_slot");
+    rt_bind(0x45a8bc, b_boss_defeated, "carsys_boss_defeated");
+    rt_bind(0x45ad38, b_ai_nearest_alive, "carsys_ai_nearest_alive");
+    rt_bind(0x45adac, b_human_pos, "carsys_human_pos");
+    rt_bind(0x45add0, b_ai_pos, "carsys_ai_pos");
+    rt_bind(0x45adf8, b_human_angles, "carsys_human_angles");
+    rt_bind(0x45ae24, b_human_object, "carsys_human_object");
+    rt_bind(0x45ae34, b_hud_speed_reset, "carsys_hud_speed_reset");
+    rt_bind(0x45ae44, b_hud_speed_smooth, "carsys_hud_speed_smooth");
+    rt_bind(0x45aee8, b_display_speed, "carsys_display_speed");
+    rt_bind(0x45af58, b_ai_display_speed, "carsys_ai_display_speed");
+    rt_bind(0x45afac, b_object_count, "carsys_object_count");
+    rt_bind(0x45afb4, b_human_count, "carsys_human_count");
+    rt_bind(0x45afbc, b_human_get, "carsys_human_get");
+    rt_bind(0x45b028, b_from_slot, "carsys_from_slot");
+    rt_bind(0x45b078, b_ai_count, "carsys_ai_count");
+    rt_bind(0x45b080, b_ai_get, "carsys_ai_get");
+    rt_bind(0x45b0a0, b_ai_watched, "carsys_ai_watched");
+    rt_bind(0x45b0b8, b_object_from_owner, "carsys_object_from_owner");
+    rt_bind(0x45b0ec, b_find_by_object, "carsys_find_by_object");
+    rt_bind(0x45b154, b_object_id, "carsys_object_id");
+    rt_bind(0x45b178, b_find_by_id, "carsys_find_by_id");
+    rt_bind(0x45b370, b_ai_set_difficulty, "carsys_ai_set_difficulty");
+    rt_bind(0x45b3dc, b_ai_difficulty, "carsys_ai_difficulty");
+    rt_bind(0x45c338, b_game_mode, "carsys_game_mode");
+    rt_bind(0x469cc4, b_scene_choice_set, "carsys_scene_choice_set");
+    rt_bind(0x46fc04, b_morrowgast_music, "carsys_morrowgast_music");
+    rt_bind(0x46fc88, b_set_shared_loop, "carsys_set_shared_loop");
+    rt_bind(0x4707b0, b_pickup_set_visible, "carsys_pickup_set_visible");
+    rt_bind(0x470900, b_freeze_reset_all, "carsys_freeze_reset_all");
+    rt_bind(0x470940, b_freeze_set_state, "carsys_freeze_set_state");
+    rt_bind(0x471aec, b_target_actors, "carsys_target_actors");
+    rt_bind(0x47766c, b_car_is_selectable, "carsys_car_is_selectable");
+    rt_bind(0x4932a0, b_device_type, "carsys_input_device_type");
+    rt_bind(0x49ecd0, b_first_key, "carsys_input_first_key");
+    rt_bind(0x4a14a0, b_model_add, "carsys_world_model_add");
+    rt_bind(0x4a14c0, b_model_remove, "carsys_world_model_remove");
+    rt_bind(0x4a2380, b_mouse_button, "carsys_input_mouse_button");
+    rt_bind(0x4a28a8, b_session_mode, "carsys_session_mode");
+    rt_bind(0x4a341c, b_obj_finish_if_8, "carsys_obj_finish_if_8");
+}

@@ -1,0 +1,255 @@
+// The car-hit table: resolve, gather, push, turn and recovery, each with the
+// operations record that hands its events to the game's other functions.
+#include "bind/car_adapter.h"
+#include "game/cars/car.h"
+#include "game/cars/hits.h"
+#include "game/cars/object_hits.h"
+#include "game/cars/player_input.h"
+#include "game/cars/suspension.h"
+#include "game/terrain/ground_probes.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <initializer_list>
+
+namespace {
+
+uint32_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
+{
+    return uint32_t(rt_call(address, words.size() ? words.begin() : nullptr, int(words.size())));
+}
+
+constexpr uint32_t FX_FLAME5 = 0x450de4, PICKUP_COLLECT = 0x4499ac, TARGET_DAMAGE = 0x470d3c;
+constexpr uint32_t BOSS_DEFEATED = 0x45a8bc, CAR_SPIN_HIT = 0x421920, WARP_START = 0x4543f8;
+constexpr uint32_t WEAPON_APPLY_HIT = 0x415d1c, HIT_PASS = 0x41fa98, FROM_SLOT = 0x45b028;
+constexpr uint32_t HUMAN_OBJECT = 0x45ae24, AI_OBJECT = 0x45ae2c, OBJECT_ID = 0x45b154, CAR_DAMAGE = 0x4210e4;
+constexpr uint32_t SHAKE_START = 0x420be8, BULLET_SPARK = 0x450718, GROUND_HEIGHT = 0x42c2d4;
+constexpr uint32_t PAIR_VECTORS = 0x50d0d8, INPUT_CHECK = 0x4936ac;
+constexpr uint32_t CAMERA_VARIANT = 0x46cc54, MUSIC_CALL = 0x46f980, MUSIC_CALL0 = 0x46f974;
+constexpr uint32_t SOUND_PLAY = 0x46f8b0, VOLUME = 0x46f988, PAN = 0x46f990;
+constexpr uint32_t WORK_FRAME = 2048; // the guest calls made inside the object hit
+
+void sync()
+{
+    bind::car::sync(bind::car::sync_file::carhit);
+}
+
+uint32_t body_of(uint32_t car, bool is_human)
+{
+    return is_human ? call(HUMAN_OBJECT, {uint32_t(int16_t(g_rd16(car)))})
+                    : call(AI_OBJECT, {uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX)))});
+}
+
+uint32_t r_effect(void*, uint32_t position)
+{
+    return call(FX_FLAME5, {position, 1});
+}
+void r_special(void*, uint32_t car, int h, int32_t code, int32_t param)
+{
+    call(PICKUP_COLLECT, {car, uint32_t(h), uint32_t(code), uint32_t(param)});
+}
+void r_pickup(void*, int32_t code, int32_t param, int32_t amount)
+{
+    call(TARGET_DAMAGE, {uint32_t(code), uint32_t(param), uint32_t(amount)});
+}
+uint8_t r_check(void*, int32_t code)
+{
+    return uint8_t(call(BOSS_DEFEATED, {uint32_t(code)}));
+}
+void r_set_state(void*, uint32_t car, int32_t a, int32_t b, int32_t c)
+{
+    call(CAR_SPIN_HIT, {car, uint32_t(a), uint32_t(b), uint32_t(c)});
+}
+void r_event(void*, int32_t index, uint32_t car, int h)
+{
+    call(WARP_START, {uint32_t(index), car, uint32_t(h)});
+}
+void r_wall_damage(void*, int32_t kind, int32_t code, int32_t param, int32_t amount, uint32_t address)
+{
+    call(WEAPON_APPLY_HIT, {uint32_t(kind), uint32_t(code), uint32_t(param), uint32_t(amount), address, 0});
+}
+uint32_t r_entity_type(void*, uint32_t object)
+{
+    return g_rd32(object + 344);
+}
+
+// The object hit runs on the game's own working record in a guest frame.
+uint8_t r_hit_entity(void*, uint32_t car, int h, int i)
+{
+    const bool human = h != 0;
+    const uint32_t f = rt_frame_push(gp6_frame::SIZE);
+    const uint32_t cb = car_block_at(car, human, CAR_CONTACT);
+    const uint32_t rec = cb + car_contact::RECORDS + car_contact::RECORD_SIZE * uint32_t(i);
+    const uint32_t slot = cb + car_contact::SLOTS + car_contact::SLOT_SIZE * uint32_t(i);
+    g_wr32(f + gp6_frame::SLOT, uint32_t(i));
+    g_wr32(f + gp6_frame::CAR, car);
+    g_wr32(f + gp6_frame::AI_DISTANCE, human ? 0 : g_rd32(car + car_field::AI_TARGET_DISTANCE));
+    g_wr32(f + gp6_frame::DIRECTION, uint32_t(int32_t(int16_t(g_rd16(rec + hit_rec::DIRECTION)))));
+    g_wr32(f + gp6_frame::TURN, uint32_t(int32_t(int16_t(g_rd16(rec + hit_rec::TURN)))));
+    g_wr32(f + gp6_frame::NUMBER, uint32_t(int32_t(int16_t(g_rd16(car + (human ? 0 : car_field::AI_INDEX))))));
+    g_wr32(f + gp6_frame::CONTROLS, car_block_at(car, human, CAR_CONTROLS));
+    g_wr32(f + gp6_frame::STATS, car_block_at(car, human, CAR_STATS));
+    g_wr32(f + gp6_frame::SPECIAL, car + car_weapons_at(human));
+    g_wr32(f + gp6_frame::SLOT_STATE, slot + 4);
+    g_wr32(f + gp6_frame::RECORD, rec);
+    g_wr16(f + gp6_frame::TYPE, g_rd16(car + car_type_at(human)));
+    g_wr8(f + gp6_frame::HUMAN, uint8_t(human));
+    const uint32_t scratch = rt_frame_push(WORK_FRAME);
+    const rt_callbacks c = rt_callbacks_for(scratch);
+    gp6_car_object_hit(&c, f, car_block_at(car, human, CAR_MOTION));
+    rt_frame_pop(WORK_FRAME);
+    const uint8_t r = g_rd8(f + gp6_frame::RESULT);
+    rt_frame_pop(gp6_frame::SIZE);
+    return r;
+}
+
+const hit_resolve_ops ENV = {r_effect,   r_special,      r_pickup,      r_check,     r_set_state,
+                             r_event,    r_wall_damage,  r_entity_type, r_hit_entity, nullptr};
+
+void a_pass(void*, uint32_t target, uint32_t source)
+{
+    call(HIT_PASS, {target, source});
+}
+
+uint32_t c_car_by_slot(void*, int32_t slot, bool* is_human)
+{
+    const uint32_t out = rt_frame_push(4);
+    g_wr8(out, 0);
+    const uint32_t car = call(FROM_SLOT, {uint32_t(slot), out});
+    *is_human = g_rd8(out) != 0;
+    rt_frame_pop(4);
+    return car;
+}
+
+const hit_contact_ops CONTACT = {c_car_by_slot, r_set_state, a_pass, nullptr};
+
+void a_contacts(void*, uint32_t car, int h)
+{
+    gp5_car_contacts(car, h != 0, int32_t(g_rd32(body_of(car, h != 0) + 244)), &CONTACT);
+}
+void a_crash(void*, uint32_t position, int play, int32_t a, int32_t b)
+{
+    if (call(CAMERA_VARIANT))
+        call(MUSIC_CALL, {position, uint32_t(-1)});
+    else
+        call(MUSIC_CALL0, {position});
+    if (!play)
+        return;
+    const int32_t values[2] = {a, b};
+    for (uint32_t k = 0; k < 2; k++) {
+        const uint32_t volume = call(VOLUME), pan = call(PAN);
+        call(SOUND_PLAY, {k == 0 ? 5u : 3u, volume, pan, uint32_t(values[k])});
+    }
+}
+void a_damage(void*, int32_t number, int h, int32_t force, uint32_t push, int32_t source)
+{
+    const uint32_t id = call(OBJECT_ID, {uint32_t(number), uint32_t(h)});
+    call(CAR_DAMAGE, {id, uint32_t(force), push, 0, uint32_t(source)});
+}
+void a_crash_state(void*, uint32_t car, int32_t level, int h)
+{
+    call(SHAKE_START, {car, uint32_t(level), 2, 2, uint32_t(h)});
+}
+void a_sparks(void*, const int32_t* point)
+{
+    const uint32_t f = rt_frame_push(12);
+    for (uint32_t i = 0; i < 3; i++)
+        g_wr32(f + 4 * i, uint32_t(point[i]));
+    call(BULLET_SPARK, {f, 0});
+    rt_frame_pop(12);
+}
+
+const hit_apply_ops APPLY = {a_pass, a_contacts, a_crash, a_damage, a_crash_state, a_sparks, nullptr};
+
+int32_t r_ground(void*, const int32_t* position)
+{
+    const uint32_t f = rt_frame_push(12);
+    for (uint32_t i = 0; i < 3; i++)
+        g_wr32(f + 4 * i, uint32_t(position[i]));
+    const int32_t g = int32_t(call(GROUND_HEIGHT, {f}));
+    rt_frame_pop(12);
+    return g;
+}
+
+uint64_t b_car_hits_resolve(const uint32_t* w, int n)
+{
+    sync();
+    car_hits_resolve(rt_arg(w, n, 0), rt_arg(w, n, 1) != 0, rt_arg(w, n, 2) != 0, &ENV);
+    return 0;
+}
+
+uint64_t b_car_hits_gather(const uint32_t* w, int n)
+{
+    sync();
+    const uint32_t car = rt_arg(w, n, 0);
+    const bool human = rt_arg(w, n, 1) != 0;
+    car_hits_gather(car, human, int32_t(g_rd32(body_of(car, human) + 244)), &APPLY);
+    return 0;
+}
+
+uint64_t b_car_hit_push(const uint32_t* w, int n)
+{
+    sync();
+    car_hit_push(rt_arg(w, n, 0), rt_arg(w, n, 1) != 0, &APPLY);
+    return 0;
+}
+
+uint64_t b_car_hit_turn(const uint32_t* w, int n)
+{
+    sync();
+    car_hit_turn(rt_arg(w, n, 0), rt_arg(w, n, 1) != 0, (rt_arg(w, n, 2) & 0xff) != 0, int32_t(rt_arg(w, n, 3)),
+                 int32_t(rt_arg(w, n, 4)), &APPLY);
+    return 0;
+}
+
+uint64_t b_car_hit_recover(const uint32_t* w, int n)
+{
+    sync();
+    const hit_recover_ops ops = {r_ground, PAIR_VECTORS, nullptr};
+    car_hit_recover(rt_arg(w, n, 0), rt_arg(w, n, 1) != 0, &ops);
+    return 0;
+}
+
+uint8_t in_input(void*, int32_t action, int32_t player)
+{
+    return uint8_t(call(INPUT_CHECK, {uint32_t(action), uint32_t(player)}));
+}
+
+uint64_t b_car_combo_update(const uint32_t* w, int n)
+{
+    sync();
+    const car_input_env env = {in_input, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0};
+    car_combo_update(rt_arg(w, n, 0), &env);
+    return 0;
+}
+
+// The hit code wants only the wheel's spark, 16 above its contact point.
+void dust_fx(void*, int id, uint32_t probe, int, int32_t)
+{
+    if (id != 8)
+        rt_stop("bind_carhit: unexpected car effect", uint32_t(id));
+    const int32_t point[3] = {int32_t(g_rd32(probe + wheel::X)), int32_t(g_rd32(probe + wheel::Y)),
+                              int32_t(g_rd32(probe + wheel::Z)) + 16};
+    a_sparks(nullptr, point);
+}
+
+uint64_t b_car_wheel_dust(const uint32_t* w, int n)
+{
+    sync();
+    const car_fx_sink fx = {dust_fx, nullptr};
+    car_wheel_dust(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), &fx, false);
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(carhit)
+{
+    rt_bind(0x419604, b_car_hits_resolve, "car_hits_resolve");
+    rt_bind(0x41f40c, b_car_hits_gather, "car_hits_gather");
+    rt_bind(0x41fc3c, b_car_hit_push, "car_hit_push");
+    rt_bind(0x42026c, b_car_hit_recover, "car_hit_recover");
+    rt_bind(0x420738, b_car_hit_turn, "car_hit_turn");
+    rt_bind(0x42f250, b_car_wheel_dust, "car_wheel_dust");
+    rt_bind(0x44efa0, b_car_combo_update, "car_combo_update");
+}

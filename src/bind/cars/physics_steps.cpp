@@ -1,0 +1,128 @@
+// The car table: its effect record, which handles the view-mode effect alone,
+// and the physics steps the computer drivers and the game's modules call.
+#include "bind/car_adapter.h"
+#include "game/cars/car.h"
+#include "game/cars/hits.h"
+#include "game/cars/motion.h"
+#include "game/cars/spawn.h"
+#include "game/cars/stats.h"
+#include "game/cars/steering.h"
+#include "game/cars/suspension.h"
+#include "game/cars/wheels.h"
+#include "game/shell/hooks.h"
+#include "game/terrain/ground_probes.h"
+
+namespace bind::car {
+
+namespace {
+
+void cb_fx(void*, int id, void* target, int, int32_t value)
+{
+    if (id != 9)
+        rt_stop("bind_car: unexpected car effect", uint32_t(id));
+    const uint32_t words[2] = {guest_of(target), uint32_t(value)};
+    rt_call(0x4225a0, words, 2); // car_set_view_mode
+}
+
+constexpr uint32_t NET_IS_MULTIPLAYER = 0x4632b0, SCENE_ROTATE_B = 0x453ed0, SCENE_ROTATE_A = 0x453f10;
+
+template <void (*F)(uint32_t, bool)> uint64_t b_car_step(const uint32_t* w, int n)
+{
+    sync(sync_file::car);
+    bool human;
+    const uint32_t car = car_word(w, n, &human);
+    F(car, human);
+    return 0;
+}
+
+void wheels_place(uint32_t car, bool human)
+{
+    const car_fx_sink fx = fx_sink(&car_fx);
+    car_wheels_place(car, human, TERRAIN_GRP, &fx);
+}
+
+uint64_t b_car_zone_cross(const uint32_t* w, int n)
+{
+    sync(sync_file::car);
+    car_zone_cross(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)), rt_arg(w, n, 3) != 0,
+                   TERRAIN_GRP);
+    return 0;
+}
+
+uint64_t b_car_wheel_bounce(const uint32_t* w, int n)
+{
+    sync(sync_file::car);
+    car_wheel_bounce(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_car_probes_clear(const uint32_t* w, int n)
+{
+    car_probes_clear(rt_arg(w, n, 0));
+    return 0;
+}
+
+void cb_rotate(void*, int which, int32_t value)
+{
+    const uint32_t word = uint32_t(value);
+    rt_call(which ? SCENE_ROTATE_B : SCENE_ROTATE_A, &word, 1);
+}
+
+uint64_t b_car_stats_init(const uint32_t* w, int n)
+{
+    sync(sync_file::car);
+    car_stats_once("car stats (set KX5_DATA to the game's files)");
+    // With one word it is the slot, and the block lies at guest address 0.
+    const uint32_t slot = rt_arg(w, n, 0);
+    const uint32_t stats = n >= 2 ? rt_arg(w, n, 1) : 0;
+    const uint32_t type = n >= 3 ? rt_arg(w, n, 2) : 0;
+    const bool network = uint32_t(rt_call(NET_IS_MULTIPLAYER, nullptr, 0)) != 0;
+    car_stats_init(stats, int32_t(slot), int32_t(type), network, cb_rotate, nullptr);
+    if (qolc_stats_done)
+        qolc_stats_done(n >= 2 ? stats : 0, n >= 2 ? type : 0);
+    return 0;
+}
+
+uint64_t b_car_stats_derive(const uint32_t* w, int n)
+{
+    sync(sync_file::car);
+    car_stats_derive(rt_arg(w, n, 0));
+    return 0;
+}
+
+} // namespace
+
+car_fx_env car_fx = {cb_fx, nullptr};
+
+namespace {
+
+// The body object's contact points, from the car's own measures.
+uint64_t b_car_collision_box(const uint32_t* w, int n)
+{
+    const uint32_t car = rt_arg(w, n, 0);
+    const bool human = rt_arg(w, n, 1) != 0;
+    const uint32_t index = human ? uint32_t(int16_t(g_rd16(car))) : uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX)));
+    const uint32_t body = uint32_t(rt_call(human ? 0x45ae24 : 0x45ae2c, &index, 1)); // carsys_human_object, ai_car_object
+    car_collision_points(car, human, body);
+    return 0;
+}
+
+} // namespace
+
+} // namespace bind::car
+
+using namespace bind::car;
+
+RT_BIND_TABLE(car)
+{
+    rt_bind(0x41858c, b_car_step<car_move>, "car_move", 2);
+    rt_bind(0x418d38, b_car_step<car_slide_check>, "car_slide_check", 2);
+    rt_bind(0x4220b8, b_car_step<car_probe_latch>, "car_probe_latch", 2);
+    rt_bind(0x42c4d4, b_car_step<wheels_place>, "car_wheels_place", 2);
+    rt_bind(0x42ca04, b_car_zone_cross, "car_zone_cross", 4);
+    rt_bind(0x42f06c, b_car_wheel_bounce, "car_wheel_bounce", 2);
+    rt_bind(0x4300e8, b_car_probes_clear, "car_probes_clear", 1);
+    rt_bind(0x438320, bind::car::b_car_collision_box, "car_collision_box");
+    rt_bind(0x43846c, b_car_stats_init, "car_stats_init", 3);
+    rt_bind(0x43a944, b_car_stats_derive, "car_stats_derive", 1);
+}

@@ -1,0 +1,159 @@
+// The car helpers' table: small record functions of the car code that the
+// game's other modules call, and the arena's out-of-bounds heights.
+#include "bind/car_adapter.h"
+#include "game/cars/player_input.h"
+#include "game/cars/spawn.h"
+#include "game/cars/stats.h"
+#include "game/terrain/ground_probes.h"
+#include "game/terrain/model_collide.h"
+#include "host/gamelib/kx5math.h"
+
+namespace {
+
+using namespace bind::car;
+
+constexpr uint32_t GAME_GET_EVENT_TYPE = 0x474508;
+
+// The height below which a car counts as fallen out of the arena.
+int32_t car_oob_low(uint32_t car, int32_t event, bool human)
+{
+    if (event == 8) {
+        if (!human)
+            return -8000;
+        const uint32_t M = car_block_at(car, true, CAR_MOTION);
+        return g_s32(M + 40) < 0 && g_s32(M + 36) < -13920 ? 0 : -8000;
+    }
+    return event == 5 || event == 12 ? 6000 : event == 6 ? 3840 : -8000;
+}
+
+uint64_t b_oob_low(const uint32_t* w, int n)
+{
+    bool human;
+    const uint32_t car = car_word(w, n, &human);
+    const int32_t event = int32_t(rt_call(GAME_GET_EVENT_TYPE, nullptr, 0));
+    return uint32_t(car_oob_low(car, event, human));
+}
+
+uint64_t b_oob_back(const uint32_t*, int)
+{
+    return uint32_t(int32_t(rt_call(GAME_GET_EVENT_TYPE, nullptr, 0)) == 8 ? -800 : 80);
+}
+
+uint64_t b_controls_clear(const uint32_t* w, int n)
+{
+    car_controls_clear(rt_arg(w, n, 0));
+    return rt_arg(w, n, 0);
+}
+
+uint64_t b_step_height(const uint32_t* w, int n)
+{
+    car_probe_step_height(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
+    return rt_arg(w, n, 0);
+}
+
+uint64_t b_probes_floor(const uint32_t* w, int n)
+{
+    car_probes_floor(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
+    return rt_arg(w, n, 0);
+}
+
+uint64_t b_probes_zone(const uint32_t* w, int n)
+{
+    car_probes_zone(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), TERRAIN_GRP);
+    return rt_arg(w, n, 0);
+}
+
+uint64_t b_motion_reset(const uint32_t* w, int n)
+{
+    bool human;
+    const uint32_t car = car_word(w, n, &human);
+    car_motion_reset(car, human);
+    return car_block_at(car, human, CAR_MOTION);
+}
+
+uint64_t b_stats_generic(const uint32_t* w, int n)
+{
+    car_stats_generic(rt_arg(w, n, 0));
+    return rt_arg(w, n, 0);
+}
+
+uint64_t b_combo_reset(const uint32_t* w, int n)
+{
+    car_combo_reset(rt_arg(w, n, 0));
+    return rt_arg(w, n, 0);
+}
+
+void cb_event(void*, int kind, uint32_t car, int32_t a, int32_t, int32_t)
+{
+    if (kind != 1)
+        rt_stop("bind_helpers: unexpected CarInputEnv event", uint32_t(kind));
+    const uint32_t words[2] = {car ? car : CAR_HUMANS, uint32_t(a)};
+    rt_call(0x4225a0, words, 2); // car_set_view_mode
+}
+
+// The watched car chosen directly: the three watch words in and back.
+template <void (*F)(car_input_env*, int32_t)> uint64_t b_watch(const uint32_t* w, int n)
+{
+    car_input_env env = {nullptr,
+                         cb_event,
+                         nullptr,
+                         int32_t(g_rd32(WATCHED_HUMAN)),
+                         int32_t(g_rd32(WATCHING_AI)),
+                         int32_t(g_rd32(WATCHED_AI)),
+                         int32_t(g_rd32(0x502fa4)),
+                         int32_t(g_rd32(CAR_AI_COUNT)),
+                         int32_t(g_rd32(CAR_HUMAN_COUNT)),
+                         0};
+    F(&env, int32_t(rt_arg(w, n, 0)));
+    g_put32(WATCHED_HUMAN, env.watched_human);
+    g_put32(WATCHING_AI, env.watching_ai);
+    g_put32(WATCHED_AI, env.watched_ai);
+    return 0;
+}
+
+constexpr uint32_t SPHERE_MARGIN = 0x9f7888;
+
+collide_view guest_view()
+{
+    return {g_span(0, GUEST_SIZE).data(), uint32_t(GUEST_SIZE), 0, int32_t(g_rd32(SPHERE_MARGIN)), nullptr, nullptr};
+}
+
+uint64_t b_group_sphere(const uint32_t* w, int n)
+{
+    kx5_vector centre{}, point{};
+    g_get(rt_arg(w, n, 0), centre);
+    g_get(rt_arg(w, n, 2), point);
+    return uint32_t(dpc_group_sphere(centre.v, int32_t(rt_arg(w, n, 1)), point.v, int32_t(g_rd32(SPHERE_MARGIN))));
+}
+
+uint64_t b_volume_test(const uint32_t* w, int n)
+{
+    const collide_view v = guest_view();
+    kx5_vector point{};
+    g_get(rt_arg(w, n, 1), point);
+    collide_result r{};
+    const uint32_t out = rt_arg(w, n, 2);
+    g_get(out, r);
+    const int got = dpc_volume_test(&v, rt_arg(w, n, 0), point.v, &r, rt_arg(w, n, 3) != 0);
+    g_put(out, r);
+    return uint32_t(got);
+}
+
+} // namespace
+
+RT_BIND_TABLE(helpers)
+{
+    rt_bind(0x418b60, b_motion_reset, "car_motion_reset", 2);
+    rt_bind(0x43033c, b_probes_zone, "car_probes_zone", 2);
+    rt_bind(0x430368, b_probes_floor, "car_probes_floor", 2);
+    rt_bind(0x437ff8, b_controls_clear, "car_controls_clear", 1);
+    rt_bind(0x439fa8, b_stats_generic, "car_stats_generic", 1);
+    rt_bind(0x43a754, b_step_height, "car_probe_step_height", 2);
+    rt_bind(0x44f100, b_combo_reset, "car_combo_reset", 1);
+    rt_bind(0x45b564, b_watch<car_watch_ai>, "spectate_ai", 1);
+    rt_bind(0x45b5a8, b_watch<car_watch_player>, "spectate_player", 1);
+    rt_bind(0x45c248, b_oob_low, "car_oob_low", 2);
+    rt_bind(0x45c2a0, b_oob_back, "car_oob_back", 0);
+    rt_bind(0x48d010, b_group_sphere, "dpc_group_sphere");
+    rt_bind(0x48dc3c, b_volume_test, "dpc_volume_test");
+}

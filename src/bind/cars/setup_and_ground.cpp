@@ -1,0 +1,69 @@
+// The round set-up table of the human cars, and the terrain step of every car.
+#include "bind/adapter.h"
+#include "bind/car_adapter.h"
+#include "game/cars/setup_and_ground.h"
+#include "game/cars/wheels.h"
+#include "host/gamelib/kx5math.h"
+
+namespace {
+
+using namespace bind::car;
+
+constexpr uint32_t MOVING_SURFACES = 0x502f18, CAR_SHAKE_START = 0x420be8;
+
+uint64_t b_clear_controls(const uint32_t* w, int n)
+{
+    const uint32_t frame = rt_frame_push(bind::FRAME);
+    const rt_callbacks cb = rt_callbacks_for(frame);
+    gp7_clear_controls(&cb, rt_arg(w, n, 0));
+    rt_frame_pop(bind::FRAME);
+    return 0;
+}
+
+uint64_t b_player_car_setup(const uint32_t* w, int n)
+{
+    const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
+    record(car, CAR_HUMAN_SIZE);
+    const uint32_t frame = rt_frame_push(bind::FRAME);
+    const rt_callbacks cb = rt_callbacks_for(frame);
+    const uint32_t r = gp7_player_car_setup(&cb, car, int32_t(rt_arg(w, n, 1)), rt_arg(w, n, 2));
+    rt_frame_pop(bind::FRAME);
+    return r;
+}
+
+uint32_t cb_platform_target(void*, int32_t k)
+{
+    const uint32_t object = g_rd32(g_rd32(MOVING_SURFACES) + 56 * uint32_t(k) + 52);
+    return object + 232;
+}
+
+void cb_left_ground(void*, uint32_t car, int is_human)
+{
+    const uint32_t words[5] = {car, 3, 2, 1, uint32_t(is_human)};
+    rt_call(CAR_SHAKE_START, words, 5);
+}
+
+uint64_t b_car_terrain_step(const uint32_t* w, int n)
+{
+    kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60))));
+    kx5_set_frame_fps(int32_t(g_rd32(GAME_FPS)));
+    bool human;
+    const uint32_t car = car_word(w, n, &human);
+    const car_ground_ctx ground = {terrain_ctx_loaded(), g_rd32(MOVING_SURFACES), cb_platform_target, cb_left_ground,
+                                   nullptr};
+    car_ground_contact(car, human, &ground);
+    const uint32_t frame = rt_frame_push(bind::FRAME);
+    const rt_callbacks cb = rt_callbacks_for(frame);
+    gp7_car_terrain_surface(&cb, car, human);
+    rt_frame_pop(bind::FRAME);
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(gp7)
+{
+    rt_bind(0x429fd0, b_clear_controls, "car_clear_controls", 1);
+    rt_bind(0x42a020, b_car_terrain_step, "car_terrain_step", 2);
+    rt_bind(0x437850, b_player_car_setup, "player_car_setup", 3);
+}

@@ -1,0 +1,559 @@
+// The first gameplay table: the HUD's panels and small services, and the
+// modules bound beside them.
+#include "bind/gameplay_bridge.h"
+#include "bind/host_sync.h"
+#include "game/combat/landmarks.h"
+#include "game/combat/spawn_points.h"
+#include "game/combat/world_objects.h"
+#include "game/round_view/hud.h"
+#include "game/round_view/hud_panels.h"
+#include "game/round_view/radar.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <initializer_list>
+
+namespace
+{
+
+guest_region_table s_mem;
+
+// Guest functions of the spawn steps.
+constexpr uint32_t START_NODES_CLEAR_USED = 0x43bd60, CARSYS_HUMAN_COUNT = 0x45afb4, SESSION_PLAYER_COUNT = 0x4632c8,
+                   CARSYS_HUMAN_GET = 0x45afbc, SPAWN_PICK = 0x43289c, PLAYER_ID_BY_SLOT = 0x464e84,
+                   NET_MSG_A16_32 = 0x473650, NET_MSG_AB = 0x473568, SPAWN_COUNT = 0x4fe1e1;
+
+uint32_t call(uint32_t function, std::initializer_list<uint32_t> words)
+{
+    return uint32_t(rt_call(function, words.begin(), int(words.size())));
+}
+
+void ca_spawn_reset(void*) { call(START_NODES_CLEAR_USED, {}); }
+int32_t ca_count(void*) { return int32_t(call(CARSYS_HUMAN_COUNT, {})); }
+int32_t ca_pcount(void*) { return int32_t(call(SESSION_PLAYER_COUNT, {})); }
+uint32_t ca_car(void*, int32_t index) { return call(CARSYS_HUMAN_GET, {uint32_t(index)}); }
+int32_t ca_pick(void*, int32_t count) { return int32_t(call(SPAWN_PICK, {uint32_t(count)})); }
+void ca_reset(void*, int32_t slot) { call(PLAYER_ID_BY_SLOT, {uint32_t(slot)}); }
+void ca_event(void*, int32_t a, int32_t b, int32_t c) { call(NET_MSG_A16_32, {uint32_t(a), uint32_t(b), uint32_t(c)}); }
+void ca_flush(void*, int32_t a, int32_t b) { call(NET_MSG_AB, {uint32_t(a), uint32_t(b)}); }
+
+cars_env s_cars;
+
+const cars_env* cars()
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    gp_whole_memory(&s_mem);
+    s_cars = {&s_mem, SPAWN_COUNT, nullptr, ca_spawn_reset, ca_count, ca_pcount, ca_car, ca_pick, ca_reset, ca_event,
+              ca_flush};
+    return &s_cars;
+}
+
+uint64_t b_pick_spawns(const uint32_t*, int)
+{
+    gp_cars_pick_spawns(cars());
+    return 0;
+}
+
+uint64_t b_spawn_events(const uint32_t* w, int n)
+{
+    gp_cars_spawn_events(cars(), uint8_t(rt_arg(w, n, 0)), 0);
+    return 0;
+}
+
+uint32_t call0(uint32_t function) { return uint32_t(gp_call(function).run()); }
+uint32_t call1(uint32_t function, uint32_t a) { return uint32_t(gp_call(function).word(a).run()); }
+uint32_t call2(uint32_t function, uint32_t a, uint32_t b) { return uint32_t(gp_call(function).word(a).word(b).run()); }
+
+uint8_t* host(uint32_t address, uint32_t width) { return static_cast<uint8_t*>(mem_cb(nullptr, address, width)); }
+
+// Guest functions of the HUD panels and services.
+constexpr uint32_t CAMERA_VARIANT = 0x46cc54, PARSE_2D_SPRITE = 0x496da0, CARS_ALIVE_COUNT = 0x45bab8,
+                   NET_IS_MULTIPLAYER = 0x4632b0;
+constexpr uint32_t ANCHOR2_X = HUD_ANCHORS + 2 * HUD_ANCHOR_SIZE + 16, ANCHOR2_Y = ANCHOR2_X + 4;
+
+int32_t hu_split(void*) { return int32_t(gp_call(CAMERA_VARIANT).run()); }
+
+uint32_t hu_image_load(void*, uint32_t image, uint32_t rects, int32_t count)
+{
+    return uint32_t(gp_call(PARSE_2D_SPRITE).word(image).word(rects).word(uint32_t(count)).run());
+}
+
+uint32_t hu_images(void*, uint32_t image, uint8_t* buffer, uint32_t rects, int32_t count)
+{
+    gp_call c(PARSE_2D_SPRITE);
+    c.word(image);
+    if (rects == 0 && buffer)
+        c.out(buffer, std::max(8u, 8 * uint32_t(count)));
+    else
+        c.word(rects);
+    return uint32_t(c.word(uint32_t(count)).run());
+}
+
+hud_panel_env panel_env()
+{
+    return {host(HUD_PANELS - 4, 2 * HUD_PANEL_SIZE + 4) + 4,
+            reinterpret_cast<int32_t*>(host(ANCHOR2_X, 4)),
+            reinterpret_cast<int32_t*>(host(ANCHOR2_Y, 4)),
+            nullptr,
+            hu_split,
+            hu_image_load,
+            hu_images};
+}
+
+int32_t mi_owner(void*) { return int32_t(gp_call(CARS_ALIVE_COUNT).run()); }
+uint32_t mi_multi(void*) { return uint32_t(gp_call(NET_IS_MULTIPLAYER).run()); }
+
+misc_env misc()
+{
+    gp_whole_memory(&s_mem);
+    return {&s_mem,
+            host(BULLETS + BULLET_LIFE, BULLET_SIZE * (BULLET_COUNT - 1) + 4),
+            host(MISSILES, MISSILE_SIZE * MISSILE_COUNT),
+            reinterpret_cast<int32_t*>(host(FLASH_COUNTER, 4)),
+            host(FLASH_COLOUR, FLASH_COLOUR_2 - FLASH_COLOUR + 3),
+            host(HUD_MESSAGE, 20),
+            nullptr,
+            mi_owner,
+            mi_multi};
+}
+
+uint64_t b_fx_reset_all(const uint32_t*, int)
+{
+    const misc_env env = misc();
+    gp_effects_reset_all(&env);
+    return 0;
+}
+
+uint64_t b_fx_reset(const uint32_t*, int)
+{
+    const misc_env env = misc();
+    gp_effects_reset(&env);
+    return 0;
+}
+
+uint64_t b_flash_fade(const uint32_t*, int)
+{
+    const misc_env env = misc();
+    gp_flash_fade(&env);
+    return 0;
+}
+
+uint64_t b_hud_dash(const uint32_t* w, int n)
+{
+    const hud_panel_env env = panel_env();
+    const uint32_t descriptor = rt_arg(w, n, 0);
+    gp_hud_dash_icons(&env, descriptor ? host(descriptor, 40) : nullptr);
+    return 0;
+}
+
+uint64_t b_null_hud(const uint32_t* w, int n)
+{
+    gp_hud_nullsub();
+    return rt_arg(w, n, 0);
+}
+
+uint64_t b_hud_panels(const uint32_t*, int)
+{
+    const hud_panel_env env = panel_env();
+    gp_hud_panels_init(&env);
+    return 0;
+}
+
+uint64_t b_hud_mirror(const uint32_t*, int)
+{
+    const hud_panel_env env = panel_env();
+    gp_hud_mirror_init(&env);
+    return 0;
+}
+
+uint64_t b_msg_reset(const uint32_t*, int)
+{
+    const misc_env env = misc();
+    gp_hud_msg_reset(&env);
+    return 0;
+}
+
+uint64_t b_msg_post(const uint32_t* w, int n)
+{
+    const misc_env env = misc();
+    gp_hud_msg_post(&env, int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_hud_color(const uint32_t* w, int n)
+{
+    const misc_env env = misc();
+    gp_hud_color(&env, rt_arg(w, n, 0), host(rt_arg(w, n, 1), 8));
+    return 0;
+}
+
+uint64_t b_toggle_a(const uint32_t* w, int n)
+{
+    const misc_env env = misc();
+    gp_toggle_a(&env, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_toggle_b(const uint32_t* w, int n)
+{
+    const misc_env env = misc();
+    gp_toggle_b(&env, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_cycle(const uint32_t* w, int n)
+{
+    const misc_env env = misc();
+    gp_cycle(&env, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_hud_arrows(const uint32_t* w, int n)
+{
+    const hud_panel_env env = panel_env();
+    gp_hud_radar_arrows(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
+    return 0;
+}
+
+constexpr uint32_t RT_CUR_BUFFER = 0x46cba4, HW3D_FLAG = 0x4958ac, ADD_PRIM = 0x4967f4;
+constexpr uint32_t ANCHOR0_X = HUD_ANCHORS + 16, ANCHOR0_Y = ANCHOR0_X + 4;
+
+int32_t ra_split(void*) { return int32_t(gp_call(CAMERA_VARIANT).run()); }
+uint32_t ra_wide(void*) { return uint32_t(gp_call(HW3D_FLAG).run()); }
+uint32_t ra_begin(void*) { return uint32_t(gp_call(RT_CUR_BUFFER).run()); }
+void ra_prim(void*, uint32_t packet) { gp_call(ADD_PRIM).word(packet).run(); }
+
+radar_env radar()
+{
+    return {host(RADAR_RECORDS, 2 * RADAR_SIZE),
+            reinterpret_cast<int32_t*>(host(ANCHOR0_X, 4)),
+            reinterpret_cast<int32_t*>(host(ANCHOR0_Y, 4)),
+            nullptr,
+            ra_split,
+            ra_wide,
+            host(RADAR_ARROWS, 24 * 2 + 48 * 3),
+            host(HUD_ARROWS, 16 * 4),
+            RADAR_RECORDS,
+            RADAR_ARROWS,
+            ra_begin,
+            ra_prim};
+}
+
+uint64_t b_radar_draw(const uint32_t* w, int n)
+{
+    const radar_env env = radar();
+    gp_radar_draw(&env, int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_radar_init(const uint32_t*, int)
+{
+    const radar_env env = radar();
+    gp_radar_init(&env);
+    return 0;
+}
+
+uint64_t b_radar_blip(const uint32_t* w, int n)
+{
+    const radar_env env = radar();
+    const int32_t* position = reinterpret_cast<const int32_t*>(host(rt_arg(w, n, 1), 8));
+    gp_radar_blip(&env, int32_t(rt_arg(w, n, 0)), position, int32_t(rt_arg(w, n, 2)), int32_t(rt_arg(w, n, 3)));
+    return 0;
+}
+
+constexpr uint32_t SECTION_DISABLE = 0x42f2dc, JITTER = 0x44a40c, REGISTRY_STEP = 0x470320, FLASH_START = 0x415bc4,
+                   DEBRIS_BURST = 0x48a738, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980,
+                   LISTENER_VOLUME_GET = 0x46f988, LISTENER_PAN_GET = 0x46f990, SOUND_PLAY = 0x46f8b0,
+                   TOWER_SURFACES = 0x4325a8, TOWER_ROUTES = 0x4325c8, FIND_ZONE = 0x42cba8;
+
+void lm_section(void*, int32_t id) { call1(SECTION_DISABLE, uint32_t(id)); }
+
+uint32_t lm_jitter(void*, uint32_t point, int32_t dx, int32_t dy, int32_t dz)
+{
+    return uint32_t(gp_call(JITTER).word(point).word(uint32_t(dx)).word(uint32_t(dy)).word(uint32_t(dz)).run());
+}
+
+void lm_fx(void*, uint32_t function, uint32_t a, uint32_t b) { call2(function, a, b); }
+
+void lm_sound(void*, int32_t kind, int32_t index, int32_t step, int32_t d)
+{
+    gp_call(REGISTRY_STEP).word(uint32_t(kind)).word(uint32_t(index)).word(uint32_t(step)).word(uint32_t(d)).run();
+}
+
+void lm_flash(void*, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    gp_call(FLASH_START).word(uint32_t(a)).word(uint32_t(b)).word(uint32_t(c)).word(uint32_t(d)).run();
+}
+
+void lm_place(void*, uint32_t object, uint32_t position, uint32_t direction, uint32_t spin, uint32_t offset,
+              int32_t duration, int32_t a, int32_t b, int32_t flag)
+{
+    gp_call(DEBRIS_BURST)
+        .word(object)
+        .word(position)
+        .word(direction)
+        .word(spin)
+        .word(offset)
+        .word(uint32_t(duration))
+        .word(uint32_t(a))
+        .word(uint32_t(b))
+        .word(uint32_t(flag))
+        .run();
+}
+
+int32_t lm_split(void*) { return int32_t(call0(CAMERA_VARIANT)); }
+void lm_locate(void*, uint32_t point) { call1(MUSIC_CALL0, point); }
+void lm_locate_split(void*, uint32_t point, int32_t b) { call2(MUSIC_CALL, point, uint32_t(b)); }
+// The listener's volume and pan after a positioning, each by the cell it lies in.
+int32_t lm_volume(void*) { return int32_t(call0(LISTENER_VOLUME_GET)); }
+int32_t lm_pan(void*) { return int32_t(call0(LISTENER_PAN_GET)); }
+
+void lm_play(void*, int32_t id, int32_t volume, int32_t pan, int32_t priority)
+{
+    gp_call(SOUND_PLAY).word(uint32_t(id)).word(uint32_t(volume)).word(uint32_t(pan)).word(uint32_t(priority)).run();
+}
+
+void lm_topple_a(void*) { call0(TOWER_SURFACES); }
+void lm_topple_b(void*) { call0(TOWER_ROUTES); }
+
+int32_t lm_zone(void*, int32_t x, int32_t y, int32_t z)
+{
+    return int32_t(gp_call(FIND_ZONE).word(uint32_t(x)).word(uint32_t(y)).word(uint32_t(z)).run());
+}
+
+landmark_env landmarks()
+{
+    host_sync(GAMEPLAY_TABLES_STOP);
+    gp_whole_memory(&s_mem);
+    return {&s_mem,    nullptr,         lm_section, lm_jitter, lm_fx,   lm_sound,    lm_flash,    lm_place, lm_split,
+            lm_locate, lm_locate_split, lm_volume,  lm_pan,    lm_play, lm_topple_a, lm_topple_b, lm_zone};
+}
+
+const int32_t* position_at(uint32_t address) { return reinterpret_cast<const int32_t*>(host(address, 12)); }
+
+uint64_t b_lm_reset(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_landmarks_reset(&env);
+    return 0;
+}
+
+uint64_t b_lm_a_add(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_a_add(&env, rt_arg(w, n, 0), position_at(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)));
+    return 0;
+}
+
+uint64_t b_lm_a_addr(const uint32_t* w, int n) { return gp_landmark_a_addr(int32_t(rt_arg(w, n, 0))); }
+
+uint64_t b_lm_a_blast(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_a_blast(&env, position_at(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_lm_a_break(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_a_break(&env, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_lm_a_update(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_a_update(&env);
+    return 0;
+}
+
+uint64_t b_lm_b_mark(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_b_mark(&env);
+    return 0;
+}
+
+uint64_t b_lm_b_add(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_b_add(&env, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)));
+    return 0;
+}
+
+uint64_t b_lm_b_blast(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_b_blast(&env, position_at(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_lm_b_break(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_b_break(&env, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_lm_b_update(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_landmark_b_update(&env);
+    return 0;
+}
+
+uint64_t b_burn_set(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_burn_set(&env, rt_arg(w, n, 0), position_at(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_burn_countdown(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_burn_countdown(&env, uint8_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_burn_update(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_burn_update(&env);
+    return 0;
+}
+
+uint64_t b_burn_point(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_burn_point_set(&env, position_at(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_debris_point(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_debris_point_set(&env, position_at(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_mount_update(const uint32_t*, int)
+{
+    const landmark_env env = landmarks();
+    gp_mount_update(&env);
+    return 0;
+}
+
+uint64_t b_mount_set(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_mount_set(&env, rt_arg(w, n, 0));
+    return 0;
+}
+
+uint64_t b_mount_part(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_mount_part_set(&env, rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+// The contrail's caller takes the stored address back as the result.
+uint64_t b_trail_frames(const uint32_t* w, int n)
+{
+    const landmark_env env = landmarks();
+    gp_trail_frames_set(&env, int32_t(rt_arg(w, n, 0)));
+    return rt_arg(w, n, 0);
+}
+
+uint64_t b_null_human(const uint32_t* w, int n)
+{
+    gp_car_bind_human_slot_stub();
+    return rt_arg(w, n, 0);
+}
+
+uint64_t b_null_ai(const uint32_t* w, int n)
+{
+    gp_car_bind_ai_slot_stub();
+    return rt_arg(w, n, 0);
+}
+
+constexpr uint32_t GROUND_ZONE_BLOCK = 0x4fca18;
+
+zone_env zones()
+{
+    return {host(RAMP_TILES, RAMP_TILE_SIZE * RAMP_TILE_COUNT), host(GROUND_ZONE_BLOCK, GRP_LAST_TILE + GRP_ZONES),
+            host(ROUTE_COUNT, ROUTE_NODES - ROUTE_COUNT + ROUTE_NODE_SIZE * 0x8000)};
+}
+
+uint64_t b_area_nodes_remove(const uint32_t* w, int n)
+{
+    const zone_env env = zones();
+    gp_area_nodes_remove(&env, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_zone_tiles_raise(const uint32_t* w, int n)
+{
+    const zone_env env = zones();
+    gp_zone_tiles_raise(&env, int32_t(rt_arg(w, n, 0)), int16_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_zone_tiles_set(const uint32_t* w, int n)
+{
+    const zone_env env = zones();
+    gp_zone_tiles_set(&env, int32_t(rt_arg(w, n, 0)), int16_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(gameplay)
+{
+    rt_bind(0x410700, b_lm_reset, "landmarks_reset", 0);
+    rt_bind(0x4107f4, b_lm_a_add, "landmark_a_add", 3);
+    rt_bind(0x410878, b_lm_a_addr, "landmark_a_addr", 1);
+    rt_bind(0x410890, b_lm_a_blast, "landmark_a_blast", 1);
+    rt_bind(0x410b34, b_lm_a_break, "landmark_a_break", 1);
+    rt_bind(0x410df4, b_lm_a_update, "landmark_a_update", 0);
+    rt_bind(0x411270, b_lm_b_mark, "landmark_b_mark", 0);
+    rt_bind(0x4112a4, b_lm_b_add, "landmark_b_add", 3);
+    rt_bind(0x411334, b_lm_b_blast, "landmark_b_blast", 1);
+    rt_bind(0x4114c0, b_lm_b_break, "landmark_b_break", 1);
+    rt_bind(0x4116b0, b_lm_b_update, "landmark_b_update", 0);
+    rt_bind(0x4119e4, b_burn_set, "burn_set", 2);
+    rt_bind(0x411b30, b_burn_countdown, "burn_countdown", 1);
+    rt_bind(0x411b48, b_burn_update, "burn_update", 0);
+    rt_bind(0x411dc8, b_burn_point, "burn_point_set", 2);
+    rt_bind(0x411de8, b_debris_point, "debris_point_set", 2);
+    rt_bind(0x411fcc, b_mount_update, "mount_update", 0);
+    rt_bind(0x412564, b_mount_set, "mount_set", 1);
+    rt_bind(0x4125a8, b_mount_part, "mount_part_set", 2);
+    rt_bind(0x412638, b_trail_frames, "trail_frames_set", 1);
+    rt_bind(0x412d58, b_fx_reset_all, "effects_reset_all", 0);
+    rt_bind(0x412dac, b_fx_reset, "effects_reset", 0);
+    rt_bind(0x415c8c, b_flash_fade, "flash_fade", 0);
+    rt_bind(0x422e04, b_null_human, "car_bind_human_slot_stub", 1);
+    rt_bind(0x42a018, b_null_ai, "car_bind_ai_slot_stub", 1);
+    rt_bind(0x42f520, b_area_nodes_remove, "area_nodes_remove", 1);
+    rt_bind(0x42f7d0, b_zone_tiles_raise, "zone_tiles_raise", 2);
+    rt_bind(0x42f850, b_zone_tiles_set, "zone_tiles_set", 2);
+    rt_bind(0x4327fc, b_pick_spawns, "cars_pick_spawns", 0);
+    rt_bind(0x432838, b_spawn_events, "cars_spawn_events", 1);
+    rt_bind(0x435934, b_hud_dash, "hud_dash_icons", 1);
+    rt_bind(0x435c50, b_null_hud, "hud_nullsub", 0);
+    rt_bind(0x435c54, b_hud_panels, "hud_panels_init", 0);
+    rt_bind(0x435e78, b_hud_mirror, "hud_mirror_init", 0);
+    rt_bind(0x436010, b_msg_reset, "hud_msg_reset", 0);
+    rt_bind(0x436040, b_msg_post, "hud_msg_post", 2);
+    rt_bind(0x436120, b_hud_color, "hud_color", 2);
+    rt_bind(0x4361d4, b_radar_draw, "radar_draw", 2);
+    rt_bind(0x4367f4, b_radar_init, "radar_init", 0);
+    rt_bind(0x436a40, b_radar_blip, "radar_blip", 4);
+    rt_bind(0x436f60, b_toggle_a, "toggle_a", 1);
+    rt_bind(0x436f80, b_toggle_b, "toggle_b", 1);
+    rt_bind(0x436f98, b_cycle, "cycle", 1);
+    rt_bind(0x436ff4, b_hud_arrows, "hud_radar_arrows", 2);
+}

@@ -1,0 +1,189 @@
+#include "bind/gameplay_bridge.h"
+
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+guest_region_table whole;
+
+uint8_t* memory_base() { return g_span(0, GUEST_SIZE).data(); }
+
+uint32_t scratch;
+
+} // namespace
+
+void gp_whole_memory(guest_region_table* t)
+{
+    t->count = 1;
+    t->region[0] = {0, GUEST_SIZE, memory_base()};
+}
+
+void* mem_cb(void*, uint32_t address, uint32_t width)
+{
+    gp_whole_memory(&whole);
+    return gp_host(&whole, address, width);
+}
+
+void* res_cb(void* user, uint32_t address, uint32_t width) { return mem_cb(user, address, width); }
+
+uint64_t call3_cb(void*, uint32_t function, uint32_t a, uint32_t b, uint32_t c)
+{
+    const uint32_t w[3] = {a, b, c};
+    return rt_call(function, w, 3);
+}
+
+gp_call& gp_call::word(uint32_t w)
+{
+    if (count_ < WORDS)
+        words_[count_++] = w;
+    return *this;
+}
+
+gp_call& gp_call::pointer(const void* p, uint32_t size, bool back)
+{
+    const uintptr_t base = uintptr_t(memory_base());
+    const uintptr_t at = uintptr_t(p);
+    if (!p)
+        return word(0);
+    if (base && at >= base && at - base <= GUEST_SIZE && size <= GUEST_SIZE - (at - base))
+        return word(uint32_t(at - base));
+    if (nframes_ == FRAMES)
+        rt_stop("gameplay: host buffers in one call", function_);
+    frame& f = frames_[nframes_++];
+    f = {const_cast<void*>(p), rt_frame_push(size), size, back};
+    g_write(f.guest, p, size);
+    return word(f.guest);
+}
+
+gp_call& gp_call::in(const void* p, uint32_t size) { return pointer(p, size, false); }
+
+gp_call& gp_call::out(void* p, uint32_t size) { return pointer(p, size, true); }
+
+uint64_t gp_call::run()
+{
+    const uint64_t r = rt_call(function_, words_, count_);
+    while (nframes_ > 0) {
+        const frame& f = frames_[--nframes_];
+        if (f.back)
+            g_read(f.guest, f.host, f.size);
+        rt_frame_pop(f.size);
+    }
+    return r;
+}
+
+namespace
+{
+
+int register_slot(char letter)
+{
+    switch (letter) {
+    case 'a': return 0;
+    case 'd': return 1;
+    case 'b': return 2;
+    default: return 3;
+    }
+}
+
+// A buffer argument of a row: its index when the row names one (an index of
+// 128 or more names none) that the call reaches, else -1.
+int buffer_index(uint8_t index, const void* buffer, int k) { return index < 128 && buffer && index < k ? index : -1; }
+
+uint32_t scratch_block()
+{
+    if (!scratch) {
+        scratch = rt_heap_grow(BRIDGE_SCRATCH);
+        if (!scratch)
+            rt_stop("heap full", BRIDGE_SCRATCH);
+    }
+    return scratch;
+}
+
+} // namespace
+
+uint64_t bridge_call(std::span<const guest_callee> rows, uint32_t function, int count, const uint32_t* words, void* in,
+                     void* out)
+{
+    const int k = std::clamp(count, 0, 16);
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [&](const guest_callee& r) { return r.function == function; });
+    if (row == rows.end())
+        return rt_call(function, words, k);
+
+    uint32_t args[16] = {};
+    std::copy_n(words, k, args);
+    // Each half of the scratch block holds one buffer.
+    const uint32_t in_size = std::min<uint32_t>(row->in_size, BRIDGE_SCRATCH / 2);
+    const uint32_t out_size = std::min<uint32_t>(row->out_size, BRIDGE_SCRATCH / 2);
+    const int in_at = buffer_index(row->in_index, in, k);
+    const int out_at = buffer_index(row->out_index, out, k);
+    if (in_at >= 0) {
+        g_write(scratch_block(), in, in_size);
+        args[in_at] = scratch_block();
+    }
+    if (out_at >= 0) {
+        g_write(scratch_block() + 32, out, out_size);
+        args[out_at] = scratch_block() + 32;
+    }
+
+    uint32_t call[16] = {};
+    const int length = int(strlen(row->registers));
+    int need = 0;
+    for (int i = 0; i < length; i++) {
+        const int slot = register_slot(row->registers[i]);
+        need = std::max(need, slot + 1);
+        if (i < k)
+            call[slot] = args[i];
+    }
+    for (int j = 0; j < row->stack && length + j < k && j < 12; j++)
+        call[4 + j] = args[length + j];
+    const int n = row->stack ? row->stack + 4 : need;
+
+    const uint64_t r = rt_call(function, call, n);
+    if (in_at >= 0)
+        g_read(scratch, in, in_size);
+    if (out_at >= 0)
+        g_read(scratch + 32, out, out_size);
+    return r;
+}
+
+// Registers, stack words, in (index, size), out (index, size).
+const guest_callee hud_callees[26] = {
+    {0x45c348, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // is_singleplayer
+    {0x46be2c, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // rt_get_510dc4
+    {0x4958ac, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // en2_hw3d_flag
+    {0x4938a4, "ad", 0, 0, 1, 4, 4},                   // view_get_screen_size
+    {0x45afbc, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // carsys_human_get
+    {0x4361d4, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // radar_draw
+    {0x45bab8, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // cars_alive_count
+    {0x452d28, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // game_set_palette_mode
+    {0x452204, "adbc", 3, 5, NO_BUFFER, 4, 0},         // font_sprite_print_xy
+    {0x45222c, "adbc", 3, NO_BUFFER, NO_BUFFER, 0, 0}, // font_sprite_print_centered
+    {0x452d48, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // fontColorByteSet
+    {0x429f7c, "ad", 0, 1, NO_BUFFER, 1, 0},           // car_nearest_to_human
+    {0x45bb20, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // car_type_index
+    {0x436120, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // hud_color
+    {0x4967f4, "a", 0, 0, NO_BUFFER, 24, 0},           // AddPrim
+    {0x4632b0, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // net_is_multiplayer
+    {0x474500, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // game_get_type
+    {0x474510, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // game_get_mode
+    {0x451a5c, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // carsys_fx_451a5c
+    {0x496dcc, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // fontSpritePrintCenteredXY
+    {0x45aee8, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // carsys_display_speed
+    {0x437134, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // score_overlay_draw
+    {0x44eee4, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // pickupCounterTake
+    {0x4931dc, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // en2_frame_get_fps
+    {0x4958e4, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // en2_screen_get_height
+    {0x4958d8, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // en2_screen_get_width
+};
+
+uint64_t hud_call(void*, uint32_t function, int count, const uint32_t* words, void* in, void* out)
+{
+    return bridge_call(hud_callees, function, count, words, in, out);
+}
+
+void bridge_reset() { scratch = 0; }

@@ -1,0 +1,78 @@
+// What the gameplay adapters share: the whole-memory region table, the memory
+// and call callbacks of their records, the marshalling of host pointers into
+// guest calls, and the call bridge that runs a game function by a row of its
+// registers and buffers.
+#pragma once
+#include "game/guest/regions.h"
+
+#include <cstdint>
+#include <span>
+
+// Fills a binding file's region table with the one region of all guest memory.
+void gp_whole_memory(guest_region_table* t);
+
+// Host memory of the width bytes at a guest address; a width that does not fit
+// in guest memory stops the program as a region miss does. res_cb is the same
+// for the world-object loader.
+void* mem_cb(void* user, uint32_t address, uint32_t width);
+void* res_cb(void* user, uint32_t address, uint32_t width);
+// A game function with the three words {a, b, c}.
+uint64_t call3_cb(void* user, uint32_t function, uint32_t a, uint32_t b, uint32_t c);
+
+// One call of a game function from a callback: words in order; a host pointer
+// whose bytes lie in guest memory passes as its guest address, any other goes
+// through a guest frame of its size, copied back after the call when the callee
+// writes through it. Frames are given back last in first out.
+class gp_call
+{
+  public:
+    explicit gp_call(uint32_t function) : function_(function) {}
+    gp_call(const gp_call&) = delete;
+    gp_call& operator=(const gp_call&) = delete;
+    gp_call& word(uint32_t w);
+    gp_call& in(const void* p, uint32_t size);
+    gp_call& out(void* p, uint32_t size);
+    uint64_t run();
+
+  private:
+    static constexpr int WORDS = 16, FRAMES = 4;
+    struct frame {
+        void* host;
+        uint32_t guest;
+        uint32_t size;
+        bool back;
+    };
+    gp_call& pointer(const void* p, uint32_t size, bool back);
+    uint32_t function_;
+    uint32_t words_[WORDS] = {};
+    int count_ = 0;
+    frame frames_[FRAMES] = {};
+    int nframes_ = 0;
+};
+
+// One game function a call bridge may run: the guest register of each leading
+// argument ('a', 'd', 'b' or 'c'), the stack arguments after them, and which
+// argument carries an in- or out-buffer of how many bytes (index 255: none).
+struct guest_callee {
+    uint32_t function;
+    const char* registers;
+    uint8_t stack;
+    uint8_t in_index;
+    uint8_t out_index;
+    uint8_t in_size;
+    uint8_t out_size;
+};
+
+constexpr uint8_t NO_BUFFER = 255;
+constexpr uint32_t BRIDGE_SCRATCH = 64; // in-buffer at +0, out-buffer at +32
+
+// Runs function with count words by its row of rows (passing at most 16 words
+// unchanged when it has none); the buffers go through the bridge's scratch
+// block, taken from the guest heap on first need.
+uint64_t bridge_call(std::span<const guest_callee> rows, uint32_t function, int count, const uint32_t* words, void* in,
+                     void* out);
+
+extern const guest_callee hud_callees[26];
+uint64_t hud_call(void* user, uint32_t function, int count, const uint32_t* words, void* in, void* out);
+// Forgets the scratch block, for a fresh guest block.
+void bridge_reset();

@@ -1,0 +1,145 @@
+// The car and slot accessors of the match block.
+#include "bind/match_adapter.h"
+#include "game/match/block_accessors.h"
+#include "host/gamelib/kx5math.h"
+
+namespace {
+
+using namespace bind::match;
+
+int32_t is_multiplayer(void*) { return int32_t(rt_call(mtc::F_IS_MULTIPLAYER, nullptr, 0)); }
+
+const car_query_env* env()
+{
+    static car_query_env e{};
+    int32_t* count = at<int32_t>(mtc::HUMAN_COUNT);
+    if (e.human_count != count)
+        e = {count,
+             bind::car::record(mtc::HUMAN_CARS, mtc::HUMANS * mtc::HUMAN_SIZE),
+             at<int32_t>(mtc::AI_COUNT),
+             bind::car::record(mtc::AI_CARS, mtc::AIS * mtc::AI_SIZE),
+             array<uint32_t>(mtc::AI_OBJECTS, mtc::AIS),
+             array<int32_t>(mtc::HUMAN_WORDS, mtc::HUMANS),
+             array<uint32_t>(mtc::LISTED_OBJECTS, 1),
+             array<int32_t>(mtc::COUNTERS_B4, mtc::PLAYERS),
+             array<int32_t>(mtc::COUNTERS_D4, mtc::PLAYERS),
+             array<int16_t>(mtc::TYPE_IDS, mtc::TYPES),
+             array<int16_t>(mtc::PAIR_BEARINGS, 1),
+             array<int32_t>(mtc::PAIR_DISTANCES, 1),
+             at<int32_t>(mtc::GAME_MODE),
+             at<uint8_t>(mtc::DEMO),
+             at<uint8_t>(mtc::ARENA_BYTE),
+             at<uint8_t>(mtc::DEFAULT_ARENA),
+             at<uint8_t>(mtc::WATCHING),
+             at<uint8_t>(mtc::NO_AI_EVENT),
+             at<int32_t>(mtc::WATCHED_PLAYER),
+             at<int32_t>(mtc::WATCHED_AI),
+             at<int32_t>(mtc::ROUND_OVER),
+             resolve,
+             is_multiplayer,
+             nullptr};
+    return &e;
+}
+
+// Indexed reads take the index as the game does, unchecked; the address wraps inside the block.
+uint32_t word_at(uint32_t base, int64_t index, uint32_t stride) { return g_rd32(uint32_t(base + index * stride)); }
+
+uint64_t b_human_car_set_count(const uint32_t* w, int n)
+{
+    *env()->human_count = int32_t(rt_arg(w, n, 0));
+    return 0;
+}
+uint64_t b_ai_car_object(const uint32_t* w, int n)
+{
+    return word_at(mtc::AI_OBJECTS, int32_t(rt_arg(w, n, 0)), 4);
+}
+uint64_t b_spawn_point_set(const uint32_t* w, int n)
+{
+    kx5_math_ensure_loaded();
+    mt_spawn_point_set(env(), int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2));
+    return 0;
+}
+template <uint8_t* car_query_env::*P> uint64_t b_byte(const uint32_t*, int) { return *(env()->*P); }
+template <int32_t* car_query_env::*P> uint64_t b_word(const uint32_t*, int) { return uint32_t(*(env()->*P)); }
+uint64_t b_car_value_get(const uint32_t* w, int n)
+{
+    return word_at(mtc::HUMAN_WORDS, int16_t(rt_arg(w, n, 0)), 4);
+}
+uint64_t b_nop(const uint32_t*, int) { return 0; }
+uint64_t b_human_car_set_id(const uint32_t* w, int n)
+{
+    const int32_t i = int32_t(rt_arg(w, n, 0));
+    g_wr32(uint32_t(mtc::HUMAN_CARS + int64_t(i) * mtc::HUMAN_SIZE + mtc::NET_ID), rt_arg(w, n, 1));
+    return 0;
+}
+uint64_t b_human_car_by_id(const uint32_t* w, int n)
+{
+    return mtc::HUMAN_CARS + mtc::HUMAN_SIZE * uint32_t(mt_human_car_by_id(env(), int32_t(rt_arg(w, n, 0))));
+}
+template <uint32_t BASE> uint64_t b_counter_get(const uint32_t* w, int n)
+{
+    return word_at(BASE, int32_t(rt_arg(w, n, 0)), 4);
+}
+uint64_t b_counter_inc(const uint32_t* w, int n)
+{
+    const uint32_t a = uint32_t(mtc::COUNTERS_B4 + int64_t(int32_t(rt_arg(w, n, 0))) * 4);
+    g_wr32(a, g_rd32(a) + 1);
+    return 0;
+}
+template <int32_t* car_query_env::*P> uint64_t b_counter_set_by_id(const uint32_t* w, int n)
+{
+    const car_query_env* e = env();
+    mt_counter_set_by_id(e, e->*P, int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+uint64_t b_cars_alive(const uint32_t*, int) { return uint32_t(mt_cars_alive(env())); }
+uint64_t b_car_type_index(const uint32_t* w, int n)
+{
+    return uint32_t(mt_car_type_index(env(), int16_t(rt_arg(w, n, 0))));
+}
+uint64_t b_car_pair_i16(const uint32_t* w, int n)
+{
+    const int64_t s = int32_t(rt_arg(w, n, 0)), t = int32_t(rt_arg(w, n, 1));
+    return g_rd16(uint32_t(mtc::PAIR_BEARINGS + 30 * s + 2 * t));
+}
+uint64_t b_car_pair_i32(const uint32_t* w, int n)
+{
+    const int64_t s = int32_t(rt_arg(w, n, 0)), t = int32_t(rt_arg(w, n, 1));
+    return g_rd32(uint32_t(mtc::PAIR_DISTANCES + 60 * s + 4 * t));
+}
+uint64_t b_game_set_mode(const uint32_t* w, int n)
+{
+    mt_game_set_mode(env(), int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(match_cars)
+{
+    rt_bind(0x458034, b_human_car_set_count, "human_car_set_count", 1);
+    rt_bind(0x45ae2c, b_ai_car_object, "ai_car_object", 1);
+    rt_bind(0x45b1e8, b_spawn_point_set, "spawn_point_set", 3);
+    rt_bind(0x45b2f4, b_byte<&car_query_env::arena_byte>, "flag_50c2c4_get", 0);
+    rt_bind(0x45b2fc, b_byte<&car_query_env::default_arena>, "flag_502f7c_get", 0);
+    rt_bind(0x45b3f0, b_car_value_get, "car_value_get", 1);
+    rt_bind(0x45b3f8, b_nop, "nop_45b3f8", 0);
+    rt_bind(0x45b54c, b_word<&car_query_env::watched_player>, "watched_player_get", 0);
+    rt_bind(0x45b554, b_word<&car_query_env::watched_ai>, "watched_ai_get", 0);
+    rt_bind(0x45b55c, b_byte<&car_query_env::watching>, "flag_502f88_get", 0);
+    rt_bind(0x45b978, b_human_car_set_id, "human_car_set_id", 2);
+    rt_bind(0x45b988, b_human_car_by_id, "human_car_by_id", 1);
+    rt_bind(0x45b9c4, b_counter_get<mtc::COUNTERS_D4>, "counter_50e0d4_get", 1);
+    rt_bind(0x45b9cc, b_counter_get<mtc::COUNTERS_B4>, "counter_50e0b4_get", 1);
+    rt_bind(0x45b9d4, b_counter_inc, "counter_50e0b4_inc", 1);
+    rt_bind(0x45b9dc, b_counter_set_by_id<&car_query_env::counters_b4>, "counter_50e0b4_set_by_id", 2);
+    rt_bind(0x45ba20, b_counter_set_by_id<&car_query_env::counters_d4>, "counter_50e0d4_set_by_id", 2);
+    rt_bind(0x45bab8, b_cars_alive, "cars_alive_count", 0);
+    rt_bind(0x45bb20, b_car_type_index, "car_type_index", 1);
+    rt_bind(0x45bb50, b_byte<&car_query_env::no_ai_event>, "flag_502f94_get", 0);
+    rt_bind(0x45c1f4, b_car_pair_i16, "car_pair_i16", 2);
+    rt_bind(0x45c20c, b_car_pair_i32, "car_pair_i32", 2);
+    rt_bind(0x45c328, b_game_set_mode, "game_set_mode", 1);
+    rt_bind(0x45c340, b_word<&car_query_env::round_over>, "state_502f78_get", 0);
+    rt_bind(0x45c348, b_byte<&car_query_env::demo>, "is_singleplayer", 0);
+}

@@ -1,0 +1,16 @@
+// The key dialog's capture steps, one call per frame while it waits.
+#include "bind/adapter.h"
+#include "game/match/input_config.h"
+
+namespace {
+
+constexpr rt_host_fn b_read_keyboard = bind::gen<mt2_icfg_read_keyboard>;
+constexpr rt_host_fn b_read_dev4 = bind::gen<mt2_icfg_read_dev4>;
+
+} // namespace
+
+RT_BIND_TABLE(match_mt2_icfg_keys)
+{
+    rt_bind(0x4605b0, b_read_keyboard, "inputcfg_read_keyboard", 1);
+    rt_bind(0x460b04, b_read_dev4, "inputcfg_read_dev4", 1);
+}

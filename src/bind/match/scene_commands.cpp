@@ -1,0 +1,38 @@
+// The scene script commands' table.
+#include "game/match/scene_commands.h"
+#include "host/runtime/bind.h"
+
+namespace {
+
+uint32_t scmd_call(void*, uint32_t address, uint32_t a1, uint32_t a2, uint32_t a3)
+{
+    const uint32_t w[3] = {a1, a2, a3};
+    // crt_rand takes nothing; the validator one word.
+    return uint32_t(rt_call(address, w, address == scmd::CRT_RAND ? 0 : 1));
+}
+
+const scmd_env env = {scmd_call, nullptr};
+
+template <void (*F)(uint32_t)> uint64_t b_cmd(const uint32_t* w, int n)
+{
+    F(rt_arg(w, n, 0));
+    return 0;
+}
+
+uint64_t b_choice(const uint32_t* w, int n)
+{
+    mt_scmd_choice(rt_arg(w, n, 0), &env);
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(match_scmd)
+{
+    rt_bind(0x46a728, b_cmd<mt_scmd_place>, "scene_cmd_place");
+    rt_bind(0x46a744, b_cmd<mt_scmd_orient>, "scene_cmd_orient");
+    rt_bind(0x46a760, b_cmd<mt_scmd_move>, "scene_cmd_move");
+    rt_bind(0x46a878, b_cmd<mt_scmd_turn>, "scene_cmd_turn");
+    rt_bind(0x46a9c0, b_cmd<mt_scmd_move_turn>, "scene_cmd_move_turn");
+    rt_bind(0x46ab34, b_choice, "scene_cmd_choice");
+}

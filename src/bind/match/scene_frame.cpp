@@ -1,0 +1,70 @@
+// The Scene frame's table.
+#include "game/match/scene_frame.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+namespace {
+
+uint32_t service(void*, int k, const uint32_t* words, int count)
+{
+    uint32_t w[8] = {};
+    for (int i = 0; i < count && i < 8; i++)
+        w[i] = words[i];
+    uint32_t address = k >= 0 && k < SS_COUNT ? SCENE_SERVICE_ADDRESSES[k] : 0;
+    // The run and draw of an entry are the first and second words of its class.
+    if (k == SS_RUN_COMMAND) {
+        address = g_rd32(g_rd32(w[0] + 8));
+        count = 4;
+    } else if (k == SS_DRAW_ENTRY) {
+        address = g_rd32(g_rd32(w[0] + 8) + 4);
+        count = 4;
+    }
+    return uint32_t(rt_call(address, w, count));
+}
+
+const scene_services services = {service, nullptr};
+
+uint64_t b_scene_init(const uint32_t* w, int n)
+{
+    mt_scene_init(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), rt_arg(w, n, 4), &services);
+    return 0;
+}
+
+uint64_t b_scene_run(const uint32_t* w, int n)
+{
+    return mt_scene_run(rt_arg(w, n, 0), &services);
+}
+
+uint64_t b_scene_draw(const uint32_t* w, int n)
+{
+    mt_scene_draw(rt_arg(w, n, 0), rt_arg(w, n, 1), &services);
+    return 0;
+}
+
+uint64_t b_scene_hit(const uint32_t* w, int n)
+{
+    return mt_scene_hit(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)), int32_t(rt_arg(w, n, 2)));
+}
+
+uint64_t b_scene_image_load(const uint32_t* w, int n)
+{
+    mt_scene_image_load(rt_arg(w, n, 0), &services);
+    return 0;
+}
+
+uint64_t b_scene_load_resources(const uint32_t* w, int n)
+{
+    return mt_scene_load_resources(rt_arg(w, n, 0), rt_arg(w, n, 1), &services);
+}
+
+} // namespace
+
+RT_BIND_TABLE(match_scene)
+{
+    rt_bind(0x469c78, b_scene_image_load, "scene_image_load");
+    rt_bind(0x469e24, b_scene_hit, "scene_obj_hit");
+    rt_bind(0x469f08, b_scene_init, "sceneInit");
+    rt_bind(0x46a324, b_scene_load_resources, "scene_load_resources");
+    rt_bind(0x46a4f8, b_scene_draw, "scene_redraw");
+    rt_bind(0x46a5fc, b_scene_run, "sceneRun");
+}

@@ -1,0 +1,32 @@
+// The shell Scene's message dispatch and model items.
+#include "game/match/scene_messages.h"
+#include "host/runtime/bind.h"
+
+namespace {
+
+uint32_t ui_call(void*, uint32_t address, uint32_t a1, uint32_t a2, uint32_t a3)
+{
+    const uint32_t w[3] = {a1, a2, a3};
+    return uint32_t(rt_call(address, w, 3));
+}
+
+const ui_scene_env env = {ui_call, nullptr};
+
+uint64_t b_dispatch(const uint32_t* w, int n)
+{
+    mt2_ui_scene_dispatch(rt_arg(w, n, 0), &env);
+    return 0;
+}
+
+uint64_t b_model_item(const uint32_t* w, int n)
+{
+    return mt2_ui_scene_model_item(rt_arg(w, n, 0), rt_arg(w, n, 1), &env);
+}
+
+} // namespace
+
+RT_BIND_TABLE(match_mt2_ui_scene)
+{
+    rt_bind(0x469b60, b_dispatch, "scene_event_dispatch");
+    rt_bind(0x469d14, b_model_item, "scene_model_item");
+}

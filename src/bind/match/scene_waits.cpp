@@ -1,0 +1,38 @@
+// The waiting scene commands' table.
+#include "game/match/scene_commands.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+namespace {
+
+uint32_t wait_call(void*, uint32_t address, uint32_t a1, uint32_t a2, uint32_t a3)
+{
+    const uint32_t w[3] = {a1, a2, a3};
+    return uint32_t(rt_call(address, w, 3));
+}
+
+const scmd_env env = {wait_call, nullptr};
+
+uint64_t b_wait_input(const uint32_t* w, int n)
+{
+    // The mouse object's reads land in a frame of this call.
+    const uint32_t mouse = rt_frame_push(scmd::MOUSE_FRAME);
+    g_fill(mouse, 0, scmd::MOUSE_FRAME);
+    mt2_ui_wait_input(rt_arg(w, n, 0), mouse, &env);
+    rt_frame_pop(scmd::MOUSE_FRAME);
+    return 0;
+}
+
+uint64_t b_wait_timeout(const uint32_t* w, int n)
+{
+    mt2_ui_wait_timeout(rt_arg(w, n, 0), &env);
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(match_mt2_ui_wait)
+{
+    rt_bind(0x46ace8, b_wait_input, "scene_cmd_wait_input");
+    rt_bind(0x46b15c, b_wait_timeout, "scene_cmd_wait_timeout");
+}

@@ -1,0 +1,70 @@
+// Shell screen handlers that live among the match functions: a key dialog
+// step, the lobby flag, the join screen's list and the save screen's buttons.
+#include "bind/match_adapter.h"
+#include "game/match/car_slots.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace bind::match;
+
+constexpr uint32_t LIST_TEXT = 0x4a559c;
+
+// The list's text goes through a guest frame lent for the call.
+void list_text(void*, uint32_t list, int32_t row, char* out)
+{
+    const uint32_t frame = rt_frame_push(128);
+    g_fill(frame, 0, 128);
+    const uint32_t w[4] = {list, uint32_t(row), frame, 0};
+    rt_call(LIST_TEXT, w, 4);
+    g_read(frame, out, 128);
+    rt_frame_pop(128);
+}
+
+const shell_extra_env* env()
+{
+    static shell_extra_env e{};
+    int32_t* editing = at<int32_t>(mts::SAVE_EDITING);
+    if (e.save_editing != editing)
+        e = {editing,   at<int32_t>(mts::SAVE_DONE), at<int32_t>(mts::SAVE_RESULT), at<int32_t>(mts::LOBBY_FLAG),
+             resolve,   call,                        list_text,                     nullptr};
+    return &e;
+}
+
+uint64_t b_page_dispatch(const uint32_t* w, int n)
+{
+    mt_page_dispatch(env(), rt_arg(w, n, 0));
+    return 0;
+}
+uint64_t b_net_set_flag(const uint32_t* w, int n)
+{
+    mt_net_set_flag(env(), int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+uint64_t b_list_read_selected(const uint32_t* w, int n)
+{
+    mt_list_read_selected(env(), rt_arg(w, n, 0));
+    return 0;
+}
+uint64_t b_display_text2_off(const uint32_t* w, int n)
+{
+    mt_display_text2_off(env(), rt_arg(w, n, 0));
+    return 0;
+}
+uint64_t b_display_text2_on(const uint32_t* w, int n)
+{
+    mt_display_text2_on(env(), rt_arg(w, n, 0));
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(match_extra)
+{
+    rt_bind(0x462d34, b_page_dispatch, "page_dispatch", 1);
+    rt_bind(0x4671e8, b_net_set_flag, "net_set_flag", 1);
+    rt_bind(0x469b34, b_list_read_selected, "list_read_selected", 1);
+    rt_bind(0x46ec54, b_display_text2_off, "display_text2_off", 1);
+    rt_bind(0x46ec80, b_display_text2_on, "display_text2_on", 1);
+}

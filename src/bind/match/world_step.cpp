@@ -1,0 +1,61 @@
+// The world step's table.
+#include "bind/car_adapter.h"
+#include "game/match/world_step.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+void* w_resolve(void*, uint32_t address, uint32_t size)
+{
+    return g_span(address & GUEST_MASK, size).data();
+}
+
+template <int K> uint32_t cb(void*, const uint32_t* words, int count, int32_t* vec, int vec_arg)
+{
+    uint32_t w[8] = {};
+    for (int k = 0; k < count && k < 8; k++)
+        w[k] = words[k];
+    if (!vec)
+        return uint32_t(rt_call(WORLD_CALLEE_ADDRESSES[K], w, count));
+    // A vector built on the host's stack reaches the game in a frame of its own.
+    const uint32_t frame = rt_frame_push(16);
+    g_write(frame, vec, 12);
+    if (vec_arg >= 0 && vec_arg < 8)
+        w[vec_arg] = frame;
+    const uint32_t r = uint32_t(rt_call(WORLD_CALLEE_ADDRESSES[K], w, count));
+    g_read(frame, vec, 12);
+    rt_frame_pop(16);
+    return r;
+}
+
+template <int... K> constexpr std::array<world_cb, sizeof...(K)> cb_table(std::integer_sequence<int, K...>)
+{
+    return {cb<K>...};
+}
+constexpr std::array<world_cb, WORLD_CALLBACKS> cbs = cb_table(std::make_integer_sequence<int, WORLD_CALLBACKS>{});
+
+uint64_t b_world_update(const uint32_t*, int)
+{
+    // Filled on first use, and again when the guest block is a new one.
+    static world_env e{};
+    uint8_t* match = bind::car::record(WORLD_MATCH_BLOCK, WORLD_MATCH_BLOCK_SIZE);
+    if (e.match != match) {
+        e.match = match;
+        e.view_latch = bind::car::view<int32_t>(WORLD_VIEW_LATCH);
+        e.w_resolve = w_resolve;
+        for (int k = 0; k < WORLD_CALLBACKS; k++)
+            e.cb[k] = cbs[size_t(k)];
+        e.user = nullptr;
+    }
+    mt2_world_update(&e);
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(match_mt2_world)
+{
+    rt_bind(0x458470, b_world_update, "cars_update_all", 0);
+}

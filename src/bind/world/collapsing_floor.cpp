@@ -1,0 +1,112 @@
+// The collapsing floor's table: its adapters hand the records, the control
+// block and the zone block to the host functions with calls into the game.
+#include "bind/car_adapter.h"
+#include "bind/world_point.h"
+#include "game/world/collapsing_floor.h"
+#include "host/gamelib/kx5math.h"
+
+namespace {
+
+constexpr uint32_t HUMAN_COUNT = 0x45afb4, HUMAN_GET = 0x45afbc, GAME_MODE = 0x45c338, POOLED_BLAST = 0x457314;
+constexpr uint32_t FX_BY_KIND[4] = {0x450be0, 0x450b94, 0x4512f8, 0x4512b4};
+constexpr uint32_t SECTION_DISABLE = 0x42f2dc, SECTION_START = 0x42f520, REROUTE = 0x42f6d4;
+constexpr uint32_t RAISE_TILES = 0x42f7d0, SET_TILES = 0x42f850, SET_STEP = 0x470320;
+constexpr uint32_t HUMAN_CAR_BYTES = 2200, GRP_BYTES = 6036;
+
+uint32_t call(uint32_t a, std::initializer_list<uint32_t> w)
+{
+    return uint32_t(rt_call(a, w.begin(), int(w.size())));
+}
+
+uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
+int32_t human_count(void*) { return int32_t(call(HUMAN_COUNT, {})); }
+uint8_t* human_get(void*, int32_t i) { return resolve(nullptr, call(HUMAN_GET, {uint32_t(i)}), HUMAN_CAR_BYTES); }
+int32_t game_mode(void*) { return int32_t(call(GAME_MODE, {})); }
+int32_t pooled_blast(void*, int32_t* p)
+{
+    return bind::world::with_point(p, [](uint32_t a) { return uint8_t(call(POOLED_BLAST, {a})); });
+}
+void fx(void*, int32_t kind, int32_t* p, int32_t value)
+{
+    if (kind < 0 || kind > 3)
+        return;
+    bind::world::with_point(p, [&](uint32_t a) { return call(FX_BY_KIND[kind], {a, uint32_t(value)}); });
+}
+void section_disable(void*, int32_t s) { call(SECTION_DISABLE, {uint32_t(s)}); }
+void section_start(void*, int32_t s) { call(SECTION_START, {uint32_t(s)}); }
+void reroute(void*, int32_t s, uint32_t v) { call(REROUTE, {uint32_t(s), v}); }
+void raise_tiles(void*, int32_t z, int32_t amount) { call(RAISE_TILES, {uint32_t(z), uint32_t(amount)}); }
+void set_tiles(void*, int32_t z, int32_t h) { call(SET_TILES, {uint32_t(z), uint32_t(h)}); }
+void set_step(void*, int32_t id, int32_t a, int32_t b) { call(SET_STEP, {uint32_t(id), uint32_t(a), uint32_t(b)}); }
+
+collapse_ctx ctx()
+{
+    kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60))));
+    return {bind::car::record(COLLAPSE_RECORDS, COLLAPSE_RECORD_BYTES * COLLAPSE_SECTIONS),
+            bind::car::record(COLLAPSE_CONTROL, COLLAPSE_CONTROL_BYTES),
+            bind::car::record(COLLAPSE_GRP, GRP_BYTES),
+            g_rd32(COLLAPSE_MARKER_WORD),
+            resolve,
+            human_count,
+            human_get,
+            game_mode,
+            pooled_blast,
+            fx,
+            section_disable,
+            section_start,
+            reroute,
+            raise_tiles,
+            set_tiles,
+            set_step,
+            nullptr};
+}
+
+uint64_t b_collapse_register(const uint32_t* w, int n)
+{
+    collapse_ctx c = ctx();
+    const uint32_t node = rt_arg(w, n, 0);
+    world_collapse_register(&c, node, bind::car::record(node, 56));
+    return 0;
+}
+
+uint64_t b_collapse_clear_done(const uint32_t*, int)
+{
+    collapse_ctx c = ctx();
+    world_collapse_clear_done(&c);
+    return 0;
+}
+
+uint64_t b_collapse_update(const uint32_t*, int)
+{
+    collapse_ctx c = ctx();
+    world_collapse_update(&c);
+    return 0;
+}
+
+// The operations on one section, by its index.
+template <void (*F)(collapse_ctx*, int32_t)> uint64_t b_section(const uint32_t* w, int n)
+{
+    collapse_ctx c = ctx();
+    F(&c, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_collapse_debris(const uint32_t* w, int n)
+{
+    collapse_ctx c = ctx();
+    world_collapse_debris(&c, reinterpret_cast<int32_t*>(bind::car::record(rt_arg(w, n, 0), 12)));
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(world_collapse)
+{
+    rt_bind(0x454fb8, b_collapse_register, "worldCollapseRegister", 1);
+    rt_bind(0x455014, b_collapse_clear_done, "worldCollapseClearDone", 0);
+    rt_bind(0x455050, b_collapse_update, "worldCollapseUpdate", 0);
+    rt_bind(0x455678, b_section<world_collapse_move_section>, "worldCollapseMoveSection", 1);
+    rt_bind(0x455954, b_section<world_collapse_unlink>, "worldCollapseUnlink", 1);
+    rt_bind(0x4559e0, b_section<world_collapse_explosions>, "worldCollapseExplosions", 1);
+    rt_bind(0x455d34, b_collapse_debris, "worldCollapseDebris", 1);
+}

@@ -1,0 +1,208 @@
+// The world table: the arenas' terrain loaders and the world's small services.
+#include "bind/car_adapter.h"
+#include "bind/guest_call.h"
+#include "game/terrain/arena_files.h"
+#include "game/world/services.h"
+#include "host/gamelib/kx5math.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t EN7_FILE_BUILD_PATH = 0x499408, EN4_FILE_LOAD = 0x498d18;
+constexpr uint32_t PATH_BYTES = 300, PATH_FRAME = 304;
+
+// A host text in a guest frame of its length and terminator, rounded up to 16.
+uint32_t frame_bytes(const char* s) { return uint32_t((strlen(s) + 1 + 15) & ~size_t(15)); }
+
+int32_t cb_build_path(void*, char* path, const char* name, int32_t kind)
+{
+    const uint32_t name_len = frame_bytes(name);
+    const uint32_t buf = rt_frame_push(PATH_FRAME);
+    const uint32_t text = rt_frame_push(name_len);
+    g_write(buf, path, PATH_BYTES);
+    g_fill(text, 0, name_len);
+    g_write(text, name, strlen(name));
+    const uint32_t w[3] = {buf, text, uint32_t(kind)};
+    const int32_t r = int32_t(rt_call(EN7_FILE_BUILD_PATH, w, 3));
+    g_read(buf, path, PATH_BYTES);
+    path[PATH_BYTES - 1] = 0;
+    rt_frame_pop(name_len);
+    rt_frame_pop(PATH_FRAME);
+    return r;
+}
+
+int32_t cb_load_resource(void*, uint8_t* dest, const char* path)
+{
+    const uint32_t len = frame_bytes(path);
+    const uint32_t text = rt_frame_push(len);
+    g_fill(text, 0, len);
+    g_write(text, path, strlen(path));
+    const uint32_t w[2] = {bind::car::guest_of(dest), text};
+    const int32_t r = int32_t(rt_call(EN4_FILE_LOAD, w, 2));
+    rt_frame_pop(len);
+    return r;
+}
+
+terrain_load_ctx ctx()
+{
+    using bind::car::view;
+    const uint32_t scratch = g_rd32(TERRAIN_SCRATCH_WORD);
+    // The buffer must hold the larger file's copy; one that would not fit in the block is none.
+    return {view<int32_t>(TERRAIN_TILE_COUNT),
+            view<int32_t>(TERRAIN_EXTRA_TILES),
+            bind::car::record(TERRAIN_TILES, RMP_BYTES),
+            view<int32_t>(TERRAIN_ZONE_COUNT),
+            bind::car::record(TERRAIN_GRP, GRP_BYTES),
+            scratch ? g_span(scratch & GUEST_MASK, RMP_BYTES).data() : nullptr,
+            cb_build_path,
+            cb_load_resource,
+            nullptr};
+}
+
+template <uint32_t A> uint64_t b_terrain_rmp(const uint32_t*, int)
+{
+    const terrain_load_ctx c = ctx();
+    world_terrain_load_rmp(A, &c);
+    return 0;
+}
+
+template <uint32_t A> uint64_t b_terrain_grp(const uint32_t*, int)
+{
+    const terrain_load_ctx c = ctx();
+    world_terrain_load_grp(A, &c);
+    return 0;
+}
+
+const cb_env env = {bind_guest_call, nullptr};
+
+uint64_t b_landmark_tower_reset(const uint32_t*, int)
+{
+    world_landmark_tower_reset(&env);
+    return 0;
+}
+
+uint64_t b_missiles_create(const uint32_t*, int)
+{
+    world_missiles_create(&env);
+    return 0;
+}
+
+uint64_t b_missile_record(const uint32_t* w, int n)
+{
+    return world_missile_record(rt_arg(w, n, 0));
+}
+
+uint64_t b_route_speed_limit(const uint32_t* w, int n)
+{
+    kx5_set_frame_ticks60(g_rd16(GAME_TICKS60));
+    return uint32_t(world_ai_route_speed_limit(int32_t(rt_arg(w, n, 0)), int32_t(rt_arg(w, n, 1))));
+}
+
+uint64_t b_random_debris_burst(const uint32_t* w, int n)
+{
+    world_fx_random_debris_burst(&env, rt_arg(w, n, 0));
+    return 0;
+}
+
+uint64_t b_route_patch_landmark_tower(const uint32_t*, int)
+{
+    world_ai_route_patch_landmark_tower();
+    return 0;
+}
+
+uint64_t b_section_poly_reset(const uint32_t* w, int n)
+{
+    world_section_list_remove(world::SPAWN_LIST, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_fx_sprites_reset(const uint32_t*, int)
+{
+    world_fx_sprites_reset();
+    return 0;
+}
+
+uint64_t b_debris_anim_store(const uint32_t* w, int n)
+{
+    world_debris_animation_store(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1));
+    return 0;
+}
+
+uint64_t b_slam_claw_register(const uint32_t* w, int n)
+{
+    world_slam_claw_register(&env, rt_arg(w, n, 0));
+    return 0;
+}
+
+uint64_t b_target_hit_at(const uint32_t* w, int n)
+{
+    world_fx_target_hit_at(&env, rt_arg(w, n, 0));
+    return 0;
+}
+
+uint64_t b_difficulty_scale(const uint32_t*, int)
+{
+    return uint32_t(world_ai_difficulty_speed_scale());
+}
+
+uint64_t b_player_car_reset(const uint32_t* w, int n)
+{
+    world_player_car_reset(&env, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_demo_watch_next(const uint32_t*, int)
+{
+    world_demo_watch_next(&env);
+    return 0;
+}
+
+uint64_t b_scene_choice_step(const uint32_t* w, int n)
+{
+    world_scene_choice_step(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(world)
+{
+    rt_bind(0x4125b0, b_landmark_tower_reset, "landmarkTowerReset");
+    rt_bind(0x413960, b_missiles_create, "missilesCreateObjects");
+    rt_bind(0x415b3c, b_missile_record, "fxRecordGet");
+    rt_bind(0x430414, b_route_speed_limit, "aiRouteSpeedLimit");
+    rt_bind(0x430b5c, b_random_debris_burst, "fxRandomDebrisBurst");
+    rt_bind(0x4325c8, b_route_patch_landmark_tower, "aiRoutePatchLandmarkTower");
+    rt_bind(0x43b4c0, b_terrain_rmp<0>, "terrainLoadRmpFwy");
+    rt_bind(0x43b528, b_terrain_rmp<1>, "terrainLoadRmpDish");
+    rt_bind(0x43b590, b_terrain_rmp<2>, "terrainLoadRmpIce");
+    rt_bind(0x43b5f8, b_terrain_rmp<3>, "terrainLoadRmpLava");
+    rt_bind(0x43b660, b_terrain_rmp<4>, "terrainLoadRmpParis");
+    rt_bind(0x43b6c8, b_terrain_rmp<5>, "terrainLoadRmpHkong");
+    rt_bind(0x43b730, b_terrain_rmp<6>, "terrainLoadRmpRoof");
+    rt_bind(0x43b798, b_terrain_rmp<7>, "terrainLoadRmpDen");
+    rt_bind(0x43b800, b_terrain_rmp<8>, "terrainLoadRmpSwamp");
+    rt_bind(0x43b868, b_terrain_rmp<9>, "terrainLoadRmpCyb");
+    rt_bind(0x43b8d0, b_terrain_rmp<10>, "terrainLoadRmpSroof");
+    rt_bind(0x43b940, b_terrain_grp<0>, "terrainLoadGrpFwy");
+    rt_bind(0x43b9a0, b_terrain_grp<1>, "terrainLoadGrpDish");
+    rt_bind(0x43ba00, b_terrain_grp<2>, "terrainLoadGrpIce");
+    rt_bind(0x43ba60, b_terrain_grp<3>, "terrainLoadGrpLava");
+    rt_bind(0x43bac0, b_terrain_grp<4>, "terrainLoadGrpParis");
+    rt_bind(0x43bb20, b_terrain_grp<5>, "terrainLoadGrpHkong");
+    rt_bind(0x43bb80, b_terrain_grp<6>, "terrainLoadGrpRoof");
+    rt_bind(0x43bbe0, b_terrain_grp<7>, "terrainLoadGrpDen");
+    rt_bind(0x43bc40, b_terrain_grp<8>, "terrainLoadGrpSwamp");
+    rt_bind(0x43bc9c, b_terrain_grp<9>, "terrainLoadGrpCyb");
+    rt_bind(0x43bcf8, b_terrain_grp<10>, "terrainLoadGrpSroof");
+    rt_bind(0x43bd74, b_section_poly_reset, "worldSectionPolyReset");
+    rt_bind(0x451458, b_fx_sprites_reset, "fxSpritesReset");
+    rt_bind(0x451604, b_debris_anim_store, "explodeStoreDebrisAnimation");
+    rt_bind(0x453e90, b_slam_claw_register, "slamClawRegister");
+    rt_bind(0x457398, b_target_hit_at, "fxTargetHitAt");
+    rt_bind(0x45b488, b_difficulty_scale, "aiDifficultySpeedScale");
+    rt_bind(0x45ba64, b_player_car_reset, "playerCarReset");
+    rt_bind(0x45c350, b_demo_watch_next, "demoWatchNextAiCar");
+    rt_bind(0x47070c, b_scene_choice_step, "sceneChoiceStep");
+}

@@ -1,0 +1,116 @@
+// The track vehicles' table: the records behind the word at 0x502f18, the
+// ramp tiles, and calls into the game for the ground, the cars and the
+// vehicles' placement and position reports.
+#include "bind/car_adapter.h"
+#include "bind/world_point.h"
+#include "game/world/track_vehicles.h"
+#include "host/gamelib/kx5math.h"
+
+#include <initializer_list>
+
+namespace {
+
+constexpr uint32_t GROUND = 0x42c2d4, HUMAN_COUNT = 0x45afb4, HUMAN_GET = 0x45afbc, PLACE = 0x455ef0;
+constexpr uint32_t REPORT = 0x472e50;
+constexpr uint32_t HUMAN_CAR_BYTES = 2200, OBJECT_BYTES = 368;
+
+uint32_t call(uint32_t a, std::initializer_list<uint32_t> w)
+{
+    return uint32_t(rt_call(a, w.begin(), int(w.size())));
+}
+
+uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
+int32_t ground(void*, int32_t* p)
+{
+    return int32_t(bind::world::with_point(p, [](uint32_t a) { return call(GROUND, {a}); }));
+}
+int32_t human_count(void*) { return int32_t(call(HUMAN_COUNT, {})); }
+uint8_t* human_get(void*, int32_t i) { return resolve(nullptr, call(HUMAN_GET, {uint32_t(i)}), HUMAN_CAR_BYTES); }
+void place(void*, int32_t n) { call(PLACE, {uint32_t(n)}); }
+void report(void*, int32_t kind, int32_t* p)
+{
+    bind::world::with_point(p, [&](uint32_t a) { return call(REPORT, {uint32_t(kind), a}); });
+}
+
+track_ctx ctx()
+{
+    const uint32_t records = g_rd32(TRACK_RECORDS_WORD);
+    const int32_t count = int32_t(g_rd32(TRACK_TILE_COUNT));
+    return {records ? bind::car::record(records, 2 * TRACK_RECORD_BYTES) : nullptr,
+            count > 0 ? bind::car::record(TRACK_TILES, uint32_t(count) * TRACK_TILE_BYTES) : nullptr,
+            count > 0 ? count : 0,
+            resolve,
+            ground,
+            human_count,
+            human_get,
+            place,
+            report,
+            nullptr};
+}
+
+void sync_ticks() { kx5_set_frame_ticks60(uint32_t(int16_t(g_rd16(GAME_TICKS60)))); }
+
+uint64_t b_track_surface_set(const uint32_t* w, int n)
+{
+    sync_ticks();
+    track_ctx c = ctx();
+    const auto* point = reinterpret_cast<const int32_t*>(bind::car::record(rt_arg(w, n, 1), 12));
+    world_track_surface_set(&c, int32_t(rt_arg(w, n, 0)), point, int32_t(rt_arg(w, n, 2)), int32_t(rt_arg(w, n, 3)));
+    return 0;
+}
+
+uint64_t b_track_reset(const uint32_t*, int)
+{
+    g_wr32(TRACK_RECORDS_WORD, TRACK_RECORDS_HOME);
+    world_track_vehicles_reset(bind::car::record(TRACK_RECORDS_HOME, 2 * TRACK_RECORD_BYTES));
+    return 0;
+}
+
+uint64_t b_track_attach(const uint32_t* w, int n)
+{
+    track_ctx c = ctx();
+    const uint32_t object = rt_arg(w, n, 0);
+    world_track_vehicle_attach(&c, object, object ? bind::car::record(object, OBJECT_BYTES) : nullptr,
+                               int32_t(rt_arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_track_update(const uint32_t*, int)
+{
+    sync_ticks();
+    track_ctx c = ctx();
+    world_track_vehicles_update(&c);
+    return 0;
+}
+
+uint64_t b_track_should_stop(const uint32_t*, int)
+{
+    track_ctx c = ctx();
+    return uint32_t(world_track_vehicles_should_stop(&c));
+}
+
+uint64_t b_track_ground(const uint32_t* w, int n)
+{
+    sync_ticks();
+    track_ctx c = ctx();
+    world_track_vehicle_ground(&c, int32_t(rt_arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_section_moving(const uint32_t* w, int n)
+{
+    return world_section_has_moving_surfaces(int32_t(rt_arg(w, n, 0))) ? 1 : 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(world_track)
+{
+    rt_bind(0x43b440, b_track_surface_set, "trackVehicleSurfaceSet", 4);
+    rt_bind(0x455e94, b_track_reset, "worldTrackVehiclesReset", 0);
+    rt_bind(0x455ec0, b_track_attach, "worldTrackVehicleAttach", 2);
+    rt_bind(0x45606c, b_track_update, "worldTrackVehiclesUpdate", 0);
+    rt_bind(0x456c70, b_track_should_stop, "trackVehiclesShouldStop", 0);
+    rt_bind(0x456cc4, b_track_ground, "trackVehicleGround", 1);
+    rt_bind(0x45c300, b_section_moving, "worldSectionHasMovingSurfaces", 1);
+}

@@ -1,0 +1,105 @@
+// What the weapon fire and the car types' specials see of the game: guest
+// memory through a short table of regions, a guest scratch frame and one call
+// of any game function with six words; and the small routines they share.
+#pragma once
+#include "game/guest/regions.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+struct gp3_context {
+    guest_region regions[8];
+    int32_t region_count;
+    uint32_t scratch;   // 64 bytes of zeroed guest memory for out-values
+    uint16_t angle_pad; // copied into a new rolling weapon's angles
+    uint64_t (*call)(void* user, uint32_t function, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5,
+                     uint32_t a6);
+    void* user;
+};
+
+// The firing car as the weapon fire hands it to `special`; blocks are guest addresses.
+struct special_launch {
+    uint32_t car, stats, motion, weapons, controls, body;
+    uint8_t is_human;
+    int32_t index; // human slot (0: the local player's car) or AI index
+    int32_t body_slot;
+    int16_t owner; // the shots' owner code, the car's hit code
+    int16_t car_type;
+    int32_t work[3]; // the launch direction, -64..64
+};
+
+// Game functions that the weapon fire and the specials both call.
+namespace gp3_fn {
+constexpr uint32_t CARSYS_HUMAN_OBJECT = 0x45ae24, AI_CAR_OBJECT = 0x45ae2c, CARSYS_HUMAN_COUNT = 0x45afb4,
+                   CARSYS_AI_COUNT = 0x45b078, CARSYS_HUMAN_GET = 0x45afbc, CARSYS_AI_GET = 0x45b080,
+                   CAR_PAIR_I32 = 0x45c20c, GAME_EVENT_TYPE = 0x474508, CAR_SPIN_HIT = 0x421920,
+                   FX_EXPLOSION16 = 0x450984;
+} // namespace gp3_fn
+
+// Scratch-frame cells.
+namespace gp3_scratch {
+constexpr uint32_t ANGLES = 0, POINT = 12, TARGET = 24, FLAG = 28, HIT = 32, SIZE = 64;
+}
+
+// Weapon arcs: five 20-byte records drawn and aged by the combat rules.
+namespace weapon_arc {
+constexpr uint32_t TABLE = 0x4ff7f8, SIZE = 20, COUNT = 5;
+constexpr uint32_t KEY = 0, SHOOTER_SLOT = 2, TIMER = 4, COLOUR = 6, TARGET_CODE = 8, SOURCE = 12, TARGET = 16;
+} // namespace weapon_arc
+
+// The widest single access through one look-up (mtv's matrix is 36 bytes).
+constexpr uint32_t GP3_SINK_SIZE = 64;
+uint8_t* gp3_sink();
+
+// Host memory of the width bytes at guest address a: the first region that
+// holds all of them, else the sink, so no access runs past a region's end.
+inline uint8_t* gp3_host(const gp3_context* c, uint32_t a, uint32_t width)
+{
+    const int32_t n = c->region_count < 8 ? c->region_count : 8;
+    for (int32_t i = 0; i < n; i++) {
+        const guest_region& r = c->regions[i];
+        const uint32_t off = a - r.base;
+        if (off < r.size && uint64_t(off) + width <= r.size && r.host)
+            return r.host + off;
+    }
+    return gp3_sink();
+}
+
+inline uint8_t gp3_rd8(const gp3_context* c, uint32_t a) { return *gp3_host(c, a, 1); }
+inline int16_t gp3_rd16(const gp3_context* c, uint32_t a)
+{
+    int16_t v;
+    memcpy(&v, gp3_host(c, a, 2), 2);
+    return v;
+}
+inline int32_t gp3_rd32(const gp3_context* c, uint32_t a)
+{
+    int32_t v;
+    memcpy(&v, gp3_host(c, a, 4), 4);
+    return v;
+}
+inline void gp3_wr8(const gp3_context* c, uint32_t a, uint8_t v) { *gp3_host(c, a, 1) = v; }
+inline void gp3_wr16(const gp3_context* c, uint32_t a, int16_t v) { memcpy(gp3_host(c, a, 2), &v, 2); }
+inline void gp3_wr32(const gp3_context* c, uint32_t a, int32_t v) { memcpy(gp3_host(c, a, 4), &v, 4); }
+
+// A game function with up to six words, the rest 0; the low 32 bits of its result.
+uint32_t gp3_call(const gp3_context* c, uint32_t function, std::initializer_list<uint32_t> words = {});
+
+// The largest of the three axis differences of two positions, taken in 64 bits.
+int32_t dist_to(const gp3_context* c, uint32_t a, uint32_t b);
+// The weapon arc to use for key: the first free one, unless a live arc with the
+// key comes first; -1 then, or when all five are live.
+int32_t link_find(const gp3_context* c, int32_t key);
+void link_set(const gp3_context* c, int32_t index, int32_t target_code, uint32_t target, uint32_t source);
+// The launch target (scratch +24) and launch angles (scratch +0), ahead or, with
+// the rear flag, behind.
+void pick(const gp3_context* c, const special_launch* l);
+// The point at offset in the car's own frame, in the world, into out.
+void mtv(const gp3_context* c, const special_launch* l, const int32_t* offset, uint32_t out);
+void snd_pos(const gp3_context* c, uint32_t position);
+void snd_play(const gp3_context* c, uint32_t position, int32_t id);
+// The local player's own launch sounds plain; every other car's at the position.
+void launch_sound(const gp3_context* c, const special_launch* l, int32_t id, uint32_t position);
+// Weapon slot 7's lightning about the event's centre; always 1.
+int32_t slot7_radius(const gp3_context* c, int32_t humans, int32_t ais);

@@ -1,0 +1,378 @@
+#include "game/ai/weapon_handler.h"
+
+#include "game/ai/driver_env.h"
+#include "host/gamelib/kx5math.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+
+namespace
+{
+
+constexpr uint32_t WEAPON_SELECT = 0x4469bc, CRT_RAND = 0x4899c2, GAME_GET_EVENT_TYPE = 0x474508,
+                   TARGET_REAR = 0x449048, TARGET_FRONT = 0x448de4, AI_CAR_OBJECT = 0x45ae2c,
+                   HUMAN_OBJECT = 0x45ae24, HUMAN_GET = 0x45afbc, PROJ_FIRE = 0x4142ac, BOSS_DEFEATED = 0x45a8bc,
+                   MUSIC_CALL0 = 0x46f974, GET_PAN = 0x46f990, GET_VOLUME = 0x46f988, SOUND_PLAY = 0x46f8b0,
+                   NEAREST_PLAYER = 0x45acb8, FX_EXPLOSION16 = 0x450984, CAR_DAMAGE = 0x4210e4, FX_FLAME5 = 0x450de4,
+                   FX_SMOKE_A2 = 0x451014, FX_EXPLOSION12 = 0x4508f4, DPC_COLLIDE = 0x48df8c,
+                   WEAPON_FIRE_SPECIAL = 0x4401fc, SPECIAL_TRIGGER = 0x44342c, UPDATE_GUNS = 0x443c9c,
+                   RUMBLE_STOP = 0x46f860, SOUND_LOOP_STOP = 0x46f898, COUNTDOWN_STEP = 0x46feb0;
+
+constexpr uint32_t AI_INPUTS = 64, AI_CONTROLS = 104, AI_WEAPONS = 2100, HUMAN_INPUTS = 204, HUMAN_CONTROLS = 154,
+                   HUMAN_WEAPONS = 2120, HUMANS = 0x5030a8, HUMAN_SIZE = 2200;
+// weapon_block fields.
+constexpr uint32_t W_UNLIMITED = 0, W_BACKWARD = 5, W_ACCURACY = 10, W_CAP = 11, W_CHOICE = 13, W_COUNTS = 14,
+                   W_30 = 30, W_32 = 32, W_RELOAD = 38, W_INTERVAL = 44, W_CLOCK = 46, W_48 = 48, W_50 = 50;
+// The boss state and the counters.
+constexpr uint32_t B_INTERVAL = 0, B_SIDE = 2, B_CLAW_WAIT = 4, B_CLAW_ACTIVE = 6, B_REST = 8, B_VICTIM_POS = 12,
+                   B_IDLE = 16, B_PUSH = 28, B_VICTIM = 40;
+constexpr uint32_t C_VOLLEY = 0, C_CLAW_TIMER = 2, C_TURN = 4, C_SWING = 6;
+constexpr uint32_t CLAW_MATRIX = 176, CLAW_ANGLES = 224, CLAW_POS = 232, OBJECT_ID = 344;
+
+enum : int { IN_FIRE = 27, IN_GUNS = 28, IN_SPECIAL = 29, CB_WRECKED = 0, CB_SPECIAL_SET = 9, CB_FROZEN = 13 };
+
+int32_t iabs(int32_t a) { return a < 0 ? int32_t(0u - uint32_t(a)) : a; }
+int32_t sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t largest_axis(int32_t dx, int32_t dz, int32_t dy) { return std::max({iabs(dx), iabs(dz), iabs(dy)}); }
+
+struct handler {
+    const boss_callbacks* cb;
+    uint32_t car;
+    bool human;
+    uint32_t inputs, controls, weapons;
+
+    const guest_region_table* mem() const { return cb->mem; }
+    uint64_t call(uint32_t f, std::initializer_list<uint32_t> w, void* in = nullptr, void* out = nullptr) const
+    {
+        return cb->call(cb->user, f, int(w.size()), w.begin(), in, out);
+    }
+    int32_t draw() const { return int32_t(call(CRT_RAND, {})); }
+    uint8_t in(int n) const { return gp_rd8(mem(), inputs + uint32_t(n)); }
+    void set_in(int n, int v) const { gp_wr8(mem(), inputs + uint32_t(n), uint8_t(v)); }
+    bool ctl(int n) const { return gp_rd8(mem(), controls + uint32_t(n)) != 0; }
+    uint8_t wb8(uint32_t f) const { return gp_rd8(mem(), weapons + f); }
+    int16_t wb16(uint32_t f) const { return gp_rd16(mem(), weapons + f); }
+    void wwb8(uint32_t f, int v) const { gp_wr8(mem(), weapons + f, uint8_t(v)); }
+    void wwb16(uint32_t f, int32_t v) const { gp_wr16(mem(), weapons + f, int16_t(v)); }
+    uint8_t ai8(uint32_t f) const { return gp_rd8(mem(), car + f); }
+    int16_t ai16(uint32_t f) const { return gp_rd16(mem(), car + f); }
+    int32_t human_slot() const { return int32_t((car - HUMANS) / HUMAN_SIZE); }
+
+    bool fire_decision() const;
+    void computer();
+    void select();
+    void refill() const;
+    void tail() const;
+    void boss() const;
+    void claw_step() const;
+};
+
+bool handler::fire_decision() const
+{
+    const int32_t r = draw() / 328;
+    if (r < int32_t(wb8(W_ACCURACY))) {
+        const bool special = int8_t(wb8(W_CHOICE)) > 7;
+        set_in(IN_SPECIAL, special);
+        set_in(IN_FIRE, !special);
+        return true;
+    }
+    set_in(IN_FIRE, 0);
+    if (wb16(W_RELOAD) < 1)
+        wwb16(W_RELOAD, gp_rd16(mem(), cb->weapon_globals + 4));
+    return false;
+}
+
+void handler::computer()
+{
+    using namespace ai_field;
+    if (ai8(50)) {
+        int32_t d = 4, e = 452;
+        if (ai8(55)) {
+            d = 2;
+            e = 226;
+        } else if (ai8(54)) {
+            d = 3;
+            e = 339;
+        }
+        const int32_t m = iabs(ai16(32));
+        const bool near = gp_rd32(mem(), car + TARGET_DISTANCE) < 4000;
+        bool front = false;
+        if (ai8(56)) {
+            d = 1;
+            if (m <= 135) {
+                e = 113;
+                if (near && !ctl(CB_SPECIAL_SET))
+                    set_in(IN_GUNS, 1);
+                front = m < 113;
+            }
+        } else if (m > 135) {
+            front = m < e;
+        } else {
+            if (near && !ctl(CB_SPECIAL_SET))
+                set_in(IN_GUNS, 1);
+            front = true;
+        }
+        if (front && fire_decision()) {
+            wwb8(W_BACKWARD, 0);
+            if (ai16(CAR_TYPE) == 48) {
+                const int8_t choice = int8_t(wb8(W_CHOICE));
+                if (choice <= 7) {
+                    if (ai8(54))
+                        wwb8(W_CHOICE, 0);
+                    else if (choice == 0)
+                        wwb8(W_CHOICE, 1);
+                } else if (ai8(54)) {
+                    wwb8(W_CHOICE, 0);
+                }
+            }
+        }
+        if (ai8(200) == 1 && m > (180 - 10 * d) * 512 / 45) {
+            if (fire_decision())
+                wwb8(W_BACKWARD, 1);
+            else
+                set_in(IN_SPECIAL, 0);
+        }
+    }
+    if (call(GAME_GET_EVENT_TYPE, {}) == 8 && ai16(ai_field::CAR_TYPE) == AI_BOSS_TYPE)
+        boss();
+    refill();
+}
+
+void handler::select()
+{
+    // The latch [26] lets one press select once.
+    const uint8_t next = in(23), prev = in(24), number = in(25);
+    if (!in(26)) {
+        if (!next && !prev && !number)
+            set_in(26, 1);
+        return;
+    }
+    if (next)
+        call(WEAPON_SELECT, {weapons, 1, 8});
+    else if (prev)
+        call(WEAPON_SELECT, {weapons, uint32_t(-1), 8});
+    else if (int8_t(number) > 0)
+        call(WEAPON_SELECT, {weapons, number, 8});
+    else
+        return;
+    set_in(26, 0);
+}
+
+void handler::refill() const
+{
+    for (uint32_t i = 0; i < 8; i++)
+        wwb16(W_COUNTS + 2 * i, 1);
+    wwb16(W_30, 0);
+    wwb16(W_32, 1);
+    wwb16(W_48, 3000);
+    wwb16(W_50, 990);
+}
+
+void handler::tail() const
+{
+    const int32_t ticks = int32_t(kx5_frame_ticks60());
+    wwb16(W_CLOCK, add(wb16(W_CLOCK), ticks));
+    if (wb16(W_CLOCK) >= wb16(W_INTERVAL)) {
+        wwb16(W_CLOCK, 0);
+        if (wb16(W_COUNTS) < int8_t(wb8(W_CAP)))
+            wwb16(W_COUNTS, wb16(W_COUNTS) + 1);
+        if (int8_t(wb8(W_CHOICE)) > 7 && wb16(W_COUNTS) > 0)
+            wwb8(W_CHOICE, 0);
+    }
+    wwb16(W_48, std::min(add(wb16(W_48), ticks), 3000));
+    const uint32_t flag = human ? 1 : 0;
+    call(WEAPON_FIRE_SPECIAL, {car, flag});
+    call(SPECIAL_TRIGGER, {car, flag});
+    const uint32_t index = human ? uint32_t(human_slot()) : uint32_t(int32_t(ai16(ai_field::INDEX)));
+    const auto stop = [&] {
+        if (human)
+            call(RUMBLE_STOP, {9, index});
+        else
+            call(SOUND_LOOP_STOP, {9, index});
+    };
+    if (!in(IN_GUNS)) {
+        if (human && index != 0 && call(COUNTDOWN_STEP, {}) != 0)
+            return;
+        stop();
+        return;
+    }
+    set_in(IN_GUNS, 0);
+    call(UPDATE_GUNS, {car, flag});
+    if (!ctl(CB_WRECKED) && !ctl(CB_FROZEN))
+        return;
+    stop();
+}
+
+void handler::boss() const
+{
+    using namespace ai_field;
+    const uint32_t st = cb->state, ct = cb->counters;
+    set_in(IN_GUNS, 0);
+    if (ctl(CB_FROZEN))
+        gp_wr16(mem(), st + B_CLAW_WAIT, 100);
+    const int32_t c = gp_rd16(mem(), ct + C_VOLLEY);
+    gp_wr16(mem(), ct + C_VOLLEY, int16_t(c + 1));
+    if (gp_rd16(mem(), st + B_INTERVAL) < c && !ctl(CB_FROZEN)) {
+        gp_wr16(mem(), ct + C_VOLLEY, 0);
+        gp_wr8(mem(), st + B_SIDE, gp_rd8(mem(), st + B_SIDE) ? 0 : 1);
+        gp_wr16(mem(), st + B_INTERVAL, int16_t(draw() / 500 + 10));
+        const bool s = gp_rd16(mem(), st + B_SIDE) == 0;
+        const bool behind = ai8(200) == 1;
+        const kx5_vector v = behind ? kx5_vector{{s ? 72 : -72, -224, 56}} : kx5_vector{{s ? 120 : -120, 272, 104}};
+        kx5_matrix m;
+        for (uint32_t i = 0; i < 9; i++)
+            m.m[i] = gp_rd32(mem(), car + ORIENTATION + 4 * i);
+        kx5_vector off;
+        kx5_mat_vec_mul_row(&m, &v, &off);
+        int32_t p[3] = {add(gp_rd32(mem(), car + X), off.v[0]), add(gp_rd32(mem(), car + Z), off.v[1]),
+                        add(gp_rd32(mem(), car + Y), off.v[2])};
+        int32_t t = 0;
+        const uint32_t index = uint32_t(int32_t(ai16(INDEX)));
+        if (behind)
+            call(TARGET_REAR, {index, 0, 0}, &t);
+        else
+            call(TARGET_FRONT, {index, 0, 0, 0}, &t);
+        const uint32_t o = uint32_t(call(AI_CAR_OBJECT, {index}));
+        int32_t launch[3] = {170, 0, (ai16(32) + gp_rd32(mem(), car + HEADING)) & 0xfff};
+        call(PROJ_FIRE, {uint32_t(gp_rd32(mem(), o + OBJECT_ID)), uint32_t(t), 0, 0, 5}, launch, p);
+    }
+    const uint32_t claw = uint32_t(gp_rd32(mem(), cb->weapon_globals));
+    for (uint32_t i = 0; i < 3; i++)
+        gp_wr32(mem(), st + B_IDLE + 4 * i, gp_rd32(mem(), claw + CLAW_POS + 4 * i));
+    gp_wr32(mem(), st + B_REST, call(BOSS_DEFEATED, {uint32_t(gp_rd32(mem(), claw + CLAW_POS + 8))}) == 0 ? 240 : -24);
+    const int32_t k = gp_rd16(mem(), ct + C_CLAW_TIMER);
+    const auto sound = [&](uint32_t number, int32_t divisor) {
+        call(MUSIC_CALL0, {claw + CLAW_POS});
+        const uint32_t pan = uint32_t(call(GET_PAN, {}));
+        const uint32_t volume = uint32_t(int32_t(call(GET_VOLUME, {})) / divisor);
+        call(SOUND_PLAY, {number, volume, pan, 99});
+    };
+    if (k == gp_rd16(mem(), st + B_CLAW_WAIT) - 30)
+        sound(61, 4);
+    gp_wr16(mem(), ct + C_CLAW_TIMER, int16_t(k + 1));
+    if (gp_rd16(mem(), st + B_CLAW_WAIT) < k && !ctl(CB_FROZEN)) {
+        const int32_t n = int32_t(call(NEAREST_PLAYER, {car + X, uint32_t(-1)}));
+        gp_wr16(mem(), st + B_VICTIM, int16_t(n));
+        const uint32_t victim_pos = uint32_t(call(HUMAN_GET, {uint32_t(n)})) + 1764;
+        gp_wr32(mem(), st + B_VICTIM_POS, int32_t(victim_pos));
+        const int32_t dist = largest_axis(sub(gp_rd32(mem(), car + X), gp_rd32(mem(), victim_pos)),
+                                          sub(gp_rd32(mem(), car + Z), gp_rd32(mem(), victim_pos + 4)),
+                                          sub(gp_rd32(mem(), car + Y), gp_rd32(mem(), victim_pos + 8)));
+        if (dist < 4000) {
+            gp_wr16(mem(), ct + C_CLAW_TIMER, 0);
+            gp_wr16(mem(), st + B_CLAW_WAIT, int16_t(draw() / 327 + 100));
+            gp_wr16(mem(), st + B_CLAW_ACTIVE, 1);
+            sound(66, 3);
+        }
+    }
+    claw_step();
+}
+
+void handler::claw_step() const
+{
+    using namespace ai_field;
+    const uint32_t st = cb->state, ct = cb->counters;
+    const uint32_t claw = uint32_t(gp_rd32(mem(), cb->weapon_globals));
+    const uint32_t victim = uint32_t(gp_rd32(mem(), st + B_VICTIM_POS));
+    const auto pos = [&](uint32_t base, uint32_t i) { return gp_rd32(mem(), base + 4 * i); };
+    const auto set_matrix = [&] {
+        kx5_angles a;
+        for (uint32_t i = 0; i < 3; i++)
+            a.a[i] = gp_rd16(mem(), claw + CLAW_ANGLES + 2 * i);
+        kx5_matrix m;
+        kx5_build_matrix(&a, &m);
+        for (uint32_t i = 0; i < 9; i++)
+            gp_wr32(mem(), claw + CLAW_MATRIX + 4 * i, m.m[i]);
+    };
+    if (gp_rd16(mem(), st + B_CLAW_ACTIVE) == 0) {
+        kx5_matrix m;
+        for (uint32_t i = 0; i < 9; i++)
+            m.m[i] = gp_rd32(mem(), car + ORIENTATION + 4 * i);
+        const kx5_vector up{{0, 0, gp_rd32(mem(), st + B_REST)}};
+        kx5_vector off;
+        kx5_mat_vec_mul_col(&m, &up, &off);
+        for (uint32_t i = 0; i < 3; i++) {
+            const int32_t rest = add(pos(car + X, i), off.v[i]);
+            gp_wr32(mem(), claw + CLAW_POS + 4 * i, kx5_angle_step(pos(claw + CLAW_POS, i), rest, 20));
+        }
+        if (!ctl(CB_FROZEN)) {
+            int32_t swing = gp_rd16(mem(), claw + CLAW_ANGLES + 2) + gp_rd16(mem(), ct + C_SWING);
+            gp_wr16(mem(), claw + CLAW_ANGLES + 2, int16_t(swing));
+            if (swing > 682)
+                gp_wr16(mem(), ct + C_SWING, -100);
+            else if (swing < -682)
+                gp_wr16(mem(), ct + C_SWING, 100);
+            gp_wr16(mem(), claw + CLAW_ANGLES + 4,
+                    int16_t(gp_rd16(mem(), claw + CLAW_ANGLES + 4) + gp_rd16(mem(), ct + C_TURN)));
+            set_matrix();
+        }
+    } else {
+        for (uint32_t i = 0; i < 3; i++)
+            gp_wr32(mem(), claw + CLAW_POS + 4 * i, kx5_angle_step(pos(claw + CLAW_POS, i), pos(victim, i), 13));
+        const int32_t k = gp_rd16(mem(), ct + C_CLAW_TIMER);
+        gp_wr32(mem(), claw + CLAW_POS + 8, add(pos(claw + CLAW_POS, 2), kx5_sin(k * 200) * 160 / 4095));
+        const int32_t b = kx5_atan2(sub(pos(claw + CLAW_POS, 0), pos(victim, 0)), sub(pos(claw + CLAW_POS, 1), pos(victim, 1)));
+        gp_wr16(mem(), claw + CLAW_ANGLES + 4, int16_t(kx5_angle_interp(gp_rd16(mem(), claw + CLAW_ANGLES + 4), b, 3)));
+        set_matrix();
+        const int32_t dist = largest_axis(sub(pos(claw + CLAW_POS, 0), pos(victim, 0)),
+                                          sub(pos(claw + CLAW_POS, 1), pos(victim, 1)),
+                                          sub(pos(claw + CLAW_POS, 2), pos(victim, 2)));
+        if (dist < 160) {
+            call(FX_EXPLOSION16, {claw + CLAW_POS, 0});
+            gp_wr32(mem(), st + B_PUSH, sub(pos(claw + CLAW_POS, 0), pos(st + B_IDLE, 0)));
+            gp_wr32(mem(), st + B_PUSH + 4, sub(pos(claw + CLAW_POS, 1), pos(st + B_IDLE, 1)));
+            gp_wr32(mem(), st + B_PUSH + 8, 0);
+            const uint32_t n = uint32_t(int32_t(gp_rd16(mem(), st + B_VICTIM)));
+            const uint32_t obj = uint32_t(call(HUMAN_OBJECT, {n}));
+            call(CAR_DAMAGE, {uint32_t(gp_rd32(mem(), obj + OBJECT_ID)), 7, st + B_PUSH, 0,
+                              uint32_t(int32_t(ai16(6)))});
+            const uint32_t vcar = victim - 1764;
+            if (!gp_rd8(mem(), vcar + 180) && !gp_rd8(mem(), vcar + 168) && !gp_rd8(mem(), vcar + 187) &&
+                !gp_rd8(mem(), vcar + 189)) {
+                gp_wr8(mem(), vcar + 180, 1);
+                gp_wr16(mem(), vcar + 346, 0);
+                gp_wr32(mem(), vcar + 2188, int32_t(call(FX_FLAME5, {victim, 1})));
+                call(FX_SMOKE_A2, {victim, 0, 99});
+                call(FX_EXPLOSION12, {victim, 0});
+                call(SOUND_PLAY, {6, 0, 0, 99});
+            }
+            gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
+        } else {
+            int32_t hit[1] = {0};
+            const uint32_t rec = uint32_t(call(DPC_COLLIDE, {uint32_t(gp_rd32(mem(), claw + OBJECT_ID)), uint32_t(-1),
+                                                             claw + CLAW_POS, 0},
+                                               hit));
+            if (rec != 0 && gp_rd32(mem(), rec) != 0) {
+                call(FX_EXPLOSION16, {claw + CLAW_POS, 0});
+                gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
+            }
+        }
+    }
+    const int32_t dist = largest_axis(sub(gp_rd32(mem(), car + X), pos(victim, 0)),
+                                      sub(gp_rd32(mem(), car + Z), pos(victim, 1)),
+                                      sub(gp_rd32(mem(), car + Y), pos(victim, 2)));
+    if (dist > 3999 || gp_rd16(mem(), ct + C_CLAW_TIMER) > 40)
+        gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
+}
+
+} // namespace
+
+void gp3_boss_update(const boss_callbacks* cb, uint32_t car, bool human)
+{
+    handler h{cb,
+              car,
+              human,
+              car + (human ? HUMAN_INPUTS : AI_INPUTS),
+              car + (human ? HUMAN_CONTROLS : AI_CONTROLS),
+              car + (human ? HUMAN_WEAPONS : AI_WEAPONS)};
+    if (human) {
+        h.select();
+        if (gp_rd32(cb->mem, h.weapons + W_UNLIMITED) != 0)
+            h.refill();
+    } else {
+        h.computer();
+    }
+    h.tail();
+}

@@ -1,0 +1,459 @@
+// The car-system services over the car records and the object list.
+#include "game/cars/car_system.h"
+
+#include "game/cars/car.h"
+#include "game/cars/hits.h"
+#include "game/cars/record_fields.h"
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cstdlib>
+
+namespace {
+
+uint8_t* host_of(uint32_t guest)
+{
+    return guest ? g_span(guest & GUEST_MASK, 1).data() : nullptr;
+}
+uint32_t guest_of(const uint8_t* host)
+{
+    return host ? uint32_t(host - g_span(0, 1).data()) : 0;
+}
+int in_use(const carsys_rec* r)
+{
+    return r->object_count < 0 ? 0 : r->object_count > 24 ? 24 : r->object_count;
+}
+int32_t ticks()
+{
+    return int32_t(kx5_frame_ticks60());
+}
+int32_t shown_speed(int16_t speed)
+{
+    const int32_t per = ticks() * 19;
+    return per ? speed / 32 * 100 / per : 0;
+}
+
+} // namespace
+
+namespace {
+
+// The car record whose object has the owner code, and whether it is a human
+// car; false when no car has it.
+bool car_of_owner(const carsys_rec* r, int32_t owner, uint32_t* car, uint8_t* human)
+{
+    const uint32_t object = carsys_object_from_owner(r, owner);
+    int32_t index = 0;
+    if (!object || !carsys_find_by_object(r, object, human, &index))
+        return false;
+    *car = *human ? carsys_human_get(r, index) : carsys_ai_get(r, index);
+    return true;
+}
+
+} // namespace
+
+void carsys_list_load(carsys_list* l, uint32_t guest, int count)
+{
+    l->guest = guest;
+    l->count = count;
+    for (int i = 0; i < count; i++)
+        l->work[i] = l->snap[i] = host_of(g_rd32(guest + 4 * uint32_t(i)));
+}
+
+void carsys_list_write_back(const carsys_list* l)
+{
+    for (int i = 0; i < l->count; i++)
+        if (l->work[i] != l->snap[i])
+            g_wr32(l->guest + 4 * uint32_t(i), guest_of(l->work[i]));
+}
+
+void carsys_rec_load(carsys_rec* r)
+{
+    using namespace carsys_at;
+    r->humans = HUMANS;
+    r->ais = AIS;
+    r->human_count = g_s32(HUMAN_COUNT);
+    r->ai_count = g_s32(AI_COUNT);
+    r->watched = g_s32(WATCHED);
+    r->object_count = g_s32(OBJECT_COUNT);
+    carsys_list_load(&r->objects, OBJECTS, 24);
+    r->owner_ids = OWNER_IDS;
+    r->car_index = CAR_INDEX;
+    r->entry_kind = ENTRY_KIND;
+    r->human_entry = HUMAN_ENTRY;
+    r->ai_entry = AI_ENTRY;
+    r->difficulty = DIFFICULTY;
+    r->boss = g_rd8(BOSS);
+    r->hud_speeds = HUD_SPEEDS;
+}
+
+uint32_t carsys_human_get(const carsys_rec* r, int32_t i)
+{
+    return r->humans + CAR_HUMAN_SIZE * uint32_t(i);
+}
+
+uint32_t carsys_ai_get(const carsys_rec* r, int32_t i)
+{
+    return r->ais + CAR_AI_SIZE * (uint32_t(i) > 8 ? 0 : uint32_t(i));
+}
+
+uint32_t carsys_ai_watched(const carsys_rec* r)
+{
+    return carsys_ai_get(r, r->watched);
+}
+
+uint32_t carsys_human_object(const carsys_rec* r, int32_t i)
+{
+    return uint32_t(i) < 8 ? guest_of(r->objects.work[16 + i]) : 0;
+}
+
+uint32_t carsys_object_from_owner(const carsys_rec* r, int32_t owner)
+{
+    for (int e = 0; e < in_use(r); e++)
+        if (g_s16(r->owner_ids + 2 * uint32_t(e)) == owner)
+            return guest_of(r->objects.work[e]);
+    return 0;
+}
+
+int carsys_find_by_object(const carsys_rec* r, uint32_t object, uint8_t* is_human, int32_t* index)
+{
+    const uint8_t* want = host_of(object);
+    for (int e = 0; e < in_use(r); e++) {
+        const uint8_t kind = g_rd8(r->entry_kind + uint32_t(e));
+        if (r->objects.work[e] == want && want && kind <= 1) {
+            *is_human = kind == 0;
+            *index = g_s32(r->car_index + 4 * uint32_t(e));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int carsys_find_by_id(const carsys_rec* r, uint32_t id, uint8_t* is_human, int32_t* index)
+{
+    for (int e = 0; e < in_use(r); e++) {
+        const uint8_t* o = r->objects.work[e];
+        if (!o || g_rd32(guest_of(o) + 344) != id)
+            continue;
+        *index = g_s32(r->car_index + 4 * uint32_t(e));
+        const uint8_t kind = g_rd8(r->entry_kind + uint32_t(e));
+        if (kind <= 1) {
+            *is_human = kind == 0;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+uint32_t carsys_from_slot(const carsys_rec* r, int32_t entry, uint8_t* is_human)
+{
+    if (uint32_t(entry) >= 24)
+        return 0;
+    const int32_t index = g_s32(r->car_index + 4 * uint32_t(entry));
+    const uint8_t kind = g_rd8(r->entry_kind + uint32_t(entry));
+    if (index < 0 || kind > 1)
+        return 0;
+    *is_human = kind == 0;
+    return kind == 0 ? carsys_human_get(r, index) : carsys_ai_get(r, index);
+}
+
+uint32_t carsys_object_id(const carsys_rec* r, int32_t index, bool is_human)
+{
+    const int32_t entry = g_s32((is_human ? r->human_entry : r->ai_entry) + 4 * uint32_t(index));
+    const uint8_t* o = uint32_t(entry) < 24 ? r->objects.work[entry] : nullptr;
+    return o ? g_rd32(guest_of(o) + 344) : 0;
+}
+
+int32_t carsys_ai_nearest_alive(const carsys_rec* r, int32_t x, int32_t y)
+{
+    int32_t best = 0, best_d = 0;
+    bool found = false;
+    for (int32_t i = 0; i < r->ai_count && i < CAR_AIS_MAX; i++) {
+        const uint32_t c = carsys_ai_get(r, i);
+        if (g_s32(c + 1420) <= 0)
+            continue;
+        const uint32_t m = car_block_at(c, false, CAR_MOTION);
+        const int32_t d = std::abs(x - g_s32(m + 32)) + std::abs(y - g_s32(m + 36));
+        if (!found || d < best_d) {
+            best = i;
+            best_d = d;
+            found = true;
+        }
+    }
+    return best;
+}
+
+int32_t carsys_display_speed(const carsys_rec* r, int32_t i)
+{
+    const uint32_t c = carsys_human_get(r, i);
+    const uint32_t from = g_rd8(c + car_field::VIEW_MODE) == 7 ? car_block_at(carsys_ai_watched(r), false, CAR_MOTION)
+                                                               : car_block_at(c, true, CAR_MOTION);
+    return shown_speed(g_s16(from + 10));
+}
+
+int32_t carsys_ai_display_speed(const carsys_rec* r, int32_t i)
+{
+    return shown_speed(g_s16(car_block_at(carsys_ai_get(r, i), false, CAR_MOTION) + 10));
+}
+
+int32_t carsys_hud_speed_smooth(const carsys_rec* r, int32_t i)
+{
+    const int32_t e = shown_speed(g_s16(car_block_at(carsys_human_get(r, i), true, CAR_MOTION) + 10));
+    const uint32_t at = r->hud_speeds + 4 * uint32_t(i);
+    const int32_t d = g_s32(at), s = std::abs(e - d);
+    const int32_t v = kx5_angle_step(d, e, s > 15 ? 13 : s > 10 ? 9 : s >= 6 ? 5 : 3);
+    g_wr32(at, uint32_t(v));
+    return v;
+}
+
+void carsys_ai_set_difficulty(const carsys_rec* r, int32_t difficulty, void (*derive)(uint32_t stats))
+{
+    g_wr32(r->difficulty, uint32_t(difficulty));
+    const int16_t percent = difficulty == 0 ? 75 : difficulty == 2 ? 140 : 120;
+    for (int32_t i = 0; i < r->ai_count && i < CAR_AIS_MAX; i++) {
+        const uint32_t sb = car_block_at(carsys_ai_get(r, i), false, CAR_STATS);
+        g_wr16(sb + 118, uint16_t(percent));
+        g_wr16(sb + 120, uint16_t(percent));
+        derive(sb);
+    }
+}
+
+uint8_t carsys_input_device_type(uint32_t kind)
+{
+    switch (kind) {
+    case 1:
+        return g_rd8(carsys_at::DEVICE_KINDS);
+    case 2:
+        return g_rd8(carsys_at::DEVICE_KINDS + 1);
+    case 4:
+        return g_rd8(carsys_at::DEVICE_KINDS + 2);
+    default:
+        return 2;
+    }
+}
+
+uint32_t carsys_input_first_key()
+{
+    for (uint32_t k = 0; k < 256; k++)
+        if (g_rd8(carsys_at::KEYS + k))
+            return k;
+    return 0;
+}
+
+void carsys_knock_back(uint32_t car, bool is_human, uint32_t source, int32_t force)
+{
+    const uint32_t cb = car_block_at(car, is_human, CAR_CONTACT);
+    if (g_s16(car_block_at(car, is_human, CAR_STATS) + 122) > 50)
+        force /= 2;
+    g_move(cb + car_contact::MERGED + hit_rec::PUSH, source, 12);
+    g_wr8(cb + car_contact::SOFT_PUSH, 0);
+    g_wr16(cb + car_contact::KNOCK_FORCE, uint16_t(force));
+    g_wr8(cb + car_contact::TURN_SET, 0);
+    g_wr8(cb + car_contact::SLOW_TURN, 0);
+    g_wr16(cb + car_contact::TIMER, force < 40 ? 120 : 300);
+}
+
+void carsys_push_clear(uint32_t contact)
+{
+    g_wr8(contact + car_contact::HIT, 0);
+    g_wr8(contact + car_contact::TURN_SET, 0);
+    g_wr8(contact + car_contact::SLOW_TURN, 0);
+    g_wr16(contact + car_contact::TIMER, 0);
+}
+
+void carsys_body_spin_clear(uint32_t motion)
+{
+    g_wr32(motion + 76, 0);
+}
+
+void carsys_spin_out_by_id(const carsys_rec* r, const carsys_effects* fx, int32_t owner, int32_t angle, bool turn_around)
+{
+    uint32_t car = 0;
+    uint8_t human = 0;
+    if (!car_of_owner(r, owner, &car, &human))
+        return;
+    const uint32_t ctl = car_block_at(car, human, CAR_CONTROLS), mb = car_block_at(car, human, CAR_MOTION);
+    const uint32_t cb = car_block_at(car, human, CAR_CONTACT), sb = car_block_at(car, human, CAR_STATS);
+    g_wr8(ctl + 21, 0);
+    g_wr8(ctl + 29, 0);
+    const int32_t v = ticks() * 1330 / 100 * 32;
+    fx->spin_out(fx->user, car, human, turn_around ? 2 : 1);
+    const int32_t travel = turn_around ? kx5_angle_wrapped(angle + 2048) : angle;
+    g_wr16(mb + 10, uint16_t(turn_around ? v / 3 : v));
+    g_wr32(mb + 64, uint32_t(travel));
+    g_wr16(cb + car_contact::PUSH_AGE, 0);
+    g_wr16(cb + car_contact::TIMER, 180);
+    g_wr8(ctl + 25, 0);
+    g_wr8(ctl + 1, 1);
+    g_wr32(mb + 76, 0);
+    fx->shake(fx->user, car, human);
+    if (!turn_around && g_s16(sb + 122) <= 34) {
+        g_wr8(ctl + 18, 1);
+        g_wr16(mb + 2, uint16_t(travel));
+        const int32_t d = kx5_angle_wrapped(travel - g_s32(mb + 52));
+        g_wr16(mb + 4, uint16_t(travel + (d < 0 ? 1024 : -1024)));
+        g_wr16(mb + 18, uint16_t(d < 0 ? 1 : -1));
+        g_wr16(sb + 32, 0);
+    }
+    for (uint32_t j = 0; j < 4; j++)
+        g_wr16(car_block_at(car, human, CAR_PROBES) + 24 + 72 * j + 26, 0);
+}
+
+void carsys_body_pose_update(uint32_t car, bool is_human, const uint32_t* bodies)
+{
+    const int16_t type = g_s16(car + car_type_at(is_human));
+    const int k = type / 16 - 1;
+    if (k < 0 || k > 14 || !bodies[k])
+        return;
+    const uint32_t body = bodies[k];
+    const uint32_t probes = car_block_at(car, is_human, CAR_PROBES), mb = car_block_at(car, is_human, CAR_MOTION);
+    const auto w = [&](int j, uint32_t off) { return probes + 24 + 72 * uint32_t(j) + off; };
+    const auto e = [&](int j) { return g_s32(w(j, 68)) - g_s16(w(j, 36)); };
+    const kx5_vector va = {{g_s32(w(3, 60)) - g_s32(w(2, 60)), g_s32(w(3, 64)) - g_s32(w(2, 64)), e(3) - e(2)}};
+    const kx5_vector vb = {{g_s32(w(0, 60)) - g_s32(w(2, 60)), g_s32(w(0, 64)) - g_s32(w(2, 64)), e(0) - e(2)}};
+    kx5_matrix m;
+    for (uint32_t i = 0; i < 9; i++)
+        m.m[i] = g_s32(mb + car_motion::BODY_MATRIX + 4 * i);
+    kx5_vector ua, ub;
+    kx5_mat_vec_mul_col(&m, &va, &ua);
+    kx5_mat_vec_mul_col(&m, &vb, &ub);
+    const kx5_angles a = {{int16_t(kx5_atan2(ub.v[2], ub.v[1])), int16_t(-kx5_atan2(ua.v[2], ua.v[0])),
+                           int16_t(g_s16(mb + 52))}};
+    kx5_matrix out;
+    kx5_build_matrix(&a, &out);
+    for (uint32_t i = 0; i < 9; i++)
+        g_wr32(body + 4 + 4 * i, uint32_t(out.m[i]));
+    g_wr32(body + 40, g_rd32(mb + 32));
+    g_wr32(body + 44, g_rd32(mb + 36));
+    const auto g = [&](int j) { return int32_t(g_s16(w(j, 36))); };
+    int32_t h = (((g(1) + g(3)) >> 1) + ((g(0) + g(2)) >> 1)) >> 1;
+    if (type == 64 || type == 96 || type == 160 || type == 176 || type == 192)
+        h += 3;
+    g_wr32(body + 48, uint32_t(h));
+}
+
+void carsys_world_section_disable(const carsys_rec* r, int32_t s, void (*node_removed)(void* user, int32_t node),
+                                  const carsys_effects* fx)
+{
+    using namespace carsys_section;
+    // The section indexes the zone and tile tables: one outside them names nothing.
+    if (s < 0 || s >= COUNT)
+        return;
+    const uint32_t u = uint32_t(s);
+    g_wr32(ZONES + 12 * u, 32000);
+    g_wr32(WORD_A + 4 * u, 0);
+    g_wr32(WORD_B + 4 * u, 0);
+    const int32_t tiles = g_s32(TILE_COUNT);
+    for (uint32_t t = g_rd8(FIRST_TILE + u); t <= g_rd8(LAST_TILE + u) && int32_t(t) < tiles && t < 225; t++) {
+        const uint32_t tile = TILES + 28 * t;
+        if (g_s16(tile + 2) != s)
+            continue;
+        g_wr32(tile + 4, 0);
+        for (uint32_t k = 0; k < 4; k++)
+            g_wr16(tile + 12 + 2 * k, 32000);
+        g_wr32(tile + 20, 32000);
+        g_wr32(tile + 24, 32000);
+    }
+    const int32_t nodes = g_s32(NODE_COUNT);
+    for (int32_t j = 0; j < nodes; j++) {
+        if (g_rd8(NODES + 24 * uint32_t(j) + 23) != u)
+            continue;
+        for (int32_t n = 0; n < nodes; n++) {
+            const uint32_t node = NODES + 24 * uint32_t(n);
+            uint8_t count = g_rd8(node + 22);
+            if (count > 6)
+                count = 6;
+            for (uint32_t l = 0; l < count;) {
+                if (g_s16(node + 10 + 2 * l) == j) {
+                    for (uint32_t m = l; m + 1 < count; m++)
+                        g_wr16(node + 10 + 2 * m, g_rd16(node + 12 + 2 * m));
+                    count--;
+                    g_wr8(node + 22, count);
+                } else {
+                    l++;
+                }
+            }
+        }
+        node_removed(fx->user, j);
+    }
+    g_wr8(FLAGS + u, 0);
+    for (int32_t i = 0; i < r->human_count && i < CAR_HUMANS_MAX; i++) {
+        const uint32_t car = carsys_human_get(r, i);
+        if (g_s16(car + car_field::SHARED_ZONE) == s)
+            fx->spin_out(fx->user, car, 1, 5);
+    }
+}
+
+void carsys_stats_speed_percent(uint32_t stats, int32_t percent, void (*derive)(uint32_t stats))
+{
+    g_wr16(stats + 118, uint16_t(percent));
+    g_wr16(stats + 120, uint16_t(percent));
+    derive(stats);
+}
+
+uint32_t carsys_input_mouse_button(int (*button)(void* user, int n), void* user)
+{
+    if (g_rd8(carsys_at::DEVICE_KINDS + 1) != 1)
+        return 0;
+    for (int n = 0; n < 3; n++)
+        if (button(user, n))
+            return 5 + uint32_t(n);
+    return 0;
+}
+
+void carsys_skid_smoke(uint32_t car, bool is_human, const carsys_wheel_fx* fx)
+{
+    const uint32_t ctl = car_block_at(car, is_human, CAR_CONTROLS);
+    const bool free_heading = g_rd8(ctl + 1) != 0 || (is_human && g_rd8(car + 182) != 0);
+    if (g_rd8(ctl + 11) || !free_heading) {
+        g_wr8(ctl + 24, 0);
+        return;
+    }
+    const int32_t speed = g_s16(car_block_at(car, is_human, CAR_MOTION) + 10);
+    if (g_s32(car_block_at(car, is_human, CAR_STATS) + 196) / 2 >= std::abs(speed))
+        return;
+    const uint32_t probes = car_block_at(car, is_human, CAR_PROBES);
+    for (int j : {2, 3, 2, 3})
+        fx->fx(fx->user, 0, fx->jitter(fx->user, probes + 24 + 72 * uint32_t(j) + 60, 1365));
+    g_wr8(ctl + 24, 1);
+}
+
+void carsys_wheels_spawn_fx(uint32_t probes, int32_t kind, const carsys_wheel_fx* fx)
+{
+    if (kx5_rand() % 5 != 0)
+        return;
+    for (uint32_t j = 0; j < 4; j++)
+        fx->fx(fx->user, kind >= 4 ? 3 : kind, fx->jitter(fx->user, probes + 24 + 72 * j + 60, 1365));
+}
+
+void carsys_slam_carry_target(const carsys_rec* r, int32_t owner, uint32_t claw, uint32_t arm, bool raised, bool side,
+                              int32_t arm_angle)
+{
+    uint32_t car = 0;
+    uint8_t human = 0;
+    if (!car_of_owner(r, owner, &car, &human))
+        return;
+    const uint32_t mb = car_block_at(car, human, CAR_MOTION), probes = car_block_at(car, human, CAR_PROBES);
+    const int32_t s = kx5_sin(910 - arm_angle);
+    kx5_vector off = {{0, g_s16(claw + 78) + 120, 0}};
+    if (raised)
+        off.v[1] += (side ? -1 : 1) * (s * 120 / 4095);
+    kx5_matrix m;
+    for (uint32_t i = 0; i < 9; i++)
+        m.m[i] = g_s32(arm + 80 + 4 * i);
+    kx5_vector turned;
+    kx5_mat_vec_mul_row(&m, &off, &turned);
+    const int32_t rate = raised ? 20 : 13;
+    for (uint32_t a = 0; a < 2; a++)
+        g_wr32(mb + 32 + 4 * a, uint32_t(kx5_angle_step(g_s32(mb + 32 + 4 * a), g_s32(arm + 32 + 4 * a) + turned.v[a], rate)));
+    const int32_t heading = g_s32(mb + 52), d = kx5_angle_wrapped(heading - g_s32(arm + 52));
+    const int32_t target = kx5_angle_wrapped(g_s32(arm + 52) + (d < 0 ? -1024 : 1024));
+    g_wr32(mb + 52, uint32_t(kx5_angle_interp(heading, target, 9)));
+    if (!raised)
+        return;
+    const int32_t h1 = s * 120 / 4095, h2 = h1 + g_s16(claw + 72) / 2 * s / 4095;
+    for (uint32_t j = 0; j < 4; j++) {
+        const bool odd = j & 1;
+        g_wr16(probes + 24 + 72 * j + 26, uint16_t((odd == (d >= 0)) ? h1 : h2));
+    }
+}

@@ -1,0 +1,13 @@
+// The input bytes turned into steering, heading rate and speed, from the
+// car's statistics; and the statistics' derived values.
+#pragma once
+#include "game/cars/car.h"
+#include "game/cars/record_fields.h"
+
+#include <cstdint>
+
+void car_drive_input(uint32_t car, bool human, const car_drive_env* env);
+void car_stats_derive(uint32_t stats);
+
+// The weapon block fields the drive input reads.
+constexpr uint32_t WEAPON_ENERGY = 50; // int16 turbo energy

@@ -1,0 +1,87 @@
+#include "game/combat/arena_entry.h"
+
+#include "game/guest/calls.h"
+#include "host/runtime/guest_mem.h"
+
+#include <initializer_list>
+
+const cb2_arena_row CB2_ARENAS[12] = {
+    {104, 88, 72, 0, {0x43be70, 0x43b940, 0x43b4c0, 0}},
+    {100, 100, 93, 0, {0x43bffc, 0x43b9a0, 0x43b528, 0}},
+    {80, 105, 110, 1, {0x43c470, 0x43bac0, 0x43b660, 0x4125b0}},
+    {60, 45, 20, 1, {0x43c2d0, 0x43ba60, 0x43b5f8, 0}},
+    {0, 0, 0, 1, {0x43c734, 0x43bb80, 0x43b730, 0}},
+    {0, 61, 72, 0, {0x43c1c4, 0x43ba00, 0x43b590, 0x455014}},
+    {0, 0, 0, 0, {0, 0, 0, 0}},
+    {50, 60, 65, 1, {0x43c634, 0x43bb20, 0x43b6c8, 0}},
+    {0, 0, 0, 0, {0, 0, 0, 0}},
+    {106, 180, 218, -1, {0x43c9dc, 0x43bc40, 0x43b800, 0}},
+    {110, 110, 100, -1, {0x43cb48, 0x43bc9c, 0x43b868, 0}},
+    {0, 20, 0, -1, {0x43ccc0, 0x43bcf8, 0x43b8d0, 0}},
+};
+const cb2_arena_row CB2_ARENA_DEFAULT = {143, 111, 80, 1, {0x43c8f8, 0x43bbe0, 0x43b798, 0}};
+
+const cb2_arena_row& cb2_arena_row_of(int32_t arena)
+{
+    if (arena < 1 || arena > 12 || CB2_ARENAS[arena - 1].calls[0] == 0)
+        return CB2_ARENA_DEFAULT;
+    return CB2_ARENAS[arena - 1];
+}
+
+namespace {
+
+using namespace cb;
+using namespace cb2;
+
+} // namespace
+
+void cb2_arena_setup(int32_t arena, const cb_env* e)
+{
+    g_fill(COUNTERS_A, 0, 32);
+    g_fill(COUNTERS_B, 0, 32);
+    cb_call(e, RADAR_INIT);
+    for (int32_t i = 0; i < int32_t(g_rd32(MODEL_COUNT)) && i < 15; i++)
+        cb_call(e, CHOICE_REGISTER, {g_rd32(MODELS + 4 * uint32_t(i)),
+                                  uint32_t(int32_t(int16_t(g_rd16(MODEL_TYPES + 2 * uint32_t(i)))))});
+    cb_call(e, SCREEN_BUFFER);
+    cb_call(e, VIEW_CREATE, {0, 0, 0, 0x3f800000, 0x3f800000, 70, 35});
+    cb_call(e, VIEW_SELECT, {0});
+    if (g_rd32(VIEW_OBJECT) == 0) {
+        g_wr32(VIEW_OBJECT, cb_call(e, CS_ALLOC));
+        cb_call(e, VIEW_SET_TARGET, {g_rd32(VIEW_OBJECT), 0});
+    }
+    for (uint32_t j = 0; j < 9; j++)
+        g_wr32(TARGETS + 4 * j, uint32_t(-1));
+    if (arena == int32_t(g_rd32(LOADED_ARENA))) {
+        cb_call(e, START_NODES_CLEAR);
+    } else {
+        g_wr32(LOADED_ARENA, uint32_t(arena));
+        cb_call(e, SOUND_ARENA_SET, {uint32_t(arena)});
+        cb_call(e, MODEL_SET_POSITION, {0, 175, 175, 175});
+        const uint32_t d[3] = {59, 18, 21};
+        for (uint32_t i = 0; i < 3; i++)
+            cb_call(e, LIGHT_DIRECTION, {0, i, 0, d[i]});
+        for (uint32_t i = 0; i < 3; i++)
+            cb_call(e, LIGHT_POS, {0, i, 75, 75, 75});
+        const cb2_arena_row& row = cb2_arena_row_of(arena);
+        const bool fallback = &row == &CB2_ARENA_DEFAULT;
+        if (fallback)
+            g_wr8(ARENA_BYTE, 1);
+        else if (row.arena_byte >= 0)
+            g_wr8(ARENA_BYTE, uint8_t(row.arena_byte));
+        cb_call(e, FOG_SET_COLOR, {row.red, row.green, row.blue});
+        for (uint32_t f : row.calls) {
+            if (f == 0)
+                break;
+            cb_call(e, f);
+        }
+        if (fallback)
+            g_wr32(DEFAULT_ARENA, 1);
+        cb_call(e, FIND_ZONES);
+        cb_call(e, LANDMARK_MARK);
+        g_wr32(DEFAULT_ARENA, 0);
+        cb_call(e, WARPS_SETUP, {uint32_t(arena)});
+    }
+    g_wr32(BOSS_SECOND_LIFE, 0);
+    cb_call(e, SRAND, {cb_call(e, CLOCK_US)});
+}

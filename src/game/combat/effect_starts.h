@@ -1,0 +1,23 @@
+// World effects that other modules start: a warp armed for a car, the next
+// object of the kind-B effect pool placed at a point, and a track vehicle
+// taken out of play when the target that stands for it is destroyed.
+#pragma once
+#include "game/combat/round.h"
+
+#include <cstdint>
+
+namespace cbfx {
+constexpr uint32_t WARPS = 0x502ea0, WARP_BYTES = 40;
+constexpr uint32_t POOL_B = 0x502f34, POOL_B_CURSOR = 0x4e7418;
+constexpr uint32_t TRACK_WORD = 0x502f18, TRACK_BYTES = 56;
+constexpr uint32_t CAMERA_VARIANT = 0x46cc54, LOCATE = 0x46f974, LOCATE_VARIANT = 0x46f980, VOLUME = 0x46f988,
+                   PAN = 0x46f990, SOUND_PLAY = 0x46f8b0, SET_STEP = 0x470320;
+constexpr uint32_t SURFACE_INDEX = 0x43b4b0, HUMAN_COUNT = 0x45afb4, HUMAN_GET = 0x45afbc, SPIN_HIT = 0x421920,
+                   SURFACE_SET = 0x43b440;
+} // namespace cbfx
+
+// Arms warp `warp` (0..2) for the car record at `car`.
+void cb_warp_start(const cb_env* e, int32_t warp, uint32_t car, bool human);
+// point: guest address of {x, y, z}.
+void cb_obj4b_place(const cb_env* e, uint32_t point);
+void cb_track_vehicle_destroy(const cb_env* e, int32_t vehicle);

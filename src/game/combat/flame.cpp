@@ -1,0 +1,133 @@
+#include "game/combat/flame.h"
+
+#include "game/cars/record_fields.h"
+#include "game/combat/weapon_block.h"
+#include "game/guest/calls.h"
+#include "game/guest/point.h"
+#include "host/gamelib/kx5math.h"
+
+using namespace cbf;
+
+namespace {
+
+int64_t widest(const int32_t a[3], uint32_t b)
+{
+    int64_t d = 0;
+    for (uint32_t k = 0; k < 3; k++) {
+        const int64_t s = abs64(int64_t(a[k]) - g_s32(b + 4 * k));
+        d = s > d ? s : d;
+    }
+    return d;
+}
+
+// The car that a hit code names, with its layout, or 0.
+uint32_t car_of(const cb_env* e, int32_t hit, bool* human)
+{
+    const uint32_t out = rt_frame_push(8);
+    g_wr32(out, 0);
+    g_wr32(out + 4, uint32_t(-1));
+    const uint32_t found = cb_call(e, F_FIND_BY_ID, {cb_word(hit), out, out + 4});
+    *human = g_rd8(out) != 0;
+    const uint32_t index = g_rd32(out + 4);
+    rt_frame_pop(8);
+    if (found == 0)
+        return 0;
+    return cb_call(e, *human ? F_HUMAN_GET : F_AI_GET, {index});
+}
+
+void update_record(const cb_env* e, uint32_t r)
+{
+    g_put16(r + LIFE, g_s16(r + LIFE) - int32_t(cb_call(e, F_TICKS)));
+    const uint32_t object = g_rd32(r + OBJECT);
+    kx5_matrix m;
+    for (uint32_t k = 0; k < 9; k++)
+        m.m[k] = g_s32(object + OBJ_MATRIX + 4 * k);
+    const kx5_vector ahead = {{0, 32, 0}};
+    kx5_vector d;
+    kx5_mat_vec_mul_row(&m, &ahead, &d);
+    const int32_t oz = g_s32(object + OBJ_POS + 8);
+    int32_t p[3] = {i32(int64_t(g_s32(object + OBJ_POS)) + 2 * int64_t(d.v[0])),
+                    i32(int64_t(g_s32(object + OBJ_POS + 4)) + 2 * int64_t(d.v[1])), i32(int64_t(oz) + d.v[2])};
+    const uint16_t steps = g_rd16(r + STEPS);
+    const int n = (steps & 0xff) < MAX_PARTICLES ? steps & 0xff : MAX_PARTICLES;
+    g_wr16(r + STEPS, uint16_t(steps + 1));
+    const int32_t hit_id = g_s16(object + OBJ_HIT_ID);
+    bool has_hit = false;
+    for (int k = 0; k < n; k++) {
+        p[0] = i32(int64_t(p[0]) + d.v[0]);
+        p[1] = i32(int64_t(p[1]) + d.v[1]);
+        p[2] = i32(int64_t(p[2]) + d.v[2] + 1);
+        if (p[2] <= 7 && oz > 0)
+            p[2] = 7;
+        {
+            const guest_point at(p);
+            cb_call(e, F_FLAME_BIT, {at.at});
+            if (int32_t(cb_call(e, F_RAND)) % 50 == 0)
+                cb_call(e, F_BULLET_SMOKE, {at.at, 0});
+        }
+        if ((k & 2) != 0 && !has_hit) {
+            const guest_point at(p);
+            const int32_t hit = int32_t(cb_call(e, F_HIT_TEST, {at.at, cb_word(hit_id), 20, cb_word(-1)}));
+            if (hit > 0) {
+                {
+                    const guest_point dir(d.v);
+                    cb_call(e, F_APPLY_HIT, {cb_word(hit), 0, 0, 1, dir.at, cb_word(hit_id)});
+                }
+                has_hit = true;
+                bool human = false;
+                const uint32_t car = car_of(e, hit, &human);
+                if (car != 0 && !cb_fire_spares(car, human, true)) {
+                    cb_car_ignite(e, car, human);
+                    const uint32_t pos = car_block_at(car, human, CAR_MOTION) + car_motion::POSITION;
+                    cb_call(e, F_SMOKE_A2, {pos, 0});
+                    cb_call(e, F_EXPLOSION12, {pos, 0});
+                }
+            }
+        }
+        for (int marker = 1; marker <= 3; marker++)
+            cb_flame_marker_near(e, marker, p);
+    }
+}
+
+} // namespace
+
+bool cb_fire_spares(uint32_t car, bool human, bool shield_and_reserve)
+{
+    const car_view c(car, human);
+    if (c.on(CTL_BURNING) || c.on(CTL_33) || c.on(CTL_35))
+        return true;
+    if (!shield_and_reserve)
+        return false;
+    return c.on(CTL_SHIELD) ||
+           (c.pressed(INP_3) && g_s16(c.weapons() + weapon_block::RESERVE) > RESERVE_FIREPROOF);
+}
+
+void cb_car_ignite(const cb_env* e, uint32_t car, bool human)
+{
+    const car_view c(car, human);
+    c.set(CTL_BURNING, 1);
+    g_put16(c.S + ST_BURN_TIME, 0);
+    const uint32_t pos = c.M + car_motion::POSITION;
+    g_wr32(c.weapons() + weapon_block::BURN_SPRITE, cb_call(e, F_FLAME5, {pos, 1}));
+}
+
+void cb_flame_marker_near(const cb_env* e, int n, const int32_t point[3])
+{
+    const uint32_t marker = cb_call(e, F_MARKER, {uint32_t(n)});
+    if (g_rd32(marker + MARKER_LIT) != 0 || widest(point, marker + MARKER_POS) > MARKER_REACH)
+        return;
+    g_wr32(marker + MARKER_LIT, 1);
+    cb_call(e, F_FLAME_PAIR, {marker + MARKER_POS, 0});
+    cb_call(e, F_EXPLOSION16, {marker + MARKER_POS, 0});
+    const uint32_t mode = cb_call(e, F_EVENT_TYPE) == 3 ? 0 : 2;
+    cb_call(e, F_SWEEP, {uint32_t(MARKER_SWEEP), uint32_t(n), mode});
+}
+
+void cb_flame_update(const cb_env* e)
+{
+    for (int i = 0; i < COUNT; i++) {
+        const uint32_t r = RECORDS + RECORD_SIZE * uint32_t(i);
+        if (g_s16(r + LIFE) > 0)
+            update_record(e, r);
+    }
+}

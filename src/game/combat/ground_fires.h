@@ -1,0 +1,24 @@
+// Ground fires: patches of fire that set cars alight, hit the arena's actors
+// and light its markers; then the burning of every burning car.
+#pragma once
+#include "game/combat/round.h"
+
+#include <cstdint>
+
+namespace cbg {
+constexpr uint32_t FIRES = 0x4ff308, FIRE_SIZE = 40;
+constexpr int COUNT = 30, SPRITES = 5, ACTORS = 6;
+constexpr uint32_t ACTIVE = 0, AGE = 4, POS = 8, SPRITE = 20;
+constexpr uint32_t SPRITE_LIFE = 12;
+constexpr int32_t LIFE = 299, FRESH = 20, HUMAN_REACH = 199, AI_REACH = 279, REACH = 279, BURN_TIME = 299;
+constexpr int32_t LOWEST_HEALTH = 5;
+constexpr uint32_t ACTOR_SIZE = 76, ACTOR_ID = 4, ACTOR_OBJECT = 72, OBJ_POS = 232;
+constexpr uint32_t HIT_VECTOR = 0x4e6a5c;
+constexpr uint32_t HUMAN_HEALTH = 472, HUMAN_BURNS = 476, AI_HEALTH = 1420, AI_DAMAGEABLE = 50;
+constexpr uint32_t F_HUMAN_COUNT = 0x45afb4, F_AI_COUNT = 0x45b078, F_HUMAN_OBJECT = 0x45ae24,
+                   F_HUMAN_GET = 0x45afbc, F_AI_OBJECT = 0x45ae2c, F_AI_GET = 0x45b080, F_ACTORS = 0x471aec,
+                   F_TICKS = 0x4931d4, F_RAND = 0x4899c2, F_ACTOR_HIT = 0x4723bc;
+} // namespace cbg
+
+// Once a frame: the fires age and burn what is near them, then burning cars burn.
+void cb2_ground_fires_update(const cb_env* e);

@@ -1,0 +1,286 @@
+#include "game/combat/level_entities.h"
+
+#include "game/cars/car.h"
+#include "game/combat/weapon_block.h"
+#include "game/guest/calls.h"
+#include "host/runtime/guest_mem.h"
+
+#include <initializer_list>
+
+namespace {
+
+uint32_t entity_at(int32_t slot) { return cbl::ENTITIES + cbl::ENTITY_SIZE * uint32_t(slot); }
+bool entity_slot(int32_t slot) { return slot >= 0 && slot < cbl::ENTITIES_MAX; }
+bool of_type(uint32_t object, uint8_t type) { return object != 0 && g_rd8(object + cbl::OBJ_TYPE) == type; }
+
+void set_entity(const cb_env* e, int32_t kind, int32_t slot, int visible)
+{
+    cb_call(e, cbl::F_PICKUP_VISIBLE, {uint32_t(kind), uint32_t(slot), uint32_t(visible)});
+    if (entity_slot(slot))
+        g_wr16(entity_at(slot) + cbl::ENT_ACTIVE, uint16_t(visible));
+}
+
+// The car-body object of a car type, when it is a part object.
+uint32_t car_body(uint32_t type)
+{
+    const uint32_t o = g_rd32(cbl::CAR_BODIES + 4 * (type >> 4));
+    return of_type(o, cbl::TYPE_PART) ? o : 0;
+}
+
+void rotate(const cb_env* e, uint32_t object_at, uint32_t angle_at, int32_t angle)
+{
+    const uint32_t o = g_rd32(object_at);
+    if (o == 0)
+        return;
+    g_wr32(angle_at, uint32_t(angle));
+    const uint32_t angles = rt_frame_push(8);
+    g_fill(angles, 0, 8);
+    g_wr16(angles, uint16_t(angle));
+    cb_call(e, cbl::F_BUILD_MATRIX, {angles, o + cbl::OBJ_MATRIX});
+    rt_frame_pop(8);
+}
+
+uint32_t track_vehicle(int32_t n) { return g_rd32(cbl::TRACK_VEHICLES) + 56 * uint32_t(n); }
+
+} // namespace
+
+void cb_level_entities_init()
+{
+    for (int32_t i = 0; i < cbl::ENTITIES_MAX; i++)
+        g_wr16(entity_at(i) + cbl::ENT_ACTIVE, 0);
+    g_wr32(cbl::ENTITY_COUNT, 0);
+    for (uint32_t k = 0; k < 10; k++)
+        g_wr32(cbl::PICKUP_AMOUNTS + 4 * k, 2);
+    g_wr32(cbl::PICKUP_AMOUNTS + 12, 1);
+}
+
+void cb_level_entity_add(uint32_t p, int32_t kind, int32_t slot)
+{
+    if (!entity_slot(slot))
+        return;
+    const uint32_t a = entity_at(slot);
+    if (g_rd16(a + cbl::ENT_ACTIVE) == 1)
+        return;
+    g_wr16(a + cbl::ENT_ACTIVE, 1);
+    g_wr32(a + cbl::ENT_X, g_rd32(p));
+    g_wr32(a + cbl::ENT_Y, g_rd32(p + 4));
+    g_wr16(a + cbl::ENT_KIND, uint16_t(kind));
+    g_wr32(a + cbl::ENT_Z, g_rd32(p + 8));
+    g_wr32(cbl::ENTITY_COUNT, g_rd32(cbl::ENTITY_COUNT) + 1);
+}
+
+int32_t cb_level_entity_kinds() { return cbl::ENTITY_KINDS; }
+
+void cb_level_entity_show(const cb_env* e, int32_t kind, int32_t slot) { set_entity(e, kind, slot, 1); }
+void cb_level_entity_hide(const cb_env* e, int32_t kind, int32_t slot) { set_entity(e, kind, slot, 0); }
+
+void cb_world_objects_clear()
+{
+    for (uint32_t a : {0x502838u, 0x50283cu, 0x502840u, 0x50284cu, 0x502850u, 0x502854u, 0x502858u, 0x50285cu,
+                       0x502860u, 0x502864u, 0x502868u, 0x50286cu, 0x502870u, 0x502844u, 0x502848u, 0x502874u,
+                       0x502878u, 0x50287cu, 0x502880u, 0x502834u})
+        g_wr32(a, 0);
+    for (uint32_t t = 1; t <= 15; t++) {
+        g_wr32(cbl::CAR_OBJECTS + 4 * t, 0);
+        g_wr32(cbl::CAR_BODIES + 4 * t, 0);
+    }
+    g_wr32(cbl::SLAM_CLAW, 0);
+    g_wr32(cbl::SLAM_ARM_ANGLE, uint32_t(cbl::SLAM_CLEAR_ANGLE));
+    g_wr32(cbl::SLAM_CLAW_ANGLE, uint32_t(cbl::SLAM_CLEAR_ANGLE));
+    g_wr32(cbl::WORLD_OBJECTS_WORD, 0);
+    g_wr32(cbl::TARGET_HIT, 0);
+    g_wr32(cbl::SLAM_ARM, 0);
+    for (uint32_t k = 0; k < 5; k++) {
+        g_wr32(cbl::POOLS[1] + 4 * k, 0);
+        g_wr32(cbl::POOLS[2] + 4 * k, 0);
+        g_wr32(cbl::POOLED + 4 * k, 0);
+        g_wr32(cbl::POOLS[0] + 4 * k, 0);
+    }
+    for (uint32_t a : cbl::CURSORS)
+        g_wr32(a, 1);
+    for (uint32_t k = 0; k < uint32_t(cbl::FLICKER_ROWS); k++) {
+        g_wr32(cbl::FLICKER + 8 * k + 4, 0);
+        g_wr32(cbl::FLICKER + 8 * k, 0);
+    }
+}
+
+void cb_obj5_register(int group, uint32_t o)
+{
+    if (group < 0 || group > 4 || !of_type(o, cbl::TYPE_PART))
+        return;
+    const cbl::part_group& g = cbl::PART_GROUPS[group];
+    const uint16_t p = g_rd16(o + cbl::OBJ_PART);
+    if (p >= 1 && p <= g.max)
+        g_wr32(g.base + 4 * uint32_t(p), o);
+}
+
+void cb_obj4_register(int pool, uint32_t o)
+{
+    if (pool < 0 || pool > 2 || !of_type(o, cbl::TYPE_EFFECT))
+        return;
+    const uint16_t k = g_rd16(o + cbl::OBJ_POOL_INDEX);
+    if (k <= 4)
+        g_wr32(cbl::POOLS[pool] + 4 * uint32_t(k), o);
+}
+
+void cb_target_register(uint32_t o)
+{
+    if (o == 0)
+        return;
+    g_wr32(cbl::TARGET_HIT, o);
+    g_wr32(o + cbl::OBJ_DRAW, 1);
+}
+
+void cb_pool_object_register(uint32_t o, int32_t slot)
+{
+    if (o == 0 || slot < 0 || slot > 4)
+        return;
+    g_wr32(cbl::POOLED + 4 * uint32_t(slot), o);
+    g_wr32(o + cbl::OBJ_DRAW, 0);
+}
+
+uint32_t cb_pool_object_free()
+{
+    for (uint32_t k = 0; k < 5; k++) {
+        const uint32_t o = g_rd32(cbl::POOLED + 4 * k);
+        if (o != 0 && g_rd32(o + cbl::OBJ_DRAW) == 0)
+            return o;
+    }
+    return 0;
+}
+
+void cb_car_object_register(uint32_t type, uint32_t o)
+{
+    if (type < 256 && of_type(o, cbl::TYPE_CAR))
+        g_wr32(cbl::CAR_OBJECTS + 4 * (type >> 4), o);
+}
+
+uint32_t cb_car_object_get(uint32_t type) { return g_rd32(cbl::CAR_OBJECTS + 4 * (type >> 4)); }
+
+void cb_car_body_show(const cb_env* e, uint32_t type)
+{
+    if (const uint32_t o = car_body(type)) {
+        // Out first, so that the model is in the list once.
+        cb_call(e, cbl::F_MODEL_REMOVE, {o});
+        cb_call(e, cbl::F_MODEL_ADD, {o});
+    }
+}
+
+void cb_car_body_hide(const cb_env* e, uint32_t type)
+{
+    if (const uint32_t o = car_body(type))
+        cb_call(e, cbl::F_MODEL_REMOVE, {o});
+}
+
+void cb_slam_arm_register(const cb_env* e, uint32_t o)
+{
+    if (!of_type(o, cbl::TYPE_PART))
+        return;
+    g_wr32(cbl::SLAM_ARM, o);
+    g_wr32(cbl::SLAM_ARM_ANGLE, uint32_t(cbl::SLAM_START_ANGLE));
+    cb_call(e, cbl::F_X_ROTATION, {uint32_t(cbl::SLAM_START_ANGLE), o + cbl::OBJ_MATRIX});
+}
+
+void cb_slam_arm_rotate(const cb_env* e, int32_t angle) { rotate(e, cbl::SLAM_ARM, cbl::SLAM_ARM_ANGLE, angle); }
+void cb_slam_claw_rotate(const cb_env* e, int32_t angle) { rotate(e, cbl::SLAM_CLAW, cbl::SLAM_CLAW_ANGLE, angle); }
+
+void cb_light_flicker_set(int32_t light, int32_t value)
+{
+    for (uint32_t k = 0; k < uint32_t(cbl::FLICKER_ROWS); k++)
+        if (int32_t(g_rd32(cbl::FLICKER + 8 * k + 4)) == light) {
+            g_wr32(cbl::FLICKER + 8 * k, uint32_t(value));
+            return;
+        }
+    for (uint32_t k = 0; k < uint32_t(cbl::FLICKER_ROWS); k++)
+        if (g_rd32(cbl::FLICKER + 8 * k) == 0) {
+            g_wr32(cbl::FLICKER + 8 * k, uint32_t(value));
+            g_wr32(cbl::FLICKER + 8 * k + 4, uint32_t(light));
+            return;
+        }
+}
+
+uint32_t cb_platform_height(int32_t n)
+{
+    const uint32_t o = g_rd32(track_vehicle(n) + 52);
+    return uint32_t(int32_t(int16_t(g_rd16(o + 228))));
+}
+
+uint32_t cb_platform_target_pos(int32_t n) { return g_rd32(track_vehicle(n) + 52) + 232; }
+uint32_t cb_platform_step_vec(int32_t n) { return track_vehicle(n) + 40; }
+uint32_t cb_platform_step_angle(int32_t n) { return g_rd32(track_vehicle(n) + 8); }
+
+void cb_world_set_502f5c(uint32_t v) { g_wr32(cbl::COLLAPSE_MARKER, v); }
+void cb_world_set_502f80(uint8_t v, int32_t slot) { g_wr8(cbl::FRESH_START + uint32_t(slot), v); }
+
+int32_t cb_render_mode_set(int32_t i)
+{
+    static const int8_t colours[7] = {-19, -10, -16, -11, -11, -7, -18};
+    if (i >= 0 && i < 7)
+        g_wr8(cbl::FONT_COLOURS + uint32_t(i), uint8_t(colours[i]));
+    return i;
+}
+
+void cb_fx_counter_clear() { g_wr32(cbl::FX_COUNTER, 0); }
+void cb_nothing() {}
+
+void cb_combo_block_init(uint32_t b, uint32_t v)
+{
+    g_wr32(b, v);
+    g_fill(b + 4, 0, 32);
+    g_wr32(b + 40, 0);
+    g_wr8(b + car_combo::ACTIVE, 0);
+    g_wr32(b + car_combo::TAP_COUNT, 0);
+    g_wr32(b + car_combo::TAPS, 0xffffffffu);
+}
+
+uint32_t cb_combo_taps(uint32_t b) { return b + car_combo::TAPS; }
+uint32_t cb_combo_count(uint32_t b) { return g_rd32(b + car_combo::TAP_COUNT); }
+
+void cb_stats_preset(uint32_t s)
+{
+    const struct {
+        uint32_t at;
+        int16_t value;
+    } words[] = {{80, -40}, {216, 0},  {car_stats::HEALTH_BASE, 110}, {66, 50}, {68, 30},  {70, 60}, {72, 50},
+                 {76, 115}, {78, 40},  {224, 20},                     {122, 50}, {212, -20}, {214, 20}};
+    for (const auto& w : words)
+        g_wr16(s + w.at, uint16_t(w.value));
+    g_wr32(s + 220, 0);
+    g_wr32(s + car_stats::HEALTH, uint32_t(int32_t(int16_t(g_rd16(s + car_stats::HEALTH_BASE)))));
+}
+
+void cb_weapon_select(uint32_t w, int32_t d, int32_t n)
+{
+    const uint32_t sel = w + weapon_block::SELECTED_SLOT;
+    const auto ammo = [w](int32_t k) {
+        return k >= 0 && k < weapon_block::SLOTS &&
+               int16_t(g_rd16(w + weapon_block::SLOT_AMMO + 2 * uint32_t(k))) > 0;
+    };
+    int32_t c = g_rd8(sel);
+    if (c > 7) {
+        c = 0;
+        g_wr8(sel, 0);
+    }
+    int32_t chosen = c;
+    if (d == 1 || d == -1) {
+        // The game searched until it came round to c, forever when a slot
+        // count below c never brought it round; here two turns end on c.
+        int32_t k = c;
+        for (int step = 0; step < 2 * weapon_block::SLOTS; step++) {
+            k += d == 1 ? -1 : 1;
+            if (d == 1 && k < 0)
+                k = n - 1;
+            if (d == -1 && k == n)
+                k = 0;
+            if (k == c)
+                break;
+            if (ammo(k)) {
+                chosen = k;
+                break;
+            }
+        }
+    } else if (d >= 100 && d < 100 + weapon_block::SLOTS && ammo(d - 100)) {
+        chosen = d - 100;
+    }
+    g_wr8(sel, uint8_t(ammo(chosen) ? chosen : n));
+}

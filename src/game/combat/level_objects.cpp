@@ -1,0 +1,206 @@
+#include "game/combat/level_objects.h"
+
+#include "game/guest/calls.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace {
+
+// The engine's pool hands out 0 once its 128 objects are taken; the game
+// wrote through it regardless, here creation stops and says so once.
+bool pool_empty_said = false;
+
+struct creator {
+    const cb_env* e;
+    uint32_t model;
+    uint32_t last = 0;
+    bool out = false;
+
+    // A fresh scene object filed at entry, drawn, with the model; 0 when the pool is empty.
+    uint32_t make(uint32_t entry)
+    {
+        if (out)
+            return 0;
+        const uint32_t o = cb_call(e, cbw::F_CS_ALLOC, {});
+        if (o == 0) {
+            out = true;
+            if (!pool_empty_said) {
+                pool_empty_said = true;
+                fprintf(stderr, "kx5: weapon objects: the scene object pool is empty; no more are created\n");
+            }
+            return 0;
+        }
+        g_wr32(entry, o);
+        cb_call(e, cbw::F_CS_LIST_ADD, {o});
+        g_wr32(o + cbw::OBJ_MODEL, model);
+        last = o;
+        return o;
+    }
+};
+
+// The tree's words are addresses as the file was built: rebased on the image.
+uint32_t rebase(uint32_t image, uint32_t file_base, uint32_t word)
+{
+    return image + uint32_t((int32_t(word - file_base) / 4) * 4);
+}
+
+} // namespace
+
+void cb_level_init_weapons(const cb_env* e)
+{
+    const uint32_t b = cb_call(e, cbw::F_DPC_BASE, {});
+    g_wr32(cbw::LEVEL_IMAGE, b);
+    const uint32_t f = g_rd32(b + 12);
+    g_wr32(cbw::LEVEL_BASE, f);
+    const uint32_t w = g_rd32(b + 16);
+    g_wr32(cbw::LEVEL_SHIFT, w);
+    cb_call(e, cbw::F_SCENE_SHIFT, {w});
+    g_wr32(cbw::LEVEL_WORD_20, 0);
+    g_wr32(cbw::LEVEL_WORD_24, 0);
+    uint64_t beyond = 0;
+    if (!cb_level_objects_load(e, b, f, w, &beyond))
+        rt_stop("level object list beyond the image", uint32_t(beyond));
+}
+
+bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, uint64_t* beyond)
+{
+    const auto outside = [beyond](uint64_t end) {
+        *beyond = end;
+        return end > GUEST_SIZE;
+    };
+    const uint32_t list = rebase(b, f, g_rd32(b + 20));
+    if (outside(uint64_t(list) + 4))
+        return false;
+    const int32_t n = int32_t(g_rd32(list));
+    if (n <= 0)
+        return true;
+    if (outside(uint64_t(list) + 4 + 4 * uint64_t(n)))
+        return false;
+    for (int32_t i = 0; i < n; i++) {
+        const uint32_t at = list + 4 + 4 * uint32_t(i);
+        const uint32_t entry = rebase(b, f, g_rd32(at));
+        g_wr32(at, entry);
+        if (entry == 0)
+            return true;
+        if (outside(uint64_t(entry) + 1))
+            return false;
+        cb_call(e, cbw::F_RELOCATE, {entry, f, 0});
+        cb_call(e, cbw::F_WALK, {entry, w, cbw::F_LOAD_OBJECT});
+    }
+    return true;
+}
+
+uint32_t cb_weapon_asset_bind(const cb_env* e, uint32_t m, int32_t kind)
+{
+    creator c{e, m};
+    const auto hidden = [&](uint32_t entry, int count) {
+        for (int k = 0; k < count; k++)
+            if (uint32_t o = c.make(entry + 4 * uint32_t(k)))
+                g_wr32(o + cbw::OBJ_DRAW, 0);
+    };
+    switch (kind) {
+    case 160:
+        if (uint32_t o = c.make(cbw::TORNADO)) {
+            g_wr32(o + cbw::OBJ_DRAW, 0);
+            g_wr32(o + cbw::OBJ_12, 0);
+        }
+        break;
+    case 249:
+        if (uint32_t o = c.make(cbw::MARKER))
+            g_wr32(o + cbw::OBJ_DRAW, 1);
+        break;
+    case 2209:
+        hidden(cbw::REMOTES, 2);
+        break;
+    case 2210:
+        for (int k = 0; k < cbw::ROLLER_COUNT; k++) {
+            const uint32_t o = c.make(cbw::ROLLERS + 4 * uint32_t(k));
+            if (!o)
+                break;
+            g_wr32(o + cbw::OBJ_DRAW, 0);
+            g_wr32(o + cbw::OBJ_TAG, 2210);
+            g_wr32(o + cbw::OBJ_12, 1);
+            g_wr32(o + cbw::OBJ_244, 1);
+            g_wr16(o + cbw::OBJ_248, 0);
+            g_wr16(o + cbw::OBJ_250, 0);
+            g_wr32(cbw::ROLLER_MODEL, m);
+            g_wr16(o + cbw::OBJ_252, 40);
+        }
+        break;
+    case 2212:
+        hidden(cbw::MINES, cbw::MINE_COUNT);
+        break;
+    case 2214:
+        g_wr32(cbw::MODEL_2214, m);
+        return uint32_t(kind);
+    case 2217:
+        hidden(cbw::SHIELDS, cbw::SHIELD_COUNT);
+        break;
+    case 2325:
+        if (uint32_t o = c.make(cbw::STRIKE)) {
+            // The strike's corners: (0, 40, 0), (0, -40, 0), (-40, 0, 0), (40, 0, 0).
+            for (uint32_t a : {0x4ffe9cu, 0x4ffea4u, 0x4ffea8u, 0x4ffeb0u, 0x4ffeb8u, 0x4ffebcu, 0x4ffec4u, 0x4ffec8u})
+                g_wr32(a, 0);
+            g_wr32(0x4ffeac, uint32_t(-40));
+            g_wr32(0x4ffeb4, uint32_t(-40));
+            g_wr32(0x4ffea0, 40);
+            g_wr32(0x4ffec0, 40);
+            g_wr32(o + cbw::OBJ_DRAW, 0);
+            g_wr32(o + cbw::OBJ_TAG, 2210);
+            g_wr32(o + cbw::OBJ_12, 1);
+            g_wr32(o + cbw::OBJ_244, 1);
+            g_wr16(o + cbw::OBJ_248, 0);
+            g_wr16(o + cbw::OBJ_250, 0);
+            g_wr16(o + cbw::OBJ_252, 80);
+        }
+        break;
+    default:
+        return uint32_t(kind);
+    }
+    return c.last;
+}
+
+uint32_t cb_warp_objects_create(const cb_env* e, uint32_t m)
+{
+    creator c{e, m};
+    for (uint32_t entry : cbw::WARP_OBJECTS)
+        if (uint32_t o = c.make(entry))
+            g_wr32(o + cbw::OBJ_DRAW, 0);
+    return c.last;
+}
+
+void cb_weapon_objects_reset()
+{
+    for (uint32_t k = 0; k < uint32_t(cbw::ROLLER_COUNT); k++)
+        g_wr32(cbw::ROLLER_RECORDS + 48 * k + 40, 0);
+    for (uint32_t k = 0; k < uint32_t(cbw::SHIELD_COUNT); k++) {
+        g_wr32(cbw::SHIELD_ENTRIES + 12 * k + 8, 0);
+        g_wr32(cbw::SHIELD_ENTRIES + 12 * k + 4, 0);
+    }
+    for (uint32_t a : {cbw::TORNADO, 0x4ffe30u, cbw::STRIKE, cbw::MARKER, 0x4ffe18u})
+        g_wr32(a, 0);
+    for (uint32_t k = 0; k < uint32_t(cbw::DROPS); k++) {
+        g_wr32(cbw::DROP_SLOTS + 28 * k + 24, 0);
+        g_wr32(cbw::DROP_OBJECTS + 4 * k, 0);
+    }
+}
+
+void cb_weapon_objects_detach()
+{
+    for (uint32_t k = 0; k < uint32_t(cbw::DROPS); k++) {
+        const uint32_t s = cbw::DROP_SLOTS + 28 * k;
+        g_wr16(s + 8, 0);
+        g_wr8(s, 0);
+        g_wr8(s + 1, 0);
+        if (const uint32_t o = g_rd32(s + 24)) {
+            g_wr32(o + cbw::OBJ_DRAW, 0);
+            g_wr32(s + 24, 0);
+        }
+    }
+    for (uint32_t k = 0; k < uint32_t(cbw::DROPS); k++)
+        if (const uint32_t o = g_rd32(cbw::DROP_OBJECTS + 4 * k))
+            g_wr32(o + cbw::OBJ_DRAW, 0);
+}

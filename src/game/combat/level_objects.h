@@ -1,0 +1,30 @@
+// The level's own object tree, relocated and walked, and the weapons' and
+// warps' scene objects, created by asset kind and reset between levels.
+#pragma once
+#include "game/combat/round.h"
+
+#include <cstdint>
+
+namespace cbw {
+constexpr uint32_t F_CS_ALLOC = 0x492d90, F_CS_LIST_ADD = 0x492c4c, F_DPC_BASE = 0x49ee98, F_SCENE_SHIFT = 0x4a1314;
+constexpr uint32_t F_RELOCATE = 0x49eee0, F_WALK = 0x4a15d4, F_LOAD_OBJECT = 0x44f20c;
+constexpr uint32_t LEVEL_IMAGE = 0x500028, LEVEL_BASE = 0x50002c, LEVEL_SHIFT = 0x500018;
+constexpr uint32_t LEVEL_WORD_20 = 0x500020, LEVEL_WORD_24 = 0x500024;
+constexpr uint32_t TORNADO = 0x4ffe1c, MARKER = 0x4ffed4, MINES = 0x4ffaf8, REMOTES = 0x4ffb54, ROLLERS = 0x4ff8a8;
+constexpr uint32_t SHIELDS = 0x4ffab8, STRIKE = 0x4ffed0, ROLLER_MODEL = 0x4ffab4, MODEL_2214 = 0x4ffab0;
+constexpr uint32_t WARP_OBJECTS[3] = {0x502ec4, 0x502eec, 0x502f14};
+constexpr uint32_t DROP_OBJECTS = 0x4ffaf8, DROP_SLOTS = 0x4ffb5c, ROLLER_RECORDS = 0x4ff8d4, SHIELD_ENTRIES = 0x4ffac8;
+constexpr int DROPS = 25, ROLLER_COUNT = 10, SHIELD_COUNT = 4, MINE_COUNT = 23;
+constexpr uint32_t OBJ_DRAW = 8, OBJ_12 = 12, OBJ_244 = 244, OBJ_248 = 248, OBJ_250 = 250, OBJ_252 = 252;
+constexpr uint32_t OBJ_TAG = 344, OBJ_MODEL = 348;
+} // namespace cbw
+
+void cb_level_init_weapons(const cb_env* e);
+// Relocates the object list of the level image at b (file base f, shift word
+// w) in place and walks each tree; false, with the end that lies past the
+// guest block in *beyond, when the list or an entry does.
+bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, uint64_t* beyond);
+uint32_t cb_weapon_asset_bind(const cb_env* e, uint32_t model, int32_t kind);
+uint32_t cb_warp_objects_create(const cb_env* e, uint32_t model);
+void cb_weapon_objects_reset();
+void cb_weapon_objects_detach();

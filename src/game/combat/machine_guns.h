@@ -1,0 +1,25 @@
+// A car's pair of machine guns while its trigger is held: the looping gun
+// sound, the cooldown and one bullet from alternating sides with a flash.
+#pragma once
+#include "game/cars/record_fields.h"
+#include "game/combat/round.h"
+#include "host/gamelib/kx5math.h"
+
+#include <cstdint>
+
+namespace cb_guns {
+constexpr uint32_t HUMAN_GET = 0x45afbc, AI_GET = 0x45b080, CAMERA_VARIANT = 0x46cc54, MUSIC_CALL0 = 0x46f974,
+                   MUSIC_CALL = 0x46f980, PAN = 0x46f990, VOLUME = 0x46f988, RUMBLE_PLAY = 0x46f840,
+                   SOUND_LOOP = 0x46f878, NET_MSG_AB = 0x473568, BULLET_SPAWN = 0x412dc4,
+                   EXPLOSION_QUIET8 = 0x451430;
+constexpr int32_t GUN_SOUND = 9, PRIORITY = 99, NET_GUN_SHOT = 7;
+constexpr int16_t COOLDOWN_HUMAN = 2, COOLDOWN_AI = 5;
+// The car type whose guns also fire backwards on every second shot.
+constexpr int16_t REAR_GUN_TYPE = 224;
+} // namespace cb_guns
+
+// A point on the car: its position plus the offset turned by its body.
+kx5_vector cb_car_point(const car_view& c, const kx5_vector& offset);
+
+// One call with the trigger held; the new gun cooldown.
+int32_t cb_update_guns(const cb_env* e, uint32_t car, bool human);

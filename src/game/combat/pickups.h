@@ -1,0 +1,31 @@
+// Pickups taken by the cars, the table of typed-code flags, and the resets
+// that run with a new game or a new car choice.
+#pragma once
+#include "game/combat/round.h"
+
+#include <cstdint>
+
+namespace cbp {
+constexpr uint32_t ENTITIES = 0x4fefbc, ENTITY_SIZE = 16, ENTITY_ACTIVE = 2;
+constexpr int ENTITY_COUNT = 50;
+constexpr uint32_t CODE_FLAGS = 0x4ffedc, EXTRA_WORDS = 0x4ffff4;
+constexpr int CODE_FLAG_COUNT = 39, RESET_FLAGS = 31, EXTRA_WORD_COUNT = 8;
+constexpr uint32_t CODE_HANDLER = 0x44e1cc, KEY_SEQUENCES = 0x4e6a84, KEY_SEQUENCES_SIZE = 349;
+
+constexpr uint32_t F_HUMAN_GET = 0x45afbc, F_NET_MSG = 0x4735fc, F_HUD_MSG = 0x436040, F_CAMERA_VARIANT = 0x46cc54;
+constexpr uint32_t F_LOCATE = 0x46f974, F_LOCATE2 = 0x46f980, F_PAN = 0x46f990, F_VOLUME = 0x46f988;
+constexpr uint32_t F_SOUND_PLAY = 0x46f8b0, F_SET_VISIBLE = 0x4707b0, F_FULL_FLAG = 0x46fca0;
+constexpr uint32_t F_TURBO_SET = 0x43ac5c, F_KEY_SEQUENCES = 0x49de80;
+
+// Weapon block and stats fields the pickups touch.
+constexpr uint32_t W_SELECTED = 13, W_SLOTS = 14, W_TOTAL = 34, W_CAPACITY = 36, W_RESERVE = 50;
+constexpr uint32_t W_MISSILE_VARIANT = 9, W_GUN_VARIANT = 8;
+constexpr uint32_t S_HEALTH_BASE = 58, S_HEALTH = 160, M_POSITION = 32, AI_AUDIBLE = 50, CAR0_WORD = 476;
+constexpr int SLOT_NONE = 8;
+constexpr int MSG_FULL = 35, MSG_REPAIR = 19, MSG_RESERVE = 21, PICKUP_SOUND = 24;
+} // namespace cbp
+
+void cb_pickup_collect(const cb_env* e, uint32_t car, bool human, int32_t kind, int32_t slot);
+uint32_t cb_pickup_counter_take(int32_t flag);
+void cb_pickup_counters_reset(const cb_env* e);
+void cb_game_data_init(const cb_env* e);

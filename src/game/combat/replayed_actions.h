@@ -1,0 +1,21 @@
+// Another player's weapon actions replayed on that player's human car: each
+// readies the car's bytes so the action goes off at once, even while the car's
+// weapons are locked, and runs it.
+#pragma once
+#include "game/combat/round.h"
+
+#include <cstdint>
+
+namespace cb_actions {
+constexpr uint32_t HUMAN_GET = 0x45afbc, FIRE_SPECIAL = 0x4401fc, COUNTDOWN_START = 0x46fea4, UPDATE_GUNS = 0x443c9c,
+                   RUMBLE_STOP = 0x46f860, SPECIAL_TRIGGER = 0x44342c;
+constexpr int32_t GUN_SOUND = 9;
+// Input bytes of the weapon slot fire, the special trigger and the fire press.
+constexpr uint32_t INPUT_SLOT_FIRE = 27, INPUT_SPECIAL = 29, INPUT_FIRE = 30;
+} // namespace cb_actions
+
+// Each takes the player's human car slot; the slot from a packet outside 0..7 fires nothing.
+void cb_car_fire_special_slot(const cb_env* e, int32_t slot, uint32_t weapon_slot);
+void cb_car_fire_guns(const cb_env* e, int32_t slot, uint32_t side);
+void cb_car_flag_84d(const cb_env* e, int32_t slot);
+void cb_car_fire_0044342c(const cb_env* e, int32_t slot, uint32_t kind);

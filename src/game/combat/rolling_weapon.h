@@ -1,0 +1,32 @@
+// The rolling weapon: up to ten live ones roll along the ground, bounce off what
+// they touch, grow more harmful with age and burst on the first car they reach.
+#pragma once
+#include "game/guest/regions.h"
+
+#include <cstdint>
+
+// Refilled by the adapter before every call. Records are guest addresses; call
+// runs a game function with count words, the host buffer (when not null) of
+// size bytes standing in for word index through a guest frame.
+struct roller_context {
+    const guest_region_table* mem;
+    uint32_t records; // the ten roller records
+    uint32_t push;    // the 12-byte vector handed to actor hits
+    uint32_t colour;  // the colour record of the light flicker
+    uint32_t (*call)(void* user, uint32_t function, int count, const uint32_t* words, void* buffer, uint32_t size,
+                     int index);
+    void* user;
+};
+
+namespace roller {
+constexpr uint32_t DAMAGE = 0, OWNER = 2, LIFE = 4, BOUNCES = 6, LOCAL_VELOCITY = 8, VELOCITY = 20, BEFORE = 32,
+                   OBJECT = 44, SIZE = 48, COUNT = 10;
+constexpr uint32_t C_HIT = 4, C_NORMAL = 8, C_DEPTH = 20, C_KEY = 32, C_CODE = 34, CONTACT_SIZE = 36;
+constexpr int16_t LIFE_AT_LAUNCH = 1200;
+} // namespace roller
+
+// The damage of a rolling weapon of this life: 15 up to 30 at its end.
+int8_t gp_roller_damage(int16_t life);
+void gp3_roller_update(const roller_context* c);
+void hit_car(const roller_context* c, uint32_t record, uint32_t car, uint32_t object, bool human);
+void kill(const roller_context* c, uint32_t record);

@@ -1,0 +1,38 @@
+// The game's state across its life: set-up for play, the car tables, the
+// arena entered for a level, the start of every round and the weapons' reset.
+#pragma once
+#include "game/guest/calls.h"
+
+#include <cstdint>
+
+namespace cb {
+constexpr uint32_t CAR_TABLES_CLEAR = 0x4575c0, PLAYERS_RESET = 0x473160, FX_SPRITES_RESET = 0x451458,
+                   CLOCK_US = 0x493038, SRAND = 0x4899e6, RAND = 0x4899c2, EVENT_TYPE = 0x474508,
+                   SLAM_RECORDS_RESET = 0x44c7e4, TARGET_POOL_RESET = 0x470b20, COLLAPSE_RESET = 0x454ae0,
+                   TRACK_RESET = 0x455e94, SESSION_SET_CURRENT = 0x463514, NET_WAIT_READY = 0x4632f4,
+                   NET_HOSTS = 0x4632d4, PLAYER_CAR_SETUP = 0x437850, CAMERA_VARIANT = 0x46cc54,
+                   SET_VIEW_MODE = 0x4225a0, AI_DIFFICULTY = 0x45b3dc, ROTATE_A = 0x453f10, ROTATE_B = 0x453ed0,
+                   WEAPONS_ROUND_RESET = 0x447b70;
+// The round steps of roundStart, by number.
+constexpr uint32_t ROUND_STEPS[9] = {0x470900, 0x489a70, 0x4325f8, 0x4327fc, 0x46500c,
+                                     0x4632b0, 0x447b70, 0x45c56c, 0x45c350};
+
+// CAR_TABLES_WORD: a word cleared with the car tables, read by no part built here.
+constexpr uint32_t MATCH_STATE = 0x502f78, DEFAULT_ARENA = 0x502f7c, FRESH_START = 0x502f80, WATCHING = 0x502f88,
+                   CHASE_CAR = 0x502f8c, WATCHED_AI = 0x502f90, NO_AI_EVENT = 0x502f94, DIFFICULTY = 0x502f98,
+                   DEMO = 0x502f9c, START_VARIANTS = 0x502fa0, MODE = 0x502fa4, RESPAWNS = 0x502fa8,
+                   DEMO_WATCH = 0x502fac, DEMO_RESPAWN = 0x502fb0, DEMO_VIEWER = 0x502fd8, TARGETS = 0x502fb4,
+                   SLOT_KIND = 0x502fdc, SLOT_CAR = 0x502fec, MODEL_TYPES = 0x503028, MODELS = 0x503048,
+                   MODEL_COUNT = 0x503084, SLOT_BYTES = 0x507568, SLOT_WORDS = 0x507590, DEFAULT_TYPE = 0x5075b0,
+                   SPEED_READOUT = 0x5075c0, HUMAN_COUNT = 0x5075e0, LOADED_ARENA = 0x5075e4, AI_SLOTS = 0x50c28c,
+                   AI_COUNT = 0x50c2b0, VIEW_OBJECT = 0x50c2b8, CAR_TABLES_WORD = 0x50c2bc, BOSS_SECOND_LIFE = 0x50c2c0,
+                   ARENA_BYTE = 0x50c2c4, COUNTERS_A = 0x50e0b4, COUNTERS_B = 0x50e0d4, NET_START = 0x50e0f4,
+                   NET_START_FRAMES = 0x50e0f8, NET_START_BYTE = 0x50e0fc, NET_START_BYTE_B = 0x50e0fd,
+                   START_CHOSEN = 0x50f8f0;
+constexpr uint32_t RELOAD_TIME = 0x4ffed8;
+} // namespace cb
+
+void cb_ua_init(const cb_env* e);
+void cb_car_tables_clear(const cb_env* e);
+void cb_round_start(const cb_env* e);
+void cb_weapons_round_reset(const cb_env* e);

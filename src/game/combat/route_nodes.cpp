@@ -1,0 +1,102 @@
+#include "game/combat/route_nodes.h"
+
+#include "game/cars/record_fields.h"
+#include "game/cars/spawn.h"
+
+#include <algorithm>
+#include <cstdio>
+
+const pts_preset PTS_PRESET[PTS_PRESETS] = {
+    {"TERRAIN\\FWY.PTS", 79, 10, {6, 10, 15, 21, 24, 28, 39, 50, 55, 64}},
+    {"TERRAIN\\DISH.PTS", 33, 10, {5, 6, 7, 12, 17, 19, 21, 23, 25, 27}},
+    {"TERRAIN\\ICE.PTS", 79, 15, {65, 63, 61, 59, 57, 54, 52, 51, 49, 40, 36, 31, 19, 14, 8}},
+    {"TERRAIN\\LAVA.PTS", 94, 11, {2, 4, 6, 9, 11, 14, 37, 44, 55, 57, 82}},
+    {"TERRAIN\\PARIS.PTS", 118, 11, {0, 13, 15, 31, 36, 44, 58, 62, 72, 91, 96}},
+    {"TERRAIN\\HKONG.PTS", 140, 14, {2, 4, 9, 11, 14, 20, 22, 28, 36, 49, 53, 13, 23, 48}},
+    {"TERRAIN\\ROOF.PTS", 101, 10, {1, 17, 27, 37, 45, 55, 63, 67, 72, 78}},
+    {"TERRAIN\\DEN.PTS", 58, 15, {0, 2, 13, 15, 17, 19, 21, 25, 27, 30, 34, 43, 45, 46, 47}},
+    {"TERRAIN\\SWAMP.PTS", 8, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
+    {"TERRAIN\\CYB.PTS", 10, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"TERRAIN\\SROOF.PTS", 9, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+};
+
+namespace {
+
+bool reported[PTS_PRESETS];
+
+// Entries past the count keep what an earlier arena left there.
+void fill_starts(const pts_preset& row, uint32_t spawn)
+{
+    g_fill(spawn + spawn_table::TAKEN, 0, spawn_table::POINTS);
+    g_put8(spawn + spawn_table::COUNT, row.start_count);
+    for (uint32_t k = 0; k < row.start_count; k++)
+        g_put16(spawn + spawn_table::NODES + 2 * k, row.starts[k]);
+}
+
+// At most four links, each to a node of the arena; the rest dropped, the
+// others kept in their order with their speed classes.
+void sanitise_links(uint32_t nodes, int32_t node_count)
+{
+    for (uint32_t n = 0; n < uint32_t(ROUTE_NODES_MAX); n++) {
+        const uint32_t node = nodes + ROUTE_NODE_SIZE * n;
+        const int32_t count = std::clamp(g_s8(node + route_node::LINK_COUNT), 0, 4);
+        int32_t kept = 0;
+        for (int32_t k = 0; k < count; k++) {
+            const int32_t link = g_s16(node + route_node::LINKS + 2 * uint32_t(k));
+            if (link < 0 || link >= node_count)
+                continue;
+            const uint8_t speed = g_rd8(node + route_node::SPEEDS + uint32_t(k));
+            g_put16(node + route_node::LINKS + 2 * uint32_t(kept), link);
+            g_put8(node + route_node::SPEEDS + uint32_t(kept), speed);
+            kept++;
+        }
+        g_put8(node + route_node::LINK_COUNT, kept);
+    }
+}
+
+} // namespace
+
+void cb_pts_reset()
+{
+    std::fill(std::begin(reported), std::end(reported), false);
+}
+
+int32_t cb_pts_load(int32_t index, const pts_load_ctx* ctx)
+{
+    if (uint32_t(index) >= uint32_t(PTS_PRESETS))
+        return -1;
+    const pts_preset& row = PTS_PRESET[index];
+    g_put32(ctx->node_count, row.node_count);
+    fill_starts(row, ctx->spawn);
+    char path[300] = "";
+    if (ctx->build)
+        ctx->build(ctx->user, path, row.file, 2);
+    path[sizeof path - 1] = 0;
+    uint32_t got = 0;
+    if (ctx->scratch && ctx->load)
+        got = ctx->load(ctx->user, ctx->scratch, path);
+    // What was read, and zeros for the rest: never an earlier file's bytes.
+    const uint32_t copied = std::min(got, PTS_NODES_BYTES);
+    g_move(ctx->nodes, ctx->scratch, copied);
+    g_fill(ctx->nodes + copied, 0, PTS_NODES_BYTES - copied);
+    if (copied < PTS_NODES_BYTES && !reported[index]) {
+        reported[index] = true;
+        fprintf(stderr, "kx5: %s: %u of %u bytes of route nodes read; the rest are zero\n", row.file, copied,
+                PTS_NODES_BYTES);
+    }
+    sanitise_links(ctx->nodes, row.node_count);
+    return 0;
+}
+
+int32_t cb_pts_sections_setup(int32_t index, const pts_load_ctx* ctx)
+{
+    if (uint32_t(index) >= uint32_t(PTS_PRESETS))
+        return -1;
+    fill_starts(PTS_PRESET[index], ctx->spawn);
+    return 0;
+}
+
+void cb_pts_used_clear(const pts_load_ctx* ctx)
+{
+    g_fill(ctx->spawn + spawn_table::TAKEN, 0, spawn_table::POINTS);
+}

@@ -1,0 +1,40 @@
+// The special-weapon trigger: a car's armed special goes off by its kind
+// letter when the trigger input is set, paying its energy and starting the
+// special cooldown.
+#pragma once
+#include "game/combat/round.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cstdint>
+
+namespace cb_trigger {
+constexpr uint32_t HUMAN_OBJECT = 0x45ae24, AI_OBJECT = 0x45ae2c, NET_MSG_AB = 0x473568, LAUNCH = 0x444004,
+                   HUD_MSG = 0x436040, FLAG80_SET = 0x46fca0, DROP_PLACE = 0x448118, CAMERA_VARIANT = 0x46cc54,
+                   MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980, VOLUME = 0x46f988, PAN = 0x46f990,
+                   SOUND_PLAY = 0x46f8b0, SPIN_HIT = 0x421920, ROUND_OVER = 0x45c340, TARGET_FRONT = 0x448de4,
+                   FIRE_COLORED = 0x4146f8, FIRE_FREEZE = 0x414114;
+// The computer cars' cooldown, the four shield record addresses and their entries.
+constexpr uint32_t AI_COOLDOWN = 0x4ffed8, SHIELDS = 0x4ffab8, SHIELD_ENTRIES = 0x4ffac8, SHIELD_ENTRY_SIZE = 12;
+constexpr uint32_t SALVO_COLOURS[3] = {0x4e6a18, 0x4e6a20, 0x4e6a10};
+constexpr int32_t HUMAN_COOLDOWN = 60, NET_SPECIAL = 13, PRIORITY = 99, SHIELD_LIFE = 540, INVISIBLE_TIME = 360;
+// Input byte 29 and the special's scene-object hit code word.
+constexpr uint32_t INPUT_TRIGGER = 29, OBJ_HIT_CODE = 344, AI_STATE = 1;
+} // namespace cb_trigger
+
+// A launcher call's out target word, launch angles and launch point, zeroed in
+// a guest frame for the calls of a scope.
+struct cb_launch_frame {
+    static constexpr uint32_t SIZE = 32, TARGET = 0, ANGLES = 4, POINT = 16;
+    uint32_t at;
+    cb_launch_frame() : at(rt_frame_push(SIZE)) { g_fill(at, 0, SIZE); }
+    ~cb_launch_frame() { rt_frame_pop(SIZE); }
+    cb_launch_frame(const cb_launch_frame&) = delete;
+    cb_launch_frame& operator=(const cb_launch_frame&) = delete;
+};
+
+// Places the sound listener's source at a point (in the camera variant's mode -1).
+void cb_sound_position(const cb_env* e, uint32_t point);
+// Plays sound n at a point with the volume and pan the placing left, priority 99.
+void cb_positioned_sound(const cb_env* e, uint32_t point, int32_t sound);
+
+void cb_special_trigger(const cb_env* e, uint32_t car, bool human);

@@ -1,0 +1,83 @@
+#include "game/combat/target_cone.h"
+
+#include "game/guest/calls.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/guest_mem.h"
+
+#include <initializer_list>
+
+namespace {
+
+struct picker {
+    kx5_matrix m;
+    int32_t own[3];
+    bool rear;
+    int32_t best = 0;
+    uint32_t out = 0;
+
+    // Offers a candidate object; height_limit applies the computer cars' limit.
+    void offer(uint32_t object, bool height_limit)
+    {
+        const uint32_t p = object + cbt::OBJ_POSITION;
+        kx5_vector d, l;
+        for (uint32_t k = 0; k < 3; k++)
+            d.v[k] = int32_t(g_rd32(p + 4 * k) - uint32_t(own[k]));
+        kx5_mat_vec_mul_col(&m, &d, &l);
+        const int64_t side = l.v[0] < 0 ? -int64_t(l.v[0]) : l.v[0];
+        int32_t dist;
+        if (!rear) {
+            if (l.v[1] < cbt::NEAR || l.v[1] > cbt::FAR || side > l.v[1])
+                return;
+            if (height_limit && l.v[2] > cbt::AI_HEIGHT)
+                return;
+            dist = l.v[1];
+        } else {
+            if (l.v[1] < -cbt::FAR || l.v[1] > -cbt::NEAR || side > -int64_t(l.v[1]))
+                return;
+            dist = -l.v[1];
+        }
+        if (best == 0 || dist < best) {
+            best = dist;
+            out = p;
+        }
+    }
+};
+
+} // namespace
+
+uint32_t cb_target_pick(const cb_env* e, int32_t id, bool human, bool rear)
+{
+    if (!human && cb_call(e, cbt::F_IS_SINGLEPLAYER, {}) == 0)
+        return cb_call(e, cbt::F_HUMAN_OBJECT, {0}) + cbt::OBJ_POSITION;
+    const uint32_t self = cb_call(e, human ? cbt::F_HUMAN_OBJECT : cbt::F_AI_OBJECT, {uint32_t(id)});
+    picker pk;
+    pk.rear = rear;
+    for (uint32_t k = 0; k < 9; k++)
+        pk.m.m[k] = int32_t(g_rd32(self + cbt::OBJ_MATRIX + 4 * k));
+    for (uint32_t k = 0; k < 3; k++)
+        pk.own[k] = int32_t(g_rd32(self + cbt::OBJ_POSITION + 4 * k));
+    const int32_t ais = int32_t(cb_call(e, cbt::F_AI_COUNT, {}));
+    for (int32_t i = 0; i < ais; i++) {
+        const uint32_t object = cb_call(e, cbt::F_AI_OBJECT, {uint32_t(i)});
+        if (object == 0)
+            continue;
+        if (int32_t(g_rd32(cb_call(e, cbt::F_AI_GET, {uint32_t(i)}) + cbt::AI_HEALTH)) <= 0)
+            continue;
+        pk.offer(object, !rear);
+    }
+    if (pk.out != 0)
+        return pk.out;
+    pk.best = 0;
+    const int32_t humans = int32_t(cb_call(e, cbt::F_HUMAN_COUNT, {}));
+    for (int32_t i = 0; i < humans; i++) {
+        if (human && i == id)
+            continue;
+        const uint32_t object = cb_call(e, cbt::F_HUMAN_OBJECT, {uint32_t(i)});
+        if (object == 0)
+            continue;
+        if (!rear && int32_t(g_rd32(cb_call(e, cbt::F_HUMAN_GET, {uint32_t(i)}) + cbt::HUMAN_HEALTH)) <= 0)
+            continue;
+        pk.offer(object, false);
+    }
+    return pk.out;
+}

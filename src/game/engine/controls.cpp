@@ -1,0 +1,386 @@
+#include "game/engine/controls.h"
+
+#include "game/engine/calls.h"
+#include "game/engine/input.h"
+
+namespace {
+
+constexpr uint32_t F_DEVICE_TYPE = 0x4932a0, F_MOUSE_BUTTON = 0x4a2380, F_SESSION_MODE = 0x4a28a8,
+                   F_FIRST_PRESSED = 0x4a2068, F_KEY_GET = 0x49eb30, F_KEY_CLEAR = 0x49eb88,
+                   F_KEY_COUNTERS_CLEAR = 0x49ee74, F_KEYS_CLEAR = 0x4a2058, F_INPUT_MODE_RESET = 0x49eab8,
+                   F_NOTHING = 0x4a2054, F_MOUSE_INPUTS_CLEAR = 0x4a22cc, F_JOY_INPUTS_CLEAR = 0x4a2810,
+                   F_KEYBOARD_POLL = 0x4a20c4, F_MOUSE_READ = 0x4a247c, F_JOY_READ = 0x4a28d0,
+                   F_PAIR_FLAGS = 0x4a2084, F_MOUSE_MAP = 0x4a244c, F_JOY_MAP = 0x4a28ac;
+constexpr uint32_t F_MOUSE_POLL = 0x4c407c, F_MOUSE_DX = 0x4c4130, F_MOUSE_DY = 0x4c414c, F_MOUSE_DZ = 0x4c4168,
+                   F_MOUSE_BUTTON0 = 0x4c41c8, F_MOUSE_BUTTON1 = 0x4c4208, F_MOUSE_BUTTON2 = 0x4c41e8;
+
+// The per-frame poll, in this order.
+constexpr uint32_t POLL_STEPS[7] = {F_KEY_COUNTERS_CLEAR, F_KEYS_CLEAR,    F_MOUSE_INPUTS_CLEAR, F_JOY_INPUTS_CLEAR,
+                                    F_KEYBOARD_POLL,      F_MOUSE_READ,    F_JOY_READ};
+
+// Mouse inputs: the movement halves, then the three buttons.
+constexpr uint32_t MI_RIGHT = 1, MI_LEFT = 2, MI_DOWN = 3, MI_UP = 4, MI_BUTTON0 = 5, MI_BUTTON1 = 6,
+                   MI_BUTTON2 = 7;
+
+bool action_ok(uint32_t a)
+{
+    return a < EN_ACTIONS;
+}
+
+uint32_t low(uint32_t v)
+{
+    return v & 0xff;
+}
+
+uint8_t table_byte(uint32_t table, uint32_t action)
+{
+    const uint32_t a = low(action);
+    return action_ok(a) ? g_rd8(table + a) : 0;
+}
+
+void set_table_byte(uint32_t table, uint32_t action, uint32_t v)
+{
+    const uint32_t a = low(action);
+    if (action_ok(a))
+        g_wr8(table + a, uint8_t(v));
+}
+
+uint8_t first_key(uint32_t pairs, uint32_t action)
+{
+    const uint32_t a = low(action);
+    return action_ok(a) ? g_rd8(pairs + 2 * a) : 0;
+}
+
+void commit(uint32_t live, uint32_t edit, uint32_t bytes)
+{
+    g_fill(live, 0, bytes);
+    g_move(live, edit, bytes);
+}
+
+// A binding names an input byte; a stored number past the bytes there are
+// (the registry can hold any) reads as not pressed.
+uint8_t input_byte(uint32_t inputs, uint32_t count, uint32_t n)
+{
+    return n != 0 && n < count ? g_rd8(inputs + n) : 0;
+}
+
+bool kind_in_use(const rt_callbacks* cb, uint32_t kind)
+{
+    return low(en_call(cb, F_DEVICE_TYPE, {kind})) == 1;
+}
+
+int32_t mouse(const rt_callbacks* cb, uint32_t fn)
+{
+    return int32_t(en_call(cb, fn, {EN_MOUSE}));
+}
+
+uint32_t kind_byte(uint32_t bits, uint32_t bit, uint32_t available)
+{
+    if (g_rd32(available) == 0)
+        return 2;
+    return (bits & bit) ? 1 : 0;
+}
+
+} // namespace
+
+uint32_t en4_input_check(const rt_callbacks* cb, uint32_t action, uint32_t source)
+{
+    const uint32_t a = low(action);
+    if (source >= 1 && source <= EN_ACTION_SOURCES)
+        return action_ok(a) ? g_rd8(EN_ACTION_STATES + EN_ACTION_ENTRY * a + source) : 0;
+    if (source != 0)
+        return 0;
+    if (a == EN_ACTION_ANY_INPUT)
+        return low(en_call(cb, F_MOUSE_BUTTON) | en_call(cb, F_SESSION_MODE) | en_call(cb, F_FIRST_PRESSED));
+    const uint32_t k =
+        low(en_call(cb, F_PAIR_FLAGS, {a}) | en_call(cb, F_MOUSE_MAP, {a}) | en_call(cb, F_JOY_MAP, {a}));
+    if (action_ok(a))
+        g_wr8(EN_ACTION_STATES + EN_ACTION_ENTRY * a, uint8_t(k));
+    return k;
+}
+
+uint32_t en4_input_poll(const rt_callbacks* cb)
+{
+    en_call(cb, g_rd32(EN_INPUT_MODE) == 0 ? F_INPUT_MODE_RESET : F_NOTHING);
+    for (uint32_t step : POLL_STEPS)
+        en_call(cb, step);
+    if (low(en_call(cb, F_KEY_GET, {KEY_GRAVE})) != 0) {
+        g_wr32(EN_GRAVE_TOGGLE, 1 - g_rd32(EN_GRAVE_TOGGLE));
+        en_call(cb, F_KEY_CLEAR, {KEY_GRAVE});
+    }
+    return 0;
+}
+
+uint32_t en4_input_reset_all(const rt_callbacks* cb)
+{
+    for (uint32_t a = 0; a < EN_ACTIONS; a++)
+        g_wr8(EN_ACTION_STATES + EN_ACTION_ENTRY * a, 0);
+    en_call(cb, F_KEYS_CLEAR);
+    en_call(cb, F_MOUSE_INPUTS_CLEAR);
+    en_call(cb, F_JOY_INPUTS_CLEAR);
+    en_call(cb, F_INPUT_MODE_RESET);
+    return 0;
+}
+
+// The keyboard is always in use; a device that did not set up reads 2.
+uint32_t en4_input_flags_update(const rt_callbacks*)
+{
+    uint32_t bits = g_rd32(EN_INPUT_DEVICES) | INPUT_KEYBOARD;
+    if (g_rd32(EN_KEYBOARD_AVAILABLE) == 0)
+        g_wr32(EN_KEYBOARD_AVAILABLE, 1);
+    const uint32_t asked = bits;
+    if (g_rd32(EN_MOUSE_AVAILABLE) == 0)
+        bits &= ~INPUT_MOUSE;
+    if (g_rd32(EN_JOYSTICK_AVAILABLE) == 0)
+        bits &= ~INPUT_JOYSTICK;
+    g_wr32(EN_INPUT_DEVICES, bits);
+    g_wr8(EN_KIND_KEYBOARD, 1);
+    g_wr8(EN_KIND_MOUSE, uint8_t(kind_byte(asked, INPUT_MOUSE, EN_MOUSE_AVAILABLE)));
+    g_wr8(EN_KIND_JOYSTICK, uint8_t(kind_byte(asked, INPUT_JOYSTICK, EN_JOYSTICK_AVAILABLE)));
+    return 0;
+}
+
+uint32_t en4_input_flags_set(const rt_callbacks* cb, uint32_t bits)
+{
+    g_wr32(EN_INPUT_DEVICES, bits);
+    return en4_input_flags_update(cb);
+}
+
+uint32_t en4_input_set_device(const rt_callbacks* cb, uint32_t kind, uint32_t on)
+{
+    const uint32_t k = low(kind), v = low(on);
+    if (v > 1)
+        return 2;
+    if (k == INPUT_KEYBOARD) {
+        const uint32_t before = g_rd8(EN_KIND_KEYBOARD);
+        en4_input_flags_update(cb);
+        return before;
+    }
+    if (k == INPUT_MOUSE || k == INPUT_JOYSTICK) {
+        const uint32_t bits = g_rd32(EN_INPUT_DEVICES);
+        g_wr32(EN_INPUT_DEVICES, v ? bits | k : bits & ~k);
+        g_wr8(k == INPUT_MOUSE ? EN_KIND_MOUSE : EN_KIND_JOYSTICK, uint8_t(v));
+        en4_input_flags_update(cb);
+        return v;
+    }
+    en4_input_flags_update(cb);
+    return 2;
+}
+
+uint32_t en2_key_from_pair(const rt_callbacks*, uint32_t action, uint32_t source)
+{
+    if (source <= EN_ACTION_SOURCES && action_ok(low(action)))
+        g_wr8(EN_KEY_SNAPSHOT + first_key(EN_KEY_PAIRS, action), 1);
+    return 0;
+}
+
+uint32_t en4_pad_byte_set(const rt_callbacks*, uint32_t action, uint32_t key)
+{
+    const uint32_t a = low(action);
+    if (action_ok(a))
+        g_wr8(EN_KEY_PAIRS + 2 * a, uint8_t(key));
+    return 0;
+}
+
+bool en_read_waits(const rt_callbacks* cb, uint32_t rd, uint32_t interval_at)
+{
+    if (g_rd32(EN_INPUT_MODE) != 0)
+        g_wr32(rd + RD_PAUSED, 0);
+    if (!g_rd32(rd + RD_PAUSED))
+        return false;
+    const uint32_t now = en_win(cb, "timeGetTime");
+    g_wr32(rd + RD_NOW, now);
+    g_wr32(rd + RD_SINCE, now - g_rd32(rd + RD_LAST));
+    if (int32_t(g_rd32(interval_at)) < int32_t(g_rd32(rd + RD_SINCE)))
+        g_wr32(rd + RD_PAUSED, 0);
+    return true;
+}
+
+void en_read_done(const rt_callbacks* cb, uint32_t rd)
+{
+    if (g_rd32(EN_INPUT_MODE) == 0) {
+        g_wr32(rd + RD_PAUSED, 1);
+        g_wr32(rd + RD_LAST, en_win(cb, "timeGetTime"));
+    }
+}
+
+// In menus the mouse is read at most once per interval; in play every frame.
+uint32_t en7_joy_state_read(const rt_callbacks* cb)
+{
+    if (!kind_in_use(cb, INPUT_MOUSE))
+        return 0;
+    const uint32_t r = EN_MOUSE_READ;
+    if (en_read_waits(cb, r, EN_MOUSE_INTERVAL))
+        return 0;
+    en_call(cb, F_MOUSE_POLL, {EN_MOUSE});
+    const uint32_t in = EN_MOUSE_INPUTS;
+    if (mouse(cb, F_MOUSE_DX) > 0)
+        g_wr8(in + MI_RIGHT, uint8_t(mouse(cb, F_MOUSE_DX)));
+    if (mouse(cb, F_MOUSE_DX) < 0)
+        g_wr8(in + MI_LEFT, uint8_t(mouse(cb, F_MOUSE_DX)));
+    if (mouse(cb, F_MOUSE_DY) > 0)
+        g_wr8(in + MI_DOWN, uint8_t(mouse(cb, F_MOUSE_DY)));
+    if (mouse(cb, F_MOUSE_DY) < 0)
+        g_wr8(in + MI_UP, uint8_t(mouse(cb, F_MOUSE_DY)));
+    g_wr8(in + MI_BUTTON0, uint8_t(mouse(cb, F_MOUSE_BUTTON0)));
+    g_wr8(in + MI_BUTTON1, uint8_t(mouse(cb, F_MOUSE_BUTTON1)));
+    g_wr8(in + MI_BUTTON2, uint8_t(mouse(cb, F_MOUSE_BUTTON2)));
+    en_read_done(cb, r);
+    return 0;
+}
+
+// Movement wins over buttons; the last poll's movement is used.
+uint32_t en4_joy_direction(const rt_callbacks* cb)
+{
+    if (!kind_in_use(cb, INPUT_MOUSE))
+        return 0;
+    uint32_t button = 0;
+    if (mouse(cb, F_MOUSE_BUTTON0))
+        button = MI_BUTTON0;
+    else if (mouse(cb, F_MOUSE_BUTTON1))
+        button = MI_BUTTON1;
+    else if (mouse(cb, F_MOUSE_BUTTON2))
+        button = MI_BUTTON2;
+    if (mouse(cb, F_MOUSE_DX) > 0)
+        return MI_RIGHT;
+    if (mouse(cb, F_MOUSE_DX) < 0)
+        return MI_LEFT;
+    if (mouse(cb, F_MOUSE_DY) > 0)
+        return MI_DOWN;
+    if (mouse(cb, F_MOUSE_DY) < 0)
+        return MI_UP;
+    return button;
+}
+
+uint32_t en4_input_get_num_players(const rt_callbacks* cb)
+{
+    return en_call(cb, F_MOUSE_DZ, {EN_MOUSE});
+}
+
+uint8_t en_wg_pair_get_a(const rt_callbacks*, uint32_t action)
+{
+    return first_key(EN_KEY_PAIRS, action);
+}
+
+uint8_t en_wg_pair_get_b(const rt_callbacks*, uint32_t action)
+{
+    return first_key(EN_KEY_PAIRS_EDIT, action);
+}
+
+// Only the pair's two bytes can be written.
+void en_wg_pair_set_b(const rt_callbacks*, uint32_t action, uint32_t key, uint32_t which)
+{
+    const uint32_t a = low(action);
+    if (action_ok(a) && which <= 1)
+        g_wr8(EN_KEY_PAIRS_EDIT + 2 * a + which, uint8_t(key));
+}
+
+void en_wg_pair_clear(const rt_callbacks*)
+{
+    g_fill(EN_KEY_PAIRS, 0, EN_KEY_PAIR_BYTES);
+}
+
+void en_wg_pair_commit(const rt_callbacks*)
+{
+    commit(EN_KEY_PAIRS, EN_KEY_PAIRS_EDIT, EN_KEY_PAIR_BYTES);
+}
+
+uint8_t en_wg_pair_flags(const rt_callbacks*, uint32_t action)
+{
+    const uint32_t a = low(action);
+    if (!action_ok(a))
+        return 0;
+    uint8_t r = 0;
+    for (uint32_t i = 0; i < 2; i++)
+        if (const uint8_t key = g_rd8(EN_KEY_PAIRS + 2 * a + i))
+            r |= g_rd8(EN_KEY_SNAPSHOT + key);
+    return r;
+}
+
+uint32_t en_wg_pair_table(const rt_callbacks*, uint32_t size_word)
+{
+    g_wr32(size_word, EN_KEY_PAIR_BYTES);
+    return EN_KEY_PAIRS;
+}
+
+uint8_t en_wg_t204c_get(const rt_callbacks*, uint32_t action)
+{
+    return table_byte(EN_MOUSE_BINDINGS, action);
+}
+
+void en_wg_t20cc_set(const rt_callbacks*, uint32_t action, uint32_t input)
+{
+    set_table_byte(EN_MOUSE_BINDINGS_EDIT, action, input);
+}
+
+void en_wg_t204c_clear(const rt_callbacks*)
+{
+    g_fill(EN_MOUSE_BINDINGS, 0, EN_ACTIONS);
+}
+
+void en_wg_t204c_commit(const rt_callbacks*)
+{
+    commit(EN_MOUSE_BINDINGS, EN_MOUSE_BINDINGS_EDIT, EN_ACTIONS);
+}
+
+void en_wg_t214c_clear(const rt_callbacks*)
+{
+    g_fill(EN_MOUSE_INPUTS, 0, EN_MOUSE_INPUT_COUNT);
+}
+
+uint8_t en_wg_t204c_map(const rt_callbacks*, uint32_t action)
+{
+    return input_byte(EN_MOUSE_INPUTS, EN_MOUSE_INPUT_COUNT, table_byte(EN_MOUSE_BINDINGS, action));
+}
+
+uint32_t en_wg_t204c_table(const rt_callbacks*, uint32_t size_word)
+{
+    g_wr32(size_word, EN_ACTIONS);
+    return EN_MOUSE_BINDINGS;
+}
+
+void en_wg_t23fc_set(const rt_callbacks*, uint32_t action, uint32_t input)
+{
+    set_table_byte(EN_JOY_BINDINGS, action, input);
+}
+
+uint8_t en_wg_t23fc_get(const rt_callbacks*, uint32_t action)
+{
+    return table_byte(EN_JOY_BINDINGS, action);
+}
+
+void en_wg_t23fc_clear(const rt_callbacks*)
+{
+    g_fill(EN_JOY_BINDINGS, 0, EN_ACTIONS);
+}
+
+void en_wg_t247c_set(const rt_callbacks*, uint32_t action, uint32_t input)
+{
+    set_table_byte(EN_JOY_BINDINGS_EDIT, action, input);
+}
+
+uint8_t en_wg_t247c_get(const rt_callbacks*, uint32_t action)
+{
+    return table_byte(EN_JOY_BINDINGS_EDIT, action);
+}
+
+void en_wg_t23fc_commit(const rt_callbacks*)
+{
+    commit(EN_JOY_BINDINGS, EN_JOY_BINDINGS_EDIT, EN_ACTIONS);
+}
+
+void en_wg_t24fc_clear(const rt_callbacks*)
+{
+    g_fill(EN_JOY_INPUTS, 0, EN_JOY_INPUT_COUNT);
+}
+
+uint8_t en_wg_t23fc_map(const rt_callbacks*, uint32_t action)
+{
+    return input_byte(EN_JOY_INPUTS, EN_JOY_INPUT_COUNT, table_byte(EN_JOY_BINDINGS, action));
+}
+
+uint32_t en_wg_t23fc_table(const rt_callbacks*, uint32_t size_word)
+{
+    g_wr32(size_word, EN_ACTIONS);
+    return EN_JOY_BINDINGS;
+}

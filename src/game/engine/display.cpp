@@ -1,0 +1,222 @@
+#include "game/engine/display.h"
+
+#include "game/engine/calls.h"
+#include "game/engine/data_paths.h"
+#include "game/engine/files.h"
+#include "game/engine/input.h"
+#include "game/engine/picture.h"
+#include "game/engine/texture_pages.h"
+#include "host/gamelib/watcom_crt.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t D = EN_DISPLAY;
+constexpr uint32_t F_DISPLAY_WIDTH = 0x4b5a14, F_DISPLAY_HEIGHT = 0x4b5a10, F_FREE = 0x4bf76f,
+                   F_SET_FLIP = 0x4b50f8, F_PRESENT = 0x4b5128, F_PRESENT_RECT = 0x4b52b8, F_FILL = 0x4b4d98,
+                   F_FILL_FOG = 0x4b4e38, F_WAIT_VBLANK = 0x4b50cc, F_LOCK = 0x4b4418, F_UNLOCK = 0x4b44e4,
+                   F_SHOW_CURSOR = 0x4b4a54, F_SET_MODE = 0x4b45a0, F_RELEASE_SURFACE = 0x4b48b8,
+                   F_CLIENT_ORIGIN = 0x4b5b40, F_D3D_ACTIVE = 0x4b5f60, F_BEGIN_SCENE = 0x4b5f94,
+                   F_END_SCENE = 0x4b5fb8, F_GPU_FRAME_BEGIN = 0x4ad848, F_POLYGON = 0x48e9b8,
+                   F_D3D_CLOSE = 0x4c101c, F_PIXEL_MASKS = 0x4b5a20,
+                   F_KEYBOARD_INIT = 0x49e110, F_MOUSE_OPEN = 0x4c3e54, F_INPUT_MODE_RESET = 0x49eab8;
+// The runtime's first hook slot holds the getter of its per-thread data.
+constexpr uint32_t CRT_THREAD_DATA = CRT_HOOK_FIRST, TD_RAND_STATE = 12;
+// A record of six words: the reset clears all but the last, which it sets.
+constexpr uint32_t RECT6_WORDS = 6;
+
+} // namespace
+
+uint32_t en2_screen_get_width(const rt_callbacks* cb) { return en_call(cb, F_DISPLAY_WIDTH, {D}); }
+uint32_t en2_screen_get_height(const rt_callbacks* cb) { return en_call(cb, F_DISPLAY_HEIGHT, {D}); }
+uint32_t en2_display_setup(const rt_callbacks* cb) { return en_call(cb, F_FREE, {g_rd32(EN_TABLE_BLOCK)}); }
+uint32_t en2_display_mode(const rt_callbacks* cb, uint32_t v) { return en_call(cb, F_SET_FLIP, {D, v}); }
+uint32_t en2_display_495b14(const rt_callbacks* cb) { return en_call(cb, F_PRESENT, {D}); }
+uint32_t en2_display_495b20(const rt_callbacks* cb, uint32_t rect) { return en_call(cb, F_PRESENT_RECT, {D, rect}); }
+uint32_t en2_display_lost_life(const rt_callbacks* cb, uint32_t colour)
+{
+    return en_call(cb, F_FILL, {D, colour & 0xffff, 0});
+}
+uint32_t en2_display_495b60(const rt_callbacks* cb) { return en_call(cb, F_FILL_FOG, {D, 0}); }
+
+uint32_t en2_screen_lost_life3(const rt_callbacks* cb, uint32_t colour)
+{
+    uint32_t r = 0;
+    for (int i = 0; i < 3; i++) {
+        en2_display_lost_life(cb, colour);
+        r = en2_display_495b14(cb);
+    }
+    return r;
+}
+
+uint32_t en4_display_flip_n(const rt_callbacks* cb, uint32_t n)
+{
+    for (int32_t i = 0; i <= int32_t(n); i++)
+        en_call(cb, F_WAIT_VBLANK, {D});
+    return 0;
+}
+
+uint32_t en4_display_lock_whole(const rt_callbacks* cb) { return en_call(cb, F_LOCK, {D, 0, 0, 0, 0}); }
+uint32_t en4_display_unlock_whole(const rt_callbacks* cb) { return en_call(cb, F_UNLOCK, {D, 0, 0}); }
+uint32_t en2_display_496190(const rt_callbacks* cb, uint32_t flag) { return en_call(cb, F_SHOW_CURSOR, {D, flag}); }
+uint32_t en2_display_width(const rt_callbacks* cb, uint32_t width, uint32_t height, uint32_t bits)
+{
+    return en_call(cb, F_SET_MODE, {D, width, height, bits, 0});
+}
+uint32_t en2_display_rect_24(const rt_callbacks* cb, uint32_t object)
+{
+    en_call(cb, F_RELEASE_SURFACE, {D, object + PIC_SURFACE});
+    return 0;
+}
+uint32_t en2_display_aca1c(const rt_callbacks* cb, uint32_t x, uint32_t y)
+{
+    return en_call(cb, F_CLIENT_ORIGIN, {D, x, y});
+}
+uint32_t en2_hw3d_flag(const rt_callbacks* cb) { return en_call(cb, F_D3D_ACTIVE) != 0; }
+
+uint32_t en2_hw3d_query_b5f94(const rt_callbacks* cb)
+{
+    if (en2_hw3d_flag(cb))
+        return en_call(cb, F_BEGIN_SCENE, {D});
+    en_call(cb, F_GPU_FRAME_BEGIN);
+    return 0;
+}
+
+uint32_t en2_hw3d_query_b5fb8(const rt_callbacks* cb)
+{
+    return en2_hw3d_flag(cb) == 1 ? en_call(cb, F_END_SCENE, {D}) : 0;
+}
+
+uint32_t en2_polygon_renderer_wrapper(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                                      uint32_t e)
+{
+    return en_call(cb, F_POLYGON, {a, b, c, d, e});
+}
+
+uint32_t en2_files_close_all(const rt_callbacks* cb)
+{
+    for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
+        const uint32_t record = EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * i;
+        if (g_rd32(record))
+            en_call(cb, F_D3D_CLOSE, {record});
+    }
+    return 0;
+}
+
+uint32_t en4_display_pixel_format(const rt_callbacks* cb)
+{
+    const uint32_t m = cb->frame;
+    const uint32_t r = en_call(cb, F_PIXEL_MASKS, {D, m + MASK_RED, m + MASK_GREEN, m + MASK_BLUE, m + MASK_FOURTH});
+    const uint32_t red = g_rd32(m + MASK_RED), green = g_rd32(m + MASK_GREEN), blue = g_rd32(m + MASK_BLUE);
+    uint8_t code = 2;
+    if (red == 0x7c00 && green == 0x3e0 && blue == 0x1f)
+        code = 0;
+    else if (red == 0xf800 && green == 0x7e0 && blue == 0x1f)
+        code = 1;
+    g_wr8(EN_PIXEL_FORMAT, code);
+    return (r & 0xffffff00u) | code;
+}
+
+uint32_t en5_texture_compare(const rt_callbacks*, uint32_t a, uint32_t b)
+{
+    const uint32_t au = g_rd32(a + TS_SCALED), bu = g_rd32(b + TS_SCALED);
+    if (au == 0)
+        return bu != 0 ? 1 : 0;
+    if (bu == 0)
+        return uint32_t(-1);
+    const double d = double(g_rdf(a + TS_U_DIVISOR)) * double(g_rdf(a + TS_V_DIVISOR)) -
+                     double(g_rdf(b + TS_V_DIVISOR)) * double(g_rdf(b + TS_U_DIVISOR));
+    const double t = std::trunc(d);
+    if (!(t >= -2147483648.0 && t <= 2147483647.0))
+        return 0x80000000u;
+    if (t != 0)
+        return uint32_t(int32_t(t));
+    return bu - au;
+}
+
+uint32_t en2_set_4e8288(const rt_callbacks*, uint32_t v) { g_wr32(EN_PROBE_SHIFT, v); return v; }
+uint32_t en2_get_a03a70(const rt_callbacks*) { return g_rd32(EN_INPUT_DEVICES); }
+uint32_t en2_flag_a03a7c(const rt_callbacks*) { return g_rd32(EN_KEYBOARD_AVAILABLE) != 0; }
+uint32_t en2_flag_a03a80(const rt_callbacks*) { return g_rd32(EN_MOUSE_AVAILABLE) != 0; }
+uint32_t en2_flag_a03a84(const rt_callbacks*) { return g_rd32(EN_JOYSTICK_AVAILABLE) != 0; }
+uint32_t en2_get_a03a8c_byte(const rt_callbacks*) { return g_rd8(EN_INPUT_SPARE); }
+uint32_t en2_get_a2dba5_byte(const rt_callbacks*) { return g_rd8(EN_PIXEL_FORMAT); }
+
+uint32_t en2_resource_mgr_init(const rt_callbacks*)
+{
+    g_fill(EN_TEXTURE_PAGES, 0, EN_TEXTURE_PAGES_BYTES);
+    g_wr32(EN_TEXTURE_HEADER + TPH_COUNT, 0);
+    g_wr32(EN_TEXTURE_HEADER + TPH_NEXT_FREE, 0);
+    return 0;
+}
+
+uint32_t en2_rect6_reset(const rt_callbacks*, uint32_t r)
+{
+    const uint32_t last = RECT6_WORDS - 1;
+    for (uint32_t k = 1; k < last; k++)
+        g_wr32(r + 4 * k, 0);
+    g_wr32(r + 4 * last, 1);
+    g_wr32(r, 0);
+    return r;
+}
+
+uint32_t en2_resource_init(const rt_callbacks*, uint32_t v, uint32_t w)
+{
+    g_wr32(EN_SCRATCH_OTHER, w);
+    g_wr32(EN_SCRATCH_BUFFER, v);
+    return v;
+}
+
+uint32_t en2_crt_rand_state_ptr(const rt_callbacks* cb)
+{
+    return en_call(cb, g_rd32(CRT_THREAD_DATA)) + TD_RAND_STATE;
+}
+uint32_t en2_get_a3a5d0(const rt_callbacks*) { return g_rd32(EN_DISC_LETTER); }
+
+uint32_t en2_set_4e8430(const rt_callbacks*, uint32_t v) { g_wr32(EN_COLLIDE_SHIFT, v); return v; }
+uint32_t en2_get_a5d370(const rt_callbacks*) { return g_rd32(EN_INPUT_MODE); }
+uint32_t en2_set_a5da20(const rt_callbacks*, uint32_t v) { g_wr32(EN_MSG_SHIFT_DOWN, v); return v; }
+uint32_t en2_dpc_set_base(const rt_callbacks*, uint32_t v) { g_wr32(EN_MODEL_BASE, v); return v; }
+uint32_t en2_dpc_get_base(const rt_callbacks*) { return g_rd32(EN_MODEL_BASE); }
+
+uint32_t en2_pairs_reset(const rt_callbacks* cb)
+{
+    g_fill(EN_KEY_PAIRS, 0, 2 * EN_ACTIONS);
+    g_fill(EN_KEY_PAIRS_EDIT, 0, 2 * EN_ACTIONS);
+    return en_call(cb, F_KEYBOARD_INIT);
+}
+
+uint32_t en2_tables_204c_reset(const rt_callbacks* cb)
+{
+    g_fill(EN_MOUSE_BINDINGS, 0, EN_ACTIONS);
+    g_fill(EN_MOUSE_BINDINGS_EDIT, 0, EN_ACTIONS);
+    return en_call(cb, F_MOUSE_OPEN, {EN_MOUSE});
+}
+
+uint32_t en4_thunk_49eab8(const rt_callbacks* cb) { return en_call(cb, F_INPUT_MODE_RESET); }
+
+uint32_t en7_strcmp(const rt_callbacks*, uint32_t a, uint32_t b)
+{
+    if (a == b)
+        return 0;
+    // Bounded by the block: a text running off its end compares as ended there.
+    for (uint32_t i = 0;; i++) {
+        if (i >= g_room(a) || i >= g_room(b))
+            return 0;
+        const uint8_t x = g_rd8(a + i), y = g_rd8(b + i);
+        if (x < y)
+            return uint32_t(-1);
+        if (x > y)
+            return 1;
+        if (x == 0)
+            return 0;
+    }
+}
+
+uint32_t en4_set_render_flag_a(const rt_callbacks*, uint32_t v) { g_wr32(EN_LOW_DETAIL, v); return v; }
+uint32_t en2_set_screen_ptr(const rt_callbacks*, uint32_t v) { g_wr32(EN_SCREEN_PTR, v); return v; }
+
+uint32_t en2_nop(const rt_callbacks*, uint32_t v) { return v; }
+uint32_t en2_ret1(const rt_callbacks*) { return 1; }

@@ -1,0 +1,144 @@
+#include "game/engine/files.h"
+
+#include "game/engine/calls.h"
+#include "game/engine/picture.h"
+#include "host/dx/dx_com.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t INVALID_HANDLE = 0xffffffff;
+constexpr uint32_t F_MALLOC = 0x4bf680, F_FREE = 0x4bf76f;
+constexpr uint32_t NEW_HANDLER = 0xc8b9dc, NEW_HANDLER2 = 0xc8b9d8;
+constexpr uint32_t FILE_OPEN = 0x498b38, THREAD_START = 0x498bd8, HANDLE_CLOSE = 0x498c70;
+
+uint32_t open_read(const rt_callbacks* cb, uint32_t path)
+{
+    return en_win(cb, "CreateFileA", {path, 0x80000000, 1, 0, 3, 0x10000080, 0});
+}
+
+// A read into guest memory asks for no more bytes than lie between its
+// destination and the end of the block, whatever count a file or caller gives.
+uint32_t bounded(uint32_t buffer, uint32_t count)
+{
+    return uint32_t(std::min<uint64_t>(count, g_room(buffer)));
+}
+
+} // namespace
+
+uint32_t en2_file_open(const rt_callbacks* cb, uint32_t path, uint32_t size)
+{
+    const uint32_t h = open_read(cb, path);
+    g_wr32(size, h == INVALID_HANDLE ? 0 : en_win(cb, "GetFileSize", {h, 0}));
+    return h;
+}
+
+uint32_t en4_file_read(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count)
+{
+    const uint32_t got = cb->frame;
+    g_wr32(got, 0);
+    en_win(cb, "ReadFile", {handle, buffer, bounded(buffer, count), got, 0});
+    return g_rd32(got);
+}
+
+uint32_t en2_load_thread_start(const rt_callbacks* cb, uint32_t handle, uint32_t buffer, uint32_t count)
+{
+    if (g_rd32(EN_LOAD_THREAD) != 0 || g_rd32(EN_LOAD_DONE) != 1)
+        return handle;
+    g_wr32(EN_LOAD_BLOCK + LB_HANDLE, handle);
+    g_wr32(EN_LOAD_BLOCK + LB_BUFFER, buffer);
+    g_wr32(EN_LOAD_BLOCK + LB_COUNT, count);
+    g_wr32(EN_LOAD_DONE, 0);
+    const uint32_t id = cb->frame;
+    const uint32_t thread = en_win(cb, "CreateThread", {0, 0, EN_LOAD_THREAD_PROC, EN_LOAD_BLOCK, 0, id});
+    g_wr32(EN_LOAD_THREAD, thread);
+    if (thread == 0)
+        g_wr32(EN_LOAD_DONE, 1);
+    return thread;
+}
+
+uint32_t en2_load_thread_proc(const rt_callbacks* cb, uint32_t block)
+{
+    const uint32_t got = cb->frame;
+    const uint32_t buffer = g_rd32(block + LB_BUFFER);
+    en_win(cb, "ReadFile", {g_rd32(block + LB_HANDLE), buffer, bounded(buffer, g_rd32(block + LB_COUNT)), got, 0});
+    g_wr32(EN_LOAD_DONE, 1);
+    return 0;
+}
+
+uint32_t en2_handle_close(const rt_callbacks* cb)
+{
+    if (g_rd32(EN_LOAD_DONE) == 1) {
+        en_win(cb, "CloseHandle", {g_rd32(EN_LOAD_THREAD)});
+        g_wr32(EN_LOAD_THREAD, 0);
+    }
+    return g_rd32(EN_LOAD_DONE);
+}
+
+uint32_t en2_close_handle(const rt_callbacks* cb, uint32_t handle)
+{
+    return en_win(cb, "CloseHandle", {handle});
+}
+
+uint32_t en4_file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path)
+{
+    const uint32_t h = open_read(cb, path);
+    if (h == INVALID_HANDLE) {
+        // The game reads a missing file as empty and goes on; the player is told once.
+        dx_log_once("%s cannot be opened; the game goes on without it", g_str(path, 300).c_str());
+        return 0;
+    }
+    const uint32_t size = en_win(cb, "GetFileSize", {h, 0});
+    const uint32_t got = cb->frame;
+    g_wr32(got, 0);
+    en_win(cb, "ReadFile", {h, buffer, bounded(buffer, size), got, 0});
+    en_win(cb, "CloseHandle", {h});
+    return g_rd32(got);
+}
+
+uint32_t en2_load_file_async(const rt_callbacks* cb, uint32_t object, uint32_t path, uint32_t buffer)
+{
+    const uint32_t dest = buffer ? buffer : EN_LOAD_DEFAULT_BUFFER;
+    const uint32_t record = g_rd32(object + PIC_CLASS);
+    en_call(cb, g_rd32(record + PIC_SLOT_PREPARE), {object, record, buffer, dest});
+    const uint32_t size = cb->frame;
+    const uint32_t h = en_call(cb, FILE_OPEN, {path, size});
+    g_wr32(EN_LOAD_ASYNC_HANDLE, h);
+    if (h == INVALID_HANDLE)
+        return 1;
+    en_call(cb, THREAD_START, {h, dest, g_rd32(size)});
+    return 0;
+}
+
+uint32_t en2_handle_close_notify(const rt_callbacks* cb, uint32_t object)
+{
+    if (en_call(cb, HANDLE_CLOSE) == 0)
+        return 0;
+    en_win(cb, "CloseHandle", {g_rd32(EN_LOAD_ASYNC_HANDLE)});
+    const uint32_t record = g_rd32(object + PIC_CLASS);
+    en_call(cb, g_rd32(record + PIC_SLOT_LOADED), {object, EN_LOAD_DEFAULT_BUFFER});
+    return 1;
+}
+
+uint32_t en4_mem_alloc(const rt_callbacks* cb, uint32_t size)
+{
+    const uint32_t want = size ? size : 1;
+    for (;;) {
+        const uint32_t p = en_call(cb, F_MALLOC, {want});
+        if (p)
+            return p;
+        const uint32_t retry = g_rd32(NEW_HANDLER);
+        if (retry && en_call(cb, retry, {want}) != 0)
+            continue;
+        const uint32_t freer = g_rd32(NEW_HANDLER2);
+        if (!freer)
+            return 0;
+        en_call(cb, freer);
+    }
+}
+
+uint32_t en4_mem_free(const rt_callbacks* cb, uint32_t block)
+{
+    return block ? en_call(cb, F_FREE, {block}) : 0;
+}

@@ -1,0 +1,105 @@
+#include "game/engine/session.h"
+
+#include "game/engine/calls.h"
+#include "game/engine/player_lists.h"
+
+namespace {
+
+constexpr uint32_t F_LIST_FREE_ALL = 0x497a28, F_NODE_LIST_FREE = 0x4acd80, F_WORKER_DESTROY = 0x4ab9d0,
+                   F_FREE_SLOTS = 0x4984e0, F_MEM_FREE = 0x4aa39c, F_NAME_INIT = 0x4aab90, F_NOP = 0x4aabc4,
+                   F_SOUND_FREE = 0x4aa5b8;
+
+// Frees a block through the list function that empties it, then the block
+// that function returns.
+void free_through(const rt_callbacks* cb, uint32_t fn, uint32_t block)
+{
+    en_call(cb, F_MEM_FREE, {en_call(cb, fn, {block, 0})});
+}
+
+void free_joined(const rt_callbacks* cb, uint32_t s)
+{
+    if (const uint32_t list = g_rd32(s + NS_JOINED)) {
+        free_through(cb, F_LIST_FREE_ALL, list);
+        g_wr32(s + NS_JOINED, 0);
+    }
+}
+
+void release_word(const rt_callbacks* cb, uint32_t at)
+{
+    if (const uint32_t object = g_rd32(at)) {
+        en_method(cb, object, DP_RELEASE);
+        g_wr32(at, 0);
+    }
+}
+
+// Destroys the game's own player and closes the session.
+void leave(const rt_callbacks* cb, uint32_t s, uint32_t dp)
+{
+    en_method(cb, dp, DP_DESTROY_PLAYER, {g_rd32(g_rd32(s + NS_PLAYERS) + NPL_LOCAL)});
+    en_method(cb, dp, DP_CLOSE);
+}
+
+} // namespace
+
+uint32_t en7_dsound_create(const rt_callbacks* cb, uint32_t s, uint32_t provider)
+{
+    const uint32_t record = cb->frame;
+    en_call(cb, F_NAME_INIT, {record});
+    if (g_rd32(s + NS_DPLAY3))
+        en_call(cb, F_SOUND_FREE, {s});
+    uint32_t r = 0xffffffff;
+    if (provider && int32_t(g_rd32(s + NS_PROVIDERS)) >= 1) {
+        release_word(cb, s + NS_DPLAY);
+        if (en_call(cb, EN_DIRECTPLAY_CREATE_SLOT, {g_rd32(provider), s + NS_DPLAY, 0}) == 0) {
+            if (const uint32_t dp = g_rd32(s + NS_DPLAY))
+                en_method(cb, dp, DP_QUERY_INTERFACE, {EN_IID_DIRECTPLAY3A, s + NS_DPLAY3});
+            g_wr32(s + NS_OBJECTS, 1);
+            r = 0;
+        }
+    }
+    en_call(cb, F_NOP, {record, 0});
+    return r;
+}
+
+uint32_t en4_dsound_sound_free(const rt_callbacks* cb, uint32_t s)
+{
+    const uint32_t dp = g_rd32(s + NS_DPLAY3);
+    if (!dp)
+        return 0;
+    leave(cb, s, dp);
+    release_word(cb, s + NS_DPLAY3);
+    g_wr32(s + NS_OBJECTS, 0);
+    g_wr32(s + NS_OPEN, 0);
+    free_joined(cb, s);
+    release_word(cb, s + NS_DPLAY);
+    return 0;
+}
+
+uint32_t en4_dsound_buffer_release(const rt_callbacks* cb, uint32_t s)
+{
+    const uint32_t dp = g_rd32(s + NS_DPLAY3);
+    if (!dp)
+        return 0;
+    leave(cb, s, dp);
+    g_wr32(s + NS_OPEN, 0);
+    free_joined(cb, s);
+    return 0;
+}
+
+uint32_t en7_sound_object_free(const rt_callbacks* cb, uint32_t s)
+{
+    if (const uint32_t list = g_rd32(s + NS_JOINED))
+        free_through(cb, F_LIST_FREE_ALL, list);
+    if (const uint32_t slots = g_rd32(s + NS_SLOTS))
+        free_through(cb, F_NODE_LIST_FREE, slots);
+    if (const uint32_t worker = g_rd32(s + NS_WORKER))
+        free_through(cb, F_WORKER_DESTROY, worker);
+    if (const uint32_t players = g_rd32(s + NS_PLAYERS))
+        free_through(cb, F_FREE_SLOTS, players);
+    if (const uint32_t dp = g_rd32(s + NS_DPLAY3)) {
+        en_method(cb, dp, DP_CLOSE);
+        release_word(cb, s + NS_DPLAY3);
+    }
+    release_word(cb, s + NS_DPLAY);
+    return s;
+}

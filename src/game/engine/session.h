@@ -1,0 +1,31 @@
+// The network session object: its DirectPlay objects made for a service
+// provider, leaving a session with or without them, and freeing the object.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// The game's network session object and its words.
+constexpr uint32_t EN_NET_SESSION = 0x50f9a8;
+constexpr uint32_t NS_GUID = 0, NS_HOSTING = 12, NS_OPEN = 16, NS_OBJECTS = 24, NS_GAME_TYPE = 28,
+                   NS_PROVIDERS = 32, NS_DPLAY3 = 36, NS_DPLAY = 40, NS_SLOTS = 44, NS_WORKER = 48,
+                   NS_PLAYERS = 52, NS_JOINED = 56;
+
+// Method offsets of IDirectPlay3A; EnableNewPlayers is IDirectPlay's.
+constexpr uint32_t DP_QUERY_INTERFACE = 0, DP_RELEASE = 8, DP_CLOSE = 16, DP_CREATE_PLAYER = 24,
+                   DP_DESTROY_PLAYER = 36, DP_ENUM_SESSIONS = 52, DP_GET_CAPS = 56, DP_OPEN = 96,
+                   DP_ENABLE_NEW_PLAYERS = 40;
+
+// DPSESSIONDESC2.
+constexpr uint32_t SESSION_DESC_SIZE = 0, SESSION_DESC_FLAGS = 4, SESSION_DESC_INSTANCE = 8, SESSION_DESC_APPLICATION = 24, SESSION_DESC_MAX_PLAYERS = 40,
+                   SESSION_DESC_CURRENT_PLAYERS = 44, SESSION_DESC_NAME = 48, SESSION_DESC_PASSWORD = 52, SESSION_DESC_USER = 64;
+constexpr uint32_t SESSION_DESC_BYTES = 80, GUID_BYTES = 16;
+
+// The game's import of DirectPlayCreate and the identifier of IDirectPlay3A.
+constexpr uint32_t EN_DIRECTPLAY_CREATE_SLOT = 0xc907d8;
+constexpr uint32_t EN_IID_DIRECTPLAY3A = 0x4e51f4;
+
+uint32_t en7_dsound_create(const rt_callbacks* cb, uint32_t session, uint32_t provider);
+uint32_t en4_dsound_sound_free(const rt_callbacks* cb, uint32_t session);
+uint32_t en4_dsound_buffer_release(const rt_callbacks* cb, uint32_t session);
+uint32_t en7_sound_object_free(const rt_callbacks* cb, uint32_t session);

@@ -1,0 +1,100 @@
+#include "game/engine/sound.h"
+
+#include "game/engine/calls.h"
+#include "game/engine/clock.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t M_RELEASE = 8, M_SET_POSITION = 52, M_SET_VOLUME = 60, M_STOP = 72;
+constexpr uint32_t F_DSERR_FILTER = 0x4b94c4, F_DSBUF_SET_VOLUME = 0x4b99b4, F_OVERLAY_DRAW = 0x484260,
+                   F_AUDIO_APPLY_VOLUME = 0x486bb4, F_AUDIO_READ_SLIDERS = 0x48859c;
+
+// A COM method of a guest object, through its method table.
+uint32_t method(const rt_callbacks* cb, uint32_t object, uint32_t offset, std::initializer_list<uint32_t> more = {})
+{
+    uint32_t words[4] = {object};
+    int n = 1;
+    for (uint32_t w : more)
+        if (n < 4)
+            words[n++] = w;
+    return uint32_t(cb->call(cb->user, g_rd32(g_rd32(object) + offset), words, n));
+}
+
+uint32_t scaled(uint32_t o, uint32_t k)
+{
+    const uint32_t v = g_rd32(o + SD_VOLUME);
+    return v ? en10_dsound_volume_mb(v, k + VS_FACTOR, k + VS_WEIGHT, k + VS_FLOOR) : uint32_t(EN_DSBVOLUME_MIN);
+}
+
+void stop_release(const rt_callbacks* cb, uint32_t o, int report)
+{
+    const uint32_t s = g_rd32(o + SD_BUFFER);
+    if (!s)
+        return;
+    method(cb, s, M_STOP);
+    if (g_rd32(o + SD_BUFFER) != s) {
+        const uint32_t r = method(cb, s, M_SET_POSITION, {0});
+        if (report)
+            en_call(cb, F_DSERR_FILTER, {o, r});
+    }
+    if (g_rd32(o + SD_DSOUND) && g_rd32(o + SD_BUFFER))
+        method(cb, g_rd32(o + SD_BUFFER), M_RELEASE);
+    g_wr32(o + SD_BUFFER, 0);
+}
+
+} // namespace
+
+uint32_t en10_dsound_volume_mb(uint32_t v, uint32_t k1, uint32_t k2, uint32_t k3)
+{
+    if (v == 0)
+        return uint32_t(EN_DSBVOLUME_MIN);
+    const double x = std::log(double(int32_t(v)) * en_rd_double(k1)) * en_rd_double(k2);
+    const double y = x > en_rd_double(k3) ? x : -10000.0;
+    return en_double_to_i32(y);
+}
+
+uint32_t en10_dsound_device_dtor(const rt_callbacks* cb, uint32_t o)
+{
+    if (g_rd32(o + SD_OPEN) == 0)
+        return o;
+    if (g_rd32(o + SD_BUFFER))
+        en_call(cb, F_DSBUF_SET_VOLUME, {o, g_rd32(o + SD_BUFFER), scaled(o, EN_DTOR_SCALE)});
+    stop_release(cb, o, 1);
+    if (g_rd32(o + SD_DSOUND))
+        method(cb, g_rd32(o + SD_DSOUND), M_RELEASE);
+    g_wr32(o + SD_OPEN, 0);
+    g_wr32(o + SD_DSOUND, 0);
+    return o;
+}
+
+uint32_t en10_dsound_close(const rt_callbacks* cb, uint32_t o)
+{
+    if (g_rd32(o + SD_OPEN) == 0)
+        return 0;
+    if (g_rd32(o + SD_BUFFER)) {
+        const uint32_t m = scaled(o, EN_CLOSE_SCALE);
+        if (const uint32_t s = g_rd32(o + SD_BUFFER)) {
+            const uint32_t r = method(cb, s, M_SET_VOLUME, {m});
+            en_call(cb, F_DSERR_FILTER, {o, r});
+        }
+    }
+    stop_release(cb, o, 0);
+    const uint32_t ds = g_rd32(o + SD_DSOUND);
+    const uint32_t result = ds ? method(cb, ds, M_RELEASE) : EN_E_FAIL;
+    g_wr32(o + SD_OPEN, 0);
+    g_wr32(o + SD_DSOUND, 0);
+    return result;
+}
+
+uint32_t en2_obj_489078(const rt_callbacks* cb, uint32_t o)
+{
+    en_call(cb, F_OVERLAY_DRAW, {29});
+    g_wr32(o + AR_CD, 39321);
+    g_wr32(o + AR_TREBLE, 0);
+    g_wr32(o + AR_BASS, g_rd32(o + AR_TREBLE));
+    g_wr32(o + AR_WAVE, 58982);
+    en_call(cb, F_AUDIO_APPLY_VOLUME, {o, 2});
+    return en_call(cb, F_AUDIO_READ_SLIDERS, {o});
+}

@@ -1,0 +1,384 @@
+#include "game/engine/widget_drawing.h"
+
+#include "game/engine/bitmaps.h"
+#include "game/engine/calls.h"
+#include "game/engine/widget_kinds.h"
+#include "game/engine/widgets.h"
+#include "game/engine/win32_records.h"
+#include "game/engine/windows.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t F_GET_TEXT = 0x4a6ef4, F_DESTROY_WINDOW = 0x4a6c98;
+constexpr uint32_t RT_BITMAP = 2, GMEM_MOVEABLE = 2, DIB_RGB_COLORS = 0, SRCCOPY = 0xcc0020, PATCOPY = 0xa000c9;
+constexpr uint32_t COLOR_BTNFACE = 15;
+constexpr uint32_t DT_CENTER_VCENTER_SINGLE = 0x125, WHOLE_TEXT = 0xffffffff;
+constexpr uint32_t ODS_DISABLED = 4;
+// The image's resource data entry {RVA, size, code page, reserved}, which is
+// what FindResourceA and LoadResource hand out, as on Windows NT.
+constexpr uint32_t RDE_SIZE = 4;
+// LOGPALETTE: version and entry count, then the entries.
+constexpr uint32_t LP_VERSION = 0, LP_ENTRIES = 2, LP_TABLE = 4, LP_HEADER = 8, PALETTE_VERSION = 0x300;
+constexpr uint32_t MAX_PALETTE = 0xffff;
+// DRAWITEMSTRUCT.
+constexpr uint32_t DIS_STATE = 16, DIS_DC = 24, DIS_RECT = 28;
+constexpr uint32_t CAPTION_MAX = 200;
+// The scratch frame: the window text, then the rectangles built here.
+constexpr uint32_t F_TEXT = 0, F_RECT = 256, F_SHADOW_RECT = 272;
+
+// Which bit of the flag word +188 marks each of the twelve slots from +220;
+// the first-flag pictures of states 0 and 1, and the second-flag ones, sit
+// crosswise.
+constexpr uint16_t SLOT_FLAG[12] = {0x001, 0x002, 0x004, 0x008, 0x010, 0x020,
+                                    0x080, 0x040, 0x100, 0x400, 0x200, 0x800};
+enum : uint32_t { BASE = 0, DISABLED = 3, FIRST = 6, SECOND = 9 };
+// The simple picture button's four slots from +108 use bits 0x01 to 0x08.
+constexpr uint32_t PLAIN = 0, PRESSED = 1, FOCUSED = 2, GREYED = 3;
+constexpr uint32_t FOCUS_SHADOW = 0x808000, FOCUS_COLOUR = 0xffff00;
+
+uint32_t class_call(const rt_callbacks* cb, uint32_t w, uint32_t n, std::initializer_list<uint32_t> words)
+{
+    const uint32_t fn = g_rd32(g_rd32(w + WO_CLASS) + n);
+    uint32_t a[8] = {w};
+    int k = 1;
+    for (uint32_t x : words)
+        if (k < 8)
+            a[k++] = x;
+    return uint32_t(cb->call(cb->user, fn, a, k));
+}
+
+uint32_t text_slot(uint32_t w, uint32_t k) { return w + WG_TEXT_PICTURES + WG_PICTURE_SLOT * k; }
+uint32_t plain_slot(uint32_t w, uint32_t k) { return w + WG_PICTURES + WG_PICTURE_SLOT * k; }
+bool loaded(uint32_t w, uint32_t k) { return g_rd16(w + WG_PICTURE_FLAGS) & SLOT_FLAG[k]; }
+bool plain_loaded(uint32_t w, uint32_t k) { return g_rd8(w + WG_PICTURE_FLAGS) & (1u << k); }
+
+void draw(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t rect)
+{
+    en7_dib_stretch(cb, slot, dc, rect, rect);
+}
+
+// Loads one picture into slot k from the game executable; a zero identifier
+// is skipped, and the flag is set only for a picture that loaded.
+void load_into(const rt_callbacks* cb, uint32_t w, uint32_t k, uint32_t id)
+{
+    if (id == 0 || en7_bitmap_load(cb, text_slot(w, k), 0, id) != 0)
+        return;
+    g_wr16(w + WG_PICTURE_FLAGS, uint16_t(g_rd16(w + WG_PICTURE_FLAGS) | SLOT_FLAG[k]));
+}
+
+void load_three(const rt_callbacks* cb, uint32_t w, uint32_t first_slot, uint32_t id1, uint32_t id2, uint32_t id3)
+{
+    load_into(cb, w, first_slot, id1 & 0xffff);
+    load_into(cb, w, first_slot + 1, id2 & 0xffff);
+    load_into(cb, w, first_slot + 2, id3 & 0xffff);
+}
+
+void put_rect(uint32_t at, int32_t l, int32_t t, int32_t r, int32_t b)
+{
+    g_wr32(at + RC_LEFT, uint32_t(l));
+    g_wr32(at + RC_TOP, uint32_t(t));
+    g_wr32(at + RC_RIGHT, uint32_t(r));
+    g_wr32(at + RC_BOTTOM, uint32_t(b));
+}
+
+int32_t side(uint32_t rect, uint32_t at) { return int32_t(g_rd32(rect + at)); }
+
+// Frames the rectangle inset by (dl, dt, dr, db) one pixel down and right in
+// the shadow colour, then in place in the frame colour.
+void shadowed_frame(const rt_callbacks* cb, uint32_t dc, uint32_t rect, const int32_t inset[4], uint32_t shadow,
+                    uint32_t colour)
+{
+    const int32_t l = side(rect, RC_LEFT) + inset[0], t = side(rect, RC_TOP) + inset[1],
+                  r = side(rect, RC_RIGHT) - inset[2], b = side(rect, RC_BOTTOM) - inset[3];
+    const uint32_t at = cb->frame + F_SHADOW_RECT;
+    const uint32_t dark = en_win(cb, "CreateSolidBrush", {shadow});
+    put_rect(at, l + 1, t + 1, r + 1, b + 1);
+    en_win(cb, "FrameRect", {dc, at, dark});
+    const uint32_t light = en_win(cb, "CreateSolidBrush", {colour});
+    put_rect(at, l, t, r, b);
+    en_win(cb, "FrameRect", {dc, at, light});
+    en_win(cb, "DeleteObject", {dark});
+    en_win(cb, "DeleteObject", {light});
+}
+
+// The window text into the scratch frame; its length.
+int32_t window_text(const rt_callbacks* cb, uint32_t w)
+{
+    g_wr8(cb->frame + F_TEXT, 0);
+    return int32_t(en_call(cb, F_GET_TEXT, {w, cb->frame + F_TEXT, CAPTION_MAX}));
+}
+
+} // namespace
+
+uint32_t en7_bitmap_load(const rt_callbacks* cb, uint32_t slot, uint32_t module, uint32_t name)
+{
+    const uint32_t found = en_win(cb, "FindResourceA", {module, name, RT_BITMAP});
+    if (!found)
+        return 1;
+    const uint32_t resource = en_win(cb, "LoadResource", {module, found});
+    g_wr32(slot + WB_RESOURCE, resource);
+    if (!resource)
+        return 1;
+    const uint32_t info = en_win(cb, "LockResource", {resource});
+    // A header, table or rows that claim more than the resource holds are
+    // refused, and the slot stays empty.
+    en_dib_layout dib{};
+    bool sound = false;
+    if (info) {
+        const std::span<const uint8_t> bytes =
+            g_span(info, std::min<uint64_t>(g_rd32(resource + RDE_SIZE), g_room(info)));
+        sound = en_dib_check(bytes.data(), bytes.size(), &dib);
+    }
+    if (!sound) {
+        g_wr32(slot + WB_INFO, 0);
+        g_wr32(slot + WB_BITS, 0);
+        return 1;
+    }
+    g_wr32(slot + WB_INFO, info);
+    g_wr32(slot + WB_COLOURS, dib.colours);
+    en4_palette_create(cb, slot);
+    g_wr32(slot + WB_BITS, info + dib.bits);
+    return 0;
+}
+
+uint32_t en4_palette_create(const rt_callbacks* cb, uint32_t slot)
+{
+    const uint32_t info = g_rd32(slot + WB_INFO);
+    if (!info)
+        return 0;
+    // The entry count is a 16-bit field: a larger count would overflow the block.
+    const uint32_t count = g_rd32(slot + WB_COLOURS);
+    if (count > MAX_PALETTE)
+        return 1;
+    const uint32_t h = en_win(cb, "GlobalAlloc", {GMEM_MOVEABLE, 4 * count + LP_HEADER});
+    g_wr32(EN_PALETTE_MEMORY, h);
+    if (!h)
+        return 1;
+    const uint32_t p = en_win(cb, "GlobalLock", {h});
+    g_wr16(p + LP_VERSION, PALETTE_VERSION);
+    g_wr16(p + LP_ENTRIES, uint16_t(count));
+    // The colour table is read at 40 whatever the header's size says.
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t quad = info + BIH_BYTES + 4 * i, entry = p + LP_TABLE + 4 * i;
+        g_wr8(entry + 0, g_rd8(quad + 2));
+        g_wr8(entry + 1, g_rd8(quad + 1));
+        g_wr8(entry + 2, g_rd8(quad + 0));
+    }
+    g_wr32(slot + WB_PALETTE, en_win(cb, "CreatePalette", {p}));
+    en_win(cb, "GlobalUnlock", {h});
+    en_win(cb, "GlobalFree", {h});
+    return 0;
+}
+
+uint32_t en2_gdi_free(const rt_callbacks* cb, uint32_t slot)
+{
+    if (const uint32_t palette = g_rd32(slot + WB_PALETTE)) {
+        en_win(cb, "DeleteObject", {palette});
+        g_wr32(slot + WB_PALETTE, 0);
+    }
+    if (const uint32_t resource = g_rd32(slot + WB_RESOURCE))
+        en_win(cb, "FreeResource", {resource});
+    return slot;
+}
+
+uint32_t en7_dib_stretch(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t dest, uint32_t src)
+{
+    const uint32_t info = g_rd32(slot + WB_INFO);
+    if (!info)
+        return 0;
+    if (const uint32_t palette = g_rd32(slot + WB_PALETTE)) {
+        en_win(cb, "SelectPalette", {dc, palette, 0});
+        en_win(cb, "RealizePalette", {dc});
+    }
+    // The source rectangle is top-down; the DIB's rows run bottom-up.
+    const int32_t height = int32_t(g_rd32(info + BIH_HEIGHT));
+    const int32_t dl = side(dest, RC_LEFT), dt = side(dest, RC_TOP), sl = side(src, RC_LEFT),
+                  st = side(src, RC_TOP), sb = side(src, RC_BOTTOM);
+    return en_win(cb, "StretchDIBits",
+                  {dc, uint32_t(dl), uint32_t(dt), uint32_t(side(dest, RC_RIGHT) - dl),
+                   uint32_t(side(dest, RC_BOTTOM) - dt), uint32_t(sl), uint32_t(height - sb),
+                   uint32_t(side(src, RC_RIGHT) - sl), uint32_t(sb - st), g_rd32(slot + WB_BITS), info,
+                   DIB_RGB_COLORS, SRCCOPY});
+}
+
+uint32_t en4_widget_set_keys(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
+{
+    load_three(cb, w, BASE, id1, id2, id3);
+    return 0;
+}
+
+uint32_t en4_widget_set_keys_alt(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
+{
+    load_three(cb, w, DISABLED, id1, id2, id3);
+    return 0;
+}
+
+uint32_t en4_widget_set_keys_3(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3)
+{
+    load_three(cb, w, SECOND, id1, id2, id3);
+    return 0;
+}
+
+uint32_t en4_widget_set_nav_keys(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first,
+                                 uint32_t second, uint32_t disabled)
+{
+    load_into(cb, w, BASE, base);
+    load_into(cb, w, FIRST, first);
+    load_into(cb, w, SECOND, second);
+    load_into(cb, w, DISABLED, disabled);
+    return 0;
+}
+
+uint32_t en2_widget_4a4bdc(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first, uint32_t second,
+                           uint32_t disabled)
+{
+    return en4_widget_set_nav_keys(cb, w, base & 0xffff, first & 0xffff, second & 0xffff, disabled & 0xffff);
+}
+
+uint32_t en7_widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t state,
+                                uint32_t disabled, uint32_t first, uint32_t second)
+{
+    const bool own_state = state <= 2;
+    const uint32_t base = own_state && state != 0 && loaded(w, BASE + state) ? BASE + state : BASE;
+    auto draw_base = [&] {
+        if (loaded(w, base))
+            draw(cb, text_slot(w, base), dc, rect);
+    };
+    auto draw_default = [&] { class_call(cb, w, WG_SLOT_DEFAULT_PICTURE, {dc, rect, second}); };
+    if (disabled) {
+        if (own_state && loaded(w, DISABLED + state))
+            draw(cb, text_slot(w, DISABLED + state), dc, rect);
+        else
+            draw_base();
+    } else if (first) {
+        if (own_state && loaded(w, FIRST + state)) {
+            draw(cb, text_slot(w, FIRST + state), dc, rect);
+        } else {
+            draw_base();
+            if (own_state && !loaded(w, SECOND + state))
+                draw_default();
+        }
+    } else if (second) {
+        if (own_state && loaded(w, SECOND + state)) {
+            draw(cb, text_slot(w, SECOND + state), dc, rect);
+        } else {
+            draw_base();
+            draw_default();
+        }
+    } else {
+        draw_base();
+    }
+    return 0;
+}
+
+uint32_t en7_widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis, uint32_t third)
+{
+    const uint32_t state = class_call(cb, w, WG_SLOT_DRAW_STATE, {dis, third, g_rd32(w + WO_CLASS)});
+    const uint32_t dc = g_rd32(dis + DIS_DC), rect = dis + DIS_RECT;
+    const uint32_t item_state = g_rd32(dis + DIS_STATE);
+    class_call(cb, w, WG_SLOT_PICTURE, {dc, rect, state & 1, item_state & ODS_DISABLED, state & 4, state & 8});
+    if (window_text(cb, w) <= 0)
+        return 1;
+    class_call(cb, w, WG_SLOT_CAPTION, {dc, rect, cb->frame + F_TEXT, state & 4, item_state & ODS_DISABLED});
+    return 1;
+}
+
+uint32_t en7_text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis)
+{
+    const uint32_t state = class_call(cb, w, WG_SLOT_DRAW_STATE, {g_rd32(w + WO_CLASS)});
+    const uint32_t dc = g_rd32(dis + DIS_DC), rect = dis + DIS_RECT;
+    if ((state & 1) && plain_loaded(w, PRESSED))
+        draw(cb, plain_slot(w, PRESSED), dc, rect);
+    else if (plain_loaded(w, PLAIN))
+        draw(cb, plain_slot(w, PLAIN), dc, rect);
+    if (state & 8) {
+        static constexpr int32_t inset[4] = {3, 4, 5, 5};
+        if (plain_loaded(w, FOCUSED))
+            draw(cb, plain_slot(w, FOCUSED), dc, rect);
+        else
+            shadowed_frame(cb, dc, rect, inset, FOCUS_SHADOW, FOCUS_COLOUR);
+    }
+    if (g_rd32(dis + DIS_STATE) & ODS_DISABLED) {
+        if (plain_loaded(w, GREYED))
+            draw(cb, plain_slot(w, GREYED), dc, rect);
+        else
+            class_call(cb, w, WG_SLOT_DISABLED_DRAW, {dc, rect});
+    }
+    // A caption of a single space means none.
+    window_text(cb, w);
+    if (g_rd8(cb->frame + F_TEXT) == ' ')
+        return 1;
+    const uint32_t at = cb->frame + F_RECT;
+    const int32_t shift = state & 4 ? 2 : 0;
+    put_rect(at, side(rect, RC_LEFT) + shift, side(rect, RC_TOP) + shift, side(rect, RC_RIGHT),
+             side(rect, RC_BOTTOM));
+    en_win(cb, "DrawTextA", {dc, cb->frame + F_TEXT, WHOLE_TEXT, at, DT_CENTER_VCENTER_SINGLE});
+    return 1;
+}
+
+uint32_t en7_button_text_draw(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t text,
+                              uint32_t pressed, uint32_t shadowed)
+{
+    if (pressed) {
+        g_wr32(rect + RC_LEFT, g_rd32(rect + RC_LEFT) + 2);
+        g_wr32(rect + RC_TOP, g_rd32(rect + RC_TOP) + 2);
+    }
+    if (!shadowed) {
+        en_win(cb, "DrawTextA", {dc, text, WHOLE_TEXT, rect, DT_CENTER_VCENTER_SINGLE});
+        return 0;
+    }
+    const uint32_t old = en_win(cb, "SetTextColor", {dc, g_rd32(w + WB_TEXT_COLOUR_SHADOW)});
+    const uint32_t at = cb->frame + F_RECT;
+    put_rect(at, side(rect, RC_LEFT) + 1, side(rect, RC_TOP) + 1, side(rect, RC_RIGHT) + 1,
+             side(rect, RC_BOTTOM) + 1);
+    en_win(cb, "DrawTextA", {dc, text, WHOLE_TEXT, at, DT_CENTER_VCENTER_SINGLE});
+    en_win(cb, "SetTextColor", {dc, g_rd32(w + WB_TEXT_COLOUR)});
+    en_win(cb, "DrawTextA", {dc, text, WHOLE_TEXT, rect, DT_CENTER_VCENTER_SINGLE});
+    en_win(cb, "SetTextColor", {dc, old});
+    return 0;
+}
+
+uint32_t en7_draw_focus_frame(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t show)
+{
+    static constexpr int32_t inset[4] = {3, 2, 4, 3};
+    if (show)
+        shadowed_frame(cb, dc, rect, inset, g_rd32(w + WG_COLOUR_C), g_rd32(w + WG_COLOUR_B));
+    return 0;
+}
+
+uint32_t en2_widget_paint_colors(const rt_callbacks* cb, uint32_t w, uint32_t dc)
+{
+    en_win(cb, "SetTextColor", {dc, g_rd32(w + WG_TEXT_COLOUR)});
+    en_win(cb, "SetBkColor", {dc, g_rd32(w + WG_FACE_COLOUR)});
+    en_win(cb, "SetBkMode", {dc, g_rd32(w + WG_BK_MODE)});
+    return g_rd32(w + WG_BRUSH);
+}
+
+uint32_t en2_brush_set(const rt_callbacks* cb, uint32_t w, uint32_t colour)
+{
+    if (const uint32_t brush = g_rd32(w + WG_BRUSH))
+        en_win(cb, "DeleteObject", {brush});
+    g_wr32(w + WG_BRUSH, en_win(cb, "CreateSolidBrush", {colour}));
+    return 1;
+}
+
+uint32_t en2_brush_free(const rt_callbacks* cb, uint32_t w)
+{
+    if (const uint32_t brush = g_rd32(w + WG_BRUSH))
+        en_win(cb, "DeleteObject", {brush});
+    en_call(cb, F_DESTROY_WINDOW, {w});
+    return 0;
+}
+
+uint32_t en4_fill_rect_btnface(const rt_callbacks* cb, uint32_t, uint32_t dc, uint32_t rect)
+{
+    const uint32_t brush = en_win(cb, "CreateSolidBrush", {en_win(cb, "GetSysColor", {COLOR_BTNFACE})});
+    const uint32_t previous = en_win(cb, "SelectObject", {dc, brush});
+    const int32_t l = side(rect, RC_LEFT), t = side(rect, RC_TOP);
+    en_win(cb, "BitBlt", {dc, uint32_t(l), uint32_t(t), uint32_t(side(rect, RC_RIGHT) - l),
+                          uint32_t(side(rect, RC_BOTTOM) - t), 0, 0, 0, PATCOPY});
+    en_win(cb, "SelectObject", {dc, previous});
+    return en_win(cb, "DeleteObject", {brush});
+}

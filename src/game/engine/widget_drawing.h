@@ -1,0 +1,41 @@
+// Widget drawing: the bitmap pictures of owner-drawn buttons (resource,
+// palette and pixel bits), the choice of picture by state, captions with
+// their shadow, focus frames, and the colours and brushes of paint messages.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// A picture slot: 20 bytes inside a widget.
+constexpr uint32_t WB_PALETTE = 0, WB_COLOURS = 4, WB_INFO = 8, WB_BITS = 12, WB_RESOURCE = 16;
+// The caption colours of a text button; its picture slots and their flag
+// word are in widget_kinds.h.
+constexpr uint32_t WB_TEXT_COLOUR_SHADOW = 212, WB_TEXT_COLOUR = 216;
+// Class-table slots the drawing calls.
+constexpr uint32_t WG_SLOT_DISABLED_DRAW = 172, WG_SLOT_DRAW_STATE = 204, WG_SLOT_PICTURE = 228,
+                   WG_SLOT_DEFAULT_PICTURE = 232, WG_SLOT_CAPTION = 236;
+// The global handle of the palette being built.
+constexpr uint32_t EN_PALETTE_MEMORY = 0xbdfb34;
+
+uint32_t en7_bitmap_load(const rt_callbacks* cb, uint32_t slot, uint32_t module, uint32_t name);
+uint32_t en4_palette_create(const rt_callbacks* cb, uint32_t slot);
+uint32_t en2_gdi_free(const rt_callbacks* cb, uint32_t slot);
+uint32_t en7_dib_stretch(const rt_callbacks* cb, uint32_t slot, uint32_t dc, uint32_t dest, uint32_t src);
+uint32_t en4_widget_set_keys(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
+uint32_t en4_widget_set_keys_alt(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
+uint32_t en4_widget_set_keys_3(const rt_callbacks* cb, uint32_t w, uint32_t id1, uint32_t id2, uint32_t id3);
+uint32_t en4_widget_set_nav_keys(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first,
+                                 uint32_t second, uint32_t disabled);
+uint32_t en2_widget_4a4bdc(const rt_callbacks* cb, uint32_t w, uint32_t base, uint32_t first, uint32_t second,
+                           uint32_t disabled);
+uint32_t en7_widget_draw_bitmap(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t state,
+                                uint32_t disabled, uint32_t first, uint32_t second);
+uint32_t en7_widget_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis, uint32_t third);
+uint32_t en7_text_button_draw_item(const rt_callbacks* cb, uint32_t w, uint32_t dis);
+uint32_t en7_button_text_draw(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t text,
+                              uint32_t pressed, uint32_t shadowed);
+uint32_t en7_draw_focus_frame(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect, uint32_t show);
+uint32_t en2_widget_paint_colors(const rt_callbacks* cb, uint32_t w, uint32_t dc);
+uint32_t en2_brush_set(const rt_callbacks* cb, uint32_t w, uint32_t colour);
+uint32_t en2_brush_free(const rt_callbacks* cb, uint32_t w);
+uint32_t en4_fill_rect_btnface(const rt_callbacks* cb, uint32_t w, uint32_t dc, uint32_t rect);

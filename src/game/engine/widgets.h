@@ -1,0 +1,90 @@
+// The engine's widget objects: window objects that wrap one control window
+// each, their creation, subclassing and destruction, focus and keyboard
+// navigation, key handling, event handlers, multi-state buttons and the
+// small field accessors of widgets and related engine objects.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// A widget: the window object (windows.h) and these fields.
+constexpr uint32_t WG_NAV_FLAG = 24, WG_NAV_UP = 28, WG_NAV_DOWN = 32, WG_NAV_LEFT = 36, WG_NAV_RIGHT = 40,
+                   WG_NAV_BACKTAB = 44, WG_NAV_TAB = 48, WG_FOCUS_ON_ACTIVATE = 56, WG_TEXT_COLOUR = 60,
+                   WG_FACE_COLOUR = 64, WG_BRUSH = 68, WG_BK_MODE = 72, WG_DIALOG_ITEM = 76, WG_ID = 80;
+// Owner-drawn buttons.
+constexpr uint32_t WG_BUTTON_STYLE = 192, WG_STATE = 196, WG_STATE_COUNT = 200, WG_COLOUR_C = 204,
+                   WG_COLOUR_B = 208;
+
+// Where an event handler lies: a plain function called with the widget, or a
+// member handler {thunk, this offset, third word} with its target object.
+struct wg_handler_fields {
+    uint32_t plain, target, thunk, offset, third;
+};
+constexpr wg_handler_fields WG_BUTTON_HANDLER = {88, 84, 92, 96, 100};
+constexpr wg_handler_fields WG_LIST_EVENT1 = {84, 100, 88, 92, 96};
+constexpr wg_handler_fields WG_LIST_EVENT2 = {104, 120, 108, 112, 116};
+
+// Class-table slots these functions call.
+constexpr uint32_t WG_SLOT_SET_FACE = 184, WG_SLOT_ENTER = 212;
+
+constexpr uint32_t WG_BASE_CLASS = 0x4e5f54;
+
+// Functions bound through the generated and hand-written engine adapters.
+uint32_t en2_widget_base_create(const rt_callbacks* cb, uint32_t w, uint32_t unused);
+uint32_t en4_control_create(const rt_callbacks* cb, uint32_t w, uint32_t class_name, uint32_t parent, uint32_t id,
+                            uint32_t window_name, uint32_t style, uint32_t x, uint32_t y, uint32_t width,
+                            uint32_t height);
+uint32_t en2_window_subclass(const rt_callbacks* cb, uint32_t w);
+uint32_t en4_widget_destroy(const rt_callbacks* cb, uint32_t w, uint32_t flags);
+uint32_t en2_widget_delete(const rt_callbacks* cb, uint32_t w, uint32_t flags);
+uint32_t en2_block_header(const rt_callbacks* cb, uint32_t array, uint32_t descriptor);
+uint32_t en4_widget_mgr_begin(const rt_callbacks* cb);
+uint32_t en4_widget_set_focus(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_has_focus(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_widget_4a41f0(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_window_enabled(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_show_window(const rt_callbacks* cb, uint32_t w, uint32_t command);
+uint32_t en2_invalidate(const rt_callbacks* cb, uint32_t w, uint32_t rect, uint32_t erase);
+uint32_t en7_widget_navigate(const rt_callbacks* cb, uint32_t w, uint32_t key);
+uint32_t en2_dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t x, uint32_t y);
+uint32_t en4_button_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t extra);
+uint32_t en4_button_key_activate(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t extra);
+uint32_t en4_widget_activate(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra);
+uint32_t en4_widget_fire_a(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value);
+uint32_t en4_widget_fire_b(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value);
+uint32_t en4_widget_cycle_input(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra);
+uint32_t en2_set_c4_redraw(const rt_callbacks* cb, uint32_t w, uint32_t state);
+uint32_t en2_button_state(const rt_callbacks* cb, uint32_t w);
+uint32_t en2_button_set_style(const rt_callbacks* cb, uint32_t w, uint32_t style, uint32_t redraw);
+uint32_t en2_pages_each(const rt_callbacks* cb, uint32_t object);
+
+// The accessors: they only read and write guest memory and call nothing.
+struct en_wg_member {
+    uint32_t target, thunk, offset, third;
+};
+struct en_wg_links {
+    uint32_t up, down, left, right, back_tab, tab;
+};
+
+uint32_t en_wg_field4_addr(const rt_callbacks* cb, uint32_t object);
+uint32_t en_wg_entry(const rt_callbacks* cb, uint32_t object, uint32_t i);
+void en_wg_set_c8b9f0(const rt_callbacks* cb);
+void en_wg_list_push(const rt_callbacks* cb, uint32_t record);
+uint32_t en_wg_reset_a(const rt_callbacks* cb, uint32_t object);
+uint32_t en_wg_zero(const rt_callbacks* cb);
+uint32_t en_wg_word(const rt_callbacks* cb, uint32_t object, uint32_t index);
+uint32_t en_wg_reset_b(const rt_callbacks* cb, uint32_t object);
+void en_wg_clear_2a4(const rt_callbacks* cb, uint32_t object);
+uint8_t en_wg_find_80(const rt_callbacks* cb, uint32_t object);
+uint32_t en_wg_set_field(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value);
+uint32_t en_wg_set_bk_mode(const rt_callbacks* cb, uint32_t w, uint32_t mode);
+uint32_t en_wg_set_member(const rt_callbacks* cb, uint32_t w, const wg_handler_fields& at, const en_wg_member& m);
+void en_wg_set_plain(const rt_callbacks* cb, uint32_t w, const wg_handler_fields& at, uint32_t function);
+uint32_t en_wg_get_c4(const rt_callbacks* cb, uint32_t w);
+void en_wg_set_colors(const rt_callbacks* cb, uint32_t w, uint32_t b, uint32_t c);
+void en_wg_store_instance(const rt_callbacks* cb, uint32_t instance);
+uint32_t en_wg_set_nav_links(const rt_callbacks* cb, uint32_t w, const en_wg_links& links);
+uint32_t en_wg_nav_link(const rt_callbacks* cb, uint32_t w, uint32_t i);
+void en_wg_set_bdfaec(const rt_callbacks* cb, uint32_t value);
+uint32_t en_wg_get_bdfb24(const rt_callbacks* cb);
+uint8_t en_wg_get_focus(const rt_callbacks* cb, uint32_t kind, uint32_t i);

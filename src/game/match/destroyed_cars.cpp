@@ -1,0 +1,110 @@
+#include "game/match/destroyed_cars.h"
+
+#include "game/cars/car.h"
+#include "host/runtime/guest_mem.h"
+
+#include <initializer_list>
+
+namespace {
+
+uint32_t call(const destroyed_env* e, uint32_t address, std::initializer_list<uint32_t> words)
+{
+    return e->call(e->user, address, words.begin(), int(words.size()));
+}
+
+constexpr uint32_t HUMAN_NUMBER = 0, AI_NUMBER = 4, AI_WORD_32 = 32, LAST_HITTER = 319, OBJECT_UNIT = 344;
+constexpr uint32_t ATTACHED_HUMAN = 200, ATTACHED_AI = 148, SLAM_HUMAN = 2192, SLAM_AI = 2172;
+constexpr uint32_t CTL_13 = 13, CTL_16 = 16, CTL_17 = 17, CTL_19 = 19, CTL_29 = 29;
+constexpr uint32_t ST_2 = 2, ST_26 = 26, ST_WRECK = 38, M_POSITION = 32, M_HEADING = 52;
+
+} // namespace
+
+void mt_car_destroyed(const destroyed_env* e, uint32_t c, bool h)
+{
+    const uint32_t ctl = car_block_at(c, h, CAR_CONTROLS), st = car_block_at(c, h, CAR_STATS);
+    const uint32_t pos = car_block_at(c, h, CAR_MOTION) + M_POSITION;
+    if (h) {
+        g_wr8(ctl + CTL_17, 1);
+        if (g_rd8(mtd::NO_AI_LEFT) != 0)
+            return;
+    } else {
+        g_wr8(ctl + CTL_17, int16_t(g_rd16(c + AI_WORD_32)) <= 0 ? 1 : 0);
+    }
+    const int16_t number = int16_t(g_rd16(c + (h ? HUMAN_NUMBER : AI_NUMBER)));
+    const uint32_t slot = g_rd32((h ? mtd::HUMAN_SLOTS : mtd::AI_SLOTS) + 4 * uint32_t(int32_t(number)));
+    const uint32_t attached_at = c + (h ? ATTACHED_HUMAN : ATTACHED_AI);
+    const uint32_t attached = g_rd32(attached_at);
+    const int32_t type = g_rd16(c + car_type_at(h));
+    const uint32_t heading = g_rd32(car_block_at(c, h, CAR_MOTION) + M_HEADING) & 0xffff;
+
+    if (int32_t(g_rd32(mtd::GAME_MODE)) > 4 && number == 0) {
+        g_wr32(mtd::DEATHS, g_rd32(mtd::DEATHS) + 1);
+        call(e, mtd::F_NET_SEND3, {5, g_rd32(mtd::DEATHS) & 0xffff, call(e, mtd::F_PLAYER_ID, {0})});
+        const int8_t first = int8_t(g_rd8(c + LAST_HITTER)), second = int8_t(g_rd8(c + LAST_HITTER + 1));
+        if (first >= 0)
+            call(e, mtd::F_NET_SEND2, {3, call(e, mtd::F_PLAYER_ID, {uint32_t(int32_t(first))})});
+        else if (second >= 0)
+            call(e, mtd::F_NET_SEND2, {3, call(e, mtd::F_PLAYER_ID, {uint32_t(int32_t(second))})});
+    }
+
+    if (type == mtd::SLAM_TYPE) {
+        const uint32_t r = g_rd32(c + (h ? SLAM_HUMAN : SLAM_AI));
+        if (r != 0) {
+            call(e, mtd::F_SPIN_OUT, {uint32_t(int32_t(int16_t(g_rd16(r + 14)))), heading});
+            g_wr32(r, 0);
+            g_wr16(r + 14, 0xffff);
+            g_wr8(r + 7, 0);
+        }
+    } else if (g_rd8(ctl + CTL_29) != 0) {
+        call(e, mtd::F_SPIN_OUT, {uint32_t(type), heading});
+    }
+
+    if (call(e, mtd::F_SOUND_MODE, {}) != 0)
+        call(e, mtd::F_LOCATE2, {pos, 0xffffffffu});
+    else
+        call(e, mtd::F_LOCATE, {pos});
+    const uint32_t pan = call(e, mtd::F_PAN, {}), volume = call(e, mtd::F_VOLUME, {});
+    if (type == 48 || type == 96 || type == 160) {
+        call(e, mtd::F_SOUND_PLAY, {26, volume / 2, pan, 99});
+        call(e, mtd::F_LOOP_STOP, {9, 0xffffffffu});
+        if (type == 160)
+            call(e, mtd::F_SOUND_STOP, {53});
+    } else {
+        call(e, mtd::F_SOUND_PLAY, {25, volume / 3, pan, 99});
+        call(e, mtd::F_LOOP_STOP, {9, 0xffffffffu});
+    }
+
+    const uint32_t model = g_rd32(mtd::MODELS + 4 * slot);
+    const int32_t height = int32_t(g_rd32(pos + 8));
+    const uint32_t event = call(e, mtd::F_EVENT_TYPE, {});
+    if (event == 6 && height <= mtd::WATER_HEIGHT) {
+        call(e, mtd::F_DRAW_ENABLE, {model, 0});
+        call(e, mtd::F_SPLASH, {pos, uint32_t(mtd::SPLASH)});
+        g_wr16(st + ST_WRECK, 0);
+    } else if (call(e, mtd::F_EVENT_TYPE, {}) == 8 && height < mtd::FALL_HEIGHT) {
+        call(e, mtd::F_DRAW_ENABLE, {model, 0});
+        g_wr16(st + ST_WRECK, 0);
+    } else {
+        const int32_t ground[3] = {int32_t(g_rd32(pos)), int32_t(g_rd32(pos + 4)), 0};
+        e->call_vec(e->user, mtd::F_SMOKE, ground);
+        call(e, mtd::F_SPIN_HIT, {c, h ? 1u : 0u, 4});
+        call(e, mtd::F_EXPLOSION, {pos});
+        g_wr8(ctl + CTL_19, 1);
+        if (type == mtd::BOSS_TYPE) {
+            g_wr16(st + ST_WRECK, uint16_t(mtd::BOSS_WRECK_TICKS));
+            call(e, mtd::F_DAMAGE, {g_rd32(model + OBJECT_UNIT), 15, 0, 2, 0});
+        } else {
+            g_wr16(st + ST_WRECK, uint16_t(mtd::WRECK_TICKS));
+        }
+    }
+
+    if (attached != 0) {
+        g_wr32(attached + 8, 0);
+        g_wr32(attached_at, 0);
+    }
+    g_wr8(ctl + CTL_16, 1);
+    g_wr8(ctl + CTL_13, 1);
+    g_wr16(st + ST_26, 540);
+    g_wr8(st + ST_2, 0);
+    call(e, mtd::F_SHAKE, {c, 0, 2, 0, h ? 1u : 0u});
+}

@@ -1,0 +1,116 @@
+#include "game/match/game_setup_handlers.h"
+
+#include "game/engine/calls.h"
+
+using namespace mts_shell;
+
+namespace {
+
+// Escape, the digit keys, shifts and Alt, the function keys, keypad minus and
+// plus and the keys the game reserves.
+constexpr uint8_t UNBINDABLE[40] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 42, 56, 59, 60, 61, 62, 63,  64,  65,
+                                    66, 67, 68, 69, 74, 78, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 183, 184};
+
+// Arenas 10..12 are offered by their typed-code flags; 9 never is.
+bool offered(const rt_callbacks* cb, int32_t a)
+{
+    if (a >= 10 && a <= 12)
+        return en_call(cb, F_COUNTER_TAKE, {uint32_t(a + 25)}) != 0;
+    return a >= 1 && a <= 8;
+}
+
+void set_check(const rt_callbacks* cb, uint32_t w, uint32_t on)
+{
+    if (w)
+        en_call(cb, g_rd32(g_rd32(w + WIDGET_CLASS) + SET_CHECK), {w, on});
+}
+
+void game_type(const rt_callbacks* cb, uint32_t type, uint32_t button)
+{
+    en_call(cb, F_SET_1C, {NET_SESSION, type});
+    g_wr8(GAME_TYPE, uint8_t(type));
+    set_check(cb, button, 1);
+    for (uint32_t t = 5; t <= 7; t++)
+        if (t != type)
+            set_check(cb, g_rd32(TYPE_BUTTONS + 4 * (t - 5)), 0);
+}
+
+} // namespace
+
+uint32_t mt_arena_next(const rt_callbacks* cb)
+{
+    const int32_t current = int32_t(g_rd32(CURRENT_ARENA));
+    int32_t a = current == 8 ? 10 : current + 1;
+    for (;;) {
+        if (a >= 10 && a <= 12) {
+            if (offered(cb, a))
+                break;
+            a++;
+        } else if (a > 12 || a < 1) {
+            a = 1;
+        } else {
+            break;
+        }
+    }
+    g_wr8(EVENT_TYPE, uint8_t(a));
+    return 0;
+}
+
+uint32_t mt_arena_prev(const rt_callbacks* cb)
+{
+    const int32_t current = int32_t(g_rd32(CURRENT_ARENA));
+    int32_t a = current - 1;
+    if (a <= 0 || a > 12)
+        a = 12;
+    while (a >= 10 && a <= 12 && !offered(cb, a))
+        a--;
+    if (a == 9)
+        a = 8;
+    g_wr8(EVENT_TYPE, uint8_t(a));
+    return 0;
+}
+
+uint32_t mt_game_type_5(const rt_callbacks* cb, uint32_t button)
+{
+    game_type(cb, 5, button);
+    return 0;
+}
+
+uint32_t mt_game_type_6(const rt_callbacks* cb, uint32_t button)
+{
+    game_type(cb, 6, button);
+    return 0;
+}
+
+uint32_t mt_game_type_7(const rt_callbacks* cb, uint32_t button)
+{
+    game_type(cb, 7, button);
+    return 0;
+}
+
+uint32_t mt_inputcfg_init_state_table(const rt_callbacks*)
+{
+    g_fill(KEY_TABLE, 1, KEY_TABLE_SIZE);
+    for (uint8_t code : UNBINDABLE)
+        g_wr8(KEY_TABLE + code, 0);
+    return 0;
+}
+
+uint32_t mt_inputcfg_load_data(const rt_callbacks* cb)
+{
+    g_fill(JOY_TABLE, 0, JOY_TABLE_SIZE);
+    g_wr8(JOY_TABLE, 1);
+    const uint32_t block = en_call(cb, F_CUR_BLOCK, {JOY_OBJECT});
+    if (!block)
+        return 0;
+    for (uint32_t i = 0; i < 32; i++)
+        g_wr8(JOY_TABLE + 1 + i, g_rd8(block + 588 + i));
+    for (uint32_t j = 0; j < 6; j++)
+        if (g_rd32(block + 540 + 4 * j) != 0) {
+            g_wr8(JOY_TABLE + 33 + 2 * j, 1);
+            g_wr8(JOY_TABLE + 34 + 2 * j, 1);
+        }
+    if (g_rd32(block + 536) != 0)
+        g_fill(JOY_TABLE + 45, 1, 4);
+    return 0;
+}

@@ -1,0 +1,248 @@
+#include "game/engine/calls.h"
+#include "game/match/input_config.h"
+
+#include <initializer_list>
+
+using namespace icfg;
+
+namespace {
+
+constexpr uint32_t PATH = 0; // 300 bytes in the adapter's frame
+constexpr uint32_t BUTTON_SIZE = 460, LABEL_SIZE = 84, PANEL_SIZE = 124, EDIT_SIZE = 104;
+constexpr uint32_t INK = 0x0cc0ff, PAPER = 0x0c0c0c, WHITE = 0xffffff;
+
+// Names of codes by device kind: its table and how many codes it names.
+struct names {
+    uint32_t table, count, help[5];
+};
+constexpr names KEYBOARD = {KB_NAMES, 256, {0x4e0739, 0x4e075a, 0x4e0781, 0x4e07a7, 0x4e07d0}};
+constexpr names JOYSTICK = {JOY_NAMES, JOY_HIGHEST + 1, {0x4e07dd, 0x4e07fe, 0x4e0826, 0x4e0850, 0x4e0875}};
+constexpr names MOUSE = {MOUSE_NAMES, 8, {0x4e0899, 0x4e08b7, 0x4e08df, 0x4e0909, 0x4e092e}};
+
+const names* names_of(uint32_t kind)
+{
+    return kind == 1 ? &KEYBOARD : kind == 4 ? &JOYSTICK : kind == 2 ? &MOUSE : nullptr;
+}
+
+// A code past the kind's table has no name of its own: it is shown as no key.
+uint32_t name_of(const names& n, uint32_t code) { return g_rd32(n.table + 4 * (code < n.count ? code : 0)); }
+
+void method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
+{
+    if (!w)
+        return;
+    const uint32_t a[2] = {w, value};
+    cb->call(cb->user, g_rd32(g_rd32(w + 52) + offset), a, 2);
+}
+
+uint32_t create(const rt_callbacks* cb, uint32_t size, uint32_t make, uint32_t parent, uint32_t id, uint32_t text,
+                uint32_t flags, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    const uint32_t memory = en_call(cb, F_ALLOC, {size});
+    if (!memory)
+        return 0;
+    const uint32_t a[9] = {memory, parent, id, text, flags, x, y, width, height};
+    return uint32_t(cb->call(cb->user, make, a, 9));
+}
+
+uint32_t text_button(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint32_t text, uint32_t flags, uint32_t x,
+                     uint32_t y, uint32_t width, uint32_t height)
+{
+    const uint32_t w = create(cb, BUTTON_SIZE, F_CREATE_BUTTON, parent, id, text, flags, x, y, width, height);
+    if (w)
+        en_call(cb, F_SET_COLORS, {w, INK, PAPER});
+    return w;
+}
+
+void nav_keys(const rt_callbacks* cb, uint32_t w, uint32_t a, uint32_t b)
+{
+    if (w)
+        en_call(cb, F_NAV_KEYS, {w, a, b, 0, 0});
+}
+
+void colours(const rt_callbacks* cb, uint32_t w, uint32_t a, uint32_t b, uint32_t c)
+{
+    method(cb, w, 176, a);
+    method(cb, w, 180, b);
+    method(cb, w, 184, c);
+}
+
+void links(const rt_callbacks* cb, uint32_t w, std::initializer_list<uint32_t> to)
+{
+    if (!w)
+        return;
+    uint32_t a[7] = {w};
+    int n = 1;
+    for (uint32_t x : to)
+        a[n++] = x;
+    cb->call(cb->user, F_NAV_LINKS, a, n);
+}
+
+uint32_t word(uint32_t a) { return g_rd32(a); }
+uint32_t kb_row(uint32_t k) { return word(KB_ROWS + ROW_SIZE * k + R_BUTTON); }
+uint32_t joy_row(uint32_t k) { return word(JOY_ROWS + ROW_SIZE * k + R_BUTTON); }
+
+void make_row(const rt_callbacks* cb, uint32_t parent, uint32_t column, uint32_t k)
+{
+    const uint32_t row = (column ? JOY_ROWS : KB_ROWS) + ROW_SIZE * k, id = (column ? 200 : 180) + k;
+    const uint8_t action = g_rd8(ACTIONS + 8 * k + 4);
+    const uint32_t w =
+        text_button(cb, parent, id, column ? 0x4e071d : 0x4e071c, 1, column ? 484 : 16, 77 + 22 * k, 140, 20);
+    const uint32_t bound = en_call(cb, column ? F_JOY_BOUND : F_KB_BOUND, {action});
+    const uint8_t code = uint8_t(column ? (bound <= JOY_HIGHEST ? bound : 0) : bound);
+    if (w) {
+        en_call(cb, F_SET_LABEL, {w, name_of(column ? JOYSTICK : KEYBOARD, code)});
+        method(cb, w, F_CLICK_HANDLER, column ? H_REBIND_RIGHT : H_REBIND_LEFT);
+    }
+    g_wr32(row + R_BUTTON, w);
+    g_wr32(row + R_KIND, column ? 2 : 1);
+    g_wr32(row + R_ID, id);
+    g_wr8(row + R_ACTION, action);
+    g_wr8(row + R_CODE, code);
+    nav_keys(cb, w, 183, 182);
+    if (w)
+        en_call(cb, F_SHOW, {w, 5});
+}
+
+void screen_links(const rt_callbacks* cb)
+{
+    const uint32_t kb = word(KB_BUTTON), joy = word(JOY_BUTTON), accept = word(BOTTOM_BUTTONS),
+                   cancel = word(BOTTOM_BUTTONS + 4), kb_def = word(BOTTOM_BUTTONS + 8),
+                   joy_def = word(BOTTOM_BUTTONS + 12);
+    links(cb, kb, {kb_def, kb_row(0), joy, joy, joy_def, kb_row(0)});
+    links(cb, joy, {joy_def, joy_row(0), kb, kb, kb_row(0), joy_row(0)});
+    for (uint32_t k = 0; k < ROWS; k++) {
+        links(cb, kb_row(k),
+              {k ? kb_row(k - 1) : kb, k + 1 < ROWS ? kb_row(k + 1) : kb_def, joy_row(k), joy_row(k), kb, joy});
+        links(cb, joy_row(k),
+              {k ? joy_row(k - 1) : joy, k + 1 < ROWS ? joy_row(k + 1) : joy_def, kb_row(k), kb_row(k), joy, kb_def});
+    }
+    links(cb, kb_def, {kb_row(15), kb, joy_def, accept, joy_row(0), accept});
+    links(cb, accept, {kb_row(15), kb, kb_def, cancel, kb_def, cancel});
+    links(cb, cancel, {joy_row(15), joy, accept, joy_def, accept, joy_def});
+    links(cb, joy_def, {joy_row(15), joy, cancel, kb_def, cancel, kb});
+}
+
+} // namespace
+
+uint32_t mt2_icfg_create_widgets(const rt_callbacks* cb)
+{
+    const uint32_t parent = en_call(cb, F_MAIN_WINDOW);
+    const uint32_t path = en_call(cb, F_BUILD_PATH, {cb->frame + PATH, T_BACKGROUND, 1});
+    en_call(cb, F_LOAD_PICTURE, {BACKGROUND, path, 0, 0});
+    en_call(cb, F_BLIT, {BACKGROUND, 0});
+    en_call(cb, F_PRESENT, {0, 0});
+
+    const uint32_t kb = text_button(cb, parent, 111, 0x4e0716, 3, 19, 47, 135, 23);
+    if (kb)
+        en_call(cb, F_SET_KEYS, {kb, 180, 181, 0});
+    const uint32_t joy = text_button(cb, parent, 112, 0x4e0717, 3, 486, 47, 135, 23);
+    if (joy) {
+        en_call(cb, F_SET_KEYS, {joy, 176, 177, 0});
+        en_call(cb, F_SET_KEYS_ALT, {joy, 213, 0, 0});
+    }
+    g_wr32(KB_BUTTON, kb);
+    g_wr32(JOY_BUTTON, joy);
+    const struct {
+        uint32_t id, x, key_a, key_b;
+    } bottom[4] = {{150, 172, 202, 199}, {151, 328, 120, 119}, {152, 16, 179, 178}, {153, 484, 175, 174}};
+    for (uint32_t i = 0; i < 4; i++) {
+        const uint32_t w = text_button(cb, parent, bottom[i].id, 0x4e0718 + i, 1, bottom[i].x, 449, 140, 23);
+        nav_keys(cb, w, bottom[i].key_a, bottom[i].key_b);
+        g_wr32(BOTTOM_BUTTONS + 4 * i, w);
+    }
+
+    const uint32_t kinds[3] = {1, 4, 2};
+    for (uint32_t i = 0; i < 3; i++) {
+        const uint32_t record = DEVICE_RECORDS + 4 * i;
+        g_wr16(record, 0);
+        g_wr8(record + 2, 0);
+        g_wr8(record + 3, en_call(cb, F_DEVICE_TYPE, {kinds[i]}) == 2 ? 8 : 0);
+    }
+    g_wr32(DLG + D_OPEN, 0);
+
+    for (uint32_t k = 0; k < ROWS; k++) {
+        make_row(cb, parent, 0, k);
+        make_row(cb, parent, 1, k);
+    }
+
+    en_call(cb, F_DEVICE_LEFT);
+    en_call(cb, F_DEVICE_RIGHT);
+    const uint32_t handlers[6] = {H_DEVICE_BUTTON, H_TOGGLE_RIGHT, H_ACCEPT, H_CANCEL, H_DEFAULTS_LEFT, H_DEFAULTS_RIGHT};
+    const uint32_t six[6] = {KB_BUTTON, JOY_BUTTON, BOTTOM_BUTTONS, BOTTOM_BUTTONS + 4, BOTTOM_BUTTONS + 8,
+                             BOTTOM_BUTTONS + 12};
+    for (uint32_t i = 0; i < 6; i++)
+        method(cb, word(six[i]), F_CLICK_HANDLER, handlers[i]);
+    screen_links(cb);
+    en_call(cb, F_PUMP);
+    if (word(BOTTOM_BUTTONS))
+        en_call(cb, F_FOCUS, {word(BOTTOM_BUTTONS)});
+    en_call(cb, F_MARK_LEFT, {0, 0});
+    en_call(cb, F_MARK_RIGHT, {0, 0});
+    for (uint32_t at : six)
+        if (word(at))
+            en_call(cb, F_SHOW, {word(at), 5});
+    return 0;
+}
+
+uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
+{
+    if (k >= ROWS)
+        return 0;
+    const uint32_t parent = en_call(cb, F_MAIN_WINDOW);
+    const uint32_t path = en_call(cb, F_BUILD_PATH, {cb->frame + PATH, T_DLG_PICTURE, 1});
+    en_call(cb, F_LOAD_PICTURE, {DLG_PICTURE, path, 0, 0});
+    en_call(cb, F_BLIT, {DLG_PICTURE, 160, 77});
+    en_call(cb, F_INVALIDATE_WINDOW_SLOT, {0, 0, 1});
+    en_call(cb, F_PUMP);
+
+    const uint32_t ok = text_button(cb, parent, 300, 0x4e0734, 1, 172, 393, 140, 23);
+    nav_keys(cb, ok, 206, 205);
+    const uint32_t cancel = text_button(cb, parent, 301, 0x4e0735, 1, 328, 393, 140, 23);
+    nav_keys(cb, cancel, 120, 119);
+    const uint32_t name = create(cb, LABEL_SIZE, F_CREATE_LABEL, parent, 302, 0x4e0736, 11, 327, 193, 132, 22);
+    const uint32_t current = create(cb, LABEL_SIZE, F_CREATE_LABEL, parent, 303, 0x4e0737, 11, 327, 218, 132, 22);
+    for (uint32_t w : {name, current}) {
+        colours(cb, w, WHITE, 0, 0);
+        method(cb, w, F_FLAG_METHOD, 1);
+    }
+    const uint32_t help = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 304, 0, 0x200000, 180, 96, 278, 90);
+    const uint32_t status = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 305, 0, 0x200000, 174, 300, 290, 82);
+    colours(cb, help, WHITE, 0, 0);
+    colours(cb, status, WHITE, 0, 0);
+    const uint32_t key = create(cb, EDIT_SIZE, F_CREATE_EDIT, parent, 306, 0x4e0738, 2048, 326, 264, 132, 22);
+    colours(cb, key, 0, WHITE, WHITE);
+    const uint32_t widgets[DLG_WIDGETS] = {ok, cancel, name, current, help, status, key};
+    for (uint32_t i = 0; i < DLG_WIDGETS; i++)
+        g_wr32(DLG_OK + 4 * i, widgets[i]);
+    links(cb, key, {0, 0, 0, 0, cancel, ok});
+    links(cb, ok, {key, key, cancel, cancel, key, cancel});
+    links(cb, cancel, {key, key, ok, ok, ok, key});
+    method(cb, ok, F_CLICK_HANDLER, H_DLG_OK);
+    method(cb, cancel, F_CLICK_HANDLER, H_DLG_CANCEL);
+
+    const uint32_t code = en_call(cb, F_CODE_FOR_KIND, {kind, g_rd8(ACTIONS + 8 * k + 4)});
+    for (uint32_t off : {D_OPENING, D_CANDIDATE, D_SHOWN, D_RESULT})
+        g_wr8(DLG + off, uint8_t(code));
+    if (name)
+        en_call(cb, F_SET_LABEL, {name, g_rd32(ACTIONS + 8 * k)});
+    if (const names* n = names_of(kind)) {
+        if (help) {
+            en_call(cb, F_LIST_CLEAR, {help});
+            for (uint32_t line : n->help)
+                en_call(cb, F_LIST_ADD, {help, line});
+        }
+        for (uint32_t w : {current, key})
+            if (w)
+                en_call(cb, F_SET_LABEL, {w, name_of(*n, uint8_t(code))});
+    }
+    if (status)
+        en_call(cb, F_LIST_CLEAR, {status});
+    en_call(cb, F_MARK_LEFT, {k, 1});
+    for (uint32_t w : {ok, cancel, name, current, key, status, help})
+        if (w)
+            en_call(cb, F_SHOW, {w, 5});
+    if (key)
+        en_call(cb, F_FOCUS, {key});
+    return 0;
+}

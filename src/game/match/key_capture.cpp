@@ -1,0 +1,176 @@
+#include "game/engine/calls.h"
+#include "game/match/input_config.h"
+
+#include <string_view>
+
+using namespace icfg;
+
+namespace {
+
+constexpr uint32_t LINE = 0, LINE_SIZE = 256; // in the adapter's frame
+constexpr uint32_t ESCAPE = 1, TAB = 15, ENTER = 28, F1 = 59, F2 = 60, UP = 200, LEFT = 203, RIGHT = 205, DOWN = 208;
+
+uint8_t state(uint32_t off) { return g_rd8(DLG + off); }
+
+void play(const rt_callbacks* cb, uint32_t sound, uint32_t counter) { mt2_icfg_play(cb, sound, counter); }
+
+void accept(const rt_callbacks* cb) { play(cb, SOUND_ACCEPT, ACCEPT_COUNTER); }
+
+void click(const rt_callbacks* cb, uint32_t button)
+{
+    if (g_rd32(button))
+        en_call(cb, F_CLICK, {g_rd32(button), 0});
+}
+
+// The status list shows b under its head a once, however often a key is refused.
+void refuse(const rt_callbacks* cb, uint32_t a, uint32_t b)
+{
+    play(cb, SOUND_REFUSE, REFUSE_COUNTER);
+    g_wr8(DLG + D_CANDIDATE, 0);
+    const uint32_t list = g_rd32(DLG_STATUS), line = cb->frame + LINE;
+    g_wr8(line, 0);
+    en_call(cb, F_LIST_LINE, {list, 0, line});
+    char got[LINE_SIZE], want[LINE_SIZE];
+    g_strget(line, got, sizeof got);
+    g_strget(a, want, sizeof want);
+    if (std::string_view(got) != want) {
+        en_call(cb, F_LIST_CLEAR, {list});
+        en_call(cb, F_LIST_ADD, {list, b});
+    }
+}
+
+// The candidate, once it differs from the shown code, is shown and made the result.
+bool show_candidate(const rt_callbacks* cb, uint32_t names)
+{
+    const uint8_t candidate = state(D_CANDIDATE);
+    if (candidate == state(D_SHOWN))
+        return false;
+    if (g_rd32(DLG_KEY))
+        en_call(cb, F_SET_LABEL, {g_rd32(DLG_KEY), g_rd32(names + 4 * candidate)});
+    g_wr8(DLG + D_SHOWN, candidate);
+    g_wr8(DLG + D_RESULT, candidate);
+    return true;
+}
+
+bool joy_present(uint32_t c) { return c <= JOY_HIGHEST && g_rd8(JOY_TABLE + c) != 0; }
+
+// Code 0 is always present, so the step ends; the count bounds a damaged table.
+uint8_t joy_step(uint8_t c, int by)
+{
+    for (uint32_t i = 0; i <= JOY_HIGHEST; i++) {
+        c = by > 0 ? (c >= JOY_HIGHEST ? 0 : uint8_t(c + 1)) : (c == 0 ? uint8_t(JOY_HIGHEST) : uint8_t(c - 1));
+        if (joy_present(c))
+            break;
+    }
+    return c;
+}
+
+} // namespace
+
+void mt2_icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter)
+{
+    const uint32_t bank = g_rd32(SOUND_BANK);
+    if (!bank)
+        return;
+    const uint32_t methods = g_rd32(bank + 28);
+    const uint32_t n = g_rd32(counter);
+    en_call(cb, g_rd32(methods), {bank, sound, 0, 0, 99, n, 0});
+    g_wr32(counter, n + 1);
+    en_call(cb, F_SOUND_UPDATE, {bank});
+    en_call(cb, g_rd32(methods + 4), {bank});
+}
+
+uint32_t mt2_icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)
+{
+    if (k >= ROWS)
+        return 0;
+    en_call(cb, F_INPUT_POLL);
+    const uint32_t ch = en_call(cb, F_FIRST_KEY);
+    const uint32_t count = g_rd32(DLG + D_COUNT);
+    if (ch != 0 && ch != state(D_SHOWN)) {
+        if (ch < 256 && g_rd8(KEY_TABLE + ch)) {
+            if (ch == ENTER && count > 0) {
+                click(cb, DLG_OK);
+            } else {
+                accept(cb);
+                g_wr8(DLG + D_CANDIDATE, uint8_t(ch));
+                g_wr32(DLG + D_COUNT, count + 1);
+            }
+        } else if (ch == F1) {
+            accept(cb);
+            g_wr8(DLG + D_CANDIDATE, 0);
+            g_wr32(DLG + D_COUNT, count + 1);
+        } else if (ch == F2) {
+            accept(cb);
+            g_wr32(DLG + D_COUNT, count + 1);
+            const uint32_t action = g_rd8(KB_ROWS + ROW_SIZE * k + R_ACTION);
+            g_wr8(DLG + D_CANDIDATE, uint8_t(en_call(cb, F_KB_DEFAULT, {action})));
+        } else if (ch == ESCAPE) {
+            click(cb, DLG_CANCEL);
+        } else {
+            refuse(cb, T_KB_REFUSE_HEAD, T_KB_REFUSE);
+        }
+    }
+    if (ch == state(D_SHOWN) && ch == ENTER && count > 0)
+        click(cb, DLG_OK);
+    if (show_candidate(cb, KB_NAMES) && state(D_CANDIDATE) != 0)
+        mt_inputcfg_mark_left(cb, k, 1);
+    return 0;
+}
+
+uint32_t mt2_icfg_read_dev4(const rt_callbacks* cb, uint32_t k)
+{
+    if (k >= ROWS)
+        return 0;
+    en_call(cb, F_INPUT_POLL);
+    const uint32_t key = en_call(cb, F_FIRST_KEY);
+    const uint32_t c = en_call(cb, F_PAD_LAST);
+    const uint8_t shown = state(D_SHOWN);
+    switch (key) {
+    case 0:
+        if (c != 0 && c != shown) {
+            if (joy_present(c)) {
+                accept(cb);
+                g_wr8(DLG + D_CANDIDATE, uint8_t(c));
+            } else {
+                refuse(cb, T_JOY_REFUSE_HEAD, T_JOY_REFUSE);
+            }
+        }
+        break;
+    case ESCAPE:
+        click(cb, DLG_CANCEL);
+        break;
+    case ENTER:
+        click(cb, DLG_OK);
+        break;
+    case TAB:
+    case RIGHT:
+    case DOWN:
+    case UP:
+    case LEFT:
+        accept(cb);
+        g_wr8(DLG + D_CANDIDATE, joy_step(state(D_CANDIDATE), key == UP || key == LEFT ? -1 : 1));
+        break;
+    case F1:
+        if (shown != 0) {
+            accept(cb);
+            g_wr8(DLG + D_CANDIDATE, 0);
+        }
+        break;
+    case F2: {
+        const uint32_t d = en_call(cb, F_JOY_DEFAULT, {g_rd8(JOY_ROWS + ROW_SIZE * k + R_ACTION)});
+        // A default past the inputs there are names for is left alone.
+        if (d != shown && d <= JOY_HIGHEST) {
+            accept(cb);
+            g_wr8(DLG + D_CANDIDATE, uint8_t(d));
+        }
+        break;
+    }
+    default:
+        play(cb, SOUND_REFUSE, REFUSE_COUNTER);
+        break;
+    }
+    if (show_candidate(cb, JOY_NAMES))
+        mt_inputcfg_mark_right(cb, k, 1);
+    return 0;
+}

@@ -1,0 +1,412 @@
+#include "game/match/save_screens.h"
+
+#include "game/engine/calls.h"
+
+#include <cstring>
+#include <string>
+
+using namespace save;
+
+namespace {
+
+// The adapter's frame: the key object, a size word, a value name, a record and texts.
+constexpr uint32_t KEY = 0, SIZE = 16, VALUE_NAME = 32, VALUE_NAME_ROOM = 64, RECORD = 128, TEXT = 512,
+                   NAME = 768;
+constexpr uint32_t VALUE_NAME_MAX = 7; // the game's value names fit 8 bytes
+constexpr uint32_t ENTER = 28, ESCAPE = 1, CANCEL = 2;
+
+uint32_t st(uint32_t off) { return g_rd32(STATE + off); }
+
+std::string text(uint32_t a, size_t max = 256)
+{
+    std::string s(max, '\0');
+    g_strget(a, s.data(), max);
+    s.resize(strlen(s.c_str()));
+    return s;
+}
+
+uint32_t message_box(const rt_callbacks* cb, uint32_t text_at, uint32_t caption, uint32_t style)
+{
+    return en_call(cb, F_MESSAGE_BOX_SLOT, {en_call(cb, F_MAIN_WINDOW), text_at, caption, style});
+}
+
+uint32_t open_key(const rt_callbacks* cb)
+{
+    const uint32_t key = cb->frame + KEY;
+    en_call(cb, F_REG_SET_PATH, {key, 0});
+    return en_call(cb, F_REG_OPEN, {key, 0x80000002, 0}) == 0 ? key : 0;
+}
+
+// The slot's value name, formatted in room to spare and cut to what the game's names hold.
+uint32_t value_name(const rt_callbacks* cb, uint32_t format)
+{
+    const uint32_t at = cb->frame + VALUE_NAME;
+    g_fill(at, 0, VALUE_NAME_ROOM);
+    char f[32];
+    g_strget(format, f, sizeof f);
+    // Only a format with one number and nothing else to fill is handed on.
+    std::string fs = f;
+    if (fs.find('%') != std::string::npos && fs.find('%') == fs.rfind('%') && fs.find("%s") == std::string::npos)
+        en_call(cb, F_SPRINTF, {at, format, st(S_SLOT)});
+    g_wr8(at + VALUE_NAME_MAX, 0);
+    return at;
+}
+
+// Reads one record; false for a missing or short value. The name always ends in the record.
+bool read_record(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t record)
+{
+    g_fill(record, 0, RECORD_SIZE);
+    g_wr32(cb->frame + SIZE, RECORD_SIZE);
+    if (en_call(cb, F_REG_READ_DATA, {key, name, record, cb->frame + SIZE}) != 0 ||
+        g_rd32(cb->frame + SIZE) < RECORD_SIZE)
+        return false;
+    g_wr8(record + NAME_SIZE - 1, 0);
+    return true;
+}
+
+bool record_sound(uint32_t record)
+{
+    const int32_t car = int32_t(g_rd32(record + R_CAR)), event = int32_t(g_rd32(record + R_EVENT));
+    return car >= 0 && car <= LAST_CAR && event >= FIRST_EVENT && event <= LAST_EVENT;
+}
+
+uint32_t slot_button(uint32_t n) { return st(S_SLOTS + 4 * n); }
+
+void method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
+{
+    en_call(cb, g_rd32(g_rd32(w + 52) + offset), {w, value});
+}
+
+void panel_lines(const rt_callbacks* cb, const uint32_t (&lines)[2])
+{
+    const uint32_t panel = st(S_SAVE_PANEL);
+    if (!panel)
+        return;
+    en_call(cb, F_LIST_CLEAR, {panel});
+    for (uint32_t l : lines)
+        en_call(cb, F_LIST_ADD, {panel, l});
+}
+
+void enable_slots(const rt_callbacks* cb, uint32_t on)
+{
+    for (uint32_t k = 1; k <= 6; k++)
+        if (slot_button(k))
+            en_call(cb, F_ENABLE, {slot_button(k), on});
+}
+
+// One row per screen: save, then load.
+struct screen {
+    uint32_t first_text, stride, right_text, left_text, right_keys[2], left, right, panel, lines[2];
+    uint32_t right_handler, left_handler, slot_handlers[6];
+};
+constexpr screen SCREENS[2] = {
+    {0x4e1d9e, 7, 0x4e1dc8, 0x4e1dc9, {116, 114}, 28, 32, 24, {0x4e1dca, 0x4e1df0}, 0x46ec54, 0x46ec80,
+     {0x46da2c, 0x46dd2c, 0x46e034, 0x46e33c, 0x46e644, 0x46e94c}},
+    {0x4e2101, 12, 0x4e2149, 0x4e214a, {120, 119}, 40, 44, 36, {0x4e214b, 0x4e2176}, 0x46f620, 0x46f644,
+     {0x46f51c, 0x46f544, 0x46f570, 0x46f59c, 0x46f5c8, 0x46f5f4}},
+};
+constexpr uint32_t BUTTON_SIZE = 460, PANEL_SIZE = 124, COLOURS[2] = {0x0cc0ff, 0x0c0c0c};
+
+// A widget the game failed to make has no methods to call: that stops the program.
+void widget_method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
+{
+    if (!w)
+        rt_stop("mt2_save: widget method on a missing widget, offset", offset);
+    method(cb, w, offset, value);
+}
+
+uint32_t text_button(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint32_t text_at, uint32_t x, uint32_t y,
+                     uint32_t width, uint32_t height, uint32_t key_a, uint32_t key_b)
+{
+    const uint32_t memory = en_call(cb, F_ALLOC, {BUTTON_SIZE});
+    const uint32_t w =
+        memory ? en_call(cb, F_CREATE_BUTTON, {memory, parent, id, text_at, 1, x, y, width, height}) : 0;
+    if (w) {
+        en_call(cb, F_SET_COLORS, {w, COLOURS[0], COLOURS[1]});
+        en_call(cb, F_NAV_KEYS, {w, key_a, key_b, 0, 0});
+    }
+    return w;
+}
+
+void links(const rt_callbacks* cb, uint32_t w, std::initializer_list<uint32_t> to)
+{
+    uint32_t a[7] = {w};
+    int n = 1;
+    for (uint32_t x : to)
+        a[n++] = x;
+    if (w)
+        cb->call(cb->user, F_NAV_LINKS, a, n);
+}
+
+// The screen loop: until the control action ends it or a button handler set done.
+void run_loop(const rt_callbacks* cb, bool load)
+{
+    for (;;) {
+        en_call(cb, F_INPUT_POLL);
+        if (st(S_DONE))
+            return;
+        if (uint8_t(en_call(cb, F_INPUT_CHECK, {20, 0}))) {
+            g_wr32(STATE + S_DONE, 1);
+            if (load)
+                g_wr32(STATE + S_LOADED, 0);
+            return;
+        }
+        if (load && uint8_t(en_call(cb, F_INPUT_CHECK, {21, 0}))) {
+            g_wr32(STATE + S_DONE, 1);
+            g_wr32(STATE + S_LOADED, uint32_t(-1));
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void save::escape_amp(const char* in, char* out, size_t capacity)
+{
+    if (capacity == 0)
+        return;
+    size_t o = 0;
+    for (const char* p = in; *p; p++) {
+        const size_t need = *p == '&' ? 2 : 1;
+        if (o + need > capacity - 1)
+            break;
+        out[o++] = *p;
+        if (*p == '&')
+            out[o++] = '&';
+    }
+    out[o] = 0;
+}
+
+uint32_t mt2_save_labels(const rt_callbacks* cb, int load)
+{
+    const uint32_t key = open_key(cb);
+    if (key) {
+        const uint32_t record = cb->frame + RECORD;
+        for (uint32_t k = 0; k < 6; k++) {
+            const uint32_t name = (load ? T_LOAD_NAMES : T_SAVE_NAMES) + NAME_STRIDE * k;
+            const uint32_t w = slot_button(k + 1);
+            const bool read = read_record(cb, key, name, record);
+            if (!w)
+                continue;
+            en_call(cb, F_SET_LABEL, {w, read ? record : name + EMPTY_AFTER_NAME});
+            if (load) {
+                en_call(cb, F_ENABLE, {w, read ? 1u : 0u});
+                en_call(cb, F_INVALIDATE, {w, 0, 0});
+            }
+        }
+    }
+    en_call(cb, F_REG_FLUSH, {cb->frame + KEY});
+    return 0;
+}
+
+uint32_t mt2_save_record_write(const rt_callbacks* cb, uint32_t name)
+{
+    const uint32_t key = cb->frame + KEY;
+    en_call(cb, F_REG_SET_PATH, {key, 0});
+    if (!name)
+        return 0;
+    const std::string typed = text(name, NAME_SIZE);
+    if (typed == text(T_EMPTY_NAME)) {
+        message_box(cb, T_EMPTY_TEXT, T_EMPTY_CAPTION, 48);
+        return 0;
+    }
+    const uint32_t record = cb->frame + RECORD;
+    g_fill(record, 0, RECORD_SIZE);
+    g_strput(record, typed.c_str(), typed.size() + 1);
+    g_wr32(record + R_CAR, uint32_t(int32_t(int8_t(g_rd8(SETUP + 5)))));
+    g_wr32(record + R_EVENT, uint32_t(int32_t(int8_t(g_rd8(SETUP + 31)))));
+    g_wr32(record + R_B23, g_rd8(SETUP + 23));
+    for (uint32_t i = 0; i < CAR_BYTES; i++)
+        g_wr8(record + R_CAR_BYTES + i, g_rd8(HUMAN_CAR + CAR_OFFSET + i));
+    const uint32_t value = value_name(cb, T_WRITE_FORMAT);
+    if (en_call(cb, F_REG_OPEN, {key, 0x80000002, 0}) != 0) {
+        en_call(cb, F_REG_FLUSH, {key});
+        return 0;
+    }
+    const bool written = en_call(cb, F_REG_WRITE_DATA, {key, value, record, RECORD_SIZE}) == 0;
+    en_call(cb, F_REG_FLUSH, {key});
+    return written ? 1 : 0;
+}
+
+uint32_t mt2_save_record_load(const rt_callbacks* cb)
+{
+    const uint32_t value = value_name(cb, T_READ_FORMAT);
+    const uint32_t key = open_key(cb);
+    if (!key) {
+        en_call(cb, F_REG_FLUSH, {cb->frame + KEY});
+        return 0;
+    }
+    const uint32_t record = cb->frame + RECORD;
+    // A record with a car or event out of range is refused like a missing one.
+    if (!read_record(cb, key, value, record) || text(record) == text(T_NOT_SAVED) || !record_sound(record)) {
+        g_wr32(STATE + S_LOADED, 0);
+    } else {
+        g_wr16(SETUP, 257);
+        g_wr8(SETUP + 5, g_rd8(record + R_CAR));
+        g_wr8(SETUP + 31, g_rd8(record + R_EVENT));
+        const uint32_t opponents = en_call(cb, F_OPPONENTS, {SETUP, g_rd8(SETUP + 31)});
+        g_wr8(SETUP + 2, uint8_t(opponents - g_rd8(SETUP + 1)));
+        const uint32_t b23 = g_rd32(record + R_B23);
+        g_wr8(SETUP + 23, uint8_t(b23 > 6 ? 6 : b23));
+        for (uint32_t i = 0; i < CAR_BYTES; i++)
+            g_wr8(HUMAN_CAR + CAR_OFFSET + i, g_rd8(record + R_CAR_BYTES + i));
+        if (g_rd8(SETUP + 40) == 0 && int8_t(g_rd8(SETUP + 31)) > 4)
+            message_box(cb, T_LATE_TEXT, T_LATE_CAPTION, 48);
+        g_wr32(STATE + S_LOADED, 1);
+    }
+    en_call(cb, F_REG_FLUSH, {key});
+    return 0;
+}
+
+uint32_t mt2_save_slot(const rt_callbacks* cb, uint32_t n)
+{
+    if (n < 1 || n > 6)
+        return 0;
+    const uint32_t d = SLOT_TEXT_STRIDE * (n - 1), button = slot_button(n), buffer = cb->frame + TEXT;
+    g_fill(buffer, 0, NAME_SIZE);
+    if (button)
+        en_call(cb, F_GET_TEXT, {button, buffer, NAME_SIZE});
+    g_wr8(buffer + NAME_SIZE - 1, 0);
+    if (text(buffer) != text(T_SLOT_EMPTY + d) &&
+        message_box(cb, T_ASK_TEXT + d, T_ASK_CAPTION + d, n == 2 ? 33 : 1) == CANCEL) {
+        message_box(cb, T_KEPT_TEXT + d, T_KEPT_CAPTION + d, 48);
+        en_call(cb, F_INPUT_POLL);
+        en_call(cb, F_INPUT_RESET);
+        if (button)
+            en_call(cb, F_FOCUS, {button});
+        return 0;
+    }
+    if (st(S_EDITING))
+        return 0;
+    panel_lines(cb, T_EDIT_LINES);
+    enable_slots(cb, 0);
+    if (button)
+        en_call(cb, F_SHOW, {button, 0});
+    const uint32_t memory = en_call(cb, F_ALLOC, {104});
+    const uint32_t field = memory ? en_call(cb, F_CREATE_EDIT, {memory, en_call(cb, F_MAIN_WINDOW), 120, T_FIELD + d,
+                                                                 0, 120, 146 + 47 * (n - 1), 400, 25})
+                                  : 0;
+    g_wr32(STATE + S_FIELD, field);
+    if (field) {
+        method(cb, field, 176, 0xffffff);
+        method(cb, field, 180, 0);
+        method(cb, field, 184, 0);
+        en_call(cb, F_SHOW, {field, 5});
+        en_call(cb, F_INVALIDATE, {field, 0, 0});
+        en_call(cb, F_FOCUS, {field});
+    }
+    en_call(cb, F_PUMP);
+    g_wr32(STATE + S_SLOT, n);
+    g_wr32(STATE + S_EDITING, 1);
+    uint32_t key;
+    while ((key = en_call(cb, F_FIRST_KEY)) != ENTER && key != ESCAPE) {
+        if (field && !en_call(cb, F_HAS_FOCUS, {field}))
+            en_call(cb, F_FOCUS, {field});
+        en_call(cb, F_INPUT_POLL);
+    }
+    g_wr32(STATE + S_EDITING, 0);
+    if (key == ENTER) {
+        g_fill(buffer, 0, NAME_SIZE);
+        if (field)
+            en_call(cb, F_GET_TEXT, {field, buffer, NAME_SIZE});
+        g_wr8(buffer + NAME_SIZE - 1, 0);
+        char escaped[NAME_SIZE];
+        escape_amp(text(buffer, NAME_SIZE).c_str(), escaped, sizeof escaped);
+        const uint32_t name = cb->frame + NAME;
+        g_strput(name, escaped, strlen(escaped) + 1);
+        // The slot shows the new name only once its record is stored.
+        if (mt2_save_record_write(cb, name) && button)
+            en_call(cb, F_SET_LABEL, {button, name});
+    }
+    if (field)
+        method(cb, field, 0, 2);
+    if (button) {
+        en_call(cb, F_SHOW, {button, 5});
+        en_call(cb, F_INVALIDATE, {button, 0, 0});
+        en_call(cb, F_FOCUS, {button});
+    }
+    panel_lines(cb, T_DONE_LINES);
+    enable_slots(cb, 1);
+    en_call(cb, F_PUMP);
+    en_call(cb, F_INPUT_POLL);
+    en_call(cb, F_INPUT_RESET);
+    return 0;
+}
+
+uint32_t mt2_save_widgets(const rt_callbacks* cb, int load)
+{
+    const screen& sc = SCREENS[load ? 1 : 0];
+    const uint32_t parent = en_call(cb, F_MAIN_WINDOW);
+    for (uint32_t k = 1; k <= 6; k++)
+        g_wr32(STATE + S_SLOTS + 4 * k, text_button(cb, parent, 120 + k, sc.first_text + (k - 1) * sc.stride, 120,
+                                                    146 + 47 * (k - 1), 400, 25, 212, 211));
+    mt2_save_labels(cb, load);
+    const uint32_t right = text_button(cb, parent, 183, sc.right_text, 380, 435, 140, 23, sc.right_keys[0],
+                                       sc.right_keys[1]);
+    const uint32_t left = text_button(cb, parent, 184, sc.left_text, 120, 435, 140, 23, 118, 117);
+    g_wr32(STATE + sc.right, right);
+    g_wr32(STATE + sc.left, left);
+    const uint32_t memory = en_call(cb, F_ALLOC, {PANEL_SIZE});
+    const uint32_t panel = memory ? en_call(cb, F_CREATE_PANEL, {memory, parent, 185, 0, 256, 120, 63, 400, 47}) : 0;
+    g_wr32(STATE + sc.panel, panel);
+    widget_method(cb, panel, 176, 0xffffff);
+    widget_method(cb, panel, 180, 0);
+    widget_method(cb, panel, 184, 0);
+    en_call(cb, F_LIST_CLEAR, {panel});
+    for (uint32_t l : sc.lines)
+        en_call(cb, F_LIST_ADD, {panel, l});
+    widget_method(cb, right, 224, sc.right_handler);
+    widget_method(cb, left, 224, sc.left_handler);
+    for (uint32_t k = 1; k <= 6; k++)
+        widget_method(cb, slot_button(k), 224, sc.slot_handlers[k - 1]);
+    links(cb, slot_button(1), {left, slot_button(2), 0, 0, right, slot_button(2)});
+    for (uint32_t k = 2; k <= 5; k++)
+        links(cb, slot_button(k),
+              {slot_button(k - 1), slot_button(k + 1), 0, 0, slot_button(k - 1), slot_button(k + 1)});
+    links(cb, slot_button(6), {slot_button(5), left, 0, 0, slot_button(5), left});
+    links(cb, left, {slot_button(6), slot_button(1), right, right, slot_button(6), right});
+    links(cb, right, {slot_button(6), slot_button(1), left, left, left, slot_button(1)});
+    for (uint32_t k = 1; k <= 6; k++)
+        en_call(cb, F_SHOW, {slot_button(k), 5});
+    for (uint32_t w : {right, left, panel})
+        en_call(cb, F_SHOW, {w, 5});
+    en_call(cb, F_FOCUS, {right});
+    return 0;
+}
+
+uint32_t mt2_save_destroy(const rt_callbacks* cb, int load)
+{
+    const screen& sc = SCREENS[load ? 1 : 0];
+    for (uint32_t k = 1; k <= 6; k++)
+        if (slot_button(k))
+            method(cb, slot_button(k), 0, 2);
+    for (uint32_t off : {sc.panel, sc.left, sc.right})
+        if (st(off))
+            method(cb, st(off), 0, 2);
+    return 0;
+}
+
+uint32_t mt2_save_run(const rt_callbacks* cb)
+{
+    en_call(cb, F_REG_SET_PATH, {cb->frame + KEY, 0});
+    en_call(cb, F_INPUT_POLL);
+    en_call(cb, F_INPUT_RESET);
+    mt2_save_widgets(cb, 0);
+    g_wr32(STATE + S_DONE, 0);
+    run_loop(cb, false);
+    mt2_save_destroy(cb, 0);
+    return st(S_SAVE_RESULT);
+}
+
+uint32_t mt2_load_run(const rt_callbacks* cb)
+{
+    en_call(cb, F_REG_SET_PATH, {cb->frame + KEY, 0});
+    en_call(cb, F_INPUT_POLL);
+    en_call(cb, F_INPUT_RESET);
+    mt2_save_widgets(cb, 1);
+    g_wr32(STATE + S_DONE, 0);
+    g_wr32(STATE + S_SLOT, 0);
+    run_loop(cb, true);
+    mt2_save_destroy(cb, 1);
+    return st(S_LOADED);
+}

@@ -1,0 +1,52 @@
+#include "game/match/scene_operations.h"
+
+#include "game/shell/scenes.h"
+#include "host/runtime/guest_mem.h"
+
+#include <initializer_list>
+
+namespace {
+
+uint32_t call(const rt_callbacks* cb, uint32_t a, std::initializer_list<uint32_t> w)
+{
+    return uint32_t(cb->call(cb->user, a, w.begin(), int(w.size())));
+}
+
+} // namespace
+
+void pf8_00485480(const rt_callbacks* cb, uint32_t command)
+{
+    const uint32_t value = call(cb, pf8::SCENE_CHOICE_GET, {g_rd32(command + pf8::CMD_FROM)});
+    call(cb, pf8::SCENE_CHOICE_SET, {g_rd32(command + pf8::CMD_TO), value});
+}
+
+void pf8_004854c0(const rt_callbacks* cb, uint32_t entry, uint32_t ot)
+{
+    if (g_rd16(entry + pf8::TX_VISIBLE) == 0)
+        return;
+    const uint32_t print = g_rd8(entry + pf8::TX_CENTERED) ? pf8::FONT_PRINT_CENTERED : pf8::FONT_PRINT_XY;
+    call(cb, print,
+         {g_rd8(entry + pf8::TX_FONT), uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_X)))),
+          uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_Y)))), pf8::PEN, pf8::ITEMS, g_rd32(entry + pf8::TX_TEXT),
+          g_rd32(ot)});
+}
+
+uint32_t pf8_004858d0(const rt_callbacks*, uint32_t command)
+{
+    const uint32_t scene = g_rd32(command + CM_TARGET);
+    const int32_t items = int32_t(g_rd32(scene + SC_ITEM_COUNT));
+    // A Scene without items has no focus to move.
+    if (items == 0)
+        return 0;
+    const int32_t next = int32_t(g_rd32(scene + SC_SELECTION)) + 1;
+    g_wr32(scene + SC_SELECTION, uint32_t(next % items));
+    return uint32_t(next / items);
+}
+
+uint32_t pf8_004a5234(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    const uint32_t object = call(cb, pf8::WIDGET_BASE_CREATE, {a, b, c, d});
+    g_wr32(object + 52, pf8::WIDGET_CLASS);
+    g_fill(object + 84, 0, 40);
+    return object;
+}

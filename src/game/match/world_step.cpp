@@ -1,0 +1,653 @@
+#include "game/match/world_step.h"
+
+#include "game/cars/car.h"
+#include "host/gamelib/kx5math.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+using namespace world;
+
+// Record fields the world step reads beyond the car layout's blocks.
+constexpr uint32_t H_CTL_AIRBORNE = 165, H_CTL_SHORT_DELAY = 190, H_VIEW_STEP = 211, H_VIEW_DIRECT = 212,
+                   H_TOGGLE_A = 214, H_TOGGLE_B = 215, H_CYCLE = 226, H_CHASE_POS = 20;
+constexpr uint32_t A_NUMBER = 4, A_STATE = 1, A_RANK = 10, A_OUTSIDE = 12, A_STATE2_TICKS = 14, A_STATE_TIME = 16,
+                   A_STATE_LENGTH = 18, A_ENGINE_SOUND = 50, A_TURNING = 61, A_DEMO_BYTE = 2113,
+                   A_DEMO_WORD = 2138;
+constexpr uint32_t S_VARIANT = 4, S_DISPLAY = 5, S_BOSS = 38, S_RANK = 132, S_STATE2_LENGTH = 136,
+                   S_STATE3_LENGTH = 138, S_PACE = 140, S_PACE_BASE = 142, S_IN_PLAY = 156;
+constexpr uint32_t C_HIT = 2, C_HIT_TIMER = 6, C_SINCE_HIT = 16, C_SLOTS = 24, C_RECORDS = 628;
+constexpr uint32_t AUDIO_ALTERNATE_TRACK = 0x46fcc0;
+constexpr uint32_t BOSS_TYPE = 240;
+
+struct car_ref {
+    uint32_t at;
+    bool human;
+    uint32_t block(car_block b) const { return car_block_at(at, human, b); }
+    uint32_t motion(uint32_t k) const { return block(CAR_MOTION) + k; }
+    uint32_t stats(uint32_t k) const { return block(CAR_STATS) + k; }
+    uint32_t ctl(uint32_t k) const { return block(CAR_CONTROLS) + k; }
+    uint32_t contact(uint32_t k) const { return block(CAR_CONTACT) + k; }
+};
+
+struct world_run {
+    const world_env* e;
+    int32_t ticks = 0;
+
+    bool in(uint32_t a, uint32_t n) const { return a >= WORLD_MATCH_BLOCK && a - WORLD_MATCH_BLOCK + n <= WORLD_MATCH_BLOCK_SIZE; }
+    template <class T> T rd(uint32_t a) const
+    {
+        T v{};
+        if (in(a, sizeof(T)))
+            memcpy(&v, e->match + (a - WORLD_MATCH_BLOCK), sizeof(T));
+        return v;
+    }
+    template <class T> void wr(uint32_t a, T v) const
+    {
+        if (in(a, sizeof(T)))
+            memcpy(e->match + (a - WORLD_MATCH_BLOCK), &v, sizeof(T));
+    }
+    int32_t i32(uint32_t a) const { return rd<int32_t>(a); }
+    int16_t i16(uint32_t a) const { return rd<int16_t>(a); }
+    uint8_t u8(uint32_t a) const { return rd<uint8_t>(a); }
+
+    uint32_t call(int k, std::initializer_list<uint32_t> w = {}) const
+    {
+        return e->cb[k](e->user, w.begin(), int(w.size()), nullptr, 0);
+    }
+    uint32_t call_vec(int k, std::initializer_list<uint32_t> w, int32_t* vec, int vec_arg) const
+    {
+        return e->cb[k](e->user, w.begin(), int(w.size()), vec, vec_arg);
+    }
+
+    int32_t mode() const { return i32(MODE); }
+    bool demo() const { return u8(DEMO) != 0; }
+    int humans() const
+    {
+        const int n = i32(CAR_HUMAN_COUNT);
+        return n < 0 ? 0 : n > CAR_HUMANS_MAX ? CAR_HUMANS_MAX : n;
+    }
+    int ais() const
+    {
+        const int n = i32(CAR_AI_COUNT);
+        return n < 0 ? 0 : n > CAR_AIS_MAX ? CAR_AIS_MAX : n;
+    }
+    uint8_t event_type() const { return uint8_t(call(W_EVENT_TYPE)); }
+
+    uint32_t type_id(const car_ref& c) const { return rd<uint16_t>(c.at + car_type_at(c.human)); }
+    int32_t health(const car_ref& c) const { return i32(c.stats(car_stats::HEALTH)); }
+    uint32_t wreck(const car_ref& c) const { return c.ctl(0); }
+    int32_t pos(const car_ref& c, int k) const { return i32(c.motion(car_motion::POSITION) + 4 * uint32_t(k)); }
+    int32_t heading(const car_ref& c) const { return i32(c.motion(car_motion::BODY_ANGLES + 8)); }
+
+    void pose_copy(const car_ref& c, uint32_t object) const;
+    void radar(const car_ref& blip, const car_ref& viewer, int view) const;
+    // The damage display; true when the car has no health left.
+    bool damage(const car_ref& c, bool smoke) const;
+    void human_view_keys(const car_ref& c) const;
+    void human_destroyed(const car_ref& c, int i) const;
+    void speed_readout(const car_ref& c, int i) const;
+    void human(int i, uint32_t object) const;
+    void ai_states() const;
+    void demo_camera() const;
+    void ai(int j, uint32_t& sound) const;
+    void no_ai_left() const;
+    void contacts() const;
+    void pair_tables() const;
+    void sounds() const;
+    void run() const;
+};
+
+car_ref human_car(int i) { return {car_human_at(i), true}; }
+car_ref ai_car(int j) { return {car_ai_at(j), false}; }
+
+void world_run::pose_copy(const car_ref& c, uint32_t object) const
+{
+    uint8_t* s = static_cast<uint8_t*>(e->w_resolve(e->user, object, 244));
+    if (!s)
+        return;
+    for (int k = 0; k < 3; k++) {
+        const int16_t angle = int16_t(i32(c.motion(car_motion::BODY_ANGLES + 4 * uint32_t(k))));
+        memcpy(s + 224 + 2 * k, &angle, 2);
+        const int32_t p = pos(c, k);
+        memcpy(s + 232 + 4 * k, &p, 4);
+    }
+    call(W_COPY_WORDS, {object + 176, c.motion(car_motion::DISPLAY_MATRIX), 12});
+}
+
+void world_run::radar(const car_ref& blip, const car_ref& viewer, int view) const
+{
+    int32_t offset[3];
+    for (int k = 0; k < 3; k++)
+        offset[k] = int32_t(uint32_t(pos(blip, k)) - uint32_t(pos(viewer, k)));
+    // A blip far above or below flickers, shown about one frame in five.
+    if (std::abs(int64_t(offset[2])) >= 400 && call(W_RAND) % 5 != 0)
+        return;
+    call_vec(W_RADAR_BLIP, {type_id(blip), 0, uint32_t(heading(viewer)), uint32_t(view)}, offset, 1);
+}
+
+bool world_run::damage(const car_ref& c, bool smoke) const
+{
+    const int32_t h = health(c);
+    const int16_t base = i16(c.stats(car_stats::HEALTH_BASE));
+    // Without a health base there is no percentage: the display keeps its state.
+    if (base == 0)
+        return h < 1;
+    const int64_t pct = int64_t(int32_t(uint32_t(h) * 100u)) / base;
+    const uint32_t state_at = c.stats(S_DISPLAY);
+    const uint8_t state = u8(state_at);
+    const uint32_t id = type_id(c);
+    const uint32_t variant = u8(c.stats(S_VARIANT));
+    const uint32_t position = c.motion(car_motion::POSITION);
+    uint8_t want;
+    if (pct > 40)
+        want = 0;
+    else if (pct >= 13)
+        want = 1;
+    else if (pct >= 1)
+        want = 2;
+    else
+        return h < 1;
+    if (state == want)
+        return false;
+    call(W_CHOICE_STATE, {id, want, variant});
+    if (want == 0)
+        call(W_BODY_SHOW, {id});
+    if (smoke && state != 4)
+        call(W_SMOKE, {position});
+    wr<uint8_t>(state_at, want);
+    return false;
+}
+
+void world_run::human_view_keys(const car_ref& c) const
+{
+    if (i16(c.at + car_field::SLOT) != 0 || u8(c.at + H_CTL_AIRBORNE) != 0 || u8(wreck(c)) != 0)
+        return;
+    int32_t* latch = e->view_latch;
+    auto fire = [&](int k, std::initializer_list<uint32_t> w) {
+        if (*latch == 1) {
+            *latch = 0;
+            call(k, w);
+        }
+    };
+    const int8_t mode = int8_t(u8(c.at + car_field::VIEW_MODE));
+    const uint8_t step = u8(c.at + H_VIEW_STEP);
+    const uint8_t direct = u8(c.at + H_VIEW_DIRECT);
+    if (step == 2) {
+        const int8_t m = int8_t(mode + 1);
+        fire(W_SET_VIEW_MODE, {c.at, uint32_t(m > 4 ? 2 : m)});
+    } else if (step == 1) {
+        const int m = mode - 1;
+        fire(W_SET_VIEW_MODE, {c.at, uint32_t(m < 2 ? 4 : m)});
+    } else if (direct != 0) {
+        if (*latch == 1 && int8_t(direct) != mode) {
+            *latch = 0;
+            call(W_SET_VIEW_MODE, {c.at, direct == 3 ? 3u : direct == 4 ? 4u : 2u});
+        }
+        wr<uint8_t>(c.at + H_VIEW_DIRECT, 0);
+    } else if (u8(c.at + H_TOGGLE_A) != 0) {
+        fire(W_TOGGLE_A, {});
+    } else if (u8(c.at + H_TOGGLE_B) != 0) {
+        fire(W_TOGGLE_B, {});
+    } else if (u8(c.at + H_CYCLE) != 0) {
+        fire(W_CYCLE, {});
+    } else {
+        *latch = 1;
+    }
+}
+
+void world_run::human_destroyed(const car_ref& c, int i) const
+{
+    call(W_BODY_HIDE, {type_id(c)});
+    wr<uint8_t>(wreck(c), 1);
+    wr<uint8_t>(FRESH_START + uint32_t(i), 1);
+    call(W_CAR_DESTROYED, {c.at, 1});
+    const int32_t m = mode();
+    if (m <= 4) {
+        const uint32_t code = m == 4 ? (i == 0 ? 4 : 3) : 1;
+        wr<int32_t>(ROUND_OVER, 1);
+        call(W_SCHEDULE, {code, u8(c.at + H_CTL_SHORT_DELAY) ? 210u : 420u});
+    } else if (m == 7) {
+        if (call(W_NET_HOSTS) != 0) {
+            call(W_PICK_SPAWNS);
+            call(W_SPAWN_EVENTS, {0});
+        }
+    } else {
+        int32_t alive = 0;
+        for (int k = 0; k < humans(); k++)
+            alive += health(human_car(k)) > 0;
+        wr<int32_t>(HUMANS_ALIVE, alive);
+        if (alive <= 1) {
+            wr<int32_t>(ROUND_OVER, 1);
+            call(W_SCHEDULE, {8, 420});
+        }
+    }
+}
+
+void world_run::speed_readout(const car_ref& c, int i) const
+{
+    // A frame of no ticks gives no rate: the readout holds.
+    if (ticks == 0)
+        return;
+    const int32_t a = i16(c.motion(car_motion::VELOCITY + 2)) / 32;
+    const int32_t target = int32_t(int64_t(a) * 100 / (int64_t(ticks) * 19));
+    const uint32_t at = SPEED_READOUT + 4 * uint32_t(i);
+    const int32_t readout = i32(at);
+    const int64_t d = std::abs(int64_t(target) - readout);
+    const uint32_t step = d >= 16 ? 13 : d >= 11 ? 9 : d >= 6 ? 5 : 3;
+    wr<int32_t>(at, int32_t(call(W_ANGLE_STEP, {uint32_t(readout), uint32_t(target), step})));
+}
+
+void world_run::human(int i, uint32_t object) const
+{
+    const car_ref c = human_car(i);
+    const car_ref car0 = human_car(0), car1 = human_car(1);
+    call(W_READ_INPUT, {c.at, object});
+    human_view_keys(c);
+    call(W_PLAYER_UPDATE, {c.at, object});
+    pose_copy(c, object);
+
+    if (i32(NET_START) != 0) {
+        const int32_t frames = i32(NET_START_FRAMES) + 1;
+        wr<int32_t>(NET_START_FRAMES, frames);
+        if (frames > 5)
+            wr<int32_t>(NET_START, 0);
+    } else if (uint8_t(call(W_IS_MULTIPLAYER)) != 0 && i == 0) {
+        call(W_NET_SNAPSHOT, {car0.at, 1});
+        call(W_NET_RECEIVE);
+        call(W_NET_FLUSH, {1});
+    } else if (i > 0 && mode() == 7 && u8(wreck(c)) != 0 && health(c) > 0) {
+        const uint32_t id = type_id(c);
+        const int16_t number = i16(c.at + car_field::SLOT);
+        call(W_PLAYER_SETUP, {c.at, id, FRESH_START + uint32_t(int32_t(number))});
+        call(W_CHOICE_STATE, {id, 0, u8(c.stats(S_VARIANT))});
+        wr<uint8_t>(c.stats(S_DISPLAY), 0);
+    }
+
+    if (i == 0) {
+        if (health(car0) > 0)
+            radar(car0, car1, 1);
+    } else if (health(c) > 0) {
+        radar(c, car0, 0);
+    }
+    call(W_CAR_SOUND, {uint32_t(i32(HUMAN_SLOTS + 4 * uint32_t(i))), c.at, 1});
+    if (damage(c, true) && u8(wreck(c)) == 0)
+        human_destroyed(c, i);
+    speed_readout(c, i);
+
+    if (i32(CHASE_CAR) == i || call(W_CAMERA_VARIANT) != 0)
+        call(W_CHASE_CAMERA, {c.at, uint32_t(i)});
+    int32_t viewer[3] = {pos(c, 0), pos(c, 1), 0};
+    if (demo()) {
+        if (i32(DEMO_VIEWER) == 0) {
+            const int32_t w = i32(WATCHED_AI);
+            const car_ref watched = ai_car(w < 0 || w >= CAR_AIS_MAX ? 0 : w);
+            viewer[0] = pos(watched, 0);
+            viewer[1] = pos(watched, 1);
+        } else {
+            viewer[0] = i32(car0.at + H_CHASE_POS);
+            viewer[1] = i32(car0.at + H_CHASE_POS + 4);
+        }
+    }
+    call_vec(W_VIEWER_POS, {0, uint32_t(i)}, viewer, 0);
+}
+
+void world_run::ai_states() const
+{
+    const int n = ais();
+    int w = -1, a = -1, b = -1, nn = -1, ee = -1;
+    int32_t w_max = 0, a_max = 0, b_min = 100, n_min = -1, e_min = 32000;
+    int near = 0, state1 = 0;
+    for (int j = 0; j < n; j++) {
+        const car_ref c = ai_car(j);
+        if (u8(c.stats(S_DISPLAY)) == 4)
+            continue;
+        const uint8_t state = u8(c.at + A_STATE);
+        const int32_t dist = i32(c.at + car_field::AI_TARGET_DISTANCE);
+        if (i16(c.at + A_OUTSIDE) > w_max) {
+            w = j;
+            w_max = i16(c.at + A_OUTSIDE);
+        }
+        if (i16(c.stats(S_RANK)) > a_max) {
+            a = j;
+            a_max = i16(c.stats(S_RANK));
+        }
+        if ((state == 1 || state == 3) && i16(c.at + A_STATE_TIME) > 240 && i16(c.stats(S_RANK)) < b_min) {
+            b = j;
+            b_min = i16(c.stats(S_RANK));
+        }
+        near += dist < 4800;
+        // The smallest starts at -1, as the game's: no car with a distance is ever nearest.
+        if (dist < n_min) {
+            nn = j;
+            n_min = dist;
+        }
+        if (state == 2)
+            wr<int16_t>(c.at + A_STATE2_TICKS, int16_t(i16(c.at + A_STATE2_TICKS) + ticks));
+        if (state == 2 || state == 3) {
+            if (dist < e_min && i16(c.at + A_STATE_LENGTH) / 2 < i16(c.at + A_STATE_TIME)) {
+                ee = j;
+                e_min = dist;
+            }
+        } else if (state == 1) {
+            state1++;
+        }
+        int16_t rank = 0;
+        for (int k = 0; k < n; k++) {
+            const car_ref o = ai_car(k);
+            rank += k != j && u8(wreck(o)) == 0 && i32(o.at + car_field::AI_TARGET_DISTANCE) < dist;
+        }
+        wr<int16_t>(c.at + A_RANK, rank);
+        wr<int16_t>(c.at + A_OUTSIDE, rank >= 3 ? int16_t(i16(c.at + A_OUTSIDE) + 1) : int16_t(0));
+    }
+    if (w >= 0)
+        wr<int16_t>(ai_car(w).at + A_OUTSIDE, 0);
+    if (state1 > 3 || near > 3) {
+        if (b >= 0) {
+            const car_ref c = ai_car(b);
+            wr<uint8_t>(c.at + A_STATE, 2);
+            wr<int16_t>(c.at + A_STATE2_TICKS, 0);
+            wr<int16_t>(c.at + A_STATE_LENGTH, i16(c.stats(S_STATE2_LENGTH)));
+            if (call(W_RAND) & 1) {
+                wr<int16_t>(c.at + A_STATE_LENGTH, i16(c.stats(S_STATE3_LENGTH)));
+                wr<uint8_t>(c.at + A_STATE, 3);
+            }
+            wr<int16_t>(c.at + A_STATE_TIME, 0);
+        }
+    } else if (near == 0 && !(nn >= 0 && u8(ai_car(nn).at + A_STATE) == 1) && ee >= 0) {
+        const car_ref c = ai_car(ee);
+        wr<uint8_t>(c.at + A_STATE, 0);
+        wr<int16_t>(c.at + A_STATE_TIME, 0);
+        wr<int16_t>(c.at + A_STATE_LENGTH, 600);
+        wr<int16_t>(c.stats(S_PACE), int16_t(int32_t(i16(c.stats(S_PACE_BASE))) * health(c) / 100));
+    }
+    if (state1 == 0 && a >= 0) {
+        const car_ref c = ai_car(a);
+        wr<uint8_t>(c.at + A_STATE, 1);
+        wr<int16_t>(c.at + A_STATE_LENGTH, 3600);
+        wr<int16_t>(c.stats(S_PACE), 100);
+        wr<int16_t>(c.at + A_STATE_TIME, 0);
+    }
+}
+
+void world_run::demo_camera() const
+{
+    const int32_t watch = int32_t(uint32_t(i32(DEMO_WATCH)) + uint32_t(ticks));
+    const int32_t respawn = int32_t(uint32_t(i32(DEMO_RESPAWN)) + uint32_t(ticks));
+    wr<int32_t>(DEMO_WATCH, watch);
+    wr<int32_t>(DEMO_RESPAWN, respawn);
+    if (respawn > 600) {
+        wr<int32_t>(DEMO_WATCH, 0);
+        wr<int32_t>(DEMO_RESPAWN, 0);
+        call(W_AI_RESPAWN);
+        call(W_DEMO_NEXT);
+    } else if (watch > 300) {
+        call(W_DEMO_NEXT);
+    }
+    const int32_t w = i32(WATCHED_AI);
+    if (w >= 0 && w < CAR_AIS_MAX) {
+        const car_ref c = ai_car(w);
+        if (i16(c.at + A_DEMO_WORD) > 12) {
+            wr<int16_t>(c.at + A_DEMO_WORD, 60);
+            if (type_id(c) == 208 && u8(c.at + A_DEMO_BYTE) == 0)
+                wr<uint8_t>(c.at + A_DEMO_BYTE, 2);
+        }
+    }
+    if (uint8_t(call(W_TIMEOUT)) != 0)
+        call(W_SCHEDULE, {1, 0});
+}
+
+int32_t engine_sound(uint32_t type)
+{
+    static const int32_t SOUNDS[14] = {60, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 65};
+    if (type % 16 != 0 || type < 16 || type > 224)
+        return -1;
+    return SOUNDS[type / 16 - 1];
+}
+
+void world_run::ai(int j, uint32_t& sound) const
+{
+    const car_ref c = ai_car(j);
+    const car_ref car0 = human_car(0), car1 = human_car(1);
+    if (!demo() && u8(c.stats(S_DISPLAY)) == 4) {
+        wr<int32_t>(c.stats(S_IN_PLAY), 0);
+        wr<int16_t>(c.at + A_OUTSIDE, int16_t(i16(c.at + A_OUTSIDE) + 1));
+    } else {
+        wr<int32_t>(c.stats(S_IN_PLAY), 1);
+        call(W_AI_UPDATE, {c.at});
+        pose_copy(c, uint32_t(i32(AI_OBJECTS + 4 * uint32_t(j))));
+        wr<int16_t>(c.at + A_OUTSIDE, 0);
+    }
+    if (u8(c.at + A_ENGINE_SOUND) == 0 && mode() != 0) {
+        // A type without a sound of its own stops the one of the car before it.
+        const int32_t own = engine_sound(type_id(c));
+        if (own >= 0)
+            sound = uint32_t(own);
+        if (sound != uint32_t(-1))
+            call(W_SOUND_STOP, {sound});
+    } else {
+        call(W_CAR_SOUND, {uint32_t(i32(AI_SLOTS + 4 * uint32_t(j))), c.at, 0});
+    }
+    if (health(c) > 0) {
+        radar(c, car0, 0);
+        if (mode() == 2)
+            radar(c, car1, 1);
+    }
+    if (damage(c, false)) {
+        if (u8(wreck(c)) == 0) {
+            call(W_BODY_HIDE, {type_id(c)});
+            wr<uint8_t>(wreck(c), 1);
+            call(W_CAR_DESTROYED, {c.at, 0});
+        }
+        if (event_type() == 3 && i32(AI_ALIVE) < 3)
+            call(W_LANDMARK_TOWER);
+    }
+}
+
+void world_run::no_ai_left() const
+{
+    int32_t alive = 0;
+    for (int j = 0; j < ais(); j++)
+        alive += health(ai_car(j)) > 0;
+    wr<int32_t>(AI_ALIVE, alive);
+    if (alive >= 1)
+        return;
+    const car_ref boss = ai_car(0);
+    if (event_type() == 8 && type_id(boss) == BOSS_TYPE && i32(BOSS_SECOND_LIFE) == 0) {
+        alive = 1;
+        wr<int32_t>(AI_ALIVE, alive);
+        const int16_t life = i16(boss.stats(S_BOSS));
+        if (life < 1) {
+            wr<int32_t>(BOSS_SECOND_LIFE, 1);
+            call(W_BOSS_PRESET, {boss.block(CAR_STATS)});
+            call(W_COLLISION_BOX, {boss.at});
+            wr<uint8_t>(wreck(boss), 0);
+            wr<int32_t>(ROUND_OVER, 0);
+            call(W_SCHEDULE, {3, 0});
+            // Back inside the arena, above its floor.
+            const uint32_t x = boss.motion(car_motion::POSITION), y = x + 4, z = x + 8;
+            if (i32(y) < -13680) {
+                wr<int32_t>(z, 480);
+                wr<int32_t>(y, -12800);
+            } else if (i32(x) >= 9601) {
+                wr<int32_t>(z, 480);
+                wr<int32_t>(x, 9600);
+            } else if (i32(x) < -7200) {
+                wr<int32_t>(z, 480);
+                wr<int32_t>(x, -9600);
+            } else if (i32(x) < -4800) {
+                wr<int32_t>(z, 480);
+                wr<int32_t>(x, -4800);
+            }
+        } else if (life > 120) {
+            call(W_SPIN_HIT, {boss.at, 0, 12});
+        }
+    }
+    if (alive < 1 && mode() < 4 && u8(wreck(human_car(0))) == 0 && i32(NO_AI_EVENT) == 0) {
+        wr<int32_t>(NO_AI_EVENT, 1);
+        call(W_LOOP_STOP, {9, uint32_t(-1)});
+        uint32_t delay = 420;
+        if (i32(BOSS_SECOND_LIFE) != 0) {
+            const uint32_t target = call(W_TARGET_OBJECT);
+            if (void* p = e->w_resolve(e->user, target + 8, 4))
+                memset(p, 0, 4);
+            delay = 210;
+        }
+        call(W_SCHEDULE, {3, delay});
+        wr<int32_t>(ROUND_OVER, 1);
+    }
+}
+
+void world_run::contacts() const
+{
+    const int nh = humans(), na = ais();
+    auto each = [&](auto&& f) {
+        for (int i = 0; i < nh; i++)
+            f(human_car(i), i);
+        for (int j = 0; j < na; j++)
+            f(ai_car(j), j);
+    };
+    each([&](const car_ref& c, int) {
+        for (uint32_t k = 0; k < 6; k++)
+            wr<uint8_t>(c.contact(C_RECORDS + 36 * k), 0);
+    });
+    each([&](const car_ref& c, int i) {
+        if (i32(c.stats(S_IN_PLAY)) == 0)
+            return;
+        const uint32_t object = uint32_t(i32((c.human ? HUMAN_OBJECTS : AI_OBJECTS) + 4 * uint32_t(i)));
+        call(W_COLLIDE, {object, c.contact(C_SLOTS), 1, c.motion(car_motion::EXTRA_MATRIX),
+                         c.motion(car_motion::PREV_POSITION)});
+        call(W_HITS_RESOLVE, {c.at, c.human, c.human && i > 0 && mode() > 4 ? 1u : 0u});
+    });
+    each([&](const car_ref& c, int) {
+        call(W_HITS_GATHER, {c.at, c.human});
+        if (!c.human && i16(c.contact(C_HIT_TIMER)) > 0 &&
+            std::abs(int64_t(heading(c)) - i32(c.motion(64))) > 682)
+            wr<uint8_t>(c.at + A_TURNING, 1);
+    });
+    each([&](const car_ref& c, int) {
+        if (u8(c.contact(C_HIT)) == 0) {
+            if (i16(c.contact(C_SINCE_HIT)) > 2) {
+                uint8_t keep[12];
+                auto move = [&](uint32_t to, uint32_t from, uint32_t n) {
+                    for (uint32_t k = 0; k < n; k++)
+                        keep[k] = u8(c.motion(from + k));
+                    for (uint32_t k = 0; k < n; k++)
+                        wr<uint8_t>(c.motion(to + k), keep[k]);
+                };
+                move(car_motion::PREV_VELOCITY, car_motion::VELOCITY, 6);
+                move(car_motion::PREV_POSITION, car_motion::POSITION, 12);
+                move(car_motion::PREV_POSITION + 12, car_motion::TRAVEL_ANGLES, 12);
+                call(W_COPY_WORDS, {c.motion(car_motion::EXTRA_MATRIX), c.motion(car_motion::BODY_MATRIX), 12});
+            }
+        } else {
+            call(W_HIT_PUSH, {c.at, c.human});
+        }
+        call(W_HIT_RECOVER, {c.at, c.human});
+    });
+}
+
+void world_run::pair_tables() const
+{
+    int n = i32(SLOT_COUNT);
+    n = n < 0 ? 0 : n > SLOTS_MAX ? SLOTS_MAX : n;
+    auto position = [&](int u, int k) {
+        const int32_t index = i32(SLOT_CAR + 4 * uint32_t(u));
+        const bool human = u8(SLOT_KIND + uint32_t(u)) == 0;
+        // A car index outside its table has no record: it stands at the origin.
+        if (index < 0 || index >= (human ? CAR_HUMANS_MAX : CAR_AIS_MAX))
+            return 0;
+        return pos(human ? human_car(index) : ai_car(index), k);
+    };
+    for (int s = 0; s < n; s++)
+        for (int t = 0; t < n; t++) {
+            if (s == t)
+                continue;
+            const uint32_t off = PAIR_OFFSETS + 180 * uint32_t(s) + 12 * uint32_t(t);
+            const uint32_t unit = PAIR_UNITS + 180 * uint32_t(s) + 12 * uint32_t(t);
+            const uint32_t change = PAIR_CHANGES + 60 * uint32_t(s) + 4 * uint32_t(t);
+            const uint32_t bearing = PAIR_BEARINGS + 30 * uint32_t(s) + 2 * uint32_t(t);
+            uint32_t sum = 0;
+            for (int k = 0; k < 3; k++) {
+                const int32_t d = int32_t(uint32_t(position(t, k)) - uint32_t(position(s, k)));
+                wr<int32_t>(off + 4 * uint32_t(k), d);
+                sum += uint32_t(d) * uint32_t(d);
+            }
+            call(W_NORMALIZE, {off, unit});
+            const int32_t b = int32_t(call(W_ATAN2, {uint32_t(i32(unit)), uint32_t(i32(unit + 4))}));
+            wr<int32_t>(change, int32_t(uint32_t(b) - uint32_t(int32_t(i16(bearing)))));
+            wr<int16_t>(bearing, int16_t(b));
+            call(W_ANGLE_WRAP, {change});
+            wr<int32_t>(PAIR_DISTANCES + 60 * uint32_t(s) + 4 * uint32_t(t),
+                        int32_t(sum) < 0 ? 0 : int32_t(mt2_world_isqrt(sum)));
+        }
+}
+
+void world_run::sounds() const
+{
+    call(W_MUSIC_SET, {uint8_t(call(W_MORROWGAST)) != 0 ? AUDIO_ALTERNATE_TRACK : 0u});
+    for (int j = 0; j < ais(); j++) {
+        const car_ref c = ai_car(j);
+        if (u8(wreck(c)) != 0 || u8(c.at + A_ENGINE_SOUND) == 0)
+            call(W_LOOP_STOP, {9, uint32_t(int32_t(i16(c.at + A_NUMBER)))});
+    }
+    if (uint8_t(call(W_FLAG80_GET)) != 0) {
+        call(W_FLAG80_SET, {0});
+        call(W_SOUND_PLAY, {63, 0, 0, 99});
+    }
+    call(W_SOUND_FLUSH);
+    call(W_SOUND_METHOD1);
+}
+
+void world_run::run() const
+{
+    if (event_type() == 8) {
+        call(W_TRACK_VEHICLES);
+        if (mode() != 2)
+            call(W_TARGET_EVENT_NOP);
+    }
+    for (int i = 0; i < humans(); i++) {
+        const uint32_t object = uint32_t(i32(HUMAN_OBJECTS + 4 * uint32_t(i)));
+        if (object == 0)
+            break;
+        human(i, object);
+    }
+    if (!demo() && ais() > 0)
+        ai_states();
+    else if (demo())
+        demo_camera();
+    if (ais() > 0) {
+        uint32_t sound = uint32_t(-1);
+        for (int j = 0; j < ais(); j++)
+            ai(j, sound);
+    }
+    no_ai_left();
+    call(W_PICKUP_RESPAWN);
+    contacts();
+    pair_tables();
+    sounds();
+    call(W_CLOCK);
+    call(W_CLOCK_2);
+    for (int k : {W_GROUND_FIRES, W_ROLLING, W_SHIELDS, W_INVISIBILITY, W_TORNADO, W_HOMING_LEAP, W_SHADOW_STRIKE,
+                  W_WARPS})
+        call(k);
+    if (event_type() == 6)
+        call(W_COLLAPSE);
+}
+
+} // namespace
+
+uint32_t mt2_world_isqrt(uint32_t v)
+{
+    return kx5_isqrt(v);
+}
+
+void mt2_world_update(const world_env* e)
+{
+    world_run w{e};
+    w.ticks = int16_t(w.call(W_TICKS));
+    w.run();
+}

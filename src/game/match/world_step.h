@@ -1,0 +1,83 @@
+// The world step of a frame: every human car, then the computer cars, their
+// contacts and hits, the car-pair tables, the music and the world features.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t WORLD_MATCH_BLOCK = 0x502f00;
+constexpr uint32_t WORLD_MATCH_BLOCK_SIZE = 0x50e0fc - WORLD_MATCH_BLOCK;
+constexpr uint32_t WORLD_VIEW_LATCH = 0x4e7420;
+constexpr int WORLD_CALLBACKS = 70;
+
+// Match block fields, by guest address.
+namespace world {
+constexpr uint32_t ROUND_OVER = 0x502f78;
+constexpr uint32_t FRESH_START = 0x502f80; // uint8 per human slot
+constexpr uint32_t CHASE_CAR = 0x502f8c;
+constexpr uint32_t WATCHED_AI = 0x502f90;
+constexpr uint32_t NO_AI_EVENT = 0x502f94;
+constexpr uint32_t DEMO = 0x502f9c; // uint8
+constexpr uint32_t MODE = 0x502fa4;
+constexpr uint32_t DEMO_WATCH = 0x502fac;
+constexpr uint32_t DEMO_RESPAWN = 0x502fb0;
+constexpr uint32_t DEMO_VIEWER = 0x502fd8;
+constexpr uint32_t SLOT_KIND = 0x502fdc;  // uint8 per car object slot
+constexpr uint32_t SLOT_CAR = 0x502fec;   // int32 per car object slot
+constexpr uint32_t SLOT_COUNT = 0x503084;
+constexpr uint32_t HUMAN_OBJECTS = 0x503088;
+constexpr uint32_t HUMAN_SLOTS = 0x507570;
+constexpr uint32_t SPEED_READOUT = 0x5075c0;
+constexpr uint32_t AI_OBJECTS = 0x5075e8;
+constexpr uint32_t AI_SLOTS = 0x50c28c;
+constexpr uint32_t AI_ALIVE = 0x50c2b4;
+constexpr uint32_t BOSS_SECOND_LIFE = 0x50c2c0;
+constexpr uint32_t PAIR_OFFSETS = 0x50c2c8;
+constexpr uint32_t PAIR_CHANGES = 0x50cd54;
+constexpr uint32_t PAIR_UNITS = 0x50d0d8;
+constexpr uint32_t PAIR_BEARINGS = 0x50db64;
+constexpr uint32_t PAIR_DISTANCES = 0x50dd28;
+constexpr uint32_t HUMANS_ALIVE = 0x50e0b0;
+constexpr uint32_t NET_START = 0x50e0f4;
+constexpr uint32_t NET_START_FRAMES = 0x50e0f8;
+constexpr int SLOTS_MAX = 15;
+} // namespace world
+
+// The game functions the world step calls, in the order of its callbacks.
+enum world_callee : int {
+    W_EVENT_TYPE, W_TRACK_VEHICLES, W_TARGET_EVENT_NOP, W_READ_INPUT, W_SET_VIEW_MODE, W_TOGGLE_A, W_TOGGLE_B,
+    W_CYCLE, W_PLAYER_UPDATE, W_COPY_WORDS, W_IS_MULTIPLAYER, W_NET_SNAPSHOT, W_NET_RECEIVE, W_NET_FLUSH,
+    W_PLAYER_SETUP, W_CHOICE_STATE, W_RAND, W_RADAR_BLIP, W_CAR_SOUND, W_BODY_SHOW, W_BODY_HIDE, W_SMOKE,
+    W_CAR_DESTROYED, W_SCHEDULE, W_NET_HOSTS, W_PICK_SPAWNS, W_SPAWN_EVENTS, W_TICKS, W_ANGLE_STEP, W_CAMERA_VARIANT,
+    W_CHASE_CAMERA, W_VIEWER_POS, W_AI_RESPAWN, W_DEMO_NEXT, W_TIMEOUT, W_AI_UPDATE, W_SOUND_STOP, W_LANDMARK_TOWER,
+    W_BOSS_PRESET, W_COLLISION_BOX, W_SPIN_HIT, W_LOOP_STOP, W_TARGET_OBJECT, W_PICKUP_RESPAWN, W_COLLIDE,
+    W_HITS_RESOLVE, W_HITS_GATHER, W_HIT_PUSH, W_HIT_RECOVER, W_NORMALIZE, W_ATAN2, W_ANGLE_WRAP, W_MORROWGAST,
+    W_MUSIC_SET, W_CLOCK, W_FLAG80_GET, W_FLAG80_SET, W_SOUND_PLAY, W_SOUND_FLUSH, W_SOUND_METHOD1, W_CLOCK_2,
+    W_GROUND_FIRES, W_ROLLING, W_SHIELDS, W_INVISIBILITY, W_TORNADO, W_HOMING_LEAP, W_SHADOW_STRIKE, W_WARPS,
+    W_COLLAPSE
+};
+
+constexpr uint32_t WORLD_CALLEE_ADDRESSES[WORLD_CALLBACKS] = {
+    0x474508, 0x45606c, 0x472b70, 0x417734, 0x4225a0, 0x436f60, 0x436f80, 0x436f98, 0x415f00, 0x48ce88,
+    0x4632b0, 0x473254, 0x463f78, 0x473534, 0x437850, 0x47068c, 0x4899c2, 0x436a40, 0x45b5f0, 0x453c00,
+    0x453c38, 0x451058, 0x45a39c, 0x46ca68, 0x4632d4, 0x4327fc, 0x432838, 0x4931d4, 0x48caec, 0x46cc54,
+    0x43cdc0, 0x494c5c, 0x45c56c, 0x45c350, 0x493694, 0x422e08, 0x46f918, 0x4325c8, 0x43a6d8, 0x438320,
+    0x421920, 0x46f898, 0x44df10, 0x4498d8, 0x49cec0, 0x419604, 0x41f40c, 0x41fc3c, 0x42026c, 0x48b5a0,
+    0x48b71c, 0x48c9f4, 0x46fc04, 0x46fcb0, 0x493038, 0x46fca8, 0x46fca0, 0x46f8b0, 0x46f94c, 0x46f958,
+    0x493038, 0x44a59c, 0x44ad14, 0x44bb18, 0x44bbe4, 0x44bd3c, 0x44cee0, 0x44d1f4, 0x45450c, 0x455050};
+
+// Calls the callee with its argument words. When vec is not null, its three
+// words go to the callee in a guest frame whose address stands in for word
+// vec_arg, and come back after the call.
+typedef uint32_t (*world_cb)(void* user, const uint32_t* words, int count, int32_t* vec, int vec_arg);
+
+struct world_env {
+    uint8_t* match;      // host memory of the match block
+    int32_t* view_latch; // 1: a view key may act
+    // Host memory of size bytes at a guest address; null when they are not all in the block.
+    void* (*w_resolve)(void* user, uint32_t address, uint32_t size);
+    world_cb cb[WORLD_CALLBACKS];
+    void* user;
+};
+
+void mt2_world_update(const world_env* e);
+// The integer square root, rounded down, of a non-negative value.
+uint32_t mt2_world_isqrt(uint32_t v);

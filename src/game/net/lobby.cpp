@@ -1,0 +1,531 @@
+#include "game/net/lobby.h"
+
+#include "game/engine/dplay.h"
+#include "game/engine/player_lists.h"
+#include "game/engine/session.h"
+#include "game/engine/session_browser.h"
+#include "game/net/guest_state.h"
+#include "game/net/screen_calls.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using namespace netui;
+
+constexpr uint32_t S = EN_NET_SESSION;
+constexpr uint32_t GAME_SETUP = 0x624ea8, SETUP_COUNT = 1, SETUP_MODE = 2, SETUP_WORD_3 = 3, SETUP_SLOTS = 13,
+                   SETUP_SLOTS_END = 26, SETUP_KINDS = 23, SETUP_HUMAN = 5;
+
+constexpr uint32_t F_LISTVIEW_CTOR = 0x4a616c, F_INSERT_COLUMN = 0x4a6480, F_ITEM_COUNT = 0x4a63d8,
+                   F_ITEM_DATA = 0x4a6390, F_ITEM_INSERT = 0x4a64c4, F_ITEM_SET_TEXT = 0x4a6564,
+                   F_ITEM_STATE = 0x4a6404, F_ENSURE_VISIBLE = 0x4a625c, F_HAS_FOCUS = 0x4a6f9c,
+                   F_INSTANCE = 0x4a8f40;
+constexpr uint32_t F_SESSION_REFRESH = 0x4aa900, F_NET_PUMP = 0x463f78, F_SESSION_LEAVE = 0x4aa638,
+                   F_ENUM_PLAYERS = 0x498508, F_COPY_PLAYERS = 0x4aa974, F_REFUSE_NEW = 0x4aaa88,
+                   F_ALLOW_NEW = 0x4aaacc, F_WORD_24 = 0x498968, F_MEMBER_SET = 0x498194, F_MEMBER_KIND = 0x4981e0,
+                   F_MEMBER_MODE = 0x498250, F_LIST_FIND = 0x497c50, F_NET_SEND = 0x463e38, F_NET_SEND_TO = 0x463d9c,
+                   F_LEVEL_DISPLAY_NAME = 0x474b8c, F_STRCMP = 0x4a91b0;
+// The lobby's own functions and the handlers of its buttons.
+constexpr uint32_t F_BUILD = 0x4662b8, F_HIDE = 0x466e94, F_CHAT_SEND = 0x466f44, F_CHAT_TO = 0x467018,
+                   F_START_ENABLE = 0x467244, F_START = 0x4672fc, F_MSG_ALL = 0x463d1c, F_MSG_TO = 0x463d58,
+                   F_CHAT_CHOSEN = 0x4675c0, F_LOCK_TOGGLE = 0x467638, F_KICK = 0x4676d0, F_TO_TITLE = 0x467594,
+                   F_TO_BACK = 0x4675a8, F_SEND_ALL = 0x46761c;
+
+constexpr uint32_t T_CHAT_EDIT = 0x4e1583, T_CHAT_KEY_EMPTY = 0x4e154c, T_CHAT_KEY_CLEAR = 0x4e154d,
+                   T_REMOVED_CAPTION = 0x4e154e, T_REMOVED_TEXT = 0x4e155f, T_ROW_ITEM = 0x4e1685,
+                   T_ROW_NO_RECIPIENT = 0x4e1686, T_RECEIVED_NO_RECIPIENT = 0x4e168b, T_CHOSEN_CLEAR = 0x4e16d4,
+                   T_TYPES_END = 0x4e16aa;
+constexpr uint32_t MEMBER_TITLES[4] = {0x4e15ae, 0x4e15ba, 0x4e15c7, 0x4e15d5},
+                   HOST_TITLES[4] = {0x4e1584, 0x4e1590, 0x4e159d, 0x4e15ab}, PLAYER_WIDTHS[4] = {203, 201, 152, 42},
+                   CHAT_TITLES[3] = {0x4e15d8, 0x4e15de, 0x4e15e7}, CHAT_WIDTHS[3] = {102, 402, 100};
+constexpr uint32_t BITMAPS[4] = {134, 173, 132, 133};
+
+constexpr uint32_t LISTVIEW_SIZE = 84, PLAYER_VIEW_STYLE = 0x4009, CHAT_VIEW_STYLE = 0x4001;
+constexpr uint32_t ACTION_CHAT = 18, DPSET_GUARANTEED = 2, ALLOW_AGAIN = 142;
+constexpr uint32_t LOCAL = NPL_LOCAL, CALLSIGN = NPL_SHORT_NAME;
+enum button : uint32_t { B_READY, B_TITLE, B_BACK, B_CHOSEN, B_ALL, BUTTON_COUNT };
+
+// Scratch in the adapter's frame: the message, the edit's text, names.
+constexpr uint32_t SC_MESSAGE = 0, SC_TEXT = 0x400, SC_NAME = 0x600, SC_OTHER = 0x680, SC_LINE = 0x700;
+
+uint32_t word(uint32_t at) { return g_rd32(S + at); }
+uint32_t button_word(uint32_t b) { return LB_BUTTONS + 4 * b; }
+uint32_t players() { return g_rd32(S + NS_PLAYERS); }
+uint32_t members() { return g_rd32(S + NS_JOINED); }
+uint32_t my_id() { return g_rd32(players() + LOCAL + KN_KEY); }
+bool hosting() { return word(NS_HOSTING) != 0; }
+
+void finish(uint32_t result)
+{
+    g_wr32(S + LB_DONE, 1);
+    g_wr32(S + LB_RESULT, result);
+}
+
+// A text copied into the frame, cut to 128 bytes and ended.
+uint32_t bounded(uint32_t at, uint32_t text)
+{
+    g_strput(at, g_str(text, TEXT_SIZE - 1).c_str(), TEXT_SIZE);
+    return at;
+}
+
+void set_bitmaps(uint32_t w, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    if (w)
+        call(F_BUTTON_BITMAPS, {w, a, b, c, d});
+}
+
+void invalidate(uint32_t w)
+{
+    if (w)
+        call(F_INVALIDATE, {w, 0, 1});
+}
+
+void enable(uint32_t w, uint32_t on)
+{
+    if (w)
+        call(F_ENABLE, {w, on});
+}
+
+// A row at the end of a list view with its three columns, scrolled into view.
+void add_row(uint32_t view, uint32_t item, uint32_t c0, uint32_t c1, uint32_t c2)
+{
+    if (!view)
+        return;
+    const uint32_t i = call(F_ITEM_COUNT, {view});
+    call(F_ITEM_INSERT, {view, item, i, 0});
+    call(F_ITEM_SET_TEXT, {view, c0, i, 0});
+    call(F_ITEM_SET_TEXT, {view, c1, i, 1});
+    call(F_ITEM_SET_TEXT, {view, c2, i, 2});
+    call(F_ENSURE_VISIBLE, {view, i, 0});
+}
+
+// The local player's node goes to the other machines as its player data.
+void publish()
+{
+    const uint32_t dp = word(NS_DPLAY3);
+    if (!dp)
+        return;
+    const uint32_t set_data = g_rd32(g_rd32(dp) + GN_DP_SET_PLAYER_DATA);
+    call(set_data, {dp, my_id(), players() + LOCAL, KN_SIZE, DPSET_GUARANTEED});
+}
+
+void local_state(uint32_t mode, uint32_t state, uint32_t ready)
+{
+    const uint32_t node = players() + LOCAL;
+    g_wr32(node + KN_MODE, mode);
+    g_wr32(node + KN_KIND, state);
+    g_wr32(node + KN_VALUE, ready);
+}
+
+void host_mode()
+{
+    call(F_MEMBER_MODE, {members(), my_id(), 1});
+    local_state(1, LB_IS_HOST, 1);
+    g_wr32(S + LB_HOST_MODE, 1);
+    enable(word(button_word(B_READY)), 0);
+    g_wr32(S + LB_START_STATE, 0);
+}
+
+void member_mode()
+{
+    call(F_MEMBER_MODE, {members(), my_id(), 0});
+    call(F_MEMBER_KIND, {members(), my_id(), LB_WAITING});
+    local_state(0, LB_WAITING, 0);
+    g_wr32(S + LB_HOST_MODE, 0);
+}
+
+// Every chosen item of the player list view: selected, focused or marked.
+template <typename F> void for_chosen(F f)
+{
+    const uint32_t view = word(LB_PLAYER_VIEW);
+    if (!view)
+        return;
+    const uint32_t n = call(F_ITEM_COUNT, {view});
+    for (uint32_t i = 0; i < n && i < 256; i++)
+        if (call(F_ITEM_STATE, {view, i}) & 0xf0f)
+            if (const uint32_t node = call(F_ITEM_DATA, {view, i}))
+                f(g_rd32(node + KN_KEY));
+}
+
+// The chat edit's text as a class-17 message of the sub-type at the frame's start; its length.
+uint32_t chat_message(const rt_callbacks* cb, uint32_t edit, uint8_t sub_type)
+{
+    const uint32_t text = cb->frame + SC_TEXT, m = cb->frame + SC_MESSAGE;
+    edit_text(edit, text);
+    const uint32_t length = uint32_t(g_strnlen(text, TEXT_SIZE - 1));
+    g_fill(m, 0, GN_TEXT + TEXT_SIZE);
+    g_wr8(m + 1, sub_type);
+    g_move(m + GN_TEXT, text, length + 1);
+    return GN_TEXT + 1 + length;
+}
+
+uint32_t arena_name(const rt_callbacks* cb, uint32_t worker)
+{
+    const int32_t arena = int8_t(g_rd8(worker + NW_USER2));
+    if (arena < 1 || arena > 12) {
+        g_wr8(cb->frame + SC_OTHER, 0);
+        return cb->frame + SC_OTHER;
+    }
+    return call(F_LEVEL_DISPLAY_NAME, {GAME_SETUP, uint32_t(arena)});
+}
+
+} // namespace
+
+uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    const uint32_t main = call(F_MAIN_WINDOW, {});
+    const bool host = hosting();
+    g_wr32(S + LB_LOCKED, 0);
+    const uint32_t images = win("ImageList_Create", {20, 20, 24, 4, 1});
+    g_wr32(S + LB_IMAGE_LIST, images);
+    for (uint32_t i = 0; i < 4; i++) {
+        const uint32_t bitmap = win("LoadBitmapA", {call(F_INSTANCE, {}), BITMAPS[i]});
+        g_wr32(S + LB_IMAGES + 4 * i, win("ImageList_Add", {images, bitmap, 0}));
+    }
+
+    create(S + LB_PLAYER_VIEW, LISTVIEW_SIZE, F_LISTVIEW_CTOR, {main, 151, PLAYER_VIEW_STYLE, 18, 109, 601, 142});
+    style(word(LB_PLAYER_VIEW));
+    create(S + LB_CHAT_EDIT, EDIT_SIZE, F_CREATE_EDIT, {main, 171, T_CHAT_EDIT, 0, 18, 311, 390, 18});
+    style(word(LB_CHAT_EDIT));
+    create(S + LB_CHAT_VIEW, LISTVIEW_SIZE, F_LISTVIEW_CTOR, {main, 172, CHAT_VIEW_STYLE, 18, 363, 604, 76});
+    style(word(LB_CHAT_VIEW));
+
+    create(S + button_word(B_READY), BUTTON_SIZE, F_CREATE_BUTTON, {main, 180, 0, 1, 16, 449, 140, 23});
+    if (host) {
+        create(S + LB_REMOVE, BUTTON_SIZE, F_CREATE_BUTTON, {main, 185, 0, 1, 16, 261, 140, 23});
+        create(S + LB_LOCK, BUTTON_SIZE, F_CREATE_BUTTON, {main, 186, 0, 1, 481, 261, 140, 23});
+    }
+    const struct {
+        uint32_t id, x, y, w;
+    } rest[] = {{181, 250, 449, 140}, {182, 484, 449, 140}, {183, 419, 309, 96}, {184, 524, 309, 96}};
+    for (uint32_t b = 0; b < 4; b++)
+        create(S + button_word(B_TITLE + b), BUTTON_SIZE, F_CREATE_BUTTON,
+               {main, rest[b].id, 0, 11, rest[b].x, rest[b].y, rest[b].w, 23});
+
+    const uint32_t ready = word(button_word(B_READY)), remove = word(LB_REMOVE), lock = word(LB_LOCK);
+    if (host)
+        set_bitmaps(ready, 146, 144, 0, 145);
+    else
+        set_bitmaps(ready, 148, 147, 0, 0);
+    const struct {
+        uint32_t at, bitmaps[2], handler;
+    } buttons[] = {{button_word(B_READY), {0, 0}, F_START},          {button_word(B_TITLE), {118, 117}, F_TO_TITLE},
+                   {button_word(B_BACK), {120, 119}, F_TO_BACK},     {button_word(B_CHOSEN), {154, 153}, F_CHAT_CHOSEN},
+                   {button_word(B_ALL), {152, 151}, F_SEND_ALL}};
+    for (const auto& b : buttons)
+        if (const uint32_t w = word(b.at)) {
+            if (b.bitmaps[0])
+                set_bitmaps(w, b.bitmaps[0], b.bitmaps[1], 0, 0);
+            call(F_SET_COLORS, {w, BUTTON_COLOUR_A, BUTTON_COLOUR_B});
+            class_op(w, OP_PRESS, {b.handler});
+        }
+    if (host) {
+        set_bitmaps(remove, 150, 149, 0, 0);
+        if (word(LB_LOCKED))
+            set_bitmaps(lock, 156, 155, 0, 0);
+        else
+            set_bitmaps(lock, 142, 141, 0, 0);
+        for (const auto& [w, handler] : {std::pair{lock, F_LOCK_TOGGLE}, std::pair{remove, F_KICK}})
+            if (w) {
+                call(F_SET_COLORS, {w, BUTTON_COLOUR_A, BUTTON_COLOUR_B});
+                class_op(w, OP_PRESS, {handler});
+            }
+    }
+
+    const uint32_t view = word(LB_PLAYER_VIEW), chat = word(LB_CHAT_VIEW);
+    if (view)
+        for (uint32_t c = 0; c < 4; c++)
+            call(F_INSERT_COLUMN, {view, 0, PLAYER_WIDTHS[c], host ? HOST_TITLES[c] : MEMBER_TITLES[c], c});
+    if (chat)
+        for (uint32_t c = 0; c < 3; c++)
+            call(F_INSERT_COLUMN, {chat, 0, CHAT_WIDTHS[c], CHAT_TITLES[c], c});
+    const uint32_t worker = word(NS_WORKER), type = g_rd32(worker + NW_USER1);
+    const uint32_t name = bounded(cb->frame + SC_NAME, worker + NW_SESSION_NAME);
+    const uint32_t type_text = type >= 5 && type <= 7 ? T_TYPES_END - 16 * type : T_RECEIVED_NO_RECIPIENT;
+    const uint32_t info[5][3] = {{0x4e15eb, 0x4e15ec, 0x4e1609},
+                                 {0x4e160d, name, 0x4e161a},
+                                 {0x4e161e, arena_name(cb, worker), 0x4e162c},
+                                 {0x4e1630, type_text, 0x4e166b},
+                                 {0x4e166f, 0x4e167f, 0x4e1681}};
+    for (const auto& r : info)
+        add_row(chat, T_ROW_ITEM, r[0], r[1], r[2]);
+
+    const uint32_t edit = word(LB_CHAT_EDIT), title = word(button_word(B_TITLE)), back = word(button_word(B_BACK)),
+                   chosen = word(button_word(B_CHOSEN)), all = word(button_word(B_ALL));
+    const uint32_t common[4][7] = {{all, host ? lock : view, back, chosen, edit, chosen, ready},
+                                   {ready, edit, view, back, title, all, title},
+                                   {title, edit, view, ready, back, ready, back},
+                                   {back, all, view, title, ready, title, view}};
+    if (host) {
+        const uint32_t nav[5][7] = {{view, ready, remove, 0, 0, back, remove},
+                                    {remove, view, edit, lock, lock, view, lock},
+                                    {lock, view, all, remove, remove, remove, edit},
+                                    {edit, remove, ready, all, chosen, lock, chosen},
+                                    {chosen, lock, back, edit, all, edit, all}};
+        for (const auto& l : nav)
+            links(l);
+    } else {
+        const uint32_t nav[3][7] = {{view, ready, edit, 0, 0, back, edit},
+                                    {edit, view, ready, all, chosen, view, chosen},
+                                    {chosen, view, back, edit, all, edit, all}};
+        for (const auto& l : nav)
+            links(l);
+    }
+    for (const auto& l : common)
+        links(l);
+    call(F_LOOP_RUN, {});
+    for (uint32_t w : {view, edit, chat})
+        if (w)
+            call(F_SHOW, {w, SW_SHOW});
+    if (host)
+        for (uint32_t w : {remove, lock})
+            if (w)
+                call(F_SHOW, {w, SW_SHOW});
+    for (uint32_t b = 0; b < BUTTON_COUNT; b++)
+        if (const uint32_t w = word(button_word(b)))
+            call(F_SHOW, {w, SW_SHOW});
+    if (edit)
+        call(F_FOCUS, {edit});
+    return 0;
+}
+
+uint32_t pf8_00466e94(const rt_callbacks*)
+{
+    uint32_t at[3 + BUTTON_COUNT] = {LB_PLAYER_VIEW, LB_CHAT_EDIT, LB_CHAT_VIEW};
+    for (uint32_t b = 0; b < BUTTON_COUNT; b++)
+        at[3 + b] = button_word(b);
+    for (uint32_t a : at)
+        if (const uint32_t w = word(a)) {
+            class_op(w, OP_DESTROY, {2});
+            g_wr32(S + a, 0);
+        }
+    win("ImageList_Destroy", {word(LB_IMAGE_LIST)});
+    return 0;
+}
+
+uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    g_wr32(S + LB_READY, 0);
+    call(F_BUILD, {a, b, c, d});
+    if (hosting())
+        host_mode();
+    else
+        member_mode();
+    publish();
+    g_wr32(S + LB_DONE, 0);
+    g_wr32(S + LB_RESULT, 0);
+    g_wr32(S + LB_REMOVED, 0);
+    while (word(LB_DONE) != 1) {
+        call(F_SESSION_REFRESH, {S, word(LB_PLAYER_VIEW), 0});
+        call(F_NET_PUMP, {});
+        // The host left and this machine took over: the host's dialog from now on.
+        if (hosting() && !word(LB_HOST_MODE)) {
+            call(F_HIDE, {});
+            call(F_BUILD, {a, b, c, d});
+            host_mode();
+            publish();
+        }
+        call(F_START_ENABLE, {});
+        call(F_INPUT_POLL, {});
+        if (call(F_INPUT_CHECK, {ACTION_LEAVE, 0}) & 0xff)
+            finish(LB_BACK_RESULT);
+        if (call(F_INPUT_CHECK, {ACTION_CANCEL, 0}) & 0xff)
+            finish(LB_TITLE_RESULT);
+        if (call(F_INPUT_CHECK, {ACTION_CHAT, 0}) & 0xff) {
+            const uint32_t edit = word(LB_CHAT_EDIT), text = cb->frame + SC_TEXT;
+            edit_text(edit, text);
+            if (edit && call(F_HAS_FOCUS, {edit}) && call(F_STRCMP, {text, T_CHAT_KEY_EMPTY}) != 0) {
+                call(F_CHAT_SEND, {edit});
+                call(F_SET_TEXT, {edit, T_CHAT_KEY_CLEAR});
+            }
+        }
+    }
+    const uint32_t result = word(LB_RESULT);
+    if (result == LB_BACK_RESULT || result == LB_TITLE_RESULT) {
+        call(F_SESSION_LEAVE, {S});
+        if (word(LB_REMOVED))
+            win("MessageBoxA", {call(F_MAIN_WINDOW, {}), T_REMOVED_TEXT, T_REMOVED_CAPTION, MB_ICONEXCLAMATION});
+    }
+    if (word(LB_STARTED) || word(LB_START_ARRIVED)) {
+        const uint32_t list = players();
+        call(F_ENUM_PLAYERS, {list, word(NS_DPLAY3)});
+        call(F_COPY_PLAYERS, {S});
+        // The match has begun: newcomers are refused from now on.
+        call(F_REFUSE_NEW, {S, 0});
+        const uint32_t count = std::min<uint32_t>(call(F_WORD_24, {list}), uint32_t(GN_SLOTS));
+        g_wr8(GAME_SETUP + SETUP_COUNT, uint8_t(count));
+        g_wr8(GAME_SETUP + SETUP_WORD_3, 0);
+        for (uint32_t i = SETUP_SLOTS; i < SETUP_SLOTS_END; i++)
+            g_wr8(GAME_SETUP + i, 0xff);
+        g_wr8(GAME_SETUP + SETUP_MODE, 0);
+        for (uint32_t i = 0; i < count; i++)
+            g_wr8(GAME_SETUP + SETUP_KINDS + i, SETUP_HUMAN);
+    }
+    call(F_HIDE, {});
+    if (hosting())
+        for (uint32_t at : {LB_REMOVE, LB_LOCK})
+            if (const uint32_t w = word(at)) {
+                class_op(w, OP_DESTROY, {2});
+                g_wr32(S + at, 0);
+            }
+    return result;
+}
+
+uint32_t pf8_00467244(const rt_callbacks*)
+{
+    if (!hosting())
+        return 0;
+    const uint32_t view = word(LB_PLAYER_VIEW), start = word(button_word(B_READY));
+    bool all_ready = true;
+    if (view) {
+        const uint32_t n = call(F_ITEM_COUNT, {view});
+        for (uint32_t i = 0; i < n && i < 256; i++) {
+            const uint32_t node = call(F_ITEM_DATA, {view, i});
+            if (node && g_rd32(node + KN_VALUE) == 0)
+                all_ready = false;
+        }
+    }
+    if (all_ready && word(LB_START_STATE) == 0) {
+        enable(start, 1);
+        invalidate(start);
+        g_wr32(S + LB_START_STATE, 1);
+    } else if (!all_ready && word(LB_START_STATE) == 1) {
+        enable(start, 0);
+        invalidate(start);
+        g_wr32(S + LB_START_STATE, 0);
+    }
+    return 0;
+}
+
+uint32_t pf8_004672fc(const rt_callbacks*)
+{
+    if (hosting()) {
+        call(F_MSG_ALL, {LB_START_MSG, 0, 0, 0, 0});
+        finish(LB_START_RESULT);
+        g_wr32(S + LB_STARTED, 1);
+        return 0;
+    }
+    if (word(LB_READY) == 0) {
+        if (const uint32_t n = call(F_MEMBER_SET, {members(), my_id(), 1}))
+            g_wr32(n + KN_KIND, LB_IS_READY);
+        local_state(g_rd32(players() + LOCAL + KN_MODE), LB_IS_READY, 1);
+        publish();
+    } else {
+        call(F_MSG_ALL, {LB_NOT_READY, 0, 0, 0, 0});
+        call(F_MSG_ALL, {LB_NOT_READY, 0, 0, 0, 0});
+        if (const uint32_t n = call(F_MEMBER_SET, {members(), my_id(), 0}))
+            g_wr32(n + KN_KIND, LB_WAITING);
+    }
+    g_wr32(S + LB_READY, word(LB_READY) ? 0 : 1);
+    const uint32_t ready = word(button_word(B_READY));
+    if (word(LB_READY))
+        set_bitmaps(ready, 158, 157, 0, 0);
+    else
+        set_bitmaps(ready, 148, 147, 0, 0);
+    invalidate(ready);
+    return 0;
+}
+
+namespace {
+
+// A control message in the caller's frame: its sub-type and the four words at +16.
+uint32_t control_message(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
+                         uint32_t v28)
+{
+    const uint32_t m = cb->frame + SC_MESSAGE;
+    g_fill(m, 0, GN_CONTROL_SIZE);
+    g_wr8(m + 1, uint8_t(sub_type));
+    g_wr32(m + 16, v16);
+    g_wr32(m + 20, v20);
+    g_wr32(m + 24, v24);
+    g_wr32(m + 28, v28);
+    return m;
+}
+
+} // namespace
+
+uint32_t pf8_00463d1c(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, uint32_t v20, uint32_t v24,
+                      uint32_t v28)
+{
+    const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
+    call(F_NET_SEND, {GN_CLASS_CONTROL, m, GN_CONTROL_SIZE});
+    return 0;
+}
+
+uint32_t pf8_00463d58(const rt_callbacks* cb, uint32_t player, uint32_t sub_type, uint32_t v16, uint32_t v20,
+                      uint32_t v24, uint32_t v28)
+{
+    const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
+    call(F_NET_SEND_TO, {player, sub_type, m, GN_CONTROL_SIZE});
+    return 0;
+}
+
+uint32_t pf8_00466f44(const rt_callbacks* cb, uint32_t edit)
+{
+    const uint32_t length = chat_message(cb, edit, LB_CHAT_ALL);
+    call(F_NET_SEND, {GN_CLASS_CONTROL, cb->frame + SC_MESSAGE, length});
+    const uint32_t me = bounded(cb->frame + SC_NAME, players() + CALLSIGN);
+    add_row(word(LB_CHAT_VIEW), T_ROW_ITEM, me, cb->frame + SC_TEXT, T_ROW_NO_RECIPIENT);
+    return 0;
+}
+
+uint32_t pf8_00467018(const rt_callbacks* cb, uint32_t edit, uint32_t player)
+{
+    const uint32_t length = chat_message(cb, edit, LB_CHAT_ONE);
+    call(F_NET_SEND_TO, {player, LB_CHAT_ONE, cb->frame + SC_MESSAGE, length});
+    const uint32_t me = bounded(cb->frame + SC_NAME, players() + CALLSIGN);
+    const uint32_t node = call(F_LIST_FIND, {members(), player});
+    const uint32_t to = node ? bounded(cb->frame + SC_OTHER, node + KN_SHORT_NAME) : T_ROW_NO_RECIPIENT;
+    add_row(word(LB_CHAT_VIEW), T_ROW_ITEM, me, cb->frame + SC_TEXT, to);
+    return 0;
+}
+
+uint32_t pf8_004670fc(const rt_callbacks* cb, uint32_t name, uint32_t text)
+{
+    add_row(word(LB_CHAT_VIEW), T_RECEIVED_NO_RECIPIENT, bounded(cb->frame + SC_NAME, name),
+            bounded(cb->frame + SC_LINE, text), T_RECEIVED_NO_RECIPIENT);
+    return 0;
+}
+
+uint32_t pf8_00467160(const rt_callbacks* cb, uint32_t name, uint32_t text)
+{
+    add_row(word(LB_CHAT_VIEW), T_RECEIVED_NO_RECIPIENT, bounded(cb->frame + SC_NAME, name),
+            bounded(cb->frame + SC_LINE, text), bounded(cb->frame + SC_OTHER, players() + CALLSIGN));
+    return 0;
+}
+
+uint32_t pf8_004675c0(const rt_callbacks*)
+{
+    const uint32_t edit = word(LB_CHAT_EDIT);
+    for_chosen([edit](uint32_t id) { call(F_CHAT_TO, {edit, id}); });
+    if (edit)
+        call(F_SET_TEXT, {edit, T_CHOSEN_CLEAR});
+    return 0;
+}
+
+uint32_t pf8_00467638(const rt_callbacks*)
+{
+    const uint32_t lock = word(LB_LOCK);
+    if (word(LB_LOCKED) == 1) {
+        call(F_ALLOW_NEW, {S, ALLOW_AGAIN});
+        set_bitmaps(lock, 142, 141, 0, 0);
+        g_wr32(S + LB_LOCKED, 0);
+    } else {
+        call(F_REFUSE_NEW, {S, 0});
+        set_bitmaps(lock, 156, 155, 0, 0);
+        g_wr32(S + LB_LOCKED, 1);
+    }
+    call(F_MSG_ALL, {LB_LOCK_MSG, word(LB_LOCKED), 0, 0, 0});
+    invalidate(lock);
+    return 0;
+}
+
+uint32_t pf8_004676d0(const rt_callbacks*)
+{
+    if (!hosting())
+        return 0;
+    for_chosen([](uint32_t id) { call(F_MSG_TO, {id, LB_REMOVED_MSG, 0, 0, 0, 0}); });
+    return 0;
+}

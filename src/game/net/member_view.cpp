@@ -1,0 +1,94 @@
+#include "game/net/member_view.h"
+
+#include "game/engine/player_lists.h"
+#include "game/engine/session.h"
+#include "game/net/guest_state.h"
+#include "game/net/screen_calls.h"
+
+namespace {
+
+using netui::call;
+
+constexpr uint32_t F_ITEM_COUNT = 0x4a63d8, F_ITEM_DATA = 0x4a6390, F_ITEM_DELETE = 0x4a6244,
+                   F_ITEM_INSERT = 0x4a64c4, F_ITEM_STATE = 0x4a6540, F_ITEM_TEXT = 0x4a641c,
+                   F_ITEM_SET_TEXT = 0x4a6564, F_STRCMP = 0x4a91b0;
+constexpr uint32_t F_ENUM_MEMBERS = 0x497c7c, F_LIST_SYNC = 0x497e34;
+constexpr uint32_t LVIS_SELECTED = 2, ENUM_MODE_MEMBERS = 2;
+// A member list never holds more nodes than this; a longer chain is not followed.
+constexpr int MAX_NODES = 64;
+
+bool is_node(uint32_t list, uint32_t data)
+{
+    int k = 0;
+    for (uint32_t n = g_rd32(list + KL_FIRST); n && k < MAX_NODES; n = g_rd32(n + KN_NEXT), k++)
+        if (n == data)
+            return true;
+    return false;
+}
+
+// Writes the column only when its text differs from what the item shows.
+uint32_t set_column(uint32_t control, uint32_t buffer, uint32_t item, uint32_t column, uint32_t text, uint32_t r)
+{
+    g_fill(buffer, 0, MV_TEXT_SIZE);
+    call(F_ITEM_TEXT, {control, item, column, buffer, MV_TEXT_SIZE});
+    g_wr8(buffer + MV_TEXT_SIZE - 1, 0);
+    if (call(F_STRCMP, {buffer, text}) == 0)
+        return r;
+    return call(F_ITEM_SET_TEXT, {control, text, item, column});
+}
+
+} // namespace
+
+uint32_t unlisted_list_sync(const rt_callbacks* cb, uint32_t list, uint32_t control, uint32_t long_names, uint32_t)
+{
+    const uint32_t buffer = cb->frame;
+    uint32_t r = 0;
+    int32_t count = int32_t(call(F_ITEM_COUNT, {control}));
+    for (int32_t i = 0; i < count;) {
+        if (is_node(list, call(F_ITEM_DATA, {control, uint32_t(i)}))) {
+            i++;
+            continue;
+        }
+        r = call(F_ITEM_DELETE, {control, uint32_t(i)});
+        count = int32_t(call(F_ITEM_COUNT, {control}));
+    }
+    int k = 0;
+    for (uint32_t n = g_rd32(list + KL_FIRST); n && k < MAX_NODES; n = g_rd32(n + KN_NEXT), k++) {
+        const int32_t items = int32_t(call(F_ITEM_COUNT, {control}));
+        int32_t item = -1;
+        if (items <= 0) {
+            call(F_ITEM_INSERT, {control, MV_EMPTY_TEXT, 0, n});
+            r = call(F_ITEM_STATE, {control, 0, LVIS_SELECTED, LVIS_SELECTED});
+            item = 0;
+        } else {
+            for (int32_t i = 0; i < items; i++)
+                if (call(F_ITEM_DATA, {control, uint32_t(i)}) == n)
+                    item = i;
+            if (item < 0) {
+                r = call(F_ITEM_INSERT, {control, MV_EMPTY_TEXT, uint32_t(items), n});
+                item = items;
+            }
+        }
+        const uint32_t at = uint32_t(item);
+        if (long_names) {
+            r = set_column(control, buffer, at, 0, n + KN_LONG_NAME, r);
+            r = set_column(control, buffer, at, 1, n + KN_SHORT_NAME, r);
+        } else {
+            r = set_column(control, buffer, at, 1, n + KN_LONG_NAME, r);
+        }
+        // A peer sets its own kind: only the game's kinds have a state name.
+        const uint32_t kind = g_rd32(n + KN_KIND);
+        const uint32_t state = kind < uint32_t(GN_KINDS) ? g_rd32(MV_STATE_NAMES + 4 * kind) : MV_EMPTY_TEXT;
+        r = set_column(control, buffer, at, 2, state, r);
+    }
+    return r;
+}
+
+uint32_t unlisted_session_refresh(const rt_callbacks*, uint32_t session, uint32_t control, uint32_t)
+{
+    if (g_rd32(session + NS_OPEN) == 0)
+        return session;
+    const uint32_t members = g_rd32(session + NS_JOINED);
+    call(F_ENUM_MEMBERS, {members, g_rd32(session + NS_DPLAY3), 0, ENUM_MODE_MEMBERS});
+    return call(F_LIST_SYNC, {members, control, 1, 2});
+}

@@ -1,0 +1,407 @@
+#include "game/net/message_handlers.h"
+
+#include "game/engine/calls.h"
+#include "game/net/guest_state.h"
+#include "game/net/host_memory_calls.h"
+#include "game/net/messages.h"
+#include "game/net/players.h"
+#include "host/net/net_service.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum : uint32_t {
+    SUB_HELLO = 0, SUB_HOST_HELLO = 1, SUB_CHAT = 2, SUB_CHAT_PRIVATE = 3, SUB_CAR_REQUEST = 4,
+    SUB_CAR_RELEASED = 5, SUB_CAR_GRANTED = 6, SUB_CAR_REFUSED = 7, SUB_CAR_TAKEN = 8, SUB_FLAG_ON = 9,
+    SUB_FLAG_OFF = 10, SUB_SCREEN_13 = 13, SUB_SET_FLAG = 14, SUB_RESULTS_ASK = 15, SUB_RESULTS = 16,
+    SUB_START_QUESTION = 17, SUB_START_ANSWER = 18, SUB_READY = 19, SUB_NOT_READY = 20, SUB_SCREEN_21 = 21,
+    SUB_MEMBER_STATE = 22, SUB_HOST_ANNOUNCE = 23, SUB_WHO_HOSTS = 24,
+};
+constexpr uint32_t CLAIM_REFUSED = 1, CLAIM_GRANTED = 2;
+constexpr uint32_t PLAYER_DATA = 312, SYS_DATA_AT = 20, SYS_PLAYER_TYPE = 4, SYS_ID = 8;
+constexpr uint32_t REQUEST_EVERY_MS = 300, HUD_PLAYER_LEFT = 59;
+
+bool in(int32_t v, int32_t end)
+{
+    return v >= 0 && v < end;
+}
+
+bool host_only(uint32_t sub)
+{
+    return sub == SUB_HOST_HELLO || sub == SUB_SCREEN_13 || sub == SUB_SET_FLAG || sub == SUB_START_ANSWER ||
+           sub == SUB_SCREEN_21 || sub == SUB_HOST_ANNOUNCE;
+}
+
+uint32_t local_id()
+{
+    return g_rd32(gn_player_list() + NPL_LOCAL + KN_KEY);
+}
+
+int32_t slot_of(const rt_callbacks* cb, uint32_t id)
+{
+    return int32_t(en_call(cb, GF_TABLE_FIND_SLOT, {gn_player_list(), id}));
+}
+
+uint32_t member_of(const rt_callbacks* cb, uint32_t id)
+{
+    return en_call(cb, GF_LIST_FIND, {gn_member_list(), id});
+}
+
+bool hosting(const rt_callbacks* cb)
+{
+    return en_call(cb, GF_SESSION_HOSTING, {GN_SESSION}) != 0;
+}
+
+bool taken(int32_t car)
+{
+    return g_rd32(GN_CAR_TAKEN + 4 * uint32_t(car)) != 0;
+}
+
+void claim(const rt_callbacks* cb, int32_t i, int32_t car, int32_t slot)
+{
+    g_wr32(GN_CAR_TAKEN + 4 * uint32_t(car), 1);
+    g_wr32(GN_CAR_OWNER + 4 * uint32_t(car), uint32_t(slot));
+    en_call(cb, GF_TABLE_SET_CAR, {gn_player_list(), uint32_t(i), uint32_t(car)});
+    if (const uint32_t n = gn_node(i))
+        g_wr32(n + KN_FLAG, CLAIM_GRANTED);
+}
+
+// Replies are built on the handler's own stack and handed over through the bridge.
+void reply(uint32_t to, uint32_t sub, uint32_t w16, uint32_t w20 = 0, uint32_t w24 = 0)
+{
+    uint32_t msg[GN_CONTROL_SIZE / 4] = {};
+    msg[0] = sub << 8;
+    msg[4] = w16;
+    msg[5] = w20;
+    msg[6] = w24;
+    xcall(GF_NET_SEND_TO, {xw(to), xw(sub), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE)});
+}
+
+void tell_all(uint32_t sub, uint32_t w16, uint32_t w20 = 0)
+{
+    uint32_t msg[GN_CONTROL_SIZE / 4] = {};
+    msg[0] = sub << 8;
+    msg[4] = w16;
+    msg[5] = w20;
+    xcall(GF_NET_SEND, {xw(GN_CLASS_CONTROL), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE)});
+}
+
+void send_own_data(const rt_callbacks* cb)
+{
+    const uint32_t dp = g_rd32(GN_SESSION + NS_DPLAY3);
+    if (dp)
+        en_method(cb, dp, GN_DP_SET_PLAYER_DATA,
+                  {local_id(), gn_player_list() + NPL_LOCAL, PLAYER_DATA, GN_DPSET_GUARANTEED});
+}
+
+// The id of the node whose index is the car's owner, 0 when there is none.
+uint32_t owner_id(int32_t car)
+{
+    const uint32_t n = gn_node(int32_t(g_rd32(GN_CAR_OWNER + 4 * uint32_t(car))));
+    return n ? g_rd32(n + KN_KEY) : 0;
+}
+
+void car_request(const rt_callbacks* cb, uint32_t sender, int32_t car)
+{
+    const int32_t s = slot_of(cb, sender);
+    const int32_t i = in(s, GN_SLOTS) ? gn_index_of_slot(s) : -1;
+    if (taken(car) || i < 0) {
+        reply(sender, SUB_CAR_REFUSED, uint32_t(car), owner_id(car));
+        return;
+    }
+    claim(cb, i, car, s);
+    reply(sender, SUB_CAR_GRANTED, uint32_t(car));
+    tell_all(SUB_CAR_TAKEN, uint32_t(car), sender);
+}
+
+// Chat text ends inside the message whatever the sender wrote.
+void chat(const rt_callbacks* cb, uint32_t sender, uint32_t length, uint32_t to_list)
+{
+    const uint32_t m = member_of(cb, sender);
+    if (!m)
+        return;
+    char text[GN_MSG_SIZE - GN_TEXT + 1] = {};
+    g_read(GN_MSG_BUFFER + GN_TEXT, text, std::min(length, GN_MSG_SIZE) - GN_TEXT);
+    xcall(to_list, {xw(m + KN_SHORT_NAME), xp(text, strlen(text) + 1)});
+}
+
+void player_left(const rt_callbacks* cb, uint32_t id)
+{
+    const int32_t s = slot_of(cb, id);
+    if (!in(s, GN_SLOTS))
+        return;
+    for (uint32_t n = 0; n < uint32_t(GN_POINTS); n++)
+        g_wr32(GN_SYNC_HELLO + GN_HELLO_SIZE * n + 4 * uint32_t(s), 0);
+    if (s < 1)
+        return;
+    en_call(cb, GF_TABLE_REMOVE, {gn_player_list(), id});
+    if (en_call(cb, GF_ROUND_RUNS)) {
+        const uint32_t car = en_call(cb, GF_HUMAN_CAR_OF_SLOT, {uint32_t(s), 3});
+        g_wr32(car + GN_CAR_LEFT, 0xffffffff);
+        en_call(cb, GF_HUD_POST, {HUD_PLAYER_LEFT, 3});
+        en_call(cb, GF_CAR_LEAVE, {uint32_t(s)});
+    }
+}
+
+// A player's data is the image of a player node; the member keeps its own
+// id, slot and link, and its kind unless the new one is a known kind; both
+// names end inside their fields, and only the host line may say that it hosts.
+void player_data(const rt_callbacks* cb, uint32_t message, uint32_t length)
+{
+    if (length < SYS_DATA_AT || g_rd32(message + 16) != PLAYER_DATA || length < SYS_DATA_AT + PLAYER_DATA)
+        return;
+    const uint32_t id = g_rd32(message + SYS_ID);
+    uint32_t m = member_of(cb, id);
+    if (!m)
+        m = en_call(cb, GF_MEMBER_KIND, {gn_member_list(), id, 1});
+    if (!m)
+        return;
+    uint8_t node[PLAYER_DATA];
+    g_read(message + SYS_DATA_AT, node, PLAYER_DATA);
+    g_read(m + KN_KEY, node + KN_KEY, 4);
+    g_read(m + KN_SLOT, node + KN_SLOT, 4);
+    g_read(m + KN_NEXT, node + KN_NEXT, 4);
+    int32_t kind;
+    memcpy(&kind, node + KN_KIND, 4);
+    if (!in(kind, GN_KINDS)) // the lobby shows a member by its kind
+        g_read(m + KN_KIND, node + KN_KIND, 4);
+    node[KN_SHORT_NAME + KN_NAME_SIZE - 1] = 0;
+    node[KN_LONG_NAME + KN_NAME_SIZE - 1] = 0;
+    uint32_t mode;
+    memcpy(&mode, node + KN_MODE, 4);
+    if (mode && !gn_from_host_line(id)) {
+        mode = 0;
+        memcpy(node + KN_MODE, &mode, 4);
+    }
+    g_write(m, node, PLAYER_DATA);
+    if (mode)
+        g_wr32(GN_HOST_ID, id);
+}
+
+} // namespace
+
+bool gn_from_host_line(uint32_t sender)
+{
+    const uint32_t host = net_host_machine();
+    const uint32_t peer = net_machine_of(sender);
+    if (peer == host)
+        return true;
+    uint32_t next = 0x100;
+    for (int32_t i = 0; i < gn_count(); i++) {
+        const uint32_t p = net_machine_of(g_rd32(gn_node(i) + KN_KEY));
+        if (p != host)
+            next = std::min(next, p);
+    }
+    return peer == next;
+}
+
+uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_t length)
+{
+    if (length < GN_CONTROL_SIZE || length > GN_MSG_SIZE)
+        return 0;
+    const uint32_t sub = g_rd8(GN_MSG_BUFFER + 1);
+    const uint32_t w16 = g_rd32(GN_MSG_BUFFER + GN_W16), w20 = g_rd32(GN_MSG_BUFFER + GN_W20),
+                   w24 = g_rd32(GN_MSG_BUFFER + GN_W24);
+    const int32_t point = int32_t(w16), car = int32_t(w16);
+    if (sub > SUB_WHO_HOSTS || (host_only(sub) && !gn_from_host_line(sender)))
+        return 0;
+    switch (sub) {
+    case SUB_HELLO: {
+        const int32_t s = slot_of(cb, sender);
+        if (in(s, GN_SLOTS) && in(point, GN_POINTS))
+            g_wr32(GN_SYNC_HELLO + GN_HELLO_SIZE * w16 + 4 * uint32_t(s), 1);
+        break;
+    }
+    case SUB_HOST_HELLO:
+        if (in(point, GN_POINTS))
+            g_wr32(GN_SYNC_READY + 4 * w16, 1);
+        break;
+    case SUB_CHAT:
+    case SUB_CHAT_PRIVATE:
+        chat(cb, sender, length, sub == SUB_CHAT ? GF_CHAT_ADD : GF_CHAT_PRIVATE);
+        break;
+    case SUB_CAR_REQUEST:
+        if (in(car, GN_CARS))
+            car_request(cb, sender, car);
+        break;
+    case SUB_CAR_RELEASED: {
+        const int32_t s = slot_of(cb, w20);
+        const int32_t i = in(s, GN_SLOTS) ? gn_index_of_slot(s) : -1;
+        if (in(car, GN_CARS) && i >= 0) {
+            g_wr32(GN_CAR_TAKEN + 4 * w16, 0);
+            g_wr32(GN_CAR_OWNER + 4 * w16, 0xffffffff);
+            en_call(cb, GF_TABLE_SET_CAR, {gn_player_list(), uint32_t(i), 0xffffffff});
+            g_wr32(gn_node(i) + KN_FLAG, 0);
+        }
+        break;
+    }
+    case SUB_CAR_GRANTED:
+        if (in(car, GN_CARS) && !taken(car) && gn_index_of_slot(0) >= 0)
+            claim(cb, gn_index_of_slot(0), car, 0);
+        break;
+    case SUB_CAR_REFUSED:
+    case SUB_CAR_TAKEN: {
+        const int32_t s = slot_of(cb, w20);
+        const int32_t i = in(s, GN_SLOTS) ? gn_index_of_slot(s) : -1;
+        if (!in(car, GN_CARS) || i < 0)
+            break;
+        if (sub == SUB_CAR_REFUSED)
+            g_wr32(gn_player_list() + NPL_LOCAL + KN_FLAG, CLAIM_REFUSED);
+        claim(cb, i, car, s);
+        break;
+    }
+    case SUB_FLAG_ON:
+    case SUB_FLAG_OFF:
+        g_wr32(GN_MESSAGE_FLAG, sub == SUB_FLAG_ON);
+        break;
+    case SUB_SCREEN_13:
+        en_call(cb, GF_LOBBY_REMOVED);
+        break;
+    case SUB_SET_FLAG:
+        en_call(cb, GF_NET_SET_FLAG, {w16});
+        break;
+    case SUB_RESULTS_ASK:
+        reply(sender, SUB_RESULTS, g_rd32(GN_RESULTS), g_rd32(GN_RESULTS + 4), g_rd32(GN_RESULTS + 8));
+        break;
+    case SUB_RESULTS: {
+        const int32_t i = gn_index_of_id(sender), s = slot_of(cb, sender);
+        if (i >= 0 && in(s, GN_SLOTS)) {
+            const uint32_t r = GN_RESULTS + GN_RESULT_SIZE * uint32_t(s);
+            g_wr32(r, w16);
+            g_wr32(r + 4, w20);
+            g_wr32(r + 8, w24);
+            g_wr8(GN_STATS_ARRIVED + uint32_t(i), 1);
+        }
+        break;
+    }
+    case SUB_START_QUESTION:
+        if (g_rd8(GN_ANSWER_STARTS))
+            reply(sender, SUB_START_ANSWER, w16,
+                  g_rd32(en_call(cb, GF_HUMAN_CAR_BY_ID, {w16}) + GN_CAR_START));
+        break;
+    case SUB_START_ANSWER: {
+        const int32_t i = gn_index_of_id(w16);
+        if (i >= 0) {
+            g_wr32(en_call(cb, GF_HUMAN_CAR_BY_ID, {w16}) + GN_CAR_START, w20);
+            g_wr8(GN_SPAWN_KNOWN + uint32_t(i), 1);
+        }
+        break;
+    }
+    case SUB_READY:
+    case SUB_NOT_READY:
+        en_call(cb, GF_MEMBER_PRESENT, {gn_member_list(), sender, sub == SUB_READY ? 1u : 0u});
+        en_call(cb, GF_MEMBER_KIND, {gn_member_list(), sender, sub == SUB_READY ? 2u : 1u});
+        break;
+    case SUB_SCREEN_21:
+        if (!hosting(cb))
+            en_call(cb, GF_LOBBY_START, {1});
+        break;
+    case SUB_MEMBER_STATE:
+        if (in(int32_t(w20), GN_KINDS))
+            en_call(cb, GF_MEMBER_KIND, {gn_member_list(), w16, w20});
+        break;
+    case SUB_HOST_ANNOUNCE:
+        en_call(cb, GF_MEMBER_MODE, {gn_member_list(), sender, 1});
+        en_call(cb, GF_MEMBER_KIND, {gn_member_list(), sender, 4});
+        g_wr32(GN_HOST_ID, sender);
+        gn_reset_points(cb);
+        break;
+    case SUB_WHO_HOSTS:
+        if (hosting(cb))
+            reply(sender, SUB_HOST_ANNOUNCE, 0);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+uint32_t net_system_msg(const rt_callbacks* cb, uint32_t message, uint32_t length)
+{
+    if (length < 4)
+        return 0;
+    switch (g_rd32(message)) {
+    case GN_SYS_CREATE:
+        if (length < SYS_ID + 4)
+            break;
+        if (g_rd32(message + SYS_PLAYER_TYPE) == 1)
+            send_own_data(cb);
+        gn_reset_points(cb);
+        break;
+    case GN_SYS_DESTROY:
+        if (length >= SYS_ID + 4)
+            player_left(cb, g_rd32(message + SYS_ID));
+        break;
+    case GN_SYS_HOST:
+        en_call(cb, GF_SET_HOSTING, {GN_SESSION});
+        tell_all(SUB_HOST_ANNOUNCE, 0);
+        send_own_data(cb);
+        gn_reset_points(cb);
+        break;
+    case GN_SYS_SET_DATA:
+        player_data(cb, message, length);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+uint32_t net_join(const rt_callbacks* cb, uint32_t car_word)
+{
+    const int32_t car = int32_t(car_word);
+    if (!in(car, GN_CARS))
+        return 1; // no such car to claim: refused
+    if (hosting(cb)) {
+        if (taken(car))
+            return CLAIM_REFUSED;
+        const int32_t i = gn_index_of_slot(0);
+        if (i < 0)
+            return 0;
+        claim(cb, i, car, 0);
+        tell_all(SUB_CAR_TAKEN, uint32_t(car), local_id());
+        return CLAIM_GRANTED;
+    }
+    en_call(cb, GF_NET_PUMP);
+    if (taken(car) && int32_t(g_rd32(GN_CAR_OWNER + 4 * uint32_t(car))) != -1)
+        return 0;
+    const uint32_t state = gn_player_list() + NPL_LOCAL + KN_FLAG;
+    g_wr32(state, 0);
+    tell_all(SUB_CAR_REQUEST, uint32_t(car));
+    uint32_t t0 = gn_now_ms(cb);
+    while (g_rd32(state) == 0) {
+        en_call(cb, GF_NET_PUMP);
+        const uint32_t now = gn_now_ms(cb);
+        if (g_rd32(state) == 0 && now - t0 > REQUEST_EVERY_MS) {
+            tell_all(SUB_CAR_REQUEST, uint32_t(car));
+            t0 = now;
+        }
+        en_call(cb, GF_INPUT_POLL);
+        if (uint8_t(en_call(cb, GF_INPUT_CHECK, {GN_CONTROL_CANCEL, 0})))
+            return 0xffffffff;
+    }
+    return g_rd32(state);
+}
+
+uint32_t net_ask_stats(const rt_callbacks* cb)
+{
+    // A player whose answer does not come within the link time-out is left out.
+    const uint32_t patience = (gn_link_timeout_ms() + 999) / 1000;
+    uint32_t waits = 0;
+    for (int32_t i = 1; i < int32_t(session_player_count(cb)) && i < GN_SLOTS;) {
+        gn_wait_second(cb);
+        if (g_rd8(GN_STATS_ARRIVED + uint32_t(i)) || ++waits > patience) {
+            i++;
+            waits = 0;
+        }
+        if (i < int32_t(session_player_count(cb)) && gn_node(i)) {
+            uint32_t msg[GN_CONTROL_SIZE / 4] = {};
+            msg[0] = SUB_RESULTS_ASK << 8;
+            xcall(GF_NET_SEND_TO, {xw(g_rd32(gn_node(i) + KN_KEY)), xw(SUB_RESULTS_ASK), xp(msg, sizeof msg),
+                                   xw(GN_CONTROL_SIZE)});
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,251 @@
+#include "game/net/messages.h"
+
+#include "game/engine/calls.h"
+#include "game/net/guest_state.h"
+#include "game/net/players.h"
+#include "host/runtime/settings.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MAX_PUMPS = 8;
+constexpr uint32_t ERROR_RECORD = 132;
+constexpr uint32_t HELLO_EVERY_MS = 300, HOST_HELLOS = 3;
+constexpr uint32_t SUB_HELLO = 0, SUB_HOST_HELLO = 1, SUB_START_QUESTION = 17, SUB_WHO_HOSTS = 24;
+
+uint32_t open_records[MAX_PUMPS];
+int open_count;
+
+bool point_ok(uint32_t n)
+{
+    return n < uint32_t(GN_POINTS);
+}
+
+void stamp(uint8_t cls)
+{
+    const uint32_t seq_at = cls == GN_CLASS_CONTROL ? GN_SEQ_17 : GN_SEQ_34;
+    const uint32_t epoch_at = cls == GN_CLASS_CONTROL ? GN_EPOCH_17 : GN_EPOCH_34;
+    const uint32_t seq = g_rd32(seq_at);
+    g_wr8(GN_MSG_BUFFER, cls);
+    g_wr16(GN_MSG_BUFFER + 2, g_rd16(epoch_at));
+    g_wr32(GN_MSG_BUFFER + 8, seq);
+    g_wr32(seq_at, seq + 1);
+    if (seq == 0xffffffff)
+        g_wr16(epoch_at, uint16_t(g_rd16(epoch_at) + 1));
+}
+
+// A busy DirectPlay is asked again, but not past the link time-out: the lock
+// stays held while it is asked.
+void send_buffer(const rt_callbacks* cb, uint32_t to, uint32_t flags, uint32_t length)
+{
+    const uint32_t dp = en_call(cb, GF_SESSION_DPLAY3, {GN_SESSION});
+    const uint32_t from = g_rd32(gn_player_list() + NPL_LOCAL + KN_KEY);
+    if (en_method(cb, dp, GN_DP_SEND, {from, to, flags, GN_MSG_BUFFER, length}) != GN_DPERR_BUSY)
+        return;
+    const uint32_t start = gn_now_ms(cb);
+    while (en_method(cb, dp, GN_DP_SEND, {from, to, flags, GN_MSG_BUFFER, length}) == GN_DPERR_BUSY)
+        if (gn_now_ms(cb) - start > gn_link_timeout_ms())
+            break;
+}
+
+// A 32-byte control message of zeros with its sub-type and the word at +16.
+constexpr bool TO_ALL = true;
+
+void send_control(const rt_callbacks* cb, bool all, uint32_t to, uint32_t sub_type, uint32_t w16)
+{
+    const uint32_t msg = cb->frame;
+    g_fill(msg, 0, GN_CONTROL_SIZE);
+    g_wr8(msg + 1, uint8_t(sub_type));
+    g_wr32(msg + GN_W16, w16);
+    if (all)
+        net_send(cb, GN_CLASS_CONTROL, msg, GN_CONTROL_SIZE);
+    else
+        net_send_to(cb, to, sub_type, msg, GN_CONTROL_SIZE);
+}
+
+void send_hello(const rt_callbacks* cb, uint32_t point)
+{
+    send_control(cb, TO_ALL, 0, en_call(cb, GF_SESSION_HOSTING, {GN_SESSION}) ? SUB_HOST_HELLO : SUB_HELLO, point);
+}
+
+bool hello_due(const rt_callbacks* cb)
+{
+    const uint32_t now = gn_now_ms(cb);
+    g_wr32(GN_HELLO_CLOCK, now);
+    if (int32_t(now - g_rd32(GN_LAST_HELLO)) <= int32_t(HELLO_EVERY_MS))
+        return false;
+    g_wr32(GN_LAST_HELLO, now);
+    return true;
+}
+
+} // namespace
+
+uint32_t gn_now_ms(const rt_callbacks* cb)
+{
+    return en_win(cb, "timeGetTime");
+}
+
+uint32_t gn_link_timeout_ms()
+{
+    const int secs = settings_int("net.timeout", 10);
+    return secs > 2 ? uint32_t(secs) * 1000 : 2000;
+}
+
+void gn_wait_second(const rt_callbacks* cb)
+{
+    const uint32_t target = en_call(cb, GF_CLOCK_US) + 1000000;
+    if (target == 0)
+        return;
+    do {
+        en_call(cb, GF_NET_PUMP);
+        en_call(cb, GF_INPUT_POLL);
+    } while (en_call(cb, GF_CLOCK_US) < target);
+}
+
+int gn_pump_depth()
+{
+    return open_count;
+}
+
+uint32_t net_send(const rt_callbacks* cb, uint32_t cls, uint32_t message, uint32_t length)
+{
+    if (cls == GN_CLASS_CONTROL && length <= GN_MSG_SIZE) {
+        g_move(GN_MSG_BUFFER, message, length);
+        stamp(GN_CLASS_CONTROL);
+        send_buffer(cb, 0, GN_DPSEND_GUARANTEED, length);
+    } else if (cls == GN_CLASS_CAR_STATE && length <= GN_MSG_SIZE - GN_HEADER) {
+        g_move(GN_MSG_BUFFER + GN_HEADER, message, length);
+        stamp(GN_CLASS_CAR_STATE);
+        send_buffer(cb, 0, 0, length + GN_HEADER);
+    }
+    return 0;
+}
+
+uint32_t net_send_to(const rt_callbacks* cb, uint32_t to, uint32_t sub_type, uint32_t message, uint32_t length)
+{
+    if (length > GN_MSG_SIZE)
+        return 0;
+    g_move(GN_MSG_BUFFER, message, length);
+    g_wr8(GN_MSG_BUFFER + 1, uint8_t(sub_type));
+    stamp(GN_CLASS_CONTROL);
+    send_buffer(cb, to, GN_DPSEND_GUARANTEED, length);
+    return 0;
+}
+
+uint32_t net_receive_pump(const rt_callbacks* cb)
+{
+    if (open_count >= MAX_PUMPS)
+        rt_stop("net pump nested too deep", uint32_t(open_count));
+    const uint32_t record = cb->frame, from = record + ERROR_RECORD, to = from + 4, size = to + 4;
+    en_call(cb, GF_ERROR_INIT, {record});
+    open_records[open_count++] = record;
+    for (;;) {
+        g_wr32(size, GN_MSG_SIZE);
+        const uint32_t dp = en_call(cb, GF_SESSION_DPLAY3, {GN_SESSION});
+        const uint32_t r = en_method(cb, dp, GN_DP_RECEIVE, {from, to, GN_DPRECEIVE_ALL, GN_MSG_BUFFER, size});
+        if (r != 0) {
+            if (r != GN_DPERR_NOMESSAGES)
+                en_call(cb, GF_ERROR_NAME, {record, r});
+            break;
+        }
+        const uint32_t sender = g_rd32(from), length = std::min(g_rd32(size), GN_MSG_SIZE);
+        // Handlers are told how much arrived, so that none reads past it.
+        if (sender == 0) {
+            en_call(cb, GF_NET_SYSTEM_MSG, {GN_MSG_BUFFER, length});
+        } else if (g_rd8(GN_MSG_BUFFER) == GN_CLASS_CONTROL) {
+            en_call(cb, GF_NET_GAME_MSG, {sender, g_rd32(to), length});
+        } else if (g_rd8(GN_MSG_BUFFER) == GN_CLASS_CAR_STATE) {
+            const int32_t slot = int32_t(en_call(cb, GF_TABLE_FIND_SLOT, {gn_player_list(), sender}));
+            if (slot > 0)
+                en_call(cb, GF_CAR_STATE_APPLY, {GN_MSG_BUFFER + GN_HEADER, length, uint32_t(slot)});
+        }
+    }
+    int k = open_count - 1;
+    while (k >= 0 && open_records[k] != record)
+        k--;
+    if (k < 0)
+        rt_stop("net pump: receive buffer object not initialized", record);
+    open_count = k;
+    en_call(cb, GF_ERROR_DONE, {record});
+    return 0;
+}
+
+uint32_t session_set_current(const rt_callbacks* cb, uint32_t point)
+{
+    if (!point_ok(point))
+        return 0;
+    const uint32_t hello = GN_SYNC_HELLO + GN_HELLO_SIZE * point;
+    g_wr32(GN_SYNC_READY + 4 * point, 0);
+    g_fill(hello, 0, GN_HELLO_SIZE);
+    if (en_call(cb, GF_SESSION_HOSTING, {GN_SESSION}))
+        g_wr32(hello, 1);
+    g_wr32(GN_LAST_HELLO, gn_now_ms(cb));
+    g_wr32(GN_PREV_POINT, g_rd32(GN_CUR_POINT));
+    g_wr32(GN_CUR_POINT, point);
+    return 0;
+}
+
+void gn_reset_points(const rt_callbacks* cb)
+{
+    for (uint32_t n = 0; n < uint32_t(GN_POINTS); n++)
+        session_set_current(cb, n);
+}
+
+uint32_t net_wait_ready(const rt_callbacks* cb, uint32_t point)
+{
+    if (!en_call(cb, GF_SESSION_FLAG, {GN_SESSION}))
+        return 1;
+    // There are twenty points: a caller waiting at another would wait for ever.
+    if (!point_ok(point))
+        return 1;
+    en_call(cb, GF_INPUT_POLL);
+    en_call(cb, GF_NET_PUMP);
+    const uint32_t ready = GN_SYNC_READY + 4 * point, hello = GN_SYNC_HELLO + GN_HELLO_SIZE * point;
+    if (!en_call(cb, GF_SESSION_HOSTING, {GN_SESSION})) {
+        if (g_rd32(ready) == 1)
+            return 1;
+        if (hello_due(cb))
+            send_hello(cb, point);
+        return 0;
+    }
+    g_wr32(hello, 1);
+    uint32_t reached = 0;
+    for (uint32_t s = 0; s < uint32_t(GN_SLOTS); s++)
+        reached += g_rd32(hello + 4 * s) == 1;
+    if (reached == session_player_count(cb))
+        g_wr32(ready, 1);
+    if (g_rd32(ready) == 1) {
+        for (uint32_t k = 0; k < HOST_HELLOS; k++)
+            send_hello(cb, point);
+        return 1;
+    }
+    hello_due(cb);
+    return 0;
+}
+
+uint32_t humanCarsRestart(const rt_callbacks* cb)
+{
+    // Every question is asked once a second; one that stays unanswered for
+    // the link time-out is given up, as its machine counts as lost by then.
+    const uint32_t patience = (gn_link_timeout_ms() + 999) / 1000;
+    for (uint32_t waits = 0; int32_t(g_rd32(GN_HOST_ID)) == -1 && waits < patience; waits++) {
+        gn_wait_second(cb);
+        send_control(cb, TO_ALL, 0, SUB_WHO_HOSTS, 0);
+    }
+    uint32_t waits = 0;
+    for (int32_t i = 0; i < int32_t(session_player_count(cb)) && i < GN_SLOTS;) {
+        gn_wait_second(cb);
+        if (g_rd8(GN_SPAWN_KNOWN + uint32_t(i))) {
+            en_call(cb, GF_PLAYER_CAR_RESET, {uint32_t(i)});
+            i++;
+            waits = 0;
+        } else if (++waits > patience) {
+            i++;
+            waits = 0;
+        }
+        if (i < int32_t(session_player_count(cb)) && gn_node(i))
+            send_control(cb, !TO_ALL, g_rd32(GN_HOST_ID), SUB_START_QUESTION, g_rd32(gn_node(i) + KN_KEY));
+    }
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "game/platform/audio_screen.h"
+
+#include "game/engine/calls.h"
+#include "game/engine/mixer.h"
+
+namespace {
+
+constexpr uint32_t F_WINDOW_OBJ_INIT = 0x4a6ac8, F_COMBO_CTOR = 0x4a5a50, F_CONTROL_CTOR = 0x4a65d0,
+                   F_LABEL_CTOR = 0x4a4838, F_REG_SET_PATH = 0x4ac4b0, F_MIXER_GET = 0x4890c4;
+constexpr uint32_t METHODS = 52, STARTUP_SET = 56, COMBO = 156, CONTROLS = 280, TONE_FLAG = 4384,
+                   DONE = 4388, KEY = 4396;
+constexpr uint32_t METHOD_TABLE = 0x4e57f4;
+constexpr uint32_t LABELS[8] = {700, 1164, 1624, 2084, 2544, 3004, 3464, 3924};
+
+// Where one tone read lays its mixer records in the frame.
+struct tone_frame {
+    uint32_t line, line_controls, control, details, value;
+};
+constexpr tone_frame BASS = {512, 1216, 996, 1144, 1240}, TREBLE = {680, 1192, 848, 1168, 1248};
+
+uint32_t read_tone(const rt_callbacks* cb, uint32_t t, uint32_t type, const tone_frame& f)
+{
+    const uint32_t device = g_rd32(t + AUDIO_DEVICE_ID);
+    const uint32_t line = cb->frame + f.line, lc = cb->frame + f.line_controls, control = cb->frame + f.control,
+                   d = cb->frame + f.details, value = cb->frame + f.value;
+    g_wr32(line, 168);
+    g_wr32(line + 24, MIX_SPEAKERS);
+    if (en_win(cb, "mixerGetLineInfoA", {device, line, 3}) != 0) {
+        g_wr32(t + TONE_FLAG, 0);
+        return 0;
+    }
+    g_wr32(lc, 24);
+    g_wr32(lc + 4, g_rd32(line + 12));
+    g_wr32(lc + 8, type);
+    g_wr32(lc + 12, g_rd32(line + 36));
+    g_wr32(lc + 16, 148);
+    g_wr32(lc + 20, control);
+    if (en_win(cb, "mixerGetLineControlsA", {device, lc, 2}) != 0) {
+        g_wr32(t + TONE_FLAG, 0);
+        return 0;
+    }
+    g_wr32(d, 24);
+    g_wr32(d + 4, g_rd32(control + 4));
+    g_wr32(d + 8, g_rd32(line + 28));
+    g_wr32(d + 12, 0);
+    g_wr32(d + 16, 4);
+    g_wr32(d + 20, value);
+    en_win(cb, "mixerGetControlDetailsA", {device, d, 0});
+    return g_rd32(value);
+}
+
+} // namespace
+
+uint32_t pf8_00485ebc(const rt_callbacks* cb, const uint32_t* w)
+{
+    const uint32_t t = w[0];
+    en_call(cb, F_WINDOW_OBJ_INIT, {t, w[1], w[2], w[3]});
+    en_call(cb, F_COMBO_CTOR, {t + COMBO, w[1], w[2], w[3]});
+    for (uint32_t i = 0; i < 5; i++)
+        en_call(cb, F_CONTROL_CTOR, {t + CONTROLS + 84 * i, w[1], w[2], w[3]});
+    for (uint32_t at : LABELS)
+        en_call(cb, F_LABEL_CTOR, {t + at, w[1], w[2], w[3]});
+    en_call(cb, F_REG_SET_PATH, {t + KEY, 0});
+    g_wr32(t + METHODS, METHOD_TABLE);
+    g_wr32(t + DONE, 0);
+    const uint32_t lines[3] = {MIX_SPEAKERS, MIX_WAVE, MIX_CD};
+    for (uint32_t i = 0; i < 3; i++)
+        g_wr32(t + STARTUP_SET + 4 * i, en_call(cb, F_MIXER_GET, {t, lines[i]}));
+    // The flag is looked at once: a failed bass read still leaves the treble read.
+    const bool tone = g_rd32(t + TONE_FLAG) != 0;
+    g_wr32(t + STARTUP_SET + 12, tone ? read_tone(cb, t, MIX_BASS, BASS) : 0);
+    g_wr32(t + STARTUP_SET + 16, tone ? read_tone(cb, t, MIX_TREBLE, TREBLE) : 0);
+    return t;
+}

@@ -1,0 +1,325 @@
+#include "game/platform/cd_music.h"
+
+#include "game/engine/calls.h"
+#include "game/platform/surfaces.h"
+#include "host/dx/dx_service.h"
+#include "host/media/media_service.h"
+
+namespace {
+
+constexpr uint32_t F_COMMAND = 0x4b8b40, F_DRIVE_LETTER = 0x499958, F_CLOCK_MARK = 0x4931fc,
+                   F_MUSIC_BASE_CTOR = 0x4c9f04, F_MUSIC_BASE_OPEN = 0x4c9f00;
+constexpr uint32_t MCI_SET_DOOR_OPEN = 0x100, MCI_SET_DOOR_CLOSED = 0x200, MCI_OPEN_SHAREABLE = 0x100;
+constexpr uint32_t RETRY = 4;
+constexpr uint32_t AUX_CAPS_SIZE = 48, AUX_TECHNOLOGY = 40, AUX_CD = 1, AUX_INPUT = 2;
+// The command frame: the status block {callback, return, item, track}, the
+// play block {callback, from, to} (the open block's element name there too),
+// the error text and the aux capabilities.
+constexpr uint32_t S_STATUS = 0, S_PLAY = 32, S_TEXT = 64, S_TEXT_SIZE = 128, S_CAPS = 128;
+constexpr uint32_t ST_RETURN = 4, ST_ITEM = 8, PL_FROM = 4, PL_TO = 8, SEEK_TO = 4;
+constexpr uint32_t OPEN_ID = 4, OPEN_TYPE = 8, OPEN_ELEMENT = 12, OPEN_SIZE = 20;
+
+uint32_t rd(uint32_t cd, uint32_t field) { return g_rd32(cd + field); }
+bool is_open(uint32_t cd) { return rd(cd, CD_OPEN) != 0; }
+
+uint32_t send(const rt_callbacks* cb, uint32_t cd, uint32_t command, uint32_t flags, uint32_t block)
+{
+    return en_win(cb, "mciSendCommandA", {rd(cd, CD_DEVICE), command, flags, block});
+}
+
+// The mode into *mode on success; the MCI result.
+uint32_t status_item(const rt_callbacks* cb, uint32_t cd, uint32_t item, uint32_t* value)
+{
+    const uint32_t block = cb->frame + S_STATUS;
+    g_fill(block, 0, 16);
+    g_wr32(block + ST_ITEM, item);
+    const uint32_t e = send(cb, cd, MCI_STATUS, MCI_STATUS_ITEM, block);
+    if (e == 0)
+        *value = g_rd32(block + ST_RETURN);
+    return e;
+}
+
+void end_monitor(const rt_callbacks* cb, uint32_t cd)
+{
+    if (const uint32_t thread = rd(cd, CD_MONITOR))
+        en_win(cb, "TerminateThread", {thread, 0});
+    g_wr32(cd + CD_MONITOR, 0);
+}
+
+void start_monitor(const rt_callbacks* cb, uint32_t cd)
+{
+    if (rd(cd, CD_MONITOR))
+        return;
+    g_wr32(cd + CD_MONITOR, en_win(cb, "CreateThread", {0, 0, PF_CD_MONITOR, 0, 0, cd + CD_MONITOR_ID}));
+}
+
+// One command, without the error path.
+uint32_t run(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset, bool* done)
+{
+    const uint32_t play = cb->frame + S_PLAY;
+    uint32_t mode = 0, e = 0;
+    switch (kind) {
+    case CDC_OPEN:
+        return pf4_cd_open(cb, cd, en_call(cb, F_DRIVE_LETTER));
+    case CDC_PLAY:
+        return pf4_cd_play(cb, cd);
+    case CDC_RESUME: {
+        g_fill(play, 0, 12);
+        uint32_t flags = 0;
+        if (int32_t(rd(cd, CD_FIRST)) < int32_t(rd(cd, CD_END))) {
+            flags = MCI_TO;
+            g_wr32(play + PL_TO, rd(cd, CD_END) & 0xff);
+        }
+        e = send(cb, cd, MCI_PLAY, flags, play);
+        if (e == 0)
+            start_monitor(cb, cd);
+        return e;
+    }
+    case CDC_PAUSE:
+        end_monitor(cb, cd);
+        e = status_item(cb, cd, MCI_STATUS_MODE, &mode);
+        if (e != 0)
+            return e;
+        if (mode == MCI_MODE_STOP) {
+            *done = true;
+            return 0;
+        }
+        g_fill(play, 0, 12);
+        return send(cb, cd, MCI_PAUSE, 0, play);
+    case CDC_STOP:
+        end_monitor(cb, cd);
+        g_fill(play, 0, 12);
+        return send(cb, cd, MCI_STOP, 0, play);
+    case CDC_SEEK:
+        g_fill(play, 0, 12);
+        g_wr32(play + SEEK_TO, rd(cd, CD_FIRST));
+        return send(cb, cd, MCI_SEEK, MCI_TO, play);
+    case CDC_DOOR_OPEN:
+    case CDC_DOOR_CLOSE:
+        g_fill(play, 0, 12);
+        return send(cb, cd, MCI_SET, kind == CDC_DOOR_OPEN ? MCI_SET_DOOR_OPEN : MCI_SET_DOOR_CLOSED, play);
+    case CDC_POLL:
+        e = status_item(cb, cd, MCI_STATUS_MODE, &mode);
+        if (e != 0)
+            return e;
+        if (mode == MCI_MODE_STOP) {
+            if (const uint32_t fn = rd(cd, CD_END_FN))
+                en_call(cb, fn, {0, MCI_MODE_STOP});
+            else
+                en_call(cb, F_COMMAND, {cd, CDC_PLAY, 0});
+        } else if (mode == MCI_MODE_PAUSE) {
+            en_call(cb, F_COMMAND, {cd, CDC_RESUME, 0});
+        }
+        *done = true;
+        return 0;
+    default:
+        return preset;
+    }
+}
+
+} // namespace
+
+uint32_t pf3_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset)
+{
+    kind &= 0xff;
+    for (;;) {
+        if (kind != CDC_OPEN && kind != CDC_PLAY && !is_open(cd))
+            return 0;
+        bool done = false;
+        const uint32_t e = run(cb, cd, kind, preset, &done);
+        if (e == 0 || done)
+            return 0;
+        en_win(cb, "mciGetErrorStringA", {e, cb->frame + S_TEXT, S_TEXT_SIZE});
+        // Told once each; the game goes on without its music.
+        dx_log_once("CD music: MCI error %u: %s", e, g_str(cb->frame + S_TEXT, S_TEXT_SIZE).c_str());
+        if (e != MCIERR_CD_RETRY)
+            return e;
+        if (en_call(cb, PF_ERROR_BOX, {0, 0}) != RETRY)
+            return MCIERR_CD_RETRY;
+    }
+}
+
+uint32_t pf4_cd_open(const rt_callbacks* cb, uint32_t cd, uint32_t letter)
+{
+    const uint32_t f = cb->frame, element = f + S_PLAY;
+    g_fill(f, 0, OPEN_SIZE);
+    uint32_t flags;
+    if (letter >= 'A' && letter <= 'Z') {
+        en_win(cb, "wsprintfA", {element, PF_CD_DRIVE_TEMPLATE, letter});
+        g_wr32(f + OPEN_TYPE, MCI_DEVTYPE_CD_AUDIO);
+        g_wr32(f + OPEN_ELEMENT, element);
+        flags = MCI_OPEN_TYPE | MCI_OPEN_TYPE_ID | MCI_OPEN_ELEMENT | MCI_OPEN_SHAREABLE | MCI_WAIT;
+    } else {
+        g_wr32(f + OPEN_TYPE, PF_CD_DEVICE_TYPE);
+        flags = MCI_OPEN_TYPE;
+    }
+    const uint32_t e = en_win(cb, "mciSendCommandA", {0, MCI_OPEN, flags, f});
+    if (e != 0) {
+        g_wr32(cd + CD_OPEN, 0);
+        return e;
+    }
+    g_wr32(cd + CD_OPEN, 1);
+    g_wr32(cd + CD_DEVICE, g_rd32(f + OPEN_ID));
+    g_wr32(cd + CD_END, uint32_t(-1));
+    g_wr32(cd + CD_FIRST, 1);
+    en_win(cb, "auxGetVolume", {pf4_cd_find_aux_device(cb, cd, 1), cd + CD_VOLUME});
+    g_wr32(cd + CD_MONITOR, 0);
+    const uint32_t set = f + S_TEXT;
+    g_fill(set, 0, 12);
+    g_wr32(set + 4, MCI_FORMAT_TMSF);
+    return send(cb, cd, MCI_SET, MCI_SET_TIME_FORMAT, set);
+}
+
+uint32_t pf4_cd_play(const rt_callbacks* cb, uint32_t cd)
+{
+    if (!is_open(cd))
+        return 0;
+    const uint32_t play = cb->frame + S_PLAY;
+    g_fill(play, 0, 12);
+    const int32_t first = int32_t(rd(cd, CD_FIRST)), end = int32_t(rd(cd, CD_END));
+    uint32_t flags = 0;
+    if (first >= 1) {
+        flags = MCI_FROM;
+        g_wr32(play + PL_FROM, uint32_t(first) & 0xff);
+    }
+    uint32_t tracks = 0;
+    status_item(cb, cd, MCI_STATUS_NUMBER_OF_TRACKS, &tracks);
+    // A range ending beyond the disc plays to the disc's end.
+    if (first < end && tracks >= uint32_t(end)) {
+        flags |= MCI_TO;
+        g_wr32(play + PL_TO, uint32_t(end) & 0xff);
+    }
+    const uint32_t e = send(cb, cd, MCI_PLAY, flags, play);
+    if (e != 0)
+        return e;
+    start_monitor(cb, cd);
+    return 0;
+}
+
+uint32_t pf4_cd_find_aux_device(const rt_callbacks* cb, uint32_t cd, uint32_t want)
+{
+    if (!is_open(cd))
+        return 0;
+    if (want == 0)
+        return rd(cd, CD_DEVICE);
+    const uint32_t count = en_win(cb, "auxGetNumDevs"), caps = cb->frame + S_CAPS;
+    for (uint32_t technology : {AUX_CD, AUX_INPUT})
+        for (uint32_t i = 0; i < count; i++) {
+            g_fill(caps, 0, AUX_CAPS_SIZE);
+            en_win(cb, "auxGetDevCapsA", {i, caps, AUX_CAPS_SIZE});
+            if (g_rd16(caps + AUX_TECHNOLOGY) == technology)
+                return i;
+        }
+    return 1;
+}
+
+uint32_t pf4_cd_close(const rt_callbacks* cb, uint32_t cd)
+{
+    if (is_open(cd)) {
+        if (rd(cd, CD_USE_AUX))
+            en_win(cb, "auxSetVolume", {pf4_cd_find_aux_device(cb, cd, 1), rd(cd, CD_VOLUME)});
+        send(cb, cd, MCI_CLOSE, 0, 0);
+    }
+    return cd;
+}
+
+uint32_t pf2_cd_set_end_callback(const rt_callbacks*, uint32_t cd, uint32_t fn)
+{
+    g_wr32(cd + CD_END_FN, fn);
+    return cd;
+}
+
+uint32_t pf2_cd_set_tracks(const rt_callbacks*, uint32_t cd, uint32_t first, uint32_t end)
+{
+    if (!is_open(cd))
+        return 0;
+    g_wr32(cd + CD_FIRST, first);
+    g_wr32(cd + CD_END, end);
+    return 1;
+}
+
+uint32_t pf2_cd_get_mode(const rt_callbacks* cb, uint32_t cd, uint32_t out)
+{
+    if (!is_open(cd))
+        return 0;
+    uint32_t mode = 0;
+    const uint32_t e = status_item(cb, cd, MCI_STATUS_MODE, &mode);
+    if (e == 0)
+        g_wr32(out, mode);
+    return e;
+}
+
+uint32_t pf2_cd_set_volume(const rt_callbacks* cb, uint32_t cd, uint32_t volume)
+{
+    if (!is_open(cd) || !rd(cd, CD_USE_AUX))
+        return 0;
+    return en_win(cb, "auxSetVolume", {pf4_cd_find_aux_device(cb, cd, 1), volume}) == 0 ? 1 : 0;
+}
+
+uint32_t pf2_cd_set_use_aux_volume(const rt_callbacks*, uint32_t cd, uint32_t flag)
+{
+    g_wr32(cd + CD_USE_AUX, flag);
+    return cd;
+}
+
+uint32_t pf6_cd_monitor_thread(const rt_callbacks* cb, uint32_t)
+{
+    // Pause and stop end this thread from outside; it never ends by itself.
+    for (;;) {
+        uint32_t mode = 0;
+        if (is_open(PF_CD) && status_item(cb, PF_CD, MCI_STATUS_MODE, &mode) == 0) {
+            if (mode == MCI_MODE_STOP) {
+                if (const uint32_t fn = rd(PF_CD, CD_END_FN))
+                    en_call(cb, fn, {MCI_MODE_STOP, 0});
+                else
+                    en_call(cb, F_COMMAND, {PF_CD, CDC_PLAY, 0});
+            } else if (mode == MCI_MODE_PAUSE) {
+                en_call(cb, F_COMMAND, {PF_CD, CDC_RESUME, 0});
+            }
+        }
+        en_win(cb, "Sleep", {PF_CD_POLL_MS});
+    }
+}
+
+uint32_t pf2_music_cd_ctor(const rt_callbacks* cb, uint32_t music)
+{
+    en_call(cb, F_MUSIC_BASE_CTOR, {music});
+    g_wr32(music + MU_METHODS, PF_MUSIC_CD_METHODS);
+    return music;
+}
+
+uint32_t pf2_music_cd_open(const rt_callbacks* cb, uint32_t music)
+{
+    en_call(cb, F_MUSIC_BASE_OPEN, {music});
+    const uint32_t r = en_call(cb, F_COMMAND, {PF_CD, CDC_OPEN, 0});
+    g_wr32(PF_MUSIC_TRACK, 2);
+    return r;
+}
+
+uint32_t pf2_music_cd_play_track(const rt_callbacks* cb, uint32_t music, uint32_t track)
+{
+    if (track == uint32_t(-1))
+        return track;
+    if (is_open(PF_CD)) {
+        g_wr32(PF_CD + CD_FIRST, track);
+        g_wr32(PF_CD + CD_END, track + 1);
+        en_call(cb, F_COMMAND, {PF_CD, CDC_PLAY, 0});
+    }
+    g_wr32(PF_MUSIC_TRACK, track);
+    // Starting the CD takes a while that is not the game's time.
+    en_call(cb, F_CLOCK_MARK);
+    g_wr32(music + MU_TRACK, track);
+    return track;
+}
+
+uint32_t pf2_music_cd_pause(const rt_callbacks* cb, uint32_t, uint32_t word)
+{
+    en_call(cb, F_COMMAND, {PF_CD, CDC_PAUSE, 0});
+    return word;
+}
+
+uint32_t pf2_music_cd_resume(const rt_callbacks* cb, uint32_t, uint32_t word)
+{
+    en_call(cb, F_COMMAND, {PF_CD, CDC_RESUME, 0});
+    return word;
+}

@@ -1,0 +1,252 @@
+#include "game/platform/class_methods.h"
+
+#include "game/engine/calls.h"
+
+#include <initializer_list>
+
+namespace {
+
+constexpr uint32_t F_BLOCK_HEADER = 0x4a9ff8, F_DELETE_BLOCK = 0x4aa018, F_DELETE = 0x4aa39c,
+                   F_GDI_FREE = 0x4aa064, F_WIDGET_DESTROY = 0x4a3ff4, F_WIDGET_BASE = 0x4a3fa0,
+                   F_PICTURE_DESTROY = 0x4a2e8c, F_PICTURE_BUTTON_CREATE = 0x4a4264, F_COMPONENT_CLEAR = 0x4aa020,
+                   F_BANK_DESTRUCT = 0x4bb1e4, F_ARRAY_DESTROY = 0x4c156c, F_DSBUF_RELEASE = 0x4b98cc,
+                   F_SCENE_CHOICE = 0x469cdc, F_FONT_COLOUR = 0x452d48, F_REDRAW = 0x46a0d8,
+                   F_CHAT_SEND = 0x466f44, F_SET_LABEL = 0x4a6f08, F_FATAL_EXIT = 0x4c4510;
+constexpr uint32_t THUNK_COMMON_CONTROLS = 0x4d190e;
+constexpr uint32_t SOUND = 0xc850ec, TEXTURE_RECORDS_COUNT = 512, TEXTURE_DESCRIPTOR = 0x4e58a4;
+constexpr uint32_t LVM_DELETEITEM = 0x1008, LVM_GETITEMSTATE = 0x102c, LVM_SETITEMSTATE = 0x102b,
+                   LVIS_ALL = 0x0f0f;
+constexpr uint32_t WIDGET_METHODS = 0x34;
+
+uint32_t clear(uint32_t t, std::initializer_list<uint32_t> fields)
+{
+    for (uint32_t at : fields)
+        g_wr32(t + at, 0);
+    return t;
+}
+
+uint32_t words4(const uint32_t* w, uint32_t& a, uint32_t& b, uint32_t& c)
+{
+    a = w[1];
+    b = w[2];
+    c = w[3];
+    return w[0];
+}
+
+} // namespace
+
+uint32_t pf7_deleting_dtor(const rt_callbacks* cb, uint32_t t, uint32_t flags, uint32_t body, uint32_t descriptor)
+{
+    if (flags & DTOR_ARRAY) {
+        const uint32_t block = en_call(cb, F_BLOCK_HEADER, {t, descriptor});
+        en_call(cb, F_DELETE_BLOCK, {block});
+        return t;
+    }
+    const uint32_t r = en_call(cb, body, {t, 1});
+    if (flags & DTOR_FREE)
+        en_call(cb, F_DELETE, {r});
+    return r;
+}
+
+uint32_t pf7_00462e60(const rt_callbacks* cb, uint32_t t, uint32_t flags)
+{
+    if (!(flags & DTOR_ARRAY)) {
+        // Each free returns its member, the next lies 20 bytes below.
+        uint32_t member = t + 168;
+        for (int i = 0; i < 4; i++)
+            member = en_call(cb, F_GDI_FREE, {member}) - 20;
+    }
+    return pf7_deleting_dtor(cb, t, flags, F_WIDGET_DESTROY, 0x4e4f90);
+}
+
+uint32_t pf7_ctor_on_base(const rt_callbacks* cb, const uint32_t* w, uint32_t base, uint32_t at, uint32_t table)
+{
+    uint32_t a, b, c;
+    const uint32_t t = words4(w, a, b, c);
+    const uint32_t r = en_call(cb, base, {t, a, b, c});
+    g_wr32(r + at, table);
+    return r;
+}
+
+uint32_t pf7_ctor_common_controls(const rt_callbacks* cb, const uint32_t* w, uint32_t table)
+{
+    const uint32_t r = pf7_ctor_on_base(cb, w, F_WIDGET_BASE, WIDGET_METHODS, table);
+    en_call(cb, THUNK_COMMON_CONTROLS);
+    return r;
+}
+
+uint32_t pf7_004a5f0c(const rt_callbacks* cb, const uint32_t* w)
+{
+    const uint32_t r = pf7_ctor_on_base(cb, w, F_WIDGET_BASE, WIDGET_METHODS, 0x4e5b00);
+    for (uint32_t at : {84u, 92u, 96u, 100u, 88u})
+        g_wr32(r + at, 0);
+    return r;
+}
+
+uint32_t pf8_004a5a50(const rt_callbacks* cb, const uint32_t* w)
+{
+    const uint32_t r = pf7_ctor_on_base(cb, w, F_WIDGET_BASE, WIDGET_METHODS, 0x4e5bd0);
+    for (uint32_t at = 84; at <= 120; at += 4)
+        g_wr32(r + at, 0);
+    return r;
+}
+
+uint32_t pf8_004a4838(const rt_callbacks* cb, const uint32_t* w)
+{
+    uint32_t a, b, c;
+    const uint32_t t = words4(w, a, b, c);
+    const uint32_t r = en_call(cb, F_PICTURE_BUTTON_CREATE, {t, a, b, c});
+    uint32_t component = r + 0xdc;
+    for (int i = 0; i < 12; i++)
+        component = en_call(cb, F_COMPONENT_CLEAR, {component}) + 20;
+    g_wr32(r + WIDGET_METHODS, 0x4e5d80);
+    g_wr32(r + 0xc4, 0);
+    g_wr32(r + 0xbc, 0);
+    g_wr32(r + 0xd0, 0xffff00);
+    g_wr32(r + 0xcc, 0x808000);
+    g_wr32(r + 0xd8, 0x7f7f7f);
+    g_wr32(r + 0xd4, 0xffffff);
+    en_call(cb, g_rd32(g_rd32(r + WIDGET_METHODS) + 0xc0), {r, 1});
+    return r;
+}
+
+uint32_t pf7_004ba49c(const rt_callbacks*, uint32_t t)
+{
+    g_wr32(t + 0x40, 0);
+    g_wr32(t, 0xffffffff);
+    return t;
+}
+uint32_t pf7_004baa68(const rt_callbacks*, uint32_t t) { return clear(t, {0x14, 0x10}); }
+uint32_t pf7_004bae1c(const rt_callbacks*, uint32_t t) { return clear(t, {4, 8, 0}); }
+uint32_t pf7_004bba30(const rt_callbacks*, uint32_t t) { return clear(t, {4, 8, 0xc, 0x1c, 0x20, 0x24, 0}); }
+uint32_t pf7_004bfed8(const rt_callbacks*, uint32_t t) { return clear(t, {8, 0x10, 0, 0x14, 0xc}); }
+uint32_t pf7_004bfefc(const rt_callbacks*, uint32_t t) { return clear(t, {0}); }
+uint32_t pf7_004a2e33(const rt_callbacks*, uint32_t t)
+{
+    g_wr8(t + 8, 0);
+    return t;
+}
+
+uint32_t pf7_00462f90(const rt_callbacks* cb, uint32_t t) { return en_call(cb, F_PICTURE_DESTROY, {t, 1}); }
+uint32_t pf7_00477620(const rt_callbacks* cb, uint32_t t) { return en_call(cb, F_BANK_DESTRUCT, {t, 1}); }
+
+uint32_t pf7_00497990(const rt_callbacks* cb, uint32_t t)
+{
+    return en_call(cb, F_ARRAY_DESTROY, {t, TEXTURE_RECORDS_COUNT, TEXTURE_DESCRIPTOR});
+}
+
+uint32_t pf7_004ba4ac(const rt_callbacks* cb, uint32_t t)
+{
+    if (const uint32_t buffer = g_rd32(t + 0x40))
+        en_call(cb, F_DSBUF_RELEASE, {SOUND, buffer});
+    return t;
+}
+
+uint32_t pf7_004bae34(const rt_callbacks* cb, uint32_t t)
+{
+    if (const uint32_t data = g_rd32(t + 8)) {
+        en_call(cb, F_DELETE_BLOCK, {data});
+        g_wr32(t + 8, 0);
+    }
+    return t;
+}
+
+uint32_t pf7_00485440(const rt_callbacks* cb, uint32_t t)
+{
+    const uint32_t c = en_call(cb, F_SCENE_CHOICE, {g_rd32(t + 16)}) & 0xff;
+    const uint32_t r = en_call(cb, g_rd32(t + 24), {c, t});
+    g_wr32(g_rd32(t + 20) + 84, r);
+    return r;
+}
+
+uint32_t pf7_00485530(const rt_callbacks* cb, uint32_t t)
+{
+    g_wr32(t + 8, 0x4e5740);
+    en_call(cb, F_FONT_COLOUR, {g_rd8(t + 80)});
+    return t;
+}
+
+uint32_t pf7_00485610(const rt_callbacks*, uint32_t t)
+{
+    const uint8_t v = g_rd8(t + 20);
+    g_wr8(g_rd32(t + 16), v);
+    return v;
+}
+
+uint32_t pf7_00485900(const rt_callbacks* cb, uint32_t t)
+{
+    return en_call(cb, F_REDRAW, {g_rd32(t + 12), g_rd32(t + 16)});
+}
+
+uint32_t pf7_00485a50(const rt_callbacks*, uint32_t t)
+{
+    const uint32_t p = g_rd32(t + 12);
+    g_wr16(p + 12, 0);
+    return p;
+}
+
+uint32_t pf7_00485a80(const rt_callbacks*, uint32_t t)
+{
+    const uint32_t p = g_rd32(t + 12);
+    g_wr16(p + 12, 1);
+    return p;
+}
+
+uint32_t pf7_00485dc0(const rt_callbacks*, uint32_t t, uint32_t v)
+{
+    g_wr32(t + 4, v);
+    return t;
+}
+
+uint32_t pf7_00498534(const rt_callbacks*, uint32_t t, uint32_t i) { return i < 8 ? g_rd32(t + 4 + 4 * i) : 0; }
+
+uint32_t pf7_00467594(const rt_callbacks*, uint32_t t)
+{
+    g_wr32(0x50fa14, 1);
+    g_wr32(0x50fa10, 1);
+    return t;
+}
+
+uint32_t pf7_004675a8(const rt_callbacks*, uint32_t t)
+{
+    g_wr32(0x50fa14, 0);
+    g_wr32(0x50fa10, 1);
+    return t;
+}
+
+uint32_t pf7_0046761c(const rt_callbacks* cb, uint32_t)
+{
+    const uint32_t edit = g_rd32(0x50fa3c);
+    en_call(cb, F_CHAT_SEND, {edit});
+    return en_call(cb, F_SET_LABEL, {edit, 0x4e16d5});
+}
+
+uint32_t pf7_004a6244(const rt_callbacks* cb, uint32_t t, uint32_t i)
+{
+    return en_win(cb, "SendMessageA", {g_rd32(t), LVM_DELETEITEM, i, 0});
+}
+
+uint32_t pf7_004a6404(const rt_callbacks* cb, uint32_t t, uint32_t i)
+{
+    return en_win(cb, "SendMessageA", {g_rd32(t), LVM_GETITEMSTATE, i, LVIS_ALL});
+}
+
+uint32_t pf7_004a6540(const rt_callbacks* cb, uint32_t t, uint32_t i, uint32_t mask, uint32_t state)
+{
+    // The item record lies in the adapter's frame: only its state fields are set.
+    const uint32_t item = cb->frame;
+    g_wr32(item + 0x10, mask);
+    g_wr32(item + 0x0c, state);
+    return en_win(cb, "SendMessageA", {g_rd32(t), LVM_SETITEMSTATE, i, item});
+}
+
+uint32_t pf7_004a6a39(const rt_callbacks* cb, uint32_t t)
+{
+    // Only the first call ends the program.
+    if (g_rd16(0x4e91e4) != 0)
+        return t;
+    g_wr16(0x4e91e4, 1);
+    return en_call(cb, F_FATAL_EXIT, {0x4e3174, 1});
+}
+
+uint32_t pf7_004aa3a8(const rt_callbacks* cb, uint32_t) { return en_call(cb, F_FATAL_EXIT, {0x4e3344, 1}); }

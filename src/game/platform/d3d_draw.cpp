@@ -1,0 +1,328 @@
+#include "game/platform/d3d_draw.h"
+
+#include "game/platform/display.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <initializer_list>
+
+namespace {
+
+constexpr uint32_t DEV_SET_RENDER_STATE = 0xc000405c, DEV_DRAW_PRIMITIVE = 0xc0004074;
+constexpr uint32_t SHADE_FLAT = 1, SHADE_GOURAUD = 2;
+constexpr uint32_t BLEND_ZERO = 1, BLEND_ONE = 2, BLEND_SRC_ALPHA = 5, BLEND_INV_SRC_ALPHA = 6;
+constexpr uint32_t MODE_OFF = 3, MODE_TEXTURE_ALPHA = 4;
+constexpr uint32_t READY_MAX = 255;
+
+uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
+{
+    return uint32_t(rt_call(address, words.begin(), int(words.size())));
+}
+
+uint32_t d3b_srs(uint32_t device, uint32_t state, uint32_t value)
+{
+    return call(DEV_SET_RENDER_STATE, {device, state, value});
+}
+
+uint32_t d3b_draw(uint32_t device, uint32_t type, uint32_t vertex_type, const d3d_vertex* v, uint32_t at,
+                  uint32_t count, uint32_t flags)
+{
+    const uint64_t bytes = uint64_t(count) * sizeof(d3d_vertex);
+    if (at && g_room(at) >= bytes)
+        return call(DEV_DRAW_PRIMITIVE, {device, type, vertex_type, at, count, flags});
+    const uint32_t frame = rt_frame_push(uint32_t(bytes));
+    g_write(frame, v, bytes);
+    const uint32_t r = call(DEV_DRAW_PRIMITIVE, {device, type, vertex_type, frame, count, flags});
+    rt_frame_pop(uint32_t(bytes));
+    return r;
+}
+
+uint32_t rd(uint32_t a) { return g_rd32(a); }
+int16_t rds(uint32_t a) { return int16_t(g_rd16(a)); }
+
+uint32_t page_word(uint32_t page, uint32_t field) { return rd(PF_D3D_PAGES + PF_D3D_PAGE_SIZE * page + field); }
+
+void srs(d3d_draw_context* c, uint32_t state, uint32_t value) { c->be->srs(c->device, state, value); }
+
+void shade(d3d_draw_context* c, uint32_t mode)
+{
+    if (rd(c->states + RS_SHADE) != mode) {
+        g_wr32(c->states + RS_SHADE, mode);
+        srs(c, D3DRS_SHADEMODE, mode);
+    }
+}
+
+void texture_off(d3d_draw_context* c)
+{
+    if (rd(c->texture_cache) != PF_D3D_NO_TEXTURE) {
+        g_wr32(c->texture_cache, PF_D3D_NO_TEXTURE);
+        srs(c, D3DRS_TEXTUREHANDLE, 0);
+    }
+}
+
+void filter(d3d_draw_context* c, uint32_t page)
+{
+    const uint32_t linear = page_word(page, PAGE_POINT) == 0 ? 1 : 0;
+    if (linear != rd(c->states + RS_FILTER)) {
+        g_wr32(c->states + RS_FILTER, linear);
+        srs(c, D3DRS_TEXTUREMAG, linear + 1);
+        srs(c, D3DRS_TEXTUREMIN, linear + 1);
+    }
+}
+
+// Sets the page's texture when it is not the current one; the filter is
+// looked at always, or (for ready vertices) only on a change of page.
+uint32_t tex_set(d3d_draw_context* c, uint32_t word, bool filter_always)
+{
+    const uint32_t page = word & 0xfff;
+    const bool change = page != rd(c->texture_cache);
+    if (change) {
+        g_wr32(c->texture_cache, page);
+        srs(c, D3DRS_TEXTUREHANDLE, rd(c->textures + PF_D3D_TEXTURE_SIZE * page + D3DT_HANDLE));
+    }
+    if (filter_always || change)
+        filter(c, page);
+    return page;
+}
+
+void blending_off(d3d_draw_context* c)
+{
+    if (rd(c->states + RS_BLEND_ON) == 1) {
+        g_wr32(c->states + RS_BLEND_ON, 0);
+        srs(c, D3DRS_ALPHABLENDENABLE, 0);
+    }
+}
+
+void blend_tex(d3d_draw_context* c, bool semi)
+{
+    if (semi) {
+        if (rd(c->states + RS_BLEND_ON) == 0) {
+            g_wr32(c->states + RS_BLEND_ON, 1);
+            srs(c, D3DRS_ALPHABLENDENABLE, 1);
+        }
+        g_wr32(c->states + RS_SRC_BLEND, BLEND_SRC_ALPHA);
+        g_wr32(c->states + RS_DST_BLEND, BLEND_INV_SRC_ALPHA);
+        srs(c, D3DRS_SRCBLEND, BLEND_SRC_ALPHA);
+        srs(c, D3DRS_DESTBLEND, BLEND_INV_SRC_ALPHA);
+        return;
+    }
+    const uint32_t page = rd(c->texture_cache) & 0xfff;
+    if (page_word(page, PAGE_KEYED) != 0 &&
+        int32_t(rd(c->textures + PF_D3D_TEXTURE_SIZE * page + D3DT_ALPHA_BITS)) > 0)
+        pf2_d3d_set_blend(c, MODE_TEXTURE_ALPHA);
+    else
+        blending_off(c);
+}
+
+uint32_t colour(uint32_t packet, uint32_t at, bool semi)
+{
+    return (semi ? 0x80000000u : 0xff000000u) | uint32_t(g_rd8(packet + at)) << 16 |
+           uint32_t(g_rd8(packet + at + 1)) << 8 | g_rd8(packet + at + 2);
+}
+
+d3d_vertex vertex(uint32_t packet, uint32_t at, uint32_t argb)
+{
+    return {float(rds(packet + at)), float(rds(packet + at + 2)), 0.1f, 10.0f, argb, 0, 0.0f, 0.0f};
+}
+
+uint32_t draw(d3d_draw_context* c, uint32_t type, const d3d_vertex* v, uint32_t count, uint32_t at = 0)
+{
+    return c->be->draw(c->device, type, D3DVT_TLVERTEX, v, at, count, 0);
+}
+
+uint32_t sprite(d3d_draw_context* c, uint32_t p, bool semi, bool rect)
+{
+    shade(c, SHADE_FLAT);
+    const uint32_t page = tex_set(c, rd(p + (rect ? 20 : 16)), true);
+    blend_tex(c, semi);
+    const float x = rds(p + 8), y = rds(p + 10), w = g_rd16(p + 12), h = g_rd16(p + 14);
+    const uint32_t ua = rect ? g_rd8(p + 16) : 0, va = rect ? g_rd8(p + 17) : 0;
+    const uint32_t ub = rect ? g_rd8(p + 18) : uint32_t(w), vb = rect ? g_rd8(p + 19) : uint32_t(h);
+    const double pw = double(int32_t(page_word(page, PAGE_WIDTH))), ph = double(int32_t(page_word(page, PAGE_HEIGHT)));
+    float du = 0, dv = 0, ou = 0, ov = 0;
+    if (pw != 0 && ph != 0) {
+        if (page_word(page, PAGE_POINT) != 0) {
+            du = float(1 / pw);
+            dv = float(1 / ph);
+        } else {
+            // The texel span 0..W maps onto the centres of the first and last texel.
+            du = float(1 / pw * ((pw - 1) / pw));
+            dv = float(1 / ph * ((ph - 1) / ph));
+            ou = float(0.5 / pw);
+            ov = float(0.5 / ph);
+        }
+    }
+    const uint32_t argb = colour(p, 4, semi);
+    auto tx = [](uint32_t t, float d, float o) { return float(double(t) * d + o); };
+    const d3d_vertex v[4] = {
+        {x, y, 0.1f, 10.0f, argb, 0, tx(ua, du, ou), tx(va, dv, ov)},
+        {x + w, y, 0.1f, 10.0f, argb, 0, tx(ub, du, ou), tx(va, dv, ov)},
+        {x + w, y + h, 0.1f, 10.0f, argb, 0, tx(ub, du, ou), tx(vb, dv, ov)},
+        {x, y + h, 0.1f, 10.0f, argb, 0, tx(ua, du, ou), tx(vb, dv, ov)},
+    };
+    return draw(c, D3DPT_TRIANGLEFAN, v, 4);
+}
+
+uint32_t textured(d3d_draw_context* c, uint32_t p, bool semi, uint32_t n)
+{
+    shade(c, SHADE_FLAT);
+    const uint32_t page = tex_set(c, rd(p + 8 + 8 * n), true);
+    blend_tex(c, semi);
+    const double pw = double(int32_t(page_word(page, PAGE_WIDTH))), ph = double(int32_t(page_word(page, PAGE_HEIGHT)));
+    const float su = pw != 0 ? float(1 / pw) : 0, sv = ph != 0 ? float(1 / ph) : 0;
+    d3d_vertex v[4];
+    for (uint32_t i = 0; i < n; i++) {
+        v[i] = vertex(p, 8 + 8 * i, colour(p, 4, semi));
+        v[i].u = float(double(g_rd8(p + 12 + 8 * i)) * su);
+        v[i].v = float(double(g_rd8(p + 13 + 8 * i)) * sv);
+    }
+    return draw(c, D3DPT_TRIANGLEFAN, v, n);
+}
+
+uint32_t ready(d3d_draw_context* c, uint32_t p, bool semi)
+{
+    const uint32_t flags = g_rd16(p + 4), count = g_rd8(p + 6);
+    const bool tex = flags & 1;
+    if (tex)
+        tex_set(c, rd(p + 8), false);
+    else
+        texture_off(c);
+    shade(c, flags & 0x1000 ? SHADE_GOURAUD : SHADE_FLAT);
+    if (semi)
+        pf2_d3d_set_blend(c, rd(p + 12));
+    else if (tex)
+        blend_tex(c, false);
+    else
+        blending_off(c);
+    d3d_vertex v[READY_MAX];
+    g_read(p + 20, v, sizeof(d3d_vertex) * count);
+    return draw(c, D3DPT_TRIANGLEFAN, v, count, p + 20);
+}
+
+} // namespace
+
+const d3d_be s_d3d_be = {0, d3b_srs, d3b_draw};
+
+d3d_draw_context pf_d3d_context(uint32_t display, const d3d_be* be)
+{
+    return {g_rd32(display + DSP_DEVICE), PF_D3D_TEXTURE_CACHE, PF_D3D_STATES, PF_D3D_TEXTURES, be};
+}
+
+uint32_t pf2_d3d_set_blend(d3d_draw_context* c, uint32_t mode)
+{
+    uint32_t r = 0;
+    const uint32_t on = rd(c->states + RS_BLEND_ON);
+    if (on == 0) {
+        if (mode == MODE_OFF)
+            return 0;
+        g_wr32(c->states + RS_BLEND_ON, 1);
+        r = c->be->srs(c->device, D3DRS_ALPHABLENDENABLE, 1);
+    } else if (mode == MODE_OFF && on == 1) {
+        g_wr32(c->states + RS_BLEND_ON, 0);
+        return c->be->srs(c->device, D3DRS_ALPHABLENDENABLE, 0);
+    }
+    uint32_t src, dst;
+    switch (mode) {
+    case 0:
+    case MODE_TEXTURE_ALPHA:
+        src = BLEND_SRC_ALPHA;
+        dst = BLEND_INV_SRC_ALPHA;
+        break;
+    case 1:
+        src = BLEND_SRC_ALPHA;
+        dst = BLEND_ONE;
+        break;
+    case 2:
+        src = BLEND_ZERO;
+        dst = BLEND_INV_SRC_ALPHA;
+        break;
+    default:
+        return r;
+    }
+    g_wr32(c->states + RS_SRC_BLEND, src);
+    g_wr32(c->states + RS_DST_BLEND, dst);
+    c->be->srs(c->device, D3DRS_SRCBLEND, src);
+    return c->be->srs(c->device, D3DRS_DESTBLEND, dst);
+}
+
+uint32_t pf2_d3d_set_filter(d3d_draw_context* c, uint32_t f)
+{
+    if (f == rd(c->states + RS_FILTER))
+        return 0;
+    g_wr32(c->states + RS_FILTER, f);
+    const uint32_t v = f ? 2 : 1;
+    c->be->srs(c->device, D3DRS_TEXTUREMAG, v);
+    return c->be->srs(c->device, D3DRS_TEXTUREMIN, v);
+}
+
+uint32_t pf2_d3d_draw_prim(d3d_draw_context* c, uint32_t p)
+{
+    const uint8_t command = g_rd8(p + 7);
+    const bool semi = command & 2;
+    switch (command & ~2u) {
+    case 0x20:
+    case 0x28: {
+        shade(c, SHADE_FLAT);
+        texture_off(c);
+        pf2_d3d_set_blend(c, semi ? 0 : MODE_OFF);
+        const uint32_t argb = colour(p, 4, semi);
+        // The quadrilateral's corners come in strip order; the fan takes them 1, 2, 4, 3.
+        const d3d_vertex v[4] = {vertex(p, 8, argb), vertex(p, 12, argb), vertex(p, 20, argb), vertex(p, 16, argb)};
+        if ((command & ~2u) == 0x20) {
+            const d3d_vertex t[3] = {v[0], v[1], v[3]};
+            return draw(c, D3DPT_TRIANGLEFAN, t, 3);
+        }
+        return draw(c, D3DPT_TRIANGLEFAN, v, 4);
+    }
+    case 0x24:
+        return textured(c, p, semi, 3);
+    case 0x2c:
+        return textured(c, p, semi, 4);
+    case 0x40:
+    case 0xc0:
+    case 0x50: {
+        const bool gouraud = (command & ~2u) == 0x50;
+        shade(c, gouraud ? SHADE_GOURAUD : SHADE_FLAT);
+        pf2_d3d_set_blend(c, semi ? 0 : MODE_OFF);
+        texture_off(c);
+        const d3d_vertex v[2] = {vertex(p, 8, colour(p, 4, semi)),
+                                 gouraud ? vertex(p, 16, colour(p, 12, semi)) : vertex(p, 12, colour(p, 4, semi))};
+        return draw(c, D3DPT_LINESTRIP, v, 2);
+    }
+    case 0x74:
+        return sprite(c, p, semi, false);
+    case 0x7c:
+        return sprite(c, p, semi, true);
+    case 0x80:
+        return ready(c, p, semi);
+    default:
+        return 0;
+    }
+}
+
+uint32_t pf2_d3d_draw_ot(d3d_draw_context* c, uint32_t table)
+{
+    // Entry k's chain ends where entry k - 1 begins: farthest entries first.
+    for (uint32_t k = PF_D3D_OT_ENTRIES; k-- > 0;) {
+        const uint32_t end = table + 4 * (k - 1);
+        for (uint32_t link = rd(table + 4 * k); link != 0 && link != end; link = rd(link))
+            pf2_d3d_draw_prim(c, link);
+    }
+    return 0;
+}
+
+namespace {
+
+template <uint32_t (*F)(d3d_draw_context*, uint32_t)>
+uint64_t adapter(const uint32_t* w, int n)
+{
+    d3d_draw_context c = pf_d3d_context(rt_arg(w, n, 0));
+    return F(&c, rt_arg(w, n, 1));
+}
+
+} // namespace
+
+uint64_t b_d3d_prim(const uint32_t* w, int n) { return adapter<pf2_d3d_draw_prim>(w, n); }
+uint64_t b_d3d_ot(const uint32_t* w, int n) { return adapter<pf2_d3d_draw_ot>(w, n); }
+uint64_t b_d3d_blend(const uint32_t* w, int n) { return adapter<pf2_d3d_set_blend>(w, n); }
+uint64_t b_d3d_filter(const uint32_t* w, int n) { return adapter<pf2_d3d_set_filter>(w, n); }

@@ -1,0 +1,323 @@
+#include "game/platform/display.h"
+
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/settings.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+constexpr uint32_t F_SET_SCREEN_PTR = 0x4ad82c, F_GPU_SET_PITCH = 0x4ad760, F_TEXTURES_LOAD = 0x497390,
+                   F_DDRAW_SET_MODE = 0x4b45a0;
+constexpr uint32_t LOCK_WAIT = 1;
+
+uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
+{
+    return uint32_t(rt_call(address, words.begin(), int(words.size())));
+}
+
+uint32_t resolve(const display_snapshot* s, uint32_t selector)
+{
+    return selector == 0 ? s->draw : selector == 1 ? s->primary : selector;
+}
+
+// Before a game function that may reach the display again, guest memory gets
+// what this operation has changed so far.
+void write_back(const disp_ctx* c)
+{
+    g_wr32(c->display + DSP_PITCH, c->snap->pitch);
+    g_wr32(DISPLAY_TARGET, c->snap->lock_ptr);
+    g_wr32(DISPLAY_PITCH, c->snap->lock_pitch);
+}
+
+uint32_t db_lock(disp_ctx*, uint32_t surface, uint32_t rect, disp_lock* out)
+{
+    const uint32_t desc = rt_frame_push(SD_SIZE);
+    g_wr32(desc, SD_SIZE);
+    const uint32_t r = call(SURF_LOCK, {surface, rect, desc, LOCK_WAIT, 0});
+    if (r == 0)
+        *out = {g_rd32(desc + SD_SURFACE), g_rd32(desc + SD_PITCH), int32_t(g_rd32(desc + SD_WIDTH)),
+                int32_t(g_rd32(desc + SD_HEIGHT))};
+    rt_frame_pop(SD_SIZE);
+    return r;
+}
+
+uint32_t db_unlock(disp_ctx*, uint32_t surface, uint32_t pointer) { return call(SURF_UNLOCK, {surface, pointer}); }
+uint32_t db_is_lost(disp_ctx*, uint32_t surface) { return call(SURF_IS_LOST, {surface}); }
+uint32_t db_restore(disp_ctx*, uint32_t surface) { return call(SURF_RESTORE, {surface}); }
+
+uint32_t db_blt(disp_ctx* c, uint32_t dest, const int32_t* rect, uint32_t source, uint32_t source_rect,
+                uint32_t flags, uint32_t colour)
+{
+    const uint32_t guest_rect = rect == c->snap->client ? c->display + DSP_CLIENT : 0;
+    if (!(flags & DDBLT_COLOURFILL))
+        return call(SURF_BLT, {dest, guest_rect, source, source_rect, flags, 0});
+    const uint32_t fx = rt_frame_push(FX_SIZE);
+    g_wr32(fx, FX_SIZE);
+    g_wr32(fx + FX_FILL_COLOUR, colour);
+    const uint32_t r = call(SURF_BLT, {dest, guest_rect, source, source_rect, flags, fx});
+    rt_frame_pop(FX_SIZE);
+    return r;
+}
+
+uint32_t db_flip(disp_ctx*, uint32_t surface, uint32_t override, uint32_t flags)
+{
+    return call(SURF_FLIP, {surface, override, flags});
+}
+
+uint32_t db_set_pixels(disp_ctx* c, uint32_t pointer)
+{
+    write_back(c);
+    return call(F_SET_SCREEN_PTR, {pointer});
+}
+
+uint32_t db_set_pitch(disp_ctx* c, uint32_t pitch)
+{
+    write_back(c);
+    return call(F_GPU_SET_PITCH, {pitch});
+}
+
+uint32_t db_reload(disp_ctx* c)
+{
+    write_back(c);
+    return call(F_TEXTURES_LOAD, {});
+}
+
+uint32_t db_create(disp_ctx* c, uint32_t width, uint32_t height, uint32_t bits, uint32_t refresh)
+{
+    write_back(c);
+    return call(F_DDRAW_SET_MODE, {c->display, width, height, bits, refresh});
+}
+
+// Where the window's client area starts on a locked primary. The emulated
+// primary of a window is the window's own picture, smaller than a desktop:
+// when the client area at its screen place would reach past the surface, it
+// starts at the surface's corner, so no drawing lands outside its pixels.
+uint32_t client_offset(const display_snapshot* s, const disp_lock& l, uint32_t rect)
+{
+    int64_t left = s->client[0], top = s->client[1];
+    int64_t x = left, y = top;
+    if (rect) {
+        x += std::max<int32_t>(int32_t(g_rd32(rect)), 0);
+        y += std::max<int32_t>(int32_t(g_rd32(rect + 4)), 0);
+    }
+    if (left < 0 || top < 0 || x + s->width > l.width || y + s->height > l.height)
+        return 0;
+    return uint32_t(int64_t(l.pitch) * top + 2 * left);
+}
+
+} // namespace
+
+disp_be s_disp_be = {nullptr,   db_lock,    db_unlock,    db_is_lost, db_restore, db_blt,
+                     db_flip,   db_set_pixels, db_set_pitch, db_reload, db_create};
+
+uint32_t pf_display_lock(display_snapshot* s, uint32_t selector, uint32_t* pointer_out, uint32_t* pitch_out,
+                         uint32_t rect)
+{
+    const disp_be* be = s->be;
+    const uint32_t surface = resolve(s, selector);
+    disp_lock l{};
+    const uint32_t r = be->lock(be->ctx, surface, rect, &l);
+    if (r != 0)
+        return r;
+    if (pointer_out)
+        *pointer_out = l.pointer;
+    else
+        s->lock_ptr = l.pointer;
+    be->set_pixels(be->ctx, s->lock_ptr);
+    if (pitch_out) {
+        *pitch_out = l.pitch;
+    } else if (l.pitch != s->pitch) {
+        s->lock_pitch = s->pitch = l.pitch;
+        be->set_pitch(be->ctx, l.pitch);
+    }
+    // After the pixel call: it sees the surface's own pointer, the rasterizer
+    // the client area's.
+    if (surface == s->primary && s->full_screen == 0)
+        s->lock_ptr += client_offset(s, l, rect);
+    return 0;
+}
+
+uint32_t pf_display_unlock(display_snapshot* s, uint32_t selector, uint32_t pointer)
+{
+    const uint32_t r = s->be->unlock(s->be->ctx, resolve(s, selector), pointer);
+    s->lock_ptr = 0;
+    return r;
+}
+
+uint32_t pf_display_restore(display_snapshot* s)
+{
+    const disp_be* be = s->be;
+    uint32_t r = 0;
+    if (s->primary)
+        r = be->restore(be->ctx, s->primary);
+    if (s->draw && s->draw != s->back)
+        r = be->restore(be->ctx, s->draw);
+    if (s->d3d_flag)
+        return be->reload(be->ctx);
+    return r;
+}
+
+uint32_t pf_display_fill(display_snapshot* s, uint32_t colour, uint32_t surface)
+{
+    const uint32_t target = surface ? surface : s->draw;
+    if (!target)
+        return PF_E_FAIL;
+    return s->be->blt(s->be->ctx, target, nullptr, 0, 0, DDBLT_COLOURFILL_WAIT, colour);
+}
+
+uint32_t pf_display_present(display_snapshot* s)
+{
+    const disp_be* be = s->be;
+    if (!s->primary)
+        return 0;
+    if (be->is_lost(be->ctx, s->primary) == DDERR_SURFACELOST)
+        pf_display_restore(s);
+    const uint8_t mode = s->present_mode;
+    const bool flipping = (mode == PRESENT_BLIT_FLIP || mode == PRESENT_FLIP) && s->flip_enable;
+    if (mode == PRESENT_WINDOW)
+        return be->blt(be->ctx, s->primary, s->client, s->draw, 0, DDBLT_WAIT, 0);
+    if (mode == PRESENT_BLIT || ((mode == PRESENT_BLIT_FLIP || mode == PRESENT_FLIP) && !flipping))
+        return be->blt(be->ctx, s->primary, nullptr, s->draw, 0, DDBLT_WAIT, 0);
+    if (mode == PRESENT_BLIT_FLIP)
+        be->blt(be->ctx, s->back, nullptr, s->draw, 0, DDBLT_WAIT, 0);
+    if (flipping)
+        return be->flip(be->ctx, s->primary, 0, DDFLIP_WAIT);
+    return 0;
+}
+
+uint32_t pf_display_set_mode_index(display_snapshot* s, int32_t n)
+{
+    // The table has room for 30 modes whatever the count word says.
+    const int64_t count = std::min<uint32_t>(s->mode_count, PF_MODE_MAX);
+    if (n < 0 || n >= count)
+        return PF_E_FAIL;
+    const uint32_t* m = s->modes[n];
+    return s->be->create(s->be->ctx, m[0], m[1], m[2], m[3]);
+}
+
+uint32_t pf_display_mode_count(const display_snapshot* s) { return s->mode_count; }
+uint32_t pf_display_field0(const display_snapshot* s) { return uint32_t(s->mode_index); }
+uint32_t pf_display_width(const display_snapshot* s) { return uint32_t(s->width); }
+uint32_t pf_display_height(const display_snapshot* s) { return uint32_t(s->height); }
+
+namespace {
+
+void fill(display_snapshot* s, uint32_t d, bool with_modes)
+{
+    *s = display_snapshot{};
+    s->mode_index = int32_t(g_rd32(d + DSP_MODE_INDEX));
+    s->primary = g_rd32(d + DSP_PRIMARY);
+    s->back = g_rd32(d + DSP_BACK);
+    s->draw = g_rd32(d + DSP_DRAW);
+    s->width = int32_t(g_rd32(d + DSP_WIDTH));
+    s->height = int32_t(g_rd32(d + DSP_HEIGHT));
+    s->pitch = g_rd32(d + DSP_PITCH);
+    s->flip_enable = g_rd32(d + DSP_FLIP_ENABLE);
+    s->full_screen = g_rd32(d + DSP_FULL_SCREEN);
+    s->present_mode = g_rd8(d + DSP_PRESENT_MODE);
+    for (uint32_t i = 0; i < 4; i++)
+        s->client[i] = int32_t(g_rd32(d + DSP_CLIENT + 4 * i));
+    s->mode_count = g_rd32(d + DSP_MODE_COUNT);
+    if (with_modes)
+        for (uint32_t i = 0; i < PF_MODE_MAX; i++)
+            for (uint32_t k = 0; k < 4; k++)
+                s->modes[i][k] = g_rd32(d + DSP_MODES + PF_MODE_SIZE * i + 4 * k);
+    s->lock_ptr = g_rd32(DISPLAY_TARGET);
+    s->lock_pitch = g_rd32(DISPLAY_PITCH);
+    s->d3d_flag = g_rd32(D3D_FLAG);
+    s->be = &s_disp_be;
+}
+
+// The frame every adapter shares: a snapshot of the record named by word 0,
+// the back end's context pointing at it for the operation's length (nested
+// operations save and restore it) and, for the operations that draw, the
+// changed fields written back.
+template <typename Op>
+uint32_t with_snapshot(const uint32_t* w, int n, bool with_modes, bool writes, Op op)
+{
+    disp_ctx* const saved = s_disp_be.ctx;
+    display_snapshot s;
+    const uint32_t d = rt_arg(w, n, 0);
+    fill(&s, d, with_modes);
+    disp_ctx ctx{&s, d};
+    s_disp_be.ctx = &ctx;
+    const uint32_t r = op(&s);
+    if (writes)
+        write_back(&ctx);
+    s_disp_be.ctx = saved;
+    return r;
+}
+
+} // namespace
+
+uint64_t b_display_lock(const uint32_t* w, int n)
+{
+    const uint32_t pointer_word = rt_arg(w, n, 2), pitch_word = rt_arg(w, n, 3);
+    uint32_t pointer = 0, pitch = 0;
+    const uint32_t r = with_snapshot(w, n, false, true, [&](display_snapshot* s) {
+        return pf_display_lock(s, rt_arg(w, n, 1), pointer_word ? &pointer : nullptr,
+                               pitch_word ? &pitch : nullptr, rt_arg(w, n, 4));
+    });
+    if (r == 0 && pointer_word)
+        g_wr32(pointer_word, pointer);
+    if (r == 0 && pitch_word)
+        g_wr32(pitch_word, pitch);
+    return r;
+}
+
+uint64_t b_display_unlock(const uint32_t* w, int n)
+{
+    return with_snapshot(w, n, false, true,
+                         [&](display_snapshot* s) { return pf_display_unlock(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
+}
+
+uint64_t b_display_restore(const uint32_t* w, int n)
+{
+    return with_snapshot(w, n, false, true, pf_display_restore);
+}
+
+uint64_t b_display_mode_count(const uint32_t* w, int n)
+{
+    return with_snapshot(w, n, false, false, pf_display_mode_count);
+}
+
+uint64_t b_display_field0(const uint32_t* w, int n)
+{
+    return with_snapshot(w, n, false, false, pf_display_field0);
+}
+
+uint64_t b_display_set_mode(const uint32_t* w, int n)
+{
+    return with_snapshot(w, n, true, false, [&](display_snapshot* s) {
+        int32_t index = n < 2 ? 0 : int32_t(w[1]);
+        const int32_t count = int32_t(s->mode_count);
+        // Widescreen lists the widened modes; an index past them picks the largest.
+        if (qol_display_aspect() > 0 && count >= 1 && (index < 0 || index >= count))
+            index = count - 1;
+        return pf_display_set_mode_index(s, index);
+    });
+}
+
+uint64_t b_display_fill(const uint32_t* w, int n)
+{
+    return with_snapshot(w, n, false, true, [&](display_snapshot* s) {
+        return pf_display_fill(s, rt_arg(w, n, 1) & 0xffff, rt_arg(w, n, 2));
+    });
+}
+
+uint64_t b_display_present(const uint32_t* w, int n)
+{
+    return with_snapshot(w, n, false, true, pf_display_present);
+}
+
+uint64_t b_display_height(const uint32_t* w, int n)
+{
+    return with_snapshot(w, n, false, false, pf_display_height);
+}
+
+uint64_t b_display_width(const uint32_t* w, int n)
+{
+    return with_snapshot(w, n, false, false, pf_display_width);
+}

@@ -1,0 +1,154 @@
+// The display object: the game's one record that owns its DirectDraw
+// interfaces, surfaces, mode list and present mode, and the ten operations
+// that lock, fill and present its picture on a host snapshot of it.
+#pragma once
+#include "game/engine/display.h"
+#include "game/raster/context.h"
+#include "game/render/ordering_table.h"
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// Fields of the display object (EN_DISPLAY). D3D_FLAG chooses the road,
+// DISPLAY_TARGET and DISPLAY_PITCH tell the rasterizer where to draw.
+constexpr uint32_t DSP_MODE_INDEX = 0; // -1 when the mode set last is not listed
+constexpr uint32_t DSP_DDRAW = 4;      // IDirectDraw, released once IDirectDraw2 is had
+constexpr uint32_t DSP_DDRAW2 = 8;
+constexpr uint32_t DSP_PRIMARY = 12;
+constexpr uint32_t DSP_BACK = 16;
+constexpr uint32_t DSP_DRAW = 20; // the surface the game draws into
+constexpr uint32_t DSP_CLIPPER = 32;
+constexpr uint32_t DSP_D3D = 36;
+constexpr uint32_t DSP_DEVICE = 40;
+constexpr uint32_t DSP_VIEWPORT = 44;
+constexpr uint32_t DSP_EXTRA = 48; // a further Direct3D interface
+constexpr uint32_t DSP_DEVICE_ID = 52;
+constexpr uint32_t DSP_DEVICE_ID_SIZE = 16;
+constexpr uint32_t DSP_BG_MATERIAL = 68;
+constexpr uint32_t DSP_WHITE_MATERIAL = 72;
+constexpr uint32_t DSP_D3D_REQUEST = 80;
+constexpr uint32_t DSP_WINDOW = 84;
+constexpr uint32_t DSP_WIDTH = 88;
+constexpr uint32_t DSP_HEIGHT = 92;
+constexpr uint32_t DSP_PITCH = 96;
+constexpr uint32_t DSP_BITS = 100;
+constexpr uint32_t DSP_REFRESH = 104;
+constexpr uint32_t DSP_FLIP_ENABLE = 108;
+constexpr uint32_t DSP_FULL_SCREEN = 112;
+constexpr uint32_t DSP_PRESENT_MODE = 116; // one byte
+constexpr uint32_t DSP_CLIENT = 120;       // {left, top, right, bottom} on the screen
+constexpr uint32_t DSP_DESKTOP_BITS = 136;
+constexpr uint32_t DSP_CURSOR_SHOWN = 144;
+constexpr uint32_t DSP_MODE_COUNT = 160;
+constexpr uint32_t DSP_MODES = 164;
+
+// The mode table: 30 entries {width, height, bits per pixel, refresh}.
+constexpr uint32_t PF_MODE_COUNT = EN_DISPLAY + DSP_MODE_COUNT;
+constexpr uint32_t PF_MODE_TABLE = EN_DISPLAY + DSP_MODES;
+constexpr uint32_t PF_MODE_MAX = 30;
+constexpr uint32_t PF_MODE_SIZE = 16;
+constexpr uint32_t MODE_WIDTH = 0, MODE_HEIGHT = 4, MODE_BITS = 8, MODE_REFRESH = 12;
+
+// Present modes (byte DSP_PRESENT_MODE).
+enum : uint8_t { PRESENT_WINDOW = 0, PRESENT_BLIT = 1, PRESENT_NONE = 2, PRESENT_BLIT_FLIP = 3, PRESENT_FLIP = 4 };
+
+constexpr uint32_t PF_E_FAIL = 0x80004005;
+constexpr uint32_t DDERR_SURFACELOST = 0x887601c2;
+constexpr uint32_t DDBLT_WAIT = 0x1000000;
+constexpr uint32_t DDBLT_COLOURFILL = 0x400;
+constexpr uint32_t DDBLT_COLOURFILL_WAIT = 0x1000400;
+constexpr uint32_t DDFLIP_WAIT = 1;
+
+// DirectDraw methods at their fixed slot addresses.
+constexpr uint32_t DD2_QUERY_INTERFACE = 0xc0001000, DD2_RELEASE = 0xc0001008, DD2_CREATE_CLIPPER = 0xc0001010,
+                   DD2_CREATE_SURFACE = 0xc0001018, DD2_ENUM_MODES = 0xc0001020,
+                   DD2_FLIP_TO_GDI = 0xc0001028, DD2_GET_CAPS = 0xc000102c, DD2_GET_FREQUENCY = 0xc000103c,
+                   DD2_RESTORE_MODE = 0xc000104c, DD2_SET_COOP = 0xc0001050, DD2_SET_MODE = 0xc0001054,
+                   DD2_WAIT_VBLANK = 0xc0001058;
+constexpr uint32_t SURF_RELEASE = 0xc0002008, SURF_BLT = 0xc0002014, SURF_FLIP = 0xc000202c,
+                   SURF_GET_ATTACHED = 0xc0002030, SURF_GET_CAPS = 0xc0002038, SURF_GET_CLIPPER = 0xc000203c,
+                   SURF_GET_DC = 0xc0002044, SURF_GET_DESC = 0xc0002058, SURF_IS_LOST = 0xc0002060,
+                   SURF_LOCK = 0xc0002064, SURF_RELEASE_DC = 0xc0002068, SURF_RESTORE = 0xc000206c,
+                   SURF_SET_CLIPPER = 0xc0002070, SURF_UNLOCK = 0xc0002080;
+constexpr uint32_t CLIP_RELEASE = 0xc0007008, CLIP_SET_HWND = 0xc0007020;
+constexpr uint32_t UNK_QUERY_INTERFACE = 0xc000a000, UNK_RELEASE = 0xc000a008;
+
+// DDSURFACEDESC as the lock fills it, and DDBLTFX.
+constexpr uint32_t SD_SIZE = 108, SD_HEIGHT = 8, SD_WIDTH = 12, SD_PITCH = 16, SD_SURFACE = 36;
+constexpr uint32_t FX_SIZE = 100, FX_FILL_COLOUR = 80;
+
+// A host copy of the display object's fields for one operation.
+struct display_snapshot {
+    int32_t mode_index;
+    uint32_t primary, back, draw;
+    int32_t width, height;
+    uint32_t pitch;
+    uint32_t flip_enable;
+    uint32_t full_screen;
+    uint8_t present_mode;
+    int32_t client[4];
+    uint32_t mode_count;
+    uint32_t modes[PF_MODE_MAX][4]; // only the set-mode adapter fills them
+    uint32_t lock_ptr;
+    uint32_t lock_pitch;
+    uint32_t d3d_flag;
+    const struct disp_be* be;
+};
+
+// What one operation's back end works on: its snapshot and the guest record.
+struct disp_ctx {
+    display_snapshot* snap;
+    uint32_t display;
+};
+
+// What a successful lock hands out.
+struct disp_lock {
+    uint32_t pointer, pitch;
+    int32_t width, height;
+};
+
+// The display's back end: each operation forwards to one DirectDraw method or
+// game function, with the running operation's context first.
+struct disp_be {
+    disp_ctx* ctx;
+    uint32_t (*lock)(disp_ctx* c, uint32_t surface, uint32_t rect, disp_lock* out);
+    uint32_t (*unlock)(disp_ctx* c, uint32_t surface, uint32_t pointer);
+    uint32_t (*is_lost)(disp_ctx* c, uint32_t surface);
+    uint32_t (*restore)(disp_ctx* c, uint32_t surface);
+    // rect: null for the whole surface, or the snapshot's client rectangle.
+    uint32_t (*blt)(disp_ctx* c, uint32_t dest, const int32_t* rect, uint32_t source, uint32_t source_rect,
+                    uint32_t flags, uint32_t colour);
+    uint32_t (*flip)(disp_ctx* c, uint32_t surface, uint32_t override, uint32_t flags);
+    uint32_t (*set_pixels)(disp_ctx* c, uint32_t pointer);
+    uint32_t (*set_pitch)(disp_ctx* c, uint32_t pitch);
+    uint32_t (*reload)(disp_ctx* c);
+    uint32_t (*create)(disp_ctx* c, uint32_t width, uint32_t height, uint32_t bits, uint32_t refresh);
+};
+extern disp_be s_disp_be;
+
+// The operations; a surface selector is 0 for the draw surface, 1 for the
+// primary, else a surface's guest address. Out-values are host words (null:
+// not asked for).
+uint32_t pf_display_lock(display_snapshot* s, uint32_t selector, uint32_t* pointer_out, uint32_t* pitch_out,
+                         uint32_t rect);
+uint32_t pf_display_unlock(display_snapshot* s, uint32_t selector, uint32_t pointer);
+uint32_t pf_display_restore(display_snapshot* s);
+uint32_t pf_display_fill(display_snapshot* s, uint32_t colour, uint32_t surface);
+uint32_t pf_display_present(display_snapshot* s);
+uint32_t pf_display_set_mode_index(display_snapshot* s, int32_t n);
+uint32_t pf_display_mode_count(const display_snapshot* s);
+uint32_t pf_display_field0(const display_snapshot* s);
+uint32_t pf_display_width(const display_snapshot* s);
+uint32_t pf_display_height(const display_snapshot* s);
+
+// Adapters: the display object's address is word 0.
+uint64_t b_display_lock(const uint32_t* w, int n);
+uint64_t b_display_unlock(const uint32_t* w, int n);
+uint64_t b_display_restore(const uint32_t* w, int n);
+uint64_t b_display_mode_count(const uint32_t* w, int n);
+uint64_t b_display_field0(const uint32_t* w, int n);
+uint64_t b_display_set_mode(const uint32_t* w, int n);
+uint64_t b_display_fill(const uint32_t* w, int n);
+uint64_t b_display_present(const uint32_t* w, int n);
+uint64_t b_display_height(const uint32_t* w, int n);
+uint64_t b_display_width(const uint32_t* w, int n);

@@ -1,0 +1,99 @@
+#include "game/platform/heap.h"
+
+#include "game/engine/calls.h"
+#include "host/gamelib/watcom_crt.h"
+
+namespace {
+
+constexpr uint32_t F_HEAP_ALLOC_IN = 0x4cb87c, F_HEAP_FREE_IN = 0x4cb924, F_HEAP_GROW = 0x4cbb33,
+                   F_HEAP_NOMEM = 0x4cbb8e, F_EH_ARRAY_FRAME = 0x4cbc71;
+constexpr uint32_t MALLOC_MAX = 0xFFFFFFD4;
+constexpr uint32_t DESC_CTOR = 1; // the element constructor, beside the kind byte
+// A walk of the region chain ends after this many regions, should the game
+// have linked one into itself.
+constexpr int CHAIN_BOUND = CRT_MAX_HEAPS + 1;
+
+uint32_t next_region(uint32_t r) { return g_rd32(r + CRT_HEAP_NEXT_AT); }
+uint32_t region_room(uint32_t r) { return g_rd32(r + CRT_HEAP_ROOM_AT); }
+
+} // namespace
+
+uint32_t pf5_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w)
+{
+    if (n == 0 || n > MALLOC_MAX)
+        return 0;
+    en_call(cb, PF_HOOK_LOCK);
+    const uint32_t need = n < 12 ? 12 : (n + 3) & ~3u;
+    bool grown = false;
+    uint32_t block = 0;
+    for (;;) {
+        uint32_t r;
+        if (g_rd32(PF_HEAP_HINT) < need && g_rd32(PF_HEAP_ROVER) != 0) {
+            r = g_rd32(PF_HEAP_ROVER);
+        } else {
+            g_wr32(PF_HEAP_HINT, 0);
+            r = g_rd32(CRT_HEAP_CHAIN);
+        }
+        // Every region passed is asked, whatever its largest free size says.
+        for (int i = 0; r && i < CHAIN_BOUND && !block; i++, r = next_region(r)) {
+            g_wr32(PF_HEAP_ROVER, r);
+            block = en_call(cb, F_HEAP_ALLOC_IN, {n, w & 0xffff, r});
+            if (!block && g_rd32(PF_HEAP_HINT) < region_room(r))
+                g_wr32(PF_HEAP_HINT, region_room(r));
+        }
+        if (block)
+            break;
+        if (!grown && en_call(cb, F_HEAP_GROW, {n})) {
+            grown = true;
+            continue;
+        }
+        if (!en_call(cb, F_HEAP_NOMEM, {n}))
+            break;
+        grown = false;
+    }
+    g_wr8(PF_HEAP_BUSY, 0);
+    en_call(cb, PF_HOOK_UNLOCK);
+    return block;
+}
+
+uint32_t pf5_free(const rt_callbacks* cb, uint32_t p, uint32_t w)
+{
+    if (!p)
+        return 0;
+    en_call(cb, PF_HOOK_LOCK);
+    uint32_t r = g_rd32(PF_HEAP_LAST_FREE);
+    if (!(r != 0 && r <= p && p < next_region(r))) {
+        // The region holding p, else the last one.
+        r = g_rd32(CRT_HEAP_CHAIN);
+        for (int i = 0; r && i < CHAIN_BOUND; i++) {
+            const uint32_t next = next_region(r);
+            if (next == 0 || (r <= p && p < next))
+                break;
+            r = next;
+        }
+    }
+    en_call(cb, F_HEAP_FREE_IN, {p, w & 0xffff, r});
+    g_wr32(PF_HEAP_LAST_FREE, r);
+    if (r < g_rd32(PF_HEAP_ROVER) && g_rd32(PF_HEAP_HINT) < region_room(r))
+        g_wr32(PF_HEAP_HINT, region_room(r));
+    g_wr8(PF_HEAP_BUSY, 0);
+    en_call(cb, PF_HOOK_UNLOCK);
+    return 0;
+}
+
+uint32_t pf5_array_construct(const rt_callbacks* cb, uint32_t a, uint32_t count, uint32_t descriptor)
+{
+    if (!a)
+        return 0;
+    // The runtime's array record in this frame counts the elements built, so
+    // an unwind destroys only those.
+    const uint32_t f = cb->frame;
+    const uint32_t head = en_call(cb, F_EH_ARRAY_FRAME, {a, f});
+    const uint32_t ctor = g_rd32(descriptor + DESC_CTOR), size = g_rd32(descriptor + CRT_DESC_SIZE);
+    for (uint32_t element = a; g_rd32(f + CRT_FRAME_STATE) < count; element += size) {
+        en_call(cb, ctor, {element});
+        g_wr32(f + CRT_FRAME_STATE, g_rd32(f + CRT_FRAME_STATE) + 1);
+    }
+    g_wr32(head, g_rd32(f + CRT_FRAME_PREV));
+    return g_rd32(f + CRT_FRAME_ARRAY);
+}

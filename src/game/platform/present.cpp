@@ -1,0 +1,117 @@
+#include "game/platform/present.h"
+
+#include "game/engine/calls.h"
+#include "game/platform/display.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t F_FOG_COLOUR = 0x494dc0, F_RGB24_TO_16 = 0x49653c, F_DISPLAY_RESTORE = 0x4b4508,
+                   F_SET_BLEND = 0x4b617c;
+constexpr uint32_t DEVICE_SET_RENDER_STATE = 0xc000405c, DEVICE_DRAW_PRIMITIVE = 0xc0004074;
+constexpr uint32_t LOCK_WAIT = 1;
+// The present's frame: its rectangle, then the description of the lock.
+constexpr uint32_t S_RECT = 0, S_DESC = 16;
+
+constexpr uint32_t RS_TEXTURE_HANDLE = 1, RS_SHADE_MODE = 9, SHADE_FLAT = 1, BLEND_MODE = 3;
+constexpr uint32_t TRIANGLE_FAN = 6, TL_VERTEX = 3, NO_PAGE = 0x7fff;
+constexpr uint32_t V_X = 0, V_Y = 4, V_Z = 8, V_COLOUR = 16, V_SIZE = 32, FAN_VERTICES = 4, SMALL_FANS = 10;
+constexpr float FAR_Z = 10000.0f, SMALL_SIDE = 2.0f;
+
+uint32_t rd(uint32_t display, uint32_t field) { return g_rd32(display + field); }
+
+bool is_whole_screen(uint32_t rect, uint32_t width, uint32_t height)
+{
+    return g_rd32(rect) == 0 && g_rd32(rect + 4) == 0 && g_rd32(rect + 8) == width && g_rd32(rect + 12) == height;
+}
+
+} // namespace
+
+uint32_t pf4_ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rect)
+{
+    const uint32_t width = rd(d, DSP_WIDTH), height = rd(d, DSP_HEIGHT);
+    const uint32_t area = cb->frame + S_RECT, desc = cb->frame + S_DESC;
+    // The whole screen given as a rectangle is presented as no rectangle.
+    const bool partial = rect && !is_whole_screen(rect, width, height);
+    if (partial)
+        g_move(area, rect, 16);
+    else
+        en_win(cb, "SetRect", {area, 0, 0, width, height});
+    const uint32_t primary = rd(d, DSP_PRIMARY);
+    if (!primary)
+        return 0;
+    if (en_call(cb, SURF_IS_LOST, {primary}) == DDERR_SURFACELOST)
+        en_call(cb, F_DISPLAY_RESTORE, {d});
+    g_fill(desc, 0, SD_SIZE);
+    g_wr32(desc, SD_SIZE);
+    uint32_t r = en_call(cb, SURF_LOCK, {primary, 0, desc, LOCK_WAIT, 0});
+    if (r == 0)
+        r = en_call(cb, SURF_UNLOCK, {primary, 0});
+    const uint32_t draw = rd(d, DSP_DRAW);
+    auto blit = [&](uint32_t dest, uint32_t dest_rect, uint32_t source_rect) {
+        return en_call(cb, SURF_BLT, {dest, dest_rect, draw, source_rect, DDBLT_WAIT, 0});
+    };
+    const uint8_t mode = g_rd8(d + DSP_PRESENT_MODE);
+    if (mode == PRESENT_WINDOW) {
+        r = blit(primary, d + DSP_CLIENT, 0);
+    } else if (mode == PRESENT_BLIT) {
+        r = blit(primary, 0, 0);
+    } else if (mode == PRESENT_BLIT_FLIP || mode == PRESENT_FLIP) {
+        if (rd(d, DSP_FLIP_ENABLE) && !partial) {
+            if (mode == PRESENT_BLIT_FLIP)
+                blit(rd(d, DSP_BACK), 0, 0);
+            r = en_call(cb, SURF_FLIP, {primary, 0, DDFLIP_WAIT});
+        } else {
+            r = blit(primary, area, area);
+        }
+    }
+    if (r == DDERR_SURFACELOST)
+        en_call(cb, F_DISPLAY_RESTORE, {d});
+    return r;
+}
+
+uint32_t pf2_ddraw_fill_rect_fog(const rt_callbacks* cb, uint32_t d, uint32_t rect)
+{
+    const uint32_t draw = rd(d, DSP_DRAW);
+    if (!draw)
+        return PF_E_FAIL;
+    const uint32_t colour = en_call(cb, F_RGB24_TO_16, {en_call(cb, F_FOG_COLOUR)});
+    const uint32_t fx = cb->frame;
+    g_fill(fx, 0, FX_SIZE);
+    g_wr32(fx, FX_SIZE);
+    g_wr32(fx + FX_FILL_COLOUR, colour);
+    return en_call(cb, SURF_BLT, {draw, rect, 0, 0, DDBLT_COLOURFILL_WAIT, fx});
+}
+
+uint32_t pf4_d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
+{
+    const double margin = g_rdd(PF_CLEAR_MARGIN);
+    const float w = float(margin + double(rd(d, DSP_WIDTH))), h = float(margin + double(rd(d, DSP_HEIGHT)));
+    const uint32_t colour = en_call(cb, F_FOG_COLOUR) | 0xff000000u;
+    const uint32_t v = cb->frame, device = rd(d, DSP_DEVICE);
+    g_fill(v, 0, V_SIZE * FAN_VERTICES);
+    const float corners[FAN_VERTICES][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    for (uint32_t i = 0; i < FAN_VERTICES; i++) {
+        g_wrf(v + V_SIZE * i + V_X, corners[i][0]);
+        g_wrf(v + V_SIZE * i + V_Y, corners[i][1]);
+        g_wrf(v + V_SIZE * i + V_Z, FAR_Z);
+        g_wr32(v + V_SIZE * i + V_COLOUR, colour);
+    }
+    g_wr32(PF_TEXTURE_CACHE, NO_PAGE);
+    en_call(cb, DEVICE_SET_RENDER_STATE, {device, RS_TEXTURE_HANDLE, 0});
+    if (g_rd32(PF_SHADE_MODE_CACHE) != SHADE_FLAT) {
+        g_wr32(PF_SHADE_MODE_CACHE, SHADE_FLAT);
+        en_call(cb, DEVICE_SET_RENDER_STATE, {device, RS_SHADE_MODE, SHADE_FLAT});
+    }
+    en_call(cb, F_SET_BLEND, {d, BLEND_MODE});
+    uint32_t r = en_call(cb, DEVICE_DRAW_PRIMITIVE, {device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0});
+    // Then ten small fans in the corner, as the game draws them.
+    g_wrf(v + V_SIZE * 1 + V_X, SMALL_SIDE);
+    g_wrf(v + V_SIZE * 2 + V_X, SMALL_SIDE);
+    g_wrf(v + V_SIZE * 2 + V_Y, SMALL_SIDE);
+    g_wrf(v + V_SIZE * 3 + V_Y, SMALL_SIDE);
+    for (uint32_t i = 0; i < SMALL_FANS; i++)
+        r = en_call(cb, DEVICE_DRAW_PRIMITIVE, {device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0});
+    return r;
+}

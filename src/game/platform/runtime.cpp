@@ -1,0 +1,219 @@
+#include "game/platform/runtime.h"
+
+#include "game/engine/calls.h"
+#include "host/gamelib/core_rt.h"
+
+#include <string>
+
+namespace {
+
+constexpr uint32_t F_VFORMAT = 0x4c92ec, F_FILL = 0x4cbba0, F_STRDUP = 0x4cb209, F_MAIN_WINDOW = 0x4a8f34,
+                   F_INIT_RTNS = 0x4bc7ea, F_THREAD_DATA_INIT = 0x4caf36, F_CRT_INIT2 = 0x4cad92,
+                   F_CRT_SETUP = 0x4cab7f, F_CRT_FINISH = 0x4cb24e, F_EXIT_FLUSH = 0x4cabbd,
+                   F_EXIT_FINALIZERS = 0x4cb299, F_FD_ADD = 0x4cac51, F_FD_CLEAR = 0x4cad66;
+constexpr uint32_t HOOK_START = 0x4e8a04, HOOK_POINTER = 0x4e89c4, HOOK_EXIT = 0x4e8a00;
+// An import the runtime reaches through its thunk only; its result goes to
+// PF_CRT_ENVIRONMENT.
+constexpr uint32_t THUNK_ENVIRONMENT = 0x4d18d8;
+constexpr uint32_t PATH_ROOM = 260;
+constexpr uint32_t BLACK_BRUSH = 4, GCL_HBRBACKGROUND = uint32_t(-10);
+constexpr uint8_t CLASS_BLANK = 2;
+// The error box's frame: its two argument words, then the text, which the
+// formatter ends within 1025 bytes, inside the frame and past the words.
+constexpr uint32_t EB_ARGS = 0, EB_TEXT = 16;
+
+std::string text(uint32_t a)
+{
+    std::string s(g_strnlen(a, GUEST_SIZE), '\0');
+    g_read(a, s.data(), s.size());
+    return s;
+}
+
+// A thunk is a jump through an import slot ("jmp [slot]"); the import bound
+// at the slot answers. Anything else is called as it is.
+uint32_t thunk_call(const rt_callbacks* cb, uint32_t thunk)
+{
+    const bool jump = g_rd8(thunk) == 0xff && g_rd8(thunk + 1) == 0x25;
+    return en_call(cb, jump ? g_rd32(thunk + 2) : thunk);
+}
+
+uint32_t unsigned_text(uint32_t v, uint32_t buffer, uint32_t radix)
+{
+    // Radix 0 would divide by zero and radix 1 never end.
+    if (radix < 2 || radix > 36) {
+        g_wr8(buffer, 0);
+        return buffer;
+    }
+    char digits[33];
+    int k = 0;
+    uint32_t before;
+    do {
+        before = v;
+        digits[k++] = char(g_rd8(PF_DIGITS + v % radix));
+        v /= radix;
+    } while (before >= radix);
+    std::string out(digits, size_t(k));
+    out.assign(out.rbegin(), out.rend());
+    g_write(buffer, out.c_str(), out.size() + 1);
+    return buffer;
+}
+
+bool blank(uint8_t c) { return g_rd8(PF_CHAR_CLASS + uint8_t(c + 1)) & CLASS_BLANK; }
+
+// The arguments of a command line: past the program's name and the blanks
+// after it.
+uint32_t skip_program_name(uint32_t c)
+{
+    const uint32_t end = c + uint32_t(g_strnlen(c, GUEST_SIZE));
+    uint32_t p = c;
+    if (p < end && g_rd8(p) == '"') {
+        for (p++; p < end && g_rd8(p) != '"'; p++) {
+        }
+        if (p < end)
+            p++;
+    } else {
+        for (; p < end && !blank(g_rd8(p)); p++) {
+        }
+    }
+    for (; p < end && blank(g_rd8(p)); p++) {
+    }
+    return p;
+}
+
+} // namespace
+
+uint32_t pf5_strstr(const rt_callbacks*, uint32_t t, uint32_t p)
+{
+    const std::string pattern = text(p);
+    if (pattern.empty())
+        return t;
+    const size_t at = text(t).find(pattern);
+    return at == std::string::npos ? 0 : t + uint32_t(at);
+}
+
+uint32_t pf2_crt_utoa(const rt_callbacks*, uint32_t value, uint32_t buffer, uint32_t radix)
+{
+    return unsigned_text(value, buffer, radix);
+}
+
+uint32_t pf2_crt_itoa(const rt_callbacks*, uint32_t value, uint32_t buffer, uint32_t radix)
+{
+    if (radix == 10 && int32_t(value) < 0) {
+        g_wr8(buffer, '-');
+        unsigned_text(0u - value, buffer + 1, radix);
+        return buffer;
+    }
+    return unsigned_text(value, buffer, radix);
+}
+
+uint32_t pf2_crt_memset(const rt_callbacks* cb, uint32_t dest, uint32_t value, uint32_t count)
+{
+    en_call(cb, F_FILL, {dest, (value & 0xff) * 0x01010101u, count, count});
+    return dest;
+}
+
+uint32_t pf4_crt_sprintf(const rt_callbacks* cb, uint32_t buffer, uint32_t format, uint32_t args)
+{
+    const uint32_t cursor = cb->frame;
+    g_wr32(cursor, args);
+    const uint32_t n = en_call(cb, F_VFORMAT, {buffer, format, cursor, PF_CHAR_SINK});
+    g_wr8(buffer + n, 0);
+    return n;
+}
+
+uint32_t pf7_004b27d3(const rt_callbacks*, uint32_t record, uint32_t ch)
+{
+    const uint32_t out = g_rd32(record);
+    g_wr8(out, uint8_t(ch));
+    g_wr32(record, out + 1);
+    g_wr32(record + 16, g_rd32(record + 16) + 1);
+    return record;
+}
+
+uint32_t pf5_error_box(const rt_callbacks* cb, uint32_t index, uint32_t a1, uint32_t a2)
+{
+    const uint32_t e = PF_ERROR_TEXTS + ERR_ENTRY * uint32_t(int32_t(int8_t(index)));
+    const uint32_t f = cb->frame;
+    g_wr32(f + EB_ARGS, a1);
+    g_wr32(f + EB_ARGS + 4, a2);
+    en_win(cb, "wvsprintfA", {f + EB_TEXT, g_rd32(e + ERR_FORMAT), f + EB_ARGS});
+    en_win(cb, "ShowCursor", {1});
+    const uint32_t window = en_call(cb, F_MAIN_WINDOW);
+    const uint32_t brush = en_win(cb, "GetStockObject", {BLACK_BRUSH});
+    const uint32_t old = en_win(cb, "SetClassLongA", {window, GCL_HBRBACKGROUND, brush});
+    const uint32_t r = en_win(cb, "MessageBoxA", {window, f + EB_TEXT, g_rd32(e + ERR_CAPTION), g_rd32(e + ERR_TYPE)});
+    en_win(cb, "ShowCursor", {0});
+    en_win(cb, "SetClassLongA", {window, GCL_HBRBACKGROUND, old});
+    return r;
+}
+
+uint32_t pf5_crt_init_rtns(const rt_callbacks* cb, uint32_t is_dll, uint32_t thread, uint32_t module)
+{
+    const uint32_t f = cb->frame;
+    g_wr32(PF_CRT_IS_DLL, is_dll);
+    const uint32_t data = en_call(cb, F_THREAD_DATA_INIT, {thread});
+    g_wr32(PF_CRT_THREAD_DATA, data);
+    if (!data) {
+        if (!is_dll)
+            en_win(cb, "ExitProcess", {1});
+        return 0;
+    }
+    en_call(cb, F_CRT_INIT2);
+    g_wr32(PF_CRT_ENVIRONMENT, thunk_call(cb, THUNK_ENVIRONMENT));
+    en_win(cb, "GetModuleFileNameA", {0, f, PATH_ROOM});
+    g_wr32(PF_CRT_MODULE_NAME, en_call(cb, F_STRDUP, {f}));
+    const uint32_t line = en_call(cb, F_STRDUP, {en_win(cb, "GetCommandLineA")});
+    g_wr32(PF_CRT_ARGUMENTS, skip_program_name(line));
+    if (is_dll) {
+        en_win(cb, "GetModuleFileNameA", {module, f, PATH_ROOM});
+        g_wr32(PF_CRT_DLL_NAME, en_call(cb, F_STRDUP, {f}));
+    }
+    const uint32_t v = en_win(cb, "GetVersion");
+    g_wr16(PF_CRT_VERSION_LOW, uint16_t(v));
+    g_wr8(PF_CRT_VERSION_BUILD, uint8_t(v >> 24));
+    g_wr8(PF_CRT_VERSION_HIGH, uint8_t((v >> 16) & 15));
+    return 1;
+}
+
+uint32_t pf5_crt_startup(const rt_callbacks* cb, uint32_t w0, uint32_t w1)
+{
+    const uint32_t module = en_win(cb, "GetModuleHandleA", {0});
+    en_call(cb, F_INIT_RTNS, {0, w1, module});
+    en_call(cb, F_CRT_SETUP, {w0});
+    en_call(cb, HOOK_START);
+    g_wr32(en_call(cb, HOOK_POINTER), g_rd32(8));
+    en_call(cb, F_CRT_FINISH, {255});
+    return 0;
+}
+
+uint32_t pf5_crt_exit(const rt_callbacks* cb, uint32_t code)
+{
+    en_call(cb, F_EXIT_FLUSH);
+    en_call(cb, F_EXIT_FINALIZERS, {0, 255});
+    en_call(cb, HOOK_EXIT);
+    en_win(cb, "ExitProcess", {code});
+    return 0;
+}
+
+uint32_t pf5_thread_data(const rt_callbacks*) { return g_rd32(PF_CRT_THREAD_DATA); }
+uint32_t pf5_hook_nop(const rt_callbacks*, uint32_t word) { return word; }
+
+uint32_t pf5_fd_add(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return en_call(cb, F_FD_ADD, {a, b, c, d});
+}
+
+uint32_t pf5_fd_clear(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return en_call(cb, F_FD_CLEAR, {a, b, c, d});
+}
+
+namespace {
+
+// The runtime's sprintf adapter reaches this library through its hook, set
+// before the program starts.
+struct sprintf_registration {
+    sprintf_registration() { core_rt_set_sprintf(pf4_crt_sprintf); }
+} sprintf_registration_instance;
+
+} // namespace

@@ -1,0 +1,470 @@
+#include "game/platform/sound.h"
+
+#include "game/engine/calls.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t F_DSOUND_CREATE_THUNK = 0x4d18e4, F_MAIN_WINDOW = 0x4a8f34, F_DSOUND_INIT = 0x4b94f4;
+constexpr uint32_t DSSCL_PRIORITY = 2;
+constexpr uint32_t PRIMARY_FLAGS = 0xC1; // primary buffer, volume and pan control
+constexpr uint32_t DSBD_SIZE = 20;
+// The start-up frame: the buffer description, the primary's format, its volume.
+constexpr uint32_t S_DESC = 0, S_FORMAT = 32, S_VOLUME = 64;
+
+uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
+{
+    return uint32_t(rt_call(address, words.begin(), int(words.size())));
+}
+
+// A guest call with one 4-byte out-value in a frame of its own.
+template <typename F> uint32_t with_out(uint32_t* out, F f)
+{
+    const uint32_t at = rt_frame_push(4);
+    g_wr32(at, *out);
+    const uint32_t r = f(at);
+    *out = g_rd32(at);
+    rt_frame_pop(4);
+    return r;
+}
+
+uint32_t sb_play(uint32_t b, uint32_t flags) { return call(DSB_PLAY, {b, 0, 0, flags}); }
+uint32_t sb_stop(uint32_t b) { return call(DSB_STOP, {b}); }
+uint32_t sb_setpos(uint32_t b, uint32_t p) { return call(DSB_SET_POSITION, {b, p}); }
+uint32_t sb_release(uint32_t h) { return call(h == g_rd32(PF_SOUND + SO_DEVICE) ? DS_RELEASE : DSB_RELEASE, {h}); }
+uint32_t sb_lock(uint32_t b, uint32_t offset, uint32_t bytes, uint32_t p1, uint32_t l1, uint32_t p2, uint32_t l2,
+                 uint32_t flags)
+{
+    return call(DSB_LOCK, {b, offset, bytes, p1, l1, p2, l2, flags});
+}
+uint32_t sb_unlock(uint32_t b, uint32_t p1, uint32_t l1, uint32_t p2, uint32_t l2)
+{
+    return call(DSB_UNLOCK, {b, p1, l1, p2, l2});
+}
+uint32_t sb_status(uint32_t b, uint32_t* out)
+{
+    return with_out(out, [b](uint32_t at) { return call(DSB_GET_STATUS, {b, at}); });
+}
+uint32_t sb_setvol(uint32_t b, int32_t v) { return call(DSB_SET_VOLUME, {b, uint32_t(v)}); }
+uint32_t sb_getvol(uint32_t b, uint32_t* out)
+{
+    return with_out(out, [b](uint32_t at) { return call(DSB_GET_VOLUME, {b, at}); });
+}
+uint32_t sb_setpan(uint32_t b, int32_t p) { return call(DSB_SET_PAN, {b, uint32_t(p)}); }
+uint32_t sb_setfreq(uint32_t b, uint32_t f) { return call(DSB_SET_FREQUENCY, {b, f}); }
+uint32_t sb_getfreq(uint32_t b, uint32_t out) { return call(DSB_GET_FREQUENCY, {b, out}); }
+uint32_t sb_dup(uint32_t device, uint32_t source, uint32_t out) { return call(DS_DUPLICATE, {device, source, out}); }
+uint32_t sb_sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch)
+{
+    return call(PF_SFX_START, {bank, index, key, volume, pan, pitch});
+}
+
+// Truncation toward zero into 32 bits, 0x80000000 for what does not fit
+// (not a number included), as the processor's conversion gives.
+int32_t trunc32(double v)
+{
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+int32_t div32(int32_t a, int32_t b)
+{
+    if (b == 0)
+        return 0;
+    if (b == -1)
+        return int32_t(0u - uint32_t(a));
+    return a / b;
+}
+
+int32_t mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
+void fill(sound_snapshot* s, uint32_t object)
+{
+    s->device = g_rd32(object + SO_DEVICE);
+    s->primary = g_rd32(object + SO_PRIMARY);
+    s->word8 = g_rd32(object + SO_WORD8);
+    s->pan_reverse = g_rd32(object + SO_PAN_REVERSE);
+    s->be = &s_ds_be;
+    for (uint32_t k = 0; k < PF_PITCH_ENTRIES; k++) {
+        const uint32_t bits = g_rd32(PF_PITCH_TABLE + 4 * k);
+        memcpy(&s->pitch[k], &bits, 4);
+    }
+    s->range = int32_t(g_rd32(PF_AUDIBLE_RANGE));
+}
+
+sample_snapshot sample_of(uint32_t sample)
+{
+    return {int32_t(g_rd32(sample + SM_BASE_STEP)), int32_t(g_rd32(sample + SM_SPAN)), g_rd32(sample + SM_FREQUENCY),
+            g_rd32(sample + SM_BUFFER)};
+}
+
+// Every adapter: a fresh snapshot of the sound object in word 0 (or of the
+// game's one sound object), then the operation.
+template <typename Op> uint32_t on(const uint32_t* w, int n, Op op)
+{
+    sound_snapshot s;
+    fill(&s, rt_arg(w, n, 0));
+    return op(&s);
+}
+
+template <typename Op> uint32_t on_game(Op op)
+{
+    sound_snapshot s;
+    fill(&s, PF_SOUND);
+    return op(&s);
+}
+
+} // namespace
+
+const ds_be s_ds_be = {nullptr,   sb_play,   sb_stop,   sb_setpos,  sb_release, sb_lock,   sb_unlock,   sb_status,
+                       sb_setvol, sb_getvol, sb_setpan, sb_setfreq, sb_getfreq, sb_dup,    sb_sfx_start};
+
+uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t o)
+{
+    // The game reaches DirectSoundCreate through its thunk, a jump through the import slot.
+    const bool jump = g_rd8(F_DSOUND_CREATE_THUNK) == 0xff && g_rd8(F_DSOUND_CREATE_THUNK + 1) == 0x25;
+    const uint32_t create = jump ? g_rd32(F_DSOUND_CREATE_THUNK + 2) : F_DSOUND_CREATE_THUNK;
+    uint32_t r = en_call(cb, create, {0, o + SO_DEVICE, 0});
+    if (r != 0)
+        return r;
+    const uint32_t device = g_rd32(o + SO_DEVICE);
+    if (device) {
+        r = en_call(cb, DS_SET_COOP, {device, en_call(cb, F_MAIN_WINDOW), DSSCL_PRIORITY});
+        if (r != 0)
+            return r;
+    }
+    if (!device)
+        return DS_E_FAIL;
+    const uint32_t f = cb->frame;
+    const uint32_t desc[5] = {DSBD_SIZE, PRIMARY_FLAGS, 0, 0, 0};
+    g_write(f + S_DESC, desc, sizeof desc);
+    r = en_call(cb, DS_CREATE_BUFFER, {device, f + S_DESC, o + SO_PRIMARY, 0});
+    if (r != 0)
+        return r;
+    const uint32_t primary = g_rd32(o + SO_PRIMARY);
+    if (!primary)
+        return DS_E_FAIL;
+    const uint32_t format = f + S_FORMAT;
+    g_wr16(format, 1);
+    g_wr16(format + 2, 2);
+    g_wr32(format + 4, 11025);
+    g_wr32(format + 8, 44100);
+    g_wr16(format + 12, 4);
+    g_wr16(format + 14, 16);
+    g_wr16(format + 16, 0);
+    r = en_call(cb, DSB_SET_FORMAT, {primary, format});
+    if (r != 0)
+        return r;
+    const uint32_t result = en_call(cb, DSB_PLAY, {primary, 0, 0, 1});
+    g_wr32(o + SO_WORD12, 0);
+    if (g_rd32(o + SO_VOLUME) == uint32_t(-1)) {
+        en_call(cb, DSB_GET_VOLUME, {primary, f + S_VOLUME});
+        g_wr32(o + SO_VOLUME, uint32_t(div32(int32_t(g_rd32(f + S_VOLUME)), 100) + 100));
+    }
+    en_call(cb, DSB_SET_VOLUME, {primary, 0});
+    g_wr32(o + SO_STARTED, 1);
+    return result;
+}
+
+uint32_t pf4_sound_startup(const rt_callbacks* cb)
+{
+    const uint32_t r = en_call(cb, F_DSOUND_INIT, {PF_SOUND});
+    g_wr32(PF_SOUND_LEVEL, 3);
+    return r;
+}
+
+uint32_t pf2_sound_get_level(const rt_callbacks*) { return g_rd32(PF_SOUND_LEVEL); }
+
+uint32_t pf2_dsound_create_buffer(const rt_callbacks* cb, uint32_t o, uint32_t out, uint32_t bytes, uint32_t format,
+                                  uint32_t flags)
+{
+    const uint32_t device = g_rd32(o + SO_DEVICE);
+    if (!device)
+        return DS_E_FAIL;
+    const uint32_t desc[5] = {DSBD_SIZE, flags, bytes, 0, format};
+    g_write(cb->frame, desc, sizeof desc);
+    return en_call(cb, DS_CREATE_BUFFER, {device, cb->frame, out, 0});
+}
+
+uint32_t pf2_dserr_filter(const rt_callbacks*, uint32_t, uint32_t hr) { return hr == DSERR_BUFFERLOST ? 0 : hr; }
+
+int32_t pf_ds_pan_value(int32_t pan)
+{
+    if (pan == 0)
+        return 0;
+    const double s = std::fabs(double(pan));
+    const double v = s <= 64 ? s * 125 * 0.125 : s <= 96 ? s * 125 * 0.25 - 1000 : s * 250 - 22000;
+    int64_t r = !(v > -2147483649.0 && v < 2147483648.0) ? -10000 : int64_t(v);
+    if (pan < 0)
+        r = -r;
+    return int32_t(std::clamp<int64_t>(r, -10000, 10000));
+}
+
+uint32_t pf_ds_pitch_value(const sound_snapshot* s, const sample_snapshot* m, int32_t pitch)
+{
+    pitch = std::min(pitch, 99);
+    // The step is kept inside the table: both entries read are real ones, the
+    // top step reading entry 0 as its upper neighbour's end.
+    double step = double(m->span) * pitch * 0.01 + m->base_step;
+    step = std::clamp(step, 0.0, double(PF_PITCH_ENTRIES - 1));
+    const int32_t g = std::min(int32_t(step), int32_t(PF_PITCH_ENTRIES) - 2);
+    const double lo = s->pitch[24 - g], hi = s->pitch[23 - g];
+    const double f = double(m->base_frequency) * s->pitch[24] / ((hi - lo) * (step - g) + lo);
+    return uint32_t(trunc32(f));
+}
+
+uint32_t pf_ds_tuned_frequency(const float* table, uint32_t rate, int32_t tuning)
+{
+    const int32_t k = 24 - std::clamp(tuning, 0, int32_t(PF_PITCH_ENTRIES) - 1);
+    const double f = double(table[24]) * double(rate) / double(table[k]);
+    // A zero entry gives an infinity: treated as no number, frequency 0.
+    if (!std::isfinite(f))
+        return 0;
+    if (!(f > -9.2e18 && f < 9.2e18))
+        return 0;
+    return uint32_t(int64_t(f));
+}
+
+uint32_t pf_ds_play(const sound_snapshot* s, uint32_t buffer, uint32_t flags)
+{
+    return buffer ? s->be->play(buffer, flags) : DS_E_FAIL;
+}
+
+uint32_t pf_ds_stop(const sound_snapshot* s, uint32_t buffer)
+{
+    if (!buffer)
+        return DS_E_FAIL;
+    const uint32_t r = s->be->stop(buffer);
+    if (buffer != s->primary)
+        s->be->set_position(buffer, 0);
+    return r;
+}
+
+uint32_t pf_ds_release_buffer(const sound_snapshot* s, uint32_t buffer)
+{
+    if (!s->device)
+        return DSERR_UNINITIALIZED;
+    return buffer ? s->be->release(buffer) : DS_E_FAIL;
+}
+
+uint32_t pf_ds_release_device(const sound_snapshot* s) { return s->device ? s->be->release(s->device) : DS_E_FAIL; }
+uint32_t pf_ds_primary(const sound_snapshot* s) { return s->primary; }
+uint32_t pf_ds_field8(const sound_snapshot* s) { return s->word8; }
+
+uint32_t pf_ds_duplicate(const sound_snapshot* s, uint32_t out, uint32_t source)
+{
+    if (!source || !s->device)
+        return DS_E_FAIL;
+    return s->be->duplicate(s->device, source, out);
+}
+
+uint32_t pf_ds_lock(const sound_snapshot* s, uint32_t buffer, uint32_t bytes, uint32_t p1, uint32_t l1, uint32_t p2,
+                    uint32_t l2)
+{
+    return buffer ? s->be->lock(buffer, 0, bytes, p1, l1, p2, l2, 0) : DS_E_FAIL;
+}
+
+uint32_t pf_ds_unlock(const sound_snapshot* s, uint32_t buffer, uint32_t p1, uint32_t l1, uint32_t p2, uint32_t l2)
+{
+    return buffer ? s->be->unlock(buffer, p1, l1, p2, l2) : DS_E_FAIL;
+}
+
+uint32_t pf_ds_set_position(const sound_snapshot* s, uint32_t buffer, uint32_t position)
+{
+    return buffer ? s->be->set_position(buffer, position) : DS_E_FAIL;
+}
+
+uint32_t pf_ds_get_status(const sound_snapshot* s, uint32_t buffer, uint32_t* status)
+{
+    return buffer ? s->be->status(buffer, status) : DS_E_FAIL;
+}
+
+uint32_t pf_ds_set_volume(const sound_snapshot* s, uint32_t buffer, int32_t volume)
+{
+    return buffer ? s->be->set_volume(buffer, volume) : DS_E_FAIL;
+}
+
+uint32_t pf_ds_get_volume(const sound_snapshot* s, uint32_t buffer, uint32_t* volume)
+{
+    return buffer ? s->be->get_volume(buffer, volume) : DS_E_FAIL;
+}
+
+uint32_t pf_ds_set_pan(const sound_snapshot* s, uint32_t buffer, int32_t pan)
+{
+    if (!buffer)
+        return DS_E_FAIL;
+    return s->be->set_pan(buffer, s->pan_reverse ? int32_t(0u - uint32_t(pan)) : pan);
+}
+
+uint32_t pf_ds_set_frequency(const sound_snapshot* s, uint32_t buffer, uint32_t frequency)
+{
+    return buffer ? s->be->set_frequency(buffer, frequency) : DS_E_FAIL;
+}
+
+uint32_t pf_ds_get_frequency(const sound_snapshot* s, uint32_t buffer, uint32_t out)
+{
+    return buffer ? s->be->get_frequency(buffer, out) : DS_E_FAIL;
+}
+
+uint32_t pf_ds_sample_set_pan(const sound_snapshot* s, const sample_snapshot* m, int32_t pan)
+{
+    if (!m->buffer)
+        return DS_E_FAIL;
+    const int32_t v = pf_ds_pan_value(pan);
+    return s->be->set_pan(m->buffer, s->pan_reverse ? -v : v);
+}
+
+uint32_t pf_ds_sample_set_pitch(const sound_snapshot* s, const sample_snapshot* m, int32_t pitch)
+{
+    return m->buffer ? s->be->set_frequency(m->buffer, pf_ds_pitch_value(s, m, pitch)) : DS_E_FAIL;
+}
+
+uint32_t pf_ds_sample_is_playing(const sound_snapshot* s, const sample_snapshot* m, uint32_t* playing)
+{
+    const uint32_t r = m->buffer ? s->be->status(m->buffer, playing) : DS_E_FAIL;
+    *playing &= 1;
+    return r;
+}
+
+uint32_t pf_ds_play_at(const sound_snapshot* s, uint32_t bank, uint32_t index, uint32_t key, int32_t volume,
+                       int32_t distance, int32_t lateral, uint32_t pitch)
+{
+    const int32_t range = s->range;
+    const int32_t dc = std::min(distance, range);
+    // An audible range of 0 would divide by zero: nothing is in range then.
+    const int32_t level = div32(mul32(div32(mul32(volume, 127), 99), int32_t(uint32_t(range) - uint32_t(dc))), range);
+    int32_t pan = 0;
+    if (dc != 0) {
+        if (std::fabs(double(dc)) >= std::fabs(double(lateral))) {
+            const double r = double(lateral) / dc;
+            pan = trunc32(std::atan2(r, std::sqrt(1 - r * r)) * 255 / M_PI);
+        } else {
+            pan = div32(lateral, 5);
+        }
+    }
+    return s->be->sfx_start(bank, index, key, uint32_t(level), uint32_t(pan), pitch);
+}
+
+uint64_t b_ds_play(const uint32_t* w, int n)
+{
+    return on(w, n, [&](const sound_snapshot* s) { return pf_ds_play(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
+}
+
+uint64_t b_ds_stop(const uint32_t* w, int n)
+{
+    return on(w, n, [&](const sound_snapshot* s) { return pf_ds_stop(s, rt_arg(w, n, 1)); });
+}
+
+uint64_t b_ds_relbuf(const uint32_t* w, int n)
+{
+    return on(w, n, [&](const sound_snapshot* s) { return pf_ds_release_buffer(s, rt_arg(w, n, 1)); });
+}
+
+uint64_t b_ds_reldev(const uint32_t* w, int n) { return on(w, n, pf_ds_release_device); }
+uint64_t b_ds_primary(const uint32_t* w, int n) { return on(w, n, pf_ds_primary); }
+uint64_t b_ds_field8(const uint32_t* w, int n) { return on(w, n, pf_ds_field8); }
+
+uint64_t b_ds_dup(const uint32_t* w, int n)
+{
+    return on(w, n, [&](const sound_snapshot* s) { return pf_ds_duplicate(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
+}
+
+uint64_t b_ds_lock(const uint32_t* w, int n)
+{
+    return on(w, n, [&](const sound_snapshot* s) {
+        return pf_ds_lock(s, rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), rt_arg(w, n, 4), rt_arg(w, n, 5),
+                          rt_arg(w, n, 6));
+    });
+}
+
+uint64_t b_ds_unlock(const uint32_t* w, int n)
+{
+    return on(w, n, [&](const sound_snapshot* s) {
+        return pf_ds_unlock(s, rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), rt_arg(w, n, 4), rt_arg(w, n, 5));
+    });
+}
+
+uint64_t b_ds_setpos(const uint32_t* w, int n)
+{
+    return on(w, n,
+              [&](const sound_snapshot* s) { return pf_ds_set_position(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
+}
+
+uint64_t b_ds_status(const uint32_t* w, int n)
+{
+    const uint32_t buffer = rt_arg(w, n, 1), out = rt_arg(w, n, 2);
+    uint32_t status = out ? g_rd32(out) : 0;
+    const uint32_t r = on(w, n, [&](const sound_snapshot* s) { return pf_ds_get_status(s, buffer, &status); });
+    if (out && buffer)
+        g_wr32(out, status);
+    return r;
+}
+
+uint64_t b_ds_setvol(const uint32_t* w, int n)
+{
+    return on(w, n, [&](const sound_snapshot* s) {
+        return pf_ds_set_volume(s, rt_arg(w, n, 1), int32_t(rt_arg(w, n, 2)));
+    });
+}
+
+uint64_t b_ds_getvol(const uint32_t* w, int n)
+{
+    const uint32_t buffer = rt_arg(w, n, 1), out = rt_arg(w, n, 2);
+    uint32_t volume = 0;
+    const uint32_t r = on(w, n, [&](const sound_snapshot* s) { return pf_ds_get_volume(s, buffer, &volume); });
+    if (out && buffer)
+        g_wr32(out, volume);
+    return r;
+}
+
+uint64_t b_ds_setpan(const uint32_t* w, int n)
+{
+    return on(w, n,
+              [&](const sound_snapshot* s) { return pf_ds_set_pan(s, rt_arg(w, n, 1), int32_t(rt_arg(w, n, 2))); });
+}
+
+uint64_t b_ds_setfreq(const uint32_t* w, int n)
+{
+    return on(w, n,
+              [&](const sound_snapshot* s) { return pf_ds_set_frequency(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
+}
+
+uint64_t b_ds_getfreq(const uint32_t* w, int n)
+{
+    return on(w, n,
+              [&](const sound_snapshot* s) { return pf_ds_get_frequency(s, rt_arg(w, n, 1), rt_arg(w, n, 2)); });
+}
+
+uint64_t b_ds_sample_pan(const uint32_t* w, int n)
+{
+    const sample_snapshot m = sample_of(rt_arg(w, n, 0));
+    return on_game([&](const sound_snapshot* s) { return pf_ds_sample_set_pan(s, &m, int32_t(rt_arg(w, n, 1))); });
+}
+
+uint64_t b_ds_sample_pitch(const uint32_t* w, int n)
+{
+    const sample_snapshot m = sample_of(rt_arg(w, n, 0));
+    return on_game([&](const sound_snapshot* s) { return pf_ds_sample_set_pitch(s, &m, int32_t(rt_arg(w, n, 1))); });
+}
+
+uint64_t b_ds_sample_playing(const uint32_t* w, int n)
+{
+    const sample_snapshot m = sample_of(rt_arg(w, n, 0));
+    const uint32_t out = rt_arg(w, n, 1);
+    uint32_t playing = out ? g_rd32(out) : 0;
+    const uint32_t r = on_game([&](const sound_snapshot* s) { return pf_ds_sample_is_playing(s, &m, &playing); });
+    if (out)
+        g_wr32(out, playing);
+    return r;
+}
+
+uint64_t b_ds_play_at(const uint32_t* w, int n)
+{
+    return on_game([&](const sound_snapshot* s) {
+        return pf_ds_play_at(s, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), int32_t(rt_arg(w, n, 3)),
+                             int32_t(rt_arg(w, n, 4)), int32_t(rt_arg(w, n, 5)), rt_arg(w, n, 6));
+    });
+}

@@ -1,0 +1,348 @@
+#include "game/platform/sound_bank.h"
+
+#include "game/engine/calls.h"
+#include "game/platform/sound.h"
+#include "host/gamelib/watcom_crt.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t F_OPEN = 0x4ca197, F_FILELENGTH = 0x4ca372, F_READ = 0x4c9ff0, F_LSEEK = 0x4ca4e2,
+                   F_CLOSE = 0x4ca3cb, F_NEW = 0x4c4508, F_NEW_ARRAY_INIT = 0x4ca4d3, F_BLOCK_HEADER = 0x4a9ff8,
+                   F_MEM_FREE = 0x4aa018, F_SAMPLE_CREATE = 0x4ba4ec, F_LOAD = 0x4bb1f0;
+constexpr uint32_t O_READ_BINARY = 0x200;
+constexpr uint32_t SAMPLE_FLAGS = 0xEA; // static, software, frequency, pan and volume control
+constexpr uint32_t HEADER_BYTES = 20, ENTRY_BYTES = 32, BLOCK_HEADER = 28;
+// The loader's frame: one word read, then a window the file is checked through.
+constexpr uint32_t S_WORD = 0, S_CHUNK = 512, CHUNK = 1536;
+// The sample creation's frame: the lock's four out-values.
+constexpr uint32_t S_P1 = 0, S_L1 = 4, S_P2 = 8, S_L2 = 12;
+// Words of a sample entry in file order, as record offsets.
+constexpr uint32_t SAMPLE_ORDER[8] = {0, 4, 8, 16, 20, 12, 24, 28};
+
+uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+uint32_t read_word(const rt_callbacks* cb, uint32_t file, uint32_t at)
+{
+    const uint32_t r = en_call(cb, F_READ, {file, at, 4});
+    return r == uint32_t(-1) ? 0 : r;
+}
+
+int refuse(const rt_callbacks* cb, uint32_t file, const std::string& path, const char* why)
+{
+    fprintf(stderr, "pellvane snd: sound bank %s refused: %s\n", path.c_str(), why);
+    if (file != uint32_t(-1))
+        en_call(cb, F_CLOSE, {file});
+    return -1;
+}
+
+// The whole file in host memory: the header words already read, then the
+// rest through the game's reads, a window at a time.
+bool read_rest(const rt_callbacks* cb, uint32_t file, uint64_t length, std::vector<uint8_t>& bytes)
+{
+    const uint32_t window = cb->frame + S_CHUNK;
+    while (bytes.size() < length) {
+        const uint32_t want = uint32_t(std::min<uint64_t>(CHUNK, length - bytes.size()));
+        const uint32_t got = en_call(cb, F_READ, {file, window, want});
+        if (got == 0 || got > want)
+            return false;
+        const size_t at = bytes.size();
+        bytes.resize(at + got);
+        g_read(window, bytes.data() + at, got);
+    }
+    return true;
+}
+
+} // namespace
+
+int pf_bank_check(const uint8_t* file, size_t size, pf_bank_layout* out, const char** why)
+{
+    auto fail = [why](const char* reason) {
+        *why = reason;
+        return -1;
+    };
+    if (size < HEADER_BYTES || rd32(file) != PF_BANK_MAGIC)
+        return fail("no bank header");
+    const int32_t np = int32_t(rd32(file + 4)), nv = int32_t(rd32(file + 8)), ns = int32_t(rd32(file + 12)),
+                  nd = int32_t(rd32(file + 16));
+    if (np < 0 || np > PF_BANK_MAX_PROGRAMS || nv < 0 || nv > PF_BANK_MAX_VOICES || ns < 0 ||
+        ns > PF_BANK_MAX_SAMPLES || nd < 0 || nd > int32_t(PF_BANK_MAX_BLOCKS))
+        return fail("a count beyond what a bank may hold");
+    uint64_t at = HEADER_BYTES;
+    int64_t voices = 0, samples = 0;
+    for (int32_t j = 0; j < np; j++) {
+        if (at + 4 + HEADER_BYTES > size)
+            return fail("a program beyond the end of the file");
+        const int32_t v = int32_t(rd32(file + at));
+        const int32_t s = int32_t(rd32(file + at + 4 + VC_SAMPLE_COUNT));
+        at += 4 + HEADER_BYTES;
+        if (v < 0 || v > PF_BANK_MAX_VOICES || s < 0 || s > PF_BANK_MAX_SAMPLES)
+            return fail("a program with an impossible voice or sample count");
+        if (at + uint64_t(s) * ENTRY_BYTES > size)
+            return fail("a sample beyond the end of the file");
+        for (int32_t i = 0; i < s; i++, at += ENTRY_BYTES) {
+            const int32_t block = int32_t(rd32(file + at));
+            if (block < 0 || block >= nd)
+                return fail("a sample whose data block does not exist");
+        }
+        voices += v;
+        samples += int64_t(v) * s;
+        if (voices > nv || samples > ns)
+            return fail("more voices or samples than the header counts");
+    }
+    if (voices != nv || samples != ns)
+        return fail("fewer voices or samples than the header counts");
+    if (at + 1 > size)
+        return fail("no data section");
+    const uint64_t data = at + 1, bytes = size - data;
+    if (bytes > PF_BANK_MAX_DATA)
+        return fail("more waveform data than a bank may hold");
+    uint64_t w = 0;
+    for (int32_t k = 0; k < nd; k++) {
+        if (w + BLOCK_HEADER > bytes)
+            return fail("a data block header beyond the end of the file");
+        out->block_at[k] = uint32_t(w);
+        w += BLOCK_HEADER + uint64_t(rd32(file + data + w + 24));
+        if (w > bytes)
+            return fail("a waveform beyond the end of the file");
+    }
+    out->programs = np;
+    out->voices = nv;
+    out->samples = ns;
+    out->blocks = nd;
+    out->data_offset = data;
+    out->data_bytes = bytes;
+    return 0;
+}
+
+uint32_t pf2_sound_bank_construct(const rt_callbacks*, uint32_t bank)
+{
+    g_fill(bank, 0, BK_SIZE);
+    return bank;
+}
+
+uint32_t pf6_sample_read_header(const rt_callbacks* cb, uint32_t sample, uint32_t file)
+{
+    uint32_t total = 0;
+    for (uint32_t at : SAMPLE_ORDER)
+        total += read_word(cb, file, sample + at);
+    g_wr32(sample + SM_SPAN, g_rd32(sample + SM_TOP_STEP) - g_rd32(sample + SM_BASE_STEP));
+    return total;
+}
+
+uint32_t pf6_voice_read(const rt_callbacks* cb, uint32_t voice, uint32_t file, uint32_t sample_slot)
+{
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < 5; i++)
+        total += read_word(cb, file, voice + 4 * i);
+    g_wr32(voice + VC_FIRST_SAMPLE, sample_slot);
+    const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
+    for (int32_t i = 0; i < count; i++)
+        total += pf6_sample_read_header(cb, sample_slot + SM_SIZE * uint32_t(i), file);
+    return total;
+}
+
+uint32_t pf5_group_read(const rt_callbacks* cb, uint32_t program, uint32_t file, uint32_t voice_slot,
+                        uint32_t sample_slot)
+{
+    uint32_t total = read_word(cb, file, program + PG_VOICE_COUNT);
+    const int32_t v = int32_t(g_rd32(program + PG_VOICE_COUNT));
+    const uint32_t keys = en_call(cb, F_NEW, {uint32_t(v) * 4});
+    // A cleared table: leftover heap bytes equal to a caller's key would hand
+    // that caller a voice it never had.
+    if (keys && v > 0)
+        g_fill(keys, 0, uint64_t(v) * 4);
+    g_wr32(program + PG_KEYS, keys);
+    g_wr32(program + PG_FIRST_VOICE, voice_slot);
+    if (v <= 0) {
+        // A program without voices owns no voice record to read its entry
+        // into: the entry is passed over.
+        const uint32_t entry = cb->frame + S_WORD;
+        for (uint32_t i = 0; i < 5; i++)
+            total += read_word(cb, file, entry);
+        const uint32_t skip = g_rd32(entry) * ENTRY_BYTES; // the last word read: the sample count
+        en_call(cb, F_LSEEK, {file, skip, 1});
+        return total + skip;
+    }
+    total += pf6_voice_read(cb, voice_slot, file, sample_slot);
+    const uint32_t s = g_rd32(voice_slot + VC_SAMPLE_COUNT);
+    for (int32_t f = 1; f < v; f++) {
+        const uint32_t voice = voice_slot + VC_SIZE * uint32_t(f);
+        for (uint32_t at = 0; at <= VC_SAMPLE_COUNT; at += 4)
+            g_wr32(voice + at, g_rd32(voice_slot + at));
+        const uint32_t first = sample_slot + uint32_t(f) * s * SM_SIZE;
+        g_wr32(voice + VC_FIRST_SAMPLE, first);
+        for (uint32_t i = 0; i < s; i++) {
+            const uint32_t from = sample_slot + SM_SIZE * i, to = first + SM_SIZE * i;
+            g_move(to + 4, from + 4, SM_SPAN);
+            g_wr32(to + 40, g_rd32(from + 40));
+            g_wr32(to + SM_BLOCK, g_rd32(from + SM_BLOCK));
+        }
+    }
+    return total;
+}
+
+uint32_t pf6_sample_create(const rt_callbacks* cb, uint32_t sample, uint32_t header, uint32_t waveform,
+                           uint32_t index)
+{
+    g_wr16(sample + SM_FORMAT, 1);
+    g_wr16(sample + SM_FORMAT + 2, g_rd16(header + 6));
+    g_wr32(sample + SM_FORMAT + 4, g_rd32(header + 8));
+    g_wr32(sample + SM_FORMAT + 8, g_rd32(header + 12));
+    g_wr16(sample + SM_FORMAT + 12, g_rd16(header + 16));
+    g_wr16(sample + SM_FORMAT + 16, 0);
+    g_wr16(sample + SM_FORMAT + 14, g_rd16(header + 18));
+    if (index != uint32_t(-1))
+        g_wr32(sample + SM_BLOCK, index);
+    const uint32_t length = g_rd32(header + 24);
+    if (en_call(cb, PF_DS_CREATE_BUFFER, {PF_SOUND, sample + SM_BUFFER, length, sample + SM_FORMAT, SAMPLE_FLAGS}))
+        return uint32_t(-1);
+    const uint32_t buffer = g_rd32(sample + SM_BUFFER), f = cb->frame;
+    if (en_call(cb, PF_DSBUF_LOCK, {PF_SOUND, buffer, length, f + S_P1, f + S_L1, f + S_P2, f + S_L2}))
+        return uint32_t(-1);
+    // A lock of the whole buffer from offset 0 has an empty second region.
+    g_move(g_rd32(f + S_P1), waveform, std::min(g_rd32(f + S_L1), length));
+    en_call(cb, PF_DSBUF_UNLOCK, {PF_SOUND, buffer, g_rd32(f + S_P1), g_rd32(f + S_L1), g_rd32(f + S_P2),
+                                  g_rd32(f + S_L2)});
+    return 0;
+}
+
+uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t path)
+{
+    const std::string name = g_str(path, 260);
+    const uint32_t f = cb->frame;
+    const uint32_t file = en_call(cb, F_OPEN, {path, O_READ_BINARY});
+    if (file == uint32_t(-1)) {
+        fprintf(stderr, "pellvane snd: sound bank %s cannot be opened; the game goes on without effects\n",
+                name.c_str());
+        return uint32_t(-1);
+    }
+    const uint32_t length = en_call(cb, F_FILELENGTH, {file});
+    if (en_call(cb, F_READ, {file, f + S_WORD, 4}) == 4 && g_rd32(f + S_WORD) != PF_BANK_MAGIC)
+        return uint32_t(refuse(cb, file, name, "not a sound bank"));
+    for (uint32_t at : {BK_PROGRAM_COUNT, BK_VOICE_COUNT, BK_SAMPLE_COUNT, BK_BLOCK_COUNT})
+        if (en_call(cb, F_READ, {file, bank + at, 4}) != 4)
+            return uint32_t(refuse(cb, file, name, "a short header"));
+
+    // Everything the file says is checked before anything is made of it.
+    if (length == uint32_t(-1) || length > PF_BANK_MAX_FILE)
+        return uint32_t(refuse(cb, file, name, "a file larger than a bank may be"));
+    std::vector<uint8_t> bytes(HEADER_BYTES);
+    const uint32_t head[5] = {PF_BANK_MAGIC, g_rd32(bank + BK_PROGRAM_COUNT), g_rd32(bank + BK_VOICE_COUNT),
+                              g_rd32(bank + BK_SAMPLE_COUNT), g_rd32(bank + BK_BLOCK_COUNT)};
+    memcpy(bytes.data(), head, sizeof head);
+    if (length < HEADER_BYTES || !read_rest(cb, file, length, bytes))
+        return uint32_t(refuse(cb, file, name, "a short file"));
+    pf_bank_layout layout;
+    const char* why = "";
+    if (pf_bank_check(bytes.data(), bytes.size(), &layout, &why) != 0)
+        return uint32_t(refuse(cb, file, name, why));
+    en_call(cb, F_LSEEK, {file, HEADER_BYTES, 0});
+
+    const uint32_t np = uint32_t(layout.programs), nv = uint32_t(layout.voices), ns = uint32_t(layout.samples);
+    uint32_t programs = en_call(cb, F_NEW, {np * PG_SIZE + 4, np, PF_DESC_PROGRAM});
+    programs = en_call(cb, F_NEW_ARRAY_INIT, {programs, np, PF_DESC_PROGRAM});
+    g_wr32(bank + BK_PROGRAMS, programs);
+    if (!programs)
+        return uint32_t(refuse(cb, file, name, "no memory for its programs"));
+    uint32_t voices = en_call(cb, F_NEW, {nv * VC_SIZE, nv, PF_DESC_VOICE});
+    voices = en_call(cb, PF_ARRAY_CONSTRUCT, {voices, nv, PF_DESC_VOICE});
+    g_wr32(bank + BK_VOICES, voices);
+    if (!voices)
+        return uint32_t(refuse(cb, file, name, "no memory for its voices"));
+    uint32_t samples = en_call(cb, F_NEW, {ns * SM_SIZE + 4, ns, PF_DESC_SAMPLE});
+    samples = en_call(cb, F_NEW_ARRAY_INIT, {samples, ns, PF_DESC_SAMPLE});
+    g_wr32(bank + BK_SAMPLES, samples);
+    if (!samples)
+        return uint32_t(refuse(cb, file, name, "no memory for its samples"));
+
+    uint32_t vc = voices, sc = samples;
+    for (uint32_t j = 0; j < np; j++) {
+        const uint32_t program = programs + PG_SIZE * j;
+        pf5_group_read(cb, program, file, vc, sc);
+        const int32_t v = int32_t(g_rd32(program + PG_VOICE_COUNT));
+        if (v <= 0)
+            continue;
+        sc += uint32_t(v) * g_rd32(vc + VC_SAMPLE_COUNT) * SM_SIZE;
+        vc += uint32_t(v) * VC_SIZE;
+    }
+    en_call(cb, F_LSEEK, {file, 1, 1});
+    const uint32_t data = en_call(cb, PF_MALLOC, {PF_BANK_MAX_DATA});
+    if (!data)
+        return uint32_t(refuse(cb, file, name, "no memory for its waveforms"));
+    const uint32_t got = en_call(cb, F_READ, {file, data, uint32_t(layout.data_bytes)});
+    en_call(cb, F_CLOSE, {file});
+    if (got != uint32_t(layout.data_bytes)) {
+        en_call(cb, PF_FREE, {data});
+        return uint32_t(refuse(cb, uint32_t(-1), name, "its waveforms changed while it was read"));
+    }
+
+    for (uint32_t i = 0; i < ns; i++) {
+        const uint32_t sample = samples + SM_SIZE * i;
+        const int32_t index = int32_t(g_rd32(sample + SM_BLOCK));
+        // The records were read a second time; their indexes are checked again.
+        if (index < 0 || index >= layout.blocks)
+            continue;
+        uint32_t first = 0;
+        for (uint32_t k = 0; k < i && !first; k++)
+            if (g_rd32(samples + SM_SIZE * k + SM_BLOCK) == uint32_t(index))
+                first = samples + SM_SIZE * k;
+        if (first) {
+            g_move(sample + SM_FORMAT, first + SM_FORMAT, SM_FORMAT_BYTES);
+            en_call(cb, PF_DS_DUPLICATE, {PF_SOUND, sample + SM_BUFFER, g_rd32(first + SM_BUFFER)});
+        } else {
+            const uint32_t header = data + layout.block_at[index];
+            en_call(cb, F_SAMPLE_CREATE, {sample, header, header + BLOCK_HEADER, uint32_t(-1)});
+        }
+        float table[PF_PITCH_ENTRIES];
+        g_read(PF_PITCH_TABLE, table, sizeof table);
+        const uint32_t frequency =
+            pf_ds_tuned_frequency(table, g_rd32(sample + SM_FORMAT + 4), int32_t(g_rd32(sample + SM_TUNING)));
+        g_wr32(sample + SM_FREQUENCY, frequency);
+        en_call(cb, PF_DSBUF_SET_FREQUENCY, {PF_SOUND, g_rd32(sample + SM_BUFFER), frequency});
+    }
+    en_call(cb, PF_FREE, {data});
+    return 0;
+}
+
+uint32_t pf2_sound_bank_free(const rt_callbacks* cb, uint32_t bank)
+{
+    if (const uint32_t programs = g_rd32(bank + BK_PROGRAMS)) {
+        en_call(cb, F_MEM_FREE, {en_call(cb, F_BLOCK_HEADER, {programs, PF_DESC_PROGRAM})});
+        g_wr32(bank + BK_PROGRAMS, 0);
+        g_wr32(bank + BK_PROGRAM_COUNT, 0);
+    }
+    if (const uint32_t voices = g_rd32(bank + BK_VOICES)) {
+        en_call(cb, F_MEM_FREE, {voices});
+        g_wr32(bank + BK_VOICES, 0);
+        g_wr32(bank + BK_VOICE_COUNT, 0);
+    }
+    if (const uint32_t samples = g_rd32(bank + BK_SAMPLES)) {
+        en_call(cb, F_MEM_FREE, {en_call(cb, F_BLOCK_HEADER, {samples, PF_DESC_SAMPLE})});
+        g_wr32(bank + BK_SAMPLES, 0);
+        g_wr32(bank + BK_SAMPLE_COUNT, 0);
+    }
+    return 0;
+}
+
+uint32_t pf2_sound_bank_destruct(const rt_callbacks* cb, uint32_t bank)
+{
+    pf2_sound_bank_free(cb, bank);
+    return bank;
+}
+
+uint32_t pf2_bank_program(const rt_callbacks*, uint32_t bank, uint32_t index)
+{
+    const int32_t i = int32_t(index), count = int32_t(g_rd32(bank + BK_PROGRAM_COUNT));
+    return i >= 0 && i < count ? g_rd32(bank + BK_PROGRAMS) + PG_SIZE * index : 0;
+}
+
+uint32_t pf2_sound_bank_load_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return en_call(cb, F_LOAD, {a, b, c, d});
+}

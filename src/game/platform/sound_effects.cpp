@@ -1,0 +1,423 @@
+#include "game/platform/sound_effects.h"
+
+#include "game/engine/calls.h"
+#include "game/platform/sound.h"
+#include "game/platform/sound_bank.h"
+#include "game/platform/voices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t F_SLOT_FIND = 0x4bbdcc, F_SLOT_APPLY = 0x4bbaf8, F_BANK_PROGRAM = 0x4bb738,
+                   F_UPDATE = 0x4bc4e4, F_STOP_ALL = 0x4bc5cc;
+constexpr int32_t HEAD = 0, TAIL = 1;
+
+uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
+{
+    return uint32_t(rt_call(address, words.begin(), int(words.size())));
+}
+
+// The manager's lists live in guest memory; a link outside the 52 slots is
+// taken as the tail, so a damaged list ends a walk instead of running wild.
+struct slots {
+    uint32_t m;
+    int32_t link(uint32_t table, int32_t n) const
+    {
+        const int32_t v = int32_t(g_rd32(m + table + 4 * uint32_t(n)));
+        return v >= 0 && v < PF_SFX_SLOTS ? v : TAIL;
+    }
+    void set(uint32_t table, int32_t n, int32_t v) const { g_wr32(m + table + 4 * uint32_t(n), uint32_t(v)); }
+    int32_t next(int32_t n) const { return link(SX_NEXT, n); }
+    int32_t prev(int32_t n) const { return link(SX_PREV, n); }
+    uint32_t slot(int32_t n) const { return m + SX_SLOTS + SL_SIZE * uint32_t(n); }
+    int32_t count() const { return int32_t(g_rd32(m + SX_COUNT)); }
+    void add_count(int32_t d) const { g_wr32(m + SX_COUNT, uint32_t(count() + d)); }
+    int32_t word(int32_t n, uint32_t field) const { return int32_t(g_rd32(slot(n) + field)); }
+
+    void unlink(int32_t n) const
+    {
+        set(SX_IN_USE, n, 0);
+        const int32_t p = prev(n), x = next(n);
+        set(SX_NEXT, p, x);
+        set(SX_PREV, x, p);
+        add_count(-1);
+    }
+    void release(const rt_callbacks* cb, int32_t n) const
+    {
+        const uint32_t s = slot(n);
+        if (const uint32_t voice = g_rd32(s + SL_VOICE)) {
+            const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
+            const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
+            for (int32_t i = 0; i < count; i++)
+                en_call(cb, PF_SAMPLE_STOP, {samples + SM_SIZE * uint32_t(i)});
+        }
+        g_wr32(s + SL_VOICE, 0);
+    }
+    void drop(const rt_callbacks* cb, int32_t n) const
+    {
+        release(cb, n);
+        unlink(n);
+    }
+};
+
+void update_list(const rt_callbacks* cb, uint32_t manager)
+{
+    const slots L{manager};
+    // Each walk visits at most every slot once, whatever the links say.
+    int32_t n = L.next(HEAD);
+    for (int steps = 0; n != TAIL && steps < PF_SFX_SLOTS; steps++) {
+        const int32_t after = L.next(n);
+        const uint32_t voice = uint32_t(L.word(n, SL_VOICE));
+        if (L.word(n, SL_FLAGS) & SFX_STOP) {
+            if (voice) {
+                const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
+                const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
+                for (int32_t i = 0; i < count; i++)
+                    en_call(cb, PF_DSBUF_STOP, {PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER)});
+            }
+            L.drop(cb, n);
+        } else if (voice && !pf_voice_busy(cb, voice)) {
+            // A voice without samples has nothing left that could sound.
+            L.drop(cb, n);
+        }
+        n = after;
+    }
+    const int32_t budget = int32_t(g_rd32(manager + SX_BUDGET));
+    int32_t sum = 0;
+    n = L.next(HEAD);
+    for (int steps = 0; n != TAIL && steps < PF_SFX_SLOTS; steps++) {
+        const int32_t after = L.next(n);
+        if (sum >= budget) {
+            L.drop(cb, n);
+        } else {
+            const int32_t buffers = L.word(n, SL_BUFFERS);
+            sum += buffers;
+            if (sum > budget || en_call(cb, F_SLOT_APPLY, {L.slot(n)}) != 0) {
+                L.drop(cb, n);
+                sum -= buffers;
+            }
+        }
+        n = after;
+    }
+}
+
+// The apply adapter's voice: a host copy of the voice and its samples,
+// kept per apply so that an apply started inside another finds its own.
+struct apply_frame {
+    std::vector<sfx_sample> samples;
+};
+apply_frame* s_apply = nullptr;
+
+int xb_make(uint32_t program, uint32_t key, voice_snapshot* out)
+{
+    const uint32_t voice = call(PF_GROUP_ALLOC_VOICE, {program, key});
+    *out = voice_snapshot{};
+    if (!voice)
+        return 0;
+    out->voice = voice;
+    out->volume = int32_t(g_rd32(voice + VC_VOLUME));
+    out->first_sample = g_rd32(voice + VC_FIRST_SAMPLE);
+    const int32_t count = std::clamp(int32_t(g_rd32(voice + VC_SAMPLE_COUNT)), 0, PF_BANK_MAX_SAMPLES);
+    s_apply->samples.resize(size_t(count));
+    for (int32_t i = 0; i < count; i++) {
+        const uint32_t s = out->first_sample + SM_SIZE * uint32_t(i);
+        s_apply->samples[size_t(i)] = {int32_t(g_rd32(s + SM_VOLUME)), int32_t(g_rd32(s + SM_LOOP)),
+                                       g_rd32(s + SM_BUFFER)};
+    }
+    out->count = count;
+    out->samples = s_apply->samples.data();
+    return 1;
+}
+
+uint32_t xb_setvol(uint32_t buffer, int32_t v) { return call(PF_DSBUF_SET_VOLUME, {PF_SOUND, buffer, uint32_t(v)}); }
+uint32_t xb_setpan(const voice_snapshot* v, int32_t i, int32_t pan)
+{
+    return call(PF_SAMPLE_SET_PAN, {v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pan)});
+}
+uint32_t xb_setpitch(const voice_snapshot* v, int32_t i, int32_t pitch)
+{
+    return call(PF_SAMPLE_SET_PITCH, {v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pitch)});
+}
+uint32_t xb_status(uint32_t buffer, uint32_t* out)
+{
+    const uint32_t at = rt_frame_push(4);
+    g_wr32(at, *out);
+    const uint32_t r = call(PF_DSBUF_GET_STATUS, {PF_SOUND, buffer, at});
+    *out = g_rd32(at);
+    rt_frame_pop(4);
+    return r;
+}
+uint32_t xb_play(uint32_t buffer, uint32_t loop) { return call(PF_DSBUF_PLAY, {PF_SOUND, buffer, loop}); }
+
+int32_t mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
+sfx_slot_snapshot snapshot_of(uint32_t slot)
+{
+    return {g_rd32(slot + SL_PROGRAM),          nullptr,
+            g_rd32(slot + SL_KEY),              g_rd32(slot + SL_FLAGS),
+            int32_t(g_rd32(slot + SL_VOLUME)),  int32_t(g_rd32(slot + SL_PAN)),
+            int32_t(g_rd32(slot + SL_PITCH))};
+}
+
+void write_requests(uint32_t slot, const sfx_slot_snapshot& s)
+{
+    g_wr32(slot + SL_FLAGS, s.flags);
+    g_wr32(slot + SL_VOLUME, uint32_t(s.volume));
+    g_wr32(slot + SL_PAN, uint32_t(s.pan));
+    g_wr32(slot + SL_PITCH, uint32_t(s.pitch));
+}
+
+template <typename Op> uint64_t request(const uint32_t* w, int n, Op op)
+{
+    const uint32_t slot = rt_arg(w, n, 0);
+    sfx_slot_snapshot s = snapshot_of(slot);
+    const uint32_t r = op(&s);
+    write_requests(slot, s);
+    return r;
+}
+
+} // namespace
+
+const sfx_be s_sfx_be = {nullptr, xb_make, xb_setvol, xb_setpan, xb_setpitch, xb_status, xb_play};
+
+int32_t pf_sfx_volume_db(int32_t v)
+{
+    if (v <= 0)
+        return -10000;
+    const double db = 2000 * std::log(v / 127.0);
+    if (!(db < 0))
+        return 0;
+    const int32_t t = db > -2147483648.0 ? int32_t(db) : -10000;
+    return t <= -10000 ? -10000 : t;
+}
+
+int32_t pf5_sfx_slot_alloc(uint32_t manager, int32_t before)
+{
+    const slots L{manager};
+    if (before < 0 || before >= PF_SFX_SLOTS)
+        return -1;
+    for (int32_t n = 2; n < PF_SFX_SLOTS; n++) {
+        if (g_rd32(manager + SX_IN_USE + 4 * uint32_t(n)) == 1)
+            continue;
+        L.set(SX_IN_USE, n, 1);
+        L.set(SX_NEXT, n, before);
+        L.set(SX_PREV, n, L.prev(before));
+        L.set(SX_PREV, before, n);
+        L.set(SX_NEXT, L.prev(n), n);
+        L.add_count(1);
+        return n;
+    }
+    return -1;
+}
+
+uint32_t pf5_sfx_slot_find(const rt_callbacks* cb, uint32_t manager, uint32_t program, uint32_t key)
+{
+    const slots L{manager};
+    int32_t n = L.next(HEAD);
+    for (int steps = 0; n != TAIL && steps < PF_SFX_SLOTS; steps++, n = L.next(n))
+        if (uint32_t(L.word(n, SL_PROGRAM)) == program && uint32_t(L.word(n, SL_KEY)) == key)
+            return L.slot(n);
+    int32_t at = TAIL;
+    if (L.count() < PF_SFX_LIST_MAX) {
+        n = L.next(HEAD);
+        for (int steps = 0; n != TAIL && steps < PF_SFX_SLOTS; steps++, n = L.next(n))
+            if (L.word(n, SL_RANK1) <= 0 && L.word(n, SL_RANK2) < 0) {
+                at = n;
+                break;
+            }
+    } else {
+        const int32_t last = L.prev(TAIL);
+        if (last == HEAD)
+            return 0;
+        const int32_t r1 = L.word(last, SL_RANK1), r2 = L.word(last, SL_RANK2);
+        if (!(r1 < 0 || (r1 == 0 && r2 < 0)))
+            return 0;
+        L.drop(cb, last);
+    }
+    const int32_t fresh = pf5_sfx_slot_alloc(manager, at);
+    if (fresh < 0)
+        return 0;
+    const uint32_t s = L.slot(fresh);
+    g_wr32(s + SL_VOICE, 0);
+    g_wr32(s + SL_FLAGS, 0);
+    g_wr32(s + SL_KEY, key);
+    g_wr32(s + SL_PROGRAM, program);
+    uint32_t buffers = 0, rank2 = 0, rank1 = 0;
+    if (int32_t(g_rd32(program + PG_VOICE_COUNT)) > 0) {
+        const uint32_t voice0 = g_rd32(program + PG_FIRST_VOICE);
+        buffers = g_rd32(voice0 + VC_SAMPLE_COUNT);
+        rank2 = g_rd32(voice0 + VC_RANK2);
+        rank1 = g_rd32(voice0 + VC_RANK1);
+    }
+    g_wr32(s + SL_BUFFERS, buffers);
+    g_wr32(s + SL_RANK2, rank2);
+    g_wr32(s + SL_RANK1, rank1);
+    return s;
+}
+
+uint32_t pf5_sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch)
+{
+    const uint32_t program = call(F_BANK_PROGRAM, {bank, index});
+    const uint32_t s = call(F_SLOT_FIND, {PF_SFX, program, key});
+    if (!s)
+        return 1;
+    g_wr32(s + SL_VOLUME, volume);
+    g_wr32(s + SL_PAN, pan);
+    g_wr32(s + SL_PITCH, pitch);
+    g_wr32(s + SL_FLAGS, g_rd32(s + SL_FLAGS) | SFX_PLAY | SFX_VOLUME | SFX_PAN | SFX_PITCH);
+    return 0;
+}
+
+uint32_t pf5_sfx_update(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    update_list(cb, PF_SFX);
+    return 0;
+}
+
+uint32_t pf5_sfx_stop_all()
+{
+    const slots L{PF_SFX};
+    for (int steps = 0; L.next(HEAD) != TAIL && steps < PF_SFX_SLOTS; steps++) {
+        const int32_t head = L.next(HEAD);
+        const uint32_t s = L.slot(head);
+        if (const uint32_t voice = g_rd32(s + SL_VOICE))
+            call(PF_VOICE_STOP, {voice, 0});
+        g_wr32(s + SL_VOICE, 0);
+        L.unlink(head);
+    }
+    return 0;
+}
+
+uint32_t pf_sfx_slot_apply(sfx_slot_snapshot* s, const sfx_be* be)
+{
+    if (!be->make(s->program, s->key, s->voice)) {
+        s->flags = 0;
+        return 1;
+    }
+    const voice_snapshot* v = s->voice;
+    if (s->flags & SFX_VOLUME) {
+        const int32_t g = mul32(v->volume, s->volume) / 127;
+        for (int32_t i = 0; i < v->count; i++) {
+            const int32_t d = mul32(g, v->samples[i].volume);
+            be->set_volume(v->samples[i].buffer, pf_sfx_volume_db(d < 127 ? 0 : d / 127));
+        }
+    }
+    if (s->flags & SFX_PAN)
+        for (int32_t i = 0; i < v->count; i++)
+            be->set_pan(v, i, s->pan);
+    if (s->flags & SFX_PITCH)
+        for (int32_t i = 0; i < v->count; i++)
+            be->set_pitch(v, i, s->pitch);
+    if (s->flags & SFX_PLAY) {
+        bool playing = false;
+        for (int32_t i = 0; i < v->count && !playing; i++) {
+            uint32_t status = 0;
+            be->status(v->samples[i].buffer, &status);
+            playing = status & 1;
+        }
+        if (!playing) {
+            uint32_t r = 0;
+            for (int32_t i = 0; i < v->count; i++)
+                r = be->play(v->samples[i].buffer, v->samples[i].loop == 1 ? 1 : 0);
+            if (r != 0) {
+                s->flags = 0;
+                return 1;
+            }
+        }
+    }
+    s->flags = 0;
+    return 0;
+}
+
+uint32_t pf_sfx_request_play(sfx_slot_snapshot* s)
+{
+    s->flags |= SFX_PLAY;
+    return 0;
+}
+
+uint32_t pf_sfx_request_2(sfx_slot_snapshot* s)
+{
+    s->flags |= SFX_STOP;
+    return 0;
+}
+
+uint32_t pf_sfx_request_volume(sfx_slot_snapshot* s, int32_t volume)
+{
+    s->flags |= SFX_VOLUME;
+    s->volume = volume;
+    return 0;
+}
+
+uint32_t pf_sfx_request_pan(sfx_slot_snapshot* s, int32_t pan)
+{
+    s->flags |= SFX_PAN;
+    s->pan = pan;
+    return 0;
+}
+
+uint32_t pf_sfx_request_pitch(sfx_slot_snapshot* s, int32_t pitch)
+{
+    s->flags |= SFX_PITCH;
+    s->pitch = pitch;
+    return 0;
+}
+
+uint32_t pf2_sfx_stop_all_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+{
+    return en_call(cb, F_STOP_ALL, {w0, w1, w2, w3});
+}
+
+uint32_t pf2_sfx_update_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+{
+    return en_call(cb, F_UPDATE, {w0, w1, w2, w3});
+}
+
+uint64_t b_sfx_slot_alloc(const uint32_t* w, int n)
+{
+    return uint32_t(pf5_sfx_slot_alloc(rt_arg(w, n, 0), int32_t(rt_arg(w, n, 1))));
+}
+
+uint64_t b_sfx_start(const uint32_t* w, int n)
+{
+    return pf5_sfx_start(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), rt_arg(w, n, 3), rt_arg(w, n, 4),
+                         rt_arg(w, n, 5));
+}
+
+uint64_t b_sfx_stop_all(const uint32_t*, int) { return pf5_sfx_stop_all(); }
+
+uint64_t b_sfx_apply(const uint32_t* w, int n)
+{
+    const uint32_t slot = rt_arg(w, n, 0);
+    apply_frame frame;
+    apply_frame* const saved = s_apply;
+    s_apply = &frame;
+    voice_snapshot voice{};
+    sfx_slot_snapshot s = snapshot_of(slot);
+    s.voice = &voice;
+    const uint32_t r = pf_sfx_slot_apply(&s, &s_sfx_be);
+    s_apply = saved;
+    g_wr32(slot + SL_VOICE, voice.voice);
+    g_wr32(slot + SL_FLAGS, s.flags);
+    return r;
+}
+
+uint64_t b_sfx_req_play(const uint32_t* w, int n) { return request(w, n, pf_sfx_request_play); }
+uint64_t b_sfx_req_2(const uint32_t* w, int n) { return request(w, n, pf_sfx_request_2); }
+
+uint64_t b_sfx_req_volume(const uint32_t* w, int n)
+{
+    return request(w, n, [&](sfx_slot_snapshot* s) { return pf_sfx_request_volume(s, int32_t(rt_arg(w, n, 1))); });
+}
+
+uint64_t b_sfx_req_pan(const uint32_t* w, int n)
+{
+    return request(w, n, [&](sfx_slot_snapshot* s) { return pf_sfx_request_pan(s, int32_t(rt_arg(w, n, 1))); });
+}
+
+uint64_t b_sfx_req_pitch(const uint32_t* w, int n)
+{
+    return request(w, n, [&](sfx_slot_snapshot* s) { return pf_sfx_request_pitch(s, int32_t(rt_arg(w, n, 1))); });
+}

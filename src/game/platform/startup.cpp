@@ -1,0 +1,146 @@
+#include "game/platform/startup.h"
+
+#include "game/engine/calls.h"
+#include "game/platform/display.h"
+
+namespace {
+
+constexpr uint32_t F_LIST_PUSH = 0x4a2e43, F_ARRAY_CONSTRUCT = 0x4bf848, F_MEMSET = 0x4bf830,
+                   F_WINDOW_OBJ_INIT = 0x4a6ac8;
+constexpr uint32_t C_TEXT_STYLE = 0x4b2f80, C_AUDIO_SCREEN = 0x485ebc, C_MOUSE_LIB = 0x4c3d90,
+                   C_JOYSTICK = 0x4a7b4c, C_LIBRARY_SLOT = 0x4c4530, C_APPLICATION = 0x4ac6a4, C_CD_AUDIO = 0x4b8574,
+                   C_SOUND = 0x4b93b4, C_WIDGET_BASE = 0x4a2e60, C_NET_SESSION = 0x4aa3c0, C_DISPLAY = 0x4b3ccc;
+constexpr uint32_t APP_GUID = 0x4e5654; // the only second word a constructor reads
+constexpr uint32_t DIALOG_METHODS = 0x4e50d8, WIDGET_METHODS_AT = 48;
+
+// The display's blocks that its constructor clears at fixed addresses: the
+// mode list with the capability blocks, and the Direct3D device descriptions.
+constexpr uint32_t DISPLAY_MODES_BLOCK = 0xc848e0, DISPLAY_MODES_BYTES = 1228;
+constexpr uint32_t DISPLAY_D3D_BLOCK = 0xc84dac, DISPLAY_D3D_BYTES = 456;
+constexpr uint32_t DISPLAY_SPARE = 0xc85000;
+
+uint32_t build(const rt_callbacks* cb, uint32_t record, uint32_t object, uint32_t ctor, uint32_t second = 1)
+{
+    en_call(cb, F_LIST_PUSH, {record});
+    const uint32_t r = en_call(cb, ctor, {object, second});
+    g_wr32(record + SO_PROGRESS, 1);
+    return r;
+}
+
+// The two dialog widgets replace the table their base constructor stored.
+uint32_t build_dialog(const rt_callbacks* cb, uint32_t record, uint32_t object)
+{
+    en_call(cb, F_LIST_PUSH, {record});
+    const uint32_t r = en_call(cb, C_WIDGET_BASE, {object, 1});
+    g_wr32(object + WIDGET_METHODS_AT, DIALOG_METHODS);
+    g_wr32(record + SO_PROGRESS, 1);
+    return r;
+}
+
+} // namespace
+
+uint32_t pf7_0046b330(const rt_callbacks* cb) { return build(cb, 0x4e7ba0, PF_PAUSE_TEXT_STYLE, C_TEXT_STYLE); }
+uint32_t pf7_00473da0(const rt_callbacks* cb) { return build(cb, 0x4e7ffc, PF_AUDIO_SCREEN, C_AUDIO_SCREEN); }
+uint32_t pf7_004a21b0(const rt_callbacks* cb) { return build(cb, 0x4e848c, EN_MOUSE, C_MOUSE_LIB); }
+uint32_t pf7_004a2620(const rt_callbacks* cb) { return build(cb, 0x4e849c, PF_JOYSTICK, C_JOYSTICK); }
+uint32_t pf7_004a8ae0(const rt_callbacks* cb) { return build(cb, 0x4e84d4, EN_LIBRARY, C_LIBRARY_SLOT); }
+uint32_t pf7_004ac680(const rt_callbacks* cb) { return build(cb, 0x4e852c, EN_APP, C_APPLICATION); }
+uint32_t pf7_004b8550(const rt_callbacks* cb) { return build(cb, 0x4e86b4, PF_CD_AUDIO, C_CD_AUDIO); }
+uint32_t pf7_004b9390(const rt_callbacks* cb) { return build(cb, 0x4e86c0, PF_SOUND, C_SOUND); }
+uint32_t pf7_00477640(const rt_callbacks* cb) { return build_dialog(cb, 0x4e8014, PF_DIALOG_A); }
+uint32_t pf7_00485e90(const rt_callbacks* cb) { return build_dialog(cb, 0x4e827c, PF_DIALOG_B); }
+uint32_t pf7_00463240(const rt_callbacks* cb) { return build(cb, 0x4e7ac4, PF_NET_SESSION, C_NET_SESSION, APP_GUID); }
+
+uint32_t pf8_00496b60(const rt_callbacks* cb)
+{
+    constexpr uint32_t record = 0x4e83f8;
+    build(cb, record, PF_LOADER_TEXT_STYLE, C_TEXT_STYLE);
+    const uint32_t r =
+        en_call(cb, F_ARRAY_CONSTRUCT, {EN_D3D_TEXTURES, EN_TEXTURE_COUNT, PF_TEXTURE_DESCRIPTOR});
+    g_wr32(record + SO_PROGRESS, 2);
+    return r;
+}
+
+uint32_t pf8_004b3cc0(const rt_callbacks* cb) { return en_call(cb, C_DISPLAY, {EN_DISPLAY}); }
+
+uint32_t pf8_004ba410(const rt_callbacks* cb)
+{
+    const uint32_t m = PF_SLOT_MANAGER;
+    en_call(cb, F_ARRAY_CONSTRUCT, {m + SM_SLOTS, PF_SLOT_COUNT, PF_SLOT_DESCRIPTOR});
+    g_wr32(m + SM_IN_USE, 1);
+    g_wr32(m + SM_IN_USE + 4, 1);
+    for (uint32_t i = 0; i < SM_CLEAR_WORDS; i++)
+        g_wr32(m + SM_CLEAR + 4 * i, 0);
+    g_wr32(m + SM_NEXT, 1);
+    g_wr32(m + SM_NEXT + 4, uint32_t(-1));
+    g_wr32(m + SM_PREV, uint32_t(-1));
+    g_wr32(m + SM_PREV_END, 0);
+    g_wr32(m + SM_BUDGET, SM_BUFFER_BUDGET);
+    g_wr32(m + SM_COUNT, 0);
+    return m;
+}
+
+uint32_t pf8_004b2f80(const rt_callbacks* cb, uint32_t style)
+{
+    // White text, black background and shadow, transparent background, no
+    // shadow (offset 2), no font.
+    static const uint32_t words[17] = {255, 255, 255, 0, 0, 0, 0, 0, 0, 1, 16, 0, 0, 0, 2, 0, 0};
+    for (uint32_t i = 0; i < 17; i++)
+        g_wr32(style + 4 * i, words[i]);
+    en_win(cb, "lstrcpyA", {style + TS_FACE, PF_FACE_NAME});
+    return style;
+}
+
+uint32_t pf8_004a7b4c(const rt_callbacks*, uint32_t j)
+{
+    g_wr32(j, 0);
+    for (uint32_t i = 0; i < 17; i++)
+        g_wr32(j + 0x2d8 + 4 * i, 0);
+    for (uint32_t at : {0x2c8u, 0x50c9cu, 0x2ccu, 0x2c4u})
+        g_wr32(j + at, 0);
+    return j;
+}
+
+uint32_t pf8_004ac6a4(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    const uint32_t r = en_call(cb, F_WINDOW_OBJ_INIT, {a, b, c, d});
+    for (uint32_t i = 0; i < 10; i++)
+        g_wr32(r + 0x4c + 4 * i, 0);
+    g_wr32(r + 0x34, 0x4e61d8); // the application's method table
+    g_wr32(r + 0x38, 1);        // active
+    for (uint32_t at : {0x40u, 0x44u, 0x48u})
+        g_wr32(r + at, 0);
+    return r;
+}
+
+uint32_t pf7_004b8574(const rt_callbacks*, uint32_t cd)
+{
+    g_wr32(cd + 0x1c, 1); // the aux volume is used
+    g_wr32(cd + 0x20, 0); // no end-of-track function
+    g_wr32(cd + 0x18, 0); // not open
+    return cd;
+}
+
+uint32_t pf7_004b93b4(const rt_callbacks*, uint32_t sound)
+{
+    g_wr32(sound + 0x10, uint32_t(-1)); // the device volume is not read yet
+    g_wr32(sound + 0x1c, 0);            // pan not reversed
+    g_wr32(sound + 0x14, 1);
+    return sound;
+}
+
+uint32_t pf8_004b3ccc(const rt_callbacks* cb, uint32_t d)
+{
+    g_wr32(d + 0x68, 0);
+    g_wr32(d + DSP_FLIP_ENABLE, 1);
+    for (uint32_t at : {0x08u, 0x0cu, 0x10u, 0x14u, 0x20u, 0x24u, 0x28u, 0x2cu, 0x30u, 0x44u, 0x48u})
+        g_wr32(d + at, 0);
+    en_call(cb, F_MEMSET, {DISPLAY_MODES_BLOCK, 0, DISPLAY_MODES_BYTES});
+    en_call(cb, F_MEMSET, {DISPLAY_D3D_BLOCK, 0, DISPLAY_D3D_BYTES});
+    g_wr32(d + 0x8c, 0);
+    g_wr32(d + 0x18, 0);
+    g_wr32(d + DSP_CURSOR_SHOWN, 1);
+    g_wr32(d + DSP_FULL_SCREEN, 1);
+    g_wr32(DISPLAY_SPARE, 0);
+    return d;
+}

@@ -1,0 +1,61 @@
+// The start-up routines of the game's initialiser table that build the
+// platform library's global objects, and the constructors they run.
+#pragma once
+#include "game/engine/input.h"
+#include "game/engine/texture_pages.h"
+#include "game/engine/windows.h"
+#include "game/engine/winmain.h"
+#include "game/platform/sound.h"
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+// A record of the static object list (head: EN_EXIT_CHAIN): next, the
+// destruction descriptor, and how far construction got.
+constexpr uint32_t SO_PROGRESS = 8;
+
+// Global objects; the mouse (EN_MOUSE), the library slot (EN_LIBRARY), the
+// application (EN_APP) and the texture records (EN_D3D_TEXTURES) are the engine's.
+constexpr uint32_t PF_PAUSE_TEXT_STYLE = 0x510dd4;
+constexpr uint32_t PF_AUDIO_SCREEN = 0x624edc;
+constexpr uint32_t PF_JOYSTICK = 0xa82560;
+constexpr uint32_t PF_CD_AUDIO = 0xc850bc;
+constexpr uint32_t PF_DIALOG_A = 0x9f6c20, PF_DIALOG_B = 0x9f6cd8;
+constexpr uint32_t PF_NET_SESSION = 0x50f9a8;
+constexpr uint32_t PF_LOADER_TEXT_STYLE = 0xa2dbb4;
+constexpr uint32_t PF_TEXTURE_DESCRIPTOR = 0x4e58a4; // names the records' constructor and size
+constexpr uint32_t PF_SLOT_MANAGER = 0xc85124, PF_SLOT_COUNT = 52, PF_SLOT_DESCRIPTOR = 0x4e62dc;
+
+// The slot manager's fields.
+constexpr uint32_t SM_COUNT = 0, SM_SLOTS = 4, SM_IN_USE = 2084, SM_CLEAR = 2092, SM_CLEAR_WORDS = 50,
+                   SM_NEXT = 2292, SM_PREV = 2500, SM_PREV_END = 2504, SM_BUDGET = 2708;
+constexpr uint32_t SM_BUFFER_BUDGET = 24;
+
+// The text style's face name, after its seventeen words.
+constexpr uint32_t TS_FACE = 0x44;
+constexpr uint32_t PF_FACE_NAME = 0x4e3670;
+
+// Start-up routines with a record on the static object list.
+uint32_t pf7_0046b330(const rt_callbacks* cb);
+uint32_t pf7_00473da0(const rt_callbacks* cb);
+uint32_t pf7_004a21b0(const rt_callbacks* cb);
+uint32_t pf7_004a2620(const rt_callbacks* cb);
+uint32_t pf7_004a8ae0(const rt_callbacks* cb);
+uint32_t pf7_004ac680(const rt_callbacks* cb);
+uint32_t pf7_004b8550(const rt_callbacks* cb);
+uint32_t pf7_004b9390(const rt_callbacks* cb);
+uint32_t pf7_00477640(const rt_callbacks* cb);
+uint32_t pf7_00485e90(const rt_callbacks* cb);
+uint32_t pf7_00463240(const rt_callbacks* cb);
+uint32_t pf8_00496b60(const rt_callbacks* cb);
+// The display object and the slot manager, built without a record.
+uint32_t pf8_004b3cc0(const rt_callbacks* cb);
+uint32_t pf8_004ba410(const rt_callbacks* cb);
+
+// Constructors; each returns its object.
+uint32_t pf8_004b2f80(const rt_callbacks* cb, uint32_t style);
+uint32_t pf8_004a7b4c(const rt_callbacks* cb, uint32_t joystick);
+uint32_t pf8_004ac6a4(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+uint32_t pf7_004b8574(const rt_callbacks* cb, uint32_t cd);
+uint32_t pf7_004b93b4(const rt_callbacks* cb, uint32_t sound);
+uint32_t pf8_004b3ccc(const rt_callbacks* cb, uint32_t display);

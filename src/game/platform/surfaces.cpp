@@ -1,0 +1,290 @@
+#include "game/platform/surfaces.h"
+
+#include "game/engine/calls.h"
+#include "game/platform/display.h"
+
+namespace {
+
+constexpr uint32_t F_QUIT = 0x4a8f24, F_CREATE_SURFACE = 0x4b4828,
+                   F_RELEASE_SURFACES = 0x4b4374, F_DETACH_CLIPPER = 0x4b4c34;
+constexpr uint32_t SD_FLAGS = 4, SD_BACK_COUNT = 20, SD_CAPS = 104;
+constexpr uint32_t SD_PIXEL_MASKS = 88; // red, green, blue, alpha
+constexpr uint32_t SDF_CAPS = 1, SDF_CAPS_SIZE = 7, SDF_BACK_COUNT = 0x20;
+constexpr uint32_t GWL_STYLE = uint32_t(-16);
+
+uint32_t rd(uint32_t display, uint32_t field) { return g_rd32(display + field); }
+
+uint32_t create(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t width, uint32_t height,
+                uint32_t caps, uint32_t backs)
+{
+    return en_call(cb, F_CREATE_SURFACE, {display, out, width, height, caps, backs});
+}
+
+uint32_t release_surfaces(const rt_callbacks* cb, uint32_t display, uint32_t keep)
+{
+    return en_call(cb, F_RELEASE_SURFACES, {display, keep});
+}
+
+// Every surface carries the 3D-device cap while the Direct3D road is taken.
+uint32_t with_3d(uint32_t caps) { return g_rd32(D3D_FLAG) ? caps | CAPS_3D_DEVICE : caps; }
+
+void count_surfaces(int32_t by) { g_wr32(PF_SURFACE_COUNT, g_rd32(PF_SURFACE_COUNT) + uint32_t(by)); }
+
+uint32_t on_surface(uint32_t display, uint32_t surface) { return surface ? surface : rd(display, DSP_DRAW); }
+
+} // namespace
+
+uint32_t pf_error_box(const rt_callbacks* cb, uint32_t number, uint32_t word)
+{
+    // The box takes two words for its text; these errors fill only the first.
+    return en_call(cb, PF_ERROR_BOX, {number, word, 0});
+}
+
+uint32_t pf_quit(const rt_callbacks* cb) { return en_call(cb, F_QUIT); }
+
+void pf_error_quit(const rt_callbacks* cb, uint32_t number, uint32_t word)
+{
+    pf_error_box(cb, number, word);
+    pf_quit(cb);
+}
+
+uint32_t pf2_ddraw_create_surface(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t width,
+                                  uint32_t height, uint32_t caps, uint32_t backs)
+{
+    const uint32_t desc = cb->frame;
+    g_fill(desc, 0, SD_SIZE);
+    g_wr32(desc, SD_SIZE);
+    uint32_t flags = SDF_CAPS;
+    if (width || height) {
+        flags = SDF_CAPS_SIZE;
+        g_wr32(desc + SD_HEIGHT, height);
+        g_wr32(desc + SD_WIDTH, width);
+    }
+    if (backs)
+        flags |= SDF_BACK_COUNT;
+    g_wr32(desc + SD_FLAGS, flags);
+    g_wr32(desc + SD_BACK_COUNT, backs);
+    g_wr32(desc + SD_CAPS, caps);
+    const uint32_t r = en_call(cb, DD2_CREATE_SURFACE, {rd(display, DSP_DDRAW2), desc, out, 0});
+    if (r == 0)
+        count_surfaces(1);
+    return r;
+}
+
+uint32_t pf2_ddraw_release_surface(const rt_callbacks* cb, uint32_t display, uint32_t slot)
+{
+    if (!rd(display, DSP_DDRAW2))
+        return 0;
+    uint32_t r = 0;
+    if (const uint32_t s = g_rd32(slot)) {
+        r = en_call(cb, SURF_RELEASE, {s});
+        count_surfaces(-1);
+    }
+    g_wr32(slot, 0);
+    return r;
+}
+
+uint32_t pf2_ddraw_release_surfaces(const rt_callbacks* cb, uint32_t display, uint32_t keep)
+{
+    uint32_t r = en_call(cb, F_DETACH_CLIPPER, {display});
+    bool released = false;
+    const uint32_t draw = rd(display, DSP_DRAW), primary = rd(display, DSP_PRIMARY);
+    if (draw && draw != rd(display, DSP_BACK)) {
+        r = en_call(cb, SURF_RELEASE, {draw});
+        count_surfaces(-1);
+        released = true;
+    }
+    if (primary) {
+        r = en_call(cb, SURF_RELEASE, {primary});
+        count_surfaces(-1);
+        released = true;
+    }
+    // A surface someone still holds keeps its word.
+    if ((released && r == 0) || (!released && keep == 0)) {
+        g_wr32(display + DSP_PRIMARY, 0);
+        g_wr32(display + DSP_BACK, 0);
+        g_wr32(display + DSP_DRAW, 0);
+    }
+    return r;
+}
+
+uint32_t pf2_ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
+{
+    uint32_t r = 1;
+    if (!g_rd32(PF_CAPS_NO_2D_IN_3D))
+        r = create(cb, display, display + DSP_PRIMARY, 0, 0, with_3d(CAPS_FLIP_CHAIN), 2);
+    if (r != 0)
+        r = create(cb, display, display + DSP_PRIMARY, 0, 0, with_3d(CAPS_FLIP_CHAIN), 1);
+    if (r != 0)
+        r = create(cb, display, display + DSP_PRIMARY, 0, 0, with_3d(CAPS_FLIP_CHAIN_ANY), 1);
+    if (r != 0) {
+        release_surfaces(cb, display, r & 0xfff);
+        pf_error_quit(cb, 13, r & 0xfff);
+        return 0;
+    }
+    const uint32_t scratch = cb->frame;
+    g_wr32(scratch, CAPS_BACK_BUFFER);
+    r = en_call(cb, SURF_GET_ATTACHED, {rd(display, DSP_PRIMARY), scratch, display + DSP_BACK});
+    if (r != 0) {
+        release_surfaces(cb, display, r & 0xfff);
+        pf_error_quit(cb, 11, r & 0xfff);
+        return 0;
+    }
+    g_wr32(display + DSP_DRAW, rd(display, DSP_BACK));
+    g_wr8(display + DSP_PRESENT_MODE, PRESENT_FLIP);
+    en_call(cb, SURF_GET_CAPS, {rd(display, DSP_BACK), scratch});
+    if ((g_rd32(scratch) & CAPS_VIDEO) && g_rd32(PF_CAPS_BANKED)) {
+        // Drawing into bank-switched video memory is slow: the game draws in
+        // system memory and copies before each flip. Without that surface the
+        // back buffer stays the draw surface.
+        const uint32_t out = scratch + 4;
+        g_wr32(out, 0);
+        if (create(cb, display, out, rd(display, DSP_WIDTH), rd(display, DSP_HEIGHT), CAPS_SYSTEM, 0) == 0) {
+            g_wr32(display + DSP_DRAW, g_rd32(out));
+            g_wr8(display + DSP_PRESENT_MODE, PRESENT_BLIT_FLIP);
+        }
+    }
+    return 0;
+}
+
+uint32_t pf2_ddraw_create_window_surfaces(const rt_callbacks* cb, uint32_t display)
+{
+    uint32_t r = create(cb, display, display + DSP_PRIMARY, 0, 0, with_3d(CAPS_PRIMARY), 0);
+    if (r != 0) {
+        pf_error_quit(cb, 12, r & 0xfff);
+        return 0;
+    }
+    r = create(cb, display, display + DSP_DRAW, rd(display, DSP_WIDTH), rd(display, DSP_HEIGHT),
+               with_3d(CAPS_SYSTEM), 0);
+    if (r != 0) {
+        pf_error_quit(cb, 15, r & 0xfff);
+        return 0;
+    }
+    g_wr8(display + DSP_PRESENT_MODE, rd(display, DSP_FULL_SCREEN) ? PRESENT_BLIT : PRESENT_WINDOW);
+    return 0;
+}
+
+uint32_t pf2_ddraw_attach_clipper(const rt_callbacks* cb, uint32_t display)
+{
+    if (!rd(display, DSP_CLIPPER)) {
+        if (rd(display, DSP_DDRAW2)) {
+            const uint32_t r = en_call(cb, DD2_CREATE_CLIPPER, {rd(display, DSP_DDRAW2), 0, display + DSP_CLIPPER, 0});
+            if (r != 0) {
+                pf_error_box(cb, 16, r & 0xfff);
+                return r;
+            }
+        }
+        const uint32_t r = en_call(cb, CLIP_SET_HWND, {rd(display, DSP_CLIPPER), 0, rd(display, DSP_WINDOW)});
+        if (r != 0) {
+            pf_error_box(cb, 17, r & 0xfff);
+            return r;
+        }
+    }
+    if (rd(display, DSP_PRIMARY))
+        return en_call(cb, SURF_SET_CLIPPER, {rd(display, DSP_PRIMARY), rd(display, DSP_CLIPPER)});
+    return 0;
+}
+
+uint32_t pf2_ddraw_detach_clipper(const rt_callbacks* cb, uint32_t display)
+{
+    uint32_t r = 0;
+    if (const uint32_t primary = rd(display, DSP_PRIMARY)) {
+        r = en_call(cb, SURF_GET_CLIPPER, {primary, cb->frame});
+        if (r == 0)
+            r = en_call(cb, SURF_SET_CLIPPER, {primary, 0});
+    }
+    if (const uint32_t clipper = rd(display, DSP_CLIPPER)) {
+        en_call(cb, CLIP_RELEASE, {clipper});
+        g_wr32(display + DSP_CLIPPER, 0);
+    }
+    return r;
+}
+
+uint32_t pf2_ddraw_flip_to_gdi(const rt_callbacks* cb, uint32_t display)
+{
+    const uint32_t dd = rd(display, DSP_DDRAW2);
+    return dd ? en_call(cb, DD2_FLIP_TO_GDI, {dd}) : 0;
+}
+
+uint32_t pf2_ddraw_get_dc(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t surface)
+{
+    return en_call(cb, SURF_GET_DC, {on_surface(display, surface), out});
+}
+
+uint32_t pf2_ddraw_release_dc(const rt_callbacks* cb, uint32_t display, uint32_t dc, uint32_t surface)
+{
+    return en_call(cb, SURF_RELEASE_DC, {on_surface(display, surface), dc});
+}
+
+uint32_t pf2_ddraw_wait_vblank(const rt_callbacks* cb, uint32_t display)
+{
+    const uint32_t dd = rd(display, DSP_DDRAW2);
+    return dd ? en_call(cb, DD2_WAIT_VBLANK, {dd, 1, 0}) : 0;
+}
+
+uint32_t pf2_ddraw_set_flip(const rt_callbacks*, uint32_t display, uint32_t on)
+{
+    g_wr32(display + DSP_FLIP_ENABLE, on);
+    return display;
+}
+
+uint32_t pf2_ddraw_get_pixel_masks(const rt_callbacks* cb, uint32_t display, uint32_t red, uint32_t green,
+                                   uint32_t blue, uint32_t alpha)
+{
+    const uint32_t desc = cb->frame;
+    g_fill(desc, 0, SD_SIZE);
+    g_wr32(desc, SD_SIZE);
+    if (en_call(cb, SURF_GET_DESC, {rd(display, DSP_PRIMARY), desc}) != 0)
+        g_fill(desc, 0, SD_SIZE);
+    const uint32_t out[4] = {red, green, blue, alpha};
+    for (uint32_t i = 0; i < 4; i++)
+        if (out[i])
+            g_wr32(out[i], g_rd32(desc + SD_PIXEL_MASKS + 4 * i));
+    return 0;
+}
+
+uint32_t pf2_ddraw_resize_window(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y, uint32_t width,
+                                 uint32_t height)
+{
+    const uint32_t window = rd(display, DSP_WINDOW), rect = cb->frame;
+    if (rd(display, DSP_FULL_SCREEN)) {
+        x = y = 0;
+    }
+    const uint32_t edges[4] = {x, y, x + width, y + height};
+    for (uint32_t i = 0; i < 4; i++)
+        g_wr32(rect + 4 * i, edges[i]);
+    if (!rd(display, DSP_FULL_SCREEN)) {
+        const uint32_t style = en_win(cb, "GetWindowLongA", {window, GWL_STYLE});
+        en_win(cb, "AdjustWindowRect", {rect, style, en_win(cb, "GetMenu", {window}) != 0});
+    }
+    const uint32_t left = g_rd32(rect), top = g_rd32(rect + 4);
+    en_win(cb, "MoveWindow", {window, left, top, g_rd32(rect + 8) - left, g_rd32(rect + 12) - top, 1});
+    return 0;
+}
+
+uint32_t pf2_ddraw_set_client_origin(const rt_callbacks* cb, uint32_t display, uint32_t x, uint32_t y)
+{
+    if (rd(display, DSP_FULL_SCREEN))
+        return 0;
+    const uint32_t rect = cb->frame;
+    en_win(cb, "GetClientRect", {rd(display, DSP_WINDOW), rect});
+    const uint32_t w = g_rd32(rect + 8) - g_rd32(rect), h = g_rd32(rect + 12) - g_rd32(rect + 4);
+    const uint32_t edges[4] = {x, y, x + w, y + h};
+    for (uint32_t i = 0; i < 4; i++)
+        g_wr32(display + DSP_CLIENT + 4 * i, edges[i]);
+    return 0;
+}
+
+uint32_t pf2_ddraw_show_cursor(const rt_callbacks* cb, uint32_t display, uint32_t show)
+{
+    if (show == rd(display, DSP_CURSOR_SHOWN))
+        return display;
+    g_wr32(display + DSP_CURSOR_SHOWN, show);
+    return en_win(cb, "ShowCursor", {show});
+}
+
+uint32_t pf2_cursor_unclip(const rt_callbacks* cb)
+{
+    en_win(cb, "ClipCursor", {0});
+    return 0;
+}

@@ -1,0 +1,247 @@
+#include "game/platform/typed_codes.h"
+
+#include "game/engine/calls.h"
+
+namespace {
+
+constexpr uint32_t F_A5D370 = 0x49e108, F_IS_MULTIPLAYER = 0x4632b0, F_HUMAN_CAR = 0x45afbc,
+                   F_TURBO_SET = 0x43ac5c, F_HUD_POST = 0x436040, F_SOUND_PLAY = 0x46f8cc, F_SOUND_FLUSH = 0x46f94c,
+                   F_SOUND_METHOD1 = 0x46f958;
+constexpr uint32_t SOUND_ON = 24, SOUND_OFF = 63;
+constexpr uint32_t E = 0, F = 31, GROUP = 34;
+
+uint32_t flag_at(uint32_t i) { return PF_CODE_FLAGS + 4 * i; }
+uint32_t flag(uint32_t i) { return g_rd32(flag_at(i)); }
+
+struct handler {
+    const rt_callbacks* cb;
+
+    uint32_t car() const { return en_call(cb, F_HUMAN_CAR, {0}); }
+    void message(uint32_t n) const { en_call(cb, F_HUD_POST, {n, 0}); }
+    void sound(uint32_t id) const
+    {
+        const uint32_t n = g_rd32(PF_CODE_SOUND_COUNT);
+        g_wr32(PF_CODE_SOUND_COUNT, n + 1);
+        en_call(cb, F_SOUND_PLAY, {id, 0, 0, 0, n});
+    }
+    // Toggles W(i); true when it is on now.
+    bool toggle(uint32_t i) const
+    {
+        const bool on = flag(i) == 0;
+        g_wr32(flag_at(i), on ? 1 : 0);
+        return on;
+    }
+    void toggle_sound(uint32_t i) const { sound(toggle(i) ? SOUND_ON : SOUND_OFF); }
+    // Without a car record (address 0) its fields are left alone.
+    void car32(uint32_t field, uint32_t v) const
+    {
+        if (const uint32_t c = car())
+            g_wr32(c + field, v);
+    }
+    void car8(uint32_t field, uint8_t v) const
+    {
+        if (const uint32_t c = car())
+            g_wr8(c + field, v);
+    }
+    void car_add16(uint32_t field, uint16_t v) const
+    {
+        if (const uint32_t c = car())
+            g_wr16(c + field, uint16_t(g_rd16(c + field) + v));
+    }
+    void reset_car() const
+    {
+        car32(CAR_CODE_1DC, 1);
+        car32(CAR_CODE_SPECIAL, 0);
+        car8(CAR_CODE_851, 0);
+        car8(CAR_CODE_850, 0);
+        en_call(cb, F_TURBO_SET, {car(), 0});
+    }
+    void clear_single_player() const
+    {
+        for (uint32_t i = 0; i <= 30; i++)
+            g_wr32(flag_at(i), 0);
+    }
+    bool multiplayer() const { return (en_call(cb, F_IS_MULTIPLAYER) & 0xff) != 0; }
+};
+
+} // namespace
+
+uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
+{
+    const handler h{cb};
+    const uint32_t g = g_rd32(PF_CODE_GATE);
+    if (en_call(cb, F_A5D370) == 0 && g == 0)
+        return 0;
+    const bool e = flag(E) != 0, f = flag(F) != 0, gate = g != 0;
+    switch (index) {
+    case 0:
+        if (h.multiplayer()) {
+            h.message(49);
+            h.sound(SOUND_OFF);
+            h.clear_single_player();
+            h.reset_car();
+        } else if (h.toggle(E)) {
+            h.message(43);
+            h.sound(SOUND_ON);
+        } else {
+            h.message(44);
+            h.sound(SOUND_OFF);
+            h.clear_single_player();
+            h.reset_car();
+        }
+        break;
+    case 1:
+        if (!e)
+            break;
+        if (h.toggle(1)) {
+            h.car32(CAR_CODE_SPECIAL, 1);
+            h.car32(CAR_CODE_1DC, 0);
+            h.message(23);
+            h.sound(SOUND_ON);
+        } else {
+            h.car32(CAR_CODE_SPECIAL, 0);
+            h.car32(CAR_CODE_1DC, 1);
+            h.message(27);
+            h.sound(SOUND_OFF);
+        }
+        break;
+    case 2:
+        if (!e)
+            break;
+        if (h.toggle(2)) {
+            h.car32(CAR_CODE_1DC, 0);
+            h.message(25);
+            h.sound(SOUND_ON);
+        } else {
+            h.car32(CAR_CODE_1DC, 1);
+            h.message(29);
+            h.sound(SOUND_OFF);
+        }
+        break;
+    case 3:
+        if (!e)
+            break;
+        h.message(h.toggle(3) ? 36 : 37);
+        h.sound(SOUND_ON);
+        break;
+    case 4:
+        if (!e)
+            break;
+        if (h.toggle(4)) {
+            h.car32(CAR_CODE_SPECIAL, 1);
+            h.message(26);
+            h.sound(SOUND_ON);
+        } else {
+            h.car32(CAR_CODE_SPECIAL, 0);
+            h.message(30);
+            h.sound(SOUND_OFF);
+        }
+        break;
+    case 5: {
+        if (!e)
+            break;
+        const bool on = h.toggle(5);
+        h.message(on ? 38 : 39);
+        h.sound(on ? SOUND_ON : SOUND_OFF);
+        en_call(cb, F_TURBO_SET, {h.car(), on ? 1u : 0u});
+        break;
+    }
+    case 6:
+        // A one-shot: the word is 0 again after every call.
+        if (!e || !h.toggle(6))
+            break;
+        h.message(40);
+        h.sound(SOUND_ON);
+        for (uint32_t field : CAR_CODE_STATS)
+            h.car_add16(field, 10);
+        g_wr32(flag_at(6), 0);
+        break;
+    case 7:
+        if (!e)
+            break;
+        if (h.toggle(7)) {
+            h.message(31);
+            h.sound(SOUND_ON);
+            h.car8(CAR_CODE_851, 1);
+            h.car_add16(0x860, 10);
+        } else {
+            h.sound(SOUND_OFF);
+            h.car8(CAR_CODE_851, 0);
+        }
+        break;
+    case 8:
+        if (!e)
+            break;
+        if (h.toggle(8)) {
+            h.message(24);
+            h.sound(SOUND_ON);
+            h.car8(CAR_CODE_850, 1);
+        } else {
+            h.message(28);
+            h.sound(SOUND_OFF);
+            h.car8(CAR_CODE_850, 0);
+        }
+        break;
+    case 18:
+    case 19:
+        if ((e || f) && gate)
+            h.toggle_sound(index);
+        break;
+    case 20:
+        if (e)
+            h.toggle_sound(20);
+        break;
+    case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 30:
+        g_wr32(flag_at(index), 1);
+        break;
+    case 31:
+        if (flag(F) == 1) {
+            h.message(46);
+            h.sound(SOUND_OFF);
+            for (uint32_t i = 0; i < PF_CODE_NET_BLOCK_WORDS; i++)
+                g_wr32(PF_CODE_NET_BLOCK + 4 * i, 0);
+            h.reset_car();
+            g_wr32(flag_at(F), 0);
+        } else if (h.multiplayer()) {
+            h.message(45);
+            h.sound(SOUND_ON);
+            g_wr32(flag_at(F), 1);
+        }
+        break;
+    case 32:
+        if (!e && !f)
+            break;
+        if (h.toggle(32)) {
+            h.message(47);
+            h.sound(SOUND_ON);
+        } else {
+            h.message(48);
+            h.sound(SOUND_OFF);
+        }
+        break;
+    case 33:
+    case 35:
+    case 36:
+    case 37:
+        if (f && gate)
+            h.toggle_sound(index);
+        break;
+    case GROUP:
+        if (f && gate) {
+            const bool on = h.toggle(GROUP);
+            for (uint32_t i = 35; i <= 37; i++)
+                g_wr32(flag_at(i), on ? 1 : 0);
+            h.sound(on ? SOUND_ON : SOUND_OFF);
+        }
+        break;
+    case 38:
+        if (f)
+            h.toggle_sound(38);
+        break;
+    default:
+        break;
+    }
+    if (en_call(cb, F_A5D370) == 0)
+        en_call(cb, F_SOUND_METHOD1, {en_call(cb, F_SOUND_FLUSH)});
+    return 0;
+}

@@ -1,0 +1,103 @@
+#include "game/platform/voices.h"
+
+#include "game/engine/calls.h"
+#include "game/platform/sound.h"
+#include "game/platform/sound_bank.h"
+
+namespace {
+
+constexpr uint32_t F_BANK_PROGRAM = 0x4bb738, F_SFX_UPDATE_THUNK = 0x4b9270;
+constexpr uint32_t SO_EFFECT = 16, SO_VOLUME_WORD = 20, SO_PAN_WORD = 24, SO_BANK_OBJECT = 28;
+constexpr uint32_t BANK_METHODS = 28; // the bank object's method table, after its bank record
+constexpr uint32_t PRIORITY = 99;
+
+uint32_t voice_at(uint32_t program, uint32_t i) { return g_rd32(program + PG_FIRST_VOICE) + VC_SIZE * i; }
+int32_t voice_count(uint32_t program) { return int32_t(g_rd32(program + PG_VOICE_COUNT)); }
+
+
+} // namespace
+
+uint32_t pf2_group_find_voice(const rt_callbacks*, uint32_t program, uint32_t key)
+{
+    const uint32_t keys = g_rd32(program + PG_KEYS);
+    for (int32_t i = 0; i < voice_count(program); i++)
+        if (g_rd32(keys + 4 * uint32_t(i)) == key)
+            return voice_at(program, uint32_t(i));
+    return 0;
+}
+
+uint32_t pf4_group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_t key)
+{
+    if (key != PF_ANY_KEY)
+        if (const uint32_t own = pf2_group_find_voice(cb, program, key))
+            return own;
+    const uint32_t keys = g_rd32(program + PG_KEYS);
+    for (int32_t i = 0; i < voice_count(program); i++) {
+        const uint32_t voice = voice_at(program, uint32_t(i));
+        if (!pf_voice_busy(cb, voice)) {
+            g_wr32(keys + 4 * uint32_t(i), key);
+            return voice;
+        }
+    }
+    // The anonymous caller takes the first voice over.
+    return key == PF_ANY_KEY ? g_rd32(program + PG_FIRST_VOICE) : 0;
+}
+
+uint32_t pf2_sample_stop(const rt_callbacks* cb, uint32_t sample)
+{
+    return en_call(cb, PF_DSBUF_STOP, {PF_SOUND, g_rd32(sample + SM_BUFFER)});
+}
+
+uint32_t pf2_voice_stop(const rt_callbacks* cb, uint32_t voice, uint32_t word)
+{
+    uint32_t r = word;
+    const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
+    const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
+    for (int32_t i = 0; i < count; i++)
+        r = pf2_sample_stop(cb, samples + SM_SIZE * uint32_t(i));
+    return r;
+}
+
+uint32_t pf2_group_stop_all(const rt_callbacks* cb, uint32_t program)
+{
+    for (int32_t i = 0; i < voice_count(program); i++)
+        pf2_voice_stop(cb, voice_at(program, uint32_t(i)), 0);
+    return 0;
+}
+
+uint32_t pf2_sound_stop(const rt_callbacks* cb, uint32_t bank, uint32_t index, uint32_t key)
+{
+    const uint32_t program = en_call(cb, F_BANK_PROGRAM, {bank, index});
+    if (!program)
+        return 0;
+    if (key == PF_ANY_KEY)
+        return pf2_group_stop_all(cb, program);
+    const uint32_t voice = pf2_group_find_voice(cb, program, key);
+    return voice ? pf2_voice_stop(cb, voice, 0) : 0;
+}
+
+uint32_t pf8_00485af0(const rt_callbacks* cb, uint32_t object)
+{
+    const uint32_t bank = g_rd32(object + SO_BANK_OBJECT);
+    if (!bank)
+        return object;
+    const uint32_t counter = g_rd32(PF_PLAY_COUNTER);
+    g_wr32(PF_PLAY_COUNTER, counter + 1);
+    const uint32_t effect = g_rd32(object + SO_EFFECT), volume = g_rd32(object + SO_VOLUME_WORD),
+                   pan = g_rd32(object + SO_PAN_WORD);
+    en_call(cb, g_rd32(g_rd32(bank + BANK_METHODS)), {bank, effect, volume, pan, PRIORITY, counter, 0});
+    return en_call(cb, F_SFX_UPDATE_THUNK, {bank, effect, volume, pan});
+}
+
+bool pf_voice_busy(const rt_callbacks* cb, uint32_t voice)
+{
+    const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE), word = cb->frame;
+    const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
+    for (int32_t i = 0; i < count; i++) {
+        g_wr32(word, 0);
+        en_call(cb, PF_DSBUF_GET_STATUS, {PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER), word});
+        if (g_rd32(word) & 1)
+            return true;
+    }
+    return false;
+}

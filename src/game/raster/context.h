@@ -1,0 +1,245 @@
+// The rasterizer context: one instance of the game's software rasterizer,
+// kept in step with the rasterizer's variables in guest memory.
+#pragma once
+#include "game/raster/tile_grid.h"
+#include "host/runtime/bytes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Guest addresses of the rasterizer's state outside its register block.
+constexpr uint32_t GPU_VIEWPORTS = 0xc7fa60;   // the viewport records; pointer registers point here
+constexpr uint32_t GPU_REGS_COPY = 0xc84668;   // copied in on every sync
+constexpr uint32_t GPU_REGS_COPY_BYTES = 256;
+constexpr uint32_t GPU_EDGES = 0xbe5f10;       // nine 64-byte edge records
+constexpr uint32_t DISPLAY_TARGET = 0xa04674;  // guest address of the 16-bit surface drawn into
+constexpr uint32_t DISPLAY_PITCH = 0xa04670;   // its pitch in bytes
+constexpr uint32_t GPU_PIXEL_MODE = 0xa2dba5;  // 0 RGB555, 1 RGB565
+constexpr uint32_t TEXTURE_PAGE_TABLE = 0xa30c48;
+constexpr uint32_t TEXTURE_PAGE_TABLE_BYTES = 512 * 48;
+constexpr uint32_t GPU_LIGHTS = 0xc85c68;      // light radius of light record 0
+constexpr uint32_t GPU_LIGHTS_COUNT = 0x10000;
+constexpr uint32_t GPU_FOG_FILL_FLAG = 0x4e85f4;
+constexpr uint32_t GPU_LIT_FLAG = 0x4e82cc;
+
+// The game-visible registers, in block order. A pointer register holds, in
+// the guest, an address inside the viewport records; here it holds that
+// address minus GPU_VIEWPORTS, a byte offset into the viewport block.
+struct gpu_regs {
+    uint64_t fill_word;     // flat colour in four 16-bit lanes
+    int32_t row_pixels;     // pitch / 2
+    int32_t row_bytes;
+    int32_t row_bytes_m16;
+    int32_t pitch_div4;
+    int32_t pitch_div8;
+    int32_t row_pixels_m8;
+    int32_t row_pixels_x4;
+    int32_t row_pixels_x8;
+    uint32_t fill_pair;     // flat colour x 0x10001
+    uint32_t colour_rgb;    // 0xRRGGBB as last read
+    uint16_t colour16;      // colour of lines and flat polygons
+    uint16_t halve_mask;    // for 50 % blends
+    int32_t row_min;        // tile rows of the current primitive
+    int32_t row_max;
+    int32_t touched;        // 0xFF once an edge marked a tile
+    int32_t fill_count;
+    int32_t overlay_count;
+    uint32_t prim_seq;      // raised for every packet
+    int32_t frame_parity;
+    int32_t vp_index;
+    int32_t vp_off;         // pointer registers
+    int32_t vp_flags_off;
+    int32_t vp_rows_off;
+    int32_t pattern_mode;
+    int32_t pattern_mode_b;
+    int32_t low_detail;
+    uint8_t pixel_mode;
+    uint32_t tex_flags;
+    uint32_t tex_base;
+    uint32_t tex_clut;
+    uint32_t tex_width;
+    uint32_t tex_height;
+    int32_t tex_shift_u;
+    int32_t tex_log2w;
+    int32_t tex_log2w_b;
+    int32_t tex_wmax;
+    int32_t tex_vmax;
+    uint32_t tex_umask;
+    uint32_t tex_vmask;
+    int32_t du_dx, du_dy, dv_dx, dv_dy;
+    int32_t du_dx8, du_dy8, dv_dx8, dv_dy8;
+    int32_t ref_x, ref_y, ref_u, ref_v;
+    int32_t depth_cue;
+};
+
+// One row of REGS: where a register lives in the guest.
+struct gpu_reg_row {
+    uint32_t guest;
+    uint8_t size;
+    uint16_t offset;
+    uint8_t pointer;
+};
+constexpr int GPU_REG_ROWS = 53;
+extern const gpu_reg_row REGS[GPU_REG_ROWS];
+
+// The light table as the 3D path reads it: a host pointer and a record count.
+struct gpu_lights {
+    const uint8_t* data;
+    uint32_t count;
+};
+
+// One attribute of a 3D polygon over the screen: base + gx (x - x0) + gy
+// (y - y0) in sub-pixel units; the x256 forms step one tile.
+struct gpu_plane {
+    float gx, gy, base, gx256, gy256;
+};
+
+// The 3D polygon state of a context: the current polygon's planes, depth
+// range, light and shade, and the overlay tile list.
+template <class Grid>
+struct gpu3d_state {
+    gpu_plane u;                // u times w
+    gpu_plane v;                // v times w, times 2^m
+    gpu_plane w;                // 1 / depth
+    float z_min, z_max;         // the perspective divide keeps z between them
+    float x0, y0;               // the reference point
+    gpu_plane light[3];         // the light vector's x, y and z times w
+    float light_r2, light_k, light_i; // radius squared, attenuation, intensity
+    float shade_scale;          // 4096 / fog distance, or 0
+    int32_t shade_dx, shade_dy; // per pixel, as the fog and overlay fills last stepped it
+    int32_t fog_fill;           // per-pixel fog fill after the lit collection
+    int32_t lit;                // every polygon that is not plain takes the lit collection
+    gpu_plane term;             // the light term times w; no kernel reads it
+    uint32_t overlay_list[Grid::TILES];
+};
+
+template <class Grid>
+struct gpu_context {
+    gpu_edge edges[9]; // 0 is scratch; 1..8 the edges of the current polygon
+    alignas(64) gpu_tile tiles[Grid::TILES];
+    gpu_tile3d tiles3d[Grid::TILES];
+    uint32_t fill_list[Grid::TILES];
+    gpu_span row_spans[Grid::H];
+    uint64_t masks[GPU_MASKS];
+    int32_t row_base[Grid::H];
+    // The three viewport records, laid out as the guest's tables at
+    // GPU_VIEWPORTS, then the 256 guest register bytes last copied in.
+    uint8_t vp_block[Grid::VP_BLOCK];
+    // Per viewport record, 1 when its row bounds keep every grid row's span
+    // inside that row (set by the viewport set-up), so that no collection
+    // visits a tile twice.
+    uint8_t vp_rows_own[3];
+    uint8_t noise[1024];
+    uint32_t noise_spare[128];
+    gpu_regs regs;
+    uint8_t* target;       // the 16-bit surface
+    int32_t target_pitch;  // bytes
+    uint64_t target_room;  // bytes from target to the end of guest memory
+    uint8_t* tex_table;
+    uint8_t* mem_base;
+    uint32_t mem_origin;
+    uint64_t mem_size;
+    gpu3d_state<Grid>* state3d;
+    gpu_lights* lights;
+    // A large-grid instance drawing at the internal scale: the plain
+    // sprite's texture steps are divided by it (0 or 1: not divided).
+    int32_t scale;
+    // Every tile the edge walks marked since the last collection, which
+    // clears them all: a walk can step past its end tile out of the row
+    // spans the collection visits. An edge marks a staircase of at most
+    // W + H - 1 tiles; a count past MARK_MAX means the list overflowed.
+    static constexpr int MARK_MAX = 8 * (Grid::W + Grid::H);
+    // Two spare entries take the stores made at and past the end, so that a
+    // mark is stored without a test.
+    uint32_t marked[MARK_MAX + 2];
+    int32_t marked_count;
+
+    uint8_t* guest_regs_copy() { return vp_block + 3 * Grid::VP_SIZE; }
+};
+
+// The surface as the fills store into it: each store is made only when it
+// lies wholly inside the target.
+struct gpu_target {
+    uint8_t* p;
+    uint64_t room;
+
+    bool fits(int64_t o, int64_t n) const { return o >= 0 && uint64_t(o) + uint64_t(n) <= room; }
+    void put16(int64_t o, uint16_t v) const
+    {
+        if (fits(o, 2))
+            memcpy(p + o, &v, 2);
+    }
+    void put32(int64_t o, uint32_t v) const
+    {
+        if (fits(o, 4))
+            memcpy(p + o, &v, 4);
+    }
+};
+
+template <class Grid>
+gpu_target gpu_target_of(const gpu_context<Grid>& c)
+{
+    return {c.target, c.target ? c.target_room : 0};
+}
+
+// Guest addresses of the rasterizer's entry points, as the engine calls them
+// through the dispatcher.
+constexpr uint32_t GPU_INIT_AT = 0x4ad360, GPU_VP_SETUP_AT = 0x4ad3d4, GPU_VP_SELECT_AT = 0x4ad5e0,
+                   GPU_SET_PITCH_AT = 0x4ad760, GPU_FRAME_BEGIN_AT = 0x4ad848, GPU_DISPATCH_AT = 0x4ad874;
+
+using gpu_native = gpu_context<gpu_grid_native>;
+using gpuhi_context = gpu_context<gpu_grid_large>;
+
+// What the internal-scale layer receives of the native context's host side.
+struct gpu_host_fields {
+    uint8_t* target;
+    uint64_t target_room;
+    int32_t target_pitch;
+    uint8_t* tex_table;
+    uint8_t* mem_base;
+    uint32_t mem_origin;
+    uint64_t mem_size;
+    gpu_lights lights;
+    int32_t fog_fill;
+    int32_t lit;
+};
+
+// The native instance and its 3D state, for the program's life.
+extern gpu_native G;
+extern gpu3d_state<gpu_grid_native> S3;
+
+// G, its 3D state and the lights back to the zeros the program starts with.
+void gpu_reset();
+
+// Guest variables into G, before an adapter draws or changes state.
+void sync_in();
+// G's registers back to the guest.
+void sync_out();
+
+// Packets drawn straight into G by a caller that dispatches many in a row
+// with no guest code between them (the ordering-table flush): the registers
+// are synchronised once around the run instead of once per packet.
+struct gpu_batch {
+    int state; // 0 not decided, 1 synced in, 2 direct but not synced in, -1 never direct
+};
+// Draws the packet at a guest address exactly as the bound command_dispatch
+// would; false when the caller must call command_dispatch itself.
+bool gpu_batch_dispatch(gpu_batch& b, uint32_t packet);
+// After the run's last packet, before any other guest call.
+void gpu_batch_end(gpu_batch& b);
+
+// Reads of the viewport block through an offset register: 0 outside it.
+template <class Grid>
+inline int32_t gpu_vp_rd32(const gpu_context<Grid>& c, int64_t off)
+{
+    if (off < 0 || off > Grid::VP_BLOCK - 4)
+        return 0;
+    const uint8_t* p = c.vp_block + off;
+    return int32_t(le32(p));
+}
+template <class Grid>
+inline uint8_t gpu_vp_rd8(const gpu_context<Grid>& c, int64_t off)
+{
+    return off < 0 || off > Grid::VP_BLOCK - 1 ? 0 : c.vp_block[off];
+}

@@ -1,0 +1,615 @@
+#include "game/raster/internal_scale.h"
+
+#include "game/raster/fill.h"
+#include "game/raster/packets.h"
+#include "game/raster/tile_grid.h"
+#include "host/dx/dx_service.h"
+#include "host/runtime/settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+using large = gpu_grid_large;
+
+// One large-grid instance with its own 3D state and light view.
+struct instance {
+    gpuhi_context c;
+    gpu3d_state<large> s3;
+    gpu_lights lights;
+};
+
+// The scaled picture and the composed frame: the largest N-times surface.
+constexpr int32_t PIC_W = 3840, PIC_H = 1920;
+constexpr int32_t PIC_PITCH = 2 * PIC_W;
+constexpr uint64_t PIC_BYTES = uint64_t(PIC_PITCH) * PIC_H;
+static_assert(PIC_W <= 8 * large::VIS_W && PIC_H <= 8 * large::VIS_H);
+
+struct layer {
+    instance* inst1;
+    instance* instn;
+    int32_t scale = 1;
+    int32_t game_w, game_h;
+    int32_t fits;             // the N-times instance draws only while the surface fits the picture
+    uint16_t* picture;        // what the N-times instance drew, never cleared
+    uint16_t* composed;
+    uint8_t* overwritten;     // 1 where the game painted over a scaled 3D pixel this frame
+    uint16_t* wide_row;       // one game row, each pixel repeated N times
+    int32_t any_overwritten;
+    int32_t overwritten_rows; // the rows and columns of overwritten that may hold a 1
+    int32_t overwritten_cols;
+    int32_t scaled_drawn;     // the N-times instance drew a packet or line this frame
+    bool told_no_fit;
+};
+layer H;
+
+uint32_t no_random(void*)
+{
+    return 0;
+}
+
+// Copies every register but the pitch words and the viewport selection, which each instance keeps.
+void copy_regs_keeping_own(gpu_regs& to, const gpu_regs& from)
+{
+    const gpu_regs own = to;
+    to = from;
+    to.row_pixels = own.row_pixels;
+    to.row_bytes = own.row_bytes;
+    to.row_bytes_m16 = own.row_bytes_m16;
+    to.pitch_div4 = own.pitch_div4;
+    to.pitch_div8 = own.pitch_div8;
+    to.row_pixels_m8 = own.row_pixels_m8;
+    to.row_pixels_x4 = own.row_pixels_x4;
+    to.row_pixels_x8 = own.row_pixels_x8;
+    to.vp_index = own.vp_index;
+    to.vp_off = own.vp_off;
+    to.vp_flags_off = own.vp_flags_off;
+    to.vp_rows_off = own.vp_rows_off;
+}
+
+void set_up(instance& in, const gpu_regs* regs, const uint8_t* noise, const uint32_t* noise_spare)
+{
+    in.c.regs = *regs;
+    gpu_init(in.c, regs->pattern_mode != 0, no_random, nullptr);
+    // The same dither as the native context, whatever the grid.
+    memcpy(in.c.noise, noise, sizeof in.c.noise);
+    memcpy(in.c.noise_spare, noise_spare, sizeof in.c.noise_spare);
+    in.c.state3d = &in.s3;
+    in.c.lights = &in.lights;
+}
+
+instance* make(int32_t scale, const gpu_regs* regs, const uint8_t* noise, const uint32_t* noise_spare)
+{
+    instance* in = new (std::nothrow) instance(); // zero-filled
+    if (!in)
+        return nullptr;
+    in->c.scale = scale;
+    set_up(*in, regs, noise, noise_spare);
+    return in;
+}
+
+void hand_over(instance& in, const gpu_regs* regs, const gpu_host_fields* host)
+{
+    gpuhi_context& c = in.c;
+    copy_regs_keeping_own(c.regs, *regs);
+    if (c.scale == 1) {
+        c.target = host->target;
+        c.target_room = host->target_room;
+        c.target_pitch = host->target_pitch;
+    } else {
+        c.target = reinterpret_cast<uint8_t*>(H.picture);
+        c.target_room = PIC_BYTES;
+        c.target_pitch = PIC_PITCH;
+    }
+    c.tex_table = host->tex_table;
+    c.mem_base = host->mem_base;
+    c.mem_origin = host->mem_origin;
+    c.mem_size = host->mem_size;
+    in.lights = host->lights;
+    in.s3.fog_fill = host->fog_fill;
+    in.s3.lit = host->lit;
+    c.state3d = &in.s3;
+    c.lights = &in.lights;
+}
+
+// After the 1x instance's operation the game sees its results.
+void load_back(gpu_regs* regs)
+{
+    copy_regs_keeping_own(*regs, H.inst1->c.regs);
+}
+
+bool scaled_on()
+{
+    return H.instn && H.fits;
+}
+
+void drop_scaled()
+{
+    delete H.instn;
+    free(H.picture);
+    free(H.composed);
+    delete[] H.overwritten;
+    delete[] H.wide_row;
+    H.instn = nullptr;
+    H.picture = H.composed = H.wide_row = nullptr;
+    H.overwritten = nullptr;
+}
+
+// A zeroed 3840 x 1920 frame on whole cache lines.
+uint16_t* frame_buffer()
+{
+    void* p = aligned_alloc(64, PIC_BYTES);
+    if (p)
+        memset(p, 0, PIC_BYTES);
+    return static_cast<uint16_t*>(p);
+}
+
+int16_t scale16(int16_t v, int32_t n)
+{
+    return int16_t(std::clamp<int64_t>(int64_t(v) * n, INT16_MIN, INT16_MAX));
+}
+
+// A sub-pixel position (32 x pixel + 512) scaled about the screen's corner.
+int32_t scale32(int32_t v, int32_t n)
+{
+    return int32_t(std::clamp<int64_t>((int64_t(v) - 512) * n + 512, INT32_MIN, INT32_MAX));
+}
+
+void put16(uint8_t* p, int at, uint16_t v)
+{
+    memcpy(p + at, &v, 2);
+}
+void put32(uint8_t* p, int at, uint32_t v)
+{
+    memcpy(p + at, &v, 4);
+}
+
+float rd_float(const uint8_t* p, int at)
+{
+    float f;
+    memcpy(&f, p + at, 4);
+    return f;
+}
+void wr_float(uint8_t* p, int at, double v)
+{
+    const float f = float(v);
+    memcpy(p + at, &f, 4);
+}
+
+// The packet's positions N times farther from the screen's corner.
+void scale_packet(uint8_t* p, uint8_t kind, int32_t n)
+{
+    auto s16 = [&](int at) { put16(p, at, uint16_t(scale16(pk_i16(p, at), n))); };
+    auto s32 = [&](int at) { put32(p, at, uint32_t(scale32(pk_i32(p, at), n))); };
+    auto points32 = [&](int from) {
+        const int count = std::min<int>(p[PK_COUNT], PK_POLY_MAX);
+        for (int k = 0; k < 2 * count; k++)
+            s32(from + 4 * k);
+    };
+    switch (kind) {
+    case PK_FLAT_TRI:
+        for (int at = 8; at <= 18; at += 2)
+            s16(at);
+        break;
+    case PK_FLAT_QUAD:
+        for (int at = 8; at <= 22; at += 2)
+            s16(at);
+        break;
+    case PK_TEX_TRI:
+    case PK_TEX_TRI_Q:
+        for (int at = 8; at <= (kind == PK_TEX_TRI ? 24 : 32); at += 8) {
+            s16(at);
+            s16(at + 2);
+        }
+        break;
+    case PK_SPRITE:
+    case PK_SPRITE_WIN:
+        s16(8);
+        s16(10);
+        for (int at : {12, 14})
+            put16(p, at, uint16_t(std::min<int64_t>(int64_t(pk_u16(p, at)) * n, 0xFFFF)));
+        break;
+    case PK_TEX_POLY:
+        for (int at = 36; at <= 56; at += 4)
+            s32(at);
+        points32(72);
+        break;
+    case PK_POLY3D:
+        // Gradients per sub-pixel unit shrink as the units grow.
+        for (int k = 0; k < 7; k++) {
+            wr_float(p, 20 + 4 * k, double(rd_float(p, 20 + 4 * k)) / n);
+            wr_float(p, 48 + 4 * k, double(rd_float(p, 48 + 4 * k)) / n);
+        }
+        for (int at : {112, 116})
+            wr_float(p, at, (double(rd_float(p, at)) - 512) * n + 512);
+        points32(120);
+        break;
+    case PK_FLAT_POLY: points32(8); break;
+    default: break;
+    }
+}
+
+// A line N times larger: N x N lines side by side.
+void scaled_line(gpuhi_context& c, int raw, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const int32_t n = H.scale;
+    for (int32_t i = 0; i < n; i++)
+        for (int32_t j = 0; j < n; j++) {
+            if (raw)
+                gpu_line_raw(c, n * x0 + j, n * y0 + i, n * x1 + j, n * y1 + i);
+            else
+                gpu_line(c, n * x0 + j, n * y0 + i, n * x1 + j, n * y1 + i);
+        }
+}
+
+bool drew(const gpuhi_context& c)
+{
+    return c.regs.touched || c.regs.fill_count > 0;
+}
+
+// Bit k set when pixel k of a row of tile t was drawn this frame.
+uint32_t drawn_row(const gpuhi_context& c, int64_t t, int32_t y)
+{
+    return uint32_t(~c.tiles[t].open >> (8 * (y & 7))) & 0xFF;
+}
+
+int64_t tile_of(int32_t x, int32_t y)
+{
+    return int64_t((y >> 3) + 2) * large::W + (x >> 3) + 2;
+}
+
+// The composed frame from the game's picture: the scaled picture where the
+// N-times instance drew and nothing painted over it, the game's pixels
+// repeated elsewhere. Whole runs of drawn or open tile rows are copied at once.
+void compose_portable(const uint8_t* game, int32_t width, int32_t height, int32_t pitch)
+{
+    const int32_t n = H.scale, w = n * width;
+    const gpuhi_context& c = H.instn->c;
+    for (int32_t gy = 0; gy < height; gy++) {
+        const uint8_t* src = game + int64_t(gy) * pitch;
+        for (int32_t gx = 0; gx < width; gx++) {
+            uint16_t v;
+            memcpy(&v, src + 2 * gx, 2);
+            for (int32_t k = 0; k < n; k++)
+                H.wide_row[gx * n + k] = v;
+        }
+        for (int32_t i = gy * n; i < gy * n + n; i++) {
+            uint16_t* out = H.composed + int64_t(i) * w;
+            const uint16_t* pic = H.picture + int64_t(i) * PIC_W;
+            const uint8_t* over = H.overwritten + int64_t(i) * PIC_W;
+            const bool marks = H.any_overwritten && i < H.overwritten_rows;
+            int32_t run_from = 0, run_kind = -1;
+            auto flush = [&](int32_t to) {
+                if (run_kind >= 0)
+                    memcpy(out + run_from, (run_kind ? pic : H.wide_row) + run_from, size_t(to - run_from) * 2);
+            };
+            for (int32_t x = 0; x < w; x += 8) {
+                const int32_t count = std::min(8, w - x);
+                const uint32_t all = (1u << count) - 1;
+                uint32_t bits = drawn_row(c, tile_of(x, i), i) & all;
+                if (marks && bits)
+                    for (int32_t k = 0; k < count; k++)
+                        if (over[x + k])
+                            bits &= ~(1u << k);
+                const int32_t kind = bits == all ? 1 : bits == 0 ? 0 : -1;
+                if (kind != run_kind) {
+                    flush(x);
+                    run_from = x;
+                    run_kind = kind;
+                }
+                if (kind < 0)
+                    for (int32_t k = 0; k < count; k++)
+                        out[x + k] = bits >> k & 1 ? pic[x + k] : H.wide_row[x + k];
+            }
+            flush(w);
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// The same, 32 pixels at a time: four tiles' drawn bits select between the
+// picture and the game's pixels, repeated by one permutation.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void compose_avx512(const uint8_t* game, int32_t width,
+                                                                         int32_t height, int32_t pitch)
+{
+    const int32_t n = H.scale, w = n * width;
+    const gpuhi_context& c = H.instn->c;
+    // Output pixel x + k of a 32-pixel run from x = n q + p repeats game pixel q + (p + k) / n.
+    alignas(64) int16_t index[4][32];
+    __m512i repeat[4];
+    for (int32_t p = 0; p < n; p++) {
+        for (int k = 0; k < 32; k++)
+            index[p][k] = int16_t((p + k) / n);
+        repeat[p] = _mm512_load_si512(index[p]);
+    }
+    for (int32_t gy = 0; gy < height; gy++) {
+        const uint8_t* src = game + int64_t(gy) * pitch;
+        for (int32_t i = gy * n; i < gy * n + n; i++) {
+            uint16_t* out = H.composed + int64_t(i) * w;
+            const uint16_t* pic = H.picture + int64_t(i) * PIC_W;
+            const uint8_t* over = H.overwritten + int64_t(i) * PIC_W;
+            const bool marks = H.any_overwritten && i < H.overwritten_rows;
+            const gpu_tile* tiles = c.tiles + tile_of(0, i);
+            const int byte = i & 7;
+            for (int32_t x = 0; x < w; x += 32) {
+                const __mmask32 inside = w - x >= 32 ? ~__mmask32(0) : (__mmask32(1) << (w - x)) - 1;
+                const int32_t q = x / n, left = width - q;
+                const __mmask32 from = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
+                const __m512i repeated =
+                    _mm512_permutexvar_epi16(repeat[x % n], _mm512_maskz_loadu_epi16(from, src + 2 * int64_t(q)));
+                const __m512i scaled = _mm512_maskz_loadu_epi16(inside, pic + x);
+                const gpu_tile* t = tiles + (x >> 3);
+                uint32_t drawn = 0;
+                for (int k = 0; k < 4; k++)
+                    drawn |= uint32_t(uint8_t(~reinterpret_cast<const uint8_t*>(&t[k].open)[byte])) << (8 * k);
+                if (marks)
+                    drawn &= ~uint32_t(
+                        _mm256_test_epi8_mask(_mm256_maskz_loadu_epi8(inside, over + x), _mm256_set1_epi8(-1)));
+                const __m512i pixels = _mm512_mask_blend_epi16(drawn, repeated, scaled);
+                // The frame goes to the presenter, not back to this core: whole
+                // aligned runs bypass the cache.
+                if (inside == ~__mmask32(0) && !(reinterpret_cast<uintptr_t>(out + x) & 63))
+                    _mm512_stream_si512(reinterpret_cast<__m512i*>(out + x), pixels);
+                else
+                    _mm512_mask_storeu_epi16(out + x, inside, pixels);
+            }
+        }
+    }
+    _mm_sfence();
+}
+
+bool pick_compose_vectors()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+}
+#else
+void compose_avx512(const uint8_t*, int32_t, int32_t, int32_t)
+{
+}
+bool pick_compose_vectors()
+{
+    return false;
+}
+#endif
+
+bool compose_vectors = pick_compose_vectors();
+
+const dd_scale_hooks presenter_hooks = {qol_gpu_compose, qol_gpu_overwritten};
+
+struct register_hooks {
+    register_hooks() { dd_set_scale_hooks(&presenter_hooks); }
+} registered;
+
+} // namespace
+
+void qol_gpu_init(gpu_regs* regs, const uint8_t* noise, const uint32_t* noise_spare)
+{
+    if (H.inst1) {
+        set_up(*H.inst1, regs, noise, noise_spare);
+        if (H.instn) {
+            set_up(*H.instn, regs, noise, noise_spare);
+            gpu_set_pitch(H.instn->c, PIC_PITCH);
+        }
+        return;
+    }
+    H.scale = qol_display_scale();
+    H.inst1 = make(1, regs, noise, noise_spare);
+    if (!H.inst1) {
+        fprintf(stderr, "kx5: stop: no memory for the rasterizer at the game's size\n");
+        abort();
+    }
+    if (H.scale < 2)
+        return;
+    H.instn = make(H.scale, regs, noise, noise_spare);
+    H.picture = frame_buffer();
+    H.composed = frame_buffer();
+    H.overwritten = new (std::nothrow) uint8_t[size_t(PIC_W) * PIC_H]();
+    H.wide_row = new (std::nothrow) uint16_t[PIC_W + 8]();
+    if (!H.instn || !H.picture || !H.composed || !H.overwritten || !H.wide_row) {
+        fprintf(stderr, "kx5: internal scale %d: not enough memory, drawn at the game's size\n", H.scale);
+        drop_scaled();
+        H.scale = 1;
+        return;
+    }
+    gpu_set_pitch(H.instn->c, PIC_PITCH);
+}
+
+void qol_gpu_set_pitch(int32_t pitch)
+{
+    if (H.inst1)
+        gpu_set_pitch(H.inst1->c, pitch);
+}
+
+void qol_gpu_viewport_setup(uint32_t index, int32_t surf_w, int32_t surf_h, int32_t x0, int32_t x1, int32_t y0,
+                            int32_t y1)
+{
+    if (!H.inst1)
+        return;
+    gpu_viewport_setup(H.inst1->c, index, surf_w, surf_h, x0, x1, y0, y1);
+    if (!H.instn)
+        return;
+    const int32_t n = H.scale;
+    H.game_w = surf_w;
+    H.game_h = surf_h;
+    H.fits = surf_w > 0 && surf_h > 0 && int64_t(n) * surf_w <= PIC_W && int64_t(n) * surf_h <= PIC_H;
+    if (!H.fits) {
+        if (!H.told_no_fit)
+            fprintf(stderr, "kx5: internal scale %d does not fit a %d x %d surface: drawn at the game's size\n", n,
+                    surf_w, surf_h);
+        H.told_no_fit = true;
+        return;
+    }
+    auto times = [&](int32_t v) { return int32_t(uint32_t(v) * uint32_t(n)); };
+    gpu_viewport_setup(H.instn->c, index, times(surf_w), times(surf_h), times(x0), times(x1) + n - 1, times(y0),
+                       times(y1) + n - 1);
+}
+
+void qol_gpu_viewport_select(uint32_t index)
+{
+    if (H.inst1)
+        gpu_viewport_select(H.inst1->c, index);
+    if (H.instn)
+        gpu_viewport_select(H.instn->c, index);
+}
+
+void qol_gpu_frame_begin(gpu_regs* regs, const gpu_host_fields* host, int clear_only)
+{
+    if (!H.inst1)
+        return;
+    if (scaled_on()) {
+        hand_over(*H.instn, regs, host);
+        if (clear_only)
+            gpu_frame_clear(H.instn->c);
+        else
+            gpu_frame_begin(H.instn->c);
+        if (H.any_overwritten)
+            for (int32_t y = 0; y < H.overwritten_rows; y++)
+                memset(H.overwritten + size_t(y) * PIC_W, 0, size_t(H.overwritten_cols));
+        H.any_overwritten = H.scaled_drawn = 0;
+        H.overwritten_rows = H.overwritten_cols = 0;
+    }
+    hand_over(*H.inst1, regs, host);
+    if (clear_only)
+        gpu_frame_clear(H.inst1->c);
+    else
+        gpu_frame_begin(H.inst1->c);
+    load_back(regs);
+}
+
+int32_t qol_gpu_dispatch(gpu_regs* regs, const gpu_host_fields* host, const uint8_t* packet)
+{
+    if (!H.inst1)
+        return 0;
+    if (scaled_on()) {
+        instance& in = *H.instn;
+        uint8_t copy[GPU_PACKET_BYTES];
+        memcpy(copy, packet, sizeof copy);
+        hand_over(in, regs, host);
+        const uint8_t kind = copy[PK_COMMAND] & 0xFD;
+        if ((copy[PK_COMMAND] & 0xED) == PK_LINE || kind == PK_LINE_RAW) {
+            gpu_regs& r = in.c.regs;
+            if (kind == PK_LINE_254) {
+                r.colour16 = 254;
+            } else {
+                r.colour_rgb = uint32_t(copy[PK_RED]) << 16 | uint32_t(copy[PK_RED + 1]) << 8 | copy[PK_RED + 2];
+                r.colour16 = gpu_rgb24_to_16(r.pixel_mode, r.colour_rgb);
+            }
+            const bool far_end = kind == PK_LINE_254;
+            scaled_line(in.c, kind == PK_LINE_RAW, pk_i16(copy, PK_LINE_X0), pk_i16(copy, PK_LINE_Y0),
+                        pk_i16(copy, far_end ? PK_LINE_254_X1 : PK_LINE_X1),
+                        pk_i16(copy, far_end ? PK_LINE_254_Y1 : PK_LINE_Y1));
+            H.scaled_drawn = 1;
+        } else {
+            scale_packet(copy, kind, H.scale);
+            gpu3d_dispatch_all(in.c, &in.s3, &in.lights, copy);
+            if (drew(in.c))
+                H.scaled_drawn = 1;
+        }
+    }
+    hand_over(*H.inst1, regs, host);
+    const int32_t result = gpu3d_dispatch_all(H.inst1->c, &H.inst1->s3, &H.inst1->lights, packet);
+    load_back(regs);
+    return result;
+}
+
+void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (!H.inst1)
+        return;
+    if (scaled_on()) {
+        hand_over(*H.instn, regs, host);
+        scaled_line(H.instn->c, raw, x0, y0, x1, y1);
+        H.scaled_drawn = 1;
+    }
+    hand_over(*H.inst1, regs, host);
+    if (raw)
+        gpu_line_raw(H.inst1->c, x0, y0, x1, y1);
+    else
+        gpu_line(H.inst1->c, x0, y0, x1, y1);
+    load_back(regs);
+}
+
+uint32_t qol_gpu_pixel_open(int32_t x, int32_t y)
+{
+    return H.inst1 ? gpu_pixel_open(H.inst1->c, x, y) : 0;
+}
+
+void qol_gpu_pixel_take(int32_t x, int32_t y)
+{
+    if (!H.inst1)
+        return;
+    gpu_pixel_take(H.inst1->c, x, y);
+    if (!scaled_on())
+        return;
+    const int32_t n = H.scale;
+    for (int32_t i = 0; i < n; i++)
+        for (int32_t j = 0; j < n; j++)
+            gpu_pixel_take(H.instn->c, int32_t(uint32_t(x) * n + j), int32_t(uint32_t(y) * n + i));
+}
+
+void qol_gpu_overwritten(int32_t x, int32_t y, int32_t width, int32_t height, int32_t surf_w, int32_t surf_h)
+{
+    if (!scaled_on() || !H.scaled_drawn || surf_w != H.game_w || surf_h != H.game_h)
+        return;
+    const int64_t n = H.scale;
+    const int32_t x0 = int32_t(std::max<int64_t>(x, 0) * n), y0 = int32_t(std::max<int64_t>(y, 0) * n);
+    const int32_t x1 = int32_t(std::min<int64_t>(int64_t(x) + width, H.game_w) * n);
+    const int32_t y1 = int32_t(std::min<int64_t>(int64_t(y) + height, H.game_h) * n);
+    const gpuhi_context& c = H.instn->c;
+    for (int32_t py = y0; py < y1; py++) {
+        uint8_t* row = H.overwritten + size_t(py) * PIC_W;
+        for (int32_t px = x0; px < x1;) {
+            // A tile's row at a time: its drawn pixels within the rectangle.
+            const int32_t end = std::min(x1, (px | 7) + 1);
+            uint32_t bits = drawn_row(c, tile_of(px, py), py) >> (px & 7);
+            bits &= (1u << (end - px)) - 1;
+            if (bits) {
+                for (int32_t k = 0; k < end - px; k++)
+                    if (bits >> k & 1)
+                        row[px + k] = 1;
+                H.any_overwritten = 1;
+                H.overwritten_rows = std::max(H.overwritten_rows, py + 1);
+                H.overwritten_cols = std::max(H.overwritten_cols, end);
+            }
+            px = end;
+        }
+    }
+}
+
+const uint16_t* qol_gpu_compose(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                                int32_t* out_width, int32_t* out_height, int32_t* out_pitch)
+{
+    if (!scaled_on() || !H.scaled_drawn || width != H.game_w || height != H.game_h || !pixels)
+        return nullptr;
+    const uint8_t* game = reinterpret_cast<const uint8_t*>(pixels);
+    if (compose_vectors)
+        compose_avx512(game, width, height, pitch);
+    else
+        compose_portable(game, width, height, pitch);
+    *out_width = H.scale * width;
+    *out_height = H.scale * height;
+    *out_pitch = 2 * H.scale * width;
+    return H.composed;
+}
+
+void qol_gpu_compose_vectors(int on)
+{
+    compose_vectors = on && pick_compose_vectors();
+}
+
+void qol_gpu_reset()
+{
+    drop_scaled();
+    delete H.inst1;
+    H = layer{};
+}

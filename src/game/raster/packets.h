@@ -1,0 +1,73 @@
+// Primitive packets: the game's console-style drawing commands in guest
+// memory, decoded and sent to the rasterizer's drawing operations.
+#pragma once
+#include "game/raster/context.h"
+
+#include <cstdint>
+
+// Packet kinds: command byte & 0xFD (bit 1 marks semi-transparency).
+constexpr uint8_t PK_FLAT_TRI = 0x20;
+constexpr uint8_t PK_TEX_TRI = 0x24;
+constexpr uint8_t PK_FLAT_QUAD = 0x28;
+constexpr uint8_t PK_TEX_TRI_Q = 0x2C;
+constexpr uint8_t PK_LINE = 0x40;
+constexpr uint8_t PK_LINE_254 = 0x50;
+constexpr uint8_t PK_SPRITE = 0x74;
+constexpr uint8_t PK_SPRITE_WIN = 0x7C;
+constexpr uint8_t PK_TEX_POLY = 0x90;
+constexpr uint8_t PK_POLY3D = 0xA0;
+constexpr uint8_t PK_FLAT_POLY = 0xB0;
+constexpr uint8_t PK_LINE_RAW = 0xC0;
+
+// Common head: link at +0, colour bytes (red, green, blue) or a 16-bit word
+// and a count at +4..+6, command at +7.
+constexpr int PK_LINK = 0;
+constexpr int PK_RED = 4;
+constexpr int PK_WORD = 4;
+constexpr int PK_COUNT = 6;
+constexpr int PK_COMMAND = 7;
+constexpr int PK_POINTS = 8; // 16-bit points, or 32-bit s-points of 0xB0
+constexpr int PK_POLY_MAX = 8;
+// Lines: 16-bit x0, y0 at +8; x1, y1 at +12, or at +16 in the 0x50 kind.
+constexpr int PK_LINE_X0 = 8;
+constexpr int PK_LINE_Y0 = 10;
+constexpr int PK_LINE_X1 = 12;
+constexpr int PK_LINE_Y1 = 14;
+constexpr int PK_LINE_254_X1 = 16;
+constexpr int PK_LINE_254_Y1 = 18;
+
+// Every packet is read through a host view of this many bytes.
+constexpr int GPU_PACKET_BYTES = 256;
+
+// A view of the packet at a guest address: the guest block itself when the
+// view fits before its end, else buf holding the bytes that exist and zeros.
+const uint8_t* gpu_packet_at(uint32_t guest, uint8_t (&buf)[GPU_PACKET_BYTES]);
+
+inline uint8_t pk_u8(const uint8_t* p, int at)
+{
+    return p[at];
+}
+inline int16_t pk_i16(const uint8_t* p, int at)
+{
+    return int16_t(le16(p + at));
+}
+inline uint16_t pk_u16(const uint8_t* p, int at)
+{
+    return le16(p + at);
+}
+inline int32_t pk_i32(const uint8_t* p, int at)
+{
+    return int32_t(le32(p + at));
+}
+
+// Draws one packet (a view of GPU_PACKET_BYTES); 0, or -1 for a 3D polygon
+// when the context has no 3D state.
+template <class Grid>
+int32_t gpu_dispatch(gpu_context<Grid>& c, const uint8_t* packet);
+// The packet entry: 3D polygons to the 3D path, every other kind to gpu_dispatch.
+template <class Grid>
+int32_t gpu3d_dispatch_all(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* packet);
+
+// 0xRRGGBB to a 16-bit pixel: mode 0 RGB555, 1 RGB565, anything else 0.
+uint16_t gpu_rgb24_to_16(uint8_t mode, uint32_t colour);
+uint16_t gpu_rgb_to_16(uint8_t mode, uint8_t r, uint8_t g, uint8_t b);

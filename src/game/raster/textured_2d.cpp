@@ -1,0 +1,528 @@
+#include "game/raster/textured_2d.h"
+
+#include "game/engine/texture_page_files.h"
+#include "game/raster/fill.h"
+#include "game/raster/packets.h"
+#include "game/raster/polygons_3d.h"
+#include "game/raster/tile_grid.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 reports the undefined lanes its own AVX-512 headers start from as
+// values that may be used uninitialized.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace {
+
+// The game's 32-bit arithmetic: products and shifts wrap, division truncates.
+inline int32_t mul(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) * uint32_t(b));
+}
+inline int32_t sub(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) - uint32_t(b));
+}
+inline int32_t add(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+inline int32_t shl(int32_t a, int m)
+{
+    return int32_t(uint32_t(a) << m);
+}
+inline int32_t quot(int32_t a, int32_t b)
+{
+    return b == -1 ? sub(0, a) : a / b;
+}
+
+uint32_t rd32(const uint8_t* p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+template <class Grid>
+void set_gradients(gpu_regs& r, int32_t du_dx, int32_t du_dy, int32_t dv_dx, int32_t dv_dy)
+{
+    r.du_dx = du_dx;
+    r.du_dy = du_dy;
+    r.dv_dx = dv_dx;
+    r.dv_dy = dv_dy;
+    r.du_dx8 = mul(du_dx, 8);
+    r.du_dy8 = mul(du_dy, 8);
+    r.dv_dx8 = mul(dv_dx, 8);
+    r.dv_dy8 = mul(dv_dy, 8);
+}
+
+// The gradients of the plane through three points (dx0 = x0 - x2 and so on)
+// with the given values there; scale is 4096 for 8-bit texels, 1 for values
+// that already carry their 12 fraction bits.
+template <class Grid>
+void plane_gradients(gpu_regs& r, int32_t dx0, int32_t dx1, int32_t dy0, int32_t dy1, const int32_t u[3],
+                     const int32_t v[3], int32_t scale, int m)
+{
+    const int32_t det = sub(mul(dx1, dy0), mul(dx0, dy1));
+    if (det == 0) {
+        set_gradients<Grid>(r, 0, 0, 0, 0);
+        return;
+    }
+    // Per unit of x: dy0 (k1 - k2) - dy1 (k0 - k2); per unit of y: dx1 (k0 - k2) - dx0 (k1 - k2).
+    auto across = [&](const int32_t* k) {
+        return mul(sub(mul(dy0, sub(k[1], k[2])), mul(dy1, sub(k[0], k[2]))), scale);
+    };
+    auto down = [&](const int32_t* k) { return mul(sub(mul(dx1, sub(k[0], k[2])), mul(dx0, sub(k[1], k[2]))), scale); };
+    const int32_t du_dx = quot(across(u), det), du_dy = quot(down(u), det);
+    const int32_t dv_dx = shl(quot(across(v), det), m), dv_dy = shl(quot(down(v), det), m);
+    set_gradients<Grid>(r, du_dx, du_dy, dv_dx, dv_dy);
+}
+
+template <class Grid>
+void walk_and_collect(gpu_context<Grid>& c, const gpu_point* pts, int n)
+{
+    // Collected as the flat kinds are: edges that all pass outside the
+    // viewport may still hold its rows between them.
+    if (gpu_walk_outline(c, pts, n))
+        gpu_tex_collect(c);
+}
+
+template <class Grid>
+void tex_triangle(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
+{
+    gpu_regs& r = c.regs;
+    const int third = kind == PK_TEX_TRI ? PK_TEX_P2 : PK_TEX_Q_P2;
+    const int at[3] = {PK_POINTS, PK_POINTS + 8, third};
+    int32_t x[3], y[3], u[3], v[3];
+    gpu_point pts[3];
+    for (int k = 0; k < 3; k++) {
+        x[k] = pk_i16(p, at[k]);
+        y[k] = pk_i16(p, at[k] + 2);
+        u[k] = p[at[k] + 4];
+        v[k] = p[at[k] + 5];
+        pts[k] = gpu_subpixel(x[k], y[k]);
+    }
+    const int m = gpu_tex_page(c, uint32_t(pk_i32(p, third + 8)));
+    r.tex_flags = TEX_KEY | 1;
+    r.ref_u = u[0] << 12;
+    r.ref_v = shl(v[0], 12 + m);
+    r.ref_x = x[0] + 16;
+    r.ref_y = y[0] + 16;
+    plane_gradients<Grid>(r, x[0] - x[2], x[1] - x[2], y[0] - y[2], y[1] - y[2], u, v, 4096, m);
+    walk_and_collect(c, pts, 3);
+}
+
+template <class Grid>
+void tex_sprite(gpu_context<Grid>& c, const uint8_t* p, uint8_t kind)
+{
+    gpu_regs& r = c.regs;
+    const int32_t x = pk_i16(p, PK_POINTS), y = pk_i16(p, PK_POINTS + 2);
+    const int32_t w = pk_u16(p, PK_SPRITE_SIZE), h = pk_u16(p, PK_SPRITE_SIZE + 2);
+    const bool window = kind == PK_SPRITE_WIN;
+    const int m = gpu_tex_page(c, uint32_t(pk_i32(p, window ? PK_SPRITE_UV + 4 : PK_SPRITE_WORD)));
+    r.tex_flags = TEX_KEY | 1;
+    r.ref_x = x + 16;
+    r.ref_y = y + 16;
+    int32_t du_dx, dv_dy;
+    if (!window) {
+        r.ref_u = r.ref_v = 0;
+        du_dx = 4096;
+        dv_dy = 1 << (12 + m);
+        // Drawn N times larger, a sprite still spans the same texels.
+        if (c.scale > 1) {
+            du_dx /= c.scale;
+            dv_dy /= c.scale;
+        }
+    } else {
+        const int32_t left = p[PK_SPRITE_UV], top = p[PK_SPRITE_UV + 1];
+        const int32_t right = p[PK_SPRITE_UV + 2], bottom = p[PK_SPRITE_UV + 3];
+        r.ref_u = left << 12;
+        r.ref_v = shl(top, 12 + m);
+        du_dx = w ? ((right - left) << 12) / w : 0;
+        dv_dy = h ? shl(((bottom - top) << 12) / h, m) : 0;
+    }
+    set_gradients<Grid>(r, du_dx, 0, 0, dv_dy);
+    const gpu_point pts[4] = {gpu_subpixel(x, y), gpu_subpixel(x + w, y), gpu_subpixel(x + w, y + h),
+                              gpu_subpixel(x, y + h)};
+    walk_and_collect(c, pts, 4);
+}
+
+template <class Grid>
+void tex_polygon(gpu_context<Grid>& c, const uint8_t* p)
+{
+    gpu_regs& r = c.regs;
+    const int n = std::min<int>(p[PK_COUNT], PK_POLY_MAX);
+    if (n == 0)
+        return;
+    gpu_point pts[PK_POLY_MAX];
+    for (int k = 0; k < n; k++)
+        pts[k] = {pk_i32(p, PK_TPOLY_POINTS + 8 * k), pk_i32(p, PK_TPOLY_POINTS + 8 * k + 4)};
+    if (!gpu_walk_outline(c, pts, n) || !gpu_outline_inside(c))
+        return;
+    const uint32_t mode = pk_u16(p, PK_TPOLY_MODE);
+    r.tex_flags = mode;
+    const int32_t shade = r.depth_cue && !(mode & TEX_NO_CUE) ? mul(2, pk_i32(p, PK_TPOLY_SHADE)) : 0;
+    const int m = gpu_tex_page(c, uint32_t(pk_i32(p, PK_TPOLY_WORD)));
+    r.tex_clut += uint32_t(shade);
+    int32_t u[3], v[3], px[3], py[3];
+    for (int k = 0; k < 3; k++) {
+        u[k] = pk_i32(p, PK_TPOLY_UV + 8 * k);
+        v[k] = pk_i32(p, PK_TPOLY_UV + 8 * k + 4);
+        px[k] = pk_i32(p, PK_TPOLY_REF + 8 * k);
+        py[k] = pk_i32(p, PK_TPOLY_REF + 8 * k + 4);
+    }
+    r.ref_u = u[0];
+    r.ref_v = shl(v[0], m);
+    r.ref_x = px[0] >> 5;
+    r.ref_y = py[0] >> 5;
+    plane_gradients<Grid>(r, sub(px[0], px[2]) >> 5, sub(px[1], px[2]) >> 5, sub(py[0], py[2]) >> 5,
+                          sub(py[1], py[2]) >> 5, u, v, 1, m);
+    gpu_tex_collect(c);
+}
+
+// The corner values of a tile's right and lower neighbours: 0 past the grid.
+template <class Grid>
+inline const gpu_tile3d& neighbour(const gpu_context<Grid>& c, int64_t t)
+{
+    static const gpu_tile3d none{};
+    return t <= Grid::TMAX ? c.tiles3d[t] : none;
+}
+
+// One tile of the texture fill; Fast when every texel, colour and pixel it
+// can reach lies inside guest memory and the target.
+template <class Grid, bool Fast, bool Signed>
+void fill_tile(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
+{
+    const gpu_regs& r = c.regs;
+    gpu_tile& tile = c.tiles[t];
+    const gpu_tile3d& corner = c.tiles3d[t];
+    const gpu_tile3d &right = neighbour(c, int64_t(t) + 1), &below = neighbour(c, int64_t(t) + Grid::W);
+    const uint32_t cu = uint32_t(corner.u), cv = uint32_t(corner.v);
+    const uint32_t du_x = uint32_t(sub(right.u, corner.u) >> 3), dv_x = uint32_t(sub(right.v, corner.v) >> 3);
+    const uint32_t du_y = uint32_t(sub(below.u, corner.u) >> 3), dv_y = uint32_t(sub(below.v, corner.v) >> 3);
+    const uint32_t um = r.tex_umask, vm = r.tex_vmask, base = r.tex_base, clut = corner.clut;
+    const bool key = r.tex_flags & TEX_KEY;
+    const uint64_t draw = tile.draw;
+    const int64_t rb = r.row_bytes;
+    const bool placed = tile.placed && out.p;
+    uint64_t keyed = 0;
+    for (int row = 0; row < 8; row++) {
+        const uint32_t bits = uint32_t(draw >> (8 * row)) & 0xFF;
+        if (!bits)
+            continue;
+        uint32_t u = cu + uint32_t(row) * du_y, v = cv + uint32_t(row) * dv_y;
+        const int64_t o = int64_t(tile.offset) + row * rb;
+        for (int b = 0; b < 8; b++, u += du_x, v += dv_x) {
+            if (!(bits >> b & 1))
+                continue;
+            const uint32_t at = base + (Signed ? gpu_texel_signed(u, v, um, vm) : gpu_texel_sum(u, v, um, vm));
+            uint16_t colour;
+            if (Fast || mem.has(at)) {
+                const uint8_t texel = mem.mem[at];
+                if (key && texel == 255) {
+                    keyed |= uint64_t(1) << (8 * row + b);
+                    continue;
+                }
+                if (Fast)
+                    memcpy(&colour, mem.mem + clut + 2 * texel, 2);
+                else
+                    colour = mem.colour(clut + 2 * texel);
+            } else {
+                colour = mem.colour(clut);
+            }
+            if (!placed)
+                continue;
+            if (Fast)
+                memcpy(out.p + o + 2 * b, &colour, 2);
+            else
+                out.put16(o + 2 * b, colour);
+        }
+    }
+    tile.open &= ~tile.cover | keyed;
+    tile.cover = ~uint64_t(0);
+}
+
+#if defined(__x86_64__)
+// The texture fill's tile sixteen texels (two rows) gathered at a time, their
+// colours looked up in registers. Only for tiles whose every texel (with the
+// 3 bytes after each that a gather reads) and colour lies inside guest
+// memory, and whose pixels lie inside the target.
+template <class Grid>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void
+fill_tile_avx512(gpu_context<Grid>& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
+{
+    const gpu_regs& r = c.regs;
+    gpu_tile& tile = c.tiles[t];
+    const gpu_tile3d& corner = c.tiles3d[t];
+    const gpu_tile3d &right = neighbour(c, int64_t(t) + 1), &below = neighbour(c, int64_t(t) + Grid::W);
+    const int32_t du_x = sub(right.u, corner.u) >> 3, dv_x = sub(right.v, corner.v) >> 3;
+    const int32_t du_y = sub(below.u, corner.u) >> 3, dv_y = sub(below.v, corner.v) >> 3;
+    const __m512i col = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i row = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+    const __m512i off_u = _mm512_add_epi32(_mm512_mullo_epi32(col, _mm512_set1_epi32(du_x)),
+                                           _mm512_mullo_epi32(row, _mm512_set1_epi32(du_y)));
+    const __m512i off_v = _mm512_add_epi32(_mm512_mullo_epi32(col, _mm512_set1_epi32(dv_x)),
+                                           _mm512_mullo_epi32(row, _mm512_set1_epi32(dv_y)));
+    const __m512i um = _mm512_set1_epi32(int32_t(r.tex_umask)), vm = _mm512_set1_epi32(int32_t(r.tex_vmask));
+    const __m512i byte = _mm512_set1_epi32(0xFF), key_texel = _mm512_set1_epi32(255);
+    const bool key = r.tex_flags & TEX_KEY;
+    const uint8_t* texels = mem.mem + r.tex_base;
+    const uint8_t* clut = mem.mem + corner.clut;
+    uint8_t* dst = out.p + tile.offset;
+    const int64_t rb = r.row_bytes;
+    const uint64_t draw = tile.draw;
+    // All four texel gathers first, then the colours: independent work in flight.
+    __m512i texel[4];
+    __mmask16 store[4];
+    const __m512i dy_u = _mm512_set1_epi32(int32_t(2u * uint32_t(du_y)));
+    const __m512i dy_v = _mm512_set1_epi32(int32_t(2u * uint32_t(dv_y)));
+    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(corner.u), off_u);
+    __m512i v = _mm512_add_epi32(_mm512_set1_epi32(corner.v), off_v);
+    uint64_t keyed = 0;
+    for (int pair = 0; pair < 4; pair++) {
+        store[pair] = __mmask16(draw >> (16 * pair));
+        texel[pair] = _mm512_setzero_si512();
+        if (store[pair]) {
+            const __m512i at =
+                _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(u, um), _mm512_and_si512(v, vm)), 12);
+            texel[pair] = _mm512_and_si512(_mm512_mask_i32gather_epi32(texel[pair], store[pair], at, texels, 1), byte);
+        }
+        u = _mm512_add_epi32(u, dy_u);
+        v = _mm512_add_epi32(v, dy_v);
+    }
+    if (key)
+        for (int pair = 0; pair < 4; pair++) {
+            const __mmask16 k = _mm512_mask_cmpeq_epi32_mask(store[pair], texel[pair], key_texel);
+            keyed |= uint64_t(k) << (16 * pair);
+            store[pair] &= __mmask16(~k);
+        }
+    // The tile's 256 colours in eight registers; four rows looked up at once.
+    __m512i table[8];
+    for (int k = 0; k < 8; k++)
+        table[k] = _mm512_loadu_si512(clut + 64 * k);
+    const __m512i bit6 = _mm512_set1_epi16(0x40), bit7 = _mm512_set1_epi16(0x80);
+    for (int half = 0; half < 2; half++) {
+        const __mmask32 rows = __mmask32(store[2 * half]) | __mmask32(store[2 * half + 1]) << 16;
+        if (!rows)
+            continue;
+        const __m512i index = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(texel[2 * half])),
+                                                 _mm512_cvtepi32_epi16(texel[2 * half + 1]), 1);
+        const __m512i q0 = _mm512_permutex2var_epi16(table[0], index, table[1]);
+        const __m512i q1 = _mm512_permutex2var_epi16(table[2], index, table[3]);
+        const __m512i q2 = _mm512_permutex2var_epi16(table[4], index, table[5]);
+        const __m512i q3 = _mm512_permutex2var_epi16(table[6], index, table[7]);
+        const __mmask32 odd = _mm512_test_epi16_mask(index, bit6), high = _mm512_test_epi16_mask(index, bit7);
+        const __m512i pixels =
+            _mm512_mask_blend_epi16(high, _mm512_mask_blend_epi16(odd, q0, q1), _mm512_mask_blend_epi16(odd, q2, q3));
+        uint8_t* at = dst + 4 * half * rb;
+        _mm_mask_storeu_epi16(at, __mmask8(rows), _mm512_castsi512_si128(pixels));
+        _mm_mask_storeu_epi16(at + rb, __mmask8(rows >> 8), _mm512_extracti32x4_epi32(pixels, 1));
+        _mm_mask_storeu_epi16(at + 2 * rb, __mmask8(rows >> 16), _mm512_extracti32x4_epi32(pixels, 2));
+        _mm_mask_storeu_epi16(at + 3 * rb, __mmask8(rows >> 24), _mm512_extracti32x4_epi32(pixels, 3));
+    }
+    tile.open &= ~tile.cover | keyed;
+    tile.cover = ~uint64_t(0);
+}
+
+bool pick_vectors()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+}
+#else
+bool pick_vectors()
+{
+    return false;
+}
+#endif
+
+bool use_vectors = pick_vectors();
+
+} // namespace
+
+void gpu_tex_fill_vectors(int on)
+{
+    use_vectors = on && pick_vectors();
+}
+
+template <class Grid>
+int gpu_tex_page(gpu_context<Grid>& c, uint32_t word)
+{
+    gpu_regs& r = c.regs;
+    uint32_t base = 0, w = 0, h = 0, clut = 0;
+    if (!(word & TEX_NO_PAGE) && c.tex_table) {
+        const uint8_t* e = c.tex_table + (word & 0xFFF) * TPC_ENTRY_BYTES;
+        base = rd32(e + 4 * TPE_TEXELS);
+        w = rd32(e + 4 * TPE_WIDTH);
+        h = rd32(e + 4 * TPE_HEIGHT);
+        clut = rd32(e + 4 * TPE_CLUT);
+    }
+    const int m = w == 0 ? 8 : w < 16 ? 3 : 31 - __builtin_clz(w);
+    r.tex_base = base;
+    r.tex_clut = clut;
+    r.tex_width = w;
+    r.tex_height = h;
+    r.tex_shift_u = 12 - m;
+    r.tex_log2w = r.tex_log2w_b = m;
+    r.tex_wmax = int32_t(w - 1);
+    r.tex_vmax = int32_t((h - 1) << m);
+    r.tex_umask = (w - 1) << 12;
+    r.tex_vmask = ((h - 1) << m) << 12;
+    return m;
+}
+
+template <class Grid>
+bool gpu_outline_inside(gpu_context<Grid>& c)
+{
+    const gpu_regs& r = c.regs;
+    if (r.touched)
+        return true;
+    for (int64_t row = std::max(r.row_min, 0); row <= std::min(r.row_max, Grid::H - 1); row++) {
+        const gpu_span& s = c.row_spans[row];
+        if (s.left_seq != r.prim_seq || s.right_seq != r.prim_seq)
+            continue;
+        const int64_t b = int64_t(r.vp_off) + VP_ROW_BOUNDS + 16 * row;
+        const int64_t right = std::min<int64_t>(s.right, int64_t(gpu_vp_rd32(c, b)) - 1);
+        const int64_t left = std::max<int64_t>(s.left, int64_t(gpu_vp_rd32(c, b + 4)) + 1);
+        if (left <= right)
+            return true;
+    }
+    return false;
+}
+
+template <class Grid>
+void gpu_tex_prim(gpu_context<Grid>& c, const uint8_t* packet, uint8_t kind)
+{
+    c.regs.row_min = 1000;
+    c.regs.row_max = 0;
+    switch (kind) {
+    case PK_TEX_TRI:
+    case PK_TEX_TRI_Q: tex_triangle(c, packet, kind); break;
+    case PK_SPRITE:
+    case PK_SPRITE_WIN: tex_sprite(c, packet, kind); break;
+    case PK_TEX_POLY: tex_polygon(c, packet); break;
+    default: break;
+    }
+}
+
+template <class Grid>
+void gpu_tex_collect(gpu_context<Grid>& c)
+{
+    gpu_regs& r = c.regs;
+    const int64_t v = r.vp_off;
+    const uint32_t seq = r.prim_seq;
+    // Only rows whose bounds can be read do anything.
+    const int64_t lo = std::min<int64_t>(0, (-v - 72) / 16 - 1);
+    const int64_t hi = std::max<int64_t>(Grid::H - 1, (Grid::VP_BLOCK - 4 - v - VP_ROW_BOUNDS) / 16 + 1);
+    int32_t count = r.fill_count;
+    for (int64_t row = std::max<int64_t>(r.row_min, lo); row <= std::min<int64_t>(r.row_max, hi); row++) {
+        const int64_t b = v + VP_ROW_BOUNDS + 16 * row;
+        const int32_t right_excl = gpu_vp_rd32(c, b), left_excl = gpu_vp_rd32(c, b + 4);
+        gpu_span* s = row >= 0 && row < Grid::H ? &c.row_spans[row] : nullptr;
+        if (!s || s->left_seq != seq || s->right_seq != seq) {
+            const int64_t from = std::max<int64_t>(int64_t(left_excl) + 1, 0);
+            const int64_t to = std::min<int64_t>(int64_t(right_excl) - 1, Grid::TMAX);
+            for (int64_t t = from; t <= to; t++) {
+                c.tiles[t].cover = ~uint64_t(0);
+                c.tiles3d[t].overlay = 0;
+            }
+            continue;
+        }
+        s->right = std::min(s->right, sub(right_excl, 1));
+        s->left = std::max(s->left, add(left_excl, 1));
+        const int32_t col = sub(s->left, c.row_base[row]);
+        const int32_t dx = sub(mul(8, col), r.ref_x), dy = sub(mul(8, int32_t(row)), r.ref_y);
+        uint32_t u = uint32_t(add(add(r.ref_u, mul(r.du_dx, dx)), mul(r.du_dy, dy)));
+        uint32_t vv = uint32_t(add(add(r.ref_v, mul(r.dv_dx, dx)), mul(r.dv_dy, dy)));
+        for (int64_t t = s->left; t <= s->right; t++, u += uint32_t(r.du_dx8), vv += uint32_t(r.dv_dx8)) {
+            if (t < 0 || t > Grid::TMAX)
+                continue;
+            gpu_tile& tile = c.tiles[t];
+            const uint64_t d = tile.open & tile.cover;
+            tile.draw = d;
+            if (!d) {
+                tile.cover = ~uint64_t(0);
+                continue;
+            }
+            if (uint32_t(count) < uint32_t(Grid::TILES))
+                c.fill_list[count] = uint32_t(t);
+            count++;
+            auto put = [&](int64_t k, uint32_t cu, uint32_t cv) {
+                gpu_tile3d& q = c.tiles3d[k];
+                q.stamp = seq;
+                q.u = int32_t(cu);
+                q.v = int32_t(cv);
+                q.clut = r.tex_clut;
+            };
+            put(t, u, vv);
+            if (t + Grid::W <= Grid::TMAX)
+                put(t + Grid::W, u + uint32_t(r.du_dy8), vv + uint32_t(r.dv_dy8));
+            if (t + 1 <= Grid::TMAX)
+                put(t + 1, u + uint32_t(r.du_dx8), vv + uint32_t(r.dv_dx8));
+        }
+    }
+    r.fill_count = count;
+    gpu_tex_fill(c);
+    gpu_clear_marks(c);
+}
+
+template <class Grid>
+void gpu_tex_fill(gpu_context<Grid>& c)
+{
+    const gpu_regs& r = c.regs;
+    if (r.low_detail) {
+        gpu3d_lowdetail_fill(c);
+        return;
+    }
+    const gpu_texels mem = gpu_texels_of(c);
+    const gpu_target out = gpu_target_of(c);
+    const int64_t rb = r.row_bytes;
+    // Every texel offset lies within the masks when neither has its top bit
+    // (the signed and unsigned sums then agree).
+    const uint32_t um = r.tex_umask, vm = r.tex_vmask;
+    const bool small = !(um >> 31) && !(vm >> 31);
+    const uint64_t last_texel = uint64_t(r.tex_base) + ((uint64_t(um) + vm) >> 12);
+    const bool texels_in = small && mem.spans(r.tex_base, last_texel);
+    // A gather reads each texel's word: 3 bytes more.
+    const bool gathers = use_vectors && texels_in && mem.spans(r.tex_base, last_texel + 3);
+    const int n = std::clamp(r.fill_count, 0, Grid::TILES);
+    for (int i = 0; i < n; i++) {
+        const uint32_t t = c.fill_list[i];
+        if (t > uint32_t(Grid::TMAX))
+            continue;
+        const int64_t o = c.tiles[t].offset;
+        const uint32_t clut = c.tiles3d[t].clut;
+        const bool fast = texels_in && mem.spans(clut, uint64_t(clut) + 511) && c.tiles[t].placed && out.p &&
+                          out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16);
+#if defined(__x86_64__)
+        if (fast && gathers) {
+            fill_tile_avx512(c, t, mem, out);
+            continue;
+        }
+#endif
+        if (fast)
+            fill_tile<Grid, true, false>(c, t, mem, out);
+        else if (r.pattern_mode)
+            fill_tile<Grid, false, true>(c, t, mem, out);
+        else
+            fill_tile<Grid, false, false>(c, t, mem, out);
+    }
+}
+
+#define GPU_TEXTURE_INSTANCES(Grid)                                                                                    \
+    template int gpu_tex_page(gpu_context<Grid>&, uint32_t);                                                           \
+    template bool gpu_outline_inside(gpu_context<Grid>&);                                                              \
+    template void gpu_tex_prim(gpu_context<Grid>&, const uint8_t*, uint8_t);                                           \
+    template void gpu_tex_collect(gpu_context<Grid>&);                                                                 \
+    template void gpu_tex_fill(gpu_context<Grid>&);
+
+GPU_TEXTURE_INSTANCES(gpu_grid_native)
+GPU_TEXTURE_INSTANCES(gpu_grid_large)

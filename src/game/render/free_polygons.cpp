@@ -1,0 +1,224 @@
+#include "game/render/free_polygons.h"
+
+#include "game/engine/calls.h"
+#include "game/engine/texture_pages.h"
+#include "game/render/clip.h"
+#include "game/render/ordering_table.h"
+#include "game/render/primitives.h"
+#include "game/render/submit.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t G_PACKET = 0x9f7d78, G_SHIFT_SCALE = 0x9f7d14, G_ZMAX = 0x9f7d1c, G_ZMIN = 0x9f7d2c,
+                   G_DEPTH = 0x9f7d58, G_FIXED = 0x9f7d48, G_BIAS = 0x9f7d50, G_FLAT = 0x9f7d54,
+                   G_SHADING = 0x9f7d34, G_SEMI = 0x9f7d38, G_QUAD_W = 0x9f7d00, G_QUAD_H = 0x9f7d30,
+                   G_BLEND = 0x9f7d7c, G_PAGE = 0x9f7e32, G_FLAGS = 0xc846d8, G_SCALE_X = 0x9f7ce0,
+                   G_SCALE_Y = 0x9f7ce8, G_LINE_ZMAX_SCALE = 0x4e2de8, G_LINE_ZMIN_SCALE = 0x4e2df0;
+constexpr uint32_t XFORM_INT = 0x48c6b8, CLIP_PLANE = 0x48f59c, PROJECT = 0x48c890, LINE_QUAD = 0x4908b0,
+                   BILLBOARD = 0x490780, SUBMIT_EFFECT = 0x48f838, SUBMIT = 0x48fd54, CMD_BUILD = 0x491018;
+constexpr uint32_t VERTEX = sizeof(poly_vertex);
+constexpr uint32_t PAGE_SIZE = 48;
+
+struct plane {
+    uint32_t swap, column;
+    int32_t sign;
+};
+constexpr plane PLANES[5] = {{0, 10, 1}, {1, 0, 1}, {0, 0, -1}, {1, 1, 1}, {0, 1, -1}};
+
+int32_t truncated(float z)
+{
+    const double d = z;
+    return d > -2147483649.0 && d < 2147483648.0 ? int32_t(d) : INT32_MIN;
+}
+
+uint32_t pool(uint32_t k)
+{
+    return PC_POOL + VERTEX * k;
+}
+
+// Pool vertex k as list A's entry k, with the near and far values.
+void prepare(uint32_t k)
+{
+    const uint32_t v = pool(k);
+    g_wrf(v + 4 * PV_NEAR, PL_NEAR);
+    g_wr32(v + 4 * PV_FAR, g_rd32(PC_FAR));
+    g_wr32(PC_LIST_A + 4 + 4 * k, v);
+}
+
+// A corner converted into pool vertex k, its position scaled; its z.
+float corner(const rt_callbacks* cb, uint32_t record, uint32_t k, float scale)
+{
+    const uint32_t v = pool(k);
+    prepare(k);
+    en_call(cb, XFORM_INT, {record + PR_CORNERS + 12 * k, v});
+    for (uint32_t i = 0; i < 3; i++)
+        g_wrf(v + 4 * i, g_rdf(v + 4 * i) * scale);
+    return g_rdf(v + 4 * PV_Z);
+}
+
+void corner_colour(uint32_t record, uint32_t k)
+{
+    const uint32_t rgb = g_rd32(record + PR_COLOUR0 + 4 * k), v = pool(k);
+    g_wrf(v + 4 * PV_R, float(rgb >> 16 & 0xff));
+    g_wrf(v + 4 * PV_G, float(rgb >> 8 & 0xff));
+    g_wrf(v + 4 * PV_B, float(rgb & 0xff));
+}
+
+// The quad kinds: list A's four corners built around corner 0; false when the builder refuses.
+bool build_quad(const rt_callbacks* cb, uint32_t record, uint32_t kind, uint32_t E, float scale, int32_t& depth)
+{
+    for (uint32_t k = 0; k < 4; k++) {
+        prepare(k);
+        uv_pair(cb, pool(k), E + 4 * k);
+    }
+    const uint32_t draw = g_rd32(record + PR_F);
+    if (kind == FP_LINE_QUAD) {
+        uint32_t ends[2], width;
+        if (draw & FP_TWO_ENDS) {
+            ends[0] = record + PR_CORNERS;
+            ends[1] = record + PR_CORNERS + 12;
+            width = FP_SIZE_C;
+        } else {
+            // The ends lie half the length above and below corner 0, in the call's frame.
+            const int32_t h = int32_t(g_rd32(record + FP_SIZE_B));
+            const uint32_t x = g_rd32(record + PR_CORNERS), y = g_rd32(record + PR_CORNERS + 4),
+                           z = g_rd32(record + PR_CORNERS + 8);
+            ends[0] = cb->frame;
+            ends[1] = cb->frame + 16;
+            const uint32_t words[6] = {x, y, z + uint32_t(h), x, y, z - uint32_t(h)};
+            for (uint32_t i = 0; i < 3; i++) {
+                g_wr32(ends[0] + 4 * i, words[i]);
+                g_wr32(ends[1] + 4 * i, words[3 + i]);
+            }
+            width = FP_SIZE_A;
+        }
+        g_wrf(G_QUAD_W, float(int32_t(g_rd32(record + width))));
+        en_call(cb, XFORM_INT, {ends[0], pool(4)});
+        en_call(cb, XFORM_INT, {ends[1], pool(5)});
+        if (!en_call(cb, LINE_QUAD))
+            return false;
+        depth = truncated(g_rdf(G_ZMAX));
+        g_wrf(G_ZMAX, float(double(g_rdf(G_ZMAX)) * g_rdd(G_LINE_ZMAX_SCALE)));
+        g_wrf(G_ZMIN, float(double(g_rdf(G_ZMIN)) * g_rdd(G_LINE_ZMIN_SCALE)));
+        return true;
+    }
+    en_call(cb, XFORM_INT, {record + PR_CORNERS, g_rd32(PC_LIST_A + 4)});
+    g_wrf(G_QUAD_W, float(double(g_rdf(G_SCALE_X)) * int32_t(g_rd32(record + FP_SIZE_A)) * scale));
+    g_wrf(G_QUAD_H, float(double(int32_t(g_rd32(record + FP_SIZE_B))) * g_rdf(G_SCALE_Y) * scale));
+    if (!en_call(cb, BILLBOARD))
+        return false;
+    depth = truncated(g_rdf(G_ZMAX));
+    return true;
+}
+
+} // namespace
+
+void uv_pair(const rt_callbacks*, uint32_t vertex, uint32_t entry)
+{
+    g_wrf(vertex + 4 * PV_U, float(int32_t(g_rd16(entry)) * 4096 + 2048));
+    g_wrf(vertex + 4 * PV_V, float(int32_t(int16_t(g_rd16(entry + 2))) * 4096 + 2048));
+}
+
+uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
+{
+    R &= GUEST_MASK;
+    record &= GUEST_MASK;
+    g_wr32(G_PACKET, g_rd32(R + OT_PACKET_PTR));
+    g_wr32(FP_SOURCE_LIST, PC_LIST_A);
+    g_wr32(PC_CURRENT_LIST, PC_LIST_B);
+    const uint32_t kind_word = g_rd32(record + PR_W), draw = g_rd32(record + PR_F);
+    const uint32_t n = kind_word >> 16 & 7;
+    const uint32_t shading = g_rd8(record + PR_COLOURS);
+    const uint32_t entries = g_rd8(record + PR_ENTRIES) & 0x7f;
+    const int32_t bias = int32_t(draw << 19) >> 26;
+    g_wr32(G_BIAS, uint32_t(bias));
+    g_wr32(G_FLAT, g_rd32(record + PR_COLOUR0) & 0xffffff);
+    g_wr32(G_FLAGS, PF_3D);
+    g_wr32(PC_NEW_VERTEX, 0);
+    g_wr32(G_FIXED, 0);
+    g_wr32(G_SEMI, g_rd8(record + PR_COLOUR0 + 3) & 2);
+    g_wr32(G_SHADING, shading);
+    g_wr32(PC_LIST_A, n);
+    const float scale = float(1.0 / double(1u << (g_rd32(RC_BASE + RC_TEX_SHIFT) & 31)));
+    g_wrf(G_SHIFT_SCALE, scale);
+    const uint32_t E = record + PR_COLOUR0 + 4 * (kind_word >> 28 & 7);
+
+    int32_t depth = 0;
+    bool drawn = n <= FP_QUAD; // the record holds no more than four corners
+    uint32_t tex_word_at = E + 4 * entries;
+    if (drawn && n <= FP_LINE_QUAD) {
+        drawn = build_quad(cb, record, n, E, scale, depth);
+        tex_word_at = E + 16;
+    } else if (drawn) {
+        float z_max = 0, z_min = 32767.0f;
+        for (uint32_t k = 0; k < n; k++) {
+            const float z = corner(cb, record, k, scale);
+            if (z > z_max)
+                z_max = z;
+            if (z < z_min)
+                z_min = z;
+            if (shading > 1)
+                corner_colour(record, k);
+            if (n != FP_LINE && entries)
+                uv_pair(cb, pool(k), E + 4 * k);
+            depth = truncated(z_max);
+        }
+        g_wrf(G_ZMAX, z_max);
+        if (n != FP_LINE)
+            g_wrf(G_ZMIN, z_min);
+    }
+    if (drawn && (draw & FP_FIXED_DEPTH)) {
+        g_wr32(G_FIXED, 1);
+        depth = bias;
+    }
+    if (drawn)
+        g_wr32(G_DEPTH, uint32_t(depth));
+    if (drawn && depth > 0) {
+        uint32_t flags = PF_NO_FOG;
+        const uint32_t d3d = en_call(cb, PC_HW3D_FLAG);
+        g_wr32(PC_MASK, !d3d ? 7 : shading < 2 ? 31 : 927);
+        if (!entries) {
+            g_wr32(G_BLEND, 3);
+        } else {
+            const uint32_t page = g_rd16(tex_word_at) & 0x1ff;
+            g_wr16(G_PAGE, uint16_t(page));
+            if (g_rd32(EN_TEXTURE_PAGES + PAGE_SIZE * page + 16) != 0)
+                flags |= PF_KEYED;
+            flags |= PF_TEXTURED;
+            g_wr32(G_BLEND, g_rd16(E + 4 * entries) >> 12 & 3);
+        }
+        g_wr32(G_FLAGS, g_rd32(G_FLAGS) | flags);
+        // Vertices that clipping adds go after the loaded ones: the quad kinds load four.
+        g_wr32(PC_NEXT_FREE, pool(n <= FP_LINE_QUAD ? 4 : n));
+        bool kept = true;
+        for (const plane& p : PLANES) {
+            const uint32_t from = g_rd32(p.swap ? PC_CURRENT_LIST : FP_SOURCE_LIST);
+            const uint32_t to = g_rd32(p.swap ? FP_SOURCE_LIST : PC_CURRENT_LIST);
+            en_call(cb, CLIP_PLANE, {from, to, PV_Z, p.column, uint32_t(p.sign)});
+            if (int32_t(g_rd32(to)) < 1) {
+                kept = false;
+                break;
+            }
+        }
+        if (kept) {
+            const uint32_t L = g_rd32(PC_CURRENT_LIST);
+            if (n == FP_LINE)
+                g_wr32(L, 2);
+            const uint32_t count = g_rd32(L) > uint32_t(PL_LIST_MAX) ? PL_LIST_MAX : g_rd32(L);
+            for (uint32_t i = 0; i < count; i++)
+                en_call(cb, PROJECT, {g_rd32(L + 4 + 4 * i)});
+            if (d3d) {
+                en_call(cb, CMD_BUILD, {R});
+            } else {
+                if ((g_rd32(G_FLAGS) & PF_3D) && g_rd32(L) != 2)
+                    en_call(cb, SUBMIT_EFFECT);
+                en_call(cb, SUBMIT, {R});
+            }
+        }
+    }
+    g_wr32(R + OT_PACKET_PTR, g_rd32(G_PACKET));
+    return 0;
+}

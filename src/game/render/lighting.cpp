@@ -1,0 +1,107 @@
+#include "game/render/lighting.h"
+
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t rd32(const uint8_t* p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+float rdf(const uint8_t* p)
+{
+    float v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+} // namespace
+
+void shimmer(uint32_t record, uint32_t vertices, int corner, int32_t a, int32_t b, float intensity, float* term)
+{
+    const uint32_t m = vertices + 8 * uint32_t(int32_t(int16_t(g_rd16(record + 4 + 2 * uint32_t(corner)))));
+    const int32_t x = int16_t(g_rd16(m)), y = int16_t(g_rd16(m + 2));
+    const float f = float(kx5_sin((17 * x + a) & 0xfff)) + float(kx5_sin((9 * y + b) & 0xfff));
+    float factor;
+    if (int32_t(pl_float_bits(f)) > 0x45fff800)
+        factor = 8191.0f / 8192.0f;
+    else if (f > 0)
+        factor = f / 8192;
+    else
+        return;
+    *term = float(double(*term) + double(factor) * intensity);
+}
+
+void en_light_terms(light_terms_ctx* c)
+{
+    c->term[0] = c->term[1] = c->term[2] = 0;
+    float best = 1000000.0f;
+    const int32_t p1 = int32_t(c->phase1), p2 = int32_t(c->phase2);
+    for (uint32_t i = 0; i < PL_LIGHT_COUNT; i++) {
+        const uint8_t* l = c->lights + PL_LIGHT_SIZE * i;
+        if (rd32(l + LT_ON_A) == 0 || rd32(l + LT_ON_B) == 0)
+            continue;
+        if (l[LT_KIND] == 0 && rd32(l + LT_LIGHTS) != 0) {
+            const float lx = rdf(l + LT_POS), ly = rdf(l + LT_POS + 4), lz = rdf(l + LT_POS + 8);
+            for (int k = 0; k < c->poly->count; k++) {
+                const float* v = c->poly->v[k]->f;
+                const float dx = v[PV_X] - lx, dy = v[PV_Y] - ly, dz = v[PV_Z] - lz;
+                const float d = dx * dx + dy * dy + dz * dz;
+                if (d < best) {
+                    best = d;
+                    c->light = i;
+                    c->flags |= PF_POINT_LIGHT;
+                }
+            }
+        } else if (l[LT_KIND] == 1) {
+            const float s = rdf(l + LT_INTENSITY);
+            shimmer(c->record, c->vertices, 0, 2 * p1, p2, s, &c->term[0]);
+            shimmer(c->record, c->vertices, 1, p1, 2 * p2, s, &c->term[1]);
+            shimmer(c->record, c->vertices, 2, p1, p2, s, &c->term[2]);
+        }
+    }
+    if (c->term[0] != 0 || c->term[1] != 0 || c->term[2] != 0)
+        c->flags |= PF_LIT;
+}
+
+namespace {
+
+constexpr uint32_t G_RECORD = 0x9f7cf4, G_VERTICES = 0x9f7cc4, G_PHASE1 = 0x9f7d04, G_PHASE2 = 0x9f7d08,
+                   G_FLAGS = 0xc846d8, G_LIGHT = 0x9f7ccc, G_TERMS[3] = {0x9f7d6c, 0x9f7d74, 0x9f7d68};
+
+uint64_t b_light_terms(const uint32_t*, int)
+{
+    uint8_t lights[PL_LIGHT_COUNT * PL_LIGHT_SIZE];
+    g_read(PL_LIGHT_TABLE, lights, sizeof lights);
+    const uint32_t list = g_rd32(PC_CURRENT_LIST);
+    poly_list l{};
+    const int32_t n = int32_t(g_rd32(list));
+    for (int32_t i = 0; i < n && i < PL_LIST_MAX; i++) {
+        l.v[i] = pl_guest_vertex(g_rd32(list + 4 + 4 * uint32_t(i)));
+        if (!l.v[i])
+            return 0;
+        l.count = i + 1;
+    }
+    light_terms_ctx c{lights, &l, g_rd32(G_RECORD), g_rd32(G_VERTICES), g_rd32(G_PHASE1), g_rd32(G_PHASE2),
+                      g_rd32(G_FLAGS), g_rd32(G_LIGHT), {}};
+    en_light_terms(&c);
+    g_wr32(G_FLAGS, c.flags);
+    g_wr32(G_LIGHT, c.light);
+    for (int i = 0; i < 3; i++)
+        g_wr32(G_TERMS[i], pl_float_bits(c.term[i]));
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(engine_light)
+{
+    rt_bind(0x49024c, b_light_terms, "polygon_light_terms");
+}

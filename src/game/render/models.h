@@ -1,0 +1,130 @@
+// The model container ("DCPM", version 67): a header, a root table and a tree
+// of typed nodes whose pointers the file's tool wrote for a link base. The
+// readers here work on a window of bytes whose byte 0 is a given guest
+// address; every read is checked against the window.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint32_t DPC_MAGIC = 0x4d504344; // "DCPM"
+constexpr uint32_t DPC_VERSION = 67;
+constexpr uint8_t DPC_MARK = 254;
+
+// Header fields.
+constexpr uint32_t DH_MAGIC = 0, DH_VERSION = 4, DH_LINK_BASE = 12, DH_SHIFT = 16, DH_ROOTS = 20, DH_SIZE = 24;
+
+// Every node: kind, relocation mark, object id.
+constexpr uint32_t DN_KIND = 0, DN_MARK = 1, DN_ID = 2;
+enum dpc_kind : uint8_t {
+    DK_MESH = 0,
+    DK_GROUP = 1,
+    DK_RANGE = 2,
+    DK_ANIM = 3,
+    DK_OFFSET = 4,
+    DK_TRANSFORM = 5,
+    DK_LINKED = 7,
+    DK_VOLUME = 8,
+    DK_STEP = 9,
+    DK_REGION = 11,
+    DK_SCALE = 12,
+    DK_MARKER = 13,
+    DK_LIST = 15,
+};
+
+// Mesh.
+constexpr uint32_t DM_VERTS = 4, DM_SECOND = 8, DM_POLYS = 12, DM_POLY_COUNT = 16, DM_WORD = 24, DM_CENTRE = 28,
+                   DM_RADIUS = 40;
+// Group.
+constexpr uint32_t DG_CENTRE = 4, DG_RADIUS = 16, DG_COUNT = 20, DG_FLAGS = 21, DG_LIST = 24;
+// Range switch and its 12-byte entries.
+constexpr uint32_t DR_POINT = 4, DR_COUNT = 16, DR_LIST = 20;
+constexpr uint32_t DRE_UPPER = 0, DRE_LOWER = 4, DRE_CHILD = 8, DRE_SIZE = 12;
+// Animated switch.
+constexpr uint32_t DA_TRIGGER_STEP = 5, DA_DELAY = 6, DA_FIRST = 8, DA_LAST = 9, DA_MODE = 10, DA_COUNT = 11,
+                   DA_STEP = 12, DA_DIR = 13, DA_ELAPSED = 14, DA_PARITY = 16, DA_REGISTERED = 18,
+                   DA_ACTION = 19, DA_DELAY_MIN = 20, DA_DELAY_MAX = 22, DA_DELAY0_MIN = 24, DA_DELAY0_MAX = 26,
+                   DA_TARGET = 28, DA_LIST = 32;
+// Offset group.
+constexpr uint32_t DO_OFFSET = 4, DO_COUNT = 18, DO_FLAGS = 19, DO_LIST = 20;
+// Transform group.
+constexpr uint32_t DT_MATRIX = 4, DT_OFFSET = 40, DT_COUNT = 54, DT_FLAGS = 55, DT_LIST = 56;
+// Linked record, volume and object marker: one pointer each.
+constexpr uint32_t DL_PTR = 12, DV_PTR = 12, DMK_PTR = 8;
+constexpr uint16_t DV_ID_CLEARED = 500;
+// Step switch.
+constexpr uint32_t DS_COUNT = 6, DS_STEP = 7, DS_ACTION = 8, DS_TRIGGER_STEP = 9, DS_TARGET = 12, DS_LIST = 16;
+// Region switch and its 100-byte records.
+constexpr uint32_t DRG_FLAGS = 4, DRG_COUNT = 6, DRG_OUTSIDE = 8, DRG_INSIDE = 12, DRG_LIST = 16;
+constexpr uint32_t DRR_KIND = 0, DRR_M1 = 4, DRR_O1 = 40, DRR_M2 = 52, DRR_O2 = 88;
+// Scale group.
+constexpr uint32_t DSC_SHIFT = 4, DSC_COUNT = 6, DSC_LIST = 8;
+// List group.
+constexpr uint32_t DLG_PTR = 4, DLG_COUNT = 10, DLG_LIST = 12;
+// Node flag bits.
+constexpr uint8_t DF_NO_COLLIDE = 1, DF_HIDDEN = 2, DF_NO_SPHERE = 4;
+
+// Polygon record.
+constexpr uint32_t DP_ENTRIES = 0, DP_SHADING = 1, DP_WORDS = 2, DP_CORNERS = 4, DP_NX = 12, DP_NY = 14,
+                   DP_FLAGS = 16, DP_FOG = 20, DP_COLOURS = 24;
+
+struct dpc_header {
+    uint32_t link_base;
+    uint32_t shift;
+    uint32_t roots;
+};
+
+struct dpc_decoded_poly {
+    uint8_t corner_kind;
+    uint8_t shading;
+    uint8_t textured;
+    uint8_t colour_count;
+    uint16_t corners[4];
+    int16_t nx;
+    int16_t ny;
+    uint16_t flags_low;
+    uint8_t no_backface;
+    uint8_t fog_factor;
+    uint16_t size1;
+    int16_t size2;
+    uint32_t colours[4];
+    uint8_t entry_count;
+    uint16_t u[4];
+    int16_t v[4];
+    uint16_t tex_page;
+    uint8_t blend;
+    uint8_t words;
+};
+
+struct dpc_mesh_info {
+    uint32_t offset;
+    uint16_t id;
+    uint32_t verts;
+    uint32_t second;
+    uint32_t polys;
+    uint32_t poly_count;
+};
+
+typedef void (*dpc_mesh_fn)(void* user, const uint8_t* data, const dpc_mesh_info* mesh);
+
+int dpc_read_header(const uint8_t* data, size_t length, dpc_header* out);
+uint32_t dpc_reloc(uint32_t pointer, uint32_t link_base, uint32_t new_base);
+int dpc_relocate(uint8_t* data, size_t length, uint32_t new_base, uint16_t tex_shift);
+int dpc_relocate_tree(uint8_t* data, size_t length, uint32_t new_base, uint32_t link_base, uint32_t node,
+                      uint16_t tex_shift);
+int dpc_shift_tex_pages(uint8_t* data, size_t length, uint32_t window_base, uint32_t mesh, uint16_t tex_shift);
+int dpc_poly_decode(const uint8_t* data, size_t length, size_t offset, dpc_decoded_poly* out);
+int dpc_for_each_mesh(const uint8_t* data, size_t length, uint32_t link_base, dpc_mesh_fn fn, void* user);
+
+// Guest functions the load calls.
+constexpr uint32_t DPC_SHUTDOWN = 0x4a1ee1;     // en2_shutdown_dispatch
+constexpr uint32_t DPC_SET_SHIFT = 0x4a1314;    // scene_set_shift
+constexpr uint32_t DPC_RELOCATE_TREE = 0x49eee0; // dpc_relocate_tree
+constexpr uint32_t DPC_SCAN = 0x4a15d4;         // en5_dbscan_hierarchy
+constexpr uint32_t DPC_LOAD_OBJECT = 0x44f20c;  // worldLoadObject
+constexpr uint32_t DPC_MODEL_BASE = 0xa5eb60;
+
+// The hidden-car setting's hook after a model container's roots are relocated
+// and scanned: it may add records for the boss car's parts once per level
+// load. Weak, so the load skips it when the setting is not linked in; the load
+// relies on no result.
+__attribute__((weak)) void qolc_model_loaded(uint32_t container);

@@ -1,0 +1,257 @@
+#include "game/render/ordering_table.h"
+
+#include "game/engine/calls.h"
+#include "game/engine/display.h"
+#include "game/raster/context.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cstdio>
+
+namespace {
+
+void ot_lock(void*)
+{
+    rt_call(OT_LOCK, nullptr, 0);
+}
+
+// The adapters' user data: the rasterizer's batch, so that packets go to it
+// without the dispatcher while command_dispatch is its own.
+void ot_unlock(void* user)
+{
+    if (user)
+        gpu_batch_end(*static_cast<gpu_batch*>(user));
+    rt_call(OT_UNLOCK, nullptr, 0);
+}
+
+void ot_dispatch(void* user, uint32_t packet)
+{
+    if (user && gpu_batch_dispatch(*static_cast<gpu_batch*>(user), packet))
+        return;
+    rt_call(OT_DISPATCH, &packet, 1);
+}
+
+void ot_hw_prim(void*, uint32_t packet)
+{
+    const uint32_t w[2] = {EN_DISPLAY, packet};
+    rt_call(OT_HW_PRIM, w, 2);
+}
+
+void ot_hw_flush(void*, uint32_t entries)
+{
+    const uint32_t w[2] = {EN_DISPLAY, entries};
+    rt_call(OT_HW_FLUSH, w, 2);
+}
+
+void walk(const ot_window& w, uint32_t entries)
+{
+    static bool told;
+    uint32_t budget = OT_FLUSH_MAX;
+    const std::span<uint8_t> mem = g_span(w.guest_base, w.size);
+    // Entries 0..4094; entry 4095 is never flushed.
+    for (uint32_t k = 1; k < OT_COUNT; k++) {
+        const uint32_t next = entries + 4 * k;
+        // A chain ends at the next entry's address; a link of 0 ends it too.
+        for (uint32_t p = ot_rd(w, next - 4); p != next && p != 0; p = ot_rd(w, p)) {
+            if (budget-- == 0) {
+                if (!told)
+                    fprintf(stderr, "kx5: ordering table: more than %u packets in one flush, the rest not drawn\n",
+                            OT_FLUSH_MAX);
+                told = true;
+                return;
+            }
+            // The next packet's bytes are on their way while this one draws.
+            const uint32_t ahead = ot_rd(w, p) - w.guest_base;
+            if (uint64_t(ahead) + 128 <= mem.size()) {
+                __builtin_prefetch(mem.data() + ahead);
+                __builtin_prefetch(mem.data() + ahead + 64);
+            }
+            w.dispatch(w.user, p);
+        }
+    }
+}
+
+} // namespace
+
+ot_window ot_guest_window(gpu_batch* batch)
+{
+    return {0, GUEST_SIZE, g_rd32(D3D_FLAG), g_rd32(OT_RECORD_PTR), ot_lock, ot_unlock, ot_dispatch,
+            ot_hw_prim, ot_hw_flush, batch};
+}
+
+uint32_t ot_rd(const ot_window& w, uint32_t a)
+{
+    if (a < w.guest_base || uint64_t(a - w.guest_base) + 4 > w.size)
+        return 0;
+    return g_rd32(a);
+}
+
+void ot_wr(const ot_window& w, uint32_t a, uint32_t v)
+{
+    if (a < w.guest_base || uint64_t(a - w.guest_base) + 4 > w.size)
+        return;
+    g_wr32(a, v);
+}
+
+void en_ot_insert(const ot_window& w, uint32_t entry, uint32_t packet)
+{
+    if (w.d3d) {
+        ot_wr(w, packet, ot_rd(w, entry));
+        ot_wr(w, entry, packet);
+        return;
+    }
+    // Tail insertion: packets of one entry flush in the order they came.
+    const uint32_t base = ot_rd(w, w.record + OT_ENTRY0);
+    const uint32_t tail = w.record + OT_TAILS + ((entry - base) & ~3u);
+    const uint32_t head = ot_rd(w, entry), last = ot_rd(w, tail);
+    if (head == entry + 4)
+        ot_wr(w, entry, packet);
+    ot_wr(w, last, packet);
+    ot_wr(w, tail, packet);
+    ot_wr(w, packet, entry + 4);
+}
+
+void en_ot_link(uint32_t slot, uint32_t packet)
+{
+    slot &= GUEST_MASK;
+    packet &= GUEST_MASK;
+    g_wr32(packet, g_rd32(slot));
+    g_wr32(slot, packet);
+}
+
+void en_add_prim(const ot_window& w, uint32_t packet)
+{
+    if (w.d3d) {
+        w.hw_prim(w.user, packet);
+        return;
+    }
+    w.lock(w.user);
+    w.dispatch(w.user, packet);
+    w.unlock(w.user);
+}
+
+void en_prim_queue(const ot_window& w, uint32_t packet)
+{
+    en_add_prim(w, packet);
+}
+
+void en_ot_flush(const ot_window& w, uint32_t entries)
+{
+    if (w.d3d) {
+        w.hw_flush(w.user, entries);
+        return;
+    }
+    w.lock(w.user);
+    walk(w, entries);
+    w.unlock(w.user);
+}
+
+void en_ot_flush_hw(const ot_window& w, uint32_t entries)
+{
+    en_ot_flush(w, entries);
+}
+
+namespace {
+
+constexpr uint32_t F_SLOT_LIST_INIT = 0x496718; // en4_slot_list_init
+
+} // namespace
+
+uint32_t en4_slot_list_init(const rt_callbacks*, uint32_t record, uint32_t count)
+{
+    const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;
+    for (uint32_t i = count - 1; int32_t(i) >= 1; i--) {
+        g_wr32(e + 4 * i, e + 4 * (i - 1));
+        g_wr32(t + 4 * i, e + 4 * i);
+    }
+    g_wr32(e, 0);
+    g_wr32(t, e);
+    g_wr32(OT_RECORD_PTR, record);
+    return 0;
+}
+
+uint32_t en4_slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t count)
+{
+    if (en2_hw3d_flag(cb)) {
+        en_call(cb, F_SLOT_LIST_INIT, {record, count});
+        return 0;
+    }
+    const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;
+    for (int64_t i = 0; i + 2 <= int64_t(int32_t(count)); i++) {
+        g_wr32(e + 4 * uint32_t(i), e + 4 * uint32_t(i + 1));
+        g_wr32(t + 4 * uint32_t(i), e + 4 * uint32_t(i));
+    }
+    g_wr32(e + 4 * (count - 1), 0);
+    g_wr32(OT_RECORD_PTR, record);
+    return e;
+}
+
+uint32_t en2_texture_setup(const rt_callbacks* cb, uint32_t record, uint32_t count)
+{
+    return en4_slot_list_init_fwd(cb, record, count);
+}
+
+namespace {
+
+uint32_t guest_arg(const uint32_t* words, int count, int i)
+{
+    return rt_arg(words, count, i) & GUEST_MASK;
+}
+
+uint64_t b_ot_insert(const uint32_t* w, int n)
+{
+    en_ot_insert(ot_guest_window(nullptr), guest_arg(w, n, 0), guest_arg(w, n, 1));
+    return 0;
+}
+
+uint64_t b_ot_link(const uint32_t* w, int n)
+{
+    en_ot_link(guest_arg(w, n, 0), guest_arg(w, n, 1));
+    return 0;
+}
+
+uint64_t b_add_prim(const uint32_t* w, int n)
+{
+    gpu_batch batch{};
+    en_add_prim(ot_guest_window(&batch), guest_arg(w, n, 0));
+    return 0;
+}
+
+uint64_t b_prim_queue(const uint32_t* w, int n)
+{
+    gpu_batch batch{};
+    en_prim_queue(ot_guest_window(&batch), guest_arg(w, n, 0));
+    return 0;
+}
+
+// The match loop passes a second word; it changes nothing.
+uint64_t b_ot_flush(const uint32_t* w, int n)
+{
+    gpu_batch batch{};
+    en_ot_flush(ot_guest_window(&batch), guest_arg(w, n, 0));
+    return 0;
+}
+
+uint64_t b_ot_flush_hw(const uint32_t* w, int n)
+{
+    gpu_batch batch{};
+    en_ot_flush_hw(ot_guest_window(&batch), guest_arg(w, n, 0));
+    return 0;
+}
+
+} // namespace
+
+bool ot_insert_is_host()
+{
+    return rt_fn(0x496680) == b_ot_insert;
+}
+
+RT_BIND_TABLE(engine_render)
+{
+    rt_bind(0x496380, b_ot_flush_hw, "display_list_flush_hw");
+    rt_bind(0x4963b4, b_prim_queue, "prim_queue");
+    rt_bind(0x496680, b_ot_insert, "ot_insert");
+    rt_bind(0x4966cc, b_ot_link, "depth_sort_insert");
+    rt_bind(0x4967f4, b_add_prim, "AddPrim");
+    rt_bind(0x49681c, b_ot_flush, "display_list_flush");
+}

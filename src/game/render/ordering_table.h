@@ -1,0 +1,70 @@
+// The ordering table: 4096 chains of primitive packets sorted by depth,
+// flushed nearest first into the rasterizer (software road) or handed to the
+// Direct3D back end.
+#pragma once
+#include "host/runtime/bind.h"
+
+#include <cstdint>
+
+constexpr uint32_t OT_RECORD_PTR = 0xa2dbb0; // guest word holding the table's record R
+constexpr uint32_t D3D_FLAG = 0xc85008;      // 0: the software road
+
+// The record at R.
+constexpr uint32_t OT_ENTRY0 = 0;          // guest address of entry 0
+constexpr uint32_t OT_ENTRIES = 4;         // 4096 chain heads
+constexpr uint32_t OT_TAILS = 0x4004;      // 4096 tail words
+constexpr uint32_t OT_PACKET_PTR = 0x8008; // next free byte of the packet buffer
+constexpr uint32_t OT_COUNT = 4096;
+
+// Guest functions the table calls.
+constexpr uint32_t OT_LOCK = 0x4961b8;     // en4_display_lock_whole
+constexpr uint32_t OT_UNLOCK = 0x4961d4;   // en4_display_unlock_whole
+constexpr uint32_t OT_DISPATCH = 0x4ad874; // command_dispatch
+constexpr uint32_t OT_HW_PRIM = 0x4b67d0;  // d3d_draw_prim
+constexpr uint32_t OT_HW_FLUSH = 0x4b6780; // d3d_draw_ot
+
+// A flush dispatches at most this many packets: a chain that loops back on
+// itself would otherwise never end.
+constexpr uint32_t OT_FLUSH_MAX = 1u << 18;
+
+// What every operation works through: guest memory as a window (a word not
+// wholly inside reads 0, and writing it is skipped), the road, the record
+// and the callbacks.
+struct ot_window {
+    uint32_t guest_base;
+    uint64_t size;
+    uint32_t d3d;
+    uint32_t record;
+    void (*lock)(void* user);
+    void (*unlock)(void* user);
+    void (*dispatch)(void* user, uint32_t packet);
+    void (*hw_prim)(void* user, uint32_t packet);
+    void (*hw_flush)(void* user, uint32_t entries);
+    void* user;
+};
+
+struct gpu_batch;
+
+// The adapters' window: the whole guest block, the road flag and the record
+// read afresh, callbacks through rt_call; with a batch, dispatches go
+// straight to the rasterizer where that draws the same (gpu_batch_dispatch).
+ot_window ot_guest_window(gpu_batch* batch);
+
+uint32_t ot_rd(const ot_window& w, uint32_t a);
+void ot_wr(const ot_window& w, uint32_t a, uint32_t v);
+
+void en_ot_insert(const ot_window& w, uint32_t entry, uint32_t packet);
+// True while "ot_insert" is bound to en_ot_insert, so a caller may skip the guest call.
+bool ot_insert_is_host();
+// Puts packet directly behind slot (an entry or a packet), on either road.
+void en_ot_link(uint32_t slot, uint32_t packet);
+void en_add_prim(const ot_window& w, uint32_t packet);
+void en_prim_queue(const ot_window& w, uint32_t packet);
+void en_ot_flush(const ot_window& w, uint32_t entries);
+void en_ot_flush_hw(const ot_window& w, uint32_t entries);
+
+// The table's entries chained for a new frame: each to the one before it, or,
+// in the forward form that the texture set-up also enters, to the one after it.
+uint32_t en4_slot_list_init(const rt_callbacks* cb, uint32_t record, uint32_t count);
+uint32_t en4_slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t count);
+uint32_t en2_texture_setup(const rt_callbacks* cb, uint32_t record, uint32_t count);

@@ -1,0 +1,333 @@
+#include "game/render/submit.h"
+
+#include "game/raster/packets.h"
+#include "game/render/lighting.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void put8(uint8_t* p, uint32_t at, uint8_t v)
+{
+    p[at] = v;
+}
+void put16(uint8_t* p, uint32_t at, uint16_t v)
+{
+    memcpy(p + at, &v, 2);
+}
+void put32(uint8_t* p, uint32_t at, uint32_t v)
+{
+    memcpy(p + at, &v, 4);
+}
+void putf(uint8_t* p, uint32_t at, double v)
+{
+    const float f = float(v);
+    memcpy(p + at, &f, 4);
+}
+
+// The packet's bytes, or null (and a note, once) when it would pass the
+// buffer's end: a wide view can show more than the game sized the buffer for.
+uint8_t* packet_bytes(const submit_ctx* s, uint32_t size)
+{
+    static bool told;
+    if (uint64_t(s->packet) + size <= s->packet_limit) {
+        const std::span<uint8_t> b = g_span(s->packet, size);
+        if (!b.empty())
+            return b.data();
+    }
+    if (!told)
+        fprintf(stderr, "kx5: polygon path: the packet buffer is full; the polygons past it are not drawn\n");
+    told = true;
+    return nullptr;
+}
+
+void reference_corners(submit_ctx* s)
+{
+    if (s->new_vertex)
+        for (int i = 0; i < 3; i++)
+            s->reproject(s->user, &s->pool[i]);
+}
+
+uint32_t outline(const submit_ctx* s, uint8_t* p, uint32_t at)
+{
+    for (int i = 0; i < s->poly->count; i++) {
+        put32(p, at, uint32_t(pl_round_i32(s->poly->v[i]->f[PV_SX])) | 1);
+        put32(p, at + 4, uint32_t(pl_round_i32(s->poly->v[i]->f[PV_SY])) | 1);
+        at += 8;
+    }
+    return at;
+}
+
+} // namespace
+
+uint32_t pl_packet_limit(uint32_t pointer)
+{
+    for (uint32_t b : PL_PACKET_BUFFERS)
+        if (pointer >= b && pointer - b < PL_PACKET_BUFFER_SIZE)
+            return b + PL_PACKET_BUFFER_SIZE;
+    return GUEST_SIZE;
+}
+
+uint32_t put_xy(const submit_ctx* s, uint32_t address)
+{
+    const std::span<uint8_t> b = g_span(address, 8 * uint32_t(s->poly->count));
+    if (b.empty())
+        return address + 8 * uint32_t(s->poly->count);
+    return address + outline(s, b.data(), 0);
+}
+
+// Entries 0..4094 are flushed; every depth, however it came, lands in one.
+int32_t en_depth_bucket(const submit_ctx* s, int32_t d)
+{
+    if (s->fixed_depth)
+        return d < 1 ? 1 : d > PL_BUCKET_MAX ? PL_BUCKET_MAX : d;
+    if (d < 0x400) {
+        if (d > 0 && !(s->flags & PF_NO_BIAS)) {
+            d += s->bias;
+            if (d < 1)
+                d = 1;
+        }
+        if (d < 0)
+            d = 0;
+    } else if (d < 0x1000) {
+        d = ((d - 0x400) >> 2) + 0x400;
+    } else if (d < 0x4000) {
+        d = ((d - 0x1000) >> 3) + 0x700;
+    } else {
+        d = ((d - 0x4000) >> 5) + 0xd00;
+    }
+    return d > PL_BUCKET_MAX ? PL_BUCKET_MAX : d;
+}
+
+int en_submit_prim(submit_ctx* s)
+{
+    const uint32_t n = uint32_t(s->poly->count);
+    const uint32_t f = s->flags & 0xffff;
+    const uint32_t P = s->packet;
+    uint32_t size, next;
+    if (n == 2) {
+        size = 16;
+        uint8_t* p = packet_bytes(s, size);
+        if (!p)
+            return 0;
+        put8(p, 4, uint8_t(s->flat_colour >> 16));
+        put8(p, 5, uint8_t(s->flat_colour >> 8));
+        put8(p, 6, uint8_t(s->flat_colour));
+        put8(p, 7, PK_LINE);
+        for (uint32_t i = 0; i < 2; i++) {
+            put16(p, 8 + 4 * i, uint16_t((pl_round_i32(s->poly->v[i]->f[PV_SX]) >> 5) - 16));
+            put16(p, 10 + 4 * i, uint16_t((pl_round_i32(s->poly->v[i]->f[PV_SY]) >> 5) - 16));
+        }
+        next = P + size;
+    } else if ((f & 0x11) == 0x01) {
+        size = 0x48 + 8 * n;
+        uint8_t* p = packet_bytes(s, size);
+        if (!p)
+            return 0;
+        reference_corners(s);
+        put32(p, 0x44, uint32_t(int32_t(int16_t(s->tex_word >> 16))));
+        put8(p, 7, PK_TEX_POLY);
+        put8(p, 6, uint8_t(n));
+        put16(p, 4, uint16_t(f));
+        int32_t level = 0;
+        if (s->fog_on) {
+            double fog = 4096.0 / s->fog_distance * s->z_min;
+            if (f & PF_LIT)
+                fog -= s->fog_term;
+            level = pl_round_i32(fog);
+        }
+        level = level < 0 ? 0 : level > 0xfff ? 0xfff : level;
+        put32(p, 8, uint32_t(level) & 0x1f00);
+        for (uint32_t k = 0; k < 3; k++) {
+            const float* v = s->pool[k].f;
+            put32(p, 0xc + 8 * k, uint32_t(pl_round_i32(v[PV_U])));
+            put32(p, 0x10 + 8 * k, uint32_t(pl_round_i32(v[PV_V])));
+            put32(p, 0x24 + 8 * k, uint32_t(pl_round_i32(v[PV_SX])));
+            put32(p, 0x28 + 8 * k, uint32_t(pl_round_i32(v[PV_SY])));
+        }
+        next = P + outline(s, p, 0x48);
+    } else if (!(f & PF_TEXTURED)) {
+        size = 8 + 8 * n;
+        uint8_t* p = packet_bytes(s, size);
+        if (!p)
+            return 0;
+        put16(p, 4, gpu_rgb24_to_16(s->pixel_format, s->flat_colour));
+        put8(p, 6, uint8_t(n));
+        put8(p, 7, PK_FLAT_POLY);
+        next = P + outline(s, p, 8);
+    } else {
+        size = 0x78 + 8 * n;
+        uint8_t* p = packet_bytes(s, size);
+        if (!p)
+            return 0;
+        put32(p, 8, s->flat_colour);
+        put16(p, 0xc, uint16_t(s->tex_word >> 16));
+        put8(p, 7, PK_POLY3D);
+        putf(p, 0x10, s->fog_distance);
+        putf(p, 0x68, double(s->z_min) * 0.8);
+        putf(p, 0x6c, double(s->z_max) * 1.2);
+        put8(p, 6, uint8_t(n));
+        put16(p, 4, uint16_t(f));
+        next = P + outline(s, p, 0x78);
+    }
+    s->written = P;
+    s->ot(s->user, en_depth_bucket(s, s->depth), P);
+    s->packet_end = next;
+    s->packet = next;
+    return 1;
+}
+
+void en_submit_gradients(submit_ctx* s)
+{
+    const uint32_t f = s->flags;
+    if (!(f & (PF_TEXTURED | PF_LIT | PF_POINT_LIGHT)))
+        return;
+    uint8_t* p = packet_bytes(s, 0x78 + 8 * uint32_t(s->poly->count));
+    if (!p)
+        return;
+    reference_corners(s);
+    const float* c0 = s->pool[0].f;
+    const float* c1 = s->pool[1].f;
+    const float* c2 = s->pool[2].f;
+    const double dx0 = double(c0[PV_SX]) - c2[PV_SX], dx1 = double(c1[PV_SX]) - c2[PV_SX];
+    const double dy0 = double(c0[PV_SY]) - c2[PV_SY], dy1 = double(c1[PV_SY]) - c2[PV_SY];
+    const double k = 1.0 / (dx1 * dy0 - dx0 * dy1);
+    auto plane = [&](double q0, double q1, double q2, uint32_t base, uint32_t ddx, uint32_t ddy) {
+        putf(p, ddx, ((q1 - q2) * dy0 - (q0 - q2) * dy1) * k);
+        putf(p, ddy, ((q0 - q2) * dx1 - (q1 - q2) * dx0) * k);
+        putf(p, base, q0);
+    };
+    const double w0 = c0[PV_W], w1 = c1[PV_W], w2 = c2[PV_W];
+    plane(w0, w1, w2, 0x64, 0x2c, 0x48);
+    putf(p, 0x70, c0[PV_SX] - 16.0);
+    putf(p, 0x74, c0[PV_SY] - 16.0);
+    if (f & PF_TEXTURED) {
+        plane(c0[PV_U] * w0, c1[PV_U] * w1, c2[PV_U] * w2, 0x4c, 0x14, 0x30);
+        plane(c0[PV_V] * w0, c1[PV_V] * w1, c2[PV_V] * w2, 0x50, 0x18, 0x34);
+    }
+    if (f & PF_LIT)
+        plane(s->term[0] * w0, s->term[1] * w1, s->term[2] * w2, 0x60, 0x28, 0x44);
+    if (f & PF_POINT_LIGHT) {
+        put16(p, 0xe, uint16_t(s->light));
+        float l[3] = {};
+        if (s->light < PL_LIGHT_COUNT)
+            memcpy(l, s->lights + PL_LIGHT_SIZE * s->light + LT_POS, 12);
+        for (uint32_t a = 0; a < 3; a++)
+            plane((c0[a] - double(l[a])) * w0, (c1[a] - double(l[a])) * w1, (c2[a] - double(l[a])) * w2,
+                  0x54 + 4 * a, 0x1c + 4 * a, 0x38 + 4 * a);
+    }
+    s->written = s->packet;
+}
+
+namespace {
+
+constexpr uint32_t G_FLAT = 0x9f7d54, G_DEPTH = 0x9f7d58, G_FIXED = 0x9f7d48, G_BIAS = 0x9f7d50,
+                   G_FLAGS = 0xc846d8, G_TEX = 0x9f7e30, G_FOG_ON = 0x9f7d28, G_FOG_DIST = 0x9f7d20,
+                   G_ZMIN = 0x9f7d2c, G_ZMAX = 0x9f7d1c, G_TERMS[3] = {0x9f7d6c, 0x9f7d74, 0x9f7d68},
+                   G_PIXEL = 0xa2dba5, G_LIGHT = 0x9f7ccc, G_PACKET = 0x9f7d78, G_PACKET_END = 0x9f7cc8;
+constexpr uint32_t OT_INSERT = 0x496680, VERTEX_PROJECT = 0x48c890;
+
+struct guest_submit {
+    submit_ctx s;
+    poly_list poly;
+    uint8_t lights[PL_LIGHT_COUNT * PL_LIGHT_SIZE];
+    uint32_t entries;
+};
+
+void sub_ot(void* user, int32_t bucket, uint32_t packet)
+{
+    const uint32_t w[2] = {static_cast<guest_submit*>(user)->entries + 4 * uint32_t(bucket), packet};
+    rt_call(OT_INSERT, w, 2);
+}
+
+void sub_normalize(void*, poly_vertex* v)
+{
+    const uint32_t a = pl_vertex_guest(v);
+    rt_call(VERTEX_PROJECT, &a, 1);
+}
+
+// False when the current list names a vertex outside guest memory.
+bool submit_in(guest_submit* g, uint32_t R)
+{
+    const uint32_t list = g_rd32(PC_CURRENT_LIST);
+    const int32_t n = int32_t(g_rd32(list));
+    g->poly.count = n < 0 ? 0 : n > PL_LIST_MAX ? PL_LIST_MAX : n;
+    for (int i = 0; i < g->poly.count; i++)
+        if (!(g->poly.v[i] = pl_guest_vertex(g_rd32(list + 4 + 4 * uint32_t(i)))))
+            return false;
+    g_read(PL_LIGHT_TABLE, g->lights, sizeof g->lights);
+    g->entries = R ? g_rd32(R) : 0;
+    submit_ctx& s = g->s;
+    s.poly = &g->poly;
+    s.pool = pl_guest_vertex(PC_POOL);
+    s.flat_colour = g_rd32(G_FLAT);
+    s.depth = int32_t(g_rd32(G_DEPTH));
+    s.fixed_depth = g_rd32(G_FIXED);
+    s.bias = int32_t(g_rd32(G_BIAS));
+    s.flags = g_rd32(G_FLAGS) & 0xffff;
+    s.tex_word = g_rd32(G_TEX);
+    s.fog_on = g_rd32(G_FOG_ON);
+    s.fog_distance = g_rdf(G_FOG_DIST);
+    s.z_min = g_rdf(G_ZMIN);
+    s.z_max = g_rdf(G_ZMAX);
+    s.fog_term = g_rdf(G_TERMS[0]);
+    s.new_vertex = g_rd32(PC_NEW_VERTEX);
+    s.pixel_format = g_rd8(G_PIXEL);
+    for (int i = 0; i < 3; i++)
+        s.term[i] = g_rdf(G_TERMS[i]);
+    s.light = g_rd32(G_LIGHT);
+    s.lights = g->lights;
+    s.packet = g_rd32(G_PACKET);
+    s.packet_limit = pl_packet_limit(s.packet);
+    s.packet_end = g_rd32(G_PACKET_END);
+    s.ot = sub_ot;
+    s.reproject = sub_normalize;
+    s.user = g;
+    return true;
+}
+
+uint64_t b_submit_prim(const uint32_t* w, int n)
+{
+    guest_submit g{};
+    if (!submit_in(&g, rt_arg(w, n, 0)) || g.poly.count == 0)
+        return 0;
+    if (!en_submit_prim(&g.s))
+        return 0;
+    g_wr32(G_PACKET, g.s.packet);
+    g_wr32(G_PACKET_END, g.s.packet_end);
+    const uint8_t kind = g_rd8(g.s.written + 7);
+    const uint32_t last = kind == PK_POLY3D ? PS_LAST_A0 : kind == PK_LINE ? PS_LAST_40
+                          : kind == PK_TEX_POLY ? PS_LAST_90 : PS_LAST_B0;
+    g_wr32(last, g.s.written);
+    return 0;
+}
+
+uint64_t b_submit_gradients(const uint32_t*, int)
+{
+    guest_submit g{};
+    if (!submit_in(&g, 0) || g.poly.count == 0)
+        return 0;
+    g.s.written = g_rd32(PS_LAST_A0);
+    en_submit_gradients(&g.s);
+    g_wr32(PS_LAST_A0, g.s.written);
+    return 0;
+}
+
+uint64_t b_depth_bucket(const uint32_t* w, int n)
+{
+    guest_submit g{};
+    submit_in(&g, 0);
+    return uint32_t(en_depth_bucket(&g.s, int32_t(rt_arg(w, n, 0))));
+}
+
+} // namespace
+
+RT_BIND_TABLE(engine_submit)
+{
+    rt_bind(0x48f798, b_depth_bucket, "depth_bucket");
+    rt_bind(0x48f838, b_submit_gradients, "render_submit_effect");
+    rt_bind(0x48fd54, b_submit_prim, "render_submit_nonplit");
+}

@@ -1,0 +1,178 @@
+#include "game/round_view/score_overlay.h"
+
+#include <cstring>
+
+namespace
+{
+
+constexpr uint32_t SCREEN_WIDTH = 0x4958d8, NET_MULTI = 0x4632b0, AI_COUNT = 0x45b078, AI_GET = 0x45b080,
+                   TYPE_INDEX = 0x45bb20, GAME_TYPE = 0x474500, PLAYER_COUNT = 0x4632c8, PLAYER_SLOT = 0x464cdc,
+                   PLAYER_NAME = 0x4632e0, COUNTER_D4 = 0x45b9c4, COUNTER_B4 = 0x45b9cc, TABLE_11C = 0x4986dc,
+                   CAR_DISPLAY_NAME = 0x474d68;
+constexpr uint32_t GAME_SETUP = 0x624ea8, CAR_NAMES = 0x4e6870;
+constexpr uint32_t TEXT_ELLIPSIS = 0x4e0004, TEXT_SCORES = 0x4e0008, TEXT_HEAD7_A = 0x4e000f, TEXT_HEAD7_B = 0x4e0011,
+                   TEXT_HEAD_A = 0x4e0013, TEXT_HEAD_B = 0x4e0015, TEXT_ELLIPSIS2 = 0x4e0017, TEXT_NAMES = 0x4e001b,
+                   TEXT_CARS = 0x4e0022;
+constexpr uint32_t AI_TYPE = 48, AI_HEALTH = 1420;
+constexpr int32_t TITLE_FONT = 2, TABLE_FONT = 7, EVENT_COUNTERS = 7;
+constexpr uint32_t RESULTS = 8, RESULT_SIZE = 12;
+
+struct score {
+    const score_env* env;
+
+    uint32_t call(uint32_t fn, uint32_t a = 0, uint32_t b = 0) const { return env->call(env->user, fn, a, b); }
+    const uint8_t* at(uint32_t a, uint32_t width) const
+    {
+        return static_cast<const uint8_t*>(env->mem(env->user, a, width));
+    }
+    int32_t rd32(const uint8_t* p) const
+    {
+        int32_t v;
+        memcpy(&v, p, 4);
+        return v;
+    }
+    // A guest text, kept whole up to the overlay's limit, with room for an ellipsis.
+    void text(uint32_t address, char* out) const
+    {
+        uint32_t n = 0;
+        if (address)
+            for (; n < SCORE_NAME_MAX; n++) {
+                const char c = char(*at(address + n, 1));
+                if (!c)
+                    break;
+                out[n] = c;
+            }
+        out[n] = 0;
+    }
+    void draw(int32_t font, int32_t x, int32_t y, const char* s) const { env->draw(env->user, font, x, y, s); }
+    int32_t width(const char* s) const { return env->width(env->user, TABLE_FONT, s); }
+    void draw_guest(int32_t font, int32_t x, int32_t y, uint32_t address) const
+    {
+        char s[SCORE_NAME_MAX + 4];
+        text(address, s);
+        draw(font, x, y, s);
+    }
+    int32_t width_guest(uint32_t address) const
+    {
+        char s[SCORE_NAME_MAX + 4];
+        text(address, s);
+        return width(s);
+    }
+    void cut_draw(uint32_t address, int32_t max, int32_t e, int32_t x, int32_t y) const
+    {
+        char s[SCORE_NAME_MAX + 4];
+        text(address, s);
+        score_cut(env, s, max, e);
+        draw(TABLE_FONT, x, y, s);
+    }
+    void value(int32_t v, int32_t x, int32_t y) const
+    {
+        int32_t r = v % 100;
+        r = r < 0 ? r + 100 : r;
+        score_number(env, char('0' + r / 10), char('0' + r % 10), x, y);
+    }
+};
+
+void computer_cars(const score& s, int32_t w)
+{
+    if (*s.env->mode > 1)
+        *s.env->mode = 0;
+    const int32_t cars = int32_t(s.call(AI_COUNT));
+    for (int32_t i = 0; i < cars; i++) {
+        const uint32_t car = s.call(AI_GET, uint32_t(i));
+        if (!car || s.rd32(s.at(car + AI_HEALTH, 4)) <= 0)
+            continue;
+        uint16_t type;
+        memcpy(&type, s.at(car + AI_TYPE, 2), 2);
+        const uint32_t index = s.call(TYPE_INDEX, type);
+        const uint32_t name = uint32_t(s.rd32(s.at(CAR_NAMES + 4 * index, 4)));
+        s.draw_guest(TITLE_FONT, w - 100, 15 + 11 * i, name);
+    }
+}
+
+void scores(const score& s, int32_t w)
+{
+    const int32_t e = s.width_guest(TEXT_ELLIPSIS);
+    const int32_t x0 = w + (w * 100) / -320 - 8, column = w * 100 / 640;
+    s.draw_guest(TITLE_FONT, x0, 15, TEXT_SCORES);
+    const bool counters = s.call(GAME_TYPE) == EVENT_COUNTERS;
+    s.draw_guest(TITLE_FONT, w - 46, 15, counters ? TEXT_HEAD7_A : TEXT_HEAD_A);
+    s.draw_guest(TITLE_FONT, w - 24, 15, counters ? TEXT_HEAD7_B : TEXT_HEAD_B);
+    const int32_t players = int32_t(s.call(PLAYER_COUNT));
+    for (int32_t i = 0; i < players; i++) {
+        const int32_t y = 26 + 11 * i;
+        const uint32_t slot = s.call(PLAYER_SLOT, uint32_t(i));
+        int32_t first = 0, second = 0;
+        if (counters) {
+            first = int32_t(s.call(COUNTER_D4, slot));
+            second = int32_t(s.call(COUNTER_B4, slot));
+        } else if (slot < RESULTS) {
+            // A slot beyond the results table has no scores.
+            first = s.rd32(s.env->results + RESULT_SIZE * slot + 4);
+            second = s.rd32(s.env->results + RESULT_SIZE * slot);
+        }
+        s.value(first, w - 16, y);
+        s.value(second, w - 36, y);
+        s.cut_draw(s.call(PLAYER_NAME, uint32_t(i)), column, e, x0, y);
+    }
+}
+
+void names_and_cars(const score& s, int32_t w)
+{
+    float f[3];
+    memcpy(f, s.env->layout, sizeof f);
+    const double a = f[0], b = f[1], c = f[2];
+    int32_t length = int32_t(b * (w * a));
+    const int32_t x0 = int32_t(w - length - w * a * c);
+    const int32_t e = s.width_guest(TEXT_ELLIPSIS2);
+    s.draw_guest(TITLE_FONT, x0, 15, TEXT_NAMES);
+    length /= 2;
+    s.draw_guest(TITLE_FONT, x0 + length, 15, TEXT_CARS);
+    const int32_t players = int32_t(s.call(PLAYER_COUNT));
+    for (int32_t i = 0; i < players; i++) {
+        const int32_t y = 26 + 11 * i;
+        s.cut_draw(s.call(PLAYER_NAME, uint32_t(i)), length, e, x0, y);
+        const uint32_t car = uint8_t(s.call(TABLE_11C, *s.env->player_list, uint32_t(i)));
+        s.cut_draw(s.call(CAR_DISPLAY_NAME, GAME_SETUP, car), length, e, x0 + length, y);
+    }
+}
+
+} // namespace
+
+void score_number(const score_env* env, char tens, char units, int32_t x, int32_t y)
+{
+    if (tens == '0')
+        tens = ' ';
+    const int32_t ct = tens == '1', cu = units == '1';
+    const char t[2] = {tens, 0}, u[2] = {units, 0};
+    const int32_t wt = env->width(env->user, TABLE_FONT, t), wu = env->width(env->user, TABLE_FONT, u);
+    // A '1' sits a pixel further left.
+    env->draw(env->user, TABLE_FONT, x - wt - wu - ct - cu, y, t);
+    env->draw(env->user, TABLE_FONT, x - wu - cu, y, u);
+}
+
+void score_cut(const score_env* env, char* text, int32_t max, int32_t e)
+{
+    const int32_t w = env->width(env->user, TABLE_FONT, text);
+    if (w <= max)
+        return;
+    int32_t excess = e + w - max;
+    size_t end = strlen(text);
+    while (excess > 0 && end > 0) {
+        end--;
+        excess -= env->char_width(env->user, TABLE_FONT, uint8_t(text[end]));
+    }
+    memcpy(text + end, "...", 4);
+}
+
+void gp4_score_draw(const score_env* env)
+{
+    const score s{env};
+    const int32_t w = int32_t(s.call(SCREEN_WIDTH));
+    if (s.call(NET_MULTI) == 0)
+        computer_cars(s, w);
+    else if (*env->mode == 1)
+        scores(s, w);
+    else if (*env->mode == 2)
+        names_and_cars(s, w);
+}

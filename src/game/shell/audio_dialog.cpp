@@ -1,0 +1,322 @@
+// The audio settings dialog: the mixer device, the master, wave and CD
+// volumes and the tone controls as emulated controls over the game picture,
+// run by its own loop until the player confirms.
+#include "game/engine/calls.h"
+#include "game/engine/mixer.h"
+#include "game/shell/audio_volumes.h"
+#include "game/shell/engine_screens.h"
+#include "game/shell/services.h"
+
+namespace {
+
+constexpr uint32_t F_LOOP_RUN = 0x4a8e6c, F_SOUND_STOP = 0x472f74, F_BUILD_PATH = 0x499408,
+                   F_BACKGROUND_LOAD = 0x4a2ea0, F_BACKGROUND_BLIT = 0x4a2ffc, F_PRESENT = 0x495b14,
+                   F_BACKGROUND_RELEASE = 0x4a2fdc, F_OVERLAY_DRAW = 0x484260, F_APPLY_VOLUME = 0x486bb4,
+                   F_REG_WRITE_DATA = 0x4ac65c, F_MIXER_GET = 0x4890c4, F_MIXER_SET = 0x489340,
+                   F_DIALOG_RUN = 0x4877e4, F_LABELS = 0x4880d8, F_READ_SLIDERS = 0x48859c,
+                   F_INPUT_POLL = 0x493748, F_FIRST_KEY = 0x4a2068, F_INPUT_CHECK = 0x4936ac,
+                   F_CREATE_COMBO = 0x4a5b34, F_CREATE_TRACKBAR = 0x4a6648, F_CONTROL_RELEASE = 0x4a4104,
+                   F_HIGHLIGHT = 0x4a4a94, F_SET_HANDLER = 0x4a593c, F_NAV_LINKS = 0x4a70ac, F_SET_FOCUS = 0x4a6f80,
+                   F_CB_ADD = 0x4a5b6c, F_CB_GET = 0x4a5bf0, F_CB_SET = 0x4a5d8c, F_TB_GET = 0x4a6710,
+                   F_TB_SET = 0x4a6830, F_TB_RANGE = 0x4a6844, F_TB_TICKS = 0x4a690c, F_TB_PAGE = 0x4a6818,
+                   F_BLOCK_HEADER = 0x4a9ff8, F_FREE_BLOCK = 0x4aa018, F_GDI_FREE = 0x4aa064,
+                   F_WIDGET_DESTROY = 0x4a3ff4, F_FREE = 0x4aa39c;
+constexpr uint32_t SOUND_BANK_PTR = 0x626010, CD_MUSIC_PTR = 0x626014, BACKGROUND = 0x9f6cd8,
+                   T_BACKGROUND = 0x4e2d31, LABEL_ARRAY = 0x4e57b8;
+constexpr uint32_t H_FOCUS = 0x4899a0, H_DEFAULTS = 0x489990, H_COMBO = 0x489980;
+// Members of the audio record.
+constexpr uint32_t COMBO = 156, SPEAKERS = 280, CD = 364, WAVE = 448, TREBLE = 532, BASS = 616, DEFAULTS = 700,
+                   FOCUS_WORD = 1160;
+constexpr uint32_t L_COMBO = 1164, L_SPEAKERS = 1624, L_CD = 2084, L_WAVE = 2544, L_TREBLE = 3004, L_BASS = 3464;
+// The work area: the background's path, the mixer caps (name at +8), an empty text.
+constexpr uint32_t W_CAPS = 300, CAPS_SIZE = 48, CAPS_NAME = 8, W_EMPTY = 400;
+constexpr uint32_t SOUND_LEAVE = 27, SOUND_MOVE = 28, SOUND_OK = 29, SOUND_ACTION_OK = 30;
+constexpr uint32_t KEY_ENTER = 0x1c, ACTION_OK_A = 20, ACTION_OK_B = 21, WRITE_BACK_PASS = 201;
+constexpr uint32_t COMBO_STYLE = 0x10000003, TRACKBAR_STYLE = 0x10010005, SLIDER_MAX = 6553, SLIDER_STEP = 655;
+constexpr uint32_t CB_ERR = 0xffffffff;
+
+struct label_row {
+    uint32_t at, id, kind, y, width, normal, lit, handler;
+};
+constexpr label_row LABELS[] = {
+    {L_COMBO, 101, 3, 120, 202, 225, 224, H_FOCUS},   {L_SPEAKERS, 102, 3, 163, 252, 221, 220, H_FOCUS},
+    {L_WAVE, 103, 3, 206, 252, 219, 218, H_FOCUS},    {L_CD, 104, 3, 249, 184, 217, 216, H_FOCUS},
+    {L_BASS, 105, 3, 292, 95, 215, 214, H_FOCUS},     {L_TREBLE, 106, 3, 335, 124, 227, 226, H_FOCUS},
+    {DEFAULTS, 107, 1, 378, 242, 223, 222, H_DEFAULTS},
+};
+
+// A volume line of the mixer: its slider, its word in the dialog set and its component type.
+struct line_row {
+    uint32_t trackbar, word, component;
+};
+constexpr line_row LINES[3] = {{SPEAKERS, AU_DIALOG_SET + VS_SPEAKERS, MIX_SPEAKERS},
+                               {CD, AU_DIALOG_SET + VS_CD, MIX_CD},
+                               {WAVE, AU_DIALOG_SET + VS_WAVE, MIX_WAVE}};
+struct tone_row {
+    uint32_t trackbar, word, type;
+};
+constexpr tone_row TONES[2] = {{BASS, AU_DIALOG_SET + VS_BASS, MIX_BASS},
+                               {TREBLE, AU_DIALOG_SET + VS_TREBLE, MIX_TREBLE}};
+
+// The controls in the order the focus is looked for, each with its label.
+constexpr uint32_t FOCUS_PAIRS[6][2] = {{COMBO, L_COMBO}, {SPEAKERS, L_SPEAKERS}, {WAVE, L_WAVE},
+                                        {CD, L_CD},       {BASS, L_BASS},         {TREBLE, L_TREBLE}};
+
+bool tone(uint32_t r)
+{
+    return g_rd32(r + AU_TONE_FLAG) != 0;
+}
+
+void sound(const rt_callbacks* cb, uint32_t n)
+{
+    en_call(cb, F_OVERLAY_DRAW, {n});
+}
+
+// The tone controls' mixer records go above the dialog's own work area.
+rt_callbacks tone_area(const rt_callbacks* cb)
+{
+    rt_callbacks t = *cb;
+    t.frame = cb->frame + 1024;
+    return t;
+}
+
+// The saved set of the current device; an id outside the sets is device 0's.
+uint32_t saved_set(uint32_t r)
+{
+    const uint32_t id = g_rd32(r + AU_DEVICE);
+    return r + AU_SAVED_SETS + AU_SET_SIZE * (id < AU_SAVED_COUNT ? id : 0);
+}
+
+void copy_set(uint32_t to, uint32_t from)
+{
+    for (uint32_t i = 0; i < AU_SET_SIZE; i += 4)
+        g_wr32(to + i, g_rd32(from + i));
+}
+
+void cd_music(const rt_callbacks* cb, uint32_t method, uint32_t word)
+{
+    const uint32_t object = g_rd32(CD_MUSIC_PTR);
+    en_call(cb, g_rd32(g_rd32(object + 8) + 4 * method), {object, word});
+}
+
+struct bar {
+    uint32_t at, id, y;
+};
+
+void trackbars(const rt_callbacks* cb, uint32_t r, std::initializer_list<bar> bars)
+{
+    for (const bar& b : bars)
+        en_call(cb, F_CREATE_TRACKBAR, {r + b.at, g_rd32(r + AU_PARENT), b.id, TRACKBAR_STYLE, 362, b.y, 204, 33});
+    for (const bar& b : bars)
+        en_call(cb, F_TB_RANGE, {r + b.at, 0, SLIDER_MAX, 0});
+    for (const bar& b : bars)
+        en_call(cb, F_TB_TICKS, {r + b.at, SLIDER_STEP, 0});
+    for (const bar& b : bars)
+        en_call(cb, F_TB_PAGE, {r + b.at, SLIDER_STEP});
+}
+
+// Up, down, left, right, back-tab, tab; 0 is no link.
+void links(const rt_callbacks* cb, uint32_t r, uint32_t control, std::initializer_list<uint32_t> to)
+{
+    uint32_t w[7] = {r + control};
+    int n = 1;
+    for (uint32_t t : to)
+        w[n++] = t ? r + t : 0;
+    cb->call(cb->user, F_NAV_LINKS, w, 7);
+}
+
+void navigation(const rt_callbacks* cb, uint32_t r)
+{
+    links(cb, r, COMBO, {DEFAULTS, SPEAKERS, 0, 0, DEFAULTS, SPEAKERS});
+    links(cb, r, SPEAKERS, {COMBO, WAVE, 0, 0, COMBO, WAVE});
+    links(cb, r, WAVE, {SPEAKERS, CD, 0, 0, SPEAKERS, CD});
+    links(cb, r, CD, {WAVE, DEFAULTS, 0, 0, WAVE, DEFAULTS});
+    links(cb, r, DEFAULTS, {CD, COMBO, CD, COMBO, CD, COMBO});
+}
+
+void tone_navigation(const rt_callbacks* cb, uint32_t r)
+{
+    links(cb, r, CD, {WAVE, BASS, 0, 0, WAVE, BASS});
+    links(cb, r, BASS, {CD, TREBLE, 0, 0, CD, TREBLE});
+    links(cb, r, TREBLE, {BASS, DEFAULTS, BASS, DEFAULTS, BASS, DEFAULTS});
+    links(cb, r, DEFAULTS, {TREBLE, COMBO, TREBLE, COMBO, TREBLE, COMBO});
+}
+
+void dialog_ok(const rt_callbacks* cb, uint32_t r)
+{
+    g_wr32(r + AU_DONE, 1);
+    sound(cb, SOUND_OK);
+    copy_set(saved_set(r), r + AU_DIALOG_SET);
+    en_call(cb, F_APPLY_VOLUME, {r, AU_APPLY_SAVED});
+    en_call(cb, F_REG_WRITE_DATA, {r + AU_KEY, 0x4e2d26, r + AU_SAVED_SETS, AU_SAVED_COUNT * AU_SET_SIZE});
+    g_wr32(r + AU_DONE, 1);
+    en_call(cb, F_BACKGROUND_RELEASE, {BACKGROUND});
+}
+
+void slider_take(const rt_callbacks* cb, uint32_t r, uint32_t trackbar, uint32_t word)
+{
+    const uint32_t v = 10 * en_call(cb, F_TB_GET, {r + trackbar});
+    const uint32_t old = g_rd32(r + word);
+    g_wr32(r + word, v);
+    if (v != old)
+        sound(cb, SOUND_MOVE);
+}
+
+void write_back(const rt_callbacks* cb, uint32_t r)
+{
+    for (const line_row& l : LINES) {
+        slider_take(cb, r, l.trackbar, l.word);
+        en_call(cb, F_MIXER_SET, {r, l.component, g_rd32(r + l.word)});
+        g_wr32(r + l.word, en_call(cb, F_MIXER_GET, {r, l.component}));
+    }
+    const rt_callbacks t = tone_area(cb);
+    for (const tone_row& k : TONES) {
+        slider_take(cb, r, k.trackbar, k.word);
+        if (tone(r) && speaker_set(&t, r, k.type, g_rd32(r + k.word)) != 0)
+            g_wr32(r + AU_TONE_FLAG, 0);
+        g_wr32(r + k.word, speaker_get(&t, r, k.type));
+    }
+}
+
+} // namespace
+
+uint32_t en3_audio_config_screen(const rt_callbacks* cb, uint32_t r)
+{
+    const uint32_t work = cb->frame;
+    const uint32_t devices = en_win(cb, "mixerGetNumDevs");
+    en_call(cb, F_LOOP_RUN);
+    en_call(cb, F_SOUND_STOP, {g_rd32(SOUND_BANK_PTR)});
+    cd_music(cb, 1, 5);
+    en_call(cb, F_BUILD_PATH, {work, T_BACKGROUND, 1});
+    en_call(cb, F_BACKGROUND_LOAD, {BACKGROUND, work, 0});
+    en_call(cb, F_BACKGROUND_BLIT, {BACKGROUND, 0, 0, 0});
+    en_call(cb, F_PRESENT);
+    copy_set(r + AU_DIALOG_SET, saved_set(r));
+
+    const ShellContext c = en3_context(cb);
+    for (const label_row& l : LABELS)
+        label(&c, r, l.at, l.id, work + W_EMPTY, l.kind, l.y, l.width, l.normal, l.lit, l.handler);
+    en_call(cb, F_CREATE_COMBO, {r + COMBO, g_rd32(r + AU_PARENT), 700, COMBO_STYLE, 362, 120, 204, 200});
+    en_call(cb, F_SET_HANDLER, {r + COMBO, r, H_COMBO, 0});
+    for (uint32_t i = 0; i < devices; i++) {
+        en_win(cb, "mixerGetDevCapsA", {i, work + W_CAPS, CAPS_SIZE});
+        en_call(cb, F_CB_ADD, {r + COMBO, work + W_CAPS + CAPS_NAME});
+    }
+    en_call(cb, F_CB_SET, {r + COMBO, g_rd32(r + AU_DEVICE)});
+    trackbars(cb, r, {{SPEAKERS, 701, 163}, {CD, 702, 249}, {WAVE, 703, 206}});
+    navigation(cb, r);
+    if (tone(r)) {
+        trackbars(cb, r, {{TREBLE, 704, 292}, {BASS, 705, 335}});
+        tone_navigation(cb, r);
+    }
+
+    en_call(cb, F_APPLY_VOLUME, {r, AU_APPLY_DIALOG});
+    en_call(cb, F_READ_SLIDERS, {r});
+    en_call(cb, F_SET_FOCUS, {r + SPEAKERS});
+    g_wr32(r + AU_DONE, 0);
+    en_call(cb, F_DIALOG_RUN, {r});
+
+    for (uint32_t at : {COMBO, SPEAKERS, CD, WAVE, DEFAULTS})
+        en_call(cb, F_CONTROL_RELEASE, {r + at});
+    if (tone(r))
+        for (uint32_t at : {TREBLE, BASS})
+            en_call(cb, F_CONTROL_RELEASE, {r + at});
+    for (uint32_t at : {L_COMBO, L_SPEAKERS, L_CD, L_WAVE, L_BASS, L_TREBLE})
+        en_call(cb, F_CONTROL_RELEASE, {r + at});
+    cd_music(cb, 2, 0);
+    sound(cb, SOUND_LEAVE);
+    return 1;
+}
+
+uint32_t en6_audio_dialog_run(const rt_callbacks* cb, uint32_t r)
+{
+    for (uint32_t pass = 0; g_rd32(r + AU_DONE) == 0;) {
+        en_call(cb, F_INPUT_POLL);
+        if (en_call(cb, F_FIRST_KEY) == KEY_ENTER && en_win(cb, "GetFocus") != g_rd32(r + DEFAULTS))
+            dialog_ok(cb, r);
+        for (uint32_t action : {ACTION_OK_A, ACTION_OK_B})
+            if (en_call(cb, F_INPUT_CHECK, {action, 0}) & 0xff) {
+                dialog_ok(cb, r);
+                sound(cb, SOUND_ACTION_OK);
+            }
+        const uint32_t focus = en_win(cb, "GetFocus");
+        if (focus != g_rd32(r + FOCUS_WORD) && g_rd32(r + AU_DONE) != 1) {
+            sound(cb, SOUND_MOVE);
+            g_wr32(r + FOCUS_WORD, focus);
+            en_call(cb, F_LABELS, {r});
+        }
+        if (pass == WRITE_BACK_PASS) {
+            write_back(cb, r);
+            pass = 0;
+        } else {
+            pass++;
+        }
+    }
+    return 0;
+}
+
+uint32_t en6_audio_labels(const rt_callbacks* cb, uint32_t r)
+{
+    for (uint32_t at : {L_COMBO, L_SPEAKERS, L_CD, L_WAVE, L_BASS, L_TREBLE})
+        en_call(cb, F_HIGHLIGHT, {r + at, 0});
+    const uint32_t focus = g_rd32(r + FOCUS_WORD);
+    for (const auto& p : FOCUS_PAIRS)
+        if (g_rd32(r + p[0]) == focus) {
+            en_call(cb, F_HIGHLIGHT, {r + p[1], 1});
+            break;
+        }
+    return 0;
+}
+
+uint32_t en6_audio_apply_sliders(const rt_callbacks* cb, uint32_t r, uint32_t combo)
+{
+    // A combo box without a selection answers CB_ERR: that, or an index past
+    // the saved sets, keeps the device the dialog has.
+    const uint32_t chosen = en_call(cb, F_CB_GET, {combo});
+    const uint32_t devices = en_win(cb, "mixerGetNumDevs");
+    if (chosen != CB_ERR && chosen < AU_SAVED_COUNT && chosen < devices && chosen != g_rd32(r + AU_DEVICE)) {
+        g_wr32(r + AU_DEVICE, chosen);
+        sound(cb, SOUND_MOVE);
+    }
+    for (const line_row& l : LINES)
+        en_call(cb, F_MIXER_SET, {r, l.component, 10 * en_call(cb, F_TB_GET, {r + l.trackbar})});
+    if (tone(r)) {
+        const rt_callbacks t = tone_area(cb);
+        for (const tone_row& k : TONES)
+            if (speaker_set(&t, r, k.type, 10 * en_call(cb, F_TB_GET, {r + k.trackbar})) != 0)
+                g_wr32(r + AU_TONE_FLAG, 0);
+    }
+    return 0;
+}
+
+uint32_t en6_audio_read_sliders(const rt_callbacks* cb, uint32_t r)
+{
+    for (const line_row& l : LINES) {
+        g_wr32(r + l.word, en_call(cb, F_MIXER_GET, {r, l.component}));
+        en_call(cb, F_TB_SET, {r + l.trackbar, 1, g_rd32(r + l.word) / 10});
+    }
+    if (tone(r)) {
+        const rt_callbacks t = tone_area(cb);
+        for (const tone_row& k : TONES) {
+            g_wr32(r + k.word, speaker_get(&t, r, k.type));
+            en_call(cb, F_TB_SET, {r + k.trackbar, 1, g_rd32(r + k.word) / 10});
+        }
+    }
+    return 0;
+}
+
+uint32_t en6_audio_dialog_destroy(const rt_callbacks* cb, uint32_t l, uint32_t flags)
+{
+    if (flags & 4) {
+        en_call(cb, F_FREE_BLOCK, {en_call(cb, F_BLOCK_HEADER, {l, LABEL_ARRAY})});
+        return l;
+    }
+    for (uint32_t at = 440; at >= 220; at -= 20)
+        en_call(cb, F_GDI_FREE, {l + at, 0});
+    for (uint32_t at : {168u, 148u, 128u, 108u})
+        en_call(cb, F_GDI_FREE, {l + at, 1});
+    en_call(cb, F_WIDGET_DESTROY, {l, 1});
+    if (flags & 2)
+        en_call(cb, F_FREE, {l});
+    return l;
+}

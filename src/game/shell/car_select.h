@@ -1,0 +1,26 @@
+// The car select: a car on a turntable turned with two arrows, a random car,
+// each car's information picture, and the car taken (claimed from the network
+// session in a network game) into the game set-up.
+#pragma once
+#include "game/shell/context.h"
+
+#include <cstdint>
+
+constexpr uint32_t SH_CAR_SELECT_FRAME = 2672;
+// Frame records the screen's own work touches.
+constexpr uint32_t CS_LABEL = 608, CS_ACCEPT = 788, CS_INFO = 872, CS_SHOWN_CAR = 1036, CS_HIDDEN_CAR = 956,
+                   CS_CAR = 1196, CS_BUTTON_EVENTS = 1596, CS_COUNTERS = 2668;
+// The counter numbers, the car the first run steps on from, and the
+// information pictures' names, one word per car.
+constexpr uint32_t SH_CAR_COUNTERS = 0x4e8064, SH_CAR_BEFORE_FIRST = 0x4e8021, SH_CAR_PICTURES = 0x4e8024;
+// The network point every player reaches at the car select.
+constexpr uint32_t SH_SYNC_CAR_SELECT = 19;
+
+constexpr uint32_t F_SESSION_SLOTS_RESET = 0x463cc8, F_NET_JOIN = 0x4637c4, F_NOP_INFO = 0x46f780,
+                   F_PICKUP_COUNTERS_RESET = 0x44edb0, F_SCENE_CHOICE_SET = 0x469cc4, F_CLEAR_RESULTS = 0x4775f8,
+                   F_TIMER_WAIT = 0x474154;
+// net_join's answer for a car granted, and for one another player holds.
+constexpr uint32_t SH_CAR_GRANTED = 2, SH_CAR_HELD = 1;
+
+// Runs the car select; the next screen.
+uint32_t sh3_car_select(const ShellContext* c, uint32_t frame);

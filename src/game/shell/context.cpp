@@ -1,0 +1,168 @@
+#include "game/shell/context.h"
+
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+ShellContext base;
+bool built;
+
+uint64_t call_words(uint32_t function, std::initializer_list<uint32_t> words)
+{
+    uint32_t w[8] = {};
+    std::copy(words.begin(), words.end(), w);
+    return rt_call(function, w, int(words.size()));
+}
+
+uint64_t cb_anim_step(void*, uint32_t a, uint32_t b)
+{
+    return call_words(SH_ANIM_SET_STEP, {a, b});
+}
+
+uint64_t cb_target_error(void*, uint32_t a, uint32_t b)
+{
+    return call_words(SH_DEBUG_PRINTF, {SH_TARGET_ERROR_TEXT, a, b});
+}
+
+uint64_t cb_car_taken(void*, uint32_t a)
+{
+    return call_words(SH_SESSION_SLOT_VALUE, {a});
+}
+
+uint64_t cb_frame_parity(void*)
+{
+    return call_words(SH_FRAME_PARITY, {});
+}
+
+uint64_t cb_net_send(void*, uint32_t a, uint32_t b, uint32_t c)
+{
+    return call_words(SH_NET_SEND, {a, b, c});
+}
+
+uint64_t cb_net_overflow(void*)
+{
+    return call_words(SH_NET_IS_MULTIPLAYER, {});
+}
+
+uint64_t cb_entity_alloc(void*, uint32_t a)
+{
+    return call_words(SH_CS_ALLOC, {a});
+}
+
+uint64_t cb_entity_init(void*, uint32_t a, uint32_t b)
+{
+    return call_words(SH_CS_SET_MODEL, {a, b});
+}
+
+uint64_t cb_entity_insert(void*, uint32_t a)
+{
+    return call_words(SH_CS_LIST_ADD, {a});
+}
+
+uint64_t cb_actor_place(void*, uint32_t a)
+{
+    return call_words(SH_ACTOR_PLACE, {a});
+}
+
+// The caller's eight words are copied, so the sound code cannot write into them.
+uint64_t cb_snd_play(void*, const uint32_t* words8)
+{
+    uint32_t w[8];
+    memcpy(w, words8, sizeof w);
+    return rt_call(SH_SOUND_PLAY_3D, w, 8);
+}
+
+uint64_t cb_snd_stop(void*, uint32_t a, uint32_t b, uint32_t c)
+{
+    return call_words(SH_SOUND_STOP, {a, b, c});
+}
+
+void build()
+{
+    base = {};
+    base.region_count = 1;
+    base.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
+    base.cb_anim_step = cb_anim_step;
+    base.cb_target_error = cb_target_error;
+    base.cb_car_taken = cb_car_taken;
+    base.cb_frame_parity = cb_frame_parity;
+    base.cb_net_send = cb_net_send;
+    base.cb_net_overflow = cb_net_overflow;
+    base.cb_entity_alloc = cb_entity_alloc;
+    base.cb_entity_init = cb_entity_init;
+    base.cb_entity_insert = cb_entity_insert;
+    base.cb_actor_place = cb_actor_place;
+    base.cb_snd_play = cb_snd_play;
+    base.cb_snd_stop = cb_snd_stop;
+    base.call = rt_call_n_cb;
+    built = true;
+}
+
+} // namespace
+
+const ShellContext* sh_context()
+{
+    if (!built)
+        build();
+    return &base;
+}
+
+void sh_context_reset()
+{
+    base = {};
+    built = false;
+}
+
+void sh_math_tables_first()
+{
+    if (kx5_math_tables_loaded())
+        return;
+    // The image the runtime read, with SINTAB.DAT beside it, as start-up loads
+    // them; without one, the data folder named by KX5_DATA.
+    char sine[1024], exe[1024];
+    const char* image = rt_image_path();
+    if (*image) {
+        const char* slash = strrchr(image, '/');
+        const int folder = slash ? int(std::min<size_t>(size_t(slash - image + 1), 1000)) : 0;
+        snprintf(sine, sizeof sine, "%.*sSINTAB.DAT", folder, image);
+    } else {
+        const char* dir = getenv("KX5_DATA");
+        if (!dir || !*dir)
+            dir = "disc/files";
+        snprintf(sine, sizeof sine, "%s/SINTAB.DAT", dir);
+        snprintf(exe, sizeof exe, "%s/KX5.EXE", dir);
+        image = exe;
+    }
+    if (kx5_math_load_tables(sine, image) != 0)
+        rt_stop("math tables (set KX5_DATA to the game's files)", 0);
+}
+
+uint8_t* sh_host_rest(const ShellContext* c, uint32_t a, uint32_t width)
+{
+    const int count = std::min(c->region_count, SH_REGIONS);
+    for (int i = 1; i < count; i++) {
+        const sh_region& r = c->regions[i];
+        if (a >= r.start && uint64_t(a) + width <= uint64_t(r.start) + r.size)
+            return r.host ? r.host + (a - r.start) : nullptr;
+    }
+    return nullptr;
+}
+
+void sh_fill(const ShellContext* c, uint32_t a, uint8_t value, uint32_t n)
+{
+    if (uint8_t* p = sh_host(c, a, n)) {
+        memset(p, value, n);
+        return;
+    }
+    // Byte by byte where no region serves the whole; nothing past 2^32 wraps to 0.
+    for (uint64_t x = a; x < uint64_t(a) + n && x <= UINT32_MAX; x++)
+        sh_wr8(c, uint32_t(x), value);
+}

@@ -1,0 +1,44 @@
+// The game set-up block that the screens fill and the session reads, and the
+// game's name tables of cars and levels.
+#pragma once
+#include "game/shell/context.h"
+
+#include <cstdint>
+
+// GameSetup: 52 bytes at 0x624ea8.
+constexpr uint32_t GS_BLOCK = 0x624ea8, GS_BYTES = 52;
+constexpr uint32_t GS_TYPE = 0, GS_PLAYERS = 1, GS_OPPONENTS = 2, GS_FIRST_SLOT = 3, GS_PICKING = 4,
+                   GS_PLAYER_CARS = 5, GS_OPPONENT_CARS = 13, GS_AFTER_OPPONENTS = 22, GS_TRIES = 23,
+                   GS_LEVEL = 31, GS_CAR13_ROUND = 32, GS_BOSS_GAME = 33, GS_BOSS_SECOND = 34, GS_DIFFICULTY = 40,
+                   GS_GLOBE = 41, GS_PLAYER_BYTES = 42, GS_MUSIC_VOLUME = 50, GS_SOUND_VOLUME = 51;
+// Game types of network games.
+constexpr uint8_t GS_NET_FIRST = 5, GS_NET_LAST = 7;
+constexpr uint8_t GS_CAR_NONE = 255, GS_BOSS_CAR = 14;
+constexpr int GS_CARS = 15, GS_LEVELS = 12;
+
+// Non-zero once cars 12 and 13 may be chosen.
+constexpr uint32_t GS_UNLOCK_CAR12 = 0x9f6c1c, GS_UNLOCK_CAR13 = 0x9f6c1d;
+
+// Game texts: a car's name when another network player holds it, the random
+// car, and what an unknown car or level shows.
+constexpr uint32_t T_CAR_TAKEN = 0x4e280c, T_RANDOM_CAR = 0x4e2819, T_NO_CAR = 0x4e2525;
+
+uint32_t sh_game_type(const ShellContext* c);
+uint32_t sh_game_event_type(const ShellContext* c);
+// Tries left of player i.
+uint32_t sh_game_mode(const ShellContext* c, uint32_t i);
+
+// Name texts by guest address; levels count from 1 except in
+// sh_menu_level_name_text, which counts from 0. Unknown numbers give level 9's text.
+uint32_t sh_level_display_name(uint8_t level);
+uint32_t sh_level_short_name(uint8_t level);
+uint32_t sh_car_display_name(uint8_t car);
+// The computer opponents of a tournament level; 0 outside 1..8.
+uint32_t sh_tournament_opponents(uint8_t level);
+uint32_t sh_menu_random_car_text();
+uint32_t sh_menu_level_name_text(uint8_t level);
+
+// 1 when the car may be chosen: cars 12 and 13 wait for their unlock byte.
+uint32_t sh_car_unlocked(const ShellContext* c, uint32_t car);
+// The car's name, or the taken text in a network game when another player holds it.
+uint32_t sh_menu_car_name_text(const ShellContext* c, uint32_t car);

@@ -1,0 +1,222 @@
+#include "game/shell/level_loader.h"
+
+#include "host/dx/dx_com.h"
+
+#include <cstdio>
+#include <span>
+#include <string>
+
+namespace {
+
+// Arena file stems by arena number minus 1; any other number loads arena 9's.
+constexpr uint32_t arena_stems[12] = {0x4e2241, 0x4e2249, 0x4e2264, 0x4e225c, 0x4e226a, 0x4e224e,
+                                      0x4e226f, 0x4e2256, 0x4e2284, 0x4e2273, 0x4e2279, 0x4e227e};
+constexpr uint32_t ARENA_STEM_OTHER = 0x4e2284;
+// Car file stems by car 0..14 (12 and 13 lie the other way round in the image).
+constexpr uint32_t car_stems[15] = {0x4e22bb, 0x4e22be, 0x4e22c1, 0x4e22c4, 0x4e22c7, 0x4e22ca, 0x4e22cd, 0x4e22d0,
+                                    0x4e22d3, 0x4e22d6, 0x4e22d9, 0x4e22dc, 0x4e22e2, 0x4e22df, 0x4e22e5};
+constexpr uint32_t CAR_STEM_OTHER = 0x4e22e8;
+
+// A file name: its format and the two pieces around the stem.
+struct name_form {
+    uint32_t format, first, second;
+};
+constexpr name_form ARENA_TEXTURES{0x4e229f, 0x4e2296, 0x4e2292}, ARENA_MODEL{0x4e2239, 0x4e2230, 0x4e222c},
+    CAR_TEXTURES{0x4e2300, 0x4e22f8, 0x4e22f4}, CAR_MODEL{0x4e22b3, 0x4e22ab, 0x4e22a7};
+// A scene's model and texture names: a format joining name and ending, and the ending.
+constexpr uint32_t SCENE_MODEL_FORMAT = 0x4e2209, SCENE_MODEL_END = 0x4e2205, SCENE_TEXTURE_FORMAT = 0x4e2213,
+                   SCENE_TEXTURE_END = 0x4e220f;
+constexpr uint32_t LEVEL_DATA = 2, SCENE_DATA = 1;
+constexpr uint32_t FLOAT_ONE = 0x3f800000;
+
+std::string guest_text(const ShellContext* c, uint32_t at)
+{
+    std::string s;
+    for (uint32_t i = 0; i < 300; i++) {
+        const char ch = char(sh_rd8(c, at + i));
+        if (!ch)
+            break;
+        s += ch;
+    }
+    return s;
+}
+
+// Reads the file at path whole into dest when it fits below end; the bytes
+// read. A file that does not fit is not read, and its place starts with a
+// zero word so that no reader takes the old bytes for a container.
+uint32_t load_bounded(const ShellContext* c, uint32_t dest, uint32_t end, uint32_t path, uint32_t size_word)
+{
+    const uint32_t h = sh_call(c, F_FILE_OPEN, {path, size_word});
+    if (h == 0xffffffffu) {
+        // As the engine's loader: the file reads as empty, and the player is told once.
+        dx_log_once("%s cannot be opened; the game goes on without it", guest_text(c, path).c_str());
+        return 0;
+    }
+    const uint32_t size = sh_rd32(c, size_word);
+    uint32_t got = 0;
+    if (uint64_t(dest) + size <= end) {
+        got = sh_call(c, F_FILE_READ, {h, dest, size});
+    } else {
+        static bool told;
+        if (!told)
+            fprintf(stderr, "kx5: %s does not fit the level buffer; it is left out\n", guest_text(c, path).c_str());
+        told = true;
+        if (uint64_t(dest) + 4 <= end)
+            sh_wr32(c, dest, 0);
+    }
+    sh_call(c, F_FILE_CLOSE, {h});
+    return got;
+}
+
+void build_name(const ShellContext* c, uint32_t frame, const name_form& f, uint32_t stem)
+{
+    sh_call(c, F_CRT_SPRINTF, {SH_PATH_BUFFER, f.format, f.first, stem, f.second});
+    sh_call(c, F_FILE_BUILD_PATH, {frame + LF_PATH, SH_PATH_BUFFER, LEVEL_DATA});
+}
+
+// A failed registration's negative code is no page index: the pages from 0 stand in.
+uint32_t page_base(uint32_t registered)
+{
+    return int32_t(registered) < 0 ? 0 : registered;
+}
+
+struct cursor {
+    uint32_t textures, models, set;
+};
+
+// One car: its texture pages after the last, its model after the last,
+// relocated against its pages.
+void load_car(const ShellContext* c, uint32_t frame, uint32_t car, cursor& at, uint32_t size_slot,
+              uint32_t pages_slot)
+{
+    const uint32_t stem = car < 15 ? car_stems[car] : CAR_STEM_OTHER;
+    build_name(c, frame, CAR_TEXTURES, stem);
+    const uint32_t t = load_bounded(c, at.textures, SH_TEXTURE_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
+    sh_wr32(c, frame + size_slot, t);
+    sh_wr32(c, SH_TEXTURE_USED, sh_rd32(c, SH_TEXTURE_USED) + t);
+    sh_wr32(c, frame + pages_slot, sh_call(c, F_TPC_REGISTER, {at.textures, at.set}));
+    at.set++;
+    build_name(c, frame, CAR_MODEL, stem);
+    const uint32_t m = load_bounded(c, at.models, SH_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
+    sh_wr32(c, SH_MODEL_USED, sh_rd32(c, SH_MODEL_USED) + m);
+    sh_call(c, F_DPC_LOAD_RELOCATE, {at.models, page_base(sh_rd32(c, frame + pages_slot))});
+    at.models += m;
+    sh_call(c, F_DPC_SET_BASE, {at.models});
+    at.textures += sh_rd32(c, frame + size_slot);
+}
+
+void call_each(const ShellContext* c, std::span<const uint32_t> functions)
+{
+    for (uint32_t f : functions)
+        sh_call(c, f);
+}
+
+// The opponent count as read: a count no one can choose loads and binds no opponents.
+uint32_t opponents(const ShellContext* c, uint32_t setup)
+{
+    const uint32_t n = sh_rd8(c, setup + GS_OPPONENTS);
+    return n <= SH_MAX_OPPONENTS ? n : 0;
+}
+
+} // namespace
+
+uint32_t sh_car_type_id(uint32_t car)
+{
+    if (car < 12)
+        return (car + 2) * 16;
+    if (car == 12)
+        return 16;
+    if (car == 13)
+        return 224;
+    if (car == 14)
+        return 240;
+    return 0xffffffffu;
+}
+
+void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
+{
+    sh_wr32(c, frame + LF_SETUP, setup);
+    sh_call(c, F_DPC_SET_BASE, {SH_MODEL_BUFFER});
+    const uint32_t level = sh_rd8(c, setup + GS_LEVEL);
+    const uint32_t stem = level >= 1 && level <= 12 ? arena_stems[level - 1] : ARENA_STEM_OTHER;
+
+    build_name(c, frame, ARENA_TEXTURES, stem);
+    const uint32_t t = load_bounded(c, SH_TEXTURE_BUFFER, SH_TEXTURE_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
+    sh_wr32(c, frame + LF_ARENA_TEXTURES, t);
+    sh_wr32(c, SH_TEXTURE_USED, t);
+    const uint32_t arena_pages = sh_call(c, F_TPC_REGISTER, {SH_TEXTURE_BUFFER, 0});
+
+    build_name(c, frame, ARENA_MODEL, stem);
+    const uint32_t m = load_bounded(c, SH_MODEL_BUFFER, SH_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
+    sh_wr32(c, SH_MODEL_USED, m);
+
+    sh_call(c, F_CAR_TABLES_CLEAR, {m, 4096});
+    call_each(c, SH_LEVEL_RESETS);
+    const uint32_t table = sh_call(c, F_SCREEN_BUFFER);
+    sh_call(c, F_SLOT_LIST_INIT, {table, 4096});
+    // View 0 over the whole screen, as the arena set-up makes it.
+    sh_call(c, F_VIEW_CREATE, {0, 0, 0, FLOAT_ONE, FLOAT_ONE, 70, 35});
+    sh_call(c, F_VIEW_SELECT, {0});
+    call_each(c, SH_LEVEL_INITS);
+    sh_call(c, F_LEVEL_INIT_WEAPONS, {page_base(arena_pages)});
+    for (uint32_t f : {F_EFFECTS_RESET, F_FX_SPRITES_RESET, F_MISSILES_CREATE, F_MISSILE_TRAILS_INIT})
+        sh_call(c, f);
+
+    cursor at{SH_TEXTURE_BUFFER + t, SH_MODEL_BUFFER + m, 1};
+    sh_wr32(c, frame + LF_PLAYER_INDEX, 0);
+    sh_call(c, F_DPC_SET_BASE, {at.models});
+    sh_wr32(c, frame + LF_PLAYER_CURSOR, setup);
+    while (sh_rd32(c, frame + LF_PLAYER_INDEX) < sh_rd8(c, setup + GS_PLAYERS)) {
+        load_car(c, frame, sh_rd8(c, sh_rd32(c, frame + LF_PLAYER_CURSOR) + GS_PLAYER_CARS), at, LF_PLAYER_TEXTURES,
+                 LF_PLAYER_PAGES);
+        sh_wr32(c, frame + LF_PLAYER_CURSOR, sh_rd32(c, frame + LF_PLAYER_CURSOR) + 1);
+        sh_wr32(c, frame + LF_PLAYER_INDEX, sh_rd32(c, frame + LF_PLAYER_INDEX) + 1);
+    }
+    sh_wr32(c, frame + LF_AI_CURSOR, setup);
+    sh_wr32(c, frame + LF_AI_INDEX, 0);
+    while (sh_rd32(c, frame + LF_AI_INDEX) < opponents(c, setup)) {
+        load_car(c, frame, sh_rd8(c, sh_rd32(c, frame + LF_AI_CURSOR) + GS_OPPONENT_CARS), at, LF_AI_TEXTURES,
+                 LF_AI_PAGES);
+        sh_wr32(c, frame + LF_AI_CURSOR, sh_rd32(c, frame + LF_AI_CURSOR) + 1);
+        sh_wr32(c, frame + LF_AI_INDEX, sh_rd32(c, frame + LF_AI_INDEX) + 1);
+    }
+    sh_call(c, F_TEXTURES_LOAD);
+}
+
+void sh2_session_cars(ShellContext52* c52, uint32_t setup)
+{
+    const ShellContext* c = &c52->base;
+    // The arena byte is the top byte of the word at +28, so it goes on sign-extended.
+    sh_call(c, F_ARENA_SETUP, {uint32_t(int32_t(int8_t(sh_rd8(c, setup + GS_LEVEL))))});
+    for (uint32_t k = 0; k < sh_rd8(c, setup + GS_PLAYERS); k++) {
+        sh_wr32(c, sh_call(c, F_HUMAN_GET, {k}) + HC_NET_ID, k);
+        sh_call(c, F_BIND_HUMAN, {k, sh_car_type_id(sh_rd8(c, setup + GS_PLAYER_CARS + k))});
+    }
+    for (uint32_t j = 0; j < opponents(c, setup); j++)
+        sh_call(c, F_BIND_AI, {j, sh_car_type_id(sh_rd8(c, setup + GS_OPPONENT_CARS + j))});
+    if (uint8_t(sh_call(c, F_NET_IS_MULTIPLAYER))) {
+        for (uint32_t f : {F_NET_FLAGS_RESET, F_NET_FLAGS_CLEAR, F_SESSION_COPY_NAMES})
+            sh_call(c, f);
+        sh_call(c, F_SESSION_SET_CURRENT, {SH_SYNC_LOADED});
+        while (sh_call(c, F_NET_WAIT_READY, {SH_SYNC_LOADED}) == 0) {
+        }
+    }
+    sh_call(c, F_DETAIL_APPLY);
+}
+
+void sh2_level_files_load(ShellContext52* c52, uint32_t name)
+{
+    const ShellContext* c = &c52->base;
+    const uint32_t g = uint32_t(c->frame);
+    sh_call(c, F_CRT_SPRINTF, {g + SF_MODEL_NAME, SCENE_MODEL_FORMAT, name, SCENE_MODEL_END});
+    sh_call(c, F_CRT_SPRINTF, {g + SF_TEXTURE_NAME, SCENE_TEXTURE_FORMAT, name, SCENE_TEXTURE_END});
+    sh_call(c, F_DPC_SET_BASE, {SH_MODEL_BUFFER});
+    sh_call(c, F_PATH_IN_PLACE, {g + SF_TEXTURE_NAME, SCENE_DATA});
+    sh_call(c, F_PATH_IN_PLACE, {g + SF_MODEL_NAME, SCENE_DATA});
+    load_bounded(c, SH_TEXTURE_BUFFER, SH_TEXTURE_END, g + SF_TEXTURE_NAME, g + SF_OPEN_SIZE);
+    const uint32_t pages = page_base(sh_call(c, F_TPC_REGISTER, {SH_TEXTURE_BUFFER, 0}));
+    sh_call(c, F_TEXTURES_LOAD, {pages});
+    load_bounded(c, SH_MODEL_BUFFER, SH_MODEL_END, g + SF_MODEL_NAME, g + SF_OPEN_SIZE);
+    sh_call(c, F_FX_COUNTER_CLEAR);
+    sh_call(c, F_LEVEL_INIT_WEAPONS, {pages});
+}

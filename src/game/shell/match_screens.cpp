@@ -1,0 +1,185 @@
+#include "game/shell/match_screens.h"
+
+#include "game/shell/game_flow.h"
+#include "game/shell/game_setup.h"
+#include "game/shell/level_loader.h"
+#include "game/shell/results.h"
+#include "game/shell/screen_frame.h"
+#include "game/shell/session.h"
+#include "game/shell/sound_manager.h"
+#include "host/gamelib/core_rt.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t END_PICTURE_MIN_US = 5000000, END_PICTURE_MAX_US = 10000000;
+constexpr uint32_t PICTURE_KIND = 1;
+constexpr int DRAWN_CARS = 13;
+
+// A picture of the game's data drawn on the whole screen; the path goes into buffer.
+void draw_tim(const ShellContext* c, uint32_t buffer, uint32_t name)
+{
+    sh_call(c, F_FILE_BUILD_PATH, {buffer, name, PICTURE_KIND});
+    sh_call(c, F_BG_TIM_LOAD, {buffer});
+    sh_call(c, F_BG_TIM_DRAW);
+}
+
+uint32_t tournament_end(const ShellContext* c, uint32_t frame, uint8_t type, uint8_t result)
+{
+    const uint32_t setup = SH_GAME_SETUP;
+    if (result == 1 || result == 2) {
+        sh_wr8(c, setup + GS_LEVEL, 1);
+        return SH_SCREEN_TITLE;
+    }
+    const uint8_t level = sh_rd8(c, setup + GS_LEVEL);
+    uint8_t next;
+    if (level == 4 && sh_rd8(c, setup + GS_DIFFICULTY) == 0) {
+        draw_tim(c, frame, T_END_EASY);
+        sh_call(c, F_TIMER_WAIT_US, {END_PICTURE_MIN_US, END_PICTURE_MAX_US});
+        sh_call(c, F_DISPLAY_PRESENT);
+        return SH_SCREEN_TITLE;
+    } else if (level == 4) {
+        next = 5;
+    } else if (level < 8) {
+        next = uint8_t(level + 1);
+    } else if (type == 1) {
+        return SCR_ENDING;
+    } else {
+        draw_tim(c, frame + 1024, T_END_TYPE2);
+        sh_call(c, F_DISPLAY_PRESENT);
+        return SH_SCREEN_TITLE;
+    }
+    sh_wr8(c, setup + GS_LEVEL, next);
+    sh_wr8(c, setup + GS_OPPONENTS, uint8_t(sh_tournament_opponents(next) - sh_rd8(c, setup + GS_PLAYERS)));
+    return SCR_TOURNAMENT_START;
+}
+
+void page_sound(const ShellContext* c)
+{
+    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t methods = sh_rd32(c, bank + SB_METHODS);
+    sh_call(c, sh_rd32(c, methods), {bank, SH_PAGE_SOUND, 0, 0, 99, uint32_t(-1), 0});
+    sh_call(c, F_SFX_UPDATE, {bank});
+    sh_call(c, sh_rd32(c, methods + 4), {bank});
+}
+
+} // namespace
+
+uint32_t sh_screen_match_end(const ShellContext* c)
+{
+    sh_call(c, F_FLIP, {0});
+    const uint8_t result = uint8_t(sh_call(c, F_SESSION_RUN, {SH_GAME_SETUP}));
+    const uint8_t type = sh_rd8(c, SH_GAME_SETUP + GS_TYPE);
+    if (type == 1 || type == 2)
+        return tournament_end(c, uint32_t(c->frame), type, result);
+    if (type >= GS_NET_FIRST && type <= GS_NET_LAST)
+        return SCR_NETWORK;
+    return SH_SCREEN_TITLE;
+}
+
+void sh_pick_opponents(const ShellContext* c)
+{
+    const uint32_t setup = SH_GAME_SETUP;
+    if (sh_rd8(c, setup + GS_BOSS_GAME) != 0) {
+        sh_wr8(c, setup + GS_OPPONENT_CARS, GS_BOSS_CAR);
+        return;
+    }
+    const uint8_t kept = sh_rd8(c, GS_UNLOCK_CAR12);
+    sh_wr8(c, GS_UNLOCK_CAR12, 1);
+    for (uint32_t j = 0; j < sh_rd8(c, setup + GS_OPPONENTS); j++) {
+        // Every car refused once means none is left: the count becomes what
+        // was drawn. The game's random sequence reaches every remainder of 13.
+        uint32_t refused = 0;
+        int n = 0;
+        while (refused != (1u << DRAWN_CARS) - 1) {
+            n = kx5_rand() % DRAWN_CARS;
+            if (sh_call(c, F_CAR_SELECTABLE, {uint32_t(n)}) != 0)
+                break;
+            refused |= 1u << n;
+        }
+        if (refused == (1u << DRAWN_CARS) - 1) {
+            sh_wr8(c, setup + GS_OPPONENTS, uint8_t(j));
+            break;
+        }
+        sh_wr8(c, setup + GS_OPPONENT_CARS + j, uint8_t(n));
+    }
+    sh_wr8(c, GS_UNLOCK_CAR12, kept);
+}
+
+uint32_t sh_match_tournament_start(const ShellContext* c)
+{
+    sh_pick_opponents(c);
+    if (sh_rd8(c, SH_GAME_SETUP + GS_LEVEL) > 1 && sh_rd8(c, SH_GAME_SETUP + GS_TYPE) == 1)
+        return SCR_SAVE;
+    return SCR_WORLD_GLOBE;
+}
+
+uint32_t sh_screen_ending(const ShellContext* c)
+{
+    for (uint32_t i = 0; i < sh_rd8(c, SH_GAME_SETUP + GS_PLAYERS); i++) {
+        const uint8_t car = sh_rd8(c, SH_GAME_SETUP + GS_PLAYER_CARS + i);
+        // A car past the last one has no ending of its own, only the common one.
+        if (car < GS_CARS)
+            sh_call(c, F_PLAY_MOVIE, {0, sh_rd32(c, SH_ENDING_MOVIES + SH_ENDING_RECORD * car)});
+        if (car != SH_CAR_WITHOUT_COMMON_ENDING)
+            sh_call(c, F_PLAY_MOVIE, {0, T_ENDING_COMMON});
+    }
+    sh_call(c, F_FLIP, {0});
+    return SCR_CREDITS;
+}
+
+uint32_t sh_round_start_music(const ShellContext* c, uint8_t level)
+{
+    sh_call(c, F_ROUND_START, {level});
+    uint32_t track;
+    if (sh_rd8(c, SH_GAME_SETUP + GS_TYPE) == 0)
+        track = TRACK_DEMO;
+    else if (sh_rd8(c, SH_BOSS_MUSIC) != 0)
+        track = TRACK_BOSS;
+    else if (level == 10)
+        track = 8;
+    else if (level == 11)
+        track = 2;
+    else if (level == 12)
+        track = 6;
+    else
+        track = level + 1u;
+    const uint32_t cd = sh_rd32(c, SH_CD_MUSIC_PTR);
+    sh_call(c, sh_rd32(c, sh_rd32(c, cd + CD_METHODS) + 4), {cd, track});
+
+    const int32_t v = int32_t(sh_call(c, F_MUSIC_VOLUME));
+    sh_wr32(c, SH_CD_VOLUME, uint32_t(std::max(v, int32_t(sh_rd32(c, SH_CD_VOLUME_FLOOR)))));
+    const int64_t scaled = int64_t(v) * 65535;
+    const uint32_t level16 = scaled > 0x63ffff ? 65535 : uint32_t(int32_t(scaled / 100));
+    sh_call(c, F_CD_SET_VOLUME, {SH_CD_AUDIO, level16 * 65537});
+    return 0;
+}
+
+uint32_t sh_clear_624db8(const ShellContext* c)
+{
+    for (uint32_t k = 0; k < SH_PLAYER_RESULTS_BYTES; k += 4)
+        sh_wr32(c, SH_PLAYER_RESULTS + k, 0);
+    return 0;
+}
+
+uint32_t sh2_message_pages(const ShellContext* c, uint32_t, uint32_t font1, uint32_t text1, uint32_t x1, uint32_t y1,
+                           uint32_t font2, uint32_t text2, uint32_t x2, uint32_t y2, uint32_t font3, uint32_t text3,
+                           uint32_t x3, uint32_t y3)
+{
+    const uint32_t lines[3][4] = {{font1, text1, x1, y1}, {font2, text2, x2, y2}, {font3, text3, x3, y3}};
+    for (int k = 1; k <= 3; k++) {
+        page_sound(c);
+        sh_call(c, F_FRAME_BEGIN_3D);
+        sh_call(c, F_DISPLAY_FILL, {0});
+        for (int i = 0; i < k; i++)
+            if (lines[i][1] != 0)
+                sh_call(c, F_FONT_PRINT_CENTRED, {lines[i][0], lines[i][2], lines[i][3], lines[i][1]});
+        sh_call(c, F_FRAME_END_3D);
+        sh_call(c, F_DISPLAY_PRESENT);
+        if (k < 3)
+            for (const uint32_t t0 = sh_call(c, F_CLOCK_US); sh_call(c, F_CLOCK_US) - t0 < PAGE_LINE_US;)
+                sh_call(c, F_INPUT_POLL);
+    }
+    return 0;
+}

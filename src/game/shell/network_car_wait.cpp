@@ -1,0 +1,123 @@
+#include "game/shell/network_car_wait.h"
+
+#include "game/shell/game_flow.h"
+#include "game/shell/game_setup.h"
+#include "game/shell/scenes.h"
+#include "game/shell/screen_frame.h"
+
+namespace {
+
+constexpr uint32_t BACKGROUND = 0x4e2983, SCENE_FILES = 0x4e2998, LABEL_TEXT = 0x4e2997;
+constexpr uint32_t F_PALETTE_MODE = 0x452d28, F_FONT_COLOUR_SET = 0x452d48, F_CHOICE_SET = 0x469cc4,
+                   F_SESSION_SET_CURRENT = 0x463514, F_SESSION_PLAYER_BYTES = 0x463bdc, F_NET_HOSTING = 0x4632d4,
+                   F_TIMER_WAIT = 0x474154, F_PLAYER_COUNT = 0x4632c8, F_PLAYER_NAME = 0x4632e0,
+                   F_PRINT_XY = 0x452204, F_TABLE_GET = 0x4986dc, F_CAR_NAME = 0x474d68;
+constexpr uint32_t CLS_WAIT_PLAYERS = 0x4e572c, NET_PLAYER_LIST = 0x50f9dc, FONT_A = 0x9f693c, FONT_B = 0x9f6948;
+constexpr uint32_t SCR_MATCH_END = 0x485100, WAIT_POINT = 16;
+constexpr uint32_t SOUND_ACCEPT = 29, SOUND_MOVE = 28;
+
+enum : uint16_t {
+    NW_LABEL = 308, NW_PLAYERS = 404, NW_CAR = 488, NW_WAIT_INPUT = 568, NW_SOUND_ACCEPT = 604, NW_SOUND_MOVE = 636,
+    NW_TURN = 668, NW_REDRAW = 696, NW_LEAVE_HOME = 716, NW_LEAVE_BACK = 736, NW_LEAVE_TARGET = 756,
+    NW_WAIT_PLAYERS = 776, NW_RECT = 792,
+};
+
+constexpr uint16_t decor[] = {NW_CAR, NW_PLAYERS};
+constexpr screen_action actions[] = {
+    {EV_HOME, 0, SA_RUN, NW_SOUND_ACCEPT},    {EV_HOME, 0, SA_REMOVE, NW_WAIT_INPUT},
+    {EV_HOME, 0, SA_ADD, NW_LEAVE_HOME},      {EV_BACK, 0, SA_RUN, NW_SOUND_ACCEPT},
+    {EV_BACK, 0, SA_REMOVE, NW_WAIT_INPUT},   {EV_BACK, 0, SA_ADD, NW_LEAVE_BACK},
+    {EV_START, 0, SA_ADD, NW_REDRAW},         {EV_START, 0, SA_ADD, NW_TURN},
+    {EV_START, 0, SA_ADD, NW_WAIT_INPUT},     {EV_START, 0, SA_ADD, NW_WAIT_PLAYERS},
+    {EV_DONE, NW_WAIT_PLAYERS, SA_RUN, NW_LEAVE_TARGET},
+};
+
+void layout1(const ShellContext* c, uint32_t frame)
+{
+    const screen_item records[] = {
+        {NW_LABEL, CLS_LABEL, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {}, false, 0},
+        {NW_PLAYERS, CLS_PLAYERS, 0, 1, 1, -1, {0, 0, 0}, {0, 0, 0}, {}, false, 0},
+        {NW_CAR, CLS_AREA, 9005, 1, 1, -1, {0, -880, -80}, {0, 0, 0}, {}, false, 0},
+    };
+    screen_put_items(c, frame, records);
+    screen_put_label(c, frame + NW_LABEL, 6, LABEL_TEXT, 320, 410);
+    const screen_command commands[] = {
+        {NW_WAIT_INPUT, CLS_WAIT_INPUT, -1, {SCENE_SHELL, 0, 0, 0}, 0},
+        {NW_SOUND_ACCEPT, CLS_SOUND, -1, {SCENE_SHELL, 0, 0, 0}, 0},
+        {NW_SOUND_MOVE, CLS_SOUND, -1, {SCENE_SHELL, 0, 0, 0}, 0},
+        {NW_TURN, CLS_TURN, -1, {NW_CAR, 20, 0, 0}, 1},
+        {NW_REDRAW, CLS_REDRAW, -1, {SCENE_SHELL, NW_RECT, 0, 0}, 2},
+        {NW_LEAVE_HOME, CLS_LEAVE, -1, {SCENE_SHELL, 0, 0, 0}, 0},
+        {NW_LEAVE_BACK, CLS_LEAVE, -1, {SCENE_SHELL, 0, 0, 0}, 0},
+        {NW_LEAVE_TARGET, CLS_LEAVE, -1, {SCENE_SHELL, 0, 0, 0}, 0},
+        {NW_WAIT_PLAYERS, CLS_WAIT_PLAYERS, -1, {SCENE_SHELL, 0, 0, 0}, 0},
+    };
+    screen_put_commands(c, frame, commands);
+    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    screen_put_sound(c, frame + NW_SOUND_ACCEPT, SOUND_ACCEPT, bank);
+    screen_put_sound(c, frame + NW_SOUND_MOVE, SOUND_MOVE, bank);
+    sh_wr8(c, frame + NW_LEAVE_HOME + CM_OPERANDS, LEAVE_HOME);
+    sh_wr8(c, frame + NW_LEAVE_BACK + CM_OPERANDS, LEAVE_BACK);
+    const uint32_t rect[4] = {90, 150, 550, 430};
+    for (uint32_t k = 0; k < 4; k++)
+        sh_wr32(c, frame + NW_RECT + 4 * k, rect[k]);
+    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
+}
+
+void print(const ShellContext* c, uint32_t x, uint32_t y, uint32_t text, uint32_t table)
+{
+    sh_call(c, F_PRINT_XY, {2, x, y, FONT_A, FONT_B, text, table});
+}
+
+} // namespace
+
+uint32_t sh3_net_wait(const ShellContext* c, uint32_t frame)
+{
+    screen_begin(c, SCR_NETWORK, 0, {0, -1200, 80}, {170, 0, 0});
+    sh_call(c, F_SCENE_IMAGE_INIT, {frame + SF_IMAGE, BACKGROUND, SF_IMAGE_VALUE});
+    layout1(c, frame);
+    sh_call(c, F_PALETTE_MODE);
+    screen_register(c, frame, {}, decor, actions);
+    sh_call(c, F_SCENE_LOAD_RESOURCES, {SCENE_SHELL, SCENE_FILES});
+    sh_call(c, F_SCENE_IMAGE_LOAD, {frame + SF_IMAGE});
+
+    sh_wr32(c, frame + NW_WAIT_INPUT + CM_OPERANDS, 1);
+    sh_call(c, F_CHOICE_SET, {frame + NW_CAR, sh_rd8(c, GS_BLOCK + GS_PLAYER_CARS)});
+    sh_call(c, F_SESSION_SET_CURRENT, {WAIT_POINT});
+    const uint32_t result = sh_call(c, F_SCENE_RUN, {SCENE_SHELL});
+    sh_call(c, F_SESSION_PLAYER_BYTES);
+    // The host gives the others a second to start before it does.
+    if (sh_call(c, F_NET_HOSTING) != 0)
+        sh_call(c, F_TIMER_WAIT, {1000000, 1000000});
+    const uint32_t next = sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) == LEAVE_TARGET ? SCR_MATCH_END : result;
+    screen_label_teardown(c, frame + NW_LABEL, F_FONT_COLOUR_SET);
+    return next;
+}
+
+void sh2_net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
+{
+    const ShellContext* c = &c52->base;
+    if (sh_rd16(c, item + IT_SHOWN) == 0 || int8_t(sh_rd8(c, GS_BLOCK + GS_TYPE)) < 4)
+        return;
+    const uint32_t buffer = uint32_t(c->frame);
+    for (uint32_t k = 0; k < sh_call(c, F_PLAYER_COUNT); k++) {
+        const uint32_t y = 40 + 20 * k, name = sh_call(c, F_PLAYER_NAME, {k});
+        uint32_t n = 0;
+        for (; n < 255; n++) {
+            const uint8_t ch = sh_rd8(c, name + n);
+            sh_wr8(c, buffer + n, ch);
+            if (ch == 0)
+                break;
+        }
+        sh_wr8(c, buffer + n, 0);
+        // A long name is cut to eight characters and "...".
+        if (n >= 12) {
+            for (uint32_t i = 8; i < 11; i++)
+                sh_wr8(c, buffer + i, '.');
+            sh_wr8(c, buffer + 11, 0);
+        }
+        print(c, 450, y, buffer, sh_rd32(c, w));
+        const uint32_t car = sh_call(c, F_TABLE_GET, {sh_rd32(c, NET_PLAYER_LIST), k});
+        print(c, 550, y, sh_call(c, F_CAR_NAME, {GS_BLOCK, car}), sh_rd32(c, w));
+    }
+}

@@ -1,0 +1,19 @@
+// The opponent select of a single-arena game: the computer opponents' cars
+// taken one by one from a turntable, until the level's count or the done
+// button after at least one.
+#pragma once
+#include "game/shell/context.h"
+
+#include <cstdint>
+
+constexpr uint32_t SH_AI_SELECT_FRAME = 2400;
+// Frame records the screen's own work touches.
+constexpr uint32_t AS_LABEL = 308, AS_DONE = 404, AS_TAKE = 488, AS_INFO = 572, AS_HIDDEN_CAR = 656, AS_CAR = 816,
+                   AS_SHOWN_CAR = 1216;
+// The car before the one a run shows first.
+constexpr uint32_t SH_OPPONENT_BEFORE_FIRST = 0x4e8022;
+constexpr uint32_t F_LIGHT_SET_POS = 0x49527c, F_LIGHT_ENV_DIRECTION = 0x49517c, F_MODEL_SET_POSITION = 0x4952f4,
+                   F_NOP_INFO_PAGE = 0x46f828;
+
+// Runs the opponent select in the frame F; first: the result before any run.
+uint32_t sh3_ai_select(const ShellContext* c, uint32_t frame, uint32_t first);

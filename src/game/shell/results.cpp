@@ -1,0 +1,225 @@
+#include "game/shell/results.h"
+
+#include "game/shell/game_flow.h"
+#include "game/shell/game_setup.h"
+#include "game/shell/level_loader.h"
+#include "game/shell/screen_frame.h"
+#include "game/shell/session.h"
+#include "game/shell/sound_manager.h"
+
+uint32_t sh2_challenge_result(const ShellContext* c, uint32_t, uint8_t won, uint16_t wins, uint16_t losses)
+{
+    const uint32_t w = sh_call(c, F_SCREEN_WIDTH) / 2, h = sh_call(c, F_SCREEN_HEIGHT) / 2;
+    sh_call(c, F_FRAME_BEGIN_3D);
+    sh_session_music_stop(c);
+    sh_call(c, F_DISPLAY_FILL, {0});
+    sh_call(c, F_FONT_PRINT_CENTRED, {6, w, h, won ? T_RESULT_WON : T_RESULT_LOST});
+    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const uint32_t methods = sh_rd32(c, bank + SB_METHODS);
+    sh_call(c, sh_rd32(c, methods), {bank, SH_PAGE_SOUND, 0, 0, 99, uint32_t(-1), 0});
+    sh_call(c, F_SFX_UPDATE, {bank});
+    sh_call(c, sh_rd32(c, methods + 4), {bank});
+    sh_call(c, F_FONT_PRINT_CENTRED, {0, w, h + 40, T_RESULT_LABEL});
+    sh_call(c, F_CRT_SPRINTF, {SH_RESULT_TEXT, T_RESULT_COUNTS, wins, losses});
+    sh_call(c, F_FONT_PRINT_CENTRED, {0, w, h + 60, SH_RESULT_TEXT});
+    sh_call(c, F_FRAME_END_3D);
+    sh_call(c, F_DISPLAY_PRESENT);
+    return 0;
+}
+
+void challenge_result(const ShellContext* c, uint32_t frame, uint32_t setup, uint32_t won)
+{
+    sh_call(c, F_CHALLENGE_RESULT,
+            {setup, won, sh_rd16(c, frame + SF_PLAYER_WINS), sh_rd16(c, frame + SF_OPPONENT_WINS)});
+    sh_session_wait_button(c, CHALLENGE_PAUSE_US, CHALLENGE_PAUSE_US);
+    sh_call(c, F_ROUND_FLAG_SET, {1, 0});
+}
+
+void sh_results_digits(const ShellContext* c, uint32_t frame, int32_t value)
+{
+    const int32_t v = value % 100;
+    const uint32_t at = frame + SF_DIGITS;
+    if (v < 10) {
+        sh_wr8(c, at, uint8_t('0' + v));
+        sh_wr8(c, at + 1, 0);
+    } else {
+        sh_wr8(c, at, uint8_t('0' + v / 10));
+        sh_wr8(c, at + 1, uint8_t('0' + v % 10));
+        sh_wr8(c, at + 2, 0);
+    }
+}
+
+namespace {
+
+void round_flag(const ShellContext* c, uint32_t value, uint32_t i)
+{
+    sh_call(c, F_ROUND_FLAG_SET, {value, i});
+}
+
+void clear_round_flags(const ShellContext* c)
+{
+    round_flag(c, 0, 0);
+    round_flag(c, 0, 1);
+}
+
+void page(const ShellContext* c, uint32_t setup, uint32_t font, uint32_t text1, uint32_t text2, uint32_t text3)
+{
+    sh_session_message3(c, setup, font, text1, text2, text3);
+    sh_session_wait_button(c, PAGE_MIN_US, PAGE_MAX_US);
+}
+
+// An extra round against one computer car: the set-up reloaded around it.
+void stage_round(const ShellContext* c, uint32_t setup, uint8_t car)
+{
+    sh_wr8(c, setup + GS_OPPONENT_CARS, car);
+    sh_wr8(c, setup + GS_OPPONENTS, 1);
+    clear_round_flags(c);
+    sh_call(c, F_LEVEL_LOAD_ASSETS, {setup});
+    sh_call(c, F_CAR_MODELS_LOAD, {setup});
+}
+
+void arena4(const ShellContext* c, uint32_t frame, uint32_t setup)
+{
+    const bool drives13 = sh_rd8(c, setup + GS_PLAYER_CARS) == SH_CAR13 ||
+                          (sh_rd8(c, setup + GS_PLAYERS) == 2 && sh_rd8(c, setup + GS_PLAYER_CARS + 1) == SH_CAR13);
+    if (drives13)
+        sh_wr8(c, setup + GS_CAR13_ROUND, 1);
+    if (sh_rd8(c, setup + GS_CAR13_ROUND) == 0) {
+        sh_wr8(c, setup + GS_CAR13_ROUND, 1);
+        page(c, setup, 2, T_CAR13_PAGE[0], T_CAR13_PAGE[1], T_CAR13_PAGE[2]);
+        stage_round(c, setup, SH_CAR13);
+        return;
+    }
+    if (sh_rd8(c, setup + GS_DIFFICULTY) == 0) {
+        round_flag(c, 1, 0);
+        round_flag(c, 1, 1);
+    } else {
+        clear_round_flags(c);
+        page(c, setup, 6, T_AFTER_ARENA4[0], T_AFTER_ARENA4[1], sh_level_display_name(5));
+    }
+    sh_wr32(c, frame + SF_OVER, 1);
+}
+
+void arena8(const ShellContext* c, uint32_t frame, uint32_t setup)
+{
+    if (sh_rd8(c, setup + GS_BOSS_GAME) == 0) {
+        sh_wr8(c, setup + GS_BOSS_GAME, 1);
+        page(c, setup, 2, T_BOSS_PAGE_1[0], T_BOSS_PAGE_1[1], T_BOSS_PAGE_1[2]);
+        stage_round(c, setup, GS_BOSS_CAR);
+        sh_call(c, F_BOSS_MUSIC_SET);
+    } else if (sh_rd8(c, setup + GS_BOSS_SECOND) == 0) {
+        sh_wr8(c, setup + GS_BOSS_SECOND, 1);
+        page(c, setup, 2, T_BOSS_PAGE_2[0], T_BOSS_PAGE_2[1], T_BOSS_PAGE_2[2]);
+    } else {
+        page(c, setup, 6, T_BOSS_PAGE_END[0], T_BOSS_PAGE_END[1], T_BOSS_PAGE_END[2]);
+        round_flag(c, 1, 0);
+        sh_wr32(c, frame + SF_OVER, 1);
+        round_flag(c, 1, 1);
+    }
+}
+
+uint32_t results_row(uint32_t slot)
+{
+    return SH_PLAYER_RESULTS + slot * PR_ROW;
+}
+
+// Waits at a synchronisation point until every machine has reached it.
+void sync(const ShellContext* c, uint32_t point)
+{
+    sh_call(c, F_SESSION_SET_CURRENT, {point});
+    while (sh_call(c, F_NET_WAIT_READY, {point}) == 0) {
+    }
+}
+
+void results_table(const ShellContext* c, uint32_t frame)
+{
+    sh_call(c, F_FRAME_BEGIN_3D);
+    sh_call(c, F_DISPLAY_FILL, {0});
+    sh_call(c, F_GPU_VIEWPORT_SELECT, {2});
+    const uint32_t w = sh_call(c, F_SCREEN_WIDTH) >> 1, h = sh_call(c, F_SCREEN_HEIGHT) >> 1;
+    const uint32_t columns[3] = {w - 30, w + 30, w + 90};
+    for (int k = 0; k < 3; k++)
+        sh_call(c, F_FONT_PRINT_CENTRED, {2, columns[k], h - 50, T_RESULTS_HEADS[k]});
+    uint32_t y = h - 35;
+    for (uint32_t i = 0; i < sh_call(c, F_SESSION_PLAYER_COUNT); i++, y += 15) {
+        const uint32_t slot = sh_call(c, F_PLAYER_SLOT, {i});
+        const uint32_t name = sh_call(c, F_PLAYER_NAME, {i});
+        const uint8_t kept = sh_rd8(c, name + PR_NAME_SHOWN);
+        sh_wr8(c, name + PR_NAME_SHOWN, 0);
+        sh_call(c, F_FONT_PRINT_CENTRED, {2, w - 120, y, name});
+        sh_wr8(c, name + PR_NAME_SHOWN, kept);
+        // A slot past the table has no row to show.
+        if (slot >= PR_ROWS)
+            continue;
+        for (int k = 0; k < 3; k++) {
+            sh_results_digits(c, frame, int32_t(sh_rd32(c, results_row(slot) + uint32_t(k) * 4)));
+            sh_call(c, F_FONT_PRINT_CENTRED, {2, columns[k], y, frame + SF_DIGITS});
+        }
+    }
+    sh_call(c, F_FRAME_END_3D);
+    sh_call(c, F_DISPLAY_PRESENT);
+}
+
+} // namespace
+
+void tournament_next(const ShellContext* c, uint32_t frame, uint32_t setup)
+{
+    const uint8_t level = sh_rd8(c, setup + GS_LEVEL);
+    if (level == 4) {
+        arena4(c, frame, setup);
+    } else if (level == 8) {
+        arena8(c, frame, setup);
+    } else {
+        const uint32_t w = sh_call(c, F_SCREEN_WIDTH) / 2, h = sh_call(c, F_SCREEN_HEIGHT) / 2;
+        sh_call(c, F_HUD_SHOW_MESSAGE, {setup, 6, T_ARENA_WON[0], w, h - 20, 2, T_ARENA_WON[1], w, h, 2,
+                                        sh_level_display_name(uint8_t(level + 1)), w, h + 20});
+        sh_session_wait_button(c, PAGE_MIN_US, PAGE_MAX_US);
+        clear_round_flags(c);
+        sh_wr32(c, frame + SF_OVER, 1);
+    }
+}
+
+void network_round_end(const ShellContext* c, uint32_t frame, uint32_t setup)
+{
+    const uint32_t row = results_row(0);
+    sh_wr32(c, row + PR_DESTROYED, sh_rd32(c, row + PR_DESTROYED) + sh_call(c, F_SCORE_DESTROYED, {0}));
+    sh_wr32(c, row + PR_WON, sh_rd32(c, row + PR_WON) + (sh_call(c, F_SCORE_DESTROYED, {0}) == 0 ? 1 : 0));
+    sh_wr32(c, row + PR_KILLS, sh_rd32(c, row + PR_KILLS) + sh_call(c, F_SCORE_KILLS, {0}));
+    sync(c, SH_SYNC_ROUND_END);
+    sh_call(c, F_NET_ASK_STATS);
+    results_table(c, frame);
+    sh_session_wait_button(c, TABLE_MIN_US, TABLE_MAX_US);
+
+    sh_call(c, F_NET_RECEIVE_PUMP);
+    sh_call(c, F_HUMAN_SET_COUNT, {sh_call(c, F_SESSION_PLAYER_COUNT)});
+    sh_call(c, F_SESSION_RENUMBER);
+    sh_wr8(c, setup + GS_PLAYERS, uint8_t(sh_call(c, F_SESSION_PLAYER_COUNT)));
+    for (uint32_t i = 0; i < sh_call(c, F_SESSION_PLAYER_COUNT); i++) {
+        const uint8_t car = uint8_t(sh_call(c, F_PLAYER_NAME_SLOT, {i}));
+        const uint32_t slot = sh_call(c, F_PLAYER_SLOT, {i});
+        // Only eight players' cars fit before the computer opponents'.
+        if (slot < PR_ROWS)
+            sh_wr8(c, setup + GS_PLAYER_CARS + slot, car);
+    }
+    if (sh_call(c, F_SESSION_PLAYER_COUNT) <= 1)
+        sh_wr32(c, frame + SF_OVER, 1);
+    sh_call(c, F_PLAYERS_RESET);
+    sh_call(c, F_SESSION_SET_CURRENT, {sh_rd8(c, setup + GS_LEVEL)});
+    while (sh_call(c, F_NET_WAIT_READY, {sh_rd8(c, setup + GS_LEVEL)}) == 0) {
+    }
+
+    const uint8_t type = sh_rd8(c, setup + GS_TYPE);
+    if (type == 5) {
+        round_flag(c, 1, 0);
+        uint8_t level = uint8_t(sh_rd8(c, setup + GS_LEVEL) % GS_LEVELS + 1);
+        if (level == 9)
+            level++;
+        sh_wr8(c, setup + GS_LEVEL, level);
+    } else if (type == 6) {
+        round_flag(c, 1, 0);
+    }
+    if (type == 5 || type == 6) {
+        sh_call(c, F_LEVEL_LOAD_ASSETS, {setup});
+        sh_call(c, F_CAR_MODELS_LOAD, {setup});
+    }
+}

@@ -1,0 +1,143 @@
+#include "game/shell/sound_manager.h"
+
+#include "game/shell/game_flow.h"
+
+namespace {
+
+// The platform's request words: bank, program, key, volume, distance,
+// lateral, pitch, and 13, which the platform does not read.
+void play(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t key, uint32_t volume, uint32_t distance,
+          uint32_t lateral, uint32_t pitch)
+{
+    const uint32_t words[8] = {bank, program, key, volume, distance, lateral, pitch, 13};
+    if (c->cb_snd_play)
+        c->cb_snd_play(c->user, words);
+}
+
+void stop(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t key)
+{
+    if (c->cb_snd_stop)
+        c->cb_snd_stop(c->user, bank, program, key);
+}
+
+bool sound_on(const ShellContext* c)
+{
+    return sh_rd32(c, SND_ON) != 0;
+}
+
+// The flag byte of a program that loops untracked by key, or 0.
+uint32_t loop_flag(uint32_t program)
+{
+    switch (program) {
+    case 0:
+        return SND_LOOP_0;
+    case 9:
+        return SND_LOOP_9;
+    case 32:
+        return SND_LOOP_32;
+    default:
+        return 0;
+    }
+}
+
+// A keyed program 9 plays and stops as program 17.
+constexpr uint32_t KEYED_PROGRAM = 9, KEYED_AS = 17;
+
+} // namespace
+
+void sh_sound_play_car(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t distance, uint32_t lateral,
+                       uint32_t volume, uint32_t key)
+{
+    if (!sound_on(c))
+        return;
+    // The caller's volume word is the pitch of the even programs 36..60 and 65.
+    if ((program >= 36 && program <= 60 && program % 2 == 0) || program == 65)
+        play(c, bank, program, ~0u, 99, distance, lateral, volume);
+    else if (program == 25 && volume != 99)
+        play(c, bank, 25, key, 75, distance, lateral, 99);
+    else
+        play(c, bank, program, key, volume, distance, lateral, 0);
+}
+
+void sh_sound_stop(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t key)
+{
+    if (sound_on(c))
+        stop(c, bank, program, key);
+}
+
+void sh_sound_play_loop(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t distance, uint32_t lateral,
+                        uint32_t volume, uint32_t key)
+{
+    if (!sound_on(c))
+        return;
+    if (key != 0) {
+        if (program != KEYED_PROGRAM)
+            return;
+        sh_wr8(c, SND_LOOP_GENERIC, 1);
+        program = KEYED_AS;
+    } else if (const uint32_t flag = loop_flag(program)) {
+        sh_wr8(c, flag, 1);
+    }
+    play(c, bank, program, key, volume, distance, lateral, 0);
+}
+
+void sh_sound_stop_loop(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t key)
+{
+    if (!sound_on(c))
+        return;
+    if (key != 0) {
+        if (program != KEYED_PROGRAM)
+            return;
+        sh_wr8(c, SND_LOOP_GENERIC, 0);
+        stop(c, bank, KEYED_AS, key);
+        return;
+    }
+    if (const uint32_t flag = loop_flag(program))
+        sh_wr8(c, flag, 0);
+    stop(c, bank, program, 0);
+}
+
+void sh_sound_play_generic(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t distance,
+                           uint32_t lateral, uint32_t volume, uint32_t key)
+{
+    if (!sound_on(c))
+        return;
+    sh_wr8(c, SND_LOOP_GENERIC, 1);
+    play(c, bank, program == KEYED_PROGRAM ? KEYED_AS : program, key, volume, distance, lateral, 0);
+}
+
+void sh_sound_stop_generic(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t key)
+{
+    if (!sound_on(c))
+        return;
+    sh_wr8(c, SND_LOOP_GENERIC, 0);
+    stop(c, bank, program == KEYED_PROGRAM ? KEYED_AS : program, key);
+}
+
+void sh2_sound_init(ShellContext52* c)
+{
+    sh_wr32(&c->base, SND_RANGE, SND_RANGE_UNITS);
+    sh_call(&c->base, F_SOUND_STARTUP);
+}
+
+void sh2_sound_stop_if_on(ShellContext52* c, uint32_t v)
+{
+    if (sh_call(&c->base, F_SOUND_GET_LEVEL) != 0)
+        sh_call(&c->base, F_SFX_STOP_ALL, {v, v});
+}
+
+uint32_t sh2_sound_update(ShellContext52* c, uint32_t v)
+{
+    return sh_call(&c->base, F_SFX_UPDATE, {v});
+}
+
+void sh2_overlay_draw(ShellContext52* c, uint32_t sound)
+{
+    const ShellContext* ctx = &c->base;
+    const uint32_t key = sh_rd32(ctx, SND_UI_COUNTER);
+    sh_wr32(ctx, SND_UI_COUNTER, key + 1);
+    const uint32_t bank = sh_rd32(ctx, SH_SOUND_BANK_PTR);
+    const uint32_t methods = sh_rd32(ctx, bank + SB_METHODS);
+    sh_call(ctx, sh_rd32(ctx, methods), {bank, sound, 0, 0, 99, key, 0});
+    sh_call(ctx, F_SFX_UPDATE, {bank});
+}

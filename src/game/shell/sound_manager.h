@@ -1,0 +1,33 @@
+// The shell's sound manager: plays and stops of the game's sound effects
+// through the platform's sound functions, with the loop flags that the car
+// code reads, and the user-interface sounds of the shell's screens.
+#pragma once
+#include "game/shell/context.h"
+
+#include <cstdint>
+
+// Guest words and flag bytes of the sound manager.
+constexpr uint32_t SND_ON = 0xc850e0, SND_RANGE = 0xc85040, SND_LOOP_32 = 0x621182, SND_LOOP_0 = 0x621184,
+                   SND_LOOP_9 = 0x621186, SND_LOOP_GENERIC = 0x621188, SND_UI_COUNTER = 0x9f6c18;
+constexpr uint32_t SND_RANGE_UNITS = 2250;
+// Game functions the manager calls.
+constexpr uint32_t F_SOUND_STARTUP = 0x4b90d0, F_SOUND_GET_LEVEL = 0x4b9150, F_SFX_STOP_ALL = 0x4b9268,
+                   F_SFX_UPDATE = 0x4b9270;
+
+void sh_sound_play_car(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t distance, uint32_t lateral,
+                       uint32_t volume, uint32_t key);
+void sh_sound_stop(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t key);
+void sh_sound_play_loop(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t distance, uint32_t lateral,
+                        uint32_t volume, uint32_t key);
+void sh_sound_stop_loop(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t key);
+void sh_sound_play_generic(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t distance,
+                           uint32_t lateral, uint32_t volume, uint32_t key);
+void sh_sound_stop_generic(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t key);
+// Sets the sound range and starts the platform sound.
+void sh2_sound_init(ShellContext52* c);
+// Stops every sound effect while sound is on.
+void sh2_sound_stop_if_on(ShellContext52* c, uint32_t v);
+// One run of the platform's sound-effect update; its result.
+uint32_t sh2_sound_update(ShellContext52* c, uint32_t v);
+// Plays user-interface sound `sound` of the shell sound bank, each with a key of its own.
+void sh2_overlay_draw(ShellContext52* c, uint32_t sound);

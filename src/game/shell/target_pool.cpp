@@ -1,0 +1,263 @@
+#include "game/shell/target_pool.h"
+
+#include "game/shell/level_events.h"
+#include "game/shell/object_registries.h"
+#include "game/shell/round_services.h"
+#include "game/shell/target_actors.h"
+
+namespace {
+
+struct hit_points {
+    int32_t kind;
+    int16_t hp;
+} const kind_hp[] = {{500, 1},  {520, 1},  {501, 2},  {502, 4},  {503, 8},  {504, 12}, {508, 12},
+                     {509, 12}, {519, 12}, {505, 18}, {506, 25}, {507, 25}, {510, 15}};
+
+uint32_t entry(uint32_t j)
+{
+    return TG_POOL + TG_SIZE * j;
+}
+
+// The effects of one burst round at a position: the first two with (p, 0),
+// then the impact debris.
+struct burst {
+    uint32_t first, second, debris;
+};
+
+void effects(const ShellContext* c, uint32_t p, const burst& b)
+{
+    uint32_t first = b.first;
+    if (!first) // the big ones pick their size by a roll
+        first = sh_call(c, F_CRT_RAND) & 1 ? F_FX_EXPLOSION16 : F_FX_EXPLOSION24;
+    sh_call(c, first, {p, 0});
+    if (b.second)
+        sh_call(c, b.second, {p, 0});
+    sh_call(c, F_FX_IMPACT_DEBRIS, {b.debris, p});
+}
+
+void rounds(const ShellContext* c, uint32_t p, int n, uint32_t d, const burst& b)
+{
+    for (int i = 0; i < n; i++) {
+        const uint32_t j = sh_call(c, F_JITTER_POS, {p, d, d, d});
+        sh_wr32(c, TG_JITTER_POINT, j);
+        effects(c, sh_rd32(c, TG_JITTER_POINT), b);
+    }
+}
+
+void raise(const ShellContext* c, uint32_t e, int32_t by)
+{
+    sh_wr32(c, e + TG_POS + 8, sh_rd32(c, e + TG_POS + 8) + uint32_t(by));
+}
+
+void destroy_500(const ShellContext* c, uint32_t e, uint32_t j, uint32_t block)
+{
+    const uint32_t p = e + TG_POS;
+    const int16_t object = int16_t(sh_rd16(c, e + TG_OBJECT));
+    if (uint8_t(sh_call(c, F_GAME_EVENT_TYPE)) != 12) {
+        sh_sound_place(c, p);
+        const uint32_t pan = sh_call(c, F_LOCATED_PAN), volume = sh_call(c, F_LOCATED_VOLUME);
+        sh_call(c, F_SOUND_PLAY, {30, volume, pan, 99});
+    } else if (j == 17) {
+        sh_call(c, F_SOUND_PLAY, {62, 0, 0, 99});
+        sh_call(c, F_SOUND_PLAY, {30, 0, 0, 99});
+    } else {
+        sh_call(c, F_SOUND_PLAY, {30, 0, 0, 80});
+    }
+    sh_call(c, F_FX_SMOKE_B5, {p, 0});
+    const uint32_t o = sh_call(c, F_TARGET_LEVEL_OBJECT, {uint32_t(int32_t(object))});
+    if (sh_rd8(c, o + ANIM_STEPS) > 2) {
+        sh_wr8(c, o + ANIM_STEP, 2);
+        sh_call(c, F_DEBRIS_BURST, {o, p, block, 0, 0, 0, 10, 60, 0});
+    }
+    sh_wr8(c, o + ANIM_STEP, 1);
+}
+
+void event_start(const ShellContext* c, int32_t kind, int16_t object)
+{
+    const uint32_t index = uint32_t(int32_t(object));
+    switch (kind) {
+    case 508:
+        if (!sh_rd8(c, EV_TIMED + EV_ACTIVE) && !sh_rd8(c, EV_TIMED + EV_ENDED)) {
+            sh_wr8(c, EV_TIMED + EV_ACTIVE, 1);
+            sh_wr16(c, EV_TIMED + EV_TICKS, 0);
+            sh_call(c, F_REG_SET_STEP, {508, index, 0});
+        }
+        break;
+    case 519:
+        if (!sh_rd8(c, EV_LEVEL + EV_ACTIVE) && !sh_rd8(c, EV_LEVEL + LV_STAGE)) {
+            sh_wr8(c, EV_LEVEL + EV_ACTIVE, 1);
+            sh_call(c, F_REG_SET_STEP, {519, index, 0});
+        }
+        break;
+    case 509:
+        if (!sh_rd8(c, EV_LEVEL + EV_ACTIVE) && sh_rd8(c, EV_LEVEL + LV_STAGE) == 1) {
+            sh_wr8(c, EV_LEVEL + EV_ACTIVE, 1);
+            sh_call(c, F_REG_SET_STEP, {509, index, 0});
+        }
+        break;
+    case 510: {
+        const uint32_t sections[2][2] = {{2, 4}, {0, 5}};
+        for (uint32_t n = 0; n < 2; n++) {
+            const uint32_t r = EV_PLAYER + EV_PLAYER_SIZE * n;
+            if (sh_rd16(c, r + EV_TARGET) != uint16_t(object) || sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_ENDED))
+                continue;
+            sh_wr8(c, r + EV_ACTIVE, 1);
+            sh_call(c, F_REG_SET_STEP, {510, index, 0});
+            for (uint32_t s : sections[n])
+                sh_call(c, F_SECTION_DISABLE, {s});
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+uint32_t sh_target_pool()
+{
+    return TG_POOL;
+}
+
+void sh_target_pool_reset(const ShellContext* c)
+{
+    for (uint32_t j = 0; j < TG_ENTRIES; j++)
+        sh_wr16(c, entry(j) + TG_HP, 0xffff);
+    sh_target_actors_reset(c);
+}
+
+void sh_target_register(const ShellContext* c, uint32_t kind, uint32_t object, const uint32_t* position)
+{
+    uint32_t j = 0;
+    while (j < TG_ENTRIES && int16_t(sh_rd16(c, entry(j) + TG_HP)) >= 0)
+        j++;
+    if (j == TG_ENTRIES) {
+        if (c->cb_target_error)
+            c->cb_target_error(c->user, kind, object);
+        return;
+    }
+    const uint32_t e = entry(j);
+    sh_wr16(c, e + TG_KIND, uint16_t(kind));
+    sh_wr16(c, e + TG_OBJECT, uint16_t(object));
+    sh_wr32(c, e + TG_POS, position[0]);
+    sh_wr32(c, e + TG_POS + 4, position[1]);
+    sh_wr8(c, e + TG_REGISTERED, 0);
+    sh_wr32(c, e + TG_POS + 8, position[2]);
+    sh_wr16(c, e + TG_HP, 1);
+    switch (int32_t(kind)) {
+    case 508: sh_wr16(c, EV_TIMED + EV_TARGET, uint16_t(object)); break;
+    case 519: sh_wr16(c, EV_LEVEL + LV_TARGET_1, uint16_t(object)); break;
+    case 509: sh_wr16(c, EV_LEVEL + LV_TARGET_2, uint16_t(object)); break;
+    case 506: sh_wr32(c, TG_TRACK_0, j); break;
+    case 507: sh_wr32(c, TG_TRACK_1, j); break;
+    default: break;
+    }
+    for (const hit_points& h : kind_hp)
+        if (h.kind == int32_t(kind)) {
+            sh_wr8(c, e + TG_REGISTERED, 1);
+            sh_wr16(c, e + TG_HP, uint16_t(h.hp));
+        }
+}
+
+uint32_t sh_target_object(const ShellContext* c, uint32_t object)
+{
+    return object < REG_LIST ? sh_rd32(c, REG_TARGETS + 4 * object) : 0;
+}
+
+void sh_target_track_pos(const ShellContext* c, uint32_t kind, const uint32_t* position)
+{
+    uint32_t j;
+    if (kind == 506)
+        j = sh_rd32(c, TG_TRACK_0);
+    else if (kind == 507)
+        j = sh_rd32(c, TG_TRACK_1);
+    else
+        return;
+    if (j >= TG_ENTRIES) // the word is guest data: an index outside the pool moves nothing
+        return;
+    for (uint32_t i = 0; i < 3; i++)
+        sh_wr32(c, entry(j) + TG_POS + 4 * i, position[i]);
+}
+
+uint32_t sh5_target_damage(const ShellContext* c, uint32_t block, uint32_t kind, uint32_t object, uint32_t damage)
+{
+    sh_wr32(c, block + 8, kind);
+    sh_wr32(c, block, sh_rd32(c, TG_DEBRIS_DATA));
+    sh_wr32(c, block + 4, sh_rd32(c, TG_DEBRIS_DATA + 4));
+
+    uint32_t e = 0, j = 0;
+    for (uint32_t i = 0; i < TG_ENTRIES; i++) {
+        const uint32_t x = entry(i);
+        if (int32_t(int16_t(sh_rd16(c, x + TG_KIND))) == int32_t(kind) &&
+            int32_t(int16_t(sh_rd16(c, x + TG_OBJECT))) == int32_t(object) && int16_t(sh_rd16(c, x + TG_HP)) > 0) {
+            e = x;
+            j = i;
+        }
+    }
+    if (!e)
+        return 0;
+    const int16_t hp = int16_t(sh_rd16(c, e + TG_HP) - uint16_t(damage));
+    if (hp > 0) {
+        sh_wr16(c, e + TG_HP, uint16_t(hp));
+        return 0;
+    }
+    sh_wr16(c, e + TG_HP, 0);
+
+    const int32_t k = int16_t(sh_rd16(c, e + TG_KIND));
+    const int16_t index = int16_t(sh_rd16(c, e + TG_OBJECT));
+    if (sh_rd8(c, e + TG_REGISTERED))
+        sh_call(c, F_REG_SET_STEP, {uint32_t(k), uint32_t(int32_t(index)), 1});
+    else
+        sh_call(c, F_PICKUP_SET_VISIBLE, {uint32_t(k), uint32_t(int32_t(index)), 0});
+
+    const uint32_t p = e + TG_POS;
+    const burst small = {F_FX_EXPLOSION8, F_FX_SMOKE_A2, 3}, middle = {F_FX_EXPLOSION12, F_FX_SMOKE_SMALL, 4},
+                big = {0, F_FX_SMOKE, 4};
+    switch (k) {
+    case 500:
+        destroy_500(c, e, j, block);
+        break;
+    case 501:
+        effects(c, p, {F_FX_EXPLOSION8, F_FX_SMOKE_A2, 2});
+        break;
+    case 502:
+        raise(c, e, 80);
+        rounds(c, p, 2, 818, small);
+        break;
+    case 503:
+    case 520:
+        raise(c, e, 80);
+        rounds(c, p, 3, 818, small);
+        break;
+    case 504:
+    case 508:
+    case 509:
+    case 510:
+    case 519:
+        raise(c, e, 80);
+        rounds(c, p, 2, 409, middle);
+        event_start(c, k, index);
+        break;
+    case 505:
+    case 506:
+    case 507:
+        raise(c, e, 272);
+        rounds(c, p, 3, 204, big);
+        if (k != 505) {
+            const uint32_t v = k == 506 ? 0 : 1;
+            sh_call(c, F_TRACK_VEHICLE_DESTROY, {v});
+            sh_call(c, F_REG_SET_STEP, {uint32_t(k), 4 + v, 0});
+            sh_wr16(c, e + TG_HP, 25);
+            for (int i = 0; i < 3; i++) {
+                const uint32_t jp = sh_call(c, F_JITTER_POS, {p, 409, 409, 409});
+                sh_wr32(c, TG_JITTER_POINT, jp);
+                sh_call(c, F_FX_IMPACT_DEBRIS, {4, sh_rd32(c, TG_JITTER_POINT)});
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return 1;
+}

@@ -1,0 +1,178 @@
+#include "game/shell/title.h"
+
+#include "game/shell/game_flow.h"
+#include "game/shell/scenes.h"
+#include "game/shell/screen_frame.h"
+
+#include <algorithm>
+
+namespace {
+
+// Game texts: the background picture and the scene files.
+constexpr uint32_t T_BACKGROUND = 0x4e2839, T_SCENE_FILES = 0x4e284c;
+constexpr uint32_t F_NET_RESET = 0x46329c, F_SOUND_STOP = 0x46f918, F_SOUND_FLUSH = 0x46f94c,
+                   F_SOUND_METHOD1 = 0x46f958, F_GET_MUSIC_VOLUME = 0x46f9dc, F_CD_SET_VOLUME = 0x4b8f48,
+                   F_FADE_OUT_MUSIC = 0x46fdf8, F_SOUND_PLAY = 0x46f8b0;
+constexpr uint32_t CD_PLAY = 1, CD_END = 2;
+constexpr int32_t MOVE_FRAMES = 7, MOVE_STEP = 160;
+
+constexpr uint16_t items[] = {TF_BUTTON_SINGLE, TF_BUTTON_NETWORK, TF_BUTTON_OPTIONS};
+constexpr uint16_t decor[] = {TF_DECOR};
+
+// The reactions without an item come first for an event: the selection moves
+// before the rows of the button that was selected hand the highlight on.
+constexpr screen_action actions[] = {
+    {EV_PREVIOUS, 0, SA_RUN, TF_SOUND_MOVE},
+    {EV_PREVIOUS, 0, SA_RUN, TF_SELECT_PREVIOUS},
+    {EV_PREVIOUS, 0, SA_RUN, TF_REDRAW_ALL},
+    {EV_NEXT, 0, SA_RUN, TF_SOUND_MOVE},
+    {EV_NEXT, 0, SA_RUN, TF_SELECT_NEXT},
+    {EV_NEXT, 0, SA_RUN, TF_REDRAW_ALL},
+    {EV_ACCEPT, 0, SA_RUN, TF_SOUND_ACCEPT},
+    {EV_ACCEPT, 0, SA_RUN, TF_REDRAW_ALL},
+    {EV_ACCEPT, 0, SA_REMOVE, TF_WAIT_INPUT},
+    {EV_ACCEPT, 0, SA_ADD, TF_LEAVE_TARGET},
+    {EV_CLICK, 0, SA_RUN, TF_SOUND_ACCEPT},
+    {EV_CLICK, 0, SA_RUN, TF_REDRAW_ALL},
+    {EV_CLICK, 0, SA_REMOVE, TF_WAIT_INPUT},
+    {EV_CLICK, 0, SA_ADD, TF_LEAVE_TARGET},
+    {EV_BACK, 0, SA_REMOVE, TF_WAIT_INPUT},
+    {EV_BACK, 0, SA_ADD, TF_LEAVE_BACK},
+    {EV_START, 0, SA_ADD, TF_REDRAW_RECT},
+    {EV_START, 0, SA_ADD, TF_REDRAW_ALL},
+    {EV_START, 0, SA_ADD, TF_SINGLE_MOVE},
+    {EV_START, 0, SA_ADD, TF_NETWORK_MOVE},
+    {EV_START, 0, SA_ADD, TF_OPTIONS_MOVE},
+    {EV_DONE, TF_OPTIONS_MOVE, SA_RUN, TF_SOUND_MOVE},
+    {EV_DONE, TF_OPTIONS_MOVE, SA_RUN, TF_SINGLE_ON},
+    {EV_DONE, TF_OPTIONS_MOVE, SA_ADD, TF_WAIT_INPUT},
+    {EV_DONE, TF_OPTIONS_MOVE, SA_REMOVE, TF_REDRAW_ALL},
+    {EV_PREVIOUS, TF_BUTTON_SINGLE, SA_RUN, TF_SINGLE_OFF},
+    {EV_PREVIOUS, TF_BUTTON_SINGLE, SA_RUN, TF_OPTIONS_ON},
+    {EV_NEXT, TF_BUTTON_SINGLE, SA_RUN, TF_SINGLE_OFF},
+    {EV_NEXT, TF_BUTTON_SINGLE, SA_RUN, TF_NETWORK_ON},
+    {EV_PREVIOUS, TF_BUTTON_NETWORK, SA_RUN, TF_NETWORK_OFF},
+    {EV_PREVIOUS, TF_BUTTON_NETWORK, SA_RUN, TF_SINGLE_ON},
+    {EV_NEXT, TF_BUTTON_NETWORK, SA_RUN, TF_NETWORK_OFF},
+    {EV_NEXT, TF_BUTTON_NETWORK, SA_RUN, TF_OPTIONS_ON},
+    {EV_PREVIOUS, TF_BUTTON_OPTIONS, SA_RUN, TF_OPTIONS_OFF},
+    {EV_PREVIOUS, TF_BUTTON_OPTIONS, SA_RUN, TF_NETWORK_ON},
+    {EV_NEXT, TF_BUTTON_OPTIONS, SA_RUN, TF_OPTIONS_OFF},
+    {EV_NEXT, TF_BUTTON_OPTIONS, SA_RUN, TF_SINGLE_ON},
+    {EV_DONE, TF_WAIT_INPUT, SA_RUN, TF_LEAVE_IDLE},
+};
+static_assert(std::size(actions) == 38);
+
+void choice_step(const ShellContext* c, uint32_t frame, uint32_t at, uint32_t item, int32_t step)
+{
+    screen_put_command(c, frame + at, -1, CLS_CHOICE_STEP, frame + item);
+    sh_wr32(c, frame + at + CM_OPERANDS + 4, uint32_t(step)); // mode 0 (step), no validator
+}
+
+void move(const ShellContext* c, uint32_t frame, uint32_t at, uint32_t item, int32_t step_x)
+{
+    screen_put_command(c, frame + at, MOVE_FRAMES, CLS_MOVE, frame + item);
+    sh_wr32(c, frame + at + CM_OPERANDS, uint32_t(step_x));
+}
+
+void layout(const ShellContext* c, uint32_t frame)
+{
+    const screen_item buttons[] = {
+        {TF_BUTTON_SINGLE, CLS_BUTTON, 9001, 1, 0, 0, {-2800, 0, -1360}, {}, {-320, -185, -100, -155}, true,
+         SCR_SINGLE_MENU},
+        {TF_BUTTON_NETWORK, CLS_BUTTON, 9002, 1, 0, 0, {0, 0, -1360}, {}, {-110, -185, 110, -155}, true,
+         SCR_NETWORK},
+        {TF_BUTTON_OPTIONS, CLS_BUTTON, 9003, 1, 0, 0, {2800, 0, -1360}, {}, {100, -185, 320, -155}, true,
+         SCR_OPTIONS},
+        {TF_DECOR, CLS_AREA, 9004, 1, 0, 0, {112, 0, -376}, {}, {}, false, 0},
+    };
+    screen_put_items(c, frame, buttons);
+
+    screen_put_command(c, frame + TF_WAIT_INPUT, 30, CLS_WAIT_INPUT, SCENE_SHELL);
+    const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
+    const struct {
+        uint32_t at, sound;
+    } sounds[] = {{TF_SOUND_MOVE, TITLE_SOUND_MOVE}, {TF_SOUND_ACCEPT, TITLE_SOUND_ACCEPT}};
+    for (const auto& s : sounds) {
+        screen_put_command(c, frame + s.at, -1, CLS_SOUND, SCENE_SHELL);
+        screen_put_sound(c, frame + s.at, s.sound, bank);
+    }
+    choice_step(c, frame, TF_SINGLE_ON, TF_BUTTON_SINGLE, 1);
+    choice_step(c, frame, TF_NETWORK_OFF, TF_BUTTON_NETWORK, -1);
+    move(c, frame, TF_NETWORK_MOVE, TF_BUTTON_NETWORK, 0);
+    choice_step(c, frame, TF_OPTIONS_OFF, TF_BUTTON_OPTIONS, -1);
+    choice_step(c, frame, TF_NETWORK_ON, TF_BUTTON_NETWORK, 1);
+    move(c, frame, TF_SINGLE_MOVE, TF_BUTTON_SINGLE, MOVE_STEP);
+    choice_step(c, frame, TF_OPTIONS_ON, TF_BUTTON_OPTIONS, 1);
+    choice_step(c, frame, TF_SINGLE_OFF, TF_BUTTON_SINGLE, -1);
+    move(c, frame, TF_OPTIONS_MOVE, TF_BUTTON_OPTIONS, -MOVE_STEP);
+
+    screen_put_command(c, frame + TF_REDRAW_ALL, -1, CLS_REDRAW, SCENE_SHELL);
+    screen_put_command(c, frame + TF_REDRAW_RECT, -1, CLS_REDRAW, SCENE_SHELL);
+    sh_wr32(c, frame + TF_REDRAW_RECT + CM_OPERANDS, frame + TF_RECT);
+    const struct {
+        uint32_t at;
+        uint8_t kind;
+    } leaves[] = {{TF_LEAVE_TARGET, LEAVE_TARGET}, {TF_LEAVE_BACK, LEAVE_BACK}, {TF_LEAVE_IDLE, LEAVE_IDLE}};
+    for (const auto& l : leaves) {
+        screen_put_command(c, frame + l.at, -1, CLS_LEAVE, SCENE_SHELL);
+        sh_wr8(c, frame + l.at + CM_OPERANDS, l.kind);
+    }
+    screen_put_command(c, frame + TF_SELECT_PREVIOUS, -1, CLS_SELECT_PREVIOUS, SCENE_SHELL);
+    screen_put_command(c, frame + TF_SELECT_NEXT, -1, CLS_SELECT_NEXT, SCENE_SHELL);
+    const int32_t rect[4] = {200, 190, 440, 320};
+    for (uint32_t k = 0; k < 4; k++)
+        sh_wr32(c, frame + TF_RECT + 4 * k, uint32_t(rect[k]));
+    sh_wr32(c, SCENE_SHELL + SC_IMAGE, frame);
+}
+
+// Calls method n of the CD-music object with (object, track).
+void cd_music(const ShellContext* c, uint32_t method, uint32_t track)
+{
+    const uint32_t object = sh_rd32(c, TITLE_CD_MUSIC_PTR);
+    const uint32_t table = sh_rd32(c, object + CD_METHODS);
+    sh_call(c, sh_rd32(c, table + 4 * method), {object, track});
+}
+
+// The CD volume at v percent, the same on both sides; the current volume
+// word never goes below its floor.
+void cd_volume(const ShellContext* c, uint32_t frame, uint32_t at, int32_t v)
+{
+    const int32_t floor = int32_t(sh_rd32(c, TITLE_CD_FLOOR));
+    sh_wr32(c, TITLE_CD_VOLUME, uint32_t(std::max(v, floor)));
+    const int64_t scaled = int64_t(v) * 65535;
+    const uint32_t level = scaled > 0x63ffff ? 65535 : uint32_t(int32_t(scaled / 100));
+    const uint32_t both = level * 65537;
+    sh_wr32(c, frame + at, both);
+    sh_call(c, F_CD_SET_VOLUME, {TITLE_CD_AUDIO, both});
+}
+
+} // namespace
+
+uint32_t sh3_title(const ShellContext* c, uint32_t frame)
+{
+    sh_call(c, F_NET_RESET);
+    sh_call(c, F_SOUND_STOP, {TITLE_SOUND_LEAVE});
+    sh_call(c, F_SOUND_FLUSH);
+    sh_call(c, F_SOUND_METHOD1);
+    screen_begin(c, 0, SCR_ATTRACT_DEMO, {0, -1200, 0}, {0, 0, 0});
+    screen_background(c, frame, T_BACKGROUND);
+    layout(c, frame);
+    screen_register(c, frame, items, decor, actions);
+    sh_call(c, F_SCENE_LOAD_RESOURCES, {SCENE_SHELL, T_SCENE_FILES});
+    sh_call(c, F_SCENE_IMAGE_LOAD, {frame + SF_IMAGE});
+
+    cd_music(c, CD_PLAY, TITLE_TRACK);
+    cd_volume(c, frame, TF_VOLUME_BEFORE, int32_t(sh_call(c, F_GET_MUSIC_VOLUME)));
+    const uint32_t result = sh_call(c, F_SCENE_RUN, {SCENE_SHELL});
+    if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) == LEAVE_IDLE) {
+        sh_call(c, F_FADE_OUT_MUSIC, {sh_rd32(c, TITLE_CD_VOLUME)});
+    } else {
+        sh_call(c, F_SOUND_PLAY, {TITLE_SOUND_LEAVE, 0, 0, 99});
+        sh_call(c, F_SOUND_FLUSH);
+        sh_call(c, F_SOUND_METHOD1);
+    }
+    cd_music(c, CD_END, TITLE_TRACK);
+    cd_volume(c, frame, TF_VOLUME_AFTER, 0);
+    return result;
+}

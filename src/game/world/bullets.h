@@ -1,0 +1,21 @@
+// Machine-gun bullets: spawned one per shot, moved every frame in eight
+// sub-steps against cars, objects and the world, sparking where they hit.
+#pragma once
+#include "game/combat/round.h"
+
+#include <cstdint>
+
+namespace bullet_fn {
+constexpr uint32_t HIT_TEST = 0x4126b4, WORLD_HIT = 0x48df8c, APPLY_HIT = 0x415d1c, SPARK = 0x450718,
+                   SMOKE = 0x450fd4, RICOCHET = 0x4513c8;
+}
+// The world entry's code and word that a hit hands on.
+namespace collide_entry {
+constexpr uint32_t CODE = 10, WORD = 12;
+}
+
+// direction and position are guest addresses of three int32 words.
+void bullet_spawn(int32_t owner, uint8_t byte, uint32_t direction, uint32_t position, int32_t power);
+void bullets_move(const cb_env* e);
+// A world code a bullet flies through (the owner's own id among them).
+bool bullet_passes(int32_t code, int32_t owner);

@@ -1,0 +1,45 @@
+// The car-system services of the world the cars meet: the sprite step, the
+// bullets' frame, track-vehicle poses, pickup visibility, computer-car
+// slots, freeze records, world models and a few flags and getters.
+#pragma once
+#include "game/combat/round.h"
+
+#include <cstdint>
+
+namespace carsys_world {
+constexpr uint32_t SPRITE_CLOCK = 0x500030, LONG_ANIMS[3] = {0x502246, 0x5022c6, 0x502346},
+                   UNLOCKS = 0x9f6c1c, GAME_SETUP = 0x624ea9, TRACK_VEHICLES = 0x502f18, PICKUPS = 0x621388,
+                   PLAYER_ONE = 0x4ffff4, AI_OBJECTS = 0x5075e8, AI_ENTRIES = 0x50c28c, SLOT_CAR = 0x502fec,
+                   SLOT_KIND = 0x502fdc, OBJECT_LIST = 0x503048;
+constexpr uint32_t EVENT_BYTE = 0x4f07f9, FLAME_MARKERS = 0x4f087c, BULLET_TOGGLE = 0x4f11d0,
+                   BULLET_OBJECT = 0x4f11d4, RAMP_TILE_COUNT = 0x4fb174, FIRST_TILE = 0x4fe162,
+                   LAST_TILE = 0x4fe185, TEXT_POSITION = 0x5024d0, BODY_OBJECTS = 0x502910, SLAM_ARM = 0x502e98,
+                   SLAM_CLAW = 0x502e9c, GAME_MODE = 0x502fa4, BOSS_MUSIC = 0x621181, SHARED_LOOP = 0x621188,
+                   FREEZE_RECORDS = 0x621640, FREEZE_SIZE = 264, FREEZE_OBJECTS = 0x62129c,
+                   TARGET_ACTORS = 0x622b58, WORLD_MODELS = 0xa81c4c;
+constexpr int FREEZE_COUNT = 16, WORLD_MODEL_SLOTS = 20;
+// Guest functions the services reach.
+constexpr uint32_t PARTICLES_UPDATE = 0x4517e0, TURBO_SET = 0x43ac5c, AI_CAR_START = 0x43af58,
+                   SET_DRAW_ENABLE = 0x492e50, AI_PROFILE = 0x4102f4, BULLETS_MOVE = 0x412fb8,
+                   HUMAN_OBJECT = 0x45ae24, ANIM_SET_STEP = 0x4a0c94, FONT_PRINT = 0x451f54,
+                   COLLAPSE_RESET = 0x454ae0, OBJ_FINISH = 0x4a3494;
+} // namespace carsys_world
+
+void carsys_fx_sprites_update(const cb_env* e);
+void carsys_bullets_update(const cb_env* e);
+void carsys_track_vehicle_place(int32_t which);
+void carsys_pickup_set_visible(int32_t id, int32_t index, uint8_t value);
+void carsys_player_one_reset(const cb_env* e);
+void carsys_bind_ai_slot(const cb_env* e, int32_t i, int32_t p);
+uint32_t carsys_car_is_selectable(uint8_t n);
+void carsys_freeze_reset_all(const cb_env* e);
+void carsys_freeze_set_state(const cb_env* e, int32_t type, int32_t value);
+void carsys_world_teardown(const cb_env* e);
+void carsys_landmark_tower_fallen_surfaces();
+int32_t carsys_track_surface_index(int32_t i);
+uint32_t carsys_fx_451a5c(const cb_env* e, uint32_t a, int32_t x, int32_t y, uint32_t b);
+void carsys_body_object_register(int32_t type, uint32_t object);
+void carsys_scene_choice_set(uint32_t item, uint8_t value);
+uint32_t carsys_obj_finish_if_8(const cb_env* e, uint32_t object);
+void carsys_world_model_add(uint32_t model);
+void carsys_world_model_remove(uint32_t model);

@@ -1,0 +1,28 @@
+// The effects drawn into the frame: the impact particles and every live sprite
+// as camera-facing textured quads, one engine primitive each; and the two font
+// operations of the combat screens.
+#pragma once
+#include "game/combat/round.h"
+
+#include <cstdint>
+
+namespace fx_draw {
+constexpr uint32_t PRIM_INIT = 0x48e468, PRIM_VEC = 0x48e810, PRIM_MODE = 0x48e700, PRIM_BIAS = 0x48e6d4,
+                   PRIM_RGB = 0x48e7b8, PRIM_UV = 0x48e8a4, PRIM_PAGE = 0x48e798, PRIM_FLAG = 0x48e6c0,
+                   POLY_SETUP = 0x491698, PARTICLES_DRAW = 0x45186c, ADD_PRIM = 0x4967f4;
+constexpr uint32_t PRIM_SIZE = 124, KIND_SPRITE = 5;
+constexpr int32_t PARTICLE_SIZE = 20;
+// Flipped by every sprite drawing.
+constexpr uint32_t PARITY = 0x501f24;
+// The fonts' data addresses, spacings, pen and per-font bytes and sprites.
+constexpr uint32_t FONT_DATA = 0x5027f8, FONT_SPACING = 0x5025d8, PEN_X = 0x5024d0, PEN_Y = 0x5024d4,
+                   FONT_BYTE_A = 0x5024d8, FONT_BYTE_B = 0x5024dc, FONT_SPRITES = 0x502518;
+constexpr uint32_t FONT_GLYPHS = 77, GLYPH_SIZE = 6, TEXT_MAX = 1024;
+} // namespace fx_draw
+
+// prim is the guest address of the 124-byte primitive the drawing fills.
+void cb_fx_particles_draw(const cb_env* e, uint32_t prim, uint32_t view);
+void cb_fx_sprites_draw(const cb_env* e, uint32_t prim, uint32_t view, int32_t skip);
+int32_t cb_font_char_width(uint32_t font, uint8_t c);
+// Prints the text (a guest address) centred on x; what the printing returns.
+int32_t cb_font_print_centered(const cb_env* e, uint32_t font, int32_t x, int32_t y, uint32_t text);

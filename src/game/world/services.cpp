@@ -1,0 +1,238 @@
+#include "game/world/services.h"
+
+#include "game/cars/car.h"
+#include "game/cars/record_fields.h"
+#include "game/guest/calls.h"
+#include "game/render/scene_objects.h"
+#include "game/shell/object_registries.h"
+#include "game/world/weapon_pools.h"
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace world;
+
+// Where the image holds the debris message: 0 not searched yet, 1 not there.
+uint32_t debris_error_at;
+
+uint32_t debris_error_text()
+{
+    if (debris_error_at == 0) {
+        debris_error_at = 1;
+        const std::span<uint8_t> image = g_span(IMAGE_FIRST, IMAGE_END - IMAGE_FIRST);
+        const size_t len = sizeof DEBRIS_ERROR - 1;
+        for (size_t i = 0; i + len <= image.size(); i++)
+            if (image[i] == '\n' && memcmp(&image[i], DEBRIS_ERROR, len) == 0) {
+                debris_error_at = IMAGE_FIRST + uint32_t(i);
+                break;
+            }
+    }
+    return debris_error_at == 1 ? 0 : debris_error_at;
+}
+
+void set_step(const cb_env* e, int32_t kind, int32_t index, int32_t step)
+{
+    cb_call(e, SET_STEP, {uint32_t(kind), uint32_t(index), uint32_t(step)});
+}
+
+void build_matrix(uint32_t angles, uint32_t out)
+{
+    const kx5_angles a = {{int16_t(g_rd16(angles)), int16_t(g_rd16(angles + 2)), int16_t(g_rd16(angles + 4))}};
+    kx5_matrix m;
+    kx5_build_matrix(&a, &m);
+    for (uint32_t i = 0; i < 9; i++)
+        g_put32(out + 4 * i, m.m[i]);
+}
+
+} // namespace
+
+int32_t world_ai_route_speed_limit(int32_t row, int32_t column)
+{
+    const int32_t v = g_rd8(ROUTE_SPEEDS + uint32_t(column + row * ROUTE_COLUMNS));
+    return v * 19 * int32_t(kx5_frame_ticks60()) / 100 * 32;
+}
+
+int32_t world_ai_difficulty_speed_scale()
+{
+    const int32_t d = g_s32(DIFFICULTY);
+    return d == 1 ? 120 : d == 2 ? 140 : 75;
+}
+
+void world_ai_route_patch_landmark_tower()
+{
+    // The fallen tower opens these nodes' second link.
+    for (uint32_t n : {90u, 92u, 93u, 95u, 100u, 104u, 106u})
+        g_put16(ROUTE_NODES + ROUTE_NODE_SIZE * n + NODE_LINKS, 2);
+}
+
+void world_landmark_tower_reset(const cb_env* e)
+{
+    g_wr8(TOWER + 0, 0);
+    g_wr8(TOWER + 2, 0);
+    g_put32(TOWER + 28, 0);
+    g_put32(TOWER + 32, -6144);
+    g_put32(TOWER + 36, 240);
+    g_put32(TOWER + 40, 0);
+    g_put16(TOWER + 44, 0);
+    const uint32_t node = g_rd32(TOWER_NODE);
+    g_put32(node + 48, 0);
+    set_step(e, STEP_TOWER, 0, 0);
+    build_matrix(TOWER + 40, node + 4);
+}
+
+void world_section_list_remove(uint32_t list, int32_t index)
+{
+    for (int32_t j = 0; j < int8_t(g_rd8(list + SPAWN_COUNT)); j++) {
+        if (g_s16(list + 2 * uint32_t(j)) != index)
+            continue;
+        const int32_t count = int8_t(g_rd8(list + SPAWN_COUNT));
+        for (int32_t k = j; k < count; k++)
+            g_wr16(list + 2 * uint32_t(k), g_rd16(list + 2 * uint32_t(k + 1)));
+        g_wr8(list + SPAWN_COUNT, uint8_t(count - 1));
+    }
+}
+
+void world_missiles_create(const cb_env* e)
+{
+    for (int i = 0; i < missile::COUNT; i++) {
+        const uint32_t rec = missile::at(i);
+        const uint32_t object = cb_call(e, ENTITY_ALLOC, {});
+        g_wr32(rec + missile::OBJECT, object);
+        cb_call(e, ENTITY_INSERT, {object});
+        g_put32(object + SO_KIND, missile_object::PROJECTILE_ID);
+        g_put32(object + SO_DRAW, 0);
+        g_put32(object + SO_SOLID, 0);
+        g_wr8(rec + missile::SLOT, uint8_t(i));
+        g_put16(rec + missile::LIFE, missile::LIFE_CREATED);
+    }
+}
+
+uint32_t world_missile_record(uint32_t i)
+{
+    return i < uint32_t(missile::COUNT) ? missile::at(int(i)) : 0;
+}
+
+void world_fx_sprites_reset()
+{
+    for (int i = 0; i < fx_sprite::COUNT; i++) {
+        const uint32_t s = fx_sprite::at(i);
+        g_wr8(s + fx_sprite::INDEX, uint8_t(i));
+        g_put32(s + fx_sprite::FRAMES, 0);
+        g_put16(s + fx_sprite::PASSES, 0);
+        g_wr8(s + fx_sprite::COUNTER, 0xff);
+    }
+    for (int i = 0; i < impact_particle::COUNT; i++)
+        g_put32(impact_particle::at(i) + impact_particle::LIFE, 0);
+}
+
+void world_debris_animation_store(const cb_env* e, int32_t id, uint32_t data)
+{
+    if (g_rd8(data) != 0) {
+        // A game image without the message prints nothing.
+        if (const uint32_t text = debris_error_text())
+            cb_call(e, DEBUG_PRINTF, {text, uint32_t(id)});
+        return;
+    }
+    if (id >= DEBRIS_FIRST && id <= DEBRIS_LAST)
+        cb_call(e, DEBRIS_PARSE, {data, DEBRIS_STORE + DEBRIS_ENTRY * uint32_t(id - DEBRIS_FIRST), 4});
+}
+
+void world_fx_random_debris_burst(const cb_env* e, uint32_t position)
+{
+    cb_call(e, IMPACT_DEBRIS, {uint32_t(kx5_rand() & 3), position});
+    const int r = kx5_rand() & 15;
+    const uint32_t smoke = r == 0 ? SMOKE_A2 : r == 1 ? SMOKE_C3 : r <= 5 ? SMOKE_C2 : 0;
+    if (smoke)
+        cb_call(e, smoke, {position, 0});
+}
+
+void world_slam_claw_register(const cb_env* e, uint32_t node)
+{
+    if (node == 0 || g_rd8(node) != 5)
+        return;
+    g_wr32(CLAW_NODE, node);
+    g_put32(CLAW_ANGLE, CLAW_ANGLE_SET);
+    cb_call(e, ROT_X, {uint32_t(CLAW_ANGLE_SET), node + 4});
+}
+
+void world_fx_target_hit_at(const cb_env* e, uint32_t point)
+{
+    const uint32_t marker = g_rd32(HIT_MARKER);
+    if (!marker)
+        return;
+    for (uint32_t k = 0; k < 12; k += 4)
+        g_wr32(marker + SO_POSITION + k, g_rd32(point + k));
+    set_step(e, STEP_HIT_MARKER, 0, 1);
+}
+
+void world_player_car_reset(const cb_env* e, int32_t i)
+{
+    const uint32_t car = car_human_at(i);
+    const uint32_t type = g_rd16(car + car_type_at(true));
+    const uint32_t slot_byte = g_rd8(HUMAN_SLOT_BYTES + uint32_t(g_s16(car + car_field::SLOT)));
+    cb_call(e, CAR_SETUP, {car, type, slot_byte});
+    cb_call(e, CHOICE_STATE, {type, 0});
+    g_wr8(car + CAR_RESET_BYTE, 0);
+}
+
+void world_scene_choice_step(uint32_t row, int32_t direction)
+{
+    if (row >= REG_SCENE_ROWS)
+        return;
+    for (uint32_t k = 0; k < 3; k++) {
+        const uint32_t node = g_rd32(REG_SCENE_CHOICE + 12 * row + 4 * k);
+        if (!node)
+            continue;
+        const int32_t count = g_rd8(node + ANIM_STEPS);
+        int32_t step = g_rd8(node + ANIM_STEP);
+        if (direction < 0)
+            step = step - 1 < 0 ? count - 1 : step - 1;
+        else
+            step = step + 1 >= count ? 0 : step + 1;
+        g_wr8(node + ANIM_STEP, uint8_t(step));
+    }
+}
+
+void world_demo_watch_next(const cb_env* e)
+{
+    const uint32_t camera = car_human_at(0);
+    const uint32_t cm = car_block_at(camera, true, CAR_MOTION);
+    const int32_t next = g_s32(DEMO_WATCHED) + 1;
+    const int32_t count = g_s32(CAR_AI_COUNT);
+    g_put32(DEMO_CLEARED, 0);
+    if (g_s32(DEMO_MODE) == 0) {
+        const int32_t watched = next >= count ? 0 : next;
+        g_put32(DEMO_WATCHED, watched);
+        const uint32_t m = car_block_at(car_ai_at(watched), false, CAR_MOTION);
+        for (uint32_t k = 0; k < 3; k++) {
+            g_wr16(camera + car_field::CAMERA + 2 * k, g_rd16(m + car_motion::BODY_ANGLES + 4 * k));
+            g_wr32(camera + car_field::CAMERA + 8 + 4 * k, g_rd32(m + car_motion::POSITION + 4 * k));
+        }
+        cb_call(e, SET_VIEW_MODE, {camera, VIEW_RIDE_ALONG});
+        return;
+    }
+    g_wr8(camera + car_field::VIEW_MODE, VIEW_AIMING);
+    const int32_t hold = g_s32(DEMO_HOLD);
+    if (hold != 0)
+        return;
+    const int32_t watched = next >= count ? hold : next;
+    g_put32(DEMO_WATCHED, watched);
+    const uint32_t m = car_block_at(car_ai_at(watched), false, CAR_MOTION);
+    const int64_t dx = int64_t(g_s32(m + car_motion::POSITION)) - g_s32(cm + car_motion::POSITION);
+    const int64_t dy = int64_t(g_s32(m + car_motion::POSITION + 4)) - g_s32(cm + car_motion::POSITION + 4);
+    const int32_t dh = g_s32(m + car_motion::POSITION + 8) - g_s32(cm + car_motion::POSITION + 8);
+    // In 64 bits: cars far apart would overflow the game's 32-bit sum.
+    const int32_t ground = int32_t(kx5_isqrt64(uint64_t(dx * dx + dy * dy)));
+    g_put16(camera + car_field::CAMERA, -kx5_atan2(dh, ground));
+    g_put16(camera + car_field::CAMERA + 2, 0);
+    g_put16(camera + car_field::CAMERA + 4, kx5_atan2(int32_t(dx), int32_t(dy)));
+}
+
+void world_services_reset()
+{
+    debris_error_at = 0;
+}

@@ -1,0 +1,52 @@
+// The world's small services: the computer drivers' route speed and difficulty
+// scale, the landmark tower's reset and route patch, the spawn list, the
+// projectile records' objects, the sprite reset, the debris animations, the
+// claw, the target hit marker, the human car reset, scene choices and the demo camera.
+#pragma once
+#include "game/combat/round.h"
+#include "game/world/placed_effects.h"
+
+#include <cstdint>
+
+namespace world {
+constexpr uint32_t ROUTE_SPEEDS = 0x4fdc99, ROUTE_NODES = 0x4fe1e4, ROUTE_NODE_SIZE = 24, NODE_LINKS = 22;
+constexpr int ROUTE_COLUMNS = 35;
+constexpr uint32_t SPAWN_LIST = 0x4fe1b4, SPAWN_COUNT = 45;
+constexpr uint32_t TOWER = world_fx::TOWER, TOWER_NODE = TOWER + world_fx::T_NODE;
+constexpr uint32_t CLAW_NODE = 0x502e94, CLAW_ANGLE = 0x502e9c;
+constexpr int32_t CLAW_ANGLE_SET = 739;
+constexpr uint32_t HIT_MARKER = 0x502f60, HUMAN_SLOT_BYTES = 0x502f80, DEMO_WATCHED = 0x502f90,
+                   DIFFICULTY = 0x502f98, DEMO_CLEARED = 0x502fac, DEMO_HOLD = 0x502fb0, DEMO_MODE = 0x502fd8;
+constexpr uint32_t DEBRIS_STORE = 0x501f26, DEBRIS_ENTRY = 32;
+constexpr int32_t DEBRIS_FIRST = 670, DEBRIS_LAST = 673;
+// The game's own text of a bad debris animation, printed from its image.
+constexpr char DEBRIS_ERROR[] = "\nError Parsing Fragment Sprite %d\n";
+constexpr uint32_t IMAGE_FIRST = 0x400000, IMAGE_END = 0xe0cfde;
+constexpr uint32_t CAR_RESET_BYTE = 317;
+
+constexpr uint32_t SET_VIEW_MODE = 0x4225a0, CHOICE_STATE = 0x47068c, ROT_X = 0x48c50c, SET_STEP = 0x470320,
+                   CAR_SETUP = 0x437850, DEBRIS_PARSE = 0x496d04, DEBUG_PRINTF = 0x4a1f1e, ENTITY_INSERT = 0x492c4c,
+                   ENTITY_ALLOC = 0x492d90, IMPACT_DEBRIS = 0x4516bc, SMOKE_A2 = 0x451014, SMOKE_C3 = 0x4512b4,
+                   SMOKE_C2 = 0x451274;
+constexpr int32_t STEP_TOWER = 3200, STEP_HIT_MARKER = 669;
+constexpr uint8_t VIEW_RIDE_ALONG = 7, VIEW_AIMING = 5;
+} // namespace world
+
+int32_t world_ai_route_speed_limit(int32_t row, int32_t column);
+int32_t world_ai_difficulty_speed_scale();
+void world_ai_route_patch_landmark_tower();
+void world_landmark_tower_reset(const cb_env* e);
+// Removes index from the int16 list at the guest address, count byte at +45.
+void world_section_list_remove(uint32_t list, int32_t index);
+void world_missiles_create(const cb_env* e);
+uint32_t world_missile_record(uint32_t i);
+void world_fx_sprites_reset();
+void world_debris_animation_store(const cb_env* e, int32_t id, uint32_t data);
+void world_fx_random_debris_burst(const cb_env* e, uint32_t position);
+void world_slam_claw_register(const cb_env* e, uint32_t node);
+void world_fx_target_hit_at(const cb_env* e, uint32_t point);
+void world_player_car_reset(const cb_env* e, int32_t i);
+void world_scene_choice_step(uint32_t row, int32_t direction);
+void world_demo_watch_next(const cb_env* e);
+// Forgets where the game's debris message was found.
+void world_services_reset();

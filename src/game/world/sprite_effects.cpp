@@ -1,0 +1,261 @@
+#include "game/world/sprite_effects.h"
+
+#include "game/cars/record_fields.h"
+#include "game/guest/calls.h"
+#include "game/world/weapon_pools.h"
+#include "host/gamelib/core_rt.h"
+
+namespace fx {
+
+constexpr uint8_t W = 255;
+const preset PRESETS[] = {
+    {0x450718, 5, 1, 4, SPARK, 1, true, 255, 117, 0, 3, 0, volume::none, 0, 0, 0, false},
+    {0x45075c, 5, 1, 4, SPARK, 1, true, 0, 20, 100, 3, 0, volume::none, 0, 0, 0, true},
+    {0x4507a0, 5, 1, 4, PUFF, 1, false, W, W, W, 3, 0, volume::none, 0, 0, 0, false},
+    {0x450864, 8, 2, 16, EXPLOSION, 1, false, W, W, W, 0, 8, volume::full, 75, 0, 0, false},
+    {0x4508f4, 12, 2, 16, EXPLOSION, 1, false, W, W, W, 0, 8, volume::full, 99, 0, 0, false},
+    {0x450984, 16, 2, 16, EXPLOSION, 1, false, W, W, W, 0, 7, volume::full, 75, 0, 0, false},
+    {0x450a10, 24, 1, 16, EXPLOSION, 1, false, W, W, W, 0, 7, volume::half, 99, 0, 0, false},
+    {0x450aa0, 48, 1, 16, EXPLOSION, 8, false, W, W, W, 0, 7, volume::tenth, 99, 0, 0, false},
+    {0x450b94, 12, 2, 16, BLAST, 1, false, W, W, W, 0, 0, volume::none, 0, 0, 0, true},
+    {0x450be0, 24, 1, 16, BLAST, 1, false, W, W, W, 0, 0, volume::none, 0, 0, 0, true},
+    {0x450c08, 8, 2, 16, FREEZE, 1, true, 0, 0, 100, 6, 0, volume::none, 0, 0, 0, true},
+    {0x450c50, 8, 2, 16, SMOKE_BURST, 1, true, 255, 0, 150, 6, 8, volume::full, 75, 0, 0, true},
+    {0x450de4, 5, 1, 8, FLAME, 1, false, W, W, W, 0, 0, volume::none, 0, 50, 100, true},
+    {0x450e24, 10, 1, 8, FLAME, 1, false, W, W, W, 0, 0, volume::none, 0, 50, 200, true},
+    {0x450e64, 10, 1, 8, FLAME, 1, false, W, W, W, 0, 0, volume::none, 0, 50, 300, true},
+    {0x450f04, 10, 1, 8, FLAME, 1, false, W, W, W, 0, 0, volume::none, 0, 50, 300, true},
+    {0x450fd4, 1, 1, 16, SMOKE_A, 1, true, 64, 64, 64, 3, 0, volume::none, 0, 0, 0, false},
+    {0x451014, 2, 1, 16, SMOKE_A, 1, true, 64, 64, 64, 6, 0, volume::none, 0, 0, 0, true},
+    {0x451058, 3, 2, 16, SMOKE_A, 0, true, 64, 64, 64, 10, 0, volume::none, 0, 0, 0, false},
+    {0x45109c, 5, 2, 16, SMOKE_A, 0, true, 64, 64, 64, 15, 0, volume::none, 0, 0, 0, false},
+    {0x4510e0, 8, 2, 16, SMOKE_A, 0, true, 64, 64, 64, 15, 0, volume::none, 0, 0, 0, true},
+    {0x451164, 2, 1, 16, SMOKE_B, 1, true, 128, 128, 128, 6, 0, volume::none, 0, 0, 0, true},
+    {0x4511a8, 3, 2, 16, SMOKE_B, 0, true, 128, 128, 128, 10, 0, volume::none, 0, 0, 0, true},
+    {0x4511ec, 5, 2, 16, SMOKE_B, 0, true, 128, 128, 128, 15, 0, volume::none, 0, 0, 0, true},
+    {0x451230, 1, 2, 16, SMOKE_C, 1, true, 16, 16, 16, 1, 0, volume::none, 0, 0, 0, true},
+    {0x451274, 2, 2, 16, SMOKE_C, 1, true, 16, 16, 16, 3, 0, volume::none, 0, 0, 0, true},
+    {0x4512b4, 3, 2, 16, SMOKE_C, 1, true, 16, 16, 16, 6, 0, volume::none, 0, 0, 0, true},
+    {0x4512f8, 4, 2, 16, SMOKE_C, 1, true, 16, 16, 16, 10, 0, volume::none, 0, 0, 0, false},
+    {0x45133c, 8, 1, 10, LIGHTNING, 1, true, 255, 200, 50, 0, 0, volume::none, 0, 5, 0, true},
+    {0x451430, 8, 1, 2, EXPLOSION, 0, false, W, W, W, 0, 0, volume::none, 0, 0, 0, true},
+};
+const int PRESET_COUNT = int(sizeof PRESETS / sizeof PRESETS[0]);
+
+const preset* preset_at(uint32_t address)
+{
+    for (const preset& p : PRESETS)
+        if (p.address == address)
+            return &p;
+    return nullptr;
+}
+
+} // namespace fx
+
+namespace {
+
+using namespace fx;
+
+bool camera_variant()
+{
+    return g_rd32(CAMERA_VARIANT) != 0;
+}
+
+// Effect sounds play at most once while the frame counter climbs past the quiet count.
+void throttled_sound(const cb_env* e, const preset& p, uint32_t position)
+{
+    if (p.loudness == volume::none || g_s32(THROTTLE) <= THROTTLE_QUIET)
+        return;
+    cb_call(e, LOCATE, {position, camera_variant() ? uint32_t(-1) : 0});
+    int32_t v = g_s32(LISTENER_VOLUME);
+    if (p.loudness == volume::half)
+        v >>= 1;
+    else if (p.loudness == volume::tenth)
+        v /= 10;
+    const uint32_t pan = camera_variant() ? 0 : g_rd32(LISTENER_PAN);
+    cb_call(e, PLAY, {uint32_t(p.sound), uint32_t(v), pan, uint32_t(p.priority)});
+    g_put32(THROTTLE, 0);
+}
+
+uint32_t anim_at(anim a, uint32_t frame = 0)
+{
+    return SPRITE_STORE + ANIM_OFFSET[a] + SPRITE_RECT_SIZE * frame;
+}
+
+void tint(uint32_t s, uint8_t r, uint8_t g, uint8_t b)
+{
+    g_wr8(s + fx_sprite::COLOURED, 1);
+    g_wr8(s + fx_sprite::RGB, r);
+    g_wr8(s + fx_sprite::RGB + 1, g);
+    g_wr8(s + fx_sprite::RGB + 2, b);
+}
+
+} // namespace
+
+uint32_t fx_sprite_spawn(uint32_t position, uint8_t size, uint8_t ticks, uint8_t frames, uint32_t animation,
+                         int8_t draw_mode, uint8_t follow)
+{
+    using namespace fx_sprite;
+    const int i = fx_sprite_first_free();
+    if (i < 0)
+        return 0;
+    const uint32_t s = fx_sprite::at(i);
+    g_wr8(s + TICKS_PER_FRAME, ticks);
+    g_wr8(s + COUNTER, 0);
+    g_put16(s + PASSES, 0);
+    g_wr8(s + BLEND, 0);
+    g_wr8(s + TICKS_PER_PASS, uint8_t(ticks * frames));
+    tint(s, 255, 255, 255);
+    g_put32(s + DRIFT, 0);
+    g_put32(s + DRIFT + 4, 0);
+    g_put32(s + RISE, 0);
+    g_wr32(s + FRAMES, animation);
+    g_wr8(s + SIZE_CODE, size);
+    g_put8(s + DRAW_MODE, draw_mode);
+    g_wr32(s + POSITION, g_rd32(position));
+    g_wr32(s + POSITION + 4, g_rd32(position + 4));
+    g_put32(s + POSITION + 8, int64_t(g_s32(position + 8)) + (size >= RAISED_SIZE ? RAISE : 0));
+    g_wr32(s + SOURCE, position);
+    g_wr8(s + FOLLOW, follow);
+    return s;
+}
+
+uint32_t fx_preset(const cb_env* e, const preset& p, uint32_t position, uint8_t follow)
+{
+    throttled_sound(e, p, position);
+    const uint32_t s = fx_sprite_spawn(position, p.size, p.ticks, p.frames, anim_at(p.animation), p.draw_mode, follow);
+    if (!s)
+        return 0;
+    if (p.tinted)
+        tint(s, p.red, p.green, p.blue);
+    if (p.rise)
+        g_put32(s + fx_sprite::RISE, p.rise);
+    if (p.repeats) {
+        // The flames are the semi-transparent ones; the lightning repeats opaque.
+        if (p.animation == FLAME)
+            g_wr8(s + fx_sprite::BLEND, 1);
+        g_put16(s + fx_sprite::PASSES, p.repeats);
+    }
+    if (p.word14)
+        g_put16(s + fx_sprite::WORD_14, p.word14);
+    return s;
+}
+
+uint32_t fx_ricochet(uint32_t position, uint8_t follow)
+{
+    const uint32_t frame = uint32_t(kx5_rand() % 6);
+    return fx_sprite_spawn(position, 8, 1, 3, anim_at(RICOCHET, frame), 1, follow);
+}
+
+uint32_t fx_flame_bit(uint32_t position)
+{
+    const uint32_t frame = 1 + uint32_t(kx5_rand() & 3);
+    const uint32_t s = fx_sprite_spawn(position, 3, 1, 2, anim_at(EXPLOSION, frame), 0, 0);
+    if (!s)
+        return 0;
+    g_put32(s + fx_sprite::DRIFT, (kx5_rand() & 7) - 3);
+    g_put32(s + fx_sprite::DRIFT + 4, (kx5_rand() & 7) - 3);
+    const int r = kx5_rand();
+    g_put32(s + fx_sprite::RISE, (r & 15) > 5 ? 0 : (kx5_rand() & 15) - 5);
+    tint(s, 198, 66, 33);
+    return s;
+}
+
+uint32_t fx_jitter(uint32_t position, int32_t dx, int32_t dy, int32_t dz)
+{
+    const int32_t d[3] = {dx, dy, dz};
+    for (uint32_t k = 0; k < 3; k++) {
+        if (d[k] == 0)
+            continue;
+        const int s = kx5_rand(), m = kx5_rand();
+        const int64_t base = g_s32(position + 4 * k);
+        g_put32(SCRATCH_POINT + 4 * k, (s & 1) ? base + m / d[k] : base - m / d[k]);
+    }
+    return SCRATCH_POINT;
+}
+
+uint32_t fx_flame_pair(const cb_env* e, uint32_t position)
+{
+    const preset& p = *preset_at(0x450e64);
+    uint32_t s = 0;
+    for (int k = 0; k < 2; k++)
+        s = fx_preset(e, p, fx_jitter(position, 409, 409, 1365), 0);
+    return s;
+}
+
+void ground_fire_spawn(const cb_env* e, uint32_t position)
+{
+    for (int i = 0; i < GROUND_FIRE_COUNT; i++) {
+        const uint32_t f = GROUND_FIRES + GROUND_FIRE_SIZE * uint32_t(i);
+        if (g_rd8(f))
+            continue;
+        g_wr8(f, 1);
+        g_put16(f + 4, 0);
+        for (uint32_t k = 0; k < 3; k++)
+            g_wr32(f + 8 + 4 * k, g_rd32(position + 4 * k));
+        const preset& flame = *preset_at(0x450f04);
+        const preset& smoke = *preset_at(0x45109c);
+        for (uint32_t k = 0; k < GROUND_FIRE_FLAMES; k++) {
+            const uint32_t p = fx_jitter(position, 204, 204, 1365);
+            g_wr32(f + 20 + 4 * k, fx_preset(e, flame, p, 0));
+            fx_preset(e, smoke, p, 0);
+        }
+        return;
+    }
+}
+
+void fx_impact_debris(const cb_env* e, int32_t count, uint32_t position)
+{
+    using namespace impact_particle;
+    if (count > 2) {
+        cb_call(e, LOCATE, {position, camera_variant() ? uint32_t(-1) : 0});
+        cb_call(e, PLAY, {6, g_rd32(LISTENER_VOLUME), g_rd32(LISTENER_PAN), count >= 7 ? 99u : 75u});
+    }
+    for (int32_t n = 0; n < count; n++) {
+        const int i = impact_particle_first_free();
+        if (i < 0)
+            return;
+        const uint32_t q = impact_particle::at(i);
+        g_put32(q + LIFE, PARTICLE_LIFE);
+        g_wr32(q + FRAME, 0);
+        for (uint32_t k = 0; k < 3; k++)
+            g_wr32(q + POSITION + 4 * k, g_rd32(position + 4 * k));
+        g_put32(q + VELOCITY, (kx5_rand() & 63) - 32);
+        g_put32(q + VELOCITY + 4, (kx5_rand() & 63) - 32);
+        g_put32(q + VELOCITY + 8, (kx5_rand() & 31) + 16);
+        g_wr32(q + ANIMATION, SPRITE_STORE + 32 * uint32_t(kx5_rand() & 1));
+    }
+}
+
+void fx_impact_particles_update()
+{
+    using namespace impact_particle;
+    for (int i = 0; i < COUNT; i++) {
+        const uint32_t q = impact_particle::at(i);
+        if (g_s32(q + LIFE) <= 0)
+            continue;
+        for (uint32_t k = 0; k < 3; k++)
+            g_put32(q + POSITION + 4 * k, int64_t(g_s32(q + POSITION + 4 * k)) + g_s32(q + VELOCITY + 4 * k));
+        const int32_t old_vz = g_s32(q + VELOCITY + 8), vz = old_vz - 4;
+        g_put32(q + VELOCITY + 8, vz);
+        if (g_s32(q + POSITION + 8) <= 0 && vz < 0) {
+            if (vz >= -5) {
+                g_put32(q + LIFE, 0);
+                continue;
+            }
+            g_put32(q + VELOCITY + 8, (4 - int64_t(vz)) / 2);
+        }
+        g_put32(q + LIFE, g_s32(q + LIFE) - 1);
+        g_wr8(q + FRAME, uint8_t((g_rd8(q + FRAME) + 1) & 3));
+    }
+}
+
+uint32_t cb_fx_anim_store(const cb_env* e, int n, uint32_t model)
+{
+    if (n < 0 || n >= ANIMS)
+        return 0;
+    const uint32_t dest = SPRITE_STORE + ANIM_OFFSET[n];
+    if (n == CONTRAIL)
+        return cb_call(e, TRAIL_FRAMES_SET, {dest});
+    return cb_call(e, PARSE, {model, dest, ANIM_FRAMES[n]});
+}

@@ -1,0 +1,323 @@
+#include "game/ai/driver_frame.h"
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+#include "kit/route.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+void rt_bind_ai();
+
+namespace driver_frame_test {
+namespace
+{
+
+constexpr uint32_t CAR_UPDATE = 0x422e08, AIS = 0x50760c, HUMANS = 0x5030a8, TARGETS = 0x502fb4,
+                   HUMAN_COUNT = 0x5075e0, AI_COUNT = 0x50c2b0, DIFFICULTY = 0x502f98;
+constexpr uint32_t CAR = AIS, HUMAN = HUMANS;
+
+const char* const SLOT_NAMES[AIC_SLOTS] = {
+    "car_nearest_node", "ai_place_on_route_node", "car_stats_derive", "carsys_freeze_set_state", "ai_target_car",
+    "ai_goal_bearing", "carsys_ai_difficulty", "game_get_event_type", "car_has_melee_special", "ai_roll_take_route",
+    "crt_rand", "ai_weapon_fire_decide", "car_clear_controls", "ai_replan_route", "ai_set_pass_lane",
+    "ai_near_zone_edge", "car_snapshot", "ai_goal2_bearing", "ai_choose_next_node", "ai_update_stuck",
+    "ai_set_segment_speed", "ai_set_route_aim_point", "is_singleplayer", "aiRouteSpeedLimit", "ai_boss_jump_check",
+    "aiMorrowGastBossUpdate", "trackVehiclesShouldStop", "car_spin_hit", "ai_route_lateral_offset",
+    "ai_should_chase_direct", "ai_advance_route_node", "car_type_top_speed", "objRegistrySetStep", "car_drive_input",
+    "car_wheels_place", "car_terrain_step", "car_probe_latch", "car_crush_contact", "car_body_sway", "car_drive",
+    "car_wreck_update", "car_stats_set_top_speed", "carPartsSpin", "carsys_spin_out_by_id", "weaponSlamGrabUpdate",
+    "weaponSlamSwingUpdate", "car_orient", "car_move", "car_oob_low", "car_oob_back", "carsys_body_pose_update",
+    "ai_car_start", "car_slide_check", "carsys_skid_smoke"};
+
+// The arena of the route tests: three zones (0, 5 and 24) of eight nodes.
+const std::vector<kit::route_point> GRAPH = {
+    {0, 0, 0, 0, {{1, 1}, {2, 0}}},          {1000, 0, 0, 0, {{0, 0}, {2, 0}, {3, 2}}},
+    {1000, 1000, 0, 0, {{0, 0}, {1, 0}, {4, 0}}}, {3000, 0, 0, 5, {{1, 0}, {4, 0}, {5, 0}}},
+    {3000, 1000, 500, 5, {{2, 0}, {3, 0}}},   {4000, 0, 0, 5, {{3, 0}, {6, 0}}},
+    {6000, 0, 0, 24, {{5, 0}, {7, 0}}},       {6000, 1000, 0, 24, {{6, 0}, {6, 0}}},
+};
+
+// One computer car updated through its binding: the route functions are the
+// real ones (watched), every other slot a logging double.
+struct AiUpdate : kit::guest_process {
+    kit::call_log log;
+    std::deque<uint32_t> draws;
+
+    AiUpdate()
+    {
+        write_data(mkgame::game_image());
+        bind({rt_bind_ai});
+        for (int s = 0; s < AIC_SLOTS; s++) {
+            if (s == aic::LATERAL_OFFSET || s == aic::WEAPON_CHOICE || s == aic::BOSS_UPDATE)
+                log.stand_in_over(aic_guest[s], SLOT_NAMES[s]);
+            else if (!rt_fn(aic_guest[s]))
+                log.stand_in(aic_guest[s], SLOT_NAMES[s]);
+            else
+                log.watch(aic_guest[s], SLOT_NAMES[s]);
+        }
+        for (auto [a, name] : {std::pair{0x4543f8u, "worldWarpStart"}, {0x4300e8u, "car_probes_clear"}})
+            log.stand_in(a, name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "crt_rand") {
+                const uint32_t r = draws.empty() ? 0 : draws.front();
+                if (!draws.empty())
+                    draws.pop_front();
+                return r;
+            }
+            if (name == "ai_route_lateral_offset" && w.size() == 3) {
+                for (uint32_t i = 0; i < 3; i++)
+                    g_wr32(w[1] + 4 * i, i == 0 ? uint32_t(lateral) : 0x7777u);
+            }
+            return 0;
+        };
+        g_wr16(GAME_TICKS60, 1);
+        g_wr32(GAME_FPS, 60);
+        g_wr32(DIFFICULTY, 1);
+        kit::write_route(GRAPH);
+        kit::fill_zone_pairs(kit::ZONE_GATEWAY, -1);
+        kit::fill_zone_pairs(kit::ZONE_NEXT, -1);
+        g_wr32(AI_COUNT, 1);
+        g_wr32(HUMAN_COUNT, 1);
+        g_wr32(TARGETS, uint32_t(-1));
+        g_wr32(HUMAN + 472, 100);
+        // A started car on node 1 in zone 0, heading 0, at 60 frames a second.
+        g_wr8(CAR + 0, 1);
+        g_wr8(CAR + 1, 1);
+        g_wr16(CAR + 1112, 1);
+        g_wr16(CAR + 1110, 0);
+        g_wr16(CAR + 1114, 2);
+        g_wr16(CAR + 1280, 60);
+        g_wr16(CAR + 1318, 100);
+        g_wr32(CAR + 1420, 100);
+        g_wr16(CAR + 18, 30000);
+        g_wr16(CAR + 1360, 100);
+        const uint16_t steps[5] = {320, 160, 600, 1000, 2000};
+        for (uint32_t i = 0; i < 5; i++)
+            g_wr16(CAR + 22 + 2 * i, steps[i]);
+    }
+
+    int32_t lateral = 0;
+
+    static void run() { rt_call(CAR_UPDATE, &CAR, 1); }
+    static void target_at(int32_t x, int32_t z, int32_t heading = 0)
+    {
+        g_wr32(HUMAN + 1764, uint32_t(x));
+        g_wr32(HUMAN + 1768, uint32_t(z));
+        g_wr16(HUMAN + 1732 + 52, uint16_t(heading));
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& l : log.lines)
+            out.push_back(l.substr(0, l.find('(')));
+        return out;
+    }
+    std::vector<std::string> physics() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& n : names())
+            for (int s = aic::WHEELS_PLACE; s < AIC_SLOTS; s++)
+                if (n == SLOT_NAMES[s] && s != aic::CAR_START)
+                    out.push_back(n);
+        return out;
+    }
+};
+
+struct chain_case {
+    const char* what;
+    uint8_t wrecked, crush;
+    std::vector<std::string> slots;
+};
+
+class PhysicsChain : public AiUpdate, public testing::WithParamInterface<chain_case>
+{
+};
+
+TEST_P(PhysicsChain, RunsItsSlotsInOrder)
+{
+    const chain_case& c = GetParam();
+    target_at(0, 5000);
+    g_wr8(CAR + 104, c.wrecked);
+    g_wr8(CAR + 124, c.crush);
+    g_wr8(CAR + 1265, 3);
+    run();
+    EXPECT_EQ(physics(), c.slots) << c.what;
+    if (c.wrecked) {
+        EXPECT_EQ(int32_t(g_rd32(CAR + 40)), 0);
+        EXPECT_TRUE(log.starting("ai_target_car").empty());
+    }
+}
+
+const std::vector<std::string> TAIL = {"carPartsSpin", "car_orient", "car_move", "car_oob_low",
+                                       "carsys_body_pose_update", "car_slide_check", "carsys_skid_smoke"};
+std::vector<std::string> chain(std::initializer_list<const char*> head)
+{
+    std::vector<std::string> v(head.begin(), head.end());
+    v.insert(v.end(), TAIL.begin(), TAIL.end());
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ai, PhysicsChain,
+    testing::Values(
+        chain_case{"plain", 0, 0,
+                   chain({"car_wheels_place", "car_terrain_step", "car_probe_latch", "car_body_sway", "car_drive"})},
+        chain_case{"crush contact", 0, 1,
+                   chain({"car_wheels_place", "car_terrain_step", "car_probe_latch", "car_crush_contact",
+                          "car_body_sway", "car_drive"})},
+        chain_case{"burning wreck", 1, 0,
+                   chain({"car_wheels_place", "car_terrain_step", "car_probe_latch", "car_body_sway", "car_drive",
+                          "car_wreck_update"})}));
+
+TEST_F(AiUpdate, BlownApartWreckIsUntouched)
+{
+    g_wr8(CAR + 104, 1);
+    g_wr8(CAR + 1265, 4);
+    g_wr8(CAR + 1263, 1);
+    std::vector<uint8_t> before(2176);
+    g_read(CAR, before.data(), 2176);
+    run();
+    std::vector<uint8_t> after(2176);
+    g_read(CAR, after.data(), 2176);
+    EXPECT_EQ(before, after);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+struct range_case {
+    int32_t distance;
+    uint8_t flags[7];
+};
+
+class RangeFlags : public AiUpdate, public testing::WithParamInterface<range_case>
+{
+};
+
+TEST_P(RangeFlags, FollowTheSteps)
+{
+    const range_case& c = GetParam();
+    target_at(0, c.distance);
+    run();
+    EXPECT_EQ(int32_t(g_rd32(CAR + 40)), c.distance);
+    for (uint32_t i = 0; i < 7; i++)
+        EXPECT_EQ(g_rd8(CAR + 50 + i), c.flags[i]) << "distance " << c.distance << " flag +" << 50 + i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, RangeFlags,
+                         testing::Values(range_case{159, {1, 1, 1, 1, 1, 1, 1}}, range_case{160, {1, 1, 1, 0, 1, 1, 1}},
+                                         range_case{320, {1, 1, 0, 0, 1, 1, 1}},
+                                         range_case{12320, {0, 0, 0, 0, 0, 0, 0}}));
+
+TEST_F(AiUpdate, ForcedRouteKeepsRangeFlagsFarAway)
+{
+    target_at(0, 12320);
+    g_wr8(CAR + 1097, 1);
+    g_wr16(CAR + 1116, 3);
+    run();
+    EXPECT_EQ(g_rd8(CAR + 50), 1);
+    EXPECT_EQ(g_rd8(CAR + 56), 0);
+}
+
+struct rate_case {
+    int32_t fps;
+    int16_t speed, turn, drift, stored;
+};
+
+class FrameRate : public AiUpdate, public testing::WithParamInterface<rate_case>
+{
+};
+
+// An inactive car, so only the rescale moves its motion values.
+TEST_P(FrameRate, RescalesMotionValues)
+{
+    const rate_case& c = GetParam();
+    g_wr8(CAR + 0, 0);
+    g_wr16(CAR + 1810, 100);
+    g_wr16(CAR + 1800, 10);
+    g_wr16(CAR + 1820, -4);
+    g_wr32(GAME_FPS, uint32_t(c.fps));
+    run();
+    EXPECT_EQ(int16_t(g_rd16(CAR + 1810)), c.speed);
+    EXPECT_EQ(int16_t(g_rd16(CAR + 1800)), c.turn);
+    EXPECT_EQ(int16_t(g_rd16(CAR + 1820)), c.drift);
+    EXPECT_EQ(int16_t(g_rd16(CAR + 1280)), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, FrameRate,
+                         testing::Values(rate_case{30, 200, 20, -8, 30}, rate_case{60, 100, 10, -4, 60},
+                                         rate_case{0, 100, 10, -4, 60}));
+
+TEST_F(AiUpdate, AlignedChaseRequestExpiresInItsHundredFiftyFirstFrame)
+{
+    target_at(0, 5000);
+    g_wr8(CAR + 1100, 1);
+    for (int frame = 1; frame <= 150; frame++)
+        run();
+    EXPECT_EQ(g_rd8(CAR + 1100), 1);
+    EXPECT_EQ(int16_t(g_rd16(CAR + 1126)), 300);
+    EXPECT_TRUE(log.starting("ai_replan_route").empty());
+    run();
+    EXPECT_EQ(g_rd8(CAR + 1100), 0);
+    EXPECT_EQ(log.starting("ai_replan_route").size(), 1u);
+}
+
+class PassStart : public AiUpdate, public testing::WithParamInterface<std::pair<int32_t, uint32_t>>
+{
+};
+
+// The target ahead of it and facing away, the car facing away from the target:
+// a pass starts to the side that the lateral offset's first word gives.
+TEST_P(PassStart, TakesTheSideOfTheFirstWord)
+{
+    lateral = GetParam().first;
+    target_at(0, 5000, -2048);
+    g_wr32(CAR + 1852, 2048);
+    g_wr16(CAR + 1404, 100);
+    g_wr32(CAR + 1204, 100000);
+    g_wr32(CAR + 1208, 100000);
+    g_wr16(CAR + 1146, 100);
+    run();
+    const auto lanes = log.starting("ai_set_pass_lane");
+    ASSERT_FALSE(lanes.empty());
+    EXPECT_EQ(lanes.back(), kit::call_line("ai_set_pass_lane", {CAR, GetParam().second}));
+    EXPECT_EQ(g_rd8(CAR + 1102), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, PassStart, testing::Values(std::pair{-5, 2u}, std::pair{0, 2u}, std::pair{5, 1u}));
+
+} // namespace
+
+namespace
+{
+
+class BossSpeedCheck : public AiUpdate, public testing::WithParamInterface<std::pair<uint16_t, size_t>>
+{
+};
+
+// A boss car stuck against a slower target throws itself free; with no
+// ticks in the frame the check is skipped rather than divided by zero.
+TEST_P(BossSpeedCheck, SpinsFreeOnlyWithTicks)
+{
+    g_wr16(GAME_TICKS60, GetParam().first);
+    g_wr16(CAR + 48, 240);
+    g_wr32(CAR + 1444, 10);
+    for (uint32_t probe : {1552u, 1624u, 1696u, 1768u})
+        g_wr16(CAR + probe, 100);
+    target_at(0, 100);
+    run();
+    EXPECT_EQ(g_rd8(CAR + 55), 1);
+    EXPECT_EQ(log.starting(kit::call_line("car_spin_hit", {CAR, 0, 11, 1})).size(), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, BossSpeedCheck, testing::Values(std::pair<uint16_t, size_t>{1, 1}, std::pair<uint16_t, size_t>{0, 0}));
+
+} // namespace
+} // namespace driver_frame_test

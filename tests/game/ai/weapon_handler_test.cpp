@@ -1,0 +1,182 @@
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+void rt_bind_ai();
+
+namespace weapon_handler_test {
+namespace
+{
+
+constexpr uint32_t HANDLER = 0x43e6e0, CAR = 0x50760c, HUMAN = 0x5030a8, AI_WEAPONS = CAR + 2100,
+                   HUMAN_WEAPONS = HUMAN + 2120, COUNTERS = 0x4e69d4, STATE = 0x4fef28, GLOBALS = 0x4ffed4,
+                   CLAW = 0x620000;
+
+// The rows the handler runs, each a recording double.
+const std::pair<uint32_t, const char*> ROWS[] = {
+    {0x4469bc, "weaponSelect"},     {0x4899c2, "crt_rand"},          {0x474508, "game_get_event_type"},
+    {0x449048, "weaponTargetRear"}, {0x448de4, "weaponTargetFront"}, {0x45ae2c, "ai_car_object"},
+    {0x45ae24, "carsys_human_object"}, {0x45afbc, "carsys_human_get"}, {0x4142ac, "proj_fire_morrowgast"},
+    {0x45a8bc, "carsys_boss_defeated"}, {0x46f974, "music_call0"},   {0x46f990, "get_c85058"},
+    {0x46f988, "get_c8500c"},       {0x46f8b0, "sound_play"},        {0x45acb8, "ai_nearest_player"},
+    {0x450984, "fx_explosion16"},   {0x4210e4, "car_damage"},        {0x450de4, "fx_flame5"},
+    {0x451014, "fx_smoke_a2"},      {0x4508f4, "fx_explosion12"},    {0x48df8c, "en3_dpc_collide_entry"},
+    {0x4401fc, "weapon_fire_special"}, {0x44342c, "special_weapon_trigger"}, {0x443c9c, "UpdateGuns"},
+    {0x46f860, "rumble_stop"},      {0x46f898, "sound_loop_stop"},   {0x46feb0, "countdown_step"}};
+
+struct AiBoss : kit::guest_process {
+    kit::call_log log;
+    uint32_t rand_answer = 0, event = 0, human_at = 0x5030a8 + 2200;
+    std::vector<uint32_t> launch; // the in-buffer of the volley's shot
+
+    AiBoss()
+    {
+        write_data(mkgame::game_image());
+        bind({rt_bind_ai});
+        for (auto [a, name] : ROWS) {
+            kit::stand_in_anyway(log, a, name);
+        }
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "crt_rand")
+                return rand_answer;
+            if (name == "game_get_event_type")
+                return event;
+            if (name == "carsys_human_get")
+                return human_at;
+            if (name == "ai_car_object")
+                return CLAW + 0x400;
+            if (name == "proj_fire_morrowgast")
+                for (uint32_t i = 0; i < 3; i++)
+                    launch.push_back(g_rd32(w[2] + 4 * i));
+            return 0;
+        };
+        g_wr16(GAME_TICKS60, 1);
+        g_wr32(GLOBALS, CLAW);
+        g_wr16(GLOBALS + 4, 77);
+        g_wr16(CAR + 48, 16);
+        for (uint32_t i = 0; i < 3; i++)
+            g_wr32(CAR + 1880 + 16 * i, 4096); // identity orientation
+    }
+    static void run(uint32_t car, uint32_t human) { const uint32_t w[2] = {car, human}; rt_call(HANDLER, w, 2); }
+    std::vector<std::string> called(const std::string& name) const { return log.starting(name + "("); }
+};
+
+struct accuracy_case {
+    uint8_t accuracy, choice;
+    uint32_t rand;
+    uint8_t fire, special;
+    int16_t reload;
+};
+
+class Accuracy : public AiBoss, public testing::WithParamInterface<accuracy_case>
+{
+};
+
+TEST_P(Accuracy, DecidesTheForwardShot)
+{
+    const accuracy_case& c = GetParam();
+    rand_answer = c.rand;
+    g_wr8(CAR + 50, 1);
+    g_wr8(CAR + 55, 1);
+    g_wr8(AI_WEAPONS + 10, c.accuracy);
+    g_wr8(AI_WEAPONS + 13, c.choice);
+    run(CAR, 0);
+    EXPECT_EQ(g_rd8(CAR + 64 + 27), c.fire);
+    EXPECT_EQ(g_rd8(CAR + 64 + 29), c.special);
+    EXPECT_EQ(int16_t(g_rd16(AI_WEAPONS + 38)), c.reload);
+    // The special and its trigger run whatever the decision.
+    EXPECT_EQ(called("weapon_fire_special").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, Accuracy,
+                         testing::Values(accuracy_case{100, 3, 32767, 1, 0, 0}, accuracy_case{100, 8, 32767, 0, 1, 0},
+                                         accuracy_case{100, 3, 0, 1, 0, 0}, accuracy_case{0, 3, 0, 0, 0, 77},
+                                         accuracy_case{0, 3, 32767, 0, 0, 77}));
+
+TEST_F(AiBoss, OutOfRangeComputerCarOnlyRefills)
+{
+    run(CAR, 0);
+    EXPECT_TRUE(called("crt_rand").empty());
+    EXPECT_EQ(g_rd16(AI_WEAPONS + 14), 1);
+    EXPECT_EQ(g_rd16(AI_WEAPONS + 50), 990);
+    EXPECT_EQ(called("sound_loop_stop"), std::vector<std::string>{kit::call_line("sound_loop_stop", {9, 0})});
+}
+
+// Holding the next-weapon input selects once, until all select inputs are released.
+TEST_F(AiBoss, HumanSelectLatchActsOncePerPress)
+{
+    const uint32_t next = HUMAN + 204 + 23, latch = HUMAN + 204 + 26;
+    g_wr8(latch, 1);
+    g_wr8(next, 1);
+    for (int i = 0; i < 3; i++)
+        run(HUMAN, 1);
+    EXPECT_EQ(called("weaponSelect").size(), 1u);
+    g_wr8(next, 0);
+    run(HUMAN, 1);
+    g_wr8(next, 1);
+    run(HUMAN, 1);
+    EXPECT_EQ(called("weaponSelect"),
+              std::vector<std::string>(2, kit::call_line("weaponSelect", {HUMAN_WEAPONS, 1, 8})));
+}
+
+TEST_F(AiBoss, BossVolleyPassesItsBuffersThroughTheBridge)
+{
+    event = 8;
+    g_wr16(CAR + 48, 240);
+    g_wr16(COUNTERS, 1);
+    g_wr16(STATE, 0);
+    g_wr16(CAR + 32, 100);
+    g_wr32(CAR + 1852, 4000);
+    g_wr16(STATE + 4, 1000);
+    run(CAR, 0);
+    const auto shots = called("proj_fire_morrowgast");
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(std::count(shots[0].begin(), shots[0].end(), ','), 4) << shots[0];
+    EXPECT_EQ(launch, (std::vector<uint32_t>{170, 0, (100 + 4000) & 0xfff}));
+    EXPECT_EQ(g_rd16(COUNTERS), 0);
+    EXPECT_EQ(g_rd8(STATE + 2), 1);
+}
+
+struct claw_case {
+    int16_t timer, wait;
+    uint32_t sound;
+};
+
+class ClawSound : public AiBoss, public testing::WithParamInterface<claw_case>
+{
+};
+
+TEST_P(ClawSound, PlaysAtItsTimerValues)
+{
+    const claw_case& c = GetParam();
+    event = 8;
+    g_wr16(CAR + 48, 240);
+    g_wr16(STATE, 1000);
+    g_wr16(COUNTERS + 2, c.timer);
+    g_wr16(STATE + 4, c.wait);
+    g_wr32(CLAW + 232, 1000); // away from the victim: no hit this frame
+    run(CAR, 0);
+    const auto sounds = called("sound_play");
+    if (c.sound == 0) {
+        EXPECT_TRUE(sounds.empty());
+    } else {
+        ASSERT_EQ(sounds.size(), 1u);
+        EXPECT_EQ(sounds[0].substr(0, sounds[0].find(',')), c.sound == 61 ? "sound_play(3d" : "sound_play(42");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, ClawSound,
+                         testing::Values(claw_case{70, 100, 61}, claw_case{71, 100, 0}, claw_case{101, 100, 66},
+                                         claw_case{100, 100, 0}));
+
+} // namespace
+} // namespace weapon_handler_test

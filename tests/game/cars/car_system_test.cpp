@@ -1,0 +1,286 @@
+// The car-system services through their bindings, on car records and world
+// tables in guest memory.
+#include "game/cars/car_system.h"
+
+#include "game/cars/car.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/engine.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+void rt_bind_game_carsys();
+
+namespace car_system_test {
+namespace {
+
+uint32_t call(uint32_t address, std::vector<uint32_t> words)
+{
+    return uint32_t(rt_call(address, words.data(), int(words.size())));
+}
+
+struct CarSystem : kit::guest_process {
+    kit::call_log log;
+    CarSystem()
+    {
+        start_program(en_test::engine_image());
+        bind({rt_bind_game_carsys});
+        g_wr16(0x4e8300, 1);
+        g_wr32(0x4e8304, 60);
+        kit::stand_in(log, {0x43a944, 0x43bd74, 0x421920, 0x420be8});
+    }
+};
+
+TEST_F(CarSystem, AComputerCarIndexPastTheArrayGivesTheFirstRecord)
+{
+    EXPECT_EQ(call(0x45b080, {3}), car_ai_at(3));
+    EXPECT_EQ(call(0x45b080, {9}), car_ai_at(0));
+    EXPECT_EQ(call(0x45b080, {uint32_t(-1)}), car_ai_at(0));
+}
+
+TEST_F(CarSystem, ViewMode7ShowsTheWatchedCarsSpeed)
+{
+    g_wr16(car_block_at(car_human_at(0), true, CAR_MOTION) + 10, 38 * 32);
+    g_wr16(car_block_at(car_ai_at(2), false, CAR_MOTION) + 10, 19 * 32);
+    g_wr32(0x502f90, 2);
+    for (const auto& [mode, speed] : {std::pair<uint8_t, uint32_t>{0, 200}, {7, 100}}) {
+        g_wr8(car_human_at(0) + 262, mode);
+        EXPECT_EQ(call(0x45aee8, {0}), speed) << int(mode);
+    }
+}
+
+TEST_F(CarSystem, EachDifficultySetsTheComputerCarsSpeedPercent)
+{
+    g_wr32(0x50c2b0, 2);
+    const uint32_t want[4] = {75, 120, 140, 120};
+    for (uint32_t d = 0; d < 4; d++) {
+        log.lines.clear();
+        call(0x45b370, {d});
+        EXPECT_EQ(call(0x45b3dc, {}), d);
+        for (int i = 0; i < 2; i++) {
+            const uint32_t stats = car_block_at(car_ai_at(i), false, CAR_STATS);
+            EXPECT_EQ(g_rd16(stats + 118), want[d]) << d;
+            EXPECT_EQ(g_rd16(stats + 120), want[d]) << d;
+        }
+        EXPECT_EQ(log.lines, (std::vector<std::string>{kit::call_line("43a944", {car_block_at(car_ai_at(0), false, CAR_STATS)}),
+                                                       kit::call_line("43a944", {car_block_at(car_ai_at(1), false, CAR_STATS)})}));
+    }
+}
+
+TEST_F(CarSystem, AListWriteBackChangesOnlyTheEntriesTheServiceChanged)
+{
+    constexpr uint32_t LIST = 0x1100000;
+    const uint32_t before[4] = {0x1200000, 0x1200100, 0, 0x1200300};
+    for (uint32_t i = 0; i < 4; i++)
+        g_wr32(LIST + 4 * i, before[i]);
+    carsys_list l;
+    carsys_list_load(&l, LIST, 4);
+    EXPECT_EQ(l.work[2], nullptr) << "a guest 0 is none";
+    g_wr32(LIST + 4, 0x1200999); // changed by the game meanwhile
+    l.work[2] = g_span(0x1200200, 1).data();
+    l.work[3] = nullptr;
+    carsys_list_write_back(&l);
+    EXPECT_EQ(g_rd32(LIST), 0x1200000u);
+    EXPECT_EQ(g_rd32(LIST + 4), 0x1200999u) << "an entry the service left alone is not rewritten";
+    EXPECT_EQ(g_rd32(LIST + 8), 0x1200200u);
+    EXPECT_EQ(g_rd32(LIST + 12), 0u);
+}
+
+TEST_F(CarSystem, ADisabledSectionLeavesTheWorldAndSpinsTheCarsInIt)
+{
+    using namespace carsys_section;
+    g_wr32(TILE_COUNT, 20);
+    g_wr8(FIRST_TILE + 3, 10);
+    g_wr8(LAST_TILE + 3, 12);
+    for (uint32_t t = 10; t <= 12; t++) {
+        g_wr16(TILES + 28 * t + 2, t == 11 ? 3 : 4);
+        g_wr32(TILES + 28 * t + 4, 0x00400040);
+        g_wr16(TILES + 28 * t + 12, 7);
+        g_wr32(TILES + 28 * t + 20, 100);
+    }
+    g_wr8(FLAGS + 3, 1);
+    g_wr32(NODE_COUNT, 3);
+    g_wr8(NODES + 24 * 1 + 23, 3);
+    g_wr8(NODES + 24 * 0 + 23, 4);
+    g_wr8(NODES + 24 * 2 + 23, 4);
+    g_wr16(NODES + 10, 1); // node 0 leads to 1 and 2
+    g_wr16(NODES + 12, 2);
+    g_wr8(NODES + 22, 2);
+    g_wr16(NODES + 48 + 10, 1);
+    g_wr8(NODES + 48 + 22, 1);
+    g_wr32(0x5075e0, 2);
+    g_wr16(car_human_at(0) + 198, 3);
+    g_wr16(car_human_at(1) + 198, 5);
+    call(0x42f2dc, {3});
+    EXPECT_EQ(g_rd32(ZONES + 36), 32000u);
+    EXPECT_EQ(g_rd16(TILES + 28 * 11 + 12), 32000);
+    EXPECT_EQ(g_rd32(TILES + 28 * 11 + 20), 32000u);
+    EXPECT_EQ(g_rd32(TILES + 28 * 11 + 4), 0u);
+    EXPECT_EQ(g_rd16(TILES + 28 * 10 + 12), 7) << "a tile of another section stays";
+    EXPECT_EQ(g_rd8(NODES + 22), 1);
+    EXPECT_EQ(g_rd16(NODES + 10), 2);
+    EXPECT_EQ(g_rd8(NODES + 48 + 22), 0);
+    EXPECT_EQ(g_rd8(FLAGS + 3), 0);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{kit::call_line("43bd74", {1}),
+                                                   kit::call_line("421920", {car_human_at(0), 1, 5, 0})}));
+}
+
+TEST_F(CarSystem, ASectionOutsideTheTablesIsIgnored)
+{
+    using namespace carsys_section;
+    g_wr32(0x5075e0, 1);
+    g_wr16(car_human_at(0) + 198, 35);
+    std::vector<uint8_t> before(0x4fe200 - ZONES), after(before.size());
+    g_read(ZONES, before.data(), before.size());
+    for (uint32_t s : {35u, 36u, uint32_t(-1)})
+        call(0x42f2dc, {s});
+    g_read(ZONES, after.data(), after.size());
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(CarSystem, AKnockBackTimesItsSlideByItsForce)
+{
+    const struct {
+        int16_t weight, force;
+        int16_t spent, timer;
+    } cases[] = {{30, 40, 40, 300}, {30, 39, 39, 120}, {51, 79, 39, 120}, {51, 80, 40, 300}};
+    for (const auto& c : cases) {
+        const uint32_t car = car_human_at(0), cb = car_block_at(car, true, CAR_CONTACT);
+        g_wr16(car_block_at(car, true, CAR_STATS) + 122, uint16_t(c.weight));
+        g_wr32(0x1100000, 11);
+        g_wr32(0x1100004, 22);
+        g_wr32(0x1100008, 33);
+        call(0x421800, {car, 1, 0x1100000, uint32_t(c.force)});
+        EXPECT_EQ(int16_t(g_rd16(cb + 18)), c.spent) << c.weight << " " << c.force;
+        EXPECT_EQ(int16_t(g_rd16(cb + 6)), c.timer) << c.weight << " " << c.force;
+        EXPECT_EQ(g_rd32(cb + 844 + 28), 22u);
+    }
+}
+
+TEST_F(CarSystem, AWheelEffectKindOfFourOrMoreIsTheFreezeGlow)
+{
+    kit::stand_in(log, {0x44a40c, 0x451230, 0x451274, 0x4512b4, 0x4512f8});
+    log.answer = [](const std::string&, const std::vector<uint32_t>&) { return 0x1100000u; };
+    const struct {
+        uint32_t kind;
+        const char* fx;
+    } cases[] = {{0, "451230("}, {1, "451274("}, {3, "4512f8("}, {7, "4512f8("}};
+    for (const auto& c : cases) {
+        log.lines.clear();
+        for (int i = 0; i < 25; i++)
+            call(0x42b02c, {car_block_at(car_human_at(0), true, CAR_PROBES), c.kind});
+        const size_t jitters = log.starting("44a40c(").size();
+        EXPECT_GT(jitters, 0u) << "one frame in five or so";
+        EXPECT_EQ(jitters % 4, 0u);
+        EXPECT_EQ(log.starting(c.fx).size(), jitters) << c.kind;
+    }
+}
+
+TEST_F(CarSystem, SkidSmokeOfASlowCarNeitherStartsNorStops)
+{
+    kit::stand_in(log, {0x44a40c, 0x451230});
+    const uint32_t car = car_human_at(0), ctl = car_block_at(car, true, CAR_CONTROLS);
+    g_wr32(car_block_at(car, true, CAR_STATS) + 196, 200);
+    g_wr8(ctl + 1, 1);
+    const struct {
+        int16_t speed;
+        uint8_t before, after;
+        size_t puffs;
+    } cases[] = {{100, 0, 0, 0}, {100, 1, 1, 0}, {101, 0, 1, 4}};
+    for (const auto& c : cases) {
+        log.lines.clear();
+        g_wr16(car_block_at(car, true, CAR_MOTION) + 10, uint16_t(c.speed));
+        g_wr8(ctl + 24, c.before);
+        call(0x417640, {car, 1});
+        EXPECT_EQ(g_rd8(ctl + 24), c.after) << c.speed;
+        EXPECT_EQ(log.starting("451230(").size(), c.puffs) << c.speed;
+    }
+}
+
+TEST_F(CarSystem, ABodyIsPosedOnlyForACarTypeWithABody)
+{
+    const uint32_t car = car_human_at(0), body = 0x1100000;
+    g_wr32(0x502910, body); // type 16's body
+    g_wr32(car_block_at(car, true, CAR_MOTION) + 32, 1234);
+    for (uint32_t i = 0; i < 9; i += 4)
+        g_wr32(car_block_at(car, true, CAR_MOTION) + 80 + 4 * i, 4096);
+    const int32_t at[4][2] = {{-50, 100}, {50, 100}, {-50, -100}, {50, -100}};
+    for (uint32_t j = 0; j < 4; j++) { // every wheel 5 above the ground it found
+        const uint32_t wheel = car_block_at(car, true, CAR_PROBES) + 24 + 72 * j;
+        g_wr32(wheel + 60, uint32_t(at[j][0]));
+        g_wr32(wheel + 64, uint32_t(at[j][1]));
+        g_wr16(wheel + 36, uint16_t(10 + 2 * j));
+        g_wr32(wheel + 68, 15 + 2 * j);
+    }
+    g_wr16(car + 144, 0);
+    call(0x453c78, {car, 1});
+    EXPECT_EQ(g_rd32(body + 40), 0u);
+    g_wr16(car + 144, 16);
+    call(0x453c78, {car, 1});
+    EXPECT_EQ(g_rd32(body + 40), 1234u);
+    EXPECT_EQ(g_rd32(body + 4), 4096u) << "a flat car's body stands level";
+    EXPECT_EQ(g_rd32(body + 48), 13u) << "((12 + 16) / 2 + (10 + 14) / 2) / 2";
+}
+
+TEST_F(CarSystem, AHitPassedOnLandsInTheReceiversRecordForItsSide)
+{
+    constexpr uint32_t TARGET = 0x1100000, SOURCE = 0x1100100;
+    g_wr16(TARGET + 20, 5); // object-list entry 5: human car 1
+    g_wr8(0x502fdc + 5, 0);
+    g_wr32(0x502fec + 4 * 5, 1);
+    g_wr16(SOURCE + 10, 512);
+    g_wr16(SOURCE + 14, 33);
+    const uint32_t records = car_block_at(car_human_at(1), true, CAR_CONTACT) + 412;
+    EXPECT_EQ(int32_t(call(0x41fa98, {TARGET, SOURCE})), -1023); // 2048 + 1024, wrapped as the game wraps
+    const uint32_t r = records + 2 * 36; // turned a quarter toward the car's right front
+    EXPECT_EQ(g_rd8(r + 3), 2);
+    EXPECT_EQ(g_rd8(r + 1), 1);
+    EXPECT_EQ(g_rd16(r + 6), 224) << "at least the slow-hit speed";
+    EXPECT_EQ(int16_t(g_rd16(r + 12)), -1023);
+    EXPECT_EQ(g_rd16(r + 14), 33);
+    g_wr8(0x502fdc + 5, 2); // an entry without a car
+    EXPECT_EQ(call(0x41fa98, {TARGET, SOURCE}), 0u);
+}
+
+TEST_F(CarSystem, ASpinOutTurnsTheCarAroundOrRollsALightOne)
+{
+    constexpr uint32_t BODY = 0x1100000;
+    g_wr32(0x503084, 1); // object-list entry 0: human car 0 of type 48
+    g_wr32(0x503048, BODY);
+    g_wr16(0x503028, 48);
+    g_wr8(0x502fdc, 0);
+    g_wr32(0x502fec, 0);
+    const uint32_t car = car_human_at(0), mb = car_block_at(car, true, CAR_MOTION);
+    const uint32_t ctl = car_block_at(car, true, CAR_CONTROLS), sb = car_block_at(car, true, CAR_STATS);
+    const struct {
+        uint32_t turn_around;
+        int16_t weight;
+        int32_t travel;
+        int16_t speed;
+        uint8_t roll;
+        uint32_t spin;
+    } cases[] = {{1, 30, 100 + 2048 - 4095, 1330 / 100 * 32 / 3, 0, 2}, {0, 30, 100, 1330 / 100 * 32, 1, 1},
+                 {0, 35, 100, 1330 / 100 * 32, 0, 1}};
+    for (const auto& c : cases) {
+        g_wr8(ctl + 18, 0);
+        g_wr16(sb + 122, uint16_t(c.weight));
+        log.lines.clear();
+        call(0x432340, {48, 100, c.turn_around});
+        EXPECT_EQ(int32_t(g_rd32(mb + 64)), c.travel) << c.turn_around;
+        EXPECT_EQ(int16_t(g_rd16(mb + 10)), c.speed) << c.turn_around;
+        EXPECT_EQ(g_rd8(ctl + 18), c.roll) << c.weight;
+        EXPECT_EQ(g_rd16(car_block_at(car, true, CAR_CONTACT) + 6), 180);
+        EXPECT_EQ(log.lines, (std::vector<std::string>{kit::call_line("421920", {car, 1, c.spin, 0}),
+                                                       kit::call_line("420be8", {car, 5, 2, 2, 1})}));
+    }
+    log.lines.clear();
+    call(0x432340, {64, 100, 0});
+    EXPECT_TRUE(log.lines.empty()) << "an owner without an object";
+}
+
+} // namespace
+} // namespace car_system_test

@@ -1,0 +1,532 @@
+// Car hits through the game's own entries: resolve, gather, push and recover
+// on two cars in guest memory, every other game function a recording stand-in.
+#include "game/cars/hits.h"
+
+#include "game/cars/car.h"
+#include "game/terrain/ground_probes.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/engine.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+void rt_bind_carhit();
+void rt_bind_car();
+
+namespace hits_test {
+namespace {
+
+constexpr uint32_t RESOLVE = 0x419604, GATHER = 0x41f40c, PUSH = 0x41fc3c, RECOVER = 0x42026c;
+constexpr uint32_t OBJ_A = 0x1100000, OBJ_B = 0x1100200, PAIRS = 0x50d0d8;
+const uint32_t CAR_A = car_human_at(0), CAR_B = car_human_at(1);
+
+uint32_t mb(uint32_t car) { return car_block_at(car, true, CAR_MOTION); }
+uint32_t sb(uint32_t car) { return car_block_at(car, true, CAR_STATS); }
+uint32_t cb(uint32_t car) { return car_block_at(car, true, CAR_CONTACT); }
+uint32_t probes(uint32_t car) { return car_block_at(car, true, CAR_PROBES); }
+int32_t pos(uint32_t car, uint32_t axis) { return int32_t(g_rd32(mb(car) + 32 + 4 * axis)); }
+
+struct CarHits : kit::guest_process {
+    kit::call_log log;
+    CarHits()
+    {
+        start_program(en_test::engine_image());
+        bind({rt_bind_carhit});
+        g_wr16(0x4e8300, 1); // one tick a frame
+        g_wr32(0x4e8304, 60);
+        kit::stand_in(log, {0x45ae24, 0x45b0ec, 0x45afbc, 0x45c1c4, 0x4931d4, 0x45b3dc, 0x45b028, 0x41fa98,
+                            0x45b154, 0x4210e4, 0x420be8, 0x450718, 0x42c2d4, 0x46cc54, 0x46f980, 0x46f974,
+                            0x46f8b0, 0x46f988, 0x46f990, 0x421920, 0x415d1c, 0x470d3c, 0x4899c2, 0x4931f4});
+        log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "45ae24")
+                return w[0] == 0 ? OBJ_A : OBJ_B;
+            if (name == "45b0ec") {
+                g_wr8(w[1], 1);
+                g_wr32(w[2], w[0] == OBJ_B ? 1 : 0);
+                return 1;
+            }
+            if (name == "45afbc" || name == "45b028") {
+                if (name == "45b028")
+                    g_wr8(w[1], 1);
+                return car_human_at(int(w[0]));
+            }
+            if (name == "45c1c4")
+                return PAIRS + 180 * w[0] + 12 * w[1];
+            if (name == "4931d4")
+                return 1;
+            if (name == "45b3dc")
+                return 1;
+            if (name == "45b154")
+                return 100 + w[0];
+            if (name == "42c2d4")
+                return uint32_t(-100000);
+            return 0;
+        };
+        g_wr32(OBJ_A + 244, 6);
+        g_wr32(OBJ_B + 244, 6);
+        g_wr32(OBJ_A + 344, 1);
+        g_wr32(OBJ_B + 344, 2);
+    }
+    // A car at y facing its heading, moving by move a frame, of the given weight.
+    void car(uint32_t c, int16_t number, int32_t y, int32_t heading, int32_t move, int16_t weight)
+    {
+        g_fill(c, 0, CAR_HUMAN_SIZE);
+        g_wr16(c, uint16_t(number));
+        g_wr16(c + 2, uint16_t(number));
+        g_wr16(c + 144, 16);
+        g_wr16(sb(c) + 122, uint16_t(weight));
+        g_wr32(sb(c) + 176, 10);
+        g_wr32(sb(c) + 180, 4000);
+        g_wr32(mb(c) + 36, uint32_t(y));
+        g_wr32(mb(c) + 52, uint32_t(heading));
+        g_wr32(mb(c) + 64, uint32_t(heading));
+        g_wr32(mb(c) + 244, uint32_t(heading));
+        g_wr16(mb(c) + 10, uint16_t(std::abs(move) * 32));
+        g_wr16(mb(c) + 26, uint16_t(std::abs(move) * 32));
+        for (uint32_t i = 0; i < 9; i += 4)
+            g_wr32(mb(c) + 80 + 4 * i, 4096);
+        g_wr32(probes(c) + 16, uint32_t(move));
+    }
+    void meet(int16_t weight_a, int16_t weight_b)
+    {
+        car(CAR_A, 0, 0, 0, 40, weight_a);
+        car(CAR_B, 1, 300, 2048, -20, weight_b);
+        g_fill(PAIRS, 0, 15 * 180);
+        g_wr32(PAIRS + 12 + 4, 4095);        // (0, 1): from A toward B
+        g_wr32(PAIRS + 180 + 4, uint32_t(-4095)); // (1, 0)
+        // A's front middle point touches B's body.
+        const uint32_t slot = cb(CAR_A) + 24 + 4 * 32;
+        g_wr32(slot + 4, 1);
+        g_wr32(slot + 12, uint32_t(-4096));
+        g_wr32(slot + 20, 12);
+        g_wr32(slot + 24, OBJ_B);
+    }
+    void frame_of(uint32_t address, uint32_t car)
+    {
+        const uint32_t w[2] = {car, 1};
+        rt_call(address, w, 2);
+    }
+    std::vector<uint8_t> records()
+    {
+        std::vector<uint8_t> out(2 * CAR_HUMAN_SIZE);
+        g_read(CAR_A, out.data(), out.size());
+        return out;
+    }
+    // Resolve and gather both cars, push the hit ones and recover them for frames.
+    void run(int frames)
+    {
+        for (uint32_t c : {CAR_A, CAR_B})
+            frame_of(RESOLVE, c);
+        for (uint32_t c : {CAR_A, CAR_B})
+            frame_of(GATHER, c);
+        for (uint32_t c : {CAR_A, CAR_B})
+            if (g_rd8(cb(c) + 2))
+                frame_of(PUSH, c);
+        for (int f = 0; f < frames; f++)
+            for (uint32_t c : {CAR_A, CAR_B})
+                frame_of(RECOVER, c);
+    }
+};
+
+int16_t contact(uint32_t car, uint32_t field)
+{
+    return int16_t(g_rd16(cb(car) + 628 + field));
+}
+
+TEST_F(CarHits, EqualWeightsShareOneSpeedAndKnockBack)
+{
+    meet(30, 30);
+    frame_of(RESOLVE, CAR_A);
+    // (40 - 20) / 2 a frame along y, times 32.
+    const int16_t v = 320;
+    for (uint32_t c : {CAR_A, CAR_B}) {
+        EXPECT_EQ(g_rd8(cb(c) + 628), 1) << "a contact record for each car";
+        EXPECT_NEAR(contact(c, 6), v, v / 20) << "no speed split";
+        EXPECT_EQ(contact(c, 18), v * 120 / 4000 + 40);
+    }
+    EXPECT_EQ(contact(CAR_A, 20), 1);
+    EXPECT_EQ(contact(CAR_B, 20), 0);
+    meet(60, 20);
+    frame_of(RESOLVE, CAR_A);
+    // Factors 100 and 33: (33 x -20 + 100 x 40) / 200 = 16 a frame.
+    EXPECT_NEAR(contact(CAR_A, 6), 512, 512 / 20);
+    EXPECT_NEAR(contact(CAR_B, 6), 1024, 1024 / 20) << "the light car takes twice the speed";
+}
+
+TEST_F(CarHits, TheCarsKnockEachOtherApartWithinTheSlideCap)
+{
+    meet(30, 30);
+    run(0);
+    const int32_t gap = pos(CAR_B, 1) - pos(CAR_A, 1);
+    const int32_t cap = 2660 / 100;
+    for (int f = 0; f < 20; f++) {
+        const int32_t a[2] = {pos(CAR_A, 0), pos(CAR_A, 1)}, b[2] = {pos(CAR_B, 0), pos(CAR_B, 1)};
+        for (uint32_t c : {CAR_A, CAR_B})
+            frame_of(RECOVER, c);
+        for (uint32_t k = 0; k < 2; k++) {
+            EXPECT_LE(std::abs(pos(CAR_A, k) - a[k] + int32_t(g_rd32(probes(CAR_A) + 12 + 4 * k))), cap) << f;
+            EXPECT_LE(std::abs(pos(CAR_B, k) - b[k] + int32_t(g_rd32(probes(CAR_B) + 12 + 4 * k))), cap) << f;
+        }
+    }
+    EXPECT_GT(pos(CAR_B, 1) - pos(CAR_A, 1), gap) << "they separate";
+}
+
+TEST_F(CarHits, TwoRunsAreIdentical)
+{
+    meet(30, 45);
+    run(30);
+    const std::vector<uint8_t> first = records();
+    const std::vector<std::string> calls = log.lines;
+    log.lines.clear();
+    meet(30, 45);
+    run(30);
+    EXPECT_EQ(records(), first);
+    EXPECT_EQ(log.lines, calls);
+}
+
+TEST_F(CarHits, ASlowHumanCarBouncesWithoutForceOrDamage)
+{
+    const struct {
+        int16_t speed;
+        bool force;
+    } cases[] = {{224, false}, {20000, true}};
+    for (const auto& c : cases) {
+        car(CAR_A, 0, 0, 0, 0, 30);
+        g_wr16(mb(CAR_A) + 10, uint16_t(c.speed));
+        const uint32_t slot = cb(CAR_A) + 24;
+        g_wr32(slot + 4, 1);
+        g_wr32(slot + 8, 2896); // an eighth of a turn off the car's heading
+        g_wr32(slot + 12, 2896);
+        g_wr32(slot + 20, 5);
+        log.lines.clear();
+        frame_of(RESOLVE, CAR_A);
+        const uint32_t rec = cb(CAR_A) + 412;
+        EXPECT_EQ(g_rd8(rec), 1) << c.speed;
+        EXPECT_EQ(g_rd8(rec + 1), 1) << c.speed;
+        EXPECT_EQ(int16_t(g_rd16(rec + 4)) > 0, c.force) << c.speed;
+        EXPECT_EQ(int32_t(g_rd32(rec + 24)), -2896) << "the push points away from the wall";
+        EXPECT_EQ(log.starting("415d1c").size(), c.force ? 1u : 0u) << c.speed;
+    }
+}
+
+TEST_F(CarHits, AContactNormalWithoutYIsTakenAsOne)
+{
+    car(CAR_A, 0, 0, 0, 0, 30);
+    const uint32_t slot = cb(CAR_A) + 24;
+    g_wr32(slot + 4, 1);
+    g_wr32(slot + 8, 4096);
+    frame_of(RESOLVE, CAR_A);
+    EXPECT_EQ(g_rd32(slot + 12), 1u);
+    EXPECT_EQ(int32_t(g_rd32(cb(CAR_A) + 412 + 28)), -1);
+}
+
+TEST_F(CarHits, ARoofPushSparksAtTheCarsOwnPlace)
+{
+    car(CAR_A, 0, 0, 0, 0, 30);
+    g_wr32(mb(CAR_A) + 32, 700);
+    g_wr32(mb(CAR_A) + 36, 800);
+    g_wr32(mb(CAR_A) + 40, 50);
+    g_wr16(sb(CAR_A) + 70, 40);
+    g_wr16(mb(CAR_A) + 26, 200); // fast enough to spark
+    const uint32_t g = cb(CAR_A) + 844;
+    g_wr8(g, 1);
+    g_wr8(g + 1, 1);
+    g_wr8(g + 3, 5);
+    std::vector<int32_t> spark;
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "450718")
+            for (uint32_t k = 0; k < 3; k++)
+                spark.push_back(int32_t(g_rd32(w[0] + 4 * k)));
+        return answer(name, w);
+    };
+    frame_of(PUSH, CAR_A);
+    ASSERT_EQ(spark.size(), 3u);
+    // Where the push-out of 2 left the car, before the roof's nudge of 4 back.
+    EXPECT_EQ(spark, (std::vector<int32_t>{700, 798, 90}));
+    EXPECT_EQ(pos(CAR_A, 1), 794);
+}
+
+TEST_F(CarHits, TwoSolidHitsOfAFrameAverageIntoOne)
+{
+    car(CAR_A, 0, 0, 0, 0, 30);
+    const struct {
+        int8_t point;
+        int16_t force, heading, depth;
+        int32_t push;
+    } hits[2] = {{1, 10, 3000, 4, 100}, {3, 20, 0, 9, 301}};
+    for (uint32_t i = 0; i < 2; i++) {
+        const uint32_t r = cb(CAR_A) + 412 + 36 * (i + 1);
+        g_wr32(cb(CAR_A) + 24 + 32 * (i + 1) + 4, 1);
+        g_wr8(r, 1);
+        g_wr8(r + 1, 1);
+        g_wr8(r + 3, uint8_t(hits[i].point));
+        g_wr16(r + 4, uint16_t(hits[i].force));
+        g_wr16(r + 8, uint16_t(hits[i].heading));
+        g_wr16(r + 14, uint16_t(hits[i].depth));
+        g_wr32(r + 24, uint32_t(hits[i].push));
+    }
+    frame_of(GATHER, CAR_A);
+    const uint32_t g = cb(CAR_A) + 844;
+    EXPECT_EQ(g_rd8(cb(CAR_A) + 2), 1);
+    EXPECT_EQ(g_rd8(g + 3), 3) << "the larger point";
+    EXPECT_EQ(int16_t(g_rd16(g + 4)), 15);
+    EXPECT_EQ(int16_t(g_rd16(g + 8)), -1500) << "3000 apart: (b - a) / 2";
+    EXPECT_EQ(int16_t(g_rd16(g + 14)), 9) << "the larger depth";
+    EXPECT_EQ(int32_t(g_rd32(g + 24)), 200);
+}
+
+TEST_F(CarHits, TheBodyGetsSixContactPointsFromTheCarsMeasures)
+{
+    car(CAR_A, 0, 0, 0, 0, 30);
+    for (const auto& [at, v] : {std::pair<uint32_t, int16_t>{72, 61}, {78, 120}, {80, -110}, {66, 30}, {70, 45}})
+        g_wr16(sb(CAR_A) + at, uint16_t(v));
+    bind({rt_bind_car});
+    kit::call_log objects;
+    kit::stand_in(objects, {0x45ae24});
+    objects.answer = [](const std::string&, const std::vector<uint32_t>&) { return OBJ_A; };
+    const uint32_t w[2] = {CAR_A, 1};
+    rt_call(0x438320, w, 2);
+    EXPECT_EQ(g_rd32(OBJ_A + 244), 6u);
+    const int16_t want[6][3] = {{-30, 120, -6}, {30, 120, -6}, {30, -110, -6}, {-30, -110, -6}, {0, 120, -6}, {0, 120, 45}};
+    for (uint32_t i = 0; i < 6; i++)
+        for (uint32_t a = 0; a < 3; a++)
+            EXPECT_EQ(int16_t(g_rd16(OBJ_A + 248 + 8 * i + 2 * a)), want[i][a]) << i << " " << a;
+}
+
+// Hit slots holding event codes: who gets called, with what, and which slots stay taken.
+TEST_F(CarHits, EventCodesGoToTheirOwnersOncePerFrame)
+{
+    kit::stand_in(log, {0x450de4, 0x4499ac, 0x45a8bc, 0x4543f8});
+    const struct {
+        const char* name;
+        bool human;
+        int16_t type;
+        std::vector<std::pair<int, int16_t>> slots; // slot, code
+        uint8_t elsewhere;                          // records 0..3 already handled elsewhere (bits)
+        std::vector<std::string> calls;
+        std::vector<int> taken;
+    } cases[] = {
+        {"two pickups", true, 16, {{0, 401}, {1, 402}}, 0, {"4499ac(5030a8,1,191,7)"}, {}},
+        {"fire", true, 16, {{2, 666}}, 0, {"450de4(50378c,1)"}, {}},
+        {"a target", false, 16, {{3, 520}}, 0, {"470d3c(208,7,1)"}, {}},
+        {"an ignored surface", true, 16, {{4, 3002}}, 0, {}, {}},
+        {"a warp, three corners", true, 16, {{4, 695}}, 7, {}, {4}},
+        {"a warp, four corners", true, 16, {{4, 695}}, 15, {"4543f8(1,5030a8,1)"}, {4}},
+        {"a warp, one corner of a computer car", false, 16, {{4, 696}}, 4, {"4543f8(2,50760c,0)"}, {4}},
+        {"a warp for type 224", true, 224, {{4, 697}}, 0, {"4543f8(3,5030a8,1)"}, {4}},
+    };
+    for (const auto& c : cases) {
+        const uint32_t car = c.human ? CAR_A : car_ai_at(0);
+        g_fill(car, 0, car_record_size(c.human));
+        g_wr16(car + car_type_at(c.human), uint16_t(c.type));
+        const uint32_t block = car_block_at(car, c.human, CAR_CONTACT);
+        for (const auto& [i, code] : c.slots) {
+            const uint32_t slot = block + 24 + 32 * uint32_t(i);
+            g_wr32(slot + 4, 1);
+            g_wr32(slot + 12, 4096);
+            g_wr16(slot + 32, 7);
+            g_wr16(slot + 34, uint16_t(code));
+        }
+        for (uint32_t k = 0; k < 4; k++)
+            g_wr8(block + 412 + 36 * k + 2, (c.elsewhere >> k) & 1);
+        log.lines.clear();
+        const uint32_t w[3] = {car, c.human ? 1u : 0u, 0};
+        rt_call(RESOLVE, w, 3);
+        EXPECT_EQ(log.lines, c.calls) << c.name;
+        for (int i = 0; i < 6; i++) {
+            const bool want = std::find(c.taken.begin(), c.taken.end(), i) != c.taken.end();
+            EXPECT_EQ(g_rd32(block + 24 + 32 * uint32_t(i) + 4) != 0, want) << c.name << " slot " << i;
+        }
+    }
+    EXPECT_EQ(g_rd8(CAR_A + 180), 0) << "the last car was not set on fire";
+}
+
+TEST_F(CarHits, TheHitTurnsShakeByItsSizeAndAComputerCarTurnsAtMost1706)
+{
+    const struct {
+        int32_t delta;
+        uint32_t level;
+    } turns[] = {{226, 1}, {227, 2}, {-511, 2}, {1535, 3}, {1536, 5}};
+    constexpr uint32_t TURN = 0x420738;
+    for (const auto& t : turns) {
+        car(CAR_A, 0, 0, 0, 0, 30);
+        log.lines.clear();
+        const uint32_t w[5] = {CAR_A, 1, 0, uint32_t(t.delta), 2}; // a mode that turns no target
+        rt_call(TURN, w, 5);
+        EXPECT_EQ(log.starting("420be8("), (std::vector<std::string>{kit::call_line("420be8", {CAR_A, t.level, 2, 2, 1})}))
+            << t.delta;
+        EXPECT_EQ(int32_t(g_rd32(mb(CAR_A) + 64)), t.delta);
+        EXPECT_EQ(int16_t(g_rd16(cb(CAR_A) + 6)), 180) << "the hit timer starts";
+    }
+    const uint32_t ai = car_ai_at(0), aib = car_block_at(ai, false, CAR_CONTACT);
+    g_fill(ai, 0, CAR_AI_SIZE);
+    g_wr8(aib + 844, 1);
+    g_wr8(aib + 845, 1);
+    g_wr16(aib + 844 + 12, 2000);
+    const uint32_t w[2] = {ai, 0};
+    rt_call(PUSH, w, 2);
+    EXPECT_EQ(int16_t(g_rd16(aib + 844 + 12)), 1706);
+    EXPECT_EQ(int32_t(g_rd32(car_block_at(ai, false, CAR_MOTION) + 64)), 1706);
+}
+
+TEST_F(CarHits, MeetingAgainSoonHoldsTheCarsAndRaisesTheirKnockBack)
+{
+    meet(30, 30);
+    g_wr32(PAIRS + 12 + 4, 0); // (0, 1) along x alone
+    g_wr32(PAIRS + 12, 4095);
+    frame_of(RESOLVE, CAR_A);
+    EXPECT_EQ(g_rd32(PAIRS + 12 + 4), 1u) << "a y of 0 becomes 1 in the table";
+    EXPECT_EQ(int32_t(g_rd32(PAIRS + 180 + 4)), -4095) << "the reverse entry stays";
+    EXPECT_EQ(int16_t(g_rd16(cb(CAR_A) + 12)), 1);
+    EXPECT_EQ(int16_t(g_rd16(cb(CAR_B) + 12)), 0);
+    // The same two cars again within ten ticks of the last push.
+    for (uint32_t c : {CAR_A, CAR_B})
+        g_fill(cb(c) + 628, 0, 6 * 36);
+    g_wr32(cb(CAR_A) + 24 + 4 * 32 + 4, 1);
+    g_wr16(cb(CAR_A) + 10, 9);
+    g_wr16(cb(CAR_A) + 18, 79);
+    frame_of(RESOLVE, CAR_A);
+    EXPECT_EQ(g_rd32(cb(CAR_A) + 24 + 4 * 32 + 4), 0u) << "the held hit's slot is consumed";
+    EXPECT_EQ(g_rd8(cb(CAR_A) + 628), 0);
+    EXPECT_EQ(g_rd8(cb(CAR_B) + 628), 0);
+    EXPECT_EQ(int16_t(g_rd16(cb(CAR_A) + 18)), 80);
+    EXPECT_EQ(int16_t(g_rd16(cb(CAR_B) + 18)), 80);
+}
+
+TEST_F(CarHits, APlatformThrowsTheCarBackAndTakesDamage)
+{
+    constexpr uint32_t PLATFORM = 0x1100400, PLATFORM_POS = 0x1100500;
+    kit::stand_in(log, {0x45600c, 0x455fe8});
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "45b0ec" && w[0] == PLATFORM)
+            return 0;
+        if (name == "45600c")
+            return PLATFORM_POS;
+        if (name == "4931f4")
+            return 1;
+        return answer(name, w); // the platform faces 0
+    };
+    g_wr32(PLATFORM + 344, 100);
+    g_wr32(PLATFORM_POS + 4, uint32_t(-500)); // the car lies straight ahead of it
+    const struct {
+        const char* name;
+        bool human;
+        int16_t type;
+        int32_t distance;
+        std::vector<std::string> damage;
+        bool consumed;
+    } cases[] = {
+        {"head-on", true, 16, 0, {"4210e4(64,3,0,2,ffffffff)", "470d3c(1fa,4,4)"}, true},
+        {"the boss car", true, 240, 0, {"4210e4(64,0,0,2,ffffffff)", "470d3c(1fa,4,19)"}, false},
+        {"a computer car far from its target", false, 16, 5000, {}, true},
+    };
+    for (const auto& c : cases) {
+        const uint32_t car = c.human ? CAR_A : car_ai_at(0);
+        g_fill(car, 0, car_record_size(c.human));
+        g_wr16(car + car_type_at(c.human), uint16_t(c.type));
+        g_wr32(car_block_at(car, c.human, CAR_STATS) + 122, 30);
+        if (!c.human)
+            g_wr32(car + 40, uint32_t(c.distance));
+        const uint32_t slot = car_block_at(car, c.human, CAR_CONTACT) + 24;
+        g_wr32(slot + 4, 1);
+        g_wr32(slot + 12, 4096);
+        g_wr32(slot + 24, PLATFORM);
+        log.lines.clear();
+        const uint32_t w[2] = {car, c.human ? 1u : 0u};
+        rt_call(RESOLVE, w, 2);
+        std::vector<std::string> damage = log.starting("4210e4(");
+        for (const std::string& l : log.starting("470d3c("))
+            damage.push_back(l);
+        EXPECT_EQ(damage, c.damage) << c.name;
+        EXPECT_EQ(g_rd32(slot + 4) == 0, c.consumed) << c.name;
+        if (c.type == 240) {
+            EXPECT_EQ(g_rd16(car_block_at(car, true, CAR_MOTION) + 10), 0) << "the boss car is not moved";
+        }
+        if (c.name == std::string("head-on")) {
+            EXPECT_EQ(g_rd16(car_block_at(car, true, CAR_MOTION) + 10), 19 * 32);
+        }
+    }
+}
+
+TEST_F(CarHits, AWheelRisingFasterThanTheLimitSparksAtItsContactPoint)
+{
+    constexpr uint32_t DUST = 0x42f250, W = 0x1100600;
+    std::vector<int32_t> sparks; // x, y, height of each spark's point
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "450718")
+            for (uint32_t k = 0; k < 3; k++)
+                sparks.push_back(int32_t(g_rd32(w[0] + 4 * k)));
+        return answer(name, w);
+    };
+    const struct {
+        const char* name;
+        uint8_t airborne;
+        int16_t air_ticks;
+        int32_t rise;
+        uint8_t due;
+        int sparks;
+        uint8_t due_after;
+    } cases[] = {
+        {"a rise over the limit", 0, 0, 41, 0, 1, 0},
+        {"a rise at the limit", 0, 0, 40, 0, 0, 0},
+        {"a landing spark due", 0, 0, 41, 1, 2, 0},
+        {"long in the air", 1, 61, 90, 0, 0, 1},
+        {"briefly in the air", 1, 60, 90, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        g_fill(W, 0, wheel::SIZE);
+        g_wr8(W + wheel::AIRBORNE, c.airborne);
+        g_wr16(W + wheel::AIR_TICKS, uint16_t(c.air_ticks));
+        g_wr16(W + wheel::FLOOR_HEIGHT, 100);
+        g_wr32(W + wheel::X, 7);
+        g_wr32(W + wheel::Y, uint32_t(-9));
+        g_wr32(W + wheel::Z, uint32_t(100 + c.rise));
+        g_wr8(W + 2, c.due);
+        sparks.clear();
+        log.lines.clear();
+        const uint32_t w[2] = {W, 40};
+        rt_call(DUST, w, 2);
+        EXPECT_EQ(log.starting("450718(").size(), size_t(c.sparks)) << c.name;
+        for (int i = 0; i < c.sparks; i++)
+            EXPECT_EQ(std::vector<int32_t>(sparks.begin() + 3 * i, sparks.begin() + 3 * i + 3),
+                      (std::vector<int32_t>{7, -9, 100 + c.rise + 16}))
+                << c.name;
+        EXPECT_EQ(g_rd8(W + 2), c.due_after) << c.name;
+    }
+}
+
+TEST_F(CarHits, TheComboEntryRecordsTapsOfTheInputChecksActions)
+{
+    constexpr uint32_t COMBO = 0x44efa0, RECORD = 0x1100700;
+    log.stand_in(0x4936ac, "input");
+    int32_t held = -1; // the action pressed this frame
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "input")
+            return int32_t(w[0]) == held && w[1] == 3 ? 1 : 0;
+        return answer(name, w);
+    };
+    g_fill(RECORD, 0, CAR_COMBO_SIZE);
+    g_wr32(RECORD + car_combo::PLAYER, 3);
+    const uint32_t w[1] = {RECORD};
+    for (int32_t action : {83, -1, 84, -1, 81, -1}) {
+        held = action;
+        rt_call(COMBO, w, 1);
+    }
+    EXPECT_EQ(log.starting("input(").size(), 24u) << "four directions a frame";
+    EXPECT_EQ(g_rd32(RECORD + car_combo::TAP_COUNT), 3u);
+    for (uint32_t i = 0; i < 4; i++)
+        EXPECT_EQ(int32_t(g_rd32(RECORD + car_combo::TAPS + 4 * i)), (std::vector<int32_t>{2, 3, 0, -1}[i]));
+    EXPECT_EQ(g_rd8(RECORD + car_combo::ACTIVE), 1);
+}
+
+} // namespace
+} // namespace hits_test

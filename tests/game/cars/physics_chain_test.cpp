@@ -1,0 +1,436 @@
+#include "game/cars/motion.h"
+#include "game/cars/spawn.h"
+#include "game/cars/steering.h"
+#include "game/cars/suspension.h"
+#include "game/cars/wheels.h"
+#include "host/gamelib/kx5math.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+#include "kit/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+namespace physics_chain_test {
+namespace {
+
+// A car on a synthetic arena, run through the physics chain of a frame.
+struct CarPhysics : kit::guest_process {
+    kit::terrain terrain;
+    const uint32_t car = car_human_at(0);
+    const car_view c{car_human_at(0), true};
+    std::vector<int> effects;
+    std::vector<int32_t> values;
+    car_drive_env env{};
+    car_ground_ctx ground{};
+
+    CarPhysics()
+    {
+        const std::string exe = write_data(mkgame::game_image());
+        EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
+        kx5_set_frame_ticks60(1);
+        kx5_set_frame_fps(60);
+        env.fx = {[](void* user, int id, uint32_t, int, int32_t value) {
+                      static_cast<CarPhysics*>(user)->effects.push_back(id);
+                      static_cast<CarPhysics*>(user)->values.push_back(value);
+                  },
+                  this};
+        ground.terrain = terrain_ctx_loaded();
+        terrain.zone(0, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000, .final = true});
+        // A start point at the origin facing +y.
+        node(0, 0, 0, 0, 1);
+        node(1, 0, 1000, 0, 0);
+        g_put32(CAR_HUMAN_COUNT, 1);
+    }
+    void node(int n, int32_t x, int32_t y, int16_t h, int16_t link)
+    {
+        const uint32_t a = ROUTE_NODES + ROUTE_NODE_SIZE * uint32_t(n);
+        g_put32(a + route_node::X, x);
+        g_put32(a + route_node::Y, y);
+        g_put16(a + route_node::HEIGHT, h);
+        g_put16(a + route_node::LINKS, link);
+        g_put8(a + route_node::LINK_COUNT, 1);
+    }
+    void spawn(int32_t mode = 0)
+    {
+        car_spawn_ctx ctx{};
+        ctx.nodes = ROUTE_NODES;
+        ctx.node_count = 2;
+        ctx.spawn = SPAWN_TABLE;
+        ctx.game_mode = mode;
+        ctx.grp = TERRAIN_GRP;
+        ctx.kinds = TERRAIN_GRP + grp::GROUND_KIND;
+        ctx.drive = &env;
+        ctx.human_count = int32_t(g_rd32(CAR_HUMAN_COUNT));
+        ctx.pick = [](void*, int32_t) { return 0; };
+        car_spawn_player(car, &ctx);
+    }
+    // The chain of a human car's frame, without its weapons and rewards.
+    void frame()
+    {
+        ground.terrain = terrain_ctx_loaded();
+        car_stats_derive(c.S);
+        car_drive_input(car, true, &env);
+        if (!c.on(car_ctl::HEADING_FREE))
+            car_snapshot(c.M, c.ctl);
+        car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
+        car_ground_contact(car, true, &ground);
+        car_probe_latch(car, true);
+        car_drive(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env);
+        if (!c.on(car_ctl::HEADING_FREE))
+            car_snapshot(c.M, c.ctl);
+        car_orient(car, true);
+        car_move(car, true);
+    }
+    int32_t speed() const { return g_s16(c.M + 10); }
+    int32_t wheel_z(int i) const { return g_s32(c.W(i) + wheel::Z); }
+    std::string record() const { return kit::guest_bytes(car, CAR_HUMAN_SIZE); }
+};
+
+TEST_F(CarPhysics, AGenericCarSettlesOnTheFloorAndStaysStill)
+{
+    spawn();
+    EXPECT_EQ(g_s16(c.S + car_stats::TOP_SPEED), 119);
+    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 120);
+    EXPECT_EQ(g_s32(c.S + car_stats::TOP_SPEED_TICK), 704);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(wheel_z(i), 0) << i;
+    EXPECT_EQ(g_s32(c.M + 52), 0); // facing its linked node
+    for (int f = 0; f < 700; f++)
+        frame();
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(wheel_z(i), 0) << i;
+    const std::string settled = record();
+    for (int f = 0; f < 600; f++)
+        frame();
+    EXPECT_EQ(record(), settled);
+    EXPECT_EQ(speed(), 0);
+}
+
+TEST_F(CarPhysics, ThrottleSpeedsItUpAlongItsHeadingToItsTopSpeed)
+{
+    spawn();
+    int32_t top = 0;
+    int32_t y = g_s32(c.M + 36);
+    for (int f = 0; f < 300; f++) {
+        g_put8(c.inp + 18, 1);
+        frame();
+        top = std::max(top, speed());
+        EXPECT_GE(g_s32(c.M + 36), y) << f; // along +y, its heading
+        y = g_s32(c.M + 36);
+        EXPECT_EQ(g_s32(c.M + 32), 0) << f;
+    }
+    EXPECT_GE(top, 704);
+    EXPECT_LT(top, 704 + 31); // one step of acceleration past it at most
+    EXPECT_GT(speed(), 650);
+}
+
+TEST_F(CarPhysics, ARampThrowsTheCarAndItLands)
+{
+    kit::tile_spec ramp = kit::flat_tile(-300, 2000, 600, 600, 0);
+    ramp.h[2] = ramp.h[3] = 150;
+    terrain.tile(0, ramp);
+    terrain.tiles_of(0, 0, 0);
+    spawn();
+    bool flew = false, landed = false;
+    int32_t highest = 0;
+    for (int f = 0; f < 600 && !landed; f++) {
+        g_put8(c.inp + 18, 1);
+        frame();
+        highest = std::max(highest, wheel_z(0));
+        if (c.on(car_ctl::ALL_AIRBORNE))
+            flew = true;
+        else if (flew)
+            landed = true;
+    }
+    ASSERT_TRUE(flew);
+    ASSERT_TRUE(landed);
+    EXPECT_GT(highest, 150); // thrown above the ramp's top
+    for (int f = 0; f < 60; f++)
+        frame();
+    for (int i = 0; i < 4; i++) {
+        EXPECT_FALSE(g_rd8(c.W(i) + wheel::AIRBORNE)) << i;
+        EXPECT_LT(std::abs(wheel_z(i)), 16) << i;
+    }
+    EXPECT_NE(std::find(effects.begin(), effects.end(), 5), effects.end()); // the landing
+}
+
+TEST_F(CarPhysics, AtThirtyFramesASecondTheSteeringReturnHalvesEachFrame)
+{
+    spawn();
+    struct row {
+        uint32_t ticks;
+        std::vector<int32_t> angles;
+    };
+    const std::vector<row> rows = {{2, {400, 200, 100, 50, 25, 12, 0}}, {1, {400, 400, 400}}};
+    for (const row& r : rows) {
+        kx5_set_frame_ticks60(r.ticks);
+        g_put16(c.M + car_motion::STEERING, r.angles[0]);
+        for (size_t k = 1; k < r.angles.size(); k++) {
+            car_drive_input(car, true, &env);
+            EXPECT_EQ(g_s16(c.M + car_motion::STEERING), r.angles[k]) << r.ticks << " " << k;
+        }
+    }
+}
+
+TEST_F(CarPhysics, AWheelDroppingIntoALowerZoneFallsAtThirtyTwoUnitsATick)
+{
+    terrain.zone(1, {.x = 0, .y = 0, .width = 100, .depth = 100, .floor = 200, .final = true, .cross = 1});
+    terrain.zone(2, {.x = 100, .y = 0, .width = 100, .depth = 100, .floor = 50, .final = true});
+    const uint32_t W = c.W(0);
+    struct row {
+        uint32_t ticks;
+        int16_t vspeed;
+    };
+    for (const row& r : std::vector<row>{{1, -32}, {2, -16}}) {
+        kx5_set_frame_ticks60(r.ticks);
+        g_put16(W + wheel::ZONE, 1);
+        g_put8(W + wheel::ON_GROUND, 0);
+        g_put8(W + wheel::AIRBORNE, 0);
+        g_put32(W + wheel::Z, 200);
+        car_zone_cross(W, 2, 52, false, TERRAIN_GRP);
+        EXPECT_EQ(g_s16(W + wheel::ZONE), 2);
+        EXPECT_EQ(g_rd8(W + wheel::AIRBORNE), 1);
+        EXPECT_EQ(g_s16(W + wheel::VSPEED), r.vspeed);
+        EXPECT_EQ(g_s16(W + wheel::GROUND), 50); // the new zone's default height
+        EXPECT_EQ(g_s16(W + wheel::FLIGHT), 200);
+    }
+}
+
+TEST_F(CarPhysics, AWheelClimbsIntoAHigherZoneWithinItsLimitOrWhereAnotherWheelIs)
+{
+    terrain.zone(1, {.x = 0, .y = 0, .width = 100, .depth = 100, .floor = 0, .final = true});
+    terrain.zone(2, {.x = 100, .y = 0, .width = 100, .depth = 100, .floor = 100, .final = true});
+    const uint32_t W = c.W(1);
+    struct row {
+        int32_t z;
+        bool shared;
+        int16_t zone;
+    };
+    const std::vector<row> rows = {{49, false, 2}, {48, false, 1}, {48, true, 2}, {0, true, 2}};
+    for (const row& r : rows) {
+        g_put16(W + wheel::ZONE, 1);
+        g_put32(W + wheel::Z, r.z);
+        car_zone_cross(W, 2, 52, r.shared, TERRAIN_GRP);
+        EXPECT_EQ(g_s16(W + wheel::ZONE), r.zone) << r.z << " " << r.shared;
+    }
+    // No zone at all: nothing to cross into, and no floor taken.
+    g_put16(W + wheel::ZONE, 1);
+    g_put16(W + wheel::DEFAULT_GROUND, 7);
+    car_zone_cross(W, -1, 52, true, TERRAIN_GRP);
+    EXPECT_EQ(g_s16(W + wheel::ZONE), 1);
+    EXPECT_EQ(g_s16(W + wheel::DEFAULT_GROUND), 7);
+}
+
+TEST_F(CarPhysics, WithoutZonesTheWheelsKeepTheirZoneAndTheCarItsSharedZone)
+{
+    spawn();
+    g_put16(car + car_field::SHARED_ZONE, 0);
+    g_put8(TERRAIN_GRP + grp::COUNT, 0);
+    car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
+    EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 0);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(g_s16(c.W(i) + wheel::ZONE), 0) << i;
+}
+
+TEST_F(CarPhysics, MovementFollowsTheTravelAnglesAndTheHeightTheRoll)
+{
+    spawn();
+    struct row {
+        int32_t roll, height;
+    };
+    // Upright the ride height, on its side half the track plus 16, upside down the roof.
+    for (const row& r : std::vector<row>{{0, 16}, {1024, 52 / 2 + 16}, {2047, 32}, {-1024, 52 / 2 + 16}}) {
+        g_put32(c.M + 40, 0);
+        g_put32(c.M + 48, r.roll);
+        g_put16(c.M + 12, 3200); // a vertical speed never moves the car
+        car_move(car, true);
+        EXPECT_NEAR(g_s32(c.M + 40), r.height, 1) << r.roll;
+    }
+    // With every wheel in the air a snapshot stops only the travel heading's rate.
+    g_put32(c.M + 52, 300);
+    g_put32(c.M + 64, 100);
+    g_put32(c.M + 76, 9);
+    c.set(car_ctl::ALL_AIRBORNE, 1);
+    car_snapshot(c.M, c.ctl);
+    EXPECT_EQ(g_s32(c.M + 64), 100);
+    EXPECT_EQ(g_s32(c.M + 76), 0);
+    EXPECT_TRUE(c.on(car_ctl::SNAPSHOT));
+}
+
+TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
+{
+    spawn();
+    struct row {
+        int32_t drop;
+        std::vector<int> ids;
+        std::vector<int32_t> values;
+    };
+    const std::vector<row> rows = {
+        {1000, {5, 6, 7}, {0, 99, 99}}, {450, {5, 6, 7}, {0, 59, 99}}, {449, {5, 7}, {0, 126}},
+        {90, {5, 7}, {0, 59}},           {89, {5}, {0}},                {0, {}, {}},
+    };
+    for (const row& r : rows) {
+        effects.clear();
+        values.clear();
+        for (int i = 0; i < 4; i++) {
+            g_put32(c.W(i) + wheel::Z, 0);
+            g_put16(c.W(i) + wheel::FLOOR_HEIGHT, 0);
+            g_put16(c.W(i) + wheel::FLIGHT, i == 2 ? r.drop : 0);
+        }
+        c.set(car_ctl::ALL_LANDED, 1);
+        car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, {false, 704});
+        EXPECT_EQ(effects, r.ids) << r.drop;
+        EXPECT_EQ(values, r.values) << r.drop;
+        EXPECT_FALSE(c.on(car_ctl::ALL_LANDED));
+        EXPECT_EQ(g_s16(c.W(2) + wheel::FLIGHT), 0);
+    }
+    // Water and burning ground swallow the sounds; the listener still moves.
+    terrain.zone(0, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000, .kind = 3});
+    effects.clear();
+    g_put16(c.W(2) + wheel::FLIGHT, 2000);
+    c.set(car_ctl::ALL_LANDED, 1);
+    car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, {false, 704});
+    EXPECT_EQ(effects, std::vector<int>{5});
+}
+
+TEST_F(CarPhysics, AWheelLongInTheAirBouncesHigher)
+{
+    const uint32_t W = c.W(1);
+    struct row {
+        int16_t air;
+        int16_t bounce;
+    };
+    for (const row& r : std::vector<row>{{30, 4}, {60, 8}, {90, 8}, {0, 0}}) {
+        g_put8(W + wheel::AIRBORNE, 1);
+        g_put16(W + wheel::AIR_TICKS, r.air);
+        g_put16(W + 30, 0);
+        car_wheel_bounce(W, 8);
+        EXPECT_EQ(g_s16(W + 30), r.bounce) << r.air;
+        EXPECT_EQ(g_s16(W + 32), -r.bounce) << r.air;
+    }
+}
+
+TEST_F(CarPhysics, ARidingCarMovesWithTheSurfaceAndIsDrawnToItsTargetOnlyWhollyAboard)
+{
+    constexpr uint32_t SURFACES = 0x710000, TARGET = 0x720000;
+    g_put32(SURFACES + 8, 5);
+    g_put32(SURFACES + 40, 10);
+    g_put32(SURFACES + 44, 20);
+    g_put32(TARGET, 1000);
+    g_put32(TARGET + 4, 1000);
+    ground.surfaces = SURFACES;
+    ground.target = [](void*, int32_t k) { return k == 0 ? TARGET : 0u; };
+    terrain.event_type(8);
+    terrain.zone(4, {.x = -20000, .y = -20000, .width = 40000, .depth = 40000});
+    g_put32(c.P + probe_motion::STEP, 48);
+    g_put16(c.P + probe_motion::TILE, -1);
+    struct row {
+        bool all_aboard, brake;
+        int32_t dx;
+    };
+    for (const row& r : std::vector<row>{{false, false, 9}, {false, true, 8}, {true, false, 11}}) {
+        // The last tile is surface 0; the one before lies far off.
+        terrain.tile(0, kit::flat_tile(9000, 9000, 10, 10, 0));
+        terrain.tile(1, kit::flat_tile(-100, r.all_aboard ? -100 : 30, 200, r.all_aboard ? 200 : 50, 0));
+        for (int i = 0; i < 4; i++) {
+            g_put32(c.W(i) + wheel::X, i & 1 ? 26 : -26);
+            g_put32(c.W(i) + wheel::Y, i < 2 ? 52 : -64);
+            g_put32(c.W(i) + wheel::Z, 0);
+            g_put16(c.W(i) + wheel::ZONE, 4);
+            g_put8(c.W(i) + wheel::ON_GROUND, 0);
+            g_put8(c.W(i) + wheel::AIRBORNE, 0);
+        }
+        g_put32(c.M + 32, 0);
+        g_put32(c.M + 36, 0);
+        g_put32(c.M + 52, 0);
+        g_wr8(c.inp + 19, r.brake);
+        c.set(car_ctl::ON_MOVING, 1);
+        ground.terrain = terrain_ctx_loaded();
+        car_ground_contact(car, true, &ground);
+        EXPECT_EQ(g_s32(c.M + 32), r.dx) << r.all_aboard << r.brake;
+        EXPECT_EQ(g_s32(c.M + 36), r.dx + 10) << r.all_aboard << r.brake;
+        EXPECT_EQ(g_s32(c.M + 52), 5);
+    }
+}
+
+TEST_F(CarPhysics, ACarStraddlingZonesKeepsItsLastCommonZone)
+{
+    terrain.zone(0, {.x = -20000, .y = -20000, .width = 40000, .depth = 20000});
+    terrain.zone(1, {.x = -1000, .y = 0, .width = 2000, .depth = 1000});
+    spawn();
+    EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 0);
+    g_put32(c.M + 36, -10); // the front wheels over zone 1, the rear over zone 0
+    car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
+    EXPECT_EQ(g_s16(c.W(0) + wheel::ZONE), 1);
+    EXPECT_EQ(g_s16(c.W(3) + wheel::ZONE), 0);
+    EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 0);
+    g_put32(c.M + 36, 500);
+    car_wheels_place(car, true, TERRAIN_GRP, &env.fx);
+    EXPECT_EQ(g_s16(car + car_field::SHARED_ZONE), 1);
+}
+
+TEST_F(CarPhysics, SlidingNeedsSpeedAndADriftAtSixtyFramesASecond)
+{
+    spawn();
+    struct row {
+        int16_t speed;
+        int32_t drift;
+        bool free, sliding;
+    };
+    const std::vector<row> rows = {{225, 513, true, true},  {224, 513, true, false}, {225, 512, true, false},
+                                   {225, -600, true, true}, {900, 900, false, false}};
+    for (const row& r : rows) {
+        g_put16(c.M + 10, r.speed);
+        g_put32(c.M + 52, 0);
+        g_put32(c.M + 64, r.drift);
+        c.set(car_ctl::HEADING_FREE, r.free);
+        car_slide_check(car, true);
+        EXPECT_EQ(c.on(car_ctl::SLIDING), r.sliding) << r.speed << " " << r.drift;
+    }
+}
+
+TEST_F(CarPhysics, TurboPutsAFireOutForFiftyOfItsEnergy)
+{
+    spawn();
+    const uint32_t energy = c.weapons() + WEAPON_ENERGY;
+    struct row {
+        int16_t energy;
+        bool burning;
+        int16_t left;
+        std::vector<int> effects;
+    };
+    for (const row& r : std::vector<row>{{51, false, 0, {10, 11}}, {50, true, 49, {15}}}) {
+        effects.clear();
+        g_put16(energy, r.energy);
+        c.set(car_ctl::BURNING, 1);
+        g_wr8(c.inp + 3, 1);
+        car_drive_input(car, true, &env);
+        EXPECT_EQ(c.on(car_ctl::BURNING), r.burning) << r.energy;
+        EXPECT_EQ(g_s16(energy), r.left) << r.energy; // the turbo itself takes one more
+        EXPECT_EQ(std::vector<int>(effects.begin(), effects.begin() + std::min(effects.size(), r.effects.size())),
+                  r.effects)
+            << r.energy;
+    }
+}
+
+TEST_F(CarPhysics, ASpeedCapSlowsOnlyACarAboveIt)
+{
+    spawn();
+    g_wr8(c.inp + 13, 50); // half of the top speed: 352
+    struct row {
+        int16_t speed, after;
+    };
+    for (const row& r : std::vector<row>{{700, 683}, {360, 360}, {300, 300}}) {
+        g_put16(c.M + 10, r.speed);
+        car_drive_input(car, true, &env);
+        EXPECT_EQ(g_s16(c.M + 10), r.after) << r.speed;
+    }
+}
+
+} // namespace
+} // namespace physics_chain_test

@@ -1,0 +1,183 @@
+#include "game/cars/player_input.h"
+#include "game/cars/record_fields.h"
+#include "host/gamelib/kx5math.h"
+#include "kit/calls.h"
+#include "kit/cars.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+void rt_bind_game();
+void rt_bind_helpers();
+
+namespace player_input_test {
+namespace {
+
+constexpr uint32_t READ_INPUT = 0x417734;
+
+// A human car's frames through the game's entry, with the control actions
+// pressed as a script says.
+struct CarInput : kit::guest_process {
+    kit::call_log log;
+    std::set<uint32_t> pressed;
+    const uint32_t car = car_human_at(0);
+    const car_view c{car_human_at(0), true};
+
+    CarInput()
+    {
+        write_data(kit::car_stats_image());
+        bind({rt_bind_game, rt_bind_helpers});
+        log.stand_in(0x4936ac, "input_check");
+        log.stand_in(0x4225a0, "car_set_view_mode");
+        log.stand_in(0x436040, "hud_msg_post");
+        log.stand_in(0x46f8b0, "sound_play");
+        log.stand_in(0x470320, "objRegistrySetStep");
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            return name == "input_check" && pressed.count(w[0]) ? 0x101 : 0;
+        };
+        g_put16(GAME_TICKS60, 1);
+        g_put32(GAME_FPS, 60);
+        g_put32(c.S + car_stats::HEALTH, 100);
+        g_put32(CAR_HUMAN_COUNT, 1);
+        g_put32(WATCH_SWITCHING, 1);
+    }
+    void frame(std::initializer_list<uint32_t> actions = {})
+    {
+        pressed = actions;
+        rt_call(READ_INPUT, &car, 1);
+    }
+    uint8_t in(uint32_t byte) const { return g_rd8(c.inp + byte); }
+    int32_t taps() const { return g_s32(car + CAR_COMBO + car_combo::TAP_COUNT); }
+    uint8_t move() const { return g_rd8(c.weapons() + 12); }
+};
+
+TEST_F(CarInput, ControlActionsFillTheInputBytes)
+{
+    struct row {
+        std::vector<uint32_t> actions;
+        std::vector<std::pair<uint32_t, uint8_t>> bytes;
+    };
+    const std::vector<row> rows = {
+        {{38}, {{20, 1}, {18, 1}, {19, 0}}},               // accelerate
+        {{37}, {{19, 1}, {18, 0}}},                        // brake
+        {{34, 40}, {{16, 1}, {0, 40}, {1, 0}, {2, 1}}},    // a sharp turn one way
+        {{35}, {{15, 1}, {0, 0}, {2, 0}}},
+        {{41}, {{3, 1}}},                                  // turbo
+        {{39}, {{14, 1}, {20, 1}}},                        // reverse
+        {{48, 50}, {{25, 102}}},                           // the lowest weapon pick
+        {{60, 62}, {{7, 1}}},
+        {{61}, {{7, 2}}},
+        {{65, 67}, {{8, 4}}},
+        {{}, {{18, 0}, {20, 0}, {3, 0}, {25, 0}, {8, 0}}},
+    };
+    for (const row& r : rows) {
+        pressed = std::set<uint32_t>(r.actions.begin(), r.actions.end());
+        rt_call(READ_INPUT, &car, 1);
+        for (const auto& [byte, value] : r.bytes)
+            EXPECT_EQ(in(byte), value) << "byte " << byte << " after " << r.actions.size() << " actions";
+    }
+    // A car that cannot drive reads no controls.
+    g_put32(c.S + car_stats::HEALTH, 0);
+    frame({38, 41});
+    EXPECT_EQ(in(18), 0);
+    EXPECT_EQ(in(3), 0);
+    EXPECT_EQ(in(26), 1);
+}
+
+TEST_F(CarInput, QuickTapsRequestAMoveAndAHeldTapCancels)
+{
+    // Directions 2, 3, 0 (actions 83, 84, 81), each a tick with pauses under 21 ticks.
+    for (uint32_t a : {83u, 84u, 81u}) {
+        frame({a});
+        for (int k = 0; k < 10; k++)
+            frame();
+    }
+    EXPECT_EQ(move(), 100);
+    EXPECT_EQ(in(29), 1);
+    EXPECT_EQ(taps(), 0);
+    EXPECT_EQ(g_s32(car + CAR_COMBO + car_combo::TAPS), -1);
+
+    g_wr8(c.weapons() + 12, 0);
+    frame({83});
+    frame();
+    for (int k = 0; k < 20; k++)
+        frame({84}); // held for 20 ticks: the sequence is gone
+    EXPECT_EQ(taps(), 0);
+    frame();
+    frame({81});
+    EXPECT_EQ(taps(), 1);
+    EXPECT_EQ(move(), 0);
+    // A pause of more than 20 ticks ends a sequence too.
+    for (int k = 0; k < 21; k++)
+        frame();
+    EXPECT_EQ(taps(), 0);
+}
+
+TEST_F(CarInput, NineTapsKeepTheFirstEight)
+{
+    const uint32_t script[9] = {82, 82, 82, 82, 82, 82, 82, 82, 82};
+    for (uint32_t a : script) {
+        frame({a});
+        frame();
+    }
+    EXPECT_EQ(taps(), 8);
+    EXPECT_EQ(g_s32(car + CAR_COMBO + car_combo::TAPS + 4 * 8), -1);
+}
+
+TEST_F(CarInput, TheWatchedCarStepsOncePerPress)
+{
+    g_put32(CAR_AI_COUNT, 3);
+    g_put32(0x502fa4, 0);
+    frame({71, 72});
+    EXPECT_EQ(g_rd32(WATCHING_AI), 1u);
+    EXPECT_EQ(g_rd32(WATCHED_AI), 1u); // 71 alone acts
+    frame({71});
+    EXPECT_EQ(g_rd32(WATCHED_AI), 1u); // held: once until released
+    frame();
+    frame({72});
+    frame();
+    frame({72});
+    EXPECT_EQ(g_rd32(WATCHED_AI), 2u); // wrapped below 0
+    // In a network game the human cars are stepped, wrapping to the local car.
+    g_put32(0x502fa4, 5);
+    g_put32(CAR_HUMAN_COUNT, 2);
+    g_wr8(car + car_field::VIEW_MODE_RETURN, 3);
+    frame();
+    frame({71});
+    EXPECT_EQ(g_rd32(WATCHING_AI), 0u);
+    EXPECT_EQ(g_rd32(WATCHED_HUMAN), 1u);
+    frame();
+    log.lines.clear();
+    frame({71});
+    EXPECT_EQ(g_rd32(WATCHED_HUMAN), 0u);
+    EXPECT_EQ(log.starting("car_set_view_mode"),
+              std::vector<std::string>{kit::call_line("car_set_view_mode", {car, 3})});
+}
+
+TEST_F(CarInput, SpectatingChoosesTheWatchedCarDirectly)
+{
+    g_put32(CAR_HUMAN_COUNT, 3);
+    g_put32(CAR_AI_COUNT, 4);
+    struct row {
+        uint32_t address;
+        int32_t index;
+        uint32_t watched_at;
+        uint32_t watched;
+    };
+    const std::vector<row> rows = {{0x45b564, 2, WATCHED_AI, 2},     {0x45b564, 9, WATCHED_AI, 0},
+                                   {0x45b564, -1, WATCHED_AI, 3},    {0x45b5a8, 1, WATCHED_HUMAN, 1},
+                                   {0x45b5a8, -5, WATCHED_HUMAN, 2}, {0x45b5a8, 3, WATCHED_HUMAN, 0}};
+    for (const row& r : rows) {
+        const uint32_t w = uint32_t(r.index);
+        rt_call(r.address, &w, 1);
+        EXPECT_EQ(g_rd32(r.watched_at), r.watched) << std::hex << r.address << " " << std::dec << r.index;
+    }
+    EXPECT_EQ(g_rd32(WATCHING_AI), 0u);
+}
+
+} // namespace
+} // namespace player_input_test

@@ -1,0 +1,152 @@
+#include "game/cars/record_fields.h"
+#include "game/cars/setup_and_ground.h"
+#include "game/cars/wheels.h"
+#include "host/gamelib/kx5math.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+#include "kit/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+void rt_bind_gp7();
+
+namespace setup_and_ground_test {
+namespace {
+
+constexpr uint32_t SETUP = 0x437850, TERRAIN_STEP = 0x42a020;
+
+struct RoundSetUp : kit::guest_process {
+    kit::call_log log;
+    kit::terrain terrain;
+    uint32_t mode = 0, ticks = 2, rand = 1;
+    const uint32_t car = car_human_at(0);
+    const car_view c{car_human_at(0), true};
+    RoundSetUp()
+    {
+        write_data(mkgame::game_image());
+        bind({rt_bind_gp7});
+        const std::vector<std::pair<uint32_t, const char*>> callees = {
+            {0x437ac4, "car_spawn_player"},   {0x44c81c, "slam_state_init"},  {0x43807c, "weaponBlockInit"},
+            {0x45c338, "carsys_game_mode"},   {0x470940, "freeze_set_state"}, {0x470320, "objRegistrySetStep"},
+            {0x44ef60, "comboBlockInit"},     {0x420be8, "car_shake_start"},  {0x45b3f8, "nop_45b3f8"},
+            {0x45b3f0, "car_value_get"},      {0x45ae24, "human_object"},     {0x45ae2c, "ai_object"},
+            {0x495864, "lightGetEnv"},        {0x436010, "hud_msg_reset"},    {0x448098, "weaponObjectsDetach"},
+            {0x447b70, "weaponsRoundReset"},  {0x412d58, "effects_reset_all"}, {0x451458, "fxSpritesReset"},
+            {0x474508, "game_get_event_type"}, {0x457138, "fx_splash_at"},    {0x453c00, "carBodyObjectShow"},
+            {0x453c38, "carBodyObjectHide"},  {0x45723c, "fxObject4BPlace"},  {0x42b02c, "wheels_spawn_fx"},
+            {0x4931d4, "frame_ticks"},        {0x48c360, "math_build_matrix"}, {0x4573f8, "fxPoolObjectFree"},
+            {0x4899c2, "crt_rand"}};
+        for (const auto& [a, name] : callees)
+            log.stand_in(a, name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            if (name == "carsys_game_mode")
+                return mode;
+            if (name == "frame_ticks")
+                return ticks;
+            if (name == "crt_rand")
+                return rand;
+            return 0;
+        };
+        g_put16(GAME_TICKS60, 1);
+        g_put32(GAME_FPS, 60);
+    }
+    int count(const std::string& name) const { return int(log.starting(name + "(").size()); }
+    void setup()
+    {
+        const uint32_t w[3] = {car, 64, 1};
+        rt_call(SETUP, w, 3);
+    }
+    void terrain_step()
+    {
+        const uint32_t w[2] = {car, 1};
+        rt_call(TERRAIN_STEP, w, 2);
+    }
+    void wheels_in(std::initializer_list<int16_t> zones)
+    {
+        int i = 0;
+        for (int16_t z : zones)
+            g_put16(c.W(i++) + wheel::ZONE, z);
+    }
+};
+
+TEST_F(RoundSetUp, InMode7TheRoundIsResetOncePerRunOfSetUps)
+{
+    mode = 7;
+    g_put32(ROUND_RESET_LATCH, 0);
+    setup();
+    setup();
+    EXPECT_EQ(count("weaponsRoundReset"), 1);
+    EXPECT_EQ(count("freeze_set_state"), 2);
+    mode = 0;
+    setup();
+    setup();
+    EXPECT_EQ(count("weaponsRoundReset"), 3);
+    EXPECT_EQ(g_rd32(ROUND_RESET_LATCH), 0u);
+    // The reset's steps in the game's order.
+    const std::vector<std::string> order = {"weaponObjectsDetach()", "weaponsRoundReset()", "effects_reset_all()",
+                                            "fxSpritesReset()"};
+    auto first = std::find(log.lines.begin(), log.lines.end(), order[0]);
+    ASSERT_NE(first, log.lines.end());
+    EXPECT_EQ(std::vector<std::string>(first, first + 4), order);
+    EXPECT_EQ(g_rd8(c.S + car_stats::PLAYER_CAR), 1);
+    EXPECT_EQ(g_rd16(car + 144), 64);
+    EXPECT_EQ(g_rd8(c.inp + 26), 1); // its controls cleared by the real clear
+}
+
+TEST_F(RoundSetUp, AKindFourZoneMarksTheCarFallenOnceAndSinksIt)
+{
+    terrain.zone(2, {.x = -1000, .y = -1000, .width = 2000, .depth = 2000, .kind = 4});
+    wheels_in({2, 2, 2, 2});
+    g_put32(c.S + car_stats::HEALTH, 100);
+    g_put16(c.M + 10, 400);
+    terrain_step();
+    EXPECT_TRUE(c.on(car_ctl::FALLEN));
+    EXPECT_TRUE(c.on(car_ctl::SINKING));
+    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 98);
+    EXPECT_EQ(g_s16(c.M + 10), 200);
+    c.set(car_ctl::FALLEN, 0);
+    terrain_step();
+    EXPECT_FALSE(c.on(car_ctl::FALLEN)); // marked once
+    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 96);
+    EXPECT_EQ(g_s16(c.M + 10), 100);
+    EXPECT_EQ(count("carBodyObjectHide"), 1);
+    EXPECT_EQ(count("wheels_spawn_fx"), 2);
+}
+
+TEST_F(RoundSetUp, WheelsStraddlingZonesNeverBurnOrSink)
+{
+    terrain.zone(2, {.x = -1000, .y = -1000, .width = 2000, .depth = 2000, .kind = 4});
+    terrain.zone(3, {.x = 5000, .y = -1000, .width = 2000, .depth = 2000, .kind = 2});
+    wheels_in({2, 2, 3, 3});
+    g_put32(c.S + car_stats::HEALTH, 100);
+    g_put32(c.S + car_stats::TOP_UP, 1);
+    for (int f = 0; f < 100; f++)
+        terrain_step();
+    EXPECT_FALSE(c.on(car_ctl::SINKING));
+    EXPECT_FALSE(c.on(car_ctl::ON_FIRE_GROUND));
+    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 100);
+    // All on the burning ground: 3 health for every 61 ticks, once 8 ground ticks have passed.
+    wheels_in({3, 3, 3, 3});
+    g_put16(c.W(0) + wheel::GROUND_TICKS, 8);
+    ticks = 1;
+    for (int f = 0; f < 121; f++) {
+        terrain_step();
+        g_put16(c.W(0) + wheel::GROUND_TICKS, 8);
+    }
+    EXPECT_TRUE(c.on(car_ctl::ON_FIRE_GROUND));
+    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 97);
+    terrain_step();
+    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 94);
+    // Cars without the bright flag do not burn.
+    g_put32(c.S + car_stats::TOP_UP, 0);
+    for (int f = 0; f < 200; f++)
+        terrain_step();
+    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 94);
+}
+
+} // namespace
+} // namespace setup_and_ground_test

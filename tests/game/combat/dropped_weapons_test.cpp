@@ -1,0 +1,205 @@
+#include "game/cars/record_fields.h"
+#include "game/combat/dropped_weapons.h"
+#include "game/combat/weapon_block.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_combat_a();
+
+namespace dropped_weapons_test {
+namespace {
+
+using kit::call_line;
+using namespace cbd;
+
+constexpr uint32_t OBJECT_BASE = 0x700000, OBJECT_SIZE = 0x200, PLACE = 0x448118, UPDATE = 0x448b1c;
+
+struct Drops : kit::guest_process {
+    kit::call_log log;
+    uint32_t ticks = 1, hit = 0, event_type = 0;
+    int32_t ground = 100;
+    std::vector<uint32_t> exclusions;
+    std::vector<int32_t> ground_heights; // the height of each point asked about
+
+    Drops()
+    {
+        bind({rt_bind_combat_a});
+        const std::pair<uint32_t, const char*> callees[] = {
+            {F_GROUND, "ground"},        {F_CAMERA_VARIANT, "flag"}, {F_MUSIC_CALL, "music"},
+            {F_MUSIC_CALL0, "music0"},   {F_EVENT_TYPE, "event_type"},    {F_LANDMARK_A, "landmark_a"},
+            {F_LANDMARK_B, "landmark_b"}, {F_TOWER_FALL, "tower"},        {F_AREA_DAMAGE, "area"},
+            {F_EXPLOSION48, "expl48"},   {F_ANGLE_STEP, "angle_step"},    {F_TICKS, "ticks"},
+            {F_HIT_TEST, "hit_test"},    {F_EXPLOSION12, "expl12"},       {F_EXPLOSION16, "expl16"},
+            {F_APPLY_HIT, "apply_hit"},  {F_HUMAN_GET, "human_get"}};
+        for (auto [address, name] : callees)
+            kit::stand_in_anyway(log, address, name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "ground") {
+                ground_heights.push_back(g_s32(w[0] + 8));
+                return uint32_t(ground);
+            }
+            if (name == "ticks")
+                return ticks;
+            if (name == "event_type")
+                return event_type;
+            if (name == "human_get")
+                return car_human_at(int(w[0]));
+            if (name == "angle_step")
+                return w[1]; // lands at once
+            if (name == "hit_test") {
+                exclusions.push_back(w[1]);
+                return hit;
+            }
+            return 0;
+        };
+        for (uint32_t i = 0; i < uint32_t(COUNT); i++)
+            g_wr32(OBJECTS + 4 * i, OBJECT_BASE + OBJECT_SIZE * i);
+        car(0, 1000, 2000, 100);
+    }
+    static uint32_t car(int slot, int32_t x, int32_t y, int32_t z)
+    {
+        const uint32_t c = car_human_at(slot);
+        g_put16(c + car_field::SLOT, slot);
+        g_put16(c + car_field::OBJECT_SLOT, 16 + slot);
+        const uint32_t m = car_block_at(c, true, CAR_MOTION) + car_motion::POSITION;
+        g_put32(m, x);
+        g_put32(m + 4, y);
+        g_put32(m + 8, z);
+        return c;
+    }
+    static void place(int32_t kind, int slot = 0)
+    {
+        const uint32_t w[3] = {car_human_at(slot), uint32_t(kind), 1};
+        rt_call(PLACE, w, 3);
+    }
+    static void update()
+    {
+        const uint32_t w[2] = {0, 0};
+        rt_call(UPDATE, w, 2);
+    }
+    static uint32_t slot(int i) { return SLOTS + SLOT_SIZE * uint32_t(i); }
+    static uint32_t object(int i) { return OBJECT_BASE + OBJECT_SIZE * uint32_t(i); }
+    static uint8_t dropped(int car_slot) { return g_rd8(car_block_at(car_human_at(car_slot), true, CAR_CONTROLS) + 9); }
+};
+
+TEST_F(Drops, ATimedMineSparesItsOwnerFor120Ticks)
+{
+    place(PLACE_MINE);
+    EXPECT_EQ(g_rd8(slot(0) + KIND), KIND_MINE);
+    EXPECT_EQ(g_s16(slot(0) + LIFE), MINE_LIFE);
+    EXPECT_EQ(g_s16(slot(0) + OWNER), 1);
+    EXPECT_EQ(g_s16(slot(0) + GROUND), 100);
+    EXPECT_EQ(g_rd32(slot(0) + OBJECT), object(0));
+    EXPECT_EQ(g_rd32(object(0) + OBJ_SHOWN), 1u);
+    EXPECT_EQ(g_s32(object(0) + OBJ_POS), 1000);
+    EXPECT_EQ(dropped(0), 1);
+    // The ground height is asked 24 units above the car.
+    EXPECT_EQ(ground_heights, std::vector<int32_t>{124});
+    for (int i = 0; i < 121; i++)
+        update();
+    ASSERT_EQ(exclusions.size(), 121u);
+    for (size_t i = 0; i < 120; i++)
+        ASSERT_EQ(exclusions[i], 1u) << i;
+    EXPECT_EQ(exclusions[120], 0u);
+}
+
+TEST_F(Drops, AMineGoesOffOnACarButNeverOnTheArena)
+{
+    place(PLACE_MINE);
+    for (uint32_t code : {0u, 9u}) {
+        hit = code;
+        update();
+        EXPECT_TRUE(log.starting("expl12(").empty()) << code;
+        EXPECT_GT(g_s16(slot(0) + LIFE), 0) << code;
+    }
+    hit = 0x23;
+    update();
+    EXPECT_EQ(log.starting("apply_hit("), std::vector<std::string>{call_line("apply_hit", {0x23, 0, 0, 15, 0x4e6a38, 1})});
+    EXPECT_EQ(log.starting("expl12("), std::vector<std::string>{call_line("expl12", {slot(0) + POS, 0})});
+    EXPECT_EQ(g_s16(slot(0) + LIFE), 0);
+    EXPECT_EQ(g_rd32(object(0) + OBJ_SHOWN), 0u);
+    EXPECT_EQ(g_s32(slot(0) + POS + 8), 100 + 30); // raised for the blast
+}
+
+TEST_F(Drops, ASecondRemotePressSetsTheOldestOff)
+{
+    event_type = 2;
+    car(1, 0, 0, 0);
+    place(PLACE_REMOTE);
+    place(PLACE_REMOTE, 1);
+    EXPECT_EQ(g_rd32(slot(0) + OBJECT), object(REMOTE_A));
+    EXPECT_EQ(g_rd32(slot(1) + OBJECT), object(REMOTE_B));
+    EXPECT_EQ(g_s16(slot(1) + LIFE), REMOTE_LIFE);
+    g_wr8(car_block_at(car_human_at(0), true, CAR_CONTROLS) + 9, 0);
+    place(PLACE_REMOTE); // sets off slot 0, places nothing
+    EXPECT_EQ(log.starting("area("), std::vector<std::string>{call_line("area", {slot(0) + POS, 16, 1})});
+    EXPECT_EQ(log.starting("landmark_a("), std::vector<std::string>{call_line("landmark_a", {slot(0) + POS})});
+    EXPECT_EQ(log.starting("expl48("), std::vector<std::string>{call_line("expl48", {slot(0) + POS, 0})});
+    EXPECT_EQ(g_s32(slot(0) + POS + 8), 100 + 240);
+    EXPECT_EQ(g_s16(slot(0) + LIFE), 0);
+    EXPECT_EQ(g_rd8(slot(0) + ARMED), 0);
+    EXPECT_EQ(g_rd32(object(REMOTE_A) + OBJ_SHOWN), 0u);
+    EXPECT_EQ(g_rd8(slot(1) + ARMED), 1);
+    EXPECT_EQ(g_s16(slot(2) + LIFE), 0);
+    EXPECT_EQ(dropped(0), 1);
+}
+
+TEST_F(Drops, WithBothRemoteObjectsOutAPressPlacesNothing)
+{
+    car(1, 0, 0, 0);
+    place(PLACE_REMOTE, 1);
+    place(PLACE_REMOTE, 0);
+    g_wr8(car_block_at(car_human_at(0), true, CAR_CONTROLS) + 9, 0);
+    car(2, 0, 0, 0);
+    place(PLACE_REMOTE, 2);
+    EXPECT_EQ(g_s16(slot(2) + LIFE), 0);
+    EXPECT_EQ(dropped(2), 1);
+    EXPECT_TRUE(log.starting("area(").empty());
+}
+
+TEST_F(Drops, ARemoteDropRunIntoUsesUpItsOwnersAmmunition)
+{
+    const uint32_t wb = weapon_block_of(car_human_at(0), true);
+    g_wr8(wb + weapon_block::REMOTE_DROP_FLAG, 1);
+    g_put16(wb + weapon_block::AMMO_TOTAL, 5);
+    g_put16(wb + weapon_block::slot_ammo(3), 2);
+    event_type = 3;
+    place(PLACE_REMOTE);
+    hit = 0x31;
+    update();
+    EXPECT_EQ(exclusions, std::vector<uint32_t>{1}); // the owner is spared at first
+    EXPECT_EQ(log.starting("expl16("), std::vector<std::string>{call_line("expl16", {slot(0) + POS, 0})});
+    EXPECT_EQ(log.starting("tower("), std::vector<std::string>{call_line("tower", {slot(0) + POS})});
+    EXPECT_EQ(g_rd8(wb + weapon_block::REMOTE_DROP_FLAG), 0);
+    EXPECT_EQ(g_s16(wb + weapon_block::AMMO_TOTAL), 4);
+    EXPECT_EQ(g_s16(wb + weapon_block::slot_ammo(3)), 1);
+    EXPECT_EQ(g_rd8(slot(0) + ARMED), 0);
+    EXPECT_EQ(g_rd32(object(REMOTE_A) + OBJ_SHOWN), 0u);
+}
+
+TEST_F(Drops, ARemoteDropThatTimesOutStaysShownAndArmed)
+{
+    place(PLACE_REMOTE);
+    g_put16(slot(0) + LIFE, 1);
+    update();
+    update();
+    EXPECT_EQ(g_s16(slot(0) + LIFE), 0);
+    EXPECT_EQ(g_rd8(slot(0) + ARMED), 1);
+    EXPECT_EQ(g_rd32(object(REMOTE_A) + OBJ_SHOWN), 1u);
+    // A timed-out mine is put away on the next frame.
+    place(PLACE_MINE);
+    EXPECT_EQ(g_rd32(slot(0) + OBJECT), object(0));
+    g_put16(slot(0) + LIFE, 1);
+    update();
+    update();
+    EXPECT_EQ(g_rd32(object(0) + OBJ_SHOWN), 0u);
+    EXPECT_EQ(g_rd32(slot(0) + OBJECT), 0u);
+}
+
+} // namespace
+} // namespace dropped_weapons_test

@@ -1,0 +1,196 @@
+#include "game/cars/record_fields.h"
+#include "game/combat/flame.h"
+#include "game/combat/weapon_block.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_combat_a();
+
+namespace flame_test {
+namespace {
+
+using kit::call_line;
+using namespace cbf;
+
+constexpr uint32_t UPDATE = 0x449424, CAR_OBJECT = 0x700000, MARKERS = 0x710000;
+constexpr int32_t OX = 1000, OY = 2000, OZ = 50;
+
+struct Flame : kit::guest_process {
+    kit::call_log log;
+    int32_t hit_at = -1; // the particle whose hit test answers
+    uint32_t hit = 0x24, event_type = 0;
+    bool found_human = true;
+    std::vector<int32_t> tested; // the particle of every hit test
+    std::vector<uint32_t> sweeps;
+    std::vector<std::vector<int32_t>> hits; // code, the three words of the direction, attacker
+
+    Flame()
+    {
+        bind({rt_bind_combat_a});
+        const std::pair<uint32_t, const char*> callees[] = {
+            {F_TICKS, "ticks"},           {F_FLAME_BIT, "flame_bit"},   {F_RAND, "rand"},
+            {F_BULLET_SMOKE, "smoke"},    {F_HIT_TEST, "hit_test"},     {F_APPLY_HIT, "apply_hit"},
+            {F_FIND_BY_ID, "find"},       {F_HUMAN_GET, "human_get"},   {F_AI_GET, "ai_get"},
+            {F_FLAME5, "flame5"},         {F_SMOKE_A2, "smoke_a2"},     {F_EXPLOSION12, "expl12"},
+            {F_MARKER, "marker"},         {F_FLAME_PAIR, "flame_pair"}, {F_EXPLOSION16, "expl16"},
+            {F_EVENT_TYPE, "event_type"}, {F_SWEEP, "sweep"}};
+        for (auto [address, name] : callees)
+            kit::stand_in_anyway(log, address, name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "ticks")
+                return 1;
+            if (name == "rand")
+                return 1;
+            if (name == "hit_test") {
+                const int32_t k = (g_s32(w[0] + 4) - OY - 64) / 32 - 1;
+                tested.push_back(k);
+                return k == hit_at ? hit : 0;
+            }
+            if (name == "find") {
+                g_wr8(w[1], found_human ? 1 : 0);
+                g_wr32(w[2], 1);
+                return 1;
+            }
+            if (name == "human_get")
+                return car_human_at(int(w[0]));
+            if (name == "ai_get")
+                return car_ai_at(int(w[0]));
+            if (name == "flame5")
+                return 0x5151;
+            if (name == "marker")
+                return MARKERS + 20 * w[0];
+            if (name == "event_type")
+                return event_type;
+            if (name == "apply_hit")
+                hits.push_back({int32_t(w[0]), g_s32(w[4]), g_s32(w[4] + 4), g_s32(w[4] + 8), int32_t(w[3]),
+                                int32_t(w[5])});
+            if (name == "sweep")
+                sweeps.push_back(w[2]);
+            return 0;
+        };
+        // An object facing +y: the jet runs 32 units a particle along y.
+        for (uint32_t k = 0; k < 9; k++)
+            g_wr32(CAR_OBJECT + OBJ_MATRIX + 4 * k, k % 4 == 0 ? 4096 : 0);
+        g_put32(CAR_OBJECT + OBJ_POS, OX);
+        g_put32(CAR_OBJECT + OBJ_POS + 4, OY);
+        g_put32(CAR_OBJECT + OBJ_POS + 8, OZ);
+        g_put16(CAR_OBJECT + OBJ_HIT_ID, 3);
+        for (uint32_t n = 1; n <= 3; n++)
+            g_put32(MARKERS + 20 * n + MARKER_POS, -100000);
+        flame(0, 100, 15);
+    }
+    static void flame(int i, int16_t life, uint16_t steps)
+    {
+        const uint32_t r = RECORDS + RECORD_SIZE * uint32_t(i);
+        g_put16(r + LIFE, life);
+        g_wr16(r + STEPS, steps);
+        g_wr32(r + OBJECT, CAR_OBJECT);
+    }
+    static void update() { rt_call(UPDATE, nullptr, 0); }
+};
+
+TEST_F(Flame, OnlyParticles2And3Of4TestForHits)
+{
+    update();
+    EXPECT_EQ(tested, (std::vector<int32_t>{2, 3, 6, 7, 10, 11, 14}));
+    EXPECT_EQ(log.starting("flame_bit(").size(), 15u);
+    EXPECT_EQ(g_rd16(RECORDS + STEPS), 16);
+    EXPECT_EQ(g_s16(RECORDS + LIFE), 99);
+}
+
+TEST_F(Flame, TheFirstHitOfAFrameEndsTheTests)
+{
+    hit_at = 6;
+    update();
+    EXPECT_EQ(tested, (std::vector<int32_t>{2, 3, 6}));
+    EXPECT_EQ(hits, (std::vector<std::vector<int32_t>>{{0x24, 0, 32, 0, 1, 3}}));
+}
+
+TEST_F(Flame, ANewFlameDrawsNothingThenGrowsAParticleAFrame)
+{
+    flame(0, 100, 0);
+    for (size_t frame = 0; frame < 4; frame++) {
+        log.lines.clear();
+        update();
+        EXPECT_EQ(log.starting("flame_bit(").size(), frame) << frame;
+    }
+    flame(0, 100, 0x1ff); // the low byte wraps: a jet of 255 is cut to 15
+    log.lines.clear();
+    update();
+    EXPECT_EQ(log.starting("flame_bit(").size(), 15u);
+    log.lines.clear();
+    update();
+    EXPECT_TRUE(log.starting("flame_bit(").empty());
+}
+
+TEST_F(Flame, AHitCarCatchesFireUnlessGuarded)
+{
+    const struct {
+        bool human;
+        uint32_t ctl;     // a control byte set, or 0
+        uint8_t input3;
+        int16_t reserve;
+        bool burns;
+    } cases[] = {
+        {true, 0, 0, 0, true},    {false, 0, 0, 0, true},   {true, CTL_BURNING, 0, 0, false},
+        {true, CTL_SHIELD, 0, 0, false}, {false, CTL_33, 0, 0, false}, {true, CTL_35, 0, 0, false},
+        {true, 0, 1, 50, false},  {true, 0, 1, 49, true},   {false, 0, 1, 50, false},
+    };
+    for (const auto& c : cases) {
+        const uint32_t car = c.human ? car_human_at(1) : car_ai_at(1);
+        const car_view v(car, c.human);
+        for (uint32_t b : {CTL_SHIELD, CTL_BURNING, CTL_33, CTL_35})
+            v.set(b, 0);
+        if (c.ctl)
+            v.set(c.ctl, 1);
+        g_wr8(v.inp + INP_3, c.input3);
+        g_put16(v.weapons() + weapon_block::RESERVE, c.reserve);
+        g_put16(v.S + ST_BURN_TIME, 77);
+        g_wr32(v.weapons() + weapon_block::BURN_SPRITE, 0x99);
+        found_human = c.human;
+        hit_at = 2;
+        flame(0, 100, 15);
+        log.lines.clear();
+        update();
+        EXPECT_EQ(log.starting("apply_hit(").size(), 1u);
+        const uint32_t pos = v.M + car_motion::POSITION;
+        if (c.burns) {
+            EXPECT_TRUE(v.on(CTL_BURNING));
+            EXPECT_EQ(g_s16(v.S + ST_BURN_TIME), 0);
+            EXPECT_EQ(g_rd32(v.weapons() + weapon_block::BURN_SPRITE), 0x5151u);
+            EXPECT_EQ(log.starting("flame5("), std::vector<std::string>{call_line("flame5", {pos, 1})});
+            EXPECT_EQ(log.starting("expl12("), std::vector<std::string>{call_line("expl12", {pos, 0})});
+        } else {
+            EXPECT_EQ(g_s16(v.S + ST_BURN_TIME), 77) << c.human << " " << c.ctl;
+            EXPECT_EQ(g_rd32(v.weapons() + weapon_block::BURN_SPRITE), 0x99u);
+            EXPECT_TRUE(log.starting("flame5(").empty());
+        }
+    }
+}
+
+TEST_F(Flame, AJetLightsAMarkerWithinReachOnce)
+{
+    // The last particle lies at y = OY + 64 + 32 * 15; marker 2 is 279 past it.
+    g_put32(MARKERS + 40 + MARKER_POS, OX);
+    g_put32(MARKERS + 40 + MARKER_POS + 4, OY + 64 + 32 * 15 + 279);
+    g_put32(MARKERS + 40 + MARKER_POS + 8, OZ + 15);
+    g_put32(MARKERS + 60 + MARKER_POS, OX + 280 - 1);
+    g_put32(MARKERS + 60 + MARKER_POS + 4, OY + 64 + 32 * 15 + 280);
+    g_put32(MARKERS + 60 + MARKER_POS + 8, OZ);
+    event_type = 3;
+    update();
+    update();
+    EXPECT_EQ(g_rd32(MARKERS + 40), 1u);
+    EXPECT_EQ(g_rd32(MARKERS + 60), 0u);
+    EXPECT_EQ(log.starting("flame_pair("), std::vector<std::string>{call_line("flame_pair", {MARKERS + 48, 0})});
+    EXPECT_EQ(sweeps, std::vector<uint32_t>{0});
+    EXPECT_EQ(log.starting("sweep("), std::vector<std::string>{call_line("sweep", {5100, 2, 0})});
+}
+
+} // namespace
+} // namespace flame_test

@@ -1,0 +1,226 @@
+#include "game/cars/record_fields.h"
+#include "game/combat/flame.h"
+#include "game/combat/ground_fires.h"
+#include "game/combat/weapon_block.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_combat_cb2();
+
+namespace ground_fires_test {
+namespace {
+
+using kit::call_line;
+using namespace cbg;
+
+constexpr uint32_t UPDATE = 0x44a59c, OBJECTS = 0x700000, ACTOR_TABLE = 0x710000, ACTOR_OBJECT_AT = 0x720000,
+                   MARKERS = 0x730000, SPRITE_AT = 0x740000;
+constexpr int32_t FX = 10000, FY = 20000, FZ = 0;
+
+struct Fires : kit::guest_process {
+    kit::call_log log;
+    uint32_t humans = 1, ais = 1, ticks = 1, rand_value = 0;
+    std::vector<std::vector<int32_t>> actor_hits;
+
+    Fires()
+    {
+        bind({rt_bind_combat_cb2});
+        const std::pair<uint32_t, const char*> callees[] = {
+            {F_HUMAN_COUNT, "human_count"}, {F_AI_COUNT, "ai_count"},     {F_HUMAN_OBJECT, "human_object"},
+            {F_HUMAN_GET, "human_get"},     {F_AI_OBJECT, "ai_object"},   {F_AI_GET, "ai_get"},
+            {F_ACTORS, "actors"},           {cbf::F_MARKER, "marker"},    {F_TICKS, "ticks"},
+            {F_RAND, "rand"},               {cbf::F_FLAME5, "flame5"},    {F_ACTOR_HIT, "actor_hit"},
+            {cbf::F_FLAME_PAIR, "flame_pair"}, {cbf::F_EXPLOSION16, "expl16"}, {cbf::F_EVENT_TYPE, "event_type"},
+            {cbf::F_SWEEP, "sweep"}};
+        for (auto [address, name] : callees)
+            kit::stand_in_anyway(log, address, name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "human_count")
+                return humans;
+            if (name == "ai_count")
+                return ais;
+            if (name == "human_object")
+                return OBJECTS + 0x400 * w[0];
+            if (name == "ai_object")
+                return OBJECTS + 0x4000 + 0x400 * w[0];
+            if (name == "human_get")
+                return car_human_at(int(w[0]));
+            if (name == "ai_get")
+                return car_ai_at(int(w[0]));
+            if (name == "actors")
+                return ACTOR_TABLE;
+            if (name == "marker")
+                return MARKERS + 20 * w[0];
+            if (name == "ticks")
+                return ticks;
+            if (name == "rand")
+                return rand_value;
+            if (name == "flame5")
+                return SPRITE_AT;
+            if (name == "actor_hit")
+                actor_hits.push_back({int32_t(w[0]), g_s32(w[1]), g_s32(w[1] + 4), g_s32(w[1] + 8)});
+            return 0;
+        };
+        for (uint32_t a = 0; a < uint32_t(ACTORS); a++)
+            g_wr16(ACTOR_TABLE + ACTOR_SIZE * a + ACTOR_ID, 0xffff);
+        for (uint32_t n = 1; n <= 3; n++)
+            g_put32(MARKERS + 20 * n + cbf::MARKER_POS, -100000);
+        object(true, 0, 100000);
+        object(false, 0, 100000);
+    }
+    static void fire(int i, int16_t age)
+    {
+        const uint32_t f = FIRES + FIRE_SIZE * uint32_t(i);
+        g_wr8(f + ACTIVE, 1);
+        g_put16(f + AGE, age);
+        g_put32(f + POS, FX);
+        g_put32(f + POS + 4, FY);
+        g_put32(f + POS + 8, FZ);
+        for (uint32_t k = 0; k < uint32_t(SPRITES); k++)
+            g_wr32(f + SPRITE + 4 * k, k == 2 ? 0 : SPRITE_AT + 0x40 * k);
+    }
+    // The car's scene object dx away from the fire along x.
+    static void object(bool human, int i, int32_t dx)
+    {
+        const uint32_t o = OBJECTS + (human ? 0 : 0x4000) + 0x400 * uint32_t(i);
+        g_put32(o + OBJ_POS, FX + dx);
+        g_put32(o + OBJ_POS + 4, FY);
+        g_put32(o + OBJ_POS + 8, FZ);
+    }
+    static bool burning(bool human) { return car_view(human ? car_human_at(0) : car_ai_at(0), human).on(cbf::CTL_BURNING); }
+    static void update() { rt_call(UPDATE, nullptr, 0); }
+};
+
+TEST_F(Fires, AFireLives300TicksAndBurnsNothingForItsFirst21)
+{
+    fire(0, 0);
+    object(true, 0, 0);
+    for (int tick = 1; tick <= 20; tick++)
+        update();
+    EXPECT_FALSE(burning(true));
+    update();
+    EXPECT_TRUE(burning(true));
+    for (int tick = 22; tick <= 299; tick++)
+        update();
+    EXPECT_EQ(g_rd8(FIRES + ACTIVE), 1);
+    g_wr16(SPRITE_AT + 0x40 + SPRITE_LIFE, 9);
+    update();
+    EXPECT_EQ(g_rd8(FIRES + ACTIVE), 0);
+    EXPECT_EQ(g_rd16(SPRITE_AT + 0x40 + SPRITE_LIFE), 0);
+}
+
+TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
+{
+    const struct {
+        bool human;
+        int32_t dx;
+        bool burns;
+    } cases[] = {{true, 199, true}, {true, -200, false}, {false, 279, true}, {false, 280, false}};
+    for (const auto& c : cases) {
+        const car_view v(c.human ? car_human_at(0) : car_ai_at(0), c.human);
+        v.set(cbf::CTL_BURNING, 0);
+        g_put16(v.S + cbf::ST_BURN_TIME, 50);
+        object(true, 0, 100000);
+        object(false, 0, 100000);
+        object(c.human, 0, c.dx);
+        fire(0, 30);
+        log.lines.clear();
+        update();
+        EXPECT_EQ(burning(c.human), c.burns) << c.human << " " << c.dx;
+        if (c.burns) {
+            EXPECT_EQ(g_s16(v.S + cbf::ST_BURN_TIME), 1); // from 0, then one tick of burning
+            EXPECT_EQ(g_rd32(v.weapons() + weapon_block::BURN_SPRITE), SPRITE_AT);
+            EXPECT_EQ(log.starting("flame5("),
+                      std::vector<std::string>{call_line("flame5", {v.M + car_motion::POSITION, 1})});
+        }
+    }
+}
+
+TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
+{
+    const car_view h(car_human_at(0), true), a(car_ai_at(0), false);
+    for (const car_view* v : {&h, &a}) {
+        v->set(cbf::CTL_BURNING, 1);
+        g_put16(v->S + cbf::ST_BURN_TIME, 0);
+        g_wr32(v->weapons() + weapon_block::BURN_SPRITE, SPRITE_AT);
+    }
+    g_put32(car_human_at(0) + HUMAN_BURNS, 1);
+    g_put32(car_human_at(0) + HUMAN_HEALTH, 8);
+    g_put32(car_ai_at(0) + AI_HEALTH, 7);
+    g_wr8(car_ai_at(0) + AI_DAMAGEABLE, 1);
+    g_wr16(SPRITE_AT + SPRITE_LIFE, 40);
+    // A fire under both cars does not start their burn time again.
+    fire(0, 100);
+    object(true, 0, 0);
+    object(false, 0, 0);
+    for (int tick = 1; tick <= 299; tick++)
+        update();
+    EXPECT_EQ(g_s32(car_human_at(0) + HUMAN_HEALTH), 5);
+    EXPECT_EQ(g_s32(car_ai_at(0) + AI_HEALTH), 5);
+    EXPECT_TRUE(burning(true));
+    EXPECT_TRUE(burning(false));
+    update();
+    EXPECT_FALSE(burning(true));
+    EXPECT_FALSE(burning(false));
+    EXPECT_EQ(g_rd16(SPRITE_AT + SPRITE_LIFE), 0);
+    EXPECT_EQ(g_rd32(h.weapons() + weapon_block::BURN_SPRITE), SPRITE_AT);
+}
+
+TEST_F(Fires, OnlyDrawnNumbersWithLowBitsClearBurnHealth)
+{
+    const car_view h(car_human_at(0), true), a(car_ai_at(0), false);
+    h.set(cbf::CTL_BURNING, 1);
+    a.set(cbf::CTL_BURNING, 1);
+    g_put32(car_human_at(0) + HUMAN_HEALTH, 50);
+    g_put32(car_ai_at(0) + AI_HEALTH, 50);
+    const struct {
+        int32_t human_burns;
+        uint8_t ai_damageable;
+        uint32_t rand;
+        int32_t human_health, ai_health;
+        size_t draws;
+    } cases[] = {{1, 1, 4, 49, 49, 2}, {1, 1, 5, 49, 49, 2}, {0, 1, 8, 49, 48, 1}, {1, 0, 0, 48, 48, 2}};
+    for (const auto& c : cases) {
+        log.lines.clear();
+        g_put32(car_human_at(0) + HUMAN_BURNS, c.human_burns);
+        g_wr8(car_ai_at(0) + AI_DAMAGEABLE, c.ai_damageable);
+        g_put16(h.S + cbf::ST_BURN_TIME, 0);
+        g_put16(a.S + cbf::ST_BURN_TIME, 0);
+        rand_value = c.rand;
+        update();
+        EXPECT_EQ(g_s32(car_human_at(0) + HUMAN_HEALTH), c.human_health) << c.rand;
+        EXPECT_EQ(g_s32(car_ai_at(0) + AI_HEALTH), c.ai_health) << c.rand;
+        EXPECT_EQ(log.starting("rand(").size(), c.draws);
+    }
+}
+
+TEST_F(Fires, AFireHitsNearActorsAndLightsNearMarkers)
+{
+    g_put32(HIT_VECTOR, 7);
+    g_put32(HIT_VECTOR + 4, -8);
+    g_put32(HIT_VECTOR + 8, 9);
+    for (uint32_t a : {1u, 4u}) {
+        g_put16(ACTOR_TABLE + ACTOR_SIZE * a + ACTOR_ID, 3);
+        g_wr32(ACTOR_TABLE + ACTOR_SIZE * a + ACTOR_OBJECT, ACTOR_OBJECT_AT + 0x400 * a);
+    }
+    g_put32(ACTOR_OBJECT_AT + 0x400 + OBJ_POS, FX + 279);
+    g_put32(ACTOR_OBJECT_AT + 0x400 + OBJ_POS + 4, FY);
+    g_put32(ACTOR_OBJECT_AT + 0x1000 + OBJ_POS, FX);
+    g_put32(ACTOR_OBJECT_AT + 0x1000 + OBJ_POS + 4, FY + 280);
+    g_put32(MARKERS + 20 + cbf::MARKER_POS, FX);
+    g_put32(MARKERS + 20 + cbf::MARKER_POS + 4, FY - 279);
+    g_put32(MARKERS + 20 + cbf::MARKER_POS + 8, FZ);
+    fire(0, 30);
+    update();
+    EXPECT_EQ(actor_hits, (std::vector<std::vector<int32_t>>{{1, 7, -8, 9}}));
+    EXPECT_EQ(g_rd32(MARKERS + 20), 1u);
+    EXPECT_EQ(log.starting("sweep("), std::vector<std::string>{call_line("sweep", {5100, 1, 2})});
+}
+
+} // namespace
+} // namespace ground_fires_test

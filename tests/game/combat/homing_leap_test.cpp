@@ -1,0 +1,149 @@
+#include "game/cars/record_fields.h"
+#include "game/combat/homing_leap.h"
+#include "host/gamelib/kx5math.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_combat_a();
+
+namespace homing_leap_test {
+namespace {
+
+using kit::call_line;
+using namespace cbl;
+
+constexpr uint32_t UPDATE = 0x44cee0, GUARD_WORD = 0x700000, WATCHED_WORD = 0x700010, BODY = 0x700020,
+                   ANGLES = 0x700040, TARGET = 0x700060;
+
+struct Leap : kit::guest_process {
+    kit::call_log log;
+    std::vector<std::vector<int32_t>> damage; // victim, amount, push x y z, kind, attacker
+
+    Leap()
+    {
+        const std::string exe = write_data(mkgame::game_image());
+        EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
+        bind({rt_bind_combat_a});
+        const std::pair<uint32_t, const char*> callees[] = {{F_TICKS, "ticks"},
+                                                            {F_SET_STEP, "set_step"},
+                                                            {F_EXPLOSION12, "expl12"},
+                                                            {F_SMOKE_SMALL, "smoke"},
+                                                            {F_DAMAGE, "damage"}};
+        for (auto [address, name] : callees)
+            kit::stand_in_anyway(log, address, name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "ticks")
+                return 1;
+            if (name == "damage")
+                damage.push_back({int32_t(w[0]), int32_t(w[1]), g_s32(w[2]), g_s32(w[2] + 4), g_s32(w[2] + 8),
+                                  int32_t(w[3]), int32_t(w[4])});
+            return 0;
+        };
+        g_wr16(GAME_TICKS60, 1);
+        g_wr32(GAME_FPS, 60);
+        g_wr8(RECORD + ACTIVE, 1);
+        g_wr32(RECORD + GUARD, GUARD_WORD);
+        g_put16(GUARD_WORD, 50);
+        g_wr32(RECORD + WATCHED, WATCHED_WORD);
+        g_put32(WATCHED_WORD, 1000);
+        g_put32(RECORD + WATCHED_START, 1000);
+        g_put16(RECORD + ATTACKER, 17);
+        g_put16(RECORD + VICTIM, 33);
+        g_put32(RECORD + CRUISE, 100);
+        g_wr32(RECORD + BODY_POS, BODY);
+        g_wr32(RECORD + BODY_ANGLES, ANGLES);
+        g_wr32(RECORD + TARGET_POS, TARGET);
+    }
+    static void at(uint32_t a, int32_t x, int32_t y, int32_t z)
+    {
+        g_put32(a, x);
+        g_put32(a + 4, y);
+        g_put32(a + 8, z);
+    }
+    static void update() { rt_call(UPDATE, nullptr, 0); }
+};
+
+TEST_F(Leap, AContactWithin119UnitsHits)
+{
+    const struct {
+        int32_t dx, dy, dz;
+        bool hits;
+    } cases[] = {{119, 0, 0, true}, {120, 0, 0, false}, {0, -119, 119, true}, {-120, 5, 5, false}, {3, 4, -120, false}};
+    for (const auto& c : cases) {
+        damage.clear();
+        log.lines.clear();
+        g_wr8(RECORD + ACTIVE, 1);
+        g_put16(RECORD + FLIGHT, 0); // still turning: the body does not move
+        at(BODY, 5000, 5000, 100);
+        at(TARGET, 5000 + c.dx, 5000 + c.dy, 100 + c.dz);
+        update();
+        EXPECT_EQ(g_s32(BODY), 5000);
+        if (c.hits) {
+            EXPECT_EQ(damage, (std::vector<std::vector<int32_t>>{{33, 20, 0, 0, 0, 2, 17}})) << c.dx;
+            EXPECT_EQ(g_rd8(RECORD + ACTIVE), 0);
+            EXPECT_EQ(log.starting("expl12("), std::vector<std::string>{call_line("expl12", {TARGET, 0})});
+            EXPECT_EQ(log.starting("set_step("), std::vector<std::string>{call_line("set_step", {102, 0, 0})});
+        } else {
+            EXPECT_TRUE(damage.empty()) << c.dx;
+            EXPECT_EQ(g_rd8(RECORD + ACTIVE), 1);
+        }
+    }
+}
+
+TEST_F(Leap, TheBodyTurnsAtOnceButMovesOnlyAfterSixTicks)
+{
+    at(BODY, 0, 0, 0);
+    at(TARGET, 0, 10000, 0); // straight ahead along y
+    at(ANGLES, 0, 0, 0);
+    for (int frame = 1; frame <= 6; frame++) {
+        update();
+        ASSERT_EQ(g_s32(BODY + 4), 0) << frame;
+        ASSERT_TRUE(log.starting("set_step(").empty());
+    }
+    update();
+    EXPECT_EQ(g_s16(RECORD + FLIGHT), 7);
+    EXPECT_EQ(g_s32(RECORD + FORWARD), 5); // 5 % of the way to 100
+    EXPECT_GT(g_s32(BODY + 4), 0);
+    EXPECT_EQ(log.starting("set_step("), std::vector<std::string>{call_line("set_step", {102, 0, 1})});
+}
+
+TEST_F(Leap, ALeapEndsWhenInterruptedOrTooLong)
+{
+    const struct {
+        int16_t flight, guard;
+        int32_t watched;
+        bool blast;
+    } cases[] = {{301, 50, 1000, false}, {10, 1, 1000, true}, {10, 50, 994, false}};
+    for (const auto& c : cases) {
+        log.lines.clear();
+        g_wr8(RECORD + ACTIVE, 1);
+        g_put16(RECORD + FLIGHT, c.flight);
+        g_put16(GUARD_WORD, c.guard);
+        g_put32(WATCHED_WORD, c.watched);
+        at(BODY, 0, 0, 0);
+        at(TARGET, 0, 0, 0);
+        update();
+        EXPECT_EQ(g_rd8(RECORD + ACTIVE), 0);
+        EXPECT_TRUE(damage.empty());
+        EXPECT_EQ(log.starting("expl12(").size(), c.blast ? 1u : 0u) << c.flight;
+        if (c.blast) {
+            EXPECT_EQ(log.starting("expl12("), std::vector<std::string>{call_line("expl12", {BODY, 0})});
+        }
+    }
+    // A watched value 5 below its start does not end it.
+    g_wr8(RECORD + ACTIVE, 1);
+    g_put16(RECORD + FLIGHT, 10);
+    g_put16(GUARD_WORD, 2);
+    g_put32(WATCHED_WORD, 995);
+    at(TARGET, 0, 5000, 0);
+    update();
+    EXPECT_EQ(g_rd8(RECORD + ACTIVE), 1);
+}
+
+} // namespace
+} // namespace homing_leap_test

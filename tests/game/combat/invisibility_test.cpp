@@ -1,0 +1,103 @@
+#include "game/cars/record_fields.h"
+#include "game/combat/invisibility.h"
+#include "game/combat/weapon_block.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_combat_a();
+
+namespace invisibility_test {
+namespace {
+
+using kit::call_line;
+using namespace cbi;
+
+constexpr uint32_t UPDATE = 0x44bbe4, OBJECT = 0x700000, JITTERED = 0x710000;
+
+struct Invisibility : kit::guest_process {
+    kit::call_log log;
+    uint32_t ticks = 1;
+    uint32_t wb = weapon_block_of(car_human_at(0), true);
+
+    Invisibility()
+    {
+        bind({rt_bind_combat_a});
+        const std::pair<uint32_t, const char*> callees[] = {
+            {F_HUMAN_COUNT, "count"}, {F_HUMAN_OBJECT, "object"}, {F_HUMAN_GET, "get"},    {F_BODY_HIDE, "hide"},
+            {F_BODY_SHOW, "show"},    {F_TICKS, "ticks"},         {F_JITTER, "jitter"},    {F_CAMERA_VARIANT, "flag"},
+            {F_MUSIC_CALL, "music"},  {F_MUSIC_CALL0, "music0"},  {F_PAN, "pan"},          {F_VOLUME, "volume"},
+            {F_SOUND_PLAY, "play"},   {F_SPARK_BLUE, "spark"}};
+        for (auto [address, name] : callees)
+            kit::stand_in_anyway(log, address, name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "count")
+                return 1;
+            if (name == "object")
+                return OBJECT;
+            if (name == "get")
+                return car_human_at(int(w[0]));
+            if (name == "ticks")
+                return ticks;
+            if (name == "jitter")
+                return JITTERED;
+            if (name == "volume")
+                return 70;
+            if (name == "pan")
+                return 5;
+            return 0;
+        };
+        g_put16(car_human_at(0) + car_type_at(true), 48);
+        g_wr32(OBJECT + OBJ_SHOWN, 1);
+        g_wr8(wb + weapon_block::INVISIBLE_FLAG, 1);
+        g_put16(wb + weapon_block::INVISIBLE_TIMER, START);
+    }
+    static void update() { rt_call(UPDATE, nullptr, 0); }
+};
+
+TEST_F(Invisibility, HiddenWhileTheTimerLiesBetween26And335SparklingAtBothEnds)
+{
+    for (int32_t before = START; before >= 1; before--) {
+        log.lines.clear();
+        update();
+        const int32_t after = before - 1;
+        EXPECT_EQ(g_s16(wb + weapon_block::INVISIBLE_TIMER), after);
+        const bool hidden = before >= 26 && before <= 335;
+        ASSERT_EQ(g_rd32(OBJECT + OBJ_SHOWN), hidden ? 0u : 1u) << before;
+        const bool sparkles = after >= 335 || after <= 25;
+        ASSERT_EQ(log.starting("spark(").size(), sparkles ? 1u : 0u) << before;
+        if (sparkles) {
+            EXPECT_EQ(log.starting("spark("), std::vector<std::string>{call_line("spark", {JITTERED, 1})});
+            EXPECT_EQ(log.starting("play("), std::vector<std::string>{call_line("play", {22, 70, 5, 99})});
+            EXPECT_EQ(log.starting("jitter("),
+                      std::vector<std::string>{call_line("jitter", {OBJECT + OBJ_POS, 819, 819, 819})});
+        }
+        ASSERT_EQ(g_rd8(wb + weapon_block::INVISIBLE_FLAG), after >= 1 ? 1 : 0) << before;
+        ASSERT_EQ(log.starting("hide(").size(), before == START ? 1u : 0u) << before;
+    }
+    update(); // over: nothing more
+    EXPECT_EQ(g_s16(wb + weapon_block::INVISIBLE_TIMER), 0);
+}
+
+TEST_F(Invisibility, TheBodyIsHiddenOnTheFirstFrameAndShownNearTheEnd)
+{
+    update();
+    EXPECT_EQ(log.starting("hide("), std::vector<std::string>{call_line("hide", {48})});
+    // Two ticks a frame step 26 to 24: the car shows again on the next frame.
+    ticks = 2;
+    g_put16(wb + weapon_block::INVISIBLE_TIMER, 26);
+    g_wr32(OBJECT + OBJ_SHOWN, 0);
+    update();
+    EXPECT_EQ(g_rd32(OBJECT + OBJ_SHOWN), 0u);
+    EXPECT_TRUE(log.starting("show(").empty());
+    update();
+    EXPECT_EQ(g_rd32(OBJECT + OBJ_SHOWN), 1u);
+    EXPECT_EQ(log.starting("show("), std::vector<std::string>{call_line("show", {48})});
+}
+
+} // namespace
+} // namespace invisibility_test

@@ -1,0 +1,322 @@
+#include "game/combat/landmarks.h"
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_gameplay();
+
+namespace landmarks_test {
+namespace
+{
+
+constexpr uint32_t JITTERED = 0x620000, BLAST = 0x620100, OBJECT = 0x630000, MOUNT_OBJECT = 0x631000;
+
+uint32_t record(uint32_t k) { return LANDMARK_RECORDS + LANDMARK_SIZE * k; }
+uint32_t piece(uint32_t k, uint32_t n) { return record(k) + LM_POSITIONS + 12 * n; }
+
+void point(uint32_t at, int32_t x, int32_t y, int32_t z)
+{
+    const int32_t p[3] = {x, y, z};
+    g_write(at, p, 12);
+}
+
+uint32_t call(uint32_t address, std::vector<uint32_t> words = {})
+{
+    return uint32_t(rt_call(address, words.data(), int(words.size())));
+}
+
+// The landmarks through their bindings, every game function they reach a
+// recording stand-in; the jitter hands back one fixed point.
+struct Landmarks : kit::guest_process {
+    kit::call_log log;
+    uint32_t split = 0, zone = 99;
+
+    Landmarks()
+    {
+        write_data(mkgame::game_image());
+        bind({rt_bind_gameplay});
+        const std::pair<uint32_t, const char*> doubles[] = {{0x42f2dc, "carsys_world_section_disable"},
+                                                            {0x44a40c, "math_jitter_pos"},
+                                                            {0x470320, "objRegistrySetStep"},
+                                                            {0x415bc4, "screen_flash_start"},
+                                                            {0x48a738, "debrisBurstAt"},
+                                                            {0x46cc54, "get_flag_520e90"},
+                                                            {0x46f974, "music_call0"},
+                                                            {0x46f980, "music_call"},
+                                                            {0x46f990, "get_c85058"},
+                                                            {0x46f988, "get_c8500c"},
+                                                            {0x46f8b0, "sound_play"},
+                                                            {0x4325a8, "carsys_landmark_tower_fallen_surfaces"},
+                                                            {0x4325c8, "aiRoutePatchLandmarkTower"},
+                                                            {0x42cba8, "grp_find_zone"},
+                                                            {0x4508f4, "fx_explosion12"},
+                                                            {0x450984, "fx_explosion16"},
+                                                            {0x450a10, "fx_explosion24"},
+                                                            {0x450aa0, "fx_explosion48"},
+                                                            {0x45109c, "fx_smoke"}};
+        for (auto [address, name] : doubles)
+            log.stand_in(address, name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            if (name == "math_jitter_pos")
+                return JITTERED;
+            if (name == "get_flag_520e90")
+                return split;
+            if (name == "get_c8500c")
+                return 0x70; // the listener's volume
+            if (name == "get_c85058")
+                return 0x30; // the listener's pan
+            if (name == "grp_find_zone")
+                return zone;
+            return 0;
+        };
+        g_wr16(GAME_TICKS60, 1);
+        g_wr32(GAME_FPS, 60);
+        kx5_srand(7);
+        call(0x410700);
+        g_wr16(OBJECT + 16, 1);
+        for (uint32_t k = 1; k <= 4; k++) {
+            g_wr16(OBJECT + 0x100 * k + 16, uint16_t(k));
+            point(BLAST, 10000 * int32_t(k), 0, 0);
+            call(0x4107f4, {OBJECT + 0x100 * k, BLAST, 1}); // pieces 1..4 of landmark 1
+        }
+        g_wr16(record(1) + LM_SECTION, 5);
+    }
+    size_t count(const std::string& prefix) const { return log.starting(prefix).size(); }
+};
+
+TEST_F(Landmarks, ABlastWithin800OfAPieceBreaksItOnce)
+{
+    const struct {
+        int32_t dx, dy, dz;
+        uint32_t zone;
+        bool breaks;
+    } cases[] = {{799, 0, 0, 99, true},   {800, 0, 0, 99, false}, {0, -799, 799, 99, true},
+                 {0, 0, -800, 99, false}, {5000, 0, 0, 5, true},  {-799, 0, 0, 99, true}};
+    for (auto c : cases) {
+        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy) + "," + std::to_string(c.dz));
+        g_wr8(record(1) + LM_BREAKING, 0);
+        g_wr8(record(1) + LM_DONE, 0);
+        zone = c.zone;
+        point(BLAST, 30000 + c.dx, c.dy, c.dz); // near piece 3
+        log.lines.clear();
+        call(0x410890, {BLAST});
+        EXPECT_EQ(g_rd8(record(1) + LM_BREAKING), c.breaks ? 1 : 0);
+        EXPECT_EQ(count("carsys_world_section_disable(5)"), c.breaks ? 1u : 0u);
+        // A second blast finds it breaking: nothing more.
+        call(0x410890, {BLAST});
+        EXPECT_EQ(count("carsys_world_section_disable("), c.breaks ? 1u : 0u);
+    }
+}
+
+TEST_F(Landmarks, BreakingOnlyAnActiveWholeLandmark)
+{
+    const struct {
+        uint32_t offset;
+        uint8_t value;
+    } blockers[] = {{LM_ACTIVE, 0}, {LM_BREAKING, 1}, {LM_DONE, 1}};
+    for (auto b : blockers) {
+        g_wr8(record(1) + LM_ACTIVE, 1);
+        g_wr8(record(1) + LM_BREAKING, 0);
+        g_wr8(record(1) + LM_DONE, 0);
+        g_wr8(record(1) + b.offset, b.value);
+        log.lines.clear();
+        call(0x410b34, {1});
+        EXPECT_TRUE(log.lines.empty()) << b.offset;
+    }
+    // Indexes beyond the block change nothing.
+    const std::vector<uint8_t> before(g_span(LANDMARKS, LANDMARKS_SIZE).begin(),
+                                      g_span(LANDMARKS, LANDMARKS_SIZE).end());
+    for (uint32_t k : {11u, 0xffffffffu, 1000u})
+        call(0x410b34, {k});
+    call(0x4114c0, {6});
+    call(0x411dc8, {BLAST, 5});
+    call(0x411de8, {BLAST, uint32_t(-1)});
+    call(0x4107f4, {OBJECT, BLAST, 11});
+    g_wr16(OBJECT + 0x700 + 16, 5);
+    call(0x4107f4, {OBJECT + 0x700, BLAST, 2});
+    call(0x4125a8, {OBJECT, 3});
+    std::vector<uint8_t> after(g_span(LANDMARKS, LANDMARKS_SIZE).begin(), g_span(LANDMARKS, LANDMARKS_SIZE).end());
+    after[record(2) - LANDMARKS + LM_ACTIVE] = 0; // a piece number beyond five still marks its landmark active
+    EXPECT_EQ(after, before);
+}
+
+// Pieces 1 to 3 land at frame 2: each crash is positioned and played with the
+// listener's volume halved and its pan, each read from its own cell.
+TEST_F(Landmarks, CrashSoundsTakeVolumeAndPanInTheirPlaces)
+{
+    for (uint32_t variant : {0u, 1u}) {
+        split = variant;
+        const uint32_t r = record(1);
+        g_wr8(r + LM_BREAKING, 1);
+        g_wr8(r + LM_RATE, 30);
+        g_wr16(r + LM_COUNTER, 1);
+        for (uint32_t j = 0; j < 4; j++) {
+            g_wr16(r + LM_START + 2 * j, j < 3 ? 1 : 100);
+            g_wr16(r + LM_DURATION + 2 * j, 1);
+            g_wr8(r + LM_LANDED + j, 0);
+        }
+        log.lines.clear();
+        call(0x410df4);
+        const std::vector<std::string> plays = log.starting("sound_play(");
+        ASSERT_EQ(plays.size(), 6u);
+        for (size_t i = 0; i < 6; i++)
+            EXPECT_EQ(plays[i], kit::call_line("sound_play", {i % 2 ? 19u : 4u, 0x38, 0x30, 99}));
+        if (variant)
+            EXPECT_EQ(log.starting("music_call(")[0], kit::call_line("music_call", {piece(1, 1), 0xffffffff}));
+        else
+            EXPECT_EQ(log.starting("music_call0(")[0], kit::call_line("music_call0", {piece(1, 1)}));
+        EXPECT_EQ(g_rd8(r + LM_LANDED + 2), 1);
+        // All three down: the last blasts, the flash and the registry step, once.
+        EXPECT_EQ(count("objRegistrySetStep(fa0,1,1,c8)"), 1u);
+        EXPECT_EQ(g_rd8(r + LM_DONE), 1);
+        g_wr8(r + LM_DONE, 0);
+    }
+}
+
+TEST_F(Landmarks, TheTopComesDownEveryFrameAndTheEndByteWraps)
+{
+    const uint32_t r = record(1);
+    g_wr8(r + LM_BREAKING, 1);
+    g_wr8(r + LM_RATE, 30);
+    g_wr8(r + LM_DONE, 1);
+    for (uint32_t j = 0; j < 4; j++) {
+        g_wr16(r + LM_START + 2 * j, j < 3 ? 1 : 5);
+        g_wr16(r + LM_DURATION + 2 * j, j < 3 ? 1 : 100);
+        g_wr8(r + LM_LANDED + j, j < 3);
+    }
+    g_wr16(r + LM_COUNTER, 3);
+    for (int frame = 0; frame < 4; frame++)
+        call(0x410df4);
+    // Frames 5, 6 and 7 each burst the top (piece 4, slot 3, flag 0).
+    const std::string top = kit::call_line(
+        "debrisBurstAt", {OBJECT + 0x400, piece(1, 4), r + LM_DIRECTIONS + 24, r + LM_SPINS + 24, 0, 100, 20, 200, 0});
+    EXPECT_EQ(count(top), 3u);
+    // All down at frame 109: the end byte 129 reads as -127, so breaking stops at once.
+    g_wr8(r + LM_LANDED + 3, 1);
+    g_wr16(r + LM_COUNTER, 108);
+    call(0x410df4);
+    EXPECT_EQ(g_rd8(r + LM_END), 129);
+    EXPECT_EQ(g_rd8(r + LM_BREAKING), 0);
+    // At frame 51 the end byte is 71: breaking goes on until then.
+    g_wr8(r + LM_BREAKING, 1);
+    g_wr8(r + LM_END, 0);
+    g_wr16(r + LM_COUNTER, 50);
+    call(0x410df4);
+    EXPECT_EQ(g_rd8(r + LM_END), 71);
+    EXPECT_EQ(g_rd8(r + LM_BREAKING), 1);
+}
+
+// A kind-b landmark's last blasts repeat every frame while both its pieces are down.
+TEST_F(Landmarks, KindBRepeatsItsLastBlastsUntilItsEnd)
+{
+    const uint32_t r = record(6);
+    g_wr8(r + LM_BREAKING, 1);
+    g_wr8(r + LM_RATE, 30);
+    for (uint32_t j = 0; j < 2; j++) {
+        g_wr16(r + LM_START + 2 * j, 1);
+        g_wr16(r + LM_DURATION + 2 * j, 1);
+    }
+    for (int frame = 0; frame < 3; frame++)
+        call(0x4116b0);
+    // Down from frame 2: frames 2 and 3 each blast, and each crash again within the landing window.
+    EXPECT_EQ(count(kit::call_line("objRegistrySetStep", {4005, 1, 1, 200})), 2u);
+    EXPECT_EQ(count("sound_play("), 8u);
+    EXPECT_EQ(g_rd8(r + LM_END), 22);
+    EXPECT_EQ(g_rd8(r + LM_DONE), 1);
+    g_wr16(r + LM_COUNTER, 21);
+    call(0x4116b0);
+    EXPECT_EQ(g_rd8(r + LM_BREAKING), 0);
+}
+
+TEST_F(Landmarks, TheMountFallsPastTilt1092AndChangesTheArenaOnce)
+{
+    call(0x412564, {MOUNT_OBJECT});
+    g_wr8(MOUNT + MO_ACTIVE, 1);
+    g_wr8(MOUNT + MO_RATE, 10);
+    g_wr16(MOUNT + MO_FALL_TIME, 5);
+    g_wr16(MOUNT + MO_COUNTER, 5);
+    g_wr16(MOUNT + MO_TILT, 992);
+    g_wr16(MOUNT + MO_TILT_STEP, 99);
+    log.lines.clear();
+    call(0x411fcc); // t = 6: tilt 1091
+    EXPECT_EQ(g_rd16(MOUNT + MO_TILT), 1091);
+    EXPECT_EQ(g_rd8(MOUNT + MO_FALLEN), 0);
+    g_wr16(MOUNT + MO_TILT_STEP, 1);
+    call(0x411fcc); // t = 7: 1092, not past it
+    EXPECT_EQ(g_rd8(MOUNT + MO_FALLEN), 0);
+    EXPECT_EQ(count("carsys_landmark_tower_fallen_surfaces("), 0u);
+    call(0x411fcc); // t = 8: past it
+    EXPECT_EQ(g_rd16(MOUNT + MO_TILT), 1092);
+    EXPECT_EQ(g_rd8(MOUNT + MO_FALLEN), 1);
+    EXPECT_EQ(g_rd8(MOUNT + MO_ACTIVE), 0);
+    for (int i = 0; i < 5; i++)
+        call(0x411fcc);
+    EXPECT_EQ(count("carsys_landmark_tower_fallen_surfaces("), 1u);
+    EXPECT_EQ(count("aiRoutePatchLandmarkTower("), 1u);
+    EXPECT_EQ(count("sound_play("), 4u);
+    EXPECT_EQ(log.starting("sound_play(")[0], kit::call_line("sound_play", {62, 0, uint32_t(-640), 99}));
+    // The mount's matrix is tilted by 1092.
+    kx5_matrix m;
+    const kx5_angles a = {{1092, 0, int16_t(g_rd16(MOUNT + MO_THIRD))}};
+    kx5_build_matrix(&a, &m);
+    for (uint32_t i = 0; i < 9; i++)
+        EXPECT_EQ(int32_t(g_rd32(MOUNT_OBJECT + 4 + 4 * i)), m.m[i]) << i;
+}
+
+TEST_F(Landmarks, TheMountTiltsFasterEveryFifthFrame)
+{
+    call(0x412564, {MOUNT_OBJECT});
+    g_wr8(MOUNT + MO_ACTIVE, 1);
+    g_wr8(MOUNT + MO_RATE, 10);
+    g_wr16(MOUNT + MO_FALL_TIME, 0);
+    g_wr16(MOUNT + MO_TILT_STEP, 1);
+    std::vector<int16_t> tilts;
+    for (int i = 0; i < 11; i++) {
+        call(0x411fcc);
+        tilts.push_back(int16_t(g_rd16(MOUNT + MO_TILT)));
+    }
+    EXPECT_EQ(tilts, (std::vector<int16_t>{1, 2, 3, 4, 5, 7, 9, 11, 13, 15, 18}));
+}
+
+TEST_F(Landmarks, TheBurningObjectIgnitesOnlyWithAnObject)
+{
+    call(0x411b30, {1});
+    EXPECT_EQ(g_rd8(BURN_RECORD + BO_BURNING), 0);
+    EXPECT_EQ(int8_t(g_rd8(BURN_RECORD + BO_COUNTDOWN)), -1);
+    point(BLAST, 1, 2, 3);
+    call(0x4119e4, {OBJECT, BLAST});
+    EXPECT_EQ(g_rd8(BURN_RECORD + BO_COUNTDOWN), 1);
+    call(0x411b30, {0x100}); // a byte: 0
+    EXPECT_EQ(g_rd8(BURN_RECORD + BO_BURNING), 0);
+    call(0x411b30, {1});
+    EXPECT_EQ(g_rd8(BURN_RECORD + BO_BURNING), 1);
+    EXPECT_EQ(int32_t(g_rd32(BURN_RECORD + BO_VELOCITY + 8)), -6);
+    // It sinks from its collapse on.
+    g_wr16(BURN_RECORD + BO_COLLAPSE, 2);
+    g_wr16(BURN_RECORD + BO_FALL, 50);
+    call(0x411b48);
+    EXPECT_EQ(g_rd32(BURN_RECORD + BO_POSITION + 8), 3u);
+    log.lines.clear();
+    call(0x411b48);
+    EXPECT_EQ(g_rd32(BURN_RECORD + BO_POSITION + 8), uint32_t(3 - 6));
+    EXPECT_EQ(log.starting("debrisBurstAt(")[0],
+              kit::call_line("debrisBurstAt", {OBJECT, 0x4f0804, 0x4f0824, 0x4f0810, 0x4f0818, 50, 20, 200, 0}));
+    // Down at frame 52: its last blast and step once, and it stops burning.
+    g_wr16(BURN_RECORD + BO_COUNTER, 51);
+    call(0x411b48);
+    EXPECT_EQ(g_rd8(BURN_RECORD + BO_LANDED), 1);
+    EXPECT_EQ(g_rd8(BURN_RECORD + BO_BURNING), 0);
+    call(0x411b48);
+    EXPECT_EQ(count(kit::call_line("objRegistrySetStep", {3005, 0, 1, 200})), 1u);
+}
+
+} // namespace
+} // namespace landmarks_test

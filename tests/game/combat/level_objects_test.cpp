@@ -1,0 +1,183 @@
+#include "game/combat/level_objects.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_combat_b();
+void rt_bind_combat_cb2();
+void rt_bind_combat_level();
+
+namespace level_objects_test {
+namespace {
+
+using kit::call_line;
+
+constexpr uint32_t LEVEL_INIT = 0x44f130, ASSET_BIND = 0x447dbc, WARPS = 0x454aa4, RESET = 0x447d30, DETACH = 0x448098;
+constexpr uint32_t TARGET_FIELD = 0x44df04, TARGET = 0x44df10;
+constexpr uint32_t IMAGE = 0x800000, FILE_BASE = 0x10000000, OBJECTS = 0x900000, MODEL = 0x4f0000;
+
+struct WeaponObjects : kit::guest_process {
+    kit::call_log log;
+    uint32_t made = 0, pool = 128;
+
+    WeaponObjects()
+    {
+        bind({rt_bind_combat_b, rt_bind_combat_cb2, rt_bind_combat_level});
+        const struct {
+            uint32_t a;
+            const char* name;
+        } callees[] = {{cbw::F_CS_ALLOC, "alloc"},    {cbw::F_CS_LIST_ADD, "list_add"}, {cbw::F_DPC_BASE, "base"},
+                       {cbw::F_SCENE_SHIFT, "shift"}, {cbw::F_RELOCATE, "relocate"},    {cbw::F_WALK, "walk"}};
+        for (const auto& c : callees)
+            log.stand_in(c.a, c.name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            if (name == "base")
+                return IMAGE;
+            if (name == "alloc")
+                return made < pool ? OBJECTS + 0x200 * made++ : 0;
+            return 0;
+        };
+    }
+    static uint32_t call(uint32_t a, std::vector<uint32_t> w = {})
+    {
+        return uint32_t(rt_call(a, w.data(), int(w.size())));
+    }
+    // A level image whose object list holds these file-relative words.
+    static void level(std::vector<uint32_t> entries, uint32_t count)
+    {
+        g_wr32(IMAGE + 12, FILE_BASE);
+        g_wr32(IMAGE + 16, 3);
+        g_wr32(IMAGE + 20, FILE_BASE + 0x42); // rounded down to a word
+        g_wr32(IMAGE + 0x40, count);
+        for (uint32_t i = 0; i < entries.size(); i++)
+            g_wr32(IMAGE + 0x44 + 4 * i, entries[i]);
+    }
+    std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
+};
+
+TEST_F(WeaponObjects, TheLevelTreeIsRelocatedAndWalkedEntryByEntry)
+{
+    level({FILE_BASE + 0x100, FILE_BASE + 0x200}, 2);
+    g_wr32(cbw::LEVEL_WORD_20, 9);
+    call(LEVEL_INIT);
+    EXPECT_EQ(g_rd32(cbw::LEVEL_IMAGE), IMAGE);
+    EXPECT_EQ(g_rd32(cbw::LEVEL_BASE), FILE_BASE);
+    EXPECT_EQ(g_rd32(cbw::LEVEL_SHIFT), 3u);
+    EXPECT_EQ(g_rd32(cbw::LEVEL_WORD_20), 0u);
+    EXPECT_EQ(g_rd32(IMAGE + 0x44), IMAGE + 0x100);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             call_line("base"), call_line("shift", {3}),
+                             call_line("relocate", {IMAGE + 0x100, FILE_BASE, 0}),
+                             call_line("walk", {IMAGE + 0x100, 3, cbw::F_LOAD_OBJECT}),
+                             call_line("relocate", {IMAGE + 0x200, FILE_BASE, 0}),
+                             call_line("walk", {IMAGE + 0x200, 3, cbw::F_LOAD_OBJECT})}));
+}
+
+TEST_F(WeaponObjects, AnEmptyListLoadsNothingAndAnEntryAtZeroStops)
+{
+    level({}, 0);
+    call(LEVEL_INIT);
+    EXPECT_TRUE(of("relocate").empty());
+    log.lines.clear();
+    level({FILE_BASE + 0x100, FILE_BASE - IMAGE, FILE_BASE + 0x300}, 3);
+    call(LEVEL_INIT);
+    EXPECT_EQ(of("relocate"), std::vector<std::string>{call_line("relocate", {IMAGE + 0x100, FILE_BASE, 0})});
+}
+
+TEST_F(WeaponObjects, AListBeyondTheImageStops)
+{
+    const struct {
+        std::vector<uint32_t> entries;
+        uint32_t count;
+    } cases[] = {{{}, 0x7fffffff}, {{FILE_BASE + 0x5000000}, 1}};
+    for (const auto& c : cases) {
+        level(c.entries, c.count);
+        EXPECT_EXIT(call(LEVEL_INIT), testing::ExitedWithCode(4), "kx5: stop: level object list beyond the image");
+    }
+    g_wr32(IMAGE + 12, FILE_BASE);
+    g_wr32(IMAGE + 20, FILE_BASE + 0x4000000);
+    EXPECT_EXIT(call(LEVEL_INIT), testing::ExitedWithCode(4), "kx5: stop: level object list beyond the image");
+}
+
+TEST_F(WeaponObjects, AssetKindsCreateTheirObjects)
+{
+    const struct {
+        int32_t kind;
+        uint32_t table;
+        uint32_t count;
+        uint32_t draw;
+    } cases[] = {{160, cbw::TORNADO, 1, 0},  {249, cbw::MARKER, 1, 1},    {2209, cbw::REMOTES, 2, 0},
+                 {2210, cbw::ROLLERS, 10, 0}, {2212, cbw::MINES, 23, 0},  {2217, cbw::SHIELDS, 4, 0},
+                 {2325, cbw::STRIKE, 1, 0},  {2214, 0, 0, 0},             {7, 0, 0, 0}};
+    for (const auto& c : cases) {
+        log.lines.clear();
+        const uint32_t first = made;
+        const uint32_t r = call(ASSET_BIND, {MODEL, uint32_t(c.kind)});
+        ASSERT_EQ(made - first, c.count) << c.kind;
+        EXPECT_EQ(r, c.count ? OBJECTS + 0x200 * (made - 1) : uint32_t(c.kind)) << c.kind;
+        for (uint32_t k = 0; k < c.count; k++) {
+            const uint32_t o = OBJECTS + 0x200 * (first + k);
+            EXPECT_EQ(g_rd32(c.table + 4 * k), o) << c.kind;
+            EXPECT_EQ(g_rd32(o + cbw::OBJ_MODEL), MODEL) << c.kind;
+            EXPECT_EQ(g_rd32(o + cbw::OBJ_DRAW), c.draw) << c.kind;
+        }
+        EXPECT_EQ(of("list_add").size(), c.count) << c.kind;
+    }
+    EXPECT_EQ(g_rd32(cbw::MODEL_2214), MODEL);
+    EXPECT_EQ(g_rd32(cbw::ROLLER_MODEL), MODEL);
+    const uint32_t roller = g_rd32(cbw::ROLLERS + 36), strike = g_rd32(cbw::STRIKE);
+    EXPECT_EQ(g_rd32(roller + cbw::OBJ_TAG), 2210u);
+    EXPECT_EQ(g_rd16(roller + cbw::OBJ_252), 40);
+    EXPECT_EQ(g_rd32(strike + cbw::OBJ_TAG), 2210u);
+    EXPECT_EQ(g_rd16(strike + cbw::OBJ_252), 80);
+    EXPECT_EQ(int32_t(g_rd32(0x4ffeac)), -40);
+    EXPECT_EQ(int32_t(g_rd32(0x4ffec0)), 40);
+    EXPECT_EQ(call(TARGET), g_rd32(cbw::MARKER));
+    EXPECT_EQ(call(TARGET_FIELD), MODEL);
+}
+
+TEST_F(WeaponObjects, AnEmptyPoolStopsTheCreation)
+{
+    pool = 5;
+    EXPECT_EQ(call(ASSET_BIND, {MODEL, 2212}), OBJECTS + 0x200 * 4);
+    EXPECT_EQ(of("alloc").size(), 6u);
+    EXPECT_EQ(g_rd32(cbw::MINES + 16), OBJECTS + 0x200 * 4);
+    EXPECT_EQ(g_rd32(cbw::MINES + 20), 0u);
+    EXPECT_EQ(call(WARPS, {MODEL}), 0u);
+    pool = 128;
+    EXPECT_EQ(call(WARPS, {MODEL}), OBJECTS + 0x200 * 7);
+    for (uint32_t k = 0; k < 3; k++)
+        EXPECT_EQ(g_rd32(cbw::WARP_OBJECTS[k]), OBJECTS + 0x200 * (5 + k));
+}
+
+TEST_F(WeaponObjects, DetachHidesAndResetForgets)
+{
+    call(ASSET_BIND, {MODEL, 2212});
+    const uint32_t slot = cbw::DROP_SLOTS + 28 * 3, held = 0x950000;
+    g_wr32(slot + 24, held);
+    g_wr32(held + cbw::OBJ_DRAW, 1);
+    g_wr16(slot + 8, 5);
+    g_wr8(slot, 1);
+    g_wr32(g_rd32(cbw::MINES) + cbw::OBJ_DRAW, 1);
+    call(DETACH);
+    const std::string once = kit::guest_bytes(0x4ff800, 0x800);
+    EXPECT_EQ(g_rd32(held + cbw::OBJ_DRAW), 0u);
+    EXPECT_EQ(g_rd32(slot + 24), 0u);
+    EXPECT_EQ(g_rd16(slot + 8), 0);
+    EXPECT_EQ(g_rd32(g_rd32(cbw::MINES) + cbw::OBJ_DRAW), 0u);
+    EXPECT_NE(g_rd32(cbw::MINES), 0u);
+    call(DETACH);
+    EXPECT_EQ(kit::guest_bytes(0x4ff800, 0x800), once);
+    call(RESET);
+    EXPECT_EQ(g_rd32(cbw::MINES), 0u);
+    EXPECT_EQ(g_rd32(cbw::MARKER), 0u);
+}
+
+} // namespace
+} // namespace level_objects_test

@@ -1,0 +1,255 @@
+#include "game/cars/car.h"
+#include "game/combat/pickups.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_combat_b();
+void rt_bind_combat_level();
+
+namespace pickups_test {
+namespace {
+
+using kit::call_line;
+
+constexpr uint32_t COLLECT = 0x4499ac, GAME_DATA_INIT = 0x44e060, COUNTERS_RESET = 0x44edb0, COUNTER_TAKE = 0x44eee4;
+
+struct PickupCollect : kit::guest_process {
+    kit::call_log log;
+    uint32_t camera_variant = 0;
+
+    PickupCollect()
+    {
+        bind({rt_bind_combat_b, rt_bind_combat_level});
+        const struct {
+            uint32_t a;
+            const char* name;
+        } callees[] = {{cbp::F_HUMAN_GET, "human_get"}, {cbp::F_NET_MSG, "net"},        {cbp::F_HUD_MSG, "hud"},
+                       {cbp::F_CAMERA_VARIANT, "variant"}, {cbp::F_LOCATE, "locate"},   {cbp::F_LOCATE2, "locate2"},
+                       {cbp::F_PAN, "pan"},             {cbp::F_VOLUME, "volume"},      {cbp::F_SOUND_PLAY, "sound"},
+                       {cbp::F_SET_VISIBLE, "visible"}, {cbp::F_FULL_FLAG, "full_flag"}, {cbp::F_TURBO_SET, "turbo"},
+                       {cbp::F_KEY_SEQUENCES, "key_sequences"}};
+        for (const auto& c : callees)
+            // the turbo is the weapon block's, answered here
+            kit::stand_in_anyway(log, c.a, c.name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "human_get")
+                return car_human_at(int(w.empty() ? 0 : w[0]));
+            if (name == "variant")
+                return camera_variant;
+            if (name == "volume")
+                return 80;
+            if (name == "pan")
+                return 0xfffffff0;
+            return 0;
+        };
+        for (uint32_t a = 0x4ff2e4; a <= 0x4ff2fc; a += 4)
+            g_wr32(a, 2);
+        for (int k = 0; k < 3; k++)
+            car(car_human_at(k), true, 24, {0, 0, 0, 0, 0, 0, 0, 0});
+        car(car_ai_at(0), false, 24, {0, 0, 0, 0, 0, 0, 0, 0});
+    }
+    // A car with a capacity and slot ammunition, no slot selected, health 50 of 120.
+    static void car(uint32_t r, bool human, int16_t capacity, std::vector<int16_t> slots)
+    {
+        const uint32_t w = r + car_weapons_at(human), s = car_block_at(r, human, CAR_STATS);
+        int16_t total = 0;
+        for (uint32_t k = 0; k < 8; k++) {
+            g_wr16(w + cbp::W_SLOTS + 2 * k, uint16_t(slots[k]));
+            total = int16_t(total + (k ? slots[k] : 0));
+        }
+        g_wr16(w + cbp::W_TOTAL, uint16_t(total));
+        g_wr16(w + cbp::W_CAPACITY, uint16_t(capacity));
+        g_wr8(w + cbp::W_SELECTED, cbp::SLOT_NONE);
+        g_wr16(w + cbp::W_RESERVE, 200);
+        g_wr16(s + cbp::S_HEALTH_BASE, 120);
+        g_wr32(s + cbp::S_HEALTH, 50);
+    }
+    static void entity(uint32_t e, int16_t kind)
+    {
+        g_wr16(cbp::ENTITIES + 16 * e, uint16_t(kind));
+        g_wr16(cbp::ENTITIES + 16 * e + 2, 1);
+    }
+    static bool active(uint32_t e) { return g_rd16(cbp::ENTITIES + 16 * e + 2) != 0; }
+    static void collect(uint32_t r, bool human, int32_t kind, uint32_t slot)
+    {
+        const uint32_t w[4] = {r, human ? 1u : 0u, uint32_t(kind), slot};
+        rt_call(COLLECT, w, 4);
+    }
+    static int16_t slot_ammo(uint32_t r, bool human, int k)
+    {
+        return int16_t(g_rd16(r + car_weapons_at(human) + cbp::W_SLOTS + 2 * uint32_t(k)));
+    }
+    std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
+};
+
+TEST_F(PickupCollect, AFullLocalCarIsRefusedAndThePickupStays)
+{
+    const uint32_t r = car_human_at(0);
+    car(r, true, 10, {0, 5, 5, 0, 0, 0, 0, 0});
+    entity(3, 401);
+    collect(r, true, 401, 3);
+    EXPECT_EQ(of("hud"), std::vector<std::string>{call_line("hud", {35, 3})});
+    EXPECT_EQ(of("full_flag"), std::vector<std::string>{call_line("full_flag", {1})});
+    EXPECT_TRUE(of("net").empty());
+    EXPECT_TRUE(of("visible").empty());
+    EXPECT_TRUE(active(3));
+    EXPECT_EQ(slot_ammo(r, true, 1), 5);
+}
+
+TEST_F(PickupCollect, AmmunitionFillsItsSlotUpToTheRoom)
+{
+    const uint32_t r = car_human_at(0);
+    car(r, true, 10, {3, 4, 5, 0, 0, 0, 0, 0});
+    entity(7, 403);
+    collect(r, true, 403, 7);
+    EXPECT_EQ(slot_ammo(r, true, 2), 6); // room 1 of the amount 2
+    EXPECT_EQ(g_rd8(r + car_weapons_at(true) + cbp::W_SELECTED), 2);
+    EXPECT_EQ(g_rd16(r + car_weapons_at(true) + cbp::W_TOTAL), 10); // slot 0 is not counted
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             call_line("human_get", {0}), call_line("net", {10, 3, 7}), call_line("hud", {14, 10}),
+                             call_line("variant"), call_line("locate", {r + 1732 + 32}), call_line("volume"),
+                             call_line("pan"), call_line("sound", {24, 80, 0xfffffff0, 99}),
+                             call_line("visible", {403, 7, 0}), call_line("hud", {35, 3}), call_line("full_flag", {1})}));
+    EXPECT_FALSE(active(7));
+    log.lines.clear();
+    collect(r, true, 403, 8); // now full: refused
+    EXPECT_EQ(slot_ammo(r, true, 2), 6);
+    EXPECT_TRUE(of("net").empty());
+}
+
+TEST_F(PickupCollect, KindsAndCarsTakeTheirShare)
+{
+    struct pick {
+        bool human;
+        int car;
+        int32_t kind;
+        int16_t capacity;
+        int16_t reserve;
+        int32_t health;
+        int selected_slot_before;
+    };
+    const struct {
+        pick p;
+        int16_t slot_after[8];
+        int selected_after;
+        int16_t reserve_after;
+        int32_t health_after;
+        uint32_t net_code;
+        bool stays;
+    } cases[] = {
+        // a full non-local car takes the pickup, adding nothing
+        {{true, 1, 401, 0, 200, 50, 8}, {0, 0, 0, 0, 0, 0, 0, 0}, 1, 200, 50, 1, false},
+        {{false, 0, 419, 24, 200, 50, 5}, {0, 0, 0, 0, 0, 0, 0, 2}, 5, 200, 50, 19, false},
+        {{true, 0, 406, 24, 200, 50, 8}, {0, 0, 0, 2, 0, 0, 0, 0}, 3, 200, 50, 6, false},
+        {{true, 0, 417, 0, 200, 50, 8}, {0}, 8, 200, 120, 17, false},
+        {{true, 0, 418, 0, 200, 50, 8}, {0}, 8, 200, 90, 18, false},
+        {{true, 0, 418, 0, 200, 100, 8}, {0}, 8, 200, 120, 18, false},
+        {{true, 0, 417, 24, 200, 0, 8}, {0}, 8, 200, 0, 17, false},
+        {{true, 0, 430, 24, 950, 50, 8}, {0}, 8, 999, 50, 30, false},
+        {{true, 0, 430, 24, 989, 50, 8}, {0}, 8, 999, 50, 30, false},
+        {{true, 1, 430, 24, 995, 50, 8}, {0}, 8, 999, 50, 30, false},
+        {{true, 0, 445, 24, 200, 50, 8}, {0}, 8, 200, 50, 5, true},
+        {{true, 0, 443, 24, 200, 50, 8}, {0, 0, 2, 0, 0, 0, 0, 0}, 2, 200, 50, 3, true},
+        {{true, 0, 412, 24, 200, 50, 8}, {0}, 8, 200, 50, 12, false},
+    };
+    for (const auto& c : cases) {
+        log.lines.clear();
+        const uint32_t r = c.p.human ? car_human_at(c.p.car) : car_ai_at(c.p.car);
+        car(r, c.p.human, c.p.capacity, {0, 0, 0, 0, 0, 0, 0, 0});
+        const uint32_t w = r + car_weapons_at(c.p.human);
+        g_wr16(w + cbp::W_RESERVE, uint16_t(c.p.reserve));
+        g_wr8(w + cbp::W_SELECTED, uint8_t(c.p.selected_slot_before));
+        g_wr32(car_block_at(r, c.p.human, CAR_STATS) + cbp::S_HEALTH, uint32_t(c.p.health));
+        entity(4, int16_t(c.p.kind > 440 ? c.p.kind - 40 : c.p.kind));
+        collect(r, c.p.human, c.p.kind, 4);
+        for (int k = 0; k < 8; k++)
+            EXPECT_EQ(slot_ammo(r, c.p.human, k), c.slot_after[k]) << c.p.kind << " slot " << k;
+        EXPECT_EQ(g_rd8(w + cbp::W_SELECTED), c.selected_after) << c.p.kind;
+        EXPECT_EQ(int16_t(g_rd16(w + cbp::W_RESERVE)), c.reserve_after) << c.p.kind;
+        EXPECT_EQ(int32_t(g_rd32(car_block_at(r, c.p.human, CAR_STATS) + cbp::S_HEALTH)), c.health_after) << c.p.kind;
+        EXPECT_EQ(of("net"), std::vector<std::string>{call_line("net", {10, c.net_code, 4})}) << c.p.kind;
+        EXPECT_EQ(active(4), c.stays) << c.p.kind;
+        EXPECT_EQ(of("visible").empty(), c.stays) << c.p.kind;
+    }
+}
+
+TEST_F(PickupCollect, AReserveAboveNineEightyNineIsRefusedOnlyForTheLocalCar)
+{
+    const uint32_t r = car_human_at(0);
+    g_wr16(r + car_weapons_at(true) + cbp::W_RESERVE, 990);
+    collect(r, true, 430, 2);
+    EXPECT_EQ(g_rd16(r + car_weapons_at(true) + cbp::W_RESERVE), 990);
+    EXPECT_EQ(of("hud"), std::vector<std::string>{call_line("hud", {35, 3})});
+}
+
+TEST_F(PickupCollect, OnlyAudibleCarsSoundAndTheCameraVariantLocatesWithTwoWords)
+{
+    const uint32_t ai = car_ai_at(0);
+    collect(ai, false, 401, 1);
+    EXPECT_TRUE(of("sound").empty());
+    g_wr8(ai + cbp::AI_AUDIBLE, 1);
+    camera_variant = 1;
+    collect(ai, false, 401, 1);
+    EXPECT_EQ(of("locate2"), std::vector<std::string>{call_line("locate2", {ai + 1800 + 32, 0xffffffff})});
+    EXPECT_EQ(of("sound").size(), 1u);
+    EXPECT_TRUE(of("hud").empty()); // not local, not human
+}
+
+TEST_F(PickupCollect, EntitySlotsOutsideTheTableAreLeftAlone)
+{
+    const uint32_t r = car_human_at(1);
+    g_wr32(cbp::ENTITIES + 16 * 50, 0x12345678);
+    collect(r, true, 401, 50);
+    collect(r, true, 401, 0xffffffff);
+    EXPECT_EQ(g_rd32(cbp::ENTITIES + 16 * 50), 0x12345678u);
+    EXPECT_TRUE(of("visible").empty());
+}
+
+TEST_F(PickupCollect, CodeFlagsAreReadOnceWhereOneShot)
+{
+    for (uint32_t n = 0; n < 39; n++)
+        g_wr32(cbp::CODE_FLAGS + 4 * n, n + 100);
+    const struct {
+        uint32_t flag, first, second;
+    } cases[] = {{22, 122, 0}, {18, 118, 0}, {19, 119, 0}, {30, 130, 0}, {20, 120, 120},
+                 {31, 131, 131}, {34, 0, 0},   {38, 138, 138}, {39, 0, 0},    {0xffffffff, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(uint32_t(rt_call(COUNTER_TAKE, &c.flag, 1)), c.first) << c.flag;
+        EXPECT_EQ(uint32_t(rt_call(COUNTER_TAKE, &c.flag, 1)), c.second) << c.flag;
+    }
+}
+
+TEST_F(PickupCollect, GameDataInitRegistersTheCodesAndResetsTheFirstCar)
+{
+    for (uint32_t n = 0; n < 39; n++)
+        g_wr32(cbp::CODE_FLAGS + 4 * n, 1);
+    for (uint32_t k = 0; k < 8; k++)
+        g_wr32(cbp::EXTRA_WORDS + 4 * k, 7);
+    const uint32_t r = car_human_at(0), w = r + car_weapons_at(true);
+    g_wr32(w, 5);
+    g_wr8(w + 8, 1);
+    g_wr8(w + 9, 1);
+    rt_call(GAME_DATA_INIT, nullptr, 0);
+    EXPECT_EQ(log.lines.front(), call_line("key_sequences", {0x4e6a84, 349, 0x44e1cc}));
+    EXPECT_EQ(of("turbo"), (std::vector<std::string>(2, call_line("turbo", {r, 0}))));
+    for (uint32_t n = 0; n < 39; n++)
+        EXPECT_EQ(g_rd32(cbp::CODE_FLAGS + 4 * n), n < 31 ? 0u : 1u) << n;
+    for (uint32_t k = 0; k < 8; k++)
+        EXPECT_EQ(g_rd32(cbp::EXTRA_WORDS + 4 * k), 0u);
+    EXPECT_EQ(g_rd32(w), 0u);
+    EXPECT_EQ(g_rd8(w + 8) + g_rd8(w + 9), 0);
+    EXPECT_EQ(g_rd32(r + cbp::CAR0_WORD), 1u);
+    log.lines.clear();
+    rt_call(COUNTERS_RESET, nullptr, 0);
+    EXPECT_EQ(of("turbo").size(), 1u);
+    EXPECT_TRUE(of("key_sequences").empty());
+}
+
+} // namespace
+} // namespace pickups_test

@@ -1,0 +1,207 @@
+#include "game/cars/car.h"
+#include "game/combat/arena_entry.h"
+#include "game/combat/round.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+void rt_bind_combat_b();
+void rt_bind_combat_cb2();
+
+namespace round_test {
+namespace {
+
+using namespace cb;
+
+constexpr uint32_t UA_INIT = 0x457464, ARENA_SETUP = 0x4576a8, ROUND_START = 0x457c80;
+
+std::string hex(uint32_t a)
+{
+    char s[16];
+    snprintf(s, sizeof s, "%x", a);
+    return s;
+}
+
+struct Round : kit::guest_process {
+    kit::call_log log;
+    std::map<uint32_t, uint32_t> replies{{NET_WAIT_READY, 1}};
+
+    Round()
+    {
+        bind({rt_bind_combat_b, rt_bind_combat_cb2});
+        std::vector<uint32_t> callees = {PLAYERS_RESET,  FX_SPRITES_RESET, CLOCK_US,          SRAND,
+                                         RAND,           EVENT_TYPE,       SLAM_RECORDS_RESET, TARGET_POOL_RESET,
+                                         COLLAPSE_RESET, TRACK_RESET,      SESSION_SET_CURRENT, NET_WAIT_READY,
+                                         NET_HOSTS,      PLAYER_CAR_SETUP, CAMERA_VARIANT,    SET_VIEW_MODE,
+                                         AI_DIFFICULTY,  ROTATE_A,         ROTATE_B};
+        for (uint32_t a : ROUND_STEPS)
+            if (a != WEAPONS_ROUND_RESET)
+                callees.push_back(a);
+        for (uint32_t a : {cb2::RADAR_INIT, cb2::CHOICE_REGISTER, cb2::SCREEN_BUFFER, cb2::VIEW_CREATE,
+                           cb2::VIEW_SELECT, cb2::CS_ALLOC, cb2::VIEW_SET_TARGET, cb2::START_NODES_CLEAR,
+                           cb2::SOUND_ARENA_SET, cb2::MODEL_SET_POSITION, cb2::LIGHT_DIRECTION, cb2::LIGHT_POS,
+                           cb2::FOG_SET_COLOR, cb2::FIND_ZONES, cb2::LANDMARK_MARK, cb2::WARPS_SETUP})
+            callees.push_back(a);
+        for (const cb2_arena_row* r = CB2_ARENAS; r <= &CB2_ARENAS[11]; r++)
+            for (uint32_t a : r->calls)
+                if (a && !rt_is_bound(a))
+                    callees.push_back(a);
+        for (uint32_t a : CB2_ARENA_DEFAULT.calls)
+            if (a)
+                callees.push_back(a);
+        for (uint32_t a : callees)
+            if (a == COLLAPSE_RESET || a == cb2::WARPS_SETUP)
+                kit::stand_in_anyway(log, a, hex(a)); // the real ones read the game's code
+            else if (!rt_is_bound(a))
+                log.stand_in(a, hex(a));
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>&) {
+            const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
+            auto it = replies.find(a);
+            return it == replies.end() ? 0u : it->second;
+        };
+    }
+    static void run(uint32_t a, std::vector<uint32_t> w = {}) { rt_call(a, w.data(), int(w.size())); }
+    // The calls among the given addresses, in order.
+    std::vector<uint32_t> calls_of(const std::vector<uint32_t>& of) const
+    {
+        std::vector<uint32_t> out;
+        for (const std::string& l : log.lines) {
+            const uint32_t a = uint32_t(std::stoul(l.substr(0, l.find('(')), nullptr, 16));
+            for (uint32_t o : of)
+                if (a == o)
+                    out.push_back(a);
+        }
+        return out;
+    }
+};
+
+TEST_F(Round, ArenaSetupCallsItsRowsLoadersAndARepeatedIdOnlyFreesTheStartNodes)
+{
+    run(UA_INIT);
+    EXPECT_EQ(int32_t(g_rd32(LOADED_ARENA)), -1);
+    log.lines.clear();
+    run(ARENA_SETUP, {0x103}); // the low byte: PARIS
+    const std::vector<uint32_t> paris = {0x43c470, 0x43bac0, 0x43b660, 0x4125b0};
+    EXPECT_EQ(calls_of({0x43c470, 0x43bac0, 0x43b660, 0x4125b0, cb2::START_NODES_CLEAR}), paris);
+    EXPECT_EQ(log.starting(hex(cb2::FOG_SET_COLOR)).front(), kit::call_line(hex(cb2::FOG_SET_COLOR), {80, 105, 110}));
+    EXPECT_EQ(g_rd32(LOADED_ARENA), 3u);
+    EXPECT_EQ(g_rd8(ARENA_BYTE), 1);
+    log.lines.clear();
+    run(ARENA_SETUP, {3});
+    EXPECT_EQ(calls_of({0x43c470, 0x43bac0, 0x43b660, 0x4125b0, cb2::START_NODES_CLEAR, cb2::FOG_SET_COLOR}),
+              std::vector<uint32_t>{cb2::START_NODES_CLEAR});
+    // SWAMP keeps the arena byte of the arena before it.
+    run(ARENA_SETUP, {10});
+    EXPECT_EQ(g_rd8(ARENA_BYTE), 1);
+    // After the car tables are cleared the same arena loads again.
+    run(0x4575c0);
+    log.lines.clear();
+    run(ARENA_SETUP, {10});
+    EXPECT_EQ(calls_of({0x43c9dc, 0x43bc40, 0x43b800}), (std::vector<uint32_t>{0x43c9dc, 0x43bc40, 0x43b800}));
+}
+
+TEST_F(Round, IdsWithoutARowTakeTheDefaultRow)
+{
+    for (uint32_t id : {0u, 7u, 9u, 13u, 0xffu}) {
+        SCOPED_TRACE(id);
+        g_wr32(LOADED_ARENA, 99);
+        g_wr8(ARENA_BYTE, 0);
+        log.lines.clear();
+        bool default_flag_during_zones = false;
+        log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            if (name == hex(cb2::FIND_ZONES))
+                default_flag_during_zones = g_rd32(DEFAULT_ARENA) == 1;
+            return 0;
+        };
+        run(ARENA_SETUP, {id});
+        EXPECT_EQ(calls_of({0x43c8f8, 0x43bbe0, 0x43b798}), (std::vector<uint32_t>{0x43c8f8, 0x43bbe0, 0x43b798}));
+        EXPECT_EQ(log.starting(hex(cb2::FOG_SET_COLOR)).front(),
+                  kit::call_line(hex(cb2::FOG_SET_COLOR), {143, 111, 80}));
+        EXPECT_EQ(g_rd8(ARENA_BYTE), 1);
+        EXPECT_TRUE(default_flag_during_zones);
+        EXPECT_EQ(g_rd32(DEFAULT_ARENA), 0u);
+    }
+}
+
+TEST_F(Round, TheReloadTimeFollowsEventTypeAndDifficulty)
+{
+    struct row {
+        uint32_t event, difficulty;
+        int32_t reload;
+    };
+    for (const row& r : {row{8, 1, 134}, row{0, 0, 300}, row{0, 1, 150}, row{0, 2, 75}, row{0, 5, 75}, row{3, 0, 288}}) {
+        replies[EVENT_TYPE] = r.event;
+        replies[AI_DIFFICULTY] = r.difficulty;
+        run(WEAPONS_ROUND_RESET);
+        EXPECT_EQ(int32_t(g_rd32(RELOAD_TIME)), r.reload) << r.event << " " << r.difficulty;
+    }
+}
+
+TEST_F(Round, TheWeaponResetStopsOnlyAPositiveTornadoAndResetsTheCountedSlamRecords)
+{
+    g_wr16(0x4ffe20, uint16_t(-3));
+    g_wr32(0x4ffe1c, 0x600000);
+    g_wr32(0x600008, 7);
+    g_wr32(0x4ff8a4, 1);
+    g_wr8(0x4ff85c + 1, 0);
+    g_wr8(0x4ff85c + 18 + 1, 0);
+    run(WEAPONS_ROUND_RESET);
+    EXPECT_EQ(int16_t(g_rd16(0x4ffe20)), -3);
+    EXPECT_EQ(g_rd32(0x600008), 7u);
+    EXPECT_EQ(g_rd8(0x4ff85c + 1), 1);
+    EXPECT_EQ(g_rd8(0x4ff85c + 18 + 1), 0);
+    g_wr16(0x4ffe20, 2);
+    g_wr32(0x4ff8a4, 1000); // more records than the table holds
+    run(WEAPONS_ROUND_RESET);
+    EXPECT_EQ(g_rd16(0x4ffe20), 0);
+    EXPECT_EQ(g_rd32(0x600008), 0u);
+    EXPECT_EQ(g_rd32(0x4ff8a4), 1000u);
+}
+
+TEST_F(Round, ARoundStartSetsUpEveryHumanCarAndTheDemoWatchesAComputerCar)
+{
+    run(UA_INIT);
+    g_wr32(0x5075e0, 2);
+    g_wr16(car_human_at(1) + 144, 0xfff0);
+    g_wr8(car_human_at(1) + car_field::VIEW_MODE_RETURN, 3);
+    g_wr8(DEMO, 1);
+    g_wr32(AI_COUNT, 3);
+    replies[RAND] = 7;
+    log.lines.clear();
+    run(ROUND_START);
+    EXPECT_EQ(log.starting(hex(PLAYER_CAR_SETUP)),
+              (std::vector<std::string>{kit::call_line(hex(PLAYER_CAR_SETUP), {car_human_at(0), 0, 1}),
+                                        kit::call_line(hex(PLAYER_CAR_SETUP), {car_human_at(1), 0xfffffff0, 1})}));
+    EXPECT_EQ(log.starting(hex(SET_VIEW_MODE)).back(), kit::call_line(hex(SET_VIEW_MODE), {car_human_at(0), 7}));
+    EXPECT_EQ(g_rd8(FRESH_START), 0);
+    EXPECT_EQ(g_rd8(FRESH_START + 2), 1);
+    EXPECT_EQ(g_rd32(WATCHED_AI), 1u);
+    EXPECT_EQ(g_rd8(car_ai_at(2) + 1), 1);
+    EXPECT_EQ(g_rd8(car_ai_at(3) + 1), 0);
+    // Without computer cars the demo keeps the watched car it had.
+    g_wr32(AI_COUNT, 0);
+    run(ROUND_START);
+    EXPECT_EQ(g_rd32(WATCHED_AI), 1u);
+}
+
+TEST_F(Round, ANetworkRoundMeetsAtPointsThirteenAndFourteen)
+{
+    g_wr32(MODE, 5);
+    g_wr32(0x5075e0, 0);
+    replies[NET_HOSTS] = 1;
+    run(ROUND_START);
+    const std::vector<uint32_t> order = calls_of({SESSION_SET_CURRENT, NET_WAIT_READY, ROUND_STEPS[3], ROUND_STEPS[4]});
+    EXPECT_EQ(order, (std::vector<uint32_t>{SESSION_SET_CURRENT, NET_WAIT_READY, ROUND_STEPS[3], SESSION_SET_CURRENT,
+                                            NET_WAIT_READY}));
+    EXPECT_EQ(g_rd8(START_CHOSEN), 1);
+    EXPECT_EQ(log.starting(hex(NET_WAIT_READY)).back(), kit::call_line(hex(NET_WAIT_READY), {14}));
+}
+
+} // namespace
+} // namespace round_test

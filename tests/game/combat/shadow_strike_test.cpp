@@ -1,0 +1,128 @@
+#include "game/cars/record_fields.h"
+#include "game/combat/shadow_strike.h"
+#include "host/gamelib/kx5math.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_combat_b();
+
+namespace shadow_strike_test {
+namespace {
+
+using kit::call_line;
+using namespace cbs;
+
+constexpr uint32_t UPDATE = 0x44d1f4, SHADOW = 0x700000, LAUNCHER = 0x710000;
+
+struct Strike : kit::guest_process {
+    kit::call_log log;
+    uint32_t ticks = 1, hit = 0;
+
+    Strike()
+    {
+        const std::string exe = write_data(mkgame::game_image());
+        EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
+        bind({rt_bind_combat_b});
+        const std::pair<uint32_t, const char*> callees[] = {
+            {F_TICKS, "ticks"},        {F_GROUND, "ground"},         {F_HIT_TEST, "hit_test"}, {F_SET_STEP, "set_step"},
+            {F_EXPLOSION16, "expl16"}, {F_EXPLOSION24, "expl24"},    {F_APPLY_HIT, "apply_hit"}};
+        for (auto [address, name] : callees)
+            kit::stand_in_anyway(log, address, name);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            if (name == "ticks")
+                return ticks;
+            if (name == "hit_test")
+                return hit;
+            return 0;
+        };
+        g_put16(RECORD + TIME, 100);
+        g_put16(RECORD + WORD_4, 1);
+        g_put16(RECORD + OWNER, 4);
+        g_put32(RECORD + SIDEWAYS, 3);
+        g_put32(RECORD + FORWARD, 10);
+        g_put32(RECORD + VERTICAL, -2);
+        g_wr32(RECORD + OBJECT, SHADOW);
+        g_wr32(RECORD + COUNTER_RECORD, LAUNCHER);
+        g_put16(LAUNCHER + COUNTER, 2);
+        g_wr32(SHADOW + OBJ_SHOWN, 1);
+        g_put32(SHADOW + OBJ_POS, 1000);
+        g_put32(SHADOW + OBJ_POS + 4, 2000);
+        g_put32(SHADOW + OBJ_POS + 8, 300);
+    }
+    static void update() { rt_call(UPDATE, nullptr, 0); }
+};
+
+TEST_F(Strike, TheForwardSpeedIsScaledByTheTicksTwice)
+{
+    const struct {
+        uint32_t ticks;
+        int32_t dx, dy, dz;
+    } cases[] = {{1, 3, 10, -2}, {2, 6, 40, -4}};
+    for (const auto& c : cases) {
+        ticks = c.ticks;
+        g_put32(SHADOW + OBJ_POS, 1000);
+        g_put32(SHADOW + OBJ_POS + 4, 2000);
+        g_put32(SHADOW + OBJ_POS + 8, 300);
+        update();
+        EXPECT_EQ(g_s32(SHADOW + OBJ_POS), 1000 + c.dx) << c.ticks;
+        EXPECT_EQ(g_s32(SHADOW + OBJ_POS + 4), 2000 + c.dy) << c.ticks;
+        EXPECT_EQ(g_s32(SHADOW + OBJ_POS + 8), 300 + c.dz) << c.ticks;
+        EXPECT_EQ(g_s32(RECORD + BEFORE + 4), 2000);
+    }
+    EXPECT_EQ(g_s16(RECORD + TIME), 97);
+    EXPECT_TRUE(log.starting("expl16(").empty());
+}
+
+TEST_F(Strike, AHitEndsTheStrikeWithBothBlastsAndOneCount)
+{
+    hit = 501;
+    update();
+    EXPECT_EQ(log.starting("expl16("), std::vector<std::string>{call_line("expl16", {SHADOW + OBJ_POS, 0})});
+    EXPECT_EQ(log.starting("expl24("), std::vector<std::string>{call_line("expl24", {SHADOW + OBJ_POS, 0})});
+    EXPECT_EQ(log.starting("apply_hit("),
+              std::vector<std::string>{call_line("apply_hit", {501, 0, 0, 25, RECORD + VELOCITY, 4})});
+    EXPECT_EQ(g_s16(LAUNCHER + COUNTER), 1);
+    EXPECT_EQ(g_s16(RECORD + TIME), 0);
+    EXPECT_EQ(g_s16(RECORD + WORD_4), 0);
+    EXPECT_EQ(g_rd32(SHADOW + OBJ_SHOWN), 0u);
+    EXPECT_EQ(g_s32(SHADOW + OBJ_POS + 8), 300 - 2 + 80);
+    update(); // over: nothing more
+    EXPECT_EQ(g_s16(LAUNCHER + COUNTER), 1);
+}
+
+TEST_F(Strike, TheCarHitGuardLetsOnlyCodesAbove500Stop)
+{
+    const struct {
+        uint8_t guard;
+        uint32_t code;
+        bool stops;
+    } cases[] = {{0, 0, false}, {0, 1, true}, {0, 500, true}, {1, 1, false}, {1, 9, false},
+                 {1, 500, false}, {1, 501, true}, {1, 6000, true}};
+    for (const auto& c : cases) {
+        log.lines.clear();
+        g_put16(RECORD + TIME, 100);
+        g_wr8(RECORD + GUARD, c.guard);
+        hit = c.code;
+        update();
+        EXPECT_EQ(g_s16(RECORD + TIME) == 0, c.stops) << int(c.guard) << " " << c.code;
+        EXPECT_EQ(log.starting("apply_hit(").size(), c.stops ? 1u : 0u);
+    }
+}
+
+TEST_F(Strike, TheShadowRunsOutOfTime)
+{
+    g_put16(RECORD + TIME, 1);
+    update();
+    EXPECT_TRUE(log.starting("expl16(").empty());
+    EXPECT_EQ(log.starting("expl24(").size(), 1u);
+    EXPECT_EQ(g_s16(LAUNCHER + COUNTER), 1);
+    EXPECT_EQ(log.starting("set_step("), std::vector<std::string>{call_line("set_step", {2325, 0, 0})});
+}
+
+} // namespace
+} // namespace shadow_strike_test

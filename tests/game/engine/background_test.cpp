@@ -1,0 +1,275 @@
+// Background pictures: the PCX decoder on files ImageMagick makes and on
+// hand-made scan lines, loading, decoding and blitting pictures through the
+// display object, and the screen outline.
+#include "game/engine/pcx.h"
+#include "game/engine/picture.h"
+#include "game/platform/display.h"
+#include "host/dx/dx_ddraw.h"
+#include "host/dx/dx_sdl.h"
+#include "kit/env.h"
+#include "kit/picture.h"
+#include "kit/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace background_test {
+namespace {
+
+const std::vector<int32_t> RGB565 = {8, 3, -3}, RGB555 = {7, 2, -3};
+
+uint16_t to565(uint32_t c) { return uint16_t((c >> 16 & 0xf8) << 8 | (c >> 8 & 0xf8) << 3 | (c & 0xf8) >> 3); }
+uint16_t to555(uint32_t c) { return uint16_t((c >> 16 & 0xf8) << 7 | (c >> 8 & 0xf8) << 2 | (c & 0xf8) >> 3); }
+
+// Colours with every plane's low three bits set, so that a conversion that
+// kept them would show.
+std::vector<uint32_t> colours(int width, int height)
+{
+    std::vector<uint32_t> c;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            c.push_back(uint32_t(x * 53 + 7) << 16 | uint32_t(y * 71 + 6) << 8 | uint32_t((x + y) * 29 + 5));
+    for (uint32_t& v : c)
+        v &= 0xffffff;
+    return c;
+}
+
+struct decoded {
+    std::vector<std::vector<uint16_t>> rows;
+};
+
+void keep_row(void* user, uint32_t row, const uint16_t* pixels, uint32_t width)
+{
+    auto* d = static_cast<decoded*>(user);
+    EXPECT_EQ(row, d->rows.size());
+    d->rows.emplace_back(pixels, pixels + width);
+}
+
+decoded decode(const std::vector<uint8_t>& file, const std::vector<int32_t>& shifts)
+{
+    decoded d;
+    pcx_info info;
+    if (pcx_read_header(file.data(), file.size(), &info))
+        pcx_decode(file.data(), file.size(), info, shifts, keep_row, &d);
+    return d;
+}
+
+// A header for width x height with the planes and bytes per line given,
+// followed by the scan-line bytes.
+std::vector<uint8_t> pcx(int width, int height, uint8_t planes, uint16_t bytes_per_line,
+                         const std::vector<uint8_t>& lines)
+{
+    std::vector<uint8_t> f(PCX_HEADER, 0);
+    f[0] = 10;
+    f[1] = 5;
+    f[2] = 1;
+    f[3] = 8;
+    f[PCX_XMAX] = uint8_t(width - 1);
+    f[PCX_YMAX] = uint8_t(height - 1);
+    f[PCX_PLANES] = planes;
+    f[PCX_BYTES_PER_LINE] = uint8_t(bytes_per_line);
+    f[PCX_BYTES_PER_LINE + 1] = uint8_t(bytes_per_line >> 8);
+    f.insert(f.end(), lines.begin(), lines.end());
+    return f;
+}
+
+TEST(Pcx, ImageMagickTrueColourFilesDecodeToTheTopFiveBitsOfEachPlane)
+{
+    kit::temp_dir dir;
+    const int w = 7, h = 4;
+    const std::vector<uint32_t> rgb = colours(w, h);
+    const std::vector<uint8_t> file = kit::magick_pcx(dir.path, w, h, rgb, "-type TrueColor");
+    ASSERT_GT(file.size(), PCX_HEADER) << "ImageMagick made no PCX file";
+    ASSERT_EQ(file[2], 1) << "run-length encoded";
+    ASSERT_EQ(file[PCX_PLANES], 3);
+    const struct {
+        const std::vector<int32_t>* shifts;
+        uint16_t (*convert)(uint32_t);
+    } formats[] = {{&RGB565, to565}, {&RGB555, to555}};
+    for (const auto& f : formats) {
+        const decoded d = decode(file, *f.shifts);
+        ASSERT_EQ(d.rows.size(), size_t(h));
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                EXPECT_EQ(d.rows[size_t(y)][size_t(x)], f.convert(rgb[size_t(y * w + x)])) << x << "," << y;
+    }
+}
+
+struct line_case {
+    const char* name;
+    int width, height;
+    uint8_t planes;
+    uint16_t bytes_per_line;
+    std::vector<uint8_t> lines;
+    std::vector<std::vector<uint16_t>> rows; // with the shifts {0, 0, 0}
+};
+
+TEST(Pcx, ScanLinesAreCutAtTheWidthThePlaneAndTheEndOfTheFile)
+{
+    const line_case cases[] = {
+        {"run of five", 5, 1, 1, 5, {0xc5, 0x80}, {{0x80, 0x80, 0x80, 0x80, 0x80}}},
+        {"literal bytes", 3, 1, 1, 3, {0x08, 0x10, 0x1f}, {{0x08, 0x10, 0x18}}},
+        {"bytes beyond the width consumed", 2, 2, 1, 4, {0x08, 0x10, 0xff, 0xff, 0xc4, 0x20},
+         {{0x08, 0x10}, {0x20, 0x20}}},
+        {"a run stops at its plane", 3, 1, 2, 3, {0xc5, 0x08, 0x10, 0x10, 0x10}, {{0x18, 0x18, 0x18}}},
+        {"planes are ORed", 2, 1, 3, 2, {0x08, 0x10, 0x10, 0x20, 0x40, 0x40}, {{0x58, 0x70}}},
+        {"a run of zero writes nothing", 2, 1, 1, 2, {0xc0, 0xff, 0x08, 0x10}, {{0x08, 0x10}}},
+        {"the file ends in a row", 3, 3, 1, 3, {0x08, 0x08, 0x08, 0x10}, {{0x08, 0x08, 0x08}, {0x10, 0, 0}}},
+        {"the file ends in a run", 3, 1, 1, 3, {0x08, 0xc2}, {{0x08, 0, 0}}},
+        {"no planes", 3, 1, 0, 3, {0x08, 0x08, 0x08}, {}},
+        {"no bytes per line", 3, 1, 1, 0, {0x08, 0x08, 0x08}, {}},
+        {"no scan lines", 3, 1, 1, 3, {}, {}},
+    };
+    for (const line_case& c : cases) {
+        const decoded d = decode(pcx(c.width, c.height, c.planes, c.bytes_per_line, c.lines), {0, 0, 0});
+        EXPECT_EQ(d.rows, c.rows) << c.name;
+    }
+    EXPECT_TRUE(decode(std::vector<uint8_t>(PCX_HEADER - 1, 0), RGB565).rows.empty()) << "short header";
+}
+
+// The picture's own class table, with the loading steps the game's holds.
+constexpr uint32_t PIC_TABLE = 0x2900000, PICTURE = 0x2900100, RETURN_ZERO = 0x4a2ff0;
+constexpr uint32_t IMAGE_SETUP = 0x4a3438, PCX_TO_SURFACE = 0x4a3494, SET_BACKGROUND = 0x4a2ea0,
+                   BACKGROUND_BLIT = 0x4a2ffc, OUTLINE = 0x4ad624;
+constexpr uint32_t INIT = 0x4b3d80, SET_MODE = 0x4b45a0, PRESENT = 0x4b5128;
+constexpr uint32_t D = pf_test::DISPLAY;
+
+struct Background : pf_test::Platform {
+    void SetUp() override
+    {
+        env.set("KX5_SCALE", "1");
+        mkgame::pe_builder pe = pf_test::platform_image();
+        pe.imports("USER32.dll", 0xc90900, {{"OffsetRect"}, {"IntersectRect"}});
+        for (int j = 0; j < 3; j++) {
+            pe.poke32(EN_PCX_SHIFTS_565 + 4 * uint32_t(j), uint32_t(RGB565[size_t(j)]));
+            pe.poke32(EN_PCX_SHIFTS_555 + 4 * uint32_t(j), uint32_t(RGB555[size_t(j)]));
+        }
+        ASSERT_NO_FATAL_FAILURE(start(pe));
+        g_wr32(PIC_TABLE + PIC_SLOT_PREPARE, RETURN_ZERO);
+        g_wr32(PIC_TABLE + PIC_SLOT_SETUP, IMAGE_SETUP);
+        g_wr32(PIC_TABLE + PIC_SLOT_DECODE, PCX_TO_SURFACE);
+        g_fill(PICTURE, 0, 180);
+        g_wr32(PICTURE + PIC_CLASS, PIC_TABLE);
+        ASSERT_EQ(pf_test::call(INIT, {D, 0}), 0u);
+        g_wr32(D + DSP_FULL_SCREEN, 0);
+        ASSERT_EQ(pf_test::call(SET_MODE, {D, 64, 48, 16, 0}), 0u);
+        g_wr8(0xa2dba5, 1);
+    }
+    uint32_t load(const std::vector<uint8_t>& file)
+    {
+        data.write("BACK.PCX", file);
+        return pf_test::call(SET_BACKGROUND, {PICTURE, str("BACK.PCX"), 0});
+    }
+    // MoveWindow, through its import slot.
+    uint32_t move_window(uint32_t x, uint32_t y)
+    {
+        return pf_test::call(pf_test::USER_SLOTS + 8, {kit::GAME_HWND, x, y, 64, 48, 0});
+    }
+    dd_surface* draw() { return dd_surface_at(g_rd32(D + DSP_DRAW)); }
+    uint16_t shown(const dd_surface* s, int x, int y)
+    {
+        return g_rd16(s->pixels + uint32_t(y) * s->pitch + uint32_t(x) * 2);
+    }
+    std::vector<std::vector<uint16_t>> screenshot()
+    {
+        EXPECT_EQ(pf_test::call(PRESENT, {D}), 0u);
+        const std::string path = env.root.file("shot.bmp");
+        EXPECT_EQ(dx_sdl_screenshot(path.c_str()), 0);
+        return kit::read_bmp_rgb565(path);
+    }
+};
+
+TEST_F(Background, AnImageMagickPictureIsShownWithTheConvertedValues)
+{
+    const int w = 9, h = 5;
+    const std::vector<uint32_t> rgb = colours(w, h);
+    ASSERT_EQ(load(kit::magick_pcx(data.path, w, h, rgb, "-type TrueColor")), 0u);
+    EXPECT_EQ(g_rd32(PICTURE + PIC_WIDTH), uint32_t(w));
+    EXPECT_EQ(g_rd32(PICTURE + PIC_HEIGHT), uint32_t(h));
+    EXPECT_EQ(g_rd32(PICTURE + PIC_BYTES), uint32_t(w * h * 2));
+    EXPECT_EQ(g_rd32(PICTURE + PIC_IMAGE), EN_PCX_BUFFER);
+    EXPECT_EQ(g_rd32(EN_PCX_SHIFTS), EN_PCX_SHIFTS_565);
+    EXPECT_EQ(pf_test::call(BACKGROUND_BLIT, {PICTURE, 10, 20, 0}), 0u);
+    const auto rows = screenshot();
+    ASSERT_EQ(rows.size(), 48u);
+    int wrong = 0;
+    for (int y = 0; y < 48; y++)
+        for (int x = 0; x < 64; x++) {
+            const bool in = x >= 10 && x < 10 + w && y >= 20 && y < 20 + h;
+            const uint16_t want = in ? to565(rgb[size_t((y - 20) * w + x - 10)]) : 0;
+            wrong += rows[size_t(y)][size_t(x)] != want;
+        }
+    EXPECT_EQ(wrong, 0);
+    // The last position is kept for a blit at -1, -1.
+    EXPECT_EQ(g_rd32(PICTURE + PIC_BLIT_X), 10u);
+    EXPECT_EQ(g_rd32(PICTURE + PIC_BLIT_Y), 20u);
+}
+
+TEST_F(Background, BlitsAreCutToTheScreenAndOffScreenOnesBlitNothing)
+{
+    const int w = 80, h = 3; // wider than the 64-pixel screen
+    const std::vector<uint32_t> rgb = colours(w, h);
+    ASSERT_EQ(load(kit::magick_pcx(data.path, w, h, rgb, "-type TrueColor")), 0u);
+    EXPECT_EQ(pf_test::call(BACKGROUND_BLIT, {PICTURE, 0xfffffffb, 2, 0}), 0u); // x = -5
+    for (int x = 0; x < 64; x++)
+        ASSERT_EQ(shown(draw(), x, 2), to565(rgb[size_t(x + 5)])) << x;
+    EXPECT_EQ(shown(draw(), 0, 1), 0u);
+    EXPECT_EQ(pf_test::call(BACKGROUND_BLIT, {PICTURE, 0, 48, 0}), 1u);
+    EXPECT_EQ(pf_test::call(BACKGROUND_BLIT, {PICTURE, 0xffffffff, 0xffffffff, 0}), 1u) << "the last place again";
+}
+
+TEST_F(Background, BlitsOntoThePrimaryAreInScreenCoordinates)
+{
+    const int w = 4, h = 2;
+    const std::vector<uint32_t> rgb = colours(w, h);
+    ASSERT_EQ(load(kit::magick_pcx(data.path, w, h, rgb, "-type TrueColor")), 0u);
+    ASSERT_NE(move_window(100, 50), 0u);
+    const uint32_t primary = g_rd32(D + DSP_PRIMARY);
+    EXPECT_EQ(pf_test::call(BACKGROUND_BLIT, {PICTURE, 3, 4, primary}), 0u);
+    const dd_surface* s = dd_surface_at(primary);
+    ASSERT_GE(s->width, 103 + w) << "the windowed primary is the desktop";
+    ASSERT_GE(s->height, 54 + h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            EXPECT_EQ(shown(s, 103 + x, 54 + y), to565(rgb[size_t(y * w + x)])) << x << "," << y;
+    EXPECT_EQ(shown(s, 3, 4), 0u);
+}
+
+TEST_F(Background, MissingFilesReportOneAndInMemoryImagesLoad)
+{
+    EXPECT_EQ(pf_test::call(SET_BACKGROUND, {PICTURE, str("NONE.PCX"), 0}), 1u);
+    EXPECT_EQ(g_rd32(PICTURE + PIC_SURFACE), 0u);
+    // An image the game holds in memory, with a run of five.
+    const std::vector<uint8_t> file = pcx(5, 1, 3, 5, {0xc5, 0xff, 0xc5, 0x00, 0xc5, 0x00});
+    const uint32_t at = 0x2a00000;
+    g_write(at, file.data(), file.size());
+    ASSERT_EQ(pf_test::call(SET_BACKGROUND, {PICTURE, at, 1}), 0u);
+    EXPECT_EQ(g_rd32(PICTURE + PIC_IMAGE), at);
+    const dd_surface* s = dd_surface_at(g_rd32(PICTURE + PIC_SURFACE));
+    ASSERT_NE(s, nullptr);
+    for (int x = 0; x < 5; x++)
+        EXPECT_EQ(shown(s, x, 0), 0xf800) << x;
+}
+
+TEST_F(Background, TheOutlineFramesTheScreenRectangle)
+{
+    const uint32_t rect[4] = {10, 20, 5, 8}; // x0, x1, y0, y1
+    for (uint32_t i = 0; i < 4; i++)
+        g_wr32(EN_SCREEN_RECT + 4 * i, rect[i]);
+    pf_test::call(OUTLINE, {255, 255, 255});
+    const dd_surface* s = draw();
+    for (int y = 0; y < 48; y++)
+        for (int x = 0; x < 64; x++) {
+            const bool frame = (x >= 9 && x <= 21 && (y == 4 || y == 9)) || (y >= 4 && y <= 9 && (x == 9 || x == 21));
+            ASSERT_EQ(shown(s, x, y), frame ? 0xffff : 0) << x << "," << y;
+        }
+    // A left edge of 0 draws nothing.
+    g_wr32(EN_SCREEN_RECT, 0);
+    pf_test::call(OUTLINE, {0, 0, 255});
+    EXPECT_EQ(shown(s, 21, 4), 0xffff);
+}
+
+} // namespace
+} // namespace background_test

@@ -1,0 +1,172 @@
+// The engine allocator and the loader thread's start and polls, with every
+// call they make recorded and answered by the test.
+#include "game/engine/files.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/engine.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace files_test {
+namespace {
+
+constexpr uint32_t RETRY_HANDLER = 0xc8b9dc, FREE_HANDLER = 0xc8b9d8;
+constexpr uint32_t RETRY = 0x41e100, FREER = 0x41e200; // the handlers' guest functions
+
+struct EngineFiles : kit::guest_process {
+    kit::call_log log;
+    rt_callbacks cb{};
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_program(en_test::engine_image()));
+        cb = log.callbacks(0x3800000);
+    }
+};
+
+TEST_F(EngineFiles, TheAllocatorRetriesThroughTheOutOfMemoryHandlers)
+{
+    struct Case {
+        uint32_t size;
+        bool retry, freer;        // which handlers are set
+        std::deque<uint32_t> got; // what each malloc gives
+        std::deque<uint32_t> again; // what each call of the retry handler says
+        uint32_t result;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {0, false, false, {0x1000}, {}, 0x1000, {"4bf680(1)"}},
+        {40, false, false, {0}, {}, 0, {"4bf680(28)"}},
+        {40, true, false, {0, 0, 0x2000}, {1, 1}, 0x2000,
+         {"4bf680(28)", "41e100(28)", "4bf680(28)", "41e100(28)", "4bf680(28)"}},
+        {0, true, false, {0, 0x2000}, {1}, 0x2000, {"4bf680(1)", "41e100(1)", "4bf680(1)"}},
+        {40, true, false, {0}, {0}, 0, {"4bf680(28)", "41e100(28)"}},
+        {40, true, true, {0, 0, 0x3000}, {0, 0}, 0x3000,
+         {"4bf680(28)", "41e100(28)", "41e200()", "4bf680(28)", "41e100(28)", "41e200()", "4bf680(28)"}},
+        {40, false, true, {0, 0x3000}, {}, 0x3000, {"4bf680(28)", "41e200()", "4bf680(28)"}},
+    };
+    for (Case& c : cases) {
+        g_wr32(RETRY_HANDLER, c.retry ? RETRY : 0);
+        g_wr32(FREE_HANDLER, c.freer ? FREER : 0);
+        log.lines.clear();
+        log.answer = [&c](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            std::deque<uint32_t>* q = name == "4bf680" ? &c.got : name == "41e100" ? &c.again : nullptr;
+            if (!q || q->empty())
+                return 0;
+            const uint32_t v = q->front();
+            q->pop_front();
+            return v;
+        };
+        EXPECT_EQ(en4_mem_alloc(&cb, c.size), c.result) << c.size;
+        EXPECT_EQ(log.lines, c.calls) << c.size;
+    }
+}
+
+TEST_F(EngineFiles, FreeingZeroFreesNothing)
+{
+    log.answer = [](const std::string&, const std::vector<uint32_t>&) -> uint32_t { return 5; };
+    EXPECT_EQ(en4_mem_free(&cb, 0), 0u);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(en4_mem_free(&cb, 0x1000010), 5u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"4bf76f(1000010)"}));
+}
+
+TEST_F(EngineFiles, TheLoaderStartsOnceAndItsSecondPollClosesNothing)
+{
+    constexpr uint32_t THREAD = 0x1008, FILE = 0x1004, BUFFER = 0x1200000;
+    uint32_t thread = THREAD;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "CreateThread" ? thread : 0;
+    };
+    g_wr32(EN_LOAD_THREAD, 0);
+    g_wr32(EN_LOAD_DONE, 1);
+    EXPECT_EQ(en2_load_thread_start(&cb, FILE, BUFFER, 300), THREAD);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"CreateThread(0,0,498c38,a39c58,0,3800000)"}));
+    EXPECT_EQ(g_rd32(EN_LOAD_DONE), 0u);
+    EXPECT_EQ(g_rd32(EN_LOAD_BLOCK + LB_HANDLE), FILE);
+    EXPECT_EQ(g_rd32(EN_LOAD_BLOCK + LB_BUFFER), BUFFER);
+    EXPECT_EQ(g_rd32(EN_LOAD_BLOCK + LB_COUNT), 300u);
+
+    // While it reads, and after it finished but before a poll, a start does nothing.
+    for (uint32_t done : {0u, 1u}) {
+        g_wr32(EN_LOAD_DONE, done);
+        log.lines.clear();
+        EXPECT_EQ(en2_load_thread_start(&cb, 0x100c, BUFFER + 8, 9), 0x100cu);
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(g_rd32(EN_LOAD_BLOCK + LB_HANDLE), FILE);
+    }
+    g_wr32(EN_LOAD_DONE, 0);
+    log.lines.clear();
+    EXPECT_EQ(en2_handle_close(&cb), 0u); // still reading
+    EXPECT_TRUE(log.lines.empty());
+
+    g_wr32(EN_LOAD_DONE, 1); // the thread's read has ended
+    EXPECT_EQ(en2_handle_close(&cb), 1u);
+    EXPECT_EQ(en2_handle_close(&cb), 1u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"CloseHandle(1008)", "CloseHandle(0)"}));
+    EXPECT_EQ(g_rd32(EN_LOAD_THREAD), 0u);
+
+    // A thread that cannot be started leaves the loader idle.
+    thread = 0;
+    EXPECT_EQ(en2_load_thread_start(&cb, FILE, BUFFER, 300), 0u);
+    EXPECT_EQ(g_rd32(EN_LOAD_DONE), 1u);
+    EXPECT_EQ(g_rd32(EN_LOAD_THREAD), 0u);
+    thread = THREAD;
+    EXPECT_EQ(en2_load_thread_start(&cb, FILE, BUFFER, 300), THREAD);
+}
+
+// Every read into guest memory stops at the end of the block, whatever count
+// the caller or the file's size asks for.
+TEST_F(EngineFiles, ReadsIntoGuestMemoryStopAtTheEndOfTheBlock)
+{
+    constexpr uint32_t FILE = 0x1004, NEAR_END = GUEST_SIZE - 10, INSIDE = 0x1200000;
+    log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "CreateFileA" ? FILE : name == "GetFileSize" ? 100 : 0;
+    };
+    struct read_case {
+        uint32_t buffer;
+        std::string read; // the ReadFile line's first three words
+    };
+    const read_case cases[] = {{NEAR_END, "ReadFile(1004,3fffff6,a,"}, {INSIDE, "ReadFile(1004,1200000,64,"}};
+    for (const read_case& c : cases) {
+        const auto reads = [&](auto run) {
+            log.lines.clear();
+            run();
+            const std::vector<std::string> lines = log.starting("ReadFile");
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].substr(0, c.read.size()), c.read);
+        };
+        reads([&] { en4_file_read(&cb, FILE, c.buffer, 100); });
+        reads([&] { en4_file_load(&cb, c.buffer, 0x1100000); });
+        g_wr32(EN_LOAD_BLOCK + LB_HANDLE, FILE);
+        g_wr32(EN_LOAD_BLOCK + LB_BUFFER, c.buffer);
+        g_wr32(EN_LOAD_BLOCK + LB_COUNT, 100);
+        reads([&] { en2_load_thread_proc(&cb, EN_LOAD_BLOCK); });
+    }
+}
+
+// The game reads a missing file as empty: the player is told its name once.
+TEST_F(EngineFiles, AMissingFileIsNamedOnceAndReadsAsEmpty)
+{
+    log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "CreateFileA" ? 0xffffffff : 0;
+    };
+    constexpr uint32_t NAME = 0x1100000, BUFFER = 0x1200000;
+    g_strput(NAME, "SHELLDB1\\GONE.DPC", 32);
+    g_wr32(BUFFER, 0x5a5a5a5a);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(en4_file_load(&cb, BUFFER, NAME), 0u);
+    EXPECT_EQ(en4_file_load(&cb, BUFFER, NAME), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "SHELLDB1\\GONE.DPC cannot be opened; the game goes on without it\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    EXPECT_EQ(g_rd32(BUFFER), 0x5a5a5a5au);
+}
+
+} // namespace
+} // namespace files_test

@@ -1,0 +1,262 @@
+#include "game/engine/data_paths.h"
+#include "game/engine/files.h"
+#include "game/engine/sound.h"
+#include "game/render/scene_objects.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
+#include "kit/engine.h"
+#include "kit/host.h"
+#include "mkgame/pe_builder.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace small_services_test {
+namespace {
+
+constexpr uint32_t SCRATCH = 0x2000000; // guest heap, free for tests
+
+uint32_t call(uint32_t address, std::vector<uint32_t> words)
+{
+    return uint32_t(rt_call(address, words.data(), int(words.size())));
+}
+
+std::string text(uint32_t a)
+{
+    char s[1100];
+    g_strget(a, s, sizeof s);
+    return s;
+}
+
+uint32_t put(uint32_t at, const std::string& s)
+{
+    g_strput(at, s.c_str(), s.size() + 1);
+    return at;
+}
+
+struct Engine : kit::guest_process {
+    void start(mkgame::pe_builder pe = en_test::engine_image())
+    {
+        ASSERT_NO_FATAL_FAILURE(start_program(pe));
+        bind_all();
+        g_wr32(0x4e8528, 1); // the registry path is not set yet
+        g_wr32(0x4e8428, 1); // no load in progress
+    }
+    // Writes registry values through the game's own functions.
+    void reg_ints(std::vector<std::pair<std::string, uint32_t>> values)
+    {
+        const uint32_t key = SCRATCH;
+        call(0x4ac4e8, {0x4e31dc});
+        ASSERT_EQ(call(0x4ac550, {key, 0x80000002, 0}), 0u);
+        for (auto& [name, v] : values)
+            call(0x4ac614, {key, put(SCRATCH + 16, name), v});
+        call(0x4ac590, {key});
+    }
+    void reg_string(const std::string& name, const std::string& value)
+    {
+        const uint32_t key = SCRATCH;
+        call(0x4ac4e8, {0x4e31dc});
+        call(0x4ac550, {key, 0x80000002, 0});
+        call(0x4ac638, {key, put(SCRATCH + 16, name), put(SCRATCH + 64, value)});
+        call(0x4ac590, {key});
+    }
+    std::string folder(int k) { return text(EN_FOLDERS + 300 * uint32_t(k)); }
+};
+
+TEST_F(Engine, FoldersWithoutTheKeyAreTheFallBacks)
+{
+    start();
+    put(0x4e35b4, "Software\\Nowhere"); // the default path names a key that is not there
+    EXPECT_EQ(call(0x498ddc, {0x4e321f}), 1u);
+    for (int k = 0; k < 6; k++)
+        EXPECT_EQ(folder(k), std::string(1, char('a' + k)));
+    EXPECT_EQ(folder(6), "");
+    EXPECT_EQ(text(EN_MARKER_NAME), "KX5.EXE");
+}
+
+TEST_F(Engine, FoldersFollowTheRegistryFlags)
+{
+    start();
+    reg_string("InstallDir", "C:\\KX5\\");
+    // Flag 2 is not 1: kind 3 keeps the base folder. A string where a number
+    // belongs is not read as a flag.
+    reg_ints({{"Kind0", 1}, {"Kind3", 2}, {"Kind6", 1}});
+    reg_string("Kind1", "1");
+    call(0x498ddc, {0x4e321f});
+    EXPECT_EQ(folder(0), "C:\\KX5\\");
+    EXPECT_EQ(folder(1), ".");
+    EXPECT_EQ(folder(3), ".");
+    EXPECT_EQ(folder(5), ".");
+    EXPECT_EQ(folder(6), "C:\\KX5\\");
+}
+
+TEST_F(Engine, TheCustomKind6FolderAndTooLongFolders)
+{
+    start();
+    reg_ints({{"Kind6", 99}});
+    call(0x498ddc, {0x4e321f});
+    EXPECT_EQ(folder(6), ""); // custom folder missing: the game's text for that
+    const std::string custom = "D:\\Games\\KX5";
+    reg_string("Custom6", custom);
+    call(0x498ddc, {0x4e321f});
+    EXPECT_EQ(folder(6), custom);
+    // Too long for the 300-byte buffer: the read fails and the base folder stands in.
+    reg_string("InstallDir", std::string(400, 'q'));
+    reg_ints({{"Kind2", 1}});
+    g_fill(EN_FOLDERS + 300 * 3, 0x55, 300); // the next entry must stay untouched by entry 2
+    call(0x498ddc, {0x4e321f});
+    EXPECT_EQ(folder(2), ".");
+    EXPECT_EQ(folder(3), ".");
+}
+
+TEST_F(Engine, Kind6IsLookedUpAndOtherKindsByTheirLowByte)
+{
+    start();
+    put(0x4e35b4, "Software\\Nowhere");
+    call(0x498ddc, {0x4e321f});
+    const uint32_t buf = SCRATCH + 0x100, name = put(SCRATCH + 0x800, "PIC.PCX");
+    EXPECT_EQ(call(0x499408, {buf, name, 0x100}), buf);
+    EXPECT_EQ(text(buf), "aPIC.PCX");
+    // The emulated disc drive D: holds the marker file (the data folder's KX5.EXE).
+    call(0x499408, {buf, name, 0x106});
+    EXPECT_EQ(text(buf), "D:PIC.PCX");
+    EXPECT_EQ(g_rd32(EN_DISC_LETTER), uint32_t('D'));
+    EXPECT_EQ(folder(6), "D:");
+    // No drive holds it: the no-disc text and -1.
+    put(EN_MARKER_NAME, "NOMARKER.TXT");
+    call(0x499408, {buf, name, 0x106});
+    EXPECT_EQ(text(buf), "PIC.PCX");
+    EXPECT_EQ(g_rd32(EN_DISC_LETTER), 0xffffffffu);
+    call(0x499408, {buf, name, 0x107});
+    EXPECT_EQ(text(buf), "PIC.PCX");
+    put(buf, "NAME.DAT");
+    EXPECT_EQ(call(0x499564, {buf, 1}), buf);
+    EXPECT_EQ(text(buf), "bNAME.DAT");
+}
+
+TEST_F(Engine, FilesLoadWholeAndShortFilesReportWhatWasRead)
+{
+    start();
+    data.write("T.BIN", std::string("0123456789"));
+    const uint32_t path = put(SCRATCH, "T.BIN");
+    const uint32_t buf = SCRATCH + 0x1000;
+    g_fill(buf, 0xee, 32);
+    EXPECT_EQ(call(0x498d18, {buf, path}), 10u);
+    EXPECT_EQ(text(buf).substr(0, 10), "0123456789");
+    EXPECT_EQ(g_rd8(buf + 10), 0xee);
+    // A counted read beyond the end gets what there is.
+    const uint32_t size = SCRATCH + 0x800;
+    const uint32_t h = call(0x498b38, {path, size});
+    ASSERT_NE(h, 0xffffffffu);
+    EXPECT_EQ(g_rd32(size), 10u);
+    EXPECT_EQ(call(0x498bb8, {h, buf, 100}), 10u);
+    call(0x498cb0, {h});
+    // A missing file: -1 with size 0, and a load of 0 that leaves the buffer.
+    const uint32_t none = put(SCRATCH + 0x400, "NONE.BIN");
+    EXPECT_EQ(call(0x498b38, {none, size}), 0xffffffffu);
+    EXPECT_EQ(g_rd32(size), 0u);
+    EXPECT_EQ(call(0x498d18, {buf, none}), 0u);
+}
+
+uint32_t prepared_with[4];
+uint64_t prepare(const uint32_t* w, int n)
+{
+    for (int i = 0; i < 4; i++)
+        prepared_with[i] = rt_arg(w, n, i);
+    return 0;
+}
+uint32_t completed;
+uint64_t complete(const uint32_t* w, int n)
+{
+    completed = rt_arg(w, n, 1);
+    return 0;
+}
+
+TEST_F(Engine, TheAsyncLoaderRunsOnAGameThreadToItsDoneFlag)
+{
+    start();
+    rt_bind(0x41f000, prepare, "test_prepare");
+    rt_bind(0x41f004, complete, "test_complete");
+    data.write("P.PCX", std::string(5000, 'p'));
+    const uint32_t object = SCRATCH, record = SCRATCH + 0x100, path = put(SCRATCH + 0x200, "P.PCX");
+    g_wr32(object + 48, record);
+    g_wr32(record + 0, 0x41f004);
+    g_wr32(record + 12, 0x41f000);
+    EXPECT_EQ(call(0x4a2f60, {object, path, 0}), 0u);
+    EXPECT_EQ(prepared_with[3], EN_LOAD_DEFAULT_BUFFER);
+    // A second start while one runs leaves it alone and gives the handle back.
+    EXPECT_EQ(call(0x498bd8, {0x1234, SCRATCH + 0x4000, 1}), 0x1234u);
+    int polls = 0;
+    while (call(0x4a2fa4, {object}) == 0 && polls++ < 2000)
+        call(rt_import_slot("Sleep"), {1}); // gives the guest lock to the loader, as the game's frame loop does
+    EXPECT_EQ(g_rd32(EN_LOAD_DONE), 1u);
+    EXPECT_EQ(g_rd32(EN_LOAD_THREAD), 0u);
+    EXPECT_EQ(completed, EN_LOAD_DEFAULT_BUFFER);
+    EXPECT_EQ(g_rd8(EN_LOAD_DEFAULT_BUFFER + 4999), 'p');
+    // A file that cannot be opened: 1 after the object's preparation.
+    EXPECT_EQ(call(0x4a2f60, {object, put(SCRATCH + 0x200, "NO.PCX"), 0}), 1u);
+}
+
+TEST_F(Engine, TheScenePoolHandsOutItsObjectsThenZero)
+{
+    start();
+    call(0x492df4, {});
+    EXPECT_EQ(call(0x492c44, {}), EN_POOL);
+    EXPECT_EQ(g_rd32(EN_POOL + SO_KIND), 9u);
+    uint32_t last = 0;
+    for (int i = 1; i < 128; i++) {
+        last = call(0x492d90, {});
+        ASSERT_EQ(last, EN_POOL + EN_OBJ_SIZE * uint32_t(i));
+        EXPECT_EQ(g_rd32(last + SO_PARENT), EN_POOL);
+        EXPECT_EQ(g_rd32(last + SO_LIGHT_ENV), EN_LIGHT_SETS); // lightGetEnv (0)
+    }
+    EXPECT_EQ(last + EN_OBJ_SIZE - 1, 0xa03643u); // the pool's last byte
+    EXPECT_EQ(call(0x492d90, {}), 0u);
+    EXPECT_EQ(g_rd32(EN_POOL_USED), 128u);
+    const uint32_t a = EN_POOL + EN_OBJ_SIZE, b = a + EN_OBJ_SIZE;
+    call(0x492c4c, {a});
+    EXPECT_EQ(call(0x492c4c, {b}), b);
+    EXPECT_EQ(g_rd32(EN_DRAW_HEAD), b);
+    EXPECT_EQ(g_rd32(b + SO_NEXT), a);
+}
+
+void put_double(uint32_t at, double v)
+{
+    uint64_t bits;
+    memcpy(&bits, &v, 8);
+    g_wr64(at, bits);
+}
+
+TEST_F(Engine, TheVolumeScaleGivesHundredthsOfADecibel)
+{
+    start();
+    // 2000 x log10(v / 10000) as ln(v x 1e-4) x 868.59, above -10000.
+    put_double(0x4e3710, 1e-4);
+    put_double(0x4e3718, 2000.0 / std::log(10.0));
+    put_double(0x4e3720, -10000.0);
+    // Truncated toward zero: ln(0.1) x 868.59 is -1999.99..., which gives -1999.
+    const struct {
+        uint32_t v;
+        int32_t mb;
+    } cases[] = {{10000, 0}, {5000, -602}, {1000, -1999}, {1, -7999}, {0, -10000}, {0x80000000, -10000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(int32_t(en10_dsound_volume_mb(c.v, 0x4e3710, 0x4e3718, 0x4e3720)), c.mb) << c.v;
+    put_double(0x4e3720, -1000.0); // not above the third constant: silent
+    EXPECT_EQ(int32_t(en10_dsound_volume_mb(1, 0x4e3710, 0x4e3718, 0x4e3720)), -10000);
+}
+
+TEST_F(Engine, AClosedSoundDeviceClosesToNothing)
+{
+    start();
+    const uint32_t dev = SCRATCH;
+    EXPECT_EQ(call(0x4b9674, {dev}), 0u);
+    EXPECT_EQ(call(0x4b93cc, {dev}), dev);
+    g_wr32(dev + SD_OPEN, 1); // open without DirectSound or buffer
+    EXPECT_EQ(call(0x4b9674, {dev}), EN_E_FAIL);
+    EXPECT_EQ(g_rd32(dev + SD_OPEN), 0u);
+}
+
+} // namespace
+} // namespace small_services_test

@@ -1,0 +1,353 @@
+// The engine's window dispatch, activation, message loop and close sequence,
+// with every call they make recorded and answered by the test.
+#include "game/engine/windows.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/engine.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace windows_test {
+namespace {
+
+constexpr uint32_t OBJ = 0x2000000, CONTROL = 0x2001000, CLASS = 0x2010000; // guest heap
+constexpr uint32_t HWND = 0x30010, CONTROL_HWND = 0x30020, PREV = 0x4a0000, PREV_RESULT = 0x77;
+constexpr uint32_t MESSAGE = 0xc123; // the object's registered message
+constexpr uint32_t FRAME = 0x3800000;
+constexpr uint32_t SLOTS = 0x41f000; // slot n of the class table is the game function SLOTS + n
+const std::string SLOT_CALL = "41f0"; // how a slot's call starts in the log
+
+std::string hex(uint32_t v)
+{
+    char s[16];
+    snprintf(s, sizeof s, "%x", v);
+    return s;
+}
+
+// "name(a,b,...)" as the call log writes it.
+std::string line(const std::string& name, std::vector<uint32_t> words)
+{
+    std::string s = name + "(";
+    for (size_t i = 0; i < words.size(); i++)
+        s += (i ? "," : "") + hex(words[i]);
+    return s + ")";
+}
+
+std::string slot_line(uint32_t n, std::vector<uint32_t> words)
+{
+    return line(hex(SLOTS + n), words);
+}
+
+std::string pass_line(uint32_t msg, uint32_t wp, uint32_t lp)
+{
+    return line("CallWindowProcA", {PREV, HWND, msg, wp, lp});
+}
+
+struct EngineWindow : kit::guest_process {
+    kit::call_log log;
+    rt_callbacks cb{};
+    uint32_t slot_result = 0;
+
+    void SetUp() override
+    {
+        mkgame::pe_builder pe = en_test::engine_image();
+        pe.imports("USER32.dll", 0xc91100, {{"GetMessagePos"}, {"ScreenToClient"}, {"GetMenuItemInfoA"}});
+        ASSERT_NO_FATAL_FAILURE(start_program(pe));
+        cb = log.callbacks(FRAME);
+        for (uint32_t n = 0; n < 256; n += 4)
+            g_wr32(CLASS + n, SLOTS + n);
+        for (auto [o, h] : {std::pair{OBJ, HWND}, std::pair{CONTROL, CONTROL_HWND}}) {
+            g_wr32(o + WO_HWND, h);
+            g_wr32(o + WO_CLASS, CLASS);
+        }
+        g_wr32(OBJ + WO_PREV_PROC, PREV);
+        g_wr32(OBJ + WO_MESSAGE, MESSAGE);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            if (name == "CallWindowProcA")
+                return PREV_RESULT;
+            if (name.rfind(SLOT_CALL, 0) == 0)
+                return slot_result;
+            return 0;
+        };
+    }
+    uint32_t dispatch(uint32_t msg, uint32_t wp, uint32_t lp)
+    {
+        log.lines.clear();
+        return en8_wndproc(&cb, OBJ, HWND, msg, wp, lp);
+    }
+};
+
+TEST_F(EngineWindow, EachMessageCallsItsSlotAndATwoPassesItOn)
+{
+    const uint32_t wp = 0x12345, lp = 0xffff8000, x = 0x8000, y = 0xffff; // no sign extension
+    struct Case {
+        uint32_t msg, wp, slot;
+        std::vector<uint32_t> words; // after the object
+    } cases[] = {
+        {0x0003, wp, CT_MOVE, {x, y}},           {0x0005, wp, CT_SIZE, {x, y}},
+        {0x0007, wp, CT_SET_FOCUS, {wp}},        {0x0008, wp, CT_KILL_FOCUS, {wp}},
+        {0x000f, wp, CT_PAINT, {wp}},            {0x0011, wp, CT_CLOSE, {}},
+        {0x0014, wp, CT_ERASE_BKGND, {wp}},      {0x001c, wp, CT_ACTIVATE_APP, {wp}},
+        {0x0021, wp, CT_MOUSE_ACTIVATE, {wp, x}}, {0x0024, wp, CT_GET_MIN_MAX_INFO, {lp}},
+        {0x0100, wp, CT_KEY_DOWN, {wp, lp}},     {0x0101, wp, CT_KEY_UP, {wp, lp}},
+        {0x0102, wp, CT_CHAR, {wp, lp}},         {0x0112, wp, CT_SYS_COMMAND, {wp}},
+        {0x0113, wp, CT_TIMER, {wp}},            {0x0116, wp, CT_INIT_MENU, {wp}},
+        {0x0121, 2, CT_ENTER_IDLE, {}},          {0x0200, wp, CT_MOUSE_MOVE, {x, y}},
+        {0x0201, wp, CT_LBUTTON_DOWN, {x, y}},   {0x0202, wp, CT_LBUTTON_UP, {x, y}},
+        {0x0203, wp, CT_LBUTTON_DBLCLK, {x, y}}, {0x0204, wp, CT_RBUTTON_DOWN, {x, y}},
+        {0x0205, wp, CT_RBUTTON_UP, {x, y}},     {0x0206, wp, CT_RBUTTON_DBLCLK, {x, y}},
+        {0x0211, wp, CT_ENTER_MENU_LOOP, {wp}},  {0x0212, wp, CT_EXIT_MENU_LOOP, {wp}},
+        {0x0218, wp, CT_POWER_BROADCAST, {wp}},  {0x030f, wp, CT_QUERY_NEW_PALETTE, {}},
+        {0x0310, wp, CT_PALETTE_CHANGING, {wp}}, {0x0311, wp, CT_PALETTE_CHANGED, {wp}},
+        {0x03b9, wp, CT_MCI_NOTIFY, {wp, lp}},
+    };
+    for (const Case& c : cases)
+        for (uint32_t r : {0u, 1u, 2u}) {
+            slot_result = r;
+            std::vector<uint32_t> words = {OBJ};
+            words.insert(words.end(), c.words.begin(), c.words.end());
+            std::vector<std::string> want = {slot_line(c.slot, words)};
+            if (r == 2)
+                want.push_back(pass_line(c.msg, c.wp, lp));
+            EXPECT_EQ(dispatch(c.msg, c.wp, lp), r == 2 ? PREV_RESULT : r) << hex(c.msg) << " result " << r;
+            EXPECT_EQ(log.lines, want) << hex(c.msg) << " result " << r;
+        }
+}
+
+TEST_F(EngineWindow, SystemKeysStopOnlyAtOneAndOtherMessagesFollowTheirOwnRules)
+{
+    for (auto [msg, slot] : {std::pair{0x0104u, CT_SYS_KEY_DOWN}, std::pair{0x0105u, CT_SYS_KEY_UP}})
+        for (uint32_t r : {0u, 1u, 2u, 3u}) {
+            slot_result = r;
+            const bool stops = r == 1;
+            EXPECT_EQ(dispatch(msg, 18, 0x20380001), stops ? 1u : PREV_RESULT) << hex(msg) << " " << r;
+            std::vector<std::string> want = {slot_line(slot, {OBJ, 18})};
+            if (!stops)
+                want.push_back(pass_line(msg, 18, 0x20380001));
+            EXPECT_EQ(log.lines, want);
+        }
+    EXPECT_EQ(dispatch(0x0002, 1, 2), 0u); // WM_DESTROY
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(dispatch(MESSAGE, 1, 2), 1u);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(dispatch(0x0400, 1, 2), PREV_RESULT);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{pass_line(0x0400, 1, 2)}));
+    EXPECT_EQ(dispatch(0x0121, 5, 0), 0u); // WM_ENTERIDLE from neither a menu nor a dialog
+    EXPECT_TRUE(log.lines.empty());
+
+    // Without a previous procedure nothing is passed on and the result is 0.
+    g_wr32(OBJ + WO_PREV_PROC, 0);
+    slot_result = 2;
+    EXPECT_EQ(dispatch(0x0100, 65, 0), 0u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{slot_line(CT_KEY_DOWN, {OBJ, 65, 0})}));
+    EXPECT_EQ(dispatch(0x0400, 1, 2), 0u);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(EngineWindow, ControlMessagesGoToTheControlFoundByItsProperty)
+{
+    const uint32_t nmhdr = 0x2020000;
+    g_wr32(nmhdr, CONTROL_HWND);
+    auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "GetPropA")
+            return w[0] == CONTROL_HWND ? CONTROL : 0;
+        if (name == "GetMessagePos")
+            return 0x00200010;
+        if (name == "ScreenToClient") {
+            g_wr32(w[1], g_rd32(w[1]) - 4);
+            g_wr32(w[1] + 4, g_rd32(w[1] + 4) - 8);
+        }
+        return answer(name, w);
+    };
+    for (uint32_t r : {0u, 1u, 2u}) {
+        slot_result = r;
+        const uint32_t pass = r == 2 ? PREV_RESULT : r;
+        // WM_NOTIFY: the control's notify slot with the message's point in its
+        // client area; its 2 goes on to the previous procedure, as every slot's does.
+        EXPECT_EQ(dispatch(0x004e, 7, nmhdr), pass) << r;
+        std::vector<std::string> want = {line("GetPropA", {CONTROL_HWND, 0x4e3194}), line("GetMessagePos", {}),
+                                         line("ScreenToClient", {CONTROL_HWND, FRAME + 72}),
+                                         slot_line(CT_NOTIFY, {CONTROL, 0xc, 0x18, nmhdr}),
+                                         line("GetPropA", {nmhdr, 0x4e3194})};
+        if (r == 2)
+            want.push_back(pass_line(0x004e, 7, nmhdr));
+        EXPECT_EQ(log.lines, want) << r;
+
+        // WM_COMMAND from a control: its command slot with the notification code.
+        EXPECT_EQ(dispatch(0x0111, 0x00050009, CONTROL_HWND), pass) << r;
+        want = {line("GetPropA", {CONTROL_HWND, 0x4e3194}), slot_line(CT_CONTROL_COMMAND, {CONTROL, 5, 0})};
+        if (r == 2)
+            want.push_back(pass_line(0x0111, 0x00050009, CONTROL_HWND));
+        EXPECT_EQ(log.lines, want) << r;
+
+        // WM_DRAWITEM: the control named in the DRAWITEMSTRUCT.
+        const uint32_t dis = 0x2030000;
+        g_wr32(dis + 20, CONTROL_HWND);
+        EXPECT_EQ(dispatch(0x002b, 0, dis), pass) << r;
+        EXPECT_EQ(log.starting(SLOT_CALL), (std::vector<std::string>{slot_line(CT_DRAW_ITEM, {CONTROL, dis})}));
+    }
+    // No control: WM_NOTIFY and WM_COMMAND give 0, WM_CTLCOLOR goes on.
+    g_wr32(nmhdr, 0x30990);
+    EXPECT_EQ(dispatch(0x004e, 7, nmhdr), 0u);
+    EXPECT_TRUE(log.starting(SLOT_CALL).empty());
+    EXPECT_TRUE(log.starting("CallWindowProcA").empty());
+    EXPECT_EQ(dispatch(0x0111, 1, 0x30990), 0u);
+    EXPECT_TRUE(log.starting("CallWindowProcA").empty());
+    EXPECT_EQ(dispatch(0x0133, 1, 0x30990), PREV_RESULT);
+    // WM_CTLCOLOR with a control: its colour slot's result as it is, 2 included.
+    slot_result = 2;
+    EXPECT_EQ(dispatch(0x0133, 1, CONTROL_HWND), 2u);
+    EXPECT_TRUE(log.starting("CallWindowProcA").empty());
+}
+
+TEST_F(EngineWindow, AMenuCommandCallsItsItemsFunctionOrTheMenuSlot)
+{
+    uint32_t item_fn = 0;
+    auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "GetMenuItemInfoA")
+            g_wr32(w[3] + 32, item_fn);
+        if (name == "41e000")
+            return 2;
+        return answer(name, w);
+    };
+    slot_result = 1;
+    EXPECT_EQ(dispatch(0x0111, 0x00010022, 0), 1u);
+    EXPECT_EQ(log.starting(SLOT_CALL), (std::vector<std::string>{slot_line(CT_MENU_COMMAND, {OBJ, 0x22, 1, 0})}));
+    item_fn = 0x41e000;
+    EXPECT_EQ(dispatch(0x0111, 0x00010022, 0), PREV_RESULT);
+    EXPECT_TRUE(log.starting(SLOT_CALL).empty());
+    EXPECT_EQ(log.starting("41e000"), (std::vector<std::string>{line("41e000", {1, 0x22})}));
+    EXPECT_EQ(log.lines.back(), pass_line(0x0111, 0x00010022, 0));
+}
+
+TEST_F(EngineWindow, CloseRunsTheCloseSequenceOnlyWhenTheSlotAgrees)
+{
+    log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        if (name == "RemovePropA")
+            return 1;
+        return name.rfind(SLOT_CALL, 0) == 0 ? slot_result : 0;
+    };
+    slot_result = 0;
+    EXPECT_EQ(dispatch(0x0010, 0, 0), 0u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{slot_line(CT_CLOSE, {OBJ})}));
+    EXPECT_EQ(g_rd32(OBJ + WO_HWND), HWND);
+    slot_result = 2; // not "not handled" here: any non-zero result closes
+    EXPECT_EQ(dispatch(0x0010, 0, 0), 0u);
+    const std::vector<std::string> want = {
+        slot_line(CT_CLOSE, {OBJ}),
+        line("ShowWindow", {HWND, 0}),
+        line("RemovePropA", {HWND, 0x4e31d0}),
+        line("SetWindowLongA", {HWND, 0xfffffffc, PREV}),
+        line("GetParent", {HWND}),
+        line("PostQuitMessage", {0}),
+        line("DestroyWindow", {HWND}),
+    };
+    EXPECT_EQ(log.lines, want);
+    EXPECT_EQ(g_rd32(OBJ + WO_HWND), 0u);
+    // A window already gone is not closed twice.
+    EXPECT_EQ(dispatch(0x0010, 0, 0), 0u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{slot_line(CT_CLOSE, {OBJ})}));
+}
+
+TEST_F(EngineWindow, ActivationWithTheSameFlagTwiceDoesNothingTheSecondTime)
+{
+    constexpr uint32_t CD = 0xc850bc, DISPLAY = 0xc84840, MCI_MODE_PLAY = 526;
+    uint32_t style = 0x02c20000; // without WS_SYSMENU
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "GetWindowLongA")
+            return style;
+        if (name == "SetWindowLongA")
+            style = w[2];
+        if (name == "4b8ad4")
+            g_wr32(w[1], MCI_MODE_PLAY);
+        return 0;
+    };
+    g_wr32(OBJ + AO_ACTIVE, 1);
+    g_wr32(EN_SAVED_SYSMENU, 0);
+    auto activate = [&](uint32_t flag) {
+        log.lines.clear();
+        return en4_window_activate(&cb, OBJ, flag);
+    };
+    EXPECT_EQ(activate(1), 2u);
+    EXPECT_TRUE(log.lines.empty());
+
+    EXPECT_EQ(activate(0), 2u);
+    EXPECT_EQ(g_rd32(OBJ + AO_ACTIVE), 0u);
+    EXPECT_EQ(log.starting("SetWindowLongA"),
+              (std::vector<std::string>{line("SetWindowLongA", {HWND, 0xfffffff0, 0x02ca0000})}));
+    EXPECT_EQ(log.starting("4b8b40"), (std::vector<std::string>{line("4b8b40", {CD, 3})})); // the CD pauses
+    EXPECT_EQ(log.lines.back(), line("4b42b8", {DISPLAY}));
+    EXPECT_EQ(g_rd32(EN_CD_WAS_PLAYING), 1u);
+    EXPECT_EQ(activate(0), 2u);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(g_rd32(EN_CD_WAS_PLAYING), 1u);
+
+    EXPECT_EQ(activate(1), 2u);
+    EXPECT_EQ(g_rd32(OBJ + AO_ACTIVE), 1u);
+    const std::vector<std::string> want = {
+        line("GetWindowLongA", {HWND, 0xfffffff0}),
+        line("SetWindowLongA", {HWND, 0xfffffff0, 0x02c20000}), // the system menu goes again
+        line("49eab8", {}),
+        line("4b42c8", {DISPLAY}),
+        line("4b8b40", {CD, 2}), // the CD resumes
+        line("4931fc", {}),
+    };
+    EXPECT_EQ(log.lines, want);
+    EXPECT_EQ(activate(1), 2u);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(EngineWindow, AnInactiveLoopDispatchesNothingUntilActivated)
+{
+    struct msg {
+        uint32_t hwnd, message, wparam;
+    };
+    // What each PeekMessageA finds; an empty entry finds nothing.
+    std::deque<std::vector<msg>> peeks = {{{HWND, 0x1c, 0}}, {}, {}, {}, {{HWND, 0x1c, 1}}, {}};
+    int ticks = 0;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "PeekMessageA") {
+            if (peeks.empty()) {
+                ADD_FAILURE() << "the loop polled on after the game was active again";
+                g_wr32(EN_APP + AO_ACTIVE, 1);
+                return 0;
+            }
+            std::vector<msg> m = peeks.front();
+            peeks.pop_front();
+            if (m.empty())
+                return 0;
+            g_wr32(w[0], m[0].hwnd);
+            g_wr32(w[0] + 4, m[0].message);
+            g_wr32(w[0] + 8, m[0].wparam);
+            return 1;
+        }
+        if (name == "4a6dcc") // the main window's handle
+            return HWND;
+        if (name == "4ac714") {
+            ticks++;
+            return g_rd32(EN_APP + AO_ACTIVE);
+        }
+        if (name == "DispatchMessageA" && g_rd32(w[0] + 4) == 0x1c) // as the application's handler does
+            g_wr32(EN_APP + AO_ACTIVE, g_rd32(w[0] + 8));
+        return 0;
+    };
+    g_wr32(EN_APP + AO_ACTIVE, 1);
+    EXPECT_EQ(en7_game_loop_run(&cb), 1u); // the wParam of the last message read
+    EXPECT_TRUE(peeks.empty());
+    EXPECT_EQ(ticks, 4); // three polls while inactive, then one that returns
+    EXPECT_EQ(log.starting("DispatchMessageA").size(), 2u);
+    EXPECT_EQ(log.starting("TranslateMessage").size(), 2u);
+    // Losing the activation frees the cursor before the message is dispatched.
+    EXPECT_EQ(log.starting("4b42b8"), (std::vector<std::string>{line("4b42b8", {0xc84840})}));
+}
+
+} // namespace
+} // namespace windows_test

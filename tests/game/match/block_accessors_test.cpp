@@ -1,0 +1,145 @@
+#include "game/match/block_accessors.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+#include "mkgame/pe_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+void rt_bind_match_cars();
+
+namespace block_accessors_test {
+namespace {
+
+constexpr uint32_t SET_COUNT = 0x458034, AI_OBJECT = 0x45ae2c, SPAWN_SET = 0x45b1e8, VALUE_GET = 0x45b3f0;
+constexpr uint32_t SET_ID = 0x45b978, BY_ID = 0x45b988, D4_GET = 0x45b9c4, B4_GET = 0x45b9cc, B4_INC = 0x45b9d4;
+constexpr uint32_t B4_SET_BY_ID = 0x45b9dc, D4_SET_BY_ID = 0x45ba20, ALIVE = 0x45bab8, TYPE_INDEX = 0x45bb20;
+constexpr uint32_t PAIR16 = 0x45c1f4, PAIR32 = 0x45c20c, SET_MODE = 0x45c328, SINGLE = 0x45c348;
+
+struct MatchCars : kit::guest_process {
+    kit::call_log log;
+    uint32_t multiplayer = 0;
+
+    MatchCars()
+    {
+        start_program(mkgame::game_image());
+        bind({rt_bind_match_cars});
+        log.stand_in(mtc::F_IS_MULTIPLAYER, "net_is_multiplayer");
+        log.answer = [this](const std::string&, const std::vector<uint32_t>&) { return multiplayer; };
+    }
+    static uint32_t call(uint32_t a, std::vector<uint32_t> w = {})
+    {
+        return uint32_t(rt_call(a, w.data(), int(w.size())));
+    }
+    static uint32_t human(uint32_t k) { return mtc::HUMAN_CARS + mtc::HUMAN_SIZE * k; }
+    static uint32_t ai(uint32_t k) { return mtc::AI_CARS + mtc::AI_SIZE * k; }
+};
+
+TEST_F(MatchCars, AliveCarsAreCountedFromTheSideThatPlays)
+{
+    const struct {
+        uint32_t multiplayer, humans, ais;
+        std::vector<int32_t> human_health, ai_health;
+        uint32_t alive;
+    } cases[] = {
+        {0, 0, 3, {}, {5, 0, -1}, 1},
+        {0, 0, 2, {}, {5, 1, 7}, 2},     // only cars below the count
+        {1, 1, 3, {9}, {5, 5, 5}, 0},    // one human car in a network game
+        {1, 3, 0, {0, 4, 1}, {}, 2},     // the local car 0 is not counted
+        {1, 3, 0, {9, 0, -2}, {}, 0},
+        {0, 0, 0, {}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        multiplayer = c.multiplayer;
+        g_wr32(mtc::HUMAN_COUNT, c.humans);
+        g_wr32(mtc::AI_COUNT, c.ais);
+        for (uint32_t k = 0; k < 8; k++)
+            g_wr32(human(k) + mtc::HUMAN_HEALTH, k < c.human_health.size() ? uint32_t(c.human_health[k]) : 100);
+        for (uint32_t k = 0; k < 9; k++)
+            g_wr32(ai(k) + mtc::AI_HEALTH, k < c.ai_health.size() ? uint32_t(c.ai_health[k]) : 100);
+        EXPECT_EQ(call(ALIVE), c.alive) << c.multiplayer << " " << c.humans << " " << c.ais;
+    }
+}
+
+TEST_F(MatchCars, NetworkIdsFindHumanCarsAndTheirCounters)
+{
+    call(SET_COUNT, {3});
+    EXPECT_EQ(g_rd32(mtc::HUMAN_COUNT), 3u);
+    call(SET_ID, {0, 40});
+    call(SET_ID, {1, 41});
+    call(SET_ID, {2, 41});
+    call(SET_ID, {3, 43}); // beyond the count
+    EXPECT_EQ(g_rd32(human(1) + mtc::NET_ID), 41u);
+    EXPECT_EQ(call(BY_ID, {41}), human(1));
+    EXPECT_EQ(call(BY_ID, {43}), human(0));
+    EXPECT_EQ(call(BY_ID, {99}), human(0));
+    call(B4_SET_BY_ID, {41, 7});
+    call(D4_SET_BY_ID, {40, 5});
+    call(D4_SET_BY_ID, {43, 6});
+    EXPECT_EQ(g_rd32(mtc::COUNTERS_B4 + 4), 7u);
+    EXPECT_EQ(g_rd32(mtc::COUNTERS_B4 + 8), 7u);
+    EXPECT_EQ(g_rd32(mtc::COUNTERS_B4), 0u);
+    EXPECT_EQ(call(D4_GET, {0}), 5u);
+    EXPECT_EQ(call(D4_GET, {3}), 0u);
+    call(B4_INC, {1});
+    EXPECT_EQ(call(B4_GET, {1}), 8u);
+}
+
+TEST_F(MatchCars, TypeIdsIndexTheTableWithFourteenForTheRest)
+{
+    for (uint32_t i = 0; i < 15; i++)
+        g_wr16(mtc::TYPE_IDS + 2 * i, uint16_t(16 * (i + 1)));
+    const struct {
+        uint32_t type, index;
+    } cases[] = {{16, 0}, {32, 1}, {224, 13}, {240, 14}, {7, 14}, {0xffff0010, 0}, {0x10000, 14}};
+    for (const auto& c : cases)
+        EXPECT_EQ(call(TYPE_INDEX, {c.type}), c.index) << c.type;
+}
+
+TEST_F(MatchCars, IndexedTablesAndFlags)
+{
+    g_wr32(mtc::AI_OBJECTS + 8, 0x123);
+    g_wr32(mtc::HUMAN_WORDS - 4, 0x55);
+    g_wr16(mtc::PAIR_BEARINGS + 30 * 2 + 2 * 3, 0xfff0);
+    g_wr32(mtc::PAIR_DISTANCES + 60 * 2 + 4 * 3, 900);
+    g_wr32(mtc::DEMO, 0xffffff01);
+    EXPECT_EQ(call(AI_OBJECT, {2}), 0x123u);
+    EXPECT_EQ(call(VALUE_GET, {0x1ffff}), 0x55u); // the index is a signed 16-bit value
+    EXPECT_EQ(call(PAIR16, {2, 3}), 0xfff0u);
+    EXPECT_EQ(call(PAIR32, {2, 3}), 900u);
+    EXPECT_EQ(call(SINGLE), 1u);
+    call(SET_MODE, {2});
+    EXPECT_EQ(g_rd32(mtc::GAME_MODE), 2u);
+    EXPECT_EQ(call(SINGLE), 0u);
+    call(SET_MODE, {0});
+    EXPECT_EQ(call(SINGLE), 1u);
+}
+
+TEST_F(MatchCars, ASpawnPointSetsTheListedObjectsPose)
+{
+    const uint32_t obj = 0x700000, pos = 0x710000, ang = 0x710020;
+    g_wr32(mtc::LISTED_OBJECTS + 4, obj);
+    g_wr32(pos, 100);
+    g_wr32(pos + 4, uint32_t(-200));
+    g_wr32(pos + 8, 300);
+    g_wr16(ang, 0);
+    g_wr16(ang + 2, 0);
+    g_wr16(ang + 4, 1024);
+    call(SPAWN_SET, {0, pos, ang}); // an empty entry
+    EXPECT_EQ(g_rd32(obj + mtc::OBJ_POSITION), 0u);
+    call(SPAWN_SET, {1, pos, ang});
+    EXPECT_EQ(g_rd32(obj + mtc::OBJ_POSITION + 4), uint32_t(-200));
+    EXPECT_EQ(g_rd16(obj + mtc::OBJ_ANGLES + 4), 1024);
+    kx5_angles a = {{0, 0, 1024}};
+    kx5_matrix m;
+    kx5_build_matrix(&a, &m);
+    for (uint32_t i = 0; i < 9; i++)
+        EXPECT_EQ(int32_t(g_rd32(obj + mtc::OBJ_MATRIX + 4 * i)), m.m[i]) << i;
+    EXPECT_NE(m.m[0], 4096); // a real turn, not the identity
+}
+
+} // namespace
+} // namespace block_accessors_test

@@ -1,0 +1,763 @@
+#include "game/match/input_config.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+void rt_bind_match_inputcfg();
+void rt_bind_match_mt2_icfg_keys();
+void rt_bind_match_shell();
+void rt_bind_match_mt2_icfg_setup();
+void rt_bind_match_mt2_icfg_dlg();
+
+namespace input_config_test {
+namespace {
+
+using kit::call_line;
+using namespace icfg;
+
+constexpr uint32_t DEVICE_RIGHT = 0x4604f4, DEVICE_BUTTON = 0x461ae0, TOGGLE_RIGHT = 0x461b48, DESTROY = 0x4602b0;
+constexpr uint32_t REBIND_LEFT = 0x461c10, REBIND_RIGHT = 0x461dc0, MARK_LEFT = 0x46086c, ACCEPT = 0x461924, DEFAULTS_LEFT = 0x4619e4,
+                   DEFAULTS_RIGHT = 0x461a68, READ_KEYBOARD = 0x4605b0, READ_DEV4 = 0x460b04, INIT_KEYS = 0x45f080;
+constexpr uint32_t CLASS = 0x2000000, BANK = 0x2000100, BANK_METHODS = 0x2000140, BUTTONS = 0x2001000;
+constexpr uint32_t M_COLOUR = 0x41f000, M_CHECK_READ = 0x41f004, M_CHECK_SET = 0x41f008, M_PLAY = 0x41f00c,
+                   M_BANK_1 = 0x41f010, M_DESTROY = 0x41f014;
+constexpr uint32_t M_COLOUR_B = 0x41f018, M_COLOUR_C = 0x41f01c, M_FLAG = 0x41f020, M_HANDLER = 0x41f024;
+constexpr uint32_t OK_BUTTON = 0x2002000, CANCEL_BUTTON = 0x2002100, STATUS = 0x2002200, KEY_LABEL = 0x2002300;
+
+const struct {
+    uint32_t address;
+    const char* name;
+} callees[] = {
+    {M_COLOUR, "colour"},         {M_CHECK_READ, "check_read"},  {M_CHECK_SET, "check_set"},
+    {M_PLAY, "bank_play"},        {M_BANK_1, "bank_1"},          {F_INVALIDATE, "invalidate"},
+    {F_FOCUS, "focus"},           {F_ENABLE, "enable"},          {F_SET_LABEL, "set_label"},
+    {F_LIST_CLEAR, "list_clear"}, {F_LIST_ADD, "list_add"},      {F_LIST_LINE, "list_line"},
+    {F_CLICK, "click"},           {F_SET_DEVICE, "set_device"},  {F_DEVICE_TYPE, "device_type"},
+    {F_CONFIG_SAVE, "config_save"}, {F_PAD_BYTE_SET, "pad_byte_set"}, {F_JOY_SET, "joy_set"},
+    {F_KB_BOUND, "kb_bound"},     {F_KB_DEFAULT, "kb_default"},  {F_JOY_BOUND, "joy_bound"},
+    {F_JOY_DEFAULT, "joy_default"}, {F_KB_COMMIT, "kb_commit"},  {F_JOY_COMMIT, "joy_commit"},
+    {F_INPUT_POLL, "input_poll"}, {F_FIRST_KEY, "first_key"},    {F_PAD_LAST, "pad_last"},
+    {F_SOUND_UPDATE, "sound_update"}, {F_SETUP, "inputcfg_setup"}, {F_PUMP, "pump"},
+    {F_INPUT_RESET, "input_reset"}, {F_BLIT, "blit"}, {F_DESTROY_PANEL, "destroy_panel"},
+    {F_INVALIDATE_WINDOW_SLOT, "InvalidateRect"}, {F_MESSAGE_BOX_SLOT, "MessageBoxA"},
+    {F_MAIN_WINDOW, "main_window"}, {F_RELEASE_PICTURE, "release_picture"}, {M_DESTROY, "destroy"},
+};
+
+uint32_t call(uint32_t a, std::vector<uint32_t> w = {})
+{
+    return uint32_t(rt_call(a, w.data(), int(w.size())));
+}
+
+uint32_t button(uint32_t column, uint32_t k) { return BUTTONS + 0x100 * (16 * column + k); }
+
+struct InputConfig : kit::guest_process {
+    kit::call_log log;
+    kit::guest_scratch texts{0x2100000};
+    std::vector<std::string> status; // the status list's lines
+    uint32_t key = 0, pad = 0, kb_default = 44, joy_default = 7, checked = 1, device = 1;
+    std::map<uint32_t, uint32_t> bound; // action -> code the engine answers
+    std::deque<uint32_t> script;        // keys pressed in the dialog's frames, in turn
+    int pumps = 0;
+
+    // With the real dialog the key dialog's set-up and close are the bound ones.
+    explicit InputConfig(bool real_dialog = false)
+    {
+        bind({rt_bind_match_inputcfg, rt_bind_match_mt2_icfg_keys, rt_bind_match_shell, rt_bind_match_mt2_icfg_setup,
+              rt_bind_match_mt2_icfg_dlg});
+        for (const auto& c : callees)
+            if (!real_dialog || (c.address != F_SETUP && c.address != F_DESTROY_PANEL))
+                kit::stand_in_anyway(log, c.address, c.name);
+        g_wr32(CLASS, M_DESTROY);
+        g_wr32(CLASS + F_COLOR_METHOD, M_COLOUR);
+        g_wr32(CLASS + F_CHECK_READ, M_CHECK_READ);
+        g_wr32(CLASS + F_CHECK_SET, M_CHECK_SET);
+        g_wr32(SOUND_BANK, BANK);
+        g_wr32(BANK + 28, BANK_METHODS);
+        g_wr32(BANK_METHODS, M_PLAY);
+        g_wr32(BANK_METHODS + 4, M_BANK_1);
+        for (uint32_t col = 0; col < 2; col++)
+            for (uint32_t k = 0; k < ROWS; k++) {
+                const uint32_t row = (col ? JOY_ROWS : KB_ROWS) + ROW_SIZE * k;
+                g_wr32(button(col, k) + 52, CLASS);
+                g_wr32(row + R_BUTTON, button(col, k));
+                g_wr8(row + R_ACTION, uint8_t(k + 2));
+                g_wr8(row + R_CODE, uint8_t(col ? k : 100 + k)); // all different
+            }
+        for (uint32_t w : {KB_BUTTON, JOY_BUTTON})
+            g_wr32(w, BUTTONS + 0x3000 + (w & 0xff));
+        g_wr32(g_rd32(KB_BUTTON) + 52, CLASS);
+        g_wr32(g_rd32(JOY_BUTTON) + 52, CLASS);
+        g_wr32(DLG_OK, OK_BUTTON);
+        g_wr32(DLG_CANCEL, CANCEL_BUTTON);
+        g_wr32(DLG_STATUS, STATUS);
+        g_wr32(DLG_KEY, KEY_LABEL);
+        for (uint32_t k = 0; k < ROWS; k++) {
+            g_wr32(ACTIONS + 8 * k, texts.str("Action" + std::to_string(k)));
+            g_wr8(ACTIONS + 8 * k + 4, uint8_t(k + 2));
+        }
+        for (uint32_t c = 0; c < 256; c++)
+            g_wr32(KB_NAMES + 4 * c, 0x3000000 + c);
+        for (uint32_t c = 0; c <= JOY_HIGHEST; c++)
+            g_wr32(JOY_NAMES + 4 * c, 0x3100000 + c);
+        g_strput(T_CONFLICT[0], "Also: ", 7);
+        g_strput(T_HEAD[0], "Keys", 5);
+        g_strput(T_ADDED[0], "No conflicts", 13);
+        g_strput(T_KB_REFUSE_HEAD, "Refused", 8);
+        g_strput(T_KB_REFUSE, "Refused", 8);
+        call(INIT_KEYS);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            auto arg = [&](size_t i) { return i < w.size() ? w[i] : 0u; };
+            if (name == "list_clear")
+                status.clear();
+            if (name == "list_add")
+                status.push_back(kit::guest_scratch(0).text(arg(1)));
+            if (name == "list_line" && !status.empty())
+                g_strput(arg(2), status[0].c_str(), status[0].size() + 1);
+            if (name == "first_key") {
+                if (script.empty())
+                    return std::exchange(key, 0);
+                const uint32_t k = script.front();
+                script.pop_front();
+                return k;
+            }
+            // The dialog's buttons and set-up as the game's own handlers do them.
+            if (name == "click") {
+                g_wr32(DLG + D_WAITING, 0);
+                g_wr32(DLG + D_ACCEPTED, arg(0) == OK_BUTTON);
+            }
+            if (name == "inputcfg_setup") {
+                const uint32_t row = (arg(0) == 1 ? KB_ROWS : JOY_ROWS) + ROW_SIZE * arg(1);
+                for (uint32_t off : {D_OPENING, D_RESULT, D_CANDIDATE, D_SHOWN})
+                    g_wr8(DLG + off, g_rd8(row + R_CODE));
+            }
+            if (name == "pump" && ++pumps > 50)
+                g_wr32(DLG + D_WAITING, 0);
+            if (name == "pad_last")
+                return pad;
+            if (name == "kb_default")
+                return kb_default;
+            if (name == "joy_default")
+                return joy_default;
+            if (name == "kb_bound" || name == "joy_bound")
+                return bound.count(arg(0)) ? bound[arg(0)] : 0;
+            if (name == "check_read")
+                return checked;
+            if (name == "device_type")
+                return device;
+            return 0;
+        };
+    }
+    void open_dialog(uint8_t code)
+    {
+        g_wr32(DLG + D_OPEN, 1);
+        g_wr32(DLG + D_COUNT, 0);
+        for (uint32_t off : {D_OPENING, D_RESULT, D_CANDIDATE, D_SHOWN})
+            g_wr8(DLG + off, code);
+        log.lines.clear();
+        status.clear();
+    }
+    std::vector<uint32_t> red(uint32_t column)
+    {
+        std::vector<uint32_t> rows;
+        for (uint32_t k = 0; k < ROWS; k++)
+            for (const auto& l : log.lines)
+                if (l == call_line("colour", {g_rd32((column ? JOY_ROWS : KB_ROWS) + ROW_SIZE * k + R_BUTTON), 255}))
+                    rows.push_back(k);
+        return rows;
+    }
+};
+
+TEST_F(InputConfig, ADuplicateKeyMarksBothRowsUntilOneOfThemChanges)
+{
+    g_wr8(KB_ROWS + ROW_SIZE * 2 + R_CODE, 30);
+    g_wr8(KB_ROWS + ROW_SIZE * 5 + R_CODE, 30);
+    call(MARK_LEFT, {0, 0});
+    EXPECT_EQ(red(0), (std::vector<uint32_t>{2, 5}));
+    EXPECT_EQ(log.starting("colour(").size(), 16u);
+    EXPECT_EQ(log.starting("invalidate(").size(), 16u);
+
+    // No key (code 0) is never a conflict, and the other column is its own.
+    g_wr8(KB_ROWS + ROW_SIZE * 5 + R_CODE, 50);
+    g_wr8(KB_ROWS + ROW_SIZE * 7 + R_CODE, 0);
+    g_wr8(KB_ROWS + ROW_SIZE * 8 + R_CODE, 0);
+    g_wr8(JOY_ROWS + ROW_SIZE * 3 + R_CODE, 30);
+    log.lines.clear();
+    call(MARK_LEFT, {0, 0});
+    EXPECT_TRUE(red(0).empty());
+    for (uint32_t k = 0; k < ROWS; k++)
+        EXPECT_EQ(g_rd8(KB_ROWS + ROW_SIZE * k + R_CONFLICT), 0) << k;
+}
+
+TEST_F(InputConfig, ACapturedKeyNamesTheRowsThatHoldItAlready)
+{
+    open_dialog(100);
+    g_wr8(DLG + D_RESULT, 30);
+    g_wr8(KB_ROWS + ROW_SIZE * 4 + R_CODE, 30);
+    call(MARK_LEFT, {0, 1});
+    EXPECT_EQ(status, (std::vector<std::string>{"Also: Action4"}));
+    EXPECT_EQ(red(0), (std::vector<uint32_t>{4}));
+
+    // Without a conflict the emptied list gets its line.
+    g_wr8(KB_ROWS + ROW_SIZE * 4 + R_CODE, 40);
+    log.lines.clear();
+    call(MARK_LEFT, {0, 1});
+    EXPECT_EQ(status, (std::vector<std::string>{"No conflicts"}));
+    EXPECT_TRUE(red(0).empty());
+}
+
+TEST_F(InputConfig, TheKeyboardCaptureTakesBindableKeysAndItsOwnCommands)
+{
+    const struct {
+        std::vector<uint32_t> keys;
+        uint8_t shown;
+        std::string click; // the dialog button clicked, "" for none
+        uint32_t refusals;
+    } cases[] = {
+        {{28}, 28, "", 0},                      // a first Enter binds Enter
+        {{28, 28}, 28, call_line("click", {OK_BUTTON, 0}), 0},
+        {{30, 28}, 30, call_line("click", {OK_BUTTON, 0}), 0},
+        {{59}, 0, "", 0},                       // F1: no key
+        {{60}, 44, "", 0},                      // F2: the action's default
+        {{1}, 100, call_line("click", {CANCEL_BUTTON, 0}), 0},
+        {{4, 4}, 0, "", 2},                     // a digit key is refused
+        {{87}, 0, "", 1},                       // so is a function key
+        {{74}, 0, "", 1},                       // and keypad minus
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "first key " << c.keys[0] << " of " << c.keys.size());
+        open_dialog(100);
+        for (uint32_t k : c.keys) {
+            key = k;
+            call(READ_KEYBOARD, {3});
+        }
+        EXPECT_EQ(g_rd8(DLG + D_SHOWN), c.shown);
+        EXPECT_EQ(g_rd8(DLG + D_RESULT), c.shown);
+        const std::vector<std::string> clicks = log.starting("click(");
+        EXPECT_EQ(clicks, c.click.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.click});
+        const std::string refuse = call_line("bank_play", {BANK, 63});
+        EXPECT_EQ(log.starting(refuse.substr(0, refuse.size() - 1) + ",").size(), c.refusals);
+        if (c.refusals) {
+            EXPECT_EQ(log.starting("list_add(").size(), 1u) << "the refusal is listed once";
+        }
+        if (c.shown != 100) {
+            EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(),
+                                   call_line("set_label", {KEY_LABEL, 0x3000000u + c.shown})));
+        }
+    }
+}
+
+TEST_F(InputConfig, TheJoystickCaptureStepsThroughThePresentInputsOnly)
+{
+    g_fill(JOY_TABLE, 0, 50);
+    for (uint32_t c : {0u, 1u, 5u, 49u})
+        g_wr8(JOY_TABLE + c, 1);
+    const struct {
+        uint8_t from;
+        uint32_t key, pad;
+        uint8_t to;
+    } cases[] = {
+        {1, 205, 0, 5}, {5, 208, 0, 49}, {49, 15, 0, 0}, {0, 200, 0, 49}, {5, 203, 0, 1},
+        {1, 0, 5, 5},   {1, 0, 6, 0},    {5, 59, 0, 0},  {1, 60, 0, 7},   {1, 60, 77, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.from) << " key " << c.key << " pad " << c.pad);
+        open_dialog(c.from);
+        key = c.key;
+        pad = c.pad;
+        joy_default = c.key == 60 ? (c.pad ? c.pad : 7) : 7;
+        call(READ_DEV4, {2});
+        EXPECT_EQ(g_rd8(DLG + D_SHOWN), c.to);
+    }
+}
+
+TEST_F(InputConfig, AcceptWritesBothColumnsAndSavesThem)
+{
+    open_dialog(100);
+    call(ACCEPT, {0});
+    EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("focus", {KEY_LABEL})}));
+    g_wr32(DLG + D_OPEN, 0);
+    log.lines.clear();
+    call(ACCEPT, {0});
+    EXPECT_EQ(g_rd32(DONE), 1u);
+    EXPECT_EQ(log.starting("set_device"),
+              (std::vector<std::string>{call_line("set_device", {1, 1}), call_line("set_device", {4, 1})}));
+    EXPECT_EQ(log.starting("pad_byte_set")[3], call_line("pad_byte_set", {5, 103}));
+    EXPECT_EQ(log.starting("joy_set")[3], call_line("joy_set", {5, 3}));
+    EXPECT_EQ(log.lines.back(), call_line("config_save"));
+}
+
+TEST_F(InputConfig, DefaultsRelabelTheColumnAndOnlyTheKeyboardsMarksAreRecomputed)
+{
+    bound = {{2, 30}, {3, 30}, {4, 99}};
+    call(DEFAULTS_LEFT, {0});
+    EXPECT_EQ(g_rd8(KB_ROWS + R_CODE), 30);
+    EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("set_label", {button(0, 0), 0x300001e})));
+    EXPECT_EQ(red(0), (std::vector<uint32_t>{0, 1}));
+
+    log.lines.clear();
+    call(DEFAULTS_RIGHT, {0});
+    EXPECT_EQ(g_rd8(JOY_ROWS + R_CODE), 30);
+    EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 2 + R_CODE), 0) << "an input past the table is none";
+    EXPECT_TRUE(log.starting("colour(").empty());
+}
+
+TEST_F(InputConfig, ARebindTakesTheCapturedKeyOrKeepsTheOldOneOnEscape)
+{
+    const struct {
+        std::vector<uint32_t> keys;
+        uint8_t code;
+    } cases[] = {{{30, 28}, 30}, {{30, 1}, 103}, {{28, 28}, 28}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.size() + 100 * c.keys[1]);
+        g_wr8(KB_ROWS + ROW_SIZE * 3 + R_CODE, 103);
+        script.assign(c.keys.begin(), c.keys.end());
+        log.lines.clear();
+        call(REBIND_LEFT, {button(0, 3)});
+        EXPECT_EQ(log.lines.front(), call_line("colour", {button(0, 3), 0xff00}));
+        EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("inputcfg_setup", {1, 3})));
+        EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("pad_byte_set", {5, c.code})));
+        EXPECT_EQ(g_rd8(KB_ROWS + ROW_SIZE * 3 + R_CODE), c.code);
+        EXPECT_EQ(g_rd32(DLG + D_OPEN), 0u);
+        EXPECT_EQ(log.lines.back(), call_line("focus", {button(0, 3)}));
+    }
+}
+
+TEST_F(InputConfig, AClickOnNoRowOrWhileTheDialogIsOpenRebindsNothing)
+{
+    call(REBIND_RIGHT, {button(0, 3)}); // a keyboard row's button is no joystick row
+    call(REBIND_LEFT, {0});
+    EXPECT_TRUE(log.lines.empty());
+    open_dialog(100);
+    call(REBIND_LEFT, {button(0, 3)});
+    EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("focus", {KEY_LABEL})}));
+}
+
+TEST_F(InputConfig, TheKeyboardButtonStaysOnAndSaysSo)
+{
+    const uint32_t kb = g_rd32(KB_BUTTON);
+    call(DEVICE_BUTTON, {kb});
+    EXPECT_EQ(log.lines.front(), call_line("check_set", {kb, 1}));
+    EXPECT_TRUE(log.starting("set_device").empty());
+    EXPECT_EQ(log.starting("MessageBoxA"),
+              (std::vector<std::string>{call_line("MessageBoxA", {0, T_KEYBOARD_STAYS, T_KEYBOARD_STAYS_CAPTION, 48})}));
+    EXPECT_EQ(log.lines.back(), call_line("focus", {kb}));
+}
+
+TEST_F(InputConfig, TheJoystickColumnFollowsItsSetting)
+{
+    const uint32_t joy = g_rd32(JOY_BUTTON);
+    const struct {
+        uint32_t setting, checked;
+        std::vector<std::string> set_device;
+        uint32_t button_on, rows_on;
+    } cases[] = {
+        {0, 0, {call_line("set_device", {4, 1})}, 1, 0},
+        {1, 1, {call_line("set_device", {4, 0})}, 1, 1},
+        {1, 0, {}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.setting << " " << c.checked);
+        device = c.setting;
+        checked = c.checked;
+        log.lines.clear();
+        call(TOGGLE_RIGHT, {joy});
+        EXPECT_EQ(log.starting("set_device"), c.set_device);
+        EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("check_set", {joy, c.checked ? 0u : 1u})));
+        EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("enable", {joy, c.button_on})));
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), call_line("enable", {button(1, 7), c.rows_on})), 1);
+        EXPECT_EQ(log.starting("set_label").size(), 16u);
+    }
+    // Not present: the button and every row are disabled.
+    device = 2;
+    log.lines.clear();
+    call(DEVICE_RIGHT);
+    EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("enable", {joy, 0})));
+    for (uint32_t k = 0; k < ROWS; k++)
+        EXPECT_TRUE(std::count(log.lines.begin(), log.lines.end(), call_line("enable", {button(1, k), 0}))) << k;
+}
+
+TEST_F(InputConfig, TheScreensWidgetsAreDestroyedWhereTheyExist)
+{
+    g_wr32(JOY_ROWS + ROW_SIZE * 4 + R_BUTTON, 0);
+    call(DESTROY);
+    EXPECT_EQ(log.starting("destroy").size(), 2u + 31u);
+    EXPECT_EQ(log.lines.back(), call_line("release_picture", {BACKGROUND}));
+}
+
+// The screen and the dialog made by the bound set-up over stand-ins that
+// make widgets in guest memory.
+struct InputScreen : InputConfig {
+    uint32_t next = 0x2200000, mice = 0, polls = 0, end_action = 20, code = 0;
+    int allocations_left = 1000;
+
+    InputScreen() : InputConfig(true)
+    {
+        const struct {
+            uint32_t address;
+            const char* name;
+        } more[] = {
+            {F_ALLOC, "alloc"}, {F_CREATE_BUTTON, "create_button"}, {F_CREATE_PANEL, "create_panel"},
+            {F_CREATE_EDIT, "create_edit"}, {F_CREATE_LABEL, "create_label"}, {F_SET_COLORS, "set_colors"},
+            {F_NAV_KEYS, "nav_keys"}, {F_SET_KEYS, "set_keys"}, {F_SET_KEYS_ALT, "set_keys_alt"},
+            {F_NAV_LINKS, "links"}, {F_SHOW, "show"}, {F_BUILD_PATH, "build_path"},
+            {F_LOAD_PICTURE, "load_picture"}, {F_PRESENT, "present"}, {F_CODE_FOR_KIND, "code_for_kind"},
+            {F_MOUSE_INPUTS, "mouse_inputs"}, {F_INPUT_CHECK, "input_check"}, {F_LOAD_DATA, "load_data"},
+            {M_COLOUR_B, "colour_b"}, {M_COLOUR_C, "colour_c"}, {M_FLAG, "flag"}, {M_HANDLER, "handler"},
+        };
+        for (const auto& m : more)
+            kit::stand_in_anyway(log, m.address, m.name);
+        g_wr32(CLASS + 180, M_COLOUR_B);
+        g_wr32(CLASS + 184, M_COLOUR_C);
+        g_wr32(CLASS + F_FLAG_METHOD, M_FLAG);
+        g_wr32(CLASS + F_CLICK_HANDLER, M_HANDLER);
+        for (uint32_t c = 0; c < 8; c++)
+            g_wr32(MOUSE_NAMES + 4 * c, 0x3200000 + c);
+        auto base = log.answer;
+        log.answer = [this, base](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "alloc") {
+                if (allocations_left-- <= 0)
+                    return 0;
+                next += 0x200;
+                return next;
+            }
+            if (name.rfind("create_", 0) == 0) {
+                g_wr32(w[0] + 52, CLASS);
+                return w[0];
+            }
+            if (name == "build_path")
+                return w[0];
+            if (name == "mouse_inputs")
+                return mice;
+            if (name == "code_for_kind")
+                return code;
+            if (name == "input_check")
+                return ++polls >= 3 && w[0] == end_action ? 1 : 0;
+            return base(name, w);
+        };
+        log.lines.clear();
+    }
+    uint32_t count(const std::string& line) const
+    {
+        return uint32_t(std::count(log.lines.begin(), log.lines.end(), line));
+    }
+};
+
+TEST_F(InputScreen, TheScreenRunsUntilAControlActionEndsIt)
+{
+    const struct {
+        uint32_t mice, end_action;
+        uint8_t mouse[8];
+    } cases[] = {
+        {0, 20, {1, 1, 1, 1, 1, 0, 0, 0}},
+        {1, 21, {1, 1, 1, 1, 1, 1, 0, 0}},
+        {3, 20, {1, 1, 1, 1, 1, 1, 1, 1}},
+        {9, 21, {1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mice);
+        mice = c.mice;
+        end_action = c.end_action;
+        polls = 0;
+        log.lines.clear();
+        g_wr32(RESULT, 7);
+        EXPECT_EQ(call(0x45f2dc), 0u);
+        for (uint32_t i = 0; i < 8; i++)
+            EXPECT_EQ(g_rd8(MOUSE_TABLE + i), c.mouse[i]) << i;
+        EXPECT_EQ(log.starting("input_poll").size(), 2u);
+        EXPECT_EQ(log.starting("destroy(").size(), 38u) << "every widget the screen made goes";
+        EXPECT_EQ(log.lines.back(), call_line("release_picture", {BACKGROUND}));
+    }
+}
+
+TEST_F(InputScreen, TheRowsHoldTheBoundCodesWithTheirNamesAndLinks)
+{
+    bound = {{2, 30}, {3, 77}, {4, 30}};
+    device = 2;
+    call(F_CREATE_WIDGETS);
+    const uint32_t kb = g_rd32(KB_BUTTON), accept = g_rd32(BOTTOM_BUTTONS), kb_def = g_rd32(BOTTOM_BUTTONS + 8);
+    for (uint32_t column = 0; column < 2; column++) {
+        const uint32_t row0 = column ? JOY_ROWS : KB_ROWS;
+        EXPECT_EQ(g_rd32(row0 + R_KIND), column ? 2u : 1u);
+        EXPECT_EQ(g_rd32(row0 + ROW_SIZE * 5 + R_ID), (column ? 200u : 180u) + 5);
+        EXPECT_EQ(g_rd8(row0 + ROW_SIZE * 5 + R_ACTION), 7);
+        EXPECT_EQ(g_rd8(row0 + R_CODE), 30);
+        EXPECT_EQ(g_rd8(row0 + ROW_SIZE + R_CODE), column ? 0 : 77) << "an input past the names is none";
+        EXPECT_EQ(count(call_line("set_label", {g_rd32(row0 + R_BUTTON), (column ? 0x3100000u : 0x3000000u) + 30})),
+                  1u);
+    }
+    EXPECT_EQ(g_rd8(DEVICE_RECORDS + 3), 8) << "a device not present";
+    EXPECT_EQ(red(0), (std::vector<uint32_t>{0, 2}));
+    const uint32_t kb15 = g_rd32(KB_ROWS + ROW_SIZE * 15 + R_BUTTON);
+    EXPECT_EQ(count(call_line("links", {g_rd32(KB_ROWS + R_BUTTON), kb, g_rd32(KB_ROWS + ROW_SIZE + R_BUTTON),
+                                        g_rd32(JOY_ROWS + R_BUTTON), g_rd32(JOY_ROWS + R_BUTTON), kb,
+                                        g_rd32(JOY_BUTTON)})),
+              1u);
+    EXPECT_EQ(count(call_line("links", {accept, kb15, kb, kb_def, g_rd32(BOTTOM_BUTTONS + 4), kb_def,
+                                        g_rd32(BOTTOM_BUTTONS + 4)})),
+              1u);
+    EXPECT_EQ(count(call_line("handler", {g_rd32(JOY_ROWS + R_BUTTON), H_REBIND_RIGHT})), 1u);
+    EXPECT_EQ(count(call_line("focus", {accept})), 1u);
+    EXPECT_EQ(log.starting("show(").size(), 38u);
+}
+
+TEST_F(InputScreen, WidgetsThatCouldNotBeMadeAreSkipped)
+{
+    allocations_left = 3;
+    call(F_CREATE_WIDGETS);
+    EXPECT_EQ(g_rd32(BOTTOM_BUTTONS + 4), 0u);
+    EXPECT_EQ(log.starting("show(").size(), 3u);
+    call(F_SETUP, {1, 2});
+    EXPECT_EQ(g_rd32(DLG_KEY), 0u);
+    log.lines.clear();
+    call(DESTROY);
+    call(F_DESTROY_PANEL);
+    EXPECT_EQ(log.starting("destroy(").size(), 3u);
+}
+
+TEST_F(InputScreen, TheDialogShowsTheRowsCodeByDeviceKind)
+{
+    const struct {
+        uint32_t kind, code, name, help;
+    } cases[] = {
+        {1, 30, 0x300001e, 0x4e0739}, {4, 7, 0x3100007, 0x4e07dd}, {2, 3, 0x3200003, 0x4e0899},
+        {4, 200, 0x3100000, 0x4e07dd}, // past the joystick's names: shown as none
+        {2, 9, 0x3200000, 0x4e0899},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.code);
+        code = c.code;
+        log.lines.clear();
+        call(F_SETUP, {c.kind, 4});
+        EXPECT_EQ(log.starting("code_for_kind"), (std::vector<std::string>{call_line("code_for_kind", {c.kind, 6})}));
+        for (uint32_t off : {D_OPENING, D_RESULT, D_CANDIDATE, D_SHOWN})
+            EXPECT_EQ(g_rd8(DLG + off), c.code) << off;
+        const uint32_t key = g_rd32(DLG_KEY);
+        EXPECT_EQ(count(call_line("set_label", {key, c.name})), 1u);
+        EXPECT_EQ(count(call_line("set_label", {g_rd32(DLG_CURRENT), c.name})), 1u);
+        EXPECT_EQ(count(call_line("set_label", {g_rd32(DLG_NAME), g_rd32(ACTIONS + 32)})), 1u);
+        EXPECT_EQ(count(call_line("list_add", {g_rd32(DLG_HELP), c.help})), 1u);
+        EXPECT_EQ(log.starting("list_add(").size(), 5u + 1u) << "five help lines and the status line";
+        EXPECT_EQ(count(call_line("handler", {g_rd32(DLG_OK), H_DLG_OK})), 1u);
+        EXPECT_EQ(log.lines.back(), call_line("focus", {key}));
+
+        log.lines.clear();
+        call(F_DESTROY_PANEL);
+        EXPECT_EQ(log.starting("destroy(").size(), 7u);
+        EXPECT_EQ(log.lines.back(), call_line("release_picture", {DLG_PICTURE}));
+        for (uint32_t i = 0; i < 7; i++)
+            EXPECT_EQ(g_rd32(DLG_OK + 4 * i), 0u) << i;
+    }
+    EXPECT_EQ(call(F_SETUP, {1, 16}), 0u);
+}
+
+// The object form of the dialog over stand-ins for the engine's widget classes.
+struct KeyObject : InputScreen {
+    static constexpr uint32_t OBJ = 0x2300000, M_CLOSE = 0x41f028;
+    uint32_t found = 0, direction = 0;
+
+    KeyObject()
+    {
+        using namespace keydlg;
+        const struct {
+            uint32_t address;
+            const char* name;
+        } more[] = {
+            {F_DIALOG_CTOR, "dialog_ctor"}, {F_BUTTON_CTOR, "button_ctor"}, {F_BASE_CTOR, "base_ctor"},
+            {F_DLG_BUTTON, "dlg_button"}, {F_CREATE_STATIC, "static"}, {F_BUTTON_OWNER, "owner"},
+            {F_BRUSH, "brush"}, {F_SET_40, "set_40"}, {F_SET_3C, "set_3c"}, {F_DESTROY, "widget_destroy"},
+            {F_GDI_FREE, "gdi_free"}, {F_BLOCK, "block"}, {F_FREE_BLOCK, "free_block"}, {F_FREE, "free"},
+            {F_FIND_KEY, "find_key"}, {F_CLEAR_KEYS, "clear_keys"}, {F_JOY_DIRECTION, "joy_direction"},
+            {M_CLOSE, "close"},
+        };
+        for (const auto& m : more)
+            kit::stand_in_anyway(log, m.address, m.name);
+        g_wr32(keydlg::CLASS + keydlg::M_CLOSE, M_CLOSE);
+        g_strput(0x4e0ac2, "Also: ", 7);
+        auto base = log.answer;
+        log.answer = [this, base](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "find_key")
+                return std::exchange(found, 0);
+            if (name == "joy_direction")
+                return direction;
+            if (name == "block")
+                return w[0] - 4;
+            return base(name, w);
+        };
+        call(0x462168, {OBJ});
+        log.lines.clear();
+    }
+    void open(uint32_t kind, uint32_t row, uint8_t shown)
+    {
+        g_wr32(OBJ + keydlg::O_KIND, kind);
+        g_wr32(OBJ + keydlg::O_ROW, row);
+        g_wr32(OBJ + keydlg::O_CODE, shown);
+        g_wr8(OBJ + keydlg::O_CANDIDATE, shown);
+        g_wr8(OBJ + keydlg::O_SHOWN, shown);
+        log.lines.clear();
+    }
+    // The calls of a function whose first word is w.
+    std::vector<std::string> calls_on(const std::string& name, uint32_t w) const
+    {
+        const std::string line = call_line(name, {w});
+        return log.starting(line.substr(0, line.size() - 1) + ",");
+    }
+};
+
+TEST_F(KeyObject, ConstructionAndDestructionCoverEveryMember)
+{
+    using namespace keydlg;
+    EXPECT_EQ(g_rd32(OBJ + O_CLASS), keydlg::CLASS);
+    EXPECT_EQ(g_rd32(OBJ + O_KIND), 1u);
+    EXPECT_EQ(g_rd32(OBJ + O_ROW), 0xffffffffu);
+    EXPECT_EQ(g_rd32(OBJ + O_CODE), 0xffffffffu);
+    EXPECT_EQ(g_rd32(OBJ + O_LABEL + 52), TEXT_CLASS);
+    EXPECT_EQ(call(0x462168, {0}), 0u);
+    EXPECT_TRUE(log.lines.empty());
+
+    EXPECT_EQ(call(0x4621f8, {OBJ, 2}), OBJ);
+    EXPECT_EQ(log.starting("widget_destroy").size(), 8u);
+    EXPECT_EQ(log.starting("gdi_free").size(), 8u);
+    EXPECT_EQ(log.lines.front(), call_line("widget_destroy", {OBJ + O_LABEL, 0}));
+    EXPECT_EQ(log.lines.back(), call_line("free", {OBJ}));
+    log.lines.clear();
+    EXPECT_EQ(call(0x4621f8, {OBJ, 4}), OBJ);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("block", {OBJ, ARRAY_TYPE}),
+                                                   call_line("free_block", {OBJ - 4})}));
+}
+
+TEST_F(KeyObject, BuildingShowsTheCodeByDeviceKind)
+{
+    using namespace keydlg;
+    const struct {
+        uint32_t kind, row, code, help, name;
+    } cases[] = {
+        {1, 3, 30, 0x4e0b21, 0x300001e}, {4, 3, 7, 0x4e0b5b, 0x3100007}, {2, 3, 3, 0x4e0bda, 0x3200003},
+        {4, 3, 99, 0x4e0b5b, 0x3100000}, {2, 0xffffffff, 9, 0x4e0bda, 0x3200000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.code);
+        code = c.code;
+        open(c.kind, c.row, 0);
+        EXPECT_EQ(call(0x462a88, {OBJ}), 1u);
+        const uint32_t action = c.row < 16 ? c.row + 2 : 0;
+        EXPECT_EQ(log.starting("code_for_kind"), (std::vector<std::string>{call_line("code_for_kind", {c.kind, action})}));
+        for (uint32_t off : {O_OPENING, O_CANDIDATE, O_SHOWN})
+            EXPECT_EQ(g_rd8(OBJ + off), c.code) << off;
+        EXPECT_EQ(count(call_line("set_label", {OBJ + O_HELP, c.help})), 1u);
+        EXPECT_EQ(count(call_line("set_label", {OBJ + O_CURRENT, c.name})), 1u);
+        EXPECT_EQ(count(call_line("set_label", {OBJ + O_LABEL, c.name})), 1u);
+        EXPECT_EQ(calls_on("set_label", OBJ + O_NAME).size(), c.row < 16 ? 1u : 0u);
+        EXPECT_EQ(count(call_line("owner", {OBJ + O_OK, OBJ, H_FIRST, 0, 0})), 1u);
+        EXPECT_EQ(log.starting("static(").size(), 5u);
+    }
+}
+
+TEST_F(KeyObject, TheKeyboardTakesBindableKeysAndNamesARowThatHoldsOne)
+{
+    using namespace keydlg;
+    g_strput(0x4e0aa6, "Refused", 8);
+    const struct {
+        uint32_t key;
+        uint8_t shown;
+        bool refused;
+    } cases[] = {{30, 30, false}, {4, 50, true}, {87, 50, true}, {1, 0, true}, {50, 50, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        open(1, 3, 50);
+        found = c.key;
+        call(0x4622fc, {OBJ});
+        EXPECT_EQ(g_rd8(OBJ + O_SHOWN), c.shown);
+        EXPECT_EQ(g_rd32(OBJ + O_CODE), c.shown);
+        EXPECT_EQ(count(call_line("set_label", {OBJ + O_STATUS, 0x4e0aa6})), c.refused ? 1u : 0u);
+        EXPECT_EQ(log.starting("pad_byte_set").size(), c.shown != 50 ? 1u : 0u);
+        EXPECT_EQ(log.lines.front(), call_line("find_key", {KEYBOARD}));
+    }
+    open(1, 0xffffffff, 50);
+    found = 30;
+    call(0x4622fc, {OBJ});
+    EXPECT_EQ(g_rd8(OBJ + O_SHOWN), 30);
+    EXPECT_TRUE(log.starting("pad_byte_set").empty()) << "no row, no action to bind";
+    // Another keyboard row with the new key is named in the status line.
+    open(1, 3, 50);
+    g_wr8(KB_ROWS + ROW_SIZE * 9 + R_CODE, 30);
+    found = 30;
+    call(0x4622fc, {OBJ});
+    const std::string last = calls_on("set_label", OBJ + O_STATUS).back();
+    EXPECT_EQ(kit::guest_scratch(0).text(uint32_t(std::stoul(last.substr(last.find(',') + 1), nullptr, 16))),
+              "Also: Action9");
+}
+
+TEST_F(KeyObject, JoystickAndMouseStepThroughTheirPresentInputsOnly)
+{
+    using namespace keydlg;
+    g_fill(JOY_TABLE, 0, 50);
+    for (uint32_t c : {0u, 1u, 5u, 49u})
+        g_wr8(JOY_TABLE + c, 1);
+    g_fill(MOUSE_TABLE, 0, 8);
+    for (uint32_t c : {0u, 2u, 7u})
+        g_wr8(MOUSE_TABLE + c, 1);
+    for (uint32_t k = 0; k < ROWS; k++)
+        g_wr8(JOY_ROWS + ROW_SIZE * k + R_CODE, 0);
+    const struct {
+        uint32_t kind;
+        uint8_t from;
+        uint32_t key, input;
+        uint8_t to;
+        uint32_t status; // the status text given, 0 for none
+    } cases[] = {
+        {4, 1, 205, 0, 5, 0},      {4, 49, 15, 0, 0, 0},      {4, 0, 200, 0, 49, 0},  {4, 1, 0, 5, 5, 0},
+        {4, 1, 0, 6, 1, 0x4e0ad1}, {4, 1, 0, 200, 1, 0x4e0ad1}, {4, 5, 1, 0, 0, 0},   {4, 5, 30, 0, 5, 0},
+        {2, 2, 208, 0, 7, 0},      {2, 7, 208, 0, 0, 0},      {2, 0, 203, 0, 7, 0},   {2, 2, 0, 3, 2, 0x4e0af6},
+        {2, 2, 0, 7, 7, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << int(c.from) << " key " << c.key << " input " << c.input);
+        open(c.kind, 2, c.from);
+        key = c.key;
+        pad = c.kind == 4 ? c.input : 0;
+        direction = c.kind == 2 ? c.input : 0;
+        call(c.kind == 4 ? 0x462500 : 0x4627c4, {OBJ});
+        EXPECT_EQ(g_rd8(OBJ + O_SHOWN), c.to);
+        EXPECT_EQ(g_rd32(OBJ + O_CODE), c.to);
+        EXPECT_EQ(calls_on("set_label", OBJ + O_STATUS),
+                  c.status ? std::vector<std::string>{call_line("set_label", {OBJ + O_STATUS, c.status})}
+                           : std::vector<std::string>{});
+    }
+    // A row of the column that holds the new input is a conflict.
+    open(4, 2, 1);
+    g_wr8(JOY_ROWS + ROW_SIZE * 6 + R_CODE, 5);
+    key = 205;
+    call(0x462500, {OBJ});
+    EXPECT_EQ(calls_on("set_label", OBJ + O_STATUS),
+              (std::vector<std::string>{call_line("set_label", {OBJ + O_STATUS, 0x4e0aed})}));
+}
+
+TEST_F(KeyObject, OkWritesTheCodeToTheScreensRowAndCloses)
+{
+    using namespace keydlg;
+    open(4, 3, 0);
+    g_wr32(OBJ + O_CODE, 5);
+    call(0x462d90, {OBJ});
+    EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 3 + R_CODE), 5);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("set_label", {button(1, 3), 0x3100005}),
+                                                   call_line("close", {OBJ})}));
+    for (const auto& [row, code] : {std::pair{0xffffffffu, 5u}, std::pair{3u, 0xffffffffu}, std::pair{3u, 50u}}) {
+        open(4, row, 0);
+        g_wr32(OBJ + O_CODE, code);
+        call(0x462d90, {OBJ});
+        EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("close", {OBJ})})) << row << " " << code;
+        EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 3 + R_CODE), 5);
+    }
+}
+
+} // namespace
+} // namespace input_config_test

@@ -1,0 +1,346 @@
+#include "game/match/save_screens.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/engine.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace save_screens_test {
+namespace {
+
+using kit::call_line;
+using namespace save;
+
+constexpr uint32_t LOAD_LABELS = 0x46cd70, SAVE_LABELS = 0x46d000, WRITE = 0x46d17c, LOAD = 0x46ecb0;
+constexpr uint32_t SLOT_CLICKS[6] = {0x46da2c, 0x46dd2c, 0x46e034, 0x46e33c, 0x46e644, 0x46e94c};
+constexpr uint32_t SCRATCH = 0x2000000, BUTTONS = 0x2001000, FIELD_MEMORY = 0x2002000, FIELD = 0x2002400,
+                   CLASS = 0x2003000, M_DESTROY = 0x41f000;
+
+const struct {
+    uint32_t address;
+    const char* name;
+} callees[] = {
+    {F_MAIN_WINDOW, "main_window"}, {F_ALLOC, "alloc"},           {F_CREATE_EDIT, "create_edit"},
+    {F_LIST_CLEAR, "list_clear"},   {F_LIST_ADD, "list_add"},     {F_SHOW, "show"},
+    {F_FOCUS, "focus"},             {F_ENABLE, "enable"},         {F_GET_TEXT, "get_text"},
+    {F_SET_LABEL, "set_label"},     {F_INVALIDATE, "invalidate"}, {F_PUMP, "pump"},
+    {F_HAS_FOCUS, "has_focus"},     {F_FIRST_KEY, "first_key"},   {F_INPUT_POLL, "input_poll"},
+    {F_INPUT_RESET, "input_reset"}, {F_MESSAGE_BOX_SLOT, "MessageBoxA"}, {F_OPPONENTS, "opponents"},
+    {M_DESTROY, "widget_method"},   {F_CREATE_BUTTON, "create_button"}, {F_CREATE_PANEL, "create_panel"},
+    {F_SET_COLORS, "set_colors"},   {F_NAV_KEYS, "nav_keys"},     {F_NAV_LINKS, "nav_links"},
+    {F_INPUT_CHECK, "input_check"},
+};
+
+uint32_t call(uint32_t a, std::vector<uint32_t> w = {})
+{
+    return uint32_t(rt_call(a, w.data(), int(w.size())));
+}
+
+uint32_t button(uint32_t n) { return BUTTONS + 0x100 * n; }
+
+// Save records over the real registry file; the widgets are recording stand-ins.
+struct SaveLoad : kit::guest_process {
+    kit::call_log log;
+    std::deque<uint32_t> keys;     // first keys pressed, in turn; then Enter
+    std::string slot_text = "Empty", typed;
+    std::vector<std::string> labels; // the texts slot buttons were given
+    uint32_t box = 1;              // the message box's answer
+    uint32_t ending = 20;          // the control action that ends a screen's loop
+    int polls = 0;
+
+    SaveLoad()
+    {
+        mkgame::pe_builder pe = en_test::engine_image();
+        en_test::poke_text(pe, 0x4e35b4, en_test::KEY_PATH);
+        en_test::poke_text(pe, T_WRITE_FORMAT, "Slot%d");
+        en_test::poke_text(pe, T_READ_FORMAT, "Slot%d");
+        for (uint32_t k = 0; k < 6; k++) {
+            const std::string name = "Slot" + std::to_string(k + 1);
+            en_test::poke_text(pe, T_SAVE_NAMES + NAME_STRIDE * k, name);
+            en_test::poke_text(pe, T_SAVE_NAMES + NAME_STRIDE * k + EMPTY_AFTER_NAME, "Empty");
+            en_test::poke_text(pe, T_LOAD_NAMES + NAME_STRIDE * k, name);
+            en_test::poke_text(pe, T_LOAD_NAMES + NAME_STRIDE * k + EMPTY_AFTER_NAME, "Empty");
+            en_test::poke_text(pe, T_SLOT_EMPTY + SLOT_TEXT_STRIDE * k, "Empty");
+        }
+        en_test::poke_text(pe, T_EMPTY_NAME, "");
+        en_test::poke_text(pe, T_NOT_SAVED, "None");
+        start_program(pe);
+        bind_all();
+        g_wr32(0x4e8528, 1); // the registry path is not set yet
+        for (const auto& c : callees)
+            kit::stand_in_anyway(log, c.address, c.name);
+        for (uint32_t offset : {0u, 176u, 180u, 184u, 224u})
+            g_wr32(CLASS + offset, M_DESTROY);
+        g_wr32(FIELD + 52, CLASS);
+        for (uint32_t n = 1; n <= 12; n++)
+            g_wr32(button(n) + 52, CLASS);
+        for (uint32_t n = 1; n <= 6; n++)
+            g_wr32(STATE + S_SLOTS + 4 * n, button(n));
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            auto arg = [&](size_t i) { return i < w.size() ? w[i] : 0u; };
+            if (name == "alloc")
+                return FIELD_MEMORY;
+            if (name == "create_edit")
+                return FIELD;
+            if (name == "get_text") {
+                const std::string& s = arg(0) == FIELD ? typed : slot_text;
+                g_strput(arg(1), s.c_str(), std::min<size_t>(s.size() + 1, arg(2)));
+            }
+            if (name == "set_label")
+                labels.push_back(kit::guest_scratch(0).text(arg(1)));
+            if (name == "first_key") {
+                if (keys.empty())
+                    return 28;
+                const uint32_t k = keys.front();
+                keys.pop_front();
+                return k;
+            }
+            if (name == "create_button")
+                return arg(2) < 183 ? button(arg(2) - 120) : button(arg(2) - 173);
+            if (name == "create_panel")
+                return button(12);
+            if (name == "input_poll")
+                polls++;
+            if (name == "input_check")
+                return arg(0) == ending && polls > 3;
+            if (name == "MessageBoxA")
+                return box;
+            if (name == "opponents")
+                return 5;
+            if (name == "has_focus")
+                return 1;
+            return 0;
+        };
+    }
+    void make_key()
+    {
+        call(F_REG_SET_PATH, {SCRATCH, 0});
+        ASSERT_EQ(call(0x4ac550, {SCRATCH, 0x80000002, 0}), 0u);
+        call(F_REG_FLUSH, {SCRATCH});
+    }
+    // The value as stored, "" when there is none.
+    std::string stored(const std::string& value)
+    {
+        call(F_REG_SET_PATH, {SCRATCH, 0});
+        if (call(F_REG_OPEN, {SCRATCH, 0x80000002, 0}) != 0)
+            return "";
+        const uint32_t name = SCRATCH + 16, size = SCRATCH + 48, data = SCRATCH + 64;
+        g_strput(name, value.c_str(), value.size() + 1);
+        g_wr32(size, 512);
+        const bool read = call(F_REG_READ_DATA, {SCRATCH, name, data, size}) == 0;
+        call(F_REG_FLUSH, {SCRATCH});
+        return read ? kit::guest_bytes(data, g_rd32(size)) : "";
+    }
+    void store(const std::string& value, const std::string& bytes)
+    {
+        make_key();
+        call(F_REG_OPEN, {SCRATCH, 0x80000002, 0});
+        const uint32_t name = SCRATCH + 16, data = SCRATCH + 64;
+        g_strput(name, value.c_str(), value.size() + 1);
+        for (size_t i = 0; i < bytes.size(); i++)
+            g_wr8(data + uint32_t(i), uint8_t(bytes[i]));
+        ASSERT_EQ(call(F_REG_WRITE_DATA, {SCRATCH, name, data, uint32_t(bytes.size())}), 0u);
+        call(F_REG_FLUSH, {SCRATCH});
+    }
+    static std::string record(const std::string& name, int32_t car, int32_t event, uint32_t b23)
+    {
+        std::string r(RECORD_SIZE, '\0');
+        r.replace(0, name.size(), name);
+        memcpy(&r[R_CAR], &car, 4);
+        memcpy(&r[R_EVENT], &event, 4);
+        memcpy(&r[R_B23], &b23, 4);
+        for (uint32_t i = 0; i < CAR_BYTES; i++)
+            r[R_CAR_BYTES + i] = char(0xa0 + i);
+        return r;
+    }
+    bool called(const std::string& line) const
+    {
+        return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
+    }
+};
+
+TEST_F(SaveLoad, ATypedNameIsStoredAsA160ByteRecordWithItsAmpersandsDoubled)
+{
+    make_key();
+    g_wr8(SETUP + 5, 3);
+    g_wr8(SETUP + 31, 0xfe);
+    g_wr8(SETUP + 23, 200);
+    for (uint32_t i = 0; i < CAR_BYTES; i++)
+        g_wr8(HUMAN_CAR + CAR_OFFSET + i, uint8_t(0xa0 + i));
+    keys = {0, 30};
+    typed = "Tom & Jerry";
+    call(SLOT_CLICKS[1], {button(2)});
+    EXPECT_EQ(stored("Slot2"), record("Tom && Jerry", 3, -2, 200));
+    EXPECT_EQ(g_rd32(STATE + S_SLOT), 2u);
+    EXPECT_EQ(g_rd32(STATE + S_EDITING), 0u);
+    // The slot is relabelled with what was stored, and the field goes.
+    EXPECT_EQ(labels, (std::vector<std::string>{"Tom && Jerry"}));
+    EXPECT_TRUE(called(call_line("widget_method", {FIELD, 2})));
+    EXPECT_TRUE(called(call_line("create_edit", {FIELD_MEMORY, 0, 120, T_FIELD + SLOT_TEXT_STRIDE, 0, 120, 193, 400, 25})));
+}
+
+TEST_F(SaveLoad, AmpersandsAreDoubledWithinTheNamesRoom)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a&b", "a&&b"},
+        {std::string(126, 'x') + "&", std::string(126, 'x')},
+        {std::string(125, 'x') + "&y", std::string(125, 'x') + "&&"},
+        {std::string(200, 'z'), std::string(127, 'z')},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        char out[NAME_SIZE];
+        escape_amp(c.in.c_str(), out, sizeof out);
+        EXPECT_EQ(out, c.out) << c.in.size();
+    }
+}
+
+TEST_F(SaveLoad, AnEmptyNameIsRefusedAndAFailedWriteKeepsTheLabel)
+{
+    make_key();
+    kit::guest_scratch s(SCRATCH + 0x1000);
+    call(WRITE, {s.str("")});
+    EXPECT_TRUE(called(call_line("MessageBoxA", {0, T_EMPTY_TEXT, T_EMPTY_CAPTION, 48})));
+    EXPECT_EQ(stored("Slot0"), "");
+    EXPECT_EQ(stored("Slot1"), "");
+
+    // Typing an empty name: nothing is stored and the slot keeps its label.
+    log.lines.clear();
+    typed = "";
+    call(SLOT_CLICKS[0], {button(1)});
+    EXPECT_EQ(stored("Slot1"), "");
+    EXPECT_TRUE(labels.empty());
+}
+
+TEST_F(SaveLoad, ACancelledOverwriteKeepsTheSlot)
+{
+    store("Slot4", record("Old", 1, 2, 0));
+    slot_text = "Old";
+    box = 2;
+    typed = "New";
+    call(SLOT_CLICKS[3], {button(4)});
+    EXPECT_EQ(log.starting("MessageBoxA"),
+              (std::vector<std::string>{
+                  call_line("MessageBoxA", {0, T_ASK_TEXT + 3 * SLOT_TEXT_STRIDE, T_ASK_CAPTION + 3 * SLOT_TEXT_STRIDE, 1}),
+                  call_line("MessageBoxA",
+                            {0, T_KEPT_TEXT + 3 * SLOT_TEXT_STRIDE, T_KEPT_CAPTION + 3 * SLOT_TEXT_STRIDE, 48})}));
+    EXPECT_EQ(stored("Slot4"), record("Old", 1, 2, 0));
+    EXPECT_TRUE(log.starting("create_edit").empty());
+    EXPECT_TRUE(called(call_line("focus", {button(4)})));
+
+    // Confirmed, it is written over.
+    box = 1;
+    call(SLOT_CLICKS[3], {button(4)});
+    EXPECT_EQ(stored("Slot4").substr(0, 4), std::string("New\0", 4));
+}
+
+TEST_F(SaveLoad, LoadingRestoresTheSetupAndRefusesBadRecords)
+{
+    const struct {
+        std::string bytes;
+        uint32_t loaded;
+        uint8_t b23;
+    } cases[] = {
+        {record("Mine", 7, 3, 9), 1, 6},
+        {record("Mine", 7, 3, 4), 1, 4},
+        {record("None", 7, 3, 4), 0, 0},
+        {record("Mine", 15, 3, 4), 0, 0},
+        {record("Mine", -1, 3, 4), 0, 0},
+        {record("Mine", 7, 0, 4), 0, 0},
+        {record("Mine", 7, 13, 4), 0, 0},
+        {record("Mine", 7, 3, 4).substr(0, 100), 0, 0},
+        {std::string(RECORD_SIZE, 'n').replace(R_CAR, 8, std::string("\x02\0\0\0\x05\0\0\0", 8)), 1, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        store("Slot3", c.bytes);
+        g_fill(SETUP, 0, 52);
+        g_fill(HUMAN_CAR + CAR_OFFSET, 0, CAR_BYTES);
+        g_wr32(STATE + S_SLOT, 3);
+        g_wr32(STATE + S_LOADED, 7);
+        call(LOAD);
+        EXPECT_EQ(g_rd32(STATE + S_LOADED), c.loaded);
+        if (!c.loaded) {
+            EXPECT_EQ(g_rd8(SETUP + 5), 0);
+            continue;
+        }
+        EXPECT_EQ(g_rd16(SETUP), 257);
+        EXPECT_EQ(g_rd8(SETUP + 5), uint8_t(c.bytes[R_CAR]));
+        EXPECT_EQ(g_rd8(SETUP + 31), uint8_t(c.bytes[R_EVENT]));
+        EXPECT_EQ(g_rd8(SETUP + 2), 4) << "the event's opponents less the one player";
+        EXPECT_EQ(g_rd8(SETUP + 23), c.b23);
+        EXPECT_EQ(kit::guest_bytes(HUMAN_CAR + CAR_OFFSET, CAR_BYTES), c.bytes.substr(R_CAR_BYTES, CAR_BYTES));
+    }
+}
+
+TEST_F(SaveLoad, ALateEventWithoutTheFlagIsLoadedWithAWarning)
+{
+    store("Slot1", record("Mine", 2, 5, 0));
+    g_wr32(STATE + S_SLOT, 1);
+    call(LOAD);
+    EXPECT_EQ(g_rd32(STATE + S_LOADED), 1u);
+    EXPECT_TRUE(called(call_line("MessageBoxA", {0, T_LATE_TEXT, T_LATE_CAPTION, 48})));
+}
+
+TEST_F(SaveLoad, TheLoadScreenLabelsSavedSlotsAndDisablesEmptyOnes)
+{
+    std::string unterminated = record("", 2, 3, 0);
+    std::fill(unterminated.begin(), unterminated.begin() + NAME_SIZE, 'q');
+    store("Slot2", record("Mine", 2, 3, 0));
+    store("Slot5", unterminated);
+    call(LOAD_LABELS);
+    const std::vector<std::string> labels = log.starting("set_label(");
+    ASSERT_EQ(labels.size(), 6u);
+    EXPECT_TRUE(called(call_line("enable", {button(2), 1})));
+    EXPECT_TRUE(called(call_line("enable", {button(1), 0})));
+    EXPECT_TRUE(called(call_line("set_label", {button(1), T_LOAD_NAMES + EMPTY_AFTER_NAME})));
+    EXPECT_TRUE(called(call_line("enable", {button(5), 1})));
+
+    // The save screen's labels: no enabling.
+    log.lines.clear();
+    call(SAVE_LABELS);
+    EXPECT_EQ(log.starting("set_label(").size(), 6u);
+    EXPECT_TRUE(log.starting("enable(").empty());
+}
+
+TEST_F(SaveLoad, TheScreensBuildTheirWidgetsRunUntilTheirControlAndDestroyThem)
+{
+    const struct {
+        uint32_t run, ending, result, right, left, panel, first_text;
+    } cases[] = {
+        {0x46d8e4, 20, 5, 32, 28, 24, 0x4e1d9e},
+        {0x46f484, 20, 0, 44, 40, 36, 0x4e2101},
+        {0x46f484, 21, uint32_t(-1), 44, 40, 36, 0x4e2101},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.run << " ending " << std::dec << c.ending);
+        log.lines.clear();
+        polls = 0;
+        ending = c.ending;
+        g_wr32(STATE + S_SAVE_RESULT, 5);
+        g_wr32(STATE + S_LOADED, 7);
+        EXPECT_EQ(call(c.run), c.result);
+        EXPECT_TRUE(called(call_line("create_button", {FIELD_MEMORY, 0, 123, c.first_text + 2 * (c.first_text == 0x4e1d9e ? 7 : 12),
+                                                       1, 120, 146 + 94, 400, 25})));
+        EXPECT_EQ(g_rd32(STATE + c.right), button(10));
+        EXPECT_EQ(g_rd32(STATE + c.left), button(11));
+        EXPECT_EQ(g_rd32(STATE + c.panel), button(12));
+        EXPECT_TRUE(called(call_line("focus", {button(10)})));
+        EXPECT_TRUE(called(call_line("nav_links", {button(6), button(5), button(11), 0, 0, button(5), button(11)})));
+        EXPECT_TRUE(called(call_line("widget_method", {button(3), c.first_text == 0x4e1d9e ? 0x46e034u : 0x46f570u})));
+        for (uint32_t n : {1u, 6u, 10u, 11u, 12u})
+            EXPECT_TRUE(called(call_line("widget_method", {button(n), 2}))) << n;
+    }
+}
+
+} // namespace
+} // namespace save_screens_test

@@ -1,0 +1,289 @@
+#include "game/match/scene_commands.h"
+#include "game/match/scene_frame.h"
+#include "game/match/scene_messages.h"
+#include "game/shell/scenes.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_match_scene();
+void rt_bind_match_mt2_ui_scene();
+void rt_bind_match_scmd();
+void rt_bind_match_mt2_ui_wait();
+void rt_bind_unlisted8();
+void rt_bind_unlisted9();
+
+namespace scene_frame_test {
+namespace {
+
+constexpr uint32_t SCENE = SCENE_SHELL;
+constexpr uint32_t COMMAND = 0x700000, CLASS = 0x700100, ITEM = 0x700200, CHOICE = 0x700300, POLY = 0x700400;
+constexpr uint32_t RUN_FN = 0x480000, VALIDATOR = 0x480010;
+
+uint32_t call(uint32_t a, std::vector<uint32_t> w) { return uint32_t(rt_call(a, w.data(), int(w.size()))); }
+
+std::vector<std::string> posted()
+{
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < g_rd32(SCENE + SC_EVENT_COUNT); i++)
+        out.push_back(kit::call_line(std::to_string(g_rd8(SCENE + SC_EVENTS + SE_BYTES * i)),
+                                     {g_rd32(SCENE + SC_EVENTS + SE_BYTES * i + SE_VALUE)}));
+    return out;
+}
+
+struct ScreenScene : kit::guest_process {
+    kit::call_log log;
+    int runs = 0, done_after = 3;
+
+    ScreenScene()
+    {
+        bind({rt_bind_match_scene, rt_bind_match_mt2_ui_scene, rt_bind_match_scmd, rt_bind_match_mt2_ui_wait,
+              rt_bind_unlisted8, rt_bind_unlisted9});
+        for (int k = 0; k < SS_COUNT; k++)
+            if (SCENE_SERVICE_ADDRESSES[k])
+                log.stand_in(SCENE_SERVICE_ADDRESSES[k], "ss" + std::to_string(k));
+        log.stand_in(RUN_FN, "run");
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            if (name == "ss" + std::to_string(SS_SCREEN_BUFFER))
+                return 0x510e70;
+            if (name == "ss" + std::to_string(SS_TICS_TO_RATE))
+                return 20;
+            if (name == "run" && ++runs == done_after) {
+                g_wr32(SCENE + SC_DONE, 1);
+                g_wr32(SCENE + SC_RESULT, 0x401234);
+            }
+            return 0;
+        };
+        g_wr32(CLASS, RUN_FN);
+        g_wr32(COMMAND + CM_CLASS, CLASS);
+        g_wr32(COMMAND + CM_TARGET, ITEM);
+        g_wr32(ITEM + IT_CHOICE, CHOICE);
+    }
+    int count(int k) const { return int(log.starting("ss" + std::to_string(k) + "(").size()); }
+};
+
+TEST_F(ScreenScene, ARunEndsWhenACommandSetsTheDoneFlagAndReturnsTheNextScreen)
+{
+    call(0x469f08, {SCENE, 0x401000, 0x401100, 0x401200, 5});
+    EXPECT_EQ(g_rd32(SCENE + SC_FRAME_CAP), 60u);
+    EXPECT_EQ(g_rd32(SCENE + SC_BACK), 0x401100u);
+    EXPECT_EQ(g_rd32(SCENE + SC_REDRAW_RECT + 8), 639u);
+    g_wr32(SCENE + SC_ACTIVE_COUNT, 1);
+    g_wr32(SCENE + SC_ACTIVE, COMMAND);
+    EXPECT_EQ(call(0x46a5fc, {SCENE}), 0x401234u);
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(count(SS_FLIP_FRAME), 3);
+    EXPECT_EQ(count(SS_FLIP_N), 0); // a cap of 60 never waits
+    // Only the first frame draws: nothing asks for another.
+    EXPECT_EQ(count(SS_PRESENT_RECT), 1);
+    EXPECT_EQ(g_rd32(SCENE + 4), 0x510e70u + OT_SECOND * 1); // drawn into the first, second, first
+    EXPECT_EQ(log.starting("run").front(), kit::call_line("run", {COMMAND, 0, 0, 0}));
+}
+
+TEST_F(ScreenScene, ACapBelowSixtyWaitsOnVerticalBlanks)
+{
+    call(0x469f08, {SCENE, 0, 0, 0, 0});
+    g_wr32(SCENE + SC_FRAME_CAP, 10);
+    g_wr32(SCENE + SC_ACTIVE_COUNT, 1);
+    g_wr32(SCENE + SC_ACTIVE, COMMAND);
+    done_after = 1;
+    int rates = 0;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        if (name == "ss" + std::to_string(SS_TICS_TO_RATE))
+            return ++rates < 3 ? 30 : 10;
+        if (name == "run")
+            g_wr32(SCENE + SC_DONE, 1);
+        return 0;
+    };
+    call(0x46a5fc, {SCENE});
+    EXPECT_EQ(count(SS_FLIP_N), 2);
+}
+
+TEST_F(ScreenScene, HitTestsMissTheRectanglesBorderAndTakeThePolygonsEdges)
+{
+    const uint32_t RECT = 0x700500;
+    const int32_t rect[5] = {10, 10, 20, 20, 1};
+    g_write(RECT + IT_HOT, rect, sizeof rect);
+    const int32_t tri[6] = {0, 0, 10, 0, 0, 10};
+    g_write(POLY, tri, sizeof tri);
+    g_wr32(ITEM + 72, POLY);
+    g_wr32(ITEM + 76, 3);
+    struct row {
+        uint32_t entry;
+        int32_t x, y;
+        uint32_t hit;
+    };
+    for (const row& r : {row{RECT, 15, 15, 1}, row{RECT, 10, 15, 0}, row{RECT, 15, 20, 0}, row{ITEM, 5, 0, 1},
+                         row{ITEM, 5, 5, 1}, row{ITEM, 2, 2, 1}, row{ITEM, 6, 5, 0}, row{ITEM, -1, 2, 0}})
+        EXPECT_EQ(call(0x469e24, {r.entry, uint32_t(r.x), uint32_t(r.y)}), r.hit) << r.entry << " " << r.x << "," << r.y;
+    g_wr32(ITEM + 76, 0);
+    EXPECT_EQ(call(0x469e24, {ITEM, 2, 2}), 0u);
+}
+
+TEST_F(ScreenScene, ACountedMoveStepsNTimesAndFinishesOnItsNextRun)
+{
+    g_wr32(COMMAND + CM_FRAMES, 3);
+    g_wr32(COMMAND + CM_LEFT, 3);
+    g_wr32(COMMAND + CM_OPERANDS, uint32_t(-2));
+    g_wr32(COMMAND + CM_OPERANDS + 8, 5);
+    g_wr32(SCENE + SC_ACTIVE_COUNT, 2);
+    g_wr32(SCENE + SC_ACTIVE, COMMAND);
+    g_wr32(SCENE + SC_ACTIVE + 4, 0x700900);
+    for (int k = 0; k < 3; k++)
+        call(0x46a760, {COMMAND});
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(int32_t(g_rd32(ITEM + IT_POS)), -6);
+    EXPECT_EQ(g_rd32(ITEM + IT_POS + 8), 15u);
+    call(0x46a760, {COMMAND});
+    EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("2", {COMMAND})});
+    EXPECT_EQ(int32_t(g_rd32(ITEM + IT_POS)), -6);
+    EXPECT_EQ(g_rd32(SCENE + SC_ACTIVE_COUNT), 1u);
+    EXPECT_EQ(g_rd32(SCENE + SC_ACTIVE), 0x700900u);
+    EXPECT_EQ(g_rd32(COMMAND + CM_LEFT), 3u);
+}
+
+TEST_F(ScreenScene, TurningKeepsAnglesWithinAWholeTurnWithTheSumsSign)
+{
+    g_wr32(COMMAND + CM_LEFT, uint32_t(-1));
+    g_wr32(COMMAND + CM_OPERANDS, uint32_t(-4000));
+    g_wr32(COMMAND + CM_OPERANDS + 4, 4000);
+    g_wr32(ITEM + IT_ANGLES, uint32_t(-97));
+    g_wr32(ITEM + IT_ANGLES + 4, 100);
+    call(0x46a878, {COMMAND});
+    EXPECT_EQ(int32_t(g_rd32(ITEM + IT_ANGLES)), -1);
+    EXPECT_EQ(int32_t(g_rd32(ITEM + IT_ANGLES + 4)), 4);
+    EXPECT_TRUE(posted().empty());
+}
+
+TEST_F(ScreenScene, ChoicesStepWrapSetAndStopWhenEveryChoiceIsRefused)
+{
+    g_wr8(CHOICE, CHOICE_KIND);
+    g_wr8(CHOICE + CHOICE_COUNT, 4);
+    log.stand_in(VALIDATOR, "validator");
+    struct row {
+        uint8_t mode;
+        int32_t value;
+        uint32_t validator;
+        uint8_t from, to;
+        int validations;
+    };
+    for (const row& r : {row{0, -1, 0, 0, 3, 0}, row{0, 5, 0, 3, 0, 0}, row{1, 6, 0, 0, 2, 0},
+                         row{0, 1, VALIDATOR, 1, 1, 4}, row{1, 2, VALIDATOR, 1, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << int(r.mode) << " " << r.value);
+        log.lines.clear();
+        g_wr8(COMMAND + 16, r.mode);
+        g_wr32(COMMAND + 20, uint32_t(r.value));
+        g_wr32(COMMAND + 24, r.validator);
+        g_wr8(CHOICE + CHOICE_CURRENT, r.from);
+        call(0x46ab34, {COMMAND});
+        EXPECT_EQ(g_rd8(CHOICE + CHOICE_CURRENT), r.to);
+        EXPECT_EQ(int(log.starting("validator").size()), r.validations);
+    }
+    // No values, or no choice object: nothing moves.
+    g_wr8(CHOICE + CHOICE_COUNT, 0);
+    g_wr8(COMMAND + 16, 0);
+    call(0x46ab34, {COMMAND});
+    EXPECT_EQ(g_rd8(CHOICE + CHOICE_CURRENT), 1);
+}
+
+TEST_F(ScreenScene, TheWaitTakesTheFirstKeyOfItsTableAndAHeldButtonClicksOnce)
+{
+    const uint32_t wait = 0x700600;
+    g_wr32(wait + CM_TARGET, SCENE);
+    g_wr32(wait + CM_FRAMES, uint32_t(-1));
+    kit::stand_in(log, {scmd::MOUSE_INIT, scmd::MOUSE_CENTERED_POS, scmd::KEY_FROM_PAIR});
+    log.stand_in(scmd::INPUT_CHECK, "check");
+    log.stand_in(scmd::MOUSE_PRIMARY_DOWN, "down");
+    uint32_t button = 0;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "check")
+            return w[0] == 21 || w[0] == 25;
+        if (name == "down")
+            return button;
+        return 1;
+    };
+    g_wr32(SCENE + SC_ITEM_COUNT, 1);
+    g_wr32(SCENE + SC_ITEMS, ITEM);
+    const int32_t rect[5] = {-10, -10, 10, 10, 1};
+    g_write(ITEM + IT_HOT, rect, sizeof rect);
+    call(0x46ace8, {wait});
+    EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("15", {ITEM})});
+    EXPECT_EQ(log.starting("check").back(), "check(15,0,0)");
+    // A press on the item clicks it once, however long it is held.
+    button = 1;
+    call(0x46ace8, {wait});
+    call(0x46ace8, {wait});
+    EXPECT_EQ(log.starting("493728(").size(), 1u);
+}
+
+TEST_F(ScreenScene, AMessageReachesEveryEntryOfItsTargetAndOtherwiseTheFallback)
+{
+    log.stand_in(RUN_FN + 0x20, "fallback");
+    const uint32_t message = 0x700700, decor = 0x700800;
+    g_wr16(message + 2, 7);
+    g_wr16(ITEM, 7);
+    g_wr16(decor, 7);
+    g_wr32(ITEM + IT_CLASS, CLASS);
+    g_wr32(decor + IT_CLASS, CLASS);
+    g_wr32(SCENE + SC_ITEM_COUNT, 1);
+    g_wr32(SCENE + SC_ITEMS, ITEM);
+    g_wr32(SCENE + SC_DECOR_COUNT, 1);
+    g_wr32(SCENE + SC_DECOR, decor);
+    g_wr32(ui_scene::FALLBACK, 0x55);
+    g_wr32(ui_scene::FALLBACK + 4, RUN_FN + 0x20);
+    call(0x469b60, {message});
+    EXPECT_EQ(log.starting("run"), (std::vector<std::string>{kit::call_line("run", {decor, message, 0}),
+                                                              kit::call_line("run", {ITEM, message, 0})}));
+    g_wr16(message + 2, 8);
+    call(0x469b60, {message});
+    EXPECT_EQ(log.starting("fallback"), std::vector<std::string>{kit::call_line("fallback", {0x55, message, 0})});
+}
+
+TEST_F(ScreenScene, TheLeaveCommandEndsTheSceneWithTheScreenOfItsMode)
+{
+    g_wr32(COMMAND + CM_TARGET, SCENE);
+    g_wr32(SCENE + SC_HOME, 0x401000);
+    g_wr32(SCENE + SC_BACK, 0x401100);
+    g_wr32(SCENE + SC_IDLE, 0x401200);
+    g_wr32(ITEM + IT_TARGET, 0x401300);
+    struct row {
+        uint8_t mode;
+        int32_t items, focus;
+        uint32_t result;
+    };
+    for (const row& r : {row{0, 0, 0, 0}, row{0, 1, 0, 0x401300}, row{0, 1, 1, 0}, row{1, 1, 0, 0x401000},
+                         row{2, 1, 0, 0x401100}, row{3, 1, 0, 0x401200}, row{4, 1, 0, 0}, row{5, 1, 0, 0x77}}) {
+        SCOPED_TRACE(int(r.mode));
+        g_wr32(SCENE + SC_DONE, 0);
+        g_wr32(SCENE + SC_RESULT, 0x77);
+        g_wr32(SCENE + SC_ITEM_COUNT, uint32_t(r.items));
+        g_wr32(SCENE + SC_ITEMS, ITEM);
+        g_wr32(SCENE + SC_SELECTION, uint32_t(r.focus));
+        g_wr8(COMMAND + 16, r.mode);
+        call(0x46ac4c, {COMMAND});
+        EXPECT_EQ(g_rd32(SCENE + SC_DONE), 1u);
+        EXPECT_EQ(g_rd8(SCENE + SC_LEAVE_KIND), r.mode);
+        EXPECT_EQ(g_rd32(SCENE + SC_RESULT), r.result);
+    }
+}
+
+TEST_F(ScreenScene, TheNextCommandWrapsTheFocusAndAnEmptySceneKeepsIt)
+{
+    g_wr32(COMMAND + CM_TARGET, SCENE);
+    g_wr32(SCENE + SC_ITEM_COUNT, 3);
+    g_wr32(SCENE + SC_SELECTION, 1);
+    EXPECT_EQ(call(0x4858d0, {COMMAND}), 0u);
+    EXPECT_EQ(call(0x4858d0, {COMMAND}), 1u);
+    EXPECT_EQ(g_rd32(SCENE + SC_SELECTION), 0u);
+    g_wr32(SCENE + SC_ITEM_COUNT, 0);
+    EXPECT_EQ(call(0x4858d0, {COMMAND}), 0u);
+    EXPECT_EQ(g_rd32(SCENE + SC_SELECTION), 0u);
+}
+
+} // namespace
+} // namespace scene_frame_test

@@ -1,0 +1,309 @@
+#include "game/cars/car.h"
+#include "game/match/world_step.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+#include "kit/match.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+void rt_bind_match_mt2_world();
+
+namespace world_step_test {
+namespace {
+
+using namespace world;
+
+constexpr uint32_t WORLD_UPDATE = 0x458470;
+constexpr uint32_t OBJECTS = 0x600000; // scene objects, 0x100 apart
+
+struct car_at {
+    uint32_t at;
+    bool human;
+    uint32_t motion(uint32_t k) const { return car_block_at(at, human, CAR_MOTION) + k; }
+    uint32_t stats(uint32_t k) const { return car_block_at(at, human, CAR_STATS) + k; }
+    uint32_t ctl(uint32_t k) const { return car_block_at(at, human, CAR_CONTROLS) + k; }
+    void place(int32_t x, int32_t y, int32_t z) const
+    {
+        g_wr32(motion(car_motion::POSITION), uint32_t(x));
+        g_wr32(motion(car_motion::POSITION + 4), uint32_t(y));
+        g_wr32(motion(car_motion::POSITION + 8), uint32_t(z));
+    }
+    void health(int32_t h, int16_t base = 100) const
+    {
+        g_wr32(stats(car_stats::HEALTH), uint32_t(h));
+        g_wr16(stats(car_stats::HEALTH_BASE), uint16_t(base));
+    }
+};
+
+const car_at HUMAN[3] = {{car_human_at(0), true}, {car_human_at(1), true}, {car_human_at(2), true}};
+const car_at AI[2] = {{car_ai_at(0), false}, {car_ai_at(1), false}};
+
+// Two human and two computer cars, healthy and at rest, in game mode 1.
+struct World : kit::guest_process {
+    kit::call_log log;
+    std::map<std::string, uint32_t> replies{{"en2_frame_get_ticks60", 1}};
+
+    World()
+    {
+        bind({rt_bind_match_mt2_world});
+        kit::stand_in_world_callees(log);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>&) {
+            auto it = replies.find(name);
+            return it == replies.end() ? 0u : it->second;
+        };
+        g_wr32(MODE, 1);
+        humans(2);
+        g_wr32(CAR_AI_COUNT, 2);
+        for (uint32_t j = 0; j < 2; j++) {
+            g_wr32(AI_OBJECTS + 4 * j, OBJECTS + 0x200 + 0x100 * j);
+            AI[j].health(100);
+            g_wr8(AI[j].at + 50, 1); // engine sound on
+        }
+        g_wr32(SLOT_COUNT, 4);
+        const uint8_t kinds[4] = {0, 0, 1, 1};
+        for (uint32_t s = 0; s < 4; s++) {
+            g_wr8(SLOT_KIND + s, kinds[s]);
+            g_wr32(SLOT_CAR + 4 * s, s % 2);
+        }
+    }
+    void humans(uint32_t n)
+    {
+        g_wr32(CAR_HUMAN_COUNT, n);
+        for (uint32_t i = 0; i < n; i++) {
+            g_wr32(HUMAN_OBJECTS + 4 * i, OBJECTS + 0x100 * i);
+            HUMAN[i].health(100);
+        }
+    }
+    void run() { rt_call(WORLD_UPDATE, nullptr, 0); }
+    int count(const std::string& prefix) const { return int(log.starting(prefix).size()); }
+};
+
+TEST_F(World, PosesGoIntoTheSceneObjects)
+{
+    HUMAN[1].place(-5, 7, 300);
+    g_wr32(HUMAN[1].motion(car_motion::BODY_ANGLES), 0x12345);
+    g_wr32(HUMAN[1].motion(car_motion::BODY_ANGLES + 4), 0xfffffff0);
+    g_wr32(HUMAN[1].motion(car_motion::BODY_ANGLES + 8), 0x800);
+    AI[0].place(11, 12, 13);
+    g_wr32(AI[0].motion(car_motion::BODY_ANGLES + 8), 0x30400);
+    run();
+    const uint32_t s1 = OBJECTS + 0x100, a0 = OBJECTS + 0x200;
+    EXPECT_EQ(g_rd16(s1 + 224), 0x2345);
+    EXPECT_EQ(g_rd16(s1 + 226), 0xfff0);
+    EXPECT_EQ(g_rd16(s1 + 228), 0x800);
+    EXPECT_EQ(int32_t(g_rd32(s1 + 232)), -5);
+    EXPECT_EQ(g_rd32(s1 + 236), 7u);
+    EXPECT_EQ(g_rd32(s1 + 240), 300u);
+    EXPECT_EQ(g_rd16(a0 + 228), 0x400);
+    EXPECT_EQ(g_rd32(a0 + 240), 13u);
+    const std::vector<std::string> copies = log.starting("copy_words");
+    ASSERT_GE(copies.size(), 4u);
+    EXPECT_EQ(copies[1], kit::call_line("copy_words", {s1 + 176, HUMAN[1].at + 1860, 12}));
+    EXPECT_EQ(copies[2], kit::call_line("copy_words", {a0 + 176, AI[0].at + 1928, 12}));
+}
+
+TEST_F(World, AHumanLoopEndsAtAMissingSceneObject)
+{
+    g_wr32(HUMAN_OBJECTS, 0);
+    run();
+    EXPECT_EQ(count("car_player_update"), 0);
+    EXPECT_EQ(count("ai_car_update"), 2);
+}
+
+TEST_F(World, TheCarPairTablesHoldOffsetsBearingsAndDistances)
+{
+    HUMAN[1].place(300, 400, 0);
+    AI[0].place(0, 0, -1200);
+    AI[1].place(40000, 40000, 0); // its squared distance wraps below 0
+    replies["math_atan2"] = 1000;
+    g_wr16(PAIR_BEARINGS + 2, 400);
+    g_wr32(PAIR_DISTANCES, 0x77);
+    run();
+    auto off = [](uint32_t s, uint32_t t, uint32_t k) { return int32_t(g_rd32(PAIR_OFFSETS + 180 * s + 12 * t + 4 * k)); };
+    auto dist = [](uint32_t s, uint32_t t) { return int32_t(g_rd32(PAIR_DISTANCES + 60 * s + 4 * t)); };
+    EXPECT_EQ(off(0, 1, 0), 300);
+    EXPECT_EQ(off(1, 0, 1), -400);
+    EXPECT_EQ(off(1, 2, 2), -1200);
+    EXPECT_EQ(dist(0, 1), 500);
+    EXPECT_EQ(dist(1, 0), 500);
+    EXPECT_EQ(dist(1, 2), 1300);
+    EXPECT_EQ(dist(0, 3), 0);
+    EXPECT_EQ(dist(0, 0), 0x77);
+    EXPECT_EQ(int32_t(g_rd32(PAIR_CHANGES + 4)), 600);
+    EXPECT_EQ(int16_t(g_rd16(PAIR_BEARINGS + 2)), 1000);
+    EXPECT_EQ(count("vec_normalize_4096"), 12);
+    EXPECT_EQ(log.starting("vec_normalize_4096")[0], kit::call_line("vec_normalize_4096", {PAIR_OFFSETS + 12, PAIR_UNITS + 12}));
+}
+
+TEST_F(World, ADestroyedHumanCarSchedulesTheEventOfItsGameMode)
+{
+    struct row {
+        int32_t mode;
+        uint32_t humans, slot;
+        uint8_t short_delay;
+        std::vector<std::string> events;
+    };
+    const std::vector<row> rows = {
+        {1, 2, 0, 0, {"rtScheduleEvent(1,1a4)"}}, {1, 2, 1, 1, {"rtScheduleEvent(1,d2)"}},
+        {4, 2, 0, 0, {"rtScheduleEvent(4,1a4)"}}, {4, 2, 1, 0, {"rtScheduleEvent(3,1a4)"}},
+        {5, 2, 1, 0, {"rtScheduleEvent(8,1a4)"}}, {6, 3, 1, 0, {}},
+        {7, 2, 1, 0, {}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.mode << " " << r.slot);
+        log.lines.clear();
+        g_wr32(MODE, uint32_t(r.mode));
+        g_wr32(ROUND_OVER, 0);
+        humans(r.humans);
+        for (const car_at& c : HUMAN) {
+            g_wr8(c.ctl(0), 0);
+            g_wr8(c.ctl(36), 0);
+            g_wr8(c.stats(5), 0);
+        }
+        g_wr8(FRESH_START + r.slot, 0);
+        const car_at& c = HUMAN[r.slot];
+        c.health(0);
+        g_wr8(c.ctl(36), r.short_delay);
+        run();
+        EXPECT_EQ(log.starting("rtScheduleEvent"), r.events);
+        EXPECT_EQ(g_rd32(ROUND_OVER), r.events.empty() ? 0u : 1u);
+        EXPECT_EQ(log.starting("carDestroyed"), std::vector<std::string>{kit::call_line("carDestroyed", {c.at, 1})});
+        EXPECT_EQ(g_rd8(c.ctl(0)), 1);
+        EXPECT_EQ(g_rd8(FRESH_START + r.slot), 1);
+        // A wreck is destroyed once.
+        log.lines.clear();
+        run();
+        EXPECT_EQ(count("carDestroyed"), 0);
+    }
+}
+
+TEST_F(World, TheDamageDisplayFollowsTheHealthAndAZeroBaseChangesNothing)
+{
+    struct row {
+        int32_t health;
+        int16_t base;
+        uint8_t state;
+        std::vector<std::string> calls; // the display's calls, smoke included
+    };
+    const uint32_t id = 32, pos = HUMAN[1].motion(car_motion::POSITION);
+    const std::vector<row> rows = {
+        {50, 100, 1, {"objRegistryChoiceState(20,0,0)", "carBodyObjectShow(20)", kit::call_line("fx_smoke_small", {pos})}},
+        {40, 100, 0, {"objRegistryChoiceState(20,1,0)", kit::call_line("fx_smoke_small", {pos})}},
+        {12, 100, 4, {"objRegistryChoiceState(20,2,0)"}},
+        {13, 100, 1, {}},
+        {50, 0, 1, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.health);
+        log.lines.clear();
+        HUMAN[1].health(r.health, r.base);
+        g_wr16(HUMAN[1].at + 144, id);
+        g_wr8(HUMAN[1].stats(5), r.state);
+        run();
+        std::vector<std::string> got;
+        for (const std::string& l : log.lines)
+            if (l.starts_with("objRegistry") || l.starts_with("carBody") || l.starts_with("fx_smoke"))
+                got.push_back(l);
+        EXPECT_EQ(got, r.calls);
+    }
+}
+
+TEST_F(World, NoComputerCarLeftEndsTheRoundOnce)
+{
+    AI[0].health(0);
+    AI[1].health(-3);
+    run();
+    EXPECT_EQ(log.starting("rtScheduleEvent"), std::vector<std::string>{"rtScheduleEvent(3,1a4)"});
+    EXPECT_EQ(g_rd32(ROUND_OVER), 1u);
+    EXPECT_EQ(g_rd32(AI_ALIVE), 0u);
+    log.lines.clear();
+    run();
+    EXPECT_EQ(count("rtScheduleEvent"), 0);
+}
+
+TEST_F(World, AFrameOfNoTicksKeepsTheSpeedReadout)
+{
+    g_wr32(SPEED_READOUT, 7);
+    g_wr16(HUMAN[0].motion(car_motion::VELOCITY + 2), 3200);
+    replies["en2_frame_get_ticks60"] = 0;
+    run();
+    EXPECT_EQ(g_rd32(SPEED_READOUT), 7u);
+    replies["en2_frame_get_ticks60"] = 1;
+    run();
+    // 3200 / 32 = 100 units a tick gives a target of 100 * 100 / 19.
+    EXPECT_EQ(log.starting("math_angle_step").front(), "math_angle_step(7,20e,d)");
+}
+
+TEST_F(World, TheBossTakesItsSecondLifeOnceAndEndsTheRoundAtOnce)
+{
+    replies["game_get_event_type"] = 8;
+    g_wr32(CAR_AI_COUNT, 1);
+    g_wr16(AI[0].at + 48, 240);
+    AI[0].health(0);
+    AI[0].place(12000, 0, -50);
+    g_wr8(AI[0].ctl(0), 1);
+    run();
+    EXPECT_EQ(log.starting("rtScheduleEvent"), std::vector<std::string>{"rtScheduleEvent(3,0)"});
+    EXPECT_EQ(log.starting("carStatsBossPreset"), std::vector<std::string>{"carStatsBossPreset(507af8)"});
+    EXPECT_EQ(g_rd32(BOSS_SECOND_LIFE), 1u);
+    EXPECT_EQ(g_rd8(AI[0].ctl(0)), 0);
+    EXPECT_EQ(g_rd32(AI[0].motion(car_motion::POSITION)), 9600u);
+    EXPECT_EQ(g_rd32(AI[0].motion(car_motion::POSITION + 8)), 480u);
+    EXPECT_EQ(g_rd32(ROUND_OVER), 0u);
+    // Wrecked again, it ends the round after the shorter delay.
+    log.lines.clear();
+    run();
+    EXPECT_EQ(log.starting("rtScheduleEvent"), std::vector<std::string>{"rtScheduleEvent(3,d2)"});
+    EXPECT_EQ(count("carStatsBossPreset"), 0);
+    EXPECT_EQ(g_rd32(ROUND_OVER), 1u);
+}
+
+TEST_F(World, TheDemoMovesItsCameraOnAndEndsOnAnyInput)
+{
+    g_wr8(DEMO, 1);
+    replies["en2_frame_get_ticks60"] = 100;
+    for (int k = 0; k < 4; k++)
+        run();
+    EXPECT_EQ(count("demoWatchNextAiCar"), 1); // past 300 ticks of watching
+    EXPECT_EQ(count("ai_cars_respawn"), 0);
+    for (int k = 0; k < 3; k++)
+        run();
+    EXPECT_EQ(count("ai_cars_respawn"), 1); // past 600 ticks
+    EXPECT_EQ(g_rd32(DEMO_RESPAWN), 0u);
+    EXPECT_EQ(count("rtScheduleEvent"), 0);
+    replies["en2_timer_check_timeout"] = 0x101;
+    run();
+    EXPECT_EQ(log.starting("rtScheduleEvent"), std::vector<std::string>{"rtScheduleEvent(1,0)"});
+}
+
+TEST_F(World, AViewKeyActsOnceUntilNoKeyIsDown)
+{
+    g_wr16(HUMAN[1].at, 1); // car numbers: only car 0 takes view keys
+    g_wr32(0x4e7420, 1);
+    g_wr8(HUMAN[0].at + 262, 4);
+    g_wr8(HUMAN[0].at + 211, 2); // a step forward from the last mode wraps to 2
+    run();
+    run();
+    EXPECT_EQ(log.starting("car_set_view_mode"), std::vector<std::string>{kit::call_line("car_set_view_mode", {HUMAN[0].at, 2})});
+    g_wr8(HUMAN[0].at + 211, 0);
+    run();
+    EXPECT_EQ(g_rd32(0x4e7420), 1u);
+    g_wr8(HUMAN[0].at + 212, 4); // the mode it has already: cleared, nothing called
+    run();
+    EXPECT_EQ(count("car_set_view_mode"), 1);
+    EXPECT_EQ(g_rd8(HUMAN[0].at + 212), 0);
+}
+
+TEST(WorldIsqrt, RoundsDown)
+{
+    for (const auto& [v, r] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {0, 0}, {1, 1}, {3, 1}, {4, 2}, {250000, 500}, {249999, 499}, {0x7fffffff, 46340}, {0xffffffff, 65535}})
+        EXPECT_EQ(mt2_world_isqrt(v), r) << v;
+}
+
+} // namespace
+} // namespace world_step_test

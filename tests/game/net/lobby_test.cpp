@@ -1,0 +1,309 @@
+// The network lobby on a synthetic image: the host's start once every member
+// is ready, the member's ready and un-ready, chat both ways, lock, removal, a
+// start from the host, and the member that becomes host.
+#include "game/engine/player_lists.h"
+#include "game/engine/session.h"
+#include "game/engine/session_browser.h"
+#include "game/net/guest_state.h"
+#include "game/net/lobby.h"
+#include "kit/netui.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace lobby_test {
+namespace {
+
+using kit::NET_HOST_ID;
+using kit::NET_LOCAL_ID;
+using kit::NET_THIRD_ID;
+using pf_test::call;
+
+constexpr uint32_t RUN = 0x465f60, REFRESH = 0x4aa900, DISPLAY_NAME = 0x474b8c, SETUP = 0x624ea8;
+constexpr uint32_t READY = 180, TO_CHOSEN = 183, TO_ALL = 184, REMOVE = 185, LOCK = 186;
+
+struct Lobby : kit::netui_process {
+    std::vector<std::function<void()>> steps; // one at each pass, from the first on
+
+    void SetUp() override
+    {
+        lobby_chat = true;
+        ASSERT_NO_FATAL_FAILURE(netui_process::SetUp());
+        three_players();
+        g_wr32(GN_SESSION + NS_DPLAY, dp.make_dplay());
+        g_strput(worker + NW_SESSION_NAME, "Kennel", 64);
+        g_wr32(worker + NW_USER1, 6);
+        g_wr32(worker + NW_USER2, 4);
+        for (const auto& [id, name] : {std::pair{NET_LOCAL_ID, "local"}, std::pair{NET_HOST_ID, "hostess"},
+                                       std::pair{NET_THIRD_ID, "third"}}) {
+            const uint32_t n = call(GF_MEMBER_KIND, {members, id, 1});
+            g_strput(n + KN_SHORT_NAME, name, KN_NAME_SIZE);
+        }
+        dp.session_players = {{NET_LOCAL_ID, "local", ""}, {NET_HOST_ID, "hostess", ""}};
+        // The members' refresh shows the member list in the player view, keeping each item's state.
+        kit::stand_in_anyway(log, REFRESH, "refresh");
+        kit::stand_in_anyway(log, DISPLAY_NAME, "display");
+        log.watch(0x4aa638, "leave");
+        auto widgets_answer = log.answer;
+        log.answer = [this, widgets_answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "refresh") {
+                kit::netui_view& v = views[w.at(1)];
+                std::vector<kit::netui_view::item> items;
+                for (uint32_t n = g_rd32(members + KL_FIRST); n; n = g_rd32(n + KN_NEXT)) {
+                    kit::netui_view::item it;
+                    it.data = n;
+                    for (const auto& old : v.items)
+                        if (old.data == n)
+                            it = old;
+                    items.push_back(it);
+                }
+                v.items = items;
+                return 0;
+            }
+            if (name == "display")
+                return scratch.str("Arena" + std::to_string(w.at(1)));
+            return widgets_answer(name, w);
+        };
+        on_poll = [this] {
+            if (polls <= int(steps.size()))
+                steps[size_t(polls - 1)]();
+            if (polls > 50)
+                actions.insert(20);
+        };
+    }
+    uint32_t run()
+    {
+        const uint32_t r = call(RUN);
+        EXPECT_LT(polls, 50);
+        return r;
+    }
+    uint32_t member(uint32_t id) { return call(GF_LIST_FIND, {members, id}); }
+    // The widget of the id, or after the lobby the one it made last.
+    uint32_t view_of(uint32_t id)
+    {
+        uint32_t last = 0;
+        for (auto& [a, w] : widgets)
+            if (w.id == id && !w.destroyed)
+                return a;
+            else if (w.id == id)
+                last = std::max(last, a);
+        return last;
+    }
+    kit::netui_view& players_view() { return views[view_of(151)]; }
+    std::vector<std::string> chat()
+    {
+        std::vector<std::string> out;
+        for (const auto& it : views[view_of(172)].items)
+            out.push_back(it.columns[0] + "|" + it.columns[1] + "|" + it.columns[2]);
+        return out;
+    }
+    void choose(uint32_t id)
+    {
+        for (auto& it : players_view().items)
+            if (g_rd32(it.data + KN_KEY) == id)
+                it.state = 2;
+    }
+    std::vector<std::string> chats_sent(uint8_t sub)
+    {
+        std::vector<std::string> out;
+        for (const kit::dplay_message& m : dp.sent)
+            if (m.bytes.size() > 32 && m.bytes[1] == sub)
+                out.push_back(std::to_string(m.to) + ":" +
+                              std::string(m.bytes.begin() + 32, m.bytes.end() - 1) + "/" +
+                              std::to_string(m.bytes.size()));
+        return out;
+    }
+};
+
+TEST_F(Lobby, TheHostsStartWaitsForEveryMemberAndSetsUpTheMatch)
+{
+    set_hosting(true);
+    std::vector<bool> enabled;
+    uint32_t local_state = 0;
+    steps = {[&] {
+                 enabled.push_back(by_id(READY)->enabled);
+                 local_state = g_rd32(players + NPL_LOCAL + KN_KIND);
+             },
+             [&] {
+                 enabled.push_back(by_id(READY)->enabled);
+                 call(GF_MEMBER_PRESENT, {members, NET_HOST_ID, 1});
+                 call(GF_MEMBER_PRESENT, {members, NET_THIRD_ID, 1});
+             },
+             [&] {
+                 enabled.push_back(by_id(READY)->enabled);
+                 press(READY);
+             }};
+    EXPECT_EQ(run(), LB_START_RESULT);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(sent(LB_START_MSG), std::vector<std::string>{"0:0,0"});
+    EXPECT_EQ(g_rd8(SETUP + 1), 2u);
+    EXPECT_EQ(g_rd8(SETUP + 23), 5u);
+    EXPECT_EQ(g_rd8(SETUP + 24), 5u);
+    EXPECT_EQ(g_rd8(SETUP + 25), 0xffu);
+    EXPECT_EQ(dp.calls_starting("EnableNewPlayers"), std::vector<std::string>{"EnableNewPlayers(0)"})
+        << "newcomers are refused once the match starts";
+    EXPECT_EQ(local_state, LB_IS_HOST);
+    EXPECT_EQ(g_rd32(member(NET_LOCAL_ID) + KN_KIND), LB_IS_HOST);
+    EXPECT_EQ(players_view().titles, (std::vector<std::string>{"Name", "Callsign", "Host sees", "#"}));
+    ASSERT_EQ(dp.data_set.size(), 1u);
+    EXPECT_EQ(dp.data_set[0].from, NET_LOCAL_ID);
+    EXPECT_EQ(dp.data_set[0].bytes.size(), size_t(KN_SIZE));
+    for (auto& [a, w] : widgets)
+        EXPECT_TRUE(w.destroyed) << w.id;
+}
+
+TEST_F(Lobby, AMemberIsReadyByItsPlayerDataAndUnreadyByTwoMessages)
+{
+    std::vector<uint32_t> states;
+    size_t data_after_ready = 0;
+    steps = {[&] {
+                 states.push_back(g_rd32(member(NET_LOCAL_ID) + KN_KIND));
+                 press(READY);
+                 states.push_back(g_rd32(member(NET_LOCAL_ID) + KN_KIND));
+                 data_after_ready = dp.data_set.size();
+                 press(READY);
+                 states.push_back(g_rd32(member(NET_LOCAL_ID) + KN_KIND));
+             },
+             [&] { actions.insert(20); }};
+    EXPECT_EQ(run(), LB_BACK_RESULT);
+    EXPECT_EQ(states, (std::vector<uint32_t>{LB_WAITING, LB_IS_READY, LB_WAITING}));
+    EXPECT_EQ(data_after_ready, 2u) << "the lobby's start, then the ready";
+    ASSERT_EQ(dp.data_set.size(), 2u);
+    EXPECT_EQ(dp.data_set[1].bytes[KN_KIND], LB_IS_READY);
+    EXPECT_EQ(dp.data_set[1].bytes[KN_VALUE], 1);
+    EXPECT_EQ(sent(LB_NOT_READY), (std::vector<std::string>{"0:0,0", "0:0,0"}));
+    EXPECT_EQ(g_rd32(member(NET_LOCAL_ID) + KN_VALUE), 0u);
+    EXPECT_EQ(players_view().titles, (std::vector<std::string>{"Player", "Callsign", "State", "n"}));
+    EXPECT_EQ(log.starting("leave(").size(), 1u) << "leaving keeps the DirectPlay object";
+}
+
+TEST_F(Lobby, ChatToAllAndToTheChosenAddsRowsOnBothSides)
+{
+    uint32_t edit = 0;
+    steps = {[&] {
+                 edit = view_of(171);
+                 widgets[edit].text = "hello";
+                 press(TO_ALL);
+                 deliver(NET_HOST_ID, kit::net_control(LB_CHAT_ALL, 0, 0, 0, std::string("hi") + '\0'));
+             },
+             [&] {
+                 widgets[edit].text = "psst";
+                 choose(NET_THIRD_ID);
+                 press(TO_CHOSEN);
+                 deliver(NET_HOST_ID, kit::net_control(LB_CHAT_ONE, 0, 0, 0, std::string("just you") + '\0'));
+             },
+             [&] {
+                 for (auto& it : players_view().items)
+                     it.state = 0;
+                 widgets[edit].text = "left";
+                 press(TO_CHOSEN); // nobody chosen: only the edit is cleared
+                 actions.insert(21);
+             }};
+    EXPECT_EQ(run(), LB_TITLE_RESULT);
+    const std::vector<std::string> rows = chat();
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5),
+              (std::vector<std::string>{"|Lobby|-", "Game|Kennel|.", "Arena|Arena4|.", "Type|Free|.",
+                                        "Good luck|!|."}));
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 5, rows.end()),
+              (std::vector<std::string>{"local|hello|", "hostess|hi|", "local|psst|third", "hostess|just you|local"}));
+    EXPECT_EQ(chats_sent(LB_CHAT_ALL), std::vector<std::string>{"0:hello/38"});
+    EXPECT_EQ(chats_sent(LB_CHAT_ONE), std::vector<std::string>{std::to_string(NET_THIRD_ID) + ":psst/37"});
+    EXPECT_EQ(widgets[edit].text, "");
+}
+
+TEST_F(Lobby, TheChatKeySendsOnlyATextFromTheFocusedEdit)
+{
+    const struct {
+        std::string text;
+        bool focused;
+        size_t sends;
+    } cases[] = {{"", true, 0}, {"yo", false, 0}, {"yo", true, 1}};
+    for (const auto& c : cases) {
+        polls = 0;
+        dp.sent.clear();
+        actions.clear();
+        steps = {[&] {
+                     const uint32_t edit = view_of(171);
+                     widgets[edit].text = c.text;
+                     focus = c.focused ? edit : 0;
+                     actions.insert(18);
+                 },
+                 [&] { actions.insert(20); }};
+        run();
+        EXPECT_EQ(chats_sent(LB_CHAT_ALL).size(), c.sends) << c.text << c.focused;
+    }
+}
+
+TEST_F(Lobby, TheLockRefusesNewcomersAndTellsEveryMachine)
+{
+    set_hosting(true);
+    steps = {[&] {
+                 press(LOCK);
+                 press(LOCK);
+                 actions.insert(20);
+             }};
+    run();
+    EXPECT_EQ(dp.calls_starting("EnableNewPlayers"),
+              (std::vector<std::string>{"EnableNewPlayers(0)", "EnableNewPlayers(8e)"}));
+    EXPECT_EQ(sent(LB_LOCK_MSG), (std::vector<std::string>{"0:1,0", "0:0,0"}));
+}
+
+TEST_F(Lobby, TheHostRemovesTheChosenAndTheRemovedMemberLeavesWithAMessage)
+{
+    set_hosting(true);
+    steps = {[&] {
+                 press(REMOVE); // nobody chosen: nothing
+                 choose(NET_THIRD_ID);
+                 choose(NET_LOCAL_ID);
+                 press(REMOVE);
+                 actions.insert(20);
+             }};
+    run();
+    EXPECT_EQ(sent(LB_REMOVED_MSG), (std::vector<std::string>{"201:0,0", "301:0,0"}));
+    EXPECT_TRUE(boxes.empty());
+
+    set_hosting(false);
+    polls = 0;
+    actions.clear();
+    steps = {[&] { deliver(NET_HOST_ID, kit::net_control(LB_REMOVED_MSG)); }};
+    EXPECT_EQ(run(), LB_BACK_RESULT);
+    EXPECT_EQ(polls, 2) << "the pump of the next pass ends the lobby";
+    EXPECT_EQ(boxes, std::vector<std::string>{"Removed|the host removed you"});
+}
+
+TEST_F(Lobby, TheHostsStartMessageEndsAMembersLobbyWithTheSameSetUp)
+{
+    steps = {[&] { deliver(NET_HOST_ID, kit::net_control(LB_START_MSG)); }};
+    EXPECT_EQ(run(), LB_START_RESULT);
+    EXPECT_EQ(g_rd8(SETUP + 1), 2u);
+    EXPECT_EQ(g_rd8(SETUP + 24), 5u);
+    EXPECT_EQ(log.starting("leave(").size(), 0u);
+}
+
+TEST_F(Lobby, AMemberThatBecomesHostGetsTheHostsDialogOnTheNextPass)
+{
+    bool host_buttons_before = true;
+    std::vector<std::string> titles;
+    steps = {[&] {
+                 host_buttons_before = by_id(REMOVE) != nullptr;
+                 set_hosting(true);
+             },
+             [&] {
+                 titles = players_view().titles;
+                 ASSERT_NE(by_id(REMOVE), nullptr);
+                 ASSERT_NE(by_id(LOCK), nullptr);
+                 EXPECT_TRUE(by_id(REMOVE)->shown);
+                 press(READY); // every listed player is ready once this machine hosts alone
+             }};
+    call(GF_MEMBER_PRESENT, {members, NET_THIRD_ID, 1});
+    call(GF_MEMBER_PRESENT, {members, NET_HOST_ID, 1});
+    EXPECT_EQ(run(), LB_START_RESULT);
+    EXPECT_FALSE(host_buttons_before);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Name", "Callsign", "Host sees", "#"}));
+    EXPECT_EQ(g_rd32(GN_SESSION + LB_HOST_MODE), 1u);
+}
+
+} // namespace
+} // namespace lobby_test

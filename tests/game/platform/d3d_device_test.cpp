@@ -1,0 +1,223 @@
+// The Direct3D device's set-up against recorded Direct3D methods: the state
+// block's defaults, the states applied, the capabilities, the viewport and
+// the materials.
+#include "game/platform/d3d_device.h"
+#include "game/platform/d3d_texture_pages.h"
+#include "game/platform/ddraw.h"
+#include "game/platform/display.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace d3d_device_test {
+namespace {
+
+using lines = std::vector<std::string>;
+
+constexpr uint32_t FRAME = 0x3800000, D = 0xc84840, DEVICE = 0x5000, VIEWPORT = 0x5100;
+
+float f32(uint32_t a)
+{
+    float f;
+    const uint32_t w = g_rd32(a);
+    memcpy(&f, &w, 4);
+    return f;
+}
+
+struct D3dDevice : kit::guest_process {
+    kit::call_log log;
+    rt_callbacks cb{};
+    uint32_t fail_at = 0;
+
+    void SetUp() override
+    {
+        cb = log.callbacks(FRAME);
+        g_wr32(D + DSP_DDRAW2, 0x4000);
+        g_wr32(D + DSP_D3D, 0x4100);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            const uint32_t method = uint32_t(std::stoul(name, nullptr, 16));
+            if (method == fail_at)
+                return 0x88760233;
+            if (method == 0xc0003020)
+                g_wr32(w[3], DEVICE);
+            if (method == 0xc0003018)
+                g_wr32(w[1], VIEWPORT);
+            if (method == 0xc0003014)
+                g_wr32(w[1], w[1] == D + DSP_BG_MATERIAL ? 0x5200u : 0x5300u);
+            if (method == 0xc0006014)
+                g_wr32(w[2], w[0] + 1);
+            if (method == 0x494dc0)
+                return 0x00102030;
+            return 0;
+        };
+    }
+    // The render states set, as "state=value".
+    lines states() const
+    {
+        lines out;
+        for (const std::string& l : log.starting("c000405c(")) {
+            const size_t a = l.find(',') + 1, b = l.find(',', a);
+            out.push_back(std::to_string(std::stoul(l.substr(a, b - a), nullptr, 16)) + "=" +
+                          std::to_string(std::stoul(l.substr(b + 1), nullptr, 16)));
+        }
+        return out;
+    }
+};
+
+TEST_F(D3dDevice, InitWritesTheDefaultsAndAsksDirectDrawForDirect3D)
+{
+    g_fill(PF_D3D_STATE_BLOCK, 0xaa, PF_D3D_STATE_BYTES);
+    g_wr32(D + DSP_VIEWPORT, 1);
+    pf4_d3d_init(&cb, D);
+    const uint32_t want[27] = {1, 3, 0, 0, 0, 1, 1, 0, 0, 0, 4, 4, 2, 0, 1};
+    for (uint32_t i = 0; i < 27; i++)
+        EXPECT_EQ(g_rd32(PF_D3D_STATE_BLOCK + 4 * i), want[i]) << i;
+    EXPECT_EQ(g_rd32(D + DSP_VIEWPORT), 0u);
+    EXPECT_EQ(g_rd32(D + DSP_D3D), 0u);
+    EXPECT_EQ(log.lines, lines{"c0001000(4000,4e5564,c84864)"});
+}
+
+TEST_F(D3dDevice, StatesAreAppliedOnlyWithAViewport)
+{
+    pf4_d3d_init(&cb, D);
+    log.lines.clear();
+    EXPECT_EQ(pf2_d3d_apply_render_states(&cb, D), 1u);
+    EXPECT_TRUE(log.lines.empty());
+    g_wr32(D + DSP_VIEWPORT, VIEWPORT);
+    g_wr32(D + DSP_DEVICE, DEVICE);
+    for (uint32_t alpha : {0u, 1u}) {
+        SCOPED_TRACE(alpha);
+        g_wr32(0xa2dc4c, alpha);
+        log.lines.clear();
+        EXPECT_EQ(pf2_d3d_apply_render_states(&cb, D), 0u);
+        EXPECT_EQ(states(), (lines{"9=1", "4=1", "7=0", "14=0", "23=4", "8=3", "26=1", "29=0", "2=0", "22=1", "17=2",
+                                   "18=2", "21=4", "27=0", alpha ? "41=0" : "41=1"}));
+        EXPECT_EQ(log.lines.front(), "c0004028(5000)");
+        EXPECT_EQ(log.lines.back(), "c000402c(5000)");
+    }
+    fail_at = 0xc0004028;
+    log.lines.clear();
+    EXPECT_EQ(pf2_d3d_apply_render_states(&cb, D), 0x88760233u);
+    EXPECT_TRUE(states().empty());
+}
+
+TEST_F(D3dDevice, TheCapabilitiesComeFromTheHardwareDescriptionWhenThereIsOne)
+{
+    g_wr32(D + DSP_DEVICE, DEVICE);
+    for (uint32_t hardware : {1u, 0u}) {
+        SCOPED_TRACE(hardware);
+        log.answer = [hardware](const std::string&, const std::vector<uint32_t>& w) -> uint32_t {
+            g_wr32(w[1] + 8, hardware);
+            for (uint32_t desc : {w[1], w[2]}) {
+                const uint32_t mark = desc == w[1] ? 1 : 2;
+                g_wr32(desc + 180, 1024 * mark);
+                g_wr32(desc + 176, 8 * mark);
+                g_wr32(desc + 132, desc == w[1] ? 0x20 : 0);
+                g_wr32(desc + 128, 0x7000);
+            }
+            return 0;
+        };
+        EXPECT_EQ(pf4_d3d_get_device_caps(&cb, D, PF_D3D_CAPS), 0u);
+        EXPECT_EQ(log.lines.back(), "c000400c(5000,c84dac,c84e78)");
+        EXPECT_EQ(g_rd32(PF_D3D_CAPS), 204u);
+        EXPECT_EQ(g_rd32(PF_D3D_HARDWARE), hardware);
+        EXPECT_EQ(g_rd32(PF_TEX_MAX_W), hardware ? 1024u : 2048u);
+        EXPECT_EQ(g_rd32(PF_TEX_MIN_H), hardware ? 8u : 16u);
+        EXPECT_EQ(g_rd32(PF_TEX_SQUARE_ONLY), hardware ? 0x20u : 0u);
+        EXPECT_EQ(g_rd32(PF_D3D_GOURAUD_ALPHA), 0x4000u);
+    }
+}
+
+TEST_F(D3dDevice, TheDeviceGetsItsViewportStatesAndMaterials)
+{
+    g_wr32(D + DSP_DRAW, 0x4200);
+    g_wr32(D + DSP_WIDTH, 640);
+    g_wr32(D + DSP_HEIGHT, 480);
+    const double k1 = 1.0;
+    const float k2 = 0.5f;
+    g_put(0x4e36a5, k1);
+    g_put(0x4e36ad, k2);
+    EXPECT_EQ(pf4_d3d_create_device(&cb, D), 0u);
+    EXPECT_EQ(g_rd32(D + DSP_DEVICE), DEVICE);
+    EXPECT_EQ(g_rd32(D + DSP_VIEWPORT), VIEWPORT);
+    EXPECT_EQ(log.lines[0], "c0003020(4100,c84874,4200,c84868)");
+    EXPECT_EQ(log.starting("c0004018("), lines{"c0004018(5000,5100)"});
+    EXPECT_EQ(log.starting("c0004034("), lines{"c0004034(5000,5100)"});
+    EXPECT_EQ(log.lines.back(), "4b6320(c84840)");
+    EXPECT_EQ(log.lines[log.lines.size() - 2], "4b5fc8(c84840)");
+    EXPECT_EQ(g_rd32(FRAME + 12), 640u);
+    EXPECT_EQ(f32(FRAME + 20), -1.0f);
+    EXPECT_EQ(f32(FRAME + 32), 0.75f);
+    EXPECT_EQ(f32(FRAME + 24), 0.375f);
+    EXPECT_EQ(f32(FRAME + 40), 1.0f);
+    // A failed viewport ends the set-up with its result.
+    fail_at = 0xc0005044;
+    log.lines.clear();
+    EXPECT_EQ(pf4_d3d_create_device(&cb, D), 0x88760233u);
+    EXPECT_TRUE(log.starting("4b5fc8(").empty());
+}
+
+TEST_F(D3dDevice, MaterialsAndTheBackgroundColour)
+{
+    g_wr32(D + DSP_DEVICE, DEVICE);
+    g_wr32(D + DSP_VIEWPORT, VIEWPORT);
+    const double k3 = 1.0 / 255;
+    g_put(0x4e36b1, k3);
+    EXPECT_EQ(pf6_d3d_create_materials(&cb, D), 0u);
+    EXPECT_EQ(g_rd32(D + DSP_BG_MATERIAL), 0x5200u);
+    EXPECT_EQ(g_rd32(D + DSP_WHITE_MATERIAL), 0x5300u);
+    EXPECT_EQ(g_rd32(D + 76), 0x5301u) << "the white material's handle";
+    EXPECT_EQ(log.starting("c0005020("), lines{"c0005020(5100,5201)"});
+    EXPECT_EQ(f32(FRAME + 4), 1.0f);
+    EXPECT_EQ(g_rd32(FRAME + 76), 16u);
+    // Only the low byte of each channel counts.
+    log.lines.clear();
+    pf6_d3d_set_background_color(&cb, D, 0x1ff, 0, 0x80);
+    EXPECT_EQ(f32(FRAME + 4), 1.0f);
+    EXPECT_EQ(f32(FRAME + 12), float(128.0 / 255));
+    EXPECT_EQ(g_rd32(FRAME + 76), 1u);
+    g_wr32(D + DSP_VIEWPORT, 0);
+    EXPECT_EQ(pf6_d3d_set_background_color(&cb, D, 1, 2, 3), 0u);
+    g_wr32(D + DSP_BG_MATERIAL, 0);
+    EXPECT_EQ(pf6_d3d_set_background_color(&cb, D, 1, 2, 3), 0x80004005u);
+    // The scene brackets set the white material's light state first.
+    log.lines.clear();
+    pf2_d3d_begin_scene(&cb, D);
+    pf2_d3d_end_scene(&cb, D);
+    EXPECT_EQ(log.lines, (lines{"c0004064(5000,1,5301)", "c0004028(5000)", "c000402c(5000)"}));
+    EXPECT_EQ(pf2_d3d_get_device(&cb, D), DEVICE);
+}
+
+TEST_F(D3dDevice, ReleasingTheDeviceReleasesOnlyWhatIsThere)
+{
+    const struct {
+        uint32_t bg, white, viewport, device;
+        lines calls;
+    } cases[] = {
+        {0, 0, 0, 0, {"497828()"}},
+        {0x5200, 0, 0, DEVICE, {"c0006008(5200)", "497828()", "c0004008(5000)"}},
+        {0x5200, 0x5300, VIEWPORT, DEVICE,
+         {"c0006008(5200)", "c0006008(5300)", "c000401c(5000,5100)", "c0005008(5100)", "497828()", "c0004008(5000)"}},
+        {0, 0, VIEWPORT, 0, {"c0005008(5100)", "497828()"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.calls.size());
+        g_wr32(D + DSP_BG_MATERIAL, k.bg);
+        g_wr32(D + DSP_WHITE_MATERIAL, k.white);
+        g_wr32(D + DSP_VIEWPORT, k.viewport);
+        g_wr32(D + DSP_DEVICE, k.device);
+        log.lines.clear();
+        EXPECT_EQ(pf4_d3d_release_device(&cb, D), 0u);
+        EXPECT_EQ(log.lines, k.calls);
+        for (uint32_t at : {DSP_BG_MATERIAL, DSP_WHITE_MATERIAL, DSP_VIEWPORT, DSP_DEVICE})
+            EXPECT_EQ(g_rd32(D + at), 0u);
+    }
+}
+
+} // namespace
+} // namespace d3d_device_test

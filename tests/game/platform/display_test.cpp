@@ -1,0 +1,472 @@
+// The display object on the emulated DirectDraw: set-up and its mode list,
+// setting a mode in a window and full screen, locks, every present mode with
+// what it shows, the fog clear and the rectangle present.
+#include "game/platform/ddraw.h"
+#include "game/platform/display.h"
+#include "game/platform/present.h"
+#include "game/platform/surfaces.h"
+#include "game/render/views.h"
+#include "host/dx/dx_ddraw.h"
+#include "host/dx/dx_sdl.h"
+#include "kit/picture.h"
+#include "kit/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace display_test {
+namespace {
+
+using pf_test::call;
+using pf_test::DISPLAY;
+constexpr uint32_t D = DISPLAY;
+
+constexpr uint32_t CONSTRUCT = 0x4b3cc0, INIT = 0x4b3d80, SET_MODE = 0x4b45a0, RELEASE = 0x4b41a0,
+                   LOCK = 0x4b4418, UNLOCK = 0x4b44e4, PRESENT = 0x4b5128, PRESENT_RECT = 0x4b52b8,
+                   FILL_FOG = 0x4b4e38, SET_FLIP = 0x4b50f8, CLIENT_ORIGIN = 0x4b5b40, MODE_COUNT = 0x4b454c,
+                   SET_MODE_INDEX = 0x4b4558, D3D_CLEAR_FOG = 0x4b4e98;
+constexpr uint32_t PIXEL_MODE = 0xa2dba5;
+
+// The scene's fog colour, 0x00RRGGBB, as the game's fog words keep it.
+void set_fog(uint32_t rgb)
+{
+    g_wr32(PV_FOG, rgb >> 16 & 0xff);
+    g_wr32(PV_FOG + 4, rgb >> 8 & 0xff);
+    g_wr32(PV_FOG + 8, rgb & 0xff);
+}
+
+uint16_t pattern_at(int x, int y) { return uint16_t(x * 97 + y * 1031); }
+
+struct Display : pf_test::Platform {
+    void SetUp() override
+    {
+        // Settings of a case come before start-up reads them.
+        env.set("KX5_SCALE", "1");
+        for (const auto& [name, value] : settings)
+            env.set(name.c_str(), value.c_str());
+        ASSERT_NO_FATAL_FAILURE(start());
+        set_fog(0);
+        call(CONSTRUCT);
+    }
+    std::vector<std::pair<std::string, std::string>> settings;
+
+    uint32_t field(uint32_t at) { return g_rd32(D + at); }
+    uint8_t present_mode() { return g_rd8(D + DSP_PRESENT_MODE); }
+    dd_surface* surface(uint32_t at) { return dd_surface_at(field(at)); }
+    // Set-up and a mode, as the game's display start does.
+    void open(uint32_t width, uint32_t height, bool windowed = false)
+    {
+        ASSERT_EQ(call(INIT, {D, 0}), 0u);
+        if (windowed)
+            g_wr32(D + DSP_FULL_SCREEN, 0);
+        ASSERT_EQ(call(SET_MODE, {D, width, height, 16, 0}), 0u);
+    }
+    // Draws the pattern into the draw surface through the display lock, as
+    // the rasterizer is given it.
+    void draw_pattern()
+    {
+        ASSERT_EQ(call(LOCK, {D, 0, 0, 0, 0}), 0u);
+        const uint32_t pixels = g_rd32(DISPLAY_TARGET), pitch = g_rd32(DISPLAY_PITCH);
+        ASSERT_EQ(pixels, surface(DSP_DRAW)->pixels);
+        for (int y = 0; y < int32_t(field(DSP_HEIGHT)); y++)
+            for (int x = 0; x < int32_t(field(DSP_WIDTH)); x++)
+                g_wr16(pixels + uint32_t(y) * pitch + uint32_t(x) * 2, pattern_at(x, y));
+        call(UNLOCK, {D, 0, pixels});
+    }
+    // What the presenter shows, compared with the pattern; a mismatch leaves
+    // the picture shown under the build tree.
+    void expect_shown(const std::string& name)
+    {
+        const std::string path = env.root.file("shot.bmp");
+        ASSERT_EQ(dx_sdl_screenshot(path.c_str()), 0);
+        const auto rows = kit::read_bmp_rgb565(path);
+        const int w = int(field(DSP_WIDTH)), h = int(field(DSP_HEIGHT));
+        ASSERT_EQ(int(rows.size()), h);
+        ASSERT_EQ(int(rows[0].size()), w);
+        int wrong = 0;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                wrong += rows[size_t(y)][size_t(x)] != pattern_at(x, y);
+        if (wrong) {
+            std::vector<uint16_t> flat;
+            for (const auto& r : rows)
+                flat.insert(flat.end(), r.begin(), r.end());
+            ADD_FAILURE() << wrong << " pixels differ; shown: "
+                          << kit::write_rgb565_bmp("pf_display_" + name, flat.data(), w, h, w * 2);
+        }
+    }
+};
+
+constexpr uint32_t D3D_SLOTS[] = {0xc0003008, 0xc0004008, 0xc000401c, 0xc0005008, 0xc0006008};
+
+TEST_F(Display, SetUpListsTheSixteenBitModesUpTo640Sorted)
+{
+    ASSERT_EQ(call(INIT, {D, 0}), 0u);
+    const uint32_t want[][2] = {{320, 200}, {320, 240}, {400, 300}, {512, 384}, {640, 400}, {640, 480}};
+    ASSERT_EQ(call(MODE_COUNT, {D}), 6u);
+    for (uint32_t i = 0; i < 6; i++) {
+        const uint32_t e = PF_MODE_TABLE + PF_MODE_SIZE * i;
+        EXPECT_EQ(g_rd32(e + MODE_WIDTH), want[i][0]) << i;
+        EXPECT_EQ(g_rd32(e + MODE_HEIGHT), want[i][1]) << i;
+        EXPECT_EQ(g_rd32(e + MODE_BITS), 16u);
+        EXPECT_EQ(g_rd32(e + MODE_REFRESH), 60u);
+    }
+    EXPECT_NE(field(DSP_DDRAW2), 0u);
+    EXPECT_EQ(field(DSP_DDRAW), 0u) << "IDirectDraw goes once IDirectDraw2 is had";
+    EXPECT_EQ(field(DSP_WINDOW), kit::GAME_HWND);
+    EXPECT_EQ(field(DSP_DESKTOP_BITS), 16u);
+    EXPECT_EQ(g_rd32(PF_COOP_CACHE), COOP_NORMAL);
+    EXPECT_EQ(g_rd32(PF_CAPS_STRETCH), 1u);
+    EXPECT_EQ(g_rd32(D3D_FLAG), 0u);
+    EXPECT_EQ(call(SET_MODE_INDEX, {D, 7}), PF_E_FAIL);
+    EXPECT_EQ(call(SET_MODE_INDEX, {D, uint32_t(-1)}), PF_E_FAIL);
+    EXPECT_EQ(call(SET_MODE_INDEX, {D, 4}), 0u);
+    EXPECT_EQ(field(DSP_MODE_INDEX), 4u);
+    EXPECT_EQ(field(DSP_HEIGHT), 400u);
+}
+
+// The registry asks for Direct3D with a device this machine does not have;
+// the emulation refuses Direct3D, so the software road stays and no
+// Direct3D slot (none is bound) is ever called.
+TEST_F(Display, ARegistryDirect3DRequestStaysOnTheSoftwareRoad)
+{
+    const uint32_t key = scratch.alloc(4);
+    call(0x4ac4e8, {pf_test::REG_DEFAULT_PATH});
+    ASSERT_EQ(call(0x4ac550, {key, 0x80000002, 0}), 0u);
+    call(0x4ac614, {key, str(pf_test::D3D_VALUE), 1});
+    const uint32_t device = scratch.bytes(pf_test::guid(0x0badcafe).data(), 16);
+    call(0x4ac65c, {key, str(pf_test::DEVICE_VALUE), device, 16});
+    call(0x4ac590, {key});
+
+    ASSERT_EQ(call(INIT, {D, 1}), 0u);
+    EXPECT_EQ(field(DSP_D3D_REQUEST), 1u);
+    EXPECT_EQ(g_rd32(D3D_FLAG), 0u);
+    EXPECT_EQ(call(MODE_COUNT, {D}), 6u) << "the software road's modes";
+    EXPECT_EQ(call(SET_MODE, {D, 640, 480, 16, 0}), 0u);
+    EXPECT_EQ(present_mode(), PRESENT_FLIP);
+    EXPECT_EQ(call(RELEASE, {D, 1}), 0u);
+    EXPECT_EQ(field(DSP_DDRAW2), 0u);
+    EXPECT_EQ(field(DSP_PRIMARY), 0u);
+    for (uint32_t slot : D3D_SLOTS)
+        EXPECT_FALSE(rt_is_bound(slot));
+}
+
+TEST_F(Display, ASecondSetUpThatAsksForDirect3DInVainChangesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480));
+    const uint32_t dd2 = field(DSP_DDRAW2), primary = field(DSP_PRIMARY);
+    EXPECT_EQ(call(INIT, {D, 1}), 0u);
+    EXPECT_EQ(field(DSP_DDRAW2), dd2);
+    EXPECT_EQ(field(DSP_PRIMARY), primary);
+    // Without the request it starts over: new interfaces, no surfaces.
+    EXPECT_EQ(call(INIT, {D, 0}), 0u);
+    EXPECT_NE(field(DSP_DDRAW2), 0u);
+    EXPECT_EQ(field(DSP_PRIMARY), 0u);
+}
+
+TEST_F(Display, A640x480ModeInAWindowCreatesTheWindowSurfaces)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480, true));
+    EXPECT_EQ(field(DSP_MODE_INDEX), 5u);
+    EXPECT_EQ(present_mode(), PRESENT_WINDOW);
+    ASSERT_NE(surface(DSP_PRIMARY), nullptr);
+    EXPECT_TRUE(surface(DSP_PRIMARY)->primary);
+    ASSERT_NE(surface(DSP_DRAW), nullptr);
+    EXPECT_EQ(surface(DSP_DRAW)->width, 640);
+    EXPECT_EQ(surface(DSP_DRAW)->height, 480);
+    EXPECT_EQ(field(DSP_BACK), 0u);
+    EXPECT_EQ(g_rd32(PF_SURFACE_COUNT), 2u);
+    EXPECT_NE(surface(DSP_PRIMARY)->clipper, nullptr);
+    EXPECT_EQ(field(DSP_REFRESH), 60u);
+    EXPECT_EQ(g_rd8(PIXEL_MODE), 1u) << "RGB565";
+    EXPECT_EQ(g_rd32(PV_SCREEN_W), 640u) << "the views are resized to the mode";
+    EXPECT_EQ(g_rd32(PV_SCREEN_H), 480u);
+    EXPECT_EQ(field(DSP_CLIENT + 8) - field(DSP_CLIENT), 640u);
+}
+
+TEST_F(Display, AFullScreenModeCreatesTheFlipChain)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480));
+    EXPECT_EQ(present_mode(), PRESENT_FLIP);
+    ASSERT_NE(surface(DSP_BACK), nullptr);
+    EXPECT_EQ(field(DSP_DRAW), field(DSP_BACK));
+    EXPECT_EQ(surface(DSP_PRIMARY)->nattached, 2) << "triple buffering";
+    EXPECT_EQ(g_rd32(PF_COOP_CACHE), COOP_FULL_SCREEN);
+    // A rate no listed mode has: the mode is set all the same, unlisted.
+    EXPECT_EQ(call(SET_MODE, {D, 640, 480, 16, 75}), 0u);
+    EXPECT_EQ(field(DSP_MODE_INDEX), 0xffffffffu);
+    EXPECT_NE(field(DSP_PRIMARY), 0u);
+    // Releasing the surfaces releases the chain through its primary.
+    EXPECT_EQ(call(0x4b4374, {D, 0}), 0u);
+    EXPECT_EQ(field(DSP_PRIMARY) | field(DSP_BACK) | field(DSP_DRAW), 0u);
+}
+
+// Without the system-memory draw surface the chain flips its back buffer.
+TEST_F(Display, ABankSwitchedChainWithoutItsDrawSurfaceFlipsTheBackBuffer)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480));
+    call(0x4b4374, {D, 0});
+    g_wr32(PF_CAPS_BANKED, 1);
+    g_wr32(D + DSP_WIDTH, 5000); // no surface is that wide
+    EXPECT_EQ(call(0x4b48f4, {D}), 0u);
+    EXPECT_EQ(present_mode(), PRESENT_FLIP);
+    EXPECT_NE(field(DSP_BACK), 0u);
+    EXPECT_EQ(field(DSP_DRAW), field(DSP_BACK));
+}
+
+TEST_F(Display, ALockOfThePrimaryInAWindowAddressesItsClientArea)
+{
+    ASSERT_NO_FATAL_FAILURE(open(320, 240, true));
+    call(CLIENT_ORIGIN, {D, 100, 50});
+    const dd_surface* primary = surface(DSP_PRIMARY);
+    ASSERT_EQ(call(LOCK, {D, 1, 0, 0, 0}), 0u);
+    EXPECT_EQ(g_rd32(DISPLAY_TARGET), primary->pixels + 50 * primary->pitch + 200);
+    EXPECT_EQ(g_rd32(DISPLAY_PITCH), primary->pitch);
+    EXPECT_EQ(field(DSP_PITCH), primary->pitch);
+    EXPECT_EQ(call(UNLOCK, {D, 1, 0}), 0u);
+    EXPECT_EQ(g_rd32(DISPLAY_TARGET), 0u);
+    // With out-words the target and the display's pitch stay.
+    const uint32_t out = scratch.alloc(8);
+    ASSERT_EQ(call(LOCK, {D, 0, out, out + 4, 0}), 0u);
+    EXPECT_EQ(g_rd32(out), surface(DSP_DRAW)->pixels);
+    EXPECT_EQ(g_rd32(out + 4), surface(DSP_DRAW)->pitch);
+    EXPECT_EQ(g_rd32(DISPLAY_TARGET), 0u);
+    EXPECT_EQ(field(DSP_PITCH), primary->pitch);
+}
+
+// The emulated primary of a window is the window's picture: a client area
+// that would reach past it starts at its corner instead.
+TEST_F(Display, AClientAreaPastThePrimaryStartsAtItsCorner)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480, true));
+    call(CLIENT_ORIGIN, {D, 100, 50});
+    ASSERT_EQ(call(LOCK, {D, 1, 0, 0, 0}), 0u);
+    EXPECT_EQ(g_rd32(DISPLAY_TARGET), surface(DSP_PRIMARY)->pixels);
+}
+
+TEST_F(Display, AFullScreenLockOfThePrimaryIsItsPlainPointer)
+{
+    ASSERT_NO_FATAL_FAILURE(open(320, 240));
+    g_wr32(D + DSP_CLIENT, 100);
+    g_wr32(D + DSP_CLIENT + 4, 50);
+    ASSERT_EQ(call(LOCK, {D, 1, 0, 0, 0}), 0u);
+    EXPECT_EQ(g_rd32(DISPLAY_TARGET), surface(DSP_PRIMARY)->pixels);
+}
+
+struct present_case {
+    const char* name;
+    bool windowed;
+    uint32_t flip_enable;
+    bool banked;
+    uint32_t flip_after; // flip enable set after the mode (2: unchanged)
+    uint8_t mode;
+    bool flips;
+};
+
+void PrintTo(const present_case& c, std::ostream* os) { *os << c.name; }
+
+struct DisplayPresent : Display, testing::WithParamInterface<present_case> {};
+
+TEST_P(DisplayPresent, ThePresentShowsWhatWasDrawn)
+{
+    const present_case& c = GetParam();
+    call(SET_FLIP, {D, c.flip_enable});
+    ASSERT_EQ(call(INIT, {D, 0}), 0u);
+    if (c.windowed)
+        g_wr32(D + DSP_FULL_SCREEN, 0);
+    g_wr32(PF_CAPS_BANKED, c.banked);
+    ASSERT_EQ(call(SET_MODE, {D, 640, 480, 16, 0}), 0u);
+    ASSERT_EQ(present_mode(), c.mode);
+    if (c.flip_after != 2)
+        call(SET_FLIP, {D, c.flip_after});
+    ASSERT_NO_FATAL_FAILURE(draw_pattern());
+    const uint32_t primary_pixels = surface(DSP_PRIMARY)->pixels;
+    EXPECT_EQ(call(PRESENT, {D}), 0u);
+    // A flip hands the primary another block of pixels; a blit copies into its own.
+    EXPECT_EQ(surface(DSP_PRIMARY)->pixels != primary_pixels, c.flips);
+    expect_shown(c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DisplayPresent,
+    testing::Values(present_case{"window", true, 1, false, 2, PRESENT_WINDOW, false},
+                    present_case{"full_screen_blit", false, 0, false, 2, PRESENT_BLIT, false},
+                    present_case{"flip", false, 1, false, 2, PRESENT_FLIP, true},
+                    present_case{"system_memory_blit_then_flip", false, 1, true, 2, PRESENT_BLIT_FLIP, true},
+                    present_case{"flip_turned_off", false, 1, false, 0, PRESENT_FLIP, false}),
+    [](const testing::TestParamInfo<present_case>& i) { return std::string(i.param.name); });
+
+TEST_F(Display, TheFogClearFillsWithTheFogColourOfThePixelFormat)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480));
+    set_fog(0x00FF0000);
+    EXPECT_EQ(call(FILL_FOG, {D, 0}), 0u);
+    const dd_surface* draw = surface(DSP_DRAW);
+    for (int32_t y : {0, 239, 479})
+        for (int32_t x : {0, 320, 639})
+            EXPECT_EQ(g_rd16(draw->pixels + uint32_t(y) * draw->pitch + uint32_t(x) * 2), 0xF800u) << x << "," << y;
+    set_fog(0x000000FF);
+    const uint32_t rect = scratch.words({10, 20, 30, 40});
+    EXPECT_EQ(call(FILL_FOG, {D, rect}), 0u);
+    EXPECT_EQ(g_rd16(draw->pixels + 20 * draw->pitch + 20), 0x001Fu);
+    EXPECT_EQ(g_rd16(draw->pixels + 19 * draw->pitch + 20), 0xF800u);
+    EXPECT_EQ(g_rd16(draw->pixels + 20 * draw->pitch + 60), 0xF800u);
+    // Without a draw surface there is nothing to fill.
+    call(0x4b4374, {D, 0});
+    EXPECT_EQ(call(FILL_FOG, {D, 0}), PF_E_FAIL);
+}
+
+struct DisplayRgb555 : Display {
+    DisplayRgb555() { settings = {{"KX5_PIXEL", "555"}}; }
+};
+
+TEST_F(DisplayRgb555, TheFogClearConvertsToRgb555)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480));
+    EXPECT_EQ(g_rd8(PIXEL_MODE), 0u);
+    set_fog(0x00FF0000);
+    EXPECT_EQ(call(FILL_FOG, {D, 0}), 0u);
+    EXPECT_EQ(g_rd16(surface(DSP_DRAW)->pixels + 1000), 0x7C00u);
+}
+
+TEST_F(Display, ARectanglePresentOfTheWholeScreenIsAPlainPresent)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480));
+    ASSERT_NO_FATAL_FAILURE(draw_pattern());
+    uint32_t before = surface(DSP_PRIMARY)->pixels;
+    EXPECT_EQ(call(PRESENT_RECT, {D, scratch.words({0, 0, 640, 480})}), 0u);
+    EXPECT_NE(surface(DSP_PRIMARY)->pixels, before) << "flipped, as with no rectangle";
+    expect_shown("whole_rect");
+    before = surface(DSP_PRIMARY)->pixels;
+    EXPECT_EQ(call(PRESENT_RECT, {D, 0}), 0u);
+    EXPECT_NE(surface(DSP_PRIMARY)->pixels, before);
+
+    // A part of the screen is copied in place, without a flip.
+    ASSERT_NO_FATAL_FAILURE(draw_pattern());
+    before = surface(DSP_PRIMARY)->pixels;
+    EXPECT_EQ(call(PRESENT_RECT, {D, scratch.words({100, 100, 200, 150})}), 0u);
+    const dd_surface* primary = surface(DSP_PRIMARY);
+    EXPECT_EQ(primary->pixels, before);
+    EXPECT_EQ(g_rd16(primary->pixels + 120 * primary->pitch + 2 * 150), pattern_at(150, 120));
+}
+
+// A lost primary is restored before the present, which still runs.
+uint32_t restores;
+uint32_t lost(disp_ctx*, uint32_t) { return DDERR_SURFACELOST; }
+uint32_t restore(disp_ctx*, uint32_t)
+{
+    restores++;
+    return 0;
+}
+
+TEST_F(Display, ALostPrimaryIsRestoredAndPresented)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480, true));
+    ASSERT_NO_FATAL_FAILURE(draw_pattern());
+    const disp_be saved = s_disp_be;
+    s_disp_be.is_lost = lost;
+    s_disp_be.restore = restore;
+    restores = 0;
+    const uint32_t r = call(PRESENT, {D});
+    s_disp_be = saved;
+    EXPECT_EQ(r, 0u);
+    EXPECT_EQ(restores, 2u) << "the primary and the separate draw surface";
+    expect_shown("lost");
+}
+
+// The Direct3D road's clear, against stand-ins of the device's methods.
+std::vector<std::vector<uint32_t>> device_calls;
+uint64_t device_method(const uint32_t* w, int n)
+{
+    device_calls.emplace_back(w, w + n);
+    return 0;
+}
+
+TEST_F(Display, TheDirect3DClearDrawsAFogQuadAndLeavesItsCaches)
+{
+    rt_bind(0xc000405c, device_method, "test_SetRenderState");
+    rt_bind(0xc0004074, device_method, "test_DrawPrimitive");
+    device_calls.clear();
+    set_fog(0x00102030);
+    g_wr32(D + DSP_DEVICE, 0x3f00abc);
+    g_wr32(D + DSP_WIDTH, 640);
+    g_wr32(D + DSP_HEIGHT, 480);
+    g_wr32(PF_SHADE_MODE_CACHE, 2);
+    EXPECT_EQ(call(D3D_CLEAR_FOG, {D}), 0u);
+    EXPECT_EQ(g_rd32(PF_SHADE_MODE_CACHE), 1u);
+    EXPECT_EQ(g_rd32(PF_TEXTURE_CACHE), 0x7fffu);
+    // Blending is off already: turning it off sends nothing.
+    ASSERT_EQ(device_calls.size(), 13u) << "two states and eleven fans";
+    EXPECT_EQ(device_calls[0], (std::vector<uint32_t>{0x3f00abc, 1, 0}));
+    EXPECT_EQ(device_calls[1], (std::vector<uint32_t>{0x3f00abc, 9, 1}));
+    EXPECT_EQ(device_calls[2][1], 6u);
+    EXPECT_EQ(device_calls[2][4], 4u);
+    const uint32_t vertices = device_calls[2][3];
+    EXPECT_EQ(g_rd32(vertices + 16), 0xff102030u);
+    EXPECT_EQ(g_rd32(vertices + 32), 0x40000000u) << "the last fans are 2 x 2";
+    EXPECT_EQ(g_rd32(vertices + 64 + 4), 0x40000000u);
+    EXPECT_EQ(g_rd32(vertices + 8), 0x461c4000u) << "z 10000";
+    // With the shade mode already flat only the texture state is set.
+    device_calls.clear();
+    call(D3D_CLEAR_FOG, {D});
+    EXPECT_EQ(device_calls.size(), 12u);
+}
+
+// A display whose driver knows no refresh rate: the rate is measured over 50
+// presents by the engine's clock, here a script of one step per present.
+uint32_t clock_now, clock_step;
+uint64_t measure_call(void*, uint32_t address, const uint32_t* w, int n)
+{
+    if (address == DD2_GET_FREQUENCY)
+        return 0x80004001;
+    if (address == 0x493038)
+        return clock_now += clock_step;
+    return rt_call(address, w, n);
+}
+
+TEST_F(Display, AMeasuredRefreshRateIsWholeHertzAndZeroForInstantPresents)
+{
+    ASSERT_NO_FATAL_FAILURE(open(640, 480));
+    const rt_callbacks cb = {rt_mem_cb, measure_call, nullptr, scratch.alloc(2048)};
+    const struct {
+        bool full_screen;
+        uint32_t step_us;
+        uint32_t want;
+    } cases[] = {{true, 16666, 60}, {true, 16667, 59}, {true, 0, 0}, {false, 16666, 0}};
+    for (const auto& c : cases) {
+        g_wr32(D + DSP_FULL_SCREEN, c.full_screen);
+        clock_now = 0xfff00000; // the clock wraps on the way
+        clock_step = c.step_us;
+        EXPECT_EQ(pf6_ddraw_measure_refresh(&cb, D), c.want) << c.step_us;
+        EXPECT_EQ(field(DSP_REFRESH), c.want);
+    }
+}
+
+TEST_F(Display, TheModeTableTakesThirtyModesAtMost)
+{
+    const uint32_t desc = scratch.alloc(SD_SIZE);
+    g_wr32(desc + 12, 320);
+    g_wr32(desc + 8, 200);
+    g_wr32(desc + 84, 16);
+    g_wr32(PF_MODE_COUNT, 0);
+    const uint32_t after = PF_MODE_TABLE + PF_MODE_SIZE * PF_MODE_MAX;
+    g_wr32(after, 0x5a5a5a5a);
+    for (int i = 0; i < 35; i++)
+        EXPECT_EQ(call(0x4b592c, {desc, PF_MODE_COUNT}), 1u) << "the enumeration goes on";
+    EXPECT_EQ(g_rd32(PF_MODE_COUNT), PF_MODE_MAX);
+    EXPECT_EQ(g_rd32(after), 0x5a5a5a5au) << "the driver's capabilities after the table";
+    // Other depths and wider modes are not listed.
+    g_wr32(PF_MODE_COUNT, 0);
+    g_wr32(desc + 84, 32);
+    call(0x4b592c, {desc, PF_MODE_COUNT});
+    g_wr32(desc + 84, 16);
+    g_wr32(desc + 12, 800);
+    call(0x4b592c, {desc, PF_MODE_COUNT});
+    EXPECT_EQ(g_rd32(PF_MODE_COUNT), 0u);
+}
+
+} // namespace
+} // namespace display_test

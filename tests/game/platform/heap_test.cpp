@@ -1,0 +1,122 @@
+// The game heap's malloc and free over the runtime's regions, and the array
+// construction the start-up objects use.
+#include "game/platform/heap.h"
+#include "host/gamelib/watcom_crt.h"
+#include "kit/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace heap_test {
+namespace {
+
+using pf_test::call;
+
+constexpr uint32_t MALLOC = 0x4bf680, FREE = 0x4bf76f, ARRAY_CONSTRUCT = 0x4bf848, OPERATOR_NEW = 0x4c4508;
+constexpr uint32_t COUNTING_HOOK = 0x401020, ELEMENT_CTOR = 0x401030;
+
+int hook_calls;
+uint64_t counting_hook(const uint32_t*, int)
+{
+    hook_calls++;
+    return 0;
+}
+
+std::vector<uint32_t> constructed;
+uint64_t element_ctor(const uint32_t* w, int n)
+{
+    constructed.push_back(rt_arg(w, n, 0));
+    return rt_arg(w, n, 0);
+}
+
+struct Heap : pf_test::Platform {
+    void SetUp() override
+    {
+        hook_calls = 0;
+        constructed.clear();
+        start();
+    }
+    uint32_t first_region() { return g_rd32(CRT_HEAP_CHAIN); }
+};
+
+TEST_F(Heap, NothingAndAbsurdSizesGiveNothingWithoutTakingTheLock)
+{
+    rt_bind(COUNTING_HOOK, counting_hook, "test_hook");
+    g_wr32(PF_HOOK_LOCK, COUNTING_HOOK);
+    g_wr32(PF_HOOK_UNLOCK, COUNTING_HOOK);
+    for (uint32_t size : {0u, 0xFFFFFFD5u, 0xFFFFFFFFu})
+        EXPECT_EQ(call(MALLOC, {size}), 0u) << size;
+    EXPECT_EQ(call(FREE, {0}), 0u);
+    EXPECT_EQ(hook_calls, 0);
+    EXPECT_EQ(first_region(), 0u);
+    // A real allocation is bracketed by the lock and the unlock.
+    EXPECT_NE(call(MALLOC, {1}), 0u);
+    EXPECT_EQ(hook_calls, 2);
+}
+
+TEST_F(Heap, TheFirstAllocationGrowsTheChainAtItsGuestHead)
+{
+    g_wr8(PF_HEAP_BUSY, 1);
+    const uint32_t a = call(MALLOC, {100});
+    const uint32_t r = first_region();
+    ASSERT_NE(r, 0u);
+    EXPECT_GE(r, GUEST_HEAP_BASE);
+    EXPECT_GT(a, r);
+    EXPECT_LT(a, r + CRT_HEAP_FIRST_SIZE);
+    EXPECT_EQ(g_rd32(PF_HEAP_ROVER), r);
+    EXPECT_EQ(g_rd8(PF_HEAP_BUSY), 0u);
+    // The block is the runtime's: in use, with room for the 100 bytes.
+    EXPECT_EQ(g_rd32(a - 4) & 1u, 1u);
+    EXPECT_GE(g_rd32(a - 4) & ~7u, 104u);
+    const uint32_t b = call(MALLOC, {100});
+    EXPECT_GE(b, a + 100);
+    EXPECT_EQ(first_region(), r) << "one region serves both";
+}
+
+TEST_F(Heap, AFreeInTheFirstRegionLeavesTheLastFreeWordThere)
+{
+    const uint32_t small = call(MALLOC, {64});
+    const uint32_t first = first_region();
+    // Fill the first region so that the next block needs a second one.
+    ASSERT_NE(call(MALLOC, {CRT_HEAP_FIRST_SIZE - 0x1000}), 0u);
+    const uint32_t late = call(MALLOC, {0x8000});
+    const uint32_t second = g_rd32(first + CRT_HEAP_NEXT_AT);
+    ASSERT_NE(second, 0u);
+    EXPECT_GE(late, second);
+    call(FREE, {late});
+    EXPECT_EQ(g_rd32(PF_HEAP_LAST_FREE), second);
+    call(FREE, {small});
+    EXPECT_EQ(g_rd32(PF_HEAP_LAST_FREE), first);
+    EXPECT_EQ(g_rd32(small - 4) & 1u, 0u) << "the block is free again";
+    // The freed room serves the next request of its size.
+    EXPECT_EQ(call(MALLOC, {64}), small);
+}
+
+TEST_F(Heap, TheRuntimesOperatorNewAllocatesHere)
+{
+    const uint32_t p = call(OPERATOR_NEW, {0});
+    EXPECT_NE(p, 0u);
+    EXPECT_LT(p - first_region(), CRT_HEAP_FIRST_SIZE);
+}
+
+TEST_F(Heap, ArrayConstructionRunsTheConstructorOnEveryElement)
+{
+    rt_bind(ELEMENT_CTOR, element_ctor, "test_element_ctor");
+    const uint32_t desc = scratch.alloc(20);
+    g_wr8(desc, 1);
+    g_wr32(desc + 1, ELEMENT_CTOR);
+    g_wr32(desc + 13, 24);
+    const uint32_t head_before = g_rd32(CRT_EH_HEAD);
+    const uint32_t array = scratch.alloc(24 * 5);
+    EXPECT_EQ(call(ARRAY_CONSTRUCT, {array, 5, desc}), array);
+    ASSERT_EQ(constructed.size(), 5u);
+    for (uint32_t i = 0; i < 5; i++)
+        EXPECT_EQ(constructed[i], array + 24 * i);
+    EXPECT_EQ(g_rd32(CRT_EH_HEAD), head_before) << "the array record is unlinked";
+    EXPECT_EQ(call(ARRAY_CONSTRUCT, {0, 5, desc}), 0u);
+    EXPECT_EQ(constructed.size(), 5u);
+}
+
+} // namespace
+} // namespace heap_test

@@ -1,0 +1,84 @@
+// The start-up movie check: the game's command text through its MCI string
+// import, and the availability word it leaves.
+#include "game/platform/movies.h"
+#include "host/media/mci_movie.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
+#include "kit/host.h"
+#include "mkgame/pe_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_gen_t();
+void rt_bind_host_snd_mci();
+
+namespace movies_test {
+namespace {
+
+std::string sent;
+uint32_t sent_words[4];
+uint32_t answer;
+
+uint64_t send_string(const uint32_t* w, int n)
+{
+    char buf[64];
+    g_strget(rt_arg(w, n, 0), buf, sizeof buf);
+    sent = buf;
+    for (int i = 0; i < 4; i++)
+        sent_words[i] = rt_arg(w, n, i);
+    return answer;
+}
+
+struct MovieInit : kit::guest_process {
+    void SetUp() override
+    {
+        mkgame::pe_builder pe = mkgame::game_image();
+        pe.imports("WINMM.dll", PF_MCI_SEND_STRING_SLOT, {{"mciSendStringA"}});
+        const std::string check = "open avivideo";
+        pe.poke(PF_MOVIE_CHECK_TEXT, std::vector<uint8_t>(check.begin(), check.end() + 1));
+        pe.poke32(PF_MOVIE_AVAILABLE, 7);
+        ASSERT_NO_FATAL_FAILURE(load(pe));
+        bind({rt_bind_gen_t});
+    }
+};
+
+TEST_F(MovieInit, ASucceedingCheckMakesMoviesAvailable)
+{
+    rt_bind(PF_MCI_SEND_STRING_SLOT, send_string, "mciSendStringA");
+    answer = 0;
+    EXPECT_STREQ(rt_name(0x4b9bf0), "pf2_movie_init");
+    EXPECT_EQ(uint32_t(rt_call(0x4b9bf0, nullptr, 0)), 0u);
+    EXPECT_EQ(sent, "open avivideo");
+    EXPECT_EQ(sent_words[0], PF_MOVIE_CHECK_TEXT);
+    EXPECT_EQ(sent_words[1] | sent_words[2] | sent_words[3], 0u);
+    EXPECT_EQ(g_rd32(PF_MOVIE_AVAILABLE), 1u);
+
+    answer = 263;
+    EXPECT_EQ(uint32_t(rt_call(0x4b9bf0, nullptr, 0)), 263u);
+    EXPECT_EQ(g_rd32(PF_MOVIE_AVAILABLE), 0u);
+}
+
+TEST_F(MovieInit, WithoutAMovieDeviceMoviesAreUnavailable)
+{
+    env.set("KX5_SKIP_MOVIES", "1"); // the movie device then answers as if it were not there
+    rt_bind_host_snd_mci();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(uint32_t(rt_call(0x4b9bf0, nullptr, 0)), 263u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_rd32(PF_MOVIE_AVAILABLE), 0u);
+}
+
+TEST_F(MovieInit, TheMovieDeviceMakesMoviesAvailable)
+{
+    rt_bind_host_snd_mci();
+    EXPECT_EQ(uint32_t(rt_call(0x4b9bf0, nullptr, 0)), 0u);
+    EXPECT_EQ(g_rd32(PF_MOVIE_AVAILABLE), 1u);
+    mci_avi_reset();
+}
+
+} // namespace
+} // namespace movies_test

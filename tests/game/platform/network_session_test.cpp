@@ -1,0 +1,205 @@
+// The network session object built against a recorded DirectPlay: the
+// provider list with its kinds and probe, the worker and the player list.
+#include "game/platform/network_session.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/engine.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+#include "kit/platform.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace network_session_test {
+namespace {
+
+constexpr uint32_t FRAME = 0x3800000, SESSION = 0x50f9a8, GUID = 0x4e5654;
+constexpr uint32_t KIND_1 = 0x4e35d0, KIND_2 = 0x4e35d6, KIND_4 = 0x4e35da;
+
+struct provider {
+    std::string name;
+    uint32_t create_result;
+};
+
+struct NetSession : kit::guest_process {
+    kit::call_log log;
+    rt_callbacks cb{};
+    kit::guest_scratch heap{0x2000000};
+    kit::guest_scratch data{0x2800000};
+    std::vector<provider> providers;
+    uint32_t fail_size = 0; // an allocation of this size fails
+
+    void SetUp() override
+    {
+        mkgame::pe_builder pe = pf_test::platform_image();
+        en_test::poke_text(pe, KIND_1, "Modem");
+        en_test::poke_text(pe, KIND_2, "TCP");
+        en_test::poke_text(pe, KIND_4, "IPX");
+        ASSERT_NO_FATAL_FAILURE(start_program(pe));
+        cb = log.callbacks(FRAME);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "4a8f48")
+                return w[0] == fail_size ? 0 : heap.alloc(w[0]);
+            if (name == "4bc710") {
+                const std::string t = g_str(w[0], 4096), p = g_str(w[1], 4096);
+                const size_t at = t.find(p);
+                return at == std::string::npos ? 0 : w[0] + uint32_t(at);
+            }
+            if (name == "CreateMutexA")
+                return 0x700 + w[2] % 0x100;
+            if (name == "4d1902") {
+                uint32_t i = 0;
+                for (const provider& p : providers) {
+                    const uint32_t g = data.word(0x1000 + i), t = data.str(p.name);
+                    if (!pf8_004acf14(&cb, g, t, 6, i++, w[1]))
+                        break;
+                }
+                return 0;
+            }
+            if (name == "4d1908") {
+                const uint32_t i = g_rd32(w[0]) - 0x1000;
+                const uint32_t r = providers[i].create_result;
+                if (r == 0)
+                    g_wr32(w[1], 0x9000 + i);
+                return r;
+            }
+            return 0;
+        };
+    }
+    uint32_t list() const { return g_rd32(SESSION + NS_PROVIDERS); }
+    uint32_t node(uint32_t i) const
+    {
+        uint32_t n = g_rd32(list() + SPL_FIRST);
+        while (i-- && n)
+            n = g_rd32(n + SPN_NEXT);
+        return n;
+    }
+};
+
+TEST_F(NetSession, TwentyOfTwentyOneProvidersAreKeptAndProbed)
+{
+    for (int i = 0; i < 21; i++)
+        providers.push_back({"Provider " + std::to_string(i), i == 3 ? 0x88770014u : 0u});
+    providers[1].name = "Internet TCP/IP";
+    providers[2].name = std::string(300, 'L'); // longer than the node holds
+    providers[20].name = "Modem";
+    EXPECT_EQ(pf8_004aa3c0(&cb, SESSION, GUID), SESSION);
+    EXPECT_EQ(g_rd32(SESSION + NS_GUID), GUID);
+    EXPECT_EQ(g_rd32(SESSION + NS_PROVIDER_COUNT), 20u);
+    EXPECT_EQ(g_rd32(list() + SPL_COUNT), 20u);
+    EXPECT_EQ(g_rd32(list() + SPL_KINDS), 2u) << "the 21st, a modem, was refused";
+    EXPECT_EQ(g_rd32(list() + SPL_INDEX_2), 1u);
+    EXPECT_EQ(g_rd32(list() + SPL_INDEX_1), 0xffffffffu);
+    for (uint32_t i = 0; i < 20; i++) {
+        SCOPED_TRACE(i);
+        const uint32_t n = node(i);
+        ASSERT_NE(n, 0u);
+        EXPECT_EQ(g_rd32(g_rd32(n + SPN_GUID)), 0x1000 + i);
+        EXPECT_EQ(g_rd32(n + SPN_MAJOR), 6u);
+        EXPECT_EQ(g_rd32(n + SPN_MINOR), i);
+        EXPECT_EQ(g_rd32(n + SPN_ORDINAL), i + 1);
+        EXPECT_EQ(g_rd32(n + SPN_USABLE), i == 3 ? 0u : 1u) << "a failed create leaves it unusable";
+    }
+    EXPECT_EQ(g_rd32(node(19) + SPN_NEXT), 0u);
+    EXPECT_EQ(g_rd32(list() + SPL_LAST), node(19));
+    EXPECT_EQ(g_str(node(2) + SPN_NAME, 200), std::string(127, 'L'));
+    EXPECT_EQ(g_str(node(1) + SPN_NAME, 200), "Internet TCP/IP");
+    // The failure is recorded by name; every object made is let go.
+    EXPECT_EQ(log.starting("4aac00("), std::vector<std::string>{"4aac00(3800000,88770014)"});
+    EXPECT_EQ(log.starting("c000a008(").size(), 19u);
+    EXPECT_EQ(log.starting("c000a010(").size(), 19u);
+    EXPECT_EQ(g_rd32(FRAME + 0x84), 0u);
+}
+
+TEST_F(NetSession, TheFirstNameFoundDecidesTheKind)
+{
+    const struct {
+        const char* name;
+        uint32_t kinds, index1, index2, index4;
+    } cases[] = {
+        {"Modem over TCP", 1, 0, ~0u, ~0u},
+        {"TCP and IPX", 2, ~0u, 0, ~0u},
+        {"IPX", 4, ~0u, ~0u, 0},
+        {"Serial", 0, ~0u, ~0u, ~0u},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        log.lines.clear();
+        providers = {{k.name, 0}};
+        pf8_004aa3c0(&cb, SESSION, GUID);
+        EXPECT_EQ(g_rd32(list() + SPL_KINDS), k.kinds);
+        EXPECT_EQ(g_rd32(list() + SPL_INDEX_1), k.index1);
+        EXPECT_EQ(g_rd32(list() + SPL_INDEX_2), k.index2);
+        EXPECT_EQ(g_rd32(list() + SPL_INDEX_4), k.index4);
+        // Without a known kind no provider is probed.
+        EXPECT_EQ(log.starting("4d1908(").size(), k.kinds ? 1u : 0u);
+    }
+}
+
+TEST_F(NetSession, WithoutProvidersNothingIsProbed)
+{
+    pf8_004aa3c0(&cb, SESSION, GUID);
+    EXPECT_EQ(g_rd32(SESSION + NS_PROVIDER_COUNT), 0u);
+    EXPECT_EQ(g_rd32(list() + SPL_KINDS), 0u);
+    for (uint32_t at : {SPL_INDEX_1, SPL_INDEX_2, SPL_INDEX_4})
+        EXPECT_EQ(g_rd32(list() + at), 0xffffffffu);
+    EXPECT_TRUE(log.starting("4d1908(").empty());
+    char line[32];
+    snprintf(line, sizeof line, "4d1902(4acf14,%x)", list());
+    EXPECT_EQ(log.starting("4d1902("), std::vector<std::string>{line});
+}
+
+TEST_F(NetSession, ARefreshFreesTheOldNodes)
+{
+    providers = {{"TCP", 0}, {"IPX", 0}};
+    pf8_004aa3c0(&cb, SESSION, GUID);
+    const uint32_t first = node(0), second = node(1);
+    log.lines.clear();
+    providers = {{"Modem", 0}};
+    EXPECT_EQ(pf8_004acdb8(&cb, list()), 1u);
+    char a[32], b[32];
+    snprintf(a, sizeof a, "4aa39c(%x)", first);
+    snprintf(b, sizeof b, "4aa39c(%x)", second);
+    EXPECT_EQ(log.starting("4aa39c("), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(g_rd32(node(0) + SPN_ORDINAL), 1u);
+    EXPECT_EQ(g_rd32(list() + SPL_KINDS), 7u) << "the kinds found before are kept";
+}
+
+TEST_F(NetSession, AFailedListAllocationLeavesTheSessionWithoutProviders)
+{
+    providers = {{"TCP", 0}};
+    fail_size = NS_SIZE_PROVIDERS;
+    g_wr32(0, 0x5a5a5a5a);
+    EXPECT_EQ(pf8_004aa3c0(&cb, SESSION, GUID), SESSION);
+    EXPECT_EQ(list(), 0u);
+    EXPECT_EQ(g_rd32(SESSION + NS_PROVIDER_COUNT), 0u);
+    EXPECT_EQ(g_rd32(0), 0x5a5a5a5au) << "nothing is written at address 0";
+    EXPECT_TRUE(log.starting("4d1902(").empty());
+    EXPECT_NE(g_rd32(SESSION + NS_WORKER), 0u);
+    EXPECT_NE(g_rd32(SESSION + NS_PLAYERS), 0u);
+}
+
+TEST_F(NetSession, TheWorkerAndThePlayerListAreBuilt)
+{
+    pf8_004aa3c0(&cb, SESSION, GUID);
+    const uint32_t w = g_rd32(SESSION + NS_WORKER), p = g_rd32(SESSION + NS_PLAYERS);
+    EXPECT_EQ(g_rd32(w + 4), GUID);
+    EXPECT_EQ(g_rd32(w + 0x1f4), 0x750u);
+    EXPECT_EQ(g_rd32(w + 0x1f8), 0x75du);
+    EXPECT_EQ(g_rd32(w + 0x1fc), 0x76eu);
+    EXPECT_EQ(g_rd32(w + 0x20c), 1u);
+    EXPECT_EQ(g_rd32(w + 0x210), 1u);
+    EXPECT_EQ(log.starting("WaitForSingleObject("), std::vector<std::string>{"WaitForSingleObject(75d,ffffffff)"});
+    EXPECT_EQ(log.starting("ReleaseMutex("), std::vector<std::string>{"ReleaseMutex(75d)"});
+    EXPECT_EQ(g_rd32(p + 4), p + NPL_FIRST_NODE);
+    EXPECT_EQ(g_rd32(p + 0x2c), 1u);
+    for (uint32_t i = 2; i < NPL_NODES; i++)
+        EXPECT_EQ(g_rd32(p + 4 * i + 4) - g_rd32(p + 4 * i), 320u) << "312 bytes each, from the heap";
+    EXPECT_EQ(log.starting("4a8f48(138)").size(), 7u);
+}
+
+} // namespace
+} // namespace network_session_test

@@ -1,0 +1,198 @@
+// Sound-effect slots over a loaded bank on the emulated DirectSound: the
+// priority list, eviction from a full pool, the buffer budget, stop and play
+// requests; the apply step's volumes through a recording back end.
+#include "game/platform/sound.h"
+#include "game/platform/sound_bank.h"
+#include "game/platform/sound_effects.h"
+#include "host/media/snd_dsound.h"
+#include "kit/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace sound_effects_test {
+namespace {
+
+using pf_test::call;
+
+constexpr uint32_t START = 0x4bb9c4, UPDATE_THUNK = 0x4b9270, STOP_ALL_THUNK = 0x4b9268, REQUEST_STOP = 0x4bbd88,
+                   PROGRAM = 0x4bb738;
+
+struct Slots : snd_test::Sound {
+    uint32_t bank = 0;
+
+    // Program 0: three voices of 10 looping samples; 1: one voice of 4; 2:
+    // one of 1; 3: ranks (0, 0); 4: first rank -1.
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_sound());
+        mkgame::bank_sample s;
+        s.loop = 1;
+        mkgame::bank_def d;
+        d.programs.push_back({3, 127, 0, 0, 0, std::vector<mkgame::bank_sample>(10, s)});
+        d.programs.push_back({1, 127, 0, 0, 0, std::vector<mkgame::bank_sample>(4, s)});
+        d.programs.push_back({1, 127, 0, 0, 0, {s}});
+        d.programs.push_back({60, 127, 0, 0, 0, {s}});
+        d.programs.push_back({1, 127, 0, -1, 0, {s}});
+        d.blocks.push_back({1, 22050, 8, std::vector<uint8_t>(64, 200)});
+        bank = load_bank(d);
+        ASSERT_NE(bank, 0u);
+    }
+    uint32_t program(uint32_t i) { return call(PROGRAM, {bank, i}); }
+    uint32_t start(uint32_t index, uint32_t key) { return call(START, {bank, index, key, 127, 0, 0}); }
+    void update() { call(UPDATE_THUNK, {bank, 0, 0, 0}); }
+    // The list, head to tail, as (program index, key).
+    std::vector<std::pair<uint32_t, uint32_t>> list()
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (uint32_t n = g_rd32(PF_SFX + SX_NEXT); n != 1 && out.size() < 60; n = g_rd32(PF_SFX + SX_NEXT + 4 * n)) {
+            const uint32_t s = PF_SFX + SX_SLOTS + SL_SIZE * n;
+            out.push_back({(g_rd32(s + SL_PROGRAM) - program(0)) / PG_SIZE, g_rd32(s + SL_KEY)});
+        }
+        return out;
+    }
+    uint32_t slot_of(uint32_t index, uint32_t key)
+    {
+        for (uint32_t n = g_rd32(PF_SFX + SX_NEXT); n != 1; n = g_rd32(PF_SFX + SX_NEXT + 4 * n)) {
+            const uint32_t s = PF_SFX + SX_SLOTS + SL_SIZE * n;
+            if (g_rd32(s + SL_PROGRAM) == program(index) && g_rd32(s + SL_KEY) == key)
+                return s;
+        }
+        return 0;
+    }
+    // How many samples of the voice sound.
+    int sounding(uint32_t voice)
+    {
+        int count = 0;
+        for (uint32_t i = 0; i < g_rd32(voice + VC_SAMPLE_COUNT); i++)
+            count += ds_buffer_at(g_rd32(g_rd32(voice + VC_FIRST_SAMPLE) + SM_SIZE * i + SM_BUFFER))->playing != 0;
+        return count;
+    }
+};
+
+TEST_F(Slots, TheBudgetPlaysSlotsInListOrderUntil24Buffers)
+{
+    for (auto [index, key] : std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}, {0, 2}, {0, 3}, {1, 4}, {2, 5}})
+        ASSERT_EQ(start(index, key), 0u);
+    EXPECT_EQ(g_rd32(slot_of(0, 1) + SL_BUFFERS), 10u);
+    update();
+    using list_t = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(list(), (list_t{{0, 1}, {0, 2}, {1, 4}})); // 10 + 10, 30 too many, + 4 = 24, then full
+    EXPECT_EQ(sounding(g_rd32(slot_of(0, 1) + SL_VOICE)), 10);
+    EXPECT_EQ(sounding(g_rd32(slot_of(0, 2) + SL_VOICE)), 10);
+    EXPECT_EQ(sounding(g_rd32(slot_of(1, 4) + SL_VOICE)), 4);
+    EXPECT_NE(g_rd32(slot_of(0, 1) + SL_VOICE), g_rd32(slot_of(0, 2) + SL_VOICE));
+    EXPECT_EQ(g_rd32(slot_of(0, 1) + SL_FLAGS), 0u);
+    EXPECT_EQ(g_rd32(PF_SFX + SX_COUNT), 3u);
+
+    // A stop request ends its slot at the next update; the others keep sounding.
+    const uint32_t stopped = g_rd32(slot_of(0, 2) + SL_VOICE);
+    call(REQUEST_STOP, {slot_of(0, 2)});
+    update();
+    EXPECT_EQ(list(), (list_t{{0, 1}, {1, 4}}));
+    EXPECT_EQ(sounding(stopped), 0);
+    EXPECT_EQ(sounding(g_rd32(slot_of(0, 1) + SL_VOICE)), 10);
+
+    call(STOP_ALL_THUNK, {0, 0, 0, 0});
+    EXPECT_TRUE(list().empty());
+    EXPECT_EQ(g_rd32(PF_SFX + SX_COUNT), 0u);
+    for (uint32_t v = 0; v < 5; v++)
+        EXPECT_EQ(sounding(g_rd32(bank + BK_VOICES) + VC_SIZE * v), 0) << v;
+}
+
+TEST_F(Slots, APlayRequestOnASoundingVoiceDoesNotRestartIt)
+{
+    start(2, 9);
+    update();
+    const uint32_t voice = g_rd32(slot_of(2, 9) + SL_VOICE);
+    snd_buffer* b = ds_buffer_at(g_rd32(g_rd32(voice + VC_FIRST_SAMPLE) + SM_BUFFER));
+    mix(10);
+    ASSERT_GT(b->pos, 0.0);
+    const double pos = b->pos;
+    EXPECT_EQ(start(2, 9), 0u); // the same slot again
+    EXPECT_EQ(list().size(), 1u);
+    update();
+    EXPECT_EQ(b->pos, pos);
+    EXPECT_TRUE(b->playing);
+}
+
+TEST_F(Slots, AFullPoolEvictsAnUnrankedLastSlotOnly)
+{
+    for (uint32_t key = 0; key < 49; key++)
+        ASSERT_EQ(start(3, key), 0u);
+    ASSERT_EQ(start(4, 7), 0u);
+    ASSERT_EQ(g_rd32(PF_SFX + SX_COUNT), 50u);
+    // The last slot's voice sounds; eviction stops it.
+    const uint32_t last = slot_of(4, 7);
+    const uint32_t voice = g_rd32(program(4) + PG_FIRST_VOICE);
+    g_wr32(last + SL_VOICE, voice);
+    call(PF_DSBUF_PLAY, {PF_SOUND, g_rd32(g_rd32(voice + VC_FIRST_SAMPLE) + SM_BUFFER), 1});
+    ASSERT_EQ(sounding(voice), 1);
+
+    EXPECT_EQ(start(3, 100), 0u);
+    EXPECT_EQ(g_rd32(PF_SFX + SX_COUNT), 50u);
+    EXPECT_EQ(list().back(), (std::pair<uint32_t, uint32_t>{3, 100}));
+    EXPECT_EQ(slot_of(4, 7), 0u);
+    EXPECT_EQ(sounding(voice), 0);
+    // Now the last slot has ranks (0, 0): a further request gets no slot.
+    EXPECT_EQ(start(3, 101), 1u);
+    EXPECT_EQ(slot_of(3, 101), 0u);
+    EXPECT_EQ(start(3, 5), 0u); // an existing slot is still found
+}
+
+TEST_F(Slots, RankedSlotsAreInsertedBeforeTheFirstOutrankedOne)
+{
+    // A slot whose first rank is at most 0 and second below 0 gives way to new ones.
+    start(2, 1);
+    g_wr32(slot_of(2, 1) + SL_RANK2, uint32_t(-1));
+    start(2, 2);
+    start(2, 3);
+    using list_t = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(list(), (list_t{{2, 2}, {2, 3}, {2, 1}}));
+}
+
+// The apply's volumes, recorded.
+std::vector<int32_t> volumes;
+uint32_t record_volume(uint32_t, int32_t v)
+{
+    volumes.push_back(v);
+    return 0;
+}
+sfx_sample samples[2];
+int make_voice(uint32_t, uint32_t key, voice_snapshot* out)
+{
+    if (key == 0)
+        return 0;
+    *out = {int32_t(key), 2, samples, 0x1000, 0x2000};
+    return 1;
+}
+
+TEST_F(Slots, VolumesScaleByVoiceSlotAndSampleOnALogScale)
+{
+    struct row {
+        int32_t voice, slot, sample, db;
+    };
+    const row rows[] = {{127, 127, 127, 0},     {127, 64, 127, -1370}, {127, 127, 1, -9688},
+                        {1, 1, 1, -10000},      {127, 0, 127, -10000}, {100, 127, 127, -478}};
+    sfx_be be = s_sfx_be;
+    be.make = make_voice;
+    be.set_volume = record_volume;
+    for (const row& r : rows) {
+        samples[0] = samples[1] = {r.sample, 0, 0x99};
+        voice_snapshot v{};
+        sfx_slot_snapshot s{0x3000, &v, uint32_t(r.voice), SFX_VOLUME, r.slot, 0, 0};
+        volumes.clear();
+        EXPECT_EQ(pf_sfx_slot_apply(&s, &be), 0u);
+        EXPECT_EQ(volumes, (std::vector<int32_t>{r.db, r.db})) << r.voice << " " << r.slot << " " << r.sample;
+        EXPECT_EQ(s.flags, 0u);
+    }
+    voice_snapshot v{};
+    sfx_slot_snapshot none{0x3000, &v, 0, SFX_VOLUME | SFX_PLAY, 127, 0, 0};
+    EXPECT_EQ(pf_sfx_slot_apply(&none, &be), 1u); // no voice: the slot goes
+    EXPECT_EQ(none.flags, 0u);
+}
+
+} // namespace
+} // namespace sound_effects_test

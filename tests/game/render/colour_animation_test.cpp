@@ -1,0 +1,227 @@
+#include "game/render/colour_animation.h"
+
+#include "game/engine/texture_page_files.h"
+#include "game/engine/texture_pages.h"
+#include "game/render/models.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/engine.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+void rt_bind_engine_clut();
+
+namespace colour_animation_test {
+namespace {
+
+constexpr uint32_t START_SWEEP = 0x499984, START_FADE = 0x499a34, STOP_FADE = 0x499ae8, START_CYCLE = 0x499b00,
+                   REGISTER = 0x499b9c, UPDATE = 0x499c74, NEW_DEF = 0x499ee8, FIND_DEF = 0x499f50,
+                   FIND_SLOT = 0x499fa4, FREE_SLOT = 0x499ff0;
+constexpr uint32_t PAGE = 7;
+constexpr uint32_t ENTRY = EN_TEXTURE_PAGES + TPC_ENTRY_BYTES * PAGE;
+
+std::vector<std::vector<uint32_t>> printed;
+
+uint64_t fake_printf(const uint32_t* w, int n)
+{
+    printed.push_back(std::vector<uint32_t>(w, w + n));
+    return 0;
+}
+
+uint32_t call(uint32_t a, std::initializer_list<uint32_t> words = {})
+{
+    std::vector<uint32_t> w(words);
+    return uint32_t(rt_call(a, w.data(), int(w.size())));
+}
+
+struct ClutAnim : kit::guest_process {
+    kit::guest_scratch scratch{0x1800000};
+    uint32_t table = 0;
+    ClutAnim()
+    {
+        printed.clear();
+        start_program(en_test::engine_image());
+        bind({rt_bind_engine_clut});
+        rt_bind(CLUT_DEBUG_PRINTF, fake_printf, "test_debug_printf");
+        g_wr32(CLUT_LAST_DEFINITION, 0xffffffff);
+        table = scratch.alloc(2 * CLUT_COLOURS);
+        g_wr32(ENTRY + 4 * TPE_CLUT, table);
+    }
+    // Colours 0 .. last differ from the rest, which all equal the final one.
+    void colours(uint32_t last)
+    {
+        for (uint32_t i = 0; i < CLUT_COLOURS; i++)
+            g_wr16(table + 2 * i, uint16_t(i <= last ? 1000 + i : 7));
+    }
+    // The first n colours of the table the page uses now.
+    std::vector<uint16_t> shown(uint32_t n) const
+    {
+        std::vector<uint16_t> out;
+        for (uint32_t i = 0; i < n; i++)
+            out.push_back(g_rd16(g_rd32(ENTRY + 4 * TPE_CLUT) + 2 * i));
+        return out;
+    }
+    // A definition filled as the game fills one.
+    uint32_t define(uint16_t key1, uint16_t key2, uint32_t mode)
+    {
+        const uint32_t def = call(NEW_DEF, {key1, key2});
+        g_wr16(def + CLUT_DEF_KEY1, key1);
+        g_wr16(def + CLUT_DEF_KEY2, key2);
+        g_wr32(def + CLUT_DEF_MODE, mode);
+        g_wr32(def + CLUT_DEF_COLOURS, CLUT_COLOURS);
+        g_wr32(def + CLUT_DEF_PAGE, PAGE);
+        return def;
+    }
+    // A mesh whose first polygon, a triangle, names the page.
+    uint32_t mesh(uint16_t id, uint16_t value)
+    {
+        const uint32_t poly = scratch.alloc(64);
+        g_wr32(poly + DP_FLAGS, 3u << 16);
+        g_wr16(poly + DP_COLOURS + 12, uint16_t(0x3000 | PAGE));
+        const uint32_t m = scratch.alloc(48);
+        g_wr8(m + DN_KIND, DK_MESH);
+        g_wr16(m + DN_ID, id);
+        g_wr16(m + 20, value);
+        g_wr32(m + DM_POLYS, poly);
+        return m;
+    }
+    uint32_t slot(uint32_t i) const { return CLUT_SLOTS + CLUT_SLOT_SIZE * i; }
+};
+
+TEST_F(ClutAnim, RegisteringAMeshTwiceMakesOneDefinitionAndCyclesModeZeroAtOnce)
+{
+    colours(3);
+    const uint32_t m = mesh(12, 34);
+    call(REGISTER, {m, 0});
+    call(REGISTER, {m, 0});
+    EXPECT_EQ(g_rd32(CLUT_LAST_DEFINITION), 0u);
+    const uint32_t def = CLUT_DEFINITIONS;
+    EXPECT_EQ(call(FIND_DEF, {12, 34}), def);
+    EXPECT_EQ(g_rd32(def + CLUT_DEF_PAGE), PAGE);
+    EXPECT_EQ(g_rd32(def + CLUT_DEF_COLOURS), CLUT_COLOURS);
+    EXPECT_EQ(call(FIND_SLOT, {12, 34}), slot(0));
+    EXPECT_EQ(g_rd32(slot(0) + CLUT_SLOT_PERIOD), 2u);
+    EXPECT_EQ(g_rd32(slot(0) + CLUT_SLOT_COUNT_AT), 3u);
+    EXPECT_EQ(call(FREE_SLOT), slot(1));
+    // A fade mesh loses its second key, so registering it again makes another definition.
+    const uint32_t f = mesh(50, 9);
+    call(REGISTER, {f, 2});
+    call(REGISTER, {f, 2});
+    EXPECT_EQ(g_rd32(CLUT_LAST_DEFINITION), 2u);
+    EXPECT_NE(call(FIND_DEF, {50, 0}), 0u);
+    EXPECT_EQ(call(FIND_DEF, {50, 9}), 0u);
+    // A node that is not a mesh is only reported.
+    const uint32_t group = scratch.alloc(32);
+    g_wr8(group, DK_GROUP);
+    call(REGISTER, {group, 0});
+    EXPECT_EQ(printed, (std::vector<std::vector<uint32_t>>{{CLUT_BAD_NODE_TEXT, DK_GROUP}}));
+    EXPECT_EQ(g_rd32(CLUT_LAST_DEFINITION), 2u);
+}
+
+TEST_F(ClutAnim, ACycleOfPeriodTwoMovesTheColoursEveryThirdUpdate)
+{
+    colours(4);
+    define(1, 2, CLUT_CYCLE);
+    call(START_CYCLE, {1, 2, 2});
+    const std::vector<uint16_t> start = {1000, 1001, 1002, 1003, 1004, 7};
+    const std::vector<uint16_t> once = {1004, 1000, 1001, 1002, 1003, 7};
+    const std::vector<uint16_t> twice = {1003, 1004, 1000, 1001, 1002, 7};
+    const std::vector<std::vector<uint16_t>> want = {start, start, start, once, once, once, twice};
+    for (size_t u = 0; u < want.size(); u++) {
+        if (u > 0)
+            call(UPDATE);
+        EXPECT_EQ(shown(6), want[u]) << u;
+    }
+    // The second arrangement lives in the slot's own copy.
+    EXPECT_EQ(g_rd32(ENTRY + 4 * TPE_CLUT), slot(0) + CLUT_SLOT_SAVED);
+}
+
+TEST_F(ClutAnim, ASweepPaintsAQuarterAheadOfItsTailAndEndsPastTheCount)
+{
+    colours(100);
+    define(1, 2, CLUT_SWEEP);
+    call(START_SWEEP, {1, 2, 0});
+    EXPECT_EQ(g_rd32(ENTRY + 4 * TPE_TRANSPARENT), 1u);
+    for (int u = 0; u < 25; u++)
+        call(UPDATE);
+    std::vector<uint16_t> want(25, CLUT_SWEEP_GREY);
+    want.push_back(1025);
+    EXPECT_EQ(shown(26), want);
+    call(UPDATE);
+    EXPECT_EQ(g_rd16(table), 0);
+    EXPECT_EQ(g_rd16(table + 50), CLUT_SWEEP_GREY);
+    int updates = 26;
+    while (g_rd32(slot(0)) != 0 && updates < 1000) {
+        EXPECT_LT(int32_t(g_rd32(slot(0) + CLUT_SLOT_TAIL)), 101);
+        call(UPDATE);
+        updates++;
+    }
+    EXPECT_EQ(int32_t(g_rd32(slot(0) + CLUT_SLOT_TAIL)), 100);
+    EXPECT_EQ(shown(101), std::vector<uint16_t>(101, 0));
+    EXPECT_EQ(shown(102)[101], 7);
+}
+
+TEST_F(ClutAnim, AFadeClearsThenHoldsThenRestoresItsCountInEqualParts)
+{
+    struct fade_case {
+        uint32_t steps;
+        int updates; // to fade out, and again to restore
+    };
+    for (const fade_case c : {fade_case{10, 10}, fade_case{0, 1}}) {
+        g_wr32(slot(0), 0);
+        g_wr32(CLUT_LAST_DEFINITION, 0xffffffff);
+        colours(100);
+        define(1, 2, CLUT_FADE);
+        call(START_FADE, {1, 2, c.steps});
+        int updates = 0;
+        while (g_rd32(slot(0) + CLUT_SLOT_FADE_STATE) == CLUT_FADING && updates < 200) {
+            call(UPDATE);
+            updates++;
+        }
+        EXPECT_EQ(updates, c.updates) << c.steps;
+        std::vector<uint16_t> faded(100, 0);
+        faded.push_back(1100); // the last differing colour itself is the count, not faded
+        EXPECT_EQ(shown(101), faded) << c.steps;
+        for (int u = 0; u < 5; u++)
+            call(UPDATE);
+        EXPECT_EQ(g_rd16(table + 2), 0);
+        call(STOP_FADE, {1, 2});
+        updates = 0;
+        while (g_rd32(slot(0)) != 0 && updates < 200) {
+            call(UPDATE);
+            updates++;
+        }
+        EXPECT_EQ(updates, c.updates) << c.steps;
+        EXPECT_EQ(g_rd16(table + 2 * 99), 1099) << c.steps;
+    }
+}
+
+TEST_F(ClutAnim, SlotsAndDefinitionsStopAtTheirLimits)
+{
+    colours(3);
+    define(1, 2, CLUT_CYCLE);
+    for (uint32_t i = 0; i < CLUT_SLOT_COUNT; i++)
+        call(START_CYCLE, {1, 2, 2});
+    EXPECT_EQ(call(FREE_SLOT), 0u);
+    const std::string before = kit::guest_bytes(CLUT_SLOTS, CLUT_SLOT_SIZE * CLUT_SLOT_COUNT + 4);
+    call(START_CYCLE, {1, 2, 2});
+    call(START_SWEEP, {1, 2, 2});
+    EXPECT_EQ(kit::guest_bytes(CLUT_SLOTS, CLUT_SLOT_SIZE * CLUT_SLOT_COUNT + 4), before);
+    // Keys without a definition start nothing.
+    g_wr32(slot(3), 0);
+    call(START_FADE, {9, 9, 1});
+    EXPECT_EQ(g_rd32(slot(3)), 0u);
+    for (uint16_t k = 2; k <= 25; k++)
+        EXPECT_NE(define(k, k, CLUT_CYCLE), 0u);
+    EXPECT_EQ(call(NEW_DEF, {99, 99}), 0u);
+    EXPECT_EQ(g_rd32(CLUT_LAST_DEFINITION), 24u);
+    EXPECT_EQ(call(NEW_DEF, {1, 2}), 0u);
+}
+
+} // namespace
+} // namespace colour_animation_test

@@ -1,0 +1,150 @@
+#include "game/render/model_walk.h"
+
+#include "game/render/models.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/engine.h"
+#include "kit/host.h"
+#include "mkgame/model.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+void rt_bind_scene();
+
+namespace model_walk_test {
+namespace {
+
+constexpr uint32_t BASE = 0x1200000;
+constexpr uint32_t OBJECT = 0x1100000; // a scene object with its transform and planes
+
+struct tally {
+    int visible_calls = 0;
+    std::vector<uint32_t> stepped;
+};
+
+int always_visible(walk_ctx* x, uint32_t, int32_t, const int32_t*, uint32_t, uint8_t)
+{
+    static_cast<tally*>(x->user)->visible_calls++;
+    return 1;
+}
+
+void record_step(walk_ctx* x, uint32_t node, uint32_t)
+{
+    static_cast<tally*>(x->user)->stepped.push_back(node);
+}
+
+struct Walk : kit::guest_process {
+    tally seen;
+    std::unique_ptr<walk_ctx> x{new walk_ctx{}};
+    Walk()
+    {
+        x->visible = always_visible;
+        x->anim = record_step;
+        x->user = &seen;
+        x->flag_b = 1;
+        const int32_t identity[12] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, 0};
+        for (uint32_t i = 0; i < 12; i++)
+            g_wr32(OBJECT + 32 + 4 * i, uint32_t(identity[i]));
+    }
+    // The container relocated to BASE and put into guest memory; the root's address.
+    uint32_t place(mkgame::dpc_builder& b, uint32_t root)
+    {
+        b.roots = {root};
+        std::vector<uint8_t> file = b.file();
+        EXPECT_EQ(dpc_relocate(file.data(), file.size(), BASE, 0), 1);
+        g_write(BASE, file.data(), file.size());
+        return BASE + root;
+    }
+    int walk(uint32_t root)
+    {
+        return dpc_walk(x.get(), root, OBJECT, OBJECT + 20, OBJECT + 32, OBJECT + 80, OBJECT + 128, 0);
+    }
+};
+
+TEST_F(Walk, ATreeFillsTheDrawListAndTheMatrixBanks)
+{
+    mkgame::dpc_builder b;
+    const uint32_t near_mesh = b.mesh(0, 0, 0, 10), far_mesh = b.mesh(0, 0, 0, 10);
+    const uint32_t in_xform = b.mesh(0, 0, 0, 10), in_offset = b.mesh(0, 0, 0, 10);
+    const uint32_t range = b.range(3, 4, 0, {{10, 0, near_mesh}, {100, 10, far_mesh}}); // 3^2 + 4^2 = 25
+    const int32_t turn[9] = {0, -4096, 0, 4096, 0, 0, 0, 0, 4096};                       // a quarter turn
+    const uint32_t xform = b.transform(turn, 100, 0, 0, {in_xform});
+    const uint32_t offset = b.offset(0, 0, 7, {in_offset});
+    const uint32_t hidden = b.group({b.mesh(0, 0, 0, 10)}, 10, DF_HIDDEN);
+    const uint32_t root = place(b, b.group({range, xform, offset, hidden}, 10, DF_NO_SPHERE));
+    ASSERT_EQ(walk(root), 3);
+    std::vector<uint32_t> nodes;
+    for (uint32_t i = 0; i < x->count; i++)
+        nodes.push_back(x->items[i].node - BASE);
+    EXPECT_EQ(nodes, (std::vector<uint32_t>{in_offset, in_xform, far_mesh}));
+    EXPECT_EQ(seen.visible_calls, 3); // the root group needs no sphere test
+    const pw_item& o = x->items[0];
+    EXPECT_EQ(o.t[2], 7);
+    EXPECT_EQ(o.group, 1u); // the last child is walked first
+    EXPECT_EQ(o.slot, 0u);
+    EXPECT_EQ(o.object, OBJECT);
+    const pw_item& t = x->items[1];
+    EXPECT_EQ(t.slot, 1u);
+    EXPECT_EQ(t.group, 2u);
+    EXPECT_EQ(t.t[1], 100); // the turn takes (100, 0, 0) to (0, 100, 0)
+    EXPECT_EQ(x->slot, 1u);
+    // The slot's transform is the object's times the transposed turn.
+    EXPECT_EQ(x->banks[0][1].m.m[1], 4096);
+    EXPECT_EQ(x->banks[0][1].m.m[3], -4096);
+}
+
+TEST_F(Walk, AnAnimatedSwitchStepsOncePerFrameParity)
+{
+    mkgame::dpc_builder b;
+    const uint32_t anim = b.anim(0, {b.mesh(0, 0, 0, 10), b.mesh(0, 0, 0, 10)});
+    const uint32_t root = place(b, b.group({anim, b.offset(0, 0, 0, {anim})}, 10, DF_NO_SPHERE));
+    ASSERT_EQ(walk(root), 2);
+    EXPECT_EQ(seen.stepped, std::vector<uint32_t>{BASE + anim});
+    ASSERT_EQ(walk(root), 2); // the same frame again
+    EXPECT_EQ(seen.stepped.size(), 1u);
+    x->flag_a = 1; // renderFlipFrame: the next frame's parity
+    x->flag_b = 0;
+    ASSERT_EQ(walk(root), 2);
+    EXPECT_EQ(seen.stepped.size(), 2u);
+    g_wr8(BASE + anim + DA_REGISTERED, 1); // stepped by the registry, not the walk
+    x->flag_a = 0;
+    x->flag_b = 1;
+    ASSERT_EQ(walk(root), 2);
+    EXPECT_EQ(seen.stepped.size(), 2u);
+}
+
+TEST_F(Walk, TheDrawListCapDropsTheEntryPastIt)
+{
+    mkgame::dpc_builder b;
+    const uint32_t root = place(b, b.group({b.mesh(0, 0, 0, 10), b.mesh(0, 0, 0, 10)}, 10, DF_NO_SPHERE));
+    x->count = PW_ITEMS - 1;
+    EXPECT_EQ(walk(root), 1);
+    EXPECT_EQ(x->count, PW_ITEMS);
+}
+
+TEST_F(Walk, NodesOutsideGuestMemoryOrACycleEndTheWalk)
+{
+    mkgame::dpc_builder b;
+    const uint32_t loop = b.group({0}, 10, DF_NO_SPHERE);
+    b.ptr(loop + DG_LIST, loop); // a group that holds itself
+    const uint32_t root = place(b, loop);
+    EXPECT_EQ(walk(root), -2);
+    EXPECT_EQ(walk(GUEST_SIZE - 2), -1);
+    const uint32_t outside = b.group({0}, 10, DF_NO_SPHERE);
+    const uint32_t placed = place(b, outside);
+    g_wr32(placed + DG_LIST, GUEST_SIZE + 0x100);
+    EXPECT_EQ(walk(placed), -1);
+}
+
+TEST_F(Walk, TheBoundWalkStopsTheProgramOnANodeOutsideGuestMemory)
+{
+    start_program(en_test::engine_image());
+    bind({rt_bind_scene});
+    const uint32_t w[2] = {OBJECT, GUEST_SIZE + 16};
+    EXPECT_EXIT(rt_call(0x49f59c, w, 2), testing::ExitedWithCode(4), "dpc_walk: pointer outside the address space");
+}
+
+} // namespace
+} // namespace model_walk_test

@@ -1,0 +1,257 @@
+#include "game/render/models.h"
+
+#include "game/render/scene_registry.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+#include "mkgame/model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+void rt_bind_formats_model();
+void rt_bind_engine_scene();
+
+std::vector<std::string> model_events;
+
+namespace models_test {
+namespace {
+
+constexpr uint32_t BASE = 0x1200000; // where the loader put the file
+constexpr uint16_t PAGE_WORD = 0x3000 | 0x0200 | 510; // blend 3, a kept bit, page 510
+
+uint32_t rd32(const std::vector<uint8_t>& b, uint32_t at)
+{
+    uint32_t v;
+    memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+// A group over a range switch and a transform group; the switch's far entry
+// and the transform share one mesh.
+struct sample {
+    mkgame::dpc_builder b{0x200000, 3};
+    uint32_t shared, near_mesh, range, xform, root;
+    sample()
+    {
+        shared = b.mesh(0, 0, 0, 50, 2, PAGE_WORD);
+        near_mesh = b.mesh(0, 0, 0, 50);
+        range = b.range(0, 0, 0, {{100, 0, near_mesh}, {1000, 100, shared}});
+        const int32_t id[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+        xform = b.transform(id, 1, 2, 3, {shared});
+        root = b.group({range, xform});
+        b.roots = {root};
+    }
+};
+
+uint64_t scan(const uint32_t* w, int n)
+{
+    const uint32_t root = rt_arg(w, n, 0);
+    model_events.push_back("scan " + std::to_string(root - BASE) + " mark " + std::to_string(g_rd8(root + 1)) +
+                           " shift " + std::to_string(rt_arg(w, n, 1)) + " " + std::to_string(rt_arg(w, n, 2)));
+    return 0;
+}
+
+uint64_t shutdown(const uint32_t* w, int n)
+{
+    model_events.push_back("shutdown " + std::to_string(int32_t(rt_arg(w, n, 0))) + " " +
+                           std::to_string(rt_arg(w, n, 1)));
+    return 0;
+}
+
+struct Model : kit::guest_process {
+    Model()
+    {
+        model_events.clear();
+        bind({rt_bind_formats_model, rt_bind_engine_scene});
+        rt_bind(0x4a15d4, scan, "test_en5_dbscan_hierarchy");
+        rt_bind(0x4a1ee1, shutdown, "test_en2_shutdown_dispatch");
+    }
+    void load(const std::vector<uint8_t>& file, uint32_t shift)
+    {
+        g_write(BASE, file.data(), file.size());
+        g_wr32(DPC_MODEL_BASE, BASE); // the level loader's en2_dpc_set_base
+        const uint32_t w[2] = {BASE, shift};
+        rt_call(0x4502b0, w, 2);
+    }
+};
+
+TEST_F(Model, TheLoadRebasesEveryPointerOnceAndCallsItsHooksInOrder)
+{
+    sample s;
+    const std::vector<uint8_t> file = s.b.file();
+    load(file, 3);
+    const uint32_t d = BASE - s.b.link;
+    // The shared mesh was reached twice and rebased once.
+    EXPECT_EQ(g_rd32(BASE + s.shared + DM_VERTS), rd32(file, s.shared + DM_VERTS) + d);
+    EXPECT_EQ(g_rd32(BASE + s.shared + DM_POLYS), rd32(file, s.shared + DM_POLYS) + d);
+    EXPECT_EQ(g_rd32(BASE + s.xform + DT_LIST), BASE + s.shared);
+    EXPECT_EQ(g_rd32(BASE + s.root + DG_LIST), BASE + s.range);
+    const uint32_t entry = g_rd32(BASE + s.range + DR_LIST + 4);
+    EXPECT_EQ(g_rd32(entry + DRE_CHILD), BASE + s.shared);
+    for (uint32_t node : {s.shared, s.near_mesh, s.range, s.xform, s.root})
+        EXPECT_EQ(g_rd8(BASE + node + DN_MARK), DPC_MARK) << node;
+    // Page 510 + 3 wraps to 1 inside nine bits; the bits above stay, in both polygons, once.
+    const uint32_t polys = g_rd32(BASE + s.shared + DM_POLYS);
+    EXPECT_EQ(g_rd16(polys + 28), 0x3201);
+    EXPECT_EQ(g_rd16(polys + 32 + 28), 0x3201);
+    for (uint32_t a : PS_SHIFTS)
+        EXPECT_EQ(g_rd32(a), 3u); // scene_set_shift
+    const std::vector<std::string> want = {"scan " + std::to_string(s.root) + " mark 254 shift 3 " +
+                                           std::to_string(DPC_LOAD_OBJECT)};
+    EXPECT_EQ(model_events, want);
+    // A second relocation of the relocated tree changes nothing.
+    const std::string before = kit::guest_bytes(BASE, file.size());
+    const uint32_t w[3] = {BASE + s.root, s.b.link, 3};
+    rt_call(0x49eee0, w, 3);
+    EXPECT_EQ(kit::guest_bytes(BASE, file.size()), before);
+}
+
+TEST_F(Model, ABadMagicOrVersionCallsTheShutdownDispatchAndGoesNoFurther)
+{
+    for (uint32_t field : {DH_MAGIC, DH_VERSION}) {
+        model_events.clear();
+        sample s;
+        std::vector<uint8_t> file = s.b.file();
+        file[field] ^= 1;
+        load(file, 0);
+        EXPECT_EQ(model_events, std::vector<std::string>{"shutdown -1 " + std::to_string(BASE)}) << field;
+        EXPECT_EQ(g_rd8(BASE + s.root + DN_MARK), 0);
+    }
+}
+
+TEST_F(Model, ARootTablePastTheEndOfGuestMemoryIsRefused)
+{
+    sample s;
+    std::vector<uint8_t> file = s.b.file();
+    const uint32_t far = s.b.link + (GUEST_SIZE - BASE); // its count would lie past the end
+    memcpy(file.data() + DH_ROOTS, &far, 4);
+    load(file, 0);
+    EXPECT_EQ(model_events.size(), 1u);
+    EXPECT_EQ(model_events.at(0), "shutdown -1 " + std::to_string(BASE));
+}
+
+// The host reader over a buffer: results for damaged files, and nothing
+// written outside the window (a guard tail after it stays whole).
+TEST(ModelReader, DamagedContainersAreRefusedAsSpecified)
+{
+    struct bad_case {
+        const char* what;
+        void (*damage)(mkgame::dpc_builder&, sample&);
+        int result;
+    };
+    const bad_case cases[] = {
+        {"wrong version", [](mkgame::dpc_builder& b, sample&) { b.u32(DH_VERSION, 66); }, -1},
+        {"root table past the end", [](mkgame::dpc_builder& b, sample&) { b.u32(DH_ROOTS, b.link + 0x100000); }, -2},
+        {"child past the end", [](mkgame::dpc_builder& b, sample& s) { b.ptr(s.xform + DT_LIST, 0x10000); }, -2},
+        {"child count past its list",
+         [](mkgame::dpc_builder& b, sample& s) { b.u8(s.root + DG_COUNT, 255); }, -2},
+        {"range entries past the end",
+         [](mkgame::dpc_builder& b, sample& s) { b.u32(s.range + DR_COUNT, 0x7fffffff); }, -2},
+        {"kind outside 0..15 dropped", [](mkgame::dpc_builder& b, sample& s) { b.u8(s.xform, 16); }, 1},
+    };
+    for (const bad_case& c : cases) {
+        sample s;
+        s.b.roots = {s.root};
+        std::vector<uint8_t> file;
+        {
+            mkgame::dpc_builder b = s.b;
+            file = b.file();
+            mkgame::dpc_builder d = b;
+            d.bytes = file;
+            c.damage(d, s);
+            file = d.bytes;
+        }
+        const size_t length = file.size();
+        file.resize(length + 64, 0xcc);
+        EXPECT_EQ(dpc_relocate(file.data(), length, 0x1000000, 0), c.result) << c.what;
+        for (size_t i = length; i < file.size(); i++)
+            ASSERT_EQ(file[i], 0xcc) << c.what;
+    }
+}
+
+TEST(ModelReader, EdgeCasesOfRelocation)
+{
+    mkgame::dpc_builder b;
+    const uint32_t volume = b.record(8, 112);
+    b.u16(volume + DN_ID, 500);
+    const uint32_t root = b.group({volume});
+    b.roots = {root};
+    std::vector<uint8_t> file = b.file();
+    EXPECT_EQ(dpc_relocate(file.data(), file.size(), 0x1000000, 0), 1);
+    uint16_t id;
+    memcpy(&id, file.data() + volume + DN_ID, 2);
+    EXPECT_EQ(id, 0);
+    // Still cleared when already marked.
+    file[volume + DN_ID] = 500 & 0xff;
+    file[volume + DN_ID + 1] = 500 >> 8;
+    ASSERT_EQ(dpc_relocate_tree(file.data(), file.size(), 0x1000000, b.link, 0x1000000 + volume, 0), 0);
+    memcpy(&id, file.data() + volume + DN_ID, 2);
+    EXPECT_EQ(id, 0);
+
+    mkgame::dpc_builder empty;
+    std::vector<uint8_t> none = empty.file();
+    const std::vector<uint8_t> copy = none;
+    EXPECT_EQ(dpc_relocate(none.data(), none.size(), 0x1000000, 0), 0);
+    EXPECT_EQ(none, copy);
+    EXPECT_EQ(dpc_reloc(0x200123, 0x200000, 0x1000000), 0x1000120u);
+}
+
+TEST(ModelReader, APolygonRecordOfNoLengthIsRefusedByTheShift)
+{
+    mkgame::dpc_builder b;
+    const uint32_t mesh = b.mesh(0, 0, 0, 10, 3, 5);
+    const uint32_t polys = rd32(b.bytes, mesh + DM_POLYS) - b.link;
+    b.u8(polys + DP_WORDS, 0);
+    b.roots = {mesh};
+    std::vector<uint8_t> file = b.file();
+    EXPECT_EQ(dpc_relocate(file.data(), file.size(), b.link, 1), -2);
+    uint16_t word;
+    memcpy(&word, file.data() + polys + 28, 2);
+    EXPECT_EQ(word, 6); // shifted once, not three times
+}
+
+TEST(ModelReader, PolygonsDecodeAndBadRecordsAreRefused)
+{
+    // An untextured triangle with two colour words: exactly 32 bytes.
+    std::vector<uint8_t> p(32, 0);
+    p[2] = 8;
+    const uint32_t flags = (2u << 28) | (3u << 16) | 8192;
+    memcpy(p.data() + 16, &flags, 4);
+    p[20] = 0x7e; // every fog bit: no fog
+    dpc_decoded_poly d;
+    ASSERT_EQ(dpc_poly_decode(p.data(), p.size(), 0, &d), 0);
+    EXPECT_EQ(d.corner_kind, 3);
+    EXPECT_EQ(d.colour_count, 2);
+    EXPECT_EQ(d.textured, 0);
+    EXPECT_EQ(d.no_backface, 1);
+    EXPECT_EQ(d.fog_factor, 63);
+    EXPECT_EQ(dpc_poly_decode(p.data(), 31, 0, &d), -1);
+    const uint32_t kind2 = (2u << 28) | (2u << 16);
+    memcpy(p.data() + 16, &kind2, 4);
+    EXPECT_EQ(dpc_poly_decode(p.data(), p.size(), 0, &d), -1);
+}
+
+TEST(ModelReader, MeshEnumerationVisitsASharedMeshOnce)
+{
+    sample s;
+    const std::vector<uint8_t> file = s.b.file();
+    std::vector<uint32_t> seen;
+    const int n = dpc_for_each_mesh(
+        file.data(), file.size(), s.b.link,
+        [](void* user, const uint8_t*, const dpc_mesh_info* m) {
+            static_cast<std::vector<uint32_t>*>(user)->push_back(m->offset);
+        },
+        &seen);
+    EXPECT_EQ(n, 2);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<uint32_t>{s.shared, s.near_mesh}));
+}
+
+} // namespace
+} // namespace models_test

@@ -1,0 +1,322 @@
+// The car select under a scripted scene runner: every game function it
+// reaches is a recording stand-in; each run of the Scene ends the way the
+// test's script says.
+#include "game/shell/car_select.h"
+
+#include "game/shell/level_loader.h"
+#include "game/shell/menu_commands.h"
+#include "game/shell/scenes.h"
+#include "game/shell/screen_frame.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+void rt_bind_shell();
+
+namespace car_select_test {
+namespace {
+
+using kit::call_line;
+
+constexpr uint32_t CAR_SELECT = 0x47baa0, SETUP = 0x624ea8, BANK = 0x1100100, PICTURE_NAMES = 0x4e8024;
+
+const struct {
+    uint32_t address;
+    const char* name;
+} game_functions[] = {
+    {0x469f08, "sceneInit"},          {0x469c40, "scene_image_init"},   {0x46a15c, "scene_add_item"},
+    {0x46a138, "scene_add_decor"},    {0x46a18c, "scene_add_action"},   {0x46a324, "scene_load_resources"},
+    {0x469c78, "scene_image_load"},   {0x46a5fc, "sceneRun"},           {0x469cdc, "scene_choice_get"},
+    {0x4ad848, "gpu_frame_begin"},    {0x451f28, "fontPrintCenteredXY"}, {0x495b14, "en2_display_495b14"},
+    {0x499408, "en7_file_build_path"}, {0x452d28, "game_set_palette_mode"}, {0x452d48, "fontColorByteSet"},
+    {0x463cc8, "session_slots_reset"}, {0x463514, "session_set_current"}, {0x4632f4, "net_wait_ready"},
+    {0x4637c4, "net_join"},           {0x46f780, "nop_46f780"},         {0x493748, "en4_input_poll"},
+    {0x4936ac, "en4_input_check"},    {0x44edb0, "pickupCountersReset"}, {0x469cc4, "carsys_scene_choice_set"},
+    {0x46f784, "bg_tim_load"},        {0x46f7c4, "bg_tim_draw"},        {0x4775f8, "clear624db8"},
+    {0x474154, "timer_wait"},
+};
+
+// One run of the Scene: how it ends, which button holds the selection, the
+// car on the turntable and, in a network game, what the claim answers.
+struct run {
+    uint8_t kind;
+    uint32_t selected; // frame offset of the selected button
+    uint8_t car;
+    uint32_t join = 0;
+    uint32_t result = 0x480c08;
+};
+
+struct CarSelect : kit::guest_process {
+    kit::call_log log;
+    std::deque<run> runs;
+    run current{};
+    int not_ready = 0;
+    uint32_t pressed = 0;
+    uint32_t frame = 0;
+    // What each run found: button x positions, the two cars' shown words and
+    // the Scene's done flag, selection, active commands and events.
+    std::vector<std::vector<int32_t>> found;
+
+    CarSelect()
+    {
+        bind({rt_bind_shell});
+        for (const auto& f : game_functions) {
+            // answered here, also where the shell's own are bound
+            kit::stand_in_anyway(log, f.address, f.name);
+        }
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
+        rt_frame_push(16);
+        g_wr32(0x626010, BANK);
+        const uint8_t counters[] = {18, 19, 20};
+        g_write(0x4e8064, counters, 3);
+        g_wr8(SH_CAR_BEFORE_FIRST, 4);
+        for (uint32_t car = 0; car < 15; car++)
+            g_wr32(PICTURE_NAMES + 4 * car, 0x4e9000 + car);
+    }
+
+    uint32_t answer(const std::string& name, const std::vector<uint32_t>& w)
+    {
+        if (name == "scene_image_init")
+            frame = w[0];
+        if (name == "sceneRun") {
+            if (runs.empty()) {
+                ADD_FAILURE() << "more runs than scripted";
+                g_wr8(SCENE_SHELL + SC_LEAVE_KIND, 1);
+                return 0x4780fc;
+            }
+            current = runs.front();
+            runs.pop_front();
+            found.push_back({int32_t(g_rd32(frame + CS_ACCEPT + IT_POS)), int32_t(g_rd32(frame + CS_INFO + IT_POS)),
+                             g_rd16(frame + CS_SHOWN_CAR + IT_SHOWN), g_rd16(frame + CS_HIDDEN_CAR + IT_SHOWN),
+                             int32_t(g_rd32(SCENE_SHELL + SC_DONE)), int32_t(g_rd32(SCENE_SHELL + SC_SELECTION)),
+                             int32_t(g_rd32(SCENE_SHELL + SC_ACTIVE_COUNT)),
+                             int32_t(g_rd32(SCENE_SHELL + SC_EVENT_COUNT))});
+            g_wr8(SCENE_SHELL + SC_LEAVE_KIND, current.kind);
+            // The Scene's item list holds the two buttons; the run leaves its state behind.
+            g_wr32(SCENE_SHELL + SC_ITEMS, frame + CS_ACCEPT);
+            g_wr32(SCENE_SHELL + SC_ITEMS + 4, frame + CS_INFO);
+            g_wr32(SCENE_SHELL + SC_SELECTION, current.selected == CS_INFO ? 1 : 0);
+            for (uint32_t field : {SC_DONE, SC_ACTIVE_COUNT, SC_EVENT_COUNT})
+                g_wr32(SCENE_SHELL + field, 3);
+            g_wr32(frame + CS_ACCEPT + IT_POS, 0);
+            g_wr16(frame + CS_SHOWN_CAR + IT_SHOWN, 0);
+            g_wr16(frame + CS_HIDDEN_CAR + IT_SHOWN, 1);
+            return current.result;
+        }
+        if (name == "scene_choice_get")
+            return current.car;
+        if (name == "net_join")
+            return current.join;
+        if (name == "net_wait_ready")
+            return not_ready-- > 0 ? 0 : 1;
+        if (name == "en4_input_check")
+            return pressed && w[0] == pressed ? 0x100 | 1 : 0x100;
+        return 0;
+    }
+
+    uint32_t call(uint8_t type, uint8_t players = 1, uint8_t first = 0)
+    {
+        g_fill(SETUP, 7, 52);
+        g_wr8(SETUP + GS_TYPE, type);
+        g_wr8(SETUP + GS_PLAYERS, players);
+        g_wr8(SETUP + GS_FIRST_SLOT, first);
+        log.lines.clear();
+        const uint32_t top = rt_frame_top();
+        const uint32_t r = uint32_t(rt_call(CAR_SELECT, nullptr, 0));
+        EXPECT_EQ(rt_frame_top(), top);
+        return r;
+    }
+    std::vector<std::string> calls_of(const std::string& name) const { return log.starting(name + "("); }
+    std::vector<std::string> after(const std::string& line) const
+    {
+        for (size_t i = 0; i < log.lines.size(); i++)
+            if (log.lines[i] == line)
+                return {log.lines.begin() + long(i) + 1, log.lines.end()};
+        return {};
+    }
+};
+
+TEST_F(CarSelect, TheNextAndBackScreensFollowTheGameType)
+{
+    const struct {
+        uint8_t type;
+        uint32_t next, back;
+    } cases[] = {{0, 0x4780fc, 0},        {1, 0x480c08, 0x478edc}, {2, 0x480c08, 0x47a18c}, {3, 0x47e624, 0x47a388},
+                 {4, 0x480c8c, 0x47a388}, {5, 0x47e010, 0x47a18c}, {6, 0x47e010, 0x47a18c}, {7, 0x47e010, 0x47a18c},
+                 {8, 0x4780fc, 0}};
+    for (const auto& c : cases) {
+        runs = {{1, 0, 0, 0, 0x4780fc}};
+        call(c.type);
+        EXPECT_EQ(g_rd32(frame + CS_ACCEPT + IT_TARGET), c.next) << int(c.type);
+        EXPECT_EQ(calls_of("sceneInit")[0], call_line("sceneInit", {SCENE_SHELL, 0x4780fc, c.back, 0, 0}))
+            << int(c.type);
+    }
+}
+
+TEST_F(CarSelect, EntryClearsTheCarsOfTheChoosingPlayersAndBuildsTheScene)
+{
+    const struct {
+        uint8_t players, first;
+        std::vector<uint8_t> cars; // +5 .. +12 after entry
+    } cases[] = {{1, 0, {255, 7, 7, 7, 7, 7, 7, 7}},
+                 {4, 2, {7, 7, 255, 255, 7, 7, 7, 7}},
+                 {2, 2, {7, 7, 7, 7, 7, 7, 7, 7}},
+                 {2, 5, {7, 7, 7, 7, 7, 7, 7, 7}}};
+    for (const auto& c : cases) {
+        runs = {{2, 0, 0, 0, 0x478edc}};
+        EXPECT_EQ(call(1, c.players, c.first), 0x478edcu);
+        std::vector<uint8_t> cars(8);
+        g_read(SETUP + GS_PLAYER_CARS, cars.data(), 8);
+        EXPECT_EQ(cars, c.cars) << int(c.players) << " " << int(c.first);
+    }
+    const uint32_t f = frame;
+    EXPECT_EQ(log.lines[0], call_line("session_slots_reset"));
+    EXPECT_EQ(calls_of("scene_add_item"),
+              (std::vector<std::string>{call_line("scene_add_item", {SCENE_SHELL, f + 788}),
+                                        call_line("scene_add_item", {SCENE_SHELL, f + 872})}));
+    EXPECT_EQ(calls_of("scene_add_decor").size(), 10u);
+    const std::vector<std::string> actions = calls_of("scene_add_action");
+    ASSERT_EQ(actions.size(), 118u);
+    EXPECT_EQ(actions[0], call_line("scene_add_action", {SCENE_SHELL, 7, 0, 2, f + 1636}));
+    EXPECT_EQ(actions[60], call_line("scene_add_action", {SCENE_SHELL, 7, f + 788, 2, f + 2344}));
+    EXPECT_EQ(actions[117], call_line("scene_add_action", {SCENE_SHELL, 2, f + 1596, 0, f + 2548}));
+    const std::vector<std::string> before_run = {
+        call_line("scene_load_resources", {SCENE_SHELL, 0x4e295b}), call_line("scene_image_load", {f}),
+        call_line("pickupCountersReset"),                        call_line("clear624db8"),
+        call_line("session_set_current", {19}),                  call_line("net_wait_ready", {19, 20}),
+        call_line("carsys_scene_choice_set", {f + 1196, 4}),    call_line("sceneRun", {SCENE_SHELL})};
+    const std::vector<std::string> rest = after(actions.back());
+    ASSERT_GE(rest.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 8), before_run);
+    // The counters reach the button events; the car steps skip locked cars through their validator.
+    EXPECT_EQ(g_rd8(f + CS_BUTTON_EVENTS + CMD_COUNTERS + 2), 20u);
+    EXPECT_EQ(int32_t(g_rd32(f + CS_BUTTON_EVENTS)), -1);
+    for (uint32_t step : {2008u, 2064u, 2260u}) {
+        EXPECT_EQ(g_rd32(f + step + 12), f + CS_CAR) << step;
+        EXPECT_EQ(g_rd32(f + step + 24), 0x47770cu) << step;
+    }
+    EXPECT_EQ(g_rd32(f + 2064 + 16), 2u);                  // random
+    EXPECT_EQ(g_rd32(f + 2420 + 16), 0x9f6c1cu);          // counter 0 unlocks car 12
+    EXPECT_EQ(g_rd32(f + 2396 + 16), 0x9f6c1du);          // counter 1 car 13
+    EXPECT_EQ(g_rd32(f + 2468 + 16), f + 2636);            // a redraw of the rectangle
+    EXPECT_EQ(g_rd32(f + 2636 + 8), 640u);
+    EXPECT_EQ(g_rd32(f + 1668 + 28), BANK);
+    EXPECT_EQ(g_rd32(SCENE_SHELL + SC_IMAGE), f);
+    EXPECT_EQ(g_rd32(f + CS_LABEL + IT_CLASS), CLS_LABEL);
+    EXPECT_EQ(log.lines.back(), call_line("fontColorByteSet", {6}));
+}
+
+TEST_F(CarSelect, EachCommandKeepsToItsOwnRecordAndTheFrameToItself)
+{
+    // The words just above the frame belong to its caller.
+    const uint32_t above = rt_frame_top();
+    g_wr32(above, 0x5a5a5a5a);
+    g_wr32(above + 4, 0xa5a5a5a5);
+    runs = {{1, 0, 0, 0, 0x4780fc}};
+    call(1);
+    ASSERT_EQ(frame + SH_CAR_SELECT_FRAME, above);
+    EXPECT_EQ(g_rd32(above), 0x5a5a5a5au);
+    EXPECT_EQ(g_rd32(above + 4), 0xa5a5a5a5u);
+    // The show command's short record ends where the down key's begins.
+    EXPECT_EQ(g_rd32(frame + 2604 + CM_CLASS), CLS_SELECT_NEXT);
+    EXPECT_EQ(g_rd32(frame + 2620 + CM_CLASS), CLS_SELECT_PREVIOUS);
+    EXPECT_EQ(g_rd32(frame + 2588 + CM_TARGET), frame + CS_HIDDEN_CAR);
+}
+
+TEST_F(CarSelect, ASinglePlayerTakesTheCarOnAccept)
+{
+    for (uint8_t type : {1, 3}) {
+        runs = {{0, CS_ACCEPT, 9, 0, 0x480c08}};
+        EXPECT_EQ(call(type), 0x480c08u);
+        EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 9u);
+        EXPECT_TRUE(calls_of("net_join").empty());
+        const std::vector<std::string> tail = {call_line("scene_choice_get", {frame + CS_CAR}),
+                                               call_line("timer_wait", {500000, 500000}),
+                                               call_line("fontColorByteSet", {6})};
+        EXPECT_EQ(std::vector<std::string>(log.lines.end() - 3, log.lines.end()), tail);
+    }
+}
+
+TEST_F(CarSelect, ANetworkClaimRefusedRunsTheSceneAgainUntilTheCarIsGranted)
+{
+    runs = {{0, CS_ACCEPT, 3, 1}, {0, CS_ACCEPT, 4, 0}, {0, CS_ACCEPT, 5, 2, 0x47e010}};
+    EXPECT_EQ(call(5), 0x47e010u);
+    EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 5u);
+    EXPECT_EQ(calls_of("net_join"), (std::vector<std::string>{call_line("net_join", {3}), call_line("net_join", {4}),
+                                                              call_line("net_join", {5})}));
+    // A car another player holds shows the message for one to two seconds.
+    EXPECT_EQ(calls_of("fontPrintCenteredXY"),
+              std::vector<std::string>{call_line("fontPrintCenteredXY", {2, 319, 299, 0x4e296b})});
+    EXPECT_EQ(calls_of("timer_wait"), (std::vector<std::string>{call_line("timer_wait", {1000000, 2000000}),
+                                                                call_line("timer_wait", {500000, 500000})}));
+    EXPECT_EQ(calls_of("sceneRun").size(), 3u);
+}
+
+TEST_F(CarSelect, ARunAfterARefusalStartsAfresh)
+{
+    runs = {{0, CS_ACCEPT, 3, 0}, {1, CS_ACCEPT, 3, 0, 0x4780fc}};
+    EXPECT_EQ(call(6), 0x4780fcu);
+    const uint32_t f = frame;
+    const std::vector<std::string> between = {call_line("carsys_scene_choice_set", {f + CS_ACCEPT, 0}),
+                                              call_line("carsys_scene_choice_set", {f + CS_INFO, 0}),
+                                              call_line("carsys_scene_choice_set", {f + CS_CAR, 4}),
+                                              call_line("sceneRun", {SCENE_SHELL})};
+    const std::vector<std::string> rest = after(call_line("net_join", {3}));
+    EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 4), between);
+    // The frame and the Scene as the second run found them.
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[1], (std::vector<int32_t>{-1120, 1120, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(g_rd32(f + CS_INFO + IT_POS + 8), 1072u);
+}
+
+TEST_F(CarSelect, TheInformationPictureShowsAndTheNextRunStartsOnTheSameCar)
+{
+    for (uint8_t car : {0, 6}) {
+        runs = {{0, CS_INFO, car}, {2, CS_ACCEPT, car, 0, 0x478edc}};
+        EXPECT_EQ(call(1), 0x478edcu);
+        const uint8_t before = uint8_t((car + 13) % 14);
+        EXPECT_EQ(g_rd8(SH_CAR_BEFORE_FIRST), before);
+        const std::vector<std::string> rest = after(call_line("nop_46f780"));
+        const std::vector<std::string> want = {call_line("scene_choice_get", {frame + CS_CAR}),
+                                               call_line("bg_tim_load", {0x4e9000u + car}),
+                                               call_line("bg_tim_draw"),
+                                               call_line("en2_display_495b14"),
+                                               call_line("timer_wait", {0, 30000000}),
+                                               call_line("scene_image_load", {frame})};
+        EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 6), want);
+        EXPECT_EQ(calls_of("carsys_scene_choice_set").back(),
+                  call_line("carsys_scene_choice_set", {frame + CS_CAR, before}));
+        EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 255u); // no car taken
+        g_wr8(SH_CAR_BEFORE_FIRST, 4);
+    }
+}
+
+TEST_F(CarSelect, ControlsTwentyAndTwentyOneLeaveTheNetworkWaitToTheBackScreen)
+{
+    for (uint32_t control : {20u, 21u}) {
+        not_ready = 2;
+        pressed = control;
+        EXPECT_EQ(call(5), 0x47a18cu);
+        EXPECT_TRUE(calls_of("sceneRun").empty());
+        EXPECT_EQ(calls_of("net_wait_ready").size(), 1u);
+        EXPECT_EQ(g_rd8(SETUP + GS_PLAYER_CARS), 255u);
+        EXPECT_EQ(log.lines.back(), call_line("fontColorByteSet", {6}));
+    }
+    // Without a key it waits until every player is there.
+    not_ready = 3;
+    pressed = 0;
+    runs = {{1, 0, 0, 0, 0x4780fc}};
+    call(5);
+    EXPECT_EQ(calls_of("net_wait_ready").size(), 4u);
+    EXPECT_EQ(calls_of("en4_input_poll").size(), 3u);
+}
+
+} // namespace
+} // namespace car_select_test

@@ -1,0 +1,122 @@
+// The game set-up getters and the name tables, called as the game calls them.
+#include "game/shell/game_setup.h"
+
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+void rt_bind_shell();
+
+namespace game_setup_test {
+namespace {
+
+constexpr uint32_t GAME_GET_TYPE = 0x474500, GAME_GET_EVENT_TYPE = 0x474508, GAME_GET_MODE = 0x474510,
+                   LEVEL_DISPLAY_NAME = 0x474b8c, LEVEL_SHORT_NAME = 0x474c1c, CAR_DISPLAY_NAME = 0x474d68,
+                   TOURNAMENT_OPPONENTS = 0x474e0c, CAR_UNLOCKED = 0x47770c, MENU_CAR_NAME = 0x477b2c,
+                   MENU_RANDOM_CAR = 0x477b64, MENU_LEVEL_NAME = 0x477b74;
+constexpr uint32_t SESSION_SLOT_VALUE = 0x463c9c;
+
+struct ShellSetup : kit::guest_process {
+    kit::call_log log;
+    ShellSetup() { bind({rt_bind_shell}); }
+    uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
+    {
+        const std::vector<uint32_t> w(words);
+        return uint32_t(rt_call(address, w.data(), int(w.size())));
+    }
+};
+
+TEST_F(ShellSetup, GettersReadTheirByteOfTheBlock)
+{
+    for (uint32_t k = 0; k < GS_BYTES; k++)
+        g_wr8(GS_BLOCK + k, uint8_t(0x80 + k));
+    EXPECT_EQ(call(GAME_GET_TYPE, {}), 0x80u);
+    EXPECT_EQ(call(GAME_GET_EVENT_TYPE, {}), 0x80u + 31);
+    for (uint32_t i = 0; i < 8; i++) {
+        EXPECT_EQ(call(GAME_GET_MODE, {i}), 0x80u + 23 + i) << i;
+    }
+    EXPECT_EQ(call(GAME_GET_MODE, {}), 0x80u + 23) << "a missing word is player 0";
+}
+
+struct name_case {
+    uint32_t function;
+    std::vector<uint32_t> words;
+    uint32_t text;
+};
+
+// The level and car numbers come from the second word (the menu's level text
+// from the first), narrowed to a byte.
+TEST_F(ShellSetup, NameTablesAnswerEveryNumber)
+{
+    const name_case cases[] = {
+        {LEVEL_DISPLAY_NAME, {0, 1}, 0x4e2308},    {LEVEL_DISPLAY_NAME, {0, 8}, 0x4e235a},
+        {LEVEL_DISPLAY_NAME, {0, 12}, 0x4e240a},   {LEVEL_DISPLAY_NAME, {0, 0}, 0x4e2422},
+        {LEVEL_DISPLAY_NAME, {0, 13}, 0x4e2422},   {LEVEL_DISPLAY_NAME, {0, 0x103}, 0x4e238c},
+        {LEVEL_DISPLAY_NAME, {3}, 0x4e2422},       {LEVEL_SHORT_NAME, {0, 1}, 0x4e2430},
+        {LEVEL_SHORT_NAME, {0, 4}, 0x4e2458},      {LEVEL_SHORT_NAME, {0, 12}, 0x4e2487},
+        {LEVEL_SHORT_NAME, {0, 0}, 0x4e2491},      {LEVEL_SHORT_NAME, {0, 200}, 0x4e2491},
+        {CAR_DISPLAY_NAME, {0, 0}, 0x4e249f},      {CAR_DISPLAY_NAME, {0, 12}, 0x4e250e},
+        {CAR_DISPLAY_NAME, {0, 13}, 0x4e2507},     {CAR_DISPLAY_NAME, {0, 14}, 0x4e251a},
+        {CAR_DISPLAY_NAME, {0, 15}, 0x4e2525},     {CAR_DISPLAY_NAME, {0, 255}, 0x4e2525},
+        {CAR_DISPLAY_NAME, {5}, 0x4e249f},         {CAR_DISPLAY_NAME, {0, 0x10e}, 0x4e251a},
+        {TOURNAMENT_OPPONENTS, {0, 1}, 7},         {TOURNAMENT_OPPONENTS, {0, 2}, 6},
+        {TOURNAMENT_OPPONENTS, {0, 7}, 10},        {TOURNAMENT_OPPONENTS, {0, 8}, 9},
+        {TOURNAMENT_OPPONENTS, {0, 9}, 0},         {TOURNAMENT_OPPONENTS, {0, 12}, 0},
+        {TOURNAMENT_OPPONENTS, {0, 0}, 0},         {MENU_LEVEL_NAME, {0}, 0x4e2308},
+        {MENU_LEVEL_NAME, {11}, 0x4e240a},         {MENU_LEVEL_NAME, {12}, 0x4e2422},
+        {MENU_LEVEL_NAME, {0x107}, 0x4e235a},      {MENU_RANDOM_CAR, {}, 0x4e2819},
+    };
+    for (const name_case& k : cases) {
+        const uint32_t got = uint32_t(rt_call(k.function, k.words.data(), int(k.words.size())));
+        EXPECT_EQ(got, k.text) << std::hex << k.function << " " << (k.words.empty() ? 0 : k.words.back());
+    }
+}
+
+TEST_F(ShellSetup, CarsTwelveAndThirteenWaitForTheirUnlockByte)
+{
+    for (uint32_t car = 0; car <= 14; car++) {
+        EXPECT_EQ(call(CAR_UNLOCKED, {car}), car == 12 || car == 13 ? 0u : 1u) << car;
+    }
+    g_wr8(GS_UNLOCK_CAR12, 0x80);
+    EXPECT_EQ(call(CAR_UNLOCKED, {12}), 1u);
+    EXPECT_EQ(call(CAR_UNLOCKED, {13}), 0u);
+    g_wr8(GS_UNLOCK_CAR13, 1);
+    EXPECT_EQ(call(CAR_UNLOCKED, {13}), 1u);
+    EXPECT_EQ(call(CAR_UNLOCKED, {12 + 0x100}), 1u) << "the whole word names the car";
+}
+
+struct taken_case {
+    uint8_t type;
+    uint32_t slot; // what the session says of the car
+    uint32_t text;
+    bool asked;
+};
+
+TEST_F(ShellSetup, InANetworkGameATakenCarShowsTheTakenText)
+{
+    uint32_t slot = 0;
+    log.stand_in(SESSION_SLOT_VALUE, "session_slot_value");
+    log.answer = [&](const std::string&, const std::vector<uint32_t>&) { return slot; };
+    const taken_case cases[] = {
+        {5, 0xffffffff, 0x4e24b3, true}, {5, 2, 0x4e280c, true}, {6, 0, 0x4e280c, true},
+        {7, 1, 0x4e280c, true},         {4, 1, 0x4e24b3, false}, {1, 1, 0x4e24b3, false},
+        {8, 1, 0x4e24b3, false},
+    };
+    for (const taken_case& k : cases) {
+        g_wr8(GS_BLOCK + GS_TYPE, k.type);
+        slot = k.slot;
+        log.lines.clear();
+        EXPECT_EQ(call(MENU_CAR_NAME, {2}), k.text) << int(k.type) << " " << k.slot;
+        EXPECT_EQ(log.lines, k.asked ? std::vector<std::string>{"session_slot_value(2)"} : std::vector<std::string>{});
+    }
+    g_wr8(GS_BLOCK + GS_TYPE, 1);
+    EXPECT_EQ(call(MENU_CAR_NAME, {0x10e}), 0x4e251a) << "the name of the car's low byte";
+}
+
+} // namespace
+} // namespace game_setup_test

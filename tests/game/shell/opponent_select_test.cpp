@@ -1,0 +1,276 @@
+// The opponent select under a scripted Scene: every game function it reaches
+// is a recording stand-in, and each run ends the way the test says.
+#include "game/shell/opponent_select.h"
+
+#include "game/shell/car_select.h"
+#include "game/shell/game_setup.h"
+#include "game/shell/scenes.h"
+#include "game/shell/screen_frame.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+void rt_bind_shell();
+
+namespace opponent_select_test {
+namespace {
+
+using kit::call_line;
+
+constexpr uint32_t S = SCENE_SHELL, BANK = 0x1100100, GLOBE = 0x480c8c;
+
+const struct {
+    uint32_t address;
+    const char* name;
+} game_functions[] = {
+    {0x469f08, "sceneInit"},          {0x469c40, "scene_image_init"},    {0x46a15c, "scene_add_item"},
+    {0x46a138, "scene_add_decor"},    {0x46a18c, "scene_add_action"},    {0x46a324, "scene_load_resources"},
+    {0x469c78, "scene_image_load"},   {0x46a5fc, "sceneRun"},            {0x469cdc, "scene_choice_get"},
+    {0x4ad848, "gpu_frame_begin"},    {0x451f28, "fontPrintCenteredXY"}, {0x495b14, "en2_display_495b14"},
+    {0x452d28, "game_set_palette_mode"}, {0x452d48, "fontColorByteSet"}, {0x46f780, "nop_46f780"},
+    {0x46f828, "nop_46f828"},         {0x469cc4, "carsys_scene_choice_set"}, {0x46f784, "bg_tim_load"},
+    {0x46f7c4, "bg_tim_draw"},        {0x474154, "timer_wait"},          {0x49527c, "light_set_pos"},
+    {0x49517c, "lightSetEnvDirection"}, {0x4952f4, "en4_model_set_position"},
+};
+
+// One run of the Scene: how it ends, the selected button and the car on show.
+struct run {
+    uint8_t kind;
+    uint32_t selected; // frame offset of the selected button
+    uint8_t car = 0;
+    uint32_t result = GLOBE;
+};
+
+struct AiSelect : kit::guest_process {
+    kit::call_log log;
+    std::deque<run> runs;
+    run current{};
+    uint32_t frame = 0;
+    // What each run found: the three buttons' x, the two cars' shown words, the
+    // Scene's done flag, selection, active and event counts.
+    std::vector<std::vector<int32_t>> found;
+
+    AiSelect()
+    {
+        bind({rt_bind_shell});
+        for (const auto& f : game_functions) {
+            // answered here, also where the shell's own are bound
+            kit::stand_in_anyway(log, f.address, f.name);
+        }
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };
+        rt_frame_push(16);
+        g_wr32(0x626010, BANK);
+        for (uint32_t car = 0; car < 15; car++)
+            g_wr32(SH_CAR_PICTURES + 4 * car, 0x4e9000 + car);
+    }
+
+    uint32_t answer(const std::string& name, const std::vector<uint32_t>& w)
+    {
+        if (name == "scene_image_init")
+            frame = w[0];
+        if (name == "sceneRun") {
+            if (runs.empty()) {
+                ADD_FAILURE() << "more runs than scripted";
+                g_wr8(S + SC_LEAVE_KIND, LEAVE_HOME);
+                return SCR_TITLE;
+            }
+            current = runs.front();
+            runs.pop_front();
+            found.push_back({int32_t(g_rd32(frame + AS_TAKE + IT_POS)), int32_t(g_rd32(frame + AS_INFO + IT_POS)),
+                             int32_t(g_rd32(frame + AS_DONE + IT_POS)), g_rd16(frame + AS_SHOWN_CAR + IT_SHOWN),
+                             g_rd16(frame + AS_HIDDEN_CAR + IT_SHOWN), int32_t(g_rd32(S + SC_DONE)),
+                             int32_t(g_rd32(S + SC_SELECTION)), int32_t(g_rd32(S + SC_ACTIVE_COUNT)),
+                             int32_t(g_rd32(S + SC_EVENT_COUNT))});
+            g_wr8(S + SC_LEAVE_KIND, current.kind);
+            const uint32_t buttons[] = {AS_TAKE, AS_INFO, AS_DONE};
+            for (uint32_t k = 0; k < 3; k++) {
+                g_wr32(S + SC_ITEMS + 4 * k, frame + buttons[k]);
+                if (buttons[k] == current.selected)
+                    g_wr32(S + SC_SELECTION, k);
+            }
+            // The run leaves its state behind.
+            for (uint32_t field : {SC_DONE, SC_ACTIVE_COUNT, SC_EVENT_COUNT})
+                g_wr32(S + field, 3);
+            g_wr32(frame + AS_TAKE + IT_POS, 0);
+            g_wr16(frame + AS_SHOWN_CAR + IT_SHOWN, 0);
+            g_wr16(frame + AS_HIDDEN_CAR + IT_SHOWN, 1);
+            return current.result;
+        }
+        if (name == "scene_choice_get")
+            return current.car;
+        return 0;
+    }
+
+    // wanted, taken: the set-up block's opponent count and chosen count on entry.
+    uint32_t call(uint8_t wanted, uint8_t taken = 0)
+    {
+        g_fill(GS_BLOCK, 7, GS_BYTES);
+        g_wr8(GS_BLOCK + GS_OPPONENTS, wanted);
+        g_wr8(GS_BLOCK + GS_PICKING, taken);
+        g_wr8(SH_OPPONENT_BEFORE_FIRST, 4);
+        log.lines.clear();
+        found.clear();
+        const uint32_t top = rt_frame_top();
+        const uint32_t r = uint32_t(rt_call(SCR_AI_SELECT, nullptr, 0));
+        EXPECT_EQ(rt_frame_top(), top);
+        return r;
+    }
+    std::vector<std::string> calls_of(const std::string& name) const { return log.starting(name + "("); }
+    std::string slots() const { return kit::guest_bytes(GS_BLOCK + GS_OPPONENT_CARS, 10); }
+};
+
+std::string bytes(std::initializer_list<int> v)
+{
+    std::string s;
+    for (int b : v)
+        s += char(b);
+    return s;
+}
+
+TEST_F(AiSelect, EachRunTakesACarEndsTheChoosingOrLeaves)
+{
+    const run take5{LEAVE_TARGET, AS_TAKE, 5}, take7{LEAVE_TARGET, AS_TAKE, 7}, take2{LEAVE_TARGET, AS_TAKE, 2},
+        done{LEAVE_TARGET, AS_DONE, 9}, back{LEAVE_BACK, AS_TAKE, 3, SCR_CAR_SELECT},
+        home{LEAVE_HOME, AS_DONE, 3, SCR_TITLE}, none{LEAVE_TARGET, AS_TAKE, 255};
+    const struct {
+        const char* what;
+        uint8_t wanted, taken;
+        std::vector<run> script;
+        uint32_t result;
+        uint8_t wanted_after;
+        std::string slots; // +13 .. +22
+        size_t messages;   // of done with none taken
+    } cases[] = {
+        {"three taken", 3, 0, {take5, take7, take2}, GLOBE, 3, bytes({5, 7, 2, 255, 255, 255, 255, 255, 255, 7}), 0},
+        {"one taken, then done", 3, 0, {take5, done}, GLOBE, 1, bytes({5, 255, 255, 255, 255, 255, 255, 255, 255, 7}),
+         0},
+        {"done with none taken runs again", 1, 0, {done, take7}, GLOBE, 1,
+         bytes({7, 255, 255, 255, 255, 255, 255, 255, 255, 7}), 1},
+        {"back keeps the cars taken", 3, 0, {take5, back}, SCR_CAR_SELECT, 3,
+         bytes({5, 255, 255, 255, 255, 255, 255, 255, 255, 7}), 0},
+        {"home", 2, 0, {home}, SCR_TITLE, 2, bytes({255, 255, 255, 255, 255, 255, 255, 255, 255, 7}), 0},
+        {"no choice node stores none", 1, 0, {none}, GLOBE, 1,
+         bytes({255, 255, 255, 255, 255, 255, 255, 255, 255, 7}), 0},
+        {"none wanted: no run, the title", 0, 0, {}, SCR_TITLE, 0,
+         bytes({255, 255, 255, 255, 255, 255, 255, 255, 255, 7}), 0},
+        {"two taken before: their slots stay", 3, 2, {take2}, GLOBE, 3,
+         bytes({7, 7, 2, 255, 255, 255, 255, 255, 255, 7}), 0},
+        {"nine taken before: nothing cleared, nothing run", 9, 9, {}, SCR_TITLE, 9,
+         bytes({7, 7, 7, 7, 7, 7, 7, 7, 7, 7}), 0},
+    };
+    for (const auto& c : cases) {
+        runs.assign(c.script.begin(), c.script.end());
+        EXPECT_EQ(call(c.wanted, c.taken), c.result) << c.what;
+        EXPECT_TRUE(runs.empty()) << c.what;
+        EXPECT_EQ(g_rd8(GS_BLOCK + GS_PICKING), 0) << c.what;
+        EXPECT_EQ(g_rd8(GS_BLOCK + GS_OPPONENTS), c.wanted_after) << c.what;
+        EXPECT_EQ(slots(), c.slots) << c.what;
+        EXPECT_EQ(calls_of("fontPrintCenteredXY").size(), c.messages) << c.what;
+        EXPECT_EQ(log.lines.back(), call_line("fontColorByteSet", {6, c.result})) << c.what;
+        EXPECT_EQ(g_rd32(frame + AS_LABEL + IT_CLASS), CLS_LABEL) << c.what;
+    }
+}
+
+// Every run after the first finds the Scene and buttons as at the start; the
+// turntable starts a step before the car whose picture was shown last.
+TEST_F(AiSelect, BetweenRunsTheSceneStartsAfreshAndAPictureMovesTheFirstCar)
+{
+    const struct {
+        uint8_t car, before; // the car shown, the byte the next run steps from
+    } cases[] = {{1, 0}, {6, 5}, {11, 10}, {0, 11}, {12, 11}, {13, 0}};
+    for (const auto& c : cases) {
+        runs = {{LEAVE_TARGET, AS_INFO, c.car}, {LEAVE_BACK, AS_TAKE, 0, SCR_CAR_SELECT}};
+        EXPECT_EQ(call(2), SCR_CAR_SELECT);
+        EXPECT_EQ(g_rd8(SH_OPPONENT_BEFORE_FIRST), c.before) << int(c.car);
+        const std::vector<std::string> sets = calls_of("carsys_scene_choice_set");
+        ASSERT_EQ(sets.size(), 5u);
+        EXPECT_EQ(sets[0], call_line("carsys_scene_choice_set", {frame + AS_CAR, 4}));
+        EXPECT_EQ(sets[4], call_line("carsys_scene_choice_set", {frame + AS_CAR, c.before}));
+        EXPECT_EQ(calls_of("bg_tim_load"),
+                  std::vector<std::string>{call_line("bg_tim_load", {0x4e9000u + c.car, 0, 0, 0})});
+        ASSERT_EQ(found.size(), 2u);
+        EXPECT_EQ(found[1], (std::vector<int32_t>{-1120, 1120, -1120, 1, 0, 0, 0, 0, 0}));
+    }
+    const std::vector<std::string> picture = {
+        call_line("nop_46f780"),          call_line("nop_46f828", {0, 1}),
+        call_line("scene_choice_get", {frame + AS_CAR}),
+        call_line("bg_tim_load", {0x4e900d, 0, 0, 0}), call_line("bg_tim_draw", {0, 0}),
+        call_line("en2_display_495b14"),  call_line("timer_wait", {0, 30000000}),
+        call_line("scene_image_load", {frame}),
+        call_line("carsys_scene_choice_set", {frame + AS_TAKE, 0}),
+        call_line("carsys_scene_choice_set", {frame + AS_INFO, 0}),
+        call_line("carsys_scene_choice_set", {frame + AS_DONE, 0}),
+        call_line("timer_wait", {500000, 500000}),
+    };
+    const auto at = std::find(log.lines.begin(), log.lines.end(), call_line("nop_46f780"));
+    ASSERT_NE(at, log.lines.end());
+    EXPECT_EQ(std::vector<std::string>(at, at + long(picture.size())), picture);
+}
+
+TEST_F(AiSelect, TheSceneIsBuiltInItsOrderAndDoneWithNoneShowsTheMessage)
+{
+    runs = {{LEAVE_TARGET, AS_DONE, 3}, {LEAVE_HOME, AS_TAKE, 3, SCR_TITLE}};
+    EXPECT_EQ(call(2), SCR_TITLE);
+    const uint32_t f = frame;
+    const std::vector<std::string> start = {
+        call_line("sceneInit", {S, SCR_TITLE, SCR_CAR_SELECT, SCR_ATTRACT_DEMO, 0}),
+        call_line("light_set_pos", {0, 0, 200, 200, 200}),
+        call_line("light_set_pos", {0, 1, 100, 100, 100}),
+        call_line("light_set_pos", {0, 2, 0, 0, 0}),
+        call_line("lightSetEnvDirection", {0, 0, 210, 60}),
+        call_line("lightSetEnvDirection", {0, 1, 210, 60}),
+        call_line("lightSetEnvDirection", {0, 2, 210, 60}),
+        call_line("en4_model_set_position", {0, 100, 100, 100}),
+        call_line("scene_image_init", {f, 0x4e29a8, 190000}),
+        call_line("game_set_palette_mode"),
+        call_line("scene_add_item", {S, f + 488}),
+    };
+    EXPECT_EQ(std::vector<std::string>(log.lines.begin(), log.lines.begin() + long(start.size())), start);
+    std::vector<std::string> decor;
+    for (uint32_t d : {1056, 1136, 816, 1216, 656, 308, 896, 736, 976})
+        decor.push_back(call_line("scene_add_decor", {S, f + d}));
+    EXPECT_EQ(calls_of("scene_add_decor"), decor);
+    const std::vector<std::string> actions = calls_of("scene_add_action");
+    ASSERT_EQ(actions.size(), 122u);
+    EXPECT_EQ(actions[12], call_line("scene_add_action", {S, 17, f + 1056, 0, f + 1480}));
+    EXPECT_EQ(actions[51], call_line("scene_add_action", {S, 0, 0, 2, f + 1648}));
+    EXPECT_EQ(actions[111], call_line("scene_add_action", {S, 2, f + 1984, 2, f + 1844}));
+    EXPECT_EQ(actions[121], call_line("scene_add_action", {S, 2, f + 1296, 0, f + 2280}));
+    EXPECT_EQ(calls_of("scene_load_resources"),
+              std::vector<std::string>{call_line("scene_load_resources", {S, 0x4e29bd})});
+    const std::vector<std::string> message = {
+        call_line("nop_46f780"),         call_line("nop_46f828", {0, 1, 339, 0x4e29cf}),
+        call_line("gpu_frame_begin"),    call_line("fontPrintCenteredXY", {6, 319, 339, 0x4e29cf}),
+        call_line("en2_display_495b14"), call_line("timer_wait", {500000, 2000000})};
+    const auto at = std::find(log.lines.begin(), log.lines.end(), call_line("nop_46f780"));
+    ASSERT_NE(at, log.lines.end());
+    EXPECT_EQ(std::vector<std::string>(at, at + long(message.size())), message);
+
+    // The view, the records the commands work on and the redraw's rectangle.
+    EXPECT_EQ(g_rd32(S + SC_VIEW_POS + 8), 80u);
+    EXPECT_EQ(g_rd16(S + SC_VIEW_ANGLES), 170);
+    EXPECT_EQ(g_rd32(S + SC_IMAGE), f);
+    EXPECT_EQ(g_rd32(f + AS_TAKE + IT_TARGET), GLOBE);
+    EXPECT_EQ(g_rd32(f + AS_DONE + IT_TARGET), GLOBE);
+    EXPECT_EQ(g_rd32(f + AS_INFO + IT_TARGET), 0u);
+    EXPECT_EQ(int32_t(g_rd32(f + 1136 + IT_ANGLES + 8)), 2048);
+    EXPECT_EQ(g_rd32(f + 1844 + CM_OPERANDS + 8), 0x47766cu);   // the validator
+    EXPECT_EQ(g_rd8(f + 1844 + CM_OPERANDS), 2);                  // random
+    EXPECT_EQ(g_rd32(f + 2152 + CM_OPERANDS), f + AS_CAR);         // copied from the car
+    EXPECT_EQ(g_rd32(f + 2300 + CM_OPERANDS), f + 2336);
+    EXPECT_EQ(kit::guest_bytes(f + 2336, 16),
+              kit::guest_bytes(kit::guest_scratch(0x2100000).words({90, 150, 550, 430}), 16));
+    EXPECT_EQ(g_rd32(f + 1332 + CM_OPERANDS), 29u);
+    EXPECT_EQ(g_rd32(f + 1364 + CM_OPERANDS + 12), BANK);
+    EXPECT_EQ(int32_t(g_rd32(f + 2124 + CM_FRAMES)), -1); // spins for ever
+}
+
+} // namespace
+} // namespace opponent_select_test

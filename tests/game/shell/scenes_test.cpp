@@ -1,0 +1,291 @@
+// Scene operations on a Scene record in guest memory, called as the game
+// calls them, and the menu commands that the front-end Scenes run.
+#include "game/shell/menu_commands.h"
+#include "game/shell/scenes.h"
+
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+void rt_bind_game();
+void rt_bind_shell();
+
+namespace scenes_test {
+namespace {
+
+constexpr uint32_t IMAGE_INIT = 0x469c40, CHOICE_GET = 0x469cdc, REQUEST_REDRAW = 0x46a0d8, ADD_AUX = 0x46a114,
+                   ADD_DECOR = 0x46a138, ADD_ITEM = 0x46a15c, ADD_ACTION = 0x46a18c, POST_EVENT = 0x46a2e4,
+                   DISPATCH = 0x46a36c;
+constexpr uint32_t CMD_BUTTON_EVENTS = 0x477aa0, CMD_POST_WHEN_READY = 0x47dfec, CMD_SET_VALUE = 0x485880,
+                   CMD_STEP_BACK = 0x4858a0;
+constexpr uint32_t S = SCENE_SHELL;
+// Two command classes whose run functions are recording stand-ins.
+constexpr uint32_t CLASS_A = 0x4e5900, CLASS_B = 0x4e5910, RUN_A = 0x4b0100, RUN_B = 0x4b0110;
+
+std::string hex(uint32_t v)
+{
+    char s[16];
+    snprintf(s, sizeof s, "%x", v);
+    return s;
+}
+
+std::string le(uint32_t v)
+{
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+
+uint32_t call(uint32_t address, const std::vector<uint32_t>& w)
+{
+    return uint32_t(rt_call(address, w.data(), int(w.size())));
+}
+
+struct Scene : kit::guest_process {
+    kit::call_log log;
+    kit::guest_scratch scratch{0x2000000};
+    std::function<void(const std::string&, const std::vector<uint32_t>&)> on_run;
+
+    Scene()
+    {
+        bind({rt_bind_game, rt_bind_shell});
+        log.stand_in(RUN_A, "run_a");
+        log.stand_in(RUN_B, "run_b");
+        g_wr32(CLASS_A, RUN_A);
+        g_wr32(CLASS_B, RUN_B);
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (on_run)
+                on_run(name, w);
+            return 0;
+        };
+    }
+    // A command record of a class; the Scene is its record.
+    uint32_t command(uint32_t cls)
+    {
+        const uint32_t c = scratch.alloc(40);
+        g_wr32(c + CM_CLASS, cls);
+        g_wr32(c + CM_TARGET, S);
+        return c;
+    }
+    int32_t count(uint32_t field) const { return int32_t(g_rd32(S + field)); }
+    std::vector<uint32_t> active() const
+    {
+        std::vector<uint32_t> a;
+        for (int32_t k = 0; k < count(SC_ACTIVE_COUNT); k++)
+            a.push_back(g_rd32(S + SC_ACTIVE + 4 * uint32_t(k)));
+        return a;
+    }
+};
+
+struct list_case {
+    const char* what;
+    uint32_t function, count_field, list, entry_bytes, word_at;
+    int32_t capacity;
+};
+
+// Each list takes entries up to its capacity and refuses the next with -1,
+// leaving the Scene as it was.
+TEST_F(Scene, ListsRefuseTheEntryPastTheirCapacity)
+{
+    const list_case cases[] = {
+        {"aux", ADD_AUX, SC_AUX_COUNT, SC_AUX, 4, 0, 8},
+        {"decor", ADD_DECOR, SC_DECOR_COUNT, SC_DECOR, 4, 0, 16},
+        {"items", ADD_ITEM, SC_ITEM_COUNT, SC_ITEMS, 4, 0, 32},
+        {"actions", ADD_ACTION, SC_ACTION_COUNT, SC_ACTIONS, 16, 4, 150},
+        {"events", POST_EVENT, SC_EVENT_COUNT, SC_EVENTS, 8, 4, 150},
+    };
+    for (const list_case& k : cases) {
+        g_fill(S, 0xcc, SCENE_BYTES);
+        g_wr32(S + k.count_field, 0);
+        const auto words = [&](uint32_t v) -> std::vector<uint32_t> {
+            if (k.function == ADD_ACTION)
+                return {S, 0x105, v, 0x102, 0xc0de};
+            if (k.function == POST_EVENT)
+                return {S, 0x10b, v};
+            return {S, v};
+        };
+        for (int32_t i = 0; i < k.capacity; i++) {
+            ASSERT_EQ(call(k.function, words(0x1000 + uint32_t(i))), uint32_t(i)) << k.what;
+        }
+        const std::string before = kit::guest_bytes(S, SCENE_BYTES);
+        EXPECT_EQ(call(k.function, words(0x9999)), uint32_t(-1)) << k.what;
+        EXPECT_EQ(kit::guest_bytes(S, SCENE_BYTES), before) << k.what;
+        EXPECT_EQ(count(k.count_field), k.capacity) << k.what;
+        const uint32_t last = S + k.list + uint32_t(k.capacity - 1) * k.entry_bytes;
+        const uint32_t value = 0x1000u + uint32_t(k.capacity - 1);
+        EXPECT_EQ(g_rd32(last + k.word_at), value) << k.what;
+        // Code and kind are the words' low bytes; the padding stays as it was.
+        if (k.function == ADD_ACTION) {
+            EXPECT_EQ(kit::guest_bytes(last, 16), "\x05\xcc\xcc\xcc" + le(value) + "\x02\xcc\xcc\xcc" + le(0xc0de));
+        }
+        if (k.function == POST_EVENT) {
+            EXPECT_EQ(kit::guest_bytes(last, 8), "\x0b\xcc\xcc\xcc" + le(value));
+        }
+    }
+    // A count that is no place in its list takes nothing.
+    g_wr32(S + SC_ITEM_COUNT, uint32_t(-3));
+    EXPECT_EQ(call(ADD_ITEM, {S, 1}), uint32_t(-1));
+}
+
+TEST_F(Scene, DispatchAppliesMatchingActionsInTableOrder)
+{
+    const uint32_t a = command(CLASS_A), b = command(CLASS_B), item = 0x2100000, other = 0x2100100;
+    call(ADD_ACTION, {S, 7, 0, SA_RUN, a});     // any value
+    call(ADD_ACTION, {S, 7, item, SA_RUN, b});  // only the item
+    call(ADD_ACTION, {S, 8, 0, SA_ADD, a});
+    call(ADD_ACTION, {S, 8, 0, SA_ADD, b});
+    call(ADD_ACTION, {S, 8, 0, SA_ADD, a});
+    call(ADD_ACTION, {S, 9, 0, SA_REMOVE, a});
+    call(ADD_ACTION, {S, 9, 0, 3, b});           // no kind: nothing
+    call(POST_EVENT, {S, 7, other});
+    call(POST_EVENT, {S, 7, item});
+    call(POST_EVENT, {S, 8, 0});
+    call(POST_EVENT, {S, 9, 0});
+    call(POST_EVENT, {S, 9, 0});
+    EXPECT_EQ(call(DISPATCH, {S}), 0u);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"run_a(" + hex(a) + ")", "run_a(" + hex(a) + ")",
+                                                   "run_b(" + hex(b) + ")"}));
+    // Two removes of a, each the first of its entries; b was never removed.
+    EXPECT_EQ(active(), std::vector<uint32_t>{b});
+    EXPECT_EQ(count(SC_EVENT_COUNT), 0);
+    // Removing a command that is not active changes nothing.
+    call(POST_EVENT, {S, 9, 0});
+    call(DISPATCH, {S});
+    EXPECT_EQ(active(), std::vector<uint32_t>{b});
+}
+
+TEST_F(Scene, TheActiveListTakesTenAndIgnoresTheEleventh)
+{
+    std::vector<uint32_t> commands;
+    for (int k = 0; k < 11; k++) {
+        commands.push_back(command(CLASS_A));
+        call(ADD_ACTION, {S, 4, 0, SA_ADD, commands.back()});
+    }
+    call(POST_EVENT, {S, 4, 0});
+    call(DISPATCH, {S});
+    EXPECT_EQ(active(), std::vector<uint32_t>(commands.begin(), commands.begin() + 10));
+}
+
+// A command run by the dispatch posts an event; it is dispatched in the same
+// call, after the events already queued.
+TEST_F(Scene, AnEventPostedDuringADispatchRunsInTheSameCall)
+{
+    const uint32_t a = command(CLASS_A), b = command(CLASS_B);
+    call(ADD_ACTION, {S, 1, 0, SA_RUN, a});
+    call(ADD_ACTION, {S, 2, 0, SA_RUN, b});
+    call(ADD_ACTION, {S, 3, 0, SA_RUN, b});
+    on_run = [&](const std::string& name, const std::vector<uint32_t>& w) {
+        if (name == "run_a")
+            call(POST_EVENT, {S, 3, w[0]});
+    };
+    call(POST_EVENT, {S, 1, 0});
+    call(POST_EVENT, {S, 2, 0});
+    call(DISPATCH, {S});
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"run_a(" + hex(a) + ")", "run_b(" + hex(b) + ")",
+                                                   "run_b(" + hex(b) + ")"}));
+    EXPECT_EQ(count(SC_EVENT_COUNT), 0);
+}
+
+TEST_F(Scene, ImageRecordsRedrawsAndChoices)
+{
+    const uint32_t record = scratch.alloc(308), path = scratch.str(std::string(400, 'p'));
+    g_fill(record, 0xcc, 308);
+    EXPECT_EQ(call(IMAGE_INIT, {record, path, 190000}), record);
+    EXPECT_EQ(kit::guest_bytes(record, 300), std::string(299, 'p') + '\0') << "cut to the record";
+    EXPECT_EQ(g_rd32(record + IMG_VALUE), 190000u);
+    EXPECT_EQ(g_rd8(record + IMG_LOADED), 0);
+
+    g_fill(S + SC_REDRAW_RECT, 0xcc, 16);
+    call(REQUEST_REDRAW, {S, 0});
+    EXPECT_EQ(g_rd32(S + SC_REDRAW), 1u);
+    EXPECT_EQ(kit::guest_bytes(S + SC_REDRAW_RECT, 16), kit::guest_bytes(scratch.words({0, 0, 640, 480}), 16));
+    const uint32_t rect = scratch.words({200, 190, 440, 320});
+    call(REQUEST_REDRAW, {S, rect});
+    EXPECT_EQ(kit::guest_bytes(S + SC_REDRAW_RECT, 16), kit::guest_bytes(rect, 16));
+
+    const uint32_t item = scratch.alloc(84), choice = scratch.bytes("\x09\0\0\0\0\0\x05\x03", 8);
+    EXPECT_EQ(call(CHOICE_GET, {item}), 255u) << "no choice object";
+    g_wr32(item + IT_CHOICE, choice);
+    EXPECT_EQ(call(CHOICE_GET, {item}), 3u);
+    scene_choice_set(choice, 4);
+    EXPECT_EQ(call(CHOICE_GET, {item}), 4u);
+    g_wr8(choice, 1);
+    EXPECT_EQ(call(CHOICE_GET, {item}), 255u) << "not a choice object";
+    scene_choice_set(choice, 2);
+    EXPECT_EQ(g_rd8(choice + CHOICE_CURRENT), 4);
+}
+
+struct step_case {
+    int32_t count, selection, after;
+    uint32_t result;
+};
+
+TEST_F(Scene, StepBackWrapsFromTheFirstItemToTheLast)
+{
+    const uint32_t c = command(0);
+    const step_case cases[] = {{5, 0, 4, 0}, {5, 3, 2, 1}, {5, 4, 3, 1}, {1, 0, 0, 0}, {0, 7, 7, 0}, {3, 5, 1, 2}};
+    for (const step_case& k : cases) {
+        g_wr32(S + SC_ITEM_COUNT, uint32_t(k.count));
+        g_wr32(S + SC_SELECTION, uint32_t(k.selection));
+        EXPECT_EQ(call(CMD_STEP_BACK, {c}), k.result) << k.count << " " << k.selection;
+        EXPECT_EQ(int32_t(g_rd32(S + SC_SELECTION)), k.after) << k.count << " " << k.selection;
+    }
+    for (const uint32_t v : {uint32_t(-5), 40u, 0x80000000u}) {
+        g_wr32(c + CMD_VALUE, v);
+        call(CMD_SET_VALUE, {c});
+        EXPECT_EQ(g_rd32(S + SC_SELECTION), v);
+    }
+}
+
+// Counters 0 and 1 fire in the same frame: events 18 and 19, both with the
+// selected item, after the wait-input command's own work.
+TEST_F(Scene, ButtonEventsPostInCounterOrder)
+{
+    log.stand_in(F_WAIT_INPUT, "scene_cmd_wait_input");
+    log.stand_in(F_PICKUP_COUNTER_TAKE, "pickupCounterTake");
+    const uint32_t c = command(0x4e5748);
+    g_wr8(c + CMD_COUNTERS, 18);
+    g_wr8(c + CMD_COUNTERS + 1, 0xff); // -1
+    g_wr8(c + CMD_COUNTERS + 2, 22);
+    for (uint32_t item : {0x2200000u, 0x2200100u})
+        call(ADD_ITEM, {S, item});
+    g_wr32(S + SC_SELECTION, 1);
+    log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        return name == "pickupCounterTake" && w[0] != 22 ? 1 : 0;
+    };
+    call(CMD_BUTTON_EVENTS, {c});
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"scene_cmd_wait_input(" + hex(c) + ")", "pickupCounterTake(12)",
+                                                   "pickupCounterTake(ffffffff)", "pickupCounterTake(16)"}));
+    ASSERT_EQ(count(SC_EVENT_COUNT), 2);
+    EXPECT_EQ(kit::guest_bytes(S + SC_EVENTS, 16), kit::guest_bytes(scratch.words({18, 0x2200100, 19, 0x2200100}), 16));
+    EXPECT_EQ(g_rd8(c + CMD_FIRED), 1);
+}
+
+TEST_F(Scene, PostWhenReadyWaitsForTheNetworkPoint)
+{
+    log.stand_in(F_NET_WAIT_READY, "net_wait_ready");
+    uint32_t ready = 0;
+    log.answer = [&](const std::string&, const std::vector<uint32_t>&) { return ready; };
+    const uint32_t c = command(0x4e572c);
+    call(CMD_POST_WHEN_READY, {c});
+    EXPECT_EQ(count(SC_EVENT_COUNT), 0);
+    ready = 1;
+    call(CMD_POST_WHEN_READY, {c});
+    ASSERT_EQ(count(SC_EVENT_COUNT), 1);
+    EXPECT_EQ(g_rd8(S + SC_EVENTS), 2);
+    EXPECT_EQ(g_rd32(S + SC_EVENTS + SE_VALUE), c);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"net_wait_ready(10)", "net_wait_ready(10)"}));
+    // A Scene whose record runs past guest memory gets nothing.
+    g_wr32(c + CM_TARGET, GUEST_SIZE - 3990);
+    call(CMD_POST_WHEN_READY, {c});
+    EXPECT_EQ(g_rd32(GUEST_SIZE - 3990 + SC_EVENT_COUNT), 0u);
+}
+
+} // namespace
+} // namespace scenes_test

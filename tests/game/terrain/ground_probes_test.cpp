@@ -1,0 +1,241 @@
+#include "game/cars/record_fields.h"
+#include "game/terrain/ground_probes.h"
+#include "host/gamelib/kx5math.h"
+#include "kit/host.h"
+#include "kit/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+void rt_bind_physics();
+
+namespace ground_probes_test {
+namespace {
+
+struct GroundProbes : kit::guest_process {
+    kit::terrain terrain;
+    static constexpr uint32_t MOTION = 0x700000, PROBE = 0x700100;
+    GroundProbes()
+    {
+        const std::string exe = write_data(mkgame::game_image());
+        EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
+        kx5_set_frame_ticks60(1);
+        g_put16(MOTION + probe_motion::TILE, -1);
+        g_put32(MOTION + probe_motion::STEP, 120);
+    }
+    void place(int32_t x, int32_t y, int32_t z, int zone)
+    {
+        g_put32(PROBE + wheel::X, x);
+        g_put32(PROBE + wheel::Y, y);
+        g_put32(PROBE + wheel::Z, z);
+        g_put16(PROBE + wheel::ZONE, zone);
+    }
+};
+
+TEST_F(GroundProbes, APointFindsTheFirstZoneWhoseFloorItStandsOn)
+{
+    EXPECT_EQ(grp_find_zone(TERRAIN_GRP, 10, 10, 0), -1); // no zones at all
+    terrain.zone(0, {.x = 0, .y = 0, .width = 100, .depth = 100});
+    terrain.zone(1, {.x = 200, .y = 0, .width = 100, .depth = 100, .shape = 1});
+    terrain.zone(2, {.x = 400, .y = 0, .width = 100, .depth = 50, .shape = 2});
+    terrain.zone(3, {.x = 0, .y = 1000, .width = 100, .depth = 100, .floor = 1000});
+    terrain.zone(4, {.x = 0, .y = 1000, .width = 100, .depth = 100, .floor = 2000});
+    terrain.zone(5, {.x = 0, .y = -500, .width = 100, .depth = 50, .sin = 4096, .cos = 0, .rotated = true});
+    terrain.zone(6, {.x = 600, .y = 0, .width = 100, .depth = 100, .shape = 3});
+    struct row {
+        int32_t x, y, h, zone;
+    };
+    const std::vector<row> rows = {
+        {50, 50, 0, 0},
+        {205, 50, 0, 1},   // hexagon: the pointed end's middle
+        {205, 5, 0, 6},    // beside the point: outside, so the last zone
+        {250, 0, 0, 1},    // the hexagon's straight part
+        {290, 50, 0, 1},
+        {290, 5, 0, 6},
+        {480, 30, 0, 2},   // triangle: under its diagonal
+        {420, 30, 0, 6},
+        {50, 1050, 0, 4},  // inside two zones standing on neither: the last of them
+        {50, 1050, 950, 3},
+        {10, -550, 0, 5},  // rotated a quarter turn
+        {10, -450, 0, 6},
+        {650, 50, 0, 6},   // an unknown shape holds no point
+        {5000, 5000, 0, 6},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(grp_find_zone(TERRAIN_GRP, r.x, r.y, r.h), r.zone) << r.x << "," << r.y << " at " << r.h;
+}
+
+TEST_F(GroundProbes, TheHeightSearchWalksTheZonesDownInStepsOf40)
+{
+    for (int z = 0; z < 3; z++)
+        terrain.zone(z, {.width = 1000, .depth = 1000, .floor = z == 0 ? 200 : z == 1 ? 160 : 100});
+    terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 170));
+    terrain.tile(1, kit::flat_tile(0, 0, 1000, 1000, 120));
+    terrain.tiles_of(1, 0, 0);
+    terrain.tiles_of(2, 1, 1);
+    const terrain_ctx ctx = terrain_ctx_loaded();
+    // 130 stands on zone 0, which has no tile; 90 on zone 1 (a step of 50 would reach zone 2).
+    EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, 500, 500, 130), 170);
+    // A tile 120 or more above the query never counts: down to below 0, then zone 2's default.
+    EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, 500, 500, 0), 100);
+    // A final zone ends the search with its own default height.
+    terrain.zone(0, {.width = 1000, .depth = 1000, .floor = 200, .final = true});
+    EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, 500, 500, 130), 200);
+}
+
+TEST_F(GroundProbes, IntegerSquareRoots)
+{
+    const std::vector<std::pair<int32_t, int32_t>> rows = {{0, 0}, {15, 3}, {16, 4}, {-7, 0}, {0x7fffffff, 46340}};
+    for (const auto& [v, r] : rows)
+        EXPECT_EQ(rmp_isqrt(v), r) << v;
+}
+
+TEST_F(GroundProbes, TileHeights)
+{
+    kit::tile_spec rect = kit::flat_tile(0, 0, 100, 50, 0);
+    rect.h[0] = 10, rect.h[1] = 110, rect.h[2] = 60, rect.h[3] = 160;
+    const uint32_t tile = TERRAIN_TILES;
+    struct row {
+        int16_t width, depth;
+        uint8_t interp;
+        int16_t h2;
+        int32_t x, y, height;
+    };
+    const std::vector<row> rows = {
+        {0, 50, 1, 60, 50, 25, 10},     // no width: h0 everywhere
+        {100, 0, 0, 60, 50, 25, 10},    // no depth
+        {100, 50, 1, 60, 50, 25, 85},   // bilinear
+        {100, 50, 0, 60, 50, 25, 35},   // h0 != h2: along the depth alone
+        {100, 50, 0, 10, 50, 25, 60},   // h0 == h2: along the width alone
+    };
+    for (const row& r : rows) {
+        kit::tile_spec s = rect;
+        s.width = r.width, s.depth = r.depth, s.interp = r.interp, s.h[2] = r.h2;
+        terrain.tile(0, s);
+        EXPECT_EQ(rmp_height_rect(tile, r.x, r.y), r.height) << r.width << " " << r.depth << " " << int(r.interp);
+    }
+    // A ring sector sloping along its arc: offsets past 180 bend back by a turn.
+    kit::tile_spec ring;
+    ring.kind = rmp::KIND_RING, ring.width = 100, ring.depth = 200, ring.sin = 0, ring.cos = 1024;
+    ring.h[1] = ring.h[3] = 1024;
+    terrain.tile(0, ring);
+    EXPECT_EQ(rmp_height_ring(tile, 150, 100), 100);
+    EXPECT_EQ(rmp_height_ring(tile, 150, 180), 180);
+    EXPECT_EQ(rmp_height_ring(tile, 150, 300), 300 - 4096);
+    EXPECT_EQ(rmp_height_ring(tile, 150, -100), -100);
+}
+
+TEST_F(GroundProbes, OfTwoEqualTilesTheLaterIsRecorded)
+{
+    terrain.zone(0, {.width = 1000, .depth = 1000});
+    terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 20));
+    terrain.tile(1, kit::flat_tile(0, 0, 1000, 1000, 20));
+    terrain.tile(2, kit::flat_tile(0, 0, 1000, 1000, 10));
+    terrain.tiles_of(0, 0, 2);
+    place(500, 500, 20, 0);
+    const terrain_ctx ctx = terrain_ctx_loaded();
+    EXPECT_EQ(rmp_probe_update(&ctx, MOTION, PROBE), 1);
+    EXPECT_EQ(g_s16(PROBE + wheel::TILE_FOUND), 1);
+    EXPECT_EQ(g_s16(PROBE + wheel::GROUND), 20);
+}
+
+TEST_F(GroundProbes, ALandingProbeWithGroundBelowFallsAtThirtyTwoUnitsATick)
+{
+    terrain.zone(0, {.width = 1000, .depth = 1000});
+    terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 0));
+    terrain.tiles_of(0, 0, 0);
+    place(500, 500, 60, 0);
+    kx5_set_frame_ticks60(2);
+    const terrain_ctx ctx = terrain_ctx_loaded();
+    EXPECT_EQ(rmp_probe_update(&ctx, MOTION, PROBE), 1);
+    EXPECT_EQ(g_rd8(PROBE + wheel::AIRBORNE), 1);
+    EXPECT_EQ(g_s16(PROBE + wheel::VSPEED), -16);
+    EXPECT_EQ(g_s16(PROBE + wheel::FLIGHT), 60);
+    EXPECT_EQ(g_s16(PROBE + wheel::HEIGHT), 60);
+}
+
+TEST_F(GroundProbes, AProbeMayDipTenUnitsIntoTheGroundEarlyInItsFlight)
+{
+    struct row {
+        int16_t air, height;
+        bool airborne;
+        int16_t height_after;
+    };
+    const std::vector<row> rows = {
+        {3, 95, true, 94},   // gravity -1: one unit down, still above 90
+        {9, 95, false, 100}, // past 8 air ticks it lands on the ground
+        {3, 88, false, 100},
+    };
+    for (const row& r : rows) {
+        g_put8(PROBE + wheel::AIRBORNE, 1);
+        g_put8(PROBE + wheel::ON_GROUND, 1);
+        g_put16(PROBE + wheel::AIR_TICKS, r.air);
+        g_put16(PROBE + wheel::VSPEED, 0);
+        g_put16(PROBE + wheel::GROUND, 100);
+        g_put16(PROBE + wheel::HEIGHT, r.height);
+        rmp_probe_integrate(PROBE, true);
+        EXPECT_EQ(g_rd8(PROBE + wheel::AIRBORNE) != 0, r.airborne) << r.air << " " << r.height;
+        EXPECT_EQ(g_s16(PROBE + wheel::HEIGHT), r.height_after) << r.air << " " << r.height;
+    }
+}
+
+TEST_F(GroundProbes, MovingSurfacesCountOnlyInEventType8)
+{
+    terrain.zone(4, {.width = 1000, .depth = 1000});
+    terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 0));
+    terrain.tile(1, kit::flat_tile(0, 0, 1000, 1000, 0));
+    for (uint8_t event : {7, 8}) {
+        terrain.event_type(event);
+        place(500, 500, 0, 4);
+        g_put8(PROBE + wheel::ON_GROUND, 0);
+        g_put8(PROBE + wheel::ON_MOVING, 1);
+        const terrain_ctx ctx = terrain_ctx_loaded();
+        EXPECT_EQ(rmp_probe_update(&ctx, MOTION, PROBE), event == 8) << int(event);
+        EXPECT_EQ(g_rd8(PROBE + wheel::ON_MOVING), event == 8) << int(event);
+        if (event == 8) {
+            EXPECT_EQ(g_s16(PROBE + wheel::MOVING_NUMBER), 0); // the last tile
+        }
+    }
+    EXPECT_EQ(rmp_extra_tiles(8, 3), 0);
+    EXPECT_EQ(rmp_extra_tiles(8, 18), 2);
+    EXPECT_EQ(rmp_extra_tiles(8, -1), 0);
+}
+
+TEST_F(GroundProbes, TheVerticalSpeedScalesDownOnlyBelowHalfTheReference)
+{
+    struct row {
+        int32_t speed, reference;
+        int16_t vspeed;
+    };
+    const std::vector<row> rows = {{0, 0, 320}, {0, 1, 320}, {50, 200, 160}, {100, 200, 320}};
+    for (const row& r : rows) {
+        g_put8(PROBE + wheel::ON_GROUND, 1);
+        g_put8(PROBE + wheel::AIRBORNE, 0);
+        g_put8(PROBE + wheel::FLOOR, 1); // no clamp by speed
+        g_put16(PROBE + wheel::GROUND, 10);
+        g_put16(PROBE + wheel::HEIGHT, 0);
+        rmp_probe_finish(r.speed, r.reference, PROBE, true);
+        EXPECT_EQ(g_s16(PROBE + wheel::VSPEED), r.vspeed) << r.speed << " " << r.reference;
+        EXPECT_EQ(g_s16(PROBE + wheel::HEIGHT), 10);
+    }
+}
+
+TEST_F(GroundProbes, TheGuestEntriesTakeTheGamesWords)
+{
+    bind({rt_bind_physics});
+    terrain.zone(0, {.width = 1000, .depth = 1000, .floor = 30});
+    terrain.zone(1, {.x = 2000, .width = 1000, .depth = 1000, .floor = 60});
+    const uint32_t at[3] = {2500, 500, 100};
+    EXPECT_EQ(uint32_t(rt_call(0x42cba8, at, 3)), 1u);
+    g_put32(0x700200, 2500), g_put32(0x700204, 500), g_put32(0x700208, 100);
+    const uint32_t point = 0x700200;
+    g_put16(GAME_TICKS60, 1);
+    EXPECT_EQ(uint32_t(rt_call(0x42c2d4, &point, 1)), 60u);
+    g_put16(GAME_EVENT_TYPE, 8);
+    const uint32_t zone = 5;
+    EXPECT_EQ(uint32_t(rt_call(0x45c2b4, &zone, 1)), 2u);
+}
+
+} // namespace
+} // namespace ground_probes_test

@@ -1,0 +1,193 @@
+// Bullets through their bindings: the step of a spawn, and the flight with
+// the hit test and the world test stood in.
+#include "game/world/bullets.h"
+
+#include "game/world/weapon_pools.h"
+#include "host/gamelib/core_rt.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+void rt_bind_weapons();
+
+namespace bullets_test {
+namespace {
+
+using vec = std::array<int32_t, 3>;
+constexpr uint32_t BULLET_SPAWN = 0x412dc4, BULLETS_MOVE = 0x412fb8, ENTRY = 0x9f7820, SCRATCH = 0x600000;
+
+struct Bullets : kit::guest_process {
+    kit::call_log log;
+    // What the stand-ins report: the car test by sub-step (7 first), the world test's out-value and code.
+    std::array<int32_t, 8> car_hits{};
+    int32_t world_out = 0;
+    int16_t world_code = 0;
+    int sub_step = 7;
+    std::vector<vec> sparks;
+    Bullets()
+    {
+        bind({rt_bind_weapons});
+        using namespace bullet_fn;
+        kit::stand_in(log, {HIT_TEST, WORLD_HIT});
+        for (uint32_t a : {APPLY_HIT, SPARK, SMOKE, RICOCHET}) {
+            char name[16];
+            snprintf(name, sizeof name, "%x", a);
+            log.stand_in_over(a, name);
+        }
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
+            if (a == HIT_TEST)
+                return uint32_t(car_hits[size_t(7 - sub_step--)]);
+            if (a == WORLD_HIT) {
+                g_wr32(w[3], uint32_t(world_out));
+                g_wr16(ENTRY + 10, uint16_t(world_code));
+                return ENTRY;
+            }
+            if (a == SPARK)
+                sparks.push_back({int32_t(g_rd32(w[0])), int32_t(g_rd32(w[0] + 4)), int32_t(g_rd32(w[0] + 8))});
+            return 0;
+        };
+    }
+    static void spawn(int32_t owner, vec dir, vec pos = {0, 0, 0}, int32_t power = 1)
+    {
+        for (uint32_t k = 0; k < 3; k++) {
+            g_wr32(SCRATCH + 4 * k, uint32_t(dir[k]));
+            g_wr32(SCRATCH + 16 + 4 * k, uint32_t(pos[k]));
+        }
+        const uint32_t w[] = {uint32_t(owner), 7, SCRATCH, SCRATCH + 16, uint32_t(power)};
+        rt_call(BULLET_SPAWN, w, 5);
+    }
+    static vec at(uint32_t a) { return {int32_t(g_rd32(a)), int32_t(g_rd32(a + 4)), int32_t(g_rd32(a + 8))}; }
+    void move()
+    {
+        sub_step = 7;
+        rt_call(BULLETS_MOVE, nullptr, 0);
+    }
+};
+
+TEST_F(Bullets, ASpawnScalesItsDirectionToAStepOf200AndLivesByOwner)
+{
+    struct row {
+        int32_t owner;
+        vec dir, step;
+        int32_t life;
+    } rows[] = {{1, {10, 0, 0}, {200, 0, 0}, 15},       {49, {100, 100, 50}, {200, 200, 100}, 15},
+                {50, {0, 0, 0}, {0, 0, 0}, 20},         {52, {-30, 60, -90}, {-66, 133, -200}, 20},
+                {3, {0, 0, 1}, {0, 0, 200}, 15}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.owner);
+        g_wr32(bullet::at(0) + bullet::LIFE, 0);
+        spawn(r.owner, r.dir, {5, 6, 7}, 3);
+        const uint32_t b = bullet::at(0);
+        EXPECT_EQ(at(b + bullet::STEP), r.step);
+        EXPECT_EQ(int32_t(g_rd32(b + bullet::LIFE)), r.life);
+        EXPECT_EQ(at(b + bullet::POSITION), (vec{5, 6, 7}));
+        EXPECT_EQ(at(b + bullet::PREV_POSITION), (vec{5, 6, 7}));
+        EXPECT_EQ(g_rd32(b + bullet::OWNER), uint32_t(r.owner));
+        EXPECT_EQ(g_rd32(b + bullet::POWER), 3u);
+        EXPECT_EQ(g_rd8(b + bullet::SPAWN_ARG), 7);
+    }
+    // A full pool takes no more.
+    for (int i = 0; i < bullet::COUNT; i++)
+        g_wr32(bullet::at(i) + bullet::LIFE, 1);
+    spawn(9, {1, 0, 0});
+    EXPECT_EQ(g_rd32(bullet::at(0) + bullet::OWNER), 3u);
+}
+
+TEST_F(Bullets, AStillBulletTestsInPlaceUntilItsLifeRunsOut)
+{
+    spawn(1, {0, 0, 0}, {100, 200, 300});
+    for (int tick = 0; tick < 15; tick++)
+        move();
+    EXPECT_EQ(g_rd32(bullet::at(0) + bullet::LIFE), 0u);
+    EXPECT_EQ(at(bullet::at(0) + bullet::POSITION), (vec{100, 200, 300}));
+    const std::vector<std::string> tests = log.starting("4126b4");
+    ASSERT_EQ(tests.size(), 15u * 8);
+    // A player's bullet tests the cars with radius 10 and no projectile kind.
+    EXPECT_EQ(tests[0].substr(tests[0].find(',')), ",1,a,ffffffff)");
+    EXPECT_TRUE(sparks.empty());
+}
+
+TEST_F(Bullets, PassThroughCodesFlyOnEveryHitSparks)
+{
+    struct row {
+        const char* name;
+        std::array<int32_t, 8> car_hits;
+        int32_t out;
+        int16_t code;
+        bool hit, ricochet;
+        int world_tests;
+    } rows[] = {
+        {"pickup code", {}, 9, 401, false, false, 7},
+        {"last pickup code", {}, 9, 440, false, false, 7},
+        {"gate", {}, 9, 3505, false, false, 7},
+        {"own object", {}, 9, -2, false, false, 7},
+        {"arena", {}, 9, 5, true, false, 1},
+        {"object", {}, 12, 5, true, true, 1},
+        {"car at the first sub-step", {3, 0, 0, 0, 0, 0, 0, 0}, 0, 0, true, true, 0},
+        {"car test passes", {-1, -1, -1, -1, -1, -1, -1, -1}, 9, 5, false, false, 0},
+        {"own car then arena", {2, 0, 0, 0, 0, 0, 0, 0}, 9, 5, true, false, 1},
+        {"car at n = 1", {0, 0, 0, 0, 0, 0, 4, 0}, 0, 0, true, true, 6},
+        {"own car at n = 1 skips the world", {-1, -1, -1, -1, -1, -1, 2, -1}, 9, 5, false, false, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (int i = 0; i < bullet::COUNT; i++)
+            g_wr32(bullet::at(i) + bullet::LIFE, 0);
+        log.lines.clear();
+        sparks.clear();
+        car_hits = r.car_hits;
+        world_out = r.out;
+        world_code = r.code;
+        spawn(2, {10, 0, 0}, {1000, 0, 0});
+        move();
+        const uint32_t b = bullet::at(0);
+        EXPECT_EQ(log.starting("48df8c").size(), size_t(r.world_tests));
+        EXPECT_EQ(sparks.size(), r.hit ? 1u : 0u);
+        EXPECT_EQ(g_rd32(b + bullet::LIFE), r.hit ? 0u : 14u);
+        if (!r.hit && r.world_tests) {
+            EXPECT_EQ(g_rd16(ENTRY + 10), 0) << "the code word is cleared";
+        }
+        if (r.hit) { // the spark sits where the bullet was before this tick's step
+            EXPECT_EQ(sparks[0], (vec{1000, 0, 0}));
+        }
+        EXPECT_EQ(log.starting("4513c8").size(), r.ricochet ? 1u : 0u);
+    }
+}
+
+TEST_F(Bullets, DamageOnlyOnAnOddSecondDraw)
+{
+    int damaged = 0, spared = 0;
+    for (uint32_t seed = 1; seed <= 12; seed++) {
+        SCOPED_TRACE(seed);
+        kx5_srand(seed);
+        const bool smoke = kx5_rand() & 1, damage = kx5_rand() & 1;
+        kx5_srand(seed);
+        log.lines.clear();
+        car_hits = {};
+        world_out = 9;
+        world_code = 5;
+        g_wr8(ENTRY + 12, 6);
+        spawn(2, {10, 0, 0}, {1000, 0, 0}, 4);
+        move();
+        EXPECT_EQ(log.starting("450fd4").size(), smoke ? 1u : 0u);
+        EXPECT_EQ(log.starting("450718").size(), 1u);
+        const std::vector<std::string> hits = log.starting("415d1c");
+        if (damage)
+            EXPECT_EQ(hits, std::vector<std::string>{kit::call_line("415d1c", {9, 5, 6, 4, bullet::at(0) + 24, 2})});
+        else
+            EXPECT_TRUE(hits.empty());
+        (damage ? damaged : spared)++;
+    }
+    EXPECT_GT(damaged, 0);
+    EXPECT_GT(spared, 0);
+}
+
+} // namespace
+} // namespace bullets_test

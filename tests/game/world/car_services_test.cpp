@@ -1,0 +1,88 @@
+// The car-system services of the world through their bindings.
+#include "game/world/car_services.h"
+
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/engine.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_game_carsys();
+
+namespace car_services_test {
+namespace {
+
+using namespace carsys_world;
+using lines = std::vector<std::string>;
+
+uint32_t call(uint32_t address, std::vector<uint32_t> w)
+{
+    return uint32_t(rt_call(address, w.data(), int(w.size())));
+}
+
+struct CarsysWorld : kit::guest_process {
+    kit::call_log log;
+    CarsysWorld()
+    {
+        start_program(en_test::engine_image());
+        bind({rt_bind_game_carsys});
+        kit::stand_in(log, {BULLETS_MOVE, ANIM_SET_STEP, PARTICLES_UPDATE, TURBO_SET});
+    }
+};
+
+TEST_F(CarsysWorld, PickupsShowByKindWithinTheirCodesAndIndexes)
+{
+    constexpr uint32_t RECORD = 0x600000;
+    struct row {
+        uint32_t id, index;
+        uint8_t kind;
+        uint8_t byte18, byte20;
+    } rows[] = {{401, 0, 1, 0, 7}, {430, 49, 4, 7, 0}, {400, 3, 1, 0, 0},
+                {431, 3, 1, 0, 0}, {405, 50, 1, 0, 0}, {405, 3, 2, 0, 0}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.id);
+        for (uint32_t i = 0; i <= 50; i++)
+            g_wr32(PICKUPS + 4 * i, RECORD);
+        g_wr8(RECORD, r.kind);
+        g_wr8(RECORD + 18, 0);
+        g_wr8(RECORD + 20, 0);
+        call(0x4707b0, {r.id, r.index, 7});
+        EXPECT_EQ(g_rd8(RECORD + 18), r.byte18);
+        EXPECT_EQ(g_rd8(RECORD + 20), r.byte20);
+    }
+}
+
+TEST_F(CarsysWorld, TheBulletFrameTogglesMovesAndKeepsThePlayersObject)
+{
+    g_wr32(BULLET_TOGGLE, 1);
+    call(0x4133a8, {});
+    EXPECT_EQ(g_rd32(BULLET_TOGGLE), 0u);
+    EXPECT_EQ(log.lines, lines{"412fb8()"});
+    EXPECT_EQ(g_rd32(BULLET_OBJECT), call(0x45ae24, {0}));
+}
+
+TEST_F(CarsysWorld, FreezeStatesWorldModelsAndGetters)
+{
+    call(0x470940, {37, 2});
+    call(0x470940, {256, 2});
+    EXPECT_EQ(log.lines, lines{kit::call_line("4a0c94", {FREEZE_RECORDS + 2 * FREEZE_SIZE, 2})});
+    for (uint32_t k = 0; k < 20; k++)
+        call(0x4a14a0, {0x1000 + k});
+    call(0x4a14a0, {0x9999});
+    for (uint32_t k = 0; k < 20; k++)
+        EXPECT_EQ(g_rd32(WORLD_MODELS + 4 * k), 0x1000 + k);
+    call(0x4a14c0, {0x1003});
+    call(0x4a14a0, {0x9999});
+    EXPECT_EQ(g_rd32(WORLD_MODELS + 12), 0x9999u);
+    EXPECT_EQ(call(0x4a28a8, {}), 0u);
+    g_wr32(RAMP_TILE_COUNT, 40);
+    EXPECT_EQ(call(0x43b4b0, {5}), 34u);
+    EXPECT_EQ(call(0x411e14, {2}), FLAME_MARKERS + 40);
+}
+
+} // namespace
+} // namespace car_services_test

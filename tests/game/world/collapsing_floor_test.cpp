@@ -1,0 +1,356 @@
+#include "game/world/collapsing_floor.h"
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/bytes.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+#include "kit/rand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+void rt_bind_world_collapse();
+
+namespace collapsing_floor_test {
+namespace {
+
+constexpr uint32_t NODE_BASE = 0x10000, MARKER = 0x20000;
+constexpr int32_t FLOOR = 4800;
+
+// The collapse state in host memory: records, control, zones, one human car,
+// section nodes and the marker, with the calls the functions make logged.
+struct world {
+    uint8_t records[COLLAPSE_RECORD_BYTES * COLLAPSE_SECTIONS] = {};
+    uint8_t control[COLLAPSE_CONTROL_BYTES] = {};
+    uint8_t grp[6036] = {};
+    uint8_t car[2200] = {};
+    uint8_t nodes[COLLAPSE_SECTIONS][56] = {};
+    uint8_t marker[368] = {};
+    std::vector<std::string> calls;
+    int32_t mode = 0, blasts_placed = 0;
+    collapse_ctx c{};
+
+    world()
+    {
+        c = {records, control, grp, 0, resolve, count, car_get, game_mode, blast, fx, disable, start,
+             reroute, raise, set_tiles, set_step, this};
+        for (int32_t s = 0; s < COLLAPSE_SECTIONS; s++) {
+            uint8_t* r = rec(s);
+            put_le32(r + collapse_rec::WEIGHT, 1);
+            memset(r + collapse_rec::EDGES, 255, 6);
+            zone(s, 1000 * s, 0, 800, 600);
+        }
+        in_zone(0);
+    }
+    static world& of(void* u) { return *static_cast<world*>(u); }
+    static uint8_t* resolve(void* u, uint32_t a, uint32_t)
+    {
+        world& w = of(u);
+        if (a == MARKER)
+            return w.marker;
+        if (a >= NODE_BASE && a < NODE_BASE + 56 * COLLAPSE_SECTIONS)
+            return w.nodes[(a - NODE_BASE) / 56];
+        return nullptr;
+    }
+    static int32_t count(void*) { return 1; }
+    static uint8_t* car_get(void* u, int32_t) { return of(u).car; }
+    static int32_t game_mode(void* u) { return of(u).mode; }
+    static int32_t blast(void* u, int32_t*) { return of(u).blasts_placed; }
+    static void fx(void* u, int32_t kind, int32_t*, int32_t) { of(u).log("fx", kind); }
+    static void disable(void* u, int32_t s) { of(u).log("disable", s); }
+    static void start(void* u, int32_t s) { of(u).log("start", s); }
+    static void reroute(void* u, int32_t s, uint32_t) { of(u).log("reroute", s); }
+    static void raise(void*, int32_t, int32_t) {}
+    static void set_tiles(void* u, int32_t z, int32_t h) { of(u).log("set_tiles", z, h); }
+    static void set_step(void* u, int32_t id, int32_t, int32_t b) { of(u).log("step", id, b); }
+    void log(const char* what, int32_t a, int32_t b = 0) { calls.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b)); }
+
+    uint8_t* rec(int32_t s) { return records + COLLAPSE_RECORD_BYTES * uint32_t(s); }
+    int32_t ctl(uint32_t off) const { return int32_t(le32(control + off)); }
+    void set_ctl(uint32_t off, int32_t v) { put_le32(control + off, uint32_t(v)); }
+    int32_t floor(int32_t z) const { return int32_t(le32(grp + 20 + 12 * z)); }
+    void zone(int32_t z, int32_t x, int32_t y, int32_t w, int32_t d)
+    {
+        put_le32(grp + 12 + 12 * z, uint32_t(x));
+        put_le32(grp + 16 + 12 * z, uint32_t(y));
+        put_le32(grp + 20 + 12 * z, uint32_t(FLOOR));
+        put_le32(grp + 432 + 4 * z, uint32_t(w));
+        put_le32(grp + 572 + 4 * z, uint32_t(d));
+    }
+    void in_zone(int16_t z)
+    {
+        for (uint32_t o : {1460u, 1532u, 1604u, 1676u})
+            put_le16(car + o, uint16_t(z));
+    }
+    // A section node of kind 4 (offset) for section s, with 3 children.
+    void section(int32_t s, int32_t weight)
+    {
+        put_le32(rec(s) + collapse_rec::WEIGHT, uint32_t(weight));
+        nodes[s][0] = 4;
+        put_le16(nodes[s] + 16, uint16_t(s));
+        nodes[s][18] = 3;
+        world_collapse_register(&c, NODE_BASE + 56 * uint32_t(s), nodes[s]);
+    }
+    int starts() const
+    {
+        int n = 0;
+        for (const std::string& s : calls)
+            n += s.rfind("start ", 0) == 0;
+        return n;
+    }
+};
+
+struct Collapse : testing::Test {
+    Collapse() { kx5_math_reset(); }
+    ~Collapse() override { kx5_math_reset(); }
+};
+
+TEST_F(Collapse, ASectionShakesFallsAndTheNextStartsAfterTheRest)
+{
+    for (uint32_t ticks : {1u, 2u}) {
+        kx5_set_frame_ticks60(ticks);
+        kx5_srand(7);
+        world w;
+        w.section(0, 3);
+        w.section(1, 2);
+        int frame = 0;
+        const auto run_until = [&](auto done) {
+            while (!done() && frame < 5000) {
+                world_collapse_update(&w.c);
+                frame++;
+            }
+        };
+        run_until([&] { return w.starts() == 1; });
+        EXPECT_EQ(int64_t(frame) * ticks, 361 + ticks - 1) << "starts once more than 360 ticks have passed";
+        EXPECT_EQ(w.calls.front(), "start 0 0");
+        EXPECT_EQ(w.rec(0)[collapse_rec::EDGES], 255);
+        const int shaking_from = frame;
+        run_until([&] { return w.rec(0)[collapse_rec::FALLING] != 0; });
+        EXPECT_EQ(int64_t(frame - shaking_from + 1) * ticks, 480) << ticks;
+        EXPECT_EQ(w.rec(0)[collapse_rec::SHAKING], 0);
+        run_until([&] { return w.floor(0) < 0; });
+        EXPECT_EQ(w.floor(0), -1);
+        EXPECT_EQ(w.ctl(collapse_ctl::PROGRESS), 3);
+        EXPECT_EQ(w.rec(0)[collapse_rec::ACTIVE], 0);
+        EXPECT_EQ(w.control[collapse_ctl::COLLAPSING], 0);
+        EXPECT_EQ(w.nodes[0][18], 0) << "the fallen node loses its children";
+        EXPECT_LT(int32_t(le32(w.nodes[0] + 12)), -FLOOR) << "the node moved with the floor";
+        EXPECT_EQ(w.calls.back(), "set_tiles 0 -80");
+        const int fallen = frame;
+        w.in_zone(1);
+        run_until([&] { return w.starts() == 2; });
+        EXPECT_EQ(int64_t(frame - fallen) * ticks, 361 + ticks - 1);
+        EXPECT_EQ(w.ctl(collapse_ctl::INDEX), 1);
+    }
+}
+
+TEST_F(Collapse, TheProgressChoosesTheGroupAndStopsAt29)
+{
+    kx5_set_frame_ticks60(1);
+    const struct {
+        int32_t progress;
+        int16_t car_zone;
+        int32_t started; // -1 none
+    } rows[] = {{5, 5, 5}, {5, 6, -1}, {6, 6, 6}, {17, 17, 17}, {18, 18, 18}, {24, 24, 24},
+                {25, 25, 25}, {28, 28, 28}, {29, 28, -1}, {40, 28, -1}};
+    for (const auto& r : rows) {
+        world w;
+        for (int32_t s = 0; s < 30; s++)
+            w.section(s, 1);
+        w.set_ctl(collapse_ctl::PROGRESS, r.progress);
+        w.set_ctl(collapse_ctl::CLOCK, 400);
+        w.in_zone(r.car_zone);
+        world_collapse_update(&w.c);
+        EXPECT_EQ(w.control[collapse_ctl::COLLAPSING] ? w.ctl(collapse_ctl::INDEX) : -1, r.started) << r.progress;
+    }
+    // An inactive section is never chosen, whoever stands in it.
+    world w;
+    w.set_ctl(collapse_ctl::CLOCK, 400);
+    world_collapse_update(&w.c);
+    EXPECT_EQ(w.starts(), 0);
+}
+
+// Later in a stage a car qualifies by heading for the section's centre.
+struct CollapseHeading : kit::guest_process {
+    CollapseHeading()
+    {
+        const std::string exe = write_data(mkgame::game_image());
+        EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
+        kx5_set_frame_ticks60(1);
+    }
+};
+
+TEST_F(CollapseHeading, AfterTheFirstWaitACarHeadingForTheSectionStartsIt)
+{
+    const struct {
+        int32_t clock;
+        int32_t off; // heading minus the bearing of the centre
+        bool starts;
+    } rows[] = {{700, 0, false}, {800, 0, true}, {800, 226, true}, {800, -226, true}, {800, 227, false},
+                {800, 4096 + 100, true}};
+    for (const auto& r : rows) {
+        world w;
+        w.section(2, 1);
+        w.zone(2, 2000, 1000, 800, 600);
+        w.in_zone(7);
+        put_le32(w.car + 1764, 0);
+        put_le32(w.car + 1768, 0);
+        put_le32(w.car + 1784, uint32_t(kx5_atan2(2400, 1300) + r.off));
+        w.set_ctl(collapse_ctl::CLOCK, r.clock);
+        world_collapse_update(&w.c);
+        EXPECT_EQ(w.starts(), r.starts ? 1 : 0) << r.clock << " " << r.off;
+    }
+    // After 1080 a draw of (rand & 3) = 1 starts it whatever the heading.
+    int started = 0;
+    for (uint32_t seed = 1; seed <= 8; seed++) {
+        world w;
+        w.section(2, 1);
+        w.in_zone(7);
+        put_le32(w.car + 1784, 2048);
+        w.set_ctl(collapse_ctl::CLOCK, 1100);
+        kx5_srand(seed);
+        const bool one = (kx5_rand() & 3) == 1;
+        kx5_srand(seed);
+        world_collapse_update(&w.c);
+        EXPECT_EQ(w.starts(), one ? 1 : 0) << seed;
+        started += one;
+    }
+    EXPECT_GT(started, 0);
+}
+
+TEST_F(Collapse, OnlyOffsetAndTransformNodesOfTheThirtyFiveSectionsRegister)
+{
+    const struct {
+        uint8_t kind;
+        int16_t section;
+        int32_t weight;
+    } rows[] = {{4, 0, 2}, {5, 34, 2}, {3, 1, 0}, {4, 35, 0}, {5, -1, 0}, {4, 0x7fff, 0}};
+    for (const auto& r : rows) {
+        world w;
+        uint8_t node[56] = {r.kind};
+        put_le16(node + (r.kind == 5 ? 52 : 16), uint16_t(r.section));
+        for (int32_t s = 0; s < COLLAPSE_SECTIONS; s++)
+            put_le32(w.rec(s) + collapse_rec::WEIGHT, 2);
+        EXPECT_EQ(world_collapse_register(&w.c, 0x1234, node), r.weight) << r.section;
+        EXPECT_EQ(w.ctl(collapse_ctl::TOTAL), r.weight);
+        if (r.weight) {
+            EXPECT_EQ(le32(w.rec(r.section)), 0x1234u);
+        }
+    }
+}
+
+TEST_F(Collapse, EdgesOfANarrowOrShallowZoneAreSkipped)
+{
+    kx5_set_frame_ticks60(1);
+    const struct {
+        int32_t width, depth;
+        std::vector<int> edges;
+        bool draws;
+    } rows[] = {
+        {1, 600, {0, 3}, false}, {1, 600, {1}, true},     {800, 1, {1, 2, 4, 5}, false},
+        {800, 1, {0}, true},     {0, 0, {0, 1, 2, 3, 4, 5}, false}, {-1, -1, {0, 1, 2, 3, 4, 5}, false},
+    };
+    for (const auto& r : rows) {
+        world w;
+        w.zone(0, 0, 0, r.width, r.depth);
+        for (int e : r.edges)
+            w.rec(0)[collapse_rec::EDGES + e] = 1;
+        kx5_srand(3);
+        world_collapse_explosions(&w.c, 0);
+        EXPECT_EQ(kit::draws_since(3) != 0, r.draws) << r.width << " x " << r.depth;
+    }
+}
+
+TEST_F(Collapse, ShakingHoldsTheFloorNearItsRestingHeight)
+{
+    kx5_set_frame_ticks60(1);
+    for (int32_t floor : {4921, 4751}) {
+        for (uint32_t seed = 1; seed < 20; seed++) {
+            world w;
+            w.section(0, 1);
+            put_le32(w.grp + 20, uint32_t(floor));
+            w.control[collapse_ctl::COLLAPSING] = 1;
+            w.rec(0)[collapse_rec::SHAKING] = 1;
+            put_le32(w.rec(0) + collapse_rec::TIMER, uint32_t(-100));
+            kx5_srand(seed);
+            world_collapse_update(&w.c);
+            const int32_t speed = int32_t(le32(w.rec(0) + collapse_rec::SPEED));
+            EXPECT_EQ(speed, kx5_angle_step(0, floor > 4920 ? -40 : 40, 11));
+        }
+    }
+}
+
+TEST_F(Collapse, DebrisInGameModeTwoOrAboveThreeThrowsNoEffects)
+{
+    kx5_set_frame_ticks60(1);
+    for (int32_t mode : {0, 1, 2, 3, 4, 5}) {
+        world w;
+        w.mode = mode;
+        w.set_ctl(collapse_ctl::BLASTS, 100); // no pooled blast
+        int32_t p[3] = {0, 0, 0};
+        world_collapse_debris(&w.c, p);
+        EXPECT_EQ(w.calls.size(), mode == 2 || mode > 3 ? 0u : 1u) << mode;
+        EXPECT_EQ(w.ctl(collapse_ctl::DEBRIS), mode == 2 || mode > 3 ? 0 : 120);
+    }
+}
+
+TEST_F(Collapse, ClearDoneRemovesTheSectionsCountedInTheProgress)
+{
+    world w;
+    for (int32_t s = 0; s < 4; s++) {
+        w.section(s, 1);
+        w.rec(s)[collapse_rec::EDGES] = uint8_t((s + 1) % 4);
+    }
+    w.set_ctl(collapse_ctl::PROGRESS, 2);
+    world_collapse_clear_done(&w.c);
+    EXPECT_EQ(w.calls, (std::vector<std::string>{"disable 0 0", "disable 1 0"}));
+    EXPECT_EQ(w.rec(0)[collapse_rec::ACTIVE], 0);
+    EXPECT_EQ(w.rec(2)[collapse_rec::ACTIVE], 1);
+    EXPECT_EQ(w.rec(3)[collapse_rec::EDGES], 255) << "its edge to section 0 is gone";
+    EXPECT_EQ(w.rec(0)[collapse_rec::EDGES], 255);
+    EXPECT_EQ(w.rec(1)[collapse_rec::EDGES], 2);
+}
+
+// The table's adapters work on the records where the game keeps them.
+struct CollapseTable : kit::guest_process {
+    kit::call_log log;
+    CollapseTable()
+    {
+        bind({rt_bind_world_collapse});
+        kit::stand_in(log, {0x470320});
+    }
+};
+
+TEST_F(CollapseTable, SectionsRegisterAndMoveInGuestMemory)
+{
+    constexpr uint32_t NODE = 0x600000;
+    g_wr8(NODE, 5);
+    g_wr16(NODE + 52, 6);
+    g_wr32(NODE + 48, 100);
+    g_wr32(COLLAPSE_RECORDS + 36 * 6 + collapse_rec::WEIGHT, 4);
+    g_wr32(COLLAPSE_RECORDS + 36 * 7 + collapse_rec::SPEED, 5);
+    g_wr32(COLLAPSE_GRP + 12 + 12 * 7 + 8, 10);
+    g_wr32(COLLAPSE_MARKER_WORD, 0x610000);
+    g_wr32(COLLAPSE_GRP + 12 + 12 * 6, 1000);
+    g_wr32(COLLAPSE_GRP + 432 + 4 * 6, 200);
+    const uint32_t w[1] = {NODE};
+    EXPECT_EQ(rt_call(0x454fb8, w, 1), 0u) << "the adapters return 0";
+    EXPECT_EQ(g_rd32(COLLAPSE_RECORDS + 36 * 6), NODE);
+    EXPECT_EQ(g_rd32(COLLAPSE_CONTROL + collapse_ctl::TOTAL), 4u);
+    g_wr32(COLLAPSE_RECORDS + 36 * 6 + collapse_rec::SPEED, uint32_t(-3));
+    const uint32_t six[1] = {6};
+    rt_call(0x455678, six, 1);
+    EXPECT_EQ(g_rd32(NODE + 48), 97u);
+    EXPECT_EQ(int32_t(g_rd32(COLLAPSE_GRP + 20 + 12 * 6)), -3);
+    EXPECT_EQ(g_rd32(COLLAPSE_GRP + 20 + 12 * 7), 15u) << "section 6 carries zone 7 by its own speed";
+    EXPECT_EQ(g_rd32(0x610000 + 8), 1u);
+    EXPECT_EQ(g_rd32(0x610000 + 232), 1100u);
+    EXPECT_EQ(log.lines, std::vector<std::string>{kit::call_line("470320", {3103, 0, 1})});
+}
+
+} // namespace
+} // namespace collapsing_floor_test

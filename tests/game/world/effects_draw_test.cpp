@@ -1,0 +1,151 @@
+// The effects' drawing and the combat font operations through their bindings,
+// every engine setter a recording stand-in.
+#include "game/world/effects_draw.h"
+
+#include "game/world/weapon_pools.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+#include "kit/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+void rt_bind_combat_fx();
+
+namespace effects_draw_test {
+namespace {
+
+using namespace fx_draw;
+using lines = std::vector<std::string>;
+using kit::call_line;
+constexpr uint32_t SPRITES_DRAW = 0x45052c, FONT_CHAR_WIDTH = 0x451bf0, PRINT_CENTERED = 0x451f28;
+constexpr uint32_t ANIM = 0x600000, SOURCE = 0x600100, FONT = 0x610000, TEXT = 0x611000, VIEW = 0x510e70;
+
+using pf_test::call;
+
+// Lines of the log without the primitive's guest address, which is a frame's.
+lines without_prim(const lines& in)
+{
+    lines out;
+    for (const std::string& l : in) {
+        const size_t open = l.find('('), comma = l.find(',');
+        out.push_back(l.rfind("491698", 0) == 0 ? l.substr(0, comma) + ")"
+                      : comma == std::string::npos ? l.substr(0, open) + "()"
+                                                   : l.substr(0, open + 1) + l.substr(comma + 1));
+    }
+    return out;
+}
+
+void sprite(int i, uint8_t counter, uint8_t size_code, uint8_t draw_mode, uint8_t coloured, uint32_t rgb)
+{
+    const uint32_t s = fx_sprite::at(i);
+    g_wr8(s + fx_sprite::COUNTER, counter);
+    g_wr8(s + fx_sprite::TICKS_PER_FRAME, 2);
+    g_wr8(s + fx_sprite::SIZE_CODE, size_code);
+    g_wr8(s + fx_sprite::DRAW_MODE, draw_mode);
+    g_wr8(s + fx_sprite::COLOURED, coloured);
+    g_wr8(s + fx_sprite::RGB, uint8_t(rgb >> 16));
+    g_wr8(s + fx_sprite::RGB + 1, uint8_t(rgb >> 8));
+    g_wr8(s + fx_sprite::RGB + 2, uint8_t(rgb));
+    g_wr32(s + fx_sprite::FRAMES, ANIM);
+    g_wr32(s + fx_sprite::POSITION, uint32_t(10 * i));
+}
+
+struct FxDraw : kit::guest_process {
+    kit::call_log log;
+    FxDraw()
+    {
+        bind({rt_bind_combat_fx});
+        kit::stand_in(log, {PRIM_INIT, PRIM_VEC, PRIM_MODE, PRIM_BIAS, PRIM_RGB, PRIM_UV, PRIM_PAGE, PRIM_FLAG,
+                            POLY_SETUP, ADD_PRIM});
+        for (int i = 0; i < fx_sprite::COUNT; i++)
+            g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 0xff);
+        for (uint32_t f = 0; f < 4; f++) {
+            const uint8_t rect[8] = {uint8_t(16 * f), 8, uint8_t(32 + f), 16, 7, 0, 0, 0};
+            g_write(ANIM + 8 * f, rect, 8);
+        }
+    }
+};
+
+TEST_F(FxDraw, SpritesTakeTheirSizeTintAndBiasAndKeepTheColourBeforeThem)
+{
+    sprite(0, 0, 8, 1, 0, 0);
+    sprite(1, 5, 48, 8, 1, 0x102030);
+    sprite(3, 1, 8, 0, 0, 0);
+    g_wr8(fx_sprite::at(3) + fx_sprite::BLEND, 1);
+    g_wr8(fx_sprite::at(3) + fx_sprite::FOLLOW, 1);
+    g_wr32(fx_sprite::at(3) + fx_sprite::SOURCE, SOURCE);
+    g_wr32(SOURCE + 8, 77);
+    call(SPRITES_DRAW, {VIEW, 0});
+    const lines want = {
+        "48e468(5)", "48e6c0(1)",
+        // the particles' own primitive: none alive
+        "48e468(5)", "48e810(1,14,14,0)", "48e700(0)", "48e6d4(0,0)", "48e7b8(0,ff,ff,ff)",
+        // sprite 0: untinted, 32 wide at size code 8, biased toward the viewer
+        "48e6d4(0,fffffff8)", "48e8a4(0,8,20,10)", "48e798(7)", "48e810(0,0,0,0)", "48e810(1,20,20,0)",
+        "48e700(0)", call_line("491698", {VIEW}),
+        // sprite 1: frame 2, tinted, size code 48
+        "48e6d4(1,8)", "48e7b8(0,10,20,30)", "48e8a4(20,8,22,10)", "48e798(7)", "48e810(0,a,0,0)",
+        "48e810(1,c0,c0,0)", "48e700(0)", call_line("491698", {VIEW}),
+        // sprite 3: follows its source, blended, no tint of its own
+        "48e6d4(0,0)", "48e8a4(0,8,20,10)", "48e798(7)", "48e810(0,0,0,4d)", "48e810(1,20,20,0)", "48e700(1)",
+        call_line("491698", {VIEW})};
+    EXPECT_EQ(without_prim(log.lines), want);
+    EXPECT_EQ(g_rd8(PARITY), 1);
+
+    // With the skip flag the sprite at tick 1 of its last pass is left out; at tick 0 or 2 it is drawn.
+    for (uint8_t tick : {0, 1, 2}) {
+        log.lines.clear();
+        g_wr8(fx_sprite::at(3) + fx_sprite::COUNTER, tick);
+        call(SPRITES_DRAW, {VIEW, 1});
+        EXPECT_EQ(log.starting("491698(").size(), tick == 1 ? 2u : 3u) << int(tick);
+    }
+    EXPECT_EQ(g_rd8(PARITY), 0);
+}
+
+TEST_F(FxDraw, LiveParticlesDrawTheirFrame)
+{
+    const uint32_t q = impact_particle::at(4);
+    g_wr32(q + impact_particle::LIFE, 1);
+    g_wr8(q + impact_particle::FRAME, 3);
+    g_wr32(q + impact_particle::ANIMATION, ANIM);
+    g_wr32(q + impact_particle::POSITION + 4, 9);
+    g_wr32(impact_particle::at(5) + impact_particle::LIFE, 0);
+    call(0x45186c, {VIEW});
+    const lines want = {"48e468(5)", "48e810(1,14,14,0)", "48e700(0)", "48e6d4(0,0)", "48e7b8(0,ff,ff,ff)",
+                        "48e810(0,0,9,0)", "48e8a4(30,8,23,10)", "48e798(7)", call_line("491698", {VIEW})};
+    EXPECT_EQ(without_prim(log.lines), want);
+}
+
+TEST_F(FxDraw, FontWidthsAndCentredPrints)
+{
+    for (uint32_t g = 0; g < 77; g++) {
+        const uint8_t glyph[6] = {uint8_t(g), 0, uint8_t(g % 9 + 3), 8, 0, 0};
+        g_write(FONT + 6 * g, glyph, 6);
+    }
+    g_wr32(FONT_DATA + 8, FONT);
+    g_wr32(FONT_SPACING + 8, 2);
+    struct row {
+        std::vector<uint32_t> words;
+        uint32_t width;
+    } rows[] = {
+        {{2, '\n'}, 0}, {{2, '\r'}, 0}, {{2, ' '}, 47 % 9 + 3 + 2u}, {{2, '1'}, 4 + 2}, {{2, '.'}, 11 % 9 + 3 + 2u},
+        {{9, '1'}, 0},  {{}, 0},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(call(FONT_CHAR_WIDTH, r.words), r.width) << (r.words.empty() ? -1 : int(r.words[1]));
+
+    g_write(TEXT, "10", 3);
+    EXPECT_EQ(call(PRINT_CENTERED, {2, 320, 200, TEXT}), 2u);
+    EXPECT_EQ(g_rd32(PEN_Y), 200u);
+    EXPECT_EQ(log.lines, (lines{call_line("4967f4", {FONT_SPRITES + 48}), call_line("4967f4", {FONT_SPRITES + 48})}));
+    // Half the text's width (4 + 2 + 3 + 2) left of x, the second glyph after the first's 4 + 2.
+    EXPECT_EQ(int16_t(g_rd16(FONT_SPRITES + 48 + 8)), 320 - 5 + 6);
+}
+
+} // namespace
+} // namespace effects_draw_test

@@ -1,0 +1,164 @@
+// Splashes, pooled blasts, flickering lights and the tower's fall through
+// their bindings, the game functions they reach recording stand-ins.
+#include "game/world/placed_effects.h"
+
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+#include "kit/platform.h"
+#include "mkgame/pe_builder.h"
+#include "kit/rand.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_weapons();
+
+namespace placed_effects_test {
+namespace {
+
+using namespace world_fx;
+using lines = std::vector<std::string>;
+using kit::call_line;
+constexpr uint32_t POS = 0x600000, OBJECTS = 0x610000, STATES = 0x620000, TOWER_NODE = 0x630000;
+constexpr uint32_t SPLASH = 0x457138, POOLED_BLAST = 0x457314, FLICKER = 0x4534c8, TOWER_FALL = 0x411e28;
+
+using pf_test::call;
+
+void point(uint32_t at, int32_t x, int32_t y, int32_t z)
+{
+    const int32_t p[3] = {x, y, z};
+    g_write(at, p, 12);
+}
+
+struct WorldEffects : kit::guest_process {
+    kit::call_log log;
+    WorldEffects()
+    {
+        write_data(mkgame::game_image());
+        kx5_math_ensure_loaded();
+        bind({rt_bind_weapons});
+        kit::stand_in(log, {SET_STEP, LIGHT_ENV, LOCATE, PLAY});
+        kit::stand_in_anyway(log, EXPLOSION48, "450aa0");
+        log.answer = [](const std::string& name, const std::vector<uint32_t>& w) {
+            return name == "495864" ? 0x9000 + w[0] : 0u;
+        };
+        for (uint32_t i = 0; i < 5; i++) {
+            g_wr32(SPLASHES + 4 * i, OBJECTS + 16 * i);
+            g_wr32(BLASTS + 4 * i, OBJECTS + 0x100 + 16 * i);
+            g_wr32(BLAST_STATES + 4 * i, STATES + 16 * i);
+        }
+        point(POS, 10, 20, 30);
+    }
+};
+
+TEST_F(WorldEffects, SplashesTakeTheirObjectsInTurnAndSoundBySpeed)
+{
+    g_wr32(LISTENER_VOLUME, uint32_t(-1499));
+    g_wr32(LISTENER_PAN, 7);
+    std::vector<uint32_t> steps;
+    for (int k = 0; k < 6; k++) {
+        log.lines.clear();
+        call(SPLASH, {POS, k == 1 ? uint32_t(-1200) : 1199});
+        steps.push_back(uint32_t(strtoul(log.lines[0].substr(log.lines[0].find(',') + 1).c_str(), nullptr, 16)));
+        EXPECT_EQ(log.lines[2], call_line("46f8b0", {k == 1 ? 34u : 33u, uint32_t(-1499), 7, 99})) << k;
+    }
+    EXPECT_EQ(steps, (std::vector<uint32_t>{0, 1, 2, 3, 4, 1}));
+    EXPECT_EQ(g_rd32(OBJECTS + 16 * 4 + 8), 20u);
+    EXPECT_EQ(g_rd32(OBJECTS + 16 + 12), 30u);
+    // Loud listeners hear nothing; the camera variant locates in mode -1; an empty slot does nothing.
+    log.lines.clear();
+    g_wr32(LISTENER_VOLUME, 1500);
+    g_wr32(CAMERA_VARIANT, 1);
+    call(SPLASH, {POS, 0});
+    EXPECT_EQ(log.lines, (lines{call_line("470320", {684, 2, 1}), call_line("4b8010", {POS, uint32_t(-1)})}));
+    g_wr32(SPLASHES + 12, 0);
+    log.lines.clear();
+    call(SPLASH, {POS, 0});
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(g_rd32(SPLASH_COUNTER), 3u);
+}
+
+TEST_F(WorldEffects, ABlastWaitsWhileItsPreviousRunGoesOn)
+{
+    std::vector<uint32_t> placed;
+    for (int k = 0; k < 6; k++) {
+        EXPECT_EQ(call(POOLED_BLAST, {POS}), 1u);
+        placed.push_back(g_rd32(BLAST_COUNTER));
+    }
+    EXPECT_EQ(placed, (std::vector<uint32_t>{1, 2, 3, 4, 1, 2}));
+    EXPECT_EQ(g_rd32(OBJECTS + 0x100 + 4), 10u);
+    g_wr8(STATES + 16 * 2 + BLAST_RUNNING, 1);
+    log.lines.clear();
+    EXPECT_EQ(call(POOLED_BLAST, {POS}), 0u);
+    EXPECT_EQ(g_rd32(BLAST_COUNTER), 2u);
+    EXPECT_TRUE(log.lines.empty());
+    g_wr8(STATES + 16 * 2 + BLAST_RUNNING, 0);
+    g_wr32(BLASTS + 8, 0);
+    EXPECT_EQ(call(POOLED_BLAST, {POS}), 0u);
+}
+
+TEST_F(WorldEffects, AFlickeringLightEndsOnTheFirstEnvironment)
+{
+    const int32_t ticks[3] = {1, 5, 0};
+    for (uint32_t k = 0; k < 3; k++) {
+        g_wr32(FLICKERS + 8 * k, uint32_t(ticks[k]));
+        g_wr32(FLICKERS + 8 * k + 4, OBJECTS + 32 * k);
+        g_wr32(OBJECTS + 32 * k + LIT_ENV, 0xdead);
+    }
+    kit::seed_for(3, 0);
+    call(FLICKER);
+    EXPECT_EQ(g_rd32(FLICKERS), 0u);
+    EXPECT_EQ(g_rd32(OBJECTS + LIT_ENV), 0x9000u);
+    EXPECT_EQ(g_rd32(FLICKERS + 8), 4u);
+    EXPECT_EQ(g_rd32(OBJECTS + 32 + LIT_ENV), 0x9001u);
+    EXPECT_EQ(g_rd32(OBJECTS + 64 + LIT_ENV), 0xdeadu);
+    kit::seed_for(3, 2);
+    call(FLICKER);
+    EXPECT_EQ(g_rd32(OBJECTS + 32 + LIT_ENV), 0x9000u);
+    EXPECT_EQ(log.starting("495864(").size(), 3u);
+}
+
+TEST_F(WorldEffects, TheTowerFallsOnlyFromABlastNearItsFoot)
+{
+    g_wr32(TOWER + T_NODE, TOWER_NODE);
+    struct row {
+        int32_t x, y;
+        uint8_t state, locked;
+        bool falls;
+    } rows[] = {
+        {1200, 0, 0, 0, false}, {0, -1200, 0, 0, false}, {1199, -1199, 1, 0, false},
+        {1199, 0, 0, 1, false}, {1199, -1199, 0, 0, true},
+    };
+    for (const row& r : rows) {
+        point(TOWER + T_PIVOT, 0, 0, 240);
+        g_wr8(TOWER + T_STATE, r.state);
+        g_wr8(TOWER + T_LOCKED, r.locked);
+        point(POS, r.x, r.y, 0);
+        log.lines.clear();
+        const uint32_t seed = kit::seed_for(32768, 656 * 7);
+        call(TOWER_FALL, {POS});
+        SCOPED_TRACE(r.x);
+        if (!r.falls) {
+            EXPECT_TRUE(log.lines.empty());
+            EXPECT_EQ(g_rd32(TOWER + T_PIVOT + 8), 240u);
+            continue;
+        }
+        EXPECT_EQ(kit::draws_since(seed), 1);
+        EXPECT_EQ(log.lines, lines{call_line("450aa0", {TOWER + T_PIVOT, 0})});
+        EXPECT_EQ(g_rd8(TOWER + T_STATE), 1);
+        EXPECT_EQ(g_rd8(TOWER + T_STEP), 20);
+        EXPECT_EQ(g_rd16(TOWER + T_WORD6), 75);
+        EXPECT_EQ(g_rd16(TOWER + T_WORD10), 57);
+        EXPECT_EQ(g_rd32(TOWER + T_PIVOT + 4), 600u);
+        EXPECT_EQ(g_rd32(TOWER + T_PIVOT + 8), 1344u);
+        EXPECT_EQ(g_rd32(TOWER_NODE + 4), 4096u);
+    }
+}
+
+} // namespace
+} // namespace placed_effects_test

@@ -1,0 +1,316 @@
+// Projectiles through their bindings: fire, flight by the frame rate, hits
+// and the fading trail, with the game's callbacks stood in.
+#include "game/world/projectile_flight.h"
+
+#include "game/world/weapon_pools.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/engine.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_weapons();
+
+namespace projectile_launch_test {
+namespace {
+
+using namespace proj_fn;
+using lines = std::vector<std::string>;
+constexpr uint32_t FIRE_HOMING = 0x414458, FIRE_COLORED = 0x4146f8, FIRE_FREEZE = 0x414114, FIRE_GHOST = 0x414328,
+                   SPAWN_PLAIN = 0x414000, UPDATE_ALL = 0x415b54, OBJECTS = 0x700000, TRAILS = 0x710000,
+                   ARGS = 0x720000, ENTRY = 0x9f7820, TARGET_POINT = 0x730000;
+
+uint32_t call(uint32_t address, std::vector<uint32_t> w)
+{
+    return uint32_t(rt_call(address, w.data(), int(w.size())));
+}
+
+struct Projectiles : kit::guest_process {
+    kit::call_log log;
+    int32_t car_hit = 0, world_out = 0;
+    int16_t world_code = 0;
+    std::vector<int32_t> heights; // of the explosions and ground fires
+    Projectiles()
+    {
+        start_program(en_test::engine_image());
+        bind({rt_bind_weapons});
+        kit::stand_in(log, {LOCATE, PLAY, END, JITTER, EVENT_TYPE, ENTITY, STEER, HIT_TEST, WORLD_HIT, GROUND,
+                            HUMAN_COUNT, HUMAN_OBJECT, HUMAN_CAR});
+        for (uint32_t a : {APPLY_HIT, EXPLOSION12, EXPLOSION24, SMOKE_SMALL, SMOKE, FREEZE_BURST, FREEZE_GLOW,
+                           GROUND_FIRE, PUFF}) {
+            char name[16];
+            snprintf(name, sizeof name, "%x", a);
+            log.stand_in_over(a, name);
+        }
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
+            if (a == HIT_TEST)
+                return uint32_t(car_hit);
+            if (a == EXPLOSION24 || a == GROUND_FIRE || a == EXPLOSION12)
+                heights.push_back(int32_t(g_rd32(w[0] + 8)));
+            if (a == WORLD_HIT) {
+                g_wr32(w[3], uint32_t(world_out));
+                g_wr16(ENTRY + 10, uint16_t(world_code));
+                g_wr16(ENTRY + 12, 3);
+                return ENTRY;
+            }
+            return 0;
+        };
+        for (int i = 0; i < missile::COUNT; i++) {
+            const uint32_t rec = missile::at(i);
+            g_wr8(rec + missile::SLOT, uint8_t(i));
+            g_wr16(rec + missile::LIFE, uint16_t(-15));
+            g_wr32(rec + missile::OBJECT, OBJECTS + 0x200 * uint32_t(i));
+            g_wr32(rec + missile::TRAIL_OBJECT, TRAILS + 0x200 * uint32_t(i));
+        }
+        g_wr32(projectile_models::TABLE + projectile_models::HOMING, 0x5000);
+        g_wr32(projectile_models::TABLE + projectile_models::COLORED, 0x5001);
+        g_wr32(projectile_models::TABLE + projectile_models::FREEZE, 0x5002);
+        g_wr32(CONTRAIL_FRAMES, SPRITE_STORE + 1184);
+        for (uint32_t k = 0; k < 3; k++) {
+            g_wr32(ARGS + 4 * k, 0);                          // angles
+            g_wr32(ARGS + 16 + 4 * k, 1000 * (k + 1));        // position
+        }
+        g_wr16(GAME_TICKS60, 1);
+        g_wr32(GAME_FPS, 60);
+    }
+    static uint32_t fire(uint32_t address, uint32_t owner = 3, uint32_t target = TARGET_POINT)
+    {
+        return call(address, {owner, target, ARGS, ARGS + 16, 40});
+    }
+};
+
+TEST_F(Projectiles, AFireTakesTheFirstRestingOrFadingRecordAndNoneWhenSixteenFly)
+{
+    for (int i = 0; i < missile::COUNT; i++)
+        g_wr16(missile::at(i) + missile::LIFE, 1);
+    g_wr16(missile::at(7) + missile::LIFE, 0);
+    g_wr16(missile::at(3) + missile::LIFE, uint16_t(-5)); // its trail still fading
+    EXPECT_EQ(fire(FIRE_HOMING), 3u);
+    const uint32_t rec = missile::at(3), o = OBJECTS + 0x200 * 3;
+    EXPECT_EQ(g_rd16(rec + missile::KIND), 11);
+    EXPECT_EQ(g_rd16(rec + missile::LIFE), 50);
+    EXPECT_EQ(g_rd16(rec + missile::SPEED), 150);
+    EXPECT_EQ(g_rd8(rec + missile::TURN_RATE), 50);
+    EXPECT_EQ(g_rd32(rec + missile::TARGET), TARGET_POINT);
+    EXPECT_EQ(g_rd16(rec + missile::OWNER), 3);
+    EXPECT_EQ(g_rd16(rec + missile::POWER), 40);
+    EXPECT_EQ(g_rd32(o + missile_object::MODEL), 0x5000u);
+    EXPECT_EQ(g_rd32(o + missile_object::DRAW), 1u);
+    EXPECT_EQ(g_rd32(rec + missile::LAUNCH + 8), 3000u);
+    EXPECT_EQ(g_rd32(o + missile_object::POSITION + 4), 2000u);
+    // The trail restarts at the new launch point, drawn.
+    EXPECT_EQ(g_rd32(TRAILS + 0x200 * 3 + missile_object::POSITION + 4), 2000u);
+    EXPECT_EQ(g_rd32(TRAILS + 0x200 * 3 + missile_object::DRAW), 1u);
+    EXPECT_EQ(g_rd32(rec + missile::TRAIL_VERT_COUNT), 18u);
+    EXPECT_EQ(fire(FIRE_COLORED), 7u);
+    EXPECT_EQ(g_rd16(missile::at(7) + missile::KIND), 41);
+    EXPECT_EQ(g_rd32(OBJECTS + 0x200 * 7 + missile_object::MODEL), 0x5001u);
+
+    std::vector<uint8_t> before(missile::SIZE * missile::COUNT);
+    for (size_t b = 0; b < before.size(); b++)
+        before[b] = g_rd8(missile::POOL + uint32_t(b));
+    for (uint32_t f : {FIRE_HOMING, FIRE_COLORED, FIRE_GHOST, 0x4142acu})
+        EXPECT_EQ(int32_t(fire(f)), -1);
+    EXPECT_EQ(fire(FIRE_FREEZE), 0u);
+    call(SPAWN_PLAIN, {3, ARGS, ARGS + 16, 40});
+    for (size_t b = 0; b < before.size(); b++)
+        ASSERT_EQ(g_rd8(missile::POOL + uint32_t(b)), before[b]) << b;
+}
+
+TEST_F(Projectiles, KindsSetTheirOwnConstants)
+{
+    fire(FIRE_FREEZE, 49);
+    fire(FIRE_FREEZE, 50);
+    EXPECT_EQ(g_rd8(missile::at(0) + missile::TURN_RATE), 15);
+    EXPECT_EQ(g_rd8(missile::at(1) + missile::TURN_RATE), 4);
+    EXPECT_EQ(g_rd16(missile::at(1) + missile::KIND), 14);
+    EXPECT_EQ(g_rd16(missile::at(1) + missile::SPEED), 50);
+    EXPECT_EQ(g_rd32(OBJECTS + 0x200 + missile_object::MODEL), 0x5002u);
+    // A ghost without its own model keeps the coloured one.
+    EXPECT_EQ(fire(FIRE_GHOST), 2u);
+    EXPECT_EQ(g_rd16(missile::at(2) + missile::KIND), 49);
+    EXPECT_EQ(g_rd16(missile::at(2) + missile::LIFE), 80);
+    EXPECT_EQ(g_rd32(OBJECTS + 0x400 + missile_object::MODEL), 0x5001u);
+    // A plain one keeps the six-segment vertex count with one segment, its trail hidden.
+    call(SPAWN_PLAIN, {3, ARGS, ARGS + 16, 40});
+    const uint32_t plain = missile::at(3);
+    EXPECT_EQ(g_rd16(plain + missile::KIND), 43);
+    EXPECT_EQ(g_rd8(plain + missile::TRAIL_SEGMENTS), 1);
+    EXPECT_EQ(g_rd32(plain + missile::TRAIL_VERT_COUNT), 18u);
+    EXPECT_EQ(g_rd32(plain + missile::TARGET), 0u);
+    EXPECT_EQ(g_rd32(TRAILS + 0x600 + missile_object::DRAW), 0u);
+}
+
+TEST_F(Projectiles, ATickMovesTwentyUnitsPerSpeedPointPerSecond)
+{
+    struct row {
+        int32_t fps, moved;
+    } rows[] = {{60, 50}, {30, 100}, {50, 60}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.fps);
+        g_wr16(missile::at(0) + missile::LIFE, 0);
+        fire(FIRE_HOMING, 3, 0);
+        g_wr32(GAME_FPS, uint32_t(r.fps));
+        const uint32_t o = OBJECTS + missile_object::POSITION;
+        call(UPDATE_ALL, {});
+        EXPECT_EQ(int32_t(g_rd32(o + 4)) - 2000, r.moved);
+        EXPECT_EQ(g_rd32(o), 1000u);
+        EXPECT_EQ(g_rd32(o + 8), 3000u);
+        EXPECT_EQ(g_rd16(missile::at(0) + missile::LIFE), 49);
+    }
+}
+
+TEST_F(Projectiles, AWorldImpactReleasesTheRecordAndItsTrailFadesOut)
+{
+    fire(FIRE_HOMING, 3, 0);
+    world_out = 9;
+    world_code = 5;
+    log.lines.clear();
+    call(UPDATE_ALL, {});
+    const uint32_t rec = missile::at(0);
+    EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), -1);
+    EXPECT_EQ(g_rd32(OBJECTS + missile_object::DRAW), 0u);
+    const lines hits = log.starting("415d1c");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].substr(0, 16), "415d1c(9,5,3,28,");
+    EXPECT_EQ(log.starting("4508f4").size(), 1u);
+    EXPECT_EQ(log.starting("46f934"), lines{kit::call_line("46f934", {11, 1})});
+    // Eleven more frames of fading trail, then the trail is hidden and the record rests.
+    world_out = 0;
+    for (int frame = 0; frame < 11; frame++) {
+        call(UPDATE_ALL, {});
+        EXPECT_EQ(g_rd32(TRAILS + missile_object::DRAW), 1u) << frame;
+    }
+    EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), -12);
+    call(UPDATE_ALL, {});
+    EXPECT_EQ(g_rd32(TRAILS + missile_object::DRAW), 0u);
+    EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), -12);
+}
+
+TEST_F(Projectiles, ItsOwnCarIsFlownThroughAndTheWorldStillTested)
+{
+    fire(FIRE_HOMING, 3, 0);
+    car_hit = 3;
+    log.lines.clear();
+    call(UPDATE_ALL, {});
+    EXPECT_EQ(g_rd16(missile::at(0) + missile::LIFE), 49);
+    EXPECT_EQ(log.starting("48df8c").size(), 1u);
+    EXPECT_EQ(log.starting("4126b4").size(), 2u);
+    EXPECT_TRUE(log.starting("415d1c").empty());
+    // Another car is struck.
+    car_hit = 7;
+    call(UPDATE_ALL, {});
+    EXPECT_EQ(int16_t(g_rd16(missile::at(0) + missile::LIFE)), -1);
+    ASSERT_EQ(log.starting("415d1c").size(), 1u);
+    EXPECT_EQ(log.starting("415d1c")[0].substr(0, 16), "415d1c(7,0,0,28,");
+}
+
+TEST_F(Projectiles, TheImpactEffectsFollowTheKindAndWhatWasStruck)
+{
+    struct row {
+        const char* name;
+        int16_t kind, power;
+        int32_t car, world;
+        uint16_t life;
+        lines effects;
+    } rows[] = {
+        {"homing on a car", 11, 40, 7, 0, 50, {"4508f4", "451058"}},
+        {"homing on the world", 11, 40, 0, 9, 50, {"4508f4"}},
+        {"freeze on a car", 14, 40, 7, 0, 50, {"4b8010", "46f8b0", "450c08"}},
+        {"freeze on the world", 14, 40, 0, 9, 50, {"4b8010", "46f8b0", "450c08", "4512f8"}},
+        {"negative power on a car", 11, -5, 7, 0, 50, {}},
+        {"kind 15 running out", 15, 40, 0, 0, 1, {"4508f4", "450a10", "44a4cc"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_wr16(missile::at(0) + missile::LIFE, 0);
+        fire(FIRE_HOMING, 3, 0);
+        const uint32_t rec = missile::at(0);
+        g_wr16(rec + missile::KIND, uint16_t(r.kind));
+        g_wr16(rec + missile::POWER, uint16_t(r.power));
+        g_wr16(rec + missile::LIFE, r.life);
+        car_hit = r.car;
+        world_out = r.world;
+        log.lines.clear();
+        heights.clear();
+        call(0x414f98, {rec});
+        lines effects;
+        for (const std::string& l : log.lines) {
+            const std::string name = l.substr(0, l.find('('));
+            if (name != "4126b4" && name != "48df8c" && name != "415d1c" && name != "46f934")
+                effects.push_back(name);
+        }
+        EXPECT_EQ(effects, r.effects);
+        EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), -1);
+        EXPECT_EQ(log.starting("415d1c").size(), r.life > 1 ? 1u : 0u);
+    }
+    // The expired kind 15 explodes 120 above its position and burns where it is.
+    const int32_t z = int32_t(g_rd32(OBJECTS + missile_object::POSITION + 8));
+    EXPECT_EQ(heights, (std::vector<int32_t>{z, z + 120, z}));
+}
+
+TEST_F(Projectiles, TheTrailShowsLaterContrailFramesTowardsItsTail)
+{
+    for (uint32_t f = 0; f < 8; f++) {
+        const uint32_t r = SPRITE_STORE + 1184 + 8 * f;
+        g_wr8(r, uint8_t(10 * f));
+        g_wr8(r + 1, 1);
+        g_wr8(r + 2, 8);
+        g_wr8(r + 3, 4);
+        g_wr16(r + 4, uint16_t(100 + f));
+    }
+    fire(FIRE_HOMING, 3, 0);
+    const uint32_t rec = missile::at(0);
+    g_wr8(rec + missile::TRAIL_NEWEST, 2);
+    call(0x4136d4, {rec});
+    const uint32_t frames[6] = {0, 1, 3, 4, 5, 7};
+    for (uint32_t i = 0; i < 6; i++) {
+        const uint32_t seg = (2 + 6 - i) % 6;
+        for (uint32_t j = 0; j < 3; j++) {
+            const uint32_t p = rec + missile::TRAIL_POLYS + 144 * seg + 48 * j;
+            EXPECT_EQ(g_rd16(p + 28), 10 * frames[i] + 8) << i;
+            EXPECT_EQ(g_rd16(p + 42), 5); // the last corner: v + h
+            EXPECT_EQ(g_rd16(p + 44), 100 + frames[i]) << i;
+            EXPECT_EQ(g_rd16(p + 46), 0);
+        }
+    }
+}
+
+TEST_F(Projectiles, TheBossShotPuffsWhileItsTrailFadesAndTheReturningKindTurnsBack)
+{
+    EXPECT_EQ(fire(0x4142ac), 0u);
+    const uint32_t boss = missile::at(0);
+    EXPECT_EQ(g_rd16(boss + missile::LIFE), 250);
+    g_wr16(boss + missile::LIFE, uint16_t(-3));
+    log.lines.clear();
+    call(0x414f98, {boss});
+    EXPECT_EQ(int16_t(g_rd16(boss + missile::LIFE)), -4);
+    const std::string jitter = kit::call_line("44a40c", {OBJECTS + missile_object::POSITION, 1365, 1365, 1365});
+    EXPECT_EQ(log.starting("44a40c"), (lines{jitter, jitter}));
+    EXPECT_EQ(log.starting("4507a0").size(), 2u);
+
+    constexpr uint32_t BACK = 0x740000;
+    g_wr16(boss + missile::LIFE, 100);
+    EXPECT_EQ(fire(FIRE_HOMING, 3, 0), 1u);
+    const uint32_t rec = missile::at(1), o = OBJECTS + 0x200;
+    g_wr16(rec + missile::KIND, 51);
+    g_wr32(rec + missile::RETURN_OBJECT, BACK);
+    g_wr32(o + missile_object::POSITION + 4, 2000 + 2407);
+    call(0x414f98, {rec});
+    EXPECT_EQ(g_rd32(rec + missile::TARGET), 0u) << "not yet past its range";
+    g_wr32(o + missile_object::POSITION + 4, 2000 + 2408);
+    call(0x414f98, {rec});
+    EXPECT_EQ(g_rd32(rec + missile::TARGET), BACK + missile_object::POSITION);
+    EXPECT_EQ(g_rd8(rec + missile::TURN_RATE), 30);
+    EXPECT_EQ(g_rd16(rec + missile::POWER), 160);
+    EXPECT_EQ(g_rd16(rec + missile::SPEED), 55); // turned back at 50, then sped up
+}
+
+} // namespace
+} // namespace projectile_launch_test

@@ -1,0 +1,262 @@
+// The world's small services through their bindings, every game function they
+// reach a recording stand-in.
+#include "game/world/services.h"
+
+#include "game/cars/car.h"
+#include "game/cars/record_fields.h"
+#include "game/shell/object_registries.h"
+#include "game/world/weapon_pools.h"
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+#include "kit/platform.h"
+#include "mkgame/pe_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_world();
+
+namespace services_test {
+namespace {
+
+using namespace world;
+using lines = std::vector<std::string>;
+using kit::call_line;
+constexpr uint32_t POS = 0x600000, DATA = 0x600100, NODE = 0x600200;
+
+using pf_test::call;
+
+struct WorldServices : kit::guest_process {
+    kit::call_log log;
+    WorldServices()
+    {
+        write_data(mkgame::game_image());
+        kx5_math_ensure_loaded();
+        bind({rt_bind_world});
+        kit::stand_in(log, {SET_VIEW_MODE, CHOICE_STATE, ROT_X, SET_STEP, CAR_SETUP, DEBRIS_PARSE, DEBUG_PRINTF,
+                            ENTITY_INSERT, ENTITY_ALLOC, IMPACT_DEBRIS, SMOKE_A2, SMOKE_C3, SMOKE_C2});
+    }
+};
+
+TEST_F(WorldServices, LookUpsAndScales)
+{
+    g_wr8(ROUTE_SPEEDS + 2 * 35 + 3, 10);
+    g_wr16(GAME_TICKS60, 2);
+    struct row {
+        uint32_t address;
+        std::vector<uint32_t> words;
+        int32_t difficulty;
+        uint32_t result;
+    } rows[] = {
+        {0x415b3c, {0}, 0, missile::POOL},
+        {0x415b3c, {15}, 0, missile::POOL + 15 * 1212},
+        {0x415b3c, {16}, 0, 0},
+        {0x415b3c, {uint32_t(-1)}, 0, 0},
+        {0x45b488, {}, 0, 75},
+        {0x45b488, {}, 1, 120},
+        {0x45b488, {}, 2, 140},
+        {0x45b488, {}, 3, 75},
+        {0x430414, {2, 3}, 0, 10 * 19 * 2 / 100 * 32},
+        {0x430414, {3, 2}, 0, 0},
+    };
+    for (const row& r : rows) {
+        g_wr32(DIFFICULTY, uint32_t(r.difficulty));
+        EXPECT_EQ(call(r.address, r.words), r.result) << std::hex << r.address << " " << r.difficulty;
+    }
+}
+
+TEST_F(WorldServices, RemovingFromTheSpawnListSkipsTheEntryThatMovedUp)
+{
+    struct row {
+        std::vector<int16_t> list;
+        int32_t index;
+        std::vector<int16_t> left;
+    } rows[] = {
+        {{5, 5, 7}, 5, {5, 7}},
+        {{1, 2, 3}, 9, {1, 2, 3}},
+        {{4}, 4, {}},
+        {{7, 5, 8, 5}, 5, {7, 8}},
+    };
+    for (const row& r : rows) {
+        g_fill(SPAWN_LIST, 0, 46);
+        for (size_t i = 0; i < r.list.size(); i++)
+            g_wr16(SPAWN_LIST + 2 * uint32_t(i), uint16_t(r.list[i]));
+        g_wr8(SPAWN_LIST + SPAWN_COUNT, uint8_t(r.list.size()));
+        call(0x43bd74, {uint32_t(r.index)});
+        std::vector<int16_t> left;
+        for (int i = 0; i < int8_t(g_rd8(SPAWN_LIST + SPAWN_COUNT)); i++)
+            left.push_back(int16_t(g_rd16(SPAWN_LIST + 2 * uint32_t(i))));
+        EXPECT_EQ(left, r.left) << r.list.size();
+    }
+}
+
+TEST_F(WorldServices, DebrisAnimationsAndTheGamesOwnMessage)
+{
+    call(0x451604, {671, DATA});
+    call(0x451604, {674, DATA});
+    EXPECT_EQ(log.lines, lines{call_line("496d04", {DATA, DEBRIS_STORE + 32, 4})});
+    // A bad fragment prints nothing while the image lacks the message.
+    log.lines.clear();
+    g_wr8(DATA, 1);
+    call(0x451604, {670, DATA});
+    EXPECT_TRUE(log.lines.empty());
+    world_services_reset();
+    constexpr uint32_t TEXT = 0x4e2fa1;
+    g_write(TEXT, DEBRIS_ERROR, sizeof DEBRIS_ERROR);
+    call(0x451604, {672, DATA});
+    EXPECT_EQ(log.lines, lines{call_line("4a1f1e", {TEXT, 672})});
+}
+
+TEST_F(WorldServices, SceneChoicesStepAndWrapBothWays)
+{
+    const uint32_t nodes[3] = {NODE, 0, NODE + 16};
+    for (uint32_t k = 0; k < 3; k++)
+        g_wr32(REG_SCENE_CHOICE + 12 * 4 + 4 * k, nodes[k]);
+    g_wr8(NODE + ANIM_STEPS, 3);
+    g_wr8(NODE + ANIM_STEP, 2);
+    g_wr8(NODE + 16 + ANIM_STEPS, 4);
+    g_wr8(NODE + 16 + ANIM_STEP, 0);
+    call(0x47070c, {4, 1});
+    EXPECT_EQ(g_rd8(NODE + ANIM_STEP), 0);
+    EXPECT_EQ(g_rd8(NODE + 16 + ANIM_STEP), 1);
+    call(0x47070c, {4, uint32_t(-5)});
+    call(0x47070c, {4, uint32_t(-5)});
+    EXPECT_EQ(g_rd8(NODE + ANIM_STEP), 1);
+    EXPECT_EQ(g_rd8(NODE + 16 + ANIM_STEP), 3);
+    g_wr32(REG_SCENE_CHOICE + 12 * 16, NODE);
+    call(0x47070c, {16, 1});
+    EXPECT_EQ(g_rd8(NODE + ANIM_STEP), 1);
+}
+
+TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
+{
+    const uint32_t camera = car_human_at(0), cm = camera + CAR_PLAYER.at[CAR_MOTION];
+    g_wr32(CAR_AI_COUNT, 2);
+    const uint32_t m1 = car_ai_at(1) + CAR_AI.at[CAR_MOTION];
+    const int32_t pose[6] = {0x12345, -300, 77, 1000, 2000, 50};
+    for (uint32_t k = 0; k < 3; k++) {
+        g_wr32(m1 + car_motion::BODY_ANGLES + 4 * k, uint32_t(pose[k]));
+        g_wr32(m1 + car_motion::POSITION + 4 * k, uint32_t(pose[3 + k]));
+    }
+    g_wr32(DEMO_WATCHED, 0);
+    g_wr32(DEMO_CLEARED, 9);
+    call(0x45c350);
+    EXPECT_EQ(g_rd32(DEMO_WATCHED), 1u);
+    EXPECT_EQ(g_rd32(DEMO_CLEARED), 0u);
+    EXPECT_EQ(g_rd16(camera + 12), 0x2345);
+    EXPECT_EQ(int16_t(g_rd16(camera + 14)), -300);
+    EXPECT_EQ(g_rd16(camera + 16), 77);
+    EXPECT_EQ(g_rd32(camera + 20), 1000u);
+    EXPECT_EQ(g_rd32(camera + 28), 50u);
+    EXPECT_EQ(log.lines, lines{call_line("4225a0", {camera, 7})});
+    call(0x45c350);
+    EXPECT_EQ(g_rd32(DEMO_WATCHED), 0u);
+
+    // Aiming: from the camera car at (1000, 1300, 50) the watched car lies 700 ahead and 400 up.
+    g_wr32(DEMO_MODE, 1);
+    g_wr32(DEMO_WATCHED, 0);
+    g_wr32(cm + car_motion::POSITION, 1000);
+    g_wr32(cm + car_motion::POSITION + 4, 1300);
+    g_wr32(cm + car_motion::POSITION + 8, uint32_t(-350));
+    call(0x45c350);
+    EXPECT_EQ(g_rd32(DEMO_WATCHED), 1u);
+    EXPECT_EQ(g_rd8(camera + car_field::VIEW_MODE), 5);
+    EXPECT_EQ(int16_t(g_rd16(camera + 12)), int16_t(-kx5_atan2(400, 700)));
+    EXPECT_EQ(g_rd16(camera + 14), 0);
+    EXPECT_EQ(int16_t(g_rd16(camera + 16)), int16_t(kx5_atan2(0, 700)));
+    g_wr32(DEMO_HOLD, 1);
+    call(0x45c350);
+    EXPECT_EQ(g_rd32(DEMO_WATCHED), 1u);
+}
+
+TEST_F(WorldServices, ObjectsMarkersAndResets)
+{
+    uint32_t next = 0x610000;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>&) {
+        return name == "492d90" ? (next += 368) : 0u;
+    };
+    call(0x413960);
+    EXPECT_EQ(log.starting("492c4c(").size(), 16u);
+    EXPECT_EQ(g_rd32(missile::at(15) + missile::OBJECT), 0x610000u + 16 * 368);
+    EXPECT_EQ(g_rd32(0x610000 + 368 + 344), 10u);
+    EXPECT_EQ(g_rd8(missile::at(15) + missile::SLOT), 15);
+    EXPECT_EQ(int16_t(g_rd16(missile::at(15) + missile::LIFE)), -15);
+
+    g_wr8(fx_sprite::at(149) + fx_sprite::COUNTER, 3);
+    g_wr32(impact_particle::at(19) + impact_particle::LIFE, 9);
+    call(0x451458);
+    EXPECT_EQ(g_rd8(fx_sprite::at(149) + fx_sprite::COUNTER), 255);
+    EXPECT_EQ(g_rd8(fx_sprite::at(149) + fx_sprite::INDEX), 149);
+    EXPECT_EQ(g_rd32(impact_particle::at(19) + impact_particle::LIFE), 0u);
+
+    // The marker follows the point only when it exists; the claw only on a transform node.
+    log.lines.clear();
+    g_wr32(POS, 5);
+    g_wr32(POS + 8, 7);
+    call(0x457398, {POS});
+    g_wr32(HIT_MARKER, NODE);
+    call(0x457398, {POS});
+    EXPECT_EQ(g_rd32(NODE + 232), 5u);
+    EXPECT_EQ(g_rd32(NODE + 240), 7u);
+    g_wr8(NODE + 0x100, 4);
+    call(0x453e90, {NODE + 0x100});
+    call(0x453e90, {0});
+    g_wr8(NODE + 0x100, 5);
+    call(0x453e90, {NODE + 0x100});
+    EXPECT_EQ(g_rd32(CLAW_NODE), NODE + 0x100);
+    EXPECT_EQ(g_rd32(CLAW_ANGLE), 739u);
+    EXPECT_EQ(log.lines, (lines{call_line("470320", {669, 0, 1}), call_line("48c50c", {739, NODE + 0x104})}));
+
+    log.lines.clear();
+    const uint32_t car = car_human_at(1);
+    g_wr16(car + car_field::SLOT, 3);
+    g_wr16(car + 144, 0x30);
+    g_wr8(HUMAN_SLOT_BYTES + 3, 6);
+    g_wr8(car + 317, 1);
+    call(0x45ba64, {1});
+    EXPECT_EQ(log.lines, (lines{call_line("437850", {car, 0x30, 6}), call_line("47068c", {0x30, 0})}));
+    EXPECT_EQ(g_rd8(car + 317), 0);
+}
+
+TEST_F(WorldServices, TheTowerStandsAgainAndItsRoutesOpen)
+{
+    g_wr32(TOWER_NODE, NODE);
+    g_wr8(TOWER, 1);
+    g_wr32(TOWER + 32, 5);
+    g_wr32(NODE + 48, 9);
+    g_wr32(NODE + 4, 123);
+    call(0x4125b0);
+    EXPECT_EQ(g_rd8(TOWER), 0);
+    EXPECT_EQ(int32_t(g_rd32(TOWER + 32)), -6144);
+    EXPECT_EQ(g_rd32(TOWER + 36), 240u);
+    EXPECT_EQ(g_rd32(NODE + 48), 0u);
+    EXPECT_EQ(g_rd32(NODE + 4), 4096u); // the matrix of angles 0
+    EXPECT_EQ(log.lines, lines{call_line("470320", {3200, 0, 0})});
+    call(0x4325c8);
+    for (uint32_t n : {90u, 92u, 106u})
+        EXPECT_EQ(g_rd16(ROUTE_NODES + 24 * n + 22), 2) << n;
+    EXPECT_EQ(g_rd16(ROUTE_NODES + 24 * 91 + 22), 0);
+}
+
+TEST_F(WorldServices, ARandomBurstThrowsDebrisAndSometimesSmoke)
+{
+    for (uint32_t seed = 1; seed < 40; seed++) {
+        kx5_srand(seed);
+        const int kind = kx5_rand() & 3, r = kx5_rand() & 15;
+        kx5_srand(seed);
+        log.lines.clear();
+        call(0x430b5c, {POS});
+        lines want{call_line("4516bc", {uint32_t(kind), POS})};
+        if (r <= 5)
+            want.push_back(call_line(r == 0 ? "451014" : r == 1 ? "4512b4" : "451274", {POS, 0}));
+        EXPECT_EQ(log.lines, want) << seed;
+    }
+}
+
+} // namespace
+} // namespace services_test

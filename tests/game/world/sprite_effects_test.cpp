@@ -1,0 +1,186 @@
+// Sprite effects through their bindings: the spawn, the presets with their
+// throttled sounds, impact debris, and the per-frame sprite step.
+#include "game/world/sprite_effects.h"
+
+#include "game/world/weapon_pools.h"
+#include "host/gamelib/core_rt.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+void rt_bind_weapons();
+void rt_bind_combat_fx();
+void rt_bind_game_carsys();
+
+namespace sprite_effects_test {
+namespace {
+
+using namespace fx;
+using lines = std::vector<std::string>;
+constexpr uint32_t POS = 0x600000, SPAWN = 0x450380, SPRITES_UPDATE = 0x450454, DEBRIS = 0x4516bc,
+                   PARTICLES_UPDATE_AT = 0x4517e0;
+
+uint32_t call(uint32_t address, std::vector<uint32_t> w)
+{
+    return uint32_t(rt_call(address, w.data(), int(w.size())));
+}
+
+struct FxSprites : kit::guest_process {
+    kit::call_log log;
+    FxSprites()
+    {
+        bind({rt_bind_weapons, rt_bind_combat_fx, rt_bind_game_carsys});
+        kit::stand_in(log, {LOCATE, PLAY, PARSE, TRAIL_FRAMES_SET});
+        for (int i = 0; i < fx_sprite::COUNT; i++)
+            g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 0xff);
+        g_wr32(POS, 100);
+        g_wr32(POS + 4, 200);
+        g_wr32(POS + 8, 300);
+        g_wr32(LISTENER_VOLUME, uint32_t(-7));
+        g_wr32(LISTENER_PAN, 12);
+    }
+};
+
+TEST_F(FxSprites, ASpawnTakesTheFirstFreeSpriteAndRaisesTheLargeOnes)
+{
+    g_wr8(fx_sprite::at(0) + fx_sprite::COUNTER, 3);
+    const uint32_t s = call(SPAWN, {POS, 96, 2, 16, 0x501fa6, 8, 1});
+    EXPECT_EQ(s, fx_sprite::at(1));
+    EXPECT_EQ(g_rd32(s + fx_sprite::POSITION + 8), 420u);
+    EXPECT_EQ(g_rd32(s + fx_sprite::POSITION), 100u);
+    EXPECT_EQ(g_rd8(s + fx_sprite::TICKS_PER_PASS), 32);
+    EXPECT_EQ(g_rd8(s + fx_sprite::COUNTER), 0);
+    EXPECT_EQ(g_rd32(s + fx_sprite::SOURCE), POS);
+    EXPECT_EQ(g_rd8(s + fx_sprite::FOLLOW), 1);
+    EXPECT_EQ(g_rd32(s + fx_sprite::RGB - 1) >> 8, 0xffffffu);
+    EXPECT_EQ(g_rd32(call(SPAWN, {POS, 95, 2, 16, 0, 8, 0}) + fx_sprite::POSITION + 8), 300u);
+    for (int i = 0; i < fx_sprite::COUNT; i++)
+        g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 1);
+    EXPECT_EQ(call(SPAWN, {POS, 8, 2, 16, 0, 1, 0}), 0u);
+    EXPECT_EQ(call(0x45075c, {POS, 0}), 0u);
+}
+
+TEST_F(FxSprites, AnExplosionSoundsAtMostOncePerThrottlePeriod)
+{
+    g_wr32(THROTTLE, 5);
+    call(0x450864, {POS, 0});
+    EXPECT_TRUE(log.lines.empty());
+    g_wr32(THROTTLE, 6);
+    call(0x450864, {POS, 0});
+    call(0x450864, {POS, 0});
+    EXPECT_EQ(log.lines, (lines{kit::call_line("4b8010", {POS, 0}), kit::call_line("46f8b0", {8, uint32_t(-7), 12, 75})}));
+    EXPECT_EQ(g_rd32(THROTTLE), 0u);
+    EXPECT_EQ(fx_sprite_first_free(), 3);
+    // The louder ones shift and divide the listener's volume; the camera variant centres them.
+    struct row {
+        uint32_t address, variant;
+        lines sound;
+    } rows[] = {
+        {0x450a10, 0, {kit::call_line("4b8010", {POS, 0}), kit::call_line("46f8b0", {7, uint32_t(-4), 12, 99})}},
+        {0x450aa0, 1, {kit::call_line("4b8010", {POS, uint32_t(-1)}), kit::call_line("46f8b0", {7, 0, 0, 99})}},
+        {0x450c50, 0, {kit::call_line("4b8010", {POS, 0}), kit::call_line("46f8b0", {8, uint32_t(-7), 12, 75})}},
+    };
+    for (const row& r : rows) {
+        log.lines.clear();
+        g_wr32(THROTTLE, 9);
+        g_wr32(CAMERA_VARIANT, r.variant);
+        call(r.address, {POS, 0});
+        EXPECT_EQ(log.lines, r.sound) << std::hex << r.address;
+    }
+}
+
+TEST_F(FxSprites, PresetsTintRaiseAndRepeat)
+{
+    struct row {
+        uint32_t address;
+        uint32_t rgb; // colour flag and red, green, blue
+        int32_t rise;
+        uint8_t blend;
+        int16_t passes, word14;
+        uint32_t animation;
+        bool returns;
+    } rows[] = {
+        {0x450718, 0x0075ff01, 3, 0, 0, 0, 640, false},   {0x45075c, 0x64140001, 3, 0, 0, 0, 640, true},
+        {0x450c08, 0x64000001, 6, 0, 0, 0, 384, true},    {0x450f04, 0xffffff01, 0, 1, 50, 300, 1280, true},
+        {0x450de4, 0xffffff01, 0, 1, 50, 100, 1280, true}, {0x45133c, 0x32c8ff01, 0, 0, 5, 0, 1368, true},
+        {0x451164, 0x80808001, 6, 0, 0, 0, 928, true},    {0x45109c, 0x40404001, 15, 0, 0, 0, 800, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.address);
+        const uint32_t expected = fx_sprite::at(fx_sprite_first_free());
+        EXPECT_EQ(call(r.address, {POS, 1}), r.returns ? expected : 0u);
+        EXPECT_EQ(g_rd32(expected + fx_sprite::COLOURED), r.rgb);
+        EXPECT_EQ(int32_t(g_rd32(expected + fx_sprite::RISE)), r.rise);
+        EXPECT_EQ(g_rd8(expected + fx_sprite::BLEND), r.blend);
+        EXPECT_EQ(int16_t(g_rd16(expected + fx_sprite::PASSES)), r.passes);
+        EXPECT_EQ(int16_t(g_rd16(expected + fx_sprite::WORD_14)), r.word14);
+        EXPECT_EQ(g_rd32(expected + fx_sprite::FRAMES), SPRITE_STORE + r.animation);
+    }
+}
+
+TEST_F(FxSprites, ASpriteIsFreedAfterItsLastPass)
+{
+    const uint32_t s = call(0x45133c, {POS, 0}); // lightning: 10 frames of one tick, 5 repeats
+    const uint32_t t = call(SPAWN, {POS, 8, 2, 4, 0x502246, 1, 0});
+    g_wr16(t + fx_sprite::PASSES, 2);
+    g_wr32(s + fx_sprite::RISE, 2);
+    g_wr32(s + fx_sprite::DRIFT, 1);
+    int ticks = 0;
+    while (int8_t(g_rd8(s + fx_sprite::COUNTER)) >= 0 && ticks < 100) {
+        call(SPRITES_UPDATE, {});
+        ticks++;
+    }
+    EXPECT_EQ(ticks, 60); // six passes of ten ticks
+    EXPECT_EQ(g_rd32(s + fx_sprite::POSITION + 8), 300u + 2 * 60);
+    EXPECT_EQ(g_rd32(s + fx_sprite::POSITION), 100u + 60);
+    EXPECT_EQ(int16_t(g_rd16(s + fx_sprite::PASSES)), -1);
+    EXPECT_EQ(g_rd32(THROTTLE), 60u);
+    // With two passes left, a long animation plays its next pass 16 ticks longer.
+    EXPECT_EQ(g_rd8(t + fx_sprite::TICKS_PER_PASS), 24);
+}
+
+TEST_F(FxSprites, DebrisSoundsFromThreeParticlesAndBouncesFromFasterFalls)
+{
+    call(DEBRIS, {2, POS});
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(impact_particle_first_free(), 2);
+    call(DEBRIS, {7, POS});
+    EXPECT_EQ(log.lines, (lines{kit::call_line("4b8010", {POS, 0}), kit::call_line("46f8b0", {6, uint32_t(-7), 12, 99})}));
+    EXPECT_EQ(impact_particle_first_free(), 9);
+    const uint32_t q = impact_particle::at(0);
+    EXPECT_EQ(g_rd32(q + impact_particle::LIFE), 40u);
+    const int32_t vz = int32_t(g_rd32(q + impact_particle::VELOCITY + 8));
+    EXPECT_GE(vz, 16);
+    EXPECT_LE(vz, 47);
+    // Falls onto the ground: the speed after this tick's pull decides.
+    struct row {
+        int32_t vz_after_pull, vz, life;
+    } rows[] = {{-6, 5, 39}, {-5, -5, 0}, {-1, -1, 0}, {-20, 12, 39}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.vz_after_pull);
+        g_wr32(q + impact_particle::POSITION + 8, uint32_t(-100));
+        g_wr32(q + impact_particle::VELOCITY + 8, uint32_t(r.vz_after_pull + 4));
+        g_wr32(q + impact_particle::LIFE, 40);
+        call(PARTICLES_UPDATE_AT, {});
+        EXPECT_EQ(int32_t(g_rd32(q + impact_particle::VELOCITY + 8)), r.vz);
+        EXPECT_EQ(int32_t(g_rd32(q + impact_particle::LIFE)), r.life);
+    }
+}
+
+TEST_F(FxSprites, TheAnimationStoreGetsEachPartAtItsOffset)
+{
+    call(0x4514ac, {0x700000});
+    call(0x451594, {0x700000});
+    call(0x451574, {0x700000});
+    EXPECT_EQ(log.lines, (lines{kit::call_line("496d04", {0x700000, SPRITE_STORE + 128, 16}),
+                               kit::call_line("496d04", {0x700000, SPRITE_STORE + 1368, 30}),
+                               kit::call_line("412638", {SPRITE_STORE + 1184})}));
+}
+
+} // namespace
+} // namespace sprite_effects_test

@@ -1,0 +1,265 @@
+// Weapon hits by hit code, shields, the screen flash, the pickup respawn,
+// the slam-move records and the pooled blasts, through their bindings.
+#include "game/world/weapon_hits.h"
+
+#include "game/cars/car.h"
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/engine.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+void rt_bind_weapons();
+
+namespace weapon_hits_test {
+namespace {
+
+using namespace weapon_hit;
+using lines = std::vector<std::string>;
+constexpr uint32_t APPLY_HIT = 0x415d1c, SHIELDS_UPDATE = 0x44bb18, FLASH_START = 0x415bc4,
+                   RESPAWN_TICK = 0x4498d8, SLAM_RESET = 0x44c7e4, SLAM_INIT = 0x44c81c, BLAST_STEP = 0x470640;
+constexpr uint32_t POOL = 0x610000, VELOCITY = 0x611000;
+
+uint32_t call(uint32_t address, std::vector<uint32_t> w)
+{
+    return uint32_t(rt_call(address, w.data(), int(w.size())));
+}
+
+struct Hits : kit::guest_process {
+    kit::call_log log;
+    std::array<int32_t, 3> damage_direction{};
+    std::vector<uint32_t> damage_words;
+    Hits()
+    {
+        start_program(en_test::engine_image());
+        bind({rt_bind_weapons});
+        kit::stand_in(log, {FIND_CAR, HUMAN_GET, AI_GET, TARGET_POOL, ACTOR_HIT, CAR_DAMAGE, TARGET_DAMAGE, BURN,
+                            TARGET_EVENT, PICKUP_SHOW, NET_MESSAGE});
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
+            if (a == FIND_CAR && w[0] == 3) { // the owner of id 3 is human car 2
+                g_wr8(w[1], 1);
+                g_wr32(w[2], 2);
+                return 0x101;
+            }
+            if (a == HUMAN_GET)
+                return car_human_at(int(w[0]));
+            if (a == TARGET_POOL)
+                return POOL;
+            if (a == CAR_DAMAGE)
+                damage_words = w;
+            if (a == CAR_DAMAGE)
+                for (uint32_t k = 0; k < 3; k++)
+                    damage_direction[k] = int32_t(g_rd32(w[2] + 4 * k));
+            return 0;
+        };
+        g_wr16(car_human_at(2) + 2, 6); // its object slot
+        g_wr16(POOL + 20 * 5, 519);
+        g_wr16(POOL + 20 * 5 + 2, 7);
+        g_wr16(POOL + 20 * 49, 505);
+        g_wr16(POOL + 20 * 50, 505);
+        g_wr32(VELOCITY, 300);
+        g_wr32(VELOCITY + 4, 0);
+        g_wr32(VELOCITY + 8, uint32_t(-400));
+    }
+    // The calls that took the hit, less the look-ups.
+    lines taken() const
+    {
+        lines out;
+        for (const std::string& l : log.lines)
+            if (l.rfind("45b178", 0) && l.rfind("45afbc", 0) && l.rfind("470d08", 0))
+                out.push_back(l);
+        return out;
+    }
+};
+
+TEST_F(Hits, EachHitCodeReachesWhatItNames)
+{
+    using kit::call_line;
+    struct row {
+        const char* name;
+        int32_t hit, code, word, power, owner;
+        uint32_t result;
+        lines calls;
+    } rows[] = {
+        {"world target, player's shot", 9, 505, 2, 30, 40, 1, {call_line("470d3c", {505, 2, 30})}},
+        {"world target, computer's shot", 9, 505, 2, 30, 60, 1, {}},
+        {"target entry 5", 505, 0, 0, 30, 40, 1, {call_line("470d3c", {519, 7, 30})}},
+        {"last target entry", 549, 0, 0, 30, 40, 1, {call_line("470d3c", {505, 0, 30})}},
+        {"past the target pool", 550, 505, 0, 30, 40, 0, {}},
+        {"actor 3 then a burning object", 6003, 3005, 0, 12, 40, 1,
+         {call_line("4723bc", {3, VELOCITY}), call_line("411b30", {12})}},
+        {"actor 3 alone", 6003, 0, 0, 12, 40, 0, {call_line("4723bc", {3, VELOCITY})}},
+        {"burning object", 9, 3006, 0, 8, 60, 1, {call_line("411b30", {8})}},
+        {"target event 0", 3503, 505, 0, 8, 60, 1, {call_line("472b70", {0, 8})}},
+        {"target event 1", 3504, 505, 0, 8, 60, 1, {call_line("472b70", {1, 8})}},
+        {"event entry", 9, 3504, 0, 8, 60, 1, {call_line("472b70", {uint32_t(9 - 3503), 8})}},
+        {"nothing", 0, 0, 0, 8, 60, 0, {}},
+        {"code 120", 120, 17, 0, 8, 60, 0, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        log.lines.clear();
+        EXPECT_EQ(call(APPLY_HIT, {uint32_t(r.hit), uint32_t(r.code), uint32_t(r.word), uint32_t(r.power), VELOCITY,
+                                   uint32_t(r.owner)}),
+                  r.result);
+        EXPECT_EQ(taken(), r.calls);
+    }
+}
+
+TEST_F(Hits, ACarHitDamagesTheCarAlongTheUnitVelocityForTheOwnersTeam)
+{
+    for (uint32_t owner : {3u, 60u}) {
+        SCOPED_TRACE(owner);
+        log.lines.clear();
+        EXPECT_EQ(call(APPLY_HIT, {4, 0, 0, 25, VELOCITY, owner}), 1u);
+        ASSERT_EQ(taken().size(), 1u);
+        ASSERT_EQ(damage_words.size(), 5u);
+        EXPECT_EQ(damage_words[0], 4u);
+        EXPECT_EQ(damage_words[1], 25u);
+        EXPECT_EQ(damage_words[3], 1u);
+        EXPECT_EQ(damage_words[4], owner == 3 ? 6u : uint32_t(-1));
+        EXPECT_EQ(damage_direction, (std::array<int32_t, 3>{2456, 0, -3276}));
+    }
+}
+
+TEST_F(Hits, AShieldRunsOutPlacedOnceMore)
+{
+    constexpr uint32_t CAR_OBJ = 0x612000, SHIELD_A = 0x613000, SHIELD_B = 0x614000;
+    g_wr32(CAR_OBJ + 232, 100);
+    g_wr32(CAR_OBJ + 236, 200);
+    g_wr32(CAR_OBJ + 240, 300);
+    g_wr16(CAR_OBJ + 228, 1024);
+    const struct {
+        int16_t timer, car;
+        uint32_t shield;
+    } shields[] = {{3, 1, SHIELD_A}, {10, 2, SHIELD_B}};
+    for (uint32_t i = 0; i < 2; i++) {
+        const uint32_t s = SHIELDS + SHIELD_SIZE * i;
+        g_wr16(s, uint16_t(shields[i].timer));
+        g_wr16(s + 2, uint16_t(shields[i].car));
+        g_wr32(s + 4, CAR_OBJ);
+        g_wr32(s + 8, shields[i].shield);
+        g_wr32(shields[i].shield + 8, 1);
+        g_wr8(car_human_at(shields[i].car) + CAR_SHIELDED, 1);
+    }
+    g_wr16(GAME_TICKS60, 4);
+    call(SHIELDS_UPDATE, {});
+    EXPECT_EQ(g_rd16(SHIELDS), 0);
+    EXPECT_EQ(g_rd32(SHIELD_A + 8), 0u);
+    EXPECT_EQ(g_rd8(car_human_at(1) + CAR_SHIELDED), 0);
+    EXPECT_EQ(g_rd16(SHIELDS + SHIELD_SIZE), 6);
+    EXPECT_EQ(g_rd32(SHIELD_B + 8), 1u);
+    EXPECT_EQ(g_rd8(car_human_at(2) + CAR_SHIELDED), 1);
+    kx5_matrix m;
+    const kx5_angles a = {{0, 0, 1024}};
+    kx5_build_matrix(&a, &m);
+    for (uint32_t shield : {SHIELD_A, SHIELD_B}) {
+        EXPECT_EQ(g_rd32(shield + 240), 236u);
+        EXPECT_EQ(g_rd32(shield + 232), 100u);
+        EXPECT_EQ(g_rd16(shield + 228), 1024);
+        for (uint32_t k = 0; k < 9; k++)
+            EXPECT_EQ(int32_t(g_rd32(shield + 176 + 4 * k)), m.m[k]) << k;
+    }
+    // An ended shield is left alone.
+    g_wr32(SHIELD_A + 232, 5);
+    call(SHIELDS_UPDATE, {});
+    EXPECT_EQ(g_rd32(SHIELD_A + 232), 5u);
+}
+
+TEST_F(Hits, AFlashLastsTwiceAsLongWithTheCameraVariant)
+{
+    for (uint32_t variant : {0u, 1u}) {
+        g_wr32(CAMERA_VARIANT, variant);
+        call(FLASH_START, {10, 255, 0, 0x180});
+        EXPECT_EQ(g_rd32(FLASH_DURATION), variant ? 20u : 10u);
+        for (uint32_t p = 0; p < 2; p++) {
+            const uint32_t at = FLASH + 24 * p;
+            EXPECT_EQ(g_rd32(at + 4), (p ? 0x28000000u : 0x2a000000u) | 0x800000u | 0xff);
+            EXPECT_EQ(g_rd16(at + 8 + 2 * 2), 320);
+            EXPECT_EQ(g_rd16(at + 8 + 2 * 7), 240);
+        }
+    }
+}
+
+TEST_F(Hits, APickupRespawnsEveryIntervalTicks)
+{
+    g_wr32(PICKUP_INTERVAL, 600);
+    g_wr32(PICKUP_COUNT, 3);
+    for (uint32_t i = 0; i < 3; i++)
+        g_wr16(PICKUPS + 16 * i, uint16_t(401 + i));
+    g_wr32(PICKUP_COUNTER, 598);
+    call(RESPAWN_TICK, {});
+    EXPECT_EQ(g_rd32(PICKUP_COUNTER), 599u);
+    EXPECT_TRUE(log.lines.empty());
+    kx5_srand(7);
+    const uint32_t c = uint32_t(kx5_rand() % 3);
+    kx5_srand(7);
+    call(RESPAWN_TICK, {});
+    EXPECT_EQ(g_rd32(PICKUP_COUNTER), 0u);
+    EXPECT_EQ(g_rd16(PICKUPS + 16 * c + 2), 1);
+    EXPECT_EQ(log.lines, (lines{kit::call_line("4707b0", {401 + c, c, 1}), kit::call_line("4735fc", {11, (401 + c) & 0xff, c})}));
+    // Half the respawns of codes 417 and 418 are skipped.
+    int shown = 0, skipped = 0;
+    for (uint32_t seed = 1; seed <= 16; seed++) {
+        for (uint32_t i = 0; i < 3; i++)
+            g_wr16(PICKUPS + 16 * i, 417);
+        kx5_srand(seed);
+        kx5_rand();
+        const bool skip = kx5_rand() > 16383;
+        kx5_srand(seed);
+        log.lines.clear();
+        g_wr32(PICKUP_COUNTER, 599);
+        call(RESPAWN_TICK, {});
+        EXPECT_EQ(log.lines.empty(), skip) << seed;
+        (skip ? skipped : shown)++;
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(skipped, 0);
+}
+
+TEST_F(Hits, SlamRecordsCycleThroughTheFirstFour)
+{
+    constexpr uint32_t BLOCKS = 0x615000;
+    call(SLAM_RESET, {});
+    std::vector<uint32_t> got;
+    for (uint32_t i = 0; i < 6; i++) {
+        const uint32_t block = BLOCKS + 80 * i;
+        call(SLAM_INIT, {block});
+        got.push_back(g_rd32(block + 72));
+    }
+    const uint32_t r0 = SLAM_RECORDS;
+    EXPECT_EQ(got, (std::vector<uint32_t>{r0, r0 + 18, r0 + 36, r0 + 54, r0, r0 + 18}));
+    // The index word is never handed out as a record.
+    EXPECT_EQ(g_rd32(SLAM_NEXT), 2u);
+    EXPECT_EQ(g_rd32(r0 + 18), 0x1000100u);
+    // A block with a record keeps it and the turn stays.
+    g_wr8(r0 + 7, 9);
+    g_wr16(r0 + 16, 9);
+    g_wr8(r0 + 11, 9);
+    call(SLAM_INIT, {BLOCKS});
+    EXPECT_EQ(g_rd32(BLOCKS + 72), r0);
+    EXPECT_EQ(g_rd8(r0 + 7) + g_rd16(r0 + 16) + g_rd8(r0 + 11), 0);
+    EXPECT_EQ(g_rd32(SLAM_NEXT), 2u);
+    // An index word out of the cycle starts it again.
+    g_wr32(SLAM_NEXT, 4);
+    call(SLAM_INIT, {BLOCKS + 80 * 7});
+    EXPECT_EQ(g_rd32(BLOCKS + 80 * 7 + 72), r0);
+}
+
+TEST_F(Hits, ABlastsRunningByteIsReadThroughItsStateEntry)
+{
+    g_wr32(BLAST_STATES + 8, 0x616000);
+    g_wr8(0x616007, 5);
+    EXPECT_EQ(call(BLAST_STEP, {2}), 5u);
+}
+
+} // namespace
+} // namespace weapon_hits_test
