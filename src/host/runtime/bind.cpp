@@ -64,18 +64,15 @@ thread_local uint32_t chain[CHAIN];
 #ifdef PELLVANE_CALL_COVERAGE
 // The call coverage of the test build: with PELLVANE_CALL_COVERAGE naming a
 // folder, every binding that a call reaches is appended to calls.txt there as
-// "address<TAB>name", once per process (and again after a table reset).
-// One flag per entry of binds while the look-up stands; gathered whenever it
-// is rebuilt, cleared or the process ends.
+// "address<TAB>name", once per process, when it ends.
+// One flag per entry of binds while the look-up stands.
 std::string coverage_file;
 std::vector<uint8_t> reached;
 std::set<std::pair<uint32_t, std::string>> gathered;
 
+// The flags go with the look-up they index; what they found is kept.
 void coverage_gather()
 {
-    for (size_t i = 0; i < reached.size() && i < binds.size(); i++)
-        if (reached[i])
-            gathered.insert({binds[i].address, binds[i].name ? binds[i].name : ""});
     reached.assign(reached.size(), 0);
 }
 
@@ -120,10 +117,17 @@ void coverage_bound()
     }
 }
 
+// The name is copied at the first call, while its binding is in force: a
+// table's names need not outlive its bindings.
 inline void coverage_mark(const rt_binding* b)
 {
-    if (!reached.empty())
-        reached[size_t(b - binds.data())] = 1;
+    if (reached.empty())
+        return;
+    uint8_t& seen = reached[size_t(b - binds.data())];
+    if (!seen) {
+        seen = 1;
+        gathered.insert({b->address, b->name ? b->name : ""});
+    }
 }
 #else
 inline void coverage_gather() {}
