@@ -18,7 +18,7 @@
 #include "game/shell/hooks.h"
 #include "game/shell/scenes.h"
 #include "game/terrain/ground_probes.h"
-#include "host/dx/dx_com.h"
+#include "host/dx/dx_service.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 

@@ -2,7 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/picture.h"
-#include "host/dx/dx_com.h"
+#include "host/dx/dx_service.h"
 
 #include <algorithm>
 

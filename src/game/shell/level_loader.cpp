@@ -1,6 +1,6 @@
 #include "game/shell/level_loader.h"
 
-#include "host/dx/dx_com.h"
+#include "host/dx/dx_service.h"
 
 #include <cstdio>
 #include <span>
