@@ -7,7 +7,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/env.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/route.h"
 
 #include <benchmark/benchmark.h>
@@ -40,8 +40,8 @@ struct ai_bench {
     {
         rt_mem_reserve();
         env.set("KX5_DATA", data.path.c_str());
-        kit::game_image().write(data.file("KX5.EXE"));
-        kit::write_sintab(data.file("SINTAB.DAT"));
+        mkgame::game_image().write(data.file("KX5.EXE"));
+        mkgame::write_sintab(data.file("SINTAB.DAT"));
         rt_binds_clear();
         rt_bind_ai();
         rt_bind_gameplay2();

@@ -6,8 +6,8 @@
 #include "game/cars/type_stats.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/env.h"
-#include "kit/pe_builder.h"
-#include "kit/x86.h"
+#include "mkgame/pe_builder.h"
+#include "mkgame/x86.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,20 +19,20 @@ namespace {
 
 std::vector<uint8_t> stats_file()
 {
-    kit::x86 c(CARSTATS_SETUP);
+    mkgame::x86 c(CARSTATS_SETUP);
     c.prologue();
     for (int k = 0; k < 20; k++)
-        c.mov8(kit::x86::ECX, k, uint8_t(k)); // the stores every car type makes
+        c.mov8(mkgame::x86::ECX, k, uint8_t(k)); // the stores every car type makes
     const int done = c.label();
     for (int type = 1; type <= 15; type++) {
         const int next = c.label();
-        c.cmp_bx(int16_t(16 * type)).jcc(kit::x86::NE, next);
+        c.cmp_bx(int16_t(16 * type)).jcc(mkgame::x86::NE, next);
         for (int k = 0; k < 40; k++)
-            c.mov16(kit::x86::EDX, 20 + 2 * k, uint16_t(type * 100 + k));
+            c.mov16(mkgame::x86::EDX, 20 + 2 * k, uint16_t(type * 100 + k));
         c.jmp(done).at(next);
     }
     c.at(done).ret();
-    kit::pe_builder pe = kit::game_image();
+    mkgame::pe_builder pe = mkgame::game_image();
     pe.poke(CARSTATS_SETUP, c.code());
     return pe.build();
 }
@@ -68,8 +68,8 @@ void BM_car_sync(benchmark::State& state)
     kit::test_env env;
     kit::temp_dir data;
     env.set("KX5_DATA", data.path.c_str());
-    kit::game_image().write(data.file("KX5.EXE"));
-    kit::write_sintab(data.file("SINTAB.DAT"));
+    mkgame::game_image().write(data.file("KX5.EXE"));
+    mkgame::write_sintab(data.file("SINTAB.DAT"));
     rt_mem_reserve();
     for (auto _ : state)
         bind::car::sync(bind::car::sync_file::car);

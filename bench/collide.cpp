@@ -16,7 +16,7 @@ constexpr int CARS = 17, SIDE = 5, PER_GROUP = 20;
 constexpr int32_t CELL = 4000;
 
 struct arena {
-    kit::dpc_builder b{LINK};
+    mkgame::dpc_builder b{LINK};
     std::vector<uint32_t> volumes, cars;
     uint32_t world = 0, slots = 0;
     arena()

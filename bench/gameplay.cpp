@@ -7,7 +7,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/env.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +39,8 @@ struct gameplay_bench {
         rt_mem_reserve(); // another file's benchmarks may have bound before
         bridge_reset();
         env.set("KX5_DATA", data.path.c_str());
-        kit::game_image().write(data.file("KX5.EXE"));
-        kit::write_sintab(data.file("SINTAB.DAT"));
+        mkgame::game_image().write(data.file("KX5.EXE"));
+        mkgame::write_sintab(data.file("SINTAB.DAT"));
         rt_binds_clear();
         rt_bind_gameplay2();
         // Every game function car damage calls does nothing, but the ones that find the victim.

@@ -24,7 +24,7 @@ struct movie_frame {
 
     movie_frame()
     {
-        data = kit::indeo3_frame(W, H, 1);
+        data = mkgame::indeo3_frame(W, H, 1);
         size = int32_t(data.size());
         data.resize(data.size() + AVI_FRAME_PADDING, 0);
         decoder = indeo_open('I' | 'V' << 8 | '3' << 16 | '2' << 24, W, H);

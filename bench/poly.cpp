@@ -12,7 +12,7 @@
 #include "game/render/scene_draw.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
-#include "kit/model.h"
+#include "mkgame/model.h"
 #include "kit/poly.h"
 #include "kit/raster.h"
 #include "raster_frame.h"
@@ -58,7 +58,7 @@ void setup_once()
     raster_test::make_page(0, 64, 64, [](int x, int y) { return uint8_t((x / 8 + y / 8) % 2 ? 200 : 40 + x + y); },
                            [](int, int t) { return uint16_t(t * 0x0101); });
     // Each object: eight cubes around its centre, each a mesh of its own.
-    kit::dpc_builder b;
+    mkgame::dpc_builder b;
     std::vector<uint32_t> parts;
     for (int i = 0; i < MESHES; i++)
         parts.push_back(b.offset(i & 1 ? 60 : -60, i & 2 ? 60 : -60, i & 4 ? 60 : -60, {b.cube(25, 0, 64)}));

@@ -19,7 +19,7 @@ struct bench_program {
         env.set("KX5_DATA", data.path.c_str());
         const std::string exe = data.file("KX5.EXE");
         en_test::engine_image().write(exe);
-        kit::write_sintab(data.file("SINTAB.DAT"));
+        mkgame::write_sintab(data.file("SINTAB.DAT"));
         if (rt_init(exe.c_str()) == 0) {
             rt_binds_clear();
             rt_bind_all();

@@ -5,7 +5,7 @@
 #include "game/shell/background.h"
 #include "game/shell/scenes.h"
 #include "host/runtime/guest_mem.h"
-#include "kit/textures.h"
+#include "mkgame/textures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,7 @@ std::vector<uint8_t> picture()
     std::vector<uint16_t> p(size_t(W) * H);
     for (size_t k = 0; k < p.size(); k++)
         p[k] = uint16_t(k * 37);
-    return kit::tim_image(p, W, H);
+    return mkgame::tim_image(p, W, H);
 }
 
 void BM_bg_convert(benchmark::State& state)

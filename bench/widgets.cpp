@@ -47,7 +47,7 @@ struct button : kit::guest_process {
     button()
     {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
-        kit::pe_builder pe = en_test::widget_image();
+        mkgame::pe_builder pe = en_test::widget_image();
         kit::pe_resources r;
         r.add(2, 201, 1033, dib());
         r.add_to(pe, 0x4f0000);

@@ -1,7 +1,7 @@
 // The store replay of a collapse reset shaped as the game's (35 records of 14
 // stores in a loop), beside a copy of the 1288 bytes that the stores fill.
 #include "game/combat/world_tables.h"
-#include "kit/x86.h"
+#include "mkgame/x86.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@
 namespace world_tables_bench {
 namespace {
 
-using kit::x86;
+using mkgame::x86;
 
 std::vector<uint8_t> collapse_image()
 {

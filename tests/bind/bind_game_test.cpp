@@ -5,7 +5,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/cars.h"
-#include "kit/font.h"
+#include "mkgame/font.h"
 #include "kit/host.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ struct FontBinding : kit::guest_process {
 
     FontBinding()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_game});
         log.stand_in(ADD_PRIM, "AddPrim");
         log.answer = [this](const std::string&, const std::vector<uint32_t>& w) {
@@ -48,7 +48,7 @@ struct FontBinding : kit::guest_process {
             packets.push_back(p);
             return 0u;
         };
-        const std::vector<uint8_t> glyphs = kit::sprite_glyphs();
+        const std::vector<uint8_t> glyphs = mkgame::sprite_glyphs();
         g_write(GLYPHS, glyphs.data(), glyphs.size());
         g_wr32(FONT_BLOCK + FB_GLYPHS + 4 * F, GLYPHS);
         g_wr32(FONT_BLOCK + FB_SPACING + 4 * F, 2);
@@ -66,7 +66,7 @@ struct FontBinding : kit::guest_process {
         g_wr32(FONT_BLOCK + FB_PEN_Y, uint32_t(y));
     }
     static int32_t pen_x() { return int32_t(g_rd32(FONT_BLOCK + FB_PEN_X)); }
-    static int32_t advance(char c) { return kit::sprite_glyph_at(font_glyph(uint8_t(c))).width + 2; }
+    static int32_t advance(char c) { return mkgame::sprite_glyph_at(font_glyph(uint8_t(c))).width + 2; }
     static int16_t s16(const std::vector<uint8_t>& p, int at) { return int16_t(p[size_t(at)] | p[size_t(at) + 1] << 8); }
 };
 
@@ -74,7 +74,7 @@ TEST_F(FontBinding, APrintedStringReachesAddPrimThroughTheFontsTemplate)
 {
     EXPECT_EQ(call(FONT_PRINT, {F, TEXT}), 2u);
     ASSERT_EQ(handed, (std::vector<uint32_t>{template_at(), template_at()}));
-    const kit::sprite_glyph a = kit::sprite_glyph_at(font_glyph('A'));
+    const mkgame::sprite_glyph a = mkgame::sprite_glyph_at(font_glyph('A'));
     const std::vector<uint8_t>& p = packets[0];
     EXPECT_EQ(s16(p, 8), 10);
     EXPECT_EQ(s16(p, 10), 40 + a.baseline - a.height);
@@ -87,9 +87,9 @@ TEST_F(FontBinding, APrintedStringReachesAddPrimThroughTheFontsTemplate)
 
 TEST_F(FontBinding, WidthsComeFromTheFontWordsRecord)
 {
-    const std::vector<uint8_t> glyphs = kit::sprite_glyphs();
+    const std::vector<uint8_t> glyphs = mkgame::sprite_glyphs();
     g_write(FONT0_GLYPHS, glyphs.data(), glyphs.size());
-    const int32_t font0 = kit::sprite_glyph_at(font_glyph('A')).width + kit::sprite_glyph_at(font_glyph('B')).width + 14;
+    const int32_t font0 = mkgame::sprite_glyph_at(font_glyph('A')).width + mkgame::sprite_glyph_at(font_glyph('B')).width + 14;
     struct row {
         std::vector<uint32_t> words;
         uint32_t font0_glyphs;
@@ -121,7 +121,7 @@ TEST_F(FontBinding, SpritePrintsFillTheGuestArrayAndHandEachPacketOn)
         {FONT_SPRITE_XY, {F, 100, 60, 0xdead, SPRITES, TEXT}, 0, 100, 60},
         {FONT_SPRITE_CENTRED, {F, 100, 60, 0xdead, SPRITES, TEXT}, 0, 100 - (width >> 1), 60},
     };
-    const kit::sprite_glyph a = kit::sprite_glyph_at(font_glyph('A'));
+    const mkgame::sprite_glyph a = mkgame::sprite_glyph_at(font_glyph('A'));
     for (const row& r : rows) {
         pen(10, 40);
         handed.clear();

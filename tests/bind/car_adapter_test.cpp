@@ -4,7 +4,7 @@
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/host.h"
-#include "kit/x86.h"
+#include "mkgame/x86.h"
 
 #include <gtest/gtest.h>
 
@@ -180,13 +180,13 @@ TEST_F(CarEffects, TheGameRecordCopiesItsThreeGuestValues)
 }
 
 // An image with set-up code that gives two car types stores of their own.
-kit::pe_builder stats_image()
+mkgame::pe_builder stats_image()
 {
-    kit::x86 c(CARSTATS_SETUP);
+    mkgame::x86 c(CARSTATS_SETUP);
     const int other = c.label(), done = c.label();
-    c.prologue().cmp_bx(16).jcc(kit::x86::NE, other).mov8(kit::x86::ECX, 82, 1).ret();
-    c.at(other).cmp_bx(32).jcc(kit::x86::NE, done).mov8(kit::x86::ECX, 82, 2).at(done).ret();
-    kit::pe_builder pe = kit::game_image();
+    c.prologue().cmp_bx(16).jcc(mkgame::x86::NE, other).mov8(mkgame::x86::ECX, 82, 1).ret();
+    c.at(other).cmp_bx(32).jcc(mkgame::x86::NE, done).mov8(mkgame::x86::ECX, 82, 2).at(done).ret();
+    mkgame::pe_builder pe = mkgame::game_image();
     pe.poke(CARSTATS_SETUP, c.code());
     return pe;
 }
@@ -235,7 +235,7 @@ TEST_F(CarSync, WithoutTheTablesEachFileStopsWithItsOwnText)
 
 TEST_F(CarSync, WithoutTheSetUpCodeTheCarStatsStop)
 {
-    write_data(kit::game_image());
+    write_data(mkgame::game_image());
     EXPECT_EXIT(sync(sync_file::game), testing::ExitedWithCode(4),
                 escaped("kx5: stop: cannot load the car stats (KX5_DATA) 0x00000000"));
     EXPECT_EXIT(car_stats_once("car stats (set KX5_DATA to the game's files)"), testing::ExitedWithCode(4),

@@ -3,7 +3,7 @@
 #include "kit/env.h"
 #include "kit/host.h"
 #include "kit/input.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/process.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ using EngineInputTables = kit::guest_process;
 TEST_F(EngineInputTables, TheInputFunctionsAreListedBound)
 {
     ASSERT_TRUE(en_test::input_image().write(data.file("KX5.EXE")));
-    ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+    ASSERT_TRUE(mkgame::write_sintab(data.file("SINTAB.DAT")));
     kit::run_result r = kit::run_program(PELLVANE_BIN, {data.file("KX5.EXE")},
                                          {"KX5_KEYS=", "KX5_LIST_BINDS=1", "KX5_ARITY=1"});
     for (const char* line :

@@ -2,7 +2,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/env.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/process.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +48,8 @@ TEST_F(EngineTables, SettersGiveTheirFirstWordBackAndMissingWordsReadZero)
 
 TEST_F(EngineTables, ListedWithTheirNamesAndArityChecked)
 {
-    ASSERT_TRUE(kit::game_image().write(data.file("KX5.EXE")));
-    ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+    ASSERT_TRUE(mkgame::game_image().write(data.file("KX5.EXE")));
+    ASSERT_TRUE(mkgame::write_sintab(data.file("SINTAB.DAT")));
     kit::run_result r = kit::run_program(PELLVANE_BIN, {data.file("KX5.EXE")},
                                          {"KX5_KEYS=", "KX5_LIST_BINDS=1", "KX5_ARITY=1"});
     for (const char* line : {"004a8b04\tgame_main\n", "004ac550\ten2_reg_create\n", "004a7154\twindow_dispatch\n",

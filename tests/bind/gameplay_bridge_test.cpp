@@ -39,7 +39,7 @@ std::string stop_pattern(const std::string& text, uint32_t value)
 
 TEST_F(GameplayBridge, SyncMirrorsTheFrameStateOnEveryCall)
 {
-    write_data(kit::game_image());
+    write_data(mkgame::game_image());
     g_wr16(GAME_TICKS60, 3);
     g_wr32(GAME_FPS, 20);
     host_sync(GAMEPLAY_TABLES_STOP);
@@ -56,7 +56,7 @@ TEST_F(GameplayBridge, SyncMirrorsTheFrameStateOnEveryCall)
 // The tables are loaded once; later calls do not look for the files again.
 TEST_F(GameplayBridge, SyncLoadsOnlyWhenTheTablesAreMissing)
 {
-    write_data(kit::game_image());
+    write_data(mkgame::game_image());
     host_sync(GAMEPLAY_TABLES_STOP);
     env.set("KX5_DATA", env.root.file("nowhere").c_str());
     host_sync(GAMEPLAY_TABLES_STOP);
@@ -67,8 +67,8 @@ TEST_F(GameplayBridge, SyncLoadsOnlyWhenTheTablesAreMissing)
 TEST_F(GameplayBridge, SyncWithAnEmptyDataFolderReadsDiscFiles)
 {
     kit::temp_dir cwd;
-    ASSERT_TRUE(kit::game_image().write(cwd.write("disc/files/KX5.EXE", std::string())));
-    ASSERT_TRUE(kit::write_sintab(cwd.file("disc/files/SINTAB.DAT")));
+    ASSERT_TRUE(mkgame::game_image().write(cwd.write("disc/files/KX5.EXE", std::string())));
+    ASSERT_TRUE(mkgame::write_sintab(cwd.file("disc/files/SINTAB.DAT")));
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
     ASSERT_EQ(chdir(cwd.path.c_str()), 0);

@@ -38,7 +38,7 @@ TEST(BindTables, EachAddressIsBoundOnceAndStrongly)
     env.set("KX5_DATA", data.path.c_str());
     const std::string exe = data.file("KX5.EXE");
     ASSERT_TRUE(en_test::engine_image().write(exe));
-    ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+    ASSERT_TRUE(mkgame::write_sintab(data.file("SINTAB.DAT")));
     ASSERT_EQ(rt_init(exe.c_str()), 0);
     rt_binds_clear();
     testing::internal::CaptureStderr(); // the imports the image lacks are named

@@ -1,6 +1,6 @@
 // The fixture kit's PE builder, read back by a real PE tool.
 #include "kit/env.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct pe_builder_image : ::testing::Test {
         tool = objdump_path();
         if (!tool)
             GTEST_SKIP() << "mingw objdump is not installed";
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("KERNEL32.dll", 0xc90000, {{"GetTickCount"}, {"Sleep"}});
         pe.imports("WSOCK32.dll", 0xc90100, {{"", 23}, {"sendto"}});
         pe.imports("USER32.dll", 0xc90200, {{"MessageBoxA"}});
@@ -109,11 +109,11 @@ TEST_F(pe_builder_image, pokes_and_tables_land_at_their_addresses)
 
 TEST(pe_builder, tables_have_their_fixed_ends)
 {
-    std::vector<int32_t> t = kit::sintab_values();
+    std::vector<int32_t> t = mkgame::sintab_values();
     ASSERT_EQ(t.size(), 1024u);
     EXPECT_EQ(t[0], 0);
     EXPECT_EQ(t[1023], 4096);
-    std::vector<uint16_t> a = kit::atan_values();
+    std::vector<uint16_t> a = mkgame::atan_values();
     ASSERT_EQ(a.size(), 513u);
     EXPECT_EQ(a[0], 0);
     EXPECT_EQ(a[512], 512);

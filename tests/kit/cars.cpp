@@ -1,9 +1,12 @@
 #include "kit/cars.h"
 
 #include "game/cars/type_stats.h"
-#include "kit/x86.h"
+#include "mkgame/x86.h"
 
 namespace kit {
+
+using mkgame::game_image;
+using mkgame::x86;
 
 void add_car_stats(pe_builder& pe)
 {

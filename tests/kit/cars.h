@@ -3,9 +3,11 @@
 #pragma once
 #include "game/cars/car.h"
 #include "host/runtime/guest_mem.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 namespace kit {
+
+using mkgame::pe_builder;
 
 // Type 16: top speed 200 and track width 60; type 32: top speed 150;
 // type 192: ride height 20. Every other type has no entry.

@@ -1,7 +1,7 @@
 // Collision fixtures: volume and switch nodes on top of the model builder, a
 // tree put where its link base says, and scene objects with contact points.
 #pragma once
-#include "kit/model.h"
+#include "mkgame/model.h"
 
 #include <array>
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace kit {
+
+using mkgame::dpc_builder;
 
 // A six-plane box: inside when |p - centre| < half on every axis. Its face
 // byte (+5) is 0, its attributes A and B as given.

@@ -7,7 +7,8 @@
 #include "host/win32/user32/win32_dialog.h"
 #include "host/win32/user32/win32_message.h"
 #include "host/win32/user32/win32_window.h"
-#include "kit/font.h"
+#include "kit/host.h"
+#include "mkgame/font.h"
 
 
 namespace kit {
@@ -199,21 +200,21 @@ void Dialogs::SetUp()
 {
     current = this;
     env.set("KX5_DATA", env.root.path.c_str());
-    ASSERT_TRUE(kit::write_vga_font(env.root.file("VGA8X8.FNT")));
+    ASSERT_TRUE(mkgame::write_vga_font(env.root.file("VGA8X8.FNT")));
     ASSERT_NO_FATAL_FAILURE(load());
 }
 
 void Dialogs::load()
 {
     ASSERT_EQ(rt_mem_reserve(), 0);
-    kit::pe_builder pe = kit::game_image();
-    std::vector<kit::pe_builder::import_fn> fns;
+    mkgame::pe_builder pe = mkgame::game_image();
+    std::vector<mkgame::pe_builder::import_fn> fns;
     for (int i = 0; IMPORTS[i]; i++)
         fns.push_back({IMPORTS[i]});
     pe.imports("USER32.dll", USER32_SLOTS, fns);
     if (!resources.resources.empty())
         resources.add_to(pe, RSRC);
-    ASSERT_EQ(pe.load(), 0);
+    ASSERT_EQ(kit::load_image(pe), 0);
     rt_binds_clear();
     testing::internal::CaptureStderr(); // USER32 names this image does not import
     rt_bind_win32_window();

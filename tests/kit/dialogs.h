@@ -7,7 +7,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/env.h"
 #include "kit/guest.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/pe_resources.h"
 #include "kit/picture.h"
 

@@ -5,7 +5,7 @@
 // of the 3D pipeline's list helpers that the session code calls, and a game
 // image with the imports and data of the engine's network functions.
 #pragma once
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/platform.h"
 
 #include <atomic>

@@ -9,7 +9,7 @@
 #include "host/runtime/settings.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ struct Dx : kit::guest_process {
     void SetUp() override
     {
         env.set("KX5_VSYNC", "0");
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("DDRAW.dll", DDRAW_CREATE_SLOT, {{"DirectDrawCreate"}});
         ASSERT_NO_FATAL_FAILURE(load(pe));
         settings_int("debug.shot_frame", 0); // the first read writes the settings file, and says so

@@ -2,7 +2,7 @@
 // data folder with SINTAB.DAT.
 #pragma once
 #include "kit/env.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <string>
 #include <utility>
@@ -12,16 +12,16 @@ namespace en_test {
 constexpr const char* KEY_PATH = "Software\\Quistmoor\\Vorrhal 2\\1.0.1";
 constexpr const char* WIDGET_PROPERTY = "EngineObj";
 
-inline void poke_text(kit::pe_builder& pe, uint32_t at, const std::string& s)
+inline void poke_text(mkgame::pe_builder& pe, uint32_t at, const std::string& s)
 {
     std::vector<uint8_t> b(s.begin(), s.end());
     b.push_back(0);
     pe.poke(at, b);
 }
 
-inline kit::pe_builder engine_image()
+inline mkgame::pe_builder engine_image()
 {
-    kit::pe_builder pe = kit::game_image();
+    mkgame::pe_builder pe = mkgame::game_image();
     pe.imports("ADVAPI32.dll", 0xc90134,
                {{"RegCloseKey"}, {"RegCreateKeyExA"}, {"RegOpenKeyA"}, {"RegOpenKeyExA"}, {"RegQueryValueExA"},
                 {"RegSetValueExA"}});
@@ -90,7 +90,7 @@ inline kit::pe_builder engine_image()
 // lie ten bytes apart, so nine characters), the class names of the widget
 // kinds, and the imports of USER32, GDI32 and KERNEL32 that widgets, their
 // drawing and dialogs call.
-inline void add_widgets(kit::pe_builder& pe)
+inline void add_widgets(mkgame::pe_builder& pe)
 {
     for (uint32_t at : {0x4e30ecu, 0x4e3194u, 0x4e319eu, 0x4e31b2u, 0x4e31d0u, 0x4e3338u})
         poke_text(pe, at, WIDGET_PROPERTY);
@@ -117,9 +117,9 @@ inline void add_widgets(kit::pe_builder& pe)
 }
 
 // The engine's image with what its widgets and dialogs use.
-inline kit::pe_builder widget_image()
+inline mkgame::pe_builder widget_image()
 {
-    kit::pe_builder pe = engine_image();
+    mkgame::pe_builder pe = engine_image();
     add_widgets(pe);
     return pe;
 }

@@ -63,7 +63,9 @@ test_env::test_env()
     for (char** e = environ; *e; e++) {
         const char* eq = strchr(*e, '=');
         std::string name(*e, eq ? size_t(eq - *e) : strlen(*e));
-        if (name.rfind("KX5_", 0) == 0 || name.rfind("PELLVANE_", 0) == 0)
+        // The call coverage's folder is the test run's, not a setting: the
+        // programs that the tests start record into it too.
+        if ((name.rfind("KX5_", 0) == 0 || name.rfind("PELLVANE_", 0) == 0) && name != "PELLVANE_CALL_COVERAGE")
             ours.push_back(name);
     }
     for (const std::string& name : ours)

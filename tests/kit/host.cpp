@@ -45,6 +45,8 @@
 
 namespace kit {
 
+using mkgame::write_sintab;
+
 void reset_host()
 {
     // The audio thread stops first: it reads buffers, the CD image and settings.
@@ -112,9 +114,15 @@ guest_process::~guest_process()
     rt_mem_release();
 }
 
+int load_image(const pe_builder& pe)
+{
+    std::vector<uint8_t> image = pe.build();
+    return rt_load_image(image.data(), image.size(), "KX5.EXE");
+}
+
 void guest_process::load(const pe_builder& pe)
 {
-    ASSERT_EQ(pe.load(), 0);
+    ASSERT_EQ(load_image(pe), 0);
 }
 
 std::string guest_process::write_data(const pe_builder& pe)

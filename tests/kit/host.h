@@ -5,7 +5,7 @@
 #pragma once
 #include "host/runtime/bind.h"
 #include "kit/env.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,12 @@
 #include <string>
 
 namespace kit {
+
+using mkgame::pe_builder;
+
+// Maps a built image into the reserved guest memory as start-up does,
+// recording its imports; 0, or -1 when the loader refuses it.
+int load_image(const pe_builder& pe);
 
 // Puts every table of host state back as a fresh process has it: the audio
 // device and CD player, COM objects, the presenter, dialog records and the

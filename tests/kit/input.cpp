@@ -163,7 +163,7 @@ const default_binding& default_at(int i)
     return defaults[i];
 }
 
-void add_direct_input(kit::pe_builder& pe, uint32_t slot)
+void add_direct_input(mkgame::pe_builder& pe, uint32_t slot)
 {
     pe.imports("DINPUT.dll", slot, {{"DirectInputCreateA"}});
     pe.poke(IID_DEVICE2, guid(0x5944E682, 0xC92E, 0x11CF));
@@ -177,9 +177,9 @@ void add_direct_input(kit::pe_builder& pe, uint32_t slot)
     pe.poke(JOYSTICK_OBJECTS, joystick_objects());
 }
 
-kit::pe_builder input_image()
+mkgame::pe_builder input_image()
 {
-    kit::pe_builder pe = engine_image();
+    mkgame::pe_builder pe = engine_image();
     // The engine image's text at 0x4e31d0 ends on the key path's first byte:
     // the path goes in again on top, so the settings live in the game's key.
     poke_text(pe, 0x4e31dc, KEY_PATH);
@@ -223,7 +223,7 @@ void bind_input_neighbours()
 
 namespace en_test {
 
-void input_process::start(const kit::pe_builder& pe)
+void input_process::start(const mkgame::pe_builder& pe)
 {
     ASSERT_NO_FATAL_FAILURE(start_program(pe));
     bind_all();

@@ -36,12 +36,12 @@ constexpr uint32_t READ_INTERVAL = 100;
 
 // DirectInputCreateA imported at the slot, with the game's DirectInput data:
 // the device and object GUIDs and the keyboard and joystick formats.
-void add_direct_input(kit::pe_builder& pe, uint32_t slot);
+void add_direct_input(mkgame::pe_builder& pe, uint32_t slot);
 
 // The engine image with DirectInput, GetAsyncKeyState, lstrcmpA and the
 // game's input data; timeGetTime comes from a DLL nothing emulates, so that
 // the test's clock answers it.
-kit::pe_builder input_image();
+mkgame::pe_builder input_image();
 
 // The clock the image's timeGetTime reads; bound by bind_input_neighbours.
 extern uint32_t clock_ms;
@@ -58,7 +58,7 @@ void bind_input_neighbours();
 // that only win32_keys_frame moves.
 struct input_process : kit::guest_process {
     kit::guest_scratch scratch{0x2000000};
-    void start(const kit::pe_builder& pe = input_image());
+    void start(const mkgame::pe_builder& pe = input_image());
     static uint32_t call(uint32_t address, std::initializer_list<uint32_t> words = {});
     // Reads KX5_KEYS again from frame 0, on the still clock.
     static void restart_key_script();

@@ -12,7 +12,7 @@
 
 #include "kit/cars.h"
 #include "kit/terrain.h"
-#include "kit/x86.h"
+#include "mkgame/x86.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // runs frame by frame until its event falls due.
 #pragma once
 #include "kit/calls.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <array>
 #include <cstdint>

@@ -3,13 +3,15 @@
 // the data entries, then the name strings, then the data), for tests that add
 // it to a pe_builder image.
 #pragma once
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kit {
+
+using mkgame::pe_builder;
 
 struct pe_resources {
     // A type or name: a number, or a text when name is not empty.

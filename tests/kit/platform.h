@@ -66,9 +66,9 @@ inline std::vector<uint8_t> jump(uint32_t slot)
     return {0xff, 0x25, uint8_t(slot), uint8_t(slot >> 8), uint8_t(slot >> 16), uint8_t(slot >> 24)};
 }
 
-inline kit::pe_builder platform_image()
+inline mkgame::pe_builder platform_image()
 {
-    kit::pe_builder pe = en_test::engine_image();
+    mkgame::pe_builder pe = en_test::engine_image();
     pe.imports("DDRAW.dll", DDRAW_SLOT, {{"DirectDrawCreate"}});
     pe.imports("USER32.dll", USER_SLOTS,
                {{"ClientToScreen"}, {"ShowCursor"}, {"MoveWindow"}, {"MessageBoxA"}, {"SetClassLongA"},
@@ -125,7 +125,7 @@ inline uint32_t call(uint32_t address, std::initializer_list<uint32_t> words = {
 struct Platform : kit::guest_process {
     kit::guest_scratch scratch{0x2800000};
 
-    void start(const kit::pe_builder& pe = platform_image())
+    void start(const mkgame::pe_builder& pe = platform_image())
     {
         env.set("KX5_VSYNC", "0");
         ASSERT_NO_FATAL_FAILURE(start_program(pe));

@@ -2,7 +2,7 @@
 
 #include "game/shell/game_setup.h"
 #include "host/runtime/guest_mem.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 void rt_bind_shell();
 
 namespace kit {
+
+using mkgame::game_image;
 
 namespace {
 

@@ -47,7 +47,7 @@ inline std::vector<float> octave_table()
     return t;
 }
 
-inline void poke_descriptor(kit::pe_builder& pe, uint32_t at, uint32_t ctor, uint32_t dtor, uint32_t size)
+inline void poke_descriptor(mkgame::pe_builder& pe, uint32_t at, uint32_t ctor, uint32_t dtor, uint32_t size)
 {
     std::vector<uint8_t> d(17, 0);
     d[0] = 1;
@@ -59,9 +59,9 @@ inline void poke_descriptor(kit::pe_builder& pe, uint32_t at, uint32_t ctor, uin
     pe.poke(at, d);
 }
 
-inline kit::pe_builder sound_image(const std::vector<float>& pitch = octave_table())
+inline mkgame::pe_builder sound_image(const std::vector<float>& pitch = octave_table())
 {
-    kit::pe_builder pe = pf_test::platform_image();
+    mkgame::pe_builder pe = pf_test::platform_image();
     pe.imports("GDI32.dll", GDI_SLOTS,
                {{"GetTextExtentPoint32A"}, {"SelectObject"}, {"SetBkColor"}, {"SetBkMode"}, {"SetTextColor"},
                 {"TextOutA"}, {"CreateFontA"}});
@@ -150,7 +150,7 @@ inline void sfx_manager_init(uint32_t m = 0xc85124)
 struct Sound : pf_test::Platform {
     uint32_t startup_result = 0;
 
-    void start_sound(const kit::pe_builder& pe = sound_image())
+    void start_sound(const mkgame::pe_builder& pe = sound_image())
     {
         // Below the image: the game heap's later growth reaches the usual place.
         scratch = kit::guest_scratch(0x200000);
@@ -163,9 +163,9 @@ struct Sound : pf_test::Platform {
         SDL_PauseAudioDevice(snd_audio_device(), 1);
     }
     // A bank record with the bank written from def loaded into it; 0 when the load failed.
-    uint32_t load_bank(const kit::bank_def& def, const std::string& name = "SOUND.BNK")
+    uint32_t load_bank(const mkgame::bank_def& def, const std::string& name = "SOUND.BNK")
     {
-        data.write(name, kit::bank_bytes(def));
+        data.write(name, mkgame::bank_bytes(def));
         const uint32_t bank = scratch.alloc(32);
         pf_test::call(0x4bb1b0, {bank});
         return pf_test::call(0x4bb1f0, {bank, str(name)}) == 0 ? bank : 0;

@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/picture.h"
+#include "host/dx/dx_service.h"
 
 #include <algorithm>
 
@@ -83,8 +84,11 @@ uint32_t en2_close_handle(const rt_callbacks* cb, uint32_t handle)
 uint32_t en4_file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path)
 {
     const uint32_t h = open_read(cb, path);
-    if (h == INVALID_HANDLE)
+    if (h == INVALID_HANDLE) {
+        // The game reads a missing file as empty and goes on; the player is told once.
+        dx_log_once("%s cannot be opened; the game goes on without it", g_str(path, 300).c_str());
         return 0;
+    }
     const uint32_t size = en_win(cb, "GetFileSize", {h, 0});
     const uint32_t got = cb->frame;
     g_wr32(got, 0);

@@ -1,5 +1,7 @@
 #include "game/shell/level_loader.h"
 
+#include "host/dx/dx_service.h"
+
 #include <cstdio>
 #include <span>
 #include <string>
@@ -45,8 +47,11 @@ std::string guest_text(const ShellContext* c, uint32_t at)
 uint32_t load_bounded(const ShellContext* c, uint32_t dest, uint32_t end, uint32_t path, uint32_t size_word)
 {
     const uint32_t h = sh_call(c, F_FILE_OPEN, {path, size_word});
-    if (h == 0xffffffffu)
+    if (h == 0xffffffffu) {
+        // As the engine's loader: the file reads as empty, and the player is told once.
+        dx_log_once("%s cannot be opened; the game goes on without it", guest_text(c, path).c_str());
         return 0;
+    }
     const uint32_t size = sh_rd32(c, size_word);
     uint32_t got = 0;
     if (uint64_t(dest) + size <= end) {

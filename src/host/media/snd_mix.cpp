@@ -2,6 +2,7 @@
 
 #include "host/runtime/bytes.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
 
 #include <SDL.h>
@@ -141,9 +142,7 @@ void snd_mix(void*, uint8_t* stream, int len)
 
 void snd_mix_reset()
 {
-    if (device)
-        SDL_CloseAudioDevice(device); // waits for a running callback
-    device = 0;
+    snd_audio_close();
     attempted = false;
     for (snd_buffer*& b : snd_slots)
         b = nullptr;
@@ -186,6 +185,17 @@ int snd_audio_open()
     SDL_PauseAudioDevice(device, 0);
     return 1;
 }
+
+void snd_audio_close()
+{
+    if (device)
+        SDL_CloseAudioDevice(device); // waits for a running callback
+    device = 0;
+}
+
+namespace {
+const int shutdown_registered = rt_register_shutdown(snd_audio_close);
+} // namespace
 
 uint32_t snd_audio_device()
 {

@@ -46,6 +46,9 @@ extern snd_mix_fn snd_extra_mix;
 void snd_mix_reset();
 // 1 when the device is open (opening it on the first call), 0 without sound.
 int snd_audio_open();
+// Closes the audio device, waiting for a running mix: the buffers' samples lie
+// in guest memory, which the program releases at its end.
+void snd_audio_close();
 // The SDL device id, 0 when none is open.
 uint32_t snd_audio_device();
 void snd_audio_lock();

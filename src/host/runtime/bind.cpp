@@ -2,6 +2,12 @@
 
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
+#ifdef PELLVANE_CALL_COVERAGE
+#include "host/os/os_file.h"
+
+#include <set>
+#include <string>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -55,6 +61,81 @@ bool mirrored;
 thread_local int depth;
 thread_local uint32_t chain[CHAIN];
 
+#ifdef PELLVANE_CALL_COVERAGE
+// The call coverage of the test build: with PELLVANE_CALL_COVERAGE naming a
+// folder, every binding that a call reaches is appended to calls.txt there as
+// "address<TAB>name", once per process, when it ends.
+// One flag per entry of binds while the look-up stands.
+std::string coverage_file;
+std::vector<uint8_t> reached;
+std::set<std::pair<uint32_t, std::string>> gathered;
+
+// The flags go with the look-up they index; what they found is kept.
+void coverage_gather()
+{
+    reached.assign(reached.size(), 0);
+}
+
+// Read before main, so that a test that scrubs the environment later still records.
+const std::string coverage_dir = getenv("PELLVANE_CALL_COVERAGE") ? getenv("PELLVANE_CALL_COVERAGE") : "";
+
+void coverage_start()
+{
+    static bool read;
+    if (!read) {
+        read = true;
+        if (!coverage_dir.empty())
+            coverage_file = coverage_dir + "/calls.txt";
+        if (!coverage_file.empty())
+            atexit(rt_coverage_flush);
+    }
+}
+
+// The product's own bindings, those the registered tables make, go to
+// bound.txt beside it: the report's whole of what could be reached.
+void coverage_bound()
+{
+    static std::vector<std::pair<uint32_t, std::string>> written;
+    if (coverage_file.empty())
+        return;
+    std::string text;
+    for (const rt_binding& b : binds) {
+        std::pair<uint32_t, std::string> entry{b.address, b.name ? b.name : ""};
+        auto at = std::lower_bound(written.begin(), written.end(), entry);
+        if (at != written.end() && *at == entry)
+            continue;
+        written.insert(at, entry);
+        char line[32];
+        snprintf(line, sizeof line, "%08x\t", b.address);
+        text += line + entry.second + "\n";
+    }
+    std::string path = coverage_file.substr(0, coverage_file.size() - strlen("calls.txt")) + "bound.txt";
+    int fd = text.empty() ? -1 : os_open(path.c_str(), OS_WRITE | OS_APPEND | OS_CREATE);
+    if (fd >= 0) {
+        os_write(fd, text.data(), text.size());
+        os_close(fd);
+    }
+}
+
+// The name is copied at the first call, while its binding is in force: a
+// table's names need not outlive its bindings.
+inline void coverage_mark(const rt_binding* b)
+{
+    if (reached.empty())
+        return;
+    uint8_t& seen = reached[size_t(b - binds.data())];
+    if (!seen) {
+        seen = 1;
+        gathered.insert({b->address, b->name ? b->name : ""});
+    }
+}
+#else
+inline void coverage_gather() {}
+inline void coverage_start() {}
+inline void coverage_bound() {}
+inline void coverage_mark(const rt_binding*) {}
+#endif
+
 bool by_address(const rt_binding& x, const rt_binding& y)
 {
     return x.address < y.address;
@@ -103,6 +184,7 @@ void merge()
 // Merges what was bound since the last build and makes the look-up anew.
 void build()
 {
+    coverage_gather();
     merge();
     if (binds.size() > MAX_BINDINGS) {
         fprintf(stderr, "kx5: more than %zu bindings\n", MAX_BINDINGS);
@@ -122,6 +204,10 @@ void build()
     trace = t && t[0] == '1';
     const char* a = getenv("KX5_ARITY");
     arity_mode = !a ? 0 : strcmp(a, "stop") == 0 ? 2 : 1;
+    coverage_start();
+#ifdef PELLVANE_CALL_COVERAGE
+    reached.assign(coverage_file.empty() ? 0 : binds.size(), 0);
+#endif
     built = true;
 }
 
@@ -293,6 +379,7 @@ uint64_t rt_call(uint32_t address, const uint32_t* words, int count)
         trace_line(address, b, words, count);
     if (!b) [[unlikely]]
         b = unbound(&address, words, count);
+    coverage_mark(b);
     if (count < b->arity && !b->reported && arity_mode) [[unlikely]]
         report_arity(b, address, count);
     if (mirrored && rt_base) {
@@ -370,6 +457,7 @@ void rt_bind_all()
     table_file = nullptr;
     if (!built)
         build();
+    coverage_bound();
     if (getenv("KX5_LIST_BINDS"))
         rt_list_binds(stdout);
     if (getenv("KX5_BINDS"))
@@ -386,8 +474,31 @@ const char* rt_table_name(int i)
     return i >= 0 && i < ntables ? tables[i].name : nullptr;
 }
 
+void rt_coverage_flush()
+{
+#ifdef PELLVANE_CALL_COVERAGE
+    coverage_gather();
+    if (coverage_file.empty() || gathered.empty())
+        return;
+    std::string text;
+    for (const auto& [address, name] : gathered) {
+        char line[32];
+        snprintf(line, sizeof line, "%08x\t", address);
+        text += line + name + "\n";
+    }
+    gathered.clear();
+    // One write of the whole text: processes of the suite append side by side.
+    int fd = os_open(coverage_file.c_str(), OS_WRITE | OS_APPEND | OS_CREATE);
+    if (fd >= 0) {
+        os_write(fd, text.data(), text.size());
+        os_close(fd);
+    }
+#endif
+}
+
 void rt_binds_clear()
 {
+    coverage_gather();
     binds.clear();
     arities.clear();
     displaced.clear();

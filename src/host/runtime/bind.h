@@ -73,6 +73,9 @@ struct rt_frame_mirror {
     int32_t* fps;
 };
 void rt_set_frame_mirror(const rt_frame_mirror* mirror);
+// The test build's call coverage: writes out the bindings reached since the
+// last flush (it runs at exit too); nothing in other builds.
+void rt_coverage_flush();
 // The calling thread's nesting of rt_call; a long jump that abandons calls
 // puts it back to what it was where the jump lands.
 int rt_call_depth();

@@ -33,6 +33,8 @@ rt_message_box_fn message_box;
 // Filled by static constructors, so a plain array that needs no construction.
 rt_startup_fn startups[MAX_STARTUPS];
 int nstartups;
+rt_startup_fn shutdowns[MAX_STARTUPS];
+int nshutdowns;
 // Why the last load failed and what the player can do, for the line that
 // follows "cannot load".
 std::string load_failure;
@@ -287,6 +289,8 @@ int rt_init(const char* path)
 
 void rt_shutdown()
 {
+    for (int i = 0; i < nshutdowns; i++)
+        shutdowns[i]();
     rt_mem_release();
     image_path.clear();
 }
@@ -304,6 +308,16 @@ int rt_register_startup(rt_startup_fn fn)
     }
     startups[nstartups++] = fn;
     return nstartups;
+}
+
+int rt_register_shutdown(rt_startup_fn fn)
+{
+    if (nshutdowns >= MAX_STARTUPS) {
+        fprintf(stderr, "kx5: more than %d shut-down steps\n", MAX_STARTUPS);
+        exit(3);
+    }
+    shutdowns[nshutdowns++] = fn;
+    return nshutdowns;
 }
 
 void rt_startup()

@@ -24,6 +24,10 @@ const char* rt_image_path();
 typedef void (*rt_startup_fn)();
 int rt_register_startup(rt_startup_fn fn);
 void rt_startup();
+// Shut-down work of a higher layer, run by rt_shutdown before guest memory is
+// released: what reads guest memory off the game's threads (the audio mix)
+// stops first.
+int rt_register_shutdown(rt_startup_fn fn);
 
 // Checks a game executable's bytes and maps them into the reserved block,
 // recording its imports; 0 or -1. The caller has reserved guest memory.

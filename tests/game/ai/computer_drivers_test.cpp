@@ -51,7 +51,7 @@ struct Ai : kit::guest_process {
 
     Ai()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_ai});
         const std::pair<uint32_t, const char*> hooks[] = {
             {0x4543f8, "worldWarpStart"},  {0x450984, "fx_explosion16"},     {0x45109c, "fx_smoke"},

@@ -54,7 +54,7 @@ struct AiUpdate : kit::guest_process {
 
     AiUpdate()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_ai});
         for (int s = 0; s < AIC_SLOTS; s++) {
             if (s == aic::LATERAL_OFFSET || s == aic::WEAPON_CHOICE || s == aic::BOSS_UPDATE)

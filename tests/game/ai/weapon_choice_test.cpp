@@ -35,7 +35,7 @@ struct AiWeapons : kit::guest_process {
 
     AiWeapons()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_ai});
         log.stand_in_over(HANDLER, "weapon_handler");
         g_wr8(CAR + 50, 1);

@@ -72,7 +72,7 @@ struct WeaponFire : kit::guest_process {
 
     WeaponFire()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_ai});
         kx5_math_ensure_loaded();
         for (auto [a, name] : CALLEES)

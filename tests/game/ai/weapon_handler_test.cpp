@@ -40,7 +40,7 @@ struct AiBoss : kit::guest_process {
 
     AiBoss()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_ai});
         for (auto [a, name] : ROWS) {
             kit::stand_in_anyway(log, a, name);

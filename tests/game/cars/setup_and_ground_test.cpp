@@ -27,7 +27,7 @@ struct RoundSetUp : kit::guest_process {
     const car_view c{car_human_at(0), true};
     RoundSetUp()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_gp7});
         const std::vector<std::pair<uint32_t, const char*>> callees = {
             {0x437ac4, "car_spawn_player"},   {0x44c81c, "slam_state_init"},  {0x43807c, "weaponBlockInit"},

@@ -1,7 +1,7 @@
 #include "game/cars/type_stats.h"
 #include "kit/env.h"
-#include "kit/pe_builder.h"
-#include "kit/x86.h"
+#include "mkgame/pe_builder.h"
+#include "mkgame/x86.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 namespace type_stats_test {
 namespace {
 
-using kit::x86;
+using mkgame::x86;
 
 // The set-up code at its address in an image that start-up accepts.
 std::vector<uint8_t> image_with(const x86& code)
 {
-    kit::pe_builder pe = kit::game_image();
+    mkgame::pe_builder pe = mkgame::game_image();
     pe.poke(CARSTATS_SETUP, code.code());
     return pe.build();
 }
@@ -150,7 +150,7 @@ TEST(CarStats, BrokenCodeIsRefusedWithItsMessage)
 TEST(CarStats, CodeLeavingItsSectionIsOutsideTheImage)
 {
     // The section ends inside the instruction after the prologue.
-    kit::pe_builder pe;
+    mkgame::pe_builder pe;
     x86 c(CARSTATS_SETUP);
     c.prologue().raw({0x66, 0xc7});
     std::vector<uint8_t> raw(0x46c, 0);
@@ -180,7 +180,7 @@ TEST(CarStats, TheLoaderReadsTheFileAndSetsTheTable)
     EXPECT_EQ(kx5_car_stats_load(dir.file("none.exe").c_str()), -1);
     EXPECT_EQ(kx5_car_stats_load(dir.write("short.exe", std::string("MZ")).c_str()), -2);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(kx5_car_stats_load(dir.write("plain.exe", kit::game_image().build()).c_str()), -1);
+    EXPECT_EQ(kx5_car_stats_load(dir.write("plain.exe", mkgame::game_image().build()).c_str()), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "KX5.EXE: the car stats setup is not at 0043846c (another build?)\n");
 }

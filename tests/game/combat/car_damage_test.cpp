@@ -61,7 +61,7 @@ struct CarDamage : kit::guest_process {
 
     CarDamage()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_gameplay2});
         rt_bind(0x4899c2, b_crt_rand, "crt_rand");
         kx5_srand(SEED);

@@ -39,7 +39,7 @@ struct Spins : kit::guest_process {
 
     Spins()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_gameplay2});
         for (auto [a, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
                  {0x474508, "game_get_event_type"}, {0x45b0b8, "carsys_object_from_owner"},

@@ -26,7 +26,7 @@ struct Leap : kit::guest_process {
 
     Leap()
     {
-        const std::string exe = write_data(kit::game_image());
+        const std::string exe = write_data(mkgame::game_image());
         EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         bind({rt_bind_combat_a});
         const std::pair<uint32_t, const char*> callees[] = {{F_TICKS, "ticks"},

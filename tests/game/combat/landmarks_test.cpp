@@ -41,7 +41,7 @@ struct Landmarks : kit::guest_process {
 
     Landmarks()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_gameplay});
         const std::pair<uint32_t, const char*> doubles[] = {{0x42f2dc, "carsys_world_section_disable"},
                                                             {0x44a40c, "math_jitter_pos"},

@@ -59,7 +59,7 @@ struct Moves : kit::guest_process {
 
     Moves()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_gameplay3});
         for (auto [a, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
                  {0x45afb4, "human_count"},     {0x45b078, "ai_count"},        {0x45ae24, "human_obj"},
@@ -959,7 +959,7 @@ struct Launchers : kit::guest_process {
     kit::call_log log;
     Launchers()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_gameplay3, rt_bind_weapons});
         for (uint32_t i = 0; i < 16; i++) {
             g_wr8(MISSILES + 1212 * i, uint8_t(i));

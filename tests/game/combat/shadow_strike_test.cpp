@@ -25,7 +25,7 @@ struct Strike : kit::guest_process {
 
     Strike()
     {
-        const std::string exe = write_data(kit::game_image());
+        const std::string exe = write_data(mkgame::game_image());
         EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         bind({rt_bind_combat_b});
         const std::pair<uint32_t, const char*> callees[] = {

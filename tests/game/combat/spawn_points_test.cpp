@@ -134,7 +134,7 @@ struct SpawnSteps : Spawn {
     uint32_t humans = 2, players = 2;
     SpawnSteps()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_gameplay});
         for (auto [a, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
                  {0x43bd60, "startNodesClearUsed"}, {0x45afb4, "carsys_human_count"},

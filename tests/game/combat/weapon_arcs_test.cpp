@@ -27,7 +27,7 @@ struct Arcs : kit::guest_process {
 
     Arcs()
     {
-        const std::string exe = write_data(kit::game_image());
+        const std::string exe = write_data(mkgame::game_image());
         EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         bind({rt_bind_combat_cb2});
         const std::pair<uint32_t, const char*> callees[] = {{F_RAND, "rand"},         {F_SMOKE_C2, "smoke"},

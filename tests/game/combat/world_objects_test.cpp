@@ -31,7 +31,7 @@ struct WorldObjects : kit::guest_process {
 
     WorldObjects()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_gameplay2});
         const std::pair<uint32_t, const char*> doubles[] = {{0x492d90, "alloc"},
                                                             {0x492c4c, "list_add"},

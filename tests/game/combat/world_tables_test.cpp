@@ -2,8 +2,8 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/env.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
-#include "kit/x86.h"
+#include "mkgame/pe_builder.h"
+#include "mkgame/x86.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ void rt_bind_combat_cb2();
 namespace world_tables_test {
 namespace {
 
-using kit::x86;
+using mkgame::x86;
 constexpr uint32_t CODE = 0x453000, CODE_BYTES = 0x3000;
 
 // Event e's constants: target x of warp e % 3, and the paired index byte.
@@ -268,7 +268,7 @@ TEST(WorldTables, TheTablesLoadFromTheExecutablesFile)
 {
     kit::test_env env;
     kit::temp_dir dir;
-    kit::pe_builder pe = kit::game_image();
+    mkgame::pe_builder pe = mkgame::game_image();
     pe.poke(WT_WARPS_SETUP, warps_code().code()).poke(WT_COLLAPSE_RESET, collapse_code().code());
     const std::string exe = dir.write("KX5.EXE", pe.build());
     auto warps = std::make_unique<wt_warps>();

@@ -140,7 +140,7 @@ struct Background : pf_test::Platform {
     void SetUp() override
     {
         env.set("KX5_SCALE", "1");
-        kit::pe_builder pe = pf_test::platform_image();
+        mkgame::pe_builder pe = pf_test::platform_image();
         pe.imports("USER32.dll", 0xc90900, {{"OffsetRect"}, {"IntersectRect"}});
         for (int j = 0; j < 3; j++) {
             pe.poke32(EN_PCX_SHIFTS_565 + 4 * uint32_t(j), uint32_t(RGB565[size_t(j)]));

@@ -1,7 +1,7 @@
 #include "game/engine/winmain.h"
 #include "kit/engine.h"
 #include "kit/env.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/process.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ TEST(Boot, WinMainRunsIntoTheGameFlow)
     kit::temp_dir data;
     const std::string exe = data.file("KX5.EXE");
     ASSERT_TRUE(en_test::engine_image().write(exe));
-    ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+    ASSERT_TRUE(mkgame::write_sintab(data.file("SINTAB.DAT")));
 
     kit::run_result r = kit::run_program(PELLVANE_BIN, {exe}, {"KX5_KEYS=", "KX5_DATA=" + data.path});
     EXPECT_EQ(r.exit_code, 4) << r.err;

@@ -149,5 +149,24 @@ TEST_F(EngineFiles, ReadsIntoGuestMemoryStopAtTheEndOfTheBlock)
     }
 }
 
+// The game reads a missing file as empty: the player is told its name once.
+TEST_F(EngineFiles, AMissingFileIsNamedOnceAndReadsAsEmpty)
+{
+    log.answer = [](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        return name == "CreateFileA" ? 0xffffffff : 0;
+    };
+    constexpr uint32_t NAME = 0x1100000, BUFFER = 0x1200000;
+    g_strput(NAME, "SHELLDB1\\GONE.DPC", 32);
+    g_wr32(BUFFER, 0x5a5a5a5a);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(en4_file_load(&cb, BUFFER, NAME), 0u);
+    EXPECT_EQ(en4_file_load(&cb, BUFFER, NAME), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "SHELLDB1\\GONE.DPC cannot be opened; the game goes on without it\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    EXPECT_EQ(g_rd32(BUFFER), 0x5a5a5a5au);
+}
+
 } // namespace
 } // namespace files_test

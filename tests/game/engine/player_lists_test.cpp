@@ -96,7 +96,7 @@ uint64_t box_calls(void* user, uint32_t address, const uint32_t* w, int n)
 struct KeyedList : pf_test::Platform {
     void SetUp() override
     {
-        kit::pe_builder pe = pf_test::platform_image();
+        mkgame::pe_builder pe = pf_test::platform_image();
         // The names a node starts as and the list box's entry format.
         en_test::poke_text(pe, 0x4e2f58, "");
         en_test::poke_text(pe, 0x4e2f59, "");

@@ -7,7 +7,7 @@
 #include "host/runtime/loader.h"
 #include "kit/engine.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <cmath>
 #include <cstring>
@@ -37,7 +37,7 @@ uint32_t put(uint32_t at, const std::string& s)
 }
 
 struct Engine : kit::guest_process {
-    void start(kit::pe_builder pe = en_test::engine_image())
+    void start(mkgame::pe_builder pe = en_test::engine_image())
     {
         ASSERT_NO_FATAL_FAILURE(start_program(pe));
         bind_all();

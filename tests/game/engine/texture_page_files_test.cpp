@@ -2,7 +2,7 @@
 
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
-#include "kit/textures.h"
+#include "mkgame/textures.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ std::vector<uint16_t> clut(uint16_t first)
 }
 
 // Page 0 carries its table, page 1 borrows it, page 2 has its own and flag bit 5.
-std::vector<kit::tpc_page> three_pages()
+std::vector<mkgame::tpc_page> three_pages()
 {
     return {{0x1 | 0x8 | 0x10, 4, 2, texels(16), clut(0x100), 0},
             {0x1, 2, 3, texels(12, 50), {}, 0},
@@ -49,12 +49,12 @@ std::vector<kit::tpc_page> three_pages()
 struct Tpc : testing::Test {
     std::unique_ptr<tpc_table> table = std::make_unique<tpc_table>();
     std::vector<uint8_t> data;
-    std::vector<kit::tpc_layout> layout;
+    std::vector<mkgame::tpc_layout> layout;
 
-    int32_t load(const std::vector<kit::tpc_page>& pages, int append = 0, int convert = 0, uint32_t result = 0x55)
+    int32_t load(const std::vector<mkgame::tpc_page>& pages, int append = 0, int convert = 0, uint32_t result = 0x55)
     {
         layout.clear();
-        data = kit::tpc_container(pages, result, &layout);
+        data = mkgame::tpc_container(pages, result, &layout);
         return tpc_register(*table, data.data(), data.size(), GUEST, append, convert);
     }
     uint32_t word(int page, int w) const { return table->entry[page][w]; }
@@ -134,7 +134,7 @@ TEST_F(Tpc, BadContainersAreRefusedWithoutReadingOutsideThem)
     struct bad_case {
         const char* what;
         int32_t want;
-        void (*spoil)(std::vector<uint8_t>& b, const std::vector<kit::tpc_layout>& layout);
+        void (*spoil)(std::vector<uint8_t>& b, const std::vector<mkgame::tpc_layout>& layout);
     };
     const bad_case cases[] = {
         {"shorter than its head", -1, [](auto& b, auto&) { b.resize(15); }},
@@ -155,8 +155,8 @@ TEST_F(Tpc, BadContainersAreRefusedWithoutReadingOutsideThem)
     };
     for (const bad_case& k : cases) {
         table = std::make_unique<tpc_table>();
-        std::vector<kit::tpc_layout> l;
-        std::vector<uint8_t> b = kit::tpc_container(three_pages(), 0x55, &l);
+        std::vector<mkgame::tpc_layout> l;
+        std::vector<uint8_t> b = mkgame::tpc_container(three_pages(), 0x55, &l);
         k.spoil(b, l);
         // Exactly the container's bytes: a read past them is a sanitizer error.
         auto exact = std::make_unique<uint8_t[]>(b.size());
@@ -168,7 +168,7 @@ TEST_F(Tpc, BadContainersAreRefusedWithoutReadingOutsideThem)
         }
     }
     // An image block inside the colour table, the table running past the end.
-    std::vector<uint8_t> b = kit::tpc_container({three_pages()[2]}, 0, &layout);
+    std::vector<uint8_t> b = mkgame::tpc_container({three_pages()[2]}, 0, &layout);
     put(b, layout[0].record + 12, 12);
     EXPECT_EQ(tpc_register(*table, b.data(), layout[0].clut + 100, GUEST, 0, 0), 0);
     EXPECT_EQ(tpc_register(*table, b.data(), layout[0].clut + 100, GUEST, 0, 1), -3);
@@ -238,10 +238,10 @@ struct TpcBound : testing::Test {
 
 TEST_F(TpcBound, RegistrationWorksOnTheGuestTable)
 {
-    std::vector<kit::tpc_layout> layout;
+    std::vector<mkgame::tpc_layout> layout;
     auto pages = three_pages();
     pages[0].clut[0] = 0x7fff;
-    const std::vector<uint8_t> b = kit::tpc_container(pages, 0x1234, &layout);
+    const std::vector<uint8_t> b = mkgame::tpc_container(pages, 0x1234, &layout);
     struct bound_case {
         uint32_t hw3d, pixel_mode;
         std::vector<uint32_t> args;

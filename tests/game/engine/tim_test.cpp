@@ -2,7 +2,7 @@
 
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
-#include "kit/textures.h"
+#include "mkgame/textures.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,12 @@ TEST(Tim, HeadersWithAndWithoutAColourTable)
 {
     const std::vector<uint16_t> pixels(6, 0x1234);
     tim_block clut{1, 1, 1, 1, 1}, image{};
-    std::vector<uint8_t> plain = kit::tim_image(pixels, 3, 2);
+    std::vector<uint8_t> plain = mkgame::tim_image(pixels, 3, 2);
     EXPECT_EQ(tim_parse_headers(plain.data(), plain.size(), &clut, &image), 8u + 12 + 12);
     EXPECT_TRUE(same(clut, 0, 0, 0, 0, 0));
     EXPECT_TRUE(same(image, 24, 0, 0, 3, 2));
 
-    std::vector<uint8_t> with = kit::tim_image(pixels, 3, 2, std::vector<uint16_t>(16, 7), 16);
+    std::vector<uint8_t> with = mkgame::tim_image(pixels, 3, 2, std::vector<uint16_t>(16, 7), 16);
     EXPECT_EQ(tim_parse_headers(with.data(), with.size(), &clut, &image), 8u + 44 + 24);
     EXPECT_TRUE(same(clut, 44, 0, 0, 16, 1));
     EXPECT_TRUE(same(image, 24, 0, 0, 3, 2));
@@ -41,7 +41,7 @@ TEST(Tim, HeadersWithAndWithoutAColourTable)
 TEST(Tim, ShortImagesGiveNoEnd)
 {
     const std::vector<uint16_t> pixels(6, 0x1234);
-    std::vector<uint8_t> with = kit::tim_image(pixels, 3, 2, std::vector<uint16_t>(16, 7), 16);
+    std::vector<uint8_t> with = mkgame::tim_image(pixels, 3, 2, std::vector<uint16_t>(16, 7), 16);
     struct short_case {
         size_t length;
         uint64_t end;
@@ -108,7 +108,7 @@ struct TimBound : testing::Test {
 TEST_F(TimBound, HeadersAreWrittenWhereTheGameAsks)
 {
     constexpr uint32_t IMAGE = 0x1100000, CLUT_HEAD = 0x1200000, IMAGE_HEAD = 0x1200010;
-    const std::vector<uint8_t> tim = kit::tim_image(std::vector<uint16_t>(6, 1), 3, 2, std::vector<uint16_t>(16), 16);
+    const std::vector<uint8_t> tim = mkgame::tim_image(std::vector<uint16_t>(6, 1), 3, 2, std::vector<uint16_t>(16), 16);
     g_write(IMAGE, tim.data(), tim.size());
     EXPECT_EQ(uint32_t(call(0x474060, {IMAGE, CLUT_HEAD, IMAGE_HEAD})), IMAGE + 8 + 44 + 24);
     EXPECT_EQ(g_rd32(CLUT_HEAD), 44u);

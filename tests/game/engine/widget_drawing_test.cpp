@@ -372,7 +372,7 @@ TEST_F(Drawing, TheDialogClassAnswersItsMessages)
 
 TEST_F(Drawing, TheListOfBindingsShowsEveryDrawingAndDialogFunction)
 {
-    ASSERT_TRUE(kit::game_image().write(data.file("KX5.EXE")));
+    ASSERT_TRUE(mkgame::game_image().write(data.file("KX5.EXE")));
     const kit::run_result r =
         kit::run_program(PELLVANE_BIN, {data.file("KX5.EXE")}, {"KX5_KEYS=", "KX5_LIST_BINDS=1"});
     const char* const rows[] = {

@@ -15,7 +15,7 @@
 #include "host/win32/user32/win32_dialog.h"
 #include "kit/dialogs.h"
 #include "kit/engine.h"
-#include "kit/font.h"
+#include "mkgame/font.h"
 #include "kit/guest.h"
 #include "kit/host.h"
 #include "kit/picture.h"
@@ -84,7 +84,7 @@ struct WidgetScreen : kit::guest_process {
 
     void SetUp() override
     {
-        ASSERT_TRUE(kit::write_vga_font(data.file("VGA8X8.FNT")));
+        ASSERT_TRUE(mkgame::write_vga_font(data.file("VGA8X8.FNT")));
         kit::dlg_template_builder t;
         t.style = 0x80C80000 | WS_VISIBLE;
         t.cx = 120;
@@ -101,7 +101,7 @@ struct WidgetScreen : kit::guest_process {
     // Starts the program with the resources added so far and opens the screen.
     void open()
     {
-        kit::pe_builder pe = en_test::widget_image();
+        mkgame::pe_builder pe = en_test::widget_image();
         resources.add_to(pe, RSRC);
         ASSERT_NO_FATAL_FAILURE(start_program(pe));
         testing::internal::CaptureStderr(); // the imports the image lacks are named

@@ -6,7 +6,7 @@
 #include "host/runtime/loader.h"
 #include "kit/engine.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -65,7 +65,7 @@ struct Widgets : kit::guest_process {
     void SetUp() override
     {
         calls = &c;
-        kit::pe_builder pe = en_test::engine_image();
+        mkgame::pe_builder pe = en_test::engine_image();
         pe.imports("USER32.dll", 0xc91000,
                    {{"GetDlgItem"}, {"SetFocus"}, {"GetFocus"}, {"GetAsyncKeyState"}, {"GetSysColor"},
                     {"InvalidateRect"}, {"SendMessageA"}});

@@ -56,7 +56,7 @@ struct EngineWindow : kit::guest_process {
 
     void SetUp() override
     {
-        kit::pe_builder pe = en_test::engine_image();
+        mkgame::pe_builder pe = en_test::engine_image();
         pe.imports("USER32.dll", 0xc91100, {{"GetMessagePos"}, {"ScreenToClient"}, {"GetMenuItemInfoA"}});
         ASSERT_NO_FATAL_FAILURE(start_program(pe));
         cb = log.callbacks(FRAME);

@@ -7,7 +7,7 @@
 #include "kit/engine.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/process.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ struct WinMain : kit::guest_process {
     void SetUp() override
     {
         env.set("SDL_VIDEODRIVER", "dummy");
-        kit::pe_builder pe = en_test::engine_image();
+        mkgame::pe_builder pe = en_test::engine_image();
         pe.poke32(HEAP_HOOK, QUIT_HOOK);
         exe = write_data(pe);
     }

@@ -3,7 +3,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ struct MatchCars : kit::guest_process {
 
     MatchCars()
     {
-        start_program(kit::game_image());
+        start_program(mkgame::game_image());
         bind({rt_bind_match_cars});
         log.stand_in(mtc::F_IS_MULTIPLAYER, "net_is_multiplayer");
         log.answer = [this](const std::string&, const std::vector<uint32_t>&) { return multiplayer; };

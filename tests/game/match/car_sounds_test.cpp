@@ -3,7 +3,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -75,9 +75,9 @@ void write_case(start_code& c, int r, int v)
     c.rel32(0xe9, mtr::CODE_END);
 }
 
-kit::pe_builder start_image(const case_writer& change = nullptr)
+mkgame::pe_builder start_image(const case_writer& change = nullptr)
 {
-    kit::pe_builder pe;
+    mkgame::pe_builder pe;
     start_code head(mtr::CODE);
     // mov edi, 7; cmp eax, edi; ja end; xor ecx, ecx; jmp [ROWS + eax * 4]
     head.raw({0xbf}).word(7).raw({0x39, 0xf8, 0x0f, 0x87});
@@ -364,7 +364,7 @@ TEST(RespawnTable, LoaderMessagesNameTheInstruction)
         {{0xe9, 0x00, 0x10, 0, 0}, "outside the image at 0x0045d6a5"},
     };
     for (const auto& c : cases) {
-        kit::pe_builder pe;
+        mkgame::pe_builder pe;
         pe.section(".text", 0x45c000, 0x1000);
         pe.poke(mtr::CODE, c.code);
         std::vector<uint8_t> file = pe.build();

@@ -5,7 +5,7 @@
 #include "game/match/pause_menu.h"
 #include "host/win32/gdi32/win32_gdi.h"
 #include "kit/calls.h"
-#include "kit/font.h"
+#include "mkgame/font.h"
 #include "kit/picture.h"
 #include "kit/platform.h"
 #include "kit/sound.h"
@@ -35,7 +35,7 @@ struct PauseGolden : pf_test::Platform {
 
     void SetUp() override
     {
-        ASSERT_TRUE(kit::write_vga_font(data.file("VGA8X8.FNT")));
+        ASSERT_TRUE(mkgame::write_vga_font(data.file("VGA8X8.FNT")));
         ASSERT_NO_FATAL_FAILURE(start(snd_test::sound_image()));
         dc = gdi_dc_for(&canvas, 0, 0);
         const struct {

@@ -65,7 +65,7 @@ struct PauseMenu : kit::guest_process {
 
     PauseMenu()
     {
-        kit::pe_builder pe = en_test::engine_image();
+        mkgame::pe_builder pe = en_test::engine_image();
         en_test::poke_text(pe, 0x4e35b4, en_test::KEY_PATH);
         en_test::poke_text(pe, MODE_FORMAT, "%d x %d");
         en_test::poke_text(pe, VALUE_SETTINGS, "Settings");

@@ -57,7 +57,7 @@ struct SaveLoad : kit::guest_process {
 
     SaveLoad()
     {
-        kit::pe_builder pe = en_test::engine_image();
+        mkgame::pe_builder pe = en_test::engine_image();
         en_test::poke_text(pe, 0x4e35b4, en_test::KEY_PATH);
         en_test::poke_text(pe, T_WRITE_FORMAT, "Slot%d");
         en_test::poke_text(pe, T_READ_FORMAT, "Slot%d");

@@ -11,12 +11,12 @@
 #include "game/shell/scenes.h"
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_sdl.h"
-#include "kit/model.h"
+#include "mkgame/model.h"
 #include "kit/picture.h"
 #include "kit/platform.h"
 #include "kit/poly.h"
 #include "kit/raster.h"
-#include "kit/textures.h"
+#include "mkgame/textures.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ std::vector<uint16_t> background()
 
 TEST_F(SceneGolden, ABackgroundAndAModelItemArePresentedAsTheirReviewedPicture)
 {
-    data.write("SCENE.TIM", kit::tim_image(background(), W, H));
+    data.write("SCENE.TIM", mkgame::tim_image(background(), W, H));
     g_strput(NAME, "SCENE.TIM", 16);
 
     // What start-up leaves ready: the rasterizer on the display's surface, the
@@ -77,7 +77,7 @@ TEST_F(SceneGolden, ABackgroundAndAModelItemArePresentedAsTheirReviewedPicture)
     raster_test::make_page(
         0, 64, 64, [](int x, int y) { return uint8_t((x / 8 + y / 8) % 2 ? 200 : 40 + x + y); },
         [](int, int t) { return uint16_t((t >> 3) << 11 | (t >> 2) << 5 | (255 - t) >> 3); });
-    kit::dpc_builder b;
+    mkgame::dpc_builder b;
     uint32_t root = b.group({b.cube(100, 0, 64)}, 200);
     b.roots = {root};
     std::vector<uint8_t> file = b.file();

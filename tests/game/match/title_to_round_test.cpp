@@ -101,7 +101,7 @@ struct TitleToRound : en_test::input_process, kit::match_frames {
 
     void SetUp() override
     {
-        kit::pe_builder image = en_test::input_image();
+        mkgame::pe_builder image = en_test::input_image();
         kit::add_car_stats(image);
         ASSERT_NO_FATAL_FAILURE(start(image));
         ticks = 1;

@@ -5,7 +5,7 @@
 #include "host/runtime/loader.h"
 #include "kit/calls.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST_F(Xcall, HostMemoryTooFarApartStops)
 
 TEST_F(Xcall, TheScreensBridgeDropsTheAdaptersFourWordsOfAWin32Call)
 {
-    kit::pe_builder pe;
+    mkgame::pe_builder pe;
     pe.section(".text", 0x401000, 0x1000);
     pe.imports("USER32.dll", 0x4c0000, {{"MessageBoxA"}});
     ASSERT_NO_FATAL_FAILURE(load(pe));

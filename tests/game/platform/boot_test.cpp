@@ -13,11 +13,11 @@
 // at its first label, whose text button class's set-up method only the game's
 // own image names.
 #include "kit/env.h"
-#include "kit/pe_builder.h"
 #include "kit/platform.h"
 #include "kit/process.h"
-#include "kit/scene_classes.h"
 #include "kit/sound.h"
+#include "mkgame/game_data.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +33,10 @@ const std::vector<uint32_t> CONSTRUCTORS_BUILT = {0x45ee90, 0x46b330, 0x477640, 
 
 // The boot image: the platform image with the sound imports and the game data
 // the title screen reads, the initialiser table holding the given routines.
-kit::pe_builder boot_image(const std::vector<uint32_t>& routines)
+mkgame::pe_builder boot_image(const std::vector<uint32_t>& routines)
 {
-    kit::pe_builder pe = snd_test::sound_image();
-    kit::scene_classes(pe);
+    mkgame::pe_builder pe = snd_test::sound_image();
+    mkgame::scene_classes(pe);
     std::vector<std::pair<uint8_t, uint32_t>> table;
     for (uint32_t routine : routines)
         table.push_back({32, routine});
@@ -50,7 +50,7 @@ TEST(PlatformBootTitle, TheTitleScreenRunsItsFramesAndWaitsForInput)
     kit::temp_dir data;
     const std::string exe = data.file("KX5.EXE");
     ASSERT_TRUE(boot_image(CONSTRUCTORS_BUILT).write(exe));
-    ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+    ASSERT_TRUE(mkgame::write_sintab(data.file("SINTAB.DAT")));
 
     // Past the opening picture with a key; the title then waits for another.
     const std::vector<std::string> seen = {
@@ -90,7 +90,7 @@ TEST_P(PlatformBoot, TheProgramStopsAtTheFirstUnbuiltFunction)
     kit::temp_dir data;
     const std::string exe = data.file("KX5.EXE");
     ASSERT_TRUE(boot_image(c.routines).write(exe));
-    ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+    ASSERT_TRUE(mkgame::write_sintab(data.file("SINTAB.DAT")));
 
     kit::run_result r = kit::run_program(PELLVANE_BIN, {exe}, {std::string("KX5_KEYS=") + c.keys, "KX5_DATA=" + data.path});
     EXPECT_EQ(r.exit_code, 4) << r.err;

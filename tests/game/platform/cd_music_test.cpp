@@ -43,7 +43,7 @@ struct CdMusic : snd_test::Sound {
         ASSERT_NE(cue, "");
         env.set("KX5_CDIMAGE", cue.c_str());
         env.set("KX5_LOOP_MUSIC", "0"); // the player's own looping would hide the monitor's
-        kit::pe_builder pe = snd_test::sound_image();
+        mkgame::pe_builder pe = snd_test::sound_image();
         en_test::poke_text(pe, PF_CD_DRIVE_TEMPLATE, "%c:");
         en_test::poke_text(pe, PF_CD_DEVICE_TYPE, "cdaudio");
         ASSERT_NO_FATAL_FAILURE(start_sound(pe));

@@ -35,7 +35,7 @@ struct Movie : pf_test::Platform {
 
     void SetUp() override
     {
-        kit::pe_builder pe = snd_test::sound_image();
+        mkgame::pe_builder pe = snd_test::sound_image();
         const std::pair<uint32_t, const char*> texts[] = {
             {PF_MOVIE_CHECK_TEXT, "open avivideo"},
             {PF_MOVIE_CLOSE_TEXT, "close m"},
@@ -77,12 +77,12 @@ struct Movie : pf_test::Platform {
     // An Indeo 3 movie at 25 frames a second under movies/ in the data folder.
     void movie(const std::string& name, int width, int height, int frames)
     {
-        kit::avi_def def;
+        mkgame::avi_def def;
         def.width = width;
         def.height = height;
         for (int i = 0; i < frames; i++)
-            def.chunks.push_back({"00dc", kit::indeo3_frame(width, height, uint32_t(i + 1))});
-        data.write("movies/" + name, kit::avi_bytes(def));
+            def.chunks.push_back({"00dc", mkgame::indeo3_frame(width, height, uint32_t(i + 1))});
+        data.write("movies/" + name, mkgame::avi_bytes(def));
     }
     uint32_t play(const std::string& file, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags)
     {

@@ -6,7 +6,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ uint64_t send_string(const uint32_t* w, int n)
 struct MovieInit : kit::guest_process {
     void SetUp() override
     {
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("WINMM.dll", PF_MCI_SEND_STRING_SLOT, {{"mciSendStringA"}});
         const std::string check = "open avivideo";
         pe.poke(PF_MOVIE_CHECK_TEXT, std::vector<uint8_t>(check.begin(), check.end() + 1));

@@ -21,7 +21,7 @@ struct ProviderList : pf_test::Platform {
     void SetUp() override
     {
         kit::reset_net();
-        kit::pe_builder pe = pf_test::platform_image();
+        mkgame::pe_builder pe = pf_test::platform_image();
         en_test::poke_text(pe, 0x4e35d0, "Modem");
         en_test::poke_text(pe, 0x4e35d6, "TCP");
         en_test::poke_text(pe, 0x4e35da, "IPX");

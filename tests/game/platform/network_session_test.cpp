@@ -34,7 +34,7 @@ struct NetSession : kit::guest_process {
 
     void SetUp() override
     {
-        kit::pe_builder pe = pf_test::platform_image();
+        mkgame::pe_builder pe = pf_test::platform_image();
         en_test::poke_text(pe, KIND_1, "Modem");
         en_test::poke_text(pe, KIND_2, "TCP");
         en_test::poke_text(pe, KIND_4, "IPX");

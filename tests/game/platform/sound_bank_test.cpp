@@ -39,10 +39,10 @@ struct Bank : snd_test::Sound {
     // Program 0: three voices of two samples (the 16-bit block, then the
     // 8-bit one, looping); program 1: two voices of one sample on the
     // 16-bit block a step higher; program 2: no voices.
-    kit::bank_def two_blocks()
+    mkgame::bank_def two_blocks()
     {
-        kit::bank_def d;
-        kit::bank_sample a, b, c, lone;
+        mkgame::bank_def d;
+        mkgame::bank_sample a, b, c, lone;
         a.block = 0;
         a.base_step = 2;
         a.top_step = 9;
@@ -72,7 +72,7 @@ struct Bank : snd_test::Sound {
 
 TEST_F(Bank, ProgramsCopyTheirVoiceAndSharedBlocksGetDuplicates)
 {
-    ASSERT_EQ(load(kit::bank_bytes(two_blocks())), 0u);
+    ASSERT_EQ(load(mkgame::bank_bytes(two_blocks())), 0u);
     EXPECT_EQ(g_rd32(bank + BK_PROGRAM_COUNT), 3u);
     EXPECT_EQ(g_rd32(bank + BK_VOICE_COUNT), 5u);
     EXPECT_EQ(g_rd32(bank + BK_SAMPLE_COUNT), 8u);
@@ -121,7 +121,7 @@ TEST_F(Bank, ProgramsCopyTheirVoiceAndSharedBlocksGetDuplicates)
 
 TEST_F(Bank, APlayedSampleSoundsAsItsPcm)
 {
-    ASSERT_EQ(load(kit::bank_bytes(two_blocks())), 0u);
+    ASSERT_EQ(load(mkgame::bank_bytes(two_blocks())), 0u);
     struct row {
         uint32_t sample;
         std::vector<int16_t> want;
@@ -150,7 +150,7 @@ TEST_F(Bank, KeyTablesStartClearWhateverTheHeapHeld)
     ASSERT_NE(used, 0u);
     g_fill(used, 7, 0x10000);
     call(PF_FREE, {used});
-    ASSERT_EQ(load(kit::bank_bytes(two_blocks())), 0u);
+    ASSERT_EQ(load(mkgame::bank_bytes(two_blocks())), 0u);
     for (uint32_t p = 0; p < 2; p++) {
         const uint32_t program = call(PROGRAM, {bank, p});
         for (uint32_t k = 0; k < g_rd32(program + PG_VOICE_COUNT); k++)
@@ -161,7 +161,7 @@ TEST_F(Bank, KeyTablesStartClearWhateverTheHeapHeld)
 TEST_F(Bank, FreeingGivesTheBuffersAndArraysBack)
 {
     ASSERT_EQ(call(THUNK, {bank, str("SOUND.BNK"), 0, 0}), uint32_t(-1)); // nothing written yet
-    ASSERT_EQ(load(kit::bank_bytes(two_blocks())), 0u);
+    ASSERT_EQ(load(mkgame::bank_bytes(two_blocks())), 0u);
     const uint32_t b0 = g_rd32(sample(0) + SM_BUFFER), b6 = g_rd32(sample(6) + SM_BUFFER);
     EXPECT_EQ(call(FREE, {bank}), 0u);
     for (uint32_t at = 0; at < BK_BLOCK_COUNT; at += 4)
@@ -175,33 +175,33 @@ TEST_F(Bank, BanksBeyondTheLimitsAreRefusedBeforeAnythingIsMade)
 {
     struct row {
         const char* what;
-        std::function<void(kit::bank_def&)> change;
+        std::function<void(mkgame::bank_def&)> change;
         std::function<void(std::vector<uint8_t>&)> cut;
     };
-    const auto none = [](kit::bank_def&) {};
+    const auto none = [](mkgame::bank_def&) {};
     const auto keep = [](std::vector<uint8_t>&) {};
     const row rows[] = {
         {"wrong magic", none, [](std::vector<uint8_t>& b) { b[0] ^= 1; }},
         {"magic only", none, [](std::vector<uint8_t>& b) { b.resize(4); }},
         {"cut in the programs", none, [](std::vector<uint8_t>& b) { b.resize(60); }},
         {"cut in a waveform", none, [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }},
-        {"absurd programs", [](kit::bank_def& d) { d.programs_count = 0x7fffffff; }, keep},
-        {"absurd samples", [](kit::bank_def& d) { d.samples_count = 0x40000000; }, keep},
-        {"negative voices", [](kit::bank_def& d) { d.programs[1].voices = -2; }, keep},
-        {"voices disagree", [](kit::bank_def& d) { d.voices_count = 6; }, keep},
-        {"samples disagree", [](kit::bank_def& d) { d.samples_count = 7; }, keep},
-        {"block index too high", [](kit::bank_def& d) { d.programs[0].samples[1].block = 2; }, keep},
-        {"negative block index", [](kit::bank_def& d) { d.programs[1].samples[0].block = -1; }, keep},
-        {"more blocks than said", [](kit::bank_def& d) { d.blocks_count = 3; }, keep},
-        {"73 blocks", [](kit::bank_def& d) { d.blocks.resize(73, d.blocks[1]); }, keep},
-        {"too much data", [](kit::bank_def& d) { d.blocks[1].wave.resize(PF_BANK_MAX_DATA); }, keep},
+        {"absurd programs", [](mkgame::bank_def& d) { d.programs_count = 0x7fffffff; }, keep},
+        {"absurd samples", [](mkgame::bank_def& d) { d.samples_count = 0x40000000; }, keep},
+        {"negative voices", [](mkgame::bank_def& d) { d.programs[1].voices = -2; }, keep},
+        {"voices disagree", [](mkgame::bank_def& d) { d.voices_count = 6; }, keep},
+        {"samples disagree", [](mkgame::bank_def& d) { d.samples_count = 7; }, keep},
+        {"block index too high", [](mkgame::bank_def& d) { d.programs[0].samples[1].block = 2; }, keep},
+        {"negative block index", [](mkgame::bank_def& d) { d.programs[1].samples[0].block = -1; }, keep},
+        {"more blocks than said", [](mkgame::bank_def& d) { d.blocks_count = 3; }, keep},
+        {"73 blocks", [](mkgame::bank_def& d) { d.blocks.resize(73, d.blocks[1]); }, keep},
+        {"too much data", [](mkgame::bank_def& d) { d.blocks[1].wave.resize(PF_BANK_MAX_DATA); }, keep},
         {"waveform length past the end",
          none, [](std::vector<uint8_t>& b) { b[b.size() - 48 - 4] = 0xff; }},
     };
     for (const row& r : rows) {
-        kit::bank_def d = two_blocks();
+        mkgame::bank_def d = two_blocks();
         r.change(d);
-        std::vector<uint8_t> bytes = kit::bank_bytes(d);
+        std::vector<uint8_t> bytes = mkgame::bank_bytes(d);
         r.cut(bytes);
         call(CONSTRUCT, {bank});
         testing::internal::CaptureStderr();
@@ -214,15 +214,15 @@ TEST_F(Bank, BanksBeyondTheLimitsAreRefusedBeforeAnythingIsMade)
     EXPECT_EQ(call(LOAD, {bank, str("MISSING.BNK")}), uint32_t(-1));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("MISSING.BNK cannot be opened"), std::string::npos);
     // The refused files were all closed: a good bank still loads.
-    EXPECT_EQ(load(kit::bank_bytes(two_blocks())), 0u);
+    EXPECT_EQ(load(mkgame::bank_bytes(two_blocks())), 0u);
 }
 
 TEST_F(Bank, TheLastBlockMayEndExactlyAtTheFileEnd)
 {
-    kit::bank_def d = two_blocks();
+    mkgame::bank_def d = two_blocks();
     d.blocks[1].wave.clear();
     d.programs.pop_back();
-    const std::vector<uint8_t> bytes = kit::bank_bytes(d);
+    const std::vector<uint8_t> bytes = mkgame::bank_bytes(d);
     pf_bank_layout layout;
     const char* why = "";
     ASSERT_EQ(pf_bank_check(bytes.data(), bytes.size(), &layout, &why), 0) << why;

@@ -28,11 +28,11 @@ struct Slots : snd_test::Sound {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start_sound());
-        kit::bank_sample s;
+        mkgame::bank_sample s;
         s.loop = 1;
-        kit::bank_def d;
-        d.programs.push_back({3, 127, 0, 0, 0, std::vector<kit::bank_sample>(10, s)});
-        d.programs.push_back({1, 127, 0, 0, 0, std::vector<kit::bank_sample>(4, s)});
+        mkgame::bank_def d;
+        d.programs.push_back({3, 127, 0, 0, 0, std::vector<mkgame::bank_sample>(10, s)});
+        d.programs.push_back({1, 127, 0, 0, 0, std::vector<mkgame::bank_sample>(4, s)});
         d.programs.push_back({1, 127, 0, 0, 0, {s}});
         d.programs.push_back({60, 127, 0, 0, 0, {s}});
         d.programs.push_back({1, 127, 0, -1, 0, {s}});

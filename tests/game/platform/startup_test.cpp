@@ -66,7 +66,7 @@ struct Startup : pf_test::Platform {
         texture_elements.clear();
         slot_elements.clear();
         net_words.clear();
-        kit::pe_builder pe = pf_test::platform_image();
+        mkgame::pe_builder pe = pf_test::platform_image();
         std::vector<std::pair<uint8_t, uint32_t>> table;
         for (const auto& [routine, record] : ROUTINES) {
             table.push_back({32, routine});

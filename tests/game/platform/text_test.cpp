@@ -5,7 +5,7 @@
 #include "host/runtime/loader.h"
 #include "host/win32/gdi32/win32_gdi.h"
 #include "kit/calls.h"
-#include "kit/font.h"
+#include "mkgame/font.h"
 #include "kit/sound.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ struct Text : pf_test::Platform {
 
     void SetUp() override
     {
-        ASSERT_TRUE(kit::write_vga_font(data.file("VGA8X8.FNT")));
+        ASSERT_TRUE(mkgame::write_vga_font(data.file("VGA8X8.FNT")));
         ASSERT_NO_FATAL_FAILURE(start(snd_test::sound_image()));
         dc = gdi_dc_for(&canvas, 0, 0);
         style = scratch.alloc(68);

@@ -26,8 +26,8 @@ struct Voices : snd_test::Sound {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start_sound());
-        kit::bank_def d;
-        kit::bank_sample s;
+        mkgame::bank_def d;
+        mkgame::bank_sample s;
         d.programs.push_back({2, 127, 0, 0, 0, {s, s}});
         d.programs.push_back({0, 127, 0, 0, 0, {s}});
         d.blocks.push_back({1, 11025, 8, std::vector<uint8_t>(64, 200)});

@@ -4,7 +4,7 @@
 #include "host/runtime/loader.h"
 #include "kit/engine.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <cstdio>
 #include <cstring>

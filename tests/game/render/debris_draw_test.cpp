@@ -6,7 +6,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/engine.h"
 #include "kit/host.h"
-#include "kit/model.h"
+#include "mkgame/model.h"
 #include "kit/poly.h"
 #include "kit/raster.h"
 
@@ -65,13 +65,13 @@ struct DebrisDraw : kit::guest_process {
     // carried by particle `quadrant`.
     void mesh(uint32_t quadrant, bool textured = true)
     {
-        kit::dpc_poly_spec p;
+        mkgame::dpc_poly_spec p;
         p.kind = 4;
         p.corners = {0, 1, 2, 3};
         if (textured)
             p.uv = {{0, 0}, {15, 0}, {15, 15}, {0, 15}};
         p.fog = quadrant << 13;
-        kit::dpc_builder b;
+        mkgame::dpc_builder b;
         const uint32_t m = b.poly_mesh({{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}}, {p});
         b.roots = {m};
         std::vector<uint8_t> file = b.file();

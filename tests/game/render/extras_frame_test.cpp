@@ -15,7 +15,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 #include "kit/engine.h"
-#include "kit/model.h"
+#include "mkgame/model.h"
 #include "kit/picture.h"
 #include "kit/poly.h"
 #include "kit/raster.h"
@@ -76,7 +76,7 @@ struct ExtrasFrame : Raster {
     // A burst of a cube's faces, turned by the burst's matrix, drawn left of the centre.
     static void debris()
     {
-        kit::dpc_builder b;
+        mkgame::dpc_builder b;
         const uint32_t cube = b.cube(80, 0, 64);
         b.roots = {cube};
         std::vector<uint8_t> file = b.file();

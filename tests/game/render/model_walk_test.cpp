@@ -4,7 +4,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/engine.h"
 #include "kit/host.h"
-#include "kit/model.h"
+#include "mkgame/model.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ struct Walk : kit::guest_process {
             g_wr32(OBJECT + 32 + 4 * i, uint32_t(identity[i]));
     }
     // The container relocated to BASE and put into guest memory; the root's address.
-    uint32_t place(kit::dpc_builder& b, uint32_t root)
+    uint32_t place(mkgame::dpc_builder& b, uint32_t root)
     {
         b.roots = {root};
         std::vector<uint8_t> file = b.file();
@@ -65,7 +65,7 @@ struct Walk : kit::guest_process {
 
 TEST_F(Walk, ATreeFillsTheDrawListAndTheMatrixBanks)
 {
-    kit::dpc_builder b;
+    mkgame::dpc_builder b;
     const uint32_t near_mesh = b.mesh(0, 0, 0, 10), far_mesh = b.mesh(0, 0, 0, 10);
     const uint32_t in_xform = b.mesh(0, 0, 0, 10), in_offset = b.mesh(0, 0, 0, 10);
     const uint32_t range = b.range(3, 4, 0, {{10, 0, near_mesh}, {100, 10, far_mesh}}); // 3^2 + 4^2 = 25
@@ -97,7 +97,7 @@ TEST_F(Walk, ATreeFillsTheDrawListAndTheMatrixBanks)
 
 TEST_F(Walk, AnAnimatedSwitchStepsOncePerFrameParity)
 {
-    kit::dpc_builder b;
+    mkgame::dpc_builder b;
     const uint32_t anim = b.anim(0, {b.mesh(0, 0, 0, 10), b.mesh(0, 0, 0, 10)});
     const uint32_t root = place(b, b.group({anim, b.offset(0, 0, 0, {anim})}, 10, DF_NO_SPHERE));
     ASSERT_EQ(walk(root), 2);
@@ -117,7 +117,7 @@ TEST_F(Walk, AnAnimatedSwitchStepsOncePerFrameParity)
 
 TEST_F(Walk, TheDrawListCapDropsTheEntryPastIt)
 {
-    kit::dpc_builder b;
+    mkgame::dpc_builder b;
     const uint32_t root = place(b, b.group({b.mesh(0, 0, 0, 10), b.mesh(0, 0, 0, 10)}, 10, DF_NO_SPHERE));
     x->count = PW_ITEMS - 1;
     EXPECT_EQ(walk(root), 1);
@@ -126,7 +126,7 @@ TEST_F(Walk, TheDrawListCapDropsTheEntryPastIt)
 
 TEST_F(Walk, NodesOutsideGuestMemoryOrACycleEndTheWalk)
 {
-    kit::dpc_builder b;
+    mkgame::dpc_builder b;
     const uint32_t loop = b.group({0}, 10, DF_NO_SPHERE);
     b.ptr(loop + DG_LIST, loop); // a group that holds itself
     const uint32_t root = place(b, loop);

@@ -4,7 +4,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/model.h"
+#include "mkgame/model.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ uint32_t rd32(const std::vector<uint8_t>& b, uint32_t at)
 // A group over a range switch and a transform group; the switch's far entry
 // and the transform share one mesh.
 struct sample {
-    kit::dpc_builder b{0x200000, 3};
+    mkgame::dpc_builder b{0x200000, 3};
     uint32_t shared, near_mesh, range, xform, root;
     sample()
     {
@@ -142,27 +142,27 @@ TEST(ModelReader, DamagedContainersAreRefusedAsSpecified)
 {
     struct bad_case {
         const char* what;
-        void (*damage)(kit::dpc_builder&, sample&);
+        void (*damage)(mkgame::dpc_builder&, sample&);
         int result;
     };
     const bad_case cases[] = {
-        {"wrong version", [](kit::dpc_builder& b, sample&) { b.u32(DH_VERSION, 66); }, -1},
-        {"root table past the end", [](kit::dpc_builder& b, sample&) { b.u32(DH_ROOTS, b.link + 0x100000); }, -2},
-        {"child past the end", [](kit::dpc_builder& b, sample& s) { b.ptr(s.xform + DT_LIST, 0x10000); }, -2},
+        {"wrong version", [](mkgame::dpc_builder& b, sample&) { b.u32(DH_VERSION, 66); }, -1},
+        {"root table past the end", [](mkgame::dpc_builder& b, sample&) { b.u32(DH_ROOTS, b.link + 0x100000); }, -2},
+        {"child past the end", [](mkgame::dpc_builder& b, sample& s) { b.ptr(s.xform + DT_LIST, 0x10000); }, -2},
         {"child count past its list",
-         [](kit::dpc_builder& b, sample& s) { b.u8(s.root + DG_COUNT, 255); }, -2},
+         [](mkgame::dpc_builder& b, sample& s) { b.u8(s.root + DG_COUNT, 255); }, -2},
         {"range entries past the end",
-         [](kit::dpc_builder& b, sample& s) { b.u32(s.range + DR_COUNT, 0x7fffffff); }, -2},
-        {"kind outside 0..15 dropped", [](kit::dpc_builder& b, sample& s) { b.u8(s.xform, 16); }, 1},
+         [](mkgame::dpc_builder& b, sample& s) { b.u32(s.range + DR_COUNT, 0x7fffffff); }, -2},
+        {"kind outside 0..15 dropped", [](mkgame::dpc_builder& b, sample& s) { b.u8(s.xform, 16); }, 1},
     };
     for (const bad_case& c : cases) {
         sample s;
         s.b.roots = {s.root};
         std::vector<uint8_t> file;
         {
-            kit::dpc_builder b = s.b;
+            mkgame::dpc_builder b = s.b;
             file = b.file();
-            kit::dpc_builder d = b;
+            mkgame::dpc_builder d = b;
             d.bytes = file;
             c.damage(d, s);
             file = d.bytes;
@@ -177,7 +177,7 @@ TEST(ModelReader, DamagedContainersAreRefusedAsSpecified)
 
 TEST(ModelReader, EdgeCasesOfRelocation)
 {
-    kit::dpc_builder b;
+    mkgame::dpc_builder b;
     const uint32_t volume = b.record(8, 112);
     b.u16(volume + DN_ID, 500);
     const uint32_t root = b.group({volume});
@@ -194,7 +194,7 @@ TEST(ModelReader, EdgeCasesOfRelocation)
     memcpy(&id, file.data() + volume + DN_ID, 2);
     EXPECT_EQ(id, 0);
 
-    kit::dpc_builder empty;
+    mkgame::dpc_builder empty;
     std::vector<uint8_t> none = empty.file();
     const std::vector<uint8_t> copy = none;
     EXPECT_EQ(dpc_relocate(none.data(), none.size(), 0x1000000, 0), 0);
@@ -204,7 +204,7 @@ TEST(ModelReader, EdgeCasesOfRelocation)
 
 TEST(ModelReader, APolygonRecordOfNoLengthIsRefusedByTheShift)
 {
-    kit::dpc_builder b;
+    mkgame::dpc_builder b;
     const uint32_t mesh = b.mesh(0, 0, 0, 10, 3, 5);
     const uint32_t polys = rd32(b.bytes, mesh + DM_POLYS) - b.link;
     b.u8(polys + DP_WORDS, 0);

@@ -5,7 +5,7 @@
 #include "kit/engine.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/model.h"
+#include "mkgame/model.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ uint64_t mesh_quadrants(const uint32_t* w, int n)
 
 // One tree with a node of every placing kind; node ids name what the test checks.
 struct tree {
-    kit::dpc_builder b{LINK};
+    mkgame::dpc_builder b{LINK};
     uint32_t root, scale, list_group, region, anim, xform, mesh;
     uint32_t marker(uint16_t id)
     {
@@ -163,7 +163,7 @@ TEST_F(Hierarchy, ATreeThatLoopsEndsWithinItsStack)
 {
     // A group listing itself twice would be scanned for ever, and overfills
     // the stack, whose last entry is then reused.
-    kit::dpc_builder b{LINK};
+    mkgame::dpc_builder b{LINK};
     const uint32_t self = b.record(DK_GROUP, DG_LIST);
     b.u8(self + DG_COUNT, 2);
     b.alloc(8);
@@ -186,7 +186,7 @@ TEST_F(Hierarchy, ALoadedContainerReportsItsObjectsFromWhereItWasPut)
     bind({rt_bind_gen_t, rt_bind_core, rt_bind_formats_model, rt_bind_engine_scene});
     rt_bind(LOAD_OBJECT, load_object, "test_worldLoadObject");
     rt_bind(HS_MESH_QUADRANTS, mesh_quadrants, "test_meshSetPrimQuadrants");
-    kit::dpc_builder b{LINK};
+    mkgame::dpc_builder b{LINK};
     const uint32_t m = b.record(DK_MARKER, 12);
     b.u16(m + DN_ID, 42);
     const uint32_t root = b.group({b.offset(7, 8, 9, {m})});

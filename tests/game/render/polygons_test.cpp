@@ -5,7 +5,7 @@
 #include "game/render/primitives.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/host.h"
-#include "kit/model.h"
+#include "mkgame/model.h"
 #include "kit/poly.h"
 #include "kit/raster.h"
 
@@ -42,9 +42,9 @@ void record_link(poly_ctx*, uint32_t slot, uint32_t packet)
 }
 
 // A quad 200 units on a side facing the camera, textured with page 0.
-kit::dpc_poly_spec facing_quad()
+mkgame::dpc_poly_spec facing_quad()
 {
-    kit::dpc_poly_spec p;
+    mkgame::dpc_poly_spec p;
     p.kind = 4;
     p.corners = {0, 1, 2, 3};
     p.nz = -4096;
@@ -71,7 +71,7 @@ struct Render : kit::guest_process {
         g_wr32(0xa03acc, VIEWER);
     }
     // The mesh placed in guest memory; its node's address.
-    uint32_t place(kit::dpc_builder& b, uint32_t mesh)
+    uint32_t place(mkgame::dpc_builder& b, uint32_t mesh)
     {
         b.roots = {mesh};
         std::vector<uint8_t> file = b.file();
@@ -81,10 +81,10 @@ struct Render : kit::guest_process {
         next += uint32_t(file.size() + 15) & ~15u;
         return node;
     }
-    uint32_t mesh(const std::vector<kit::dpc_poly_spec>& polys, const std::vector<std::vector<int16_t>>& verts = QUAD,
+    uint32_t mesh(const std::vector<mkgame::dpc_poly_spec>& polys, const std::vector<std::vector<int16_t>>& verts = QUAD,
                   uint16_t id = 0, uint32_t word = 0)
     {
-        kit::dpc_builder b;
+        mkgame::dpc_builder b;
         return place(b, b.poly_mesh(verts, polys, 1000, id, word));
     }
     static void instance(uint32_t i, uint32_t node, int32_t x, int32_t y, int32_t z, uint32_t owner = OWNER)
@@ -129,43 +129,43 @@ TEST_F(Render, PolygonsDroppedOrChangedOnTheirWay)
 {
     struct way_case {
         const char* name;
-        std::function<void(kit::dpc_poly_spec&)> edit;
+        std::function<void(mkgame::dpc_poly_spec&)> edit;
         int32_t z;
         uint8_t command; // 0: nothing drawn
         std::function<void(uint32_t record)> patch = nullptr;
         std::function<void()> setting = nullptr;
     };
     const way_case cases[] = {
-        {"facing", [](kit::dpc_poly_spec&) {}, 1000, 0xA0},
-        {"back face", [](kit::dpc_poly_spec& p) { p.nz = 4096; }, 1000, 0},
-        {"no normal, turning away on the screen", [](kit::dpc_poly_spec& p) { p.nz = 0x2000; p.corners = {3, 2, 1, 0}; },
+        {"facing", [](mkgame::dpc_poly_spec&) {}, 1000, 0xA0},
+        {"back face", [](mkgame::dpc_poly_spec& p) { p.nz = 4096; }, 1000, 0},
+        {"no normal, turning away on the screen", [](mkgame::dpc_poly_spec& p) { p.nz = 0x2000; p.corners = {3, 2, 1, 0}; },
          1000, 0},
-        {"no normal, turning the right way", [](kit::dpc_poly_spec& p) { p.nz = 0x2000; }, 1000, 0xA0},
-        {"behind z = 1", [](kit::dpc_poly_spec&) {}, -500, 0},
-        {"untextured", [](kit::dpc_poly_spec& p) { p.uv.clear(); }, 1000, 0xB0},
-        {"beyond the texture limit", [](kit::dpc_poly_spec&) {}, 1000, 0xB0, nullptr,
+        {"no normal, turning the right way", [](mkgame::dpc_poly_spec& p) { p.nz = 0x2000; }, 1000, 0xA0},
+        {"behind z = 1", [](mkgame::dpc_poly_spec&) {}, -500, 0},
+        {"untextured", [](mkgame::dpc_poly_spec& p) { p.uv.clear(); }, 1000, 0xB0},
+        {"beyond the texture limit", [](mkgame::dpc_poly_spec&) {}, 1000, 0xB0, nullptr,
          [] {
              g_wr32(RC_BASE + RC_TEX_LIMIT_ON, 1);
              g_wr32(RC_BASE + RC_TEX_LIMIT, kit::bits32(900.0f));
          }},
-        {"beyond the fog", [](kit::dpc_poly_spec& p) { p.fog = 2 << 1; }, 1000, 0xB0, nullptr,
+        {"beyond the fog", [](mkgame::dpc_poly_spec& p) { p.fog = 2 << 1; }, 1000, 0xB0, nullptr,
          [] { g_wr32(0x4e85f8, 1); }},
-        {"a line quad", [](kit::dpc_poly_spec& p) { p.kind = 1; p.corners = {0, 10, 50}; }, 1000, 0xA0},
-        {"a billboard", [](kit::dpc_poly_spec& p) { p.kind = 0; p.corners = {0, 10, 10}; }, 1000, 0x90},
-        {"corner kind 2", [](kit::dpc_poly_spec& p) { p.kind = 2; }, 1000, 0},
-        {"a corner past the vertex array", [](kit::dpc_poly_spec& p) { p.corners = {0, 1, 2, 4}; }, 1000, 0},
-        {"a negative corner", [](kit::dpc_poly_spec& p) { p.corners = {0, 1, 2, -1}; }, 1000, 0},
-        {"colour words past the record", [](kit::dpc_poly_spec&) {}, 1000, 0,
+        {"a line quad", [](mkgame::dpc_poly_spec& p) { p.kind = 1; p.corners = {0, 10, 50}; }, 1000, 0xA0},
+        {"a billboard", [](mkgame::dpc_poly_spec& p) { p.kind = 0; p.corners = {0, 10, 10}; }, 1000, 0x90},
+        {"corner kind 2", [](mkgame::dpc_poly_spec& p) { p.kind = 2; }, 1000, 0},
+        {"a corner past the vertex array", [](mkgame::dpc_poly_spec& p) { p.corners = {0, 1, 2, 4}; }, 1000, 0},
+        {"a negative corner", [](mkgame::dpc_poly_spec& p) { p.corners = {0, 1, 2, -1}; }, 1000, 0},
+        {"colour words past the record", [](mkgame::dpc_poly_spec&) {}, 1000, 0,
          [](uint32_t r) { g_wr32(r + 16, g_rd32(r + 16) | 7u << 28); }},
-        {"texture pairs past the record", [](kit::dpc_poly_spec&) {}, 1000, 0,
+        {"texture pairs past the record", [](mkgame::dpc_poly_spec&) {}, 1000, 0,
          [](uint32_t r) { g_wr8(r, 9); }},
-        {"a texture word naming no page", [](kit::dpc_poly_spec& p) { p.tex_word = 3; }, 1000, 0},
+        {"a texture word naming no page", [](mkgame::dpc_poly_spec& p) { p.tex_word = 3; }, 1000, 0},
     };
     for (const way_case& k : cases) {
         hangs.clear();
         g_wr32(RC_BASE + RC_TEX_LIMIT_ON, 0);
         g_wr32(0x4e85f8, 0);
-        kit::dpc_poly_spec p = facing_quad();
+        mkgame::dpc_poly_spec p = facing_quad();
         k.edit(p);
         const uint32_t node = mesh({p});
         if (k.patch)
@@ -193,7 +193,7 @@ TEST_F(Render, TexturesBeyondTheLimitOrTheFogGoOutFlat)
     g_wr32(RC_BASE + RC_TEX_LIMIT_ON, 0);
     g_wr32(0x4e85f8, 1);
     g_wr32(0x4e8608, 0x336699);
-    kit::dpc_poly_spec p = facing_quad();
+    mkgame::dpc_poly_spec p = facing_quad();
     p.fog = 2 << 1; // 2 x 100 units
     instance(0, mesh({p}), 0, 0, 1000);
     hangs.clear();
@@ -208,7 +208,7 @@ TEST_F(Render, TexturesBeyondTheLimitOrTheFogGoOutFlat)
 // cuts it, and the bottom plane leaves it starting at z = 50.
 TEST_F(Render, AFloorFromBehindTheCameraIsClippedAndDrawn)
 {
-    kit::dpc_poly_spec p;
+    mkgame::dpc_poly_spec p;
     p.corners = {0, 1, 2};
     p.nz = 0x2000;
     const uint32_t node = mesh({p}, {{0, 50, -1100}, {-200, 50, -500}, {200, 50, -500}});
@@ -243,7 +243,7 @@ TEST_F(Render, TheViewersOwnObjectAndMeshesOnRequestAreDrawnOnlyWhenAsked)
         g_wr32(RC_BASE + RC_DRAW_VIEWER, k.draw_viewer);
         g_wr32(RC_BASE + RC_DRAW_700, k.draw_on_request);
         g_wr32(0x4e85f8, 1);
-        kit::dpc_poly_spec p = facing_quad();
+        mkgame::dpc_poly_spec p = facing_quad();
         p.nz = 4096; // facing away: meshes on request skip the normal test
         if (k.id != 700)
             p.nz = -4096;
@@ -310,7 +310,7 @@ TEST_F(Render, OnTheDirect3DRoadPolygonsAreLinkedAsReadyVertexPackets)
     for (const road_case& k : cases) {
         links.clear();
         hangs.clear();
-        kit::dpc_poly_spec p = facing_quad();
+        mkgame::dpc_poly_spec p = facing_quad();
         p.colours = {0x102030, 0x405060, 0x708090, 0xa0b0c0};
         const uint32_t node = mesh({p});
         g_wr8(g_rd32(node + DM_POLYS) + 1, k.shading);

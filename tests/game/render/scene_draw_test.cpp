@@ -12,7 +12,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 #include "kit/engine.h"
-#include "kit/model.h"
+#include "mkgame/model.h"
 #include "kit/picture.h"
 #include "kit/poly.h"
 #include "kit/raster.h"
@@ -60,7 +60,7 @@ struct SceneFrame : Raster {
         kit::scene_camera();
         make_page(0, 64, 64, [](int x, int y) { return uint8_t((x / 8 + y / 8) % 2 ? 200 : 40 + x + y); },
                   [](int, int t) { return uint16_t((t >> 3) << 11 | (t >> 2) << 5 | (255 - t) >> 3); });
-        kit::dpc_builder b;
+        mkgame::dpc_builder b;
         cube = b.cube(HALF, 0, 64);
         group = b.group({cube}, 2 * HALF);
         b.roots = {group};
@@ -218,7 +218,7 @@ uint64_t capture(const uint32_t* w, int n)
 
 TEST_F(SceneFrame, OneObjectAloneDrawnOrCapturedWhereverItIs)
 {
-    kit::dpc_builder b;
+    mkgame::dpc_builder b;
     const uint32_t fine = b.cube(HALF, 0, 64), coarse = b.cube(HALF, 0, 64);
     const uint32_t root = b.range(0, 0, 0, {{10, 0, fine}, {0x7fffffff, 10, coarse}});
     b.roots = {root};

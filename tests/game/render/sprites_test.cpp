@@ -5,7 +5,7 @@
 #include "kit/engine.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/model.h"
+#include "mkgame/model.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ struct Sprites : kit::guest_process {
         rt_bind(SPR_OUTLINE, fake_outline, "test_screen_rect_outline");
         rt_bind(SPR_VIEW_RECT, fake_view_rect, "test_view_get_rect");
     }
-    void place(const kit::dpc_builder& b) { g_write(LINK, b.bytes.data(), b.bytes.size()); }
+    void place(const mkgame::dpc_builder& b) { g_write(LINK, b.bytes.data(), b.bytes.size()); }
     // Rectangle d of a font: at u = 10 d, v = d, 8 wide and 12 + d high.
     uint32_t font()
     {
@@ -100,7 +100,7 @@ rects read_rects(uint32_t at, uint32_t n)
 
 TEST_F(Sprites, RectanglesComeFromTheTexturePairsOfEachPolygon)
 {
-    const std::vector<kit::dpc_builder::sprite> sheet = {{10, 20, 8, 9, 0x3005}, {0, 0, 255, 1, 0x0012},
+    const std::vector<mkgame::dpc_builder::sprite> sheet = {{10, 20, 8, 9, 0x3005}, {0, 0, 255, 1, 0x0012},
                                                          {100, 50, 30, 40, 0x1fe}};
     struct parse_case {
         uint32_t entry, max, colours, pairs;
@@ -116,7 +116,7 @@ TEST_F(Sprites, RectanglesComeFromTheTexturePairsOfEachPolygon)
         {PARSE_2D, 9, 0, 4, {{10, 20, 9, 10, 0x3005}, {0, 0, 0, 2, 0x12}, {100, 50, 31, 41, 0x1fe}}},
     };
     for (const parse_case& c : cases) {
-        kit::dpc_builder b(LINK);
+        mkgame::dpc_builder b(LINK);
         const uint32_t mesh = b.sprite_mesh(sheet, c.colours, c.pairs);
         place(b);
         const uint32_t out = scratch.alloc(4 * SR_SIZE);
@@ -127,7 +127,7 @@ TEST_F(Sprites, RectanglesComeFromTheTexturePairsOfEachPolygon)
         EXPECT_EQ(g_rd16(out + SR_TEXTURE + 2), 0xeeee) << "bytes 6 and 7 are not written";
     }
     // A node that is not a mesh, and no node, give none.
-    kit::dpc_builder b(LINK);
+    mkgame::dpc_builder b(LINK);
     const uint32_t group = b.group({});
     place(b);
     EXPECT_EQ(call(PARSE, {LINK + group, scratch.alloc(8), 4}), 0u);

@@ -55,7 +55,7 @@ struct ChaseCamera : kit::guest_process {
 
     ChaseCamera()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         host_sync(GAMEPLAY_TABLES_STOP); // the sine and arctangent tables
         for (std::vector<uint8_t>* r : {&car, &ai}) {
             const uint32_t motion = r == &car ? MOTION : AI_MOTION;

@@ -3,7 +3,7 @@
 #include "game/round_view/fonts.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
-#include "kit/font.h"
+#include "mkgame/font.h"
 #include "kit/host.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ TEST(SpriteFont, GlyphIndexes)
 // A font over the kit's glyph table, a pen at (pen_x, pen_y) with base
 // offsets, and a draw callback that records each packet it is handed.
 struct FontLayout : testing::Test {
-    std::vector<uint8_t> glyphs = kit::sprite_glyphs();
+    std::vector<uint8_t> glyphs = mkgame::sprite_glyphs();
     font_record font{glyphs.data(), 2};
     int32_t pen_x = 10, pen_y = 50;
     uint8_t sprite[FONT_SPRITE_SIZE] = {};
@@ -56,13 +56,13 @@ struct FontLayout : testing::Test {
     {
         static_cast<FontLayout*>(user)->drawn.emplace_back(packet, packet + FONT_SPRITE_SIZE);
     }
-    int32_t advance(char c) const { return kit::sprite_glyph_at(font_glyph(uint8_t(c))).width + font.spacing; }
-    int32_t line() const { return kit::sprite_glyph_at(FONT_LINE).height; }
+    int32_t advance(char c) const { return mkgame::sprite_glyph_at(font_glyph(uint8_t(c))).width + font.spacing; }
+    int32_t line() const { return mkgame::sprite_glyph_at(FONT_LINE).height; }
 
     // The glyph's fields as a packet at (x, pen y) carries them.
     void expect_glyph(const uint8_t* p, char c, int32_t x, int32_t y) const
     {
-        const kit::sprite_glyph g = kit::sprite_glyph_at(font_glyph(uint8_t(c)));
+        const mkgame::sprite_glyph g = mkgame::sprite_glyph_at(font_glyph(uint8_t(c)));
         EXPECT_EQ(p[4], 255);
         EXPECT_EQ(p[5], 255);
         EXPECT_EQ(p[6], 255);

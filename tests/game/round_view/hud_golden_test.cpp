@@ -6,7 +6,7 @@
 #include "game/round_view/hud_panels.h"
 #include "game/round_view/radar.h"
 #include "kit/calls.h"
-#include "kit/font.h"
+#include "mkgame/font.h"
 #include "kit/picture.h"
 #include "kit/raster.h"
 
@@ -98,7 +98,7 @@ uint64_t print_xy(const uint32_t* w, int n)
 struct HudGolden : Raster {
     kit::call_log log;
 
-    HudGolden() { write_data(kit::game_image()); }
+    HudGolden() { write_data(mkgame::game_image()); }
 
     void SetUp() override
     {
@@ -174,7 +174,7 @@ struct HudGolden : Raster {
         // The anchors are worked out once by a draw; the panels then take theirs.
         g_wr8(HUD_FLAGS, 0);
         call(0x434710, {0});
-        const std::vector<uint8_t> glyphs = kit::sprite_glyphs();
+        const std::vector<uint8_t> glyphs = mkgame::sprite_glyphs();
         for (uint32_t table : {0x4e7206u, 0x4e6ffcu})
             g_write(table, glyphs.data(), glyphs.size());
         for (uint32_t f = 0; f < FONT_COUNT; f++) {

@@ -36,7 +36,7 @@ struct Hud : kit::guest_process {
 
     Hud()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_gameplay2});
         const std::pair<uint32_t, const char*> doubles[] = {{0x45c348, "is_singleplayer"},
                                                             {0x46be2c, "rt_get_510dc4"},

@@ -37,7 +37,7 @@ struct HudRadar : kit::guest_process {
 
     HudRadar()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         host_sync(GAMEPLAY_TABLES_STOP); // the sine tables
         bind({rt_bind_gameplay});
         const std::pair<uint32_t, const char*> doubles[] = {{0x46cc54, "get_flag_520e90"},

@@ -35,7 +35,7 @@ struct ViewMode : kit::guest_process {
 
     ViewMode()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         bind({rt_bind_gameplay2});
         const std::pair<uint32_t, const char*> doubles[] = {{0x45b1e8, "spawn_point_set"},
                                                             {0x45b0a0, "carsys_ai_watched"},

@@ -13,7 +13,7 @@
 #include "host/runtime/loader.h"
 #include "host/win32/user32/win32_keys.h"
 #include "kit/calls.h"
-#include "kit/font.h"
+#include "mkgame/font.h"
 #include "kit/picture.h"
 #include "kit/platform.h"
 
@@ -62,7 +62,7 @@ struct Dialog : pf_test::Platform {
     void SetUp() override
     {
         env.set("KX5_SCALE", "1");
-        kit::pe_builder pe = pf_test::platform_image();
+        mkgame::pe_builder pe = pf_test::platform_image();
         en_test::add_widgets(pe); // the controls' classes and the imports they call
         ASSERT_NO_FATAL_FAILURE(start(pe));
         call(REG_SET_PATH, {KEY, 0});
@@ -242,7 +242,7 @@ TEST_F(Dialog, DefaultsSetTheSlidersAndAnOkByControlActionSoundsTwice)
 TEST_F(Dialog, ItsControlsStandOverTheGamePicture)
 {
     const std::string shot = env.root.file("audio.bmp");
-    ASSERT_TRUE(kit::write_vga_font(data.file("VGA8X8.FNT"))); // the controls' text
+    ASSERT_TRUE(mkgame::write_vga_font(data.file("VGA8X8.FNT"))); // the controls' text
     const uint32_t message = scratch.alloc(28);
     on_poll = [&](uint32_t p) {
         // The window messages are pumped, as the engine's input poll lets them be; the controls paint then.

@@ -8,7 +8,7 @@
 #include "host/dx/dx_sdl.h"
 #include "kit/picture.h"
 #include "kit/platform.h"
-#include "kit/textures.h"
+#include "mkgame/textures.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ TEST(BgTim, AFullPictureWithoutAColourTableIsConvertedToEitherFormat)
         uint16_t (*convert)(uint16_t);
     } formats[] = {{1, to565}, {0, to555}};
     for (const auto& f : formats) {
-        std::vector<uint8_t> tim = kit::tim_image(source, W, H);
+        std::vector<uint8_t> tim = mkgame::tim_image(source, W, H);
         ASSERT_EQ(tim.size(), size_t(BG_BUFFER_BYTES));
         EXPECT_EQ(bg_tim_load(tim.data(), tim.size(), f.to565), 0);
         int wrong = 0;
@@ -63,8 +63,8 @@ TEST(BgTim, AFullPictureWithoutAColourTableIsConvertedToEitherFormat)
 
 TEST(BgTim, PicturesShortOfTheirHeadersOrPixelsAreRefusedUnconverted)
 {
-    const std::vector<uint8_t> full = kit::tim_image(pixels(W, H), W, H);
-    const std::vector<uint8_t> with_clut = kit::tim_image(pixels(4, 2), 4, 2, std::vector<uint16_t>(16, 7), 16);
+    const std::vector<uint8_t> full = mkgame::tim_image(pixels(W, H), W, H);
+    const std::vector<uint8_t> with_clut = mkgame::tim_image(pixels(4, 2), 4, 2, std::vector<uint16_t>(16, 7), 16);
     const struct {
         const char* what;
         const std::vector<uint8_t>* tim;
@@ -84,7 +84,7 @@ TEST(BgTim, PicturesShortOfTheirHeadersOrPixelsAreRefusedUnconverted)
         }
     }
     // A picture whose size is negative holds no pixels to convert.
-    std::vector<uint8_t> negative = kit::tim_image(pixels(2, 2), 2, 2);
+    std::vector<uint8_t> negative = mkgame::tim_image(pixels(2, 2), 2, 2);
     negative[18] = 0xff;
     negative[19] = 0xff;
     EXPECT_EQ(bg_tim_load(negative.data(), negative.size(), 1), -1);
@@ -114,7 +114,7 @@ struct BgPicture : pf_test::Platform {
 TEST_F(BgPicture, FilesLoadOnlyWhenTheyFitTheBufferWhole)
 {
     const std::vector<uint16_t> source = pixels(W, H);
-    const std::vector<uint8_t> tim = kit::tim_image(source, W, H);
+    const std::vector<uint8_t> tim = mkgame::tim_image(source, W, H);
     data.write("FULL.TIM", tim);
     data.write("SHORT.TIM", std::vector<uint8_t>(tim.begin(), tim.end() - 1));
     std::vector<uint8_t> longer = tim;
@@ -142,12 +142,30 @@ TEST_F(BgPicture, FilesLoadOnlyWhenTheyFitTheBufferWhole)
     EXPECT_EQ(at(buffer(), 1), to555(source[1]));
 }
 
+// A picture the game cannot show is named once; the game goes on without it.
+TEST_F(BgPicture, APictureThatCannotBeShownIsNamedOnce)
+{
+    const std::vector<uint8_t> tim = mkgame::tim_image(pixels(W, H), W, H);
+    data.write("SHORT.TIM", std::vector<uint8_t>(tim.begin(), tim.end() - 1));
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(load("SHORT.TIM"), uint32_t(-1));
+        EXPECT_EQ(load("NONE.TIM"), uint32_t(-1));
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const std::string name : {"SHORT.TIM", "NONE.TIM"}) {
+        const std::string line = name + " is no picture the game can show; it goes on without it\n";
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    }
+}
+
 // The 640 x 480 picture on a 64 x 48 surface: its top-left corner shows, and
 // nothing past the surface's pixels is written.
 TEST_F(BgPicture, DrawingCopiesIntoTheLockedSurfaceCutToItsSize)
 {
     const std::vector<uint16_t> source = pixels(W, H);
-    data.write("FULL.TIM", kit::tim_image(source, W, H));
+    data.write("FULL.TIM", mkgame::tim_image(source, W, H));
     ASSERT_EQ(load("FULL.TIM"), 0u);
     const dd_surface* s = dd_surface_at(g_rd32(D + DSP_DRAW));
     ASSERT_NE(s, nullptr);

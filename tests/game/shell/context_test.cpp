@@ -277,8 +277,8 @@ struct ShellMathTables : ShellContextTest {
     // The program started from the executable's own path, outside KX5_DATA.
     void start_from_path()
     {
-        ASSERT_TRUE(kit::game_image().write(data.file("KX5.EXE")));
-        ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+        ASSERT_TRUE(mkgame::game_image().write(data.file("KX5.EXE")));
+        ASSERT_TRUE(mkgame::write_sintab(data.file("SINTAB.DAT")));
         rt_mem_release();
         ASSERT_EQ(rt_init(data.file("KX5.EXE").c_str()), 0);
         rt_frame_push(16);
@@ -317,8 +317,8 @@ TEST_F(ShellMathTables, WithoutTablesTheyComeFromTheImageTheRuntimeRead)
 
 TEST_F(ShellMathTables, WithoutAnImageTheyComeFromTheDataFolder)
 {
-    ASSERT_TRUE(kit::game_image().write(elsewhere.file("KX5.EXE")));
-    ASSERT_TRUE(kit::write_sintab(elsewhere.file("SINTAB.DAT")));
+    ASSERT_TRUE(mkgame::game_image().write(elsewhere.file("KX5.EXE")));
+    ASSERT_TRUE(mkgame::write_sintab(elsewhere.file("SINTAB.DAT")));
     EXPECT_EQ(math_first(nullptr, 0), 4096u);
 }
 

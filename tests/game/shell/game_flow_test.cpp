@@ -4,7 +4,7 @@
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/process.h"
 
 #include <gtest/gtest.h>
@@ -458,8 +458,8 @@ TEST(ShellTable, ListedOnceWithTheirNames)
 {
     kit::test_env env;
     kit::temp_dir data;
-    ASSERT_TRUE(kit::game_image().write(data.file("KX5.EXE")));
-    ASSERT_TRUE(kit::write_sintab(data.file("SINTAB.DAT")));
+    ASSERT_TRUE(mkgame::game_image().write(data.file("KX5.EXE")));
+    ASSERT_TRUE(mkgame::write_sintab(data.file("SINTAB.DAT")));
     const kit::run_result r =
         kit::run_program(PELLVANE_BIN, {data.file("KX5.EXE")}, {"KX5_KEYS=", "KX5_LIST_BINDS=1"});
     for (const char* want :

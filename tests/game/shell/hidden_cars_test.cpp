@@ -11,9 +11,9 @@
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/model.h"
-#include "kit/pe_builder.h"
-#include "kit/textures.h"
+#include "mkgame/model.h"
+#include "mkgame/pe_builder.h"
+#include "mkgame/textures.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ struct BossCar : kit::guest_process {
 
     BossCar()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         log.stand_in(0x496fd8, "tpc_register");
         log.stand_in(0x4a15d4, "en5_dbscan_hierarchy");
         log.stand_in(0x45afbc, "carsys_human_get");
@@ -69,13 +69,13 @@ struct BossCar : kit::guest_process {
     // model whose first root is a group of three meshes.
     void boss_files()
     {
-        kit::tpc_page page{0, 4, 4, std::vector<uint8_t>(16, 1), std::vector<uint16_t>(256, 0x1234)};
-        data.write("CARSDB/BB.TPC", kit::tpc_container({page}));
+        mkgame::tpc_page page{0, 4, 4, std::vector<uint8_t>(16, 1), std::vector<uint16_t>(256, 0x1234)};
+        data.write("CARSDB/BB.TPC", mkgame::tpc_container({page}));
         data.write("CARSDB/BB.DPC", boss_model().file());
     }
-    static kit::dpc_builder boss_model()
+    static mkgame::dpc_builder boss_model()
     {
-        kit::dpc_builder b{0x200000, 3};
+        mkgame::dpc_builder b{0x200000, 3};
         b.roots = {b.group({b.mesh(0, 0, 0, 50), b.mesh(10, 0, 0, 50), b.mesh(20, 0, 0, 50)})};
         return b;
     }

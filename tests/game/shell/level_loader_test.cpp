@@ -11,8 +11,8 @@
 #include "kit/engine.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/model.h"
-#include "kit/textures.h"
+#include "mkgame/model.h"
+#include "mkgame/textures.h"
 
 #include <gtest/gtest.h>
 
@@ -295,7 +295,10 @@ TEST_F(LevelCalls, AMissingFileLoadsAsNothingAndTheNextTakesItsPlace)
 {
     setup(1, {0}, {});
     sizes = {~0u, 0x10, 0x20, 0x30};
+    testing::internal::CaptureStderr();
     call(LEVEL_LOAD, SETUP);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(" cannot be opened; the game goes on without it\n"), std::string::npos) << err;
     EXPECT_EQ(g_rd32(SH_TEXTURE_USED), 0x20u);
     EXPECT_EQ(log.starting("tpc_register("),
               (std::vector<std::string>{call_line("tpc_register", {0x74af98, 0}),
@@ -377,9 +380,9 @@ namespace {
 
 // The file names' texts, as the game's image holds them: a format, the folder
 // and the ending around each stem.
-kit::pe_builder level_image()
+mkgame::pe_builder level_image()
 {
-    kit::pe_builder pe = en_test::engine_image();
+    mkgame::pe_builder pe = en_test::engine_image();
     const std::pair<uint32_t, const char*> texts[] = {
         {0x4e2292, "TPC"},     {0x4e2296, "LEVELDB\\"}, {0x4e229f, "%s%s.%s"}, {0x4e222c, "DPC"},
         {0x4e2230, "LEVELDB\\"}, {0x4e2239, "%s%s.%s"}, {0x4e22f4, "TPC"},     {0x4e22f8, "CARSDB\\"},
@@ -393,8 +396,8 @@ kit::pe_builder level_image()
 // A container of one page of 8 x 2 texels; where its texels start.
 std::vector<uint8_t> one_page(uint8_t texel, uint32_t* texels)
 {
-    std::vector<kit::tpc_layout> layout;
-    std::vector<uint8_t> file = kit::tpc_container({{0, 4, 2, std::vector<uint8_t>(16, texel), {}, 0}}, 0, &layout);
+    std::vector<mkgame::tpc_layout> layout;
+    std::vector<uint8_t> file = mkgame::tpc_container({{0, 4, 2, std::vector<uint8_t>(16, texel), {}, 0}}, 0, &layout);
     *texels = layout.at(0).texels;
     return file;
 }
@@ -422,7 +425,7 @@ struct LevelFiles : kit::guest_process {
 
 TEST_F(LevelFiles, ContainersLandBackToBackAndEachCarIsRelocatedAgainstItsPages)
 {
-    kit::dpc_builder arena, car_a, car_b;
+    mkgame::dpc_builder arena, car_a, car_b;
     arena.roots = {arena.group({arena.mesh(0, 0, 0, 10)})};
     // One textured polygon on page 5 of each car's own pages.
     const uint32_t mesh_a = car_a.mesh(0, 0, 0, 20, 1, 5), mesh_b = car_b.mesh(0, 0, 0, 30, 1, 5);

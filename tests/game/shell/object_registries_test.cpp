@@ -1,7 +1,7 @@
 #include "game/shell/object_registries.h"
 
 #include "host/runtime/guest_mem.h"
-#include "kit/model.h"
+#include "mkgame/model.h"
 #include "kit/shell.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +28,9 @@ struct ObjRegistry : kit::shell_round {
             g_wr32(a, 0x1000000 + a);
     }
     // The model's nodes in guest memory at its link base.
-    void place(const kit::dpc_builder& b) { g_write(b.link, b.bytes.data(), b.bytes.size()); }
+    void place(const mkgame::dpc_builder& b) { g_write(b.link, b.bytes.data(), b.bytes.size()); }
     // An animation node of `steps` steps with its id and slot word.
-    static uint32_t switch_node(kit::dpc_builder& b, uint16_t id, uint16_t word, uint8_t steps)
+    static uint32_t switch_node(mkgame::dpc_builder& b, uint16_t id, uint16_t word, uint8_t steps)
     {
         const uint32_t n = b.record(NODE_ANIM, 16);
         b.u16(n + NODE_ID, id);
@@ -71,7 +71,7 @@ TEST_F(ObjRegistry, SetStepStepsTheSlotOfTheKindAndIndex)
 
 TEST_F(ObjRegistry, ChoicesAreFiledFromASceneObjectsModelAndSetByState)
 {
-    kit::dpc_builder b(MODEL);
+    mkgame::dpc_builder b(MODEL);
     const uint32_t node = switch_node(b, 0, 0, 3);
     const uint32_t root = b.group({node});
     place(b);
@@ -110,7 +110,7 @@ TEST_F(ObjRegistry, ChoicesAreFiledFromASceneObjectsModelAndSetByState)
 
 TEST_F(ObjRegistry, SceneChoicesAndPickupsAreFiledByTheirOwnWords)
 {
-    kit::dpc_builder b(MODEL);
+    mkgame::dpc_builder b(MODEL);
     struct filed {
         uint32_t node, slot; // slot 0: filed nowhere
     };
@@ -168,7 +168,7 @@ struct car_choice_case {
 
 struct CarChoice : ObjRegistry, testing::WithParamInterface<car_choice_case> {
     // A sequence node of n children, each child a distinct word.
-    static uint32_t sequence(kit::dpc_builder& b, uint8_t n, uint32_t first_child)
+    static uint32_t sequence(mkgame::dpc_builder& b, uint8_t n, uint32_t first_child)
     {
         const uint32_t s = b.record(NODE_SEQUENCE, SEQ_CHILDREN + 4 * n);
         for (uint32_t i = 4; i < SEQ_CHILDREN; i++)
@@ -183,7 +183,7 @@ struct CarChoice : ObjRegistry, testing::WithParamInterface<car_choice_case> {
 TEST_P(CarChoice, TheRecordIsAPrivateCopyOfTheTemplate)
 {
     const car_choice_case& k = GetParam();
-    kit::dpc_builder b(MODEL);
+    mkgame::dpc_builder b(MODEL);
     const uint32_t seq_a = sequence(b, k.count_a, 0xa000), seq_b = sequence(b, k.count_b, 0xb000);
     const uint32_t group_a = b.group({seq_a});
     const uint32_t group_b = k.nested_b ? b.group({b.group({seq_b})}) : b.group({seq_b});
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(CarTemplates, CarChoice,
 
 TEST_F(ObjRegistry, ACarChoiceNeedsAModelATemplateAndARowOfTheSixteen)
 {
-    kit::dpc_builder b(MODEL);
+    mkgame::dpc_builder b(MODEL);
     const uint32_t t = b.record(9, 32);
     place(b);
     g_fill(REG_CAR_CHOICE, 0xcc, CC_SIZE * 16 + 4);

@@ -7,7 +7,7 @@
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ struct Turntable : kit::guest_process {
 
     Turntable()
     {
-        write_data(kit::game_image()); // the math tables the binding loads first
+        write_data(mkgame::game_image()); // the math tables the binding loads first
         bind({rt_bind_shell});
         const struct {
             uint32_t address;

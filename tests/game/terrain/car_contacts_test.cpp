@@ -34,7 +34,7 @@ slot slot_at(int i)
 }
 
 // A ground box whose top lies at z = top, its top face giving the contacts.
-uint32_t ground(kit::dpc_builder& b, int32_t top, uint16_t attr)
+uint32_t ground(mkgame::dpc_builder& b, int32_t top, uint16_t attr)
 {
     const uint32_t box = kit::box_volume(b, {0, 0, top - 500}, {2000, 2000, 500}, attr);
     b.u8(box + 5, 5);
@@ -56,13 +56,13 @@ struct CarCollide : kit::guest_process {
         start_program(en_test::engine_image());
         bind({rt_bind_scene});
         // Four corners and the front middle low, the roof point high.
-        kit::dpc_builder car(CAR_TREE);
+        mkgame::dpc_builder car(CAR_TREE);
         const uint32_t root = kit::place_tree(car, kit::sphere_group(car, {0, 0, 0}, 150, {}));
         kit::put_scene_object({CAR, {0, 0, 10}, root, {{-50, 100, -20}, {50, 100, -20}, {50, -100, -20},
                                                         {-50, -100, -20}, {0, 100, -30}, {0, 100, 40}}});
         g_wr32(0x9f7e38, WORLD);
     }
-    void world(kit::dpc_builder& b, const std::vector<uint32_t>& children)
+    void world(mkgame::dpc_builder& b, const std::vector<uint32_t>& children)
     {
         kit::put_scene_object(plain(WORLD, {}, kit::place_tree(b, kit::sphere_group(b, {0, 0, 0}, 40000, children))));
     }
@@ -71,7 +71,7 @@ struct CarCollide : kit::guest_process {
 
 TEST_F(CarCollide, TheWorldThenTheBoundaryFillTheSlots)
 {
-    kit::dpc_builder b(WORLD_TREE);
+    mkgame::dpc_builder b(WORLD_TREE);
     world(b, {ground(b, 0, 3600)});
     g_wr8(0xa3cf9c, 1);    // a boundary plane: y above 90 lies beyond it
     g_wr8(0xa3cf9d, 7);
@@ -109,7 +109,7 @@ TEST_F(CarCollide, TheDeepestContactWinsAndAnEqualOneKeepsTheFirst)
         int16_t attr_a;
     } cases[] = {{-5, 20, 2}, {0, 20, 2}, {5, 25, 1}};
     for (const auto& c : cases) {
-        kit::dpc_builder b(WORLD_TREE);
+        mkgame::dpc_builder b(WORLD_TREE);
         // The last child is walked first.
         world(b, {ground(b, c.second_top, 1), ground(b, 0, 2)});
         collide();
@@ -120,9 +120,9 @@ TEST_F(CarCollide, TheDeepestContactWinsAndAnEqualOneKeepsTheFirst)
 
 TEST_F(CarCollide, APointTheGridRejectsIsFreeAgainForTheOtherCars)
 {
-    kit::dpc_builder b(WORLD_TREE);
+    mkgame::dpc_builder b(WORLD_TREE);
     world(b, {ground(b, 0, 1)});
-    kit::dpc_builder o(OTHER_TREE);
+    mkgame::dpc_builder o(OTHER_TREE);
     const uint32_t body = kit::box_volume(o, {0, 0, 0}, {100, 250, 100}, 9);
     kit::put_scene_object(plain(OTHER, {0, 300, 10}, kit::place_tree(o, kit::sphere_group(o, {0, 0, 0}, 300, {body}))));
     g_wr32(0x9f7e34, CAR);
@@ -145,7 +145,7 @@ TEST_F(CarCollide, APointTheGridRejectsIsFreeAgainForTheOtherCars)
 
 TEST_F(CarCollide, AtMostTenTouchedVolumesFireTheirTriggers)
 {
-    kit::dpc_builder b(WORLD_TREE);
+    mkgame::dpc_builder b(WORLD_TREE);
     std::vector<uint32_t> boxes, switches;
     for (int i = 0; i < 12; i++) {
         const uint32_t box = ground(b, 0, 1);
@@ -166,7 +166,7 @@ TEST_F(CarCollide, AtMostTenTouchedVolumesFireTheirTriggers)
 
 TEST_F(CarCollide, ARootThatIsNoGroupGivesTheRadius1000)
 {
-    kit::dpc_builder b(WORLD_TREE);
+    mkgame::dpc_builder b(WORLD_TREE);
     world(b, {});
     g_wr32(CAR + 348, 0);
     collide();
@@ -238,7 +238,7 @@ TEST_F(CarCollide, TheGroundTriangleUnderAPointIsTheCellsHalfItLiesIn)
 
 TEST_F(CarCollide, APointOnTheBoundarySphereMakesNoContact)
 {
-    kit::dpc_builder b(WORLD_TREE);
+    mkgame::dpc_builder b(WORLD_TREE);
     world(b, {});
     g_wr8(0xa3cf9c, 2);
     g_wr32(0xa3cfa4 + 8, 10); // centred on the car; the roof point lies 100 ahead and 40 up
@@ -255,7 +255,7 @@ TEST_F(CarCollide, APointOnTheBoundarySphereMakesNoContact)
 
 TEST_F(CarCollide, ATransformChainDeeperThan32KeepsTheFirst32Matrices)
 {
-    kit::dpc_builder b(WORLD_TREE);
+    mkgame::dpc_builder b(WORLD_TREE);
     const int32_t identity[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
     std::vector<uint32_t> chain = {ground(b, 0, 5)};
     for (int k = 0; k < 34; k++)

@@ -18,7 +18,7 @@ struct GroundProbes : kit::guest_process {
     static constexpr uint32_t MOTION = 0x700000, PROBE = 0x700100;
     GroundProbes()
     {
-        const std::string exe = write_data(kit::game_image());
+        const std::string exe = write_data(mkgame::game_image());
         EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         kx5_set_frame_ticks60(1);
         g_put16(MOTION + probe_motion::TILE, -1);

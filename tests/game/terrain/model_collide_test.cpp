@@ -39,13 +39,13 @@ struct PointCollide : kit::guest_process {
 
 TEST_F(PointCollide, ASixPlaneVolumeHoldsWhatLiesStrictlyInside)
 {
-    kit::dpc_builder b(LINK);
+    mkgame::dpc_builder b(LINK);
     const uint32_t box = kit::box_volume(b, {100, 0, 0}, {10, 10, 10}, 700, 5);
     const uint32_t switch_node = kit::step_switch(b, 0, {0, 0});
     b.u32(box + 12, LINK + switch_node);
     b.u8(box + 11, 1);
     const uint32_t near = kit::place_tree(b, kit::sphere_group(b, {100, 0, 0}, 20, {box}));
-    kit::dpc_builder far_b(LINK + 0x10000);
+    mkgame::dpc_builder far_b(LINK + 0x10000);
     const uint32_t far_box = kit::box_volume(far_b, {50000, 0, 0}, {10, 10, 10});
     const uint32_t wide = kit::place_tree(far_b, kit::sphere_group(far_b, {0, 0, 0}, 46341, {far_box}));
     const uint32_t narrow = kit::place_tree(far_b, kit::sphere_group(far_b, {0, 0, 0}, 46340, {far_box}));
@@ -78,7 +78,7 @@ TEST_F(PointCollide, ASixPlaneVolumeHoldsWhatLiesStrictlyInside)
 
 TEST_F(PointCollide, AnExclusionVolumeEndsTheTestWithoutItsTrigger)
 {
-    kit::dpc_builder b(LINK);
+    mkgame::dpc_builder b(LINK);
     const uint32_t exclusion = kit::box_volume(b, {0, 0, 0}, {50, 50, 50});
     b.u8(exclusion + 5, DN_EXCLUSION);
     const uint32_t switch_node = kit::step_switch(b, 0, {0, 0});
@@ -101,7 +101,7 @@ TEST_F(PointCollide, AnExclusionVolumeEndsTheTestWithoutItsTrigger)
 TEST_F(PointCollide, ChildrenPastTheStackAreDropped)
 {
     for (const int holder : {199, 200}) {
-        kit::dpc_builder b(LINK);
+        mkgame::dpc_builder b(LINK);
         std::vector<uint32_t> children;
         for (int i = 0; i < 201; i++)
             children.push_back(i == holder ? kit::box_volume(b, {0, 0, 0}, {5, 5, 5}) : b.record(0, 20));
@@ -112,7 +112,7 @@ TEST_F(PointCollide, ChildrenPastTheStackAreDropped)
 
 TEST_F(PointCollide, ATreeLeadingBackIntoItselfOrPastMemoryEnds)
 {
-    kit::dpc_builder b(LINK);
+    mkgame::dpc_builder b(LINK);
     const uint32_t loop = b.record(1, 28);
     b.u32(loop + 16, 100);
     b.u8(loop + 20, 1);
@@ -126,7 +126,7 @@ TEST_F(PointCollide, ATreeLeadingBackIntoItselfOrPastMemoryEnds)
 
 TEST_F(PointCollide, EveryChoosingAndMovingNodeLeadsToItsVolume)
 {
-    kit::dpc_builder b(LINK);
+    mkgame::dpc_builder b(LINK);
     const uint32_t box = kit::box_volume(b, {0, 0, 0}, {5, 5, 5});
     const uint32_t empty = b.record(0, 20);
     const int32_t quarter[9] = {0, -4096, 0, 4096, 0, 0, 0, 0, 4096};
@@ -176,7 +176,7 @@ TEST_F(PointCollide, EveryChoosingAndMovingNodeLeadsToItsVolume)
 
 TEST_F(PointCollide, TheTriggerStepsSwitchesAndAnimations)
 {
-    kit::dpc_builder b(LINK);
+    mkgame::dpc_builder b(LINK);
     const uint32_t s = LINK + kit::step_switch(b, 3, {0, 0, 0, 0});
     const uint32_t a = LINK + b.anim(2, {0, 0, 0});
     kit::place_tree(b, 0);
@@ -243,7 +243,7 @@ TEST_F(PointCollide, TheHelpersRowsTestASphereAndAVolumeInGuestMemory)
         const uint32_t w[3] = {CENTRE, uint32_t(c.radius), POINT};
         EXPECT_EQ(uint32_t(rt_call(0x48d010, w, 3)), c.inside) << c.x << " " << c.radius;
     }
-    kit::dpc_builder b(LINK);
+    mkgame::dpc_builder b(LINK);
     const uint32_t box = kit::place_tree(b, kit::box_volume(b, {100, 0, 0}, {10, 10, 10}));
     const int32_t p[3] = {105, 0, 0};
     g_write(POINT, p, sizeof p);

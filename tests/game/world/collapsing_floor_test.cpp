@@ -178,7 +178,7 @@ TEST_F(Collapse, TheProgressChoosesTheGroupAndStopsAt29)
 struct CollapseHeading : kit::guest_process {
     CollapseHeading()
     {
-        const std::string exe = write_data(kit::game_image());
+        const std::string exe = write_data(mkgame::game_image());
         EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         kx5_set_frame_ticks60(1);
     }

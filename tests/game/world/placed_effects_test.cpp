@@ -8,7 +8,7 @@
 #include "kit/calls.h"
 #include "kit/host.h"
 #include "kit/platform.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/rand.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ struct WorldEffects : kit::guest_process {
     kit::call_log log;
     WorldEffects()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         kx5_math_ensure_loaded();
         bind({rt_bind_weapons});
         kit::stand_in(log, {SET_STEP, LIGHT_ENV, LOCATE, PLAY});

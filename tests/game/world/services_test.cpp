@@ -11,8 +11,8 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
 #include "kit/platform.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ struct WorldServices : kit::guest_process {
     kit::call_log log;
     WorldServices()
     {
-        write_data(kit::game_image());
+        write_data(mkgame::game_image());
         kx5_math_ensure_loaded();
         bind({rt_bind_world});
         kit::stand_in(log, {SET_VIEW_MODE, CHOICE_STATE, ROT_X, SET_STEP, CAR_SETUP, DEBRIS_PARSE, DEBUG_PRINTF,

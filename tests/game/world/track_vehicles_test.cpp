@@ -32,7 +32,7 @@ struct Track : kit::guest_process {
 
     Track()
     {
-        const std::string exe = write_data(kit::game_image());
+        const std::string exe = write_data(mkgame::game_image());
         EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         kx5_set_frame_ticks60(1);
         c = {records, tiles, 4, resolve, ground, count, car_get, place, report, this};

@@ -10,7 +10,7 @@
 #include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ struct DInput : kit::guest_process {
 
     void SetUp() override
     {
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("DINPUT.dll", DI_CREATE_SLOT, {{"DirectInputCreateA"}});
         ASSERT_NO_FATAL_FAILURE(load(pe));
         settings_int("debug.shot_frame", 0); // the first read writes the settings file, and says so

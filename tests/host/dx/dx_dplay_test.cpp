@@ -8,7 +8,7 @@
 #include "kit/guest.h"
 #include "kit/host.h"
 #include "kit/net.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ struct dplay : kit::guest_process {
         kit::reset_net();
         env.set("KX5_NET_PORT", std::to_string(kit::port_range(10)).c_str());
         env.set("KX5_NET_LAN", "0");
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("DPLAYX.dll", ENUMERATE_SLOT, {{"", 2}, {"", 1}});
         ASSERT_NO_FATAL_FAILURE(load(pe));
         settings_int("debug.dx_log", 0); // the first read writes the settings file, and says so

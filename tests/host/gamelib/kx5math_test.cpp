@@ -4,7 +4,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/env.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +41,12 @@ std::vector<int32_t> marked_sintab()
 struct tables {
     kit::temp_dir dir;
     std::string sine, exe;
-    explicit tables(const std::vector<int32_t>& t = kit::sintab_values(), const bytes& exe_bytes = {})
+    explicit tables(const std::vector<int32_t>& t = mkgame::sintab_values(), const bytes& exe_bytes = {})
     {
         sine = dir.write("SINTAB.DAT", sintab_bytes(t));
         exe = exe_bytes.empty() ? dir.file("KX5.EXE") : dir.write("KX5.EXE", exe_bytes);
         if (exe_bytes.empty())
-            kit::game_image().write(exe);
+            mkgame::game_image().write(exe);
     }
     int load() { return kx5_math_load_tables(sine.c_str(), exe.c_str()); }
 };
@@ -112,7 +112,7 @@ TEST_F(kx5math, atan2_covers_axes_and_octants)
 {
     tables tb;
     ASSERT_EQ(tb.load(), 0);
-    std::vector<uint16_t> A = kit::atan_values();
+    std::vector<uint16_t> A = mkgame::atan_values();
     const int a = A[256]; // the angle of slope 1/2
     struct {
         int32_t y, x, angle;
@@ -348,9 +348,9 @@ struct bad_exe {
     std::function<bytes()> make;
 };
 
-bytes game_bytes(const std::function<void(kit::pe_builder&)>& change = {})
+bytes game_bytes(const std::function<void(mkgame::pe_builder&)>& change = {})
 {
-    kit::pe_builder pe = kit::game_image();
+    mkgame::pe_builder pe = mkgame::game_image();
     if (change)
         change(pe);
     return pe.build();
@@ -365,7 +365,7 @@ class kx5math_atan_refused : public ::testing::TestWithParam<bad_exe> {};
 
 TEST_P(kx5math_atan_refused, with_its_message)
 {
-    tables tb(kit::sintab_values(), GetParam().make());
+    tables tb(mkgame::sintab_values(), GetParam().make());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(tb.load(), -2);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -384,10 +384,10 @@ void patch32(bytes& b, size_t at, uint32_t v)
     patch16(b, at + 2, uint16_t(v >> 16));
 }
 
-constexpr uint32_t HDR_DATA = kit::pe_builder::off_sections + 40; // game_image()'s ".data"
+constexpr uint32_t HDR_DATA = mkgame::pe_builder::off_sections + 40; // game_image()'s ".data"
 // File offset of the arctangent table in game_image()'s file.
 const uint32_t ATAN_IN_FILE = [] {
-    bytes b = kit::game_image().build();
+    bytes b = mkgame::game_image().build();
     return uint32_t(b[HDR_DATA + 20] | b[HDR_DATA + 21] << 8) + 0xa0c;
 }();
 
@@ -398,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad_exe{"no_pe_signature",
                 [] {
                     bytes b = game_bytes();
-                    b[kit::pe_builder::lfanew + 1] = 'X';
+                    b[mkgame::pe_builder::lfanew + 1] = 'X';
                     return b;
                 }},
         bad_exe{"e_lfanew_past_the_head",
@@ -420,12 +420,12 @@ INSTANTIATE_TEST_SUITE_P(
         bad_exe{"no_sections",
                 [] {
                     bytes b = game_bytes();
-                    patch16(b, kit::pe_builder::off_nsections, 0);
+                    patch16(b, mkgame::pe_builder::off_nsections, 0);
                     return b;
                 }},
         bad_exe{"no_section_holds_the_table",
                 [] {
-                    return game_bytes([](kit::pe_builder& pe) {
+                    return game_bytes([](mkgame::pe_builder& pe) {
                         pe.pokes.clear();
                         pe.sections[1].va = 0x4e9000;
                     });
@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad_exe{"last_value_below_496",
                 [] {
                     bytes b = game_bytes();
-                    std::vector<uint16_t> a = kit::atan_values();
+                    std::vector<uint16_t> a = mkgame::atan_values();
                     for (int k = 0; k <= 512; k++)
                         patch16(b, ATAN_IN_FILE + 2 * k, std::min<uint16_t>(a[k], 495));
                     return b;
@@ -481,17 +481,17 @@ TEST_F(kx5math, atan_table_found_in_the_first_section_that_holds_it)
 {
     // Raw data reaching to the table's last byte is enough; a later section
     // holding other values is not looked at.
-    bytes b = game_bytes([](kit::pe_builder& pe) {
-        bytes other = kit::atan_bytes();
+    bytes b = game_bytes([](mkgame::pe_builder& pe) {
+        bytes other = mkgame::atan_bytes();
         other[2] = 0x7f; // would fail the checks
         bytes raw(0x1000);
         std::copy(other.begin(), other.end(), raw.begin() + 0xa0c);
         pe.section(".late", 0x4e8000, 0x1000, raw);
     });
     patch32(b, HDR_DATA + 16, 0xe0e);
-    tables tb(kit::sintab_values(), b);
+    tables tb(mkgame::sintab_values(), b);
     ASSERT_EQ(tb.load(), 0);
-    EXPECT_EQ(kx5_atan2(1, 2), kit::atan_values()[256]);
+    EXPECT_EQ(kx5_atan2(1, 2), mkgame::atan_values()[256]);
 }
 
 TEST_F(kx5math, sine_table_failures)

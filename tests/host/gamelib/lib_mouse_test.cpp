@@ -7,7 +7,7 @@
 #include "host/runtime/settings.h"
 #include "kit/env.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -112,9 +112,9 @@ struct LibMouse : kit::guest_process {
         std::fill(std::begin(results), std::end(results), 0);
         std::fill(std::begin(state_bytes), std::end(state_bytes), 0);
         next_stub = 0x600000;
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("DINPUT.dll", DI_CREATE_SLOT, {{"DirectInputCreateA"}});
-        ASSERT_EQ(pe.load(), 0);
+        ASSERT_EQ(kit::load_image(pe), 0);
         settings_int("debug.shot_frame", 0); // the first read writes the settings file, and says so
         rt_binds_clear();
         rt_bind_host_dx_com();

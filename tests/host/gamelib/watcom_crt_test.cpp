@@ -9,7 +9,7 @@
 #include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -284,12 +284,12 @@ struct WatcomCrtApp : WatcomCrt {
     void SetUp() override
     {
         WatcomCrt::SetUp();
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("KERNEL32.dll", 0xc90000,
                    {{"GetCommandLineA"}, {"lstrlenA"}, {"LoadLibraryA"}, {"FreeLibrary"}});
         pe.imports("USER32.dll", 0xc90100, {{"GetSystemMetrics"}, {"GetDC"}, {"ReleaseDC"}});
         pe.imports("GDI32.dll", 0xc90200, {{"GetDeviceCaps"}});
-        ASSERT_EQ(pe.load(), 0);
+        ASSERT_EQ(kit::load_image(pe), 0);
         rt_bind_import("GetCommandLineA", get_command_line);
         rt_bind_import("lstrlenA", lstrlen);
         rt_bind_import("LoadLibraryA", load_library);

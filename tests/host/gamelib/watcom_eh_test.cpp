@@ -6,7 +6,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -133,9 +133,9 @@ uint64_t free_library(const uint32_t* w, int n)
 
 TEST_F(WatcomEh, LibrarySlotObjectsAndTheVariable)
 {
-    kit::pe_builder pe = kit::game_image();
+    mkgame::pe_builder pe = mkgame::game_image();
     pe.imports("KERNEL32.dll", 0xc90000, {{"FreeLibrary"}});
-    ASSERT_EQ(pe.load(), 0);
+    ASSERT_EQ(kit::load_image(pe), 0);
     rt_bind_import("FreeLibrary", free_library);
     g_wr32(SCRATCH, 0x1040);
     EXPECT_EQ(call(e_slot_dtor, {SCRATCH}), SCRATCH);

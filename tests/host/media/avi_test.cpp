@@ -69,10 +69,10 @@ size_t find(const std::vector<uint8_t>& b, const std::string& what)
 }
 
 // A LIST chunk's id and data, for nesting lists by hand.
-kit::avi_chunk_def list(const std::vector<kit::avi_chunk_def>& inner)
+mkgame::avi_chunk_def list(const std::vector<mkgame::avi_chunk_def>& inner)
 {
     std::vector<uint8_t> data = bytes("rec ");
-    for (const kit::avi_chunk_def& c : inner) {
+    for (const mkgame::avi_chunk_def& c : inner) {
         data.insert(data.end(), c.id.begin(), c.id.end());
         for (int i = 0; i < 4; i++)
             data.push_back(uint8_t(c.data.size() >> (8 * i)));
@@ -150,7 +150,7 @@ TEST_F(Avi, RecListsGiveTheSameTables)
     std::vector<uint32_t> plain_sizes;
     std::string frames = all_frames(plain, &plain_sizes), sound = all_sound(plain);
     for (int per_list : {1, 2, 3}) {
-        std::string rec = dir.write("rec.avi", kit::avi_in_rec_lists(bytes(kit::read_file(path)), per_list));
+        std::string rec = dir.write("rec.avi", mkgame::avi_in_rec_lists(bytes(kit::read_file(path)), per_list));
         avi_file* avi = avi_open(rec.c_str(), nullptr);
         ASSERT_NE(avi, nullptr) << per_list;
         std::vector<uint32_t> sizes;
@@ -165,13 +165,13 @@ TEST_F(Avi, RecListsGiveTheSameTables)
 
 TEST_F(Avi, PaletteChangesAreNotFramesAndEmptyChunksRepeatAFrame)
 {
-    kit::avi_def def;
+    mkgame::avi_def def;
     def.sound_tag = 1;
     def.chunks = {{"00dc", bytes("abc")}, {"00pc", bytes("palette")}, {"01wb", bytes("snd")},
                   {"00db", bytes("de")},  {"02dc", bytes("other")},   {"00dc", {}},
                   {"ix00", bytes("idx")}, {"01wb", bytes("!")},       {"00dc", bytes("f")}};
     def.rec_every = 2;
-    avi_file* avi = avi_open(dir.write("kinds.avi", kit::avi_bytes(def)).c_str(), nullptr);
+    avi_file* avi = avi_open(dir.write("kinds.avi", mkgame::avi_bytes(def)).c_str(), nullptr);
     ASSERT_NE(avi, nullptr);
     std::vector<uint32_t> sizes;
     EXPECT_EQ(all_frames(avi, &sizes), "abcdef");
@@ -185,12 +185,12 @@ TEST_F(Avi, PaletteChangesAreNotFramesAndEmptyChunksRepeatAFrame)
 
 TEST_F(Avi, ListsNestFourLevelsBelowMovi)
 {
-    kit::avi_def def;
-    kit::avi_chunk_def deep = {"00dc", bytes("5")};
+    mkgame::avi_def def;
+    mkgame::avi_chunk_def deep = {"00dc", bytes("5")};
     for (int level = 5; level >= 1; level--)
         deep = list({{"00dc", bytes(std::to_string(level))}, deep});
     def.chunks = {deep};
-    avi_file* avi = avi_open(dir.write("deep.avi", kit::avi_bytes(def)).c_str(), nullptr);
+    avi_file* avi = avi_open(dir.write("deep.avi", mkgame::avi_bytes(def)).c_str(), nullptr);
     ASSERT_NE(avi, nullptr);
     EXPECT_EQ(all_frames(avi), "1234"); // the fifth list is skipped whole
     avi_close(avi);
@@ -199,9 +199,9 @@ TEST_F(Avi, ListsNestFourLevelsBelowMovi)
 TEST_F(Avi, EveryFrameIsFollowedByTheDecodersPaddingOfZeros)
 {
     EXPECT_EQ(AVI_FRAME_PADDING, uint32_t(AV_INPUT_BUFFER_PADDING_SIZE));
-    kit::avi_def def;
+    mkgame::avi_def def;
     def.chunks = {{"00dc", std::vector<uint8_t>(200, 0xEE)}, {"00dc", bytes("xy")}};
-    avi_file* avi = avi_open(dir.write("pad.avi", kit::avi_bytes(def)).c_str(), nullptr);
+    avi_file* avi = avi_open(dir.write("pad.avi", mkgame::avi_bytes(def)).c_str(), nullptr);
     ASSERT_NE(avi, nullptr);
     const uint8_t* data = nullptr;
     ASSERT_EQ(avi_read_frame(avi, 0, &data), 200u);
@@ -213,10 +213,10 @@ TEST_F(Avi, EveryFrameIsFollowedByTheDecodersPaddingOfZeros)
 
 TEST_F(Avi, ReadAudioStopsWhenTheBufferIsFull)
 {
-    kit::avi_def def;
+    mkgame::avi_def def;
     def.sound_tag = 1;
     def.chunks = {{"00dc", bytes("a")}, {"01wb", bytes("1234")}, {"01wb", bytes("5678")}};
-    avi_file* avi = avi_open(dir.write("snd.avi", kit::avi_bytes(def)).c_str(), nullptr);
+    avi_file* avi = avi_open(dir.write("snd.avi", mkgame::avi_bytes(def)).c_str(), nullptr);
     ASSERT_NE(avi, nullptr);
     char buf[8] = {};
     EXPECT_EQ(avi_read_audio(avi, reinterpret_cast<uint8_t*>(buf), 6), 6u);
@@ -226,9 +226,9 @@ TEST_F(Avi, ReadAudioStopsWhenTheBufferIsFull)
 
 TEST_F(Avi, BrokenFilesFailWithTheirReason)
 {
-    kit::avi_def def;
+    mkgame::avi_def def;
     def.chunks = {{"00dc", bytes("ab")}};
-    std::vector<uint8_t> good = kit::avi_bytes(def);
+    std::vector<uint8_t> good = mkgame::avi_bytes(def);
     std::vector<uint8_t> no_video = good;
     no_video[find(no_video, "vids")] = 't';
     std::vector<uint8_t> no_movi(good.begin(), good.begin() + long(find(good, "movi") - 8));
@@ -286,11 +286,11 @@ TEST_F(Avi, SizesThatRunPastTheirListOrTheFileEndTheWalk)
     avi_close(avi);
 
     // A rec list or a movi list longer than the file is cut to the file.
-    kit::avi_def def;
+    mkgame::avi_def def;
     def.chunks = {{"00dc", bytes("ab")}, {"00dc", bytes("cd")}};
     def.rec_every = 2;
     def.riff_size = 0x7FFFFFF0;
-    std::vector<uint8_t> long_lists = kit::avi_bytes(def);
+    std::vector<uint8_t> long_lists = mkgame::avi_bytes(def);
     put32(long_lists, find(long_lists, "movi") - 4, 0x7FFFFFF0);
     put32(long_lists, find(long_lists, "rec ") - 4, 0x7FFFFFF0);
     avi = avi_open(dir.write("long.avi", long_lists).c_str(), nullptr);

@@ -109,12 +109,12 @@ TEST(Indeo, AKeyFrameDecodesAsFfmpegDecodesIt)
 {
     kit::temp_dir dir;
     const int W = 64, H = 48;
-    std::vector<uint8_t> frame = kit::indeo3_frame(W, H, 7);
-    kit::avi_def def;
+    std::vector<uint8_t> frame = mkgame::indeo3_frame(W, H, 7);
+    mkgame::avi_def def;
     def.width = W;
     def.height = H;
     def.chunks = {{"00dc", frame}};
-    std::string path = dir.write("iv32.avi", kit::avi_bytes(def));
+    std::string path = dir.write("iv32.avi", mkgame::avi_bytes(def));
     std::string out = dir.file("yuv");
     ASSERT_EQ(system(("ffmpeg -v error -y -i '" + path + "' -f rawvideo -pix_fmt yuv410p '" + out + "' >/dev/null 2>&1")
                          .c_str()),
@@ -143,7 +143,7 @@ TEST(Indeo, BadFramesAreRefusedAndTheNextGoodOneDecodes)
 {
     indeo_decoder* d = indeo_open(code("IV31"), 64, 48);
     ASSERT_NE(d, nullptr);
-    std::vector<uint8_t> good = kit::indeo3_frame(64, 48, 1);
+    std::vector<uint8_t> good = mkgame::indeo3_frame(64, 48, 1);
     std::vector<uint8_t> data = padded(good);
     indeo_picture p{};
     EXPECT_EQ(indeo_decode(d, nullptr, 100, &p), 0);
@@ -169,7 +169,7 @@ TEST(Indeo, BadFramesAreRefusedAndTheNextGoodOneDecodes)
     EXPECT_EQ(after, before);
 
     // A frame that announces a larger picture is cut to the decoder's size.
-    EXPECT_EQ(decode(d, kit::indeo3_frame(128, 96, 2), &p), 1);
+    EXPECT_EQ(decode(d, mkgame::indeo3_frame(128, 96, 2), &p), 1);
     EXPECT_EQ(p.width, 64);
     EXPECT_EQ(p.height, 48);
     indeo_close(d);
@@ -178,7 +178,7 @@ TEST(Indeo, BadFramesAreRefusedAndTheNextGoodOneDecodes)
 TEST(Indeo, DecoderLogLinesGoWhereIndeoLogSays)
 {
     kit::test_env env;
-    std::vector<uint8_t> broken = kit::indeo3_frame(64, 48, 1);
+    std::vector<uint8_t> broken = mkgame::indeo3_frame(64, 48, 1);
     broken[8] ^= 1;
     struct row {
         const char* value; // null: unset

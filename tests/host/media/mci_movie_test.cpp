@@ -16,7 +16,7 @@
 #include "kit/env.h"
 #include "kit/host.h"
 #include "kit/guest.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ struct MciMovie : kit::guest_process {
     {
         env.set("KX5_DATA", data.path.c_str());
         settings_bool("debug.dx_log", 0); // the first read writes the settings file, and says so
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("WINMM.dll", ERROR_SLOT, {{"mciGetErrorStringA"}, {"mciSendCommandA"}, {"mciSendStringA"}});
         pe.imports("USER32.dll", GET_WINDOW_LONG_SLOT, {{"GetWindowLongA"}});
         ASSERT_NO_FATAL_FAILURE(load(pe));
@@ -81,16 +81,16 @@ struct MciMovie : kit::guest_process {
     // An Indeo 3 movie of 64 x 48 under movies/ in the data folder; frames
     // listed as empty are repeats, frames listed as broken do not decode.
     std::string movie(const std::string& name, int frames, uint32_t us_per_frame, std::vector<int> empty = {},
-                      std::vector<int> broken = {}, const kit::avi_def* sound = nullptr)
+                      std::vector<int> broken = {}, const mkgame::avi_def* sound = nullptr)
     {
-        kit::avi_def def = sound ? *sound : kit::avi_def{};
-        std::vector<kit::avi_chunk_def> chunks = def.chunks;
+        mkgame::avi_def def = sound ? *sound : mkgame::avi_def{};
+        std::vector<mkgame::avi_chunk_def> chunks = def.chunks;
         def.us_per_frame = us_per_frame;
         def.width = W;
         def.height = H;
         def.chunks.clear();
         for (int i = 0; i < frames; i++) {
-            std::vector<uint8_t> f = kit::indeo3_frame(W, H, uint32_t(i + 1));
+            std::vector<uint8_t> f = mkgame::indeo3_frame(W, H, uint32_t(i + 1));
             for (int e : empty)
                 if (e == i)
                     f.clear();
@@ -100,7 +100,7 @@ struct MciMovie : kit::guest_process {
             def.chunks.push_back({"00dc", f});
         }
         def.chunks.insert(def.chunks.end(), chunks.begin(), chunks.end());
-        data.write("movies/" + name, kit::avi_bytes(def));
+        data.write("movies/" + name, mkgame::avi_bytes(def));
         return "movies\\" + name;
     }
 
@@ -308,7 +308,7 @@ TEST_F(MciMovie, SoundIsMixedAtItsVolumeAndThePlayEndsWithIt)
         SCOPED_TRACE(std::to_string(r.bits) + " bit, " + std::to_string(r.channels) + " ch, " +
                      std::to_string(r.rate));
         const int FRAMES = 400; // much longer than the three pictures of 1 ms
-        kit::avi_def def;
+        mkgame::avi_def def;
         def.sound_tag = 1;
         def.channels = r.channels;
         def.bits = r.bits;

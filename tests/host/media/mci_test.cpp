@@ -11,7 +11,7 @@
 #include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -69,7 +69,7 @@ struct Mci : kit::guest_process {
         notices.clear();
         ASSERT_NE(kit::write_disc(dir.path), "");
         disc(kit::DISC_CUE);
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("WINMM.dll", ERROR_SLOT, {{"mciGetErrorStringA"}, {"mciSendCommandA"}, {"mciSendStringA"}});
         pe.imports("USER32.dll", GET_WINDOW_LONG_SLOT, {{"GetWindowLongA"}});
         ASSERT_NO_FATAL_FAILURE(load(pe));

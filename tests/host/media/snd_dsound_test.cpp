@@ -7,9 +7,10 @@
 #include "host/runtime/settings.h"
 #include "host/media/snd_dsound.h"
 #include "host/media/snd_mix.h"
+#include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ struct Snd : kit::guest_process {
 
     void SetUp() override
     {
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("DSOUND.dll", CREATE_SLOT, {{"DirectSoundCreate"}});
         ASSERT_NO_FATAL_FAILURE(load(pe));
         bind({rt_bind_host_dx_com, rt_bind_host_snd_dsound});
@@ -274,6 +275,20 @@ TEST_F(Snd, TheAudioThreadMixesWhileBuffersChange)
     }
     SDL_PauseAudioDevice(snd_audio_device(), 1);
     EXPECT_EQ(word(b, B_GETSTATUS), 0u);
+}
+
+// The samples of the buffers lie in guest memory: at the program's end the
+// mix stops before that memory goes, or the audio thread would read it after.
+TEST(SndShutdown, TheAudioDeviceClosesBeforeGuestMemoryIsReleased)
+{
+    kit::test_env env;
+    ASSERT_EQ(rt_mem_reserve(), 0);
+    ASSERT_EQ(snd_audio_open(), 1);
+    ASSERT_NE(snd_audio_device(), 0u);
+    rt_shutdown();
+    EXPECT_EQ(snd_audio_device(), 0u);
+    EXPECT_EQ(rt_base, nullptr);
+    snd_mix_reset();
 }
 
 TEST_F(Snd, ALoopWrapsAtItsFractionAndBlendsAcrossTheSeam)

@@ -5,7 +5,7 @@
 #include "host/runtime/settings.h"
 #include "kit/env.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/process.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 namespace loader_test {
 namespace {
 
-using kit::pe_builder;
+using mkgame::pe_builder;
 
 // A game folder with KX5.EXE and SINTAB.DAT.
 struct GameFolder : kit::guest_process {
@@ -29,7 +29,7 @@ struct GameFolder : kit::guest_process {
     void SetUp() override
     {
         exe = data.file("KX5.EXE");
-        kit::write_sintab(data.file("SINTAB.DAT"));
+        mkgame::write_sintab(data.file("SINTAB.DAT"));
     }
 
     void write_image(const pe_builder& b) { ASSERT_TRUE(b.write(exe)); }
@@ -48,7 +48,7 @@ uint64_t init_rt(const uint32_t*, int) { return record(0x4c1000); }
 
 TEST_F(GameFolder, InitialisersRunInPriorityThenTableOrder)
 {
-    pe_builder b = kit::game_image();
+    pe_builder b = mkgame::game_image();
     b.initialisers({{5, 0x410000}, {0, 0x420000}, {255, 0x430000}, {5, 0x420000}, {0, 0x4c2000}, {1, 0x4c1000}});
     write_image(b);
     ASSERT_EQ(rt_init(exe.c_str()), 0);
@@ -67,7 +67,7 @@ TEST_F(GameFolder, InitialisersRunInPriorityThenTableOrder)
 
 TEST_F(GameFolder, TableMeasuredUpToTheFirstOutOfRangeRoutine)
 {
-    pe_builder b = kit::game_image();
+    pe_builder b = mkgame::game_image();
     b.initialisers({{0, 0x410000}, {0, 0x400000}, {0, 0x420000}});
     write_image(b);
     ASSERT_EQ(rt_init(exe.c_str()), 0);
@@ -76,7 +76,7 @@ TEST_F(GameFolder, TableMeasuredUpToTheFirstOutOfRangeRoutine)
     rt_run_initialisers(); // 0x420000 is past the end of the table and unbound
     EXPECT_EQ(order, std::vector<uint32_t>{0x410000});
 
-    b = kit::game_image();
+    b = mkgame::game_image();
     b.initialisers({{0, 0}, {0, 0x420000}});
     write_image(b);
     ASSERT_EQ(rt_init(exe.c_str()), 0);
@@ -85,7 +85,7 @@ TEST_F(GameFolder, TableMeasuredUpToTheFirstOutOfRangeRoutine)
 
 TEST_F(GameFolder, UnboundInitialiserOfTheGameStops)
 {
-    pe_builder b = kit::game_image();
+    pe_builder b = mkgame::game_image();
     b.initialisers({{0, 0x412340}});
     write_image(b);
     ASSERT_EQ(rt_init(exe.c_str()), 0);
@@ -94,7 +94,7 @@ TEST_F(GameFolder, UnboundInitialiserOfTheGameStops)
 
 TEST_F(GameFolder, ImportsAreRecordedInDescriptorOrder)
 {
-    pe_builder b = kit::game_image();
+    pe_builder b = mkgame::game_image();
     b.imports("KERNEL32.dll", 0xc90000, {{"CreateFileA"}, {"", 17}, {"ReadFile"}});
     b.imports("USER32.dll", 0xc90100, {{"ReadFile"}});
     write_image(b);
@@ -115,7 +115,7 @@ TEST_F(GameFolder, OnlyTheFirst256ImportsAreRecorded)
     std::vector<pe_builder::import_fn> fns;
     for (int i = 0; i < 300; i++)
         fns.push_back({"Fn" + std::to_string(i)});
-    pe_builder b = kit::game_image();
+    pe_builder b = mkgame::game_image();
     b.imports("GDI32.dll", 0xc90000, fns);
     write_image(b);
     ASSERT_EQ(rt_init(exe.c_str()), 0);
@@ -129,7 +129,7 @@ uint64_t calls_unbound(const uint32_t*, int) { return rt_call(0x4d0000, nullptr,
 
 TEST_F(GameFolder, DispatcherFollowsTheGamesImportThunks)
 {
-    pe_builder b = kit::game_image();
+    pe_builder b = mkgame::game_image();
     b.imports("KERNEL32.dll", 0xc90000, {{"GetTickCount"}, {"Sleep"}, {"ExitProcess"}});
     b.poke(0x450000, {0xff, 0x25, 0x00, 0x00, 0xc9, 0x00}); // jmp [0xc90000]
     b.poke(0x450010, {0xff, 0x25, 0x04, 0x00, 0xc9, 0x00}); // jmp [0xc90004]
@@ -173,7 +173,7 @@ TEST_F(GameFolder, BadImagesAreRefused)
         {"another image base", [](std::vector<uint8_t>& f) { put32(f, pe_builder::off_image_base, 0x10000000); },
          "is not the KX5.EXE this port reads\n"},
     };
-    pe_builder b = kit::game_image();
+    pe_builder b = mkgame::game_image();
     for (const bad_image& c : cases) {
         std::vector<uint8_t> file = b.build();
         c.spoil(file);
@@ -190,17 +190,17 @@ TEST_F(GameFolder, BadImagesAreRefused)
 
 TEST_F(GameFolder, SectionsMustFitBelowTheHeapAndInTheFile)
 {
-    pe_builder high = kit::game_image();
+    pe_builder high = mkgame::game_image();
     high.section(".big", 0xff0000, 0x10001);
     write_image(high);
     EXPECT_EQ(rt_init(exe.c_str()), -1);
 
-    pe_builder past = kit::game_image();
+    pe_builder past = mkgame::game_image();
     past.raw_override(1, 0x400, 0x10000000); // raw data runs past the end of the file
     write_image(past);
     EXPECT_EQ(rt_init(exe.c_str()), -1);
 
-    pe_builder fits = kit::game_image();
+    pe_builder fits = mkgame::game_image();
     fits.section(".top", 0xff0000, 0x10000, {1, 2, 3});
     write_image(fits);
     ASSERT_EQ(rt_init(exe.c_str()), 0);
@@ -211,8 +211,8 @@ TEST_F(GameFolder, SectionsMustFitBelowTheHeapAndInTheFile)
 
 TEST_F(GameFolder, MathTablesMustLoad)
 {
-    write_image(kit::game_image());
-    kit::write_sintab(data.file("SINTAB.DAT"), 4000);
+    write_image(mkgame::game_image());
+    mkgame::write_sintab(data.file("SINTAB.DAT"), 4000);
     testing::internal::CaptureStderr();
     EXPECT_EQ(rt_init(exe.c_str()), -1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("kx5: cannot load " + data.file("SINTAB.DAT")),
@@ -271,7 +271,7 @@ TEST_F(Program, EachWayOfMissingTheGameSaysWhatToDo)
     const std::string bin = PELLVANE_BIN;
     const std::string missing = data.file("missing");
     const std::string with_folder = bin + " /path/to/the/game/folder\n";
-    pe_builder other = kit::game_image();
+    pe_builder other = mkgame::game_image();
     other.image_base(0x10000000);
     const struct {
         const char* what;
@@ -320,7 +320,7 @@ TEST_F(Program, EachWayOfMissingTheGameSaysWhatToDo)
 
 TEST_F(Program, AFolderOnTheCommandLineIsTheDataFolder)
 {
-    write_image(kit::game_image());
+    write_image(mkgame::game_image());
     kit::run_result r = run({data.path + "/"}, {"KX5_TRACE=1"});
     EXPECT_EQ(r.exit_code, 4) << r.err;
     EXPECT_NE(r.err.find("0x004a8b04 game_main(400000, "), std::string::npos) << r.err;
@@ -328,7 +328,7 @@ TEST_F(Program, AFolderOnTheCommandLineIsTheDataFolder)
 
 TEST_F(Program, MissingSintabIsReported)
 {
-    write_image(kit::game_image());
+    write_image(mkgame::game_image());
     remove(data.file("SINTAB.DAT").c_str());
     kit::run_result r = run({exe});
     EXPECT_EQ(r.exit_code, 1);
@@ -338,7 +338,7 @@ TEST_F(Program, MissingSintabIsReported)
 
 TEST_F(Program, CallsWinMainWithTheImageBaseAndAnEmptyCommandLine)
 {
-    write_image(kit::game_image());
+    write_image(mkgame::game_image());
     // Found through the data folder of the settings, without an argument. The
     // command line is the main thread's first frame; the engine stops later,
     // at the first game function that is not built yet.

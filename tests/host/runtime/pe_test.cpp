@@ -1,6 +1,6 @@
 #include "host/runtime/pe.h"
 
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace pe_test {
 namespace {
 
 using bytes = std::vector<uint8_t>;
-using kit::pe_builder;
+using mkgame::pe_builder;
 
 void put16(bytes& b, size_t at, uint16_t v)
 {

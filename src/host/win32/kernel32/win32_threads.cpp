@@ -52,6 +52,7 @@ void changed_broadcast()
 
 [[noreturn]] void end_process(uint32_t code)
 {
+    rt_coverage_flush();
     fflush(nullptr);
     // Other game threads may still be running: end at once, without running
     // the static destructors under them.

@@ -9,7 +9,7 @@
 #include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -351,7 +351,7 @@ TEST_F(Win32Registry, NamesThatWouldBreakTheFileStayInMemoryOnly)
 
 TEST_F(Win32Registry, TheGameReachesItThroughItsImports)
 {
-    kit::pe_builder pe = kit::game_image();
+    mkgame::pe_builder pe = mkgame::game_image();
     pe.imports("ADVAPI32.dll", 0xc90000, {{"RegCreateKeyExA"}, {"RegQueryValueExA"}, {"RegCloseKey"}});
     ASSERT_NO_FATAL_FAILURE(load(pe));
     bind({rt_bind_win32_reg});

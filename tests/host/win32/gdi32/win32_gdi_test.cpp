@@ -5,9 +5,9 @@
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/user32/win32_window.h"
 #include "kit/env.h"
-#include "kit/font.h"
+#include "mkgame/font.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/pe_resources.h"
 #include "kit/process.h"
 
@@ -36,7 +36,7 @@ uint64_t call(uint64_t (*fn)(const uint32_t*, int), std::vector<uint32_t> words)
 // The advance of character c at scale s in the kit's font.
 int advance(int c, int s = 1, int bold = 0)
 {
-    int w = kit::font_width(c);
+    int w = mkgame::font_width(c);
     return s * ((w ? w : 3) + 1 + bold);
 }
 
@@ -55,7 +55,7 @@ struct Gdi : kit::guest_process {
     {
         env.set("KX5_DATA", env.root.path.c_str());
         if (with_font()) {
-            ASSERT_TRUE(kit::write_vga_font(env.root.file("VGA8X8.FNT")));
+            ASSERT_TRUE(mkgame::write_vga_font(env.root.file("VGA8X8.FNT")));
         }
         canvas.pixels = px.data();
         dc = gdi_dc_for(&canvas, 0, 0);
@@ -183,7 +183,7 @@ TEST_F(Gdi, AmpersandsMarkUnderlinesAndDoubleAmpersandsDrawOne)
     ink line = ink_of(PX_RED, 0, underline_row, W, underline_row + 1);
     EXPECT_EQ(line.x0, 0);
     EXPECT_EQ(line.x1, advance('A'));
-    EXPECT_EQ(ink_of(PX_RED).x1, advance('A') + kit::font_width('B'));
+    EXPECT_EQ(ink_of(PX_RED).x1, advance('A') + mkgame::font_width('B'));
 
     // A last lone '&' is dropped.
     clear();
@@ -264,7 +264,7 @@ TEST_F(Gdi, TextOutFillsItsBoxInOpaqueModeOnly)
     EXPECT_EQ(white.x0, 5);
     EXPECT_EQ(white.y0, 6);
     EXPECT_EQ(white.y1, 6 + 11);
-    EXPECT_EQ(ink_of(PX_RED).x1, 5 + advance('A') + kit::font_width('B'));
+    EXPECT_EQ(ink_of(PX_RED).x1, 5 + advance('A') + mkgame::font_width('B'));
     EXPECT_EQ(white.x1, 5 + advance('A') + advance('B'));
     clear();
     EXPECT_EQ(call(gdi_set_bk_mode, {dc, 1}), 2u);
@@ -463,12 +463,12 @@ struct GdiBitmap : Gdi {
 
     void load(const std::vector<uint8_t>& data)
     {
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         kit::pe_resources res;
         res.add(2, 101, 1033, data);
         res.add(2, "LOGO", 1033, data);
         res.add_to(pe, 0x4f0000);
-        ASSERT_EQ(pe.load(), 0);
+        ASSERT_EQ(kit::load_image(pe), 0);
     }
 };
 

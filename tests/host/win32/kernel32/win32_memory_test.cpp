@@ -9,7 +9,7 @@
 #include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/pe_resources.h"
 
 #include <gtest/gtest.h>
@@ -90,9 +90,9 @@ TEST_F(Win32Memory, AnExhaustedHeapGivesZero)
     EXPECT_NE(w32_alloc(64), 0u);
 }
 
-kit::pe_builder image_with_resources()
+mkgame::pe_builder image_with_resources()
 {
-    kit::pe_builder pe = kit::game_image();
+    mkgame::pe_builder pe = mkgame::game_image();
     kit::pe_resources res;
     res.add(5, 101, EN_US, "dialog 101 en");
     res.add(5, 101, DE_DE, "dialog 101 de");
@@ -141,7 +141,7 @@ TEST_F(Win32Memory, ResourcesFoundByNameAndById)
 
 TEST_F(Win32Memory, AnImageWithoutResourcesFindsNothing)
 {
-    load(kit::game_image());
+    load(mkgame::game_image());
     EXPECT_EQ(w32_find_resource(5, 101), 0u);
     // A directory without entries.
     uint32_t empty = scratch.bytes(std::string(16, '\0').data(), 16);
@@ -329,7 +329,7 @@ TEST_F(Win32Memory, ModuleCommandLineAndVersion)
 
 TEST_F(Win32Memory, LibrariesAndProcAddresses)
 {
-    kit::pe_builder pe = kit::game_image();
+    mkgame::pe_builder pe = mkgame::game_image();
     pe.imports("KERNEL32.dll", 0xc90000, {{"Sleep"}, {"GetTickCount"}});
     load(pe);
     uint32_t lib = uint32_t(call(w32_load_library, {scratch.str("DSOUND.DLL")}));
@@ -376,7 +376,7 @@ TEST_F(Win32Memory, ClocksAreMonotonic)
 
 TEST_F(Win32Memory, TheKernelTablesBindTheseImports)
 {
-    kit::pe_builder pe = kit::game_image();
+    mkgame::pe_builder pe = mkgame::game_image();
     pe.imports("KERNEL32.dll", 0xc90000, {{"wsprintfA"}, {"GlobalAlloc"}, {"CreateFileA"}});
     load(pe);
     testing::internal::CaptureStderr(); // every import the image lacks is reported

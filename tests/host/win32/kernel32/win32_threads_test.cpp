@@ -9,7 +9,7 @@
 #include "host/win32/kernel32/win32_kernel.h"
 #include "kit/env.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -497,7 +497,7 @@ TEST_F(Threads, ExitProcessAndExitThreadOnTheMainThreadEndTheProcess)
 struct KernelTable : kit::guest_process {
     void SetUp() override
     {
-        kit::pe_builder b = kit::game_image();
+        mkgame::pe_builder b = mkgame::game_image();
         b.imports("KERNEL32.dll", 0xc90000, {{"GetCurrentProcessId"}, {"Sleep"}, {"CreateThread"}});
         b.imports("KERNEL32.DLL", 0xc90100, {{"GetCurrentProcessId"}});
         b.imports("USER32.dll", 0xc90200, {{"GetLastError"}});

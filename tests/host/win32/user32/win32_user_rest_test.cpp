@@ -10,7 +10,7 @@
 #include "host/win32/user32/win32_window.h"
 #include "kit/env.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 #include "kit/pe_resources.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ std::vector<uint8_t> string_block(const std::vector<std::u16string>& strings)
 struct UserRest : kit::guest_process {
     void SetUp() override
     {
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         kit::pe_resources res;
         // Block 2 holds ids 16..31; the block of ids 48..63 is cut short.
         res.add(6, 2, 1033, string_block({u"first", u"0123456789", u"", u"smile \u263a!"}));

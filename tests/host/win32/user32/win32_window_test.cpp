@@ -7,7 +7,7 @@
 #include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ struct Win32Window : kit::guest_process {
     void SetUp() override
     {
         log_.clear();
-        kit::pe_builder pe = kit::game_image();
+        mkgame::pe_builder pe = mkgame::game_image();
         pe.imports("USER32.dll", USER32_SLOTS, {{"DefWindowProcA"}, {"SendMessageA"}});
         ASSERT_NO_FATAL_FAILURE(load(pe));
         bind({rt_bind_win32_window, rt_bind_win32_message});

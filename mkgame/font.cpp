@@ -1,8 +1,8 @@
-#include "kit/font.h"
+#include "mkgame/font.h"
 
 #include <cstdio>
 
-namespace kit {
+namespace mkgame {
 
 int font_left(int c) { return c > 32 ? c % 2 : 0; }
 
@@ -38,14 +38,20 @@ sprite_glyph sprite_glyph_at(int i)
             int16_t(6 + i % 4)};
 }
 
-std::vector<uint8_t> sprite_glyphs()
+std::vector<uint8_t> sprite_glyph_table(const std::vector<sprite_glyph>& glyphs)
 {
     std::vector<uint8_t> out;
-    for (int i = 0; i < 77; i++) {
-        const sprite_glyph g = sprite_glyph_at(i);
+    for (const sprite_glyph& g : glyphs)
         out.insert(out.end(), {g.u, g.v, g.width, g.height, uint8_t(g.baseline), uint8_t(g.baseline >> 8)});
-    }
     return out;
 }
 
-} // namespace kit
+std::vector<uint8_t> sprite_glyphs()
+{
+    std::vector<sprite_glyph> glyphs;
+    for (int i = 0; i < 77; i++)
+        glyphs.push_back(sprite_glyph_at(i));
+    return sprite_glyph_table(glyphs);
+}
+
+} // namespace mkgame

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace kit {
+namespace mkgame {
 
 struct x86 {
     enum reg { EAX, ECX, EDX, EBX, ESP, EBP, ESI, EDI };
@@ -65,4 +65,4 @@ struct x86 {
     std::vector<std::pair<size_t, int>> absolutes_; // position of an address word, its label
 };
 
-} // namespace kit
+} // namespace mkgame

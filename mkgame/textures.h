@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kit {
+namespace mkgame {
 
 struct tpc_page {
     uint32_t flags;               // bits 0..1 depth class, 0x8 own colour table, 0x10, 0x20, 0x40, 0x80
@@ -32,4 +32,4 @@ std::vector<uint8_t> tpc_container(const std::vector<tpc_page>& pages, uint32_t 
 std::vector<uint8_t> tim_image(const std::vector<uint16_t>& pixels, int16_t width, int16_t height,
                                const std::vector<uint16_t>& clut = {}, int16_t clut_width = 0);
 
-} // namespace kit
+} // namespace mkgame

@@ -1,8 +1,8 @@
-#include "kit/model.h"
+#include "mkgame/model.h"
 
 #include <cstring>
 
-namespace kit {
+namespace mkgame {
 
 dpc_builder::dpc_builder(uint32_t link_base, uint32_t shift_word) : link(link_base), shift(shift_word), bytes(24, 0)
 {
@@ -232,6 +232,18 @@ uint32_t dpc_builder::anim(uint8_t mode, std::initializer_list<uint32_t> childre
     return n;
 }
 
+uint32_t dpc_builder::choice(uint16_t id, const std::vector<uint32_t>& children, uint8_t step)
+{
+    const uint32_t n = alloc(16 + 4 * uint32_t(children.size()));
+    u8(n, 9);
+    u16(n + 2, id);
+    u8(n + 6, uint8_t(children.size()));
+    u8(n + 7, step);
+    for (uint32_t i = 0; i < children.size(); i++)
+        ptr(n + 16 + 4 * i, children[i]);
+    return n;
+}
+
 uint32_t dpc_builder::sprite_mesh(const std::vector<sprite>& rects, uint32_t colours, uint32_t pairs)
 {
     const uint32_t size = 24 + 4 * colours + 4 * pairs + 4;
@@ -276,4 +288,4 @@ std::vector<uint8_t> dpc_builder::file() const
     return b.bytes;
 }
 
-} // namespace kit
+} // namespace mkgame

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace kit {
+namespace mkgame {
 
 // One polygon record of a mesh.
 struct dpc_poly_spec {
@@ -49,6 +49,9 @@ struct dpc_builder {
     uint32_t transform(const int32_t (&m)[9], int32_t x, int32_t y, int32_t z, std::initializer_list<uint32_t> children);
     uint32_t offset(int32_t x, int32_t y, int32_t z, std::initializer_list<uint32_t> children);
     uint32_t anim(uint8_t mode, std::initializer_list<uint32_t> children);
+    // A step switch (a choice object): object id, the children it steps
+    // through, the current step.
+    uint32_t choice(uint16_t id, const std::vector<uint32_t>& children, uint8_t step = 0);
     uint32_t record(uint8_t kind, uint32_t size = 16); // a node without children
 
     // A sprite model's mesh: one textured polygon per rectangle {u, v, width,
@@ -65,4 +68,4 @@ struct dpc_builder {
     std::vector<uint8_t> file() const;
 };
 
-} // namespace kit
+} // namespace mkgame

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace kit {
+namespace mkgame {
 
 struct pe_builder {
     static constexpr uint32_t lfanew = 0x80;
@@ -65,9 +65,6 @@ struct pe_builder {
 
     std::vector<uint8_t> build() const;
     bool write(const std::string& path) const;
-    // Maps the built image into the reserved guest memory as start-up does,
-    // recording its imports; 0, or -1 when the loader refuses it.
-    int load() const;
 
     // Inputs of the build, open for tests that need an unusual image.
     uint32_t base = 0x400000;
@@ -113,4 +110,4 @@ std::vector<uint8_t> atan_bytes();
 // arctangent table at 0x4e8a0c and an empty initialiser table at 0x4ea5fc.
 pe_builder game_image();
 
-} // namespace kit
+} // namespace mkgame

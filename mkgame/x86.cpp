@@ -1,6 +1,6 @@
-#include "kit/x86.h"
+#include "mkgame/x86.h"
 
-namespace kit {
+namespace mkgame {
 
 x86& x86::raw(std::initializer_list<uint8_t> b)
 {
@@ -162,4 +162,4 @@ std::vector<uint8_t> x86::code() const
     return out;
 }
 
-} // namespace kit
+} // namespace mkgame

@@ -1,8 +1,8 @@
-#include "kit/textures.h"
+#include "mkgame/textures.h"
 
 #include <cstring>
 
-namespace kit {
+namespace mkgame {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::vector<uint8_t> tim_image(const std::vector<uint16_t>& pixels, int16_t widt
     return b;
 }
 
-} // namespace kit
+} // namespace mkgame

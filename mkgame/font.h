@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kit {
+namespace mkgame {
 
 int font_left(int c);  // 0 or 1
 int font_width(int c); // 3 to 6; 0 for an empty glyph
@@ -23,5 +23,7 @@ struct sprite_glyph {
 };
 sprite_glyph sprite_glyph_at(int index);
 std::vector<uint8_t> sprite_glyphs();
+// A glyph table of the given records, as the game holds it.
+std::vector<uint8_t> sprite_glyph_table(const std::vector<sprite_glyph>& glyphs);
 
-} // namespace kit
+} // namespace mkgame

@@ -1,13 +1,12 @@
-#include "kit/pe_builder.h"
+#include "mkgame/pe_builder.h"
 
-#include "host/runtime/loader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
-namespace kit {
+namespace mkgame {
 
 namespace {
 
@@ -268,12 +267,6 @@ std::vector<uint8_t> pe_builder::build() const
     return b;
 }
 
-int pe_builder::load() const
-{
-    std::vector<uint8_t> image = build();
-    return rt_load_image(image.data(), image.size(), "KX5.EXE");
-}
-
 bool pe_builder::write(const std::string& path) const
 {
     std::vector<uint8_t> b = build();
@@ -332,4 +325,4 @@ pe_builder game_image()
     return pe;
 }
 
-} // namespace kit
+} // namespace mkgame

@@ -1,0 +1,56 @@
+// The choices the synthetic game makes where the game's own data is not
+// known: each says what the generator puts there and why that will do.
+#include "mkgame/game.h"
+
+namespace mkgame {
+
+const game_choice GAME_CHOICES[] = {
+    {"Imports whose slot no caller fixes lie in their DLL's block in alphabetical order between the fixed ones",
+     "the fixed slots themselves follow the linker's alphabetical order, and every other import is found by name"},
+    {"The runtime library's KERNEL32 imports form a second block from 0xc90840, reached by the thunks 0x4d18d8 "
+     "(GetEnvironmentStrings) and 0x4d18de (ExitProcess)",
+     "the game's own KERNEL32 block has no room for them between its fixed slots; the host runs the runtime itself"},
+    {"GetActiveWindow and wsprintfA form a USER32 block of their own at 0xc90654",
+     "the formatted print is called through 0xc90658, past the WINMM block"},
+    {"COMCTL32 imports InitCommonControls by ordinal 17 at 0xc906f4, then the image-list functions",
+     "the ordinal's slot is fixed; the rest are found by name"},
+    {"The initialiser table runs the platform library's global objects and the shell's lists, all at priority 32, "
+     "in the order of their routines' addresses",
+     "the objects do not depend on each other's order; address order is the linker's"},
+    {"Every data kind's folder is the game folder itself (\".\", with the fall-backs), joined by \"%s\\\\%s\"; the "
+     "movies' kind is looked up on the disc drive, whose marker file is KX5.EXE",
+     "the player copies the whole CD into one folder"},
+    {"The registry key is Software\\Quistmoor\\Vorrhal 2\\1.0.1 and the value names are plain words that fit "
+     "their room",
+     "only the host's registry file reads them"},
+    {"The default controls: the arrows move through menus (actions 0 to 3), Return accepts (17), the mouse "
+     "button clicks (19), Escape goes back (20), Space skips (22), R picks at random (32); the spare entries bind action 127 to nothing",
+     "the front end's screens read those actions"},
+    {"The pitch table steps a semitone: entry k is 2^((k - 24) / 12)", "entry 24 is the reference, as the game's"},
+    {"The DirectX and DirectPlay identifiers are the published ones; the game's own Direct3D device and "
+     "application GUIDs are made up",
+     "the emulation compares the interface identifiers; the application GUID only has to be the same everywhere"},
+    {"The texts (car, level and file names, questions) are made up to fit the room between their neighbours",
+     "the game's code only passes their addresses"},
+    {"Each front-end file lies in SHELLDB1 under the name its text gives, the sound bank SHELL.BNK in the game "
+     "folder, the movie in MOVIES",
+     "the file names are the executable's texts"},
+    {"The sound bank has 40 programs, one voice pair of one 8-bit 22050 Hz sample each",
+     "the shell plays sounds 27 to 29; the others are there for the round"},
+    {"The music disc is KX5.CUE with one raw file: track 1 data, tracks 2 to 14 a second of a tune each, track 11 "
+     "(the title's) four seconds",
+     "the title plays track 11; the rounds play the others"},
+    {"The opening movie is 40 Indeo 3 key frames of 256 x 192 at 10 a second with 8-bit mono sound",
+     "the movie device plays any Indeo AVI; key frames need no earlier picture"},
+    {"Every sprite font cuts its glyphs (the game's lettering, 8 x 10 cells) from one 256 x 128 picture, "
+     "SHELLDB1\\FONTS.IMG, on texture page 511, in the fonts' colour 1; its image record lies at 0x4e9900",
+     "the fonts' pictures are files the image records name; one picture serves every font"},
+    {"The engine's two table files are TABLE1.DAT (4096 bytes) and TABLE2.DAT (2048 bytes), rising ramps",
+     "the game reads them whole at start-up and nothing on its route looks into them"},
+    {"The music plays at 80 percent (the word 0x4e7cc0)", "loud enough to hear, below the effects"},
+    {"The movie device's commands work on the alias m; the movies play at full volume (the word 0x4e86cc is 100)",
+     "the game passes the command texts by address; the emulated device takes these words"},
+};
+const int GAME_CHOICE_COUNT = int(sizeof GAME_CHOICES / sizeof GAME_CHOICES[0]);
+
+} // namespace mkgame

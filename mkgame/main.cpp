@@ -1,0 +1,72 @@
+// pellvane-mkgame FOLDER: writes the synthetic game's folder, so that the
+// program can be run on it as on the game's own files.
+// pellvane-mkgame --choices: lists what the synthetic game chose where the
+// game's own data is not known.
+// pellvane-mkgame --seeds DIR: the game's files as seeds of the readers' fuzz
+// targets, one folder per target.
+#include "mkgame/game.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Which reader takes which of the game's files; a prefix byte where the
+// target reads its first byte as a choice of its own.
+const struct {
+    const char* target;
+    const char* file;
+    int prefix; // -1: none
+} SEEDS[] = {
+    {"pe_reader", "KX5.EXE", -1},          {"image_loader", "KX5.EXE", -1},
+    {"sound_bank", "SHELL.BNK", -1},       {"tim_image", "SHELLDB1/TITLE.TIM", -1},
+    {"bg_picture", "SHELLDB1/TITLE.TIM", -1}, {"dpc_container", "SHELLDB1/CARSEL.DPC", -1},
+    {"tpc_container", "SHELLDB1/TITLE.TPC", 0}, {"avi_reader", "MOVIES/INTRO.AVI", -1},
+    {"cue_sheet", "KX5.CUE", -1},
+};
+
+bool write_seeds(const std::string& folder)
+{
+    const std::vector<mkgame::game_file> files = mkgame::game_files();
+    for (const auto& s : SEEDS)
+        for (const mkgame::game_file& f : files) {
+            if (f.path != s.file)
+                continue;
+            const std::filesystem::path dir = std::filesystem::path(folder) / s.target;
+            std::error_code ec;
+            std::filesystem::create_directories(dir, ec);
+            FILE* out = fopen((dir / ("game_" + std::filesystem::path(f.path).filename().string())).c_str(), "wb");
+            if (!out)
+                return false;
+            bool ok = s.prefix < 0 || fputc(s.prefix, out) != EOF;
+            ok = ok && fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
+            if (fclose(out) != 0 || !ok)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && strcmp(argv[1], "--choices") == 0) {
+        for (int i = 0; i < mkgame::GAME_CHOICE_COUNT; i++)
+            printf("- %s: %s.\n", mkgame::GAME_CHOICES[i].what, mkgame::GAME_CHOICES[i].why);
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "--seeds") == 0)
+        return write_seeds(argv[2]) ? 0 : 1;
+    if (argc != 2 || argv[1][0] == '-') {
+        fprintf(stderr, "usage: pellvane-mkgame FOLDER\n       pellvane-mkgame --choices\n"
+                        "       pellvane-mkgame --seeds FOLDER\n");
+        return 2;
+    }
+    if (!mkgame::write_game(argv[1])) {
+        fprintf(stderr, "pellvane-mkgame: cannot write the game into %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,258 @@
+// The program, unmodified, from process start on the synthetic game's folder,
+// as a player runs it: headless SDL, a private home, scripted keys. It plays
+// the opening movie (or a key skips it), shows the title, goes through the
+// single-player menu, the level select and the car select with its turning
+// car, back to the title, into the options and back, and quits with exit
+// code 0 after the game's own question; the title's CD track plays through
+// the mixer. Screenshots at each screen were reviewed once and are pinned by
+// their hash; one that no longer matches is written to the tests' output
+// folder.
+#include "kit/env.h"
+#include "kit/picture.h"
+#include "kit/process.h"
+#include "mkgame/game.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace front_end_test {
+namespace {
+
+// The turntable car turns every frame, so the pictures that show it leave
+// its square out (the car's name below it stays in): where the game's frames
+// fall against the script's depends on the machine's speed.
+struct rect {
+    int left, top, right, bottom;
+};
+constexpr rect TURNTABLE = {200, 140, 440, 395};
+
+struct picture {
+    bool read = false;
+    uint64_t hash = 0;
+};
+
+// FNV-1a over the screenshot's pixels, those inside the mask left out.
+picture shot_hash(const std::string& path, const rect* mask)
+{
+    picture p;
+    const kit::bmp b = kit::read_bmp(path);
+    if (b.width != 640 || b.height != 480 || b.bpp != 24)
+        return p;
+    p.read = true;
+    p.hash = 0xcbf29ce484222325ull;
+    for (int y = 0; y < b.height; y++)
+        for (int x = 0; x < b.width; x++) {
+            const bool masked = mask && x >= mask->left && x < mask->right && y >= mask->top && y < mask->bottom;
+            const uint32_t c = masked ? 0 : b.rgb(x, y);
+            for (int k = 0; k < 3; k++) {
+                p.hash ^= (c >> (8 * k)) & 0xff;
+                p.hash *= 0x100000001b3ull;
+            }
+        }
+    return p;
+}
+
+// The game takes a key when it sees it go down; held for half a second, a
+// press is not lost when a slow frame sees it go down and up at once.
+std::string held(const std::string& script)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < script.size()) {
+        size_t end = script.find(',', at);
+        if (end == std::string::npos)
+            end = script.size();
+        out += (out.empty() ? "" : ",") + script.substr(at, end - at) + ":30";
+        at = end + 1;
+    }
+    return out;
+}
+
+struct FrontEnd : testing::Test {
+    kit::test_env env;
+    kit::temp_dir game, shots;
+
+    void SetUp() override { ASSERT_TRUE(mkgame::write_game(game.path)); }
+
+    // Runs the program with the key script; every 30th script frame is
+    // screenshotted into `shots`.
+    kit::run_result play(const std::string& keys, const std::vector<std::string>& more = {})
+    {
+        std::vector<std::string> vars = {"KX5_KEYS=" + held(keys),
+                                         "KX5_SCALE=1",
+                                         "KX5_VSYNC=0",
+                                         "KX5_MSGBOX=6",
+                                         "KX5_SHOT_EVERY=30",
+                                         "KX5_SHOT_DIR=" + shots.path,
+                                         "SDL_VIDEODRIVER=dummy",
+                                         "SDL_AUDIODRIVER=dummy"};
+        vars.insert(vars.end(), more.begin(), more.end());
+        return kit::run_program(PELLVANE_BIN, {game.path}, vars, 240);
+    }
+
+    // The screenshots in the order they were taken.
+    std::vector<std::string> shot_files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(shots.path))
+            names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Each screen's reviewed picture shows up, in this order, among the
+    // screenshots (where the script's frames fall against the game's depends
+    // on the machine's speed, so not at a fixed frame). The first one missing
+    // fails the test, and every distinct screenshot after the last one found
+    // is kept for a look.
+    void expect_pictures(const std::vector<std::pair<const char*, uint64_t>>& screens, const rect* mask_of = nullptr,
+                         const char* masked_screen = "")
+    {
+        const std::vector<std::string> names = shot_files();
+        size_t at = 0;
+        for (const auto& [screen, reviewed] : screens) {
+            const rect* mask = std::string(screen) == masked_screen ? mask_of : nullptr;
+            const size_t from = at;
+            while (at < names.size() && shot_hash(names[at], mask).hash != reviewed)
+                at++;
+            if (at < names.size())
+                continue;
+            std::error_code ec;
+            std::filesystem::create_directories(kit::test_output_dir(), ec);
+            std::string kept;
+            uint64_t last = 0;
+            for (size_t i = from; i < names.size(); i++) {
+                const picture p = shot_hash(names[i], mask);
+                if (p.hash == last)
+                    continue;
+                last = p.hash;
+                char name[96];
+                snprintf(name, sizeof name, "/front_end_%s_%016llx.bmp", screen, (unsigned long long)p.hash);
+                std::filesystem::copy_file(names[i], kit::test_output_dir() + name,
+                                           std::filesystem::copy_options::overwrite_existing, ec);
+                kept += std::string(" ") + name;
+            }
+            ADD_FAILURE() << screen << ": no screenshot shows its reviewed picture; kept in " << kit::test_output_dir()
+                          << ":" << kept;
+            return;
+        }
+    }
+
+    // The run's pictures in order, the turntable left out: each picture that
+    // two screenshots in a row show, once. A picture caught in the middle of
+    // an animation depends on where the screenshot's frame falls.
+    std::vector<uint64_t> picture_log() const
+    {
+        std::vector<uint64_t> log, shots;
+        for (const std::string& n : shot_files())
+            shots.push_back(shot_hash(n, &TURNTABLE).hash);
+        for (size_t i = 0; i + 1 < shots.size(); i++)
+            if (shots[i] == shots[i + 1] && (log.empty() || log.back() != shots[i]))
+                log.push_back(shots[i]);
+        return log;
+    }
+};
+
+// Space skips the intro pictures (and with them the movie); then the route
+// through the front end and back, and the quit that the game asks about.
+// The title stays a few seconds, so that its music is heard.
+const char* ROUTE = "30:SPACE,400:RETURN,550:DOWN,620:RETURN,770:RETURN,1000:ESCAPE,1150:ESCAPE,1300:ESCAPE,"
+                    "1450:LEFT,1600:RETURN,1750:ESCAPE,1900:ESCAPE";
+
+// The loudest sample of the title's track over a second, as the CD log gives it.
+int title_music_peak(const std::string& log)
+{
+    int peak = 0;
+    for (size_t at = log.find("kx5 cd: mixed "); at != std::string::npos; at = log.find("kx5 cd: mixed ", at + 1)) {
+        const size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end - at);
+        int p = 0;
+        if (line.find(", track 11 at ") != std::string::npos &&
+            sscanf(line.c_str() + line.find(", peak "), ", peak %d", &p) == 1)
+            peak = std::max(peak, p);
+    }
+    return peak;
+}
+
+TEST_F(FrontEnd, PlaysFromTheTitleThroughTheMenusAndQuits)
+{
+    const kit::run_result r = play(ROUTE, {"KX5_CD_LOG=1", "PELLVANE_SND_LOG=1"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos);
+    EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
+    // The title's track 11 plays through the mixer, at the game's music volume.
+    EXPECT_NE(r.err.find("kx5 cd: MCI_PLAY from to: LBA 750 (track 11)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kx5 cd: volume cccccccc"), std::string::npos) << r.err;
+    EXPECT_GT(title_music_peak(r.err), 1000) << r.err;
+    EXPECT_NE(r.err.find("pellvane snd: "), std::string::npos) << r.err;
+
+    expect_pictures({{"title", 0x746c028de3e50e82},
+                     {"single_player", 0x44bcea2c3b440620},
+                     {"level_select", 0x2e752586f219099b},
+                     {"car_select", 0x68d033a82cb718d8},
+                     {"options", 0xba1371670b6dd11a},
+                     {"title_again", 0x746c028de3e50e82}},
+                    &TURNTABLE, "car_select");
+}
+
+TEST_F(FrontEnd, PlaysTheOpeningMovieWhenNoKeyIsPressed)
+{
+    // Escape on the title, once the movie is over, asks to quit.
+    const kit::run_result r = play("1200:ESCAPE", {"PELLVANE_MOVIE_LOG=1"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    EXPECT_NE(r.err.find("play ends at frame 40 after"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("40 pictures decoded"), std::string::npos) << r.err;
+}
+
+TEST_F(FrontEnd, AKeySkipsTheOpeningMovie)
+{
+    // The three pictures take two seconds each: frame 450 falls in the movie.
+    const kit::run_result r = play("450:SPACE,1200:ESCAPE", {"PELLVANE_MOVIE_LOG=1"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    EXPECT_NE(r.err.find("kx5 movie: play frames 0..40"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("play ends at frame 40"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kx5 movie: close m:"), std::string::npos) << r.err;
+}
+
+// A front-end file that is missing is named once, however often the game
+// reads it, and the game goes on without it.
+TEST_F(FrontEnd, AMissingFileIsNamedOnceAndThePlayGoesOn)
+{
+    std::filesystem::remove(game.path + "/SHELLDB1/TITLE.TIM");
+    std::filesystem::remove(game.path + "/SHELLDB1/SINGLE.DPC");
+    const kit::run_result r = play("30:SPACE,400:RETURN,550:ESCAPE,700:ESCAPE");
+    ASSERT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    for (const std::string line : {"SHELLDB1\\TITLE.TIM is no picture the game can show; it goes on without it\n",
+                                   "SHELLDB1\\SINGLE.DPC cannot be opened; the game goes on without it\n"}) {
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << r.err;
+    }
+    EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
+}
+
+// The pictures of a run come the same way a second time. The game's random
+// numbers are not compared: the game seeds them from its microsecond clock at
+// start-up and at every round, so no two runs share them.
+TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
+{
+    const char* keys = "30:SPACE,200:RETURN,350:DOWN,420:RETURN,570:RETURN,800:ESCAPE,950:ESCAPE,1100:ESCAPE,"
+                       "1250:ESCAPE";
+    std::vector<uint64_t> logs[2];
+    for (std::vector<uint64_t>& log : logs) {
+        std::filesystem::remove_all(shots.path);
+        std::filesystem::create_directories(shots.path);
+        const kit::run_result r = play(keys);
+        ASSERT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+        log = picture_log();
+    }
+    EXPECT_GE(logs[0].size(), 5u);
+    EXPECT_EQ(logs[0], logs[1]);
+}
+
+} // namespace
+} // namespace front_end_test
