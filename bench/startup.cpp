@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+namespace startup_bench {
 namespace {
 
 const std::vector<std::string> HEADLESS = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "KX5_SCALE=1",
@@ -52,3 +53,4 @@ void BM_StartupWithoutTheGame(benchmark::State& state)
 BENCHMARK(BM_StartupWithoutTheGame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
+} // namespace startup_bench
