@@ -5,6 +5,7 @@
 #include "host/os/os_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -37,6 +38,28 @@ uint32_t round16(uint32_t len)
     return uint32_t((uint64_t(len) + 15) & ~uint64_t(15));
 }
 
+// The test build follows every frame with a red zone, checked when the frame
+// is popped, so that a write past a frame is found where it happens rather
+// than as a caller's damaged record.
+#ifdef PELLVANE_RED_ZONES
+constexpr uint32_t RED_ZONE = 256;
+#else
+constexpr uint32_t RED_ZONE = 0;
+#endif
+constexpr uint8_t RED = 0xfd;
+
+void red_zone_check(uint32_t frame, uint32_t n)
+{
+    const std::span<uint8_t> zone = g_span(frame + n, RED_ZONE);
+    for (size_t i = 0; i < zone.size(); i++)
+        if (zone[i] != RED) {
+            char what[160];
+            snprintf(what, sizeof what, "write past the guest frame of %s at +%u of the frame",
+                     rt_running_name(), unsigned(n + i));
+            rt_stop(what, frame);
+        }
+}
+
 } // namespace
 
 int rt_mem_reserve()
@@ -64,9 +87,10 @@ uint32_t rt_frame_push(uint32_t len)
         stack_lo = GUEST_MAIN_STACK_LO;
         frames_committed = GUEST_FAKE_BASE;
     }
-    uint32_t n = round16(len);
+    const uint32_t frame = round16(len);
+    const uint32_t n = frame + RED_ZONE;
     if (uint64_t(n) > stack_top - stack_lo)
-        rt_stop("frame stack full", n);
+        rt_stop("frame stack full", frame);
     uint32_t top = stack_top - n;
     stack_top = top;
     if (top < frames_committed) {
@@ -75,13 +99,22 @@ uint32_t rt_frame_push(uint32_t len)
             rt_stop("frames: out of memory", frames_committed - from);
         frames_committed = from;
     }
-    memset(host_at(top), 0, n);
+    memset(host_at(top), 0, frame);
+    memset(host_at(top + frame), RED, RED_ZONE);
     return top;
 }
 
 void rt_frame_pop(uint32_t len)
 {
-    stack_top += round16(len);
+    const uint32_t frame = round16(len);
+    if (RED_ZONE)
+        red_zone_check(stack_top, frame);
+    stack_top += frame + RED_ZONE;
+}
+
+uint32_t rt_frame_red_zone()
+{
+    return RED_ZONE;
 }
 
 uint32_t rt_frame_top()
