@@ -208,18 +208,22 @@ TEST_F(Spins, KindTenTurnsByTheFramesParity)
     EXPECT_EQ(r16(A.m + 0), 0);
 }
 
-// The probes copy their fields, those not yet spinning take the rest.
+// The probes copy their fields, those not yet spinning take the rest. The
+// flight height takes the low half of the wheel's 32-bit height; the gravity
+// term beside it keeps its value.
 TEST_F(Spins, LoadsTheProbes)
 {
     for (uint32_t k = 0; k < 4; k++) {
-        g_wr32(H.p + 92 + 72 * k, 1000 + k);
+        g_wr32(H.p + 92 + 72 * k, 0x70000 + 1000 + k);
         g_wr16(H.p + 34 + 72 * k, int16_t(50 + k));
+        g_wr16(H.p + 68 + 72 * k, int16_t(-30 - int(k)));
     }
     g_wr8(H.p + 72 + 24, 1); // probe 1 already spinning
     spin(H, 0);
     for (uint32_t k = 0; k < 4; k++) {
         const uint32_t p = H.p + 72 * k;
-        EXPECT_EQ(r32(p + 66), int32_t(1000 + k));
+        EXPECT_EQ(r16(p + 66), 1000 + int(k));
+        EXPECT_EQ(r16(p + 68), -30 - int(k));
         EXPECT_EQ(g_rd8(p + 24), 1);
         EXPECT_EQ(g_rd8(p + 25), 1);
         EXPECT_EQ(g_rd8(p + 27), 1);
@@ -404,6 +408,30 @@ TEST_F(Spins, SwayRunsTheShake)
     sway(H); // no cycles left: a fresh shake of the base kind
     EXPECT_EQ(std::abs(r16(H.k + 24)), 68);
     EXPECT_LT(r16(H.k + 6), 11);
+}
+
+// Without a base kind, a shake whose cycles are spent is not restarted: it
+// runs on at its last amplitudes, unhalved.
+TEST_F(Spins, AShakeWithoutABaseRunsOnAtItsLastAmplitudes)
+{
+    g_wr32(H.s + 180, 800); // speed 100 is the limit: full amplitude
+    g_wr8(H.k + 1, 4);
+    g_wr16(H.k + 6, 4000);
+    g_wr16(H.k + 12, 341);
+    g_wr16(H.k + 32, 64);
+    g_wr16(H.k + 34, -32);
+    g_wr16(H.k + 40, 7);
+    g_wr16(H.k + 42, -3);
+    sway(H);
+    EXPECT_EQ(g_rd8(H.k + 1), 4);
+    EXPECT_EQ(r16(H.k + 6), 245);
+    EXPECT_EQ(r16(H.k + 32), 64);
+    EXPECT_EQ(r16(H.k + 34), -32);
+    sway(H);
+    EXPECT_EQ(r16(H.k + 6), 586);
+    EXPECT_EQ(r16(H.k + 40), 64 * kx5_sin(586) / 4096);
+    EXPECT_EQ(r16(H.k + 42), -32 * kx5_sin(586) / 4096);
+    EXPECT_NE(r16(H.k + 40), 7);
 }
 
 TEST_F(Spins, SwayLeansWithTurnAndSpeed)
