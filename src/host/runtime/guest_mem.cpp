@@ -24,6 +24,7 @@ std::mutex slice_lock;
 
 thread_local uint32_t stack_top;
 thread_local uint32_t stack_lo;
+thread_local uint32_t stack_hi;
 thread_local uint32_t frames_committed;
 thread_local int slice_number; // 1 + the slice's bit, 0 without a slice
 
@@ -40,7 +41,9 @@ uint32_t round16(uint32_t len)
 
 // The test build follows every frame with a red zone, checked when the frame
 // is popped, so that a write past a frame is found where it happens rather
-// than as a caller's damaged record.
+// than as a caller's damaged record. A push lays the zone below its frame,
+// where the next frame ends; a thread's first frame ends at the top of its
+// stack, which nothing follows.
 #ifdef PELLVANE_RED_ZONES
 constexpr uint32_t RED_ZONE = 256;
 #else
@@ -83,33 +86,34 @@ void rt_mem_release()
 uint32_t rt_frame_push(uint32_t len)
 {
     if (stack_top == 0) {
-        stack_top = GUEST_FAKE_BASE;
+        stack_top = stack_hi = GUEST_FAKE_BASE;
         stack_lo = GUEST_MAIN_STACK_LO;
         frames_committed = GUEST_FAKE_BASE;
     }
-    const uint32_t frame = round16(len);
-    const uint32_t n = frame + RED_ZONE;
-    if (uint64_t(n) > stack_top - stack_lo)
-        rt_stop("frame stack full", frame);
-    uint32_t top = stack_top - n;
-    stack_top = top;
-    if (top < frames_committed) {
-        uint32_t from = std::max(stack_lo, top & ~0xffffu);
+    const uint32_t n = round16(len);
+    if (uint64_t(n) + RED_ZONE > stack_top - stack_lo)
+        rt_stop("frame stack full", n);
+    const uint32_t frame = stack_top - n;
+    const uint32_t low = frame - RED_ZONE;
+    if (low < frames_committed) {
+        uint32_t from = std::max(stack_lo, low & ~0xffffu);
         if (os_commit(host_at(from), frames_committed - from) != 0)
             rt_stop("frames: out of memory", frames_committed - from);
         frames_committed = from;
     }
-    memset(host_at(top), 0, frame);
-    memset(host_at(top + frame), RED, RED_ZONE);
-    return top;
+    memset(host_at(frame), 0, n);
+    memset(host_at(low), RED, RED_ZONE);
+    stack_top = low;
+    return frame;
 }
 
 void rt_frame_pop(uint32_t len)
 {
-    const uint32_t frame = round16(len);
-    if (RED_ZONE)
-        red_zone_check(stack_top, frame);
-    stack_top += frame + RED_ZONE;
+    const uint32_t n = round16(len);
+    const uint32_t frame = stack_top + RED_ZONE;
+    if (RED_ZONE && frame + n < stack_hi)
+        red_zone_check(frame, n);
+    stack_top = frame + n;
 }
 
 uint32_t rt_frame_red_zone()
@@ -143,7 +147,7 @@ void rt_thread_begin()
     }
     if (hi == 0)
         rt_stop("no frame slice left for a thread", 0);
-    stack_top = frames_committed = hi;
+    stack_top = stack_hi = frames_committed = hi;
     stack_lo = hi - GUEST_SLICE_SIZE;
 }
 

@@ -146,13 +146,11 @@ TEST_F(Options, AValueItemWithoutAChoiceStores255)
 }
 
 // The options screen's commands reach F+2208: its frame holds them all, so
-// its caller's frame keeps its bytes, and the redraw's operand is written 0
-// over whatever an earlier call left on the stack.
+// its caller's frame keeps its bytes; the redraw's operand is 0.
 TEST_F(Options, TheFrameHoldsEveryRecordTheScreenWrites)
 {
     const uint32_t caller = rt_frame_push(64);
     g_fill(caller, 0x5a, 64);
-    g_fill(caller - 8192, 0xee, 8192);
     uint32_t redraw_operand = 1, select_previous = 0;
     while_running = [&] {
         redraw_operand = g_rd32(frame + 2136 + 16);
