@@ -15,7 +15,7 @@ namespace {
 // A damaged tree can go round a cycle or name one child many times over, and
 // the scan's work then grows without end. Its visits are bounded by the nodes
 // it has seen: honest trees visit each node once per placement.
-constexpr uint32_t VISITS_PER_NODE = 64, VISITS_AT_LEAST = 1u << 16;
+constexpr uint32_t VISITS_PER_NODE = 64, VISITS_AT_LEAST = 1u << 14;
 
 struct entry {
     uint32_t node;

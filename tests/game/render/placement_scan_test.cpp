@@ -226,9 +226,9 @@ TEST_F(Hierarchy, ATreeThatRepeatsItselfIsCutShortWithOneLine)
     snprintf(line, sizeof line, "kx5: dbscan: the tree at 0x%08x goes round or repeats itself; the rest is not scanned\n",
              LINK + scale);
     EXPECT_EQ(log, line);
-    // Two nodes seen: 65536 visits, all but one in 1100 meshes.
-    EXPECT_LE(quadrants.size(), 65536u);
-    EXPECT_GE(quadrants.size(), 65536u - 65536u / 1100u - 1u);
+    // Two nodes seen: 16384 visits, all but one in 1100 meshes.
+    EXPECT_LE(quadrants.size(), 16384u);
+    EXPECT_GE(quadrants.size(), 16384u - 16384u / 1100u - 1u);
     EXPECT_EQ(g_rd32(HS_COUNT), 0xffffffffu);
 }
 
