@@ -207,8 +207,9 @@ TEST_F(Render, PolygonsDroppedOrChangedOnTheirWay)
             EXPECT_TRUE(hangs.empty()) << k.name;
             continue;
         }
-        ASSERT_EQ(hangs.size(), 1u) << k.name;
-        EXPECT_EQ(command(0), k.command) << k.name;
+        EXPECT_EQ(hangs.size(), 1u) << k.name;
+        if (hangs.size() == 1)
+            EXPECT_EQ(command(0), k.command) << k.name;
     }
 }
 
