@@ -91,6 +91,9 @@ uint32_t rt_frame_push(uint32_t len)
         frames_committed = GUEST_FAKE_BASE;
     }
     const uint32_t n = round16(len);
+    // An empty frame takes nothing, not even a red zone: there is nothing to write past.
+    if (n == 0)
+        return stack_top;
     if (uint64_t(n) + RED_ZONE > stack_top - stack_lo)
         rt_stop("frame stack full", n);
     const uint32_t frame = stack_top - n;
@@ -110,6 +113,8 @@ uint32_t rt_frame_push(uint32_t len)
 void rt_frame_pop(uint32_t len)
 {
     const uint32_t n = round16(len);
+    if (n == 0)
+        return;
     const uint32_t frame = stack_top + RED_ZONE;
     if (RED_ZONE && frame + n < stack_hi)
         red_zone_check(frame, n);
