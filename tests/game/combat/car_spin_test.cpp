@@ -208,22 +208,18 @@ TEST_F(Spins, KindTenTurnsByTheFramesParity)
     EXPECT_EQ(r16(A.m + 0), 0);
 }
 
-// The probes copy their fields, those not yet spinning take the rest. The
-// flight height takes the low half of the wheel's 32-bit height; the gravity
-// term beside it keeps its value.
+// The probes copy their fields, those not yet spinning take the rest.
 TEST_F(Spins, LoadsTheProbes)
 {
     for (uint32_t k = 0; k < 4; k++) {
-        g_wr32(H.p + 92 + 72 * k, 0x70000 + 1000 + k);
+        g_wr32(H.p + 92 + 72 * k, 1000 + k);
         g_wr16(H.p + 34 + 72 * k, int16_t(50 + k));
-        g_wr16(H.p + 68 + 72 * k, int16_t(-30 - int(k)));
     }
     g_wr8(H.p + 72 + 24, 1); // probe 1 already spinning
     spin(H, 0);
     for (uint32_t k = 0; k < 4; k++) {
         const uint32_t p = H.p + 72 * k;
-        EXPECT_EQ(r16(p + 66), 1000 + int(k));
-        EXPECT_EQ(r16(p + 68), -30 - int(k));
+        EXPECT_EQ(r32(p + 66), int32_t(1000 + k));
         EXPECT_EQ(g_rd8(p + 24), 1);
         EXPECT_EQ(g_rd8(p + 25), 1);
         EXPECT_EQ(g_rd8(p + 27), 1);
@@ -410,30 +406,6 @@ TEST_F(Spins, SwayRunsTheShake)
     EXPECT_LT(r16(H.k + 6), 11);
 }
 
-// Without a base kind, a shake whose cycles are spent is not restarted: it
-// runs on at its last amplitudes, unhalved.
-TEST_F(Spins, AShakeWithoutABaseRunsOnAtItsLastAmplitudes)
-{
-    g_wr32(H.s + 180, 800); // speed 100 is the limit: full amplitude
-    g_wr8(H.k + 1, 4);
-    g_wr16(H.k + 6, 4000);
-    g_wr16(H.k + 12, 341);
-    g_wr16(H.k + 32, 64);
-    g_wr16(H.k + 34, -32);
-    g_wr16(H.k + 40, 7);
-    g_wr16(H.k + 42, -3);
-    sway(H);
-    EXPECT_EQ(g_rd8(H.k + 1), 4);
-    EXPECT_EQ(r16(H.k + 6), 245);
-    EXPECT_EQ(r16(H.k + 32), 64);
-    EXPECT_EQ(r16(H.k + 34), -32);
-    sway(H);
-    EXPECT_EQ(r16(H.k + 6), 586);
-    EXPECT_EQ(r16(H.k + 40), 64 * kx5_sin(586) / 4096);
-    EXPECT_EQ(r16(H.k + 42), -32 * kx5_sin(586) / 4096);
-    EXPECT_NE(r16(H.k + 40), 7);
-}
-
 TEST_F(Spins, SwayLeansWithTurnAndSpeed)
 {
     // b = 100 / 10 for a computer car; f = 200 x 50 / 10 x 100 / 1000 = 100.
@@ -483,6 +455,47 @@ TEST_F(Spins, ZeroFieldsGiveNoStep)
     g_wr16(GAME_TICKS60, 0);
     spin(H, 10);
     EXPECT_EQ(r16(H.p + 44), 144);
+}
+
+// ---- Faults mended: the spin's 16-bit copy and a shake without a base ----
+
+// The flight height P +66 takes the low half of the wheel's 32-bit height at
+// P +92; the gravity term beside it at P +68 keeps its value.
+TEST_F(Spins, TheFlightHeightTakesTheLowHalfOfTheWheelsHeight)
+{
+    for (uint32_t k = 0; k < 4; k++) {
+        g_wr32(H.p + 92 + 72 * k, 0x70000 + 1000 + k);
+        g_wr16(H.p + 68 + 72 * k, int16_t(-30 - int(k)));
+    }
+    spin(H, 0);
+    for (uint32_t k = 0; k < 4; k++) {
+        EXPECT_EQ(r16(H.p + 72 * k + 66), 1000 + int(k)) << k;
+        EXPECT_EQ(r16(H.p + 72 * k + 68), -30 - int(k)) << k;
+    }
+}
+
+// Without a base kind, a shake whose cycles are spent is not restarted: it
+// runs on at its last amplitudes, unhalved.
+TEST_F(Spins, AShakeWithoutABaseRunsOnAtItsLastAmplitudes)
+{
+    g_wr32(H.s + 180, 800); // speed 100 is the limit: full amplitude
+    g_wr8(H.k + 1, 4);
+    g_wr16(H.k + 6, 4000);
+    g_wr16(H.k + 12, 341);
+    g_wr16(H.k + 32, 64);
+    g_wr16(H.k + 34, -32);
+    g_wr16(H.k + 40, 7);
+    g_wr16(H.k + 42, -3);
+    sway(H);
+    EXPECT_EQ(g_rd8(H.k + 1), 4);
+    EXPECT_EQ(r16(H.k + 6), 245);
+    EXPECT_EQ(r16(H.k + 32), 64);
+    EXPECT_EQ(r16(H.k + 34), -32);
+    sway(H);
+    EXPECT_EQ(r16(H.k + 6), 586);
+    EXPECT_EQ(r16(H.k + 40), 64 * kx5_sin(586) / 4096);
+    EXPECT_EQ(r16(H.k + 42), -32 * kx5_sin(586) / 4096);
+    EXPECT_NE(r16(H.k + 40), 7);
 }
 
 } // namespace
