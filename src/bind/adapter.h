@@ -20,28 +20,29 @@ constexpr size_t engine_arity(R (*)(const rt_callbacks*, A...))
     return sizeof...(A);
 }
 
-template <auto F, size_t... I>
+template <auto F, uint32_t SIZE, size_t... I>
 uint32_t engine_call([[maybe_unused]] const uint32_t* w, [[maybe_unused]] int n, std::index_sequence<I...>)
 {
-    const uint32_t frame = rt_frame_push(FRAME);
+    const uint32_t frame = rt_frame_push(SIZE);
     const rt_callbacks cb = rt_callbacks_for(frame);
     const uint32_t r = F(&cb, rt_arg(w, n, int(I))...);
-    rt_frame_pop(FRAME);
+    rt_frame_pop(SIZE);
     return r;
 }
 
-// The engine function's result.
-template <auto F>
+// The engine function's result; SIZE is the frame's, for a function whose
+// records reach past the usual 2048 bytes.
+template <auto F, uint32_t SIZE = FRAME>
 uint64_t gen(const uint32_t* w, int n)
 {
-    return engine_call<F>(w, n, std::make_index_sequence<engine_arity(F)>{});
+    return engine_call<F, SIZE>(w, n, std::make_index_sequence<engine_arity(F)>{});
 }
 
 // Setters and no-ops: the result is the first argument word (0 without one).
 template <auto F>
 uint64_t gen_first(const uint32_t* w, int n)
 {
-    engine_call<F>(w, n, std::make_index_sequence<engine_arity(F)>{});
+    engine_call<F, FRAME>(w, n, std::make_index_sequence<engine_arity(F)>{});
     return rt_arg(w, n, 0);
 }
 
@@ -57,10 +58,10 @@ struct row {
 
 // A generated row: its arity is the engine function's argument count unless
 // the row gives the game's own count.
-template <auto F>
+template <auto F, uint32_t SIZE = FRAME>
 constexpr row gen_row(uint32_t address, const char* name, int arity = int(engine_arity(F)))
 {
-    return {address, gen<F>, name, arity, int(engine_arity(F))};
+    return {address, gen<F, SIZE>, name, arity, int(engine_arity(F))};
 }
 
 template <auto F>

@@ -115,7 +115,7 @@ uint64_t g_004a9e4c(const uint32_t* w, int n)
 constexpr bind::row ROWS[] = {
     bind::gen_row<en3_screen_world_globe>(0x480c8c, "en3_screen_world_globe"),
     bind::gen_row<en3_screen_lineup>(0x4813e8, "en3_screen_lineup"),
-    bind::gen_row<en3_screen_options>(0x4824c8, "en3_screen_options"),
+    bind::gen_row<en3_screen_options, EN3_OPTIONS_FRAME>(0x4824c8, "en3_screen_options"),
     bind::gen_row<en3_screen_history>(0x48429c, "en3_screen_history"),
     bind::gen_row<en3_audio_config_screen>(0x486f18, "en3_audio_config_screen"),
     bind::gen_row<en6_audio_dialog_run>(0x4877e4, "en6_audio_dialog_run"),

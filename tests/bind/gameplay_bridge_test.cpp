@@ -145,10 +145,11 @@ TEST_F(GameplayBridge, HostPointersGoThroughGuestFramesLastInFirstOut)
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(index, 0x1234);
     EXPECT_EQ(rt_frame_top(), top);
-    // The last frame taken is the one on top during the call.
+    // The last frame taken is the one on top during the call (above the test
+    // build's red zone).
     unsigned a = 0, b = 0, c = 0;
     ASSERT_EQ(sscanf(line.c_str(), "carsys_find_by_id(9,%x,%x,%x", &a, &b, &c), 3) << line;
-    EXPECT_EQ(top_during, c);
+    EXPECT_EQ(top_during + rt_frame_red_zone(), c);
     EXPECT_LT(c, b);
     EXPECT_LT(b, a);
 }

@@ -33,11 +33,15 @@ struct watch {
     }
 };
 
-} // namespace
+double now_s()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
-run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env, int timeout_seconds,
-                       const std::vector<std::string>& until)
+run_result run(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+               int timeout_seconds, const std::vector<std::string>& until, const signal_plan* plan)
 {
     std::vector<std::string> vars;
     for (char** e = environ; *e; e++)
@@ -86,8 +90,21 @@ run_result run_program(const std::string& program, const std::vector<std::string
     time_t deadline = time(nullptr) + timeout_seconds;
     watch w{until};
     bool seen = false;
+    const std::vector<std::string> none;
+    watch ready{plan ? plan->after : none};
+    size_t sent = 0;
+    double first_sent = 0, last_sent = 0;
     while (open_fds > 0 && time(nullptr) < deadline && !seen) {
-        if (poll(fds, 2, 1000) <= 0)
+        if (plan && sent < plan->signals.size() && (plan->after.empty() || ready.all(r.err)) &&
+            (sent == 0 || now_s() - last_sent >= plan->gap_ms / 1000.0)) {
+            if (sent == 0 && plan->before)
+                plan->before();
+            kill(pid, plan->signals[sent++]);
+            last_sent = now_s();
+            if (sent == 1)
+                first_sent = last_sent;
+        }
+        if (poll(fds, 2, plan ? 20 : 1000) <= 0)
             continue;
         for (int i = 0; i < 2; i++) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
@@ -111,8 +128,25 @@ run_result run_program(const std::string& program, const std::vector<std::string
             close(p.fd);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (sent > 0 && open_fds == 0)
+        r.seconds_after_signal = now_s() - first_sent;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+} // namespace
+
+run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env, int timeout_seconds,
+                       const std::vector<std::string>& until)
+{
+    return run(program, args, env, timeout_seconds, until, nullptr);
+}
+
+run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env, int timeout_seconds, const signal_plan& plan)
+{
+    return run(program, args, env, timeout_seconds, {}, &plan);
 }
 
 } // namespace kit

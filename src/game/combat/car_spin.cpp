@@ -156,7 +156,8 @@ void gp_car_spin_hit(const spin_hit_record* r, uint32_t car, bool human, int kin
 
     for (uint32_t k = 0; k < 4; k++) {
         gp_wr16(r->mem, c.probe(44 + PROBE * k), int16_t(size));
-        gp_wr32(r->mem, c.probe(66 + PROBE * k), gp_rd32(r->mem, c.probe(92 + PROBE * k)));
+        // The flight height takes the low half of the wheel's height; the gravity term beside it stays.
+        gp_wr16(r->mem, c.probe(66 + PROBE * k), gp_rd16(r->mem, c.probe(92 + PROBE * k)));
     }
 
     const int32_t e = gp_rd16(r->mem, c.motion(M_SPEED)) < 0 ? 1 : -1;
@@ -349,8 +350,7 @@ void gp_car_body_sway(const guest_region_table* mem, uint32_t car, bool human)
         gp_wr16(mem, c.shake(AMP_B), int16_t(gp_rd16(mem, c.shake(AMP_B)) / 2));
     } else if (base) {
         gp_car_shake_start(mem, car, base, gp_rd8(mem, c.shake(MODE)), 0, human);
-    } else {
-        // Nothing to restart: the shake ends rather than run on unhalved.
-        gp_wr8(mem, c.shake(KIND), 0);
     }
+    // With neither cycles nor a base kind the shake runs on at its last
+    // amplitudes, as the game's does, until a new shake starts.
 }

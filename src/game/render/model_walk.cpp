@@ -16,7 +16,7 @@ namespace {
 // Node reads see guest memory as a window from 0 to 64 MB, unmasked.
 struct nodes {
     bool bad = false;
-    bool inside(uint32_t a, uint32_t n) { return uint64_t(a) + n <= GUEST_SIZE; }
+    bool inside(uint32_t a, uint64_t n) { return uint64_t(a) + n <= GUEST_SIZE; }
     uint32_t u32(uint32_t a)
     {
         if (!inside(a, 4)) {
@@ -98,6 +98,12 @@ int32_t add(int32_t a, int32_t b)
 void push_children(stack& st, nodes& rd, const entry& e, uint32_t list, uint32_t count)
 {
     for (uint32_t i = 0; i < count && !rd.bad; i++) {
+        // A full stack drops the rest of a list, however long; whether the
+        // list can be read still counts.
+        if (st.top == PW_STACK) {
+            rd.bad = !rd.inside(list, 4 * count);
+            return;
+        }
         entry c = e;
         c.node = rd.u32(list + 4 * i);
         if (!rd.bad)

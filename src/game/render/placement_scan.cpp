@@ -6,11 +6,16 @@
 #include "game/engine/calls.h"
 #include "game/render/models.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
 namespace {
 
-// A scan that pops more entries than this is taken to be going round a cycle
-// in a damaged tree.
-constexpr uint32_t VISITS = 1u << 20;
+// A damaged tree can go round a cycle or name one child many times over, and
+// the scan's work then grows without end. Its visits are bounded by the nodes
+// it has seen: honest trees visit each node once per placement.
+constexpr uint32_t VISITS_PER_NODE = 64, VISITS_AT_LEAST = 1u << 14;
 
 struct entry {
     uint32_t node;
@@ -50,10 +55,16 @@ struct scan {
         if (count < HS_LAST)
             count++;
     }
+    // The child pushed after child i of n. Once the stack is full every push
+    // lands on its last entry, so of the children left only the last counts.
+    uint32_t next_child(uint32_t i, uint32_t n) const
+    {
+        return count == HS_LAST && i + 2 < n ? n - 1 : i + 1;
+    }
     // The children's addresses lie in the node, from `list` on.
     void push_list(uint32_t list, uint32_t n, const int32_t* pos, uint32_t slot, uint32_t shift)
     {
-        for (uint32_t i = 0; i < n; i++)
+        for (uint32_t i = 0; i < n; i = next_child(i, n))
             push(g_rd32(list + 4 * i), pos, slot, shift);
     }
     uint32_t slot_at(uint32_t i) const { return slots + HS_SLOT_SIZE * i; }
@@ -102,9 +113,9 @@ struct scan {
             report_at(e, pos);
             break;
         case DK_RANGE: {
-            const int32_t n = int32_t(g_rd32(node + DR_COUNT));
-            for (int32_t i = 0; i < n && uint32_t(i) < VISITS; i++)
-                push(g_rd32(g_rd32(node + DR_LIST + 4 * uint32_t(i)) + DRE_CHILD), pos, e.slot, e.shift);
+            const int32_t n = std::max(int32_t(g_rd32(node + DR_COUNT)), 0);
+            for (uint32_t i = 0; i < uint32_t(n); i = next_child(i, uint32_t(n)))
+                push(g_rd32(g_rd32(node + DR_LIST + 4 * i) + DRE_CHILD), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
         }
@@ -182,9 +193,17 @@ uint32_t en5_dbscan_hierarchy(const rt_callbacks* cb, uint32_t root, uint32_t sh
     s.put(0, first);
     s.count = 1;
     g_move(s.slot_at(0), HS_SLOT_ZERO, HS_SLOT_SIZE);
-    for (uint32_t visits = 0; s.count > 0 && visits < VISITS; visits++) {
+    std::unordered_set<uint32_t> seen;
+    for (uint32_t visits = 0; s.count > 0; visits++) {
+        if (visits >= std::max<uint64_t>(VISITS_AT_LEAST, VISITS_PER_NODE * uint64_t(seen.size()))) {
+            fprintf(stderr, "kx5: dbscan: the tree at 0x%08x goes round or repeats itself; the rest is not scanned\n",
+                    root);
+            break;
+        }
         s.count--;
-        s.visit(s.get(s.count));
+        const entry e = s.get(s.count);
+        seen.insert(e.node);
+        s.visit(e);
     }
     g_wr32(HS_COUNT, 0xffffffff);
     return 0;

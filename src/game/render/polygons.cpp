@@ -10,6 +10,7 @@
 #include "game/render/views.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/settings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,33 +36,25 @@ uint32_t page_word(uint32_t page, uint32_t k)
     return g_rd32(EN_TEXTURE_PAGES + 48 * page + 4 * k);
 }
 
-// The vertex array has no count of its own: it ends where the next of the
-// mesh's own parts begins (its second array, its polygons or the node).
-uint32_t vertex_limit(uint32_t mesh, uint32_t verts, uint32_t second, uint32_t polys)
-{
-    uint64_t limit = GUEST_SIZE;
-    for (uint32_t a : {second, polys, mesh})
-        if (a > verts && a < limit)
-            limit = a;
-    return uint32_t(limit);
-}
-
 struct mesh_state {
-    uint32_t node, verts, limit, word, owner;
+    uint32_t node, verts, word, owner;
     int32_t t[3];
     bool backface, on_request;
 };
 
-// The model vertex of a corner, or false when its index lies outside the array.
+// The model vertex of a corner: 8-byte records from the array's start, by a
+// signed 16-bit index. One that reaches outside guest memory is refused.
 bool corner_vertex(const mesh_state& m, uint32_t record, uint32_t k, int16_t (&v)[3])
 {
-    const int32_t i = rd16s(record + 4 + 2 * k);
-    if (i < 0 || uint64_t(m.verts) + 8 * uint64_t(i) + 6 > m.limit)
+    const int64_t a = int64_t(m.verts) + 8 * int64_t(rd16s(record + 4 + 2 * k));
+    if (a < 0 || a + 6 > int64_t(GUEST_SIZE)) {
+        if (qol_fix_crashes())
+            qol_fixed("polygon_renderer 0x0048e9b8: vertex outside guest memory");
         return false;
-    const uint32_t a = m.verts + 8 * uint32_t(i);
-    v[0] = rd16s(a);
-    v[1] = rd16s(a + 2);
-    v[2] = rd16s(a + 4);
+    }
+    v[0] = rd16s(uint32_t(a));
+    v[1] = rd16s(uint32_t(a) + 2);
+    v[2] = rd16s(uint32_t(a) + 4);
     return true;
 }
 
@@ -330,8 +323,6 @@ bool draw_polygon(poly_ctx* c, const mesh_state& m, uint32_t p)
         c->blend = 3;
     } else {
         page = g_rd16(tex_word_at) & 0x1ff;
-        if (page_word(page, 0) == 0 || page_word(page, 1) == 0 || page_word(page, 2) == 0)
-            return false; // a texture word naming no page
         c->tex_word = (c->tex_word & 0xffff) | page << 16;
         if (!c->tex_limit_on || c->z_min < c->tex_limit)
             c->flags |= PF_TEXTURED;
@@ -421,7 +412,6 @@ void en_poly_render(poly_ctx* c, uint32_t instances, int32_t count, uint32_t mat
         c->vertices = m.verts;
         c->second = g_rd32(m.node + DM_SECOND);
         const uint32_t polys = g_rd32(m.node + DM_POLYS);
-        m.limit = vertex_limit(m.node, m.verts, c->second, polys);
         c->object_id = g_rd16(m.node + DN_ID);
         c->shift = g_rd32(e + PI_SHIFT);
         c->shift_scale = float(1.0 / double(1u << (c->shift & 31)));

@@ -18,8 +18,6 @@ constexpr uint32_t T_OPTIONS_PICTURE = 0x4e2a46, T_OPTIONS_FILES = 0x4e2a58, T_H
 constexpr uint32_t SCR_HISTORY = 0x48429c, SCR_INPUT_CFG = 0x484230, SCR_AUDIO_CFG = 0x484250,
                    SCR_HISTORY_MOVIE = 0x484fbc, SCR_CREDITS = 0x485040;
 constexpr uint32_t SOUND_LEAVE = 27, SOUND_MOVE = 28, SOUND_ACCEPT = 29;
-// A choice a value item has not got reads as this.
-constexpr uint32_t NO_CHOICE = 255;
 
 // Options frame: buttons, value items, hot areas, then the commands.
 enum : uint16_t {
@@ -32,6 +30,7 @@ enum : uint16_t {
     O_FIRST_ON = 1984, O_FIRST_OFF = 2012, O_SECOND_ON = 2040, O_AUDIO_ON = 2068, O_LEAVE_BACK = 2096,
     O_LEAVE_TARGET = 2116, O_REDRAW = 2136, O_LEAVE_HOME = 2156, O_SELECT_NEXT = 2176, O_SELECT_PREVIOUS = 2192,
 };
+static_assert(O_SELECT_PREVIOUS + 16 == EN3_OPTIONS_FRAME, "the adapter's frame holds every record");
 
 // Left and right on a value button step its value; a click or accept steps it up.
 #define VALUE_ROWS(button, up, down)                                                                         \
@@ -206,6 +205,13 @@ void wait_input(const ShellContext* c, uint32_t at, uint32_t mode)
     sh_wr32(c, at + CM_OPERANDS, mode);
 }
 
+// A redraw of the whole screen: its operand word is 0.
+void redraw(const ShellContext* c, uint32_t at)
+{
+    cmd_plain(c, at, CLS_REDRAW, SCENE_SHELL);
+    sh_wr32(c, at + CM_OPERANDS, 0);
+}
+
 void leave(const ShellContext* c, uint32_t at, uint8_t kind)
 {
     cmd_plain(c, at, CLS_LEAVE, SCENE_SHELL);
@@ -217,13 +223,10 @@ void begin(const ShellContext* c, uint32_t back)
     screen_begin(c, back, SCR_ATTRACT_DEMO, {0, -1200, 0}, {0, 0, 0});
 }
 
-// An option value back from its item; a value item without a choice keeps
-// the value the block had rather than storing the 255 it reads as.
+// An option value back from its item (a value item without a choice reads as 255).
 void take_option(const ShellContext* c, uint32_t frame, uint16_t item, uint32_t field)
 {
-    const uint32_t v = sh_call(c, F_SCENE_CHOICE_GET, {frame + item}) & 0xff;
-    if (v != NO_CHOICE)
-        sh_wr8(c, GS_BLOCK + field, uint8_t(v));
+    sh_wr8(c, GS_BLOCK + field, uint8_t(sh_call(c, F_SCENE_CHOICE_GET, {frame + item})));
 }
 
 } // namespace
@@ -279,7 +282,7 @@ uint32_t en3_screen_options(const rt_callbacks* cb)
     }
     leave(c, f + O_LEAVE_BACK, LEAVE_BACK);
     leave(c, f + O_LEAVE_TARGET, LEAVE_TARGET);
-    cmd_plain(c, f + O_REDRAW, CLS_REDRAW, SCENE_SHELL);
+    redraw(c, f + O_REDRAW);
     leave(c, f + O_LEAVE_HOME, LEAVE_HOME);
     cmd_plain(c, f + O_SELECT_NEXT, CLS_SELECT_NEXT, SCENE_SHELL);
     cmd_plain(c, f + O_SELECT_PREVIOUS, CLS_SELECT_PREVIOUS, SCENE_SHELL);
@@ -329,7 +332,7 @@ uint32_t en3_screen_history(const rt_callbacks* cb)
     cmd_choice_step(c, f + H_MOVIE_ON, f + H_MOVIE, 1);
     cmd_choice_step(c, f + H_CREDITS_OFF, f + H_CREDITS, -1);
     leave(c, f + H_LEAVE_TARGET, LEAVE_TARGET);
-    cmd_plain(c, f + H_REDRAW, CLS_REDRAW, SCENE_SHELL);
+    redraw(c, f + H_REDRAW);
     leave(c, f + H_LEAVE_HOME, LEAVE_HOME);
     leave(c, f + H_LEAVE_BACK, LEAVE_BACK);
     cmd_plain(c, f + H_SELECT_NEXT, CLS_SELECT_NEXT, SCENE_SHELL);

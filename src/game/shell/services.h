@@ -9,6 +9,9 @@
 uint32_t en3_screen_world_globe(const rt_callbacks* cb);
 uint32_t en3_screen_lineup(const rt_callbacks* cb);
 uint32_t en3_screen_options(const rt_callbacks* cb);
+// The options screen's records reach past the engine adapters' 2048-byte
+// frame: its adapter pushes this many bytes.
+constexpr uint32_t EN3_OPTIONS_FRAME = 2208;
 uint32_t en3_screen_history(const rt_callbacks* cb);
 uint32_t en3_audio_config_screen(const rt_callbacks* cb, uint32_t a);
 

@@ -46,9 +46,12 @@ int dc_push(dc_entry* stack, int top, const dc_entry& proto, const uint8_t* list
 {
     if (count == 0)
         return top - 1;
-    for (uint32_t k = 0; k < count; k++) {
+    // Entries past the stack's room would all land on its overflow entry,
+    // which is never read: a long list costs no more than the room.
+    const uint32_t room = uint32_t(DC_STACK - top);
+    for (uint32_t k = 0; k < count && k < room; k++) {
         const int at = top + int(k);
-        dc_entry& e = stack[at < DC_STACK ? at : DC_STACK];
+        dc_entry& e = stack[at];
         e = proto;
         e.node = dc_get<uint32_t>(list, 4 * k);
     }

@@ -404,6 +404,13 @@ uint64_t rt_call_n_cb(void*, uint32_t address, int count, const uint32_t* words)
     return rt_call(address, words, count);
 }
 
+const char* rt_running_name()
+{
+    if (depth <= 0)
+        return "host code";
+    return name_or(chain[unsigned(depth - 1) % CHAIN], "an unnamed binding");
+}
+
 int rt_call_depth()
 {
     return depth;

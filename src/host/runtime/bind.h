@@ -79,6 +79,9 @@ void rt_coverage_flush();
 // The calling thread's nesting of rt_call; a long jump that abandons calls
 // puts it back to what it was where the jump lands.
 int rt_call_depth();
+// The name of the binding the calling thread runs now ("host code" outside
+// every call), for messages about the frame it pushed.
+const char* rt_running_name();
 void rt_set_call_depth(int value);
 
 // The record every adapter fills: guest memory through rt_mem_cb, calls

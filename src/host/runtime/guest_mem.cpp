@@ -5,6 +5,7 @@
 #include "host/os/os_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -23,6 +24,7 @@ std::mutex slice_lock;
 
 thread_local uint32_t stack_top;
 thread_local uint32_t stack_lo;
+thread_local uint32_t stack_hi;
 thread_local uint32_t frames_committed;
 thread_local int slice_number; // 1 + the slice's bit, 0 without a slice
 
@@ -35,6 +37,30 @@ uint8_t* host_at(uint32_t a)
 uint32_t round16(uint32_t len)
 {
     return uint32_t((uint64_t(len) + 15) & ~uint64_t(15));
+}
+
+// The test build follows every frame with a red zone, checked when the frame
+// is popped, so that a write past a frame is found where it happens rather
+// than as a caller's damaged record. A push lays the zone below its frame,
+// where the next frame ends; a thread's first frame ends at the top of its
+// stack, which nothing follows.
+#ifdef PELLVANE_RED_ZONES
+constexpr uint32_t RED_ZONE = 256;
+#else
+constexpr uint32_t RED_ZONE = 0;
+#endif
+constexpr uint8_t RED = 0xfd;
+
+void red_zone_check(uint32_t frame, uint32_t n)
+{
+    const std::span<uint8_t> zone = g_span(frame + n, RED_ZONE);
+    for (size_t i = 0; i < zone.size(); i++)
+        if (zone[i] != RED) {
+            char what[160];
+            snprintf(what, sizeof what, "write past the guest frame of %s at +%u of the frame",
+                     rt_running_name(), unsigned(n + i));
+            rt_stop(what, frame);
+        }
 }
 
 } // namespace
@@ -60,28 +86,44 @@ void rt_mem_release()
 uint32_t rt_frame_push(uint32_t len)
 {
     if (stack_top == 0) {
-        stack_top = GUEST_FAKE_BASE;
+        stack_top = stack_hi = GUEST_FAKE_BASE;
         stack_lo = GUEST_MAIN_STACK_LO;
         frames_committed = GUEST_FAKE_BASE;
     }
-    uint32_t n = round16(len);
-    if (uint64_t(n) > stack_top - stack_lo)
+    const uint32_t n = round16(len);
+    // An empty frame takes nothing, not even a red zone: there is nothing to write past.
+    if (n == 0)
+        return stack_top;
+    if (uint64_t(n) + RED_ZONE > stack_top - stack_lo)
         rt_stop("frame stack full", n);
-    uint32_t top = stack_top - n;
-    stack_top = top;
-    if (top < frames_committed) {
-        uint32_t from = std::max(stack_lo, top & ~0xffffu);
+    const uint32_t frame = stack_top - n;
+    const uint32_t low = frame - RED_ZONE;
+    if (low < frames_committed) {
+        uint32_t from = std::max(stack_lo, low & ~0xffffu);
         if (os_commit(host_at(from), frames_committed - from) != 0)
             rt_stop("frames: out of memory", frames_committed - from);
         frames_committed = from;
     }
-    memset(host_at(top), 0, n);
-    return top;
+    memset(host_at(frame), 0, n);
+    memset(host_at(low), RED, RED_ZONE);
+    stack_top = low;
+    return frame;
 }
 
 void rt_frame_pop(uint32_t len)
 {
-    stack_top += round16(len);
+    const uint32_t n = round16(len);
+    if (n == 0)
+        return;
+    const uint32_t frame = stack_top + RED_ZONE;
+    if (RED_ZONE && frame + n < stack_hi)
+        red_zone_check(frame, n);
+    stack_top = frame + n;
+}
+
+uint32_t rt_frame_red_zone()
+{
+    return RED_ZONE;
 }
 
 uint32_t rt_frame_top()
@@ -110,7 +152,7 @@ void rt_thread_begin()
     }
     if (hi == 0)
         rt_stop("no frame slice left for a thread", 0);
-    stack_top = frames_committed = hi;
+    stack_top = stack_hi = frames_committed = hi;
     stack_lo = hi - GUEST_SLICE_SIZE;
 }
 

@@ -30,8 +30,13 @@ int rt_mem_reserve();
 // Releases the block; rt_base becomes null.
 void rt_mem_release();
 
+// A frame of len bytes (rounded up to 16), zeroed; popped with the same len.
+// The test build follows each frame with a red zone of rt_frame_red_zone()
+// bytes (0 in the product), checked at the pop: a write past the frame stops
+// the program with the running binding's name and the offset.
 uint32_t rt_frame_push(uint32_t len);
 void rt_frame_pop(uint32_t len);
+uint32_t rt_frame_red_zone();
 // The calling thread's current frame top (0 before its first frame).
 uint32_t rt_frame_top();
 // Moves the calling thread's frame top back up to a top it had before (a

@@ -2,6 +2,7 @@
 
 #include "host/os/os.h"
 #include "host/os/os_file.h"
+#include "host/os/os_signal.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/host_path.h"
@@ -35,6 +36,10 @@ rt_startup_fn startups[MAX_STARTUPS];
 int nstartups;
 rt_startup_fn shutdowns[MAX_STARTUPS];
 int nshutdowns;
+rt_startup_fn keeps[MAX_STARTUPS];
+int nkeeps;
+// How long the game has to close after a signal before the program ends it.
+constexpr uint32_t SIGNAL_GRACE_MS = 2000;
 // Why the last load failed and what the player can do, for the line that
 // follows "cannot load".
 std::string load_failure;
@@ -300,24 +305,50 @@ const char* rt_image_path()
     return image_path.c_str();
 }
 
-int rt_register_startup(rt_startup_fn fn)
+namespace {
+
+int add_step(rt_startup_fn* steps, int& count, rt_startup_fn fn, const char* what)
 {
-    if (nstartups >= MAX_STARTUPS) {
-        fprintf(stderr, "kx5: more than %d start-up steps\n", MAX_STARTUPS);
+    if (count >= MAX_STARTUPS) {
+        fprintf(stderr, "kx5: more than %d %s\n", MAX_STARTUPS, what);
         exit(3);
     }
-    startups[nstartups++] = fn;
-    return nstartups;
+    steps[count++] = fn;
+    return count;
+}
+
+} // namespace
+
+int rt_register_startup(rt_startup_fn fn)
+{
+    return add_step(startups, nstartups, fn, "start-up steps");
 }
 
 int rt_register_shutdown(rt_startup_fn fn)
 {
-    if (nshutdowns >= MAX_STARTUPS) {
-        fprintf(stderr, "kx5: more than %d shut-down steps\n", MAX_STARTUPS);
-        exit(3);
-    }
-    shutdowns[nshutdowns++] = fn;
-    return nshutdowns;
+    return add_step(shutdowns, nshutdowns, fn, "shut-down steps");
+}
+
+int rt_register_keep(rt_startup_fn fn)
+{
+    return add_step(keeps, nkeeps, fn, "steps that save kept files");
+}
+
+void rt_stop_on_signal(int code, const char* signal)
+{
+    for (int i = 0; i < nkeeps; i++)
+        keeps[i]();
+    fprintf(stderr, "pellvane: %s: the game has not closed; its registry is saved and the program stops\n",
+            signal);
+    fflush(stdout);
+    fflush(stderr);
+    // Not exit(): the game's threads still run, and the static objects they use must stay.
+    std::_Exit(code);
+}
+
+void rt_watch_signals()
+{
+    os_signals_watch(rt_stop_on_signal, SIGNAL_GRACE_MS);
 }
 
 void rt_startup()

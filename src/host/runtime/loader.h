@@ -28,6 +28,17 @@ void rt_startup();
 // released: what reads guest memory off the game's threads (the audio mix)
 // stops first.
 int rt_register_shutdown(rt_startup_fn fn);
+// What a higher layer keeps on disc (the registry file), saved once more when
+// a signal ends the program before the game has ended; each step may run on
+// a thread other than the game's.
+int rt_register_keep(rt_startup_fn fn);
+// The end that a signal makes when the game does not close in time: the kept
+// files are saved, a line says why and the process ends with code.
+[[noreturn]] void rt_stop_on_signal(int code, const char* signal);
+// Ctrl+C, a closed terminal or a termination request from now on: each asks
+// the game to close; the program ends by rt_stop_on_signal on a second one or
+// when the game has not ended 2 seconds after the first.
+void rt_watch_signals();
 
 // Checks a game executable's bytes and maps them into the reserved block,
 // recording its imports; 0 or -1. The caller has reserved guest memory.

@@ -457,5 +457,46 @@ TEST_F(Spins, ZeroFieldsGiveNoStep)
     EXPECT_EQ(r16(H.p + 44), 144);
 }
 
+// ---- Faults mended: the spin's 16-bit copy and a shake without a base ----
+
+// The flight height P +66 takes the low half of the wheel's 32-bit height at
+// P +92; the gravity term beside it at P +68 keeps its value.
+TEST_F(Spins, TheFlightHeightTakesTheLowHalfOfTheWheelsHeight)
+{
+    for (uint32_t k = 0; k < 4; k++) {
+        g_wr32(H.p + 92 + 72 * k, 0x70000 + 1000 + k);
+        g_wr16(H.p + 68 + 72 * k, int16_t(-30 - int(k)));
+    }
+    spin(H, 0);
+    for (uint32_t k = 0; k < 4; k++) {
+        EXPECT_EQ(r16(H.p + 72 * k + 66), 1000 + int(k)) << k;
+        EXPECT_EQ(r16(H.p + 72 * k + 68), -30 - int(k)) << k;
+    }
+}
+
+// Without a base kind, a shake whose cycles are spent is not restarted: it
+// runs on at its last amplitudes, unhalved.
+TEST_F(Spins, AShakeWithoutABaseRunsOnAtItsLastAmplitudes)
+{
+    g_wr32(H.s + 180, 800); // speed 100 is the limit: full amplitude
+    g_wr8(H.k + 1, 4);
+    g_wr16(H.k + 6, 4000);
+    g_wr16(H.k + 12, 341);
+    g_wr16(H.k + 32, 64);
+    g_wr16(H.k + 34, -32);
+    g_wr16(H.k + 40, 7);
+    g_wr16(H.k + 42, -3);
+    sway(H);
+    EXPECT_EQ(g_rd8(H.k + 1), 4);
+    EXPECT_EQ(r16(H.k + 6), 245);
+    EXPECT_EQ(r16(H.k + 32), 64);
+    EXPECT_EQ(r16(H.k + 34), -32);
+    sway(H);
+    EXPECT_EQ(r16(H.k + 6), 586);
+    EXPECT_EQ(r16(H.k + 40), 64 * kx5_sin(586) / 4096);
+    EXPECT_EQ(r16(H.k + 42), -32 * kx5_sin(586) / 4096);
+    EXPECT_NE(r16(H.k + 40), 7);
+}
+
 } // namespace
 } // namespace car_spin_test

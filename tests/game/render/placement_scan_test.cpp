@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -199,6 +200,58 @@ TEST_F(Hierarchy, ALoadedContainerReportsItsObjectsFromWhereItWasPut)
     rt_call(0x4502b0, w, 2);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported.at(42), (report{BASE + m, BASE + root, {2 * 107, 2 * 8, 2 * 9}}));
+}
+
+// A scale group's list can name up to 65535 children; a list that names its
+// own group goes round for ever and each turn pushes the whole list. The scan
+// stops within a bound set by the nodes it has seen, saying so once.
+TEST_F(Hierarchy, ATreeThatRepeatsItselfIsCutShortWithOneLine)
+{
+    mkgame::dpc_builder b{LINK};
+    const uint32_t mesh = b.mesh(0, 0, 0, 10);
+    const uint32_t scale = b.record(DK_SCALE, DSC_LIST);
+    b.u16(scale + DSC_COUNT, 0xffff);
+    b.alloc(4 * 0xffff);
+    b.ptr(scale + DSC_LIST, scale);
+    for (uint32_t i = 1; i < 0xffff; i++)
+        b.ptr(scale + DSC_LIST + 4 * i, mesh);
+    b.roots.push_back(scale);
+    const std::vector<uint8_t> file = b.file();
+    g_write(LINK, file.data(), file.size());
+    const uint32_t w[3] = {LINK + scale, 0, LOAD_OBJECT};
+    testing::internal::CaptureStderr();
+    rt_call(SCAN, w, 3);
+    const std::string log = testing::internal::GetCapturedStderr();
+    char line[120];
+    snprintf(line, sizeof line, "kx5: dbscan: the tree at 0x%08x goes round or repeats itself; the rest is not scanned\n",
+             LINK + scale);
+    EXPECT_EQ(log, line);
+    // Two nodes seen: 16384 visits, all but one in 1100 meshes.
+    EXPECT_LE(quadrants.size(), 16384u);
+    EXPECT_GE(quadrants.size(), 16384u - 16384u / 1100u - 1u);
+    EXPECT_EQ(g_rd32(HS_COUNT), 0xffffffffu);
+}
+
+// Children past the stack's room all land on its last entry (index 1100),
+// which then holds the last of them; the scan never takes it back.
+TEST_F(Hierarchy, AListLongerThanTheStackLeavesItsLastChildOnTheLastEntry)
+{
+    mkgame::dpc_builder b{LINK};
+    const uint32_t mesh = b.mesh(0, 0, 0, 10), last = b.mesh(0, 0, 0, 20);
+    const uint32_t scale = b.record(DK_SCALE, DSC_LIST);
+    b.u16(scale + DSC_COUNT, 1200);
+    b.alloc(4 * 1200);
+    for (uint32_t i = 0; i < 1199; i++)
+        b.ptr(scale + DSC_LIST + 4 * i, mesh);
+    b.ptr(scale + DSC_LIST + 4 * 1199, last);
+    b.roots.push_back(scale);
+    const std::vector<uint8_t> file = b.file();
+    g_write(LINK, file.data(), file.size());
+    const uint32_t w[3] = {LINK + scale, 0, LOAD_OBJECT};
+    rt_call(SCAN, w, 3);
+    EXPECT_EQ(g_rd32(stack + 24 * 1100), LINK + last);
+    EXPECT_EQ(g_rd32(stack + 24 * 1099), LINK + mesh);
+    EXPECT_EQ(quadrants.size(), 1100u);
 }
 
 } // namespace

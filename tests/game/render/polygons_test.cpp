@@ -4,6 +4,8 @@
 #include "game/render/ordering_table.h"
 #include "game/render/primitives.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/settings.h"
+#include "kit/env.h"
 #include "kit/host.h"
 #include "mkgame/model.h"
 #include "kit/poly.h"
@@ -153,13 +155,10 @@ TEST_F(Render, PolygonsDroppedOrChangedOnTheirWay)
         {"a line quad", [](mkgame::dpc_poly_spec& p) { p.kind = 1; p.corners = {0, 10, 50}; }, 1000, 0xA0},
         {"a billboard", [](mkgame::dpc_poly_spec& p) { p.kind = 0; p.corners = {0, 10, 10}; }, 1000, 0x90},
         {"corner kind 2", [](mkgame::dpc_poly_spec& p) { p.kind = 2; }, 1000, 0},
-        {"a corner past the vertex array", [](mkgame::dpc_poly_spec& p) { p.corners = {0, 1, 2, 4}; }, 1000, 0},
-        {"a negative corner", [](mkgame::dpc_poly_spec& p) { p.corners = {0, 1, 2, -1}; }, 1000, 0},
         {"colour words past the record", [](mkgame::dpc_poly_spec&) {}, 1000, 0,
          [](uint32_t r) { g_wr32(r + 16, g_rd32(r + 16) | 7u << 28); }},
         {"texture pairs past the record", [](mkgame::dpc_poly_spec&) {}, 1000, 0,
          [](uint32_t r) { g_wr8(r, 9); }},
-        {"a texture word naming no page", [](mkgame::dpc_poly_spec& p) { p.tex_word = 3; }, 1000, 0},
     };
     for (const way_case& k : cases) {
         hangs.clear();
@@ -327,6 +326,87 @@ TEST_F(Render, OnTheDirect3DRoadPolygonsAreLinkedAsReadyVertexPackets)
         EXPECT_EQ(c->mask, k.mask) << k.name;
         EXPECT_EQ(c->packet, P + 0x14 + 4 * 32) << k.name;
     }
+}
+
+
+// ---- Faults mended: an empty texture page and the vertex array's bounds ----
+
+// The vertex array has no end of its own: a corner past its last vertex reads
+// what follows, a negative one what lies before. Only a corner outside guest
+// memory is refused. A polygon naming an empty texture page still draws:
+// textured near, flat beyond the texture limit and the fog.
+TEST_F(Render, CornersAndEmptyPagesDrawAsTheGameDrawsThem)
+{
+    struct draw_case {
+        const char* name;
+        std::function<void(mkgame::dpc_poly_spec&)> edit;
+        uint8_t command; // 0: nothing drawn
+        std::function<void(uint32_t node)> patch = nullptr;
+        std::function<void()> setting = nullptr;
+        std::vector<std::vector<int16_t>> verts = QUAD;
+    };
+    const draw_case cases[] = {
+        // Corner 4 reads the polygon record after the array: (4, 11, 0).
+        {"a corner past the vertex array", [](mkgame::dpc_poly_spec& p) { p.corners = {0, 1, 2, 4}; }, 0xA0},
+        // The array starts one vertex later: -1 reads the vertex before it.
+        {"a negative corner", [](mkgame::dpc_poly_spec& p) { p.corners = {0, 1, 2, -1}; }, 0xA0,
+         [](uint32_t node) { g_wr32(node + DM_VERTS, g_rd32(node + DM_VERTS) + 8); }, nullptr,
+         {{-100, 100, 0}, {-100, -100, 0}, {100, -100, 0}, {100, 100, 0}}},
+        {"a corner outside guest memory", [](mkgame::dpc_poly_spec&) {}, 0,
+         [](uint32_t node) { g_wr32(node + DM_VERTS, GUEST_SIZE - 16); }},
+        {"a negative corner below guest memory", [](mkgame::dpc_poly_spec& p) { p.corners = {0, 1, 2, -1}; }, 0,
+         [](uint32_t node) { g_wr32(node + DM_VERTS, 0); }},
+        {"a texture word naming an empty page", [](mkgame::dpc_poly_spec& p) { p.tex_word = 3; }, 0xA0},
+        {"an empty page beyond the texture limit", [](mkgame::dpc_poly_spec& p) { p.tex_word = 3; }, 0xB0, nullptr,
+         [] {
+             g_wr32(RC_BASE + RC_TEX_LIMIT_ON, 1);
+             g_wr32(RC_BASE + RC_TEX_LIMIT, kit::bits32(900.0f));
+         }},
+        {"an empty page beyond the fog",
+         [](mkgame::dpc_poly_spec& p) {
+             p.tex_word = 3;
+             p.fog = 2 << 1;
+         },
+         0xB0, nullptr, [] { g_wr32(0x4e85f8, 1); }},
+    };
+    for (const draw_case& k : cases) {
+        hangs.clear();
+        g_wr32(RC_BASE + RC_TEX_LIMIT_ON, 0);
+        g_wr32(0x4e85f8, 0);
+        mkgame::dpc_poly_spec p = facing_quad();
+        k.edit(p);
+        const uint32_t node = mesh({p}, k.verts);
+        if (k.patch)
+            k.patch(node);
+        if (k.setting)
+            k.setting();
+        instance(0, node, 0, 0, 1000);
+        run(1);
+        EXPECT_EQ(hangs.size(), k.command ? 1u : 0u) << k.name;
+        if (k.command && hangs.size() == 1)
+            EXPECT_EQ(command(0), k.command) << k.name;
+    }
+}
+
+// A corner outside guest memory is refused, said once with the crash guards on.
+TEST_F(Render, AVertexOutsideGuestMemoryIsRefusedAndSaidOnce)
+{
+    kit::test_env env;
+    env.set("KX5_FIX_CRASHES", "1");
+    settings_reset();
+    const uint32_t node = mesh({facing_quad()});
+    g_wr32(node + DM_VERTS, GUEST_SIZE - 16);
+    instance(0, node, 0, 0, 1000);
+    instance(1, node, 0, 0, 1000);
+    testing::internal::CaptureStderr();
+    run(2);
+    const std::string log = testing::internal::GetCapturedStderr();
+    settings_reset();
+    EXPECT_TRUE(hangs.empty());
+    const std::string line = "pellvane: fix_crashes: polygon_renderer 0x0048e9b8: vertex outside guest memory\n";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("fix_crashes", at + line.size()), std::string::npos) << log;
 }
 
 } // namespace

@@ -215,13 +215,13 @@ TEST_F(CarSelect, EntryClearsTheCarsOfTheChoosingPlayersAndBuildsTheScene)
 
 TEST_F(CarSelect, EachCommandKeepsToItsOwnRecordAndTheFrameToItself)
 {
-    // The words just above the frame belong to its caller.
-    const uint32_t above = rt_frame_top();
+    // The words just above the frame (past the test build's red zone) belong to its caller.
+    const uint32_t end = rt_frame_top(), above = end + rt_frame_red_zone();
     g_wr32(above, 0x5a5a5a5a);
     g_wr32(above + 4, 0xa5a5a5a5);
     runs = {{1, 0, 0, 0, 0x4780fc}};
     call(1);
-    ASSERT_EQ(frame + SH_CAR_SELECT_FRAME, above);
+    ASSERT_EQ(frame + SH_CAR_SELECT_FRAME, end);
     EXPECT_EQ(g_rd32(above), 0x5a5a5a5au);
     EXPECT_EQ(g_rd32(above + 4), 0xa5a5a5a5u);
     // The show command's short record ends where the down key's begins.

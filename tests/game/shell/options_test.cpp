@@ -34,12 +34,15 @@ struct Options : kit::guest_process {
     kit::scene_runner runner;
     uint32_t frame = 0;
     bool choice_objects = true;
+    std::function<void()> while_running;
 
     Options()
     {
         bind({rt_bind_game, rt_bind_shell});
-        rt_bind(OPTIONS, bind::gen<en3_screen_options>, "en3_screen_options");
-        rt_bind(HISTORY, bind::gen<en3_screen_history>, "en3_screen_history");
+        // The product's own adapters, with the frames they push.
+        for (const bind::row& r : bind::gen_t_rows)
+            if (r.address == OPTIONS || r.address == HISTORY)
+                rt_bind(r.address, r.fn, r.name);
         const struct {
             uint32_t address;
             const char* name;
@@ -72,6 +75,8 @@ struct Options : kit::guest_process {
         if (name == "choice_set" && g_rd32(w[0] + IT_CHOICE) != 0)
             g_wr8(g_rd32(w[0] + IT_CHOICE) + 7, uint8_t(w[1]));
         if (name == "sceneRun") {
+            if (while_running)
+                while_running();
             const uint32_t r = runner.run();
             // What the player left the two values at.
             g_wr8(CHOICES + 7, uint8_t(g_rd8(CHOICES + 7) + 1));
@@ -129,15 +134,35 @@ TEST_F(Options, EveryWayOutLeadsToItsScreenAndKeepsTheOptionValues)
                                         kit::call_line("choice_set", {frame + SECOND_VALUE, second - 2u})}));
 }
 
-// A value item the scene files gave no choice reads 255: the block keeps its value.
-TEST_F(Options, AValueItemWithoutAChoiceKeepsTheOldValue)
+// A value item the scene files gave no choice reads 255, which is stored.
+TEST_F(Options, AValueItemWithoutAChoiceStores255)
 {
     choice_objects = false;
     g_wr8(GS_BLOCK + GS_DIFFICULTY, 2);
     g_wr8(GS_BLOCK + GS_GLOBE, 1);
     EXPECT_EQ(screen(OPTIONS, {{EV_HOME}}), 0x4780fcu);
-    EXPECT_EQ(g_rd8(GS_BLOCK + GS_DIFFICULTY), 2u);
-    EXPECT_EQ(g_rd8(GS_BLOCK + GS_GLOBE), 1u);
+    EXPECT_EQ(g_rd8(GS_BLOCK + GS_DIFFICULTY), 255u);
+    EXPECT_EQ(g_rd8(GS_BLOCK + GS_GLOBE), 255u);
+}
+
+// The options screen's commands reach F+2208: its frame holds them all, so
+// its caller's frame keeps its bytes; the redraw's operand is 0.
+TEST_F(Options, TheFrameHoldsEveryRecordTheScreenWrites)
+{
+    const uint32_t caller = rt_frame_push(64);
+    g_fill(caller, 0x5a, 64);
+    uint32_t redraw_operand = 1, select_previous = 0;
+    while_running = [&] {
+        redraw_operand = g_rd32(frame + 2136 + 16);
+        select_previous = g_rd32(frame + 2192 + 8);
+    };
+    EXPECT_EQ(screen(OPTIONS, {{EV_HOME}}), 0x4780fcu);
+    EXPECT_EQ(redraw_operand, 0u);
+    EXPECT_EQ(select_previous, 0x4e5768u);
+    EXPECT_GE(caller, frame + 2208);
+    for (uint32_t i = 0; i < 64; i++)
+        ASSERT_EQ(g_rd8(caller + i), 0x5a) << i;
+    rt_frame_pop(64);
 }
 
 TEST_F(Options, TheHighlightFollowsTheSelectionAndLeftAndRightStepTheValue)

@@ -19,6 +19,8 @@ using GuestMem = kit::guest_process;
 
 TEST_F(GuestMem, FramesAreLifoZeroedAndRoundedTo16)
 {
+    // The test build's red zone lies between a frame and the one before it.
+    const uint32_t red = rt_frame_red_zone();
     uint32_t top = rt_frame_push(16);
     EXPECT_EQ(top, 0x3effff0u); // the main thread's first frame sits just below the fake area
     rt_frame_pop(16);
@@ -26,7 +28,7 @@ TEST_F(GuestMem, FramesAreLifoZeroedAndRoundedTo16)
     uint32_t a = rt_frame_push(8);
     g_fill(a, 0xAB, 16);
     uint32_t b = rt_frame_push(2048);
-    EXPECT_EQ(a - b, 2048u);
+    EXPECT_EQ(a - b, 2048u + red);
     rt_frame_pop(2048);
     rt_frame_pop(8);
     EXPECT_EQ(rt_frame_top(), 0x3f00000u);
@@ -36,14 +38,39 @@ TEST_F(GuestMem, FramesAreLifoZeroedAndRoundedTo16)
     EXPECT_EQ(c, a);
     for (int i = 0; i < 16; i++)
         EXPECT_EQ(g_rd8(c + i), 0);
-    EXPECT_EQ(rt_frame_push(0), c);
+    EXPECT_EQ(rt_frame_push(0), c - red); // an empty frame, below the zone after c
+}
+
+// The test build follows every frame with a red zone: a write past a frame
+// stops the program at the frame's pop, naming the binding that pushed it and
+// the offset of the first byte written past the frame.
+uint64_t writes_past_its_frame(const uint32_t* w, int n)
+{
+    const uint32_t frame = rt_frame_push(40);
+    g_wr8(frame + rt_arg(w, n, 0), 1);
+    rt_frame_pop(40);
+    return 0;
+}
+
+TEST_F(GuestMem, AWritePastAFrameStopsWithTheAdaptersNameAndTheOffset)
+{
+    if (rt_frame_red_zone() == 0)
+        GTEST_SKIP() << "a build without red zones";
+    rt_bind(0x401000, writes_past_its_frame, "writes_past_its_frame");
+    const uint32_t caller = rt_frame_push(64); // a thread's first frame has nothing after it
+    const uint32_t last = 47, past = 53;       // the frame rounds 40 up to 48
+    rt_call(0x401000, &last, 1);
+    EXPECT_EXIT(rt_call(0x401000, &past, 1), testing::ExitedWithCode(4),
+                "kx5: stop: write past the guest frame of writes_past_its_frame at \\+53 of the frame 0x");
+    EXPECT_EQ(g_rd8(caller), 0);
+    rt_frame_pop(64);
 }
 
 TEST_F(GuestMem, FrameStackMayReachItsLowBoundExactly)
 {
     rt_frame_push(16);
-    uint32_t rest = rt_frame_top() - GUEST_MAIN_STACK_LO;
-    EXPECT_EQ(rt_frame_push(rest), GUEST_MAIN_STACK_LO);
+    uint32_t rest = rt_frame_top() - GUEST_MAIN_STACK_LO - rt_frame_red_zone();
+    EXPECT_EQ(rt_frame_push(rest), GUEST_MAIN_STACK_LO + rt_frame_red_zone());
     EXPECT_EXIT(rt_frame_push(1), testing::ExitedWithCode(4), "kx5: stop: frame stack full 0x00000010");
 }
 

@@ -3,6 +3,7 @@
 #include "host/os/os_file.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
 #include "host/win32/kernel32/win32_file.h"
 #include "host/win32/kernel32/win32_handles.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -24,6 +26,9 @@ std::string file;
 bool save_failed_logged;
 bool bad_hex_logged;
 bool unsafe_logged;
+// Held by every entry point: a signal's end saves the registry from another
+// thread, never in the middle of a change.
+std::mutex reg_lock;
 
 bool same_text(const std::string& a, const std::string& b)
 {
@@ -145,6 +150,23 @@ void seed_defaults()
     setting_override("net.session_name", "NetSessionName");
 }
 
+void parse_text(const char* text, size_t len)
+{
+    size_t start = 0;
+    while (start < len) {
+        const char* line = text + start;
+        const char* nl = static_cast<const char*>(memchr(line, '\n', len - start));
+        size_t line_len = nl ? size_t(nl - line) : len - start;
+        start += line_len + 1;
+        // A line ends at its first '\r' or '\n' (and at a stray 0 byte).
+        size_t cut = 0;
+        while (cut < line_len && line[cut] != '\r' && line[cut] != 0)
+            cut++;
+        if (cut > 0)
+            parse_line(line, cut);
+    }
+}
+
 void load()
 {
     if (loaded)
@@ -163,7 +185,7 @@ void load()
         while ((got = fread(buf, 1, sizeof buf, in)) > 0)
             text.append(buf, got);
         fclose(in);
-        reg_parse(text.data(), text.size());
+        parse_text(text.data(), text.size());
     }
     seed_defaults();
 }
@@ -295,23 +317,21 @@ uint32_t open_key(uint32_t key, uint32_t subkey, uint32_t result_out, bool creat
     return W32_ERROR_SUCCESS;
 }
 
+// A signal's end writes the file once more from what the registry holds.
+void keep()
+{
+    std::lock_guard<std::mutex> hold(reg_lock);
+    if (loaded)
+        save();
+}
+const int keep_registered = rt_register_keep(keep);
+
 } // namespace
 
 void reg_parse(const char* text, size_t len)
 {
-    size_t start = 0;
-    while (start < len) {
-        const char* line = text + start;
-        const char* nl = static_cast<const char*>(memchr(line, '\n', len - start));
-        size_t line_len = nl ? size_t(nl - line) : len - start;
-        start += line_len + 1;
-        // A line ends at its first '\r' or '\n' (and at a stray 0 byte).
-        size_t cut = 0;
-        while (cut < line_len && line[cut] != '\r' && line[cut] != 0)
-            cut++;
-        if (cut > 0)
-            parse_line(line, cut);
-    }
+    std::lock_guard<std::mutex> hold(reg_lock);
+    parse_text(text, len);
 }
 
 std::string reg_file_text()
@@ -357,6 +377,7 @@ const std::vector<reg_value>& reg_values()
 
 void reg_reset()
 {
+    std::lock_guard<std::mutex> hold(reg_lock);
     keys.clear();
     vals.clear();
     loaded = false;
@@ -366,21 +387,25 @@ void reg_reset()
 
 uint64_t w32_reg_open_key(const uint32_t* w, int n)
 {
+    std::lock_guard<std::mutex> hold(reg_lock);
     return open_key(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2), false, 0);
 }
 
 uint64_t w32_reg_open_key_ex(const uint32_t* w, int n)
 {
+    std::lock_guard<std::mutex> hold(reg_lock);
     return open_key(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 4), false, 0);
 }
 
 uint64_t w32_reg_create_key_ex(const uint32_t* w, int n)
 {
+    std::lock_guard<std::mutex> hold(reg_lock);
     return open_key(rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 7), true, rt_arg(w, n, 8));
 }
 
 uint64_t w32_reg_query_value_ex(const uint32_t* w, int n)
 {
+    std::lock_guard<std::mutex> hold(reg_lock);
     load();
     std::string key;
     if (!key_text(rt_arg(w, n, 0), key))
@@ -414,6 +439,7 @@ uint64_t w32_reg_query_value_ex(const uint32_t* w, int n)
 
 uint64_t w32_reg_set_value_ex(const uint32_t* w, int n)
 {
+    std::lock_guard<std::mutex> hold(reg_lock);
     load();
     std::string key;
     if (!key_text(rt_arg(w, n, 0), key))
@@ -453,6 +479,7 @@ uint64_t w32_reg_set_value_ex(const uint32_t* w, int n)
 
 uint64_t w32_reg_close_key(const uint32_t* w, int n)
 {
+    std::lock_guard<std::mutex> hold(reg_lock);
     uint32_t key = rt_arg(w, n, 0);
     if (auto* path = static_cast<std::string*>(w32_handle_get(key, W32_REGKEY))) {
         delete path;

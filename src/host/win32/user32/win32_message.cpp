@@ -3,6 +3,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
+#include "host/os/os_signal.h"
 #include "host/os/os_thread.h"
 #include "host/runtime/settings.h"
 #include "host/win32/kernel32/win32_handles.h"
@@ -41,6 +42,7 @@ uint32_t key_target[256];
 uint8_t merged[KEYS];
 int32_t lx = -1, ly = -1;
 void (*movie_idle)();
+int signals_seen;
 
 uint32_t arg(const uint32_t* w, int n, int i) { return rt_arg(w, n, i); }
 uint32_t pack(int32_t lo, int32_t hi) { return (uint32_t(lo) & 0xFFFF) | uint32_t(hi) << 16; }
@@ -313,6 +315,23 @@ void w32_key_target_forget(uint32_t hwnd)
             t = 0;
 }
 
+namespace {
+
+// Ctrl+C, a closed terminal or a termination request asks the game to close,
+// as the window's close button does; the platform layer ends the program if
+// the game does not.
+void close_on_signal()
+{
+    const int n = os_close_requests();
+    if (n == signals_seen)
+        return;
+    signals_seen = n;
+    if (uint32_t main = win32_main_hwnd())
+        w32_post(MAIN_THREAD, main, WM_CLOSE, 0, 0);
+}
+
+} // namespace
+
 void w32_pump()
 {
     SDL_Event e;
@@ -349,6 +368,7 @@ uint64_t w32_peek_message(const uint32_t* w, int n)
     if (me == MAIN_THREAD) {
         w32_yield();
         win32_keys_tick();
+        close_on_signal();
         if (w32_video_state() == 1)
             w32_pump();
         w32dlg_tick();

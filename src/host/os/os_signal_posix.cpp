@@ -1,0 +1,97 @@
+#include "host/os/os_signal.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> requests;
+std::atomic<int> first_signal;
+int wake[2] = {-1, -1};
+os_stop_fn stop_fn;
+uint32_t grace;
+
+// Only what a signal handler may do: count, remember, and wake the watcher.
+void on_signal(int sig)
+{
+    const int saved = errno;
+    int none = 0;
+    first_signal.compare_exchange_strong(none, sig);
+    requests.fetch_add(1);
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(wake[1], &byte, 1);
+    errno = saved;
+}
+
+bool wait_byte(int timeout_ms)
+{
+    pollfd p{wake[0], POLLIN, 0};
+    int r;
+    while ((r = poll(&p, 1, timeout_ms)) < 0 && errno == EINTR)
+        ;
+    if (r <= 0)
+        return false;
+    char byte;
+    return read(wake[0], &byte, 1) == 1;
+}
+
+const char* name_of(int sig)
+{
+    switch (sig) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    }
+    return "a signal";
+}
+
+// The first signal starts the grace; a second one or its end stops the program.
+void* watcher(void*)
+{
+    while (!wait_byte(-1))
+        ;
+    wait_byte(int(grace));
+    const int sig = first_signal.load();
+    stop_fn(128 + sig, name_of(sig));
+    return nullptr;
+}
+
+} // namespace
+
+void os_signals_watch(os_stop_fn stop, uint32_t grace_ms)
+{
+    if (stop_fn || !stop || pipe2(wake, O_CLOEXEC) != 0)
+        return;
+    stop_fn = stop;
+    grace = grace_ms;
+    pthread_t t;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    // The watcher takes no signal itself: they reach the game's threads, which never block them.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    pthread_create(&t, &attr, watcher, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    pthread_attr_destroy(&attr);
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
+int os_close_requests()
+{
+    return requests.load();
+}
