@@ -656,6 +656,47 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
     walk_edge<Grid, true>(c, e);
 }
 
+namespace {
+
+// Whether every corner of an outline lies in one tile of the grid: then each
+// of its edges starts and ends in that tile.
+template <class Grid>
+bool in_one_tile(const gpu_point* p, int n)
+{
+    const int32_t tx = p[0].x >> 8, ty = p[0].y >> 8;
+    if (tx < 0 || tx >= Grid::W || ty < 0 || ty >= Grid::H)
+        return false;
+    for (int k = 1; k < n; k++)
+        if (p[k].x >> 8 != tx || p[k].y >> 8 != ty)
+            return false;
+    return true;
+}
+
+// The walk of an outline within one tile (the small polygon of a far-off
+// object): each edge's walk is that tile alone, so the tile takes the edges'
+// masks one after another and its row the span of each.
+template <class Grid>
+void walk_one_tile(gpu_context<Grid>& c, int n, int64_t row, int64_t col)
+{
+    gpu_regs& r = c.regs;
+    const int64_t tile = row * Grid::W + col;
+    const bool in = gpu_vp_rd8(c, int64_t(r.vp_flags_off) + tile);
+    int32_t nmarked = c.marked_count, touched = r.touched;
+    for (int k = 1; k <= n; k++) {
+        const gpu_edge& e = c.edges[k];
+        const uint32_t key = uint32_t(e.octant) * 4096 + ((uint32_t(e.slope) >> 4) & 0xFC0);
+        if (in)
+            cover_tile<Grid>(c.tiles, c.masks, c.marked, tile, key, e.error, nmarked, touched);
+        note_span(c.row_spans[row], e.upward, tile, r.prim_seq);
+    }
+    c.marked_count = nmarked;
+    r.touched = touched;
+    r.row_min = int32_t(std::min<int64_t>(r.row_min, row));
+    r.row_max = int32_t(std::max<int64_t>(r.row_max, row));
+}
+
+} // namespace
+
 template <class Grid>
 bool gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
 {
@@ -671,6 +712,11 @@ bool gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
     }
     if (twice_area < 0)
         return false;
+    if (n > 0 && in_one_tile<Grid>(p, n)) {
+        walk_one_tile(c, n, p[0].y >> 8, p[0].x >> 8);
+        clamp_rows(c);
+        return true;
+    }
     for (int k = 1; k <= n; k++)
         walk_edge<Grid, false>(c, c.edges[k]);
     if (n > 0)
