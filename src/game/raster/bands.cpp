@@ -97,25 +97,20 @@ struct pool {
         return ran;
     }
 
-    // A worker stays awake (spinning, then yielding) for a while after a
-    // round, since rounds come in bursts: a batch's bands, then the
-    // composition; and after an alert until the batch's round comes (within
-    // about a frame), since the batch's packets take longer to set up than a
-    // sleeping thread may take to be woken on a busy machine: a worker late
-    // to its round leaves its share to the threads that came.
+    // A worker stays awake (spinning, then yielding) for a while after an
+    // alert or a round, since rounds come in bursts: a batch's bands, then
+    // the composition.
     void work(int g)
     {
         uint64_t seen = 0, alerted = 0;
-        bool expecting = false;
         auto stopped = [&] { return generation.load() != g; };
         while (!stopped()) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(expecting ? 20 : 4);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4);
             for (int spin = 0; posted.load(std::memory_order_acquire) == seen && !stopped(); spin++) {
                 if (spin % 64 == 63 && std::chrono::steady_clock::now() > until)
                     break;
                 pause(spin);
             }
-            expecting = false;
             const uint64_t r = posted.load(std::memory_order_acquire);
             if (r != seen) {
                 seen = r;
@@ -125,7 +120,6 @@ struct pool {
             std::unique_lock<std::mutex> l(m);
             while (!stopped() && posted.load() == seen && alerts == alerted)
                 wake.wait_for(l, std::chrono::milliseconds(50));
-            expecting = alerts != alerted;
             alerted = alerts;
         }
     }
