@@ -6,6 +6,8 @@
 // composition alone beside a memcpy of its bytes; and SDL2's software
 // renderer drawing the scene's triangles into a 16-bit surface, in the same
 // run. Counters: "x_memset" and "x_memcpy" are times over the baseline's,
+// "us_setup", "us_bands" and "us_compose" a scaled frame's time in its three
+// phases (frame begin and the packets' set-up; the bands; the composition),
 // "x_native_scene" the SDL renderer's time over this rasterizer's for the
 // whole scene (as many threads as the rasterizer chooses; "_1" with one,
 // "_4" with four), and
@@ -145,23 +147,36 @@ void draw_native(const frame& f)
         gpu3d_dispatch_all(G, &S3, G.lights, p);
 }
 
+// Where a frame's time goes: the frame begin and the packets' set-up (and
+// whatever is drawn at once), the bands' drawing at the batch's end, and the
+// composition.
+double phase_ns[3];
+
 // The game's road: the bound frame begin, then the packets as one batch, as
 // the ordering table's flush hands them over (drawn by the workers' bands).
 void draw_batch(const frame& f)
 {
+    const double t0 = now_ns();
     call(GPU_FRAME_BEGIN_AT);
     gpu_batch batch{};
     for (uint32_t at : f.at)
         if (!gpu_batch_dispatch(batch, at))
             call(GPU_DISPATCH_AT, {at});
+    const double t1 = now_ns();
     gpu_batch_end(batch);
+    phase_ns[0] += t1 - t0;
+    phase_ns[1] += now_ns() - t1;
 }
 
 const uint16_t* draw_scaled(const frame& f)
 {
     draw_batch(f);
     int32_t w, h, pitch;
-    return qol_gpu_compose(reinterpret_cast<const uint16_t*>(g_span(SURFACE, g_room(SURFACE)).data()), SW, SH, PITCH, &w, &h, &pitch);
+    const double t0 = now_ns();
+    const uint16_t* composed = qol_gpu_compose(reinterpret_cast<const uint16_t*>(g_span(SURFACE, g_room(SURFACE)).data()),
+                                               SW, SH, PITCH, &w, &h, &pitch);
+    phase_ns[2] += now_ns() - t0;
+    return composed;
 }
 
 std::vector<bytes> scene_packets()
@@ -198,7 +213,8 @@ void BM_fill(benchmark::State& state, kernel_case k)
 }
 
 // The scene at a scale (first argument) drawn by a number of threads (second;
-// 0: as many as the rasterizer chooses).
+// 0: as many as the rasterizer chooses, which draws the game's own surface at
+// scale 4 on one thread; a number asked for draws both by bands).
 void BM_scene(benchmark::State& state)
 {
     const int scale = int(state.range(0));
@@ -215,7 +231,13 @@ void BM_scene(benchmark::State& state)
             state.SkipWithError("no composed frame");
             return;
         }
+        for (double& p : phase_ns)
+            p = 0;
         t = run(state, [&] { draw_scaled(f); });
+        const double frames = double(std::max<int64_t>(state.iterations(), 1));
+        state.counters["us_setup"] = phase_ns[0] / 1e3 / frames;
+        state.counters["us_bands"] = phase_ns[1] / 1e3 / frames;
+        state.counters["us_compose"] = phase_ns[2] / 1e3 / frames;
     }
     gpu_set_threads(0);
     state.counters["x_memset"] = t / base;
@@ -367,7 +389,7 @@ BENCHMARK_CAPTURE(BM_fill, overlay_fill, kernel_case{0x41, 0, 0, 0, true})->Unit
 BENCHMARK(BM_scene)
     ->Args({1, 0})->Args({1, 1})->Args({1, 2})->Args({1, 4})
     ->Args({2, 4})->Args({3, 4})
-    ->Args({4, 1})->Args({4, 2})->Args({4, 4})
+    ->Args({4, 0})->Args({4, 1})->Args({4, 2})->Args({4, 4})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_compose)->Args({2, 4})->Args({3, 4})->Args({4, 1})->Args({4, 4})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_sdl_peer)->Unit(benchmark::kMicrosecond);

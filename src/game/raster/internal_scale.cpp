@@ -406,8 +406,11 @@ bool pick_compose_vectors()
 
 bool compose_vectors = pick_compose_vectors();
 
-// The composition shares its rows among the workers.
+// The composition shares its rows among the workers, in parts a few times
+// as many as the threads: a thread that comes late to the round (a busy
+// machine) leaves fewer rows to the others than a whole thread's share.
 constexpr int COMPOSE_PARTS_MAX = 16;
+constexpr int COMPOSE_PARTS_PER_THREAD = 4;
 struct compose_work {
     const uint8_t* game;
     int32_t width, height, pitch;
@@ -732,7 +735,7 @@ const uint16_t* qol_gpu_compose(const uint16_t* pixels, int32_t width, int32_t h
     if (!scaled_on() || !H.scaled_drawn || width != H.game_w || height != H.game_h || !pixels)
         return nullptr;
     compose_work work = {reinterpret_cast<const uint8_t*>(pixels), width, height, pitch,
-                         std::clamp(gpu_threads(), 1, COMPOSE_PARTS_MAX)};
+                         gpu_threads() > 1 ? std::min(COMPOSE_PARTS_PER_THREAD * gpu_threads(), COMPOSE_PARTS_MAX) : 1};
     gpu_run_tasks(work.parts, compose_part, &work);
     *out_width = H.scale * width;
     *out_height = H.scale * height;

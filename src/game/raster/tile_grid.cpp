@@ -1,5 +1,6 @@
 #include "game/raster/tile_grid.h"
 
+#include "game/raster/bands.h"
 #include "game/raster/context.h"
 
 #include <algorithm>
@@ -104,8 +105,12 @@ inline int32_t mask_height(uint64_t m)
 // Widens the context's record of the pixels ever opened by tiles first..last
 // of one row, which a frame clear has just opened. (Tiles an earlier clear
 // opened may still be open: the record never narrows.)
+struct opened {
+    int32_t w, h, unplaced;
+};
+
 template <class Grid>
-void note_opened(gpu_context<Grid>& c, int64_t first, int64_t last)
+void note_opened(const gpu_context<Grid>& c, int64_t first, int64_t last, opened& o)
 {
     while (last >= first && !c.tiles[last].open)
         last--;
@@ -114,11 +119,11 @@ void note_opened(gpu_context<Grid>& c, int64_t first, int64_t last)
     if (first > last)
         return;
     const gpu_tile &a = c.tiles[first], &b = c.tiles[last];
-    c.open_unplaced |= !(a.placed & b.placed);
+    o.unplaced |= !(a.placed & b.placed);
     const int64_t row = last / Grid::W, col = last % Grid::W;
     const int64_t w = 8 * (col - 2) + mask_width(b.open), h = 8 * (row - 2) + mask_height(b.open | a.open);
-    c.open_w = int32_t(std::max<int64_t>(c.open_w, w));
-    c.open_h = int32_t(std::max<int64_t>(c.open_h, h));
+    o.w = int32_t(std::max<int64_t>(o.w, w));
+    o.h = int32_t(std::max<int64_t>(o.h, h));
 }
 
 // Adds a marked tile to the context's list; past its end only the count
@@ -444,6 +449,47 @@ void gpu_viewport_select(gpu_context<Grid>& c, uint32_t index)
     c.regs.vp_rows_off = c.regs.vp_off + VP_ROW_BOUNDS;
 }
 
+namespace {
+
+// The rows of a frame clear; a large picture's rows are shared among the
+// workers in parts, each noting what it opened apart.
+template <class Grid>
+struct clearing {
+    static constexpr int PARTS_MAX = 16;
+    gpu_context<Grid>* c;
+    int64_t first, ncols, i0, nrows;
+    uint64_t col_mask, row_mask;
+    int parts;
+    opened part[PARTS_MAX];
+};
+
+template <class Grid>
+void clear_rows(void* user, int k)
+{
+    clearing<Grid>& w = *static_cast<clearing<Grid>*>(user);
+    gpu_context<Grid>& c = *w.c;
+    constexpr int64_t W = Grid::W;
+    const int64_t rows = w.nrows - w.i0;
+    opened& o = w.part[k];
+    for (int64_t i = w.i0 + rows * k / w.parts; i < w.i0 + rows * (k + 1) / w.parts; i++) {
+        int64_t start = w.first + i * W;
+        if (start > Grid::TMAX)
+            break;
+        const int64_t row = start >= 0 ? start / W : -((W - 1 - start) / W);
+        const int64_t from = std::max<int64_t>(0, -start), to = std::min<int64_t>(w.ncols, (row + 1) * W - start);
+        const uint64_t open = i == w.nrows - 1 ? w.row_mask : ~uint64_t(0);
+        for (int64_t col = from; col < to; col++) {
+            c.tiles3d[start + col].overlay = 0;
+            c.tiles[start + col].open = open;
+        }
+        if (to == w.ncols && from < to)
+            c.tiles[start + w.ncols - 1].open = w.col_mask & open;
+        note_opened(c, start + from, start + to - 1, o);
+    }
+}
+
+} // namespace
+
 template <class Grid>
 void gpu_frame_clear(gpu_context<Grid>& c)
 {
@@ -463,21 +509,16 @@ void gpu_frame_clear(gpu_context<Grid>& c)
     const uint64_t row_mask = (uint64_t(1) << (8 * (surf_h & 7))) - 1;
     // Only rows that reach into the grid are visited, each up to its own end:
     // a surface wider than the grid must not open the next row's tiles.
-    int64_t i = first + ncols - 1 < 0 ? (-(first + ncols - 1) + W - 1) / W : 0;
-    for (; i < nrows; i++) {
-        int64_t start = first + i * W;
-        if (start > Grid::TMAX)
-            break;
-        const int64_t row = start >= 0 ? start / W : -((W - 1 - start) / W);
-        const int64_t from = std::max<int64_t>(0, -start), to = std::min<int64_t>(ncols, (row + 1) * W - start);
-        const uint64_t open = i == nrows - 1 ? row_mask : ~uint64_t(0);
-        for (int64_t col = from; col < to; col++) {
-            c.tiles3d[start + col].overlay = 0;
-            c.tiles[start + col].open = open;
-        }
-        if (to == ncols && from < to)
-            c.tiles[start + ncols - 1].open = col_mask & open;
-        note_opened(c, start + from, start + to - 1);
+    const int64_t i0 = first + ncols - 1 < 0 ? (-(first + ncols - 1) + W - 1) / W : 0;
+    clearing<Grid> w{&c, first, ncols, i0, nrows, col_mask, row_mask, 1, {}};
+    // Below four times the game's picture the clear is too short to share.
+    if (gpu_threads() > 1 && (nrows - i0) * ncols >= 4 * 80 * 60)
+        w.parts = std::min(4 * gpu_threads(), clearing<Grid>::PARTS_MAX);
+    gpu_run_tasks(w.parts, clear_rows<Grid>, &w);
+    for (int k = 0; k < w.parts; k++) {
+        c.open_unplaced |= w.part[k].unplaced;
+        c.open_w = std::max(c.open_w, w.part[k].w);
+        c.open_h = std::max(c.open_h, w.part[k].h);
     }
 }
 
@@ -656,6 +697,47 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
     walk_edge<Grid, true>(c, e);
 }
 
+namespace {
+
+// Whether every corner of an outline lies in one tile of the grid: then each
+// of its edges starts and ends in that tile.
+template <class Grid>
+bool in_one_tile(const gpu_point* p, int n)
+{
+    const int32_t tx = p[0].x >> 8, ty = p[0].y >> 8;
+    if (tx < 0 || tx >= Grid::W || ty < 0 || ty >= Grid::H)
+        return false;
+    for (int k = 1; k < n; k++)
+        if (p[k].x >> 8 != tx || p[k].y >> 8 != ty)
+            return false;
+    return true;
+}
+
+// The walk of an outline within one tile (the small polygon of a far-off
+// object): each edge's walk is that tile alone, so the tile takes the edges'
+// masks one after another and its row the span of each.
+template <class Grid>
+void walk_one_tile(gpu_context<Grid>& c, int n, int64_t row, int64_t col)
+{
+    gpu_regs& r = c.regs;
+    const int64_t tile = row * Grid::W + col;
+    const bool in = gpu_vp_rd8(c, int64_t(r.vp_flags_off) + tile);
+    int32_t nmarked = c.marked_count, touched = r.touched;
+    for (int k = 1; k <= n; k++) {
+        const gpu_edge& e = c.edges[k];
+        const uint32_t key = uint32_t(e.octant) * 4096 + ((uint32_t(e.slope) >> 4) & 0xFC0);
+        if (in)
+            cover_tile<Grid>(c.tiles, c.masks, c.marked, tile, key, e.error, nmarked, touched);
+        note_span(c.row_spans[row], e.upward, tile, r.prim_seq);
+    }
+    c.marked_count = nmarked;
+    r.touched = touched;
+    r.row_min = int32_t(std::min<int64_t>(r.row_min, row));
+    r.row_max = int32_t(std::max<int64_t>(r.row_max, row));
+}
+
+} // namespace
+
 template <class Grid>
 bool gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
 {
@@ -671,6 +753,11 @@ bool gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
     }
     if (twice_area < 0)
         return false;
+    if (n > 0 && in_one_tile<Grid>(p, n)) {
+        walk_one_tile(c, n, p[0].y >> 8, p[0].x >> 8);
+        clamp_rows(c);
+        return true;
+    }
     for (int k = 1; k <= n; k++)
         walk_edge<Grid, false>(c, c.edges[k]);
     if (n > 0)

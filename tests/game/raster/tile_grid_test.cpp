@@ -68,6 +68,74 @@ TEST_F(RasterGrid, EdgeOfOnePointMarksOneTile)
     EXPECT_EQ(G.regs.touched, 0xFF);
 }
 
+// An outline within one tile leaves the tiles, row spans, rows and list of
+// marks that walking its edges one by one leaves: inside the viewport, in a
+// tile outside it, in the grid's corner tiles, and (for contrast) across two.
+TEST_F(RasterGrid, OutlineInOneTileWalksAsItsEdges)
+{
+    call(GPU_VP_SETUP_AT, {0, SW, SH, 100, 400, 50, 300});
+    gpu_viewport_select(G, 0);
+    auto at = [](int tx, int ty, int x, int y) { return gpu_point{tx * 256 + x, ty * 256 + y}; };
+    struct outline_case {
+        const char* name;
+        std::vector<gpu_point> p;
+        bool in_viewport;
+    };
+    const outline_case cases[] = {
+        {"triangle", {at(20, 10, 10, 20), at(20, 10, 200, 40), at(20, 10, 60, 230)}, true},
+        {"quad", {at(20, 10, 5, 5), at(20, 10, 250, 5), at(20, 10, 250, 250), at(20, 10, 5, 250)}, true},
+        {"steep sliver", {at(21, 11, 100, 0), at(21, 11, 110, 255), at(21, 11, 99, 255)}, true},
+        {"shallow sliver", {at(21, 11, 0, 100), at(21, 11, 255, 101), at(21, 11, 0, 104)}, true},
+        {"outside the viewport", {at(2, 2, 10, 20), at(2, 2, 200, 40), at(2, 2, 60, 230)}, false},
+        {"first tile", {at(0, 0, 10, 20), at(0, 0, 200, 40), at(0, 0, 60, 230)}, false},
+        {"last tile", {at(83, 63, 10, 20), at(83, 63, 200, 40), at(83, 63, 60, 230)}, false},
+        {"across two tiles", {at(20, 10, 10, 20), at(21, 10, 40, 40), at(20, 10, 60, 230)}, true},
+    };
+    struct walked {
+        std::vector<uint64_t> cover;
+        std::vector<uint32_t> marked;
+        std::vector<int32_t> spans;
+        int32_t row_min, row_max, touched;
+        bool operator==(const walked&) const = default;
+    };
+    auto fresh = [] {
+        for (gpu_tile& t : G.tiles)
+            t.cover = ~uint64_t(0);
+        for (gpu_span& s : G.row_spans)
+            s = {-7, -7, 0, 0};
+        G.marked_count = 0;
+        G.regs.prim_seq = 5;
+        G.regs.row_min = 1000;
+        G.regs.row_max = 0;
+        G.regs.touched = 0;
+    };
+    auto taken = [] {
+        walked w{{}, {G.marked, G.marked + G.marked_count}, {}, G.regs.row_min, G.regs.row_max, G.regs.touched};
+        for (const gpu_tile& t : G.tiles)
+            w.cover.push_back(t.cover);
+        for (const gpu_span& s : G.row_spans)
+            w.spans.insert(w.spans.end(), {s.left, s.right, int32_t(s.left_seq), int32_t(s.right_seq)});
+        return w;
+    };
+    for (const outline_case& k : cases) {
+        const int n = int(k.p.size());
+        fresh();
+        ASSERT_TRUE(gpu_walk_outline(G, k.p.data(), n)) << k.name;
+        const walked outline = taken();
+        fresh();
+        for (int i = 0; i < n; i++) {
+            gpu_edge e{};
+            gpu_edge_setup<gpu_grid_native>(e, k.p[size_t(i)], k.p[size_t((i + 1) % n)]);
+            gpu_edge_walk(G, e);
+        }
+        EXPECT_TRUE(outline == taken()) << k.name;
+        EXPECT_EQ(outline.touched, k.in_viewport ? 0xFF : 0) << k.name;
+    }
+    for (gpu_tile& t : G.tiles)
+        t.cover = ~uint64_t(0);
+    G.marked_count = 0;
+}
+
 // The collection clears every tile the walks marked, also outside the rows
 // it visits, and also when more were marked than its list holds.
 TEST_F(RasterGrid, CollectionClearsEveryMarkEvenPastItsList)
