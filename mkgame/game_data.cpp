@@ -3,6 +3,7 @@
 // game's code reads it; where the game's own value is not known, the value is
 // one of the choices listed in game_choices.cpp.
 #include "mkgame/game_data.h"
+#include "mkgame/game_round.h"
 
 #include "mkgame/game_fonts.h"
 #include "mkgame/game_names.h"
@@ -370,6 +371,7 @@ void game_data(pe_builder& pe)
     initialisers(pe);
     shell_names(pe);
     font_data(pe);
+    round_data(pe);
 }
 
 } // namespace mkgame
