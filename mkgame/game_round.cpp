@@ -5,9 +5,14 @@
 #include "mkgame/game_round.h"
 
 #include "mkgame/game_data.h"
+#include "mkgame/game_scenes.h"
+#include "mkgame/model.h"
+#include "mkgame/textures.h"
 #include "mkgame/x86.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace mkgame {
@@ -188,12 +193,260 @@ void start_sets_code(pe_builder& pe)
 
 } // namespace
 
+// The globe's and the line-up's tables: the globe turns 40 degrees a level
+// and its marker climbs; the line-up stands the opponents in a row.
+void shell_tables(pe_builder& pe)
+{
+    for (uint32_t k = 0; k < 9; k++) {
+        pe.poke32(0x4e8068 + 4 * k, (40 * k) | uint32_t(uint16_t(20 * k)) << 16);
+    }
+    const double one = 1.0;
+    std::vector<uint8_t> b(16);
+    memcpy(b.data(), &one, 8);
+    memcpy(b.data() + 8, &one, 8);
+    pe.poke(0x4e2a07, b);
+    for (uint32_t c = 1; c <= 9; c++)
+        for (uint32_t i = 0; i < 9; i++) {
+            const int16_t x = int16_t((2 * int(i) - int(c) + 1) * 20), z = int16_t(i % 2 ? 10 : -10);
+            const uint32_t row = 0x4e808c + 36 * (c - 1);
+            pe.poke(row + 2 * i, {uint8_t(x), uint8_t(uint16_t(x) >> 8)});
+            pe.poke(row + 18 + 2 * i, {uint8_t(z), uint8_t(uint16_t(z) >> 8)});
+        }
+}
+
 void round_data(pe_builder& pe)
 {
+    shell_tables(pe);
     file_names(pe);
     car_stats_code(pe);
     world_tables_code(pe);
     start_sets_code(pe);
+}
+
+namespace {
+
+void put16(std::vector<uint8_t>& b, size_t at, int32_t v)
+{
+    b.at(at) = uint8_t(v);
+    b.at(at + 1) = uint8_t(uint32_t(v) >> 8);
+}
+void put32(std::vector<uint8_t>& b, size_t at, int32_t v)
+{
+    for (int k = 0; k < 4; k++)
+        b.at(at + size_t(k)) = uint8_t(uint32_t(v) >> (8 * k));
+}
+
+// The arena: a square floor 8000 units a side in two ground zones (west and
+// east of x = 4000), a ramp rising 300 over 1000 units eastward from x =
+// 3000, and a raised section at its top from x = 4000 to 5200; the route is a
+// ring of nodes around the middle.
+constexpr int32_t SIDE = 8000, HALF = 4000, RING = 2800;
+constexpr int32_t RAMP_X = 3000, RAMP_Y = 3600, RAMP_LENGTH = 1000, RAMP_WIDTH = 800, RAISED_LENGTH = 1200;
+constexpr int32_t RAISED = 300;
+
+struct tile {
+    int32_t x, y;
+    int16_t width, depth, h[4];
+};
+const tile TILES[2] = {{RAMP_X, RAMP_Y, RAMP_LENGTH, RAMP_WIDTH, {0, RAISED, 0, RAISED}},
+                       {RAMP_X + RAMP_LENGTH, RAMP_Y, RAISED_LENGTH, RAMP_WIDTH, {RAISED, RAISED, RAISED, RAISED}}};
+
+int zone_of(int32_t x)
+{
+    return x < HALF ? 0 : 1;
+}
+
+// Node k of the ring.
+void ring_node(int k, int32_t& x, int32_t& y)
+{
+    const double a = 2 * M_PI * k / ARENA_NODES;
+    x = HALF + int32_t(lround(RING * cos(a)));
+    y = HALF + int32_t(lround(RING * sin(a)));
+}
+
+std::vector<uint8_t> pages(uint16_t light, uint16_t dark)
+{
+    tpc_page page;
+    page.flags = 0x8 | 1;
+    page.width_units = 32;
+    page.height = 64;
+    page.texels.resize(64 * 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++)
+            page.texels[size_t(y * 64 + x)] = uint8_t(((x / 8 + y / 8) % 2) ? 1 : 2);
+    page.clut.assign(256, 0);
+    page.clut[1] = light;
+    page.clut[2] = dark;
+    return tpc_container({page});
+}
+
+// A flat or sloped four-cornered face, seen from either side.
+uint32_t face(dpc_builder& m, const std::vector<std::vector<int16_t>>& corners, uint32_t colour, uint16_t id = 0)
+{
+    std::vector<dpc_poly_spec> polys(2);
+    polys[0].kind = polys[1].kind = 4;
+    polys[0].corners = {0, 1, 2, 3};
+    polys[1].corners = {3, 2, 1, 0};
+    for (dpc_poly_spec& p : polys) {
+        p.nz = 0x2000;
+        p.colours = {colour};
+        p.fog = 0x7e;
+    }
+    return m.poly_mesh(corners, polys, 1500, id, 1u << 13);
+}
+
+std::vector<uint8_t> arena_model()
+{
+    dpc_builder m(0x626018);
+    std::vector<uint32_t> world;
+    // The floor, a checker of 1000-unit squares.
+    for (int16_t gx = 0; gx < SIDE; gx += 1000)
+        for (int16_t gy = 0; gy < SIDE; gy += 1000) {
+            const uint32_t c = ((gx + gy) / 1000) % 2 ? rgb(110, 100, 85) : rgb(140, 128, 105);
+            const int16_t x1 = int16_t(gx + 1000), y1 = int16_t(gy + 1000);
+            world.push_back(face(m, {{gx, gy, 0}, {x1, gy, 0}, {x1, y1, 0}, {gx, y1, 0}}, c));
+        }
+    // The ramp and the raised section, and the raised section's sides.
+    for (const tile& t : TILES) {
+        const int16_t x0 = int16_t(t.x), x1 = int16_t(t.x + t.width), y0 = int16_t(t.y), y1 = int16_t(t.y + t.depth);
+        world.push_back(face(m, {{x0, y0, t.h[0]}, {x1, y0, t.h[1]}, {x1, y1, t.h[3]}, {x0, y1, t.h[2]}},
+                             rgb(200, 170, 60)));
+    }
+    const int16_t rx = int16_t(RAMP_X + RAMP_LENGTH), ry0 = int16_t(RAMP_Y), ry1 = int16_t(RAMP_Y + RAMP_WIDTH);
+    const int16_t end = int16_t(rx + RAISED_LENGTH);
+    world.push_back(face(m, {{end, ry0, 0}, {end, ry1, 0}, {end, ry1, RAISED}, {end, ry0, RAISED}}, rgb(150, 120, 40)));
+    world.push_back(face(m, {{rx, ry0, 0}, {end, ry0, 0}, {end, ry0, RAISED}, {rx, ry0, RAISED}}, rgb(150, 120, 40)));
+    world.push_back(face(m, {{rx, ry1, 0}, {end, ry1, 0}, {end, ry1, RAISED}, {rx, ry1, RAISED}}, rgb(150, 120, 40)));
+    const uint32_t root = m.record(1, 24 + 4 * uint32_t(world.size()));
+    m.u16(root + 2, 1); // the world's root object
+    m.u32(root + 16, 12000);
+    m.u8(root + 20, uint8_t(world.size()));
+    for (size_t i = 0; i < world.size(); i++)
+        m.ptr(root + 24 + 4 * uint32_t(i), world[i]);
+    m.roots.push_back(root);
+    // Pickups on the ring (a weapon refill and a repair) and a destructible
+    // crate on the raised section.
+    const struct {
+        uint16_t id;
+        int node;
+        uint32_t colour;
+    } pickups[] = {{401, 20, rgb(60, 200, 60)}, {403, 40, rgb(60, 120, 230)}, {401, 60, rgb(60, 200, 60)}};
+    for (const auto& p : pickups) {
+        int32_t x, y;
+        ring_node(p.node, x, y);
+        const uint32_t g = m.group({boxes(m, {{0, 0, 40, 30, 30, 30, p.colour}})}, 60);
+        m.u16(g + 2, p.id);
+        m.roots.push_back(m.offset(x, y, 0, {g}));
+    }
+    const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
+    m.u16(crate + 2, 500);
+    m.roots.push_back(m.offset(rx + RAISED_LENGTH / 2, RAMP_Y + RAMP_WIDTH / 2, RAISED, {crate}));
+    return m.file();
+}
+
+// A car of the round: its root object carries the car type, the body, the
+// cabin and four wheels below it; x across, y ahead, heights up.
+std::vector<uint8_t> car_model(int car)
+{
+    dpc_builder m;
+    const int16_t width = int16_t(56 + 6 * car), length = int16_t(100 + 10 * car);
+    const uint32_t colours[3] = {rgb(200, 40, 30), rgb(230, 130, 20), rgb(40, 170, 60)};
+    const uint32_t dark = rgb(25, 25, 25), glass = rgb(120, 170, 210);
+    const int16_t wx = int16_t(width + 8), wy = int16_t(length - 30);
+    const uint32_t body = boxes(m, {{0, 0, 36, width, length, 18, colours[car % 3]},
+                                    {0, -10, 66, int16_t(width - 12), int16_t(length / 2), 14, glass}});
+    std::vector<uint32_t> wheels;
+    for (int k = 0; k < 4; k++)
+        wheels.push_back(boxes(m, {{int16_t(k & 1 ? wx : -wx), int16_t(k & 2 ? -wy : wy), 20, 10, 20, 20, dark}}));
+    const uint32_t root = m.group({body, wheels[0], wheels[1], wheels[2], wheels[3]}, length + 40);
+    m.u16(root + 2, uint16_t((car + 2) * 16));
+    m.roots.push_back(root);
+    return m.file();
+}
+
+} // namespace
+
+std::vector<uint8_t> arena_rmp()
+{
+    std::vector<uint8_t> b(225 * 28);
+    for (int i = 0; i < 2; i++) {
+        const tile& t = TILES[i];
+        const size_t at = 28 * size_t(i);
+        b[at] = 0;     // a rectangle
+        b[at + 1] = 1; // heights between the four corners
+        put16(b, at + 2, zone_of(t.x));
+        put16(b, at + 4, t.width);
+        put16(b, at + 6, t.depth);
+        put16(b, at + 8, 0);
+        put16(b, at + 10, 4096);
+        for (int k = 0; k < 4; k++)
+            put16(b, at + 12 + 2 * size_t(k), t.h[k]);
+        put32(b, at + 20, t.x);
+        put32(b, at + 24, t.y);
+    }
+    return b;
+}
+
+std::vector<uint8_t> arena_grp()
+{
+    std::vector<uint8_t> b(6036);
+    constexpr int ZONES = 2;
+    for (int z = 0; z < 35; z++) {
+        const bool used = z < ZONES;
+        put32(b, 12 + 12 * size_t(z), used ? HALF * z : 0);
+        put32(b, 432 + 4 * size_t(z), used ? HALF : 0);
+        put32(b, 572 + 4 * size_t(z), used ? SIDE : 0);
+        put16(b, 782 + 2 * size_t(z), 4096);
+        for (int t = 0; t < 35; t++) {
+            // The next zone on the way from z to t: the other one, directly.
+            const int8_t next = used && t < ZONES ? int8_t(t) : int8_t(-1);
+            b[852 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
+            b[2077 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
+            b[3302 + 35 * size_t(z) + size_t(t)] = uint8_t(-1);
+            b[4737 + 35 * size_t(z) + size_t(t)] = 120;
+        }
+        b[4527 + size_t(z)] = 1;
+        b[4597 + size_t(z)] = 1;
+        b[4667 + size_t(z)] = used ? 0 : 255;
+        b[5962 + size_t(z)] = used ? 0 : 1;
+        b[5997 + size_t(z)] = 0 + (used ? 1 : 0);
+    }
+    b[6032] = ZONES;
+    return b;
+}
+
+std::vector<uint8_t> arena_pts()
+{
+    std::vector<uint8_t> b(140 * 24);
+    for (int k = 0; k < ARENA_NODES; k++) {
+        int32_t x, y;
+        ring_node(k, x, y);
+        const size_t at = 24 * size_t(k);
+        put32(b, at, x);
+        put32(b, at + 4, y);
+        put16(b, at + 8, 0);
+        put16(b, at + 10, (k + 1) % ARENA_NODES);
+        put16(b, at + 12, (k + ARENA_NODES - 1) % ARENA_NODES);
+        b[at + 18] = 1;
+        b[at + 19] = 1;
+        b[at + 22] = 2;
+        b[at + 23] = uint8_t(zone_of(x));
+    }
+    return b;
+}
+
+void round_files(std::vector<game_file>& files)
+{
+    files.push_back({"TERRAIN/FWY.RMP", arena_rmp()});
+    files.push_back({"TERRAIN/FWY.GRP", arena_grp()});
+    files.push_back({"TERRAIN/FWY.PTS", arena_pts()});
+    files.push_back({"LEVELS/L1.DPC", arena_model()});
+    files.push_back({"LEVELS/L1.TPC", pages(0x6318, 0x4210)});
+    const char* stems[3] = {"IH", "SC", "VI"};
+    for (int c : ROUND_CARS) {
+        files.push_back({std::string("CARSDB/") + stems[c] + ".DPC", car_model(c)});
+        files.push_back({std::string("CARSDB/") + stems[c] + ".TPC", pages(0x7fff, 0x1084)});
+    }
 }
 
 } // namespace mkgame
