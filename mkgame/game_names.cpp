@@ -178,6 +178,17 @@ const binding BINDINGS[] = {
     {20, 0x01, 0, 2, 0},   // back: Escape
     {22, 0x39, 0, 0, 0},   // skip: Space
     {32, 0x13, 0, 0, 0},   // a random choice: R
+    {38, 0x1e, 0, 0, 0},   // the car: accelerate A
+    {37, 0x2c, 0, 0, 0},   // brake Z
+    {39, 0x2d, 0, 0, 0},   // reverse X
+    {34, 0xcd, 0, 0, 0},   // steer right
+    {35, 0xcb, 0, 0, 0},   // steer left
+    {41, 0x14, 0, 0, 0},   // turbo T
+    {42, 0x21, 0, 0, 0},   // machine guns F
+    {43, 0x22, 0, 0, 0},   // the chosen weapon G
+    {18, 0x1c, 0, 0, 0},   // the pause menu's select: Return
+    {45, 0x10, 0, 0, 0},   // next weapon Q
+    {44, 0x11, 0, 0, 0},   // previous weapon W
 };
 
 std::vector<uint8_t> table(size_t records)

@@ -195,6 +195,8 @@ void start_sets_code(pe_builder& pe)
 
 // The globe's and the line-up's tables: the globe turns 40 degrees a level
 // and its marker climbs; the line-up stands the opponents in a row.
+constexpr uint32_t PAUSE_LABELS = 0x4e1bc0; // up to the banner texts at 0x4e1cb8
+
 void shell_tables(pe_builder& pe)
 {
     for (uint32_t k = 0; k < 9; k++) {
@@ -214,8 +216,39 @@ void shell_tables(pe_builder& pe)
         }
 }
 
+// The pause menu: page titles where the game keeps them, and the item
+// tables' labels in the room after the display-mode value names.
+void pause_menu(pe_builder& pe)
+{
+    const struct {
+        uint32_t at;
+        const char* text;
+    } titles[] = {{0x4e1b04, "PAUSED"},       {0x4e1b15, "VIEW SIZE"},   {0x4e1b26, "DISPLAY MODE"},
+                  {0x4e1b39, "DETAIL"},       {0x4e1b48, "LEAVE?"},      {0x4e1b57, "MODES"},
+                  {0x4e1b6e, "ROUND OVER"},   {0x4e1b86, "Press select"}};
+    for (const auto& t : titles)
+        put_text(pe, t.at, t.text);
+    const std::vector<std::vector<const char*>> pages = {
+        {"View size", "Display mode", "Detail", "Leave"},
+        {"Larger", "Smaller", "Smallest", "Full", "Back"},
+        {"Next mode", "Previous mode", "First mode", "Mode list", "Back"},
+        {"Low", "Medium", "High", "Back"},
+        {"Go on", "Leave the round"},
+        {"Leave"}};
+    const uint32_t tables[6] = {0x4e7bbc, 0x4e7bdc, 0x4e7c04, 0x4e7c2c, 0x4e7c4c, 0x4e7c5c};
+    uint32_t text = PAUSE_LABELS;
+    for (size_t p = 0; p < pages.size(); p++)
+        for (size_t i = 0; i < pages[p].size(); i++) {
+            put_text(pe, text, pages[p][i]);
+            pe.poke32(tables[p] + 8 * uint32_t(i), text);
+            pe.poke32(tables[p] + 8 * uint32_t(i) + 4, 0);
+            text += uint32_t(strlen(pages[p][i])) + 1;
+        }
+}
+
 void round_data(pe_builder& pe)
 {
+    pause_menu(pe);
     shell_tables(pe);
     file_names(pe);
     car_stats_code(pe);

@@ -81,7 +81,7 @@ struct FrontEnd : testing::Test {
 
     // Runs the program with the key script; every 30th script frame is
     // screenshotted into `shots`.
-    kit::run_result play(const std::string& keys, const std::vector<std::string>& more = {})
+    kit::run_result play(const std::string& keys, const std::vector<std::string>& more = {}, int seconds = 240)
     {
         std::vector<std::string> vars = {"KX5_KEYS=" + held(keys),
                                          "KX5_SCALE=1",
@@ -92,7 +92,7 @@ struct FrontEnd : testing::Test {
                                          "SDL_VIDEODRIVER=dummy",
                                          "SDL_AUDIODRIVER=dummy"};
         vars.insert(vars.end(), more.begin(), more.end());
-        return kit::run_program(PELLVANE_BIN, {game.path}, vars, 240);
+        return kit::run_program(PELLVANE_BIN, {game.path}, vars, seconds);
     }
 
     // The screenshots in the order they were taken.
@@ -252,6 +252,36 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
     }
     EXPECT_GE(logs[0].size(), 5u);
     EXPECT_EQ(logs[0], logs[1]);
+}
+
+// From the title through the single-player menu, the level select, the car
+// select, two opponents chosen on the opponent select, the globe and the
+// line-up into a round of the synthetic arena, where the car drives and turns.
+// The round goes on until the run is stopped: the screenshots from its first
+// frame on show the arena under its fog colour, and the view changes as the
+// car moves.
+TEST_F(FrontEnd, DrivesARoundFromTheTitle)
+{
+    const char* keys = "30:SPACE,400:RETURN,550:DOWN,620:RETURN,770:RETURN,1000:RETURN,1300:RETURN,1600:DOWN,"
+                       "1700:DOWN,1800:RETURN";
+    const std::string drive = std::string(held(keys)) + ",2400:A:600,2700:RIGHT:90,2900:F:120";
+    std::vector<std::string> vars = {"KX5_KEYS=" + drive, "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_MSGBOX=6",
+                                     "KX5_SHOT_EVERY=30", "KX5_SHOT_DIR=" + shots.path, "SDL_VIDEODRIVER=dummy",
+                                     "SDL_AUDIODRIVER=dummy"};
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 55);
+    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cannot be opened"), std::string::npos) << r.err;
+    // Level 1's fog colour (104, 88, 72) above the horizon.
+    std::vector<uint64_t> round;
+    for (const std::string& n : shot_files()) {
+        const kit::bmp b = kit::read_bmp(n);
+        if (b.width != 640 || b.height != 480 || (b.rgb(320, 10) & 0xf8fcf8) != 0x685848)
+            continue;
+        const uint64_t h = shot_hash(n, nullptr).hash;
+        if (std::find(round.begin(), round.end(), h) == round.end())
+            round.push_back(h);
+    }
+    EXPECT_GE(round.size(), 3u);
 }
 
 } // namespace
