@@ -54,25 +54,29 @@ void file_names(pe_builder& pe)
 constexpr uint32_t CAR_STATS_SETUP = 0x43846c;
 
 struct stat16 {
-    int8_t offset;
-    int16_t value;
+    int16_t offset, value;
 };
 struct car_stats {
     int16_t type;
-    std::vector<stat16> stats;
+    int16_t top_speed, health, ride_height, track_width, front_axle, rear_axle;
+    int32_t acceleration; // the human car's base acceleration, the int32 at +176
 };
 
-const car_stats CAR_STATS[3] = {
-    // A balanced car: top speed 120, health base 100.
-    {32, {{92, 3}, {82, 120}, {86, 75}, {94, 2}, {106, 25}, {108, 7}, {66, 16}, {68, 19}, {70, 32}, {72, 52},
-          {76, 80}, {78, 52}, {80, -64}, {58, 100}, {122, 28}, {36, 25}, {42, 600}}},
-    // A fast, light car: top speed 140, health base 80.
-    {48, {{92, 3}, {82, 140}, {86, 70}, {94, 2}, {106, 25}, {108, 7}, {66, 14}, {68, 18}, {70, 30}, {72, 48},
-          {76, 76}, {78, 48}, {80, -60}, {58, 80}, {122, 26}, {36, 25}, {42, 600}}},
-    // A slow, heavy car: top speed 100, health base 130.
-    {64, {{92, 3}, {82, 100}, {86, 80}, {94, 2}, {106, 25}, {108, 7}, {66, 18}, {68, 20}, {70, 34}, {72, 56},
-          {76, 84}, {78, 56}, {80, -70}, {58, 130}, {122, 30}, {36, 25}, {42, 600}}},
-};
+// The three cars: a balanced one, a fast light one and a slow heavy one.
+const car_stats CAR_STATS[3] = {{32, 120, 100, 16, 52, 52, -64, 16},
+                                {48, 140, 80, 14, 48, 48, -60, 20},
+                                {64, 100, 130, 18, 56, 56, -70, 12}};
+
+// Every car's block in full: the generic values with the car's own in them.
+std::vector<stat16> stats_of(const car_stats& c)
+{
+    return {{92, 3},     {82, c.top_speed}, {86, 75},   {94, 2},     {106, 25},  {108, 7},
+            {66, c.ride_height}, {68, 19}, {70, 32}, {72, c.track_width}, {76, 80}, {78, c.front_axle},
+            {80, c.rear_axle},   {212, -24}, {214, 40}, {216, 9},    {220, 0},   {222, -14},
+            {224, 31},   {58, c.health}, {122, 28}, {36, 25},    {42, 600},  {124, 75},
+            {126, 30},   {128, 15},  {130, 70},  {134, 600},  {136, 600}, {138, 600},
+            {142, 80},   {144, 50}};
+}
 
 void car_stats_code(pe_builder& pe)
 {
@@ -81,8 +85,11 @@ void car_stats_code(pe_builder& pe)
     for (const car_stats& s : CAR_STATS) {
         const int next = c.label();
         c.cmp_bx(s.type).jcc(x86::NE, next);
-        for (const stat16& v : s.stats)
+        for (const stat16& v : stats_of(s))
             c.mov16(x86::ECX, v.offset, uint16_t(v.value));
+        c.mov8(x86::ECX, 14, 0);
+        c.mov32(x86::ECX, 168, 6);
+        c.mov32(x86::ECX, 176, uint32_t(s.acceleration));
         c.pop(x86::ESI).pop(x86::ECX).ret();
         c.at(next);
     }
@@ -382,11 +389,13 @@ std::vector<uint8_t> arena_model()
 std::vector<uint8_t> car_model(int car)
 {
     dpc_builder m;
-    const int16_t width = int16_t(56 + 6 * car), length = int16_t(100 + 10 * car);
-    const uint32_t colours[3] = {rgb(200, 40, 30), rgb(230, 130, 20), rgb(40, 170, 60)};
+    const int16_t width = int16_t(56 + 4 * (car % 4)), length = int16_t(100 + 8 * (car % 5));
+    const uint32_t colours[12] = {rgb(200, 40, 30),  rgb(230, 130, 20), rgb(40, 170, 60),  rgb(60, 90, 200),
+                                  rgb(190, 190, 40), rgb(150, 60, 170), rgb(90, 90, 90),   rgb(20, 160, 170),
+                                  rgb(170, 100, 60), rgb(230, 230, 230), rgb(120, 20, 60), rgb(60, 130, 90)};
     const uint32_t dark = rgb(25, 25, 25), glass = rgb(120, 170, 210);
     const int16_t wx = int16_t(width + 8), wy = int16_t(length - 30);
-    const uint32_t body = boxes(m, {{0, 0, 36, width, length, 18, colours[car % 3]},
+    const uint32_t body = boxes(m, {{0, 0, 36, width, length, 18, colours[car % 12]},
                                     {0, -10, 66, int16_t(width - 12), int16_t(length / 2), 14, glass}});
     std::vector<uint32_t> wheels;
     for (int k = 0; k < 4; k++)
@@ -475,8 +484,8 @@ void round_files(std::vector<game_file>& files)
     files.push_back({"TERRAIN/FWY.PTS", arena_pts()});
     files.push_back({"LEVELS/L1.DPC", arena_model()});
     files.push_back({"LEVELS/L1.TPC", pages(0x6318, 0x4210)});
-    const char* stems[3] = {"IH", "SC", "VI"};
-    for (int c : ROUND_CARS) {
+    const char* stems[ROUND_CAR_COUNT] = {"IH", "SC", "VI", "BU", "TJ", "WA", "RO", "MA", "GR", "HX", "QU", "GA"};
+    for (int c = 0; c < ROUND_CAR_COUNT; c++) {
         files.push_back({std::string("CARSDB/") + stems[c] + ".DPC", car_model(c)});
         files.push_back({std::string("CARSDB/") + stems[c] + ".TPC", pages(0x7fff, 0x1084)});
     }

@@ -14,8 +14,9 @@ namespace mkgame {
 constexpr int ARENA_LEVEL = 1;
 constexpr int ARENA_NODES = 79;  // the node count of its terrain preset
 constexpr int ARENA_TILES = 128; // the tile count of its terrain preset
-// The cars with files of their own: the player's and two opponents'.
-constexpr int ROUND_CARS[3] = {0, 1, 2};
+// The cars with files of their own: the twelve a player can choose without
+// a code; the first three have statistics of their own.
+constexpr int ROUND_CAR_COUNT = 12;
 
 // The round's texts and set-up code into the image.
 void round_data(pe_builder& pe);

@@ -77,7 +77,8 @@ TEST(ArenaRoute, EveryNodeLinksToItsNeighboursOnTheRing)
     }
 }
 
-// The three cars with files differ: top speed (+82) and health base (+58).
+// The three cars with statistics differ: top speed (+82), health base (+58) and
+// the human car's base acceleration (+176).
 TEST(RoundExecutable, TheCarStatisticsOfTheThreeCars)
 {
     image im;
@@ -89,14 +90,24 @@ TEST(RoundExecutable, TheCarStatisticsOfTheThreeCars)
     for (int i = 0; i < count; i++)
         for (int k = 0; k < table[i].count; k++)
             by_id[table[i].id][table[i].pairs[k].offset] = table[i].pairs[k].value;
+    // The int16 at +82, the int32 at +176, as the pairs give their bytes.
+    auto word = [&](int id, int at, int bytes) {
+        int32_t v = 0;
+        for (int b = bytes - 1; b >= 0; b--)
+            v = v << 8 | by_id[id][at + b];
+        return bytes == 2 ? int32_t(int16_t(v)) : v;
+    };
     car_stats_free(table, count);
     ASSERT_EQ(by_id.size(), 3u);
     const struct {
-        int type, top, health;
-    } cars[] = {{32, 120, 100}, {48, 140, 80}, {64, 100, 130}};
+        int type, top, health, acceleration;
+    } cars[] = {{32, 120, 100, 16}, {48, 140, 80, 20}, {64, 100, 130, 12}};
     for (const auto& c : cars) {
-        EXPECT_EQ(by_id[c.type][82], c.top) << c.type;
-        EXPECT_EQ(by_id[c.type][58], c.health) << c.type;
+        EXPECT_EQ(word(c.type, 82, 2), c.top) << c.type;
+        EXPECT_EQ(word(c.type, 58, 2), c.health) << c.type;
+        EXPECT_EQ(word(c.type, 176, 4), c.acceleration) << c.type;
+        EXPECT_EQ(word(c.type, 168, 4), 6) << c.type;
+        EXPECT_EQ(word(c.type, 212, 2), -24) << c.type;
     }
 }
 
