@@ -51,7 +51,7 @@ const game_choice GAME_CHOICES[] = {
     {"The movie device's commands work on the alias m; the movies play at full volume (the word 0x4e86cc is 100)",
      "the game passes the command texts by address; the emulated device takes these words"},
     {"The level files are LEVELS\\L<n>.DPC and .TPC, the car files CARSDB\\ and a two-letter stem; the synthetic "
-     "game has files for level 1 and cars 0 to 11 (not the two hidden cars nor the boss)",
+     "game has files for level 1 and for all fifteen cars",
      "the names are the executable's texts; a round needs one arena and three cars"},
     {"Level 1's terrain is FWY's preset: an 8000-unit square floor in two zones, a ramp rising 300 over 1000 units, "
      "a raised section behind it, 79 route nodes on a ring of radius 2800 linked both ways",

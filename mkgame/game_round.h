@@ -14,9 +14,10 @@ namespace mkgame {
 constexpr int ARENA_LEVEL = 1;
 constexpr int ARENA_NODES = 79;  // the node count of its terrain preset
 constexpr int ARENA_TILES = 128; // the tile count of its terrain preset
-// The cars with files of their own: the twelve a player can choose without
-// a code; the first three have statistics of their own.
-constexpr int ROUND_CAR_COUNT = 12;
+// The cars with files of their own: all fifteen, the hidden two and the boss
+// among them (a tournament may draw a hidden car as an opponent); the first
+// three have statistics of their own.
+constexpr int ROUND_CAR_COUNT = 15;
 
 // The round's texts and set-up code into the image.
 void round_data(pe_builder& pe);

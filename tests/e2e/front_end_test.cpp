@@ -284,19 +284,24 @@ std::vector<std::vector<car_state>> car_trace(const std::string& path)
 // From the title through the single-player menu, the level select, the car
 // select, two opponents taken on the opponent select, the globe and the
 // line-up into a round of the synthetic arena: the player's car drives and
-// turns as the keys say, and both computer cars drive off along their route.
-// The round goes on until the run is stopped; the screenshots from its first
-// frame on show the arena under its fog colour.
+// turns as the keys say, and both computer cars drive off along their route;
+// the screenshots show the arena under its fog colour. Then the pause menu's
+// leave page ends the round, the title comes back, and the game quits with
+// exit code 0 after its question.
 TEST_F(FrontEnd, DrivesARoundFromTheTitle)
 {
     const char* keys = "30:SPACE,400:RETURN,550:DOWN,620:RETURN,770:RETURN,1000:RETURN,1300:RETURN,1450:RETURN,"
                        "1600:DOWN,1700:DOWN,1800:RETURN";
-    const std::string drive = held(keys) + ",2300:A:200,2500:RIGHT:40,2600:A:150,2800:F:120";
+    const std::string drive = held(keys) + ",2300:A:200,2500:RIGHT:40,2600:A:150,2800:F:120,"
+                                           "2950:ESCAPE:10,3050:UP:10,3150:RETURN:10,3250:DOWN:10,3350:RETURN:10,"
+                                           "3800:ESCAPE:20";
     const std::string trace = shots.path + "/../car_trace.txt";
     std::vector<std::string> vars = {"KX5_KEYS=" + drive, "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_MSGBOX=6",
                                      "KX5_SHOT_EVERY=30", "KX5_SHOT_DIR=" + shots.path, "KX5_CAR_TRACE=" + trace,
                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 50);
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 120);
+    EXPECT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("cannot be opened"), std::string::npos) << r.err;
 
@@ -321,13 +326,17 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_GT(farthest[1], 1000);
     EXPECT_GT(farthest[2], 1000);
 
-    // Level 1's fog colour (104, 88, 72) above the horizon.
+    // Level 1's fog colour (104, 88, 72) above the horizon, then the title again.
     int round_shots = 0;
+    bool title_after = false;
     for (const std::string& n : shot_files()) {
         const kit::bmp b = kit::read_bmp(n);
-        round_shots += b.width == 640 && b.height == 480 && (b.rgb(320, 10) & 0xf8fcf8) == 0x685848;
+        const bool in_round = b.width == 640 && b.height == 480 && (b.rgb(320, 10) & 0xf8fcf8) == 0x685848;
+        round_shots += in_round;
+        title_after = title_after || (round_shots > 0 && !in_round && shot_hash(n, nullptr).hash == 0x746c028de3e50e82);
     }
     EXPECT_GE(round_shots, 3);
+    EXPECT_TRUE(title_after);
 }
 
 } // namespace
