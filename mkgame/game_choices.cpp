@@ -56,6 +56,9 @@ const game_choice GAME_CHOICES[] = {
     {"Level 1's terrain is FWY's preset: an 8000-unit square floor in two zones, a ramp rising 300 over 1000 units, "
      "a raised section behind it, 79 route nodes on a ring of radius 2800 linked both ways",
      "the presets fix the counts; the shapes only have to hold a ramp, a raised section and a route"},
+    {"Level 1's objects: the world root (id 1) with the floor, the ramp and the raised section, pickups 401 and 403 "
+     "on the ring nodes beside each start point, and a crate (target 500) on the raised section",
+     "a car leaving its start point drives over a pickup whichever way it heads"},
     {"The car statistics set-up stores the generic values, varied, for car types 32, 48 and 64 (the three cars with "
      "files), and a human car's base acceleration (+176: 16, 20, 12), which only these tables give; every other type takes the generic values",
      "the extractor needs per-type stores; the cars should differ in speed and strength"},

@@ -364,20 +364,18 @@ std::vector<uint8_t> arena_model()
     for (size_t i = 0; i < world.size(); i++)
         m.ptr(root + 24 + 4 * uint32_t(i), world[i]);
     m.roots.push_back(root);
-    // Pickups on the ring (a weapon refill and a repair) and a destructible
-    // crate on the raised section.
-    const struct {
-        uint16_t id;
-        int node;
-        uint32_t colour;
-    } pickups[] = {{401, 20, rgb(60, 200, 60)}, {403, 40, rgb(60, 120, 230)}, {401, 60, rgb(60, 200, 60)}};
-    for (const auto& p : pickups) {
-        int32_t x, y;
-        ring_node(p.node, x, y);
-        const uint32_t g = m.group({boxes(m, {{0, 0, 40, 30, 30, 30, p.colour}})}, 60);
-        m.u16(g + 2, p.id);
-        m.roots.push_back(m.offset(x, y, 0, {g}));
-    }
+    // Pickups on the ring beside every start point (weapon refills one way,
+    // repairs the other), so that a car leaving its start drives over one,
+    // and a destructible crate on the raised section.
+    const int starts[10] = {6, 10, 15, 21, 24, 28, 39, 50, 55, 64};
+    for (int start : starts)
+        for (int side : {-1, 1}) {
+            int32_t x, y;
+            ring_node(start + side, x, y);
+            const uint32_t g = m.group({boxes(m, {{0, 0, 40, 30, 30, 30, side < 0 ? rgb(60, 200, 60) : rgb(60, 120, 230)}})}, 60);
+            m.u16(g + 2, side < 0 ? 401 : 403);
+            m.roots.push_back(m.offset(x, y, 0, {g}));
+        }
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
     m.roots.push_back(m.offset(rx + RAISED_LENGTH / 2, RAMP_Y + RAMP_WIDTH / 2, RAISED, {crate}));
