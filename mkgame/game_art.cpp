@@ -115,7 +115,8 @@ picture intro_picture(int i)
 picture screen_picture(int screen)
 {
     const char* titles[] = {"VORRHAL 2", "SINGLE PLAYER", "CHOOSE ARENA", "CHOOSE CAR",
-                            "OPPONENTS",  "WAITING",       "OPTIONS",      "HISTORY"};
+                            "OPPONENTS",  "WAITING",       "OPTIONS",      "HISTORY",
+                            "THE WORLD",  "LINE-UP"};
     const int hue = screen * 5;
     // The title's buttons lie low on the screen, the others' high.
     return backdrop(4 + hue % 9, 3 + hue % 7, 12 - hue % 8, 1, 2 + hue % 5, 6, titles[screen], screen == 0 ? 40 : 432);

@@ -24,8 +24,8 @@ const game_choice GAME_CHOICES[] = {
      "their room",
      "only the host's registry file reads them"},
     {"The default controls: the arrows move through menus (actions 0 to 3), Return accepts (17), the mouse "
-     "button clicks (19), Escape goes back (20), Space skips (22), R picks at random (32); the spare entries bind action 127 to nothing",
-     "the front end's screens read those actions"},
+     "button clicks (19), Escape goes back (20), Space skips (22), R picks at random (32); in the round A accelerates (38), Z brakes (37), X reverses (39), the arrows steer (34, 35), T is the turbo (41), F the machine guns (42), G the chosen weapon (43), Q and W step the weapons (45, 44); the spare entries bind action 127 to nothing",
+     "the front end's screens and the car's input read those actions"},
     {"The pitch table steps a semitone: entry k is 2^((k - 24) / 12)", "entry 24 is the reference, as the game's"},
     {"The DirectX and DirectPlay identifiers are the published ones; the game's own Direct3D device and "
      "application GUIDs are made up",
@@ -50,6 +50,26 @@ const game_choice GAME_CHOICES[] = {
     {"The music plays at 80 percent (the word 0x4e7cc0)", "loud enough to hear, below the effects"},
     {"The movie device's commands work on the alias m; the movies play at full volume (the word 0x4e86cc is 100)",
      "the game passes the command texts by address; the emulated device takes these words"},
+    {"The level files are LEVELS\\L<n>.DPC and .TPC, the car files CARSDB\\ and a two-letter stem; the synthetic "
+     "game has files for level 1 and for all fifteen cars",
+     "the names are the executable's texts; a round needs one arena and three cars"},
+    {"Level 1's terrain is FWY's preset: an 8000-unit square floor in two zones, a ramp rising 300 over 1000 units, "
+     "a raised section behind it, 79 route nodes on a ring of radius 2800 linked both ways",
+     "the presets fix the counts; the shapes only have to hold a ramp, a raised section and a route"},
+    {"Level 1's objects: the world root (id 1) with the floor, the ramp and the raised section, pickups 401 and 403 "
+     "on the ring nodes beside each start point, and a crate (target 500) on the raised section",
+     "a car leaving its start point drives over a pickup whichever way it heads"},
+    {"The car statistics set-up stores the generic values, varied, for car types 32, 48 and 64 (the three cars with "
+     "files), and a human car's base acceleration (+176: 16, 20, 12), which only these tables give; every other type takes the generic values",
+     "the extractor needs per-type stores; the cars should differ in speed and strength"},
+    {"The warp set-up stores nothing in any case and the collapse reset no section constant",
+     "the synthetic arena has no warps and no collapsing sections"},
+    {"The computer cars' start sets place car k of variant v on ring node (6 + 10 (k + v)) mod 79, heading for the "
+     "next node; the coin toss writes 0, 0, 3 and viewer 0",
+     "every case must write all twelve fields; the third word is the count of car models, three"},
+    {"The pause menu's item labels lie from 0x4e1bc0, below the banner texts", "the tables hold only their addresses"},
+    {"The globe turns 40 degrees a level, its markers climb 20 a level (scales 1.0); the line-up stands the "
+     "opponents 40 units apart", "the screens only place models by them"},
 };
 const int GAME_CHOICE_COUNT = int(sizeof GAME_CHOICES / sizeof GAME_CHOICES[0]);
 

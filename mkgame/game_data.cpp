@@ -3,6 +3,7 @@
 // game's code reads it; where the game's own value is not known, the value is
 // one of the choices listed in game_choices.cpp.
 #include "mkgame/game_data.h"
+#include "mkgame/game_round.h"
 
 #include "mkgame/game_fonts.h"
 #include "mkgame/game_names.h"
@@ -264,6 +265,7 @@ void scene_classes(pe_builder& pe)
         {0x4e5798, 1, 0x469d14}, // button item: scene_model_item
         {0x4e57a0, 0, 0x485dc0}, // area item: takes its model
         {0x4e57a0, 1, 0x469d14}, // area item: scene_model_item
+        {0x4e57a8, 0, 0x485dc0}, // globe marker: takes its model
         {0x4e5740, 1, 0x4854c0}, // label: unlisted_scene_draw
         {0x4e5730, 1, 0x47b934}, // players list: net_player_names_draw
         {0x4e572c, 0, 0x47dfec}, // post when ready: menuCmdPostWhenReady
@@ -370,6 +372,7 @@ void game_data(pe_builder& pe)
     initialisers(pe);
     shell_names(pe);
     font_data(pe);
+    round_data(pe);
 }
 
 } // namespace mkgame

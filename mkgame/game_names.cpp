@@ -17,6 +17,9 @@ const screen_files SCREENS[] = {
     {0x4e2983, 0x4e2998, "SHELLDB1\\WAIT.TIM", "SHELLDB1\\WAIT"},
     {0x4e2a46, 0x4e2a58, "SHELLDB1\\OPTS.TIM", "SHELLDB1\\OPTIONS"},
     {0x4e2a69, 0x4e2a7e, "SHELLDB1\\HISTORY.TIM", "SHELLDB1\\HISTORY"},
+    {0x4e29e3, 0x4e29f6, "SHELLDB1\\GLOBE.TIM", "SHELLDB1\\GLOBE"},
+    // The line-up's picture is named after the level by a format of its own.
+    {0, 0x4e2a34, "SHELLDB1\\LINEUP1.TIM", "SHELLDB1\\LINEUP"},
 };
 const int SCREEN_COUNT = int(sizeof SCREENS / sizeof SCREENS[0]);
 
@@ -107,6 +110,10 @@ const text_at SHELL_TEXTS[] = {
     {0x4e3824, "setaudio m volume to %d"},
     {0x4e383e, "play m notify"},
     {0x4e3890, "stop m"},
+    // The line-up's picture: folder, name and level.
+    {0x4e2a17, "LINEUP"},
+    {0x4e2a1f, "SHELLDB1\\"},
+    {0x4e2a29, "%s%s%d.TIM"},
     // The quit question and its caption.
     {0x4e2af2, "Vorrhal 2"},
     {0x4e2b02, "Quit Vorrhal 2?"},
@@ -119,7 +126,8 @@ void shell_names(pe_builder& pe)
     for (const text_at& t : SHELL_TEXTS)
         put_text(pe, t.at, t.text);
     for (const screen_files& s : SCREENS) {
-        put_text(pe, s.picture_at, s.picture);
+        if (s.picture_at)
+            put_text(pe, s.picture_at, s.picture);
         put_text(pe, s.scene_at, s.scene);
     }
 }
@@ -170,6 +178,17 @@ const binding BINDINGS[] = {
     {20, 0x01, 0, 2, 0},   // back: Escape
     {22, 0x39, 0, 0, 0},   // skip: Space
     {32, 0x13, 0, 0, 0},   // a random choice: R
+    {38, 0x1e, 0, 0, 0},   // the car: accelerate A
+    {37, 0x2c, 0, 0, 0},   // brake Z
+    {39, 0x2d, 0, 0, 0},   // reverse X
+    {34, 0xcd, 0, 0, 0},   // steer right
+    {35, 0xcb, 0, 0, 0},   // steer left
+    {41, 0x14, 0, 0, 0},   // turbo T
+    {42, 0x21, 0, 0, 0},   // machine guns F
+    {43, 0x22, 0, 0, 0},   // the chosen weapon G
+    {18, 0x1c, 0, 0, 0},   // the pause menu's select: Return
+    {45, 0x10, 0, 0, 0},   // next weapon Q
+    {44, 0x11, 0, 0, 0},   // previous weapon W
 };
 
 std::vector<uint8_t> table(size_t records)

@@ -15,53 +15,16 @@
 
 namespace mkgame {
 
-namespace {
-
-constexpr uint32_t MODEL_BUFFER = 0x626018; // where the game loads a scene's model
-constexpr int16_t SCREEN_WINDING = 8192; // no normal: the winding on the screen decides
-constexpr uint32_t NO_FOG = 0x7e;
-
 uint32_t rgb(int r, int g, int b)
 {
     return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
-// A box of the given half sizes around (cx, cy, cz), each face a colour.
-struct box_spec {
-    int16_t cx, cy, cz, hx, hy, hz;
-    uint32_t colour;
-};
+namespace {
 
-uint32_t boxes(dpc_builder& m, const std::vector<box_spec>& list)
-{
-    std::vector<std::vector<int16_t>> verts;
-    std::vector<dpc_poly_spec> polys;
-    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    int radius = 0;
-    for (const box_spec& b : list) {
-        const int16_t base = int16_t(verts.size());
-        for (int i = 0; i < 8; i++)
-            verts.push_back({int16_t(b.cx + (i & 1 ? b.hx : -b.hx)), int16_t(b.cy + (i & 2 ? b.hy : -b.hy)),
-                             int16_t(b.cz + (i & 4 ? b.hz : -b.hz))});
-        for (int f = 0; f < 6; f++) {
-            dpc_poly_spec p;
-            p.kind = 4;
-            for (int k : faces[f])
-                p.corners.push_back(int16_t(base + k));
-            p.nz = SCREEN_WINDING;
-            // Faces lit from above and the front read brighter than the others.
-            const int shade = f == 2 ? 100 : f == 3 ? 60 : f < 2 ? 85 : 75;
-            const uint32_t c = b.colour;
-            p.colours = {rgb(int(c >> 16 & 0xff) * shade / 100, int(c >> 8 & 0xff) * shade / 100,
-                             int(c & 0xff) * shade / 100)};
-            p.fog = NO_FOG;
-            polys.push_back(p);
-        }
-        const int r = abs(b.cx) + abs(b.cy) + abs(b.cz) + b.hx + b.hy + b.hz;
-        radius = r > radius ? r : radius;
-    }
-    return m.poly_mesh(verts, polys, radius, 0, 1u << 13);
-}
+constexpr uint32_t MODEL_BUFFER = 0x626018; // where the game loads a scene's model
+constexpr int16_t SCREEN_WINDING = 8192; // no normal: the winding on the screen decides
+constexpr uint32_t NO_FOG = 0x7e;
 
 // A button: plain and highlighted, each a thin slab.
 uint32_t button(dpc_builder& m, uint16_t id, int16_t hx, int16_t hz, uint32_t colour, uint32_t lit)
@@ -136,6 +99,42 @@ std::vector<uint8_t> scene_pages()
 
 } // namespace
 
+uint32_t shell_car(dpc_builder& m, int index)
+{
+    return car(m, index);
+}
+
+uint32_t boxes(dpc_builder& m, const std::vector<box_spec>& list, uint16_t id)
+{
+    std::vector<std::vector<int16_t>> verts;
+    std::vector<dpc_poly_spec> polys;
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    int radius = 0;
+    for (const box_spec& b : list) {
+        const int16_t base = int16_t(verts.size());
+        for (int i = 0; i < 8; i++)
+            verts.push_back({int16_t(b.cx + (i & 1 ? b.hx : -b.hx)), int16_t(b.cy + (i & 2 ? b.hy : -b.hy)),
+                             int16_t(b.cz + (i & 4 ? b.hz : -b.hz))});
+        for (int f = 0; f < 6; f++) {
+            dpc_poly_spec p;
+            p.kind = 4;
+            for (int k : faces[f])
+                p.corners.push_back(int16_t(base + k));
+            p.nz = SCREEN_WINDING;
+            // Faces lit from above and the front read brighter than the others.
+            const int shade = f == 2 ? 100 : f == 3 ? 60 : f < 2 ? 85 : 75;
+            const uint32_t c = b.colour;
+            p.colours = {rgb(int(c >> 16 & 0xff) * shade / 100, int(c >> 8 & 0xff) * shade / 100,
+                             int(c & 0xff) * shade / 100)};
+            p.fog = NO_FOG;
+            polys.push_back(p);
+        }
+        const int r = abs(b.cx) + abs(b.cy) + abs(b.cz) + b.hx + b.hy + b.hz;
+        radius = r > radius ? r : radius;
+    }
+    return m.poly_mesh(verts, polys, radius, id, 1u << 13);
+}
+
 scene_files scene_for(int screen)
 {
     dpc_builder m(MODEL_BUFFER);
@@ -161,6 +160,26 @@ scene_files scene_for(int screen)
     case SCREEN_CAR_SELECT:
         m.roots = {button(m, 9001, 880, 120, blue, lit), button(m, 9002, 880, 120, blue, lit), arrow(m, 9004),
                    cars(m, 9005), cars(m, 9006), cars(m, 9007)};
+        break;
+    case SCREEN_AI_SELECT:
+        m.roots = {button(m, 9001, 880, 120, blue, lit), button(m, 9002, 880, 120, blue, lit),
+                   button(m, 9003, 880, 120, blue, lit), arrow(m, 9004), cars(m, 9005), cars(m, 9006), cars(m, 9007)};
+        break;
+    case SCREEN_GLOBE: {
+        // The globe (9000 and its second part 9001), the place marker and the
+        // eight level markers, each plain or passed.
+        const uint32_t globe = boxes(m, {{0, 0, 0, 400, 400, 400, rgb(40, 90, 160)}});
+        m.roots = {m.choice(9000, {globe, globe}), m.choice(9001, {boxes(m, {{0, 0, 0, 420, 40, 420, rgb(60, 150, 80)}})}),
+                   m.choice(9002, {boxes(m, {{0, 0, 0, 40, 40, 40, rgb(230, 60, 40)}})})};
+        for (uint16_t id = 9003; id <= 9010; id++)
+            m.roots.push_back(m.choice(id, {boxes(m, {{0, 0, 0, 20, 20, 20, rgb(200, 200, 200)}}),
+                                            boxes(m, {{0, 0, 0, 20, 20, 20, lit}})}));
+        break;
+    }
+    case SCREEN_LINEUP:
+        // One car item per car: the line-up shows each opponent's car.
+        for (int c = 0; c < 14; c++)
+            m.roots.push_back(m.choice(uint16_t(9001 + c), {car(m, c)}));
         break;
     case SCREEN_OPTIONS:
         m.roots = {button(m, 9001, 880, 120, blue, lit), button(m, 9002, 880, 120, blue, lit),

@@ -10,21 +10,26 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Which reader takes which of the game's files; a prefix byte where the
-// target reads its first byte as a choice of its own.
+// Which reader takes which of the game's files; prefix bytes where the
+// target reads its first bytes as choices of its own (the terrain reader: the
+// arena and the file kind; the route reader: the arena).
 const struct {
     const char* target;
     const char* file;
-    int prefix; // -1: none
+    std::vector<uint8_t> prefix;
 } SEEDS[] = {
-    {"pe_reader", "KX5.EXE", -1},          {"image_loader", "KX5.EXE", -1},
-    {"sound_bank", "SHELL.BNK", -1},       {"tim_image", "SHELLDB1/TITLE.TIM", -1},
-    {"bg_picture", "SHELLDB1/TITLE.TIM", -1}, {"dpc_container", "SHELLDB1/CARSEL.DPC", -1},
-    {"tpc_container", "SHELLDB1/TITLE.TPC", 0}, {"avi_reader", "MOVIES/INTRO.AVI", -1},
-    {"cue_sheet", "KX5.CUE", -1},
+    {"pe_reader", "KX5.EXE", {}},          {"image_loader", "KX5.EXE", {}},
+    {"sound_bank", "SHELL.BNK", {}},       {"tim_image", "SHELLDB1/TITLE.TIM", {}},
+    {"bg_picture", "SHELLDB1/TITLE.TIM", {}}, {"dpc_container", "SHELLDB1/CARSEL.DPC", {}},
+    {"dpc_container", "LEVELS/L1.DPC", {}},  {"dpc_container", "CARSDB/SC.DPC", {}},
+    {"tpc_container", "SHELLDB1/TITLE.TPC", {0}}, {"avi_reader", "MOVIES/INTRO.AVI", {}},
+    {"cue_sheet", "KX5.CUE", {}},          {"car_stats", "KX5.EXE", {}},
+    {"terrain_file", "TERRAIN/FWY.RMP", {0, 0}}, {"terrain_file", "TERRAIN/FWY.GRP", {0, 1}},
+    {"pts_nodes", "TERRAIN/FWY.PTS", {0}},
 };
 
 bool write_seeds(const std::string& folder)
@@ -40,7 +45,7 @@ bool write_seeds(const std::string& folder)
             FILE* out = fopen((dir / ("game_" + std::filesystem::path(f.path).filename().string())).c_str(), "wb");
             if (!out)
                 return false;
-            bool ok = s.prefix < 0 || fputc(s.prefix, out) != EOF;
+            bool ok = fwrite(s.prefix.data(), 1, s.prefix.size(), out) == s.prefix.size();
             ok = ok && fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
             if (fclose(out) != 0 || !ok)
                 return false;

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,7 +83,7 @@ struct FrontEnd : testing::Test {
 
     // Runs the program with the key script; every 30th script frame is
     // screenshotted into `shots`.
-    kit::run_result play(const std::string& keys, const std::vector<std::string>& more = {})
+    kit::run_result play(const std::string& keys, const std::vector<std::string>& more = {}, int seconds = 240)
     {
         std::vector<std::string> vars = {"KX5_KEYS=" + held(keys),
                                          "KX5_SCALE=1",
@@ -92,7 +94,7 @@ struct FrontEnd : testing::Test {
                                          "SDL_VIDEODRIVER=dummy",
                                          "SDL_AUDIODRIVER=dummy"};
         vars.insert(vars.end(), more.begin(), more.end());
-        return kit::run_program(PELLVANE_BIN, {game.path}, vars, 240);
+        return kit::run_program(PELLVANE_BIN, {game.path}, vars, seconds);
     }
 
     // The screenshots in the order they were taken.
@@ -252,6 +254,89 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
     }
     EXPECT_GE(logs[0].size(), 5u);
     EXPECT_EQ(logs[0], logs[1]);
+}
+
+// One line of the car trace: every car's position x, y and height, heading,
+// speed and health, the human car first.
+struct car_state {
+    int x, y, z, heading, speed, health;
+};
+std::vector<std::vector<car_state>> car_trace(const std::string& path)
+{
+    std::vector<std::vector<car_state>> frames;
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f)
+        return frames;
+    char line[1024];
+    while (fgets(line, sizeof line, f)) {
+        std::vector<car_state> cars;
+        for (const char* at = strchr(line, '|'); at; at = strchr(at + 1, '|')) {
+            car_state c;
+            if (sscanf(at + 1, "%d %d %d %d %d %d", &c.x, &c.y, &c.z, &c.heading, &c.speed, &c.health) == 6)
+                cars.push_back(c);
+        }
+        frames.push_back(cars);
+    }
+    fclose(f);
+    return frames;
+}
+
+// From the title through the single-player menu, the level select, the car
+// select, two opponents taken on the opponent select, the globe and the
+// line-up into a round of the synthetic arena: the player's car drives and
+// turns as the keys say, and both computer cars drive off along their route;
+// the screenshots show the arena under its fog colour. Then the pause menu's
+// leave page ends the round, the title comes back, and the game quits with
+// exit code 0 after its question.
+TEST_F(FrontEnd, DrivesARoundFromTheTitle)
+{
+    const char* keys = "30:SPACE,400:RETURN,550:DOWN,620:RETURN,770:RETURN,1000:RETURN,1300:RETURN,1450:RETURN,"
+                       "1600:DOWN,1700:DOWN,1800:RETURN";
+    const std::string drive = held(keys) + ",2300:A:200,2500:RIGHT:40,2600:A:150,2800:F:120,"
+                                           "2950:ESCAPE:10,3050:UP:10,3150:RETURN:10,3250:DOWN:10,3350:RETURN:10,"
+                                           "3800:ESCAPE:20";
+    const std::string trace = shots.path + "/../car_trace.txt";
+    std::vector<std::string> vars = {"KX5_KEYS=" + drive, "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_MSGBOX=6",
+                                     "KX5_SHOT_EVERY=30", "KX5_SHOT_DIR=" + shots.path, "KX5_CAR_TRACE=" + trace,
+                                     "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 120);
+    EXPECT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cannot be opened"), std::string::npos) << r.err;
+
+    const std::vector<std::vector<car_state>> frames = car_trace(trace);
+    std::filesystem::remove(trace);
+    ASSERT_GT(frames.size(), 100u);
+    ASSERT_EQ(frames.front().size(), 3u); // the player and two computer cars
+    const car_state& first = frames.front()[0];
+    int farthest[3] = {}, fastest = 0;
+    bool turned = false;
+    for (const std::vector<car_state>& cars : frames) {
+        ASSERT_EQ(cars.size(), 3u);
+        for (int k = 0; k < 3; k++)
+            farthest[k] = std::max(farthest[k], std::abs(cars[size_t(k)].x - frames.front()[size_t(k)].x) +
+                                                    std::abs(cars[size_t(k)].y - frames.front()[size_t(k)].y));
+        fastest = std::max(fastest, cars[0].speed);
+        turned = turned || cars[0].heading != first.heading;
+    }
+    EXPECT_GT(farthest[0], 1000);
+    EXPECT_GT(fastest, 0);
+    EXPECT_TRUE(turned);
+    EXPECT_GT(farthest[1], 1000);
+    EXPECT_GT(farthest[2], 1000);
+
+    // Level 1's fog colour (104, 88, 72) above the horizon, then the title again.
+    int round_shots = 0;
+    bool title_after = false;
+    for (const std::string& n : shot_files()) {
+        const kit::bmp b = kit::read_bmp(n);
+        const bool in_round = b.width == 640 && b.height == 480 && (b.rgb(320, 10) & 0xf8fcf8) == 0x685848;
+        round_shots += in_round;
+        title_after = title_after || (round_shots > 0 && !in_round && shot_hash(n, nullptr).hash == 0x746c028de3e50e82);
+    }
+    EXPECT_GE(round_shots, 3);
+    EXPECT_TRUE(title_after);
 }
 
 } // namespace

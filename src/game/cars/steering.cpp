@@ -270,9 +270,20 @@ void car_stats_derive(uint32_t S)
     const int64_t turn = g_s16(S + 94);
     g_put16(S + car_stats::TURN_RATE, turn);
     g_put16(S + car_stats::TURN_RATE_SCALED, turn * g_s16(S + 108) * P / 100);
+    if (player) {
+        // A player car's acceleration comes from its table once, not from
+        // this derivation: taking it by 60 / f on every call would compound
+        // it frame after frame. It follows each change of the frame rate
+        // instead, from the rate it was last set for (S+20, 60 after set-up).
+        const int64_t was = g_s16(S + car_stats::FPS);
+        if (f != 0 && was != 0 && was != f)
+            g_put32(S + car_stats::ACCEL, int64_t(g_s32(S + car_stats::ACCEL)) * was / f);
+    }
     if (f != 0 && f != 60) {
-        for (uint32_t o : {car_stats::DRAG, car_stats::ACCEL, car_stats::BRAKE})
+        for (uint32_t o : {car_stats::DRAG, car_stats::BRAKE})
             g_put32(S + o, int64_t(g_s32(S + o)) * 60 / f);
+        if (!player)
+            g_put32(S + car_stats::ACCEL, int64_t(g_s32(S + car_stats::ACCEL)) * 60 / f);
         for (uint32_t o : {car_stats::TURN_RATE, car_stats::TURN_RATE_SCALED})
             g_put16(S + o, int64_t(g_s16(S + o)) * 60 / f);
     }

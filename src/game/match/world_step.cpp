@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include "game/match/world_step.h"
 
 #include "game/cars/car.h"
@@ -95,6 +97,7 @@ struct world_run {
     void demo_camera() const;
     void ai(int j, uint32_t& sound) const;
     void no_ai_left() const;
+    void car_trace() const;
     void contacts() const;
     void pair_tables() const;
     void sounds() const;
@@ -602,6 +605,31 @@ void world_run::sounds() const
     call(W_SOUND_METHOD1);
 }
 
+// The debugging aid KX5_CAR_TRACE (a file name): one line per world frame with
+// every car's position, heading, speed and health, so that a change of the
+// physics or of the damage shows as a difference between two runs.
+void world_run::car_trace() const
+{
+    static FILE* out = [] {
+        const char* path = getenv("KX5_CAR_TRACE");
+        return path && *path ? fopen(path, "w") : nullptr;
+    }();
+    static uint32_t frame;
+    if (!out)
+        return;
+    fprintf(out, "%u", frame++);
+    auto one = [&](const car_ref& c) {
+        fprintf(out, " | %d %d %d %d %d %d", i32(c.motion(32)), i32(c.motion(36)), i32(c.motion(40)),
+                int32_t(i16(c.motion(52))), int32_t(i16(c.motion(10))), health(c));
+    };
+    for (int i = 0; i < humans(); i++)
+        one(human_car(i));
+    for (int j = 0; j < ais(); j++)
+        one(ai_car(j));
+    fputc('\n', out);
+    fflush(out);
+}
+
 void world_run::run() const
 {
     if (event_type() == 8) {
@@ -636,6 +664,7 @@ void world_run::run() const
         call(k);
     if (event_type() == 6)
         call(W_COLLAPSE);
+    car_trace();
 }
 
 } // namespace

@@ -129,6 +129,34 @@ TEST_F(CarPhysics, ThrottleSpeedsItUpAlongItsHeadingToItsTopSpeed)
     EXPECT_GT(speed(), 650);
 }
 
+// A player car's acceleration is its table's value at 60 frames a second,
+// taken by 60 / f at another rate: frame after frame at 20 a second it stays
+// three times the table's, and back at 60 it is the table's again. A computer
+// car's is derived afresh every time.
+TEST_F(CarPhysics, APlayerCarsAccelerationFollowsTheFrameRateWithoutGrowing)
+{
+    constexpr uint32_t S = 0x700000;
+    for (const bool player : {true, false}) {
+        for (uint32_t k = 0; k < 228; k++)
+            g_wr8(S + k, 0);
+        g_wr8(S + car_stats::PLAYER_CAR, player ? 1 : 0);
+        g_put16(S + car_stats::SPEED_PERCENT, 100);
+        g_put32(S + car_stats::SPEED_CLASS, 6);
+        g_put32(S + car_stats::ACCEL, 20);
+        g_put16(S + car_stats::FPS, 60);
+        kx5_set_frame_fps(20);
+        for (int frame = 0; frame < 4; frame++) {
+            car_stats_derive(S);
+            g_put16(S + car_stats::FPS, 20); // as the frame's rate change stores it
+            EXPECT_EQ(g_s32(S + car_stats::ACCEL), player ? 60 : 45) << player << " frame " << frame;
+            EXPECT_EQ(g_s32(S + car_stats::ACCEL_10), player ? 600 : 450);
+        }
+        kx5_set_frame_fps(60);
+        car_stats_derive(S);
+        EXPECT_EQ(g_s32(S + car_stats::ACCEL), player ? 20 : 15) << player;
+    }
+}
+
 TEST_F(CarPhysics, ARampThrowsTheCarAndItLands)
 {
     kit::tile_spec ramp = kit::flat_tile(-300, 2000, 600, 600, 0);

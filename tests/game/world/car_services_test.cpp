@@ -34,6 +34,29 @@ struct CarsysWorld : kit::guest_process {
     }
 };
 
+// The opponent select's validator reads the set-up block from its first byte:
+// the player count at +1, the opponent count at +2, the player cars from +5,
+// the opponents' from +13.
+TEST_F(CarsysWorld, ACarThatAPlayerOrAnOpponentDrivesCannotBeChosen)
+{
+    constexpr uint32_t SETUP = 0x624ea8;
+    for (uint32_t k = 0; k < 52; k++)
+        g_wr8(SETUP + k, 255);
+    g_wr8(SETUP + 0, 3);  // a single arena
+    g_wr8(SETUP + 1, 1);  // one player
+    g_wr8(SETUP + 2, 2);  // two opponents
+    g_wr8(SETUP + 5, 1);  // the player's car
+    g_wr8(SETUP + 6, 4);  // a car beyond the player count
+    g_wr8(SETUP + 13, 2); // the opponents' cars
+    g_wr8(SETUP + 14, 7);
+    g_wr8(SETUP + 15, 9); // beyond the opponent count
+    const struct {
+        uint32_t car, selectable;
+    } cases[] = {{0, 1}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {6, 1}, {7, 0}, {9, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(call(0x47766c, {c.car}), c.selectable) << c.car;
+}
+
 TEST_F(CarsysWorld, PickupsShowByKindWithinTheirCodesAndIndexes)
 {
     constexpr uint32_t RECORD = 0x600000;

@@ -1,0 +1,497 @@
+// The round's part of KX5.EXE: the level's and the cars' file names, and the
+// set-up code that the program reads as data instead of running it: the car
+// statistics per car type, the warp and collapse set-up of the world tables,
+// and the computer cars' start sets.
+#include "mkgame/game_round.h"
+
+#include "mkgame/game_data.h"
+#include "mkgame/game_scenes.h"
+#include "mkgame/model.h"
+#include "mkgame/textures.h"
+#include "mkgame/x86.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace mkgame {
+
+namespace {
+
+// The file names of a level and of a car: "%s%s.%s" joins folder, stem and ending.
+void file_names(pe_builder& pe)
+{
+    const struct {
+        uint32_t ending, folder, format;
+        const char *end, *dir;
+    } forms[] = {{0x4e222c, 0x4e2230, 0x4e2239, "DPC", "LEVELS\\"},
+                 {0x4e2292, 0x4e2296, 0x4e229f, "TPC", "LEVELS\\"},
+                 {0x4e22a7, 0x4e22ab, 0x4e22b3, "DPC", "CARSDB\\"},
+                 {0x4e22f4, 0x4e22f8, 0x4e2300, "TPC", "CARSDB\\"}};
+    for (const auto& f : forms) {
+        put_text(pe, f.ending, f.end);
+        put_text(pe, f.folder, f.dir);
+        put_text(pe, f.format, "%s%s.%s");
+    }
+    // Levels 1 .. 12 by the order of their stems' addresses in the loader's table.
+    const uint32_t level_stems[12] = {0x4e2241, 0x4e2249, 0x4e2264, 0x4e225c, 0x4e226a, 0x4e224e,
+                                      0x4e226f, 0x4e2256, 0x4e2284, 0x4e2273, 0x4e2279, 0x4e227e};
+    for (int l = 0; l < 12; l++)
+        put_text(pe, level_stems[l], "L" + std::to_string(l + 1));
+    // Cars 0 .. 14 (12 and 13 lie the other way round), and the unknown car.
+    const uint32_t car_stems[16] = {0x4e22bb, 0x4e22be, 0x4e22c1, 0x4e22c4, 0x4e22c7, 0x4e22ca, 0x4e22cd, 0x4e22d0,
+                                    0x4e22d3, 0x4e22d6, 0x4e22d9, 0x4e22dc, 0x4e22e2, 0x4e22df, 0x4e22e5, 0x4e22e8};
+    const char* stems[16] = {"IH", "SC", "VI", "BU", "TJ", "WA", "RO", "MA",
+                             "GR", "HX", "QU", "GA", "WD", "NS", "BB", "XX"};
+    for (int c = 0; c < 16; c++)
+        put_text(pe, car_stems[c], stems[c]);
+}
+
+// The car statistics set-up: per car type a block of stores into the stats
+// block, chosen by comparing the type in BX. The three cars with files differ
+// in speed, grip, strength and size; every other type takes the generic values.
+constexpr uint32_t CAR_STATS_SETUP = 0x43846c;
+
+struct stat16 {
+    int16_t offset, value;
+};
+struct car_stats {
+    int16_t type;
+    int16_t top_speed, health, ride_height, track_width, front_axle, rear_axle;
+    int32_t acceleration; // the human car's base acceleration, the int32 at +176
+};
+
+// The three cars: a balanced one, a fast light one and a slow heavy one.
+const car_stats CAR_STATS[3] = {{32, 120, 100, 16, 52, 52, -64, 16},
+                                {48, 140, 80, 14, 48, 48, -60, 20},
+                                {64, 100, 130, 18, 56, 56, -70, 12}};
+
+// Every car's block in full: the generic values with the car's own in them.
+std::vector<stat16> stats_of(const car_stats& c)
+{
+    return {{92, 3},     {82, c.top_speed}, {86, 75},   {94, 2},     {106, 25},  {108, 7},
+            {66, c.ride_height}, {68, 19}, {70, 32}, {72, c.track_width}, {76, 80}, {78, c.front_axle},
+            {80, c.rear_axle},   {212, -24}, {214, 40}, {216, 9},    {220, 0},   {222, -14},
+            {224, 31},   {58, c.health}, {122, 28}, {36, 25},    {42, 600},  {124, 75},
+            {126, 30},   {128, 15},  {130, 70},  {134, 600},  {136, 600}, {138, 600},
+            {142, 80},   {144, 50}};
+}
+
+void car_stats_code(pe_builder& pe)
+{
+    x86 c(CAR_STATS_SETUP);
+    c.prologue();
+    for (const car_stats& s : CAR_STATS) {
+        const int next = c.label();
+        c.cmp_bx(s.type).jcc(x86::NE, next);
+        for (const stat16& v : stats_of(s))
+            c.mov16(x86::ECX, v.offset, uint16_t(v.value));
+        c.mov8(x86::ECX, 14, 0);
+        c.mov32(x86::ECX, 168, 6);
+        c.mov32(x86::ECX, 176, uint32_t(s.acceleration));
+        c.pop(x86::ESI).pop(x86::ECX).ret();
+        c.at(next);
+    }
+    c.pop(x86::ESI).pop(x86::ECX).ret();
+    pe.poke(CAR_STATS_SETUP, c.code());
+}
+
+// The world tables: the warp set-up clears the three warp records and then
+// switches on the event type; the synthetic arena has no warps, so every
+// case stores nothing. The collapse reset clears the state words and the 35
+// section records; no section of the arena collapses.
+constexpr uint32_t WARPS_SETUP = 0x453fac, COLLAPSE_RESET = 0x454ae0;
+constexpr uint32_t WARPS = 0x502ea0, WARPS_BYTES = 120;
+constexpr uint32_t SECTIONS = 0x502988, SECTION_BYTES = 36, SECTION_COUNT = 35, COLLAPSE_STATE = 0x502e74;
+
+void world_tables_code(pe_builder& pe)
+{
+    x86 w(WARPS_SETUP);
+    const int loop = w.label(), done = w.label();
+    int cases[8];
+    for (int& k : cases)
+        k = w.label();
+    w.push(x86::EBX).mov_ri(x86::EDX, WARPS);
+    w.at(loop).mov8(x86::EDX, 0, 0).mov16(x86::EDX, 4, 0).mov32(x86::EDX, 32, 0);
+    w.add_ri(x86::EDX, 40).cmp_ri(x86::EDX, int32_t(WARPS + WARPS_BYTES)).jcc(x86::B, loop);
+    w.dec(x86::EAX).cmp_ri(x86::EAX, 7).jcc(x86::A, done).jmp_table(x86::EAX, w.here() + 7);
+    for (int k : cases)
+        w.address_of(k);
+    for (int k : cases)
+        w.at(k).jmp(done);
+    w.at(done).pop(x86::EBX).ret();
+    pe.poke(WARPS_SETUP, w.code());
+
+    x86 c(COLLAPSE_RESET);
+    const int each = c.label();
+    c.mov8_abs(COLLAPSE_STATE, 0).mov32_abs(COLLAPSE_STATE + 12, 0);
+    c.mov_ri(x86::EAX, SECTIONS);
+    c.at(each).mov32(x86::EAX, 16, 1).mov8(x86::EAX, 26, 0).mov8(x86::EAX, 25, 0);
+    c.mov32(x86::EAX, 4, 0).mov32(x86::EAX, 8, 0).mov32(x86::EAX, 12, 0).mov32(x86::EAX, 0, 0);
+    for (int k = 28; k < 34; k++)
+        c.mov8(x86::EAX, k, 255);
+    c.mov8(x86::EAX, 24, 0).add_ri(x86::EAX, int32_t(SECTION_BYTES));
+    c.cmp_ri(x86::EAX, int32_t(SECTIONS + SECTION_BYTES * SECTION_COUNT)).jcc(x86::B, each);
+    pe.poke(COLLAPSE_RESET, c.ret().code());
+}
+
+// The computer cars' start sets: a switch on the event type's row (EAX) and
+// the variant (EDX); each case places computer cars 0 to 3 on start nodes of
+// the route and, on a coin toss, sets the three words and the demo viewer.
+constexpr uint32_t START_SETS = 0x45c6a0, START_SETS_END = 0x45c740;
+constexpr uint32_t START_ROWS = 0x45d000, START_VARIANTS = 0x45d020, START_CASES = 0x45d100, CASE_STRIDE = 0xa0;
+constexpr uint32_t AI_CARS = 0x50760c, AI_CAR_BYTES = 2176, AI_LINK_NODE = 1324, AI_START_NODE = 1468;
+constexpr uint32_t CRT_RAND = 0x4899c2, START_WORDS = 0x50307c, DEMO_VIEWER = 0x502fd8;
+
+struct code_bytes {
+    std::vector<uint8_t> b;
+    uint32_t at;
+    uint32_t here() const { return at + uint32_t(b.size()); }
+    code_bytes& raw(std::initializer_list<uint8_t> bytes)
+    {
+        b.insert(b.end(), bytes);
+        return *this;
+    }
+    code_bytes& word(uint32_t v) { return raw({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); }
+    code_bytes& rel32(std::initializer_list<uint8_t> op, uint32_t target)
+    {
+        raw(op);
+        return word(target - (here() + 4));
+    }
+};
+
+void start_sets_code(pe_builder& pe)
+{
+    code_bytes head{{}, START_SETS};
+    // mov edi, 7; cmp eax, edi; ja end; xor ecx, ecx; jmp [rows + eax * 4]
+    head.raw({0xbf}).word(7).raw({0x39, 0xf8}).rel32({0x0f, 0x87}, START_SETS_END);
+    head.raw({0x31, 0xc9, 0x2e, 0xff, 0x24, 0x85}).word(START_ROWS);
+    pe.poke(head.at, head.b);
+    pe.poke(START_SETS_END, {0xc3});
+    for (uint32_t r = 0; r < 8; r++) {
+        // Every event type's row jumps through its variants.
+        code_bytes row{{}, START_ROWS + 0x100 + 0x10 * r};
+        row.raw({0x2e, 0xff, 0x24, 0x95}).word(START_VARIANTS + 16 * r);
+        pe.poke(row.at, row.b);
+        pe.poke32(START_ROWS + 4 * r, row.at);
+        for (uint32_t v = 0; v < 4; v++) {
+            code_bytes c{{}, START_CASES + 0x200 + CASE_STRIDE * (4 * r + v)};
+            for (uint32_t k = 0; k < 4; k++) {
+                // Variant v starts the cars on four of the route's start nodes,
+                // each heading for the node after it on the ring.
+                const uint32_t start = (6 + 10 * (k + v)) % ARENA_NODES, next = (start + 1) % ARENA_NODES;
+                const uint32_t car = AI_CARS + AI_CAR_BYTES * k;
+                c.raw({0xbb}).word(next).raw({0x66, 0x89, 0x1d}).word(car + AI_LINK_NODE);
+                c.raw({0xbb}).word(start).raw({0x89, 0x1d}).word(car + AI_START_NODE);
+            }
+            c.rel32({0xe8}, CRT_RAND).raw({0xa8, 0x01}).rel32({0x0f, 0x84}, START_SETS_END);
+            // The three words stay as the round set them: 0, 0 and the three cars' models.
+            const uint32_t words[3] = {0, 0, 3};
+            for (uint32_t k = 0; k < 3; k++)
+                c.raw({0xb8}).word(words[k]).raw({0xa3}).word(START_WORDS + 4 * k);
+            c.raw({0xb8}).word(0).raw({0xa3}).word(DEMO_VIEWER);
+            c.rel32({0xe9}, START_SETS_END);
+            pe.poke(c.at, c.b);
+            pe.poke32(START_VARIANTS + 16 * r + 4 * v, c.at);
+        }
+    }
+}
+
+} // namespace
+
+// The globe's and the line-up's tables: the globe turns 40 degrees a level
+// and its marker climbs; the line-up stands the opponents in a row.
+constexpr uint32_t PAUSE_LABELS = 0x4e1bc0; // up to the banner texts at 0x4e1cb8
+
+void shell_tables(pe_builder& pe)
+{
+    for (uint32_t k = 0; k < 9; k++) {
+        pe.poke32(0x4e8068 + 4 * k, (40 * k) | uint32_t(uint16_t(20 * k)) << 16);
+    }
+    const double one = 1.0;
+    std::vector<uint8_t> b(16);
+    memcpy(b.data(), &one, 8);
+    memcpy(b.data() + 8, &one, 8);
+    pe.poke(0x4e2a07, b);
+    for (uint32_t c = 1; c <= 9; c++)
+        for (uint32_t i = 0; i < 9; i++) {
+            const int16_t x = int16_t((2 * int(i) - int(c) + 1) * 20), z = int16_t(i % 2 ? 10 : -10);
+            const uint32_t row = 0x4e808c + 36 * (c - 1);
+            pe.poke(row + 2 * i, {uint8_t(x), uint8_t(uint16_t(x) >> 8)});
+            pe.poke(row + 18 + 2 * i, {uint8_t(z), uint8_t(uint16_t(z) >> 8)});
+        }
+}
+
+// The pause menu: page titles where the game keeps them, and the item
+// tables' labels in the room after the display-mode value names.
+void pause_menu(pe_builder& pe)
+{
+    const struct {
+        uint32_t at;
+        const char* text;
+    } titles[] = {{0x4e1b04, "PAUSED"},       {0x4e1b15, "VIEW SIZE"},   {0x4e1b26, "DISPLAY MODE"},
+                  {0x4e1b39, "DETAIL"},       {0x4e1b48, "LEAVE?"},      {0x4e1b57, "MODES"},
+                  {0x4e1b6e, "ROUND OVER"},   {0x4e1b86, "Press select"}};
+    for (const auto& t : titles)
+        put_text(pe, t.at, t.text);
+    const std::vector<std::vector<const char*>> pages = {
+        {"View size", "Display mode", "Detail", "Leave"},
+        {"Larger", "Smaller", "Smallest", "Full", "Back"},
+        {"Next mode", "Previous mode", "First mode", "Mode list", "Back"},
+        {"Low", "Medium", "High", "Back"},
+        {"Go on", "Leave the round"},
+        {"Leave"}};
+    const uint32_t tables[6] = {0x4e7bbc, 0x4e7bdc, 0x4e7c04, 0x4e7c2c, 0x4e7c4c, 0x4e7c5c};
+    uint32_t text = PAUSE_LABELS;
+    for (size_t p = 0; p < pages.size(); p++)
+        for (size_t i = 0; i < pages[p].size(); i++) {
+            put_text(pe, text, pages[p][i]);
+            pe.poke32(tables[p] + 8 * uint32_t(i), text);
+            pe.poke32(tables[p] + 8 * uint32_t(i) + 4, 0);
+            text += uint32_t(strlen(pages[p][i])) + 1;
+        }
+}
+
+void round_data(pe_builder& pe)
+{
+    pause_menu(pe);
+    shell_tables(pe);
+    file_names(pe);
+    car_stats_code(pe);
+    world_tables_code(pe);
+    start_sets_code(pe);
+}
+
+namespace {
+
+void put16(std::vector<uint8_t>& b, size_t at, int32_t v)
+{
+    b.at(at) = uint8_t(v);
+    b.at(at + 1) = uint8_t(uint32_t(v) >> 8);
+}
+void put32(std::vector<uint8_t>& b, size_t at, int32_t v)
+{
+    for (int k = 0; k < 4; k++)
+        b.at(at + size_t(k)) = uint8_t(uint32_t(v) >> (8 * k));
+}
+
+// The arena: a square floor 8000 units a side in two ground zones (west and
+// east of x = 4000), a ramp rising 300 over 1000 units eastward from x =
+// 3000, and a raised section at its top from x = 4000 to 5200; the route is a
+// ring of nodes around the middle.
+constexpr int32_t SIDE = 8000, HALF = 4000, RING = 2800;
+constexpr int32_t RAMP_X = 3000, RAMP_Y = 3600, RAMP_LENGTH = 1000, RAMP_WIDTH = 800, RAISED_LENGTH = 1200;
+constexpr int32_t RAISED = 300;
+
+struct tile {
+    int32_t x, y;
+    int16_t width, depth, h[4];
+};
+const tile TILES[2] = {{RAMP_X, RAMP_Y, RAMP_LENGTH, RAMP_WIDTH, {0, RAISED, 0, RAISED}},
+                       {RAMP_X + RAMP_LENGTH, RAMP_Y, RAISED_LENGTH, RAMP_WIDTH, {RAISED, RAISED, RAISED, RAISED}}};
+
+int zone_of(int32_t x)
+{
+    return x < HALF ? 0 : 1;
+}
+
+// Node k of the ring.
+void ring_node(int k, int32_t& x, int32_t& y)
+{
+    const double a = 2 * M_PI * k / ARENA_NODES;
+    x = HALF + int32_t(lround(RING * cos(a)));
+    y = HALF + int32_t(lround(RING * sin(a)));
+}
+
+std::vector<uint8_t> pages(uint16_t light, uint16_t dark)
+{
+    tpc_page page;
+    page.flags = 0x8 | 1;
+    page.width_units = 32;
+    page.height = 64;
+    page.texels.resize(64 * 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++)
+            page.texels[size_t(y * 64 + x)] = uint8_t(((x / 8 + y / 8) % 2) ? 1 : 2);
+    page.clut.assign(256, 0);
+    page.clut[1] = light;
+    page.clut[2] = dark;
+    return tpc_container({page});
+}
+
+// A flat or sloped four-cornered face, seen from either side.
+uint32_t face(dpc_builder& m, const std::vector<std::vector<int16_t>>& corners, uint32_t colour, uint16_t id = 0)
+{
+    std::vector<dpc_poly_spec> polys(2);
+    polys[0].kind = polys[1].kind = 4;
+    polys[0].corners = {0, 1, 2, 3};
+    polys[1].corners = {3, 2, 1, 0};
+    for (dpc_poly_spec& p : polys) {
+        p.nz = 0x2000;
+        p.colours = {colour};
+        p.fog = 0x7e;
+    }
+    return m.poly_mesh(corners, polys, 1500, id, 1u << 13);
+}
+
+std::vector<uint8_t> arena_model()
+{
+    dpc_builder m(0x626018);
+    std::vector<uint32_t> world;
+    // The floor, a checker of 1000-unit squares.
+    for (int16_t gx = 0; gx < SIDE; gx += 1000)
+        for (int16_t gy = 0; gy < SIDE; gy += 1000) {
+            const uint32_t c = ((gx + gy) / 1000) % 2 ? rgb(110, 100, 85) : rgb(140, 128, 105);
+            const int16_t x1 = int16_t(gx + 1000), y1 = int16_t(gy + 1000);
+            world.push_back(face(m, {{gx, gy, 0}, {x1, gy, 0}, {x1, y1, 0}, {gx, y1, 0}}, c));
+        }
+    // The ramp and the raised section, and the raised section's sides.
+    for (const tile& t : TILES) {
+        const int16_t x0 = int16_t(t.x), x1 = int16_t(t.x + t.width), y0 = int16_t(t.y), y1 = int16_t(t.y + t.depth);
+        world.push_back(face(m, {{x0, y0, t.h[0]}, {x1, y0, t.h[1]}, {x1, y1, t.h[3]}, {x0, y1, t.h[2]}},
+                             rgb(200, 170, 60)));
+    }
+    const int16_t rx = int16_t(RAMP_X + RAMP_LENGTH), ry0 = int16_t(RAMP_Y), ry1 = int16_t(RAMP_Y + RAMP_WIDTH);
+    const int16_t end = int16_t(rx + RAISED_LENGTH);
+    world.push_back(face(m, {{end, ry0, 0}, {end, ry1, 0}, {end, ry1, RAISED}, {end, ry0, RAISED}}, rgb(150, 120, 40)));
+    world.push_back(face(m, {{rx, ry0, 0}, {end, ry0, 0}, {end, ry0, RAISED}, {rx, ry0, RAISED}}, rgb(150, 120, 40)));
+    world.push_back(face(m, {{rx, ry1, 0}, {end, ry1, 0}, {end, ry1, RAISED}, {rx, ry1, RAISED}}, rgb(150, 120, 40)));
+    const uint32_t root = m.record(1, 24 + 4 * uint32_t(world.size()));
+    m.u16(root + 2, 1); // the world's root object
+    m.u32(root + 16, 12000);
+    m.u8(root + 20, uint8_t(world.size()));
+    for (size_t i = 0; i < world.size(); i++)
+        m.ptr(root + 24 + 4 * uint32_t(i), world[i]);
+    m.roots.push_back(root);
+    // Pickups on the ring beside every start point (weapon refills one way,
+    // repairs the other), so that a car leaving its start drives over one,
+    // and a destructible crate on the raised section.
+    const int starts[10] = {6, 10, 15, 21, 24, 28, 39, 50, 55, 64};
+    for (int start : starts)
+        for (int side : {-1, 1}) {
+            int32_t x, y;
+            ring_node(start + side, x, y);
+            const uint32_t g = m.group({boxes(m, {{0, 0, 40, 30, 30, 30, side < 0 ? rgb(60, 200, 60) : rgb(60, 120, 230)}})}, 60);
+            m.u16(g + 2, side < 0 ? 401 : 403);
+            m.roots.push_back(m.offset(x, y, 0, {g}));
+        }
+    const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
+    m.u16(crate + 2, 500);
+    m.roots.push_back(m.offset(rx + RAISED_LENGTH / 2, RAMP_Y + RAMP_WIDTH / 2, RAISED, {crate}));
+    return m.file();
+}
+
+// A car of the round: its root object carries the car type, the body, the
+// cabin and four wheels below it; x across, y ahead, heights up.
+std::vector<uint8_t> car_model(int car)
+{
+    dpc_builder m;
+    const int16_t width = int16_t(56 + 4 * (car % 4)), length = int16_t(100 + 8 * (car % 5));
+    const uint32_t colours[15] = {rgb(200, 40, 30),  rgb(230, 130, 20), rgb(40, 170, 60),  rgb(60, 90, 200),
+                                  rgb(190, 190, 40), rgb(150, 60, 170), rgb(90, 90, 90),   rgb(20, 160, 170),
+                                  rgb(170, 100, 60), rgb(230, 230, 230), rgb(120, 20, 60), rgb(60, 130, 90),
+                                  rgb(210, 180, 120), rgb(40, 40, 60),  rgb(200, 20, 200)};
+    const uint32_t dark = rgb(25, 25, 25), glass = rgb(120, 170, 210);
+    const int16_t wx = int16_t(width + 8), wy = int16_t(length - 30);
+    const uint32_t body = boxes(m, {{0, 0, 36, width, length, 18, colours[car]},
+                                    {0, -10, 66, int16_t(width - 12), int16_t(length / 2), 14, glass}});
+    std::vector<uint32_t> wheels;
+    for (int k = 0; k < 4; k++)
+        wheels.push_back(boxes(m, {{int16_t(k & 1 ? wx : -wx), int16_t(k & 2 ? -wy : wy), 20, 10, 20, 20, dark}}));
+    const uint32_t root = m.group({body, wheels[0], wheels[1], wheels[2], wheels[3]}, length + 40);
+    // The root object's id is the car's type: cars 0 to 11 are types 32 to
+    // 208, the two hidden cars 16 and 224, the boss 240.
+    const uint16_t type = car < 12 ? uint16_t((car + 2) * 16) : car == 12 ? 16 : car == 13 ? 224 : 240;
+    m.u16(root + 2, type);
+    m.roots.push_back(root);
+    return m.file();
+}
+
+} // namespace
+
+std::vector<uint8_t> arena_rmp()
+{
+    std::vector<uint8_t> b(225 * 28);
+    for (int i = 0; i < 2; i++) {
+        const tile& t = TILES[i];
+        const size_t at = 28 * size_t(i);
+        b[at] = 0;     // a rectangle
+        b[at + 1] = 1; // heights between the four corners
+        put16(b, at + 2, zone_of(t.x));
+        put16(b, at + 4, t.width);
+        put16(b, at + 6, t.depth);
+        put16(b, at + 8, 0);
+        put16(b, at + 10, 4096);
+        for (int k = 0; k < 4; k++)
+            put16(b, at + 12 + 2 * size_t(k), t.h[k]);
+        put32(b, at + 20, t.x);
+        put32(b, at + 24, t.y);
+    }
+    return b;
+}
+
+std::vector<uint8_t> arena_grp()
+{
+    std::vector<uint8_t> b(6036);
+    constexpr int ZONES = 2;
+    for (int z = 0; z < 35; z++) {
+        const bool used = z < ZONES;
+        put32(b, 12 + 12 * size_t(z), used ? HALF * z : 0);
+        put32(b, 432 + 4 * size_t(z), used ? HALF : 0);
+        put32(b, 572 + 4 * size_t(z), used ? SIDE : 0);
+        put16(b, 782 + 2 * size_t(z), 4096);
+        for (int t = 0; t < 35; t++) {
+            // The next zone on the way from z to t: the other one, directly.
+            const int8_t next = used && t < ZONES ? int8_t(t) : int8_t(-1);
+            b[852 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
+            b[2077 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
+            b[3302 + 35 * size_t(z) + size_t(t)] = uint8_t(-1);
+            b[4737 + 35 * size_t(z) + size_t(t)] = 120;
+        }
+        b[4527 + size_t(z)] = 1;
+        b[4597 + size_t(z)] = 1;
+        b[4667 + size_t(z)] = used ? 0 : 255;
+        b[5962 + size_t(z)] = used ? 0 : 1;
+        b[5997 + size_t(z)] = 0 + (used ? 1 : 0);
+    }
+    b[6032] = ZONES;
+    return b;
+}
+
+std::vector<uint8_t> arena_pts()
+{
+    std::vector<uint8_t> b(140 * 24);
+    for (int k = 0; k < ARENA_NODES; k++) {
+        int32_t x, y;
+        ring_node(k, x, y);
+        const size_t at = 24 * size_t(k);
+        put32(b, at, x);
+        put32(b, at + 4, y);
+        put16(b, at + 8, 0);
+        put16(b, at + 10, (k + 1) % ARENA_NODES);
+        put16(b, at + 12, (k + ARENA_NODES - 1) % ARENA_NODES);
+        b[at + 18] = 1;
+        b[at + 19] = 1;
+        b[at + 22] = 2;
+        b[at + 23] = uint8_t(zone_of(x));
+    }
+    return b;
+}
+
+void round_files(std::vector<game_file>& files)
+{
+    files.push_back({"TERRAIN/FWY.RMP", arena_rmp()});
+    files.push_back({"TERRAIN/FWY.GRP", arena_grp()});
+    files.push_back({"TERRAIN/FWY.PTS", arena_pts()});
+    files.push_back({"LEVELS/L1.DPC", arena_model()});
+    files.push_back({"LEVELS/L1.TPC", pages(0x6318, 0x4210)});
+    const char* stems[ROUND_CAR_COUNT] = {"IH", "SC", "VI", "BU", "TJ", "WA", "RO", "MA",
+                                          "GR", "HX", "QU", "GA", "WD", "NS", "BB"};
+    for (int c = 0; c < ROUND_CAR_COUNT; c++) {
+        files.push_back({std::string("CARSDB/") + stems[c] + ".DPC", car_model(c)});
+        files.push_back({std::string("CARSDB/") + stems[c] + ".TPC", pages(0x7fff, 0x1084)});
+    }
+}
+
+} // namespace mkgame

@@ -1,0 +1,33 @@
+// What a round needs besides the front end: the level's and the cars' file
+// names and the set-up code that the program reads as data (car statistics,
+// world tables, computer-car start sets), and the arena's and the cars'
+// files.
+#pragma once
+#include "mkgame/game.h"
+#include "mkgame/pe_builder.h"
+
+#include <vector>
+
+namespace mkgame {
+
+// The arena the synthetic game plays: level 1, whose terrain files are FWY's.
+constexpr int ARENA_LEVEL = 1;
+constexpr int ARENA_NODES = 79;  // the node count of its terrain preset
+constexpr int ARENA_TILES = 128; // the tile count of its terrain preset
+// The cars with files of their own: all fifteen, the hidden two and the boss
+// among them (a tournament may draw a hidden car as an opponent); the first
+// three have statistics of their own.
+constexpr int ROUND_CAR_COUNT = 15;
+
+// The round's texts and set-up code into the image.
+void round_data(pe_builder& pe);
+
+// The arena's and the cars' files.
+void round_files(std::vector<game_file>& files);
+
+// The terrain files on their own, for the tests.
+std::vector<uint8_t> arena_rmp();
+std::vector<uint8_t> arena_grp();
+std::vector<uint8_t> arena_pts();
+
+} // namespace mkgame

@@ -1,0 +1,145 @@
+// The synthetic game's round: its terrain, car statistics, world tables and
+// the computer cars' start sets, read back with the program's own readers.
+#include "game/cars/type_stats.h"
+#include "game/combat/world_tables.h"
+#include "game/match/car_sounds.h"
+#include "game/terrain/ground_probes.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/pe.h"
+#include "kit/host.h"
+#include "mkgame/game.h"
+#include "mkgame/game_round.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace round_test {
+namespace {
+
+struct image {
+    std::vector<uint8_t> bytes = mkgame::game_exe().build();
+    pe_image pe{};
+    image() { EXPECT_EQ(pe_open(&pe, bytes.data(), bytes.size()), 0); }
+};
+
+struct ArenaTerrain : kit::guest_process {
+    ArenaTerrain()
+    {
+        const std::vector<uint8_t> rmp = mkgame::arena_rmp(), grp = mkgame::arena_grp();
+        EXPECT_EQ(rmp.size(), 6300u);
+        EXPECT_EQ(grp.size(), 6036u);
+        for (size_t i = 0; i < rmp.size(); i++)
+            g_wr8(TERRAIN_TILES + uint32_t(i), rmp[i]);
+        for (size_t i = 0; i < 6036; i++)
+            g_wr8(TERRAIN_GRP + uint32_t(i), grp[i]);
+        g_wr32(TERRAIN_TILE_COUNT, 128);
+    }
+};
+
+// West and east of x = 4000 lie the two zones; the floor is at 0, the ramp
+// climbs from x = 3000 to 300 at x = 4000, and the raised section stays at 300
+// to x = 5200.
+TEST_F(ArenaTerrain, TheFloorTheRampAndTheRaisedSection)
+{
+    const struct {
+        int32_t x, y, zone, height;
+    } points[] = {{1000, 1000, 0, 0},     {7000, 7000, 1, 0},     {3000, 4000, 0, 0},    {3500, 4000, 0, 150},
+                  {3999, 4000, 0, 299},   {4600, 4000, 1, 300},   {5200, 4000, 1, 300},  {5300, 4000, 1, 0},
+                  {3500, 3500, 0, 0},     {3500, 4500, 0, 0}};
+    terrain_ctx ctx = terrain_ctx_loaded();
+    for (const auto& p : points) {
+        EXPECT_EQ(grp_find_zone(TERRAIN_GRP, p.x, p.y, 0), p.zone) << p.x << "," << p.y;
+        EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, p.x, p.y, 400), p.height) << p.x << "," << p.y;
+    }
+}
+
+// The route is a ring: every node links to the nodes before and after it, and
+// lies in the zone its x names.
+TEST(ArenaRoute, EveryNodeLinksToItsNeighboursOnTheRing)
+{
+    const std::vector<uint8_t> pts = mkgame::arena_pts();
+    ASSERT_EQ(pts.size(), 3360u);
+    for (int k = 0; k < 79; k++) {
+        const uint8_t* n = pts.data() + 24 * k;
+        int32_t x;
+        int16_t a, b;
+        memcpy(&x, n, 4);
+        memcpy(&a, n + 10, 2);
+        memcpy(&b, n + 12, 2);
+        EXPECT_EQ(n[22], 2);
+        EXPECT_EQ(a, (k + 1) % 79);
+        EXPECT_EQ(b, (k + 78) % 79);
+        EXPECT_EQ(n[23], x < 4000 ? 0 : 1) << k;
+    }
+}
+
+// The three cars with statistics differ: top speed (+82), health base (+58) and
+// the human car's base acceleration (+176).
+TEST(RoundExecutable, TheCarStatisticsOfTheThreeCars)
+{
+    image im;
+    car_stats_entry* table = nullptr;
+    int count = 0;
+    char msg[CARSTATS_MESSAGE] = "";
+    ASSERT_EQ(car_stats_extract(&im.pe, &table, &count, msg, sizeof msg), 0) << msg;
+    std::map<int, std::map<int, int>> by_id;
+    for (int i = 0; i < count; i++)
+        for (int k = 0; k < table[i].count; k++)
+            by_id[table[i].id][table[i].pairs[k].offset] = table[i].pairs[k].value;
+    // The int16 at +82, the int32 at +176, as the pairs give their bytes.
+    auto word = [&](int id, int at, int bytes) {
+        int32_t v = 0;
+        for (int b = bytes - 1; b >= 0; b--)
+            v = v << 8 | by_id[id][at + b];
+        return bytes == 2 ? int32_t(int16_t(v)) : v;
+    };
+    car_stats_free(table, count);
+    ASSERT_EQ(by_id.size(), 3u);
+    const struct {
+        int type, top, health, acceleration;
+    } cars[] = {{32, 120, 100, 16}, {48, 140, 80, 20}, {64, 100, 130, 12}};
+    for (const auto& c : cars) {
+        EXPECT_EQ(word(c.type, 82, 2), c.top) << c.type;
+        EXPECT_EQ(word(c.type, 58, 2), c.health) << c.type;
+        EXPECT_EQ(word(c.type, 176, 4), c.acceleration) << c.type;
+        EXPECT_EQ(word(c.type, 168, 4), 6) << c.type;
+        EXPECT_EQ(word(c.type, 212, 2), -24) << c.type;
+    }
+}
+
+TEST(RoundExecutable, TheWorldTablesAreReadWithoutWarpsOrCollapses)
+{
+    image im;
+    auto warps = std::make_unique<wt_warps>();
+    auto collapse = std::make_unique<wt_collapse>();
+    char msg[WT_MESSAGE] = "";
+    ASSERT_EQ(cb2_warps_table_extract(&im.pe, warps.get(), msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(cb2_collapse_table_extract(&im.pe, collapse.get(), msg, sizeof msg), 0) << msg;
+    for (const auto& row : warps->rows)
+        EXPECT_EQ(row.count, 0);
+}
+
+// Every start set places four computer cars on ring nodes, each heading for
+// the next node.
+TEST(RoundExecutable, TheStartSetsPlaceTheComputerCarsOnTheRing)
+{
+    const std::vector<uint8_t> exe = mkgame::game_exe().build();
+    std::vector<respawn_table> tables(1);
+    respawn_table* table = &tables[0];
+    char msg[200] = "";
+    ASSERT_EQ(mt2_respawn_table_load(table, exe.data(), exe.size(), msg, sizeof msg), 0) << msg;
+    for (int r = 0; r < 8; r++)
+        for (int v = 0; v < 4; v++)
+            for (int k = 0; k < 4; k++) {
+                const respawn_start& s = (*table)[r][v];
+                EXPECT_EQ(s.start[k], (6 + 10 * (k + v)) % 79);
+                EXPECT_EQ(s.link[k], (s.start[k] + 1) % 79);
+            }
+}
+
+} // namespace
+} // namespace round_test
