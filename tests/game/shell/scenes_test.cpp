@@ -160,6 +160,22 @@ TEST_F(Scene, DispatchAppliesMatchingActionsInTableOrder)
     EXPECT_EQ(active(), std::vector<uint32_t>{b});
 }
 
+// Of equal active commands a remove takes out the first; the later ones move
+// down one place.
+TEST_F(Scene, ARemoveTakesOutTheFirstOfEqualCommandsOnly)
+{
+    const uint32_t a = command(CLASS_A), b = command(CLASS_B), c = command(CLASS_A);
+    for (uint32_t x : {a, b, a, c})
+        call(ADD_ACTION, {S, 8, 0, SA_ADD, x});
+    call(ADD_ACTION, {S, 9, 0, SA_REMOVE, a});
+    call(POST_EVENT, {S, 8, 0});
+    call(DISPATCH, {S});
+    ASSERT_EQ(active(), (std::vector<uint32_t>{a, b, a, c}));
+    call(POST_EVENT, {S, 9, 0});
+    call(DISPATCH, {S});
+    EXPECT_EQ(active(), (std::vector<uint32_t>{b, a, c}));
+}
+
 TEST_F(Scene, TheActiveListTakesTenAndIgnoresTheEleventh)
 {
     std::vector<uint32_t> commands;
