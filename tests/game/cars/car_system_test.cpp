@@ -342,6 +342,23 @@ TEST_F(CarSystem, TheSlamArmCarriesTheHeldCar)
             EXPECT_EQ(int16_t(g_rd16(probes + 24 + 72 * j + 26)), int16_t(want)) << "wheel " << j;
         }
     }
+    // Carried for a while, the car settles a few units short of the arm's
+    // point, so that a unit off in the offset shows.
+    g_wr32(mb + 32, 0);
+    g_wr32(mb + 36, 0);
+    int32_t x = 0, y = 0;
+    const kx5_vector off = {{0, 150 + s * 120 / 4095, 0}};
+    kx5_vector turned;
+    kx5_matrix m;
+    memcpy(m.m, turn, sizeof turn);
+    kx5_mat_vec_mul_row(&m, &off, &turned);
+    for (int i = 0; i < 60; i++) {
+        call(0x4320d0, {48, CLAW, ARM, 1, 0});
+        x = kx5_angle_step(x, 5000 + turned.v[0], 20);
+        y = kx5_angle_step(y, -7000 + turned.v[1], 20);
+    }
+    EXPECT_EQ(int32_t(g_rd32(mb + 32)), x);
+    EXPECT_EQ(int32_t(g_rd32(mb + 36)), y);
 }
 
 TEST_F(CarSystem, AHitPassedOnLandsInTheReceiversRecordForItsSide)

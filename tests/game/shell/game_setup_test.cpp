@@ -97,6 +97,21 @@ TEST_F(ShellSetup, TheNameTablesWhole)
         EXPECT_EQ(call(CAR_DISPLAY_NAME, {0, car}), cars[car]) << car;
 }
 
+// The block's layout that the screens' tests reach through these names.
+TEST(GameSetupLayout, TheBlocksFieldsWhole)
+{
+    const std::pair<uint32_t, uint32_t> fields[] = {
+        {GS_BLOCK, 0x624ea8},     {GS_BYTES, 52},          {GS_TYPE, 0},          {GS_PLAYERS, 1},
+        {GS_OPPONENTS, 2},        {GS_FIRST_SLOT, 3},      {GS_PICKING, 4},       {GS_PLAYER_CARS, 5},
+        {GS_OPPONENT_CARS, 13},   {GS_AFTER_OPPONENTS, 22}, {GS_TRIES, 23},       {GS_LEVEL, 31},
+        {GS_CAR13_ROUND, 32},     {GS_BOSS_GAME, 33},      {GS_BOSS_SECOND, 34},  {GS_DIFFICULTY, 40},
+        {GS_GLOBE, 41},           {GS_PLAYER_BYTES, 42},   {GS_MUSIC_VOLUME, 50}, {GS_SOUND_VOLUME, 51},
+        {GS_CAR_NONE, 255},       {GS_BOSS_CAR, 14},       {GS_UNLOCK_CAR12, 0x9f6c1c}, {GS_UNLOCK_CAR13, 0x9f6c1d},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(ShellSetup, CarsTwelveAndThirteenWaitForTheirUnlockByte)
 {
     for (uint32_t car = 0; car <= 14; car++) {
