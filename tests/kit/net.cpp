@@ -315,6 +315,7 @@ struct announce_server::impl {
     mutable std::mutex m;
     std::vector<std::vector<uint8_t>> records;
     std::vector<std::pair<uint32_t, uint32_t>> got; // type, header value
+    std::vector<std::vector<uint8_t>> got_bytes;      // beside got
     std::atomic<bool> stop{false};
     std::thread thread;
 
@@ -325,6 +326,7 @@ struct announce_server::impl {
             return;
         std::lock_guard<std::mutex> lock(m);
         got.emplace_back(type, value);
+        got_bytes.emplace_back(d, d + n);
         if (type == NA_REGISTER) {
             std::vector<uint8_t> r = announce_header(NA_REGISTERED_SIZE, NA_REGISTERED, 0);
             put_be_addr(&r[16], from);
@@ -389,6 +391,16 @@ std::vector<uint32_t> announce_server::received(uint32_t type) const
     for (const auto& g : p->got)
         if (g.first == type)
             v.push_back(g.second);
+    return v;
+}
+
+std::vector<std::vector<uint8_t>> announce_server::datagrams(uint32_t type) const
+{
+    std::lock_guard<std::mutex> lock(p->m);
+    std::vector<std::vector<uint8_t>> v;
+    for (size_t i = 0; i < p->got.size(); i++)
+        if (p->got[i].first == type)
+            v.push_back(p->got_bytes[i]);
     return v;
 }
 

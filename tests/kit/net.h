@@ -104,6 +104,8 @@ struct announce_server {
     void add_session(const nw_session_info& info, uint32_t build, const net_addr& pub, const net_addr& lan);
     // The header values of what arrived of a type, in order of arrival.
     std::vector<uint32_t> received(uint32_t type) const;
+    // The bytes of what arrived of a type, in order of arrival.
+    std::vector<std::vector<uint8_t>> datagrams(uint32_t type) const;
     // Waits until count datagrams of the type arrived, at most ms.
     bool wait_for(uint32_t type, size_t count, int ms) const;
     void send(const net_addr& to, const std::vector<uint8_t>& bytes) const;

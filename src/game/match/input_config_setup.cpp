@@ -45,6 +45,14 @@ uint32_t create(const rt_callbacks* cb, uint32_t size, uint32_t make, uint32_t p
     return uint32_t(cb->call(cb->user, make, a, 9));
 }
 
+// The panel creator takes no text: eight words.
+uint32_t panel(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint32_t style, uint32_t x, uint32_t y,
+               uint32_t width, uint32_t height)
+{
+    const uint32_t memory = en_call(cb, F_ALLOC, {PANEL_SIZE});
+    return memory ? en_call(cb, F_CREATE_PANEL, {memory, parent, id, style, x, y, width, height}) : 0;
+}
+
 uint32_t text_button(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint32_t text, uint32_t flags, uint32_t x,
                      uint32_t y, uint32_t width, uint32_t height)
 {
@@ -206,8 +214,8 @@ uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
         colours(cb, w, WHITE, 0, 0);
         method(cb, w, F_FLAG_METHOD, 1);
     }
-    const uint32_t help = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 304, 0, 0x200000, 180, 96, 278, 90);
-    const uint32_t status = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 305, 0, 0x200000, 174, 300, 290, 82);
+    const uint32_t help = panel(cb, parent, 304, 0x200000, 180, 96, 278, 90);
+    const uint32_t status = panel(cb, parent, 305, 0x200000, 174, 300, 290, 82);
     colours(cb, help, WHITE, 0, 0);
     colours(cb, status, WHITE, 0, 0);
     const uint32_t key = create(cb, EDIT_SIZE, F_CREATE_EDIT, parent, 306, 0x4e0738, 2048, 326, 264, 132, 22);

@@ -102,6 +102,30 @@ INSTANTIATE_TEST_SUITE_P(Ai, Accuracy,
                                          accuracy_case{100, 3, 0, 1, 0, 0}, accuracy_case{0, 3, 0, 0, 0, 77},
                                          accuracy_case{0, 3, 32767, 0, 0, 77}));
 
+// A car of type 48 that fires forward with a choice of 7 or less: +54 set
+// takes choice 0, else a choice of 0 becomes 1. (A choice above 7 the tail
+// sets to 0 while the refilled slot 0 holds ammunition.)
+TEST_F(AiBoss, ACarOfType48ThatFiresMovesItsChoice)
+{
+    const struct {
+        uint16_t type;
+        uint8_t byte54, choice, after;
+    } cases[] = {{48, 0, 0, 1}, {16, 0, 0, 0}, {64, 0, 0, 0}, {48, 1, 3, 0}, {48, 0, 3, 3}, {16, 1, 3, 3}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.type << " +54 " << int(k.byte54) << " choice " << int(k.choice));
+        rand_answer = 32767;
+        g_wr8(CAR + 50, 1);
+        g_wr8(CAR + 55, 1);
+        g_wr8(AI_WEAPONS + 10, 100);
+        g_wr16(CAR + 48, k.type);
+        g_wr8(CAR + 54, k.byte54);
+        g_wr8(AI_WEAPONS + 13, k.choice);
+        run(CAR, 0);
+        ASSERT_EQ(g_rd8(CAR + 64 + 27) + g_rd8(CAR + 64 + 29), 1u) << "it fires its guns or its special";
+        EXPECT_EQ(g_rd8(AI_WEAPONS + 13), k.after);
+    }
+}
+
 TEST_F(AiBoss, OutOfRangeComputerCarOnlyRefills)
 {
     run(CAR, 0);

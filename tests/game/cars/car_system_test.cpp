@@ -3,6 +3,8 @@
 #include "game/cars/car_system.h"
 
 #include "game/cars/car.h"
+#include "host/gamelib/core_rt.h"
+#include "host/gamelib/kx5math.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/engine.h"
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 void rt_bind_game_carsys();
@@ -180,6 +184,32 @@ TEST_F(CarSystem, AWheelEffectKindOfFourOrMoreIsTheFreezeGlow)
     }
 }
 
+// The effects come in the calls whose random number is a multiple of 5, at
+// each wheel's world position (+60 of its probe) jittered by 1365.
+TEST_F(CarSystem, WheelEffectsComeWhenTheRandomNumberIsAMultipleOfFive)
+{
+    kit::stand_in(log, {0x44a40c, 0x451274});
+    const uint32_t probes = car_block_at(car_human_at(0), true, CAR_PROBES);
+    kx5_srand(77);
+    std::vector<bool> want;
+    for (int i = 0; i < 40; i++)
+        want.push_back(kx5_rand() % 5 == 0);
+    ASSERT_GT(std::count(want.begin(), want.end(), true), 2);
+    kx5_srand(77);
+    for (int i = 0; i < 40; i++) {
+        log.lines.clear();
+        call(0x42b02c, {probes, 1});
+        if (!want[size_t(i)]) {
+            EXPECT_TRUE(log.lines.empty()) << i;
+            continue;
+        }
+        ASSERT_EQ(log.starting("44a40c(").size(), 4u) << i;
+        for (uint32_t j = 0; j < 4; j++)
+            EXPECT_EQ(log.starting("44a40c(")[j], kit::call_line("44a40c", {probes + 24 + 72 * j + 60, 1365, 1365, 1365}));
+        EXPECT_EQ(log.starting("451274(").size(), 4u) << i;
+    }
+}
+
 TEST_F(CarSystem, SkidSmokeOfASlowCarNeitherStartsNorStops)
 {
     kit::stand_in(log, {0x44a40c, 0x451230});
@@ -224,6 +254,111 @@ TEST_F(CarSystem, ABodyIsPosedOnlyForACarTypeWithABody)
     EXPECT_EQ(g_rd32(body + 40), 1234u);
     EXPECT_EQ(g_rd32(body + 4), 4096u) << "a flat car's body stands level";
     EXPECT_EQ(g_rd32(body + 48), 13u) << "((12 + 16) / 2 + (10 + 14) / 2) / 2";
+}
+
+// A car on uneven ground: the body leans by the rise from wheel 2 to wheel 0
+// (first angle) and against the rise from wheel 2 to wheel 3 (second).
+TEST_F(CarSystem, ABodyTiltsWithTheWheelsHeights)
+{
+    const uint32_t car = car_human_at(0), body = 0x1100000, mb = car_block_at(car, true, CAR_MOTION);
+    g_wr32(0x502910, body);
+    g_wr16(car + 144, 16);
+    for (uint32_t i = 0; i < 9; i++)
+        g_wr32(mb + 80 + 4 * i, i % 4 == 0 ? 4096 : 0);
+    g_wr32(mb + 52, 0x70000 + 300); // only the low 16 bits are the heading
+    const int32_t at[4][2] = {{-50, 100}, {50, 100}, {-50, -100}, {50, -100}};
+    const int32_t e[4] = {45, 20, 5, -25}; // wheel height over the ground found
+    for (uint32_t j = 0; j < 4; j++) {
+        const uint32_t wheel = car_block_at(car, true, CAR_PROBES) + 24 + 72 * j;
+        g_wr32(wheel + 60, uint32_t(at[j][0]));
+        g_wr32(wheel + 64, uint32_t(at[j][1]));
+        g_wr16(wheel + 36, 10);
+        g_wr32(wheel + 68, uint32_t(10 + e[j]));
+    }
+    call(0x453c78, {car, 1});
+    // va = W3 - W2 = (100, 0, -30), vb = W0 - W2 = (0, 200, 40).
+    const kx5_angles a = {{int16_t(kx5_atan2(40, 200)), int16_t(-kx5_atan2(-30, 100)), 300}};
+    ASSERT_GT(a.a[0], 0);
+    ASSERT_GT(a.a[1], 0);
+    kx5_matrix m;
+    kx5_build_matrix(&a, &m);
+    for (uint32_t i = 0; i < 9; i++)
+        EXPECT_EQ(int32_t(g_rd32(body + 4 + 4 * i)), m.m[i]) << i;
+}
+
+// The held car is drawn toward the arm's point 120 + K+78 ahead of it (and
+// up or down with a raised arm), turns side-on to the arm, and a raised arm
+// lifts its wheels.
+TEST_F(CarSystem, TheSlamArmCarriesTheHeldCar)
+{
+    kit::stand_in(log, {0x44a40c, 0x451230});
+    call(0x42b02c, {car_block_at(car_human_at(0), true, CAR_PROBES), 0}); // loads the math tables
+    g_wr32(0x503084, 1); // object-list entry 0: human car 0 of type 48
+    g_wr32(0x503048, 0x1100000);
+    g_wr16(0x503028, 48);
+    g_wr8(0x502fdc, 0);
+    g_wr32(0x502fec, 0);
+    const uint32_t car = car_human_at(0), mb = car_block_at(car, true, CAR_MOTION);
+    const uint32_t probes = car_block_at(car, true, CAR_PROBES);
+    constexpr uint32_t CLAW = 0x1100400, ARM = 0x1100800;
+    g_fill(CLAW, 0x11, 96);
+    g_wr16(CLAW + 78, 30);
+    g_wr16(CLAW + 72, 200);
+    const int32_t turn[9] = {0, 4096, 0, -4096, 0, 0, 0, 0, 4096}; // not symmetric: row and column differ
+    for (uint32_t i = 0; i < 9; i++)
+        g_wr32(ARM + 80 + 4 * i, uint32_t(turn[i]));
+    g_wr32(ARM + 32, 5000);
+    g_wr32(ARM + 36, uint32_t(-7000));
+    g_wr32(ARM + 52, 1000);
+    g_wr32(0x502e98, 300); // the arm angle
+    const int32_t s = kx5_sin(910 - 300);
+    const struct {
+        uint32_t raised, side;
+        int32_t heading;
+    } cases[] = {{1, 1, 1500}, {1, 0, 500}, {0, 0, 1500}, {0, 1, 500}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.raised << k.side << " " << k.heading);
+        g_wr32(mb + 32, 0);
+        g_wr32(mb + 36, 0);
+        g_wr32(mb + 52, uint32_t(k.heading));
+        for (uint32_t j = 0; j < 4; j++)
+            g_wr16(probes + 24 + 72 * j + 26, 0x7777);
+        call(0x4320d0, {48, CLAW, ARM, k.raised, k.side});
+        kx5_vector off = {{0, 150, 0}}, turned;
+        if (k.raised)
+            off.v[1] += (k.side ? -1 : 1) * (s * 120 / 4095);
+        kx5_matrix m;
+        memcpy(m.m, turn, sizeof turn);
+        kx5_mat_vec_mul_row(&m, &off, &turned);
+        const int32_t rate = k.raised ? 20 : 13;
+        EXPECT_EQ(int32_t(g_rd32(mb + 32)), kx5_angle_step(0, 5000 + turned.v[0], rate));
+        EXPECT_EQ(int32_t(g_rd32(mb + 36)), kx5_angle_step(0, -7000 + turned.v[1], rate));
+        const int32_t d = k.heading - 1000;
+        EXPECT_EQ(int32_t(g_rd32(mb + 52)), kx5_angle_interp(k.heading, d < 0 ? 1000 - 1024 : 1000 + 1024, 9));
+        const int32_t h1 = s * 120 / 4095, h2 = h1 + 100 * s / 4095;
+        ASSERT_NE(h1, h2);
+        for (uint32_t j = 0; j < 4; j++) {
+            const int32_t want = !k.raised ? 0x7777 : (j % 2 == 1) == (d >= 0) ? h1 : h2;
+            EXPECT_EQ(int16_t(g_rd16(probes + 24 + 72 * j + 26)), int16_t(want)) << "wheel " << j;
+        }
+    }
+    // Carried for a while, the car settles a few units short of the arm's
+    // point, so that a unit off in the offset shows.
+    g_wr32(mb + 32, 0);
+    g_wr32(mb + 36, 0);
+    int32_t x = 0, y = 0;
+    const kx5_vector off = {{0, 150 + s * 120 / 4095, 0}};
+    kx5_vector turned;
+    kx5_matrix m;
+    memcpy(m.m, turn, sizeof turn);
+    kx5_mat_vec_mul_row(&m, &off, &turned);
+    for (int i = 0; i < 60; i++) {
+        call(0x4320d0, {48, CLAW, ARM, 1, 0});
+        x = kx5_angle_step(x, 5000 + turned.v[0], 20);
+        y = kx5_angle_step(y, -7000 + turned.v[1], 20);
+    }
+    EXPECT_EQ(int32_t(g_rd32(mb + 32)), x);
+    EXPECT_EQ(int32_t(g_rd32(mb + 36)), y);
 }
 
 TEST_F(CarSystem, AHitPassedOnLandsInTheReceiversRecordForItsSide)

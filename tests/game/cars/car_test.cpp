@@ -25,6 +25,28 @@ TEST_F(CarRecords, AStatsValueReadsBackThroughEitherLayout)
         EXPECT_NE(CAR_PLAYER.at[b], CAR_AI.at[b]) << b;
 }
 
+// The records' places and both layout tables, every row.
+TEST_F(CarRecords, TheRecordArraysAndLayoutTablesWhole)
+{
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(car_human_at(i), 0x5030a8u + 2200u * uint32_t(i)) << i;
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(car_ai_at(i), 0x50760cu + 2176u * uint32_t(i)) << i;
+    // motion, control bytes, stats, probes, floor turn bias, free heading, inputs, contact
+    const uint32_t human[8] = {1732, 154, 312, 1420, 2028, 155, 204, 540};
+    const uint32_t ai[8] = {1800, 104, 1260, 1488, 2096, 1094, 64, 204};
+    const uint32_t h = car_human_at(1), a = car_ai_at(2);
+    for (int b = 0; b < 8; b++) {
+        EXPECT_EQ(car_block_at(h, true, car_block(b)), h + human[b]) << b;
+        EXPECT_EQ(car_block_at(a, false, car_block(b)), a + ai[b]) << b;
+    }
+    EXPECT_EQ(car_weapons_at(true), 2120u);
+    EXPECT_EQ(car_weapons_at(false), 2100u);
+    EXPECT_EQ(car_shake_at(true), 264u);
+    EXPECT_EQ(car_shake_at(false), 152u);
+    EXPECT_EQ(CAR_COMBO, 2032u);
+}
+
 TEST_F(CarRecords, EveryBlockLiesInsideItsRecord)
 {
     const uint32_t sizes[CAR_BLOCKS] = {CAR_MOTION_SIZE, 41, CAR_STATS_SIZE, CAR_PROBES_SIZE, 2, 1, 37, CAR_CONTACT_SIZE};

@@ -422,6 +422,34 @@ TEST_F(Spins, SwayLeansWithTurnAndSpeed)
     EXPECT_EQ(r16(A.k + 16), kx5_angle_step(0, -200, 5));
 }
 
+// The pitch leans against the angle of (S +74, S +52), held by a human car's
+// clamp at +140 (a negative clamp turns it round); one frame steps 5 % of
+// the way.
+TEST_F(Spins, SwayPitchesAgainstTheStatsAngle)
+{
+    const struct {
+        const char* name;
+        bool human;
+        int32_t clamp;
+        int16_t y, x;
+        int16_t pitch;
+    } cases[] = {
+        {"up, clamp wide", true, 2000, 5, 0, -51},   {"up, clamp 300", true, 300, 5, 0, -15},
+        {"up, clamp -300", true, -300, 5, 0, 15},    {"up, computer car", false, 0, 5, 0, 0},
+        {"down, computer car", false, 0, -5, 0, -51}, {"down, clamp wide", true, 2000, -5, 0, 51},
+        {"down, clamp -300", true, -300, -5, 0, -51},
+    };
+    for (const auto& k : cases) {
+        const blocks& c = k.human ? H : A;
+        g_wr32(HUMAN + 140, uint32_t(k.clamp));
+        g_wr16(c.s + 52, uint16_t(k.y));
+        g_wr16(c.s + 74, uint16_t(k.x));
+        g_wr16(c.k + 14, 0);
+        sway(c);
+        EXPECT_EQ(r16(c.k + 14), k.pitch) << k.name;
+    }
+}
+
 TEST_F(Spins, NoSwayFlagStopsSwayAndShake)
 {
     g_wr16(H.s + 100, 100);

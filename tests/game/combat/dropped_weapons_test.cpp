@@ -87,6 +87,23 @@ struct Drops : kit::guest_process {
     static uint8_t dropped(int car_slot) { return g_rd8(car_block_at(car_human_at(car_slot), true, CAR_CONTROLS) + 9); }
 };
 
+
+// The drop slots' layout and constants that these tests reach by name,
+// pinned whole.
+TEST(DropLayout, TheSlotsAndObjectsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {cbd::SLOTS, 0x4ffb5c}, {cbd::SLOT_SIZE, 28},   {cbd::OBJECTS, 0x4ffaf8},  {cbd::COUNT, 25},
+        {cbd::MINE_OBJECTS, 23}, {cbd::REMOTE_A, 23},   {cbd::REMOTE_B, 24},       {cbd::KIND, 0},
+        {cbd::ARMED, 1},        {cbd::MARK, 2},         {cbd::OWNER, 4},           {cbd::ATTACKER, 6},
+        {cbd::LIFE, 8},         {cbd::GROUND, 10},      {cbd::POS, 12},            {cbd::OBJECT, 24},
+        {cbd::KIND_MINE, 20},   {cbd::KIND_REMOTE, 19}, {cbd::MINE_LIFE, 900},     {cbd::REMOTE_LIFE, 32767},
+        {cbd::MINE_SAFE_UNTIL, 780}, {cbd::REMOTE_SAFE_UNTIL, 32647}, {cbd::CTL_DROPPED, 9},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(Drops, ATimedMineSparesItsOwnerFor120Ticks)
 {
     place(PLACE_MINE);

@@ -141,6 +141,43 @@ TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
     }
 }
 
+// Who a fire spares: control bytes 14 (human cars only), 33 and 35, and a
+// human car holding input 3 with a reserve above 49. Control bytes at +154
+// (human) and +104 (computer), input byte 3 at +207, the reserve at +2170.
+TEST_F(Fires, TheSparedCarsDoNotCatchFire)
+{
+    const struct {
+        bool human;
+        int control; // a control byte set, or -1
+        uint8_t input;
+        int16_t reserve;
+        bool burns;
+    } cases[] = {
+        {true, -1, 0, 200, true},  {true, 14, 0, 0, false}, {true, 33, 0, 0, false}, {true, 35, 0, 0, false},
+        {true, -1, 1, 50, false},  {true, -1, 1, 49, true}, {true, 34, 0, 0, true},  {false, -1, 0, 0, true},
+        {false, 14, 0, 0, true},   {false, 33, 0, 0, false}, {false, 35, 0, 0, false}, {false, 34, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.human << " control " << c.control << " input " << int(c.input) << " reserve "
+                                        << c.reserve);
+        const uint32_t car = c.human ? car_human_at(0) : car_ai_at(0), ctl = car + (c.human ? 154 : 104);
+        for (uint32_t b : {14u, 26u, 33u, 34u, 35u})
+            g_wr8(ctl + b, 0);
+        if (c.control >= 0)
+            g_wr8(ctl + uint32_t(c.control), 1);
+        if (c.human) {
+            g_wr8(car + 207, c.input);
+            g_wr16(car + 2170, uint16_t(c.reserve));
+        }
+        object(true, 0, 100000);
+        object(false, 0, 100000);
+        object(c.human, 0, 0);
+        fire(0, 30);
+        update();
+        EXPECT_EQ(g_rd8(ctl + 26), c.burns ? 1u : 0u);
+    }
+}
+
 TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
 {
     const car_view h(car_human_at(0), true), a(car_ai_at(0), false);

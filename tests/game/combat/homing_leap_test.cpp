@@ -1,5 +1,4 @@
-#include "game/cars/record_fields.h"
-#include "game/combat/homing_leap.h"
+#include "game/guest/fields.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
 #include "kit/host.h"
@@ -15,8 +14,13 @@ namespace homing_leap_test {
 namespace {
 
 using kit::call_line;
-using namespace cbl;
 
+// The leap record and its fields, and the functions the update calls.
+constexpr uint32_t RECORD = 0x4ffe34;
+constexpr uint32_t ACTIVE = 0, GUARD = 4, ATTACKER = 12, FLIGHT = 14, VICTIM = 16, CRUISE = 20, WATCHED = 24,
+                   WATCHED_START = 28, VELOCITY = 32, FORWARD = 36, BODY_POS = 44, BODY_ANGLES = 48, TARGET_POS = 52;
+constexpr uint32_t F_TICKS = 0x4931d4, F_SET_STEP = 0x470320, F_EXPLOSION12 = 0x4508f4, F_SMOKE_SMALL = 0x451058,
+                   F_DAMAGE = 0x4210e4;
 constexpr uint32_t UPDATE = 0x44cee0, GUARD_WORD = 0x700000, WATCHED_WORD = 0x700010, BODY = 0x700020,
                    ANGLES = 0x700040, TARGET = 0x700060;
 
@@ -44,8 +48,8 @@ struct Leap : kit::guest_process {
                                   int32_t(w[3]), int32_t(w[4])});
             return 0;
         };
-        g_wr16(GAME_TICKS60, 1);
-        g_wr32(GAME_FPS, 60);
+        g_wr16(0x4e8300, 1); // ticks per frame
+        g_wr32(0x4e8304, 60); // frames per second
         g_wr8(RECORD + ACTIVE, 1);
         g_wr32(RECORD + GUARD, GUARD_WORD);
         g_put16(GUARD_WORD, 50);
@@ -110,6 +114,36 @@ TEST_F(Leap, TheBodyTurnsAtOnceButMovesOnlyAfterSixTicks)
     EXPECT_EQ(g_s32(RECORD + FORWARD), 5); // 5 % of the way to 100
     EXPECT_GT(g_s32(BODY + 4), 0);
     EXPECT_EQ(log.starting("set_step("), std::vector<std::string>{call_line("set_step", {102, 0, 1})});
+}
+
+// The body climbs toward a target above it and dives toward one below: the
+// rotation is built from (-pitch, 0, yaw) and turns the velocity (0, 500, 0).
+TEST_F(Leap, TheBodyPitchesTowardATargetAboveOrBelow)
+{
+    const struct {
+        int32_t dz;
+    } cases[] = {{4000}, {-4000}, {0}};
+    for (const auto& c : cases) {
+        at(BODY, 0, 0, 0);
+        at(TARGET, 0, 8000, c.dz);
+        at(ANGLES, 0, 0, 0);
+        at(RECORD + VELOCITY, 0, 0, 0);
+        g_put32(RECORD + CRUISE, 10000);
+        g_put16(RECORD + FLIGHT, 6);
+        g_wr8(RECORD + ACTIVE, 1);
+        update();
+        const int32_t pitch = kx5_atan2(c.dz, 8000);
+        const kx5_angles a = {{int16_t(-pitch), 0, 0}};
+        kx5_matrix m;
+        kx5_build_matrix(&a, &m);
+        const kx5_vector v = {{0, 500, 0}};
+        kx5_vector step;
+        kx5_mat_vec_mul_row(&m, &v, &step);
+        EXPECT_EQ(g_s32(BODY + 4), step.v[1]) << c.dz;
+        EXPECT_EQ(g_s32(BODY + 8), step.v[2]) << c.dz;
+        if (c.dz != 0)
+            EXPECT_EQ(g_s32(BODY + 8) > 0, c.dz > 0) << "toward the target, " << c.dz;
+    }
 }
 
 TEST_F(Leap, ALeapEndsWhenInterruptedOrTooLong)

@@ -116,6 +116,34 @@ TEST_F(Landmarks, ABlastWithin800OfAPieceBreaksItOnce)
     }
 }
 
+// A break of kind A draws, per slot: a duration (20, or rand >> 9 after a
+// draw above 10751), a direction (rand / 8, rand / 8, 4095) and a start time
+// (rand >> 9) + 40; then the top's start (rand >> 9) + 60.
+TEST_F(Landmarks, ABreakDrawsItsSlotsTimesAndDirections)
+{
+    const uint32_t r = record(1);
+    g_wr8(r + LM_ACTIVE, 1);
+    g_wr8(r + LM_BREAKING, 0);
+    g_wr8(r + LM_DONE, 0);
+    kx5_srand(11);
+    call(0x410b34, {1});
+    kx5_srand(11);
+    int32_t start[4];
+    for (uint32_t j = 0; j < 4; j++) {
+        SCOPED_TRACE(j);
+        const int32_t duration = kx5_rand() > 10751 ? kx5_rand() >> 9 : 20;
+        const int32_t dx = kx5_rand() / 8, dy = kx5_rand() / 8;
+        start[j] = (kx5_rand() >> 9) + 40;
+        EXPECT_EQ(int16_t(g_rd16(r + LM_DURATION + 2 * j)), duration);
+        EXPECT_EQ(int16_t(g_rd16(r + LM_DIRECTIONS + 8 * j)), dx);
+        EXPECT_EQ(int16_t(g_rd16(r + LM_DIRECTIONS + 8 * j + 2)), dy);
+        EXPECT_EQ(int16_t(g_rd16(r + LM_DIRECTIONS + 8 * j + 4)), 4095);
+    }
+    for (uint32_t j = 0; j < 3; j++)
+        EXPECT_EQ(int16_t(g_rd16(r + LM_START + 2 * j)), start[j]) << j;
+    EXPECT_EQ(int16_t(g_rd16(r + 22)), (kx5_rand() >> 9) + 60) << "the top, slot 3";
+}
+
 TEST_F(Landmarks, BreakingOnlyAnActiveWholeLandmark)
 {
     const struct {

@@ -46,6 +46,26 @@ struct Weapons : kit::guest_process {
     }
 };
 
+// The 72-byte weapon block's fields, which every weapon's tests reach by
+// these names, pinned whole.
+TEST(WeaponBlockLayout, TheFieldsWhole)
+{
+    using namespace weapon_block;
+    const std::pair<uint32_t, uint32_t> fields[] = {
+        {SIZE, 72},          {FULL_WEAPONS, 0},    {INVISIBLE_FLAG, 4},   {REAR_FIRE_FLAG, 5},
+        {REMOTE_DROP_FLAG, 6}, {GUN_SIDE, 7},      {GUN_VARIANT, 8},      {MISSILE_VARIANT, 9},
+        {SLOT0_CAP, 11},     {SPECIAL_KIND, 12},   {SELECTED_SLOT, 13},   {SLOT_AMMO, 14},
+        {slot_ammo(7), 28},  {REFILL_WORDS, 30},   {AMMO_TOTAL, 34},      {AMMO_CAPACITY, 36},
+        {SPECIAL_COOLDOWN, 38}, {GUN_COOLDOWN, 40}, {WORD_42, 42},        {SLOT0_INTERVAL, 44},
+        {SLOT0_TIMER, 46},   {SPECIAL_ENERGY, 48}, {RESERVE, 50},         {INVISIBLE_TIMER, 52},
+        {WORD_54, 54},       {ATTACHED_SPRITE, 64}, {BURN_SPRITE, 68},    {KIND_NONE, 'k'},
+        {SLOT_NONE, 8},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+    EXPECT_EQ(ENERGY_FULL, 3000);
+}
+
 TEST_F(Weapons, BlockInitTakesItsCapAndIntervalFromTheCarType)
 {
     struct row {

@@ -123,6 +123,23 @@ struct KeyedList : pf_test::Platform {
     }
 };
 
+
+// The keyed list's header and node, which the network tests reach by these
+// names, pinned whole.
+TEST(KeyedListLayout, TheHeaderAndNodeWhole)
+{
+    const std::pair<uint32_t, uint32_t> fields[] = {
+        {KL_FIRST, 0},       {KL_LAST, 4},        {KL_CURSOR, 8},    {KL_COUNT, 12},   {KL_ENUMERATED, 16},
+        {KL_ENUM_MODE, 20},  {KL_HEADER_SIZE, 24}, {KL_MAX_NODES, 20}, {KN_KEY, 0},     {KN_STALE, 4},
+        {KN_VALUE, 8},       {KN_MODE, 12},       {KN_WORD, 16},     {KN_SHORT_NAME, 20}, {KN_LONG_NAME, 148},
+        {KN_SLOT, 276},      {KN_KIND, 280},      {KN_WORDS, 284},   {KN_FLAG, 304},   {KN_NEXT, 308},
+        {KN_SIZE, 312},      {KN_NAME_SIZE, 128}, {KN_WORD_COUNT, 5}, {NPL_SLOTS, 4},  {NPL_COUNT, 36},
+        {NPL_SLOT_COUNT, 8},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(KeyedList, NewNodesAreAppendedInitialisedAndFoundByTheirKey)
 {
     const uint32_t a = call(ADD, {LIST});

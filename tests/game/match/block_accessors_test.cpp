@@ -120,25 +120,33 @@ TEST_F(MatchCars, IndexedTablesAndFlags)
 
 TEST_F(MatchCars, ASpawnPointSetsTheListedObjectsPose)
 {
+    // The object table at 0x50c2b8; in the object, the matrix at +176, the
+    // angles at +224 and the position at +232.
     const uint32_t obj = 0x700000, pos = 0x710000, ang = 0x710020;
-    g_wr32(mtc::LISTED_OBJECTS + 4, obj);
+    g_wr32(0x50c2b8 + 4, obj);
+    g_fill(obj, 0x5a, 256);
     g_wr32(pos, 100);
     g_wr32(pos + 4, uint32_t(-200));
     g_wr32(pos + 8, 300);
-    g_wr16(ang, 0);
-    g_wr16(ang + 2, 0);
-    g_wr16(ang + 4, 1024);
+    const int16_t angles[3] = {100, -300, 1024}; // tilted, so that the three angles tell apart
+    for (uint32_t k = 0; k < 3; k++)
+        g_wr16(ang + 2 * k, uint16_t(angles[k]));
     call(SPAWN_SET, {0, pos, ang}); // an empty entry
-    EXPECT_EQ(g_rd32(obj + mtc::OBJ_POSITION), 0u);
     call(SPAWN_SET, {1, pos, ang});
-    EXPECT_EQ(g_rd32(obj + mtc::OBJ_POSITION + 4), uint32_t(-200));
-    EXPECT_EQ(g_rd16(obj + mtc::OBJ_ANGLES + 4), 1024);
-    kx5_angles a = {{0, 0, 1024}};
+    EXPECT_EQ(g_rd32(obj + 232), 100u);
+    EXPECT_EQ(g_rd32(obj + 236), uint32_t(-200));
+    EXPECT_EQ(g_rd32(obj + 240), 300u);
+    for (uint32_t k = 0; k < 3; k++)
+        EXPECT_EQ(int16_t(g_rd16(obj + 224 + 2 * k)), angles[k]) << k;
+    kx5_angles a = {{angles[0], angles[1], angles[2]}};
     kx5_matrix m;
     kx5_build_matrix(&a, &m);
     for (uint32_t i = 0; i < 9; i++)
-        EXPECT_EQ(int32_t(g_rd32(obj + mtc::OBJ_MATRIX + 4 * i)), m.m[i]) << i;
-    EXPECT_NE(m.m[0], 4096); // a real turn, not the identity
+        EXPECT_EQ(int32_t(g_rd32(obj + 176 + 4 * i)), m.m[i]) << i;
+    EXPECT_NE(m.m[1], 0); // a real tilt, not a turn about one axis
+    // The words around the pose are left alone.
+    for (uint32_t at : {172u, 212u, 216u, 220u, 230u, 244u})
+        EXPECT_EQ(g_rd16(obj + at), 0x5a5au) << at;
 }
 
 } // namespace

@@ -523,6 +523,37 @@ TEST_F(InputScreen, WidgetsThatCouldNotBeMadeAreSkipped)
     EXPECT_EQ(log.starting("destroy(").size(), 3u);
 }
 
+// The dialog's seven widgets whole (kept at 0x50e428 on), their navigation
+// keys and links (up, down, left, right, back-tab, tab).
+TEST_F(InputScreen, TheDialogsWidgetGeometryKeysAndLinks)
+{
+    call(F_SETUP, {1, 4});
+    uint32_t w[7];
+    for (uint32_t i = 0; i < 7; i++)
+        w[i] = g_rd32(0x50e428 + 4 * i);
+    const uint32_t ok = w[0], cancel = w[1], key = w[6];
+    std::vector<std::string> made;
+    for (const std::string& l : log.lines)
+        if (l.rfind("create_", 0) == 0)
+            made.push_back(l);
+    EXPECT_EQ(made, (std::vector<std::string>{
+                        call_line("create_button", {ok, 0, 300, 0x4e0734, 1, 172, 393, 140, 23}),
+                        call_line("create_button", {cancel, 0, 301, 0x4e0735, 1, 328, 393, 140, 23}),
+                        call_line("create_label", {w[2], 0, 302, 0x4e0736, 11, 327, 193, 132, 22}),
+                        call_line("create_label", {w[3], 0, 303, 0x4e0737, 11, 327, 218, 132, 22}),
+                        call_line("create_panel", {w[4], 0, 304, 0x200000, 180, 96, 278, 90}),
+                        call_line("create_panel", {w[5], 0, 305, 0x200000, 174, 300, 290, 82}),
+                        call_line("create_edit", {key, 0, 306, 0x4e0738, 2048, 326, 264, 132, 22}),
+                    }));
+    EXPECT_EQ(log.starting("nav_keys("), (std::vector<std::string>{call_line("nav_keys", {ok, 206, 205, 0, 0}),
+                                                                    call_line("nav_keys", {cancel, 120, 119, 0, 0})}));
+    EXPECT_EQ(log.starting("links("), (std::vector<std::string>{
+                                          call_line("links", {key, 0, 0, 0, 0, cancel, ok}),
+                                          call_line("links", {ok, key, key, cancel, cancel, key, cancel}),
+                                          call_line("links", {cancel, key, key, ok, ok, ok, key}),
+                                      }));
+}
+
 TEST_F(InputScreen, TheDialogShowsTheRowsCodeByDeviceKind)
 {
     const struct {

@@ -155,6 +155,26 @@ struct PauseMenu : kit::guest_process {
     }
 };
 
+
+// The menu's texts and words that these tests reach by name, pinned whole.
+TEST(PauseMenuLayout, TheTextsAndWordsWhole)
+{
+    const uint32_t titles[7] = {0x4e1b04, 0x4e1b15, 0x4e1b26, 0x4e1b39, 0x4e1b48, 0x4e1b57, 0x4e1b6e};
+    const uint32_t items[5] = {0x4e7bbc, 0x4e7bdc, 0x4e7c04, 0x4e7c2c, 0x4e7c4c};
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(mtp::TITLES[i], titles[i]) << i;
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(mtp::ITEMS[i], items[i]) << i;
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {mtp::TITLE6_SECOND, 0x4e1b86}, {mtp::ITEMS6, 0x4e7c5c}, {mtp::BACK_LABEL, 0x4e7c24},
+        {mtp::MODE_FORMAT, 0x4e1adc},   {mtp::BLOCK, 0x510a80},  {mtp::DETAIL, 0x510a84},
+        {mtp::LABELS, 0x510a88},        {mtp::LABEL_SIZE, 80},   {mtp::OPEN, 0x510dc4},
+        {mtp::TEXT, 0x510dd4},          {mtp::LINE_HEIGHT, 0x510e68}, {mtp::KEYS, 0x510a78},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 TEST_F(PauseMenu, AHeldOpenKeyTogglesOnceAndAgainOnlyAfterARelease)
 {
     call(MENU_INIT);

@@ -342,5 +342,49 @@ TEST_F(SaveLoad, TheScreensBuildTheirWidgetsRunUntilTheirControlAndDestroyThem)
     }
 }
 
+// Both screens' widgets whole: the six slots, the right (183) and left (184)
+// buttons and the panel (185), their navigation keys and links (up, down,
+// left, right, back-tab, tab).
+TEST_F(SaveLoad, TheScreensWidgetGeometryKeysAndLinks)
+{
+    const struct {
+        uint32_t run, first_text, stride, right_text, left_text, right_keys[2];
+    } screens[] = {
+        {0x46d8e4, 0x4e1d9e, 7, 0x4e1dc8, 0x4e1dc9, {116, 114}},
+        {0x46f484, 0x4e2101, 12, 0x4e2149, 0x4e214a, {120, 119}},
+    };
+    const uint32_t slot[7] = {0, button(1), button(2), button(3), button(4), button(5), button(6)};
+    const uint32_t right = button(10), left = button(11);
+    for (const auto& k : screens) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.run);
+        log.lines.clear();
+        polls = 0;
+        call(k.run);
+        std::vector<std::string> buttons, keys, links;
+        for (uint32_t i = 1; i <= 6; i++) {
+            buttons.push_back(call_line("create_button", {FIELD_MEMORY, 0, 120 + i, k.first_text + (i - 1) * k.stride, 1,
+                                                          120, 146 + 47 * (i - 1), 400, 25}));
+            keys.push_back(call_line("nav_keys", {slot[i], 212, 211, 0, 0}));
+        }
+        buttons.push_back(call_line("create_button", {FIELD_MEMORY, 0, 183, k.right_text, 1, 380, 435, 140, 23}));
+        buttons.push_back(call_line("create_button", {FIELD_MEMORY, 0, 184, k.left_text, 1, 120, 435, 140, 23}));
+        keys.push_back(call_line("nav_keys", {right, k.right_keys[0], k.right_keys[1], 0, 0}));
+        keys.push_back(call_line("nav_keys", {left, 118, 117, 0, 0}));
+        links.push_back(call_line("nav_links", {slot[1], left, slot[2], 0, 0, right, slot[2]}));
+        for (uint32_t i = 2; i <= 5; i++)
+            links.push_back(call_line("nav_links", {slot[i], slot[i - 1], slot[i + 1], 0, 0, slot[i - 1], slot[i + 1]}));
+        links.push_back(call_line("nav_links", {slot[6], slot[5], left, 0, 0, slot[5], left}));
+        links.push_back(call_line("nav_links", {left, slot[6], slot[1], right, right, slot[6], right}));
+        links.push_back(call_line("nav_links", {right, slot[6], slot[1], left, left, left, slot[1]}));
+        EXPECT_EQ(log.starting("create_button("), buttons);
+        EXPECT_EQ(log.starting("nav_keys("), keys);
+        EXPECT_EQ(log.starting("nav_links("), links);
+        EXPECT_EQ(log.starting("create_panel(").size(), 1u);
+        if (!log.starting("create_panel(").empty())
+            EXPECT_EQ(log.starting("create_panel(")[0],
+                      call_line("create_panel", {FIELD_MEMORY, 0, 185, 256, 120, 63, 400, 47}));
+    }
+}
+
 } // namespace
 } // namespace save_screens_test

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace connection_screen_test {
 namespace {
 
@@ -95,6 +99,63 @@ TEST_P(ConnectionUnselected, ButtonsStayDisabled)
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionUnselected,
                          testing::Values(Unselected{{1, 1}, "Gone", 2}, // no longer listed: nothing selected
                                          Unselected{{0, 0}, "LAN", 0})); // none usable: empty, no message
+
+// The six widgets whole: creator, object size, id, geometry and style, then
+// the navigation links (up, down, left, right, back-tab, tab).
+TEST_F(Connection, TheScreensLayoutWhole)
+{
+    add_connection("LAN");
+    uint32_t w[6] = {};
+    first = [&] {
+        for (uint32_t i = 0; i < 6; i++)
+            w[i] = g_rd32(0x50f9f0 + 4 * i);
+    };
+    actions.insert(21);
+    run();
+    const uint32_t list = w[0], name = w[1], callsign = w[2], b180 = w[3], b181 = w[4], b182 = w[5];
+    // The words of a logged call, as numbers.
+    auto words = [](const std::string& line) {
+        std::vector<uint32_t> v;
+        std::stringstream in(line.substr(line.find('(') + 1));
+        std::string word;
+        while (std::getline(in, word, ','))
+            v.push_back(uint32_t(std::stoul(word, nullptr, 16)));
+        return v;
+    };
+    const struct {
+        const char* creator;
+        uint32_t widget, id;
+        std::vector<uint32_t> tail; // style (with the text before it for the edits), x, y, w, h
+        bool text;
+    } made[] = {
+        {"4a5290(", list, 121, {0x200000, 18, 117, 291, 164}, false},
+        {"4a5f40(", name, 151, {0, 18, 311, 291, 18}, true},
+        {"4a5f40(", callsign, 161, {0, 18, 360, 291, 18}, true},
+        {"4a490c(", b180, 180, {1, 16, 449, 140, 23}, true},
+        {"4a490c(", b181, 181, {1, 250, 449, 140, 23}, true},
+        {"4a490c(", b182, 182, {1, 484, 449, 140, 23}, true},
+    };
+    for (const auto& k : made) {
+        SCOPED_TRACE(k.id);
+        std::vector<std::vector<uint32_t>> calls;
+        for (const std::string& l : log.starting(k.creator))
+            if (words(l)[0] == k.widget)
+                calls.push_back(words(l));
+        ASSERT_EQ(calls.size(), 1u);
+        const std::vector<uint32_t>& c = calls[0];
+        ASSERT_EQ(c.size(), k.text ? 9u : 8u);
+        EXPECT_EQ(c[2], k.id);
+        EXPECT_EQ(std::vector<uint32_t>(c.end() - 5, c.end()), k.tail);
+    }
+    EXPECT_EQ(log.starting("4a70ac("), (std::vector<std::string>{
+                                           kit::call_line("4a70ac", {list, 0, 0, 0, 0, b182, name}),
+                                           kit::call_line("4a70ac", {name, list, callsign, 0, 0, list, callsign}),
+                                           kit::call_line("4a70ac", {callsign, name, b180, 0, 0, name, b180}),
+                                           kit::call_line("4a70ac", {b180, callsign, list, b182, b181, callsign, b181}),
+                                           kit::call_line("4a70ac", {b181, callsign, list, b180, b182, b180, b182}),
+                                           kit::call_line("4a70ac", {b182, callsign, list, b181, b180, b181, list}),
+                                       }));
+}
 
 TEST_F(Connection, NoConnectionAtAllWarnsAndLeaves)
 {

@@ -27,6 +27,25 @@ std::vector<kit::dplay_player> listed(int count, int local_at)
     return out;
 }
 
+
+// The network layer's words in guest memory that these tests reach through
+// their names, pinned whole.
+TEST(NetGuestState, TheGameWordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {GN_CAR_TAKEN, 0x50f580},   {GN_CAR_OWNER, 0x50f5bc},   {GN_CAR_NAMES, 0x50f8f4},  {GN_CAR_NAME_SIZE, 12},
+        {GN_STATS_ARRIVED, 0x50f8e0}, {GN_SPAWN_KNOWN, 0x50f8e8}, {GN_RESULTS, 0x624db8},  {GN_RESULT_SIZE, 12},
+        {GN_SETUP_CARS, 0x624ead},  {GN_HUMAN_CARS, 0x5030a8},  {GN_HUMAN_CAR_SIZE, 2200}, {GN_CAR_PLAYER_ID, 2196},
+        {GN_CAR_START, 520},        {GN_CAR_LEFT, 472},         {GN_MSG_BUFFER, 0x50f150}, {GN_SEQ_17, 0x4e7ad8},
+        {GN_EPOCH_17, 0x50f560},    {GN_SEQ_34, 0x4e7ad0},      {GN_EPOCH_34, 0x50f550},   {GN_SYNC_READY, 0x50f5fc},
+        {GN_SYNC_HELLO, 0x50f64c},  {GN_CUR_POINT, 0x50f8cc},   {GN_PREV_POINT, 0x50f8d0}, {GN_LAST_HELLO, 0x50f8d4},
+        {GN_HELLO_CLOCK, 0x50f8d8}, {GN_HOST_ID, 0x4e7ae0},     {GN_MESSAGE_FLAG, 0x50f8dc}, {GN_ANSWER_STARTS, 0x50f8f0},
+        {GN_SESSION, 0x50f9a8},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 TEST_F(Players, EnumerationGivesTheLocalPlayerSlotZeroAndStopsAtEight)
 {
     struct {

@@ -182,6 +182,11 @@ TEST_F(D3dDraw, QuadrilateralsAndLinesTakeTheirCornersInOrder)
     EXPECT_EQ(drawn[0][0].u, 0.5f);
     EXPECT_EQ(drawn[0][0].v, 0.5f);
     EXPECT_EQ(drawn[0][3].u, 1.0f);
+    // A textured triangle takes three corners.
+    draw(packet(0x24, cat({9, 9, 9, 0}, {1, 0, 1, 0, 32, 16, 0, 0, 2, 0, 2, 0, 0, 0, 0, 0, 3, 0, 3, 0, 64, 32, 0, 0})));
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].size(), 3u);
+    EXPECT_EQ(drawn[0][2].x, 3.0f);
     draw(packet(0x50, cat({1, 1, 1, 0}, cat(xy({7, 8}), cat({2, 2, 2, 0}, xy({9, 10}))))));
     EXPECT_EQ(sent, (lines{"9=2", "1=0", "draw 3 of 2"}));
     EXPECT_EQ(drawn[0][1].colour, 0xff020202u);

@@ -14,6 +14,10 @@ namespace {
 using pf_test::call;
 
 constexpr uint32_t MALLOC = 0x4bf680, FREE = 0x4bf76f, ARRAY_CONSTRUCT = 0x4bf848, OPERATOR_NEW = 0x4c4508;
+// The heap's words and the region header words the front reads.
+constexpr uint32_t CHAIN = 0x4e8e34, ROVER = 0x4e8e38, HINT = 0x4e8e3c, LAST_FREE = 0xc8b34c, BUSY = 0xc8bfac;
+constexpr uint32_t LOCK_SLOT = 0x4e89e0, UNLOCK_SLOT = 0x4e89e8, EH_HEAD = 0xc8b9c0;
+constexpr uint32_t NEXT_AT = 8, ROOM_AT = 20, FIRST_SIZE = 0x1800000;
 constexpr uint32_t COUNTING_HOOK = 0x401020, ELEMENT_CTOR = 0x401030;
 
 int hook_calls;
@@ -37,14 +41,14 @@ struct Heap : pf_test::Platform {
         constructed.clear();
         start();
     }
-    uint32_t first_region() { return g_rd32(CRT_HEAP_CHAIN); }
+    uint32_t first_region() { return g_rd32(CHAIN); }
 };
 
 TEST_F(Heap, NothingAndAbsurdSizesGiveNothingWithoutTakingTheLock)
 {
     rt_bind(COUNTING_HOOK, counting_hook, "test_hook");
-    g_wr32(PF_HOOK_LOCK, COUNTING_HOOK);
-    g_wr32(PF_HOOK_UNLOCK, COUNTING_HOOK);
+    g_wr32(LOCK_SLOT, COUNTING_HOOK);
+    g_wr32(UNLOCK_SLOT, COUNTING_HOOK);
     for (uint32_t size : {0u, 0xFFFFFFD5u, 0xFFFFFFFFu})
         EXPECT_EQ(call(MALLOC, {size}), 0u) << size;
     EXPECT_EQ(call(FREE, {0}), 0u);
@@ -57,15 +61,15 @@ TEST_F(Heap, NothingAndAbsurdSizesGiveNothingWithoutTakingTheLock)
 
 TEST_F(Heap, TheFirstAllocationGrowsTheChainAtItsGuestHead)
 {
-    g_wr8(PF_HEAP_BUSY, 1);
+    g_wr8(BUSY, 1);
     const uint32_t a = call(MALLOC, {100});
     const uint32_t r = first_region();
     ASSERT_NE(r, 0u);
-    EXPECT_GE(r, GUEST_HEAP_BASE);
+    EXPECT_GE(r, 0x1000000u);
     EXPECT_GT(a, r);
-    EXPECT_LT(a, r + CRT_HEAP_FIRST_SIZE);
-    EXPECT_EQ(g_rd32(PF_HEAP_ROVER), r);
-    EXPECT_EQ(g_rd8(PF_HEAP_BUSY), 0u);
+    EXPECT_LT(a, r + FIRST_SIZE);
+    EXPECT_EQ(g_rd32(ROVER), r);
+    EXPECT_EQ(g_rd8(BUSY), 0u);
     // The block is the runtime's: in use, with room for the 100 bytes.
     EXPECT_EQ(g_rd32(a - 4) & 1u, 1u);
     EXPECT_GE(g_rd32(a - 4) & ~7u, 104u);
@@ -79,15 +83,22 @@ TEST_F(Heap, AFreeInTheFirstRegionLeavesTheLastFreeWordThere)
     const uint32_t small = call(MALLOC, {64});
     const uint32_t first = first_region();
     // Fill the first region so that the next block needs a second one.
-    ASSERT_NE(call(MALLOC, {CRT_HEAP_FIRST_SIZE - 0x1000}), 0u);
+    ASSERT_NE(call(MALLOC, {FIRST_SIZE - 0x1000}), 0u);
     const uint32_t late = call(MALLOC, {0x8000});
-    const uint32_t second = g_rd32(first + CRT_HEAP_NEXT_AT);
+    const uint32_t second = g_rd32(first + NEXT_AT);
     ASSERT_NE(second, 0u);
     EXPECT_GE(late, second);
+    // A free behind the rover raises the hint to that region's largest free
+    // size; a free in the rover's own region leaves it.
+    ASSERT_EQ(g_rd32(ROVER), second);
+    g_wr32(HINT, 0);
     call(FREE, {late});
-    EXPECT_EQ(g_rd32(PF_HEAP_LAST_FREE), second);
+    EXPECT_EQ(g_rd32(LAST_FREE), second);
+    EXPECT_EQ(g_rd32(HINT), 0u);
     call(FREE, {small});
-    EXPECT_EQ(g_rd32(PF_HEAP_LAST_FREE), first);
+    EXPECT_EQ(g_rd32(LAST_FREE), first);
+    ASSERT_NE(g_rd32(first + ROOM_AT), 0u);
+    EXPECT_EQ(g_rd32(HINT), g_rd32(first + ROOM_AT));
     EXPECT_EQ(g_rd32(small - 4) & 1u, 0u) << "the block is free again";
     // The freed room serves the next request of its size.
     EXPECT_EQ(call(MALLOC, {64}), small);
@@ -97,7 +108,7 @@ TEST_F(Heap, TheRuntimesOperatorNewAllocatesHere)
 {
     const uint32_t p = call(OPERATOR_NEW, {0});
     EXPECT_NE(p, 0u);
-    EXPECT_LT(p - first_region(), CRT_HEAP_FIRST_SIZE);
+    EXPECT_LT(p - first_region(), FIRST_SIZE);
 }
 
 TEST_F(Heap, ArrayConstructionRunsTheConstructorOnEveryElement)
@@ -107,13 +118,13 @@ TEST_F(Heap, ArrayConstructionRunsTheConstructorOnEveryElement)
     g_wr8(desc, 1);
     g_wr32(desc + 1, ELEMENT_CTOR);
     g_wr32(desc + 13, 24);
-    const uint32_t head_before = g_rd32(CRT_EH_HEAD);
+    const uint32_t head_before = g_rd32(EH_HEAD);
     const uint32_t array = scratch.alloc(24 * 5);
     EXPECT_EQ(call(ARRAY_CONSTRUCT, {array, 5, desc}), array);
     ASSERT_EQ(constructed.size(), 5u);
     for (uint32_t i = 0; i < 5; i++)
         EXPECT_EQ(constructed[i], array + 24 * i);
-    EXPECT_EQ(g_rd32(CRT_EH_HEAD), head_before) << "the array record is unlinked";
+    EXPECT_EQ(g_rd32(EH_HEAD), head_before) << "the array record is unlinked";
     EXPECT_EQ(call(ARRAY_CONSTRUCT, {0, 5, desc}), 0u);
     EXPECT_EQ(constructed.size(), 5u);
 }

@@ -79,6 +79,24 @@ struct NetSession : kit::guest_process {
     }
 };
 
+
+// The session object, the provider list and its node, pinned whole.
+TEST(NetSessionLayout, TheSessionProviderListAndNodeWhole)
+{
+    const std::pair<uint32_t, uint32_t> fields[] = {
+        {NS_GUID, 0x00},      {NS_HOSTING, 0x0c},   {NS_DPLAY, 0x18},       {NS_PROVIDER_COUNT, 0x20},
+        {NS_DPLAY3, 0x24},    {NS_PROVIDERS, 0x2c}, {NS_WORKER, 0x30},      {NS_PLAYERS, 0x34},
+        {NS_SIZE_PROVIDERS, 36}, {NS_SIZE_WORKER, 604}, {NS_SIZE_PLAYERS, 360}, {SPL_FIRST, 0x00},
+        {SPL_LAST, 0x04},     {SPL_CURSOR, 0x08},   {SPL_COUNT, 0x10},      {SPL_KINDS, 0x14},
+        {SPL_INDEX_2, 0x18},  {SPL_INDEX_4, 0x1c},  {SPL_INDEX_1, 0x20},    {SPN_GUID, 0x00},
+        {SPN_NAME, 0x04},     {SPN_MAJOR, 0x84},    {SPN_MINOR, 0x88},      {SPN_USABLE, 0x8c},
+        {SPN_ORDINAL, 0x90},  {SPN_NEXT, 0x94},     {SPN_SIZE, 152},        {NPL_FIRST_NODE, 0x30},
+        {NPL_NODE_SIZE, 312}, {NPL_NODES, 8},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(NetSession, TwentyOfTwentyOneProvidersAreKeptAndProbed)
 {
     for (int i = 0; i < 21; i++)

@@ -3,6 +3,7 @@
 // error box and the runtime's start-up and exit.
 #include "game/platform/runtime.h"
 #include "host/runtime/loader.h"
+#include "kit/calls.h"
 #include "kit/platform.h"
 
 #include <gtest/gtest.h>
@@ -130,12 +131,21 @@ TEST_F(Crt, TheErrorBoxShowsItsTextWhateverItsLength)
     const uint32_t show_cursor = rt_import_slot("ShowCursor");
     const uint32_t before = call(show_cursor, {1});
     call(show_cursor, {0});
+    // The box paints the window's class background black for its time and
+    // gives the old background back.
+    kit::call_log classes;
+    classes.stand_in_over(rt_import_slot("SetClassLongA"), "SetClassLongA");
+    classes.answer = [](const std::string&, const std::vector<uint32_t>& w) { return w[2] == 0x77 ? 0u : 0x77u; };
+    const uint32_t window = call(0x4a8f34), black = call(rt_import_slot("GetStockObject"), {4});
+    ASSERT_NE(window, 0u);
     testing::internal::CaptureStderr();
     EXPECT_EQ(call(ERROR_BOX, {21, scratch.str(name), 7}), 2u);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("kx5: MessageBox [Vorrhal 2] Cannot open " + name + " (error 7)\n"), std::string::npos)
         << err.substr(0, 200);
     EXPECT_EQ(call(show_cursor, {1}), before) << "the cursor is hidden again";
+    EXPECT_EQ(classes.lines, (std::vector<std::string>{kit::call_line("SetClassLongA", {window, uint32_t(-10), black}),
+                                                       kit::call_line("SetClassLongA", {window, uint32_t(-10), 0x77})}));
 }
 
 uint32_t thread_data;

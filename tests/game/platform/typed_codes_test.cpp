@@ -14,9 +14,13 @@ namespace typed_codes_test {
 namespace {
 
 constexpr uint32_t FRAME = 0x3800000, CAR = 0x5030a8;
+// The handler's words and the car fields it writes.
+constexpr uint32_t FLAGS = 0x4ffedc, GATE = 0x4e6be4, SOUND_COUNT = 0x4e6a80, NET_BLOCK = 0x4ffff4, HANDLER = 0x44e1cc;
+constexpr uint32_t CAR_1DC = 0x1dc, CAR_SPECIAL = 0x848, CAR_850 = 0x850, CAR_851 = 0x851;
+constexpr uint32_t CAR_STATS[5] = {0x85a, 0x85e, 0x860, 0x85c, 0x862};
 
-uint32_t flag(uint32_t i) { return g_rd32(PF_CODE_FLAGS + 4 * i); }
-void set_flag(uint32_t i, uint32_t v) { g_wr32(PF_CODE_FLAGS + 4 * i, v); }
+uint32_t flag(uint32_t i) { return g_rd32(FLAGS + 4 * i); }
+void set_flag(uint32_t i, uint32_t v) { g_wr32(FLAGS + 4 * i, v); }
 
 struct TypedCodes : kit::guest_process {
     kit::call_log log;
@@ -56,10 +60,10 @@ using lines = std::vector<std::string>;
 
 TEST_F(TypedCodes, TheMasterCodeTypedTwiceSwitchesOnThenOffAndResetsTheCar)
 {
-    g_wr32(CAR + CAR_CODE_1DC, 0);
-    g_wr32(CAR + CAR_CODE_SPECIAL, 1);
-    g_wr8(CAR + CAR_CODE_850, 1);
-    g_wr8(CAR + CAR_CODE_851, 1);
+    g_wr32(CAR + CAR_1DC, 0);
+    g_wr32(CAR + CAR_SPECIAL, 1);
+    g_wr8(CAR + CAR_850, 1);
+    g_wr8(CAR + CAR_851, 1);
     EXPECT_EQ(type(0), (lines{"436040(2b,0)", "46f8cc(18,0,0,0,0)"}));
     EXPECT_EQ(flag(0), 1u);
     set_flag(4, 1);
@@ -69,11 +73,11 @@ TEST_F(TypedCodes, TheMasterCodeTypedTwiceSwitchesOnThenOffAndResetsTheCar)
     for (uint32_t i = 0; i <= 30; i++)
         EXPECT_EQ(flag(i), 0u) << i;
     EXPECT_EQ(flag(31), 1u);
-    EXPECT_EQ(g_rd32(CAR + CAR_CODE_1DC), 1u);
-    EXPECT_EQ(g_rd32(CAR + CAR_CODE_SPECIAL), 0u);
-    EXPECT_EQ(g_rd8(CAR + CAR_CODE_850), 0u);
-    EXPECT_EQ(g_rd8(CAR + CAR_CODE_851), 0u);
-    EXPECT_EQ(g_rd32(PF_CODE_SOUND_COUNT), 2u);
+    EXPECT_EQ(g_rd32(CAR + CAR_1DC), 1u);
+    EXPECT_EQ(g_rd32(CAR + CAR_SPECIAL), 0u);
+    EXPECT_EQ(g_rd8(CAR + CAR_850), 0u);
+    EXPECT_EQ(g_rd8(CAR + CAR_851), 0u);
+    EXPECT_EQ(g_rd32(SOUND_COUNT), 2u);
 }
 
 TEST_F(TypedCodes, WithoutTheMasterOnlyTheSetCodesAct)
@@ -97,21 +101,21 @@ TEST_F(TypedCodes, EachSinglePlayerCodeTogglesItsFlagWithItsMessages)
         lines on, off;
         uint32_t field, width, on_value, off_value;
     } cases[] = {
-        {1, {"436040(17,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1b,0)", "46f8cc(3f,0,0,0,1)"}, CAR_CODE_SPECIAL, 4, 1, 0},
-        {2, {"436040(19,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1d,0)", "46f8cc(3f,0,0,0,1)"}, CAR_CODE_1DC, 4, 0, 1},
+        {1, {"436040(17,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1b,0)", "46f8cc(3f,0,0,0,1)"}, CAR_SPECIAL, 4, 1, 0},
+        {2, {"436040(19,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1d,0)", "46f8cc(3f,0,0,0,1)"}, CAR_1DC, 4, 0, 1},
         {3, {"436040(24,0)", "46f8cc(18,0,0,0,0)"}, {"436040(25,0)", "46f8cc(18,0,0,0,1)"}, 0, 0, 0, 0},
-        {4, {"436040(1a,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1e,0)", "46f8cc(3f,0,0,0,1)"}, CAR_CODE_SPECIAL, 4, 1, 0},
+        {4, {"436040(1a,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1e,0)", "46f8cc(3f,0,0,0,1)"}, CAR_SPECIAL, 4, 1, 0},
         {5, {"436040(26,0)", "46f8cc(18,0,0,0,0)", "43ac5c(5030a8,1)"},
          {"436040(27,0)", "46f8cc(3f,0,0,0,1)", "43ac5c(5030a8,0)"}, 0, 0, 0, 0},
-        {7, {"436040(1f,0)", "46f8cc(18,0,0,0,0)"}, {"46f8cc(3f,0,0,0,1)"}, CAR_CODE_851, 1, 1, 0},
-        {8, {"436040(18,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1c,0)", "46f8cc(3f,0,0,0,1)"}, CAR_CODE_850, 1, 1, 0},
+        {7, {"436040(1f,0)", "46f8cc(18,0,0,0,0)"}, {"46f8cc(3f,0,0,0,1)"}, CAR_851, 1, 1, 0},
+        {8, {"436040(18,0)", "46f8cc(18,0,0,0,0)"}, {"436040(1c,0)", "46f8cc(3f,0,0,0,1)"}, CAR_850, 1, 1, 0},
         {20, {"46f8cc(18,0,0,0,0)"}, {"46f8cc(3f,0,0,0,1)"}, 0, 0, 0, 0},
         {32, {"436040(2f,0)", "46f8cc(18,0,0,0,0)"}, {"436040(30,0)", "46f8cc(3f,0,0,0,1)"}, 0, 0, 0, 0},
     };
     auto field = [](uint32_t at, uint32_t width) { return width == 1 ? g_rd8(CAR + at) : g_rd32(CAR + at); };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.index);
-        g_wr32(PF_CODE_SOUND_COUNT, 0);
+        g_wr32(SOUND_COUNT, 0);
         g_wr32(CAR + k.field, 0x55);
         EXPECT_EQ(type(k.index), k.on);
         EXPECT_EQ(flag(k.index), 1u);
@@ -141,7 +145,7 @@ TEST_F(TypedCodes, TheNetworkCodesNeedTheirMastersAndTheGate)
         SCOPED_TRACE(testing::Message() << "case " << (&k - cases));
         set_flag(0, k.e);
         set_flag(31, k.f);
-        g_wr32(PF_CODE_GATE, k.gate);
+        g_wr32(GATE, k.gate);
         set_flag(k.index, 0);
         type(k.index);
         EXPECT_EQ(flag(k.index), k.toggles ? 1u : 0u);
@@ -151,13 +155,26 @@ TEST_F(TypedCodes, TheNetworkCodesNeedTheirMastersAndTheGate)
 TEST_F(TypedCodes, TheOneShotCodeRaisesTheStatsAndStaysOff)
 {
     set_flag(0, 1);
-    for (uint32_t field : CAR_CODE_STATS)
+    for (uint32_t field : CAR_STATS)
         g_wr16(CAR + field, 5);
     EXPECT_EQ(type(6), (lines{"436040(28,0)", "46f8cc(18,0,0,0,0)"}));
     EXPECT_EQ(type(6).size(), 2u);
     EXPECT_EQ(flag(6), 0u);
-    for (uint32_t field : CAR_CODE_STATS)
+    for (uint32_t field : CAR_STATS)
         EXPECT_EQ(g_rd16(CAR + field), 25u) << std::hex << field;
+}
+
+TEST_F(TypedCodes, TheSevenCodeRaisesOneStatAndSetsItsByte)
+{
+    set_flag(0, 1);
+    for (uint32_t at = 0x850; at < 0x866; at += 2)
+        g_wr16(CAR + at, uint16_t(at));
+    g_wr8(CAR + CAR_851, 0);
+    type(7);
+    for (uint32_t at = 0x852; at < 0x866; at += 2)
+        EXPECT_EQ(g_rd16(CAR + at), at == 0x860 ? 0x860u + 10 : at) << std::hex << at;
+    EXPECT_EQ(g_rd8(CAR + CAR_850), 0x50u);
+    EXPECT_EQ(g_rd8(CAR + CAR_851), 1u);
 }
 
 TEST_F(TypedCodes, TheNetworkMasterAndItsGroup)
@@ -169,18 +186,21 @@ TEST_F(TypedCodes, TheNetworkMasterAndItsGroup)
     EXPECT_TRUE(type(31).empty());
     multiplayer = 1;
     EXPECT_EQ(type(31), (lines{"436040(2d,0)", "46f8cc(18,0,0,0,0)"}));
-    g_wr32(PF_CODE_GATE, 1);
+    g_wr32(GATE, 1);
     type(34);
     EXPECT_EQ(flag(34), 1u);
     EXPECT_EQ(flag(35) + flag(36) + flag(37), 3u);
     type(35);
     EXPECT_EQ(flag(35), 0u);
     EXPECT_EQ(flag(36), 1u);
-    g_wr32(PF_CODE_NET_BLOCK, 9);
+    for (uint32_t i = 0; i < 9; i++)
+        g_wr32(NET_BLOCK + 4 * i, 9);
     multiplayer = 0;
     EXPECT_EQ(type(31), (lines{"436040(2e,0)", "46f8cc(3f,0,0,0,3)", "43ac5c(5030a8,0)"}));
     EXPECT_EQ(flag(31), 0u);
-    EXPECT_EQ(g_rd32(PF_CODE_NET_BLOCK), 0u);
+    for (uint32_t i = 0; i < 8; i++)
+        EXPECT_EQ(g_rd32(NET_BLOCK + 4 * i), 0u) << i;
+    EXPECT_EQ(g_rd32(0x500014), 9u) << "the word after the block";
 }
 
 TEST_F(TypedCodes, TheEntryTestAndTheTailStep)
@@ -191,7 +211,7 @@ TEST_F(TypedCodes, TheEntryTestAndTheTailStep)
     pf8_0044e1cc(&cb, 0);
     EXPECT_EQ(log.lines, lines{"49e108()"});
     // With the gate open the tail flushes the sound manager after any index.
-    g_wr32(PF_CODE_GATE, 1);
+    g_wr32(GATE, 1);
     EXPECT_EQ(type(39), (lines{"46f94c()", "46f958(77)"}));
     EXPECT_EQ(type(0xffffffff), (lines{"46f94c()", "46f958(77)"}));
 }
@@ -211,19 +231,19 @@ TEST_F(TypedCodes, WithoutACarTheCarFieldsAreLeftAlone)
 TEST_F(TypedCodes, TheKeySequenceTreeReachesTheHandlerByItsAddress)
 {
     bind_all();
-    EXPECT_STREQ(rt_name(PF_CODE_HANDLER), "unlisted_cheat_codes");
+    EXPECT_STREQ(rt_name(HANDLER), "unlisted_cheat_codes");
     // Outside play, with the gate shut, the engine's word says so and nothing acts.
     g_wr32(0xa5d370, 0);
     const uint32_t w[] = {21, 7, 7};
-    EXPECT_EQ(rt_call(PF_CODE_HANDLER, w, 3), 0u);
+    EXPECT_EQ(rt_call(HANDLER, w, 3), 0u);
     EXPECT_EQ(flag(21), 0u);
     // With the gate open the code acts, and the sound manager (stood in for
     // here) is flushed.
     kit::call_log sound;
     sound.stand_in_over(0x46f94c, "46f94c");
     sound.stand_in_over(0x46f958, "46f958");
-    g_wr32(PF_CODE_GATE, 1);
-    rt_call(PF_CODE_HANDLER, w, 3);
+    g_wr32(GATE, 1);
+    rt_call(HANDLER, w, 3);
     EXPECT_EQ(flag(21), 1u);
     EXPECT_EQ(sound.lines, (lines{"46f94c()", "46f958(0)"}));
 }

@@ -132,7 +132,9 @@ TEST(Winding, BackFacesAndSliversAreDroppedOnTheSoftwareRoad)
         {"clockwise on screen", {{0, 0}, {100, 0}, {0, 100}}, 1, 1},
         {"back face", {{0, 0}, {0, 100}, {100, 0}}, 0, 0},
         {"doubled area 400", {{0, 0}, {20, 0}, {0, 20}}, 0, 1},
-        {"doubled area just above 500", {{0, 0}, {25, 0}, {0, 20.1f}}, 1, 1},
+        {"doubled area 500", {{0, 0}, {25, 0}, {0, 20}}, 0, 1},
+        {"doubled area just above 500", {{0, 0}, {25, 0}, {0, 20.0001f}}, 1, 1},
+        {"doubled area 502.5", {{0, 0}, {25, 0}, {0, 20.1f}}, 1, 1},
     };
     for (const winding_case& k : cases) {
         poly_pool p({});

@@ -210,22 +210,25 @@ TEST_F(D3dPackets, TheBoundBuilderWritesFromTheStateBlockAndLinksAtTheHead)
 {
     struct build_case {
         const char* name;
-        uint32_t count, shading;
+        uint32_t count, shading, semi;
         uint32_t last;
     };
+    // The last packet of each kind: 0x9f7cd8 polygons, 0x9f7cd0 flat lines,
+    // 0x9f7cf0 shaded lines; the semi-transparency bit of the command aside.
     const build_case cases[] = {
-        {"polygon", 3, 1, D3P_LAST_80},
-        {"flat line", 2, 0, D3P_LAST_40},
-        {"shaded line", 2, 2, D3P_LAST_50},
+        {"polygon", 3, 1, 0, 0x9f7cd8},
+        {"semi-transparent polygon", 3, 2, 1, 0x9f7cd8},
+        {"flat line", 2, 0, 0, 0x9f7cd0},
+        {"shaded line", 2, 2, 0, 0x9f7cf0},
     };
     for (const build_case& k : cases) {
         kit::poly_frame();
         const uint32_t R = kit::POLY_R, entry = kit::POLY_ENTRIES + 4 * 40;
         const uint32_t earlier = kit::POLY_PACKETS + 0x1000;
         g_wr32(entry, earlier);
-        for (uint32_t a : {D3P_LAST_40, D3P_LAST_50, D3P_LAST_80})
+        for (uint32_t a : {0x9f7cd0u, 0x9f7cf0u, 0x9f7cd8u})
             g_wr32(a, 0);
-        g_wr32(PC_CURRENT_LIST, PC_LIST_B);
+        g_wr32(0x4e8290, PC_LIST_B); // the current clipped list
         g_wr32(PC_LIST_B, k.count);
         for (uint32_t i = 0; i < 3; i++) {
             const uint32_t v = PC_POOL + 52 * i;
@@ -234,6 +237,7 @@ TEST_F(D3dPackets, TheBoundBuilderWritesFromTheStateBlockAndLinksAtTheHead)
             g_wr32(v + 4 * PV_SX, kit::bits32(10.0f * float(i)));
         }
         g_wr32(0x9f7d34, k.shading);
+        g_wr32(0x9f7d38, k.semi);
         g_wr32(0x9f7d54, 0x445566);
         g_wr32(0x9f7d58, 40);   // depth
         g_wr32(0x9f7d48, 0);    // not fixed
@@ -243,8 +247,10 @@ TEST_F(D3dPackets, TheBoundBuilderWritesFromTheStateBlockAndLinksAtTheHead)
         rt_call(D3P_CMD_BUILD, &w, 1);
         const uint32_t size = k.count == 3 ? 0x14 + 96 : k.shading >= 2 ? 20 : 16;
         EXPECT_EQ(g_rd32(0x9f7d78), kit::POLY_PACKETS + size) << k.name;
-        EXPECT_EQ(g_rd32(D3P_PACKET_END), kit::POLY_PACKETS + size) << k.name;
-        EXPECT_EQ(g_rd32(k.last), kit::POLY_PACKETS) << k.name;
+        EXPECT_EQ(g_rd32(0x9f7cd4), kit::POLY_PACKETS + size) << k.name;
+        EXPECT_EQ(g_rd8(kit::POLY_PACKETS + 7) & 2u, k.semi ? 2u : 0u) << k.name;
+        for (uint32_t a : {0x9f7cd0u, 0x9f7cf0u, 0x9f7cd8u})
+            EXPECT_EQ(g_rd32(a), a == k.last ? kit::POLY_PACKETS : 0u) << k.name << std::hex << " at " << a;
         EXPECT_EQ(g_rd32(entry), kit::POLY_PACKETS) << k.name;
         EXPECT_EQ(g_rd32(kit::POLY_PACKETS), earlier) << k.name;
         EXPECT_EQ(g_rd16(0xc846d8), 0x10u | (k.shading >= 2 ? PF_PER_CORNER : 0)) << k.name;

@@ -259,6 +259,65 @@ TEST_F(Render, TheViewersOwnObjectAndMeshesOnRequestAreDrawnOnlyWhenAsked)
     }
 }
 
+// The clock in microseconds, 2441 to a hundredth of a tick: phase 1 steps
+// every 20, phase 2 every 29, both wrapping at 4095.
+TEST_F(Render, TheShimmerPhasesFollowTheClock)
+{
+    const struct {
+        uint32_t clock, phase1, phase2;
+    } cases[] = {
+        {2441 * 1000, 905, 3448}, {2441 * 1000 + 2440, 905, 3448}, {2441 * 1, 5, 3}, {0, 0, 0},
+        {2441u * 1637, 4090, 1549},
+    };
+    for (const auto& k : cases) {
+        poly_in(c.get(), kit::POLY_R);
+        c->clock = k.clock;
+        en_poly_render(c.get(), INST, 0, MATS);
+        EXPECT_EQ(c->phase1, k.phase1) << k.clock;
+        EXPECT_EQ(c->phase2, k.phase2) << k.clock;
+    }
+}
+
+// Fog of an untextured polygon: its colour goes toward the fog colour by its
+// nearest depth over the fog distance; an owner's divisor sets the distance.
+TEST_F(Render, FogDistancesAndTheColourOfUntexturedPolygons)
+{
+    const struct {
+        const char* name;
+        uint32_t steps; // bits 1..6 of the fog word: fog units
+        int16_t divisor;
+        float distance;
+        uint32_t colour;
+    } cases[] = {
+        {"a quarter of the way", 8, 0, 4000.0f, 0x203c58},
+        {"half way", 4, 0, 2000.0f, 0x305880},
+        {"at the fog distance", 2, 0, 1000.0f, 0x5090d0},
+        {"an owner's divisor", 8, 4, 250.0f, 0x102030},
+        {"a negative divisor", 8, -8, -125.0f, 0x102030},
+    };
+    g_wr32(0x4e85f8, 1);                   // fog for every object
+    g_wr32(0x4e85fc, kit::bits32(1000.0f)); // fog unit
+    const double half = 0.5;
+    g_write(0x4e2d74, &half, 8); // fog factor
+    g_wr32(0x4e8608, 0x5090d0);
+    for (const auto& k : cases) {
+        mkgame::dpc_poly_spec p = facing_quad();
+        p.uv.clear();
+        p.fog = k.steps << 1;
+        p.colours = {0x102030};
+        instance(0, mesh({p}), 0, 0, 1000);
+        g_wr32(OWNER, 0);
+        g_wr16(OWNER + 0x164, uint16_t(k.divisor));
+        g_wr16(OWNER + 0x166, 3);
+        g_wr16(OWNER + 0x162, 5);
+        hangs.clear();
+        run(1);
+        ASSERT_EQ(hangs.size(), 1u) << k.name;
+        EXPECT_EQ(c->fog_distance, k.distance) << k.name;
+        EXPECT_EQ(c->flat_colour, k.colour) << k.name << std::hex << " " << c->flat_colour;
+    }
+}
+
 TEST_F(Render, FixedDepthsComeFromTheMeshWordOrTheOwner)
 {
     instance(0, mesh({facing_quad()}, QUAD, 0, 77u << 19), 0, 0, 1000);

@@ -152,11 +152,13 @@ TEST_F(ScoreOverlay, NamesOfAnyLengthAreCutWithinThemselves)
 TEST_F(ScoreOverlay, NamesAndCars)
 {
     g_wr8(HUD_SCORE_MODE, 2);
-    const float layout[3] = {0.5f, 0.5f, 0.25f};
+    // a, b, c all differ, so that no two can be swapped unseen: len = 0.25 x
+    // 640 x 0.5 = 80, x0 = 640 - 80 - 640 x 0.5 x 0.375 = 440, columns of 40.
+    const float layout[3] = {0.5f, 0.25f, 0.375f};
     g_write(0x4e002a, layout, sizeof layout);
     draw();
-    EXPECT_EQ(prints, (std::vector<std::string>{"2,400,15,NAME", "2,480,15,CAR", "7,400,26,Ann", "7,480,26,Car0",
-                                                "7,400,37,Bartholomew Th...", "7,480,37,Car1"}));
+    EXPECT_EQ(prints, (std::vector<std::string>{"2,440,15,NAME", "2,480,15,CAR", "7,440,26,Ann", "7,480,26,Car0",
+                                                "7,440,37,Bartho...", "7,480,37,Car1"}));
 }
 
 TEST_F(ScoreOverlay, SingleMachineListsTheRunningComputerCars)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -97,6 +98,28 @@ TEST_F(AttractDemo, ADemoPlaysFourDistinctOpponentsAndPutsTheSetUpBack)
         EXPECT_EQ(g_rd8(SETUP + at), 255u) << at;
     EXPECT_EQ(g_rd8(GS_UNLOCK_CAR12), 0u);
     EXPECT_EQ(g_rd8(SH_DEMO_LEVEL), 4u);
+}
+
+// The demo game leaves every byte of the block changed; what was saved comes
+// back by the counts saved (2 players, 3 opponents here), the rest stays.
+TEST_F(AttractDemo, TheSavedRangesComeBackAfterTheSessionWroteTheBlock)
+{
+    kx5_srand(5);
+    uint8_t before[52];
+    for (uint32_t i = 0; i < 52; i++)
+        before[i] = uint8_t(0x20 + i);
+    before[1] = 2;  // players
+    before[2] = 3;  // opponents
+    before[33] = 0; // no boss game
+    g_write(SETUP, before, 52);
+    during = [] { g_fill(SETUP, 0xee, 52); };
+    demo();
+    std::vector<uint32_t> restored = {0, 1, 2, 3, 4, 5, 6, 13, 14, 15, 23, 24, 31, 32, 33, 34,
+                                      36, 37, 38, 39, 40, 41, 42, 43, 50, 51};
+    for (uint32_t at = 0; at < 52; at++) {
+        const bool back = std::find(restored.begin(), restored.end(), at) != restored.end();
+        EXPECT_EQ(g_rd8(SETUP + at), back ? before[at] : 0xeeu) << at;
+    }
 }
 
 TEST_F(AttractDemo, ABossGameHasTheBossAloneAndTheDemoLevelGoesRound)

@@ -74,6 +74,25 @@ struct CarState : kit::shell_round {
     }
 };
 
+
+// The packet's records, header and control-bit table that these tests reach
+// by name, pinned whole.
+TEST(CarStatePacketLayout, TheRecordsHeaderAndControlBitsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {CS_RECORDS, 0x622d24}, {CS_RECORD, 1036}, {CS_PLAYERS, 8},   {CS_MESSAGES, 0x622d3a},
+        {CS_OFFSET, 0x624d84},  {CS_OWN_SPAWN, 0x624d88}, {CP_HEADING, 0}, {CP_HEALTH, 2},
+        {CP_SPEED, 4},          {CP_MOTION, 6},     {CP_POS, 8},         {CP_BITS, 20},
+        {CP_HEADER, 22},        {CP_MARK, 42},      {CP_END, 127},       {CP_CLASS, 34},
+        {CAR_HEALTH, 472},      {CAR_SPEED, 1742},  {CAR_FIRST_MOTION_WORD, 1732}, {CAR_FREEZE, 340},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+    const uint32_t bits[14] = {204, 205, 206, 207, 210, 217, 218, 219, 220, 221, 222, 223, 340, 180};
+    for (int k = 0; k < 14; k++)
+        EXPECT_EQ(CP_CONTROL_BYTES[k], bits[k]) << k;
+}
+
 TEST_F(CarState, AnEmptyFrameSends23Bytes)
 {
     call(FLUSH, {1});

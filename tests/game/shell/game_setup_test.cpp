@@ -77,6 +77,41 @@ TEST_F(ShellSetup, NameTablesAnswerEveryNumber)
     }
 }
 
+// The three level tables and the car names, every row.
+TEST_F(ShellSetup, TheNameTablesWhole)
+{
+    const uint32_t short_names[12] = {0x4e2430, 0x4e243c, 0x4e2461, 0x4e2458, 0x4e2467, 0x4e2443,
+                                      0x4e2470, 0x4e244e, 0x4e2491, 0x4e2478, 0x4e247e, 0x4e2487};
+    const uint32_t long_names[12] = {0x4e2308, 0x4e2328, 0x4e238c, 0x4e2377, 0x4e23a8, 0x4e233f,
+                                     0x4e23c0, 0x4e235a, 0x4e2422, 0x4e23db, 0x4e23f3, 0x4e240a};
+    const uint32_t opponents[12] = {7, 6, 7, 7, 7, 8, 10, 9, 0, 0, 0, 0};
+    const uint32_t cars[15] = {0x4e249f, 0x4e24aa, 0x4e24b3, 0x4e24bb, 0x4e24c5, 0x4e24d1, 0x4e24d9, 0x4e24e1,
+                               0x4e24ea, 0x4e24f2, 0x4e24f7, 0x4e2500, 0x4e250e, 0x4e2507, 0x4e251a};
+    for (uint32_t n = 1; n <= 12; n++) {
+        EXPECT_EQ(call(LEVEL_SHORT_NAME, {0, n}), short_names[n - 1]) << n;
+        EXPECT_EQ(call(LEVEL_DISPLAY_NAME, {0, n}), long_names[n - 1]) << n;
+        EXPECT_EQ(call(MENU_LEVEL_NAME, {n - 1}), long_names[n - 1]) << n;
+        EXPECT_EQ(call(TOURNAMENT_OPPONENTS, {0, n}), opponents[n - 1]) << n;
+    }
+    for (uint32_t car = 0; car < 15; car++)
+        EXPECT_EQ(call(CAR_DISPLAY_NAME, {0, car}), cars[car]) << car;
+}
+
+// The block's layout that the screens' tests reach through these names.
+TEST(GameSetupLayout, TheBlocksFieldsWhole)
+{
+    const std::pair<uint32_t, uint32_t> fields[] = {
+        {GS_BLOCK, 0x624ea8},     {GS_BYTES, 52},          {GS_TYPE, 0},          {GS_PLAYERS, 1},
+        {GS_OPPONENTS, 2},        {GS_FIRST_SLOT, 3},      {GS_PICKING, 4},       {GS_PLAYER_CARS, 5},
+        {GS_OPPONENT_CARS, 13},   {GS_AFTER_OPPONENTS, 22}, {GS_TRIES, 23},       {GS_LEVEL, 31},
+        {GS_CAR13_ROUND, 32},     {GS_BOSS_GAME, 33},      {GS_BOSS_SECOND, 34},  {GS_DIFFICULTY, 40},
+        {GS_GLOBE, 41},           {GS_PLAYER_BYTES, 42},   {GS_MUSIC_VOLUME, 50}, {GS_SOUND_VOLUME, 51},
+        {GS_CAR_NONE, 255},       {GS_BOSS_CAR, 14},       {GS_UNLOCK_CAR12, 0x9f6c1c}, {GS_UNLOCK_CAR13, 0x9f6c1d},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(ShellSetup, CarsTwelveAndThirteenWaitForTheirUnlockByte)
 {
     for (uint32_t car = 0; car <= 14; car++) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct Options : kit::guest_process {
     uint32_t frame = 0;
     bool choice_objects = true;
     std::function<void()> while_running;
+    std::string built; // the frame as the screen built it, taken when its Scene starts
 
     Options()
     {
@@ -77,6 +79,7 @@ struct Options : kit::guest_process {
         if (name == "sceneRun") {
             if (while_running)
                 while_running();
+            built = kit::guest_bytes(frame, 2208);
             const uint32_t r = runner.run();
             // What the player left the two values at.
             g_wr8(CHOICES + 7, uint8_t(g_rd8(CHOICES + 7) + 1));
@@ -196,6 +199,100 @@ TEST_F(Options, TheHistoryScreenLeadsToTheMovieTheCreditsOrBack)
     EXPECT_EQ(log.starting("sceneInit"), (std::vector<std::string>{"sceneInit(50fad8,4780fc,4824c8,477b90,0)"}));
     // The back hot area starts at x 170 here, at 130 on the options screen.
     EXPECT_EQ(int32_t(g_rd32(frame + 936 + IT_HOT)), 170);
+}
+
+// The options frame as built: every item (id, class, the words +12/+14/+16,
+// position, hot spot and flag, a button's target) and every command.
+TEST_F(Options, TheOptionsLayoutWhole)
+{
+    screen(OPTIONS, {{EV_HOME}});
+    ASSERT_EQ(built.size(), 2208u);
+    auto rd = [this](uint32_t at, int bytes) {
+        int32_t v = 0;
+        memcpy(&v, built.data() + at, size_t(bytes));
+        return bytes == 2 ? int32_t(int16_t(v)) : bytes == 1 ? int32_t(uint8_t(v)) : v;
+    };
+    const struct {
+        uint32_t at, cls;
+        int32_t id, w12, w14, w16, x, z, hot[4], flag;
+        uint32_t target;
+    } items[] = {
+        {608, 0x4e5798, 9005, 1, 0, 0, -1248, -752, {-296, -109, -76, -79}, 1, 0x48429c},
+        {692, 0x4e5798, 9001, 1, 0, 0, -3488, 720, {-296, 75, -76, 105}, 1, 0x4780fc},
+        {776, 0x4e5798, 9002, 1, 0, 0, -1248, 352, {-296, 29, -76, 59}, 1, 0x4780fc},
+        {860, 0x4e5798, 9003, 1, 0, 0, -3488, -16, {-296, -17, -76, 13}, 1, 0x484230},
+        {944, 0x4e5798, 9004, 1, 0, 0, -3488, -384, {-296, -63, -76, -33}, 1, 0x484250},
+        {1028, 0x4e57a0, 0, 0, 1, -1, 0, 0, {130, -210, 300, -190}, 1, 0},
+        {1108, 0x4e57a0, 9006, 1, 0, 0, -640, 720, {0, 0, 0, 0}, 0, 0},
+        {1188, 0x4e57a0, 9007, 1, 0, 0, -640, 352, {0, 0, 0, 0}, 0, 0},
+        {1268, 0x4e57a0, 0, 0, 1, -1, 0, 0, {-300, -210, -170, -190}, 1, 0},
+        {1348, 0x4e57a0, 0, 0, 1, -1, 0, 0, {-100, -210, 100, -190}, 1, 0},
+    };
+    for (const auto& k : items) {
+        SCOPED_TRACE(k.at);
+        EXPECT_EQ(rd(k.at, 2), k.id);
+        EXPECT_EQ(uint32_t(rd(k.at + 8, 4)), k.cls);
+        EXPECT_EQ(rd(k.at + 12, 2), k.w12);
+        EXPECT_EQ(rd(k.at + 14, 2), k.w14);
+        EXPECT_EQ(rd(k.at + 16, 2), k.w16);
+        EXPECT_EQ(rd(k.at + 28, 4), k.x);
+        EXPECT_EQ(rd(k.at + 32, 4), 0);
+        EXPECT_EQ(rd(k.at + 36, 4), k.z);
+        for (uint32_t h = 0; h < 4; h++)
+            EXPECT_EQ(rd(k.at + 52 + 4 * h, 4), k.hot[h]) << h;
+        EXPECT_EQ(rd(k.at + 68, 4), k.flag);
+        if (k.cls == 0x4e5798)
+            EXPECT_EQ(uint32_t(rd(k.at + 80, 4)), k.target);
+    }
+    // Choice steps (+0 -1, +4 -1, class 0x4e5790, +12 item, +16 byte 0, +20 value)
+    // and moves of 7 frames (class 0x4e577c, +12 item, +16 dx).
+    const struct {
+        uint32_t at;
+        bool move;
+        uint32_t item;
+        int32_t value;
+    } commands[] = {
+        {1564, false, 860, 1},   {1592, true, 608, -160}, {1620, false, 608, -1},  {1648, false, 1188, 1},
+        {1676, false, 944, -1},  {1704, true, 860, 160},  {1732, false, 608, 1},   {1760, true, 776, -160},
+        {1788, false, 1188, -1}, {1816, false, 1108, 1},  {1844, false, 860, -1},  {1872, false, 776, -1},
+        {1900, true, 692, 160},  {1928, true, 944, 160},  {1956, false, 1108, -1}, {1984, false, 692, 1},
+        {2012, false, 692, -1},  {2040, false, 776, 1},   {2068, false, 944, 1},
+    };
+    for (const auto& k : commands) {
+        SCOPED_TRACE(k.at);
+        EXPECT_EQ(rd(k.at, 4), k.move ? 7 : -1);
+        EXPECT_EQ(rd(k.at + 4, 4), k.move ? 7 : -1);
+        EXPECT_EQ(uint32_t(rd(k.at + 8, 4)), k.move ? 0x4e577cu : 0x4e5790u);
+        EXPECT_EQ(uint32_t(rd(k.at + 12, 4)), frame + k.item);
+        if (k.move) {
+            EXPECT_EQ(rd(k.at + 16, 4), k.value);
+        } else {
+            EXPECT_EQ(rd(k.at + 16, 1), 0);
+            EXPECT_EQ(rd(k.at + 20, 4), k.value);
+        }
+    }
+    // The wait-inputs, sounds, leaves, redraw and selection commands: class and operand (+16).
+    const struct {
+        uint32_t at, cls;
+        int32_t operand; // +16
+    } others[] = {
+        {1428, 0x4e575c, 0}, {1464, 0x4e575c, 2}, {1500, 0x4e5794, 28}, {1532, 0x4e5794, 29},
+        {2096, 0x4e5760, 2}, {2116, 0x4e5760, 0}, {2136, 0x4e5770, 0},  {2156, 0x4e5760, 1},
+        {2176, 0x4e576c, 0}, {2192, 0x4e5768, 0},
+    };
+    for (const auto& k : others) {
+        SCOPED_TRACE(k.at);
+        EXPECT_EQ(uint32_t(rd(k.at + 8, 4)), k.cls);
+        if (k.at < 2176) // the two selection commands are 16 bytes long: no operand
+            EXPECT_EQ(k.at >= 2096 ? rd(k.at + 16, 1) : rd(k.at + 16, 4), k.operand);
+    }
+    for (uint32_t at : {1428u, 1464u}) {
+        EXPECT_EQ(rd(at, 4), 30) << at;
+        EXPECT_EQ(rd(at + 4, 4), 30) << at;
+        EXPECT_EQ(uint32_t(rd(at + 12, 4)), S) << at;
+    }
+    for (uint32_t at : {1500u, 1532u})
+        EXPECT_EQ(uint32_t(rd(at + 28, 4)), BANK) << at;
 }
 
 } // namespace

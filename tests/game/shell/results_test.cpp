@@ -121,7 +121,7 @@ constexpr uint32_t SETUP = 0x624ea8, RESULTS = 0x624db8, NAMES = 0x1100400;
 // function they reach a recording stand-in.
 struct RoundEnd : kit::guest_process {
     kit::call_log log;
-    uint32_t clock = 0;
+    uint32_t clock = 0, button = 0; // the clock steps a second a call; button: control 18 held
     uint32_t players = 3, destroyed = 0, kills = 0;
     std::vector<uint32_t> slots = {0, 1, 2}, cars = {4, 5, 6};
     int not_ready = 1;                 // net_wait_ready answers 0 this many times first
@@ -168,6 +168,8 @@ struct RoundEnd : kit::guest_process {
             return 481;
         if (name == "en5_clock_us")
             return clock += 1000000;
+        if (name == "en4_input_check")
+            return w[0] == 18 ? button : 0;
         if (name == "counter_50e0d4_get")
             return destroyed;
         if (name == "counter_50e0b4_get")
@@ -253,6 +255,34 @@ TEST_F(RoundEnd, ATournamentArenaEndsTheSessionOrStagesItsExtraRounds)
         if (!c.pages.empty()) {
             EXPECT_GE(log.starting("en5_clock_us(").size(), 3u) << level;
         }
+    }
+}
+
+// A tournament page waits 2 s for a button and ends by itself after 10 s;
+// the network results table 4 s and 6 s. The clock is read once at the start.
+TEST_F(RoundEnd, ThePagesAndTheTableWaitTheirLengths)
+{
+    const struct {
+        bool network;
+        uint32_t button;
+        size_t clocks;
+    } cases[] = {{false, 0, 1 + 10}, {false, 1, 1 + 2}, {true, 0, 1 + 6}, {true, 1, 1 + 4}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.network << " button " << k.button);
+        log.lines.clear();
+        button = k.button;
+        g_fill(SETUP, 0, 52);
+        if (k.network) {
+            network(7, 3);
+        } else {
+            g_wr8(SETUP + 31, 3);         // level
+            g_wr8(SETUP + 1, 1);          // players
+            g_wr8(SETUP + 5, 2);          // the player's car
+            g_wr8(SETUP + 40, 1);         // difficulty
+            tournament_next(sh_context(), frame, SETUP);
+            ASSERT_EQ(log.starting("hud_show_message(").size(), 1u);
+        }
+        EXPECT_EQ(log.starting("en5_clock_us(").size(), k.clocks);
     }
 }
 

@@ -160,6 +160,51 @@ TEST_F(Scene, DispatchAppliesMatchingActionsInTableOrder)
     EXPECT_EQ(active(), std::vector<uint32_t>{b});
 }
 
+// Of equal active commands a remove takes out the first; the later ones move
+// down one place.
+// The record layouts every screen's test reaches through these names, pinned
+// whole: the Scene, SceneAction, event, SceneItem, SceneCommand, choice
+// object and image record.
+TEST(SceneLayout, TheRecordLayoutsWhole)
+{
+    const std::pair<uint32_t, uint32_t> fields[] = {
+        {SCENE_SHELL, 0x50fad8}, {SC_VIEW_POS, 16},     {SC_VIEW_ANGLES, 28},  {SC_REDRAW, 44},
+        {SC_REDRAW_RECT, 48},    {SC_DONE, 64},         {SC_LEAVE_KIND, 68},   {SC_SELECTION, 72},
+        {SC_IMAGE, 76},          {SC_AUX_COUNT, 80},    {SC_AUX, 84},          {SC_DECOR_COUNT, 116},
+        {SC_DECOR, 120},         {SC_ITEM_COUNT, 184},  {SC_ITEMS, 188},       {SC_ACTION_COUNT, 316},
+        {SC_ACTIONS, 320},       {SC_ACTIVE_COUNT, 2720}, {SC_ACTIVE, 2724},   {SC_EVENT_COUNT, 2764},
+        {SC_EVENTS, 2768},       {SC_HOME, 3968},       {SC_BACK, 3972},       {SC_IDLE, 3976},
+        {SC_RESULT, 3988},       {SA_BYTES, 16},        {SA_ITEM, 4},          {SA_KIND, 8},
+        {SA_COMMAND, 12},        {SE_BYTES, 8},         {SE_VALUE, 4},         {SA_ADD, 0},
+        {SA_REMOVE, 1},          {SA_RUN, 2},           {IT_ID, 0},            {IT_CHOICE, 4},
+        {IT_CLASS, 8},           {IT_SHOWN, 12},        {IT_DRAW_A, 14},       {IT_DRAW_B, 16},
+        {IT_ONE, 20},            {IT_POS, 28},          {IT_ANGLES, 40},       {IT_HOT, 52},
+        {IT_HOT_FLAG, 68},       {IT_TARGET, 80},       {CM_FRAMES, 0},        {CM_LEFT, 4},
+        {CM_CLASS, 8},           {CM_TARGET, 12},       {CM_OPERANDS, 16},     {CHOICE_KIND, 9},
+        {CHOICE_COUNT, 6},       {CHOICE_CURRENT, 7},   {IMG_VALUE, 300},      {IMG_LOADED, 304},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+    const std::pair<int32_t, int32_t> caps[] = {{SC_AUX_MAX, 8},     {SC_DECOR_MAX, 16},  {SC_ITEM_MAX, 32},
+                                                {SC_ACTION_MAX, 150}, {SC_ACTIVE_MAX, 10}, {SC_EVENT_MAX, 150}};
+    for (size_t i = 0; i < std::size(caps); i++)
+        EXPECT_EQ(caps[i].first, caps[i].second) << i;
+}
+
+TEST_F(Scene, ARemoveTakesOutTheFirstOfEqualCommandsOnly)
+{
+    const uint32_t a = command(CLASS_A), b = command(CLASS_B), c = command(CLASS_A);
+    for (uint32_t x : {a, b, a, c})
+        call(ADD_ACTION, {S, 8, 0, SA_ADD, x});
+    call(ADD_ACTION, {S, 9, 0, SA_REMOVE, a});
+    call(POST_EVENT, {S, 8, 0});
+    call(DISPATCH, {S});
+    ASSERT_EQ(active(), (std::vector<uint32_t>{a, b, a, c}));
+    call(POST_EVENT, {S, 9, 0});
+    call(DISPATCH, {S});
+    EXPECT_EQ(active(), (std::vector<uint32_t>{b, a, c}));
+}
+
 TEST_F(Scene, TheActiveListTakesTenAndIgnoresTheEleventh)
 {
     std::vector<uint32_t> commands;

@@ -140,6 +140,37 @@ TEST_F(GroundProbes, OfTwoEqualTilesTheLaterIsRecorded)
     EXPECT_EQ(g_s16(PROBE + wheel::GROUND), 20);
 }
 
+// A tile 120 or more above the wheel (the step limit) is taken only when the
+// wheel came up onto it this frame, or when it is the car's current tile.
+TEST_F(GroundProbes, ATileFarAboveIsClimbedOnlyFromBelowOrWhenItIsTheCurrentOne)
+{
+    const struct {
+        const char* name;
+        int16_t high;    // the high tile's height; the wheel stands at 20
+        int32_t rise;    // the wheel's movement up this frame
+        int16_t current; // the car's current tile
+        int16_t ground;
+    } cases[] = {
+        {"119 above", 139, 0, -1, 139},          {"120 above", 140, 0, -1, 10},
+        {"180 above", 200, 0, -1, 10},           {"180 above, the current tile", 200, 0, 1, 200},
+        {"180 above, another current tile", 200, 0, 0, 10},
+        {"came from 110 below it", 200, -70, -1, 200}, {"came from 120 below it", 200, -60, -1, 10},
+    };
+    for (const auto& k : cases) {
+        terrain.zone(0, {.width = 1000, .depth = 1000});
+        terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 10));
+        terrain.tile(1, kit::flat_tile(0, 0, 1000, 1000, k.high));
+        terrain.tiles_of(0, 0, 1);
+        place(500, 500, 20, 0);
+        g_wr8(PROBE + wheel::FOUND, 0);
+        g_put32(MOTION + probe_motion::MOVE + 8, k.rise);
+        g_put16(MOTION + probe_motion::TILE, k.current);
+        const terrain_ctx ctx = terrain_ctx_loaded();
+        rmp_probe_update(&ctx, MOTION, PROBE);
+        EXPECT_EQ(g_s16(PROBE + wheel::GROUND), k.ground) << k.name;
+    }
+}
+
 TEST_F(GroundProbes, ALandingProbeWithGroundBelowFallsAtThirtyTwoUnitsATick)
 {
     terrain.zone(0, {.width = 1000, .depth = 1000});

@@ -123,6 +123,59 @@ TEST_F(FxSprites, PresetsTintRaiseAndRepeat)
     }
 }
 
+// The preset table, every row: size, ticks per frame, frames, animation
+// number (explosion 0 .. lightning 12), draw mode, tint (255s: white, the
+// spawn's own colour) and rise; and the animation store's offsets and frames.
+TEST(FxPresetTable, EveryRowWhole)
+{
+    const struct {
+        uint32_t address;
+        uint8_t size, ticks, frames;
+        int animation;
+        int8_t mode;
+        bool tinted;
+        uint8_t r, g, b;
+        int32_t rise;
+    } rows[] = {
+        {0x450864, 8, 2, 16, 0, 1, false, 255, 255, 255, 0},   {0x4508f4, 12, 2, 16, 0, 1, false, 255, 255, 255, 0},
+        {0x450984, 16, 2, 16, 0, 1, false, 255, 255, 255, 0},  {0x450a10, 24, 1, 16, 0, 1, false, 255, 255, 255, 0},
+        {0x450aa0, 48, 1, 16, 0, 8, false, 255, 255, 255, 0},  {0x451430, 8, 1, 2, 0, 0, false, 255, 255, 255, 0},
+        {0x450c50, 8, 2, 16, 1, 1, true, 255, 0, 150, 6},      {0x450c08, 8, 2, 16, 2, 1, true, 0, 0, 100, 6},
+        {0x4512f8, 4, 2, 16, 6, 1, true, 16, 16, 16, 10},      {0x451058, 3, 2, 16, 4, 0, true, 64, 64, 64, 10},
+        {0x45109c, 5, 2, 16, 4, 0, true, 64, 64, 64, 15},      {0x4507a0, 5, 1, 4, 9, 1, false, 255, 255, 255, 3},
+        {0x450718, 5, 1, 4, 8, 1, true, 255, 117, 0, 3},       {0x450fd4, 1, 1, 16, 4, 1, true, 64, 64, 64, 3},
+        {0x450f04, 10, 1, 8, 11, 1, false, 255, 255, 255, 0},  {0x45075c, 5, 1, 4, 8, 1, true, 0, 20, 100, 3},
+        {0x450b94, 12, 2, 16, 3, 1, false, 255, 255, 255, 0},  {0x450be0, 24, 1, 16, 3, 1, false, 255, 255, 255, 0},
+        {0x450de4, 5, 1, 8, 11, 1, false, 255, 255, 255, 0},   {0x450e24, 10, 1, 8, 11, 1, false, 255, 255, 255, 0},
+        {0x450e64, 10, 1, 8, 11, 1, false, 255, 255, 255, 0},  {0x451014, 2, 1, 16, 4, 1, true, 64, 64, 64, 6},
+        {0x4510e0, 8, 2, 16, 4, 0, true, 64, 64, 64, 15},      {0x451164, 2, 1, 16, 5, 1, true, 128, 128, 128, 6},
+        {0x4511a8, 3, 2, 16, 5, 0, true, 128, 128, 128, 10},   {0x4511ec, 5, 2, 16, 5, 0, true, 128, 128, 128, 15},
+        {0x451230, 1, 2, 16, 6, 1, true, 16, 16, 16, 1},       {0x451274, 2, 2, 16, 6, 1, true, 16, 16, 16, 3},
+        {0x4512b4, 3, 2, 16, 6, 1, true, 16, 16, 16, 6},       {0x45133c, 8, 1, 10, 12, 1, true, 255, 200, 50, 0},
+    };
+    for (const auto& k : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.address);
+        const preset* p = preset_at(k.address);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->size, k.size);
+        EXPECT_EQ(p->ticks, k.ticks);
+        EXPECT_EQ(p->frames, k.frames);
+        EXPECT_EQ(int(p->animation), k.animation);
+        EXPECT_EQ(p->draw_mode, k.mode);
+        EXPECT_EQ(p->tinted, k.tinted);
+        EXPECT_EQ(p->red, k.r);
+        EXPECT_EQ(p->green, k.g);
+        EXPECT_EQ(p->blue, k.b);
+        EXPECT_EQ(p->rise, k.rise);
+    }
+    const uint32_t offsets[13] = {128, 256, 384, 512, 800, 928, 1056, 704, 640, 672, 1184, 1280, 1368};
+    const uint32_t frames[13] = {16, 16, 16, 16, 16, 16, 16, 8, 4, 4, 8, 10, 30};
+    for (int a = 0; a < 13; a++) {
+        EXPECT_EQ(ANIM_OFFSET[a], offsets[a]) << a;
+        EXPECT_EQ(ANIM_FRAMES[a], frames[a]) << a;
+    }
+}
+
 TEST_F(FxSprites, ASpriteIsFreedAfterItsLastPass)
 {
     const uint32_t s = call(0x45133c, {POS, 0}); // lightning: 10 frames of one tick, 5 repeats

@@ -129,6 +129,29 @@ TEST_F(announce_client, registers_at_once_every_five_seconds_and_soon_after_a_ch
     EXPECT_TRUE(server.wait_for(NA_WITHDRAW, 2, 500));
 }
 
+// The local address in REGISTER (LAN port at 232, big-endian) is looked up
+// again only once more than 29999 ms have passed since the last look-up.
+TEST_F(announce_client, the_local_address_is_looked_up_again_after_thirty_seconds)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const nw_session_info info = hosted(1, 2);
+    const uint16_t first = io.port, later = uint16_t(io.port + 1);
+    const struct {
+        uint32_t now;
+        uint16_t port;
+    } steps[] = {{1000, first}, {6000, first}, {11000, first}, {16000, first}, {21000, first}, {26000, first},
+                 {31000, later}, {36000, later}};
+    size_t n = 0;
+    for (const auto& s : steps) {
+        na_host_tick(&io, &info, s.now);
+        io.port = later;
+        ASSERT_TRUE(server.wait_for(NA_REGISTER, ++n, 500)) << s.now;
+        const std::vector<uint8_t> d = server.datagrams(NA_REGISTER).back();
+        ASSERT_EQ(d.size(), 244u);
+        EXPECT_EQ(d[232] << 8 | d[233], s.port) << s.now;
+    }
+}
+
 TEST_F(announce_client, not_public_registers_nothing)
 {
     env.set("KX5_NET_PUBLIC", "0");

@@ -213,6 +213,22 @@ TEST_F(discovery, queries_once_a_second_and_stop_five_seconds_after_the_last_ask
     EXPECT_STREQ(all[0].source, "direct");
 }
 
+// An ask after more than 5000 ms without one queries at the next tick, even
+// within a second of the last query.
+TEST_F(discovery, an_ask_after_five_quiet_seconds_queries_at_once)
+{
+    env.set("KX5_NET_LAN", "0");
+    env.set("KX5_NET_JOIN", "127.0.0.1:31000");
+    nd_init();
+    nd_want(0);
+    for (uint32_t t = 0; t <= 5000; t += 1000)
+        nd_tick(&io, t);
+    ASSERT_EQ(sent.size(), 6u); // the last at 5000, 5000 ms after the ask
+    nd_want(5500);
+    nd_tick(&io, 5500);
+    EXPECT_EQ(sent.size(), 7u);
+}
+
 TEST_F(discovery, an_unresolvable_join_host_complains_once_every_thirty_seconds)
 {
     env.set("KX5_NET_LAN", "0");

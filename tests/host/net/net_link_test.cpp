@@ -243,6 +243,23 @@ TEST_F(link_pair, a_silent_peer_dies_and_one_answering_pings_lives)
     EXPECT_NE(nl_tick(&c.link, 3001, &c.out), 0);
 }
 
+// An unanswered message goes out again after one time-out (300 before any
+// sample), then after twice, four times ... it, never later than 2000 ms.
+TEST_F(link_pair, an_unacknowledged_message_is_resent_with_a_doubling_time_out)
+{
+    ASSERT_EQ(nl_send_rel(&a.link, ONE, 1, 0, &a.out), 0);
+    std::vector<uint32_t> sent;
+    for (uint32_t now = 0; now <= 7000; now++) {
+        if (now > 0)
+            ASSERT_EQ(nl_tick(&a.link, now, &a.out), 0) << now;
+        for (const bytes& dg : a.wire)
+            if (dg[5] == NW_REL_DATA)
+                sent.push_back(now);
+        a.wire.clear();
+    }
+    EXPECT_EQ(sent, (std::vector<uint32_t>{0, 300, 600, 1200, 2400, 4400, 6400}));
+}
+
 TEST_F(link_pair, unreliable_messages_are_delivered_as_they_come)
 {
     const uint8_t m[3] = {7, 7, 7};
