@@ -27,12 +27,12 @@ void end_sprite(uint32_t sprite)
 void burn_near(const cb_env* e, const int32_t p[3])
 {
     for (const bool human : {true, false}) {
-        const int32_t n = int32_t(cb_call(e, human ? F_HUMAN_COUNT : F_AI_COUNT));
+        const int32_t n = int32_t(cb_call_at(e, human ? F_HUMAN_COUNT : F_AI_COUNT));
         for (int32_t i = 0; i < n; i++) {
-            const uint32_t object = cb_call(e, human ? F_HUMAN_OBJECT : F_AI_OBJECT, {uint32_t(i)});
+            const uint32_t object = cb_call_at(e, human ? F_HUMAN_OBJECT : F_AI_OBJECT, {uint32_t(i)});
             if (!within(p, object + OBJ_POS, human ? HUMAN_REACH : AI_REACH))
                 continue;
-            const uint32_t car = cb_call(e, human ? F_HUMAN_GET : F_AI_GET, {uint32_t(i)});
+            const uint32_t car = cb_call_at(e, human ? F_HUMAN_GET : F_AI_GET, {uint32_t(i)});
             if (!cb_fire_spares(car, human, human))
                 cb_car_ignite(e, car, human);
         }
@@ -44,7 +44,7 @@ void burn_near(const cb_env* e, const int32_t p[3])
             continue;
         const int32_t hit[3] = {g_s32(HIT_VECTOR), g_s32(HIT_VECTOR + 4), g_s32(HIT_VECTOR + 8)};
         const guest_point copy(hit);
-        cb_call(e, F_ACTOR_HIT, {a, copy.at});
+        cb_call(e, F_ACTOR_HIT, a, copy.at);
     }
     for (int marker = 1; marker <= 3; marker++)
         cb_flame_marker_near(e, marker, p);
@@ -52,16 +52,16 @@ void burn_near(const cb_env* e, const int32_t p[3])
 
 void burn_cars(const cb_env* e, bool human, int32_t ticks)
 {
-    const int32_t n = int32_t(cb_call(e, human ? F_HUMAN_COUNT : F_AI_COUNT));
+    const int32_t n = int32_t(cb_call_at(e, human ? F_HUMAN_COUNT : F_AI_COUNT));
     for (int32_t i = 0; i < n; i++) {
-        const uint32_t car = cb_call(e, human ? F_HUMAN_GET : F_AI_GET, {uint32_t(i)});
+        const uint32_t car = cb_call_at(e, human ? F_HUMAN_GET : F_AI_GET, {uint32_t(i)});
         const car_view c(car, human);
         if (!c.on(cbf::CTL_BURNING))
             continue;
         const uint32_t health = car + (human ? HUMAN_HEALTH : AI_HEALTH);
         // A human car draws its number only while its word +476 is 1; a computer car always does.
         if (!human || g_s32(car + HUMAN_BURNS) == 1) {
-            const uint32_t r = cb_call(e, F_RAND);
+            const uint32_t r = cb_call_at(e, F_RAND);
             if ((r & 3) == 0 && g_s32(health) > LOWEST_HEALTH && (human || g_rd8(car + AI_DAMAGEABLE) != 0))
                 g_put32(health, g_s32(health) - 1);
         }
@@ -78,7 +78,7 @@ void burn_cars(const cb_env* e, bool human, int32_t ticks)
 
 void cb2_ground_fires_update(const cb_env* e)
 {
-    const int32_t ticks = int32_t(cb_call(e, F_TICKS));
+    const int32_t ticks = int32_t(cb_call_at(e, F_TICKS));
     for (int i = 0; i < COUNT; i++) {
         const uint32_t f = FIRES + FIRE_SIZE * uint32_t(i);
         if (g_rd8(f + ACTIVE) == 0)

@@ -1,3 +1,4 @@
+#include "host/runtime/game_fn.h"
 #include "game/platform/sound.h"
 
 #include "game/engine/calls.h"
@@ -7,7 +8,9 @@
 
 namespace {
 
-constexpr uint32_t F_DSOUND_CREATE_THUNK = 0x4d18e4, F_MAIN_WINDOW = 0x4a8f34, F_DSOUND_INIT = 0x4b94f4;
+constexpr uint32_t F_DSOUND_CREATE_THUNK = 0x4d18e4;
+constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
+constexpr game_fn<0x4b94f4, 1> F_DSOUND_INIT{};
 constexpr uint32_t DSSCL_PRIORITY = 2;
 constexpr uint32_t PRIMARY_FLAGS = 0xC1; // primary buffer, volume and pan control
 constexpr uint32_t DSBD_SIZE = 20;
@@ -127,12 +130,12 @@ uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t o)
     // The game reaches DirectSoundCreate through its thunk, a jump through the import slot.
     const bool jump = g_rd8(F_DSOUND_CREATE_THUNK) == 0xff && g_rd8(F_DSOUND_CREATE_THUNK + 1) == 0x25;
     const uint32_t create = jump ? g_rd32(F_DSOUND_CREATE_THUNK + 2) : F_DSOUND_CREATE_THUNK;
-    uint32_t r = en_call(cb, create, {0, o + SO_DEVICE, 0});
+    uint32_t r = en_call_at(cb, create, {0, o + SO_DEVICE, 0});
     if (r != 0)
         return r;
     const uint32_t device = g_rd32(o + SO_DEVICE);
     if (device) {
-        r = en_call(cb, DS_SET_COOP, {device, en_call(cb, F_MAIN_WINDOW), DSSCL_PRIORITY});
+        r = en_call(cb, DS_SET_COOP, device, en_call(cb, F_MAIN_WINDOW), DSSCL_PRIORITY);
         if (r != 0)
             return r;
     }
@@ -141,7 +144,7 @@ uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t o)
     const uint32_t f = cb->frame;
     const uint32_t desc[5] = {DSBD_SIZE, PRIMARY_FLAGS, 0, 0, 0};
     g_write(f + S_DESC, desc, sizeof desc);
-    r = en_call(cb, DS_CREATE_BUFFER, {device, f + S_DESC, o + SO_PRIMARY, 0});
+    r = en_call(cb, DS_CREATE_BUFFER, device, f + S_DESC, o + SO_PRIMARY, 0);
     if (r != 0)
         return r;
     const uint32_t primary = g_rd32(o + SO_PRIMARY);
@@ -155,23 +158,23 @@ uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t o)
     g_wr16(format + 12, 4);
     g_wr16(format + 14, 16);
     g_wr16(format + 16, 0);
-    r = en_call(cb, DSB_SET_FORMAT, {primary, format});
+    r = en_call(cb, DSB_SET_FORMAT, primary, format);
     if (r != 0)
         return r;
-    const uint32_t result = en_call(cb, DSB_PLAY, {primary, 0, 0, 1});
+    const uint32_t result = en_call(cb, DSB_PLAY, primary, 0, 0, 1);
     g_wr32(o + SO_WORD12, 0);
     if (g_rd32(o + SO_VOLUME) == uint32_t(-1)) {
-        en_call(cb, DSB_GET_VOLUME, {primary, f + S_VOLUME});
+        en_call(cb, DSB_GET_VOLUME, primary, f + S_VOLUME);
         g_wr32(o + SO_VOLUME, uint32_t(div32(int32_t(g_rd32(f + S_VOLUME)), 100) + 100));
     }
-    en_call(cb, DSB_SET_VOLUME, {primary, 0});
+    en_call(cb, DSB_SET_VOLUME, primary, 0);
     g_wr32(o + SO_STARTED, 1);
     return result;
 }
 
 uint32_t pf4_sound_startup(const rt_callbacks* cb)
 {
-    const uint32_t r = en_call(cb, F_DSOUND_INIT, {PF_SOUND});
+    const uint32_t r = en_call(cb, F_DSOUND_INIT, PF_SOUND);
     g_wr32(PF_SOUND_LEVEL, 3);
     return r;
 }
@@ -186,7 +189,7 @@ uint32_t pf2_dsound_create_buffer(const rt_callbacks* cb, uint32_t o, uint32_t o
         return DS_E_FAIL;
     const uint32_t desc[5] = {DSBD_SIZE, flags, bytes, 0, format};
     g_write(cb->frame, desc, sizeof desc);
-    return en_call(cb, DS_CREATE_BUFFER, {device, cb->frame, out, 0});
+    return en_call(cb, DS_CREATE_BUFFER, device, cb->frame, out, 0);
 }
 
 uint32_t pf2_dserr_filter(const rt_callbacks*, uint32_t, uint32_t hr) { return hr == DSERR_BUFFERLOST ? 0 : hr; }

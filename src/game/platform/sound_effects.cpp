@@ -1,3 +1,4 @@
+#include "host/runtime/game_fn.h"
 #include "game/platform/sound_effects.h"
 
 #include "game/engine/calls.h"
@@ -11,8 +12,11 @@
 
 namespace {
 
-constexpr uint32_t F_SLOT_FIND = 0x4bbdcc, F_SLOT_APPLY = 0x4bbaf8, F_BANK_PROGRAM = 0x4bb738,
-                   F_UPDATE = 0x4bc4e4, F_STOP_ALL = 0x4bc5cc;
+constexpr uint32_t F_SLOT_FIND = 0x4bbdcc;
+constexpr game_fn<0x4bbaf8, 1> F_SLOT_APPLY{};
+constexpr uint32_t F_BANK_PROGRAM = 0x4bb738;
+constexpr game_fn<0x4bc4e4, 4> F_UPDATE{};
+constexpr game_fn<0x4bc5cc, 4> F_STOP_ALL{};
 constexpr int32_t HEAD = 0, TAIL = 1;
 
 uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
@@ -52,7 +56,7 @@ struct slots {
             const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
             const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
             for (int32_t i = 0; i < count; i++)
-                en_call(cb, PF_SAMPLE_STOP, {samples + SM_SIZE * uint32_t(i)});
+                en_call(cb, PF_SAMPLE_STOP, samples + SM_SIZE * uint32_t(i));
         }
         g_wr32(s + SL_VOICE, 0);
     }
@@ -76,7 +80,7 @@ void update_list(const rt_callbacks* cb, uint32_t manager)
                 const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
                 const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
                 for (int32_t i = 0; i < count; i++)
-                    en_call(cb, PF_DSBUF_STOP, {PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER)});
+                    en_call(cb, PF_DSBUF_STOP, PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER));
             }
             L.drop(cb, n);
         } else if (voice && !pf_voice_busy(cb, voice)) {
@@ -95,7 +99,7 @@ void update_list(const rt_callbacks* cb, uint32_t manager)
         } else {
             const int32_t buffers = L.word(n, SL_BUFFERS);
             sum += buffers;
-            if (sum > budget || en_call(cb, F_SLOT_APPLY, {L.slot(n)}) != 0) {
+            if (sum > budget || en_call(cb, F_SLOT_APPLY, L.slot(n)) != 0) {
                 L.drop(cb, n);
                 sum -= buffers;
             }
@@ -367,12 +371,12 @@ uint32_t pf_sfx_request_pitch(sfx_slot_snapshot* s, int32_t pitch)
 
 uint32_t pf2_sfx_stop_all_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
 {
-    return en_call(cb, F_STOP_ALL, {w0, w1, w2, w3});
+    return en_call(cb, F_STOP_ALL, w0, w1, w2, w3);
 }
 
 uint32_t pf2_sfx_update_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
 {
-    return en_call(cb, F_UPDATE, {w0, w1, w2, w3});
+    return en_call(cb, F_UPDATE, w0, w1, w2, w3);
 }
 
 uint64_t b_sfx_slot_alloc(const uint32_t* w, int n)

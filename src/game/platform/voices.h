@@ -3,13 +3,16 @@
 // stopping voices, samples and whole programs, and the play entry of the
 // game's sound objects.
 #pragma once
+#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
 
 #include <cstdint>
 
 constexpr uint32_t PF_ANY_KEY = uint32_t(-1);
 constexpr uint32_t PF_PLAY_COUNTER = 0x4e8278;
-constexpr uint32_t PF_GROUP_ALLOC_VOICE = 0x4bae50, PF_VOICE_STOP = 0x4baac0, PF_SAMPLE_STOP = 0x4ba67c;
+constexpr uint32_t PF_GROUP_ALLOC_VOICE = 0x4bae50;
+constexpr uint32_t PF_VOICE_STOP = 0x4baac0;
+constexpr game_fn<0x4ba67c, 1> PF_SAMPLE_STOP{};
 
 // True while any of the voice's samples plays; a voice without samples, or
 // whose samples have no buffer, has nothing that could.

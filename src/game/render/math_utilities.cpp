@@ -89,7 +89,7 @@ void en_mesh_set_quadrants(uint32_t mesh)
 uint32_t en3_math_create_vector(const rt_callbacks* cb, uint32_t angle, uint32_t out)
 {
     const uint32_t s = cb->frame;
-    en_call(cb, 0x48b8a0, {angle, s + 4, s}); // math_sincos: the cosine at s+4, the sine at s
+    en_call_at(cb, 0x48b8a0, {angle, s + 4, s}); // math_sincos: the cosine at s+4, the sine at s
     const int32_t c = rd(s + 4), sn = rd(s);
     const int32_t m[9] = {4096, 0, 0, 0, c, sn, 0, int32_t(0u - uint32_t(sn)), c};
     for (uint32_t i = 0; i < 9; i++)
@@ -105,15 +105,15 @@ uint32_t en3_dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t 
     g_wr16(PM_RESULT + 8, 0xffff);
     g_wr16(PM_RESULT + 10, 0xffff);
     g_wr32(out, 0);
-    const uint32_t object = en_call(cb, 0x492c44); // en2_cs_get_root
+    const uint32_t object = en_call_at(cb, 0x492c44); // en2_cs_get_root
     if (g_rd32(object + SO_MODEL) == 0)
         return PM_RESULT;
     const uint32_t shift = g_rd8(PM_SHIFT) & 31;
-    if (en_call(cb, 0x4bca88, {uint32_t(rd(point) >> shift), uint32_t(rd(point + 4) >> shift),
+    if (en_call_at(cb, 0x4bca88, {uint32_t(rd(point) >> shift), uint32_t(rd(point + 4) >> shift),
                                uint32_t(rd(point + 8) >> shift)}) != 0) { // collide_grid_reject
         g_wr32(PM_RESULT, 2);
     } else {
-        en_call(cb, 0x48d0b8, {object, point, PM_RESULT}); // dpc_collide
+        en_call_at(cb, 0x48d0b8, {object, point, PM_RESULT}); // dpc_collide
         if (g_rd32(PM_RESULT) == 1)
             g_wr32(out, g_rd32(object + SO_KIND));
     }
@@ -137,7 +137,7 @@ uint32_t en3_sphere_bands(const rt_callbacks* cb, uint32_t cell, uint32_t point,
     const uint32_t s = cb->frame;
     g_wr32(s + 16, result);
     g_wr32(s + 20, shift);
-    if (en_call(cb, 0x4bcb70, {cell, point, shift, s + 8, s}) == 0) // pf5_grid_cell_triangle
+    if (en_call_at(cb, 0x4bcb70, {cell, point, shift, s + 8, s}) == 0) // pf5_grid_cell_triangle
         return 0;
     int32_t r = plane_dist(s + 8, point);
     if (r >= 0) {
@@ -171,7 +171,7 @@ uint32_t en3_audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t
         uint32_t label = screen + LABELS[k];
         if (k >= 4 && g_rd32(screen + 4384) == 0)
             label = screen + 364;
-        en_call(cb, 0x4a6f80, {label}); // en4_widget_set_focus
+        en_call_at(cb, 0x4a6f80, {label}); // en4_widget_set_focus
         break;
     }
     return 0;
