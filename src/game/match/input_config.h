@@ -72,10 +72,12 @@ constexpr uint32_t DLG_WIDGETS = 7; // OK, Cancel, name, current key, help, stat
 constexpr uint32_t DEVICE_RECORDS = 0x50e5ac, MOUSE_TABLE = 0x50e6cc, MOUSE_NAMES = 0x4e795c;
 constexpr uint32_t T_BACKGROUND = 0x4e0700, T_DLG_PICTURE = 0x4e071e;
 constexpr game_fn<0x4a8f48, 1> F_ALLOC{};
-constexpr uint32_t F_CREATE_BUTTON = 0x4a490c;
-constexpr uint32_t F_CREATE_PANEL = 0x4a5290;
-constexpr uint32_t F_CREATE_EDIT = 0x4a5f40;
-constexpr uint32_t F_CREATE_LABEL = 0x4a6078;
+// Creators: (widget, parent, id, text, style, x, y, width, height); the panel
+// has no text.
+constexpr game_fn<0x4a490c, 9> F_CREATE_BUTTON{};
+constexpr game_fn<0x4a5290, 8> F_CREATE_PANEL{};
+constexpr game_fn<0x4a5f40, 9> F_CREATE_EDIT{};
+constexpr game_fn<0x4a6078, 9> F_CREATE_LABEL{};
 constexpr game_fn<0x4a4de0, 3> F_SET_COLORS{};
 constexpr game_fn<0x4a4bdc, 5> F_NAV_KEYS{};
 constexpr game_fn<0x4a4c00, 4> F_SET_KEYS{};

@@ -35,14 +35,13 @@ void method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
     cb->call(cb->user, g_rd32(g_rd32(w + 52) + offset), a, 2);
 }
 
-uint32_t create(const rt_callbacks* cb, uint32_t size, uint32_t make, uint32_t parent, uint32_t id, uint32_t text,
-                uint32_t flags, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+// Allocates a widget of size bytes and makes it with the creator's words after
+// the widget's own.
+template <uint32_t A, int C, class... W>
+uint32_t create(const rt_callbacks* cb, uint32_t size, game_fn<A, C> make, W... words)
 {
     const uint32_t memory = en_call(cb, F_ALLOC, size);
-    if (!memory)
-        return 0;
-    const uint32_t a[9] = {memory, parent, id, text, flags, x, y, width, height};
-    return uint32_t(cb->call(cb->user, make, a, 9));
+    return memory ? en_call(cb, make, memory, uint32_t(words)...) : 0;
 }
 
 uint32_t text_button(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint32_t text, uint32_t flags, uint32_t x,
@@ -206,8 +205,8 @@ uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
         colours(cb, w, WHITE, 0, 0);
         method(cb, w, F_FLAG_METHOD, 1);
     }
-    const uint32_t help = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 304, 0, 0x200000, 180, 96, 278, 90);
-    const uint32_t status = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 305, 0, 0x200000, 174, 300, 290, 82);
+    const uint32_t help = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 304, 0x200000, 180, 96, 278, 90);
+    const uint32_t status = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 305, 0x200000, 174, 300, 290, 82);
     colours(cb, help, WHITE, 0, 0);
     colours(cb, status, WHITE, 0, 0);
     const uint32_t key = create(cb, EDIT_SIZE, F_CREATE_EDIT, parent, 306, 0x4e0738, 2048, 326, 264, 132, 22);

@@ -347,7 +347,7 @@ uint32_t mt2_save_widgets(const rt_callbacks* cb, int load)
     g_wr32(STATE + sc.right, right);
     g_wr32(STATE + sc.left, left);
     const uint32_t memory = en_call(cb, F_ALLOC, PANEL_SIZE);
-    const uint32_t panel = memory ? en_call(cb, F_CREATE_PANEL, memory, parent, 185, 0, 256, 120, 63, 400, 47) : 0;
+    const uint32_t panel = memory ? en_call(cb, F_CREATE_PANEL, memory, parent, 185, 256, 120, 63, 400, 47) : 0;
     g_wr32(STATE + sc.panel, panel);
     widget_method(cb, panel, 176, 0xffffff);
     widget_method(cb, panel, 180, 0);

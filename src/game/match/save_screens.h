@@ -28,7 +28,8 @@ constexpr uint32_t SLOT_TEXT_STRIDE = 69, T_SLOT_EMPTY = 0x4e1edf, T_ASK_TEXT = 
                    T_KEPT_TEXT = 0x4e1f13, T_KEPT_CAPTION = 0x4e1f09, T_FIELD = 0x4e1f23;
 
 constexpr game_fn<0x4a490c, 9> F_CREATE_BUTTON{};
-constexpr game_fn<0x4a5290, 9> F_CREATE_PANEL{};
+// (panel, parent, id, style, x, y, width, height): no text, unlike the others.
+constexpr game_fn<0x4a5290, 8> F_CREATE_PANEL{};
 constexpr game_fn<0x4a4de0, 3> F_SET_COLORS{};
 constexpr game_fn<0x4a4bdc, 5> F_NAV_KEYS{};
 constexpr uint32_t F_NAV_LINKS = 0x4a70ac;
