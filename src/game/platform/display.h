@@ -84,7 +84,7 @@ constexpr game_fn<0xc0002058, 2> SURF_GET_DESC{};
 constexpr game_fn<0xc0002060, 1> SURF_IS_LOST{};
 constexpr game_fn<0xc0002064, 5> SURF_LOCK{};
 constexpr game_fn<0xc0002068, 2> SURF_RELEASE_DC{};
-constexpr uint32_t SURF_RESTORE = 0xc000206c;
+constexpr game_fn<0xc000206c, 1> SURF_RESTORE{};
 constexpr game_fn<0xc0002070, 2> SURF_SET_CLIPPER{};
 constexpr game_fn<0xc0002080, 2> SURF_UNLOCK{};
 constexpr game_fn<0xc0007008, 1> CLIP_RELEASE{};

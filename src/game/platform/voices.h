@@ -10,8 +10,8 @@
 
 constexpr uint32_t PF_ANY_KEY = uint32_t(-1);
 constexpr uint32_t PF_PLAY_COUNTER = 0x4e8278;
-constexpr uint32_t PF_GROUP_ALLOC_VOICE = 0x4bae50;
-constexpr uint32_t PF_VOICE_STOP = 0x4baac0;
+constexpr game_fn<0x4bae50, 2> PF_GROUP_ALLOC_VOICE{};
+constexpr game_fn<0x4baac0, 2> PF_VOICE_STOP{};
 constexpr game_fn<0x4ba67c, 1> PF_SAMPLE_STOP{};
 
 // True while any of the voice's samples plays; a voice without samples, or

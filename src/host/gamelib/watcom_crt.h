@@ -19,7 +19,7 @@ constexpr uint32_t CRT_HOOK_LAST = 0x4e8a04;
 constexpr game_fn<0x4bf680, 1> PF_MALLOC{};          // (size) -> block or 0
 constexpr game_fn<0x4bf76f, 1> PF_FREE{};            // (block)
 constexpr game_fn<0x4bf848, 3> PF_ARRAY_CONSTRUCT{}; // (first, count, descriptor) -> first
-constexpr uint32_t PF_CRT_EXIT = 0x4bc957;        // (status), does not return
+constexpr game_fn<0x4bc957, 1> PF_CRT_EXIT{};        // (status), does not return
 
 constexpr int CRT_MAX_HEAPS = 64;
 constexpr uint32_t CRT_HEAP_FIRST_SIZE = 0x1800000;
