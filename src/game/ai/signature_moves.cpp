@@ -1,9 +1,9 @@
-#include "host/runtime/game_fn.h"
 #include "game/ai/signature_moves.h"
 
 #include "game/combat/car_record.h"
 #include "game/combat/distances.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstring>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "host/runtime/game_fn.h"
 #include "game/ai/weapon_context.h"
 
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // memory through a short table of regions, a guest scratch frame and one call
 // of any game function with six words; and the small routines they share.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/guest/regions.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 #include <cstring>

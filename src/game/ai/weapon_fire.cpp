@@ -1,9 +1,9 @@
-#include "host/runtime/game_fn.h"
 #include "game/ai/weapon_fire.h"
 
 #include "game/ai/car_type_fire.h"
 #include "game/combat/car_record.h"
 #include "game/combat/rolling_weapon.h"
+#include "host/runtime/game_fn.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // A car's physical hit on an object: another car (fire ram, grab, slam start
 // or the exchange of momentum by weight) or one of the two platforms.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

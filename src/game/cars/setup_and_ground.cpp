@@ -1,10 +1,10 @@
-#include "host/runtime/game_fn.h"
 #include "game/cars/setup_and_ground.h"
 
 #include "game/cars/record_fields.h"
 #include "game/cars/wheels.h"
 #include "game/round_view/car_camera.h"
 #include "game/terrain/ground_probes.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdlib>
 #include <initializer_list>

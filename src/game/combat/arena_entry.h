@@ -1,8 +1,8 @@
 // Entering a level's arena: the radar, the car models, the main view and,
 // when the arena is another than the one loaded, its lights, fog and files.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

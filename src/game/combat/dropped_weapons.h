@@ -1,8 +1,8 @@
 // Weapons left on the track: timed mines that arm themselves and remote drops
 // that lie until their owner sets them off or a car runs into them.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // object of the kind-B effect pool placed at a point, and a track vehicle
 // taken out of play when the target that stands for it is destroyed.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

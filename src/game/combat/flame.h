@@ -1,8 +1,8 @@
 // The flame weapon: a jet of fire sprites that grows from a car's front,
 // burns the first car it touches and lights the arena's burnable markers.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

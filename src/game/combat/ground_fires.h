@@ -1,8 +1,8 @@
 // Ground fires: patches of fire that set cars alight, hit the arena's actors
 // and light its markers; then the burning of every burning car.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The homing leap: a car's body flies at a target car, turning toward it, and
 // explodes on contact.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Invisibility: a human car's body and scene object are hidden for 360 ticks,
 // with sparkles while it fades out and in.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // One projectile launched from a car by its kind: a target in front of the car
 // (or behind it), the kind's launcher, the launch sound and the projectile's reach.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // the slam arm, effect pools and the light flicker table; with the small
 // services bound beside them.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The level's own object tree, relocated and walked, and the weapons' and
 // warps' scene objects, created by asset kind and reset between levels.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

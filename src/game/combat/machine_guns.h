@@ -1,10 +1,10 @@
 // A car's pair of machine guns while its trigger is held: the looping gun
 // sound, the cooldown and one bullet from alternating sides with a flash.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/cars/record_fields.h"
 #include "game/combat/round.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Pickups taken by the cars, the table of typed-code flags, and the resets
 // that run with a new game or a new car choice.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // readies the car's bytes so the action goes off at once, even while the car's
 // weapons are locked, and runs it.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The game's state across its life: set-up for play, the car tables, the
 // arena entered for a level, the start of every round and the weapons' reset.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/guest/calls.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The shadow strike: a shadow object races over the ground, tilting with the
 // terrain, until it runs into something or its time runs out, then blows up.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // letter when the trigger input is set, paying its energy and starting the
 // special cooldown.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The nearest enemy car inside a cone in front of or behind a firing car.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Weapon arcs: jagged lines of 15 segments from a source point to a victim car,
 // or to a point circling the source, with sparks at the end and one strike of damage.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

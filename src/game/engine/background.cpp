@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/calls.h"
 #include "game/engine/display.h"
 #include "game/engine/pcx.h"
 #include "game/engine/picture.h"
+#include "host/runtime/game_fn.h"
 
 #include <vector>
 

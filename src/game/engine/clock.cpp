@@ -1,4 +1,3 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/clock.h"
 
 #include "game/engine/calls.h"
@@ -6,6 +5,7 @@
 #include "game/engine/win32_records.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_fn.h"
 
 #include <cmath>
 #include <cstring>

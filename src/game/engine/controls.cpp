@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/controls.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/input.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

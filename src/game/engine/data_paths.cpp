@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/data_paths.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/registry.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

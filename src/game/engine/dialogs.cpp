@@ -1,9 +1,9 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/dialogs.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/widgets.h"
 #include "game/engine/windows.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

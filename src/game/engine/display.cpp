@@ -1,4 +1,3 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/display.h"
 
 #include "game/engine/calls.h"
@@ -8,6 +7,7 @@
 #include "game/engine/picture.h"
 #include "game/engine/texture_pages.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_fn.h"
 
 #include <cmath>
 #include <cstring>

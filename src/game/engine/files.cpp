@@ -1,9 +1,9 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/files.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/picture.h"
 #include "host/dx/dx_service.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 

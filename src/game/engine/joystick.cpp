@@ -1,10 +1,10 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/joystick.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/controls.h"
 #include "game/engine/input.h"
 #include "game/engine/win32_records.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 #include <span>

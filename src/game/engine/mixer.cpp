@@ -1,7 +1,7 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/mixer.h"
 
 #include "game/engine/calls.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

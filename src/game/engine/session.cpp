@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/session.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/player_lists.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The network session object: its DirectPlay objects made for a service
 // provider, leaving a session with or without them, and freeing the object.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/session_browser.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/dplay.h"
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstring>
 

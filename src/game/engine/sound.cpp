@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/sound.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/clock.h"
+#include "host/runtime/game_fn.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/texture_loading.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/settings.h"
 
 #include <cmath>

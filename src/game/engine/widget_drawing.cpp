@@ -1,4 +1,3 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/widget_drawing.h"
 
 #include "game/engine/bitmaps.h"
@@ -7,6 +6,7 @@
 #include "game/engine/widgets.h"
 #include "game/engine/win32_records.h"
 #include "game/engine/windows.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 

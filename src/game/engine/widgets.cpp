@@ -1,4 +1,3 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/widgets.h"
 
 #include "game/engine/calls.h"
@@ -7,6 +6,7 @@
 #include "game/engine/windows.h"
 #include "game/engine/winmain.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/windows.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/display.h"
 #include "game/engine/win32_records.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

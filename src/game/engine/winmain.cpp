@@ -1,4 +1,3 @@
-#include "host/runtime/game_fn.h"
 #include "game/engine/winmain.h"
 
 #include "game/engine/calls.h"
@@ -6,6 +5,7 @@
 #include "game/engine/win32_records.h"
 #include "game/engine/windows.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The game's WinMain and the game runtime's exit path: the registry key, the
 // runtime start, the quit point, the main window and the call of the game flow.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

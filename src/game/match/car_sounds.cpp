@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/match/car_sounds.h"
 
 #include "game/cars/car.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdarg>

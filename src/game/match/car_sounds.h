@@ -2,8 +2,8 @@
 // sets that the game keeps only as code: they are read once out of its machine
 // code in the mapped image by a small symbolic run.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/match/sound_services.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/pe.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "host/runtime/game_fn.h"
 #include "game/match/destroyed_cars.h"
 
 #include "game/cars/car.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <initializer_list>

@@ -1,8 +1,8 @@
 // The game set-up's small handlers: arena stepping over the arenas that may be
 // played, the game-type buttons, and the input screen's key and joystick tables.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // 16 control actions, their conflict marks, defaults and acceptance, and the
 // key dialog's frame-by-frame capture of a new key or joystick input.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The in-round pause menu, its direct keys and banner, the detail levels and
 // the settings the menu changes, kept in the game's registry key.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

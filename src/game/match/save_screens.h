@@ -1,8 +1,8 @@
 // The save and load screens' records: six 160-byte values under the game's
 // registry key, their slot labels, and typing a save's name into a slot.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "host/runtime/game_fn.h"
 #include "game/match/scene_operations.h"
 
 #include "game/shell/scenes.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <initializer_list>

@@ -2,8 +2,8 @@
 // choice into another, a text entry's drawing, stepping the focus and the
 // widget of the audio screen.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/net/connection_screen.h"
 
 #include "game/engine/session.h"
 #include "game/net/screen_calls.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

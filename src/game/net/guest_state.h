@@ -2,9 +2,9 @@
 // player list and its nodes, the car claims, names, results and the
 // synchronisation points, and the game functions the network layer calls.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdint>

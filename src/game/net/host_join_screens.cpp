@@ -1,9 +1,9 @@
-#include "host/runtime/game_fn.h"
 #include "game/net/host_join_screens.h"
 
 #include "game/engine/session.h"
 #include "game/engine/session_browser.h"
 #include "game/net/screen_calls.h"
+#include "host/runtime/game_fn.h"
 
 #include <string>
 

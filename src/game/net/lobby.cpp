@@ -1,4 +1,3 @@
-#include "host/runtime/game_fn.h"
 #include "game/net/lobby.h"
 
 #include "game/engine/dplay.h"
@@ -7,6 +6,7 @@
 #include "game/engine/session_browser.h"
 #include "game/net/guest_state.h"
 #include "game/net/screen_calls.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "host/runtime/game_fn.h"
 #include "game/net/lobby_screen.h"
 
 #include "game/net/screen_calls.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "host/runtime/game_fn.h"
 #include "game/net/member_view.h"
 
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
 #include "game/net/guest_state.h"
 #include "game/net/screen_calls.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // through the game's imports, widget class operations, the game's registry
 // key in an adapter's frame, and bounded texts of edits.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/engine/registry.h"
 #include "game/net/host_memory_calls.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 

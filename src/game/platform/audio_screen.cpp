@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/audio_screen.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/mixer.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/cd_music.h"
 
 #include "game/engine/calls.h"
 #include "game/platform/surfaces.h"
 #include "host/dx/dx_service.h"
 #include "host/media/media_service.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/d3d_device.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
 #include "game/platform/d3d_texture_pages.h"
 #include "game/platform/display.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/d3d_draw.h"
 
 #include "game/platform/display.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <initializer_list>

@@ -1,9 +1,9 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/d3d_texture_pages.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_fn.h"
 
 #include <bit>
 #include <climits>

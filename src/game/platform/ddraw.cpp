@@ -1,10 +1,10 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/ddraw.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/windows.h"
 #include "game/platform/display.h"
 #include "game/platform/surfaces.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

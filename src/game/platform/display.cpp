@@ -1,6 +1,6 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/display.h"
 
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 

@@ -2,11 +2,11 @@
 // interfaces, surfaces, mode list and present mode, and the ten operations
 // that lock, fill and present its picture on a host snapshot of it.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/engine/display.h"
 #include "game/raster/context.h"
 #include "game/render/ordering_table.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/heap.h"
 
 #include "game/engine/calls.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

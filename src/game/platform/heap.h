@@ -1,8 +1,8 @@
 // The game heap's front: malloc and free over the runtime's chain of heap
 // regions, and the construction of object arrays.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

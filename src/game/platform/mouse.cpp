@@ -1,7 +1,7 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/mouse.h"
 
 #include "game/engine/calls.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>

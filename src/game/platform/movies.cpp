@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/movies.h"
 
 #include "game/engine/calls.h"
 #include "game/platform/surfaces.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdio>

@@ -3,8 +3,8 @@
 // size or a given one (doubled when asked), played with a completion
 // notification while a message loop waits for it or for the player.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstddef>
 #include <cstdint>

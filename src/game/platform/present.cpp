@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/present.h"
 
 #include "game/engine/calls.h"
 #include "game/platform/display.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstring>
 

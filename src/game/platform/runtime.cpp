@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/runtime.h"
 
 #include "game/engine/calls.h"
 #include "host/gamelib/core_rt.h"
+#include "host/runtime/game_fn.h"
 
 #include <string>
 

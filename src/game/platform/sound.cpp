@@ -1,7 +1,7 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/sound.h"
 
 #include "game/engine/calls.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // which the library plays, stops, locks and tunes buffers; the pan and pitch
 // conversions of the game's scales, and the distance rule of a 3D sound.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

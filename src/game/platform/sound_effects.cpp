@@ -1,10 +1,10 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/sound_effects.h"
 
 #include "game/engine/calls.h"
 #include "game/platform/sound.h"
 #include "game/platform/sound_bank.h"
 #include "game/platform/voices.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/sound_listener.h"
 
 #include "game/engine/calls.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 

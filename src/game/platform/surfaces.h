@@ -2,8 +2,8 @@
 // fall-backs, the draw surface, the clipper, device contexts, and the main
 // window's place, style and cursor.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "host/runtime/game_fn.h"
 #include "game/platform/voices.h"
 
 #include "game/engine/calls.h"
 #include "game/platform/sound.h"
 #include "game/platform/sound_bank.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

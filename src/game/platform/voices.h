@@ -3,8 +3,8 @@
 // stopping voices, samples and whole programs, and the play entry of the
 // game's sound objects.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,4 +1,3 @@
-#include "host/runtime/game_fn.h"
 #include "game/render/free_polygons.h"
 
 #include "game/engine/calls.h"
@@ -7,6 +6,7 @@
 #include "game/render/ordering_table.h"
 #include "game/render/primitives.h"
 #include "game/render/submit.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "host/runtime/game_fn.h"
 #include "game/render/ordering_table.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/display.h"
 #include "game/raster/context.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdio>

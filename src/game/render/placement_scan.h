@@ -2,8 +2,8 @@
 // position, shift and rotation at every placing node, the quadrant of every
 // mesh polygon, and the animated switches marked for the registry.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/render/scene_objects.h"
 
 #include "game/engine/calls.h"
 #include "game/engine/display.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "host/runtime/game_fn.h"
 #include "game/shell/audio_volumes.h"
 
+#include "host/runtime/game_fn.h"
 namespace {
 
 constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};

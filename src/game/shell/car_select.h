@@ -2,8 +2,8 @@
 // each car's information picture, and the car taken (claimed from the network
 // session in a network game) into the game set-up.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

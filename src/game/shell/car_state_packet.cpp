@@ -1,6 +1,6 @@
-#include "host/runtime/game_fn.h"
 #include "game/shell/car_state_packet.h"
 
+#include "host/runtime/game_fn.h"
 namespace {
 
 constexpr game_fn<0x4931d4, 0> F_FRAME_TICKS{};

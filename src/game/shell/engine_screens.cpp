@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "game/shell/engine_screens.h"
 
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

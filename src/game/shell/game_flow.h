@@ -1,8 +1,8 @@
 // The game flow: start-up of sound, display, input, the engine's tables and
 // the intro, the front-end loop of screen functions, and the shut-down.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

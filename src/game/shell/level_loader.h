@@ -2,10 +2,10 @@
 // packed into the two level buffers, the per-level resets and initialisers,
 // the cars bound to their records, and a front-end scene's files.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

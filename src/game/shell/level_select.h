@@ -2,8 +2,8 @@
 // level goes into the game set-up, with the opponents it calls for in a
 // single-arena game.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

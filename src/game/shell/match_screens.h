@@ -3,8 +3,8 @@
 // movies, the music of each round, the network results cleared, and the
 // pages of up to three lines that build up half a second at a time.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // selection, step it back, turn the end of a network wait into an event,
 // and turn three button counters into events.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

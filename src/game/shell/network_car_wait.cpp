@@ -1,10 +1,10 @@
-#include "host/runtime/game_fn.h"
 #include "game/shell/network_car_wait.h"
 
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

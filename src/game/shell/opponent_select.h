@@ -2,8 +2,8 @@
 // taken one by one from a turntable, until the level's count or the done
 // button after at least one.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

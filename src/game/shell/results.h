@@ -2,8 +2,8 @@
 // numbers of the results table. The single arena's round end is declared with
 // the session run that calls it.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

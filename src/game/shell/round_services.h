@@ -1,8 +1,8 @@
 // Game functions and guest data that the shell's round services (targets,
 // target actors, level events, the car-state packet) share.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // offsets of a guest frame, registered from static tables with the shell's
 // Scene, which the match loop's scene runner then runs.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
 #include "game/shell/scenes.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 #include <span>

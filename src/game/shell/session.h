@@ -2,8 +2,8 @@
 // loaded, then one match-loop call per round until the session is over, and
 // the front end's display put back.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "host/runtime/game_fn.h"
 #include "game/shell/small_screens.h"
 
 #include "game/shell/audio_volumes.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/match_screens.h"
 #include "game/shell/screen_frame.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // through the platform's sound functions, with the loop flags that the car
 // code reads, and the user-interface sounds of the shell's screens.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

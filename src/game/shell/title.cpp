@@ -1,9 +1,9 @@
-#include "host/runtime/game_fn.h"
 #include "game/shell/title.h"
 
 #include "game/shell/game_flow.h"
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 

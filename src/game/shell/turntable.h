@@ -1,8 +1,8 @@
 // A model on a turntable: once a frame the engine's scene object is brought up
 // to date from a record in guest memory that its screen owns, and drawn.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Machine-gun bullets: spawned one per shot, moved every frame in eight
 // sub-steps against cars, objects and the world, sparking where they hit.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // bullets' frame, track-vehicle poses, pickup visibility, computer-car
 // slots, freeze records, world models and a few flags and getters.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

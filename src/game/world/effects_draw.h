@@ -2,8 +2,8 @@
 // as camera-facing textured quads, one engine primitive each; and the two font
 // operations of the combat screens.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

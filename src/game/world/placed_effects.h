@@ -2,8 +2,8 @@
 // pools of level objects, flickering lights, and the start of the landmark
 // tower's fall.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

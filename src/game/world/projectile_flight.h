@@ -2,8 +2,8 @@
 // their own axis, the swept hit tests, impact effects, the hand-over to the
 // hit dispatch, running out, and the trail while it fades.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

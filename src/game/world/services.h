@@ -3,9 +3,9 @@
 // projectile records' objects, the sprite reset, the debris animations, the
 // claw, the target hit marker, the human car reset, scene choices and the demo camera.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
 #include "game/world/placed_effects.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

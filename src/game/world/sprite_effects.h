@@ -2,8 +2,8 @@
 // rise and throttled sound, the bouncing impact debris, ground fires and the
 // animation store's parts.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // small per-frame weapon services: shields, the screen flash, the pickup
 // respawn, the slam-move records and the pooled blasts' state.
 #pragma once
-#include "host/runtime/game_fn.h"
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 

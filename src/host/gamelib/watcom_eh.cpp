@@ -1,7 +1,7 @@
-#include "host/runtime/game_fn.h"
 #include "host/gamelib/watcom_eh.h"
 
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/gamelib/watcom_crt.h"

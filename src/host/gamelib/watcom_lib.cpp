@@ -1,8 +1,8 @@
-#include "host/runtime/game_fn.h"
 #include "host/gamelib/watcom_lib.h"
 
 #include "host/os/os_file.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/host_path.h"
 #include "host/runtime/settings.h"
