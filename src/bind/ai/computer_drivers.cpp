@@ -25,7 +25,7 @@ namespace
 constexpr const char* AI_TABLES_STOP = "math tables: SINTAB.DAT / KX5.EXE in the game's data folder";
 
 constexpr game_fn<0x4543f8, 3> WORLD_WARP_START{};
-constexpr uint32_t FX_EXPLOSION16 = 0x450984;
+constexpr game_fn<0x450984, 2> FX_EXPLOSION16{};
 constexpr game_fn<0x45109c, 2> FX_SMOKE{};
 constexpr game_fn<0x42d470, 2> CAR_DRIVE{};
 constexpr game_fn<0x43846c, 3> CAR_STATS_INIT{};
@@ -53,7 +53,7 @@ uint32_t call(game_fn<A, C...> f, W... words)
 }
 
 void cb_warp(void*, int32_t number, uint32_t car) { call(WORLD_WARP_START, uint32_t(number), car, 0); }
-void cb_flash(void*, uint32_t position) { call_at(FX_EXPLOSION16, {position, 0}); }
+void cb_flash(void*, uint32_t position) { call(FX_EXPLOSION16, position, 0); }
 void cb_smoke(void*, uint32_t position) { call(FX_SMOKE, position, 0); }
 void cb_drive(void*, uint32_t car) { call(CAR_DRIVE, car, 0); }
 void cb_derive(void*, uint32_t stats) { call(CAR_STATS_DERIVE, stats); }

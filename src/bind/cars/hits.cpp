@@ -30,24 +30,28 @@ uint32_t call(game_fn<A, C...> f, W... words)
 
 constexpr game_fn<0x450de4, 2> FX_FLAME5{};
 constexpr game_fn<0x4499ac, 4> PICKUP_COLLECT{};
-constexpr uint32_t TARGET_DAMAGE = 0x470d3c;
+constexpr game_fn<0x470d3c, 3> TARGET_DAMAGE{};
 constexpr game_fn<0x45a8bc, 1> BOSS_DEFEATED{};
 constexpr game_fn<0x421920, 4> CAR_SPIN_HIT{};
 constexpr game_fn<0x4543f8, 3> WARP_START{};
 constexpr game_fn<0x415d1c, 6> WEAPON_APPLY_HIT{};
 constexpr game_fn<0x41fa98, 2> HIT_PASS{};
 constexpr game_fn<0x45b028, 2> FROM_SLOT{};
-constexpr uint32_t HUMAN_OBJECT = 0x45ae24;
-constexpr uint32_t AI_OBJECT = 0x45ae2c;
-constexpr uint32_t OBJECT_ID = 0x45b154;
+constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
+constexpr game_fn<0x45ae2c, 1> AI_OBJECT{};
+constexpr game_fn<0x45b154, 2> OBJECT_ID{};
 constexpr game_fn<0x4210e4, 5> CAR_DAMAGE{};
 constexpr game_fn<0x420be8, 5> SHAKE_START{};
 constexpr game_fn<0x450718, 2> BULLET_SPARK{};
 constexpr game_fn<0x42c2d4, 1> GROUND_HEIGHT{};
 constexpr uint32_t PAIR_VECTORS = 0x50d0d8;
 constexpr game_fn<0x4936ac, 2> INPUT_CHECK{};
-constexpr uint32_t CAMERA_VARIANT = 0x46cc54, MUSIC_CALL = 0x46f980, MUSIC_CALL0 = 0x46f974;
-constexpr uint32_t SOUND_PLAY = 0x46f8b0, VOLUME = 0x46f988, PAN = 0x46f990;
+constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
+constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
+constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
+constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
+constexpr game_fn<0x46f988, 0> VOLUME{};
+constexpr game_fn<0x46f990, 0> PAN{};
 constexpr uint32_t WORK_FRAME = 2048; // the guest calls made inside the object hit
 
 void sync()
@@ -57,8 +61,8 @@ void sync()
 
 uint32_t body_of(uint32_t car, bool is_human)
 {
-    return is_human ? call_at(HUMAN_OBJECT, {uint32_t(int16_t(g_rd16(car)))})
-                    : call_at(AI_OBJECT, {uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX)))});
+    return is_human ? call(HUMAN_OBJECT, uint32_t(int16_t(g_rd16(car))))
+                    : call(AI_OBJECT, uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX))));
 }
 
 uint32_t r_effect(void*, uint32_t position)
@@ -71,7 +75,7 @@ void r_special(void*, uint32_t car, int h, int32_t code, int32_t param)
 }
 void r_pickup(void*, int32_t code, int32_t param, int32_t amount)
 {
-    call_at(TARGET_DAMAGE, {uint32_t(code), uint32_t(param), uint32_t(amount)});
+    call(TARGET_DAMAGE, uint32_t(code), uint32_t(param), uint32_t(amount));
 }
 uint8_t r_check(void*, int32_t code)
 {
@@ -150,21 +154,21 @@ void a_contacts(void*, uint32_t car, int h)
 }
 void a_crash(void*, uint32_t position, int play, int32_t a, int32_t b)
 {
-    if (call_at(CAMERA_VARIANT))
-        call_at(MUSIC_CALL, {position, uint32_t(-1)});
+    if (call(CAMERA_VARIANT))
+        call(MUSIC_CALL, position, uint32_t(-1));
     else
-        call_at(MUSIC_CALL0, {position});
+        call(MUSIC_CALL0, position);
     if (!play)
         return;
     const int32_t values[2] = {a, b};
     for (uint32_t k = 0; k < 2; k++) {
-        const uint32_t volume = call_at(VOLUME), pan = call_at(PAN);
-        call_at(SOUND_PLAY, {k == 0 ? 5u : 3u, volume, pan, uint32_t(values[k])});
+        const uint32_t volume = call(VOLUME), pan = call(PAN);
+        call(SOUND_PLAY, k == 0 ? 5u : 3u, volume, pan, uint32_t(values[k]));
     }
 }
 void a_damage(void*, int32_t number, int h, int32_t force, uint32_t push, int32_t source)
 {
-    const uint32_t id = call_at(OBJECT_ID, {uint32_t(number), uint32_t(h)});
+    const uint32_t id = call(OBJECT_ID, uint32_t(number), uint32_t(h));
     call(CAR_DAMAGE, id, uint32_t(force), push, 0, uint32_t(source));
 }
 void a_crash_state(void*, uint32_t car, int32_t level, int h)

@@ -16,14 +16,14 @@ constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
 constexpr game_fn<0x46f990, 0> LISTENER_PAN_GET{};
 constexpr game_fn<0x46f988, 0> LISTENER_VOLUME_GET{};
 constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
-constexpr uint32_t GAME_EVENT_TYPE = 0x474508;
+constexpr game_fn<0x474508, 0> GAME_EVENT_TYPE{};
 constexpr uint32_t CARSYS_HUMAN_OBJECT = 0x45ae24;
 constexpr uint32_t CARSYS_HUMAN_GET = 0x45afbc;
 constexpr uint32_t AI_CAR_OBJECT = 0x45ae2c;
-constexpr uint32_t CARSYS_AI_GET = 0x45b080;
+constexpr game_fn<0x45b080, 1> CARSYS_AI_GET{};
 constexpr game_fn<0x45133c, 2> FX_LIGHTNING{};
-constexpr uint32_t CAR_SPIN_HIT = 0x421920;
-constexpr uint32_t FX_EXPLOSION16 = 0x450984;
+constexpr game_fn<0x421920, 4> CAR_SPIN_HIT{};
+constexpr game_fn<0x450984, 2> FX_EXPLOSION16{};
 constexpr uint32_t RADIUS_CAR = 0x4fef58, RADIUS_CENTRE = 0x4fef5c;
 constexpr uint32_t MOTION_POSITION = 32, MOTION_PITCH = 44, MOTION_ROLL = 48, MOTION_HEADING = 52,
                    MOTION_MATRIX = 80, REAR_FLAG = 5, OBJ_POSITION = 232, OBJ_ID = 344;
@@ -135,7 +135,7 @@ void launch_sound(const gp3_context* c, const special_launch* l, int32_t id, uin
 
 int32_t slot7_radius(const gp3_context* c, int32_t humans, int32_t ais)
 {
-    const bool yard = int32_t(gp3_call_at(c, GAME_EVENT_TYPE)) == 1;
+    const bool yard = int32_t(gp3_call(c, GAME_EVENT_TYPE)) == 1;
     const int32_t centre[3] = {yard ? -4608 : 0, yard ? -2192 : 0, yard ? 800 : 2560};
     for (uint32_t k = 0; k < 3; k++)
         gp3_wr32(c, RADIUS_CENTRE + 4 * k, centre[k]);
@@ -153,14 +153,14 @@ int32_t slot7_radius(const gp3_context* c, int32_t humans, int32_t ais)
             return;
         link_set(c, k, code, position, RADIUS_CENTRE);
         gp3_call(c, FX_LIGHTNING, obj + OBJ_POSITION, 1);
-        gp3_call_at(c, CAR_SPIN_HIT, {gp3_call_at(c, human ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)}),
-                                   human ? 1u : 0u, 6, 0});
-        gp3_call_at(c, FX_EXPLOSION16, {position, 0});
+        gp3_call(c, CAR_SPIN_HIT, gp3_call_at(c, human ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)}),
+                                   human ? 1u : 0u, 6, 0);
+        gp3_call(c, FX_EXPLOSION16, position, 0);
     };
     for (int32_t i = 0; i < humans; i++)
         strike(true, i);
     for (int32_t i = 0; i < ais; i++)
-        if (gp3_rd32(c, gp3_call_at(c, CARSYS_AI_GET, {uint32_t(i)}) + AI_HEALTH) > 0)
+        if (gp3_rd32(c, gp3_call(c, CARSYS_AI_GET, uint32_t(i)) + AI_HEALTH) > 0)
             strike(false, i);
     const int32_t k = link_find(c, -1);
     if (k >= 0)

@@ -25,7 +25,7 @@ uint32_t warp_at(int32_t k) { return WARPS + WARP_BYTES * uint32_t(k); }
 // The listener placed at a point; its volume.
 int32_t locate(const cb_env* e, uint32_t point)
 {
-    if (cb_call_at(e, CAMERA_VARIANT) != 0)
+    if (cb_call(e, CAMERA_VARIANT) != 0)
         cb_call(e, LOCATE_VARIANT, point, uint32_t(-1));
     else
         cb_call(e, LOCATE, point);

@@ -11,7 +11,7 @@ namespace cbfx {
 constexpr uint32_t WARPS = 0x502ea0, WARP_BYTES = 40;
 constexpr uint32_t POOL_B = 0x502f34, POOL_B_CURSOR = 0x4e7418;
 constexpr uint32_t TRACK_WORD = 0x502f18, TRACK_BYTES = 56;
-constexpr uint32_t CAMERA_VARIANT = 0x46cc54;
+constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
 constexpr game_fn<0x46f974, 1> LOCATE{};
 constexpr game_fn<0x46f980, 2> LOCATE_VARIANT{};
 constexpr game_fn<0x46f988, 0> VOLUME{};

@@ -61,7 +61,7 @@ void burn_cars(const cb_env* e, bool human, int32_t ticks)
         const uint32_t health = car + (human ? HUMAN_HEALTH : AI_HEALTH);
         // A human car draws its number only while its word +476 is 1; a computer car always does.
         if (!human || g_s32(car + HUMAN_BURNS) == 1) {
-            const uint32_t r = cb_call_at(e, F_RAND);
+            const uint32_t r = cb_call(e, F_RAND);
             if ((r & 3) == 0 && g_s32(health) > LOWEST_HEALTH && (human || g_rd8(car + AI_DAMAGEABLE) != 0))
                 g_put32(health, g_s32(health) - 1);
         }
@@ -78,7 +78,7 @@ void burn_cars(const cb_env* e, bool human, int32_t ticks)
 
 void cb2_ground_fires_update(const cb_env* e)
 {
-    const int32_t ticks = int32_t(cb_call_at(e, F_TICKS));
+    const int32_t ticks = int32_t(cb_call(e, F_TICKS));
     for (int i = 0; i < COUNT; i++) {
         const uint32_t f = FIRES + FIRE_SIZE * uint32_t(i);
         if (g_rd8(f + ACTIVE) == 0)

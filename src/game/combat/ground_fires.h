@@ -23,8 +23,8 @@ constexpr uint32_t F_HUMAN_GET = 0x45afbc;
 constexpr uint32_t F_AI_OBJECT = 0x45ae2c;
 constexpr uint32_t F_AI_GET = 0x45b080;
 constexpr game_fn<0x471aec, 0> F_ACTORS{};
-constexpr uint32_t F_TICKS = 0x4931d4;
-constexpr uint32_t F_RAND = 0x4899c2;
+constexpr game_fn<0x4931d4, 0> F_TICKS{};
+constexpr game_fn<0x4899c2, 0> F_RAND{};
 constexpr game_fn<0x4723bc, 2> F_ACTOR_HIT{};
 } // namespace cbg
 

@@ -73,13 +73,13 @@ void cb_weapon_launch(const cb_env* e, uint32_t car, uint8_t kind, bool human)
         return;
     if (human || g_rd8(car + AI_DAMAGEABLE) != 0) {
         cb_sound_position(e, position);
-        const uint32_t volume = cb_call_at(e, VOLUME, {}), pan = cb_call_at(e, PAN, {});
+        const uint32_t volume = cb_call(e, VOLUME), pan = cb_call(e, PAN);
         if (kind == KIND_FREEZE)
-            cb_call_at(e, SOUND_PLAY, {uint32_t(row.sound), volume, pan, PRIORITY});
+            cb_call(e, SOUND_PLAY, uint32_t(row.sound), volume, pan, PRIORITY);
         else
             cb_call(e, SOUND_PLAY_VARIANT, uint32_t(row.sound), volume, pan, PRIORITY, uint32_t(slot + 1));
         if (kind == KIND_SPECIAL_F && human && id == 0)
-            cb_call_at(e, HUD_MSG, {MSG_SPECIAL_F, 0});
+            cb_call(e, HUD_MSG, MSG_SPECIAL_F, 0);
     }
     c.set(CTL_LAUNCHED, 1);
     const uint32_t record = cb_call(e, FX_RECORD_GET, uint32_t(slot));

@@ -12,11 +12,11 @@ constexpr uint32_t AI_OBJECT = 0x45ae2c;
 constexpr uint32_t TARGET_REAR = 0x449048;
 constexpr uint32_t TARGET_FRONT = 0x448de4;
 constexpr game_fn<0x46f8cc, 5> SOUND_PLAY_VARIANT{};
-constexpr uint32_t SOUND_PLAY = 0x46f8b0;
-constexpr uint32_t HUD_MSG = 0x436040;
+constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
+constexpr game_fn<0x436040, 2> HUD_MSG{};
 constexpr game_fn<0x415b3c, 1> FX_RECORD_GET{};
-constexpr uint32_t VOLUME = 0x46f988;
-constexpr uint32_t PAN = 0x46f990;
+constexpr game_fn<0x46f988, 0> VOLUME{};
+constexpr game_fn<0x46f990, 0> PAN{};
 constexpr uint32_t FIRE_TYPE0A = 0x413f4c, FIRE_HOMING = 0x414458, SPAWN_TYPE0C = 0x414178, FIRE_TYPE0F = 0x414530,
                    FIRE_TYPE0F_B = 0x414618, FIRE_FREEZE = 0x414114;
 constexpr int32_t PRIORITY = 99, KIND_FREEZE = 100, KIND_SPECIAL_F = 102, MSG_SPECIAL_F = 53;

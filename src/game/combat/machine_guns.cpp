@@ -35,7 +35,7 @@ void shoot(const cb_env* e, int32_t owner, int32_t kind, const kx5_vector& dir, 
 void gun_sound(const cb_env* e, const car_view& c, int32_t id)
 {
     const uint32_t pos = c.M + car_motion::POSITION;
-    if (cb_call_at(e, CAMERA_VARIANT, {}))
+    if (cb_call(e, CAMERA_VARIANT))
         cb_call(e, MUSIC_CALL, pos, uint32_t(-1));
     else
         cb_call(e, MUSIC_CALL0, pos);
@@ -46,7 +46,7 @@ void gun_sound(const cb_env* e, const car_view& c, int32_t id)
         cb_call(e, RUMBLE_PLAY, GUN_SOUND, volume, pan, PRIORITY, uint32_t(id));
     } else {
         const uint32_t volume = cb_call(e, VOLUME);
-        const uint32_t pan = cb_call_at(e, CAMERA_VARIANT, {}) ? 0 : cb_call(e, PAN);
+        const uint32_t pan = cb_call(e, CAMERA_VARIANT) ? 0 : cb_call(e, PAN);
         cb_call(e, SOUND_LOOP, GUN_SOUND, volume, pan, PRIORITY, uint32_t(id));
     }
 }

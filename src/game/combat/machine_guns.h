@@ -11,7 +11,7 @@
 namespace cb_guns {
 constexpr uint32_t HUMAN_GET = 0x45afbc;
 constexpr uint32_t AI_GET = 0x45b080;
-constexpr uint32_t CAMERA_VARIANT = 0x46cc54;
+constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
 constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
 constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
 constexpr game_fn<0x46f990, 0> PAN{};

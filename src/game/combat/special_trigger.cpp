@@ -92,16 +92,16 @@ int32_t cost_of(uint8_t kind)
 
 void cb_sound_position(const cb_env* e, uint32_t point)
 {
-    if (cb_call_at(e, CAMERA_VARIANT, {}))
-        cb_call_at(e, MUSIC_CALL, {point, uint32_t(-1)});
+    if (cb_call(e, CAMERA_VARIANT))
+        cb_call(e, MUSIC_CALL, point, uint32_t(-1));
     else
-        cb_call_at(e, MUSIC_CALL0, {point});
+        cb_call(e, MUSIC_CALL0, point);
 }
 
 void cb_positioned_sound(const cb_env* e, uint32_t point, int32_t sound)
 {
     cb_sound_position(e, point);
-    const uint32_t volume = cb_call_at(e, VOLUME, {}), pan = cb_call_at(e, PAN, {});
+    const uint32_t volume = cb_call(e, VOLUME), pan = cb_call(e, PAN);
     cb_call(e, SOUND_PLAY, uint32_t(sound), volume, pan, PRIORITY);
 }
 
@@ -137,7 +137,7 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
     };
     const auto announce = [&] {
         if (id == 0)
-            cb_call_at(e, NET_MSG_AB, {NET_SPECIAL, kind});
+            cb_call(e, NET_MSG_AB, NET_SPECIAL, kind);
     };
     const auto pay = [&](int32_t cost) { g_put16(wb + SPECIAL_ENERGY, g_s16(wb + SPECIAL_ENERGY) - cost); };
     const uint32_t position = c.M + car_motion::POSITION;

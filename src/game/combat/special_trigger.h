@@ -11,16 +11,16 @@
 namespace cb_trigger {
 constexpr uint32_t HUMAN_OBJECT = 0x45ae24;
 constexpr uint32_t AI_OBJECT = 0x45ae2c;
-constexpr uint32_t NET_MSG_AB = 0x473568;
+constexpr game_fn<0x473568, 2> NET_MSG_AB{};
 constexpr game_fn<0x444004, 3> LAUNCH{};
 constexpr game_fn<0x436040, 2> HUD_MSG{};
 constexpr game_fn<0x46fca0, 1> FLAG80_SET{};
 constexpr game_fn<0x448118, 3> DROP_PLACE{};
-constexpr uint32_t CAMERA_VARIANT = 0x46cc54;
-constexpr uint32_t MUSIC_CALL0 = 0x46f974;
-constexpr uint32_t MUSIC_CALL = 0x46f980;
-constexpr uint32_t VOLUME = 0x46f988;
-constexpr uint32_t PAN = 0x46f990;
+constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
+constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
+constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
+constexpr game_fn<0x46f988, 0> VOLUME{};
+constexpr game_fn<0x46f990, 0> PAN{};
 constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
 constexpr game_fn<0x421920, 4> SPIN_HIT{};
 constexpr game_fn<0x45c340, 0> ROUND_OVER{};

@@ -21,6 +21,7 @@ inline uint32_t en_call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
 // a class-table entry read from guest memory, a table of alternatives).
 inline uint32_t en_call_at(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
 {
+    rt_check_words(address, int(words.size()));
     return uint32_t(cb->call(cb->user, address, words.size() ? words.begin() : nullptr, int(words.size())));
 }
 
@@ -38,5 +39,7 @@ inline uint32_t en_method(const rt_callbacks* cb, uint32_t object, uint32_t offs
     for (uint32_t x : words)
         if (n < 8)
             w[n++] = x;
-    return uint32_t(cb->call(cb->user, g_rd32(g_rd32(object) + offset), w, n));
+    const uint32_t method = g_rd32(g_rd32(object) + offset);
+    rt_check_words(method, n);
+    return uint32_t(cb->call(cb->user, method, w, n));
 }

@@ -144,7 +144,7 @@ void carsys_freeze_set_state(const cb_env* e, int32_t type, int32_t value)
 
 void carsys_world_teardown(const cb_env* e)
 {
-    cb_call_at(e, COLLAPSE_RESET, {});
+    cb_call(e, COLLAPSE_RESET);
     g_put32(0x50e0f4, 1);
     g_put32(0x50e0f8, 0);
     g_wr8(0x50e0fc, 1);

@@ -29,7 +29,7 @@ constexpr game_fn<0x412fb8, 0> BULLETS_MOVE{};
 constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
 constexpr game_fn<0x4a0c94, 2> ANIM_SET_STEP{};
 constexpr game_fn<0x451f54, 2> FONT_PRINT{};
-constexpr uint32_t COLLAPSE_RESET = 0x454ae0;
+constexpr game_fn<0x454ae0, 0> COLLAPSE_RESET{};
 constexpr game_fn<0x4a3494, 1> OBJ_FINISH{};
 } // namespace carsys_world
 

@@ -234,7 +234,7 @@ void turn_special(const tick& t)
             g_put16(o + obj::YAW, g_s16(o + obj::YAW) + int64_t(-170) * kx5_sin(time) / 4095);
         } else {
             g_put16(o + obj::PITCH, int64_t(284) * kx5_cos(2648 - time) / 4095);
-            if (cb_call_at(t.e, EVENT_TYPE, {}) == 8) {
+            if (cb_call(t.e, EVENT_TYPE) == 8) {
                 const uint32_t boss = cb_call(t.e, ENTITY, 240);
                 if (boss && g_s32(boss + obj::ID) == t.owner)
                     g_put16(o + obj::YAW, g_s16(o + obj::YAW) + int64_t(170) * kx5_sin(time) / 4095);

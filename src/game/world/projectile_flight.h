@@ -12,7 +12,7 @@ constexpr game_fn<0x4b8010, 2> LOCATE{};
 constexpr game_fn<0x46f8b0, 4> PLAY{};
 constexpr game_fn<0x46f934, 2> END{};
 constexpr game_fn<0x44a40c, 4> JITTER{};
-constexpr uint32_t EVENT_TYPE = 0x474508;
+constexpr game_fn<0x474508, 0> EVENT_TYPE{};
 constexpr game_fn<0x45b0b8, 1> ENTITY{};
 constexpr game_fn<0x4147c8, 1> STEER{};
 constexpr game_fn<0x4126b4, 4> HIT_TEST{};

@@ -36,7 +36,7 @@ uint32_t debris_error_text()
 
 void set_step(const cb_env* e, int32_t kind, int32_t index, int32_t step)
 {
-    cb_call_at(e, SET_STEP, {uint32_t(kind), uint32_t(index), uint32_t(step)});
+    cb_call(e, SET_STEP, uint32_t(kind), uint32_t(index), uint32_t(step));
 }
 
 void build_matrix(uint32_t angles, uint32_t out)
@@ -212,7 +212,7 @@ void world_demo_watch_next(const cb_env* e)
             g_wr16(camera + car_field::CAMERA + 2 * k, g_rd16(m + car_motion::BODY_ANGLES + 4 * k));
             g_wr32(camera + car_field::CAMERA + 8 + 4 * k, g_rd32(m + car_motion::POSITION + 4 * k));
         }
-        cb_call_at(e, SET_VIEW_MODE, {camera, VIEW_RIDE_ALONG});
+        cb_call(e, SET_VIEW_MODE, camera, VIEW_RIDE_ALONG);
         return;
     }
     g_wr8(camera + car_field::VIEW_MODE, VIEW_AIMING);

@@ -25,10 +25,10 @@ constexpr char DEBRIS_ERROR[] = "\nError Parsing Fragment Sprite %d\n";
 constexpr uint32_t IMAGE_FIRST = 0x400000, IMAGE_END = 0xe0cfde;
 constexpr uint32_t CAR_RESET_BYTE = 317;
 
-constexpr uint32_t SET_VIEW_MODE = 0x4225a0;
+constexpr game_fn<0x4225a0, 2> SET_VIEW_MODE{};
 constexpr game_fn<0x47068c, 2> CHOICE_STATE{};
 constexpr game_fn<0x48c50c, 2> ROT_X{};
-constexpr uint32_t SET_STEP = 0x470320;
+constexpr game_fn<0x470320, 3> SET_STEP{};
 constexpr game_fn<0x437850, 3> CAR_SETUP{};
 constexpr game_fn<0x496d04, 3> DEBRIS_PARSE{};
 constexpr game_fn<0x4a1f1e, 2> DEBUG_PRINTF{};

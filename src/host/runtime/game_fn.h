@@ -18,6 +18,12 @@ int game_fn_note(uint32_t address, std::initializer_list<int> counts);
 // The declarations noted so far, n of them.
 const game_fn_record* game_fn_records(int* n);
 
+// Before a call by an address read at run time (a class-table method, a stored
+// handler), which no declaration checks: in the test build, fewer words than
+// the bound function takes stop the program with both functions' names;
+// nothing in other builds.
+void rt_check_words(uint32_t address, int count);
+
 template <uint32_t Address, int... Words>
 struct game_fn {
     static_assert(sizeof...(Words) >= 1 && sizeof...(Words) <= 4);
