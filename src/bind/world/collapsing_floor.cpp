@@ -21,39 +21,26 @@ constexpr game_fn<0x42f850, 2> SET_TILES{};
 constexpr game_fn<0x470320, 3> SET_STEP{};
 constexpr uint32_t HUMAN_CAR_BYTES = 2200, GRP_BYTES = 6036;
 
-uint32_t call_at(uint32_t a, std::initializer_list<uint32_t> w)
-{
-    return uint32_t(rt_call(a, w.begin(), int(w.size())));
-}
-
-template <uint32_t A, int... C, class... W>
-    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
-uint32_t call(game_fn<A, C...> f, W... words)
-{
-    (void)game_args(f, words...);
-    return call_at(A, {uint32_t(words)...});
-}
-
 uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
-int32_t human_count(void*) { return int32_t(call(HUMAN_COUNT)); }
-uint8_t* human_get(void*, int32_t i) { return resolve(nullptr, call(HUMAN_GET, uint32_t(i)), HUMAN_CAR_BYTES); }
-int32_t game_mode(void*) { return int32_t(call(GAME_MODE)); }
+int32_t human_count(void*) { return int32_t(game_call(HUMAN_COUNT)); }
+uint8_t* human_get(void*, int32_t i) { return resolve(nullptr, game_call(HUMAN_GET, uint32_t(i)), HUMAN_CAR_BYTES); }
+int32_t game_mode(void*) { return int32_t(game_call(GAME_MODE)); }
 int32_t pooled_blast(void*, int32_t* p)
 {
-    return bind::world::with_point(p, [](uint32_t a) { return uint8_t(call(POOLED_BLAST, a)); });
+    return bind::world::with_point(p, [](uint32_t a) { return uint8_t(game_call(POOLED_BLAST, a)); });
 }
 void fx(void*, int32_t kind, int32_t* p, int32_t value)
 {
     if (kind < 0 || kind > 3)
         return;
-    bind::world::with_point(p, [&](uint32_t a) { return call_at(FX_BY_KIND[kind], {a, uint32_t(value)}); });
+    bind::world::with_point(p, [&](uint32_t a) { return game_call_at(FX_BY_KIND[kind], {a, uint32_t(value)}); });
 }
-void section_disable(void*, int32_t s) { call(SECTION_DISABLE, uint32_t(s)); }
-void section_start(void*, int32_t s) { call(SECTION_START, uint32_t(s)); }
-void reroute(void*, int32_t s, uint32_t v) { call(REROUTE, uint32_t(s), v); }
-void raise_tiles(void*, int32_t z, int32_t amount) { call(RAISE_TILES, uint32_t(z), uint32_t(amount)); }
-void set_tiles(void*, int32_t z, int32_t h) { call(SET_TILES, uint32_t(z), uint32_t(h)); }
-void set_step(void*, int32_t id, int32_t a, int32_t b) { call(SET_STEP, uint32_t(id), uint32_t(a), uint32_t(b)); }
+void section_disable(void*, int32_t s) { game_call(SECTION_DISABLE, uint32_t(s)); }
+void section_start(void*, int32_t s) { game_call(SECTION_START, uint32_t(s)); }
+void reroute(void*, int32_t s, uint32_t v) { game_call(REROUTE, uint32_t(s), v); }
+void raise_tiles(void*, int32_t z, int32_t amount) { game_call(RAISE_TILES, uint32_t(z), uint32_t(amount)); }
+void set_tiles(void*, int32_t z, int32_t h) { game_call(SET_TILES, uint32_t(z), uint32_t(h)); }
+void set_step(void*, int32_t id, int32_t a, int32_t b) { game_call(SET_STEP, uint32_t(id), uint32_t(a), uint32_t(b)); }
 
 collapse_ctx ctx()
 {

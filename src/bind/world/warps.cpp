@@ -15,31 +15,19 @@ constexpr game_fn<0x42d470, 2> DRIVE{};
 constexpr game_fn<0x474508, 0> EVENT_TYPE{};
 constexpr game_fn<0x432940, 1> AI_PLACE{};
 
-uint32_t call_at(uint32_t a, std::initializer_list<uint32_t> w)
-{
-    return uint32_t(rt_call(a, w.begin(), int(w.size())));
-}
-
-template <uint32_t A, int... C, class... W>
-    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
-uint32_t call(game_fn<A, C...> f, W... words)
-{
-    (void)game_args(f, words...);
-    return call_at(A, {uint32_t(words)...});
-}
 uint32_t g(const void* p) { return bind::car::guest_of(p); }
 
 uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
-void probes_clear(void*, uint8_t* p) { call(PROBES_CLEAR, g(p)); }
+void probes_clear(void*, uint8_t* p) { game_call(PROBES_CLEAR, g(p)); }
 int32_t find_zone(void*, int32_t x, int32_t y, int32_t h)
 {
-    return int32_t(call(FIND_ZONE, uint32_t(x), uint32_t(y), uint32_t(h)));
+    return int32_t(game_call(FIND_ZONE, uint32_t(x), uint32_t(y), uint32_t(h)));
 }
-void probes_zone(void*, uint8_t* p, int32_t zone) { call(PROBES_ZONE, g(p), uint32_t(zone)); }
-void probes_floor(void*, uint8_t* p, int32_t h) { call(PROBES_FLOOR, g(p), uint32_t(h)); }
-void drive(void*, uint8_t* car, int32_t human) { call(DRIVE, g(car), uint32_t(human)); }
-int32_t event_type(void*) { return int32_t(call(EVENT_TYPE)); }
-void ai_place(void*, uint8_t* car) { call(AI_PLACE, g(car)); }
+void probes_zone(void*, uint8_t* p, int32_t zone) { game_call(PROBES_ZONE, g(p), uint32_t(zone)); }
+void probes_floor(void*, uint8_t* p, int32_t h) { game_call(PROBES_FLOOR, g(p), uint32_t(h)); }
+void drive(void*, uint8_t* car, int32_t human) { game_call(DRIVE, g(car), uint32_t(human)); }
+int32_t event_type(void*) { return int32_t(game_call(EVENT_TYPE)); }
+void ai_place(void*, uint8_t* car) { game_call(AI_PLACE, g(car)); }
 
 uint64_t b_warps_update(const uint32_t*, int)
 {

@@ -130,12 +130,14 @@ void special_arc(const gp3_context* e, const special_launch* c)
     int32_t best = 80, found = -1;
     uint32_t target = 0, target_human = 0;
     const auto search = [&](bool humans) {
-        const int32_t n = int32_t(gp3_call_at(e, humans ? CARSYS_HUMAN_COUNT : CARSYS_AI_COUNT));
+        const int32_t n = int32_t((humans ? gp3_call(e, CARSYS_HUMAN_COUNT) : gp3_call(e, CARSYS_AI_COUNT)));
         for (int32_t i = 0; i < n; i++) {
-            const uint32_t car = gp3_call_at(e, humans ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)});
+            const uint32_t car = (humans ? gp3_call(e, CARSYS_HUMAN_GET, uint32_t(i))
+                : gp3_call(e, CARSYS_AI_GET, uint32_t(i)));
             if (!humans && gp3_rd32(m, car + 1420) <= 0)
                 continue;
-            const uint32_t obj = gp3_call_at(e, humans ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(i)});
+            const uint32_t obj = (humans ? gp3_call(e, CARSYS_HUMAN_OBJECT, uint32_t(i))
+                : gp3_call(e, AI_CAR_OBJECT, uint32_t(i)));
             if (gp3_rd32(m, obj + OBJ_ID) == own_code)
                 continue;
             const int32_t d = dist_to(m, source, obj + OBJ_POSITION);

@@ -17,9 +17,9 @@ constexpr game_fn<0x46f990, 0> LISTENER_PAN_GET{};
 constexpr game_fn<0x46f988, 0> LISTENER_VOLUME_GET{};
 constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
 constexpr game_fn<0x474508, 0> GAME_EVENT_TYPE{};
-constexpr uint32_t CARSYS_HUMAN_OBJECT = 0x45ae24;
-constexpr uint32_t CARSYS_HUMAN_GET = 0x45afbc;
-constexpr uint32_t AI_CAR_OBJECT = 0x45ae2c;
+constexpr game_fn<0x45ae24, 1> CARSYS_HUMAN_OBJECT{};
+constexpr game_fn<0x45afbc, 1> CARSYS_HUMAN_GET{};
+constexpr game_fn<0x45ae2c, 1> AI_CAR_OBJECT{};
 constexpr game_fn<0x45b080, 1> CARSYS_AI_GET{};
 constexpr game_fn<0x45133c, 2> FX_LIGHTNING{};
 constexpr game_fn<0x421920, 4> CAR_SPIN_HIT{};
@@ -141,9 +141,11 @@ int32_t slot7_radius(const gp3_context* c, int32_t humans, int32_t ais)
         gp3_wr32(c, RADIUS_CENTRE + 4 * k, centre[k]);
     const int32_t range = yard ? 250 : 350;
     const auto strike = [&](bool human, int32_t i) {
-        const uint32_t obj = gp3_call_at(c, human ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(i)});
+        const uint32_t obj = (human ? gp3_call(c, CARSYS_HUMAN_OBJECT, uint32_t(i))
+            : gp3_call(c, AI_CAR_OBJECT, uint32_t(i)));
         const int32_t code = gp3_rd32(c, obj + OBJ_ID);
-        const uint32_t car = gp3_call_at(c, human ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)});
+        const uint32_t car = (human ? gp3_call(c, CARSYS_HUMAN_GET, uint32_t(i))
+            : gp3_call(c, CARSYS_AI_GET, uint32_t(i)));
         const uint32_t position = car + (human ? HUMAN_POSITION : AI_POSITION);
         gp3_wr32(c, RADIUS_CAR, int32_t(position));
         if (dist_to(c, RADIUS_CENTRE, position) >> 3 >= range)
@@ -153,7 +155,8 @@ int32_t slot7_radius(const gp3_context* c, int32_t humans, int32_t ais)
             return;
         link_set(c, k, code, position, RADIUS_CENTRE);
         gp3_call(c, FX_LIGHTNING, obj + OBJ_POSITION, 1);
-        gp3_call(c, CAR_SPIN_HIT, gp3_call_at(c, human ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)}),
+        gp3_call(c, CAR_SPIN_HIT, (human ? gp3_call(c, CARSYS_HUMAN_GET, uint32_t(i))
+            : gp3_call(c, CARSYS_AI_GET, uint32_t(i))),
                                    human ? 1u : 0u, 6, 0);
         gp3_call(c, FX_EXPLOSION16, position, 0);
     };

@@ -99,10 +99,12 @@ void roller_launch(const gp3_context* c, const car_view& v)
 void landmark_arcs(const gp3_context* c, int32_t humans, int32_t ais)
 {
     const auto arcs = [&](bool human, int32_t i) {
-        const uint32_t obj = gp3_call_at(c, human ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(i)});
+        const uint32_t obj = (human ? gp3_call(c, CARSYS_HUMAN_OBJECT, uint32_t(i))
+            : gp3_call(c, AI_CAR_OBJECT, uint32_t(i)));
         const int32_t code = gp3_rd32(c, obj + OBJ_ID);
         const uint32_t position =
-            gp3_call_at(c, human ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)}) + (human ? 1764 : 1832);
+            (human ? gp3_call(c, CARSYS_HUMAN_GET, uint32_t(i))
+                : gp3_call(c, CARSYS_AI_GET, uint32_t(i))) + (human ? 1764 : 1832);
         gp3_wr32(c, RADIUS_CAR, int32_t(position));
         const int16_t zone = int16_t(gp3_call(c, GRP_FIND_ZONE, uint32_t(gp3_rd32(c, obj + OBJ_POSITION)),
                                                uint32_t(gp3_rd32(c, obj + OBJ_POSITION + 4)),
@@ -203,7 +205,8 @@ void gp3_weapon_fire_special(const gp3_context* c, uint32_t car, uint8_t human)
                gp3_rd16(c, car + L.type)};
     int slot = int8_t(gp3_rd8(c, v.weapons + W_SLOT));
     const int32_t reload = h ? weapon_fire::HUMAN_RELOAD : gp3_rd32(c, weapon_fire::AI_RELOAD);
-    v.body = gp3_call_at(c, h ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(int32_t(v.index))});
+    v.body = (h ? gp3_call(c, CARSYS_HUMAN_OBJECT, uint32_t(int32_t(v.index)))
+        : gp3_call(c, AI_CAR_OBJECT, uint32_t(int32_t(v.index))));
     if (!h)
         slot = close_range_aim(c, v, reload, slot);
     const int16_t cooldown = gp3_rd16(c, v.weapons + W_COOLDOWN);

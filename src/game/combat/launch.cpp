@@ -46,7 +46,7 @@ void cb_weapon_launch(const cb_env* e, uint32_t car, uint8_t kind, bool human)
     const car_view c(car, human);
     const uint32_t wb = c.weapons();
     const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));
-    const uint32_t object = cb_call_at(e, human ? HUMAN_OBJECT : AI_OBJECT, {uint32_t(id)});
+    const uint32_t object = (human ? cb_call(e, HUMAN_OBJECT, uint32_t(id)) : cb_call(e, AI_OBJECT, uint32_t(id)));
     const launch_row row = row_of(kind, g_rd8(wb + MISSILE_VARIANT) != 0);
     if (row.launcher == 0)
         return;
@@ -58,8 +58,10 @@ void cb_weapon_launch(const cb_env* e, uint32_t car, uint8_t kind, bool human)
     g_wr32(position + 4, g_rd32(pos + 4));
     g_put32(position + 8, int64_t(g_s32(pos + 8)) + g_s16(c.S + 68) + 8);
     const bool rear = g_rd8(wb + REAR_FIRE_FLAG) != 0;
-    if (row.launcher != SPAWN_TYPE0C)
-        cb_call_at(e, rear ? TARGET_REAR : TARGET_FRONT, {uint32_t(id), target, human ? 1u : 0u});
+    if (row.launcher != SPAWN_TYPE0C && rear)
+        cb_call(e, TARGET_REAR, uint32_t(id), target, human ? 1u : 0u);
+    else if (row.launcher != SPAWN_TYPE0C)
+        cb_call(e, TARGET_FRONT, uint32_t(id), target, human ? 1u : 0u);
     const uint32_t a = c.M + car_motion::BODY_ANGLES;
     g_wr32(angles, g_rd32(a));
     g_wr32(angles + 4, rear ? 0 : g_rd32(a + 4));

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 namespace cb_launch {
-constexpr uint32_t HUMAN_OBJECT = 0x45ae24;
-constexpr uint32_t AI_OBJECT = 0x45ae2c;
-constexpr uint32_t TARGET_REAR = 0x449048;
-constexpr uint32_t TARGET_FRONT = 0x448de4;
+constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
+constexpr game_fn<0x45ae2c, 1> AI_OBJECT{};
+constexpr game_fn<0x449048, 3> TARGET_REAR{};
+constexpr game_fn<0x448de4, 3> TARGET_FRONT{};
 constexpr game_fn<0x46f8cc, 5> SOUND_PLAY_VARIANT{};
 constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
 constexpr game_fn<0x436040, 2> HUD_MSG{};

@@ -72,7 +72,7 @@ int32_t cb_update_guns(const cb_env* e, uint32_t car, bool human)
     const car_view c(car, human);
     const uint32_t wb = c.weapons();
     const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));
-    const uint32_t record = cb_call_at(e, human ? HUMAN_GET : AI_GET, {uint32_t(id)});
+    const uint32_t record = (human ? cb_call(e, HUMAN_GET, uint32_t(id)) : cb_call(e, AI_GET, uint32_t(id)));
     const int32_t type = g_s16(record + car_type_at(human));
     const bool locked = c.on(13);
     if (!c.on(0) && !locked)

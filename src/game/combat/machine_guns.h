@@ -9,8 +9,8 @@
 #include <cstdint>
 
 namespace cb_guns {
-constexpr uint32_t HUMAN_GET = 0x45afbc;
-constexpr uint32_t AI_GET = 0x45b080;
+constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
+constexpr game_fn<0x45b080, 1> AI_GET{};
 constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
 constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
 constexpr game_fn<0x46f980, 2> MUSIC_CALL{};

@@ -111,7 +111,7 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
     const car_view c(car, human);
     const uint32_t wb = c.weapons();
     const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));
-    const uint32_t object = cb_call_at(e, human ? HUMAN_OBJECT : AI_OBJECT, {uint32_t(id)});
+    const uint32_t object = (human ? cb_call(e, HUMAN_OBJECT, uint32_t(id)) : cb_call(e, AI_OBJECT, uint32_t(id)));
     const int32_t cooldown = human ? HUMAN_COOLDOWN : g_s32(AI_COOLDOWN);
     const uint8_t kind = g_rd8(wb + SPECIAL_KIND);
     if (g_s16(wb + SPECIAL_COOLDOWN) > 0 || kind == KIND_NONE)

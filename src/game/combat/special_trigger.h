@@ -9,8 +9,8 @@
 #include <cstdint>
 
 namespace cb_trigger {
-constexpr uint32_t HUMAN_OBJECT = 0x45ae24;
-constexpr uint32_t AI_OBJECT = 0x45ae2c;
+constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
+constexpr game_fn<0x45ae2c, 1> AI_OBJECT{};
 constexpr game_fn<0x473568, 2> NET_MSG_AB{};
 constexpr game_fn<0x444004, 3> LAUNCH{};
 constexpr game_fn<0x436040, 2> HUD_MSG{};

@@ -21,7 +21,6 @@ inline uint32_t en_call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
 // a class-table entry read from guest memory, a table of alternatives).
 inline uint32_t en_call_at(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
 {
-    rt_check_words(address, int(words.size()));
     return uint32_t(cb->call(cb->user, address, words.size() ? words.begin() : nullptr, int(words.size())));
 }
 

@@ -23,7 +23,6 @@ inline uint32_t cb_call(const cb_env* e, game_fn<A, C...> f, W... words)
 // A game function at an address known only at run time.
 inline uint32_t cb_call_at(const cb_env* e, uint32_t address, std::initializer_list<uint32_t> words = {})
 {
-    rt_check_words(address, int(words.size()));
     return e->call(e->user, address, words.begin(), int(words.size()));
 }
 

@@ -128,10 +128,14 @@ void relabel(const rt_callbacks* cb, uint32_t row, uint32_t names, uint8_t code)
 // name table is kept to its low byte's range of names.
 void defaults(const rt_callbacks* cb, uint32_t column)
 {
-    en_call_at(cb, column ? F_JOY_COMMIT : F_KB_COMMIT);
+    if (column)
+        en_call(cb, F_JOY_COMMIT);
+    else
+        en_call(cb, F_KB_COMMIT);
     for (uint32_t k = 0; k < ROWS; k++) {
         const uint32_t row = row_at(column, k);
-        const uint32_t code = en_call_at(cb, column ? F_JOY_BOUND : F_KB_BOUND, {g_rd8(row + R_ACTION)});
+        const uint32_t code = (column ? en_call(cb, F_JOY_BOUND, g_rd8(row + R_ACTION))
+            : en_call(cb, F_KB_BOUND, g_rd8(row + R_ACTION)));
         relabel(cb, row, column ? JOY_NAMES : KB_NAMES, uint8_t(column ? (code <= JOY_HIGHEST ? code : 0) : code));
     }
     if (column)
@@ -165,12 +169,18 @@ void rebind(const rt_callbacks* cb, uint32_t column, uint32_t w)
     g_wr32(DLG + D_ACCEPTED, 0);
     while (g_rd32(DLG + D_WAITING) != 0) {
         en_call(cb, F_PUMP);
-        en_call_at(cb, column ? F_READ_DEV4 : F_READ_KEYBOARD, {k});
+        if (column)
+            en_call(cb, F_READ_DEV4, k);
+        else
+            en_call(cb, F_READ_KEYBOARD, k);
     }
     uint8_t code = g_rd32(DLG + D_ACCEPTED) ? g_rd8(DLG + D_RESULT) : g_rd8(DLG + D_OPENING);
     if (column && code > JOY_HIGHEST)
         code = g_rd8(row + R_CODE);
-    en_call_at(cb, column ? F_JOY_SET : F_PAD_BYTE_SET, {g_rd8(row + R_ACTION), code});
+    if (column)
+        en_call(cb, F_JOY_SET, g_rd8(row + R_ACTION), code);
+    else
+        en_call(cb, F_PAD_BYTE_SET, g_rd8(row + R_ACTION), code);
     relabel(cb, row, column ? JOY_NAMES : KB_NAMES, code);
     g_wr32(DLG + D_OPEN, 0);
     en_call(cb, F_DESTROY_PANEL);

@@ -87,7 +87,7 @@ void make_row(const rt_callbacks* cb, uint32_t parent, uint32_t column, uint32_t
     const uint8_t action = g_rd8(ACTIONS + 8 * k + 4);
     const uint32_t w =
         text_button(cb, parent, id, column ? 0x4e071d : 0x4e071c, 1, column ? 484 : 16, 77 + 22 * k, 140, 20);
-    const uint32_t bound = en_call_at(cb, column ? F_JOY_BOUND : F_KB_BOUND, {action});
+    const uint32_t bound = (column ? en_call(cb, F_JOY_BOUND, action) : en_call(cb, F_KB_BOUND, action));
     const uint8_t code = uint8_t(column ? (bound <= JOY_HIGHEST ? bound : 0) : bound);
     if (w) {
         en_call(cb, F_SET_LABEL, w, name_of(column ? JOYSTICK : KEYBOARD, code));

@@ -28,7 +28,7 @@ constexpr game_fn<0x4b45a0, 5> F_SET_MODE{};
 constexpr game_fn<0x4b4c80, 1> F_ENTER_FULLSCREEN{};
 constexpr game_fn<0x4b4374, 2> F_RELEASE_SURFACES{};
 constexpr game_fn<0x4b4b18, 1> F_WINDOW_SURFACES{};
-constexpr uint32_t F_FLIP_CHAIN = 0x4b48f4;
+constexpr game_fn<0x4b48f4, 1> F_FLIP_CHAIN{};
 constexpr game_fn<0x4b4bb4, 1> F_ATTACH_CLIPPER{};
 constexpr game_fn<0x4b5a94, 5> F_RESIZE_WINDOW{};
 constexpr uint32_t F_ENUM_MODES_CB = 0x4b592c;
@@ -332,7 +332,7 @@ uint32_t pf3_ddraw_enter_fullscreen(const rt_callbacks* cb, uint32_t d)
         return 0;
     }
     const bool flip = g_rd32(D3D_FLAG) || rd(d, DSP_FLIP_ENABLE);
-    const uint32_t result = en_call_at(cb, flip ? F_FLIP_CHAIN : F_WINDOW_SURFACES, {d});
+    const uint32_t result = (flip ? en_call(cb, F_FLIP_CHAIN, d) : en_call(cb, F_WINDOW_SURFACES, d));
     en_call(cb, F_ATTACH_CLIPPER, d);
     return result;
 }

@@ -17,19 +17,6 @@ constexpr uint32_t DSBD_SIZE = 20;
 // The start-up frame: the buffer description, the primary's format, its volume.
 constexpr uint32_t S_DESC = 0, S_FORMAT = 32, S_VOLUME = 64;
 
-uint32_t call_at(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return uint32_t(rt_call(address, words.begin(), int(words.size())));
-}
-
-template <uint32_t A, int... C, class... W>
-    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
-uint32_t call(game_fn<A, C...> f, W... words)
-{
-    (void)game_args(f, words...);
-    return call_at(A, {uint32_t(words)...});
-}
-
 // A guest call with one 4-byte out-value in a frame of its own.
 template <typename F> uint32_t with_out(uint32_t* out, F f)
 {
@@ -41,35 +28,35 @@ template <typename F> uint32_t with_out(uint32_t* out, F f)
     return r;
 }
 
-uint32_t sb_play(uint32_t b, uint32_t flags) { return call(DSB_PLAY, b, 0, 0, flags); }
-uint32_t sb_stop(uint32_t b) { return call(DSB_STOP, b); }
-uint32_t sb_setpos(uint32_t b, uint32_t p) { return call(DSB_SET_POSITION, b, p); }
-uint32_t sb_release(uint32_t h) { return call_at(h == g_rd32(PF_SOUND + SO_DEVICE) ? DS_RELEASE : DSB_RELEASE, {h}); }
+uint32_t sb_play(uint32_t b, uint32_t flags) { return game_call(DSB_PLAY, b, 0, 0, flags); }
+uint32_t sb_stop(uint32_t b) { return game_call(DSB_STOP, b); }
+uint32_t sb_setpos(uint32_t b, uint32_t p) { return game_call(DSB_SET_POSITION, b, p); }
+uint32_t sb_release(uint32_t h) { return game_call_at(h == g_rd32(PF_SOUND + SO_DEVICE) ? DS_RELEASE : DSB_RELEASE, {h}); }
 uint32_t sb_lock(uint32_t b, uint32_t offset, uint32_t bytes, uint32_t p1, uint32_t l1, uint32_t p2, uint32_t l2,
                  uint32_t flags)
 {
-    return call(DSB_LOCK, b, offset, bytes, p1, l1, p2, l2, flags);
+    return game_call(DSB_LOCK, b, offset, bytes, p1, l1, p2, l2, flags);
 }
 uint32_t sb_unlock(uint32_t b, uint32_t p1, uint32_t l1, uint32_t p2, uint32_t l2)
 {
-    return call(DSB_UNLOCK, b, p1, l1, p2, l2);
+    return game_call(DSB_UNLOCK, b, p1, l1, p2, l2);
 }
 uint32_t sb_status(uint32_t b, uint32_t* out)
 {
-    return with_out(out, [b](uint32_t at) { return call(DSB_GET_STATUS, b, at); });
+    return with_out(out, [b](uint32_t at) { return game_call(DSB_GET_STATUS, b, at); });
 }
-uint32_t sb_setvol(uint32_t b, int32_t v) { return call(DSB_SET_VOLUME, b, uint32_t(v)); }
+uint32_t sb_setvol(uint32_t b, int32_t v) { return game_call(DSB_SET_VOLUME, b, uint32_t(v)); }
 uint32_t sb_getvol(uint32_t b, uint32_t* out)
 {
-    return with_out(out, [b](uint32_t at) { return call(DSB_GET_VOLUME, b, at); });
+    return with_out(out, [b](uint32_t at) { return game_call(DSB_GET_VOLUME, b, at); });
 }
-uint32_t sb_setpan(uint32_t b, int32_t p) { return call(DSB_SET_PAN, b, uint32_t(p)); }
-uint32_t sb_setfreq(uint32_t b, uint32_t f) { return call(DSB_SET_FREQUENCY, b, f); }
-uint32_t sb_getfreq(uint32_t b, uint32_t out) { return call(DSB_GET_FREQUENCY, b, out); }
-uint32_t sb_dup(uint32_t device, uint32_t source, uint32_t out) { return call(DS_DUPLICATE, device, source, out); }
+uint32_t sb_setpan(uint32_t b, int32_t p) { return game_call(DSB_SET_PAN, b, uint32_t(p)); }
+uint32_t sb_setfreq(uint32_t b, uint32_t f) { return game_call(DSB_SET_FREQUENCY, b, f); }
+uint32_t sb_getfreq(uint32_t b, uint32_t out) { return game_call(DSB_GET_FREQUENCY, b, out); }
+uint32_t sb_dup(uint32_t device, uint32_t source, uint32_t out) { return game_call(DS_DUPLICATE, device, source, out); }
 uint32_t sb_sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch)
 {
-    return call(PF_SFX_START, bank, index, key, volume, pan, pitch);
+    return game_call(PF_SFX_START, bank, index, key, volume, pan, pitch);
 }
 
 // Truncation toward zero into 32 bits, 0x80000000 for what does not fit

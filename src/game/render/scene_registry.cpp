@@ -183,12 +183,17 @@ uint64_t b_reg_frame(const uint32_t*, int)
 constexpr uint32_t SCENE_LISTS = 0xa5eb68;
 constexpr uint32_t SCENE_BANKS = 0xa6d5c8;
 
+constexpr game_fn<0x49d494, 1> EN4_CS_RESET_A3C890{};
+constexpr game_fn<0x48e240, 1> EN3_COLLIDE_SET_9F7880{};
+constexpr game_fn<0x4c38f4, 2> LIB_SET_C8B370{};
+constexpr game_fn<0x4a14f0, 2> SCENE_SET_LISTS{};
+
 uint64_t b_scene_init(const uint32_t*, int)
 {
-    guest_call_at(0x49d494, {SCENE_LISTS});               // en4_cs_reset_a3c890
-    guest_call_at(0x48e240, {SCENE_LISTS});               // en3_collide_set_9f7880
-    guest_call_at(0x4c38f4, {SCENE_LISTS, SCENE_LISTS});  // lib_set_c8b370
-    guest_call_at(0x4a14f0, {SCENE_BANKS, SCENE_LISTS});  // scene_set_lists
+    guest_call(EN4_CS_RESET_A3C890, SCENE_LISTS);
+    guest_call(EN3_COLLIDE_SET_9F7880, SCENE_LISTS);
+    guest_call(LIB_SET_C8B370, SCENE_LISTS, SCENE_LISTS);
+    guest_call(SCENE_SET_LISTS, SCENE_BANKS, SCENE_LISTS);
     with_reg([](scene_reg* r) { en_reg_reset(r); });
     g_wr32(PS_FORCE, 0);
     g_wr32(PS_IN_LIST, 0);

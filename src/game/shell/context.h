@@ -126,7 +126,6 @@ inline uint32_t sh_call(const ShellContext* c, game_fn<A, C...> f, W... words)
 // alternatives).
 inline uint32_t sh_call_at(const ShellContext* c, uint32_t function, std::initializer_list<uint32_t> words = {})
 {
-    rt_check_words(function, int(words.size()));
     return uint32_t(c->call(c->user, function, int(words.size()), words.size() ? words.begin() : nullptr));
 }
 

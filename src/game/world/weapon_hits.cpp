@@ -22,7 +22,7 @@ int32_t team_of(const cb_env* e, int32_t owner)
     rt_frame_pop(16);
     if (!found)
         return -1;
-    const uint32_t car = cb_call_at(e, human ? HUMAN_GET : AI_GET, {index});
+    const uint32_t car = (human ? cb_call(e, HUMAN_GET, index) : cb_call(e, AI_GET, index));
     return g_s16(car + (human ? car_field::OBJECT_SLOT : car_field::AI_OBJECT_SLOT));
 }
 

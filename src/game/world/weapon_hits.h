@@ -9,8 +9,8 @@
 
 namespace weapon_hit {
 constexpr game_fn<0x45b178, 3> FIND_CAR{};
-constexpr uint32_t HUMAN_GET = 0x45afbc;
-constexpr uint32_t AI_GET = 0x45b080;
+constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
+constexpr game_fn<0x45b080, 1> AI_GET{};
 constexpr game_fn<0x470d08, 0> TARGET_POOL{};
 constexpr game_fn<0x4723bc, 2> ACTOR_HIT{};
 constexpr game_fn<0x4210e4, 5> CAR_DAMAGE{};

@@ -31,23 +31,10 @@ jump_state jump;
 
 constexpr size_t VFORMAT_CAP = 4096;
 
-uint32_t call_at(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return uint32_t(rt_call(address, words.begin(), int(words.size())));
-}
-
-template <uint32_t A, int... C, class... W>
-    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
-uint32_t call(game_fn<A, C...> f, W... words)
-{
-    (void)game_args(f, words...);
-    return call_at(A, {uint32_t(words)...});
-}
-
 // A Win32 import, through the game's own import slot.
 uint32_t win(const char* name, std::initializer_list<uint32_t> words)
 {
-    return call_at(rt_import_slot(name), words);
+    return game_call_at(rt_import_slot(name), words);
 }
 
 crt_heap* heap_by_base(uint32_t base)
@@ -261,16 +248,16 @@ uint64_t c_new(const uint32_t* w, int n)
         size = 1;
     uint32_t p;
     for (;;) {
-        p = call(PF_MALLOC, size);
+        p = game_call(PF_MALLOC, size);
         if (p)
             break;
         uint32_t first = g_rd32(CRT_NEW_HANDLER);
-        if (first && call_at(first, {size}))
+        if (first && game_call_at(first, {size}))
             continue;
         uint32_t second = g_rd32(CRT_NEW_HANDLER2);
         if (!second)
             break;
-        call_at(second, {});
+        game_call_at(second, {});
     }
     new_record = {p, rt_arg(w, n, 1), rt_arg(w, n, 2)};
     return p;

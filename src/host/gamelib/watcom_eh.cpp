@@ -13,25 +13,12 @@
 
 namespace {
 
-uint32_t call_at(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return uint32_t(rt_call(address, words.begin(), int(words.size())));
-}
-
-template <uint32_t A, int... C, class... W>
-    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
-uint32_t call(game_fn<A, C...> f, W... words)
-{
-    (void)game_args(f, words...);
-    return call_at(A, {uint32_t(words)...});
-}
-
 uint32_t slot_release(uint32_t slot)
 {
     uint32_t h = g_rd32(slot);
     if (!h)
         return 0;
-    uint32_t r = call_at(rt_import_slot("FreeLibrary"), {h});
+    uint32_t r = game_call_at(rt_import_slot("FreeLibrary"), {h});
     g_wr32(slot, 0);
     return r;
 }
@@ -48,7 +35,7 @@ uint64_t e_array_destroy(const uint32_t* w, int n)
     if (count == 0 || dtor == 0)
         return array;
     for (uint32_t i = count; i-- > 0;)
-        call_at(dtor, {array + size * i, 0});
+        game_call_at(dtor, {array + size * i, 0});
     return array;
 }
 
@@ -62,7 +49,7 @@ uint64_t e_exit_unwind(const uint32_t*, int)
     g_wr32(frame + CRT_FRAME_STATE, 0);
     if (kind == CRT_KIND_CALL) {
         if (uint32_t fn = g_rd32(table + CRT_ENTRY_FUNCTION))
-            call_at(fn, {g_rd32(table + CRT_ENTRY_ARGUMENT), 0});
+            game_call_at(fn, {g_rd32(table + CRT_ENTRY_ARGUMENT), 0});
     } else {
         fprintf(stderr, "kx5: exit handler table 0x%08x kind %u not implemented: skipped\n", table, kind);
     }
@@ -89,7 +76,7 @@ uint64_t e_fatal(const uint32_t* w, int n)
     fprintf(stderr, "kx5: fatal: %s\n", g_str(rt_arg(w, n, 0), GUEST_SIZE).c_str());
     fflush(stderr);
     if (rt_is_bound(PF_CRT_EXIT))
-        call(PF_CRT_EXIT, code);
+        game_call(PF_CRT_EXIT, code);
     exit(int(code));
 }
 
@@ -106,7 +93,7 @@ uint64_t e_strdup(const uint32_t* w, int n)
     if (!text)
         return 0;
     uint32_t len = uint32_t(g_strnlen(text, GUEST_SIZE));
-    uint32_t copy = call(PF_MALLOC, len + 1);
+    uint32_t copy = game_call(PF_MALLOC, len + 1);
     if (!copy)
         return 0;
     size_t moved = g_move(copy, text, len);

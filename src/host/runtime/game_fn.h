@@ -4,6 +4,8 @@
 // of words does not compile. Where the address is needed as a number
 // (binding it, comparing it), the declaration converts to it.
 #pragma once
+#include "host/runtime/bind.h"
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -52,4 +54,20 @@ game_words<int(sizeof...(W))> game_args(game_fn<A, C...>, W... words)
 {
     (void)game_fn<A, C...>::noted;
     return {{uint32_t(words)...}};
+}
+
+// A declared game function called straight through the dispatcher; the low 32
+// bits of its result.
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint32_t game_call(game_fn<A, C...> f, W... words)
+{
+    const auto w = game_args(f, words...);
+    return uint32_t(rt_call(A, w.data(), w.count));
+}
+
+// The same for an address known only at run time (an import slot, a handler).
+inline uint32_t game_call_at(uint32_t address, std::initializer_list<uint32_t> words = {})
+{
+    return uint32_t(rt_call(address, words.size() ? words.begin() : nullptr, int(words.size())));
 }
