@@ -108,7 +108,7 @@ void bind_all()
     rt_bind(GF_ROUND_RUNS, get_round, "round_runs");
     rt_bind(GF_HUMAN_CAR_BY_ID, car_by_id, "human_car_by_id");
     rt_bind(GF_HUMAN_CAR_OF_SLOT, car_of_slot, "human_car_of_slot");
-    for (uint32_t a : {GF_ERROR_INIT, GF_ERROR_DONE, GF_ERROR_NAME, GF_INPUT_POLL, GF_INPUT_CHECK, GF_CLOCK_US,
+    for (uint32_t a : std::initializer_list<uint32_t>{GF_ERROR_INIT, GF_ERROR_DONE, GF_ERROR_NAME, GF_INPUT_POLL, GF_INPUT_CHECK, GF_CLOCK_US,
                        GF_CAR_STATE_APPLY, GF_PLAYER_CAR_RESET, GF_HUD_POST, GF_CAR_LEAVE, GF_CHAT_ADD,
                        GF_CHAT_PRIVATE, GF_NET_SET_FLAG, GF_WIDGET_FOCUS})
         rt_bind(a, zero, "double");

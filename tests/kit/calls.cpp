@@ -97,6 +97,17 @@ std::string call_line(const std::string& name, std::initializer_list<uint32_t> w
     return line + ")";
 }
 
+std::vector<uint32_t> call_words(const std::string& line)
+{
+    std::vector<uint32_t> words;
+    size_t at = line.find('(');
+    while (at != std::string::npos && at + 1 < line.size() && line[at + 1] != ')') {
+        words.push_back(uint32_t(strtoul(line.c_str() + at + 1, nullptr, 16)));
+        at = line.find(',', at + 1);
+    }
+    return words;
+}
+
 void stand_in(call_log& log, std::initializer_list<uint32_t> addresses)
 {
     for (uint32_t a : addresses)

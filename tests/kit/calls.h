@@ -49,6 +49,8 @@ struct call_log {
 
 // A call as a log line records it: "name(words)", words in hexadecimal.
 std::string call_line(const std::string& name, std::initializer_list<uint32_t> words = {});
+// The words of such a line, in order.
+std::vector<uint32_t> call_words(const std::string& line);
 
 // Binds recording stand-ins at game addresses, each logged under the name
 // callbacks() would give it; the log's answer gives their results.

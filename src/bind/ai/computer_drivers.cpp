@@ -1,6 +1,7 @@
 // The computer drivers' table: each adapter refills the record its module
 // reads from guest memory (the frame's values, never a previous call's) and
 // runs the module; hooks reach other game functions by guest address.
+#include "host/runtime/game_fn.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "game/ai/car_start.h"
@@ -23,37 +24,41 @@ namespace
 
 constexpr const char* AI_TABLES_STOP = "math tables: SINTAB.DAT / KX5.EXE in the game's data folder";
 
-constexpr uint32_t WORLD_WARP_START = 0x4543f8, FX_EXPLOSION16 = 0x450984, FX_SMOKE = 0x45109c, CAR_DRIVE = 0x42d470,
-                   CAR_STATS_INIT = 0x43846c, CAR_COLLISION_BOX = 0x438320, WEAPON_BLOCK_INIT = 0x43807c,
-                   SLAM_STATE_INIT = 0x44c81c, CAR_SHAKE_START = 0x420be8, CS_SET_DRAW_ENABLE = 0x492e50,
-                   CARSYS_BIND_AI_SLOT = 0x4583c8, CAR_STATS_DERIVE = 0x43a944, CAR_PROBES_CLEAR = 0x4300e8,
-                   GRP_FIND_ZONE = 0x42cba8;
+constexpr game_fn<0x4543f8, 3> WORLD_WARP_START{};
+constexpr game_fn<0x450984, 2> FX_EXPLOSION16{};
+constexpr game_fn<0x45109c, 2> FX_SMOKE{};
+constexpr game_fn<0x42d470, 2> CAR_DRIVE{};
+constexpr game_fn<0x43846c, 3> CAR_STATS_INIT{};
+constexpr game_fn<0x438320, 2> CAR_COLLISION_BOX{};
+constexpr game_fn<0x43807c, 3> WEAPON_BLOCK_INIT{};
+constexpr game_fn<0x44c81c, 1> SLAM_STATE_INIT{};
+constexpr game_fn<0x420be8, 5> CAR_SHAKE_START{};
+constexpr game_fn<0x492e50, 2> CS_SET_DRAW_ENABLE{};
+constexpr game_fn<0x4583c8, 3> CARSYS_BIND_AI_SLOT{};
+constexpr game_fn<0x43a944, 1> CAR_STATS_DERIVE{};
+constexpr game_fn<0x4300e8, 1> CAR_PROBES_CLEAR{};
+constexpr game_fn<0x42cba8, 3> GRP_FIND_ZONE{};
 
-uint32_t call(uint32_t function, std::initializer_list<uint32_t> words)
-{
-    return uint32_t(rt_call(function, words.begin(), int(words.size())));
-}
-
-void cb_warp(void*, int32_t number, uint32_t car) { call(WORLD_WARP_START, {uint32_t(number), car, 0}); }
-void cb_flash(void*, uint32_t position) { call(FX_EXPLOSION16, {position, 0}); }
-void cb_smoke(void*, uint32_t position) { call(FX_SMOKE, {position, 0}); }
-void cb_drive(void*, uint32_t car) { call(CAR_DRIVE, {car, 0}); }
-void cb_derive(void*, uint32_t stats) { call(CAR_STATS_DERIVE, {stats}); }
-void cb_probes_clear(void*, uint32_t probes) { call(CAR_PROBES_CLEAR, {probes}); }
-void cb_stats_init(void*, uint32_t stats, int16_t type) { call(CAR_STATS_INIT, {1, stats, uint32_t(int32_t(type))}); }
-void cb_box(void*, uint32_t car) { call(CAR_COLLISION_BOX, {car, 0}); }
-void cb_weapons(void*, uint32_t car, uint32_t block) { call(WEAPON_BLOCK_INIT, {car, block, 0}); }
-void cb_weapons_c0(void*, uint32_t block) { call(SLAM_STATE_INIT, {block}); }
-void cb_hit_state(void*, uint32_t car) { call(CAR_SHAKE_START, {car, 2, 2, 0, 0}); }
-void cb_model_ref(void*, uint32_t model) { call(CS_SET_DRAW_ENABLE, {model, 0}); }
+void cb_warp(void*, int32_t number, uint32_t car) { game_call(WORLD_WARP_START, uint32_t(number), car, 0); }
+void cb_flash(void*, uint32_t position) { game_call(FX_EXPLOSION16, position, 0); }
+void cb_smoke(void*, uint32_t position) { game_call(FX_SMOKE, position, 0); }
+void cb_drive(void*, uint32_t car) { game_call(CAR_DRIVE, car, 0); }
+void cb_derive(void*, uint32_t stats) { game_call(CAR_STATS_DERIVE, stats); }
+void cb_probes_clear(void*, uint32_t probes) { game_call(CAR_PROBES_CLEAR, probes); }
+void cb_stats_init(void*, uint32_t stats, int16_t type) { game_call(CAR_STATS_INIT, 1, stats, uint32_t(int32_t(type))); }
+void cb_box(void*, uint32_t car) { game_call(CAR_COLLISION_BOX, car, 0); }
+void cb_weapons(void*, uint32_t car, uint32_t block) { game_call(WEAPON_BLOCK_INIT, car, block, 0); }
+void cb_weapons_c0(void*, uint32_t block) { game_call(SLAM_STATE_INIT, block); }
+void cb_hit_state(void*, uint32_t car) { game_call(CAR_SHAKE_START, car, 2, 2, 0, 0); }
+void cb_model_ref(void*, uint32_t model) { game_call(CS_SET_DRAW_ENABLE, model, 0); }
 void cb_slot_bind(void*, int32_t ai_slot, int32_t model_slot, int16_t type)
 {
-    call(CARSYS_BIND_AI_SLOT, {uint32_t(ai_slot), uint32_t(model_slot), uint32_t(int32_t(type))});
+    game_call(CARSYS_BIND_AI_SLOT, uint32_t(ai_slot), uint32_t(model_slot), uint32_t(int32_t(type)));
 }
 
 int32_t cb_find_zone(void*, int32_t x, int32_t y, int32_t height)
 {
-    return int32_t(call(GRP_FIND_ZONE, {uint32_t(x), uint32_t(y), uint32_t(height)}));
+    return int32_t(game_call(GRP_FIND_ZONE, uint32_t(x), uint32_t(y), uint32_t(height)));
 }
 
 guest_region_table s_mem;
@@ -373,9 +378,9 @@ uint64_t b_ai_car_update(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr uint32_t WEAPON_HANDLER = 0x43e6e0;
+constexpr game_fn<0x43e6e0, 2> WEAPON_HANDLER{};
 
-void af_act(void*, uint32_t car, uint32_t value) { call(WEAPON_HANDLER, {car, value}); }
+void af_act(void*, uint32_t car, uint32_t value) { game_call(WEAPON_HANDLER, car, value); }
 
 uint64_t b_ai_fire(const uint32_t* w, int n)
 {

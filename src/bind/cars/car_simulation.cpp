@@ -2,6 +2,7 @@
 // asks for, and the game functions it binds whose work lies elsewhere: the
 // Scene operations of the front end, the background picture, the bitmap-font
 // printers and the chase camera.
+#include "host/runtime/game_fn.h"
 #include "bind/car_adapter.h"
 #include "bind/gameplay_bridge.h"
 #include "game/cars/car.h"
@@ -30,24 +31,19 @@ namespace bind::car {
 
 namespace {
 
-uint32_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
-{
-    return uint32_t(rt_call(address, words.size() ? words.begin() : nullptr, int(words.size())));
-}
-
-constexpr uint32_t FX_IMPACT_DEBRIS = 0x4516bc;
-constexpr uint32_t FX_SMOKE_C3 = 0x4512b4;
-constexpr uint32_t SOUND_PLAY = 0x46f8b0;
-constexpr uint32_t CAR_SPIN_HIT = 0x421920;
-constexpr uint32_t SOUND_LISTENER_LOCATE = 0x4b8010;
-constexpr uint32_t LISTENER_VOLUME_GET = 0x46f988;
-constexpr uint32_t LISTENER_PAN_GET = 0x46f990;
-constexpr uint32_t FX_BULLET_SPARK = 0x450718;
-constexpr uint32_t CAR_SET_VIEW_MODE = 0x4225a0;
-constexpr uint32_t FX_FREEZE_BURST = 0x450c08;
-constexpr uint32_t FX_FREEZE_GLOW = 0x4512f8;
-constexpr uint32_t RUMBLE_STOP = 0x46f860;
-constexpr uint32_t RUMBLE_PLAY = 0x46f840;
+constexpr game_fn<0x4516bc, 2> FX_IMPACT_DEBRIS{};
+constexpr game_fn<0x4512b4, 2> FX_SMOKE_C3{};
+constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
+constexpr game_fn<0x421920, 4> CAR_SPIN_HIT{};
+constexpr game_fn<0x4b8010, 2> SOUND_LISTENER_LOCATE{};
+constexpr game_fn<0x46f988, 0> LISTENER_VOLUME_GET{};
+constexpr game_fn<0x46f990, 0> LISTENER_PAN_GET{};
+constexpr game_fn<0x450718, 2> FX_BULLET_SPARK{};
+constexpr game_fn<0x4225a0, 2> CAR_SET_VIEW_MODE{};
+constexpr game_fn<0x450c08, 2> FX_FREEZE_BURST{};
+constexpr game_fn<0x4512f8, 2> FX_FREEZE_GLOW{};
+constexpr game_fn<0x46f860, 2> RUMBLE_STOP{};
+constexpr game_fn<0x46f840, 5> RUMBLE_PLAY{};
 constexpr uint32_t PROBE_CONTACT = 60; // three int32 of a wheel probe
 
 void fx_cb(void*, int id, void* target, int is_human, int32_t value)
@@ -57,25 +53,25 @@ void fx_cb(void*, int id, void* target, int is_human, int32_t value)
     const uint32_t position = car_block_at(car, is_human != 0, CAR_MOTION) + car_motion::POSITION;
     switch (id) {
     case 1:
-        call(FX_IMPACT_DEBRIS, {1, position});
+        game_call(FX_IMPACT_DEBRIS, 1, position);
         break;
     case 2:
-        call(FX_SMOKE_C3, {position, 0});
+        game_call(FX_SMOKE_C3, position, 0);
         break;
     case 3:
-        call(SOUND_PLAY, {6, 0, 0, v});
+        game_call(SOUND_PLAY, 6, 0, 0, v);
         break;
     case 4:
-        call(CAR_SPIN_HIT, {car, uint32_t(is_human), 4, 1});
+        game_call(CAR_SPIN_HIT, car, uint32_t(is_human), 4, 1);
         break;
     case 5:
-        call(SOUND_LISTENER_LOCATE, {car + 1764, v});
+        game_call(SOUND_LISTENER_LOCATE, car + 1764, v);
         break;
     case 6:
     case 7: {
-        const uint32_t volume = call(LISTENER_VOLUME_GET, {});
-        const uint32_t pan = call(LISTENER_PAN_GET, {});
-        call(SOUND_PLAY, {id == 6 ? 5u : 3u, volume, pan, v});
+        const uint32_t volume = game_call(LISTENER_VOLUME_GET);
+        const uint32_t pan = game_call(LISTENER_PAN_GET);
+        game_call(SOUND_PLAY, id == 6 ? 5u : 3u, volume, pan, v);
         break;
     }
     case 8: {
@@ -83,30 +79,30 @@ void fx_cb(void*, int id, void* target, int is_human, int32_t value)
         for (uint32_t k = 0; k < 3; k++)
             g_wr32(frame + 4 * k, g_rd32(car + PROBE_CONTACT + 4 * k));
         g_wr32(frame + 8, g_rd32(frame + 8) + 16);
-        call(FX_BULLET_SPARK, {frame, 0});
+        game_call(FX_BULLET_SPARK, frame, 0);
         rt_frame_pop(12);
         break;
     }
     case 9:
-        call(CAR_SET_VIEW_MODE, {car, v});
+        game_call(CAR_SET_VIEW_MODE, car, v);
         break;
     case 10:
-        call(FX_FREEZE_BURST, {position, 0});
+        game_call(FX_FREEZE_BURST, position, 0);
         break;
     case 11:
-        call(FX_FREEZE_GLOW, {position, 0});
+        game_call(FX_FREEZE_GLOW, position, 0);
         break;
     case 12:
-        call(RUMBLE_STOP, {0, v});
+        game_call(RUMBLE_STOP, 0, v);
         break;
     case 13:
-        call(RUMBLE_PLAY, {0, 0, 0, 99, v});
+        game_call(RUMBLE_PLAY, 0, 0, 0, 99, v);
         break;
     case 14:
         g_wr16(v + 12, 0);
         break;
     case 15:
-        call(SOUND_PLAY, {v, 0, 0, 99});
+        game_call(SOUND_PLAY, v, 0, 0, 99);
         break;
     default:
         rt_stop("car fx id", uint32_t(id));
@@ -128,10 +124,11 @@ void game_fx_refresh()
 
 namespace {
 
-using bind::car::call;
 using namespace bind::car;
 
-constexpr uint32_t GAME_MODE = 0x502fa4, NET_IS_MULTIPLAYER_AT = 0x4632b0, SPAWN_PICK = 0x43289c;
+constexpr uint32_t GAME_MODE = 0x502fa4;
+constexpr game_fn<0x4632b0, 0> NET_IS_MULTIPLAYER_AT{};
+constexpr game_fn<0x43289c, 1> SPAWN_PICK{};
 constexpr uint32_t SCENE_ROTATE_B = 0x453ed0, SCENE_ROTATE_A = 0x453f10;
 
 template <void (*F)(uint32_t, bool)> uint64_t b_car_step(const uint32_t* w, int n)
@@ -164,36 +161,39 @@ void drive(uint32_t car, bool human)
 
 void sp_rotate(void*, int which, int32_t value)
 {
-    call(which ? SCENE_ROTATE_B : SCENE_ROTATE_A, {uint32_t(value), 0});
+    game_call_at(which ? SCENE_ROTATE_B : SCENE_ROTATE_A, {uint32_t(value), 0});
 }
 
 int32_t sp_pick(void*, int32_t count)
 {
-    return int32_t(call(SPAWN_PICK, {uint32_t(count)}));
+    return int32_t(game_call(SPAWN_PICK, uint32_t(count)));
 }
 
-constexpr uint32_t INPUT_CHECK = 0x4936ac, CAR_SET_VIEW_MODE_AT = 0x4225a0, HUD_MSG_POST = 0x436040,
-                   SOUND_PLAY_AT = 0x46f8b0, OBJ_REGISTRY_SET_STEP = 0x470320;
+constexpr game_fn<0x4936ac, 2> INPUT_CHECK{};
+constexpr game_fn<0x4225a0, 2> CAR_SET_VIEW_MODE_AT{};
+constexpr game_fn<0x436040, 2> HUD_MSG_POST{};
+constexpr game_fn<0x46f8b0, 4> SOUND_PLAY_AT{};
+constexpr game_fn<0x470320, 3> OBJ_REGISTRY_SET_STEP{};
 
 uint8_t in_input(void*, int32_t action, int32_t player)
 {
-    return uint8_t(call(INPUT_CHECK, {uint32_t(action), uint32_t(player)}));
+    return uint8_t(game_call(INPUT_CHECK, uint32_t(action), uint32_t(player)));
 }
 
 void in_event(void*, int kind, uint32_t car, int32_t a, int32_t b, int32_t c)
 {
     switch (kind) {
     case 1:
-        call(CAR_SET_VIEW_MODE_AT, {car ? car : CAR_HUMANS, uint32_t(a)});
+        game_call(CAR_SET_VIEW_MODE_AT, car ? car : CAR_HUMANS, uint32_t(a));
         break;
     case 2:
-        call(HUD_MSG_POST, {uint32_t(a), 0});
+        game_call(HUD_MSG_POST, uint32_t(a), 0);
         break;
     case 3:
-        call(SOUND_PLAY_AT, {uint32_t(a), 0, 0, uint32_t(b)});
+        game_call(SOUND_PLAY_AT, uint32_t(a), 0, 0, uint32_t(b));
         break;
     case 4:
-        call(OBJ_REGISTRY_SET_STEP, {uint32_t(a), uint32_t(b), uint32_t(c)});
+        game_call(OBJ_REGISTRY_SET_STEP, uint32_t(a), uint32_t(b), uint32_t(c));
         break;
     default:
         rt_stop("car input event id", uint32_t(kind));
@@ -246,7 +246,7 @@ uint64_t b_car_spawn_player(const uint32_t* w, int n)
                                TERRAIN_GRP,
                                TERRAIN_GRP + grp::GROUND_KIND,
                                &env,
-                               call(NET_IS_MULTIPLAYER_AT) != 0,
+                               game_call(NET_IS_MULTIPLAYER_AT) != 0,
                                sp_rotate,
                                int32_t(g_rd32(CAR_HUMAN_COUNT)),
                                sp_pick,
@@ -255,9 +255,13 @@ uint64_t b_car_spawn_player(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr uint32_t F_FILE_OPEN = 0x498b38, F_FILE_READ = 0x498bb8, F_FILE_CLOSE = 0x498cb0,
-                   F_SCREEN_WIDTH = 0x4958d8, F_SCREEN_HEIGHT = 0x4958e4, F_LOCK_WHOLE = 0x4961b8,
-                   F_UNLOCK_WHOLE = 0x4961d4;
+constexpr game_fn<0x498b38, 2> F_FILE_OPEN{};
+constexpr game_fn<0x498bb8, 3> F_FILE_READ{};
+constexpr game_fn<0x498cb0, 1> F_FILE_CLOSE{};
+constexpr game_fn<0x4958d8, 0> F_SCREEN_WIDTH{};
+constexpr game_fn<0x4958e4, 0> F_SCREEN_HEIGHT{};
+constexpr game_fn<0x4961b8, 0> F_LOCK_WHOLE{};
+constexpr game_fn<0x4961d4, 0> F_UNLOCK_WHOLE{};
 constexpr uint32_t PIXEL_FORMAT = 0xa2dba5, SCREEN_PITCH = 0xa04670, SCREEN_PIXELS = 0xa04674;
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
 constexpr uint32_t LOAD_FRAME = 24;
@@ -306,12 +310,12 @@ uint64_t load_picture(uint32_t name)
 {
     const uint32_t size_at = rt_frame_push(LOAD_FRAME);
     uint64_t got = 0;
-    const uint32_t h = call(F_FILE_OPEN, {name, size_at});
+    const uint32_t h = game_call(F_FILE_OPEN, name, size_at);
     if (h != INVALID_HANDLE) {
         const uint32_t size = g_rd32(size_at);
-        if (size != 0 && size <= BG_BUFFER_BYTES && call(F_FILE_READ, {h, BG_BUFFER, size}) == size)
+        if (size != 0 && size <= BG_BUFFER_BYTES && game_call(F_FILE_READ, h, BG_BUFFER, size) == size)
             got = size;
-        call(F_FILE_CLOSE, {h});
+        game_call(F_FILE_CLOSE, h);
     }
     rt_frame_pop(LOAD_FRAME);
     return got;
@@ -334,7 +338,7 @@ uint64_t b_bg_tim_load(const uint32_t* w, int n)
 
 bool bg_lock(bg_target* t)
 {
-    call(F_LOCK_WHOLE);
+    game_call(F_LOCK_WHOLE);
     const uint32_t at = g_rd32(SCREEN_PIXELS);
     t->pitch = g_rd32(SCREEN_PITCH);
     // The rows that lie in guest memory; a surface reaching past it is cut there.
@@ -346,17 +350,17 @@ bool bg_lock(bg_target* t)
 
 uint32_t bg_unlock(bg_target*)
 {
-    return call(F_UNLOCK_WHOLE);
+    return game_call(F_UNLOCK_WHOLE);
 }
 
 uint64_t b_bg_tim_draw(const uint32_t*, int)
 {
-    bg_target t{nullptr, 0, 0, int32_t(call(F_SCREEN_WIDTH)), int32_t(call(F_SCREEN_HEIGHT)), bg_lock, bg_unlock,
+    bg_target t{nullptr, 0, 0, int32_t(game_call(F_SCREEN_WIDTH)), int32_t(game_call(F_SCREEN_HEIGHT)), bg_lock, bg_unlock,
                 nullptr};
     return bg_tim_draw(g_span(BG_BUFFER, BG_BUFFER_BYTES).data(), BG_BUFFER_BYTES, &t);
 }
 
-constexpr uint32_t ADD_PRIM = 0x4967f4;
+constexpr game_fn<0x4967f4, 1> ADD_PRIM{};
 // Glyphs are indexed up to '|' - '0'; a table that would run past the block is
 // treated as missing.
 constexpr uint32_t GLYPH_TABLE_BYTES = 6 * ('|' - '0' + 1);
@@ -370,7 +374,7 @@ font_record font_of(uint32_t f)
 
 void font_draw(void*, uint8_t* packet)
 {
-    call(ADD_PRIM, {guest_of(packet)});
+    game_call(ADD_PRIM, guest_of(packet));
 }
 
 font_pen pen_of(uint32_t f)
@@ -432,23 +436,26 @@ template <bool centred> uint64_t b_font_sprite_print_at(const uint32_t* w, int n
     return 0;
 }
 
-constexpr uint32_t F_AI_WATCHED = 0x45b0a0, F_CAMERA_VARIANT = 0x46cc54, F_SPAWN_POINT_SET = 0x45b1e8,
-                   F_VIEW_SET_CAM_ANGLES = 0x494cdc, F_VIEW_SET_CAM_POS = 0x494d34;
+constexpr game_fn<0x45b0a0, 0> F_AI_WATCHED{};
+constexpr game_fn<0x46cc54, 0> F_CAMERA_VARIANT{};
+constexpr game_fn<0x45b1e8, 3> F_SPAWN_POINT_SET{};
+constexpr game_fn<0x494cdc, 2> F_VIEW_SET_CAM_ANGLES{};
+constexpr game_fn<0x494d34, 2> F_VIEW_SET_CAM_POS{};
 constexpr uint32_t CAM_FOLLOW_COUNTER = 0x4fef24, CAM_PREVIOUS = 0x4fef18, CAM_MOUNT_OFFSET = 0x4fef04,
                    CAM_MOUNT_ANGLES = 0x4fef10;
 
 void cam_view_set(void*, const uint8_t* a, const uint8_t* b)
 {
-    call(F_SPAWN_POINT_SET, {0, guest_of(a), guest_of(b)});
+    game_call(F_SPAWN_POINT_SET, 0, guest_of(a), guest_of(b));
 }
 
 // The position is the camera code's own copy, so the view gets it in a frame.
 void cam_view_out(void*, const int16_t* angles, const int32_t* position)
 {
-    call(F_VIEW_SET_CAM_ANGLES, {guest_of(angles), 0});
+    game_call(F_VIEW_SET_CAM_ANGLES, guest_of(angles), 0);
     const uint32_t frame = rt_frame_push(12);
     g_write(frame, position, 12);
-    call(F_VIEW_SET_CAM_POS, {frame, 0});
+    game_call(F_VIEW_SET_CAM_POS, frame, 0);
     rt_frame_pop(12);
 }
 
@@ -456,10 +463,10 @@ uint64_t b_car_chase_camera(const uint32_t* w, int n)
 {
     sync(sync_file::game);
     uint8_t* car = record(rt_arg(w, n, 0) & GUEST_MASK, CAR_HUMAN_SIZE);
-    const uint32_t watched = call(F_AI_WATCHED);
+    const uint32_t watched = game_call(F_AI_WATCHED);
     const camera_env env{watched ? record(watched, CAR_AI_SIZE) : nullptr,
-                         int32_t(call(F_CAMERA_VARIANT)),
-                         int32_t(call(NET_IS_MULTIPLAYER_AT)),
+                         int32_t(game_call(F_CAMERA_VARIANT)),
+                         int32_t(game_call(NET_IS_MULTIPLAYER_AT)),
                          g_span(CAM_FOLLOW_COUNTER, 2).data(),
                          g_span(CAM_PREVIOUS, 12).data(),
                          g_span(CAM_MOUNT_OFFSET, 12).data(),
@@ -473,32 +480,40 @@ uint64_t b_car_chase_camera(const uint32_t* w, int n)
 
 template <uint32_t A> void up_car(void*, uint32_t car)
 {
-    call(A, {car, 1});
+    game_call_at(A, {car, 1});
 }
+
+constexpr game_fn<0x432340, 3> CARSYS_SPIN_OUT_BY_ID{};
 
 void up_pickup(void*, int32_t id, int32_t heading)
 {
-    call(0x432340, {uint32_t(id), uint32_t(heading), 1}); // carsys_spin_out_by_id
+    game_call(CARSYS_SPIN_OUT_BY_ID, uint32_t(id), uint32_t(heading), 1);
 }
+
+constexpr game_fn<0x453538, 2> CAR_PARTS_SPIN{};
 
 void up_453538(void*, uint32_t type, int32_t speed)
 {
-    call(0x453538, {type, uint32_t(speed)}); // carPartsSpin
+    game_call(CAR_PARTS_SPIN, type, uint32_t(speed));
 }
+
+constexpr game_fn<0x437850, 3> PLAYER_CAR_SETUP{};
 
 void up_init_model(void*, uint32_t car, uint32_t type)
 {
-    call(0x437850, {car, type, 1}); // player_car_setup
+    game_call(PLAYER_CAR_SETUP, car, type, 1);
 }
 
 void up_sound(void*, int32_t message)
 {
-    call(0x436040, {uint32_t(message), 0}); // hud_msg_post
+    game_call(HUD_MSG_POST, uint32_t(message), 0);
 }
+
+constexpr game_fn<0x470940, 2> CARSYS_FREEZE_SET_STATE{};
 
 void up_respawn(void*, uint32_t type, int32_t state)
 {
-    call(0x470940, {type, uint32_t(state)}); // carsys_freeze_set_state
+    game_call(CARSYS_FREEZE_SET_STATE, type, uint32_t(state));
 }
 
 uint8_t* up_object(void*, uint32_t address, uint32_t size)
@@ -508,7 +523,7 @@ uint8_t* up_object(void*, uint32_t address, uint32_t size)
 
 void up_step(void*, uint32_t address, uint32_t a1, uint32_t a2)
 {
-    call(address, {a1, a2});
+    game_call_at(address, {a1, a2});
 }
 
 car_player_ops player_ops = {
@@ -522,7 +537,7 @@ uint64_t b_car_player_update(const uint32_t* w, int n)
     const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
     bind::car::record(car, CAR_HUMAN_SIZE);
     player_ops.event_type = g_rd8(0x624ec7);
-    player_ops.net = int32_t(call(0x4632b0)); // net_is_multiplayer
+    player_ops.net = int32_t(game_call(NET_IS_MULTIPLAYER_AT));
     player_ops.camera_variant = int32_t(g_rd32(0x520e90));
     player_ops.frame_counter = int32_t(g_rd32(0xa0364c));
     bind::car::sync(bind::car::sync_file::game);

@@ -1,5 +1,6 @@
 // The car-hit table: resolve, gather, push, turn and recovery, each with the
 // operations record that hands its events to the game's other functions.
+#include "host/runtime/game_fn.h"
 #include "bind/car_adapter.h"
 #include "game/cars/car.h"
 #include "game/cars/hits.h"
@@ -14,19 +15,30 @@
 
 namespace {
 
-uint32_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
-{
-    return uint32_t(rt_call(address, words.size() ? words.begin() : nullptr, int(words.size())));
-}
-
-constexpr uint32_t FX_FLAME5 = 0x450de4, PICKUP_COLLECT = 0x4499ac, TARGET_DAMAGE = 0x470d3c;
-constexpr uint32_t BOSS_DEFEATED = 0x45a8bc, CAR_SPIN_HIT = 0x421920, WARP_START = 0x4543f8;
-constexpr uint32_t WEAPON_APPLY_HIT = 0x415d1c, HIT_PASS = 0x41fa98, FROM_SLOT = 0x45b028;
-constexpr uint32_t HUMAN_OBJECT = 0x45ae24, AI_OBJECT = 0x45ae2c, OBJECT_ID = 0x45b154, CAR_DAMAGE = 0x4210e4;
-constexpr uint32_t SHAKE_START = 0x420be8, BULLET_SPARK = 0x450718, GROUND_HEIGHT = 0x42c2d4;
-constexpr uint32_t PAIR_VECTORS = 0x50d0d8, INPUT_CHECK = 0x4936ac;
-constexpr uint32_t CAMERA_VARIANT = 0x46cc54, MUSIC_CALL = 0x46f980, MUSIC_CALL0 = 0x46f974;
-constexpr uint32_t SOUND_PLAY = 0x46f8b0, VOLUME = 0x46f988, PAN = 0x46f990;
+constexpr game_fn<0x450de4, 2> FX_FLAME5{};
+constexpr game_fn<0x4499ac, 4> PICKUP_COLLECT{};
+constexpr game_fn<0x470d3c, 3> TARGET_DAMAGE{};
+constexpr game_fn<0x45a8bc, 1> BOSS_DEFEATED{};
+constexpr game_fn<0x421920, 4> CAR_SPIN_HIT{};
+constexpr game_fn<0x4543f8, 3> WARP_START{};
+constexpr game_fn<0x415d1c, 6> WEAPON_APPLY_HIT{};
+constexpr game_fn<0x41fa98, 2> HIT_PASS{};
+constexpr game_fn<0x45b028, 2> FROM_SLOT{};
+constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
+constexpr game_fn<0x45ae2c, 1> AI_OBJECT{};
+constexpr game_fn<0x45b154, 2> OBJECT_ID{};
+constexpr game_fn<0x4210e4, 5> CAR_DAMAGE{};
+constexpr game_fn<0x420be8, 5> SHAKE_START{};
+constexpr game_fn<0x450718, 2> BULLET_SPARK{};
+constexpr game_fn<0x42c2d4, 1> GROUND_HEIGHT{};
+constexpr uint32_t PAIR_VECTORS = 0x50d0d8;
+constexpr game_fn<0x4936ac, 2> INPUT_CHECK{};
+constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
+constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
+constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
+constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
+constexpr game_fn<0x46f988, 0> VOLUME{};
+constexpr game_fn<0x46f990, 0> PAN{};
 constexpr uint32_t WORK_FRAME = 2048; // the guest calls made inside the object hit
 
 void sync()
@@ -36,37 +48,37 @@ void sync()
 
 uint32_t body_of(uint32_t car, bool is_human)
 {
-    return is_human ? call(HUMAN_OBJECT, {uint32_t(int16_t(g_rd16(car)))})
-                    : call(AI_OBJECT, {uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX)))});
+    return is_human ? game_call(HUMAN_OBJECT, uint32_t(int16_t(g_rd16(car))))
+                    : game_call(AI_OBJECT, uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX))));
 }
 
 uint32_t r_effect(void*, uint32_t position)
 {
-    return call(FX_FLAME5, {position, 1});
+    return game_call(FX_FLAME5, position, 1);
 }
 void r_special(void*, uint32_t car, int h, int32_t code, int32_t param)
 {
-    call(PICKUP_COLLECT, {car, uint32_t(h), uint32_t(code), uint32_t(param)});
+    game_call(PICKUP_COLLECT, car, uint32_t(h), uint32_t(code), uint32_t(param));
 }
 void r_pickup(void*, int32_t code, int32_t param, int32_t amount)
 {
-    call(TARGET_DAMAGE, {uint32_t(code), uint32_t(param), uint32_t(amount)});
+    game_call(TARGET_DAMAGE, uint32_t(code), uint32_t(param), uint32_t(amount));
 }
 uint8_t r_check(void*, int32_t code)
 {
-    return uint8_t(call(BOSS_DEFEATED, {uint32_t(code)}));
+    return uint8_t(game_call(BOSS_DEFEATED, uint32_t(code)));
 }
 void r_set_state(void*, uint32_t car, int32_t a, int32_t b, int32_t c)
 {
-    call(CAR_SPIN_HIT, {car, uint32_t(a), uint32_t(b), uint32_t(c)});
+    game_call(CAR_SPIN_HIT, car, uint32_t(a), uint32_t(b), uint32_t(c));
 }
 void r_event(void*, int32_t index, uint32_t car, int h)
 {
-    call(WARP_START, {uint32_t(index), car, uint32_t(h)});
+    game_call(WARP_START, uint32_t(index), car, uint32_t(h));
 }
 void r_wall_damage(void*, int32_t kind, int32_t code, int32_t param, int32_t amount, uint32_t address)
 {
-    call(WEAPON_APPLY_HIT, {uint32_t(kind), uint32_t(code), uint32_t(param), uint32_t(amount), address, 0});
+    game_call(WEAPON_APPLY_HIT, uint32_t(kind), uint32_t(code), uint32_t(param), uint32_t(amount), address, 0);
 }
 uint32_t r_entity_type(void*, uint32_t object)
 {
@@ -108,14 +120,14 @@ const hit_resolve_ops ENV = {r_effect,   r_special,      r_pickup,      r_check,
 
 void a_pass(void*, uint32_t target, uint32_t source)
 {
-    call(HIT_PASS, {target, source});
+    game_call(HIT_PASS, target, source);
 }
 
 uint32_t c_car_by_slot(void*, int32_t slot, bool* is_human)
 {
     const uint32_t out = rt_frame_push(4);
     g_wr8(out, 0);
-    const uint32_t car = call(FROM_SLOT, {uint32_t(slot), out});
+    const uint32_t car = game_call(FROM_SLOT, uint32_t(slot), out);
     *is_human = g_rd8(out) != 0;
     rt_frame_pop(4);
     return car;
@@ -129,33 +141,33 @@ void a_contacts(void*, uint32_t car, int h)
 }
 void a_crash(void*, uint32_t position, int play, int32_t a, int32_t b)
 {
-    if (call(CAMERA_VARIANT))
-        call(MUSIC_CALL, {position, uint32_t(-1)});
+    if (game_call(CAMERA_VARIANT))
+        game_call(MUSIC_CALL, position, uint32_t(-1));
     else
-        call(MUSIC_CALL0, {position});
+        game_call(MUSIC_CALL0, position);
     if (!play)
         return;
     const int32_t values[2] = {a, b};
     for (uint32_t k = 0; k < 2; k++) {
-        const uint32_t volume = call(VOLUME), pan = call(PAN);
-        call(SOUND_PLAY, {k == 0 ? 5u : 3u, volume, pan, uint32_t(values[k])});
+        const uint32_t volume = game_call(VOLUME), pan = game_call(PAN);
+        game_call(SOUND_PLAY, k == 0 ? 5u : 3u, volume, pan, uint32_t(values[k]));
     }
 }
 void a_damage(void*, int32_t number, int h, int32_t force, uint32_t push, int32_t source)
 {
-    const uint32_t id = call(OBJECT_ID, {uint32_t(number), uint32_t(h)});
-    call(CAR_DAMAGE, {id, uint32_t(force), push, 0, uint32_t(source)});
+    const uint32_t id = game_call(OBJECT_ID, uint32_t(number), uint32_t(h));
+    game_call(CAR_DAMAGE, id, uint32_t(force), push, 0, uint32_t(source));
 }
 void a_crash_state(void*, uint32_t car, int32_t level, int h)
 {
-    call(SHAKE_START, {car, uint32_t(level), 2, 2, uint32_t(h)});
+    game_call(SHAKE_START, car, uint32_t(level), 2, 2, uint32_t(h));
 }
 void a_sparks(void*, const int32_t* point)
 {
     const uint32_t f = rt_frame_push(12);
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(f + 4 * i, uint32_t(point[i]));
-    call(BULLET_SPARK, {f, 0});
+    game_call(BULLET_SPARK, f, 0);
     rt_frame_pop(12);
 }
 
@@ -166,7 +178,7 @@ int32_t r_ground(void*, const int32_t* position)
     const uint32_t f = rt_frame_push(12);
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(f + 4 * i, uint32_t(position[i]));
-    const int32_t g = int32_t(call(GROUND_HEIGHT, {f}));
+    const int32_t g = int32_t(game_call(GROUND_HEIGHT, f));
     rt_frame_pop(12);
     return g;
 }
@@ -212,7 +224,7 @@ uint64_t b_car_hit_recover(const uint32_t* w, int n)
 
 uint8_t in_input(void*, int32_t action, int32_t player)
 {
-    return uint8_t(call(INPUT_CHECK, {uint32_t(action), uint32_t(player)}));
+    return uint8_t(game_call(INPUT_CHECK, uint32_t(action), uint32_t(player)));
 }
 
 uint64_t b_car_combo_update(const uint32_t* w, int n)

@@ -1,5 +1,6 @@
 // The first gameplay table: the HUD's panels and small services, and the
 // modules bound beside them.
+#include "host/runtime/game_fn.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "game/combat/landmarks.h"
@@ -19,23 +20,24 @@ namespace
 guest_region_table s_mem;
 
 // Guest functions of the spawn steps.
-constexpr uint32_t START_NODES_CLEAR_USED = 0x43bd60, CARSYS_HUMAN_COUNT = 0x45afb4, SESSION_PLAYER_COUNT = 0x4632c8,
-                   CARSYS_HUMAN_GET = 0x45afbc, SPAWN_PICK = 0x43289c, PLAYER_ID_BY_SLOT = 0x464e84,
-                   NET_MSG_A16_32 = 0x473650, NET_MSG_AB = 0x473568, SPAWN_COUNT = 0x4fe1e1;
+constexpr game_fn<0x43bd60, 0> START_NODES_CLEAR_USED{};
+constexpr game_fn<0x45afb4, 0> CARSYS_HUMAN_COUNT{};
+constexpr game_fn<0x4632c8, 0> SESSION_PLAYER_COUNT{};
+constexpr game_fn<0x45afbc, 1> CARSYS_HUMAN_GET{};
+constexpr game_fn<0x43289c, 1> SPAWN_PICK{};
+constexpr game_fn<0x464e84, 1> PLAYER_ID_BY_SLOT{};
+constexpr game_fn<0x473650, 3> NET_MSG_A16_32{};
+constexpr game_fn<0x473568, 2> NET_MSG_AB{};
+constexpr uint32_t SPAWN_COUNT = 0x4fe1e1;
 
-uint32_t call(uint32_t function, std::initializer_list<uint32_t> words)
-{
-    return uint32_t(rt_call(function, words.begin(), int(words.size())));
-}
-
-void ca_spawn_reset(void*) { call(START_NODES_CLEAR_USED, {}); }
-int32_t ca_count(void*) { return int32_t(call(CARSYS_HUMAN_COUNT, {})); }
-int32_t ca_pcount(void*) { return int32_t(call(SESSION_PLAYER_COUNT, {})); }
-uint32_t ca_car(void*, int32_t index) { return call(CARSYS_HUMAN_GET, {uint32_t(index)}); }
-int32_t ca_pick(void*, int32_t count) { return int32_t(call(SPAWN_PICK, {uint32_t(count)})); }
-void ca_reset(void*, int32_t slot) { call(PLAYER_ID_BY_SLOT, {uint32_t(slot)}); }
-void ca_event(void*, int32_t a, int32_t b, int32_t c) { call(NET_MSG_A16_32, {uint32_t(a), uint32_t(b), uint32_t(c)}); }
-void ca_flush(void*, int32_t a, int32_t b) { call(NET_MSG_AB, {uint32_t(a), uint32_t(b)}); }
+void ca_spawn_reset(void*) { game_call(START_NODES_CLEAR_USED); }
+int32_t ca_count(void*) { return int32_t(game_call(CARSYS_HUMAN_COUNT)); }
+int32_t ca_pcount(void*) { return int32_t(game_call(SESSION_PLAYER_COUNT)); }
+uint32_t ca_car(void*, int32_t index) { return game_call(CARSYS_HUMAN_GET, uint32_t(index)); }
+int32_t ca_pick(void*, int32_t count) { return int32_t(game_call(SPAWN_PICK, uint32_t(count))); }
+void ca_reset(void*, int32_t slot) { game_call(PLAYER_ID_BY_SLOT, uint32_t(slot)); }
+void ca_event(void*, int32_t a, int32_t b, int32_t c) { game_call(NET_MSG_A16_32, uint32_t(a), uint32_t(b), uint32_t(c)); }
+void ca_flush(void*, int32_t a, int32_t b) { game_call(NET_MSG_AB, uint32_t(a), uint32_t(b)); }
 
 cars_env s_cars;
 

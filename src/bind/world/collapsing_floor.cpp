@@ -1,5 +1,6 @@
 // The collapsing floor's table: its adapters hand the records, the control
 // block and the zone block to the host functions with calls into the game.
+#include "host/runtime/game_fn.h"
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
 #include "game/world/collapsing_floor.h"
@@ -7,37 +8,39 @@
 
 namespace {
 
-constexpr uint32_t HUMAN_COUNT = 0x45afb4, HUMAN_GET = 0x45afbc, GAME_MODE = 0x45c338, POOLED_BLAST = 0x457314;
+constexpr game_fn<0x45afb4, 0> HUMAN_COUNT{};
+constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
+constexpr game_fn<0x45c338, 0> GAME_MODE{};
+constexpr game_fn<0x457314, 1> POOLED_BLAST{};
 constexpr uint32_t FX_BY_KIND[4] = {0x450be0, 0x450b94, 0x4512f8, 0x4512b4};
-constexpr uint32_t SECTION_DISABLE = 0x42f2dc, SECTION_START = 0x42f520, REROUTE = 0x42f6d4;
-constexpr uint32_t RAISE_TILES = 0x42f7d0, SET_TILES = 0x42f850, SET_STEP = 0x470320;
+constexpr game_fn<0x42f2dc, 1> SECTION_DISABLE{};
+constexpr game_fn<0x42f520, 1> SECTION_START{};
+constexpr game_fn<0x42f6d4, 2> REROUTE{};
+constexpr game_fn<0x42f7d0, 2> RAISE_TILES{};
+constexpr game_fn<0x42f850, 2> SET_TILES{};
+constexpr game_fn<0x470320, 3> SET_STEP{};
 constexpr uint32_t HUMAN_CAR_BYTES = 2200, GRP_BYTES = 6036;
 
-uint32_t call(uint32_t a, std::initializer_list<uint32_t> w)
-{
-    return uint32_t(rt_call(a, w.begin(), int(w.size())));
-}
-
 uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
-int32_t human_count(void*) { return int32_t(call(HUMAN_COUNT, {})); }
-uint8_t* human_get(void*, int32_t i) { return resolve(nullptr, call(HUMAN_GET, {uint32_t(i)}), HUMAN_CAR_BYTES); }
-int32_t game_mode(void*) { return int32_t(call(GAME_MODE, {})); }
+int32_t human_count(void*) { return int32_t(game_call(HUMAN_COUNT)); }
+uint8_t* human_get(void*, int32_t i) { return resolve(nullptr, game_call(HUMAN_GET, uint32_t(i)), HUMAN_CAR_BYTES); }
+int32_t game_mode(void*) { return int32_t(game_call(GAME_MODE)); }
 int32_t pooled_blast(void*, int32_t* p)
 {
-    return bind::world::with_point(p, [](uint32_t a) { return uint8_t(call(POOLED_BLAST, {a})); });
+    return bind::world::with_point(p, [](uint32_t a) { return uint8_t(game_call(POOLED_BLAST, a)); });
 }
 void fx(void*, int32_t kind, int32_t* p, int32_t value)
 {
     if (kind < 0 || kind > 3)
         return;
-    bind::world::with_point(p, [&](uint32_t a) { return call(FX_BY_KIND[kind], {a, uint32_t(value)}); });
+    bind::world::with_point(p, [&](uint32_t a) { return game_call_at(FX_BY_KIND[kind], {a, uint32_t(value)}); });
 }
-void section_disable(void*, int32_t s) { call(SECTION_DISABLE, {uint32_t(s)}); }
-void section_start(void*, int32_t s) { call(SECTION_START, {uint32_t(s)}); }
-void reroute(void*, int32_t s, uint32_t v) { call(REROUTE, {uint32_t(s), v}); }
-void raise_tiles(void*, int32_t z, int32_t amount) { call(RAISE_TILES, {uint32_t(z), uint32_t(amount)}); }
-void set_tiles(void*, int32_t z, int32_t h) { call(SET_TILES, {uint32_t(z), uint32_t(h)}); }
-void set_step(void*, int32_t id, int32_t a, int32_t b) { call(SET_STEP, {uint32_t(id), uint32_t(a), uint32_t(b)}); }
+void section_disable(void*, int32_t s) { game_call(SECTION_DISABLE, uint32_t(s)); }
+void section_start(void*, int32_t s) { game_call(SECTION_START, uint32_t(s)); }
+void reroute(void*, int32_t s, uint32_t v) { game_call(REROUTE, uint32_t(s), v); }
+void raise_tiles(void*, int32_t z, int32_t amount) { game_call(RAISE_TILES, uint32_t(z), uint32_t(amount)); }
+void set_tiles(void*, int32_t z, int32_t h) { game_call(SET_TILES, uint32_t(z), uint32_t(h)); }
+void set_step(void*, int32_t id, int32_t a, int32_t b) { game_call(SET_STEP, uint32_t(id), uint32_t(a), uint32_t(b)); }
 
 collapse_ctx ctx()
 {

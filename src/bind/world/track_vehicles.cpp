@@ -1,6 +1,7 @@
 // The track vehicles' table: the records behind the word at 0x502f18, the
 // ramp tiles, and calls into the game for the ground, the cars and the
 // vehicles' placement and position reports.
+#include "host/runtime/game_fn.h"
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
 #include "game/world/track_vehicles.h"
@@ -10,26 +11,24 @@
 
 namespace {
 
-constexpr uint32_t GROUND = 0x42c2d4, HUMAN_COUNT = 0x45afb4, HUMAN_GET = 0x45afbc, PLACE = 0x455ef0;
-constexpr uint32_t REPORT = 0x472e50;
+constexpr game_fn<0x42c2d4, 1> GROUND{};
+constexpr game_fn<0x45afb4, 0> HUMAN_COUNT{};
+constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
+constexpr game_fn<0x455ef0, 1> PLACE{};
+constexpr game_fn<0x472e50, 2> REPORT{};
 constexpr uint32_t HUMAN_CAR_BYTES = 2200, OBJECT_BYTES = 368;
-
-uint32_t call(uint32_t a, std::initializer_list<uint32_t> w)
-{
-    return uint32_t(rt_call(a, w.begin(), int(w.size())));
-}
 
 uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
 int32_t ground(void*, int32_t* p)
 {
-    return int32_t(bind::world::with_point(p, [](uint32_t a) { return call(GROUND, {a}); }));
+    return int32_t(bind::world::with_point(p, [](uint32_t a) { return game_call(GROUND, a); }));
 }
-int32_t human_count(void*) { return int32_t(call(HUMAN_COUNT, {})); }
-uint8_t* human_get(void*, int32_t i) { return resolve(nullptr, call(HUMAN_GET, {uint32_t(i)}), HUMAN_CAR_BYTES); }
-void place(void*, int32_t n) { call(PLACE, {uint32_t(n)}); }
+int32_t human_count(void*) { return int32_t(game_call(HUMAN_COUNT)); }
+uint8_t* human_get(void*, int32_t i) { return resolve(nullptr, game_call(HUMAN_GET, uint32_t(i)), HUMAN_CAR_BYTES); }
+void place(void*, int32_t n) { game_call(PLACE, uint32_t(n)); }
 void report(void*, int32_t kind, int32_t* p)
 {
-    bind::world::with_point(p, [&](uint32_t a) { return call(REPORT, {uint32_t(kind), a}); });
+    bind::world::with_point(p, [&](uint32_t a) { return game_call(REPORT, uint32_t(kind), a); });
 }
 
 track_ctx ctx()

@@ -29,7 +29,7 @@ struct launcher {
     uint32_t fire(uint32_t function, uint32_t first, uint32_t value, uint32_t sixth) const
     {
         const uint32_t target = uint32_t(gp3_rd32(c, c->scratch + gp3_scratch::TARGET));
-        return gp3_call(c, function, {first, target, c->scratch + gp3_scratch::ANGLES, point(), value, sixth});
+        return gp3_call_at(c, function, {first, target, c->scratch + gp3_scratch::ANGLES, point(), value, sixth});
     }
     bool ai_in_range() const { return gp3_rd8(c, l->car + AI_IN_RANGE) != 0; }
     uint32_t position() const { return l->motion + MOTION_POSITION; }

@@ -3,6 +3,7 @@
 #include "game/combat/car_record.h"
 #include "game/combat/distances.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstring>
 #include <utility>
@@ -12,11 +13,19 @@ namespace
 
 using namespace gp3_fn;
 
-constexpr uint32_t LIGHT_FLICKER = 0x453b10, CAR_BODY_HIDE = 0x453c38, OBJ_REGISTRY_SET_STEP = 0x470320,
-                   FX_FREEZE_BURST = 0x450c08, CARSYS_OBJECT_COUNT = 0x45afac, CARSYS_FROM_SLOT = 0x45b028,
-                   CAR_DAMAGE = 0x4210e4, TARGET_POOL_GET = 0x470d08, TARGET_DAMAGE = 0x470d3c,
-                   CARSYS_TARGET_ACTORS = 0x471aec, TARGET_ACTOR_HIT = 0x4723bc, FX_EXPLOSION24 = 0x450a10,
-                   AREA_DAMAGE = 0x449f10;
+constexpr game_fn<0x453b10, 2> LIGHT_FLICKER{};
+constexpr game_fn<0x453c38, 1> CAR_BODY_HIDE{};
+constexpr game_fn<0x470320, 3> OBJ_REGISTRY_SET_STEP{};
+constexpr game_fn<0x450c08, 2> FX_FREEZE_BURST{};
+constexpr game_fn<0x45afac, 0> CARSYS_OBJECT_COUNT{};
+constexpr game_fn<0x45b028, 2> CARSYS_FROM_SLOT{};
+constexpr game_fn<0x4210e4, 5> CAR_DAMAGE{};
+constexpr game_fn<0x470d08, 0> TARGET_POOL_GET{};
+constexpr game_fn<0x470d3c, 3> TARGET_DAMAGE{};
+constexpr game_fn<0x471aec, 0> CARSYS_TARGET_ACTORS{};
+constexpr game_fn<0x4723bc, 2> TARGET_ACTOR_HIT{};
+constexpr game_fn<0x450a10, 2> FX_EXPLOSION24{};
+constexpr game_fn<0x449f10, 3> AREA_DAMAGE{};
 constexpr uint32_t ACTOR_HIT_RECORD = 0x4e6a44;
 constexpr uint32_t OBJ_ID = 344, OBJ_ANGLES = 224, AI_MODE = 1, AI_CHASE = 1100;
 constexpr uint32_t W_INVISIBLE = 4, W_REAR = 5, W_COUNT = 14, W_COOLDOWN = 38, W_SLAM = 72;
@@ -25,8 +34,8 @@ uint32_t position(const special_launch* c) { return c->motion + MOTION_POSITION;
 
 uint32_t own_object(const gp3_context* e, const special_launch* c)
 {
-    return c->is_human ? gp3_call(e, CARSYS_HUMAN_OBJECT, {uint32_t(gp3_rd16(e, c->car))})
-                       : gp3_call(e, AI_CAR_OBJECT, {uint32_t(gp3_rd16(e, c->car + 4))});
+    return c->is_human ? gp3_call(e, CARSYS_HUMAN_OBJECT, uint32_t(gp3_rd16(e, c->car)))
+                       : gp3_call(e, AI_CAR_OBJECT, uint32_t(gp3_rd16(e, c->car + 4)));
 }
 
 void chase_request(const gp3_context* e, const special_launch* c)
@@ -72,7 +81,7 @@ void type60(const gp3_context* e, const special_launch* c)
     const gp3_context* m = e;
     const uint32_t s = LEAP_STATE, car = c->car;
     const bool h = c->is_human;
-    gp3_call(e, CAR_SPIN_HIT, {car, h ? 1u : 0u, 7, 1});
+    gp3_call(e, CAR_SPIN_HIT, car, h ? 1u : 0u, 7, 1);
     const uint32_t own = own_object(e, c);
     gp3_wr16(m, s + 12, gp3_rd16(m, car + (h ? 2 : 6)));
     gp3_wr32(m, s + 20, gp3_rd32(m, car + (h ? 492 : 1440)) / 32 * 2);
@@ -88,23 +97,23 @@ void type60(const gp3_context* e, const special_launch* c)
     int32_t best = 400;
     gp3_wr8(m, s + 1, h ? 1 : 0);
     for (int32_t i = 0; i < humans; i++) {
-        const uint32_t obj = gp3_call(e, CARSYS_HUMAN_OBJECT, {uint32_t(i)});
+        const uint32_t obj = gp3_call(e, CARSYS_HUMAN_OBJECT, uint32_t(i));
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            gp3_wr32(m, s + 52, int32_t(gp3_call(e, CARSYS_HUMAN_GET, {uint32_t(i)}) + 1764));
-            gp3_call(e, LIGHT_FLICKER, {own, 60});
+            gp3_wr32(m, s + 52, int32_t(gp3_call(e, CARSYS_HUMAN_GET, uint32_t(i)) + 1764));
+            gp3_call(e, LIGHT_FLICKER, own, 60);
         }
     }
     for (int32_t i = 0; i < ais; i++) {
-        if (gp3_rd32(m, gp3_call(e, CARSYS_AI_GET, {uint32_t(i)}) + 1420) <= 0)
+        if (gp3_rd32(m, gp3_call(e, CARSYS_AI_GET, uint32_t(i)) + 1420) <= 0)
             continue;
-        const uint32_t obj = gp3_call(e, AI_CAR_OBJECT, {uint32_t(i)});
+        const uint32_t obj = gp3_call(e, AI_CAR_OBJECT, uint32_t(i));
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            gp3_wr32(m, s + 52, int32_t(gp3_call(e, CARSYS_AI_GET, {uint32_t(i)}) + 1832));
-            gp3_call(e, LIGHT_FLICKER, {own, 60});
+            gp3_wr32(m, s + 52, int32_t(gp3_call(e, CARSYS_AI_GET, uint32_t(i)) + 1832));
+            gp3_call(e, LIGHT_FLICKER, own, 60);
         }
     }
     launch_sound(e, c, 45, position(c));
@@ -121,12 +130,14 @@ void special_arc(const gp3_context* e, const special_launch* c)
     int32_t best = 80, found = -1;
     uint32_t target = 0, target_human = 0;
     const auto search = [&](bool humans) {
-        const int32_t n = int32_t(gp3_call(e, humans ? CARSYS_HUMAN_COUNT : CARSYS_AI_COUNT));
+        const int32_t n = int32_t((humans ? gp3_call(e, CARSYS_HUMAN_COUNT) : gp3_call(e, CARSYS_AI_COUNT)));
         for (int32_t i = 0; i < n; i++) {
-            const uint32_t car = gp3_call(e, humans ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)});
+            const uint32_t car = (humans ? gp3_call(e, CARSYS_HUMAN_GET, uint32_t(i))
+                : gp3_call(e, CARSYS_AI_GET, uint32_t(i)));
             if (!humans && gp3_rd32(m, car + 1420) <= 0)
                 continue;
-            const uint32_t obj = gp3_call(e, humans ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(i)});
+            const uint32_t obj = (humans ? gp3_call(e, CARSYS_HUMAN_OBJECT, uint32_t(i))
+                : gp3_call(e, AI_CAR_OBJECT, uint32_t(i)));
             if (gp3_rd32(m, obj + OBJ_ID) == own_code)
                 continue;
             const int32_t d = dist_to(m, source, obj + OBJ_POSITION);
@@ -151,7 +162,7 @@ void special_arc(const gp3_context* e, const special_launch* c)
     } else {
         gp3_wr16(m, arc, c->owner);
         gp3_wr16(m, arc + 2, c->body_slot);
-        gp3_call(e, CAR_SPIN_HIT, {uint32_t(gp3_rd32(m, ARC_TARGET_CAR)), target_human, 6, 0});
+        gp3_call(e, CAR_SPIN_HIT, uint32_t(gp3_rd32(m, ARC_TARGET_CAR)), target_human, 6, 0);
         gp3_wr32(m, arc + 8, found);
         gp3_wr32(m, arc + 16, int32_t(target));
     }
@@ -206,7 +217,7 @@ void special_tornado(const gp3_context* e, const special_launch* c)
     if (funnel)
         for (uint32_t k = 0; k < 8; k += 4)
             gp3_wr32(m, funnel + OBJ_ANGLES + k, gp3_rd32(m, c->body + OBJ_ANGLES + k));
-    gp3_call(e, CAR_BODY_HIDE, {160});
+    gp3_call(e, CAR_BODY_HIDE, 160);
     launch_sound(e, c, 53, position(c));
     chase_request(e, c);
 }
@@ -214,34 +225,34 @@ void special_tornado(const gp3_context* e, const special_launch* c)
 void special_freeze_blast(const gp3_context* e, const special_launch* c)
 {
     const gp3_context* m = e;
-    gp3_call(e, OBJ_REGISTRY_SET_STEP, {2324, 0, 1});
-    gp3_call(e, FX_FREEZE_BURST, {position(c), 0});
+    gp3_call(e, OBJ_REGISTRY_SET_STEP, 2324, 0, 1);
+    gp3_call(e, FX_FREEZE_BURST, position(c), 0);
     const uint32_t flag = e->scratch + 28;
     for (int32_t i = 0; i < int32_t(gp3_call(e, CARSYS_OBJECT_COUNT)); i++) {
         if (i == c->body_slot)
             continue;
-        const uint32_t rec = gp3_call(e, CARSYS_FROM_SLOT, {uint32_t(i), flag});
+        const uint32_t rec = gp3_call(e, CARSYS_FROM_SLOT, uint32_t(i), flag);
         if (!rec)
             continue;
         const uint8_t human = gp3_rd8(m, flag);
         const uint32_t pos = rec + (human ? 1764 : 1832), ctl = rec + (human ? 154 : 104);
         const int16_t slot = gp3_rd16(m, rec + (human ? 2 : 6));
-        const uint32_t object = human ? gp3_call(e, CARSYS_HUMAN_OBJECT, {uint32_t(gp3_rd16(m, rec))})
-                                      : gp3_call(e, AI_CAR_OBJECT, {uint32_t(gp3_rd16(m, rec + 4))});
-        if (int32_t(gp3_call(e, CAR_PAIR_I32, {uint32_t(c->body_slot), uint32_t(slot)})) >= 800 ||
+        const uint32_t object = human ? gp3_call(e, CARSYS_HUMAN_OBJECT, uint32_t(gp3_rd16(m, rec)))
+                                      : gp3_call(e, AI_CAR_OBJECT, uint32_t(gp3_rd16(m, rec + 4)));
+        if (int32_t(gp3_call(e, CAR_PAIR_I32, uint32_t(c->body_slot), uint32_t(slot))) >= 800 ||
             gp3_rd8(m, ctl + CTL_DOWN) ||
             gp_abs64(int64_t(gp3_rd32(m, pos + 8)) - gp3_rd32(m, c->motion + MOTION_POSITION + 8)) > 199)
             continue;
-        gp3_call(e, FX_EXPLOSION16, {pos, 0});
-        gp3_call(e, CAR_SPIN_HIT, {rec, human, 7, 1});
-        gp3_call(e, CAR_DAMAGE, {uint32_t(gp3_rd32(m, object + OBJ_ID)), 15, 0, 2, uint32_t(int32_t(c->body_slot))});
+        gp3_call(e, FX_EXPLOSION16, pos, 0);
+        gp3_call(e, CAR_SPIN_HIT, rec, human, 7, 1);
+        gp3_call(e, CAR_DAMAGE, uint32_t(gp3_rd32(m, object + OBJ_ID)), 15, 0, 2, uint32_t(int32_t(c->body_slot)));
     }
     if (c->is_human) {
         const uint32_t pool = gp3_call(e, TARGET_POOL_GET);
         for (uint32_t i = 0; i < 50; i++) {
             const uint32_t t = pool + 20 * i;
             if (gp3_rd16(m, t + 4) >= 1 && dist_to(m, position(c), t + 8) <= 799)
-                gp3_call(e, TARGET_DAMAGE, {uint32_t(gp3_rd16(m, t)), uint32_t(gp3_rd16(m, t + 2)), 15});
+                gp3_call(e, TARGET_DAMAGE, uint32_t(gp3_rd16(m, t)), uint32_t(gp3_rd16(m, t + 2)), 15);
         }
     }
     const uint32_t actors = gp3_call(e, CARSYS_TARGET_ACTORS);
@@ -251,7 +262,7 @@ void special_freeze_blast(const gp3_context* e, const special_launch* c)
             continue;
         memmove(gp3_host(m, e->scratch + 32, 12), gp3_host(m, ACTOR_HIT_RECORD, 12), 12);
         if (dist_to(m, position(c), uint32_t(gp3_rd32(m, a + 72)) + OBJ_POSITION) <= 799)
-            gp3_call(e, TARGET_ACTOR_HIT, {k, e->scratch + 32});
+            gp3_call(e, TARGET_ACTOR_HIT, k, e->scratch + 32);
     }
     launch_sound(e, c, 55, position(c));
 }
@@ -283,7 +294,7 @@ void special_strike(const gp3_context* e, const special_launch* c)
         gp3_wr16(m, s + 4, 1);
         gp3_wr16(m, s + 2, c->owner);
         gp3_wr16(m, s + 6, 240);
-        gp3_call(e, OBJ_REGISTRY_SET_STEP, {2325, 0, 1});
+        gp3_call(e, OBJ_REGISTRY_SET_STEP, 2325, 0, 1);
         refund(e, c);
         gp3_wr32(m, object + OBJ_VISIBLE, 1);
         gp3_wr32(m, object + 12, 0);
@@ -306,8 +317,8 @@ void special_strike(const gp3_context* e, const special_launch* c)
     }
     gp3_wr16(m, s + 4, 0);
     gp3_wr16(m, s + 6, 0);
-    gp3_call(e, OBJ_REGISTRY_SET_STEP, {2325, 0, 0});
+    gp3_call(e, OBJ_REGISTRY_SET_STEP, 2325, 0, 0);
     gp3_wr32(m, object + OBJ_VISIBLE, 0);
-    gp3_call(e, FX_EXPLOSION24, {object + OBJ_POSITION, 0});
-    gp3_call(e, AREA_DAMAGE, {object + OBJ_POSITION, uint32_t(int32_t(c->body_slot)), 0});
+    gp3_call(e, FX_EXPLOSION24, object + OBJ_POSITION, 0);
+    gp3_call(e, AREA_DAMAGE, object + OBJ_POSITION, uint32_t(int32_t(c->body_slot)), 0);
 }

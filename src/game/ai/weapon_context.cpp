@@ -1,17 +1,29 @@
 #include "game/ai/weapon_context.h"
 
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 
 namespace
 {
 
-constexpr uint32_t WEAPON_TARGET_FRONT = 0x448de4, WEAPON_TARGET_REAR = 0x449048, GET_SOUND_MODE = 0x46cc54,
-                   MUSIC_CALL = 0x46f980, MUSIC_CALL0 = 0x46f974, LISTENER_PAN_GET = 0x46f990, LISTENER_VOLUME_GET = 0x46f988,
-                   SOUND_PLAY = 0x46f8b0, GAME_EVENT_TYPE = 0x474508, CARSYS_HUMAN_OBJECT = 0x45ae24,
-                   CARSYS_HUMAN_GET = 0x45afbc, AI_CAR_OBJECT = 0x45ae2c, CARSYS_AI_GET = 0x45b080,
-                   FX_LIGHTNING = 0x45133c, CAR_SPIN_HIT = 0x421920, FX_EXPLOSION16 = 0x450984;
+constexpr uint32_t WEAPON_TARGET_FRONT = 0x448de4;
+constexpr uint32_t WEAPON_TARGET_REAR = 0x449048;
+constexpr game_fn<0x46cc54, 0> GET_SOUND_MODE{};
+constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
+constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
+constexpr game_fn<0x46f990, 0> LISTENER_PAN_GET{};
+constexpr game_fn<0x46f988, 0> LISTENER_VOLUME_GET{};
+constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
+constexpr game_fn<0x474508, 0> GAME_EVENT_TYPE{};
+constexpr game_fn<0x45ae24, 1> CARSYS_HUMAN_OBJECT{};
+constexpr game_fn<0x45afbc, 1> CARSYS_HUMAN_GET{};
+constexpr game_fn<0x45ae2c, 1> AI_CAR_OBJECT{};
+constexpr game_fn<0x45b080, 1> CARSYS_AI_GET{};
+constexpr game_fn<0x45133c, 2> FX_LIGHTNING{};
+constexpr game_fn<0x421920, 4> CAR_SPIN_HIT{};
+constexpr game_fn<0x450984, 2> FX_EXPLOSION16{};
 constexpr uint32_t RADIUS_CAR = 0x4fef58, RADIUS_CENTRE = 0x4fef5c;
 constexpr uint32_t MOTION_POSITION = 32, MOTION_PITCH = 44, MOTION_ROLL = 48, MOTION_HEADING = 52,
                    MOTION_MATRIX = 80, REAR_FLAG = 5, OBJ_POSITION = 232, OBJ_ID = 344;
@@ -25,7 +37,7 @@ int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 uint8_t* gp3_sink() { return s_sink; }
 
-uint32_t gp3_call(const gp3_context* c, uint32_t function, std::initializer_list<uint32_t> words)
+uint32_t gp3_call_at(const gp3_context* c, uint32_t function, std::initializer_list<uint32_t> words)
 {
     uint32_t w[6] = {};
     std::copy_n(words.begin(), std::min<size_t>(words.size(), 6), w);
@@ -73,7 +85,7 @@ void pick(const gp3_context* c, const special_launch* l)
 {
     const uint32_t s = c->scratch, m = l->motion;
     const bool rear = gp3_rd8(c, l->weapons + REAR_FLAG) != 0;
-    gp3_call(c, rear ? WEAPON_TARGET_REAR : WEAPON_TARGET_FRONT,
+    gp3_call_at(c, rear ? WEAPON_TARGET_REAR : WEAPON_TARGET_FRONT,
              {uint32_t(l->index), s + gp3_scratch::TARGET, l->is_human});
     gp3_wr32(c, s, gp3_rd32(c, m + MOTION_PITCH));
     if (!rear) {
@@ -100,9 +112,9 @@ void mtv(const gp3_context* c, const special_launch* l, const int32_t* offset, u
 void snd_pos(const gp3_context* c, uint32_t position)
 {
     if (gp3_call(c, GET_SOUND_MODE))
-        gp3_call(c, MUSIC_CALL, {position, uint32_t(-1)});
+        gp3_call(c, MUSIC_CALL, position, uint32_t(-1));
     else
-        gp3_call(c, MUSIC_CALL0, {position});
+        gp3_call(c, MUSIC_CALL0, position);
 }
 
 void snd_play(const gp3_context* c, uint32_t position, int32_t id)
@@ -110,13 +122,13 @@ void snd_play(const gp3_context* c, uint32_t position, int32_t id)
     snd_pos(c, position);
     const uint32_t pan = gp3_call(c, LISTENER_PAN_GET);
     const uint32_t volume = gp3_call(c, LISTENER_VOLUME_GET);
-    gp3_call(c, SOUND_PLAY, {uint32_t(id), volume, pan, 99});
+    gp3_call(c, SOUND_PLAY, uint32_t(id), volume, pan, 99);
 }
 
 void launch_sound(const gp3_context* c, const special_launch* l, int32_t id, uint32_t position)
 {
     if (l->is_human && l->index == 0)
-        gp3_call(c, SOUND_PLAY, {uint32_t(id), 0, 0, 99});
+        gp3_call(c, SOUND_PLAY, uint32_t(id), 0, 0, 99);
     else
         snd_play(c, position, id);
 }
@@ -129,9 +141,11 @@ int32_t slot7_radius(const gp3_context* c, int32_t humans, int32_t ais)
         gp3_wr32(c, RADIUS_CENTRE + 4 * k, centre[k]);
     const int32_t range = yard ? 250 : 350;
     const auto strike = [&](bool human, int32_t i) {
-        const uint32_t obj = gp3_call(c, human ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(i)});
+        const uint32_t obj = (human ? gp3_call(c, CARSYS_HUMAN_OBJECT, uint32_t(i))
+            : gp3_call(c, AI_CAR_OBJECT, uint32_t(i)));
         const int32_t code = gp3_rd32(c, obj + OBJ_ID);
-        const uint32_t car = gp3_call(c, human ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)});
+        const uint32_t car = (human ? gp3_call(c, CARSYS_HUMAN_GET, uint32_t(i))
+            : gp3_call(c, CARSYS_AI_GET, uint32_t(i)));
         const uint32_t position = car + (human ? HUMAN_POSITION : AI_POSITION);
         gp3_wr32(c, RADIUS_CAR, int32_t(position));
         if (dist_to(c, RADIUS_CENTRE, position) >> 3 >= range)
@@ -140,15 +154,16 @@ int32_t slot7_radius(const gp3_context* c, int32_t humans, int32_t ais)
         if (k < 0)
             return;
         link_set(c, k, code, position, RADIUS_CENTRE);
-        gp3_call(c, FX_LIGHTNING, {obj + OBJ_POSITION, 1});
-        gp3_call(c, CAR_SPIN_HIT, {gp3_call(c, human ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)}),
-                                   human ? 1u : 0u, 6, 0});
-        gp3_call(c, FX_EXPLOSION16, {position, 0});
+        gp3_call(c, FX_LIGHTNING, obj + OBJ_POSITION, 1);
+        gp3_call(c, CAR_SPIN_HIT, (human ? gp3_call(c, CARSYS_HUMAN_GET, uint32_t(i))
+            : gp3_call(c, CARSYS_AI_GET, uint32_t(i))),
+                                   human ? 1u : 0u, 6, 0);
+        gp3_call(c, FX_EXPLOSION16, position, 0);
     };
     for (int32_t i = 0; i < humans; i++)
         strike(true, i);
     for (int32_t i = 0; i < ais; i++)
-        if (gp3_rd32(c, gp3_call(c, CARSYS_AI_GET, {uint32_t(i)}) + AI_HEALTH) > 0)
+        if (gp3_rd32(c, gp3_call(c, CARSYS_AI_GET, uint32_t(i)) + AI_HEALTH) > 0)
             strike(false, i);
     const int32_t k = link_find(c, -1);
     if (k >= 0)

@@ -3,6 +3,7 @@
 // of any game function with six words; and the small routines they share.
 #pragma once
 #include "game/guest/regions.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 #include <cstring>
@@ -31,10 +32,16 @@ struct special_launch {
 
 // Game functions that the weapon fire and the specials both call.
 namespace gp3_fn {
-constexpr uint32_t CARSYS_HUMAN_OBJECT = 0x45ae24, AI_CAR_OBJECT = 0x45ae2c, CARSYS_HUMAN_COUNT = 0x45afb4,
-                   CARSYS_AI_COUNT = 0x45b078, CARSYS_HUMAN_GET = 0x45afbc, CARSYS_AI_GET = 0x45b080,
-                   CAR_PAIR_I32 = 0x45c20c, GAME_EVENT_TYPE = 0x474508, CAR_SPIN_HIT = 0x421920,
-                   FX_EXPLOSION16 = 0x450984;
+constexpr game_fn<0x45ae24, 1> CARSYS_HUMAN_OBJECT{};
+constexpr game_fn<0x45ae2c, 1> AI_CAR_OBJECT{};
+constexpr game_fn<0x45afb4, 0> CARSYS_HUMAN_COUNT{};
+constexpr game_fn<0x45b078, 0> CARSYS_AI_COUNT{};
+constexpr game_fn<0x45afbc, 1> CARSYS_HUMAN_GET{};
+constexpr game_fn<0x45b080, 1> CARSYS_AI_GET{};
+constexpr game_fn<0x45c20c, 2> CAR_PAIR_I32{};
+constexpr game_fn<0x474508, 0> GAME_EVENT_TYPE{};
+constexpr game_fn<0x421920, 4> CAR_SPIN_HIT{};
+constexpr game_fn<0x450984, 2> FX_EXPLOSION16{};
 } // namespace gp3_fn
 
 // Scratch-frame cells.
@@ -83,8 +90,18 @@ inline void gp3_wr8(const gp3_context* c, uint32_t a, uint8_t v) { *gp3_host(c, 
 inline void gp3_wr16(const gp3_context* c, uint32_t a, int16_t v) { memcpy(gp3_host(c, a, 2), &v, 2); }
 inline void gp3_wr32(const gp3_context* c, uint32_t a, int32_t v) { memcpy(gp3_host(c, a, 4), &v, 4); }
 
-// A game function with up to six words, the rest 0; the low 32 bits of its result.
-uint32_t gp3_call(const gp3_context* c, uint32_t function, std::initializer_list<uint32_t> words = {});
+// A game function at an address known only at run time, with up to six words,
+// the rest 0; the low 32 bits of its result.
+uint32_t gp3_call_at(const gp3_context* c, uint32_t function, std::initializer_list<uint32_t> words = {});
+
+// A declared game function with its words (at most six).
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))> && (sizeof...(W) <= 6)
+inline uint32_t gp3_call(const gp3_context* c, game_fn<A, C...> f, W... words)
+{
+    (void)game_args(f, words...);
+    return gp3_call_at(c, A, {uint32_t(words)...});
+}
 
 // The largest of the three axis differences of two positions, taken in 64 bits.
 int32_t dist_to(const gp3_context* c, uint32_t a, uint32_t b);

@@ -3,17 +3,29 @@
 #include "game/ai/car_type_fire.h"
 #include "game/combat/car_record.h"
 #include "game/combat/rolling_weapon.h"
+#include "host/runtime/game_fn.h"
 
 namespace
 {
 
 using namespace gp3_fn;
 
-constexpr uint32_t CAR_HAS_MELEE_SPECIAL = 0x45b3fc, AI_TARGET_CAR = 0x45afc8, CAR_PAIR_I16 = 0x45c1f4,
-                   EN2_FRAME_GET_TICKS60 = 0x4931d4, WEAPON_SELECT = 0x4469bc, FLAG80_SET = 0x46fca0,
-                   WEAPON_LAUNCH_PROJECTILE = 0x444004, WEAPON_DROP_PLACE = 0x448118, CARSYS_EVENT_BYTE = 0x411dbc,
-                   GRP_FIND_ZONE = 0x42cba8, LANDMARK_A_ADDR = 0x410878, FX_LIGHTNING = 0x45133c,
-                   SCREEN_FLASH_START = 0x415bc4, LISTENER_PAN_GET = 0x46f990, SOUND_PLAY = 0x46f8b0, NET_MSG_AB = 0x473568;
+constexpr game_fn<0x45b3fc, 1> CAR_HAS_MELEE_SPECIAL{};
+constexpr game_fn<0x45afc8, 2> AI_TARGET_CAR{};
+constexpr game_fn<0x45c1f4, 2> CAR_PAIR_I16{};
+constexpr game_fn<0x4931d4, 0> EN2_FRAME_GET_TICKS60{};
+constexpr game_fn<0x4469bc, 3> WEAPON_SELECT{};
+constexpr game_fn<0x46fca0, 1> FLAG80_SET{};
+constexpr game_fn<0x444004, 3> WEAPON_LAUNCH_PROJECTILE{};
+constexpr game_fn<0x448118, 3> WEAPON_DROP_PLACE{};
+constexpr game_fn<0x411dbc, 0> CARSYS_EVENT_BYTE{};
+constexpr game_fn<0x42cba8, 3> GRP_FIND_ZONE{};
+constexpr game_fn<0x410878, 1> LANDMARK_A_ADDR{};
+constexpr game_fn<0x45133c, 2> FX_LIGHTNING{};
+constexpr game_fn<0x415bc4, 4> SCREEN_FLASH_START{};
+constexpr game_fn<0x46f990, 0> LISTENER_PAN_GET{};
+constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
+constexpr game_fn<0x473568, 2> NET_MSG_AB{};
 constexpr uint32_t RADIUS_CAR = 0x4fef58;
 
 // Weapon block fields.
@@ -47,7 +59,7 @@ void drop_toggle(const gp3_context* c, const car_view& v, int slot)
     } else {
         gp3_wr8(c, v.weapons + W_DROP_ARMED, 0);
     }
-    gp3_call(c, WEAPON_DROP_PLACE, {v.car, uint32_t(slot), v.human ? 1u : 0u});
+    gp3_call(c, WEAPON_DROP_PLACE, v.car, uint32_t(slot), v.human ? 1u : 0u);
     gp3_wr8(c, v.weapons + W_REAR, 0);
 }
 
@@ -87,33 +99,34 @@ void roller_launch(const gp3_context* c, const car_view& v)
 void landmark_arcs(const gp3_context* c, int32_t humans, int32_t ais)
 {
     const auto arcs = [&](bool human, int32_t i) {
-        const uint32_t obj = gp3_call(c, human ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(i)});
+        const uint32_t obj = (human ? gp3_call(c, CARSYS_HUMAN_OBJECT, uint32_t(i))
+            : gp3_call(c, AI_CAR_OBJECT, uint32_t(i)));
         const int32_t code = gp3_rd32(c, obj + OBJ_ID);
         const uint32_t position =
-            gp3_call(c, human ? CARSYS_HUMAN_GET : CARSYS_AI_GET, {uint32_t(i)}) + (human ? 1764 : 1832);
+            (human ? gp3_call(c, CARSYS_HUMAN_GET, uint32_t(i))
+                : gp3_call(c, CARSYS_AI_GET, uint32_t(i))) + (human ? 1764 : 1832);
         gp3_wr32(c, RADIUS_CAR, int32_t(position));
-        const int16_t zone = int16_t(gp3_call(c, GRP_FIND_ZONE,
-                                              {uint32_t(gp3_rd32(c, obj + OBJ_POSITION)),
+        const int16_t zone = int16_t(gp3_call(c, GRP_FIND_ZONE, uint32_t(gp3_rd32(c, obj + OBJ_POSITION)),
                                                uint32_t(gp3_rd32(c, obj + OBJ_POSITION + 4)),
-                                               uint32_t(gp3_rd32(c, obj + OBJ_POSITION + 8))}));
+                                               uint32_t(gp3_rd32(c, obj + OBJ_POSITION + 8))));
         for (uint32_t j = 1; j <= 4; j++) {
-            if (gp3_rd16(c, gp3_call(c, LANDMARK_A_ADDR, {j}) + 12) != zone)
+            if (gp3_rd16(c, gp3_call(c, LANDMARK_A_ADDR, j) + 12) != zone)
                 continue;
             const int32_t k = link_find(c, human ? i : 100 + i);
             if (k < 0)
                 continue;
             link_set(c, k, code, position, weapon_fire::LANDMARK_SOURCE);
-            gp3_call(c, FX_LIGHTNING, {obj + OBJ_POSITION, 1});
+            gp3_call(c, FX_LIGHTNING, obj + OBJ_POSITION, 1);
             if (!human) {
-                gp3_call(c, CAR_SPIN_HIT, {gp3_call(c, CARSYS_AI_GET, {uint32_t(i)}), 0, 6, 0});
-                gp3_call(c, FX_EXPLOSION16, {position, 0});
+                gp3_call(c, CAR_SPIN_HIT, gp3_call(c, CARSYS_AI_GET, uint32_t(i)), 0, 6, 0);
+                gp3_call(c, FX_EXPLOSION16, position, 0);
             }
         }
     };
     for (int32_t i = 0; i < humans; i++)
         arcs(true, i);
     for (int32_t i = 0; i < ais; i++)
-        if (gp3_rd32(c, gp3_call(c, CARSYS_AI_GET, {uint32_t(i)}) + AI_HEALTH) > 0)
+        if (gp3_rd32(c, gp3_call(c, CARSYS_AI_GET, uint32_t(i)) + AI_HEALTH) > 0)
             arcs(false, i);
     const int32_t k = link_find(c, -1);
     if (k >= 0)
@@ -125,13 +138,13 @@ bool lightning(const gp3_context* c, const car_view& v)
 {
     const int32_t event = int32_t(gp3_call(c, GAME_EVENT_TYPE));
     if (event == 2 && uint8_t(gp3_call(c, CARSYS_EVENT_BYTE)) == 1 && v.human) {
-        gp3_call(c, FLAG80_SET, {1});
+        gp3_call(c, FLAG80_SET, 1);
         return false;
     }
     gp3_wr8(c, v.weapons + W_REAR, 0);
     if (event != 1 && event != 2 && event != 8) {
         if (v.human)
-            gp3_call(c, FLAG80_SET, {1});
+            gp3_call(c, FLAG80_SET, 1);
         return !v.human;
     }
     const int32_t humans = int32_t(gp3_call(c, CARSYS_HUMAN_COUNT)), ais = int32_t(gp3_call(c, CARSYS_AI_COUNT));
@@ -139,10 +152,10 @@ bool lightning(const gp3_context* c, const car_view& v)
         landmark_arcs(c, humans, ais);
     else
         slot7_radius(c, humans, ais);
-    gp3_call(c, SCREEN_FLASH_START, {5, 250, 200, 200});
+    gp3_call(c, SCREEN_FLASH_START, 5, 250, 200, 200);
     snd_pos(c, v.motion + MOTION_POSITION);
     const uint32_t pan = gp3_call(c, LISTENER_PAN_GET);
-    gp3_call(c, SOUND_PLAY, {64, 0, pan, 99});
+    gp3_call(c, SOUND_PLAY, 64, 0, pan, 99);
     return true;
 }
 
@@ -150,15 +163,15 @@ bool lightning(const gp3_context* c, const car_view& v)
 // near and ahead, and a shot at once when the cooldown has nearly run out.
 int close_range_aim(const gp3_context* c, const car_view& v, int32_t reload, int slot)
 {
-    if (uint8_t(gp3_call(c, CAR_HAS_MELEE_SPECIAL, {uint32_t(int32_t(v.type))})) == 0)
+    if (uint8_t(gp3_call(c, CAR_HAS_MELEE_SPECIAL, uint32_t(int32_t(v.type)))) == 0)
         return slot;
     const uint32_t flag = c->scratch + gp3_scratch::FLAG;
-    const uint32_t target = gp3_call(c, AI_TARGET_CAR, {uint32_t(int32_t(v.index)), flag});
+    const uint32_t target = gp3_call(c, AI_TARGET_CAR, uint32_t(int32_t(v.index)), flag);
     const int16_t target_slot = gp3_rd16(c, target + (gp3_rd8(c, flag) ? 2 : 6));
     const uint32_t pair[2] = {uint32_t(int32_t(v.body_slot)), uint32_t(int32_t(target_slot))};
-    if (int32_t(gp3_call(c, CAR_PAIR_I32, {pair[0], pair[1]})) >= 400)
+    if (int32_t(gp3_call(c, CAR_PAIR_I32, pair[0], pair[1])) >= 400)
         return slot;
-    const int16_t angle = int16_t(gp3_call(c, CAR_PAIR_I16, {pair[0], pair[1]}));
+    const int16_t angle = int16_t(gp3_call(c, CAR_PAIR_I16, pair[0], pair[1]));
     // A plain difference, not wrapped, as the game takes it.
     const int64_t d = int64_t(gp3_rd32(c, v.motion + MOTION_HEADING)) - angle;
     if (d > 226 || d < -226)
@@ -192,7 +205,8 @@ void gp3_weapon_fire_special(const gp3_context* c, uint32_t car, uint8_t human)
                gp3_rd16(c, car + L.type)};
     int slot = int8_t(gp3_rd8(c, v.weapons + W_SLOT));
     const int32_t reload = h ? weapon_fire::HUMAN_RELOAD : gp3_rd32(c, weapon_fire::AI_RELOAD);
-    v.body = gp3_call(c, h ? CARSYS_HUMAN_OBJECT : AI_CAR_OBJECT, {uint32_t(int32_t(v.index))});
+    v.body = (h ? gp3_call(c, CARSYS_HUMAN_OBJECT, uint32_t(int32_t(v.index)))
+        : gp3_call(c, AI_CAR_OBJECT, uint32_t(int32_t(v.index))));
     if (!h)
         slot = close_range_aim(c, v, reload, slot);
     const int16_t cooldown = gp3_rd16(c, v.weapons + W_COOLDOWN);
@@ -204,10 +218,10 @@ void gp3_weapon_fire_special(const gp3_context* c, uint32_t car, uint8_t human)
         gp3_wr8(c, v.input + IN_ARMED, 1);
     if (h) {
         if (slot == 8) {
-            gp3_call(c, WEAPON_SELECT, {v.weapons, uint32_t(-1), 8});
+            gp3_call(c, WEAPON_SELECT, v.weapons, uint32_t(-1), 8);
             if (gp3_rd8(c, v.input + IN_ARMED) && gp3_rd8(c, v.input + IN_FIRE) &&
                 gp3_rd8(c, v.controls + CTL_FROZEN) == 0) {
-                gp3_call(c, FLAG80_SET, {1});
+                gp3_call(c, FLAG80_SET, 1);
                 gp3_wr8(c, v.input + IN_ARMED, 0);
                 gp3_wr8(c, v.weapons + W_REAR, 0);
             }
@@ -215,7 +229,7 @@ void gp3_weapon_fire_special(const gp3_context* c, uint32_t car, uint8_t human)
         }
         // A slot without a count holds nothing to fire.
         if (!has_count(slot) || gp3_rd16(c, v.weapons + count_at(slot)) < 1) {
-            gp3_call(c, WEAPON_SELECT, {v.weapons, uint32_t(-1), 8});
+            gp3_call(c, WEAPON_SELECT, v.weapons, uint32_t(-1), 8);
             return;
         }
     }
@@ -245,7 +259,7 @@ void gp3_weapon_fire_special(const gp3_context* c, uint32_t car, uint8_t human)
     case 2:
     case 4:
     case 5:
-        gp3_call(c, WEAPON_LAUNCH_PROJECTILE, {car, uint32_t(slot), h ? 1u : 0u});
+        gp3_call(c, WEAPON_LAUNCH_PROJECTILE, car, uint32_t(slot), h ? 1u : 0u);
         break;
     case 3:
         drop_toggle(c, v, slot);
@@ -269,8 +283,8 @@ void gp3_weapon_fire_special(const gp3_context* c, uint32_t car, uint8_t human)
     }
     if (h && v.index == 0) {
         if (gp3_rd8(c, v.weapons + W_REAR))
-            gp3_call(c, NET_MSG_AB, {MSG_REAR, uint32_t(slot)});
-        gp3_call(c, NET_MSG_AB, {MSG_SHOT, uint32_t(slot)});
+            gp3_call(c, NET_MSG_AB, MSG_REAR, uint32_t(slot));
+        gp3_call(c, NET_MSG_AB, MSG_SHOT, uint32_t(slot));
     }
     gp3_wr8(c, v.weapons + W_REAR, 0);
 }

@@ -1,6 +1,7 @@
 // Two cars that meet share a direction, a speed and a knock-back weighed by
 // their weights; each gets a contact record that gathering applies. A car
 // that meets a platform bounces, slides or is thrown back.
+#include "host/runtime/game_fn.h"
 #include "game/cars/object_hits.h"
 
 #include "game/cars/car.h"
@@ -18,9 +19,17 @@ namespace {
 
 using namespace gp6_call;
 
-uint32_t call(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
+uint32_t call_at(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
 {
     return uint32_t(cb->call(cb->user, address, words.size() ? words.begin() : nullptr, int(words.size())));
+}
+
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint32_t call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
+{
+    (void)game_args(f, words...);
+    return call_at(cb, A, {uint32_t(words)...});
 }
 
 constexpr uint32_t MB_STEER = 0, MB_LAND = 2, MB_SETTLE = 4, MB_SPEED = 10, MB_ROLL = 18, MB_V = 24, MB_FWD = 26,
@@ -51,7 +60,7 @@ struct side {
     uint32_t position() const { return mb + car_motion::POSITION; }
     int32_t move(int axis) const { return g_s32(probes + 12 + 4 * uint32_t(axis)); }
     uint32_t wheel(int j) const { return probes + 24 + 72 * uint32_t(j); }
-    uint32_t body(const rt_callbacks* cb_) const { return call(cb_, human ? HUMAN_OBJECT : AI_OBJECT, {uint32_t(number)}); }
+    uint32_t body(const rt_callbacks* cb_) const { return call_at(cb_, human ? HUMAN_OBJECT : AI_OBJECT, {uint32_t(number)}); }
 };
 
 uint32_t free_contact(uint32_t cb)
@@ -67,7 +76,7 @@ uint32_t free_contact(uint32_t cb)
 void sound(const rt_callbacks* cb, uint32_t id, uint32_t value)
 {
     const uint32_t volume = call(cb, VOLUME), pan = call(cb, PAN);
-    call(cb, SOUND_PLAY, {id, volume, pan, value});
+    call(cb, SOUND_PLAY, id, volume, pan, value);
 }
 
 void contact_turn(uint32_t cr, uint32_t m, int32_t e, int32_t f, uint32_t m2, uint32_t s2)
@@ -131,10 +140,10 @@ void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t 
         return;
     }
     const uint32_t k = kind - 100;
-    const uint32_t at = call(cb, PLATFORM_POS, {k});
+    const uint32_t at = call(cb, PLATFORM_POS, k);
     const int32_t a = kx5_atan2(g_s32(own.mb + car_motion::POSITION) - g_s32(at),
                                 g_s32(own.mb + car_motion::POSITION + 4) - g_s32(at + 4));
-    const int32_t hp = int32_t(call(cb, PLATFORM_HEADING, {k}));
+    const int32_t hp = int32_t(call(cb, PLATFORM_HEADING, k));
     const int32_t d = kx5_angle_wrapped(hp - a);
     const int32_t ticks = int32_t(call(cb, TICKS));
     const int32_t lock = g_s16(own.sb + SB_LOCK);
@@ -172,14 +181,14 @@ void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t 
         const int32_t d2 = kx5_angle_wrapped(hp - g_s32(own.mb + MB_HEADING));
         if (std::abs(d2) >= 456 && std::abs(d2) <= 1478)
             start_roll(own, travel, d2 < 0);
-        call(cb, SPIN_HIT, {own.car, uint32_t(own.human), 10, 1});
+        call(cb, SPIN_HIT, own.car, uint32_t(own.human), 10, 1);
         value = 4;
     }
     if (own.human)
-        call(cb, DAMAGE, {call(cb, OBJECT_ID, {uint32_t(own.number), 1}), uint32_t(g_s16(rec + hit_rec::FORCE)), 0, 2,
-                          uint32_t(-1)});
+        call(cb, DAMAGE, call(cb, OBJECT_ID, uint32_t(own.number), 1), uint32_t(g_s16(rec + hit_rec::FORCE)), 0, 2,
+                          uint32_t(-1));
     if (own.type == 240 || (call(cb, PARITY) & 5) == 1)
-        call(cb, TARGET_DAMAGE, {k == 0 ? 506u : 507u, k == 0 ? 4u : 5u, uint32_t(value)});
+        call(cb, TARGET_DAMAGE, k == 0 ? 506u : 507u, k == 0 ? 4u : 5u, uint32_t(value));
 }
 
 } // namespace
@@ -187,9 +196,9 @@ void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t 
 void rumble_at(const rt_callbacks* cb, uint32_t position)
 {
     if (call(cb, CAMERA_VARIANT))
-        call(cb, MUSIC_CALL, {position, uint32_t(-1)});
+        call(cb, MUSIC_CALL, position, uint32_t(-1));
     else
-        call(cb, MUSIC_CALL0, {position});
+        call(cb, MUSIC_CALL0, position);
 }
 
 void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
@@ -205,12 +214,12 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
     const uint32_t outs = cb->frame;
     g_wr32(outs, 0);
     g_wr32(outs + 4, 0);
-    if (!call(cb, FIND_BY_OBJECT, {object, outs, outs + 4})) {
+    if (!call(cb, FIND_BY_OBJECT, object, outs, outs + 4)) {
         platform(cb, frame, own, object, rec);
         return;
     }
     const bool other_human = g_rd8(outs) != 0;
-    const side other(call(cb, other_human ? HUMAN_GET : AI_GET, {g_rd32(outs + 4)}), other_human);
+    const side other(call_at(cb, other_human ? HUMAN_GET : AI_GET, {g_rd32(outs + 4)}), other_human);
     const bool front = i == 0 || i == 1 || i == 4;
     const int32_t own_fwd = g_s16(own.mb + MB_FWD);
 
@@ -219,7 +228,7 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
     if (g_rd8(own.ctl + CTL_FIRE_RAM) && g_s32(own.sb + SB_HEALTH) >= 1 && !other_burns && may_burn) {
         g_wr8(other.car + (other.human ? 180 : 130), 1);
         g_wr16(other.sb + SB_SURFACE, 0);
-        g_wr32(other.car + (other.human ? 2188 : 2168), call(cb, FLAME, {other.position(), 1}));
+        g_wr32(other.car + (other.human ? 2188 : 2168), call(cb, FLAME, other.position(), 1));
         g_wr8(own.ctl + CTL_FIRE_RAM, 0);
         if (const uint32_t r = g_rd32(special + 68))
             g_wr16(r + 12, 0);
@@ -243,7 +252,7 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
         if (grab) {
             if (own.type == 32) {
                 if (own.human || other.human) {
-                    call(cb, SOUND_PLAY, {37, 0, 0, 99});
+                    call(cb, SOUND_PLAY, 37, 0, 0, 99);
                 } else {
                     rumble_at(cb, own.position());
                     sound(cb, 37, 99);
@@ -252,7 +261,7 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
             if (own.type != 240) {
                 g_wr8(other.ctl + CTL_TIMED, 1);
                 g_wr16(other.sb + SB_TIMED, 30);
-                call(cb, SPIN_HIT, {own.car, uint32_t(own.human), 8, 0});
+                call(cb, SPIN_HIT, own.car, uint32_t(own.human), 8, 0);
                 g_wr8(other.ctl + CTL_HELD, 1);
             } else {
                 held = true;
@@ -269,16 +278,16 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
                 g_wr16(s.wheel(n & 3) + 30, uint16_t(r * ticks));
             }
             const uint32_t victim = g_rd32(other.body(cb) + 344);
-            const uint32_t amount = call(cb, ENTITY_KINDS, {uint32_t(own.slot)});
-            const uint32_t direction = call(cb, PAIR_VEC, {uint32_t(own.slot), uint32_t(other.slot)});
-            call(cb, DAMAGE, {victim, amount, direction, 0, uint32_t(own.slot)});
+            const uint32_t amount = call(cb, ENTITY_KINDS, uint32_t(own.slot));
+            const uint32_t direction = call(cb, PAIR_VEC, uint32_t(own.slot), uint32_t(other.slot));
+            call(cb, DAMAGE, victim, amount, direction, 0, uint32_t(own.slot));
         }
     }
 
     const uint32_t slam = special ? g_rd32(special + 72) : 0;
     if (int32_t(call(cb, DIFFICULTY)) < 1 && own.human && own.type == 192 && front && own_fwd > 0 && slam &&
         g_rd8(slam) == 0) {
-        call(cb, SLAM_INIT, {special});
+        call(cb, SLAM_INIT, special);
         g_wr8(slam + 11, 1);
         g_wr8(slam, 1);
     }
@@ -298,8 +307,8 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
         sound(cb, 5, uint32_t(s >= 1000 && s <= 1999 ? s * 48 / 2000 + 51 : 99));
         sound(cb, 3, uint32_t(s <= 999 ? s * 49 / 1000 + 50 : 99));
 
-        const uint32_t p1 = call(cb, PAIR_VEC, {uint32_t(own.slot), uint32_t(other.slot)});
-        const uint32_t p2 = call(cb, PAIR_VEC, {uint32_t(other.slot), uint32_t(own.slot)});
+        const uint32_t p1 = call(cb, PAIR_VEC, uint32_t(own.slot), uint32_t(other.slot));
+        const uint32_t p2 = call(cb, PAIR_VEC, uint32_t(other.slot), uint32_t(own.slot));
         if (g_s32(p1 + 4) == 0)
             g_wr32(p1 + 4, 1);
         const int32_t a_o = kx5_atan2(g_s32(p1), g_s32(p1 + 4)), a_x = kx5_atan2(g_s32(p2), g_s32(p2 + 4));

@@ -2,6 +2,7 @@
 // or the exchange of momentum by weight) or one of the two platforms.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -26,13 +27,31 @@ constexpr uint32_t RESULT = 440;     // byte: 1 when the hit slot is consumed
 
 // Game functions the hit calls.
 namespace gp6_call {
-constexpr uint32_t FIND_BY_OBJECT = 0x45b0ec, HUMAN_GET = 0x45afbc, AI_GET = 0x45b080;
-constexpr uint32_t HUMAN_OBJECT = 0x45ae24, AI_OBJECT = 0x45ae2c, OBJECT_ID = 0x45b154, DIFFICULTY = 0x45b3dc;
-constexpr uint32_t FLAME = 0x450de4, PAIR_VEC = 0x45c1c4, ENTITY_KINDS = 0x449eb4, DAMAGE = 0x4210e4;
-constexpr uint32_t SPIN_HIT = 0x421920, SLAM_INIT = 0x44c81c, PLATFORM_POS = 0x45600c, PLATFORM_HEADING = 0x455fe8;
-constexpr uint32_t TARGET_DAMAGE = 0x470d3c, SOUND_PLAY = 0x46f8b0, VOLUME = 0x46f988, PAN = 0x46f990;
-constexpr uint32_t MUSIC_CALL = 0x46f980, MUSIC_CALL0 = 0x46f974, CAMERA_VARIANT = 0x46cc54;
-constexpr uint32_t RAND = 0x4899c2, TICKS = 0x4931d4, PARITY = 0x4931f4;
+constexpr game_fn<0x45b0ec, 3> FIND_BY_OBJECT{};
+constexpr uint32_t HUMAN_GET = 0x45afbc;
+constexpr uint32_t AI_GET = 0x45b080;
+constexpr uint32_t HUMAN_OBJECT = 0x45ae24;
+constexpr uint32_t AI_OBJECT = 0x45ae2c;
+constexpr game_fn<0x45b154, 2> OBJECT_ID{};
+constexpr game_fn<0x45b3dc, 0> DIFFICULTY{};
+constexpr game_fn<0x450de4, 2> FLAME{};
+constexpr game_fn<0x45c1c4, 2> PAIR_VEC{};
+constexpr game_fn<0x449eb4, 1> ENTITY_KINDS{};
+constexpr game_fn<0x4210e4, 5> DAMAGE{};
+constexpr game_fn<0x421920, 4> SPIN_HIT{};
+constexpr game_fn<0x44c81c, 1> SLAM_INIT{};
+constexpr game_fn<0x45600c, 1> PLATFORM_POS{};
+constexpr game_fn<0x455fe8, 1> PLATFORM_HEADING{};
+constexpr game_fn<0x470d3c, 3> TARGET_DAMAGE{};
+constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
+constexpr game_fn<0x46f988, 0> VOLUME{};
+constexpr game_fn<0x46f990, 0> PAN{};
+constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
+constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
+constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
+constexpr game_fn<0x4899c2, 0> RAND{};
+constexpr game_fn<0x4931d4, 0> TICKS{};
+constexpr game_fn<0x4931f4, 0> PARITY{};
 } // namespace gp6_call
 
 void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t motion);

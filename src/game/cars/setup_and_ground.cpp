@@ -4,28 +4,56 @@
 #include "game/cars/wheels.h"
 #include "game/round_view/car_camera.h"
 #include "game/terrain/ground_probes.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdlib>
 #include <initializer_list>
 
 namespace {
 
-constexpr uint32_t CAR_SPAWN_PLAYER = 0x437ac4, SLAM_STATE_INIT = 0x44c81c, WEAPON_BLOCK_INIT = 0x43807c,
-                   CARSYS_GAME_MODE = 0x45c338, FREEZE_SET_STATE = 0x470940, OBJ_REGISTRY_SET_STEP = 0x470320,
-                   COMBO_BLOCK_INIT = 0x44ef60, CAR_SHAKE_START = 0x420be8, CAR_CLEAR_CONTROLS = 0x429fd0,
-                   CAR_VALUE_NOP = 0x45b3f8, CAR_VALUE_GET = 0x45b3f0, HUMAN_OBJECT = 0x45ae24, AI_OBJECT = 0x45ae2c,
-                   LIGHT_GET_ENV = 0x495864, HUD_MSG_RESET = 0x436010, WEAPON_OBJECTS_DETACH = 0x448098,
-                   WEAPONS_ROUND_RESET = 0x447b70, EFFECTS_RESET_ALL = 0x412d58, FX_SPRITES_RESET = 0x451458,
-                   GAME_GET_EVENT_TYPE = 0x474508, FX_SPLASH_AT = 0x457138, BODY_SHOW = 0x453c00,
-                   BODY_HIDE = 0x453c38, FX_OBJECT_4B_PLACE = 0x45723c, WHEELS_SPAWN_FX = 0x42b02c,
-                   FRAME_TICKS = 0x4931d4, MATH_BUILD_MATRIX = 0x48c360, FX_POOL_OBJECT_FREE = 0x4573f8,
-                   CRT_RAND = 0x4899c2;
+constexpr game_fn<0x437ac4, 1> CAR_SPAWN_PLAYER{};
+constexpr game_fn<0x44c81c, 1> SLAM_STATE_INIT{};
+constexpr game_fn<0x43807c, 3> WEAPON_BLOCK_INIT{};
+constexpr game_fn<0x45c338, 0> CARSYS_GAME_MODE{};
+constexpr game_fn<0x470940, 2> FREEZE_SET_STATE{};
+constexpr game_fn<0x470320, 3> OBJ_REGISTRY_SET_STEP{};
+constexpr game_fn<0x44ef60, 2> COMBO_BLOCK_INIT{};
+constexpr game_fn<0x420be8, 5> CAR_SHAKE_START{};
+constexpr game_fn<0x429fd0, 1> CAR_CLEAR_CONTROLS{};
+constexpr game_fn<0x45b3f8, 2> CAR_VALUE_NOP{};
+constexpr game_fn<0x45b3f0, 1> CAR_VALUE_GET{};
+constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
+constexpr uint32_t AI_OBJECT = 0x45ae2c;
+constexpr game_fn<0x495864, 1> LIGHT_GET_ENV{};
+constexpr game_fn<0x436010, 0> HUD_MSG_RESET{};
+constexpr game_fn<0x448098, 0> WEAPON_OBJECTS_DETACH{};
+constexpr game_fn<0x447b70, 0> WEAPONS_ROUND_RESET{};
+constexpr game_fn<0x412d58, 0> EFFECTS_RESET_ALL{};
+constexpr game_fn<0x451458, 0> FX_SPRITES_RESET{};
+constexpr game_fn<0x474508, 0> GAME_GET_EVENT_TYPE{};
+constexpr game_fn<0x457138, 2> FX_SPLASH_AT{};
+constexpr game_fn<0x453c00, 1> BODY_SHOW{};
+constexpr game_fn<0x453c38, 1> BODY_HIDE{};
+constexpr game_fn<0x45723c, 1> FX_OBJECT_4B_PLACE{};
+constexpr game_fn<0x42b02c, 2> WHEELS_SPAWN_FX{};
+constexpr game_fn<0x4931d4, 0> FRAME_TICKS{};
+constexpr game_fn<0x48c360, 2> MATH_BUILD_MATRIX{};
+constexpr game_fn<0x4573f8, 0> FX_POOL_OBJECT_FREE{};
+constexpr game_fn<0x4899c2, 0> CRT_RAND{};
 constexpr int32_t WATER_ZONE = 7;       // of event type 5
 constexpr uint32_t KIND_FIRE = 2, KIND_WATER = 3, KIND_SINK = 4;
 
-uint32_t call(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
+uint32_t call_at(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
 {
     return uint32_t(cb->call(cb->user, address, words.size() ? words.begin() : nullptr, int(words.size())));
+}
+
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint32_t call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
+{
+    (void)game_args(f, words...);
+    return call_at(cb, A, {uint32_t(words)...});
 }
 
 void round_reset(const rt_callbacks* cb)
@@ -65,23 +93,23 @@ uint32_t gp7_player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type
     const uint32_t wb = c.weapons();
     g_put8(c.S + car_stats::PLAYER_CAR, 1);
     g_put16(car + car_type_at(true), type);
-    call(cb, CAR_SPAWN_PLAYER, {car});
+    call(cb, CAR_SPAWN_PLAYER, car);
     if (uint8_t(flags) == 0) {
         g_put16(wb + 48, 3000);
         g_put16(wb + 14, 2);
         g_put8(wb + 6, 0);
         if (type == 192)
-            call(cb, SLAM_STATE_INIT, {wb});
+            call(cb, SLAM_STATE_INIT, wb);
     } else {
-        call(cb, WEAPON_BLOCK_INIT, {car, wb, 1});
+        call(cb, WEAPON_BLOCK_INIT, car, wb, 1);
     }
     if (call(cb, CARSYS_GAME_MODE) == 7) {
         if (g_rd32(ROUND_RESET_LATCH) == 0) {
             g_put32(ROUND_RESET_LATCH, 1);
             round_reset(cb);
         }
-        call(cb, FREEZE_SET_STATE, {uint32_t(type), 0});
-        call(cb, OBJ_REGISTRY_SET_STEP, {uint32_t(type + 6), 0, 0});
+        call(cb, FREEZE_SET_STATE, uint32_t(type), 0);
+        call(cb, OBJ_REGISTRY_SET_STEP, uint32_t(type + 6), 0, 0);
     } else {
         g_put32(ROUND_RESET_LATCH, 0);
         round_reset(cb);
@@ -89,20 +117,20 @@ uint32_t gp7_player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type
     g_put8(wb + 4, 0);
     g_put16(wb + 52, 0);
     const uint32_t slot = uint32_t(g_s16(car + car_field::SLOT));
-    call(cb, COMBO_BLOCK_INIT, {car + CAR_COMBO, slot});
+    call(cb, COMBO_BLOCK_INIT, car + CAR_COMBO, slot);
     if (car_camera_init)
         car_camera_init(g_span(car, CAR_HUMAN_SIZE).data());
     g_put16(car + car_field::SHARED_ZONE, 0);
-    call(cb, CAR_SHAKE_START, {car, 2, 2, 0, 1});
+    call(cb, CAR_SHAKE_START, car, 2, 2, 0, 1);
     g_put32(car + car_field::SPEED_CHANGE, 0);
-    call(cb, CAR_CLEAR_CONTROLS, {c.inp});
-    call(cb, CAR_VALUE_NOP, {car, call(cb, CAR_VALUE_GET, {slot})});
+    call(cb, CAR_CLEAR_CONTROLS, c.inp);
+    call(cb, CAR_VALUE_NOP, car, call(cb, CAR_VALUE_GET, slot));
     for (uint32_t b : {9u, 10u, 11u, 12u, 1u})
         g_put8(c.S + b, 0);
     g_put8(c.contact + 1, 1);
-    if (const uint32_t b = call(cb, HUMAN_OBJECT, {slot})) {
+    if (const uint32_t b = call(cb, HUMAN_OBJECT, slot)) {
         g_put32(b + 8, 1);
-        g_put32(b + 4, call(cb, LIGHT_GET_ENV, {0}));
+        g_put32(b + 4, call(cb, LIGHT_GET_ENV, 0));
     }
     call(cb, HUD_MSG_RESET);
     return 0;
@@ -116,7 +144,7 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
     const int32_t type = g_rd16(car + car_type_at(human));
     const bool bright = human ? g_s32(c.S + car_stats::TOP_UP) != 0 : (type != 224 && g_rd8(car + 56));
     const uint32_t id = uint32_t(g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX)));
-    const uint32_t body = call(cb, human ? HUMAN_OBJECT : AI_OBJECT, {id});
+    const uint32_t body = call_at(cb, human ? HUMAN_OBJECT : AI_OBJECT, {id});
     const uint32_t position = c.M + car_motion::POSITION;
     const uint32_t health = c.S + car_stats::HEALTH;
     const uint32_t speed = c.M + 10;
@@ -125,15 +153,15 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         if (g_s16(c.W(0) + wheel::ZONE) == WATER_ZONE || g_s16(c.W(3) + wheel::ZONE) == WATER_ZONE) {
             if (!c.on(car_ctl::EVENT_WATER)) {
                 c.set(car_ctl::EVENT_WATER, 1);
-                call(cb, FX_SPLASH_AT, {position, uint32_t(g_s16(speed))});
+                call(cb, FX_SPLASH_AT, position, uint32_t(g_s16(speed)));
             }
             if (body)
-                g_put32(body + 4, call(cb, LIGHT_GET_ENV, {2}));
+                g_put32(body + 4, call(cb, LIGHT_GET_ENV, 2));
             g_put16(c.S + car_stats::BURN_TIME, 300);
         } else if (c.on(car_ctl::EVENT_WATER)) {
             c.set(car_ctl::EVENT_WATER, 0);
             if (body)
-                g_put32(body + 4, call(cb, LIGHT_GET_ENV, {0}));
+                g_put32(body + 4, call(cb, LIGHT_GET_ENV, 0));
         }
     }
     const int32_t zone = g_s16(c.W(0) + wheel::ZONE);
@@ -142,7 +170,7 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         one_zone &= g_s16(c.W(i) + wheel::ZONE) == zone;
     if (c.on(car_ctl::ON_RAMP) || !one_zone) {
         if (c.on(car_ctl::SINKING))
-            call(cb, BODY_SHOW, {uint32_t(type)});
+            call(cb, BODY_SHOW, uint32_t(type));
         c.set(car_ctl::SINKING, 0);
         c.set(car_ctl::ON_FIRE_GROUND, 0);
         c.set(car_ctl::IN_WATER, 0);
@@ -164,14 +192,14 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         }
         if (!c.on(car_ctl::ON_FIRE_GROUND)) {
             if (!c.on(car_ctl::ALL_AIRBORNE)) {
-                call(cb, FX_OBJECT_4B_PLACE, {position});
+                call(cb, FX_OBJECT_4B_PLACE, position);
                 g_put8(c.S + car_stats::SURFACE_COUNTER, 0);
             }
             c.set(car_ctl::ON_FIRE_GROUND, 1);
             g_put16(c.S + car_stats::BURN_TIME, 0);
         } else if (!c.on(car_ctl::NO_FIRE)) {
             const bool slow = std::abs(g_s16(speed)) < g_s32(c.S + car_stats::ACCEL_10);
-            call(cb, WHEELS_SPAWN_FX, {c.P, slow ? 1u : 2u});
+            call(cb, WHEELS_SPAWN_FX, c.P, slow ? 1u : 2u);
         }
         const uint32_t counter = g_rd8(c.S + car_stats::SURFACE_COUNTER) + call(cb, FRAME_TICKS);
         g_put8(c.S + car_stats::SURFACE_COUNTER, counter);
@@ -192,12 +220,12 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         g_put16(O + 224, 0);
         g_put16(O + 226, 0);
         g_put16(O + 228, g_s32(c.M + 52));
-        call(cb, MATH_BUILD_MATRIX, {O + 224, O + 176});
+        call(cb, MATH_BUILD_MATRIX, O + 224, O + 176);
         g_put32(O + 8, 1);
         if (g_s32(health) <= 0)
             drop_surface_object(field, O);
     } else if (!c.on(car_ctl::IN_WATER) && !c.on(car_ctl::ALL_AIRBORNE)) {
-        call(cb, FX_SPLASH_AT, {position, uint32_t(g_s16(speed))});
+        call(cb, FX_SPLASH_AT, position, uint32_t(g_s16(speed)));
         c.set(car_ctl::IN_WATER, 1);
         g_put8(c.S + car_stats::SURFACE_COUNTER, 0);
         const uint32_t object = call(cb, FX_POOL_OBJECT_FREE);
@@ -218,7 +246,7 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         g_put16(c.W(0) + wheel::HEIGHT, odd ? -1 : 0);
         g_put16(c.W(2) + wheel::HEIGHT, 0);
         g_put16(c.W(3) + wheel::HEIGHT, 0);
-        call(cb, BODY_HIDE, {uint32_t(type)});
+        call(cb, BODY_HIDE, uint32_t(type));
     }
     if (c.on(car_ctl::SINKING)) {
         c.set(car_ctl::TIMED, 1);
@@ -228,6 +256,6 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         auto sink = [&](int i, int by) { g_put16(c.W(i) + wheel::HEIGHT, g_s16(c.W(i) + wheel::HEIGHT) - by); };
         sink(0, 4), sink(1, 4), sink(3, 2), sink(2, 2);
         sink(g_s16(c.W(0) + wheel::HEIGHT) < g_s16(c.W(1) + wheel::HEIGHT) ? 0 : 1, 1);
-        call(cb, WHEELS_SPAWN_FX, {c.P, 2 * (call(cb, CRT_RAND) & 1)});
+        call(cb, WHEELS_SPAWN_FX, c.P, 2 * (call(cb, CRT_RAND) & 1));
     }
 }

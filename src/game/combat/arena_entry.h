@@ -2,6 +2,7 @@
 // when the arena is another than the one loaded, its lights, fog and files.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -17,11 +18,22 @@ extern const cb2_arena_row CB2_ARENA_DEFAULT;
 const cb2_arena_row& cb2_arena_row_of(int32_t arena);
 
 namespace cb2 {
-constexpr uint32_t RADAR_INIT = 0x4367f4, CHOICE_REGISTER = 0x470650, SCREEN_BUFFER = 0x46cb9c,
-                   VIEW_CREATE = 0x494610, VIEW_SELECT = 0x49456c, CS_ALLOC = 0x492d90, VIEW_SET_TARGET = 0x494bfc,
-                   START_NODES_CLEAR = 0x43bd60, SOUND_ARENA_SET = 0x46fc90, MODEL_SET_POSITION = 0x4952f4,
-                   LIGHT_DIRECTION = 0x49517c, LIGHT_POS = 0x49527c, FOG_SET_COLOR = 0x494d80,
-                   FIND_ZONES = 0x4107c0, LANDMARK_MARK = 0x411270, WARPS_SETUP = 0x453fac;
+constexpr game_fn<0x4367f4, 0> RADAR_INIT{};
+constexpr game_fn<0x470650, 2> CHOICE_REGISTER{};
+constexpr game_fn<0x46cb9c, 0> SCREEN_BUFFER{};
+constexpr game_fn<0x494610, 7> VIEW_CREATE{};
+constexpr game_fn<0x49456c, 1> VIEW_SELECT{};
+constexpr game_fn<0x492d90, 0> CS_ALLOC{};
+constexpr game_fn<0x494bfc, 2> VIEW_SET_TARGET{};
+constexpr game_fn<0x43bd60, 0> START_NODES_CLEAR{};
+constexpr game_fn<0x46fc90, 1> SOUND_ARENA_SET{};
+constexpr game_fn<0x4952f4, 4> MODEL_SET_POSITION{};
+constexpr game_fn<0x49517c, 4> LIGHT_DIRECTION{};
+constexpr game_fn<0x49527c, 5> LIGHT_POS{};
+constexpr game_fn<0x494d80, 3> FOG_SET_COLOR{};
+constexpr game_fn<0x4107c0, 0> FIND_ZONES{};
+constexpr game_fn<0x411270, 0> LANDMARK_MARK{};
+constexpr game_fn<0x453fac, 1> WARPS_SETUP{};
 } // namespace cb2
 
 void cb2_arena_setup(int32_t arena, const cb_env* e);

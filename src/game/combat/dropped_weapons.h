@@ -2,6 +2,7 @@
 // that lie until their owner sets them off or a car runs into them.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -18,11 +19,23 @@ constexpr int16_t MINE_LIFE = 900, REMOTE_LIFE = 32767;
 constexpr int16_t MINE_SAFE_UNTIL = 780, REMOTE_SAFE_UNTIL = 32647;
 constexpr uint32_t OBJ_SHOWN = 8, OBJ_POS = 232, OBJ_Z = 240;
 constexpr uint32_t CTL_DROPPED = 9;
-constexpr uint32_t F_GROUND = 0x42c2d4, F_CAMERA_VARIANT = 0x46cc54, F_MUSIC_CALL = 0x46f980, F_MUSIC_CALL0 = 0x46f974,
-                   F_EVENT_TYPE = 0x474508, F_LANDMARK_A = 0x410890, F_LANDMARK_B = 0x411334,
-                   F_TOWER_FALL = 0x411e28, F_AREA_DAMAGE = 0x449f10, F_EXPLOSION48 = 0x450aa0,
-                   F_ANGLE_STEP = 0x48caec, F_TICKS = 0x4931d4, F_HIT_TEST = 0x4126b4, F_EXPLOSION12 = 0x4508f4,
-                   F_EXPLOSION16 = 0x450984, F_APPLY_HIT = 0x415d1c, F_HUMAN_GET = 0x45afbc;
+constexpr game_fn<0x42c2d4, 1> F_GROUND{};
+constexpr game_fn<0x46cc54, 0> F_CAMERA_VARIANT{};
+constexpr game_fn<0x46f980, 2> F_MUSIC_CALL{};
+constexpr game_fn<0x46f974, 1> F_MUSIC_CALL0{};
+constexpr game_fn<0x474508, 0> F_EVENT_TYPE{};
+constexpr game_fn<0x410890, 1> F_LANDMARK_A{};
+constexpr game_fn<0x411334, 1> F_LANDMARK_B{};
+constexpr game_fn<0x411e28, 1> F_TOWER_FALL{};
+constexpr game_fn<0x449f10, 3> F_AREA_DAMAGE{};
+constexpr game_fn<0x450aa0, 2> F_EXPLOSION48{};
+constexpr game_fn<0x48caec, 3> F_ANGLE_STEP{};
+constexpr game_fn<0x4931d4, 0> F_TICKS{};
+constexpr game_fn<0x4126b4, 4> F_HIT_TEST{};
+constexpr game_fn<0x4508f4, 2> F_EXPLOSION12{};
+constexpr game_fn<0x450984, 2> F_EXPLOSION16{};
+constexpr game_fn<0x415d1c, 6> F_APPLY_HIT{};
+constexpr game_fn<0x45afbc, 1> F_HUMAN_GET{};
 // The game's fixed three-word direction of a mine's hit.
 constexpr uint32_t MINE_DIRECTION = 0x4e6a38;
 } // namespace cbd

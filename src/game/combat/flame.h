@@ -2,6 +2,7 @@
 // burns the first car it touches and lights the arena's burnable markers.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -15,11 +16,23 @@ constexpr uint32_t MARKER_LIT = 0, MARKER_POS = 8;
 constexpr int32_t MARKER_REACH = 279, MARKER_SWEEP = 5100;
 constexpr uint32_t CTL_SHIELD = 14, CTL_BURNING = 26, CTL_33 = 33, CTL_35 = 35, INP_3 = 3, ST_BURN_TIME = 34;
 constexpr int16_t RESERVE_FIREPROOF = 49;
-constexpr uint32_t F_TICKS = 0x4931d4, F_FLAME_BIT = 0x450f44, F_RAND = 0x4899c2, F_BULLET_SMOKE = 0x450fd4,
-                   F_HIT_TEST = 0x4126b4, F_APPLY_HIT = 0x415d1c, F_FIND_BY_ID = 0x45b178, F_HUMAN_GET = 0x45afbc,
-                   F_AI_GET = 0x45b080, F_FLAME5 = 0x450de4, F_SMOKE_A2 = 0x451014, F_EXPLOSION12 = 0x4508f4,
-                   F_MARKER = 0x411e14, F_FLAME_PAIR = 0x450e64, F_EXPLOSION16 = 0x450984, F_EVENT_TYPE = 0x474508,
-                   F_SWEEP = 0x499984;
+constexpr game_fn<0x4931d4, 0> F_TICKS{};
+constexpr game_fn<0x450f44, 1> F_FLAME_BIT{};
+constexpr game_fn<0x4899c2, 0> F_RAND{};
+constexpr game_fn<0x450fd4, 2> F_BULLET_SMOKE{};
+constexpr game_fn<0x4126b4, 4> F_HIT_TEST{};
+constexpr game_fn<0x415d1c, 6> F_APPLY_HIT{};
+constexpr game_fn<0x45b178, 3> F_FIND_BY_ID{};
+constexpr game_fn<0x45afbc, 1> F_HUMAN_GET{};
+constexpr game_fn<0x45b080, 1> F_AI_GET{};
+constexpr game_fn<0x450de4, 2> F_FLAME5{};
+constexpr game_fn<0x451014, 2> F_SMOKE_A2{};
+constexpr game_fn<0x4508f4, 2> F_EXPLOSION12{};
+constexpr game_fn<0x411e14, 1> F_MARKER{};
+constexpr game_fn<0x450e64, 2> F_FLAME_PAIR{};
+constexpr game_fn<0x450984, 2> F_EXPLOSION16{};
+constexpr game_fn<0x474508, 0> F_EVENT_TYPE{};
+constexpr game_fn<0x499984, 3> F_SWEEP{};
 } // namespace cbf
 
 // Once a frame: every running flame lays out its jet and burns what it reaches.

@@ -27,12 +27,13 @@ void end_sprite(uint32_t sprite)
 void burn_near(const cb_env* e, const int32_t p[3])
 {
     for (const bool human : {true, false}) {
-        const int32_t n = int32_t(cb_call(e, human ? F_HUMAN_COUNT : F_AI_COUNT));
+        const int32_t n = int32_t((human ? cb_call(e, F_HUMAN_COUNT) : cb_call(e, F_AI_COUNT)));
         for (int32_t i = 0; i < n; i++) {
-            const uint32_t object = cb_call(e, human ? F_HUMAN_OBJECT : F_AI_OBJECT, {uint32_t(i)});
+            const uint32_t object = (human ? cb_call(e, F_HUMAN_OBJECT, uint32_t(i))
+                : cb_call(e, F_AI_OBJECT, uint32_t(i)));
             if (!within(p, object + OBJ_POS, human ? HUMAN_REACH : AI_REACH))
                 continue;
-            const uint32_t car = cb_call(e, human ? F_HUMAN_GET : F_AI_GET, {uint32_t(i)});
+            const uint32_t car = (human ? cb_call(e, F_HUMAN_GET, uint32_t(i)) : cb_call(e, F_AI_GET, uint32_t(i)));
             if (!cb_fire_spares(car, human, human))
                 cb_car_ignite(e, car, human);
         }
@@ -44,7 +45,7 @@ void burn_near(const cb_env* e, const int32_t p[3])
             continue;
         const int32_t hit[3] = {g_s32(HIT_VECTOR), g_s32(HIT_VECTOR + 4), g_s32(HIT_VECTOR + 8)};
         const guest_point copy(hit);
-        cb_call(e, F_ACTOR_HIT, {a, copy.at});
+        cb_call(e, F_ACTOR_HIT, a, copy.at);
     }
     for (int marker = 1; marker <= 3; marker++)
         cb_flame_marker_near(e, marker, p);
@@ -52,9 +53,9 @@ void burn_near(const cb_env* e, const int32_t p[3])
 
 void burn_cars(const cb_env* e, bool human, int32_t ticks)
 {
-    const int32_t n = int32_t(cb_call(e, human ? F_HUMAN_COUNT : F_AI_COUNT));
+    const int32_t n = int32_t((human ? cb_call(e, F_HUMAN_COUNT) : cb_call(e, F_AI_COUNT)));
     for (int32_t i = 0; i < n; i++) {
-        const uint32_t car = cb_call(e, human ? F_HUMAN_GET : F_AI_GET, {uint32_t(i)});
+        const uint32_t car = (human ? cb_call(e, F_HUMAN_GET, uint32_t(i)) : cb_call(e, F_AI_GET, uint32_t(i)));
         const car_view c(car, human);
         if (!c.on(cbf::CTL_BURNING))
             continue;

@@ -2,6 +2,7 @@
 // and light its markers; then the burning of every burning car.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -15,9 +16,16 @@ constexpr int32_t LOWEST_HEALTH = 5;
 constexpr uint32_t ACTOR_SIZE = 76, ACTOR_ID = 4, ACTOR_OBJECT = 72, OBJ_POS = 232;
 constexpr uint32_t HIT_VECTOR = 0x4e6a5c;
 constexpr uint32_t HUMAN_HEALTH = 472, HUMAN_BURNS = 476, AI_HEALTH = 1420, AI_DAMAGEABLE = 50;
-constexpr uint32_t F_HUMAN_COUNT = 0x45afb4, F_AI_COUNT = 0x45b078, F_HUMAN_OBJECT = 0x45ae24,
-                   F_HUMAN_GET = 0x45afbc, F_AI_OBJECT = 0x45ae2c, F_AI_GET = 0x45b080, F_ACTORS = 0x471aec,
-                   F_TICKS = 0x4931d4, F_RAND = 0x4899c2, F_ACTOR_HIT = 0x4723bc;
+constexpr game_fn<0x45afb4, 0> F_HUMAN_COUNT{};
+constexpr game_fn<0x45b078, 0> F_AI_COUNT{};
+constexpr game_fn<0x45ae24, 1> F_HUMAN_OBJECT{};
+constexpr game_fn<0x45afbc, 1> F_HUMAN_GET{};
+constexpr game_fn<0x45ae2c, 1> F_AI_OBJECT{};
+constexpr game_fn<0x45b080, 1> F_AI_GET{};
+constexpr game_fn<0x471aec, 0> F_ACTORS{};
+constexpr game_fn<0x4931d4, 0> F_TICKS{};
+constexpr game_fn<0x4899c2, 0> F_RAND{};
+constexpr game_fn<0x4723bc, 2> F_ACTOR_HIT{};
 } // namespace cbg
 
 // Once a frame: the fires age and burn what is near them, then burning cars burn.

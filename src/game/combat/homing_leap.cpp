@@ -9,7 +9,7 @@ using namespace cbl;
 
 namespace {
 
-void set_step(const cb_env* e, uint32_t moving) { cb_call(e, F_SET_STEP, {uint32_t(REGISTRY_ROW), 0, moving}); }
+void set_step(const cb_env* e, uint32_t moving) { cb_call(e, F_SET_STEP, uint32_t(REGISTRY_ROW), 0, moving); }
 
 int32_t diff(uint32_t target, uint32_t body, uint32_t k) { return i32(int64_t(g_s32(target + 4 * k)) - g_s32(body + 4 * k)); }
 
@@ -27,8 +27,8 @@ void cb_homing_leap_update(const cb_env* e)
         g_wr8(r + ACTIVE, 0);
         set_step(e, 0);
         if (broken) {
-            cb_call(e, F_EXPLOSION12, {body, 0});
-            cb_call(e, F_SMOKE_SMALL, {body, 0});
+            cb_call(e, F_EXPLOSION12, body, 0);
+            cb_call(e, F_SMOKE_SMALL, body, 0);
         }
         return;
     }
@@ -54,9 +54,9 @@ void cb_homing_leap_update(const cb_env* e)
         if (abs64(diff(target, body, k)) > REACH)
             return;
     g_wr8(r + ACTIVE, 0);
-    cb_call(e, F_EXPLOSION12, {target, 0});
-    cb_call(e, F_SMOKE_SMALL, {target, 0});
+    cb_call(e, F_EXPLOSION12, target, 0);
+    cb_call(e, F_SMOKE_SMALL, target, 0);
     const guest_point push(step.v);
-    cb_call(e, F_DAMAGE, {cb_word(g_s16(r + VICTIM)), uint32_t(DAMAGE), push.at, 2, cb_word(g_s16(r + ATTACKER))});
+    cb_call(e, F_DAMAGE, cb_word(g_s16(r + VICTIM)), uint32_t(DAMAGE), push.at, 2, cb_word(g_s16(r + ATTACKER)));
     set_step(e, 0);
 }

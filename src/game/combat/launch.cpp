@@ -46,7 +46,7 @@ void cb_weapon_launch(const cb_env* e, uint32_t car, uint8_t kind, bool human)
     const car_view c(car, human);
     const uint32_t wb = c.weapons();
     const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));
-    const uint32_t object = cb_call(e, human ? HUMAN_OBJECT : AI_OBJECT, {uint32_t(id)});
+    const uint32_t object = (human ? cb_call(e, HUMAN_OBJECT, uint32_t(id)) : cb_call(e, AI_OBJECT, uint32_t(id)));
     const launch_row row = row_of(kind, g_rd8(wb + MISSILE_VARIANT) != 0);
     if (row.launcher == 0)
         return;
@@ -58,8 +58,10 @@ void cb_weapon_launch(const cb_env* e, uint32_t car, uint8_t kind, bool human)
     g_wr32(position + 4, g_rd32(pos + 4));
     g_put32(position + 8, int64_t(g_s32(pos + 8)) + g_s16(c.S + 68) + 8);
     const bool rear = g_rd8(wb + REAR_FIRE_FLAG) != 0;
-    if (row.launcher != SPAWN_TYPE0C)
-        cb_call(e, rear ? TARGET_REAR : TARGET_FRONT, {uint32_t(id), target, human ? 1u : 0u});
+    if (row.launcher != SPAWN_TYPE0C && rear)
+        cb_call(e, TARGET_REAR, uint32_t(id), target, human ? 1u : 0u);
+    else if (row.launcher != SPAWN_TYPE0C)
+        cb_call(e, TARGET_FRONT, uint32_t(id), target, human ? 1u : 0u);
     const uint32_t a = c.M + car_motion::BODY_ANGLES;
     g_wr32(angles, g_rd32(a));
     g_wr32(angles + 4, rear ? 0 : g_rd32(a + 4));
@@ -67,22 +69,22 @@ void cb_weapon_launch(const cb_env* e, uint32_t car, uint8_t kind, bool human)
     const uint32_t owner = g_rd32(object + cb_trigger::OBJ_HIT_CODE);
     const int32_t slot = int16_t(
         row.launcher == SPAWN_TYPE0C
-            ? cb_call(e, row.launcher, {owner, angles, position, uint32_t(row.power)})
-            : cb_call(e, row.launcher, {owner, g_rd32(target), angles, position, uint32_t(row.power)}));
+            ? cb_call_at(e, row.launcher, {owner, angles, position, uint32_t(row.power)})
+            : cb_call_at(e, row.launcher, {owner, g_rd32(target), angles, position, uint32_t(row.power)}));
     if (slot < 0)
         return;
     if (human || g_rd8(car + AI_DAMAGEABLE) != 0) {
         cb_sound_position(e, position);
-        const uint32_t volume = cb_call(e, VOLUME, {}), pan = cb_call(e, PAN, {});
+        const uint32_t volume = cb_call(e, VOLUME), pan = cb_call(e, PAN);
         if (kind == KIND_FREEZE)
-            cb_call(e, SOUND_PLAY, {uint32_t(row.sound), volume, pan, PRIORITY});
+            cb_call(e, SOUND_PLAY, uint32_t(row.sound), volume, pan, PRIORITY);
         else
-            cb_call(e, SOUND_PLAY_VARIANT, {uint32_t(row.sound), volume, pan, PRIORITY, uint32_t(slot + 1)});
+            cb_call(e, SOUND_PLAY_VARIANT, uint32_t(row.sound), volume, pan, PRIORITY, uint32_t(slot + 1));
         if (kind == KIND_SPECIAL_F && human && id == 0)
-            cb_call(e, HUD_MSG, {MSG_SPECIAL_F, 0});
+            cb_call(e, HUD_MSG, MSG_SPECIAL_F, 0);
     }
     c.set(CTL_LAUNCHED, 1);
-    const uint32_t record = cb_call(e, FX_RECORD_GET, {uint32_t(slot)});
+    const uint32_t record = cb_call(e, FX_RECORD_GET, uint32_t(slot));
     const int32_t reach = g_s16(c.S + 66) - REACH_CUT;
     if (record != 0) // no record for a slot beyond the 16
         g_put16(record + MISSILE_REACH, reach < 0 ? 0 : reach);

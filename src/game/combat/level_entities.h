@@ -4,6 +4,7 @@
 // services bound beside them.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -23,8 +24,11 @@ constexpr uint32_t CURSORS[3] = {0x4e7418, 0x4e741c, 0x4e7414};
 constexpr int32_t SLAM_START_ANGLE = -113, SLAM_CLEAR_ANGLE = 11, ENTITY_KINDS = 15;
 constexpr uint32_t OBJ_TYPE = 0, OBJ_MATRIX = 4, OBJ_DRAW = 8, OBJ_POOL_INDEX = 16, OBJ_PART = 52;
 constexpr uint8_t TYPE_CAR = 1, TYPE_EFFECT = 4, TYPE_PART = 5;
-constexpr uint32_t F_PICKUP_VISIBLE = 0x4707b0, F_MODEL_REMOVE = 0x4a14c0, F_MODEL_ADD = 0x4a14a0;
-constexpr uint32_t F_X_ROTATION = 0x48c50c, F_BUILD_MATRIX = 0x48c360;
+constexpr game_fn<0x4707b0, 3> F_PICKUP_VISIBLE{};
+constexpr game_fn<0x4a14c0, 1> F_MODEL_REMOVE{};
+constexpr game_fn<0x4a14a0, 1> F_MODEL_ADD{};
+constexpr game_fn<0x48c50c, 2> F_X_ROTATION{};
+constexpr game_fn<0x48c360, 2> F_BUILD_MATRIX{};
 
 // Car-part groups 0..4: part p of a group goes to base + 4 p.
 struct part_group {

@@ -2,12 +2,18 @@
 // warps' scene objects, created by asset kind and reset between levels.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
 namespace cbw {
-constexpr uint32_t F_CS_ALLOC = 0x492d90, F_CS_LIST_ADD = 0x492c4c, F_DPC_BASE = 0x49ee98, F_SCENE_SHIFT = 0x4a1314;
-constexpr uint32_t F_RELOCATE = 0x49eee0, F_WALK = 0x4a15d4, F_LOAD_OBJECT = 0x44f20c;
+constexpr game_fn<0x492d90, 0> F_CS_ALLOC{};
+constexpr game_fn<0x492c4c, 1> F_CS_LIST_ADD{};
+constexpr game_fn<0x49ee98, 0> F_DPC_BASE{};
+constexpr game_fn<0x4a1314, 1> F_SCENE_SHIFT{};
+constexpr game_fn<0x49eee0, 3> F_RELOCATE{};
+constexpr game_fn<0x4a15d4, 3> F_WALK{};
+constexpr uint32_t F_LOAD_OBJECT = 0x44f20c;
 constexpr uint32_t LEVEL_IMAGE = 0x500028, LEVEL_BASE = 0x50002c, LEVEL_SHIFT = 0x500018;
 constexpr uint32_t LEVEL_WORD_20 = 0x500020, LEVEL_WORD_24 = 0x500024;
 constexpr uint32_t TORNADO = 0x4ffe1c, MARKER = 0x4ffed4, MINES = 0x4ffaf8, REMOTES = 0x4ffb54, ROLLERS = 0x4ff8a8;

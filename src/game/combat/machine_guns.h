@@ -4,14 +4,23 @@
 #include "game/cars/record_fields.h"
 #include "game/combat/round.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
 namespace cb_guns {
-constexpr uint32_t HUMAN_GET = 0x45afbc, AI_GET = 0x45b080, CAMERA_VARIANT = 0x46cc54, MUSIC_CALL0 = 0x46f974,
-                   MUSIC_CALL = 0x46f980, PAN = 0x46f990, VOLUME = 0x46f988, RUMBLE_PLAY = 0x46f840,
-                   SOUND_LOOP = 0x46f878, NET_MSG_AB = 0x473568, BULLET_SPAWN = 0x412dc4,
-                   EXPLOSION_QUIET8 = 0x451430;
+constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
+constexpr game_fn<0x45b080, 1> AI_GET{};
+constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
+constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
+constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
+constexpr game_fn<0x46f990, 0> PAN{};
+constexpr game_fn<0x46f988, 0> VOLUME{};
+constexpr game_fn<0x46f840, 5> RUMBLE_PLAY{};
+constexpr game_fn<0x46f878, 5> SOUND_LOOP{};
+constexpr game_fn<0x473568, 2> NET_MSG_AB{};
+constexpr game_fn<0x412dc4, 5> BULLET_SPAWN{};
+constexpr game_fn<0x451430, 2> EXPLOSION_QUIET8{};
 constexpr int32_t GUN_SOUND = 9, PRIORITY = 99, NET_GUN_SHOT = 7;
 constexpr int16_t COOLDOWN_HUMAN = 2, COOLDOWN_AI = 5;
 // The car type whose guns also fire backwards on every second shot.

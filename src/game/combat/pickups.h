@@ -2,6 +2,7 @@
 // that run with a new game or a new car choice.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -12,10 +13,19 @@ constexpr uint32_t CODE_FLAGS = 0x4ffedc, EXTRA_WORDS = 0x4ffff4;
 constexpr int CODE_FLAG_COUNT = 39, RESET_FLAGS = 31, EXTRA_WORD_COUNT = 8;
 constexpr uint32_t CODE_HANDLER = 0x44e1cc, KEY_SEQUENCES = 0x4e6a84, KEY_SEQUENCES_SIZE = 349;
 
-constexpr uint32_t F_HUMAN_GET = 0x45afbc, F_NET_MSG = 0x4735fc, F_HUD_MSG = 0x436040, F_CAMERA_VARIANT = 0x46cc54;
-constexpr uint32_t F_LOCATE = 0x46f974, F_LOCATE2 = 0x46f980, F_PAN = 0x46f990, F_VOLUME = 0x46f988;
-constexpr uint32_t F_SOUND_PLAY = 0x46f8b0, F_SET_VISIBLE = 0x4707b0, F_FULL_FLAG = 0x46fca0;
-constexpr uint32_t F_TURBO_SET = 0x43ac5c, F_KEY_SEQUENCES = 0x49de80;
+constexpr game_fn<0x45afbc, 1> F_HUMAN_GET{};
+constexpr game_fn<0x4735fc, 3> F_NET_MSG{};
+constexpr game_fn<0x436040, 2> F_HUD_MSG{};
+constexpr game_fn<0x46cc54, 0> F_CAMERA_VARIANT{};
+constexpr game_fn<0x46f974, 1> F_LOCATE{};
+constexpr game_fn<0x46f980, 2> F_LOCATE2{};
+constexpr game_fn<0x46f990, 0> F_PAN{};
+constexpr game_fn<0x46f988, 0> F_VOLUME{};
+constexpr game_fn<0x46f8b0, 4> F_SOUND_PLAY{};
+constexpr game_fn<0x4707b0, 3> F_SET_VISIBLE{};
+constexpr game_fn<0x46fca0, 1> F_FULL_FLAG{};
+constexpr game_fn<0x43ac5c, 2> F_TURBO_SET{};
+constexpr game_fn<0x49de80, 3> F_KEY_SEQUENCES{};
 
 // Weapon block and stats fields the pickups touch.
 constexpr uint32_t W_SELECTED = 13, W_SLOTS = 14, W_TOTAL = 34, W_CAPACITY = 36, W_RESERVE = 50;

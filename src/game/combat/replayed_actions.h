@@ -3,12 +3,17 @@
 // weapons are locked, and runs it.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
 namespace cb_actions {
-constexpr uint32_t HUMAN_GET = 0x45afbc, FIRE_SPECIAL = 0x4401fc, COUNTDOWN_START = 0x46fea4, UPDATE_GUNS = 0x443c9c,
-                   RUMBLE_STOP = 0x46f860, SPECIAL_TRIGGER = 0x44342c;
+constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
+constexpr game_fn<0x4401fc, 2> FIRE_SPECIAL{};
+constexpr game_fn<0x46fea4, 1> COUNTDOWN_START{};
+constexpr game_fn<0x443c9c, 2> UPDATE_GUNS{};
+constexpr game_fn<0x46f860, 2> RUMBLE_STOP{};
+constexpr game_fn<0x44342c, 2> SPECIAL_TRIGGER{};
 constexpr int32_t GUN_SOUND = 9;
 // Input bytes of the weapon slot fire, the special trigger and the fire press.
 constexpr uint32_t INPUT_SLOT_FIRE = 27, INPUT_SPECIAL = 29, INPUT_FIRE = 30;

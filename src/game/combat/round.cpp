@@ -12,13 +12,13 @@ using namespace cb;
 
 void seed(const cb_env* e)
 {
-    cb_call(e, SRAND, {cb_call(e, CLOCK_US)});
+    cb_call(e, SRAND, cb_call(e, CLOCK_US));
 }
 
 void wait_point(const cb_env* e, uint32_t point)
 {
-    cb_call(e, SESSION_SET_CURRENT, {point, point});
-    while (cb_call(e, NET_WAIT_READY, {point}) == 0) {
+    cb_call(e, SESSION_SET_CURRENT, point, point);
+    while (cb_call(e, NET_WAIT_READY, point) == 0) {
     }
 }
 
@@ -97,10 +97,10 @@ void cb_round_start(const cb_env* e)
     g_wr32(NO_AI_EVENT, 0);
     g_wr32(MATCH_STATE, 0);
     seed(e);
-    cb_call(e, ROUND_STEPS[0]);
-    cb_call(e, ROUND_STEPS[1]);
+    cb_call_at(e, ROUND_STEPS[0]);
+    cb_call_at(e, ROUND_STEPS[1]);
     if (uint8_t(cb_call(e, EVENT_TYPE)) == 8 && int16_t(g_rd16(car_ai_at(0) + car_type_at(false))) == 240)
-        cb_call(e, ROUND_STEPS[2]);
+        cb_call_at(e, ROUND_STEPS[2]);
     if (int32_t(g_rd32(MODE)) > 4) {
         g_wr8(NET_START_BYTE, 1);
         g_wr32(NET_START, 1);
@@ -109,22 +109,22 @@ void cb_round_start(const cb_env* e)
         g_wr32(NET_START_FRAMES, 0);
         wait_point(e, 13);
         if (cb_call(e, NET_HOSTS) != 0) {
-            cb_call(e, ROUND_STEPS[3]);
+            cb_call_at(e, ROUND_STEPS[3]);
             g_wr8(START_CHOSEN, 1);
         } else {
-            cb_call(e, ROUND_STEPS[4]);
+            cb_call_at(e, ROUND_STEPS[4]);
         }
         wait_point(e, 14);
     }
     for (int i = 0; i < int32_t(g_rd32(HUMAN_COUNT)) && i < CAR_HUMANS_MAX; i++) {
         const uint32_t r = car_human_at(i);
-        cb_call(e, PLAYER_CAR_SETUP, {r, uint32_t(int32_t(int16_t(g_rd16(r + car_type_at(true))))),
-                                   g_rd8(FRESH_START + uint32_t(i))});
+        cb_call(e, PLAYER_CAR_SETUP, r, uint32_t(int32_t(int16_t(g_rd16(r + car_type_at(true))))),
+                                   g_rd8(FRESH_START + uint32_t(i)));
         g_wr32(SPEED_READOUT + 4 * uint32_t(i), 0);
         if (cb_call(e, CAMERA_VARIANT) == 0)
-            cb_call(e, SET_VIEW_MODE, {r, uint32_t(int32_t(int8_t(g_rd8(r + car_field::VIEW_MODE_RETURN))))});
+            cb_call(e, SET_VIEW_MODE, r, uint32_t(int32_t(int8_t(g_rd8(r + car_field::VIEW_MODE_RETURN)))));
     }
-    cb_call(e, ROUND_STEPS[6]);
+    cb_call_at(e, ROUND_STEPS[6]);
     g_wr8(FRESH_START, 0);
     g_wr8(FRESH_START + 1, 0);
     if (g_rd8(DEMO) == 0)
@@ -136,10 +136,10 @@ void cb_round_start(const cb_env* e)
     // Without computer cars there is none to watch.
     if (ais > 0)
         g_wr32(WATCHED_AI, cb_call(e, RAND) % uint32_t(ais));
-    cb_call(e, SET_VIEW_MODE, {car_human_at(0), 7});
+    cb_call(e, SET_VIEW_MODE, car_human_at(0), 7);
     g_fill(START_VARIANTS, 0, 4);
-    cb_call(e, ROUND_STEPS[7]);
-    cb_call(e, ROUND_STEPS[8]);
+    cb_call_at(e, ROUND_STEPS[7]);
+    cb_call_at(e, ROUND_STEPS[8]);
     for (int j = 0; j < ais && j < CAR_AIS_MAX; j++)
         g_wr8(car_ai_at(j) + A_MARK, 1);
 }
@@ -203,6 +203,6 @@ void cb_weapons_round_reset(const cb_env* e)
         g_wr16(r + 16, 0);
         g_wr8(r + 11, 0);
     }
-    cb_call(e, ROTATE_A, {739, 0});
-    cb_call(e, ROTATE_B, {uint32_t(-113), 0});
+    cb_call(e, ROTATE_A, 739, 0);
+    cb_call(e, ROTATE_B, uint32_t(-113), 0);
 }

@@ -2,17 +2,32 @@
 // arena entered for a level, the start of every round and the weapons' reset.
 #pragma once
 #include "game/guest/calls.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
 namespace cb {
-constexpr uint32_t CAR_TABLES_CLEAR = 0x4575c0, PLAYERS_RESET = 0x473160, FX_SPRITES_RESET = 0x451458,
-                   CLOCK_US = 0x493038, SRAND = 0x4899e6, RAND = 0x4899c2, EVENT_TYPE = 0x474508,
-                   SLAM_RECORDS_RESET = 0x44c7e4, TARGET_POOL_RESET = 0x470b20, COLLAPSE_RESET = 0x454ae0,
-                   TRACK_RESET = 0x455e94, SESSION_SET_CURRENT = 0x463514, NET_WAIT_READY = 0x4632f4,
-                   NET_HOSTS = 0x4632d4, PLAYER_CAR_SETUP = 0x437850, CAMERA_VARIANT = 0x46cc54,
-                   SET_VIEW_MODE = 0x4225a0, AI_DIFFICULTY = 0x45b3dc, ROTATE_A = 0x453f10, ROTATE_B = 0x453ed0,
-                   WEAPONS_ROUND_RESET = 0x447b70;
+constexpr game_fn<0x4575c0, 0> CAR_TABLES_CLEAR{};
+constexpr game_fn<0x473160, 0> PLAYERS_RESET{};
+constexpr game_fn<0x451458, 0> FX_SPRITES_RESET{};
+constexpr game_fn<0x493038, 0> CLOCK_US{};
+constexpr game_fn<0x4899e6, 1> SRAND{};
+constexpr game_fn<0x4899c2, 0> RAND{};
+constexpr game_fn<0x474508, 0> EVENT_TYPE{};
+constexpr game_fn<0x44c7e4, 0> SLAM_RECORDS_RESET{};
+constexpr game_fn<0x470b20, 0> TARGET_POOL_RESET{};
+constexpr game_fn<0x454ae0, 0> COLLAPSE_RESET{};
+constexpr game_fn<0x455e94, 0> TRACK_RESET{};
+constexpr game_fn<0x463514, 2> SESSION_SET_CURRENT{};
+constexpr game_fn<0x4632f4, 1> NET_WAIT_READY{};
+constexpr game_fn<0x4632d4, 0> NET_HOSTS{};
+constexpr game_fn<0x437850, 3> PLAYER_CAR_SETUP{};
+constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
+constexpr game_fn<0x4225a0, 2> SET_VIEW_MODE{};
+constexpr game_fn<0x45b3dc, 0> AI_DIFFICULTY{};
+constexpr game_fn<0x453f10, 2> ROTATE_A{};
+constexpr game_fn<0x453ed0, 2> ROTATE_B{};
+constexpr uint32_t WEAPONS_ROUND_RESET = 0x447b70;
 // The round steps of roundStart, by number.
 constexpr uint32_t ROUND_STEPS[9] = {0x470900, 0x489a70, 0x4325f8, 0x4327fc, 0x46500c,
                                      0x4632b0, 0x447b70, 0x45c56c, 0x45c350};

@@ -2,6 +2,7 @@
 // terrain, until it runs into something or its time runs out, then blows up.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -13,8 +14,13 @@ constexpr uint32_t COUNTER = 14; // int16 of the record at +92
 constexpr uint32_t OBJ_SHOWN = 8, OBJ_MATRIX = 176, OBJ_ANGLES = 224, OBJ_POS = 232;
 constexpr int32_t REGISTRY_ROW = 2325, HIT_RADIUS = 20, DAMAGE = 25, CORNER_SPAN = 80, END_RAISE = 80;
 constexpr int32_t LAST_CAR_CODE = 500;
-constexpr uint32_t F_TICKS = 0x4931d4, F_GROUND = 0x42c2d4, F_HIT_TEST = 0x4126b4, F_SET_STEP = 0x470320,
-                   F_EXPLOSION16 = 0x450984, F_EXPLOSION24 = 0x450a10, F_APPLY_HIT = 0x415d1c;
+constexpr game_fn<0x4931d4, 0> F_TICKS{};
+constexpr game_fn<0x42c2d4, 1> F_GROUND{};
+constexpr game_fn<0x4126b4, 4> F_HIT_TEST{};
+constexpr game_fn<0x470320, 3> F_SET_STEP{};
+constexpr game_fn<0x450984, 2> F_EXPLOSION16{};
+constexpr game_fn<0x450a10, 2> F_EXPLOSION24{};
+constexpr game_fn<0x415d1c, 6> F_APPLY_HIT{};
 } // namespace cbs
 
 // Once a frame: the shadow moves, tilts, hits and ends.

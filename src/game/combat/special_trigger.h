@@ -3,16 +3,30 @@
 // special cooldown.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdint>
 
 namespace cb_trigger {
-constexpr uint32_t HUMAN_OBJECT = 0x45ae24, AI_OBJECT = 0x45ae2c, NET_MSG_AB = 0x473568, LAUNCH = 0x444004,
-                   HUD_MSG = 0x436040, FLAG80_SET = 0x46fca0, DROP_PLACE = 0x448118, CAMERA_VARIANT = 0x46cc54,
-                   MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980, VOLUME = 0x46f988, PAN = 0x46f990,
-                   SOUND_PLAY = 0x46f8b0, SPIN_HIT = 0x421920, ROUND_OVER = 0x45c340, TARGET_FRONT = 0x448de4,
-                   FIRE_COLORED = 0x4146f8, FIRE_FREEZE = 0x414114;
+constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
+constexpr game_fn<0x45ae2c, 1> AI_OBJECT{};
+constexpr game_fn<0x473568, 2> NET_MSG_AB{};
+constexpr game_fn<0x444004, 3> LAUNCH{};
+constexpr game_fn<0x436040, 2> HUD_MSG{};
+constexpr game_fn<0x46fca0, 1> FLAG80_SET{};
+constexpr game_fn<0x448118, 3> DROP_PLACE{};
+constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
+constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
+constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
+constexpr game_fn<0x46f988, 0> VOLUME{};
+constexpr game_fn<0x46f990, 0> PAN{};
+constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
+constexpr game_fn<0x421920, 4> SPIN_HIT{};
+constexpr game_fn<0x45c340, 0> ROUND_OVER{};
+constexpr game_fn<0x448de4, 3> TARGET_FRONT{};
+constexpr game_fn<0x4146f8, 6> FIRE_COLORED{};
+constexpr game_fn<0x414114, 5> FIRE_FREEZE{};
 // The computer cars' cooldown, the four shield record addresses and their entries.
 constexpr uint32_t AI_COOLDOWN = 0x4ffed8, SHIELDS = 0x4ffab8, SHIELD_ENTRIES = 0x4ffac8, SHIELD_ENTRY_SIZE = 12;
 constexpr uint32_t SALVO_COLOURS[3] = {0x4e6a18, 0x4e6a20, 0x4e6a10};

@@ -2,6 +2,7 @@
 // or to a point circling the source, with sparks at the end and one strike of damage.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -11,8 +12,12 @@ constexpr int COUNT = 5, SEGMENTS = 15;
 constexpr uint32_t ATTACKER = 2, LIFE = 4, COLOUR = 6, VICTIM = 8, SOURCE = 12, END = 16;
 constexpr int32_t STRIKE_LIFE = 120, DAMAGE = 10, TURN = 400, RAISE = 30, SPARK_CHANCE = 511;
 constexpr uint32_t PRIM_SIZE = 64;
-constexpr uint32_t F_RAND = 0x4899c2, F_SMOKE_C2 = 0x451274, F_EXPLOSION8 = 0x450864, F_DAMAGE = 0x4210e4,
-                   F_TICKS = 0x4931d4, F_SUBMIT = 0x491698;
+constexpr game_fn<0x4899c2, 0> F_RAND{};
+constexpr game_fn<0x451274, 2> F_SMOKE_C2{};
+constexpr game_fn<0x450864, 2> F_EXPLOSION8{};
+constexpr game_fn<0x4210e4, 5> F_DAMAGE{};
+constexpr game_fn<0x4931d4, 0> F_TICKS{};
+constexpr game_fn<0x491698, 2> F_SUBMIT{};
 } // namespace cbx
 
 // Once a frame: every live arc is drawn with the draw argument, sparks and strikes.

@@ -2,15 +2,24 @@
 #include "game/engine/display.h"
 #include "game/engine/pcx.h"
 #include "game/engine/picture.h"
+#include "host/runtime/game_fn.h"
 
 #include <vector>
 
 namespace {
 
-constexpr uint32_t F_MAIN_WINDOW = 0x4a8f34, F_PIXEL_MODE = 0x496284, F_FILE_OPEN = 0x498b38,
-                   F_FILE_READ = 0x498bb8, F_CLOSE = 0x498cb0, F_CREATE_SURFACE = 0x4b4828, F_RGB16 = 0x496590,
-                   F_FILL = 0x4b4d98, F_SCREEN_WIDTH = 0x4958d8, F_SCREEN_HEIGHT = 0x4958e4,
-                   F_LOCK_WHOLE = 0x4961b8, F_UNLOCK_WHOLE = 0x4961d4;
+constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
+constexpr game_fn<0x496284, 0> F_PIXEL_MODE{};
+constexpr game_fn<0x498b38, 2> F_FILE_OPEN{};
+constexpr game_fn<0x498bb8, 3> F_FILE_READ{};
+constexpr game_fn<0x498cb0, 1> F_CLOSE{};
+constexpr game_fn<0x4b4828, 6> F_CREATE_SURFACE{};
+constexpr game_fn<0x496590, 3> F_RGB16{};
+constexpr game_fn<0x4b4d98, 3> F_FILL{};
+constexpr game_fn<0x4958d8, 0> F_SCREEN_WIDTH{};
+constexpr game_fn<0x4958e4, 0> F_SCREEN_HEIGHT{};
+constexpr game_fn<0x4961b8, 0> F_LOCK_WHOLE{};
+constexpr game_fn<0x4961d4, 0> F_UNLOCK_WHOLE{};
 constexpr uint32_t DISPLAY_PRIMARY = 0xc8484c, DISPLAY_DRAW = 0xc84854;
 constexpr uint32_t EN_SCREEN_PITCH = 0xa04670;
 constexpr uint32_t DDSCAPS_SYSTEMMEMORY = 0x800, DDLOCK_WAIT = 1, DDBLT_WAIT = 0x1000000, DDBLT_KEYSRC = 0x8000,
@@ -50,38 +59,38 @@ void put_rect(uint32_t at, int32_t l, int32_t t, int32_t r, int32_t b)
 uint32_t en2_widget_4a2e8c(const rt_callbacks* cb, uint32_t picture)
 {
     g_wr32(picture + PIC_CLASS, PIC_CLASS_TABLE);
-    en_call(cb, g_rd32(PIC_CLASS_TABLE + PIC_SLOT_PREPARE), {picture});
+    en_call_at(cb, g_rd32(PIC_CLASS_TABLE + PIC_SLOT_PREPARE), {picture});
     return picture;
 }
 
 uint32_t en7_render_set_background(const rt_callbacks* cb, uint32_t picture, uint32_t name, uint32_t in_memory)
 {
     const uint32_t table = g_rd32(picture + PIC_CLASS);
-    en_call(cb, g_rd32(table + PIC_SLOT_PREPARE), {picture, table, name, in_memory});
+    en_call_at(cb, g_rd32(table + PIC_SLOT_PREPARE), {picture, table, name, in_memory});
     g_wr32(picture + PIC_WINDOW, en_call(cb, F_MAIN_WINDOW));
     g_wr32(EN_PCX_SHIFTS, en_call(cb, F_PIXEL_MODE) & 0xff ? EN_PCX_SHIFTS_565 : EN_PCX_SHIFTS_555);
     if (in_memory & 0xff) {
         g_wr32(picture + PIC_IMAGE, name ? name : EN_PCX_BUFFER);
     } else {
         const uint32_t size_at = cb->frame;
-        const uint32_t h = en_call(cb, F_FILE_OPEN, {name, size_at});
+        const uint32_t h = en_call(cb, F_FILE_OPEN, name, size_at);
         if (h == INVALID_HANDLE)
             return 1;
         const uint32_t size = g_rd32(size_at);
-        const uint32_t got = en_call(cb, F_FILE_READ, {h, EN_PCX_BUFFER, size});
-        en_call(cb, F_CLOSE, {h});
+        const uint32_t got = en_call(cb, F_FILE_READ, h, EN_PCX_BUFFER, size);
+        en_call(cb, F_CLOSE, h);
         buffer_size = got;
         if (got < size)
             return 1;
         g_wr32(picture + PIC_IMAGE, EN_PCX_BUFFER);
     }
-    en_call(cb, g_rd32(table + PIC_SLOT_SETUP), {picture, table});
+    en_call_at(cb, g_rd32(table + PIC_SLOT_SETUP), {picture, table});
     g_wr32(picture + PIC_COLOUR_KEY, 0);
-    const uint32_t r = en_call(cb, F_CREATE_SURFACE, {EN_DISPLAY, picture + PIC_SURFACE, g_rd32(picture + PIC_WIDTH),
-                                                      g_rd32(picture + PIC_HEIGHT), DDSCAPS_SYSTEMMEMORY, 0});
+    const uint32_t r = en_call(cb, F_CREATE_SURFACE, EN_DISPLAY, picture + PIC_SURFACE, g_rd32(picture + PIC_WIDTH),
+                                                      g_rd32(picture + PIC_HEIGHT), DDSCAPS_SYSTEMMEMORY, 0);
     if (r)
         return r;
-    en_call(cb, g_rd32(table + PIC_SLOT_DECODE), {picture, table});
+    en_call_at(cb, g_rd32(table + PIC_SLOT_DECODE), {picture, table});
     return 0;
 }
 
@@ -102,7 +111,7 @@ uint32_t en_wg_image_setup(const rt_callbacks*, uint32_t picture)
 uint32_t en7_pcx_to_surface(const rt_callbacks* cb, uint32_t picture)
 {
     const uint32_t surface = g_rd32(picture + PIC_SURFACE);
-    en_call(cb, F_FILL, {EN_DISPLAY, en_call(cb, F_RGB16, {0, 0, 0}) & 0xffff, surface});
+    en_call(cb, F_FILL, EN_DISPLAY, en_call(cb, F_RGB16, 0, 0, 0) & 0xffff, surface);
     const uint32_t desc = cb->frame;
     g_fill(desc, 0, DESC_SIZE);
     g_wr32(desc, DESC_SIZE);
@@ -177,7 +186,7 @@ uint32_t en7_screen_rect_outline(const rt_callbacks* cb, uint32_t red, uint32_t 
     if (x0 == 0)
         return 0;
     en_call(cb, F_LOCK_WHOLE);
-    const uint16_t colour = uint16_t(en_call(cb, F_RGB16, {red, green, blue}));
+    const uint16_t colour = uint16_t(en_call(cb, F_RGB16, red, green, blue));
     const uint32_t pixels = g_rd32(EN_SCREEN_PTR);
     const int64_t pitch = g_rd32(EN_SCREEN_PITCH) / 2;
     const int64_t width = en_call(cb, F_SCREEN_WIDTH), height = en_call(cb, F_SCREEN_HEIGHT);

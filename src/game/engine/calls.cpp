@@ -12,7 +12,7 @@ uint32_t en_win(const rt_callbacks* cb, const char* name, std::initializer_list<
 {
     uint32_t slot = rt_import_slot(name);
     if (slot)
-        return en_call(cb, slot, words);
+        return en_call_at(cb, slot, words);
     static std::mutex m;
     static std::set<std::string> told;
     std::lock_guard<std::mutex> lock(m);

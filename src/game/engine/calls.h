@@ -2,13 +2,24 @@
 // game's imports by guest address, through the record its adapter filled.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdint>
 #include <initializer_list>
 
-// Calls the game function at a guest address; the low 32 bits of its result.
-inline uint32_t en_call(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
+// Calls a declared game function with its words; the low 32 bits of its result.
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+inline uint32_t en_call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
+{
+    const auto w = game_args(f, words...);
+    return uint32_t(cb->call(cb->user, A, w.data(), w.count));
+}
+
+// Calls the game function at an address known only at run time (a handler or
+// a class-table entry read from guest memory, a table of alternatives).
+inline uint32_t en_call_at(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
 {
     return uint32_t(cb->call(cb->user, address, words.size() ? words.begin() : nullptr, int(words.size())));
 }
@@ -27,5 +38,7 @@ inline uint32_t en_method(const rt_callbacks* cb, uint32_t object, uint32_t offs
     for (uint32_t x : words)
         if (n < 8)
             w[n++] = x;
-    return uint32_t(cb->call(cb->user, g_rd32(g_rd32(object) + offset), w, n));
+    const uint32_t method = g_rd32(g_rd32(object) + offset);
+    rt_check_words(method, n);
+    return uint32_t(cb->call(cb->user, method, w, n));
 }

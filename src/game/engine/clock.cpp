@@ -5,6 +5,7 @@
 #include "game/engine/win32_records.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_fn.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,8 +15,10 @@ namespace {
 constexpr uint32_t D_FREQ_HIGH = 0x4e2e48, D_SCALE = 0x4e2e50, D_CLOCK_HIGH = 0x4e2e58, D_MARK_HIGH = 0x4e2e68;
 // The set-up's frame: the counter's frequency, then the timer's capabilities.
 constexpr uint32_t F_FREQUENCY = 0, F_CAPS = 8;
-constexpr uint32_t GET_REFRESH = 0x4b5988;
-constexpr uint32_t MOUSE_BUTTON = 0x4a2380, SESSION_MODE = 0x4a28a8, FIRST_KEY = 0x4a2068;
+constexpr game_fn<0x4b5988, 1> GET_REFRESH{};
+constexpr game_fn<0x4a2380, 0> MOUSE_BUTTON{};
+constexpr game_fn<0x4a28a8, 0> SESSION_MODE{};
+constexpr game_fn<0x4a2068, 0> FIRST_KEY{};
 
 void wr_double(uint32_t address, double v)
 {
@@ -67,7 +70,7 @@ uint32_t en_double_to_i32(double x)
 uint32_t en7_timer_init(const rt_callbacks* cb)
 {
     g_wr32(GAME_FRAME_COUNT, 0);
-    const uint32_t rate = en_call(cb, GET_REFRESH, {EN_DISPLAY});
+    const uint32_t rate = en_call(cb, GET_REFRESH, EN_DISPLAY);
     g_wr32(GAME_FPS_CAP, rate ? rate : 60);
     const uint32_t pair = cb->frame + F_FREQUENCY;
     const uint32_t found = en_win(cb, "QueryPerformanceFrequency", {pair});

@@ -2,17 +2,35 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/input.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_DEVICE_TYPE = 0x4932a0, F_MOUSE_BUTTON = 0x4a2380, F_SESSION_MODE = 0x4a28a8,
-                   F_FIRST_PRESSED = 0x4a2068, F_KEY_GET = 0x49eb30, F_KEY_CLEAR = 0x49eb88,
-                   F_KEY_COUNTERS_CLEAR = 0x49ee74, F_KEYS_CLEAR = 0x4a2058, F_INPUT_MODE_RESET = 0x49eab8,
-                   F_NOTHING = 0x4a2054, F_MOUSE_INPUTS_CLEAR = 0x4a22cc, F_JOY_INPUTS_CLEAR = 0x4a2810,
-                   F_KEYBOARD_POLL = 0x4a20c4, F_MOUSE_READ = 0x4a247c, F_JOY_READ = 0x4a28d0,
-                   F_PAIR_FLAGS = 0x4a2084, F_MOUSE_MAP = 0x4a244c, F_JOY_MAP = 0x4a28ac;
-constexpr uint32_t F_MOUSE_POLL = 0x4c407c, F_MOUSE_DX = 0x4c4130, F_MOUSE_DY = 0x4c414c, F_MOUSE_DZ = 0x4c4168,
-                   F_MOUSE_BUTTON0 = 0x4c41c8, F_MOUSE_BUTTON1 = 0x4c4208, F_MOUSE_BUTTON2 = 0x4c41e8;
+constexpr game_fn<0x4932a0, 1> F_DEVICE_TYPE{};
+constexpr game_fn<0x4a2380, 0> F_MOUSE_BUTTON{};
+constexpr game_fn<0x4a28a8, 0> F_SESSION_MODE{};
+constexpr game_fn<0x4a2068, 0> F_FIRST_PRESSED{};
+constexpr game_fn<0x49eb30, 1> F_KEY_GET{};
+constexpr game_fn<0x49eb88, 1> F_KEY_CLEAR{};
+constexpr uint32_t F_KEY_COUNTERS_CLEAR = 0x49ee74;
+constexpr game_fn<0x4a2058, 0> F_KEYS_CLEAR{};
+constexpr game_fn<0x49eab8, 0> F_INPUT_MODE_RESET{};
+constexpr uint32_t F_NOTHING = 0x4a2054;
+constexpr game_fn<0x4a22cc, 0> F_MOUSE_INPUTS_CLEAR{};
+constexpr game_fn<0x4a2810, 0> F_JOY_INPUTS_CLEAR{};
+constexpr uint32_t F_KEYBOARD_POLL = 0x4a20c4;
+constexpr uint32_t F_MOUSE_READ = 0x4a247c;
+constexpr uint32_t F_JOY_READ = 0x4a28d0;
+constexpr game_fn<0x4a2084, 1> F_PAIR_FLAGS{};
+constexpr game_fn<0x4a244c, 1> F_MOUSE_MAP{};
+constexpr game_fn<0x4a28ac, 1> F_JOY_MAP{};
+constexpr game_fn<0x4c407c, 1> F_MOUSE_POLL{};
+constexpr uint32_t F_MOUSE_DX = 0x4c4130;
+constexpr uint32_t F_MOUSE_DY = 0x4c414c;
+constexpr game_fn<0x4c4168, 1> F_MOUSE_DZ{};
+constexpr uint32_t F_MOUSE_BUTTON0 = 0x4c41c8;
+constexpr uint32_t F_MOUSE_BUTTON1 = 0x4c4208;
+constexpr uint32_t F_MOUSE_BUTTON2 = 0x4c41e8;
 
 // The per-frame poll, in this order.
 constexpr uint32_t POLL_STEPS[7] = {F_KEY_COUNTERS_CLEAR, F_KEYS_CLEAR,    F_MOUSE_INPUTS_CLEAR, F_JOY_INPUTS_CLEAR,
@@ -66,12 +84,12 @@ uint8_t input_byte(uint32_t inputs, uint32_t count, uint32_t n)
 
 bool kind_in_use(const rt_callbacks* cb, uint32_t kind)
 {
-    return low(en_call(cb, F_DEVICE_TYPE, {kind})) == 1;
+    return low(en_call(cb, F_DEVICE_TYPE, kind)) == 1;
 }
 
 int32_t mouse(const rt_callbacks* cb, uint32_t fn)
 {
-    return int32_t(en_call(cb, fn, {EN_MOUSE}));
+    return int32_t(en_call_at(cb, fn, {EN_MOUSE}));
 }
 
 uint32_t kind_byte(uint32_t bits, uint32_t bit, uint32_t available)
@@ -93,7 +111,7 @@ uint32_t en4_input_check(const rt_callbacks* cb, uint32_t action, uint32_t sourc
     if (a == EN_ACTION_ANY_INPUT)
         return low(en_call(cb, F_MOUSE_BUTTON) | en_call(cb, F_SESSION_MODE) | en_call(cb, F_FIRST_PRESSED));
     const uint32_t k =
-        low(en_call(cb, F_PAIR_FLAGS, {a}) | en_call(cb, F_MOUSE_MAP, {a}) | en_call(cb, F_JOY_MAP, {a}));
+        low(en_call(cb, F_PAIR_FLAGS, a) | en_call(cb, F_MOUSE_MAP, a) | en_call(cb, F_JOY_MAP, a));
     if (action_ok(a))
         g_wr8(EN_ACTION_STATES + EN_ACTION_ENTRY * a, uint8_t(k));
     return k;
@@ -101,12 +119,12 @@ uint32_t en4_input_check(const rt_callbacks* cb, uint32_t action, uint32_t sourc
 
 uint32_t en4_input_poll(const rt_callbacks* cb)
 {
-    en_call(cb, g_rd32(EN_INPUT_MODE) == 0 ? F_INPUT_MODE_RESET : F_NOTHING);
+    en_call_at(cb, g_rd32(EN_INPUT_MODE) == 0 ? F_INPUT_MODE_RESET : F_NOTHING);
     for (uint32_t step : POLL_STEPS)
-        en_call(cb, step);
-    if (low(en_call(cb, F_KEY_GET, {KEY_GRAVE})) != 0) {
+        en_call_at(cb, step);
+    if (low(en_call(cb, F_KEY_GET, KEY_GRAVE)) != 0) {
         g_wr32(EN_GRAVE_TOGGLE, 1 - g_rd32(EN_GRAVE_TOGGLE));
-        en_call(cb, F_KEY_CLEAR, {KEY_GRAVE});
+        en_call(cb, F_KEY_CLEAR, KEY_GRAVE);
     }
     return 0;
 }
@@ -212,7 +230,7 @@ uint32_t en7_joy_state_read(const rt_callbacks* cb)
     const uint32_t r = EN_MOUSE_READ;
     if (en_read_waits(cb, r, EN_MOUSE_INTERVAL))
         return 0;
-    en_call(cb, F_MOUSE_POLL, {EN_MOUSE});
+    en_call(cb, F_MOUSE_POLL, EN_MOUSE);
     const uint32_t in = EN_MOUSE_INPUTS;
     if (mouse(cb, F_MOUSE_DX) > 0)
         g_wr8(in + MI_RIGHT, uint8_t(mouse(cb, F_MOUSE_DX)));
@@ -254,7 +272,7 @@ uint32_t en4_joy_direction(const rt_callbacks* cb)
 
 uint32_t en4_input_get_num_players(const rt_callbacks* cb)
 {
-    return en_call(cb, F_MOUSE_DZ, {EN_MOUSE});
+    return en_call(cb, F_MOUSE_DZ, EN_MOUSE);
 }
 
 uint8_t en_wg_pair_get_a(const rt_callbacks*, uint32_t action)

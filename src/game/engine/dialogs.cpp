@@ -3,12 +3,15 @@
 #include "game/engine/calls.h"
 #include "game/engine/widgets.h"
 #include "game/engine/windows.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
 constexpr uint32_t T_PROP = 0x4e3338;
-constexpr uint32_t F_BASE_CREATE = 0x4a3fa0, F_SET_FOCUS = 0x4a6f80, F_WINDOW_DISPATCH = 0x4a7154,
-                   F_MOVIE_NOTIFY = 0x4ba39c;
+constexpr game_fn<0x4a3fa0, 2> F_BASE_CREATE{};
+constexpr game_fn<0x4a6f80, 1> F_SET_FOCUS{};
+constexpr game_fn<0x4a7154, 5> F_WINDOW_DISPATCH{};
+constexpr game_fn<0x4ba39c, 4> F_MOVIE_NOTIFY{};
 constexpr uint32_t WM_DESTROY = 0x2, WM_CLOSE = 0x10, WM_QUERYENDSESSION = 0x11, WM_INITDIALOG = 0x110,
                    WM_COMMAND = 0x111;
 constexpr uint32_t PASS = 2; // "not handled"
@@ -28,7 +31,7 @@ uint32_t class_call(const rt_callbacks* cb, uint32_t o, uint32_t n, std::initial
 
 uint32_t en2_widget_4a9dd0(const rt_callbacks* cb, uint32_t d, uint32_t modal)
 {
-    en_call(cb, F_BASE_CREATE, {d, modal});
+    en_call(cb, F_BASE_CREATE, d, modal);
     g_wr32(d + WO_CLASS, DLG_CLASS);
     g_wr32(d + DLG_MODAL, modal);
     return d;
@@ -41,7 +44,7 @@ uint32_t en4_dialog_show(const rt_callbacks* cb, uint32_t d, uint32_t parent, ui
     if (g_rd32(d + DLG_MODAL))
         return en_win(cb, "DialogBoxParamA", {instance, name, parent, g_rd32(d + WO_PROC), d});
     if (g_rd32(d + WO_HWND)) {
-        en_call(cb, F_SET_FOCUS, {d});
+        en_call(cb, F_SET_FOCUS, d);
         return 1;
     }
     const uint32_t h = en_win(cb, "CreateDialogParamA", {instance, name, parent, g_rd32(d + WO_PROC), d});
@@ -80,7 +83,7 @@ uint32_t en7_dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint
         const uint32_t r = class_call(cb, d, DLG_SLOT_QUERY_END, {g_rd32(d + WO_CLASS), message, wparam});
         return r == 1 ? 0 : r == 0 ? 1 : r;
     }
-    default: return en_call(cb, F_WINDOW_DISPATCH, {d, hwnd, message, wparam, lparam});
+    default: return en_call(cb, F_WINDOW_DISPATCH, d, hwnd, message, wparam, lparam);
     }
 }
 
@@ -102,6 +105,6 @@ uint32_t en2_4acb1c(const rt_callbacks* cb, uint32_t object, uint32_t code, uint
 {
     if (code != 1)
         return PASS;
-    en_call(cb, F_MOVIE_NOTIFY, {object, 1, a, b});
+    en_call(cb, F_MOVIE_NOTIFY, object, 1, a, b);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "game/engine/picture.h"
 #include "game/engine/texture_pages.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_fn.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,14 +15,31 @@
 namespace {
 
 constexpr uint32_t D = EN_DISPLAY;
-constexpr uint32_t F_DISPLAY_WIDTH = 0x4b5a14, F_DISPLAY_HEIGHT = 0x4b5a10, F_FREE = 0x4bf76f,
-                   F_SET_FLIP = 0x4b50f8, F_PRESENT = 0x4b5128, F_PRESENT_RECT = 0x4b52b8, F_FILL = 0x4b4d98,
-                   F_FILL_FOG = 0x4b4e38, F_WAIT_VBLANK = 0x4b50cc, F_LOCK = 0x4b4418, F_UNLOCK = 0x4b44e4,
-                   F_SHOW_CURSOR = 0x4b4a54, F_SET_MODE = 0x4b45a0, F_RELEASE_SURFACE = 0x4b48b8,
-                   F_CLIENT_ORIGIN = 0x4b5b40, F_D3D_ACTIVE = 0x4b5f60, F_BEGIN_SCENE = 0x4b5f94,
-                   F_END_SCENE = 0x4b5fb8, F_GPU_FRAME_BEGIN = 0x4ad848, F_POLYGON = 0x48e9b8,
-                   F_D3D_CLOSE = 0x4c101c, F_PIXEL_MASKS = 0x4b5a20,
-                   F_KEYBOARD_INIT = 0x49e110, F_MOUSE_OPEN = 0x4c3e54, F_INPUT_MODE_RESET = 0x49eab8;
+constexpr game_fn<0x4b5a14, 1> F_DISPLAY_WIDTH{};
+constexpr game_fn<0x4b5a10, 1> F_DISPLAY_HEIGHT{};
+constexpr game_fn<0x4bf76f, 1> F_FREE{};
+constexpr game_fn<0x4b50f8, 2> F_SET_FLIP{};
+constexpr game_fn<0x4b5128, 1> F_PRESENT{};
+constexpr game_fn<0x4b52b8, 2> F_PRESENT_RECT{};
+constexpr game_fn<0x4b4d98, 3> F_FILL{};
+constexpr game_fn<0x4b4e38, 2> F_FILL_FOG{};
+constexpr game_fn<0x4b50cc, 1> F_WAIT_VBLANK{};
+constexpr game_fn<0x4b4418, 5> F_LOCK{};
+constexpr game_fn<0x4b44e4, 3> F_UNLOCK{};
+constexpr game_fn<0x4b4a54, 2> F_SHOW_CURSOR{};
+constexpr game_fn<0x4b45a0, 5> F_SET_MODE{};
+constexpr game_fn<0x4b48b8, 2> F_RELEASE_SURFACE{};
+constexpr game_fn<0x4b5b40, 3> F_CLIENT_ORIGIN{};
+constexpr game_fn<0x4b5f60, 0> F_D3D_ACTIVE{};
+constexpr game_fn<0x4b5f94, 1> F_BEGIN_SCENE{};
+constexpr game_fn<0x4b5fb8, 1> F_END_SCENE{};
+constexpr game_fn<0x4ad848, 0> F_GPU_FRAME_BEGIN{};
+constexpr game_fn<0x48e9b8, 5> F_POLYGON{};
+constexpr game_fn<0x4c101c, 1> F_D3D_CLOSE{};
+constexpr game_fn<0x4b5a20, 5> F_PIXEL_MASKS{};
+constexpr game_fn<0x49e110, 0> F_KEYBOARD_INIT{};
+constexpr game_fn<0x4c3e54, 1> F_MOUSE_OPEN{};
+constexpr game_fn<0x49eab8, 0> F_INPUT_MODE_RESET{};
 // The runtime's first hook slot holds the getter of its per-thread data.
 constexpr uint32_t CRT_THREAD_DATA = CRT_HOOK_FIRST, TD_RAND_STATE = 12;
 // A record of six words: the reset clears all but the last, which it sets.
@@ -29,17 +47,17 @@ constexpr uint32_t RECT6_WORDS = 6;
 
 } // namespace
 
-uint32_t en2_screen_get_width(const rt_callbacks* cb) { return en_call(cb, F_DISPLAY_WIDTH, {D}); }
-uint32_t en2_screen_get_height(const rt_callbacks* cb) { return en_call(cb, F_DISPLAY_HEIGHT, {D}); }
-uint32_t en2_display_setup(const rt_callbacks* cb) { return en_call(cb, F_FREE, {g_rd32(EN_TABLE_BLOCK)}); }
-uint32_t en2_display_mode(const rt_callbacks* cb, uint32_t v) { return en_call(cb, F_SET_FLIP, {D, v}); }
-uint32_t en2_display_495b14(const rt_callbacks* cb) { return en_call(cb, F_PRESENT, {D}); }
-uint32_t en2_display_495b20(const rt_callbacks* cb, uint32_t rect) { return en_call(cb, F_PRESENT_RECT, {D, rect}); }
+uint32_t en2_screen_get_width(const rt_callbacks* cb) { return en_call(cb, F_DISPLAY_WIDTH, D); }
+uint32_t en2_screen_get_height(const rt_callbacks* cb) { return en_call(cb, F_DISPLAY_HEIGHT, D); }
+uint32_t en2_display_setup(const rt_callbacks* cb) { return en_call(cb, F_FREE, g_rd32(EN_TABLE_BLOCK)); }
+uint32_t en2_display_mode(const rt_callbacks* cb, uint32_t v) { return en_call(cb, F_SET_FLIP, D, v); }
+uint32_t en2_display_495b14(const rt_callbacks* cb) { return en_call(cb, F_PRESENT, D); }
+uint32_t en2_display_495b20(const rt_callbacks* cb, uint32_t rect) { return en_call(cb, F_PRESENT_RECT, D, rect); }
 uint32_t en2_display_lost_life(const rt_callbacks* cb, uint32_t colour)
 {
-    return en_call(cb, F_FILL, {D, colour & 0xffff, 0});
+    return en_call(cb, F_FILL, D, colour & 0xffff, 0);
 }
-uint32_t en2_display_495b60(const rt_callbacks* cb) { return en_call(cb, F_FILL_FOG, {D, 0}); }
+uint32_t en2_display_495b60(const rt_callbacks* cb) { return en_call(cb, F_FILL_FOG, D, 0); }
 
 uint32_t en2_screen_lost_life3(const rt_callbacks* cb, uint32_t colour)
 {
@@ -54,45 +72,45 @@ uint32_t en2_screen_lost_life3(const rt_callbacks* cb, uint32_t colour)
 uint32_t en4_display_flip_n(const rt_callbacks* cb, uint32_t n)
 {
     for (int32_t i = 0; i <= int32_t(n); i++)
-        en_call(cb, F_WAIT_VBLANK, {D});
+        en_call(cb, F_WAIT_VBLANK, D);
     return 0;
 }
 
-uint32_t en4_display_lock_whole(const rt_callbacks* cb) { return en_call(cb, F_LOCK, {D, 0, 0, 0, 0}); }
-uint32_t en4_display_unlock_whole(const rt_callbacks* cb) { return en_call(cb, F_UNLOCK, {D, 0, 0}); }
-uint32_t en2_display_496190(const rt_callbacks* cb, uint32_t flag) { return en_call(cb, F_SHOW_CURSOR, {D, flag}); }
+uint32_t en4_display_lock_whole(const rt_callbacks* cb) { return en_call(cb, F_LOCK, D, 0, 0, 0, 0); }
+uint32_t en4_display_unlock_whole(const rt_callbacks* cb) { return en_call(cb, F_UNLOCK, D, 0, 0); }
+uint32_t en2_display_496190(const rt_callbacks* cb, uint32_t flag) { return en_call(cb, F_SHOW_CURSOR, D, flag); }
 uint32_t en2_display_width(const rt_callbacks* cb, uint32_t width, uint32_t height, uint32_t bits)
 {
-    return en_call(cb, F_SET_MODE, {D, width, height, bits, 0});
+    return en_call(cb, F_SET_MODE, D, width, height, bits, 0);
 }
 uint32_t en2_display_rect_24(const rt_callbacks* cb, uint32_t object)
 {
-    en_call(cb, F_RELEASE_SURFACE, {D, object + PIC_SURFACE});
+    en_call(cb, F_RELEASE_SURFACE, D, object + PIC_SURFACE);
     return 0;
 }
 uint32_t en2_display_aca1c(const rt_callbacks* cb, uint32_t x, uint32_t y)
 {
-    return en_call(cb, F_CLIENT_ORIGIN, {D, x, y});
+    return en_call(cb, F_CLIENT_ORIGIN, D, x, y);
 }
 uint32_t en2_hw3d_flag(const rt_callbacks* cb) { return en_call(cb, F_D3D_ACTIVE) != 0; }
 
 uint32_t en2_hw3d_query_b5f94(const rt_callbacks* cb)
 {
     if (en2_hw3d_flag(cb))
-        return en_call(cb, F_BEGIN_SCENE, {D});
+        return en_call(cb, F_BEGIN_SCENE, D);
     en_call(cb, F_GPU_FRAME_BEGIN);
     return 0;
 }
 
 uint32_t en2_hw3d_query_b5fb8(const rt_callbacks* cb)
 {
-    return en2_hw3d_flag(cb) == 1 ? en_call(cb, F_END_SCENE, {D}) : 0;
+    return en2_hw3d_flag(cb) == 1 ? en_call(cb, F_END_SCENE, D) : 0;
 }
 
 uint32_t en2_polygon_renderer_wrapper(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
                                       uint32_t e)
 {
-    return en_call(cb, F_POLYGON, {a, b, c, d, e});
+    return en_call(cb, F_POLYGON, a, b, c, d, e);
 }
 
 uint32_t en2_files_close_all(const rt_callbacks* cb)
@@ -100,7 +118,7 @@ uint32_t en2_files_close_all(const rt_callbacks* cb)
     for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
         const uint32_t record = EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * i;
         if (g_rd32(record))
-            en_call(cb, F_D3D_CLOSE, {record});
+            en_call(cb, F_D3D_CLOSE, record);
     }
     return 0;
 }
@@ -108,7 +126,7 @@ uint32_t en2_files_close_all(const rt_callbacks* cb)
 uint32_t en4_display_pixel_format(const rt_callbacks* cb)
 {
     const uint32_t m = cb->frame;
-    const uint32_t r = en_call(cb, F_PIXEL_MASKS, {D, m + MASK_RED, m + MASK_GREEN, m + MASK_BLUE, m + MASK_FOURTH});
+    const uint32_t r = en_call(cb, F_PIXEL_MASKS, D, m + MASK_RED, m + MASK_GREEN, m + MASK_BLUE, m + MASK_FOURTH);
     const uint32_t red = g_rd32(m + MASK_RED), green = g_rd32(m + MASK_GREEN), blue = g_rd32(m + MASK_BLUE);
     uint8_t code = 2;
     if (red == 0x7c00 && green == 0x3e0 && blue == 0x1f)
@@ -171,7 +189,7 @@ uint32_t en2_resource_init(const rt_callbacks*, uint32_t v, uint32_t w)
 
 uint32_t en2_crt_rand_state_ptr(const rt_callbacks* cb)
 {
-    return en_call(cb, g_rd32(CRT_THREAD_DATA)) + TD_RAND_STATE;
+    return en_call_at(cb, g_rd32(CRT_THREAD_DATA)) + TD_RAND_STATE;
 }
 uint32_t en2_get_a3a5d0(const rt_callbacks*) { return g_rd32(EN_DISC_LETTER); }
 
@@ -192,7 +210,7 @@ uint32_t en2_tables_204c_reset(const rt_callbacks* cb)
 {
     g_fill(EN_MOUSE_BINDINGS, 0, EN_ACTIONS);
     g_fill(EN_MOUSE_BINDINGS_EDIT, 0, EN_ACTIONS);
-    return en_call(cb, F_MOUSE_OPEN, {EN_MOUSE});
+    return en_call(cb, F_MOUSE_OPEN, EN_MOUSE);
 }
 
 uint32_t en4_thunk_49eab8(const rt_callbacks* cb) { return en_call(cb, F_INPUT_MODE_RESET); }

@@ -4,13 +4,21 @@
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
 #include "game/engine/session_browser.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_NEW = 0x4a8f48, F_DELETE = 0x4aa39c, F_NAME_INIT = 0x4aab90, F_NOP = 0x4aabc4,
-                   F_RECT6_RESET = 0x4979fc, F_CREATE_PLAYER = 0x4988e8, F_NAMED_SET_NAME = 0x4ac01c,
-                   F_NAMED_SET_USER2 = 0x4ac0a4, F_ERROR_BOX = 0x4bc660, F_FIND_PLAYER = 0x4acce0,
-                   F_LIST_ADD_ITEM = 0x4a53c4;
+constexpr game_fn<0x4a8f48, 1> F_NEW{};
+constexpr game_fn<0x4aa39c, 1> F_DELETE{};
+constexpr game_fn<0x4aab90, 1> F_NAME_INIT{};
+constexpr game_fn<0x4aabc4, 2> F_NOP{};
+constexpr game_fn<0x4979fc, 1> F_RECT6_RESET{};
+constexpr game_fn<0x4988e8, 2> F_CREATE_PLAYER{};
+constexpr game_fn<0x4ac01c, 2> F_NAMED_SET_NAME{};
+constexpr game_fn<0x4ac0a4, 2> F_NAMED_SET_USER2{};
+constexpr game_fn<0x4bc660, 2> F_ERROR_BOX{};
+constexpr game_fn<0x4acce0, 2> F_FIND_PLAYER{};
+constexpr game_fn<0x4a53c4, 3> F_LIST_ADD_ITEM{};
 // The game's text for a result code the table lacks.
 constexpr uint32_t UNKNOWN_ERROR_TEXT = 0x4e3541;
 
@@ -45,9 +53,9 @@ uint32_t session_desc(const rt_callbacks* cb, uint32_t s)
 // A joined or hosted session: an empty player list of its own.
 uint32_t opened(const rt_callbacks* cb, uint32_t s)
 {
-    uint32_t list = en_call(cb, F_NEW, {EN_JOINED_LIST_SIZE});
+    uint32_t list = en_call(cb, F_NEW, EN_JOINED_LIST_SIZE);
     if (list)
-        list = en_call(cb, F_RECT6_RESET, {list});
+        list = en_call(cb, F_RECT6_RESET, list);
     g_wr32(s + NS_JOINED, list);
     g_wr32(s + NS_OPEN, 1);
     return 0;
@@ -90,7 +98,7 @@ uint32_t en7_dplay_host_session(const rt_callbacks* cb, uint32_t s)
         return r;
     }
     en_method(cb, dp, DP_GET_CAPS, {w + NW_CAPS, 0});
-    r = en_call(cb, F_CREATE_PLAYER, {players, dp});
+    r = en_call(cb, F_CREATE_PLAYER, players, dp);
     return r ? abandoned(cb, s, dp, r) : opened(cb, s);
 }
 
@@ -108,19 +116,19 @@ uint32_t en7_dplay_join_session(const rt_callbacks* cb, uint32_t s, uint32_t nod
     const uint32_t name = cb->frame + FRAME_NAME;
     g_fill(name, 0, NW_NAME_SIZE);
     en_copy_name(name, node + SN_NAME, NW_NAME_SIZE);
-    en_call(cb, F_NAMED_SET_NAME, {w, name});
+    en_call(cb, F_NAMED_SET_NAME, w, name);
     en4_set_58(cb, w, g_rd32(node + SN_USER));
-    en_call(cb, F_NAMED_SET_USER2, {w, g_rd32(node + SN_USER + 4)});
+    en_call(cb, F_NAMED_SET_USER2, w, g_rd32(node + SN_USER + 4));
     uint32_t r = en_method(cb, dp, DP_OPEN, {desc, DPOPEN_JOIN});
     if (r == 0)
-        r = en_call(cb, F_CREATE_PLAYER, {players, dp});
+        r = en_call(cb, F_CREATE_PLAYER, players, dp);
     return r ? abandoned(cb, s, dp, r) : opened(cb, s);
 }
 
 uint32_t en4_dplay_create_player(const rt_callbacks* cb, uint32_t players, uint32_t dp)
 {
     const uint32_t record = cb->frame + FRAME_RECORD, dpname = cb->frame + FRAME_DPNAME;
-    en_call(cb, F_NAME_INIT, {record});
+    en_call(cb, F_NAME_INIT, record);
     g_wr32(dpname, DPNAME_SIZE);
     g_wr32(dpname + 4, 0);
     g_wr32(dpname + DPNAME_SHORT, players + NPL_SHORT_NAME);
@@ -129,18 +137,18 @@ uint32_t en4_dplay_create_player(const rt_callbacks* cb, uint32_t players, uint3
     const uint32_t r = en_method(cb, dp, DP_CREATE_PLAYER, {local, dpname, 0, local, NPL_DATA_SIZE, 0});
     if (r)
         en4_dperr_name(cb, record, r);
-    en_call(cb, F_NOP, {record, 0});
+    en_call(cb, F_NOP, record, 0);
     return r;
 }
 
 uint32_t en4_dplay_report(const rt_callbacks* cb, uint32_t s, uint32_t allow)
 {
     const uint32_t record = cb->frame + FRAME_RECORD;
-    en_call(cb, F_NAME_INIT, {record});
+    en_call(cb, F_NAME_INIT, record);
     if (g_rd32(s + NS_DPLAY3))
         if (const uint32_t r = en_method(cb, g_rd32(s + NS_DPLAY), DP_ENABLE_NEW_PLAYERS, {allow}))
             en4_dperr_name(cb, record, r);
-    en_call(cb, F_NOP, {record, 0});
+    en_call(cb, F_NOP, record, 0);
     return 0;
 }
 
@@ -161,7 +169,7 @@ uint32_t en4_session_find_player(const rt_callbacks* cb, uint32_t list, uint32_t
 {
     const int32_t k = int32_t(slot);
     if (k < 1 || k > int32_t(g_rd32(list + PS_COUNT))) {
-        en_call(cb, F_ERROR_BOX, {EN_MSG_SLOT_RANGE, 2});
+        en_call(cb, F_ERROR_BOX, EN_MSG_SLOT_RANGE, 2);
         return 0;
     }
     for (uint32_t n = g_rd32(list + PS_FIRST); n; n = g_rd32(n + PSN_NEXT)) {
@@ -170,7 +178,7 @@ uint32_t en4_session_find_player(const rt_callbacks* cb, uint32_t list, uint32_t
             return n;
     }
     g_wr32(list + PS_CURSOR, 0);
-    en_call(cb, F_ERROR_BOX, {EN_MSG_SLOT_MISSING, 2});
+    en_call(cb, F_ERROR_BOX, EN_MSG_SLOT_MISSING, 2);
     return 0;
 }
 
@@ -178,9 +186,9 @@ uint32_t en4_slots_each_active(const rt_callbacks* cb, uint32_t list, uint32_t b
 {
     const int32_t count = int32_t(g_rd32(list + PS_COUNT));
     for (int32_t k = 1; k <= count; k++) {
-        const uint32_t n = en_call(cb, F_FIND_PLAYER, {list, uint32_t(k)});
+        const uint32_t n = en_call(cb, F_FIND_PLAYER, list, uint32_t(k));
         if (n && g_rd32(n + PSN_ACTIVE) == 1)
-            en_call(cb, F_LIST_ADD_ITEM, {box, n + PSN_NAME, n});
+            en_call(cb, F_LIST_ADD_ITEM, box, n + PSN_NAME, n);
     }
     return uint32_t(count);
 }
@@ -190,7 +198,7 @@ uint32_t en2_node_list_free(const rt_callbacks* cb, uint32_t list)
     for (uint32_t n = g_rd32(list + PS_FIRST); n;) {
         g_wr32(list + PS_CURSOR, n);
         const uint32_t next = g_rd32(n + PSN_NEXT);
-        en_call(cb, F_DELETE, {n});
+        en_call(cb, F_DELETE, n);
         n = next;
     }
     g_wr32(list + PS_CURSOR, 0);

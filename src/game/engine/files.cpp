@@ -3,15 +3,19 @@
 #include "game/engine/calls.h"
 #include "game/engine/picture.h"
 #include "host/dx/dx_service.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
-constexpr uint32_t F_MALLOC = 0x4bf680, F_FREE = 0x4bf76f;
+constexpr game_fn<0x4bf680, 1> F_MALLOC{};
+constexpr game_fn<0x4bf76f, 1> F_FREE{};
 constexpr uint32_t NEW_HANDLER = 0xc8b9dc, NEW_HANDLER2 = 0xc8b9d8;
-constexpr uint32_t FILE_OPEN = 0x498b38, THREAD_START = 0x498bd8, HANDLE_CLOSE = 0x498c70;
+constexpr game_fn<0x498b38, 2> FILE_OPEN{};
+constexpr game_fn<0x498bd8, 3> THREAD_START{};
+constexpr game_fn<0x498c70, 0> HANDLE_CLOSE{};
 
 uint32_t open_read(const rt_callbacks* cb, uint32_t path)
 {
@@ -101,13 +105,13 @@ uint32_t en2_load_file_async(const rt_callbacks* cb, uint32_t object, uint32_t p
 {
     const uint32_t dest = buffer ? buffer : EN_LOAD_DEFAULT_BUFFER;
     const uint32_t record = g_rd32(object + PIC_CLASS);
-    en_call(cb, g_rd32(record + PIC_SLOT_PREPARE), {object, record, buffer, dest});
+    en_call_at(cb, g_rd32(record + PIC_SLOT_PREPARE), {object, record, buffer, dest});
     const uint32_t size = cb->frame;
-    const uint32_t h = en_call(cb, FILE_OPEN, {path, size});
+    const uint32_t h = en_call(cb, FILE_OPEN, path, size);
     g_wr32(EN_LOAD_ASYNC_HANDLE, h);
     if (h == INVALID_HANDLE)
         return 1;
-    en_call(cb, THREAD_START, {h, dest, g_rd32(size)});
+    en_call(cb, THREAD_START, h, dest, g_rd32(size));
     return 0;
 }
 
@@ -117,7 +121,7 @@ uint32_t en2_handle_close_notify(const rt_callbacks* cb, uint32_t object)
         return 0;
     en_win(cb, "CloseHandle", {g_rd32(EN_LOAD_ASYNC_HANDLE)});
     const uint32_t record = g_rd32(object + PIC_CLASS);
-    en_call(cb, g_rd32(record + PIC_SLOT_LOADED), {object, EN_LOAD_DEFAULT_BUFFER});
+    en_call_at(cb, g_rd32(record + PIC_SLOT_LOADED), {object, EN_LOAD_DEFAULT_BUFFER});
     return 1;
 }
 
@@ -125,20 +129,20 @@ uint32_t en4_mem_alloc(const rt_callbacks* cb, uint32_t size)
 {
     const uint32_t want = size ? size : 1;
     for (;;) {
-        const uint32_t p = en_call(cb, F_MALLOC, {want});
+        const uint32_t p = en_call(cb, F_MALLOC, want);
         if (p)
             return p;
         const uint32_t retry = g_rd32(NEW_HANDLER);
-        if (retry && en_call(cb, retry, {want}) != 0)
+        if (retry && en_call_at(cb, retry, {want}) != 0)
             continue;
         const uint32_t freer = g_rd32(NEW_HANDLER2);
         if (!freer)
             return 0;
-        en_call(cb, freer);
+        en_call_at(cb, freer);
     }
 }
 
 uint32_t en4_mem_free(const rt_callbacks* cb, uint32_t block)
 {
-    return block ? en_call(cb, F_FREE, {block}) : 0;
+    return block ? en_call(cb, F_FREE, block) : 0;
 }

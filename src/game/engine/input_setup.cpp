@@ -4,20 +4,40 @@
 #include "game/engine/input.h"
 #include "game/engine/registry.h"
 #include "game/engine/win32_records.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_KEYBOARD_SETUP = 0x4a1f40, F_MOUSE_SETUP = 0x4a21d4, F_JOY_OPEN = 0x4a2644,
-                   F_JOY_CAPS = 0x4c5d9c, F_KEY_DEFAULTS = 0x45ee20, F_FLAGS_SET = 0x49334c,
-                   F_SET_DEVICE = 0x4932c4, F_DEVICE_TYPE = 0x4932a0, F_JOY_AVAILABLE = 0x493398,
-                   F_DEVICE_BITS = 0x493344, F_SETTINGS_LOAD = 0x4a97f4;
-constexpr uint32_t F_PAIR_SET = 0x4a1ff8, F_PAIR_CLEAR = 0x4a1f9c, F_PAIR_COMMIT = 0x4a2018,
-                   F_PAIR_TABLE = 0x4a217c, F_MOUSE_SET = 0x4a2278, F_MOUSE_CLEAR = 0x4a2220,
-                   F_MOUSE_COMMIT = 0x4a2290, F_MOUSE_TABLE = 0x4a25ec, F_JOY_SET = 0x4a27bc,
-                   F_JOY_CLEAR = 0x4a2764, F_JOY_COMMIT = 0x4a27d4, F_JOY_TABLE = 0x4a2d9c;
-constexpr uint32_t F_REG_SET_PATH = 0x4ac4b0, F_REG_OPEN = 0x4ac528, F_REG_CLOSE = 0x4ac590,
-                   F_REG_READ_INT = 0x4ac5bc, F_REG_READ_DATA = 0x4ac5e4, F_REG_WRITE_INT = 0x4ac614,
-                   F_REG_WRITE_DATA = 0x4ac65c;
+constexpr game_fn<0x4a1f40, 0> F_KEYBOARD_SETUP{};
+constexpr game_fn<0x4a21d4, 0> F_MOUSE_SETUP{};
+constexpr game_fn<0x4a2644, 0> F_JOY_OPEN{};
+constexpr game_fn<0x4c5d9c, 0> F_JOY_CAPS{};
+constexpr uint32_t F_KEY_DEFAULTS = 0x45ee20;
+constexpr game_fn<0x49334c, 1> F_FLAGS_SET{};
+constexpr game_fn<0x4932c4, 2> F_SET_DEVICE{};
+constexpr game_fn<0x4932a0, 1> F_DEVICE_TYPE{};
+constexpr game_fn<0x493398, 0> F_JOY_AVAILABLE{};
+constexpr game_fn<0x493344, 0> F_DEVICE_BITS{};
+constexpr game_fn<0x4a97f4, 0> F_SETTINGS_LOAD{};
+constexpr game_fn<0x4a1ff8, 3> F_PAIR_SET{};
+constexpr uint32_t F_PAIR_CLEAR = 0x4a1f9c;
+constexpr uint32_t F_PAIR_COMMIT = 0x4a2018;
+constexpr game_fn<0x4a217c, 1> F_PAIR_TABLE{};
+constexpr game_fn<0x4a2278, 2> F_MOUSE_SET{};
+constexpr uint32_t F_MOUSE_CLEAR = 0x4a2220;
+constexpr game_fn<0x4a2290, 0> F_MOUSE_COMMIT{};
+constexpr game_fn<0x4a25ec, 1> F_MOUSE_TABLE{};
+constexpr game_fn<0x4a27bc, 2> F_JOY_SET{};
+constexpr uint32_t F_JOY_CLEAR = 0x4a2764;
+constexpr game_fn<0x4a27d4, 0> F_JOY_COMMIT{};
+constexpr game_fn<0x4a2d9c, 1> F_JOY_TABLE{};
+constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
+constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
+constexpr game_fn<0x4ac590, 1> F_REG_CLOSE{};
+constexpr game_fn<0x4ac5bc, 3> F_REG_READ_INT{};
+constexpr game_fn<0x4ac5e4, 4> F_REG_READ_DATA{};
+constexpr game_fn<0x4ac614, 3> F_REG_WRITE_INT{};
+constexpr game_fn<0x4ac65c, 4> F_REG_WRITE_DATA{};
 constexpr uint32_t FAILED = 0xffffffff;
 
 // The frame of a load or a save: the key, a value read, a size word and
@@ -31,7 +51,7 @@ uint32_t name(uint32_t pointer)
 
 uint32_t kind(const rt_callbacks* cb, uint32_t k)
 {
-    return en_call(cb, F_DEVICE_TYPE, {k}) & 0xff;
+    return en_call(cb, F_DEVICE_TYPE, k) & 0xff;
 }
 
 struct reg_key {
@@ -40,30 +60,30 @@ struct reg_key {
 
     uint32_t open() const
     {
-        en_call(cb, F_REG_SET_PATH, {key, 0});
-        return en_call(cb, F_REG_OPEN, {key, EN_HKLM, 0});
+        en_call(cb, F_REG_SET_PATH, key, 0);
+        return en_call(cb, F_REG_OPEN, key, EN_HKLM, 0);
     }
-    void close() const { en_call(cb, F_REG_CLOSE, {key}); }
+    void close() const { en_call(cb, F_REG_CLOSE, key); }
     // A DWORD into `out`, cleared first so that a short value reads as its bytes.
     bool read_int(uint32_t name_pointer, uint32_t out) const
     {
         g_wr32(out, 0);
-        return en_call(cb, F_REG_READ_INT, {key, name(name_pointer), out}) == 0;
+        return en_call(cb, F_REG_READ_INT, key, name(name_pointer), out) == 0;
     }
     // Binary data of exactly `size` bytes.
     bool read_exact(uint32_t name_pointer, uint32_t buffer, uint32_t size_word) const
     {
         const uint32_t size = g_rd32(size_word);
-        return en_call(cb, F_REG_READ_DATA, {key, name(name_pointer), buffer, size_word}) == 0 &&
+        return en_call(cb, F_REG_READ_DATA, key, name(name_pointer), buffer, size_word) == 0 &&
                g_rd32(size_word) == size;
     }
     uint32_t write_int(uint32_t name_pointer, uint32_t value) const
     {
-        return en_call(cb, F_REG_WRITE_INT, {key, name(name_pointer), value});
+        return en_call(cb, F_REG_WRITE_INT, key, name(name_pointer), value);
     }
     uint32_t write_data(uint32_t name_pointer, uint32_t data, uint32_t size) const
     {
-        return en_call(cb, F_REG_WRITE_DATA, {key, name(name_pointer), data, size});
+        return en_call(cb, F_REG_WRITE_DATA, key, name(name_pointer), data, size);
     }
 };
 
@@ -107,15 +127,15 @@ uint32_t en7_input_setup(const rt_callbacks* cb)
     for (uint32_t i = 0; i < EN_DEFAULT_COUNT; i++) {
         const uint32_t d = EN_DEFAULT_BINDINGS + DB_BYTES * i;
         const uint32_t action = g_rd8(d + DB_ACTION);
-        en_call(cb, F_PAIR_SET, {action, g_rd8(d + DB_FIRST_KEY), 0});
-        en_call(cb, F_PAIR_SET, {action, g_rd8(d + DB_SECOND_KEY), 1});
-        en_call(cb, F_MOUSE_SET, {action, g_rd8(d + DB_MOUSE)});
-        en_call(cb, F_JOY_SET, {action, g_rd8(d + DB_JOYSTICK)});
+        en_call(cb, F_PAIR_SET, action, g_rd8(d + DB_FIRST_KEY), 0);
+        en_call(cb, F_PAIR_SET, action, g_rd8(d + DB_SECOND_KEY), 1);
+        en_call(cb, F_MOUSE_SET, action, g_rd8(d + DB_MOUSE));
+        en_call(cb, F_JOY_SET, action, g_rd8(d + DB_JOYSTICK));
     }
     // The edit copies keep the defaults after the commits.
-    for (uint32_t f : {F_KEY_DEFAULTS, F_PAIR_CLEAR, F_MOUSE_CLEAR, F_JOY_CLEAR, F_PAIR_COMMIT, F_MOUSE_COMMIT,
+    for (uint32_t f : std::initializer_list<uint32_t>{F_KEY_DEFAULTS, F_PAIR_CLEAR, F_MOUSE_CLEAR, F_JOY_CLEAR, F_PAIR_COMMIT, F_MOUSE_COMMIT,
                        F_JOY_COMMIT})
-        en_call(cb, f);
+        en_call_at(cb, f);
     g_fill(EN_ACTION_STATES, 0, EN_ACTION_ENTRY * EN_ACTIONS);
     en_call(cb, F_SETTINGS_LOAD);
     return g_rd32(EN_INPUT_AVAILABLE);
@@ -139,59 +159,59 @@ uint32_t en8_input_settings_load(const rt_callbacks* cb)
     };
     if (!key.read_int(EN_NAME_DEVICES, v))
         return fail();
-    en_call(cb, F_FLAGS_SET, {g_rd32(v)});
+    en_call(cb, F_FLAGS_SET, g_rd32(v));
     if (!key.read_int(EN_NAME_KEYBOARD, v))
         return fail();
     if (g_rd32(EN_KEYBOARD_AVAILABLE))
-        en_call(cb, F_SET_DEVICE, {INPUT_KEYBOARD, 1});
+        en_call(cb, F_SET_DEVICE, INPUT_KEYBOARD, 1);
     const bool joystick = g_rd32(EN_JOYSTICK_AVAILABLE) != 0;
     const bool mouse = g_rd32(EN_MOUSE_AVAILABLE) != 0;
     if (!key.read_int(EN_NAME_JOYSTICK, v))
         return fail();
     if (joystick)
-        en_call(cb, F_SET_DEVICE, {INPUT_JOYSTICK, g_rd32(v) == 1});
+        en_call(cb, F_SET_DEVICE, INPUT_JOYSTICK, g_rd32(v) == 1);
     else
         kind(cb, INPUT_JOYSTICK);
     if (!key.read_int(EN_NAME_MOUSE, v))
         return fail();
     if (mouse)
-        en_call(cb, F_SET_DEVICE, {INPUT_MOUSE, g_rd32(v) == 1});
+        en_call(cb, F_SET_DEVICE, INPUT_MOUSE, g_rd32(v) == 1);
     else
         kind(cb, INPUT_MOUSE);
     const uint32_t stored = f + FS_CAPS, size = f + FS_SIZE;
     g_wr32(size, JC_BYTES);
-    if (en_call(cb, F_REG_READ_DATA, {key.key, name(EN_NAME_JOY_CAPS), stored, size}) != 0)
+    if (en_call(cb, F_REG_READ_DATA, key.key, name(EN_NAME_JOY_CAPS), stored, size) != 0)
         return fail();
     bool changed = false;
     if (joystick) {
         const uint32_t caps = en_call(cb, F_JOY_CAPS);
         if (caps == 0) {
-            en_call(cb, F_SET_DEVICE, {INPUT_JOYSTICK, 0});
+            en_call(cb, F_SET_DEVICE, INPUT_JOYSTICK, 0);
             changed = true;
         } else if (other_joystick(cb, stored, caps)) {
             if (kind(cb, INPUT_JOYSTICK) == 1)
-                en_call(cb, F_SET_DEVICE, {INPUT_JOYSTICK, 0});
+                en_call(cb, F_SET_DEVICE, INPUT_JOYSTICK, 0);
             changed = true;
         }
     }
     const uint32_t m = kind(cb, INPUT_MOUSE) == 1, j = kind(cb, INPUT_JOYSTICK) == 1;
-    en_call(cb, F_FLAGS_SET, {INPUT_KEYBOARD + INPUT_MOUSE * m + INPUT_JOYSTICK * j});
+    en_call(cb, F_FLAGS_SET, INPUT_KEYBOARD + INPUT_MOUSE * m + INPUT_JOYSTICK * j);
 
     // Each table is read straight into its live copy; a value of another
     // size than the table's puts the defaults back.
-    if (!key.read_exact(EN_NAME_KEY_PAIRS, en_call(cb, F_PAIR_TABLE, {size}), size)) {
-        for (uint32_t c : {F_PAIR_COMMIT, F_JOY_COMMIT, F_MOUSE_COMMIT})
-            en_call(cb, c);
+    if (!key.read_exact(EN_NAME_KEY_PAIRS, en_call(cb, F_PAIR_TABLE, size), size)) {
+        for (uint32_t c : std::initializer_list<uint32_t>{F_PAIR_COMMIT, F_JOY_COMMIT, F_MOUSE_COMMIT})
+            en_call_at(cb, c);
         return fail();
     }
     g_wr8(EN_LOADED_KEY_PAIRS, 1);
-    if (!key.read_exact(EN_NAME_JOY_BINDINGS, en_call(cb, F_JOY_TABLE, {size}), size)) {
-        for (uint32_t c : {F_JOY_COMMIT, F_MOUSE_COMMIT})
-            en_call(cb, c);
+    if (!key.read_exact(EN_NAME_JOY_BINDINGS, en_call(cb, F_JOY_TABLE, size), size)) {
+        for (uint32_t c : std::initializer_list<uint32_t>{F_JOY_COMMIT, F_MOUSE_COMMIT})
+            en_call_at(cb, c);
         return fail();
     }
     g_wr8(EN_LOADED_JOYSTICK, 1);
-    if (!key.read_exact(EN_NAME_MOUSE_BINDINGS, en_call(cb, F_MOUSE_TABLE, {size}), size)) {
+    if (!key.read_exact(EN_NAME_MOUSE_BINDINGS, en_call(cb, F_MOUSE_TABLE, size), size)) {
         en_call(cb, F_MOUSE_COMMIT);
         return fail();
     }
@@ -229,7 +249,7 @@ uint32_t en7_input_config_save(const rt_callbacks* cb)
                   {EN_NAME_JOY_BINDINGS, F_JOY_TABLE},
                   {EN_NAME_MOUSE_BINDINGS, F_MOUSE_TABLE}};
     for (const auto& t : tables) {
-        const uint32_t data = en_call(cb, t.table, {size});
+        const uint32_t data = en_call_at(cb, t.table, {size});
         r = key.write_data(t.name_pointer, data, g_rd32(size));
     }
     key.close();

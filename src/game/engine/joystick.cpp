@@ -4,18 +4,30 @@
 #include "game/engine/controls.h"
 #include "game/engine/input.h"
 #include "game/engine/win32_records.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 #include <span>
 
 namespace {
 
-constexpr uint32_t F_INSTANCE = 0x4a8f40, F_MAIN_WINDOW = 0x4a8f34, F_REPORT = 0x4937b8,
-                   F_DEVICE_TYPE = 0x4932a0, F_OPEN_DEVICE = 0x4a7be0, F_ENUM_DEVICE_CB = 0x4a8284,
-                   F_DEVICE_ADD = 0x4a7dbc, F_ENUM_OBJECT = 0x4a8330, F_DEVICE_RELEASE = 0x4a7c94,
-                   F_DEVICE_POLL = 0x4a8018, F_SNAPSHOT = 0x4a28d0, F_BUTTON = 0x4a8078, F_POV = 0x4a81b8,
-                   F_CUR_BLOCK = 0x4a81e8, F_CUR_AXES = 0x4a822c, F_CUR_BUTTONS = 0x4a8240,
-                   F_CUR_GAMEPAD = 0x4a825c;
+constexpr game_fn<0x4a8f40, 0> F_INSTANCE{};
+constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
+constexpr game_fn<0x4937b8, 1> F_REPORT{};
+constexpr game_fn<0x4932a0, 1> F_DEVICE_TYPE{};
+constexpr game_fn<0x4a7be0, 1> F_OPEN_DEVICE{};
+constexpr uint32_t F_ENUM_DEVICE_CB = 0x4a8284;
+constexpr game_fn<0x4a7dbc, 3> F_DEVICE_ADD{};
+constexpr uint32_t F_ENUM_OBJECT = 0x4a8330;
+constexpr game_fn<0x4a7c94, 1> F_DEVICE_RELEASE{};
+constexpr game_fn<0x4a8018, 1> F_DEVICE_POLL{};
+constexpr game_fn<0x4a28d0, 0> F_SNAPSHOT{};
+constexpr game_fn<0x4a8078, 2> F_BUTTON{};
+constexpr game_fn<0x4a81b8, 3> F_POV{};
+constexpr game_fn<0x4a81e8, 1> F_CUR_BLOCK{};
+constexpr game_fn<0x4a822c, 1> F_CUR_AXES{};
+constexpr game_fn<0x4a8240, 1> F_CUR_BUTTONS{};
+constexpr game_fn<0x4a825c, 1> F_CUR_GAMEPAD{};
 constexpr uint32_t F_AXIS_POS[6] = {0x4a809c, 0x4a80cc, 0x4a80f8, 0x4a8124, 0x4a8158, 0x4a818c};
 constexpr uint32_t F_AXIS_NEG[6] = {0x4a80b0, 0x4a80dc, 0x4a8108, 0x4a8138, 0x4a816c, 0x4a81a0};
 
@@ -36,7 +48,7 @@ constexpr uint32_t FO_RANGE = 0, FO_DEAD_ZONE = 32;
 
 void report(const rt_callbacks* cb, uint32_t r)
 {
-    en_call(cb, F_REPORT, {r});
+    en_call(cb, F_REPORT, r);
 }
 
 uint32_t block_of(uint32_t object, uint32_t n)
@@ -79,10 +91,10 @@ uint32_t en4_joy_open(const rt_callbacks* cb)
 {
     g_fill(EN_JOY_BINDINGS, 0, EN_ACTIONS);
     g_fill(EN_JOY_BINDINGS_EDIT, 0, EN_ACTIONS);
-    const uint32_t r = en_call(cb, F_OPEN_DEVICE, {EN_JOYSTICK});
+    const uint32_t r = en_call(cb, F_OPEN_DEVICE, EN_JOYSTICK);
     if (r == 0)
         return 0;
-    const uint32_t block = en_call(cb, F_CUR_BLOCK, {EN_JOYSTICK});
+    const uint32_t block = en_call(cb, F_CUR_BLOCK, EN_JOYSTICK);
     g_wr32(EN_JOY_BLOCK, block);
     if (block == 0)
         return r;
@@ -99,7 +111,7 @@ uint32_t en4_joy_open(const rt_callbacks* cb)
 uint32_t en7_joy_open_device(const rt_callbacks* cb, uint32_t o)
 {
     const uint32_t instance = en_call(cb, F_INSTANCE);
-    en_call(cb, F_DEVICE_RELEASE, {o});
+    en_call(cb, F_DEVICE_RELEASE, o);
     uint32_t r = en_win(cb, "DirectInputCreateA", {instance, DI_VERSION, o + JOY_DINPUT, 0});
     if (r != 0) {
         report(cb, r);
@@ -151,7 +163,7 @@ uint32_t en7_joy_enum_device_cb(const rt_callbacks* cb, uint32_t instance, uint3
         en_method(cb, dev, DI_RELEASE);
         return 0;
     }
-    en_call(cb, F_DEVICE_ADD, {o, dev, instance});
+    en_call(cb, F_DEVICE_ADD, o, dev, instance);
     en_method(cb, dev, DI_RELEASE);
     return 1;
 }
@@ -275,30 +287,30 @@ uint32_t en4_dinput_device_poll(const rt_callbacks* cb, uint32_t o)
 // In menus the joystick is read at most once per interval; in play every frame.
 uint32_t en8_joy_snapshot(const rt_callbacks* cb)
 {
-    if (low(en_call(cb, F_DEVICE_TYPE, {INPUT_JOYSTICK})) != 1)
+    if (low(en_call(cb, F_DEVICE_TYPE, INPUT_JOYSTICK)) != 1)
         return 0;
     const uint32_t rd = EN_JOY_READ;
     if (en_read_waits(cb, rd, EN_JOY_INTERVAL))
         return 0;
     const uint32_t j = EN_JOYSTICK, in = EN_JOY_INPUTS;
-    en_call(cb, F_DEVICE_POLL, {j});
-    const uint32_t buttons = en_call(cb, F_CUR_BUTTONS, {j});
-    en_call(cb, F_CUR_AXES, {j});
+    en_call(cb, F_DEVICE_POLL, j);
+    const uint32_t buttons = en_call(cb, F_CUR_BUTTONS, j);
+    en_call(cb, F_CUR_AXES, j);
     for (const button_group& g : BUTTON_GROUPS) {
         if (g.needs_more_than != 0 && buttons <= g.needs_more_than)
             break;
         for (uint32_t b = g.first; b < g.end; b++)
-            g_wr8(in + JI_BUTTONS + b, uint8_t(en_call(cb, F_BUTTON, {j, b})));
+            g_wr8(in + JI_BUTTONS + b, uint8_t(en_call(cb, F_BUTTON, j, b)));
     }
     for (uint32_t axis = 0; axis < JOY_AXIS_COUNT; axis++) {
         if (axis >= 2 && g_rd32(EN_JOY_HAS_Z + 4 * (axis - 2)) == 0)
             continue;
-        g_wr8(in + JI_AXES + 2 * axis, uint8_t(en_call(cb, F_AXIS_POS[axis], {j})));
-        g_wr8(in + JI_AXES + 2 * axis + 1, uint8_t(en_call(cb, F_AXIS_NEG[axis], {j})));
+        g_wr8(in + JI_AXES + 2 * axis, uint8_t(en_call_at(cb, F_AXIS_POS[axis], {j})));
+        g_wr8(in + JI_AXES + 2 * axis + 1, uint8_t(en_call_at(cb, F_AXIS_NEG[axis], {j})));
     }
     if (g_rd32(EN_JOY_HAS_POV))
         for (uint32_t i = 0; i < 5; i++)
-            g_wr8(in + JI_POV + i, uint8_t(en_call(cb, F_POV, {j, 0, POV_VALUES[i]})));
+            g_wr8(in + JI_POV + i, uint8_t(en_call(cb, F_POV, j, 0, POV_VALUES[i])));
     en_read_done(cb, rd);
     return 0;
 }
@@ -312,7 +324,7 @@ uint32_t en4_pad_last_button(const rt_callbacks* cb)
     for (uint32_t i = JI_BUTTONS; i < JI_AXES; i++)
         if (g_rd8(in + i))
             r = i;
-    const bool pad = en_call(cb, F_CUR_GAMEPAD, {EN_JOYSTICK}) != 0;
+    const bool pad = en_call(cb, F_CUR_GAMEPAD, EN_JOYSTICK) != 0;
     for (uint32_t i = JI_AXES; i < JI_POV; i++)
         if (pad ? g_rd8(in + i) != 0 : g_rd8(in + i) >= JI_LEARN_THRESHOLD)
             r = i;

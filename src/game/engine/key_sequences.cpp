@@ -107,7 +107,7 @@ uint32_t en5_key_sequence_feed(const rt_callbacks* cb, uint32_t key)
         g_wr32(KS_TOOK, took);
         g_wr32(KS_AVERAGE, uint32_t(per_key));
         if (handler && per_key <= KS_SLOWEST)
-            en_call(cb, handler, {uint32_t(number)});
+            en_call_at(cb, handler, {uint32_t(number)});
         g_wr32(KS_CURSOR, root);
         return 0;
     }
@@ -123,7 +123,7 @@ uint32_t en5_key_sequence_feed(const rt_callbacks* cb, uint32_t key)
     if (number < 0)
         return 0;
     if (handler)
-        en_call(cb, handler, {uint32_t(number)});
+        en_call_at(cb, handler, {uint32_t(number)});
     g_wr32(KS_CURSOR, root);
     return 0;
 }

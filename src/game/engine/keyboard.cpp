@@ -4,15 +4,27 @@
 #include "game/engine/display.h"
 #include "game/engine/input.h"
 #include "game/engine/win32_records.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_INSTANCE = 0x4a8f40, F_MAIN_WINDOW = 0x4a8f34, F_REPORT = 0x4937b8, F_QUEUE_PUSH = 0x49ed48,
-                   F_SEQUENCE_FEED = 0x49dfac, F_GAME_LOOP = 0x4a8e6c, F_DEVICE_TYPE = 0x4932a0,
-                   F_FIRST_KEY = 0x49ecd0, F_SPARE_BYTE = 0x493644, F_RENDER_MODE_GET = 0x49ea60,
-                   F_KEYBOARD_READ = 0x49e638, F_READ_STATE = 0x49e4ac, F_SNAPSHOT = 0x49e9d8,
-                   F_INPUT_RELEASE = 0x496184, F_SET_FLIP = 0x4b50f8, F_SHOW_CURSOR = 0x4b4a54,
-                   F_FLIP_TO_GDI = 0x4b480c;
+constexpr game_fn<0x4a8f40, 0> F_INSTANCE{};
+constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
+constexpr game_fn<0x4937b8, 1> F_REPORT{};
+constexpr game_fn<0x49ed48, 1> F_QUEUE_PUSH{};
+constexpr game_fn<0x49dfac, 1> F_SEQUENCE_FEED{};
+constexpr game_fn<0x4a8e6c, 0> F_GAME_LOOP{};
+constexpr game_fn<0x4932a0, 1> F_DEVICE_TYPE{};
+constexpr game_fn<0x49ecd0, 1> F_FIRST_KEY{};
+constexpr game_fn<0x493644, 0> F_SPARE_BYTE{};
+constexpr game_fn<0x49ea60, 0> F_RENDER_MODE_GET{};
+constexpr game_fn<0x49e638, 0> F_KEYBOARD_READ{};
+constexpr game_fn<0x49e4ac, 0> F_READ_STATE{};
+constexpr game_fn<0x49e9d8, 0> F_SNAPSHOT{};
+constexpr game_fn<0x496184, 0> F_INPUT_RELEASE{};
+constexpr game_fn<0x4b50f8, 2> F_SET_FLIP{};
+constexpr game_fn<0x4b4a54, 2> F_SHOW_CURSOR{};
+constexpr game_fn<0x4b480c, 1> F_FLIP_TO_GDI{};
 constexpr uint32_t VK_SHIFT = 16, VK_SNAPSHOT = 44, VK_F10 = 121;
 // GetAsyncKeyState: down now, or pressed since the last call.
 constexpr uint32_t ASYNC_PRESSED = 0x8001;
@@ -40,7 +52,7 @@ constexpr key_queue GLOBAL_QUEUE = {EN_KEY_QUEUE, EN_KEY_QUEUE_PUTS, EN_KEY_QUEU
 
 void report(const rt_callbacks* cb, uint32_t r)
 {
-    en_call(cb, F_REPORT, {r});
+    en_call(cb, F_REPORT, r);
 }
 
 uint32_t keyboard_mode()
@@ -50,7 +62,7 @@ uint32_t keyboard_mode()
 
 bool kind_in_use(const rt_callbacks* cb, uint32_t kind)
 {
-    return (en_call(cb, F_DEVICE_TYPE, {kind}) & 0xff) == 1;
+    return (en_call(cb, F_DEVICE_TYPE, kind) & 0xff) == 1;
 }
 
 bool async_pressed(const rt_callbacks* cb, uint32_t vk)
@@ -228,11 +240,11 @@ uint32_t en5_keyboard_read(const rt_callbacks* cb)
             const uint32_t k = g_rd8(e + DOD_OFS);
             if (g_rd8(e + DOD_DATA) & 0x80) {
                 g_wr8(EN_KEYS_BUFFERED + k, 0x80);
-                en_call(cb, F_QUEUE_PUSH, {k});
-                en_call(cb, F_SEQUENCE_FEED, {k});
+                en_call(cb, F_QUEUE_PUSH, k);
+                en_call(cb, F_SEQUENCE_FEED, k);
             } else {
                 if (k == KEY_LSHIFT || k == KEY_RSHIFT)
-                    en_call(cb, F_QUEUE_PUSH, {k});
+                    en_call(cb, F_QUEUE_PUSH, k);
                 g_wr8(EN_KEYS_BUFFERED + k, released(g_rd8(EN_KEYS_BUFFERED + k)));
             }
         }
@@ -370,8 +382,8 @@ uint32_t en2_key_event(const rt_callbacks* cb, uint32_t vk)
     g_wr8(EN_KEYS_BUFFERED + k, 1);
     if ((vk & 0xff) == VK_SHIFT)
         g_wr32(EN_MSG_SHIFT_DOWN, 1);
-    en_call(cb, F_QUEUE_PUSH, {k});
-    en_call(cb, F_SEQUENCE_FEED, {k});
+    en_call(cb, F_QUEUE_PUSH, k);
+    en_call(cb, F_SEQUENCE_FEED, k);
     return 1;
 }
 
@@ -382,7 +394,7 @@ uint32_t en2_key_release(const rt_callbacks* cb, uint32_t vk)
         g_wr8(EN_KEYS_BUFFERED + key_of_vk(vk), 0);
     if ((vk & 0xff) == VK_SHIFT && messages) {
         g_wr32(EN_MSG_SHIFT_DOWN, 0);
-        en_call(cb, F_QUEUE_PUSH, {key_of_vk(VK_SHIFT)});
+        en_call(cb, F_QUEUE_PUSH, key_of_vk(VK_SHIFT));
     }
     return 1;
 }
@@ -420,28 +432,28 @@ uint32_t en2_input_4a2068(const rt_callbacks* cb)
 {
     if (!kind_in_use(cb, INPUT_KEYBOARD))
         return 0;
-    return en_call(cb, F_FIRST_KEY, {1}) & 0xff;
+    return en_call(cb, F_FIRST_KEY, 1) & 0xff;
 }
 
 uint32_t en2_input_mode_set(const rt_callbacks* cb, uint32_t mode)
 {
     if (mode == 0) {
         g_wr32(EN_INPUT_MODE, 0);
-        en_call(cb, F_SET_FLIP, {EN_DISPLAY, 0});
+        en_call(cb, F_SET_FLIP, EN_DISPLAY, 0);
         en_call(cb, F_INPUT_RELEASE);
-        return en_call(cb, F_SHOW_CURSOR, {EN_DISPLAY, 1});
+        return en_call(cb, F_SHOW_CURSOR, EN_DISPLAY, 1);
     }
     if (mode == 1 || mode == 2) {
         g_wr32(EN_INPUT_MODE, mode);
-        en_call(cb, F_SET_FLIP, {EN_DISPLAY, 1});
-        return en_call(cb, F_SHOW_CURSOR, {EN_DISPLAY, mode != 1 ? 1u : 0u});
+        en_call(cb, F_SET_FLIP, EN_DISPLAY, 1);
+        return en_call(cb, F_SHOW_CURSOR, EN_DISPLAY, mode != 1 ? 1u : 0u);
     }
     return mode;
 }
 
 uint32_t en2_input_release(const rt_callbacks* cb)
 {
-    return en_call(cb, F_FLIP_TO_GDI, {EN_DISPLAY});
+    return en_call(cb, F_FLIP_TO_GDI, EN_DISPLAY);
 }
 
 uint32_t en4_dinput_release(const rt_callbacks* cb)
@@ -496,11 +508,11 @@ uint32_t en5_kbdev_update(const rt_callbacks* cb, uint32_t o)
             const uint8_t v = g_rd8(keys + j);
             if (v & 0x80) {
                 queue_put(q, j);
-                en_call(cb, F_SEQUENCE_FEED, {j});
+                en_call(cb, F_SEQUENCE_FEED, j);
             }
             if (v & 1) {
                 queue_put(q, j);
-                en_call(cb, F_SEQUENCE_FEED, {j});
+                en_call(cb, F_SEQUENCE_FEED, j);
             }
         }
     } else {

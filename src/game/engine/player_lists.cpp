@@ -1,13 +1,19 @@
 #include "game/engine/player_lists.h"
 
 #include "game/engine/calls.h"
+#include "host/runtime/game_fn.h"
 
 #include <string>
 
 namespace {
 
-constexpr uint32_t F_NEW = 0x4a8f48, F_DELETE = 0x4aa39c, F_SPRINTF = 0x4b27e6, F_LIST_ADD_ITEM = 0x4a53c4,
-                   F_LIST_DELETE = 0x4a5430, F_LIST_COUNT = 0x4a54b4, F_LIST_ITEM_DATA = 0x4a54fc;
+constexpr game_fn<0x4a8f48, 1> F_NEW{};
+constexpr game_fn<0x4aa39c, 1> F_DELETE{};
+constexpr game_fn<0x4b27e6, 3> F_SPRINTF{};
+constexpr game_fn<0x4a53c4, 3> F_LIST_ADD_ITEM{};
+constexpr game_fn<0x4a5430, 2> F_LIST_DELETE{};
+constexpr game_fn<0x4a54b4, 1> F_LIST_COUNT{};
+constexpr game_fn<0x4a54fc, 2> F_LIST_ITEM_DATA{};
 // The game's texts a new node's and a reset node's names start as, and the
 // format of a list-box entry.
 constexpr uint32_t NEW_SHORT_NAME = 0x4e2f58, NEW_LONG_NAME = 0x4e2f59, RESET_SHORT_NAME = 0x4e2f6c,
@@ -66,7 +72,7 @@ uint32_t en4_keyed_list_add(const rt_callbacks* cb, uint32_t list)
 {
     if (g_rd32(list + KL_COUNT) >= KL_MAX_NODES)
         return 0;
-    const uint32_t node = en_call(cb, F_NEW, {KN_SIZE});
+    const uint32_t node = en_call(cb, F_NEW, KN_SIZE);
     if (!node)
         return 0;
     g_wr32(list + KL_COUNT, g_rd32(list + KL_COUNT) + 1);
@@ -133,7 +139,7 @@ uint32_t en4_session_enum(const rt_callbacks* cb, uint32_t list, uint32_t dplay,
             const uint32_t next = g_rd32(n + KN_NEXT);
             if (g_rd32(n + KN_STALE) == 1) {
                 g_wr32(kept ? kept + KN_NEXT : list + KL_FIRST, next);
-                en_call(cb, F_DELETE, {n});
+                en_call(cb, F_DELETE, n);
                 g_wr32(list + KL_COUNT, g_rd32(list + KL_COUNT) - 1);
             } else {
                 kept = n;
@@ -184,34 +190,34 @@ uint32_t en2_obj_free_slots(const rt_callbacks* cb, uint32_t record)
     en4_records_reset(cb, record, 0);
     // Slot 0 is the record's own and is not freed.
     for (uint32_t i = 1; i < NPL_SLOT_COUNT; i++)
-        en_call(cb, F_DELETE, {g_rd32(record + NPL_SLOTS + 4 * i)});
+        en_call(cb, F_DELETE, g_rd32(record + NPL_SLOTS + 4 * i));
     return record;
 }
 
 uint32_t session_listbox_sync(const rt_callbacks* cb, uint32_t list, uint32_t box)
 {
-    int32_t count = int32_t(en_call(cb, F_LIST_COUNT, {box}));
+    int32_t count = int32_t(en_call(cb, F_LIST_COUNT, box));
     for (int32_t i = 0; i < count;) {
-        if (holds(list, en_call(cb, F_LIST_ITEM_DATA, {box, uint32_t(i)}))) {
+        if (holds(list, en_call(cb, F_LIST_ITEM_DATA, box, uint32_t(i)))) {
             i++;
             continue;
         }
-        en_call(cb, F_LIST_DELETE, {box, uint32_t(i)});
-        const int32_t now = int32_t(en_call(cb, F_LIST_COUNT, {box}));
+        en_call(cb, F_LIST_DELETE, box, uint32_t(i));
+        const int32_t now = int32_t(en_call(cb, F_LIST_COUNT, box));
         // A box that keeps an entry it was told to delete is passed over there.
         i += now < count ? 0 : 1;
         count = now;
     }
     const uint32_t text = cb->frame;
     for (uint32_t n = g_rd32(list + KL_FIRST); n; n = g_rd32(n + KN_NEXT)) {
-        const int32_t items = int32_t(en_call(cb, F_LIST_COUNT, {box}));
+        const int32_t items = int32_t(en_call(cb, F_LIST_COUNT, box));
         bool shown = false;
         for (int32_t i = 0; i < items && !shown; i++)
-            shown = en_call(cb, F_LIST_ITEM_DATA, {box, uint32_t(i)}) == n;
+            shown = en_call(cb, F_LIST_ITEM_DATA, box, uint32_t(i)) == n;
         if (shown)
             continue;
-        en_call(cb, F_SPRINTF, {text, ENTRY_FORMAT, n + KN_LONG_NAME});
-        en_call(cb, F_LIST_ADD_ITEM, {box, text, n});
+        en_call(cb, F_SPRINTF, text, ENTRY_FORMAT, n + KN_LONG_NAME);
+        en_call(cb, F_LIST_ADD_ITEM, box, text, n);
     }
     return 0;
 }

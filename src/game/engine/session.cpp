@@ -2,18 +2,24 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/player_lists.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_LIST_FREE_ALL = 0x497a28, F_NODE_LIST_FREE = 0x4acd80, F_WORKER_DESTROY = 0x4ab9d0,
-                   F_FREE_SLOTS = 0x4984e0, F_MEM_FREE = 0x4aa39c, F_NAME_INIT = 0x4aab90, F_NOP = 0x4aabc4,
-                   F_SOUND_FREE = 0x4aa5b8;
+constexpr uint32_t F_LIST_FREE_ALL = 0x497a28;
+constexpr uint32_t F_NODE_LIST_FREE = 0x4acd80;
+constexpr uint32_t F_WORKER_DESTROY = 0x4ab9d0;
+constexpr uint32_t F_FREE_SLOTS = 0x4984e0;
+constexpr game_fn<0x4aa39c, 1> F_MEM_FREE{};
+constexpr game_fn<0x4aab90, 1> F_NAME_INIT{};
+constexpr game_fn<0x4aabc4, 2> F_NOP{};
+constexpr game_fn<0x4aa5b8, 1> F_SOUND_FREE{};
 
 // Frees a block through the list function that empties it, then the block
 // that function returns.
 void free_through(const rt_callbacks* cb, uint32_t fn, uint32_t block)
 {
-    en_call(cb, F_MEM_FREE, {en_call(cb, fn, {block, 0})});
+    en_call(cb, F_MEM_FREE, en_call_at(cb, fn, {block, 0}));
 }
 
 void free_joined(const rt_callbacks* cb, uint32_t s)
@@ -44,20 +50,20 @@ void leave(const rt_callbacks* cb, uint32_t s, uint32_t dp)
 uint32_t en7_dsound_create(const rt_callbacks* cb, uint32_t s, uint32_t provider)
 {
     const uint32_t record = cb->frame;
-    en_call(cb, F_NAME_INIT, {record});
+    en_call(cb, F_NAME_INIT, record);
     if (g_rd32(s + NS_DPLAY3))
-        en_call(cb, F_SOUND_FREE, {s});
+        en_call(cb, F_SOUND_FREE, s);
     uint32_t r = 0xffffffff;
     if (provider && int32_t(g_rd32(s + NS_PROVIDERS)) >= 1) {
         release_word(cb, s + NS_DPLAY);
-        if (en_call(cb, EN_DIRECTPLAY_CREATE_SLOT, {g_rd32(provider), s + NS_DPLAY, 0}) == 0) {
+        if (en_call(cb, EN_DIRECTPLAY_CREATE_SLOT, g_rd32(provider), s + NS_DPLAY, 0) == 0) {
             if (const uint32_t dp = g_rd32(s + NS_DPLAY))
                 en_method(cb, dp, DP_QUERY_INTERFACE, {EN_IID_DIRECTPLAY3A, s + NS_DPLAY3});
             g_wr32(s + NS_OBJECTS, 1);
             r = 0;
         }
     }
-    en_call(cb, F_NOP, {record, 0});
+    en_call(cb, F_NOP, record, 0);
     return r;
 }
 

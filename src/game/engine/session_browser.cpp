@@ -4,16 +4,26 @@
 #include "game/engine/dplay.h"
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t F_NEW = 0x4a8f48, F_DELETE = 0x4aa39c, F_NAME_INIT = 0x4aab90, F_NOP = 0x4aabc4,
-                   F_RECT6_RESET = 0x4979fc, F_LIST_FREE_ALL = 0x497a28, F_SESSION_ENUM = 0x497c7c,
-                   F_NET_THREAD = 0x4ac134, F_ENUM_SESSIONS = 0x4ab43c, F_PURGE = 0x4ab2f0,
-                   F_LIST_ADD_ITEM = 0x4a53c4, F_LIST_DELETE = 0x4a5430, F_LIST_COUNT = 0x4a54b4,
-                   F_LIST_ITEM_DATA = 0x4a54fc;
+constexpr game_fn<0x4a8f48, 1> F_NEW{};
+constexpr game_fn<0x4aa39c, 1> F_DELETE{};
+constexpr game_fn<0x4aab90, 1> F_NAME_INIT{};
+constexpr game_fn<0x4aabc4, 2> F_NOP{};
+constexpr game_fn<0x4979fc, 1> F_RECT6_RESET{};
+constexpr game_fn<0x497a28, 2> F_LIST_FREE_ALL{};
+constexpr game_fn<0x497c7c, 4> F_SESSION_ENUM{};
+constexpr game_fn<0x4ac134, 1> F_NET_THREAD{};
+constexpr game_fn<0x4ab43c, 1> F_ENUM_SESSIONS{};
+constexpr game_fn<0x4ab2f0, 1> F_PURGE{};
+constexpr game_fn<0x4a53c4, 3> F_LIST_ADD_ITEM{};
+constexpr game_fn<0x4a5430, 2> F_LIST_DELETE{};
+constexpr game_fn<0x4a54b4, 1> F_LIST_COUNT{};
+constexpr game_fn<0x4a54fc, 2> F_LIST_ITEM_DATA{};
 constexpr uint32_t INFINITE = 0xffffffff, WM_QUIT = 18, PM_REMOVE = 1, MSG_MESSAGE = 4, DPESC_TIMEDOUT = 1;
 
 void lock(const rt_callbacks* cb, uint32_t w, uint32_t mutex)
@@ -56,7 +66,7 @@ void free_nodes(const rt_callbacks* cb, uint32_t head, uint32_t cursor)
     for (uint32_t n = g_rd32(head); n;) {
         g_wr32(cursor, n);
         const uint32_t next = g_rd32(n + SN_NEXT);
-        en_call(cb, F_DELETE, {en_call(cb, F_LIST_FREE_ALL, {n + SN_PLAYERS, 0}) - SN_PLAYERS});
+        en_call(cb, F_DELETE, en_call(cb, F_LIST_FREE_ALL, n + SN_PLAYERS, 0) - SN_PLAYERS);
         n = next;
     }
 }
@@ -129,7 +139,7 @@ uint32_t en7_net_session_destroy(const rt_callbacks* cb, uint32_t w)
 
 uint32_t en4_thread_entry(const rt_callbacks* cb, uint32_t w)
 {
-    return en_call(cb, F_NET_THREAD, {w});
+    return en_call(cb, F_NET_THREAD, w);
 }
 
 uint32_t en7_net_thread(const rt_callbacks* cb, uint32_t w)
@@ -150,13 +160,13 @@ uint32_t en7_net_thread(const rt_callbacks* cb, uint32_t w)
                 for (uint32_t n = g_rd32(w + NW_FIRST); n; n = g_rd32(n + SN_NEXT))
                     g_wr32(n + SN_STALE, 1);
                 unlock(cb, w, NW_LIST_MUTEX);
-                en_call(cb, F_ENUM_SESSIONS, {w});
+                en_call(cb, F_ENUM_SESSIONS, w);
                 set_command(cb, w, NW_REFRESH);
             } else if (command == NW_REFRESH) {
-                en_call(cb, F_PURGE, {w});
+                en_call(cb, F_PURGE, w);
                 lock(cb, w, NW_LIST_MUTEX);
                 for (uint32_t n = g_rd32(w + NW_FIRST); n; n = g_rd32(n + SN_NEXT))
-                    en_call(cb, F_SESSION_ENUM, {n + SN_PLAYERS, dp, n + SN_INSTANCE, 1});
+                    en_call(cb, F_SESSION_ENUM, n + SN_PLAYERS, dp, n + SN_INSTANCE, 1);
                 unlock(cb, w, NW_LIST_MUTEX);
                 set_command(cb, w, NW_ENUMERATE);
             }
@@ -169,7 +179,7 @@ uint32_t en7_net_thread(const rt_callbacks* cb, uint32_t w)
 uint32_t en7_dplay_enum_sessions(const rt_callbacks* cb, uint32_t w)
 {
     const uint32_t record = cb->frame;
-    en_call(cb, F_NAME_INIT, {record});
+    en_call(cb, F_NAME_INIT, record);
     g_wr32(w + NW_COUNT, 0);
     const uint32_t desc = w + NW_DESC;
     g_fill(desc, 0, NW_DESC_CLEARED);
@@ -182,12 +192,12 @@ uint32_t en7_dplay_enum_sessions(const rt_callbacks* cb, uint32_t w)
         if (r) {
             en4_dperr_name(cb, record, r);
             if (const uint32_t on_failure = g_rd32(w + NW_ON_FAILURE))
-                en_call(cb, on_failure, {r});
+                en_call_at(cb, on_failure, {r});
         } else if (const uint32_t on_success = g_rd32(w + NW_ON_SUCCESS)) {
-            en_call(cb, on_success);
+            en_call_at(cb, on_success);
         }
     }
-    en_call(cb, F_NOP, {record, 0});
+    en_call(cb, F_NOP, record, 0);
     return 0;
 }
 
@@ -198,12 +208,12 @@ uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, u
     lock(cb, w, NW_LIST_MUTEX);
     uint32_t n = find_session(w, desc + SESSION_DESC_INSTANCE);
     if (!n) {
-        n = en_call(cb, F_NEW, {SN_SIZE});
+        n = en_call(cb, F_NEW, SN_SIZE);
         if (!n) {
             unlock(cb, w, NW_LIST_MUTEX);
             return 0;
         }
-        en_call(cb, F_RECT6_RESET, {n + SN_PLAYERS});
+        en_call(cb, F_RECT6_RESET, n + SN_PLAYERS);
         g_wr32(n + SN_NEXT, 0);
         // The name comes from another machine: cut to the node's field, which
         // the list box then shows.
@@ -216,7 +226,7 @@ uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, u
         g_wr32(w + NW_LAST, n);
         g_wr32(w + NW_COUNT, g_rd32(w + NW_COUNT) + 1);
         if (const uint32_t box = g_rd32(w + NW_LIST_BOX))
-            en_call(cb, F_LIST_ADD_ITEM, {box, n + SN_NAME, n});
+            en_call(cb, F_LIST_ADD_ITEM, box, n + SN_NAME, n);
     }
     g_wr32(n + SN_STALE, 0);
     g_move(n + SN_INSTANCE, desc + SESSION_DESC_INSTANCE, GUID_BYTES);
@@ -240,17 +250,17 @@ uint32_t en7_player_list_purge(const rt_callbacks* cb, uint32_t w)
             continue;
         }
         if (const uint32_t box = g_rd32(w + NW_LIST_BOX)) {
-            const uint32_t count = en_call(cb, F_LIST_COUNT, {box});
+            const uint32_t count = en_call(cb, F_LIST_COUNT, box);
             for (uint32_t i = 0; int32_t(i) < int32_t(count); i++)
-                if (en_call(cb, F_LIST_ITEM_DATA, {box, i}) == n)
-                    en_call(cb, F_LIST_DELETE, {box, i});
+                if (en_call(cb, F_LIST_ITEM_DATA, box, i) == n)
+                    en_call(cb, F_LIST_DELETE, box, i);
         }
         g_wr32(kept ? kept + SN_NEXT : w + NW_FIRST, next);
         // The last word follows the last kept node, also when the list empties.
         if (!next)
             g_wr32(w + NW_LAST, kept);
-        en_call(cb, F_LIST_FREE_ALL, {n + SN_PLAYERS, 0});
-        en_call(cb, F_DELETE, {n});
+        en_call(cb, F_LIST_FREE_ALL, n + SN_PLAYERS, 0);
+        en_call(cb, F_DELETE, n);
         g_wr32(w + NW_COUNT, g_rd32(w + NW_COUNT) - 1);
         n = next;
     }

@@ -2,14 +2,18 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/clock.h"
+#include "host/runtime/game_fn.h"
 
 #include <cmath>
 
 namespace {
 
 constexpr uint32_t M_RELEASE = 8, M_SET_POSITION = 52, M_SET_VOLUME = 60, M_STOP = 72;
-constexpr uint32_t F_DSERR_FILTER = 0x4b94c4, F_DSBUF_SET_VOLUME = 0x4b99b4, F_OVERLAY_DRAW = 0x484260,
-                   F_AUDIO_APPLY_VOLUME = 0x486bb4, F_AUDIO_READ_SLIDERS = 0x48859c;
+constexpr game_fn<0x4b94c4, 2> F_DSERR_FILTER{};
+constexpr game_fn<0x4b99b4, 3> F_DSBUF_SET_VOLUME{};
+constexpr game_fn<0x484260, 1> F_OVERLAY_DRAW{};
+constexpr game_fn<0x486bb4, 2> F_AUDIO_APPLY_VOLUME{};
+constexpr game_fn<0x48859c, 1> F_AUDIO_READ_SLIDERS{};
 
 // A COM method of a guest object, through its method table.
 uint32_t method(const rt_callbacks* cb, uint32_t object, uint32_t offset, std::initializer_list<uint32_t> more = {})
@@ -37,7 +41,7 @@ void stop_release(const rt_callbacks* cb, uint32_t o, int report)
     if (g_rd32(o + SD_BUFFER) != s) {
         const uint32_t r = method(cb, s, M_SET_POSITION, {0});
         if (report)
-            en_call(cb, F_DSERR_FILTER, {o, r});
+            en_call(cb, F_DSERR_FILTER, o, r);
     }
     if (g_rd32(o + SD_DSOUND) && g_rd32(o + SD_BUFFER))
         method(cb, g_rd32(o + SD_BUFFER), M_RELEASE);
@@ -60,7 +64,7 @@ uint32_t en10_dsound_device_dtor(const rt_callbacks* cb, uint32_t o)
     if (g_rd32(o + SD_OPEN) == 0)
         return o;
     if (g_rd32(o + SD_BUFFER))
-        en_call(cb, F_DSBUF_SET_VOLUME, {o, g_rd32(o + SD_BUFFER), scaled(o, EN_DTOR_SCALE)});
+        en_call(cb, F_DSBUF_SET_VOLUME, o, g_rd32(o + SD_BUFFER), scaled(o, EN_DTOR_SCALE));
     stop_release(cb, o, 1);
     if (g_rd32(o + SD_DSOUND))
         method(cb, g_rd32(o + SD_DSOUND), M_RELEASE);
@@ -77,7 +81,7 @@ uint32_t en10_dsound_close(const rt_callbacks* cb, uint32_t o)
         const uint32_t m = scaled(o, EN_CLOSE_SCALE);
         if (const uint32_t s = g_rd32(o + SD_BUFFER)) {
             const uint32_t r = method(cb, s, M_SET_VOLUME, {m});
-            en_call(cb, F_DSERR_FILTER, {o, r});
+            en_call(cb, F_DSERR_FILTER, o, r);
         }
     }
     stop_release(cb, o, 0);
@@ -90,11 +94,11 @@ uint32_t en10_dsound_close(const rt_callbacks* cb, uint32_t o)
 
 uint32_t en2_obj_489078(const rt_callbacks* cb, uint32_t o)
 {
-    en_call(cb, F_OVERLAY_DRAW, {29});
+    en_call(cb, F_OVERLAY_DRAW, 29);
     g_wr32(o + AR_CD, 39321);
     g_wr32(o + AR_TREBLE, 0);
     g_wr32(o + AR_BASS, g_rd32(o + AR_TREBLE));
     g_wr32(o + AR_WAVE, 58982);
-    en_call(cb, F_AUDIO_APPLY_VOLUME, {o, 2});
-    return en_call(cb, F_AUDIO_READ_SLIDERS, {o});
+    en_call(cb, F_AUDIO_APPLY_VOLUME, o, 2);
+    return en_call(cb, F_AUDIO_READ_SLIDERS, o);
 }

@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/settings.h"
 
 #include <cmath>
@@ -9,11 +10,23 @@
 
 namespace {
 
-constexpr uint32_t F_HW3D = 0x4958ac, F_SCREEN_W = 0x4958d8, F_SCREEN_H = 0x4958e4, F_LOOP = 0x4a8e6c,
-                   F_PRESENT = 0x495b14, F_LOST_LIFE = 0x495b48, F_CHOOSE = 0x4bfe50, F_BITS = 0x4bfed0,
-                   F_FIT = 0x4bfc88, F_CREATE = 0x4bff08, F_TEXT_HEIGHT = 0x4b3a90, F_TEXT_COLOUR = 0x4b3b84,
-                   F_TEXT_CENTRED = 0x4b3330, F_D3D_CLOSE = 0x4c101c, F_QSORT = 0x4c1132, F_COMPARE = 0x4977cc;
-constexpr uint32_t SLOT_FORMAT = 0xc90658;
+constexpr game_fn<0x4958ac, 0> F_HW3D{};
+constexpr game_fn<0x4958d8, 0> F_SCREEN_W{};
+constexpr game_fn<0x4958e4, 0> F_SCREEN_H{};
+constexpr game_fn<0x4a8e6c, 0> F_LOOP{};
+constexpr game_fn<0x495b14, 0> F_PRESENT{};
+constexpr game_fn<0x495b48, 1> F_LOST_LIFE{};
+constexpr game_fn<0x4bfe50, 5> F_CHOOSE{};
+constexpr game_fn<0x4bfed0, 0> F_BITS{};
+constexpr game_fn<0x4bfc88, 3> F_FIT{};
+constexpr game_fn<0x4bff08, 4> F_CREATE{};
+constexpr game_fn<0x4b3a90, 2> F_TEXT_HEIGHT{};
+constexpr game_fn<0x4b3b84, 4> F_TEXT_COLOUR{};
+constexpr game_fn<0x4b3330, 4> F_TEXT_CENTRED{};
+constexpr game_fn<0x4c101c, 1> F_D3D_CLOSE{};
+constexpr game_fn<0x4c1132, 4> F_QSORT{};
+constexpr uint32_t F_COMPARE = 0x4977cc;
+constexpr game_fn<0xc90658, 3> SLOT_FORMAT{};
 constexpr uint32_t C_SPAN = 0x4e2f4e, C_SHRINK = 0x4e2f52, T_CAPTION = 0x4e2f24, T_ATTEMPT = 0x4e2f30,
                    T_DONE = 0x4e2f38, FONT = 0xa2dbb4;
 constexpr uint32_t PAGE_FIXED = 40; // flag word 10: never shrunk
@@ -68,19 +81,19 @@ struct loader {
     {
         en_call(cb, F_LOOP);
         en_call(cb, F_PRESENT);
-        en_call(cb, F_LOST_LIFE, {0});
+        en_call(cb, F_LOST_LIFE, 0);
         const float span = g_rdf(C_SPAN);
         sum = float(double(sum) + double(span) / pages);
         const int32_t red = int32_t(std::trunc(sum)), green = int32_t(std::trunc(span - sum));
-        en_call(cb, F_TEXT_COLOUR, {FONT, uint32_t(red), uint32_t(green), 0});
+        en_call(cb, F_TEXT_COLOUR, FONT, uint32_t(red), uint32_t(green), 0);
         const uint32_t f = cb->frame;
-        en_call(cb, SLOT_FORMAT, {f + LINE_ATTEMPT, T_ATTEMPT, attempt});
-        en_call(cb, SLOT_FORMAT, {f + LINE_DONE, T_DONE, done});
+        en_call(cb, SLOT_FORMAT, f + LINE_ATTEMPT, T_ATTEMPT, attempt);
+        en_call(cb, SLOT_FORMAT, f + LINE_DONE, T_DONE, done);
         const int32_t cx = int32_t(en_call(cb, F_SCREEN_W)) / 2, cy = int32_t(en_call(cb, F_SCREEN_H)) / 2;
-        const int32_t h = int32_t(en_call(cb, F_TEXT_HEIGHT, {FONT, T_CAPTION}));
-        en_call(cb, F_TEXT_CENTRED, {FONT, f + LINE_ATTEMPT, uint32_t(cx), uint32_t(cy - 2 * h)});
-        en_call(cb, F_TEXT_CENTRED, {FONT, f + LINE_DONE, uint32_t(cx), uint32_t(cy - h)});
-        en_call(cb, F_TEXT_CENTRED, {FONT, T_CAPTION, uint32_t(cx), uint32_t(cy + h)});
+        const int32_t h = int32_t(en_call(cb, F_TEXT_HEIGHT, FONT, T_CAPTION));
+        en_call(cb, F_TEXT_CENTRED, FONT, f + LINE_ATTEMPT, uint32_t(cx), uint32_t(cy - 2 * h));
+        en_call(cb, F_TEXT_CENTRED, FONT, f + LINE_DONE, uint32_t(cx), uint32_t(cy - h));
+        en_call(cb, F_TEXT_CENTRED, FONT, T_CAPTION, uint32_t(cx), uint32_t(cy + h));
     }
 };
 
@@ -96,7 +109,7 @@ uint32_t en9_textures_load(const rt_callbacks* cb)
 {
     if (en_call(cb, F_HW3D) != 1)
         return 0;
-    en_call(cb, F_CHOOSE, {16, 5, 5, 5, 1});
+    en_call(cb, F_CHOOSE, 16, 5, 5, 5, 1);
     const uint32_t bytes = en_call(cb, F_BITS) / 8;
     loader l{cb};
     uint32_t pages = 0;
@@ -108,13 +121,13 @@ uint32_t en9_textures_load(const rt_callbacks* cb)
         set_fl(e + TS_V_DIVISOR, 1.0f);
         if (g_rd32(p)) {
             g_wr32(e + TS_SIZE, uint32_t(uint64_t(g_rd32(p + 4)) * g_rd32(p + 8) * bytes));
-            en_call(cb, F_FIT, {i, e + TS_U_DIVISOR, e + TS_V_DIVISOR});
+            en_call(cb, F_FIT, i, e + TS_U_DIVISOR, e + TS_V_DIVISOR);
             pages++;
         }
         g_wr32(e + TS_SCALED, en9_scaled(cb, e));
         l.total += int32_t(g_rd32(e + TS_SCALED));
     }
-    en_call(cb, F_QSORT, {EN_TEXTURE_SCALES, EN_TEXTURE_COUNT, TS_ENTRY, F_COMPARE});
+    en_call(cb, F_QSORT, EN_TEXTURE_SCALES, EN_TEXTURE_COUNT, TS_ENTRY, F_COMPARE);
 
     int64_t budget = EN_TEXLOAD_BUDGET;
     uint32_t r = 0;
@@ -122,7 +135,7 @@ uint32_t en9_textures_load(const rt_callbacks* cb)
         for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
             const uint32_t record = EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * i;
             if (g_rd32(record))
-                en_call(cb, F_D3D_CLOSE, {record});
+                en_call(cb, F_D3D_CLOSE, record);
         }
         l.shrink(budget);
         if (out_of_memory(r) && qol_fix_crashes()) {
@@ -136,8 +149,8 @@ uint32_t en9_textures_load(const rt_callbacks* cb)
             if (has_texels(e)) {
                 l.progress(attempt, made, sum, pages);
                 const uint32_t page = g_rd32(e + TS_PAGE) & 0x1ff;
-                r = en_call(cb, F_CREATE, {EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * page, page, e + TS_U_DIVISOR,
-                                           e + TS_V_DIVISOR});
+                r = en_call(cb, F_CREATE, EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * page, page, e + TS_U_DIVISOR,
+                                           e + TS_V_DIVISOR);
                 made++;
             }
             l.rescale(e);

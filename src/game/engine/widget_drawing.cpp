@@ -6,12 +6,14 @@
 #include "game/engine/widgets.h"
 #include "game/engine/win32_records.h"
 #include "game/engine/windows.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr uint32_t F_GET_TEXT = 0x4a6ef4, F_DESTROY_WINDOW = 0x4a6c98;
+constexpr game_fn<0x4a6ef4, 3> F_GET_TEXT{};
+constexpr game_fn<0x4a6c98, 1> F_DESTROY_WINDOW{};
 constexpr uint32_t RT_BITMAP = 2, GMEM_MOVEABLE = 2, DIB_RGB_COLORS = 0, SRCCOPY = 0xcc0020, PATCOPY = 0xa000c9;
 constexpr uint32_t COLOR_BTNFACE = 15;
 constexpr uint32_t DT_CENTER_VCENTER_SINGLE = 0x125, WHOLE_TEXT = 0xffffffff;
@@ -107,7 +109,7 @@ void shadowed_frame(const rt_callbacks* cb, uint32_t dc, uint32_t rect, const in
 int32_t window_text(const rt_callbacks* cb, uint32_t w)
 {
     g_wr8(cb->frame + F_TEXT, 0);
-    return int32_t(en_call(cb, F_GET_TEXT, {w, cb->frame + F_TEXT, CAPTION_MAX}));
+    return int32_t(en_call(cb, F_GET_TEXT, w, cb->frame + F_TEXT, CAPTION_MAX));
 }
 
 } // namespace
@@ -368,7 +370,7 @@ uint32_t en2_brush_free(const rt_callbacks* cb, uint32_t w)
 {
     if (const uint32_t brush = g_rd32(w + WG_BRUSH))
         en_win(cb, "DeleteObject", {brush});
-    en_call(cb, F_DESTROY_WINDOW, {w});
+    en_call(cb, F_DESTROY_WINDOW, w);
     return 0;
 }
 

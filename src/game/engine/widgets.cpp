@@ -6,17 +6,27 @@
 #include "game/engine/windows.h"
 #include "game/engine/winmain.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
 // The widget's property: set under one copy of the name, read back under
 // another (the game holds identical texts at both addresses).
 constexpr uint32_t T_PROP = 0x4e3194, T_SET_PROP = 0x4e31b2;
-constexpr uint32_t F_WINDOW_OBJ_INIT = 0x4a6ac8, F_WINDOW_OBJ_DESTROY = 0x4a6b10, F_DESTROY_WINDOW = 0x4a6c98,
-                   F_WIDGET_DESTROY = 0x4a3ff4, F_BLOCK_HEADER = 0x4a9ff8, F_FREE_ARRAY = 0x4aa018,
-                   F_FREE_OBJECT = 0x4aa39c, F_ARRAY_DESTRUCT = 0x4c156c, F_GET_HWND = 0x4a6dcc,
-                   F_SET_FOCUS = 0x4a6f80, F_NAVIGATE = 0x4a798c, F_ACTIVATE = 0x4a4484,
-                   F_SET_STYLE_MSG = 0x4a4440, F_DEVICE_RELEASE = 0x4a7c94;
+constexpr game_fn<0x4a6ac8, 1> F_WINDOW_OBJ_INIT{};
+constexpr game_fn<0x4a6b10, 2> F_WINDOW_OBJ_DESTROY{};
+constexpr game_fn<0x4a6c98, 2> F_DESTROY_WINDOW{};
+constexpr game_fn<0x4a3ff4, 2> F_WIDGET_DESTROY{};
+constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
+constexpr game_fn<0x4aa018, 1> F_FREE_ARRAY{};
+constexpr game_fn<0x4aa39c, 1> F_FREE_OBJECT{};
+constexpr game_fn<0x4c156c, 3> F_ARRAY_DESTRUCT{};
+constexpr game_fn<0x4a6dcc, 1> F_GET_HWND{};
+constexpr game_fn<0x4a6f80, 1> F_SET_FOCUS{};
+constexpr game_fn<0x4a798c, 4> F_NAVIGATE{};
+constexpr game_fn<0x4a4484, 3> F_ACTIVATE{};
+constexpr game_fn<0x4a4440, 3> F_SET_STYLE_MSG{};
+constexpr game_fn<0x4a7c94, 2> F_DEVICE_RELEASE{};
 constexpr uint32_t WIDGET_ARRAY = 0x4e595c, DELETE_ARRAY = 0x4e5920;
 constexpr uint32_t GWL_WNDPROC = 0xfffffffc, GWL_STYLE = 0xfffffff0;
 constexpr uint32_t WS_DISABLED_BIT = 0x08000000;
@@ -62,8 +72,8 @@ bool window_enabled(const rt_callbacks* cb, uint32_t w)
 void call_member(const rt_callbacks* cb, uint32_t w, const wg_handler_fields& at)
 {
     const uint32_t t = g_rd32(w + at.target) + g_rd32(w + at.offset);
-    const uint32_t fn = en_call(cb, g_rd32(w + at.thunk), {t, w + at.thunk, t, w});
-    en_call(cb, fn, {t, w, t, w});
+    const uint32_t fn = en_call_at(cb, g_rd32(w + at.thunk), {t, w + at.thunk, t, w});
+    en_call_at(cb, fn, {t, w, t, w});
 }
 
 bool has_member(uint32_t w, const wg_handler_fields& at)
@@ -81,7 +91,7 @@ uint32_t fire(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value
         return 1;
     }
     if (const uint32_t fn = g_rd32(w + at.plain)) {
-        en_call(cb, fn, {w, event, value, w});
+        en_call_at(cb, fn, {w, event, value, w});
         return 1;
     }
     return 0;
@@ -91,7 +101,7 @@ uint32_t fire(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value
 
 uint32_t en2_widget_base_create(const rt_callbacks* cb, uint32_t w, uint32_t)
 {
-    en_call(cb, F_WINDOW_OBJ_INIT, {w});
+    en_call(cb, F_WINDOW_OBJ_INIT, w);
     g_wr32(w + WO_CLASS, WG_BASE_CLASS);
     g_wr32(w + WG_TEXT_COLOUR, en_win(cb, "GetSysColor", {COLOR_BTNTEXT}));
     g_wr32(w + WG_FACE_COLOUR, en_win(cb, "GetSysColor", {COLOR_BTNFACE}));
@@ -138,7 +148,7 @@ uint32_t en2_window_subclass(const rt_callbacks* cb, uint32_t w)
 uint32_t en4_widget_destroy(const rt_callbacks* cb, uint32_t w, uint32_t flags)
 {
     if (flags & 4) {
-        en_call(cb, F_FREE_ARRAY, {en_call(cb, F_BLOCK_HEADER, {w, WIDGET_ARRAY})});
+        en_call(cb, F_FREE_ARRAY, en_call(cb, F_BLOCK_HEADER, w, WIDGET_ARRAY));
         return w;
     }
     g_wr32(w + WO_CLASS, WG_BASE_CLASS);
@@ -146,22 +156,22 @@ uint32_t en4_widget_destroy(const rt_callbacks* cb, uint32_t w, uint32_t flags)
         g_wr32(w + WO_HWND, 0); // the dialog's window outlives the widget
     if (const uint32_t brush = g_rd32(w + WG_BRUSH))
         en_win(cb, "DeleteObject", {brush});
-    en_call(cb, F_DESTROY_WINDOW, {w, 1});
-    const uint32_t r = en_call(cb, F_WINDOW_OBJ_DESTROY, {w, 1});
+    en_call(cb, F_DESTROY_WINDOW, w, 1);
+    const uint32_t r = en_call(cb, F_WINDOW_OBJ_DESTROY, w, 1);
     if (flags & 2)
-        en_call(cb, F_FREE_OBJECT, {r});
+        en_call(cb, F_FREE_OBJECT, r);
     return r;
 }
 
 uint32_t en2_widget_delete(const rt_callbacks* cb, uint32_t w, uint32_t flags)
 {
     if (flags & 4) {
-        en_call(cb, F_FREE_OBJECT, {en_call(cb, F_BLOCK_HEADER, {w, DELETE_ARRAY})});
+        en_call(cb, F_FREE_OBJECT, en_call(cb, F_BLOCK_HEADER, w, DELETE_ARRAY));
         return w;
     }
-    const uint32_t r = en_call(cb, F_WIDGET_DESTROY, {w, 1});
+    const uint32_t r = en_call(cb, F_WIDGET_DESTROY, w, 1);
     if (flags & 2)
-        en_call(cb, F_FREE_OBJECT, {r});
+        en_call(cb, F_FREE_OBJECT, r);
     return r;
 }
 
@@ -170,13 +180,13 @@ uint32_t en2_block_header(const rt_callbacks* cb, uint32_t array, uint32_t descr
     if (!array)
         return 0;
     const uint32_t block = array - CRT_ARRAY_ELEMENTS;
-    en_call(cb, F_ARRAY_DESTRUCT, {array, g_rd32(block + CRT_ARRAY_COUNT), descriptor});
+    en_call(cb, F_ARRAY_DESTRUCT, array, g_rd32(block + CRT_ARRAY_COUNT), descriptor);
     return block;
 }
 
 uint32_t en4_widget_mgr_begin(const rt_callbacks* cb)
 {
-    return en_call(cb, F_GET_HWND, {EN_APP});
+    return en_call(cb, F_GET_HWND, EN_APP);
 }
 
 uint32_t en4_widget_set_focus(const rt_callbacks* cb, uint32_t w)
@@ -193,7 +203,7 @@ uint32_t en2_has_focus(const rt_callbacks* cb, uint32_t w)
 uint32_t en2_widget_4a41f0(const rt_callbacks* cb, uint32_t w)
 {
     if (g_rd32(w + WG_FOCUS_ON_ACTIVATE) == 1)
-        en_call(cb, F_SET_FOCUS, {w});
+        en_call(cb, F_SET_FOCUS, w);
     return PASS;
 }
 
@@ -253,7 +263,7 @@ uint32_t en2_dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32
     }
     if (key == VK_SPACE)
         return 0;
-    return en_call(cb, F_NAVIGATE, {w, key, x, y});
+    return en_call(cb, F_NAVIGATE, w, key, x, y);
 }
 
 uint32_t en4_button_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t)
@@ -275,11 +285,11 @@ uint32_t en4_button_key_activate(const rt_callbacks* cb, uint32_t w, uint32_t ke
             return 0;
         }
         if (const uint32_t fn = g_rd32(w + at.plain)) {
-            en_call(cb, fn, {w, VK_RETURN, g_rd32(w + at.target), w});
+            en_call_at(cb, fn, {w, VK_RETURN, g_rd32(w + at.target), w});
             return 0;
         }
     }
-    return en_call(cb, F_NAVIGATE, {w, key, extra, w});
+    return en_call(cb, F_NAVIGATE, w, key, extra, w);
 }
 
 uint32_t en4_widget_activate(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra)
@@ -292,7 +302,7 @@ uint32_t en4_widget_activate(const rt_callbacks* cb, uint32_t w, uint32_t notifi
         return 1;
     }
     if (const uint32_t fn = g_rd32(w + at.plain)) {
-        en_call(cb, fn, {w, 0, extra, w});
+        en_call_at(cb, fn, {w, 0, extra, w});
         return 1;
     }
     return 0;
@@ -316,7 +326,7 @@ uint32_t en4_widget_cycle_input(const rt_callbacks* cb, uint32_t w, uint32_t not
         g_wr32(w + WG_STATE, count ? (g_rd32(w + WG_STATE) + 1) % count : 0);
         en_win(cb, "InvalidateRect", {hwnd(w), 0, 0});
     }
-    return en_call(cb, F_ACTIVATE, {w, notification, extra});
+    return en_call(cb, F_ACTIVATE, w, notification, extra);
 }
 
 uint32_t en2_set_c4_redraw(const rt_callbacks* cb, uint32_t w, uint32_t state)
@@ -337,7 +347,7 @@ uint32_t en2_button_set_style(const rt_callbacks* cb, uint32_t w, uint32_t style
 {
     g_wr32(w + WG_BUTTON_STYLE, style);
     g_wr32(w + WG_STATE_COUNT, (style & 8) ? 3 : 2);
-    en_call(cb, F_SET_STYLE_MSG, {w, (style & 0xffff0000) | BS_OWNERDRAW, redraw});
+    en_call(cb, F_SET_STYLE_MSG, w, (style & 0xffff0000) | BS_OWNERDRAW, redraw);
     if (redraw == 1)
         en_win(cb, "InvalidateRect", {hwnd(w), 0, 0});
     return 0;
@@ -348,7 +358,7 @@ uint32_t en2_pages_each(const rt_callbacks* cb, uint32_t object)
     for (uint32_t i = 0; i < g_rd32(object + JOY_COUNT); i++) {
         g_wr32(object + JOY_CURRENT, i);
         g_wr32(object + JOY_DEVICE, g_rd32(object + JOY_DEVICES + 4 * i));
-        en_call(cb, F_DEVICE_RELEASE, {object, i + 1});
+        en_call(cb, F_DEVICE_RELEASE, object, i + 1);
     }
     return object;
 }

@@ -3,17 +3,29 @@
 #include "game/engine/calls.h"
 #include "game/engine/display.h"
 #include "game/engine/win32_records.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
 constexpr uint32_t T_PROP = 0x4e3194, T_ICON = 0x4e31a8, T_SET_PROP = 0x4e31b2, T_MESSAGE = 0x4e31bc,
                    T_REMOVE_PROP = 0x4e31d0;
-constexpr uint32_t F_NAV_LINKS = 0x4a70ac, F_BLOCK_HEADER = 0x4a9ff8, F_FREE_ARRAY = 0x4aa018,
-                   F_FREE_OBJECT = 0x4aa39c, F_GET_HWND = 0x4a6dcc, F_GET_ACCEL = 0x4a6dd4,
-                   F_CURSOR_UNCLIP = 0x4b42b8, F_LONGJMP = 0x4c4827, F_GAME_TICK = 0x4ac714,
-                   F_PRESENT_RECT = 0x495b20, F_INPUT_MODE_RESET = 0x49eab8, F_RESTORE_AND_CLIP = 0x4b42c8,
-                   F_CD_COMMAND = 0x4b8b40, F_CD_GET_MODE = 0x4b8ad4, F_CLOCK_MARK = 0x4931fc,
-                   F_GET_INPUT_MODE = 0x49e108, F_SET_INPUT_MODE = 0x49e0c0;
+constexpr game_fn<0x4a70ac, 7> F_NAV_LINKS{};
+constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
+constexpr game_fn<0x4aa018, 1> F_FREE_ARRAY{};
+constexpr game_fn<0x4aa39c, 1> F_FREE_OBJECT{};
+constexpr game_fn<0x4a6dcc, 1> F_GET_HWND{};
+constexpr game_fn<0x4a6dd4, 1> F_GET_ACCEL{};
+constexpr game_fn<0x4b42b8, 1> F_CURSOR_UNCLIP{};
+constexpr game_fn<0x4c4827, 2> F_LONGJMP{};
+constexpr game_fn<0x4ac714, 1> F_GAME_TICK{};
+constexpr game_fn<0x495b20, 1> F_PRESENT_RECT{};
+constexpr game_fn<0x49eab8, 0> F_INPUT_MODE_RESET{};
+constexpr game_fn<0x4b42c8, 1> F_RESTORE_AND_CLIP{};
+constexpr game_fn<0x4b8b40, 2> F_CD_COMMAND{};
+constexpr game_fn<0x4b8ad4, 2> F_CD_GET_MODE{};
+constexpr game_fn<0x4931fc, 0> F_CLOCK_MARK{};
+constexpr game_fn<0x49e108, 0> F_GET_INPUT_MODE{};
+constexpr game_fn<0x49e0c0, 1> F_SET_INPUT_MODE{};
 constexpr uint32_t ARRAY_DESCRIPTOR = 0x4e6018;
 constexpr uint32_t CD = 0xc850bc;
 constexpr uint32_t DEF_WINDOW_PROC_SLOT = 0xc90484;
@@ -72,7 +84,7 @@ uint32_t command(const rt_callbacks* cb, uint32_t object, uint32_t hwnd, uint32_
         en_win(cb, "GetMenuItemInfoA", {en_win(cb, "GetMenu", {g_rd32(object + WO_HWND)}), wp & 0xffff, 0, info});
         const uint32_t data = g_rd32(info + MII_DATA);
         if (data)
-            r = en_call(cb, data, {wp >> 16, wp & 0xffff});
+            r = en_call_at(cb, data, {wp >> 16, wp & 0xffff});
         else
             r = slot(cb, object, CT_MENU_COMMAND, {wp & 0xffff, wp >> 16, 0});
     }
@@ -92,20 +104,20 @@ constexpr uint32_t hook_data(uint32_t at)
 uint32_t menu_resume(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t at)
 {
     g_wr32(object + AO_INPUT_MODE, en_call(cb, F_GET_INPUT_MODE));
-    en_call(cb, F_SET_INPUT_MODE, {0});
+    en_call(cb, F_SET_INPUT_MODE, 0);
     en_win(cb, "DrawMenuBar", {g_rd32(object + WO_HWND)});
     g_wr32(object + AO_MENU_IN_USE, 1);
     if (const uint32_t fn = g_rd32(object + at))
-        en_call(cb, fn, {object, value, g_rd32(object + hook_data(at))});
+        en_call_at(cb, fn, {object, value, g_rd32(object + hook_data(at))});
     return 0;
 }
 
 uint32_t menu_done(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t at)
 {
-    en_call(cb, F_SET_INPUT_MODE, {g_rd32(object + AO_INPUT_MODE)});
+    en_call(cb, F_SET_INPUT_MODE, g_rd32(object + AO_INPUT_MODE));
     g_wr32(object + AO_MENU_IN_USE, 0);
     if (const uint32_t fn = g_rd32(object + at))
-        en_call(cb, fn, {object, value, g_rd32(object + hook_data(at))});
+        en_call_at(cb, fn, {object, value, g_rd32(object + hook_data(at))});
     return 0;
 }
 
@@ -118,7 +130,7 @@ uint32_t en4_window_obj_init(const rt_callbacks* cb, uint32_t o)
     g_wr32(o + WO_PROC, EN_SUBCLASS_PROC);
     g_wr32(o + WO_ACCEL, 0);
     g_wr32(o + WO_MENU, 0);
-    en_call(cb, F_NAV_LINKS, {o, 0, 0, 0, 0, 0, 0});
+    en_call(cb, F_NAV_LINKS, o, 0, 0, 0, 0, 0, 0);
     g_wr32(EN_WIDGET_LOCK, 0);
     return o;
 }
@@ -126,7 +138,7 @@ uint32_t en4_window_obj_init(const rt_callbacks* cb, uint32_t o)
 uint32_t en4_window_obj_destroy(const rt_callbacks* cb, uint32_t o, uint32_t flags)
 {
     if (flags & 4) {
-        en_call(cb, F_FREE_ARRAY, {en_call(cb, F_BLOCK_HEADER, {o, ARRAY_DESCRIPTOR})});
+        en_call(cb, F_FREE_ARRAY, en_call(cb, F_BLOCK_HEADER, o, ARRAY_DESCRIPTOR));
         return o;
     }
     g_wr32(o + WO_CLASS, EN_BASE_CLASS);
@@ -137,7 +149,7 @@ uint32_t en4_window_obj_destroy(const rt_callbacks* cb, uint32_t o, uint32_t fla
     if (g_rd32(o + WO_HWND))
         en_win(cb, "DestroyWindow", {g_rd32(o + WO_HWND)});
     if (flags & 2)
-        en_call(cb, F_FREE_OBJECT, {o});
+        en_call(cb, F_FREE_OBJECT, o);
     return o;
 }
 
@@ -302,7 +314,7 @@ uint32_t en4_window_paint(const rt_callbacks* cb, uint32_t o)
     const int32_t l = int32_t(g_rd32(rc + RC_LEFT)), t = int32_t(g_rd32(rc + RC_TOP)),
                   r = int32_t(g_rd32(rc + RC_RIGHT)), b = int32_t(g_rd32(rc + RC_BOTTOM));
     if (int64_t(r) - l > 0 && int64_t(b) - t > 0)
-        en_call(cb, F_PRESENT_RECT, {rc});
+        en_call(cb, F_PRESENT_RECT, rc);
     en_win(cb, "EndPaint", {h, ps});
     return 0;
 }
@@ -330,19 +342,19 @@ uint32_t en7_window_frame_sizes(const rt_callbacks* cb, uint32_t o, uint32_t inf
 uint32_t en7_game_loop_run(const rt_callbacks* cb)
 {
     const uint32_t m = cb->frame;
-    const uint32_t h = en_call(cb, F_GET_HWND, {EN_APP});
+    const uint32_t h = en_call(cb, F_GET_HWND, EN_APP);
     for (;;) {
         if (en_win(cb, "PeekMessageA", {m, 0, 0, 0, 1}) == 0) {
-            if (en_call(cb, F_GAME_TICK, {EN_APP}) != 0)
+            if (en_call(cb, F_GAME_TICK, EN_APP) != 0)
                 return g_rd32(m + MS_WPARAM);
             continue;
         }
-        const uint32_t accel = en_call(cb, F_GET_ACCEL, {EN_APP});
+        const uint32_t accel = en_call(cb, F_GET_ACCEL, EN_APP);
         const uint32_t msg = g_rd32(m + MS_MESSAGE);
         if (msg == 0x1c && g_rd32(m + MS_HWND) == h && g_rd32(m + MS_WPARAM) == 0)
-            en_call(cb, F_CURSOR_UNCLIP, {EN_DISPLAY});
+            en_call(cb, F_CURSOR_UNCLIP, EN_DISPLAY);
         if (msg == 0x12)
-            en_call(cb, F_LONGJMP, {EN_QUIT_POINT, 1});
+            en_call(cb, F_LONGJMP, EN_QUIT_POINT, 1);
         if (accel && en_win(cb, "TranslateAcceleratorA", {h, accel, m}) != 0)
             continue;
         en_win(cb, "TranslateMessage", {m});
@@ -366,9 +378,9 @@ uint32_t en4_window_activate(const rt_callbacks* cb, uint32_t o, uint32_t active
         if (g_rd32(EN_SAVED_SYSMENU) == 0)
             en_win(cb, "SetWindowLongA", {h, GWL_STYLE, style & ~WS_SYSMENU});
         en_call(cb, F_INPUT_MODE_RESET);
-        en_call(cb, F_RESTORE_AND_CLIP, {EN_DISPLAY});
+        en_call(cb, F_RESTORE_AND_CLIP, EN_DISPLAY);
         if (g_rd32(EN_CD_WAS_PLAYING))
-            en_call(cb, F_CD_COMMAND, {CD, 2});
+            en_call(cb, F_CD_COMMAND, CD, 2);
         en_call(cb, F_CLOCK_MARK);
     } else {
         g_wr32(EN_SAVED_SYSMENU, style & WS_SYSMENU);
@@ -376,12 +388,12 @@ uint32_t en4_window_activate(const rt_callbacks* cb, uint32_t o, uint32_t active
             en_win(cb, "SetWindowLongA", {h, GWL_STYLE, style | WS_SYSMENU});
         const uint32_t mode = cb->frame;
         g_wr32(mode, 0);
-        en_call(cb, F_CD_GET_MODE, {CD, mode});
+        en_call(cb, F_CD_GET_MODE, CD, mode);
         const bool playing = g_rd32(mode) == MCI_MODE_PLAY;
         g_wr32(EN_CD_WAS_PLAYING, playing);
         if (playing)
-            en_call(cb, F_CD_COMMAND, {CD, 3});
-        en_call(cb, F_CURSOR_UNCLIP, {EN_DISPLAY});
+            en_call(cb, F_CD_COMMAND, CD, 3);
+        en_call(cb, F_CURSOR_UNCLIP, EN_DISPLAY);
     }
     return PASS;
 }
@@ -389,7 +401,7 @@ uint32_t en4_window_activate(const rt_callbacks* cb, uint32_t o, uint32_t active
 uint32_t en2_timer_cb_60(const rt_callbacks* cb, uint32_t o)
 {
     const uint32_t fn = g_rd32(o + hook(0));
-    return fn ? en_call(cb, fn, {o, g_rd32(o + hook_data(hook(0))), o}) : PASS;
+    return fn ? en_call_at(cb, fn, {o, g_rd32(o + hook_data(hook(0))), o}) : PASS;
 }
 
 uint32_t en2_ui_resume_64(const rt_callbacks* cb, uint32_t o, uint32_t value)

@@ -5,17 +5,35 @@
 #include "game/engine/win32_records.h"
 #include "game/engine/windows.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_REG_SET_PATH = 0x4ac4b0, F_REG_DEFAULT_PATH = 0x4ac4e8, F_REG_CREATE = 0x4ac550,
-                   F_REG_OPEN = 0x4ac528, F_REG_FLUSH = 0x4ac590, F_REG_READ_INT = 0x4ac5bc,
-                   F_REG_WRITE_INT = 0x4ac614, F_STORE_INSTANCE = 0x4a6b78, F_APP_INIT = 0x4c45c0,
-                   F_LIB_LOAD = 0x4c4558, F_MOVIE_INIT = 0x4b9bf0, F_SETJMP = 0x4c47e8, F_LONGJMP = 0x4c4827,
-                   F_PATHS_SETUP = 0x498ddc, F_REGISTER_CLASS = 0x4a6b80, F_CREATE_MAIN_WINDOW = 0x4a6be8,
-                   F_GET_HWND = 0x4a6dcc, F_SHOW_WINDOW = 0x4a6ee4, F_APP_ARGV = 0x4c471c, F_APP_ARGC = 0x4c4718,
-                   F_DESTROY_WINDOW = 0x4a6c98, F_LIB_FREE = 0x4c4584, F_VFPRINTF = 0x4c3913,
-                   F_EXIT_UNWIND = 0x4c44e2, F_CRT_EXIT = 0x4bc957;
+constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
+constexpr game_fn<0x4ac4e8, 1> F_REG_DEFAULT_PATH{};
+constexpr game_fn<0x4ac550, 3> F_REG_CREATE{};
+constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
+constexpr game_fn<0x4ac590, 1> F_REG_FLUSH{};
+constexpr game_fn<0x4ac5bc, 3> F_REG_READ_INT{};
+constexpr game_fn<0x4ac614, 3> F_REG_WRITE_INT{};
+constexpr game_fn<0x4a6b78, 1> F_STORE_INSTANCE{};
+constexpr game_fn<0x4c45c0, 1> F_APP_INIT{};
+constexpr game_fn<0x4c4558, 2> F_LIB_LOAD{};
+constexpr game_fn<0x4b9bf0, 0> F_MOVIE_INIT{};
+constexpr game_fn<0x4c47e8, 1> F_SETJMP{};
+constexpr game_fn<0x4c4827, 2> F_LONGJMP{};
+constexpr game_fn<0x498ddc, 1> F_PATHS_SETUP{};
+constexpr game_fn<0x4a6b80, 4> F_REGISTER_CLASS{};
+constexpr game_fn<0x4a6be8, 12> F_CREATE_MAIN_WINDOW{};
+constexpr game_fn<0x4a6dcc, 1> F_GET_HWND{};
+constexpr game_fn<0x4a6ee4, 2> F_SHOW_WINDOW{};
+constexpr game_fn<0x4c471c, 1> F_APP_ARGV{};
+constexpr game_fn<0x4c4718, 1> F_APP_ARGC{};
+constexpr game_fn<0x4a6c98, 1> F_DESTROY_WINDOW{};
+constexpr game_fn<0x4c4584, 1> F_LIB_FREE{};
+constexpr game_fn<0x4c3913, 3> F_VFPRINTF{};
+constexpr game_fn<0x4c44e2, 2> F_EXIT_UNWIND{};
+constexpr game_fn<0x4bc957, 1> F_CRT_EXIT{};
 constexpr uint32_t T_KEY_PATH = 0x4e31dc, T_LIBRARY = 0x4e3214, T_MARKER = 0x4e321f, T_READ_X = 0x4e3227,
                    T_READ_Y = 0x4e3233, T_CLASS = 0x4e323f, T_TITLE = 0x4e3255, T_WINDOW_CLASS = 0x4e3265,
                    T_WRITE_X = 0x4e327b, T_WRITE_Y = 0x4e3287, T_STDERR = 0x4e8fea;
@@ -45,16 +63,16 @@ uint32_t en8_game_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint
     const uint32_t f = cb->frame;
     const uint32_t app = f + WM_F_APP, client = f + WM_F_CLIENT, rect = f + WM_F_RECT, key = f + WM_F_KEY,
                    px = f + WM_F_X, py = f + WM_F_Y;
-    en_call(cb, F_REG_SET_PATH, {key, 0});
+    en_call(cb, F_REG_SET_PATH, key, 0);
     g_wr32(EN_INSTANCE, instance);
     g_wr32(px, uint32_t(EN_WINDOW_DEFAULT_POS));
     g_wr32(py, uint32_t(EN_WINDOW_DEFAULT_POS));
-    en_call(cb, F_STORE_INSTANCE, {instance});
-    en_call(cb, F_REG_DEFAULT_PATH, {T_KEY_PATH});
-    en_call(cb, F_REG_CREATE, {key, EN_HKLM, 0});
-    en_call(cb, F_REG_FLUSH, {key});
-    en_call(cb, F_APP_INIT, {app});
-    en_call(cb, F_LIB_LOAD, {EN_LIBRARY, T_LIBRARY});
+    en_call(cb, F_STORE_INSTANCE, instance);
+    en_call(cb, F_REG_DEFAULT_PATH, T_KEY_PATH);
+    en_call(cb, F_REG_CREATE, key, EN_HKLM, 0);
+    en_call(cb, F_REG_FLUSH, key);
+    en_call(cb, F_APP_INIT, app);
+    en_call(cb, F_LIB_LOAD, EN_LIBRARY, T_LIBRARY);
     en_call(cb, F_MOVIE_INIT);
     if (int32_t(en_win(cb, "CoInitialize", {0})) < 0)
         return 1;
@@ -63,9 +81,9 @@ uint32_t en8_game_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint
     volatile uint32_t hwnd = 0;
     crt_quit_host quit;
     uint32_t jumped = 0;
-    CRT_QUIT_SETJMP(quit, jumped, en_call(cb, F_SETJMP, {EN_QUIT_POINT}));
+    CRT_QUIT_SETJMP(quit, jumped, en_call(cb, F_SETJMP, EN_QUIT_POINT));
     if (jumped == 0) {
-        en_call(cb, F_PATHS_SETUP, {T_MARKER});
+        en_call(cb, F_PATHS_SETUP, T_MARKER);
         en_win(cb, "SetRect", {rect, 0, 0, 640, 480});
         en_win(cb, "AdjustWindowRect", {rect, STYLE, 0});
         const int32_t width = rd_i32(rect + RC_RIGHT) - rd_i32(rect + RC_LEFT),
@@ -74,53 +92,53 @@ uint32_t en8_game_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint
         g_wr32(rect + RC_TOP, 0);
         g_wr32(rect + RC_RIGHT, uint32_t(width));
         g_wr32(rect + RC_BOTTOM, uint32_t(height));
-        en_call(cb, F_REG_OPEN, {key, EN_HKLM, 0});
-        en_call(cb, F_REG_READ_INT, {key, T_READ_X, px});
-        en_call(cb, F_REG_READ_INT, {key, T_READ_Y, py});
-        en_call(cb, F_REG_FLUSH, {key});
+        en_call(cb, F_REG_OPEN, key, EN_HKLM, 0);
+        en_call(cb, F_REG_READ_INT, key, T_READ_X, px);
+        en_call(cb, F_REG_READ_INT, key, T_READ_Y, py);
+        en_call(cb, F_REG_FLUSH, key);
         const int32_t x = on_screen(rd_i32(px), width, rd_i32(app + CRT_APP_SCREEN_W));
         const int32_t y = on_screen(rd_i32(py), height, rd_i32(app + CRT_APP_SCREEN_H));
         g_wr32(px, uint32_t(x));
         g_wr32(py, uint32_t(y));
-        en_call(cb, F_REGISTER_CLASS, {T_CLASS, instance, 11, 0});
-        en_call(cb, F_CREATE_MAIN_WINDOW, {EN_APP, EX_STYLE, T_WINDOW_CLASS, T_TITLE, STYLE, uint32_t(x), uint32_t(y),
-                                           uint32_t(width), uint32_t(height), 0, 0, instance});
-        hwnd = en_call(cb, F_GET_HWND, {EN_APP});
-        en_call(cb, F_SHOW_WINDOW, {EN_APP, show});
+        en_call(cb, F_REGISTER_CLASS, T_CLASS, instance, 11, 0);
+        en_call(cb, F_CREATE_MAIN_WINDOW, EN_APP, EX_STYLE, T_WINDOW_CLASS, T_TITLE, STYLE, uint32_t(x), uint32_t(y),
+                                           uint32_t(width), uint32_t(height), 0, 0, instance);
+        hwnd = en_call(cb, F_GET_HWND, EN_APP);
+        en_call(cb, F_SHOW_WINDOW, EN_APP, show);
         const uint32_t dc = en_win(cb, "GetDC", {hwnd});
         en_win(cb, "GetClientRect", {hwnd, client});
         en_win(cb, "FillRect", {dc, client, en_win(cb, "GetStockObject", {4})});
         en_win(cb, "ReleaseDC", {hwnd, dc});
-        en_call(cb, F_APP_ARGV, {app});
-        en_call(cb, F_APP_ARGC, {app});
+        en_call(cb, F_APP_ARGV, app);
+        en_call(cb, F_APP_ARGC, app);
         en_call(cb, GAME_FLOW_INIT);
     }
 
     en_call(cb, GAME_EXIT_CLEANUP);
     uint32_t result = 0;
     if (en_win(cb, "GetWindowRect", {hwnd, rect}) != 0) {
-        en_call(cb, F_REG_OPEN, {key, EN_HKLM, 0});
-        en_call(cb, F_REG_WRITE_INT, {key, T_WRITE_X, g_rd32(rect + RC_LEFT)});
-        en_call(cb, F_REG_WRITE_INT, {key, T_WRITE_Y, g_rd32(rect + RC_TOP)});
-        result = en_call(cb, F_REG_FLUSH, {key});
+        en_call(cb, F_REG_OPEN, key, EN_HKLM, 0);
+        en_call(cb, F_REG_WRITE_INT, key, T_WRITE_X, g_rd32(rect + RC_LEFT));
+        en_call(cb, F_REG_WRITE_INT, key, T_WRITE_Y, g_rd32(rect + RC_TOP));
+        result = en_call(cb, F_REG_FLUSH, key);
     }
-    en_call(cb, F_DESTROY_WINDOW, {EN_APP});
+    en_call(cb, F_DESTROY_WINDOW, EN_APP);
     en_win(cb, "ClipCursor", {0});
     en_win(cb, "CoUninitialize");
-    en_call(cb, F_LIB_FREE, {EN_LIBRARY});
+    en_call(cb, F_LIB_FREE, EN_LIBRARY);
     return result;
 }
 
 uint32_t en4_game_longjmp_quit(const rt_callbacks* cb)
 {
-    return en_call(cb, F_LONGJMP, {EN_QUIT_POINT, 2});
+    return en_call(cb, F_LONGJMP, EN_QUIT_POINT, 2);
 }
 
 uint32_t en7_debug_printf(const rt_callbacks* cb, uint32_t format, uint32_t args)
 {
     const uint32_t slot = cb->frame;
     g_wr32(slot, args);
-    return en_call(cb, F_VFPRINTF, {T_STDERR, format, slot});
+    return en_call(cb, F_VFPRINTF, T_STDERR, format, slot);
 }
 
 uint32_t en7_exit_handlers_run(const rt_callbacks* cb)
@@ -141,7 +159,7 @@ uint32_t en7_exit_handlers_run(const rt_callbacks* cb)
             u = g_rd32(b + ER_EXTRA);
             g_wr32(f + CRT_FRAME_ARRAY, u);
         }
-        en_call(cb, F_EXIT_UNWIND, {u, b});
+        en_call(cb, F_EXIT_UNWIND, u, b);
         g_wr32(b + ER_NEXT, 0);
         g_wr32(EN_EH_HEAD, g_rd32(f + CRT_FRAME_PREV));
     }
@@ -150,16 +168,16 @@ uint32_t en7_exit_handlers_run(const rt_callbacks* cb)
 
 uint32_t en2_shutdown_dispatch(const rt_callbacks* cb, uint32_t status)
 {
-    const uint32_t r = en_call(cb, g_rd32(HOOK_A), {status});
-    en_call(cb, g_rd32(HOOK_B), {r});
+    const uint32_t r = en_call_at(cb, g_rd32(HOOK_A), {status});
+    en_call_at(cb, g_rd32(HOOK_B), {r});
     return en2_shutdown_final(cb, status);
 }
 
 uint32_t en2_shutdown_final(const rt_callbacks* cb, uint32_t status)
 {
-    const uint32_t b = en_call(cb, g_rd32(HOOK_B), {status});
-    const uint32_t d = en_call(cb, g_rd32(HOOK_C), {b});
+    const uint32_t b = en_call_at(cb, g_rd32(HOOK_B), {status});
+    const uint32_t d = en_call_at(cb, g_rd32(HOOK_C), {b});
     if (const uint32_t hook = g_rd32(HOOK_D))
-        en_call(cb, hook, {d});
-    return en_call(cb, F_CRT_EXIT, {status});
+        en_call_at(cb, hook, {d});
+    return en_call(cb, F_CRT_EXIT, status);
 }

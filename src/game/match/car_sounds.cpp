@@ -2,6 +2,7 @@
 
 #include "game/cars/car.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdarg>
@@ -38,9 +39,17 @@ uint32_t engine_sound(int32_t type)
     return ids[type / 16 - 1];
 }
 
-uint32_t call(const respawn_env* e, uint32_t address, std::initializer_list<uint32_t> words)
+uint32_t call_at(const respawn_env* e, uint32_t address, std::initializer_list<uint32_t> words)
 {
     return e->call(e->user, address, words.begin(), int(words.size()));
+}
+
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint32_t call(const respawn_env* e, game_fn<A, C...> f, W... words)
+{
+    (void)game_args(f, words...);
+    return call_at(e, A, {uint32_t(words)...});
 }
 
 int fail(char* msg, int size, const char* what, uint32_t at)
@@ -334,24 +343,24 @@ void mt2_ai_cars_respawn(const respawn_env* e)
     const int32_t counter = int32_t(g_rd32(mtr::COUNTER)) + 1;
     g_wr32(mtr::COUNTER, uint32_t(counter));
     if (counter > 4) {
-        call(e, mtr::F_SCHEDULE, {1, 0});
+        call(e, mtr::F_SCHEDULE, 1, 0);
         g_wr32(mtr::COUNTER, 0);
         g_wr8(mtr::DEMO, 0);
         return;
     }
-    call(e, mtr::F_FREEZE_RESET, {});
-    call(e, mtr::F_DEBRIS_CLEAR, {});
-    call(e, mtr::F_NODES_CLEAR, {});
+    call(e, mtr::F_FREEZE_RESET);
+    call(e, mtr::F_DEBRIS_CLEAR);
+    call(e, mtr::F_NODES_CLEAR);
     const int32_t n = int32_t(g_rd32(CAR_AI_COUNT));
     const int32_t count = n < CAR_AIS_MAX ? n : CAR_AIS_MAX;
     for (int32_t j = 0; j < count; j++) {
         const uint32_t c = car_ai_at(j);
-        call(e, mtr::F_AI_START, {c, uint32_t(int32_t(int16_t(g_rd16(c + car_type_at(false))))), 1});
+        call(e, mtr::F_AI_START, c, uint32_t(int32_t(int16_t(g_rd16(c + car_type_at(false))))), 1);
         g_wr32(g_rd32(mtr::AI_OBJECTS + 4 * uint32_t(j)) + 8, 1);
         g_wr8(c + mtr::AI_WEAPON_10, 100);
-        g_wr32(c + mtr::AI_HEALTH, g_rd32(c + mtr::AI_HEALTH) - (call(e, mtr::F_RAND, {}) & 63));
+        g_wr32(c + mtr::AI_HEALTH, g_rd32(c + mtr::AI_HEALTH) - (call(e, mtr::F_RAND) & 63));
     }
-    const uint32_t b = call(e, mtr::F_RAND, {}) % 4;
+    const uint32_t b = call(e, mtr::F_RAND) % 4;
     uint32_t v = b;
     for (uint32_t k = 0; k < 4; k++)
         if (g_rd8(mtr::VARIANTS_USED + (b + k) % 4) == 0) {
@@ -362,21 +371,21 @@ void mt2_ai_cars_respawn(const respawn_env* e)
         g_wr32(mtr::TARGETS + 4 * k, k < 2 ? 3 : 1);
     g_wr8(mtr::VARIANTS_USED + v, 1);
     g_wr32(mtr::VIEWER, 0);
-    const int8_t type = int8_t(call(e, mtr::F_EVENT_TYPE, {}));
+    const int8_t type = int8_t(call(e, mtr::F_EVENT_TYPE));
     if (type >= 1 && type <= 8) {
         const respawn_start& s = table[type - 1][v];
         for (uint32_t k = 0; k < 4; k++) {
             g_wr16(car_ai_at(int(k)) + mtr::AI_LINK_NODE, uint16_t(s.link[k]));
             g_wr32(car_ai_at(int(k)) + mtr::AI_START_NODE, uint32_t(s.start[k]));
         }
-        if (call(e, mtr::F_RAND, {}) & 1) {
+        if (call(e, mtr::F_RAND) & 1) {
             for (uint32_t k = 0; k < 3; k++)
                 g_wr32(mtr::WORDS + 4 * k, uint32_t(s.words[k]));
             g_wr32(mtr::VIEWER, uint32_t(s.viewer));
         }
     }
     for (int32_t j = 0; j < count; j++)
-        call(e, mtr::F_PLACE, {car_ai_at(j)});
+        call(e, mtr::F_PLACE, car_ai_at(j));
 }
 
 const respawn_table* mt2_respawn_table() { return loaded ? &table : nullptr; }

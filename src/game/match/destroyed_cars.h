@@ -2,16 +2,32 @@
 // the explosion sound, and either a quiet fall out of play or the explosion
 // with the wreck countdown.
 #pragma once
+#include "host/runtime/game_fn.h"
 #include <cstdint>
 
 namespace mtd {
 constexpr uint32_t NO_AI_LEFT = 0x502f94, GAME_MODE = 0x502fa4, DEATHS = 0x50e0d4;
 constexpr uint32_t HUMAN_SLOTS = 0x507570, AI_SLOTS = 0x50c28c, MODELS = 0x503048;
-constexpr uint32_t F_PLAYER_ID = 0x464e84, F_NET_SEND3 = 0x473650, F_NET_SEND2 = 0x4735b4, F_SPIN_OUT = 0x432340;
-constexpr uint32_t F_SOUND_MODE = 0x46cc54, F_LOCATE = 0x46f974, F_LOCATE2 = 0x46f980, F_PAN = 0x46f990;
-constexpr uint32_t F_VOLUME = 0x46f988, F_SOUND_PLAY = 0x46f8b0, F_LOOP_STOP = 0x46f898, F_SOUND_STOP = 0x46f918;
-constexpr uint32_t F_EVENT_TYPE = 0x474508, F_DRAW_ENABLE = 0x492e50, F_SPLASH = 0x457138, F_SMOKE = 0x451058;
-constexpr uint32_t F_SPIN_HIT = 0x421920, F_EXPLOSION = 0x450984, F_DAMAGE = 0x4210e4, F_SHAKE = 0x420be8;
+constexpr game_fn<0x464e84, 1> F_PLAYER_ID{};
+constexpr game_fn<0x473650, 3> F_NET_SEND3{};
+constexpr game_fn<0x4735b4, 2> F_NET_SEND2{};
+constexpr game_fn<0x432340, 2> F_SPIN_OUT{};
+constexpr game_fn<0x46cc54, 0> F_SOUND_MODE{};
+constexpr game_fn<0x46f974, 1> F_LOCATE{};
+constexpr game_fn<0x46f980, 2> F_LOCATE2{};
+constexpr game_fn<0x46f990, 0> F_PAN{};
+constexpr game_fn<0x46f988, 0> F_VOLUME{};
+constexpr game_fn<0x46f8b0, 4> F_SOUND_PLAY{};
+constexpr game_fn<0x46f898, 2> F_LOOP_STOP{};
+constexpr game_fn<0x46f918, 1> F_SOUND_STOP{};
+constexpr game_fn<0x474508, 0> F_EVENT_TYPE{};
+constexpr game_fn<0x492e50, 2> F_DRAW_ENABLE{};
+constexpr game_fn<0x457138, 2> F_SPLASH{};
+constexpr uint32_t F_SMOKE = 0x451058;
+constexpr game_fn<0x421920, 3> F_SPIN_HIT{};
+constexpr game_fn<0x450984, 1> F_EXPLOSION{};
+constexpr game_fn<0x4210e4, 5> F_DAMAGE{};
+constexpr game_fn<0x420be8, 5> F_SHAKE{};
 constexpr int32_t WATER_HEIGHT = 239, FALL_HEIGHT = -40, WRECK_TICKS = 120, BOSS_WRECK_TICKS = 360;
 constexpr int32_t SPLASH = 2000, BOSS_TYPE = 240, SLAM_TYPE = 192;
 } // namespace mtd

@@ -2,6 +2,7 @@
 // played, the game-type buttons, and the input screen's key and joystick tables.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -12,7 +13,9 @@ constexpr uint32_t TYPE_BUTTONS = 0x50fa7c; // types 5, 6 and 7
 constexpr uint32_t NET_SESSION = 0x50f9a8;
 constexpr uint32_t KEY_TABLE = 0x50e5cc, KEY_TABLE_SIZE = 256;
 constexpr uint32_t JOY_TABLE = 0x50e6d4, JOY_TABLE_SIZE = 49, JOY_OBJECT = 0xa82560;
-constexpr uint32_t F_CUR_BLOCK = 0x4a81e8, F_COUNTER_TAKE = 0x44eee4, F_SET_1C = 0x4aaa74;
+constexpr game_fn<0x4a81e8, 1> F_CUR_BLOCK{};
+constexpr game_fn<0x44eee4, 1> F_COUNTER_TAKE{};
+constexpr game_fn<0x4aaa74, 2> F_SET_1C{};
 constexpr uint32_t WIDGET_CLASS = 52, SET_CHECK = 208;
 
 } // namespace mts_shell

@@ -29,7 +29,7 @@ void colour_row(const rt_callbacks* cb, uint32_t row, bool red)
     if (!button)
         return;
     method(cb, button, F_COLOR_METHOD, {red ? 255u : 0u});
-    en_call(cb, F_INVALIDATE, {button, 0, 0});
+    en_call(cb, F_INVALIDATE, button, 0, 0);
 }
 
 std::string text(uint32_t a)
@@ -44,7 +44,7 @@ bool dialog_open() { return g_rd32(DLG + D_OPEN) != 0; }
 void focus_dialog(const rt_callbacks* cb)
 {
     if (g_rd32(DLG_KEY))
-        en_call(cb, F_FOCUS, {g_rd32(DLG_KEY)});
+        en_call(cb, F_FOCUS, g_rd32(DLG_KEY));
 }
 
 // A key was just captured for row r: the rows already holding it are named.
@@ -52,7 +52,7 @@ void mark_captured(const rt_callbacks* cb, uint32_t column, uint32_t r)
 {
     const uint32_t list = g_rd32(DLG_STATUS), line = cb->frame + LINE_BUFFER;
     const uint8_t key = g_rd8(DLG + D_RESULT);
-    en_call(cb, F_LIST_CLEAR, {list});
+    en_call(cb, F_LIST_CLEAR, list);
     bool found = false;
     for (uint32_t j = 0; j < ROWS; j++) {
         if (j == r)
@@ -62,7 +62,7 @@ void mark_captured(const rt_callbacks* cb, uint32_t column, uint32_t r)
             const std::string s = text(T_CONFLICT[column]) + text(g_rd32(ACTIONS + 8 * j));
             g_strput(line, s.c_str(), std::min<size_t>(s.size() + 1, LINE_SIZE));
             g_wr8(line + LINE_SIZE - 1, 0);
-            en_call(cb, F_LIST_ADD, {list, line});
+            en_call(cb, F_LIST_ADD, list, line);
             colour_row(cb, row, true);
             found = true;
         } else {
@@ -72,10 +72,10 @@ void mark_captured(const rt_callbacks* cb, uint32_t column, uint32_t r)
     if (found)
         return;
     g_wr8(line, 0);
-    en_call(cb, F_LIST_LINE, {list, 0, line});
+    en_call(cb, F_LIST_LINE, list, 0, line);
     g_wr8(line + LINE_SIZE - 1, 0);
     if (text(line) != text(T_HEAD[column]))
-        en_call(cb, F_LIST_ADD, {list, T_ADDED[column]});
+        en_call(cb, F_LIST_ADD, list, T_ADDED[column]);
 }
 
 void recompute_marks(const rt_callbacks* cb, uint32_t column)
@@ -104,34 +104,38 @@ void mark(const rt_callbacks* cb, uint32_t column, uint32_t row, uint32_t flag)
 
 void device_column(const rt_callbacks* cb, uint32_t kind, uint32_t button, uint32_t column)
 {
-    const uint32_t s = en_call(cb, F_DEVICE_TYPE, {kind});
+    const uint32_t s = en_call(cb, F_DEVICE_TYPE, kind);
     const uint32_t w = g_rd32(button);
     if (w)
         method(cb, w, F_CHECK_SET, {s == 1 ? 1u : 0u});
     if (s > 2)
         return;
     if (w)
-        en_call(cb, F_ENABLE, {w, s != 2 ? 1u : 0u});
+        en_call(cb, F_ENABLE, w, s != 2 ? 1u : 0u);
     for (uint32_t k = 0; k < ROWS; k++)
         if (const uint32_t b = g_rd32(row_at(column, k) + R_BUTTON))
-            en_call(cb, F_ENABLE, {b, s == 1 ? 1u : 0u});
+            en_call(cb, F_ENABLE, b, s == 1 ? 1u : 0u);
 }
 
 void relabel(const rt_callbacks* cb, uint32_t row, uint32_t names, uint8_t code)
 {
     g_wr8(row + R_CODE, code);
     if (const uint32_t b = g_rd32(row + R_BUTTON))
-        en_call(cb, F_SET_LABEL, {b, g_rd32(names + 4 * code)});
+        en_call(cb, F_SET_LABEL, b, g_rd32(names + 4 * code));
 }
 
 // The bound codes are read back as the engine answers them; a code past the
 // name table is kept to its low byte's range of names.
 void defaults(const rt_callbacks* cb, uint32_t column)
 {
-    en_call(cb, column ? F_JOY_COMMIT : F_KB_COMMIT);
+    if (column)
+        en_call(cb, F_JOY_COMMIT);
+    else
+        en_call(cb, F_KB_COMMIT);
     for (uint32_t k = 0; k < ROWS; k++) {
         const uint32_t row = row_at(column, k);
-        const uint32_t code = en_call(cb, column ? F_JOY_BOUND : F_KB_BOUND, {g_rd8(row + R_ACTION)});
+        const uint32_t code = (column ? en_call(cb, F_JOY_BOUND, g_rd8(row + R_ACTION))
+            : en_call(cb, F_KB_BOUND, g_rd8(row + R_ACTION)));
         relabel(cb, row, column ? JOY_NAMES : KB_NAMES, uint8_t(column ? (code <= JOY_HIGHEST ? code : 0) : code));
     }
     if (column)
@@ -158,28 +162,34 @@ void rebind(const rt_callbacks* cb, uint32_t column, uint32_t w)
     if (column == 0)
         g_wr32(DLG + D_COUNT, 0);
     method(cb, w, F_COLOR_METHOD, {0xff00});
-    en_call(cb, F_INVALIDATE, {w, 0, 0});
-    en_call(cb, F_SETUP, {column ? 4u : 1u, k});
+    en_call(cb, F_INVALIDATE, w, 0, 0);
+    en_call(cb, F_SETUP, column ? 4u : 1u, k);
     g_wr32(DLG + D_OPEN, 1);
     g_wr32(DLG + D_WAITING, 1);
     g_wr32(DLG + D_ACCEPTED, 0);
     while (g_rd32(DLG + D_WAITING) != 0) {
         en_call(cb, F_PUMP);
-        en_call(cb, column ? F_READ_DEV4 : F_READ_KEYBOARD, {k});
+        if (column)
+            en_call(cb, F_READ_DEV4, k);
+        else
+            en_call(cb, F_READ_KEYBOARD, k);
     }
     uint8_t code = g_rd32(DLG + D_ACCEPTED) ? g_rd8(DLG + D_RESULT) : g_rd8(DLG + D_OPENING);
     if (column && code > JOY_HIGHEST)
         code = g_rd8(row + R_CODE);
-    en_call(cb, column ? F_JOY_SET : F_PAD_BYTE_SET, {g_rd8(row + R_ACTION), code});
+    if (column)
+        en_call(cb, F_JOY_SET, g_rd8(row + R_ACTION), code);
+    else
+        en_call(cb, F_PAD_BYTE_SET, g_rd8(row + R_ACTION), code);
     relabel(cb, row, column ? JOY_NAMES : KB_NAMES, code);
     g_wr32(DLG + D_OPEN, 0);
     en_call(cb, F_DESTROY_PANEL);
-    en_call(cb, F_BLIT, {BACKGROUND, 0, 0, 0});
-    en_call(cb, F_INVALIDATE_WINDOW_SLOT, {0, 0, 1});
+    en_call(cb, F_BLIT, BACKGROUND, 0, 0, 0);
+    en_call(cb, F_INVALIDATE_WINDOW_SLOT, 0, 0, 1);
     en_call(cb, F_INPUT_POLL);
     en_call(cb, F_INPUT_RESET);
     mark(cb, column, 0, 0);
-    en_call(cb, F_FOCUS, {w});
+    en_call(cb, F_FOCUS, w);
 }
 
 } // namespace
@@ -215,11 +225,11 @@ uint32_t mt_inputcfg_accept(const rt_callbacks* cb)
         return 0;
     }
     const uint32_t kb = g_rd32(KB_BUTTON), joy = g_rd32(JOY_BUTTON);
-    en_call(cb, F_SET_DEVICE, {1, kb ? uint32_t(method(cb, kb, F_CHECK_READ, {}) == 1) : 0u});
-    en_call(cb, F_SET_DEVICE, {4, joy ? uint32_t(method(cb, joy, F_CHECK_READ, {}) == 1) : 0u});
+    en_call(cb, F_SET_DEVICE, 1, kb ? uint32_t(method(cb, kb, F_CHECK_READ, {}) == 1) : 0u);
+    en_call(cb, F_SET_DEVICE, 4, joy ? uint32_t(method(cb, joy, F_CHECK_READ, {}) == 1) : 0u);
     for (uint32_t k = 0; k < ROWS; k++) {
-        en_call(cb, F_PAD_BYTE_SET, {g_rd8(row_at(0, k) + R_ACTION), g_rd8(row_at(0, k) + R_CODE)});
-        en_call(cb, F_JOY_SET, {g_rd8(row_at(1, k) + R_ACTION), g_rd8(row_at(1, k) + R_CODE)});
+        en_call(cb, F_PAD_BYTE_SET, g_rd8(row_at(0, k) + R_ACTION), g_rd8(row_at(0, k) + R_CODE));
+        en_call(cb, F_JOY_SET, g_rd8(row_at(1, k) + R_ACTION), g_rd8(row_at(1, k) + R_CODE));
     }
     en_call(cb, F_CONFIG_SAVE);
     g_wr32(DONE, 1);
@@ -268,7 +278,7 @@ uint32_t mt_inputcfg_destroy_widgets(const rt_callbacks* cb)
         for (uint32_t k = 0; k < ROWS; k++)
             if (const uint32_t b = g_rd32(row_at(column, k) + R_BUTTON))
                 method(cb, b, 0, {2});
-    en_call(cb, F_RELEASE_PICTURE, {BACKGROUND});
+    en_call(cb, F_RELEASE_PICTURE, BACKGROUND);
     return 0;
 }
 
@@ -282,13 +292,13 @@ uint32_t mt_inputcfg_device_button(const rt_callbacks* cb, uint32_t button)
         focus_dialog(cb);
         return 0;
     }
-    en_call(cb, F_MESSAGE_BOX_SLOT, {en_call(cb, F_MAIN_WINDOW), T_KEYBOARD_STAYS, T_KEYBOARD_STAYS_CAPTION, 48});
+    en_call(cb, F_MESSAGE_BOX_SLOT, en_call(cb, F_MAIN_WINDOW), T_KEYBOARD_STAYS, T_KEYBOARD_STAYS_CAPTION, 48);
     for (int i = 0; i < 2; i++) {
         en_call(cb, F_INPUT_POLL);
         en_call(cb, F_INPUT_RESET);
     }
     if (button)
-        en_call(cb, F_FOCUS, {button});
+        en_call(cb, F_FOCUS, button);
     return 0;
 }
 
@@ -302,11 +312,11 @@ uint32_t mt_inputcfg_device_toggle_right(const rt_callbacks* cb, uint32_t button
         return 0;
     const bool was_on = method(cb, button, F_CHECK_READ, {}) == 1;
     method(cb, button, F_CHECK_SET, {was_on ? 0u : 1u});
-    const uint32_t setting = en_call(cb, F_DEVICE_TYPE, {4});
+    const uint32_t setting = en_call(cb, F_DEVICE_TYPE, 4);
     if (!was_on && setting == 0)
-        en_call(cb, F_SET_DEVICE, {4, 1});
+        en_call(cb, F_SET_DEVICE, 4, 1);
     else if (was_on && setting == 1)
-        en_call(cb, F_SET_DEVICE, {4, 0});
+        en_call(cb, F_SET_DEVICE, 4, 0);
     device_column(cb, 4, JOY_BUTTON, 1);
     for (uint32_t k = 0; k < ROWS; k++) {
         const uint32_t row = row_at(1, k);
@@ -331,9 +341,9 @@ uint32_t mt_inputcfg_main(const rt_callbacks* cb)
     g_wr32(RESULT, 0);
     do {
         en_call(cb, F_INPUT_POLL);
-        if (uint8_t(en_call(cb, F_INPUT_CHECK, {20, 0})))
+        if (uint8_t(en_call(cb, F_INPUT_CHECK, 20, 0)))
             g_wr32(DONE, 1);
-        if (uint8_t(en_call(cb, F_INPUT_CHECK, {21, 0}))) {
+        if (uint8_t(en_call(cb, F_INPUT_CHECK, 21, 0))) {
             g_wr32(DONE, 1);
             break;
         }
@@ -351,6 +361,6 @@ uint32_t mt_inputcfg_destroy_car_panel(const rt_callbacks* cb)
             method(cb, w, 0, {2});
             g_wr32(DLG_OK + 4 * i, 0);
         }
-    en_call(cb, F_RELEASE_PICTURE, {DLG_PICTURE});
+    en_call(cb, F_RELEASE_PICTURE, DLG_PICTURE);
     return 0;
 }

@@ -3,6 +3,7 @@
 // key dialog's frame-by-frame capture of a new key or joystick input.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -28,16 +29,41 @@ constexpr uint32_t T_KB_REFUSE_HEAD = 0x4e0952, T_KB_REFUSE = 0x4e096e, T_JOY_RE
                    T_JOY_REFUSE = 0x4e09d1;
 
 constexpr uint32_t F_COLOR_METHOD = 176, F_CHECK_READ = 200, F_CHECK_SET = 208;
-constexpr uint32_t F_INVALIDATE = 0x4a6e2c, F_FOCUS = 0x4a6f80, F_ENABLE = 0x4a6dd8, F_SET_LABEL = 0x4a6f08;
-constexpr uint32_t F_LIST_CLEAR = 0x4a5630, F_LIST_ADD = 0x4a5418, F_LIST_LINE = 0x4a559c, F_CLICK = 0x4a4394;
-constexpr uint32_t F_SET_DEVICE = 0x4932c4, F_DEVICE_TYPE = 0x4932a0, F_CONFIG_SAVE = 0x4a9c38;
-constexpr uint32_t F_PAD_BYTE_SET = 0x4a1f6c, F_JOY_SET = 0x4a274c, F_KB_BOUND = 0x4a1f8c, F_KB_DEFAULT = 0x4a2008;
-constexpr uint32_t F_JOY_BOUND = 0x4a2758, F_JOY_DEFAULT = 0x4a27c8, F_KB_COMMIT = 0x4a2018, F_JOY_COMMIT = 0x4a27d4;
-constexpr uint32_t F_INPUT_POLL = 0x493748, F_FIRST_KEY = 0x4a2068, F_PAD_LAST = 0x4a2828;
-constexpr uint32_t F_SOUND_UPDATE = 0x47314c, F_PUMP = 0x4a8e6c, F_INPUT_RESET = 0x49364c, F_BLIT = 0x4a2ffc;
-constexpr uint32_t F_SETUP = 0x45fc3c, F_READ_KEYBOARD = 0x4605b0, F_READ_DEV4 = 0x460b04, F_DESTROY_PANEL = 0x460370;
-constexpr uint32_t F_INVALIDATE_WINDOW_SLOT = 0xc904f8, BACKGROUND = 0x50e4f8, F_RELEASE_PICTURE = 0x4a2fdc;
-constexpr uint32_t F_MESSAGE_BOX_SLOT = 0xc90524, F_MAIN_WINDOW = 0x4a8f34;
+constexpr game_fn<0x4a6e2c, 3> F_INVALIDATE{};
+constexpr game_fn<0x4a6f80, 1> F_FOCUS{};
+constexpr game_fn<0x4a6dd8, 2> F_ENABLE{};
+constexpr game_fn<0x4a6f08, 2> F_SET_LABEL{};
+constexpr game_fn<0x4a5630, 1> F_LIST_CLEAR{};
+constexpr game_fn<0x4a5418, 2> F_LIST_ADD{};
+constexpr game_fn<0x4a559c, 3> F_LIST_LINE{};
+constexpr game_fn<0x4a4394, 2> F_CLICK{};
+constexpr game_fn<0x4932c4, 2> F_SET_DEVICE{};
+constexpr game_fn<0x4932a0, 1> F_DEVICE_TYPE{};
+constexpr game_fn<0x4a9c38, 0> F_CONFIG_SAVE{};
+constexpr game_fn<0x4a1f6c, 2> F_PAD_BYTE_SET{};
+constexpr game_fn<0x4a274c, 2> F_JOY_SET{};
+constexpr game_fn<0x4a1f8c, 1> F_KB_BOUND{};
+constexpr game_fn<0x4a2008, 1> F_KB_DEFAULT{};
+constexpr game_fn<0x4a2758, 1> F_JOY_BOUND{};
+constexpr game_fn<0x4a27c8, 1> F_JOY_DEFAULT{};
+constexpr game_fn<0x4a2018, 0> F_KB_COMMIT{};
+constexpr game_fn<0x4a27d4, 0> F_JOY_COMMIT{};
+constexpr game_fn<0x493748, 0> F_INPUT_POLL{};
+constexpr game_fn<0x4a2068, 0> F_FIRST_KEY{};
+constexpr game_fn<0x4a2828, 0> F_PAD_LAST{};
+constexpr game_fn<0x47314c, 1> F_SOUND_UPDATE{};
+constexpr game_fn<0x4a8e6c, 0> F_PUMP{};
+constexpr game_fn<0x49364c, 0> F_INPUT_RESET{};
+constexpr game_fn<0x4a2ffc, 2, 3, 4> F_BLIT{};
+constexpr game_fn<0x45fc3c, 2> F_SETUP{};
+constexpr game_fn<0x4605b0, 1> F_READ_KEYBOARD{};
+constexpr game_fn<0x460b04, 1> F_READ_DEV4{};
+constexpr game_fn<0x460370, 0> F_DESTROY_PANEL{};
+constexpr game_fn<0xc904f8, 3> F_INVALIDATE_WINDOW_SLOT{};
+constexpr uint32_t BACKGROUND = 0x50e4f8;
+constexpr game_fn<0x4a2fdc, 1> F_RELEASE_PICTURE{};
+constexpr game_fn<0xc90524, 4> F_MESSAGE_BOX_SLOT{};
+constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
 constexpr uint32_t BOTTOM_BUTTONS = 0x50e414; // accept, cancel, keyboard and joystick defaults
 constexpr uint32_t T_KEYBOARD_STAYS = 0x4e0a89, T_KEYBOARD_STAYS_CAPTION = 0x4e0a7b;
 
@@ -45,13 +71,33 @@ constexpr uint32_t DLG_NAME = 0x50e430, DLG_CURRENT = 0x50e434, DLG_HELP = 0x50e
 constexpr uint32_t DLG_WIDGETS = 7; // OK, Cancel, name, current key, help, status, key label from DLG_OK
 constexpr uint32_t DEVICE_RECORDS = 0x50e5ac, MOUSE_TABLE = 0x50e6cc, MOUSE_NAMES = 0x4e795c;
 constexpr uint32_t T_BACKGROUND = 0x4e0700, T_DLG_PICTURE = 0x4e071e;
-constexpr uint32_t F_ALLOC = 0x4a8f48, F_CREATE_BUTTON = 0x4a490c, F_CREATE_PANEL = 0x4a5290, F_CREATE_EDIT = 0x4a5f40,
-                   F_CREATE_LABEL = 0x4a6078, F_SET_COLORS = 0x4a4de0, F_NAV_KEYS = 0x4a4bdc, F_SET_KEYS = 0x4a4c00,
-                   F_SET_KEYS_ALT = 0x4a4c78, F_NAV_LINKS = 0x4a70ac, F_SHOW = 0x4a6ee4;
-constexpr uint32_t F_BUILD_PATH = 0x499408, F_LOAD_PICTURE = 0x4a2ea0, F_PRESENT = 0x495b14, F_CODE_FOR_KIND = 0x4a8fe8,
-                   F_MOUSE_INPUTS = 0x4a2470, F_INPUT_CHECK = 0x4936ac;
-constexpr uint32_t F_CREATE_WIDGETS = 0x45f3b4, F_INIT_STATE = 0x45f080, F_LOAD_DATA = 0x45f1e8, F_DESTROY_WIDGETS = 0x4602b0,
-                   F_DEVICE_LEFT = 0x460438, F_DEVICE_RIGHT = 0x4604f4, F_MARK_LEFT = 0x46086c, F_MARK_RIGHT = 0x460ea0;
+constexpr game_fn<0x4a8f48, 1> F_ALLOC{};
+// Creators: (widget, parent, id, text, style, x, y, width, height); the panel
+// has no text.
+constexpr game_fn<0x4a490c, 9> F_CREATE_BUTTON{};
+constexpr game_fn<0x4a5290, 8> F_CREATE_PANEL{};
+constexpr game_fn<0x4a5f40, 9> F_CREATE_EDIT{};
+constexpr game_fn<0x4a6078, 9> F_CREATE_LABEL{};
+constexpr game_fn<0x4a4de0, 3> F_SET_COLORS{};
+constexpr game_fn<0x4a4bdc, 5> F_NAV_KEYS{};
+constexpr game_fn<0x4a4c00, 4> F_SET_KEYS{};
+constexpr game_fn<0x4a4c78, 4> F_SET_KEYS_ALT{};
+constexpr uint32_t F_NAV_LINKS = 0x4a70ac;
+constexpr game_fn<0x4a6ee4, 2> F_SHOW{};
+constexpr game_fn<0x499408, 3> F_BUILD_PATH{};
+constexpr game_fn<0x4a2ea0, 4> F_LOAD_PICTURE{};
+constexpr game_fn<0x495b14, 2> F_PRESENT{};
+constexpr game_fn<0x4a8fe8, 2> F_CODE_FOR_KIND{};
+constexpr game_fn<0x4a2470, 0> F_MOUSE_INPUTS{};
+constexpr game_fn<0x4936ac, 2> F_INPUT_CHECK{};
+constexpr game_fn<0x45f3b4, 0> F_CREATE_WIDGETS{};
+constexpr game_fn<0x45f080, 0> F_INIT_STATE{};
+constexpr game_fn<0x45f1e8, 0> F_LOAD_DATA{};
+constexpr game_fn<0x4602b0, 0> F_DESTROY_WIDGETS{};
+constexpr game_fn<0x460438, 0> F_DEVICE_LEFT{};
+constexpr game_fn<0x4604f4, 0> F_DEVICE_RIGHT{};
+constexpr game_fn<0x46086c, 2> F_MARK_LEFT{};
+constexpr game_fn<0x460ea0, 2> F_MARK_RIGHT{};
 constexpr uint32_t H_DEVICE_BUTTON = 0x461ae0, H_TOGGLE_RIGHT = 0x461b48, H_ACCEPT = 0x461924, H_CANCEL = 0x4618f8,
                    H_DEFAULTS_LEFT = 0x4619e4, H_DEFAULTS_RIGHT = 0x461a68, H_REBIND_LEFT = 0x461c10,
                    H_REBIND_RIGHT = 0x461dc0, H_DLG_OK = 0x461f6c, H_DLG_CANCEL = 0x461f84;
@@ -88,11 +134,23 @@ constexpr uint32_t O_CLASS = 52, O_KIND = 88, O_ROW = 92, O_CODE = 96, O_OPENING
                    O_MOUSE = 103, O_CANDIDATE = 104, O_SHOWN = 105, O_OK = 108, O_CANCEL = 300, O_STATUS = 492,
                    O_HELP = 576, O_NAME = 660, O_CURRENT = 744, O_LABEL = 828;
 constexpr uint32_t CLASS = 0x4e5008, TEXT_CLASS = 0x4e50fc, ARRAY_TYPE = 0x4e4fe0, KEYBOARD = 0x50ea98;
-constexpr uint32_t F_DIALOG_CTOR = 0x4a9dd0, F_BUTTON_CTOR = 0x4a4264, F_BASE_CTOR = 0x4a3fa0, F_DLG_BUTTON = 0x4a4354,
-                   F_CREATE_STATIC = 0x4a60bc, F_BUTTON_OWNER = 0x4a4458, F_BRUSH = 0x4a4180, F_SET_40 = 0x4a4174,
-                   F_SET_3C = 0x4a4168, F_DESTROY = 0x4a3ff4, F_GDI_FREE = 0x4aa064, F_BLOCK = 0x4a9ff8,
-                   F_FREE_BLOCK = 0x4aa018, F_FREE = 0x4aa39c, F_FIND_KEY = 0x4a3e24, F_CLEAR_KEYS = 0x4a3d88,
-                   F_JOY_DIRECTION = 0x4a22e4;
+constexpr game_fn<0x4a9dd0, 2> F_DIALOG_CTOR{};
+constexpr game_fn<0x4a4264, 2> F_BUTTON_CTOR{};
+constexpr game_fn<0x4a3fa0, 2> F_BASE_CTOR{};
+constexpr game_fn<0x4a4354, 4> F_DLG_BUTTON{};
+constexpr game_fn<0x4a60bc, 4> F_CREATE_STATIC{};
+constexpr game_fn<0x4a4458, 5> F_BUTTON_OWNER{};
+constexpr game_fn<0x4a4180, 2> F_BRUSH{};
+constexpr game_fn<0x4a4174, 2> F_SET_40{};
+constexpr game_fn<0x4a4168, 2> F_SET_3C{};
+constexpr game_fn<0x4a3ff4, 2> F_DESTROY{};
+constexpr game_fn<0x4aa064, 1> F_GDI_FREE{};
+constexpr game_fn<0x4a9ff8, 2> F_BLOCK{};
+constexpr game_fn<0x4aa018, 1> F_FREE_BLOCK{};
+constexpr game_fn<0x4aa39c, 1> F_FREE{};
+constexpr game_fn<0x4a3e24, 1> F_FIND_KEY{};
+constexpr game_fn<0x4a3d88, 1> F_CLEAR_KEYS{};
+constexpr game_fn<0x4a22e4, 1> F_JOY_DIRECTION{};
 constexpr uint32_t H_FIRST = 0x462f60, H_SECOND = 0x462f50, M_CLOSE = 200;
 constexpr uint32_t MOUSE_ROWS = 0x50e314;
 } // namespace keydlg

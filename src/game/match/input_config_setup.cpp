@@ -35,22 +35,13 @@ void method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
     cb->call(cb->user, g_rd32(g_rd32(w + 52) + offset), a, 2);
 }
 
-uint32_t create(const rt_callbacks* cb, uint32_t size, uint32_t make, uint32_t parent, uint32_t id, uint32_t text,
-                uint32_t flags, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+// Allocates a widget of size bytes and makes it with the creator's words after
+// the widget's own.
+template <uint32_t A, int C, class... W>
+uint32_t create(const rt_callbacks* cb, uint32_t size, game_fn<A, C> make, W... words)
 {
-    const uint32_t memory = en_call(cb, F_ALLOC, {size});
-    if (!memory)
-        return 0;
-    const uint32_t a[9] = {memory, parent, id, text, flags, x, y, width, height};
-    return uint32_t(cb->call(cb->user, make, a, 9));
-}
-
-// The panel creator takes no text: eight words.
-uint32_t panel(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint32_t style, uint32_t x, uint32_t y,
-               uint32_t width, uint32_t height)
-{
-    const uint32_t memory = en_call(cb, F_ALLOC, {PANEL_SIZE});
-    return memory ? en_call(cb, F_CREATE_PANEL, {memory, parent, id, style, x, y, width, height}) : 0;
+    const uint32_t memory = en_call(cb, F_ALLOC, size);
+    return memory ? en_call(cb, make, memory, uint32_t(words)...) : 0;
 }
 
 uint32_t text_button(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint32_t text, uint32_t flags, uint32_t x,
@@ -58,14 +49,14 @@ uint32_t text_button(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint3
 {
     const uint32_t w = create(cb, BUTTON_SIZE, F_CREATE_BUTTON, parent, id, text, flags, x, y, width, height);
     if (w)
-        en_call(cb, F_SET_COLORS, {w, INK, PAPER});
+        en_call(cb, F_SET_COLORS, w, INK, PAPER);
     return w;
 }
 
 void nav_keys(const rt_callbacks* cb, uint32_t w, uint32_t a, uint32_t b)
 {
     if (w)
-        en_call(cb, F_NAV_KEYS, {w, a, b, 0, 0});
+        en_call(cb, F_NAV_KEYS, w, a, b, 0, 0);
 }
 
 void colours(const rt_callbacks* cb, uint32_t w, uint32_t a, uint32_t b, uint32_t c)
@@ -96,10 +87,10 @@ void make_row(const rt_callbacks* cb, uint32_t parent, uint32_t column, uint32_t
     const uint8_t action = g_rd8(ACTIONS + 8 * k + 4);
     const uint32_t w =
         text_button(cb, parent, id, column ? 0x4e071d : 0x4e071c, 1, column ? 484 : 16, 77 + 22 * k, 140, 20);
-    const uint32_t bound = en_call(cb, column ? F_JOY_BOUND : F_KB_BOUND, {action});
+    const uint32_t bound = (column ? en_call(cb, F_JOY_BOUND, action) : en_call(cb, F_KB_BOUND, action));
     const uint8_t code = uint8_t(column ? (bound <= JOY_HIGHEST ? bound : 0) : bound);
     if (w) {
-        en_call(cb, F_SET_LABEL, {w, name_of(column ? JOYSTICK : KEYBOARD, code)});
+        en_call(cb, F_SET_LABEL, w, name_of(column ? JOYSTICK : KEYBOARD, code));
         method(cb, w, F_CLICK_HANDLER, column ? H_REBIND_RIGHT : H_REBIND_LEFT);
     }
     g_wr32(row + R_BUTTON, w);
@@ -109,7 +100,7 @@ void make_row(const rt_callbacks* cb, uint32_t parent, uint32_t column, uint32_t
     g_wr8(row + R_CODE, code);
     nav_keys(cb, w, 183, 182);
     if (w)
-        en_call(cb, F_SHOW, {w, 5});
+        en_call(cb, F_SHOW, w, 5);
 }
 
 void screen_links(const rt_callbacks* cb)
@@ -136,18 +127,18 @@ void screen_links(const rt_callbacks* cb)
 uint32_t mt2_icfg_create_widgets(const rt_callbacks* cb)
 {
     const uint32_t parent = en_call(cb, F_MAIN_WINDOW);
-    const uint32_t path = en_call(cb, F_BUILD_PATH, {cb->frame + PATH, T_BACKGROUND, 1});
-    en_call(cb, F_LOAD_PICTURE, {BACKGROUND, path, 0, 0});
-    en_call(cb, F_BLIT, {BACKGROUND, 0});
-    en_call(cb, F_PRESENT, {0, 0});
+    const uint32_t path = en_call(cb, F_BUILD_PATH, cb->frame + PATH, T_BACKGROUND, 1);
+    en_call(cb, F_LOAD_PICTURE, BACKGROUND, path, 0, 0);
+    en_call(cb, F_BLIT, BACKGROUND, 0);
+    en_call(cb, F_PRESENT, 0, 0);
 
     const uint32_t kb = text_button(cb, parent, 111, 0x4e0716, 3, 19, 47, 135, 23);
     if (kb)
-        en_call(cb, F_SET_KEYS, {kb, 180, 181, 0});
+        en_call(cb, F_SET_KEYS, kb, 180, 181, 0);
     const uint32_t joy = text_button(cb, parent, 112, 0x4e0717, 3, 486, 47, 135, 23);
     if (joy) {
-        en_call(cb, F_SET_KEYS, {joy, 176, 177, 0});
-        en_call(cb, F_SET_KEYS_ALT, {joy, 213, 0, 0});
+        en_call(cb, F_SET_KEYS, joy, 176, 177, 0);
+        en_call(cb, F_SET_KEYS_ALT, joy, 213, 0, 0);
     }
     g_wr32(KB_BUTTON, kb);
     g_wr32(JOY_BUTTON, joy);
@@ -165,7 +156,7 @@ uint32_t mt2_icfg_create_widgets(const rt_callbacks* cb)
         const uint32_t record = DEVICE_RECORDS + 4 * i;
         g_wr16(record, 0);
         g_wr8(record + 2, 0);
-        g_wr8(record + 3, en_call(cb, F_DEVICE_TYPE, {kinds[i]}) == 2 ? 8 : 0);
+        g_wr8(record + 3, en_call(cb, F_DEVICE_TYPE, kinds[i]) == 2 ? 8 : 0);
     }
     g_wr32(DLG + D_OPEN, 0);
 
@@ -184,12 +175,12 @@ uint32_t mt2_icfg_create_widgets(const rt_callbacks* cb)
     screen_links(cb);
     en_call(cb, F_PUMP);
     if (word(BOTTOM_BUTTONS))
-        en_call(cb, F_FOCUS, {word(BOTTOM_BUTTONS)});
-    en_call(cb, F_MARK_LEFT, {0, 0});
-    en_call(cb, F_MARK_RIGHT, {0, 0});
+        en_call(cb, F_FOCUS, word(BOTTOM_BUTTONS));
+    en_call(cb, F_MARK_LEFT, 0, 0);
+    en_call(cb, F_MARK_RIGHT, 0, 0);
     for (uint32_t at : six)
         if (word(at))
-            en_call(cb, F_SHOW, {word(at), 5});
+            en_call(cb, F_SHOW, word(at), 5);
     return 0;
 }
 
@@ -198,10 +189,10 @@ uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
     if (k >= ROWS)
         return 0;
     const uint32_t parent = en_call(cb, F_MAIN_WINDOW);
-    const uint32_t path = en_call(cb, F_BUILD_PATH, {cb->frame + PATH, T_DLG_PICTURE, 1});
-    en_call(cb, F_LOAD_PICTURE, {DLG_PICTURE, path, 0, 0});
-    en_call(cb, F_BLIT, {DLG_PICTURE, 160, 77});
-    en_call(cb, F_INVALIDATE_WINDOW_SLOT, {0, 0, 1});
+    const uint32_t path = en_call(cb, F_BUILD_PATH, cb->frame + PATH, T_DLG_PICTURE, 1);
+    en_call(cb, F_LOAD_PICTURE, DLG_PICTURE, path, 0, 0);
+    en_call(cb, F_BLIT, DLG_PICTURE, 160, 77);
+    en_call(cb, F_INVALIDATE_WINDOW_SLOT, 0, 0, 1);
     en_call(cb, F_PUMP);
 
     const uint32_t ok = text_button(cb, parent, 300, 0x4e0734, 1, 172, 393, 140, 23);
@@ -214,8 +205,8 @@ uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
         colours(cb, w, WHITE, 0, 0);
         method(cb, w, F_FLAG_METHOD, 1);
     }
-    const uint32_t help = panel(cb, parent, 304, 0x200000, 180, 96, 278, 90);
-    const uint32_t status = panel(cb, parent, 305, 0x200000, 174, 300, 290, 82);
+    const uint32_t help = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 304, 0x200000, 180, 96, 278, 90);
+    const uint32_t status = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 305, 0x200000, 174, 300, 290, 82);
     colours(cb, help, WHITE, 0, 0);
     colours(cb, status, WHITE, 0, 0);
     const uint32_t key = create(cb, EDIT_SIZE, F_CREATE_EDIT, parent, 306, 0x4e0738, 2048, 326, 264, 132, 22);
@@ -229,28 +220,28 @@ uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
     method(cb, ok, F_CLICK_HANDLER, H_DLG_OK);
     method(cb, cancel, F_CLICK_HANDLER, H_DLG_CANCEL);
 
-    const uint32_t code = en_call(cb, F_CODE_FOR_KIND, {kind, g_rd8(ACTIONS + 8 * k + 4)});
+    const uint32_t code = en_call(cb, F_CODE_FOR_KIND, kind, g_rd8(ACTIONS + 8 * k + 4));
     for (uint32_t off : {D_OPENING, D_CANDIDATE, D_SHOWN, D_RESULT})
         g_wr8(DLG + off, uint8_t(code));
     if (name)
-        en_call(cb, F_SET_LABEL, {name, g_rd32(ACTIONS + 8 * k)});
+        en_call(cb, F_SET_LABEL, name, g_rd32(ACTIONS + 8 * k));
     if (const names* n = names_of(kind)) {
         if (help) {
-            en_call(cb, F_LIST_CLEAR, {help});
+            en_call(cb, F_LIST_CLEAR, help);
             for (uint32_t line : n->help)
-                en_call(cb, F_LIST_ADD, {help, line});
+                en_call(cb, F_LIST_ADD, help, line);
         }
         for (uint32_t w : {current, key})
             if (w)
-                en_call(cb, F_SET_LABEL, {w, name_of(*n, uint8_t(code))});
+                en_call(cb, F_SET_LABEL, w, name_of(*n, uint8_t(code)));
     }
     if (status)
-        en_call(cb, F_LIST_CLEAR, {status});
-    en_call(cb, F_MARK_LEFT, {k, 1});
+        en_call(cb, F_LIST_CLEAR, status);
+    en_call(cb, F_MARK_LEFT, k, 1);
     for (uint32_t w : {ok, cancel, name, current, key, status, help})
         if (w)
-            en_call(cb, F_SHOW, {w, 5});
+            en_call(cb, F_SHOW, w, 5);
     if (key)
-        en_call(cb, F_FOCUS, {key});
+        en_call(cb, F_FOCUS, key);
     return 0;
 }

@@ -19,7 +19,7 @@ void accept(const rt_callbacks* cb) { play(cb, SOUND_ACCEPT, ACCEPT_COUNTER); }
 void click(const rt_callbacks* cb, uint32_t button)
 {
     if (g_rd32(button))
-        en_call(cb, F_CLICK, {g_rd32(button), 0});
+        en_call(cb, F_CLICK, g_rd32(button), 0);
 }
 
 // The status list shows b under its head a once, however often a key is refused.
@@ -29,13 +29,13 @@ void refuse(const rt_callbacks* cb, uint32_t a, uint32_t b)
     g_wr8(DLG + D_CANDIDATE, 0);
     const uint32_t list = g_rd32(DLG_STATUS), line = cb->frame + LINE;
     g_wr8(line, 0);
-    en_call(cb, F_LIST_LINE, {list, 0, line});
+    en_call(cb, F_LIST_LINE, list, 0, line);
     char got[LINE_SIZE], want[LINE_SIZE];
     g_strget(line, got, sizeof got);
     g_strget(a, want, sizeof want);
     if (std::string_view(got) != want) {
-        en_call(cb, F_LIST_CLEAR, {list});
-        en_call(cb, F_LIST_ADD, {list, b});
+        en_call(cb, F_LIST_CLEAR, list);
+        en_call(cb, F_LIST_ADD, list, b);
     }
 }
 
@@ -46,7 +46,7 @@ bool show_candidate(const rt_callbacks* cb, uint32_t names)
     if (candidate == state(D_SHOWN))
         return false;
     if (g_rd32(DLG_KEY))
-        en_call(cb, F_SET_LABEL, {g_rd32(DLG_KEY), g_rd32(names + 4 * candidate)});
+        en_call(cb, F_SET_LABEL, g_rd32(DLG_KEY), g_rd32(names + 4 * candidate));
     g_wr8(DLG + D_SHOWN, candidate);
     g_wr8(DLG + D_RESULT, candidate);
     return true;
@@ -74,10 +74,10 @@ void mt2_icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter)
         return;
     const uint32_t methods = g_rd32(bank + 28);
     const uint32_t n = g_rd32(counter);
-    en_call(cb, g_rd32(methods), {bank, sound, 0, 0, 99, n, 0});
+    en_call_at(cb, g_rd32(methods), {bank, sound, 0, 0, 99, n, 0});
     g_wr32(counter, n + 1);
-    en_call(cb, F_SOUND_UPDATE, {bank});
-    en_call(cb, g_rd32(methods + 4), {bank});
+    en_call(cb, F_SOUND_UPDATE, bank);
+    en_call_at(cb, g_rd32(methods + 4), {bank});
 }
 
 uint32_t mt2_icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)
@@ -104,7 +104,7 @@ uint32_t mt2_icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)
             accept(cb);
             g_wr32(DLG + D_COUNT, count + 1);
             const uint32_t action = g_rd8(KB_ROWS + ROW_SIZE * k + R_ACTION);
-            g_wr8(DLG + D_CANDIDATE, uint8_t(en_call(cb, F_KB_DEFAULT, {action})));
+            g_wr8(DLG + D_CANDIDATE, uint8_t(en_call(cb, F_KB_DEFAULT, action)));
         } else if (ch == ESCAPE) {
             click(cb, DLG_CANCEL);
         } else {
@@ -158,7 +158,7 @@ uint32_t mt2_icfg_read_dev4(const rt_callbacks* cb, uint32_t k)
         }
         break;
     case F2: {
-        const uint32_t d = en_call(cb, F_JOY_DEFAULT, {g_rd8(JOY_ROWS + ROW_SIZE * k + R_ACTION)});
+        const uint32_t d = en_call(cb, F_JOY_DEFAULT, g_rd8(JOY_ROWS + ROW_SIZE * k + R_ACTION));
         // A default past the inputs there are names for is left alone.
         if (d != shown && d <= JOY_HIGHEST) {
             accept(cb);

@@ -39,18 +39,18 @@ void apply_level(const rt_callbacks* cb, uint32_t n)
     const detail_level& d = DETAILS[n];
     uint32_t far_bits;
     memcpy(&far_bits, &d.far_value, 4);
-    en_call(cb, F_SET_STEP, {12, 0, step});
-    en_call(cb, F_DEPTH_SCALE, {d.depth_scale});
-    en_call(cb, F_FLAG_A, {d.flag});
-    en_call(cb, F_FLAG_B, {d.flag});
-    en_call(cb, F_FLAG_C, {far_bits});
+    en_call(cb, F_SET_STEP, 12, 0, step);
+    en_call(cb, F_DEPTH_SCALE, d.depth_scale);
+    en_call(cb, F_FLAG_A, d.flag);
+    en_call(cb, F_FLAG_B, d.flag);
+    en_call(cb, F_FLAG_C, far_bits);
 }
 
-void set_mode(const rt_callbacks* cb, int32_t n) { en_call(cb, F_SET_MODE, {DISPLAY, uint32_t(n)}); }
+void set_mode(const rt_callbacks* cb, int32_t n) { en_call(cb, F_SET_MODE, DISPLAY, uint32_t(n)); }
 
-int32_t mode_count(const rt_callbacks* cb) { return int32_t(en_call(cb, F_MODE_COUNT, {DISPLAY})); }
+int32_t mode_count(const rt_callbacks* cb) { return int32_t(en_call(cb, F_MODE_COUNT, DISPLAY)); }
 
-int32_t current_mode(const rt_callbacks* cb) { return int32_t(en_call(cb, F_MODE_CURRENT, {DISPLAY})); }
+int32_t current_mode(const rt_callbacks* cb) { return int32_t(en_call(cb, F_MODE_CURRENT, DISPLAY)); }
 
 void step_mode(const rt_callbacks* cb, int32_t by)
 {
@@ -62,7 +62,7 @@ void step_mode(const rt_callbacks* cb, int32_t by)
 
 void back_to_main() { set_line(0, 0); }
 
-void schedule_leave(const rt_callbacks* cb) { en_call(cb, F_SCHEDULE, {2, 0}); }
+void schedule_leave(const rt_callbacks* cb) { en_call(cb, F_SCHEDULE, 2, 0); }
 
 void select(const rt_callbacks* cb)
 {
@@ -74,12 +74,12 @@ void select(const rt_callbacks* cb)
         break;
     case 1:
         if (line == 0 || line == 1) {
-            en_call(cb, F_VIEW_BORDER, {0, line == 0 ? 8u : uint32_t(-8)});
+            en_call(cb, F_VIEW_BORDER, 0, line == 0 ? 8u : uint32_t(-8));
         } else if (line == 2) {
             const int32_t width = int32_t(en_call(cb, F_SCREEN_WIDTH));
-            en_call(cb, F_SET_BORDER, {0, uint32_t(-(width / 32) * 8)});
+            en_call(cb, F_SET_BORDER, 0, uint32_t(-(width / 32) * 8));
         } else if (line == 3) {
-            en_call(cb, F_SET_BORDER, {0, 0});
+            en_call(cb, F_SET_BORDER, 0, 0);
         } else if (line == 4) {
             back_to_main();
         }
@@ -129,12 +129,12 @@ void select(const rt_callbacks* cb)
 
 void text_color(const rt_callbacks* cb, bool selected)
 {
-    en_call(cb, F_COLOR, {TEXT, 255, 255, selected ? 0u : 255u});
+    en_call(cb, F_COLOR, TEXT, 255, 255, selected ? 0u : 255u);
 }
 
 void draw_text(const rt_callbacks* cb, uint32_t text, int32_t x, int32_t y)
 {
-    en_call(cb, F_DRAW, {TEXT, text, uint32_t(x), uint32_t(y)});
+    en_call(cb, F_DRAW, TEXT, text, uint32_t(x), uint32_t(y));
 }
 
 } // namespace
@@ -148,9 +148,9 @@ uint32_t mt_pause_init(const rt_callbacks* cb)
     g_wr32(MODE_COUNT, uint32_t(n));
     for (int32_t i = 0; i < n; i++) {
         const uint32_t mode = MODE_TABLE + 16 * uint32_t(i);
-        en_call(cb, WSPRINTF_SLOT, {LABELS + LABEL_SIZE * uint32_t(i), MODE_FORMAT, g_rd32(mode), g_rd32(mode + 4)});
+        en_call(cb, WSPRINTF_SLOT, LABELS + LABEL_SIZE * uint32_t(i), MODE_FORMAT, g_rd32(mode), g_rd32(mode + 4));
     }
-    const int32_t height = int32_t(en_call(cb, F_HEIGHT, {TEXT, LABELS}));
+    const int32_t height = int32_t(en_call(cb, F_HEIGHT, TEXT, LABELS));
     g_wr32(LINE_HEIGHT, uint32_t(height));
     g_wr32(FIRST_Y, uint32_t(int32_t(double(height) * 1.5 + 15)));
     g_wr32(LAST, 3);
@@ -174,7 +174,7 @@ uint32_t mt_pause_draw_items(const rt_callbacks* cb, uint32_t table, uint32_t y0
         draw_text(cb, g_rd32(pair), 20, y);
         const uint32_t value = g_rd32(pair + 4);
         if (value)
-            draw_text(cb, value, width - int32_t(en_call(cb, F_WIDTH, {TEXT, value})) - 20, y);
+            draw_text(cb, value, width - int32_t(en_call(cb, F_WIDTH, TEXT, value)) - 20, y);
     }
     return 0;
 }
@@ -242,8 +242,8 @@ uint32_t mt_pause_draw(const rt_callbacks* cb)
 {
     if (!g_rd32(OPEN))
         return 0;
-    en_call(cb, F_SHADOW, {TEXT, 1, 1});
-    en_call(cb, F_COLOR, {TEXT, 255, 64, 64});
+    en_call(cb, F_SHADOW, TEXT, 1, 1);
+    en_call(cb, F_COLOR, TEXT, 255, 64, 64);
     const int32_t page = s32(PAGE);
     if (page >= 0 && page <= 4) {
         g_wr32(FIRST, 0);
@@ -268,14 +268,14 @@ uint32_t mt_pause_draw(const rt_callbacks* cb)
 uint32_t mt_pause_keys(const rt_callbacks* cb)
 {
     for (uint32_t i = 0; i < 5; i++)
-        g_wr8(KEYS + i, uint8_t(en_call(cb, F_INPUT_CHECK, {ACTIONS[i], 0})));
-    auto take = [cb](uint32_t code) { return en_call(cb, F_KEY_TAKE, {code}) != 0; };
+        g_wr8(KEYS + i, uint8_t(en_call(cb, F_INPUT_CHECK, ACTIONS[i], 0)));
+    auto take = [cb](uint32_t code) { return en_call(cb, F_KEY_TAKE, code) != 0; };
     for (uint32_t code : {78u, 13u})
         if (take(code))
-            en_call(cb, F_VIEW_BORDER, {0, 8});
+            en_call(cb, F_VIEW_BORDER, 0, 8);
     for (uint32_t code : {74u, 12u})
         if (take(code))
-            en_call(cb, F_VIEW_BORDER, {0, uint32_t(-8)});
+            en_call(cb, F_VIEW_BORDER, 0, uint32_t(-8));
     if (take(201))
         step_mode(cb, 1);
     if (take(209))
@@ -305,23 +305,23 @@ uint32_t mt_pause_detail_high(const rt_callbacks* cb)
 uint32_t mt_settings_load(const rt_callbacks* cb)
 {
     const uint32_t key = cb->frame + KEY_OBJECT;
-    en_call(cb, F_REG_SET_PATH, {key, 0});
-    if (en_call(cb, F_REG_OPEN, {key, 0x80000002, 0}) != 0)
+    en_call(cb, F_REG_SET_PATH, key, 0);
+    if (en_call(cb, F_REG_OPEN, key, 0x80000002, 0) != 0)
         return 1;
     g_wr32(cb->frame + SIZE_WORD, 8);
-    if (en_call(cb, F_REG_READ_DATA, {key, VALUE_SETTINGS, BLOCK, cb->frame + SIZE_WORD}) != 0) {
+    if (en_call(cb, F_REG_READ_DATA, key, VALUE_SETTINGS, BLOCK, cb->frame + SIZE_WORD) != 0) {
         g_wr32(BLOCK, 0);
         g_wr32(BLOCK + 4, 2);
     }
     const int32_t count = mode_count(cb);
     int32_t index = count - 1;
-    if (en_call(cb, F_REG_READ_INT, {key, VALUE_MODE_READ, cb->frame + INDEX_WORD}) == 0)
+    if (en_call(cb, F_REG_READ_INT, key, VALUE_MODE_READ, cb->frame + INDEX_WORD) == 0)
         index = s32(cb->frame + INDEX_WORD);
-    en_call(cb, F_REG_FLUSH, {key});
+    en_call(cb, F_REG_FLUSH, key);
     if (index >= count)
         index = count - 1;
     set_mode(cb, index);
-    en_call(cb, F_SET_BORDER, {0, g_rd32(BLOCK)});
+    en_call(cb, F_SET_BORDER, 0, g_rd32(BLOCK));
     const uint32_t level = g_rd32(BLOCK + 4);
     if (level < 3)
         apply_level(cb, level);
@@ -331,14 +331,14 @@ uint32_t mt_settings_load(const rt_callbacks* cb)
 uint32_t mt_settings_save(const rt_callbacks* cb)
 {
     const uint32_t key = cb->frame + KEY_OBJECT;
-    en_call(cb, F_REG_SET_PATH, {key, 0});
+    en_call(cb, F_REG_SET_PATH, key, 0);
     const uint32_t index = uint32_t(current_mode(cb));
-    en_call(cb, F_GET_BORDER, {0, BLOCK});
-    if (en_call(cb, F_REG_OPEN, {key, 0x80000002, 0}) != 0)
+    en_call(cb, F_GET_BORDER, 0, BLOCK);
+    if (en_call(cb, F_REG_OPEN, key, 0x80000002, 0) != 0)
         return 1;
-    en_call(cb, F_REG_WRITE_DATA, {key, VALUE_SETTINGS, BLOCK, 8});
-    en_call(cb, F_REG_WRITE_INT, {key, VALUE_MODE_WRITE, index});
-    en_call(cb, F_REG_FLUSH, {key});
+    en_call(cb, F_REG_WRITE_DATA, key, VALUE_SETTINGS, BLOCK, 8);
+    en_call(cb, F_REG_WRITE_INT, key, VALUE_MODE_WRITE, index);
+    en_call(cb, F_REG_FLUSH, key);
     return 0;
 }
 
@@ -364,9 +364,9 @@ uint32_t mt_pause_banner(const rt_callbacks* cb)
             g_wr16(BANNER_VISIBLE, 0);
         } else {
             const int32_t width = int32_t(en_call(cb, F_SCREEN_WIDTH));
-            en_call(cb, F_PALETTE_MODE, {6, 36, 150, 36});
-            en_call(cb, F_PRINT_CENTERED, {6, uint32_t(width / 2 + 7), uint32_t(y), text});
-            en_call(cb, F_FONT_COLOR, {6});
+            en_call(cb, F_PALETTE_MODE, 6, 36, 150, 36);
+            en_call(cb, F_PRINT_CENTERED, 6, uint32_t(width / 2 + 7), uint32_t(y), text);
+            en_call(cb, F_FONT_COLOR, 6);
         }
     } else if (count > 19) {
         g_wr16(BANNER_COUNT, 0);

@@ -2,6 +2,7 @@
 // the settings the menu changes, kept in the game's registry key.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@ constexpr uint32_t FIRST_Y = 0x510dc0, OPEN = 0x510dc4, RELEASED = 0x510dc8, MAY
 constexpr uint32_t TEXT = 0x510dd4, LINE_HEIGHT = 0x510e68, BANNER_COUNT = 0x510e6c, BANNER_VISIBLE = 0x4e7c64;
 constexpr uint32_t LABEL_SIZE = 80, LABEL_ROOM = 10;
 constexpr uint32_t DISPLAY = 0xc84840, MODE_TABLE = 0xc848e4, HW3D_WORD = 0xc84f70, EVENT_TYPE = 0x624ec7;
-constexpr uint32_t WSPRINTF_SLOT = 0xc90658;
+constexpr game_fn<0xc90658, 4> WSPRINTF_SLOT{};
 
 // Texts and item tables of the game, used in place.
 constexpr uint32_t TITLES[7] = {0x4e1b04, 0x4e1b15, 0x4e1b26, 0x4e1b39, 0x4e1b48, 0x4e1b57, 0x4e1b6e};
@@ -24,17 +25,42 @@ constexpr uint32_t BANNER_SINGLE = 0x4e1cb8, BANNER_PAUSED = 0x4e1cbd;
 constexpr uint32_t VALUE_SETTINGS = 0x4e7bac, VALUE_MODE_READ = 0x4e1b9a, VALUE_MODE_WRITE = 0x4e1bab;
 
 // Callees by guest address.
-constexpr uint32_t F_IS_SINGLEPLAYER = 0x45c348, F_VIEW_BORDER = 0x49433c, F_SCREEN_WIDTH = 0x4958d8;
-constexpr uint32_t F_SCREEN_HEIGHT = 0x4958e4, F_SET_BORDER = 0x49437c, F_MODE_COUNT = 0x4b454c;
-constexpr uint32_t F_MODE_CURRENT = 0x4b4554, F_SET_MODE = 0x4b4558, F_HW3D = 0x4958ac, F_SET_STEP = 0x470320;
-constexpr uint32_t F_DEPTH_SCALE = 0x48e97c, F_FLAG_A = 0x4ad21c, F_FLAG_B = 0x48e918, F_FLAG_C = 0x48e920;
-constexpr uint32_t F_SCHEDULE = 0x46ca68, F_SHADOW = 0x4b3bac, F_COLOR = 0x4b3b84, F_DRAW = 0x4b31d0;
-constexpr uint32_t F_WIDTH = 0x4b3a44, F_HEIGHT = 0x4b3a90, F_INPUT_CHECK = 0x4936ac, F_KEY_TAKE = 0x49eb5c;
-constexpr uint32_t F_INPUT_RESET = 0x49364c, F_VIEW_WORD = 0x4937e0, F_NET_MULTI = 0x4632b0;
-constexpr uint32_t F_PALETTE_MODE = 0x452d28, F_PRINT_CENTERED = 0x451f28, F_FONT_COLOR = 0x452d48;
-constexpr uint32_t F_REG_SET_PATH = 0x4ac4b0, F_REG_OPEN = 0x4ac528, F_REG_READ_DATA = 0x4ac5e4;
-constexpr uint32_t F_REG_READ_INT = 0x4ac5bc, F_REG_WRITE_DATA = 0x4ac65c, F_REG_WRITE_INT = 0x4ac614;
-constexpr uint32_t F_REG_FLUSH = 0x4ac590, F_GET_BORDER = 0x494360;
+constexpr game_fn<0x45c348, 0> F_IS_SINGLEPLAYER{};
+constexpr game_fn<0x49433c, 2> F_VIEW_BORDER{};
+constexpr game_fn<0x4958d8, 0> F_SCREEN_WIDTH{};
+constexpr game_fn<0x4958e4, 0> F_SCREEN_HEIGHT{};
+constexpr game_fn<0x49437c, 2> F_SET_BORDER{};
+constexpr game_fn<0x4b454c, 1> F_MODE_COUNT{};
+constexpr game_fn<0x4b4554, 1> F_MODE_CURRENT{};
+constexpr game_fn<0x4b4558, 2> F_SET_MODE{};
+constexpr game_fn<0x4958ac, 0> F_HW3D{};
+constexpr game_fn<0x470320, 3> F_SET_STEP{};
+constexpr game_fn<0x48e97c, 1> F_DEPTH_SCALE{};
+constexpr game_fn<0x4ad21c, 1> F_FLAG_A{};
+constexpr game_fn<0x48e918, 1> F_FLAG_B{};
+constexpr game_fn<0x48e920, 1> F_FLAG_C{};
+constexpr game_fn<0x46ca68, 2> F_SCHEDULE{};
+constexpr game_fn<0x4b3bac, 3> F_SHADOW{};
+constexpr game_fn<0x4b3b84, 4> F_COLOR{};
+constexpr game_fn<0x4b31d0, 4> F_DRAW{};
+constexpr game_fn<0x4b3a44, 2> F_WIDTH{};
+constexpr game_fn<0x4b3a90, 2> F_HEIGHT{};
+constexpr game_fn<0x4936ac, 2> F_INPUT_CHECK{};
+constexpr game_fn<0x49eb5c, 1> F_KEY_TAKE{};
+constexpr game_fn<0x49364c, 0> F_INPUT_RESET{};
+constexpr game_fn<0x4937e0, 0> F_VIEW_WORD{};
+constexpr game_fn<0x4632b0, 0> F_NET_MULTI{};
+constexpr game_fn<0x452d28, 4> F_PALETTE_MODE{};
+constexpr game_fn<0x451f28, 4> F_PRINT_CENTERED{};
+constexpr game_fn<0x452d48, 1> F_FONT_COLOR{};
+constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
+constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
+constexpr game_fn<0x4ac5e4, 4> F_REG_READ_DATA{};
+constexpr game_fn<0x4ac5bc, 3> F_REG_READ_INT{};
+constexpr game_fn<0x4ac65c, 4> F_REG_WRITE_DATA{};
+constexpr game_fn<0x4ac614, 3> F_REG_WRITE_INT{};
+constexpr game_fn<0x4ac590, 1> F_REG_FLUSH{};
+constexpr game_fn<0x494360, 2> F_GET_BORDER{};
 
 } // namespace mtp
 

@@ -2,6 +2,7 @@
 // registry key, their slot labels, and typing a save's name into a slot.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,15 +27,37 @@ constexpr uint32_t T_EDIT_LINES[2] = {0x4e1e22, 0x4e1e48}, T_DONE_LINES[2] = {0x
 constexpr uint32_t SLOT_TEXT_STRIDE = 69, T_SLOT_EMPTY = 0x4e1edf, T_ASK_TEXT = 0x4e1eef, T_ASK_CAPTION = 0x4e1ee5,
                    T_KEPT_TEXT = 0x4e1f13, T_KEPT_CAPTION = 0x4e1f09, T_FIELD = 0x4e1f23;
 
-constexpr uint32_t F_CREATE_BUTTON = 0x4a490c, F_CREATE_PANEL = 0x4a5290, F_SET_COLORS = 0x4a4de0,
-                   F_NAV_KEYS = 0x4a4bdc, F_NAV_LINKS = 0x4a70ac, F_INPUT_CHECK = 0x4936ac;
-constexpr uint32_t F_MAIN_WINDOW = 0x4a8f34, F_ALLOC = 0x4a8f48, F_CREATE_EDIT = 0x4a5f40;
-constexpr uint32_t F_LIST_CLEAR = 0x4a5630, F_LIST_ADD = 0x4a5418, F_SHOW = 0x4a6ee4, F_FOCUS = 0x4a6f80;
-constexpr uint32_t F_ENABLE = 0x4a6dd8, F_GET_TEXT = 0x4a6ef4, F_SET_LABEL = 0x4a6f08, F_INVALIDATE = 0x4a6e2c;
-constexpr uint32_t F_PUMP = 0x4a8e6c, F_HAS_FOCUS = 0x4a6f9c, F_FIRST_KEY = 0x4a2068, F_INPUT_POLL = 0x493748;
-constexpr uint32_t F_INPUT_RESET = 0x49364c, F_MESSAGE_BOX_SLOT = 0xc90524, F_SPRINTF = 0x4b27e6;
-constexpr uint32_t F_REG_SET_PATH = 0x4ac4b0, F_REG_OPEN = 0x4ac528, F_REG_READ_DATA = 0x4ac5e4,
-                   F_REG_WRITE_DATA = 0x4ac65c, F_REG_FLUSH = 0x4ac590, F_OPPONENTS = 0x474e0c;
+constexpr game_fn<0x4a490c, 9> F_CREATE_BUTTON{};
+// (panel, parent, id, style, x, y, width, height): no text, unlike the others.
+constexpr game_fn<0x4a5290, 8> F_CREATE_PANEL{};
+constexpr game_fn<0x4a4de0, 3> F_SET_COLORS{};
+constexpr game_fn<0x4a4bdc, 5> F_NAV_KEYS{};
+constexpr uint32_t F_NAV_LINKS = 0x4a70ac;
+constexpr game_fn<0x4936ac, 2> F_INPUT_CHECK{};
+constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
+constexpr game_fn<0x4a8f48, 1> F_ALLOC{};
+constexpr game_fn<0x4a5f40, 9> F_CREATE_EDIT{};
+constexpr game_fn<0x4a5630, 1> F_LIST_CLEAR{};
+constexpr game_fn<0x4a5418, 2> F_LIST_ADD{};
+constexpr game_fn<0x4a6ee4, 2> F_SHOW{};
+constexpr game_fn<0x4a6f80, 1> F_FOCUS{};
+constexpr game_fn<0x4a6dd8, 2> F_ENABLE{};
+constexpr game_fn<0x4a6ef4, 3> F_GET_TEXT{};
+constexpr game_fn<0x4a6f08, 2> F_SET_LABEL{};
+constexpr game_fn<0x4a6e2c, 3> F_INVALIDATE{};
+constexpr game_fn<0x4a8e6c, 0> F_PUMP{};
+constexpr game_fn<0x4a6f9c, 1> F_HAS_FOCUS{};
+constexpr game_fn<0x4a2068, 0> F_FIRST_KEY{};
+constexpr game_fn<0x493748, 0> F_INPUT_POLL{};
+constexpr game_fn<0x49364c, 0> F_INPUT_RESET{};
+constexpr game_fn<0xc90524, 4> F_MESSAGE_BOX_SLOT{};
+constexpr game_fn<0x4b27e6, 3> F_SPRINTF{};
+constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
+constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
+constexpr game_fn<0x4ac5e4, 4> F_REG_READ_DATA{};
+constexpr game_fn<0x4ac65c, 4> F_REG_WRITE_DATA{};
+constexpr game_fn<0x4ac590, 1> F_REG_FLUSH{};
+constexpr game_fn<0x474e0c, 2> F_OPPONENTS{};
 
 // Doubles every "&" of `in` into `out` of `capacity` bytes, cutting whole
 // characters (never half of a doubled "&") so the terminator always fits.

@@ -1,23 +1,32 @@
 #include "game/match/scene_operations.h"
 
 #include "game/shell/scenes.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <initializer_list>
 
 namespace {
 
-uint32_t call(const rt_callbacks* cb, uint32_t a, std::initializer_list<uint32_t> w)
+uint32_t call_at(const rt_callbacks* cb, uint32_t a, std::initializer_list<uint32_t> w)
 {
     return uint32_t(cb->call(cb->user, a, w.begin(), int(w.size())));
+}
+
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint32_t call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
+{
+    (void)game_args(f, words...);
+    return call_at(cb, A, {uint32_t(words)...});
 }
 
 } // namespace
 
 void pf8_00485480(const rt_callbacks* cb, uint32_t command)
 {
-    const uint32_t value = call(cb, pf8::SCENE_CHOICE_GET, {g_rd32(command + pf8::CMD_FROM)});
-    call(cb, pf8::SCENE_CHOICE_SET, {g_rd32(command + pf8::CMD_TO), value});
+    const uint32_t value = call(cb, pf8::SCENE_CHOICE_GET, g_rd32(command + pf8::CMD_FROM));
+    call(cb, pf8::SCENE_CHOICE_SET, g_rd32(command + pf8::CMD_TO), value);
 }
 
 void pf8_004854c0(const rt_callbacks* cb, uint32_t entry, uint32_t ot)
@@ -25,7 +34,7 @@ void pf8_004854c0(const rt_callbacks* cb, uint32_t entry, uint32_t ot)
     if (g_rd16(entry + pf8::TX_VISIBLE) == 0)
         return;
     const uint32_t print = g_rd8(entry + pf8::TX_CENTERED) ? pf8::FONT_PRINT_CENTERED : pf8::FONT_PRINT_XY;
-    call(cb, print,
+    call_at(cb, print,
          {g_rd8(entry + pf8::TX_FONT), uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_X)))),
           uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_Y)))), pf8::PEN, pf8::ITEMS, g_rd32(entry + pf8::TX_TEXT),
           g_rd32(ot)});
@@ -45,7 +54,7 @@ uint32_t pf8_004858d0(const rt_callbacks*, uint32_t command)
 
 uint32_t pf8_004a5234(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    const uint32_t object = call(cb, pf8::WIDGET_BASE_CREATE, {a, b, c, d});
+    const uint32_t object = call(cb, pf8::WIDGET_BASE_CREATE, a, b, c, d);
     g_wr32(object + 52, pf8::WIDGET_CLASS);
     g_fill(object + 84, 0, 40);
     return object;

@@ -2,6 +2,7 @@
 
 #include "game/engine/session.h"
 #include "game/net/screen_calls.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
@@ -10,16 +11,30 @@ using namespace netui;
 constexpr uint32_t S = EN_NET_SESSION;
 constexpr uint32_t APP = 0xbdfcd0, APP_WORD_50 = 0x50, APP_WORD_64 = 0x64;
 
-constexpr uint32_t F_LIST_COUNT = 0x4a54b4, F_LIST_CURSEL = 0x4a54cc, F_LIST_TEXT = 0x4a559c,
-                   F_LIST_SETCURSEL = 0x4a56f8, F_LIST_FIND_EXACT = 0x4a5470, F_LIST_RESET = 0x4a5630,
-                   F_LIST_DATA = 0x4a5394;
-constexpr uint32_t F_KEY_DOWN = 0x49ecf4, F_FLIP_TO_GDI = 0x496184;
-constexpr uint32_t F_FILL_CONNECTIONS = 0x4ace8c, F_DPLAY_CREATE = 0x4aa524, F_SESSION_CLOSE = 0x4aa5b8;
-constexpr uint32_t F_NAME_BLOCK = 0x4988c8, F_CALLSIGN_BLOCK = 0x4988e0, F_COPY_NAME = 0x4988b4,
-                   F_COPY_CALLSIGN = 0x4988d0, F_STRCMP = 0x4a91b0;
+constexpr game_fn<0x4a54b4, 1> F_LIST_COUNT{};
+constexpr game_fn<0x4a54cc, 1> F_LIST_CURSEL{};
+constexpr game_fn<0x4a559c, 3> F_LIST_TEXT{};
+constexpr game_fn<0x4a56f8, 2> F_LIST_SETCURSEL{};
+constexpr game_fn<0x4a5470, 3> F_LIST_FIND_EXACT{};
+constexpr game_fn<0x4a5630, 1> F_LIST_RESET{};
+constexpr game_fn<0x4a5394, 1> F_LIST_DATA{};
+constexpr game_fn<0x49ecf4, 1> F_KEY_DOWN{};
+constexpr game_fn<0x496184, 0> F_FLIP_TO_GDI{};
+constexpr game_fn<0x4ace8c, 2> F_FILL_CONNECTIONS{};
+constexpr game_fn<0x4aa524, 2> F_DPLAY_CREATE{};
+constexpr game_fn<0x4aa5b8, 1> F_SESSION_CLOSE{};
+constexpr game_fn<0x4988c8, 1> F_NAME_BLOCK{};
+constexpr game_fn<0x4988e0, 1> F_CALLSIGN_BLOCK{};
+constexpr game_fn<0x4988b4, 2> F_COPY_NAME{};
+constexpr game_fn<0x4988d0, 2> F_COPY_CALLSIGN{};
+constexpr game_fn<0x4a91b0, 2> F_STRCMP{};
 // The screen's own functions, called at their guest addresses as handlers are.
-constexpr uint32_t F_BUILD = 0x4653d4, F_FREE = 0x4658f0, F_CONNECT_JOIN = 0x465a3c, F_CONNECT_HOST = 0x465b7c,
-                   F_LEAVE = 0x465cbc, F_SELECT = 0x465cd4;
+constexpr game_fn<0x4653d4, 0> F_BUILD{};
+constexpr game_fn<0x4658f0, 0> F_FREE{};
+constexpr game_fn<0x465a3c, 0> F_CONNECT_JOIN{};
+constexpr game_fn<0x465b7c, 0> F_CONNECT_HOST{};
+constexpr uint32_t F_LEAVE = 0x465cbc;
+constexpr game_fn<0x465cd4, 1> F_SELECT{};
 
 // The game's texts.
 constexpr uint32_t T_EMPTY_NAME = 0x4e1406, T_EMPTY_CALLSIGN = 0x4e1407, T_WARN_CONNECTION = 0x4e1428,
@@ -49,9 +64,9 @@ uint32_t value_name(const rt_callbacks* cb, const char* name)
 // The selected item's data, or 0 without a selection.
 uint32_t selected_entry(uint32_t list)
 {
-    if (!list || call(F_LIST_CURSEL, {list}) == LB_ERR)
+    if (!list || call(F_LIST_CURSEL, list) == LB_ERR)
         return 0;
-    const uint32_t data = call(F_LIST_DATA, {list});
+    const uint32_t data = call(F_LIST_DATA, list);
     return data == LB_ERR ? 0 : data;
 }
 
@@ -59,8 +74,8 @@ void enable_buttons(uint32_t enable)
 {
     for (uint32_t i : {NU_JOIN, NU_HOST})
         if (widget(i)) {
-            call(F_ENABLE, {widget(i), enable});
-            call(F_INVALIDATE, {widget(i), 0, 1});
+            call(F_ENABLE, widget(i), enable);
+            call(F_INVALIDATE, widget(i), 0, 1);
         }
 }
 
@@ -70,9 +85,9 @@ uint32_t mt2_netui_build(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
-    const uint32_t main = call(F_MAIN_WINDOW, {});
+    const uint32_t main = call(F_MAIN_WINDOW);
     const uint32_t players = g_rd32(S + NS_PLAYERS);
-    const uint32_t name_block = call(F_NAME_BLOCK, {players}), callsign_block = call(F_CALLSIGN_BLOCK, {players});
+    const uint32_t name_block = call(F_NAME_BLOCK, players), callsign_block = call(F_CALLSIGN_BLOCK, players);
     const uint32_t name = win("lstrcmpA", {name_block, T_EMPTY_NAME}) ? name_block : g_rd32(NU_DEFAULT_NAME);
     const uint32_t callsign =
         win("lstrcmpA", {callsign_block, T_EMPTY_CALLSIGN}) ? callsign_block : g_rd32(NU_DEFAULT_CALLSIGN);
@@ -90,8 +105,8 @@ uint32_t mt2_netui_build(const rt_callbacks* cb)
         const uint32_t w = widget(NU_JOIN + b);
         if (!w)
             continue;
-        call(F_BUTTON_BITMAPS, {w, bitmaps[b][0], bitmaps[b][1], bitmaps[b][2], bitmaps[b][3]});
-        call(F_SET_COLORS, {w, BUTTON_COLOUR_A, BUTTON_COLOUR_B});
+        call(F_BUTTON_BITMAPS, w, bitmaps[b][0], bitmaps[b][1], bitmaps[b][2], bitmaps[b][3]);
+        call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
         class_op(w, OP_PRESS, {handlers[b]});
     }
     for (uint32_t i : {NU_LIST, NU_NAME, NU_CALLSIGN})
@@ -104,9 +119,9 @@ uint32_t mt2_netui_build(const rt_callbacks* cb)
     const uint32_t text = cb->frame + SC_TEXT;
     if (reg.open()) {
         if (reg.read(value_name(cb, "NetPlayerName"), text) && widget(NU_NAME))
-            call(F_SET_TEXT, {widget(NU_NAME), text});
+            call(F_SET_TEXT, widget(NU_NAME), text);
         if (reg.read(value_name(cb, "NetPlayerCallsign"), text) && widget(NU_CALLSIGN))
-            call(F_SET_TEXT, {widget(NU_CALLSIGN), text});
+            call(F_SET_TEXT, widget(NU_CALLSIGN), text);
     }
     reg.close();
 
@@ -120,14 +135,14 @@ uint32_t mt2_netui_build(const rt_callbacks* cb)
     for (const auto& l : nav)
         links(l);
 
-    call(F_LOOP_RUN, {});
+    call(F_LOOP_RUN);
     for (uint32_t i = 0; i < NU_WIDGET_COUNT; i++)
         if (widget(i))
-            call(F_SHOW, {widget(i), SW_SHOW});
-    if (join && call(F_ENABLED, {join}))
-        call(F_FOCUS, {join});
+            call(F_SHOW, widget(i), SW_SHOW);
+    if (join && call(F_ENABLED, join))
+        call(F_FOCUS, join);
     else if (leave)
-        call(F_FOCUS, {leave});
+        call(F_FOCUS, leave);
     return 0;
 }
 
@@ -135,17 +150,17 @@ uint32_t mt2_netui_select(const rt_callbacks* cb, uint32_t list)
 {
     if (!list)
         return 0;
-    const uint32_t items = call(F_LIST_COUNT, {list});
+    const uint32_t items = call(F_LIST_COUNT, list);
     if (items == 0 || items == LB_ERR)
         return 0;
-    const uint32_t index = call(F_LIST_CURSEL, {list});
+    const uint32_t index = call(F_LIST_CURSEL, list);
     const uint32_t connections = g_rd32(S + NU_CONNECTIONS);
     if (index == LB_ERR || !connections || int32_t(index) >= int32_t(g_rd32(connections + NU_LIST_COUNT)))
         return 0;
     enable_buttons(1);
-    g_wr32(S + NU_CHOSEN, call(F_LIST_DATA, {list}));
+    g_wr32(S + NU_CHOSEN, call(F_LIST_DATA, list));
     g_fill(cb->frame + SC_TEXT, 0, TEXT_SIZE);
-    call(F_LIST_TEXT, {list, index, cb->frame + SC_TEXT});
+    call(F_LIST_TEXT, list, index, cb->frame + SC_TEXT);
     return 0;
 }
 
@@ -154,9 +169,9 @@ uint32_t mt2_netui_connect(const rt_callbacks* cb, uint32_t code)
     finish(code);
     const uint32_t players = g_rd32(S + NS_PLAYERS), text = cb->frame + SC_TEXT;
     edit_text(widget(NU_NAME), text);
-    call(F_COPY_NAME, {players, text});
+    call(F_COPY_NAME, players, text);
     edit_text(widget(NU_CALLSIGN), text);
-    call(F_COPY_CALLSIGN, {players, text});
+    call(F_COPY_CALLSIGN, players, text);
 
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
@@ -165,12 +180,12 @@ uint32_t mt2_netui_connect(const rt_callbacks* cb, uint32_t code)
     // The warning needs an entry to name; without one there is nothing to connect.
     if (!entry)
         return 0;
-    if (call(F_STRCMP, {entry + NU_ENTRY_NAME, T_WARN_CONNECTION}) == 0)
-        win("MessageBoxA", {call(F_MAIN_WINDOW, {}), T_WARN_TEXT, T_WARN_CAPTION, MB_ICONEXCLAMATION});
+    if (call(F_STRCMP, entry + NU_ENTRY_NAME, T_WARN_CONNECTION) == 0)
+        win("MessageBoxA", {call(F_MAIN_WINDOW), T_WARN_TEXT, T_WARN_CAPTION, MB_ICONEXCLAMATION});
     g_fill(text, 0, TEXT_SIZE);
-    call(F_LIST_TEXT, {widget(NU_LIST), call(F_LIST_CURSEL, {widget(NU_LIST)}), text});
+    call(F_LIST_TEXT, widget(NU_LIST), call(F_LIST_CURSEL, widget(NU_LIST)), text);
     g_wr8(text + TEXT_SIZE - 1, 0);
-    call(F_DPLAY_CREATE, {S, entry});
+    call(F_DPLAY_CREATE, S, entry);
     if (reg.open())
         reg.write(T_LAST_WRITTEN, text);
     reg.close();
@@ -183,7 +198,7 @@ uint32_t mt2_netui_connect_host(const rt_callbacks* cb) { return mt2_netui_conne
 uint32_t mt2_netui_free(const rt_callbacks*)
 {
     if (widget(NU_LIST))
-        call(F_LIST_RESET, {widget(NU_LIST)});
+        call(F_LIST_RESET, widget(NU_LIST));
     for (uint32_t i = 0; i < NU_WIDGET_COUNT; i++)
         if (const uint32_t w = widget(i))
             class_op(w, OP_DESTROY, {2});
@@ -196,51 +211,51 @@ uint32_t mt2_netui_run(const rt_callbacks* cb)
     reg.prepare();
     g_fill(APP + APP_WORD_50, 0, 8);
     g_fill(APP + APP_WORD_64, 0, 8);
-    call(F_SESSION_CLOSE, {S});
-    call(F_BUILD, {});
+    call(F_SESSION_CLOSE, S);
+    call(F_BUILD);
     g_wr32(NU_FIRST_PASS, 1);
     g_wr32(S + NU_DONE, 0);
     g_wr32(S + NU_RESULT, 0);
     const uint32_t text = cb->frame + SC_TEXT;
     for (;;) {
         const uint32_t list = widget(NU_LIST);
-        if (list && call(F_LIST_COUNT, {list}) == 0)
+        if (list && call(F_LIST_COUNT, list) == 0)
             enable_buttons(0);
         if (g_rd32(NU_FIRST_PASS)) {
-            if (int32_t(call(F_FILL_CONNECTIONS, {g_rd32(S + NU_CONNECTIONS), list})) < 1) {
-                call(F_FLIP_TO_GDI, {});
-                win("MessageBoxA", {call(F_MAIN_WINDOW, {}), T_NONE_TEXT, T_NONE_CAPTION, MB_ICONEXCLAMATION});
+            if (int32_t(call(F_FILL_CONNECTIONS, g_rd32(S + NU_CONNECTIONS), list)) < 1) {
+                call(F_FLIP_TO_GDI);
+                win("MessageBoxA", {call(F_MAIN_WINDOW), T_NONE_TEXT, T_NONE_CAPTION, MB_ICONEXCLAMATION});
                 finish(NU_LEAVE_RESULT);
             } else {
                 g_wr32(NU_FIRST_PASS, 0);
             }
             if (reg.open() && reg.read(T_LAST_READ, text) && list) {
-                const uint32_t at = call(F_LIST_FIND_EXACT, {list, 0, text});
+                const uint32_t at = call(F_LIST_FIND_EXACT, list, 0, text);
                 if (at != LB_ERR) {
-                    call(F_LIST_SETCURSEL, {list, at});
-                    call(F_SELECT, {list});
+                    call(F_LIST_SETCURSEL, list, at);
+                    call(F_SELECT, list);
                 }
             }
             reg.close();
         }
-        call(F_INPUT_POLL, {});
-        if (call(F_INPUT_CHECK, {ACTION_LEAVE, 0}) & 0xff)
+        call(F_INPUT_POLL);
+        if (call(F_INPUT_CHECK, ACTION_LEAVE, 0) & 0xff)
             finish(NU_LEAVE_RESULT);
-        if (call(F_INPUT_CHECK, {ACTION_CANCEL, 0}) & 0xff)
+        if (call(F_INPUT_CHECK, ACTION_CANCEL, 0) & 0xff)
             finish(NU_CANCEL_RESULT);
         // The keys do what the buttons do, so the next screen has a
         // connection and the player's names.
-        if (call(F_KEY_DOWN, {DIK_C}))
+        if (call(F_KEY_DOWN, DIK_C))
             finish(NU_LEAVE_RESULT);
-        else if (call(F_KEY_DOWN, {DIK_J}))
-            call(F_CONNECT_JOIN, {});
-        else if (call(F_KEY_DOWN, {DIK_N}))
-            call(F_CONNECT_HOST, {});
+        else if (call(F_KEY_DOWN, DIK_J))
+            call(F_CONNECT_JOIN);
+        else if (call(F_KEY_DOWN, DIK_N))
+            call(F_CONNECT_HOST);
         if (g_rd32(S + NU_DONE) != 1)
             continue;
         const uint32_t result = g_rd32(S + NU_RESULT);
         if (result == NU_LEAVE_RESULT || result == NU_CANCEL_RESULT) {
-            call(F_SESSION_CLOSE, {S});
+            call(F_SESSION_CLOSE, S);
         } else if (result == NU_JOIN_RESULT || result == NU_HOST_RESULT) {
             if (reg.open()) {
                 edit_text(widget(NU_NAME), text);
@@ -250,7 +265,7 @@ uint32_t mt2_netui_run(const rt_callbacks* cb)
             }
             reg.close();
         }
-        call(F_FREE, {});
+        call(F_FREE);
         return result;
     }
 }

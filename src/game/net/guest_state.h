@@ -4,6 +4,7 @@
 #pragma once
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdint>
@@ -39,21 +40,48 @@ constexpr uint32_t GN_DPERR_BUSY = 0x8877010e, GN_DPERR_NOMESSAGES = 0x887700be;
 constexpr uint32_t GN_SYS_CREATE = 0x3, GN_SYS_DESTROY = 0x5, GN_SYS_HOST = 0x101, GN_SYS_SET_DATA = 0x102;
 
 // Game functions.
-constexpr uint32_t GF_NET_IS_MULTIPLAYER = 0x4632b0, GF_NET_SEND = 0x463e38, GF_NET_SEND_TO = 0x463d9c,
-                   GF_NET_PUMP = 0x463f78, GF_NET_GAME_MSG = 0x46441c, GF_NET_SYSTEM_MSG = 0x464088,
-                   GF_LOBBY_REMOVED = 0x4671c8, GF_LOBBY_START = 0x467224;
-constexpr uint32_t GF_SESSION_FLAG = 0x4aaa58, GF_SESSION_HOSTING = 0x4aaa5c, GF_SESSION_DPLAY3 = 0x4aa68c,
-                   GF_SET_HOSTING = 0x4aaa60, GF_SESSION_CLOSE = 0x4aa5b8, GF_THREAD_STOP = 0x4abd38;
-constexpr uint32_t GF_ERROR_INIT = 0x4aab90, GF_ERROR_DONE = 0x4aabc4, GF_ERROR_NAME = 0x4aac00;
-constexpr uint32_t GF_WORD_24 = 0x498968, GF_TABLE_FIND_SLOT = 0x498660, GF_TABLE_BLOCK = 0x498634,
-                   GF_TABLE_SET_CAR = 0x4986f8, GF_TABLE_REMOVE = 0x498820, GF_RECORDS_RESET = 0x498380,
-                   GF_LIST_FIND = 0x497c50, GF_MEMBER_PRESENT = 0x498194, GF_MEMBER_KIND = 0x4981e0,
-                   GF_MEMBER_MODE = 0x498250, GF_ENUM_PLAYERS_CB = 0x4989d0;
-constexpr uint32_t GF_INPUT_POLL = 0x493748, GF_INPUT_CHECK = 0x4936ac, GF_CLOCK_US = 0x493038;
-constexpr uint32_t GF_CAR_STATE_APPLY = 0x473714, GF_PLAYER_CAR_RESET = 0x45ba64, GF_HUMAN_CAR_BY_ID = 0x45b988,
-                   GF_ROUND_RUNS = 0x46ca60, GF_HUMAN_CAR_OF_SLOT = 0x45afbc, GF_HUD_POST = 0x436040,
-                   GF_CAR_LEAVE = 0x45edd0, GF_CHAT_ADD = 0x4670fc, GF_CHAT_PRIVATE = 0x467160,
-                   GF_NET_SET_FLAG = 0x4671e8, GF_WIDGET_FOCUS = 0x4a6f80;
+constexpr uint32_t GF_NET_IS_MULTIPLAYER = 0x4632b0;
+constexpr uint32_t GF_NET_SEND = 0x463e38;
+constexpr uint32_t GF_NET_SEND_TO = 0x463d9c;
+constexpr game_fn<0x463f78, 0> GF_NET_PUMP{};
+constexpr game_fn<0x46441c, 3> GF_NET_GAME_MSG{};
+constexpr game_fn<0x464088, 2> GF_NET_SYSTEM_MSG{};
+constexpr game_fn<0x4671c8, 0> GF_LOBBY_REMOVED{};
+constexpr game_fn<0x467224, 1> GF_LOBBY_START{};
+constexpr game_fn<0x4aaa58, 1> GF_SESSION_FLAG{};
+constexpr game_fn<0x4aaa5c, 1> GF_SESSION_HOSTING{};
+constexpr game_fn<0x4aa68c, 1> GF_SESSION_DPLAY3{};
+constexpr game_fn<0x4aaa60, 1> GF_SET_HOSTING{};
+constexpr game_fn<0x4aa5b8, 1> GF_SESSION_CLOSE{};
+constexpr game_fn<0x4abd38, 1> GF_THREAD_STOP{};
+constexpr game_fn<0x4aab90, 1> GF_ERROR_INIT{};
+constexpr game_fn<0x4aabc4, 1> GF_ERROR_DONE{};
+constexpr game_fn<0x4aac00, 2> GF_ERROR_NAME{};
+constexpr game_fn<0x498968, 1> GF_WORD_24{};
+constexpr game_fn<0x498660, 2> GF_TABLE_FIND_SLOT{};
+constexpr game_fn<0x498634, 2> GF_TABLE_BLOCK{};
+constexpr game_fn<0x4986f8, 3> GF_TABLE_SET_CAR{};
+constexpr game_fn<0x498820, 2> GF_TABLE_REMOVE{};
+constexpr game_fn<0x498380, 2> GF_RECORDS_RESET{};
+constexpr game_fn<0x497c50, 2> GF_LIST_FIND{};
+constexpr game_fn<0x498194, 3> GF_MEMBER_PRESENT{};
+constexpr game_fn<0x4981e0, 3> GF_MEMBER_KIND{};
+constexpr game_fn<0x498250, 3> GF_MEMBER_MODE{};
+constexpr uint32_t GF_ENUM_PLAYERS_CB = 0x4989d0;
+constexpr game_fn<0x493748, 0> GF_INPUT_POLL{};
+constexpr game_fn<0x4936ac, 2> GF_INPUT_CHECK{};
+constexpr game_fn<0x493038, 0> GF_CLOCK_US{};
+constexpr game_fn<0x473714, 3> GF_CAR_STATE_APPLY{};
+constexpr game_fn<0x45ba64, 1> GF_PLAYER_CAR_RESET{};
+constexpr game_fn<0x45b988, 1> GF_HUMAN_CAR_BY_ID{};
+constexpr game_fn<0x46ca60, 0> GF_ROUND_RUNS{};
+constexpr game_fn<0x45afbc, 2> GF_HUMAN_CAR_OF_SLOT{};
+constexpr game_fn<0x436040, 2> GF_HUD_POST{};
+constexpr game_fn<0x45edd0, 1> GF_CAR_LEAVE{};
+constexpr uint32_t GF_CHAT_ADD = 0x4670fc;
+constexpr uint32_t GF_CHAT_PRIVATE = 0x467160;
+constexpr game_fn<0x4671e8, 1> GF_NET_SET_FLAG{};
+constexpr game_fn<0x4a6f80, 1> GF_WIDGET_FOCUS{};
 constexpr uint32_t GN_CONTROL_CANCEL = 20;
 
 inline uint32_t gn_player_list() { return g_rd32(GN_PLAYER_LIST_AT); }

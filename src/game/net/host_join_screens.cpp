@@ -3,6 +3,7 @@
 #include "game/engine/session.h"
 #include "game/engine/session_browser.h"
 #include "game/net/screen_calls.h"
+#include "host/runtime/game_fn.h"
 
 #include <string>
 
@@ -12,15 +13,31 @@ using namespace netui;
 
 constexpr uint32_t S = EN_NET_SESSION;
 
-constexpr uint32_t F_LIMIT_TEXT = 0x4a5fe0, F_SET_KEYS = 0x4a4c00, F_PICTURE_INIT = 0x4a2e60,
-                   F_BUILD_PATH = 0x499408, F_COUNTER_TAKE = 0x44eee4, F_SET_TYPE = 0x4aaa74,
-                   F_GET_TYPE = 0x4aaa70, F_WORKER_ARENA = 0x4ac0a4, F_WORKER_NAME = 0x4ac01c,
-                   F_WORKER_PASSWORD = 0x4ac044, F_WORKER_TYPE = 0x4ac0b8, F_THREAD_STOP = 0x4abd38,
-                   F_HOST_SESSION = 0x4aa690, F_SESSION_LEAVE = 0x4aa638;
+constexpr game_fn<0x4a5fe0, 2> F_LIMIT_TEXT{};
+constexpr game_fn<0x4a4c00, 4> F_SET_KEYS{};
+constexpr game_fn<0x4a2e60, 1> F_PICTURE_INIT{};
+constexpr game_fn<0x499408, 3> F_BUILD_PATH{};
+constexpr game_fn<0x44eee4, 1> F_COUNTER_TAKE{};
+constexpr game_fn<0x4aaa74, 2> F_SET_TYPE{};
+constexpr game_fn<0x4aaa70, 1> F_GET_TYPE{};
+constexpr game_fn<0x4ac0a4, 2> F_WORKER_ARENA{};
+constexpr game_fn<0x4ac01c, 2> F_WORKER_NAME{};
+constexpr game_fn<0x4ac044, 2> F_WORKER_PASSWORD{};
+constexpr game_fn<0x4ac0b8, 1> F_WORKER_TYPE{};
+constexpr game_fn<0x4abd38, 1> F_THREAD_STOP{};
+constexpr game_fn<0x4aa690, 1> F_HOST_SESSION{};
+constexpr game_fn<0x4aa638, 1> F_SESSION_LEAVE{};
 // The screen's own functions and the handlers of its buttons.
-constexpr uint32_t F_HOST_BUILD = 0x467904, F_HOST_DESTROY = 0x4682c8, F_HOST_START = 0x4684ec,
-                   F_TYPE_7 = 0x4686d4, F_TYPE_6 = 0x468724, F_TYPE_5 = 0x468774, F_ARENA_NEXT = 0x4685d4,
-                   F_ARENA_PREV = 0x468650, F_TO_TITLE = 0x4684d8, F_TO_BACK = 0x4684c0;
+constexpr game_fn<0x467904, 0> F_HOST_BUILD{};
+constexpr game_fn<0x4682c8, 0> F_HOST_DESTROY{};
+constexpr uint32_t F_HOST_START = 0x4684ec;
+constexpr uint32_t F_TYPE_7 = 0x4686d4;
+constexpr uint32_t F_TYPE_6 = 0x468724;
+constexpr uint32_t F_TYPE_5 = 0x468774;
+constexpr uint32_t F_ARENA_NEXT = 0x4685d4;
+constexpr uint32_t F_ARENA_PREV = 0x468650;
+constexpr uint32_t F_TO_TITLE = 0x4684d8;
+constexpr uint32_t F_TO_BACK = 0x4684c0;
 
 constexpr uint32_t T_NAME_READ = 0x4e16e8, T_NAME_WRITTEN = 0x4e16d8, T_TYPE_READ = 0x4e16f7,
                    T_TYPE_WRITTEN = 0x4e1703, T_EMPTY_TEXT = 0x4e171f, T_EMPTY_CAPTION = 0x4e170f;
@@ -59,7 +76,7 @@ void load_picture(uint32_t picture, uint32_t path, uint32_t table, uint32_t entr
     if (!picture)
         return;
     g_fill(path, 0, 260);
-    call(F_BUILD_PATH, {path, g_rd32(table + 4 * entry), DATA_FOLDER});
+    call(F_BUILD_PATH, path, g_rd32(table + 4 * entry), DATA_FOLDER);
     picture_op(picture, PIC_LOAD, {path, 0});
     picture_op(picture, PIC_PLACE, {x, y});
 }
@@ -71,9 +88,9 @@ void show_arena(const rt_callbacks* cb, int32_t arena)
 
 uint32_t new_picture()
 {
-    const uint32_t picture = call(F_ALLOC, {PICTURE_SIZE});
+    const uint32_t picture = call(F_ALLOC, PICTURE_SIZE);
     if (picture) {
-        call(F_PICTURE_INIT, {picture});
+        call(F_PICTURE_INIT, picture);
         g_wr32(picture + PICTURE_CLASS_AT, PICTURE_CLASS);
     }
     return picture;
@@ -85,10 +102,10 @@ int32_t checked_arena(int32_t a)
     if (a <= ND_PLAIN_ARENAS)
         return a;
     if (a > ND_ARENAS) {
-        call(F_COUNTER_TAKE, {HIDDEN_UNLOCK});
+        call(F_COUNTER_TAKE, HIDDEN_UNLOCK);
         return 1;
     }
-    if (call(F_COUNTER_TAKE, {HIDDEN_UNLOCK}) && call(F_COUNTER_TAKE, {uint32_t(ARENA_UNLOCK_BASE + a)}))
+    if (call(F_COUNTER_TAKE, HIDDEN_UNLOCK) && call(F_COUNTER_TAKE, uint32_t(ARENA_UNLOCK_BASE + a)))
         return a;
     return 1;
 }
@@ -106,9 +123,9 @@ void copy_texts(const rt_callbacks* cb)
 {
     const uint32_t worker = word(ND_WORKER), text = cb->frame + SC_TEXT;
     edit_text(word(ND_NAME), text);
-    call(F_WORKER_NAME, {worker, text});
+    call(F_WORKER_NAME, worker, text);
     edit_text(word(ND_PASSWORD), text);
-    call(F_WORKER_PASSWORD, {worker, text});
+    call(F_WORKER_PASSWORD, worker, text);
 }
 
 } // namespace
@@ -117,20 +134,20 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
-    const uint32_t main = call(F_MAIN_WINDOW, {});
+    const uint32_t main = call(F_MAIN_WINDOW);
     const uint32_t worker = word(ND_WORKER);
     const uint32_t name = g_rd8(worker + NW_SESSION_NAME) ? worker + NW_SESSION_NAME : g_rd32(DEFAULT_SESSION_NAME);
 
     create(S + ND_NAME, EDIT_SIZE, F_CREATE_EDIT, {main, 171, name, 0, 322, 68, 296, 19});
     create(S + ND_PASSWORD, EDIT_SIZE, F_CREATE_EDIT, {main, 191, worker + NW_PASSWORD, 0, 322, 119, 296, 19});
     if (word(ND_PASSWORD))
-        call(F_LIMIT_TEXT, {word(ND_PASSWORD), PASSWORD_LIMIT});
+        call(F_LIMIT_TEXT, word(ND_PASSWORD), PASSWORD_LIMIT);
     const uint32_t type_keys[3][2] = {{137, 138}, {135, 136}, {139, 140}};
     for (uint32_t i = 0; i < 3; i++) {
         const uint32_t w = create(S + ND_TYPE_BUTTONS + 4 * i, BUTTON_SIZE, F_CREATE_BUTTON,
                                   {main, 121 + i, 0, 6, 18, 68 + 26 * i, 260, 19});
         if (w)
-            call(F_SET_KEYS, {w, type_keys[i][0], type_keys[i][1], 0});
+            call(F_SET_KEYS, w, type_keys[i][0], type_keys[i][1], 0);
     }
     create(S + ND_ARENA_NEXT, BUTTON_SIZE, F_CREATE_BUTTON, {main, 131, 0, 1, 496, 244, 40, 100});
     create(S + ND_ARENA_PREV, BUTTON_SIZE, F_CREATE_BUTTON, {main, 132, 0, 1, 104, 244, 40, 100});
@@ -151,28 +168,28 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
                    {ND_BACK, {120, 119}, F_TO_BACK}};
     for (const auto& b : buttons)
         if (const uint32_t w = word(b.at)) {
-            call(F_BUTTON_BITMAPS, {w, b.bitmaps[0], b.bitmaps[1], 0, 0});
-            call(F_SET_COLORS, {w, BUTTON_COLOUR_A, BUTTON_COLOUR_B});
+            call(F_BUTTON_BITMAPS, w, b.bitmaps[0], b.bitmaps[1], 0, 0);
+            call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
             class_op(w, OP_PRESS, {b.handler});
         }
     const uint32_t type_handlers[3] = {F_TYPE_7, F_TYPE_6, F_TYPE_5};
     for (uint32_t i = 0; i < 3; i++)
         if (const uint32_t w = word(ND_TYPE_BUTTONS + 4 * i)) {
-            call(F_SET_COLORS, {w, BUTTON_COLOUR_A, BUTTON_COLOUR_B});
+            call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
             class_op(w, OP_PRESS, {type_handlers[i]});
         }
     for (uint32_t at : {ND_NAME, ND_PASSWORD, ND_TYPE_BUTTONS, ND_TYPE_BUTTONS + 4, ND_TYPE_BUTTONS + 8})
         style(word(at));
 
-    call(F_SET_TYPE, {S, 7});
+    call(F_SET_TYPE, S, 7);
     const uint32_t text = cb->frame + SC_TEXT, type = cb->frame + SC_WORD;
     if (reg.open()) {
         if (reg.read(T_NAME_READ, text) && word(ND_NAME))
-            call(F_SET_TEXT, {word(ND_NAME), text});
+            call(F_SET_TEXT, word(ND_NAME), text);
         g_wr32(type, 0);
         // A remembered type outside the network types is not taken.
         if (reg.read_int(T_TYPE_READ, type) && g_rd32(type) >= 5 && g_rd32(type) <= 7) {
-            call(F_SET_TYPE, {S, g_rd32(type)});
+            call(F_SET_TYPE, S, g_rd32(type));
             g_wr8(ND_SETUP_TYPE, uint8_t(g_rd32(type)));
         }
     }
@@ -189,12 +206,12 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
                                  {title, prev, t1, start, back, start, back}, {back, next, ne, title, start, title, t1}};
     for (const auto& l : nav)
         links(l);
-    call(F_LOOP_RUN, {});
+    call(F_LOOP_RUN);
     for (uint32_t w : {ne, pw, t1, t2, t3, next, prev, start, title, back})
         if (w)
-            call(F_SHOW, {w, SW_SHOW});
+            call(F_SHOW, w, SW_SHOW);
     if (start)
-        call(F_FOCUS, {start});
+        call(F_FOCUS, start);
     return 0;
 }
 
@@ -203,18 +220,18 @@ uint32_t mt2_ui_net_host_start(const rt_callbacks* cb)
     const uint32_t text = cb->frame + SC_TEXT;
     edit_text(word(ND_NAME), text);
     if (g_rd8(text) == 0) {
-        win("MessageBoxA", {call(F_MAIN_WINDOW, {}), T_EMPTY_TEXT, T_EMPTY_CAPTION, MB_ICONEXCLAMATION});
+        win("MessageBoxA", {call(F_MAIN_WINDOW), T_EMPTY_TEXT, T_EMPTY_CAPTION, MB_ICONEXCLAMATION});
         return 0;
     }
     finish(ND_HOSTED_RESULT);
     copy_texts(cb);
     const uint32_t worker = word(ND_WORKER);
-    call(F_THREAD_STOP, {worker});
-    const uint32_t failed = call(F_HOST_SESSION, {S});
-    g_wr8(ND_SETUP_TYPE, uint8_t(call(F_WORKER_TYPE, {worker})));
+    call(F_THREAD_STOP, worker);
+    const uint32_t failed = call(F_HOST_SESSION, S);
+    g_wr8(ND_SETUP_TYPE, uint8_t(call(F_WORKER_TYPE, worker)));
     g_wr8(ND_SETUP_ARENA, uint8_t(word(ND_SHOWN_ARENA)));
     if (failed) {
-        call(F_SESSION_LEAVE, {S});
+        call(F_SESSION_LEAVE, S);
         finish(ND_BACK_RESULT);
     }
     return 0;
@@ -225,7 +242,7 @@ uint32_t mt2_ui_net_host_destroy(const rt_callbacks* cb)
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
     if (reg.open())
-        reg.write_int(T_TYPE_WRITTEN, call(F_GET_TYPE, {S}));
+        reg.write_int(T_TYPE_WRITTEN, call(F_GET_TYPE, S));
     reg.close();
     for (uint32_t at : {ND_NAME, ND_PASSWORD, ND_TYPE_BUTTONS, ND_TYPE_BUTTONS + 4, ND_TYPE_BUTTONS + 8,
                         ND_ARENA_NEXT, ND_ARENA_PREV, ND_START, ND_TITLE, ND_BACK})
@@ -240,7 +257,7 @@ uint32_t mt2_ui_net_host_run(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
-    call(F_HOST_BUILD, {});
+    call(F_HOST_BUILD);
     g_wr32(S + ND_DONE, 0);
     g_wr32(S + ND_RESULT, 0);
     while (word(ND_DONE) != 1) {
@@ -252,17 +269,17 @@ uint32_t mt2_ui_net_host_run(const rt_callbacks* cb)
             show_arena(cb, arena);
             win("InvalidateRect", {0, 0, 0});
         }
-        call(F_WORKER_ARENA, {word(ND_WORKER), uint32_t(arena)});
-        call(F_INPUT_POLL, {});
-        if (call(F_INPUT_CHECK, {ACTION_LEAVE, 0}) & 0xff)
+        call(F_WORKER_ARENA, word(ND_WORKER), uint32_t(arena));
+        call(F_INPUT_POLL);
+        if (call(F_INPUT_CHECK, ACTION_LEAVE, 0) & 0xff)
             finish(ND_BACK_RESULT);
-        if (call(F_INPUT_CHECK, {ACTION_CANCEL, 0}) & 0xff)
+        if (call(F_INPUT_CHECK, ACTION_CANCEL, 0) & 0xff)
             finish(ND_TITLE_RESULT);
         copy_texts(cb);
     }
     const uint32_t result = word(ND_RESULT);
     if (result == ND_BACK_RESULT || result == ND_TITLE_RESULT) {
-        call(F_SESSION_LEAVE, {S});
+        call(F_SESSION_LEAVE, S);
     } else {
         if (reg.open()) {
             edit_text(word(ND_NAME), cb->frame + SC_TEXT);
@@ -270,23 +287,42 @@ uint32_t mt2_ui_net_host_run(const rt_callbacks* cb)
         }
         reg.close();
     }
-    call(F_HOST_DESTROY, {});
+    call(F_HOST_DESTROY);
     return result;
 }
 
 namespace {
 
-constexpr uint32_t F_JOIN_BUILD = 0x468db8, F_JOIN_DESTROY = 0x4692bc, F_JOIN_INFO = 0x4693cc,
-                   F_JOIN_GO = 0x4699c4, F_JOIN_SELECT = 0x469a8c, F_JOIN_RESTORE = 0x468988,
-                   F_JOIN_CANCEL = 0x468850, F_JOIN_TO_TITLE = 0x469a60, F_JOIN_TO_BACK = 0x469a74,
-                   F_READ_SELECTED = 0x469b34;
-constexpr uint32_t F_THREAD_START = 0x4abb68, F_SET_ON_FAILURE = 0x4ab72c, F_SET_ON_SUCCESS = 0x4ab734,
-                   F_WORKER_ARENA_GET = 0x4ac0ac, F_JOIN_SESSION = 0x4aa7dc, F_SESSION_CLOSE = 0x4aa5b8,
-                   F_PLAYERS_SYNC = 0x497d2c, F_PRESENT = 0x495b14, F_RENDER_RESET = 0x485398,
-                   F_PLAYER_ONE_RESET = 0x44ee0c, F_LEVEL_SHORT_NAME = 0x474c1c, F_STRCMP = 0x4a91b0;
-constexpr uint32_t F_LIST_COUNT = 0x4a54b4, F_LIST_CURSEL = 0x4a54cc, F_LIST_DATA = 0x4a5394,
-                   F_LIST_TEXT = 0x4a559c, F_LIST_DELETE = 0x4a5430, F_LIST_INSERT = 0x4a55f4,
-                   F_LIST_RESET = 0x4a5630, F_LIST_SETCURSEL = 0x4a56f8;
+constexpr game_fn<0x468db8, 0> F_JOIN_BUILD{};
+constexpr game_fn<0x4692bc, 0> F_JOIN_DESTROY{};
+constexpr game_fn<0x4693cc, 0> F_JOIN_INFO{};
+constexpr uint32_t F_JOIN_GO = 0x4699c4;
+constexpr uint32_t F_JOIN_SELECT = 0x469a8c;
+constexpr game_fn<0x468988, 0> F_JOIN_RESTORE{};
+constexpr uint32_t F_JOIN_CANCEL = 0x468850;
+constexpr uint32_t F_JOIN_TO_TITLE = 0x469a60;
+constexpr uint32_t F_JOIN_TO_BACK = 0x469a74;
+constexpr uint32_t F_READ_SELECTED = 0x469b34;
+constexpr game_fn<0x4abb68, 4> F_THREAD_START{};
+constexpr game_fn<0x4ab72c, 2> F_SET_ON_FAILURE{};
+constexpr game_fn<0x4ab734, 2> F_SET_ON_SUCCESS{};
+constexpr game_fn<0x4ac0ac, 1> F_WORKER_ARENA_GET{};
+constexpr game_fn<0x4aa7dc, 2> F_JOIN_SESSION{};
+constexpr game_fn<0x4aa5b8, 1> F_SESSION_CLOSE{};
+constexpr game_fn<0x497d2c, 2> F_PLAYERS_SYNC{};
+constexpr game_fn<0x495b14, 0> F_PRESENT{};
+constexpr game_fn<0x485398, 0> F_RENDER_RESET{};
+constexpr game_fn<0x44ee0c, 0> F_PLAYER_ONE_RESET{};
+constexpr game_fn<0x474c1c, 2> F_LEVEL_SHORT_NAME{};
+constexpr game_fn<0x4a91b0, 2> F_STRCMP{};
+constexpr game_fn<0x4a54b4, 1> F_LIST_COUNT{};
+constexpr game_fn<0x4a54cc, 1> F_LIST_CURSEL{};
+constexpr game_fn<0x4a5394, 1> F_LIST_DATA{};
+constexpr game_fn<0x4a559c, 3> F_LIST_TEXT{};
+constexpr game_fn<0x4a5430, 2> F_LIST_DELETE{};
+constexpr game_fn<0x4a55f4, 3> F_LIST_INSERT{};
+constexpr game_fn<0x4a5630, 1> F_LIST_RESET{};
+constexpr game_fn<0x4a56f8, 2> F_LIST_SETCURSEL{};
 constexpr uint32_t GAME_SETUP = ND_SETUP_TYPE;
 constexpr uint32_t JOIN_X = 328, JOIN_Y = 82, JOIN_RIGHT = 630, JOIN_BOTTOM = 310;
 constexpr uint32_t T_STALE_ROW = 0x4e18b8, T_MAX_LABEL = 0x4e1924, T_CURRENT_LABEL = 0x4e1932;
@@ -313,7 +349,7 @@ uint32_t items(uint32_t list)
 {
     if (!list)
         return 0;
-    const uint32_t n = call(F_LIST_COUNT, {list});
+    const uint32_t n = call(F_LIST_COUNT, list);
     return n == LB_ERR ? 0 : n;
 }
 
@@ -330,7 +366,7 @@ bool entry_joinable(uint32_t entry)
 void copy_password(uint32_t text)
 {
     edit_text(word(JN_PASSWORD), text);
-    call(F_WORKER_PASSWORD, {word(ND_WORKER), text});
+    call(F_WORKER_PASSWORD, word(ND_WORKER), text);
 }
 
 // Shows the picture of the arena, 0 the default one, and redraws its place.
@@ -346,7 +382,7 @@ void join_picture(const rt_callbacks* cb, uint32_t arena)
     g_wr32(rect + 4, JOIN_Y);
     g_wr32(rect + 8, JOIN_RIGHT);
     g_wr32(rect + 12, JOIN_BOTTOM);
-    win("InvalidateRect", {call(F_MAIN_WINDOW, {}), rect, 1});
+    win("InvalidateRect", {call(F_MAIN_WINDOW), rect, 1});
 }
 
 // Row i of the information list read back into the scratch; false when the list has no such row.
@@ -354,7 +390,7 @@ bool read_row(const rt_callbacks* cb, uint32_t info, uint32_t i)
 {
     const uint32_t read = cb->frame + SJ_READ;
     g_fill(read, 0, READ_SIZE);
-    const uint32_t r = call(F_LIST_TEXT, {info, i, read});
+    const uint32_t r = call(F_LIST_TEXT, info, i, read);
     g_wr8(read + READ_SIZE - 1, 0);
     return r != LB_ERR;
 }
@@ -362,10 +398,10 @@ bool read_row(const rt_callbacks* cb, uint32_t info, uint32_t i)
 // A row is replaced only when its text changed, so the list does not flicker.
 void set_row(const rt_callbacks* cb, uint32_t info, uint32_t i, uint32_t text)
 {
-    if (read_row(cb, info, i) && call(F_STRCMP, {cb->frame + SJ_READ, text}) == 0)
+    if (read_row(cb, info, i) && call(F_STRCMP, cb->frame + SJ_READ, text) == 0)
         return;
-    call(F_LIST_DELETE, {info, i});
-    call(F_LIST_INSERT, {info, i, text});
+    call(F_LIST_DELETE, info, i);
+    call(F_LIST_INSERT, info, i, text);
 }
 
 void show_placeholder(const rt_callbacks* cb, placeholder_text p)
@@ -374,10 +410,10 @@ void show_placeholder(const rt_callbacks* cb, placeholder_text p)
     if (!info)
         return;
     read_row(cb, info, 0);
-    if (call(F_STRCMP, {cb->frame + SJ_READ, p.compare}) == 0)
+    if (call(F_STRCMP, cb->frame + SJ_READ, p.compare) == 0)
         return;
-    call(F_LIST_RESET, {info});
-    call(F_LIST_INSERT, {info, 0, p.text});
+    call(F_LIST_RESET, info);
+    call(F_LIST_INSERT, info, 0, p.text);
 }
 
 uint32_t label_row(uint32_t row, uint32_t label, uint32_t value)
@@ -399,12 +435,12 @@ void session_rows(const rt_callbacks* cb, uint32_t entry)
     }
     if (!info)
         return;
-    if (read_row(cb, info, 0) && call(F_STRCMP, {cb->frame + SJ_READ, T_STALE_ROW}) == 0)
-        call(F_LIST_RESET, {info});
+    if (read_row(cb, info, 0) && call(F_STRCMP, cb->frame + SJ_READ, T_STALE_ROW) == 0)
+        call(F_LIST_RESET, info);
     g_strput(row, g_str(entry + SN_NAME, ROW_SIZE - 1).c_str(), ROW_SIZE);
     set_row(cb, info, 0, row);
     if (arena_known(arena)) {
-        set_row(cb, info, 1, call(F_LEVEL_SHORT_NAME, {GAME_SETUP, arena}));
+        set_row(cb, info, 1, call(F_LEVEL_SHORT_NAME, GAME_SETUP, arena));
     } else {
         g_wr8(row, 0);
         set_row(cb, info, 1, row);
@@ -420,32 +456,32 @@ void session_rows(const rt_callbacks* cb, uint32_t entry)
 void follow_selection()
 {
     const uint32_t sessions = word(JN_SESSIONS), players = word(JN_PLAYERS);
-    if (items(sessions) && call(F_LIST_CURSEL, {sessions}) < MAX_SELECTION) {
-        const uint32_t selected = call(F_LIST_DATA, {sessions});
+    if (items(sessions) && call(F_LIST_CURSEL, sessions) < MAX_SELECTION) {
+        const uint32_t selected = call(F_LIST_DATA, sessions);
         g_wr32(S + JN_SELECTED, selected);
         if (selected == word(JN_CONFIRMED) && selected != LB_ERR) {
             if (players)
-                call(F_PLAYERS_SYNC, {selected + SN_PLAYERS, players});
+                call(F_PLAYERS_SYNC, selected + SN_PLAYERS, players);
             return;
         }
     }
     if (players)
-        call(F_LIST_RESET, {players});
+        call(F_LIST_RESET, players);
 }
 
 } // namespace
 
 uint32_t mt2_ui_net_join_build(const rt_callbacks* cb)
 {
-    const uint32_t main = call(F_MAIN_WINDOW, {});
+    const uint32_t main = call(F_MAIN_WINDOW);
     g_wr32(S + JN_PICTURE, new_picture());
     load_picture(word(JN_PICTURE), cb->frame + SJ_PATH, JN_PICTURES, 0, JOIN_X, JOIN_Y);
-    call(F_PRESENT, {});
+    call(F_PRESENT);
 
     const uint32_t worker = word(ND_WORKER);
     create(S + JN_PASSWORD, EDIT_SIZE, F_CREATE_EDIT, {main, 121, worker + NW_PASSWORD, ES_PASSWORD, 18, 260, 292, 19});
     if (word(JN_PASSWORD))
-        call(F_LIMIT_TEXT, {word(JN_PASSWORD), PASSWORD_LIMIT});
+        call(F_LIMIT_TEXT, word(JN_PASSWORD), PASSWORD_LIMIT);
     create(S + JN_SESSIONS, LIST_SIZE, F_CREATE_LIST, {main, 131, WS_VSCROLL, 18, 84, 292, 147});
     create(S + JN_PLAYERS, LIST_SIZE, F_CREATE_LIST, {main, 141, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 18, 308, 292, 119});
     create(S + JN_INFO, LIST_SIZE, F_CREATE_LIST, {main, 161, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 330, 335, 292, 92});
@@ -460,8 +496,8 @@ uint32_t mt2_ui_net_join_build(const rt_callbacks* cb)
         style(word(at));
     for (const auto& b : buttons)
         if (const uint32_t w = word(b.at)) {
-            call(F_SET_COLORS, {w, BUTTON_COLOUR_A, BUTTON_COLOUR_B});
-            call(F_BUTTON_BITMAPS, {w, b.bitmaps[0], b.bitmaps[1], b.bitmaps[2], b.bitmaps[3]});
+            call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
+            call(F_BUTTON_BITMAPS, w, b.bitmaps[0], b.bitmaps[1], b.bitmaps[2], b.bitmaps[3]);
             class_op(w, OP_PRESS, {b.handler});
         }
     const struct {
@@ -482,15 +518,15 @@ uint32_t mt2_ui_net_join_build(const rt_callbacks* cb)
                                 {back, pw, sessions, title, join, title, sessions}};
     for (const auto& l : nav)
         links(l);
-    call(F_LOOP_RUN, {});
+    call(F_LOOP_RUN);
     for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
         if (const uint32_t w = word(at))
-            call(F_SHOW, {w, SW_SHOW});
+            call(F_SHOW, w, SW_SHOW);
     if (title)
-        call(F_FOCUS, {title});
+        call(F_FOCUS, title);
     if (join) {
-        call(F_ENABLE, {join, 0});
-        call(F_INVALIDATE, {join, 0, 1});
+        call(F_ENABLE, join, 0);
+        call(F_INVALIDATE, join, 0, 1);
     }
     return 0;
 }
@@ -499,7 +535,7 @@ uint32_t mt2_ui_net_join_destroy(const rt_callbacks*)
 {
     for (uint32_t at : {JN_SESSIONS, JN_PLAYERS})
         if (const uint32_t w = word(at))
-            call(F_LIST_RESET, {w});
+            call(F_LIST_RESET, w);
     for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
         if (const uint32_t w = word(at))
             class_op(w, OP_DESTROY, {2});
@@ -517,7 +553,7 @@ uint32_t mt2_ui_net_join_info(const rt_callbacks* cb)
             join_picture(cb, 0);
         return 0;
     }
-    if (call(F_LIST_CURSEL, {sessions}) >= MAX_SELECTION) {
+    if (call(F_LIST_CURSEL, sessions) >= MAX_SELECTION) {
         show_placeholder(cb, NO_SELECTION);
         if (word(JN_SHOWN_ARENA))
             join_picture(cb, 0);
@@ -538,14 +574,14 @@ uint32_t mt2_ui_net_join_info(const rt_callbacks* cb)
 uint32_t mt2_ui_net_join_select(const rt_callbacks*, uint32_t list)
 {
     if (const uint32_t join = word(JN_JOIN); join && items(word(JN_SESSIONS))) {
-        call(F_ENABLE, {join, 1});
-        call(F_INVALIDATE, {join, 0, 1});
+        call(F_ENABLE, join, 1);
+        call(F_INVALIDATE, join, 0, 1);
     }
-    const uint32_t entry = list ? call(F_LIST_DATA, {list}) : 0;
+    const uint32_t entry = list ? call(F_LIST_DATA, list) : 0;
     g_wr32(S + JN_SELECTED, entry);
     g_wr32(S + JN_CONFIRMED, entry);
     follow_selection();
-    call(F_JOIN_INFO, {});
+    call(F_JOIN_INFO);
     return 0;
 }
 
@@ -557,10 +593,10 @@ uint32_t mt2_ui_net_join_go(const rt_callbacks* cb)
     join_finish(JN_JOINED_RESULT);
     copy_password(cb->frame + SJ_ROW);
     const uint32_t worker = word(ND_WORKER);
-    call(F_THREAD_STOP, {worker});
-    if (call(F_JOIN_SESSION, {S, entry}) == 0) {
-        g_wr8(ND_SETUP_ARENA, uint8_t(call(F_WORKER_ARENA_GET, {worker})));
-        g_wr8(GAME_SETUP, uint8_t(call(F_WORKER_TYPE, {worker})));
+    call(F_THREAD_STOP, worker);
+    if (call(F_JOIN_SESSION, S, entry) == 0) {
+        g_wr8(ND_SETUP_ARENA, uint8_t(call(F_WORKER_ARENA_GET, worker)));
+        g_wr8(GAME_SETUP, uint8_t(call(F_WORKER_TYPE, worker)));
     } else {
         join_finish(ND_BACK_RESULT);
     }
@@ -569,17 +605,17 @@ uint32_t mt2_ui_net_join_go(const rt_callbacks* cb)
 
 uint32_t mt2_ui_net_join_restore(const rt_callbacks*)
 {
-    const uint32_t main = call(F_MAIN_WINDOW, {});
+    const uint32_t main = call(F_MAIN_WINDOW);
     if (!win("IsIconic", {main}))
         return 0;
     win("ShowWindow", {main, SW_RESTORE});
-    call(F_RENDER_RESET, {});
+    call(F_RENDER_RESET);
     if (const uint32_t picture = word(JN_PICTURE))
         picture_op(picture, PIC_PLACE, {JOIN_X, JOIN_Y});
-    call(F_PRESENT, {});
+    call(F_PRESENT);
     for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
         if (const uint32_t w = word(at))
-            call(F_INVALIDATE, {w, 0, 1});
+            call(F_INVALIDATE, w, 0, 1);
     return 0;
 }
 
@@ -587,7 +623,7 @@ uint32_t mt2_ui_net_join_restore_cancel(const rt_callbacks* cb)
 {
     mt2_ui_net_join_restore(cb);
     join_finish(ND_BACK_RESULT);
-    call(F_THREAD_STOP, {word(ND_WORKER)});
+    call(F_THREAD_STOP, word(ND_WORKER));
     return 0;
 }
 
@@ -596,38 +632,38 @@ uint32_t mt2_ui_net_join_run(const rt_callbacks* cb)
     const reg_key reg{cb->frame + SJ_KEY, cb->frame + SJ_SIZE};
     reg.prepare();
     g_wr32(S + JN_SHOWN_ARENA, 0);
-    call(F_SESSION_LEAVE, {S});
-    call(F_PLAYER_ONE_RESET, {});
-    call(F_JOIN_BUILD, {});
+    call(F_SESSION_LEAVE, S);
+    call(F_PLAYER_ONE_RESET);
+    call(F_JOIN_BUILD);
     const uint32_t text = cb->frame + SJ_ROW, worker = word(ND_WORKER);
     copy_password(text);
-    call(F_THREAD_STOP, {worker});
-    call(F_SET_ON_FAILURE, {worker, F_JOIN_CANCEL});
-    call(F_SET_ON_SUCCESS, {worker, F_JOIN_RESTORE});
-    call(F_THREAD_START, {worker, word(NS_DPLAY3), word(JN_SESSIONS), 0});
+    call(F_THREAD_STOP, worker);
+    call(F_SET_ON_FAILURE, worker, F_JOIN_CANCEL);
+    call(F_SET_ON_SUCCESS, worker, F_JOIN_RESTORE);
+    call(F_THREAD_START, worker, word(NS_DPLAY3), word(JN_SESSIONS), 0);
     if (word(JN_SESSIONS))
-        call(F_LIST_SETCURSEL, {word(JN_SESSIONS), 0});
+        call(F_LIST_SETCURSEL, word(JN_SESSIONS), 0);
     g_wr32(S + JN_DONE, 0);
     g_wr32(S + JN_RESULT, 0);
     while (word(JN_DONE) != 1) {
         if (!items(word(JN_SESSIONS)) && word(JN_JOIN))
-            call(F_ENABLE, {word(JN_JOIN), 0});
-        call(F_INPUT_POLL, {});
-        if (call(F_INPUT_CHECK, {ACTION_LEAVE, 0}) & 0xff)
+            call(F_ENABLE, word(JN_JOIN), 0);
+        call(F_INPUT_POLL);
+        if (call(F_INPUT_CHECK, ACTION_LEAVE, 0) & 0xff)
             join_finish(ND_BACK_RESULT);
-        if (call(F_INPUT_CHECK, {ACTION_CANCEL, 0}) & 0xff)
+        if (call(F_INPUT_CHECK, ACTION_CANCEL, 0) & 0xff)
             join_finish(ND_TITLE_RESULT);
         follow_selection();
-        call(F_JOIN_INFO, {});
+        call(F_JOIN_INFO);
         copy_password(text);
-        call(F_JOIN_RESTORE, {});
+        call(F_JOIN_RESTORE);
     }
     const uint32_t result = word(JN_RESULT);
     if (result == ND_BACK_RESULT || result == ND_TITLE_RESULT) {
-        call(F_SET_ON_FAILURE, {worker, 0});
-        call(F_THREAD_STOP, {worker});
-        call(F_SESSION_CLOSE, {S});
+        call(F_SET_ON_FAILURE, worker, 0);
+        call(F_THREAD_STOP, worker);
+        call(F_SESSION_CLOSE, S);
     }
-    call(F_JOIN_DESTROY, {});
+    call(F_JOIN_DESTROY);
     return result;
 }

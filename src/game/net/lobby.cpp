@@ -6,6 +6,7 @@
 #include "game/engine/session_browser.h"
 #include "game/net/guest_state.h"
 #include "game/net/screen_calls.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 #include <utility>
@@ -18,20 +19,47 @@ constexpr uint32_t S = EN_NET_SESSION;
 constexpr uint32_t GAME_SETUP = 0x624ea8, SETUP_COUNT = 1, SETUP_MODE = 2, SETUP_WORD_3 = 3, SETUP_SLOTS = 13,
                    SETUP_SLOTS_END = 26, SETUP_KINDS = 23, SETUP_HUMAN = 5;
 
-constexpr uint32_t F_LISTVIEW_CTOR = 0x4a616c, F_INSERT_COLUMN = 0x4a6480, F_ITEM_COUNT = 0x4a63d8,
-                   F_ITEM_DATA = 0x4a6390, F_ITEM_INSERT = 0x4a64c4, F_ITEM_SET_TEXT = 0x4a6564,
-                   F_ITEM_STATE = 0x4a6404, F_ENSURE_VISIBLE = 0x4a625c, F_HAS_FOCUS = 0x4a6f9c,
-                   F_INSTANCE = 0x4a8f40;
-constexpr uint32_t F_SESSION_REFRESH = 0x4aa900, F_NET_PUMP = 0x463f78, F_SESSION_LEAVE = 0x4aa638,
-                   F_ENUM_PLAYERS = 0x498508, F_COPY_PLAYERS = 0x4aa974, F_REFUSE_NEW = 0x4aaa88,
-                   F_ALLOW_NEW = 0x4aaacc, F_WORD_24 = 0x498968, F_MEMBER_SET = 0x498194, F_MEMBER_KIND = 0x4981e0,
-                   F_MEMBER_MODE = 0x498250, F_LIST_FIND = 0x497c50, F_NET_SEND = 0x463e38, F_NET_SEND_TO = 0x463d9c,
-                   F_LEVEL_DISPLAY_NAME = 0x474b8c, F_STRCMP = 0x4a91b0;
+constexpr uint32_t F_LISTVIEW_CTOR = 0x4a616c;
+constexpr game_fn<0x4a6480, 5> F_INSERT_COLUMN{};
+constexpr game_fn<0x4a63d8, 1> F_ITEM_COUNT{};
+constexpr game_fn<0x4a6390, 2> F_ITEM_DATA{};
+constexpr game_fn<0x4a64c4, 4> F_ITEM_INSERT{};
+constexpr game_fn<0x4a6564, 4> F_ITEM_SET_TEXT{};
+constexpr game_fn<0x4a6404, 2> F_ITEM_STATE{};
+constexpr game_fn<0x4a625c, 3> F_ENSURE_VISIBLE{};
+constexpr game_fn<0x4a6f9c, 1> F_HAS_FOCUS{};
+constexpr game_fn<0x4a8f40, 0> F_INSTANCE{};
+constexpr game_fn<0x4aa900, 3> F_SESSION_REFRESH{};
+constexpr game_fn<0x463f78, 0> F_NET_PUMP{};
+constexpr game_fn<0x4aa638, 1> F_SESSION_LEAVE{};
+constexpr game_fn<0x498508, 2> F_ENUM_PLAYERS{};
+constexpr game_fn<0x4aa974, 1> F_COPY_PLAYERS{};
+constexpr game_fn<0x4aaa88, 2> F_REFUSE_NEW{};
+constexpr game_fn<0x4aaacc, 2> F_ALLOW_NEW{};
+constexpr game_fn<0x498968, 1> F_WORD_24{};
+constexpr game_fn<0x498194, 3> F_MEMBER_SET{};
+constexpr game_fn<0x4981e0, 3> F_MEMBER_KIND{};
+constexpr game_fn<0x498250, 3> F_MEMBER_MODE{};
+constexpr game_fn<0x497c50, 2> F_LIST_FIND{};
+constexpr game_fn<0x463e38, 3> F_NET_SEND{};
+constexpr game_fn<0x463d9c, 4> F_NET_SEND_TO{};
+constexpr game_fn<0x474b8c, 2> F_LEVEL_DISPLAY_NAME{};
+constexpr game_fn<0x4a91b0, 2> F_STRCMP{};
 // The lobby's own functions and the handlers of its buttons.
-constexpr uint32_t F_BUILD = 0x4662b8, F_HIDE = 0x466e94, F_CHAT_SEND = 0x466f44, F_CHAT_TO = 0x467018,
-                   F_START_ENABLE = 0x467244, F_START = 0x4672fc, F_MSG_ALL = 0x463d1c, F_MSG_TO = 0x463d58,
-                   F_CHAT_CHOSEN = 0x4675c0, F_LOCK_TOGGLE = 0x467638, F_KICK = 0x4676d0, F_TO_TITLE = 0x467594,
-                   F_TO_BACK = 0x4675a8, F_SEND_ALL = 0x46761c;
+constexpr game_fn<0x4662b8, 4> F_BUILD{};
+constexpr game_fn<0x466e94, 0> F_HIDE{};
+constexpr game_fn<0x466f44, 1> F_CHAT_SEND{};
+constexpr game_fn<0x467018, 2> F_CHAT_TO{};
+constexpr game_fn<0x467244, 0> F_START_ENABLE{};
+constexpr uint32_t F_START = 0x4672fc;
+constexpr game_fn<0x463d1c, 5> F_MSG_ALL{};
+constexpr game_fn<0x463d58, 6> F_MSG_TO{};
+constexpr uint32_t F_CHAT_CHOSEN = 0x4675c0;
+constexpr uint32_t F_LOCK_TOGGLE = 0x467638;
+constexpr uint32_t F_KICK = 0x4676d0;
+constexpr uint32_t F_TO_TITLE = 0x467594;
+constexpr uint32_t F_TO_BACK = 0x4675a8;
+constexpr uint32_t F_SEND_ALL = 0x46761c;
 
 constexpr uint32_t T_CHAT_EDIT = 0x4e1583, T_CHAT_KEY_EMPTY = 0x4e154c, T_CHAT_KEY_CLEAR = 0x4e154d,
                    T_REMOVED_CAPTION = 0x4e154e, T_REMOVED_TEXT = 0x4e155f, T_ROW_ITEM = 0x4e1685,
@@ -73,19 +101,19 @@ uint32_t bounded(uint32_t at, uint32_t text)
 void set_bitmaps(uint32_t w, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     if (w)
-        call(F_BUTTON_BITMAPS, {w, a, b, c, d});
+        call(F_BUTTON_BITMAPS, w, a, b, c, d);
 }
 
 void invalidate(uint32_t w)
 {
     if (w)
-        call(F_INVALIDATE, {w, 0, 1});
+        call(F_INVALIDATE, w, 0, 1);
 }
 
 void enable(uint32_t w, uint32_t on)
 {
     if (w)
-        call(F_ENABLE, {w, on});
+        call(F_ENABLE, w, on);
 }
 
 // A row at the end of a list view with its three columns, scrolled into view.
@@ -93,12 +121,12 @@ void add_row(uint32_t view, uint32_t item, uint32_t c0, uint32_t c1, uint32_t c2
 {
     if (!view)
         return;
-    const uint32_t i = call(F_ITEM_COUNT, {view});
-    call(F_ITEM_INSERT, {view, item, i, 0});
-    call(F_ITEM_SET_TEXT, {view, c0, i, 0});
-    call(F_ITEM_SET_TEXT, {view, c1, i, 1});
-    call(F_ITEM_SET_TEXT, {view, c2, i, 2});
-    call(F_ENSURE_VISIBLE, {view, i, 0});
+    const uint32_t i = call(F_ITEM_COUNT, view);
+    call(F_ITEM_INSERT, view, item, i, 0);
+    call(F_ITEM_SET_TEXT, view, c0, i, 0);
+    call(F_ITEM_SET_TEXT, view, c1, i, 1);
+    call(F_ITEM_SET_TEXT, view, c2, i, 2);
+    call(F_ENSURE_VISIBLE, view, i, 0);
 }
 
 // The local player's node goes to the other machines as its player data.
@@ -108,7 +136,7 @@ void publish()
     if (!dp)
         return;
     const uint32_t set_data = g_rd32(g_rd32(dp) + GN_DP_SET_PLAYER_DATA);
-    call(set_data, {dp, my_id(), players() + LOCAL, KN_SIZE, DPSET_GUARANTEED});
+    call_at(set_data, {dp, my_id(), players() + LOCAL, KN_SIZE, DPSET_GUARANTEED});
 }
 
 void local_state(uint32_t mode, uint32_t state, uint32_t ready)
@@ -121,7 +149,7 @@ void local_state(uint32_t mode, uint32_t state, uint32_t ready)
 
 void host_mode()
 {
-    call(F_MEMBER_MODE, {members(), my_id(), 1});
+    call(F_MEMBER_MODE, members(), my_id(), 1);
     local_state(1, LB_IS_HOST, 1);
     g_wr32(S + LB_HOST_MODE, 1);
     enable(word(button_word(B_READY)), 0);
@@ -130,8 +158,8 @@ void host_mode()
 
 void member_mode()
 {
-    call(F_MEMBER_MODE, {members(), my_id(), 0});
-    call(F_MEMBER_KIND, {members(), my_id(), LB_WAITING});
+    call(F_MEMBER_MODE, members(), my_id(), 0);
+    call(F_MEMBER_KIND, members(), my_id(), LB_WAITING);
     local_state(0, LB_WAITING, 0);
     g_wr32(S + LB_HOST_MODE, 0);
 }
@@ -142,10 +170,10 @@ template <typename F> void for_chosen(F f)
     const uint32_t view = word(LB_PLAYER_VIEW);
     if (!view)
         return;
-    const uint32_t n = call(F_ITEM_COUNT, {view});
+    const uint32_t n = call(F_ITEM_COUNT, view);
     for (uint32_t i = 0; i < n && i < 256; i++)
-        if (call(F_ITEM_STATE, {view, i}) & 0xf0f)
-            if (const uint32_t node = call(F_ITEM_DATA, {view, i}))
+        if (call(F_ITEM_STATE, view, i) & 0xf0f)
+            if (const uint32_t node = call(F_ITEM_DATA, view, i))
                 f(g_rd32(node + KN_KEY));
 }
 
@@ -168,20 +196,20 @@ uint32_t arena_name(const rt_callbacks* cb, uint32_t worker)
         g_wr8(cb->frame + SC_OTHER, 0);
         return cb->frame + SC_OTHER;
     }
-    return call(F_LEVEL_DISPLAY_NAME, {GAME_SETUP, uint32_t(arena)});
+    return call(F_LEVEL_DISPLAY_NAME, GAME_SETUP, uint32_t(arena));
 }
 
 } // namespace
 
 uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint32_t)
 {
-    const uint32_t main = call(F_MAIN_WINDOW, {});
+    const uint32_t main = call(F_MAIN_WINDOW);
     const bool host = hosting();
     g_wr32(S + LB_LOCKED, 0);
     const uint32_t images = win("ImageList_Create", {20, 20, 24, 4, 1});
     g_wr32(S + LB_IMAGE_LIST, images);
     for (uint32_t i = 0; i < 4; i++) {
-        const uint32_t bitmap = win("LoadBitmapA", {call(F_INSTANCE, {}), BITMAPS[i]});
+        const uint32_t bitmap = win("LoadBitmapA", {call(F_INSTANCE), BITMAPS[i]});
         g_wr32(S + LB_IMAGES + 4 * i, win("ImageList_Add", {images, bitmap, 0}));
     }
 
@@ -218,7 +246,7 @@ uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32
         if (const uint32_t w = word(b.at)) {
             if (b.bitmaps[0])
                 set_bitmaps(w, b.bitmaps[0], b.bitmaps[1], 0, 0);
-            call(F_SET_COLORS, {w, BUTTON_COLOUR_A, BUTTON_COLOUR_B});
+            call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
             class_op(w, OP_PRESS, {b.handler});
         }
     if (host) {
@@ -229,7 +257,7 @@ uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32
             set_bitmaps(lock, 142, 141, 0, 0);
         for (const auto& [w, handler] : {std::pair{lock, F_LOCK_TOGGLE}, std::pair{remove, F_KICK}})
             if (w) {
-                call(F_SET_COLORS, {w, BUTTON_COLOUR_A, BUTTON_COLOUR_B});
+                call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
                 class_op(w, OP_PRESS, {handler});
             }
     }
@@ -237,10 +265,10 @@ uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32
     const uint32_t view = word(LB_PLAYER_VIEW), chat = word(LB_CHAT_VIEW);
     if (view)
         for (uint32_t c = 0; c < 4; c++)
-            call(F_INSERT_COLUMN, {view, 0, PLAYER_WIDTHS[c], host ? HOST_TITLES[c] : MEMBER_TITLES[c], c});
+            call(F_INSERT_COLUMN, view, 0, PLAYER_WIDTHS[c], host ? HOST_TITLES[c] : MEMBER_TITLES[c], c);
     if (chat)
         for (uint32_t c = 0; c < 3; c++)
-            call(F_INSERT_COLUMN, {chat, 0, CHAT_WIDTHS[c], CHAT_TITLES[c], c});
+            call(F_INSERT_COLUMN, chat, 0, CHAT_WIDTHS[c], CHAT_TITLES[c], c);
     const uint32_t worker = word(NS_WORKER), type = g_rd32(worker + NW_USER1);
     const uint32_t name = bounded(cb->frame + SC_NAME, worker + NW_SESSION_NAME);
     const uint32_t type_text = type >= 5 && type <= 7 ? T_TYPES_END - 16 * type : T_RECEIVED_NO_RECIPIENT;
@@ -275,19 +303,19 @@ uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32
     }
     for (const auto& l : common)
         links(l);
-    call(F_LOOP_RUN, {});
+    call(F_LOOP_RUN);
     for (uint32_t w : {view, edit, chat})
         if (w)
-            call(F_SHOW, {w, SW_SHOW});
+            call(F_SHOW, w, SW_SHOW);
     if (host)
         for (uint32_t w : {remove, lock})
             if (w)
-                call(F_SHOW, {w, SW_SHOW});
+                call(F_SHOW, w, SW_SHOW);
     for (uint32_t b = 0; b < BUTTON_COUNT; b++)
         if (const uint32_t w = word(button_word(b)))
-            call(F_SHOW, {w, SW_SHOW});
+            call(F_SHOW, w, SW_SHOW);
     if (edit)
-        call(F_FOCUS, {edit});
+        call(F_FOCUS, edit);
     return 0;
 }
 
@@ -308,7 +336,7 @@ uint32_t pf8_00466e94(const rt_callbacks*)
 uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     g_wr32(S + LB_READY, 0);
-    call(F_BUILD, {a, b, c, d});
+    call(F_BUILD, a, b, c, d);
     if (hosting())
         host_mode();
     else
@@ -318,43 +346,43 @@ uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c
     g_wr32(S + LB_RESULT, 0);
     g_wr32(S + LB_REMOVED, 0);
     while (word(LB_DONE) != 1) {
-        call(F_SESSION_REFRESH, {S, word(LB_PLAYER_VIEW), 0});
-        call(F_NET_PUMP, {});
+        call(F_SESSION_REFRESH, S, word(LB_PLAYER_VIEW), 0);
+        call(F_NET_PUMP);
         // The host left and this machine took over: the host's dialog from now on.
         if (hosting() && !word(LB_HOST_MODE)) {
-            call(F_HIDE, {});
-            call(F_BUILD, {a, b, c, d});
+            call(F_HIDE);
+            call(F_BUILD, a, b, c, d);
             host_mode();
             publish();
         }
-        call(F_START_ENABLE, {});
-        call(F_INPUT_POLL, {});
-        if (call(F_INPUT_CHECK, {ACTION_LEAVE, 0}) & 0xff)
+        call(F_START_ENABLE);
+        call(F_INPUT_POLL);
+        if (call(F_INPUT_CHECK, ACTION_LEAVE, 0) & 0xff)
             finish(LB_BACK_RESULT);
-        if (call(F_INPUT_CHECK, {ACTION_CANCEL, 0}) & 0xff)
+        if (call(F_INPUT_CHECK, ACTION_CANCEL, 0) & 0xff)
             finish(LB_TITLE_RESULT);
-        if (call(F_INPUT_CHECK, {ACTION_CHAT, 0}) & 0xff) {
+        if (call(F_INPUT_CHECK, ACTION_CHAT, 0) & 0xff) {
             const uint32_t edit = word(LB_CHAT_EDIT), text = cb->frame + SC_TEXT;
             edit_text(edit, text);
-            if (edit && call(F_HAS_FOCUS, {edit}) && call(F_STRCMP, {text, T_CHAT_KEY_EMPTY}) != 0) {
-                call(F_CHAT_SEND, {edit});
-                call(F_SET_TEXT, {edit, T_CHAT_KEY_CLEAR});
+            if (edit && call(F_HAS_FOCUS, edit) && call(F_STRCMP, text, T_CHAT_KEY_EMPTY) != 0) {
+                call(F_CHAT_SEND, edit);
+                call(F_SET_TEXT, edit, T_CHAT_KEY_CLEAR);
             }
         }
     }
     const uint32_t result = word(LB_RESULT);
     if (result == LB_BACK_RESULT || result == LB_TITLE_RESULT) {
-        call(F_SESSION_LEAVE, {S});
+        call(F_SESSION_LEAVE, S);
         if (word(LB_REMOVED))
-            win("MessageBoxA", {call(F_MAIN_WINDOW, {}), T_REMOVED_TEXT, T_REMOVED_CAPTION, MB_ICONEXCLAMATION});
+            win("MessageBoxA", {call(F_MAIN_WINDOW), T_REMOVED_TEXT, T_REMOVED_CAPTION, MB_ICONEXCLAMATION});
     }
     if (word(LB_STARTED) || word(LB_START_ARRIVED)) {
         const uint32_t list = players();
-        call(F_ENUM_PLAYERS, {list, word(NS_DPLAY3)});
-        call(F_COPY_PLAYERS, {S});
+        call(F_ENUM_PLAYERS, list, word(NS_DPLAY3));
+        call(F_COPY_PLAYERS, S);
         // The match has begun: newcomers are refused from now on.
-        call(F_REFUSE_NEW, {S, 0});
-        const uint32_t count = std::min<uint32_t>(call(F_WORD_24, {list}), uint32_t(GN_SLOTS));
+        call(F_REFUSE_NEW, S, 0);
+        const uint32_t count = std::min<uint32_t>(call(F_WORD_24, list), uint32_t(GN_SLOTS));
         g_wr8(GAME_SETUP + SETUP_COUNT, uint8_t(count));
         g_wr8(GAME_SETUP + SETUP_WORD_3, 0);
         for (uint32_t i = SETUP_SLOTS; i < SETUP_SLOTS_END; i++)
@@ -363,7 +391,7 @@ uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c
         for (uint32_t i = 0; i < count; i++)
             g_wr8(GAME_SETUP + SETUP_KINDS + i, SETUP_HUMAN);
     }
-    call(F_HIDE, {});
+    call(F_HIDE);
     if (hosting())
         for (uint32_t at : {LB_REMOVE, LB_LOCK})
             if (const uint32_t w = word(at)) {
@@ -380,9 +408,9 @@ uint32_t pf8_00467244(const rt_callbacks*)
     const uint32_t view = word(LB_PLAYER_VIEW), start = word(button_word(B_READY));
     bool all_ready = true;
     if (view) {
-        const uint32_t n = call(F_ITEM_COUNT, {view});
+        const uint32_t n = call(F_ITEM_COUNT, view);
         for (uint32_t i = 0; i < n && i < 256; i++) {
-            const uint32_t node = call(F_ITEM_DATA, {view, i});
+            const uint32_t node = call(F_ITEM_DATA, view, i);
             if (node && g_rd32(node + KN_VALUE) == 0)
                 all_ready = false;
         }
@@ -402,20 +430,20 @@ uint32_t pf8_00467244(const rt_callbacks*)
 uint32_t pf8_004672fc(const rt_callbacks*)
 {
     if (hosting()) {
-        call(F_MSG_ALL, {LB_START_MSG, 0, 0, 0, 0});
+        call(F_MSG_ALL, LB_START_MSG, 0, 0, 0, 0);
         finish(LB_START_RESULT);
         g_wr32(S + LB_STARTED, 1);
         return 0;
     }
     if (word(LB_READY) == 0) {
-        if (const uint32_t n = call(F_MEMBER_SET, {members(), my_id(), 1}))
+        if (const uint32_t n = call(F_MEMBER_SET, members(), my_id(), 1))
             g_wr32(n + KN_KIND, LB_IS_READY);
         local_state(g_rd32(players() + LOCAL + KN_MODE), LB_IS_READY, 1);
         publish();
     } else {
-        call(F_MSG_ALL, {LB_NOT_READY, 0, 0, 0, 0});
-        call(F_MSG_ALL, {LB_NOT_READY, 0, 0, 0, 0});
-        if (const uint32_t n = call(F_MEMBER_SET, {members(), my_id(), 0}))
+        call(F_MSG_ALL, LB_NOT_READY, 0, 0, 0, 0);
+        call(F_MSG_ALL, LB_NOT_READY, 0, 0, 0, 0);
+        if (const uint32_t n = call(F_MEMBER_SET, members(), my_id(), 0))
             g_wr32(n + KN_KIND, LB_WAITING);
     }
     g_wr32(S + LB_READY, word(LB_READY) ? 0 : 1);
@@ -450,7 +478,7 @@ uint32_t pf8_00463d1c(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, u
                       uint32_t v28)
 {
     const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
-    call(F_NET_SEND, {GN_CLASS_CONTROL, m, GN_CONTROL_SIZE});
+    call(F_NET_SEND, GN_CLASS_CONTROL, m, GN_CONTROL_SIZE);
     return 0;
 }
 
@@ -458,14 +486,14 @@ uint32_t pf8_00463d58(const rt_callbacks* cb, uint32_t player, uint32_t sub_type
                       uint32_t v24, uint32_t v28)
 {
     const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
-    call(F_NET_SEND_TO, {player, sub_type, m, GN_CONTROL_SIZE});
+    call(F_NET_SEND_TO, player, sub_type, m, GN_CONTROL_SIZE);
     return 0;
 }
 
 uint32_t pf8_00466f44(const rt_callbacks* cb, uint32_t edit)
 {
     const uint32_t length = chat_message(cb, edit, LB_CHAT_ALL);
-    call(F_NET_SEND, {GN_CLASS_CONTROL, cb->frame + SC_MESSAGE, length});
+    call(F_NET_SEND, GN_CLASS_CONTROL, cb->frame + SC_MESSAGE, length);
     const uint32_t me = bounded(cb->frame + SC_NAME, players() + CALLSIGN);
     add_row(word(LB_CHAT_VIEW), T_ROW_ITEM, me, cb->frame + SC_TEXT, T_ROW_NO_RECIPIENT);
     return 0;
@@ -474,9 +502,9 @@ uint32_t pf8_00466f44(const rt_callbacks* cb, uint32_t edit)
 uint32_t pf8_00467018(const rt_callbacks* cb, uint32_t edit, uint32_t player)
 {
     const uint32_t length = chat_message(cb, edit, LB_CHAT_ONE);
-    call(F_NET_SEND_TO, {player, LB_CHAT_ONE, cb->frame + SC_MESSAGE, length});
+    call(F_NET_SEND_TO, player, LB_CHAT_ONE, cb->frame + SC_MESSAGE, length);
     const uint32_t me = bounded(cb->frame + SC_NAME, players() + CALLSIGN);
-    const uint32_t node = call(F_LIST_FIND, {members(), player});
+    const uint32_t node = call(F_LIST_FIND, members(), player);
     const uint32_t to = node ? bounded(cb->frame + SC_OTHER, node + KN_SHORT_NAME) : T_ROW_NO_RECIPIENT;
     add_row(word(LB_CHAT_VIEW), T_ROW_ITEM, me, cb->frame + SC_TEXT, to);
     return 0;
@@ -499,9 +527,9 @@ uint32_t pf8_00467160(const rt_callbacks* cb, uint32_t name, uint32_t text)
 uint32_t pf8_004675c0(const rt_callbacks*)
 {
     const uint32_t edit = word(LB_CHAT_EDIT);
-    for_chosen([edit](uint32_t id) { call(F_CHAT_TO, {edit, id}); });
+    for_chosen([edit](uint32_t id) { call(F_CHAT_TO, edit, id); });
     if (edit)
-        call(F_SET_TEXT, {edit, T_CHOSEN_CLEAR});
+        call(F_SET_TEXT, edit, T_CHOSEN_CLEAR);
     return 0;
 }
 
@@ -509,15 +537,15 @@ uint32_t pf8_00467638(const rt_callbacks*)
 {
     const uint32_t lock = word(LB_LOCK);
     if (word(LB_LOCKED) == 1) {
-        call(F_ALLOW_NEW, {S, ALLOW_AGAIN});
+        call(F_ALLOW_NEW, S, ALLOW_AGAIN);
         set_bitmaps(lock, 142, 141, 0, 0);
         g_wr32(S + LB_LOCKED, 0);
     } else {
-        call(F_REFUSE_NEW, {S, 0});
+        call(F_REFUSE_NEW, S, 0);
         set_bitmaps(lock, 156, 155, 0, 0);
         g_wr32(S + LB_LOCKED, 1);
     }
-    call(F_MSG_ALL, {LB_LOCK_MSG, word(LB_LOCKED), 0, 0, 0});
+    call(F_MSG_ALL, LB_LOCK_MSG, word(LB_LOCKED), 0, 0, 0);
     invalidate(lock);
     return 0;
 }
@@ -526,6 +554,6 @@ uint32_t pf8_004676d0(const rt_callbacks*)
 {
     if (!hosting())
         return 0;
-    for_chosen([](uint32_t id) { call(F_MSG_TO, {id, LB_REMOVED_MSG, 0, 0, 0, 0}); });
+    for_chosen([](uint32_t id) { call(F_MSG_TO, id, LB_REMOVED_MSG, 0, 0, 0, 0); });
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "game/net/lobby_screen.h"
 
 #include "game/net/screen_calls.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
@@ -8,9 +9,14 @@ using netui::call;
 using netui::win;
 
 constexpr uint32_t BACKGROUND = 0x9f6c20, T_PICTURE = 0x4e28f2, DATA_FOLDER = 1;
-constexpr uint32_t F_BUILD_PATH = 0x499408, F_SET_BACKGROUND = 0x4a2ea0, F_DRAW_BACKGROUND = 0x4a2ffc,
-                   F_PRESENT = 0x495b14, F_RELEASE_BACKGROUND = 0x4a2fdc, F_LOBBY_RUN = 0x465f60;
-constexpr uint32_t F_WIDGET_BASE = 0x4a3fa0, F_INIT_COMMON_CONTROLS = 0x4d190e;
+constexpr game_fn<0x499408, 3> F_BUILD_PATH{};
+constexpr game_fn<0x4a2ea0, 2> F_SET_BACKGROUND{};
+constexpr game_fn<0x4a2ffc, 1> F_DRAW_BACKGROUND{};
+constexpr game_fn<0x495b14, 0> F_PRESENT{};
+constexpr game_fn<0x4a2fdc, 1> F_RELEASE_BACKGROUND{};
+constexpr game_fn<0x465f60, 0> F_LOBBY_RUN{};
+constexpr game_fn<0x4a3fa0, 2> F_WIDGET_BASE{};
+constexpr game_fn<0x4d190e, 0> F_INIT_COMMON_CONTROLS{};
 constexpr uint32_t OP_CREATE = 49, WS_CHILD_REPORT = 0x40000001;
 constexpr uint32_t LVM_GETITEMA = 0x1005, LVM_INSERTCOLUMNA = 0x101b, LVM_GETITEMTEXTA = 0x102d;
 constexpr uint32_t LVIF_TEXT = 1, LVIF_PARAM = 4, LVCF_ALL = 0x0f;
@@ -38,21 +44,21 @@ uint32_t pf8_0047a308(const rt_callbacks* cb)
 {
     const uint32_t path = cb->frame;
     g_fill(path, 0, 260);
-    call(F_BUILD_PATH, {path, T_PICTURE, DATA_FOLDER});
-    call(F_SET_BACKGROUND, {BACKGROUND, path});
-    call(F_DRAW_BACKGROUND, {BACKGROUND});
-    call(F_PRESENT, {});
-    const uint32_t next = lobby_next_screen(call(F_LOBBY_RUN, {}));
-    call(F_RELEASE_BACKGROUND, {BACKGROUND});
+    call(F_BUILD_PATH, path, T_PICTURE, DATA_FOLDER);
+    call(F_SET_BACKGROUND, BACKGROUND, path);
+    call(F_DRAW_BACKGROUND, BACKGROUND);
+    call(F_PRESENT);
+    const uint32_t next = lobby_next_screen(call(F_LOBBY_RUN));
+    call(F_RELEASE_BACKGROUND, BACKGROUND);
     return next;
 }
 
 uint32_t pf8_004a616c(const rt_callbacks*, uint32_t object, uint32_t parent, uint32_t id, uint32_t style,
                       uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    call(F_WIDGET_BASE, {object, parent});
+    call(F_WIDGET_BASE, object, parent);
     g_wr32(object + netui::WIDGET_CLASS, LV_CLASS);
-    call(F_INIT_COMMON_CONTROLS, {});
+    call(F_INIT_COMMON_CONTROLS);
     netui::class_op(object, OP_CREATE, {parent, id, style | WS_CHILD_REPORT, x, y, width, height});
     return object;
 }

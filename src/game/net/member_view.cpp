@@ -4,15 +4,22 @@
 #include "game/engine/session.h"
 #include "game/net/guest_state.h"
 #include "game/net/screen_calls.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
 using netui::call;
 
-constexpr uint32_t F_ITEM_COUNT = 0x4a63d8, F_ITEM_DATA = 0x4a6390, F_ITEM_DELETE = 0x4a6244,
-                   F_ITEM_INSERT = 0x4a64c4, F_ITEM_STATE = 0x4a6540, F_ITEM_TEXT = 0x4a641c,
-                   F_ITEM_SET_TEXT = 0x4a6564, F_STRCMP = 0x4a91b0;
-constexpr uint32_t F_ENUM_MEMBERS = 0x497c7c, F_LIST_SYNC = 0x497e34;
+constexpr game_fn<0x4a63d8, 1> F_ITEM_COUNT{};
+constexpr game_fn<0x4a6390, 2> F_ITEM_DATA{};
+constexpr game_fn<0x4a6244, 2> F_ITEM_DELETE{};
+constexpr game_fn<0x4a64c4, 4> F_ITEM_INSERT{};
+constexpr game_fn<0x4a6540, 4> F_ITEM_STATE{};
+constexpr game_fn<0x4a641c, 5> F_ITEM_TEXT{};
+constexpr game_fn<0x4a6564, 4> F_ITEM_SET_TEXT{};
+constexpr game_fn<0x4a91b0, 2> F_STRCMP{};
+constexpr game_fn<0x497c7c, 4> F_ENUM_MEMBERS{};
+constexpr game_fn<0x497e34, 4> F_LIST_SYNC{};
 constexpr uint32_t LVIS_SELECTED = 2, ENUM_MODE_MEMBERS = 2;
 // A member list never holds more nodes than this; a longer chain is not followed.
 constexpr int MAX_NODES = 64;
@@ -30,11 +37,11 @@ bool is_node(uint32_t list, uint32_t data)
 uint32_t set_column(uint32_t control, uint32_t buffer, uint32_t item, uint32_t column, uint32_t text, uint32_t r)
 {
     g_fill(buffer, 0, MV_TEXT_SIZE);
-    call(F_ITEM_TEXT, {control, item, column, buffer, MV_TEXT_SIZE});
+    call(F_ITEM_TEXT, control, item, column, buffer, MV_TEXT_SIZE);
     g_wr8(buffer + MV_TEXT_SIZE - 1, 0);
-    if (call(F_STRCMP, {buffer, text}) == 0)
+    if (call(F_STRCMP, buffer, text) == 0)
         return r;
-    return call(F_ITEM_SET_TEXT, {control, text, item, column});
+    return call(F_ITEM_SET_TEXT, control, text, item, column);
 }
 
 } // namespace
@@ -43,29 +50,29 @@ uint32_t unlisted_list_sync(const rt_callbacks* cb, uint32_t list, uint32_t cont
 {
     const uint32_t buffer = cb->frame;
     uint32_t r = 0;
-    int32_t count = int32_t(call(F_ITEM_COUNT, {control}));
+    int32_t count = int32_t(call(F_ITEM_COUNT, control));
     for (int32_t i = 0; i < count;) {
-        if (is_node(list, call(F_ITEM_DATA, {control, uint32_t(i)}))) {
+        if (is_node(list, call(F_ITEM_DATA, control, uint32_t(i)))) {
             i++;
             continue;
         }
-        r = call(F_ITEM_DELETE, {control, uint32_t(i)});
-        count = int32_t(call(F_ITEM_COUNT, {control}));
+        r = call(F_ITEM_DELETE, control, uint32_t(i));
+        count = int32_t(call(F_ITEM_COUNT, control));
     }
     int k = 0;
     for (uint32_t n = g_rd32(list + KL_FIRST); n && k < MAX_NODES; n = g_rd32(n + KN_NEXT), k++) {
-        const int32_t items = int32_t(call(F_ITEM_COUNT, {control}));
+        const int32_t items = int32_t(call(F_ITEM_COUNT, control));
         int32_t item = -1;
         if (items <= 0) {
-            call(F_ITEM_INSERT, {control, MV_EMPTY_TEXT, 0, n});
-            r = call(F_ITEM_STATE, {control, 0, LVIS_SELECTED, LVIS_SELECTED});
+            call(F_ITEM_INSERT, control, MV_EMPTY_TEXT, 0, n);
+            r = call(F_ITEM_STATE, control, 0, LVIS_SELECTED, LVIS_SELECTED);
             item = 0;
         } else {
             for (int32_t i = 0; i < items; i++)
-                if (call(F_ITEM_DATA, {control, uint32_t(i)}) == n)
+                if (call(F_ITEM_DATA, control, uint32_t(i)) == n)
                     item = i;
             if (item < 0) {
-                r = call(F_ITEM_INSERT, {control, MV_EMPTY_TEXT, uint32_t(items), n});
+                r = call(F_ITEM_INSERT, control, MV_EMPTY_TEXT, uint32_t(items), n);
                 item = items;
             }
         }
@@ -89,6 +96,6 @@ uint32_t unlisted_session_refresh(const rt_callbacks*, uint32_t session, uint32_
     if (g_rd32(session + NS_OPEN) == 0)
         return session;
     const uint32_t members = g_rd32(session + NS_JOINED);
-    call(F_ENUM_MEMBERS, {members, g_rd32(session + NS_DPLAY3), 0, ENUM_MODE_MEMBERS});
-    return call(F_LIST_SYNC, {members, control, 1, 2});
+    call(F_ENUM_MEMBERS, members, g_rd32(session + NS_DPLAY3), 0, ENUM_MODE_MEMBERS);
+    return call(F_LIST_SYNC, members, control, 1, 2);
 }

@@ -41,17 +41,17 @@ uint32_t local_id()
 
 int32_t slot_of(const rt_callbacks* cb, uint32_t id)
 {
-    return int32_t(en_call(cb, GF_TABLE_FIND_SLOT, {gn_player_list(), id}));
+    return int32_t(en_call(cb, GF_TABLE_FIND_SLOT, gn_player_list(), id));
 }
 
 uint32_t member_of(const rt_callbacks* cb, uint32_t id)
 {
-    return en_call(cb, GF_LIST_FIND, {gn_member_list(), id});
+    return en_call(cb, GF_LIST_FIND, gn_member_list(), id);
 }
 
 bool hosting(const rt_callbacks* cb)
 {
-    return en_call(cb, GF_SESSION_HOSTING, {GN_SESSION}) != 0;
+    return en_call(cb, GF_SESSION_HOSTING, GN_SESSION) != 0;
 }
 
 bool taken(int32_t car)
@@ -63,7 +63,7 @@ void claim(const rt_callbacks* cb, int32_t i, int32_t car, int32_t slot)
 {
     g_wr32(GN_CAR_TAKEN + 4 * uint32_t(car), 1);
     g_wr32(GN_CAR_OWNER + 4 * uint32_t(car), uint32_t(slot));
-    en_call(cb, GF_TABLE_SET_CAR, {gn_player_list(), uint32_t(i), uint32_t(car)});
+    en_call(cb, GF_TABLE_SET_CAR, gn_player_list(), uint32_t(i), uint32_t(car));
     if (const uint32_t n = gn_node(i))
         g_wr32(n + KN_FLAG, CLAIM_GRANTED);
 }
@@ -136,12 +136,12 @@ void player_left(const rt_callbacks* cb, uint32_t id)
         g_wr32(GN_SYNC_HELLO + GN_HELLO_SIZE * n + 4 * uint32_t(s), 0);
     if (s < 1)
         return;
-    en_call(cb, GF_TABLE_REMOVE, {gn_player_list(), id});
+    en_call(cb, GF_TABLE_REMOVE, gn_player_list(), id);
     if (en_call(cb, GF_ROUND_RUNS)) {
-        const uint32_t car = en_call(cb, GF_HUMAN_CAR_OF_SLOT, {uint32_t(s), 3});
+        const uint32_t car = en_call(cb, GF_HUMAN_CAR_OF_SLOT, uint32_t(s), 3);
         g_wr32(car + GN_CAR_LEFT, 0xffffffff);
-        en_call(cb, GF_HUD_POST, {HUD_PLAYER_LEFT, 3});
-        en_call(cb, GF_CAR_LEAVE, {uint32_t(s)});
+        en_call(cb, GF_HUD_POST, HUD_PLAYER_LEFT, 3);
+        en_call(cb, GF_CAR_LEAVE, uint32_t(s));
     }
 }
 
@@ -155,7 +155,7 @@ void player_data(const rt_callbacks* cb, uint32_t message, uint32_t length)
     const uint32_t id = g_rd32(message + SYS_ID);
     uint32_t m = member_of(cb, id);
     if (!m)
-        m = en_call(cb, GF_MEMBER_KIND, {gn_member_list(), id, 1});
+        m = en_call(cb, GF_MEMBER_KIND, gn_member_list(), id, 1);
     if (!m)
         return;
     uint8_t node[PLAYER_DATA];
@@ -232,7 +232,7 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         if (in(car, GN_CARS) && i >= 0) {
             g_wr32(GN_CAR_TAKEN + 4 * w16, 0);
             g_wr32(GN_CAR_OWNER + 4 * w16, 0xffffffff);
-            en_call(cb, GF_TABLE_SET_CAR, {gn_player_list(), uint32_t(i), 0xffffffff});
+            en_call(cb, GF_TABLE_SET_CAR, gn_player_list(), uint32_t(i), 0xffffffff);
             g_wr32(gn_node(i) + KN_FLAG, 0);
         }
         break;
@@ -260,7 +260,7 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         en_call(cb, GF_LOBBY_REMOVED);
         break;
     case SUB_SET_FLAG:
-        en_call(cb, GF_NET_SET_FLAG, {w16});
+        en_call(cb, GF_NET_SET_FLAG, w16);
         break;
     case SUB_RESULTS_ASK:
         reply(sender, SUB_RESULTS, g_rd32(GN_RESULTS), g_rd32(GN_RESULTS + 4), g_rd32(GN_RESULTS + 8));
@@ -279,32 +279,32 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
     case SUB_START_QUESTION:
         if (g_rd8(GN_ANSWER_STARTS))
             reply(sender, SUB_START_ANSWER, w16,
-                  g_rd32(en_call(cb, GF_HUMAN_CAR_BY_ID, {w16}) + GN_CAR_START));
+                  g_rd32(en_call(cb, GF_HUMAN_CAR_BY_ID, w16) + GN_CAR_START));
         break;
     case SUB_START_ANSWER: {
         const int32_t i = gn_index_of_id(w16);
         if (i >= 0) {
-            g_wr32(en_call(cb, GF_HUMAN_CAR_BY_ID, {w16}) + GN_CAR_START, w20);
+            g_wr32(en_call(cb, GF_HUMAN_CAR_BY_ID, w16) + GN_CAR_START, w20);
             g_wr8(GN_SPAWN_KNOWN + uint32_t(i), 1);
         }
         break;
     }
     case SUB_READY:
     case SUB_NOT_READY:
-        en_call(cb, GF_MEMBER_PRESENT, {gn_member_list(), sender, sub == SUB_READY ? 1u : 0u});
-        en_call(cb, GF_MEMBER_KIND, {gn_member_list(), sender, sub == SUB_READY ? 2u : 1u});
+        en_call(cb, GF_MEMBER_PRESENT, gn_member_list(), sender, sub == SUB_READY ? 1u : 0u);
+        en_call(cb, GF_MEMBER_KIND, gn_member_list(), sender, sub == SUB_READY ? 2u : 1u);
         break;
     case SUB_SCREEN_21:
         if (!hosting(cb))
-            en_call(cb, GF_LOBBY_START, {1});
+            en_call(cb, GF_LOBBY_START, 1);
         break;
     case SUB_MEMBER_STATE:
         if (in(int32_t(w20), GN_KINDS))
-            en_call(cb, GF_MEMBER_KIND, {gn_member_list(), w16, w20});
+            en_call(cb, GF_MEMBER_KIND, gn_member_list(), w16, w20);
         break;
     case SUB_HOST_ANNOUNCE:
-        en_call(cb, GF_MEMBER_MODE, {gn_member_list(), sender, 1});
-        en_call(cb, GF_MEMBER_KIND, {gn_member_list(), sender, 4});
+        en_call(cb, GF_MEMBER_MODE, gn_member_list(), sender, 1);
+        en_call(cb, GF_MEMBER_KIND, gn_member_list(), sender, 4);
         g_wr32(GN_HOST_ID, sender);
         gn_reset_points(cb);
         break;
@@ -335,7 +335,7 @@ uint32_t net_system_msg(const rt_callbacks* cb, uint32_t message, uint32_t lengt
             player_left(cb, g_rd32(message + SYS_ID));
         break;
     case GN_SYS_HOST:
-        en_call(cb, GF_SET_HOSTING, {GN_SESSION});
+        en_call(cb, GF_SET_HOSTING, GN_SESSION);
         tell_all(SUB_HOST_ANNOUNCE, 0);
         send_own_data(cb);
         gn_reset_points(cb);
@@ -379,7 +379,7 @@ uint32_t net_join(const rt_callbacks* cb, uint32_t car_word)
             t0 = now;
         }
         en_call(cb, GF_INPUT_POLL);
-        if (uint8_t(en_call(cb, GF_INPUT_CHECK, {GN_CONTROL_CANCEL, 0})))
+        if (uint8_t(en_call(cb, GF_INPUT_CHECK, GN_CONTROL_CANCEL, 0)))
             return 0xffffffff;
     }
     return g_rd32(state);

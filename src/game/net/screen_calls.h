@@ -4,6 +4,7 @@
 #pragma once
 #include "game/engine/registry.h"
 #include "game/net/host_memory_calls.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 
@@ -13,15 +14,31 @@
 namespace netui {
 
 constexpr uint32_t TEXT_SIZE = 128;
-constexpr uint32_t F_ALLOC = 0x4a8f48, F_CREATE_LIST = 0x4a5290, F_CREATE_EDIT = 0x4a5f40,
-                   F_CREATE_BUTTON = 0x4a490c, F_BUTTON_BITMAPS = 0x4a4bdc, F_SET_COLORS = 0x4a4de0,
-                   F_NAV_LINKS = 0x4a70ac, F_SET_TEXT = 0x4a6f08, F_GET_TEXT = 0x4a6ef4, F_SHOW = 0x4a6ee4,
-                   F_FOCUS = 0x4a6f80, F_ENABLED = 0x4a6e0c, F_ENABLE = 0x4a6dd8, F_INVALIDATE = 0x4a6e2c,
-                   F_LOOP_RUN = 0x4a8e6c, F_MAIN_WINDOW = 0x4a8f34, F_INPUT_POLL = 0x493748,
-                   F_INPUT_CHECK = 0x4936ac;
-constexpr uint32_t F_REG_SET_PATH = 0x4ac4b0, F_REG_OPEN = 0x4ac528, F_REG_READ = 0x4ac5e4,
-                   F_REG_READ_INT = 0x4ac5bc, F_REG_WRITE_STRING = 0x4ac638, F_REG_WRITE_INT = 0x4ac614,
-                   F_REG_CLOSE = 0x4ac590;
+constexpr game_fn<0x4a8f48, 1> F_ALLOC{};
+constexpr uint32_t F_CREATE_LIST = 0x4a5290;
+constexpr uint32_t F_CREATE_EDIT = 0x4a5f40;
+constexpr uint32_t F_CREATE_BUTTON = 0x4a490c;
+constexpr game_fn<0x4a4bdc, 5> F_BUTTON_BITMAPS{};
+constexpr game_fn<0x4a4de0, 3> F_SET_COLORS{};
+constexpr game_fn<0x4a70ac, 7> F_NAV_LINKS{};
+constexpr game_fn<0x4a6f08, 2> F_SET_TEXT{};
+constexpr game_fn<0x4a6ef4, 3> F_GET_TEXT{};
+constexpr game_fn<0x4a6ee4, 2> F_SHOW{};
+constexpr game_fn<0x4a6f80, 1> F_FOCUS{};
+constexpr game_fn<0x4a6e0c, 1> F_ENABLED{};
+constexpr game_fn<0x4a6dd8, 2> F_ENABLE{};
+constexpr game_fn<0x4a6e2c, 3> F_INVALIDATE{};
+constexpr game_fn<0x4a8e6c, 0> F_LOOP_RUN{};
+constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
+constexpr game_fn<0x493748, 0> F_INPUT_POLL{};
+constexpr game_fn<0x4936ac, 2> F_INPUT_CHECK{};
+constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
+constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
+constexpr game_fn<0x4ac5e4, 4> F_REG_READ{};
+constexpr game_fn<0x4ac5bc, 3> F_REG_READ_INT{};
+constexpr game_fn<0x4ac638, 3> F_REG_WRITE_STRING{};
+constexpr game_fn<0x4ac614, 3> F_REG_WRITE_INT{};
+constexpr game_fn<0x4ac590, 1> F_REG_CLOSE{};
 // Widget class operations (slot numbers of the class table).
 constexpr uint32_t OP_DESTROY = 0, OP_COLOUR_A = 44, OP_COLOUR_B = 45, OP_COLOUR_C = 46, OP_SELECT_A = 51,
                    OP_PRESSED = 52, OP_SELECT_B = 53, OP_PRESS = 56;
@@ -31,7 +48,7 @@ constexpr uint32_t SW_SHOW = 5, MB_ICONEXCLAMATION = 0x30, LB_ERR = 0xffffffff;
 constexpr uint32_t ACTION_LEAVE = 20, ACTION_CANCEL = 21;
 constexpr uint32_t BUTTON_COLOUR_A = 0x0cc0ff, BUTTON_COLOUR_B = 0x0c0c0c;
 
-inline uint32_t call(uint32_t f, std::initializer_list<uint32_t> words)
+inline uint32_t call_at(uint32_t f, std::initializer_list<uint32_t> words)
 {
     xarg args[U_CALL_MAX_ARGS + 1] = {};
     size_t n = 0;
@@ -39,6 +56,14 @@ inline uint32_t call(uint32_t f, std::initializer_list<uint32_t> words)
         if (n <= size_t(U_CALL_MAX_ARGS))
             args[n++] = xw(w);
     return u_call_n(f, args, n);
+}
+
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+inline uint32_t call(game_fn<A, C...> f, W... words)
+{
+    (void)game_args(f, words...);
+    return call_at(A, {uint32_t(words)...});
 }
 
 // A Win32 import, shaped as the bridge takes one: four words of the caller's first.
@@ -70,7 +95,7 @@ inline uint32_t class_op(uint32_t object, uint32_t slot, std::initializer_list<u
 // at the word; 0 is stored when the allocation fails.
 inline uint32_t create(uint32_t at, uint32_t size, uint32_t creator, std::initializer_list<uint32_t> rest)
 {
-    const uint32_t w = call(F_ALLOC, {size});
+    const uint32_t w = call(F_ALLOC, size);
     g_wr32(at, w);
     if (!w)
         return 0;
@@ -96,22 +121,22 @@ inline void style(uint32_t w)
 // The game's registry key, its handle word in guest scratch.
 struct reg_key {
     uint32_t key, size_word;
-    void prepare() const { call(F_REG_SET_PATH, {key, 0}); }
-    bool open() const { return call(F_REG_OPEN, {key, EN_HKLM, 0}) == 0; }
-    void close() const { call(F_REG_CLOSE, {key}); }
+    void prepare() const { call(F_REG_SET_PATH, key, 0); }
+    bool open() const { return call(F_REG_OPEN, key, EN_HKLM, 0) == 0; }
+    void close() const { call(F_REG_CLOSE, key); }
     // A text value into a 128-byte buffer, ended; false when it cannot be read.
     bool read(uint32_t name, uint32_t buffer) const
     {
         g_wr32(size_word, TEXT_SIZE);
         g_fill(buffer, 0, TEXT_SIZE);
-        if (call(F_REG_READ, {key, name, buffer, size_word}) != 0)
+        if (call(F_REG_READ, key, name, buffer, size_word) != 0)
             return false;
         g_wr8(buffer + TEXT_SIZE - 1, 0);
         return true;
     }
-    bool read_int(uint32_t name, uint32_t out) const { return call(F_REG_READ_INT, {key, name, out}) == 0; }
-    void write(uint32_t name, uint32_t text) const { call(F_REG_WRITE_STRING, {key, name, text}); }
-    void write_int(uint32_t name, uint32_t value) const { call(F_REG_WRITE_INT, {key, name, value}); }
+    bool read_int(uint32_t name, uint32_t out) const { return call(F_REG_READ_INT, key, name, out) == 0; }
+    void write(uint32_t name, uint32_t text) const { call(F_REG_WRITE_STRING, key, name, text); }
+    void write_int(uint32_t name, uint32_t value) const { call(F_REG_WRITE_INT, key, name, value); }
 };
 
 // An edit's text into a 128-byte buffer, bounded and ended; empty without the edit.
@@ -119,7 +144,7 @@ inline void edit_text(uint32_t w, uint32_t buffer)
 {
     g_fill(buffer, 0, TEXT_SIZE);
     if (w)
-        call(F_GET_TEXT, {w, buffer, TEXT_SIZE});
+        call(F_GET_TEXT, w, buffer, TEXT_SIZE);
     g_wr8(buffer + TEXT_SIZE - 1, 0);
 }
 
@@ -127,7 +152,7 @@ inline void edit_text(uint32_t w, uint32_t buffer)
 inline void links(const uint32_t (&l)[7])
 {
     if (l[0])
-        call(F_NAV_LINKS, {l[0], l[1], l[2], l[3], l[4], l[5], l[6]});
+        call(F_NAV_LINKS, l[0], l[1], l[2], l[3], l[4], l[5], l[6]);
 }
 
 } // namespace netui

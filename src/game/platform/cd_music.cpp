@@ -4,11 +4,15 @@
 #include "game/platform/surfaces.h"
 #include "host/dx/dx_service.h"
 #include "host/media/media_service.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_COMMAND = 0x4b8b40, F_DRIVE_LETTER = 0x499958, F_CLOCK_MARK = 0x4931fc,
-                   F_MUSIC_BASE_CTOR = 0x4c9f04, F_MUSIC_BASE_OPEN = 0x4c9f00;
+constexpr game_fn<0x4b8b40, 3> F_COMMAND{};
+constexpr game_fn<0x499958, 0> F_DRIVE_LETTER{};
+constexpr game_fn<0x4931fc, 0> F_CLOCK_MARK{};
+constexpr game_fn<0x4c9f04, 1> F_MUSIC_BASE_CTOR{};
+constexpr game_fn<0x4c9f00, 1> F_MUSIC_BASE_OPEN{};
 constexpr uint32_t MCI_SET_DOOR_OPEN = 0x100, MCI_SET_DOOR_CLOSED = 0x200, MCI_OPEN_SHAREABLE = 0x100;
 constexpr uint32_t RETRY = 4;
 constexpr uint32_t AUX_CAPS_SIZE = 48, AUX_TECHNOLOGY = 40, AUX_CD = 1, AUX_INPUT = 2;
@@ -104,11 +108,11 @@ uint32_t run(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset
             return e;
         if (mode == MCI_MODE_STOP) {
             if (const uint32_t fn = rd(cd, CD_END_FN))
-                en_call(cb, fn, {0, MCI_MODE_STOP});
+                en_call_at(cb, fn, {0, MCI_MODE_STOP});
             else
-                en_call(cb, F_COMMAND, {cd, CDC_PLAY, 0});
+                en_call(cb, F_COMMAND, cd, CDC_PLAY, 0);
         } else if (mode == MCI_MODE_PAUSE) {
-            en_call(cb, F_COMMAND, {cd, CDC_RESUME, 0});
+            en_call(cb, F_COMMAND, cd, CDC_RESUME, 0);
         }
         *done = true;
         return 0;
@@ -134,7 +138,7 @@ uint32_t pf3_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint
         dx_log_once("CD music: MCI error %u: %s", e, g_str(cb->frame + S_TEXT, S_TEXT_SIZE).c_str());
         if (e != MCIERR_CD_RETRY)
             return e;
-        if (en_call(cb, PF_ERROR_BOX, {0, 0}) != RETRY)
+        if (en_call(cb, PF_ERROR_BOX, 0, 0) != RETRY)
             return MCIERR_CD_RETRY;
     }
 }
@@ -270,11 +274,11 @@ uint32_t pf6_cd_monitor_thread(const rt_callbacks* cb, uint32_t)
         if (is_open(PF_CD) && status_item(cb, PF_CD, MCI_STATUS_MODE, &mode) == 0) {
             if (mode == MCI_MODE_STOP) {
                 if (const uint32_t fn = rd(PF_CD, CD_END_FN))
-                    en_call(cb, fn, {MCI_MODE_STOP, 0});
+                    en_call_at(cb, fn, {MCI_MODE_STOP, 0});
                 else
-                    en_call(cb, F_COMMAND, {PF_CD, CDC_PLAY, 0});
+                    en_call(cb, F_COMMAND, PF_CD, CDC_PLAY, 0);
             } else if (mode == MCI_MODE_PAUSE) {
-                en_call(cb, F_COMMAND, {PF_CD, CDC_RESUME, 0});
+                en_call(cb, F_COMMAND, PF_CD, CDC_RESUME, 0);
             }
         }
         en_win(cb, "Sleep", {PF_CD_POLL_MS});
@@ -283,15 +287,15 @@ uint32_t pf6_cd_monitor_thread(const rt_callbacks* cb, uint32_t)
 
 uint32_t pf2_music_cd_ctor(const rt_callbacks* cb, uint32_t music)
 {
-    en_call(cb, F_MUSIC_BASE_CTOR, {music});
+    en_call(cb, F_MUSIC_BASE_CTOR, music);
     g_wr32(music + MU_METHODS, PF_MUSIC_CD_METHODS);
     return music;
 }
 
 uint32_t pf2_music_cd_open(const rt_callbacks* cb, uint32_t music)
 {
-    en_call(cb, F_MUSIC_BASE_OPEN, {music});
-    const uint32_t r = en_call(cb, F_COMMAND, {PF_CD, CDC_OPEN, 0});
+    en_call(cb, F_MUSIC_BASE_OPEN, music);
+    const uint32_t r = en_call(cb, F_COMMAND, PF_CD, CDC_OPEN, 0);
     g_wr32(PF_MUSIC_TRACK, 2);
     return r;
 }
@@ -303,7 +307,7 @@ uint32_t pf2_music_cd_play_track(const rt_callbacks* cb, uint32_t music, uint32_
     if (is_open(PF_CD)) {
         g_wr32(PF_CD + CD_FIRST, track);
         g_wr32(PF_CD + CD_END, track + 1);
-        en_call(cb, F_COMMAND, {PF_CD, CDC_PLAY, 0});
+        en_call(cb, F_COMMAND, PF_CD, CDC_PLAY, 0);
     }
     g_wr32(PF_MUSIC_TRACK, track);
     // Starting the CD takes a while that is not the game's time.
@@ -314,12 +318,12 @@ uint32_t pf2_music_cd_play_track(const rt_callbacks* cb, uint32_t music, uint32_
 
 uint32_t pf2_music_cd_pause(const rt_callbacks* cb, uint32_t, uint32_t word)
 {
-    en_call(cb, F_COMMAND, {PF_CD, CDC_PAUSE, 0});
+    en_call(cb, F_COMMAND, PF_CD, CDC_PAUSE, 0);
     return word;
 }
 
 uint32_t pf2_music_cd_resume(const rt_callbacks* cb, uint32_t, uint32_t word)
 {
-    en_call(cb, F_COMMAND, {PF_CD, CDC_RESUME, 0});
+    en_call(cb, F_COMMAND, PF_CD, CDC_RESUME, 0);
     return word;
 }

@@ -1,18 +1,31 @@
 #include "game/platform/class_methods.h"
 
 #include "game/engine/calls.h"
+#include "host/runtime/game_fn.h"
 
 #include <initializer_list>
 
 namespace {
 
-constexpr uint32_t F_BLOCK_HEADER = 0x4a9ff8, F_DELETE_BLOCK = 0x4aa018, F_DELETE = 0x4aa39c,
-                   F_GDI_FREE = 0x4aa064, F_WIDGET_DESTROY = 0x4a3ff4, F_WIDGET_BASE = 0x4a3fa0,
-                   F_PICTURE_DESTROY = 0x4a2e8c, F_PICTURE_BUTTON_CREATE = 0x4a4264, F_COMPONENT_CLEAR = 0x4aa020,
-                   F_BANK_DESTRUCT = 0x4bb1e4, F_ARRAY_DESTROY = 0x4c156c, F_DSBUF_RELEASE = 0x4b98cc,
-                   F_SCENE_CHOICE = 0x469cdc, F_FONT_COLOUR = 0x452d48, F_REDRAW = 0x46a0d8,
-                   F_CHAT_SEND = 0x466f44, F_SET_LABEL = 0x4a6f08, F_FATAL_EXIT = 0x4c4510;
-constexpr uint32_t THUNK_COMMON_CONTROLS = 0x4d190e;
+constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
+constexpr game_fn<0x4aa018, 1> F_DELETE_BLOCK{};
+constexpr game_fn<0x4aa39c, 1> F_DELETE{};
+constexpr game_fn<0x4aa064, 1> F_GDI_FREE{};
+constexpr uint32_t F_WIDGET_DESTROY = 0x4a3ff4;
+constexpr uint32_t F_WIDGET_BASE = 0x4a3fa0;
+constexpr game_fn<0x4a2e8c, 2> F_PICTURE_DESTROY{};
+constexpr game_fn<0x4a4264, 4> F_PICTURE_BUTTON_CREATE{};
+constexpr game_fn<0x4aa020, 1> F_COMPONENT_CLEAR{};
+constexpr game_fn<0x4bb1e4, 2> F_BANK_DESTRUCT{};
+constexpr game_fn<0x4c156c, 3> F_ARRAY_DESTROY{};
+constexpr game_fn<0x4b98cc, 2> F_DSBUF_RELEASE{};
+constexpr game_fn<0x469cdc, 1> F_SCENE_CHOICE{};
+constexpr game_fn<0x452d48, 1> F_FONT_COLOUR{};
+constexpr game_fn<0x46a0d8, 2> F_REDRAW{};
+constexpr game_fn<0x466f44, 1> F_CHAT_SEND{};
+constexpr game_fn<0x4a6f08, 2> F_SET_LABEL{};
+constexpr game_fn<0x4c4510, 2> F_FATAL_EXIT{};
+constexpr game_fn<0x4d190e, 0> THUNK_COMMON_CONTROLS{};
 constexpr uint32_t SOUND = 0xc850ec, TEXTURE_RECORDS_COUNT = 512, TEXTURE_DESCRIPTOR = 0x4e58a4;
 constexpr uint32_t LVM_DELETEITEM = 0x1008, LVM_GETITEMSTATE = 0x102c, LVM_SETITEMSTATE = 0x102b,
                    LVIS_ALL = 0x0f0f;
@@ -38,13 +51,13 @@ uint32_t words4(const uint32_t* w, uint32_t& a, uint32_t& b, uint32_t& c)
 uint32_t pf7_deleting_dtor(const rt_callbacks* cb, uint32_t t, uint32_t flags, uint32_t body, uint32_t descriptor)
 {
     if (flags & DTOR_ARRAY) {
-        const uint32_t block = en_call(cb, F_BLOCK_HEADER, {t, descriptor});
-        en_call(cb, F_DELETE_BLOCK, {block});
+        const uint32_t block = en_call(cb, F_BLOCK_HEADER, t, descriptor);
+        en_call(cb, F_DELETE_BLOCK, block);
         return t;
     }
-    const uint32_t r = en_call(cb, body, {t, 1});
+    const uint32_t r = en_call_at(cb, body, {t, 1});
     if (flags & DTOR_FREE)
-        en_call(cb, F_DELETE, {r});
+        en_call(cb, F_DELETE, r);
     return r;
 }
 
@@ -54,7 +67,7 @@ uint32_t pf7_00462e60(const rt_callbacks* cb, uint32_t t, uint32_t flags)
         // Each free returns its member, the next lies 20 bytes below.
         uint32_t member = t + 168;
         for (int i = 0; i < 4; i++)
-            member = en_call(cb, F_GDI_FREE, {member}) - 20;
+            member = en_call(cb, F_GDI_FREE, member) - 20;
     }
     return pf7_deleting_dtor(cb, t, flags, F_WIDGET_DESTROY, 0x4e4f90);
 }
@@ -63,7 +76,7 @@ uint32_t pf7_ctor_on_base(const rt_callbacks* cb, const uint32_t* w, uint32_t ba
 {
     uint32_t a, b, c;
     const uint32_t t = words4(w, a, b, c);
-    const uint32_t r = en_call(cb, base, {t, a, b, c});
+    const uint32_t r = en_call_at(cb, base, {t, a, b, c});
     g_wr32(r + at, table);
     return r;
 }
@@ -95,10 +108,10 @@ uint32_t pf8_004a4838(const rt_callbacks* cb, const uint32_t* w)
 {
     uint32_t a, b, c;
     const uint32_t t = words4(w, a, b, c);
-    const uint32_t r = en_call(cb, F_PICTURE_BUTTON_CREATE, {t, a, b, c});
+    const uint32_t r = en_call(cb, F_PICTURE_BUTTON_CREATE, t, a, b, c);
     uint32_t component = r + 0xdc;
     for (int i = 0; i < 12; i++)
-        component = en_call(cb, F_COMPONENT_CLEAR, {component}) + 20;
+        component = en_call(cb, F_COMPONENT_CLEAR, component) + 20;
     g_wr32(r + WIDGET_METHODS, 0x4e5d80);
     g_wr32(r + 0xc4, 0);
     g_wr32(r + 0xbc, 0);
@@ -106,7 +119,7 @@ uint32_t pf8_004a4838(const rt_callbacks* cb, const uint32_t* w)
     g_wr32(r + 0xcc, 0x808000);
     g_wr32(r + 0xd8, 0x7f7f7f);
     g_wr32(r + 0xd4, 0xffffff);
-    en_call(cb, g_rd32(g_rd32(r + WIDGET_METHODS) + 0xc0), {r, 1});
+    en_call_at(cb, g_rd32(g_rd32(r + WIDGET_METHODS) + 0xc0), {r, 1});
     return r;
 }
 
@@ -127,25 +140,25 @@ uint32_t pf7_004a2e33(const rt_callbacks*, uint32_t t)
     return t;
 }
 
-uint32_t pf7_00462f90(const rt_callbacks* cb, uint32_t t) { return en_call(cb, F_PICTURE_DESTROY, {t, 1}); }
-uint32_t pf7_00477620(const rt_callbacks* cb, uint32_t t) { return en_call(cb, F_BANK_DESTRUCT, {t, 1}); }
+uint32_t pf7_00462f90(const rt_callbacks* cb, uint32_t t) { return en_call(cb, F_PICTURE_DESTROY, t, 1); }
+uint32_t pf7_00477620(const rt_callbacks* cb, uint32_t t) { return en_call(cb, F_BANK_DESTRUCT, t, 1); }
 
 uint32_t pf7_00497990(const rt_callbacks* cb, uint32_t t)
 {
-    return en_call(cb, F_ARRAY_DESTROY, {t, TEXTURE_RECORDS_COUNT, TEXTURE_DESCRIPTOR});
+    return en_call(cb, F_ARRAY_DESTROY, t, TEXTURE_RECORDS_COUNT, TEXTURE_DESCRIPTOR);
 }
 
 uint32_t pf7_004ba4ac(const rt_callbacks* cb, uint32_t t)
 {
     if (const uint32_t buffer = g_rd32(t + 0x40))
-        en_call(cb, F_DSBUF_RELEASE, {SOUND, buffer});
+        en_call(cb, F_DSBUF_RELEASE, SOUND, buffer);
     return t;
 }
 
 uint32_t pf7_004bae34(const rt_callbacks* cb, uint32_t t)
 {
     if (const uint32_t data = g_rd32(t + 8)) {
-        en_call(cb, F_DELETE_BLOCK, {data});
+        en_call(cb, F_DELETE_BLOCK, data);
         g_wr32(t + 8, 0);
     }
     return t;
@@ -153,8 +166,8 @@ uint32_t pf7_004bae34(const rt_callbacks* cb, uint32_t t)
 
 uint32_t pf7_00485440(const rt_callbacks* cb, uint32_t t)
 {
-    const uint32_t c = en_call(cb, F_SCENE_CHOICE, {g_rd32(t + 16)}) & 0xff;
-    const uint32_t r = en_call(cb, g_rd32(t + 24), {c, t});
+    const uint32_t c = en_call(cb, F_SCENE_CHOICE, g_rd32(t + 16)) & 0xff;
+    const uint32_t r = en_call_at(cb, g_rd32(t + 24), {c, t});
     g_wr32(g_rd32(t + 20) + 84, r);
     return r;
 }
@@ -162,7 +175,7 @@ uint32_t pf7_00485440(const rt_callbacks* cb, uint32_t t)
 uint32_t pf7_00485530(const rt_callbacks* cb, uint32_t t)
 {
     g_wr32(t + 8, 0x4e5740);
-    en_call(cb, F_FONT_COLOUR, {g_rd8(t + 80)});
+    en_call(cb, F_FONT_COLOUR, g_rd8(t + 80));
     return t;
 }
 
@@ -175,7 +188,7 @@ uint32_t pf7_00485610(const rt_callbacks*, uint32_t t)
 
 uint32_t pf7_00485900(const rt_callbacks* cb, uint32_t t)
 {
-    return en_call(cb, F_REDRAW, {g_rd32(t + 12), g_rd32(t + 16)});
+    return en_call(cb, F_REDRAW, g_rd32(t + 12), g_rd32(t + 16));
 }
 
 uint32_t pf7_00485a50(const rt_callbacks*, uint32_t t)
@@ -217,8 +230,8 @@ uint32_t pf7_004675a8(const rt_callbacks*, uint32_t t)
 uint32_t pf7_0046761c(const rt_callbacks* cb, uint32_t)
 {
     const uint32_t edit = g_rd32(0x50fa3c);
-    en_call(cb, F_CHAT_SEND, {edit});
-    return en_call(cb, F_SET_LABEL, {edit, 0x4e16d5});
+    en_call(cb, F_CHAT_SEND, edit);
+    return en_call(cb, F_SET_LABEL, edit, 0x4e16d5);
 }
 
 uint32_t pf7_004a6244(const rt_callbacks* cb, uint32_t t, uint32_t i)
@@ -246,7 +259,7 @@ uint32_t pf7_004a6a39(const rt_callbacks* cb, uint32_t t)
     if (g_rd16(0x4e91e4) != 0)
         return t;
     g_wr16(0x4e91e4, 1);
-    return en_call(cb, F_FATAL_EXIT, {0x4e3174, 1});
+    return en_call(cb, F_FATAL_EXIT, 0x4e3174, 1);
 }
 
-uint32_t pf7_004aa3a8(const rt_callbacks* cb, uint32_t) { return en_call(cb, F_FATAL_EXIT, {0x4e3344, 1}); }
+uint32_t pf7_004aa3a8(const rt_callbacks* cb, uint32_t) { return en_call(cb, F_FATAL_EXIT, 0x4e3344, 1); }

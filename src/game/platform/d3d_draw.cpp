@@ -2,26 +2,23 @@
 
 #include "game/platform/display.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <initializer_list>
 
 namespace {
 
-constexpr uint32_t DEV_SET_RENDER_STATE = 0xc000405c, DEV_DRAW_PRIMITIVE = 0xc0004074;
+constexpr game_fn<0xc000405c, 3> DEV_SET_RENDER_STATE{};
+constexpr game_fn<0xc0004074, 6> DEV_DRAW_PRIMITIVE{};
 constexpr uint32_t SHADE_FLAT = 1, SHADE_GOURAUD = 2;
 constexpr uint32_t BLEND_ZERO = 1, BLEND_ONE = 2, BLEND_SRC_ALPHA = 5, BLEND_INV_SRC_ALPHA = 6;
 constexpr uint32_t MODE_OFF = 3, MODE_TEXTURE_ALPHA = 4;
 constexpr uint32_t READY_MAX = 255;
 
-uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return uint32_t(rt_call(address, words.begin(), int(words.size())));
-}
-
 uint32_t d3b_srs(uint32_t device, uint32_t state, uint32_t value)
 {
-    return call(DEV_SET_RENDER_STATE, {device, state, value});
+    return game_call(DEV_SET_RENDER_STATE, device, state, value);
 }
 
 uint32_t d3b_draw(uint32_t device, uint32_t type, uint32_t vertex_type, const d3d_vertex* v, uint32_t at,
@@ -29,10 +26,10 @@ uint32_t d3b_draw(uint32_t device, uint32_t type, uint32_t vertex_type, const d3
 {
     const uint64_t bytes = uint64_t(count) * sizeof(d3d_vertex);
     if (at && g_room(at) >= bytes)
-        return call(DEV_DRAW_PRIMITIVE, {device, type, vertex_type, at, count, flags});
+        return game_call(DEV_DRAW_PRIMITIVE, device, type, vertex_type, at, count, flags);
     const uint32_t frame = rt_frame_push(uint32_t(bytes));
     g_write(frame, v, bytes);
-    const uint32_t r = call(DEV_DRAW_PRIMITIVE, {device, type, vertex_type, frame, count, flags});
+    const uint32_t r = game_call(DEV_DRAW_PRIMITIVE, device, type, vertex_type, frame, count, flags);
     rt_frame_pop(uint32_t(bytes));
     return r;
 }

@@ -3,6 +3,7 @@
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_fn.h"
 
 #include <bit>
 #include <climits>
@@ -11,17 +12,30 @@
 
 namespace {
 
-constexpr uint32_t F_GET_DEVICE = 0x4b5f8c, F_FIT_SIZE = 0x4bfc88, F_D3D_RELEASE = 0x4c1024,
-                   F_FILL_TEXELS = 0x4c0488, F_ENUM_CALLBACK = 0x4bf920;
+constexpr game_fn<0x4b5f8c, 1> F_GET_DEVICE{};
+constexpr game_fn<0x4bfc88, 3> F_FIT_SIZE{};
+constexpr game_fn<0x4c1024, 1> F_D3D_RELEASE{};
+constexpr uint32_t F_FILL_TEXELS = 0x4c0488;
+constexpr uint32_t F_ENUM_CALLBACK = 0x4bf920;
 constexpr uint32_t DISPLAY = 0xc84840;
-constexpr uint32_t DEV_GET_CAPS = 0xc000400c, DEV_ENUM_TEXTURE_FORMATS = 0xc0004024,
-                   DEV_GET_RENDER_TARGET = 0xc0004040;
-constexpr uint32_t RT_QUERY_INTERFACE = 0xc0003000, RT_RELEASE = 0xc0003008;
-constexpr uint32_t S2_GET_DD = 0xc000b090, S2_RELEASE = 0xc000b008;
-constexpr uint32_t DD_RELEASE = 0xc000c008, DD_CREATE_PALETTE = 0xc000c014, DD_CREATE_SURFACE = 0xc000c018;
-constexpr uint32_t SF_QUERY_INTERFACE = 0xc0002000, SF_ADDREF = 0xc0002004, SF_RELEASE = 0xc0002008,
-                   SF_SET_COLOR_KEY = 0xc0002074, SF_SET_PALETTE = 0xc000207c;
-constexpr uint32_t TX_RELEASE = 0xc000d008, TX_GET_HANDLE = 0xc000d00c, TX_LOAD = 0xc000d014;
+constexpr game_fn<0xc000400c, 3> DEV_GET_CAPS{};
+constexpr game_fn<0xc0004024, 3> DEV_ENUM_TEXTURE_FORMATS{};
+constexpr game_fn<0xc0004040, 2> DEV_GET_RENDER_TARGET{};
+constexpr game_fn<0xc0003000, 3> RT_QUERY_INTERFACE{};
+constexpr uint32_t RT_RELEASE = 0xc0003008;
+constexpr game_fn<0xc000b090, 2> S2_GET_DD{};
+constexpr uint32_t S2_RELEASE = 0xc000b008;
+constexpr uint32_t DD_RELEASE = 0xc000c008;
+constexpr game_fn<0xc000c014, 5> DD_CREATE_PALETTE{};
+constexpr game_fn<0xc000c018, 4> DD_CREATE_SURFACE{};
+constexpr game_fn<0xc0002000, 3> SF_QUERY_INTERFACE{};
+constexpr uint32_t SF_ADDREF = 0xc0002004;
+constexpr uint32_t SF_RELEASE = 0xc0002008;
+constexpr game_fn<0xc0002074, 3> SF_SET_COLOR_KEY{};
+constexpr game_fn<0xc000207c, 2> SF_SET_PALETTE{};
+constexpr uint32_t TX_RELEASE = 0xc000d008;
+constexpr game_fn<0xc000d00c, 3> TX_GET_HANDLE{};
+constexpr game_fn<0xc000d014, 2> TX_LOAD{};
 constexpr uint32_t IID_SURFACE2 = 0x4e5504, IID_TEXTURE2 = 0x4e55e4;
 constexpr uint32_t UNSET = 999999;
 
@@ -55,7 +69,7 @@ void scale(uint32_t a, uint32_t constant) { set_fl(a, g_rdf(a) * g_rdf(constant)
 // An interface's method, called only when there is an interface.
 uint32_t on(const rt_callbacks* cb, uint32_t method, uint32_t object)
 {
-    return object ? en_call(cb, method, {object}) : 0;
+    return object ? en_call_at(cb, method, {object}) : 0;
 }
 
 // Makes the shorter side square with the longer: doubling it when twice it
@@ -96,7 +110,7 @@ int32_t pf_tex_fit(double n, float f)
 uint32_t pf3_tex_choose_format(const rt_callbacks* cb, uint32_t bits, uint32_t red, uint32_t green, uint32_t blue,
                                uint32_t alpha)
 {
-    const uint32_t device = en_call(cb, F_GET_DEVICE, {DISPLAY});
+    const uint32_t device = en_call(cb, F_GET_DEVICE, DISPLAY);
     const uint32_t x = cb->frame;
     g_fill(x, 0, TFC_SIZE);
     g_wr32(x + TFC_BITS, bits);
@@ -106,7 +120,7 @@ uint32_t pf3_tex_choose_format(const rt_callbacks* cb, uint32_t bits, uint32_t r
     g_wr32(x + TFC_ALPHA, alpha);
     for (uint32_t at : {TFC_BEST_BITS, TFC_BEST_CHANNELS, TFC_BEST_ALPHA})
         g_wr32(x + at, UNSET);
-    const uint32_t r = en_call(cb, DEV_ENUM_TEXTURE_FORMATS, {device, F_ENUM_CALLBACK, x});
+    const uint32_t r = en_call(cb, DEV_ENUM_TEXTURE_FORMATS, device, F_ENUM_CALLBACK, x);
     g_move(PF_TEX_FORMAT, x + TFC_FORMAT, PF_TEX_FORMAT_SIZE);
     return r;
 }
@@ -187,8 +201,8 @@ uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, 
     const uint32_t texels = g_rd32(p + PG_TEXELS), clut = g_rd32(p + PG_CLUT), width = g_rd32(p + PG_WIDTH),
                    height = g_rd32(p + PG_HEIGHT), keyed = g_rd32(p + PG_FLAGS) & PG_KEYED,
                    depth = g_rd32(p + PG_DEPTH);
-    const uint32_t device = en_call(cb, F_GET_DEVICE, {DISPLAY});
-    en_call(cb, F_FIT_SIZE, {page, sx, sy});
+    const uint32_t device = en_call(cb, F_GET_DEVICE, DISPLAY);
+    en_call(cb, F_FIT_SIZE, page, sx, sy);
     if (!device)
         return 0;
     // The DirectDraw object behind the render target; the intermediates are
@@ -196,16 +210,16 @@ uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, 
     for (uint32_t at : {FR_TARGET, FR_SURFACE2, FR_DDRAW, FR_SYSTEM, FR_LOADER})
         g_wr32(f + at, 0);
     uint32_t dd = 0;
-    if (en_call(cb, DEV_GET_RENDER_TARGET, {device, f + FR_TARGET}) == 0 && g_rd32(f + FR_TARGET) &&
-        en_call(cb, RT_QUERY_INTERFACE, {g_rd32(f + FR_TARGET), IID_SURFACE2, f + FR_SURFACE2}) == 0 &&
-        g_rd32(f + FR_SURFACE2) && en_call(cb, S2_GET_DD, {g_rd32(f + FR_SURFACE2), f + FR_DDRAW}) == 0)
+    if (en_call(cb, DEV_GET_RENDER_TARGET, device, f + FR_TARGET) == 0 && g_rd32(f + FR_TARGET) &&
+        en_call(cb, RT_QUERY_INTERFACE, g_rd32(f + FR_TARGET), IID_SURFACE2, f + FR_SURFACE2) == 0 &&
+        g_rd32(f + FR_SURFACE2) && en_call(cb, S2_GET_DD, g_rd32(f + FR_SURFACE2), f + FR_DDRAW) == 0)
         dd = g_rd32(f + FR_DDRAW);
     on(cb, DD_RELEASE, dd);
     on(cb, S2_RELEASE, g_rd32(f + FR_SURFACE2));
     on(cb, RT_RELEASE, g_rd32(f + FR_TARGET));
     if (!dd)
         return 0;
-    en_call(cb, F_D3D_RELEASE, {record});
+    en_call(cb, F_D3D_RELEASE, record);
 
     const uint32_t desc = f + FR_DESC;
     g_fill(desc, 0, SD_SIZE);
@@ -222,21 +236,21 @@ uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, 
         g_fill(f + at, 0, DD_SIZE);
         g_wr32(f + at, DD_SIZE);
     }
-    en_call(cb, DEV_GET_CAPS, {device, f + FR_HW_CAPS, f + FR_SW_CAPS});
+    en_call(cb, DEV_GET_CAPS, device, f + FR_HW_CAPS, f + FR_SW_CAPS);
     const bool hardware = g_rd32(f + FR_HW_CAPS + DD_COLOUR_MODEL) != 0;
 
     auto failed = [&](uint32_t r) {
-        en_call(cb, F_D3D_RELEASE, {record});
+        en_call(cb, F_D3D_RELEASE, record);
         return r;
     };
     g_wr32(desc + SD_CAPS, CAPS_SYSTEM_TEXTURE);
-    uint32_t r = en_call(cb, DD_CREATE_SURFACE, {dd, desc, f + FR_SYSTEM, 0});
+    uint32_t r = en_call(cb, DD_CREATE_SURFACE, dd, desc, f + FR_SYSTEM, 0);
     if (r != 0)
         return failed(r);
     const uint32_t system = g_rd32(f + FR_SYSTEM);
     if (hardware) {
         g_wr32(desc + SD_CAPS, CAPS_VIDEO_TEXTURE);
-        r = en_call(cb, DD_CREATE_SURFACE, {dd, desc, record + TR_SURFACE, 0});
+        r = en_call(cb, DD_CREATE_SURFACE, dd, desc, record + TR_SURFACE, 0);
         if (r != 0)
             return failed(r);
         g_wr32(record + TR_LOADED, 1);
@@ -271,28 +285,28 @@ uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, 
                                    (c & 0x8000 ? 0xffu << 24 : 0);
             g_wr32(f + FR_PALETTE + 4 * i, entry);
         }
-        r = en_call(cb, DD_CREATE_PALETTE, {dd, DDPCAPS_8BIT_ALL, f + FR_PALETTE, record + TR_PALETTE, 0});
+        r = en_call(cb, DD_CREATE_PALETTE, dd, DDPCAPS_8BIT_ALL, f + FR_PALETTE, record + TR_PALETTE, 0);
         if (r != 0)
             return failed(r);
-        en_call(cb, SF_SET_PALETTE, {system, g_rd32(record + TR_PALETTE)});
-        en_call(cb, SF_SET_PALETTE, {surface, g_rd32(record + TR_PALETTE)});
+        en_call(cb, SF_SET_PALETTE, system, g_rd32(record + TR_PALETTE));
+        en_call(cb, SF_SET_PALETTE, surface, g_rd32(record + TR_PALETTE));
     }
     if (keyed && !(bits > 8 && alpha_bits > 0)) {
         const uint32_t key = bits > 8 ? 0 : 255;
         g_wr32(f + FR_KEY, key);
         g_wr32(f + FR_KEY + 4, key);
-        en_call(cb, SF_SET_COLOR_KEY, {system, DDCKEY_SRCBLT, f + FR_KEY});
-        en_call(cb, SF_SET_COLOR_KEY, {surface, DDCKEY_SRCBLT, f + FR_KEY});
+        en_call(cb, SF_SET_COLOR_KEY, system, DDCKEY_SRCBLT, f + FR_KEY);
+        en_call(cb, SF_SET_COLOR_KEY, surface, DDCKEY_SRCBLT, f + FR_KEY);
     }
-    r = en_call(cb, SF_QUERY_INTERFACE, {surface, IID_TEXTURE2, record + TR_TEXTURE});
+    r = en_call(cb, SF_QUERY_INTERFACE, surface, IID_TEXTURE2, record + TR_TEXTURE);
     if (r == 0)
-        r = en_call(cb, TX_GET_HANDLE, {g_rd32(record + TR_TEXTURE), device, record + TR_HANDLE});
+        r = en_call(cb, TX_GET_HANDLE, g_rd32(record + TR_TEXTURE), device, record + TR_HANDLE);
     if (r != 0)
         return failed(r);
     if (hardware) {
-        r = en_call(cb, SF_QUERY_INTERFACE, {system, IID_TEXTURE2, f + FR_LOADER});
+        r = en_call(cb, SF_QUERY_INTERFACE, system, IID_TEXTURE2, f + FR_LOADER);
         if (r == 0)
-            en_call(cb, TX_LOAD, {g_rd32(record + TR_TEXTURE), g_rd32(f + FR_LOADER)});
+            en_call(cb, TX_LOAD, g_rd32(record + TR_TEXTURE), g_rd32(f + FR_LOADER));
         on(cb, TX_RELEASE, g_rd32(f + FR_LOADER));
     }
     on(cb, SF_RELEASE, system);
@@ -304,7 +318,7 @@ uint32_t pf4_tex_pages_free(const rt_callbacks* cb)
     // One buffer per page at most: a count past that is not the game's.
     const int32_t count = int32_t(g_rd32(PF_TEX_BUFFER_COUNT));
     for (int32_t i = 0; i < count && uint32_t(i) < EN_TEXTURE_COUNT; i++)
-        en_call(cb, PF_FREE, {g_rd32(PF_TEX_BUFFERS + 4 * uint32_t(i)) - PF_TEX_BUFFER_OFFSET});
+        en_call(cb, PF_FREE, g_rd32(PF_TEX_BUFFERS + 4 * uint32_t(i)) - PF_TEX_BUFFER_OFFSET);
     g_wr32(PF_TEX_BUFFER_COUNT, 0);
     return 0;
 }

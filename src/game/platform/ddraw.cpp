@@ -4,23 +4,47 @@
 #include "game/engine/windows.h"
 #include "game/platform/display.h"
 #include "game/platform/surfaces.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_GET_HWND = 0x4a6dcc, F_REG_SET_PATH = 0x4ac4b0, F_REG_OPEN = 0x4ac528,
-                   F_REG_READ_DATA = 0x4ac5e4, F_REG_READ_INT = 0x4ac5bc, F_REG_FLUSH = 0x4ac590,
-                   F_CLEAR_AND_PRESENT = 0x495c94, F_PRESENT = 0x495b14, F_CLOCK_US = 0x493038,
-                   F_PIXEL_FORMAT = 0x49628c, F_INPUT_MODE = 0x49e108, F_QSORT = 0x4c1132,
-                   F_VIEW_RESIZE_ALL = 0x4941f0, F_VIEW_BORDER = 0x49433c, F_TEXTURES_LOAD = 0x497390,
-                   F_DISPLAY_RESTORE = 0x4b4508, F_SET_MODE = 0x4b45a0, F_ENTER_FULLSCREEN = 0x4b4c80,
-                   F_RELEASE_SURFACES = 0x4b4374, F_WINDOW_SURFACES = 0x4b4b18, F_FLIP_CHAIN = 0x4b48f4,
-                   F_ATTACH_CLIPPER = 0x4b4bb4, F_RESIZE_WINDOW = 0x4b5a94, F_ENUM_MODES_CB = 0x4b592c,
-                   F_MODE_COMPARE = 0x4b584c, F_GET_CAPS = 0x4b5874, F_MEASURE_REFRESH = 0x4b598c,
-                   F_D3D_INIT = 0x4b5bf0, F_D3D_CREATE_DEVICE = 0x4b5e00, F_D3D_RELEASE_DEVICE = 0x4b5ee8,
-                   F_FILES_CLOSE_ALL = 0x497828;
+constexpr game_fn<0x4a6dcc, 1> F_GET_HWND{};
+constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
+constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
+constexpr game_fn<0x4ac5e4, 4> F_REG_READ_DATA{};
+constexpr game_fn<0x4ac5bc, 3> F_REG_READ_INT{};
+constexpr game_fn<0x4ac590, 1> F_REG_FLUSH{};
+constexpr game_fn<0x495c94, 1> F_CLEAR_AND_PRESENT{};
+constexpr game_fn<0x495b14, 0> F_PRESENT{};
+constexpr game_fn<0x493038, 0> F_CLOCK_US{};
+constexpr game_fn<0x49628c, 0> F_PIXEL_FORMAT{};
+constexpr game_fn<0x49e108, 0> F_INPUT_MODE{};
+constexpr game_fn<0x4c1132, 4> F_QSORT{};
+constexpr game_fn<0x4941f0, 2> F_VIEW_RESIZE_ALL{};
+constexpr game_fn<0x49433c, 2> F_VIEW_BORDER{};
+constexpr game_fn<0x497390, 0> F_TEXTURES_LOAD{};
+constexpr game_fn<0x4b4508, 1> F_DISPLAY_RESTORE{};
+constexpr game_fn<0x4b45a0, 5> F_SET_MODE{};
+constexpr game_fn<0x4b4c80, 1> F_ENTER_FULLSCREEN{};
+constexpr game_fn<0x4b4374, 2> F_RELEASE_SURFACES{};
+constexpr game_fn<0x4b4b18, 1> F_WINDOW_SURFACES{};
+constexpr game_fn<0x4b48f4, 1> F_FLIP_CHAIN{};
+constexpr game_fn<0x4b4bb4, 1> F_ATTACH_CLIPPER{};
+constexpr game_fn<0x4b5a94, 5> F_RESIZE_WINDOW{};
+constexpr uint32_t F_ENUM_MODES_CB = 0x4b592c;
+constexpr uint32_t F_MODE_COMPARE = 0x4b584c;
+constexpr game_fn<0x4b5874, 2> F_GET_CAPS{};
+constexpr game_fn<0x4b598c, 1> F_MEASURE_REFRESH{};
+constexpr game_fn<0x4b5bf0, 1> F_D3D_INIT{};
+constexpr game_fn<0x4b5e00, 1> F_D3D_CREATE_DEVICE{};
+constexpr game_fn<0x4b5ee8, 1> F_D3D_RELEASE_DEVICE{};
+constexpr game_fn<0x497828, 0> F_FILES_CLOSE_ALL{};
 // Direct3D methods at their fixed slot addresses; the emulation offers none.
-constexpr uint32_t D3D2_RELEASE = 0xc0003008, DEVICE_RELEASE = 0xc0004008, DEVICE_DELETE_VIEWPORT = 0xc000401c,
-                   VIEWPORT_RELEASE = 0xc0005008, MATERIAL_RELEASE = 0xc0006008;
+constexpr uint32_t D3D2_RELEASE = 0xc0003008;
+constexpr uint32_t DEVICE_RELEASE = 0xc0004008;
+constexpr game_fn<0xc000401c, 2> DEVICE_DELETE_VIEWPORT{};
+constexpr uint32_t VIEWPORT_RELEASE = 0xc0005008;
+constexpr uint32_t MATERIAL_RELEASE = 0xc0006008;
 constexpr uint32_t HKEY_LOCAL_MACHINE = 0x80000002;
 constexpr uint32_t GWL_STYLE = uint32_t(-16), STYLE_KEEP = 0x7f35ffff, STYLE_WINDOW = 0xca0000,
                    STYLE_POPUP = 0x80000000;
@@ -40,7 +64,7 @@ uint32_t coop(const rt_callbacks* cb, uint32_t display, uint32_t dd, uint32_t fl
     if (flags == g_rd32(PF_COOP_CACHE))
         return 0;
     g_wr32(PF_COOP_CACHE, flags);
-    return en_call(cb, DD2_SET_COOP, {dd, rd(display, DSP_WINDOW), flags});
+    return en_call(cb, DD2_SET_COOP, dd, rd(display, DSP_WINDOW), flags);
 }
 
 // Releases the interface held in a field of the display, if any, and clears it.
@@ -48,7 +72,7 @@ uint32_t release_field(const rt_callbacks* cb, uint32_t display, uint32_t field,
 {
     const uint32_t obj = rd(display, field);
     g_wr32(display + field, 0);
-    return obj ? en_call(cb, method, {obj}) : 0;
+    return obj ? en_call_at(cb, method, {obj}) : 0;
 }
 
 uint32_t create(const rt_callbacks* cb, uint32_t display, uint32_t id)
@@ -61,14 +85,14 @@ uint32_t create(const rt_callbacks* cb, uint32_t display, uint32_t id)
         if (r != 0)
             return r;
     }
-    r = en_call(cb, UNK_QUERY_INTERFACE, {rd(display, DSP_DDRAW), PF_IID_DIRECTDRAW2, display + DSP_DDRAW2});
+    r = en_call(cb, UNK_QUERY_INTERFACE, rd(display, DSP_DDRAW), PF_IID_DIRECTDRAW2, display + DSP_DDRAW2);
     release_field(cb, display, DSP_DDRAW, UNK_RELEASE);
     return r;
 }
 
 void release_d3d(const rt_callbacks* cb, uint32_t display)
 {
-    en_call(cb, F_D3D_RELEASE_DEVICE, {display});
+    en_call(cb, F_D3D_RELEASE_DEVICE, display);
     release_field(cb, display, DSP_EXTRA, UNK_RELEASE);
     release_field(cb, display, DSP_D3D, D3D2_RELEASE);
 }
@@ -96,7 +120,7 @@ uint32_t pf3_ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
 {
     const uint32_t f = cb->frame, key = f + S_KEY, id = f + S_ID;
     if (!rd(d, DSP_DDRAW2)) {
-        const uint32_t window = en_call(cb, F_GET_HWND, {EN_APP});
+        const uint32_t window = en_call(cb, F_GET_HWND, EN_APP);
         g_wr32(d + DSP_WINDOW, window);
         en_win(cb, "GetClientRect", {window, d + DSP_CLIENT});
         en_win(cb, "ClientToScreen", {window, d + DSP_CLIENT});
@@ -105,23 +129,23 @@ uint32_t pf3_ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
         g_wr32(d + DSP_DESKTOP_BITS, en_win(cb, "GetDeviceCaps", {dc, DESKTOP_BITS_INDEX}));
         en_win(cb, "ReleaseDC", {window, dc});
     }
-    en_call(cb, F_REG_SET_PATH, {key, 0});
+    en_call(cb, F_REG_SET_PATH, key, 0);
     g_fill(id, 0, DSP_DEVICE_ID_SIZE);
     g_fill(d + DSP_DEVICE_ID, 0, DSP_DEVICE_ID_SIZE);
     g_wr32(d + DSP_D3D_REQUEST, 0);
-    if (en_call(cb, F_REG_OPEN, {key, HKEY_LOCAL_MACHINE, 0}) == 0) {
+    if (en_call(cb, F_REG_OPEN, key, HKEY_LOCAL_MACHINE, 0) == 0) {
         g_wr32(f + S_ID_SIZE, DSP_DEVICE_ID_SIZE);
-        en_call(cb, F_REG_READ_DATA, {key, PF_REG_DEVICE_NAME, id, f + S_ID_SIZE});
-        en_call(cb, F_REG_READ_INT, {key, PF_REG_D3D_NAME, d + DSP_D3D_REQUEST});
-        en_call(cb, F_REG_FLUSH, {key});
+        en_call(cb, F_REG_READ_DATA, key, PF_REG_DEVICE_NAME, id, f + S_ID_SIZE);
+        en_call(cb, F_REG_READ_INT, key, PF_REG_D3D_NAME, d + DSP_D3D_REQUEST);
+        en_call(cb, F_REG_FLUSH, key);
     }
     if (request == 1 && rd(d, DSP_D3D_REQUEST) == 0 && rd(d, DSP_DDRAW2))
         return 0;
     if (const uint32_t dd2 = rd(d, DSP_DDRAW2)) {
         release_d3d(cb, d);
         coop(cb, d, dd2, COOP_NORMAL);
-        en_call(cb, F_RELEASE_SURFACES, {d, 0});
-        en_call(cb, DD2_RESTORE_MODE, {dd2});
+        en_call(cb, F_RELEASE_SURFACES, d, 0);
+        en_call(cb, DD2_RESTORE_MODE, dd2);
         release_field(cb, d, DSP_DDRAW2, DD2_RELEASE);
     }
     release_field(cb, d, DSP_DDRAW, UNK_RELEASE);
@@ -154,19 +178,19 @@ uint32_t pf3_ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
     if (d3d) {
         const uint32_t probe = f + S_PROBE;
         g_wr32(probe, 0);
-        if (en_call(cb, DD2_QUERY_INTERFACE, {dd2, PF_IID_DIRECT3D2, probe}) == 0)
-            en_call(cb, UNK_RELEASE, {g_rd32(probe)});
+        if (en_call(cb, DD2_QUERY_INTERFACE, dd2, PF_IID_DIRECT3D2, probe) == 0)
+            en_call(cb, UNK_RELEASE, g_rd32(probe));
         else
             g_wr32(D3D_FLAG, 0);
     }
     g_wr32(PF_MODE_COUNT, 0);
     coop(cb, d, dd2, COOP_ENUMERATE);
-    en_call(cb, DD2_ENUM_MODES, {dd2, ENUM_REFRESH_RATES, 0, PF_MODE_COUNT, F_ENUM_MODES_CB});
+    en_call(cb, DD2_ENUM_MODES, dd2, ENUM_REFRESH_RATES, 0, PF_MODE_COUNT, F_ENUM_MODES_CB);
     coop(cb, d, dd2, COOP_NORMAL);
-    en_call(cb, F_QSORT, {PF_MODE_TABLE, g_rd32(PF_MODE_COUNT), PF_MODE_SIZE, F_MODE_COMPARE});
-    en_call(cb, F_GET_CAPS, {d, PF_CAPS_BASE});
+    en_call(cb, F_QSORT, PF_MODE_TABLE, g_rd32(PF_MODE_COUNT), PF_MODE_SIZE, F_MODE_COMPARE);
+    en_call(cb, F_GET_CAPS, d, PF_CAPS_BASE);
     if (g_rd32(D3D_FLAG))
-        en_call(cb, F_D3D_INIT, {d});
+        en_call(cb, F_D3D_INIT, d);
     return 0;
 }
 
@@ -202,7 +226,7 @@ uint32_t pf2_ddraw_get_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
         g_fill(caps, 0, DDCAPS_SIZE);
         g_wr32(caps, DDCAPS_SIZE);
     }
-    const uint32_t r = en_call(cb, DD2_GET_CAPS, {rd(d, DSP_DDRAW2), driver, emulation});
+    const uint32_t r = en_call(cb, DD2_GET_CAPS, rd(d, DSP_DDRAW2), driver, emulation);
     if (r != 0)
         return r;
     const uint32_t caps = g_rd32(driver + CAPS_WORD), caps2 = g_rd32(driver + CAPS2_WORD);
@@ -217,10 +241,10 @@ uint32_t pf2_ddraw_get_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
 uint32_t pf3_ddraw_set_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, uint32_t height, uint32_t bits,
                             uint32_t refresh)
 {
-    en_call(cb, F_CLEAR_AND_PRESENT, {0});
+    en_call(cb, F_CLEAR_AND_PRESENT, 0);
     if (g_rd32(D3D_FLAG))
-        en_call(cb, F_D3D_RELEASE_DEVICE, {d});
-    en_call(cb, F_RELEASE_SURFACES, {d, 0});
+        en_call(cb, F_D3D_RELEASE_DEVICE, d);
+    en_call(cb, F_RELEASE_SURFACES, d, 0);
     int32_t index = -1;
     const uint32_t count = g_rd32(PF_MODE_COUNT) < PF_MODE_MAX ? g_rd32(PF_MODE_COUNT) : PF_MODE_MAX;
     for (uint32_t i = 0; i < count && index < 0; i++) {
@@ -243,19 +267,19 @@ uint32_t pf3_ddraw_set_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, 
         const uint32_t dd2 = rd(d, DSP_DDRAW2);
         if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_NORMAL) {
             g_wr32(PF_COOP_CACHE, COOP_NORMAL);
-            const uint32_t r = en_call(cb, DD2_SET_COOP, {dd2, window, COOP_NORMAL});
+            const uint32_t r = en_call(cb, DD2_SET_COOP, dd2, window, COOP_NORMAL);
             if (r != 0) {
                 pf_error_quit(cb, 14, r & 0xfff);
                 return 0;
             }
         }
-        en_call(cb, F_RELEASE_SURFACES, {d, 0});
+        en_call(cb, F_RELEASE_SURFACES, d, 0);
         if (dd2)
-            en_call(cb, DD2_RESTORE_MODE, {dd2});
-        result = en_call(cb, F_WINDOW_SURFACES, {d});
-        en_call(cb, F_ATTACH_CLIPPER, {d});
+            en_call(cb, DD2_RESTORE_MODE, dd2);
+        result = en_call(cb, F_WINDOW_SURFACES, d);
+        en_call(cb, F_ATTACH_CLIPPER, d);
     } else {
-        result = en_call(cb, F_ENTER_FULLSCREEN, {d});
+        result = en_call(cb, F_ENTER_FULLSCREEN, d);
         if (result == 0) {
             const uint32_t show = en_call(cb, F_INPUT_MODE) == 0;
             if (show != rd(d, DSP_CURSOR_SHOWN)) {
@@ -264,52 +288,52 @@ uint32_t pf3_ddraw_set_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, 
             }
         }
     }
-    en_call(cb, F_RESIZE_WINDOW, {d, rd(d, DSP_CLIENT), rd(d, DSP_CLIENT + 4), width, height});
+    en_call(cb, F_RESIZE_WINDOW, d, rd(d, DSP_CLIENT), rd(d, DSP_CLIENT + 4), width, height);
     en_call(cb, F_PIXEL_FORMAT);
-    en_call(cb, F_CLEAR_AND_PRESENT, {0});
+    en_call(cb, F_CLEAR_AND_PRESENT, 0);
     if (result == 0) {
-        en_call(cb, F_VIEW_RESIZE_ALL, {width, height});
-        en_call(cb, F_VIEW_BORDER, {0, 0});
+        en_call(cb, F_VIEW_RESIZE_ALL, width, height);
+        en_call(cb, F_VIEW_BORDER, 0, 0);
     }
     uint32_t r = 0;
     if (g_rd32(D3D_FLAG)) {
-        r = en_call(cb, F_D3D_CREATE_DEVICE, {d});
+        r = en_call(cb, F_D3D_CREATE_DEVICE, d);
         if (r == 0)
             r = en_call(cb, F_TEXTURES_LOAD);
     }
     if (r != 0)
         return r;
     confine_cursor(cb, d);
-    en_call(cb, F_MEASURE_REFRESH, {d});
+    en_call(cb, F_MEASURE_REFRESH, d);
     return result;
 }
 
 uint32_t pf3_ddraw_enter_fullscreen(const rt_callbacks* cb, uint32_t d)
 {
     g_wr32(d + DSP_FULL_SCREEN, 1);
-    en_call(cb, F_RELEASE_SURFACES, {d, 0});
+    en_call(cb, F_RELEASE_SURFACES, d, 0);
     const uint32_t window = rd(d, DSP_WINDOW), dd2 = rd(d, DSP_DDRAW2);
     set_style(cb, window, STYLE_POPUP);
     if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_FULL_SCREEN) {
         g_wr32(PF_COOP_CACHE, COOP_FULL_SCREEN);
-        const uint32_t r = en_call(cb, DD2_SET_COOP, {dd2, window, COOP_FULL_SCREEN});
+        const uint32_t r = en_call(cb, DD2_SET_COOP, dd2, window, COOP_FULL_SCREEN);
         if (r != 0 && r != DDERR_HWNDALREADYSET) {
             pf_error_quit(cb, 14, r & 0xfff);
             return 0;
         }
     }
     if (dd2)
-        en_call(cb, DD2_RESTORE_MODE, {dd2});
+        en_call(cb, DD2_RESTORE_MODE, dd2);
     const uint32_t width = rd(d, DSP_WIDTH), height = rd(d, DSP_HEIGHT), bits = rd(d, DSP_BITS);
-    if (en_call(cb, DD2_SET_MODE, {dd2, width, height, bits, rd(d, DSP_REFRESH), 0}) != 0) {
+    if (en_call(cb, DD2_SET_MODE, dd2, width, height, bits, rd(d, DSP_REFRESH), 0) != 0) {
         // The box's text shows width and height; bits rides along unread.
-        en_call(cb, PF_ERROR_BOX, {10, width, height, bits});
+        en_call(cb, PF_ERROR_BOX, 10, width, height, bits);
         pf_quit(cb);
         return 0;
     }
     const bool flip = g_rd32(D3D_FLAG) || rd(d, DSP_FLIP_ENABLE);
-    const uint32_t result = en_call(cb, flip ? F_FLIP_CHAIN : F_WINDOW_SURFACES, {d});
-    en_call(cb, F_ATTACH_CLIPPER, {d});
+    const uint32_t result = (flip ? en_call(cb, F_FLIP_CHAIN, d) : en_call(cb, F_WINDOW_SURFACES, d));
+    en_call(cb, F_ATTACH_CLIPPER, d);
     return result;
 }
 
@@ -319,9 +343,9 @@ uint32_t pf6_ddraw_measure_refresh(const rt_callbacks* cb, uint32_t d)
     if (!dd2)
         return PF_E_FAIL;
     g_wr32(d + DSP_REFRESH, 0);
-    if (en_call(cb, DD2_GET_FREQUENCY, {dd2, d + DSP_REFRESH}) != 0) {
+    if (en_call(cb, DD2_GET_FREQUENCY, dd2, d + DSP_REFRESH) != 0) {
         if (rd(d, DSP_FULL_SCREEN) == 1) {
-            en_call(cb, F_CLEAR_AND_PRESENT, {0});
+            en_call(cb, F_CLEAR_AND_PRESENT, 0);
             en_call(cb, F_PRESENT);
             const uint32_t t0 = en_call(cb, F_CLOCK_US);
             uint32_t t1 = t0;
@@ -346,11 +370,11 @@ uint32_t pf4_ddraw_release(const rt_callbacks* cb, uint32_t d, uint32_t all)
         release_d3d(cb, d);
     if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_NORMAL) {
         g_wr32(PF_COOP_CACHE, COOP_NORMAL);
-        en_call(cb, DD2_SET_COOP, {dd2, rd(d, DSP_WINDOW), COOP_NORMAL});
+        en_call(cb, DD2_SET_COOP, dd2, rd(d, DSP_WINDOW), COOP_NORMAL);
     }
-    uint32_t r = en_call(cb, F_RELEASE_SURFACES, {d, 0});
+    uint32_t r = en_call(cb, F_RELEASE_SURFACES, d, 0);
     if (dd2)
-        r = en_call(cb, DD2_RESTORE_MODE, {dd2});
+        r = en_call(cb, DD2_RESTORE_MODE, dd2);
     if (!all)
         return r;
     if (rd(d, DSP_DDRAW2))
@@ -367,15 +391,15 @@ uint32_t pf4_ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t
     // The restore runs without the texture reload; the mode set reloads.
     const uint32_t d3d = g_rd32(D3D_FLAG);
     g_wr32(D3D_FLAG, 0);
-    uint32_t r = en_call(cb, F_DISPLAY_RESTORE, {d});
+    uint32_t r = en_call(cb, F_DISPLAY_RESTORE, d);
     g_wr32(D3D_FLAG, d3d);
     if (d3d) {
         const uint32_t count = g_rd32(PF_MODE_COUNT) < PF_MODE_MAX ? g_rd32(PF_MODE_COUNT) : PF_MODE_MAX;
         const int32_t index = int32_t(rd(d, DSP_MODE_INDEX));
         if (index >= 0 && uint32_t(index) < count) {
             const uint32_t e = PF_MODE_TABLE + PF_MODE_SIZE * uint32_t(index);
-            en_call(cb, F_SET_MODE, {d, g_rd32(e + MODE_WIDTH), g_rd32(e + MODE_HEIGHT), g_rd32(e + MODE_BITS),
-                                     g_rd32(e + MODE_REFRESH)});
+            en_call(cb, F_SET_MODE, d, g_rd32(e + MODE_WIDTH), g_rd32(e + MODE_HEIGHT), g_rd32(e + MODE_BITS),
+                                     g_rd32(e + MODE_REFRESH));
             r = pass;
         } else {
             r = PF_E_FAIL;
@@ -394,7 +418,7 @@ uint32_t pf4_d3d_release_device(const rt_callbacks* cb, uint32_t d)
     release_field(cb, d, DSP_WHITE_MATERIAL, MATERIAL_RELEASE);
     if (const uint32_t viewport = rd(d, DSP_VIEWPORT)) {
         if (const uint32_t device = rd(d, DSP_DEVICE))
-            en_call(cb, DEVICE_DELETE_VIEWPORT, {device, viewport});
+            en_call(cb, DEVICE_DELETE_VIEWPORT, device, viewport);
         release_field(cb, d, DSP_VIEWPORT, VIEWPORT_RELEASE);
     }
     en_call(cb, F_FILES_CLOSE_ALL);

@@ -6,6 +6,7 @@
 #include "game/raster/context.h"
 #include "game/render/ordering_table.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -60,18 +61,36 @@ constexpr uint32_t DDBLT_COLOURFILL_WAIT = 0x1000400;
 constexpr uint32_t DDFLIP_WAIT = 1;
 
 // DirectDraw methods at their fixed slot addresses.
-constexpr uint32_t DD2_QUERY_INTERFACE = 0xc0001000, DD2_RELEASE = 0xc0001008, DD2_CREATE_CLIPPER = 0xc0001010,
-                   DD2_CREATE_SURFACE = 0xc0001018, DD2_ENUM_MODES = 0xc0001020,
-                   DD2_FLIP_TO_GDI = 0xc0001028, DD2_GET_CAPS = 0xc000102c, DD2_GET_FREQUENCY = 0xc000103c,
-                   DD2_RESTORE_MODE = 0xc000104c, DD2_SET_COOP = 0xc0001050, DD2_SET_MODE = 0xc0001054,
-                   DD2_WAIT_VBLANK = 0xc0001058;
-constexpr uint32_t SURF_RELEASE = 0xc0002008, SURF_BLT = 0xc0002014, SURF_FLIP = 0xc000202c,
-                   SURF_GET_ATTACHED = 0xc0002030, SURF_GET_CAPS = 0xc0002038, SURF_GET_CLIPPER = 0xc000203c,
-                   SURF_GET_DC = 0xc0002044, SURF_GET_DESC = 0xc0002058, SURF_IS_LOST = 0xc0002060,
-                   SURF_LOCK = 0xc0002064, SURF_RELEASE_DC = 0xc0002068, SURF_RESTORE = 0xc000206c,
-                   SURF_SET_CLIPPER = 0xc0002070, SURF_UNLOCK = 0xc0002080;
-constexpr uint32_t CLIP_RELEASE = 0xc0007008, CLIP_SET_HWND = 0xc0007020;
-constexpr uint32_t UNK_QUERY_INTERFACE = 0xc000a000, UNK_RELEASE = 0xc000a008;
+constexpr game_fn<0xc0001000, 3> DD2_QUERY_INTERFACE{};
+constexpr uint32_t DD2_RELEASE = 0xc0001008;
+constexpr game_fn<0xc0001010, 4> DD2_CREATE_CLIPPER{};
+constexpr game_fn<0xc0001018, 4> DD2_CREATE_SURFACE{};
+constexpr game_fn<0xc0001020, 5> DD2_ENUM_MODES{};
+constexpr game_fn<0xc0001028, 1> DD2_FLIP_TO_GDI{};
+constexpr game_fn<0xc000102c, 3> DD2_GET_CAPS{};
+constexpr game_fn<0xc000103c, 2> DD2_GET_FREQUENCY{};
+constexpr game_fn<0xc000104c, 1> DD2_RESTORE_MODE{};
+constexpr game_fn<0xc0001050, 3> DD2_SET_COOP{};
+constexpr game_fn<0xc0001054, 6> DD2_SET_MODE{};
+constexpr game_fn<0xc0001058, 3> DD2_WAIT_VBLANK{};
+constexpr game_fn<0xc0002008, 1> SURF_RELEASE{};
+constexpr game_fn<0xc0002014, 6> SURF_BLT{};
+constexpr game_fn<0xc000202c, 3> SURF_FLIP{};
+constexpr game_fn<0xc0002030, 3> SURF_GET_ATTACHED{};
+constexpr game_fn<0xc0002038, 2> SURF_GET_CAPS{};
+constexpr game_fn<0xc000203c, 2> SURF_GET_CLIPPER{};
+constexpr game_fn<0xc0002044, 2> SURF_GET_DC{};
+constexpr game_fn<0xc0002058, 2> SURF_GET_DESC{};
+constexpr game_fn<0xc0002060, 1> SURF_IS_LOST{};
+constexpr game_fn<0xc0002064, 5> SURF_LOCK{};
+constexpr game_fn<0xc0002068, 2> SURF_RELEASE_DC{};
+constexpr game_fn<0xc000206c, 1> SURF_RESTORE{};
+constexpr game_fn<0xc0002070, 2> SURF_SET_CLIPPER{};
+constexpr game_fn<0xc0002080, 2> SURF_UNLOCK{};
+constexpr game_fn<0xc0007008, 1> CLIP_RELEASE{};
+constexpr game_fn<0xc0007020, 3> CLIP_SET_HWND{};
+constexpr game_fn<0xc000a000, 3> UNK_QUERY_INTERFACE{};
+constexpr game_fn<0xc000a008, 1> UNK_RELEASE{};
 
 // DDSURFACEDESC as the lock fills it, and DDBLTFX.
 constexpr uint32_t SD_SIZE = 108, SD_HEIGHT = 8, SD_WIDTH = 12, SD_PITCH = 16, SD_SURFACE = 36;

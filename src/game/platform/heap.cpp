@@ -2,11 +2,15 @@
 
 #include "game/engine/calls.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_HEAP_ALLOC_IN = 0x4cb87c, F_HEAP_FREE_IN = 0x4cb924, F_HEAP_GROW = 0x4cbb33,
-                   F_HEAP_NOMEM = 0x4cbb8e, F_EH_ARRAY_FRAME = 0x4cbc71;
+constexpr game_fn<0x4cb87c, 3> F_HEAP_ALLOC_IN{};
+constexpr game_fn<0x4cb924, 3> F_HEAP_FREE_IN{};
+constexpr game_fn<0x4cbb33, 1> F_HEAP_GROW{};
+constexpr game_fn<0x4cbb8e, 1> F_HEAP_NOMEM{};
+constexpr game_fn<0x4cbc71, 2> F_EH_ARRAY_FRAME{};
 constexpr uint32_t MALLOC_MAX = 0xFFFFFFD4;
 constexpr uint32_t DESC_CTOR = 1; // the element constructor, beside the kind byte
 // A walk of the region chain ends after this many regions, should the game
@@ -37,17 +41,17 @@ uint32_t pf5_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w)
         // Every region passed is asked, whatever its largest free size says.
         for (int i = 0; r && i < CHAIN_BOUND && !block; i++, r = next_region(r)) {
             g_wr32(PF_HEAP_ROVER, r);
-            block = en_call(cb, F_HEAP_ALLOC_IN, {n, w & 0xffff, r});
+            block = en_call(cb, F_HEAP_ALLOC_IN, n, w & 0xffff, r);
             if (!block && g_rd32(PF_HEAP_HINT) < region_room(r))
                 g_wr32(PF_HEAP_HINT, region_room(r));
         }
         if (block)
             break;
-        if (!grown && en_call(cb, F_HEAP_GROW, {n})) {
+        if (!grown && en_call(cb, F_HEAP_GROW, n)) {
             grown = true;
             continue;
         }
-        if (!en_call(cb, F_HEAP_NOMEM, {n}))
+        if (!en_call(cb, F_HEAP_NOMEM, n))
             break;
         grown = false;
     }
@@ -72,7 +76,7 @@ uint32_t pf5_free(const rt_callbacks* cb, uint32_t p, uint32_t w)
             r = next;
         }
     }
-    en_call(cb, F_HEAP_FREE_IN, {p, w & 0xffff, r});
+    en_call(cb, F_HEAP_FREE_IN, p, w & 0xffff, r);
     g_wr32(PF_HEAP_LAST_FREE, r);
     if (r < g_rd32(PF_HEAP_ROVER) && g_rd32(PF_HEAP_HINT) < region_room(r))
         g_wr32(PF_HEAP_HINT, region_room(r));
@@ -88,10 +92,10 @@ uint32_t pf5_array_construct(const rt_callbacks* cb, uint32_t a, uint32_t count,
     // The runtime's array record in this frame counts the elements built, so
     // an unwind destroys only those.
     const uint32_t f = cb->frame;
-    const uint32_t head = en_call(cb, F_EH_ARRAY_FRAME, {a, f});
+    const uint32_t head = en_call(cb, F_EH_ARRAY_FRAME, a, f);
     const uint32_t ctor = g_rd32(descriptor + DESC_CTOR), size = g_rd32(descriptor + CRT_DESC_SIZE);
     for (uint32_t element = a; g_rd32(f + CRT_FRAME_STATE) < count; element += size) {
-        en_call(cb, ctor, {element});
+        en_call_at(cb, ctor, {element});
         g_wr32(f + CRT_FRAME_STATE, g_rd32(f + CRT_FRAME_STATE) + 1);
     }
     g_wr32(head, g_rd32(f + CRT_FRAME_PREV));

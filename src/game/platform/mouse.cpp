@@ -1,6 +1,7 @@
 #include "game/platform/mouse.h"
 
 #include "game/engine/calls.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>
@@ -8,8 +9,13 @@
 
 namespace {
 
-constexpr uint32_t F_MAIN_WINDOW = 0x4a8f34, F_SCREEN_WIDTH = 0x4958d8, F_SCREEN_HEIGHT = 0x4958e4,
-                   F_REG_SET_PATH = 0x4ac4b0, F_REG_OPEN = 0x4ac528, F_REG_READ = 0x4ac5e4, F_REG_CLOSE = 0x4ac590;
+constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
+constexpr game_fn<0x4958d8, 0> F_SCREEN_WIDTH{};
+constexpr game_fn<0x4958e4, 0> F_SCREEN_HEIGHT{};
+constexpr game_fn<0x4ac4b0, 3> F_REG_SET_PATH{};
+constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
+constexpr game_fn<0x4ac5e4, 4> F_REG_READ{};
+constexpr game_fn<0x4ac590, 1> F_REG_CLOSE{};
 // The game's own copies of the key path and the value name.
 constexpr uint32_t T_MOUSE_PATH = 0x4e3648, T_SWAP_VALUE = 0x4e365c;
 constexpr uint32_t HKEY_CURRENT_USER = 0x80000001;
@@ -57,12 +63,12 @@ int32_t mb_h(mouse_ctx* c) { return int32_t(en_call(c->cb, F_SCREEN_HEIGHT)); }
 void mb_reg_init(mouse_ctx* c, const char* path)
 {
     c->path = game_text(T_MOUSE_PATH, c->scratch + MZ_PATH, path);
-    en_call(c->cb, F_REG_SET_PATH, {c->scratch + MZ_KEY, 0, c->path});
+    en_call(c->cb, F_REG_SET_PATH, c->scratch + MZ_KEY, 0, c->path);
 }
 
 uint32_t mb_reg_open(mouse_ctx* c, uint32_t root)
 {
-    return en_call(c->cb, F_REG_OPEN, {c->scratch + MZ_KEY, root, c->path});
+    return en_call(c->cb, F_REG_OPEN, c->scratch + MZ_KEY, root, c->path);
 }
 
 uint32_t mb_reg_read(mouse_ctx* c, const char* name, char* buffer, uint32_t* length)
@@ -72,13 +78,13 @@ uint32_t mb_reg_read(mouse_ctx* c, const char* name, char* buffer, uint32_t* len
     g_write(c->scratch + MZ_DATA, buffer, n);
     g_wr32(c->scratch + MZ_LENGTH, *length);
     const uint32_t s = c->scratch;
-    const uint32_t r = en_call(c->cb, F_REG_READ, {s + MZ_KEY, at, s + MZ_DATA, s + MZ_LENGTH});
+    const uint32_t r = en_call(c->cb, F_REG_READ, s + MZ_KEY, at, s + MZ_DATA, s + MZ_LENGTH);
     *length = g_rd32(c->scratch + MZ_LENGTH);
     g_read(c->scratch + MZ_DATA, buffer, n);
     return r;
 }
 
-void mb_reg_close(mouse_ctx* c) { en_call(c->cb, F_REG_CLOSE, {c->scratch + MZ_KEY}); }
+void mb_reg_close(mouse_ctx* c) { en_call(c->cb, F_REG_CLOSE, c->scratch + MZ_KEY); }
 
 bool swapped(mouse_ctx* c)
 {

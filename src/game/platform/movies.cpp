@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/platform/surfaces.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdio>
@@ -9,19 +10,27 @@
 
 namespace {
 
-constexpr uint32_t F_GET_HWND = 0x4a6dcc, F_APPLICATION = 0xbdfcd0, F_ATOI = 0x4c9f83, F_HW3D = 0x4958ac,
-                   F_FLIP_TO_GDI = 0x496184, F_INPUT_RESET = 0x49364c, F_LOOP_RUN = 0x4a8e6c,
-                   F_INPUT_POLL = 0x493748, F_ANY_INPUT = 0x493694, F_SET_WINDOW = 0x4b9c84, F_OPEN = 0x4b9de0;
+constexpr game_fn<0x4a6dcc, 1> F_GET_HWND{};
+constexpr uint32_t F_APPLICATION = 0xbdfcd0;
+constexpr game_fn<0x4c9f83, 1> F_ATOI{};
+constexpr game_fn<0x4958ac, 0> F_HW3D{};
+constexpr game_fn<0x496184, 0> F_FLIP_TO_GDI{};
+constexpr game_fn<0x49364c, 0> F_INPUT_RESET{};
+constexpr game_fn<0x4a8e6c, 0> F_LOOP_RUN{};
+constexpr game_fn<0x493748, 0> F_INPUT_POLL{};
+constexpr game_fn<0x493694, 0> F_ANY_INPUT{};
+constexpr game_fn<0x4b9c84, 4> F_SET_WINDOW{};
+constexpr game_fn<0x4b9de0, 5> F_OPEN{};
 constexpr uint32_t ERROR_OPEN = 3, ERROR_QUERY = 2;
 // The frame: the reply, then the command being formatted.
 constexpr uint32_t S_REPLY = 0, S_COMMAND = 256;
 
 uint32_t send(const rt_callbacks* cb, uint32_t command, uint32_t reply = 0, uint32_t size = 0, uint32_t window = 0)
 {
-    return en_call(cb, PF_MCI_SEND_STRING_SLOT, {command, reply, size, window});
+    return en_call(cb, PF_MCI_SEND_STRING_SLOT, command, reply, size, window);
 }
 
-uint32_t main_window(const rt_callbacks* cb) { return en_call(cb, F_GET_HWND, {F_APPLICATION}); }
+uint32_t main_window(const rt_callbacks* cb) { return en_call(cb, F_GET_HWND, F_APPLICATION); }
 
 void close_movie(const rt_callbacks* cb)
 {
@@ -107,20 +116,20 @@ uint32_t pf6_movie_open(const rt_callbacks* cb, uint32_t name, uint32_t x, uint3
     if (e != 0) {
         fprintf(stderr, "kx5 movie: %s cannot be opened (MCI error %u); the game goes on without it\n",
                 g_str(name, 260).c_str(), e);
-        en_call(cb, PF_ERROR_BOX, {ERROR_OPEN, name});
+        en_call(cb, PF_ERROR_BOX, ERROR_OPEN, name);
         return 1;
     }
     g_wr32(PF_MOVIE_OPEN, 1);
-    en_call(cb, F_SET_WINDOW, {x, y, width, height});
+    en_call(cb, F_SET_WINDOW, x, y, width, height);
     send(cb, PF_MOVIE_AFTER_PUT);
     g_fill(command, 0, PF_MOVIE_REPLY);
     const uint32_t q = send(cb, PF_MOVIE_LENGTH_QUERY, command, PF_MOVIE_REPLY);
     if (q == 0) {
-        g_wr32(PF_MOVIE_LENGTH, en_call(cb, F_ATOI, {command}));
+        g_wr32(PF_MOVIE_LENGTH, en_call(cb, F_ATOI, command));
     } else {
         en_win(cb, "mciGetErrorStringA", {q, command, PF_MOVIE_REPLY});
         fprintf(stderr, "kx5 movie: %s: %s\n", g_str(name, 260).c_str(), g_str(command, PF_MOVIE_REPLY).c_str());
-        en_call(cb, PF_ERROR_BOX, {ERROR_QUERY, 0});
+        en_call(cb, PF_ERROR_BOX, ERROR_QUERY, 0);
         g_wr32(PF_MOVIE_OPEN, 0);
     }
     return g_rd32(PF_MOVIE_OPEN) == 0 ? 1 : 0;
@@ -138,7 +147,7 @@ uint32_t pf4_movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint3
     if (!(flags & MOVIE_PLAY))
         return 0;
     en_call(cb, F_INPUT_RESET);
-    if (en_call(cb, F_OPEN, {name, x, y, width, height}) != 0)
+    if (en_call(cb, F_OPEN, name, x, y, width, height) != 0)
         return 0;
     const uint32_t command = cb->frame + S_COMMAND;
     en_win(cb, "wsprintfA", {command, PF_MOVIE_VOLUME_TEMPLATE, 10 * g_rd32(PF_MOVIE_VOLUME_WORD)});

@@ -1,15 +1,22 @@
 #include "game/platform/network_session.h"
 
 #include "game/engine/calls.h"
+#include "host/runtime/game_fn.h"
 
 #include <string>
 
 namespace {
 
-constexpr uint32_t F_NEW = 0x4a8f48, F_DELETE = 0x4aa39c, F_STRSTR = 0x4bc710, F_ERROR_CLEAR = 0x4aab90,
-                   F_ERROR_NAME = 0x4aac00, F_ERROR_DONE = 0x4aabc4;
-constexpr uint32_t THUNK_DP_ENUMERATE = 0x4d1902, THUNK_DP_CREATE = 0x4d1908;
-constexpr uint32_t UNK_METHOD_10 = 0xc000a010, UNK_RELEASE = 0xc000a008;
+constexpr game_fn<0x4a8f48, 1> F_NEW{};
+constexpr game_fn<0x4aa39c, 1> F_DELETE{};
+constexpr game_fn<0x4bc710, 2> F_STRSTR{};
+constexpr game_fn<0x4aab90, 1> F_ERROR_CLEAR{};
+constexpr game_fn<0x4aac00, 2> F_ERROR_NAME{};
+constexpr game_fn<0x4aabc4, 1> F_ERROR_DONE{};
+constexpr game_fn<0x4d1902, 2> THUNK_DP_ENUMERATE{};
+constexpr game_fn<0x4d1908, 3> THUNK_DP_CREATE{};
+constexpr game_fn<0xc000a010, 1> UNK_METHOD_10{};
+constexpr game_fn<0xc000a008, 1> UNK_RELEASE{};
 // The names of the three kinds of provider the game looks for, in this order.
 constexpr uint32_t T_KIND_1 = 0x4e35d0, T_KIND_2 = 0x4e35d6, T_KIND_4 = 0x4e35da;
 constexpr uint32_t T_MUTEX[3] = {0x4e3550, 0x4e355d, 0x4e356e};
@@ -26,7 +33,7 @@ void zero(uint32_t object, std::initializer_list<uint32_t> fields)
 uint32_t make(const rt_callbacks* cb, uint32_t size, uint32_t (*ctor)(const rt_callbacks*, uint32_t, uint32_t),
               uint32_t guid)
 {
-    const uint32_t block = en_call(cb, F_NEW, {size});
+    const uint32_t block = en_call(cb, F_NEW, size);
     return block ? ctor(cb, block, guid) : 0;
 }
 
@@ -81,7 +88,7 @@ uint32_t pf8_00498498(const rt_callbacks* cb, uint32_t p)
     g_wr32(p + 0x24, 0);
     g_wr32(p + 0x04, p + NPL_FIRST_NODE);
     for (uint32_t i = 2; i <= NPL_NODES; i++)
-        g_wr32(p + 4 * i, en_call(cb, F_NEW, {NPL_NODE_SIZE}));
+        g_wr32(p + 4 * i, en_call(cb, F_NEW, NPL_NODE_SIZE));
     return p;
 }
 
@@ -101,12 +108,12 @@ uint32_t pf8_004acdb8(const rt_callbacks* cb, uint32_t l)
         return 0;
     for (uint32_t node = g_rd32(l + SPL_FIRST); node;) {
         const uint32_t next = g_rd32(node + SPN_NEXT);
-        en_call(cb, F_DELETE, {node});
+        en_call(cb, F_DELETE, node);
         node = next;
     }
     g_wr32(l + SPL_FIRST, 0);
     g_wr32(l + SPL_LAST, 0);
-    en_call(cb, THUNK_DP_ENUMERATE, {PF_NET_ENUM_CALLBACK, l});
+    en_call(cb, THUNK_DP_ENUMERATE, PF_NET_ENUM_CALLBACK, l);
     pf8_004acb70(cb, l);
     return g_rd32(l + SPL_COUNT);
 }
@@ -115,7 +122,7 @@ uint32_t pf8_004acc54(const rt_callbacks* cb, uint32_t l)
 {
     if (int32_t(g_rd32(l + SPL_COUNT)) >= int32_t(SPL_MAX))
         return 0;
-    const uint32_t n = en_call(cb, F_NEW, {SPN_SIZE});
+    const uint32_t n = en_call(cb, F_NEW, SPN_SIZE);
     if (!n)
         return 0;
     if (g_rd32(l + SPL_FIRST) == 0) {
@@ -151,7 +158,7 @@ uint32_t pf8_004acf14(const rt_callbacks* cb, uint32_t guid, uint32_t name, uint
         uint32_t text, bit, index;
     } kinds[] = {{T_KIND_1, 1, SPL_INDEX_1}, {T_KIND_2, 2, SPL_INDEX_2}, {T_KIND_4, 4, SPL_INDEX_4}};
     for (const auto& k : kinds)
-        if (en_call(cb, F_STRSTR, {n + SPN_NAME, k.text})) {
+        if (en_call(cb, F_STRSTR, n + SPN_NAME, k.text)) {
             g_wr32(l + k.index, count - 1);
             g_wr32(l + SPL_KINDS, g_rd32(l + SPL_KINDS) | k.bit);
             break;
@@ -163,25 +170,25 @@ uint32_t pf8_004acb70(const rt_callbacks* cb, uint32_t l)
 {
     const uint32_t f = cb->frame, dplay = f + PROBE_DPLAY;
     g_wr32(dplay, 0);
-    en_call(cb, F_ERROR_CLEAR, {f});
+    en_call(cb, F_ERROR_CLEAR, f);
     const int32_t count = int32_t(g_rd32(l + SPL_COUNT));
     if (g_rd32(l + SPL_KINDS) != 0 && count > 0) {
         uint32_t node = g_rd32(l + SPL_FIRST);
         for (int32_t i = 0; i < count; i++) {
             if (!node)
                 continue;
-            const uint32_t r = en_call(cb, THUNK_DP_CREATE, {g_rd32(node + SPN_GUID), dplay, 0});
+            const uint32_t r = en_call(cb, THUNK_DP_CREATE, g_rd32(node + SPN_GUID), dplay, 0);
             if (r != 0)
-                en_call(cb, F_ERROR_NAME, {f, r});
+                en_call(cb, F_ERROR_NAME, f, r);
             g_wr32(node + SPN_USABLE, r == 0 ? 1 : 0);
             if (const uint32_t dp = g_rd32(dplay)) {
-                en_call(cb, UNK_METHOD_10, {dp});
-                en_call(cb, UNK_RELEASE, {dp});
+                en_call(cb, UNK_METHOD_10, dp);
+                en_call(cb, UNK_RELEASE, dp);
                 g_wr32(dplay, 0);
             }
             node = g_rd32(node + SPN_NEXT);
         }
     }
-    en_call(cb, F_ERROR_DONE, {f});
+    en_call(cb, F_ERROR_DONE, f);
     return 0;
 }

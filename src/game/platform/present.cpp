@@ -2,14 +2,18 @@
 
 #include "game/engine/calls.h"
 #include "game/platform/display.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t F_FOG_COLOUR = 0x494dc0, F_RGB24_TO_16 = 0x49653c, F_DISPLAY_RESTORE = 0x4b4508,
-                   F_SET_BLEND = 0x4b617c;
-constexpr uint32_t DEVICE_SET_RENDER_STATE = 0xc000405c, DEVICE_DRAW_PRIMITIVE = 0xc0004074;
+constexpr game_fn<0x494dc0, 0> F_FOG_COLOUR{};
+constexpr game_fn<0x49653c, 1> F_RGB24_TO_16{};
+constexpr game_fn<0x4b4508, 1> F_DISPLAY_RESTORE{};
+constexpr game_fn<0x4b617c, 2> F_SET_BLEND{};
+constexpr game_fn<0xc000405c, 3> DEVICE_SET_RENDER_STATE{};
+constexpr game_fn<0xc0004074, 6> DEVICE_DRAW_PRIMITIVE{};
 constexpr uint32_t LOCK_WAIT = 1;
 // The present's frame: its rectangle, then the description of the lock.
 constexpr uint32_t S_RECT = 0, S_DESC = 16;
@@ -41,16 +45,16 @@ uint32_t pf4_ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rec
     const uint32_t primary = rd(d, DSP_PRIMARY);
     if (!primary)
         return 0;
-    if (en_call(cb, SURF_IS_LOST, {primary}) == DDERR_SURFACELOST)
-        en_call(cb, F_DISPLAY_RESTORE, {d});
+    if (en_call(cb, SURF_IS_LOST, primary) == DDERR_SURFACELOST)
+        en_call(cb, F_DISPLAY_RESTORE, d);
     g_fill(desc, 0, SD_SIZE);
     g_wr32(desc, SD_SIZE);
-    uint32_t r = en_call(cb, SURF_LOCK, {primary, 0, desc, LOCK_WAIT, 0});
+    uint32_t r = en_call(cb, SURF_LOCK, primary, 0, desc, LOCK_WAIT, 0);
     if (r == 0)
-        r = en_call(cb, SURF_UNLOCK, {primary, 0});
+        r = en_call(cb, SURF_UNLOCK, primary, 0);
     const uint32_t draw = rd(d, DSP_DRAW);
     auto blit = [&](uint32_t dest, uint32_t dest_rect, uint32_t source_rect) {
-        return en_call(cb, SURF_BLT, {dest, dest_rect, draw, source_rect, DDBLT_WAIT, 0});
+        return en_call(cb, SURF_BLT, dest, dest_rect, draw, source_rect, DDBLT_WAIT, 0);
     };
     const uint8_t mode = g_rd8(d + DSP_PRESENT_MODE);
     if (mode == PRESENT_WINDOW) {
@@ -61,13 +65,13 @@ uint32_t pf4_ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rec
         if (rd(d, DSP_FLIP_ENABLE) && !partial) {
             if (mode == PRESENT_BLIT_FLIP)
                 blit(rd(d, DSP_BACK), 0, 0);
-            r = en_call(cb, SURF_FLIP, {primary, 0, DDFLIP_WAIT});
+            r = en_call(cb, SURF_FLIP, primary, 0, DDFLIP_WAIT);
         } else {
             r = blit(primary, area, area);
         }
     }
     if (r == DDERR_SURFACELOST)
-        en_call(cb, F_DISPLAY_RESTORE, {d});
+        en_call(cb, F_DISPLAY_RESTORE, d);
     return r;
 }
 
@@ -76,12 +80,12 @@ uint32_t pf2_ddraw_fill_rect_fog(const rt_callbacks* cb, uint32_t d, uint32_t re
     const uint32_t draw = rd(d, DSP_DRAW);
     if (!draw)
         return PF_E_FAIL;
-    const uint32_t colour = en_call(cb, F_RGB24_TO_16, {en_call(cb, F_FOG_COLOUR)});
+    const uint32_t colour = en_call(cb, F_RGB24_TO_16, en_call(cb, F_FOG_COLOUR));
     const uint32_t fx = cb->frame;
     g_fill(fx, 0, FX_SIZE);
     g_wr32(fx, FX_SIZE);
     g_wr32(fx + FX_FILL_COLOUR, colour);
-    return en_call(cb, SURF_BLT, {draw, rect, 0, 0, DDBLT_COLOURFILL_WAIT, fx});
+    return en_call(cb, SURF_BLT, draw, rect, 0, 0, DDBLT_COLOURFILL_WAIT, fx);
 }
 
 uint32_t pf4_d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
@@ -99,19 +103,19 @@ uint32_t pf4_d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
         g_wr32(v + V_SIZE * i + V_COLOUR, colour);
     }
     g_wr32(PF_TEXTURE_CACHE, NO_PAGE);
-    en_call(cb, DEVICE_SET_RENDER_STATE, {device, RS_TEXTURE_HANDLE, 0});
+    en_call(cb, DEVICE_SET_RENDER_STATE, device, RS_TEXTURE_HANDLE, 0);
     if (g_rd32(PF_SHADE_MODE_CACHE) != SHADE_FLAT) {
         g_wr32(PF_SHADE_MODE_CACHE, SHADE_FLAT);
-        en_call(cb, DEVICE_SET_RENDER_STATE, {device, RS_SHADE_MODE, SHADE_FLAT});
+        en_call(cb, DEVICE_SET_RENDER_STATE, device, RS_SHADE_MODE, SHADE_FLAT);
     }
-    en_call(cb, F_SET_BLEND, {d, BLEND_MODE});
-    uint32_t r = en_call(cb, DEVICE_DRAW_PRIMITIVE, {device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0});
+    en_call(cb, F_SET_BLEND, d, BLEND_MODE);
+    uint32_t r = en_call(cb, DEVICE_DRAW_PRIMITIVE, device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0);
     // Then ten small fans in the corner, as the game draws them.
     g_wrf(v + V_SIZE * 1 + V_X, SMALL_SIDE);
     g_wrf(v + V_SIZE * 2 + V_X, SMALL_SIDE);
     g_wrf(v + V_SIZE * 2 + V_Y, SMALL_SIDE);
     g_wrf(v + V_SIZE * 3 + V_Y, SMALL_SIDE);
     for (uint32_t i = 0; i < SMALL_FANS; i++)
-        r = en_call(cb, DEVICE_DRAW_PRIMITIVE, {device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0});
+        r = en_call(cb, DEVICE_DRAW_PRIMITIVE, device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0);
     return r;
 }

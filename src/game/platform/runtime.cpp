@@ -2,16 +2,28 @@
 
 #include "game/engine/calls.h"
 #include "host/gamelib/core_rt.h"
+#include "host/runtime/game_fn.h"
 
 #include <string>
 
 namespace {
 
-constexpr uint32_t F_VFORMAT = 0x4c92ec, F_FILL = 0x4cbba0, F_STRDUP = 0x4cb209, F_MAIN_WINDOW = 0x4a8f34,
-                   F_INIT_RTNS = 0x4bc7ea, F_THREAD_DATA_INIT = 0x4caf36, F_CRT_INIT2 = 0x4cad92,
-                   F_CRT_SETUP = 0x4cab7f, F_CRT_FINISH = 0x4cb24e, F_EXIT_FLUSH = 0x4cabbd,
-                   F_EXIT_FINALIZERS = 0x4cb299, F_FD_ADD = 0x4cac51, F_FD_CLEAR = 0x4cad66;
-constexpr uint32_t HOOK_START = 0x4e8a04, HOOK_POINTER = 0x4e89c4, HOOK_EXIT = 0x4e8a00;
+constexpr game_fn<0x4c92ec, 4> F_VFORMAT{};
+constexpr game_fn<0x4cbba0, 4> F_FILL{};
+constexpr game_fn<0x4cb209, 1> F_STRDUP{};
+constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
+constexpr game_fn<0x4bc7ea, 3> F_INIT_RTNS{};
+constexpr game_fn<0x4caf36, 1> F_THREAD_DATA_INIT{};
+constexpr game_fn<0x4cad92, 0> F_CRT_INIT2{};
+constexpr game_fn<0x4cab7f, 1> F_CRT_SETUP{};
+constexpr game_fn<0x4cb24e, 1> F_CRT_FINISH{};
+constexpr game_fn<0x4cabbd, 0> F_EXIT_FLUSH{};
+constexpr game_fn<0x4cb299, 2> F_EXIT_FINALIZERS{};
+constexpr game_fn<0x4cac51, 4> F_FD_ADD{};
+constexpr game_fn<0x4cad66, 4> F_FD_CLEAR{};
+constexpr game_fn<0x4e8a04, 0> HOOK_START{};
+constexpr game_fn<0x4e89c4, 0> HOOK_POINTER{};
+constexpr game_fn<0x4e8a00, 0> HOOK_EXIT{};
 // An import the runtime reaches through its thunk only; its result goes to
 // PF_CRT_ENVIRONMENT.
 constexpr uint32_t THUNK_ENVIRONMENT = 0x4d18d8;
@@ -34,7 +46,7 @@ std::string text(uint32_t a)
 uint32_t thunk_call(const rt_callbacks* cb, uint32_t thunk)
 {
     const bool jump = g_rd8(thunk) == 0xff && g_rd8(thunk + 1) == 0x25;
-    return en_call(cb, jump ? g_rd32(thunk + 2) : thunk);
+    return en_call_at(cb, jump ? g_rd32(thunk + 2) : thunk);
 }
 
 uint32_t unsigned_text(uint32_t v, uint32_t buffer, uint32_t radix)
@@ -108,7 +120,7 @@ uint32_t pf2_crt_itoa(const rt_callbacks*, uint32_t value, uint32_t buffer, uint
 
 uint32_t pf2_crt_memset(const rt_callbacks* cb, uint32_t dest, uint32_t value, uint32_t count)
 {
-    en_call(cb, F_FILL, {dest, (value & 0xff) * 0x01010101u, count, count});
+    en_call(cb, F_FILL, dest, (value & 0xff) * 0x01010101u, count, count);
     return dest;
 }
 
@@ -116,7 +128,7 @@ uint32_t pf4_crt_sprintf(const rt_callbacks* cb, uint32_t buffer, uint32_t forma
 {
     const uint32_t cursor = cb->frame;
     g_wr32(cursor, args);
-    const uint32_t n = en_call(cb, F_VFORMAT, {buffer, format, cursor, PF_CHAR_SINK});
+    const uint32_t n = en_call(cb, F_VFORMAT, buffer, format, cursor, PF_CHAR_SINK);
     g_wr8(buffer + n, 0);
     return n;
 }
@@ -151,7 +163,7 @@ uint32_t pf5_crt_init_rtns(const rt_callbacks* cb, uint32_t is_dll, uint32_t thr
 {
     const uint32_t f = cb->frame;
     g_wr32(PF_CRT_IS_DLL, is_dll);
-    const uint32_t data = en_call(cb, F_THREAD_DATA_INIT, {thread});
+    const uint32_t data = en_call(cb, F_THREAD_DATA_INIT, thread);
     g_wr32(PF_CRT_THREAD_DATA, data);
     if (!data) {
         if (!is_dll)
@@ -161,12 +173,12 @@ uint32_t pf5_crt_init_rtns(const rt_callbacks* cb, uint32_t is_dll, uint32_t thr
     en_call(cb, F_CRT_INIT2);
     g_wr32(PF_CRT_ENVIRONMENT, thunk_call(cb, THUNK_ENVIRONMENT));
     en_win(cb, "GetModuleFileNameA", {0, f, PATH_ROOM});
-    g_wr32(PF_CRT_MODULE_NAME, en_call(cb, F_STRDUP, {f}));
-    const uint32_t line = en_call(cb, F_STRDUP, {en_win(cb, "GetCommandLineA")});
+    g_wr32(PF_CRT_MODULE_NAME, en_call(cb, F_STRDUP, f));
+    const uint32_t line = en_call(cb, F_STRDUP, en_win(cb, "GetCommandLineA"));
     g_wr32(PF_CRT_ARGUMENTS, skip_program_name(line));
     if (is_dll) {
         en_win(cb, "GetModuleFileNameA", {module, f, PATH_ROOM});
-        g_wr32(PF_CRT_DLL_NAME, en_call(cb, F_STRDUP, {f}));
+        g_wr32(PF_CRT_DLL_NAME, en_call(cb, F_STRDUP, f));
     }
     const uint32_t v = en_win(cb, "GetVersion");
     g_wr16(PF_CRT_VERSION_LOW, uint16_t(v));
@@ -178,18 +190,18 @@ uint32_t pf5_crt_init_rtns(const rt_callbacks* cb, uint32_t is_dll, uint32_t thr
 uint32_t pf5_crt_startup(const rt_callbacks* cb, uint32_t w0, uint32_t w1)
 {
     const uint32_t module = en_win(cb, "GetModuleHandleA", {0});
-    en_call(cb, F_INIT_RTNS, {0, w1, module});
-    en_call(cb, F_CRT_SETUP, {w0});
+    en_call(cb, F_INIT_RTNS, 0, w1, module);
+    en_call(cb, F_CRT_SETUP, w0);
     en_call(cb, HOOK_START);
     g_wr32(en_call(cb, HOOK_POINTER), g_rd32(8));
-    en_call(cb, F_CRT_FINISH, {255});
+    en_call(cb, F_CRT_FINISH, 255);
     return 0;
 }
 
 uint32_t pf5_crt_exit(const rt_callbacks* cb, uint32_t code)
 {
     en_call(cb, F_EXIT_FLUSH);
-    en_call(cb, F_EXIT_FINALIZERS, {0, 255});
+    en_call(cb, F_EXIT_FINALIZERS, 0, 255);
     en_call(cb, HOOK_EXIT);
     en_win(cb, "ExitProcess", {code});
     return 0;
@@ -200,12 +212,12 @@ uint32_t pf5_hook_nop(const rt_callbacks*, uint32_t word) { return word; }
 
 uint32_t pf5_fd_add(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    return en_call(cb, F_FD_ADD, {a, b, c, d});
+    return en_call(cb, F_FD_ADD, a, b, c, d);
 }
 
 uint32_t pf5_fd_clear(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    return en_call(cb, F_FD_CLEAR, {a, b, c, d});
+    return en_call(cb, F_FD_CLEAR, a, b, c, d);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // conversions of the game's scales, and the distance rule of a 3D sound.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -26,20 +27,38 @@ constexpr uint32_t SM_FORMAT_BYTES = 18;
 constexpr uint32_t DS_E_FAIL = 0x80004005, DSERR_BUFFERLOST = 0x88780096, DSERR_UNINITIALIZED = 0x887800AA;
 
 // DirectSound methods at their fixed slot addresses.
-constexpr uint32_t DS_RELEASE = 0xc0008008, DS_CREATE_BUFFER = 0xc000800c, DS_DUPLICATE = 0xc0008014,
-                   DS_SET_COOP = 0xc0008018;
-constexpr uint32_t DSB_RELEASE = 0xc0009008, DSB_GET_VOLUME = 0xc0009018, DSB_GET_FREQUENCY = 0xc0009020,
-                   DSB_GET_STATUS = 0xc0009024, DSB_LOCK = 0xc000902c, DSB_PLAY = 0xc0009030,
-                   DSB_SET_POSITION = 0xc0009034, DSB_SET_FORMAT = 0xc0009038, DSB_SET_VOLUME = 0xc000903c,
-                   DSB_SET_PAN = 0xc0009040, DSB_SET_FREQUENCY = 0xc0009044, DSB_STOP = 0xc0009048,
-                   DSB_UNLOCK = 0xc000904c;
+constexpr uint32_t DS_RELEASE = 0xc0008008;
+constexpr game_fn<0xc000800c, 4> DS_CREATE_BUFFER{};
+constexpr game_fn<0xc0008014, 3> DS_DUPLICATE{};
+constexpr game_fn<0xc0008018, 3> DS_SET_COOP{};
+constexpr uint32_t DSB_RELEASE = 0xc0009008;
+constexpr game_fn<0xc0009018, 2> DSB_GET_VOLUME{};
+constexpr game_fn<0xc0009020, 2> DSB_GET_FREQUENCY{};
+constexpr game_fn<0xc0009024, 2> DSB_GET_STATUS{};
+constexpr game_fn<0xc000902c, 8> DSB_LOCK{};
+constexpr game_fn<0xc0009030, 4> DSB_PLAY{};
+constexpr game_fn<0xc0009034, 2> DSB_SET_POSITION{};
+constexpr game_fn<0xc0009038, 2> DSB_SET_FORMAT{};
+constexpr game_fn<0xc000903c, 2> DSB_SET_VOLUME{};
+constexpr game_fn<0xc0009040, 2> DSB_SET_PAN{};
+constexpr game_fn<0xc0009044, 2> DSB_SET_FREQUENCY{};
+constexpr game_fn<0xc0009048, 1> DSB_STOP{};
+constexpr game_fn<0xc000904c, 5> DSB_UNLOCK{};
 
 // Guest functions of the sound side that others call by address.
-constexpr uint32_t PF_DSBUF_PLAY = 0x4b987c, PF_DSBUF_STOP = 0x4b9898, PF_DSBUF_RELEASE = 0x4b98cc,
-                   PF_DS_DUPLICATE = 0x4b990c, PF_DSBUF_LOCK = 0x4b992c, PF_DSBUF_UNLOCK = 0x4b995c,
-                   PF_DSBUF_GET_STATUS = 0x4b999c, PF_DSBUF_SET_VOLUME = 0x4b99b4, PF_DSBUF_SET_FREQUENCY = 0x4b9a18,
-                   PF_DS_CREATE_BUFFER = 0x4b97b0, PF_SAMPLE_SET_PAN = 0x4ba76c, PF_SAMPLE_SET_PITCH = 0x4ba890,
-                   PF_SFX_START = 0x4bb9c4;
+constexpr game_fn<0x4b987c, 3> PF_DSBUF_PLAY{};
+constexpr game_fn<0x4b9898, 2> PF_DSBUF_STOP{};
+constexpr uint32_t PF_DSBUF_RELEASE = 0x4b98cc;
+constexpr game_fn<0x4b990c, 3> PF_DS_DUPLICATE{};
+constexpr game_fn<0x4b992c, 7> PF_DSBUF_LOCK{};
+constexpr game_fn<0x4b995c, 6> PF_DSBUF_UNLOCK{};
+constexpr game_fn<0x4b999c, 3> PF_DSBUF_GET_STATUS{};
+constexpr game_fn<0x4b99b4, 3> PF_DSBUF_SET_VOLUME{};
+constexpr game_fn<0x4b9a18, 3> PF_DSBUF_SET_FREQUENCY{};
+constexpr game_fn<0x4b97b0, 5> PF_DS_CREATE_BUFFER{};
+constexpr game_fn<0x4ba76c, 2> PF_SAMPLE_SET_PAN{};
+constexpr game_fn<0x4ba890, 2> PF_SAMPLE_SET_PITCH{};
+constexpr game_fn<0x4bb9c4, 6> PF_SFX_START{};
 
 // The back end of the wrappers: one DirectSound method or game function
 // each. Out-values are host words, except the frequency and duplicate ones,

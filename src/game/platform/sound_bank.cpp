@@ -3,6 +3,7 @@
 #include "game/engine/calls.h"
 #include "game/platform/sound.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,9 +13,17 @@
 
 namespace {
 
-constexpr uint32_t F_OPEN = 0x4ca197, F_FILELENGTH = 0x4ca372, F_READ = 0x4c9ff0, F_LSEEK = 0x4ca4e2,
-                   F_CLOSE = 0x4ca3cb, F_NEW = 0x4c4508, F_NEW_ARRAY_INIT = 0x4ca4d3, F_BLOCK_HEADER = 0x4a9ff8,
-                   F_MEM_FREE = 0x4aa018, F_SAMPLE_CREATE = 0x4ba4ec, F_LOAD = 0x4bb1f0;
+constexpr game_fn<0x4ca197, 2> F_OPEN{};
+constexpr game_fn<0x4ca372, 1> F_FILELENGTH{};
+constexpr game_fn<0x4c9ff0, 3> F_READ{};
+constexpr game_fn<0x4ca4e2, 3> F_LSEEK{};
+constexpr game_fn<0x4ca3cb, 1> F_CLOSE{};
+constexpr game_fn<0x4c4508, 1, 3> F_NEW{};
+constexpr game_fn<0x4ca4d3, 3> F_NEW_ARRAY_INIT{};
+constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
+constexpr game_fn<0x4aa018, 1> F_MEM_FREE{};
+constexpr game_fn<0x4ba4ec, 4> F_SAMPLE_CREATE{};
+constexpr game_fn<0x4bb1f0, 4> F_LOAD{};
 constexpr uint32_t O_READ_BINARY = 0x200;
 constexpr uint32_t SAMPLE_FLAGS = 0xEA; // static, software, frequency, pan and volume control
 constexpr uint32_t HEADER_BYTES = 20, ENTRY_BYTES = 32, BLOCK_HEADER = 28;
@@ -29,7 +38,7 @@ uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 
 uint32_t read_word(const rt_callbacks* cb, uint32_t file, uint32_t at)
 {
-    const uint32_t r = en_call(cb, F_READ, {file, at, 4});
+    const uint32_t r = en_call(cb, F_READ, file, at, 4);
     return r == uint32_t(-1) ? 0 : r;
 }
 
@@ -37,7 +46,7 @@ int refuse(const rt_callbacks* cb, uint32_t file, const std::string& path, const
 {
     fprintf(stderr, "pellvane snd: sound bank %s refused: %s\n", path.c_str(), why);
     if (file != uint32_t(-1))
-        en_call(cb, F_CLOSE, {file});
+        en_call(cb, F_CLOSE, file);
     return -1;
 }
 
@@ -48,7 +57,7 @@ bool read_rest(const rt_callbacks* cb, uint32_t file, uint64_t length, std::vect
     const uint32_t window = cb->frame + S_CHUNK;
     while (bytes.size() < length) {
         const uint32_t want = uint32_t(std::min<uint64_t>(CHUNK, length - bytes.size()));
-        const uint32_t got = en_call(cb, F_READ, {file, window, want});
+        const uint32_t got = en_call(cb, F_READ, file, window, want);
         if (got == 0 || got > want)
             return false;
         const size_t at = bytes.size();
@@ -152,7 +161,7 @@ uint32_t pf5_group_read(const rt_callbacks* cb, uint32_t program, uint32_t file,
 {
     uint32_t total = read_word(cb, file, program + PG_VOICE_COUNT);
     const int32_t v = int32_t(g_rd32(program + PG_VOICE_COUNT));
-    const uint32_t keys = en_call(cb, F_NEW, {uint32_t(v) * 4});
+    const uint32_t keys = en_call(cb, F_NEW, uint32_t(v) * 4);
     // A cleared table: leftover heap bytes equal to a caller's key would hand
     // that caller a voice it never had.
     if (keys && v > 0)
@@ -166,7 +175,7 @@ uint32_t pf5_group_read(const rt_callbacks* cb, uint32_t program, uint32_t file,
         for (uint32_t i = 0; i < 5; i++)
             total += read_word(cb, file, entry);
         const uint32_t skip = g_rd32(entry) * ENTRY_BYTES; // the last word read: the sample count
-        en_call(cb, F_LSEEK, {file, skip, 1});
+        en_call(cb, F_LSEEK, file, skip, 1);
         return total + skip;
     }
     total += pf6_voice_read(cb, voice_slot, file, sample_slot);
@@ -200,15 +209,15 @@ uint32_t pf6_sample_create(const rt_callbacks* cb, uint32_t sample, uint32_t hea
     if (index != uint32_t(-1))
         g_wr32(sample + SM_BLOCK, index);
     const uint32_t length = g_rd32(header + 24);
-    if (en_call(cb, PF_DS_CREATE_BUFFER, {PF_SOUND, sample + SM_BUFFER, length, sample + SM_FORMAT, SAMPLE_FLAGS}))
+    if (en_call(cb, PF_DS_CREATE_BUFFER, PF_SOUND, sample + SM_BUFFER, length, sample + SM_FORMAT, SAMPLE_FLAGS))
         return uint32_t(-1);
     const uint32_t buffer = g_rd32(sample + SM_BUFFER), f = cb->frame;
-    if (en_call(cb, PF_DSBUF_LOCK, {PF_SOUND, buffer, length, f + S_P1, f + S_L1, f + S_P2, f + S_L2}))
+    if (en_call(cb, PF_DSBUF_LOCK, PF_SOUND, buffer, length, f + S_P1, f + S_L1, f + S_P2, f + S_L2))
         return uint32_t(-1);
     // A lock of the whole buffer from offset 0 has an empty second region.
     g_move(g_rd32(f + S_P1), waveform, std::min(g_rd32(f + S_L1), length));
-    en_call(cb, PF_DSBUF_UNLOCK, {PF_SOUND, buffer, g_rd32(f + S_P1), g_rd32(f + S_L1), g_rd32(f + S_P2),
-                                  g_rd32(f + S_L2)});
+    en_call(cb, PF_DSBUF_UNLOCK, PF_SOUND, buffer, g_rd32(f + S_P1), g_rd32(f + S_L1), g_rd32(f + S_P2),
+                                  g_rd32(f + S_L2));
     return 0;
 }
 
@@ -216,17 +225,17 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
 {
     const std::string name = g_str(path, 260);
     const uint32_t f = cb->frame;
-    const uint32_t file = en_call(cb, F_OPEN, {path, O_READ_BINARY});
+    const uint32_t file = en_call(cb, F_OPEN, path, O_READ_BINARY);
     if (file == uint32_t(-1)) {
         fprintf(stderr, "pellvane snd: sound bank %s cannot be opened; the game goes on without effects\n",
                 name.c_str());
         return uint32_t(-1);
     }
-    const uint32_t length = en_call(cb, F_FILELENGTH, {file});
-    if (en_call(cb, F_READ, {file, f + S_WORD, 4}) == 4 && g_rd32(f + S_WORD) != PF_BANK_MAGIC)
+    const uint32_t length = en_call(cb, F_FILELENGTH, file);
+    if (en_call(cb, F_READ, file, f + S_WORD, 4) == 4 && g_rd32(f + S_WORD) != PF_BANK_MAGIC)
         return uint32_t(refuse(cb, file, name, "not a sound bank"));
     for (uint32_t at : {BK_PROGRAM_COUNT, BK_VOICE_COUNT, BK_SAMPLE_COUNT, BK_BLOCK_COUNT})
-        if (en_call(cb, F_READ, {file, bank + at, 4}) != 4)
+        if (en_call(cb, F_READ, file, bank + at, 4) != 4)
             return uint32_t(refuse(cb, file, name, "a short header"));
 
     // Everything the file says is checked before anything is made of it.
@@ -242,21 +251,21 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
     const char* why = "";
     if (pf_bank_check(bytes.data(), bytes.size(), &layout, &why) != 0)
         return uint32_t(refuse(cb, file, name, why));
-    en_call(cb, F_LSEEK, {file, HEADER_BYTES, 0});
+    en_call(cb, F_LSEEK, file, HEADER_BYTES, 0);
 
     const uint32_t np = uint32_t(layout.programs), nv = uint32_t(layout.voices), ns = uint32_t(layout.samples);
-    uint32_t programs = en_call(cb, F_NEW, {np * PG_SIZE + 4, np, PF_DESC_PROGRAM});
-    programs = en_call(cb, F_NEW_ARRAY_INIT, {programs, np, PF_DESC_PROGRAM});
+    uint32_t programs = en_call(cb, F_NEW, np * PG_SIZE + 4, np, PF_DESC_PROGRAM);
+    programs = en_call(cb, F_NEW_ARRAY_INIT, programs, np, PF_DESC_PROGRAM);
     g_wr32(bank + BK_PROGRAMS, programs);
     if (!programs)
         return uint32_t(refuse(cb, file, name, "no memory for its programs"));
-    uint32_t voices = en_call(cb, F_NEW, {nv * VC_SIZE, nv, PF_DESC_VOICE});
-    voices = en_call(cb, PF_ARRAY_CONSTRUCT, {voices, nv, PF_DESC_VOICE});
+    uint32_t voices = en_call(cb, F_NEW, nv * VC_SIZE, nv, PF_DESC_VOICE);
+    voices = en_call(cb, PF_ARRAY_CONSTRUCT, voices, nv, PF_DESC_VOICE);
     g_wr32(bank + BK_VOICES, voices);
     if (!voices)
         return uint32_t(refuse(cb, file, name, "no memory for its voices"));
-    uint32_t samples = en_call(cb, F_NEW, {ns * SM_SIZE + 4, ns, PF_DESC_SAMPLE});
-    samples = en_call(cb, F_NEW_ARRAY_INIT, {samples, ns, PF_DESC_SAMPLE});
+    uint32_t samples = en_call(cb, F_NEW, ns * SM_SIZE + 4, ns, PF_DESC_SAMPLE);
+    samples = en_call(cb, F_NEW_ARRAY_INIT, samples, ns, PF_DESC_SAMPLE);
     g_wr32(bank + BK_SAMPLES, samples);
     if (!samples)
         return uint32_t(refuse(cb, file, name, "no memory for its samples"));
@@ -271,14 +280,14 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
         sc += uint32_t(v) * g_rd32(vc + VC_SAMPLE_COUNT) * SM_SIZE;
         vc += uint32_t(v) * VC_SIZE;
     }
-    en_call(cb, F_LSEEK, {file, 1, 1});
-    const uint32_t data = en_call(cb, PF_MALLOC, {PF_BANK_MAX_DATA});
+    en_call(cb, F_LSEEK, file, 1, 1);
+    const uint32_t data = en_call(cb, PF_MALLOC, PF_BANK_MAX_DATA);
     if (!data)
         return uint32_t(refuse(cb, file, name, "no memory for its waveforms"));
-    const uint32_t got = en_call(cb, F_READ, {file, data, uint32_t(layout.data_bytes)});
-    en_call(cb, F_CLOSE, {file});
+    const uint32_t got = en_call(cb, F_READ, file, data, uint32_t(layout.data_bytes));
+    en_call(cb, F_CLOSE, file);
     if (got != uint32_t(layout.data_bytes)) {
-        en_call(cb, PF_FREE, {data});
+        en_call(cb, PF_FREE, data);
         return uint32_t(refuse(cb, uint32_t(-1), name, "its waveforms changed while it was read"));
     }
 
@@ -294,36 +303,36 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
                 first = samples + SM_SIZE * k;
         if (first) {
             g_move(sample + SM_FORMAT, first + SM_FORMAT, SM_FORMAT_BYTES);
-            en_call(cb, PF_DS_DUPLICATE, {PF_SOUND, sample + SM_BUFFER, g_rd32(first + SM_BUFFER)});
+            en_call(cb, PF_DS_DUPLICATE, PF_SOUND, sample + SM_BUFFER, g_rd32(first + SM_BUFFER));
         } else {
             const uint32_t header = data + layout.block_at[index];
-            en_call(cb, F_SAMPLE_CREATE, {sample, header, header + BLOCK_HEADER, uint32_t(-1)});
+            en_call(cb, F_SAMPLE_CREATE, sample, header, header + BLOCK_HEADER, uint32_t(-1));
         }
         float table[PF_PITCH_ENTRIES];
         g_read(PF_PITCH_TABLE, table, sizeof table);
         const uint32_t frequency =
             pf_ds_tuned_frequency(table, g_rd32(sample + SM_FORMAT + 4), int32_t(g_rd32(sample + SM_TUNING)));
         g_wr32(sample + SM_FREQUENCY, frequency);
-        en_call(cb, PF_DSBUF_SET_FREQUENCY, {PF_SOUND, g_rd32(sample + SM_BUFFER), frequency});
+        en_call(cb, PF_DSBUF_SET_FREQUENCY, PF_SOUND, g_rd32(sample + SM_BUFFER), frequency);
     }
-    en_call(cb, PF_FREE, {data});
+    en_call(cb, PF_FREE, data);
     return 0;
 }
 
 uint32_t pf2_sound_bank_free(const rt_callbacks* cb, uint32_t bank)
 {
     if (const uint32_t programs = g_rd32(bank + BK_PROGRAMS)) {
-        en_call(cb, F_MEM_FREE, {en_call(cb, F_BLOCK_HEADER, {programs, PF_DESC_PROGRAM})});
+        en_call(cb, F_MEM_FREE, en_call(cb, F_BLOCK_HEADER, programs, PF_DESC_PROGRAM));
         g_wr32(bank + BK_PROGRAMS, 0);
         g_wr32(bank + BK_PROGRAM_COUNT, 0);
     }
     if (const uint32_t voices = g_rd32(bank + BK_VOICES)) {
-        en_call(cb, F_MEM_FREE, {voices});
+        en_call(cb, F_MEM_FREE, voices);
         g_wr32(bank + BK_VOICES, 0);
         g_wr32(bank + BK_VOICE_COUNT, 0);
     }
     if (const uint32_t samples = g_rd32(bank + BK_SAMPLES)) {
-        en_call(cb, F_MEM_FREE, {en_call(cb, F_BLOCK_HEADER, {samples, PF_DESC_SAMPLE})});
+        en_call(cb, F_MEM_FREE, en_call(cb, F_BLOCK_HEADER, samples, PF_DESC_SAMPLE));
         g_wr32(bank + BK_SAMPLES, 0);
         g_wr32(bank + BK_SAMPLE_COUNT, 0);
     }
@@ -344,5 +353,5 @@ uint32_t pf2_bank_program(const rt_callbacks*, uint32_t bank, uint32_t index)
 
 uint32_t pf2_sound_bank_load_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    return en_call(cb, F_LOAD, {a, b, c, d});
+    return en_call(cb, F_LOAD, a, b, c, d);
 }

@@ -4,6 +4,7 @@
 #include "game/platform/sound.h"
 #include "game/platform/sound_bank.h"
 #include "game/platform/voices.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +12,12 @@
 
 namespace {
 
-constexpr uint32_t F_SLOT_FIND = 0x4bbdcc, F_SLOT_APPLY = 0x4bbaf8, F_BANK_PROGRAM = 0x4bb738,
-                   F_UPDATE = 0x4bc4e4, F_STOP_ALL = 0x4bc5cc;
+constexpr game_fn<0x4bbdcc, 3> F_SLOT_FIND{};
+constexpr game_fn<0x4bbaf8, 1> F_SLOT_APPLY{};
+constexpr game_fn<0x4bb738, 2> F_BANK_PROGRAM{};
+constexpr game_fn<0x4bc4e4, 4> F_UPDATE{};
+constexpr game_fn<0x4bc5cc, 4> F_STOP_ALL{};
 constexpr int32_t HEAD = 0, TAIL = 1;
-
-uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return uint32_t(rt_call(address, words.begin(), int(words.size())));
-}
 
 // The manager's lists live in guest memory; a link outside the 52 slots is
 // taken as the tail, so a damaged list ends a walk instead of running wild.
@@ -52,7 +51,7 @@ struct slots {
             const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
             const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
             for (int32_t i = 0; i < count; i++)
-                en_call(cb, PF_SAMPLE_STOP, {samples + SM_SIZE * uint32_t(i)});
+                en_call(cb, PF_SAMPLE_STOP, samples + SM_SIZE * uint32_t(i));
         }
         g_wr32(s + SL_VOICE, 0);
     }
@@ -76,7 +75,7 @@ void update_list(const rt_callbacks* cb, uint32_t manager)
                 const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
                 const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
                 for (int32_t i = 0; i < count; i++)
-                    en_call(cb, PF_DSBUF_STOP, {PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER)});
+                    en_call(cb, PF_DSBUF_STOP, PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER));
             }
             L.drop(cb, n);
         } else if (voice && !pf_voice_busy(cb, voice)) {
@@ -95,7 +94,7 @@ void update_list(const rt_callbacks* cb, uint32_t manager)
         } else {
             const int32_t buffers = L.word(n, SL_BUFFERS);
             sum += buffers;
-            if (sum > budget || en_call(cb, F_SLOT_APPLY, {L.slot(n)}) != 0) {
+            if (sum > budget || en_call(cb, F_SLOT_APPLY, L.slot(n)) != 0) {
                 L.drop(cb, n);
                 sum -= buffers;
             }
@@ -113,7 +112,7 @@ apply_frame* s_apply = nullptr;
 
 int xb_make(uint32_t program, uint32_t key, voice_snapshot* out)
 {
-    const uint32_t voice = call(PF_GROUP_ALLOC_VOICE, {program, key});
+    const uint32_t voice = game_call(PF_GROUP_ALLOC_VOICE, program, key);
     *out = voice_snapshot{};
     if (!voice)
         return 0;
@@ -132,25 +131,25 @@ int xb_make(uint32_t program, uint32_t key, voice_snapshot* out)
     return 1;
 }
 
-uint32_t xb_setvol(uint32_t buffer, int32_t v) { return call(PF_DSBUF_SET_VOLUME, {PF_SOUND, buffer, uint32_t(v)}); }
+uint32_t xb_setvol(uint32_t buffer, int32_t v) { return game_call(PF_DSBUF_SET_VOLUME, PF_SOUND, buffer, uint32_t(v)); }
 uint32_t xb_setpan(const voice_snapshot* v, int32_t i, int32_t pan)
 {
-    return call(PF_SAMPLE_SET_PAN, {v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pan)});
+    return game_call(PF_SAMPLE_SET_PAN, v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pan));
 }
 uint32_t xb_setpitch(const voice_snapshot* v, int32_t i, int32_t pitch)
 {
-    return call(PF_SAMPLE_SET_PITCH, {v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pitch)});
+    return game_call(PF_SAMPLE_SET_PITCH, v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pitch));
 }
 uint32_t xb_status(uint32_t buffer, uint32_t* out)
 {
     const uint32_t at = rt_frame_push(4);
     g_wr32(at, *out);
-    const uint32_t r = call(PF_DSBUF_GET_STATUS, {PF_SOUND, buffer, at});
+    const uint32_t r = game_call(PF_DSBUF_GET_STATUS, PF_SOUND, buffer, at);
     *out = g_rd32(at);
     rt_frame_pop(4);
     return r;
 }
-uint32_t xb_play(uint32_t buffer, uint32_t loop) { return call(PF_DSBUF_PLAY, {PF_SOUND, buffer, loop}); }
+uint32_t xb_play(uint32_t buffer, uint32_t loop) { return game_call(PF_DSBUF_PLAY, PF_SOUND, buffer, loop); }
 
 int32_t mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 
@@ -260,8 +259,8 @@ uint32_t pf5_sfx_slot_find(const rt_callbacks* cb, uint32_t manager, uint32_t pr
 
 uint32_t pf5_sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch)
 {
-    const uint32_t program = call(F_BANK_PROGRAM, {bank, index});
-    const uint32_t s = call(F_SLOT_FIND, {PF_SFX, program, key});
+    const uint32_t program = game_call(F_BANK_PROGRAM, bank, index);
+    const uint32_t s = game_call(F_SLOT_FIND, PF_SFX, program, key);
     if (!s)
         return 1;
     g_wr32(s + SL_VOLUME, volume);
@@ -284,7 +283,7 @@ uint32_t pf5_sfx_stop_all()
         const int32_t head = L.next(HEAD);
         const uint32_t s = L.slot(head);
         if (const uint32_t voice = g_rd32(s + SL_VOICE))
-            call(PF_VOICE_STOP, {voice, 0});
+            game_call(PF_VOICE_STOP, voice, 0);
         g_wr32(s + SL_VOICE, 0);
         L.unlink(head);
     }
@@ -367,12 +366,12 @@ uint32_t pf_sfx_request_pitch(sfx_slot_snapshot* s, int32_t pitch)
 
 uint32_t pf2_sfx_stop_all_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
 {
-    return en_call(cb, F_STOP_ALL, {w0, w1, w2, w3});
+    return en_call(cb, F_STOP_ALL, w0, w1, w2, w3);
 }
 
 uint32_t pf2_sfx_update_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
 {
-    return en_call(cb, F_UPDATE, {w0, w1, w2, w3});
+    return en_call(cb, F_UPDATE, w0, w1, w2, w3);
 }
 
 uint64_t b_sfx_slot_alloc(const uint32_t* w, int n)

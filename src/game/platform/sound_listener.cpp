@@ -2,12 +2,15 @@
 
 #include "game/engine/calls.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr uint32_t F_RENDER_POS = 0x494e64, F_CAM_MAT = 0x494e84, F_MAT_VEC_MUL_COL = 0x48cb80;
+constexpr game_fn<0x494e64, 1> F_RENDER_POS{};
+constexpr game_fn<0x494e84, 1> F_CAM_MAT{};
+constexpr game_fn<0x48cb80, 3> F_MAT_VEC_MUL_COL{};
 
 struct word_default {
     uint32_t at, value;
@@ -29,13 +32,13 @@ int32_t rd(uint32_t a) { return int32_t(g_rd32(a)); }
 // to its slot before the clamp.
 uint32_t locate(const rt_callbacks* cb, uint32_t position, uint32_t view, uint32_t lateral)
 {
-    const uint32_t translation = en_call(cb, F_RENDER_POS, {view});
+    const uint32_t translation = en_call(cb, F_RENDER_POS, view);
     g_wr32(PF_LS_TRANSLATION, translation);
-    const uint32_t matrix = en_call(cb, F_CAM_MAT, {view});
+    const uint32_t matrix = en_call(cb, F_CAM_MAT, view);
     g_wr32(PF_LS_MATRIX, matrix);
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(PF_LS_OFFSET + 4 * i, g_rd32(position + 4 * i) + g_rd32(translation + 4 * i));
-    en_call(cb, F_MAT_VEC_MUL_COL, {matrix, PF_LS_OFFSET, PF_LS_CAMERA});
+    en_call(cb, F_MAT_VEC_MUL_COL, matrix, PF_LS_OFFSET, PF_LS_CAMERA);
     const int32_t divisor = rd(PF_LS_DIVISOR);
     int32_t c[3];
     for (uint32_t i = 0; i < 3; i++) {

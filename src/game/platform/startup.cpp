@@ -2,14 +2,25 @@
 
 #include "game/engine/calls.h"
 #include "game/platform/display.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_LIST_PUSH = 0x4a2e43, F_ARRAY_CONSTRUCT = 0x4bf848, F_MEMSET = 0x4bf830,
-                   F_WINDOW_OBJ_INIT = 0x4a6ac8;
-constexpr uint32_t C_TEXT_STYLE = 0x4b2f80, C_AUDIO_SCREEN = 0x485ebc, C_MOUSE_LIB = 0x4c3d90,
-                   C_JOYSTICK = 0x4a7b4c, C_LIBRARY_SLOT = 0x4c4530, C_APPLICATION = 0x4ac6a4, C_CD_AUDIO = 0x4b8574,
-                   C_SOUND = 0x4b93b4, C_WIDGET_BASE = 0x4a2e60, C_NET_SESSION = 0x4aa3c0, C_DISPLAY = 0x4b3ccc;
+constexpr game_fn<0x4a2e43, 1> F_LIST_PUSH{};
+constexpr game_fn<0x4bf848, 3> F_ARRAY_CONSTRUCT{};
+constexpr game_fn<0x4bf830, 3> F_MEMSET{};
+constexpr game_fn<0x4a6ac8, 4> F_WINDOW_OBJ_INIT{};
+constexpr uint32_t C_TEXT_STYLE = 0x4b2f80;
+constexpr uint32_t C_AUDIO_SCREEN = 0x485ebc;
+constexpr uint32_t C_MOUSE_LIB = 0x4c3d90;
+constexpr uint32_t C_JOYSTICK = 0x4a7b4c;
+constexpr uint32_t C_LIBRARY_SLOT = 0x4c4530;
+constexpr uint32_t C_APPLICATION = 0x4ac6a4;
+constexpr uint32_t C_CD_AUDIO = 0x4b8574;
+constexpr uint32_t C_SOUND = 0x4b93b4;
+constexpr game_fn<0x4a2e60, 2> C_WIDGET_BASE{};
+constexpr uint32_t C_NET_SESSION = 0x4aa3c0;
+constexpr game_fn<0x4b3ccc, 1> C_DISPLAY{};
 constexpr uint32_t APP_GUID = 0x4e5654; // the only second word a constructor reads
 constexpr uint32_t DIALOG_METHODS = 0x4e50d8, WIDGET_METHODS_AT = 48;
 
@@ -21,8 +32,8 @@ constexpr uint32_t DISPLAY_SPARE = 0xc85000;
 
 uint32_t build(const rt_callbacks* cb, uint32_t record, uint32_t object, uint32_t ctor, uint32_t second = 1)
 {
-    en_call(cb, F_LIST_PUSH, {record});
-    const uint32_t r = en_call(cb, ctor, {object, second});
+    en_call(cb, F_LIST_PUSH, record);
+    const uint32_t r = en_call_at(cb, ctor, {object, second});
     g_wr32(record + SO_PROGRESS, 1);
     return r;
 }
@@ -30,8 +41,8 @@ uint32_t build(const rt_callbacks* cb, uint32_t record, uint32_t object, uint32_
 // The two dialog widgets replace the table their base constructor stored.
 uint32_t build_dialog(const rt_callbacks* cb, uint32_t record, uint32_t object)
 {
-    en_call(cb, F_LIST_PUSH, {record});
-    const uint32_t r = en_call(cb, C_WIDGET_BASE, {object, 1});
+    en_call(cb, F_LIST_PUSH, record);
+    const uint32_t r = en_call(cb, C_WIDGET_BASE, object, 1);
     g_wr32(object + WIDGET_METHODS_AT, DIALOG_METHODS);
     g_wr32(record + SO_PROGRESS, 1);
     return r;
@@ -56,17 +67,17 @@ uint32_t pf8_00496b60(const rt_callbacks* cb)
     constexpr uint32_t record = 0x4e83f8;
     build(cb, record, PF_LOADER_TEXT_STYLE, C_TEXT_STYLE);
     const uint32_t r =
-        en_call(cb, F_ARRAY_CONSTRUCT, {EN_D3D_TEXTURES, EN_TEXTURE_COUNT, PF_TEXTURE_DESCRIPTOR});
+        en_call(cb, F_ARRAY_CONSTRUCT, EN_D3D_TEXTURES, EN_TEXTURE_COUNT, PF_TEXTURE_DESCRIPTOR);
     g_wr32(record + SO_PROGRESS, 2);
     return r;
 }
 
-uint32_t pf8_004b3cc0(const rt_callbacks* cb) { return en_call(cb, C_DISPLAY, {EN_DISPLAY}); }
+uint32_t pf8_004b3cc0(const rt_callbacks* cb) { return en_call(cb, C_DISPLAY, EN_DISPLAY); }
 
 uint32_t pf8_004ba410(const rt_callbacks* cb)
 {
     const uint32_t m = PF_SLOT_MANAGER;
-    en_call(cb, F_ARRAY_CONSTRUCT, {m + SM_SLOTS, PF_SLOT_COUNT, PF_SLOT_DESCRIPTOR});
+    en_call(cb, F_ARRAY_CONSTRUCT, m + SM_SLOTS, PF_SLOT_COUNT, PF_SLOT_DESCRIPTOR);
     g_wr32(m + SM_IN_USE, 1);
     g_wr32(m + SM_IN_USE + 4, 1);
     for (uint32_t i = 0; i < SM_CLEAR_WORDS; i++)
@@ -103,7 +114,7 @@ uint32_t pf8_004a7b4c(const rt_callbacks*, uint32_t j)
 
 uint32_t pf8_004ac6a4(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    const uint32_t r = en_call(cb, F_WINDOW_OBJ_INIT, {a, b, c, d});
+    const uint32_t r = en_call(cb, F_WINDOW_OBJ_INIT, a, b, c, d);
     for (uint32_t i = 0; i < 10; i++)
         g_wr32(r + 0x4c + 4 * i, 0);
     g_wr32(r + 0x34, 0x4e61d8); // the application's method table
@@ -135,8 +146,8 @@ uint32_t pf8_004b3ccc(const rt_callbacks* cb, uint32_t d)
     g_wr32(d + DSP_FLIP_ENABLE, 1);
     for (uint32_t at : {0x08u, 0x0cu, 0x10u, 0x14u, 0x20u, 0x24u, 0x28u, 0x2cu, 0x30u, 0x44u, 0x48u})
         g_wr32(d + at, 0);
-    en_call(cb, F_MEMSET, {DISPLAY_MODES_BLOCK, 0, DISPLAY_MODES_BYTES});
-    en_call(cb, F_MEMSET, {DISPLAY_D3D_BLOCK, 0, DISPLAY_D3D_BYTES});
+    en_call(cb, F_MEMSET, DISPLAY_MODES_BLOCK, 0, DISPLAY_MODES_BYTES);
+    en_call(cb, F_MEMSET, DISPLAY_D3D_BLOCK, 0, DISPLAY_D3D_BYTES);
     g_wr32(d + 0x8c, 0);
     g_wr32(d + 0x18, 0);
     g_wr32(d + DSP_CURSOR_SHOWN, 1);

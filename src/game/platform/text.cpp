@@ -2,10 +2,12 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/display.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_GET_DC = 0x4b50a4, F_RELEASE_DC = 0x4b50b8;
+constexpr game_fn<0x4b50a4, 3> F_GET_DC{};
+constexpr game_fn<0x4b50b8, 3> F_RELEASE_DC{};
 // The frame: the device context word, then the SIZE a measurement fills.
 constexpr uint32_t S_DC = 0, S_SIZE = 8;
 
@@ -16,13 +18,13 @@ uint32_t colorref(uint32_t style, uint32_t at)
 
 uint32_t get_dc(const rt_callbacks* cb)
 {
-    en_call(cb, F_GET_DC, {EN_DISPLAY, cb->frame + S_DC, 0});
+    en_call(cb, F_GET_DC, EN_DISPLAY, cb->frame + S_DC, 0);
     return g_rd32(cb->frame + S_DC);
 }
 
 void release_dc(const rt_callbacks* cb, uint32_t dc)
 {
-    en_call(cb, F_RELEASE_DC, {EN_DISPLAY, dc, 0});
+    en_call(cb, F_RELEASE_DC, EN_DISPLAY, dc, 0);
 }
 
 void colors(const rt_callbacks* cb, uint32_t style, uint32_t dc, uint32_t offset)

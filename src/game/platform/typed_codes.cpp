@@ -1,12 +1,18 @@
 #include "game/platform/typed_codes.h"
 
 #include "game/engine/calls.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_A5D370 = 0x49e108, F_IS_MULTIPLAYER = 0x4632b0, F_HUMAN_CAR = 0x45afbc,
-                   F_TURBO_SET = 0x43ac5c, F_HUD_POST = 0x436040, F_SOUND_PLAY = 0x46f8cc, F_SOUND_FLUSH = 0x46f94c,
-                   F_SOUND_METHOD1 = 0x46f958;
+constexpr game_fn<0x49e108, 0> F_A5D370{};
+constexpr game_fn<0x4632b0, 0> F_IS_MULTIPLAYER{};
+constexpr game_fn<0x45afbc, 1> F_HUMAN_CAR{};
+constexpr game_fn<0x43ac5c, 2> F_TURBO_SET{};
+constexpr game_fn<0x436040, 2> F_HUD_POST{};
+constexpr game_fn<0x46f8cc, 5> F_SOUND_PLAY{};
+constexpr game_fn<0x46f94c, 0> F_SOUND_FLUSH{};
+constexpr game_fn<0x46f958, 1> F_SOUND_METHOD1{};
 constexpr uint32_t SOUND_ON = 24, SOUND_OFF = 63;
 constexpr uint32_t E = 0, F = 31, GROUP = 34;
 
@@ -16,13 +22,13 @@ uint32_t flag(uint32_t i) { return g_rd32(flag_at(i)); }
 struct handler {
     const rt_callbacks* cb;
 
-    uint32_t car() const { return en_call(cb, F_HUMAN_CAR, {0}); }
-    void message(uint32_t n) const { en_call(cb, F_HUD_POST, {n, 0}); }
+    uint32_t car() const { return en_call(cb, F_HUMAN_CAR, 0); }
+    void message(uint32_t n) const { en_call(cb, F_HUD_POST, n, 0); }
     void sound(uint32_t id) const
     {
         const uint32_t n = g_rd32(PF_CODE_SOUND_COUNT);
         g_wr32(PF_CODE_SOUND_COUNT, n + 1);
-        en_call(cb, F_SOUND_PLAY, {id, 0, 0, 0, n});
+        en_call(cb, F_SOUND_PLAY, id, 0, 0, 0, n);
     }
     // Toggles W(i); true when it is on now.
     bool toggle(uint32_t i) const
@@ -54,7 +60,7 @@ struct handler {
         car32(CAR_CODE_SPECIAL, 0);
         car8(CAR_CODE_851, 0);
         car8(CAR_CODE_850, 0);
-        en_call(cb, F_TURBO_SET, {car(), 0});
+        en_call(cb, F_TURBO_SET, car(), 0);
     }
     void clear_single_player() const
     {
@@ -143,7 +149,7 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
         const bool on = h.toggle(5);
         h.message(on ? 38 : 39);
         h.sound(on ? SOUND_ON : SOUND_OFF);
-        en_call(cb, F_TURBO_SET, {h.car(), on ? 1u : 0u});
+        en_call(cb, F_TURBO_SET, h.car(), on ? 1u : 0u);
         break;
     }
     case 6:
@@ -242,6 +248,6 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
         break;
     }
     if (en_call(cb, F_A5D370) == 0)
-        en_call(cb, F_SOUND_METHOD1, {en_call(cb, F_SOUND_FLUSH)});
+        en_call(cb, F_SOUND_METHOD1, en_call(cb, F_SOUND_FLUSH));
     return 0;
 }

@@ -3,10 +3,12 @@
 #include "game/engine/calls.h"
 #include "game/platform/sound.h"
 #include "game/platform/sound_bank.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_BANK_PROGRAM = 0x4bb738, F_SFX_UPDATE_THUNK = 0x4b9270;
+constexpr game_fn<0x4bb738, 2> F_BANK_PROGRAM{};
+constexpr game_fn<0x4b9270, 4> F_SFX_UPDATE_THUNK{};
 constexpr uint32_t SO_EFFECT = 16, SO_VOLUME_WORD = 20, SO_PAN_WORD = 24, SO_BANK_OBJECT = 28;
 constexpr uint32_t BANK_METHODS = 28; // the bank object's method table, after its bank record
 constexpr uint32_t PRIORITY = 99;
@@ -45,7 +47,7 @@ uint32_t pf4_group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_
 
 uint32_t pf2_sample_stop(const rt_callbacks* cb, uint32_t sample)
 {
-    return en_call(cb, PF_DSBUF_STOP, {PF_SOUND, g_rd32(sample + SM_BUFFER)});
+    return en_call(cb, PF_DSBUF_STOP, PF_SOUND, g_rd32(sample + SM_BUFFER));
 }
 
 uint32_t pf2_voice_stop(const rt_callbacks* cb, uint32_t voice, uint32_t word)
@@ -67,7 +69,7 @@ uint32_t pf2_group_stop_all(const rt_callbacks* cb, uint32_t program)
 
 uint32_t pf2_sound_stop(const rt_callbacks* cb, uint32_t bank, uint32_t index, uint32_t key)
 {
-    const uint32_t program = en_call(cb, F_BANK_PROGRAM, {bank, index});
+    const uint32_t program = en_call(cb, F_BANK_PROGRAM, bank, index);
     if (!program)
         return 0;
     if (key == PF_ANY_KEY)
@@ -85,8 +87,8 @@ uint32_t pf8_00485af0(const rt_callbacks* cb, uint32_t object)
     g_wr32(PF_PLAY_COUNTER, counter + 1);
     const uint32_t effect = g_rd32(object + SO_EFFECT), volume = g_rd32(object + SO_VOLUME_WORD),
                    pan = g_rd32(object + SO_PAN_WORD);
-    en_call(cb, g_rd32(g_rd32(bank + BANK_METHODS)), {bank, effect, volume, pan, PRIORITY, counter, 0});
-    return en_call(cb, F_SFX_UPDATE_THUNK, {bank, effect, volume, pan});
+    en_call_at(cb, g_rd32(g_rd32(bank + BANK_METHODS)), {bank, effect, volume, pan, PRIORITY, counter, 0});
+    return en_call(cb, F_SFX_UPDATE_THUNK, bank, effect, volume, pan);
 }
 
 bool pf_voice_busy(const rt_callbacks* cb, uint32_t voice)
@@ -95,7 +97,7 @@ bool pf_voice_busy(const rt_callbacks* cb, uint32_t voice)
     const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
     for (int32_t i = 0; i < count; i++) {
         g_wr32(word, 0);
-        en_call(cb, PF_DSBUF_GET_STATUS, {PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER), word});
+        en_call(cb, PF_DSBUF_GET_STATUS, PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER), word);
         if (g_rd32(word) & 1)
             return true;
     }

@@ -24,5 +24,5 @@ uint32_t pf8_window_proc(const rt_callbacks* cb, uint32_t hwnd, uint32_t msg, ui
         object = lparam;
     }
     const uint32_t method = g_rd32(g_rd32(object + WO_CLASS) + CLASS_MESSAGE_METHOD);
-    return en_call(cb, method, {object, hwnd, msg, wparam, lparam});
+    return en_call_at(cb, method, {object, hwnd, msg, wparam, lparam});
 }

@@ -1,6 +1,7 @@
 // Chunks tumble away with a simple gravity until their life runs out; a
 // burst first travels and spins as a whole, then its four particles separate
 // and fall.
+#include "host/runtime/game_fn.h"
 #include "game/render/debris.h"
 
 #include "game/render/debris_draw.h"
@@ -311,23 +312,18 @@ void en_debris_capture(uint32_t entries, int32_t count, uint32_t matrices)
 
 namespace {
 
-uint32_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
-{
-    return uint32_t(rt_call(address, words.begin(), int(words.size())));
-}
-
-uint32_t guest_alloc(void*) { return call(DB_ALLOC); }
-void guest_list_add(void*, uint32_t o) { call(DB_LIST_ADD, {o}); }
-void guest_set_draw(void*, uint32_t o, uint32_t flag) { call(DB_SET_DRAW, {o, flag}); }
-void guest_set_model(void*, uint32_t o, uint32_t model) { call(DB_SET_MODEL, {o, model}); }
-void guest_draw_unculled(void*, uint32_t o) { call(DB_DRAW_UNCULLED, {o}); }
-uint32_t guest_random(void*) { return call(DB_RANDOM); }
+uint32_t guest_alloc(void*) { return game_call(DB_ALLOC); }
+void guest_list_add(void*, uint32_t o) { game_call(DB_LIST_ADD, o); }
+void guest_set_draw(void*, uint32_t o, uint32_t flag) { game_call(DB_SET_DRAW, o, flag); }
+void guest_set_model(void*, uint32_t o, uint32_t model) { game_call(DB_SET_MODEL, o, model); }
+void guest_draw_unculled(void*, uint32_t o) { game_call(DB_DRAW_UNCULLED, o); }
+uint32_t guest_random(void*) { return game_call(DB_RANDOM); }
 
 void guest_normalize(void*, const int32_t* v, int32_t* out)
 {
     const uint32_t frame = rt_frame_push(32);
     g_write(frame, v, 12);
-    call(DB_NORMALIZE, {frame, frame + 16});
+    game_call(DB_NORMALIZE, frame, frame + 16);
     g_read(frame + 16, out, 12);
     rt_frame_pop(32);
 }

@@ -6,6 +6,7 @@
 #include "game/render/ordering_table.h"
 #include "game/render/primitives.h"
 #include "game/render/submit.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstring>
@@ -17,8 +18,14 @@ constexpr uint32_t G_PACKET = 0x9f7d78, G_SHIFT_SCALE = 0x9f7d14, G_ZMAX = 0x9f7
                    G_SHADING = 0x9f7d34, G_SEMI = 0x9f7d38, G_QUAD_W = 0x9f7d00, G_QUAD_H = 0x9f7d30,
                    G_BLEND = 0x9f7d7c, G_PAGE = 0x9f7e32, G_FLAGS = 0xc846d8, G_SCALE_X = 0x9f7ce0,
                    G_SCALE_Y = 0x9f7ce8, G_LINE_ZMAX_SCALE = 0x4e2de8, G_LINE_ZMIN_SCALE = 0x4e2df0;
-constexpr uint32_t XFORM_INT = 0x48c6b8, CLIP_PLANE = 0x48f59c, PROJECT = 0x48c890, LINE_QUAD = 0x4908b0,
-                   BILLBOARD = 0x490780, SUBMIT_EFFECT = 0x48f838, SUBMIT = 0x48fd54, CMD_BUILD = 0x491018;
+constexpr game_fn<0x48c6b8, 2> XFORM_INT{};
+constexpr game_fn<0x48f59c, 5> CLIP_PLANE{};
+constexpr game_fn<0x48c890, 1> PROJECT{};
+constexpr game_fn<0x4908b0, 0> LINE_QUAD{};
+constexpr game_fn<0x490780, 0> BILLBOARD{};
+constexpr game_fn<0x48f838, 0> SUBMIT_EFFECT{};
+constexpr game_fn<0x48fd54, 1> SUBMIT{};
+constexpr game_fn<0x491018, 1> CMD_BUILD{};
 constexpr uint32_t VERTEX = sizeof(poly_vertex);
 constexpr uint32_t PAGE_SIZE = 48;
 
@@ -53,7 +60,7 @@ float corner(const rt_callbacks* cb, uint32_t record, uint32_t k, float scale)
 {
     const uint32_t v = pool(k);
     prepare(k);
-    en_call(cb, XFORM_INT, {record + PR_CORNERS + 12 * k, v});
+    en_call(cb, XFORM_INT, record + PR_CORNERS + 12 * k, v);
     for (uint32_t i = 0; i < 3; i++)
         g_wrf(v + 4 * i, g_rdf(v + 4 * i) * scale);
     return g_rdf(v + 4 * PV_Z);
@@ -96,8 +103,8 @@ bool build_quad(const rt_callbacks* cb, uint32_t record, uint32_t kind, uint32_t
             width = FP_SIZE_A;
         }
         g_wrf(G_QUAD_W, float(int32_t(g_rd32(record + width))));
-        en_call(cb, XFORM_INT, {ends[0], pool(4)});
-        en_call(cb, XFORM_INT, {ends[1], pool(5)});
+        en_call(cb, XFORM_INT, ends[0], pool(4));
+        en_call(cb, XFORM_INT, ends[1], pool(5));
         if (!en_call(cb, LINE_QUAD))
             return false;
         depth = truncated(g_rdf(G_ZMAX));
@@ -105,7 +112,7 @@ bool build_quad(const rt_callbacks* cb, uint32_t record, uint32_t kind, uint32_t
         g_wrf(G_ZMIN, float(double(g_rdf(G_ZMIN)) * g_rdd(G_LINE_ZMIN_SCALE)));
         return true;
     }
-    en_call(cb, XFORM_INT, {record + PR_CORNERS, g_rd32(PC_LIST_A + 4)});
+    en_call(cb, XFORM_INT, record + PR_CORNERS, g_rd32(PC_LIST_A + 4));
     g_wrf(G_QUAD_W, float(double(g_rdf(G_SCALE_X)) * int32_t(g_rd32(record + FP_SIZE_A)) * scale));
     g_wrf(G_QUAD_H, float(double(int32_t(g_rd32(record + FP_SIZE_B))) * g_rdf(G_SCALE_Y) * scale));
     if (!en_call(cb, BILLBOARD))
@@ -197,7 +204,7 @@ uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
         for (const plane& p : PLANES) {
             const uint32_t from = g_rd32(p.swap ? PC_CURRENT_LIST : FP_SOURCE_LIST);
             const uint32_t to = g_rd32(p.swap ? FP_SOURCE_LIST : PC_CURRENT_LIST);
-            en_call(cb, CLIP_PLANE, {from, to, PV_Z, p.column, uint32_t(p.sign)});
+            en_call(cb, CLIP_PLANE, from, to, PV_Z, p.column, uint32_t(p.sign));
             if (int32_t(g_rd32(to)) < 1) {
                 kept = false;
                 break;
@@ -209,13 +216,13 @@ uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
                 g_wr32(L, 2);
             const uint32_t count = g_rd32(L) > uint32_t(PL_LIST_MAX) ? PL_LIST_MAX : g_rd32(L);
             for (uint32_t i = 0; i < count; i++)
-                en_call(cb, PROJECT, {g_rd32(L + 4 + 4 * i)});
+                en_call(cb, PROJECT, g_rd32(L + 4 + 4 * i));
             if (d3d) {
-                en_call(cb, CMD_BUILD, {R});
+                en_call(cb, CMD_BUILD, R);
             } else {
                 if ((g_rd32(G_FLAGS) & PF_3D) && g_rd32(L) != 2)
                     en_call(cb, SUBMIT_EFFECT);
-                en_call(cb, SUBMIT, {R});
+                en_call(cb, SUBMIT, R);
             }
         }
     }

@@ -86,16 +86,22 @@ void en_mesh_set_quadrants(uint32_t mesh)
     }
 }
 
+constexpr game_fn<0x48b8a0, 3> MATH_SINCOS{};
+
 uint32_t en3_math_create_vector(const rt_callbacks* cb, uint32_t angle, uint32_t out)
 {
     const uint32_t s = cb->frame;
-    en_call(cb, 0x48b8a0, {angle, s + 4, s}); // math_sincos: the cosine at s+4, the sine at s
+    en_call(cb, MATH_SINCOS, angle, s + 4, s); // the cosine at s+4, the sine at s
     const int32_t c = rd(s + 4), sn = rd(s);
     const int32_t m[9] = {4096, 0, 0, 0, c, sn, 0, int32_t(0u - uint32_t(sn)), c};
     for (uint32_t i = 0; i < 9; i++)
         g_wr32(out + 4 * i, uint32_t(m[i]));
     return out;
 }
+
+constexpr game_fn<0x492c44, 0> EN2_CS_GET_ROOT{};
+constexpr game_fn<0x4bca88, 3> COLLIDE_GRID_REJECT{};
+constexpr game_fn<0x48d0b8, 3> DPC_COLLIDE{};
 
 uint32_t en3_dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t out)
 {
@@ -105,15 +111,15 @@ uint32_t en3_dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t 
     g_wr16(PM_RESULT + 8, 0xffff);
     g_wr16(PM_RESULT + 10, 0xffff);
     g_wr32(out, 0);
-    const uint32_t object = en_call(cb, 0x492c44); // en2_cs_get_root
+    const uint32_t object = en_call(cb, EN2_CS_GET_ROOT);
     if (g_rd32(object + SO_MODEL) == 0)
         return PM_RESULT;
     const uint32_t shift = g_rd8(PM_SHIFT) & 31;
-    if (en_call(cb, 0x4bca88, {uint32_t(rd(point) >> shift), uint32_t(rd(point + 4) >> shift),
-                               uint32_t(rd(point + 8) >> shift)}) != 0) { // collide_grid_reject
+    if (en_call(cb, COLLIDE_GRID_REJECT, uint32_t(rd(point) >> shift), uint32_t(rd(point + 4) >> shift),
+                uint32_t(rd(point + 8) >> shift)) != 0) {
         g_wr32(PM_RESULT, 2);
     } else {
-        en_call(cb, 0x48d0b8, {object, point, PM_RESULT}); // dpc_collide
+        en_call(cb, DPC_COLLIDE, object, point, PM_RESULT);
         if (g_rd32(PM_RESULT) == 1)
             g_wr32(out, g_rd32(object + SO_KIND));
     }
@@ -132,12 +138,14 @@ int32_t plane_dist(uint32_t plane, uint32_t point)
 
 } // namespace
 
+constexpr game_fn<0x4bcb70, 5> PF5_GRID_CELL_TRIANGLE{};
+
 uint32_t en3_sphere_bands(const rt_callbacks* cb, uint32_t cell, uint32_t point, uint32_t result, uint32_t shift)
 {
     const uint32_t s = cb->frame;
     g_wr32(s + 16, result);
     g_wr32(s + 20, shift);
-    if (en_call(cb, 0x4bcb70, {cell, point, shift, s + 8, s}) == 0) // pf5_grid_cell_triangle
+    if (en_call(cb, PF5_GRID_CELL_TRIANGLE, cell, point, shift, s + 8, s) == 0)
         return 0;
     int32_t r = plane_dist(s + 8, point);
     if (r >= 0) {
@@ -162,6 +170,8 @@ uint32_t en3_collide_set_9f7880(const rt_callbacks*, uint32_t value)
     return value & ~0xff00u;
 }
 
+constexpr game_fn<0x4a6f80, 1> EN4_WIDGET_SET_FOCUS{};
+
 uint32_t en3_audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t item)
 {
     constexpr uint32_t LABELS[6] = {156, 280, 364, 448, 532, 616};
@@ -171,7 +181,7 @@ uint32_t en3_audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t
         uint32_t label = screen + LABELS[k];
         if (k >= 4 && g_rd32(screen + 4384) == 0)
             label = screen + 364;
-        en_call(cb, 0x4a6f80, {label}); // en4_widget_set_focus
+        en_call(cb, EN4_WIDGET_SET_FOCUS, label);
         break;
     }
     return 0;

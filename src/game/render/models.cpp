@@ -1,6 +1,7 @@
 // The model container: relocation, the texture-page shift, polygon decoding,
 // mesh enumeration, and the three operations with which the game's loaders
 // drive them.
+#include "host/runtime/game_fn.h"
 #include "game/render/models.h"
 
 #include "host/runtime/bind.h"
@@ -490,9 +491,17 @@ int dpc_for_each_mesh(const uint8_t* data, size_t length, uint32_t link_base, dp
 
 namespace {
 
-uint64_t guest_call(uint32_t address, std::initializer_list<uint32_t> words)
+uint64_t guest_call_at(uint32_t address, std::initializer_list<uint32_t> words)
 {
     return rt_call(address, words.begin(), int(words.size()));
+}
+
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint64_t guest_call(game_fn<A, C...> f, W... words)
+{
+    (void)game_args(f, words...);
+    return guest_call_at(A, {uint32_t(words)...});
 }
 
 // The container at M from the end of its header's checks on: the game's
@@ -506,14 +515,14 @@ uint64_t b_dpc_load_relocate(const uint32_t* w, int n)
     // A bad file goes no further than the shutdown dispatch, which in the
     // game does not come back.
     auto refuse = [&]() {
-        guest_call(DPC_SHUTDOWN, {uint32_t(-1), m, 0});
+        guest_call(DPC_SHUTDOWN, uint32_t(-1), m, 0);
         return uint64_t(0);
     };
     if (!fits(file.size(), 0, DH_SIZE) || le32(d + DH_MAGIC) != DPC_MAGIC || le32(d + DH_VERSION) != DPC_VERSION)
         return refuse();
     const uint32_t shift = le32(d + DH_SHIFT);
     const uint32_t link = le32(d + DH_LINK_BASE);
-    guest_call(DPC_SET_SHIFT, {shift, m, 0});
+    guest_call(DPC_SET_SHIFT, shift, m, 0);
     const uint64_t table = uint32_t(dpc_reloc(le32(d + DH_ROOTS), link, m) - m);
     if (!fits(file.size(), table, 4))
         return refuse();
@@ -523,8 +532,8 @@ uint64_t b_dpc_load_relocate(const uint32_t* w, int n)
         put_le32(file.data() + table + 4 * i, root);
         if (root == 0)
             break;
-        guest_call(DPC_RELOCATE_TREE, {root, link, tex_shift});
-        guest_call(DPC_SCAN, {root, shift, DPC_LOAD_OBJECT});
+        guest_call(DPC_RELOCATE_TREE, root, link, tex_shift);
+        guest_call(DPC_SCAN, root, shift, DPC_LOAD_OBJECT);
     }
     if (qolc_model_loaded)
         qolc_model_loaded(m);

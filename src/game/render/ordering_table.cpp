@@ -4,6 +4,7 @@
 #include "game/engine/display.h"
 #include "game/raster/context.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdio>
@@ -153,7 +154,7 @@ void en_ot_flush_hw(const ot_window& w, uint32_t entries)
 
 namespace {
 
-constexpr uint32_t F_SLOT_LIST_INIT = 0x496718; // en4_slot_list_init
+constexpr game_fn<0x496718, 2> F_SLOT_LIST_INIT{}; // en4_slot_list_init
 
 } // namespace
 
@@ -173,7 +174,7 @@ uint32_t en4_slot_list_init(const rt_callbacks*, uint32_t record, uint32_t count
 uint32_t en4_slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t count)
 {
     if (en2_hw3d_flag(cb)) {
-        en_call(cb, F_SLOT_LIST_INIT, {record, count});
+        en_call(cb, F_SLOT_LIST_INIT, record, count);
         return 0;
     }
     const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;

@@ -2,15 +2,28 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/display.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
 constexpr uint32_t ORIENT_DEFAULT = 0x4e82d0; // an orientation block
-constexpr uint32_t F_LIGHT_GET_ENV = 0x495864, F_DEBUG_PRINTF = 0x4a1f1e, T_POOL_FULL = 0x4e2e14,
-                   F_VIEW_SET_SIZE = 0x48bbcc, F_VIEWPORT_ORIGIN = 0x48bb10, F_GPU_VIEWPORT_SELECT = 0x4ad5e0,
-                   F_RENDER_POS = 0x494e64, F_CAM_MAT = 0x494e84, F_LOAD_ORIENT = 0x48b9b4,
-                   F_LOAD_POSITION = 0x48ba84, F_NOP = 0x48bc38, F_LIGHT_SET = 0x495050, F_BUILD_PATH = 0x499408,
-                   F_FILE_LOAD = 0x498d18, F_GPU_INIT = 0x4ad360, F_PIXEL_MASKS = 0x4b5a20, F_MALLOC = 0x4bf680;
+constexpr game_fn<0x495864, 1> F_LIGHT_GET_ENV{};
+constexpr game_fn<0x4a1f1e, 2> F_DEBUG_PRINTF{};
+constexpr uint32_t T_POOL_FULL = 0x4e2e14;
+constexpr game_fn<0x48bbcc, 2> F_VIEW_SET_SIZE{};
+constexpr game_fn<0x48bb10, 2> F_VIEWPORT_ORIGIN{};
+constexpr game_fn<0x4ad5e0, 1> F_GPU_VIEWPORT_SELECT{};
+constexpr game_fn<0x494e64, 1> F_RENDER_POS{};
+constexpr game_fn<0x494e84, 1> F_CAM_MAT{};
+constexpr game_fn<0x48b9b4, 1> F_LOAD_ORIENT{};
+constexpr game_fn<0x48ba84, 1> F_LOAD_POSITION{};
+constexpr game_fn<0x48bc38, 1> F_NOP{};
+constexpr game_fn<0x495050, 7> F_LIGHT_SET{};
+constexpr game_fn<0x499408, 3> F_BUILD_PATH{};
+constexpr game_fn<0x498d18, 2> F_FILE_LOAD{};
+constexpr game_fn<0x4ad360, 0> F_GPU_INIT{};
+constexpr game_fn<0x4b5a20, 5> F_PIXEL_MASKS{};
+constexpr game_fn<0x4bf680, 1> F_MALLOC{};
 constexpr uint32_t T_TABLE1 = 0x4e2ec0, T_TABLE2 = 0x4e2ecb;
 constexpr uint32_t TABLE_BYTES = 2048;
 // The tables' frame: the pixel masks, then the path buffer.
@@ -47,8 +60,7 @@ void set_ambient_from_table(uint32_t k)
 
 void light_set(const rt_callbacks* cb, uint32_t set, int i, uint32_t r, uint32_t g, uint32_t b)
 {
-    en_call(cb, F_LIGHT_SET,
-            {set, uint32_t(i), s16(light_angles(i) + LA_SECOND), s16(light_angles(i) + LA_FIRST), r, g, b});
+    en_call(cb, F_LIGHT_SET, set, uint32_t(i), s16(light_angles(i) + LA_SECOND), s16(light_angles(i) + LA_FIRST), r, g, b);
 }
 
 } // namespace
@@ -82,7 +94,7 @@ uint32_t en4_cs_reset(const rt_callbacks* cb, uint32_t o)
     g_wr32(o + SO_DRAW, 1);
     g_wr32(o + SO_PARENT, g_rd32(EN_ROOT));
     g_wr32(o + SO_NEXT, 0);
-    g_wr32(o + SO_LIGHT_ENV, en_call(cb, F_LIGHT_GET_ENV, {0}));
+    g_wr32(o + SO_LIGHT_ENV, en_call(cb, F_LIGHT_GET_ENV, 0));
     g_wr16(o + SO_FOG_DIVISOR, 0);
     return g_rd32(o + SO_LIGHT_ENV);
 }
@@ -104,7 +116,7 @@ uint32_t en2_cs_alloc(const rt_callbacks* cb)
 {
     const uint32_t n = g_rd32(EN_POOL_USED);
     if (n > EN_POOL_COUNT - 1) {
-        en_call(cb, F_DEBUG_PRINTF, {T_POOL_FULL, n});
+        en_call(cb, F_DEBUG_PRINTF, T_POOL_FULL, n);
         return 0;
     }
     const uint32_t o = EN_POOL + EN_OBJ_SIZE * n;
@@ -134,24 +146,23 @@ uint32_t en4_cs_reset_a3c890(const rt_callbacks* cb, uint32_t value)
 
 uint32_t en4_view_load_camera(const rt_callbacks* cb, uint32_t view)
 {
-    const uint32_t p = en_call(cb, F_RENDER_POS, {view});
-    const uint32_t m = en_call(cb, F_CAM_MAT, {view});
-    en_call(cb, F_LOAD_ORIENT, {m});
-    en_call(cb, F_LOAD_POSITION, {p});
+    const uint32_t p = en_call(cb, F_RENDER_POS, view);
+    const uint32_t m = en_call(cb, F_CAM_MAT, view);
+    en_call(cb, F_LOAD_ORIENT, m);
+    en_call(cb, F_LOAD_POSITION, p);
     const uint32_t env = g_rd32(g_rd32(EN_ROOT) + SO_LIGHT_ENV);
-    en_call(cb, F_NOP, {env + LS_DIRECTIONS});
-    en_call(cb, F_NOP, {env + LS_COLOURS});
-    return en_call(cb, F_NOP, {g_rd32(env + LS_AMBIENT)});
+    en_call(cb, F_NOP, env + LS_DIRECTIONS);
+    en_call(cb, F_NOP, env + LS_COLOURS);
+    return en_call(cb, F_NOP, g_rd32(env + LS_AMBIENT));
 }
 
 uint32_t en4_view_select(const rt_callbacks* cb, uint32_t i)
 {
     g_wr32(EN_VIEW_CURRENT, i);
     const uint32_t v = EN_VIEWS + EN_VIEW_SIZE * i;
-    en_call(cb, F_VIEW_SET_SIZE, {g_rd32(v + VR_CENTRE_X), g_rd32(v + VR_CENTRE_Y)});
-    en_call(cb, F_VIEWPORT_ORIGIN,
-            {uint32_t(int32_t(g_rd32(v + VR_SCREEN_W)) / 2), uint32_t(int32_t(g_rd32(v + VR_SCREEN_H)) / 2)});
-    en_call(cb, F_GPU_VIEWPORT_SELECT, {i});
+    en_call(cb, F_VIEW_SET_SIZE, g_rd32(v + VR_CENTRE_X), g_rd32(v + VR_CENTRE_Y));
+    en_call(cb, F_VIEWPORT_ORIGIN, uint32_t(int32_t(g_rd32(v + VR_SCREEN_W)) / 2), uint32_t(int32_t(g_rd32(v + VR_SCREEN_H)) / 2));
+    en_call(cb, F_GPU_VIEWPORT_SELECT, i);
     const uint32_t r = g_rd32(v + VR_DEPTH_SCALE);
     g_wr32(EN_VIEW_XFORM + XF_SCALE_X, g_rd32(v + VR_SCALE_X));
     g_wr32(EN_VIEW_XFORM + XF_SCALE_Y, 0u - g_rd32(v + VR_SCALE_Y));
@@ -180,9 +191,9 @@ uint32_t en7_view_lights_setup(const rt_callbacks* cb)
     set_ambient_from_table(0);
     for (int i = 0; i < 3; i++)
         light_set(cb, 0, i, s16(light_colour(i) + RGB_R), s16(light_colour(i) + RGB_G), s16(light_colour(i) + RGB_B));
-    en_call(cb, F_NOP, {set_of(0) + LS_COLOURS});
-    en_call(cb, F_NOP, {set_of(0) + LS_DIRECTIONS});
-    return en_call(cb, F_NOP, {g_rd32(set_of(0) + LS_AMBIENT)});
+    en_call(cb, F_NOP, set_of(0) + LS_COLOURS);
+    en_call(cb, F_NOP, set_of(0) + LS_DIRECTIONS);
+    return en_call(cb, F_NOP, g_rd32(set_of(0) + LS_AMBIENT));
 }
 
 uint32_t en7_lights_init(const rt_callbacks* cb)
@@ -223,15 +234,15 @@ uint32_t en4_tables_load(const rt_callbacks* cb)
     const uint32_t f = cb->frame;
     // One buffer serves both paths: the first is used up before the second is formed.
     const uint32_t path1 = f + F_PATH, path2 = f + F_PATH, m = f + F_MASKS;
-    en_call(cb, F_FILE_LOAD, {EN_TABLE_FILE, en_call(cb, F_BUILD_PATH, {path1, T_TABLE1, 0})});
+    en_call(cb, F_FILE_LOAD, EN_TABLE_FILE, en_call(cb, F_BUILD_PATH, path1, T_TABLE1, 0));
     en_call(cb, F_GPU_INIT);
-    en_call(cb, F_PIXEL_MASKS, {EN_DISPLAY, m + MASK_RED, m + MASK_GREEN, m + MASK_BLUE, m + MASK_FOURTH});
+    en_call(cb, F_PIXEL_MASKS, EN_DISPLAY, m + MASK_RED, m + MASK_GREEN, m + MASK_BLUE, m + MASK_FOURTH);
     const uint32_t red = g_rd32(m + MASK_RED), green = g_rd32(m + MASK_GREEN), blue = g_rd32(m + MASK_BLUE);
     g_wr8(EN_PIXEL_FORMAT, red == 0x7c00 && green == 0x3e0 && blue == 0x1f   ? 0
                            : red == 0xf800 && green == 0x7e0 && blue == 0x1f ? 1
                                                                              : 2);
-    const uint32_t p2 = en_call(cb, F_BUILD_PATH, {path2, T_TABLE2, 0});
-    const uint32_t block = en_call(cb, F_MALLOC, {TABLE_BYTES});
+    const uint32_t p2 = en_call(cb, F_BUILD_PATH, path2, T_TABLE2, 0);
+    const uint32_t block = en_call(cb, F_MALLOC, TABLE_BYTES);
     g_wr32(EN_TABLE_BLOCK, block);
-    return en_call(cb, F_FILE_LOAD, {block, p2});
+    return en_call(cb, F_FILE_LOAD, block, p2);
 }

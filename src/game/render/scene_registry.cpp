@@ -1,5 +1,6 @@
 // The scene registry. Every operation copies the whole record in from guest
 // memory, changes it and copies all of it back.
+#include "host/runtime/game_fn.h"
 #include "game/render/scene_registry.h"
 
 #include "host/runtime/bind.h"
@@ -113,15 +114,23 @@ uint32_t en_reg_remove_model(scene_reg* r, uint32_t root)
 
 namespace {
 
-uint64_t guest_call(uint32_t address, std::initializer_list<uint32_t> words)
+uint64_t guest_call_at(uint32_t address, std::initializer_list<uint32_t> words)
 {
     return rt_call(address, words.begin(), int(words.size()));
+}
+
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint64_t guest_call(game_fn<A, C...> f, W... words)
+{
+    (void)game_args(f, words...);
+    return guest_call_at(A, {uint32_t(words)...});
 }
 
 // The game prints its own text, not the registry's.
 void reg_print(void*, const char*, const uint32_t*, int, uint32_t)
 {
-    guest_call(PS_DEBUG_PRINTF, {PS_LIMIT_TEXT});
+    guest_call(PS_DEBUG_PRINTF, PS_LIMIT_TEXT);
 }
 
 // Copies the registry in, runs one operation on it and copies it back.
@@ -174,12 +183,17 @@ uint64_t b_reg_frame(const uint32_t*, int)
 constexpr uint32_t SCENE_LISTS = 0xa5eb68;
 constexpr uint32_t SCENE_BANKS = 0xa6d5c8;
 
+constexpr game_fn<0x49d494, 1> EN4_CS_RESET_A3C890{};
+constexpr game_fn<0x48e240, 1> EN3_COLLIDE_SET_9F7880{};
+constexpr game_fn<0x4c38f4, 2> LIB_SET_C8B370{};
+constexpr game_fn<0x4a14f0, 2> SCENE_SET_LISTS{};
+
 uint64_t b_scene_init(const uint32_t*, int)
 {
-    guest_call(0x49d494, {SCENE_LISTS});               // en4_cs_reset_a3c890
-    guest_call(0x48e240, {SCENE_LISTS});               // en3_collide_set_9f7880
-    guest_call(0x4c38f4, {SCENE_LISTS, SCENE_LISTS});  // lib_set_c8b370
-    guest_call(0x4a14f0, {SCENE_BANKS, SCENE_LISTS});  // scene_set_lists
+    guest_call(EN4_CS_RESET_A3C890, SCENE_LISTS);
+    guest_call(EN3_COLLIDE_SET_9F7880, SCENE_LISTS);
+    guest_call(LIB_SET_C8B370, SCENE_LISTS, SCENE_LISTS);
+    guest_call(SCENE_SET_LISTS, SCENE_BANKS, SCENE_LISTS);
     with_reg([](scene_reg* r) { en_reg_reset(r); });
     g_wr32(PS_FORCE, 0);
     g_wr32(PS_IN_LIST, 0);

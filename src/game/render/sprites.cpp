@@ -1,5 +1,6 @@
 // Each sprite of a sprite model is one textured quad whose texture
 // coordinates mark its rectangle on a page.
+#include "host/runtime/game_fn.h"
 #include "game/render/sprites.h"
 
 #include "game/render/models.h"
@@ -150,11 +151,6 @@ void en_viewport_outline(const outline_ctx* ctx, uint32_t r, uint32_t g, uint32_
 
 namespace {
 
-uint32_t call(uint32_t address, std::initializer_list<uint32_t> words = {})
-{
-    return uint32_t(rt_call(address, words.begin(), int(words.size())));
-}
-
 uint32_t address(const uint32_t* w, int n, int i)
 {
     return rt_arg(w, n, i) & GUEST_MASK;
@@ -162,7 +158,7 @@ uint32_t address(const uint32_t* w, int n, int i)
 
 void guest_add_prim(void*, uint32_t packet)
 {
-    call(SPR_ADD_PRIM, {packet});
+    game_call(SPR_ADD_PRIM, packet);
 }
 
 const sprite_ctx SPRITES{guest_add_prim, nullptr};
@@ -198,19 +194,19 @@ uint64_t b_sprite_get_a36c54(const uint32_t*, int)
 uint32_t io_open(void*, uint32_t name)
 {
     const uint32_t frame = rt_frame_push(16);
-    const uint32_t h = call(SPR_FILE_OPEN, {name, frame});
+    const uint32_t h = game_call(SPR_FILE_OPEN, name, frame);
     rt_frame_pop(16);
     return h;
 }
 
 uint32_t io_read(void*, uint32_t handle, uint32_t dest, uint32_t count)
 {
-    return call(SPR_FILE_READ, {handle, dest, count});
+    return game_call(SPR_FILE_READ, handle, dest, count);
 }
 
 void io_close(void*, uint32_t handle)
 {
-    call(SPR_FILE_CLOSE, {handle});
+    game_call(SPR_FILE_CLOSE, handle);
 }
 
 uint64_t b_load_4bit_clut(const uint32_t* w, int n)
@@ -229,13 +225,13 @@ int ol_split(void*)
 
 void ol_clear(void*, uint32_t r, uint32_t g, uint32_t b)
 {
-    call(SPR_OUTLINE, {r, g, b});
+    game_call(SPR_OUTLINE, r, g, b);
 }
 
 void ol_viewport(void*, int32_t* rect)
 {
     const uint32_t frame = rt_frame_push(16);
-    call(SPR_VIEW_RECT, {0, frame});
+    game_call(SPR_VIEW_RECT, 0, frame);
     for (uint32_t k = 0; k < 4; k++)
         rect[k] = int32_t(g_rd32(frame + 4 * k));
     rt_frame_pop(16);
@@ -245,7 +241,7 @@ void ol_add_prim(void*, const uint8_t* packet)
 {
     const uint32_t frame = rt_frame_push(LP_SIZE);
     g_write(frame, packet, LP_SIZE);
-    call(SPR_ADD_PRIM, {frame});
+    game_call(SPR_ADD_PRIM, frame);
     rt_frame_pop(LP_SIZE);
 }
 

@@ -1,6 +1,7 @@
 // The audio settings dialog: the mixer device, the master, wave and CD
 // volumes and the tone controls as emulated controls over the game picture,
 // run by its own loop until the player confirms.
+#include "host/runtime/game_fn.h"
 #include "game/engine/calls.h"
 #include "game/engine/mixer.h"
 #include "game/shell/audio_volumes.h"
@@ -9,18 +10,44 @@
 
 namespace {
 
-constexpr uint32_t F_LOOP_RUN = 0x4a8e6c, F_SOUND_STOP = 0x472f74, F_BUILD_PATH = 0x499408,
-                   F_BACKGROUND_LOAD = 0x4a2ea0, F_BACKGROUND_BLIT = 0x4a2ffc, F_PRESENT = 0x495b14,
-                   F_BACKGROUND_RELEASE = 0x4a2fdc, F_OVERLAY_DRAW = 0x484260, F_APPLY_VOLUME = 0x486bb4,
-                   F_REG_WRITE_DATA = 0x4ac65c, F_MIXER_GET = 0x4890c4, F_MIXER_SET = 0x489340,
-                   F_DIALOG_RUN = 0x4877e4, F_LABELS = 0x4880d8, F_READ_SLIDERS = 0x48859c,
-                   F_INPUT_POLL = 0x493748, F_FIRST_KEY = 0x4a2068, F_INPUT_CHECK = 0x4936ac,
-                   F_CREATE_COMBO = 0x4a5b34, F_CREATE_TRACKBAR = 0x4a6648, F_CONTROL_RELEASE = 0x4a4104,
-                   F_HIGHLIGHT = 0x4a4a94, F_SET_HANDLER = 0x4a593c, F_NAV_LINKS = 0x4a70ac, F_SET_FOCUS = 0x4a6f80,
-                   F_CB_ADD = 0x4a5b6c, F_CB_GET = 0x4a5bf0, F_CB_SET = 0x4a5d8c, F_TB_GET = 0x4a6710,
-                   F_TB_SET = 0x4a6830, F_TB_RANGE = 0x4a6844, F_TB_TICKS = 0x4a690c, F_TB_PAGE = 0x4a6818,
-                   F_BLOCK_HEADER = 0x4a9ff8, F_FREE_BLOCK = 0x4aa018, F_GDI_FREE = 0x4aa064,
-                   F_WIDGET_DESTROY = 0x4a3ff4, F_FREE = 0x4aa39c;
+constexpr game_fn<0x4a8e6c, 0> F_LOOP_RUN{};
+constexpr game_fn<0x472f74, 1> F_SOUND_STOP{};
+constexpr game_fn<0x499408, 3> F_BUILD_PATH{};
+constexpr game_fn<0x4a2ea0, 3> F_BACKGROUND_LOAD{};
+constexpr game_fn<0x4a2ffc, 4> F_BACKGROUND_BLIT{};
+constexpr game_fn<0x495b14, 0> F_PRESENT{};
+constexpr game_fn<0x4a2fdc, 1> F_BACKGROUND_RELEASE{};
+constexpr game_fn<0x484260, 1> F_OVERLAY_DRAW{};
+constexpr game_fn<0x486bb4, 2> F_APPLY_VOLUME{};
+constexpr game_fn<0x4ac65c, 4> F_REG_WRITE_DATA{};
+constexpr game_fn<0x4890c4, 2> F_MIXER_GET{};
+constexpr game_fn<0x489340, 3> F_MIXER_SET{};
+constexpr game_fn<0x4877e4, 1> F_DIALOG_RUN{};
+constexpr game_fn<0x4880d8, 1> F_LABELS{};
+constexpr game_fn<0x48859c, 1> F_READ_SLIDERS{};
+constexpr game_fn<0x493748, 0> F_INPUT_POLL{};
+constexpr game_fn<0x4a2068, 0> F_FIRST_KEY{};
+constexpr game_fn<0x4936ac, 2> F_INPUT_CHECK{};
+constexpr game_fn<0x4a5b34, 8> F_CREATE_COMBO{};
+constexpr game_fn<0x4a6648, 8> F_CREATE_TRACKBAR{};
+constexpr game_fn<0x4a4104, 1> F_CONTROL_RELEASE{};
+constexpr game_fn<0x4a4a94, 2> F_HIGHLIGHT{};
+constexpr game_fn<0x4a593c, 4> F_SET_HANDLER{};
+constexpr uint32_t F_NAV_LINKS = 0x4a70ac;
+constexpr game_fn<0x4a6f80, 1> F_SET_FOCUS{};
+constexpr game_fn<0x4a5b6c, 2> F_CB_ADD{};
+constexpr game_fn<0x4a5bf0, 1> F_CB_GET{};
+constexpr game_fn<0x4a5d8c, 2> F_CB_SET{};
+constexpr game_fn<0x4a6710, 1> F_TB_GET{};
+constexpr game_fn<0x4a6830, 3> F_TB_SET{};
+constexpr game_fn<0x4a6844, 4> F_TB_RANGE{};
+constexpr game_fn<0x4a690c, 3> F_TB_TICKS{};
+constexpr game_fn<0x4a6818, 2> F_TB_PAGE{};
+constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
+constexpr game_fn<0x4aa018, 1> F_FREE_BLOCK{};
+constexpr game_fn<0x4aa064, 2> F_GDI_FREE{};
+constexpr game_fn<0x4a3ff4, 2> F_WIDGET_DESTROY{};
+constexpr game_fn<0x4aa39c, 1> F_FREE{};
 constexpr uint32_t SOUND_BANK_PTR = 0x626010, CD_MUSIC_PTR = 0x626014, BACKGROUND = 0x9f6cd8,
                    T_BACKGROUND = 0x4e2d31, LABEL_ARRAY = 0x4e57b8;
 constexpr uint32_t H_FOCUS = 0x4899a0, H_DEFAULTS = 0x489990, H_COMBO = 0x489980;
@@ -69,7 +96,7 @@ bool tone(uint32_t r)
 
 void sound(const rt_callbacks* cb, uint32_t n)
 {
-    en_call(cb, F_OVERLAY_DRAW, {n});
+    en_call(cb, F_OVERLAY_DRAW, n);
 }
 
 // The tone controls' mixer records go above the dialog's own work area.
@@ -96,7 +123,7 @@ void copy_set(uint32_t to, uint32_t from)
 void cd_music(const rt_callbacks* cb, uint32_t method, uint32_t word)
 {
     const uint32_t object = g_rd32(CD_MUSIC_PTR);
-    en_call(cb, g_rd32(g_rd32(object + 8) + 4 * method), {object, word});
+    en_call_at(cb, g_rd32(g_rd32(object + 8) + 4 * method), {object, word});
 }
 
 struct bar {
@@ -106,13 +133,13 @@ struct bar {
 void trackbars(const rt_callbacks* cb, uint32_t r, std::initializer_list<bar> bars)
 {
     for (const bar& b : bars)
-        en_call(cb, F_CREATE_TRACKBAR, {r + b.at, g_rd32(r + AU_PARENT), b.id, TRACKBAR_STYLE, 362, b.y, 204, 33});
+        en_call(cb, F_CREATE_TRACKBAR, r + b.at, g_rd32(r + AU_PARENT), b.id, TRACKBAR_STYLE, 362, b.y, 204, 33);
     for (const bar& b : bars)
-        en_call(cb, F_TB_RANGE, {r + b.at, 0, SLIDER_MAX, 0});
+        en_call(cb, F_TB_RANGE, r + b.at, 0, SLIDER_MAX, 0);
     for (const bar& b : bars)
-        en_call(cb, F_TB_TICKS, {r + b.at, SLIDER_STEP, 0});
+        en_call(cb, F_TB_TICKS, r + b.at, SLIDER_STEP, 0);
     for (const bar& b : bars)
-        en_call(cb, F_TB_PAGE, {r + b.at, SLIDER_STEP});
+        en_call(cb, F_TB_PAGE, r + b.at, SLIDER_STEP);
 }
 
 // Up, down, left, right, back-tab, tab; 0 is no link.
@@ -147,15 +174,15 @@ void dialog_ok(const rt_callbacks* cb, uint32_t r)
     g_wr32(r + AU_DONE, 1);
     sound(cb, SOUND_OK);
     copy_set(saved_set(r), r + AU_DIALOG_SET);
-    en_call(cb, F_APPLY_VOLUME, {r, AU_APPLY_SAVED});
-    en_call(cb, F_REG_WRITE_DATA, {r + AU_KEY, 0x4e2d26, r + AU_SAVED_SETS, AU_SAVED_COUNT * AU_SET_SIZE});
+    en_call(cb, F_APPLY_VOLUME, r, AU_APPLY_SAVED);
+    en_call(cb, F_REG_WRITE_DATA, r + AU_KEY, 0x4e2d26, r + AU_SAVED_SETS, AU_SAVED_COUNT * AU_SET_SIZE);
     g_wr32(r + AU_DONE, 1);
-    en_call(cb, F_BACKGROUND_RELEASE, {BACKGROUND});
+    en_call(cb, F_BACKGROUND_RELEASE, BACKGROUND);
 }
 
 void slider_take(const rt_callbacks* cb, uint32_t r, uint32_t trackbar, uint32_t word)
 {
-    const uint32_t v = 10 * en_call(cb, F_TB_GET, {r + trackbar});
+    const uint32_t v = 10 * en_call(cb, F_TB_GET, r + trackbar);
     const uint32_t old = g_rd32(r + word);
     g_wr32(r + word, v);
     if (v != old)
@@ -166,8 +193,8 @@ void write_back(const rt_callbacks* cb, uint32_t r)
 {
     for (const line_row& l : LINES) {
         slider_take(cb, r, l.trackbar, l.word);
-        en_call(cb, F_MIXER_SET, {r, l.component, g_rd32(r + l.word)});
-        g_wr32(r + l.word, en_call(cb, F_MIXER_GET, {r, l.component}));
+        en_call(cb, F_MIXER_SET, r, l.component, g_rd32(r + l.word));
+        g_wr32(r + l.word, en_call(cb, F_MIXER_GET, r, l.component));
     }
     const rt_callbacks t = tone_area(cb);
     for (const tone_row& k : TONES) {
@@ -185,24 +212,24 @@ uint32_t en3_audio_config_screen(const rt_callbacks* cb, uint32_t r)
     const uint32_t work = cb->frame;
     const uint32_t devices = en_win(cb, "mixerGetNumDevs");
     en_call(cb, F_LOOP_RUN);
-    en_call(cb, F_SOUND_STOP, {g_rd32(SOUND_BANK_PTR)});
+    en_call(cb, F_SOUND_STOP, g_rd32(SOUND_BANK_PTR));
     cd_music(cb, 1, 5);
-    en_call(cb, F_BUILD_PATH, {work, T_BACKGROUND, 1});
-    en_call(cb, F_BACKGROUND_LOAD, {BACKGROUND, work, 0});
-    en_call(cb, F_BACKGROUND_BLIT, {BACKGROUND, 0, 0, 0});
+    en_call(cb, F_BUILD_PATH, work, T_BACKGROUND, 1);
+    en_call(cb, F_BACKGROUND_LOAD, BACKGROUND, work, 0);
+    en_call(cb, F_BACKGROUND_BLIT, BACKGROUND, 0, 0, 0);
     en_call(cb, F_PRESENT);
     copy_set(r + AU_DIALOG_SET, saved_set(r));
 
     const ShellContext c = en3_context(cb);
     for (const label_row& l : LABELS)
         label(&c, r, l.at, l.id, work + W_EMPTY, l.kind, l.y, l.width, l.normal, l.lit, l.handler);
-    en_call(cb, F_CREATE_COMBO, {r + COMBO, g_rd32(r + AU_PARENT), 700, COMBO_STYLE, 362, 120, 204, 200});
-    en_call(cb, F_SET_HANDLER, {r + COMBO, r, H_COMBO, 0});
+    en_call(cb, F_CREATE_COMBO, r + COMBO, g_rd32(r + AU_PARENT), 700, COMBO_STYLE, 362, 120, 204, 200);
+    en_call(cb, F_SET_HANDLER, r + COMBO, r, H_COMBO, 0);
     for (uint32_t i = 0; i < devices; i++) {
         en_win(cb, "mixerGetDevCapsA", {i, work + W_CAPS, CAPS_SIZE});
-        en_call(cb, F_CB_ADD, {r + COMBO, work + W_CAPS + CAPS_NAME});
+        en_call(cb, F_CB_ADD, r + COMBO, work + W_CAPS + CAPS_NAME);
     }
-    en_call(cb, F_CB_SET, {r + COMBO, g_rd32(r + AU_DEVICE)});
+    en_call(cb, F_CB_SET, r + COMBO, g_rd32(r + AU_DEVICE));
     trackbars(cb, r, {{SPEAKERS, 701, 163}, {CD, 702, 249}, {WAVE, 703, 206}});
     navigation(cb, r);
     if (tone(r)) {
@@ -210,19 +237,19 @@ uint32_t en3_audio_config_screen(const rt_callbacks* cb, uint32_t r)
         tone_navigation(cb, r);
     }
 
-    en_call(cb, F_APPLY_VOLUME, {r, AU_APPLY_DIALOG});
-    en_call(cb, F_READ_SLIDERS, {r});
-    en_call(cb, F_SET_FOCUS, {r + SPEAKERS});
+    en_call(cb, F_APPLY_VOLUME, r, AU_APPLY_DIALOG);
+    en_call(cb, F_READ_SLIDERS, r);
+    en_call(cb, F_SET_FOCUS, r + SPEAKERS);
     g_wr32(r + AU_DONE, 0);
-    en_call(cb, F_DIALOG_RUN, {r});
+    en_call(cb, F_DIALOG_RUN, r);
 
     for (uint32_t at : {COMBO, SPEAKERS, CD, WAVE, DEFAULTS})
-        en_call(cb, F_CONTROL_RELEASE, {r + at});
+        en_call(cb, F_CONTROL_RELEASE, r + at);
     if (tone(r))
         for (uint32_t at : {TREBLE, BASS})
-            en_call(cb, F_CONTROL_RELEASE, {r + at});
+            en_call(cb, F_CONTROL_RELEASE, r + at);
     for (uint32_t at : {L_COMBO, L_SPEAKERS, L_CD, L_WAVE, L_BASS, L_TREBLE})
-        en_call(cb, F_CONTROL_RELEASE, {r + at});
+        en_call(cb, F_CONTROL_RELEASE, r + at);
     cd_music(cb, 2, 0);
     sound(cb, SOUND_LEAVE);
     return 1;
@@ -235,7 +262,7 @@ uint32_t en6_audio_dialog_run(const rt_callbacks* cb, uint32_t r)
         if (en_call(cb, F_FIRST_KEY) == KEY_ENTER && en_win(cb, "GetFocus") != g_rd32(r + DEFAULTS))
             dialog_ok(cb, r);
         for (uint32_t action : {ACTION_OK_A, ACTION_OK_B})
-            if (en_call(cb, F_INPUT_CHECK, {action, 0}) & 0xff) {
+            if (en_call(cb, F_INPUT_CHECK, action, 0) & 0xff) {
                 dialog_ok(cb, r);
                 sound(cb, SOUND_ACTION_OK);
             }
@@ -243,7 +270,7 @@ uint32_t en6_audio_dialog_run(const rt_callbacks* cb, uint32_t r)
         if (focus != g_rd32(r + FOCUS_WORD) && g_rd32(r + AU_DONE) != 1) {
             sound(cb, SOUND_MOVE);
             g_wr32(r + FOCUS_WORD, focus);
-            en_call(cb, F_LABELS, {r});
+            en_call(cb, F_LABELS, r);
         }
         if (pass == WRITE_BACK_PASS) {
             write_back(cb, r);
@@ -258,11 +285,11 @@ uint32_t en6_audio_dialog_run(const rt_callbacks* cb, uint32_t r)
 uint32_t en6_audio_labels(const rt_callbacks* cb, uint32_t r)
 {
     for (uint32_t at : {L_COMBO, L_SPEAKERS, L_CD, L_WAVE, L_BASS, L_TREBLE})
-        en_call(cb, F_HIGHLIGHT, {r + at, 0});
+        en_call(cb, F_HIGHLIGHT, r + at, 0);
     const uint32_t focus = g_rd32(r + FOCUS_WORD);
     for (const auto& p : FOCUS_PAIRS)
         if (g_rd32(r + p[0]) == focus) {
-            en_call(cb, F_HIGHLIGHT, {r + p[1], 1});
+            en_call(cb, F_HIGHLIGHT, r + p[1], 1);
             break;
         }
     return 0;
@@ -272,18 +299,18 @@ uint32_t en6_audio_apply_sliders(const rt_callbacks* cb, uint32_t r, uint32_t co
 {
     // A combo box without a selection answers CB_ERR: that, or an index past
     // the saved sets, keeps the device the dialog has.
-    const uint32_t chosen = en_call(cb, F_CB_GET, {combo});
+    const uint32_t chosen = en_call(cb, F_CB_GET, combo);
     const uint32_t devices = en_win(cb, "mixerGetNumDevs");
     if (chosen != CB_ERR && chosen < AU_SAVED_COUNT && chosen < devices && chosen != g_rd32(r + AU_DEVICE)) {
         g_wr32(r + AU_DEVICE, chosen);
         sound(cb, SOUND_MOVE);
     }
     for (const line_row& l : LINES)
-        en_call(cb, F_MIXER_SET, {r, l.component, 10 * en_call(cb, F_TB_GET, {r + l.trackbar})});
+        en_call(cb, F_MIXER_SET, r, l.component, 10 * en_call(cb, F_TB_GET, r + l.trackbar));
     if (tone(r)) {
         const rt_callbacks t = tone_area(cb);
         for (const tone_row& k : TONES)
-            if (speaker_set(&t, r, k.type, 10 * en_call(cb, F_TB_GET, {r + k.trackbar})) != 0)
+            if (speaker_set(&t, r, k.type, 10 * en_call(cb, F_TB_GET, r + k.trackbar)) != 0)
                 g_wr32(r + AU_TONE_FLAG, 0);
     }
     return 0;
@@ -292,14 +319,14 @@ uint32_t en6_audio_apply_sliders(const rt_callbacks* cb, uint32_t r, uint32_t co
 uint32_t en6_audio_read_sliders(const rt_callbacks* cb, uint32_t r)
 {
     for (const line_row& l : LINES) {
-        g_wr32(r + l.word, en_call(cb, F_MIXER_GET, {r, l.component}));
-        en_call(cb, F_TB_SET, {r + l.trackbar, 1, g_rd32(r + l.word) / 10});
+        g_wr32(r + l.word, en_call(cb, F_MIXER_GET, r, l.component));
+        en_call(cb, F_TB_SET, r + l.trackbar, 1, g_rd32(r + l.word) / 10);
     }
     if (tone(r)) {
         const rt_callbacks t = tone_area(cb);
         for (const tone_row& k : TONES) {
             g_wr32(r + k.word, speaker_get(&t, r, k.type));
-            en_call(cb, F_TB_SET, {r + k.trackbar, 1, g_rd32(r + k.word) / 10});
+            en_call(cb, F_TB_SET, r + k.trackbar, 1, g_rd32(r + k.word) / 10);
         }
     }
     return 0;
@@ -308,15 +335,15 @@ uint32_t en6_audio_read_sliders(const rt_callbacks* cb, uint32_t r)
 uint32_t en6_audio_dialog_destroy(const rt_callbacks* cb, uint32_t l, uint32_t flags)
 {
     if (flags & 4) {
-        en_call(cb, F_FREE_BLOCK, {en_call(cb, F_BLOCK_HEADER, {l, LABEL_ARRAY})});
+        en_call(cb, F_FREE_BLOCK, en_call(cb, F_BLOCK_HEADER, l, LABEL_ARRAY));
         return l;
     }
     for (uint32_t at = 440; at >= 220; at -= 20)
-        en_call(cb, F_GDI_FREE, {l + at, 0});
+        en_call(cb, F_GDI_FREE, l + at, 0);
     for (uint32_t at : {168u, 148u, 128u, 108u})
-        en_call(cb, F_GDI_FREE, {l + at, 1});
-    en_call(cb, F_WIDGET_DESTROY, {l, 1});
+        en_call(cb, F_GDI_FREE, l + at, 1);
+    en_call(cb, F_WIDGET_DESTROY, l, 1);
     if (flags & 2)
-        en_call(cb, F_FREE, {l});
+        en_call(cb, F_FREE, l);
     return l;
 }

@@ -1,13 +1,25 @@
 #include "game/shell/audio_volumes.h"
 
+#include "host/runtime/game_fn.h"
 namespace {
 
-constexpr uint32_t F_MAIN_WINDOW = 0x4a8f34, F_REG_OPEN = 0x4ac528, F_REG_CLOSE = 0x4ac590,
-                   F_REG_READ_INT = 0x4ac5bc, F_REG_READ_DATA = 0x4ac5e4, F_REG_WRITE_INT = 0x4ac614,
-                   F_REG_WRITE_DATA = 0x4ac65c, F_MIXER_SET = 0x489340, F_AUDIO_READ = 0x4868cc,
-                   F_AUDIO_DEFAULTS = 0x486b44, F_AUDIO_APPLY = 0x486bb4, F_BLOCK_HEADER = 0x4a9ff8,
-                   F_DELETE_BLOCK = 0x4aa018, F_GDI_FREE = 0x4aa064, F_WIDGET_DESTROY = 0x4a3ff4,
-                   F_WINDOW_OBJ_DESTROY = 0x4a6b10, F_DELETE = 0x4aa39c;
+constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
+constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
+constexpr game_fn<0x4ac590, 1> F_REG_CLOSE{};
+constexpr game_fn<0x4ac5bc, 3> F_REG_READ_INT{};
+constexpr game_fn<0x4ac5e4, 4> F_REG_READ_DATA{};
+constexpr game_fn<0x4ac614, 3> F_REG_WRITE_INT{};
+constexpr game_fn<0x4ac65c, 4> F_REG_WRITE_DATA{};
+constexpr game_fn<0x489340, 3> F_MIXER_SET{};
+constexpr game_fn<0x4868cc, 1> F_AUDIO_READ{};
+constexpr game_fn<0x486b44, 1> F_AUDIO_DEFAULTS{};
+constexpr game_fn<0x486bb4, 2> F_AUDIO_APPLY{};
+constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
+constexpr game_fn<0x4aa018, 1> F_DELETE_BLOCK{};
+constexpr game_fn<0x4aa064, 2> F_GDI_FREE{};
+constexpr game_fn<0x4a3ff4, 2> F_WIDGET_DESTROY{};
+constexpr game_fn<0x4a6b10, 2> F_WINDOW_OBJ_DESTROY{};
+constexpr game_fn<0x4aa39c, 1> F_DELETE{};
 constexpr uint32_t SLOT_LINE_CONTROLS = 0xc90624, SLOT_CONTROL_DETAILS = 0xc9061c, SLOT_LINE_INFO = 0xc90628,
                    SLOT_NUM_DEVS = 0xc9062c, SLOT_SET_DETAILS = 0xc90630;
 constexpr uint32_t V_STARTUP_SET = 0x4e2cf8, V_DEVICE_READ = 0x4e2d03, V_DEVICE_WRITE = 0x4e2d0f,
@@ -24,7 +36,7 @@ constexpr uint32_t CONTROLS[6] = {616, 532, 448, 364, 280, 156};
 // An import, called through its slot as the game's compiled calls are.
 uint32_t win(const ShellContext* c, uint32_t slot, std::initializer_list<uint32_t> words)
 {
-    return sh_call(c, slot, words);
+    return sh_call_at(c, slot, words);
 }
 
 // The speakers line and one of its controls by type, laid in the work area.
@@ -89,10 +101,10 @@ uint32_t saved_set(const ShellContext* c, uint32_t record)
 void sh_audio_init_user_volume(const ShellContext* c, uint32_t record)
 {
     sh_wr32(c, record + AU_PARENT, sh_call(c, F_MAIN_WINDOW));
-    sh_call(c, F_REG_OPEN, {record + AU_KEY, HKLM, 0});
-    sh_call(c, F_AUDIO_READ, {record});
-    sh_call(c, F_REG_WRITE_DATA, {record + AU_KEY, V_STARTUP_SET, record + AU_STARTUP_SET, AU_SET_SIZE});
-    sh_call(c, F_AUDIO_APPLY, {record, AU_APPLY_SAVED});
+    sh_call(c, F_REG_OPEN, record + AU_KEY, HKLM, 0);
+    sh_call(c, F_AUDIO_READ, record);
+    sh_call(c, F_REG_WRITE_DATA, record + AU_KEY, V_STARTUP_SET, record + AU_STARTUP_SET, AU_SET_SIZE);
+    sh_call(c, F_AUDIO_APPLY, record, AU_APPLY_SAVED);
 }
 
 void sh2_audio_read_settings(ShellContext52* c52, uint32_t record)
@@ -101,11 +113,11 @@ void sh2_audio_read_settings(ShellContext52* c52, uint32_t record)
     const uint32_t area = uint32_t(c->frame);
     sh_fill(c, area, 0, READ_AREA);
     // The id comes from a file the player may edit: one naming no mixer present is taken as 0.
-    const uint32_t failed = sh_call(c, F_REG_READ_INT, {record + AU_KEY, V_DEVICE_READ, record + AU_DEVICE});
+    const uint32_t failed = sh_call(c, F_REG_READ_INT, record + AU_KEY, V_DEVICE_READ, record + AU_DEVICE);
     const uint32_t id = sh_rd32(c, record + AU_DEVICE);
     if (failed != 0 || id >= AU_SAVED_COUNT || id >= win(c, SLOT_NUM_DEVS, {})) {
         sh_wr32(c, record + AU_DEVICE, 0);
-        sh_call(c, F_REG_WRITE_INT, {record + AU_KEY, V_DEVICE_WRITE, 0});
+        sh_call(c, F_REG_WRITE_INT, record + AU_KEY, V_DEVICE_WRITE, 0);
     }
     sh_wr32(c, record + AU_TONE_FLAG, 1);
     if (speakers_control(c, record, area, MIX_BASS) != 0)
@@ -114,13 +126,13 @@ void sh2_audio_read_settings(ShellContext52* c52, uint32_t record)
         win(c, SLOT_CONTROL_DETAILS, {sh_rd32(c, record + AU_DEVICE), tone_details(c, area), 0});
     const uint32_t size = area + READ_AREA - 4;
     sh_wr32(c, size, AU_SAVED_COUNT * AU_SET_SIZE);
-    if (sh_call(c, F_REG_READ_DATA, {record + AU_KEY, V_SETS_READ, record + AU_SAVED_SETS, size}) == 0)
+    if (sh_call(c, F_REG_READ_DATA, record + AU_KEY, V_SETS_READ, record + AU_SAVED_SETS, size) == 0)
         return;
     // Every set starts from the start-up volumes; the defaults then set all but the speakers.
     for (uint32_t i = 0; i < AU_SAVED_COUNT; i++)
         copy20(c, record + AU_SAVED_SETS + AU_SET_SIZE * i, record + AU_STARTUP_SET);
-    sh_call(c, F_AUDIO_DEFAULTS, {record});
-    sh_call(c, F_REG_WRITE_DATA, {record + AU_KEY, V_SETS_WRITE, record + AU_SAVED_SETS, AU_SAVED_COUNT * AU_SET_SIZE});
+    sh_call(c, F_AUDIO_DEFAULTS, record);
+    sh_call(c, F_REG_WRITE_DATA, record + AU_KEY, V_SETS_WRITE, record + AU_SAVED_SETS, AU_SAVED_COUNT * AU_SET_SIZE);
 }
 
 void sh_audio_defaults(const ShellContext* c, uint32_t record)
@@ -144,9 +156,9 @@ void sh2_audio_apply_volume(ShellContext52* c52, uint32_t record, uint32_t mode)
                           : mode == AU_APPLY_SAVED ? saved_set(c, record)
                                                    : record + AU_DIALOG_SET;
     copy20(c, set, from);
-    sh_call(c, F_MIXER_SET, {record, MIX_SPEAKERS, sh_rd32(c, set + VS_SPEAKERS)});
-    sh_call(c, F_MIXER_SET, {record, MIX_CD, sh_rd32(c, set + VS_CD)});
-    sh_call(c, F_MIXER_SET, {record, MIX_WAVE, sh_rd32(c, set + VS_WAVE)});
+    sh_call(c, F_MIXER_SET, record, MIX_SPEAKERS, sh_rd32(c, set + VS_SPEAKERS));
+    sh_call(c, F_MIXER_SET, record, MIX_CD, sh_rd32(c, set + VS_CD));
+    sh_call(c, F_MIXER_SET, record, MIX_WAVE, sh_rd32(c, set + VS_WAVE));
     if (sh_rd32(c, record + AU_TONE_FLAG) != 0 && mixer_set(c, record, area, MIX_BASS, sh_rd32(c, set + VS_BASS)) &&
         sh_rd32(c, record + AU_TONE_FLAG) != 0)
         mixer_set(c, record, area, MIX_TREBLE, sh_rd32(c, set + VS_TREBLE));
@@ -154,30 +166,30 @@ void sh2_audio_apply_volume(ShellContext52* c52, uint32_t record, uint32_t mode)
 
 void sh_audio_commit(const ShellContext* c, uint32_t record)
 {
-    sh_call(c, F_AUDIO_APPLY, {record, AU_APPLY_STARTUP});
+    sh_call(c, F_AUDIO_APPLY, record, AU_APPLY_STARTUP);
 }
 
 uint32_t sh2_audio_cfg_destroy(ShellContext52* c52, uint32_t record, uint8_t flags)
 {
     const ShellContext* c = &c52->base;
     if (flags & 4) {
-        sh_call(c, F_DELETE_BLOCK, {sh_call(c, F_BLOCK_HEADER, {record, ARRAY_DESCRIPTOR})});
+        sh_call(c, F_DELETE_BLOCK, sh_call(c, F_BLOCK_HEADER, record, ARRAY_DESCRIPTOR));
         return record;
     }
     sh_wr32(c, record + AU_METHODS, METHOD_TABLE);
     sh_wr32(c, record + AU_PARENT, 0);
-    sh_call(c, F_REG_CLOSE, {record + AU_KEY});
+    sh_call(c, F_REG_CLOSE, record + AU_KEY);
     for (uint32_t label : LABELS) {
         for (uint32_t at = 440; at >= 220; at -= 20)
-            sh_call(c, F_GDI_FREE, {record + label + at, 0});
+            sh_call(c, F_GDI_FREE, record + label + at, 0);
         for (uint32_t at : {168u, 148u, 128u, 108u})
-            sh_call(c, F_GDI_FREE, {record + label + at, 0});
-        sh_call(c, F_WIDGET_DESTROY, {record + label, 0});
+            sh_call(c, F_GDI_FREE, record + label + at, 0);
+        sh_call(c, F_WIDGET_DESTROY, record + label, 0);
     }
     for (uint32_t at : CONTROLS)
-        sh_call(c, F_WIDGET_DESTROY, {record + at, 0});
-    const uint32_t r = sh_call(c, F_WINDOW_OBJ_DESTROY, {record, 1});
+        sh_call(c, F_WIDGET_DESTROY, record + at, 0);
+    const uint32_t r = sh_call(c, F_WINDOW_OBJ_DESTROY, record, 1);
     if (flags & 2)
-        sh_call(c, F_DELETE, {record});
+        sh_call(c, F_DELETE, record);
     return r;
 }

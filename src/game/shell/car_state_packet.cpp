@@ -1,14 +1,29 @@
 #include "game/shell/car_state_packet.h"
 
+#include "host/runtime/game_fn.h"
 namespace {
 
-constexpr uint32_t F_FRAME_TICKS = 0x4931d4, F_HUMAN_GET = 0x45afbc, F_FREEZE_SET_STATE = 0x470940,
-                   F_COPY_WORDS = 0x48ce88, F_TABLE_FIND = 0x498660, F_FRAME_PARITY = 0x4931f4,
-                   F_MATH_ATAN2 = 0x48b71c, F_NET_HOSTS = 0x4632d4, F_NET_IS_MULTIPLAYER = 0x4632b0,
-                   F_PLAYER_CAR_RESET = 0x45ba64, F_HUMAN_CAR_BY_ID = 0x45b988, F_SCORE_A_INC = 0x45b9d4,
-                   F_SCORE_A_GET = 0x45b9cc, F_SCORE_A_SET = 0x45b9dc, F_SCORE_B_SET = 0x45ba20,
-                   F_FIRE_GUNS = 0x44df78, F_FIRE_SPECIAL_SLOT = 0x44df18, F_FIRE_THIRD = 0x44dff8,
-                   F_CAR_FLAG = 0x44dfe8, F_ENTITY_SHOW = 0x449ebc, F_ENTITY_HIDE = 0x449ef4;
+constexpr game_fn<0x4931d4, 0> F_FRAME_TICKS{};
+constexpr game_fn<0x45afbc, 1> F_HUMAN_GET{};
+constexpr game_fn<0x470940, 2> F_FREEZE_SET_STATE{};
+constexpr game_fn<0x48ce88, 3> F_COPY_WORDS{};
+constexpr game_fn<0x498660, 2> F_TABLE_FIND{};
+constexpr game_fn<0x4931f4, 0> F_FRAME_PARITY{};
+constexpr game_fn<0x48b71c, 2> F_MATH_ATAN2{};
+constexpr game_fn<0x4632d4, 0> F_NET_HOSTS{};
+constexpr game_fn<0x4632b0, 0> F_NET_IS_MULTIPLAYER{};
+constexpr game_fn<0x45ba64, 1> F_PLAYER_CAR_RESET{};
+constexpr game_fn<0x45b988, 1> F_HUMAN_CAR_BY_ID{};
+constexpr game_fn<0x45b9d4, 1> F_SCORE_A_INC{};
+constexpr game_fn<0x45b9cc, 1> F_SCORE_A_GET{};
+constexpr game_fn<0x45b9dc, 2> F_SCORE_A_SET{};
+constexpr game_fn<0x45ba20, 2> F_SCORE_B_SET{};
+constexpr game_fn<0x44df78, 2> F_FIRE_GUNS{};
+constexpr game_fn<0x44df18, 2> F_FIRE_SPECIAL_SLOT{};
+constexpr game_fn<0x44dff8, 2> F_FIRE_THIRD{};
+constexpr game_fn<0x44dfe8, 1> F_CAR_FLAG{};
+constexpr game_fn<0x449ebc, 2> F_ENTITY_SHOW{};
+constexpr game_fn<0x449ef4, 2> F_ENTITY_HIDE{};
 // Tables the messages index: a car's special-weapon slots and the level entities.
 constexpr int32_t WEAPON_SLOTS = 8, LEVEL_ENTITIES = 50;
 constexpr uint32_t FREEZE = 1, UNFREEZE = 3;
@@ -79,8 +94,8 @@ void append8(const ShellContext* c, uint8_t a, const uint16_t* b, uint32_t value
 // The reply to a score request for this machine: the new score A and its own id.
 void score_reply(const ShellContext* c, uint32_t own_id)
 {
-    sh_call(c, F_SCORE_A_INC, {0});
-    const uint32_t v = sh_call(c, F_SCORE_A_GET, {0});
+    sh_call(c, F_SCORE_A_INC, 0);
+    const uint32_t v = sh_call(c, F_SCORE_A_GET, 0);
     const int32_t p = int32_t(sh_rd32(c, CS_OFFSET));
     if (p > CP_LIMIT_8 || p < 0) {
         sh_call(c, F_NET_IS_MULTIPLAYER);
@@ -116,7 +131,7 @@ void apply_message(const ShellContext* c, uint32_t m, uint32_t k, uint32_t car)
     switch (tag) {
     case 0:
         if (!sh_call(c, F_NET_HOSTS))
-            sh_call(c, F_PLAYER_CAR_RESET, {k});
+            sh_call(c, F_PLAYER_CAR_RESET, k);
         break;
     case 1: {
         if (sh_call(c, F_NET_HOSTS))
@@ -126,8 +141,8 @@ void apply_message(const ShellContext* c, uint32_t m, uint32_t k, uint32_t car)
         if (host == ~0u || sh_rd32(c, car + CAR_NET_ID) != host)
             break;
         const uint32_t id = sh_rd32(c, m + 4);
-        const uint32_t x = sh_call(c, F_TABLE_FIND, {list, id});
-        const uint32_t target = sh_call(c, F_HUMAN_CAR_BY_ID, {x});
+        const uint32_t x = sh_call(c, F_TABLE_FIND, list, id);
+        const uint32_t target = sh_call(c, F_HUMAN_CAR_BY_ID, x);
         sh_wr32(c, target + CAR_SPAWN, sh_rd16(c, m + 2));
         if (id == sh_rd32(c, list + NET_OWN_ID))
             sh_wr8(c, CS_OWN_SPAWN, 1);
@@ -143,31 +158,31 @@ void apply_message(const ShellContext* c, uint32_t m, uint32_t k, uint32_t car)
         break;
     }
     case 4:
-        sh_call(c, F_SCORE_A_SET, {k, sh_rd16(c, m + 2)});
+        sh_call(c, F_SCORE_A_SET, k, sh_rd16(c, m + 2));
         break;
     case 5:
-        sh_call(c, F_SCORE_B_SET, {k, sh_rd16(c, m + 2)});
+        sh_call(c, F_SCORE_B_SET, k, sh_rd16(c, m + 2));
         break;
     case 7:
-        sh_call(c, F_FIRE_GUNS, {k, s2});
+        sh_call(c, F_FIRE_GUNS, k, s2);
         break;
     case 8:
         if (int32_t(s2) >= 0 && int32_t(s2) < WEAPON_SLOTS)
-            sh_call(c, F_FIRE_SPECIAL_SLOT, {k, s2});
+            sh_call(c, F_FIRE_SPECIAL_SLOT, k, s2);
         break;
     case 10:
         if (int32_t(b3) < LEVEL_ENTITIES)
-            sh_call(c, F_ENTITY_HIDE, {400 + b2, b3});
+            sh_call(c, F_ENTITY_HIDE, 400 + b2, b3);
         break;
     case 11:
         if (int32_t(b3) < LEVEL_ENTITIES)
-            sh_call(c, F_ENTITY_SHOW, {b2, b3});
+            sh_call(c, F_ENTITY_SHOW, b2, b3);
         break;
     case 12:
-        sh_call(c, F_CAR_FLAG, {k});
+        sh_call(c, F_CAR_FLAG, k);
         break;
     case 13:
-        sh_call(c, F_FIRE_THIRD, {k, s2});
+        sh_call(c, F_FIRE_THIRD, k, s2);
         break;
     default:
         break;
@@ -256,15 +271,15 @@ void sh4_net_car_apply(const ShellContext* c, uint32_t, uint32_t payload, uint32
     if (k < 1 || k >= CS_PLAYERS || length < CP_SMALLEST || length > CP_LARGEST)
         return;
     const uint32_t r = record(k);
-    const uint32_t car = sh_call(c, F_HUMAN_GET, {k});
-    sh_call(c, F_COPY_WORDS, {r, payload, (length + 3) / 4});
+    const uint32_t car = sh_call(c, F_HUMAN_GET, k);
+    sh_call(c, F_COPY_WORDS, r, payload, (length + 3) / 4);
     sh_wr32(c, car + CAR_HEALTH, uint32_t(i16(c, r + CP_HEALTH)));
     sh_wr32(c, CS_STAMPS + 4 * k, sh_call(c, F_FRAME_PARITY));
     sh_wr32(c, car + CAR_HEADING, uint32_t(i16(c, r + CP_HEADING)));
 
     const uint32_t x = sh_rd32(c, r + CP_POS), y = sh_rd32(c, r + CP_POS + 4), z = sh_rd32(c, r + CP_POS + 8);
     const uint32_t dx = x - sh_rd32(c, car + CAR_POS), dy = y - sh_rd32(c, car + CAR_POS + 4);
-    sh_wr32(c, car + CAR_TRAVEL, sh_call(c, F_MATH_ATAN2, {dx, dy}));
+    sh_wr32(c, car + CAR_TRAVEL, sh_call(c, F_MATH_ATAN2, dx, dy));
     sh_wr32(c, car + CAR_POS, x);
     sh_wr32(c, car + CAR_POS + 4, y);
     int32_t highest = int32_t(sh_rd32(c, car + CAR_LIFT[0]));
@@ -283,11 +298,11 @@ void sh4_net_car_apply(const ShellContext* c, uint32_t, uint32_t payload, uint32
         const uint32_t type = sh_rd16(c, car + CAR_TYPE);
         if (!f) {
             sh_wr8(c, car + CAR_LOCK, 0);
-            sh_call(c, F_FREEZE_SET_STATE, {type, UNFREEZE});
+            sh_call(c, F_FREEZE_SET_STATE, type, UNFREEZE);
         } else {
             sh_wr8(c, car + CAR_LOCK, 1);
             sh_wr16(c, car + CAR_HOLD, 300);
-            sh_call(c, F_FREEZE_SET_STATE, {type, FREEZE});
+            sh_call(c, F_FREEZE_SET_STATE, type, FREEZE);
             sh_wr16(c, car + CAR_2172, 0);
         }
         sh_wr16(c, car + CAR_FREEZE, uint16_t(-f));

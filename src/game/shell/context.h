@@ -1,6 +1,7 @@
 // The record every shell module receives: its view of guest memory (a table of
 // regions), fixed callbacks of game functions and the generic guest call.
 #pragma once
+#include "host/runtime/game_fn.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,10 +48,18 @@ struct ShellContext52 {
 static_assert(sizeof(ShellContext52) == 52 * 8);
 
 // Guest functions the fixed callbacks call.
-constexpr uint32_t SH_ANIM_SET_STEP = 0x4a0c94, SH_DEBUG_PRINTF = 0x4a1f1e, SH_SESSION_SLOT_VALUE = 0x463c9c,
-                   SH_FRAME_PARITY = 0x4931f4, SH_NET_SEND = 0x463e38, SH_NET_IS_MULTIPLAYER = 0x4632b0,
-                   SH_CS_ALLOC = 0x492d90, SH_CS_SET_MODEL = 0x492de4, SH_CS_LIST_ADD = 0x492c4c,
-                   SH_ACTOR_PLACE = 0x4713f0, SH_SOUND_PLAY_3D = 0x4b9168, SH_SOUND_STOP = 0x4b9240;
+constexpr uint32_t SH_ANIM_SET_STEP = 0x4a0c94;
+constexpr uint32_t SH_DEBUG_PRINTF = 0x4a1f1e;
+constexpr uint32_t SH_SESSION_SLOT_VALUE = 0x463c9c;
+constexpr uint32_t SH_FRAME_PARITY = 0x4931f4;
+constexpr uint32_t SH_NET_SEND = 0x463e38;
+constexpr uint32_t SH_NET_IS_MULTIPLAYER = 0x4632b0;
+constexpr uint32_t SH_CS_ALLOC = 0x492d90;
+constexpr uint32_t SH_CS_SET_MODEL = 0x492de4;
+constexpr uint32_t SH_CS_LIST_ADD = 0x492c4c;
+constexpr game_fn<0x4713f0, 1> SH_ACTOR_PLACE{};
+constexpr uint32_t SH_SOUND_PLAY_3D = 0x4b9168;
+constexpr uint32_t SH_SOUND_STOP = 0x4b9240;
 // The game's format text of a target registration error.
 constexpr uint32_t SH_TARGET_ERROR_TEXT = 0x4e21c8;
 
@@ -103,13 +112,23 @@ inline void sh_wr32(const ShellContext* c, uint32_t a, uint32_t v) { sh_wr(c, a,
 // n bytes of value at a, byte by byte under the same rule.
 void sh_fill(const ShellContext* c, uint32_t a, uint8_t value, uint32_t n);
 
-// Calls the game function at a guest address through the generic call; the
-// low 32 bits of its result.
-inline uint32_t sh_call(const ShellContext* c, uint32_t function, std::initializer_list<uint32_t> words = {})
+// Calls a declared game function through the generic call; the low 32 bits of
+// its result.
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+inline uint32_t sh_call(const ShellContext* c, game_fn<A, C...> f, W... words)
+{
+    const auto w = game_args(f, words...);
+    return uint32_t(c->call(c->user, A, w.count, w.data()));
+}
+
+// The same for an address known only at run time (a handler, a table of
+// alternatives).
+inline uint32_t sh_call_at(const ShellContext* c, uint32_t function, std::initializer_list<uint32_t> words = {})
 {
     return uint32_t(c->call(c->user, function, int(words.size()), words.size() ? words.begin() : nullptr));
 }
 
 // The network wait point that front-end screens, the loader and the menu
 // commands wait at: non-zero once every machine has reached the given point.
-constexpr uint32_t F_NET_WAIT_READY = 0x4632f4;
+constexpr game_fn<0x4632f4, 1, 2> F_NET_WAIT_READY{};

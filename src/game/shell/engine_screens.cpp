@@ -2,11 +2,16 @@
 
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_STYLE_FINALIZE = 0x4a4a24, F_SET_KEYS = 0x4a4c00, F_SET_KEYS_3 = 0x4a4d68,
-                   F_SET_NAV_KEYS = 0x4a4bdc, F_SET_OWNER = 0x4a4458, F_SHOW = 0x4a6ee4;
+constexpr game_fn<0x4a4a24, 9> F_STYLE_FINALIZE{};
+constexpr game_fn<0x4a4c00, 4> F_SET_KEYS{};
+constexpr game_fn<0x4a4d68, 4> F_SET_KEYS_3{};
+constexpr game_fn<0x4a4bdc, 5> F_SET_NAV_KEYS{};
+constexpr game_fn<0x4a4458, 5> F_SET_OWNER{};
+constexpr game_fn<0x4a6ee4, 2> F_SHOW{};
 
 uint64_t through(void* user, uint32_t function, int count, const uint32_t* words)
 {
@@ -92,13 +97,13 @@ void label(const ShellContext* c, uint32_t record, uint32_t offset, uint32_t id,
            uint32_t y, uint32_t width, uint32_t picture1, uint32_t picture2, uint32_t handler)
 {
     const uint32_t w = record + offset;
-    sh_call(c, F_STYLE_FINALIZE, {w, sh_rd32(c, record), id, text, kind, 27, y, width, 33});
+    sh_call(c, F_STYLE_FINALIZE, w, sh_rd32(c, record), id, text, kind, 27, y, width, 33);
     if (kind == 3) {
-        sh_call(c, F_SET_KEYS, {w, picture1, picture2, picture2});
-        sh_call(c, F_SET_KEYS_3, {w, picture1, picture2, picture2});
+        sh_call(c, F_SET_KEYS, w, picture1, picture2, picture2);
+        sh_call(c, F_SET_KEYS_3, w, picture1, picture2, picture2);
     } else {
-        sh_call(c, F_SET_NAV_KEYS, {w, picture1, picture2, picture2, 0});
+        sh_call(c, F_SET_NAV_KEYS, w, picture1, picture2, picture2, 0);
     }
-    sh_call(c, F_SET_OWNER, {w, record, handler, 0, 0});
-    sh_call(c, F_SHOW, {w, 5});
+    sh_call(c, F_SET_OWNER, w, record, handler, 0, 0);
+    sh_call(c, F_SHOW, w, 5);
 }

@@ -2,6 +2,7 @@
 // the intro, the front-end loop of screen functions, and the shut-down.
 #pragma once
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -35,20 +36,46 @@ constexpr uint32_t SH_QUIT_STYLE = 0x134, SH_IDYES = 6;
 constexpr uint32_t SH_INTRO_US = 1999999;
 
 // Game functions the flow calls.
-constexpr uint32_t F_AUDIO_INIT_USER_VOLUME = 0x486870, F_SOUND_BANK_CONSTRUCT = 0x4bb1b0,
-                   F_MUSIC_CD_CTOR = 0x4b92b0, F_DDRAW_INIT = 0x4b3d80, F_DDRAW_SET_FLIP = 0x4b50f8,
-                   F_DDRAW_SET_MODE = 0x4b45a0, F_SOUND_BANK_DESTRUCT = 0x4bb1e4, F_INPUT_MODE_SET = 0x49e0c0,
-                   F_REG_SET_PATH = 0x4ac4b0, F_REG_CREATE = 0x4ac550, F_REG_FLUSH = 0x4ac590,
-                   F_OT_ENTRIES = 0x46cbf4, F_PACKET_BUFFER = 0x46cbec, F_RESOURCE_INIT = 0x498b2c,
-                   F_SOUND_INIT = 0x472ec0, F_FONT_INIT = 0x45289c, F_FILE_BUILD_PATH = 0x499408,
-                   F_SOUND_BANK_LOAD = 0x4b9140, F_MOVIE_SET_DOUBLE_SIZE = 0x4b9c7c, F_DSOUND_CLOSE = 0x4b9674,
-                   F_MOVIE_PLAY = 0x4ba15c, F_DSOUND_INIT = 0x4b94f4, F_AUDIO_APPLY_VOLUME = 0x486bb4,
-                   F_GAME_FLOW_LOOP = 0x485338, F_AUDIO_COMMIT_VOLUME = 0x4868c0, F_BG_TIM_LOAD = 0x46f784,
-                   F_BG_TIM_DRAW = 0x46f7c4, F_DISPLAY_PRESENT = 0x495b14, F_CLOCK_US = 0x493038,
-                   F_INPUT_POLL = 0x493748, F_TIMER_CHECK_TIMEOUT = 0x493694, F_INPUT_CHECK = 0x4936ac,
-                   F_INPUT_RELEASE = 0x496184, F_WIDGET_MGR_BEGIN = 0x4a8f34, F_CD_SET_USE_AUX_VOLUME = 0x4b8fc8,
-                   F_INPUT_CONFIG_SAVE = 0x4a9c38, F_DINPUT_RELEASE = 0x49e44c, F_DISPLAY_SETUP = 0x495ad8,
-                   F_DDRAW_RELEASE = 0x4b41a0, F_BACKGROUND_BLIT = 0x4a2ffc;
+constexpr game_fn<0x486870, 1> F_AUDIO_INIT_USER_VOLUME{};
+constexpr game_fn<0x4bb1b0, 1> F_SOUND_BANK_CONSTRUCT{};
+constexpr game_fn<0x4b92b0, 1> F_MUSIC_CD_CTOR{};
+constexpr game_fn<0x4b3d80, 2, 3> F_DDRAW_INIT{};
+constexpr game_fn<0x4b50f8, 2> F_DDRAW_SET_FLIP{};
+constexpr game_fn<0x4b45a0, 5> F_DDRAW_SET_MODE{};
+constexpr game_fn<0x4bb1e4, 2> F_SOUND_BANK_DESTRUCT{};
+constexpr game_fn<0x49e0c0, 1> F_INPUT_MODE_SET{};
+constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
+constexpr game_fn<0x4ac550, 3> F_REG_CREATE{};
+constexpr game_fn<0x4ac590, 1> F_REG_FLUSH{};
+constexpr game_fn<0x46cbf4, 0> F_OT_ENTRIES{};
+constexpr game_fn<0x46cbec, 0> F_PACKET_BUFFER{};
+constexpr game_fn<0x498b2c, 2> F_RESOURCE_INIT{};
+constexpr game_fn<0x472ec0, 0> F_SOUND_INIT{};
+constexpr game_fn<0x45289c, 0> F_FONT_INIT{};
+constexpr game_fn<0x499408, 3> F_FILE_BUILD_PATH{};
+constexpr game_fn<0x4b9140, 2> F_SOUND_BANK_LOAD{};
+constexpr game_fn<0x4b9c7c, 1> F_MOVIE_SET_DOUBLE_SIZE{};
+constexpr game_fn<0x4b9674, 1> F_DSOUND_CLOSE{};
+constexpr game_fn<0x4ba15c, 6> F_MOVIE_PLAY{};
+constexpr game_fn<0x4b94f4, 1> F_DSOUND_INIT{};
+constexpr game_fn<0x486bb4, 2> F_AUDIO_APPLY_VOLUME{};
+constexpr game_fn<0x485338, 0> F_GAME_FLOW_LOOP{};
+constexpr game_fn<0x4868c0, 1> F_AUDIO_COMMIT_VOLUME{};
+constexpr game_fn<0x46f784, 1, 4> F_BG_TIM_LOAD{};
+constexpr game_fn<0x46f7c4, 0, 2> F_BG_TIM_DRAW{};
+constexpr game_fn<0x495b14, 0> F_DISPLAY_PRESENT{};
+constexpr game_fn<0x493038, 0> F_CLOCK_US{};
+constexpr game_fn<0x493748, 0> F_INPUT_POLL{};
+constexpr game_fn<0x493694, 0> F_TIMER_CHECK_TIMEOUT{};
+constexpr game_fn<0x4936ac, 2> F_INPUT_CHECK{};
+constexpr game_fn<0x496184, 0> F_INPUT_RELEASE{};
+constexpr game_fn<0x4a8f34, 0> F_WIDGET_MGR_BEGIN{};
+constexpr game_fn<0x4b8fc8, 2> F_CD_SET_USE_AUX_VOLUME{};
+constexpr game_fn<0x4a9c38, 0> F_INPUT_CONFIG_SAVE{};
+constexpr game_fn<0x49e44c, 0> F_DINPUT_RELEASE{};
+constexpr game_fn<0x495ad8, 0> F_DISPLAY_SETUP{};
+constexpr game_fn<0x4b41a0, 2> F_DDRAW_RELEASE{};
+constexpr game_fn<0x4a2ffc, 4> F_BACKGROUND_BLIT{};
 constexpr uint32_t SH_HKLM = 0x80000002;
 
 // Start-up lists, each called in order without arguments.

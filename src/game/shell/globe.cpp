@@ -1,5 +1,6 @@
 // The world globe, which turns to the place of the level about to be played,
 // and the line-up, where the computer opponents' cars drop in before a match.
+#include "host/runtime/game_fn.h"
 #include "game/shell/engine_screens.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
@@ -12,9 +13,15 @@
 
 namespace {
 
-constexpr uint32_t F_SPRINTF = 0x4b27e6, F_PATH_IN_PLACE = 0x499564, F_RAND = 0x4899c2, F_LEVEL_NAME = 0x474b8c,
-                   F_PALETTE_MODE = 0x452d28, F_SCENE_ADD_AUX = 0x46a114, F_CHOICE_SET = 0x469cc4,
-                   F_SOUND_UPDATE = 0x47314c, F_FONT_COLOUR_SET = 0x452d48;
+constexpr game_fn<0x4b27e6, 5> F_SPRINTF{};
+constexpr game_fn<0x499564, 2> F_PATH_IN_PLACE{};
+constexpr game_fn<0x4899c2, 0> F_RAND{};
+constexpr game_fn<0x474b8c, 2> F_LEVEL_NAME{};
+constexpr game_fn<0x452d28, 4> F_PALETTE_MODE{};
+constexpr game_fn<0x46a114, 2> F_SCENE_ADD_AUX{};
+constexpr game_fn<0x469cc4, 2> F_CHOICE_SET{};
+constexpr game_fn<0x47314c, 1> F_SOUND_UPDATE{};
+constexpr uint32_t F_FONT_COLOUR_SET = 0x452d48;
 constexpr uint32_t SCR_LINEUP = 0x4813e8, SCR_MATCH_END = 0x485100;
 constexpr uint32_t CLS_KEY_WAIT = 0x4e5758, CLS_MOVE_TURN = 0x4e5774, CLS_MARKER = 0x4e57a8;
 constexpr uint32_t T_LINEUP_FORMAT = 0x4e2a29, T_LINEUP_A = 0x4e2a1f, T_LINEUP_B = 0x4e2a17,
@@ -56,7 +63,7 @@ void leave_and_redraw(const ShellContext* c, uint32_t leave, uint32_t redraw)
 
 void action(const ShellContext* c, uint8_t event, uint32_t item, uint8_t kind, uint32_t command)
 {
-    sh_call(c, F_SCENE_ADD_ACTION, {SCENE_SHELL, event, item, kind, command});
+    sh_call(c, F_SCENE_ADD_ACTION, SCENE_SHELL, event, item, kind, command);
 }
 
 double read_double(const ShellContext* c, uint32_t at)
@@ -81,11 +88,11 @@ uint32_t en3_screen_lineup(const rt_callbacks* cb)
     const uint32_t f = cb->frame;
     if (sh_rd8(c, GS_BLOCK + GS_TYPE) > 2)
         return SCR_MATCH_END;
-    sh_call(c, F_SPRINTF, {f + SF_PATH, T_LINEUP_FORMAT, T_LINEUP_A, T_LINEUP_B,
-                           uint32_t(int32_t(int8_t(sh_rd8(c, GS_BLOCK + GS_LEVEL))))});
-    sh_call(c, F_PATH_IN_PLACE, {f + SF_PATH, 1});
-    sh_call(c, F_SCENE_INIT, {SCENE_SHELL, SCR_TITLE, SCR_TITLE, SCR_ATTRACT_DEMO, 0});
-    sh_call(c, F_SCENE_IMAGE_INIT, {f + SF_IMAGE, f + SF_PATH, SF_IMAGE_VALUE});
+    sh_call(c, F_SPRINTF, f + SF_PATH, T_LINEUP_FORMAT, T_LINEUP_A, T_LINEUP_B,
+                           uint32_t(int32_t(int8_t(sh_rd8(c, GS_BLOCK + GS_LEVEL)))));
+    sh_call(c, F_PATH_IN_PLACE, f + SF_PATH, 1);
+    sh_call(c, F_SCENE_INIT, SCENE_SHELL, SCR_TITLE, SCR_TITLE, SCR_ATTRACT_DEMO, 0);
+    sh_call(c, F_SCENE_IMAGE_INIT, f + SF_IMAGE, f + SF_PATH, SF_IMAGE_VALUE);
 
     // The placement table and the slots end at nine opponents; more are shown as nine.
     const uint32_t count = sh_rd8(c, GS_BLOCK + GS_OPPONENTS);
@@ -117,7 +124,7 @@ uint32_t en3_screen_lineup(const rt_callbacks* cb)
     cmd_text(c, f + L_SOUND, SOUND_LAND, sh_rd32(c, SH_SOUND_BANK_PTR));
 
     for (uint32_t i = 0; i < shown; i++)
-        sh_call(c, F_SCENE_ADD_DECOR, {SCENE_SHELL, sh_rd32(c, f + L_LIST + 4 * i)});
+        sh_call(c, F_SCENE_ADD_DECOR, SCENE_SHELL, sh_rd32(c, f + L_LIST + 4 * i));
     sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
 
     // Each drop's end starts the next; after the last car the screen leaves.
@@ -138,9 +145,9 @@ uint32_t en3_screen_lineup(const rt_callbacks* cb)
     action(c, EV_ACCEPT, 0, SA_ADD, f + L_LEAVE);
     action(c, EV_DONE, f + L_KEY_WAIT, SA_ADD, f + L_LEAVE);
 
-    sh_call(c, F_SCENE_LOAD_RESOURCES, {SCENE_SHELL, T_LINEUP_FILES});
-    sh_call(c, F_SCENE_IMAGE_LOAD, {f + SF_IMAGE});
-    sh_call(c, F_SCENE_RUN, {SCENE_SHELL});
+    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, T_LINEUP_FILES);
+    sh_call(c, F_SCENE_IMAGE_LOAD, f + SF_IMAGE);
+    sh_call(c, F_SCENE_RUN, SCENE_SHELL);
     return SCR_MATCH_END;
 }
 
@@ -153,9 +160,9 @@ uint32_t en3_screen_world_globe(const rt_callbacks* cb)
     // The globe's table covers levels 1 to 8; any other level goes on to the line-up.
     if (sh_rd8(c, GS_BLOCK + GS_GLOBE) == 0 || level > GLOBE_LEVELS || level < 1)
         return SCR_LINEUP;
-    sh_call(c, F_SCENE_INIT, {SCENE_SHELL, SCR_TITLE, SCR_TITLE, SCR_ATTRACT_DEMO, 0});
-    sh_call(c, F_FILE_BUILD_PATH, {f + SF_PATH, T_GLOBE_PICTURE, 1});
-    sh_call(c, F_SCENE_IMAGE_INIT, {f + SF_IMAGE, f + SF_PATH, SF_IMAGE_VALUE});
+    sh_call(c, F_SCENE_INIT, SCENE_SHELL, SCR_TITLE, SCR_TITLE, SCR_ATTRACT_DEMO, 0);
+    sh_call(c, F_FILE_BUILD_PATH, f + SF_PATH, T_GLOBE_PICTURE, 1);
+    sh_call(c, F_SCENE_IMAGE_INIT, f + SF_IMAGE, f + SF_PATH, SF_IMAGE_VALUE);
 
     const uint32_t from = GLOBE_TABLE + 4 * uint32_t(level), to = from + 4;
     const int32_t a0 = int16_t(sh_rd16(c, from)), a1 = int16_t(sh_rd16(c, to)), b1 = int16_t(sh_rd16(c, to + 2));
@@ -171,11 +178,11 @@ uint32_t en3_screen_world_globe(const rt_callbacks* cb)
     obj_init(c, f + G_MARKER, 9002, CLS_AREA, 1, 0, 0, 0, int32_t(b1 * s1 * s2));
     sh_wr32(c, f + G_MARKER + IT_HOT_FLAG, 0);
 
-    const uint32_t name = sh_call(c, F_LEVEL_NAME, {GS_BLOCK, uint32_t(level)});
+    const uint32_t name = sh_call(c, F_LEVEL_NAME, GS_BLOCK, uint32_t(level));
     obj_init(c, f + G_NAME, 0, CLS_LABEL, 1, 1, -1, 0, 0);
     sh_wr32(c, f + G_NAME + IT_HOT_FLAG, 0);
     screen_put_label(c, f + G_NAME, 6, name, 320, 450);
-    sh_call(c, F_PALETTE_MODE, {6, 255, 161, 0});
+    sh_call(c, F_PALETTE_MODE, 6, 255, 161, 0);
     for (uint32_t k = 0; k < 8; k++) {
         sh_wr16(c, f + AUX_AT[k], uint16_t(AUX_ID[k]));
         sh_wr32(c, f + AUX_AT[k] + 4, 0);
@@ -191,11 +198,11 @@ uint32_t en3_screen_world_globe(const rt_callbacks* cb)
     cmd_text(c, f + G_SOUND, SOUND_ACCEPT, sh_rd32(c, SH_SOUND_BANK_PTR));
     sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
 
-    sh_call(c, F_SCENE_ADD_ITEM, {SCENE_SHELL, f + G_GLOBE});
+    sh_call(c, F_SCENE_ADD_ITEM, SCENE_SHELL, f + G_GLOBE);
     for (uint16_t at : {G_SECOND, G_MARKER, G_NAME})
-        sh_call(c, F_SCENE_ADD_DECOR, {SCENE_SHELL, f + at});
+        sh_call(c, F_SCENE_ADD_DECOR, SCENE_SHELL, f + at);
     for (uint32_t k = 0; k < 8; k++)
-        sh_call(c, F_SCENE_ADD_AUX, {SCENE_SHELL, sh_rd32(c, f + G_LIST + 4 * k)});
+        sh_call(c, F_SCENE_ADD_AUX, SCENE_SHELL, sh_rd32(c, f + G_LIST + 4 * k));
     action(c, EV_START, 0, SA_ADD, f + G_REDRAW);
     action(c, EV_START, 0, SA_ADD, f + G_KEY_WAIT);
     action(c, EV_START, 0, SA_ADD, f + G_TURN);
@@ -203,17 +210,17 @@ uint32_t en3_screen_world_globe(const rt_callbacks* cb)
     action(c, EV_ACCEPT, 0, SA_REMOVE, f + G_KEY_WAIT);
     action(c, EV_ACCEPT, 0, SA_ADD, f + G_LEAVE);
     action(c, EV_DONE, f + G_TURN, SA_ADD, f + G_LEAVE);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, {SCENE_SHELL, T_GLOBE_FILES});
-    sh_call(c, F_SCENE_IMAGE_LOAD, {f + SF_IMAGE});
+    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, T_GLOBE_FILES);
+    sh_call(c, F_SCENE_IMAGE_LOAD, f + SF_IMAGE);
     if (type == 1 || type == 2)
         for (int32_t k = 0; k + 2 <= level; k++)
-            sh_call(c, F_CHOICE_SET, {sh_rd32(c, f + G_LIST + 4 * uint32_t(k)), 1});
+            sh_call(c, F_CHOICE_SET, sh_rd32(c, f + G_LIST + 4 * uint32_t(k)), 1);
 
     const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR), methods = sh_rd32(c, bank + 28);
-    sh_call(c, sh_rd32(c, methods), {bank, SOUND_GLOBE, 0, 0, 99, 0xffffffff, 0});
-    sh_call(c, F_SOUND_UPDATE, {bank});
-    sh_call(c, sh_rd32(c, methods + 4), {bank});
-    const uint32_t result = sh_call(c, F_SCENE_RUN, {SCENE_SHELL});
+    sh_call_at(c, sh_rd32(c, methods), {bank, SOUND_GLOBE, 0, 0, 99, 0xffffffff, 0});
+    sh_call(c, F_SOUND_UPDATE, bank);
+    sh_call_at(c, sh_rd32(c, methods + 4), {bank});
+    const uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
     screen_label_teardown(c, f + G_NAME, F_FONT_COLOUR_SET);
     return result;
 }

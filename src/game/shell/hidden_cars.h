@@ -2,6 +2,7 @@
 // select, and the boss as a fifteenth car there, shrunk to a car's size in a
 // round, with Brindlewick's pictures and ending where he has none.
 #pragma once
+#include "host/runtime/game_fn.h"
 #include <cstdint>
 
 constexpr uint8_t QC_BRINDLEWICK = 12, QC_BOSS = 14;
@@ -34,8 +35,10 @@ constexpr uint32_t HC_TYPE_ID = 144, HC_STATS = 312, HC_BOSS_WORD = 1428;
 constexpr uint32_t QC_BOSS_WORD_FROM = 160, QC_BOSS_WORD_TO = 40;
 // Stats words divided by four for a playable boss.
 constexpr uint32_t QC_SCALED_STATS[] = {62, 66, 68, 70, 72, 74, 78, 80, 212, 214, 216, 220};
-constexpr uint32_t F_TPC_REGISTER_PAGES = 0x496fd8, F_SCAN_HIERARCHY = 0x4a15d4, F_SCAN_NOTHING = 0x452d28,
-                   F_HUMAN_CAR = 0x45afbc;
+constexpr game_fn<0x496fd8, 2> F_TPC_REGISTER_PAGES{};
+constexpr game_fn<0x4a15d4, 3> F_SCAN_HIERARCHY{};
+constexpr uint32_t F_SCAN_NOTHING = 0x452d28;
+constexpr game_fn<0x45afbc, 1> F_HUMAN_CAR{};
 
 // Forgets the read files, the guest blocks and every flag, as at start-up.
 void qol_cars_reset();

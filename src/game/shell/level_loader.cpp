@@ -46,7 +46,7 @@ std::string guest_text(const ShellContext* c, uint32_t at)
 // zero word so that no reader takes the old bytes for a container.
 uint32_t load_bounded(const ShellContext* c, uint32_t dest, uint32_t end, uint32_t path, uint32_t size_word)
 {
-    const uint32_t h = sh_call(c, F_FILE_OPEN, {path, size_word});
+    const uint32_t h = sh_call(c, F_FILE_OPEN, path, size_word);
     if (h == 0xffffffffu) {
         // As the engine's loader: the file reads as empty, and the player is told once.
         dx_log_once("%s cannot be opened; the game goes on without it", guest_text(c, path).c_str());
@@ -55,7 +55,7 @@ uint32_t load_bounded(const ShellContext* c, uint32_t dest, uint32_t end, uint32
     const uint32_t size = sh_rd32(c, size_word);
     uint32_t got = 0;
     if (uint64_t(dest) + size <= end) {
-        got = sh_call(c, F_FILE_READ, {h, dest, size});
+        got = sh_call(c, F_FILE_READ, h, dest, size);
     } else {
         static bool told;
         if (!told)
@@ -64,14 +64,14 @@ uint32_t load_bounded(const ShellContext* c, uint32_t dest, uint32_t end, uint32
         if (uint64_t(dest) + 4 <= end)
             sh_wr32(c, dest, 0);
     }
-    sh_call(c, F_FILE_CLOSE, {h});
+    sh_call(c, F_FILE_CLOSE, h);
     return got;
 }
 
 void build_name(const ShellContext* c, uint32_t frame, const name_form& f, uint32_t stem)
 {
-    sh_call(c, F_CRT_SPRINTF, {SH_PATH_BUFFER, f.format, f.first, stem, f.second});
-    sh_call(c, F_FILE_BUILD_PATH, {frame + LF_PATH, SH_PATH_BUFFER, LEVEL_DATA});
+    sh_call(c, F_CRT_SPRINTF, SH_PATH_BUFFER, f.format, f.first, stem, f.second);
+    sh_call(c, F_FILE_BUILD_PATH, frame + LF_PATH, SH_PATH_BUFFER, LEVEL_DATA);
 }
 
 // A failed registration's negative code is no page index: the pages from 0 stand in.
@@ -94,21 +94,21 @@ void load_car(const ShellContext* c, uint32_t frame, uint32_t car, cursor& at, u
     const uint32_t t = load_bounded(c, at.textures, SH_TEXTURE_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
     sh_wr32(c, frame + size_slot, t);
     sh_wr32(c, SH_TEXTURE_USED, sh_rd32(c, SH_TEXTURE_USED) + t);
-    sh_wr32(c, frame + pages_slot, sh_call(c, F_TPC_REGISTER, {at.textures, at.set}));
+    sh_wr32(c, frame + pages_slot, sh_call(c, F_TPC_REGISTER, at.textures, at.set));
     at.set++;
     build_name(c, frame, CAR_MODEL, stem);
     const uint32_t m = load_bounded(c, at.models, SH_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
     sh_wr32(c, SH_MODEL_USED, sh_rd32(c, SH_MODEL_USED) + m);
-    sh_call(c, F_DPC_LOAD_RELOCATE, {at.models, page_base(sh_rd32(c, frame + pages_slot))});
+    sh_call(c, F_DPC_LOAD_RELOCATE, at.models, page_base(sh_rd32(c, frame + pages_slot)));
     at.models += m;
-    sh_call(c, F_DPC_SET_BASE, {at.models});
+    sh_call(c, F_DPC_SET_BASE, at.models);
     at.textures += sh_rd32(c, frame + size_slot);
 }
 
 void call_each(const ShellContext* c, std::span<const uint32_t> functions)
 {
     for (uint32_t f : functions)
-        sh_call(c, f);
+        sh_call_at(c, f);
 }
 
 // The opponent count as read: a count no one can choose loads and binds no opponents.
@@ -136,7 +136,7 @@ uint32_t sh_car_type_id(uint32_t car)
 void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
     sh_wr32(c, frame + LF_SETUP, setup);
-    sh_call(c, F_DPC_SET_BASE, {SH_MODEL_BUFFER});
+    sh_call(c, F_DPC_SET_BASE, SH_MODEL_BUFFER);
     const uint32_t level = sh_rd8(c, setup + GS_LEVEL);
     const uint32_t stem = level >= 1 && level <= 12 ? arena_stems[level - 1] : ARENA_STEM_OTHER;
 
@@ -144,27 +144,27 @@ void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
     const uint32_t t = load_bounded(c, SH_TEXTURE_BUFFER, SH_TEXTURE_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
     sh_wr32(c, frame + LF_ARENA_TEXTURES, t);
     sh_wr32(c, SH_TEXTURE_USED, t);
-    const uint32_t arena_pages = sh_call(c, F_TPC_REGISTER, {SH_TEXTURE_BUFFER, 0});
+    const uint32_t arena_pages = sh_call(c, F_TPC_REGISTER, SH_TEXTURE_BUFFER, 0);
 
     build_name(c, frame, ARENA_MODEL, stem);
     const uint32_t m = load_bounded(c, SH_MODEL_BUFFER, SH_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
     sh_wr32(c, SH_MODEL_USED, m);
 
-    sh_call(c, F_CAR_TABLES_CLEAR, {m, 4096});
+    sh_call(c, F_CAR_TABLES_CLEAR, m, 4096);
     call_each(c, SH_LEVEL_RESETS);
     const uint32_t table = sh_call(c, F_SCREEN_BUFFER);
-    sh_call(c, F_SLOT_LIST_INIT, {table, 4096});
+    sh_call(c, F_SLOT_LIST_INIT, table, 4096);
     // View 0 over the whole screen, as the arena set-up makes it.
-    sh_call(c, F_VIEW_CREATE, {0, 0, 0, FLOAT_ONE, FLOAT_ONE, 70, 35});
-    sh_call(c, F_VIEW_SELECT, {0});
+    sh_call(c, F_VIEW_CREATE, 0, 0, 0, FLOAT_ONE, FLOAT_ONE, 70, 35);
+    sh_call(c, F_VIEW_SELECT, 0);
     call_each(c, SH_LEVEL_INITS);
-    sh_call(c, F_LEVEL_INIT_WEAPONS, {page_base(arena_pages)});
-    for (uint32_t f : {F_EFFECTS_RESET, F_FX_SPRITES_RESET, F_MISSILES_CREATE, F_MISSILE_TRAILS_INIT})
-        sh_call(c, f);
+    sh_call(c, F_LEVEL_INIT_WEAPONS, page_base(arena_pages));
+    for (uint32_t f : std::initializer_list<uint32_t>{F_EFFECTS_RESET, F_FX_SPRITES_RESET, F_MISSILES_CREATE, F_MISSILE_TRAILS_INIT})
+        sh_call_at(c, f);
 
     cursor at{SH_TEXTURE_BUFFER + t, SH_MODEL_BUFFER + m, 1};
     sh_wr32(c, frame + LF_PLAYER_INDEX, 0);
-    sh_call(c, F_DPC_SET_BASE, {at.models});
+    sh_call(c, F_DPC_SET_BASE, at.models);
     sh_wr32(c, frame + LF_PLAYER_CURSOR, setup);
     while (sh_rd32(c, frame + LF_PLAYER_INDEX) < sh_rd8(c, setup + GS_PLAYERS)) {
         load_car(c, frame, sh_rd8(c, sh_rd32(c, frame + LF_PLAYER_CURSOR) + GS_PLAYER_CARS), at, LF_PLAYER_TEXTURES,
@@ -187,18 +187,18 @@ void sh2_session_cars(ShellContext52* c52, uint32_t setup)
 {
     const ShellContext* c = &c52->base;
     // The arena byte is the top byte of the word at +28, so it goes on sign-extended.
-    sh_call(c, F_ARENA_SETUP, {uint32_t(int32_t(int8_t(sh_rd8(c, setup + GS_LEVEL))))});
+    sh_call(c, F_ARENA_SETUP, uint32_t(int32_t(int8_t(sh_rd8(c, setup + GS_LEVEL)))));
     for (uint32_t k = 0; k < sh_rd8(c, setup + GS_PLAYERS); k++) {
-        sh_wr32(c, sh_call(c, F_HUMAN_GET, {k}) + HC_NET_ID, k);
-        sh_call(c, F_BIND_HUMAN, {k, sh_car_type_id(sh_rd8(c, setup + GS_PLAYER_CARS + k))});
+        sh_wr32(c, sh_call(c, F_HUMAN_GET, k) + HC_NET_ID, k);
+        sh_call(c, F_BIND_HUMAN, k, sh_car_type_id(sh_rd8(c, setup + GS_PLAYER_CARS + k)));
     }
     for (uint32_t j = 0; j < opponents(c, setup); j++)
-        sh_call(c, F_BIND_AI, {j, sh_car_type_id(sh_rd8(c, setup + GS_OPPONENT_CARS + j))});
+        sh_call(c, F_BIND_AI, j, sh_car_type_id(sh_rd8(c, setup + GS_OPPONENT_CARS + j)));
     if (uint8_t(sh_call(c, F_NET_IS_MULTIPLAYER))) {
         for (uint32_t f : {F_NET_FLAGS_RESET, F_NET_FLAGS_CLEAR, F_SESSION_COPY_NAMES})
-            sh_call(c, f);
-        sh_call(c, F_SESSION_SET_CURRENT, {SH_SYNC_LOADED});
-        while (sh_call(c, F_NET_WAIT_READY, {SH_SYNC_LOADED}) == 0) {
+            sh_call_at(c, f);
+        sh_call(c, F_SESSION_SET_CURRENT, SH_SYNC_LOADED);
+        while (sh_call(c, F_NET_WAIT_READY, SH_SYNC_LOADED) == 0) {
         }
     }
     sh_call(c, F_DETAIL_APPLY);
@@ -208,15 +208,15 @@ void sh2_level_files_load(ShellContext52* c52, uint32_t name)
 {
     const ShellContext* c = &c52->base;
     const uint32_t g = uint32_t(c->frame);
-    sh_call(c, F_CRT_SPRINTF, {g + SF_MODEL_NAME, SCENE_MODEL_FORMAT, name, SCENE_MODEL_END});
-    sh_call(c, F_CRT_SPRINTF, {g + SF_TEXTURE_NAME, SCENE_TEXTURE_FORMAT, name, SCENE_TEXTURE_END});
-    sh_call(c, F_DPC_SET_BASE, {SH_MODEL_BUFFER});
-    sh_call(c, F_PATH_IN_PLACE, {g + SF_TEXTURE_NAME, SCENE_DATA});
-    sh_call(c, F_PATH_IN_PLACE, {g + SF_MODEL_NAME, SCENE_DATA});
+    sh_call(c, F_CRT_SPRINTF, g + SF_MODEL_NAME, SCENE_MODEL_FORMAT, name, SCENE_MODEL_END);
+    sh_call(c, F_CRT_SPRINTF, g + SF_TEXTURE_NAME, SCENE_TEXTURE_FORMAT, name, SCENE_TEXTURE_END);
+    sh_call(c, F_DPC_SET_BASE, SH_MODEL_BUFFER);
+    sh_call(c, F_PATH_IN_PLACE, g + SF_TEXTURE_NAME, SCENE_DATA);
+    sh_call(c, F_PATH_IN_PLACE, g + SF_MODEL_NAME, SCENE_DATA);
     load_bounded(c, SH_TEXTURE_BUFFER, SH_TEXTURE_END, g + SF_TEXTURE_NAME, g + SF_OPEN_SIZE);
-    const uint32_t pages = page_base(sh_call(c, F_TPC_REGISTER, {SH_TEXTURE_BUFFER, 0}));
-    sh_call(c, F_TEXTURES_LOAD, {pages});
+    const uint32_t pages = page_base(sh_call(c, F_TPC_REGISTER, SH_TEXTURE_BUFFER, 0));
+    sh_call(c, F_TEXTURES_LOAD, pages);
     load_bounded(c, SH_MODEL_BUFFER, SH_MODEL_END, g + SF_MODEL_NAME, g + SF_OPEN_SIZE);
     sh_call(c, F_FX_COUNTER_CLEAR);
-    sh_call(c, F_LEVEL_INIT_WEAPONS, {pages});
+    sh_call(c, F_LEVEL_INIT_WEAPONS, pages);
 }

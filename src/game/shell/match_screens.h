@@ -4,6 +4,7 @@
 // pages of up to three lines that build up half a second at a time.
 #pragma once
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -17,9 +18,13 @@ constexpr uint8_t SH_CAR_WITHOUT_COMMON_ENDING = 4;
 // The boss music byte: while set, every round plays the boss track.
 constexpr uint32_t SH_BOSS_MUSIC = 0x621181;
 constexpr uint32_t TRACK_DEMO = 10, TRACK_BOSS = 11;
-constexpr uint32_t F_FLIP = 0x495890, F_SESSION_RUN = 0x475d34, F_TIMER_WAIT_US = 0x474154,
-                   F_PLAY_MOVIE = 0x4751dc, F_ROUND_START = 0x457c80, F_MUSIC_VOLUME = 0x46f9dc,
-                   F_CAR_SELECTABLE = 0x47766c;
+constexpr game_fn<0x495890, 1> F_FLIP{};
+constexpr game_fn<0x475d34, 1> F_SESSION_RUN{};
+constexpr game_fn<0x474154, 2> F_TIMER_WAIT_US{};
+constexpr game_fn<0x4751dc, 2> F_PLAY_MOVIE{};
+constexpr game_fn<0x457c80, 1> F_ROUND_START{};
+constexpr game_fn<0x46f9dc, 0> F_MUSIC_VOLUME{};
+constexpr game_fn<0x47766c, 1> F_CAR_SELECTABLE{};
 constexpr uint32_t PAGE_LINE_US = 500000;
 
 // Screen functions; the frame is in slot 47 where they take one.

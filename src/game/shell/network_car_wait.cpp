@@ -4,14 +4,23 @@
 #include "game/shell/game_setup.h"
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
 constexpr uint32_t BACKGROUND = 0x4e2983, SCENE_FILES = 0x4e2998, LABEL_TEXT = 0x4e2997;
-constexpr uint32_t F_PALETTE_MODE = 0x452d28, F_FONT_COLOUR_SET = 0x452d48, F_CHOICE_SET = 0x469cc4,
-                   F_SESSION_SET_CURRENT = 0x463514, F_SESSION_PLAYER_BYTES = 0x463bdc, F_NET_HOSTING = 0x4632d4,
-                   F_TIMER_WAIT = 0x474154, F_PLAYER_COUNT = 0x4632c8, F_PLAYER_NAME = 0x4632e0,
-                   F_PRINT_XY = 0x452204, F_TABLE_GET = 0x4986dc, F_CAR_NAME = 0x474d68;
+constexpr game_fn<0x452d28, 0> F_PALETTE_MODE{};
+constexpr uint32_t F_FONT_COLOUR_SET = 0x452d48;
+constexpr game_fn<0x469cc4, 2> F_CHOICE_SET{};
+constexpr game_fn<0x463514, 1> F_SESSION_SET_CURRENT{};
+constexpr game_fn<0x463bdc, 0> F_SESSION_PLAYER_BYTES{};
+constexpr game_fn<0x4632d4, 0> F_NET_HOSTING{};
+constexpr game_fn<0x474154, 2> F_TIMER_WAIT{};
+constexpr game_fn<0x4632c8, 0> F_PLAYER_COUNT{};
+constexpr game_fn<0x4632e0, 1> F_PLAYER_NAME{};
+constexpr game_fn<0x452204, 7> F_PRINT_XY{};
+constexpr game_fn<0x4986dc, 2> F_TABLE_GET{};
+constexpr game_fn<0x474d68, 2> F_CAR_NAME{};
 constexpr uint32_t CLS_WAIT_PLAYERS = 0x4e572c, NET_PLAYER_LIST = 0x50f9dc, FONT_A = 0x9f693c, FONT_B = 0x9f6948;
 constexpr uint32_t SCR_MATCH_END = 0x485100, WAIT_POINT = 16;
 constexpr uint32_t SOUND_ACCEPT = 29, SOUND_MOVE = 28;
@@ -66,7 +75,7 @@ void layout1(const ShellContext* c, uint32_t frame)
 
 void print(const ShellContext* c, uint32_t x, uint32_t y, uint32_t text, uint32_t table)
 {
-    sh_call(c, F_PRINT_XY, {2, x, y, FONT_A, FONT_B, text, table});
+    sh_call(c, F_PRINT_XY, 2, x, y, FONT_A, FONT_B, text, table);
 }
 
 } // namespace
@@ -74,21 +83,21 @@ void print(const ShellContext* c, uint32_t x, uint32_t y, uint32_t text, uint32_
 uint32_t sh3_net_wait(const ShellContext* c, uint32_t frame)
 {
     screen_begin(c, SCR_NETWORK, 0, {0, -1200, 80}, {170, 0, 0});
-    sh_call(c, F_SCENE_IMAGE_INIT, {frame + SF_IMAGE, BACKGROUND, SF_IMAGE_VALUE});
+    sh_call(c, F_SCENE_IMAGE_INIT, frame + SF_IMAGE, BACKGROUND, SF_IMAGE_VALUE);
     layout1(c, frame);
     sh_call(c, F_PALETTE_MODE);
     screen_register(c, frame, {}, decor, actions);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, {SCENE_SHELL, SCENE_FILES});
-    sh_call(c, F_SCENE_IMAGE_LOAD, {frame + SF_IMAGE});
+    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, SCENE_FILES);
+    sh_call(c, F_SCENE_IMAGE_LOAD, frame + SF_IMAGE);
 
     sh_wr32(c, frame + NW_WAIT_INPUT + CM_OPERANDS, 1);
-    sh_call(c, F_CHOICE_SET, {frame + NW_CAR, sh_rd8(c, GS_BLOCK + GS_PLAYER_CARS)});
-    sh_call(c, F_SESSION_SET_CURRENT, {WAIT_POINT});
-    const uint32_t result = sh_call(c, F_SCENE_RUN, {SCENE_SHELL});
+    sh_call(c, F_CHOICE_SET, frame + NW_CAR, sh_rd8(c, GS_BLOCK + GS_PLAYER_CARS));
+    sh_call(c, F_SESSION_SET_CURRENT, WAIT_POINT);
+    const uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
     sh_call(c, F_SESSION_PLAYER_BYTES);
     // The host gives the others a second to start before it does.
     if (sh_call(c, F_NET_HOSTING) != 0)
-        sh_call(c, F_TIMER_WAIT, {1000000, 1000000});
+        sh_call(c, F_TIMER_WAIT, 1000000, 1000000);
     const uint32_t next = sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) == LEAVE_TARGET ? SCR_MATCH_END : result;
     screen_label_teardown(c, frame + NW_LABEL, F_FONT_COLOUR_SET);
     return next;
@@ -101,7 +110,7 @@ void sh2_net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
         return;
     const uint32_t buffer = uint32_t(c->frame);
     for (uint32_t k = 0; k < sh_call(c, F_PLAYER_COUNT); k++) {
-        const uint32_t y = 40 + 20 * k, name = sh_call(c, F_PLAYER_NAME, {k});
+        const uint32_t y = 40 + 20 * k, name = sh_call(c, F_PLAYER_NAME, k);
         uint32_t n = 0;
         for (; n < 255; n++) {
             const uint8_t ch = sh_rd8(c, name + n);
@@ -117,7 +126,7 @@ void sh2_net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
             sh_wr8(c, buffer + 11, 0);
         }
         print(c, 450, y, buffer, sh_rd32(c, w));
-        const uint32_t car = sh_call(c, F_TABLE_GET, {sh_rd32(c, NET_PLAYER_LIST), k});
-        print(c, 550, y, sh_call(c, F_CAR_NAME, {GS_BLOCK, car}), sh_rd32(c, w));
+        const uint32_t car = sh_call(c, F_TABLE_GET, sh_rd32(c, NET_PLAYER_LIST), k);
+        print(c, 550, y, sh_call(c, F_CAR_NAME, GS_BLOCK, car), sh_rd32(c, w));
     }
 }

@@ -3,6 +3,7 @@
 // button after at least one.
 #pragma once
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -12,8 +13,10 @@ constexpr uint32_t AS_LABEL = 308, AS_DONE = 404, AS_TAKE = 488, AS_INFO = 572, 
                    AS_SHOWN_CAR = 1216;
 // The car before the one a run shows first.
 constexpr uint32_t SH_OPPONENT_BEFORE_FIRST = 0x4e8022;
-constexpr uint32_t F_LIGHT_SET_POS = 0x49527c, F_LIGHT_ENV_DIRECTION = 0x49517c, F_MODEL_SET_POSITION = 0x4952f4,
-                   F_NOP_INFO_PAGE = 0x46f828;
+constexpr game_fn<0x49527c, 5> F_LIGHT_SET_POS{};
+constexpr game_fn<0x49517c, 4> F_LIGHT_ENV_DIRECTION{};
+constexpr game_fn<0x4952f4, 4> F_MODEL_SET_POSITION{};
+constexpr game_fn<0x46f828, 2, 4> F_NOP_INFO_PAGE{};
 
 // Runs the opponent select in the frame F; first: the result before any run.
 uint32_t sh3_ai_select(const ShellContext* c, uint32_t frame, uint32_t first);

@@ -1,5 +1,6 @@
 // The options screen, with the two option values it keeps in the game set-up
 // block, and the history screen with the history movie and the credits.
+#include "host/runtime/game_fn.h"
 #include "game/shell/engine_screens.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
@@ -11,8 +12,10 @@
 
 namespace {
 
-constexpr uint32_t F_SOUND_PLAY = 0x46f8b0, F_SOUND_FLUSH = 0x46f94c, F_SOUND_METHOD1 = 0x46f958,
-                   F_CHOICE_SET = 0x469cc4;
+constexpr game_fn<0x46f8b0, 4> F_SOUND_PLAY{};
+constexpr game_fn<0x46f94c, 0> F_SOUND_FLUSH{};
+constexpr game_fn<0x46f958, 0> F_SOUND_METHOD1{};
+constexpr game_fn<0x469cc4, 2> F_CHOICE_SET{};
 constexpr uint32_t T_OPTIONS_PICTURE = 0x4e2a46, T_OPTIONS_FILES = 0x4e2a58, T_HISTORY_PICTURE = 0x4e2a69,
                    T_HISTORY_FILES = 0x4e2a7e;
 constexpr uint32_t SCR_HISTORY = 0x48429c, SCR_INPUT_CFG = 0x484230, SCR_AUDIO_CFG = 0x484250,
@@ -177,7 +180,7 @@ static_assert(std::size(HISTORY_ACTIONS) == 45);
 
 void add(const ShellContext* c, uint32_t function, uint32_t frame, uint16_t at)
 {
-    sh_call(c, function, {SCENE_SHELL, frame + at});
+    sh_call_at(c, function, {SCENE_SHELL, frame + at});
 }
 
 void add_actions(const ShellContext* c, uint32_t frame, std::span<const screen_action> actions)
@@ -226,7 +229,7 @@ void begin(const ShellContext* c, uint32_t back)
 // An option value back from its item (a value item without a choice reads as 255).
 void take_option(const ShellContext* c, uint32_t frame, uint16_t item, uint32_t field)
 {
-    sh_wr8(c, GS_BLOCK + field, uint8_t(sh_call(c, F_SCENE_CHOICE_GET, {frame + item})));
+    sh_wr8(c, GS_BLOCK + field, uint8_t(sh_call(c, F_SCENE_CHOICE_GET, frame + item)));
 }
 
 } // namespace
@@ -236,7 +239,7 @@ uint32_t en3_screen_options(const rt_callbacks* cb)
     const ShellContext ctx = en3_context(cb);
     const ShellContext* c = &ctx;
     const uint32_t f = cb->frame;
-    sh_call(c, F_SOUND_PLAY, {SOUND_LEAVE, 0, 0, 99});
+    sh_call(c, F_SOUND_PLAY, SOUND_LEAVE, 0, 0, 99);
     sh_call(c, F_SOUND_FLUSH);
     sh_call(c, F_SOUND_METHOD1);
     begin(c, SCR_TITLE);
@@ -298,11 +301,11 @@ uint32_t en3_screen_options(const rt_callbacks* cb)
         add(c, F_SCENE_ADD_DECOR, f, at);
     add_actions(c, f, OPTIONS_ACTIONS);
 
-    sh_call(c, F_SCENE_LOAD_RESOURCES, {SCENE_SHELL, T_OPTIONS_FILES});
-    sh_call(c, F_SCENE_IMAGE_LOAD, {f + SF_IMAGE});
-    sh_call(c, F_CHOICE_SET, {f + O_FIRST_VALUE, sh_rd8(c, GS_BLOCK + GS_DIFFICULTY)});
-    sh_call(c, F_CHOICE_SET, {f + O_SECOND_VALUE, sh_rd8(c, GS_BLOCK + GS_GLOBE)});
-    const uint32_t result = sh_call(c, F_SCENE_RUN, {SCENE_SHELL});
+    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, T_OPTIONS_FILES);
+    sh_call(c, F_SCENE_IMAGE_LOAD, f + SF_IMAGE);
+    sh_call(c, F_CHOICE_SET, f + O_FIRST_VALUE, sh_rd8(c, GS_BLOCK + GS_DIFFICULTY));
+    sh_call(c, F_CHOICE_SET, f + O_SECOND_VALUE, sh_rd8(c, GS_BLOCK + GS_GLOBE));
+    const uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
     take_option(c, f, O_FIRST_VALUE, GS_DIFFICULTY);
     take_option(c, f, O_SECOND_VALUE, GS_GLOBE);
     return result;
@@ -344,7 +347,7 @@ uint32_t en3_screen_history(const rt_callbacks* cb)
     for (uint16_t at : {H_ACCEPT, H_TITLE, H_BACK})
         add(c, F_SCENE_ADD_DECOR, f, at);
     add_actions(c, f, HISTORY_ACTIONS);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, {SCENE_SHELL, T_HISTORY_FILES});
-    sh_call(c, F_SCENE_IMAGE_LOAD, {f + SF_IMAGE});
-    return sh_call(c, F_SCENE_RUN, {SCENE_SHELL});
+    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, T_HISTORY_FILES);
+    sh_call(c, F_SCENE_IMAGE_LOAD, f + SF_IMAGE);
+    return sh_call(c, F_SCENE_RUN, SCENE_SHELL);
 }

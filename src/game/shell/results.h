@@ -3,6 +3,7 @@
 // the session run that calls it.
 #pragma once
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -10,9 +11,12 @@
 // format of the two counts, and the buffer the counts are printed into.
 constexpr uint32_t T_RESULT_WON = 0x4e2531, T_RESULT_LOST = 0x4e2539, T_RESULT_LABEL = 0x4e2542,
                    T_RESULT_COUNTS = 0x4e2550, SH_RESULT_TEXT = 0x9f6920;
-constexpr uint32_t F_FRAME_BEGIN_3D = 0x49632c, F_FRAME_END_3D = 0x49635c, F_DISPLAY_FILL = 0x495b48;
+constexpr game_fn<0x49632c, 0> F_FRAME_BEGIN_3D{};
+constexpr game_fn<0x49635c, 0> F_FRAME_END_3D{};
+constexpr game_fn<0x495b48, 1> F_DISPLAY_FILL{};
 constexpr uint32_t SH_PAGE_SOUND = 28;
-constexpr uint32_t F_CHALLENGE_RESULT = 0x474ee4, CHALLENGE_PAUSE_US = 2000000;
+constexpr game_fn<0x474ee4, 4> F_CHALLENGE_RESULT{};
+constexpr uint32_t CHALLENGE_PAUSE_US = 2000000;
 
 // Pages of a tournament's extra rounds and of a won arena, three lines each
 // (the won arena's third line is the next arena's name).
@@ -29,10 +33,16 @@ constexpr uint32_t PR_ROW = 12, PR_WON = 0, PR_DESTROYED = 4, PR_KILLS = 8, PR_R
 constexpr uint32_t PR_NAME_SHOWN = 13;
 // The synchronisation point at the end of a network round.
 constexpr uint32_t SH_SYNC_ROUND_END = 18;
-constexpr uint32_t F_SCORE_DESTROYED = 0x45b9c4, F_SCORE_KILLS = 0x45b9cc,
-                   F_NET_ASK_STATS = 0x464dec, F_GPU_VIEWPORT_SELECT = 0x4ad5e0, F_PLAYER_SLOT = 0x464cdc,
-                   F_PLAYER_NAME = 0x4632e0, F_NET_RECEIVE_PUMP = 0x463f78, F_PLAYER_NAME_SLOT = 0x464cf0,
-                   F_PLAYERS_RESET = 0x473160, F_BOSS_MUSIC_SET = 0x46fc0c;
+constexpr game_fn<0x45b9c4, 1> F_SCORE_DESTROYED{};
+constexpr game_fn<0x45b9cc, 1> F_SCORE_KILLS{};
+constexpr game_fn<0x464dec, 0> F_NET_ASK_STATS{};
+constexpr game_fn<0x4ad5e0, 1> F_GPU_VIEWPORT_SELECT{};
+constexpr game_fn<0x464cdc, 1> F_PLAYER_SLOT{};
+constexpr game_fn<0x4632e0, 1> F_PLAYER_NAME{};
+constexpr game_fn<0x463f78, 0> F_NET_RECEIVE_PUMP{};
+constexpr game_fn<0x464cf0, 1> F_PLAYER_NAME_SLOT{};
+constexpr game_fn<0x473160, 0> F_PLAYERS_RESET{};
+constexpr game_fn<0x46fc0c, 0> F_BOSS_MUSIC_SET{};
 constexpr uint32_t PAGE_MIN_US = 2000000, PAGE_MAX_US = 10000000, TABLE_MIN_US = 4000000, TABLE_MAX_US = 6000000;
 
 // The result page of a single arena with both sides' wins; 0.

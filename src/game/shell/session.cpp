@@ -11,7 +11,7 @@ constexpr uint32_t PAUSE_US = 2000000, PAGE_MAX_US = 10000000;
 
 void set_round_flag(const ShellContext* c, uint32_t i)
 {
-    sh_call(c, F_ROUND_FLAG_SET, {1, i});
+    sh_call(c, F_ROUND_FLAG_SET, 1, i);
 }
 
 void set_both_round_flags(const ShellContext* c)
@@ -30,7 +30,7 @@ void quit(const ShellContext* c, uint32_t frame)
 void font_colours(const ShellContext* c)
 {
     for (uint32_t slot : {6u, 2u, 0u})
-        sh_call(c, F_FONT_COLOUR_SET, {slot});
+        sh_call(c, F_FONT_COLOUR_SET, slot);
 }
 
 // Types 1 and 2 after a lost round: one try less; none left ends the session.
@@ -40,12 +40,12 @@ void tries_step(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_wr8(c, setup + GS_TRIES, t);
     if (t == 0) {
         const uint32_t w = sh_call(c, F_SCREEN_WIDTH) / 2, h = sh_call(c, F_SCREEN_HEIGHT) / 2;
-        sh_call(c, F_HUD_SHOW_MESSAGE, {setup, 6, T_TRIES_OUT, w, h, 0, 0, 0, 0, 0, 0, 0, 0});
+        sh_call(c, F_HUD_SHOW_MESSAGE, setup, 6, T_TRIES_OUT, w, h, 0, 0, 0, 0, 0, 0, 0, 0);
         sh_session_wait_button(c, PAUSE_US, PAGE_MAX_US);
         sh_wr32(c, frame + SF_OVER, 1);
         set_both_round_flags(c);
     }
-    const uint32_t car = sh_call(c, F_HUMAN_GET, {0});
+    const uint32_t car = sh_call(c, F_HUMAN_GET, 0);
     set_round_flag(c, int32_t(sh_rd32(c, car + HC_HEALTH)) > 0 ? 1 : 0);
 }
 
@@ -67,7 +67,7 @@ void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t ty
         else
             tournament_next(c, frame, setup);
     } else if (type == 3) {
-        sh_call(c, F_CAR_MODELS_LOAD, {setup});
+        sh_call(c, F_CAR_MODELS_LOAD, setup);
         if (code == 2) {
             quit(c, frame);
         } else if (code == 1 || code == 3) {
@@ -89,7 +89,7 @@ void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t ty
 void after_round(const ShellContext* c)
 {
     sh_session_music_stop(c);
-    sh_call(c, F_SOUND_STOP_IF_ON, {sh_rd32(c, SH_SOUND_BANK_PTR)});
+    sh_call(c, F_SOUND_STOP_IF_ON, sh_rd32(c, SH_SOUND_BANK_PTR));
     sh_call(c, F_EVENTS_RESET);
     for (int i = 0; i < 3; i++)
         sh_call(c, F_PALETTE_MODE);
@@ -101,10 +101,10 @@ void sh_session_music_stop(const ShellContext* c)
 {
     const uint32_t cd = sh_rd32(c, SH_CD_MUSIC_PTR);
     const uint32_t methods = sh_rd32(c, cd + CD_METHODS);
-    sh_call(c, sh_rd32(c, methods + 8), {cd, 2});
+    sh_call_at(c, sh_rd32(c, methods + 8), {cd, 2});
     const int32_t floor = int32_t(sh_rd32(c, SH_CD_VOLUME_FLOOR));
     sh_wr32(c, SH_CD_VOLUME, uint32_t(floor > 0 ? floor : 0));
-    sh_call(c, F_CD_SET_VOLUME, {SH_CD_AUDIO, 0});
+    sh_call(c, F_CD_SET_VOLUME, SH_CD_AUDIO, 0);
 }
 
 void sh_session_wait_button(const ShellContext* c, uint32_t minimum, uint32_t maximum)
@@ -116,7 +116,7 @@ void sh_session_wait_button(const ShellContext* c, uint32_t minimum, uint32_t ma
         if (d < minimum)
             continue;
         for (uint32_t control : WAIT_CONTROLS)
-            if (uint8_t(sh_call(c, F_INPUT_CHECK, {control, 0})))
+            if (uint8_t(sh_call(c, F_INPUT_CHECK, control, 0)))
                 return;
         if (d >= maximum)
             return;
@@ -131,8 +131,7 @@ void sh_session_message3(const ShellContext* c, uint32_t setup, uint32_t font, u
         w[i] = sh_call(c, F_SCREEN_WIDTH) / 2;
         h[i] = sh_call(c, F_SCREEN_HEIGHT) / 2;
     }
-    sh_call(c, F_HUD_SHOW_MESSAGE,
-            {setup, font, text1, w[0], h[0] - 20, 2, text2, w[1], h[1], 2, text3, w[2], h[2] + 20});
+    sh_call(c, F_HUD_SHOW_MESSAGE, setup, font, text1, w[0], h[0] - 20, 2, text2, w[1], h[1], 2, text3, w[2], h[2] + 20);
 }
 
 uint32_t sh4_session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
@@ -142,29 +141,29 @@ uint32_t sh4_session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_wr8(c, frame + SF_CODE, 0);
     sh_wr16(c, frame + SF_OPPONENT_WINS, 0);
     sh_wr16(c, frame + SF_PLAYER_WINS, 0);
-    while (uint8_t(sh_call(c, F_INPUT_CHECK, {CONTROL_HELD_AT_START, 0})))
+    while (uint8_t(sh_call(c, F_INPUT_CHECK, CONTROL_HELD_AT_START, 0)))
         sh_call(c, F_INPUT_POLL);
-    sh_call(c, F_GAME_SET_MODE, {sh_rd8(c, setup + GS_TYPE)});
+    sh_call(c, F_GAME_SET_MODE, sh_rd8(c, setup + GS_TYPE));
     if (sh_call(c, F_NET_IS_MULTIPLAYER) != 0) {
         sh_call(c, F_SESSION_RENUMBER);
         sh_call(c, F_SESSION_BIND_IDS);
         sh_wr8(c, setup + GS_PLAYERS, uint8_t(sh_call(c, F_SESSION_PLAYER_COUNT)));
     }
-    sh_call(c, F_HUMAN_SET_COUNT, {sh_rd8(c, setup + GS_PLAYERS)});
-    sh_call(c, F_AI_SET_DIFFICULTY, {sh_rd8(c, setup + GS_DIFFICULTY)});
-    sh_call(c, F_INPUT_MODE_SET, {1});
-    sh_call(c, F_RENDER_MODE, {3});
-    sh_call(c, F_LEVEL_LOAD_ASSETS, {setup});
-    sh_call(c, F_CAR_MODELS_LOAD, {setup});
-    sh_call(c, F_DDRAW_INIT, {SH_DISPLAY, 1, 7});
-    sh_call(c, F_DISPLAY_MODE, {1});
+    sh_call(c, F_HUMAN_SET_COUNT, sh_rd8(c, setup + GS_PLAYERS));
+    sh_call(c, F_AI_SET_DIFFICULTY, sh_rd8(c, setup + GS_DIFFICULTY));
+    sh_call(c, F_INPUT_MODE_SET, 1);
+    sh_call(c, F_RENDER_MODE, 3);
+    sh_call(c, F_LEVEL_LOAD_ASSETS, setup);
+    sh_call(c, F_CAR_MODELS_LOAD, setup);
+    sh_call(c, F_DDRAW_INIT, SH_DISPLAY, 1, 7);
+    sh_call(c, F_DISPLAY_MODE, 1);
     sh_call(c, F_SETTINGS_LOAD);
     sh_call(c, F_PAUSE_MENU_INIT);
 
     while (sh_rd32(c, frame + SF_OVER) == 0) {
-        sh_call(c, F_ROUND_START_MUSIC, {sh_rd8(c, setup + GS_LEVEL)});
+        sh_call(c, F_ROUND_START_MUSIC, sh_rd8(c, setup + GS_LEVEL));
         sh_call(c, F_FX_SPRITES_RESET);
-        sh_call(c, F_SOUND_STOP_IF_ON, {sh_rd32(c, SH_SOUND_BANK_PTR)});
+        sh_call(c, F_SOUND_STOP_IF_ON, sh_rd32(c, SH_SOUND_BANK_PTR));
         font_colours(c);
         sh_wr8(c, frame + SF_CODE, uint8_t(sh_call(c, F_MAIN_LOOP)));
         after_round(c);
@@ -174,14 +173,14 @@ uint32_t sh4_session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
     if (sh_call(c, F_NET_IS_MULTIPLAYER) != 0)
         for (sh_wr32(c, frame + SF_NET_END_CAR, 0); sh_rd32(c, frame + SF_NET_END_CAR) <= 7;
              sh_wr32(c, frame + SF_NET_END_CAR, sh_rd32(c, frame + SF_NET_END_CAR) + 1))
-            sh_call(c, F_PLAYER_CAR_RESET, {sh_rd32(c, frame + SF_NET_END_CAR)});
+            sh_call(c, F_PLAYER_CAR_RESET, sh_rd32(c, frame + SF_NET_END_CAR));
     sh_call(c, F_SETTINGS_SAVE);
     sh_call(c, F_DETAIL_SET_HIGH);
-    sh_call(c, F_DDRAW_INIT, {SH_DISPLAY, 0, 16});
-    sh_call(c, F_DISPLAY_MODE, {0});
-    sh_call(c, F_DISPLAY_WIDTH, {640, 480, 16});
-    sh_call(c, F_INPUT_MODE_SET, {0});
-    sh_call(c, F_RENDER_MODE, {1});
+    sh_call(c, F_DDRAW_INIT, SH_DISPLAY, 0, 16);
+    sh_call(c, F_DISPLAY_MODE, 0);
+    sh_call(c, F_DISPLAY_WIDTH, 640, 480, 16);
+    sh_call(c, F_INPUT_MODE_SET, 0);
+    sh_call(c, F_RENDER_MODE, 1);
     font_colours(c);
     for (uint32_t at : {GS_BOSS_SECOND, GS_BOSS_GAME, GS_CAR13_ROUND})
         sh_wr8(c, setup + at, 0);

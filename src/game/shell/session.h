@@ -3,6 +3,7 @@
 // the front end's display put back.
 #pragma once
 #include "game/shell/context.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -14,18 +15,36 @@ constexpr uint32_t SF_SETUP = 4, SF_OVER = 8, SF_NET_END_CAR = 24, SF_DIGITS = 6
                    SF_OPPONENT_WINS = 68, SF_CODE = 72;
 
 // One round-flag byte per human car, set through worldSet502f80 (value, index).
-constexpr uint32_t F_ROUND_FLAG_SET = 0x4575b8;
+constexpr game_fn<0x4575b8, 2> F_ROUND_FLAG_SET{};
 // Game functions the session calls beyond those of the game flow and the loader.
-constexpr uint32_t F_LEVEL_LOAD_ASSETS = 0x4753a4, F_CAR_MODELS_LOAD = 0x475af8, F_GAME_SET_MODE = 0x45c328,
-                   F_SESSION_RENUMBER = 0x464d68, F_SESSION_BIND_IDS = 0x463268,
-                   F_SESSION_PLAYER_COUNT = 0x4632c8, F_HUMAN_SET_COUNT = 0x458034,
-                   F_AI_SET_DIFFICULTY = 0x45b370, F_RENDER_MODE = 0x49ea68, F_DISPLAY_MODE = 0x495af8,
-                   F_SETTINGS_LOAD = 0x46c17c, F_PAUSE_MENU_INIT = 0x46b354, F_ROUND_START_MUSIC = 0x473f60,
-                   F_SOUND_STOP_IF_ON = 0x47312c, F_FONT_COLOUR_SET = 0x452d48, F_MAIN_LOOP = 0x46c6fc,
-                   F_CD_SET_VOLUME = 0x4b8f48, F_EVENTS_RESET = 0x46cb44, F_PALETTE_MODE = 0x452d28,
-                   F_HUD_SHOW_MESSAGE = 0x47506c, F_SCREEN_WIDTH = 0x4958d8, F_SCREEN_HEIGHT = 0x4958e4,
-                   F_PLAYER_CAR_RESET = 0x45ba64, F_SETTINGS_SAVE = 0x46c384, F_DETAIL_SET_HIGH = 0x46c5fc,
-                   F_DISPLAY_WIDTH = 0x496304, F_BOSS_MUSIC_CLEAR = 0x46fc14, F_WORLD_TEARDOWN = 0x458004;
+constexpr game_fn<0x4753a4, 1> F_LEVEL_LOAD_ASSETS{};
+constexpr game_fn<0x475af8, 1> F_CAR_MODELS_LOAD{};
+constexpr game_fn<0x45c328, 1> F_GAME_SET_MODE{};
+constexpr game_fn<0x464d68, 0> F_SESSION_RENUMBER{};
+constexpr game_fn<0x463268, 0> F_SESSION_BIND_IDS{};
+constexpr game_fn<0x4632c8, 0> F_SESSION_PLAYER_COUNT{};
+constexpr game_fn<0x458034, 1> F_HUMAN_SET_COUNT{};
+constexpr game_fn<0x45b370, 1> F_AI_SET_DIFFICULTY{};
+constexpr game_fn<0x49ea68, 1> F_RENDER_MODE{};
+constexpr game_fn<0x495af8, 1> F_DISPLAY_MODE{};
+constexpr game_fn<0x46c17c, 0> F_SETTINGS_LOAD{};
+constexpr game_fn<0x46b354, 0> F_PAUSE_MENU_INIT{};
+constexpr game_fn<0x473f60, 1> F_ROUND_START_MUSIC{};
+constexpr game_fn<0x47312c, 1> F_SOUND_STOP_IF_ON{};
+constexpr game_fn<0x452d48, 1, 2> F_FONT_COLOUR_SET{};
+constexpr game_fn<0x46c6fc, 0> F_MAIN_LOOP{};
+constexpr game_fn<0x4b8f48, 2> F_CD_SET_VOLUME{};
+constexpr game_fn<0x46cb44, 0> F_EVENTS_RESET{};
+constexpr game_fn<0x452d28, 0> F_PALETTE_MODE{};
+constexpr game_fn<0x47506c, 13> F_HUD_SHOW_MESSAGE{};
+constexpr game_fn<0x4958d8, 0> F_SCREEN_WIDTH{};
+constexpr game_fn<0x4958e4, 0> F_SCREEN_HEIGHT{};
+constexpr game_fn<0x45ba64, 1> F_PLAYER_CAR_RESET{};
+constexpr game_fn<0x46c384, 0> F_SETTINGS_SAVE{};
+constexpr game_fn<0x46c5fc, 0> F_DETAIL_SET_HIGH{};
+constexpr game_fn<0x496304, 3> F_DISPLAY_WIDTH{};
+constexpr game_fn<0x46fc14, 0> F_BOSS_MUSIC_CLEAR{};
+constexpr game_fn<0x458004, 0> F_WORLD_TEARDOWN{};
 // The CD volume in percent and its floor.
 constexpr uint32_t SH_CD_VOLUME = 0xc85098, SH_CD_VOLUME_FLOOR = 0xc8507c;
 // The page shown when a tournament's tries have run out.

@@ -4,15 +4,29 @@
 #include "game/shell/game_flow.h"
 #include "game/shell/match_screens.h"
 #include "game/shell/screen_frame.h"
+#include "host/runtime/game_fn.h"
 
 namespace {
 
-constexpr uint32_t F_BUILD_PATH = 0x499408, F_DSOUND_OPEN = 0x4b94f4, F_BANK_LOAD = 0x4b9140,
-                   F_APPLY_VOLUME = 0x486bb4, F_BG_LOAD = 0x4a2ea0, F_BG_BLIT = 0x4a2ffc,
-                   F_PRESENT = 0x495b14, F_BG_RELEASE = 0x4a2fdc, F_INPUT_CONFIG = 0x45f2dc,
-                   F_AUDIO_CONFIG = 0x486f18, F_SOUND_STOP = 0x46f918, F_SOUND_FLUSH = 0x46f94c,
-                   F_SOUND_METHOD1 = 0x46f958, F_SOUND_PLAY = 0x46f8b0, F_SPRINTF = 0x4b27e6,
-                   F_TIM_LOAD = 0x46f784, F_TIM_DRAW = 0x46f7c4, F_CLEAR_SCREEN = 0x4751dc, F_TIMER_WAIT = 0x474154;
+constexpr game_fn<0x499408, 3> F_BUILD_PATH{};
+constexpr game_fn<0x4b94f4, 4> F_DSOUND_OPEN{};
+constexpr game_fn<0x4b9140, 2> F_BANK_LOAD{};
+constexpr game_fn<0x486bb4, 2> F_APPLY_VOLUME{};
+constexpr game_fn<0x4a2ea0, 3> F_BG_LOAD{};
+constexpr game_fn<0x4a2ffc, 4> F_BG_BLIT{};
+constexpr game_fn<0x495b14, 0> F_PRESENT{};
+constexpr game_fn<0x4a2fdc, 1> F_BG_RELEASE{};
+constexpr game_fn<0x45f2dc, 0> F_INPUT_CONFIG{};
+constexpr game_fn<0x486f18, 1> F_AUDIO_CONFIG{};
+constexpr game_fn<0x46f918, 1> F_SOUND_STOP{};
+constexpr game_fn<0x46f94c, 0> F_SOUND_FLUSH{};
+constexpr game_fn<0x46f958, 0> F_SOUND_METHOD1{};
+constexpr game_fn<0x46f8b0, 4> F_SOUND_PLAY{};
+constexpr game_fn<0x4b27e6, 4> F_SPRINTF{};
+constexpr game_fn<0x46f784, 1> F_TIM_LOAD{};
+constexpr game_fn<0x46f7c4, 0> F_TIM_DRAW{};
+constexpr game_fn<0x4751dc, 2> F_CLEAR_SCREEN{};
+constexpr game_fn<0x474154, 2> F_TIMER_WAIT{};
 constexpr uint32_t DSOUND = 0xc850ec, BANK_NAME = 0x4e2559, SMALL_BACKGROUND = 0x9f6c20;
 constexpr uint32_t SAVE_PICTURE = 0x4e2887, LOAD_PICTURE = 0x4e289c, NETWORK_PICTURE = 0x4e28b1, JOIN_PICTURE = 0x4e28c6,
                    HOST_PICTURE = 0x4e28dc, HISTORY_MOVIE = 0x4e2a8f, CREDIT_FORMAT = 0x4e2ab0,
@@ -31,7 +45,7 @@ uint32_t frame_of(const ShellContext* c)
 
 bool active(const ShellContext* c, uint32_t action)
 {
-    return (sh_call(c, F_INPUT_CHECK, {action, 0}) & 0xff) != 0;
+    return (sh_call(c, F_INPUT_CHECK, action, 0) & 0xff) != 0;
 }
 
 bool skip_pressed(const ShellContext* c)
@@ -44,16 +58,16 @@ bool skip_pressed(const ShellContext* c)
 uint32_t modal(const ShellContext* c, uint32_t picture, uint32_t screen)
 {
     const uint32_t f = frame_of(c);
-    sh_call(c, F_BUILD_PATH, {f, picture, KIND_PICTURES});
-    sh_call(c, F_BG_LOAD, {SMALL_BACKGROUND, f, 0});
-    sh_call(c, F_BG_BLIT, {SMALL_BACKGROUND, 0, 0, 0});
-    return sh_call(c, screen, {sh_call(c, F_PRESENT)});
+    sh_call(c, F_BUILD_PATH, f, picture, KIND_PICTURES);
+    sh_call(c, F_BG_LOAD, SMALL_BACKGROUND, f, 0);
+    sh_call(c, F_BG_BLIT, SMALL_BACKGROUND, 0, 0, 0);
+    return sh_call_at(c, screen, {sh_call(c, F_PRESENT)});
 }
 
 uint32_t wrapped(const ShellContext* c, uint32_t picture, uint32_t screen)
 {
     const uint32_t r = modal(c, picture, screen);
-    sh_call(c, F_BG_RELEASE, {SMALL_BACKGROUND});
+    sh_call(c, F_BG_RELEASE, SMALL_BACKGROUND);
     return r;
 }
 
@@ -74,14 +88,14 @@ void sync2(const ShellContext* c)
 uint32_t sh_play_movie(const ShellContext* c, uint32_t movie)
 {
     const uint32_t f = frame_of(c);
-    sh_call(c, F_BUILD_PATH, {f, movie, KIND_MOVIES});
+    sh_call(c, F_BUILD_PATH, f, movie, KIND_MOVIES);
     // The movie player takes the sound output while it plays.
-    sh_call(c, F_DSOUND_CLOSE, {DSOUND});
-    const uint32_t r = sh_call(c, F_MOVIE_PLAY, {f, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 15});
-    sh_call(c, F_DSOUND_OPEN, {DSOUND, BANK_NAME, KIND_SOUNDS, r});
-    sh_call(c, F_BUILD_PATH, {f, BANK_NAME, KIND_SOUNDS});
-    sh_call(c, F_BANK_LOAD, {sh_rd32(c, SH_SOUND_BANK_PTR), f});
-    sh_call(c, F_APPLY_VOLUME, {SH_AUDIO, AU_APPLY_SAVED});
+    sh_call(c, F_DSOUND_CLOSE, DSOUND);
+    const uint32_t r = sh_call(c, F_MOVIE_PLAY, f, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 15);
+    sh_call(c, F_DSOUND_OPEN, DSOUND, BANK_NAME, KIND_SOUNDS, r);
+    sh_call(c, F_BUILD_PATH, f, BANK_NAME, KIND_SOUNDS);
+    sh_call(c, F_BANK_LOAD, sh_rd32(c, SH_SOUND_BANK_PTR), f);
+    sh_call(c, F_APPLY_VOLUME, SH_AUDIO, AU_APPLY_SAVED);
     return r;
 }
 
@@ -126,7 +140,7 @@ uint32_t sh_screen_password(const ShellContext* c)
     // A loaded game has its opponents drawn before the picture goes.
     if (int32_t(r) > 0)
         sh_pick_opponents(c);
-    sh_call(c, F_BG_RELEASE, {SMALL_BACKGROUND});
+    sh_call(c, F_BG_RELEASE, SMALL_BACKGROUND);
     return int32_t(r) > 0 ? SCR_WORLD_GLOBE : r == 0xffffffff ? SCR_TITLE : SCR_SINGLE_MENU;
 }
 
@@ -154,17 +168,17 @@ uint32_t sh_screen_input_cfg(const ShellContext* c, uint32_t previous, uint32_t 
 
 uint32_t sh_screen_audio_cfg(const ShellContext* c)
 {
-    sh_call(c, F_AUDIO_CONFIG, {SH_AUDIO});
+    sh_call(c, F_AUDIO_CONFIG, SH_AUDIO);
     return SCR_OPTIONS;
 }
 
 uint32_t sh_screen_history_movie(const ShellContext* c)
 {
-    sh_call(c, F_SOUND_STOP, {SOUND_MENU});
+    sh_call(c, F_SOUND_STOP, SOUND_MENU);
     sync2(c);
-    sh_call(c, F_CLEAR_SCREEN, {0, HISTORY_MOVIE});
-    sh_call(c, F_FLIP, {0});
-    sh_call(c, F_SOUND_PLAY, {SOUND_MENU, 0, 0, 99});
+    sh_call(c, F_CLEAR_SCREEN, 0, HISTORY_MOVIE);
+    sh_call(c, F_FLIP, 0);
+    sh_call(c, F_SOUND_PLAY, SOUND_MENU, 0, 0, 99);
     sync2(c);
     return SCR_HISTORY;
 }
@@ -172,15 +186,15 @@ uint32_t sh_screen_history_movie(const ShellContext* c)
 uint32_t sh_screen_credits(const ShellContext* c, uint32_t previous)
 {
     const uint32_t f = frame_of(c);
-    sh_call(c, F_SOUND_PLAY, {SOUND_MENU, 0, 0, 99});
+    sh_call(c, F_SOUND_PLAY, SOUND_MENU, 0, 0, 99);
     sync2(c);
     for (uint32_t i = 1; i <= CREDIT_PICTURES; i++) {
-        sh_call(c, F_SPRINTF, {f, CREDIT_FORMAT, CREDIT_TEXT, i});
-        sh_call(c, F_BUILD_PATH, {f + 1024, f, KIND_PICTURES});
-        sh_call(c, F_TIM_LOAD, {f + 1024});
+        sh_call(c, F_SPRINTF, f, CREDIT_FORMAT, CREDIT_TEXT, i);
+        sh_call(c, F_BUILD_PATH, f + 1024, f, KIND_PICTURES);
+        sh_call(c, F_TIM_LOAD, f + 1024);
         sh_call(c, F_TIM_DRAW);
         sh_call(c, F_PRESENT);
-        if (sh_call(c, F_TIMER_WAIT, {0, CREDIT_SHOWN_US}) != 0)
+        if (sh_call(c, F_TIMER_WAIT, 0, CREDIT_SHOWN_US) != 0)
             break;
     }
     return previous == SCR_HISTORY ? SCR_HISTORY : SCR_TITLE;

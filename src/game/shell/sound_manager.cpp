@@ -123,12 +123,12 @@ void sh2_sound_init(ShellContext52* c)
 void sh2_sound_stop_if_on(ShellContext52* c, uint32_t v)
 {
     if (sh_call(&c->base, F_SOUND_GET_LEVEL) != 0)
-        sh_call(&c->base, F_SFX_STOP_ALL, {v, v});
+        sh_call(&c->base, F_SFX_STOP_ALL, v, v);
 }
 
 uint32_t sh2_sound_update(ShellContext52* c, uint32_t v)
 {
-    return sh_call(&c->base, F_SFX_UPDATE, {v});
+    return sh_call(&c->base, F_SFX_UPDATE, v);
 }
 
 void sh2_overlay_draw(ShellContext52* c, uint32_t sound)
@@ -138,6 +138,6 @@ void sh2_overlay_draw(ShellContext52* c, uint32_t sound)
     sh_wr32(ctx, SND_UI_COUNTER, key + 1);
     const uint32_t bank = sh_rd32(ctx, SH_SOUND_BANK_PTR);
     const uint32_t methods = sh_rd32(ctx, bank + SB_METHODS);
-    sh_call(ctx, sh_rd32(ctx, methods), {bank, sound, 0, 0, 99, key, 0});
-    sh_call(ctx, F_SFX_UPDATE, {bank});
+    sh_call_at(ctx, sh_rd32(ctx, methods), {bank, sound, 0, 0, 99, key, 0});
+    sh_call(ctx, F_SFX_UPDATE, bank);
 }

@@ -29,16 +29,16 @@ void effects(const ShellContext* c, uint32_t p, const burst& b)
     uint32_t first = b.first;
     if (!first) // the big ones pick their size by a roll
         first = sh_call(c, F_CRT_RAND) & 1 ? F_FX_EXPLOSION16 : F_FX_EXPLOSION24;
-    sh_call(c, first, {p, 0});
+    sh_call_at(c, first, {p, 0});
     if (b.second)
-        sh_call(c, b.second, {p, 0});
-    sh_call(c, F_FX_IMPACT_DEBRIS, {b.debris, p});
+        sh_call_at(c, b.second, {p, 0});
+    sh_call(c, F_FX_IMPACT_DEBRIS, b.debris, p);
 }
 
 void rounds(const ShellContext* c, uint32_t p, int n, uint32_t d, const burst& b)
 {
     for (int i = 0; i < n; i++) {
-        const uint32_t j = sh_call(c, F_JITTER_POS, {p, d, d, d});
+        const uint32_t j = sh_call(c, F_JITTER_POS, p, d, d, d);
         sh_wr32(c, TG_JITTER_POINT, j);
         effects(c, sh_rd32(c, TG_JITTER_POINT), b);
     }
@@ -56,18 +56,18 @@ void destroy_500(const ShellContext* c, uint32_t e, uint32_t j, uint32_t block)
     if (uint8_t(sh_call(c, F_GAME_EVENT_TYPE)) != 12) {
         sh_sound_place(c, p);
         const uint32_t pan = sh_call(c, F_LOCATED_PAN), volume = sh_call(c, F_LOCATED_VOLUME);
-        sh_call(c, F_SOUND_PLAY, {30, volume, pan, 99});
+        sh_call(c, F_SOUND_PLAY, 30, volume, pan, 99);
     } else if (j == 17) {
-        sh_call(c, F_SOUND_PLAY, {62, 0, 0, 99});
-        sh_call(c, F_SOUND_PLAY, {30, 0, 0, 99});
+        sh_call(c, F_SOUND_PLAY, 62, 0, 0, 99);
+        sh_call(c, F_SOUND_PLAY, 30, 0, 0, 99);
     } else {
-        sh_call(c, F_SOUND_PLAY, {30, 0, 0, 80});
+        sh_call(c, F_SOUND_PLAY, 30, 0, 0, 80);
     }
-    sh_call(c, F_FX_SMOKE_B5, {p, 0});
-    const uint32_t o = sh_call(c, F_TARGET_LEVEL_OBJECT, {uint32_t(int32_t(object))});
+    sh_call(c, F_FX_SMOKE_B5, p, 0);
+    const uint32_t o = sh_call(c, F_TARGET_LEVEL_OBJECT, uint32_t(int32_t(object)));
     if (sh_rd8(c, o + ANIM_STEPS) > 2) {
         sh_wr8(c, o + ANIM_STEP, 2);
-        sh_call(c, F_DEBRIS_BURST, {o, p, block, 0, 0, 0, 10, 60, 0});
+        sh_call(c, F_DEBRIS_BURST, o, p, block, 0, 0, 0, 10, 60, 0);
     }
     sh_wr8(c, o + ANIM_STEP, 1);
 }
@@ -80,19 +80,19 @@ void event_start(const ShellContext* c, int32_t kind, int16_t object)
         if (!sh_rd8(c, EV_TIMED + EV_ACTIVE) && !sh_rd8(c, EV_TIMED + EV_ENDED)) {
             sh_wr8(c, EV_TIMED + EV_ACTIVE, 1);
             sh_wr16(c, EV_TIMED + EV_TICKS, 0);
-            sh_call(c, F_REG_SET_STEP, {508, index, 0});
+            sh_call(c, F_REG_SET_STEP, 508, index, 0);
         }
         break;
     case 519:
         if (!sh_rd8(c, EV_LEVEL + EV_ACTIVE) && !sh_rd8(c, EV_LEVEL + LV_STAGE)) {
             sh_wr8(c, EV_LEVEL + EV_ACTIVE, 1);
-            sh_call(c, F_REG_SET_STEP, {519, index, 0});
+            sh_call(c, F_REG_SET_STEP, 519, index, 0);
         }
         break;
     case 509:
         if (!sh_rd8(c, EV_LEVEL + EV_ACTIVE) && sh_rd8(c, EV_LEVEL + LV_STAGE) == 1) {
             sh_wr8(c, EV_LEVEL + EV_ACTIVE, 1);
-            sh_call(c, F_REG_SET_STEP, {509, index, 0});
+            sh_call(c, F_REG_SET_STEP, 509, index, 0);
         }
         break;
     case 510: {
@@ -102,9 +102,9 @@ void event_start(const ShellContext* c, int32_t kind, int16_t object)
             if (sh_rd16(c, r + EV_TARGET) != uint16_t(object) || sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_ENDED))
                 continue;
             sh_wr8(c, r + EV_ACTIVE, 1);
-            sh_call(c, F_REG_SET_STEP, {510, index, 0});
+            sh_call(c, F_REG_SET_STEP, 510, index, 0);
             for (uint32_t s : sections[n])
-                sh_call(c, F_SECTION_DISABLE, {s});
+                sh_call(c, F_SECTION_DISABLE, s);
         }
         break;
     }
@@ -207,9 +207,9 @@ uint32_t sh5_target_damage(const ShellContext* c, uint32_t block, uint32_t kind,
     const int32_t k = int16_t(sh_rd16(c, e + TG_KIND));
     const int16_t index = int16_t(sh_rd16(c, e + TG_OBJECT));
     if (sh_rd8(c, e + TG_REGISTERED))
-        sh_call(c, F_REG_SET_STEP, {uint32_t(k), uint32_t(int32_t(index)), 1});
+        sh_call(c, F_REG_SET_STEP, uint32_t(k), uint32_t(int32_t(index)), 1);
     else
-        sh_call(c, F_PICKUP_SET_VISIBLE, {uint32_t(k), uint32_t(int32_t(index)), 0});
+        sh_call(c, F_PICKUP_SET_VISIBLE, uint32_t(k), uint32_t(int32_t(index)), 0);
 
     const uint32_t p = e + TG_POS;
     const burst small = {F_FX_EXPLOSION8, F_FX_SMOKE_A2, 3}, middle = {F_FX_EXPLOSION12, F_FX_SMOKE_SMALL, 4},
@@ -246,13 +246,13 @@ uint32_t sh5_target_damage(const ShellContext* c, uint32_t block, uint32_t kind,
         rounds(c, p, 3, 204, big);
         if (k != 505) {
             const uint32_t v = k == 506 ? 0 : 1;
-            sh_call(c, F_TRACK_VEHICLE_DESTROY, {v});
-            sh_call(c, F_REG_SET_STEP, {uint32_t(k), 4 + v, 0});
+            sh_call(c, F_TRACK_VEHICLE_DESTROY, v);
+            sh_call(c, F_REG_SET_STEP, uint32_t(k), 4 + v, 0);
             sh_wr16(c, e + TG_HP, 25);
             for (int i = 0; i < 3; i++) {
-                const uint32_t jp = sh_call(c, F_JITTER_POS, {p, 409, 409, 409});
+                const uint32_t jp = sh_call(c, F_JITTER_POS, p, 409, 409, 409);
                 sh_wr32(c, TG_JITTER_POINT, jp);
-                sh_call(c, F_FX_IMPACT_DEBRIS, {4, sh_rd32(c, TG_JITTER_POINT)});
+                sh_call(c, F_FX_IMPACT_DEBRIS, 4, sh_rd32(c, TG_JITTER_POINT));
             }
         }
         break;

@@ -3,6 +3,7 @@
 #include "game/shell/game_flow.h"
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
+#include "host/runtime/game_fn.h"
 
 #include <algorithm>
 
@@ -10,9 +11,14 @@ namespace {
 
 // Game texts: the background picture and the scene files.
 constexpr uint32_t T_BACKGROUND = 0x4e2839, T_SCENE_FILES = 0x4e284c;
-constexpr uint32_t F_NET_RESET = 0x46329c, F_SOUND_STOP = 0x46f918, F_SOUND_FLUSH = 0x46f94c,
-                   F_SOUND_METHOD1 = 0x46f958, F_GET_MUSIC_VOLUME = 0x46f9dc, F_CD_SET_VOLUME = 0x4b8f48,
-                   F_FADE_OUT_MUSIC = 0x46fdf8, F_SOUND_PLAY = 0x46f8b0;
+constexpr game_fn<0x46329c, 0> F_NET_RESET{};
+constexpr game_fn<0x46f918, 1> F_SOUND_STOP{};
+constexpr game_fn<0x46f94c, 0> F_SOUND_FLUSH{};
+constexpr game_fn<0x46f958, 0> F_SOUND_METHOD1{};
+constexpr game_fn<0x46f9dc, 0> F_GET_MUSIC_VOLUME{};
+constexpr game_fn<0x4b8f48, 2> F_CD_SET_VOLUME{};
+constexpr game_fn<0x46fdf8, 1> F_FADE_OUT_MUSIC{};
+constexpr game_fn<0x46f8b0, 4> F_SOUND_PLAY{};
 constexpr uint32_t CD_PLAY = 1, CD_END = 2;
 constexpr int32_t MOVE_FRAMES = 7, MOVE_STEP = 160;
 
@@ -131,7 +137,7 @@ void cd_music(const ShellContext* c, uint32_t method, uint32_t track)
 {
     const uint32_t object = sh_rd32(c, TITLE_CD_MUSIC_PTR);
     const uint32_t table = sh_rd32(c, object + CD_METHODS);
-    sh_call(c, sh_rd32(c, table + 4 * method), {object, track});
+    sh_call_at(c, sh_rd32(c, table + 4 * method), {object, track});
 }
 
 // The CD volume at v percent, the same on both sides; the current volume
@@ -144,7 +150,7 @@ void cd_volume(const ShellContext* c, uint32_t frame, uint32_t at, int32_t v)
     const uint32_t level = scaled > 0x63ffff ? 65535 : uint32_t(int32_t(scaled / 100));
     const uint32_t both = level * 65537;
     sh_wr32(c, frame + at, both);
-    sh_call(c, F_CD_SET_VOLUME, {TITLE_CD_AUDIO, both});
+    sh_call(c, F_CD_SET_VOLUME, TITLE_CD_AUDIO, both);
 }
 
 } // namespace
@@ -152,23 +158,23 @@ void cd_volume(const ShellContext* c, uint32_t frame, uint32_t at, int32_t v)
 uint32_t sh3_title(const ShellContext* c, uint32_t frame)
 {
     sh_call(c, F_NET_RESET);
-    sh_call(c, F_SOUND_STOP, {TITLE_SOUND_LEAVE});
+    sh_call(c, F_SOUND_STOP, TITLE_SOUND_LEAVE);
     sh_call(c, F_SOUND_FLUSH);
     sh_call(c, F_SOUND_METHOD1);
     screen_begin(c, 0, SCR_ATTRACT_DEMO, {0, -1200, 0}, {0, 0, 0});
     screen_background(c, frame, T_BACKGROUND);
     layout(c, frame);
     screen_register(c, frame, items, decor, actions);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, {SCENE_SHELL, T_SCENE_FILES});
-    sh_call(c, F_SCENE_IMAGE_LOAD, {frame + SF_IMAGE});
+    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, T_SCENE_FILES);
+    sh_call(c, F_SCENE_IMAGE_LOAD, frame + SF_IMAGE);
 
     cd_music(c, CD_PLAY, TITLE_TRACK);
     cd_volume(c, frame, TF_VOLUME_BEFORE, int32_t(sh_call(c, F_GET_MUSIC_VOLUME)));
-    const uint32_t result = sh_call(c, F_SCENE_RUN, {SCENE_SHELL});
+    const uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
     if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) == LEAVE_IDLE) {
-        sh_call(c, F_FADE_OUT_MUSIC, {sh_rd32(c, TITLE_CD_VOLUME)});
+        sh_call(c, F_FADE_OUT_MUSIC, sh_rd32(c, TITLE_CD_VOLUME));
     } else {
-        sh_call(c, F_SOUND_PLAY, {TITLE_SOUND_LEAVE, 0, 0, 99});
+        sh_call(c, F_SOUND_PLAY, TITLE_SOUND_LEAVE, 0, 0, 99);
         sh_call(c, F_SOUND_FLUSH);
         sh_call(c, F_SOUND_METHOD1);
     }

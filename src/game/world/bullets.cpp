@@ -13,7 +13,7 @@ using namespace bullet;
 void effect(const cb_env* e, uint32_t address, const int32_t at[3])
 {
     guest_point p(at);
-    cb_call(e, address, {p.at, 0});
+    cb_call_at(e, address, {p.at, 0});
 }
 
 // The world test of a sub-step: the hit code it reports, 0 for a code the bullet passes.
@@ -24,7 +24,7 @@ int32_t world_test(const cb_env* e, uint32_t b, int32_t owner, const int32_t p[3
     uint32_t at;
     {
         guest_point q(p);
-        at = cb_call(e, bullet_fn::WORLD_HIT, {uint32_t(owner), uint32_t(-1), q.at, out});
+        at = cb_call(e, bullet_fn::WORLD_HIT, uint32_t(owner), uint32_t(-1), q.at, out);
     }
     const int32_t hit = g_s32(out);
     rt_frame_pop(16);
@@ -59,7 +59,7 @@ void move_one(const cb_env* e, uint32_t b)
         int32_t h;
         {
             guest_point q(p);
-            h = int32_t(cb_call(e, bullet_fn::HIT_TEST, {q.at, uint32_t(owner), radius, uint32_t(-1)}));
+            h = int32_t(cb_call(e, bullet_fn::HIT_TEST, q.at, uint32_t(owner), radius, uint32_t(-1)));
         }
         g_put32(b + HIT, h);
         if (h == owner) {
@@ -86,8 +86,7 @@ void move_one(const cb_env* e, uint32_t b)
     if (kx5_rand() & 1) {
         const uint32_t code = entry ? uint32_t(g_s16(entry + collide_entry::CODE)) : 0;
         const uint32_t word = entry ? g_rd8(entry + collide_entry::WORD) : 0;
-        cb_call(e, bullet_fn::APPLY_HIT,
-             {g_rd32(b + HIT), code, word, g_rd32(b + POWER), b + STEP, uint32_t(owner)});
+        cb_call(e, bullet_fn::APPLY_HIT, g_rd32(b + HIT), code, word, g_rd32(b + POWER), b + STEP, uint32_t(owner));
     }
 }
 

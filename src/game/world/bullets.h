@@ -2,12 +2,17 @@
 // sub-steps against cars, objects and the world, sparking where they hit.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
 namespace bullet_fn {
-constexpr uint32_t HIT_TEST = 0x4126b4, WORLD_HIT = 0x48df8c, APPLY_HIT = 0x415d1c, SPARK = 0x450718,
-                   SMOKE = 0x450fd4, RICOCHET = 0x4513c8;
+constexpr game_fn<0x4126b4, 4> HIT_TEST{};
+constexpr game_fn<0x48df8c, 4> WORLD_HIT{};
+constexpr game_fn<0x415d1c, 6> APPLY_HIT{};
+constexpr uint32_t SPARK = 0x450718;
+constexpr uint32_t SMOKE = 0x450fd4;
+constexpr uint32_t RICOCHET = 0x4513c8;
 }
 // The world entry's code and word that a hit hands on.
 namespace collide_entry {

@@ -3,6 +3,7 @@
 // slots, freeze records, world models and a few flags and getters.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -19,10 +20,17 @@ constexpr uint32_t EVENT_BYTE = 0x4f07f9, FLAME_MARKERS = 0x4f087c, BULLET_TOGGL
                    TARGET_ACTORS = 0x622b58, WORLD_MODELS = 0xa81c4c;
 constexpr int FREEZE_COUNT = 16, WORLD_MODEL_SLOTS = 20;
 // Guest functions the services reach.
-constexpr uint32_t PARTICLES_UPDATE = 0x4517e0, TURBO_SET = 0x43ac5c, AI_CAR_START = 0x43af58,
-                   SET_DRAW_ENABLE = 0x492e50, AI_PROFILE = 0x4102f4, BULLETS_MOVE = 0x412fb8,
-                   HUMAN_OBJECT = 0x45ae24, ANIM_SET_STEP = 0x4a0c94, FONT_PRINT = 0x451f54,
-                   COLLAPSE_RESET = 0x454ae0, OBJ_FINISH = 0x4a3494;
+constexpr game_fn<0x4517e0, 0> PARTICLES_UPDATE{};
+constexpr game_fn<0x43ac5c, 2> TURBO_SET{};
+constexpr game_fn<0x43af58, 3> AI_CAR_START{};
+constexpr game_fn<0x492e50, 2> SET_DRAW_ENABLE{};
+constexpr game_fn<0x4102f4, 1> AI_PROFILE{};
+constexpr game_fn<0x412fb8, 0> BULLETS_MOVE{};
+constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
+constexpr game_fn<0x4a0c94, 2> ANIM_SET_STEP{};
+constexpr game_fn<0x451f54, 2> FONT_PRINT{};
+constexpr game_fn<0x454ae0, 0> COLLAPSE_RESET{};
+constexpr game_fn<0x4a3494, 1> OBJ_FINISH{};
 } // namespace carsys_world
 
 void carsys_fx_sprites_update(const cb_env* e);

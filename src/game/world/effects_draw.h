@@ -3,13 +3,22 @@
 // operations of the combat screens.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
 namespace fx_draw {
-constexpr uint32_t PRIM_INIT = 0x48e468, PRIM_VEC = 0x48e810, PRIM_MODE = 0x48e700, PRIM_BIAS = 0x48e6d4,
-                   PRIM_RGB = 0x48e7b8, PRIM_UV = 0x48e8a4, PRIM_PAGE = 0x48e798, PRIM_FLAG = 0x48e6c0,
-                   POLY_SETUP = 0x491698, PARTICLES_DRAW = 0x45186c, ADD_PRIM = 0x4967f4;
+constexpr game_fn<0x48e468, 2> PRIM_INIT{};
+constexpr game_fn<0x48e810, 5> PRIM_VEC{};
+constexpr game_fn<0x48e700, 2> PRIM_MODE{};
+constexpr game_fn<0x48e6d4, 3> PRIM_BIAS{};
+constexpr game_fn<0x48e7b8, 5> PRIM_RGB{};
+constexpr game_fn<0x48e8a4, 5> PRIM_UV{};
+constexpr game_fn<0x48e798, 2> PRIM_PAGE{};
+constexpr game_fn<0x48e6c0, 2> PRIM_FLAG{};
+constexpr game_fn<0x491698, 2> POLY_SETUP{};
+constexpr game_fn<0x45186c, 2> PARTICLES_DRAW{};
+constexpr game_fn<0x4967f4, 1> ADD_PRIM{};
 constexpr uint32_t PRIM_SIZE = 124, KIND_SPRITE = 5;
 constexpr int32_t PARTICLE_SIZE = 20;
 // Flipped by every sprite drawing.

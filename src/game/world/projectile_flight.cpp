@@ -32,17 +32,17 @@ struct tick {
     void fx_at_point(uint32_t effect) const
     {
         guest_point p(tp);
-        cb_call(e, effect, {p.at, 0});
+        cb_call_at(e, effect, {p.at, 0});
     }
-    void fx_at_object(uint32_t effect) const { cb_call(e, effect, {opos(), 0}); }
+    void fx_at_object(uint32_t effect) const { cb_call_at(e, effect, {opos(), 0}); }
     void impact_sound() const
     {
         const bool variant = g_rd32(CAMERA_VARIANT) != 0;
         {
             guest_point p(tp);
-            cb_call(e, LOCATE, {p.at, variant ? uint32_t(-1) : 0});
+            cb_call(e, LOCATE, p.at, variant ? uint32_t(-1) : 0);
         }
-        cb_call(e, PLAY, {8, g_rd32(LISTENER_VOLUME), variant ? 0 : g_rd32(LISTENER_PAN), 75});
+        cb_call(e, PLAY, 8, g_rd32(LISTENER_VOLUME), variant ? 0 : g_rd32(LISTENER_PAN), 75);
     }
     void boss_smoke() const
     {
@@ -51,13 +51,13 @@ struct tick {
             uint32_t j;
             {
                 guest_point p(tp);
-                j = cb_call(e, JITTER, {p.at, 164, 164, 164});
+                j = cb_call(e, JITTER, p.at, 164, 164, 164);
             }
-            cb_call(e, PUFF, {j, 0});
+            cb_call(e, PUFF, j, 0);
         }
     }
     void raise(int32_t by) const { g_put32(opos() + 8, int64_t(g_s32(opos() + 8)) + by); }
-    void to_ground() const { g_put32(opos() + 8, int32_t(cb_call(e, GROUND, {opos()}))); }
+    void to_ground() const { g_put32(opos() + 8, int32_t(cb_call(e, GROUND, opos()))); }
     void release() const
     {
         g_put16(rec + LIFE, -1);
@@ -66,7 +66,7 @@ struct tick {
     void stop_sound(bool with_15) const
     {
         if ((kind >= 10 && kind <= 12) || (with_15 && kind == missile_kind::TYPE0F))
-            cb_call(e, END, {uint32_t(kind), g_rd8(rec + SLOT) + 1u});
+            cb_call(e, END, uint32_t(kind), g_rd8(rec + SLOT) + 1u);
     }
 
     void impact(int32_t h) const
@@ -118,7 +118,7 @@ struct tick {
         const uint32_t word = world_ran && entry ? uint32_t(g_s16(entry + 12)) : 0;
         {
             guest_point v(d);
-            cb_call(e, APPLY_HIT, {g_rd32(rec + HIT), code, word, uint32_t(g_s16(rec + POWER)), v.at, uint32_t(owner)});
+            cb_call(e, APPLY_HIT, g_rd32(rec + HIT), code, word, uint32_t(g_s16(rec + POWER)), v.at, uint32_t(owner));
         }
         stop_sound(true);
     }
@@ -132,10 +132,10 @@ struct tick {
     void caught_back() const
     {
         release();
-        const int32_t humans = int32_t(cb_call(e, HUMAN_COUNT, {}));
+        const int32_t humans = int32_t(cb_call_at(e, HUMAN_COUNT, {}));
         for (int32_t i = 0; i < humans; i++) {
-            cb_call(e, HUMAN_OBJECT, {uint32_t(i)});
-            const uint32_t car = cb_call(e, HUMAN_CAR, {uint32_t(i)});
+            cb_call(e, HUMAN_OBJECT, uint32_t(i));
+            const uint32_t car = cb_call(e, HUMAN_CAR, uint32_t(i));
             if (g_s16(car + 144) == 144) {
                 g_put16(car + 2134, g_s16(car + 2134) + 1);
                 break;
@@ -150,7 +150,7 @@ struct tick {
         g_put32(out, 0);
         {
             guest_point p(tp);
-            entry = cb_call(e, WORLD_HIT, {uint32_t(owner), g_rd32(o + obj::ID), p.at, out});
+            entry = cb_call(e, WORLD_HIT, uint32_t(owner), g_rd32(o + obj::ID), p.at, out);
         }
         world_ran = true;
         int32_t hit = g_s32(out);
@@ -234,16 +234,16 @@ void turn_special(const tick& t)
             g_put16(o + obj::YAW, g_s16(o + obj::YAW) + int64_t(-170) * kx5_sin(time) / 4095);
         } else {
             g_put16(o + obj::PITCH, int64_t(284) * kx5_cos(2648 - time) / 4095);
-            if (cb_call(t.e, EVENT_TYPE, {}) == 8) {
-                const uint32_t boss = cb_call(t.e, ENTITY, {240});
+            if (cb_call(t.e, EVENT_TYPE) == 8) {
+                const uint32_t boss = cb_call(t.e, ENTITY, 240);
                 if (boss && g_s32(boss + obj::ID) == t.owner)
                     g_put16(o + obj::YAW, g_s16(o + obj::YAW) + int64_t(170) * kx5_sin(time) / 4095);
             }
         }
         proj_obj_build_matrix(o);
         for (int k = 0; k < 2; k++) {
-            const uint32_t j = cb_call(t.e, JITTER, {t.opos(), 1365, 1365, 1365});
-            cb_call(t.e, PUFF, {j, 0});
+            const uint32_t j = cb_call(t.e, JITTER, t.opos(), 1365, 1365, 1365);
+            cb_call(t.e, PUFF, j, 0);
         }
     }
 }
@@ -252,7 +252,7 @@ void steer_or_return(const tick& t)
 {
     const uint32_t rec = t.rec;
     if (g_rd32(rec + TARGET)) {
-        cb_call(t.e, STEER, {rec});
+        cb_call(t.e, STEER, rec);
         return;
     }
     if (t.kind != missile_kind::TYPE33)
@@ -320,7 +320,7 @@ void proj_tick(const cb_env* e, uint32_t rec)
         int32_t h;
         {
             guest_point p(t.tp);
-            h = int32_t(cb_call(e, HIT_TEST, {p.at, uint32_t(t.owner), radius, uint32_t(t.kind)}));
+            h = int32_t(cb_call(e, HIT_TEST, p.at, uint32_t(t.owner), radius, uint32_t(t.kind)));
         }
         g_put32(rec + HIT, h);
         if (h == t.owner && t.kind == missile_kind::TYPE33 && t.returning())

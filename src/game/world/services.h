@@ -5,6 +5,7 @@
 #pragma once
 #include "game/combat/round.h"
 #include "game/world/placed_effects.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
@@ -24,10 +25,19 @@ constexpr char DEBRIS_ERROR[] = "\nError Parsing Fragment Sprite %d\n";
 constexpr uint32_t IMAGE_FIRST = 0x400000, IMAGE_END = 0xe0cfde;
 constexpr uint32_t CAR_RESET_BYTE = 317;
 
-constexpr uint32_t SET_VIEW_MODE = 0x4225a0, CHOICE_STATE = 0x47068c, ROT_X = 0x48c50c, SET_STEP = 0x470320,
-                   CAR_SETUP = 0x437850, DEBRIS_PARSE = 0x496d04, DEBUG_PRINTF = 0x4a1f1e, ENTITY_INSERT = 0x492c4c,
-                   ENTITY_ALLOC = 0x492d90, IMPACT_DEBRIS = 0x4516bc, SMOKE_A2 = 0x451014, SMOKE_C3 = 0x4512b4,
-                   SMOKE_C2 = 0x451274;
+constexpr game_fn<0x4225a0, 2> SET_VIEW_MODE{};
+constexpr game_fn<0x47068c, 2> CHOICE_STATE{};
+constexpr game_fn<0x48c50c, 2> ROT_X{};
+constexpr game_fn<0x470320, 3> SET_STEP{};
+constexpr game_fn<0x437850, 3> CAR_SETUP{};
+constexpr game_fn<0x496d04, 3> DEBRIS_PARSE{};
+constexpr game_fn<0x4a1f1e, 2> DEBUG_PRINTF{};
+constexpr game_fn<0x492c4c, 1> ENTITY_INSERT{};
+constexpr game_fn<0x492d90, 0> ENTITY_ALLOC{};
+constexpr game_fn<0x4516bc, 2> IMPACT_DEBRIS{};
+constexpr uint32_t SMOKE_A2 = 0x451014;
+constexpr uint32_t SMOKE_C3 = 0x4512b4;
+constexpr uint32_t SMOKE_C2 = 0x451274;
 constexpr int32_t STEP_TOWER = 3200, STEP_HIT_MARKER = 669;
 constexpr uint8_t VIEW_RIDE_ALONG = 7, VIEW_AIMING = 5;
 } // namespace world

@@ -3,13 +3,22 @@
 // respawn, the slam-move records and the pooled blasts' state.
 #pragma once
 #include "game/combat/round.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 
 namespace weapon_hit {
-constexpr uint32_t FIND_CAR = 0x45b178, HUMAN_GET = 0x45afbc, AI_GET = 0x45b080, TARGET_POOL = 0x470d08,
-                   ACTOR_HIT = 0x4723bc, CAR_DAMAGE = 0x4210e4, TARGET_DAMAGE = 0x470d3c, BURN = 0x411b30,
-                   TARGET_EVENT = 0x472b70, PICKUP_SHOW = 0x4707b0, NET_MESSAGE = 0x4735fc;
+constexpr game_fn<0x45b178, 3> FIND_CAR{};
+constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
+constexpr game_fn<0x45b080, 1> AI_GET{};
+constexpr game_fn<0x470d08, 0> TARGET_POOL{};
+constexpr game_fn<0x4723bc, 2> ACTOR_HIT{};
+constexpr game_fn<0x4210e4, 5> CAR_DAMAGE{};
+constexpr game_fn<0x470d3c, 3> TARGET_DAMAGE{};
+constexpr game_fn<0x411b30, 1> BURN{};
+constexpr game_fn<0x472b70, 2> TARGET_EVENT{};
+constexpr game_fn<0x4707b0, 3> PICKUP_SHOW{};
+constexpr game_fn<0x4735fc, 3> NET_MESSAGE{};
 constexpr int TARGETS = 50;
 constexpr uint32_t TARGET_SIZE = 20;
 

@@ -1,6 +1,7 @@
 #include "host/gamelib/lib_mouse.h"
 
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 
@@ -29,11 +30,6 @@ enum : uint32_t {
     DID_UNACQUIRE = 32, DID_GET_STATE = 36, DID_SET_FORMAT = 44, DID_SET_COOP = 52,
 };
 
-uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return uint32_t(rt_call(address, words.begin(), int(words.size())));
-}
-
 // A method of a guest COM interface, found in its own method table.
 uint32_t method(uint32_t iface, uint32_t offset, std::initializer_list<uint32_t> args = {})
 {
@@ -46,7 +42,7 @@ uint32_t method(uint32_t iface, uint32_t offset, std::initializer_list<uint32_t>
 
 void report(uint32_t code)
 {
-    call(GAME_DI_REPORT, {code});
+    game_call(GAME_DI_REPORT, code);
 }
 
 uint32_t accessor(const uint32_t* w, int n, uint32_t offset, uint32_t width_mask)
@@ -120,11 +116,11 @@ uint64_t l_mouse_open(const uint32_t* w, int n)
     uint32_t m = rt_arg(w, n, 0);
     uint32_t f = rt_frame_push(OPEN_FRAME);
     g_move(f + F_GUID, MOUSE_GUID_AT, GUID_BYTES);
-    uint32_t instance = call(GAME_GET_INSTANCE, {});
-    uint32_t window = call(GAME_GET_MAIN_WINDOW, {});
+    uint32_t instance = game_call(GAME_GET_INSTANCE);
+    uint32_t window = game_call(GAME_GET_MAIN_WINDOW);
     const uint32_t self[1] = {m};
     l_mouse_close(self, 1);
-    uint32_t r = call(rt_import_slot("DINPUT.dll!DirectInputCreateA"), {instance, DI_VERSION, m + MOUSE_DI, 0});
+    uint32_t r = game_call_at(rt_import_slot("DINPUT.dll!DirectInputCreateA"), {instance, DI_VERSION, m + MOUSE_DI, 0});
     if (r != 0) {
         report(r);
         rt_frame_pop(OPEN_FRAME);

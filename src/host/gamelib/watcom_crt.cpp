@@ -1,6 +1,7 @@
 #include "host/gamelib/watcom_crt.h"
 
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/win32/kernel32/win32_handles.h"
@@ -30,15 +31,10 @@ jump_state jump;
 
 constexpr size_t VFORMAT_CAP = 4096;
 
-uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return uint32_t(rt_call(address, words.begin(), int(words.size())));
-}
-
 // A Win32 import, through the game's own import slot.
 uint32_t win(const char* name, std::initializer_list<uint32_t> words)
 {
-    return call(rt_import_slot(name), words);
+    return game_call_at(rt_import_slot(name), words);
 }
 
 crt_heap* heap_by_base(uint32_t base)
@@ -252,16 +248,16 @@ uint64_t c_new(const uint32_t* w, int n)
         size = 1;
     uint32_t p;
     for (;;) {
-        p = call(PF_MALLOC, {size});
+        p = game_call(PF_MALLOC, size);
         if (p)
             break;
         uint32_t first = g_rd32(CRT_NEW_HANDLER);
-        if (first && call(first, {size}))
+        if (first && game_call_at(first, {size}))
             continue;
         uint32_t second = g_rd32(CRT_NEW_HANDLER2);
         if (!second)
             break;
-        call(second, {});
+        game_call_at(second, {});
     }
     new_record = {p, rt_arg(w, n, 1), rt_arg(w, n, 2)};
     return p;

@@ -1,6 +1,7 @@
 #include "host/gamelib/watcom_eh.h"
 
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/gamelib/watcom_crt.h"
@@ -12,17 +13,12 @@
 
 namespace {
 
-uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return uint32_t(rt_call(address, words.begin(), int(words.size())));
-}
-
 uint32_t slot_release(uint32_t slot)
 {
     uint32_t h = g_rd32(slot);
     if (!h)
         return 0;
-    uint32_t r = call(rt_import_slot("FreeLibrary"), {h});
+    uint32_t r = game_call_at(rt_import_slot("FreeLibrary"), {h});
     g_wr32(slot, 0);
     return r;
 }
@@ -39,7 +35,7 @@ uint64_t e_array_destroy(const uint32_t* w, int n)
     if (count == 0 || dtor == 0)
         return array;
     for (uint32_t i = count; i-- > 0;)
-        call(dtor, {array + size * i, 0});
+        game_call_at(dtor, {array + size * i, 0});
     return array;
 }
 
@@ -53,7 +49,7 @@ uint64_t e_exit_unwind(const uint32_t*, int)
     g_wr32(frame + CRT_FRAME_STATE, 0);
     if (kind == CRT_KIND_CALL) {
         if (uint32_t fn = g_rd32(table + CRT_ENTRY_FUNCTION))
-            call(fn, {g_rd32(table + CRT_ENTRY_ARGUMENT), 0});
+            game_call_at(fn, {g_rd32(table + CRT_ENTRY_ARGUMENT), 0});
     } else {
         fprintf(stderr, "kx5: exit handler table 0x%08x kind %u not implemented: skipped\n", table, kind);
     }
@@ -80,7 +76,7 @@ uint64_t e_fatal(const uint32_t* w, int n)
     fprintf(stderr, "kx5: fatal: %s\n", g_str(rt_arg(w, n, 0), GUEST_SIZE).c_str());
     fflush(stderr);
     if (rt_is_bound(PF_CRT_EXIT))
-        call(PF_CRT_EXIT, {code});
+        game_call(PF_CRT_EXIT, code);
     exit(int(code));
 }
 
@@ -97,7 +93,7 @@ uint64_t e_strdup(const uint32_t* w, int n)
     if (!text)
         return 0;
     uint32_t len = uint32_t(g_strnlen(text, GUEST_SIZE));
-    uint32_t copy = call(PF_MALLOC, {len + 1});
+    uint32_t copy = game_call(PF_MALLOC, len + 1);
     if (!copy)
         return 0;
     size_t moved = g_move(copy, text, len);

@@ -2,6 +2,7 @@
 
 #include "host/os/os_file.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/host_path.h"
 #include "host/runtime/settings.h"
@@ -22,11 +23,6 @@ int fds[CRT_FDS];
 
 constexpr size_t VFPRINTF_CAP = 2048;
 constexpr size_t HOST_PATH_CAP = 1024;
-
-uint32_t call(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return uint32_t(rt_call(address, words.begin(), int(words.size())));
-}
 
 // The host descriptor of a game handle, or -1.
 int fd_of(uint32_t handle)
@@ -49,7 +45,7 @@ void merge_sort(uint32_t base, uint32_t count, uint32_t size, uint32_t cmp, std:
     uint32_t i = 0, j = left, out = 0;
     while (i < left && j < count) {
         uint32_t a = base + i * size, b = base + j * size;
-        bool take_left = int32_t(call(cmp, {a, b})) <= 0;
+        bool take_left = int32_t(game_call_at(cmp, {a, b})) <= 0;
         g_read(take_left ? a : b, scratch.data() + size_t(out) * size, size);
         take_left ? i++ : j++;
         out++;
@@ -88,7 +84,7 @@ uint64_t l_array_init(const uint32_t* w, int n)
     g_wr32(array + CRT_ARRAY_COUNT, count);
     if (g_rd8(desc + CRT_DESC_KIND) == CRT_DESC_KIND_REFUSED)
         rt_stop("0x004ca4d3 kind 4 descriptor (0x004cd338) not implemented", desc);
-    return call(PF_ARRAY_CONSTRUCT, {array + CRT_ARRAY_ELEMENTS, count, desc});
+    return game_call(PF_ARRAY_CONSTRUCT, array + CRT_ARRAY_ELEMENTS, count, desc);
 }
 
 uint64_t l_vfprintf(const uint32_t* w, int n)

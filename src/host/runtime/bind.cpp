@@ -1,5 +1,6 @@
 #include "host/runtime/bind.h"
 
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #ifdef PELLVANE_CALL_COVERAGE
@@ -392,6 +393,22 @@ uint64_t rt_call(uint32_t address, const uint32_t* words, int count)
     uint64_t r = fn(words, count);
     depth--;
     return r;
+}
+
+void rt_check_words(uint32_t address, int count)
+{
+#ifdef PELLVANE_CALL_CHECK
+    const rt_binding* b = lookup(address);
+    if (b && b->arity >= 0 && count < b->arity) [[unlikely]] {
+        const uint32_t caller = depth > 0 ? chain[(depth - 1) % CHAIN] : 0;
+        fprintf(stderr, "kx5: words: 0x%08x %s takes %d words, called with %d from 0x%08x %s\n", address,
+                b->name ? b->name : "", b->arity, count, caller, depth > 0 ? name_or(caller, "") : "");
+        rt_stop("too few words for", address);
+    }
+#else
+    (void)address;
+    (void)count;
+#endif
 }
 
 uint64_t rt_call_cb(void*, uint32_t address, const uint32_t* words, int count)

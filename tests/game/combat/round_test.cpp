@@ -43,7 +43,7 @@ struct Round : kit::guest_process {
         for (uint32_t a : ROUND_STEPS)
             if (a != WEAPONS_ROUND_RESET)
                 callees.push_back(a);
-        for (uint32_t a : {cb2::RADAR_INIT, cb2::CHOICE_REGISTER, cb2::SCREEN_BUFFER, cb2::VIEW_CREATE,
+        for (uint32_t a : std::initializer_list<uint32_t>{cb2::RADAR_INIT, cb2::CHOICE_REGISTER, cb2::SCREEN_BUFFER, cb2::VIEW_CREATE,
                            cb2::VIEW_SELECT, cb2::CS_ALLOC, cb2::VIEW_SET_TARGET, cb2::START_NODES_CLEAR,
                            cb2::SOUND_ARENA_SET, cb2::MODEL_SET_POSITION, cb2::LIGHT_DIRECTION, cb2::LIGHT_POS,
                            cb2::FOG_SET_COLOR, cb2::FIND_ZONES, cb2::LANDMARK_MARK, cb2::WARPS_SETUP})

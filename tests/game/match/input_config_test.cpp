@@ -554,6 +554,26 @@ TEST_F(InputScreen, TheDialogsWidgetGeometryKeysAndLinks)
                                       }));
 }
 
+// The panel creator takes (panel, parent, id, style, x, y, width, height): the
+// dialog's help and status panels, style 0x200000.
+TEST_F(InputScreen, TheDialogsPanelsAreMadeWithTheCreatorsEightWords)
+{
+    call(F_SETUP, {1, 4});
+    const std::vector<std::string> made = log.starting("create_panel(");
+    ASSERT_EQ(made.size(), 2u);
+    const struct {
+        std::vector<uint32_t> words; // after the panel and its parent
+    } cases[] = {
+        {{304, 0x200000, 180, 96, 278, 90}},
+        {{305, 0x200000, 174, 300, 290, 82}},
+    };
+    for (size_t i = 0; i < 2; i++) {
+        const std::vector<uint32_t> w = kit::call_words(made[i]);
+        ASSERT_EQ(w.size(), 8u) << made[i];
+        EXPECT_EQ(std::vector<uint32_t>(w.begin() + 2, w.end()), cases[i].words) << made[i];
+    }
+}
+
 TEST_F(InputScreen, TheDialogShowsTheRowsCodeByDeviceKind)
 {
     const struct {

@@ -386,5 +386,21 @@ TEST_F(SaveLoad, TheScreensWidgetGeometryKeysAndLinks)
     }
 }
 
+// The panel creator takes (panel, parent, id, style, x, y, width, height): the
+// instruction panels get style 256 at (120, 63), 400 x 47.
+TEST_F(SaveLoad, TheInstructionPanelIsMadeWithTheCreatorsEightWords)
+{
+    for (uint32_t run : {0x46d8e4u, 0x46f484u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << run);
+        log.lines.clear();
+        call(run);
+        const std::vector<std::string> made = log.starting("create_panel(");
+        ASSERT_EQ(made.size(), 1u);
+        const std::vector<uint32_t> w = kit::call_words(made[0]);
+        ASSERT_EQ(w.size(), 8u) << made[0];
+        EXPECT_EQ(std::vector<uint32_t>(w.begin() + 2, w.end()), (std::vector<uint32_t>{185, 256, 120, 63, 400, 47}));
+    }
+}
+
 } // namespace
 } // namespace save_screens_test

@@ -82,7 +82,7 @@ TEST_F(Sound, WithoutADeviceBuffersAreRefused)
 TEST_F(Sound, EveryWrapperRefusesANullBufferWithoutACall)
 {
     const uint32_t out = scratch.word(0x77);
-    for (uint32_t address : {PF_DSBUF_PLAY, PF_DSBUF_STOP, PF_DSBUF_RELEASE, PF_DSBUF_LOCK, PF_DSBUF_UNLOCK, 0x4b9984u,
+    for (uint32_t address : std::initializer_list<uint32_t>{PF_DSBUF_PLAY, PF_DSBUF_STOP, PF_DSBUF_RELEASE, PF_DSBUF_LOCK, PF_DSBUF_UNLOCK, 0x4b9984u,
                              PF_DSBUF_GET_STATUS, PF_DSBUF_SET_VOLUME, 0x4b99ccu, 0x4b99f8u, PF_DSBUF_SET_FREQUENCY,
                              0x4b9a30u})
         EXPECT_EQ(call(address, {PF_SOUND, 0, out, out, out, out, out}), DS_E_FAIL) << std::hex << address;

@@ -446,7 +446,7 @@ TEST_F(SessionRun, ARoundRunsThroughRoundStartAndTheWorldUpdateToTheEventItSched
 {
     bind_shell({rt_bind_match_rt, rt_bind_match_mt2_rt, rt_bind_match_mt2_world, rt_bind_combat_b});
     frames.stand_in_callees(log);
-    for (uint32_t a : {cb::SRAND, cb::RAND, cb::EVENT_TYPE, cb::SESSION_SET_CURRENT, cb::NET_WAIT_READY,
+    for (uint32_t a : std::initializer_list<uint32_t>{cb::SRAND, cb::RAND, cb::EVENT_TYPE, cb::SESSION_SET_CURRENT, cb::NET_WAIT_READY,
                        cb::PLAYER_CAR_SETUP, cb::CAMERA_VARIANT, cb::SET_VIEW_MODE, cb::AI_DIFFICULTY, cb::ROTATE_A,
                        cb::ROTATE_B, cb::ROUND_STEPS[0], cb::ROUND_STEPS[1], cb::SLAM_RECORDS_RESET,
                        cb::TARGET_POOL_RESET, cb::COLLAPSE_RESET, cb::TRACK_RESET})

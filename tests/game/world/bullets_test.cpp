@@ -35,7 +35,7 @@ struct Bullets : kit::guest_process {
         bind({rt_bind_weapons});
         using namespace bullet_fn;
         kit::stand_in(log, {HIT_TEST, WORLD_HIT});
-        for (uint32_t a : {APPLY_HIT, SPARK, SMOKE, RICOCHET}) {
+        for (uint32_t a : std::initializer_list<uint32_t>{APPLY_HIT, SPARK, SMOKE, RICOCHET}) {
             char name[16];
             snprintf(name, sizeof name, "%x", a);
             log.stand_in_over(a, name);

@@ -41,7 +41,7 @@ struct Projectiles : kit::guest_process {
         bind({rt_bind_weapons});
         kit::stand_in(log, {LOCATE, PLAY, END, JITTER, EVENT_TYPE, ENTITY, STEER, HIT_TEST, WORLD_HIT, GROUND,
                             HUMAN_COUNT, HUMAN_OBJECT, HUMAN_CAR});
-        for (uint32_t a : {APPLY_HIT, EXPLOSION12, EXPLOSION24, SMOKE_SMALL, SMOKE, FREEZE_BURST, FREEZE_GLOW,
+        for (uint32_t a : std::initializer_list<uint32_t>{APPLY_HIT, EXPLOSION12, EXPLOSION24, SMOKE_SMALL, SMOKE, FREEZE_BURST, FREEZE_GLOW,
                            GROUND_FIRE, PUFF}) {
             char name[16];
             snprintf(name, sizeof name, "%x", a);

@@ -1,0 +1,154 @@
+#include "host/runtime/game_fn.h"
+
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+namespace game_fn_test {
+namespace {
+
+constexpr game_fn<0x4a5290, 8> panel_creator{};
+constexpr game_fn<0x413f7c, 5, 6> fire_with_or_without_target{};
+
+template <class F, class... W>
+constexpr bool compiles = requires(F f, W... w) { game_args(f, w...); };
+using P = decltype(panel_creator);
+using F = decltype(fire_with_or_without_target);
+
+// A call with a word too many or too few for its declaration does not compile.
+static_assert(compiles<P, int, int, int, int, int, int, int, int>);
+static_assert(!compiles<P, int, int, int, int, int, int, int, int, int>);
+static_assert(!compiles<P, int, int, int, int, int, int, int>);
+static_assert(compiles<F, int, int, int, int, int>);
+static_assert(compiles<F, int, int, int, int, int, int>);
+static_assert(!compiles<F, int, int, int, int>);
+
+TEST(GameFn, WordsGoInTheOrderWritten)
+{
+    const auto w = game_args(panel_creator, 10, 20, 30, -1, 50, 60, 70, 80);
+    EXPECT_EQ(w.count, 8);
+    EXPECT_EQ(w.w[0], 10u);
+    EXPECT_EQ(w.w[3], 0xffffffffu);
+    EXPECT_EQ(w.w[7], 80u);
+    EXPECT_EQ(uint32_t(panel_creator), 0x4a5290u);
+}
+
+using GameFnArity = kit::guest_process;
+
+// Calls whose words differ from their bound row today, kept as they are (the
+// change that typed the calls changes no behaviour but the panels'); each is
+// to be read against its function. Mending one takes it off this list.
+const struct {
+    uint32_t address;
+    int arity;
+    const char* declared;
+} known_differences[] = {
+    {0x421920, 4, "3"}, // car_spin_hit
+    {0x449eb4, 0, "1"}, // levelEntityKinds
+    {0x452d28, 0, "4"}, // game_set_palette_mode
+    {0x453ed0, 1, "2"}, // scene_rotate_b
+    {0x453f10, 1, "2"}, // scene_rotate_a
+    {0x45b3f8, 0, "2"}, // nop_45b3f8
+    {0x463514, 1, "2"}, // session_set_current
+    {0x465f60, 4, "0"}, // unlisted_net_dialog_run
+    {0x46f828, 0, "2,4"}, // nop_46f828
+    {0x46f958, 0, "1"}, // sound_method1
+    {0x46fea4, 0, "1"}, // countdown_start
+    {0x48bc38, 0, "1"}, // en2_nop
+    {0x48df8c, 2, "4"}, // en3_dpc_collide_entry
+    {0x492d90, 0, "1"}, // en2_cs_alloc
+    {0x4937b8, 0, "1"}, // en2_nop
+    {0x4937e0, 1, "0"}, // en2_lookup_a03b78
+    {0x495b14, 0, "2"}, // en2_display_495b14
+    {0x497a28, 1, "2"}, // list_free_all
+    {0x4a1ee1, 1, "3"}, // en2_shutdown_dispatch
+    {0x4a22e4, 0, "1"}, // en4_joy_direction
+    {0x4a2e8c, 1, "2"}, // en2_widget_4a2e8c
+    {0x4a2ea0, 3, "2"}, // en7_render_set_background
+    {0x4a2ea0, 3, "4"}, // en7_render_set_background
+    {0x4a2ffc, 4, "1"}, // en7_background_blit
+    {0x4a3fa0, 2, "4"}, // en2_widget_base_create
+    {0x4a4264, 2, "4"}, // en2_widget_create_4a4264
+    {0x4a4354, 9, "4"}, // en2_create_button
+    {0x4a4394, 1, "2"}, // en2_sm_f5
+    {0x4a60bc, 9, "4"}, // en2_create_static
+    {0x4a6ac8, 1, "4"}, // en4_window_obj_init
+    {0x4aa064, 1, "2"}, // en2_gdi_free
+    {0x4aabc4, 0, "1"}, // en2_nop
+    {0x4aabc4, 0, "2"}, // en2_nop
+    {0x4ac134, 2, "1"}, // en7_net_thread
+    {0x4ac4b0, 2, "3"}, // en2_reg_set_path
+    {0x4b42b8, 0, "1"}, // pf2_cursor_unclip
+    {0x4b42c8, 4, "1"}, // pf4_ddraw_restore_and_clip
+    {0x4b8b40, 3, "2"}, // pf3_cd_command
+    {0x4b9140, 4, "2"}, // pf2_sound_bank_load_thunk
+    {0x4b9268, 4, "2"}, // pf2_sfx_stop_all_thunk
+    {0x4b9270, 4, "1"}, // pf2_sfx_update_thunk
+    {0x4b94f4, 1, "4"}, // pf4_dsound_init
+    {0x4ba39c, 1, "4"}, // pf2_movie_notify_done
+    {0x4bb1e4, 1, "2"}, // pf2_sound_bank_destruct
+    {0x4bb1f0, 2, "4"}, // pf3_sound_bank_load
+    {0x4bc660, 3, "2"}, // pf5_error_box
+};
+
+bool known(uint32_t address, int arity, const std::string& declared)
+{
+    for (const auto& k : known_differences)
+        if (k.address == address && k.arity == arity && declared == k.declared)
+            return true;
+    return false;
+}
+
+// Every declaration that host code calls agrees with the word count of the row
+// that binds its address: one count is the row's arity, variants include it.
+// A declaration that is never called is not noted, so it is not held here.
+TEST_F(GameFnArity, EveryCalledDeclarationAgreesWithItsBoundRow)
+{
+    ASSERT_EQ(rt_mem_reserve(), 0);
+    rt_bind_all();
+    int n = 0;
+    const game_fn_record* r = game_fn_records(&n);
+    const rt_binding* rows = rt_bindings();
+    const int rows_n = rt_bind_count();
+    EXPECT_GT(n, 500);
+    std::string wrong;
+    int checked = 0, known_seen = 0;
+    for (int i = 0; i < n; i++) {
+        const rt_binding* b = nullptr;
+        for (int k = 0; k < rows_n && !b; k++)
+            if (rows[k].address == r[i].address)
+                b = &rows[k];
+        if (!b || b->arity < 0)
+            continue;
+        checked++;
+        bool ok = false;
+        std::string counts;
+        for (int c = 0; c < r[i].count_n; c++) {
+            ok |= r[i].counts[c] == b->arity;
+            counts += (c ? "," : "") + std::to_string(r[i].counts[c]);
+        }
+        if (!ok && known(r[i].address, b->arity, counts)) {
+            known_seen++;
+            continue;
+        }
+        if (!ok) {
+            char line[160];
+            snprintf(line, sizeof line, "0x%08x %s: bound with %d words, declared with %s\n", r[i].address,
+                     b->name ? b->name : "", b->arity, counts.c_str());
+            wrong += line;
+        }
+    }
+    EXPECT_GT(checked, 300);
+    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(known_seen, int(std::size(known_differences))) << "a listed difference is gone: take it off the list";
+    rt_mem_release();
+}
+
+} // namespace
+} // namespace game_fn_test
