@@ -54,7 +54,7 @@ TEST(Relay, PassesBothWaysEachFromItsOwnPort)
     net_addr from{};
     EXPECT_EQ(server.recv(2000, &from), (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_NE(from.port, client.port);
-    EXPECT_NE(from.port, relay.port());
+    EXPECT_EQ(from.port, relay.server_side_port());
     // The server answers whoever spoke: the relay's back port.
     server.send(from, {9, 8, 7});
     net_addr back{};

@@ -179,6 +179,11 @@ int udp_relay::port() const
     return p->thread.joinable() ? port_of(p->front) : 0;
 }
 
+int udp_relay::server_side_port() const
+{
+    return p->thread.joinable() ? port_of(p->back) : 0;
+}
+
 udp_relay::counts udp_relay::seen() const
 {
     return counts{p->received.load(), p->sent.load(),      p->dropped.load(), p->delayed.load(),

@@ -29,6 +29,7 @@ struct udp_relay {
     udp_relay(const udp_relay&) = delete;
     udp_relay& operator=(const udp_relay&) = delete;
     int port() const; // where the client sends: 0 when no socket could be made
+    int server_side_port() const; // where the server's datagrams come from
     counts seen() const;
     struct impl;
     impl* p;
