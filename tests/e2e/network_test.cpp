@@ -192,5 +192,33 @@ TEST_F(NetworkFront, TheMemberJoinsThroughNetJoinAcrossALossyRelay)
     EXPECT_GT(seen.delayed, 0u);
 }
 
+// Bad input: the relay also changes a byte of some datagrams, cuts others
+// short and sends others twice. Both programs drop what they must and go on,
+// and neither writes outside its records (the test build's red zones).
+TEST_F(NetworkFront, BothGoOnThroughCorruptTruncatedAndRepeatedDatagrams)
+{
+    kit::udp_relay::params p;
+    p.seed = 7;
+    p.corrupt_pct = 3;
+    p.truncate_pct = 3;
+    p.repeat_pct = 5;
+    kit::udp_relay relay(base, p);
+    ASSERT_NE(relay.port(), 0);
+    play({}, {"KX5_NET_LAN=0", "KX5_NET_JOIN=127.0.0.1:" + std::to_string(relay.port())}, base + 8);
+    for (const machine* m : {&host, &member}) {
+        EXPECT_EQ(m->r.exit_code, 0) << m->tail();
+        EXPECT_FALSE(m->said("ERROR: AddressSanitizer")) << m->tail();
+        EXPECT_FALSE(m->said("runtime error:")) << m->tail();
+    }
+    // The member still gets in, and what could not be read was refused.
+    EXPECT_TRUE(member.logged({"joined \"ARENA NIGHT\" as peer 2"})) << member.tail();
+    EXPECT_TRUE(host.said("pellvane net: refused: ") || member.said("pellvane net: refused: "))
+        << host.tail() << member.tail();
+    const kit::udp_relay::counts seen = relay.seen();
+    EXPECT_GT(seen.corrupted, 0u);
+    EXPECT_GT(seen.truncated, 0u);
+    EXPECT_GT(seen.repeated, 0u);
+}
+
 } // namespace
 } // namespace network_test
