@@ -91,6 +91,11 @@ const text_at NET_TEXTS[] = {
 constexpr uint32_t DEFAULT_NAME_AT = 0x4e7ae8, DEFAULT_CALLSIGN_AT = 0x4e7aec, DEFAULT_SESSION_AT = 0x4e7afc;
 constexpr uint32_t DEFAULT_NAMES = 0x4ea420;
 
+// The lobby's state column: the text of each member kind (1 not ready, 2
+// ready, 4 the host), from a table of their addresses.
+constexpr uint32_t STATE_NAMES_AT = 0x4e8404, STATE_NAMES = 0x4ea440;
+const char* const STATE_NAMES_TEXT[6] = {"", "WAITING", "READY", "", "HOST", ""};
+
 // The picture class the network screens give their picture objects:
 // load (object, path, in-memory flag), release the surface, decode, place
 // (object, x, y), read the header.
@@ -287,6 +292,10 @@ void net_data(pe_builder& pe)
     put_words(pe, DEFAULT_NAME_AT, {DEFAULT_NAMES});
     put_words(pe, DEFAULT_CALLSIGN_AT, {DEFAULT_NAMES + 8});
     put_words(pe, DEFAULT_SESSION_AT, {DEFAULT_NAMES + 12});
+    for (uint32_t k = 0; k < 6; k++) {
+        put_text(pe, STATE_NAMES + 8 * k, STATE_NAMES_TEXT[k]);
+        put_words(pe, STATE_NAMES_AT + 4 * k, {STATE_NAMES + 8 * k});
+    }
 }
 
 std::vector<game_file> net_files()

@@ -158,9 +158,10 @@ struct NetworkFront : testing::Test {
                   "");
     }
 
-    // Each lobby with both players and both chat rows (the member's once it is
-    // ready); each car select with both players' names, its own first.
-    static constexpr uint64_t HOST_LOBBY = 0x95594087ff0c3042, MEMBER_LOBBY = 0xc93dca5fe3cdfa62,
+    // Each lobby with both players, the host's state and the member's ready
+    // one, and both chat rows; each car select with both players' names, its
+    // own first.
+    static constexpr uint64_t HOST_LOBBY = 0xb2c0fdb021735242, MEMBER_LOBBY = 0x908a79dd0e3d15de,
                               HOST_CAR_SELECT = 0x2470c4f3e504f718, MEMBER_CAR_SELECT = 0xc441f28febc54a4c;
 };
 
