@@ -118,12 +118,15 @@ struct NetworkFront : testing::Test {
     }
 
     // Runs both programs at once, the member a moment after the host.
-    void play(const std::vector<std::string>& host_more, const std::vector<std::string>& member_more, int member_port)
+    // The host's program is killed once its standard error holds every text
+    // of host_until (when given).
+    void play(const std::vector<std::string>& host_more, const std::vector<std::string>& member_more, int member_port,
+              const std::vector<std::string>& host_until = {})
     {
         std::vector<std::string> hv = host.vars(true, base), mv = member.vars(false, member_port);
         hv.insert(hv.end(), host_more.begin(), host_more.end());
         mv.insert(mv.end(), member_more.begin(), member_more.end());
-        std::thread h([&] { host.r = kit::run_program(PELLVANE_BIN, {game.path}, hv, 150); });
+        std::thread h([&] { host.r = kit::run_program(PELLVANE_BIN, {game.path}, hv, 150, host_until); });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         member.r = kit::run_program(PELLVANE_BIN, {game.path}, mv, 150);
         h.join();
@@ -219,6 +222,24 @@ TEST_F(NetworkFront, BothGoOnThroughCorruptTruncatedAndRepeatedDatagrams)
     EXPECT_GT(seen.corrupted, 0u);
     EXPECT_GT(seen.truncated, 0u);
     EXPECT_GT(seen.repeated, 0u);
+}
+
+// The host's process is killed in the lobby, once the member's lobby has
+// published its player (the member is in):
+// once the link has been silent for its time-out the member hosts the
+// session, its lobby is built again as the host's, and its press of the
+// first button, the host's start now, takes it into the car select alone.
+TEST_F(NetworkFront, TheMemberHostsWhenTheHostIsKilledInTheLobby)
+{
+    play({}, {"KX5_NET_TIMEOUT=2"}, base, {"Receive: system message SETPLAYERORGROUPDATA about "});
+    EXPECT_NE(host.r.exit_code, 0);
+    ASSERT_EQ(member.r.exit_code, 0) << member.tail();
+    EXPECT_TRUE(member.logged({"joined \"ARENA NIGHT\" as peer 2"})) << member.tail();
+    EXPECT_TRUE(member.said("pellvane net: the host left; this machine hosts the session now")) << member.tail();
+    EXPECT_TRUE(member.logged({"Receive: system message HOST"})) << member.tail();
+    EXPECT_TRUE(member.logged({"Send: ", "32 bytes, type 11 kind 15"})) << member.tail();
+    EXPECT_FALSE(member.said("kx5: stop:")) << member.tail();
+    EXPECT_TRUE(member.said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << member.tail();
 }
 
 } // namespace
