@@ -1,7 +1,8 @@
 // The reliable link: the round trip of a small reliable message and the
 // throughput of 1,000-byte reliable messages between two links on loopback,
-// beside ENet doing the same exchange, both through one seeded relay that
-// loses a share of the datagrams each way (the argument, in per cent). The
+// beside ENet doing the same exchange, both through the kit's seeded relay
+// that loses a share of the datagrams each way (the argument, in per cent),
+// and beside the link's own limit (x_limit: 1 is the limit). The
 // engine path does the same from ns_send to ns_recv between this process's
 // session engine and one in a child process, each dropping its share of what
 // it sends.
@@ -11,6 +12,7 @@
 #include "host/net/net_session.h"
 #include "host/net/net_sock.h"
 #include "host/runtime/settings.h"
+#include "kit/relay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,11 +24,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <thread>
 
 namespace net_link_bench {
 namespace {
@@ -38,52 +40,15 @@ net_addr at(int port)
     return net_addr{LOOP.ip, uint16_t(port), 0};
 }
 
-// Forwards what reaches side a to peer b and what reaches side b to peer a,
-// dropping loss_pct of it with a fixed seed.
-struct relay {
-    net_sock* side[2] = {};
-    int port[2] = {};
-    net_addr peer[2] = {}; // where what arrives at side i goes
-    std::atomic<bool> stop{false};
-    std::thread thread;
-    std::mt19937 rng{1};
-    int loss_pct;
-
-    explicit relay(int loss) : loss_pct(loss)
-    {
-        side[0] = net_sock_open(0, 1, &port[0]);
-        side[1] = net_sock_open(0, 1, &port[1]);
-    }
-    void start(int a_port, int b_port)
-    {
-        peer[0] = at(b_port);
-        peer[1] = at(a_port);
-        thread = std::thread([this] {
-            uint8_t d[2048];
-            while (!stop.load()) {
-                bool any = false;
-                for (int i = 0; i < 2; i++) {
-                    int n = net_sock_recv(side[i], nullptr, d, sizeof d - 1, 0);
-                    if (n <= 0)
-                        continue;
-                    any = true;
-                    if (int(rng() % 100u) >= loss_pct)
-                        net_sock_send_direct(side[1 - i], &peer[i], d, n);
-                }
-                if (!any)
-                    std::this_thread::yield();
-            }
-        });
-    }
-    ~relay()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-        net_sock_close(side[0]);
-        net_sock_close(side[1]);
-    }
-};
+// The kit's relay between the two ends, dropping loss_pct of what passes
+// each way with a fixed seed.
+kit::udp_relay::params lossy(int loss_pct)
+{
+    kit::udp_relay::params p;
+    p.seed = 1;
+    p.drop_pct = loss_pct;
+    return p;
+}
 
 struct link_end {
     nl_link link{};
@@ -123,22 +88,23 @@ struct link_end {
 };
 
 struct link_pair {
-    relay r;
     link_end a, b;
-    explicit link_pair(int loss) : r(loss)
+    int pa = 0, pb = 0;
+    kit::udp_relay* r = nullptr;
+    explicit link_pair(int loss)
     {
-        int pa = 0, pb = 0;
         a.sock = net_sock_open(0, 1, &pa);
         b.sock = net_sock_open(0, 1, &pb);
-        a.to = at(r.port[0]);
-        b.to = at(r.port[1]);
-        r.start(pa, pb);
+        r = new kit::udp_relay(pb, lossy(loss));
+        a.to = at(r->port());
+        b.to = at(r->server_side_port());
         uint32_t now = net_now_ms();
         nl_init(&a.link, 1, 2, 0x42, 10000, now);
         nl_init(&b.link, 2, 1, 0x42, 10000, now);
     }
     ~link_pair()
     {
+        delete r;
         nl_free(&a.link);
         nl_free(&b.link);
         net_sock_close(a.sock);
@@ -146,10 +112,74 @@ struct link_pair {
     }
 };
 
+// The link's own limit, which its design sets: a window of 32 reliable
+// messages, acknowledged on the receiver's 10 ms tick, a lost message sent
+// again after the retransmission time-out (at least 100 ms, doubling on each
+// loss of the same message). Without loss a full window goes every tick;
+// with loss p of the datagrams each way, a window of which one datagram (its
+// 32 messages or the acknowledgement) is lost waits out the time-out.
+constexpr double WINDOW = 32, TICK_MS = 10, RTO_MS = 100;
+
+double throughput_limit_bytes_per_s(double loss, double message_bytes)
+{
+    const double clean = std::pow(1 - loss, WINDOW + 1);
+    const double cycle_ms = TICK_MS * clean + (TICK_MS + RTO_MS) * (1 - clean);
+    return WINDOW * message_bytes / cycle_ms * 1000;
+}
+
+// A round trip is the path's own round trip, plus, for each way, the
+// time-outs of a message lost once (1 x RTO), twice (1 + 2), three times ...
+double round_trip_limit_us(double loss, double path_us)
+{
+    double extra_ms = 0, waited = 0, step = RTO_MS;
+    for (int k = 1; k <= 8; k++) {
+        waited += step;
+        step *= 2;
+        extra_ms += std::pow(loss, k) * (1 - loss) * waited;
+    }
+    return path_us + 2 * extra_ms * 1000;
+}
+
+double elapsed_us(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The round trip of a small datagram through a relay that loses nothing,
+// waited for as the links wait, without sleeping:
+// the path a link's round trip cannot beat.
+double path_round_trip_us()
+{
+    int pa = 0, pb = 0;
+    net_sock* a = net_sock_open(0, 1, &pa);
+    net_sock* b = net_sock_open(0, 1, &pb);
+    double us = 0;
+    {
+        kit::udp_relay r(pb, lossy(0));
+        const net_addr to_relay = at(r.port()), back = at(r.server_side_port());
+        uint8_t d[64] = {1};
+        const int rounds = 500;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; i++) {
+            net_sock_send_direct(a, &to_relay, d, 16);
+            while (net_sock_recv(b, nullptr, d, sizeof d, 0) <= 0) {
+            }
+            net_sock_send_direct(b, &back, d, 16);
+            while (net_sock_recv(a, nullptr, d, sizeof d, 0) <= 0) {
+            }
+        }
+        us = elapsed_us(t0) / rounds;
+    }
+    net_sock_close(a);
+    net_sock_close(b);
+    return us;
+}
+
 void BM_link_round_trip(benchmark::State& state)
 {
     link_pair p(int(state.range(0)));
     const uint8_t msg[16] = {1};
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         int want_b = p.b.received + 1, want_a = p.a.received + 1;
         nl_send_rel(&p.a.link, msg, sizeof msg, net_now_ms(), &p.a.out);
@@ -163,6 +193,10 @@ void BM_link_round_trip(benchmark::State& state)
             p.b.service();
         }
     }
+    const double us = elapsed_us(t0) / double(state.iterations());
+    const double limit = round_trip_limit_us(state.range(0) / 100.0, path_round_trip_us());
+    state.counters["limit_us"] = limit;
+    state.counters["x_limit"] = us / limit; // 1 is the limit itself
 }
 BENCHMARK(BM_link_round_trip)->Arg(0)->Arg(5)->UseRealTime()->Iterations(2000);
 
@@ -171,6 +205,7 @@ void BM_link_throughput(benchmark::State& state)
     link_pair p(int(state.range(0)));
     static uint8_t msg[1000];
     const int batch = 200;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         int want = p.b.received + batch;
         for (int i = 0; i < batch; i++)
@@ -180,7 +215,11 @@ void BM_link_throughput(benchmark::State& state)
             p.b.service();
         }
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * batch * int64_t(sizeof msg));
+    const double bytes = double(state.iterations()) * batch * double(sizeof msg);
+    state.SetBytesProcessed(int64_t(bytes));
+    const double limit = throughput_limit_bytes_per_s(state.range(0) / 100.0, sizeof msg);
+    state.counters["limit_MBps"] = limit / 1e6;
+    state.counters["x_limit"] = limit / (bytes / (elapsed_us(t0) * 1e-6)); // 1 is the limit itself
 }
 BENCHMARK(BM_link_throughput)->Arg(0)->Arg(5)->UseRealTime()->Iterations(20);
 
@@ -323,26 +362,25 @@ BENCHMARK(BM_engine_throughput)->Arg(0)->Arg(5)->UseRealTime()->Iterations(20);
 #if PELLVANE_HAVE_ENET
 
 struct enet_pair {
-    relay r;
+    kit::udp_relay* r = nullptr;
     ENetHost* a = nullptr;
     ENetHost* b = nullptr;
     ENetPeer* to_b = nullptr; // a's peer
     ENetPeer* to_a = nullptr; // b's peer
     int a_got = 0, b_got = 0;
 
-    explicit enet_pair(int loss) : r(loss)
+    explicit enet_pair(int loss)
     {
         enet_initialize();
         ENetAddress any = {ENET_HOST_ANY, 0};
         a = enet_host_create(&any, 1, 1, 0, 0);
         b = enet_host_create(&any, 1, 1, 0, 0);
+        ENetAddress lb;
+        enet_socket_get_address(b->socket, &lb);
+        r = new kit::udp_relay(lb.port, lossy(loss));
         ENetAddress relay_a;
         enet_address_set_host_ip(&relay_a, "127.0.0.1");
-        relay_a.port = uint16_t(r.port[0]);
-        ENetAddress la, lb;
-        enet_socket_get_address(a->socket, &la);
-        enet_socket_get_address(b->socket, &lb);
-        r.start(la.port, lb.port);
+        relay_a.port = uint16_t(r->port());
         to_b = enet_host_connect(a, &relay_a, 1, 0);
         while (!to_a || to_b->state != ENET_PEER_STATE_CONNECTED)
             service();
@@ -363,6 +401,7 @@ struct enet_pair {
     }
     ~enet_pair()
     {
+        delete r;
         enet_host_destroy(a);
         enet_host_destroy(b);
         enet_deinitialize();

@@ -27,9 +27,9 @@ const game_choice GAME_CHOICES[] = {
      "button clicks (19), Escape goes back (20), Space skips (22), R picks at random (32); in the round A accelerates (38), Z brakes (37), X reverses (39), the arrows steer (34, 35), T is the turbo (41), F the machine guns (42), G the chosen weapon (43), Q and W step the weapons (45, 44); the spare entries bind action 127 to nothing",
      "the front end's screens and the car's input read those actions"},
     {"The pitch table steps a semitone: entry k is 2^((k - 24) / 12)", "entry 24 is the reference, as the game's"},
-    {"The DirectX and DirectPlay identifiers are the published ones; the game's own Direct3D device and "
-     "application GUIDs are made up",
-     "the emulation compares the interface identifiers; the application GUID only has to be the same everywhere"},
+    {"The DirectX and DirectPlay identifiers are the published ones, the game's DirectPlay application GUID the one "
+     "its sessions run under; the game's own Direct3D device GUID is made up",
+     "the emulation compares the interface identifiers; discovery looks for the game's application GUID"},
     {"The texts (car, level and file names, questions) are made up to fit the room between their neighbours",
      "the game's code only passes their addresses"},
     {"Each front-end file lies in SHELLDB1 under the name its text gives, the sound bank SHELL.BNK in the game "
@@ -70,6 +70,19 @@ const game_choice GAME_CHOICES[] = {
     {"The pause menu's item labels lie from 0x4e1bc0, below the banner texts", "the tables hold only their addresses"},
     {"The globe turns 40 degrees a level, its markers climb 20 a level (scales 1.0); the line-up stands the "
      "opponents 40 units apart", "the screens only place models by them"},
+    // The network screens.
+    {"The network screens' picture class 0x4e50d8 loads with 0x4a2ea0, releases with 0x4a2fdc, decodes with "
+     "0x4a3494, places with 0x4a2ffc and reads the header with 0x4a3438",
+     "the screens call its slots 0 (load), 3 (release) and 7 (place); loading calls slots 3, 8 and 4"},
+    {"The network screens' backgrounds are PCX files in SHELLDB1 (NETWORK, NETJOIN, NETHOST, LOBBY) and every "
+     "arena shares one 302 x 228 picture, ARENA.PCX, named at 0x4ea400",
+     "the file names are the executable's texts; one picture per arena is not needed to choose one"},
+    {"The PCX shift tables put the three 8-bit planes at 8, 3, -3 (RGB565) and 7, 2, -3 (RGB555)",
+     "each plane's top five bits land in its field of the pixel"},
+    {"The network screens' default names DRIVER, ACE and VORRHAL GAME lie from 0x4ea420; their registry value "
+     "names are NetConnection, NetSessionName and NetGameType; the lobby's state names (WAITING, READY, HOST, from "
+     "0x4ea440) and the lobby and join texts are made up",
+     "the host's settings name the player and the session by NetPlayerName, NetPlayerCallsign and NetSessionName"},
 };
 const int GAME_CHOICE_COUNT = int(sizeof GAME_CHOICES / sizeof GAME_CHOICES[0]);
 

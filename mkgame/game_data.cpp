@@ -7,6 +7,7 @@
 
 #include "mkgame/game_fonts.h"
 #include "mkgame/game_names.h"
+#include "mkgame/game_net.h"
 
 #include <cstring>
 #include <utility>
@@ -210,7 +211,8 @@ void platform_data(pe_builder& pe)
     pe.poke(0x4e5564, guid(0x6AAE1EC1, 0x662A, 0x11D0, {0x88, 0x9D, 0x00, 0xAA, 0x00, 0xBB, 0xB7, 0x6A}));
     pe.poke(0x4e5594, guid(0x84E63DE0, 0x46AA, 0x11CF, {0x81, 0x6F, 0x00, 0x00, 0xC0, 0x20, 0x15, 0x6E}));
     pe.poke(0x4e51f4, guid(0x133EFE41, 0x32DC, 0x11D0, {0x9C, 0xFB, 0x00, 0xA0, 0xC9, 0x0A, 0x43, 0xCB}));
-    pe.poke(0x4e5654, guid(0x5EED0001, 0x4B58, 0x3500, {'V', 'O', 'R', 'R', 'H', 'A', 'L', '2'}));
+    // The application GUID the game runs its DirectPlay sessions under.
+    pe.poke(0x4e5654, guid(0xEA190140, 0xCE70, 0x11CF, {0xA1, 0x36, 0x68, 0xC6, 0xFF, 0xC0, 0x00, 0x00}));
     put_text(pe, 0x4e3684, "DeviceGUID");
     put_text(pe, 0x4e3694, "UseDirect3D");
     put_text(pe, 0x4e35b4, GAME_KEY);
@@ -373,6 +375,7 @@ void game_data(pe_builder& pe)
     shell_names(pe);
     font_data(pe);
     round_data(pe);
+    net_data(pe);
 }
 
 } // namespace mkgame

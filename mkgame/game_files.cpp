@@ -7,6 +7,7 @@
 #include "mkgame/game_fonts.h"
 #include "mkgame/game_names.h"
 #include "mkgame/game_round.h"
+#include "mkgame/game_net.h"
 #include "mkgame/game_scenes.h"
 #include "mkgame/textures.h"
 
@@ -89,6 +90,8 @@ std::vector<game_file> game_files()
     files.push_back({folder_path(INTRO_MOVIE), intro_movie()});
     round_files(files);
     for (game_file& f : disc_image())
+        files.push_back(std::move(f));
+    for (game_file& f : net_files())
         files.push_back(std::move(f));
     return files;
 }

@@ -8,7 +8,7 @@
 // their hash; one that no longer matches is written to the tests' output
 // folder.
 #include "kit/env.h"
-#include "kit/picture.h"
+#include "kit/play.h"
 #include "kit/process.h"
 #include "mkgame/game.h"
 
@@ -28,36 +28,7 @@ namespace {
 // The turntable car turns every frame, so the pictures that show it leave
 // its square out (the car's name below it stays in): where the game's frames
 // fall against the script's depends on the machine's speed.
-struct rect {
-    int left, top, right, bottom;
-};
-constexpr rect TURNTABLE = {200, 140, 440, 395};
-
-struct picture {
-    bool read = false;
-    uint64_t hash = 0;
-};
-
-// FNV-1a over the screenshot's pixels, those inside the mask left out.
-picture shot_hash(const std::string& path, const rect* mask)
-{
-    picture p;
-    const kit::bmp b = kit::read_bmp(path);
-    if (b.width != 640 || b.height != 480 || b.bpp != 24)
-        return p;
-    p.read = true;
-    p.hash = 0xcbf29ce484222325ull;
-    for (int y = 0; y < b.height; y++)
-        for (int x = 0; x < b.width; x++) {
-            const bool masked = mask && x >= mask->left && x < mask->right && y >= mask->top && y < mask->bottom;
-            const uint32_t c = masked ? 0 : b.rgb(x, y);
-            for (int k = 0; k < 3; k++) {
-                p.hash ^= (c >> (8 * k)) & 0xff;
-                p.hash *= 0x100000001b3ull;
-            }
-        }
-    return p;
-}
+constexpr kit::rect TURNTABLE = {200, 140, 440, 395};
 
 // The game takes a key when it sees it go down; held for half a second, a
 // press is not lost when a slow frame sees it go down and up at once.
@@ -97,52 +68,14 @@ struct FrontEnd : testing::Test {
         return kit::run_program(PELLVANE_BIN, {game.path}, vars, seconds);
     }
 
-    // The screenshots in the order they were taken.
-    std::vector<std::string> shot_files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(shots.path))
-            names.push_back(e.path().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     // Each screen's reviewed picture shows up, in this order, among the
     // screenshots (where the script's frames fall against the game's depends
-    // on the machine's speed, so not at a fixed frame). The first one missing
-    // fails the test, and every distinct screenshot after the last one found
-    // is kept for a look.
-    void expect_pictures(const std::vector<std::pair<const char*, uint64_t>>& screens, const rect* mask_of = nullptr,
+    // on the machine's speed, so not at a fixed frame).
+    void expect_pictures(const std::vector<std::pair<const char*, uint64_t>>& screens, const kit::rect* mask_of = nullptr,
                          const char* masked_screen = "")
     {
-        const std::vector<std::string> names = shot_files();
-        size_t at = 0;
-        for (const auto& [screen, reviewed] : screens) {
-            const rect* mask = std::string(screen) == masked_screen ? mask_of : nullptr;
-            const size_t from = at;
-            while (at < names.size() && shot_hash(names[at], mask).hash != reviewed)
-                at++;
-            if (at < names.size())
-                continue;
-            std::error_code ec;
-            std::filesystem::create_directories(kit::test_output_dir(), ec);
-            std::string kept;
-            uint64_t last = 0;
-            for (size_t i = from; i < names.size(); i++) {
-                const picture p = shot_hash(names[i], mask);
-                if (p.hash == last)
-                    continue;
-                last = p.hash;
-                char name[96];
-                snprintf(name, sizeof name, "/front_end_%s_%016llx.bmp", screen, (unsigned long long)p.hash);
-                std::filesystem::copy_file(names[i], kit::test_output_dir() + name,
-                                           std::filesystem::copy_options::overwrite_existing, ec);
-                kept += std::string(" ") + name;
-            }
-            ADD_FAILURE() << screen << ": no screenshot shows its reviewed picture; kept in " << kit::test_output_dir()
-                          << ":" << kept;
-            return;
-        }
+        const std::string missing = kit::find_pictures(shots.path, screens, "front_end", mask_of, masked_screen);
+        EXPECT_EQ(missing, "");
     }
 
     // The run's pictures in order, the turntable left out: each picture that
@@ -150,12 +83,12 @@ struct FrontEnd : testing::Test {
     // an animation depends on where the screenshot's frame falls.
     std::vector<uint64_t> picture_log() const
     {
-        std::vector<uint64_t> log, shots;
-        for (const std::string& n : shot_files())
-            shots.push_back(shot_hash(n, &TURNTABLE).hash);
-        for (size_t i = 0; i + 1 < shots.size(); i++)
-            if (shots[i] == shots[i + 1] && (log.empty() || log.back() != shots[i]))
-                log.push_back(shots[i]);
+        std::vector<uint64_t> log, hashes;
+        for (const std::string& n : kit::shot_files(shots.path))
+            hashes.push_back(kit::shot_hash(n, &TURNTABLE).hash);
+        for (size_t i = 0; i + 1 < hashes.size(); i++)
+            if (hashes[i] == hashes[i + 1] && (log.empty() || log.back() != hashes[i]))
+                log.push_back(hashes[i]);
         return log;
     }
 };

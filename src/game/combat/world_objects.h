@@ -3,6 +3,8 @@
 // events (the ramp tiles of a ground zone raised or set) and the removal of an
 // area's route nodes from the route graph.
 #pragma once
+#include "game/cars/spawn.h"
+
 #include <cstdint>
 
 struct world_object_env {
@@ -32,6 +34,5 @@ constexpr uint32_t WORLD_ROOT_LOADED = 0x500014, WORLD_LAST_CAR = 0x50001c, WORL
                    WORLD_TARGETS = 0x500024;
 constexpr uint32_t RAMP_TILES = 0x4fb17c, RAMP_TILE_SIZE = 28, RAMP_TILE_COUNT = (0x4fca18 - RAMP_TILES) / 28;
 constexpr uint32_t GRP_FIRST_TILE = 5962, GRP_LAST_TILE = 5997, GRP_ZONES = GRP_LAST_TILE - GRP_FIRST_TILE;
-constexpr uint32_t ROUTE_COUNT = 0x4fe1b0, SPAWN_TABLE = 0x4fe1b4, ROUTE_NODES = 0x4fe1e4, ROUTE_NODE_SIZE = 24,
-                   ROUTE_LINKS = 10, ROUTE_LINK_MAX = 6, ROUTE_LINK_COUNT = 22, ROUTE_ZONE = 23;
+constexpr uint32_t ROUTE_COUNT = ROUTE_NODE_COUNT, ROUTE_LINKS = 10, ROUTE_LINK_MAX = 6, ROUTE_LINK_COUNT = 22, ROUTE_ZONE = 23;
 constexpr uint32_t SPAWN_SLOTS = 15, SPAWN_COUNT = 45;

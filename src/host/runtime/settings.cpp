@@ -161,7 +161,9 @@ constexpr double WIDE_MIN = 4.0 / 3.0 + 0.000001;
 constexpr double WIDE_MAX = 2.5;
 
 // A deque, so the texts handed out stay where they are while entries are added.
-std::deque<entry> entries;
+// It lives for the program's life, never destroyed: threads that read settings
+// (the network engine's) may still run while the process exits.
+std::deque<entry>& entries = *new std::deque<entry>;
 std::mutex load_lock;
 std::atomic<bool> loaded;
 char dir_path[1024];

@@ -178,6 +178,29 @@ TEST_F(settings_store, an_existing_file_is_read_and_kept)
     EXPECT_EQ(kit::read_file(ini()), "[display]\nscale = 3\n");
 }
 
+// The network engine's thread reads settings until the process is gone; a
+// process that exits while it runs (a stop, the last window closed) must not
+// pull the store from under it.
+TEST_F(settings_store, a_thread_reading_while_the_process_exits_still_finds_the_store)
+{
+    std::string text = "[net]\n";
+    for (int i = 0; i < 400; i++)
+        text += "key" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    write_ini(text);
+    ASSERT_EQ(settings_int("net.key7", 0), 7);
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                for (;;)
+                    if (settings_int("net.missing", 1) != 1)
+                        _exit(3);
+            }).detach();
+            usleep(20000);
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(settings_store, an_unwritable_file_leaves_the_environment_and_fallbacks)
 {
     std::string path = env.root.file("missing/folder/pellvane.ini");

@@ -1,0 +1,246 @@
+// Two programs, unmodified, from process start on the synthetic game's
+// folder, each run as its own player runs it: headless SDL, a private home,
+// scripted keys and clicks, on loopback. One hosts a session with a name; the
+// other finds it on the local network (in another run it is named with
+// net.join, across the kit's relay, which loses and reorders some of what
+// passes). Both meet in the lobby, chat both ways, the member gets ready, the
+// host starts, and both pass into the car select; then each backs out to the
+// title and quits with exit code 0 after the game's own question. The lobby
+// and the car select were reviewed once and are pinned by their hashes.
+#include "kit/env.h"
+#include "kit/net.h"
+#include "kit/play.h"
+#include "kit/process.h"
+#include "kit/relay.h"
+#include "mkgame/game.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace network_test {
+namespace {
+
+// Where the widgets of the network screens lie (inside their rectangles).
+constexpr const char* CONNECTION_ITEM = "click/100/122"; // the first connection
+constexpr const char* LEFT_BUTTON = "click/86/460";      // join, start, ready: each screen's button 180 or 181
+constexpr const char* HOST_BUTTON = "click/320/460";     // the connection screen's host button
+constexpr const char* SESSION_ITEM = "click/100/89";     // the first session found
+constexpr const char* CHAT_EDIT = "click/200/320";
+constexpr const char* SEND_TO_ALL = "click/572/320";
+
+// Space skips the intro; right and Return open the network screens; the host
+// hosts, the member joins the first session found. Each types a word into
+// the chat and sends it to all; the member gets ready and the host starts.
+// Escape leaves the car select, the connection screen and the title.
+std::string script(bool hosting)
+{
+    const std::vector<std::pair<int, std::string>> common = {
+        {30, "SPACE:30"}, {300, "RIGHT:30"}, {360, "RETURN:30"}, {500, std::string(CONNECTION_ITEM) + ":10"}};
+    const std::vector<std::pair<int, std::string>> host = {
+        {560, std::string(HOST_BUTTON) + ":10"}, {700, std::string(LEFT_BUTTON) + ":10"},
+        {1300, std::string(CHAT_EDIT) + ":10"},  {1340, "O"},
+        {1360, "K"},                             {1400, std::string(SEND_TO_ALL) + ":10"},
+        {1600, std::string(LEFT_BUTTON) + ":10"}};
+    const std::vector<std::pair<int, std::string>> member = {
+        {560, std::string(LEFT_BUTTON) + ":10"}, {950, std::string(SESSION_ITEM) + ":10"},
+        {1020, std::string(LEFT_BUTTON) + ":10"}, {1150, std::string(CHAT_EDIT) + ":10"},
+        {1190, "H"},                              {1210, "I"},
+        {1250, std::string(SEND_TO_ALL) + ":10"}, {1450, std::string(LEFT_BUTTON) + ":10"}};
+    // The member leaves first: the host's car select shows both names till then.
+    const int later = hosting ? 100 : 0;
+    const std::vector<std::pair<int, std::string>> leave = {
+        {1800 + later, "ESCAPE:30"}, {1950 + later, "ESCAPE:30"}, {2100 + later, "ESCAPE:30"}};
+    std::string s;
+    for (const auto* part : {&common, hosting ? &host : &member, &leave})
+        for (const auto& [frame, what] : *part)
+            s += (s.empty() ? "" : ",") + std::to_string(frame) + ":" + what;
+    return s;
+}
+
+// The car select's turntable car turns every frame; its square is left out.
+constexpr kit::rect TURNTABLE = {200, 140, 440, 395};
+
+struct machine {
+    kit::temp_dir root, shots;
+    kit::run_result r;
+    std::vector<std::string> vars(bool hosting, int port) const
+    {
+        return {"HOME=" + root.path + "/home",
+                "APPDATA=" + root.path + "/appdata",
+                "XDG_CONFIG_HOME=" + root.path + "/xdg",
+                "KX5_KEYS=" + script(hosting),
+                "KX5_SCALE=1",
+                "KX5_VSYNC=0",
+                "KX5_MSGBOX=6",
+                "KX5_SHOT_EVERY=30",
+                "KX5_SHOT_DIR=" + shots.path,
+                "KX5_NET_LOG=1",
+                "KX5_NET_PORT=" + std::to_string(port),
+                "KX5_NET_SESSION_NAME=ARENA NIGHT",
+                "KX5_PLAYER_NAME=" + std::string(hosting ? "Hosta" : "Joiner"),
+                "KX5_PLAYER_ALIAS=" + std::string(hosting ? "HST" : "JNR"),
+                "SDL_VIDEODRIVER=dummy",
+                "SDL_AUDIODRIVER=dummy"};
+    }
+    std::string tail() const { return r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0); }
+    bool said(const std::string& text) const { return r.err.find(text) != std::string::npos; }
+    // A network log line that holds every one of the parts.
+    bool logged(const std::vector<std::string>& parts) const
+    {
+        for (size_t at = r.err.find("pellvane net: "); at != std::string::npos;
+             at = r.err.find("pellvane net: ", at + 1)) {
+            const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+            bool all = true;
+            for (const std::string& p : parts)
+                all = all && line.find(p) != std::string::npos;
+            if (all)
+                return true;
+        }
+        return false;
+    }
+};
+
+struct NetworkFront : testing::Test {
+    kit::test_env env;
+    kit::temp_dir game;
+    machine host, member;
+    int base = 0;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(mkgame::write_game(game.path));
+        base = kit::port_range(12);
+        ASSERT_NE(base, 0);
+    }
+
+    // Runs both programs at once, the member a moment after the host.
+    // The host's program is killed once its standard error holds every text
+    // of host_until (when given).
+    void play(const std::vector<std::string>& host_more, const std::vector<std::string>& member_more, int member_port,
+              const std::vector<std::string>& host_until = {})
+    {
+        std::vector<std::string> hv = host.vars(true, base), mv = member.vars(false, member_port);
+        hv.insert(hv.end(), host_more.begin(), host_more.end());
+        mv.insert(mv.end(), member_more.begin(), member_more.end());
+        std::thread h([&] { host.r = kit::run_program(PELLVANE_BIN, {game.path}, hv, 150, host_until); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        member.r = kit::run_program(PELLVANE_BIN, {game.path}, mv, 150);
+        h.join();
+    }
+
+    // What both runs show, however the member found the session.
+    void expect_lobby_and_car_select()
+    {
+        ASSERT_EQ(host.r.exit_code, 0) << host.tail();
+        ASSERT_EQ(member.r.exit_code, 0) << member.tail();
+        for (const machine* m : {&host, &member}) {
+            EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
+            EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
+        }
+        EXPECT_TRUE(host.logged({"hosting \"ARENA NIGHT\" on UDP port "})) << host.tail();
+        EXPECT_TRUE(host.logged({"joins the session (peer 2)"})) << host.tail();
+        EXPECT_TRUE(member.logged({"joined \"ARENA NIGHT\" as peer 2"})) << member.tail();
+        // The chat: a two-letter text is 35 bytes of lobby message, each way.
+        EXPECT_TRUE(host.logged({"Receive: from ", "35 bytes, type 11 kind 02"})) << host.tail();
+        EXPECT_TRUE(member.logged({"Receive: from ", "35 bytes, type 11 kind 02"})) << member.tail();
+        // The member publishes its node on entering the lobby and once ready;
+        // the host's start (lobby message 21) reaches it.
+        EXPECT_TRUE(host.logged({"system message SETPLAYERORGROUPDATA about "})) << host.tail();
+        EXPECT_TRUE(host.logged({"Send: ", "32 bytes, type 11 kind 15"})) << host.tail();
+        EXPECT_TRUE(member.logged({"Receive: from ", "32 bytes, type 11 kind 15"})) << member.tail();
+
+        EXPECT_EQ(kit::find_pictures(host.shots.path, {{"lobby", HOST_LOBBY}, {"car_select", HOST_CAR_SELECT}},
+                                     "network_host", &TURNTABLE, "car_select"),
+                  "");
+        EXPECT_EQ(kit::find_pictures(member.shots.path, {{"lobby", MEMBER_LOBBY}, {"car_select", MEMBER_CAR_SELECT}},
+                                     "network_member", &TURNTABLE, "car_select"),
+                  "");
+    }
+
+    // Each lobby with both players, the host's state and the member's ready
+    // one, and both chat rows; each car select with both players' names, its
+    // own first.
+    static constexpr uint64_t HOST_LOBBY = 0xb2c0fdb021735242, MEMBER_LOBBY = 0x908a79dd0e3d15de,
+                              HOST_CAR_SELECT = 0x2470c4f3e504f718, MEMBER_CAR_SELECT = 0xc441f28febc54a4c;
+};
+
+TEST_F(NetworkFront, TheMemberFindsTheSessionOnTheLocalNetwork)
+{
+    play({}, {}, base);
+    expect_lobby_and_car_select();
+    EXPECT_TRUE(member.logged({"discovery: session \"ARENA NIGHT\" at ", "(lan)"})) << member.tail();
+}
+
+TEST_F(NetworkFront, TheMemberJoinsThroughNetJoinAcrossALossyRelay)
+{
+    kit::udp_relay::params p;
+    p.seed = 59;
+    p.drop_pct = 5;
+    p.delay_pct = 20;
+    p.delay_min_ms = 1;
+    p.delay_max_ms = 30;
+    kit::udp_relay relay(base, p);
+    ASSERT_NE(relay.port(), 0);
+    const std::string at = "127.0.0.1:" + std::to_string(relay.port());
+    play({}, {"KX5_NET_LAN=0", "KX5_NET_JOIN=" + at}, base + 8);
+    expect_lobby_and_car_select();
+    EXPECT_TRUE(host.logged({"hosting \"ARENA NIGHT\" on UDP port " + std::to_string(base)})) << host.tail();
+    EXPECT_TRUE(member.logged({"discovery: session \"ARENA NIGHT\" at " + at + " (direct)"})) << member.tail();
+    const kit::udp_relay::counts seen = relay.seen();
+    EXPECT_GT(seen.sent, 50u);
+    EXPECT_GT(seen.dropped, 0u);
+    EXPECT_GT(seen.delayed, 0u);
+}
+
+// Bad input: the relay also changes a byte of some datagrams, cuts others
+// short and sends others twice. Both programs drop what they must and go on,
+// and neither writes outside its records (the test build's red zones).
+TEST_F(NetworkFront, BothGoOnThroughCorruptTruncatedAndRepeatedDatagrams)
+{
+    kit::udp_relay::params p;
+    p.seed = 7;
+    p.corrupt_pct = 3;
+    p.truncate_pct = 3;
+    p.repeat_pct = 5;
+    kit::udp_relay relay(base, p);
+    ASSERT_NE(relay.port(), 0);
+    play({}, {"KX5_NET_LAN=0", "KX5_NET_JOIN=127.0.0.1:" + std::to_string(relay.port())}, base + 8);
+    for (const machine* m : {&host, &member}) {
+        EXPECT_EQ(m->r.exit_code, 0) << m->tail();
+        EXPECT_FALSE(m->said("ERROR: AddressSanitizer")) << m->tail();
+        EXPECT_FALSE(m->said("runtime error:")) << m->tail();
+    }
+    // The member still gets in, and what could not be read was refused.
+    EXPECT_TRUE(member.logged({"joined \"ARENA NIGHT\" as peer 2"})) << member.tail();
+    EXPECT_TRUE(host.said("pellvane net: refused: ") || member.said("pellvane net: refused: "))
+        << host.tail() << member.tail();
+    const kit::udp_relay::counts seen = relay.seen();
+    EXPECT_GT(seen.corrupted, 0u);
+    EXPECT_GT(seen.truncated, 0u);
+    EXPECT_GT(seen.repeated, 0u);
+}
+
+// The host's process is killed in the lobby, once the member's lobby has
+// published its player (the member is in):
+// once the link has been silent for its time-out the member hosts the
+// session, its lobby is built again as the host's, and its press of the
+// first button, the host's start now, takes it into the car select alone.
+TEST_F(NetworkFront, TheMemberHostsWhenTheHostIsKilledInTheLobby)
+{
+    play({}, {"KX5_NET_TIMEOUT=2"}, base, {"Receive: system message SETPLAYERORGROUPDATA about "});
+    EXPECT_NE(host.r.exit_code, 0);
+    ASSERT_EQ(member.r.exit_code, 0) << member.tail();
+    EXPECT_TRUE(member.logged({"joined \"ARENA NIGHT\" as peer 2"})) << member.tail();
+    EXPECT_TRUE(member.said("pellvane net: the host left; this machine hosts the session now")) << member.tail();
+    EXPECT_TRUE(member.logged({"Receive: system message HOST"})) << member.tail();
+    EXPECT_TRUE(member.logged({"Send: ", "32 bytes, type 11 kind 15"})) << member.tail();
+    EXPECT_FALSE(member.said("kx5: stop:")) << member.tail();
+    EXPECT_TRUE(member.said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << member.tail();
+}
+
+} // namespace
+} // namespace network_test

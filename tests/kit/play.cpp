@@ -1,0 +1,74 @@
+#include "kit/play.h"
+
+#include "kit/picture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace kit {
+
+shot_picture shot_hash(const std::string& path, const rect* mask)
+{
+    shot_picture p;
+    const bmp b = read_bmp(path);
+    if (b.width != 640 || b.height != 480 || b.bpp != 24)
+        return p;
+    p.read = true;
+    p.hash = 0xcbf29ce484222325ull;
+    for (int y = 0; y < b.height; y++)
+        for (int x = 0; x < b.width; x++) {
+            const bool masked = mask && x >= mask->left && x < mask->right && y >= mask->top && y < mask->bottom;
+            const uint32_t c = masked ? 0 : b.rgb(x, y);
+            for (int k = 0; k < 3; k++) {
+                p.hash ^= (c >> (8 * k)) & 0xff;
+                p.hash *= 0x100000001b3ull;
+            }
+        }
+    return p;
+}
+
+std::vector<std::string> shot_files(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string find_pictures(const std::string& folder, const std::vector<std::pair<const char*, uint64_t>>& screens,
+                          const std::string& prefix, const rect* mask_of, const char* masked_screen)
+{
+    const std::vector<std::string> names = shot_files(folder);
+    size_t at = 0;
+    for (const auto& [screen, reviewed] : screens) {
+        const rect* mask = std::string(screen) == masked_screen ? mask_of : nullptr;
+        const size_t from = at;
+        while (at < names.size() && shot_hash(names[at], mask).hash != reviewed)
+            at++;
+        if (at < names.size())
+            continue;
+        std::error_code ec;
+        std::filesystem::create_directories(test_output_dir(), ec);
+        std::string kept;
+        uint64_t last = 0;
+        for (size_t i = from; i < names.size(); i++) {
+            const shot_picture p = shot_hash(names[i], mask);
+            if (p.hash == last)
+                continue;
+            last = p.hash;
+            char name[128];
+            snprintf(name, sizeof name, "/%s_%s_%016llx.bmp", prefix.c_str(), screen, (unsigned long long)p.hash);
+            std::filesystem::copy_file(names[i], test_output_dir() + name,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            kept += std::string(" ") + name;
+        }
+        return std::string(screen) + ": no screenshot shows its reviewed picture; kept in " + test_output_dir() + ":" +
+               kept;
+    }
+    return "";
+}
+
+} // namespace kit

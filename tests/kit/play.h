@@ -1,0 +1,35 @@
+// What the tests that run the program as a player does share: the hash of a
+// screenshot (a rectangle of it left out, where an animation runs) and the
+// search for reviewed pictures among a run's screenshots.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kit {
+
+struct rect {
+    int left, top, right, bottom;
+};
+
+struct shot_picture {
+    bool read = false;
+    uint64_t hash = 0;
+};
+
+// FNV-1a over a 640 x 480 screenshot's pixels, those inside the mask left out.
+shot_picture shot_hash(const std::string& path, const rect* mask);
+
+// The screenshots of a folder in the order they were taken.
+std::vector<std::string> shot_files(const std::string& folder);
+
+// Each screen's reviewed picture shows up, in this order, among the folder's
+// screenshots (the screen named masked_screen with the mask left out). The
+// answer is empty when all do; otherwise it names the first one missing, and
+// every distinct screenshot after the last one found is kept in the tests'
+// output folder under the prefix for a look.
+std::string find_pictures(const std::string& folder, const std::vector<std::pair<const char*, uint64_t>>& screens,
+                          const std::string& prefix, const rect* mask = nullptr, const char* masked_screen = "");
+
+} // namespace kit
