@@ -9,6 +9,7 @@
 // folder.
 #include "kit/env.h"
 #include "kit/play.h"
+#include "kit/picture.h"
 #include "kit/process.h"
 #include "mkgame/game.h"
 
@@ -262,11 +263,11 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     // Level 1's fog colour (104, 88, 72) above the horizon, then the title again.
     int round_shots = 0;
     bool title_after = false;
-    for (const std::string& n : shot_files()) {
+    for (const std::string& n : kit::shot_files(shots.path)) {
         const kit::bmp b = kit::read_bmp(n);
         const bool in_round = b.width == 640 && b.height == 480 && (b.rgb(320, 10) & 0xf8fcf8) == 0x685848;
         round_shots += in_round;
-        title_after = title_after || (round_shots > 0 && !in_round && shot_hash(n, nullptr).hash == 0x746c028de3e50e82);
+        title_after = title_after || (round_shots > 0 && !in_round && kit::shot_hash(n, nullptr).hash == 0x746c028de3e50e82);
     }
     EXPECT_GE(round_shots, 3);
     EXPECT_TRUE(title_after);
