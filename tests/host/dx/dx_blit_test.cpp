@@ -562,5 +562,18 @@ TEST_F(BlitReports, TwoDimensionalDrawingReportsTheRectangleItCovered)
     EXPECT_EQ(scaled.overwritten, reports{});
 }
 
+TEST_F(BlitReports, GdiFillThroughTheDeviceContextIsReportedAtRelease)
+{
+    uint32_t s = filled(8, 8, 0), out = alloc(4);
+    ASSERT_EQ(call(s, S_GET_DC, {out}), DX_OK);
+    std::vector<uint32_t> brush_words{0xffffff};
+    uint32_t brush = uint32_t(gdi_create_solid_brush(brush_words.data(), 1));
+    std::vector<uint32_t> fill{g_rd32(out), rect(2, 3, 5, 4), brush};
+    w32dlg_FillRect(fill.data(), 3);
+    EXPECT_EQ(scaled.overwritten.size(), 0u); // nothing before the release
+    EXPECT_EQ(call(s, S_RELEASE_DC, {g_rd32(out)}), DX_OK);
+    EXPECT_EQ(scaled.overwritten, (std::vector<std::vector<int32_t>>{{2, 3, 3, 1, 8, 8}}));
+}
+
 } // namespace
 } // namespace dx_blit_test
