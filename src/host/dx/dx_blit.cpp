@@ -290,6 +290,13 @@ uint64_t dd_get_dc(const uint32_t* w, int n)
     if (!s->dc)
         s->dc = rt_fake_alloc(16);
     g_wr32(out, s->dc);
+    // Texts and fills the game draws through the value land in the pixels;
+    // each GetDC starts a fresh device context, as Windows gives.
+    dd_close_dc(s);
+    dd_masks m = dd_pixel_masks();
+    s->canvas = {nullptr, s->width, s->height, s->pixels, s->pitch, m.red, m.green, m.blue};
+    s->gdi_dc = gdi_dc_for(&s->canvas, 0, 0);
+    gdi_dc_alias(s->dc, s->gdi_dc);
     if (qol_display_scale() >= 2 && !s->primary) {
         size_t bytes = size_t(s->pitch) * size_t(s->height);
         const uint8_t* pixels = pixels_of(s);
@@ -301,12 +308,22 @@ uint64_t dd_get_dc(const uint32_t* w, int n)
     return DX_OK;
 }
 
+void dd_close_dc(dd_surface* s)
+{
+    if (!s->gdi_dc)
+        return;
+    gdi_dc_alias(s->dc, 0);
+    gdi_dc_free(s->gdi_dc);
+    s->gdi_dc = 0;
+}
+
 uint64_t dd_release_dc(const uint32_t* w, int n)
 {
     dx_object* obj = n > 0 ? dx_obj_get(w[0], &I_SURF) : nullptr;
     if (!obj)
         return DX_E_INVALIDARG;
     dd_surface* s = dd_surf(obj);
+    dd_close_dc(s);
     const uint8_t* pixels = pixels_of(s);
     if (s->snapshot && pixels && qol_display_scale() > 1) {
         int32_t x0 = s->width, y0 = s->height, x1 = -1, y1 = -1;

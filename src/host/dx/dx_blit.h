@@ -18,6 +18,8 @@ uint64_t dd_blt_fast(const uint32_t* w, int n);
 uint64_t dd_flip(const uint32_t* w, int n);
 uint64_t dd_get_dc(const uint32_t* w, int n);
 uint64_t dd_release_dc(const uint32_t* w, int n);
+// Ends GDI's drawing through a surface's device-context value.
+void dd_close_dc(dd_surface* s);
 
 // A rectangle {x, y, width, height}; 64-bit, since the game's RECT edges may
 // be anything and their differences must not wrap.

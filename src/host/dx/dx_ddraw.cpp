@@ -50,13 +50,13 @@ dx_object* live_surface(const uint32_t* w, int n)
 void write_pixel_format(uint32_t at)
 {
     g_fill(at, 0, DDPF_SIZE);
-    bool rgb565 = dx_sdl_is_565();
+    dd_masks m = dd_pixel_masks();
     g_wr32(at + 0, DDPF_SIZE);
     g_wr32(at + 4, 0x40);
     g_wr32(at + DDPF_dwRGBBitCount, 16);
-    g_wr32(at + 16, rgb565 ? 0xF800 : 0x7C00);
-    g_wr32(at + 20, rgb565 ? 0x07E0 : 0x03E0);
-    g_wr32(at + 24, 0x001F);
+    g_wr32(at + 16, m.red);
+    g_wr32(at + 20, m.green);
+    g_wr32(at + 24, m.blue);
 }
 
 struct desc_fields {
@@ -120,6 +120,7 @@ void surface_dtor(dx_object* obj)
     if (s->clipper)
         dx_obj_release(s->clipper);
     free(s->snapshot);
+    dd_close_dc(s);
     if (dd_state.primary == obj)
         dd_state.primary = nullptr;
     for (int i = 0; i < dd_state.nsurfaces; i++)
@@ -780,6 +781,13 @@ constexpr int rows(const dx_method (&)[N])
 }
 
 } // namespace
+
+dd_masks dd_pixel_masks()
+{
+    if (dx_sdl_is_565())
+        return {0xF800, 0x07E0, 0x001F};
+    return {0x7C00, 0x03E0, 0x001F};
+}
 
 dd_surface* dd_surface_at(uint32_t address)
 {

@@ -3,6 +3,7 @@
 // clippers, the display modes offered and the refusal of Direct3D.
 #pragma once
 #include "host/dx/dx_com.h"
+#include "host/win32/gdi32/win32_gdi.h"
 
 #include <cstdint>
 
@@ -62,6 +63,10 @@ struct dd_surface {
     dx_object* parent;
     dx_object* clipper;
     uint32_t dc;
+    // From GetDC to ReleaseDC, GDI draws through dc into the pixels by way of
+    // the device context gdi_dc and its picture over the surface.
+    uint32_t gdi_dc;
+    gdi_canvas canvas;
     uint8_t* snapshot;
     uint32_t key_on, key_low, key_high;
     uint32_t palette;
@@ -79,6 +84,12 @@ struct dd_display {
 
 extern dd_display dd_state;
 extern dx_iface I_DD, I_DD2, I_SURF, I_CLIP;
+
+// The colour masks of every surface's 16-bit pixels.
+struct dd_masks {
+    uint32_t red, green, blue;
+};
+dd_masks dd_pixel_masks();
 
 // The live surface at a guest address, or null.
 dd_surface* dd_surface_at(uint32_t address);

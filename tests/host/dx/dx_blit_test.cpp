@@ -2,7 +2,9 @@
 
 #include "kit/dx.h"
 #include "host/runtime/guest_mem.h"
+#include "host/win32/gdi32/win32_gdi.h"
 #include "kit/env.h"
+#include "mkgame/font.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +356,91 @@ TEST_F(Blit, InternalScaleWithoutTheCompositionStillPresents)
     EXPECT_TRUE(kit::file_exists(shot));
 }
 
+// GDI drawing through a surface's device-context value, in each 16-bit form.
+struct surface_form {
+    const char* pixel;
+    uint16_t ink, paper, fill; // COLORREF 0x336699, white, 0xCC3311 packed
+};
+
+struct SurfaceDc : Blit, testing::WithParamInterface<surface_form> {
+    static constexpr uint16_t BACK = 0x0841;
+    void SetUp() override
+    {
+        env.set("KX5_PIXEL", GetParam().pixel);
+        Blit::SetUp();
+        env.set("KX5_DATA", env.root.path.c_str());
+        ASSERT_TRUE(mkgame::write_vga_font(env.root.file("VGA8X8.FNT")));
+    }
+    uint64_t gdi(uint64_t (*fn)(const uint32_t*, int), std::vector<uint32_t> w) { return fn(w.data(), int(w.size())); }
+    uint32_t text(const char* t)
+    {
+        uint32_t a = alloc(32);
+        g_strput(a, t, strlen(t) + 1);
+        return a;
+    }
+    // Pixels of the surface outside every box keep BACK; inside, one of the given values.
+    void expect_only(uint32_t s, const std::vector<std::vector<int32_t>>& boxes, std::vector<uint16_t> inside)
+    {
+        int wrong = 0;
+        for (int32_t y = 0; y < rec(s)->height; y++)
+            for (int32_t x = 0; x < rec(s)->width; x++) {
+                bool in = false;
+                for (const auto& b : boxes)
+                    in = in || (x >= b[0] && x < b[2] && y >= b[1] && y < b[3]);
+                uint16_t v = get(s, x, y);
+                bool ok = in ? std::find(inside.begin(), inside.end(), v) != inside.end() : v == BACK;
+                if (!ok && wrong++ < 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " = " << std::hex << v;
+            }
+    }
+    int count(uint32_t s, uint16_t v)
+    {
+        int n = 0;
+        for (const auto& row : picture(s))
+            n += int(std::count(row.begin(), row.end(), v));
+        return n;
+    }
+};
+
+TEST_P(SurfaceDc, TextOutDrawsIntoTheSurfaceInItsPixelForm)
+{
+    uint32_t s = filled(64, 16, BACK), out = alloc(4);
+    ASSERT_EQ(call(s, S_GET_DC, {out}), DX_OK);
+    uint32_t dc = g_rd32(out);
+    gdi(gdi_set_text_color, {dc, 0x336699});
+    EXPECT_EQ(gdi(gdi_text_out, {dc, 10, 4, text("Hi"), 2}), 1u);
+    EXPECT_EQ(call(s, S_RELEASE_DC, {dc}), DX_OK);
+    // The default device context draws opaque: the text's box holds ink on white paper.
+    int32_t right = 10 + mkgame::font_width('H') + 1 + mkgame::font_width('i') + 1;
+    expect_only(s, {{10, 4, right, 4 + 11}}, {GetParam().ink, GetParam().paper});
+    EXPECT_GT(count(s, GetParam().ink), 0);
+    EXPECT_GT(count(s, GetParam().paper), 0);
+    // Once released, the value draws nothing.
+    auto before = picture(s);
+    gdi(gdi_text_out, {dc, 30, 4, text("Hi"), 2});
+    EXPECT_EQ(picture(s), before);
+}
+
+TEST_P(SurfaceDc, FillRectIsClippedToTheSurface)
+{
+    uint32_t s = filled(64, 16, BACK), out = alloc(4);
+    ASSERT_EQ(call(s, S_GET_DC, {out}), DX_OK);
+    uint32_t dc = g_rd32(out);
+    uint32_t brush = uint32_t(gdi(gdi_create_solid_brush, {0xCC3311}));
+    EXPECT_EQ(gdi(w32dlg_FillRect, {dc, rect(2, 1, 6, 3), brush}), 1u);
+    EXPECT_EQ(gdi(w32dlg_FillRect, {dc, rect(60, 14, 70, 20), brush}), 1u);
+    EXPECT_EQ(call(s, S_RELEASE_DC, {dc}), DX_OK);
+    expect_only(s, {{2, 1, 6, 3}, {60, 14, 64, 16}}, {GetParam().fill});
+    EXPECT_EQ(count(s, GetParam().fill), 4 * 2 + 4 * 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SurfaceDc,
+                         testing::Values(surface_form{"565", 0x9B26, 0xFFFF, 0x1199},
+                                         surface_form{"555", 0x4D86, 0x7FFF, 0x08D9}),
+                         [](const testing::TestParamInfo<surface_form>& i) {
+                             return std::string("Rgb") + i.param.pixel;
+                         });
+
 // What the presenter handed a stand-in for the internal-scale layer.
 struct scale_calls {
     std::vector<std::vector<int32_t>> overwritten;
@@ -473,6 +560,19 @@ TEST_F(BlitReports, TwoDimensionalDrawingReportsTheRectangleItCovered)
     for (const Case& c : cases)
         c.draw(filled(4, 4, 0));
     EXPECT_EQ(scaled.overwritten, reports{});
+}
+
+TEST_F(BlitReports, GdiFillThroughTheDeviceContextIsReportedAtRelease)
+{
+    uint32_t s = filled(8, 8, 0), out = alloc(4);
+    ASSERT_EQ(call(s, S_GET_DC, {out}), DX_OK);
+    std::vector<uint32_t> brush_words{0xffffff};
+    uint32_t brush = uint32_t(gdi_create_solid_brush(brush_words.data(), 1));
+    std::vector<uint32_t> fill{g_rd32(out), rect(2, 3, 5, 4), brush};
+    w32dlg_FillRect(fill.data(), 3);
+    EXPECT_EQ(scaled.overwritten.size(), 0u); // nothing before the release
+    EXPECT_EQ(call(s, S_RELEASE_DC, {g_rd32(out)}), DX_OK);
+    EXPECT_EQ(scaled.overwritten, (std::vector<std::vector<int32_t>>{{2, 3, 3, 1, 8, 8}}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "host/win32/user32/win32_window.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,12 @@ constexpr uint32_t ROP_SRCAND = 0x8800c6, ROP_SRCPAINT = 0xee0086, ROP_SRCINVERT
 uint32_t stocks[STOCKS];
 uint32_t default_font;
 uint32_t shared_palette;
+
+// Device-context values handed out elsewhere and the device contexts behind them.
+struct dc_alias {
+    uint32_t value, dc;
+};
+std::vector<dc_alias> aliases;
 
 // The font tables of VGA8X8.FNT.
 struct font_tables {
@@ -190,6 +197,10 @@ uint32_t stock(uint32_t i)
 gdi_object* as_dc(uint32_t handle)
 {
     gdi_object* o = gdi_get(handle);
+    if (!o)
+        for (const dc_alias& a : aliases)
+            if (a.value == handle)
+                o = gdi_get(a.dc);
     return o && o->kind == GDI_DC ? o : nullptr;
 }
 
@@ -225,9 +236,55 @@ gdi_canvas* target_of(const gdi_object* dc)
         gdi_object* b = gdi_get(dc->bmp);
         c = b && b->kind == GDI_BITMAP ? &b->bitmap : nullptr;
     }
-    if (!c || !c->pixels || c->width <= 0 || c->height <= 0)
+    if (!c || (!c->pixels && !c->rows16) || c->width <= 0 || c->height <= 0)
         return nullptr;
     return c;
+}
+
+// An 8-bit channel scaled into a 16-bit picture's mask, and back.
+uint32_t pack_channel(uint32_t v8, uint32_t mask)
+{
+    int bits = std::popcount(mask);
+    if (bits < 1 || bits > 8)
+        return 0;
+    return (v8 >> (8 - bits)) << std::countr_zero(mask) & mask;
+}
+
+uint32_t unpack_channel(uint32_t v16, uint32_t mask)
+{
+    int bits = std::popcount(mask);
+    if (bits < 1 || bits > 8)
+        return 0;
+    return ((v16 & mask) >> std::countr_zero(mask)) * 255 / ((1u << bits) - 1);
+}
+
+uint16_t pack16(const gdi_canvas* c, uint32_t pixel)
+{
+    return uint16_t(pack_channel(pixel >> 16 & 0xff, c->red_mask) | pack_channel(pixel >> 8 & 0xff, c->green_mask) |
+                    pack_channel(pixel & 0xff, c->blue_mask));
+}
+
+uint32_t row16(const gdi_canvas* c, int64_t x, int64_t y)
+{
+    return uint32_t(c->rows16 + uint64_t(y) * c->pitch + uint64_t(x) * 2);
+}
+
+// The pixel at (x, y), which lies inside the picture, as 0xAARRGGBB.
+uint32_t pixel_at(const gdi_canvas* c, int64_t x, int64_t y)
+{
+    if (c->pixels)
+        return c->pixels[y * c->width + x];
+    uint32_t v = g_rd16(row16(c, x, y));
+    return 0xff000000u | unpack_channel(v, c->red_mask) << 16 | unpack_channel(v, c->green_mask) << 8 |
+           unpack_channel(v, c->blue_mask);
+}
+
+void put_pixel(gdi_canvas* c, int64_t x, int64_t y, uint32_t pixel)
+{
+    if (c->pixels)
+        c->pixels[y * c->width + x] = pixel;
+    else
+        g_wr16(row16(c, x, y), pack16(c, pixel));
 }
 
 // A rectangle in the picture's pixels, right and bottom exclusive.
@@ -246,6 +303,13 @@ box meet(box a, box b)
 void paint(gdi_canvas* c, box r, uint32_t pixel)
 {
     r = meet(r, whole(c));
+    if (!c->pixels) {
+        uint16_t v = pack16(c, pixel);
+        for (int64_t y = r.y0; y < r.y1; y++)
+            for (int64_t x = r.x0; x < r.x1; x++)
+                g_wr16(row16(c, x, y), v);
+        return;
+    }
     for (int64_t y = r.y0; y < r.y1; y++)
         for (int64_t x = r.x0; x < r.x1; x++)
             c->pixels[y * c->width + x] = pixel;
@@ -373,6 +437,7 @@ void gdi_reset()
     memset(stocks, 0, sizeof stocks);
     default_font = 0;
     shared_palette = 0;
+    aliases.clear();
     font = {};
 }
 
@@ -410,6 +475,17 @@ void gdi_dc_free(uint32_t dc)
 {
     if (as_dc(dc))
         release(dc);
+}
+
+void gdi_dc_alias(uint32_t value, uint32_t dc)
+{
+    for (size_t i = 0; i < aliases.size(); i++)
+        if (aliases[i].value == value) {
+            aliases.erase(aliases.begin() + ptrdiff_t(i));
+            break;
+        }
+    if (dc)
+        aliases.push_back({value, dc});
 }
 
 int gdi_is_dc(uint32_t handle) { return as_dc(handle) != nullptr; }
@@ -746,11 +822,11 @@ uint64_t gdi_bit_blt(const uint32_t* w, int n)
     std::vector<uint32_t> from(size_t((i1 - i0) * (j1 - j0)));
     for (int64_t i = i0; i < i1; i++)
         for (int64_t j = j0; j < j1; j++)
-            from[size_t((i - i0) * (j1 - j0) + (j - j0))] = sc->pixels[(sy + i) * sc->width + sx + j];
+            from[size_t((i - i0) * (j1 - j0) + (j - j0))] = pixel_at(sc, sx + j, sy + i);
     for (int64_t i = i0; i < i1; i++)
         for (int64_t j = j0; j < j1; j++) {
             uint32_t s = from[size_t((i - i0) * (j1 - j0) + (j - j0))];
-            uint32_t& d = dc->pixels[(dy + i) * dc->width + dx + j];
+            uint32_t d = pixel_at(dc, dx + j, dy + i);
             switch (rop) {
             case ROP_SRCAND:
                 d &= s;
@@ -765,7 +841,7 @@ uint64_t gdi_bit_blt(const uint32_t* w, int n)
                 d = s;
                 break;
             }
-            d |= 0xff000000u;
+            put_pixel(dc, dx + j, dy + i, d | 0xff000000u);
         }
     return 1;
 }
@@ -1030,7 +1106,7 @@ uint64_t gdi_stretch_dib_bits(const uint32_t* w, int n)
             int64_t col = xs + (j * sw) / dw;
             if (col < 0 || col >= width)
                 continue;
-            c->pixels[(yd + i) * c->width + xd + j] = 0xff000000u | dib_pixel(bits, stride, bpp, table, row, col);
+            put_pixel(c, xd + j, yd + i, 0xff000000u | dib_pixel(bits, stride, bpp, table, row, col));
         }
     }
     return uint32_t(sh);

@@ -1,15 +1,22 @@
 // GDI32: device contexts, stock and created objects, the one 8 x 8 bitmap
 // font (VGA8X8.FNT) scaled to the asked height, DrawText's rules for text,
 // fills, frames and 3D edges, blits, DIB stretching and the bitmap resources
-// of the game image. Every device context draws into a 32-bit host picture
-// (a gdi_canvas): an emulated window's, or a memory device context's bitmap.
+// of the game image. Every device context draws into a picture (a
+// gdi_canvas): an emulated window's, a memory device context's bitmap, or a
+// DirectDraw surface's 16-bit pixels in guest memory.
 #pragma once
 #include <cstdint>
 
 // Pixels are 0xAARRGGBB, rows of exactly width pixels one after the other.
+// When pixels is null and rows16 is set, the picture is 16-bit instead:
+// rows of pitch bytes at guest address rows16, each pixel packed by the
+// three colour masks.
 struct gdi_canvas {
     uint32_t* pixels;
     int32_t width, height;
+    uint32_t rows16 = 0;
+    uint32_t pitch = 0;
+    uint32_t red_mask = 0, green_mask = 0, blue_mask = 0;
 };
 
 enum gdi_kind : int32_t { GDI_DC = 1, GDI_BRUSH = 2, GDI_PEN = 3, GDI_FONT = 4, GDI_BITMAP = 5 };
@@ -54,6 +61,10 @@ uint32_t gdi_pixel(uint32_t colorref);
 // to the device context's origin.
 uint32_t gdi_dc_for(gdi_canvas* target, int32_t origin_x, int32_t origin_y);
 void gdi_dc_free(uint32_t dc);
+// Lets every drawing call through value, a device-context value handed out
+// elsewhere (a DirectDraw surface's GetDC), reach the device context dc;
+// dc 0 ends that.
+void gdi_dc_alias(uint32_t value, uint32_t dc);
 int gdi_is_dc(uint32_t handle);
 uint32_t gdi_dc_text_color(uint32_t dc);
 uint32_t gdi_dc_bk_color(uint32_t dc);
