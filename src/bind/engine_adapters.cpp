@@ -100,6 +100,17 @@ uint64_t g_004a4204(const uint32_t* w, int n)
     return r;
 }
 
+// The world's point test is called with (owner id, id word, position, out);
+// only the position and the out word reach the function.
+uint64_t g_0048df8c(const uint32_t* w, int n)
+{
+    const uint32_t frame = rt_frame_push(bind::FRAME);
+    const rt_callbacks cb = rt_callbacks_for(frame);
+    const uint32_t r = en3_dpc_collide_entry(&cb, rt_arg(w, n, 2), rt_arg(w, n, 3));
+    rt_frame_pop(bind::FRAME);
+    return r;
+}
+
 // Of its four words, word 2 never reaches the function.
 uint64_t g_004a9e4c(const uint32_t* w, int n)
 {
@@ -130,7 +141,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_crt_rand_state_ptr>(0x4899b8, "en2_crt_rand_state_ptr"),
     bind::first_row<en2_nop>(0x48bc38, "en2_nop", 0),
     bind::gen_row<en3_math_create_vector>(0x48c50c, "en3_math_create_vector"),
-    bind::gen_row<en3_dpc_collide_entry>(0x48df8c, "en3_dpc_collide_entry"),
+    bind::own_row(0x48df8c, g_0048df8c, "en3_dpc_collide_entry", 4),
     bind::gen_row<en3_collide_set_9f7880>(0x48e240, "en3_collide_set_9f7880"),
     bind::first_row<en2_set_4e8288>(0x48e254, "en2_set_4e8288"),
     bind::gen_row<en3_sphere_bands>(0x48e25c, "en3_sphere_bands"),
