@@ -52,21 +52,25 @@
 
 namespace {
 
-// The key handlers of the window's class table get the window object and
-// the message's words; only the virtual-key code (or the flag) reaches the
-// function.
-template <uint32_t (*F)(const rt_callbacks*, uint32_t), int WORD>
-uint64_t one_word(const uint32_t* w, int n)
+// An adapter that hands the function only the words WORD of the game's call.
+// The key handlers of the window's class table get the window object and the
+// message's words; only the virtual-key code (or the flag) reaches them.
+template <auto F, int... WORD>
+uint64_t picked_words(const uint32_t* w, int n)
 {
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
-    const uint32_t r = F(&cb, rt_arg(w, n, WORD));
+    const uint32_t r = F(&cb, rt_arg(w, n, WORD)...);
     rt_frame_pop(bind::FRAME);
     return r;
 }
-constexpr rt_host_fn g_004ac8a8 = one_word<en2_key_release, 1>;
-constexpr rt_host_fn g_004ac900 = one_word<en2_key_event, 1>;
-constexpr rt_host_fn g_004ac950 = one_word<en2_f10_key, 2>;
+constexpr rt_host_fn g_004ac8a8 = picked_words<en2_key_release, 1>;
+constexpr rt_host_fn g_004ac900 = picked_words<en2_key_event, 1>;
+constexpr rt_host_fn g_004ac950 = picked_words<en2_f10_key, 2>;
+
+// The world's point test is called with (owner id, id word, position, out);
+// only the position and the out word reach the function.
+constexpr rt_host_fn g_0048df8c = picked_words<en3_dpc_collide_entry, 2, 3>;
 
 // The format callback takes the description and the context last of its
 // five words; an enumeration that passes only those two gives them first.
@@ -96,17 +100,6 @@ uint64_t g_004a4204(const uint32_t* w, int n)
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
     const uint32_t r = en4_fill_rect_btnface(&cb, 0, rt_arg(w, n, 1), rt_arg(w, n, 2));
-    rt_frame_pop(bind::FRAME);
-    return r;
-}
-
-// The world's point test is called with (owner id, id word, position, out);
-// only the position and the out word reach the function.
-uint64_t g_0048df8c(const uint32_t* w, int n)
-{
-    const uint32_t frame = rt_frame_push(bind::FRAME);
-    const rt_callbacks cb = rt_callbacks_for(frame);
-    const uint32_t r = en3_dpc_collide_entry(&cb, rt_arg(w, n, 2), rt_arg(w, n, 3));
     rt_frame_pop(bind::FRAME);
     return r;
 }
