@@ -52,21 +52,25 @@
 
 namespace {
 
-// The key handlers of the window's class table get the window object and
-// the message's words; only the virtual-key code (or the flag) reaches the
-// function.
-template <uint32_t (*F)(const rt_callbacks*, uint32_t), int WORD>
-uint64_t one_word(const uint32_t* w, int n)
+// An adapter that hands the function only the words WORD of the game's call.
+// The key handlers of the window's class table get the window object and the
+// message's words; only the virtual-key code (or the flag) reaches them.
+template <auto F, int... WORD>
+uint64_t picked_words(const uint32_t* w, int n)
 {
     const uint32_t frame = rt_frame_push(bind::FRAME);
     const rt_callbacks cb = rt_callbacks_for(frame);
-    const uint32_t r = F(&cb, rt_arg(w, n, WORD));
+    const uint32_t r = F(&cb, rt_arg(w, n, WORD)...);
     rt_frame_pop(bind::FRAME);
     return r;
 }
-constexpr rt_host_fn g_004ac8a8 = one_word<en2_key_release, 1>;
-constexpr rt_host_fn g_004ac900 = one_word<en2_key_event, 1>;
-constexpr rt_host_fn g_004ac950 = one_word<en2_f10_key, 2>;
+constexpr rt_host_fn g_004ac8a8 = picked_words<en2_key_release, 1>;
+constexpr rt_host_fn g_004ac900 = picked_words<en2_key_event, 1>;
+constexpr rt_host_fn g_004ac950 = picked_words<en2_f10_key, 2>;
+
+// The world's point test is called with (owner id, id word, position, out);
+// only the position and the out word reach the function.
+constexpr rt_host_fn g_0048df8c = picked_words<en3_dpc_collide_entry, 2, 3>;
 
 // The format callback takes the description and the context last of its
 // five words; an enumeration that passes only those two gives them first.
@@ -130,7 +134,7 @@ constexpr bind::row ROWS[] = {
     bind::gen_row<en2_crt_rand_state_ptr>(0x4899b8, "en2_crt_rand_state_ptr"),
     bind::first_row<en2_nop>(0x48bc38, "en2_nop", 0),
     bind::gen_row<en3_math_create_vector>(0x48c50c, "en3_math_create_vector"),
-    bind::gen_row<en3_dpc_collide_entry>(0x48df8c, "en3_dpc_collide_entry"),
+    bind::own_row(0x48df8c, g_0048df8c, "en3_dpc_collide_entry", 4),
     bind::gen_row<en3_collide_set_9f7880>(0x48e240, "en3_collide_set_9f7880"),
     bind::first_row<en2_set_4e8288>(0x48e254, "en2_set_4e8288"),
     bind::gen_row<en3_sphere_bands>(0x48e25c, "en3_sphere_bands"),

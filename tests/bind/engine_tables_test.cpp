@@ -46,6 +46,21 @@ TEST_F(EngineTables, SettersGiveTheirFirstWordBackAndMissingWordsReadZero)
     EXPECT_EQ(rt_call(0x4a9ff0, nullptr, 0), 1u); // en2_ret1
 }
 
+// The world's point test is called with (owner id, id word, position, out)
+// and reads only the last two: its out word is cleared, the word the id names
+// is left alone.
+TEST_F(EngineTables, PointCollisionTakesThePositionAndOutFromWordsTwoAndThree)
+{
+    bind_all();
+    const uint32_t id_word = 0x700000, point = 0x700100, out = 0x700200;
+    g_wr32(id_word, 0x5a5a5a5a);
+    g_wr32(out, 0x12345678);
+    const uint32_t words[4] = {3, id_word, point, out};
+    EXPECT_EQ(rt_call(0x48df8c, words, 4), 0x9f7820u);
+    EXPECT_EQ(g_rd32(out), 0u);
+    EXPECT_EQ(g_rd32(id_word), 0x5a5a5a5au);
+}
+
 TEST_F(EngineTables, ListedWithTheirNamesAndArityChecked)
 {
     ASSERT_TRUE(mkgame::game_image().write(data.file("KX5.EXE")));

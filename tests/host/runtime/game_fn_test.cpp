@@ -41,60 +41,60 @@ TEST(GameFn, WordsGoInTheOrderWritten)
 
 using GameFnArity = kit::guest_process;
 
-// Calls whose words differ from their bound row today, kept as they are (the
-// change that typed the calls changes no behaviour but the panels'); each is
-// to be read against its function. Mending one takes it off this list.
+// Calls whose words differ from their bound row, each read against both
+// functions and right as it is: a function that reads fewer words than it is
+// given, or a caller that leaves the trailing words to read as 0. A call found
+// wrong is mended and leaves this list.
 const struct {
     uint32_t address;
     int arity;
     const char* declared;
 } known_differences[] = {
-    {0x421920, 4, "3"}, // car_spin_hit
-    {0x449eb4, 0, "1"}, // levelEntityKinds
-    {0x452d28, 0, "4"}, // game_set_palette_mode
-    {0x453ed0, 1, "2"}, // scene_rotate_b
-    {0x453f10, 1, "2"}, // scene_rotate_a
-    {0x45b3f8, 0, "2"}, // nop_45b3f8
-    {0x463514, 1, "2"}, // session_set_current
-    {0x465f60, 4, "0"}, // unlisted_net_dialog_run
-    {0x46f828, 0, "2,4"}, // nop_46f828
-    {0x46f958, 0, "1"}, // sound_method1
-    {0x46fea4, 0, "1"}, // countdown_start
-    {0x48bc38, 0, "1"}, // en2_nop
-    {0x48df8c, 2, "4"}, // en3_dpc_collide_entry
-    {0x492d90, 0, "1"}, // en2_cs_alloc
-    {0x4937b8, 0, "1"}, // en2_nop
-    {0x4937e0, 1, "0"}, // en2_lookup_a03b78
-    {0x495b14, 0, "2"}, // en2_display_495b14
-    {0x497a28, 1, "2"}, // list_free_all
-    {0x4a1ee1, 1, "3"}, // en2_shutdown_dispatch
-    {0x4a22e4, 0, "1"}, // en4_joy_direction
-    {0x4a2e8c, 1, "2"}, // en2_widget_4a2e8c
-    {0x4a2ea0, 3, "2"}, // en7_render_set_background
-    {0x4a2ea0, 3, "4"}, // en7_render_set_background
-    {0x4a2ffc, 4, "1"}, // en7_background_blit
-    {0x4a3fa0, 2, "4"}, // en2_widget_base_create
-    {0x4a4264, 2, "4"}, // en2_widget_create_4a4264
-    {0x4a4354, 9, "4"}, // en2_create_button
-    {0x4a4394, 1, "2"}, // en2_sm_f5
-    {0x4a60bc, 9, "4"}, // en2_create_static
-    {0x4a6ac8, 1, "4"}, // en4_window_obj_init
-    {0x4aa064, 1, "2"}, // en2_gdi_free
-    {0x4aabc4, 0, "1"}, // en2_nop
-    {0x4aabc4, 0, "2"}, // en2_nop
-    {0x4ac134, 2, "1"}, // en7_net_thread
-    {0x4ac4b0, 2, "3"}, // en2_reg_set_path
-    {0x4b42b8, 0, "1"}, // pf2_cursor_unclip
-    {0x4b42c8, 4, "1"}, // pf4_ddraw_restore_and_clip
-    {0x4b8b40, 3, "2"}, // pf3_cd_command
-    {0x4b9140, 4, "2"}, // pf2_sound_bank_load_thunk
-    {0x4b9268, 4, "2"}, // pf2_sfx_stop_all_thunk
-    {0x4b9270, 4, "1"}, // pf2_sfx_update_thunk
-    {0x4b94f4, 1, "4"}, // pf4_dsound_init
-    {0x4ba39c, 1, "4"}, // pf2_movie_notify_done
-    {0x4bb1e4, 1, "2"}, // pf2_sound_bank_destruct
-    {0x4bb1f0, 2, "4"}, // pf3_sound_bank_load
-    {0x4bc660, 3, "2"}, // pf5_error_box
+    {0x421920, 4, "3"},   // car_spin_hit: a destroyed car's hit passes no extra word
+    {0x449eb4, 0, "1"},   // levelEntityKinds: reads nothing; the grab passes its slot
+    {0x452d28, 0, "4"},   // game_set_palette_mode: does nothing
+    {0x453ed0, 1, "2"},   // scene_rotate_b: reads the angle only
+    {0x453f10, 1, "2"},   // scene_rotate_a: reads the angle only
+    {0x45b3f8, 0, "2"},   // nop_45b3f8: does nothing
+    {0x463514, 1, "2"},   // session_set_current: reads the point only
+    {0x465f60, 4, "0"},   // unlisted_net_dialog_run: the lobby screen runs it with no words
+    {0x46f828, 0, "2,4"}, // nop_46f828: does nothing
+    {0x46f958, 0, "1"},   // sound_method1: reads nothing
+    {0x46fea4, 0, "1"},   // countdown_start: reads nothing
+    {0x48bc38, 0, "1"},   // en2_nop: does nothing
+    {0x492d90, 0, "1"},   // en2_cs_alloc: reads nothing
+    {0x4937b8, 0, "1"},   // en2_nop: does nothing
+    {0x4937e0, 1, "0"},   // en2_lookup_a03b78: the pause menu asks for view slot 0
+    {0x495b14, 0, "2"},   // en2_display_495b14: reads nothing; the key screen passes (0, 0)
+    {0x497a28, 1, "2"},   // list_free_all: reads the list only
+    {0x4a1ee1, 1, "3"},   // en2_shutdown_dispatch: the model check passes (-1, container, 0), reads the status
+    {0x4a22e4, 0, "1"},   // en4_joy_direction: reads nothing
+    {0x4a2e8c, 1, "2"},   // en2_widget_4a2e8c: reads the picture only
+    {0x4a2ea0, 3, "2"},   // en7_render_set_background: the lobby loads from a file, flag 0
+    {0x4a2ea0, 3, "4"},   // en7_render_set_background: the key screen passes (picture, path, 0, 0)
+    {0x4a2ffc, 4, "1"},   // en7_background_blit: the lobby draws at (0, 0) on the current surface
+    {0x4a3fa0, 2, "4"},   // en2_widget_base_create: constructors hand on their words; two are read
+    {0x4a4264, 2, "4"},   // en2_widget_create_4a4264: as the base constructor
+    {0x4a4354, 9, "4"},   // en2_create_button: the key dialog object gives id and text only
+    {0x4a4394, 1, "2"},   // en2_sm_f5: reads the widget only
+    {0x4a60bc, 9, "4"},   // en2_create_static: as the button
+    {0x4a6ac8, 1, "4"},   // en4_window_obj_init: constructors hand on their words; one is read
+    {0x4aa064, 1, "2"},   // en2_gdi_free: reads the slot only
+    {0x4aabc4, 0, "1"},   // en2_nop: does nothing
+    {0x4aabc4, 0, "2"},   // en2_nop: does nothing
+    {0x4ac134, 2, "1"},   // en7_net_thread: the thread entry passes the worker only
+    {0x4ac4b0, 2, "3"},   // en2_reg_set_path: the mouse passes (key, 0, path), so the default path
+    {0x4b42b8, 0, "1"},   // pf2_cursor_unclip: reads nothing
+    {0x4b42c8, 4, "1"},   // pf4_ddraw_restore_and_clip: activation passes the display only
+    {0x4b8b40, 3, "2"},   // pf3_cd_command: the preset error reads as 0
+    {0x4b9140, 4, "2"},   // pf2_sound_bank_load_thunk: the shell passes (bank, path)
+    {0x4b9268, 4, "2"},   // pf2_sfx_stop_all_thunk: reads nothing
+    {0x4b9270, 4, "1"},   // pf2_sfx_update_thunk: reads nothing; the fourth word is 0 as the game passes it
+    {0x4b94f4, 1, "4"},   // pf4_dsound_init: reads the sound object only
+    {0x4ba39c, 1, "4"},   // pf2_movie_notify_done: reads the first word only
+    {0x4bb1e4, 1, "2"},   // pf2_sound_bank_destruct: reads the bank only
+    {0x4bb1f0, 2, "4"},   // pf3_sound_bank_load: the thunk hands on four words; two are read
+    {0x4bc660, 3, "2"},   // pf5_error_box: the session passes (number, argument)
 };
 
 bool known(uint32_t address, int arity, const std::string& declared)
