@@ -283,6 +283,7 @@ void put32(std::vector<uint8_t>& b, size_t at, int32_t v)
 constexpr int32_t SIDE = 8000, HALF = 4000, RING = 2800;
 constexpr int32_t RAMP_X = 3000, RAMP_Y = 3600, RAMP_LENGTH = 1000, RAMP_WIDTH = 800, RAISED_LENGTH = 1200;
 constexpr int32_t RAISED = 300;
+constexpr int32_t WALL = 2000;        // the walls' thickness beyond the floor's edges
 constexpr int32_t PICKUP_REACH = 80; // half the side of the box a car strikes at a pickup
 
 struct tile {
@@ -409,6 +410,12 @@ std::vector<uint8_t> arena_model()
         world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, -PICKUP_REACH},
                                 {p.x + PICKUP_REACH, p.y + PICKUP_REACH, PICKUP_REACH}, p.kind, uint8_t(i), 2));
     }
+    // Walls around the floor, struck as world geometry (the root's code):
+    // their depth is the distance past the floor's edge.
+    world.push_back(hit_box(m, {-WALL, -WALL, -WALL}, {0, SIDE + WALL, WALL}, 0, 0, 3));
+    world.push_back(hit_box(m, {SIDE, -WALL, -WALL}, {SIDE + WALL, SIDE + WALL, WALL}, 0, 0, 0));
+    world.push_back(hit_box(m, {-WALL, -WALL, -WALL}, {SIDE + WALL, 0, WALL}, 0, 0, 4));
+    world.push_back(hit_box(m, {-WALL, SIDE, -WALL}, {SIDE + WALL, SIDE + WALL, WALL}, 0, 0, 1));
     const uint32_t root = m.record(1, 24 + 4 * uint32_t(world.size()));
     m.u16(root + 2, 1); // the world's root object
     m.u32(root + 16, 12000);

@@ -145,7 +145,8 @@ TEST(RoundExecutable, TheStartSetsPlaceTheComputerCarsOnTheRing)
 
 // The level's model, relocated as the loader does, answers a point beside a
 // pickup with the pickup's hit code and entity number (what the car hits hand
-// to the pickup collection), and a point on the open floor with nothing.
+// to the pickup collection), a point past the floor's edge with the world
+// root's code (a wall), and a point on the open floor with nothing.
 TEST(ArenaModel, APointAtAPickupStrikesItsCodeAndNumber)
 {
     std::vector<uint8_t> file = mkgame::arena_model();
@@ -164,7 +165,8 @@ TEST(ArenaModel, APointAtAPickupStrikesItsCodeAndNumber)
         uint8_t number;
     } points[] = {{6582, 5084, 20, 401, 0},  {6640, 5030, 0, 401, 0}, {6377, 5480, 20, 403, 1},
                   {5236, 1488, 60, 403, 19}, {6582, 5184, 20, 0, 0},  {4000, 4000, 20, 0, 0},
-                  {6582, 5084, 90, 0, 0}};
+                  {6582, 5084, 90, 0, 0},   {-10, 4000, 20, 1, 0},   {8010, 4000, 20, 1, 0},
+                  {4000, -10, 20, 1, 0},    {4000, 8010, 20, 1, 0},  {10, 7990, 20, 0, 0}};
     for (const auto& p : points) {
         collide_result r = {};
         const int32_t at[3] = {p.x, p.y, p.z};
