@@ -262,6 +262,8 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
         for (int k = 0; k < 3; k++)
             farthest[k] = std::max(farthest[k], std::abs(cars[size_t(k)].x - frames.front()[size_t(k)].x) +
                                                     std::abs(cars[size_t(k)].y - frames.front()[size_t(k)].y));
+        for (const car_state& c : cars) // the walls keep every car on the floor
+            EXPECT_TRUE(c.x >= 0 && c.x <= 8000 && c.y >= 0 && c.y <= 8000) << c.x << "," << c.y;
         fastest = std::max(fastest, cars[0].speed);
         turned = turned || cars[0].heading != first.heading;
     }
