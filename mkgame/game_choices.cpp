@@ -59,6 +59,13 @@ const game_choice GAME_CHOICES[] = {
     {"Level 1's objects: the world root (id 1) with the floor, the ramp and the raised section, pickups 401 and 403 "
      "on the ring nodes beside each start point, and a crate (target 500) on the raised section",
      "a car leaving its start point drives over a pickup whichever way it heads"},
+    {"Level 1's world root holds a six-faced box (volume class 6) 160 units a side around each pickup, its hit code "
+     "the pickup's kind, its parameter the pickup's entity number (the order of the pickups, also at the pickup "
+     "object's +22 and its offset's +16), its depth face the lower height side",
+     "the car hits collect a pickup only through a struck volume; the entity number ties the hit to the object hidden"},
+    {"Level 1's floor is walled by four boxes 2000 units thick past its edges, with the world root's code (1, "
+     "struck as geometry) and the inner side as the depth face",
+     "without a struck volume at the edge a car drives off the floor"},
     {"The car statistics set-up stores the generic values, varied, for car types 32, 48 and 64 (the three cars with "
      "files), and a human car's base acceleration (+176: 16, 20, 12), which only these tables give; every other type takes the generic values",
      "the extractor needs per-type stores; the cars should differ in speed and strength"},

@@ -283,6 +283,8 @@ void put32(std::vector<uint8_t>& b, size_t at, int32_t v)
 constexpr int32_t SIDE = 8000, HALF = 4000, RING = 2800;
 constexpr int32_t RAMP_X = 3000, RAMP_Y = 3600, RAMP_LENGTH = 1000, RAMP_WIDTH = 800, RAISED_LENGTH = 1200;
 constexpr int32_t RAISED = 300;
+constexpr int32_t WALL = 2000;        // the walls' thickness beyond the floor's edges
+constexpr int32_t PICKUP_REACH = 80; // half the side of the box a car strikes at a pickup
 
 struct tile {
     int32_t x, y;
@@ -335,6 +337,49 @@ uint32_t face(dpc_builder& m, const std::vector<std::vector<int16_t>>& corners, 
     return m.poly_mesh(corners, polys, 1500, id, 1u << 13);
 }
 
+// A box of the world that the cars' contact points strike: x0 < x < x1,
+// y0 < y < y1, z0 < z < z1, six faces; the hit code and its parameter, and
+// the face whose distance is the depth of a contact (0..2 the lower x, y, z
+// sides, 3..5 the upper).
+uint32_t hit_box(dpc_builder& m, const int32_t (&lo)[3], const int32_t (&hi)[3], uint16_t code, uint8_t param,
+                 uint8_t face)
+{
+    const uint32_t n = m.record(8, 128);
+    m.u16(n + 2, code);
+    m.u8(n + 4, 6);
+    m.u8(n + 5, face);
+    m.u8(n + 6, param);
+    for (uint32_t axis = 0; axis < 3; axis++) {
+        m.u32(n + 16 + 16 * axis, 4096);
+        m.u32(n + 52 + 4 * axis, uint32_t(-lo[axis]));
+        m.u32(n + 64 + 16 * axis, uint32_t(-4096));
+        m.u32(n + 100 + 4 * axis, uint32_t(hi[axis]));
+    }
+    return n;
+}
+
+// The pickups: on the ring nodes beside every start point, weapon refills one
+// way and repairs the other, so that a car leaving its start drives over one.
+struct pickup_place {
+    int32_t x, y;
+    uint16_t kind;
+};
+std::vector<pickup_place> arena_pickups()
+{
+    const int starts[10] = {6, 10, 15, 21, 24, 28, 39, 50, 55, 64};
+    std::vector<pickup_place> out;
+    for (int start : starts)
+        for (int side : {-1, 1}) {
+            pickup_place p;
+            ring_node(start + side, p.x, p.y);
+            p.kind = side < 0 ? 401 : 403;
+            out.push_back(p);
+        }
+    return out;
+}
+
+} // namespace
+
 std::vector<uint8_t> arena_model()
 {
     dpc_builder m(0x626018);
@@ -357,6 +402,20 @@ std::vector<uint8_t> arena_model()
     world.push_back(face(m, {{end, ry0, 0}, {end, ry1, 0}, {end, ry1, RAISED}, {end, ry0, RAISED}}, rgb(150, 120, 40)));
     world.push_back(face(m, {{rx, ry0, 0}, {end, ry0, 0}, {end, ry0, RAISED}, {rx, ry0, RAISED}}, rgb(150, 120, 40)));
     world.push_back(face(m, {{rx, ry1, 0}, {end, ry1, 0}, {end, ry1, RAISED}, {rx, ry1, RAISED}}, rgb(150, 120, 40)));
+    // What the cars strike: a box around each pickup, its hit code the
+    // pickup's kind and its parameter the pickup's entity number.
+    const std::vector<pickup_place> pickups = arena_pickups();
+    for (size_t i = 0; i < pickups.size(); i++) {
+        const pickup_place& p = pickups[i];
+        world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, -PICKUP_REACH},
+                                {p.x + PICKUP_REACH, p.y + PICKUP_REACH, PICKUP_REACH}, p.kind, uint8_t(i), 2));
+    }
+    // Walls around the floor, struck as world geometry (the root's code):
+    // their depth is the distance past the floor's edge.
+    world.push_back(hit_box(m, {-WALL, -WALL, -WALL}, {0, SIDE + WALL, WALL}, 0, 0, 3));
+    world.push_back(hit_box(m, {SIDE, -WALL, -WALL}, {SIDE + WALL, SIDE + WALL, WALL}, 0, 0, 0));
+    world.push_back(hit_box(m, {-WALL, -WALL, -WALL}, {SIDE + WALL, 0, WALL}, 0, 0, 4));
+    world.push_back(hit_box(m, {-WALL, SIDE, -WALL}, {SIDE + WALL, SIDE + WALL, WALL}, 0, 0, 1));
     const uint32_t root = m.record(1, 24 + 4 * uint32_t(world.size()));
     m.u16(root + 2, 1); // the world's root object
     m.u32(root + 16, 12000);
@@ -364,23 +423,24 @@ std::vector<uint8_t> arena_model()
     for (size_t i = 0; i < world.size(); i++)
         m.ptr(root + 24 + 4 * uint32_t(i), world[i]);
     m.roots.push_back(root);
-    // Pickups on the ring beside every start point (weapon refills one way,
-    // repairs the other), so that a car leaving its start drives over one,
-    // and a destructible crate on the raised section.
-    const int starts[10] = {6, 10, 15, 21, 24, 28, 39, 50, 55, 64};
-    for (int start : starts)
-        for (int side : {-1, 1}) {
-            int32_t x, y;
-            ring_node(start + side, x, y);
-            const uint32_t g = m.group({boxes(m, {{0, 0, 40, 30, 30, 30, side < 0 ? rgb(60, 200, 60) : rgb(60, 120, 230)}})}, 60);
-            m.u16(g + 2, side < 0 ? 401 : 403);
-            m.roots.push_back(m.offset(x, y, 0, {g}));
-        }
+    // The pickups' objects, each with its entity number, and a destructible
+    // crate on the raised section.
+    for (size_t i = 0; i < pickups.size(); i++) {
+        const pickup_place& p = pickups[i];
+        const uint32_t g = m.group({boxes(m, {{0, 0, 40, 30, 30, 30, p.kind == 401 ? rgb(60, 200, 60) : rgb(60, 120, 230)}})}, 60);
+        m.u16(g + 2, p.kind);
+        m.u16(g + 22, uint16_t(i));
+        const uint32_t o = m.offset(p.x, p.y, 0, {g});
+        m.u16(o + 16, uint16_t(i));
+        m.roots.push_back(o);
+    }
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
     m.roots.push_back(m.offset(rx + RAISED_LENGTH / 2, RAMP_Y + RAMP_WIDTH / 2, RAISED, {crate}));
     return m.file();
 }
+
+namespace {
 
 // A car of the round: its root object carries the car type, the body, the
 // cabin and four wheels below it; x across, y ahead, heights up.

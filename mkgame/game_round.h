@@ -29,5 +29,7 @@ void round_files(std::vector<game_file>& files);
 std::vector<uint8_t> arena_rmp();
 std::vector<uint8_t> arena_grp();
 std::vector<uint8_t> arena_pts();
+// Level 1's model container: the world root and the level's objects.
+std::vector<uint8_t> arena_model();
 
 } // namespace mkgame

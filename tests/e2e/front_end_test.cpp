@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -232,12 +234,21 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     const std::string trace = shots.path + "/../car_trace.txt";
     std::vector<std::string> vars = {"KX5_KEYS=" + drive, "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_MSGBOX=6",
                                      "KX5_SHOT_EVERY=30", "KX5_SHOT_DIR=" + shots.path, "KX5_CAR_TRACE=" + trace,
+                                     "PELLVANE_CALL_COVERAGE=" + shots.path + "/..",
                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 120);
     EXPECT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
     EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("cannot be opened"), std::string::npos) << r.err;
+
+    // The cars leave their starts over the pickups: a struck pickup's volume
+    // reaches the pickup collection through the car hits.
+    std::ifstream called(shots.path + "/../calls.txt");
+    const std::string calls((std::istreambuf_iterator<char>(called)), std::istreambuf_iterator<char>());
+    EXPECT_NE(calls.find("pickupCollect"), std::string::npos);
+    std::filesystem::remove(shots.path + "/../calls.txt");
+    std::filesystem::remove(shots.path + "/../bound.txt");
 
     const std::vector<std::vector<car_state>> frames = car_trace(trace);
     std::filesystem::remove(trace);
@@ -251,6 +262,8 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
         for (int k = 0; k < 3; k++)
             farthest[k] = std::max(farthest[k], std::abs(cars[size_t(k)].x - frames.front()[size_t(k)].x) +
                                                     std::abs(cars[size_t(k)].y - frames.front()[size_t(k)].y));
+        for (const car_state& c : cars) // the walls keep every car on the floor
+            EXPECT_TRUE(c.x >= 0 && c.x <= 8000 && c.y >= 0 && c.y <= 8000) << c.x << "," << c.y;
         fastest = std::max(fastest, cars[0].speed);
         turned = turned || cars[0].heading != first.heading;
     }

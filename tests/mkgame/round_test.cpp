@@ -3,7 +3,9 @@
 #include "game/cars/type_stats.h"
 #include "game/combat/world_tables.h"
 #include "game/match/car_sounds.h"
+#include "game/render/models.h"
 #include "game/terrain/ground_probes.h"
+#include "game/terrain/model_collide.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/pe.h"
 #include "kit/host.h"
@@ -139,6 +141,42 @@ TEST(RoundExecutable, TheStartSetsPlaceTheComputerCarsOnTheRing)
                 EXPECT_EQ(s.start[k], (6 + 10 * (k + v)) % 79);
                 EXPECT_EQ(s.link[k], (s.start[k] + 1) % 79);
             }
+}
+
+// The level's model, relocated as the loader does, answers a point beside a
+// pickup with the pickup's hit code and entity number (what the car hits hand
+// to the pickup collection), a point past the floor's edge with the world
+// root's code (a wall), and a point on the open floor with nothing.
+TEST(ArenaModel, APointAtAPickupStrikesItsCodeAndNumber)
+{
+    std::vector<uint8_t> file = mkgame::arena_model();
+    const uint32_t base = 0x100000;
+    ASSERT_GE(dpc_relocate(file.data(), file.size(), base, 0), 1);
+    dpc_header h;
+    ASSERT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
+    uint32_t table = 0;
+    std::memcpy(&table, file.data() + 20, 4);
+    uint32_t world = 0;
+    std::memcpy(&world, file.data() + (table - h.link_base) + 4, 4);
+    const collide_view v = {file.data(), uint32_t(file.size()), base, 0, nullptr, nullptr};
+    const struct {
+        int32_t x, y, z;
+        uint16_t code;
+        uint8_t number;
+    } points[] = {{6582, 5084, 20, 401, 0},  {6640, 5030, 0, 401, 0}, {6377, 5480, 20, 403, 1},
+                  {5236, 1488, 60, 403, 19}, {6582, 5184, 20, 0, 0},  {4000, 4000, 20, 0, 0},
+                  {6582, 5084, 90, 0, 0},   {-10, 4000, 20, 1, 0},   {8010, 4000, 20, 1, 0},
+                  {4000, -10, 20, 1, 0},    {4000, 8010, 20, 1, 0},  {10, 7990, 20, 0, 0}};
+    for (const auto& p : points) {
+        collide_result r = {};
+        const int32_t at[3] = {p.x, p.y, p.z};
+        dpc_collide(&v, world, at, 0, &r);
+        EXPECT_EQ(r.inside, p.code ? 1 : 0) << p.x << "," << p.y << "," << p.z;
+        if (p.code) {
+            EXPECT_EQ(r.attr_a, p.code) << p.x << "," << p.y;
+            EXPECT_EQ(r.attr_b, p.number) << p.x << "," << p.y;
+        }
+    }
 }
 
 } // namespace
