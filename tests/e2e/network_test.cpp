@@ -59,12 +59,23 @@ std::string script(bool hosting, bool to_round = false)
     // Or both take a car (the member the next one) into the arena and drive,
     // accelerating and turning each its own way.
     const std::vector<std::pair<int, std::string>> host_round = {
-        {1800, "RETURN:30"}, {2000, "RETURN:30"}, {2200, "RETURN:30"}, {2500, "A:300"}, {2600, "LEFT:40"}};
+        {1800, "RETURN:30"}, {2000, "RETURN:30"}, {2200, "RETURN:30"}, {2500, "A:300"}, {2600, "LEFT:40"}, {2700, "F:100"}};
     const std::vector<std::pair<int, std::string>> member_round = {
         {1850, "RIGHT:30"}, {1900, "RETURN:30"}, {2050, "RETURN:30"}, {2250, "RETURN:30"}, {2550, "A:300"},
         {2650, "RIGHT:40"}};
-    const auto& leave = !to_round ? leave_select : hosting ? host_round : member_round;
+    // Then each leaves through the pause menu's leave page, backs out of the
+    // connection screen and the title, and quits.
+    const std::vector<std::pair<int, std::string>> leave_round = {
+        {3000, "ESCAPE:10"}, {3100, "UP:10"},      {3200, "RETURN:10"},  {3300, "DOWN:10"},
+        {3400, "RETURN:10"}, {3850, "ESCAPE:20"}, {4000, "ESCAPE:20"}, {4150, "ESCAPE:20"}, {4300, "ESCAPE:20"}};
+    const auto& round = hosting ? host_round : member_round;
+    std::vector<std::pair<int, std::string>> leave_then = leave_select;
+    if (to_round) {
+        leave_then = round;
+        leave_then.insert(leave_then.end(), leave_round.begin(), leave_round.end());
+    }
     std::string s;
+    const std::vector<std::pair<int, std::string>>& leave = leave_then;
     for (const auto* part : {&common, hosting ? &host : &member, &leave})
         for (const auto& [frame, what] : *part)
             s += (s.empty() ? "" : ",") + std::to_string(frame) + ":" + what;
@@ -258,17 +269,18 @@ TEST_F(NetworkFront, TheMemberHostsWhenTheHostIsKilledInTheLobby)
 // Both take a car past the car select into the same arena and drive it. Each
 // side's car trace holds its own car first, then the other's: the other's car
 // moves on each side, and wherever it is seen it is somewhere the other
-// program's own car was (within what it drives between two updates). The
-// programs are stopped in the round (leaving it is not part of this case).
+// program's own car was (within what it drives between two updates). Then
+// both leave the round and quit with exit code 0.
 TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
 {
     host.to_round = member.to_round = true;
-    play({}, {}, base, {}, 60);
+    play({}, {}, base, {}, 120);
     const std::vector<std::vector<kit::car_state>> seen[2] = {kit::car_trace(host.trace()),
                                                               kit::car_trace(member.trace())};
     for (const machine* m : {&host, &member}) {
+        EXPECT_EQ(m->r.exit_code, 0) << m->tail();
         EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
-        EXPECT_FALSE(m->said("ERROR: AddressSanitizer")) << m->tail();
+        EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
     }
     for (int side = 0; side < 2; side++) {
         const std::vector<std::vector<kit::car_state>>& here = seen[side];
@@ -276,14 +288,16 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
         ASSERT_GT(here.size(), 100u) << (side ? member.tail() : host.tail());
         ASSERT_GT(there.size(), 100u);
         int own_moved = 0, other_moved = 0, compared = 0, far_off = 0;
-        size_t from = here.size();
+        size_t from = here.size(), last = 0;
         for (size_t f = 0; f < here.size(); f++) {
             ASSERT_EQ(here[f].size(), 2u); // the two human cars, no computer car
             own_moved = std::max(own_moved, std::abs(here[f][0].x - here[0][0].x) + std::abs(here[f][0].y - here[0][0].y));
             if (from == here.size() && here[f][1].speed != 0)
                 from = f; // the other's first update
+            if (here[f][1].health > 0)
+                last = f; // the other still in the round
         }
-        for (size_t f = from; f < here.size(); f += 5) {
+        for (size_t f = from; f <= last; f += 5) {
             const kit::car_state& o = here[f][1];
             other_moved = std::max(other_moved, std::abs(o.x - here[from][1].x) + std::abs(o.y - here[from][1].y));
             int nearest = 1 << 30;
@@ -296,9 +310,12 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
         EXPECT_GT(other_moved, 1000) << side;
         EXPECT_GT(compared, 20) << side;
         EXPECT_EQ(far_off, 0) << side;
-        // Both end up where the other's own car came to rest.
-        EXPECT_LE(std::abs(here.back()[1].x - there.back()[0].x) + std::abs(here.back()[1].y - there.back()[0].y), 400)
-            << side;
+        // The other's car is last seen where the other's own car stood still.
+        int rest = 1 << 30;
+        for (const std::vector<kit::car_state>& t : there)
+            if (t[0].speed == 0)
+                rest = std::min(rest, std::abs(t[0].x - here[last][1].x) + std::abs(t[0].y - here[last][1].y));
+        EXPECT_LE(rest, 400) << side;
     }
 }
 
