@@ -59,7 +59,8 @@ std::string script(bool hosting, bool to_round = false)
     // Or both take a car (the member the next one) into the arena and drive,
     // accelerating and turning each its own way.
     const std::vector<std::pair<int, std::string>> host_round = {
-        {1800, "RETURN:30"}, {2000, "RETURN:30"}, {2200, "RETURN:30"}, {2500, "A:300"}, {2600, "LEFT:40"}, {2700, "F:100"}};
+        {1800, "RETURN:30"}, {2000, "RETURN:30"}, {2200, "RETURN:30"},
+        {2500, "A:300"},     {2600, "LEFT:40"},   {2700, "F:100"}};
     const std::vector<std::pair<int, std::string>> member_round = {
         {1850, "RIGHT:30"}, {1900, "RETURN:30"}, {2050, "RETURN:30"}, {2250, "RETURN:30"}, {2550, "A:300"},
         {2650, "RIGHT:40"}};
@@ -291,7 +292,8 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
         size_t from = here.size(), last = 0;
         for (size_t f = 0; f < here.size(); f++) {
             ASSERT_EQ(here[f].size(), 2u); // the two human cars, no computer car
-            own_moved = std::max(own_moved, std::abs(here[f][0].x - here[0][0].x) + std::abs(here[f][0].y - here[0][0].y));
+            own_moved = std::max(own_moved,
+                                 std::abs(here[f][0].x - here[0][0].x) + std::abs(here[f][0].y - here[0][0].y));
             if (from == here.size() && here[f][1].speed != 0)
                 from = f; // the other's first update
             if (here[f][1].health > 0)
