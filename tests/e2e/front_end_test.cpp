@@ -192,31 +192,6 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
     EXPECT_EQ(logs[0], logs[1]);
 }
 
-// One line of the car trace: every car's position x, y and height, heading,
-// speed and health, the human car first.
-struct car_state {
-    int x, y, z, heading, speed, health;
-};
-std::vector<std::vector<car_state>> car_trace(const std::string& path)
-{
-    std::vector<std::vector<car_state>> frames;
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f)
-        return frames;
-    char line[1024];
-    while (fgets(line, sizeof line, f)) {
-        std::vector<car_state> cars;
-        for (const char* at = strchr(line, '|'); at; at = strchr(at + 1, '|')) {
-            car_state c;
-            if (sscanf(at + 1, "%d %d %d %d %d %d", &c.x, &c.y, &c.z, &c.heading, &c.speed, &c.health) == 6)
-                cars.push_back(c);
-        }
-        frames.push_back(cars);
-    }
-    fclose(f);
-    return frames;
-}
-
 // From the title through the single-player menu, the level select, the car
 // select, two opponents taken on the opponent select, the globe and the
 // line-up into a round of the synthetic arena: the player's car drives and
@@ -250,19 +225,19 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     std::filesystem::remove(shots.path + "/../calls.txt");
     std::filesystem::remove(shots.path + "/../bound.txt");
 
-    const std::vector<std::vector<car_state>> frames = car_trace(trace);
+    const std::vector<std::vector<kit::car_state>> frames = kit::car_trace(trace);
     std::filesystem::remove(trace);
     ASSERT_GT(frames.size(), 100u);
     ASSERT_EQ(frames.front().size(), 3u); // the player and two computer cars
-    const car_state& first = frames.front()[0];
+    const kit::car_state& first = frames.front()[0];
     int farthest[3] = {}, fastest = 0;
     bool turned = false;
-    for (const std::vector<car_state>& cars : frames) {
+    for (const std::vector<kit::car_state>& cars : frames) {
         ASSERT_EQ(cars.size(), 3u);
         for (int k = 0; k < 3; k++)
             farthest[k] = std::max(farthest[k], std::abs(cars[size_t(k)].x - frames.front()[size_t(k)].x) +
                                                     std::abs(cars[size_t(k)].y - frames.front()[size_t(k)].y));
-        for (const car_state& c : cars) // the walls keep every car on the floor
+        for (const kit::car_state& c : cars) // the walls keep every car on the floor
             EXPECT_TRUE(c.x >= 0 && c.x <= 8000 && c.y >= 0 && c.y <= 8000) << c.x << "," << c.y;
         fastest = std::max(fastest, cars[0].speed);
         turned = turned || cars[0].heading != first.heading;

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +38,7 @@ constexpr const char* SEND_TO_ALL = "click/572/320";
 // hosts, the member joins the first session found. Each types a word into
 // the chat and sends it to all; the member gets ready and the host starts.
 // Escape leaves the car select, the connection screen and the title.
-std::string script(bool hosting)
+std::string script(bool hosting, bool to_round = false)
 {
     const std::vector<std::pair<int, std::string>> common = {
         {30, "SPACE:30"}, {300, "RIGHT:30"}, {360, "RETURN:30"}, {500, std::string(CONNECTION_ITEM) + ":10"}};
@@ -52,9 +54,29 @@ std::string script(bool hosting)
         {1250, std::string(SEND_TO_ALL) + ":10"}, {1450, std::string(LEFT_BUTTON) + ":10"}};
     // The member leaves first: the host's car select shows both names till then.
     const int later = hosting ? 100 : 0;
-    const std::vector<std::pair<int, std::string>> leave = {
+    const std::vector<std::pair<int, std::string>> leave_select = {
         {1800 + later, "ESCAPE:30"}, {1950 + later, "ESCAPE:30"}, {2100 + later, "ESCAPE:30"}};
+    // Or both take a car (the member the next one) into the arena and drive,
+    // accelerating and turning each its own way.
+    const std::vector<std::pair<int, std::string>> host_round = {
+        {1800, "RETURN:30"}, {2000, "RETURN:30"}, {2200, "RETURN:30"},
+        {2500, "A:300"},     {2600, "LEFT:40"},   {2700, "F:100"}};
+    const std::vector<std::pair<int, std::string>> member_round = {
+        {1850, "RIGHT:30"}, {1900, "RETURN:30"}, {2050, "RETURN:30"}, {2250, "RETURN:30"}, {2550, "A:300"},
+        {2650, "RIGHT:40"}};
+    // Then each leaves through the pause menu's leave page, backs out of the
+    // connection screen and the title, and quits.
+    const std::vector<std::pair<int, std::string>> leave_round = {
+        {3000, "ESCAPE:10"}, {3100, "UP:10"},      {3200, "RETURN:10"},  {3300, "DOWN:10"},
+        {3400, "RETURN:10"}, {3850, "ESCAPE:20"}, {4000, "ESCAPE:20"}, {4150, "ESCAPE:20"}, {4300, "ESCAPE:20"}};
+    const auto& round = hosting ? host_round : member_round;
+    std::vector<std::pair<int, std::string>> leave_then = leave_select;
+    if (to_round) {
+        leave_then = round;
+        leave_then.insert(leave_then.end(), leave_round.begin(), leave_round.end());
+    }
     std::string s;
+    const std::vector<std::pair<int, std::string>>& leave = leave_then;
     for (const auto* part : {&common, hosting ? &host : &member, &leave})
         for (const auto& [frame, what] : *part)
             s += (s.empty() ? "" : ",") + std::to_string(frame) + ":" + what;
@@ -67,12 +89,15 @@ constexpr kit::rect TURNTABLE = {200, 140, 440, 395};
 struct machine {
     kit::temp_dir root, shots;
     kit::run_result r;
+    bool to_round = false;
+    std::string trace() const { return root.path + "/car_trace.txt"; }
     std::vector<std::string> vars(bool hosting, int port) const
     {
         return {"HOME=" + root.path + "/home",
+                "KX5_CAR_TRACE=" + trace(),
                 "APPDATA=" + root.path + "/appdata",
                 "XDG_CONFIG_HOME=" + root.path + "/xdg",
-                "KX5_KEYS=" + script(hosting),
+                "KX5_KEYS=" + script(hosting, to_round),
                 "KX5_SCALE=1",
                 "KX5_VSYNC=0",
                 "KX5_MSGBOX=6",
@@ -121,14 +146,14 @@ struct NetworkFront : testing::Test {
     // The host's program is killed once its standard error holds every text
     // of host_until (when given).
     void play(const std::vector<std::string>& host_more, const std::vector<std::string>& member_more, int member_port,
-              const std::vector<std::string>& host_until = {})
+              const std::vector<std::string>& host_until = {}, int seconds = 150)
     {
         std::vector<std::string> hv = host.vars(true, base), mv = member.vars(false, member_port);
         hv.insert(hv.end(), host_more.begin(), host_more.end());
         mv.insert(mv.end(), member_more.begin(), member_more.end());
-        std::thread h([&] { host.r = kit::run_program(PELLVANE_BIN, {game.path}, hv, 150, host_until); });
+        std::thread h([&] { host.r = kit::run_program(PELLVANE_BIN, {game.path}, hv, seconds, host_until); });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        member.r = kit::run_program(PELLVANE_BIN, {game.path}, mv, 150);
+        member.r = kit::run_program(PELLVANE_BIN, {game.path}, mv, seconds);
         h.join();
     }
 
@@ -240,6 +265,60 @@ TEST_F(NetworkFront, TheMemberHostsWhenTheHostIsKilledInTheLobby)
     EXPECT_TRUE(member.logged({"Send: ", "32 bytes, type 11 kind 15"})) << member.tail();
     EXPECT_FALSE(member.said("kx5: stop:")) << member.tail();
     EXPECT_TRUE(member.said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << member.tail();
+}
+
+// Both take a car past the car select into the same arena and drive it. Each
+// side's car trace holds its own car first, then the other's: the other's car
+// moves on each side, and wherever it is seen it is somewhere the other
+// program's own car was (within what it drives between two updates). Then
+// both leave the round and quit with exit code 0.
+TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
+{
+    host.to_round = member.to_round = true;
+    play({}, {}, base, {}, 120);
+    const std::vector<std::vector<kit::car_state>> seen[2] = {kit::car_trace(host.trace()),
+                                                              kit::car_trace(member.trace())};
+    for (const machine* m : {&host, &member}) {
+        EXPECT_EQ(m->r.exit_code, 0) << m->tail();
+        EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
+        EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
+    }
+    for (int side = 0; side < 2; side++) {
+        const std::vector<std::vector<kit::car_state>>& here = seen[side];
+        const std::vector<std::vector<kit::car_state>>& there = seen[1 - side];
+        ASSERT_GT(here.size(), 100u) << (side ? member.tail() : host.tail());
+        ASSERT_GT(there.size(), 100u);
+        int own_moved = 0, other_moved = 0, compared = 0, far_off = 0;
+        size_t from = here.size(), last = 0;
+        for (size_t f = 0; f < here.size(); f++) {
+            ASSERT_EQ(here[f].size(), 2u); // the two human cars, no computer car
+            own_moved = std::max(own_moved,
+                                 std::abs(here[f][0].x - here[0][0].x) + std::abs(here[f][0].y - here[0][0].y));
+            if (from == here.size() && here[f][1].speed != 0)
+                from = f; // the other's first update
+            if (here[f][1].health > 0)
+                last = f; // the other still in the round
+        }
+        for (size_t f = from; f <= last; f += 5) {
+            const kit::car_state& o = here[f][1];
+            other_moved = std::max(other_moved, std::abs(o.x - here[from][1].x) + std::abs(o.y - here[from][1].y));
+            int nearest = 1 << 30;
+            for (const std::vector<kit::car_state>& t : there)
+                nearest = std::min(nearest, std::abs(t[0].x - o.x) + std::abs(t[0].y - o.y));
+            compared++;
+            far_off += nearest > 400;
+        }
+        EXPECT_GT(own_moved, 1000) << side;
+        EXPECT_GT(other_moved, 1000) << side;
+        EXPECT_GT(compared, 20) << side;
+        EXPECT_EQ(far_off, 0) << side;
+        // The other's car is last seen where the other's own car stood still.
+        int rest = 1 << 30;
+        for (const std::vector<kit::car_state>& t : there)
+            if (t[0].speed == 0)
+                rest = std::min(rest, std::abs(t[0].x - here[last][1].x) + std::abs(t[0].y - here[last][1].y));
+        EXPECT_LE(rest, 400) << side;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace kit {
@@ -69,6 +70,26 @@ std::string find_pictures(const std::string& folder, const std::vector<std::pair
                kept;
     }
     return "";
+}
+
+std::vector<std::vector<car_state>> car_trace(const std::string& path)
+{
+    std::vector<std::vector<car_state>> frames;
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f)
+        return frames;
+    char line[1024];
+    while (fgets(line, sizeof line, f)) {
+        std::vector<car_state> cars;
+        for (const char* at = strchr(line, '|'); at; at = strchr(at + 1, '|')) {
+            car_state c;
+            if (sscanf(at + 1, "%d %d %d %d %d %d", &c.x, &c.y, &c.z, &c.heading, &c.speed, &c.health) == 6)
+                cars.push_back(c);
+        }
+        frames.push_back(cars);
+    }
+    fclose(f);
+    return frames;
 }
 
 } // namespace kit

@@ -32,4 +32,13 @@ std::vector<std::string> shot_files(const std::string& folder);
 std::string find_pictures(const std::string& folder, const std::vector<std::pair<const char*, uint64_t>>& screens,
                           const std::string& prefix, const rect* mask = nullptr, const char* masked_screen = "");
 
+// One car of a line of the car trace (KX5_CAR_TRACE): its position x, y and
+// height, heading, speed and health.
+struct car_state {
+    int x, y, z, heading, speed, health;
+};
+// The car trace's frames, each with its cars in the line's order (human cars
+// first); empty when the file cannot be read.
+std::vector<std::vector<car_state>> car_trace(const std::string& path);
+
 } // namespace kit
