@@ -1,7 +1,7 @@
 // The computer drivers' table: each adapter refills the record its module
 // reads from guest memory (the frame's values, never a previous call's) and
 // runs the module; hooks reach other game functions by guest address.
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "game/ai/car_start.h"
@@ -24,20 +24,20 @@ namespace
 
 constexpr const char* AI_TABLES_STOP = "math tables: SINTAB.DAT / KX5.EXE in the game's data folder";
 
-constexpr game_fn<0x4543f8, 3> WORLD_WARP_START{};
-constexpr game_fn<0x450984, 2> FX_EXPLOSION16{};
-constexpr game_fn<0x45109c, 2> FX_SMOKE{};
-constexpr game_fn<0x42d470, 2> CAR_DRIVE{};
-constexpr game_fn<0x43846c, 3> CAR_STATS_INIT{};
-constexpr game_fn<0x438320, 2> CAR_COLLISION_BOX{};
-constexpr game_fn<0x43807c, 3> WEAPON_BLOCK_INIT{};
-constexpr game_fn<0x44c81c, 1> SLAM_STATE_INIT{};
-constexpr game_fn<0x420be8, 5> CAR_SHAKE_START{};
-constexpr game_fn<0x492e50, 2> CS_SET_DRAW_ENABLE{};
-constexpr game_fn<0x4583c8, 3> CARSYS_BIND_AI_SLOT{};
-constexpr game_fn<0x43a944, 1> CAR_STATS_DERIVE{};
-constexpr game_fn<0x4300e8, 1> CAR_PROBES_CLEAR{};
-constexpr game_fn<0x42cba8, 3> GRP_FIND_ZONE{};
+constexpr auto WORLD_WARP_START = gf::worldWarpStart;
+constexpr auto FX_EXPLOSION16 = gf::fx_explosion16;
+constexpr auto FX_SMOKE = gf::fx_smoke;
+constexpr auto CAR_DRIVE = gf::car_drive;
+constexpr auto CAR_STATS_INIT = gf::car_stats_init;
+constexpr auto CAR_COLLISION_BOX = gf::car_collision_box;
+constexpr auto WEAPON_BLOCK_INIT = gf::weaponBlockInit;
+constexpr auto SLAM_STATE_INIT = gf::slam_state_init;
+constexpr auto CAR_SHAKE_START = gf::car_shake_start;
+constexpr auto CS_SET_DRAW_ENABLE = gf::en4_cs_set_draw_enable;
+constexpr auto CARSYS_BIND_AI_SLOT = gf::carsys_bind_ai_slot;
+constexpr auto CAR_STATS_DERIVE = gf::car_stats_derive;
+constexpr auto CAR_PROBES_CLEAR = gf::car_probes_clear;
+constexpr auto GRP_FIND_ZONE = gf::grp_find_zone;
 
 void cb_warp(void*, int32_t number, uint32_t car) { game_call(WORLD_WARP_START, uint32_t(number), car, 0); }
 void cb_flash(void*, uint32_t position) { game_call(FX_EXPLOSION16, position, 0); }
@@ -378,7 +378,7 @@ uint64_t b_ai_car_update(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr game_fn<0x43e6e0, 2> WEAPON_HANDLER{};
+constexpr auto WEAPON_HANDLER = gf::aiMorrowGastBossUpdate;
 
 void af_act(void*, uint32_t car, uint32_t value) { game_call(WEAPON_HANDLER, car, value); }
 

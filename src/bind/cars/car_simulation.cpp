@@ -2,7 +2,7 @@
 // asks for, and the game functions it binds whose work lies elsewhere: the
 // Scene operations of the front end, the background picture, the bitmap-font
 // printers and the chase camera.
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "bind/car_adapter.h"
 #include "bind/gameplay_bridge.h"
 #include "game/cars/car.h"
@@ -31,19 +31,19 @@ namespace bind::car {
 
 namespace {
 
-constexpr game_fn<0x4516bc, 2> FX_IMPACT_DEBRIS{};
-constexpr game_fn<0x4512b4, 2> FX_SMOKE_C3{};
-constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
-constexpr game_fn<0x421920, 4> CAR_SPIN_HIT{};
-constexpr game_fn<0x4b8010, 2> SOUND_LISTENER_LOCATE{};
-constexpr game_fn<0x46f988, 0> LISTENER_VOLUME_GET{};
-constexpr game_fn<0x46f990, 0> LISTENER_PAN_GET{};
-constexpr game_fn<0x450718, 2> FX_BULLET_SPARK{};
-constexpr game_fn<0x4225a0, 2> CAR_SET_VIEW_MODE{};
-constexpr game_fn<0x450c08, 2> FX_FREEZE_BURST{};
-constexpr game_fn<0x4512f8, 2> FX_FREEZE_GLOW{};
-constexpr game_fn<0x46f860, 2> RUMBLE_STOP{};
-constexpr game_fn<0x46f840, 5> RUMBLE_PLAY{};
+constexpr auto FX_IMPACT_DEBRIS = gf::fx_impact_debris;
+constexpr auto FX_SMOKE_C3 = gf::fx_smoke_c3;
+constexpr auto SOUND_PLAY = gf::sound_play;
+constexpr auto CAR_SPIN_HIT = gf::car_spin_hit;
+constexpr auto SOUND_LISTENER_LOCATE = gf::pf4_sound_listener_locate;
+constexpr auto LISTENER_VOLUME_GET = gf::get_c8500c;
+constexpr auto LISTENER_PAN_GET = gf::get_c85058;
+constexpr auto FX_BULLET_SPARK = gf::fx_bullet_spark;
+constexpr auto CAR_SET_VIEW_MODE = gf::car_set_view_mode;
+constexpr auto FX_FREEZE_BURST = gf::fx_freeze_burst;
+constexpr auto FX_FREEZE_GLOW = gf::fx_freeze_glow;
+constexpr auto RUMBLE_STOP = gf::rumble_stop;
+constexpr auto RUMBLE_PLAY = gf::rumble_play;
 constexpr uint32_t PROBE_CONTACT = 60; // three int32 of a wheel probe
 
 void fx_cb(void*, int id, void* target, int is_human, int32_t value)
@@ -127,8 +127,8 @@ namespace {
 using namespace bind::car;
 
 constexpr uint32_t GAME_MODE = 0x502fa4;
-constexpr game_fn<0x4632b0, 0> NET_IS_MULTIPLAYER_AT{};
-constexpr game_fn<0x43289c, 1> SPAWN_PICK{};
+constexpr auto NET_IS_MULTIPLAYER_AT = gf::net_is_multiplayer;
+constexpr auto SPAWN_PICK = gf::spawn_pick;
 constexpr uint32_t SCENE_ROTATE_B = 0x453ed0, SCENE_ROTATE_A = 0x453f10;
 
 template <void (*F)(uint32_t, bool)> uint64_t b_car_step(const uint32_t* w, int n)
@@ -169,11 +169,11 @@ int32_t sp_pick(void*, int32_t count)
     return int32_t(game_call(SPAWN_PICK, uint32_t(count)));
 }
 
-constexpr game_fn<0x4936ac, 2> INPUT_CHECK{};
-constexpr game_fn<0x4225a0, 2> CAR_SET_VIEW_MODE_AT{};
-constexpr game_fn<0x436040, 2> HUD_MSG_POST{};
-constexpr game_fn<0x46f8b0, 4> SOUND_PLAY_AT{};
-constexpr game_fn<0x470320, 3> OBJ_REGISTRY_SET_STEP{};
+constexpr auto INPUT_CHECK = gf::en4_input_check;
+constexpr auto CAR_SET_VIEW_MODE_AT = gf::car_set_view_mode;
+constexpr auto HUD_MSG_POST = gf::hud_msg_post;
+constexpr auto SOUND_PLAY_AT = gf::sound_play;
+constexpr auto OBJ_REGISTRY_SET_STEP = gf::objRegistrySetStep;
 
 uint8_t in_input(void*, int32_t action, int32_t player)
 {
@@ -255,13 +255,13 @@ uint64_t b_car_spawn_player(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr game_fn<0x498b38, 2> F_FILE_OPEN{};
-constexpr game_fn<0x498bb8, 3> F_FILE_READ{};
-constexpr game_fn<0x498cb0, 1> F_FILE_CLOSE{};
-constexpr game_fn<0x4958d8, 0> F_SCREEN_WIDTH{};
-constexpr game_fn<0x4958e4, 0> F_SCREEN_HEIGHT{};
-constexpr game_fn<0x4961b8, 0> F_LOCK_WHOLE{};
-constexpr game_fn<0x4961d4, 0> F_UNLOCK_WHOLE{};
+constexpr auto F_FILE_OPEN = gf::en2_file_open;
+constexpr auto F_FILE_READ = gf::en4_file_read;
+constexpr auto F_FILE_CLOSE = gf::en2_close_handle;
+constexpr auto F_SCREEN_WIDTH = gf::en2_screen_get_width;
+constexpr auto F_SCREEN_HEIGHT = gf::en2_screen_get_height;
+constexpr auto F_LOCK_WHOLE = gf::en4_display_lock_whole;
+constexpr auto F_UNLOCK_WHOLE = gf::en4_display_unlock_whole;
 constexpr uint32_t PIXEL_FORMAT = 0xa2dba5, SCREEN_PITCH = 0xa04670, SCREEN_PIXELS = 0xa04674;
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
 constexpr uint32_t LOAD_FRAME = 24;
@@ -360,7 +360,7 @@ uint64_t b_bg_tim_draw(const uint32_t*, int)
     return bg_tim_draw(g_span(BG_BUFFER, BG_BUFFER_BYTES).data(), BG_BUFFER_BYTES, &t);
 }
 
-constexpr game_fn<0x4967f4, 1> ADD_PRIM{};
+constexpr auto ADD_PRIM = gf::AddPrim;
 // Glyphs are indexed up to '|' - '0'; a table that would run past the block is
 // treated as missing.
 constexpr uint32_t GLYPH_TABLE_BYTES = 6 * ('|' - '0' + 1);
@@ -436,11 +436,11 @@ template <bool centred> uint64_t b_font_sprite_print_at(const uint32_t* w, int n
     return 0;
 }
 
-constexpr game_fn<0x45b0a0, 0> F_AI_WATCHED{};
-constexpr game_fn<0x46cc54, 0> F_CAMERA_VARIANT{};
-constexpr game_fn<0x45b1e8, 3> F_SPAWN_POINT_SET{};
-constexpr game_fn<0x494cdc, 2> F_VIEW_SET_CAM_ANGLES{};
-constexpr game_fn<0x494d34, 2> F_VIEW_SET_CAM_POS{};
+constexpr auto F_AI_WATCHED = gf::carsys_ai_watched;
+constexpr auto F_CAMERA_VARIANT = gf::get_flag_520e90;
+constexpr auto F_SPAWN_POINT_SET = gf::spawn_point_set;
+constexpr auto F_VIEW_SET_CAM_ANGLES = gf::view_set_cam_angles;
+constexpr auto F_VIEW_SET_CAM_POS = gf::view_set_cam_pos;
 constexpr uint32_t CAM_FOLLOW_COUNTER = 0x4fef24, CAM_PREVIOUS = 0x4fef18, CAM_MOUNT_OFFSET = 0x4fef04,
                    CAM_MOUNT_ANGLES = 0x4fef10;
 
@@ -483,21 +483,21 @@ template <uint32_t A> void up_car(void*, uint32_t car)
     game_call_at(A, {car, 1});
 }
 
-constexpr game_fn<0x432340, 3> CARSYS_SPIN_OUT_BY_ID{};
+constexpr auto CARSYS_SPIN_OUT_BY_ID = gf::carsys_spin_out_by_id;
 
 void up_pickup(void*, int32_t id, int32_t heading)
 {
     game_call(CARSYS_SPIN_OUT_BY_ID, uint32_t(id), uint32_t(heading), 1);
 }
 
-constexpr game_fn<0x453538, 2> CAR_PARTS_SPIN{};
+constexpr auto CAR_PARTS_SPIN = gf::carPartsSpin;
 
 void up_453538(void*, uint32_t type, int32_t speed)
 {
     game_call(CAR_PARTS_SPIN, type, uint32_t(speed));
 }
 
-constexpr game_fn<0x437850, 3> PLAYER_CAR_SETUP{};
+constexpr auto PLAYER_CAR_SETUP = gf::player_car_setup;
 
 void up_init_model(void*, uint32_t car, uint32_t type)
 {
@@ -509,7 +509,7 @@ void up_sound(void*, int32_t message)
     game_call(HUD_MSG_POST, uint32_t(message), 0);
 }
 
-constexpr game_fn<0x470940, 2> CARSYS_FREEZE_SET_STATE{};
+constexpr auto CARSYS_FREEZE_SET_STATE = gf::carsys_freeze_set_state;
 
 void up_respawn(void*, uint32_t type, int32_t state)
 {

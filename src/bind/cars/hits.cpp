@@ -1,6 +1,6 @@
 // The car-hit table: resolve, gather, push, turn and recovery, each with the
 // operations record that hands its events to the game's other functions.
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "bind/car_adapter.h"
 #include "game/cars/car.h"
 #include "game/cars/hits.h"
@@ -15,30 +15,30 @@
 
 namespace {
 
-constexpr game_fn<0x450de4, 2> FX_FLAME5{};
-constexpr game_fn<0x4499ac, 4> PICKUP_COLLECT{};
-constexpr game_fn<0x470d3c, 3> TARGET_DAMAGE{};
-constexpr game_fn<0x45a8bc, 1> BOSS_DEFEATED{};
-constexpr game_fn<0x421920, 4> CAR_SPIN_HIT{};
-constexpr game_fn<0x4543f8, 3> WARP_START{};
-constexpr game_fn<0x415d1c, 6> WEAPON_APPLY_HIT{};
-constexpr game_fn<0x41fa98, 2> HIT_PASS{};
-constexpr game_fn<0x45b028, 2> FROM_SLOT{};
-constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
-constexpr game_fn<0x45ae2c, 1> AI_OBJECT{};
-constexpr game_fn<0x45b154, 2> OBJECT_ID{};
-constexpr game_fn<0x4210e4, 5> CAR_DAMAGE{};
-constexpr game_fn<0x420be8, 5> SHAKE_START{};
-constexpr game_fn<0x450718, 2> BULLET_SPARK{};
-constexpr game_fn<0x42c2d4, 1> GROUND_HEIGHT{};
+constexpr auto FX_FLAME5 = gf::fx_flame5;
+constexpr auto PICKUP_COLLECT = gf::pickupCollect;
+constexpr auto TARGET_DAMAGE = gf::targetDamage;
+constexpr auto BOSS_DEFEATED = gf::carsys_boss_defeated;
+constexpr auto CAR_SPIN_HIT = gf::car_spin_hit;
+constexpr auto WARP_START = gf::worldWarpStart;
+constexpr auto WEAPON_APPLY_HIT = gf::weapon_apply_hit;
+constexpr auto HIT_PASS = gf::carsys_hit_pass;
+constexpr auto FROM_SLOT = gf::carsys_from_slot;
+constexpr auto HUMAN_OBJECT = gf::carsys_human_object;
+constexpr auto AI_OBJECT = gf::ai_car_object;
+constexpr auto OBJECT_ID = gf::carsys_object_id;
+constexpr auto CAR_DAMAGE = gf::car_damage;
+constexpr auto SHAKE_START = gf::car_shake_start;
+constexpr auto BULLET_SPARK = gf::fx_bullet_spark;
+constexpr auto GROUND_HEIGHT = gf::grp_ground_height;
 constexpr uint32_t PAIR_VECTORS = 0x50d0d8;
-constexpr game_fn<0x4936ac, 2> INPUT_CHECK{};
-constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
-constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
-constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
-constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
-constexpr game_fn<0x46f988, 0> VOLUME{};
-constexpr game_fn<0x46f990, 0> PAN{};
+constexpr auto INPUT_CHECK = gf::en4_input_check;
+constexpr auto CAMERA_VARIANT = gf::get_flag_520e90;
+constexpr auto MUSIC_CALL = gf::music_call;
+constexpr auto MUSIC_CALL0 = gf::music_call0;
+constexpr auto SOUND_PLAY = gf::sound_play;
+constexpr auto VOLUME = gf::get_c8500c;
+constexpr auto PAN = gf::get_c85058;
 constexpr uint32_t WORK_FRAME = 2048; // the guest calls made inside the object hit
 
 void sync()

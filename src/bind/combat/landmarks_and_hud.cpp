@@ -1,6 +1,6 @@
 // The first gameplay table: the HUD's panels and small services, and the
 // modules bound beside them.
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "game/combat/landmarks.h"
@@ -20,14 +20,14 @@ namespace
 guest_region_table s_mem;
 
 // Guest functions of the spawn steps.
-constexpr game_fn<0x43bd60, 0> START_NODES_CLEAR_USED{};
-constexpr game_fn<0x45afb4, 0> CARSYS_HUMAN_COUNT{};
-constexpr game_fn<0x4632c8, 0> SESSION_PLAYER_COUNT{};
-constexpr game_fn<0x45afbc, 1> CARSYS_HUMAN_GET{};
-constexpr game_fn<0x43289c, 1> SPAWN_PICK{};
-constexpr game_fn<0x464e84, 1> PLAYER_ID_BY_SLOT{};
-constexpr game_fn<0x473650, 3> NET_MSG_A16_32{};
-constexpr game_fn<0x473568, 2> NET_MSG_AB{};
+constexpr auto START_NODES_CLEAR_USED = gf::startNodesClearUsed;
+constexpr auto CARSYS_HUMAN_COUNT = gf::carsys_human_count;
+constexpr auto SESSION_PLAYER_COUNT = gf::session_player_count;
+constexpr auto CARSYS_HUMAN_GET = gf::carsys_human_get;
+constexpr auto SPAWN_PICK = gf::spawn_pick;
+constexpr auto PLAYER_ID_BY_SLOT = gf::player_id_by_slot;
+constexpr auto NET_MSG_A16_32 = gf::netMsgA16_32;
+constexpr auto NET_MSG_AB = gf::netMsgAB;
 constexpr uint32_t SPAWN_COUNT = 0x4fe1e1;
 
 void ca_spawn_reset(void*) { game_call(START_NODES_CLEAR_USED); }

@@ -1,6 +1,6 @@
 // The collapsing floor's table: its adapters hand the records, the control
 // block and the zone block to the host functions with calls into the game.
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
 #include "game/world/collapsing_floor.h"
@@ -8,17 +8,17 @@
 
 namespace {
 
-constexpr game_fn<0x45afb4, 0> HUMAN_COUNT{};
-constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
-constexpr game_fn<0x45c338, 0> GAME_MODE{};
-constexpr game_fn<0x457314, 1> POOLED_BLAST{};
+constexpr auto HUMAN_COUNT = gf::carsys_human_count;
+constexpr auto HUMAN_GET = gf::carsys_human_get;
+constexpr auto GAME_MODE = gf::carsys_game_mode;
+constexpr auto POOLED_BLAST = gf::fx_pooled_blast;
 constexpr uint32_t FX_BY_KIND[4] = {0x450be0, 0x450b94, 0x4512f8, 0x4512b4};
-constexpr game_fn<0x42f2dc, 1> SECTION_DISABLE{};
-constexpr game_fn<0x42f520, 1> SECTION_START{};
-constexpr game_fn<0x42f6d4, 2> REROUTE{};
-constexpr game_fn<0x42f7d0, 2> RAISE_TILES{};
-constexpr game_fn<0x42f850, 2> SET_TILES{};
-constexpr game_fn<0x470320, 3> SET_STEP{};
+constexpr auto SECTION_DISABLE = gf::carsys_world_section_disable;
+constexpr auto SECTION_START = gf::area_nodes_remove;
+constexpr auto REROUTE = gf::ai_reroute_zone;
+constexpr auto RAISE_TILES = gf::zone_tiles_raise;
+constexpr auto SET_TILES = gf::zone_tiles_set;
+constexpr auto SET_STEP = gf::objRegistrySetStep;
 constexpr uint32_t HUMAN_CAR_BYTES = 2200, GRP_BYTES = 6036;
 
 uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }

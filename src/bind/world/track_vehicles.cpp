@@ -1,7 +1,7 @@
 // The track vehicles' table: the records behind the word at 0x502f18, the
 // ramp tiles, and calls into the game for the ground, the cars and the
 // vehicles' placement and position reports.
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "bind/car_adapter.h"
 #include "bind/world_point.h"
 #include "game/world/track_vehicles.h"
@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr game_fn<0x42c2d4, 1> GROUND{};
-constexpr game_fn<0x45afb4, 0> HUMAN_COUNT{};
-constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
-constexpr game_fn<0x455ef0, 1> PLACE{};
-constexpr game_fn<0x472e50, 2> REPORT{};
+constexpr auto GROUND = gf::grp_ground_height;
+constexpr auto HUMAN_COUNT = gf::carsys_human_count;
+constexpr auto HUMAN_GET = gf::carsys_human_get;
+constexpr auto PLACE = gf::carsys_track_vehicle_place;
+constexpr auto REPORT = gf::targetSetTrackVehiclePos;
 constexpr uint32_t HUMAN_CAR_BYTES = 2200, OBJECT_BYTES = 368;
 
 uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }

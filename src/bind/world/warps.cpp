@@ -1,5 +1,5 @@
 // The warps' table: the per-frame run of the armed warps.
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "bind/car_adapter.h"
 #include "game/world/warps.h"
 
@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr game_fn<0x4300e8, 1> PROBES_CLEAR{};
-constexpr game_fn<0x42cba8, 3> FIND_ZONE{};
-constexpr game_fn<0x43033c, 2> PROBES_ZONE{};
-constexpr game_fn<0x430368, 2> PROBES_FLOOR{};
-constexpr game_fn<0x42d470, 2> DRIVE{};
-constexpr game_fn<0x474508, 0> EVENT_TYPE{};
-constexpr game_fn<0x432940, 1> AI_PLACE{};
+constexpr auto PROBES_CLEAR = gf::car_probes_clear;
+constexpr auto FIND_ZONE = gf::grp_find_zone;
+constexpr auto PROBES_ZONE = gf::car_probes_zone;
+constexpr auto PROBES_FLOOR = gf::car_probes_floor;
+constexpr auto DRIVE = gf::car_drive;
+constexpr auto EVENT_TYPE = gf::game_get_event_type;
+constexpr auto AI_PLACE = gf::ai_place_on_route_node;
 
 uint32_t g(const void* p) { return bind::car::guest_of(p); }
 

@@ -3,7 +3,7 @@
 #include "game/combat/car_record.h"
 #include "game/combat/distances.h"
 #include "host/gamelib/kx5math.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstring>
 #include <utility>
@@ -13,19 +13,19 @@ namespace
 
 using namespace gp3_fn;
 
-constexpr game_fn<0x453b10, 2> LIGHT_FLICKER{};
-constexpr game_fn<0x453c38, 1> CAR_BODY_HIDE{};
-constexpr game_fn<0x470320, 3> OBJ_REGISTRY_SET_STEP{};
-constexpr game_fn<0x450c08, 2> FX_FREEZE_BURST{};
-constexpr game_fn<0x45afac, 0> CARSYS_OBJECT_COUNT{};
-constexpr game_fn<0x45b028, 2> CARSYS_FROM_SLOT{};
-constexpr game_fn<0x4210e4, 5> CAR_DAMAGE{};
-constexpr game_fn<0x470d08, 0> TARGET_POOL_GET{};
-constexpr game_fn<0x470d3c, 3> TARGET_DAMAGE{};
-constexpr game_fn<0x471aec, 0> CARSYS_TARGET_ACTORS{};
-constexpr game_fn<0x4723bc, 2> TARGET_ACTOR_HIT{};
-constexpr game_fn<0x450a10, 2> FX_EXPLOSION24{};
-constexpr game_fn<0x449f10, 3> AREA_DAMAGE{};
+constexpr auto LIGHT_FLICKER = gf::lightFlickerStart;
+constexpr auto CAR_BODY_HIDE = gf::carBodyObjectHide;
+constexpr auto OBJ_REGISTRY_SET_STEP = gf::objRegistrySetStep;
+constexpr auto FX_FREEZE_BURST = gf::fx_freeze_burst;
+constexpr auto CARSYS_OBJECT_COUNT = gf::carsys_object_count;
+constexpr auto CARSYS_FROM_SLOT = gf::carsys_from_slot;
+constexpr auto CAR_DAMAGE = gf::car_damage;
+constexpr auto TARGET_POOL_GET = gf::targetPoolGet;
+constexpr auto TARGET_DAMAGE = gf::targetDamage;
+constexpr auto CARSYS_TARGET_ACTORS = gf::carsys_target_actors;
+constexpr auto TARGET_ACTOR_HIT = gf::targetActorHit;
+constexpr auto FX_EXPLOSION24 = gf::fx_explosion24;
+constexpr auto AREA_DAMAGE = gf::areaDamage;
 constexpr uint32_t ACTOR_HIT_RECORD = 0x4e6a44;
 constexpr uint32_t OBJ_ID = 344, OBJ_ANGLES = 224, AI_MODE = 1, AI_CHASE = 1100;
 constexpr uint32_t W_INVISIBLE = 4, W_REAR = 5, W_COUNT = 14, W_COOLDOWN = 38, W_SLAM = 72;

@@ -1,7 +1,7 @@
 #include "game/ai/weapon_context.h"
 
 #include "host/gamelib/kx5math.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 
@@ -10,20 +10,20 @@ namespace
 
 constexpr uint32_t WEAPON_TARGET_FRONT = 0x448de4;
 constexpr uint32_t WEAPON_TARGET_REAR = 0x449048;
-constexpr game_fn<0x46cc54, 0> GET_SOUND_MODE{};
-constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
-constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
-constexpr game_fn<0x46f990, 0> LISTENER_PAN_GET{};
-constexpr game_fn<0x46f988, 0> LISTENER_VOLUME_GET{};
-constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
-constexpr game_fn<0x474508, 0> GAME_EVENT_TYPE{};
-constexpr game_fn<0x45ae24, 1> CARSYS_HUMAN_OBJECT{};
-constexpr game_fn<0x45afbc, 1> CARSYS_HUMAN_GET{};
-constexpr game_fn<0x45ae2c, 1> AI_CAR_OBJECT{};
-constexpr game_fn<0x45b080, 1> CARSYS_AI_GET{};
-constexpr game_fn<0x45133c, 2> FX_LIGHTNING{};
-constexpr game_fn<0x421920, 4> CAR_SPIN_HIT{};
-constexpr game_fn<0x450984, 2> FX_EXPLOSION16{};
+constexpr auto GET_SOUND_MODE = gf::get_flag_520e90;
+constexpr auto MUSIC_CALL = gf::music_call;
+constexpr auto MUSIC_CALL0 = gf::music_call0;
+constexpr auto LISTENER_PAN_GET = gf::get_c85058;
+constexpr auto LISTENER_VOLUME_GET = gf::get_c8500c;
+constexpr auto SOUND_PLAY = gf::sound_play;
+constexpr auto GAME_EVENT_TYPE = gf::game_get_event_type;
+constexpr auto CARSYS_HUMAN_OBJECT = gf::carsys_human_object;
+constexpr auto CARSYS_HUMAN_GET = gf::carsys_human_get;
+constexpr auto AI_CAR_OBJECT = gf::ai_car_object;
+constexpr auto CARSYS_AI_GET = gf::carsys_ai_get;
+constexpr auto FX_LIGHTNING = gf::fx_lightning;
+constexpr auto CAR_SPIN_HIT = gf::car_spin_hit;
+constexpr auto FX_EXPLOSION16 = gf::fx_explosion16;
 constexpr uint32_t RADIUS_CAR = 0x4fef58, RADIUS_CENTRE = 0x4fef5c;
 constexpr uint32_t MOTION_POSITION = 32, MOTION_PITCH = 44, MOTION_ROLL = 48, MOTION_HEADING = 52,
                    MOTION_MATRIX = 80, REAR_FLAG = 5, OBJ_POSITION = 232, OBJ_ID = 344;

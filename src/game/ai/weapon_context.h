@@ -3,7 +3,7 @@
 // of any game function with six words; and the small routines they share.
 #pragma once
 #include "game/guest/regions.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 #include <cstring>
@@ -32,16 +32,16 @@ struct special_launch {
 
 // Game functions that the weapon fire and the specials both call.
 namespace gp3_fn {
-constexpr game_fn<0x45ae24, 1> CARSYS_HUMAN_OBJECT{};
-constexpr game_fn<0x45ae2c, 1> AI_CAR_OBJECT{};
-constexpr game_fn<0x45afb4, 0> CARSYS_HUMAN_COUNT{};
-constexpr game_fn<0x45b078, 0> CARSYS_AI_COUNT{};
-constexpr game_fn<0x45afbc, 1> CARSYS_HUMAN_GET{};
-constexpr game_fn<0x45b080, 1> CARSYS_AI_GET{};
-constexpr game_fn<0x45c20c, 2> CAR_PAIR_I32{};
-constexpr game_fn<0x474508, 0> GAME_EVENT_TYPE{};
-constexpr game_fn<0x421920, 4> CAR_SPIN_HIT{};
-constexpr game_fn<0x450984, 2> FX_EXPLOSION16{};
+constexpr auto CARSYS_HUMAN_OBJECT = gf::carsys_human_object;
+constexpr auto AI_CAR_OBJECT = gf::ai_car_object;
+constexpr auto CARSYS_HUMAN_COUNT = gf::carsys_human_count;
+constexpr auto CARSYS_AI_COUNT = gf::carsys_ai_count;
+constexpr auto CARSYS_HUMAN_GET = gf::carsys_human_get;
+constexpr auto CARSYS_AI_GET = gf::carsys_ai_get;
+constexpr auto CAR_PAIR_I32 = gf::car_pair_i32;
+constexpr auto GAME_EVENT_TYPE = gf::game_get_event_type;
+constexpr auto CAR_SPIN_HIT = gf::car_spin_hit;
+constexpr auto FX_EXPLOSION16 = gf::fx_explosion16;
 } // namespace gp3_fn
 
 // Scratch-frame cells.

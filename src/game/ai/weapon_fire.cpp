@@ -3,29 +3,29 @@
 #include "game/ai/car_type_fire.h"
 #include "game/combat/car_record.h"
 #include "game/combat/rolling_weapon.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace
 {
 
 using namespace gp3_fn;
 
-constexpr game_fn<0x45b3fc, 1> CAR_HAS_MELEE_SPECIAL{};
-constexpr game_fn<0x45afc8, 2> AI_TARGET_CAR{};
-constexpr game_fn<0x45c1f4, 2> CAR_PAIR_I16{};
-constexpr game_fn<0x4931d4, 0> EN2_FRAME_GET_TICKS60{};
-constexpr game_fn<0x4469bc, 3> WEAPON_SELECT{};
-constexpr game_fn<0x46fca0, 1> FLAG80_SET{};
-constexpr game_fn<0x444004, 3> WEAPON_LAUNCH_PROJECTILE{};
-constexpr game_fn<0x448118, 3> WEAPON_DROP_PLACE{};
-constexpr game_fn<0x411dbc, 0> CARSYS_EVENT_BYTE{};
-constexpr game_fn<0x42cba8, 3> GRP_FIND_ZONE{};
-constexpr game_fn<0x410878, 1> LANDMARK_A_ADDR{};
-constexpr game_fn<0x45133c, 2> FX_LIGHTNING{};
-constexpr game_fn<0x415bc4, 4> SCREEN_FLASH_START{};
-constexpr game_fn<0x46f990, 0> LISTENER_PAN_GET{};
-constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
-constexpr game_fn<0x473568, 2> NET_MSG_AB{};
+constexpr auto CAR_HAS_MELEE_SPECIAL = gf::car_has_melee_special;
+constexpr auto AI_TARGET_CAR = gf::ai_target_car;
+constexpr auto CAR_PAIR_I16 = gf::car_pair_i16;
+constexpr auto EN2_FRAME_GET_TICKS60 = gf::en2_frame_get_ticks60;
+constexpr auto WEAPON_SELECT = gf::weaponSelect;
+constexpr auto FLAG80_SET = gf::flag80_set;
+constexpr auto WEAPON_LAUNCH_PROJECTILE = gf::weaponLaunchProjectile;
+constexpr auto WEAPON_DROP_PLACE = gf::weaponDropPlace;
+constexpr auto CARSYS_EVENT_BYTE = gf::carsys_event_byte;
+constexpr auto GRP_FIND_ZONE = gf::grp_find_zone;
+constexpr auto LANDMARK_A_ADDR = gf::landmark_a_addr;
+constexpr auto FX_LIGHTNING = gf::fx_lightning;
+constexpr auto SCREEN_FLASH_START = gf::screen_flash_start;
+constexpr auto LISTENER_PAN_GET = gf::get_c85058;
+constexpr auto SOUND_PLAY = gf::sound_play;
+constexpr auto NET_MSG_AB = gf::netMsgAB;
 constexpr uint32_t RADIUS_CAR = 0x4fef58;
 
 // Weapon block fields.

@@ -2,7 +2,7 @@
 // or the exchange of momentum by weight) or one of the two platforms.
 #pragma once
 #include "host/runtime/bind.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -27,31 +27,31 @@ constexpr uint32_t RESULT = 440;     // byte: 1 when the hit slot is consumed
 
 // Game functions the hit calls.
 namespace gp6_call {
-constexpr game_fn<0x45b0ec, 3> FIND_BY_OBJECT{};
+constexpr auto FIND_BY_OBJECT = gf::carsys_find_by_object;
 constexpr uint32_t HUMAN_GET = 0x45afbc;
 constexpr uint32_t AI_GET = 0x45b080;
 constexpr uint32_t HUMAN_OBJECT = 0x45ae24;
 constexpr uint32_t AI_OBJECT = 0x45ae2c;
-constexpr game_fn<0x45b154, 2> OBJECT_ID{};
-constexpr game_fn<0x45b3dc, 0> DIFFICULTY{};
-constexpr game_fn<0x450de4, 2> FLAME{};
-constexpr game_fn<0x45c1c4, 2> PAIR_VEC{};
-constexpr game_fn<0x449eb4, 1> ENTITY_KINDS{};
-constexpr game_fn<0x4210e4, 5> DAMAGE{};
-constexpr game_fn<0x421920, 4> SPIN_HIT{};
-constexpr game_fn<0x44c81c, 1> SLAM_INIT{};
-constexpr game_fn<0x45600c, 1> PLATFORM_POS{};
-constexpr game_fn<0x455fe8, 1> PLATFORM_HEADING{};
-constexpr game_fn<0x470d3c, 3> TARGET_DAMAGE{};
-constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
-constexpr game_fn<0x46f988, 0> VOLUME{};
-constexpr game_fn<0x46f990, 0> PAN{};
-constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
-constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
-constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
-constexpr game_fn<0x4899c2, 0> RAND{};
-constexpr game_fn<0x4931d4, 0> TICKS{};
-constexpr game_fn<0x4931f4, 0> PARITY{};
+constexpr auto OBJECT_ID = gf::carsys_object_id;
+constexpr auto DIFFICULTY = gf::carsys_ai_difficulty;
+constexpr auto FLAME = gf::fx_flame5;
+constexpr auto PAIR_VEC = gf::car_pair_vec;
+constexpr auto ENTITY_KINDS = gf::levelEntityKinds;
+constexpr auto DAMAGE = gf::car_damage;
+constexpr auto SPIN_HIT = gf::car_spin_hit;
+constexpr auto SLAM_INIT = gf::slam_state_init;
+constexpr auto PLATFORM_POS = gf::platform_target_pos;
+constexpr auto PLATFORM_HEADING = gf::platformHeight;
+constexpr auto TARGET_DAMAGE = gf::targetDamage;
+constexpr auto SOUND_PLAY = gf::sound_play;
+constexpr auto VOLUME = gf::get_c8500c;
+constexpr auto PAN = gf::get_c85058;
+constexpr auto MUSIC_CALL = gf::music_call;
+constexpr auto MUSIC_CALL0 = gf::music_call0;
+constexpr auto CAMERA_VARIANT = gf::get_flag_520e90;
+constexpr auto RAND = gf::crt_rand;
+constexpr auto TICKS = gf::en2_frame_get_ticks60;
+constexpr auto PARITY = gf::en2_frame_parity;
 } // namespace gp6_call
 
 void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t motion);

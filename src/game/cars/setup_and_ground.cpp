@@ -4,42 +4,42 @@
 #include "game/cars/wheels.h"
 #include "game/round_view/car_camera.h"
 #include "game/terrain/ground_probes.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdlib>
 #include <initializer_list>
 
 namespace {
 
-constexpr game_fn<0x437ac4, 1> CAR_SPAWN_PLAYER{};
-constexpr game_fn<0x44c81c, 1> SLAM_STATE_INIT{};
-constexpr game_fn<0x43807c, 3> WEAPON_BLOCK_INIT{};
-constexpr game_fn<0x45c338, 0> CARSYS_GAME_MODE{};
-constexpr game_fn<0x470940, 2> FREEZE_SET_STATE{};
-constexpr game_fn<0x470320, 3> OBJ_REGISTRY_SET_STEP{};
-constexpr game_fn<0x44ef60, 2> COMBO_BLOCK_INIT{};
-constexpr game_fn<0x420be8, 5> CAR_SHAKE_START{};
-constexpr game_fn<0x429fd0, 1> CAR_CLEAR_CONTROLS{};
-constexpr game_fn<0x45b3f8, 2> CAR_VALUE_NOP{};
-constexpr game_fn<0x45b3f0, 1> CAR_VALUE_GET{};
-constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
+constexpr auto CAR_SPAWN_PLAYER = gf::car_spawn_player;
+constexpr auto SLAM_STATE_INIT = gf::slam_state_init;
+constexpr auto WEAPON_BLOCK_INIT = gf::weaponBlockInit;
+constexpr auto CARSYS_GAME_MODE = gf::carsys_game_mode;
+constexpr auto FREEZE_SET_STATE = gf::carsys_freeze_set_state;
+constexpr auto OBJ_REGISTRY_SET_STEP = gf::objRegistrySetStep;
+constexpr auto COMBO_BLOCK_INIT = gf::comboBlockInit;
+constexpr auto CAR_SHAKE_START = gf::car_shake_start;
+constexpr auto CAR_CLEAR_CONTROLS = gf::car_clear_controls;
+constexpr auto CAR_VALUE_NOP = gf::nop_45b3f8;
+constexpr auto CAR_VALUE_GET = gf::car_value_get;
+constexpr auto HUMAN_OBJECT = gf::carsys_human_object;
 constexpr uint32_t AI_OBJECT = 0x45ae2c;
-constexpr game_fn<0x495864, 1> LIGHT_GET_ENV{};
-constexpr game_fn<0x436010, 0> HUD_MSG_RESET{};
-constexpr game_fn<0x448098, 0> WEAPON_OBJECTS_DETACH{};
-constexpr game_fn<0x447b70, 0> WEAPONS_ROUND_RESET{};
-constexpr game_fn<0x412d58, 0> EFFECTS_RESET_ALL{};
-constexpr game_fn<0x451458, 0> FX_SPRITES_RESET{};
-constexpr game_fn<0x474508, 0> GAME_GET_EVENT_TYPE{};
-constexpr game_fn<0x457138, 2> FX_SPLASH_AT{};
-constexpr game_fn<0x453c00, 1> BODY_SHOW{};
-constexpr game_fn<0x453c38, 1> BODY_HIDE{};
-constexpr game_fn<0x45723c, 1> FX_OBJECT_4B_PLACE{};
-constexpr game_fn<0x42b02c, 2> WHEELS_SPAWN_FX{};
-constexpr game_fn<0x4931d4, 0> FRAME_TICKS{};
-constexpr game_fn<0x48c360, 2> MATH_BUILD_MATRIX{};
-constexpr game_fn<0x4573f8, 0> FX_POOL_OBJECT_FREE{};
-constexpr game_fn<0x4899c2, 0> CRT_RAND{};
+constexpr auto LIGHT_GET_ENV = gf::lightGetEnv;
+constexpr auto HUD_MSG_RESET = gf::hud_msg_reset;
+constexpr auto WEAPON_OBJECTS_DETACH = gf::weaponObjectsDetach;
+constexpr auto WEAPONS_ROUND_RESET = gf::weaponsRoundReset;
+constexpr auto EFFECTS_RESET_ALL = gf::effects_reset_all;
+constexpr auto FX_SPRITES_RESET = gf::fxSpritesReset;
+constexpr auto GAME_GET_EVENT_TYPE = gf::game_get_event_type;
+constexpr auto FX_SPLASH_AT = gf::fx_splash_at;
+constexpr auto BODY_SHOW = gf::carBodyObjectShow;
+constexpr auto BODY_HIDE = gf::carBodyObjectHide;
+constexpr auto FX_OBJECT_4B_PLACE = gf::fxObject4BPlace;
+constexpr auto WHEELS_SPAWN_FX = gf::carsys_wheels_spawn_fx;
+constexpr auto FRAME_TICKS = gf::en2_frame_get_ticks60;
+constexpr auto MATH_BUILD_MATRIX = gf::math_build_matrix;
+constexpr auto FX_POOL_OBJECT_FREE = gf::fxPoolObjectFree;
+constexpr auto CRT_RAND = gf::crt_rand;
 constexpr int32_t WATER_ZONE = 7;       // of event type 5
 constexpr uint32_t KIND_FIRE = 2, KIND_WATER = 3, KIND_SINK = 4;
 

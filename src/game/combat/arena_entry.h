@@ -2,7 +2,7 @@
 // when the arena is another than the one loaded, its lights, fog and files.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -18,22 +18,22 @@ extern const cb2_arena_row CB2_ARENA_DEFAULT;
 const cb2_arena_row& cb2_arena_row_of(int32_t arena);
 
 namespace cb2 {
-constexpr game_fn<0x4367f4, 0> RADAR_INIT{};
-constexpr game_fn<0x470650, 2> CHOICE_REGISTER{};
-constexpr game_fn<0x46cb9c, 0> SCREEN_BUFFER{};
-constexpr game_fn<0x494610, 7> VIEW_CREATE{};
-constexpr game_fn<0x49456c, 1> VIEW_SELECT{};
-constexpr game_fn<0x492d90, 0> CS_ALLOC{};
-constexpr game_fn<0x494bfc, 2> VIEW_SET_TARGET{};
-constexpr game_fn<0x43bd60, 0> START_NODES_CLEAR{};
-constexpr game_fn<0x46fc90, 1> SOUND_ARENA_SET{};
-constexpr game_fn<0x4952f4, 4> MODEL_SET_POSITION{};
-constexpr game_fn<0x49517c, 4> LIGHT_DIRECTION{};
-constexpr game_fn<0x49527c, 5> LIGHT_POS{};
-constexpr game_fn<0x494d80, 3> FOG_SET_COLOR{};
-constexpr game_fn<0x4107c0, 0> FIND_ZONES{};
-constexpr game_fn<0x411270, 0> LANDMARK_MARK{};
-constexpr game_fn<0x453fac, 1> WARPS_SETUP{};
+constexpr auto RADAR_INIT = gf::radar_init;
+constexpr auto CHOICE_REGISTER = gf::objRegistryChoiceRegister;
+constexpr auto SCREEN_BUFFER = gf::rt_screen_buffer;
+constexpr auto VIEW_CREATE = gf::viewCreate;
+constexpr auto VIEW_SELECT = gf::en4_view_select;
+constexpr auto CS_ALLOC = gf::en2_cs_alloc;
+constexpr auto VIEW_SET_TARGET = gf::view_set_target;
+constexpr auto START_NODES_CLEAR = gf::startNodesClearUsed;
+constexpr auto SOUND_ARENA_SET = gf::set_621168;
+constexpr auto MODEL_SET_POSITION = gf::en4_model_set_position;
+constexpr auto LIGHT_DIRECTION = gf::lightSetEnvDirection;
+constexpr auto LIGHT_POS = gf::light_set_pos;
+constexpr auto FOG_SET_COLOR = gf::fog_set_color;
+constexpr auto FIND_ZONES = gf::event_objects_find_zones;
+constexpr auto LANDMARK_MARK = gf::landmark_b_mark;
+constexpr auto WARPS_SETUP = gf::worldWarpsSetup;
 } // namespace cb2
 
 void cb2_arena_setup(int32_t arena, const cb_env* e);

@@ -1,19 +1,19 @@
 // The blast of an explosion at a point: cars, destructibles and arena actors
 // near it are hurt.
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <cstdint>
 
 namespace cba {
 constexpr uint32_t F_HUMAN_COUNT = 0x45afb4, F_HUMAN_GET = 0x45afbc, F_AI_COUNT = 0x45b078, F_AI_GET = 0x45b080;
-constexpr game_fn<0x421920, 4> F_SPIN_HIT{};
-constexpr game_fn<0x45b154, 2> F_OBJECT_ID{};
-constexpr game_fn<0x4210e4, 5> F_DAMAGE{};
-constexpr game_fn<0x450984, 2> F_EXPLOSION{};
-constexpr game_fn<0x470d08, 0> F_POOL_GET{};
-constexpr game_fn<0x470d3c, 3> F_TARGET_DAMAGE{};
-constexpr game_fn<0x471aec, 0> F_ACTORS{};
-constexpr game_fn<0x4723bc, 2> F_ACTOR_HIT{};
+constexpr auto F_SPIN_HIT = gf::car_spin_hit;
+constexpr auto F_OBJECT_ID = gf::carsys_object_id;
+constexpr auto F_DAMAGE = gf::car_damage;
+constexpr auto F_EXPLOSION = gf::fx_explosion16;
+constexpr auto F_POOL_GET = gf::targetPoolGet;
+constexpr auto F_TARGET_DAMAGE = gf::targetDamage;
+constexpr auto F_ACTORS = gf::carsys_target_actors;
+constexpr auto F_ACTOR_HIT = gf::targetActorHit;
 constexpr uint32_t DIRECTION = 0x4e6a38, HIT_VECTOR = 0x4e6a50;
 constexpr int32_t RADIUS = 75, WIDE_RADIUS = 100, NEAR_RADIUS = 49;
 constexpr int TARGETS = 50, TARGET_SIZE = 20, ACTORS = 6, ACTOR_SIZE = 76;

@@ -3,7 +3,7 @@
 // taken out of play when the target that stands for it is destroyed.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -11,18 +11,18 @@ namespace cbfx {
 constexpr uint32_t WARPS = 0x502ea0, WARP_BYTES = 40;
 constexpr uint32_t POOL_B = 0x502f34, POOL_B_CURSOR = 0x4e7418;
 constexpr uint32_t TRACK_WORD = 0x502f18, TRACK_BYTES = 56;
-constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
-constexpr game_fn<0x46f974, 1> LOCATE{};
-constexpr game_fn<0x46f980, 2> LOCATE_VARIANT{};
-constexpr game_fn<0x46f988, 0> VOLUME{};
-constexpr game_fn<0x46f990, 0> PAN{};
-constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
-constexpr game_fn<0x470320, 3> SET_STEP{};
-constexpr game_fn<0x43b4b0, 1> SURFACE_INDEX{};
+constexpr auto CAMERA_VARIANT = gf::get_flag_520e90;
+constexpr auto LOCATE = gf::music_call0;
+constexpr auto LOCATE_VARIANT = gf::music_call;
+constexpr auto VOLUME = gf::get_c8500c;
+constexpr auto PAN = gf::get_c85058;
+constexpr auto SOUND_PLAY = gf::sound_play;
+constexpr auto SET_STEP = gf::objRegistrySetStep;
+constexpr auto SURFACE_INDEX = gf::carsys_track_surface_index;
 constexpr uint32_t HUMAN_COUNT = 0x45afb4;
-constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
-constexpr game_fn<0x421920, 4> SPIN_HIT{};
-constexpr game_fn<0x43b440, 4> SURFACE_SET{};
+constexpr auto HUMAN_GET = gf::carsys_human_get;
+constexpr auto SPIN_HIT = gf::car_spin_hit;
+constexpr auto SURFACE_SET = gf::trackVehicleSurfaceSet;
 } // namespace cbfx
 
 // Arms warp `warp` (0..2) for the car record at `car`.

@@ -2,7 +2,7 @@
 // with sparkles while it fades out and in.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -10,20 +10,20 @@ namespace cbi {
 constexpr int16_t START = 360, HIDDEN_FROM = 26, HIDDEN_UNTIL = 335, SHOW_AT = 25;
 constexpr int32_t JITTER = 819, SPARKLE_SOUND = 22, PRIORITY = 99;
 constexpr uint32_t OBJ_SHOWN = 8, OBJ_POS = 232;
-constexpr game_fn<0x45afb4, 0> F_HUMAN_COUNT{};
-constexpr game_fn<0x45ae24, 1> F_HUMAN_OBJECT{};
-constexpr game_fn<0x45afbc, 1> F_HUMAN_GET{};
-constexpr game_fn<0x453c38, 1> F_BODY_HIDE{};
-constexpr game_fn<0x453c00, 1> F_BODY_SHOW{};
-constexpr game_fn<0x4931d4, 0> F_TICKS{};
-constexpr game_fn<0x44a40c, 4> F_JITTER{};
-constexpr game_fn<0x46cc54, 0> F_CAMERA_VARIANT{};
-constexpr game_fn<0x46f980, 2> F_MUSIC_CALL{};
-constexpr game_fn<0x46f974, 1> F_MUSIC_CALL0{};
-constexpr game_fn<0x46f990, 0> F_PAN{};
-constexpr game_fn<0x46f988, 0> F_VOLUME{};
-constexpr game_fn<0x46f8b0, 4> F_SOUND_PLAY{};
-constexpr game_fn<0x45075c, 2> F_SPARK_BLUE{};
+constexpr auto F_HUMAN_COUNT = gf::carsys_human_count;
+constexpr auto F_HUMAN_OBJECT = gf::carsys_human_object;
+constexpr auto F_HUMAN_GET = gf::carsys_human_get;
+constexpr auto F_BODY_HIDE = gf::carBodyObjectHide;
+constexpr auto F_BODY_SHOW = gf::carBodyObjectShow;
+constexpr auto F_TICKS = gf::en2_frame_get_ticks60;
+constexpr auto F_JITTER = gf::math_jitter_pos;
+constexpr auto F_CAMERA_VARIANT = gf::get_flag_520e90;
+constexpr auto F_MUSIC_CALL = gf::music_call;
+constexpr auto F_MUSIC_CALL0 = gf::music_call0;
+constexpr auto F_PAN = gf::get_c85058;
+constexpr auto F_VOLUME = gf::get_c8500c;
+constexpr auto F_SOUND_PLAY = gf::sound_play;
+constexpr auto F_SPARK_BLUE = gf::fx_spark_blue;
 } // namespace cbi
 
 // Once a frame: every invisible human car counts down its invisibility.

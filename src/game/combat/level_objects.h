@@ -2,17 +2,17 @@
 // warps' scene objects, created by asset kind and reset between levels.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
 namespace cbw {
-constexpr game_fn<0x492d90, 0> F_CS_ALLOC{};
-constexpr game_fn<0x492c4c, 1> F_CS_LIST_ADD{};
-constexpr game_fn<0x49ee98, 0> F_DPC_BASE{};
-constexpr game_fn<0x4a1314, 1> F_SCENE_SHIFT{};
-constexpr game_fn<0x49eee0, 3> F_RELOCATE{};
-constexpr game_fn<0x4a15d4, 3> F_WALK{};
+constexpr auto F_CS_ALLOC = gf::en2_cs_alloc;
+constexpr auto F_CS_LIST_ADD = gf::en2_cs_list_add;
+constexpr auto F_DPC_BASE = gf::en2_dpc_get_base;
+constexpr auto F_SCENE_SHIFT = gf::scene_set_shift;
+constexpr auto F_RELOCATE = gf::dpc_relocate_tree;
+constexpr auto F_WALK = gf::en5_dbscan_hierarchy;
 constexpr uint32_t F_LOAD_OBJECT = 0x44f20c;
 constexpr uint32_t LEVEL_IMAGE = 0x500028, LEVEL_BASE = 0x50002c, LEVEL_SHIFT = 0x500018;
 constexpr uint32_t LEVEL_WORD_20 = 0x500020, LEVEL_WORD_24 = 0x500024;

@@ -4,23 +4,23 @@
 #include "game/cars/record_fields.h"
 #include "game/combat/round.h"
 #include "host/gamelib/kx5math.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
 namespace cb_guns {
-constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
-constexpr game_fn<0x45b080, 1> AI_GET{};
-constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
-constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
-constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
-constexpr game_fn<0x46f990, 0> PAN{};
-constexpr game_fn<0x46f988, 0> VOLUME{};
-constexpr game_fn<0x46f840, 5> RUMBLE_PLAY{};
-constexpr game_fn<0x46f878, 5> SOUND_LOOP{};
-constexpr game_fn<0x473568, 2> NET_MSG_AB{};
-constexpr game_fn<0x412dc4, 5> BULLET_SPAWN{};
-constexpr game_fn<0x451430, 2> EXPLOSION_QUIET8{};
+constexpr auto HUMAN_GET = gf::carsys_human_get;
+constexpr auto AI_GET = gf::carsys_ai_get;
+constexpr auto CAMERA_VARIANT = gf::get_flag_520e90;
+constexpr auto MUSIC_CALL0 = gf::music_call0;
+constexpr auto MUSIC_CALL = gf::music_call;
+constexpr auto PAN = gf::get_c85058;
+constexpr auto VOLUME = gf::get_c8500c;
+constexpr auto RUMBLE_PLAY = gf::rumble_play;
+constexpr auto SOUND_LOOP = gf::sound_loop;
+constexpr auto NET_MSG_AB = gf::netMsgAB;
+constexpr auto BULLET_SPAWN = gf::bullet_spawn;
+constexpr auto EXPLOSION_QUIET8 = gf::fx_explosion_quiet8;
 constexpr int32_t GUN_SOUND = 9, PRIORITY = 99, NET_GUN_SHOT = 7;
 constexpr int16_t COOLDOWN_HUMAN = 2, COOLDOWN_AI = 5;
 // The car type whose guns also fire backwards on every second shot.

@@ -3,17 +3,17 @@
 // weapons are locked, and runs it.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
 namespace cb_actions {
-constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
-constexpr game_fn<0x4401fc, 2> FIRE_SPECIAL{};
-constexpr game_fn<0x46fea4, 1> COUNTDOWN_START{};
-constexpr game_fn<0x443c9c, 2> UPDATE_GUNS{};
-constexpr game_fn<0x46f860, 2> RUMBLE_STOP{};
-constexpr game_fn<0x44342c, 2> SPECIAL_TRIGGER{};
+constexpr auto HUMAN_GET = gf::carsys_human_get;
+constexpr auto FIRE_SPECIAL = gf::weapon_fire_special;
+constexpr auto COUNTDOWN_START = gf::countdown_start;
+constexpr auto UPDATE_GUNS = gf::UpdateGuns;
+constexpr auto RUMBLE_STOP = gf::rumble_stop;
+constexpr auto SPECIAL_TRIGGER = gf::special_weapon_trigger;
 constexpr int32_t GUN_SOUND = 9;
 // Input bytes of the weapon slot fire, the special trigger and the fire press.
 constexpr uint32_t INPUT_SLOT_FIRE = 27, INPUT_SPECIAL = 29, INPUT_FIRE = 30;

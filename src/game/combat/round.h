@@ -2,31 +2,31 @@
 // arena entered for a level, the start of every round and the weapons' reset.
 #pragma once
 #include "game/guest/calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
 namespace cb {
-constexpr game_fn<0x4575c0, 0> CAR_TABLES_CLEAR{};
-constexpr game_fn<0x473160, 0> PLAYERS_RESET{};
-constexpr game_fn<0x451458, 0> FX_SPRITES_RESET{};
-constexpr game_fn<0x493038, 0> CLOCK_US{};
-constexpr game_fn<0x4899e6, 1> SRAND{};
-constexpr game_fn<0x4899c2, 0> RAND{};
-constexpr game_fn<0x474508, 0> EVENT_TYPE{};
-constexpr game_fn<0x44c7e4, 0> SLAM_RECORDS_RESET{};
-constexpr game_fn<0x470b20, 0> TARGET_POOL_RESET{};
-constexpr game_fn<0x454ae0, 0> COLLAPSE_RESET{};
-constexpr game_fn<0x455e94, 0> TRACK_RESET{};
-constexpr game_fn<0x463514, 2> SESSION_SET_CURRENT{};
-constexpr game_fn<0x4632f4, 1> NET_WAIT_READY{};
-constexpr game_fn<0x4632d4, 0> NET_HOSTS{};
-constexpr game_fn<0x437850, 3> PLAYER_CAR_SETUP{};
-constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
-constexpr game_fn<0x4225a0, 2> SET_VIEW_MODE{};
-constexpr game_fn<0x45b3dc, 0> AI_DIFFICULTY{};
-constexpr game_fn<0x453f10, 2> ROTATE_A{};
-constexpr game_fn<0x453ed0, 2> ROTATE_B{};
+constexpr auto CAR_TABLES_CLEAR = gf::carTablesClear;
+constexpr auto PLAYERS_RESET = gf::playersReset;
+constexpr auto FX_SPRITES_RESET = gf::fxSpritesReset;
+constexpr auto CLOCK_US = gf::en5_clock_us;
+constexpr auto SRAND = gf::crt_srand;
+constexpr auto RAND = gf::crt_rand;
+constexpr auto EVENT_TYPE = gf::game_get_event_type;
+constexpr auto SLAM_RECORDS_RESET = gf::slam_records_reset;
+constexpr auto TARGET_POOL_RESET = gf::targetPoolReset;
+constexpr auto COLLAPSE_RESET = gf::worldCollapseReset;
+constexpr auto TRACK_RESET = gf::worldTrackVehiclesReset;
+constexpr auto SESSION_SET_CURRENT = gf::session_set_current;
+constexpr auto NET_WAIT_READY = gf::net_wait_ready;
+constexpr auto NET_HOSTS = gf::net_flag_0c;
+constexpr auto PLAYER_CAR_SETUP = gf::player_car_setup;
+constexpr auto CAMERA_VARIANT = gf::get_flag_520e90;
+constexpr auto SET_VIEW_MODE = gf::car_set_view_mode;
+constexpr auto AI_DIFFICULTY = gf::carsys_ai_difficulty;
+constexpr auto ROTATE_A = gf::scene_rotate_a;
+constexpr auto ROTATE_B = gf::scene_rotate_b;
 constexpr uint32_t WEAPONS_ROUND_RESET = 0x447b70;
 // The round steps of roundStart, by number.
 constexpr uint32_t ROUND_STEPS[9] = {0x470900, 0x489a70, 0x4325f8, 0x4327fc, 0x46500c,

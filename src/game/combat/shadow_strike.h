@@ -2,7 +2,7 @@
 // terrain, until it runs into something or its time runs out, then blows up.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -14,13 +14,13 @@ constexpr uint32_t COUNTER = 14; // int16 of the record at +92
 constexpr uint32_t OBJ_SHOWN = 8, OBJ_MATRIX = 176, OBJ_ANGLES = 224, OBJ_POS = 232;
 constexpr int32_t REGISTRY_ROW = 2325, HIT_RADIUS = 20, DAMAGE = 25, CORNER_SPAN = 80, END_RAISE = 80;
 constexpr int32_t LAST_CAR_CODE = 500;
-constexpr game_fn<0x4931d4, 0> F_TICKS{};
-constexpr game_fn<0x42c2d4, 1> F_GROUND{};
-constexpr game_fn<0x4126b4, 4> F_HIT_TEST{};
-constexpr game_fn<0x470320, 3> F_SET_STEP{};
-constexpr game_fn<0x450984, 2> F_EXPLOSION16{};
-constexpr game_fn<0x450a10, 2> F_EXPLOSION24{};
-constexpr game_fn<0x415d1c, 6> F_APPLY_HIT{};
+constexpr auto F_TICKS = gf::en2_frame_get_ticks60;
+constexpr auto F_GROUND = gf::grp_ground_height;
+constexpr auto F_HIT_TEST = gf::projectileHitTest;
+constexpr auto F_SET_STEP = gf::objRegistrySetStep;
+constexpr auto F_EXPLOSION16 = gf::fx_explosion16;
+constexpr auto F_EXPLOSION24 = gf::fx_explosion24;
+constexpr auto F_APPLY_HIT = gf::weapon_apply_hit;
 } // namespace cbs
 
 // Once a frame: the shadow moves, tilts, hits and ends.

@@ -3,30 +3,30 @@
 // special cooldown.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdint>
 
 namespace cb_trigger {
-constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
-constexpr game_fn<0x45ae2c, 1> AI_OBJECT{};
-constexpr game_fn<0x473568, 2> NET_MSG_AB{};
-constexpr game_fn<0x444004, 3> LAUNCH{};
-constexpr game_fn<0x436040, 2> HUD_MSG{};
-constexpr game_fn<0x46fca0, 1> FLAG80_SET{};
-constexpr game_fn<0x448118, 3> DROP_PLACE{};
-constexpr game_fn<0x46cc54, 0> CAMERA_VARIANT{};
-constexpr game_fn<0x46f974, 1> MUSIC_CALL0{};
-constexpr game_fn<0x46f980, 2> MUSIC_CALL{};
-constexpr game_fn<0x46f988, 0> VOLUME{};
-constexpr game_fn<0x46f990, 0> PAN{};
-constexpr game_fn<0x46f8b0, 4> SOUND_PLAY{};
-constexpr game_fn<0x421920, 4> SPIN_HIT{};
-constexpr game_fn<0x45c340, 0> ROUND_OVER{};
-constexpr game_fn<0x448de4, 3> TARGET_FRONT{};
-constexpr game_fn<0x4146f8, 6> FIRE_COLORED{};
-constexpr game_fn<0x414114, 5> FIRE_FREEZE{};
+constexpr auto HUMAN_OBJECT = gf::carsys_human_object;
+constexpr auto AI_OBJECT = gf::ai_car_object;
+constexpr auto NET_MSG_AB = gf::netMsgAB;
+constexpr auto LAUNCH = gf::weaponLaunchProjectile;
+constexpr auto HUD_MSG = gf::hud_msg_post;
+constexpr auto FLAG80_SET = gf::flag80_set;
+constexpr auto DROP_PLACE = gf::weaponDropPlace;
+constexpr auto CAMERA_VARIANT = gf::get_flag_520e90;
+constexpr auto MUSIC_CALL0 = gf::music_call0;
+constexpr auto MUSIC_CALL = gf::music_call;
+constexpr auto VOLUME = gf::get_c8500c;
+constexpr auto PAN = gf::get_c85058;
+constexpr auto SOUND_PLAY = gf::sound_play;
+constexpr auto SPIN_HIT = gf::car_spin_hit;
+constexpr auto ROUND_OVER = gf::state_502f78_get;
+constexpr auto TARGET_FRONT = gf::weaponTargetFront;
+constexpr auto FIRE_COLORED = gf::proj_fire_colored;
+constexpr auto FIRE_FREEZE = gf::proj_fire_freeze;
 // The computer cars' cooldown, the four shield record addresses and their entries.
 constexpr uint32_t AI_COOLDOWN = 0x4ffed8, SHIELDS = 0x4ffab8, SHIELD_ENTRIES = 0x4ffac8, SHIELD_ENTRY_SIZE = 12;
 constexpr uint32_t SALVO_COLOURS[3] = {0x4e6a18, 0x4e6a20, 0x4e6a10};

@@ -2,24 +2,24 @@
 #include "game/engine/display.h"
 #include "game/engine/pcx.h"
 #include "game/engine/picture.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <vector>
 
 namespace {
 
-constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
-constexpr game_fn<0x496284, 0> F_PIXEL_MODE{};
-constexpr game_fn<0x498b38, 2> F_FILE_OPEN{};
-constexpr game_fn<0x498bb8, 3> F_FILE_READ{};
-constexpr game_fn<0x498cb0, 1> F_CLOSE{};
-constexpr game_fn<0x4b4828, 6> F_CREATE_SURFACE{};
-constexpr game_fn<0x496590, 3> F_RGB16{};
-constexpr game_fn<0x4b4d98, 3> F_FILL{};
-constexpr game_fn<0x4958d8, 0> F_SCREEN_WIDTH{};
-constexpr game_fn<0x4958e4, 0> F_SCREEN_HEIGHT{};
-constexpr game_fn<0x4961b8, 0> F_LOCK_WHOLE{};
-constexpr game_fn<0x4961d4, 0> F_UNLOCK_WHOLE{};
+constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
+constexpr auto F_PIXEL_MODE = gf::en2_get_a2dba5_byte;
+constexpr auto F_FILE_OPEN = gf::en2_file_open;
+constexpr auto F_FILE_READ = gf::en4_file_read;
+constexpr auto F_CLOSE = gf::en2_close_handle;
+constexpr auto F_CREATE_SURFACE = gf::pf2_ddraw_create_surface;
+constexpr auto F_RGB16 = gf::gpu_rgb_to_16;
+constexpr auto F_FILL = gf::display_fill;
+constexpr auto F_SCREEN_WIDTH = gf::en2_screen_get_width;
+constexpr auto F_SCREEN_HEIGHT = gf::en2_screen_get_height;
+constexpr auto F_LOCK_WHOLE = gf::en4_display_lock_whole;
+constexpr auto F_UNLOCK_WHOLE = gf::en4_display_unlock_whole;
 constexpr uint32_t DISPLAY_PRIMARY = 0xc8484c, DISPLAY_DRAW = 0xc84854;
 constexpr uint32_t EN_SCREEN_PITCH = 0xa04670;
 constexpr uint32_t DDSCAPS_SYSTEMMEMORY = 0x800, DDLOCK_WAIT = 1, DDBLT_WAIT = 0x1000000, DDBLT_KEYSRC = 0x8000,

@@ -5,7 +5,7 @@
 #include "game/engine/win32_records.h"
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,10 +15,10 @@ namespace {
 constexpr uint32_t D_FREQ_HIGH = 0x4e2e48, D_SCALE = 0x4e2e50, D_CLOCK_HIGH = 0x4e2e58, D_MARK_HIGH = 0x4e2e68;
 // The set-up's frame: the counter's frequency, then the timer's capabilities.
 constexpr uint32_t F_FREQUENCY = 0, F_CAPS = 8;
-constexpr game_fn<0x4b5988, 1> GET_REFRESH{};
-constexpr game_fn<0x4a2380, 0> MOUSE_BUTTON{};
-constexpr game_fn<0x4a28a8, 0> SESSION_MODE{};
-constexpr game_fn<0x4a2068, 0> FIRST_KEY{};
+constexpr auto GET_REFRESH = gf::pf2_ddraw_get_refresh_rate;
+constexpr auto MOUSE_BUTTON = gf::carsys_input_mouse_button;
+constexpr auto SESSION_MODE = gf::carsys_session_mode;
+constexpr auto FIRST_KEY = gf::en2_input_4a2068;
 
 void wr_double(uint32_t address, double v)
 {

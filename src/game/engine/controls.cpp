@@ -2,32 +2,32 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/input.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4932a0, 1> F_DEVICE_TYPE{};
-constexpr game_fn<0x4a2380, 0> F_MOUSE_BUTTON{};
-constexpr game_fn<0x4a28a8, 0> F_SESSION_MODE{};
-constexpr game_fn<0x4a2068, 0> F_FIRST_PRESSED{};
-constexpr game_fn<0x49eb30, 1> F_KEY_GET{};
-constexpr game_fn<0x49eb88, 1> F_KEY_CLEAR{};
+constexpr auto F_DEVICE_TYPE = gf::carsys_input_device_type;
+constexpr auto F_MOUSE_BUTTON = gf::carsys_input_mouse_button;
+constexpr auto F_SESSION_MODE = gf::carsys_session_mode;
+constexpr auto F_FIRST_PRESSED = gf::en2_input_4a2068;
+constexpr auto F_KEY_GET = gf::en2_key_get;
+constexpr auto F_KEY_CLEAR = gf::en4_key_clear;
 constexpr uint32_t F_KEY_COUNTERS_CLEAR = 0x49ee74;
-constexpr game_fn<0x4a2058, 0> F_KEYS_CLEAR{};
-constexpr game_fn<0x49eab8, 0> F_INPUT_MODE_RESET{};
+constexpr auto F_KEYS_CLEAR = gf::en2_keys_clear;
+constexpr auto F_INPUT_MODE_RESET = gf::en4_input_mode_reset;
 constexpr uint32_t F_NOTHING = 0x4a2054;
-constexpr game_fn<0x4a22cc, 0> F_MOUSE_INPUTS_CLEAR{};
-constexpr game_fn<0x4a2810, 0> F_JOY_INPUTS_CLEAR{};
+constexpr auto F_MOUSE_INPUTS_CLEAR = gf::table_214c_clear;
+constexpr auto F_JOY_INPUTS_CLEAR = gf::table_24fc_clear;
 constexpr uint32_t F_KEYBOARD_POLL = 0x4a20c4;
 constexpr uint32_t F_MOUSE_READ = 0x4a247c;
 constexpr uint32_t F_JOY_READ = 0x4a28d0;
-constexpr game_fn<0x4a2084, 1> F_PAIR_FLAGS{};
-constexpr game_fn<0x4a244c, 1> F_MOUSE_MAP{};
-constexpr game_fn<0x4a28ac, 1> F_JOY_MAP{};
-constexpr game_fn<0x4c407c, 1> F_MOUSE_POLL{};
+constexpr auto F_PAIR_FLAGS = gf::pair_table_flags;
+constexpr auto F_MOUSE_MAP = gf::table_204c_map;
+constexpr auto F_JOY_MAP = gf::table_23fc_map;
+constexpr auto F_MOUSE_POLL = gf::lib_mouse_poll;
 constexpr uint32_t F_MOUSE_DX = 0x4c4130;
 constexpr uint32_t F_MOUSE_DY = 0x4c414c;
-constexpr game_fn<0x4c4168, 1> F_MOUSE_DZ{};
+constexpr auto F_MOUSE_DZ = gf::lib_mouse_dz;
 constexpr uint32_t F_MOUSE_BUTTON0 = 0x4c41c8;
 constexpr uint32_t F_MOUSE_BUTTON1 = 0x4c4208;
 constexpr uint32_t F_MOUSE_BUTTON2 = 0x4c41e8;

@@ -2,7 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/registry.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
@@ -23,11 +23,11 @@ constexpr uint32_t T_ABOVE6 = 0x4e3079, T_NO_DISC = 0x4e307e;
 constexpr uint32_t T_ROOT_FMT = 0x4e2fef, T_FILE_FMT = 0x4e2ff4, T_DISC_FMT = 0x4e307a;
 constexpr uint32_t T_PATH_FMT = 0x4e3073, T_IN_PLACE_FMT = 0x4e307f;
 
-constexpr game_fn<0x4ac4b0, 2> REG_SET_PATH{};
-constexpr game_fn<0x4ac528, 3> REG_OPEN{};
-constexpr game_fn<0x4ac590, 1> REG_FLUSH{};
-constexpr game_fn<0x4ac5bc, 3> REG_READ_INT{};
-constexpr game_fn<0x4ac5e4, 4> REG_READ_DATA{};
+constexpr auto REG_SET_PATH = gf::en2_reg_set_path;
+constexpr auto REG_OPEN = gf::en2_reg_open;
+constexpr auto REG_FLUSH = gf::en2_reg_flush;
+constexpr auto REG_READ_INT = gf::en4_reg_read_int;
+constexpr auto REG_READ_DATA = gf::en2_reg_read_data;
 constexpr uint32_t DRIVE_CDROM = 5;
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
 

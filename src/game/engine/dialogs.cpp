@@ -3,15 +3,15 @@
 #include "game/engine/calls.h"
 #include "game/engine/widgets.h"
 #include "game/engine/windows.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
 constexpr uint32_t T_PROP = 0x4e3338;
-constexpr game_fn<0x4a3fa0, 2> F_BASE_CREATE{};
-constexpr game_fn<0x4a6f80, 1> F_SET_FOCUS{};
-constexpr game_fn<0x4a7154, 5> F_WINDOW_DISPATCH{};
-constexpr game_fn<0x4ba39c, 4> F_MOVIE_NOTIFY{};
+constexpr auto F_BASE_CREATE = gf::en2_widget_base_create;
+constexpr auto F_SET_FOCUS = gf::en4_widget_set_focus;
+constexpr auto F_WINDOW_DISPATCH = gf::window_dispatch;
+constexpr auto F_MOVIE_NOTIFY = gf::pf2_movie_notify_done;
 constexpr uint32_t WM_DESTROY = 0x2, WM_CLOSE = 0x10, WM_QUERYENDSESSION = 0x11, WM_INITDIALOG = 0x110,
                    WM_COMMAND = 0x111;
 constexpr uint32_t PASS = 2; // "not handled"

@@ -7,7 +7,7 @@
 #include "game/engine/picture.h"
 #include "game/engine/texture_pages.h"
 #include "host/gamelib/watcom_crt.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,31 +15,31 @@
 namespace {
 
 constexpr uint32_t D = EN_DISPLAY;
-constexpr game_fn<0x4b5a14, 1> F_DISPLAY_WIDTH{};
-constexpr game_fn<0x4b5a10, 1> F_DISPLAY_HEIGHT{};
-constexpr game_fn<0x4bf76f, 1> F_FREE{};
-constexpr game_fn<0x4b50f8, 2> F_SET_FLIP{};
-constexpr game_fn<0x4b5128, 1> F_PRESENT{};
-constexpr game_fn<0x4b52b8, 2> F_PRESENT_RECT{};
-constexpr game_fn<0x4b4d98, 3> F_FILL{};
-constexpr game_fn<0x4b4e38, 2> F_FILL_FOG{};
-constexpr game_fn<0x4b50cc, 1> F_WAIT_VBLANK{};
-constexpr game_fn<0x4b4418, 5> F_LOCK{};
-constexpr game_fn<0x4b44e4, 3> F_UNLOCK{};
-constexpr game_fn<0x4b4a54, 2> F_SHOW_CURSOR{};
-constexpr game_fn<0x4b45a0, 5> F_SET_MODE{};
-constexpr game_fn<0x4b48b8, 2> F_RELEASE_SURFACE{};
-constexpr game_fn<0x4b5b40, 3> F_CLIENT_ORIGIN{};
-constexpr game_fn<0x4b5f60, 0> F_D3D_ACTIVE{};
-constexpr game_fn<0x4b5f94, 1> F_BEGIN_SCENE{};
-constexpr game_fn<0x4b5fb8, 1> F_END_SCENE{};
-constexpr game_fn<0x4ad848, 0> F_GPU_FRAME_BEGIN{};
-constexpr game_fn<0x48e9b8, 5> F_POLYGON{};
-constexpr game_fn<0x4c101c, 1> F_D3D_CLOSE{};
-constexpr game_fn<0x4b5a20, 5> F_PIXEL_MASKS{};
-constexpr game_fn<0x49e110, 0> F_KEYBOARD_INIT{};
-constexpr game_fn<0x4c3e54, 1> F_MOUSE_OPEN{};
-constexpr game_fn<0x49eab8, 0> F_INPUT_MODE_RESET{};
+constexpr auto F_DISPLAY_WIDTH = gf::display_width;
+constexpr auto F_DISPLAY_HEIGHT = gf::display_height;
+constexpr auto F_FREE = gf::free;
+constexpr auto F_SET_FLIP = gf::pf2_ddraw_set_flip;
+constexpr auto F_PRESENT = gf::display_present;
+constexpr auto F_PRESENT_RECT = gf::pf4_ddraw_present_rect;
+constexpr auto F_FILL = gf::display_fill;
+constexpr auto F_FILL_FOG = gf::pf2_ddraw_fill_rect_fog;
+constexpr auto F_WAIT_VBLANK = gf::pf2_ddraw_wait_vblank;
+constexpr auto F_LOCK = gf::display_lock;
+constexpr auto F_UNLOCK = gf::display_unlock;
+constexpr auto F_SHOW_CURSOR = gf::pf2_ddraw_show_cursor;
+constexpr auto F_SET_MODE = gf::pf3_ddraw_set_mode;
+constexpr auto F_RELEASE_SURFACE = gf::pf2_ddraw_release_surface;
+constexpr auto F_CLIENT_ORIGIN = gf::pf2_ddraw_set_client_origin;
+constexpr auto F_D3D_ACTIVE = gf::pf2_d3d_is_active;
+constexpr auto F_BEGIN_SCENE = gf::pf2_d3d_begin_scene;
+constexpr auto F_END_SCENE = gf::pf2_d3d_end_scene;
+constexpr auto F_GPU_FRAME_BEGIN = gf::gpu_frame_begin;
+constexpr auto F_POLYGON = gf::polygon_renderer;
+constexpr auto F_D3D_CLOSE = gf::lib_d3d_close;
+constexpr auto F_PIXEL_MASKS = gf::pf2_ddraw_get_pixel_masks;
+constexpr auto F_KEYBOARD_INIT = gf::en5_dinput_keyboard_init;
+constexpr auto F_MOUSE_OPEN = gf::lib_mouse_open;
+constexpr auto F_INPUT_MODE_RESET = gf::en4_input_mode_reset;
 // The runtime's first hook slot holds the getter of its per-thread data.
 constexpr uint32_t CRT_THREAD_DATA = CRT_HOOK_FIRST, TD_RAND_STATE = 12;
 // A record of six words: the reset clears all but the last, which it sets.

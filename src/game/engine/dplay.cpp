@@ -4,21 +4,21 @@
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
 #include "game/engine/session_browser.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4a8f48, 1> F_NEW{};
-constexpr game_fn<0x4aa39c, 1> F_DELETE{};
-constexpr game_fn<0x4aab90, 1> F_NAME_INIT{};
-constexpr game_fn<0x4aabc4, 2> F_NOP{};
-constexpr game_fn<0x4979fc, 1> F_RECT6_RESET{};
-constexpr game_fn<0x4988e8, 2> F_CREATE_PLAYER{};
-constexpr game_fn<0x4ac01c, 2> F_NAMED_SET_NAME{};
-constexpr game_fn<0x4ac0a4, 2> F_NAMED_SET_USER2{};
-constexpr game_fn<0x4bc660, 2> F_ERROR_BOX{};
-constexpr game_fn<0x4acce0, 2> F_FIND_PLAYER{};
-constexpr game_fn<0x4a53c4, 3> F_LIST_ADD_ITEM{};
+constexpr auto F_NEW = gf::en4_mem_alloc;
+constexpr auto F_DELETE = gf::en4_mem_free_2;
+constexpr auto F_NAME_INIT = gf::name_init;
+constexpr auto F_NOP = gf::en2_nop_3;
+constexpr auto F_RECT6_RESET = gf::en2_rect6_reset;
+constexpr auto F_CREATE_PLAYER = gf::en4_dplay_create_player;
+constexpr auto F_NAMED_SET_NAME = gf::named_set_str5c;
+constexpr auto F_NAMED_SET_USER2 = gf::named_set_1dc;
+constexpr auto F_ERROR_BOX = gf::pf5_error_box;
+constexpr auto F_FIND_PLAYER = gf::session_find_player;
+constexpr auto F_LIST_ADD_ITEM = gf::en2_list_add_item;
 // The game's text for a result code the table lacks.
 constexpr uint32_t UNKNOWN_ERROR_TEXT = 0x4e3541;
 

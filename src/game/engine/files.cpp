@@ -3,19 +3,19 @@
 #include "game/engine/calls.h"
 #include "game/engine/picture.h"
 #include "host/dx/dx_service.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
-constexpr game_fn<0x4bf680, 1> F_MALLOC{};
-constexpr game_fn<0x4bf76f, 1> F_FREE{};
+constexpr auto F_MALLOC = gf::malloc;
+constexpr auto F_FREE = gf::free;
 constexpr uint32_t NEW_HANDLER = 0xc8b9dc, NEW_HANDLER2 = 0xc8b9d8;
-constexpr game_fn<0x498b38, 2> FILE_OPEN{};
-constexpr game_fn<0x498bd8, 3> THREAD_START{};
-constexpr game_fn<0x498c70, 0> HANDLE_CLOSE{};
+constexpr auto FILE_OPEN = gf::en2_file_open;
+constexpr auto THREAD_START = gf::en2_load_thread_start;
+constexpr auto HANDLE_CLOSE = gf::en2_handle_close;
 
 uint32_t open_read(const rt_callbacks* cb, uint32_t path)
 {

@@ -4,40 +4,40 @@
 #include "game/engine/input.h"
 #include "game/engine/registry.h"
 #include "game/engine/win32_records.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4a1f40, 0> F_KEYBOARD_SETUP{};
-constexpr game_fn<0x4a21d4, 0> F_MOUSE_SETUP{};
-constexpr game_fn<0x4a2644, 0> F_JOY_OPEN{};
-constexpr game_fn<0x4c5d9c, 0> F_JOY_CAPS{};
+constexpr auto F_KEYBOARD_SETUP = gf::en2_pairs_reset;
+constexpr auto F_MOUSE_SETUP = gf::en2_tables_204c_reset;
+constexpr auto F_JOY_OPEN = gf::en4_joy_open;
+constexpr auto F_JOY_CAPS = gf::lib_joy_caps;
 constexpr uint32_t F_KEY_DEFAULTS = 0x45ee20;
-constexpr game_fn<0x49334c, 1> F_FLAGS_SET{};
-constexpr game_fn<0x4932c4, 2> F_SET_DEVICE{};
-constexpr game_fn<0x4932a0, 1> F_DEVICE_TYPE{};
-constexpr game_fn<0x493398, 0> F_JOY_AVAILABLE{};
-constexpr game_fn<0x493344, 0> F_DEVICE_BITS{};
-constexpr game_fn<0x4a97f4, 0> F_SETTINGS_LOAD{};
-constexpr game_fn<0x4a1ff8, 3> F_PAIR_SET{};
+constexpr auto F_FLAGS_SET = gf::en4_input_flags_set;
+constexpr auto F_SET_DEVICE = gf::en4_input_set_device;
+constexpr auto F_DEVICE_TYPE = gf::carsys_input_device_type;
+constexpr auto F_JOY_AVAILABLE = gf::en2_flag_a03a84;
+constexpr auto F_DEVICE_BITS = gf::en2_get_a03a70;
+constexpr auto F_SETTINGS_LOAD = gf::en8_input_settings_load;
+constexpr auto F_PAIR_SET = gf::pair_table_set_b;
 constexpr uint32_t F_PAIR_CLEAR = 0x4a1f9c;
 constexpr uint32_t F_PAIR_COMMIT = 0x4a2018;
-constexpr game_fn<0x4a217c, 1> F_PAIR_TABLE{};
-constexpr game_fn<0x4a2278, 2> F_MOUSE_SET{};
+constexpr auto F_PAIR_TABLE = gf::pair_table_get;
+constexpr auto F_MOUSE_SET = gf::table_20cc_set;
 constexpr uint32_t F_MOUSE_CLEAR = 0x4a2220;
-constexpr game_fn<0x4a2290, 0> F_MOUSE_COMMIT{};
-constexpr game_fn<0x4a25ec, 1> F_MOUSE_TABLE{};
-constexpr game_fn<0x4a27bc, 2> F_JOY_SET{};
+constexpr auto F_MOUSE_COMMIT = gf::table_204c_commit;
+constexpr auto F_MOUSE_TABLE = gf::table_204c_info;
+constexpr auto F_JOY_SET = gf::table_247c_set;
 constexpr uint32_t F_JOY_CLEAR = 0x4a2764;
-constexpr game_fn<0x4a27d4, 0> F_JOY_COMMIT{};
-constexpr game_fn<0x4a2d9c, 1> F_JOY_TABLE{};
-constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
-constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
-constexpr game_fn<0x4ac590, 1> F_REG_CLOSE{};
-constexpr game_fn<0x4ac5bc, 3> F_REG_READ_INT{};
-constexpr game_fn<0x4ac5e4, 4> F_REG_READ_DATA{};
-constexpr game_fn<0x4ac614, 3> F_REG_WRITE_INT{};
-constexpr game_fn<0x4ac65c, 4> F_REG_WRITE_DATA{};
+constexpr auto F_JOY_COMMIT = gf::table_23fc_commit;
+constexpr auto F_JOY_TABLE = gf::table_23fc_info;
+constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
+constexpr auto F_REG_OPEN = gf::en2_reg_open;
+constexpr auto F_REG_CLOSE = gf::en2_reg_flush;
+constexpr auto F_REG_READ_INT = gf::en4_reg_read_int;
+constexpr auto F_REG_READ_DATA = gf::en2_reg_read_data;
+constexpr auto F_REG_WRITE_INT = gf::en4_reg_write_int;
+constexpr auto F_REG_WRITE_DATA = gf::en2_reg_write_data;
 constexpr uint32_t FAILED = 0xffffffff;
 
 // The frame of a load or a save: the key, a value read, a size word and

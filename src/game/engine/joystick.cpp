@@ -4,30 +4,30 @@
 #include "game/engine/controls.h"
 #include "game/engine/input.h"
 #include "game/engine/win32_records.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 #include <span>
 
 namespace {
 
-constexpr game_fn<0x4a8f40, 0> F_INSTANCE{};
-constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
-constexpr game_fn<0x4937b8, 1> F_REPORT{};
-constexpr game_fn<0x4932a0, 1> F_DEVICE_TYPE{};
-constexpr game_fn<0x4a7be0, 1> F_OPEN_DEVICE{};
+constexpr auto F_INSTANCE = gf::get_bdfb24;
+constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
+constexpr auto F_REPORT = gf::en2_nop_2;
+constexpr auto F_DEVICE_TYPE = gf::carsys_input_device_type;
+constexpr auto F_OPEN_DEVICE = gf::en7_joy_open_device;
 constexpr uint32_t F_ENUM_DEVICE_CB = 0x4a8284;
-constexpr game_fn<0x4a7dbc, 3> F_DEVICE_ADD{};
+constexpr auto F_DEVICE_ADD = gf::en7_joy_device_add;
 constexpr uint32_t F_ENUM_OBJECT = 0x4a8330;
-constexpr game_fn<0x4a7c94, 1> F_DEVICE_RELEASE{};
-constexpr game_fn<0x4a8018, 1> F_DEVICE_POLL{};
-constexpr game_fn<0x4a28d0, 0> F_SNAPSHOT{};
-constexpr game_fn<0x4a8078, 2> F_BUTTON{};
-constexpr game_fn<0x4a81b8, 3> F_POV{};
-constexpr game_fn<0x4a81e8, 1> F_CUR_BLOCK{};
-constexpr game_fn<0x4a822c, 1> F_CUR_AXES{};
-constexpr game_fn<0x4a8240, 1> F_CUR_BUTTONS{};
-constexpr game_fn<0x4a825c, 1> F_CUR_GAMEPAD{};
+constexpr auto F_DEVICE_RELEASE = gf::dinput_device_release;
+constexpr auto F_DEVICE_POLL = gf::dinput_device_poll;
+constexpr auto F_SNAPSHOT = gf::en8_joy_snapshot;
+constexpr auto F_BUTTON = gf::obj_flag_2a4;
+constexpr auto F_POV = gf::obj_slot_294;
+constexpr auto F_CUR_BLOCK = gf::obj_cur_block;
+constexpr auto F_CUR_AXES = gf::obj_cur_52c;
+constexpr auto F_CUR_BUTTONS = gf::obj_cur_530;
+constexpr auto F_CUR_GAMEPAD = gf::obj_cur_53b0;
 constexpr uint32_t F_AXIS_POS[6] = {0x4a809c, 0x4a80cc, 0x4a80f8, 0x4a8124, 0x4a8158, 0x4a818c};
 constexpr uint32_t F_AXIS_NEG[6] = {0x4a80b0, 0x4a80dc, 0x4a8108, 0x4a8138, 0x4a816c, 0x4a81a0};
 

@@ -4,27 +4,27 @@
 #include "game/engine/display.h"
 #include "game/engine/input.h"
 #include "game/engine/win32_records.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4a8f40, 0> F_INSTANCE{};
-constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
-constexpr game_fn<0x4937b8, 1> F_REPORT{};
-constexpr game_fn<0x49ed48, 1> F_QUEUE_PUSH{};
-constexpr game_fn<0x49dfac, 1> F_SEQUENCE_FEED{};
-constexpr game_fn<0x4a8e6c, 0> F_GAME_LOOP{};
-constexpr game_fn<0x4932a0, 1> F_DEVICE_TYPE{};
-constexpr game_fn<0x49ecd0, 1> F_FIRST_KEY{};
-constexpr game_fn<0x493644, 0> F_SPARE_BYTE{};
-constexpr game_fn<0x49ea60, 0> F_RENDER_MODE_GET{};
-constexpr game_fn<0x49e638, 0> F_KEYBOARD_READ{};
-constexpr game_fn<0x49e4ac, 0> F_READ_STATE{};
-constexpr game_fn<0x49e9d8, 0> F_SNAPSHOT{};
-constexpr game_fn<0x496184, 0> F_INPUT_RELEASE{};
-constexpr game_fn<0x4b50f8, 2> F_SET_FLIP{};
-constexpr game_fn<0x4b4a54, 2> F_SHOW_CURSOR{};
-constexpr game_fn<0x4b480c, 1> F_FLIP_TO_GDI{};
+constexpr auto F_INSTANCE = gf::get_bdfb24;
+constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
+constexpr auto F_REPORT = gf::en2_nop_2;
+constexpr auto F_QUEUE_PUSH = gf::en2_key_queue_push;
+constexpr auto F_SEQUENCE_FEED = gf::en5_key_sequence_feed;
+constexpr auto F_GAME_LOOP = gf::game_loop_run;
+constexpr auto F_DEVICE_TYPE = gf::carsys_input_device_type;
+constexpr auto F_FIRST_KEY = gf::carsys_input_first_key;
+constexpr auto F_SPARE_BYTE = gf::en2_get_a03a8c_byte;
+constexpr auto F_RENDER_MODE_GET = gf::render_mode_get;
+constexpr auto F_KEYBOARD_READ = gf::en5_keyboard_read;
+constexpr auto F_READ_STATE = gf::keyboard_read_state;
+constexpr auto F_SNAPSHOT = gf::en4_key_state_snapshot;
+constexpr auto F_INPUT_RELEASE = gf::en2_input_release;
+constexpr auto F_SET_FLIP = gf::pf2_ddraw_set_flip;
+constexpr auto F_SHOW_CURSOR = gf::pf2_ddraw_show_cursor;
+constexpr auto F_FLIP_TO_GDI = gf::pf2_ddraw_flip_to_gdi;
 constexpr uint32_t VK_SHIFT = 16, VK_SNAPSHOT = 44, VK_F10 = 121;
 // GetAsyncKeyState: down now, or pressed since the last call.
 constexpr uint32_t ASYNC_PRESSED = 0x8001;

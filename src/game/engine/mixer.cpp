@@ -1,11 +1,11 @@
 #include "game/engine/mixer.h"
 
 #include "game/engine/calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4bc710, 2> F_STRSTR{};
+constexpr auto F_STRSTR = gf::pf5_strstr;
 constexpr uint32_t CD_READ_TEXT = 0x4e2d4e, CD_SET_TEXT = 0x4e2d51;
 constexpr uint32_t BY_COMPONENT = 3, ONE_BY_TYPE = 2, OBJECT_AUX = 0x50000000;
 // Mixer record layouts and where they lie in the work area.

@@ -1,19 +1,19 @@
 #include "game/engine/player_lists.h"
 
 #include "game/engine/calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <string>
 
 namespace {
 
-constexpr game_fn<0x4a8f48, 1> F_NEW{};
-constexpr game_fn<0x4aa39c, 1> F_DELETE{};
-constexpr game_fn<0x4b27e6, 3> F_SPRINTF{};
-constexpr game_fn<0x4a53c4, 3> F_LIST_ADD_ITEM{};
-constexpr game_fn<0x4a5430, 2> F_LIST_DELETE{};
-constexpr game_fn<0x4a54b4, 1> F_LIST_COUNT{};
-constexpr game_fn<0x4a54fc, 2> F_LIST_ITEM_DATA{};
+constexpr auto F_NEW = gf::en4_mem_alloc;
+constexpr auto F_DELETE = gf::en4_mem_free_2;
+constexpr auto F_SPRINTF = gf::crt_sprintf;
+constexpr auto F_LIST_ADD_ITEM = gf::en2_list_add_item;
+constexpr auto F_LIST_DELETE = gf::en2_sm_182;
+constexpr auto F_LIST_COUNT = gf::en2_sm_18b;
+constexpr auto F_LIST_ITEM_DATA = gf::en2_sm_199;
 // The game's texts a new node's and a reset node's names start as, and the
 // format of a list-box entry.
 constexpr uint32_t NEW_SHORT_NAME = 0x4e2f58, NEW_LONG_NAME = 0x4e2f59, RESET_SHORT_NAME = 0x4e2f6c,

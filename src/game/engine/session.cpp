@@ -2,7 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/player_lists.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
@@ -10,10 +10,10 @@ constexpr uint32_t F_LIST_FREE_ALL = 0x497a28;
 constexpr uint32_t F_NODE_LIST_FREE = 0x4acd80;
 constexpr uint32_t F_WORKER_DESTROY = 0x4ab9d0;
 constexpr uint32_t F_FREE_SLOTS = 0x4984e0;
-constexpr game_fn<0x4aa39c, 1> F_MEM_FREE{};
-constexpr game_fn<0x4aab90, 1> F_NAME_INIT{};
-constexpr game_fn<0x4aabc4, 2> F_NOP{};
-constexpr game_fn<0x4aa5b8, 1> F_SOUND_FREE{};
+constexpr auto F_MEM_FREE = gf::en4_mem_free_2;
+constexpr auto F_NAME_INIT = gf::name_init;
+constexpr auto F_NOP = gf::en2_nop_3;
+constexpr auto F_SOUND_FREE = gf::dsound_sound_free;
 
 // Frees a block through the list function that empties it, then the block
 // that function returns.

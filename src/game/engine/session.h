@@ -2,7 +2,7 @@
 // provider, leaving a session with or without them, and freeing the object.
 #pragma once
 #include "host/runtime/bind.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -23,7 +23,7 @@ constexpr uint32_t SESSION_DESC_SIZE = 0, SESSION_DESC_FLAGS = 4, SESSION_DESC_I
 constexpr uint32_t SESSION_DESC_BYTES = 80, GUID_BYTES = 16;
 
 // The game's import of DirectPlayCreate and the identifier of IDirectPlay3A.
-constexpr game_fn<0xc907d8, 3> EN_DIRECTPLAY_CREATE_SLOT{};
+constexpr auto EN_DIRECTPLAY_CREATE_SLOT = gf::DPLAYX_dll__1;
 constexpr uint32_t EN_IID_DIRECTPLAY3A = 0x4e51f4;
 
 uint32_t en7_dsound_create(const rt_callbacks* cb, uint32_t session, uint32_t provider);

@@ -4,26 +4,26 @@
 #include "game/engine/dplay.h"
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr game_fn<0x4a8f48, 1> F_NEW{};
-constexpr game_fn<0x4aa39c, 1> F_DELETE{};
-constexpr game_fn<0x4aab90, 1> F_NAME_INIT{};
-constexpr game_fn<0x4aabc4, 2> F_NOP{};
-constexpr game_fn<0x4979fc, 1> F_RECT6_RESET{};
-constexpr game_fn<0x497a28, 2> F_LIST_FREE_ALL{};
-constexpr game_fn<0x497c7c, 4> F_SESSION_ENUM{};
-constexpr game_fn<0x4ac134, 1> F_NET_THREAD{};
-constexpr game_fn<0x4ab43c, 1> F_ENUM_SESSIONS{};
-constexpr game_fn<0x4ab2f0, 1> F_PURGE{};
-constexpr game_fn<0x4a53c4, 3> F_LIST_ADD_ITEM{};
-constexpr game_fn<0x4a5430, 2> F_LIST_DELETE{};
-constexpr game_fn<0x4a54b4, 1> F_LIST_COUNT{};
-constexpr game_fn<0x4a54fc, 2> F_LIST_ITEM_DATA{};
+constexpr auto F_NEW = gf::en4_mem_alloc;
+constexpr auto F_DELETE = gf::en4_mem_free_2;
+constexpr auto F_NAME_INIT = gf::name_init;
+constexpr auto F_NOP = gf::en2_nop_3;
+constexpr auto F_RECT6_RESET = gf::en2_rect6_reset;
+constexpr auto F_LIST_FREE_ALL = gf::list_free_all;
+constexpr auto F_SESSION_ENUM = gf::en4_session_enum;
+constexpr auto F_NET_THREAD = gf::en7_net_thread;
+constexpr auto F_ENUM_SESSIONS = gf::en7_dplay_enum_sessions;
+constexpr auto F_PURGE = gf::en7_player_list_purge;
+constexpr auto F_LIST_ADD_ITEM = gf::en2_list_add_item;
+constexpr auto F_LIST_DELETE = gf::en2_sm_182;
+constexpr auto F_LIST_COUNT = gf::en2_sm_18b;
+constexpr auto F_LIST_ITEM_DATA = gf::en2_sm_199;
 constexpr uint32_t INFINITE = 0xffffffff, WM_QUIT = 18, PM_REMOVE = 1, MSG_MESSAGE = 4, DPESC_TIMEDOUT = 1;
 
 void lock(const rt_callbacks* cb, uint32_t w, uint32_t mutex)

@@ -2,18 +2,18 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/clock.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cmath>
 
 namespace {
 
 constexpr uint32_t M_RELEASE = 8, M_SET_POSITION = 52, M_SET_VOLUME = 60, M_STOP = 72;
-constexpr game_fn<0x4b94c4, 2> F_DSERR_FILTER{};
-constexpr game_fn<0x4b99b4, 3> F_DSBUF_SET_VOLUME{};
-constexpr game_fn<0x484260, 1> F_OVERLAY_DRAW{};
-constexpr game_fn<0x486bb4, 2> F_AUDIO_APPLY_VOLUME{};
-constexpr game_fn<0x48859c, 1> F_AUDIO_READ_SLIDERS{};
+constexpr auto F_DSERR_FILTER = gf::pf2_dserr_filter;
+constexpr auto F_DSBUF_SET_VOLUME = gf::dsbuf_set_volume;
+constexpr auto F_OVERLAY_DRAW = gf::overlay_draw;
+constexpr auto F_AUDIO_APPLY_VOLUME = gf::audio_apply_volume;
+constexpr auto F_AUDIO_READ_SLIDERS = gf::en6_audio_read_sliders;
 
 // A COM method of a guest object, through its method table.
 uint32_t method(const rt_callbacks* cb, uint32_t object, uint32_t offset, std::initializer_list<uint32_t> more = {})

@@ -2,7 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/settings.h"
 
 #include <cmath>
@@ -10,23 +10,23 @@
 
 namespace {
 
-constexpr game_fn<0x4958ac, 0> F_HW3D{};
-constexpr game_fn<0x4958d8, 0> F_SCREEN_W{};
-constexpr game_fn<0x4958e4, 0> F_SCREEN_H{};
-constexpr game_fn<0x4a8e6c, 0> F_LOOP{};
-constexpr game_fn<0x495b14, 0> F_PRESENT{};
-constexpr game_fn<0x495b48, 1> F_LOST_LIFE{};
-constexpr game_fn<0x4bfe50, 5> F_CHOOSE{};
-constexpr game_fn<0x4bfed0, 0> F_BITS{};
-constexpr game_fn<0x4bfc88, 3> F_FIT{};
-constexpr game_fn<0x4bff08, 4> F_CREATE{};
-constexpr game_fn<0x4b3a90, 2> F_TEXT_HEIGHT{};
-constexpr game_fn<0x4b3b84, 4> F_TEXT_COLOUR{};
-constexpr game_fn<0x4b3330, 4> F_TEXT_CENTRED{};
-constexpr game_fn<0x4c101c, 1> F_D3D_CLOSE{};
-constexpr game_fn<0x4c1132, 4> F_QSORT{};
+constexpr auto F_HW3D = gf::en2_hw3d_flag;
+constexpr auto F_SCREEN_W = gf::en2_screen_get_width;
+constexpr auto F_SCREEN_H = gf::en2_screen_get_height;
+constexpr auto F_LOOP = gf::game_loop_run;
+constexpr auto F_PRESENT = gf::en2_display_495b14;
+constexpr auto F_LOST_LIFE = gf::en2_display_lost_life;
+constexpr auto F_CHOOSE = gf::pf3_tex_choose_format;
+constexpr auto F_BITS = gf::pf2_tex_format_bits;
+constexpr auto F_FIT = gf::pf3_tex_fit_size;
+constexpr auto F_CREATE = gf::pf3_tex_create;
+constexpr auto F_TEXT_HEIGHT = gf::pf4_text_height;
+constexpr auto F_TEXT_COLOUR = gf::pf2_text_set_color;
+constexpr auto F_TEXT_CENTRED = gf::pf4_text_draw_centered;
+constexpr auto F_D3D_CLOSE = gf::lib_d3d_close;
+constexpr auto F_QSORT = gf::crt_qsort;
 constexpr uint32_t F_COMPARE = 0x4977cc;
-constexpr game_fn<0xc90658, 3> SLOT_FORMAT{};
+constexpr auto SLOT_FORMAT = gf::USER32_dll_wsprintfA;
 constexpr uint32_t C_SPAN = 0x4e2f4e, C_SHRINK = 0x4e2f52, T_CAPTION = 0x4e2f24, T_ATTEMPT = 0x4e2f30,
                    T_DONE = 0x4e2f38, FONT = 0xa2dbb4;
 constexpr uint32_t PAGE_FIXED = 40; // flag word 10: never shrunk

@@ -6,14 +6,14 @@
 #include "game/engine/widgets.h"
 #include "game/engine/win32_records.h"
 #include "game/engine/windows.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr game_fn<0x4a6ef4, 3> F_GET_TEXT{};
-constexpr game_fn<0x4a6c98, 1> F_DESTROY_WINDOW{};
+constexpr auto F_GET_TEXT = gf::en2_sm_gettext;
+constexpr auto F_DESTROY_WINDOW = gf::win32_destroy_window;
 constexpr uint32_t RT_BITMAP = 2, GMEM_MOVEABLE = 2, DIB_RGB_COLORS = 0, SRCCOPY = 0xcc0020, PATCOPY = 0xa000c9;
 constexpr uint32_t COLOR_BTNFACE = 15;
 constexpr uint32_t DT_CENTER_VCENTER_SINGLE = 0x125, WHOLE_TEXT = 0xffffffff;

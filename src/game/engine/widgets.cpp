@@ -6,27 +6,27 @@
 #include "game/engine/windows.h"
 #include "game/engine/winmain.h"
 #include "host/gamelib/watcom_crt.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
 // The widget's property: set under one copy of the name, read back under
 // another (the game holds identical texts at both addresses).
 constexpr uint32_t T_PROP = 0x4e3194, T_SET_PROP = 0x4e31b2;
-constexpr game_fn<0x4a6ac8, 1> F_WINDOW_OBJ_INIT{};
-constexpr game_fn<0x4a6b10, 2> F_WINDOW_OBJ_DESTROY{};
-constexpr game_fn<0x4a6c98, 2> F_DESTROY_WINDOW{};
-constexpr game_fn<0x4a3ff4, 2> F_WIDGET_DESTROY{};
-constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
-constexpr game_fn<0x4aa018, 1> F_FREE_ARRAY{};
-constexpr game_fn<0x4aa39c, 1> F_FREE_OBJECT{};
-constexpr game_fn<0x4c156c, 3> F_ARRAY_DESTRUCT{};
-constexpr game_fn<0x4a6dcc, 1> F_GET_HWND{};
-constexpr game_fn<0x4a6f80, 1> F_SET_FOCUS{};
-constexpr game_fn<0x4a798c, 4> F_NAVIGATE{};
-constexpr game_fn<0x4a4484, 3> F_ACTIVATE{};
-constexpr game_fn<0x4a4440, 3> F_SET_STYLE_MSG{};
-constexpr game_fn<0x4a7c94, 2> F_DEVICE_RELEASE{};
+constexpr auto F_WINDOW_OBJ_INIT = gf::en4_window_obj_init;
+constexpr auto F_WINDOW_OBJ_DESTROY = gf::en4_window_obj_destroy;
+constexpr auto F_DESTROY_WINDOW = gf::win32_destroy_window;
+constexpr auto F_WIDGET_DESTROY = gf::en4_widget_destroy;
+constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
+constexpr auto F_FREE_ARRAY = gf::en4_mem_free;
+constexpr auto F_FREE_OBJECT = gf::en4_mem_free_2;
+constexpr auto F_ARRAY_DESTRUCT = gf::crt_array_destroy;
+constexpr auto F_GET_HWND = gf::ddraw_get_hwnd;
+constexpr auto F_SET_FOCUS = gf::en4_widget_set_focus;
+constexpr auto F_NAVIGATE = gf::widget_navigate;
+constexpr auto F_ACTIVATE = gf::en4_widget_activate;
+constexpr auto F_SET_STYLE_MSG = gf::en2_set_68_sm_f4;
+constexpr auto F_DEVICE_RELEASE = gf::dinput_device_release;
 constexpr uint32_t WIDGET_ARRAY = 0x4e595c, DELETE_ARRAY = 0x4e5920;
 constexpr uint32_t GWL_WNDPROC = 0xfffffffc, GWL_STYLE = 0xfffffff0;
 constexpr uint32_t WS_DISABLED_BIT = 0x08000000;

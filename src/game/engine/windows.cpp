@@ -3,29 +3,29 @@
 #include "game/engine/calls.h"
 #include "game/engine/display.h"
 #include "game/engine/win32_records.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
 constexpr uint32_t T_PROP = 0x4e3194, T_ICON = 0x4e31a8, T_SET_PROP = 0x4e31b2, T_MESSAGE = 0x4e31bc,
                    T_REMOVE_PROP = 0x4e31d0;
-constexpr game_fn<0x4a70ac, 7> F_NAV_LINKS{};
-constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
-constexpr game_fn<0x4aa018, 1> F_FREE_ARRAY{};
-constexpr game_fn<0x4aa39c, 1> F_FREE_OBJECT{};
-constexpr game_fn<0x4a6dcc, 1> F_GET_HWND{};
-constexpr game_fn<0x4a6dd4, 1> F_GET_ACCEL{};
-constexpr game_fn<0x4b42b8, 1> F_CURSOR_UNCLIP{};
-constexpr game_fn<0x4c4827, 2> F_LONGJMP{};
-constexpr game_fn<0x4ac714, 1> F_GAME_TICK{};
-constexpr game_fn<0x495b20, 1> F_PRESENT_RECT{};
-constexpr game_fn<0x49eab8, 0> F_INPUT_MODE_RESET{};
-constexpr game_fn<0x4b42c8, 1> F_RESTORE_AND_CLIP{};
-constexpr game_fn<0x4b8b40, 2> F_CD_COMMAND{};
-constexpr game_fn<0x4b8ad4, 2> F_CD_GET_MODE{};
-constexpr game_fn<0x4931fc, 0> F_CLOCK_MARK{};
-constexpr game_fn<0x49e108, 0> F_GET_INPUT_MODE{};
-constexpr game_fn<0x49e0c0, 1> F_SET_INPUT_MODE{};
+constexpr auto F_NAV_LINKS = gf::widget_set_nav_links;
+constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
+constexpr auto F_FREE_ARRAY = gf::en4_mem_free;
+constexpr auto F_FREE_OBJECT = gf::en4_mem_free_2;
+constexpr auto F_GET_HWND = gf::ddraw_get_hwnd;
+constexpr auto F_GET_ACCEL = gf::ddraw_get_accel;
+constexpr auto F_CURSOR_UNCLIP = gf::pf2_cursor_unclip;
+constexpr auto F_LONGJMP = gf::crt_longjmp;
+constexpr auto F_GAME_TICK = gf::en2_game_tick;
+constexpr auto F_PRESENT_RECT = gf::en2_display_495b20;
+constexpr auto F_INPUT_MODE_RESET = gf::en4_input_mode_reset;
+constexpr auto F_RESTORE_AND_CLIP = gf::pf4_ddraw_restore_and_clip;
+constexpr auto F_CD_COMMAND = gf::pf3_cd_command;
+constexpr auto F_CD_GET_MODE = gf::pf2_cd_get_mode;
+constexpr auto F_CLOCK_MARK = gf::en5_clock_us_mark;
+constexpr auto F_GET_INPUT_MODE = gf::en2_get_a5d370;
+constexpr auto F_SET_INPUT_MODE = gf::en2_input_mode_set;
 constexpr uint32_t ARRAY_DESCRIPTOR = 0x4e6018;
 constexpr uint32_t CD = 0xc850bc;
 constexpr uint32_t DEF_WINDOW_PROC_SLOT = 0xc90484;

@@ -5,35 +5,35 @@
 #include "game/engine/win32_records.h"
 #include "game/engine/windows.h"
 #include "host/gamelib/watcom_crt.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
-constexpr game_fn<0x4ac4e8, 1> F_REG_DEFAULT_PATH{};
-constexpr game_fn<0x4ac550, 3> F_REG_CREATE{};
-constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
-constexpr game_fn<0x4ac590, 1> F_REG_FLUSH{};
-constexpr game_fn<0x4ac5bc, 3> F_REG_READ_INT{};
-constexpr game_fn<0x4ac614, 3> F_REG_WRITE_INT{};
-constexpr game_fn<0x4a6b78, 1> F_STORE_INSTANCE{};
-constexpr game_fn<0x4c45c0, 1> F_APP_INIT{};
-constexpr game_fn<0x4c4558, 2> F_LIB_LOAD{};
-constexpr game_fn<0x4b9bf0, 0> F_MOVIE_INIT{};
-constexpr game_fn<0x4c47e8, 1> F_SETJMP{};
-constexpr game_fn<0x4c4827, 2> F_LONGJMP{};
-constexpr game_fn<0x498ddc, 1> F_PATHS_SETUP{};
-constexpr game_fn<0x4a6b80, 4> F_REGISTER_CLASS{};
-constexpr game_fn<0x4a6be8, 12> F_CREATE_MAIN_WINDOW{};
-constexpr game_fn<0x4a6dcc, 1> F_GET_HWND{};
-constexpr game_fn<0x4a6ee4, 2> F_SHOW_WINDOW{};
-constexpr game_fn<0x4c471c, 1> F_APP_ARGV{};
-constexpr game_fn<0x4c4718, 1> F_APP_ARGC{};
-constexpr game_fn<0x4a6c98, 1> F_DESTROY_WINDOW{};
-constexpr game_fn<0x4c4584, 1> F_LIB_FREE{};
-constexpr game_fn<0x4c3913, 3> F_VFPRINTF{};
-constexpr game_fn<0x4c44e2, 2> F_EXIT_UNWIND{};
-constexpr game_fn<0x4bc957, 1> F_CRT_EXIT{};
+constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
+constexpr auto F_REG_DEFAULT_PATH = gf::en2_reg_default_path;
+constexpr auto F_REG_CREATE = gf::en2_reg_create;
+constexpr auto F_REG_OPEN = gf::en2_reg_open;
+constexpr auto F_REG_FLUSH = gf::en2_reg_flush;
+constexpr auto F_REG_READ_INT = gf::en4_reg_read_int;
+constexpr auto F_REG_WRITE_INT = gf::en4_reg_write_int;
+constexpr auto F_STORE_INSTANCE = gf::win32_store_instance;
+constexpr auto F_APP_INIT = gf::crt_app_init;
+constexpr auto F_LIB_LOAD = gf::crt_lib_load;
+constexpr auto F_MOVIE_INIT = gf::pf2_movie_init;
+constexpr auto F_SETJMP = gf::crt_setjmp;
+constexpr auto F_LONGJMP = gf::crt_longjmp;
+constexpr auto F_PATHS_SETUP = gf::en8_paths_setup;
+constexpr auto F_REGISTER_CLASS = gf::en4_register_class;
+constexpr auto F_CREATE_MAIN_WINDOW = gf::en4_create_main_window;
+constexpr auto F_GET_HWND = gf::ddraw_get_hwnd;
+constexpr auto F_SHOW_WINDOW = gf::en2_show_window;
+constexpr auto F_APP_ARGV = gf::crt_app_argv;
+constexpr auto F_APP_ARGC = gf::crt_app_argc;
+constexpr auto F_DESTROY_WINDOW = gf::win32_destroy_window;
+constexpr auto F_LIB_FREE = gf::crt_lib_free;
+constexpr auto F_VFPRINTF = gf::crt_vfprintf;
+constexpr auto F_EXIT_UNWIND = gf::crt_exit_unwind;
+constexpr auto F_CRT_EXIT = gf::pf5_crt_exit;
 constexpr uint32_t T_KEY_PATH = 0x4e31dc, T_LIBRARY = 0x4e3214, T_MARKER = 0x4e321f, T_READ_X = 0x4e3227,
                    T_READ_Y = 0x4e3233, T_CLASS = 0x4e323f, T_TITLE = 0x4e3255, T_WINDOW_CLASS = 0x4e3265,
                    T_WRITE_X = 0x4e327b, T_WRITE_Y = 0x4e3287, T_STDERR = 0x4e8fea;

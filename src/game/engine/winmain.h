@@ -2,7 +2,7 @@
 // runtime start, the quit point, the main window and the call of the game flow.
 #pragma once
 #include "host/runtime/bind.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -18,8 +18,8 @@ constexpr uint32_t WM_F_APP = 0, WM_F_CLIENT = 480, WM_F_RECT = 496, WM_F_KEY = 
 constexpr int32_t EN_WINDOW_DEFAULT_POS = 48;
 
 // Guest functions of the game flow that WinMain calls.
-constexpr game_fn<0x477124, 0> GAME_FLOW_INIT{};
-constexpr game_fn<0x4775a8, 0> GAME_EXIT_CLEANUP{};
+constexpr auto GAME_FLOW_INIT = gf::game_flow_init;
+constexpr auto GAME_EXIT_CLEANUP = gf::displayInitOnce;
 
 uint32_t en8_game_main(const rt_callbacks* cb, uint32_t unused, uint32_t instance, uint32_t prev, uint32_t cmdline,
                        uint32_t show);

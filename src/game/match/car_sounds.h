@@ -3,7 +3,7 @@
 // code in the mapped image by a small symbolic run.
 #pragma once
 #include "game/match/sound_services.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/pe.h"
 
 #include <cstdint>
@@ -13,14 +13,14 @@ constexpr uint32_t CODE = 0x45c6a0, CODE_END = 0x45c740, RESPAWN = 0x45c56c;
 constexpr uint32_t COUNTER = 0x502fa8, DEMO = 0x502f9c, VARIANTS_USED = 0x502fa0, TARGETS = 0x502fb4;
 constexpr uint32_t VIEWER = 0x502fd8, WORDS = 0x50307c, AI_OBJECTS = 0x5075e8;
 constexpr uint32_t CAMERA_VARIANT = 0x520e90, GAME_MODE = 0x502fa4, PAIR_VECTORS = 0x50d0d8;
-constexpr game_fn<0x4899c2, 0> F_RAND{};
-constexpr game_fn<0x46ca68, 2> F_SCHEDULE{};
-constexpr game_fn<0x470900, 0> F_FREEZE_RESET{};
-constexpr game_fn<0x489a70, 0> F_DEBRIS_CLEAR{};
-constexpr game_fn<0x43af58, 3> F_AI_START{};
-constexpr game_fn<0x43bd60, 0> F_NODES_CLEAR{};
-constexpr game_fn<0x474508, 0> F_EVENT_TYPE{};
-constexpr game_fn<0x432940, 1> F_PLACE{};
+constexpr auto F_RAND = gf::crt_rand;
+constexpr auto F_SCHEDULE = gf::rtScheduleEvent;
+constexpr auto F_FREEZE_RESET = gf::carsys_freeze_reset_all;
+constexpr auto F_DEBRIS_CLEAR = gf::debrisClear;
+constexpr auto F_AI_START = gf::ai_car_start;
+constexpr auto F_NODES_CLEAR = gf::startNodesClearUsed;
+constexpr auto F_EVENT_TYPE = gf::game_get_event_type;
+constexpr auto F_PLACE = gf::ai_place_on_route_node;
 constexpr uint32_t AI_LINK_NODE = 1324, AI_START_NODE = 1468, AI_HEALTH = 1420, AI_WEAPON_10 = 2110;
 constexpr int ROWS = 8, VARIANTS = 4, STEPS = 200, MESSAGE = 200;
 constexpr uint32_t HEADERS = 4096, IMAGE_LIMIT = 0x1000000;

@@ -2,32 +2,32 @@
 // the explosion sound, and either a quiet fall out of play or the explosion
 // with the wreck countdown.
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <cstdint>
 
 namespace mtd {
 constexpr uint32_t NO_AI_LEFT = 0x502f94, GAME_MODE = 0x502fa4, DEATHS = 0x50e0d4;
 constexpr uint32_t HUMAN_SLOTS = 0x507570, AI_SLOTS = 0x50c28c, MODELS = 0x503048;
-constexpr game_fn<0x464e84, 1> F_PLAYER_ID{};
-constexpr game_fn<0x473650, 3> F_NET_SEND3{};
-constexpr game_fn<0x4735b4, 2> F_NET_SEND2{};
-constexpr game_fn<0x432340, 2> F_SPIN_OUT{};
-constexpr game_fn<0x46cc54, 0> F_SOUND_MODE{};
-constexpr game_fn<0x46f974, 1> F_LOCATE{};
-constexpr game_fn<0x46f980, 2> F_LOCATE2{};
-constexpr game_fn<0x46f990, 0> F_PAN{};
-constexpr game_fn<0x46f988, 0> F_VOLUME{};
-constexpr game_fn<0x46f8b0, 4> F_SOUND_PLAY{};
-constexpr game_fn<0x46f898, 2> F_LOOP_STOP{};
-constexpr game_fn<0x46f918, 1> F_SOUND_STOP{};
-constexpr game_fn<0x474508, 0> F_EVENT_TYPE{};
-constexpr game_fn<0x492e50, 2> F_DRAW_ENABLE{};
-constexpr game_fn<0x457138, 2> F_SPLASH{};
+constexpr auto F_PLAYER_ID = gf::player_id_by_slot;
+constexpr auto F_NET_SEND3 = gf::netMsgA16_32;
+constexpr auto F_NET_SEND2 = gf::netMsgA32;
+constexpr auto F_SPIN_OUT = gf::carsys_spin_out_by_id;
+constexpr auto F_SOUND_MODE = gf::get_flag_520e90;
+constexpr auto F_LOCATE = gf::music_call0;
+constexpr auto F_LOCATE2 = gf::music_call;
+constexpr auto F_PAN = gf::get_c85058;
+constexpr auto F_VOLUME = gf::get_c8500c;
+constexpr auto F_SOUND_PLAY = gf::sound_play;
+constexpr auto F_LOOP_STOP = gf::sound_loop_stop;
+constexpr auto F_SOUND_STOP = gf::sound_stop;
+constexpr auto F_EVENT_TYPE = gf::game_get_event_type;
+constexpr auto F_DRAW_ENABLE = gf::en4_cs_set_draw_enable;
+constexpr auto F_SPLASH = gf::fx_splash_at;
 constexpr uint32_t F_SMOKE = 0x451058;
-constexpr game_fn<0x421920, 3> F_SPIN_HIT{};
-constexpr game_fn<0x450984, 1> F_EXPLOSION{};
-constexpr game_fn<0x4210e4, 5> F_DAMAGE{};
-constexpr game_fn<0x420be8, 5> F_SHAKE{};
+constexpr auto F_SPIN_HIT = gf::car_spin_hit;
+constexpr auto F_EXPLOSION = gf::fx_explosion16;
+constexpr auto F_DAMAGE = gf::car_damage;
+constexpr auto F_SHAKE = gf::car_shake_start;
 constexpr int32_t WATER_HEIGHT = 239, FALL_HEIGHT = -40, WRECK_TICKS = 120, BOSS_WRECK_TICKS = 360;
 constexpr int32_t SPLASH = 2000, BOSS_TYPE = 240, SLAM_TYPE = 192;
 } // namespace mtd

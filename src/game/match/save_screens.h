@@ -2,7 +2,7 @@
 // registry key, their slot labels, and typing a save's name into a slot.
 #pragma once
 #include "host/runtime/bind.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,37 +27,37 @@ constexpr uint32_t T_EDIT_LINES[2] = {0x4e1e22, 0x4e1e48}, T_DONE_LINES[2] = {0x
 constexpr uint32_t SLOT_TEXT_STRIDE = 69, T_SLOT_EMPTY = 0x4e1edf, T_ASK_TEXT = 0x4e1eef, T_ASK_CAPTION = 0x4e1ee5,
                    T_KEPT_TEXT = 0x4e1f13, T_KEPT_CAPTION = 0x4e1f09, T_FIELD = 0x4e1f23;
 
-constexpr game_fn<0x4a490c, 9> F_CREATE_BUTTON{};
+constexpr auto F_CREATE_BUTTON = gf::widget_create_text_button;
 // (panel, parent, id, style, x, y, width, height): no text, unlike the others.
-constexpr game_fn<0x4a5290, 8> F_CREATE_PANEL{};
-constexpr game_fn<0x4a4de0, 3> F_SET_COLORS{};
-constexpr game_fn<0x4a4bdc, 5> F_NAV_KEYS{};
+constexpr auto F_CREATE_PANEL = gf::en4_widget_create_panel;
+constexpr auto F_SET_COLORS = gf::widget_set_colors;
+constexpr auto F_NAV_KEYS = gf::en2_widget_4a4bdc;
 constexpr uint32_t F_NAV_LINKS = 0x4a70ac;
-constexpr game_fn<0x4936ac, 2> F_INPUT_CHECK{};
-constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
-constexpr game_fn<0x4a8f48, 1> F_ALLOC{};
-constexpr game_fn<0x4a5f40, 9> F_CREATE_EDIT{};
-constexpr game_fn<0x4a5630, 1> F_LIST_CLEAR{};
-constexpr game_fn<0x4a5418, 2> F_LIST_ADD{};
-constexpr game_fn<0x4a6ee4, 2> F_SHOW{};
-constexpr game_fn<0x4a6f80, 1> F_FOCUS{};
-constexpr game_fn<0x4a6dd8, 2> F_ENABLE{};
-constexpr game_fn<0x4a6ef4, 3> F_GET_TEXT{};
-constexpr game_fn<0x4a6f08, 2> F_SET_LABEL{};
-constexpr game_fn<0x4a6e2c, 3> F_INVALIDATE{};
-constexpr game_fn<0x4a8e6c, 0> F_PUMP{};
-constexpr game_fn<0x4a6f9c, 1> F_HAS_FOCUS{};
-constexpr game_fn<0x4a2068, 0> F_FIRST_KEY{};
-constexpr game_fn<0x493748, 0> F_INPUT_POLL{};
-constexpr game_fn<0x49364c, 0> F_INPUT_RESET{};
-constexpr game_fn<0xc90524, 4> F_MESSAGE_BOX_SLOT{};
-constexpr game_fn<0x4b27e6, 3> F_SPRINTF{};
-constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
-constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
-constexpr game_fn<0x4ac5e4, 4> F_REG_READ_DATA{};
-constexpr game_fn<0x4ac65c, 4> F_REG_WRITE_DATA{};
-constexpr game_fn<0x4ac590, 1> F_REG_FLUSH{};
-constexpr game_fn<0x474e0c, 2> F_OPPONENTS{};
+constexpr auto F_INPUT_CHECK = gf::en4_input_check;
+constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
+constexpr auto F_ALLOC = gf::en4_mem_alloc;
+constexpr auto F_CREATE_EDIT = gf::en4_widget_create_sprite;
+constexpr auto F_LIST_CLEAR = gf::en2_sm_184;
+constexpr auto F_LIST_ADD = gf::en2_sm_180;
+constexpr auto F_SHOW = gf::en2_show_window;
+constexpr auto F_FOCUS = gf::en4_widget_set_focus;
+constexpr auto F_ENABLE = gf::en4_window_enable;
+constexpr auto F_GET_TEXT = gf::en2_sm_gettext;
+constexpr auto F_SET_LABEL = gf::en4_widget_set_label;
+constexpr auto F_INVALIDATE = gf::en2_invalidate;
+constexpr auto F_PUMP = gf::game_loop_run;
+constexpr auto F_HAS_FOCUS = gf::en2_has_focus;
+constexpr auto F_FIRST_KEY = gf::en2_input_4a2068;
+constexpr auto F_INPUT_POLL = gf::en4_input_poll;
+constexpr auto F_INPUT_RESET = gf::en4_input_reset_all;
+constexpr auto F_MESSAGE_BOX_SLOT = gf::USER32_dll_MessageBoxA;
+constexpr auto F_SPRINTF = gf::crt_sprintf;
+constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
+constexpr auto F_REG_OPEN = gf::en2_reg_open;
+constexpr auto F_REG_READ_DATA = gf::en2_reg_read_data;
+constexpr auto F_REG_WRITE_DATA = gf::en2_reg_write_data;
+constexpr auto F_REG_FLUSH = gf::en2_reg_flush;
+constexpr auto F_OPPONENTS = gf::tournamentOpponentCount;
 
 // Doubles every "&" of `in` into `out` of `capacity` bytes, cutting whole
 // characters (never half of a doubled "&") so the terminator always fits.

@@ -3,16 +3,16 @@
 // widget of the audio screen.
 #pragma once
 #include "host/runtime/bind.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
 namespace pf8 {
-constexpr game_fn<0x469cdc, 1> SCENE_CHOICE_GET{};
-constexpr game_fn<0x469cc4, 2> SCENE_CHOICE_SET{};
+constexpr auto SCENE_CHOICE_GET = gf::scene_choice_get;
+constexpr auto SCENE_CHOICE_SET = gf::carsys_scene_choice_set;
 constexpr uint32_t FONT_PRINT_CENTERED = 0x45222c;
 constexpr uint32_t FONT_PRINT_XY = 0x452204;
-constexpr game_fn<0x4a3fa0, 4> WIDGET_BASE_CREATE{};
+constexpr auto WIDGET_BASE_CREATE = gf::en2_widget_base_create;
 constexpr uint32_t PEN = 0xc8bfc8, ITEMS = 0xc8bfd4, WIDGET_CLASS = 0x4e5ca8;
 constexpr uint32_t CMD_MODE = 16, CMD_FROM = 16, CMD_TO = 20;
 constexpr uint32_t TX_VISIBLE = 12, TX_FONT = 80, TX_TEXT = 84, TX_CENTERED = 88, TX_X = 90, TX_Y = 92;

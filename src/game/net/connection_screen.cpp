@@ -2,7 +2,7 @@
 
 #include "game/engine/session.h"
 #include "game/net/screen_calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
@@ -11,30 +11,30 @@ using namespace netui;
 constexpr uint32_t S = EN_NET_SESSION;
 constexpr uint32_t APP = 0xbdfcd0, APP_WORD_50 = 0x50, APP_WORD_64 = 0x64;
 
-constexpr game_fn<0x4a54b4, 1> F_LIST_COUNT{};
-constexpr game_fn<0x4a54cc, 1> F_LIST_CURSEL{};
-constexpr game_fn<0x4a559c, 3> F_LIST_TEXT{};
-constexpr game_fn<0x4a56f8, 2> F_LIST_SETCURSEL{};
-constexpr game_fn<0x4a5470, 3> F_LIST_FIND_EXACT{};
-constexpr game_fn<0x4a5630, 1> F_LIST_RESET{};
-constexpr game_fn<0x4a5394, 1> F_LIST_DATA{};
-constexpr game_fn<0x49ecf4, 1> F_KEY_DOWN{};
-constexpr game_fn<0x496184, 0> F_FLIP_TO_GDI{};
-constexpr game_fn<0x4ace8c, 2> F_FILL_CONNECTIONS{};
-constexpr game_fn<0x4aa524, 2> F_DPLAY_CREATE{};
-constexpr game_fn<0x4aa5b8, 1> F_SESSION_CLOSE{};
-constexpr game_fn<0x4988c8, 1> F_NAME_BLOCK{};
-constexpr game_fn<0x4988e0, 1> F_CALLSIGN_BLOCK{};
-constexpr game_fn<0x4988b4, 2> F_COPY_NAME{};
-constexpr game_fn<0x4988d0, 2> F_COPY_CALLSIGN{};
-constexpr game_fn<0x4a91b0, 2> F_STRCMP{};
+constexpr auto F_LIST_COUNT = gf::en2_sm_18b;
+constexpr auto F_LIST_CURSEL = gf::en4_list_get_cursel;
+constexpr auto F_LIST_TEXT = gf::en4_list_sm_189;
+constexpr auto F_LIST_SETCURSEL = gf::en2_sm_186;
+constexpr auto F_LIST_FIND_EXACT = gf::en2_sm_1a2;
+constexpr auto F_LIST_RESET = gf::en2_sm_184;
+constexpr auto F_LIST_DATA = gf::en2_list_select_current;
+constexpr auto F_KEY_DOWN = gf::en2_key_down;
+constexpr auto F_FLIP_TO_GDI = gf::en2_input_release;
+constexpr auto F_FILL_CONNECTIONS = gf::en4_slots_each_active;
+constexpr auto F_DPLAY_CREATE = gf::en7_dsound_create;
+constexpr auto F_SESSION_CLOSE = gf::dsound_sound_free;
+constexpr auto F_NAME_BLOCK = gf::en2_addr_c4;
+constexpr auto F_CALLSIGN_BLOCK = gf::en2_addr_44;
+constexpr auto F_COPY_NAME = gf::en2_lstrcpy_c4;
+constexpr auto F_COPY_CALLSIGN = gf::en2_lstrcpy_44;
+constexpr auto F_STRCMP = gf::en7_strcmp;
 // The screen's own functions, called at their guest addresses as handlers are.
-constexpr game_fn<0x4653d4, 0> F_BUILD{};
-constexpr game_fn<0x4658f0, 0> F_FREE{};
-constexpr game_fn<0x465a3c, 0> F_CONNECT_JOIN{};
-constexpr game_fn<0x465b7c, 0> F_CONNECT_HOST{};
+constexpr auto F_BUILD = gf::netui_build;
+constexpr auto F_FREE = gf::netui_free;
+constexpr auto F_CONNECT_JOIN = gf::netui_connect_a;
+constexpr auto F_CONNECT_HOST = gf::netui_connect_b;
 constexpr uint32_t F_LEAVE = 0x465cbc;
-constexpr game_fn<0x465cd4, 1> F_SELECT{};
+constexpr auto F_SELECT = gf::netui_select;
 
 // The game's texts.
 constexpr uint32_t T_EMPTY_NAME = 0x4e1406, T_EMPTY_CALLSIGN = 0x4e1407, T_WARN_CONNECTION = 0x4e1428,

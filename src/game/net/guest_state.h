@@ -4,7 +4,7 @@
 #pragma once
 #include "game/engine/player_lists.h"
 #include "game/engine/session.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdint>
@@ -43,45 +43,45 @@ constexpr uint32_t GN_SYS_CREATE = 0x3, GN_SYS_DESTROY = 0x5, GN_SYS_HOST = 0x10
 constexpr uint32_t GF_NET_IS_MULTIPLAYER = 0x4632b0;
 constexpr uint32_t GF_NET_SEND = 0x463e38;
 constexpr uint32_t GF_NET_SEND_TO = 0x463d9c;
-constexpr game_fn<0x463f78, 0> GF_NET_PUMP{};
-constexpr game_fn<0x46441c, 3> GF_NET_GAME_MSG{};
-constexpr game_fn<0x464088, 2> GF_NET_SYSTEM_MSG{};
-constexpr game_fn<0x4671c8, 0> GF_LOBBY_REMOVED{};
-constexpr game_fn<0x467224, 1> GF_LOBBY_START{};
-constexpr game_fn<0x4aaa58, 1> GF_SESSION_FLAG{};
-constexpr game_fn<0x4aaa5c, 1> GF_SESSION_HOSTING{};
-constexpr game_fn<0x4aa68c, 1> GF_SESSION_DPLAY3{};
-constexpr game_fn<0x4aaa60, 1> GF_SET_HOSTING{};
-constexpr game_fn<0x4aa5b8, 1> GF_SESSION_CLOSE{};
-constexpr game_fn<0x4abd38, 1> GF_THREAD_STOP{};
-constexpr game_fn<0x4aab90, 1> GF_ERROR_INIT{};
-constexpr game_fn<0x4aabc4, 1> GF_ERROR_DONE{};
-constexpr game_fn<0x4aac00, 2> GF_ERROR_NAME{};
-constexpr game_fn<0x498968, 1> GF_WORD_24{};
-constexpr game_fn<0x498660, 2> GF_TABLE_FIND_SLOT{};
-constexpr game_fn<0x498634, 2> GF_TABLE_BLOCK{};
-constexpr game_fn<0x4986f8, 3> GF_TABLE_SET_CAR{};
-constexpr game_fn<0x498820, 2> GF_TABLE_REMOVE{};
-constexpr game_fn<0x498380, 2> GF_RECORDS_RESET{};
-constexpr game_fn<0x497c50, 2> GF_LIST_FIND{};
-constexpr game_fn<0x498194, 3> GF_MEMBER_PRESENT{};
-constexpr game_fn<0x4981e0, 3> GF_MEMBER_KIND{};
-constexpr game_fn<0x498250, 3> GF_MEMBER_MODE{};
+constexpr auto GF_NET_PUMP = gf::net_receive_pump;
+constexpr auto GF_NET_GAME_MSG = gf::net_game_msg;
+constexpr auto GF_NET_SYSTEM_MSG = gf::net_system_msg;
+constexpr auto GF_LOBBY_REMOVED = gf::screen_4671c8;
+constexpr auto GF_LOBBY_START = gf::screen_467224;
+constexpr auto GF_SESSION_FLAG = gf::en4_get_18;
+constexpr auto GF_SESSION_HOSTING = gf::en4_get_0c;
+constexpr auto GF_SESSION_DPLAY3 = gf::en2_get_24;
+constexpr auto GF_SET_HOSTING = gf::en2_set_c_1;
+constexpr auto GF_SESSION_CLOSE = gf::dsound_sound_free;
+constexpr auto GF_THREAD_STOP = gf::thread_stop;
+constexpr auto GF_ERROR_INIT = gf::name_init;
+constexpr auto GF_ERROR_DONE = gf::en2_nop_3;
+constexpr auto GF_ERROR_NAME = gf::en4_dperr_name;
+constexpr auto GF_WORD_24 = gf::obj_word_24;
+constexpr auto GF_TABLE_FIND_SLOT = gf::table_find_114;
+constexpr auto GF_TABLE_BLOCK = gf::table_entry_block;
+constexpr auto GF_TABLE_SET_CAR = gf::table_set_11c;
+constexpr auto GF_TABLE_REMOVE = gf::table_remove;
+constexpr auto GF_RECORDS_RESET = gf::en4_records_reset;
+constexpr auto GF_LIST_FIND = gf::list_find;
+constexpr auto GF_MEMBER_PRESENT = gf::en4_keyed_list_set;
+constexpr auto GF_MEMBER_KIND = gf::en4_keyed_list_set_kind;
+constexpr auto GF_MEMBER_MODE = gf::en4_keyed_list_set_mode;
 constexpr uint32_t GF_ENUM_PLAYERS_CB = 0x4989d0;
-constexpr game_fn<0x493748, 0> GF_INPUT_POLL{};
-constexpr game_fn<0x4936ac, 2> GF_INPUT_CHECK{};
-constexpr game_fn<0x493038, 0> GF_CLOCK_US{};
-constexpr game_fn<0x473714, 3> GF_CAR_STATE_APPLY{};
-constexpr game_fn<0x45ba64, 1> GF_PLAYER_CAR_RESET{};
-constexpr game_fn<0x45b988, 1> GF_HUMAN_CAR_BY_ID{};
-constexpr game_fn<0x46ca60, 0> GF_ROUND_RUNS{};
-constexpr game_fn<0x45afbc, 2> GF_HUMAN_CAR_OF_SLOT{};
-constexpr game_fn<0x436040, 2> GF_HUD_POST{};
-constexpr game_fn<0x45edd0, 1> GF_CAR_LEAVE{};
+constexpr auto GF_INPUT_POLL = gf::en4_input_poll;
+constexpr auto GF_INPUT_CHECK = gf::en4_input_check;
+constexpr auto GF_CLOCK_US = gf::en5_clock_us;
+constexpr auto GF_CAR_STATE_APPLY = gf::net_car_state_apply;
+constexpr auto GF_PLAYER_CAR_RESET = gf::playerCarReset;
+constexpr auto GF_HUMAN_CAR_BY_ID = gf::human_car_by_id;
+constexpr auto GF_ROUND_RUNS = gf::rt_get_520e94;
+constexpr auto GF_HUMAN_CAR_OF_SLOT = gf::carsys_human_get;
+constexpr auto GF_HUD_POST = gf::hud_msg_post;
+constexpr auto GF_CAR_LEAVE = gf::human_car_leave;
 constexpr uint32_t GF_CHAT_ADD = 0x4670fc;
 constexpr uint32_t GF_CHAT_PRIVATE = 0x467160;
-constexpr game_fn<0x4671e8, 1> GF_NET_SET_FLAG{};
-constexpr game_fn<0x4a6f80, 1> GF_WIDGET_FOCUS{};
+constexpr auto GF_NET_SET_FLAG = gf::net_set_flag;
+constexpr auto GF_WIDGET_FOCUS = gf::en4_widget_set_focus;
 constexpr uint32_t GN_CONTROL_CANCEL = 20;
 
 inline uint32_t gn_player_list() { return g_rd32(GN_PLAYER_LIST_AT); }

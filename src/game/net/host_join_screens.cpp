@@ -3,7 +3,7 @@
 #include "game/engine/session.h"
 #include "game/engine/session_browser.h"
 #include "game/net/screen_calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <string>
 
@@ -13,23 +13,23 @@ using namespace netui;
 
 constexpr uint32_t S = EN_NET_SESSION;
 
-constexpr game_fn<0x4a5fe0, 2> F_LIMIT_TEXT{};
-constexpr game_fn<0x4a4c00, 4> F_SET_KEYS{};
-constexpr game_fn<0x4a2e60, 1> F_PICTURE_INIT{};
-constexpr game_fn<0x499408, 3> F_BUILD_PATH{};
-constexpr game_fn<0x44eee4, 1> F_COUNTER_TAKE{};
-constexpr game_fn<0x4aaa74, 2> F_SET_TYPE{};
-constexpr game_fn<0x4aaa70, 1> F_GET_TYPE{};
-constexpr game_fn<0x4ac0a4, 2> F_WORKER_ARENA{};
-constexpr game_fn<0x4ac01c, 2> F_WORKER_NAME{};
-constexpr game_fn<0x4ac044, 2> F_WORKER_PASSWORD{};
-constexpr game_fn<0x4ac0b8, 1> F_WORKER_TYPE{};
-constexpr game_fn<0x4abd38, 1> F_THREAD_STOP{};
-constexpr game_fn<0x4aa690, 1> F_HOST_SESSION{};
-constexpr game_fn<0x4aa638, 1> F_SESSION_LEAVE{};
+constexpr auto F_LIMIT_TEXT = gf::en2_sm_c5;
+constexpr auto F_SET_KEYS = gf::en4_widget_set_keys;
+constexpr auto F_PICTURE_INIT = gf::obj_reset_a;
+constexpr auto F_BUILD_PATH = gf::en7_file_build_path;
+constexpr auto F_COUNTER_TAKE = gf::pickupCounterTake;
+constexpr auto F_SET_TYPE = gf::en4_set_1c_via_30;
+constexpr auto F_GET_TYPE = gf::en2_get_1c;
+constexpr auto F_WORKER_ARENA = gf::named_set_1dc;
+constexpr auto F_WORKER_NAME = gf::named_set_str5c;
+constexpr auto F_WORKER_PASSWORD = gf::en4_strcpy_dc;
+constexpr auto F_WORKER_TYPE = gf::en4_get_58;
+constexpr auto F_THREAD_STOP = gf::thread_stop;
+constexpr auto F_HOST_SESSION = gf::en7_dplay_host_session;
+constexpr auto F_SESSION_LEAVE = gf::dsound_buffer_release;
 // The screen's own functions and the handlers of its buttons.
-constexpr game_fn<0x467904, 0> F_HOST_BUILD{};
-constexpr game_fn<0x4682c8, 0> F_HOST_DESTROY{};
+constexpr auto F_HOST_BUILD = gf::netdlg_host_build;
+constexpr auto F_HOST_DESTROY = gf::netdlg_host_destroy;
 constexpr uint32_t F_HOST_START = 0x4684ec;
 constexpr uint32_t F_TYPE_7 = 0x4686d4;
 constexpr uint32_t F_TYPE_6 = 0x468724;
@@ -293,36 +293,36 @@ uint32_t mt2_ui_net_host_run(const rt_callbacks* cb)
 
 namespace {
 
-constexpr game_fn<0x468db8, 0> F_JOIN_BUILD{};
-constexpr game_fn<0x4692bc, 0> F_JOIN_DESTROY{};
-constexpr game_fn<0x4693cc, 0> F_JOIN_INFO{};
+constexpr auto F_JOIN_BUILD = gf::netdlg_join_build;
+constexpr auto F_JOIN_DESTROY = gf::netdlg_join_destroy;
+constexpr auto F_JOIN_INFO = gf::netdlg_join_info;
 constexpr uint32_t F_JOIN_GO = 0x4699c4;
 constexpr uint32_t F_JOIN_SELECT = 0x469a8c;
-constexpr game_fn<0x468988, 0> F_JOIN_RESTORE{};
+constexpr auto F_JOIN_RESTORE = gf::netdlg_join_restore;
 constexpr uint32_t F_JOIN_CANCEL = 0x468850;
 constexpr uint32_t F_JOIN_TO_TITLE = 0x469a60;
 constexpr uint32_t F_JOIN_TO_BACK = 0x469a74;
 constexpr uint32_t F_READ_SELECTED = 0x469b34;
-constexpr game_fn<0x4abb68, 4> F_THREAD_START{};
-constexpr game_fn<0x4ab72c, 2> F_SET_ON_FAILURE{};
-constexpr game_fn<0x4ab734, 2> F_SET_ON_SUCCESS{};
-constexpr game_fn<0x4ac0ac, 1> F_WORKER_ARENA_GET{};
-constexpr game_fn<0x4aa7dc, 2> F_JOIN_SESSION{};
-constexpr game_fn<0x4aa5b8, 1> F_SESSION_CLOSE{};
-constexpr game_fn<0x497d2c, 2> F_PLAYERS_SYNC{};
-constexpr game_fn<0x495b14, 0> F_PRESENT{};
-constexpr game_fn<0x485398, 0> F_RENDER_RESET{};
-constexpr game_fn<0x44ee0c, 0> F_PLAYER_ONE_RESET{};
-constexpr game_fn<0x474c1c, 2> F_LEVEL_SHORT_NAME{};
-constexpr game_fn<0x4a91b0, 2> F_STRCMP{};
-constexpr game_fn<0x4a54b4, 1> F_LIST_COUNT{};
-constexpr game_fn<0x4a54cc, 1> F_LIST_CURSEL{};
-constexpr game_fn<0x4a5394, 1> F_LIST_DATA{};
-constexpr game_fn<0x4a559c, 3> F_LIST_TEXT{};
-constexpr game_fn<0x4a5430, 2> F_LIST_DELETE{};
-constexpr game_fn<0x4a55f4, 3> F_LIST_INSERT{};
-constexpr game_fn<0x4a5630, 1> F_LIST_RESET{};
-constexpr game_fn<0x4a56f8, 2> F_LIST_SETCURSEL{};
+constexpr auto F_THREAD_START = gf::en7_net_session_start;
+constexpr auto F_SET_ON_FAILURE = gf::en2_set_254;
+constexpr auto F_SET_ON_SUCCESS = gf::en2_set_258;
+constexpr auto F_WORKER_ARENA_GET = gf::en4_get_1dc;
+constexpr auto F_JOIN_SESSION = gf::en7_dplay_join_session;
+constexpr auto F_SESSION_CLOSE = gf::dsound_sound_free;
+constexpr auto F_PLAYERS_SYNC = gf::session_listbox_sync;
+constexpr auto F_PRESENT = gf::en2_display_495b14;
+constexpr auto F_RENDER_RESET = gf::renderReset;
+constexpr auto F_PLAYER_ONE_RESET = gf::carsys_player_one_reset;
+constexpr auto F_LEVEL_SHORT_NAME = gf::levelShortName;
+constexpr auto F_STRCMP = gf::en7_strcmp;
+constexpr auto F_LIST_COUNT = gf::en2_sm_18b;
+constexpr auto F_LIST_CURSEL = gf::en4_list_get_cursel;
+constexpr auto F_LIST_DATA = gf::en2_list_select_current;
+constexpr auto F_LIST_TEXT = gf::en4_list_sm_189;
+constexpr auto F_LIST_DELETE = gf::en2_sm_182;
+constexpr auto F_LIST_INSERT = gf::en2_sm_181;
+constexpr auto F_LIST_RESET = gf::en2_sm_184;
+constexpr auto F_LIST_SETCURSEL = gf::en2_sm_186;
 constexpr uint32_t GAME_SETUP = ND_SETUP_TYPE;
 constexpr uint32_t JOIN_X = 328, JOIN_Y = 82, JOIN_RIGHT = 630, JOIN_BOTTOM = 310;
 constexpr uint32_t T_STALE_ROW = 0x4e18b8, T_MAX_LABEL = 0x4e1924, T_CURRENT_LABEL = 0x4e1932;

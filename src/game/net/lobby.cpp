@@ -6,7 +6,7 @@
 #include "game/engine/session_browser.h"
 #include "game/net/guest_state.h"
 #include "game/net/screen_calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,40 +20,40 @@ constexpr uint32_t GAME_SETUP = 0x624ea8, SETUP_COUNT = 1, SETUP_MODE = 2, SETUP
                    SETUP_SLOTS_END = 26, SETUP_KINDS = 23, SETUP_HUMAN = 5;
 
 constexpr uint32_t F_LISTVIEW_CTOR = 0x4a616c;
-constexpr game_fn<0x4a6480, 5> F_INSERT_COLUMN{};
-constexpr game_fn<0x4a63d8, 1> F_ITEM_COUNT{};
-constexpr game_fn<0x4a6390, 2> F_ITEM_DATA{};
-constexpr game_fn<0x4a64c4, 4> F_ITEM_INSERT{};
-constexpr game_fn<0x4a6564, 4> F_ITEM_SET_TEXT{};
-constexpr game_fn<0x4a6404, 2> F_ITEM_STATE{};
-constexpr game_fn<0x4a625c, 3> F_ENSURE_VISIBLE{};
-constexpr game_fn<0x4a6f9c, 1> F_HAS_FOCUS{};
-constexpr game_fn<0x4a8f40, 0> F_INSTANCE{};
-constexpr game_fn<0x4aa900, 3> F_SESSION_REFRESH{};
-constexpr game_fn<0x463f78, 0> F_NET_PUMP{};
-constexpr game_fn<0x4aa638, 1> F_SESSION_LEAVE{};
-constexpr game_fn<0x498508, 2> F_ENUM_PLAYERS{};
-constexpr game_fn<0x4aa974, 1> F_COPY_PLAYERS{};
-constexpr game_fn<0x4aaa88, 2> F_REFUSE_NEW{};
-constexpr game_fn<0x4aaacc, 2> F_ALLOW_NEW{};
-constexpr game_fn<0x498968, 1> F_WORD_24{};
-constexpr game_fn<0x498194, 3> F_MEMBER_SET{};
-constexpr game_fn<0x4981e0, 3> F_MEMBER_KIND{};
-constexpr game_fn<0x498250, 3> F_MEMBER_MODE{};
-constexpr game_fn<0x497c50, 2> F_LIST_FIND{};
-constexpr game_fn<0x463e38, 3> F_NET_SEND{};
-constexpr game_fn<0x463d9c, 4> F_NET_SEND_TO{};
-constexpr game_fn<0x474b8c, 2> F_LEVEL_DISPLAY_NAME{};
-constexpr game_fn<0x4a91b0, 2> F_STRCMP{};
+constexpr auto F_INSERT_COLUMN = gf::unlisted_listview_insert_column;
+constexpr auto F_ITEM_COUNT = gf::en2_sm_1004;
+constexpr auto F_ITEM_DATA = gf::unlisted_listview_item_data;
+constexpr auto F_ITEM_INSERT = gf::en4_listview_insert;
+constexpr auto F_ITEM_SET_TEXT = gf::en4_listview_get_text;
+constexpr auto F_ITEM_STATE = gf::unlisted_004a6404;
+constexpr auto F_ENSURE_VISIBLE = gf::en2_sm_1013;
+constexpr auto F_HAS_FOCUS = gf::en2_has_focus;
+constexpr auto F_INSTANCE = gf::get_bdfb24;
+constexpr auto F_SESSION_REFRESH = gf::unlisted_session_refresh;
+constexpr auto F_NET_PUMP = gf::net_receive_pump;
+constexpr auto F_SESSION_LEAVE = gf::dsound_buffer_release;
+constexpr auto F_ENUM_PLAYERS = gf::unlisted_enum_players;
+constexpr auto F_COPY_PLAYERS = gf::unlisted_session_copy_players;
+constexpr auto F_REFUSE_NEW = gf::en4_dplay_report;
+constexpr auto F_ALLOW_NEW = gf::en4_dplay_report_2;
+constexpr auto F_WORD_24 = gf::obj_word_24;
+constexpr auto F_MEMBER_SET = gf::en4_keyed_list_set;
+constexpr auto F_MEMBER_KIND = gf::en4_keyed_list_set_kind;
+constexpr auto F_MEMBER_MODE = gf::en4_keyed_list_set_mode;
+constexpr auto F_LIST_FIND = gf::list_find;
+constexpr auto F_NET_SEND = gf::net_send;
+constexpr auto F_NET_SEND_TO = gf::net_send_to;
+constexpr auto F_LEVEL_DISPLAY_NAME = gf::levelDisplayName;
+constexpr auto F_STRCMP = gf::en7_strcmp;
 // The lobby's own functions and the handlers of its buttons.
-constexpr game_fn<0x4662b8, 4> F_BUILD{};
-constexpr game_fn<0x466e94, 0> F_HIDE{};
-constexpr game_fn<0x466f44, 1> F_CHAT_SEND{};
-constexpr game_fn<0x467018, 2> F_CHAT_TO{};
-constexpr game_fn<0x467244, 0> F_START_ENABLE{};
+constexpr auto F_BUILD = gf::unlisted_net_dialog_build;
+constexpr auto F_HIDE = gf::unlisted_net_dialog_hide;
+constexpr auto F_CHAT_SEND = gf::unlisted_net_chat_send;
+constexpr auto F_CHAT_TO = gf::unlisted_net_chat_to;
+constexpr auto F_START_ENABLE = gf::unlisted_net_start_enable;
 constexpr uint32_t F_START = 0x4672fc;
-constexpr game_fn<0x463d1c, 5> F_MSG_ALL{};
-constexpr game_fn<0x463d58, 6> F_MSG_TO{};
+constexpr auto F_MSG_ALL = gf::unlisted_net_msg_all;
+constexpr auto F_MSG_TO = gf::unlisted_net_msg_to;
 constexpr uint32_t F_CHAT_CHOSEN = 0x4675c0;
 constexpr uint32_t F_LOCK_TOGGLE = 0x467638;
 constexpr uint32_t F_KICK = 0x4676d0;

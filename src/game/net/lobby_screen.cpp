@@ -1,7 +1,7 @@
 #include "game/net/lobby_screen.h"
 
 #include "game/net/screen_calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
@@ -9,14 +9,14 @@ using netui::call;
 using netui::win;
 
 constexpr uint32_t BACKGROUND = 0x9f6c20, T_PICTURE = 0x4e28f2, DATA_FOLDER = 1;
-constexpr game_fn<0x499408, 3> F_BUILD_PATH{};
-constexpr game_fn<0x4a2ea0, 2> F_SET_BACKGROUND{};
-constexpr game_fn<0x4a2ffc, 1> F_DRAW_BACKGROUND{};
-constexpr game_fn<0x495b14, 0> F_PRESENT{};
-constexpr game_fn<0x4a2fdc, 1> F_RELEASE_BACKGROUND{};
-constexpr game_fn<0x465f60, 0> F_LOBBY_RUN{};
-constexpr game_fn<0x4a3fa0, 2> F_WIDGET_BASE{};
-constexpr game_fn<0x4d190e, 0> F_INIT_COMMON_CONTROLS{};
+constexpr auto F_BUILD_PATH = gf::en7_file_build_path;
+constexpr auto F_SET_BACKGROUND = gf::en7_render_set_background;
+constexpr auto F_DRAW_BACKGROUND = gf::en7_background_blit;
+constexpr auto F_PRESENT = gf::en2_display_495b14;
+constexpr auto F_RELEASE_BACKGROUND = gf::en2_display_rect_24;
+constexpr auto F_LOBBY_RUN = gf::unlisted_net_dialog_run;
+constexpr auto F_WIDGET_BASE = gf::en2_widget_base_create;
+constexpr auto F_INIT_COMMON_CONTROLS = gf::init_common_controls;
 constexpr uint32_t OP_CREATE = 49, WS_CHILD_REPORT = 0x40000001;
 constexpr uint32_t LVM_GETITEMA = 0x1005, LVM_INSERTCOLUMNA = 0x101b, LVM_GETITEMTEXTA = 0x102d;
 constexpr uint32_t LVIF_TEXT = 1, LVIF_PARAM = 4, LVCF_ALL = 0x0f;

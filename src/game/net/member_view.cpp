@@ -4,22 +4,22 @@
 #include "game/engine/session.h"
 #include "game/net/guest_state.h"
 #include "game/net/screen_calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
 using netui::call;
 
-constexpr game_fn<0x4a63d8, 1> F_ITEM_COUNT{};
-constexpr game_fn<0x4a6390, 2> F_ITEM_DATA{};
-constexpr game_fn<0x4a6244, 2> F_ITEM_DELETE{};
-constexpr game_fn<0x4a64c4, 4> F_ITEM_INSERT{};
-constexpr game_fn<0x4a6540, 4> F_ITEM_STATE{};
-constexpr game_fn<0x4a641c, 5> F_ITEM_TEXT{};
-constexpr game_fn<0x4a6564, 4> F_ITEM_SET_TEXT{};
-constexpr game_fn<0x4a91b0, 2> F_STRCMP{};
-constexpr game_fn<0x497c7c, 4> F_ENUM_MEMBERS{};
-constexpr game_fn<0x497e34, 4> F_LIST_SYNC{};
+constexpr auto F_ITEM_COUNT = gf::en2_sm_1004;
+constexpr auto F_ITEM_DATA = gf::unlisted_listview_item_data;
+constexpr auto F_ITEM_DELETE = gf::unlisted_004a6244;
+constexpr auto F_ITEM_INSERT = gf::en4_listview_insert;
+constexpr auto F_ITEM_STATE = gf::unlisted_004a6540;
+constexpr auto F_ITEM_TEXT = gf::unlisted_listview_item_text;
+constexpr auto F_ITEM_SET_TEXT = gf::en4_listview_get_text;
+constexpr auto F_STRCMP = gf::en7_strcmp;
+constexpr auto F_ENUM_MEMBERS = gf::en4_session_enum;
+constexpr auto F_LIST_SYNC = gf::unlisted_list_sync;
 constexpr uint32_t LVIS_SELECTED = 2, ENUM_MODE_MEMBERS = 2;
 // A member list never holds more nodes than this; a longer chain is not followed.
 constexpr int MAX_NODES = 64;

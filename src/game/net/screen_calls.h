@@ -4,7 +4,7 @@
 #pragma once
 #include "game/engine/registry.h"
 #include "game/net/host_memory_calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 
@@ -14,31 +14,31 @@
 namespace netui {
 
 constexpr uint32_t TEXT_SIZE = 128;
-constexpr game_fn<0x4a8f48, 1> F_ALLOC{};
+constexpr auto F_ALLOC = gf::en4_mem_alloc;
 constexpr uint32_t F_CREATE_LIST = 0x4a5290;
 constexpr uint32_t F_CREATE_EDIT = 0x4a5f40;
 constexpr uint32_t F_CREATE_BUTTON = 0x4a490c;
-constexpr game_fn<0x4a4bdc, 5> F_BUTTON_BITMAPS{};
-constexpr game_fn<0x4a4de0, 3> F_SET_COLORS{};
-constexpr game_fn<0x4a70ac, 7> F_NAV_LINKS{};
-constexpr game_fn<0x4a6f08, 2> F_SET_TEXT{};
-constexpr game_fn<0x4a6ef4, 3> F_GET_TEXT{};
-constexpr game_fn<0x4a6ee4, 2> F_SHOW{};
-constexpr game_fn<0x4a6f80, 1> F_FOCUS{};
-constexpr game_fn<0x4a6e0c, 1> F_ENABLED{};
-constexpr game_fn<0x4a6dd8, 2> F_ENABLE{};
-constexpr game_fn<0x4a6e2c, 3> F_INVALIDATE{};
-constexpr game_fn<0x4a8e6c, 0> F_LOOP_RUN{};
-constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
-constexpr game_fn<0x493748, 0> F_INPUT_POLL{};
-constexpr game_fn<0x4936ac, 2> F_INPUT_CHECK{};
-constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
-constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
-constexpr game_fn<0x4ac5e4, 4> F_REG_READ{};
-constexpr game_fn<0x4ac5bc, 3> F_REG_READ_INT{};
-constexpr game_fn<0x4ac638, 3> F_REG_WRITE_STRING{};
-constexpr game_fn<0x4ac614, 3> F_REG_WRITE_INT{};
-constexpr game_fn<0x4ac590, 1> F_REG_CLOSE{};
+constexpr auto F_BUTTON_BITMAPS = gf::en2_widget_4a4bdc;
+constexpr auto F_SET_COLORS = gf::widget_set_colors;
+constexpr auto F_NAV_LINKS = gf::widget_set_nav_links;
+constexpr auto F_SET_TEXT = gf::en4_widget_set_label;
+constexpr auto F_GET_TEXT = gf::en2_sm_gettext;
+constexpr auto F_SHOW = gf::en2_show_window;
+constexpr auto F_FOCUS = gf::en4_widget_set_focus;
+constexpr auto F_ENABLED = gf::en2_window_enabled;
+constexpr auto F_ENABLE = gf::en4_window_enable;
+constexpr auto F_INVALIDATE = gf::en2_invalidate;
+constexpr auto F_LOOP_RUN = gf::game_loop_run;
+constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
+constexpr auto F_INPUT_POLL = gf::en4_input_poll;
+constexpr auto F_INPUT_CHECK = gf::en4_input_check;
+constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
+constexpr auto F_REG_OPEN = gf::en2_reg_open;
+constexpr auto F_REG_READ = gf::en2_reg_read_data;
+constexpr auto F_REG_READ_INT = gf::en4_reg_read_int;
+constexpr auto F_REG_WRITE_STRING = gf::en2_reg_write_string;
+constexpr auto F_REG_WRITE_INT = gf::en4_reg_write_int;
+constexpr auto F_REG_CLOSE = gf::en2_reg_flush;
 // Widget class operations (slot numbers of the class table).
 constexpr uint32_t OP_DESTROY = 0, OP_COLOUR_A = 44, OP_COLOUR_B = 45, OP_COLOUR_C = 46, OP_SELECT_A = 51,
                    OP_PRESSED = 52, OP_SELECT_B = 53, OP_PRESS = 56;

@@ -2,16 +2,16 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/mixer.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4a6ac8, 4> F_WINDOW_OBJ_INIT{};
-constexpr game_fn<0x4a5a50, 4> F_COMBO_CTOR{};
-constexpr game_fn<0x4a65d0, 4> F_CONTROL_CTOR{};
-constexpr game_fn<0x4a4838, 4> F_LABEL_CTOR{};
-constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
-constexpr game_fn<0x4890c4, 2> F_MIXER_GET{};
+constexpr auto F_WINDOW_OBJ_INIT = gf::en4_window_obj_init;
+constexpr auto F_COMBO_CTOR = gf::unlisted_004a5a50;
+constexpr auto F_CONTROL_CTOR = gf::unlisted_004a65d0;
+constexpr auto F_LABEL_CTOR = gf::unlisted_004a4838;
+constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
+constexpr auto F_MIXER_GET = gf::en6_mixer_get;
 constexpr uint32_t METHODS = 52, STARTUP_SET = 56, COMBO = 156, CONTROLS = 280, TONE_FLAG = 4384,
                    DONE = 4388, KEY = 4396;
 constexpr uint32_t METHOD_TABLE = 0x4e57f4;

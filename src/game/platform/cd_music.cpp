@@ -4,15 +4,15 @@
 #include "game/platform/surfaces.h"
 #include "host/dx/dx_service.h"
 #include "host/media/media_service.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4b8b40, 3> F_COMMAND{};
-constexpr game_fn<0x499958, 0> F_DRIVE_LETTER{};
-constexpr game_fn<0x4931fc, 0> F_CLOCK_MARK{};
-constexpr game_fn<0x4c9f04, 1> F_MUSIC_BASE_CTOR{};
-constexpr game_fn<0x4c9f00, 1> F_MUSIC_BASE_OPEN{};
+constexpr auto F_COMMAND = gf::pf3_cd_command;
+constexpr auto F_DRIVE_LETTER = gf::en2_get_a3a5d0;
+constexpr auto F_CLOCK_MARK = gf::en5_clock_us_mark;
+constexpr auto F_MUSIC_BASE_CTOR = gf::lib_music_base_ctor;
+constexpr auto F_MUSIC_BASE_OPEN = gf::lib_music_base_open;
 constexpr uint32_t MCI_SET_DOOR_OPEN = 0x100, MCI_SET_DOOR_CLOSED = 0x200, MCI_OPEN_SHAREABLE = 0x100;
 constexpr uint32_t RETRY = 4;
 constexpr uint32_t AUX_CAPS_SIZE = 48, AUX_TECHNOLOGY = 40, AUX_CD = 1, AUX_INPUT = 2;

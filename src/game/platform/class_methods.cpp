@@ -1,31 +1,31 @@
 #include "game/platform/class_methods.h"
 
 #include "game/engine/calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <initializer_list>
 
 namespace {
 
-constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
-constexpr game_fn<0x4aa018, 1> F_DELETE_BLOCK{};
-constexpr game_fn<0x4aa39c, 1> F_DELETE{};
-constexpr game_fn<0x4aa064, 1> F_GDI_FREE{};
+constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
+constexpr auto F_DELETE_BLOCK = gf::en4_mem_free;
+constexpr auto F_DELETE = gf::en4_mem_free_2;
+constexpr auto F_GDI_FREE = gf::en2_gdi_free;
 constexpr uint32_t F_WIDGET_DESTROY = 0x4a3ff4;
 constexpr uint32_t F_WIDGET_BASE = 0x4a3fa0;
-constexpr game_fn<0x4a2e8c, 2> F_PICTURE_DESTROY{};
-constexpr game_fn<0x4a4264, 4> F_PICTURE_BUTTON_CREATE{};
-constexpr game_fn<0x4aa020, 1> F_COMPONENT_CLEAR{};
-constexpr game_fn<0x4bb1e4, 2> F_BANK_DESTRUCT{};
-constexpr game_fn<0x4c156c, 3> F_ARRAY_DESTROY{};
-constexpr game_fn<0x4b98cc, 2> F_DSBUF_RELEASE{};
-constexpr game_fn<0x469cdc, 1> F_SCENE_CHOICE{};
-constexpr game_fn<0x452d48, 1> F_FONT_COLOUR{};
-constexpr game_fn<0x46a0d8, 2> F_REDRAW{};
-constexpr game_fn<0x466f44, 1> F_CHAT_SEND{};
-constexpr game_fn<0x4a6f08, 2> F_SET_LABEL{};
-constexpr game_fn<0x4c4510, 2> F_FATAL_EXIT{};
-constexpr game_fn<0x4d190e, 0> THUNK_COMMON_CONTROLS{};
+constexpr auto F_PICTURE_DESTROY = gf::en2_widget_4a2e8c;
+constexpr auto F_PICTURE_BUTTON_CREATE = gf::en2_widget_create_4a4264;
+constexpr auto F_COMPONENT_CLEAR = gf::en2_component_clear;
+constexpr auto F_BANK_DESTRUCT = gf::pf2_sound_bank_destruct;
+constexpr auto F_ARRAY_DESTROY = gf::crt_array_destroy;
+constexpr auto F_DSBUF_RELEASE = gf::dsbuf_release;
+constexpr auto F_SCENE_CHOICE = gf::scene_choice_get;
+constexpr auto F_FONT_COLOUR = gf::fontColorByteSet;
+constexpr auto F_REDRAW = gf::scene_request_redraw;
+constexpr auto F_CHAT_SEND = gf::unlisted_net_chat_send;
+constexpr auto F_SET_LABEL = gf::en4_widget_set_label;
+constexpr auto F_FATAL_EXIT = gf::crt_fatal_exit;
+constexpr auto THUNK_COMMON_CONTROLS = gf::init_common_controls;
 constexpr uint32_t SOUND = 0xc850ec, TEXTURE_RECORDS_COUNT = 512, TEXTURE_DESCRIPTOR = 0x4e58a4;
 constexpr uint32_t LVM_DELETEITEM = 0x1008, LVM_GETITEMSTATE = 0x102c, LVM_SETITEMSTATE = 0x102b,
                    LVIS_ALL = 0x0f0f;

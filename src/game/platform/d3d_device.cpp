@@ -4,31 +4,31 @@
 #include "game/engine/texture_pages.h"
 #include "game/platform/d3d_texture_pages.h"
 #include "game/platform/display.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr game_fn<0x4b5fc8, 1> F_APPLY_STATES{};
-constexpr game_fn<0x4b6320, 1> F_CREATE_MATERIALS{};
-constexpr game_fn<0x494dc0, 0> F_FOG_COLOUR{};
+constexpr auto F_APPLY_STATES = gf::pf2_d3d_apply_render_states;
+constexpr auto F_CREATE_MATERIALS = gf::pf6_d3d_create_materials;
+constexpr auto F_FOG_COLOUR = gf::fog_get_color;
 constexpr uint32_t IID_D3D2 = 0x4e5564;
 constexpr uint32_t DSP_WHITE_HANDLE = 76;
-constexpr game_fn<0xc0003014, 3> D3D_CREATE_MATERIAL{};
-constexpr game_fn<0xc0003018, 3> D3D_CREATE_VIEWPORT{};
-constexpr game_fn<0xc0003020, 4> D3D_CREATE_DEVICE{};
-constexpr game_fn<0xc000400c, 3> DEV_GET_CAPS{};
-constexpr game_fn<0xc0004018, 2> DEV_ADD_VIEWPORT{};
-constexpr game_fn<0xc0004028, 1> DEV_BEGIN_SCENE{};
-constexpr game_fn<0xc000402c, 1> DEV_END_SCENE{};
-constexpr game_fn<0xc0004034, 2> DEV_SET_CURRENT_VIEWPORT{};
-constexpr game_fn<0xc000405c, 3> DEV_SET_RENDER_STATE{};
-constexpr game_fn<0xc0004064, 3> DEV_SET_LIGHT_STATE{};
-constexpr game_fn<0xc0005020, 2> VP_SET_BACKGROUND{};
-constexpr game_fn<0xc0005044, 2> VP_SET_VIEWPORT2{};
-constexpr game_fn<0xc000600c, 2> MAT_SET_MATERIAL{};
-constexpr game_fn<0xc0006014, 3> MAT_GET_HANDLE{};
+constexpr auto D3D_CREATE_MATERIAL = gf::d3d_create_material;
+constexpr auto D3D_CREATE_VIEWPORT = gf::d3d_create_viewport;
+constexpr auto D3D_CREATE_DEVICE = gf::d3d_create_device;
+constexpr auto DEV_GET_CAPS = gf::dev_get_caps;
+constexpr auto DEV_ADD_VIEWPORT = gf::dev_add_viewport;
+constexpr auto DEV_BEGIN_SCENE = gf::dev_begin_scene;
+constexpr auto DEV_END_SCENE = gf::dev_end_scene;
+constexpr auto DEV_SET_CURRENT_VIEWPORT = gf::dev_set_current_viewport;
+constexpr auto DEV_SET_RENDER_STATE = gf::dev_set_render_state;
+constexpr auto DEV_SET_LIGHT_STATE = gf::dev_set_light_state;
+constexpr auto VP_SET_BACKGROUND = gf::vp_set_background;
+constexpr auto VP_SET_VIEWPORT2 = gf::vp_set_viewport2;
+constexpr auto MAT_SET_MATERIAL = gf::mat_set_material;
+constexpr auto MAT_GET_HANDLE = gf::mat_get_handle;
 // The game's constants of the viewport's clip space and the background's colour scale.
 constexpr uint32_t K1_CLIP_HEIGHT = 0x4e36a5, K2_CLIP_Y = 0x4e36ad, K3_COLOUR = 0x4e36b1;
 constexpr uint32_t TEXTURE0_ALPHA_BITS = EN_D3D_TEXTURES + 4;

@@ -2,15 +2,15 @@
 
 #include "game/platform/display.h"
 #include "host/runtime/bind.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <initializer_list>
 
 namespace {
 
-constexpr game_fn<0xc000405c, 3> DEV_SET_RENDER_STATE{};
-constexpr game_fn<0xc0004074, 6> DEV_DRAW_PRIMITIVE{};
+constexpr auto DEV_SET_RENDER_STATE = gf::dev_set_render_state;
+constexpr auto DEV_DRAW_PRIMITIVE = gf::device_draw_primitive;
 constexpr uint32_t SHADE_FLAT = 1, SHADE_GOURAUD = 2;
 constexpr uint32_t BLEND_ZERO = 1, BLEND_ONE = 2, BLEND_SRC_ALPHA = 5, BLEND_INV_SRC_ALPHA = 6;
 constexpr uint32_t MODE_OFF = 3, MODE_TEXTURE_ALPHA = 4;

@@ -3,7 +3,7 @@
 #include "game/engine/calls.h"
 #include "game/engine/texture_pages.h"
 #include "host/gamelib/watcom_crt.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <bit>
 #include <climits>
@@ -12,30 +12,30 @@
 
 namespace {
 
-constexpr game_fn<0x4b5f8c, 1> F_GET_DEVICE{};
-constexpr game_fn<0x4bfc88, 3> F_FIT_SIZE{};
-constexpr game_fn<0x4c1024, 1> F_D3D_RELEASE{};
+constexpr auto F_GET_DEVICE = gf::pf2_d3d_get_device;
+constexpr auto F_FIT_SIZE = gf::pf3_tex_fit_size;
+constexpr auto F_D3D_RELEASE = gf::lib_d3d_release;
 constexpr uint32_t F_FILL_TEXELS = 0x4c0488;
 constexpr uint32_t F_ENUM_CALLBACK = 0x4bf920;
 constexpr uint32_t DISPLAY = 0xc84840;
-constexpr game_fn<0xc000400c, 3> DEV_GET_CAPS{};
-constexpr game_fn<0xc0004024, 3> DEV_ENUM_TEXTURE_FORMATS{};
-constexpr game_fn<0xc0004040, 2> DEV_GET_RENDER_TARGET{};
-constexpr game_fn<0xc0003000, 3> RT_QUERY_INTERFACE{};
+constexpr auto DEV_GET_CAPS = gf::dev_get_caps;
+constexpr auto DEV_ENUM_TEXTURE_FORMATS = gf::dev_enum_texture_formats;
+constexpr auto DEV_GET_RENDER_TARGET = gf::dev_get_render_target;
+constexpr auto RT_QUERY_INTERFACE = gf::rt_query_interface;
 constexpr uint32_t RT_RELEASE = 0xc0003008;
-constexpr game_fn<0xc000b090, 2> S2_GET_DD{};
+constexpr auto S2_GET_DD = gf::s2_get_dd;
 constexpr uint32_t S2_RELEASE = 0xc000b008;
 constexpr uint32_t DD_RELEASE = 0xc000c008;
-constexpr game_fn<0xc000c014, 5> DD_CREATE_PALETTE{};
-constexpr game_fn<0xc000c018, 4> DD_CREATE_SURFACE{};
-constexpr game_fn<0xc0002000, 3> SF_QUERY_INTERFACE{};
+constexpr auto DD_CREATE_PALETTE = gf::dd_create_palette;
+constexpr auto DD_CREATE_SURFACE = gf::dd_create_surface;
+constexpr auto SF_QUERY_INTERFACE = gf::IDirectDrawSurface__QueryInterface;
 constexpr uint32_t SF_ADDREF = 0xc0002004;
 constexpr uint32_t SF_RELEASE = 0xc0002008;
-constexpr game_fn<0xc0002074, 3> SF_SET_COLOR_KEY{};
-constexpr game_fn<0xc000207c, 2> SF_SET_PALETTE{};
+constexpr auto SF_SET_COLOR_KEY = gf::IDirectDrawSurface__SetColorKey;
+constexpr auto SF_SET_PALETTE = gf::IDirectDrawSurface__SetPalette;
 constexpr uint32_t TX_RELEASE = 0xc000d008;
-constexpr game_fn<0xc000d00c, 3> TX_GET_HANDLE{};
-constexpr game_fn<0xc000d014, 2> TX_LOAD{};
+constexpr auto TX_GET_HANDLE = gf::tx_get_handle;
+constexpr auto TX_LOAD = gf::tx_load;
 constexpr uint32_t IID_SURFACE2 = 0x4e5504, IID_TEXTURE2 = 0x4e55e4;
 constexpr uint32_t UNSET = 999999;
 

@@ -4,45 +4,45 @@
 #include "game/engine/windows.h"
 #include "game/platform/display.h"
 #include "game/platform/surfaces.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4a6dcc, 1> F_GET_HWND{};
-constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
-constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
-constexpr game_fn<0x4ac5e4, 4> F_REG_READ_DATA{};
-constexpr game_fn<0x4ac5bc, 3> F_REG_READ_INT{};
-constexpr game_fn<0x4ac590, 1> F_REG_FLUSH{};
-constexpr game_fn<0x495c94, 1> F_CLEAR_AND_PRESENT{};
-constexpr game_fn<0x495b14, 0> F_PRESENT{};
-constexpr game_fn<0x493038, 0> F_CLOCK_US{};
-constexpr game_fn<0x49628c, 0> F_PIXEL_FORMAT{};
-constexpr game_fn<0x49e108, 0> F_INPUT_MODE{};
-constexpr game_fn<0x4c1132, 4> F_QSORT{};
-constexpr game_fn<0x4941f0, 2> F_VIEW_RESIZE_ALL{};
-constexpr game_fn<0x49433c, 2> F_VIEW_BORDER{};
-constexpr game_fn<0x497390, 0> F_TEXTURES_LOAD{};
-constexpr game_fn<0x4b4508, 1> F_DISPLAY_RESTORE{};
-constexpr game_fn<0x4b45a0, 5> F_SET_MODE{};
-constexpr game_fn<0x4b4c80, 1> F_ENTER_FULLSCREEN{};
-constexpr game_fn<0x4b4374, 2> F_RELEASE_SURFACES{};
-constexpr game_fn<0x4b4b18, 1> F_WINDOW_SURFACES{};
-constexpr game_fn<0x4b48f4, 1> F_FLIP_CHAIN{};
-constexpr game_fn<0x4b4bb4, 1> F_ATTACH_CLIPPER{};
-constexpr game_fn<0x4b5a94, 5> F_RESIZE_WINDOW{};
+constexpr auto F_GET_HWND = gf::ddraw_get_hwnd;
+constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
+constexpr auto F_REG_OPEN = gf::en2_reg_open;
+constexpr auto F_REG_READ_DATA = gf::en2_reg_read_data;
+constexpr auto F_REG_READ_INT = gf::en4_reg_read_int;
+constexpr auto F_REG_FLUSH = gf::en2_reg_flush;
+constexpr auto F_CLEAR_AND_PRESENT = gf::en2_screen_lost_life3;
+constexpr auto F_PRESENT = gf::en2_display_495b14;
+constexpr auto F_CLOCK_US = gf::en5_clock_us;
+constexpr auto F_PIXEL_FORMAT = gf::en4_display_pixel_format;
+constexpr auto F_INPUT_MODE = gf::en2_get_a5d370;
+constexpr auto F_QSORT = gf::crt_qsort;
+constexpr auto F_VIEW_RESIZE_ALL = gf::view_resize_all;
+constexpr auto F_VIEW_BORDER = gf::view_border_call;
+constexpr auto F_TEXTURES_LOAD = gf::en9_textures_load;
+constexpr auto F_DISPLAY_RESTORE = gf::display_restore;
+constexpr auto F_SET_MODE = gf::pf3_ddraw_set_mode;
+constexpr auto F_ENTER_FULLSCREEN = gf::pf3_ddraw_enter_fullscreen;
+constexpr auto F_RELEASE_SURFACES = gf::pf2_ddraw_release_surfaces;
+constexpr auto F_WINDOW_SURFACES = gf::pf2_ddraw_create_window_surfaces;
+constexpr auto F_FLIP_CHAIN = gf::pf2_ddraw_create_flip_chain;
+constexpr auto F_ATTACH_CLIPPER = gf::pf2_ddraw_attach_clipper;
+constexpr auto F_RESIZE_WINDOW = gf::pf2_ddraw_resize_window;
 constexpr uint32_t F_ENUM_MODES_CB = 0x4b592c;
 constexpr uint32_t F_MODE_COMPARE = 0x4b584c;
-constexpr game_fn<0x4b5874, 2> F_GET_CAPS{};
-constexpr game_fn<0x4b598c, 1> F_MEASURE_REFRESH{};
-constexpr game_fn<0x4b5bf0, 1> F_D3D_INIT{};
-constexpr game_fn<0x4b5e00, 1> F_D3D_CREATE_DEVICE{};
-constexpr game_fn<0x4b5ee8, 1> F_D3D_RELEASE_DEVICE{};
-constexpr game_fn<0x497828, 0> F_FILES_CLOSE_ALL{};
+constexpr auto F_GET_CAPS = gf::pf2_ddraw_get_caps;
+constexpr auto F_MEASURE_REFRESH = gf::pf6_ddraw_measure_refresh;
+constexpr auto F_D3D_INIT = gf::pf4_d3d_init;
+constexpr auto F_D3D_CREATE_DEVICE = gf::pf4_d3d_create_device;
+constexpr auto F_D3D_RELEASE_DEVICE = gf::pf4_d3d_release_device;
+constexpr auto F_FILES_CLOSE_ALL = gf::en2_files_close_all;
 // Direct3D methods at their fixed slot addresses; the emulation offers none.
 constexpr uint32_t D3D2_RELEASE = 0xc0003008;
 constexpr uint32_t DEVICE_RELEASE = 0xc0004008;
-constexpr game_fn<0xc000401c, 2> DEVICE_DELETE_VIEWPORT{};
+constexpr auto DEVICE_DELETE_VIEWPORT = gf::device_delete_viewport;
 constexpr uint32_t VIEWPORT_RELEASE = 0xc0005008;
 constexpr uint32_t MATERIAL_RELEASE = 0xc0006008;
 constexpr uint32_t HKEY_LOCAL_MACHINE = 0x80000002;

@@ -1,6 +1,6 @@
 #include "game/platform/display.h"
 
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 
@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr game_fn<0x4ad82c, 1> F_SET_SCREEN_PTR{};
-constexpr game_fn<0x4ad760, 1> F_GPU_SET_PITCH{};
-constexpr game_fn<0x497390, 0> F_TEXTURES_LOAD{};
-constexpr game_fn<0x4b45a0, 5> F_DDRAW_SET_MODE{};
+constexpr auto F_SET_SCREEN_PTR = gf::en2_set_screen_ptr;
+constexpr auto F_GPU_SET_PITCH = gf::gpu_set_pitch;
+constexpr auto F_TEXTURES_LOAD = gf::en9_textures_load;
+constexpr auto F_DDRAW_SET_MODE = gf::pf3_ddraw_set_mode;
 constexpr uint32_t LOCK_WAIT = 1;
 
 uint32_t resolve(const display_snapshot* s, uint32_t selector)

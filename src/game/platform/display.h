@@ -6,7 +6,7 @@
 #include "game/raster/context.h"
 #include "game/render/ordering_table.h"
 #include "host/runtime/bind.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -61,36 +61,36 @@ constexpr uint32_t DDBLT_COLOURFILL_WAIT = 0x1000400;
 constexpr uint32_t DDFLIP_WAIT = 1;
 
 // DirectDraw methods at their fixed slot addresses.
-constexpr game_fn<0xc0001000, 3> DD2_QUERY_INTERFACE{};
+constexpr auto DD2_QUERY_INTERFACE = gf::IDirectDraw__QueryInterface;
 constexpr uint32_t DD2_RELEASE = 0xc0001008;
-constexpr game_fn<0xc0001010, 4> DD2_CREATE_CLIPPER{};
-constexpr game_fn<0xc0001018, 4> DD2_CREATE_SURFACE{};
-constexpr game_fn<0xc0001020, 5> DD2_ENUM_MODES{};
-constexpr game_fn<0xc0001028, 1> DD2_FLIP_TO_GDI{};
-constexpr game_fn<0xc000102c, 3> DD2_GET_CAPS{};
-constexpr game_fn<0xc000103c, 2> DD2_GET_FREQUENCY{};
-constexpr game_fn<0xc000104c, 1> DD2_RESTORE_MODE{};
-constexpr game_fn<0xc0001050, 3> DD2_SET_COOP{};
-constexpr game_fn<0xc0001054, 6> DD2_SET_MODE{};
-constexpr game_fn<0xc0001058, 3> DD2_WAIT_VBLANK{};
-constexpr game_fn<0xc0002008, 1> SURF_RELEASE{};
-constexpr game_fn<0xc0002014, 6> SURF_BLT{};
-constexpr game_fn<0xc000202c, 3> SURF_FLIP{};
-constexpr game_fn<0xc0002030, 3> SURF_GET_ATTACHED{};
-constexpr game_fn<0xc0002038, 2> SURF_GET_CAPS{};
-constexpr game_fn<0xc000203c, 2> SURF_GET_CLIPPER{};
-constexpr game_fn<0xc0002044, 2> SURF_GET_DC{};
-constexpr game_fn<0xc0002058, 2> SURF_GET_DESC{};
-constexpr game_fn<0xc0002060, 1> SURF_IS_LOST{};
-constexpr game_fn<0xc0002064, 5> SURF_LOCK{};
-constexpr game_fn<0xc0002068, 2> SURF_RELEASE_DC{};
-constexpr game_fn<0xc000206c, 1> SURF_RESTORE{};
-constexpr game_fn<0xc0002070, 2> SURF_SET_CLIPPER{};
-constexpr game_fn<0xc0002080, 2> SURF_UNLOCK{};
-constexpr game_fn<0xc0007008, 1> CLIP_RELEASE{};
-constexpr game_fn<0xc0007020, 3> CLIP_SET_HWND{};
-constexpr game_fn<0xc000a000, 3> UNK_QUERY_INTERFACE{};
-constexpr game_fn<0xc000a008, 1> UNK_RELEASE{};
+constexpr auto DD2_CREATE_CLIPPER = gf::IDirectDraw__CreateClipper;
+constexpr auto DD2_CREATE_SURFACE = gf::IDirectDraw__CreateSurface;
+constexpr auto DD2_ENUM_MODES = gf::IDirectDraw__EnumDisplayModes;
+constexpr auto DD2_FLIP_TO_GDI = gf::IDirectDraw__FlipToGDISurface;
+constexpr auto DD2_GET_CAPS = gf::IDirectDraw__GetCaps;
+constexpr auto DD2_GET_FREQUENCY = gf::IDirectDraw__GetMonitorFrequency;
+constexpr auto DD2_RESTORE_MODE = gf::IDirectDraw__RestoreDisplayMode;
+constexpr auto DD2_SET_COOP = gf::IDirectDraw__SetCooperativeLevel;
+constexpr auto DD2_SET_MODE = gf::IDirectDraw__SetDisplayMode;
+constexpr auto DD2_WAIT_VBLANK = gf::IDirectDraw__WaitForVerticalBlank;
+constexpr auto SURF_RELEASE = gf::IDirectDrawSurface__Release;
+constexpr auto SURF_BLT = gf::IDirectDrawSurface__Blt;
+constexpr auto SURF_FLIP = gf::IDirectDrawSurface__Flip;
+constexpr auto SURF_GET_ATTACHED = gf::IDirectDrawSurface__GetAttachedSurface;
+constexpr auto SURF_GET_CAPS = gf::IDirectDrawSurface__GetCaps;
+constexpr auto SURF_GET_CLIPPER = gf::IDirectDrawSurface__GetClipper;
+constexpr auto SURF_GET_DC = gf::IDirectDrawSurface__GetDC;
+constexpr auto SURF_GET_DESC = gf::IDirectDrawSurface__GetSurfaceDesc;
+constexpr auto SURF_IS_LOST = gf::IDirectDrawSurface__IsLost;
+constexpr auto SURF_LOCK = gf::IDirectDrawSurface__Lock;
+constexpr auto SURF_RELEASE_DC = gf::IDirectDrawSurface__ReleaseDC;
+constexpr auto SURF_RESTORE = gf::IDirectDrawSurface__Restore;
+constexpr auto SURF_SET_CLIPPER = gf::IDirectDrawSurface__SetClipper;
+constexpr auto SURF_UNLOCK = gf::IDirectDrawSurface__Unlock;
+constexpr auto CLIP_RELEASE = gf::IDirectDrawClipper__Release;
+constexpr auto CLIP_SET_HWND = gf::IDirectDrawClipper__SetHWnd;
+constexpr auto UNK_QUERY_INTERFACE = gf::IUnknown__QueryInterface;
+constexpr auto UNK_RELEASE = gf::IUnknown__Release;
 
 // DDSURFACEDESC as the lock fills it, and DDBLTFX.
 constexpr uint32_t SD_SIZE = 108, SD_HEIGHT = 8, SD_WIDTH = 12, SD_PITCH = 16, SD_SURFACE = 36;

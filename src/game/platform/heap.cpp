@@ -2,15 +2,15 @@
 
 #include "game/engine/calls.h"
 #include "host/gamelib/watcom_crt.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4cb87c, 3> F_HEAP_ALLOC_IN{};
-constexpr game_fn<0x4cb924, 3> F_HEAP_FREE_IN{};
-constexpr game_fn<0x4cbb33, 1> F_HEAP_GROW{};
-constexpr game_fn<0x4cbb8e, 1> F_HEAP_NOMEM{};
-constexpr game_fn<0x4cbc71, 2> F_EH_ARRAY_FRAME{};
+constexpr auto F_HEAP_ALLOC_IN = gf::crt_heap_alloc_in;
+constexpr auto F_HEAP_FREE_IN = gf::crt_heap_free_in;
+constexpr auto F_HEAP_GROW = gf::crt_heap_grow;
+constexpr auto F_HEAP_NOMEM = gf::crt_heap_nomem;
+constexpr auto F_EH_ARRAY_FRAME = gf::crt_eh_array_frame;
 constexpr uint32_t MALLOC_MAX = 0xFFFFFFD4;
 constexpr uint32_t DESC_CTOR = 1; // the element constructor, beside the kind byte
 // A walk of the region chain ends after this many regions, should the game

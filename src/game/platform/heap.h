@@ -2,7 +2,7 @@
 // regions, and the construction of object arrays.
 #pragma once
 #include "host/runtime/bind.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -13,8 +13,8 @@ constexpr uint32_t PF_HEAP_LAST_FREE = 0xc8b34c;
 constexpr uint32_t PF_HEAP_BUSY = 0xc8bfac; // byte, cleared after each call
 
 // The runtime's hook slots this library calls.
-constexpr game_fn<0x4e89e0, 0> PF_HOOK_LOCK{};
-constexpr game_fn<0x4e89e8, 0> PF_HOOK_UNLOCK{};
+constexpr auto PF_HOOK_LOCK = gf::crt_hook_slot_2;
+constexpr auto PF_HOOK_UNLOCK = gf::crt_hook_slot_3;
 
 // size n, a 16-bit word the region allocator ignores -> block or 0.
 uint32_t pf5_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w);

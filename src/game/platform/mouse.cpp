@@ -1,7 +1,7 @@
 #include "game/platform/mouse.h"
 
 #include "game/engine/calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>
@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
-constexpr game_fn<0x4958d8, 0> F_SCREEN_WIDTH{};
-constexpr game_fn<0x4958e4, 0> F_SCREEN_HEIGHT{};
-constexpr game_fn<0x4ac4b0, 3> F_REG_SET_PATH{};
-constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
-constexpr game_fn<0x4ac5e4, 4> F_REG_READ{};
-constexpr game_fn<0x4ac590, 1> F_REG_CLOSE{};
+constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
+constexpr auto F_SCREEN_WIDTH = gf::en2_screen_get_width;
+constexpr auto F_SCREEN_HEIGHT = gf::en2_screen_get_height;
+constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
+constexpr auto F_REG_OPEN = gf::en2_reg_open;
+constexpr auto F_REG_READ = gf::en2_reg_read_data;
+constexpr auto F_REG_CLOSE = gf::en2_reg_flush;
 // The game's own copies of the key path and the value name.
 constexpr uint32_t T_MOUSE_PATH = 0x4e3648, T_SWAP_VALUE = 0x4e365c;
 constexpr uint32_t HKEY_CURRENT_USER = 0x80000001;

@@ -2,7 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/platform/surfaces.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdio>
@@ -10,17 +10,17 @@
 
 namespace {
 
-constexpr game_fn<0x4a6dcc, 1> F_GET_HWND{};
+constexpr auto F_GET_HWND = gf::ddraw_get_hwnd;
 constexpr uint32_t F_APPLICATION = 0xbdfcd0;
-constexpr game_fn<0x4c9f83, 1> F_ATOI{};
-constexpr game_fn<0x4958ac, 0> F_HW3D{};
-constexpr game_fn<0x496184, 0> F_FLIP_TO_GDI{};
-constexpr game_fn<0x49364c, 0> F_INPUT_RESET{};
-constexpr game_fn<0x4a8e6c, 0> F_LOOP_RUN{};
-constexpr game_fn<0x493748, 0> F_INPUT_POLL{};
-constexpr game_fn<0x493694, 0> F_ANY_INPUT{};
-constexpr game_fn<0x4b9c84, 4> F_SET_WINDOW{};
-constexpr game_fn<0x4b9de0, 5> F_OPEN{};
+constexpr auto F_ATOI = gf::crt_atoi;
+constexpr auto F_HW3D = gf::en2_hw3d_flag;
+constexpr auto F_FLIP_TO_GDI = gf::en2_input_release;
+constexpr auto F_INPUT_RESET = gf::en4_input_reset_all;
+constexpr auto F_LOOP_RUN = gf::game_loop_run;
+constexpr auto F_INPUT_POLL = gf::en4_input_poll;
+constexpr auto F_ANY_INPUT = gf::en2_timer_check_timeout;
+constexpr auto F_SET_WINDOW = gf::pf6_movie_set_window;
+constexpr auto F_OPEN = gf::pf6_movie_open;
 constexpr uint32_t ERROR_OPEN = 3, ERROR_QUERY = 2;
 // The frame: the reply, then the command being formatted.
 constexpr uint32_t S_REPLY = 0, S_COMMAND = 256;

@@ -1,22 +1,22 @@
 #include "game/platform/network_session.h"
 
 #include "game/engine/calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <string>
 
 namespace {
 
-constexpr game_fn<0x4a8f48, 1> F_NEW{};
-constexpr game_fn<0x4aa39c, 1> F_DELETE{};
-constexpr game_fn<0x4bc710, 2> F_STRSTR{};
-constexpr game_fn<0x4aab90, 1> F_ERROR_CLEAR{};
-constexpr game_fn<0x4aac00, 2> F_ERROR_NAME{};
-constexpr game_fn<0x4aabc4, 1> F_ERROR_DONE{};
-constexpr game_fn<0x4d1902, 2> THUNK_DP_ENUMERATE{};
-constexpr game_fn<0x4d1908, 3> THUNK_DP_CREATE{};
-constexpr game_fn<0xc000a010, 1> UNK_METHOD_10{};
-constexpr game_fn<0xc000a008, 1> UNK_RELEASE{};
+constexpr auto F_NEW = gf::en4_mem_alloc;
+constexpr auto F_DELETE = gf::en4_mem_free_2;
+constexpr auto F_STRSTR = gf::pf5_strstr;
+constexpr auto F_ERROR_CLEAR = gf::name_init;
+constexpr auto F_ERROR_NAME = gf::en4_dperr_name;
+constexpr auto F_ERROR_DONE = gf::en2_nop_3;
+constexpr auto THUNK_DP_ENUMERATE = gf::thunk_dp_enumerate;
+constexpr auto THUNK_DP_CREATE = gf::thunk_dp_create;
+constexpr auto UNK_METHOD_10 = gf::IUnknown_slot_0x10__by_object_;
+constexpr auto UNK_RELEASE = gf::IUnknown__Release;
 // The names of the three kinds of provider the game looks for, in this order.
 constexpr uint32_t T_KIND_1 = 0x4e35d0, T_KIND_2 = 0x4e35d6, T_KIND_4 = 0x4e35da;
 constexpr uint32_t T_MUTEX[3] = {0x4e3550, 0x4e355d, 0x4e356e};

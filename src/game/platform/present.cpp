@@ -2,18 +2,18 @@
 
 #include "game/engine/calls.h"
 #include "game/platform/display.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr game_fn<0x494dc0, 0> F_FOG_COLOUR{};
-constexpr game_fn<0x49653c, 1> F_RGB24_TO_16{};
-constexpr game_fn<0x4b4508, 1> F_DISPLAY_RESTORE{};
-constexpr game_fn<0x4b617c, 2> F_SET_BLEND{};
-constexpr game_fn<0xc000405c, 3> DEVICE_SET_RENDER_STATE{};
-constexpr game_fn<0xc0004074, 6> DEVICE_DRAW_PRIMITIVE{};
+constexpr auto F_FOG_COLOUR = gf::fog_get_color;
+constexpr auto F_RGB24_TO_16 = gf::gpu_rgb24_to_16;
+constexpr auto F_DISPLAY_RESTORE = gf::display_restore;
+constexpr auto F_SET_BLEND = gf::d3d_set_blend;
+constexpr auto DEVICE_SET_RENDER_STATE = gf::dev_set_render_state;
+constexpr auto DEVICE_DRAW_PRIMITIVE = gf::device_draw_primitive;
 constexpr uint32_t LOCK_WAIT = 1;
 // The present's frame: its rectangle, then the description of the lock.
 constexpr uint32_t S_RECT = 0, S_DESC = 16;

@@ -2,28 +2,28 @@
 
 #include "game/engine/calls.h"
 #include "host/gamelib/core_rt.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <string>
 
 namespace {
 
-constexpr game_fn<0x4c92ec, 4> F_VFORMAT{};
-constexpr game_fn<0x4cbba0, 4> F_FILL{};
-constexpr game_fn<0x4cb209, 1> F_STRDUP{};
-constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
-constexpr game_fn<0x4bc7ea, 3> F_INIT_RTNS{};
-constexpr game_fn<0x4caf36, 1> F_THREAD_DATA_INIT{};
-constexpr game_fn<0x4cad92, 0> F_CRT_INIT2{};
-constexpr game_fn<0x4cab7f, 1> F_CRT_SETUP{};
-constexpr game_fn<0x4cb24e, 1> F_CRT_FINISH{};
-constexpr game_fn<0x4cabbd, 0> F_EXIT_FLUSH{};
-constexpr game_fn<0x4cb299, 2> F_EXIT_FINALIZERS{};
-constexpr game_fn<0x4cac51, 4> F_FD_ADD{};
-constexpr game_fn<0x4cad66, 4> F_FD_CLEAR{};
-constexpr game_fn<0x4e8a04, 0> HOOK_START{};
-constexpr game_fn<0x4e89c4, 0> HOOK_POINTER{};
-constexpr game_fn<0x4e8a00, 0> HOOK_EXIT{};
+constexpr auto F_VFORMAT = gf::crt_vformat;
+constexpr auto F_FILL = gf::crt_fill;
+constexpr auto F_STRDUP = gf::crt_strdup;
+constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
+constexpr auto F_INIT_RTNS = gf::crt_init_rtns;
+constexpr auto F_THREAD_DATA_INIT = gf::thread_data_init;
+constexpr auto F_CRT_INIT2 = gf::crt_init2;
+constexpr auto F_CRT_SETUP = gf::crt_setup;
+constexpr auto F_CRT_FINISH = gf::crt_finish;
+constexpr auto F_EXIT_FLUSH = gf::crt_exit_unhook_flush;
+constexpr auto F_EXIT_FINALIZERS = gf::crt_exit_finalizers;
+constexpr auto F_FD_ADD = gf::fd_add;
+constexpr auto F_FD_CLEAR = gf::fd_clear;
+constexpr auto HOOK_START = gf::crt_hook_slot_5;
+constexpr auto HOOK_POINTER = gf::crt_hook_slot;
+constexpr auto HOOK_EXIT = gf::crt_hook_slot_4;
 // An import the runtime reaches through its thunk only; its result goes to
 // PF_CRT_ENVIRONMENT.
 constexpr uint32_t THUNK_ENVIRONMENT = 0x4d18d8;

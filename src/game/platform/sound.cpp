@@ -1,7 +1,7 @@
 #include "game/platform/sound.h"
 
 #include "game/engine/calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 namespace {
 
 constexpr uint32_t F_DSOUND_CREATE_THUNK = 0x4d18e4;
-constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
-constexpr game_fn<0x4b94f4, 1> F_DSOUND_INIT{};
+constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
+constexpr auto F_DSOUND_INIT = gf::pf4_dsound_init;
 constexpr uint32_t DSSCL_PRIORITY = 2;
 constexpr uint32_t PRIMARY_FLAGS = 0xC1; // primary buffer, volume and pan control
 constexpr uint32_t DSBD_SIZE = 20;

@@ -4,7 +4,7 @@
 // conversions of the game's scales, and the distance rule of a 3D sound.
 #pragma once
 #include "host/runtime/bind.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -28,37 +28,37 @@ constexpr uint32_t DS_E_FAIL = 0x80004005, DSERR_BUFFERLOST = 0x88780096, DSERR_
 
 // DirectSound methods at their fixed slot addresses.
 constexpr uint32_t DS_RELEASE = 0xc0008008;
-constexpr game_fn<0xc000800c, 4> DS_CREATE_BUFFER{};
-constexpr game_fn<0xc0008014, 3> DS_DUPLICATE{};
-constexpr game_fn<0xc0008018, 3> DS_SET_COOP{};
+constexpr auto DS_CREATE_BUFFER = gf::IDirectSound__CreateSoundBuffer;
+constexpr auto DS_DUPLICATE = gf::IDirectSound__DuplicateSoundBuffer;
+constexpr auto DS_SET_COOP = gf::IDirectSound__SetCooperativeLevel;
 constexpr uint32_t DSB_RELEASE = 0xc0009008;
-constexpr game_fn<0xc0009018, 2> DSB_GET_VOLUME{};
-constexpr game_fn<0xc0009020, 2> DSB_GET_FREQUENCY{};
-constexpr game_fn<0xc0009024, 2> DSB_GET_STATUS{};
-constexpr game_fn<0xc000902c, 8> DSB_LOCK{};
-constexpr game_fn<0xc0009030, 4> DSB_PLAY{};
-constexpr game_fn<0xc0009034, 2> DSB_SET_POSITION{};
-constexpr game_fn<0xc0009038, 2> DSB_SET_FORMAT{};
-constexpr game_fn<0xc000903c, 2> DSB_SET_VOLUME{};
-constexpr game_fn<0xc0009040, 2> DSB_SET_PAN{};
-constexpr game_fn<0xc0009044, 2> DSB_SET_FREQUENCY{};
-constexpr game_fn<0xc0009048, 1> DSB_STOP{};
-constexpr game_fn<0xc000904c, 5> DSB_UNLOCK{};
+constexpr auto DSB_GET_VOLUME = gf::IDirectSoundBuffer__GetVolume;
+constexpr auto DSB_GET_FREQUENCY = gf::IDirectSoundBuffer__GetFrequency;
+constexpr auto DSB_GET_STATUS = gf::IDirectSoundBuffer__GetStatus;
+constexpr auto DSB_LOCK = gf::IDirectSoundBuffer__Lock;
+constexpr auto DSB_PLAY = gf::IDirectSoundBuffer__Play;
+constexpr auto DSB_SET_POSITION = gf::IDirectSoundBuffer__SetCurrentPosition;
+constexpr auto DSB_SET_FORMAT = gf::IDirectSoundBuffer__SetFormat;
+constexpr auto DSB_SET_VOLUME = gf::IDirectSoundBuffer__SetVolume;
+constexpr auto DSB_SET_PAN = gf::IDirectSoundBuffer__SetPan;
+constexpr auto DSB_SET_FREQUENCY = gf::IDirectSoundBuffer__SetFrequency;
+constexpr auto DSB_STOP = gf::IDirectSoundBuffer__Stokx5_host__DirectInput__device_6f1d2b60_refused__keyboard_and_joysticks_only_;
+constexpr auto DSB_UNLOCK = gf::IDirectSoundBuffer__Unlock;
 
 // Guest functions of the sound side that others call by address.
-constexpr game_fn<0x4b987c, 3> PF_DSBUF_PLAY{};
-constexpr game_fn<0x4b9898, 2> PF_DSBUF_STOP{};
+constexpr auto PF_DSBUF_PLAY = gf::dsbuf_play;
+constexpr auto PF_DSBUF_STOP = gf::dsbuf_stop;
 constexpr uint32_t PF_DSBUF_RELEASE = 0x4b98cc;
-constexpr game_fn<0x4b990c, 3> PF_DS_DUPLICATE{};
-constexpr game_fn<0x4b992c, 7> PF_DSBUF_LOCK{};
-constexpr game_fn<0x4b995c, 6> PF_DSBUF_UNLOCK{};
-constexpr game_fn<0x4b999c, 3> PF_DSBUF_GET_STATUS{};
-constexpr game_fn<0x4b99b4, 3> PF_DSBUF_SET_VOLUME{};
-constexpr game_fn<0x4b9a18, 3> PF_DSBUF_SET_FREQUENCY{};
-constexpr game_fn<0x4b97b0, 5> PF_DS_CREATE_BUFFER{};
-constexpr game_fn<0x4ba76c, 2> PF_SAMPLE_SET_PAN{};
-constexpr game_fn<0x4ba890, 2> PF_SAMPLE_SET_PITCH{};
-constexpr game_fn<0x4bb9c4, 6> PF_SFX_START{};
+constexpr auto PF_DS_DUPLICATE = gf::dsound_duplicate_buffer;
+constexpr auto PF_DSBUF_LOCK = gf::dsbuf_lock;
+constexpr auto PF_DSBUF_UNLOCK = gf::dsbuf_unlock;
+constexpr auto PF_DSBUF_GET_STATUS = gf::dsbuf_get_status;
+constexpr auto PF_DSBUF_SET_VOLUME = gf::dsbuf_set_volume;
+constexpr auto PF_DSBUF_SET_FREQUENCY = gf::dsbuf_set_frequency;
+constexpr auto PF_DS_CREATE_BUFFER = gf::pf2_dsound_create_buffer;
+constexpr auto PF_SAMPLE_SET_PAN = gf::sample_set_pan;
+constexpr auto PF_SAMPLE_SET_PITCH = gf::sample_set_pitch;
+constexpr auto PF_SFX_START = gf::sfx_start;
 
 // The back end of the wrappers: one DirectSound method or game function
 // each. Out-values are host words, except the frequency and duplicate ones,

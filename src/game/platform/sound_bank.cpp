@@ -3,7 +3,7 @@
 #include "game/engine/calls.h"
 #include "game/platform/sound.h"
 #include "host/gamelib/watcom_crt.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,17 +13,17 @@
 
 namespace {
 
-constexpr game_fn<0x4ca197, 2> F_OPEN{};
-constexpr game_fn<0x4ca372, 1> F_FILELENGTH{};
-constexpr game_fn<0x4c9ff0, 3> F_READ{};
-constexpr game_fn<0x4ca4e2, 3> F_LSEEK{};
-constexpr game_fn<0x4ca3cb, 1> F_CLOSE{};
-constexpr game_fn<0x4c4508, 1, 3> F_NEW{};
-constexpr game_fn<0x4ca4d3, 3> F_NEW_ARRAY_INIT{};
-constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
-constexpr game_fn<0x4aa018, 1> F_MEM_FREE{};
-constexpr game_fn<0x4ba4ec, 4> F_SAMPLE_CREATE{};
-constexpr game_fn<0x4bb1f0, 4> F_LOAD{};
+constexpr auto F_OPEN = gf::crt_open;
+constexpr auto F_FILELENGTH = gf::crt_filelength;
+constexpr auto F_READ = gf::crt_read;
+constexpr auto F_LSEEK = gf::crt_lseek;
+constexpr auto F_CLOSE = gf::crt_close;
+constexpr auto F_NEW = gf::crt_operator_new;
+constexpr auto F_NEW_ARRAY_INIT = gf::crt_new_array_init;
+constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
+constexpr auto F_MEM_FREE = gf::en4_mem_free;
+constexpr auto F_SAMPLE_CREATE = gf::pf6_sample_create;
+constexpr auto F_LOAD = gf::pf3_sound_bank_load;
 constexpr uint32_t O_READ_BINARY = 0x200;
 constexpr uint32_t SAMPLE_FLAGS = 0xEA; // static, software, frequency, pan and volume control
 constexpr uint32_t HEADER_BYTES = 20, ENTRY_BYTES = 32, BLOCK_HEADER = 28;

@@ -4,7 +4,7 @@
 #include "game/platform/sound.h"
 #include "game/platform/sound_bank.h"
 #include "game/platform/voices.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr game_fn<0x4bbdcc, 3> F_SLOT_FIND{};
-constexpr game_fn<0x4bbaf8, 1> F_SLOT_APPLY{};
-constexpr game_fn<0x4bb738, 2> F_BANK_PROGRAM{};
-constexpr game_fn<0x4bc4e4, 4> F_UPDATE{};
-constexpr game_fn<0x4bc5cc, 4> F_STOP_ALL{};
+constexpr auto F_SLOT_FIND = gf::pf5_sfx_slot_find;
+constexpr auto F_SLOT_APPLY = gf::sfx_slot_apply;
+constexpr auto F_BANK_PROGRAM = gf::pf2_bank_program;
+constexpr auto F_UPDATE = gf::pf5_sfx_update;
+constexpr auto F_STOP_ALL = gf::sfx_stop_all;
 constexpr int32_t HEAD = 0, TAIL = 1;
 
 // The manager's lists live in guest memory; a link outside the 52 slots is

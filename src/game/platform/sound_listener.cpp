@@ -2,15 +2,15 @@
 
 #include "game/engine/calls.h"
 #include "host/gamelib/kx5math.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr game_fn<0x494e64, 1> F_RENDER_POS{};
-constexpr game_fn<0x494e84, 1> F_CAM_MAT{};
-constexpr game_fn<0x48cb80, 3> F_MAT_VEC_MUL_COL{};
+constexpr auto F_RENDER_POS = gf::view_render_pos_addr;
+constexpr auto F_CAM_MAT = gf::view_cam_mat_addr;
+constexpr auto F_MAT_VEC_MUL_COL = gf::math_mat_vec_mul_col;
 
 struct word_default {
     uint32_t at, value;

@@ -2,14 +2,14 @@
 
 #include "game/engine/calls.h"
 #include "game/platform/display.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4a2e43, 1> F_LIST_PUSH{};
-constexpr game_fn<0x4bf848, 3> F_ARRAY_CONSTRUCT{};
-constexpr game_fn<0x4bf830, 3> F_MEMSET{};
-constexpr game_fn<0x4a6ac8, 4> F_WINDOW_OBJ_INIT{};
+constexpr auto F_LIST_PUSH = gf::list_push_4e91e8;
+constexpr auto F_ARRAY_CONSTRUCT = gf::pf5_array_construct;
+constexpr auto F_MEMSET = gf::pf2_crt_memset;
+constexpr auto F_WINDOW_OBJ_INIT = gf::en4_window_obj_init;
 constexpr uint32_t C_TEXT_STYLE = 0x4b2f80;
 constexpr uint32_t C_AUDIO_SCREEN = 0x485ebc;
 constexpr uint32_t C_MOUSE_LIB = 0x4c3d90;
@@ -18,9 +18,9 @@ constexpr uint32_t C_LIBRARY_SLOT = 0x4c4530;
 constexpr uint32_t C_APPLICATION = 0x4ac6a4;
 constexpr uint32_t C_CD_AUDIO = 0x4b8574;
 constexpr uint32_t C_SOUND = 0x4b93b4;
-constexpr game_fn<0x4a2e60, 2> C_WIDGET_BASE{};
+constexpr auto C_WIDGET_BASE = gf::obj_reset_a;
 constexpr uint32_t C_NET_SESSION = 0x4aa3c0;
-constexpr game_fn<0x4b3ccc, 1> C_DISPLAY{};
+constexpr auto C_DISPLAY = gf::unlisted_004b3ccc;
 constexpr uint32_t APP_GUID = 0x4e5654; // the only second word a constructor reads
 constexpr uint32_t DIALOG_METHODS = 0x4e50d8, WIDGET_METHODS_AT = 48;
 

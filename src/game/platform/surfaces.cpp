@@ -2,14 +2,14 @@
 
 #include "game/engine/calls.h"
 #include "game/platform/display.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4a8f24, 0> F_QUIT{};
-constexpr game_fn<0x4b4828, 6> F_CREATE_SURFACE{};
-constexpr game_fn<0x4b4374, 2> F_RELEASE_SURFACES{};
-constexpr game_fn<0x4b4c34, 1> F_DETACH_CLIPPER{};
+constexpr auto F_QUIT = gf::en4_game_longjmp_quit;
+constexpr auto F_CREATE_SURFACE = gf::pf2_ddraw_create_surface;
+constexpr auto F_RELEASE_SURFACES = gf::pf2_ddraw_release_surfaces;
+constexpr auto F_DETACH_CLIPPER = gf::pf2_ddraw_detach_clipper;
 constexpr uint32_t SD_FLAGS = 4, SD_BACK_COUNT = 20, SD_CAPS = 104;
 constexpr uint32_t SD_PIXEL_MASKS = 88; // red, green, blue, alpha
 constexpr uint32_t SDF_CAPS = 1, SDF_CAPS_SIZE = 7, SDF_BACK_COUNT = 0x20;

@@ -2,12 +2,12 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/display.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4b50a4, 3> F_GET_DC{};
-constexpr game_fn<0x4b50b8, 3> F_RELEASE_DC{};
+constexpr auto F_GET_DC = gf::pf2_ddraw_get_dc;
+constexpr auto F_RELEASE_DC = gf::pf2_ddraw_release_dc;
 // The frame: the device context word, then the SIZE a measurement fills.
 constexpr uint32_t S_DC = 0, S_SIZE = 8;
 

@@ -1,18 +1,18 @@
 #include "game/platform/typed_codes.h"
 
 #include "game/engine/calls.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x49e108, 0> F_A5D370{};
-constexpr game_fn<0x4632b0, 0> F_IS_MULTIPLAYER{};
-constexpr game_fn<0x45afbc, 1> F_HUMAN_CAR{};
-constexpr game_fn<0x43ac5c, 2> F_TURBO_SET{};
-constexpr game_fn<0x436040, 2> F_HUD_POST{};
-constexpr game_fn<0x46f8cc, 5> F_SOUND_PLAY{};
-constexpr game_fn<0x46f94c, 0> F_SOUND_FLUSH{};
-constexpr game_fn<0x46f958, 1> F_SOUND_METHOD1{};
+constexpr auto F_A5D370 = gf::en2_get_a5d370;
+constexpr auto F_IS_MULTIPLAYER = gf::net_is_multiplayer;
+constexpr auto F_HUMAN_CAR = gf::carsys_human_get;
+constexpr auto F_TURBO_SET = gf::carTurboSet;
+constexpr auto F_HUD_POST = gf::hud_msg_post;
+constexpr auto F_SOUND_PLAY = gf::sound_play_variant;
+constexpr auto F_SOUND_FLUSH = gf::sound_flush;
+constexpr auto F_SOUND_METHOD1 = gf::sound_method1;
 constexpr uint32_t SOUND_ON = 24, SOUND_OFF = 63;
 constexpr uint32_t E = 0, F = 31, GROUP = 34;
 

@@ -3,12 +3,12 @@
 #include "game/engine/calls.h"
 #include "game/platform/sound.h"
 #include "game/platform/sound_bank.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4bb738, 2> F_BANK_PROGRAM{};
-constexpr game_fn<0x4b9270, 4> F_SFX_UPDATE_THUNK{};
+constexpr auto F_BANK_PROGRAM = gf::pf2_bank_program;
+constexpr auto F_SFX_UPDATE_THUNK = gf::pf2_sfx_update_thunk;
 constexpr uint32_t SO_EFFECT = 16, SO_VOLUME_WORD = 20, SO_PAN_WORD = 24, SO_BANK_OBJECT = 28;
 constexpr uint32_t BANK_METHODS = 28; // the bank object's method table, after its bank record
 constexpr uint32_t PRIORITY = 99;

@@ -2,7 +2,7 @@
 // to sub-pixel screen coordinates, clipping against one frustum plane at a
 // time, and the screen winding and size test.
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <cstdint>
 
 // Guest copies of the polygon path's records.
@@ -18,7 +18,7 @@ constexpr uint32_t PC_NEXT_FREE = 0x9f7dd8;
 constexpr uint32_t PC_MASK = 0x9f7d44;
 constexpr uint32_t PC_NEW_VERTEX = 0x9f7d80;
 constexpr uint32_t PC_FAR = 0x4e82b4;
-constexpr game_fn<0x4958ac, 0> PC_HW3D_FLAG{}; // en2_hw3d_flag
+constexpr auto PC_HW3D_FLAG = gf::en2_hw3d_flag; // en2_hw3d_flag
 
 constexpr int PL_LIST_MAX = 16;
 constexpr float PL_NEAR = 0.1f;

@@ -2,7 +2,7 @@
 // model away under gravity, and bursts that fling a model's captured meshes
 // apart on four particles.
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <cstdint>
 
 constexpr uint32_t DB_CHUNKS = 0x9f6d8c;
@@ -59,10 +59,10 @@ void en_debris_break_model(const debris_ctx* ctx, uint32_t object, uint32_t grou
 void en_debris_capture(uint32_t entries, int32_t count, uint32_t matrices);
 
 // The game functions the adapters call.
-constexpr game_fn<0x492d90, 0> DB_ALLOC{};         // en2_cs_alloc
-constexpr game_fn<0x492c4c, 1> DB_LIST_ADD{};      // en2_cs_list_add
-constexpr game_fn<0x492e50, 2> DB_SET_DRAW{};      // en4_cs_set_draw_enable
-constexpr game_fn<0x492de4, 2> DB_SET_MODEL{};     // en2_cs_set_model
-constexpr game_fn<0x4a1194, 1> DB_DRAW_UNCULLED{}; // renderDrawObjectUnculled
-constexpr game_fn<0x4899c2, 0> DB_RANDOM{};        // crt_rand
-constexpr game_fn<0x48b5a0, 2> DB_NORMALIZE{};     // vec_normalize_4096
+constexpr auto DB_ALLOC = gf::en2_cs_alloc;         // en2_cs_alloc
+constexpr auto DB_LIST_ADD = gf::en2_cs_list_add;      // en2_cs_list_add
+constexpr auto DB_SET_DRAW = gf::en4_cs_set_draw_enable;      // en4_cs_set_draw_enable
+constexpr auto DB_SET_MODEL = gf::en2_cs_set_model;     // en2_cs_set_model
+constexpr auto DB_DRAW_UNCULLED = gf::renderDrawObjectUnculled; // renderDrawObjectUnculled
+constexpr auto DB_RANDOM = gf::crt_rand;        // crt_rand
+constexpr auto DB_NORMALIZE = gf::vec_normalize_4096;     // vec_normalize_4096

@@ -6,7 +6,7 @@
 #include "game/render/ordering_table.h"
 #include "game/render/primitives.h"
 #include "game/render/submit.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstring>
@@ -18,14 +18,14 @@ constexpr uint32_t G_PACKET = 0x9f7d78, G_SHIFT_SCALE = 0x9f7d14, G_ZMAX = 0x9f7
                    G_SHADING = 0x9f7d34, G_SEMI = 0x9f7d38, G_QUAD_W = 0x9f7d00, G_QUAD_H = 0x9f7d30,
                    G_BLEND = 0x9f7d7c, G_PAGE = 0x9f7e32, G_FLAGS = 0xc846d8, G_SCALE_X = 0x9f7ce0,
                    G_SCALE_Y = 0x9f7ce8, G_LINE_ZMAX_SCALE = 0x4e2de8, G_LINE_ZMIN_SCALE = 0x4e2df0;
-constexpr game_fn<0x48c6b8, 2> XFORM_INT{};
-constexpr game_fn<0x48f59c, 5> CLIP_PLANE{};
-constexpr game_fn<0x48c890, 1> PROJECT{};
-constexpr game_fn<0x4908b0, 0> LINE_QUAD{};
-constexpr game_fn<0x490780, 0> BILLBOARD{};
-constexpr game_fn<0x48f838, 0> SUBMIT_EFFECT{};
-constexpr game_fn<0x48fd54, 1> SUBMIT{};
-constexpr game_fn<0x491018, 1> CMD_BUILD{};
+constexpr auto XFORM_INT = gf::math_int_to_float_vec;
+constexpr auto CLIP_PLANE = gf::frustum_clip_plane;
+constexpr auto PROJECT = gf::vertex_project;
+constexpr auto LINE_QUAD = gf::line_segment_quad;
+constexpr auto BILLBOARD = gf::billboard_quad;
+constexpr auto SUBMIT_EFFECT = gf::render_submit_effect;
+constexpr auto SUBMIT = gf::render_submit_nonplit;
+constexpr auto CMD_BUILD = gf::display_cmd_build;
 constexpr uint32_t VERTEX = sizeof(poly_vertex);
 constexpr uint32_t PAGE_SIZE = 48;
 

@@ -7,6 +7,7 @@
 #include "game/render/models.h"
 #include "game/render/scene_objects.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void en_mesh_set_quadrants(uint32_t mesh)
     }
 }
 
-constexpr game_fn<0x48b8a0, 3> MATH_SINCOS{};
+constexpr auto MATH_SINCOS = gf::math_sincos;
 
 uint32_t en3_math_create_vector(const rt_callbacks* cb, uint32_t angle, uint32_t out)
 {
@@ -99,9 +100,9 @@ uint32_t en3_math_create_vector(const rt_callbacks* cb, uint32_t angle, uint32_t
     return out;
 }
 
-constexpr game_fn<0x492c44, 0> EN2_CS_GET_ROOT{};
-constexpr game_fn<0x4bca88, 3> COLLIDE_GRID_REJECT{};
-constexpr game_fn<0x48d0b8, 3> DPC_COLLIDE{};
+constexpr auto EN2_CS_GET_ROOT = gf::en2_cs_get_root;
+constexpr auto COLLIDE_GRID_REJECT = gf::collide_grid_reject;
+constexpr auto DPC_COLLIDE = gf::dpc_collide;
 
 uint32_t en3_dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t out)
 {
@@ -138,7 +139,7 @@ int32_t plane_dist(uint32_t plane, uint32_t point)
 
 } // namespace
 
-constexpr game_fn<0x4bcb70, 5> PF5_GRID_CELL_TRIANGLE{};
+constexpr auto PF5_GRID_CELL_TRIANGLE = gf::pf5_grid_cell_triangle;
 
 uint32_t en3_sphere_bands(const rt_callbacks* cb, uint32_t cell, uint32_t point, uint32_t result, uint32_t shift)
 {
@@ -170,7 +171,7 @@ uint32_t en3_collide_set_9f7880(const rt_callbacks*, uint32_t value)
     return value & ~0xff00u;
 }
 
-constexpr game_fn<0x4a6f80, 1> EN4_WIDGET_SET_FOCUS{};
+constexpr auto EN4_WIDGET_SET_FOCUS = gf::en4_widget_set_focus;
 
 uint32_t en3_audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t item)
 {

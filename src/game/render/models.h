@@ -3,7 +3,7 @@
 // readers here work on a window of bytes whose byte 0 is a given guest
 // address; every read is checked against the window.
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -117,10 +117,10 @@ int dpc_poly_decode(const uint8_t* data, size_t length, size_t offset, dpc_decod
 int dpc_for_each_mesh(const uint8_t* data, size_t length, uint32_t link_base, dpc_mesh_fn fn, void* user);
 
 // Guest functions the load calls.
-constexpr game_fn<0x4a1ee1, 3> DPC_SHUTDOWN{};     // en2_shutdown_dispatch
-constexpr game_fn<0x4a1314, 3> DPC_SET_SHIFT{};    // scene_set_shift
-constexpr game_fn<0x49eee0, 3> DPC_RELOCATE_TREE{}; // dpc_relocate_tree
-constexpr game_fn<0x4a15d4, 3> DPC_SCAN{};         // en5_dbscan_hierarchy
+constexpr auto DPC_SHUTDOWN = gf::en2_shutdown_dispatch;     // en2_shutdown_dispatch
+constexpr auto DPC_SET_SHIFT = gf::scene_set_shift;    // scene_set_shift
+constexpr auto DPC_RELOCATE_TREE = gf::dpc_relocate_tree; // dpc_relocate_tree
+constexpr auto DPC_SCAN = gf::en5_dbscan_hierarchy;         // en5_dbscan_hierarchy
 constexpr uint32_t DPC_LOAD_OBJECT = 0x44f20c;  // worldLoadObject
 constexpr uint32_t DPC_MODEL_BASE = 0xa5eb60;
 

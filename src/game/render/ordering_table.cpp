@@ -4,7 +4,7 @@
 #include "game/engine/display.h"
 #include "game/raster/context.h"
 #include "host/runtime/bind.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdio>
@@ -154,7 +154,7 @@ void en_ot_flush_hw(const ot_window& w, uint32_t entries)
 
 namespace {
 
-constexpr game_fn<0x496718, 2> F_SLOT_LIST_INIT{}; // en4_slot_list_init
+constexpr auto F_SLOT_LIST_INIT = gf::en4_slot_list_init; // en4_slot_list_init
 
 } // namespace
 

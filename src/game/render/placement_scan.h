@@ -3,7 +3,7 @@
 // mesh polygon, and the animated switches marked for the registry.
 #pragma once
 #include "host/runtime/bind.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -24,12 +24,12 @@ constexpr uint32_t HF_TRANSPOSED = 0x30, HF_ROTATED = 0x68, HF_TRANSLATED = 0x78
                    HF_RESCALED = 0x9c;
 
 // Game functions the scan calls.
-constexpr game_fn<0x48b460, 1> HS_MESH_QUADRANTS{}; // meshSetPrimQuadrants
-constexpr game_fn<0x4a1430, 1> HS_ANIM_REGISTER{};  // animRegister
-constexpr game_fn<0x48cb80, 3> HS_MAT_VEC_COL{};    // math_mat_vec_mul_col
-constexpr game_fn<0x48bc3c, 2> HS_TRANSPOSE{};      // matrix_transpose
-constexpr game_fn<0x48b960, 1> HS_LOAD{};           // matrix_load_globals
-constexpr game_fn<0x48bfb8, 4> HS_MULTIPLY{};       // matrix_multiply
+constexpr auto HS_MESH_QUADRANTS = gf::meshSetPrimQuadrants; // meshSetPrimQuadrants
+constexpr auto HS_ANIM_REGISTER = gf::animRegister;  // animRegister
+constexpr auto HS_MAT_VEC_COL = gf::math_mat_vec_mul_col;    // math_mat_vec_mul_col
+constexpr auto HS_TRANSPOSE = gf::matrix_transpose;      // matrix_transpose
+constexpr auto HS_LOAD = gf::matrix_load_globals;           // matrix_load_globals
+constexpr auto HS_MULTIPLY = gf::matrix_multiply;       // matrix_multiply
 
 // Reports every node with an object id to the guest function per_object with
 // (id, node, the group visited last, guest address of the world position).

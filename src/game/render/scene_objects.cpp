@@ -2,28 +2,28 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/display.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
 constexpr uint32_t ORIENT_DEFAULT = 0x4e82d0; // an orientation block
-constexpr game_fn<0x495864, 1> F_LIGHT_GET_ENV{};
-constexpr game_fn<0x4a1f1e, 2> F_DEBUG_PRINTF{};
+constexpr auto F_LIGHT_GET_ENV = gf::lightGetEnv;
+constexpr auto F_DEBUG_PRINTF = gf::debug_printf;
 constexpr uint32_t T_POOL_FULL = 0x4e2e14;
-constexpr game_fn<0x48bbcc, 2> F_VIEW_SET_SIZE{};
-constexpr game_fn<0x48bb10, 2> F_VIEWPORT_ORIGIN{};
-constexpr game_fn<0x4ad5e0, 1> F_GPU_VIEWPORT_SELECT{};
-constexpr game_fn<0x494e64, 1> F_RENDER_POS{};
-constexpr game_fn<0x494e84, 1> F_CAM_MAT{};
-constexpr game_fn<0x48b9b4, 1> F_LOAD_ORIENT{};
-constexpr game_fn<0x48ba84, 1> F_LOAD_POSITION{};
-constexpr game_fn<0x48bc38, 1> F_NOP{};
-constexpr game_fn<0x495050, 7> F_LIGHT_SET{};
-constexpr game_fn<0x499408, 3> F_BUILD_PATH{};
-constexpr game_fn<0x498d18, 2> F_FILE_LOAD{};
-constexpr game_fn<0x4ad360, 0> F_GPU_INIT{};
-constexpr game_fn<0x4b5a20, 5> F_PIXEL_MASKS{};
-constexpr game_fn<0x4bf680, 1> F_MALLOC{};
+constexpr auto F_VIEW_SET_SIZE = gf::view_set_size;
+constexpr auto F_VIEWPORT_ORIGIN = gf::viewport_set_origin;
+constexpr auto F_GPU_VIEWPORT_SELECT = gf::gpu_viewport_select;
+constexpr auto F_RENDER_POS = gf::view_render_pos_addr;
+constexpr auto F_CAM_MAT = gf::view_cam_mat_addr;
+constexpr auto F_LOAD_ORIENT = gf::camera_load_orient;
+constexpr auto F_LOAD_POSITION = gf::camera_load_position;
+constexpr auto F_NOP = gf::en2_nop;
+constexpr auto F_LIGHT_SET = gf::light_set;
+constexpr auto F_BUILD_PATH = gf::en7_file_build_path;
+constexpr auto F_FILE_LOAD = gf::en4_file_load;
+constexpr auto F_GPU_INIT = gf::gpu_init;
+constexpr auto F_PIXEL_MASKS = gf::pf2_ddraw_get_pixel_masks;
+constexpr auto F_MALLOC = gf::malloc;
 constexpr uint32_t T_TABLE1 = 0x4e2ec0, T_TABLE2 = 0x4e2ecb;
 constexpr uint32_t TABLE_BYTES = 2048;
 // The tables' frame: the pixel masks, then the path buffer.

@@ -1,6 +1,6 @@
 // The scene registry. Every operation copies the whole record in from guest
 // memory, changes it and copies all of it back.
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "game/render/scene_registry.h"
 
 #include "host/runtime/bind.h"
@@ -183,10 +183,10 @@ uint64_t b_reg_frame(const uint32_t*, int)
 constexpr uint32_t SCENE_LISTS = 0xa5eb68;
 constexpr uint32_t SCENE_BANKS = 0xa6d5c8;
 
-constexpr game_fn<0x49d494, 1> EN4_CS_RESET_A3C890{};
-constexpr game_fn<0x48e240, 1> EN3_COLLIDE_SET_9F7880{};
-constexpr game_fn<0x4c38f4, 2> LIB_SET_C8B370{};
-constexpr game_fn<0x4a14f0, 2> SCENE_SET_LISTS{};
+constexpr auto EN4_CS_RESET_A3C890 = gf::en4_cs_reset_a3c890;
+constexpr auto EN3_COLLIDE_SET_9F7880 = gf::en3_collide_set_9f7880;
+constexpr auto LIB_SET_C8B370 = gf::lib_set_c8b370;
+constexpr auto SCENE_SET_LISTS = gf::scene_set_lists;
 
 uint64_t b_scene_init(const uint32_t*, int)
 {

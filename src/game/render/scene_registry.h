@@ -1,7 +1,7 @@
 // The scene registry: constant animations, extra model roots, the walk's
 // initial shift and the frame parity, mirrored in guest words.
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <cstdint>
 
 constexpr uint32_t PS_ANIMS = 0xa81c9c;
@@ -19,7 +19,7 @@ constexpr uint32_t PS_TICKS = 0xa81c48;
 constexpr uint32_t PS_FRAME_COUNTER = 0xa0364c;
 constexpr uint32_t PS_GAME_TICKS = 0x4e8300;
 constexpr uint32_t PS_FORCE = 0xa81c44, PS_IN_LIST = 0xa81c3c, PS_CAPTURE = 0xa81c40;
-constexpr game_fn<0x4a1f1e, 1> PS_DEBUG_PRINTF{};
+constexpr auto PS_DEBUG_PRINTF = gf::debug_printf;
 constexpr uint32_t PS_LIMIT_TEXT = 0x4e30b4;
 
 struct scene_reg {

@@ -2,7 +2,7 @@
 // two-digit numbers printed with them, small raw images loaded into fixed
 // slots, and the outline of the current viewport.
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <cstdint>
 
 // A sprite rectangle (8 bytes): u, v, width, height, then the texture word.
@@ -22,12 +22,12 @@ constexpr uint32_t SPR_NEXT_PAGE = 0xa36c54; // the texture-page table's next fr
 constexpr uint32_t SPR_DIRECT3D = 0xc85008;
 
 // Game functions the adapters call.
-constexpr game_fn<0x4967f4, 1> SPR_ADD_PRIM{};   // AddPrim
-constexpr game_fn<0x498b38, 2> SPR_FILE_OPEN{};  // en2_file_open
-constexpr game_fn<0x498bb8, 3> SPR_FILE_READ{};  // en4_file_read
-constexpr game_fn<0x498cb0, 1> SPR_FILE_CLOSE{}; // en2_close_handle
-constexpr game_fn<0x4ad624, 3> SPR_OUTLINE{};    // screen_rect_outline
-constexpr game_fn<0x49392c, 2> SPR_VIEW_RECT{};  // view_get_rect
+constexpr auto SPR_ADD_PRIM = gf::AddPrim;   // AddPrim
+constexpr auto SPR_FILE_OPEN = gf::en2_file_open;  // en2_file_open
+constexpr auto SPR_FILE_READ = gf::en4_file_read;  // en4_file_read
+constexpr auto SPR_FILE_CLOSE = gf::en2_close_handle; // en2_close_handle
+constexpr auto SPR_OUTLINE = gf::screen_rect_outline;    // screen_rect_outline
+constexpr auto SPR_VIEW_RECT = gf::view_get_rect;  // view_get_rect
 
 struct sprite_ctx {
     void (*add_prim)(void* user, uint32_t packet);

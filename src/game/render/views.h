@@ -1,7 +1,7 @@
 // Views and viewports, cameras, lights and fog: the game's view block in
 // guest memory, worked on where it lies.
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <cstdint>
 
 constexpr uint32_t PV_SCREEN_W = 0x4e83ec;
@@ -45,11 +45,11 @@ constexpr uint32_t PV_LIGHT_ENV_SIZE = 108;
 constexpr uint32_t LE_VALUES = 12, LE_DIRECTIONS = 60;
 
 // Guest functions called.
-constexpr game_fn<0x4ad3d4, 7> PV_GPU_VIEWPORT{};  // gpu_viewport_setup
-constexpr game_fn<0x493ed0, 7> PV_LEVEL_SETUP{};   // level_setup_viewport
-constexpr game_fn<0x49437c, 2> PV_SET_BORDER{};    // subsys_menu_options
-constexpr game_fn<0x492d90, 0> PV_ALLOC{};         // the scene-object allocator
-constexpr game_fn<0x4b6428, 4> PV_D3D_BACKGROUND{}; // pf6_d3d_set_background_color
+constexpr auto PV_GPU_VIEWPORT = gf::gpu_viewport_setup;  // gpu_viewport_setup
+constexpr auto PV_LEVEL_SETUP = gf::level_setup_viewport;   // level_setup_viewport
+constexpr auto PV_SET_BORDER = gf::subsys_menu_options;    // subsys_menu_options
+constexpr auto PV_ALLOC = gf::en2_cs_alloc;         // the scene-object allocator
+constexpr auto PV_D3D_BACKGROUND = gf::pf6_d3d_set_background_color; // pf6_d3d_set_background_color
 constexpr uint32_t PV_DISPLAY = 0xc84840;
 
 uint32_t pv_record(uint32_t view); // the record named by the view index table

@@ -1,7 +1,7 @@
 // The audio settings dialog: the mixer device, the master, wave and CD
 // volumes and the tone controls as emulated controls over the game picture,
 // run by its own loop until the player confirms.
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "game/engine/calls.h"
 #include "game/engine/mixer.h"
 #include "game/shell/audio_volumes.h"
@@ -10,44 +10,44 @@
 
 namespace {
 
-constexpr game_fn<0x4a8e6c, 0> F_LOOP_RUN{};
-constexpr game_fn<0x472f74, 1> F_SOUND_STOP{};
-constexpr game_fn<0x499408, 3> F_BUILD_PATH{};
-constexpr game_fn<0x4a2ea0, 3> F_BACKGROUND_LOAD{};
-constexpr game_fn<0x4a2ffc, 4> F_BACKGROUND_BLIT{};
-constexpr game_fn<0x495b14, 0> F_PRESENT{};
-constexpr game_fn<0x4a2fdc, 1> F_BACKGROUND_RELEASE{};
-constexpr game_fn<0x484260, 1> F_OVERLAY_DRAW{};
-constexpr game_fn<0x486bb4, 2> F_APPLY_VOLUME{};
-constexpr game_fn<0x4ac65c, 4> F_REG_WRITE_DATA{};
-constexpr game_fn<0x4890c4, 2> F_MIXER_GET{};
-constexpr game_fn<0x489340, 3> F_MIXER_SET{};
-constexpr game_fn<0x4877e4, 1> F_DIALOG_RUN{};
-constexpr game_fn<0x4880d8, 1> F_LABELS{};
-constexpr game_fn<0x48859c, 1> F_READ_SLIDERS{};
-constexpr game_fn<0x493748, 0> F_INPUT_POLL{};
-constexpr game_fn<0x4a2068, 0> F_FIRST_KEY{};
-constexpr game_fn<0x4936ac, 2> F_INPUT_CHECK{};
-constexpr game_fn<0x4a5b34, 8> F_CREATE_COMBO{};
-constexpr game_fn<0x4a6648, 8> F_CREATE_TRACKBAR{};
-constexpr game_fn<0x4a4104, 1> F_CONTROL_RELEASE{};
-constexpr game_fn<0x4a4a94, 2> F_HIGHLIGHT{};
-constexpr game_fn<0x4a593c, 4> F_SET_HANDLER{};
+constexpr auto F_LOOP_RUN = gf::game_loop_run;
+constexpr auto F_SOUND_STOP = gf::soundMgrStop;
+constexpr auto F_BUILD_PATH = gf::en7_file_build_path;
+constexpr auto F_BACKGROUND_LOAD = gf::en7_render_set_background;
+constexpr auto F_BACKGROUND_BLIT = gf::en7_background_blit;
+constexpr auto F_PRESENT = gf::en2_display_495b14;
+constexpr auto F_BACKGROUND_RELEASE = gf::en2_display_rect_24;
+constexpr auto F_OVERLAY_DRAW = gf::overlay_draw;
+constexpr auto F_APPLY_VOLUME = gf::audio_apply_volume;
+constexpr auto F_REG_WRITE_DATA = gf::en2_reg_write_data;
+constexpr auto F_MIXER_GET = gf::en6_mixer_get;
+constexpr auto F_MIXER_SET = gf::en6_mixer_set;
+constexpr auto F_DIALOG_RUN = gf::en6_audio_dialog_run;
+constexpr auto F_LABELS = gf::en6_audio_labels;
+constexpr auto F_READ_SLIDERS = gf::en6_audio_read_sliders;
+constexpr auto F_INPUT_POLL = gf::en4_input_poll;
+constexpr auto F_FIRST_KEY = gf::en2_input_4a2068;
+constexpr auto F_INPUT_CHECK = gf::en4_input_check;
+constexpr auto F_CREATE_COMBO = gf::en2_create_combobox;
+constexpr auto F_CREATE_TRACKBAR = gf::en2_create_trackbar;
+constexpr auto F_CONTROL_RELEASE = gf::en2_brush_free;
+constexpr auto F_HIGHLIGHT = gf::en2_set_c4_redraw;
+constexpr auto F_SET_HANDLER = gf::obj_set_64_58;
 constexpr uint32_t F_NAV_LINKS = 0x4a70ac;
-constexpr game_fn<0x4a6f80, 1> F_SET_FOCUS{};
-constexpr game_fn<0x4a5b6c, 2> F_CB_ADD{};
-constexpr game_fn<0x4a5bf0, 1> F_CB_GET{};
-constexpr game_fn<0x4a5d8c, 2> F_CB_SET{};
-constexpr game_fn<0x4a6710, 1> F_TB_GET{};
-constexpr game_fn<0x4a6830, 3> F_TB_SET{};
-constexpr game_fn<0x4a6844, 4> F_TB_RANGE{};
-constexpr game_fn<0x4a690c, 3> F_TB_TICKS{};
-constexpr game_fn<0x4a6818, 2> F_TB_PAGE{};
-constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
-constexpr game_fn<0x4aa018, 1> F_FREE_BLOCK{};
-constexpr game_fn<0x4aa064, 2> F_GDI_FREE{};
-constexpr game_fn<0x4a3ff4, 2> F_WIDGET_DESTROY{};
-constexpr game_fn<0x4aa39c, 1> F_FREE{};
+constexpr auto F_SET_FOCUS = gf::en4_widget_set_focus;
+constexpr auto F_CB_ADD = gf::en2_sm_143;
+constexpr auto F_CB_GET = gf::en2_sm_147;
+constexpr auto F_CB_SET = gf::en2_sm_14e;
+constexpr auto F_TB_GET = gf::en2_sm_400;
+constexpr auto F_TB_SET = gf::en2_sm_405;
+constexpr auto F_TB_RANGE = gf::en2_sm_406;
+constexpr auto F_TB_TICKS = gf::en2_sm_414;
+constexpr auto F_TB_PAGE = gf::en2_sm_415;
+constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
+constexpr auto F_FREE_BLOCK = gf::en4_mem_free;
+constexpr auto F_GDI_FREE = gf::en2_gdi_free;
+constexpr auto F_WIDGET_DESTROY = gf::en4_widget_destroy;
+constexpr auto F_FREE = gf::en4_mem_free_2;
 constexpr uint32_t SOUND_BANK_PTR = 0x626010, CD_MUSIC_PTR = 0x626014, BACKGROUND = 0x9f6cd8,
                    T_BACKGROUND = 0x4e2d31, LABEL_ARRAY = 0x4e57b8;
 constexpr uint32_t H_FOCUS = 0x4899a0, H_DEFAULTS = 0x489990, H_COMBO = 0x489980;

@@ -1,25 +1,25 @@
 #include "game/shell/audio_volumes.h"
 
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 namespace {
 
-constexpr game_fn<0x4a8f34, 0> F_MAIN_WINDOW{};
-constexpr game_fn<0x4ac528, 3> F_REG_OPEN{};
-constexpr game_fn<0x4ac590, 1> F_REG_CLOSE{};
-constexpr game_fn<0x4ac5bc, 3> F_REG_READ_INT{};
-constexpr game_fn<0x4ac5e4, 4> F_REG_READ_DATA{};
-constexpr game_fn<0x4ac614, 3> F_REG_WRITE_INT{};
-constexpr game_fn<0x4ac65c, 4> F_REG_WRITE_DATA{};
-constexpr game_fn<0x489340, 3> F_MIXER_SET{};
-constexpr game_fn<0x4868cc, 1> F_AUDIO_READ{};
-constexpr game_fn<0x486b44, 1> F_AUDIO_DEFAULTS{};
-constexpr game_fn<0x486bb4, 2> F_AUDIO_APPLY{};
-constexpr game_fn<0x4a9ff8, 2> F_BLOCK_HEADER{};
-constexpr game_fn<0x4aa018, 1> F_DELETE_BLOCK{};
-constexpr game_fn<0x4aa064, 2> F_GDI_FREE{};
-constexpr game_fn<0x4a3ff4, 2> F_WIDGET_DESTROY{};
-constexpr game_fn<0x4a6b10, 2> F_WINDOW_OBJ_DESTROY{};
-constexpr game_fn<0x4aa39c, 1> F_DELETE{};
+constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
+constexpr auto F_REG_OPEN = gf::en2_reg_open;
+constexpr auto F_REG_CLOSE = gf::en2_reg_flush;
+constexpr auto F_REG_READ_INT = gf::en4_reg_read_int;
+constexpr auto F_REG_READ_DATA = gf::en2_reg_read_data;
+constexpr auto F_REG_WRITE_INT = gf::en4_reg_write_int;
+constexpr auto F_REG_WRITE_DATA = gf::en2_reg_write_data;
+constexpr auto F_MIXER_SET = gf::en6_mixer_set;
+constexpr auto F_AUDIO_READ = gf::audio_read_registry;
+constexpr auto F_AUDIO_DEFAULTS = gf::audioDefaults;
+constexpr auto F_AUDIO_APPLY = gf::audio_apply_volume;
+constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
+constexpr auto F_DELETE_BLOCK = gf::en4_mem_free;
+constexpr auto F_GDI_FREE = gf::en2_gdi_free;
+constexpr auto F_WIDGET_DESTROY = gf::en4_widget_destroy;
+constexpr auto F_WINDOW_OBJ_DESTROY = gf::en4_window_obj_destroy;
+constexpr auto F_DELETE = gf::en4_mem_free_2;
 constexpr uint32_t SLOT_LINE_CONTROLS = 0xc90624, SLOT_CONTROL_DETAILS = 0xc9061c, SLOT_LINE_INFO = 0xc90628,
                    SLOT_NUM_DEVS = 0xc9062c, SLOT_SET_DETAILS = 0xc90630;
 constexpr uint32_t V_STARTUP_SET = 0x4e2cf8, V_DEVICE_READ = 0x4e2d03, V_DEVICE_WRITE = 0x4e2d0f,

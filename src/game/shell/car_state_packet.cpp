@@ -1,29 +1,29 @@
 #include "game/shell/car_state_packet.h"
 
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 namespace {
 
-constexpr game_fn<0x4931d4, 0> F_FRAME_TICKS{};
-constexpr game_fn<0x45afbc, 1> F_HUMAN_GET{};
-constexpr game_fn<0x470940, 2> F_FREEZE_SET_STATE{};
-constexpr game_fn<0x48ce88, 3> F_COPY_WORDS{};
-constexpr game_fn<0x498660, 2> F_TABLE_FIND{};
-constexpr game_fn<0x4931f4, 0> F_FRAME_PARITY{};
-constexpr game_fn<0x48b71c, 2> F_MATH_ATAN2{};
-constexpr game_fn<0x4632d4, 0> F_NET_HOSTS{};
-constexpr game_fn<0x4632b0, 0> F_NET_IS_MULTIPLAYER{};
-constexpr game_fn<0x45ba64, 1> F_PLAYER_CAR_RESET{};
-constexpr game_fn<0x45b988, 1> F_HUMAN_CAR_BY_ID{};
-constexpr game_fn<0x45b9d4, 1> F_SCORE_A_INC{};
-constexpr game_fn<0x45b9cc, 1> F_SCORE_A_GET{};
-constexpr game_fn<0x45b9dc, 2> F_SCORE_A_SET{};
-constexpr game_fn<0x45ba20, 2> F_SCORE_B_SET{};
-constexpr game_fn<0x44df78, 2> F_FIRE_GUNS{};
-constexpr game_fn<0x44df18, 2> F_FIRE_SPECIAL_SLOT{};
-constexpr game_fn<0x44dff8, 2> F_FIRE_THIRD{};
-constexpr game_fn<0x44dfe8, 1> F_CAR_FLAG{};
-constexpr game_fn<0x449ebc, 2> F_ENTITY_SHOW{};
-constexpr game_fn<0x449ef4, 2> F_ENTITY_HIDE{};
+constexpr auto F_FRAME_TICKS = gf::en2_frame_get_ticks60;
+constexpr auto F_HUMAN_GET = gf::carsys_human_get;
+constexpr auto F_FREEZE_SET_STATE = gf::carsys_freeze_set_state;
+constexpr auto F_COPY_WORDS = gf::copy_words;
+constexpr auto F_TABLE_FIND = gf::table_find_114;
+constexpr auto F_FRAME_PARITY = gf::en2_frame_parity;
+constexpr auto F_MATH_ATAN2 = gf::math_atan2;
+constexpr auto F_NET_HOSTS = gf::net_flag_0c;
+constexpr auto F_NET_IS_MULTIPLAYER = gf::net_is_multiplayer;
+constexpr auto F_PLAYER_CAR_RESET = gf::playerCarReset;
+constexpr auto F_HUMAN_CAR_BY_ID = gf::human_car_by_id;
+constexpr auto F_SCORE_A_INC = gf::counter_50e0b4_inc;
+constexpr auto F_SCORE_A_GET = gf::counter_50e0b4_get;
+constexpr auto F_SCORE_A_SET = gf::counter_50e0b4_set_by_id;
+constexpr auto F_SCORE_B_SET = gf::counter_50e0d4_set_by_id;
+constexpr auto F_FIRE_GUNS = gf::carFireGuns;
+constexpr auto F_FIRE_SPECIAL_SLOT = gf::carFireSpecialSlot;
+constexpr auto F_FIRE_THIRD = gf::carFire0044342c;
+constexpr auto F_CAR_FLAG = gf::carFlag84d;
+constexpr auto F_ENTITY_SHOW = gf::levelEntityShow;
+constexpr auto F_ENTITY_HIDE = gf::levelEntityHide;
 // Tables the messages index: a car's special-weapon slots and the level entities.
 constexpr int32_t WEAPON_SLOTS = 8, LEVEL_ENTITIES = 50;
 constexpr uint32_t FREEZE = 1, UNFREEZE = 3;

@@ -1,7 +1,7 @@
 // The record every shell module receives: its view of guest memory (a table of
 // regions), fixed callbacks of game functions and the generic guest call.
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,7 +57,7 @@ constexpr uint32_t SH_NET_IS_MULTIPLAYER = 0x4632b0;
 constexpr uint32_t SH_CS_ALLOC = 0x492d90;
 constexpr uint32_t SH_CS_SET_MODEL = 0x492de4;
 constexpr uint32_t SH_CS_LIST_ADD = 0x492c4c;
-constexpr game_fn<0x4713f0, 1> SH_ACTOR_PLACE{};
+constexpr auto SH_ACTOR_PLACE = gf::targetActorPlace;
 constexpr uint32_t SH_SOUND_PLAY_3D = 0x4b9168;
 constexpr uint32_t SH_SOUND_STOP = 0x4b9240;
 // The game's format text of a target registration error.
@@ -131,4 +131,4 @@ inline uint32_t sh_call_at(const ShellContext* c, uint32_t function, std::initia
 
 // The network wait point that front-end screens, the loader and the menu
 // commands wait at: non-zero once every machine has reached the given point.
-constexpr game_fn<0x4632f4, 1, 2> F_NET_WAIT_READY{};
+constexpr auto F_NET_WAIT_READY = gf::net_wait_ready;

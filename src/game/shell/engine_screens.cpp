@@ -2,16 +2,16 @@
 
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x4a4a24, 9> F_STYLE_FINALIZE{};
-constexpr game_fn<0x4a4c00, 4> F_SET_KEYS{};
-constexpr game_fn<0x4a4d68, 4> F_SET_KEYS_3{};
-constexpr game_fn<0x4a4bdc, 5> F_SET_NAV_KEYS{};
-constexpr game_fn<0x4a4458, 5> F_SET_OWNER{};
-constexpr game_fn<0x4a6ee4, 2> F_SHOW{};
+constexpr auto F_STYLE_FINALIZE = gf::en4_widget_style_finalize;
+constexpr auto F_SET_KEYS = gf::en4_widget_set_keys;
+constexpr auto F_SET_KEYS_3 = gf::en4_widget_set_keys_3;
+constexpr auto F_SET_NAV_KEYS = gf::en2_widget_4a4bdc;
+constexpr auto F_SET_OWNER = gf::obj_set_54_5c;
+constexpr auto F_SHOW = gf::en2_show_window;
 
 uint64_t through(void* user, uint32_t function, int count, const uint32_t* words)
 {

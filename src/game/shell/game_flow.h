@@ -2,7 +2,7 @@
 // the intro, the front-end loop of screen functions, and the shut-down.
 #pragma once
 #include "game/shell/context.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -36,46 +36,46 @@ constexpr uint32_t SH_QUIT_STYLE = 0x134, SH_IDYES = 6;
 constexpr uint32_t SH_INTRO_US = 1999999;
 
 // Game functions the flow calls.
-constexpr game_fn<0x486870, 1> F_AUDIO_INIT_USER_VOLUME{};
-constexpr game_fn<0x4bb1b0, 1> F_SOUND_BANK_CONSTRUCT{};
-constexpr game_fn<0x4b92b0, 1> F_MUSIC_CD_CTOR{};
-constexpr game_fn<0x4b3d80, 2, 3> F_DDRAW_INIT{};
-constexpr game_fn<0x4b50f8, 2> F_DDRAW_SET_FLIP{};
-constexpr game_fn<0x4b45a0, 5> F_DDRAW_SET_MODE{};
-constexpr game_fn<0x4bb1e4, 2> F_SOUND_BANK_DESTRUCT{};
-constexpr game_fn<0x49e0c0, 1> F_INPUT_MODE_SET{};
-constexpr game_fn<0x4ac4b0, 2> F_REG_SET_PATH{};
-constexpr game_fn<0x4ac550, 3> F_REG_CREATE{};
-constexpr game_fn<0x4ac590, 1> F_REG_FLUSH{};
-constexpr game_fn<0x46cbf4, 0> F_OT_ENTRIES{};
-constexpr game_fn<0x46cbec, 0> F_PACKET_BUFFER{};
-constexpr game_fn<0x498b2c, 2> F_RESOURCE_INIT{};
-constexpr game_fn<0x472ec0, 0> F_SOUND_INIT{};
-constexpr game_fn<0x45289c, 0> F_FONT_INIT{};
-constexpr game_fn<0x499408, 3> F_FILE_BUILD_PATH{};
-constexpr game_fn<0x4b9140, 2> F_SOUND_BANK_LOAD{};
-constexpr game_fn<0x4b9c7c, 1> F_MOVIE_SET_DOUBLE_SIZE{};
-constexpr game_fn<0x4b9674, 1> F_DSOUND_CLOSE{};
-constexpr game_fn<0x4ba15c, 6> F_MOVIE_PLAY{};
-constexpr game_fn<0x4b94f4, 1> F_DSOUND_INIT{};
-constexpr game_fn<0x486bb4, 2> F_AUDIO_APPLY_VOLUME{};
-constexpr game_fn<0x485338, 0> F_GAME_FLOW_LOOP{};
-constexpr game_fn<0x4868c0, 1> F_AUDIO_COMMIT_VOLUME{};
-constexpr game_fn<0x46f784, 1, 4> F_BG_TIM_LOAD{};
-constexpr game_fn<0x46f7c4, 0, 2> F_BG_TIM_DRAW{};
-constexpr game_fn<0x495b14, 0> F_DISPLAY_PRESENT{};
-constexpr game_fn<0x493038, 0> F_CLOCK_US{};
-constexpr game_fn<0x493748, 0> F_INPUT_POLL{};
-constexpr game_fn<0x493694, 0> F_TIMER_CHECK_TIMEOUT{};
-constexpr game_fn<0x4936ac, 2> F_INPUT_CHECK{};
-constexpr game_fn<0x496184, 0> F_INPUT_RELEASE{};
-constexpr game_fn<0x4a8f34, 0> F_WIDGET_MGR_BEGIN{};
-constexpr game_fn<0x4b8fc8, 2> F_CD_SET_USE_AUX_VOLUME{};
-constexpr game_fn<0x4a9c38, 0> F_INPUT_CONFIG_SAVE{};
-constexpr game_fn<0x49e44c, 0> F_DINPUT_RELEASE{};
-constexpr game_fn<0x495ad8, 0> F_DISPLAY_SETUP{};
-constexpr game_fn<0x4b41a0, 2> F_DDRAW_RELEASE{};
-constexpr game_fn<0x4a2ffc, 4> F_BACKGROUND_BLIT{};
+constexpr auto F_AUDIO_INIT_USER_VOLUME = gf::audio_init_user_volume;
+constexpr auto F_SOUND_BANK_CONSTRUCT = gf::pf2_sound_bank_construct;
+constexpr auto F_MUSIC_CD_CTOR = gf::pf2_music_cd_ctor;
+constexpr auto F_DDRAW_INIT = gf::pf3_ddraw_init;
+constexpr auto F_DDRAW_SET_FLIP = gf::pf2_ddraw_set_flip;
+constexpr auto F_DDRAW_SET_MODE = gf::pf3_ddraw_set_mode;
+constexpr auto F_SOUND_BANK_DESTRUCT = gf::pf2_sound_bank_destruct;
+constexpr auto F_INPUT_MODE_SET = gf::en2_input_mode_set;
+constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
+constexpr auto F_REG_CREATE = gf::en2_reg_create;
+constexpr auto F_REG_FLUSH = gf::en2_reg_flush;
+constexpr auto F_OT_ENTRIES = gf::rt_buffer_58291c;
+constexpr auto F_PACKET_BUFFER = gf::rt_buffer_520e9c;
+constexpr auto F_RESOURCE_INIT = gf::en2_resource_init;
+constexpr auto F_SOUND_INIT = gf::sound_init;
+constexpr auto F_FONT_INIT = gf::fontInit;
+constexpr auto F_FILE_BUILD_PATH = gf::en7_file_build_path;
+constexpr auto F_SOUND_BANK_LOAD = gf::pf2_sound_bank_load_thunk;
+constexpr auto F_MOVIE_SET_DOUBLE_SIZE = gf::pf2_movie_set_double_size;
+constexpr auto F_DSOUND_CLOSE = gf::dsound_close;
+constexpr auto F_MOVIE_PLAY = gf::pf4_movie_play;
+constexpr auto F_DSOUND_INIT = gf::pf4_dsound_init;
+constexpr auto F_AUDIO_APPLY_VOLUME = gf::audio_apply_volume;
+constexpr auto F_GAME_FLOW_LOOP = gf::game_flow_loop;
+constexpr auto F_AUDIO_COMMIT_VOLUME = gf::audio_commit_volume;
+constexpr auto F_BG_TIM_LOAD = gf::bg_tim_load;
+constexpr auto F_BG_TIM_DRAW = gf::bg_tim_draw;
+constexpr auto F_DISPLAY_PRESENT = gf::en2_display_495b14;
+constexpr auto F_CLOCK_US = gf::en5_clock_us;
+constexpr auto F_INPUT_POLL = gf::en4_input_poll;
+constexpr auto F_TIMER_CHECK_TIMEOUT = gf::en2_timer_check_timeout;
+constexpr auto F_INPUT_CHECK = gf::en4_input_check;
+constexpr auto F_INPUT_RELEASE = gf::en2_input_release;
+constexpr auto F_WIDGET_MGR_BEGIN = gf::en4_widget_mgr_begin;
+constexpr auto F_CD_SET_USE_AUX_VOLUME = gf::pf2_cd_set_use_aux_volume;
+constexpr auto F_INPUT_CONFIG_SAVE = gf::en7_input_config_save;
+constexpr auto F_DINPUT_RELEASE = gf::en4_dinput_release;
+constexpr auto F_DISPLAY_SETUP = gf::en2_display_setup;
+constexpr auto F_DDRAW_RELEASE = gf::pf4_ddraw_release;
+constexpr auto F_BACKGROUND_BLIT = gf::en7_background_blit;
 constexpr uint32_t SH_HKLM = 0x80000002;
 
 // Start-up lists, each called in order without arguments.

@@ -1,6 +1,6 @@
 // The world globe, which turns to the place of the level about to be played,
 // and the line-up, where the computer opponents' cars drop in before a match.
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "game/shell/engine_screens.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr game_fn<0x4b27e6, 5> F_SPRINTF{};
-constexpr game_fn<0x499564, 2> F_PATH_IN_PLACE{};
-constexpr game_fn<0x4899c2, 0> F_RAND{};
-constexpr game_fn<0x474b8c, 2> F_LEVEL_NAME{};
-constexpr game_fn<0x452d28, 4> F_PALETTE_MODE{};
-constexpr game_fn<0x46a114, 2> F_SCENE_ADD_AUX{};
-constexpr game_fn<0x469cc4, 2> F_CHOICE_SET{};
-constexpr game_fn<0x47314c, 1> F_SOUND_UPDATE{};
+constexpr auto F_SPRINTF = gf::crt_sprintf;
+constexpr auto F_PATH_IN_PLACE = gf::en7_file_path_in_place;
+constexpr auto F_RAND = gf::crt_rand;
+constexpr auto F_LEVEL_NAME = gf::levelDisplayName;
+constexpr auto F_PALETTE_MODE = gf::game_set_palette_mode;
+constexpr auto F_SCENE_ADD_AUX = gf::scene_add_aux;
+constexpr auto F_CHOICE_SET = gf::carsys_scene_choice_set;
+constexpr auto F_SOUND_UPDATE = gf::sound_manager_update_thunk;
 constexpr uint32_t F_FONT_COLOUR_SET = 0x452d48;
 constexpr uint32_t SCR_LINEUP = 0x4813e8, SCR_MATCH_END = 0x485100;
 constexpr uint32_t CLS_KEY_WAIT = 0x4e5758, CLS_MOVE_TURN = 0x4e5774, CLS_MARKER = 0x4e57a8;

@@ -2,7 +2,7 @@
 // select, and the boss as a fifteenth car there, shrunk to a car's size in a
 // round, with Brindlewick's pictures and ending where he has none.
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <cstdint>
 
 constexpr uint8_t QC_BRINDLEWICK = 12, QC_BOSS = 14;
@@ -35,10 +35,10 @@ constexpr uint32_t HC_TYPE_ID = 144, HC_STATS = 312, HC_BOSS_WORD = 1428;
 constexpr uint32_t QC_BOSS_WORD_FROM = 160, QC_BOSS_WORD_TO = 40;
 // Stats words divided by four for a playable boss.
 constexpr uint32_t QC_SCALED_STATS[] = {62, 66, 68, 70, 72, 74, 78, 80, 212, 214, 216, 220};
-constexpr game_fn<0x496fd8, 2> F_TPC_REGISTER_PAGES{};
-constexpr game_fn<0x4a15d4, 3> F_SCAN_HIERARCHY{};
+constexpr auto F_TPC_REGISTER_PAGES = gf::tpc_register;
+constexpr auto F_SCAN_HIERARCHY = gf::en5_dbscan_hierarchy;
 constexpr uint32_t F_SCAN_NOTHING = 0x452d28;
-constexpr game_fn<0x45afbc, 1> F_HUMAN_CAR{};
+constexpr auto F_HUMAN_CAR = gf::carsys_human_get;
 
 // Forgets the read files, the guest blocks and every flag, as at start-up.
 void qol_cars_reset();

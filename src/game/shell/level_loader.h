@@ -5,7 +5,7 @@
 #include "game/shell/context.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -27,36 +27,36 @@ constexpr uint32_t LF_PATH = 0, LF_ARENA_TEXTURES = 300, LF_PLAYER_PAGES = 304, 
 constexpr uint32_t SF_MODEL_NAME = 0, SF_TEXTURE_NAME = 1024, SF_OPEN_SIZE = 2048;
 
 // Game functions the loader calls.
-constexpr game_fn<0x49ee90, 1> F_DPC_SET_BASE{};
-constexpr game_fn<0x4b27e6, 4, 5> F_CRT_SPRINTF{};
-constexpr game_fn<0x499564, 2> F_PATH_IN_PLACE{};
-constexpr game_fn<0x498b38, 2> F_FILE_OPEN{};
-constexpr game_fn<0x498bb8, 3> F_FILE_READ{};
-constexpr game_fn<0x498cb0, 1> F_FILE_CLOSE{};
-constexpr game_fn<0x496fd8, 2> F_TPC_REGISTER{};
-constexpr game_fn<0x4502b0, 2> F_DPC_LOAD_RELOCATE{};
-constexpr game_fn<0x4575c0, 2> F_CAR_TABLES_CLEAR{};
-constexpr game_fn<0x46cb9c, 0> F_SCREEN_BUFFER{};
-constexpr game_fn<0x496718, 2> F_SLOT_LIST_INIT{};
-constexpr game_fn<0x494610, 7> F_VIEW_CREATE{};
-constexpr game_fn<0x49456c, 1> F_VIEW_SELECT{};
-constexpr game_fn<0x44f130, 1> F_LEVEL_INIT_WEAPONS{};
+constexpr auto F_DPC_SET_BASE = gf::en2_dpc_set_base;
+constexpr auto F_CRT_SPRINTF = gf::crt_sprintf;
+constexpr auto F_PATH_IN_PLACE = gf::en7_file_path_in_place;
+constexpr auto F_FILE_OPEN = gf::en2_file_open;
+constexpr auto F_FILE_READ = gf::en4_file_read;
+constexpr auto F_FILE_CLOSE = gf::en2_close_handle;
+constexpr auto F_TPC_REGISTER = gf::tpc_register;
+constexpr auto F_DPC_LOAD_RELOCATE = gf::dpc_load_relocate;
+constexpr auto F_CAR_TABLES_CLEAR = gf::carTablesClear;
+constexpr auto F_SCREEN_BUFFER = gf::rt_screen_buffer;
+constexpr auto F_SLOT_LIST_INIT = gf::en4_slot_list_init;
+constexpr auto F_VIEW_CREATE = gf::viewCreate;
+constexpr auto F_VIEW_SELECT = gf::en4_view_select;
+constexpr auto F_LEVEL_INIT_WEAPONS = gf::level_init_weapons;
 constexpr uint32_t F_EFFECTS_RESET = 0x412dac;
-constexpr game_fn<0x451458, 0> F_FX_SPRITES_RESET{};
+constexpr auto F_FX_SPRITES_RESET = gf::fxSpritesReset;
 constexpr uint32_t F_MISSILES_CREATE = 0x413960;
 constexpr uint32_t F_MISSILE_TRAILS_INIT = 0x4133d0;
-constexpr game_fn<0x497390, 0, 1> F_TEXTURES_LOAD{};
-constexpr game_fn<0x45029c, 0> F_FX_COUNTER_CLEAR{};
-constexpr game_fn<0x4576a8, 1> F_ARENA_SETUP{};
-constexpr game_fn<0x45afbc, 1> F_HUMAN_GET{};
-constexpr game_fn<0x45803c, 2> F_BIND_HUMAN{};
-constexpr game_fn<0x458340, 2> F_BIND_AI{};
-constexpr game_fn<0x4632b0, 0> F_NET_IS_MULTIPLAYER{};
+constexpr auto F_TEXTURES_LOAD = gf::en9_textures_load;
+constexpr auto F_FX_COUNTER_CLEAR = gf::fxCounterClear;
+constexpr auto F_ARENA_SETUP = gf::arenaSetup;
+constexpr auto F_HUMAN_GET = gf::carsys_human_get;
+constexpr auto F_BIND_HUMAN = gf::carBindHumanSlot;
+constexpr auto F_BIND_AI = gf::car_bind_ai_by_type;
+constexpr auto F_NET_IS_MULTIPLAYER = gf::net_is_multiplayer;
 constexpr uint32_t F_NET_FLAGS_RESET = 0x464dcc;
 constexpr uint32_t F_NET_FLAGS_CLEAR = 0x464ff8;
 constexpr uint32_t F_SESSION_COPY_NAMES = 0x464ef4;
-constexpr game_fn<0x463514, 1> F_SESSION_SET_CURRENT{};
-constexpr game_fn<0x46c3f4, 0> F_DETAIL_APPLY{};
+constexpr auto F_SESSION_SET_CURRENT = gf::session_set_current;
+constexpr auto F_DETAIL_APPLY = gf::detail_apply;
 // Per-level resets and initialisers, each called in order without arguments.
 constexpr uint32_t SH_LEVEL_RESETS[] = {0x452d90, 0x4707f8, 0x492df4, 0x489a00, 0x4a129c, 0x493aa4, 0x499960};
 constexpr uint32_t SH_LEVEL_INITS[] = {0x449844, 0x470b20, 0x47129c, 0x495328,

@@ -3,7 +3,7 @@
 // single-arena game.
 #pragma once
 #include "game/shell/context.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -14,7 +14,7 @@ constexpr uint32_t LS_LABEL = 608, LS_BUTTON = 704, LS_CAROUSEL = 948, LS_BUTTON
                    LS_COUNTERS_A = 1856, LS_COUNTERS_B = 1860;
 // The counter numbers of network games and of every other game.
 constexpr uint32_t SH_NET_LEVEL_COUNTERS = 0x4e805c, SH_LEVEL_COUNTERS = 0x4e8060;
-constexpr game_fn<0x474e0c, 2> F_TOURNAMENT_OPPONENTS{};
+constexpr auto F_TOURNAMENT_OPPONENTS = gf::tournamentOpponentCount;
 // The extra levels the counters choose begin here.
 constexpr uint8_t SH_EXTRA_LEVELS = 10;
 

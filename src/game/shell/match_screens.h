@@ -4,7 +4,7 @@
 // pages of up to three lines that build up half a second at a time.
 #pragma once
 #include "game/shell/context.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -18,13 +18,13 @@ constexpr uint8_t SH_CAR_WITHOUT_COMMON_ENDING = 4;
 // The boss music byte: while set, every round plays the boss track.
 constexpr uint32_t SH_BOSS_MUSIC = 0x621181;
 constexpr uint32_t TRACK_DEMO = 10, TRACK_BOSS = 11;
-constexpr game_fn<0x495890, 1> F_FLIP{};
-constexpr game_fn<0x475d34, 1> F_SESSION_RUN{};
-constexpr game_fn<0x474154, 2> F_TIMER_WAIT_US{};
-constexpr game_fn<0x4751dc, 2> F_PLAY_MOVIE{};
-constexpr game_fn<0x457c80, 1> F_ROUND_START{};
-constexpr game_fn<0x46f9dc, 0> F_MUSIC_VOLUME{};
-constexpr game_fn<0x47766c, 1> F_CAR_SELECTABLE{};
+constexpr auto F_FLIP = gf::en4_display_flip_n;
+constexpr auto F_SESSION_RUN = gf::sessionRun;
+constexpr auto F_TIMER_WAIT_US = gf::timer_wait;
+constexpr auto F_PLAY_MOVIE = gf::screenClearScreen;
+constexpr auto F_ROUND_START = gf::roundStart;
+constexpr auto F_MUSIC_VOLUME = gf::get_music_volume;
+constexpr auto F_CAR_SELECTABLE = gf::carsys_car_is_selectable;
 constexpr uint32_t PAGE_LINE_US = 500000;
 
 // Screen functions; the frame is in slot 47 where they take one.

@@ -4,23 +4,23 @@
 #include "game/shell/game_setup.h"
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
 constexpr uint32_t BACKGROUND = 0x4e2983, SCENE_FILES = 0x4e2998, LABEL_TEXT = 0x4e2997;
-constexpr game_fn<0x452d28, 0> F_PALETTE_MODE{};
+constexpr auto F_PALETTE_MODE = gf::game_set_palette_mode;
 constexpr uint32_t F_FONT_COLOUR_SET = 0x452d48;
-constexpr game_fn<0x469cc4, 2> F_CHOICE_SET{};
-constexpr game_fn<0x463514, 1> F_SESSION_SET_CURRENT{};
-constexpr game_fn<0x463bdc, 0> F_SESSION_PLAYER_BYTES{};
-constexpr game_fn<0x4632d4, 0> F_NET_HOSTING{};
-constexpr game_fn<0x474154, 2> F_TIMER_WAIT{};
-constexpr game_fn<0x4632c8, 0> F_PLAYER_COUNT{};
-constexpr game_fn<0x4632e0, 1> F_PLAYER_NAME{};
-constexpr game_fn<0x452204, 7> F_PRINT_XY{};
-constexpr game_fn<0x4986dc, 2> F_TABLE_GET{};
-constexpr game_fn<0x474d68, 2> F_CAR_NAME{};
+constexpr auto F_CHOICE_SET = gf::carsys_scene_choice_set;
+constexpr auto F_SESSION_SET_CURRENT = gf::session_set_current;
+constexpr auto F_SESSION_PLAYER_BYTES = gf::session_player_bytes;
+constexpr auto F_NET_HOSTING = gf::net_flag_0c;
+constexpr auto F_TIMER_WAIT = gf::timer_wait;
+constexpr auto F_PLAYER_COUNT = gf::session_player_count;
+constexpr auto F_PLAYER_NAME = gf::session_call_498634;
+constexpr auto F_PRINT_XY = gf::font_sprite_print_xy;
+constexpr auto F_TABLE_GET = gf::table_get_11c;
+constexpr auto F_CAR_NAME = gf::carDisplayName;
 constexpr uint32_t CLS_WAIT_PLAYERS = 0x4e572c, NET_PLAYER_LIST = 0x50f9dc, FONT_A = 0x9f693c, FONT_B = 0x9f6948;
 constexpr uint32_t SCR_MATCH_END = 0x485100, WAIT_POINT = 16;
 constexpr uint32_t SOUND_ACCEPT = 29, SOUND_MOVE = 28;

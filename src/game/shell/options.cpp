@@ -1,6 +1,6 @@
 // The options screen, with the two option values it keeps in the game set-up
 // block, and the history screen with the history movie and the credits.
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include "game/shell/engine_screens.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr game_fn<0x46f8b0, 4> F_SOUND_PLAY{};
-constexpr game_fn<0x46f94c, 0> F_SOUND_FLUSH{};
-constexpr game_fn<0x46f958, 0> F_SOUND_METHOD1{};
-constexpr game_fn<0x469cc4, 2> F_CHOICE_SET{};
+constexpr auto F_SOUND_PLAY = gf::sound_play;
+constexpr auto F_SOUND_FLUSH = gf::sound_flush;
+constexpr auto F_SOUND_METHOD1 = gf::sound_method1;
+constexpr auto F_CHOICE_SET = gf::carsys_scene_choice_set;
 constexpr uint32_t T_OPTIONS_PICTURE = 0x4e2a46, T_OPTIONS_FILES = 0x4e2a58, T_HISTORY_PICTURE = 0x4e2a69,
                    T_HISTORY_FILES = 0x4e2a7e;
 constexpr uint32_t SCR_HISTORY = 0x48429c, SCR_INPUT_CFG = 0x484230, SCR_AUDIO_CFG = 0x484250,

@@ -3,7 +3,7 @@
 // the front end's display put back.
 #pragma once
 #include "game/shell/context.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -15,36 +15,36 @@ constexpr uint32_t SF_SETUP = 4, SF_OVER = 8, SF_NET_END_CAR = 24, SF_DIGITS = 6
                    SF_OPPONENT_WINS = 68, SF_CODE = 72;
 
 // One round-flag byte per human car, set through worldSet502f80 (value, index).
-constexpr game_fn<0x4575b8, 2> F_ROUND_FLAG_SET{};
+constexpr auto F_ROUND_FLAG_SET = gf::worldSet502f80;
 // Game functions the session calls beyond those of the game flow and the loader.
-constexpr game_fn<0x4753a4, 1> F_LEVEL_LOAD_ASSETS{};
-constexpr game_fn<0x475af8, 1> F_CAR_MODELS_LOAD{};
-constexpr game_fn<0x45c328, 1> F_GAME_SET_MODE{};
-constexpr game_fn<0x464d68, 0> F_SESSION_RENUMBER{};
-constexpr game_fn<0x463268, 0> F_SESSION_BIND_IDS{};
-constexpr game_fn<0x4632c8, 0> F_SESSION_PLAYER_COUNT{};
-constexpr game_fn<0x458034, 1> F_HUMAN_SET_COUNT{};
-constexpr game_fn<0x45b370, 1> F_AI_SET_DIFFICULTY{};
-constexpr game_fn<0x49ea68, 1> F_RENDER_MODE{};
-constexpr game_fn<0x495af8, 1> F_DISPLAY_MODE{};
-constexpr game_fn<0x46c17c, 0> F_SETTINGS_LOAD{};
-constexpr game_fn<0x46b354, 0> F_PAUSE_MENU_INIT{};
-constexpr game_fn<0x473f60, 1> F_ROUND_START_MUSIC{};
-constexpr game_fn<0x47312c, 1> F_SOUND_STOP_IF_ON{};
-constexpr game_fn<0x452d48, 1, 2> F_FONT_COLOUR_SET{};
-constexpr game_fn<0x46c6fc, 0> F_MAIN_LOOP{};
-constexpr game_fn<0x4b8f48, 2> F_CD_SET_VOLUME{};
-constexpr game_fn<0x46cb44, 0> F_EVENTS_RESET{};
-constexpr game_fn<0x452d28, 0> F_PALETTE_MODE{};
-constexpr game_fn<0x47506c, 13> F_HUD_SHOW_MESSAGE{};
-constexpr game_fn<0x4958d8, 0> F_SCREEN_WIDTH{};
-constexpr game_fn<0x4958e4, 0> F_SCREEN_HEIGHT{};
-constexpr game_fn<0x45ba64, 1> F_PLAYER_CAR_RESET{};
-constexpr game_fn<0x46c384, 0> F_SETTINGS_SAVE{};
-constexpr game_fn<0x46c5fc, 0> F_DETAIL_SET_HIGH{};
-constexpr game_fn<0x496304, 3> F_DISPLAY_WIDTH{};
-constexpr game_fn<0x46fc14, 0> F_BOSS_MUSIC_CLEAR{};
-constexpr game_fn<0x458004, 0> F_WORLD_TEARDOWN{};
+constexpr auto F_LEVEL_LOAD_ASSETS = gf::level_load_assets;
+constexpr auto F_CAR_MODELS_LOAD = gf::car_models_load;
+constexpr auto F_GAME_SET_MODE = gf::game_set_mode;
+constexpr auto F_SESSION_RENUMBER = gf::session_renumber;
+constexpr auto F_SESSION_BIND_IDS = gf::session_bind_ids;
+constexpr auto F_SESSION_PLAYER_COUNT = gf::session_player_count;
+constexpr auto F_HUMAN_SET_COUNT = gf::human_car_set_count;
+constexpr auto F_AI_SET_DIFFICULTY = gf::carsys_ai_set_difficulty;
+constexpr auto F_RENDER_MODE = gf::subsys_render_mode;
+constexpr auto F_DISPLAY_MODE = gf::en2_display_mode;
+constexpr auto F_SETTINGS_LOAD = gf::settings_load;
+constexpr auto F_PAUSE_MENU_INIT = gf::pause_menu_init;
+constexpr auto F_ROUND_START_MUSIC = gf::roundStartMusic;
+constexpr auto F_SOUND_STOP_IF_ON = gf::sound_stop_if_on;
+constexpr auto F_FONT_COLOUR_SET = gf::fontColorByteSet;
+constexpr auto F_MAIN_LOOP = gf::rtMainLoop;
+constexpr auto F_CD_SET_VOLUME = gf::pf2_cd_set_volume;
+constexpr auto F_EVENTS_RESET = gf::rt_events_reset;
+constexpr auto F_PALETTE_MODE = gf::game_set_palette_mode;
+constexpr auto F_HUD_SHOW_MESSAGE = gf::hud_show_message;
+constexpr auto F_SCREEN_WIDTH = gf::en2_screen_get_width;
+constexpr auto F_SCREEN_HEIGHT = gf::en2_screen_get_height;
+constexpr auto F_PLAYER_CAR_RESET = gf::playerCarReset;
+constexpr auto F_SETTINGS_SAVE = gf::settings_save;
+constexpr auto F_DETAIL_SET_HIGH = gf::detail_set_high;
+constexpr auto F_DISPLAY_WIDTH = gf::en2_display_width;
+constexpr auto F_BOSS_MUSIC_CLEAR = gf::flag81_clear;
+constexpr auto F_WORLD_TEARDOWN = gf::carsys_world_teardown;
 // The CD volume in percent and its floor.
 constexpr uint32_t SH_CD_VOLUME = 0xc85098, SH_CD_VOLUME_FLOOR = 0xc8507c;
 // The page shown when a tournament's tries have run out.

@@ -4,29 +4,29 @@
 #include "game/shell/game_flow.h"
 #include "game/shell/match_screens.h"
 #include "game/shell/screen_frame.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr game_fn<0x499408, 3> F_BUILD_PATH{};
-constexpr game_fn<0x4b94f4, 4> F_DSOUND_OPEN{};
-constexpr game_fn<0x4b9140, 2> F_BANK_LOAD{};
-constexpr game_fn<0x486bb4, 2> F_APPLY_VOLUME{};
-constexpr game_fn<0x4a2ea0, 3> F_BG_LOAD{};
-constexpr game_fn<0x4a2ffc, 4> F_BG_BLIT{};
-constexpr game_fn<0x495b14, 0> F_PRESENT{};
-constexpr game_fn<0x4a2fdc, 1> F_BG_RELEASE{};
-constexpr game_fn<0x45f2dc, 0> F_INPUT_CONFIG{};
-constexpr game_fn<0x486f18, 1> F_AUDIO_CONFIG{};
-constexpr game_fn<0x46f918, 1> F_SOUND_STOP{};
-constexpr game_fn<0x46f94c, 0> F_SOUND_FLUSH{};
-constexpr game_fn<0x46f958, 0> F_SOUND_METHOD1{};
-constexpr game_fn<0x46f8b0, 4> F_SOUND_PLAY{};
-constexpr game_fn<0x4b27e6, 4> F_SPRINTF{};
-constexpr game_fn<0x46f784, 1> F_TIM_LOAD{};
-constexpr game_fn<0x46f7c4, 0> F_TIM_DRAW{};
-constexpr game_fn<0x4751dc, 2> F_CLEAR_SCREEN{};
-constexpr game_fn<0x474154, 2> F_TIMER_WAIT{};
+constexpr auto F_BUILD_PATH = gf::en7_file_build_path;
+constexpr auto F_DSOUND_OPEN = gf::pf4_dsound_init;
+constexpr auto F_BANK_LOAD = gf::pf2_sound_bank_load_thunk;
+constexpr auto F_APPLY_VOLUME = gf::audio_apply_volume;
+constexpr auto F_BG_LOAD = gf::en7_render_set_background;
+constexpr auto F_BG_BLIT = gf::en7_background_blit;
+constexpr auto F_PRESENT = gf::en2_display_495b14;
+constexpr auto F_BG_RELEASE = gf::en2_display_rect_24;
+constexpr auto F_INPUT_CONFIG = gf::inputcfg_main;
+constexpr auto F_AUDIO_CONFIG = gf::en3_audio_config_screen;
+constexpr auto F_SOUND_STOP = gf::sound_stop;
+constexpr auto F_SOUND_FLUSH = gf::sound_flush;
+constexpr auto F_SOUND_METHOD1 = gf::sound_method1;
+constexpr auto F_SOUND_PLAY = gf::sound_play;
+constexpr auto F_SPRINTF = gf::crt_sprintf;
+constexpr auto F_TIM_LOAD = gf::bg_tim_load;
+constexpr auto F_TIM_DRAW = gf::bg_tim_draw;
+constexpr auto F_CLEAR_SCREEN = gf::screenClearScreen;
+constexpr auto F_TIMER_WAIT = gf::timer_wait;
 constexpr uint32_t DSOUND = 0xc850ec, BANK_NAME = 0x4e2559, SMALL_BACKGROUND = 0x9f6c20;
 constexpr uint32_t SAVE_PICTURE = 0x4e2887, LOAD_PICTURE = 0x4e289c, NETWORK_PICTURE = 0x4e28b1, JOIN_PICTURE = 0x4e28c6,
                    HOST_PICTURE = 0x4e28dc, HISTORY_MOVIE = 0x4e2a8f, CREDIT_FORMAT = 0x4e2ab0,

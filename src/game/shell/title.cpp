@@ -3,7 +3,7 @@
 #include "game/shell/game_flow.h"
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 
@@ -11,14 +11,14 @@ namespace {
 
 // Game texts: the background picture and the scene files.
 constexpr uint32_t T_BACKGROUND = 0x4e2839, T_SCENE_FILES = 0x4e284c;
-constexpr game_fn<0x46329c, 0> F_NET_RESET{};
-constexpr game_fn<0x46f918, 1> F_SOUND_STOP{};
-constexpr game_fn<0x46f94c, 0> F_SOUND_FLUSH{};
-constexpr game_fn<0x46f958, 0> F_SOUND_METHOD1{};
-constexpr game_fn<0x46f9dc, 0> F_GET_MUSIC_VOLUME{};
-constexpr game_fn<0x4b8f48, 2> F_CD_SET_VOLUME{};
-constexpr game_fn<0x46fdf8, 1> F_FADE_OUT_MUSIC{};
-constexpr game_fn<0x46f8b0, 4> F_SOUND_PLAY{};
+constexpr auto F_NET_RESET = gf::net_reset;
+constexpr auto F_SOUND_STOP = gf::sound_stop;
+constexpr auto F_SOUND_FLUSH = gf::sound_flush;
+constexpr auto F_SOUND_METHOD1 = gf::sound_method1;
+constexpr auto F_GET_MUSIC_VOLUME = gf::get_music_volume;
+constexpr auto F_CD_SET_VOLUME = gf::pf2_cd_set_volume;
+constexpr auto F_FADE_OUT_MUSIC = gf::audioFadeOutMusic;
+constexpr auto F_SOUND_PLAY = gf::sound_play;
 constexpr uint32_t CD_PLAY = 1, CD_END = 2;
 constexpr int32_t MOVE_FRAMES = 7, MOVE_STEP = 160;
 

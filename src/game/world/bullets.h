@@ -2,14 +2,14 @@
 // sub-steps against cars, objects and the world, sparking where they hit.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
 namespace bullet_fn {
-constexpr game_fn<0x4126b4, 4> HIT_TEST{};
-constexpr game_fn<0x48df8c, 4> WORLD_HIT{};
-constexpr game_fn<0x415d1c, 6> APPLY_HIT{};
+constexpr auto HIT_TEST = gf::projectileHitTest;
+constexpr auto WORLD_HIT = gf::en3_dpc_collide_entry;
+constexpr auto APPLY_HIT = gf::weapon_apply_hit;
 constexpr uint32_t SPARK = 0x450718;
 constexpr uint32_t SMOKE = 0x450fd4;
 constexpr uint32_t RICOCHET = 0x4513c8;

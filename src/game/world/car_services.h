@@ -3,7 +3,7 @@
 // slots, freeze records, world models and a few flags and getters.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -20,17 +20,17 @@ constexpr uint32_t EVENT_BYTE = 0x4f07f9, FLAME_MARKERS = 0x4f087c, BULLET_TOGGL
                    TARGET_ACTORS = 0x622b58, WORLD_MODELS = 0xa81c4c;
 constexpr int FREEZE_COUNT = 16, WORLD_MODEL_SLOTS = 20;
 // Guest functions the services reach.
-constexpr game_fn<0x4517e0, 0> PARTICLES_UPDATE{};
-constexpr game_fn<0x43ac5c, 2> TURBO_SET{};
-constexpr game_fn<0x43af58, 3> AI_CAR_START{};
-constexpr game_fn<0x492e50, 2> SET_DRAW_ENABLE{};
-constexpr game_fn<0x4102f4, 1> AI_PROFILE{};
-constexpr game_fn<0x412fb8, 0> BULLETS_MOVE{};
-constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
-constexpr game_fn<0x4a0c94, 2> ANIM_SET_STEP{};
-constexpr game_fn<0x451f54, 2> FONT_PRINT{};
-constexpr game_fn<0x454ae0, 0> COLLAPSE_RESET{};
-constexpr game_fn<0x4a3494, 1> OBJ_FINISH{};
+constexpr auto PARTICLES_UPDATE = gf::fx_impact_particles_update;
+constexpr auto TURBO_SET = gf::carTurboSet;
+constexpr auto AI_CAR_START = gf::ai_car_start;
+constexpr auto SET_DRAW_ENABLE = gf::en4_cs_set_draw_enable;
+constexpr auto AI_PROFILE = gf::ai_car_setup_profile;
+constexpr auto BULLETS_MOVE = gf::bullets_move;
+constexpr auto HUMAN_OBJECT = gf::carsys_human_object;
+constexpr auto ANIM_SET_STEP = gf::animSetStep;
+constexpr auto FONT_PRINT = gf::font_print;
+constexpr auto COLLAPSE_RESET = gf::worldCollapseReset;
+constexpr auto OBJ_FINISH = gf::en7_pcx_to_surface;
 } // namespace carsys_world
 
 void carsys_fx_sprites_update(const cb_env* e);

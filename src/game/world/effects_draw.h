@@ -3,22 +3,22 @@
 // operations of the combat screens.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
 namespace fx_draw {
-constexpr game_fn<0x48e468, 2> PRIM_INIT{};
-constexpr game_fn<0x48e810, 5> PRIM_VEC{};
-constexpr game_fn<0x48e700, 2> PRIM_MODE{};
-constexpr game_fn<0x48e6d4, 3> PRIM_BIAS{};
-constexpr game_fn<0x48e7b8, 5> PRIM_RGB{};
-constexpr game_fn<0x48e8a4, 5> PRIM_UV{};
-constexpr game_fn<0x48e798, 2> PRIM_PAGE{};
-constexpr game_fn<0x48e6c0, 2> PRIM_FLAG{};
-constexpr game_fn<0x491698, 2> POLY_SETUP{};
-constexpr game_fn<0x45186c, 2> PARTICLES_DRAW{};
-constexpr game_fn<0x4967f4, 1> ADD_PRIM{};
+constexpr auto PRIM_INIT = gf::prim_init;
+constexpr auto PRIM_VEC = gf::prim_set_vec;
+constexpr auto PRIM_MODE = gf::prim_set_mode36;
+constexpr auto PRIM_BIAS = gf::prim_set_38;
+constexpr auto PRIM_RGB = gf::prim_set_rgb;
+constexpr auto PRIM_UV = gf::prim_set_uv_rect;
+constexpr auto PRIM_PAGE = gf::prim_set_word;
+constexpr auto PRIM_FLAG = gf::prim_set_flag3c;
+constexpr auto POLY_SETUP = gf::en9_poly_setup;
+constexpr auto PARTICLES_DRAW = gf::fxImpactParticlesDraw;
+constexpr auto ADD_PRIM = gf::AddPrim;
 constexpr uint32_t PRIM_SIZE = 124, KIND_SPRITE = 5;
 constexpr int32_t PARTICLE_SIZE = 20;
 // Flipped by every sprite drawing.

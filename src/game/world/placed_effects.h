@@ -3,7 +3,7 @@
 // tower's fall.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -21,11 +21,11 @@ constexpr uint32_t TOWER = 0x4f08e0, T_STATE = 0, T_STEP = 1, T_LOCKED = 2, T_WO
                    T_WORD10 = 10, T_NODE = 12, T_PIVOT = 28, T_ANGLES = 40;
 constexpr int32_t TOWER_REACH = 1199, TOWER_PIVOT_TOP = 1344;
 
-constexpr game_fn<0x470320, 3> SET_STEP{};
-constexpr game_fn<0x495864, 1> LIGHT_ENV{};
-constexpr game_fn<0x4b8010, 2> LOCATE{};
-constexpr game_fn<0x46f8b0, 4> PLAY{};
-constexpr game_fn<0x450aa0, 2> EXPLOSION48{};
+constexpr auto SET_STEP = gf::objRegistrySetStep;
+constexpr auto LIGHT_ENV = gf::lightGetEnv;
+constexpr auto LOCATE = gf::pf4_sound_listener_locate;
+constexpr auto PLAY = gf::sound_play;
+constexpr auto EXPLOSION48 = gf::fx_explosion48;
 constexpr uint32_t CAMERA_VARIANT = 0x520e90, LISTENER_VOLUME = 0xc8500c, LISTENER_PAN = 0xc85058;
 } // namespace world_fx
 

@@ -3,25 +3,25 @@
 // hit dispatch, running out, and the trail while it fades.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
 namespace proj_fn {
-constexpr game_fn<0x4b8010, 2> LOCATE{};
-constexpr game_fn<0x46f8b0, 4> PLAY{};
-constexpr game_fn<0x46f934, 2> END{};
-constexpr game_fn<0x44a40c, 4> JITTER{};
-constexpr game_fn<0x474508, 0> EVENT_TYPE{};
-constexpr game_fn<0x45b0b8, 1> ENTITY{};
-constexpr game_fn<0x4147c8, 1> STEER{};
-constexpr game_fn<0x4126b4, 4> HIT_TEST{};
-constexpr game_fn<0x48df8c, 4> WORLD_HIT{};
-constexpr game_fn<0x42c2d4, 1> GROUND{};
-constexpr game_fn<0x415d1c, 6> APPLY_HIT{};
+constexpr auto LOCATE = gf::pf4_sound_listener_locate;
+constexpr auto PLAY = gf::sound_play;
+constexpr auto END = gf::sound_stop_instance;
+constexpr auto JITTER = gf::math_jitter_pos;
+constexpr auto EVENT_TYPE = gf::game_get_event_type;
+constexpr auto ENTITY = gf::carsys_object_from_owner;
+constexpr auto STEER = gf::proj_steer;
+constexpr auto HIT_TEST = gf::projectileHitTest;
+constexpr auto WORLD_HIT = gf::en3_dpc_collide_entry;
+constexpr auto GROUND = gf::grp_ground_height;
+constexpr auto APPLY_HIT = gf::weapon_apply_hit;
 constexpr uint32_t HUMAN_COUNT = 0x45afb4;
-constexpr game_fn<0x45ae24, 1> HUMAN_OBJECT{};
-constexpr game_fn<0x45afbc, 1> HUMAN_CAR{};
+constexpr auto HUMAN_OBJECT = gf::carsys_human_object;
+constexpr auto HUMAN_CAR = gf::carsys_human_get;
 constexpr uint32_t EXPLOSION12 = 0x4508f4;
 constexpr uint32_t EXPLOSION24 = 0x450a10;
 constexpr uint32_t SMOKE_SMALL = 0x451058;
@@ -29,7 +29,7 @@ constexpr uint32_t SMOKE = 0x45109c;
 constexpr uint32_t FREEZE_BURST = 0x450c08;
 constexpr uint32_t FREEZE_GLOW = 0x4512f8;
 constexpr uint32_t SMOKE_BURST = 0x450c50;
-constexpr game_fn<0x4507a0, 2> PUFF{};
+constexpr auto PUFF = gf::fx_puff;
 constexpr uint32_t GROUND_FIRE = 0x44a4cc;
 constexpr uint32_t CAMERA_VARIANT = 0x520e90, LISTENER_VOLUME = 0xc8500c, LISTENER_PAN = 0xc85058;
 // How far a returning projectile flies out before it turns back.

@@ -5,7 +5,7 @@
 #pragma once
 #include "game/combat/round.h"
 #include "game/world/placed_effects.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -25,16 +25,16 @@ constexpr char DEBRIS_ERROR[] = "\nError Parsing Fragment Sprite %d\n";
 constexpr uint32_t IMAGE_FIRST = 0x400000, IMAGE_END = 0xe0cfde;
 constexpr uint32_t CAR_RESET_BYTE = 317;
 
-constexpr game_fn<0x4225a0, 2> SET_VIEW_MODE{};
-constexpr game_fn<0x47068c, 2> CHOICE_STATE{};
-constexpr game_fn<0x48c50c, 2> ROT_X{};
-constexpr game_fn<0x470320, 3> SET_STEP{};
-constexpr game_fn<0x437850, 3> CAR_SETUP{};
-constexpr game_fn<0x496d04, 3> DEBRIS_PARSE{};
-constexpr game_fn<0x4a1f1e, 2> DEBUG_PRINTF{};
-constexpr game_fn<0x492c4c, 1> ENTITY_INSERT{};
-constexpr game_fn<0x492d90, 0> ENTITY_ALLOC{};
-constexpr game_fn<0x4516bc, 2> IMPACT_DEBRIS{};
+constexpr auto SET_VIEW_MODE = gf::car_set_view_mode;
+constexpr auto CHOICE_STATE = gf::objRegistryChoiceState;
+constexpr auto ROT_X = gf::en3_math_create_vector;
+constexpr auto SET_STEP = gf::objRegistrySetStep;
+constexpr auto CAR_SETUP = gf::player_car_setup;
+constexpr auto DEBRIS_PARSE = gf::grutilsParseSpriteRects;
+constexpr auto DEBUG_PRINTF = gf::debug_printf;
+constexpr auto ENTITY_INSERT = gf::en2_cs_list_add;
+constexpr auto ENTITY_ALLOC = gf::en2_cs_alloc;
+constexpr auto IMPACT_DEBRIS = gf::fx_impact_debris;
 constexpr uint32_t SMOKE_A2 = 0x451014;
 constexpr uint32_t SMOKE_C3 = 0x4512b4;
 constexpr uint32_t SMOKE_C2 = 0x451274;

@@ -3,22 +3,22 @@
 // respawn, the slam-move records and the pooled blasts' state.
 #pragma once
 #include "game/combat/round.h"
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
 namespace weapon_hit {
-constexpr game_fn<0x45b178, 3> FIND_CAR{};
-constexpr game_fn<0x45afbc, 1> HUMAN_GET{};
-constexpr game_fn<0x45b080, 1> AI_GET{};
-constexpr game_fn<0x470d08, 0> TARGET_POOL{};
-constexpr game_fn<0x4723bc, 2> ACTOR_HIT{};
-constexpr game_fn<0x4210e4, 5> CAR_DAMAGE{};
-constexpr game_fn<0x470d3c, 3> TARGET_DAMAGE{};
-constexpr game_fn<0x411b30, 1> BURN{};
-constexpr game_fn<0x472b70, 2> TARGET_EVENT{};
-constexpr game_fn<0x4707b0, 3> PICKUP_SHOW{};
-constexpr game_fn<0x4735fc, 3> NET_MESSAGE{};
+constexpr auto FIND_CAR = gf::carsys_find_by_id;
+constexpr auto HUMAN_GET = gf::carsys_human_get;
+constexpr auto AI_GET = gf::carsys_ai_get;
+constexpr auto TARGET_POOL = gf::targetPoolGet;
+constexpr auto ACTOR_HIT = gf::targetActorHit;
+constexpr auto CAR_DAMAGE = gf::car_damage;
+constexpr auto TARGET_DAMAGE = gf::targetDamage;
+constexpr auto BURN = gf::burn_countdown;
+constexpr auto TARGET_EVENT = gf::targetEventNop;
+constexpr auto PICKUP_SHOW = gf::carsys_pickup_set_visible;
+constexpr auto NET_MESSAGE = gf::netMsgABC;
 constexpr int TARGETS = 50;
 constexpr uint32_t TARGET_SIZE = 20;
 

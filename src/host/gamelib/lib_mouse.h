@@ -2,7 +2,7 @@
 // Direct3D holder, re-implemented at the game's addresses. They reach
 // DirectInput and Direct3D only through the game's COM method tables.
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <cstdint>
 
 // The mouse object M (guest offsets).
@@ -30,9 +30,9 @@ constexpr uint32_t D3D_HOLDER_C = 16;
 constexpr uint32_t MOUSE_GUID_AT = 0x4e53c4;
 constexpr uint32_t MOUSE_FORMAT_AT = 0x4d1410;
 constexpr uint32_t D3D_IID_AT = 0x4e55d4;
-constexpr game_fn<0x4a8f40, 0> GAME_GET_INSTANCE{};
-constexpr game_fn<0x4a8f34, 0> GAME_GET_MAIN_WINDOW{};
-constexpr game_fn<0x4937b8, 1> GAME_DI_REPORT{};
+constexpr auto GAME_GET_INSTANCE = gf::get_bdfb24;
+constexpr auto GAME_GET_MAIN_WINDOW = gf::en4_widget_mgr_begin;
+constexpr auto GAME_DI_REPORT = gf::en2_nop_2;
 
 uint64_t l_mouse_ctor(const uint32_t* w, int n);
 uint64_t l_mouse_open(const uint32_t* w, int n);

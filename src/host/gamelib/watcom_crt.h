@@ -2,7 +2,7 @@
 // heaps, operator new, exception-frame registration, program start, library
 // slots, setjmp/longjmp of the quit point and the formatter (table watcom_crt).
 #pragma once
-#include "host/runtime/game_fn.h"
+#include "host/runtime/game_functions.h"
 #include <csetjmp>
 #include <cstdint>
 #include <vector>
@@ -16,10 +16,10 @@ constexpr uint32_t CRT_HOOK_FIRST = 0x4e89c4;
 constexpr uint32_t CRT_HOOK_LAST = 0x4e8a04;
 
 // Functions of the game platform library the runtime library calls.
-constexpr game_fn<0x4bf680, 1> PF_MALLOC{};          // (size) -> block or 0
-constexpr game_fn<0x4bf76f, 1> PF_FREE{};            // (block)
-constexpr game_fn<0x4bf848, 3> PF_ARRAY_CONSTRUCT{}; // (first, count, descriptor) -> first
-constexpr game_fn<0x4bc957, 1> PF_CRT_EXIT{};        // (status), does not return
+constexpr auto PF_MALLOC = gf::malloc;          // (size) -> block or 0
+constexpr auto PF_FREE = gf::free;            // (block)
+constexpr auto PF_ARRAY_CONSTRUCT = gf::pf5_array_construct; // (first, count, descriptor) -> first
+constexpr auto PF_CRT_EXIT = gf::pf5_crt_exit;        // (status), does not return
 
 constexpr int CRT_MAX_HEAPS = 64;
 constexpr uint32_t CRT_HEAP_FIRST_SIZE = 0x1800000;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace game_fn_test {
 namespace {
@@ -41,73 +42,85 @@ TEST(GameFn, WordsGoInTheOrderWritten)
 
 using GameFnArity = kit::guest_process;
 
-// Calls whose words differ from their bound row, each read against both
-// functions and right as it is: a function that reads fewer words than it is
+// Word counts that differ from their function's bound row, each read against
+// both functions and right as it is: a function that reads fewer words than it is
 // given, or a caller that leaves the trailing words to read as 0. A call found
 // wrong is mended and leaves this list.
 const struct {
     uint32_t address;
     int arity;
-    const char* declared;
+    int words;
 } known_differences[] = {
-    {0x421920, 4, "3"},   // car_spin_hit: a destroyed car's hit passes no extra word
-    {0x449eb4, 0, "1"},   // levelEntityKinds: reads nothing; the grab passes its slot
-    {0x452d28, 0, "4"},   // game_set_palette_mode: does nothing
-    {0x453ed0, 1, "2"},   // scene_rotate_b: reads the angle only
-    {0x453f10, 1, "2"},   // scene_rotate_a: reads the angle only
-    {0x45b3f8, 0, "2"},   // nop_45b3f8: does nothing
-    {0x463514, 1, "2"},   // session_set_current: reads the point only
-    {0x465f60, 4, "0"},   // unlisted_net_dialog_run: the lobby screen runs it with no words
-    {0x46f828, 0, "2,4"}, // nop_46f828: does nothing
-    {0x46f958, 0, "1"},   // sound_method1: reads nothing
-    {0x46fea4, 0, "1"},   // countdown_start: reads nothing
-    {0x48bc38, 0, "1"},   // en2_nop: does nothing
-    {0x492d90, 0, "1"},   // en2_cs_alloc: reads nothing
-    {0x4937b8, 0, "1"},   // en2_nop: does nothing
-    {0x4937e0, 1, "0"},   // en2_lookup_a03b78: the pause menu asks for view slot 0
-    {0x495b14, 0, "2"},   // en2_display_495b14: reads nothing; the key screen passes (0, 0)
-    {0x497a28, 1, "2"},   // list_free_all: reads the list only
-    {0x4a1ee1, 1, "3"},   // en2_shutdown_dispatch: the model check passes (-1, container, 0), reads the status
-    {0x4a22e4, 0, "1"},   // en4_joy_direction: reads nothing
-    {0x4a2e8c, 1, "2"},   // en2_widget_4a2e8c: reads the picture only
-    {0x4a2ea0, 3, "2"},   // en7_render_set_background: the lobby loads from a file, flag 0
-    {0x4a2ea0, 3, "4"},   // en7_render_set_background: the key screen passes (picture, path, 0, 0)
-    {0x4a2ffc, 4, "1"},   // en7_background_blit: the lobby draws at (0, 0) on the current surface
-    {0x4a3fa0, 2, "4"},   // en2_widget_base_create: constructors hand on their words; two are read
-    {0x4a4264, 2, "4"},   // en2_widget_create_4a4264: as the base constructor
-    {0x4a4354, 9, "4"},   // en2_create_button: the key dialog object gives id and text only
-    {0x4a4394, 1, "2"},   // en2_sm_f5: reads the widget only
-    {0x4a60bc, 9, "4"},   // en2_create_static: as the button
-    {0x4a6ac8, 1, "4"},   // en4_window_obj_init: constructors hand on their words; one is read
-    {0x4aa064, 1, "2"},   // en2_gdi_free: reads the slot only
-    {0x4aabc4, 0, "1"},   // en2_nop: does nothing
-    {0x4aabc4, 0, "2"},   // en2_nop: does nothing
-    {0x4ac134, 2, "1"},   // en7_net_thread: the thread entry passes the worker only
-    {0x4ac4b0, 2, "3"},   // en2_reg_set_path: the mouse passes (key, 0, path), so the default path
-    {0x4b42b8, 0, "1"},   // pf2_cursor_unclip: reads nothing
-    {0x4b42c8, 4, "1"},   // pf4_ddraw_restore_and_clip: activation passes the display only
-    {0x4b8b40, 3, "2"},   // pf3_cd_command: the preset error reads as 0
-    {0x4b9140, 4, "2"},   // pf2_sound_bank_load_thunk: the shell passes (bank, path)
-    {0x4b9268, 4, "2"},   // pf2_sfx_stop_all_thunk: reads nothing
-    {0x4b9270, 4, "1"},   // pf2_sfx_update_thunk: reads nothing; the fourth word is 0 as the game passes it
-    {0x4b94f4, 1, "4"},   // pf4_dsound_init: reads the sound object only
-    {0x4ba39c, 1, "4"},   // pf2_movie_notify_done: reads the first word only
-    {0x4bb1e4, 1, "2"},   // pf2_sound_bank_destruct: reads the bank only
-    {0x4bb1f0, 2, "4"},   // pf3_sound_bank_load: the thunk hands on four words; two are read
-    {0x4bc660, 3, "2"},   // pf5_error_box: the session passes (number, argument)
+    {0x421920, 4, 3},   // car_spin_hit: a destroyed car's hit passes no extra word
+    {0x449eb4, 0, 1},   // levelEntityKinds: reads nothing; the grab passes its slot
+    {0x452d28, 0, 4},   // game_set_palette_mode: does nothing
+    {0x453ed0, 1, 2},   // scene_rotate_b: reads the angle only
+    {0x453f10, 1, 2},   // scene_rotate_a: reads the angle only
+    {0x45b3f8, 0, 2},   // nop_45b3f8: does nothing
+    {0x463514, 1, 2},   // session_set_current: reads the point only
+    {0x465f60, 4, 0},   // unlisted_net_dialog_run: the lobby screen runs it with no words
+    {0x46f828, 0, 2}, // nop_46f828: does nothing
+    {0x46f828, 0, 4}, // nop_46f828: does nothing
+    {0x46f958, 0, 1},   // sound_method1: reads nothing
+    {0x46fea4, 0, 1},   // countdown_start: reads nothing
+    {0x48bc38, 0, 1},   // en2_nop: does nothing
+    {0x492d90, 0, 1},   // en2_cs_alloc: reads nothing
+    {0x4937b8, 0, 1},   // en2_nop: does nothing
+    {0x4937e0, 1, 0},   // en2_lookup_a03b78: the pause menu asks for view slot 0
+    {0x495b14, 0, 2},   // en2_display_495b14: reads nothing; the key screen passes (0, 0)
+    {0x497a28, 1, 2},   // list_free_all: reads the list only
+    {0x4a1ee1, 1, 3},   // en2_shutdown_dispatch: the model check passes (-1, container, 0), reads the status
+    {0x4a22e4, 0, 1},   // en4_joy_direction: reads nothing
+    {0x4a2e8c, 1, 2},   // en2_widget_4a2e8c: reads the picture only
+    {0x4a2ea0, 3, 2},   // en7_render_set_background: the lobby loads from a file, flag 0
+    {0x4a2ea0, 3, 4},   // en7_render_set_background: the key screen passes (picture, path, 0, 0)
+    {0x4a2ffc, 4, 1},   // en7_background_blit: the lobby draws at (0, 0) on the current surface
+    {0x4a3fa0, 2, 4},   // en2_widget_base_create: constructors hand on their words; two are read
+    {0x4a4264, 2, 4},   // en2_widget_create_4a4264: as the base constructor
+    {0x4a4354, 9, 4},   // en2_create_button: the key dialog object gives id and text only
+    {0x4a4394, 1, 2},   // en2_sm_f5: reads the widget only
+    {0x4a60bc, 9, 4},   // en2_create_static: as the button
+    {0x4a6ac8, 1, 4},   // en4_window_obj_init: constructors hand on their words; one is read
+    {0x4aa064, 1, 2},   // en2_gdi_free: reads the slot only
+    {0x4aabc4, 0, 1},   // en2_nop: does nothing
+    {0x4aabc4, 0, 2},   // en2_nop: does nothing
+    {0x4ac134, 2, 1},   // en7_net_thread: the thread entry passes the worker only
+    {0x4ac4b0, 2, 3},   // en2_reg_set_path: the mouse passes (key, 0, path), so the default path
+    {0x4b42b8, 0, 1},   // pf2_cursor_unclip: reads nothing
+    {0x4b42c8, 4, 1},   // pf4_ddraw_restore_and_clip: activation passes the display only
+    {0x4b8b40, 3, 2},   // pf3_cd_command: the preset error reads as 0
+    {0x4b9140, 4, 2},   // pf2_sound_bank_load_thunk: the shell passes (bank, path)
+    {0x4b9268, 4, 2},   // pf2_sfx_stop_all_thunk: reads nothing
+    {0x4b9270, 4, 1},   // pf2_sfx_update_thunk: reads nothing; the fourth word is 0 as the game passes it
+    {0x4b94f4, 1, 4},   // pf4_dsound_init: reads the sound object only
+    {0x4ba39c, 1, 4},   // pf2_movie_notify_done: reads the first word only
+    {0x4bb1e4, 1, 2},   // pf2_sound_bank_destruct: reads the bank only
+    {0x4bb1f0, 2, 4},   // pf3_sound_bank_load: the thunk hands on four words; two are read
+    {0x4bc660, 3, 2},   // pf5_error_box: the session passes (number, argument)
+    // Second counts that some callers used while each file declared its own:
+    // still to be read against both functions.
+    {0x4632f4, 1, 2}, // net_wait_ready
+    {0x4bc660, 3, 4}, // pf5_error_box
+    {0x4a2ffc, 4, 2}, // en7_background_blit
+    {0x4a2ffc, 4, 3}, // en7_background_blit
+    {0x452d48, 1, 2}, // fontColorByteSet
+    {0x497390, 0, 1}, // en9_textures_load
+    {0x4b3d80, 2, 3}, // pf3_ddraw_init
 };
 
-bool known(uint32_t address, int arity, const std::string& declared)
+// The listed difference of a count, or -1.
+int known(uint32_t address, int arity, int words)
 {
-    for (const auto& k : known_differences)
-        if (k.address == address && k.arity == arity && declared == k.declared)
-            return true;
-    return false;
+    for (size_t k = 0; k < std::size(known_differences); k++)
+        if (known_differences[k].address == address && known_differences[k].arity == arity &&
+            known_differences[k].words == words)
+            return int(k);
+    return -1;
 }
 
-// Every declaration that host code calls agrees with the word count of the row
-// that binds its address: one count is the row's arity, variants include it.
-// A declaration that is never called is not noted, so it is not held here.
+// Every count of every declaration that host code calls is the word count of
+// the row that binds its address, or a listed difference. A declaration that
+// is never called is not noted, so it is not held here.
 TEST_F(GameFnArity, EveryCalledDeclarationAgreesWithItsBoundRow)
 {
     ASSERT_EQ(rt_mem_reserve(), 0);
@@ -118,7 +131,8 @@ TEST_F(GameFnArity, EveryCalledDeclarationAgreesWithItsBoundRow)
     const int rows_n = rt_bind_count();
     EXPECT_GT(n, 500);
     std::string wrong;
-    int checked = 0, known_seen = 0;
+    int checked = 0;
+    std::vector<bool> seen(std::size(known_differences));
     for (int i = 0; i < n; i++) {
         const rt_binding* b = nullptr;
         for (int k = 0; k < rows_n && !b; k++)
@@ -127,26 +141,25 @@ TEST_F(GameFnArity, EveryCalledDeclarationAgreesWithItsBoundRow)
         if (!b || b->arity < 0)
             continue;
         checked++;
-        bool ok = false;
-        std::string counts;
         for (int c = 0; c < r[i].count_n; c++) {
-            ok |= r[i].counts[c] == b->arity;
-            counts += (c ? "," : "") + std::to_string(r[i].counts[c]);
-        }
-        if (!ok && known(r[i].address, b->arity, counts)) {
-            known_seen++;
-            continue;
-        }
-        if (!ok) {
+            if (r[i].counts[c] == b->arity)
+                continue;
+            const int k = known(r[i].address, b->arity, r[i].counts[c]);
+            if (k >= 0) {
+                seen[size_t(k)] = true;
+                continue;
+            }
             char line[160];
-            snprintf(line, sizeof line, "0x%08x %s: bound with %d words, declared with %s\n", r[i].address,
-                     b->name ? b->name : "", b->arity, counts.c_str());
+            snprintf(line, sizeof line, "0x%08x %s: bound with %d words, declared with %d\n", r[i].address,
+                     b->name ? b->name : "", b->arity, r[i].counts[c]);
             wrong += line;
         }
     }
     EXPECT_GT(checked, 300);
     EXPECT_EQ(wrong, "");
-    EXPECT_EQ(known_seen, int(std::size(known_differences))) << "a listed difference is gone: take it off the list";
+    for (size_t k = 0; k < seen.size(); k++)
+        EXPECT_TRUE(seen[k]) << std::hex << known_differences[k].address
+                             << ": a listed difference is gone: take it off the list";
     rt_mem_release();
 }
 
