@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr auto F_A5D370 = gf::en2_get_a5d370;
+constexpr auto F_INPUT_MODE_GET = gf::en2_get_a5d370;
 constexpr auto F_IS_MULTIPLAYER = gf::net_is_multiplayer;
 constexpr auto F_HUMAN_CAR = gf::carsys_human_get;
 constexpr auto F_TURBO_SET = gf::carTurboSet;
@@ -76,7 +76,7 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
 {
     const handler h{cb};
     const uint32_t g = g_rd32(PF_CODE_GATE);
-    if (en_call(cb, F_A5D370) == 0 && g == 0)
+    if (en_call(cb, F_INPUT_MODE_GET) == 0 && g == 0)
         return 0;
     const bool e = flag(E) != 0, f = flag(F) != 0, gate = g != 0;
     switch (index) {
@@ -247,7 +247,7 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
     default:
         break;
     }
-    if (en_call(cb, F_A5D370) == 0)
+    if (en_call(cb, F_INPUT_MODE_GET) == 0)
         en_call(cb, F_SOUND_METHOD1, en_call(cb, F_SOUND_FLUSH));
     return 0;
 }
