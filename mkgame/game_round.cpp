@@ -306,22 +306,6 @@ void ring_node(int k, int32_t& x, int32_t& y)
     y = HALF + int32_t(lround(RING * sin(a)));
 }
 
-std::vector<uint8_t> pages(uint16_t light, uint16_t dark)
-{
-    tpc_page page;
-    page.flags = 0x8 | 1;
-    page.width_units = 32;
-    page.height = 64;
-    page.texels.resize(64 * 64);
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 64; x++)
-            page.texels[size_t(y * 64 + x)] = uint8_t(((x / 8 + y / 8) % 2) ? 1 : 2);
-    page.clut.assign(256, 0);
-    page.clut[1] = light;
-    page.clut[2] = dark;
-    return tpc_container({page});
-}
-
 // A flat or sloped four-cornered face, seen from either side.
 uint32_t face(dpc_builder& m, const std::vector<std::vector<int16_t>>& corners, uint32_t colour, uint16_t id = 0)
 {
@@ -545,12 +529,12 @@ void round_files(std::vector<game_file>& files)
     files.push_back({"TERRAIN/FWY.GRP", arena_grp()});
     files.push_back({"TERRAIN/FWY.PTS", arena_pts()});
     files.push_back({"LEVELS/L1.DPC", arena_model()});
-    files.push_back({"LEVELS/L1.TPC", pages(0x6318, 0x4210)});
+    files.push_back({"LEVELS/L1.TPC", checker_pages(0x6318, 0x4210)});
     const char* stems[ROUND_CAR_COUNT] = {"IH", "SC", "VI", "BU", "TJ", "WA", "RO", "MA",
                                           "GR", "HX", "QU", "GA", "WD", "NS", "BB"};
     for (int c = 0; c < ROUND_CAR_COUNT; c++) {
         files.push_back({std::string("CARSDB/") + stems[c] + ".DPC", car_model(c)});
-        files.push_back({std::string("CARSDB/") + stems[c] + ".TPC", pages(0x7fff, 0x1084)});
+        files.push_back({std::string("CARSDB/") + stems[c] + ".TPC", checker_pages(0x7fff, 0x1084)});
     }
 }
 

@@ -79,9 +79,9 @@ uint32_t arrow(dpc_builder& m, uint16_t id)
                        {head, shaft}, 170, id, 1u << 13);
 }
 
-// The texture pages every scene registers: one page of a checker in two
-// colours with its own colour table.
-std::vector<uint8_t> scene_pages()
+} // namespace
+
+std::vector<uint8_t> checker_pages(uint16_t light, uint16_t dark)
 {
     tpc_page page;
     page.flags = 0x8 | 1;
@@ -92,12 +92,10 @@ std::vector<uint8_t> scene_pages()
         for (int x = 0; x < 64; x++)
             page.texels[size_t(y * 64 + x)] = uint8_t(((x / 8 + y / 8) % 2) ? 1 : 2);
     page.clut.assign(256, 0);
-    page.clut[1] = 0x7fff;
-    page.clut[2] = 0x1084;
+    page.clut[1] = light;
+    page.clut[2] = dark;
     return tpc_container({page});
 }
-
-} // namespace
 
 uint32_t shell_car(dpc_builder& m, int index)
 {
@@ -189,7 +187,7 @@ scene_files scene_for(int screen)
         m.roots = {button(m, 9001, 880, 120, blue, lit), button(m, 9002, 880, 120, blue, lit)};
         break;
     }
-    return {m.file(), scene_pages()};
+    return {m.file(), checker_pages(0x7fff, 0x1084)};
 }
 
 } // namespace mkgame

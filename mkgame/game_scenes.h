@@ -34,6 +34,9 @@ struct box_spec {
 // Boxes as one mesh of untextured quads, without fog, drawn by their winding.
 uint32_t boxes(dpc_builder& m, const std::vector<box_spec>& list, uint16_t id = 0);
 uint32_t rgb(int r, int g, int b);
+// A texture container of one page: a checker in two colours with its own
+// colour table (every scene registers one).
+std::vector<uint8_t> checker_pages(uint16_t light, uint16_t dark);
 // A car of the game's fleet as the front end shows it.
 uint32_t shell_car(dpc_builder& m, int index);
 
