@@ -183,16 +183,18 @@ uint64_t b_reg_frame(const uint32_t*, int)
 constexpr uint32_t SCENE_LISTS = 0xa5eb68;
 constexpr uint32_t SCENE_BANKS = 0xa6d5c8;
 
-constexpr auto EN4_CS_RESET_A3C890 = gf::en4_cs_reset_a3c890;
-constexpr auto EN3_COLLIDE_SET_9F7880 = gf::en3_collide_set_9f7880;
-constexpr auto LIB_SET_C8B370 = gf::lib_set_c8b370;
+// The scene lists reach the special object outside the pool, the collision
+// block and the entity library through a setter each.
+constexpr auto SPECIAL_OBJECT_LISTS_SET = gf::en4_cs_reset_a3c890;
+constexpr auto COLLISION_LISTS_SET = gf::en3_collide_set_9f7880;
+constexpr auto ENTITY_LISTS_SET = gf::lib_set_c8b370;
 constexpr auto SCENE_SET_LISTS = gf::scene_set_lists;
 
 uint64_t b_scene_init(const uint32_t*, int)
 {
-    guest_call(EN4_CS_RESET_A3C890, SCENE_LISTS);
-    guest_call(EN3_COLLIDE_SET_9F7880, SCENE_LISTS);
-    guest_call(LIB_SET_C8B370, SCENE_LISTS, SCENE_LISTS);
+    guest_call(SPECIAL_OBJECT_LISTS_SET, SCENE_LISTS);
+    guest_call(COLLISION_LISTS_SET, SCENE_LISTS);
+    guest_call(ENTITY_LISTS_SET, SCENE_LISTS, SCENE_LISTS);
     guest_call(SCENE_SET_LISTS, SCENE_BANKS, SCENE_LISTS);
     with_reg([](scene_reg* r) { en_reg_reset(r); });
     g_wr32(PS_FORCE, 0);
