@@ -97,15 +97,13 @@ const struct {
     {0x4bb1e4, 1, 2},   // pf2_sound_bank_destruct: reads the bank only
     {0x4bb1f0, 2, 4},   // pf3_sound_bank_load: the thunk hands on four words; two are read
     {0x4bc660, 3, 2},   // pf5_error_box: the session passes (number, argument)
-    // Second counts that some callers used while each file declared its own:
-    // still to be read against both functions.
-    {0x4632f4, 1, 2}, // net_wait_ready
-    {0x4bc660, 3, 4}, // pf5_error_box
-    {0x4a2ffc, 4, 2}, // en7_background_blit
-    {0x4a2ffc, 4, 3}, // en7_background_blit
-    {0x452d48, 1, 2}, // fontColorByteSet
-    {0x497390, 0, 1}, // en9_textures_load
-    {0x4b3d80, 2, 3}, // pf3_ddraw_init
+    {0x4632f4, 1, 2},   // net_wait_ready: the car select polls (19, 20); the second word is ignored
+    {0x4bc660, 3, 4},   // pf5_error_box: set-mode's box 10 passes (width, height, bits); the text reads two
+    {0x4a2ffc, 4, 2},   // en7_background_blit: the key dialog draws (picture, 0); y and surface read as 0
+    {0x4a2ffc, 4, 3},   // en7_background_blit: the key dialog's row box draws at (160, 77) on the current surface
+    {0x452d48, 1, 2},   // fontColorByteSet: the opponent select's way out passes the next screen, ignored
+    {0x497390, 0, 1},   // en9_textures_load: the car models' loader passes the first page registered, not read
+    {0x4b3d80, 2, 3},   // pf3_ddraw_init: the session run passes (display, 1, 7) and (display, 0, 16); two are read
 };
 
 // The listed difference of a count, or -1.
