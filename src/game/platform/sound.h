@@ -42,7 +42,7 @@ constexpr auto DSB_SET_FORMAT = gf::IDirectSoundBuffer__SetFormat;
 constexpr auto DSB_SET_VOLUME = gf::IDirectSoundBuffer__SetVolume;
 constexpr auto DSB_SET_PAN = gf::IDirectSoundBuffer__SetPan;
 constexpr auto DSB_SET_FREQUENCY = gf::IDirectSoundBuffer__SetFrequency;
-constexpr auto DSB_STOP = gf::IDirectSoundBuffer__Stokx5_host__DirectInput__device_6f1d2b60_refused__keyboard_and_joysticks_only_;
+constexpr auto DSB_STOP = gf::IDirectSoundBuffer__Stop;
 constexpr auto DSB_UNLOCK = gf::IDirectSoundBuffer__Unlock;
 
 // Guest functions of the sound side that others call by address.

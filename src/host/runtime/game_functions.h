@@ -969,7 +969,7 @@ inline constexpr game_fn<0xc0009038, 2> IDirectSoundBuffer__SetFormat{};
 inline constexpr game_fn<0xc000903c, 2> IDirectSoundBuffer__SetVolume{};
 inline constexpr game_fn<0xc0009040, 2> IDirectSoundBuffer__SetPan{};
 inline constexpr game_fn<0xc0009044, 2> IDirectSoundBuffer__SetFrequency{};
-inline constexpr game_fn<0xc0009048, 1> IDirectSoundBuffer__Stokx5_host__DirectInput__device_6f1d2b60_refused__keyboard_and_joysticks_only_{};
+inline constexpr game_fn<0xc0009048, 1> IDirectSoundBuffer__Stop{};
 inline constexpr game_fn<0xc000904c, 5> IDirectSoundBuffer__Unlock{};
 inline constexpr game_fn<0xc000a000, 3> IUnknown__QueryInterface{};
 inline constexpr game_fn<0xc000a008, 1> IUnknown__Release{};

@@ -23,6 +23,29 @@ constexpr uint32_t FRAME = 0x3800000;
 constexpr uint32_t SLOTS = 0x41f000; // slot n of the class table is the game function SLOTS + n
 const std::string SLOT_CALL = "41f0"; // how a slot's call starts in the log
 
+// The window object, the class table's slots by the message they serve, the
+// application object's fields and the engine's window words, pinned whole.
+TEST(WindowLayout, TheObjectClassSlotsAndWordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {WO_HWND, 0}, {WO_PREV_PROC, 4}, {WO_PROC, 8}, {WO_ACCEL, 12}, {WO_MENU, 16}, {WO_MESSAGE, 20},
+        {WO_CLASS, 52}, {CT_CLOSE, 16}, {CT_INIT_MENU, 20}, {CT_TIMER, 24}, {CT_SIZE, 28}, {CT_MOVE, 32},
+        {CT_CHAR, 36}, {CT_KEY_UP, 40}, {CT_KEY_DOWN, 44}, {CT_LBUTTON_DOWN, 48}, {CT_LBUTTON_UP, 52},
+        {CT_LBUTTON_DBLCLK, 56}, {CT_RBUTTON_DOWN, 60}, {CT_RBUTTON_UP, 64}, {CT_RBUTTON_DBLCLK, 68},
+        {CT_MOUSE_MOVE, 72}, {CT_MOUSE_ACTIVATE, 76}, {CT_PAINT, 80}, {CT_ERASE_BKGND, 84}, {CT_SET_FOCUS, 88},
+        {CT_KILL_FOCUS, 92}, {CT_MENU_COMMAND, 96}, {CT_ENTER_MENU_LOOP, 100}, {CT_EXIT_MENU_LOOP, 104},
+        {CT_ENTER_IDLE, 108}, {CT_ACTIVATE_APP, 112}, {CT_GET_MIN_MAX_INFO, 116}, {CT_SYS_KEY_UP, 120},
+        {CT_SYS_KEY_DOWN, 124}, {CT_POWER_BROADCAST, 128}, {CT_SYS_COMMAND, 132}, {CT_PALETTE_CHANGED, 136},
+        {CT_PALETTE_CHANGING, 140}, {CT_QUERY_NEW_PALETTE, 144}, {CT_NOTIFY, 148}, {CT_MCI_NOTIFY, 152},
+        {CT_CONTROL_COMMAND, 156}, {CT_DRAW_ITEM, 160}, {CT_CTL_COLOR, 168}, {AO_ACTIVE, 56}, {AO_INPUT_MODE, 60},
+        {AO_MENU_IN_USE, 64}, {AO_HOOK_DATA, 76}, {AO_HOOKS, 96}, {EN_APP, 0xbdfcd0}, {EN_QUIT_POINT, 0xbdfaf0},
+        {EN_BASE_CLASS, 0x4e602c}, {EN_SUBCLASS_PROC, 0x4a6a60}, {EN_WINDOW_INSTANCE, 0xbdfae8},
+        {EN_WIDGET_LOCK, 0xbdfaec}, {EN_CD_WAS_PLAYING, 0xbdfcc8}, {EN_SAVED_SYSMENU, 0x4e8538},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 std::string hex(uint32_t v)
 {
     char s[16];

@@ -25,6 +25,21 @@ constexpr uint32_t DRIVE_LETTER = 0xa3a5d0;
 constexpr uint32_t END_FN = 0x401200;
 constexpr int SECTOR_FRAMES = kit::DISC_SECTOR_FRAMES;
 
+// The CD audio object, the music object and the game's words the CD code
+// reads, pinned whole.
+TEST(CdMusicLayout, TheObjectsAndWordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {PF_CD, 0xc850bc},          {PF_MUSIC_TRACK, 0xc850e8},   {CD_DEVICE, 0},         {CD_FIRST, 4},
+        {CD_END, 8},                {CD_VOLUME, 12},              {CD_MONITOR, 16},       {CD_MONITOR_ID, 20},
+        {CD_OPEN, 24},              {CD_USE_AUX, 28},             {CD_END_FN, 32},        {MU_TRACK, 4},
+        {MU_METHODS, 8},            {PF_MUSIC_CD_METHODS, 0x4e62ac}, {PF_CD_DRIVE_TEMPLATE, 0x4e36f4},
+        {PF_CD_DEVICE_TYPE, 0x4e36f8}, {PF_CD_MONITOR, 0x4b902c}, {PF_CD_POLL_MS, 3000},  {MCIERR_CD_RETRY, 291},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 std::vector<std::pair<uint32_t, uint32_t>> ends;
 uint64_t end_of_track(const uint32_t* w, int n)
 {

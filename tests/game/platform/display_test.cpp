@@ -40,6 +40,41 @@ void set_fog(uint32_t rgb)
 
 uint16_t pattern_at(int x, int y) { return uint16_t(x * 97 + y * 1031); }
 
+// The display object's layout, present modes, the DirectDraw words it passes
+// and the method slots it calls, pinned whole.
+TEST(DisplayLayout, TheRecordAndItsWordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {EN_DISPLAY, 0xc84840},  {DSP_MODE_INDEX, 0},     {DSP_DDRAW, 4},          {DSP_DDRAW2, 8},
+        {DSP_PRIMARY, 12},       {DSP_BACK, 16},          {DSP_DRAW, 20},          {DSP_CLIPPER, 32},
+        {DSP_D3D, 36},           {DSP_DEVICE, 40},        {DSP_VIEWPORT, 44},      {DSP_EXTRA, 48},
+        {DSP_DEVICE_ID, 52},     {DSP_DEVICE_ID_SIZE, 16}, {DSP_BG_MATERIAL, 68},  {DSP_WHITE_MATERIAL, 72},
+        {DSP_D3D_REQUEST, 80},   {DSP_WINDOW, 84},        {DSP_WIDTH, 88},         {DSP_HEIGHT, 92},
+        {DSP_PITCH, 96},         {DSP_BITS, 100},         {DSP_REFRESH, 104},      {DSP_FLIP_ENABLE, 108},
+        {DSP_FULL_SCREEN, 112},  {DSP_PRESENT_MODE, 116}, {DSP_CLIENT, 120},       {DSP_DESKTOP_BITS, 136},
+        {DSP_CURSOR_SHOWN, 144}, {DSP_MODE_COUNT, 160},   {DSP_MODES, 164},        {PF_MODE_COUNT, 0xc848e0},
+        {PF_MODE_TABLE, 0xc848e4}, {PF_MODE_MAX, 30},     {PF_MODE_SIZE, 16},      {MODE_WIDTH, 0},
+        {MODE_HEIGHT, 4},        {MODE_BITS, 8},          {MODE_REFRESH, 12},      {PRESENT_WINDOW, 0},
+        {PRESENT_BLIT, 1},       {PRESENT_NONE, 2},       {PRESENT_BLIT_FLIP, 3},  {PRESENT_FLIP, 4},
+        {PF_E_FAIL, 0x80004005}, {DDERR_SURFACELOST, 0x887601c2}, {DDBLT_WAIT, 0x1000000},
+        {DDBLT_COLOURFILL, 0x400}, {DDBLT_COLOURFILL_WAIT, 0x1000400}, {DDFLIP_WAIT, 1},
+        {SD_SIZE, 108},          {SD_HEIGHT, 8},          {SD_WIDTH, 12},          {SD_PITCH, 16},          {SD_SURFACE, 36},        {FX_SIZE, 100},
+        {FX_FILL_COLOUR, 80},    {DISPLAY_TARGET, 0xa04674}, {DISPLAY_PITCH, 0xa04670}, {D3D_FLAG, 0xc85008},
+        {DD2_QUERY_INTERFACE, 0xc0001000}, {DD2_RELEASE, 0xc0001008}, {DD2_CREATE_CLIPPER, 0xc0001010},
+        {DD2_CREATE_SURFACE, 0xc0001018}, {DD2_ENUM_MODES, 0xc0001020}, {DD2_FLIP_TO_GDI, 0xc0001028},
+        {DD2_GET_CAPS, 0xc000102c}, {DD2_GET_FREQUENCY, 0xc000103c}, {DD2_RESTORE_MODE, 0xc000104c},
+        {DD2_SET_COOP, 0xc0001050}, {DD2_SET_MODE, 0xc0001054}, {DD2_WAIT_VBLANK, 0xc0001058},
+        {SURF_RELEASE, 0xc0002008}, {SURF_BLT, 0xc0002014}, {SURF_FLIP, 0xc000202c},
+        {SURF_GET_ATTACHED, 0xc0002030}, {SURF_GET_CAPS, 0xc0002038}, {SURF_GET_CLIPPER, 0xc000203c},
+        {SURF_GET_DC, 0xc0002044}, {SURF_GET_DESC, 0xc0002058}, {SURF_IS_LOST, 0xc0002060},
+        {SURF_LOCK, 0xc0002064}, {SURF_RELEASE_DC, 0xc0002068}, {SURF_RESTORE, 0xc000206c},
+        {SURF_SET_CLIPPER, 0xc0002070}, {SURF_UNLOCK, 0xc0002080}, {CLIP_RELEASE, 0xc0007008},
+        {CLIP_SET_HWND, 0xc0007020}, {UNK_QUERY_INTERFACE, 0xc000a000}, {UNK_RELEASE, 0xc000a008},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct Display : pf_test::Platform {
     void SetUp() override
     {

@@ -17,6 +17,32 @@ using pf_test::call;
 
 constexpr uint32_t STARTUP = 0x4b90d0, GET_LEVEL = 0x4b9150, CREATE = 0x4b97b0, FILTER = 0x4b94c4;
 
+// The sound object, the sample fields its operations read, the DirectSound
+// words and method slots, and the guest functions it reaches, pinned whole.
+TEST(SoundLayout, TheObjectSampleFieldsAndSlotsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {PF_SOUND, 0xc850ec}, {PF_SOUND_LEVEL, 0xc850e0}, {PF_PITCH_TABLE, 0x4e86d0}, {PF_PITCH_ENTRIES, 25},
+        {PF_AUDIBLE_RANGE, 0xc85040}, {SO_DEVICE, 0}, {SO_PRIMARY, 4}, {SO_WORD8, 8}, {SO_WORD12, 12},
+        {SO_VOLUME, 16}, {SO_STARTED, 24}, {SO_PAN_REVERSE, 28}, {SM_BLOCK, 0}, {SM_VOLUME, 4}, {SM_LOOP, 12},
+        {SM_TUNING, 16}, {SM_BASE_STEP, 24}, {SM_TOP_STEP, 28}, {SM_SPAN, 32}, {SM_FREQUENCY, 36},
+        {SM_FORMAT, 44}, {SM_BUFFER, 64}, {SM_SIZE, 68}, {SM_FORMAT_BYTES, 18}, {DS_E_FAIL, 0x80004005},
+        {DSERR_BUFFERLOST, 0x88780096}, {DSERR_UNINITIALIZED, 0x887800aa}, {DS_RELEASE, 0xc0008008},
+        {DS_CREATE_BUFFER, 0xc000800c}, {DS_DUPLICATE, 0xc0008014}, {DS_SET_COOP, 0xc0008018},
+        {DSB_RELEASE, 0xc0009008}, {DSB_GET_VOLUME, 0xc0009018}, {DSB_GET_FREQUENCY, 0xc0009020},
+        {DSB_GET_STATUS, 0xc0009024}, {DSB_LOCK, 0xc000902c}, {DSB_PLAY, 0xc0009030},
+        {DSB_SET_POSITION, 0xc0009034}, {DSB_SET_FORMAT, 0xc0009038}, {DSB_SET_VOLUME, 0xc000903c},
+        {DSB_SET_PAN, 0xc0009040}, {DSB_SET_FREQUENCY, 0xc0009044}, {DSB_STOP, 0xc0009048},
+        {DSB_UNLOCK, 0xc000904c}, {PF_DSBUF_PLAY, 0x4b987c}, {PF_DSBUF_STOP, 0x4b9898},
+        {PF_DSBUF_RELEASE, 0x4b98cc}, {PF_DS_DUPLICATE, 0x4b990c}, {PF_DSBUF_LOCK, 0x4b992c},
+        {PF_DSBUF_UNLOCK, 0x4b995c}, {PF_DSBUF_GET_STATUS, 0x4b999c}, {PF_DSBUF_SET_VOLUME, 0x4b99b4},
+        {PF_DSBUF_SET_FREQUENCY, 0x4b9a18}, {PF_DS_CREATE_BUFFER, 0x4b97b0}, {PF_SAMPLE_SET_PAN, 0x4ba76c},
+        {PF_SAMPLE_SET_PITCH, 0x4ba890}, {PF_SFX_START, 0x4bb9c4},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct Sound : snd_test::Sound {
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(start_sound()); }
 

@@ -16,6 +16,25 @@ namespace {
 
 using kit::poly_pool;
 
+// The polygon path's guest records, its vertex fields and bounds, pinned
+// whole.
+TEST(ClipLayout, TheRecordsAndVertexFieldsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {PC_XFORM, 0x9f77d0},     {PC_PROJ, 0x9f7810},      {PC_POOL, 0x9f78b0},   {PC_POOL_SIZE, 20},
+        {PC_LIST_B, 0x9f7d84},    {PC_LIST_A, 0x9f7ddc},    {PC_LIST_SIZE, 68},    {PC_CURRENT_LIST, 0x4e8290},
+        {PC_NEXT_FREE, 0x9f7dd8}, {PC_MASK, 0x9f7d44},      {PC_NEW_VERTEX, 0x9f7d80}, {PC_FAR, 0x4e82b4},
+        {PC_HW3D_FLAG, 0x4958ac}, {PL_LIST_MAX, 16},        {PV_X, 0},             {PV_Y, 1},
+        {PV_Z, 2},                {PV_U, 3},                {PV_V, 4},             {PV_SX, 5},
+        {PV_SY, 6},               {PV_R, 7},                {PV_G, 8},             {PV_B, 9},
+        {PV_NEAR, 10},            {PV_FAR, 11},             {PV_W, 12},            {sizeof(poly_vertex), 52},
+        {sizeof(poly_xform), 48},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+    EXPECT_EQ(PL_NEAR, 0.1f);
+}
+
 TEST(Transform, TheTranslationIsAddedBeforeTheRotation)
 {
     // A quarter turn about z: (x, y, z) -> (-y, x, z).

@@ -19,6 +19,31 @@ namespace {
 
 constexpr uint32_t CAM = 0x1100000, VIEWER = 0x1100200, REN = 0x1100400;
 constexpr double PI = 3.14159265358979323846;
+
+// The views' guest words, the view record, the 3D viewport record and the
+// light sets, pinned whole.
+TEST(ViewLayout, TheWordsAndRecordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {PV_SCREEN_W, 0x4e83ec}, {PV_SCREEN_H, 0x4e83f0}, {PV_PROJECTION, 0xa03a98}, {PV_DEFAULT_VIEWER, 0xa03ac8},
+        {PV_VIEW_ENTITY, 0xa03acc}, {PV_CAM_ENTITY, 0xa03ad4}, {PV_INDEX, 0xa03ae4}, {PV_RENDER_POS, 0xa03aec},
+        {PV_CAM_MAT, 0xa03b04}, {PV_FOG, 0xa03b64}, {PV_RECORDS, 0xa03b70}, {PV_RECORD_SIZE, 148},
+        {PV_RECT16, 0xa03a90}, {PV_CURRENT, 0xa04138}, {PV_LAST, 0xa0413c}, {PV_THETA, 0xa04144},
+        {PV_PHI, 0xa04148}, {PV_TRIG, 0xa0414c}, {PV_TRIG_INT, 0xa0415c}, {PV_VIEWPORT, 0x9f7800},
+        {PV_CONSTANTS, 0x4e2e90}, {PV_RENDER_ENTITY, 0x9f7e38}, {PV_TRANSLATION, 0x9f77c4},
+        {PV_FLOAT_ROT, 0x9f77d0}, {PV_FLOAT_POS, 0x9f77f4}, {PV_LIGHT_ANGLES, 0xa04178},
+        {PV_LIGHT_VALUES, 0xa0419c}, {PV_LIGHT_ENVS, 0xa041c0}, {PV_LIGHT_ENV_SIZE, 108}, {LE_VALUES, 12},
+        {LE_DIRECTIONS, 60}, {PV_DISPLAY, 0xc84840}, {PV_GPU_VIEWPORT, 0x4ad3d4}, {PV_LEVEL_SETUP, 0x493ed0},
+        {PV_SET_BORDER, 0x49437c}, {PV_ALLOC, 0x492d90}, {PV_D3D_BACKGROUND, 0x4b6428},
+        {VW_ANGLE, 0}, {VW_VANGLE, 4}, {VW_CX, 8}, {VW_CY, 12}, {VW_SW, 16}, {VW_SH, 20}, {VW_W, 24}, {VW_H, 28},
+        {VW_X, 32}, {VW_Y, 36}, {VW_FX, 40}, {VW_FY, 44}, {VW_FW, 48}, {VW_FH, 52}, {VW_SCALE_X, 56},
+        {VW_DEPTH, 60}, {VW_SCALE_Y, 64}, {VW_PLANES_A, 68}, {VW_PLANES_B, 104}, {VW_BORDER_X, 140},
+        {VW_BORDER_Y, 144}, {VP_X, 0}, {VP_Y, 4}, {VP_W, 8}, {VP_H, 12}, {VP_FX, 16}, {VP_FY, 20}, {VP_FW, 24},
+        {VP_FH, 28},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
 // The game's six constants as a test sets them: angle units to radians, half
 // the width as the centre, radians back to angle units, and S.
 constexpr double K[6] = {2 * PI / 4096, 0.5, 0, 4096 / (2 * PI), 1, 4096};
