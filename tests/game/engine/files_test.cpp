@@ -18,6 +18,19 @@ namespace {
 constexpr uint32_t RETRY_HANDLER = 0xc8b9dc, FREE_HANDLER = 0xc8b9d8;
 constexpr uint32_t RETRY = 0x41e100, FREER = 0x41e200; // the handlers' guest functions
 
+// The loader's words and its thread's parameter block, pinned whole.
+TEST(FilesLayout, TheLoaderWordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {EN_LOAD_BLOCK, 0xa39c58}, {EN_LOAD_BLOCK + LB_HANDLE, 0xa39c58}, {EN_LOAD_BLOCK + LB_BUFFER, 0xa39c5c},
+        {EN_LOAD_BLOCK + LB_COUNT, 0xa39c60}, {EN_LOAD_THREAD, 0xa39c64}, {EN_LOAD_DONE, 0x4e8428},
+        {EN_LOAD_ASYNC_HANDLE, 0x4e84d0}, {EN_LOAD_DEFAULT_BUFFER, 0xad3204}, {EN_LOAD_THREAD_PROC, 0x498c38},
+        {EN_SCRATCH_BUFFER, 0xa3a5c8}, {EN_SCRATCH_OTHER, 0xa3a5cc},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct EngineFiles : kit::guest_process {
     kit::call_log log;
     rt_callbacks cb{};

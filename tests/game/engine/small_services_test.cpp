@@ -36,6 +36,30 @@ uint32_t put(uint32_t at, const std::string& s)
     return at;
 }
 
+// The scene-object pool and record, the views' and lights' words the engine
+// sets and the light sets, pinned whole.
+TEST(SceneObjectLayout, ThePoolRecordViewAndLightWordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {EN_DRAW_HEAD, 0x9f7e34}, {EN_ROOT, 0x9f7e38}, {EN_ROOT_CLEARED, 0x9f7e3c}, {EN_POOL, 0x9f7e44},
+        {EN_OBJ_SIZE, 368}, {EN_POOL_COUNT, 128}, {EN_POOL_USED, 0xa03644}, {EN_VIEWS, 0xa03b70},
+        {EN_VIEW_SIZE, 148}, {EN_VIEW_CURRENT, 0xa04138}, {EN_VIEW_INDEX, 0xa03ae4}, {EN_LIGHT_SETS, 0xa041c0},
+        {EN_LIGHT_SET_SIZE, 108}, {EN_TABLE_FILE, 0xa04678}, {EN_VIEW_XFORM, 0x4e83bc},
+        {EN_VIEW_XFORM_COPY, 0xa03a98}, {EN_VIEW_XFORM_BYTES, 48}, {XF_SCALE_X, 0}, {XF_SCALE_Y, 20},
+        {XF_DEPTH, 28}, {VR_CENTRE_X, 8}, {VR_CENTRE_Y, 12}, {VR_SCREEN_W, 16}, {VR_SCREEN_H, 20},
+        {VR_SCALE_X, 56}, {VR_DEPTH_SCALE, 60}, {VR_SCALE_Y, 64}, {EN_AMBIENT, 0xa0416c},
+        {EN_LIGHT_ANGLES, 0xa04178}, {EN_LIGHT_COLOURS, 0xa0419c}, {EN_LIGHT_STRIDE, 12}, {LA_FIRST, 0},
+        {LA_UNREAD, 4}, {LA_SECOND, 8}, {RGB_R, 0}, {RGB_G, 4}, {RGB_B, 8}, {LS_AMBIENT, 0}, {LS_COLOURS, 12},
+        {LS_DIRECTIONS, 60}, {SO_DEPTH, 0}, {SO_LIGHT_ENV, 4}, {SO_DRAW, 8}, {SO_SOLID, 12}, {SO_PARENT, 16},
+        {SO_TRANSLATION, 20}, {SO_TRANSFORM, 32}, {SO_TRANSFORM_VEC, 68}, {SO_PLANES_A, 80},
+        {SO_PLANES_A_VEC, 116}, {SO_PLANES_B, 128}, {SO_PLANES_B_VEC, 164}, {SO_ROTATION, 176},
+        {SO_ROTATION_VEC, 212}, {SO_ANGLES, 224}, {SO_POSITION, 232}, {SO_KIND, 344}, {SO_MODEL, 348},
+        {SO_NEXT, 352}, {SO_FOG_DIVISOR, 356}, {SO_ORIENT_BYTES, 48},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct Engine : kit::guest_process {
     void start(mkgame::pe_builder pe = en_test::engine_image())
     {

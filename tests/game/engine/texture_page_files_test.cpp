@@ -17,6 +17,25 @@ namespace {
 
 constexpr uint32_t GUEST = 0x1200000; // where the container lies in the guest
 
+// The container's layout, the page table with its entry words and header,
+// and the Direct3D texture records beside it, pinned whole.
+TEST(TexturePageLayout, TheContainerTableAndRecordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {TPC_MAGIC, 0x4d504354}, {TPC_VERSION, 67}, {TPC_VERSION_AT, 4}, {TPC_RESULT_AT, 8}, {TPC_COUNT_AT, 12},
+        {TPC_RECORDS, 16}, {TPR_LENGTH, 0}, {TPR_FLAGS, 8}, {TPR_LINK, 12}, {TPR_CLUT, 24}, {TPF_DEPTH, 3},
+        {TPF_OWN_CLUT, 8}, {TPF_TRANSPARENT, 0x10}, {TPF_KEEP_CLUT, 0x20}, {TPE_TEXELS, 0}, {TPE_WIDTH, 1},
+        {TPE_HEIGHT, 2}, {TPE_CLUT, 3}, {TPE_TRANSPARENT, 4}, {TPE_BORROWED, 5}, {TPE_SHARED, 6},
+        {TPE_OWN_CLUT, 7}, {TPE_DEPTH, 8}, {TPE_OWNER, 9}, {TPE_FLAG40, 10}, {TPE_FLAG80, 11},
+        {TPC_ENTRY_BYTES, 48}, {TPC_DEPTH_565, 9}, {TPC_CLUT_BYTES, 512}, {EN_TEXTURE_COUNT, 512},
+        {EN_TEXTURE_PAGES, 0xa30c48}, {EN_TEXTURE_PAGES_BYTES, 0x6000}, {EN_TEXTURE_HEADER, 0xa36c48},
+        {TPH_COUNT, 0}, {TPH_KEPT, 4}, {TPH_NEXT_FREE, 12}, {EN_D3D_TEXTURES, 0xa2dc48},
+        {EN_D3D_TEXTURE_SIZE, 24}, {TS_SCALED, 8}, {TS_U_DIVISOR, 12}, {TS_V_DIVISOR, 16},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 std::vector<uint8_t> texels(int n, uint8_t first = 0)
 {
     std::vector<uint8_t> t(static_cast<size_t>(n));

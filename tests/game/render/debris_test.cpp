@@ -65,6 +65,26 @@ int32_t rd(uint32_t a)
     return int32_t(g_rd32(a));
 }
 
+
+// The debris block, its chunk, burst and captured-mesh records, and the
+// guest functions debris calls, pinned whole.
+TEST(DebrisLayout, TheBlockAndRecordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {DB_CHUNKS, 0x9f6d8c}, {DB_CHUNK_SIZE, 36}, {DB_CHUNK_COUNT, 8}, {DB_FIRST_OBJECT, 0x9f6eac},
+        {DB_SECOND_OBJECT, 0x9f6eb0}, {DB_BURSTS, 0x9f6eb4}, {DB_BURST_SIZE, 568}, {DB_BURST_COUNT, 4},
+        {DB_CURRENT, 0x9f7794}, {DC_VELOCITY, 0}, {DC_SPIN, 12}, {DC_OBJECT, 20}, {DC_ACTIVE, 24}, {DC_AGE, 28},
+        {DC_LIFE, 32}, {DBR_ACTIVE, 0}, {DBR_MESHES, 4}, {DBR_AGE, 8}, {DBR_LIFE, 12}, {DBR_FIRST_PHASE, 16},
+        {DBR_VELOCITIES, 20}, {DBR_RELATIVE, 68}, {DBR_WORLD, 116}, {DBR_BURST_VELOCITY, 164},
+        {DBR_RANDOM_SPIN, 176}, {DBR_ANGLES, 184}, {DBR_FIRST_SPIN, 192}, {DBR_MATRIX, 200}, {DBR_CAPTURED, 248},
+        {DBR_PARTICLES, 4}, {DBR_CAPTURE_MAX, 16}, {DCM_NODE, 0}, {DCM_POSITION, 4}, {DCM_VALUE, 16},
+        {DCM_SIZE, 20}, {DB_ALLOC, 0x492d90}, {DB_LIST_ADD, 0x492c4c}, {DB_SET_DRAW, 0x492e50},
+        {DB_SET_MODEL, 0x492de4}, {DB_DRAW_UNCULLED, 0x4a1194}, {DB_RANDOM, 0x4899c2},
+        {DB_NORMALIZE, 0x48b5a0},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
 constexpr uint32_t chunk(uint32_t i) { return DB_CHUNKS + DB_CHUNK_SIZE * i; }
 constexpr uint32_t burst(uint32_t i) { return DB_BURSTS + DB_BURST_SIZE * i; }
 

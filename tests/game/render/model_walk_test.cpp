@@ -19,6 +19,23 @@ namespace {
 constexpr uint32_t BASE = 0x1200000;
 constexpr uint32_t OBJECT = 0x1100000; // a scene object with its transform and planes
 
+// The walk's capacities, its guest mirrors and the guest functions it calls,
+// pinned whole.
+TEST(ModelWalkLayout, TheCapacitiesAndGuestWordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {PW_SLOTS, 401}, {PW_ITEMS, 1000}, {PW_STACK, 1000}, {PW_GUEST_BANKS, 0xa6d5c8},
+        {PW_GUEST_BANKS + PW_GUEST_BANK_STEP, 0xa720c8}, {PW_GUEST_BANKS + 2 * PW_GUEST_BANK_STEP, 0xa76bc8},
+        {PW_GUEST_BANKS + 3 * PW_GUEST_BANK_STEP, 0xa7b6c8}, {PW_GUEST_TABLE, 0xa801c8}, {PW_GUEST_ITEMS, 0xa658c8},
+        {PW_GUEST_COUNT, 0xa81c0c}, {PW_GUEST_SLOT, 0xa81c10}, {PW_GUEST_COUNTER, 0xa81c14},
+        {PW_GUEST_CAPTURE, 0xa81c40}, {PW_GUEST_FLAG_A, 0x4e844c}, {PW_GUEST_FLAG_B, 0xa81c38},
+        {PW_GUEST_SHIFT, 0x4e8448}, {PW_SPHERE_VISIBLE, 0x4a043c}, {PW_ANIM_STEPS[0], 0x4a09f8},
+        {PW_ANIM_STEPS[1], 0x4a0a78}, {PW_ANIM_STEPS[2], 0x4a0b08}, {PW_ANIM_STEPS[3], 0x4a0b7c},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct tally {
     int visible_calls = 0;
     std::vector<uint32_t> stepped;
