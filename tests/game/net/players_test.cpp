@@ -46,6 +46,35 @@ TEST(NetGuestState, TheGameWordsWhole)
         EXPECT_EQ(words[i].first, words[i].second) << i;
 }
 
+// The messages' layout, DirectPlay's slots, flags, codes and system messages
+// as the layer uses them, and the game functions it calls, pinned whole.
+TEST(NetGuestState, TheMessagesDirectPlayAndGameFunctionsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {uint32_t(GN_CARS), 15}, {uint32_t(GN_SLOTS), 8}, {uint32_t(GN_POINTS), 20}, {GN_MSG_SIZE, 1024},
+        {GN_HEADER, 12}, {GN_HELLO_SIZE, 32}, {GN_CLASS_CONTROL, 17}, {GN_CLASS_CAR_STATE, 34},
+        {GN_CONTROL_SIZE, 32}, {GN_W16, 16}, {GN_W20, 20}, {GN_DP_ENUM_PLAYERS, 0x30}, {GN_DP_RECEIVE, 0x64},
+        {GN_DP_SEND, 0x68}, {GN_DP_SET_PLAYER_DATA, 0x74}, {GN_DPERR_BUSY, 0x8877010e},
+        {GN_DPERR_NOMESSAGES, 0x887700be}, {GN_SYS_CREATE, 3}, {GN_SYS_DESTROY, 5}, {GN_SYS_HOST, 0x101},
+        {GN_SYS_SET_DATA, 0x102}, {GF_NET_IS_MULTIPLAYER, 0x4632b0}, {GF_NET_SEND, 0x463e38},
+        {GF_NET_SEND_TO, 0x463d9c}, {GF_NET_PUMP, 0x463f78}, {GF_NET_GAME_MSG, 0x46441c},
+        {GF_NET_SYSTEM_MSG, 0x464088}, {GF_LOBBY_REMOVED, 0x4671c8}, {GF_LOBBY_START, 0x467224},
+        {GF_SESSION_FLAG, 0x4aaa58}, {GF_SESSION_HOSTING, 0x4aaa5c}, {GF_SESSION_DPLAY3, 0x4aa68c},
+        {GF_SET_HOSTING, 0x4aaa60}, {GF_SESSION_CLOSE, 0x4aa5b8}, {GF_THREAD_STOP, 0x4abd38},
+        {GF_ERROR_INIT, 0x4aab90}, {GF_ERROR_DONE, 0x4aabc4}, {GF_ERROR_NAME, 0x4aac00}, {GF_WORD_24, 0x498968},
+        {GF_TABLE_FIND_SLOT, 0x498660}, {GF_TABLE_BLOCK, 0x498634}, {GF_TABLE_SET_CAR, 0x4986f8},
+        {GF_TABLE_REMOVE, 0x498820}, {GF_RECORDS_RESET, 0x498380}, {GF_LIST_FIND, 0x497c50},
+        {GF_MEMBER_PRESENT, 0x498194}, {GF_MEMBER_KIND, 0x4981e0}, {GF_MEMBER_MODE, 0x498250},
+        {GF_ENUM_PLAYERS_CB, 0x4989d0}, {GF_INPUT_POLL, 0x493748}, {GF_INPUT_CHECK, 0x4936ac},
+        {GF_CLOCK_US, 0x493038}, {GF_CAR_STATE_APPLY, 0x473714}, {GF_PLAYER_CAR_RESET, 0x45ba64},
+        {GF_HUMAN_CAR_BY_ID, 0x45b988}, {GF_ROUND_RUNS, 0x46ca60}, {GF_HUMAN_CAR_OF_SLOT, 0x45afbc},
+        {GF_HUD_POST, 0x436040}, {GF_CAR_LEAVE, 0x45edd0}, {GF_CHAT_ADD, 0x4670fc}, {GF_CHAT_PRIVATE, 0x467160},
+        {GF_NET_SET_FLAG, 0x4671e8}, {GF_WIDGET_FOCUS, 0x4a6f80},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 TEST_F(Players, EnumerationGivesTheLocalPlayerSlotZeroAndStopsAtEight)
 {
     struct {

@@ -17,6 +17,21 @@ void rt_bind_host_dx_com();
 namespace dx_com_test {
 namespace {
 
+// The results, the object record, its tag and address range, the table's
+// size and the fixed slot addresses, pinned whole.
+TEST(DxComLayout, TheResultsRecordAndSlotAddressesWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {DX_OK, 0}, {DX_E_NOTIMPL, 0x80004001}, {DX_E_NOINTERFACE, 0x80004002}, {DX_E_POINTER, 0x80004003},
+        {DX_E_OUTOFMEMORY, 0x8007000e}, {DX_E_INVALIDARG, 0x80070057}, {DXOB_TABLE, 0}, {DXOB_TAG, 4},
+        {DXOB_INDEX, 8}, {DXOB_SIZE, 16}, {DX_OBJ_TAG, 0x424f5844}, {DX_OBJ_LO, 0x3f00000},
+        {DX_OBJ_HI, 0x3fffff0}, {DX_MAX_OBJS, 8192}, {DX_IFACE_UNKNOWN, 10}, {dx_fixed_slot(1, 0x54), 0xc0001054},
+        {dx_fixed_slot(9, 0x48), 0xc0009048}, {dx_fixed_slot(DX_IFACE_UNKNOWN, 0x10), 0xc000a010},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 int destroyed;
 void count_destroy(dx_object*) { destroyed++; }
 uint64_t answer_7(const uint32_t* w, int n) { return n > 0 && dx_obj_get(w[0], nullptr) ? 7 : 0; }
