@@ -33,6 +33,23 @@ uint64_t send_string(const uint32_t* w, int n)
     return answer;
 }
 
+// The movie block, the game's MCI command texts, the play flags and the
+// import the movies send through, pinned whole.
+TEST(MovieLayout, TheBlockTextsAndFlagsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {PF_MOVIE_LENGTH, 0xc8510c}, {PF_MOVIE_PLAYING, 0xc85110}, {PF_MOVIE_OPEN, 0xc85114},
+        {PF_MOVIE_DOUBLE, 0xc85118}, {PF_MOVIE_AVAILABLE, 0xc8511c}, {PF_MOVIE_CHECK_TEXT, 0x4e3770},
+        {PF_MCI_SEND_STRING_SLOT, 0xc90618}, {PF_MOVIE_CLOSE_TEXT, 0x4e377e}, {PF_MOVIE_SOURCE_QUERY, 0x4e3797},
+        {PF_MOVIE_PUT_TEMPLATE, 0x4e37a8}, {PF_MOVIE_OPEN_TEMPLATE, 0x4e37cd}, {PF_MOVIE_AFTER_PUT, 0x4e37f5},
+        {PF_MOVIE_LENGTH_QUERY, 0x4e380b}, {PF_MOVIE_VOLUME_TEMPLATE, 0x4e3824}, {PF_MOVIE_PLAY_TEXT, 0x4e383e},
+        {PF_MOVIE_AFTER_END, 0x4e3890}, {PF_MOVIE_VOLUME_WORD, 0x4e86cc}, {PF_MOVIE_REPLY, 256},
+        {MOVIE_FLIP_TO_GDI, 1}, {MOVIE_PLAY, 2}, {MOVIE_UNINTERRUPTIBLE, 0x10},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct MovieInit : kit::guest_process {
     void SetUp() override
     {

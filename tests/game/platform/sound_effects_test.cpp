@@ -20,6 +20,20 @@ using pf_test::call;
 constexpr uint32_t START = 0x4bb9c4, UPDATE_THUNK = 0x4b9270, STOP_ALL_THUNK = 0x4b9268, REQUEST_STOP = 0x4bbd88,
                    PROGRAM = 0x4bb738;
 
+// The slot manager, the slot record and its request flags, pinned whole.
+TEST(SlotLayout, TheManagerAndSlotRecordWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {PF_SFX, 0xc85124}, {SX_COUNT, 0}, {SX_SLOTS, 4}, {SX_IN_USE, 2084}, {SX_NEXT, 2292}, {SX_PREV, 2500},
+        {SX_BUDGET, 2708}, {PF_SFX_SLOTS, 52}, {PF_SFX_LIST_MAX, 50}, {SL_PROGRAM, 0}, {SL_VOICE, 4}, {SL_KEY, 8},
+        {SL_FLAGS, 12}, {SL_VOLUME, 16}, {SL_PAN, 20}, {SL_PITCH, 24}, {SL_BUFFERS, 28}, {SL_RANK2, 32},
+        {SL_RANK1, 36}, {SL_SIZE, 40}, {SFX_PLAY, 1}, {SFX_STOP, 2}, {SFX_VOLUME, 4}, {SFX_PAN, 8},
+        {SFX_PITCH, 0x10},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct Slots : snd_test::Sound {
     uint32_t bank = 0;
 

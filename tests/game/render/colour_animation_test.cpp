@@ -22,6 +22,24 @@ namespace {
 constexpr uint32_t START_SWEEP = 0x499984, START_FADE = 0x499a34, STOP_FADE = 0x499ae8, START_CYCLE = 0x499b00,
                    REGISTER = 0x499b9c, UPDATE = 0x499c74, NEW_DEF = 0x499ee8, FIND_DEF = 0x499f50,
                    FIND_SLOT = 0x499fa4, FREE_SLOT = 0x499ff0;
+// The definition and slot tables with their records, the fade states and
+// the sweep's colour, pinned whole.
+TEST(ClutLayout, TheDefinitionsAndSlotsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {CLUT_SLOTS, 0xa3a838}, {CLUT_SLOT_SIZE, 552}, {CLUT_SLOT_COUNT, 15}, {CLUT_LAST_DEFINITION, 0x4e842c},
+        {CLUT_SLOT_ACTIVE, 0}, {CLUT_SLOT_POSITION, 4}, {CLUT_SLOT_TAIL, 8}, {CLUT_SLOT_TICK, 12},
+        {CLUT_SLOT_TAIL_START, 16}, {CLUT_SLOT_PERIOD, 20}, {CLUT_SLOT_TOGGLE, 24}, {CLUT_SLOT_COUNT_AT, 28},
+        {CLUT_SLOT_DEFINITION, 32}, {CLUT_SLOT_TABLE, 36}, {CLUT_SLOT_SAVED, 40}, {CLUT_SLOT_FADE_STATE, 12},
+        {CLUT_SLOT_PER_UPDATE, 20}, {CLUT_COLOURS, 256}, {CLUT_DEFINITIONS, 0xa3a5e0}, {CLUT_DEFINITION_SIZE, 24},
+        {CLUT_DEFINITION_COUNT, 25}, {CLUT_DEF_KEY1, 0}, {CLUT_DEF_KEY2, 2}, {CLUT_DEF_MODE, 4},
+        {CLUT_DEF_COLOURS, 16}, {CLUT_DEF_PAGE, 20}, {CLUT_FADING, 0}, {CLUT_FADED, 1}, {CLUT_RESTORING, 2},
+        {CLUT_SWEEP_GREY, 0x1042}, {CLUT_DEBUG_PRINTF, 0x4a1f1e}, {CLUT_BAD_NODE_TEXT, 0x4e3088},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 constexpr uint32_t PAGE = 7;
 constexpr uint32_t ENTRY = EN_TEXTURE_PAGES + TPC_ENTRY_BYTES * PAGE;
 
