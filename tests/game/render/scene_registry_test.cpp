@@ -66,6 +66,21 @@ std::vector<uint32_t> snapshot()
     return out;
 }
 
+// The registry's guest words, pinned whole.
+TEST(RegistryLayout, TheGuestWordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {PS_ANIMS, 0xa81c9c}, {PS_ANIM_MAX, 100}, {PS_ANIM_COUNT, 0xa81e2c}, {PS_ANIM_FLAG, 0xa81e30},
+        {PS_MODELS, 0xa81c4c}, {PS_MODEL_MAX, 20}, {PS_LIST_FIRST, 0xa81e3c}, {PS_LIST_SECOND, 0xa81e34},
+        {PS_SHIFTS[0], 0x4e8448}, {PS_SHIFTS[1], 0x4e8430}, {PS_SHIFTS[2], 0x4e8288}, {PS_SHIFTS[3], 0x4e8f88},
+        {PS_FLAG_A, 0x4e844c}, {PS_FLAG_B, 0xa81c38}, {PS_TICKS, 0xa81c48}, {PS_FRAME_COUNTER, 0xa0364c},
+        {PS_GAME_TICKS, 0x4e8300}, {PS_FORCE, 0xa81c44}, {PS_IN_LIST, 0xa81c3c}, {PS_CAPTURE, 0xa81c40},
+        {PS_DEBUG_PRINTF, 0x4a1f1e}, {PS_LIMIT_TEXT, 0x4e30b4},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct Registry : kit::guest_process {
     Registry()
     {

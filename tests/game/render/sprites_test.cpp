@@ -23,6 +23,23 @@ constexpr uint32_t PARSE = 0x496d04, PARSE_2D = 0x496da0, PRINT = 0x496dcc, PRIN
                    LOAD = 0x4960bc, OUTLINE = 0x495b8c;
 constexpr uint32_t LINK = 0x200000;
 
+// The sprite rectangle, the packets the printers and the outline fill, the
+// image slots and the guest functions the sprites call, pinned whole.
+TEST(SpriteLayout, TheRecordsPacketsSlotsAndCallsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {SR_U, 0}, {SR_V, 1}, {SR_WIDTH, 2}, {SR_HEIGHT, 3}, {SR_TEXTURE, 4}, {SR_SIZE, 8}, {SP_X, 8},
+        {SP_Y, 0xa}, {SP_WIDTH, 0xc}, {SP_HEIGHT, 0xe}, {SP_U, 0x10}, {SP_V, 0x11}, {SP_U_END, 0x12},
+        {SP_V_END, 0x13}, {SP_TEXTURE, 0x14}, {SP_SIZE, 24}, {IMG_SLOTS, 0xa05ba4}, {IMG_SLOT_SIZE, 0x8000},
+        {IMG_SLOT_COUNT, 5}, {IMG_NEXT_SLOT, 0xa2dba4}, {SPR_NEXT_PAGE, 0xa36c54}, {SPR_DIRECT3D, 0xc85008},
+        {SPR_ADD_PRIM, 0x4967f4}, {SPR_FILE_OPEN, 0x498b38}, {SPR_FILE_READ, 0x498bb8},
+        {SPR_FILE_CLOSE, 0x498cb0}, {SPR_OUTLINE, 0x4ad624}, {SPR_VIEW_RECT, 0x49392c}, {LP_R, 4}, {LP_G, 5},
+        {LP_B, 6}, {LP_COMMAND, 7}, {LP_ENDS, 8}, {LP_SIZE, 16}, {LP_LINE, 0x40},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct drawn {
     uint32_t packet;
     std::string bytes;
