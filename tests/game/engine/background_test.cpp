@@ -36,6 +36,22 @@ std::vector<uint32_t> colours(int width, int height)
     return c;
 }
 
+// The picture object, its class slots and the engine's picture words,
+// pinned whole.
+TEST(PictureLayout, TheObjectSlotsAndWordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {PIC_WIDTH, 0}, {PIC_HEIGHT, 4}, {PIC_PITCH, 8}, {PIC_AREA, 12}, {PIC_BYTES, 16}, {PIC_IMAGE, 20},
+        {PIC_PIXELS, 24}, {PIC_BLIT_X, 28}, {PIC_BLIT_Y, 32}, {PIC_SURFACE, 36}, {PIC_COLOUR_KEY, 40},
+        {PIC_WINDOW, 44}, {PIC_CLASS, 48}, {PIC_HEADER, 52}, {PIC_SLOT_LOADED, 0}, {PIC_SLOT_PREPARE, 12},
+        {PIC_SLOT_SETUP, 32}, {PIC_SLOT_DECODE, 16}, {PIC_CLASS_TABLE, 0x4e58fc}, {EN_PCX_BUFFER, 0xad3204},
+        {EN_PCX_SHIFTS, 0xad3200}, {EN_PCX_SHIFTS_565, 0x4e84c4}, {EN_PCX_SHIFTS_555, 0x4e84b8},
+        {EN_SCREEN_RECT, 0xc7fa84},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct decoded {
     std::vector<std::vector<uint16_t>> rows;
 };

@@ -18,6 +18,20 @@ using pf_test::call;
 
 constexpr uint32_t SPRINTF = 0x4b27e6, STRSTR = 0x4bc710, ITOA = 0x4b27b8, UTOA = 0x4b276e, MEMSET = 0x4bf830,
                    ERROR_BOX = 0x4bc660, INIT_RTNS = 0x4bc7ea, CRT_EXIT = 0x4bc957;
+
+// The runtime's guest words and the message table's entry, pinned whole.
+TEST(RuntimeLayout, TheWordsAndMessageEntryWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {PF_DIGITS, 0x4b2749}, {PF_ERROR_TEXTS, 0x4e8840}, {ERR_TYPE, 0}, {ERR_CAPTION, 4}, {ERR_FORMAT, 8},
+        {ERR_ENTRY, 12}, {PF_CHAR_SINK, 0x4b27d3}, {PF_CRT_IS_DLL, 0xc85bbc}, {PF_CRT_THREAD_DATA, 0xc85bc0},
+        {PF_CRT_ENVIRONMENT, 0x4e8e79}, {PF_CRT_MODULE_NAME, 0x4e8e4c}, {PF_CRT_ARGUMENTS, 0x4e8e48},
+        {PF_CRT_DLL_NAME, 0x4e8e50}, {PF_CRT_VERSION_LOW, 0x4e8e81}, {PF_CRT_VERSION_BUILD, 0x4e8e7f},
+        {PF_CRT_VERSION_HIGH, 0x4e8e80}, {PF_CHAR_CLASS, 0x4e633c},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
 constexpr uint32_t THREAD_DATA_INIT = 0x4caf36, CRT_INIT2 = 0x4cad92;
 
 struct Crt : pf_test::Platform {

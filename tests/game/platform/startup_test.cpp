@@ -30,6 +30,22 @@ const std::pair<uint32_t, uint32_t> ROUTINES[] = {
 };
 constexpr uint32_t TEXTURE_RECORD = 0x4e83f8;
 
+// The global objects the start-up builds, the slot manager's words it sets
+// and the text style's face name, pinned whole.
+TEST(StartupLayout, TheObjectsAndWordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {SO_PROGRESS, 8}, {PF_PAUSE_TEXT_STYLE, 0x510dd4}, {PF_AUDIO_SCREEN, 0x624edc}, {PF_JOYSTICK, 0xa82560},
+        {PF_CD_AUDIO, 0xc850bc}, {PF_DIALOG_A, 0x9f6c20}, {PF_DIALOG_B, 0x9f6cd8}, {PF_NET_SESSION, 0x50f9a8},
+        {PF_LOADER_TEXT_STYLE, 0xa2dbb4}, {PF_TEXTURE_DESCRIPTOR, 0x4e58a4}, {PF_SLOT_MANAGER, 0xc85124},
+        {PF_SLOT_COUNT, 52}, {PF_SLOT_DESCRIPTOR, 0x4e62dc}, {SM_COUNT, 0}, {SM_SLOTS, 4}, {SM_IN_USE, 2084},
+        {SM_CLEAR, 2092}, {SM_CLEAR_WORDS, 50}, {SM_NEXT, 2292}, {SM_PREV, 2500}, {SM_PREV_END, 2504},
+        {SM_BUDGET, 2708}, {SM_BUFFER_BUDGET, 24}, {TS_FACE, 0x44}, {PF_FACE_NAME, 0x4e3670},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 std::vector<uint32_t> texture_elements, slot_elements, net_words;
 uint64_t texture_ctor(const uint32_t* w, int n)
 {
