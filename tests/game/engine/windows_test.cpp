@@ -280,6 +280,27 @@ TEST_F(EngineWindow, CloseRunsTheCloseSequenceOnlyWhenTheSlotAgrees)
     EXPECT_EQ(log.lines, (std::vector<std::string>{slot_line(CT_CLOSE, {OBJ})}));
 }
 
+// Disabling sets WS_DISABLED in the window's style and enabling clears it,
+// leaving the other bits as they were.
+TEST_F(EngineWindow, EnableClearsAndDisableSetsTheDisabledBitOnly)
+{
+    uint32_t style = 0x14c20000; // visible, with a neighbour bit on each side of WS_DISABLED
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "GetWindowLongA")
+            return style;
+        if (name == "SetWindowLongA")
+            style = w[2];
+        return 0;
+    };
+    en4_window_enable(&cb, OBJ, 0);
+    EXPECT_EQ(style, 0x1cc20000u);
+    en4_window_enable(&cb, OBJ, 1);
+    EXPECT_EQ(style, 0x14c20000u);
+    EXPECT_EQ(log.starting("SetWindowLongA"),
+              (std::vector<std::string>{line("SetWindowLongA", {HWND, 0xfffffff0, 0x1cc20000}),
+                                        line("SetWindowLongA", {HWND, 0xfffffff0, 0x14c20000})}));
+}
+
 TEST_F(EngineWindow, ActivationWithTheSameFlagTwiceDoesNothingTheSecondTime)
 {
     constexpr uint32_t CD = 0xc850bc, DISPLAY = 0xc84840, MCI_MODE_PLAY = 526;

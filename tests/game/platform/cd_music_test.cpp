@@ -125,6 +125,25 @@ TEST_F(CdMusic, TheMonitorReplaysAnEndedTrackAndAPauseEndsIt)
     EXPECT_EQ(cd_audio_state(), CD_PLAYING);
 }
 
+// With an end function the monitor hands an ended range to the game with the
+// stopped mode first, the other way round from the poll command.
+TEST_F(CdMusic, TheMonitorHandsAnEndedRangeToTheGame)
+{
+    ASSERT_EQ(call(MUSIC_OPEN, {music}), 0u);
+    call(PLAY_TRACK, {music, 2});
+    EXPECT_EQ(call(SET_END, {PF_CD, END_FN}), PF_CD);
+    mix(8 * SECTOR_FRAMES + 100);
+    ASSERT_EQ(cd_audio_state(), CD_STOPPED);
+    sleep_ms(200);
+    EXPECT_EQ(ends, (std::vector<std::pair<uint32_t, uint32_t>>{{525, 0}}));
+    EXPECT_EQ(cd_audio_state(), CD_STOPPED);
+    EXPECT_EQ(call(PAUSE, {music, 5}), 5u);
+    EXPECT_EQ(g_rd32(PF_CD + CD_MONITOR), 0u);
+    // The monitor ends when its wait is over, before it looks again.
+    sleep_ms(PF_CD_POLL_MS + 300);
+    EXPECT_EQ(ends.size(), 1u);
+}
+
 TEST_F(CdMusic, ThePollLoopsTheRangeOrHandsItsEndToTheGame)
 {
     const uint32_t letter = scratch.alloc(4);

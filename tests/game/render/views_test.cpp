@@ -139,7 +139,7 @@ TEST_F(Views, BordersAreClampedToMultiplesOfEightAndAHundredPixels)
     struct border_case {
         int32_t border, kept;
     };
-    for (const border_case c : {border_case{20, 0}, {-20, -16}, {-300, -264}}) {
+    for (const border_case c : {border_case{20, 0}, {-20, -16}, {-300, -264}, {-272, -264}}) {
         screen(640, 480);
         create_full_view();
         gpu_calls.clear();
