@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_gameplay3();
@@ -201,6 +203,17 @@ void PrintTo(const hit_case& c, std::ostream* os) { *os << c.what; }
 class HitTest : public Moves, public testing::WithParamInterface<hit_case>
 {
 };
+
+// The records the special weapons fill, pinned whole.
+TEST(SignatureMoveLayout, TheRecordsOfTheSpecialsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {LEAP_STATE, 0x4ffe34}, {STRIKE_STATE, 0x4ffe70}, {TORNADO_STATE_AT, 0x4ffe1c}, {FLAME_SLOTS, 0x4ff7b8},
+        {WEAPON_ARCS, 0x4ff7f8}, {ARC_TARGET_CAR, 0x4fef54},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_P(HitTest, AnswersTheFirstThingWithinReach)
 {
