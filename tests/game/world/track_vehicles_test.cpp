@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_world_track();
@@ -76,6 +78,19 @@ struct Track : kit::guest_process {
         put_le32(rec(n) + track_rec::SEGMENT, uint32_t(seg));
     }
 };
+
+// The vehicle records and the tiles they rewrite, pinned whole.
+TEST(TrackLayout, TheRecordsAndTilesWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {TRACK_RECORDS_WORD, 0x502f18}, {TRACK_RECORDS_HOME, 0x502988}, {TRACK_RECORD_BYTES, 56},
+        {TRACK_TILES, 0x4fb17c}, {TRACK_TILE_COUNT, 0x4fb174}, {TRACK_TILE_BYTES, 28}, {track_rec::SEGMENT, 0},
+        {track_rec::DISTANCE, 4}, {track_rec::TURN, 8}, {track_rec::REQUEST, 12}, {track_rec::FRONT, 16},
+        {track_rec::REAR, 28}, {track_rec::MOVED, 40}, {track_rec::OBJECT, 52},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Track, AVehicleMovesFifteenUnitsATickOnItsStraight)
 {
