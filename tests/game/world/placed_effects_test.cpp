@@ -143,6 +143,23 @@ TEST_F(WorldEffects, AFlickeringLightEndsOnTheFirstEnvironment)
     EXPECT_EQ(log.starting("495864(").size(), 3u);
 }
 
+// The light flickers on a draw that is a multiple of three, whatever it is
+// modulo another number.
+TEST_F(WorldEffects, ALightFlickersOnADrawThatIsAMultipleOfThree)
+{
+    const struct {
+        int m, r;
+        uint32_t env;
+    } draws[] = {{12, 3, 0x9001}, {12, 9, 0x9001}, {12, 0, 0x9001}, {12, 4, 0x9000}, {12, 8, 0x9000}, {12, 2, 0x9000}};
+    for (const auto& d : draws) {
+        g_wr32(FLICKERS, 5);
+        g_wr32(FLICKERS + 4, OBJECTS);
+        kit::seed_for(d.m, d.r);
+        call(FLICKER);
+        EXPECT_EQ(g_rd32(OBJECTS + 4), d.env) << d.r;
+    }
+}
+
 TEST_F(WorldEffects, TheTowerFallsOnlyFromABlastNearItsFoot)
 {
     g_wr32(TOWER + T_NODE, TOWER_NODE);

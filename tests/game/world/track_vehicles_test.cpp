@@ -109,6 +109,22 @@ TEST_F(Track, AVehicleMovesFifteenUnitsATickOnItsStraight)
     }
 }
 
+// Over several ticks the step is 15.2 units a tick, rounded down once.
+TEST_F(Track, AVehicleMovesFifteenPointTwoUnitsATickOverLongFrames)
+{
+    const struct {
+        uint32_t ticks;
+        int32_t distance;
+    } frames[] = {{3, 45}, {5, 76}, {10, 152}};
+    for (const auto& f : frames) {
+        kx5_set_frame_ticks60(f.ticks);
+        vehicle(0, 0, 2304, 1024, 2);
+        put_le32(rec(1) + track_rec::OBJECT, 0);
+        world_track_vehicles_update(&c);
+        EXPECT_EQ(r32(rec(0), 4), f.distance) << f.ticks;
+    }
+}
+
 TEST_F(Track, AVehicleRunsItsWholeCourse)
 {
     vehicle(0, -11584, -4000, 0, 0);
