@@ -199,6 +199,20 @@ TEST_F(Landmarks, BreakingOnlyAnActiveWholeLandmark)
     EXPECT_EQ(after, before);
 }
 
+// A kind-b piece goes into landmark 5 + index at the fixed place (0, -42, 240),
+// whatever the word between.
+TEST_F(Landmarks, AKindBPieceIsAddedAtItsFixedPlace)
+{
+    g_wr16(OBJECT + 16, 2);
+    call(0x4112a4, {OBJECT, 0x1234, 1});
+    const uint32_t r = 0x4f004c + 196 * 6;
+    EXPECT_EQ(g_rd8(r), 1);
+    EXPECT_EQ(g_rd32(r + 36 + 8), OBJECT);
+    EXPECT_EQ(int32_t(g_rd32(r + 56 + 24)), 0);
+    EXPECT_EQ(int32_t(g_rd32(r + 56 + 28)), -42);
+    EXPECT_EQ(int32_t(g_rd32(r + 56 + 32)), 240);
+}
+
 // Pieces 1 to 3 land at frame 2: each crash is positioned and played with the
 // listener's volume halved and its pan, each read from its own cell.
 TEST_F(Landmarks, CrashSoundsTakeVolumeAndPanInTheirPlaces)

@@ -110,6 +110,20 @@ TEST_F(GroundProbes, TheHeightSearchWalksTheZonesDownInStepsOf40)
     EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, 500, 500, 130), 200);
 }
 
+// One step down is 40 exactly: from 130 the search asks at 90, which zone 1
+// (floor 169) still takes within its 79; at 89 it would not.
+TEST_F(GroundProbes, TheHeightSearchStepsDownBy40Exactly)
+{
+    for (int z = 0; z < 3; z++)
+        terrain.zone(z, {.width = 1000, .depth = 1000, .floor = z == 0 ? 200 : z == 1 ? 169 : 100});
+    terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 170));
+    terrain.tile(1, kit::flat_tile(0, 0, 1000, 1000, 120));
+    terrain.tiles_of(1, 0, 0);
+    terrain.tiles_of(2, 1, 1);
+    const terrain_ctx ctx = terrain_ctx_loaded();
+    EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, 500, 500, 130), 170);
+}
+
 TEST_F(GroundProbes, IntegerSquareRoots)
 {
     const std::vector<std::pair<int32_t, int32_t>> rows = {{0, 0}, {15, 3}, {16, 4}, {-7, 0}, {0x7fffffff, 46340}};
