@@ -799,6 +799,22 @@ TEST_F(Tornado, OnlyAHumanOwnersTornadoDamagesLevelTargets)
     EXPECT_EQ(log.starting("target_damage"), std::vector<std::string>{kit::call_line("target_damage", {33, 7, 4})});
 }
 
+// Level targets suffer from a tornado whose owner's hit code is 49 or less,
+// not from one of 50.
+TEST_F(Tornado, LevelTargetsSufferFromOwnersBelowHitCode50)
+{
+    g_wr16(target(3) + 4, 5);
+    g_wr16(target(3), 33);
+    g_wr16(target(3) + 2, 7);
+    for (uint32_t code : {50u, 49u}) {
+        log.lines.clear();
+        g_wr32(owner + 344, code);
+        near_owner(target(3) + 8, 100);
+        frame_();
+        EXPECT_EQ(count("target_damage"), code < 50 ? 1 : 0) << code;
+    }
+}
+
 // A level without a funnel object: nothing is written at the bottom of guest memory.
 TEST_F(Tornado, NoFunnelWritesNothingAtGuest0)
 {

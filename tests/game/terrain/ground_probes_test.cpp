@@ -92,6 +92,16 @@ TEST_F(GroundProbes, APointFindsTheFirstZoneWhoseFloorItStandsOn)
         EXPECT_EQ(grp_find_zone(TERRAIN_GRP, r.x, r.y, r.h), r.zone) << r.x << "," << r.y << " at " << r.h;
 }
 
+// A zone takes a point standing up to 79 below its floor, not 80.
+TEST_F(GroundProbes, AZoneTakesAPointUpTo79BelowItsFloor)
+{
+    terrain.zone(0, {.x = 0, .y = 0, .width = 100, .depth = 100, .floor = 1000});
+    terrain.zone(1, {.x = 0, .y = 0, .width = 100, .depth = 100, .floor = 2000});
+    EXPECT_EQ(grp_find_zone(TERRAIN_GRP, 50, 50, 921), 0);
+    EXPECT_EQ(grp_find_zone(TERRAIN_GRP, 50, 50, 920), 1);
+    EXPECT_EQ(grp_find_zone(TERRAIN_GRP, 50, 50, 1921), 0);
+}
+
 TEST_F(GroundProbes, TheHeightSearchWalksTheZonesDownInStepsOf40)
 {
     for (int z = 0; z < 3; z++)
