@@ -782,6 +782,30 @@ TEST_F(Ai, EventObjectsTakeTheirGroundZones)
         EXPECT_EQ(g_rd16(OBJECTS + 196 * i + 12), zones[i]);
 }
 
+// The boss jumps only from nodes 2, 11, 40 and 44, with its z in -8799 ..
+// -5601 and its x above -5280; a target in zone 9 makes it jump B, zone 24 A.
+TEST_F(Ai, TheBossJumpsOnlyFromItsNodesWithinTheBand)
+{
+    const struct {
+        int16_t node;
+        int32_t x, z;
+        int16_t target_zone;
+        uint8_t a, b;
+    } cases[] = {{2, -5000, -8799, 24, 1, 0},  {2, -5000, -8800, 24, 0, 0},  {11, -5000, -5601, 9, 0, 1},
+                 {40, -5000, -5600, 9, 0, 0},  {44, -5279, -7000, 24, 1, 0}, {44, -5280, -7000, 24, 0, 0},
+                 {3, -5000, -7000, 24, 0, 0}};
+    for (const auto& c : cases) {
+        g_wr8(ai(0) + 1104, 7);
+        g_wr8(ai(0) + 1105, 7);
+        human_at(0, 1000, 5000, c.target_zone);
+        ai_at(0, c.x, c.z, 0, 3);
+        on_node(0, c.node, 0, 1);
+        run(0x432f2c, {ai(0)});
+        EXPECT_EQ(g_rd8(ai(0) + 1104), c.a) << c.node << " " << c.x << " " << c.z;
+        EXPECT_EQ(g_rd8(ai(0) + 1105), c.b) << c.node << " " << c.x << " " << c.z;
+    }
+}
+
 TEST_F(Ai, TheBossArenaPatch)
 {
     run(PATCH_BOSS, {});

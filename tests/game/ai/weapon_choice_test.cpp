@@ -95,6 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
         choice_case{"type 160 from 3", 0, 160, 3, [](uint8_t) { return w{100}; }, 0, 107},
         choice_case{"type 160 behind", 1, 160, 0, [](uint8_t) { return w{100}; }, 0, 107}));
 
+// The top draws make a percent of 99, not 100: the draw is divided by 328.
+TEST_F(AiWeapons, TheHighestDrawsMakeAPercentOf99)
+{
+    uint32_t seed = 1;
+    for (;; seed++) {
+        kx5_srand(seed);
+        if (kx5_rand() >= 32700)
+            break;
+        ASSERT_LT(seed, 100000u);
+    }
+    kx5_srand(seed);
+    g_wr8(CAR + 200, 0);
+    weights(FRONT, {99, 1});
+    run();
+    EXPECT_EQ(g_rd8(WEAPONS + 13), 1);
+}
+
 // A table whose bytes run past guest memory weighs nothing.
 TEST_F(AiWeapons, TableOutsideMemoryWeighsNothing)
 {

@@ -231,6 +231,23 @@ TEST_F(CarSystem, SkidSmokeOfASlowCarNeitherStartsNorStops)
     }
 }
 
+// A skid puffs four times at the rear wheels, 2, 3, 2, 3, each position
+// jittered by 1365.
+TEST_F(CarSystem, SkidSmokePuffsAtTheRearWheelsInTurn)
+{
+    kit::stand_in(log, {0x44a40c, 0x451230});
+    const uint32_t car = car_human_at(0), ctl = car + 154, probes = car + 1420;
+    g_wr32(car + 312 + 196, 200);
+    g_wr8(ctl + 1, 1);
+    g_wr16(car + 1732 + 10, uint16_t(-150));
+    call(0x417640, {car, 1});
+    std::vector<std::string> want;
+    for (uint32_t j : {2u, 3u, 2u, 3u})
+        want.push_back(kit::call_line("44a40c", {probes + 24 + 72 * j + 60, 1365, 1365, 1365}));
+    EXPECT_EQ(log.starting("44a40c("), want);
+    EXPECT_EQ(g_rd8(ctl + 24), 1);
+}
+
 TEST_F(CarSystem, ABodyIsPosedOnlyForACarTypeWithABody)
 {
     const uint32_t car = car_human_at(0), body = 0x1100000;

@@ -347,6 +347,38 @@ TEST_F(CarHits, EventCodesGoToTheirOwnersOncePerFrame)
     EXPECT_EQ(g_rd8(CAR_A + 180), 0) << "the last car was not set on fire";
 }
 
+// A car with its burn limit on catches fire from the ground only while its
+// burn count is at most 49; a no-fire car never does.
+TEST_F(CarHits, GroundFireSparesACarPastItsBurnLimit)
+{
+    kit::stand_in(log, {0x450de4});
+    const struct {
+        bool human;
+        uint8_t limit, no_fire;
+        int16_t count;
+        bool burns;
+    } cases[] = {{true, 1, 0, 49, true},  {true, 1, 0, 50, false}, {true, 0, 0, 500, true},
+                 {true, 0, 1, 0, false},  {false, 1, 0, 49, true}, {false, 1, 0, 50, false}};
+    for (const auto& c : cases) {
+        const uint32_t car = c.human ? CAR_A : car_ai_at(0);
+        g_fill(car, 0, car_record_size(c.human));
+        g_wr16(car + car_type_at(c.human), 16);
+        g_wr8(car + (c.human ? 207 : 67), c.limit);
+        g_wr8(car + (c.human ? 168 : 118), c.no_fire);
+        g_wr16(car + (c.human ? 2170 : 2150), uint16_t(c.count));
+        const uint32_t slot = car_block_at(car, c.human, CAR_CONTACT) + 24 + 64;
+        g_wr32(slot + 4, 1);
+        g_wr32(slot + 12, 4096);
+        g_wr16(slot + 32, 7);
+        g_wr16(slot + 34, 666);
+        log.lines.clear();
+        const uint32_t w[3] = {car, c.human ? 1u : 0u, 0};
+        rt_call(RESOLVE, w, 3);
+        EXPECT_EQ(g_rd8(car + (c.human ? 180 : 130)), c.burns ? 1 : 0) << c.human << " " << c.count;
+        EXPECT_EQ(log.lines.size(), c.burns ? 1u : 0u) << c.human << " " << c.count;
+    }
+}
+
 TEST_F(CarHits, TheHitTurnsShakeByItsSizeAndAComputerCarTurnsAtMost1706)
 {
     const struct {

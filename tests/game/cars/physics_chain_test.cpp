@@ -12,7 +12,9 @@
 
 #include <algorithm>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace physics_chain_test {
@@ -90,6 +92,22 @@ struct CarPhysics : kit::guest_process {
     int32_t wheel_z(int i) const { return g_s32(c.W(i) + wheel::Z); }
     std::string record() const { return kit::guest_bytes(car, CAR_HUMAN_SIZE); }
 };
+
+// The car's control bytes the physics reads and writes, pinned whole.
+TEST(CarControlLayout, TheControlBytesWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {car_ctl::WRECK, 0}, {car_ctl::HEADING_FREE, 1}, {car_ctl::THROTTLE, 4}, {car_ctl::TURNING, 6},
+        {car_ctl::BACKWARD, 7}, {car_ctl::ON_RAMP, 10}, {car_ctl::SOME_AIRBORNE, 11}, {car_ctl::ALL_AIRBORNE, 12},
+        {car_ctl::TIMED, 13}, {car_ctl::NO_FIRE, 14}, {car_ctl::ON_FLOOR, 15}, {car_ctl::ROLLING, 18},
+        {car_ctl::GRABBING, 20}, {car_ctl::GRABBED, 21}, {car_ctl::SNAPSHOT, 25}, {car_ctl::BURNING, 26},
+        {car_ctl::ALL_LANDED, 27}, {car_ctl::TURBO_LIGHT, 28}, {car_ctl::INPUT_BLOCK, 29}, {car_ctl::LAND_TURN, 30},
+        {car_ctl::FALLEN, 31}, {car_ctl::FLIPPING, 32}, {car_ctl::IN_WATER, 33}, {car_ctl::ON_FIRE_GROUND, 34},
+        {car_ctl::EVENT_WATER, 35}, {car_ctl::SINKING, 36}, {car_ctl::ON_MOVING, 37}, {car_ctl::FLOOR_LATCH, 39},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(CarPhysics, AGenericCarSettlesOnTheFloorAndStaysStill)
 {

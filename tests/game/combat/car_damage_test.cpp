@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_gameplay2();
@@ -207,6 +209,25 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 }
 
 // A missing argument word reads as 0: attacker slot 0, no direction, kind 0, amount 0.
+// The car record fields that the combat modules reach, by the record's kind,
+// pinned whole.
+TEST(CombatCarLayout, TheRecordFieldsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {COMBAT_HUMAN.type, 144}, {COMBAT_HUMAN.control, 154}, {COMBAT_HUMAN.link, 200}, {COMBAT_HUMAN.stats, 312},
+        {COMBAT_HUMAN.motion, 1732}, {COMBAT_HUMAN.weapon, 2120}, {COMBAT_AI.type, 48}, {COMBAT_AI.control, 104},
+        {COMBAT_AI.link, 148}, {COMBAT_AI.stats, 1260}, {COMBAT_AI.motion, 1800}, {COMBAT_AI.weapon, 2100},
+        {HUMAN_CAR_SIZE, 2200}, {AI_CAR_SIZE, 2176}, {AI_DAMAGEABLE, 50}, {BOSS_CAR_TYPE, 240},
+        {CTL_DOWN, 0}, {CTL_FROZEN, 13}, {CTL_SHIELD, 14}, {CTL_NO_SPIN, 21}, {CTL_BURNING, 26},
+        {CTL_EVENT6_EXEMPT, 31}, {ST_CHOICE, 4}, {ST_STATE, 5}, {ST_KILLER, 7}, {ST_LAST_ATTACKER, 8},
+        {ST_FREEZE, 26}, {ST_HALVES, 60}, {ST_WEIGHT, 122}, {ST_MOOD, 140}, {ST_HEALTH, 160}, {ST_MORTAL, 164},
+        {STATE_BURNING, 3}, {STATE_BLOWN, 4}, {MOTION_POSITION, 32}, {FLAME_LIFE, 12}, {OBJ_VISIBLE, 8},
+        {OBJ_POSITION, 232}, {OBJ_MODEL, 348},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(CarDamage, MissingArgumentWordsReadAsZero)
 {
     const uint32_t victim = uint32_t(id(HUMAN1));

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_a();
@@ -93,6 +95,20 @@ struct Flame : kit::guest_process {
     }
     static void update() { rt_call(UPDATE, nullptr, 0); }
 };
+
+// The flame records, the markers and the car fields the flame reads, pinned
+// whole.
+TEST(FlameLayout, TheRecordsMarkersAndCarFieldsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {RECORDS, 0x4ff7b8}, {RECORD_SIZE, 32}, {COUNT, 2}, {MAX_PARTICLES, 15}, {LIFE, 0}, {STEPS, 2}, {OBJECT, 28},
+        {OBJ_MATRIX, 176}, {OBJ_POS, 232}, {OBJ_HIT_ID, 344}, {MARKER_LIT, 0}, {MARKER_POS, 8}, {MARKER_REACH, 279},
+        {MARKER_SWEEP, 5100}, {CTL_SHIELD, 14}, {CTL_BURNING, 26}, {CTL_33, 33}, {CTL_35, 35}, {INP_3, 3},
+        {ST_BURN_TIME, 34}, {RESERVE_FIREPROOF, 49},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Flame, OnlyParticles2And3Of4TestForHits)
 {

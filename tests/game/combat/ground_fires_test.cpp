@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_cb2();
@@ -95,6 +97,21 @@ struct Fires : kit::guest_process {
     static bool burning(bool human) { return car_view(human ? car_human_at(0) : car_ai_at(0), human).on(cbf::CTL_BURNING); }
     static void update() { rt_call(UPDATE, nullptr, 0); }
 };
+
+// The fire records, their lives and reaches and the fields of cars and actors
+// they touch, pinned whole.
+TEST(FireLayout, TheRecordsReachesAndFieldsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {FIRES, 0x4ff308}, {FIRE_SIZE, 40}, {COUNT, 30}, {SPRITES, 5}, {ACTORS, 6}, {ACTIVE, 0}, {AGE, 4},
+        {POS, 8}, {SPRITE, 20}, {SPRITE_LIFE, 12}, {LIFE, 299}, {FRESH, 20}, {HUMAN_REACH, 199}, {AI_REACH, 279},
+        {REACH, 279}, {BURN_TIME, 299}, {LOWEST_HEALTH, 5}, {ACTOR_SIZE, 76}, {ACTOR_ID, 4}, {ACTOR_OBJECT, 72},
+        {OBJ_POS, 232}, {HIT_VECTOR, 0x4e6a5c}, {HUMAN_HEALTH, 472}, {HUMAN_BURNS, 476}, {AI_HEALTH, 1420},
+        {AI_DAMAGEABLE, 50},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Fires, AFireLives300TicksAndBurnsNothingForItsFirst21)
 {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_gameplay();
@@ -92,6 +94,27 @@ struct Landmarks : kit::guest_process {
     size_t count(const std::string& prefix) const { return log.starting(prefix).size(); }
 };
 
+// The block's records and the fields the tests reach by name, pinned whole.
+TEST(LandmarkLayout, TheBlockRecordsAndFieldsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {LANDMARKS, 0x4f0000}, {LANDMARK_RECORDS, 0x4f004c}, {LANDMARK_SIZE, 196}, {LANDMARK_COUNT, 11},
+        {BURN_RECORD, 0x4f07f4}, {BURN_POINTS, 0x4f082c}, {DEBRIS_POINTS, 0x4f087c}, {MOUNT, 0x4f08e0},
+        {MOUNT_POINT, 0x4f003c}, {MOUNT_JITTERED, 0x4f0048}, {TRAIL_FRAMES, 0x4f11d8}, {GROUND_ZONES, 0x4fca18},
+        {LM_ACTIVE, 0}, {LM_BREAKING, 1}, {LM_END, 2}, {LM_RATE, 3}, {LM_DONE, 4}, {LM_LANDED, 6},
+        {LM_COUNTER, 10}, {LM_SECTION, 12}, {LM_START, 16}, {LM_DURATION, 26}, {LM_OBJECTS, 36},
+        {LM_POSITIONS, 56}, {LM_SPINS, 124}, {LM_DIRECTIONS, 164},
+        {BO_BURNING, 0}, {BO_COUNTDOWN, 1}, {BO_END, 2}, {BO_RATE, 3}, {BO_DONE, 4}, {BO_LANDED, 5},
+        {BO_COUNTER, 6}, {BO_COLLAPSE, 8}, {BO_FALL, 10}, {BO_OBJECT, 12}, {BO_POSITION, 16}, {BO_SPIN, 28},
+        {BO_VELOCITY, 36}, {BO_DIRECTION, 48},
+        {MO_ACTIVE, 0}, {MO_RATE, 1}, {MO_FALLEN, 2}, {MO_TILT_STEP, 4}, {MO_LIFT, 6}, {MO_COUNTER, 8},
+        {MO_FALL_TIME, 10}, {MO_OBJECT, 12}, {MO_PARTS, 16}, {MO_OFFSET, 28}, {MO_TILT, 40}, {MO_SECOND, 42},
+        {MO_THIRD, 44}, {MOUNT_FALLEN_TILT, 1092},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(Landmarks, ABlastWithin800OfAPieceBreaksItOnce)
 {
     const struct {
@@ -174,6 +197,20 @@ TEST_F(Landmarks, BreakingOnlyAnActiveWholeLandmark)
     std::vector<uint8_t> after(g_span(LANDMARKS, LANDMARKS_SIZE).begin(), g_span(LANDMARKS, LANDMARKS_SIZE).end());
     after[record(2) - LANDMARKS + LM_ACTIVE] = 0; // a piece number beyond five still marks its landmark active
     EXPECT_EQ(after, before);
+}
+
+// A kind-b piece goes into landmark 5 + index at the fixed place (0, -42, 240),
+// whatever the word between.
+TEST_F(Landmarks, AKindBPieceIsAddedAtItsFixedPlace)
+{
+    g_wr16(OBJECT + 16, 2);
+    call(0x4112a4, {OBJECT, 0x1234, 1});
+    const uint32_t r = 0x4f004c + 196 * 6;
+    EXPECT_EQ(g_rd8(r), 1);
+    EXPECT_EQ(g_rd32(r + 36 + 8), OBJECT);
+    EXPECT_EQ(int32_t(g_rd32(r + 56 + 24)), 0);
+    EXPECT_EQ(int32_t(g_rd32(r + 56 + 28)), -42);
+    EXPECT_EQ(int32_t(g_rd32(r + 56 + 32)), 240);
 }
 
 // Pieces 1 to 3 land at frame 2: each crash is positioned and played with the

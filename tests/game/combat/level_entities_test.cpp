@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_level();
@@ -62,6 +64,31 @@ struct LevelEntities : kit::guest_process {
     }
     static uint32_t entity(int slot) { return cbl::ENTITIES + 16 * uint32_t(slot); }
 };
+
+// The entity array, the world-object tables, the part groups and the object
+// fields, pinned whole.
+TEST(LevelEntityLayout, TheTablesRecordsAndPartGroupsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {cbl::ENTITIES, 0x4fefbc}, {cbl::ENTITY_COUNT, 0x4ff2dc}, {cbl::PICKUP_AMOUNTS, 0x4ff2e0},
+        {cbl::ENTITIES_MAX, 50}, {cbl::ENTITY_SIZE, 16}, {cbl::ENT_KIND, 0}, {cbl::ENT_ACTIVE, 2}, {cbl::ENT_X, 4},
+        {cbl::ENT_Y, 8}, {cbl::ENT_Z, 12}, {cbl::FONT_COLOURS, 0x502818}, {cbl::FLICKER, 0x5028c0},
+        {cbl::CAR_BODIES, 0x50290c}, {cbl::CAR_OBJECTS, 0x502948}, {cbl::FLICKER_ROWS, 10}, {cbl::SLAM_ARM, 0x502e90},
+        {cbl::SLAM_CLAW, 0x502e94}, {cbl::SLAM_ARM_ANGLE, 0x502e98}, {cbl::SLAM_CLAW_ANGLE, 0x502e9c},
+        {cbl::TRACK_VEHICLES, 0x502f18}, {cbl::WORLD_OBJECTS_WORD, 0x502f1c}, {cbl::COLLAPSE_MARKER, 0x502f5c},
+        {cbl::POOLS[0], 0x502f20}, {cbl::POOLS[1], 0x502f34}, {cbl::POOLS[2], 0x502f48}, {cbl::TARGET_HIT, 0x502f60},
+        {cbl::POOLED, 0x502f64}, {cbl::FRESH_START, 0x502f80}, {cbl::FX_COUNTER, 0x500014}, {cbl::CURSORS[0], 0x4e7418},
+        {cbl::CURSORS[1], 0x4e741c}, {cbl::CURSORS[2], 0x4e7414}, {cbl::SLAM_START_ANGLE, -113},
+        {cbl::SLAM_CLEAR_ANGLE, 11}, {cbl::ENTITY_KINDS, 15}, {cbl::OBJ_TYPE, 0}, {cbl::OBJ_MATRIX, 4},
+        {cbl::OBJ_DRAW, 8}, {cbl::OBJ_POOL_INDEX, 16}, {cbl::OBJ_PART, 52}, {cbl::TYPE_CAR, 1}, {cbl::TYPE_EFFECT, 4},
+        {cbl::TYPE_PART, 5}, {cbl::PART_GROUPS[0].base, 0x502830}, {cbl::PART_GROUPS[0].max, 4},
+        {cbl::PART_GROUPS[1].base, 0x502858}, {cbl::PART_GROUPS[1].max, 6}, {cbl::PART_GROUPS[2].base, 0x502848},
+        {cbl::PART_GROUPS[2].max, 4}, {cbl::PART_GROUPS[3].base, 0x502870}, {cbl::PART_GROUPS[3].max, 4},
+        {cbl::PART_GROUPS[4].base, 0x502840}, {cbl::PART_GROUPS[4].max, 2},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(LevelEntities, AddsCountOnlyIntoFreeSlotsAndShowsAndHidesThroughVisibility)
 {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_b();
@@ -60,6 +62,25 @@ struct WeaponObjects : kit::guest_process {
     }
     std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
 };
+
+// The weapon-object tables, the level globals and the object fields the
+// tests reach by name, pinned whole.
+TEST(WeaponObjectLayout, TheTablesAndObjectFieldsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {cbw::F_LOAD_OBJECT, 0x44f20c}, {cbw::LEVEL_IMAGE, 0x500028}, {cbw::LEVEL_BASE, 0x50002c},
+        {cbw::LEVEL_SHIFT, 0x500018}, {cbw::LEVEL_WORD_20, 0x500020}, {cbw::LEVEL_WORD_24, 0x500024},
+        {cbw::TORNADO, 0x4ffe1c}, {cbw::MARKER, 0x4ffed4}, {cbw::MINES, 0x4ffaf8}, {cbw::REMOTES, 0x4ffb54},
+        {cbw::ROLLERS, 0x4ff8a8}, {cbw::SHIELDS, 0x4ffab8}, {cbw::STRIKE, 0x4ffed0}, {cbw::ROLLER_MODEL, 0x4ffab4},
+        {cbw::MODEL_2214, 0x4ffab0}, {cbw::WARP_OBJECTS[0], 0x502ec4}, {cbw::WARP_OBJECTS[1], 0x502eec},
+        {cbw::WARP_OBJECTS[2], 0x502f14}, {cbw::DROP_OBJECTS, 0x4ffaf8}, {cbw::DROP_SLOTS, 0x4ffb5c},
+        {cbw::ROLLER_RECORDS, 0x4ff8d4}, {cbw::SHIELD_ENTRIES, 0x4ffac8}, {cbw::DROPS, 25}, {cbw::ROLLER_COUNT, 10},
+        {cbw::SHIELD_COUNT, 4}, {cbw::MINE_COUNT, 23}, {cbw::OBJ_DRAW, 8}, {cbw::OBJ_12, 12}, {cbw::OBJ_244, 244},
+        {cbw::OBJ_248, 248}, {cbw::OBJ_250, 250}, {cbw::OBJ_252, 252}, {cbw::OBJ_TAG, 344}, {cbw::OBJ_MODEL, 348},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(WeaponObjects, TheLevelTreeIsRelocatedAndWalkedEntryByEntry)
 {

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_gameplay3();
@@ -201,6 +203,17 @@ void PrintTo(const hit_case& c, std::ostream* os) { *os << c.what; }
 class HitTest : public Moves, public testing::WithParamInterface<hit_case>
 {
 };
+
+// The records the special weapons fill, pinned whole.
+TEST(SignatureMoveLayout, TheRecordsOfTheSpecialsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {LEAP_STATE, 0x4ffe34}, {STRIKE_STATE, 0x4ffe70}, {TORNADO_STATE_AT, 0x4ffe1c}, {FLAME_SLOTS, 0x4ff7b8},
+        {WEAPON_ARCS, 0x4ff7f8}, {ARC_TARGET_CAR, 0x4fef54},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_P(HitTest, AnswersTheFirstThingWithinReach)
 {
@@ -784,6 +797,22 @@ TEST_F(Tornado, OnlyAHumanOwnersTornadoDamagesLevelTargets)
     near_owner(target(3) + 8, 279);
     frame_();
     EXPECT_EQ(log.starting("target_damage"), std::vector<std::string>{kit::call_line("target_damage", {33, 7, 4})});
+}
+
+// Level targets suffer from a tornado whose owner's hit code is 49 or less,
+// not from one of 50.
+TEST_F(Tornado, LevelTargetsSufferFromOwnersBelowHitCode50)
+{
+    g_wr16(target(3) + 4, 5);
+    g_wr16(target(3), 33);
+    g_wr16(target(3) + 2, 7);
+    for (uint32_t code : {50u, 49u}) {
+        log.lines.clear();
+        g_wr32(owner + 344, code);
+        near_owner(target(3) + 8, 100);
+        frame_();
+        EXPECT_EQ(count("target_damage"), code < 50 ? 1 : 0) << code;
+    }
 }
 
 // A level without a funnel object: nothing is written at the bottom of guest memory.

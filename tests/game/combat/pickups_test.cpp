@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_b();
@@ -88,6 +90,24 @@ struct PickupCollect : kit::guest_process {
     std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
 };
 
+// The entities, the typed-code flags, the weapon, stats and motion fields
+// and the messages of the pickups, pinned whole.
+TEST(PickupLayout, TheWordsFieldsAndMessagesWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {cbp::ENTITIES, 0x4fefbc}, {cbp::ENTITY_SIZE, 16}, {cbp::ENTITY_ACTIVE, 2}, {cbp::ENTITY_COUNT, 50},
+        {cbp::CODE_FLAGS, 0x4ffedc}, {cbp::EXTRA_WORDS, 0x4ffff4}, {cbp::CODE_FLAG_COUNT, 39}, {cbp::RESET_FLAGS, 31},
+        {cbp::EXTRA_WORD_COUNT, 8}, {cbp::CODE_HANDLER, 0x44e1cc}, {cbp::KEY_SEQUENCES, 0x4e6a84},
+        {cbp::KEY_SEQUENCES_SIZE, 349}, {cbp::W_SELECTED, 13}, {cbp::W_SLOTS, 14}, {cbp::W_TOTAL, 34},
+        {cbp::W_CAPACITY, 36}, {cbp::W_RESERVE, 50}, {cbp::W_MISSILE_VARIANT, 9}, {cbp::W_GUN_VARIANT, 8},
+        {cbp::S_HEALTH_BASE, 58}, {cbp::S_HEALTH, 160}, {cbp::M_POSITION, 32}, {cbp::AI_AUDIBLE, 50},
+        {cbp::CAR0_WORD, 476}, {cbp::SLOT_NONE, 8}, {cbp::MSG_FULL, 35}, {cbp::MSG_REPAIR, 19}, {cbp::MSG_RESERVE, 21},
+        {cbp::PICKUP_SOUND, 24},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(PickupCollect, AFullLocalCarIsRefusedAndThePickupStays)
 {
     const uint32_t r = car_human_at(0);
@@ -121,6 +141,34 @@ TEST_F(PickupCollect, AmmunitionFillsItsSlotUpToTheRoom)
     collect(r, true, 403, 8); // now full: refused
     EXPECT_EQ(slot_ammo(r, true, 2), 6);
     EXPECT_TRUE(of("net").empty());
+}
+
+// Every ammunition kind fills its own slot with the amount at its own word
+// and posts its own message: the rows whole.
+TEST_F(PickupCollect, EachAmmunitionKindFillsItsSlotFromItsWord)
+{
+    const struct {
+        int16_t kind;
+        uint32_t amount_at;
+        int slot;
+        uint32_t message;
+    } rows[] = {{401, 0x4ff2e4, 1, 13}, {403, 0x4ff2e8, 2, 14}, {404, 0x4ff2f0, 4, 15}, {406, 0x4ff2ec, 3, 16},
+                {411, 0x4ff2f4, 5, 17}, {413, 0x4ff2f8, 6, 18}, {419, 0x4ff2fc, 7, 20}};
+    const uint32_t r = car_human_at(0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        // Each word holds a different amount, so a row reading its neighbour's shows.
+        for (uint32_t a = 0x4ff2e4; a <= 0x4ff2fc; a += 4)
+            g_wr32(a, (a - 0x4ff2e4) / 4 + 1);
+        log.lines.clear();
+        car(r, true, 60, {0, 0, 0, 0, 0, 0, 0, 0});
+        entity(5, row.kind);
+        collect(r, true, row.kind, 5);
+        for (int k = 1; k < 8; k++)
+            EXPECT_EQ(slot_ammo(r, true, k), k == row.slot ? int16_t((row.amount_at - 0x4ff2e4) / 4 + 1) : 0) << k;
+        EXPECT_EQ(g_rd8(r + 2120 + 13), row.slot);
+        EXPECT_EQ(of("hud"), std::vector<std::string>{call_line("hud", {row.message, 10})});
+    }
 }
 
 TEST_F(PickupCollect, KindsAndCarsTakeTheirShare)

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_b();
@@ -80,6 +82,28 @@ struct Round : kit::guest_process {
         return out;
     }
 };
+
+// The game-state block, the round steps and the reload word, pinned whole.
+TEST(RoundLayout, TheStateBlockAndRoundStepsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {MATCH_STATE, 0x502f78}, {DEFAULT_ARENA, 0x502f7c}, {FRESH_START, 0x502f80}, {WATCHING, 0x502f88},
+        {CHASE_CAR, 0x502f8c}, {WATCHED_AI, 0x502f90}, {NO_AI_EVENT, 0x502f94}, {DIFFICULTY, 0x502f98},
+        {DEMO, 0x502f9c}, {START_VARIANTS, 0x502fa0}, {MODE, 0x502fa4}, {RESPAWNS, 0x502fa8}, {DEMO_WATCH, 0x502fac},
+        {DEMO_RESPAWN, 0x502fb0}, {DEMO_VIEWER, 0x502fd8}, {TARGETS, 0x502fb4}, {SLOT_KIND, 0x502fdc},
+        {SLOT_CAR, 0x502fec}, {MODEL_TYPES, 0x503028}, {MODELS, 0x503048}, {MODEL_COUNT, 0x503084},
+        {SLOT_BYTES, 0x507568}, {SLOT_WORDS, 0x507590}, {DEFAULT_TYPE, 0x5075b0}, {SPEED_READOUT, 0x5075c0},
+        {HUMAN_COUNT, 0x5075e0}, {LOADED_ARENA, 0x5075e4}, {AI_SLOTS, 0x50c28c}, {AI_COUNT, 0x50c2b0},
+        {VIEW_OBJECT, 0x50c2b8}, {CAR_TABLES_WORD, 0x50c2bc}, {BOSS_SECOND_LIFE, 0x50c2c0}, {ARENA_BYTE, 0x50c2c4},
+        {COUNTERS_A, 0x50e0b4}, {COUNTERS_B, 0x50e0d4}, {NET_START, 0x50e0f4}, {NET_START_FRAMES, 0x50e0f8},
+        {NET_START_BYTE, 0x50e0fc}, {NET_START_BYTE_B, 0x50e0fd}, {START_CHOSEN, 0x50f8f0}, {RELOAD_TIME, 0x4ffed8},
+        {WEAPONS_ROUND_RESET, 0x447b70}, {ROUND_STEPS[0], 0x470900}, {ROUND_STEPS[1], 0x489a70},
+        {ROUND_STEPS[2], 0x4325f8}, {ROUND_STEPS[3], 0x4327fc}, {ROUND_STEPS[4], 0x46500c}, {ROUND_STEPS[5], 0x4632b0},
+        {ROUND_STEPS[6], 0x447b70}, {ROUND_STEPS[7], 0x45c56c}, {ROUND_STEPS[8], 0x45c350},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Round, ArenaSetupCallsItsRowsLoadersAndARepeatedIdOnlyFreesTheStartNodes)
 {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_pts();
@@ -56,6 +58,21 @@ std::vector<uint8_t> node_bytes(int32_t x, std::vector<int16_t> links, int8_t co
     return b;
 }
 
+// The route nodes, the start points and their records, pinned whole.
+TEST(RouteNodeLayout, TheNodesAndStartPointsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {ROUTE_NODE_COUNT, 0x4fe1b0}, {SPAWN_TABLE, 0x4fe1b4}, {ROUTE_NODES, 0x4fe1e4}, {ROUTE_NODE_SIZE, 24},
+        {ROUTE_NODES_MAX, 140}, {PTS_NODES_BYTES, 3360}, {PTS_PRESETS, 11}, {PTS_SCRATCH_WORD, 0xa3a5c8},
+        {route_node::X, 0}, {route_node::Y, 4}, {route_node::HEIGHT, 8}, {route_node::LINKS, 10},
+        {route_node::SPEEDS, 18}, {route_node::LINK_COUNT, 22}, {route_node::ZONE, 23},
+        {spawn_table::POINTS, 15}, {spawn_table::NODES, 0}, {spawn_table::TAKEN, 30}, {spawn_table::COUNT, 45},
+        {spawn_table::SIZE, 46},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(StartPoints, AShortListAfterALongOneKeepsTheOldTailBeyondItsCount)
 {
     call(LOAD_DEN);
@@ -79,6 +96,41 @@ TEST_F(StartPoints, AShortListAfterALongOneKeepsTheOldTailBeyondItsCount)
     call(CLEAR_USED);
     EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::TAKEN + 14), 0);
     EXPECT_EQ(g_rd8(SPAWN_TABLE + spawn_table::COUNT), 15);
+}
+
+// Every loader's file, node count and start points, the preset table whole.
+TEST_F(StartPoints, EachLoaderTakesItsArenasFileNodeCountAndStartPoints)
+{
+    const struct {
+        uint32_t loader;
+        const char* file;
+        uint32_t nodes;
+        std::vector<int16_t> starts;
+    } arenas[] = {
+        {0x43be70, "TERRAIN\\FWY.PTS", 79, {6, 10, 15, 21, 24, 28, 39, 50, 55, 64}},
+        {0x43bffc, "TERRAIN\\DISH.PTS", 33, {5, 6, 7, 12, 17, 19, 21, 23, 25, 27}},
+        {0x43c1c4, "TERRAIN\\ICE.PTS", 79, {65, 63, 61, 59, 57, 54, 52, 51, 49, 40, 36, 31, 19, 14, 8}},
+        {0x43c2d0, "TERRAIN\\LAVA.PTS", 94, {2, 4, 6, 9, 11, 14, 37, 44, 55, 57, 82}},
+        {0x43c470, "TERRAIN\\PARIS.PTS", 118, {0, 13, 15, 31, 36, 44, 58, 62, 72, 91, 96}},
+        {0x43c634, "TERRAIN\\HKONG.PTS", 140, {2, 4, 9, 11, 14, 20, 22, 28, 36, 49, 53, 13, 23, 48}},
+        {0x43c734, "TERRAIN\\ROOF.PTS", 101, {1, 17, 27, 37, 45, 55, 63, 67, 72, 78}},
+        {0x43c8f8, "TERRAIN\\DEN.PTS", 58, {0, 2, 13, 15, 17, 19, 21, 25, 27, 30, 34, 43, 45, 46, 47}},
+        {0x43c9dc, "TERRAIN\\SWAMP.PTS", 8, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {0x43cb48, "TERRAIN\\CYB.PTS", 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {0x43ccc0, "TERRAIN\\SROOF.PTS", 9, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const auto& a : arenas) {
+        SCOPED_TRACE(a.file);
+        // An earlier arena's fifteen points show which ones the load leaves.
+        for (uint32_t k = 0; k < 15; k++)
+            g_put16(0x4fe1b4 + 2 * k, uint16_t(-1));
+        call(a.loader);
+        EXPECT_EQ(path_asked, std::string("data/") + a.file);
+        EXPECT_EQ(g_rd32(0x4fe1b0), a.nodes);
+        EXPECT_EQ(g_rd8(0x4fe1b4 + 45), a.starts.size());
+        for (size_t k = 0; k < 15; k++)
+            EXPECT_EQ(start(int(k)), k < a.starts.size() ? a.starts[k] : -1) << k;
+    }
 }
 
 TEST_F(StartPoints, OnlyWhatWasReadIsCopiedAndTheRestIsZero)

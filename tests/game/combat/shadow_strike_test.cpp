@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_b();
@@ -56,6 +58,19 @@ struct Strike : kit::guest_process {
     }
     static void update() { rt_call(UPDATE, nullptr, 0); }
 };
+
+// The strike record, its object's fields and its numbers, pinned whole.
+TEST(StrikeLayout, TheRecordAndNumbersWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {RECORD, 0x4ffe70}, {GUARD, 0}, {OWNER, 2}, {WORD_4, 4}, {TIME, 6}, {SIDEWAYS, 8}, {FORWARD, 12},
+        {VERTICAL, 16}, {VELOCITY, 20}, {BEFORE, 32}, {CORNERS, 44}, {COUNTER_RECORD, 92}, {OBJECT, 96},
+        {COUNTER, 14}, {OBJ_SHOWN, 8}, {OBJ_MATRIX, 176}, {OBJ_ANGLES, 224}, {OBJ_POS, 232}, {REGISTRY_ROW, 2325},
+        {HIT_RADIUS, 20}, {DAMAGE, 25}, {CORNER_SPAN, 80}, {END_RAISE, 80}, {LAST_CAR_CODE, 500},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Strike, TheForwardSpeedIsScaledByTheTicksTwice)
 {

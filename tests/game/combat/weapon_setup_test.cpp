@@ -171,5 +171,35 @@ TEST_F(Weapons, TurboOnAddsToTheStoredSpeedEachTimeAndOffRestoresTheType)
     }
 }
 
+// Turbo off restores every car type's grip and speed, the table whole, read
+// at the record's own offsets.
+TEST_F(Weapons, TurboOffRestoresEachCarTypesGripAndSpeed)
+{
+    const uint32_t car = car_human_at(1);
+    const struct {
+        int16_t type, grip, speed;
+    } rows[] = {{16, 30, 92},   {32, 35, 96},   {48, 25, 127},  {64, 30, 101},  {80, 5, 125},   {96, 15, 121},
+                {112, 25, 111}, {128, 13, 131}, {160, 14, 141}, {176, 30, 103}, {192, 35, 92}, {208, 25, 113},
+                {224, 60, 127}, {240, 100, 127}, {144, 28, 119}, {0, 28, 119}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.type);
+        g_wr16(car + 144, uint16_t(r.type));
+        g_wr16(car + 372, 1);
+        call(CAR_TURBO_SET, {car, 0});
+        EXPECT_EQ(g_rd16(car + 372), 0);
+        EXPECT_EQ(int16_t(g_rd16(car + 434)), r.grip);
+        EXPECT_EQ(int16_t(g_rd16(car + 394)), r.speed);
+        EXPECT_EQ(int16_t(g_rd16(car + 396)), r.speed * 3 / 4);
+        EXPECT_EQ(int16_t(g_rd16(car + 402)), r.speed * 2 / 3);
+    }
+    EXPECT_EQ(cb_weapon::TURBO_ON, 372u);
+    EXPECT_EQ(cb_weapon::TURBO_SPEED, 394u);
+    EXPECT_EQ(cb_weapon::TURBO_SPEED_3_4, 396u);
+    EXPECT_EQ(cb_weapon::TURBO_SPEED_2_3, 402u);
+    EXPECT_EQ(cb_weapon::TURBO_GRIP, 434u);
+    EXPECT_EQ(cb_weapon::SLAM_STATE_INIT, 0x44c81cu);
+    EXPECT_EQ(cb_weapon::CAR_STATS_DERIVE, 0x43a944u);
+}
+
 } // namespace
 } // namespace weapon_setup_test

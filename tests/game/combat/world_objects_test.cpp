@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_gameplay();
@@ -120,6 +122,20 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// The loader's counters, the tile, zone, route-node and start-point fields it
+// reaches, pinned whole.
+TEST(WorldObjectLayout, TheCountersTablesAndFieldsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {WORLD_ROOT_LOADED, 0x500014}, {WORLD_LAST_CAR, 0x50001c}, {WORLD_PICKUPS, 0x500020}, {WORLD_TARGETS, 0x500024},
+        {RAMP_TILES, 0x4fb17c}, {RAMP_TILE_SIZE, 28}, {RAMP_TILE_COUNT, 225}, {GRP_FIRST_TILE, 5962},
+        {GRP_LAST_TILE, 5997}, {GRP_ZONES, 35}, {ROUTE_COUNT, 0x4fe1b0}, {ROUTE_LINKS, 10}, {ROUTE_LINK_COUNT, 22},
+        {ROUTE_ZONE, 23}, {SPAWN_SLOTS, 15}, {SPAWN_COUNT, 45},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
 }
 
 TEST_F(WorldObjects, EachTypeMakesItsRegistrations)

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_cb2();
@@ -137,6 +139,18 @@ std::vector<entry> entries(const wt_entry* e, int n)
     for (int i = 0; i < n; i++)
         out.push_back({e[i].offset, e[i].size, e[i].value});
     return out;
+}
+
+// The warp and section blocks and the two callees, pinned whole.
+TEST(WorldTableLayout, TheBlocksAndCalleesWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {WT_WARPS_SETUP, 0x453fac}, {WT_COLLAPSE_RESET, 0x454ae0}, {WT_WARPS, 0x502ea0}, {WT_WARPS_BYTES, 120},
+        {WT_WARP_BYTES, 40}, {WT_SECTIONS, 0x502988}, {WT_SECTIONS_BYTES, 1288}, {WT_SECTION_BYTES, 36},
+        {WT_SECTION_COUNT, 35}, {WT_CONTROL, 0x502e74},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
 }
 
 TEST(WorldTables, WarpRowsHoldTheConstantsOfEventsOneToEight)

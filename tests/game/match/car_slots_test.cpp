@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_match_bind();
@@ -63,6 +65,39 @@ struct MatchSlots : kit::guest_process {
         }
     }
 };
+
+// The car tables, the screen words and the game functions the tests reach
+// by name, pinned whole.
+TEST(MatchSlotLayout, TheTablesWordsAndFunctionsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {mts::HUMAN_CARS, 0x5030a8}, {mts::HUMAN_CAR_SIZE, 2200}, {mts::SLOT_COUNT, 0x503084},
+        {mts::SLOT_TYPES, 0x503028},
+        {mts::SLOT_OBJECTS, 0x503048}, {mts::SLOT_KINDS, 0x502fdc}, {mts::SLOT_CARS, 0x502fec},
+        {mts::HUMAN_OBJECTS, 0x503088},
+        {mts::HUMAN_SLOTS, 0x507570}, {mts::HUMAN_TYPES, 0x5075b0}, {mts::FRESH_START, 0x502f80},
+        {mts::PRESENT, 0x507568},
+        {mts::HUMAN_COUNT, 0x5075e0}, {mts::NET_START, 0x50e0fc}, {mts::DEMO, 0x502f9c},
+        {mts::KEY_DEFAULT_TABLE, 0x4e7448},
+        {mts::KEY_DEFAULT_ENTRIES, 51}, {mts::STATIC_RECORD, 0x4e7548}, {mts::CONSTRUCTED, 0x4e7550},
+        {mts::KEYDLG_PICTURE, 0x50e444}, {mts::INPUTCFG_PICTURE, 0x50e4f8}, {mts::KEYDLG, 0x50e708},
+        {mts::KEYBOARD_DEVICE, 0x50ea98}, {mts::PICTURE_CLASS, 0x4e50d8}, {mts::SAVE_EDITING, 0x58a960},
+        {mts::SAVE_DONE, 0x58a950}, {mts::SAVE_RESULT, 0x58a954}, {mts::LOBBY_FLAG, 0x50fa24},
+        {mts::NET_SESSION, 0x50f9a8},
+        {mts::TEXT_KEEP, 0x4e207d}, {mts::TEXT_SAVE, 0x4e207e},
+        {mts::F_BIND_STUB, 0x422e04}, {mts::F_IS_MULTIPLAYER, 0x4632b0}, {mts::F_PLAYER_CAR_SETUP, 0x437850},
+        {mts::F_SET_VIEW_MODE, 0x4225a0}, {mts::F_SET_DRAW_ENABLE, 0x492e50}, {mts::F_BODY_HIDE, 0x453c38},
+        {mts::F_PAIR_SET_B, 0x4a1ff8}, {mts::F_TABLE_20CC_SET, 0x4a2278}, {mts::F_TABLE_247C_SET, 0x4a27bc},
+        {mts::F_LIST_PUSH, 0x4a2e43}, {mts::F_OBJ_RESET_A, 0x4a2e60}, {mts::F_KEYDLG_CTOR, 0x462168},
+        {mts::F_OBJ_RESET_B, 0x4a3620},
+        {mts::F_SET_LABEL, 0x4a6f08}, {mts::F_REPORT_ON, 0x4aaa88}, {mts::F_REPORT_OFF, 0x4aaacc},
+        {mts::F_KBDEV_UPDATE, 0x4a3964},
+        {mts::F_READ_KEYBOARD, 0x4622fc}, {mts::F_READ_DEV2, 0x4627c4}, {mts::F_READ_DEV4, 0x462500},
+        {mts::F_LIST_CURSEL, 0x4a54cc},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(MatchSlots, ABoundHumanCarTakesTheLowerOfTwoMatchingSlots)
 {

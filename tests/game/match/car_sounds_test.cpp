@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_match_mt2_carsnd();
@@ -144,6 +147,25 @@ struct car_case {
     uint32_t camera, mode;
     std::vector<std::string> want; // after the listener's line
 };
+
+// The respawn's code range, words, car fields and the start-set table's
+// shape, pinned whole.
+TEST(RespawnLayout, TheWordsFieldsAndTableShapeWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {mtr::CODE, 0x45c6a0}, {mtr::CODE_END, 0x45c740}, {mtr::RESPAWN, 0x45c56c}, {mtr::COUNTER, 0x502fa8},
+        {mtr::DEMO, 0x502f9c}, {mtr::VARIANTS_USED, 0x502fa0}, {mtr::TARGETS, 0x502fb4}, {mtr::VIEWER, 0x502fd8},
+        {mtr::WORDS, 0x50307c}, {mtr::AI_OBJECTS, 0x5075e8}, {mtr::CAMERA_VARIANT, 0x520e90},
+        {mtr::GAME_MODE, 0x502fa4},
+        {mtr::PAIR_VECTORS, 0x50d0d8}, {mtr::AI_LINK_NODE, 1324}, {mtr::AI_START_NODE, 1468}, {mtr::AI_HEALTH, 1420},
+        {mtr::AI_WEAPON_10, 2110}, {mtr::ROWS, 8}, {mtr::VARIANTS, 4}, {mtr::STEPS, 200}, {mtr::MESSAGE, 200},
+        {mtr::HEADERS, 4096}, {mtr::IMAGE_LIMIT, 0x1000000}, {sizeof(respawn_table), 1280},
+        {offsetof(respawn_start, start), 8}, {offsetof(respawn_start, words), 24},
+        {offsetof(respawn_start, viewer), 36},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(CarSounds, EachCarSoundsByItsStateTypeAndSpeed)
 {

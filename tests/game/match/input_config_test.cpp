@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_match_inputcfg();
@@ -808,6 +810,44 @@ TEST_F(KeyObject, OkWritesTheCodeToTheScreensRowAndCloses)
         EXPECT_EQ(log.lines, (std::vector<std::string>{call_line("close", {OBJ})})) << row << " " << code;
         EXPECT_EQ(g_rd8(JOY_ROWS + ROW_SIZE * 3 + R_CODE), 5);
     }
+}
+
+// The screen's block, the dialog's state, the game's tables and texts and
+// the handlers these tests reach by name, pinned whole.
+TEST(InputConfigLayout, TheBlocksTablesTextsAndHandlersWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {DONE, 0x50e100}, {RESULT, 0x50e104}, {KB_BUTTON, 0x50e108}, {JOY_BUTTON, 0x50e10c},
+        {KB_ROWS, 0x50e114}, {JOY_ROWS, 0x50e214}, {ROW_SIZE, 16}, {ROWS, 16},
+        {R_KIND, 0}, {R_ID, 4}, {R_ACTION, 8}, {R_CODE, 9}, {R_CONFLICT, 10}, {R_BUTTON, 12},
+        {BOTTOM_BUTTONS, 0x50e414}, {DLG_OK, 0x50e428}, {DLG_CANCEL, 0x50e42c}, {DLG_NAME, 0x50e430},
+        {DLG_CURRENT, 0x50e434}, {DLG_HELP, 0x50e438}, {DLG_STATUS, 0x50e43c}, {DLG_KEY, 0x50e440},
+        {DLG_PICTURE, 0x50e444}, {DLG_WIDGETS, 7}, {BACKGROUND, 0x50e4f8}, {DEVICE_RECORDS, 0x50e5ac},
+        {DLG, 0x50e5b8}, {D_OPEN, 0}, {D_WAITING, 4}, {D_ACCEPTED, 8}, {D_COUNT, 12}, {D_OPENING, 16},
+        {D_RESULT, 17}, {D_CANDIDATE, 18}, {D_SHOWN, 19},
+        {KEY_TABLE, 0x50e5cc}, {MOUSE_TABLE, 0x50e6cc}, {JOY_TABLE, 0x50e6d4}, {JOY_HIGHEST, 49},
+        {ACTIONS, 0x4e7a44}, {KB_NAMES, 0x4e755c}, {JOY_NAMES, 0x4e797c}, {MOUSE_NAMES, 0x4e795c},
+        {SOUND_BANK, 0x626010}, {ACCEPT_COUNTER, 0x4e7554}, {REFUSE_COUNTER, 0x4e7558},
+        {SOUND_ACCEPT, 24}, {SOUND_REFUSE, 63},
+        {T_CONFLICT[0], 0x4e098a}, {T_CONFLICT[1], 0x4e09ed}, {T_HEAD[0], 0x4e0999}, {T_HEAD[1], 0x4e09fc},
+        {T_ADDED[0], 0x4e09a7}, {T_ADDED[1], 0x4e0a0a}, {T_KB_REFUSE_HEAD, 0x4e0952}, {T_KB_REFUSE, 0x4e096e},
+        {T_JOY_REFUSE_HEAD, 0x4e09b5}, {T_JOY_REFUSE, 0x4e09d1}, {T_KEYBOARD_STAYS, 0x4e0a89},
+        {T_KEYBOARD_STAYS_CAPTION, 0x4e0a7b}, {T_BACKGROUND, 0x4e0700}, {T_DLG_PICTURE, 0x4e071e},
+        {F_COLOR_METHOD, 176}, {F_FLAG_METHOD, 192}, {F_CHECK_READ, 200}, {F_CHECK_SET, 208},
+        {F_CLICK_HANDLER, 224}, {F_NAV_LINKS, 0x4a70ac},
+        {H_DEVICE_BUTTON, 0x461ae0}, {H_TOGGLE_RIGHT, 0x461b48}, {H_ACCEPT, 0x461924}, {H_CANCEL, 0x4618f8},
+        {H_DEFAULTS_LEFT, 0x4619e4}, {H_DEFAULTS_RIGHT, 0x461a68}, {H_REBIND_LEFT, 0x461c10},
+        {H_REBIND_RIGHT, 0x461dc0}, {H_DLG_OK, 0x461f6c}, {H_DLG_CANCEL, 0x461f84},
+        {keydlg::O_CLASS, 52}, {keydlg::O_KIND, 88}, {keydlg::O_ROW, 92}, {keydlg::O_CODE, 96},
+        {keydlg::O_OPENING, 100}, {keydlg::O_KEY, 101}, {keydlg::O_JOY, 102}, {keydlg::O_MOUSE, 103},
+        {keydlg::O_CANDIDATE, 104}, {keydlg::O_SHOWN, 105}, {keydlg::O_OK, 108}, {keydlg::O_CANCEL, 300},
+        {keydlg::O_STATUS, 492}, {keydlg::O_HELP, 576}, {keydlg::O_NAME, 660}, {keydlg::O_CURRENT, 744},
+        {keydlg::O_LABEL, 828}, {keydlg::CLASS, 0x4e5008}, {keydlg::TEXT_CLASS, 0x4e50fc},
+        {keydlg::ARRAY_TYPE, 0x4e4fe0}, {keydlg::KEYBOARD, 0x50ea98}, {keydlg::H_FIRST, 0x462f60},
+        {keydlg::H_SECOND, 0x462f50}, {keydlg::M_CLOSE, 200}, {keydlg::MOUSE_ROWS, 0x50e314},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
 }
 
 } // namespace

@@ -175,6 +175,23 @@ TEST(PauseMenuLayout, TheTextsAndWordsWhole)
         EXPECT_EQ(words[i].first, words[i].second) << i;
 }
 
+// The menu's other words, the display's and the banner's, pinned whole.
+TEST(PauseMenuLayout, TheStateWordsDisplayAndBannerWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {mtp::MODE_COUNT, 0x510da8}, {mtp::PAGE, 0x510dac},      {mtp::LINE, 0x510db0},
+        {mtp::FIRST, 0x510db4},      {mtp::LAST, 0x510db8},      {mtp::X, 0x510dbc},
+        {mtp::FIRST_Y, 0x510dc0},    {mtp::RELEASED, 0x510dc8},  {mtp::MAY_CLOSE, 0x510dcc},
+        {mtp::HELD, 0x510dd0},       {mtp::BANNER_COUNT, 0x510e6c}, {mtp::BANNER_VISIBLE, 0x4e7c64},
+        {mtp::LABEL_ROOM, 10},       {mtp::DISPLAY, 0xc84840},   {mtp::MODE_TABLE, 0xc848e4},
+        {mtp::HW3D_WORD, 0xc84f70},  {mtp::EVENT_TYPE, 0x624ec7}, {mtp::BANNER_SINGLE, 0x4e1cb8},
+        {mtp::BANNER_PAUSED, 0x4e1cbd}, {mtp::VALUE_SETTINGS, 0x4e7bac}, {mtp::VALUE_MODE_READ, 0x4e1b9a},
+        {mtp::VALUE_MODE_WRITE, 0x4e1bab},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 TEST_F(PauseMenu, AHeldOpenKeyTogglesOnceAndAgainOnlyAfterARelease)
 {
     call(MENU_INIT);

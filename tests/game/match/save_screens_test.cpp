@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace save_screens_test {
@@ -165,6 +167,27 @@ struct SaveLoad : kit::guest_process {
         return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
     }
 };
+
+// The screens' state block, the save record and the game's texts, pinned
+// whole.
+TEST(SaveLayout, TheStateRecordAndTextsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {STATE, 0x58a950}, {S_DONE, 0}, {S_SAVE_RESULT, 4}, {S_LOADED, 8}, {S_SLOT, 12}, {S_EDITING, 16},
+        {S_FIELD, 20}, {S_SAVE_PANEL, 24}, {S_SLOTS, 44},
+        {RECORD_SIZE, 160}, {NAME_SIZE, 128}, {R_CAR, 128}, {R_EVENT, 132}, {R_B23, 136}, {R_CAR_BYTES, 140},
+        {CAR_BYTES, 20}, {SETUP, 0x624ea8}, {HUMAN_CAR, 0x5030a8}, {CAR_OFFSET, 2134},
+        {T_LOAD_NAMES, 0x4e1ccc}, {T_SAVE_NAMES, 0x4e1d14}, {NAME_STRIDE, 12}, {EMPTY_AFTER_NAME, 6},
+        {T_EMPTY_NAME, 0x4e1d5c}, {T_EMPTY_TEXT, 0x4e1d5e}, {T_EMPTY_CAPTION, 0x4e1d5d},
+        {T_WRITE_FORMAT, 0x4e1d95}, {T_READ_FORMAT, 0x4e207f}, {T_NOT_SAVED, 0x4e2088}, {T_LATE_TEXT, 0x4e208f},
+        {T_LATE_CAPTION, 0x4e208e}, {T_EDIT_LINES[0], 0x4e1e22}, {T_EDIT_LINES[1], 0x4e1e48},
+        {T_DONE_LINES[0], 0x4e1e78}, {T_DONE_LINES[1], 0x4e1ead}, {SLOT_TEXT_STRIDE, 69},
+        {T_SLOT_EMPTY, 0x4e1edf}, {T_ASK_TEXT, 0x4e1eef}, {T_ASK_CAPTION, 0x4e1ee5}, {T_KEPT_TEXT, 0x4e1f13},
+        {T_KEPT_CAPTION, 0x4e1f09}, {T_FIELD, 0x4e1f23}, {F_NAV_LINKS, 0x4a70ac},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(SaveLoad, ATypedNameIsStoredAsA160ByteRecordWithItsAmpersandsDoubled)
 {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_match_audio();
@@ -54,6 +56,26 @@ struct MatchAudio : kit::guest_process {
         return uint32_t(rt_call(a, w.data(), int(w.size())));
     }
 };
+
+// The sound and music words, the load screen's words and texts and the game
+// functions the services forward to, pinned whole.
+TEST(MatchAudioLayout, TheWordsTextsAndFunctionsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {mta::SOUND_OBJECT, 0x626010}, {mta::MUSIC_OBJECT, 0x626014}, {mta::CD_TRACK, 0x4e7cc4},
+        {mta::MUSIC_VOLUME, 0x4e7cc0}, {mta::CD_FLOOR, 0xc8507c}, {mta::CD_VOLUME, 0xc85098},
+        {mta::LISTENER_VOLUME, 0xc8500c}, {mta::LISTENER_PAN, 0xc85058}, {mta::LOAD_DONE, 0x58a950},
+        {mta::LOAD_RESULT, 0x58a958}, {mta::LOAD_SLOT, 0x58a95c}, {mta::SOUND_ARENA, 0x621168},
+        {mta::COUNTDOWN, 0x62116c}, {mta::FLAGS, 0x621180}, {mta::CD_AUDIO, 0xc850bc}, {mta::FADE_FORMAT, 0x4e21b0},
+        {mta::TEXT_OFF, 0x4e21a8}, {mta::TEXT_ON, 0x4e21a9}, {mta::F_LABELS, 0x46cd70}, {mta::F_LOAD_READ, 0x46ecb0},
+        {mta::F_SET_LABEL, 0x4a6f08}, {mta::F_PLAY_LOOP, 0x472f8c}, {mta::F_STOP_LOOP, 0x47304c},
+        {mta::F_PLAY_GENERIC, 0x4730c8}, {mta::F_STOP_GENERIC, 0x473104}, {mta::F_STOP, 0x472f74},
+        {mta::F_UPDATE, 0x47314c}, {mta::F_LISTENER_LOCATE, 0x4b8010}, {mta::F_CD_END_CALLBACK, 0x4b8990},
+        {mta::F_CD_VOLUME, 0x4b8f48}, {mta::F_SPRINTF, 0x4b27e6}, {mta::FADE_PACING_CALLS, 800}, {mta::ESCAPE_MAX, 135},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST(MatchAudioWords, CdVolumeWordsCarryBothChannels)
 {

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_match_mt2_world();
@@ -82,6 +84,41 @@ struct World : kit::guest_process {
     void run() { rt_call(WORLD_UPDATE, nullptr, 0); }
     int count(const std::string& prefix) const { return int(log.starting(prefix).size()); }
 };
+
+// The seventy game functions the world step calls, by their row, the table
+// whole.
+TEST(WorldStepLayout, TheCalleeRowsWhole)
+{
+    const uint32_t rows[70] = {
+        0x474508, 0x45606c, 0x472b70, 0x417734, 0x4225a0, 0x436f60, 0x436f80, 0x436f98, 0x415f00, 0x48ce88,
+        0x4632b0, 0x473254, 0x463f78, 0x473534, 0x437850, 0x47068c, 0x4899c2, 0x436a40, 0x45b5f0, 0x453c00,
+        0x453c38, 0x451058, 0x45a39c, 0x46ca68, 0x4632d4, 0x4327fc, 0x432838, 0x4931d4, 0x48caec, 0x46cc54,
+        0x43cdc0, 0x494c5c, 0x45c56c, 0x45c350, 0x493694, 0x422e08, 0x46f918, 0x4325c8, 0x43a6d8, 0x438320,
+        0x421920, 0x46f898, 0x44df10, 0x4498d8, 0x49cec0, 0x419604, 0x41f40c, 0x41fc3c, 0x42026c, 0x48b5a0,
+        0x48b71c, 0x48c9f4, 0x46fc04, 0x46fcb0, 0x493038, 0x46fca8, 0x46fca0, 0x46f8b0, 0x46f94c, 0x46f958,
+        0x493038, 0x44a59c, 0x44ad14, 0x44bb18, 0x44bbe4, 0x44bd3c, 0x44cee0, 0x44d1f4, 0x45450c, 0x455050};
+    ASSERT_EQ(WORLD_CALLBACKS, 70);
+    for (int i = 0; i < 70; i++)
+        EXPECT_EQ(WORLD_CALLEE_ADDRESSES[i], rows[i]) << i;
+}
+
+// The match block and the words the world step reads and writes, pinned
+// whole.
+TEST(WorldStepLayout, TheMatchBlockWordsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {WORLD_MATCH_BLOCK, 0x502f00}, {WORLD_MATCH_BLOCK_SIZE, 0x50e0fc - 0x502f00}, {WORLD_VIEW_LATCH, 0x4e7420},
+        {ROUND_OVER, 0x502f78}, {FRESH_START, 0x502f80}, {CHASE_CAR, 0x502f8c}, {WATCHED_AI, 0x502f90},
+        {NO_AI_EVENT, 0x502f94}, {DEMO, 0x502f9c}, {MODE, 0x502fa4}, {DEMO_WATCH, 0x502fac}, {DEMO_RESPAWN, 0x502fb0},
+        {DEMO_VIEWER, 0x502fd8}, {SLOT_KIND, 0x502fdc}, {SLOT_CAR, 0x502fec}, {SLOT_COUNT, 0x503084},
+        {HUMAN_OBJECTS, 0x503088}, {HUMAN_SLOTS, 0x507570}, {SPEED_READOUT, 0x5075c0}, {AI_OBJECTS, 0x5075e8},
+        {AI_SLOTS, 0x50c28c}, {AI_ALIVE, 0x50c2b4}, {BOSS_SECOND_LIFE, 0x50c2c0}, {PAIR_OFFSETS, 0x50c2c8},
+        {PAIR_CHANGES, 0x50cd54}, {PAIR_UNITS, 0x50d0d8}, {PAIR_BEARINGS, 0x50db64}, {PAIR_DISTANCES, 0x50dd28},
+        {HUMANS_ALIVE, 0x50e0b0}, {NET_START, 0x50e0f4}, {NET_START_FRAMES, 0x50e0f8}, {SLOTS_MAX, 15},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(World, PosesGoIntoTheSceneObjects)
 {

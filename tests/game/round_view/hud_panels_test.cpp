@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_gameplay();
@@ -82,6 +84,20 @@ struct HudPanels : kit::guest_process {
         g_wr32(HUD_ANCHORS + 2 * 24 + 20, 0x10000 + 30); // read as 16 bits
     }
 };
+
+// The arrows, the digit glyphs, the pools the radar reads and the flash
+// words, pinned whole.
+TEST(HudPanelLayout, TheWordsPoolsAndFlashWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {HUD_ARROWS, 0x4fb11c}, {HUD_DIGIT_GLYPHS, 0x4f70d8}, {BULLETS, 0x4f0910}, {BULLET_COUNT, 40},
+        {BULLET_SIZE, 56}, {BULLET_LIFE, 40}, {MISSILES, 0x4f11dc}, {MISSILE_COUNT, 16}, {MISSILE_SIZE, 1212},
+        {MISSILE_LIFE, 4}, {MISSILE_OBJECT, 52}, {FLASH_COLOUR, 0x4f5dc4}, {FLASH_COLOUR_2, 0x4f5ddc},
+        {FLASH_COUNTER, 0x4f5df0},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(HudPanels, MessagePostPriorityAndReset)
 {

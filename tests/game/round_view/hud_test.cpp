@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_gameplay2();
@@ -183,6 +185,27 @@ struct Hud : kit::guest_process {
 
 // Without the hardware flag the rasterizer keeps the first packet at a pixel,
 // so each element draws its front packet first.
+// The guest records the HUD shares and its panel block's packets, pinned
+// whole.
+TEST(HudLayout, TheSharedRecordsAndPanelPacketsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {HUD_ANCHORS, 0x4e66fc}, {HUD_ANCHOR_COUNT, 12}, {HUD_ANCHOR_SIZE, 24}, {HUD_SCREEN_W, 0x4f6a2c},
+        {HUD_SCREEN_H, 0x4f6a30}, {HUD_PRINT_WORD, 0x4f6a34}, {HUD_SCORE_MODE, 0x4f6a38},
+        {HUD_SCORE_LATCH, 0x4f6a3a}, {HUD_FLAGS, 0x4e685c}, {HUD_RADAR_TOGGLES, 0x4e685e},
+        {HUD_WEAPON_TOGGLES, 0x4e6860}, {HUD_PANELS, 0x4f6a40}, {HUD_PANEL_SIZE, 2048}, {HUD_MESSAGE, 0x4fb15c},
+        {HUD_MESSAGE_TEXTS, 0x4e68ac}, {HUD_CAR_NAMES, 0x4e6870},
+        {MSG_SHOWN, 0}, {MSG_QUEUED, 4}, {MSG_SHOWN_PRIORITY, 8}, {MSG_QUEUED_PRIORITY, 12}, {MSG_TIMER, 16},
+        {HP_HEALTH_BAR, 0x20}, {HP_HEALTH_FRAME, 0x38}, {HP_TARGET_BAR, 0x5c}, {HP_TARGET_BOX, 0x74},
+        {HP_ENERGY_BAR, 0x98}, {HP_ENERGY_FRAME, 0xb0}, {HP_ROWS, 0xd4}, {HP_ROW_ICONS, 0xd8},
+        {HP_LARGE_ICONS, 0x240}, {HP_ROW_DIGITS, 0x3a8}, {HP_WEAPON_BOX, 0x600}, {HP_WEAPON_FRAME, 0x618},
+        {HP_DIGIT_GLYPHS, 0x698}, {HP_SPEED_B, 0x6e8}, {HP_SPEED_A, 0x730}, {HP_SPECIAL_ICON, 0x73c},
+        {HP_SPECIAL_DIGITS, 0x760},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(Hud, DrawOrderFollowsTheHardwareFlag)
 {
     const std::vector<std::string> with_hw = {"box",          "target", "health_frame", "health",

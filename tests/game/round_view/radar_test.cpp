@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_gameplay();
@@ -80,6 +82,20 @@ struct HudRadar : kit::guest_process {
     static int32_t count(uint32_t view = 0) { return int32_t(g_rd32(R0 + RADAR_SIZE * view + RR_COUNT)); }
     static std::string prim(uint32_t a) { return kit::call_line("AddPrim", {a}); }
 };
+
+// The radar records, their packets and words, and the edge-arrow flags,
+// pinned whole.
+TEST(RadarLayout, TheRecordAndFlagsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {RADAR_RECORDS, 0x4faa3c}, {RADAR_SIZE, 880}, {RADAR_ARROWS, 0x4f696c}, {RR_WINDOW, 0}, {RR_FRAME, 24},
+        {RR_MARKS, 48}, {RR_MARK_SIZE, 16}, {RR_MARK_LIMIT, 48}, {RR_CENTRE, 816}, {RR_FLAGS, 860}, {RR_COUNT, 864},
+        {RR_868, 868}, {RR_DIVISOR, 872}, {RR_SELECTOR, 876}, {RADAR_AHEAD, 0}, {RADAR_BEHIND, 1}, {RADAR_RIGHT, 2},
+        {RADAR_LEFT, 3},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(HudRadar, MarkInsideTheWindowEdgeArrowOutside)
 {

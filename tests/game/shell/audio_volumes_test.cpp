@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace audio_volumes_test {
@@ -71,6 +73,20 @@ struct Audio : pf_test::Platform {
                 kit::call_line("en6_mixer_set", {A, 0x1008, wave})};
     }
 };
+
+// The audio record's fields, its volume sets and the apply modes, pinned
+// whole.
+TEST(AudioLayout, TheRecordAndItsVolumeSetsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {SH_AUDIO, 0x624edc}, {AU_PARENT, 0}, {AU_METHODS, 52}, {AU_STARTUP_SET, 56}, {AU_SAVED_SETS, 76},
+        {AU_DIALOG_SET, 136}, {AU_TONE_FLAG, 4384}, {AU_DONE, 4388}, {AU_DEVICE, 4392}, {AU_KEY, 4396},
+        {AU_SET_SIZE, 20}, {AU_SAVED_COUNT, 3}, {VS_SPEAKERS, 0}, {VS_WAVE, 4}, {VS_CD, 8}, {VS_BASS, 12},
+        {VS_TREBLE, 16}, {AU_APPLY_STARTUP, 0}, {AU_APPLY_SAVED, 1}, {AU_APPLY_DIALOG, 2},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Audio, AFirstStartWritesTheDefaultsAndSendsThemToTheMixer)
 {

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_shell();
@@ -142,6 +144,18 @@ struct CarSelect : kit::guest_process {
         return {};
     }
 };
+
+// The screen's frame records and the game's words it reaches, pinned whole.
+TEST(CarSelectLayout, TheFrameRecordsAndWordsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {SH_CAR_SELECT_FRAME, 2672}, {CS_LABEL, 608}, {CS_ACCEPT, 788}, {CS_INFO, 872}, {CS_SHOWN_CAR, 1036},
+        {CS_HIDDEN_CAR, 956}, {CS_CAR, 1196}, {CS_BUTTON_EVENTS, 1596}, {SH_CAR_COUNTERS, 0x4e8064},
+        {SH_CAR_BEFORE_FIRST, 0x4e8021}, {SH_CAR_PICTURES, 0x4e8024}, {SH_SYNC_CAR_SELECT, 19},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(CarSelect, TheNextAndBackScreensFollowTheGameType)
 {

@@ -85,6 +85,12 @@ TEST(CarStatePacketLayout, TheRecordsHeaderAndControlBitsWhole)
         {CP_SPEED, 4},          {CP_MOTION, 6},     {CP_POS, 8},         {CP_BITS, 20},
         {CP_HEADER, 22},        {CP_MARK, 42},      {CP_END, 127},       {CP_CLASS, 34},
         {CAR_HEALTH, 472},      {CAR_SPEED, 1742},  {CAR_FIRST_MOTION_WORD, 1732}, {CAR_FREEZE, 340},
+        {CS_MARKS, 0x624d8c},   {CS_STAMPS, 0x624d94}, {CP_SMALLEST, 23}, {CP_LARGEST, 1012},
+        {CP_KEPT_BITS, 0xc000}, {CP_LIMIT_4, 985},  {CP_LIMIT_8, 981},   {CP_LAST_MESSAGE, 989},
+        {CP_FREEZE_BIT, 12},    {CAR_TYPE, 144},    {CAR_LOCK, 167},     {CAR_HOLD, 338},
+        {CAR_STAT_412, 412},    {CAR_STAT_492, 492}, {CAR_SPAWN, 520},   {CAR_POS, 1764},
+        {CAR_HEADING, 1784},    {CAR_TRAVEL, 1796}, {CAR_2172, 2172},    {CAR_NET_ID, 2196},
+        {CAR_LIFT[0], 1512},    {CAR_LIFT[1], 1584}, {CAR_LIFT[2], 1656}, {CAR_LIFT[3], 1728},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

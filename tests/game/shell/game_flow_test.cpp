@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_shell();
@@ -222,6 +224,32 @@ std::vector<std::string> picture_lines(uint32_t frame, uint32_t name)
             line("en2_timer_check_timeout"),
             line("en4_input_check", {22, 0}),
             line("en4_input_check", {20, 0})};
+}
+
+// The flow's guest words, its frame, the game's texts and the three
+// start-up lists, pinned whole.
+TEST(ShellFlowLayout, TheWordsFrameTextsAndListsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {SH_SOUND_BANK_PTR, 0x626010}, {SH_CD_MUSIC_PTR, 0x626014}, {SH_SHUT_DOWN, 0x624db4},
+        {SH_AUDIO_RECORD, 0x624edc}, {SH_GAME_SETUP, 0x624ea8}, {SH_PLAYER_RESULTS, 0x624db8},
+        {SH_PLAYER_RESULTS_BYTES, 96}, {SH_DISPLAY, 0xc84840}, {SH_CD_AUDIO, 0xc850bc}, {SH_DSOUND, 0xc850ec},
+        {SH_SOUND_SETTING_A, 0xc85098}, {SH_SOUND_SETTING_B, 0xc8508c}, {SH_MESSAGE_BOX_SLOT, 0xc90524},
+        {SH_PICTURE_RECORD, 0x9f6c20}, {SH_FLOW_FRAME, 948}, {GF_PICTURE_PATH, 0}, {GF_BANK_PATH, 300},
+        {GF_MOVIE_PATH, 600}, {GF_SOUND_BANK, 900}, {GF_CD_MUSIC, 932}, {GF_REG_KEY, 944}, {SB_METHODS, 28},
+        {SB_METHOD_TABLE, 0x4e5700}, {CD_METHODS, 8}, {T_SOUND_BANK, 0x4e21f8}, {T_SOUND_BANK_AFTER_MOVIE, 0x4e2559},
+        {T_INTRO_1, 0x4e27bf}, {T_INTRO_2, 0x4e27d3}, {T_INTRO_3, 0x4e27e7}, {T_INTRO_MOVIE, 0x4e27fa},
+        {T_QUIT_TEXT, 0x4e2b02}, {T_QUIT_CAPTION, 0x4e2af2}, {SH_SCREEN_TITLE, 0x4780fc}, {SH_QUIT_STYLE, 0x134},
+        {SH_IDYES, 6}, {SH_INTRO_US, 1999999}, {SH_HKLM, 0x80000002},
+        {SH_ENGINE_TABLES[0], 0x495924}, {SH_ENGINE_TABLES[1], 0x496fb4}, {SH_ENGINE_TABLES[2], 0x492f30},
+        {SH_ENGINE_TABLES[3], 0x493444}, {std::size(SH_ENGINE_TABLES), 4}, {SH_GAME_MODULES[0], 0x44e060},
+        {SH_GAME_MODULES[1], 0x46cbfc}, {SH_GAME_MODULES[2], 0x4b84a0}, {SH_GAME_MODULES[3], 0x4b7fa4},
+        {SH_GAME_MODULES[4], 0x4b92c0}, {std::size(SH_GAME_MODULES), 5}, {SH_SCENE_MODULES[0], 0x495328},
+        {SH_SCENE_MODULES[1], 0x492df4}, {SH_SCENE_MODULES[2], 0x493aa4}, {SH_SCENE_MODULES[3], 0x4a1224},
+        {SH_SCENE_MODULES[4], 0x457464}, {std::size(SH_SCENE_MODULES), 5},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
 }
 
 TEST_F(ShellFlow, StartUpRunsItsStepsInOrder)

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_shell();
@@ -101,6 +103,29 @@ struct BossCar : kit::guest_process {
     }
     uint32_t object_of(uint32_t k) { return g_rd32(ITEMS + 0x100 * k + 4); }
 };
+
+// The cars, the Scene's lists, the choice objects, the group node and the
+// car fields the hooks reach, pinned whole.
+TEST(HiddenCarLayout, TheNumbersWordsAndFieldsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {QC_BRINDLEWICK, 12}, {QC_BOSS, 14}, {QC_BOSS_TYPE_ID, 240}, {QC_SCENE, 0x50fad8},
+        {QC_LISTS[0].count_at, 80}, {QC_LISTS[0].capacity, 8}, {QC_LISTS[1].count_at, 116}, {QC_LISTS[1].capacity, 16},
+        {QC_LISTS[2].count_at, 184}, {QC_LISTS[2].capacity, 32}, {CH_KIND, 0}, {CH_VALUES, 6}, {CH_CURRENT, 7},
+        {CH_FIRST_VALUE, 16}, {CH_KIND_CHOICE, 9}, {CH_CARS, 14}, {CH_CARS_WITH_BOSS, 15}, {CH_BYTES, 72},
+        {CH_EXTENDED_BYTES, 76}, {QC_ITEM_IDS[0], 9005}, {QC_ITEM_IDS[1], 9006}, {QC_ITEM_IDS[2], 9007},
+        {QC_INFO_PICTURES, 0x4e8024}, {QC_INFO_CAR, 0x4e8021}, {QC_NODE_ID_BASE, 0x4e8448}, {GN_BYTES, 64},
+        {GN_KIND_WORD, 0xfe0c}, {GN_MAX_CHILDREN, 12}, {MN_CHILD_COUNT, 20}, {MN_FIRST_CHILD, 24},
+        {QC_LEVEL_NODES, 8}, {QC_LOADED_PATH, 0x9f6920}, {HC_TYPE_ID, 144}, {HC_STATS, 312}, {HC_BOSS_WORD, 1428},
+        {QC_BOSS_WORD_FROM, 160}, {QC_BOSS_WORD_TO, 40}, {F_SCAN_NOTHING, 0x452d28},
+        {QC_SCALED_STATS[0], 62}, {QC_SCALED_STATS[1], 66}, {QC_SCALED_STATS[2], 68}, {QC_SCALED_STATS[3], 70},
+        {QC_SCALED_STATS[4], 72}, {QC_SCALED_STATS[5], 74}, {QC_SCALED_STATS[6], 78}, {QC_SCALED_STATS[7], 80},
+        {QC_SCALED_STATS[8], 212}, {QC_SCALED_STATS[9], 214}, {QC_SCALED_STATS[10], 216}, {QC_SCALED_STATS[11], 220},
+        {std::size(QC_SCALED_STATS), 12},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(BossCar, EveryHookLeavesTheGameAloneWhileItsSettingIsOff)
 {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace level_events_test {
@@ -59,6 +61,21 @@ struct LevelEvents : kit::shell_round {
         EXPECT_EQ(call(DAMAGE, {kind, object, 100}), 1u);
     }
 };
+
+// The event records, their fields and the game data the tests reach by
+// name, pinned whole.
+TEST(LevelEventLayout, TheRecordsAndFieldsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {EV_TIMED, 0x622ab0}, {EV_LEVEL, 0x622adc}, {EV_PLAYER, 0x622af4}, {EV_PLAYER_SIZE, 44},
+        {EV_ACTIVE, 0}, {EV_ENDED, 1}, {EV_TARGET, 2}, {EV_TICKS, 4}, {EV_RATE, 6}, {EV_FINALE, 8},
+        {EV_OBJECT, 12}, {EV_POS, 16}, {EV_VECTOR_A, 28}, {EV_VECTOR_B, 36},
+        {LV_STAGE, 1}, {LV_TARGET_1, 2}, {LV_TARGET_2, 4}, {LV_TICKS, 6}, {LV_RATE, 8}, {LV_FINALE, 10},
+        {LV_POS, 12}, {EV_SCRATCH_DATA, 0x4e7ff4}, {EV_ZONE_1, 0x4fdc79}, {EV_ZONE_2, 0x4fdc77},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(LevelEvents, ArmingWritesTheRecordsAndAStepOfAnUnarmedRecordDoesNothing)
 {

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_shell();
@@ -156,6 +158,29 @@ void file_lines(std::vector<std::string>& want, uint32_t f, std::initializer_lis
     want.push_back(call_line("en2_close_handle", {handle}));
 }
 
+// The level buffers, the load frame, the reset and init lists and the words
+// the loader reaches, pinned whole.
+TEST(LevelLoaderLayout, TheBuffersFrameAndListsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {SH_MAX_OPPONENTS, 9}, {SH_MODEL_BUFFER, 0x626018}, {SH_MODEL_END, 0x74af98}, {SH_TEXTURE_BUFFER, 0x74af98},
+        {SH_TEXTURE_END, 0x9f6918}, {SH_MODEL_USED, 0x9f6918}, {SH_TEXTURE_USED, 0x9f691c}, {SH_PATH_BUFFER, 0x9f6920},
+        {LF_PATH, 0}, {LF_ARENA_TEXTURES, 300}, {LF_PLAYER_PAGES, 304}, {LF_PLAYER_TEXTURES, 308}, {LF_AI_PAGES, 312},
+        {LF_AI_TEXTURES, 316}, {LF_SETUP, 320}, {LF_AI_INDEX, 324}, {LF_PLAYER_CURSOR, 328}, {LF_PLAYER_INDEX, 332},
+        {LF_AI_CURSOR, 336}, {F_EFFECTS_RESET, 0x412dac}, {F_MISSILES_CREATE, 0x413960},
+        {F_MISSILE_TRAILS_INIT, 0x4133d0}, {F_NET_FLAGS_RESET, 0x464dcc}, {F_NET_FLAGS_CLEAR, 0x464ff8},
+        {F_SESSION_COPY_NAMES, 0x464ef4}, {SH_LEVEL_RESETS[0], 0x452d90}, {SH_LEVEL_RESETS[1], 0x4707f8},
+        {SH_LEVEL_RESETS[2], 0x492df4}, {SH_LEVEL_RESETS[3], 0x489a00}, {SH_LEVEL_RESETS[4], 0x4a129c},
+        {SH_LEVEL_RESETS[5], 0x493aa4}, {SH_LEVEL_RESETS[6], 0x499960}, {std::size(SH_LEVEL_RESETS), 7},
+        {SH_LEVEL_INITS[0], 0x449844}, {SH_LEVEL_INITS[1], 0x470b20}, {SH_LEVEL_INITS[2], 0x47129c},
+        {SH_LEVEL_INITS[3], 0x495328}, {SH_LEVEL_INITS[4], 0x45029c}, {SH_LEVEL_INITS[5], 0x453b68},
+        {SH_LEVEL_INITS[6], 0x447d30}, {SH_LEVEL_INITS[7], 0x410700}, {std::size(SH_LEVEL_INITS), 8},
+        {SH_SYNC_LOADED, 17}, {HC_NET_ID, 2196},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(LevelCalls, TheArenaThenEachCarLoadBehindTheLastWithResetsAndInitsInOrder)
 {
     // Player car 14 and the same opponent car twice: it loads twice, with two texture sets.
@@ -228,6 +253,31 @@ TEST_F(LevelCalls, ArenaAndCarNumbersOutsideTheTablesTakeTheirFallBackStems)
         ASSERT_EQ(names.size(), 4u);
         EXPECT_EQ(names[0], call_line("crt_sprintf", {0x9f6920, 0x4e229f, 0x4e2296, c.arena_stem, 0x4e2292}));
         EXPECT_EQ(names[3], call_line("crt_sprintf", {0x9f6920, 0x4e22b3, 0x4e22ab, c.car_stem, 0x4e22a7}));
+    }
+}
+
+// Every arena number and every car number names its own stem, both tables
+// whole.
+TEST_F(LevelCalls, EachArenaAndEachCarLoadsUnderItsStem)
+{
+    const uint32_t arenas[12] = {0x4e2241, 0x4e2249, 0x4e2264, 0x4e225c, 0x4e226a, 0x4e224e,
+                                 0x4e226f, 0x4e2256, 0x4e2284, 0x4e2273, 0x4e2279, 0x4e227e};
+    const uint32_t cars[15] = {0x4e22bb, 0x4e22be, 0x4e22c1, 0x4e22c4, 0x4e22c7, 0x4e22ca, 0x4e22cd, 0x4e22d0,
+                               0x4e22d3, 0x4e22d6, 0x4e22d9, 0x4e22dc, 0x4e22e2, 0x4e22df, 0x4e22e5};
+    for (uint8_t n = 0; n < 15; n++) {
+        const uint8_t level = uint8_t(1 + n % 12);
+        log.lines.clear();
+        setup(level, {n}, {});
+        sizes = {4, 4, 4, 4};
+        call(LEVEL_LOAD, SETUP);
+        const std::vector<std::string> names = log.starting("crt_sprintf(");
+        ASSERT_EQ(names.size(), 4u) << int(n);
+        EXPECT_EQ(names[0], call_line("crt_sprintf", {0x9f6920, 0x4e229f, 0x4e2296, arenas[level - 1], 0x4e2292}))
+            << int(level);
+        EXPECT_EQ(names[1], call_line("crt_sprintf", {0x9f6920, 0x4e2239, 0x4e2230, arenas[level - 1], 0x4e222c}))
+            << int(level);
+        EXPECT_EQ(names[2], call_line("crt_sprintf", {0x9f6920, 0x4e2300, 0x4e22f8, cars[n], 0x4e22f4})) << int(n);
+        EXPECT_EQ(names[3], call_line("crt_sprintf", {0x9f6920, 0x4e22b3, 0x4e22ab, cars[n], 0x4e22a7})) << int(n);
     }
 }
 

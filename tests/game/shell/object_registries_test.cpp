@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace object_registries_test {
@@ -40,6 +42,29 @@ struct ObjRegistry : kit::shell_round {
         return n;
     }
 };
+
+// The registry block's tables, the model nodes' fields and the car choice
+// record, pinned whole.
+TEST(ObjRegistryLayout, TheBlockNodesAndCarChoiceRecordWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {REG_CHOICE, 0x62119c}, {REG_SCENE_CHOICE, 0x6211dc}, {REG_KIND6, 0x62129c}, {REG_KIND7, 0x6212dc},
+        {REG_2324, 0x62131c}, {REG_2325, 0x621320}, {REG_ACTORS, 0x621324}, {REG_689, 0x621340}, {REG_3103, 0x621344},
+        {REG_684, 0x621348}, {REG_691, 0x62135c}, {REG_686, 0x621370}, {REG_669, 0x621384}, {REG_PICKUPS, 0x621388},
+        {REG_TARGETS, 0x621450}, {REG_SPARE, 0x621518}, {REG_4000, 0x6215e0}, {REG_4005, 0x6215f4},
+        {REG_3003, 0x621608}, {REG_3004, 0x62161c}, {REG_3005, 0x621620}, {REG_3101, 0x621624}, {REG_3200, 0x621628},
+        {REG_SPARE_A, 0x62162c}, {REG_SPARE_B, 0x621630}, {REG_12, 0x621634}, {REG_TARGET_COUNT, 0x621638},
+        {REG_SPARE_C, 0x62163c}, {REG_CAR_CHOICE, 0x621640}, {REG_CAR_TEMPLATE, 0x6226c0}, {REG_KIND_SLOTS, 16},
+        {REG_SCENE_ROWS, 16}, {REG_ACTOR_SLOTS, 7}, {REG_FIVE, 5}, {REG_LIST, 50},
+        {NODE_TYPE, 0}, {NODE_ID, 2}, {NODE_WORD, 4}, {ANIM_STEPS, 6}, {ANIM_STEP, 7}, {NODE_GROUP, 1},
+        {NODE_SEQUENCE, 3}, {NODE_OFFSET, 4}, {NODE_ANIM, 9},
+        {GROUP_FIRST, 24}, {SEQ_COUNT, 11}, {SEQ_CHILDREN, 32},
+        {CC_SIZE, 264}, {CC_HEAD, 20}, {CC_SEQ_A, 32}, {CC_SEQ_B, 148}, {CC_LINK_A, 20}, {CC_LINK_B, 28},
+        {CC_MODEL_LINK, 32}, {CC_SEQ_HEAD, 32}, {CC_SEQ_MAX, 21},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(ObjRegistry, SetStepStepsTheSlotOfTheKindAndIndex)
 {

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_shell();
@@ -132,6 +134,17 @@ std::string bytes(std::initializer_list<int> v)
     for (int b : v)
         s += char(b);
     return s;
+}
+
+// The screen's frame records and the car before the first, pinned whole.
+TEST(AiSelectLayout, TheFrameRecordsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {SH_AI_SELECT_FRAME, 2400}, {AS_LABEL, 308}, {AS_DONE, 404}, {AS_TAKE, 488}, {AS_INFO, 572},
+        {AS_HIDDEN_CAR, 656}, {AS_CAR, 816}, {AS_SHOWN_CAR, 1216}, {SH_OPPONENT_BEFORE_FIRST, 0x4e8022},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
 }
 
 TEST_F(AiSelect, EachRunTakesACarEndsTheChoosingOrLeaves)

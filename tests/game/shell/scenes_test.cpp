@@ -191,6 +191,19 @@ TEST(SceneLayout, TheRecordLayoutsWhole)
         EXPECT_EQ(caps[i].first, caps[i].second) << i;
 }
 
+// The event codes the screens act on, pinned whole.
+TEST(SceneLayout, TheEventCodesWhole)
+{
+    const std::pair<uint8_t, uint8_t> codes[] = {
+        {EV_START, 0},    {EV_DONE, 2},     {EV_ACCEPT, 3},   {EV_UP, 7},       {EV_DOWN, 8},
+        {EV_PREVIOUS, 9}, {EV_NEXT, 10},    {EV_RANDOM, 11},  {EV_CLICK, 14},   {EV_HOME, 15},
+        {EV_BACK, 16},    {EV_DECOR_CLICK, 17}, {EV_COUNTER_0, 18}, {EV_COUNTER_1, 19}, {EV_COUNTER_2, 20},
+    };
+    for (size_t i = 0; i < std::size(codes); i++)
+        EXPECT_EQ(codes[i].first, codes[i].second) << i;
+    EXPECT_EQ(SCENE_BYTES, 4000u);
+}
+
 TEST_F(Scene, ARemoveTakesOutTheFirstOfEqualCommandsOnly)
 {
     const uint32_t a = command(CLASS_A), b = command(CLASS_B), c = command(CLASS_A);

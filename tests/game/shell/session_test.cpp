@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <deque>
 #include <initializer_list>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_shell();
@@ -230,6 +232,20 @@ std::vector<std::string> end_lines()
             call_line("fontColorByteSet", {0}),
             call_line("flag81_clear"),
             call_line("carsys_world_teardown")};
+}
+
+// The session's frame, its CD words, its text and the car field it reads,
+// pinned whole.
+TEST(SessionLayout, TheFrameAndWordsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {SH_SESSION_FRAME, 80}, {SF_SETUP, 4}, {SF_OVER, 8}, {SF_NET_END_CAR, 24}, {SF_DIGITS, 60},
+        {SF_PLAYER_WINS, 64}, {SF_OPPONENT_WINS, 68}, {SF_CODE, 72}, {SH_CD_VOLUME, 0xc85098},
+        {SH_CD_VOLUME_FLOOR, 0xc8507c},
+        {T_TRIES_OUT, 0x4e2566}, {HC_HEALTH, 472},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
 }
 
 TEST_F(SessionRun, ASingleArenaReloadsItsCarsAfterEveryRoundAndCountsWinsAndLosses)

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace target_actors_test {
@@ -69,6 +71,23 @@ struct Actors : kit::shell_round {
     static uint8_t state(uint32_t i) { return g_rd8(actor(i) + TA_STATE); }
     static int16_t timer(uint32_t i) { return int16_t(g_rd16(actor(i) + TA_TIMER)); }
 };
+
+// The actor table, its records, the scene object's fields and the update's
+// frame, pinned whole.
+TEST(TargetActorLayout, TheTableRecordsAndFrameWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {TA_COUNT, 0x622b54}, {TA_TABLE, 0x622b58}, {TA_HUMAN_HITS, 0x622d20}, {TA_MAX, 6}, {TA_SIZE, 76},
+        {TA_ROUTE, 0}, {TA_ROUTE_END, 1}, {TA_STATE, 2}, {TA_KIND, 4}, {TA_SLOT, 6}, {TA_TIMER, 8},
+        {TA_FLING_SPEED, 10}, {TA_TARGET, 12}, {TA_FLING, 24}, {TA_OBJECT, 72},
+        {TA_STANDING, 0}, {TA_FLUNG, 1}, {TA_DOWN, 2},
+        {SO_SHOWN, 8}, {SO_WORD_12, 12}, {SO_MATRIX, 176}, {SO_ANGLES, 224}, {SO_HEADING, 228}, {SO_POS, 232},
+        {SO_HIT_CODE, 344}, {TA_HIT_CODE, 6000},
+        {TA_FRAME, 40}, {TF_VECTOR, 0}, {TF_OUT, 12}, {TF_HUMAN, 24}, {TF_ACTOR, 28}, {TF_RECORD, 32}, {TF_AI, 36},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Actors, SpawnCreatesAtMostSixActors)
 {

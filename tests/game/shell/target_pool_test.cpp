@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace target_pool_test {
@@ -70,6 +72,18 @@ struct Targets : kit::shell_round {
         return call_line("animSetStep", {OBJECTS + 16 * object, value});
     }
 };
+
+// The pool, its entries and the other words of the targets, pinned whole.
+TEST(TargetPoolLayout, ThePoolEntriesAndWordsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {TG_POOL, 0x6226c8}, {TG_ENTRIES, 50}, {TG_SIZE, 20}, {TG_KIND, 0}, {TG_OBJECT, 2}, {TG_HP, 4},
+        {TG_REGISTERED, 6}, {TG_POS, 8}, {TG_JITTER_POINT, 0x6226c4}, {TG_TRACK_0, 0x622b4c}, {TG_TRACK_1, 0x622b50},
+        {TG_DEBRIS_DATA, 0x4e7fec}, {TG_DEBRIS_FRAME, 12},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Targets, RegistrationFillsFreeEntriesInOrderWithTheKindsHitPoints)
 {

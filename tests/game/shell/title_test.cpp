@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_game();
@@ -115,6 +117,27 @@ struct leave_case {
     uint8_t kind;
     std::vector<uint32_t> sounds;
 };
+
+// The item and command classes, the label's fields, the screens named as
+// targets and the frame's background records, pinned whole.
+TEST(ScreenFrameLayout, TheClassesLabelFieldsAndScreensWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {CLS_BUTTON, 0x4e5798}, {CLS_AREA, 0x4e57a0}, {CLS_LABEL, 0x4e5740}, {CLS_WAIT_INPUT, 0x4e575c},
+        {CLS_BUTTON_EVENTS, 0x4e5748}, {CLS_LEAVE, 0x4e5760}, {CLS_SET_SELECTION, 0x4e5764},
+        {CLS_SELECT_PREVIOUS, 0x4e5768}, {CLS_SELECT_NEXT, 0x4e576c}, {CLS_REDRAW, 0x4e5770}, {CLS_TURN, 0x4e5778},
+        {CLS_MOVE, 0x4e577c}, {CLS_ORIENT, 0x4e5780}, {CLS_PLACE, 0x4e5784}, {CLS_CHOICE_STEP, 0x4e5790},
+        {CLS_SOUND, 0x4e5794}, {CLS_LABEL_TEXT, 0x4e5738}, {CLS_SET_BYTE, 0x4e5754}, {CLS_COPY_CHOICE, 0x4e573c},
+        {CLS_HIDE, 0x4e5788}, {CLS_SHOW, 0x4e578c}, {CLS_PLAYERS, 0x4e5730}, {LB_FONT_SLOT, 80}, {LB_TEXT, 84},
+        {LB_CENTRED, 88}, {LB_X, 90}, {LB_Y, 92}, {SCR_TITLE, 0x4780fc}, {SCR_ATTRACT_DEMO, 0x477b90},
+        {SCR_SINGLE_MENU, 0x478edc}, {SCR_NETWORK, 0x47a18c}, {SCR_OPTIONS, 0x4824c8}, {SCR_NETWORK_HOST, 0x47a274},
+        {SCR_LEVEL_SELECT, 0x47a388}, {SCR_CAR_SELECT, 0x47baa0}, {SCR_AI_SELECT, 0x47e624}, {SCR_NET_WAIT, 0x47e010},
+        {SCR_TOURNAMENT_START, 0x480c08}, {SCR_WORLD_GLOBE, 0x480c8c}, {SF_IMAGE, 0}, {SF_PATH, 308},
+        {SF_IMAGE_VALUE, 190000},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Title, EachWayOfLeavingLeadsToItsScreen)
 {

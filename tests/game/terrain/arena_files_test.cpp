@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_world();
@@ -46,6 +48,17 @@ struct Terrain : kit::guest_process {
     static void load(uint32_t entry) { rt_call(entry, nullptr, 0); }
 };
 
+// The copied sizes, the presets' count and the scratch word, pinned whole.
+TEST(TerrainFiles, TheCopiedSizesAndScratchWordWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {TERRAIN_SCRATCH_WORD, 0xa3a5c8}, {RMP_BYTES, 6300}, {GRP_BYTES, 6036}, {GRP_ZONES_MAX, 35},
+        {TERRAIN_ARENAS, 11},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(Terrain, EachLoaderCopiesItsTableExactlyAndTheCountsComeFromThePresets)
 {
     load(0x43b6c8); // HKONG's ramp tiles
@@ -64,6 +77,35 @@ TEST_F(Terrain, EachLoaderCopiesItsTableExactlyAndTheCountsComeFromThePresets)
     load(0x43b4c0); // FWY has no extra tiles
     EXPECT_EQ(g_rd32(TERRAIN_TILE_COUNT), 128u);
     EXPECT_EQ(g_rd32(TERRAIN_EXTRA_TILES), 0u);
+}
+
+// Every arena's two loaders: their files and their counts, the presets whole.
+TEST_F(Terrain, EachArenasLoadersTakeTheirFilesAndCounts)
+{
+    const struct {
+        uint32_t rmp_entry, grp_entry;
+        const char* name;
+        uint32_t tiles, extra, zones;
+    } arenas[] = {
+        {0x43b4c0, 0x43b940, "FWY", 128, 0, 19},   {0x43b528, 0x43b9a0, "DISH", 56, 0, 12},
+        {0x43b590, 0x43ba00, "ICE", 141, 0, 35},   {0x43b5f8, 0x43ba60, "LAVA", 206, 0, 23},
+        {0x43b660, 0x43bac0, "PARIS", 67, 0, 22},  {0x43b6c8, 0x43bb20, "HKONG", 200, 2, 25},
+        {0x43b730, 0x43bb80, "ROOF", 26, 0, 24},   {0x43b798, 0x43bbe0, "DEN", 8, 0, 7},
+        {0x43b800, 0x43bc40, "SWAMP", 50, 0, 2},   {0x43b868, 0x43bc9c, "CYB", 46, 0, 2},
+        {0x43b8d0, 0x43bcf8, "SROOF", 10, 0, 14},
+    };
+    for (const auto& a : arenas) {
+        SCOPED_TRACE(a.name);
+        names.clear();
+        g_wr32(0x4fb178, 99); // an earlier arena's extra tiles
+        load(a.rmp_entry);
+        load(a.grp_entry);
+        const std::string stem = std::string("TERRAIN\\") + a.name;
+        EXPECT_EQ(names, (std::vector<std::string>{stem + ".RMP", stem + ".GRP"}));
+        EXPECT_EQ(g_rd32(0x4fb174), a.tiles);
+        EXPECT_EQ(g_rd32(0x4fb178), a.extra);
+        EXPECT_EQ(g_rd32(0x4fe1ac), a.zones);
+    }
 }
 
 TEST_F(Terrain, AShortFileLeavesZerosPastWhatWasReadAndIsReportedOnce)

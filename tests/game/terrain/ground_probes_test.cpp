@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 void rt_bind_physics();
@@ -32,6 +34,30 @@ struct GroundProbes : kit::guest_process {
         g_put16(PROBE + wheel::ZONE, zone);
     }
 };
+
+// The terrain's guest words, the ramp tile, the zone block and the probe
+// records, pinned whole.
+TEST(TerrainLayout, TheTilesZonesAndProbesWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {TERRAIN_TILE_COUNT, 0x4fb174}, {TERRAIN_EXTRA_TILES, 0x4fb178}, {TERRAIN_TILES, 0x4fb17c},
+        {TERRAIN_GRP, 0x4fca18}, {TERRAIN_ZONE_COUNT, 0x4fe1ac}, {GAME_EVENT_TYPE, 0x624ec7}, {RMP_TILE_SIZE, 28},
+        {RMP_TILES_MAX, 225}, {rmp::KIND, 0}, {rmp::INTERP, 1}, {rmp::ZONE, 2}, {rmp::WIDTH, 4}, {rmp::DEPTH, 6},
+        {rmp::SIN, 8}, {rmp::COS, 10}, {rmp::H0, 12}, {rmp::ORIGIN_X, 20}, {rmp::ORIGIN_Y, 24},
+        {rmp::KIND_TRIANGLE, 1}, {rmp::KIND_RING, 2}, {grp::ZONES, 35}, {grp::SIZE, 6036}, {grp::ORIGIN, 12},
+        {grp::WIDTH, 432}, {grp::DEPTH, 572}, {grp::SIN, 712}, {grp::COS, 782}, {grp::ROTATED, 4562},
+        {grp::FINAL, 4597}, {grp::CROSS_FLAG, 4632}, {grp::SHAPE, 4667}, {grp::GROUND_KIND, 4702},
+        {grp::FIRST_TILE, 5962}, {grp::LAST_TILE, 5997}, {grp::COUNT, 6032}, {grp::floor_at(2), 12 + 24 + 8},
+        {probe_motion::TILE, 0}, {probe_motion::STEP, 8}, {probe_motion::MOVE, 12},
+        {wheel::ON_GROUND, 0}, {wheel::AIRBORNE, 1}, {wheel::FLOOR, 3}, {wheel::FOUND, 5}, {wheel::ON_MOVING, 8},
+        {wheel::TILE, 10}, {wheel::TILE_FOUND, 12}, {wheel::MOVING_NUMBER, 14}, {wheel::ZONE, 16},
+        {wheel::AIR_TICKS, 18}, {wheel::VSPEED, 20}, {wheel::HEIGHT, 22}, {wheel::FLOOR_HEIGHT, 28},
+        {wheel::GROUND, 36}, {wheel::DEFAULT_GROUND, 38}, {wheel::GROUND_TICKS, 40}, {wheel::FLIGHT, 42},
+        {wheel::GRAVITY, 44}, {wheel::X, 60}, {wheel::Y, 64}, {wheel::Z, 68}, {wheel::SIZE, 72},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(GroundProbes, APointFindsTheFirstZoneWhoseFloorItStandsOn)
 {
@@ -66,6 +92,16 @@ TEST_F(GroundProbes, APointFindsTheFirstZoneWhoseFloorItStandsOn)
         EXPECT_EQ(grp_find_zone(TERRAIN_GRP, r.x, r.y, r.h), r.zone) << r.x << "," << r.y << " at " << r.h;
 }
 
+// A zone takes a point standing up to 79 below its floor, not 80.
+TEST_F(GroundProbes, AZoneTakesAPointUpTo79BelowItsFloor)
+{
+    terrain.zone(0, {.x = 0, .y = 0, .width = 100, .depth = 100, .floor = 1000});
+    terrain.zone(1, {.x = 0, .y = 0, .width = 100, .depth = 100, .floor = 2000});
+    EXPECT_EQ(grp_find_zone(TERRAIN_GRP, 50, 50, 921), 0);
+    EXPECT_EQ(grp_find_zone(TERRAIN_GRP, 50, 50, 920), 1);
+    EXPECT_EQ(grp_find_zone(TERRAIN_GRP, 50, 50, 1921), 0);
+}
+
 TEST_F(GroundProbes, TheHeightSearchWalksTheZonesDownInStepsOf40)
 {
     for (int z = 0; z < 3; z++)
@@ -82,6 +118,20 @@ TEST_F(GroundProbes, TheHeightSearchWalksTheZonesDownInStepsOf40)
     // A final zone ends the search with its own default height.
     terrain.zone(0, {.width = 1000, .depth = 1000, .floor = 200, .final = true});
     EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, 500, 500, 130), 200);
+}
+
+// One step down is 40 exactly: from 130 the search asks at 90, which zone 1
+// (floor 169) still takes within its 79; at 89 it would not.
+TEST_F(GroundProbes, TheHeightSearchStepsDownBy40Exactly)
+{
+    for (int z = 0; z < 3; z++)
+        terrain.zone(z, {.width = 1000, .depth = 1000, .floor = z == 0 ? 200 : z == 1 ? 169 : 100});
+    terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 170));
+    terrain.tile(1, kit::flat_tile(0, 0, 1000, 1000, 120));
+    terrain.tiles_of(1, 0, 0);
+    terrain.tiles_of(2, 1, 1);
+    const terrain_ctx ctx = terrain_ctx_loaded();
+    EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, 500, 500, 130), 170);
 }
 
 TEST_F(GroundProbes, IntegerSquareRoots)

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_game_carsys();
@@ -37,6 +39,24 @@ struct CarsysWorld : kit::guest_process {
 // The opponent select's validator reads the set-up block from its first byte:
 // the player count at +1, the opponent count at +2, the player cars from +5,
 // the opponents' from +13.
+// The words and tables the car services' records point at, pinned whole.
+TEST(CarServiceLayout, TheRecordsWordsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {SPRITE_CLOCK, 0x500030}, {LONG_ANIMS[0], 0x502246}, {LONG_ANIMS[1], 0x5022c6}, {LONG_ANIMS[2], 0x502346},
+        {UNLOCKS, 0x9f6c1c}, {GAME_SETUP, 0x624ea8}, {TRACK_VEHICLES, 0x502f18}, {PICKUPS, 0x621388},
+        {PLAYER_ONE, 0x4ffff4}, {AI_OBJECTS, 0x5075e8}, {AI_ENTRIES, 0x50c28c}, {SLOT_CAR, 0x502fec},
+        {SLOT_KIND, 0x502fdc}, {OBJECT_LIST, 0x503048}, {EVENT_BYTE, 0x4f07f9}, {FLAME_MARKERS, 0x4f087c},
+        {BULLET_TOGGLE, 0x4f11d0}, {BULLET_OBJECT, 0x4f11d4}, {RAMP_TILE_COUNT, 0x4fb174}, {FIRST_TILE, 0x4fe162},
+        {LAST_TILE, 0x4fe185}, {TEXT_POSITION, 0x5024d0}, {BODY_OBJECTS, 0x502910}, {SLAM_ARM, 0x502e98},
+        {SLAM_CLAW, 0x502e9c}, {GAME_MODE, 0x502fa4}, {BOSS_MUSIC, 0x621181}, {SHARED_LOOP, 0x621188},
+        {FREEZE_RECORDS, 0x621640}, {FREEZE_SIZE, 264}, {FREEZE_OBJECTS, 0x62129c}, {TARGET_ACTORS, 0x622b58},
+        {WORLD_MODELS, 0xa81c4c}, {FREEZE_COUNT, 16}, {WORLD_MODEL_SLOTS, 20},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(CarsysWorld, ACarThatAPlayerOrAnOpponentDrivesCannotBeChosen)
 {
     constexpr uint32_t SETUP = 0x624ea8;

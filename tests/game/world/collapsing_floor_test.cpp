@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_world_collapse();
@@ -108,6 +110,22 @@ struct Collapse : testing::Test {
     Collapse() { kx5_math_reset(); }
     ~Collapse() override { kx5_math_reset(); }
 };
+
+// The section records and the control block, pinned whole.
+TEST(CollapseLayout, TheRecordsAndControlWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {COLLAPSE_RECORDS, 0x502988}, {COLLAPSE_CONTROL, 0x502e74}, {COLLAPSE_MARKER_WORD, 0x502f5c},
+        {COLLAPSE_GRP, 0x4fca18}, {COLLAPSE_SECTIONS, 35}, {COLLAPSE_RECORD_BYTES, 36}, {COLLAPSE_CONTROL_BYTES, 28},
+        {collapse_rec::NODE, 0}, {collapse_rec::SPEED, 4}, {collapse_rec::TIMER, 8}, {collapse_rec::WEIGHT, 16},
+        {collapse_rec::REROUTE, 20}, {collapse_rec::ACTIVE, 24}, {collapse_rec::FALLING, 25},
+        {collapse_rec::SHAKING, 26}, {collapse_rec::EDGES, 28}, {collapse_ctl::COLLAPSING, 0}, {collapse_ctl::INDEX, 4},
+        {collapse_ctl::TOTAL, 8}, {collapse_ctl::PROGRESS, 12}, {collapse_ctl::CLOCK, 16}, {collapse_ctl::DEBRIS, 20},
+        {collapse_ctl::BLASTS, 24},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Collapse, ASectionShakesFallsAndTheNextStartsAfterTheRest)
 {

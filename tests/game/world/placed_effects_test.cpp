@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_weapons();
@@ -55,6 +57,24 @@ struct WorldEffects : kit::guest_process {
         point(POS, 10, 20, 30);
     }
 };
+
+// The pools, the flicker entries, the tower record and the effects' numbers,
+// pinned whole.
+TEST(PlacedEffectLayout, ThePoolsFlickersAndTowerWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {SPLASH_COUNTER, 0x4e7414}, {SPLASHES, 0x502f20}, {BLAST_COUNTER, 0x4e741c}, {BLASTS, 0x502f48},
+        {BLAST_STATES, 0x621370}, {BLAST_RUNNING, 7}, {SPLASH_LAST, 4}, {BLAST_WRAP, 5}, {KIND_SPLASH, 684},
+        {KIND_BLAST, 686}, {FLICKERS, 0x5028c0}, {FLICKER_SIZE, 8}, {FLICKER_TICKS, 0}, {FLICKER_OBJECT, 4},
+        {LIT_ENV, 4}, {FLICKER_COUNT, 10}, {SPLASH_QUIET, 1499}, {SPLASH_FAST, 1199}, {SOUND_SPLASH, 33},
+        {SOUND_SPLASH_BIG, 34}, {PRIORITY, 99}, {TOWER, 0x4f08e0}, {T_STATE, 0}, {T_STEP, 1}, {T_LOCKED, 2},
+        {T_WORD4, 4}, {T_WORD6, 6}, {T_WORD8, 8}, {T_WORD10, 10}, {T_NODE, 12}, {T_PIVOT, 28}, {T_ANGLES, 40},
+        {TOWER_REACH, 1199}, {TOWER_PIVOT_TOP, 1344}, {CAMERA_VARIANT, 0x520e90}, {LISTENER_VOLUME, 0xc8500c},
+        {LISTENER_PAN, 0xc85058},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(WorldEffects, SplashesTakeTheirObjectsInTurnAndSoundBySpeed)
 {
@@ -121,6 +141,23 @@ TEST_F(WorldEffects, AFlickeringLightEndsOnTheFirstEnvironment)
     call(FLICKER);
     EXPECT_EQ(g_rd32(OBJECTS + 32 + LIT_ENV), 0x9000u);
     EXPECT_EQ(log.starting("495864(").size(), 3u);
+}
+
+// The light flickers on a draw that is a multiple of three, whatever it is
+// modulo another number.
+TEST_F(WorldEffects, ALightFlickersOnADrawThatIsAMultipleOfThree)
+{
+    const struct {
+        int m, r;
+        uint32_t env;
+    } draws[] = {{12, 3, 0x9001}, {12, 9, 0x9001}, {12, 0, 0x9001}, {12, 4, 0x9000}, {12, 8, 0x9000}, {12, 2, 0x9000}};
+    for (const auto& d : draws) {
+        g_wr32(FLICKERS, 5);
+        g_wr32(FLICKERS + 4, OBJECTS);
+        kit::seed_for(d.m, d.r);
+        call(FLICKER);
+        EXPECT_EQ(g_rd32(OBJECTS + 4), d.env) << d.r;
+    }
 }
 
 TEST_F(WorldEffects, TheTowerFallsOnlyFromABlastNearItsFoot)

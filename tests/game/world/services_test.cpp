@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_world();
@@ -42,6 +44,23 @@ struct WorldServices : kit::guest_process {
                             ENTITY_INSERT, ENTITY_ALLOC, IMPACT_DEBRIS, SMOKE_A2, SMOKE_C3, SMOKE_C2});
     }
 };
+
+// The route, spawn, tower, claw, demo and debris words the services reach,
+// and their step kinds, pinned whole.
+TEST(WorldServiceLayout, TheWordsTablesAndStepsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {ROUTE_SPEEDS, 0x4fdc99}, {ROUTE_NODES, 0x4fe1e4}, {ROUTE_NODE_SIZE, 24}, {NODE_LINKS, 22},
+        {ROUTE_COLUMNS, 35}, {SPAWN_LIST, 0x4fe1b4}, {SPAWN_COUNT, 45}, {TOWER_NODE, 0x4f08ec}, {CLAW_NODE, 0x502e94},
+        {CLAW_ANGLE, 0x502e9c}, {CLAW_ANGLE_SET, 739}, {HIT_MARKER, 0x502f60}, {HUMAN_SLOT_BYTES, 0x502f80},
+        {DEMO_WATCHED, 0x502f90}, {DIFFICULTY, 0x502f98}, {DEMO_CLEARED, 0x502fac}, {DEMO_HOLD, 0x502fb0},
+        {DEMO_MODE, 0x502fd8}, {DEBRIS_STORE, 0x501f26}, {DEBRIS_ENTRY, 32}, {DEBRIS_FIRST, 670}, {DEBRIS_LAST, 673},
+        {CAR_RESET_BYTE, 317}, {SMOKE_A2, 0x451014}, {SMOKE_C3, 0x4512b4}, {SMOKE_C2, 0x451274}, {STEP_TOWER, 3200},
+        {STEP_HIT_MARKER, 669},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(WorldServices, LookUpsAndScales)
 {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_world_track();
@@ -77,6 +79,19 @@ struct Track : kit::guest_process {
     }
 };
 
+// The vehicle records and the tiles they rewrite, pinned whole.
+TEST(TrackLayout, TheRecordsAndTilesWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {TRACK_RECORDS_WORD, 0x502f18}, {TRACK_RECORDS_HOME, 0x502988}, {TRACK_RECORD_BYTES, 56},
+        {TRACK_TILES, 0x4fb17c}, {TRACK_TILE_COUNT, 0x4fb174}, {TRACK_TILE_BYTES, 28}, {track_rec::SEGMENT, 0},
+        {track_rec::DISTANCE, 4}, {track_rec::TURN, 8}, {track_rec::REQUEST, 12}, {track_rec::FRONT, 16},
+        {track_rec::REAR, 28}, {track_rec::MOVED, 40}, {track_rec::OBJECT, 52},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(Track, AVehicleMovesFifteenUnitsATickOnItsStraight)
 {
     for (uint32_t ticks : {1u, 2u}) {
@@ -91,6 +106,22 @@ TEST_F(Track, AVehicleMovesFifteenUnitsATickOnItsStraight)
         EXPECT_EQ(r32(objects[0], 240), GROUND + 48);
         EXPECT_EQ(le16(objects[0] + 224), 0) << "level ground, no pitch";
         EXPECT_EQ(calls.back(), "report 506 " + std::to_string(r32(objects[0], 232)));
+    }
+}
+
+// Over several ticks the step is 15.2 units a tick, rounded down once.
+TEST_F(Track, AVehicleMovesFifteenPointTwoUnitsATickOverLongFrames)
+{
+    const struct {
+        uint32_t ticks;
+        int32_t distance;
+    } frames[] = {{3, 45}, {5, 76}, {10, 152}};
+    for (const auto& f : frames) {
+        kx5_set_frame_ticks60(f.ticks);
+        vehicle(0, 0, 2304, 1024, 2);
+        put_le32(rec(1) + track_rec::OBJECT, 0);
+        world_track_vehicles_update(&c);
+        EXPECT_EQ(r32(rec(0), 4), f.distance) << f.ticks;
     }
 }
 

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_weapons();
@@ -79,6 +81,21 @@ struct Hits : kit::guest_process {
         return out;
     }
 };
+
+// The targets, shields, flash packets, pickups, slam records and blast
+// states the hits reach, pinned whole.
+TEST(WeaponHitLayout, TheEntriesPacketsAndRecordsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {TARGETS, 50}, {TARGET_SIZE, 20}, {SHIELDS, 0x4ffac8}, {SHIELD_SIZE, 12}, {SHIELD_COUNT, 4}, {SHIELD_TIMER, 0},
+        {SHIELD_CAR, 2}, {SHIELD_CAR_OBJECT, 4}, {SHIELD_OBJECT, 8}, {CAR_SHIELDED, 168}, {FLASH, 0x4f5dc0},
+        {FLASH_PACKET, 24}, {FLASH_DURATION, 0x4f5df0}, {CAMERA_VARIANT, 0x520e90}, {PICKUP_COUNTER, 0x4fef6c},
+        {PICKUP_INTERVAL, 0x4e6a30}, {PICKUP_COUNT, 0x4ff2dc}, {PICKUPS, 0x4fefbc}, {PICKUP_SIZE, 16},
+        {SLAM_RECORDS, 0x4ff85c}, {SLAM_SIZE, 18}, {SLAM_NEXT, 0x4ff8a4}, {BLAST_STATES, 0x621370},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Hits, EachHitCodeReachesWhatItNames)
 {
