@@ -240,10 +240,19 @@ TEST_F(Overlay, AChangeWhileTheGameDoesNotPresentAsksForARedraw)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     w32dlg_set_presenter(dx_sdl_client_size, count_redraw);
-    redraws = 0;
-    w32dlg_overlay(1); // a present just now
-    send(item_of(3), WM_SETTEXT, 0, scratch.str("a"));
-    later_tick();
+    // A present just now: a change then waits for the game's next present.
+    // On a loaded machine the tick may come later than the 60 ms that count
+    // as "just now"; such a try shows nothing and is made again.
+    bool timely = false;
+    for (int attempt = 0; attempt < 20 && !timely; attempt++) {
+        redraws = 0;
+        const auto presented = std::chrono::steady_clock::now();
+        w32dlg_overlay(1);
+        send(item_of(3), WM_SETTEXT, 0, scratch.str(attempt % 2 ? "a" : "c"));
+        later_tick();
+        timely = std::chrono::steady_clock::now() - presented < std::chrono::milliseconds(50);
+    }
+    ASSERT_TRUE(timely);
     EXPECT_EQ(redraws, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(70));
     send(item_of(3), WM_SETTEXT, 0, scratch.str("b"));
