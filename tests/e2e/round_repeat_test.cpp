@@ -5,29 +5,18 @@
 #include "kit/env.h"
 #include "kit/picture.h"
 #include "kit/play.h"
-#include "kit/process.h"
 #include "mkgame/game.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace round_repeat_test {
 namespace {
 
-// The route from the title into a round (single player, the arena, a car, two
-// opponents, the globe, the line-up), each key held half a second; then the
-// player accelerates, turns, and fires the machine gun. The script counts
-// frames of 1/60 s of the game's clock, which the front end's waits move on
-// without presenting: the round's first frame is about the 1,380th presented,
-// and by the 1,750th the player's car has driven into a wall.
-const char* KEYS = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30,770:RETURN:30,1000:RETURN:30,1300:RETURN:30,"
-                   "1450:RETURN:30,1600:DOWN:30,1700:DOWN:30,1800:RETURN:30,2200:A:200,2400:RIGHT:40,2450:A:150,"
-                   "2500:F:100";
 constexpr int LAST_FRAME = 1750;
 
 std::vector<std::string> lines(const std::string& path)
@@ -46,15 +35,9 @@ struct run_files {
 run_files play(const std::string& game, const std::string& dir)
 {
     const std::string frames = dir + "/frames.txt", cars = dir + "/cars.txt";
-    const std::vector<std::string> vars = {"KX5_KEYS=" + std::string(KEYS), "KX5_SCALE=1", "KX5_VSYNC=0",
-                                           "KX5_VBLANK=0", "KX5_MSGBOX=6", "KX5_FRAME_CLOCK=1",
-                                           "KX5_FRAME_LOG=" + frames, "KX5_CAR_TRACE=" + cars,
-                                           "KX5_SHOT=" + dir + "/last.bmp",
-                                           "KX5_SHOT_FRAME=" + std::to_string(LAST_FRAME),
-                                           "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    const std::string last = "kx5 host: frame " + std::to_string(LAST_FRAME) + " -> ";
-    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game}, vars, 80, {last});
-    EXPECT_NE(r.err.find(last), std::string::npos) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    const kit::run_result r =
+        kit::play_round(PELLVANE_BIN, game, LAST_FRAME, {"KX5_FRAME_LOG=" + frames, "KX5_CAR_TRACE=" + cars}, 80);
+    EXPECT_TRUE(kit::reached_frame(r, LAST_FRAME)) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
     return {lines(frames), lines(cars)};
 }
