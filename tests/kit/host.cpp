@@ -25,11 +25,13 @@
 #include "host/media/mci_movie.h"
 #include "host/media/snd_mix.h"
 #include "host/media/snd_mixer.h"
+#include "host/runtime/frame_log.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
 #include "host/win32/advapi32/win32_registry.h"
 #include "host/win32/gdi32/win32_gdi.h"
+#include "host/win32/kernel32/frame_clock.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_memory.h"
 #include "host/win32/kernel32/win32_threads.h"
@@ -68,6 +70,8 @@ void reset_host()
     w32_window_reset();
     w32_message_reset();
     win32_keys_reset();
+    w32_frame_clock_reset();
+    frame_log_reset();
     w32_mm_reset();
     gdi_reset();
     reg_reset();

@@ -1,6 +1,8 @@
 #include "kit/play.h"
 
+#include "kit/env.h"
 #include "kit/picture.h"
+#include "kit/process.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,6 +92,37 @@ std::vector<std::vector<car_state>> car_trace(const std::string& path)
     }
     fclose(f);
     return frames;
+}
+
+const char* const ROUND_KEYS =
+    "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30,770:RETURN:30,1000:RETURN:30,1300:RETURN:30,1450:RETURN:30,"
+    "1600:DOWN:30,1700:DOWN:30,1800:RETURN:30,2200:A:200,2400:RIGHT:40,2450:A:150,2500:F:100";
+
+namespace {
+
+std::string reached_text(int last)
+{
+    return "kx5 host: frame " + std::to_string(last) + " -> ";
+}
+
+} // namespace
+
+run_result play_round(const std::string& program, const std::string& game, int last, const std::vector<std::string>& more, int timeout_seconds)
+{
+    // The one screenshot at the last frame says on standard error that the
+    // frame is reached.
+    temp_dir shot;
+    std::vector<std::string> vars = {"KX5_KEYS=" + std::string(ROUND_KEYS), "KX5_SCALE=1", "KX5_VSYNC=0",
+                                     "KX5_VBLANK=0", "KX5_MSGBOX=6", "KX5_FRAME_CLOCK=1",
+                                     "KX5_SHOT=" + shot.file("last.bmp"), "KX5_SHOT_FRAME=" + std::to_string(last),
+                                     "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    vars.insert(vars.end(), more.begin(), more.end());
+    return run_program(program, {game}, vars, timeout_seconds, {reached_text(last)});
+}
+
+bool reached_frame(const run_result& r, int last)
+{
+    return r.err.find(reached_text(last)) != std::string::npos;
 }
 
 } // namespace kit

@@ -2,6 +2,8 @@
 // screenshot (a rectangle of it left out, where an animation runs) and the
 // search for reviewed pictures among a run's screenshots.
 #pragma once
+#include "kit/process.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -40,5 +42,21 @@ struct car_state {
 // The car trace's frames, each with its cars in the line's order (human cars
 // first); empty when the file cannot be read.
 std::vector<std::vector<car_state>> car_trace(const std::string& path);
+
+// The repeatable round: from the title into a round of the synthetic arena
+// (single player, the arena, a car, two opponents, the globe, the line-up),
+// each key held half a second; then the player accelerates, turns and fires
+// the machine gun. The script counts frames of 1/60 s of the game's clock,
+// which the front end's waits move on without presenting: with the frame
+// clock on, the round's first frame is about the 1,380th presented, and by
+// the 1,750th the player's car has driven into a wall.
+extern const char* const ROUND_KEYS;
+// Runs the program (its path) on the game folder with those keys, the frame clock on and
+// no wait for the screen, until it has presented frame `last`, then ends it;
+// `more` adds variables (the frame log, the car trace, the internal scale).
+run_result play_round(const std::string& program, const std::string& game, int last,
+                      const std::vector<std::string>& more, int timeout_seconds);
+// Whether the run reached frame `last`.
+bool reached_frame(const run_result& r, int last);
 
 } // namespace kit

@@ -4,10 +4,12 @@
 
 #include "game/cars/car.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/frame_log.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -607,7 +609,8 @@ void world_run::sounds() const
 
 // The debugging aid KX5_CAR_TRACE (a file name): one line per world frame with
 // every car's position, heading, speed and health, so that a change of the
-// physics or of the damage shows as a difference between two runs.
+// physics or of the damage shows as a difference between two runs. The same
+// poses go into the frame log's line (debug.frame_log).
 void world_run::car_trace() const
 {
     static FILE* out = [] {
@@ -615,18 +618,23 @@ void world_run::car_trace() const
         return path && *path ? fopen(path, "w") : nullptr;
     }();
     static uint32_t frame;
-    if (!out)
+    if (!out && !frame_log_on())
         return;
-    fprintf(out, "%u", frame++);
+    std::string cars;
     auto one = [&](const car_ref& c) {
-        fprintf(out, " | %d %d %d %d %d %d", i32(c.motion(32)), i32(c.motion(36)), i32(c.motion(40)),
-                int32_t(i16(c.motion(52))), int32_t(i16(c.motion(10))), health(c));
+        char text[96];
+        snprintf(text, sizeof text, " | %d %d %d %d %d %d", i32(c.motion(32)), i32(c.motion(36)), i32(c.motion(40)),
+                 int32_t(i16(c.motion(52))), int32_t(i16(c.motion(10))), health(c));
+        cars += text;
     };
     for (int i = 0; i < humans(); i++)
         one(human_car(i));
     for (int j = 0; j < ais(); j++)
         one(ai_car(j));
-    fputc('\n', out);
+    frame_log_note(cars.c_str());
+    if (!out)
+        return;
+    fprintf(out, "%u%s\n", frame++, cars.c_str());
     fflush(out);
 }
 

@@ -1,7 +1,9 @@
 #include "host/dx/dx_sdl.h"
 
+#include "host/runtime/frame_log.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
+#include "host/win32/kernel32/frame_clock.h"
 #include "host/win32/user32/win32_dialog.h"
 #include "host/win32/user32/win32_keys.h"
 #include "host/win32/user32/win32_window.h"
@@ -241,6 +243,8 @@ void present(const void* pixels, int32_t tw, int32_t th, int32_t pitch, int32_t 
     draw_picture();
     draw_dialogs(1);
     p.frames++;
+    w32_frame_clock_present();
+    frame_log_frame(p.frames, static_cast<const uint8_t*>(pixels), tw * 2, th, pitch);
     win32_keys_frame(p.frames);
     if (p.shot_path[0] && (p.frames == p.shot_frame || p.shot_frame < 0)) {
         if (dx_sdl_screenshot(p.shot_path) == 0 && p.shot_frame >= 0)

@@ -1,6 +1,7 @@
 #include "host/gamelib/core_rt.h"
 
 #include "host/runtime/bind.h"
+#include "host/runtime/frame_log.h"
 #include "host/runtime/guest_mem.h"
 #include "host/gamelib/kx5math.h"
 
@@ -205,6 +206,7 @@ void core_rt_set_sprintf(core_rt_sprintf_fn fn)
 
 RT_BIND_TABLE(core_rt)
 {
+    frame_log_watch("rand", [] { return s_state; });
     rt_bind(0x4899c2, b_crt_rand, "crt_rand");
     rt_bind(0x4899e6, b_crt_srand, "crt_srand");
     rt_bind(0x4930ac, b_frame_timer_update, "frame_timer_update");

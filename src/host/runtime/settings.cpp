@@ -98,6 +98,12 @@ const setting_key keys[] = {
      "scripted key presses and clicks, comma separated: frame:KEY[:hold] (KEY as SDL names it, or RETURN, ESC,\n; "
      "UP, DOWN, LEFT, RIGHT, SPACE, TAB, SHIFT, CTRL, ALT) or frame:click/x/y[:hold]"},
     {"debug.keys_log", "KX5_KEYS_LOG", SETTING_FLAG, "0", "1: log every scripted key press and click on stderr"},
+    {"debug.frame_clock", "KX5_FRAME_CLOCK", SETTING_FLAG, "0",
+     "1: the game's clocks follow the presented frames (1/60 s each), not real time, so that two runs with the "
+     "same keys play the same"},
+    {"debug.frame_log", "KX5_FRAME_LOG", SETTING_VALUE, "",
+     "a file that gets one line per presented frame: its number, the picture's hash, the game's random state and "
+     "the cars' poses"},
     {"debug.shot_every", "KX5_SHOT_EVERY", SETTING_VALUE, "0", "a screenshot every n frames into shot_dir"},
     {"debug.shot_dir", "KX5_SHOT_DIR", SETTING_VALUE, "shots", "the folder of the shot_every screenshots"},
     {"debug.shot", "KX5_SHOT", SETTING_VALUE, "", "one screenshot into this file at shot_frame"},

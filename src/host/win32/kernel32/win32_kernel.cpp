@@ -3,6 +3,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/os/os.h"
+#include "host/win32/kernel32/frame_clock.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_threads.h"
 
@@ -32,6 +33,7 @@ const int startup_registered = rt_register_startup(w32_kernel_startup);
 void w32_kernel_startup()
 {
     w32_t0 = os_clock_ns();
+    w32_frame_clock_own_thread();
     w32_lock();
     fill_import_slots();
 }

@@ -4,6 +4,7 @@
 #include "host/runtime/loader.h"
 #include "host/os/os.h"
 #include "host/runtime/settings.h"
+#include "host/win32/kernel32/frame_clock.h"
 #include "host/win32/kernel32/win32_file.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_kernel.h"
@@ -376,6 +377,8 @@ size_t w32_format(char* out, size_t capacity, const char* format, w32_next_word 
 
 uint64_t w32_us()
 {
+    if (w32_frame_clock_on())
+        return w32_frame_clock_us();
     return (os_clock_ns() - w32_t0) / 1000;
 }
 

@@ -3,6 +3,7 @@
 #include "host/runtime/bind.h"
 #include "host/os/os.h"
 #include "host/runtime/settings.h"
+#include "host/win32/kernel32/frame_clock.h"
 #include "host/win32/user32/win32_message.h"
 
 #include <cstdio>
@@ -115,6 +116,8 @@ void read_script()
         snprintf(k.shot_dir, sizeof k.shot_dir, "%s", dir && dir[0] ? dir : "shots");
         os_mkdir(k.shot_dir);
     }
+    if (w32_frame_clock_on())
+        win32_keys_clock = w32_frame_clock_peek_ms;
 }
 
 void key_event(int32_t scancode, bool down)

@@ -1,0 +1,87 @@
+// The program, unmodified, played twice from process start into a round of the
+// synthetic arena with the same keys and the frame clock on: both runs show
+// the same pictures, with the same random state and the same car poses, frame
+// by frame; and the player's and computer cars' trace is the reviewed one.
+#include "kit/env.h"
+#include "kit/picture.h"
+#include "kit/play.h"
+#include "mkgame/game.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace round_repeat_test {
+namespace {
+
+constexpr int LAST_FRAME = 1750;
+
+std::vector<std::string> lines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+struct run_files {
+    std::vector<std::string> frames, cars;
+};
+
+run_files play(const std::string& game, const std::string& dir)
+{
+    const std::string frames = dir + "/frames.txt", cars = dir + "/cars.txt";
+    const kit::run_result r =
+        kit::play_round(PELLVANE_BIN, game, LAST_FRAME, {"KX5_FRAME_LOG=" + frames, "KX5_CAR_TRACE=" + cars}, 80);
+    EXPECT_TRUE(kit::reached_frame(r, LAST_FRAME)) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
+    return {lines(frames), lines(cars)};
+}
+
+// The frames up to the last one both runs reached.
+std::vector<std::string> first(const std::vector<std::string>& v, size_t n)
+{
+    return std::vector<std::string>(v.begin(), v.begin() + std::min(n, v.size()));
+}
+
+TEST(RoundRepeat, TheSameKeysTwicePlayTheSameFramesAndTheReviewedCarTrace)
+{
+    kit::test_env env;
+    kit::temp_dir game, one, two;
+    ASSERT_TRUE(mkgame::write_game(game.path));
+    const run_files a = play(game.path, one.path);
+    const run_files b = play(game.path, two.path);
+    ASSERT_GE(a.frames.size(), size_t(LAST_FRAME));
+    ASSERT_GE(b.frames.size(), size_t(LAST_FRAME));
+    for (size_t i = 0; i < size_t(LAST_FRAME); i++)
+        ASSERT_EQ(a.frames[i], b.frames[i]) << "frame " << i + 1;
+
+    // A few hundred of the frames compared are the round's.
+    int round_frames = 0;
+    for (size_t i = 0; i < size_t(LAST_FRAME); i++)
+        round_frames += a.frames[i].find(" | ") != std::string::npos;
+    EXPECT_GE(round_frames, 300);
+
+    // The trace of every car, frame by frame, is the reviewed one. After a
+    // deliberate change of the physics or the damage, review the difference
+    // and renew it: copy the trace this case leaves in the tests' output
+    // folder (round_repeat_cars.txt) over tests/e2e/round_repeat_cars.txt.
+    const std::vector<std::string> reviewed = lines(PELLVANE_ROUND_TRACE);
+    ASSERT_GE(reviewed.size(), 300u);
+    const std::vector<std::string> got = first(a.cars, reviewed.size());
+    if (got != reviewed) {
+        std::filesystem::create_directories(kit::test_output_dir());
+        std::ofstream out(kit::test_output_dir() + "/round_repeat_cars.txt");
+        for (const std::string& line : a.cars)
+            out << line << "\n";
+    }
+    EXPECT_EQ(got, reviewed);
+    EXPECT_EQ(first(b.cars, reviewed.size()), reviewed);
+}
+
+} // namespace
+} // namespace round_repeat_test
