@@ -229,8 +229,9 @@ bool is3d(gpu_draw_kind k)
     return k == gpu_draw_kind::plain3d || k == gpu_draw_kind::fog3d || k == gpu_draw_kind::lit3d;
 }
 
-// What a band reports of its share of the batch.
-struct band_result {
+// What a band reports of its share of the batch, written after each of its
+// jobs: a cache line of its own.
+struct alignas(64) band_result {
     int32_t last_job;                  // the last job it drew
     int32_t fill_count, overlay_count; // that job's, in this band
     uint32_t steps_seq;                // the last job whose fills wrote the tile steps,
@@ -612,7 +613,7 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
         jobs.planes.push_back(*s3);
     }
     // Handed over a few at a time: each hand-over costs the workers' cache line.
-    if (jobs.jobs.size() % 8 == 0)
+    if (jobs.jobs.size() % 64 == 0)
         jobs.ready.store(int32_t(jobs.jobs.size()), std::memory_order_release);
 }
 
