@@ -7,7 +7,9 @@
 // renderer drawing the scene's triangles into a 16-bit surface, in the same
 // run. Counters: "x_memset" and "x_memcpy" are times over the baseline's,
 // "us_setup", "us_bands" and "us_compose" a scaled frame's time in its three
-// phases (frame begin and the packets' set-up; the bands; the composition),
+// phases (frame begin and the packets' set-up, while the workers' bands draw
+// them; what the bands have left to draw after the last packet; the
+// composition),
 // "x_native_scene" the SDL renderer's time over this rasterizer's for the
 // whole scene (as many threads as the rasterizer chooses; "_1" with one,
 // "_4" with four), and
@@ -148,8 +150,8 @@ void draw_native(const frame& f)
 }
 
 // Where a frame's time goes: the frame begin and the packets' set-up (and
-// whatever is drawn at once), the bands' drawing at the batch's end, and the
-// composition.
+// whatever is drawn at once), the bands' drawing left at the batch's end, and
+// the composition.
 double phase_ns[3];
 
 // The game's road: the bound frame begin, then the packets as one batch, as

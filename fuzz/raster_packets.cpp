@@ -105,10 +105,12 @@ NO_COVERAGE bool same_setup(const gpu_regs& a, const gpu_regs& b)
 }
 
 // After every packet: a later one would find a tile's coverage already cut.
+// While workers draw a batch's tiles, the set-up walks covers of its own.
 NO_COVERAGE void check_cover()
 {
-    for (const gpu_tile& tile : G.tiles)
-        if (tile.cover != ~uint64_t(0))
+    const gpu_tile* covers = G.cover_plane ? G.cover_plane : G.tiles;
+    for (int i = 0; i < gpu_grid_native::TILES; i++)
+        if (covers[i].cover != ~uint64_t(0))
             abort();
     if (G.marked_count != 0)
         abort();

@@ -133,7 +133,8 @@ struct pool {
         wake.notify_all();
     }
 
-    void run(int n, void (*fn)(void*, int), void* u)
+    // Posts a round of n tasks for the workers; finish(r) ends it.
+    uint64_t post(int n, void (*fn)(void*, int), void* u)
     {
         uint64_t r;
         {
@@ -147,11 +148,27 @@ struct pool {
             posted.store(r, std::memory_order_release);
         }
         wake.notify_all();
+        return r;
+    }
+
+    // Runs the round's tasks no worker took, then waits for the others.
+    void finish(uint64_t r)
+    {
+        const int n = tasks.load(std::memory_order_relaxed);
         done.fetch_add(take(r), std::memory_order_release);
         for (int spin = 0; done.load(std::memory_order_acquire) < n; spin++)
             pause(spin);
     }
+
+    void run(int n, void (*fn)(void*, int), void* u) { finish(post(n, fn, u)); }
 };
+
+// The round whose jobs the workers draw as the caller keeps them: no other
+// round may be posted before it ends.
+struct open_round {
+    void (*end)(void* user);
+    void* user;
+} round_open;
 
 pool& workers = *new pool;
 int threads_wanted = 0;
@@ -176,10 +193,29 @@ struct handed_corner {
 
 // Between band k - 1 and band k: the 3D corners the upper band's collections
 // computed for the first row of the lower one, job by job (see draw_band).
+// The log grows in blocks that never move while the lower band reads it.
 struct boundary {
-    std::vector<handed_corner> log;
+    static constexpr size_t BLOCK = 4096, BLOCKS = 1024;
+    std::unique_ptr<handed_corner[]> blocks[BLOCKS];
+    size_t written = 0; // the upper band's count
     std::atomic<size_t> entries{0};
     std::atomic<int32_t> jobs_done{0}; // jobs before this one are handed over
+
+    void put(const handed_corner& h)
+    {
+        std::unique_ptr<handed_corner[]>& b = blocks[written / BLOCK];
+        if (!b)
+            b.reset(new handed_corner[BLOCK]);
+        b[written % BLOCK] = h;
+        written++;
+    }
+    const handed_corner& at(size_t i) const { return blocks[i / BLOCK][i % BLOCK]; }
+    void reset()
+    {
+        written = 0;
+        entries.store(0);
+        jobs_done.store(0);
+    }
 };
 boundary boundaries[MAX_BANDS];
 
@@ -193,8 +229,9 @@ bool is3d(gpu_draw_kind k)
     return k == gpu_draw_kind::plain3d || k == gpu_draw_kind::fog3d || k == gpu_draw_kind::lit3d;
 }
 
-// What a band reports of its share of the batch.
-struct band_result {
+// What a band reports of its share of the batch, written after each of its
+// jobs: a cache line of its own.
+struct alignas(64) band_result {
     int32_t last_job;                  // the last job it drew
     int32_t fill_count, overlay_count; // that job's, in this band
     uint32_t steps_seq;                // the last job whose fills wrote the tile steps,
@@ -206,10 +243,27 @@ struct band_result {
     bool drew;
 };
 
+// One batch being drawn: what the band tasks share. The jobs' vectors keep
+// their room while it is drawn, so their elements stay where they are.
+template <class Grid>
+struct drawing {
+    gpu_context<Grid>* c;
+    gpu_jobs<Grid>* jobs;
+    gpu3d_state<Grid>* s3;
+    const gpu_job<Grid>* job;
+    const gpu_span* spans;
+    const gpu_mark* marks;
+    const gpu3d_planes* planes;
+    int n;          // bands
+    uint64_t round; // the workers' round, while the jobs are drawn as they come
+    int32_t first_row[MAX_BANDS + 1];
+};
+
 template <class Grid>
 struct band_set {
     std::unique_ptr<gpu_band<Grid>> band[MAX_BANDS];
     band_result result[MAX_BANDS];
+    drawing<Grid> d;
 };
 
 template <class Grid>
@@ -219,37 +273,38 @@ band_set<Grid>& bands_of()
     return set;
 }
 
-// One batch being drawn: what the band tasks share.
-template <class Grid>
-struct drawing {
-    gpu_context<Grid>* c;
-    gpu_jobs<Grid>* jobs;
-    int n;                     // bands
-    int32_t first_row[MAX_BANDS + 1];
-};
+// A batch keeps at most this many jobs, spans and marks between two draws:
+// within that room the vectors never move, and a band never hands the one
+// below more corners than its log holds (a job hands at most a row's).
+constexpr size_t JOBS_ROOM = 8192, SPANS_ROOM = size_t(1) << 18, MARKS_ROOM = size_t(1) << 18;
+static_assert(JOBS_ROOM * gpu_grid_large::W <= boundary::BLOCK * boundary::BLOCKS);
 
-// Rows of the grid split so that each band has about the same work: a job
-// costs each row it spans a little, and the tiles its span there holds.
 template <class Grid>
-void split_rows(drawing<Grid>& d, int wanted)
+void make_room(gpu_jobs<Grid>& jobs)
 {
-    const gpu_jobs<Grid>& jobs = *d.jobs;
-    int64_t cost[Grid::H] = {};
-    for (const gpu_job<Grid>& j : jobs.jobs) {
-        const int32_t lo = std::max(j.row_lo, 0), hi = std::min(j.row_hi, Grid::H - 1);
-        for (int32_t row = lo; row <= hi; row++) {
-            int64_t w = 1;
-            if (!is_line(j.draw.kind)) {
-                const gpu_span& s = jobs.spans[size_t(j.spans + row - lo)];
-                if (s.left_seq == j.regs.prim_seq && s.right_seq == j.regs.prim_seq)
-                    w += std::clamp<int64_t>(int64_t(s.right) - s.left + 1, 0, Grid::W);
-            }
-            cost[row] += 4 + w;
-        }
-    }
+    if (jobs.jobs.capacity() >= JOBS_ROOM)
+        return;
+    jobs.jobs.reserve(JOBS_ROOM);
+    jobs.spans.reserve(SPANS_ROOM);
+    jobs.marks.reserve(MARKS_ROOM);
+    jobs.planes.reserve(JOBS_ROOM);
+}
+
+template <class Grid>
+bool has_room(const gpu_jobs<Grid>& jobs)
+{
+    return jobs.jobs.size() < JOBS_ROOM && jobs.spans.size() + Grid::H <= SPANS_ROOM &&
+           jobs.marks.size() + gpu_context<Grid>::MARK_MAX + 2 <= MARKS_ROOM;
+}
+
+// Rows of the grid split so that each band has about the same work, by what
+// each row costs (see keep).
+template <class Grid>
+void split_rows(drawing<Grid>& d, int wanted, const int64_t* cost)
+{
     int64_t total = 0;
-    for (int64_t c : cost)
-        total += c;
+    for (int32_t row = 0; row < Grid::H; row++)
+        total += cost[row];
     d.first_row[0] = 0;
     int n = 1;
     if (total == 0)
@@ -322,6 +377,20 @@ void note_steps(band_result& res, const gpu_band<Grid>& b, gpu_draw_kind kind)
     }
 }
 
+// Whether job i is kept, waiting for it while the caller may keep more;
+// false once the batch is closed before it.
+template <class Grid>
+bool job_ready(const gpu_jobs<Grid>& jobs, int32_t i)
+{
+    for (int spin = 0;; spin++) {
+        if (i < jobs.ready.load(std::memory_order_acquire))
+            return true;
+        if (jobs.closed.load(std::memory_order_acquire))
+            return i < jobs.ready.load(std::memory_order_acquire);
+        pause(spin);
+    }
+}
+
 // Band k draws every job that reaches its rows, in order. A 3D collection
 // stores each drawn tile's lower corner before the row below computes its
 // own, so that corner's value depends on the tiles above: for the first row
@@ -330,28 +399,27 @@ template <class Grid>
 void draw_band(void* user, int k)
 {
     drawing<Grid>& d = *static_cast<drawing<Grid>*>(user);
-    gpu_jobs<Grid>& jobs = *d.jobs;
+    const gpu_jobs<Grid>& jobs = *d.jobs;
     gpu_band<Grid>& b = *bands_of<Grid>().band[k];
     band_result& res = bands_of<Grid>().result[k];
     res = {};
     res.last_job = -1;
     const int32_t first = d.first_row[k], end = d.first_row[k + 1];
-    set_up_band(b, *d.c, first, end);
     boundary* above = k > 0 ? &boundaries[k] : nullptr;
     boundary* below = k + 1 < d.n ? &boundaries[k + 1] : nullptr;
     size_t read = 0;
-    for (size_t i = 0; i < jobs.jobs.size(); i++) {
-        const gpu_job<Grid>& j = jobs.jobs[i];
+    for (int32_t i = 0; job_ready(jobs, i); i++) {
+        const gpu_job<Grid>& j = d.job[i];
         if (j.row_hi < first || j.row_lo >= end)
             continue;
         const uint32_t seq = j.regs.prim_seq;
         if (above && is3d(j.draw.kind) && j.row_lo < first) {
-            for (int spin = 0; above->jobs_done.load(std::memory_order_acquire) <= int32_t(i); spin++)
+            for (int spin = 0; above->jobs_done.load(std::memory_order_acquire) <= i; spin++)
                 pause(spin);
             const size_t n = above->entries.load(std::memory_order_relaxed);
-            for (; read < n && above->log[read].job <= int32_t(i); read++) {
-                const handed_corner& h = above->log[read];
-                if (h.job < int32_t(i))
+            for (; read < n && above->at(read).job <= i; read++) {
+                const handed_corner& h = above->at(read);
+                if (h.job < i)
                     continue;
                 gpu_tile3d& t = b.tiles3d[first * Grid::W + h.col];
                 t.stamp = seq;
@@ -366,28 +434,28 @@ void draw_band(void* user, int k)
         const int32_t lo = std::max(j.row_lo, 0);
         if (!is_line(j.draw.kind))
             for (int32_t row = std::max(lo, first); row <= std::min({j.row_hi, end - 1, Grid::H - 1}); row++)
-                b.row_spans[row] = jobs.spans[size_t(j.spans + row - lo)];
+                b.row_spans[row] = d.spans[j.spans + row - lo];
         b.marked_count = 0;
         for (int32_t m = j.marks; m < j.marks + j.mark_count; m++) {
-            const gpu_mark& mark = jobs.marks[size_t(m)];
+            const gpu_mark& mark = d.marks[m];
             if (int64_t(mark.tile) < b.tile_lo || int64_t(mark.tile) > b.tile_hi)
                 continue;
             b.tiles[mark.tile].cover = mark.cover;
             b.marked[b.marked_count++] = mark.tile;
         }
         if (j.planes >= 0)
-            static_cast<gpu3d_planes&>(b.s3) = jobs.planes[size_t(j.planes)];
+            static_cast<gpu3d_planes&>(b.s3) = d.planes[j.planes];
         gpu_packet_draw(b, &b.s3, j.draw);
         if (below && is3d(j.draw.kind) && j.row_hi >= end) {
             for (int col = 0; col < Grid::W; col++) {
                 const gpu_tile3d& t = b.skirt[col];
                 if (t.stamp == seq)
-                    below->log.push_back({int32_t(i), col, t.u, t.v, t.shade, t.clut});
+                    below->put({i, col, t.u, t.v, t.shade, t.clut});
             }
-            below->entries.store(below->log.size(), std::memory_order_relaxed);
-            below->jobs_done.store(int32_t(i + 1), std::memory_order_release);
+            below->entries.store(below->written, std::memory_order_relaxed);
+            below->jobs_done.store(i + 1, std::memory_order_release);
         }
-        res.last_job = int32_t(i);
+        res.last_job = i;
         res.fill_count = b.regs.fill_count;
         res.overlay_count = b.regs.overlay_count;
         res.drew |= b.regs.fill_count > 0;
@@ -398,22 +466,30 @@ void draw_band(void* user, int k)
         below->jobs_done.store(INT32_MAX, std::memory_order_release);
 }
 
-// Room for every corner band k - 1 can hand over: per 3D job that crosses
-// into band k, the tiles of its span in the row above and one.
+// The bands of a round, split by cost, set up from the context before any
+// worker starts.
 template <class Grid>
-void prepare_boundary(boundary& at, const gpu_jobs<Grid>& jobs, int32_t row)
+drawing<Grid>& prepare(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, int wanted,
+                       const int64_t* cost)
 {
-    size_t room = 0;
-    for (const gpu_job<Grid>& j : jobs.jobs) {
-        if (!is3d(j.draw.kind) || j.row_lo >= row || j.row_hi < row)
-            continue;
-        const gpu_span& s = jobs.spans[size_t(j.spans + row - 1 - std::max(j.row_lo, 0))];
-        room += size_t(std::clamp<int64_t>(int64_t(s.right) - s.left + 2, 1, Grid::W + 1));
+    band_set<Grid>& set = bands_of<Grid>();
+    drawing<Grid>& d = set.d;
+    d.c = &c;
+    d.jobs = &jobs;
+    d.s3 = s3;
+    d.job = jobs.jobs.data();
+    d.spans = jobs.spans.data();
+    d.marks = jobs.marks.data();
+    d.planes = jobs.planes.data();
+    d.round = 0;
+    split_rows(d, std::min(wanted, MAX_BANDS), cost);
+    for (int k = 0; k < d.n; k++) {
+        if (!set.band[k])
+            set.band[k] = std::make_unique<gpu_band<Grid>>();
+        set_up_band(*set.band[k], c, d.first_row[k], d.first_row[k + 1]);
+        boundaries[k].reset();
     }
-    at.log.clear();
-    at.log.reserve(room);
-    at.entries.store(0);
-    at.jobs_done.store(0);
+    return d;
 }
 
 // A band's best key: the latest packet, then the later fill, then the lower band.
@@ -512,14 +588,23 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
     j.mark_count = 0;
     j.planes = -1;
     j.regs = c.regs;
+    // A job costs each row it spans a little, and the tiles its span there holds.
+    for (int32_t row = std::max(row_lo, 0); row <= std::min(row_hi, Grid::H - 1); row++) {
+        int64_t w = 1;
+        const gpu_span& s = c.row_spans[row];
+        if (!is_line(d.kind) && s.left_seq == c.regs.prim_seq && s.right_seq == c.regs.prim_seq)
+            w += std::clamp<int64_t>(int64_t(s.right) - s.left + 1, 0, Grid::W);
+        jobs.cost[row] += 4 + w;
+    }
     if (!is_line(d.kind)) {
         for (int32_t row = std::max(row_lo, 0); row <= std::min(row_hi, Grid::H - 1); row++)
             jobs.spans.push_back(c.row_spans[row]);
         // A tile two edges cross is listed twice: all are read before any is cleared.
+        gpu_tile* covers = c.cover_plane ? c.cover_plane : c.tiles;
         for (int32_t i = 0; i < c.marked_count; i++)
-            jobs.marks.push_back({c.marked[i], c.tiles[c.marked[i]].cover});
+            jobs.marks.push_back({c.marked[i], covers[c.marked[i]].cover});
         for (int32_t i = 0; i < c.marked_count; i++)
-            c.tiles[c.marked[i]].cover = ~uint64_t(0);
+            covers[c.marked[i]].cover = ~uint64_t(0);
         j.mark_count = c.marked_count;
         c.marked_count = 0;
     }
@@ -527,6 +612,88 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
         j.planes = int32_t(jobs.planes.size());
         jobs.planes.push_back(*s3);
     }
+    // Handed over a few at a time: each hand-over costs the workers' cache line.
+    if (jobs.jobs.size() % 64 == 0)
+        jobs.ready.store(int32_t(jobs.jobs.size()), std::memory_order_release);
+}
+
+// Moves the covers of the context's marks not yet kept from one grid of
+// tiles to the other, leaving the first all covered.
+template <class Grid>
+void move_marks(const gpu_context<Grid>& c, gpu_tile* from, gpu_tile* to)
+{
+    if (c.marked_count > gpu_context<Grid>::MARK_MAX) {
+        for (int32_t t = 0; t < Grid::TILES; t++)
+            if (from[t].cover != ~uint64_t(0)) {
+                to[t].cover = from[t].cover;
+                from[t].cover = ~uint64_t(0);
+            }
+        return;
+    }
+    // A tile listed twice is copied before it is cleared.
+    for (int32_t i = 0; i < c.marked_count; i++)
+        if (c.marked[i] <= uint32_t(Grid::TMAX))
+            to[c.marked[i]].cover = from[c.marked[i]].cover;
+    for (int32_t i = 0; i < c.marked_count; i++)
+        if (c.marked[i] <= uint32_t(Grid::TMAX))
+            from[c.marked[i]].cover = ~uint64_t(0);
+}
+
+// The set-up's edge walks go to the batch's own covers, so that the workers
+// may draw the tiles meanwhile.
+template <class Grid>
+void walk_apart(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs)
+{
+    if (c.cover_plane)
+        return;
+    if (!jobs.covers) {
+        jobs.covers.reset(new gpu_tile[Grid::TILES]);
+        for (int32_t t = 0; t < Grid::TILES; t++)
+            jobs.covers[t] = {0, ~uint64_t(0), 0, 0, 0};
+    }
+    move_marks(c, c.tiles, jobs.covers.get());
+    c.cover_plane = jobs.covers.get();
+}
+
+// Back to walking the tiles, once no worker draws them.
+template <class Grid>
+void walk_in_tiles(gpu_context<Grid>& c)
+{
+    if (!c.cover_plane)
+        return;
+    move_marks(c, c.cover_plane, c.tiles);
+    c.cover_plane = nullptr;
+}
+
+template <class Grid>
+void end_stream(void* user)
+{
+    drawing<Grid>& d = *static_cast<drawing<Grid>*>(user);
+    gpu_draw_jobs(*d.c, d.s3, *d.jobs);
+}
+
+// Starts the workers on the jobs as they are kept: the caller's thread sets
+// the packets up meanwhile, so the bands are one fewer than the threads, and
+// the rows are split as the last round's jobs cost them.
+template <class Grid>
+void open_stream(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs)
+{
+    const int64_t* cost = jobs.last_cost;
+    int64_t even[Grid::H] = {};
+    if (std::all_of(cost, cost + Grid::H, [](int64_t v) { return v == 0; })) {
+        const int64_t v = c.regs.vp_off;
+        const int32_t top = std::max(gpu_vp_rd32(c, v + VP_ROW_TOP), 0);
+        const int32_t bottom = std::min(gpu_vp_rd32(c, v + VP_ROW_BOTTOM), Grid::H - 1);
+        for (int32_t row = top; row <= bottom; row++)
+            even[row] = 1;
+        cost = even;
+    }
+    drawing<Grid>& d = prepare(c, s3, jobs, std::max(gpu_threads() - 1, 1), cost);
+    jobs.streaming = true;
+    jobs.closed.store(false);
+    round_open = {end_stream<Grid>, &d};
+    workers.resize(gpu_threads() - 1);
+    d.round = workers.post(d.n, draw_band<Grid>, &d);
 }
 
 } // namespace
@@ -538,11 +705,13 @@ int gpu_threads()
 
 void gpu_set_threads(int n)
 {
+    gpu_end_open_round();
     threads_wanted = std::clamp(n, 0, MAX_BANDS);
 }
 
 void gpu_stop_workers()
 {
+    gpu_end_open_round();
     workers.resize(0);
 }
 
@@ -554,8 +723,15 @@ void gpu_alert_workers()
     }
 }
 
+void gpu_end_open_round()
+{
+    if (round_open.end)
+        round_open.end(round_open.user);
+}
+
 void gpu_run_tasks(int n, void (*task)(void* user, int k), void* user)
 {
+    gpu_end_open_round();
     if (n <= 1) {
         for (int k = 0; k < n; k++)
             task(user, k);
@@ -605,10 +781,13 @@ bool gpu_jobs_begin(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs)
               c.target_pitch == p && c.target && !c.open_unplaced && 2 * int64_t(c.open_w) <= p && v >= 0 &&
               v % Grid::VP_SIZE == 0 && index <= 2 && c.vp_rows_own[index] &&
               gpu_vp_rd32(c, v + VP_ROW_TOP) >= 0 && gpu_vp_rd32(c, v + VP_ROW_BOTTOM) < Grid::H;
+    if (jobs.streaming)
+        gpu_end_open_round();
     jobs.jobs.clear();
     jobs.spans.clear();
     jobs.marks.clear();
     jobs.planes.clear();
+    jobs.ready.store(0);
     jobs.gradients_seq = r.prim_seq;
     jobs.last_has_job = false;
     jobs.drew = false;
@@ -621,6 +800,10 @@ template <class Grid>
 bool gpu_defer(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, const uint8_t* packet,
                gpu_jobs<Grid>& jobs, const gpu_footprint& writes, gpu_draw& d, int32_t& result)
 {
+    if (!has_room(jobs))
+        gpu_draw_jobs(c, s3, jobs);
+    make_room(jobs);
+    walk_apart(c, jobs);
     const uint8_t kind = packet[PK_COMMAND] & 0xFD;
     d = gpu_packet_setup(c, s3, lights, packet, kind != PK_POLY3D, &result);
     // The 2D textured kinds set the gradients up, a polygon only when it is drawn.
@@ -639,11 +822,14 @@ bool gpu_defer(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, 
     }
     if (row_lo > row_hi) {
         // Nothing reaches a tile: only the marks, if any, go.
-        gpu_clear_marks(c);
+        move_marks(c, c.cover_plane, c.cover_plane); // onto themselves: cleared
+        c.marked_count = 0;
         return true;
     }
     keep(c, s3, jobs, d, row_lo, row_hi);
     jobs.last_has_job = true;
+    if (jobs.may_stream && !jobs.streaming && !round_open.end && gpu_threads() > 1)
+        open_stream(c, s3, jobs);
     return true;
 }
 
@@ -651,8 +837,9 @@ template <class Grid>
 bool gpu_defer_line(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs, const gpu_draw& line)
 {
     int32_t row_lo, row_hi;
-    if (!line_rows(c, line, row_lo, row_hi))
+    if (jobs.jobs.size() >= JOBS_ROOM || !line_rows(c, line, row_lo, row_hi))
         return false;
+    make_room(jobs);
     if (row_lo <= row_hi)
         keep(c, static_cast<gpu3d_state<Grid>*>(nullptr), jobs, line, row_lo, row_hi);
     return true;
@@ -661,19 +848,29 @@ bool gpu_defer_line(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs, const gpu_draw& 
 template <class Grid>
 void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs)
 {
-    if (jobs.jobs.empty())
-        return;
-    const std::vector<gpu_mark> kept = put_aside_marks(c);
-    drawing<Grid> d{&c, &jobs, 1, {}};
-    split_rows(d, std::min(gpu_threads(), MAX_BANDS));
     band_set<Grid>& set = bands_of<Grid>();
-    for (int k = 0; k < d.n; k++) {
-        if (!set.band[k])
-            set.band[k] = std::make_unique<gpu_band<Grid>>();
-        if (k > 0)
-            prepare_boundary(boundaries[k], jobs, d.first_row[k]);
+    std::vector<gpu_mark> kept;
+    jobs.ready.store(int32_t(jobs.jobs.size()), std::memory_order_release);
+    if (jobs.streaming) {
+        jobs.closed.store(true, std::memory_order_release);
+        workers.finish(set.d.round);
+        round_open = {};
+        jobs.streaming = false;
+    } else {
+        if (jobs.jobs.empty()) {
+            walk_in_tiles(c);
+            return;
+        }
+        // Another context's round first: the bands are shared.
+        gpu_end_open_round();
+        // Marks the set-up walked into the tiles wait apart while the bands draw them.
+        if (!c.cover_plane)
+            kept = put_aside_marks(c);
+        jobs.closed.store(true, std::memory_order_release);
+        drawing<Grid>& d = prepare(c, s3, jobs, gpu_threads(), jobs.cost);
+        gpu_run_tasks(d.n, draw_band<Grid>, &d);
     }
-    gpu_run_tasks(d.n, draw_band<Grid>, &d);
+    const drawing<Grid>& d = set.d;
 
     // The registers and lists as the last packets left them.
     gpu_regs& r = c.regs;
@@ -721,12 +918,18 @@ void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& 
         s3->shade_dx = set.result[best_shade].shade_dx;
         s3->shade_dy = set.result[best_shade].shade_dy;
     }
+    // A round of a few jobs says little of how the next will cost.
+    if (jobs.jobs.size() >= 32)
+        memcpy(jobs.last_cost, jobs.cost, sizeof jobs.cost);
+    memset(jobs.cost, 0, sizeof jobs.cost);
     jobs.jobs.clear();
     jobs.spans.clear();
     jobs.marks.clear();
     jobs.planes.clear();
+    jobs.ready.store(0);
     for (const gpu_mark& m : kept)
         c.tiles[m.tile].cover = m.cover;
+    walk_in_tiles(c);
 }
 
 #define GPU_BANDS_INSTANCES(Grid)                                                                                     \

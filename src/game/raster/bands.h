@@ -73,7 +73,13 @@ struct gpu_job {
 
 struct gpu_band_split;
 
-// A context's batch: its jobs and what they need.
+// Ends the round of jobs the workers draw as they come, if one is open: its
+// jobs are drawn and its context's registers merged (gpu_draw_jobs).
+void gpu_end_open_round();
+
+// A context's batch: its jobs and what they need. While the batch's jobs are
+// drawn as they come (streaming), the vectors keep their room, so that the
+// workers read them while the caller adds more.
 template <class Grid>
 struct gpu_jobs {
     bool on; // the batch is drawn by bands (gpu_jobs_begin)
@@ -86,6 +92,27 @@ struct gpu_jobs {
     uint32_t gradients_seq;
     bool last_has_job; // the batch's last packet left a job
     bool drew;         // since the last gpu_draw_jobs, some job listed a tile to fill
+    // The covers the set-up's edge walks leave (gpu_context::cover_plane):
+    // all covered but for the marks not yet kept.
+    std::unique_ptr<gpu_tile[]> covers;
+    // Workers draw the jobs as they are kept (one context's at a time; the
+    // others' wait for the batch's end): whether these may be, whether they
+    // are, how many are ready and whether the last is.
+    bool may_stream = true;
+    bool streaming = false;
+    alignas(64) std::atomic<int32_t> ready{0};
+    std::atomic<bool> closed{false};
+    char apart[64 - sizeof(std::atomic<int32_t>) - sizeof(std::atomic<bool>)]; // from what the caller writes
+    // What each tile row's jobs cost the bands, this round's and the last
+    // round's; a round drawn as it comes splits its rows by the last.
+    int64_t cost[Grid::H] = {};
+    int64_t last_cost[Grid::H] = {};
+
+    ~gpu_jobs()
+    {
+        if (streaming)
+            gpu_end_open_round();
+    }
 };
 
 // The bytes of guest memory the context's jobs may write: what nothing they

@@ -73,6 +73,10 @@ inline void copy_reg(uint8_t* to, const uint8_t* from, int size)
 
 void gpu_reset()
 {
+    // A batch left open is drawn first: no worker may go on drawing from the
+    // state cleared here, nor the batch's own covers keep its marks.
+    gpu_draw_jobs(G, &S3, native_jobs);
+    gpu_end_open_round();
     memset(&G, 0, sizeof G);
     memset(&S3, 0, sizeof S3);
     memset(&lights_view, 0, sizeof lights_view);

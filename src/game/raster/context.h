@@ -164,6 +164,10 @@ struct gpu_context {
     // mark is stored without a test.
     uint32_t marked[MARK_MAX + 2];
     int32_t marked_count;
+    // Where the edge walks leave their covers: the tiles' own when null; a
+    // batch's set-up walks into a grid of its own while workers draw the
+    // tiles (bands.h).
+    gpu_tile* cover_plane;
     // What the workers' bands rely on (bands.h): the pitch gpu_set_pitch
     // placed the tiles with, and the pixels the frame clears opened: the
     // width and height they span and whether a tile outside the placed ones

@@ -637,6 +637,8 @@ bool qol_gpu_jobs_begin(gpu_regs* regs, const gpu_host_fields* host, const void*
     }
     hand_over(*H.inst1, regs, host);
     const bool jobs_1x = gpu_jobs_begin(H.inst1->c, H.inst1->jobs);
+    // The scaled picture's jobs are the ones worth drawing while the packets come.
+    H.inst1->jobs.may_stream = !scaled_jobs;
     H.writes = gpu_jobs_footprint(H.inst1->c);
     if (H.writes.holds(keep, keep_bytes) || (!scaled_jobs && !jobs_1x)) {
         if (H.instn)

@@ -104,6 +104,29 @@ TEST_F(RasterBands, GoldenScenesDrawTheSameWithAnyNumberOfThreads)
     }
 }
 
+// A batch of more packets than the workers' jobs hold at once is drawn in
+// several rounds, each begun while the packets are still being set up.
+TEST_F(RasterBands, ABatchPastTheJobsRoomDrawsTheSameWithAnyNumberOfThreads)
+{
+    std::vector<bytes> packets;
+    for (uint32_t i = 0; i < 9000; i++) {
+        const int x = int(i * 37 % 600) + 10, y = int(i * 53 % 440) + 10;
+        packets.push_back(flat(0x20, i * 2654435761u >> 8, {{x, y}, {x + 6, y + 2}, {x + 1, y + 7}}));
+    }
+    uint64_t one = 0;
+    for (int threads : {1, 2, 4}) {
+        gpu_set_threads(threads);
+        g_fill(SURFACE - 320 * PITCH, 0, size_t(PITCH) * SH + 640 * PITCH);
+        call(GPU_VP_SELECT_AT, {2});
+        call(GPU_FRAME_BEGIN_AT);
+        draw_batch(packets);
+        const uint64_t h = frame_hash();
+        if (threads == 1)
+            one = h;
+        EXPECT_EQ(h, one) << threads << " threads";
+    }
+}
+
 // At internal scale 3 the scaled picture, composed with the game's, and the
 // game's own surface are drawn by the bands as by one thread.
 TEST_F(RasterBands, ScaledSceneComposesTheSameWithAnyNumberOfThreads)
