@@ -268,10 +268,11 @@ TEST_F(NetworkFront, TheMemberHostsWhenTheHostIsKilledInTheLobby)
 }
 
 // Both take a car past the car select into the same arena and drive it. Each
-// side's car trace holds its own car first, then the other's: the other's car
-// moves on each side, and wherever it is seen it is somewhere the other
-// program's own car was (within what it drives between two updates). Then
-// both leave the round and quit with exit code 0.
+// side's car trace holds its own car first, then the other's: the two cars
+// start on different points, each seen from the first frame where the other
+// program put it; the other's car moves on each side, and wherever it is seen
+// it is somewhere the other program's own car was (within what it drives
+// between two updates). Then both leave the round and quit with exit code 0.
 TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
 {
     host.to_round = member.to_round = true;
@@ -283,11 +284,18 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
         EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
         EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
     }
+    auto apart = [](const kit::car_state& a, const kit::car_state& b) {
+        return std::abs(a.x - b.x) + std::abs(a.y - b.y);
+    };
     for (int side = 0; side < 2; side++) {
         const std::vector<std::vector<kit::car_state>>& here = seen[side];
         const std::vector<std::vector<kit::car_state>>& there = seen[1 - side];
         ASSERT_GT(here.size(), 100u) << (side ? member.tail() : host.tail());
         ASSERT_GT(there.size(), 100u);
+        // A car never starts within 400 units of another; the other's car
+        // is first seen where it settled on its start point.
+        EXPECT_GT(apart(here[0][0], there[0][0]), 400) << side;
+        EXPECT_LE(apart(here[0][1], there[0][0]), 50) << side;
         int own_moved = 0, other_moved = 0, compared = 0, far_off = 0;
         size_t from = here.size(), last = 0;
         for (size_t f = 0; f < here.size(); f++) {
