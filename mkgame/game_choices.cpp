@@ -88,7 +88,7 @@ const game_choice GAME_CHOICES[] = {
      "each plane's top five bits land in its field of the pixel"},
     {"The network screens' default names DRIVER, ACE and VORRHAL GAME lie from 0x4ea420; their registry value "
      "names are NetConnection, NetSessionName and NetGameType; the lobby's state names (WAITING, READY, HOST, from "
-     "0x4ea440) and the lobby and join texts are made up",
+     "0x4ea440), the lobby and join texts and the network results table's column heads are made up",
      "the host's settings name the player and the session by NetPlayerName, NetPlayerCallsign and NetSessionName"},
 };
 const int GAME_CHOICE_COUNT = int(sizeof GAME_CHOICES / sizeof GAME_CHOICES[0]);

@@ -84,6 +84,11 @@ const text_at NET_TEXTS[] = {
     {0x4e196a, "NONE CHOSEN"},
     {0x4e1978, "NO SESSIONS"},
     {0x4e1986, "NO SESSIONS"},
+    // The results table after a network round: rounds won, times
+    // destroyed, kills.
+    {0x4e27ad, "WON"},
+    {0x4e27b2, "DEATHS"},
+    {0x4e27b9, "KILLS"},
 };
 
 // The default names of the connection and host screens, where no text of

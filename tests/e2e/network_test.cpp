@@ -38,7 +38,13 @@ constexpr const char* SEND_TO_ALL = "click/572/320";
 // hosts, the member joins the first session found. Each types a word into
 // the chat and sends it to all; the member gets ready and the host starts.
 // Escape leaves the car select, the connection screen and the title.
-std::string script(bool hosting, bool to_round = false)
+enum class route {
+    leave_select,    // both back out of the car select
+    drive_and_leave, // both drive, then leave the round through the pause menu
+    host_killed,     // both drive in a round that ends when one car is left; the host is killed
+    member_killed,   // the same; the member is killed
+};
+std::string script(bool hosting, route way = route::leave_select)
 {
     const std::vector<std::pair<int, std::string>> common = {
         {30, "SPACE:30"}, {300, "RIGHT:30"}, {360, "RETURN:30"}, {500, std::string(CONNECTION_ITEM) + ":10"}};
@@ -69,11 +75,29 @@ std::string script(bool hosting, bool to_round = false)
     const std::vector<std::pair<int, std::string>> leave_round = {
         {3000, "ESCAPE:10"}, {3100, "UP:10"},      {3200, "RETURN:10"},  {3300, "DOWN:10"},
         {3400, "RETURN:10"}, {3850, "ESCAPE:20"}, {4000, "ESCAPE:20"}, {4150, "ESCAPE:20"}, {4300, "ESCAPE:20"}};
+    // Or the host hosts a round that ends when one car is left (the host
+    // screen's second game type) and the one left, once its round has ended
+    // and its results have been shown, backs out of the connection screen
+    // and the title and quits.
+    // The one to be killed touches the brake well into the round, when both
+    // have long started it: its log of that key is the cue.
+    const std::vector<std::pair<int, std::string>> last_car_type = {{640, "click/100/103:10"}};
+    const std::vector<std::pair<int, std::string>> kill_cue = {{3400, "Z:10"}};
+    const std::vector<std::pair<int, std::string>> leave_after_results = {
+        {5200, "ESCAPE:20"}, {5350, "ESCAPE:20"}, {5500, "ESCAPE:20"}, {5650, "ESCAPE:20"}, {5800, "ESCAPE:20"}};
     const auto& round = hosting ? host_round : member_round;
     std::vector<std::pair<int, std::string>> leave_then = leave_select;
-    if (to_round) {
+    if (way == route::drive_and_leave) {
         leave_then = round;
         leave_then.insert(leave_then.end(), leave_round.begin(), leave_round.end());
+    } else if (way == route::host_killed || way == route::member_killed) {
+        leave_then = round;
+        if (hosting)
+            leave_then.insert(leave_then.begin(), last_car_type.begin(), last_car_type.end());
+        if (hosting == (way == route::member_killed))
+            leave_then.insert(leave_then.end(), leave_after_results.begin(), leave_after_results.end());
+        else
+            leave_then.insert(leave_then.end(), kill_cue.begin(), kill_cue.end());
     }
     std::string s;
     const std::vector<std::pair<int, std::string>>& leave = leave_then;
@@ -89,7 +113,7 @@ constexpr kit::rect TURNTABLE = {200, 140, 440, 395};
 struct machine {
     kit::temp_dir root, shots;
     kit::run_result r;
-    bool to_round = false;
+    route way = route::leave_select;
     std::string trace() const { return root.path + "/car_trace.txt"; }
     std::vector<std::string> vars(bool hosting, int port) const
     {
@@ -97,7 +121,7 @@ struct machine {
                 "KX5_CAR_TRACE=" + trace(),
                 "APPDATA=" + root.path + "/appdata",
                 "XDG_CONFIG_HOME=" + root.path + "/xdg",
-                "KX5_KEYS=" + script(hosting, to_round),
+                "KX5_KEYS=" + script(hosting, way),
                 "KX5_SCALE=1",
                 "KX5_VSYNC=0",
                 "KX5_MSGBOX=6",
@@ -113,6 +137,14 @@ struct machine {
     }
     std::string tail() const { return r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0); }
     bool said(const std::string& text) const { return r.err.find(text) != std::string::npos; }
+    // The most resent reliable messages any of the link's reports gives.
+    unsigned most_resent() const
+    {
+        unsigned most = 0;
+        for (size_t at = r.err.find(" sent / "); at != std::string::npos; at = r.err.find(" sent / ", at + 1))
+            most = std::max(most, unsigned(strtoul(r.err.c_str() + at + 8, nullptr, 10)));
+        return most;
+    }
     // A network log line that holds every one of the parts.
     bool logged(const std::vector<std::string>& parts) const
     {
@@ -143,17 +175,18 @@ struct NetworkFront : testing::Test {
     }
 
     // Runs both programs at once, the member a moment after the host.
-    // The host's program is killed once its standard error holds every text
-    // of host_until (when given).
+    // Each program is killed once its standard error holds every text of
+    // its until (when given).
     void play(const std::vector<std::string>& host_more, const std::vector<std::string>& member_more, int member_port,
-              const std::vector<std::string>& host_until = {}, int seconds = 150)
+              const std::vector<std::string>& host_until = {}, int seconds = 150,
+              const std::vector<std::string>& member_until = {})
     {
         std::vector<std::string> hv = host.vars(true, base), mv = member.vars(false, member_port);
         hv.insert(hv.end(), host_more.begin(), host_more.end());
         mv.insert(mv.end(), member_more.begin(), member_more.end());
         std::thread h([&] { host.r = kit::run_program(PELLVANE_BIN, {game.path}, hv, seconds, host_until); });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        member.r = kit::run_program(PELLVANE_BIN, {game.path}, mv, seconds);
+        member.r = kit::run_program(PELLVANE_BIN, {game.path}, mv, seconds, member_until);
         h.join();
     }
 
@@ -191,6 +224,9 @@ struct NetworkFront : testing::Test {
     // own first.
     static constexpr uint64_t HOST_LOBBY = 0xb2c0fdb021735242, MEMBER_LOBBY = 0x908a79dd0e3d15de,
                               HOST_CAR_SELECT = 0x2470c4f3e504f718, MEMBER_CAR_SELECT = 0xc441f28febc54a4c;
+    // The results of the one left: the three column heads and its own row,
+    // HOSTA or JOINER, with one round won, 0 times destroyed, 0 kills.
+    static constexpr uint64_t HOST_RESULTS = 0x2cdbe9c7966528c7, MEMBER_RESULTS = 0x2a02804c9c8affb5;
 };
 
 TEST_F(NetworkFront, TheMemberFindsTheSessionOnTheLocalNetwork)
@@ -268,13 +304,14 @@ TEST_F(NetworkFront, TheMemberHostsWhenTheHostIsKilledInTheLobby)
 }
 
 // Both take a car past the car select into the same arena and drive it. Each
-// side's car trace holds its own car first, then the other's: the other's car
-// moves on each side, and wherever it is seen it is somewhere the other
-// program's own car was (within what it drives between two updates). Then
-// both leave the round and quit with exit code 0.
+// side's car trace holds its own car first, then the other's: the two cars
+// start on different points, each seen from the first frame where the other
+// program put it; the other's car moves on each side, and wherever it is seen
+// it is somewhere the other program's own car was (within what it drives
+// between two updates). Then both leave the round and quit with exit code 0.
 TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
 {
-    host.to_round = member.to_round = true;
+    host.way = member.way = route::drive_and_leave;
     play({}, {}, base, {}, 120);
     const std::vector<std::vector<kit::car_state>> seen[2] = {kit::car_trace(host.trace()),
                                                               kit::car_trace(member.trace())};
@@ -283,11 +320,18 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
         EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
         EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
     }
+    auto apart = [](const kit::car_state& a, const kit::car_state& b) {
+        return std::abs(a.x - b.x) + std::abs(a.y - b.y);
+    };
     for (int side = 0; side < 2; side++) {
         const std::vector<std::vector<kit::car_state>>& here = seen[side];
         const std::vector<std::vector<kit::car_state>>& there = seen[1 - side];
         ASSERT_GT(here.size(), 100u) << (side ? member.tail() : host.tail());
         ASSERT_GT(there.size(), 100u);
+        // A car never starts within 400 units of another; the other's car
+        // is first seen where it settled on its start point.
+        EXPECT_GT(apart(here[0][0], there[0][0]), 400) << side;
+        EXPECT_LE(apart(here[0][1], there[0][0]), 50) << side;
         int own_moved = 0, other_moved = 0, compared = 0, far_off = 0;
         size_t from = here.size(), last = 0;
         for (size_t f = 0; f < here.size(); f++) {
@@ -319,6 +363,64 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
                 rest = std::min(rest, std::abs(t[0].x - here[last][1].x) + std::abs(t[0].y - here[last][1].y));
         EXPECT_LE(rest, 400) << side;
     }
+}
+
+// One program is killed in the middle of a round that ends when one car is
+// left. The other's round goes on,
+// the killed car counts as gone once the link has been silent for its
+// time-out, the round ends by the game's rule, the results show the one
+// row left (a round won, never destroyed, no kill), and the program backs
+// out and quits with exit code 0.
+void expect_round_to_results(const machine& left, const machine& killed, uint64_t results, const char* prefix)
+{
+    EXPECT_NE(killed.r.exit_code, 0);
+    ASSERT_EQ(left.r.exit_code, 0) << left.tail();
+    EXPECT_FALSE(left.said("kx5: stop:")) << left.tail();
+    EXPECT_TRUE(left.logged({"Receive: system message DESTROYPLAYERORGROUP about "})) << left.tail();
+    EXPECT_TRUE(left.said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << left.tail();
+    const std::vector<std::vector<kit::car_state>> seen = kit::car_trace(left.trace());
+    ASSERT_GT(seen.size(), 100u) << left.tail() << killed.tail();
+    int other_moved = 0;
+    for (const std::vector<kit::car_state>& f : seen)
+        other_moved = std::max(other_moved, std::abs(f[1].x - seen[0][1].x) + std::abs(f[1].y - seen[0][1].y));
+    EXPECT_GT(other_moved, 1000); // the killed one drove first
+    EXPECT_GT(seen.back()[0].health, 0);
+    EXPECT_EQ(seen.back()[1].health, -1);
+    EXPECT_EQ(kit::find_pictures(left.shots.path, {{"results", results}}, prefix), "");
+}
+
+// Here the member joins through net.join across the kit's relay, which
+// loses 5% of the datagrams and delays (so reorders) a fifth: the round
+// still runs, the links resending what was lost.
+TEST_F(NetworkFront, TheHostsRoundGoesOnToItsResultsWhenTheMemberIsKilled)
+{
+    kit::udp_relay::params p;
+    p.seed = 5;
+    p.drop_pct = 5;
+    p.delay_pct = 20;
+    p.delay_min_ms = 1;
+    p.delay_max_ms = 30;
+    kit::udp_relay relay(base, p);
+    ASSERT_NE(relay.port(), 0);
+    host.way = member.way = route::member_killed;
+    const std::string at = "127.0.0.1:" + std::to_string(relay.port());
+    play({"KX5_NET_TIMEOUT=2"}, {"KX5_NET_TIMEOUT=2", "KX5_KEYS_LOG=1", "KX5_NET_LAN=0", "KX5_NET_JOIN=" + at},
+         base + 8, {}, 200, {"kx5 host: key Z up"});
+    expect_round_to_results(host, member, HOST_RESULTS, "network_host_results");
+    const kit::udp_relay::counts seen = relay.seen();
+    EXPECT_GT(seen.dropped, 0u);
+    EXPECT_GT(seen.delayed, 0u);
+    EXPECT_GT(host.most_resent() + member.most_resent(), 0u);
+}
+
+// The host's process is killed in the round: the member hosts the session
+// and its own round goes on to its end.
+TEST_F(NetworkFront, TheMemberHostsAndEndsItsRoundWhenTheHostIsKilled)
+{
+    host.way = member.way = route::host_killed;
+    play({"KX5_NET_TIMEOUT=2", "KX5_KEYS_LOG=1"}, {"KX5_NET_TIMEOUT=2"}, base, {"kx5 host: key Z up"}, 200);
+    EXPECT_TRUE(member.said("pellvane net: the host left; this machine hosts the session now")) << member.tail();
+    expect_round_to_results(member, host, MEMBER_RESULTS, "network_member_results");
 }
 
 } // namespace

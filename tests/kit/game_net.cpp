@@ -42,6 +42,14 @@ void word(std::vector<uint8_t>& b, size_t at, uint32_t v)
 
 } // namespace
 
+uint32_t human_car_by_player_word(uint32_t word)
+{
+    for (uint32_t k = 0; k < 8; k++)
+        if (g_rd32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * k + GN_CAR_PLAYER_ID) == word)
+            return GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * k;
+    return GN_HUMAN_CARS;
+}
+
 std::vector<uint8_t> net_control(uint8_t sub_type, uint32_t w16, uint32_t w20, uint32_t w24, const std::string& text)
 {
     std::vector<uint8_t> b(GN_CONTROL_SIZE, 0);

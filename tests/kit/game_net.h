@@ -24,6 +24,10 @@ std::vector<uint8_t> net_control(uint8_t sub_type, uint32_t w16 = 0, uint32_t w2
 // A DirectPlay system message as Receive builds it: the head words, then the bytes.
 std::vector<uint8_t> net_system(std::initializer_list<uint32_t> head, const std::vector<uint8_t>& data = {});
 
+// The stand-in of the game's human car of a player: the first of the eight
+// human cars whose player word (+2196) is word, else the first car.
+uint32_t human_car_by_player_word(uint32_t word);
+
 struct game_net_process : dplay_process {
     uint32_t members = 0; // the member list's header
     // The game functions of other subsystems that the layer calls land in

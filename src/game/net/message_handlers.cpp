@@ -276,15 +276,20 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         }
         break;
     }
-    case SUB_START_QUESTION:
-        if (g_rd8(GN_ANSWER_STARTS))
+    // In a round each human car carries its player's slot, not the player's
+    // id (the car set-up numbers them), so a player's car is found by slot,
+    // as the car-state packet finds it.
+    case SUB_START_QUESTION: {
+        const int32_t s = slot_of(cb, w16);
+        if (g_rd8(GN_ANSWER_STARTS) && in(s, GN_SLOTS))
             reply(sender, SUB_START_ANSWER, w16,
-                  g_rd32(en_call(cb, GF_HUMAN_CAR_BY_ID, w16) + GN_CAR_START));
+                  g_rd32(en_call(cb, GF_HUMAN_CAR_BY_ID, uint32_t(s)) + GN_CAR_START));
         break;
+    }
     case SUB_START_ANSWER: {
-        const int32_t i = gn_index_of_id(w16);
-        if (i >= 0) {
-            g_wr32(en_call(cb, GF_HUMAN_CAR_BY_ID, w16) + GN_CAR_START, w20);
+        const int32_t i = gn_index_of_id(w16), s = slot_of(cb, w16);
+        if (i >= 0 && in(s, GN_SLOTS)) {
+            g_wr32(en_call(cb, GF_HUMAN_CAR_BY_ID, uint32_t(s)) + GN_CAR_START, w20);
             g_wr8(GN_SPAWN_KNOWN + uint32_t(i), 1);
         }
         break;

@@ -38,14 +38,12 @@ struct GameNetLoopback : kit::game_net_process {
         emulated = true;
         ASSERT_NO_FATAL_FAILURE(game_net_process::SetUp());
         ns_reset();
-        // Each player's human car is the one of its index in the player list.
-        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
-            if (name != "45b988")
-                return 0;
-            for (int i = 0; i < 8; i++)
-                if (g_rd32(node(i) + KN_KEY) == w.at(0))
-                    return GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * uint32_t(i);
-            return GN_HUMAN_CARS;
+        // Each player's human car is the one of its index in the player
+        // list, numbered by slot as a round's car set-up numbers them.
+        for (uint32_t k = 0; k < 8; k++)
+            g_wr32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * k + GN_CAR_PLAYER_ID, k);
+        log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            return name == "45b988" ? kit::human_car_by_player_word(w.at(0)) : 0;
         };
     }
     void TearDown() override

@@ -30,8 +30,8 @@ struct Handlers : kit::game_net_process {
                 texts.push_back(name + ":" + g_str(w.at(0), 200) + "|" + g_str(w.at(1), 2000));
             if (name == "45afbc") // the human car of a slot
                 return GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * w.at(0);
-            if (name == "45b988") // the human car of a player: by slot here
-                return GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * uint32_t(w.at(0) == NET_THIRD_ID ? 2 : 0);
+            if (name == "45b988") // the human car whose player word matches, else the first
+                return kit::human_car_by_player_word(w.at(0));
             return 0;
         };
     }
@@ -163,9 +163,15 @@ TEST_F(Handlers, ResultsAreAnsweredAndKeptBySlot)
     EXPECT_EQ(kit::guest_bytes(GN_STATS_ARRIVED, 8), std::string("\0\0\x01\0\0\0\0\0", 8));
 }
 
+// In a round each human car's player word holds its slot (the car set-up
+// numbers them 0, 1, 2): a player's start point is its slot's car's, never
+// the first car's, which its id would find.
 TEST_F(Handlers, StartPointsAreAnsweredOnlyWhileAskedForAndTakenOnlyFromTheHost)
 {
+    for (uint32_t k = 0; k < 3; k++)
+        g_wr32(GN_HUMAN_CARS + GN_HUMAN_CAR_SIZE * k + GN_CAR_PLAYER_ID, k);
     const uint32_t third_car = GN_HUMAN_CARS + 2 * GN_HUMAN_CAR_SIZE;
+    g_wr32(GN_HUMAN_CARS + GN_CAR_START, 31);
     g_wr32(third_car + GN_CAR_START, 77);
     feed(NET_HOST_ID, net_control(17, NET_THIRD_ID));
     EXPECT_TRUE(dp.sent.empty());
@@ -176,7 +182,11 @@ TEST_F(Handlers, StartPointsAreAnsweredOnlyWhileAskedForAndTakenOnlyFromTheHost)
     EXPECT_EQ(g_rd32(third_car + GN_CAR_START), 77u);
     feed(NET_HOST_ID, net_control(18, NET_THIRD_ID, 55));
     EXPECT_EQ(g_rd32(third_car + GN_CAR_START), 55u);
+    EXPECT_EQ(g_rd32(GN_HUMAN_CARS + GN_CAR_START), 31u);
     EXPECT_EQ(kit::guest_bytes(GN_SPAWN_KNOWN, 8), std::string("\0\0\x01\0\0\0\0\0", 8));
+    // A stranger has no slot and no car: it is not answered.
+    feed(NET_HOST_ID, net_control(17, NET_STRANGER_ID));
+    EXPECT_EQ(sent(18).size(), 1u);
 }
 
 TEST_F(Handlers, MembersGetTheirReadinessKindsAndHostMode)
