@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 void rt_bind_game_carsys();
@@ -37,6 +39,19 @@ struct CarSystem : kit::guest_process {
         kit::stand_in(log, {0x43a944, 0x43bd74, 0x421920, 0x420be8});
     }
 };
+
+// The world section tables the disable clears, pinned whole.
+TEST(CarSystemLayout, TheSectionTablesWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {carsys_section::COUNT, 35}, {carsys_section::ZONES, 0x4fca2c}, {carsys_section::WORD_A, 0x4fcbc8},
+        {carsys_section::WORD_B, 0x4fcc54}, {carsys_section::FIRST_TILE, 0x4fe162}, {carsys_section::LAST_TILE, 0x4fe185},
+        {carsys_section::TILES, 0x4fb17c}, {carsys_section::TILE_COUNT, 0x4fb174}, {carsys_section::NODES, 0x4fe1e4},
+        {carsys_section::NODE_COUNT, 0x4fe1b0}, {carsys_section::FLAGS, 0x4fdc0d},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(CarSystem, AComputerCarIndexPastTheArrayGivesTheFirstRecord)
 {

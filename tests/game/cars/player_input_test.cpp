@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_game();
@@ -54,6 +56,16 @@ struct CarInput : kit::guest_process {
     int32_t taps() const { return g_s32(car + CAR_COMBO + car_combo::TAP_COUNT); }
     uint8_t move() const { return g_rd8(c.weapons() + 12); }
 };
+
+// The words of watching another car, pinned whole.
+TEST(CarInputLayout, TheWatchWordsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {WATCHED_HUMAN, 0x502f8c}, {WATCHING_AI, 0x502f88}, {WATCHED_AI, 0x502f90}, {WATCH_SWITCHING, 0x4fff5c},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(CarInput, ControlActionsFillTheInputBytes)
 {

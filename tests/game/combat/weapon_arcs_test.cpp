@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_cb2();
@@ -73,6 +75,18 @@ struct Arcs : kit::guest_process {
         rt_call(DRAW, w, 2);
     }
 };
+
+// The arc records, their fields and the arcs' numbers, pinned whole.
+TEST(ArcLayout, TheRecordsAndNumbersWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {ARCS, 0x4ff7f8}, {ARC_SIZE, 20}, {LIVE_FLAG, 0x4fef68}, {COUNT, 5}, {SEGMENTS, 15}, {ATTACKER, 2}, {LIFE, 4},
+        {COLOUR, 6}, {VICTIM, 8}, {SOURCE, 12}, {END, 16}, {STRIKE_LIFE, 120}, {DAMAGE, 10}, {TURN, 400}, {RAISE, 30},
+        {SPARK_CHANCE, 511},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Arcs, AnArcStartedAt120DamagesItsVictimOnce)
 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
 #include <vector>
 
 void rt_bind_match_cars();
@@ -37,6 +39,25 @@ struct MatchCars : kit::guest_process {
     static uint32_t human(uint32_t k) { return mtc::HUMAN_CARS + mtc::HUMAN_SIZE * k; }
     static uint32_t ai(uint32_t k) { return mtc::AI_CARS + mtc::AI_SIZE * k; }
 };
+
+// The match block's words, the car records and tables the accessors read,
+// pinned whole.
+TEST(MatchBlockLayout, TheWordsRecordsAndTablesWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {mtc::HUMAN_COUNT, 0x5075e0}, {mtc::HUMAN_CARS, 0x5030a8}, {mtc::AI_COUNT, 0x50c2b0}, {mtc::AI_CARS, 0x50760c},
+        {mtc::AI_OBJECTS, 0x5075e8}, {mtc::HUMAN_WORDS, 0x507590}, {mtc::LISTED_OBJECTS, 0x50c2b8},
+        {mtc::COUNTERS_B4, 0x50e0b4}, {mtc::COUNTERS_D4, 0x50e0d4}, {mtc::TYPE_IDS, 0x4e7428},
+        {mtc::PAIR_BEARINGS, 0x50db64}, {mtc::PAIR_DISTANCES, 0x50dd28}, {mtc::GAME_MODE, 0x502fa4}, {mtc::DEMO, 0x502f9c},
+        {mtc::ARENA_BYTE, 0x50c2c4}, {mtc::DEFAULT_ARENA, 0x502f7c}, {mtc::WATCHING, 0x502f88},
+        {mtc::NO_AI_EVENT, 0x502f94}, {mtc::WATCHED_PLAYER, 0x502f8c}, {mtc::WATCHED_AI, 0x502f90},
+        {mtc::ROUND_OVER, 0x502f78}, {mtc::F_IS_MULTIPLAYER, 0x4632b0}, {mtc::HUMAN_SIZE, 2200}, {mtc::AI_SIZE, 2176},
+        {mtc::HUMAN_HEALTH, 472}, {mtc::AI_HEALTH, 1420}, {mtc::NET_ID, 2196}, {mtc::HUMANS, 8}, {mtc::AIS, 9},
+        {mtc::TYPES, 15}, {mtc::PLAYERS, 8}, {mtc::OBJ_MATRIX, 176}, {mtc::OBJ_ANGLES, 224}, {mtc::OBJ_POSITION, 232},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(MatchCars, AliveCarsAreCountedFromTheSideThatPlays)
 {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_match_shell();
@@ -59,6 +61,19 @@ struct MatchShell : kit::guest_process {
         return g_rd8(EVENT_TYPE);
     }
 };
+
+// The arena, set-up, button, session and input-table words the handlers
+// reach, pinned whole.
+TEST(ShellHandlerLayout, TheWordsAndTablesWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {CURRENT_ARENA, 0x50fa70}, {EVENT_TYPE, 0x624ec7}, {GAME_TYPE, 0x624ea8}, {TYPE_BUTTONS, 0x50fa7c},
+        {NET_SESSION, 0x50f9a8}, {KEY_TABLE, 0x50e5cc}, {KEY_TABLE_SIZE, 256}, {JOY_TABLE, 0x50e6d4}, {JOY_TABLE_SIZE, 49},
+        {JOY_OBJECT, 0xa82560}, {WIDGET_CLASS, 52}, {SET_CHECK, 208},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(MatchShell, ArenasStepOverThoseOffered)
 {

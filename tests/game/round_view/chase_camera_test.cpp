@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace chase_camera_test {
@@ -98,6 +100,19 @@ struct ChaseCamera : kit::guest_process {
         aim(look, cam.data(), yaw, pitch);
     }
 };
+
+// The camera block of the human car record, pinned whole.
+TEST(CameraLayout, TheCameraBlockWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {CAM_SMOOTHING, 4}, {CAM_PITCH, 12}, {CAM_ROLL, 14}, {CAM_YAW, 16}, {CAM_POSITION, 20}, {CAM_TARGET, 44},
+        {CAM_LOOK_AT, 56}, {CAM_OFFSET_2, 68}, {CAM_OFFSET_3, 80}, {CAM_OFFSET_1, 92}, {CAM_VARIANT_1, 104},
+        {CAM_VARIANT_2, 116}, {CAM_LOOK_OFFSET, 128}, {CAM_SLOW_FOLLOW, 160}, {CAM_STOP_A, 183}, {CAM_STOP_B, 185},
+        {CAM_STOP_C, 186}, {CAM_FLOOR_OFF, 166}, {CAM_MODE, 262}, {CAM_SPEED_DIVISOR, 412},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(ChaseCamera, ModesThatLeaveTheCameraAlone)
 {

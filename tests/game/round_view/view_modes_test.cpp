@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_gameplay2();
@@ -72,6 +74,17 @@ struct ViewMode : kit::guest_process {
         rt_call(0x4225a0, w, 2);
     }
 };
+
+// The car fields of the camera and the view, pinned whole.
+TEST(ViewModeLayout, TheCarFieldsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {HC_SLOT, 0}, {HC_CAM_ANGLES, 12}, {HC_CAM_POSITION, 20}, {HC_VIEW_MODE, 262}, {HC_VIEW_REQUEST, 263},
+        {HC_POSITION, 1764}, {HC_HEADING, 1784}, {AC_POSITION, 1832},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(ViewMode, EachModeReseedsTheCamera)
 {

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_shell();
@@ -88,6 +90,17 @@ struct LevelSelect : kit::guest_process {
     }
     std::vector<std::string> calls_of(const std::string& name) const { return log.starting(name + "("); }
 };
+
+// The screen's frame records and the counter numbers' words, pinned whole.
+TEST(LevelSelectLayout, TheFrameRecordsAndCountersWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {SH_LEVEL_SELECT_FRAME, 1864}, {LS_LABEL, 608}, {LS_BUTTON, 704}, {LS_CAROUSEL, 948}, {LS_BUTTON_EVENTS, 1268},
+        {LS_COUNTERS_A, 1856}, {LS_COUNTERS_B, 1860}, {SH_NET_LEVEL_COUNTERS, 0x4e805c}, {SH_LEVEL_COUNTERS, 0x4e8060},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(LevelSelect, TheSceneIsBuiltInItsOrderFromTheFrameRecords)
 {

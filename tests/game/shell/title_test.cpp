@@ -139,6 +139,24 @@ TEST(ScreenFrameLayout, TheClassesLabelFieldsAndScreensWhole)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
 }
 
+// The title screen's frame records, its CD words and its sounds, pinned
+// whole.
+TEST(TitleLayout, TheFrameRecordsAndWordsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {TITLE_FRAME, 1448}, {TF_BUTTON_NETWORK, 608}, {TF_BUTTON_SINGLE, 692}, {TF_BUTTON_OPTIONS, 776},
+        {TF_DECOR, 860}, {TF_WAIT_INPUT, 940}, {TF_SOUND_MOVE, 976}, {TF_SOUND_ACCEPT, 1008}, {TF_SINGLE_ON, 1040},
+        {TF_NETWORK_OFF, 1068}, {TF_NETWORK_MOVE, 1096}, {TF_OPTIONS_OFF, 1124}, {TF_NETWORK_ON, 1152},
+        {TF_SINGLE_MOVE, 1180}, {TF_OPTIONS_ON, 1208}, {TF_SINGLE_OFF, 1236}, {TF_OPTIONS_MOVE, 1264},
+        {TF_REDRAW_ALL, 1292}, {TF_LEAVE_TARGET, 1312}, {TF_REDRAW_RECT, 1332}, {TF_LEAVE_BACK, 1352},
+        {TF_LEAVE_IDLE, 1372}, {TF_SELECT_PREVIOUS, 1392}, {TF_SELECT_NEXT, 1408}, {TF_RECT, 1424},
+        {TF_VOLUME_BEFORE, 1440}, {TF_VOLUME_AFTER, 1444}, {TITLE_CD_MUSIC_PTR, 0x626014}, {TITLE_CD_FLOOR, 0xc8507c},
+        {TITLE_CD_VOLUME, 0xc85098}, {TITLE_CD_AUDIO, 0xc850bc}, {TITLE_SOUND_MOVE, 28}, {TITLE_SOUND_ACCEPT, 29},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(Title, EachWayOfLeavingLeadsToItsScreen)
 {
     const leave_case cases[] = {

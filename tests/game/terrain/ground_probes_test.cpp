@@ -26,6 +26,18 @@ struct GroundProbes : kit::guest_process {
         g_put16(MOTION + probe_motion::TILE, -1);
         g_put32(MOTION + probe_motion::STEP, 120);
     }
+    // Three zones over one another, floors 200, middle and 100, with a tile
+    // at 170 in zone 1 and one at 120 in zone 2.
+    terrain_ctx stacked_zones(int32_t middle)
+    {
+        for (int z = 0; z < 3; z++)
+            terrain.zone(z, {.width = 1000, .depth = 1000, .floor = z == 0 ? 200 : z == 1 ? middle : 100});
+        terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 170));
+        terrain.tile(1, kit::flat_tile(0, 0, 1000, 1000, 120));
+        terrain.tiles_of(1, 0, 0);
+        terrain.tiles_of(2, 1, 1);
+        return terrain_ctx_loaded();
+    }
     void place(int32_t x, int32_t y, int32_t z, int zone)
     {
         g_put32(PROBE + wheel::X, x);
@@ -104,13 +116,7 @@ TEST_F(GroundProbes, AZoneTakesAPointUpTo79BelowItsFloor)
 
 TEST_F(GroundProbes, TheHeightSearchWalksTheZonesDownInStepsOf40)
 {
-    for (int z = 0; z < 3; z++)
-        terrain.zone(z, {.width = 1000, .depth = 1000, .floor = z == 0 ? 200 : z == 1 ? 160 : 100});
-    terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 170));
-    terrain.tile(1, kit::flat_tile(0, 0, 1000, 1000, 120));
-    terrain.tiles_of(1, 0, 0);
-    terrain.tiles_of(2, 1, 1);
-    const terrain_ctx ctx = terrain_ctx_loaded();
+    const terrain_ctx ctx = stacked_zones(160);
     // 130 stands on zone 0, which has no tile; 90 on zone 1 (a step of 50 would reach zone 2).
     EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, 500, 500, 130), 170);
     // A tile 120 or more above the query never counts: down to below 0, then zone 2's default.
@@ -124,13 +130,7 @@ TEST_F(GroundProbes, TheHeightSearchWalksTheZonesDownInStepsOf40)
 // (floor 169) still takes within its 79; at 89 it would not.
 TEST_F(GroundProbes, TheHeightSearchStepsDownBy40Exactly)
 {
-    for (int z = 0; z < 3; z++)
-        terrain.zone(z, {.width = 1000, .depth = 1000, .floor = z == 0 ? 200 : z == 1 ? 169 : 100});
-    terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 170));
-    terrain.tile(1, kit::flat_tile(0, 0, 1000, 1000, 120));
-    terrain.tiles_of(1, 0, 0);
-    terrain.tiles_of(2, 1, 1);
-    const terrain_ctx ctx = terrain_ctx_loaded();
+    const terrain_ctx ctx = stacked_zones(169);
     EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, 500, 500, 130), 170);
 }
 
