@@ -223,8 +223,11 @@ TEST_F(CdImage, BadSheetsAreRefusedWithTheirReason)
     };
     for (const row& r : rows) {
         const char* error = nullptr;
-        EXPECT_EQ(open(r.cue, &error), nullptr) << r.cue;
+        cd_image* im = open(r.cue, &error);
+        EXPECT_EQ(im, nullptr) << r.cue;
         EXPECT_STREQ(error, r.error) << r.cue;
+        if (im) // an image opened by mistake must not outlive this case
+            cd_image_close(im);
     }
     const char* error = nullptr;
     EXPECT_EQ(cd_image_open(dir.file("nothing.cue").c_str(), &error), nullptr);
