@@ -62,10 +62,13 @@ struct car_stats {
     int32_t acceleration; // the human car's base acceleration, the int32 at +176
 };
 
-// The three cars: a balanced one, a fast light one and a slow heavy one.
-const car_stats CAR_STATS[3] = {{32, 120, 100, 16, 52, 52, -64, 16},
+// The cars: a balanced one, a fast light one, and two frail ones that the
+// round's opponents drive, so that one machine-gun hit or one strike of the
+// fast car's weapon arc destroys either.
+const car_stats CAR_STATS[4] = {{32, 120, 100, 16, 52, 52, -64, 16},
                                 {48, 140, 80, 14, 48, 48, -60, 20},
-                                {64, 100, 130, 18, 56, 56, -70, 12}};
+                                {64, 100, 1, 18, 56, 56, -70, 12},
+                                {80, 110, 1, 16, 54, 54, -66, 14}};
 
 // Every car's block in full: the generic values with the car's own in them.
 std::vector<stat16> stats_of(const car_stats& c)
@@ -253,8 +256,13 @@ void pause_menu(pe_builder& pe)
         }
 }
 
+// The round's rules that the game keeps as data: a taken pickup comes back
+// after ten seconds of frames (one random pickup is shown again each time).
+constexpr uint32_t PICKUP_RESPAWN_INTERVAL = 0x4e6a30;
+
 void round_data(pe_builder& pe)
 {
+    pe.poke32(PICKUP_RESPAWN_INTERVAL, 600);
     pause_menu(pe);
     shell_tables(pe);
     file_names(pe);

@@ -79,9 +79,9 @@ TEST(ArenaRoute, EveryNodeLinksToItsNeighboursOnTheRing)
     }
 }
 
-// The three cars with statistics differ: top speed (+82), health base (+58) and
+// The cars with statistics differ: top speed (+82), health base (+58) and
 // the human car's base acceleration (+176).
-TEST(RoundExecutable, TheCarStatisticsOfTheThreeCars)
+TEST(RoundExecutable, TheCarStatisticsOfTheFourCars)
 {
     image im;
     car_stats_entry* table = nullptr;
@@ -100,10 +100,10 @@ TEST(RoundExecutable, TheCarStatisticsOfTheThreeCars)
         return bytes == 2 ? int32_t(int16_t(v)) : v;
     };
     car_stats_free(table, count);
-    ASSERT_EQ(by_id.size(), 3u);
+    ASSERT_EQ(by_id.size(), 4u);
     const struct {
         int type, top, health, acceleration;
-    } cars[] = {{32, 120, 100, 16}, {48, 140, 80, 20}, {64, 100, 130, 12}};
+    } cars[] = {{32, 120, 100, 16}, {48, 140, 80, 20}, {64, 100, 1, 12}, {80, 110, 1, 14}};
     for (const auto& c : cars) {
         EXPECT_EQ(word(c.type, 82, 2), c.top) << c.type;
         EXPECT_EQ(word(c.type, 58, 2), c.health) << c.type;
