@@ -73,6 +73,10 @@ const game_choice GAME_CHOICES[] = {
      "or one strike of type 48's weapon arc should destroy an opponent within a short round"},
     {"The pickups' respawn interval (the word 0x4e6a30) is 600 frames",
      "a taken pickup stays away for a while; with 0 one pickup is shown again every frame"},
+    {"The HUD's anchors put the radar 90 left of the top right corner, the own health, energy and target 12 from "
+     "the top left, the message 60 above the bottom's middle, the weapons in the bottom right and the special "
+     "weapon and speed in the bottom left; view 0 shows the HUD and the radar (bytes 0x4e685c, 0x4e685e)",
+     "the anchors are the game's data; every element should lie on a 640 x 480 screen apart from the others"},
     {"The warp set-up stores nothing in any case and the collapse reset no section constant",
      "the synthetic arena has no warps and no collapsing sections"},
     {"The computer cars' start sets place car k of variant v on ring node (6 + 10 (k + v)) mod 79, heading for the "

@@ -256,6 +256,46 @@ void pause_menu(pe_builder& pe)
         }
 }
 
+constexpr uint32_t HUD_ANCHORS = 0x4e66fc, HUD_SHOWN = 0x4e685c, RADAR_SHOWN = 0x4e685e; // view 0's bytes
+
+// The single arena's result page: its title won or lost, a label line and
+// the format of the two counts, each in the room up to the next text.
+void result_page(pe_builder& pe)
+{
+    put_text(pe, 0x4e2531, "YOU WON");
+    put_text(pe, 0x4e2539, "YOU LOST");
+    put_text(pe, 0x4e2542, "WINS - LOSSES");
+    put_text(pe, 0x4e2550, "%d - %d");
+}
+
+// The HUD's places, as the anchor table gives them: each a corner or edge of
+// the screen (factors -1, 0, 1 across and down) and an offset from it. The
+// radar and the own health sit in the top corners, the message at the
+// bottom's middle, the weapons in the bottom right; view 0 shows the HUD and
+// its radar.
+void hud_layout(pe_builder& pe)
+{
+    const int32_t anchors[12][4] = {
+        {1, -1, -90, 12},  // radar
+        {-1, -1, 12, 12},  // own health
+        {-1, -1, 12, 90},  // target box and bar
+        {-1, -1, 12, 104}, // target name
+        {0, 1, 0, -60},    // message and mode text
+        {0, 0, 0, 0},      // not used
+        {1, 1, -60, -84},  // weapon panel
+        {1, 1, -56, -80},  // weapon icons
+        {1, 1, -30, -80},  // weapon counts
+        {-1, -1, 12, 28},  // energy
+        {-1, 1, 12, -44},  // special weapon
+        {-1, 1, 12, -24},  // speed
+    };
+    for (uint32_t k = 0; k < 12; k++)
+        for (uint32_t f = 0; f < 4; f++)
+            pe.poke32(HUD_ANCHORS + 24 * k + 4 * f, uint32_t(anchors[k][f]));
+    pe.poke(HUD_SHOWN, {1});
+    pe.poke(RADAR_SHOWN, {1});
+}
+
 // The round's rules that the game keeps as data: a taken pickup comes back
 // after ten seconds of frames (one random pickup is shown again each time).
 constexpr uint32_t PICKUP_RESPAWN_INTERVAL = 0x4e6a30;
@@ -263,6 +303,8 @@ constexpr uint32_t PICKUP_RESPAWN_INTERVAL = 0x4e6a30;
 void round_data(pe_builder& pe)
 {
     pe.poke32(PICKUP_RESPAWN_INTERVAL, 600);
+    result_page(pe);
+    hud_layout(pe);
     pause_menu(pe);
     shell_tables(pe);
     file_names(pe);
