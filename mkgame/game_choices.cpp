@@ -53,9 +53,10 @@ const game_choice GAME_CHOICES[] = {
     {"The level files are LEVELS\\L<n>.DPC and .TPC, the car files CARSDB\\ and a two-letter stem; the synthetic "
      "game has files for level 1 and for all fifteen cars",
      "the names are the executable's texts; a round needs one arena and three cars"},
-    {"Level 1's terrain is FWY's preset: an 8000-unit square floor in two zones, a ramp rising 300 over 1000 units, "
-     "a raised section behind it, 79 route nodes on a ring of radius 2800 linked both ways",
-     "the presets fix the counts; the shapes only have to hold a ramp, a raised section and a route"},
+    {"Level 1's terrain is FWY's preset: an 8000-unit square floor in one ground zone, a ramp rising 300 over 1000 "
+     "units, a raised section behind it, 79 route nodes on a ring of radius 2800 linked both ways",
+     "the presets fix the counts; the shapes only have to hold a ramp, a raised section and a route; a computer car "
+     "leaves the route to drive straight at a target only in its own zone"},
     {"Level 1's objects: the world root (id 1) with the floor, the ramp and the raised section, pickups 401 and 403 "
      "on the ring nodes beside each start point, and a crate (target 500) on the raised section",
      "a car leaving its start point drives over a pickup whichever way it heads"},

@@ -326,10 +326,10 @@ void put32(std::vector<uint8_t>& b, size_t at, int32_t v)
         b.at(at + size_t(k)) = uint8_t(uint32_t(v) >> (8 * k));
 }
 
-// The arena: a square floor 8000 units a side in two ground zones (west and
-// east of x = 4000), a ramp rising 300 over 1000 units eastward from x =
-// 3000, and a raised section at its top from x = 4000 to 5200; the route is a
-// ring of nodes around the middle.
+// The arena: a square floor 8000 units a side in one ground zone (so that a
+// computer car may drive straight at its target from anywhere), a ramp rising
+// 300 over 1000 units eastward from x = 3000, and a raised section at its top
+// from x = 4000 to 5200; the route is a ring of nodes around the middle.
 constexpr int32_t SIDE = 8000, HALF = 4000, RING = 2800;
 constexpr int32_t RAMP_X = 3000, RAMP_Y = 3600, RAMP_LENGTH = 1000, RAMP_WIDTH = 800, RAISED_LENGTH = 1200;
 constexpr int32_t RAISED = 300;
@@ -342,11 +342,6 @@ struct tile {
 };
 const tile TILES[2] = {{RAMP_X, RAMP_Y, RAMP_LENGTH, RAMP_WIDTH, {0, RAISED, 0, RAISED}},
                        {RAMP_X + RAMP_LENGTH, RAMP_Y, RAISED_LENGTH, RAMP_WIDTH, {RAISED, RAISED, RAISED, RAISED}}};
-
-int zone_of(int32_t x)
-{
-    return x < HALF ? 0 : 1;
-}
 
 // Node k of the ring.
 void ring_node(int k, int32_t& x, int32_t& y)
@@ -512,7 +507,7 @@ std::vector<uint8_t> arena_rmp()
         const size_t at = 28 * size_t(i);
         b[at] = 0;     // a rectangle
         b[at + 1] = 1; // heights between the four corners
-        put16(b, at + 2, zone_of(t.x));
+        put16(b, at + 2, 0); // the one zone
         put16(b, at + 4, t.width);
         put16(b, at + 6, t.depth);
         put16(b, at + 8, 0);
@@ -528,15 +523,15 @@ std::vector<uint8_t> arena_rmp()
 std::vector<uint8_t> arena_grp()
 {
     std::vector<uint8_t> b(6036);
-    constexpr int ZONES = 2;
+    constexpr int ZONES = 1;
     for (int z = 0; z < 35; z++) {
         const bool used = z < ZONES;
-        put32(b, 12 + 12 * size_t(z), used ? HALF * z : 0);
-        put32(b, 432 + 4 * size_t(z), used ? HALF : 0);
+        put32(b, 12 + 12 * size_t(z), 0);
+        put32(b, 432 + 4 * size_t(z), used ? SIDE : 0);
         put32(b, 572 + 4 * size_t(z), used ? SIDE : 0);
         put16(b, 782 + 2 * size_t(z), 4096);
         for (int t = 0; t < 35; t++) {
-            // The next zone on the way from z to t: the other one, directly.
+            // The next zone on the way from z to t: t itself.
             const int8_t next = used && t < ZONES ? int8_t(t) : int8_t(-1);
             b[852 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
             b[2077 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
@@ -568,7 +563,7 @@ std::vector<uint8_t> arena_pts()
         b[at + 18] = 1;
         b[at + 19] = 1;
         b[at + 22] = 2;
-        b[at + 23] = uint8_t(zone_of(x));
+        b[at + 23] = 0;
     }
     return b;
 }

@@ -203,15 +203,18 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
 {
     const char* keys = "30:SPACE,400:RETURN,550:DOWN,620:RETURN,770:RETURN,1000:RETURN,1300:RETURN,1450:RETURN,"
                        "1600:DOWN,1700:DOWN,1800:RETURN";
-    const std::string drive = held(keys) + ",2300:A:200,2500:RIGHT:40,2600:A:150,2800:F:120,"
-                                           "2950:ESCAPE:10,3050:UP:10,3150:RETURN:10,3250:DOWN:10,3350:RETURN:10,"
-                                           "3800:ESCAPE:20";
+    // The player's car stands on its start with its guns firing while the
+    // computer cars come for it, strikes twice with its weapon arc, then
+    // drives and turns; the pause menu's leave ends the next round.
+    const std::string drive = held(keys) + ",2250:F:900,2600:G:10,2900:G:10,3300:A:200,3500:RIGHT:40,3550:A:150,"
+                                           "4600:ESCAPE:10,4700:UP:10,4800:RETURN:10,4900:DOWN:10,5000:RETURN:10,"
+                                           "5400:ESCAPE:20";
     const std::string trace = shots.path + "/../car_trace.txt";
     std::vector<std::string> vars = {"KX5_KEYS=" + drive, "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_MSGBOX=6",
                                      "KX5_SHOT_EVERY=30", "KX5_SHOT_DIR=" + shots.path, "KX5_CAR_TRACE=" + trace,
                                      "PELLVANE_CALL_COVERAGE=" + shots.path + "/..",
                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 120);
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 150);
     EXPECT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
     EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
@@ -222,6 +225,10 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     std::ifstream called(shots.path + "/../calls.txt");
     const std::string calls((std::istreambuf_iterator<char>(called)), std::istreambuf_iterator<char>());
     EXPECT_NE(calls.find("pickupCollect"), std::string::npos);
+    // Both computer cars destroyed end the round by the game's rule: the
+    // single arena's result page, then the next round.
+    EXPECT_NE(calls.find("carDestroyed"), std::string::npos);
+    EXPECT_NE(calls.find("screenChallengeResult"), std::string::npos);
     std::filesystem::remove(shots.path + "/../calls.txt");
     std::filesystem::remove(shots.path + "/../bound.txt");
 
@@ -231,9 +238,14 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     ASSERT_EQ(frames.front().size(), 3u); // the player and two computer cars
     const kit::car_state& first = frames.front()[0];
     int farthest[3] = {}, fastest = 0;
-    bool turned = false;
+    bool turned = false, destroyed[3] = {}, next_round = false;
     for (const std::vector<kit::car_state>& cars : frames) {
         ASSERT_EQ(cars.size(), 3u);
+        for (int k = 1; k < 3; k++)
+            destroyed[k] = destroyed[k] || cars[size_t(k)].health <= 0;
+        // Both wrecks whole again: the next round's cars, health 1 each.
+        next_round = next_round ||
+                     (destroyed[1] && destroyed[2] && cars[1].health == 1 && cars[2].health == 1);
         for (int k = 0; k < 3; k++)
             farthest[k] = std::max(farthest[k], std::abs(cars[size_t(k)].x - frames.front()[size_t(k)].x) +
                                                     std::abs(cars[size_t(k)].y - frames.front()[size_t(k)].y));
@@ -247,6 +259,9 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_TRUE(turned);
     EXPECT_GT(farthest[1], 1000);
     EXPECT_GT(farthest[2], 1000);
+    EXPECT_TRUE(destroyed[1]);
+    EXPECT_TRUE(destroyed[2]);
+    EXPECT_TRUE(next_round);
 
     // Level 1's fog colour (104, 88, 72) above the horizon, then the title again.
     int round_shots = 0;
