@@ -206,12 +206,12 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     // The player's car stands on its start with its guns firing while the
     // computer cars come for it, strikes twice with its weapon arc, then
     // drives and turns; the pause menu's leave ends the next round.
-    const std::string drive = held(keys) + ",2250:F:900,2600:G:10,2900:G:10,3300:A:200,3500:RIGHT:40,3550:A:150,"
-                                           "4600:ESCAPE:10,4700:UP:10,4800:RETURN:10,4900:DOWN:10,5000:RETURN:10,"
-                                           "5400:ESCAPE:20";
+    const std::string drive = held(keys) + ",2250:F:1400,3200:G:10,3500:G:10,3700:A:200,3900:RIGHT:40,3950:A:150,"
+                                           "5000:ESCAPE:10,5060:UP:10,5120:RETURN:10,5180:DOWN:10,5240:RETURN:10,"
+                                           "5650:ESCAPE:20";
     const std::string trace = shots.path + "/../car_trace.txt";
     std::vector<std::string> vars = {"KX5_KEYS=" + drive, "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_MSGBOX=6",
-                                     "KX5_SHOT_EVERY=30", "KX5_SHOT_DIR=" + shots.path, "KX5_CAR_TRACE=" + trace,
+                                     "KX5_SHOT_EVERY=50", "KX5_SHOT_DIR=" + shots.path, "KX5_CAR_TRACE=" + trace,
                                      "PELLVANE_CALL_COVERAGE=" + shots.path + "/..",
                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 150);
@@ -263,16 +263,26 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_TRUE(destroyed[2]);
     EXPECT_TRUE(next_round);
 
-    // Level 1's fog colour (104, 88, 72) above the horizon, then the title again.
-    int round_shots = 0;
-    bool title_after = false;
+    // Level 1's fog colour (104, 88, 72) above the horizon with the radar's
+    // window (17, 38, 5) in the top right corner; the result page, black with
+    // its yellow title in the middle; then the title again.
+    int round_shots = 0, radar_shots = 0;
+    bool result_page = false, title_after = false;
     for (const std::string& n : kit::shot_files(shots.path)) {
         const kit::bmp b = kit::read_bmp(n);
-        const bool in_round = b.width == 640 && b.height == 480 && (b.rgb(320, 10) & 0xf8fcf8) == 0x685848;
+        const bool screen = b.width == 640 && b.height == 480;
+        const bool in_round = screen && (b.rgb(320, 10) & 0xf8fcf8) == 0x685848;
         round_shots += in_round;
+        radar_shots += in_round && (b.rgb(580, 30) & 0xf8fcf8) == 0x102400;
+        if (screen && round_shots > 0 && b.rgb(0, 0) == 0)
+            for (int x = 280; x < 360 && !result_page; x++)
+                for (int y = 236; y < 250 && !result_page; y++)
+                    result_page = (b.rgb(x, y) & 0xf8f8f8) == 0xf8f800;
         title_after = title_after || (round_shots > 0 && !in_round && kit::shot_hash(n, nullptr).hash == 0x746c028de3e50e82);
     }
     EXPECT_GE(round_shots, 3);
+    EXPECT_GE(radar_shots, 3);
+    EXPECT_TRUE(result_page);
     EXPECT_TRUE(title_after);
 }
 
