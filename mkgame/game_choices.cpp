@@ -60,6 +60,9 @@ const game_choice GAME_CHOICES[] = {
     {"Level 1's objects: the world root (id 1) with the floor, the ramp and the raised section, pickups 401 and 403 "
      "on the ring nodes beside each start point, and a crate (target 500) on the raised section",
      "a car leaving its start point drives over a pickup whichever way it heads"},
+    {"Level 1's objects end with the HUD's images (object 1260): a group of five sprite meshes without rectangles",
+     "loading it sets up the HUD's panels (health, energy, weapon box); the weapon icons and digits have no "
+     "pictures yet"},
     {"Level 1's world root holds a six-faced box (volume class 6) 160 units a side around each pickup, its hit code "
      "the pickup's kind, its parameter the pickup's entity number (the order of the pickups, also at the pickup "
      "object's +22 and its offset's +16), its depth face the lower height side",

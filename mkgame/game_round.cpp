@@ -466,6 +466,12 @@ std::vector<uint8_t> arena_model()
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
     m.roots.push_back(m.offset(rx + RAISED_LENGTH / 2, RAMP_Y + RAMP_WIDTH / 2, RAISED, {crate}));
+    // The HUD's images (weapon rows, special weapon, digits, large icons and a
+    // spare), none with a picture yet: loading them sets up the HUD's panels.
+    const uint32_t hud = m.group({m.sprite_mesh({}), m.sprite_mesh({}), m.sprite_mesh({}), m.sprite_mesh({}),
+                                  m.sprite_mesh({})});
+    m.u16(hud + 2, 1260);
+    m.roots.push_back(hud);
     return m.file();
 }
 
