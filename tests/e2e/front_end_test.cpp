@@ -264,16 +264,18 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_TRUE(next_round);
 
     // Level 1's fog colour (104, 88, 72) above the horizon with the radar's
-    // window (17, 38, 5) in the top right corner; the result page, black with
-    // its yellow title in the middle; then the title again.
-    int round_shots = 0, radar_shots = 0;
+    // window (17, 38, 5) in the top right corner and the own health's green
+    // bar in the top left; the result page, black with its yellow title in the
+    // middle; then the title again.
+    int round_shots = 0, radar_shots = 0; // radar_shots: the round with its radar and health bar
     bool result_page = false, title_after = false;
     for (const std::string& n : kit::shot_files(shots.path)) {
         const kit::bmp b = kit::read_bmp(n);
         const bool screen = b.width == 640 && b.height == 480;
         const bool in_round = screen && (b.rgb(320, 10) & 0xf8fcf8) == 0x685848;
         round_shots += in_round;
-        radar_shots += in_round && (b.rgb(580, 30) & 0xf8fcf8) == 0x102400;
+        radar_shots +=
+            in_round && (b.rgb(580, 30) & 0xf8fcf8) == 0x102400 && (b.rgb(30, 16) & 0xf8fcf8) == 0x007008;
         if (screen && round_shots > 0 && b.rgb(0, 0) == 0)
             for (int x = 280; x < 360 && !result_page; x++)
                 for (int y = 236; y < 250 && !result_page; y++)
