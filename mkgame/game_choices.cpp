@@ -79,7 +79,8 @@ const game_choice GAME_CHOICES[] = {
      "a taken pickup stays away for a while; with 0 one pickup is shown again every frame"},
     {"The HUD's anchors put the radar 90 left of the top right corner, the own health, energy and target 12 from "
      "the top left, the message 60 above the bottom's middle, the weapons in the bottom right and the special "
-     "weapon and speed in the bottom left; view 0 shows the HUD and the radar (bytes 0x4e685c, 0x4e685e)",
+     "weapon and speed in the bottom left, with their results for 640 x 480 in the table; view 0 shows the HUD "
+     "and the radar (bytes 0x4e685c, 0x4e685e)",
      "the anchors are the game's data; every element should lie on a 640 x 480 screen apart from the others"},
     {"The warp set-up stores nothing in any case and the collapse reset no section constant",
      "the synthetic arena has no warps and no collapsing sections"},

@@ -289,9 +289,14 @@ void hud_layout(pe_builder& pe)
         {-1, 1, 12, -44},  // special weapon
         {-1, 1, 12, -24},  // speed
     };
-    for (uint32_t k = 0; k < 12; k++)
+    // The results are those of a 640 x 480 screen, as the HUD works them out:
+    // the panels set up when the level loads read them before the first draw.
+    for (uint32_t k = 0; k < 12; k++) {
         for (uint32_t f = 0; f < 4; f++)
             pe.poke32(HUD_ANCHORS + 24 * k + 4 * f, uint32_t(anchors[k][f]));
+        pe.poke32(HUD_ANCHORS + 24 * k + 16, uint32_t(320 + 320 * anchors[k][0] + anchors[k][2]));
+        pe.poke32(HUD_ANCHORS + 24 * k + 20, uint32_t(240 + 240 * anchors[k][1] + anchors[k][3]));
+    }
     pe.poke(HUD_SHOWN, {1});
     pe.poke(RADAR_SHOWN, {1});
 }
