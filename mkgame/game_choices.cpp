@@ -24,7 +24,7 @@ const game_choice GAME_CHOICES[] = {
      "their room",
      "only the host's registry file reads them"},
     {"The default controls: the arrows move through menus (actions 0 to 3), Return accepts (17), the mouse "
-     "button clicks (19), Escape goes back (20), Space skips (22), R picks at random (32); in the round A accelerates (38), Z brakes (37), X reverses (39), the arrows steer (34, 35), T is the turbo (41), F the machine guns (42), G the chosen weapon (43), Q and W step the weapons (45, 44); the spare entries bind action 127 to nothing",
+     "button clicks (19), Escape goes back (20), Space skips (22), R picks at random (32); in the round A accelerates (38), Z brakes (37), X reverses (39), the arrows steer (34, 35), T is the turbo (41), F the machine guns (42), G the chosen weapon (43) and its arming (76), Q and W step the weapons (45, 44); the spare entries bind action 127 to nothing",
      "the front end's screens and the car's input read those actions"},
     {"The pitch table steps a semitone: entry k is 2^((k - 24) / 12)", "entry 24 is the reference, as the game's"},
     {"The DirectX and DirectPlay identifiers are the published ones, the game's DirectPlay application GUID the one "
@@ -53,12 +53,16 @@ const game_choice GAME_CHOICES[] = {
     {"The level files are LEVELS\\L<n>.DPC and .TPC, the car files CARSDB\\ and a two-letter stem; the synthetic "
      "game has files for level 1 and for all fifteen cars",
      "the names are the executable's texts; a round needs one arena and three cars"},
-    {"Level 1's terrain is FWY's preset: an 8000-unit square floor in two zones, a ramp rising 300 over 1000 units, "
-     "a raised section behind it, 79 route nodes on a ring of radius 2800 linked both ways",
-     "the presets fix the counts; the shapes only have to hold a ramp, a raised section and a route"},
+    {"Level 1's terrain is FWY's preset: an 8000-unit square floor in one ground zone, a ramp rising 300 over 1000 "
+     "units, a raised section behind it, 79 route nodes on a ring of radius 2800 linked both ways",
+     "the presets fix the counts; the shapes only have to hold a ramp, a raised section and a route; a computer car "
+     "leaves the route to drive straight at a target only in its own zone"},
     {"Level 1's objects: the world root (id 1) with the floor, the ramp and the raised section, pickups 401 and 403 "
      "on the ring nodes beside each start point, and a crate (target 500) on the raised section",
      "a car leaving its start point drives over a pickup whichever way it heads"},
+    {"Level 1's objects end with the HUD's images (object 1260): a group of five sprite meshes without rectangles",
+     "loading it sets up the HUD's panels (health, energy, weapon box); the weapon icons and digits have no "
+     "pictures yet"},
     {"Level 1's world root holds a six-faced box (volume class 6) 160 units a side around each pickup, its hit code "
      "the pickup's kind, its parameter the pickup's entity number (the order of the pickups, also at the pickup "
      "object's +22 and its offset's +16), its depth face the lower height side",
@@ -66,9 +70,18 @@ const game_choice GAME_CHOICES[] = {
     {"Level 1's floor is walled by four boxes 2000 units thick past its edges, with the world root's code (1, "
      "struck as geometry) and the inner side as the depth face",
      "without a struck volume at the edge a car drives off the floor"},
-    {"The car statistics set-up stores the generic values, varied, for car types 32, 48 and 64 (the three cars with "
-     "files), and a human car's base acceleration (+176: 16, 20, 12), which only these tables give; every other type takes the generic values",
-     "the extractor needs per-type stores; the cars should differ in speed and strength"},
+    {"The car statistics set-up stores the generic values, varied, for car types 32, 48, 64 and 80, and a human "
+     "car's base acceleration (+176: 16, 20, 12, 14), which only these tables give; types 64 and 80 (the opponents "
+     "the round's route takes) have a health base of 1; every other type takes the generic values",
+     "the extractor needs per-type stores; the cars should differ in speed and strength, and one machine-gun hit "
+     "or one strike of type 48's weapon arc should destroy an opponent within a short round"},
+    {"The pickups' respawn interval (the word 0x4e6a30) is 600 frames",
+     "a taken pickup stays away for a while; with 0 one pickup is shown again every frame"},
+    {"The HUD's anchors put the radar 90 left of the top right corner, the own health, energy and target 12 from "
+     "the top left, the message 60 above the bottom's middle, the weapons in the bottom right and the special "
+     "weapon and speed in the bottom left, with their results for 640 x 480 in the table; view 0 shows the HUD "
+     "and the radar (bytes 0x4e685c, 0x4e685e)",
+     "the anchors are the game's data; every element should lie on a 640 x 480 screen apart from the others"},
     {"The warp set-up stores nothing in any case and the collapse reset no section constant",
      "the synthetic arena has no warps and no collapsing sections"},
     {"The computer cars' start sets place car k of variant v on ring node (6 + 10 (k + v)) mod 79, heading for the "

@@ -186,6 +186,7 @@ const binding BINDINGS[] = {
     {41, 0x14, 0, 0, 0},   // turbo T
     {42, 0x21, 0, 0, 0},   // machine guns F
     {43, 0x22, 0, 0, 0},   // the chosen weapon G
+    {76, 0x22, 0, 0, 0},   // and the same key arms it
     {18, 0x1c, 0, 0, 0},   // the pause menu's select: Return
     {45, 0x10, 0, 0, 0},   // next weapon Q
     {44, 0x11, 0, 0, 0},   // previous weapon W

@@ -62,10 +62,13 @@ struct car_stats {
     int32_t acceleration; // the human car's base acceleration, the int32 at +176
 };
 
-// The three cars: a balanced one, a fast light one and a slow heavy one.
-const car_stats CAR_STATS[3] = {{32, 120, 100, 16, 52, 52, -64, 16},
+// The cars: a balanced one, a fast light one, and two frail ones that the
+// round's opponents drive, so that one machine-gun hit or one strike of the
+// fast car's weapon arc destroys either.
+const car_stats CAR_STATS[4] = {{32, 120, 100, 16, 52, 52, -64, 16},
                                 {48, 140, 80, 14, 48, 48, -60, 20},
-                                {64, 100, 130, 18, 56, 56, -70, 12}};
+                                {64, 100, 1, 18, 56, 56, -70, 12},
+                                {80, 110, 1, 16, 54, 54, -66, 14}};
 
 // Every car's block in full: the generic values with the car's own in them.
 std::vector<stat16> stats_of(const car_stats& c)
@@ -253,8 +256,60 @@ void pause_menu(pe_builder& pe)
         }
 }
 
+constexpr uint32_t HUD_ANCHORS = 0x4e66fc, HUD_SHOWN = 0x4e685c, RADAR_SHOWN = 0x4e685e; // view 0's bytes
+
+// The single arena's result page: its title won or lost, a label line and
+// the format of the two counts, each in the room up to the next text.
+void result_page(pe_builder& pe)
+{
+    put_text(pe, 0x4e2531, "YOU WON");
+    put_text(pe, 0x4e2539, "YOU LOST");
+    put_text(pe, 0x4e2542, "WINS - LOSSES");
+    put_text(pe, 0x4e2550, "%d - %d");
+}
+
+// The HUD's places, as the anchor table gives them: each a corner or edge of
+// the screen (factors -1, 0, 1 across and down) and an offset from it. The
+// radar and the own health sit in the top corners, the message at the
+// bottom's middle, the weapons in the bottom right; view 0 shows the HUD and
+// its radar.
+void hud_layout(pe_builder& pe)
+{
+    const int32_t anchors[12][4] = {
+        {1, -1, -90, 12},  // radar
+        {-1, -1, 12, 12},  // own health
+        {-1, -1, 12, 90},  // target box and bar
+        {-1, -1, 12, 104}, // target name
+        {0, 1, 0, -60},    // message and mode text
+        {0, 0, 0, 0},      // not used
+        {1, 1, -60, -84},  // weapon panel
+        {1, 1, -56, -80},  // weapon icons
+        {1, 1, -30, -80},  // weapon counts
+        {-1, -1, 12, 28},  // energy
+        {-1, 1, 12, -44},  // special weapon
+        {-1, 1, 12, -24},  // speed
+    };
+    // The results are those of a 640 x 480 screen, as the HUD works them out:
+    // the panels set up when the level loads read them before the first draw.
+    for (uint32_t k = 0; k < 12; k++) {
+        for (uint32_t f = 0; f < 4; f++)
+            pe.poke32(HUD_ANCHORS + 24 * k + 4 * f, uint32_t(anchors[k][f]));
+        pe.poke32(HUD_ANCHORS + 24 * k + 16, uint32_t(320 + 320 * anchors[k][0] + anchors[k][2]));
+        pe.poke32(HUD_ANCHORS + 24 * k + 20, uint32_t(240 + 240 * anchors[k][1] + anchors[k][3]));
+    }
+    pe.poke(HUD_SHOWN, {1});
+    pe.poke(RADAR_SHOWN, {1});
+}
+
+// The round's rules that the game keeps as data: a taken pickup comes back
+// after ten seconds of frames (one random pickup is shown again each time).
+constexpr uint32_t PICKUP_RESPAWN_INTERVAL = 0x4e6a30;
+
 void round_data(pe_builder& pe)
 {
+    pe.poke32(PICKUP_RESPAWN_INTERVAL, 600);
+    result_page(pe);
+    hud_layout(pe);
     pause_menu(pe);
     shell_tables(pe);
     file_names(pe);
@@ -276,10 +331,10 @@ void put32(std::vector<uint8_t>& b, size_t at, int32_t v)
         b.at(at + size_t(k)) = uint8_t(uint32_t(v) >> (8 * k));
 }
 
-// The arena: a square floor 8000 units a side in two ground zones (west and
-// east of x = 4000), a ramp rising 300 over 1000 units eastward from x =
-// 3000, and a raised section at its top from x = 4000 to 5200; the route is a
-// ring of nodes around the middle.
+// The arena: a square floor 8000 units a side in one ground zone (so that a
+// computer car may drive straight at its target from anywhere), a ramp rising
+// 300 over 1000 units eastward from x = 3000, and a raised section at its top
+// from x = 4000 to 5200; the route is a ring of nodes around the middle.
 constexpr int32_t SIDE = 8000, HALF = 4000, RING = 2800;
 constexpr int32_t RAMP_X = 3000, RAMP_Y = 3600, RAMP_LENGTH = 1000, RAMP_WIDTH = 800, RAISED_LENGTH = 1200;
 constexpr int32_t RAISED = 300;
@@ -292,11 +347,6 @@ struct tile {
 };
 const tile TILES[2] = {{RAMP_X, RAMP_Y, RAMP_LENGTH, RAMP_WIDTH, {0, RAISED, 0, RAISED}},
                        {RAMP_X + RAMP_LENGTH, RAMP_Y, RAISED_LENGTH, RAMP_WIDTH, {RAISED, RAISED, RAISED, RAISED}}};
-
-int zone_of(int32_t x)
-{
-    return x < HALF ? 0 : 1;
-}
 
 // Node k of the ring.
 void ring_node(int k, int32_t& x, int32_t& y)
@@ -421,6 +471,12 @@ std::vector<uint8_t> arena_model()
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
     m.roots.push_back(m.offset(rx + RAISED_LENGTH / 2, RAMP_Y + RAMP_WIDTH / 2, RAISED, {crate}));
+    // The HUD's images (weapon rows, special weapon, digits, large icons and a
+    // spare), none with a picture yet: loading them sets up the HUD's panels.
+    const uint32_t hud = m.group({m.sprite_mesh({}), m.sprite_mesh({}), m.sprite_mesh({}), m.sprite_mesh({}),
+                                  m.sprite_mesh({})});
+    m.u16(hud + 2, 1260);
+    m.roots.push_back(hud);
     return m.file();
 }
 
@@ -462,7 +518,7 @@ std::vector<uint8_t> arena_rmp()
         const size_t at = 28 * size_t(i);
         b[at] = 0;     // a rectangle
         b[at + 1] = 1; // heights between the four corners
-        put16(b, at + 2, zone_of(t.x));
+        put16(b, at + 2, 0); // the one zone
         put16(b, at + 4, t.width);
         put16(b, at + 6, t.depth);
         put16(b, at + 8, 0);
@@ -478,15 +534,15 @@ std::vector<uint8_t> arena_rmp()
 std::vector<uint8_t> arena_grp()
 {
     std::vector<uint8_t> b(6036);
-    constexpr int ZONES = 2;
+    constexpr int ZONES = 1;
     for (int z = 0; z < 35; z++) {
         const bool used = z < ZONES;
-        put32(b, 12 + 12 * size_t(z), used ? HALF * z : 0);
-        put32(b, 432 + 4 * size_t(z), used ? HALF : 0);
+        put32(b, 12 + 12 * size_t(z), 0);
+        put32(b, 432 + 4 * size_t(z), used ? SIDE : 0);
         put32(b, 572 + 4 * size_t(z), used ? SIDE : 0);
         put16(b, 782 + 2 * size_t(z), 4096);
         for (int t = 0; t < 35; t++) {
-            // The next zone on the way from z to t: the other one, directly.
+            // The next zone on the way from z to t: t itself.
             const int8_t next = used && t < ZONES ? int8_t(t) : int8_t(-1);
             b[852 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
             b[2077 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
@@ -518,7 +574,7 @@ std::vector<uint8_t> arena_pts()
         b[at + 18] = 1;
         b[at + 19] = 1;
         b[at + 22] = 2;
-        b[at + 23] = uint8_t(zone_of(x));
+        b[at + 23] = 0;
     }
     return b;
 }

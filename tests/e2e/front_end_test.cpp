@@ -203,15 +203,18 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
 {
     const char* keys = "30:SPACE,400:RETURN,550:DOWN,620:RETURN,770:RETURN,1000:RETURN,1300:RETURN,1450:RETURN,"
                        "1600:DOWN,1700:DOWN,1800:RETURN";
-    const std::string drive = held(keys) + ",2300:A:200,2500:RIGHT:40,2600:A:150,2800:F:120,"
-                                           "2950:ESCAPE:10,3050:UP:10,3150:RETURN:10,3250:DOWN:10,3350:RETURN:10,"
-                                           "3800:ESCAPE:20";
+    // The player's car stands on its start with its guns firing while the
+    // computer cars come for it, strikes twice with its weapon arc, then
+    // drives and turns; the pause menu's leave ends the round (or the next).
+    const std::string drive = held(keys) + ",2250:F:1400,3200:G:10,3500:G:10,3700:A:200,3900:RIGHT:40,3950:A:150,"
+                                           "5000:ESCAPE:10,5060:UP:10,5120:RETURN:10,5180:DOWN:10,5240:RETURN:10,"
+                                           "5650:ESCAPE:20";
     const std::string trace = shots.path + "/../car_trace.txt";
     std::vector<std::string> vars = {"KX5_KEYS=" + drive, "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_MSGBOX=6",
-                                     "KX5_SHOT_EVERY=30", "KX5_SHOT_DIR=" + shots.path, "KX5_CAR_TRACE=" + trace,
+                                     "KX5_SHOT_EVERY=50", "KX5_SHOT_DIR=" + shots.path, "KX5_CAR_TRACE=" + trace,
                                      "PELLVANE_CALL_COVERAGE=" + shots.path + "/..",
                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 120);
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 150);
     EXPECT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
     EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
@@ -222,6 +225,11 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     std::ifstream called(shots.path + "/../calls.txt");
     const std::string calls((std::istreambuf_iterator<char>(called)), std::istreambuf_iterator<char>());
     EXPECT_NE(calls.find("pickupCollect"), std::string::npos);
+    // The computer car that attacks first is destroyed beside the player's
+    // car. (Whether the second comes within the run, so that the round ends by
+    // the game's rule with its result page, depends on the game's random
+    // numbers, which the clock seeds.)
+    EXPECT_NE(calls.find("carDestroyed"), std::string::npos);
     std::filesystem::remove(shots.path + "/../calls.txt");
     std::filesystem::remove(shots.path + "/../bound.txt");
 
@@ -231,9 +239,10 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     ASSERT_EQ(frames.front().size(), 3u); // the player and two computer cars
     const kit::car_state& first = frames.front()[0];
     int farthest[3] = {}, fastest = 0;
-    bool turned = false;
+    bool turned = false, destroyed = false;
     for (const std::vector<kit::car_state>& cars : frames) {
         ASSERT_EQ(cars.size(), 3u);
+        destroyed = destroyed || cars[1].health <= 0 || cars[2].health <= 0;
         for (int k = 0; k < 3; k++)
             farthest[k] = std::max(farthest[k], std::abs(cars[size_t(k)].x - frames.front()[size_t(k)].x) +
                                                     std::abs(cars[size_t(k)].y - frames.front()[size_t(k)].y));
@@ -247,17 +256,24 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_TRUE(turned);
     EXPECT_GT(farthest[1], 1000);
     EXPECT_GT(farthest[2], 1000);
+    EXPECT_TRUE(destroyed);
 
-    // Level 1's fog colour (104, 88, 72) above the horizon, then the title again.
-    int round_shots = 0;
+    // Level 1's fog colour (104, 88, 72) above the horizon with the radar's
+    // window (17, 38, 5) in the top right corner and the own health's green
+    // bar in the top left; then the title again.
+    int round_shots = 0, radar_shots = 0; // radar_shots: the round with its radar and health bar
     bool title_after = false;
     for (const std::string& n : kit::shot_files(shots.path)) {
         const kit::bmp b = kit::read_bmp(n);
-        const bool in_round = b.width == 640 && b.height == 480 && (b.rgb(320, 10) & 0xf8fcf8) == 0x685848;
+        const bool screen = b.width == 640 && b.height == 480;
+        const bool in_round = screen && (b.rgb(320, 10) & 0xf8fcf8) == 0x685848;
         round_shots += in_round;
+        radar_shots +=
+            in_round && (b.rgb(580, 30) & 0xf8fcf8) == 0x102400 && (b.rgb(30, 16) & 0xf8fcf8) == 0x007008;
         title_after = title_after || (round_shots > 0 && !in_round && kit::shot_hash(n, nullptr).hash == 0x746c028de3e50e82);
     }
     EXPECT_GE(round_shots, 3);
+    EXPECT_GE(radar_shots, 3);
     EXPECT_TRUE(title_after);
 }
 

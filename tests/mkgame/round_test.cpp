@@ -42,15 +42,14 @@ struct ArenaTerrain : kit::guest_process {
     }
 };
 
-// West and east of x = 4000 lie the two zones; the floor is at 0, the ramp
-// climbs from x = 3000 to 300 at x = 4000, and the raised section stays at 300
-// to x = 5200.
+// The whole floor is one zone at height 0; the ramp climbs from x = 3000 to
+// 300 at x = 4000, and the raised section stays at 300 to x = 5200.
 TEST_F(ArenaTerrain, TheFloorTheRampAndTheRaisedSection)
 {
     const struct {
         int32_t x, y, zone, height;
-    } points[] = {{1000, 1000, 0, 0},     {7000, 7000, 1, 0},     {3000, 4000, 0, 0},    {3500, 4000, 0, 150},
-                  {3999, 4000, 0, 299},   {4600, 4000, 1, 300},   {5200, 4000, 1, 300},  {5300, 4000, 1, 0},
+    } points[] = {{1000, 1000, 0, 0},     {7000, 7000, 0, 0},     {3000, 4000, 0, 0},    {3500, 4000, 0, 150},
+                  {3999, 4000, 0, 299},   {4600, 4000, 0, 300},   {5200, 4000, 0, 300},  {5300, 4000, 0, 0},
                   {3500, 3500, 0, 0},     {3500, 4500, 0, 0}};
     terrain_ctx ctx = terrain_ctx_loaded();
     for (const auto& p : points) {
@@ -60,28 +59,26 @@ TEST_F(ArenaTerrain, TheFloorTheRampAndTheRaisedSection)
 }
 
 // The route is a ring: every node links to the nodes before and after it, and
-// lies in the zone its x names.
+// lies in the arena's one zone.
 TEST(ArenaRoute, EveryNodeLinksToItsNeighboursOnTheRing)
 {
     const std::vector<uint8_t> pts = mkgame::arena_pts();
     ASSERT_EQ(pts.size(), 3360u);
     for (int k = 0; k < 79; k++) {
         const uint8_t* n = pts.data() + 24 * k;
-        int32_t x;
         int16_t a, b;
-        memcpy(&x, n, 4);
         memcpy(&a, n + 10, 2);
         memcpy(&b, n + 12, 2);
         EXPECT_EQ(n[22], 2);
         EXPECT_EQ(a, (k + 1) % 79);
         EXPECT_EQ(b, (k + 78) % 79);
-        EXPECT_EQ(n[23], x < 4000 ? 0 : 1) << k;
+        EXPECT_EQ(n[23], 0) << k;
     }
 }
 
-// The three cars with statistics differ: top speed (+82), health base (+58) and
+// The cars with statistics differ: top speed (+82), health base (+58) and
 // the human car's base acceleration (+176).
-TEST(RoundExecutable, TheCarStatisticsOfTheThreeCars)
+TEST(RoundExecutable, TheCarStatisticsOfTheFourCars)
 {
     image im;
     car_stats_entry* table = nullptr;
@@ -100,10 +97,10 @@ TEST(RoundExecutable, TheCarStatisticsOfTheThreeCars)
         return bytes == 2 ? int32_t(int16_t(v)) : v;
     };
     car_stats_free(table, count);
-    ASSERT_EQ(by_id.size(), 3u);
+    ASSERT_EQ(by_id.size(), 4u);
     const struct {
         int type, top, health, acceleration;
-    } cars[] = {{32, 120, 100, 16}, {48, 140, 80, 20}, {64, 100, 130, 12}};
+    } cars[] = {{32, 120, 100, 16}, {48, 140, 80, 20}, {64, 100, 1, 12}, {80, 110, 1, 14}};
     for (const auto& c : cars) {
         EXPECT_EQ(word(c.type, 82, 2), c.top) << c.type;
         EXPECT_EQ(word(c.type, 58, 2), c.health) << c.type;

@@ -94,7 +94,9 @@ void gp_hud_radar_arrows(const hud_panel_env* env, int32_t key, uint32_t image)
 
 void gp_hud_dash_icons(const hud_panel_env* env, const uint8_t* descriptor)
 {
-    if (!descriptor || get32(descriptor + HI_KIND) != 1 || get32(descriptor + HI_PARTS) <= 4)
+    // The descriptor is the level's group node whose object id (+2) named it,
+    // so only its type byte tells the kind.
+    if (!descriptor || descriptor[HI_KIND] != 1 || get32(descriptor + HI_PARTS) <= 4)
         return;
     uint8_t* v = env->panels;
     uint8_t rects[HUD_MAX_ROWS * 8] = {};

@@ -274,11 +274,25 @@ TEST_F(HudPanels, DashIconsFromTheLevelsImages)
     EXPECT_EQ(bytes(V0 + HP_HEALTH_BAR + 4, 4), (std::vector<uint8_t>{0, 255, 0, 0x28}));
 }
 
+// The level hands over the group node that carries the object id 1260 in its
+// 16-bit word +2: the kind is the node's type byte, whatever id follows it.
+TEST_F(HudPanels, DashIconsTakeTheLevelsGroupNodeWithItsId)
+{
+    const uint32_t descriptor[10] = {1 | 1260u << 16, 0, 0, 0, 0, 5, ROW_IMAGE, SPECIAL_IMAGE, GLYPH_IMAGE,
+                                     LARGE_IMAGE};
+    g_write(DESCRIPTOR, descriptor, sizeof descriptor);
+    rects_of = {{LARGE_IMAGE, 2}};
+    g_fill(V0, 0x11, HUD_PANEL_SIZE);
+    call(0x435934, {DESCRIPTOR});
+    EXPECT_EQ(g_rd16(V0 + HP_ROWS), 2);
+    EXPECT_EQ(bytes(V0 + HP_HEALTH_BAR + 4, 4), (std::vector<uint8_t>{0, 255, 0, 0x28}));
+}
+
 TEST_F(HudPanels, DashIconsRefuseAnotherKindOfDescriptor)
 {
     const struct {
         uint32_t kind, parts;
-    } cases[] = {{2, 5}, {1, 4}, {1, uint32_t(-1)}};
+    } cases[] = {{2, 5}, {2 | 1260u << 16, 5}, {1, 4}, {1, uint32_t(-1)}};
     rects_of = {{ROW_IMAGE, 3}};
     for (auto c : cases) {
         const uint32_t descriptor[10] = {c.kind, 0, 0, 0, 0, c.parts, ROW_IMAGE, ROW_IMAGE, ROW_IMAGE, ROW_IMAGE};
