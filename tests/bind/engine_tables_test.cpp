@@ -46,6 +46,19 @@ TEST_F(EngineTables, SettersGiveTheirFirstWordBackAndMissingWordsReadZero)
     EXPECT_EQ(rt_call(0x4a9ff0, nullptr, 0), 1u); // en2_ret1
 }
 
+// The client-origin row takes three words and hands words 1 and 2 on: a
+// windowed display's client rectangle starts there.
+TEST_F(EngineTables, TheClientOriginPassesWordsOneAndTwo)
+{
+    bind_all();
+    constexpr uint32_t DISPLAY = 0xc84840, FULL_SCREEN = 112, CLIENT = 120;
+    g_wr32(DISPLAY + FULL_SCREEN, 0);
+    const uint32_t words[3] = {7, 11, 13};
+    rt_call(0x4aca1c, words, 3);
+    EXPECT_EQ(g_rd32(DISPLAY + CLIENT), 11u);
+    EXPECT_EQ(g_rd32(DISPLAY + CLIENT + 4), 13u);
+}
+
 // The world's point test is called with (owner id, id word, position, out)
 // and reads only the last two: its out word is cleared, the word the id names
 // is left alone.

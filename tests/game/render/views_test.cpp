@@ -127,6 +127,16 @@ TEST_F(Views, ViewZeroOnTheWholeScreenSetsTheRasterizerViewport)
     EXPECT_EQ(int32_t(g_rd32(r + VW_SCALE_X)), int32_t(4096 / std::tan(theta)));
     EXPECT_EQ(int32_t(g_rd32(r + VW_PLANES_A)), -int32_t(4096 * std::cos(theta)));
     EXPECT_EQ(g_rd32(r + VW_DEPTH), 4095u);
+    // The near and far rows, and the side rows mirrored in their cosine term.
+    auto a = [&](int i) { return int32_t(g_rd32(r + VW_PLANES_A + 4 * i)); };
+    auto b = [&](int i) { return int32_t(g_rd32(r + VW_PLANES_B + 4 * i)); };
+    EXPECT_EQ((std::vector<int32_t>{a(2), a(5), a(6), a(7), a(8)}), (std::vector<int32_t>{0, 0, 0, 4095, 0}));
+    EXPECT_EQ((std::vector<int32_t>{b(0), b(3), b(6), b(7), b(8)}), (std::vector<int32_t>{0, 0, 0, -4095, 0}));
+    EXPECT_EQ(a(3), -a(0));
+    EXPECT_EQ(a(4), a(1));
+    EXPECT_GT(b(5), 0);
+    EXPECT_EQ(b(2), -b(5));
+    EXPECT_EQ(b(4), b(1));
     // The camera looks through the transposed planes at the default viewer.
     EXPECT_EQ(g_rd32(PV_CAM_ENTITY), CAM);
     EXPECT_EQ(g_rd32(CAM + 16), VIEWER);

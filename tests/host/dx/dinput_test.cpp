@@ -29,6 +29,24 @@ namespace {
 constexpr uint32_t DI_CREATE_SLOT = 0xc90810;
 constexpr uint32_t ENUM_CB = 0x500000; // a guest address the tests bind their callbacks to
 
+// DirectInput's results, the properties the game sets and the records' fields
+// the game reads, pinned whole.
+TEST(DinputNumbers, ResultsPropertiesAndRecordFieldsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {DI_E_NOTFOUND, 0x80070002}, {DI_E_NOTBUFFERED, 0x80070001}, {DI_E_NOTACQUIRED, 0x8007000c},
+        {DI_E_ACQUIRED, 0x800700aa}, {DI_E_DEVICENOTREG, 0x80040154}, {DIPROP_BUFFERSIZE, 1}, {DIPROP_AXISMODE, 2},
+        {DIPROP_RANGE, 4}, {DIPROP_DEADZONE, 5}, {DIDC_dwSize, 0}, {DIDC_dwFlags, 4}, {DIDC_dwDevType, 8},
+        {DIDC_dwAxes, 12}, {DIDC_dwButtons, 16}, {DIDC_dwPOVs, 20}, {DIDC_MAX, 44}, {DIDI_tszInstanceName, 40},
+        {DIDI_tszProductName, 300}, {DIDOI_dwSize, 0}, {DIDOI_guidType, 4}, {DIDOI_dwOfs, 20}, {DIDOI_dwType, 24},
+        {DIDOI_dwFlags, 28}, {DIDOI_tszName, 32}, {DIDOI_wUsagePage, 304}, {DIDOI_wUsage, 306}, {DIPH_dwSize, 0},
+        {DIPH_dwHeaderSize, 4}, {DIPH_dwObj, 8}, {DIPH_dwHow, 12}, {DIPD_dwData, 16}, {DIPR_lMin, 16},
+        {DIPR_lMax, 20},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 enum : int {
     QI = 0x00, RELEASE = 0x08,
     DI_CREATE_DEVICE = 0x0c, DI_ENUM_DEVICES = 0x10,

@@ -18,6 +18,26 @@ namespace {
 using namespace dxkit;
 
 constexpr uint32_t MODE_CALLBACK = 0x410000;
+
+// The DirectDraw results, caps and description flags, and the surface
+// description's layout, pinned whole.
+TEST(DdrawNumbers, ResultsCapsFlagsAndDescriptionWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {DDERR_ALREADYINITIALIZED, 0x88760005}, {DDERR_PRIMARYSURFACEALREADYEXISTS, 0x887600c8},
+        {DDERR_NOCLIPPERATTACHED, 0x887600cd}, {DDERR_NOCOLORKEY, 0x887600d7}, {DDERR_NOPALETTEATTACHED, 0x887600e1},
+        {DDERR_NOTFOUND, 0x887600ff}, {DDERR_UNSUPPORTEDMODE, 0x88760244}, {DDSCAPS_BACKBUFFER, 4},
+        {DDSCAPS_FLIP, 0x10}, {DDSCAPS_FRONTBUFFER, 0x20}, {DDSCAPS_OFFSCREENPLAIN, 0x40},
+        {DDSCAPS_PRIMARYSURFACE, 0x200}, {DDSCAPS_SYSTEMMEMORY, 0x800}, {DDSCAPS_TEXTURE, 0x1000},
+        {DDSCAPS_VIDEOMEMORY, 0x4000}, {DDSCAPS_VISIBLE, 0x8000}, {DDSD_SIZE, 108}, {DDSD_dwSize, 0},
+        {DDSD_dwFlags, 4}, {DDSD_dwHeight, 8}, {DDSD_dwWidth, 12}, {DDSD_lPitch, 16}, {DDSD_dwBackBufferCount, 20},
+        {DDSD_dwRefreshRate, 24}, {DDSD_lpSurface, 36}, {DDSD_ddpfPixelFormat, 72}, {DDSD_ddsCaps, 104},
+        {DDPF_SIZE, 32}, {DDSD_ddpfPixelFormat + DDPF_dwRGBBitCount, 84}, {DDSD_CAPS, 1}, {DDSD_HEIGHT, 2},
+        {DDSD_WIDTH, 4}, {DDSD_BACKBUFFERCOUNT, 0x20}, {DDSD_PIXELFORMAT, 0x1000},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
 int callback_answer = 1;
 
 // The game's mode callback: appends {width, height, bits, refresh} after a

@@ -26,6 +26,22 @@ namespace {
 constexpr uint32_t DI_CREATE_SLOT = 0xc90810;
 constexpr uint32_t M = 0x300000;
 constexpr uint32_t D = 0x301000;
+
+// The mouse object, the Direct3D holder, the game's data and the game
+// functions the runtime calls, pinned whole.
+TEST(LibMouseLayout, TheObjectHolderAndWordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {MOUSE_DI, 0}, {MOUSE_DEVICE, 4}, {MOUSE_CAPS, 588}, {MOUSE_CAPS_SIZE, 44}, {MOUSE_BUTTONS, 604},
+        {MOUSE_ACQUIRED, 632}, {MOUSE_OPEN, 636}, {MOUSE_640, 640}, {MOUSE_STATE_BUTTONS, 644}, {MOUSE_X, 648},
+        {MOUSE_Y, 652}, {MOUSE_Z, 656}, {MOUSE_660, 660}, {D3D_HOLDER_WORD, 0}, {D3D_HOLDER_A, 8},
+        {D3D_HOLDER_B, 12}, {D3D_HOLDER_C, 16}, {MOUSE_GUID_AT, 0x4e53c4}, {MOUSE_FORMAT_AT, 0x4d1410},
+        {D3D_IID_AT, 0x4e55d4}, {GAME_GET_INSTANCE, 0x4a8f40}, {GAME_GET_MAIN_WINDOW, 0x4a8f34},
+        {GAME_DI_REPORT, 0x4937b8},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
 constexpr uint32_t INSTANCE = 0x400000;
 constexpr uint32_t HWND = 0x30010;
 

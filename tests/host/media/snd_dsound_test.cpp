@@ -32,6 +32,21 @@ enum : int {
     B_SETFORMAT = 0x38, B_SETVOLUME = 0x3c, B_SETPAN = 0x40, B_SETFREQ = 0x44, B_STOP = 0x48,
 };
 
+// DirectSound's results and flags, the buffer description and the wave
+// format's fields, pinned whole.
+TEST(DsoundNumbers, ResultsFlagsAndRecordsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {DS_E_INVALIDCALL, 0x88780032}, {DS_E_NODRIVER, 0x88780078}, {DS_E_ALREADYINITIALIZED, 0x887800aa},
+        {DSBCAPS_PRIMARYBUFFER, 1}, {DSBCAPS_LOCSOFTWARE, 8}, {DSBPLAY_LOOPING, 1}, {DSBLOCK_FROMWRITECURSOR, 1},
+        {DSBLOCK_ENTIREBUFFER, 2}, {DSB_MAX_BYTES, 0x1000000}, {DSBD_FLAGS, 4}, {DSBD_BYTES, 8},
+        {DSBD_FORMAT, 16}, {WFX_TAG, 0}, {WFX_CHANNELS, 2}, {WFX_RATE, 4}, {WFX_AVG_BYTES, 8}, {WFX_ALIGN, 12},
+        {WFX_BITS, 14}, {WFX_CB_SIZE, 16},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct Snd : kit::guest_process {
     kit::guest_scratch scratch{0x200000};
     uint32_t ds = 0;

@@ -37,6 +37,24 @@ std::vector<uint8_t> join_req(const nw_join_req& r)
 
 // The next sessionless answer from the host: JOIN_ACCEPT gives the joiner's
 // number, JOIN_REFUSE the code; link packets are passed over.
+// DirectPlay's results and the session flags the engine keeps, pinned whole.
+TEST(session_numbers, results_and_flags_whole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {uint32_t(DP_OK), 0}, {uint32_t(DPERR_ALREADYINITIALIZED), 0x88770005},
+        {uint32_t(DPERR_ACCESSDENIED), 0x8877000a}, {uint32_t(DPERR_CANTADDPLAYER), 0x88770028},
+        {uint32_t(DPERR_INVALIDOBJECT), 0x88770082}, {uint32_t(DPERR_INVALIDPLAYER), 0x88770096},
+        {uint32_t(DPERR_NOCONNECTION), 0x887700aa}, {uint32_t(DPERR_NOSESSIONS), 0x887700dc},
+        {uint32_t(DPERR_SENDTOOBIG), 0x887700e6}, {uint32_t(DPERR_TIMEOUT), 0x887700f0},
+        {uint32_t(DPERR_UNAVAILABLE), 0x887700fa}, {uint32_t(DPERR_NONEWPLAYERS), 0x8877014a},
+        {uint32_t(DPERR_INVALIDPASSWORD), 0x88770154}, {uint32_t(DPERR_INVALIDPARAM), 0x80070057},
+        {uint32_t(DPERR_GENERIC), 0x80004005}, {DPSESSION_NEWPLAYERSDISABLED, 1}, {DPSESSION_PASSWORDREQUIRED, 0x400},
+        {DPSET_LOCAL, 1},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct answer {
     int type = 0;
     int32_t code = 0;

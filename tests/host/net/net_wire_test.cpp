@@ -96,6 +96,20 @@ nw_msg peer_msg(uint32_t lan_ip, uint16_t lan_port)
     return m;
 }
 
+// The header's every byte: magic, version 2, type, peers, then the session,
+// sequence, acknowledgement and its bits, little-endian.
+TEST(net_wire, the_header_lies_byte_for_byte)
+{
+    const nw_header h = {18, 3, 4, 0x1122334455667788ull, 0x0102, 0x0304, 0x05060708};
+    bytes b(24, 0xee);
+    nw_hdr_write(b.data(), &h);
+    EXPECT_EQ(b, (bytes{'P', 'V', 'N', 'P', 2, 18, 3, 4, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x02, 0x01,
+                        0x04, 0x03, 0x08, 0x07, 0x06, 0x05}));
+    nw_header back{};
+    EXPECT_EQ(nw_hdr_read(b.data(), int(b.size()), &back), 0);
+    EXPECT_EQ(back.session, h.session);
+}
+
 TEST(net_wire, every_record_round_trips)
 {
     nw_header h = {NW_PING, 3, 250, 0x1122334455667788ull, 65535, 12, 0xa5a5a5a5u};

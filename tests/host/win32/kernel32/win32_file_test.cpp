@@ -20,6 +20,17 @@ constexpr uint32_t GENERIC_WRITE = 0x40000000;
 constexpr uint32_t CREATE_NEW = 1, CREATE_ALWAYS = 2, OPEN_EXISTING = 3, OPEN_ALWAYS = 4;
 constexpr uint32_t FILE_BEGIN = 0, FILE_CURRENT = 1, FILE_END = 2;
 
+// The invalid handle and the error codes the file functions set, pinned whole.
+TEST(FileNumbers, TheInvalidHandleAndErrorsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {W32_INVALID_HANDLE, 0xffffffff}, {W32_ERROR_FILE_NOT_FOUND, 2}, {W32_ERROR_ACCESS_DENIED, 5},
+        {W32_ERROR_INVALID_HANDLE, 6}, {W32_ERROR_NEGATIVE_SEEK, 131},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 // Guest scratch: names at NAME, data at BUF, out-values at OUT.
 constexpr uint32_t NAME = GUEST_HEAP_BASE;
 constexpr uint32_t BUF = GUEST_HEAP_BASE + 0x10000;

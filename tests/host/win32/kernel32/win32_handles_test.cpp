@@ -9,6 +9,13 @@ namespace {
 
 int objects[4];
 
+// The handle table's size and where its handles start, pinned whole.
+TEST(HandleNumbers, TheTableWhole)
+{
+    EXPECT_EQ(W32_HANDLES, 1024);
+    EXPECT_EQ(W32_HANDLE_BASE, 0x1000u);
+}
+
 // The entries point at the test's own objects: each test gives them back
 // before the table's reset would free what they point at.
 struct Handles : kit::guest_process {

@@ -19,6 +19,17 @@
 namespace win32_threads_test {
 namespace {
 
+// The wait results, the pseudo handle and the process id, pinned whole.
+TEST(ThreadNumbers, WaitsHandlesAndIdsWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {W32_WAIT_OBJECT_0, 0}, {W32_WAIT_TIMEOUT, 258}, {W32_INFINITE, 0xffffffff},
+        {W32_CURRENT_THREAD, 0xfffffffe}, {W32_PROCESS_ID, 256},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 // Guest words the test threads report through.
 constexpr uint32_t MARK = 0x600000;       // set when a thread starts
 constexpr uint32_t AFTER = 0x600004;      // set by code that must not run

@@ -19,6 +19,21 @@ namespace win32_message_test {
 namespace {
 
 constexpr uint32_t PROC = GUEST_FAKE_BASE + 0x200;
+
+// The queue's size, the messages the queue names and the guest MSG record,
+// pinned whole.
+TEST(MessageNumbers, QueueMessagesAndRecordWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {W32_QUEUE, 1024}, {WM_KEYDOWN, 0x100}, {WM_KEYUP, 0x101}, {WM_CHAR, 0x102}, {WM_SYSKEYDOWN, 0x104},
+        {WM_SYSKEYUP, 0x105}, {WM_SYSCHAR, 0x106}, {WM_MOUSEMOVE, 0x200}, {WM_LBUTTONDOWN, 0x201},
+        {WM_LBUTTONUP, 0x202}, {WM_LBUTTONDBLCLK, 0x203}, {WM_RBUTTONDOWN, 0x204}, {WM_RBUTTONUP, 0x205},
+        {WM_MBUTTONDOWN, 0x207}, {WM_MBUTTONUP, 0x208}, {PM_REMOVE, 1}, {MSG_HWND, 0}, {MSG_MESSAGE, 4},
+        {MSG_WPARAM, 8}, {MSG_LPARAM, 12}, {MSG_TIME, 16}, {MSG_PT_X, 20}, {MSG_PT_Y, 24}, {MSG_SIZE, 28},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
 constexpr uint32_t MSG = GUEST_HEAP_END - 0x1000; // a guest MSG
 
 std::vector<uint32_t> delivered; // hwnd, message, wParam, lParam of each call

@@ -17,6 +17,17 @@
 namespace win32_mm_test {
 namespace {
 
+// The WINMM results and mixer control types, pinned whole.
+TEST(MmNumbers, ResultsAndControlTypesWhole)
+{
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {MMSYSERR_BADDEVICEID, 2}, {MMSYSERR_INVALPARAM, 11}, {JOYERR_UNPLUGGED, 167}, {MIXERR_INVALLINE, 1024},
+        {MIXERR_INVALCONTROL, 1025}, {MIXERCONTROL_VOLUME, 0x50030001}, {MIXERCONTROL_MUTE, 0x20010002},
+    };
+    for (size_t i = 0; i < std::size(words); i++)
+        EXPECT_EQ(words[i].first, words[i].second) << i;
+}
+
 struct Mm : kit::guest_process {
     kit::guest_scratch scratch{0x200000};
 
