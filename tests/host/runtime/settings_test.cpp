@@ -188,6 +188,9 @@ TEST_F(settings_store, a_thread_reading_while_the_process_exits_still_finds_the_
         text += "key" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     write_ini(text);
     ASSERT_EQ(settings_int("net.key7", 0), 7);
+    // A child started afresh: a forked one would inherit whatever the cases
+    // before it left running in this process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             std::thread([] {
@@ -199,6 +202,7 @@ TEST_F(settings_store, a_thread_reading_while_the_process_exits_still_finds_the_
             exit(0);
         },
         testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, "fast");
 }
 
 TEST_F(settings_store, an_unwritable_file_leaves_the_environment_and_fallbacks)
