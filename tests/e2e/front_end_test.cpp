@@ -194,11 +194,13 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 
 // From the title through the single-player menu, the level select, the car
 // select, two opponents taken on the opponent select, the globe and the
-// line-up into a round of the synthetic arena: the player's car drives and
-// turns as the keys say, and both computer cars drive off along their route;
-// the screenshots show the arena under its fog colour. Then the pause menu's
-// leave page ends the round, the title comes back, and the game quits with
-// exit code 0 after its question.
+// line-up into a round of the synthetic arena: both computer cars come for the
+// player's car and its guns and weapon arc destroy them, which ends the round
+// by the game's rule with the arena's result page; in the next round the
+// player's car drives and turns as the keys say; the screenshots show the
+// arena under its fog colour with the radar and the health bar. Then the
+// pause menu's leave page ends the round, the title comes back, and the game
+// quits with exit code 0 after its question.
 TEST_F(FrontEnd, DrivesARoundFromTheTitle)
 {
     const char* keys = "30:SPACE,400:RETURN,550:DOWN,620:RETURN,770:RETURN,1000:RETURN,1300:RETURN,1450:RETURN,"
@@ -210,7 +212,10 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
                                            "5000:ESCAPE:10,5060:UP:10,5120:RETURN:10,5180:DOWN:10,5240:RETURN:10,"
                                            "5650:ESCAPE:20";
     const std::string trace = shots.path + "/../car_trace.txt";
-    std::vector<std::string> vars = {"KX5_KEYS=" + drive, "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_MSGBOX=6",
+    // The frame clock makes the game's random numbers, and so the computer
+    // cars' ways, the same in every run and on any machine's load.
+    std::vector<std::string> vars = {"KX5_KEYS=" + drive, "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0",
+                                     "KX5_MSGBOX=6",
                                      "KX5_SHOT_EVERY=50", "KX5_SHOT_DIR=" + shots.path, "KX5_CAR_TRACE=" + trace,
                                      "PELLVANE_CALL_COVERAGE=" + shots.path + "/..",
                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
@@ -225,10 +230,6 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     std::ifstream called(shots.path + "/../calls.txt");
     const std::string calls((std::istreambuf_iterator<char>(called)), std::istreambuf_iterator<char>());
     EXPECT_NE(calls.find("pickupCollect"), std::string::npos);
-    // The computer car that attacks first is destroyed beside the player's
-    // car. (Whether the second comes within the run, so that the round ends by
-    // the game's rule with its result page, depends on the game's random
-    // numbers, which the clock seeds.)
     EXPECT_NE(calls.find("carDestroyed"), std::string::npos);
     std::filesystem::remove(shots.path + "/../calls.txt");
     std::filesystem::remove(shots.path + "/../bound.txt");
@@ -239,10 +240,13 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     ASSERT_EQ(frames.front().size(), 3u); // the player and two computer cars
     const kit::car_state& first = frames.front()[0];
     int farthest[3] = {}, fastest = 0;
-    bool turned = false, destroyed = false;
+    // Both computer cars destroyed ends the round by the game's rule; the next
+    // round brings them back whole.
+    bool turned = false, both_destroyed = false, next_round = false;
     for (const std::vector<kit::car_state>& cars : frames) {
         ASSERT_EQ(cars.size(), 3u);
-        destroyed = destroyed || cars[1].health <= 0 || cars[2].health <= 0;
+        both_destroyed = both_destroyed || (cars[1].health <= 0 && cars[2].health <= 0);
+        next_round = next_round || (both_destroyed && cars[1].health > 0 && cars[2].health > 0);
         for (int k = 0; k < 3; k++)
             farthest[k] = std::max(farthest[k], std::abs(cars[size_t(k)].x - frames.front()[size_t(k)].x) +
                                                     std::abs(cars[size_t(k)].y - frames.front()[size_t(k)].y));
@@ -256,13 +260,15 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_TRUE(turned);
     EXPECT_GT(farthest[1], 1000);
     EXPECT_GT(farthest[2], 1000);
-    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(both_destroyed);
+    EXPECT_TRUE(next_round);
 
     // Level 1's fog colour (104, 88, 72) above the horizon with the radar's
     // window (17, 38, 5) in the top right corner and the own health's green
-    // bar in the top left; then the title again.
+    // bar in the top left; the result page, black with its yellow title in the
+    // middle; then the title again.
     int round_shots = 0, radar_shots = 0; // radar_shots: the round with its radar and health bar
-    bool title_after = false;
+    bool result_page = false, title_after = false;
     for (const std::string& n : kit::shot_files(shots.path)) {
         const kit::bmp b = kit::read_bmp(n);
         const bool screen = b.width == 640 && b.height == 480;
@@ -270,10 +276,15 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
         round_shots += in_round;
         radar_shots +=
             in_round && (b.rgb(580, 30) & 0xf8fcf8) == 0x102400 && (b.rgb(30, 16) & 0xf8fcf8) == 0x007008;
+        if (screen && round_shots > 0 && b.rgb(0, 0) == 0)
+            for (int x = 280; x < 360 && !result_page; x++)
+                for (int y = 236; y < 250 && !result_page; y++)
+                    result_page = (b.rgb(x, y) & 0xf8f8f8) == 0xf8f800;
         title_after = title_after || (round_shots > 0 && !in_round && kit::shot_hash(n, nullptr).hash == 0x746c028de3e50e82);
     }
     EXPECT_GE(round_shots, 3);
     EXPECT_GE(radar_shots, 3);
+    EXPECT_TRUE(result_page);
     EXPECT_TRUE(title_after);
 }
 
