@@ -76,6 +76,7 @@ constexpr auto GF_PLAYER_CAR_RESET = gf::playerCarReset;
 constexpr auto GF_HUMAN_CAR_BY_ID = gf::human_car_by_id;
 constexpr auto GF_ROUND_RUNS = gf::rt_get_520e94;
 constexpr auto GF_HUMAN_CAR_OF_SLOT = gf::carsys_human_get;
+constexpr auto GF_HUMAN_COUNT = gf::carsys_human_count;
 constexpr auto GF_HUD_POST = gf::hud_msg_post;
 constexpr auto GF_CAR_LEAVE = gf::human_car_leave;
 constexpr uint32_t GF_CHAT_ADD = 0x4670fc;

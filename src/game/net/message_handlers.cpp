@@ -127,6 +127,16 @@ void chat(const rt_callbacks* cb, uint32_t sender, uint32_t length, uint32_t to_
     xcall(to_list, {xw(m + KN_SHORT_NAME), xp(text, strlen(text) + 1)});
 }
 
+// The car of a player who left counts as gone and leaves the match; the HUD
+// tells of it only when the player leaves while the round runs.
+void car_leaves(const rt_callbacks* cb, uint32_t car, int32_t s, bool tell)
+{
+    g_wr32(car + GN_CAR_LEFT, 0xffffffff);
+    if (tell)
+        en_call(cb, GF_HUD_POST, HUD_PLAYER_LEFT, 3);
+    en_call(cb, GF_CAR_LEAVE, uint32_t(s));
+}
+
 void player_left(const rt_callbacks* cb, uint32_t id)
 {
     const int32_t s = slot_of(cb, id);
@@ -137,12 +147,8 @@ void player_left(const rt_callbacks* cb, uint32_t id)
     if (s < 1)
         return;
     en_call(cb, GF_TABLE_REMOVE, gn_player_list(), id);
-    if (en_call(cb, GF_ROUND_RUNS)) {
-        const uint32_t car = en_call(cb, GF_HUMAN_CAR_OF_SLOT, uint32_t(s), 3);
-        g_wr32(car + GN_CAR_LEFT, 0xffffffff);
-        en_call(cb, GF_HUD_POST, HUD_PLAYER_LEFT, 3);
-        en_call(cb, GF_CAR_LEAVE, uint32_t(s));
-    }
+    if (en_call(cb, GF_ROUND_RUNS))
+        car_leaves(cb, en_call(cb, GF_HUMAN_CAR_OF_SLOT, uint32_t(s), 3), s, true);
 }
 
 // A player's data is the image of a player node; the member keeps its own
@@ -195,6 +201,20 @@ bool gn_from_host_line(uint32_t sender)
             next = std::min(next, p);
     }
     return peer == next;
+}
+
+void gn_left_cars_out(const rt_callbacks* cb)
+{
+    if (!en_call(cb, GF_ROUND_RUNS))
+        return;
+    const int32_t cars = std::min(int32_t(en_call(cb, GF_HUMAN_COUNT)), GN_SLOTS);
+    for (int32_t s = 1; s < cars; s++) {
+        if (gn_index_of_slot(s) >= 0)
+            continue;
+        const uint32_t car = en_call(cb, GF_HUMAN_CAR_OF_SLOT, uint32_t(s), 3);
+        if (int32_t(g_rd32(car + GN_CAR_LEFT)) > 0)
+            car_leaves(cb, car, s, false);
+    }
 }
 
 uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_t length)

@@ -16,3 +16,9 @@ uint32_t net_ask_stats(const rt_callbacks* cb);
 // engine's host machine sent it, or the machine next in line, whose
 // announcement as the new host must get through when the old host is lost.
 bool gn_from_host_line(uint32_t sender);
+
+// Once the round runs, the car of every player who left before it (taken off
+// the player list while no round ran, then set up afresh by the round start)
+// is gone and out of the match, so that a round that ends with one car left
+// can end; cars already gone stay as they are.
+void gn_left_cars_out(const rt_callbacks* cb);

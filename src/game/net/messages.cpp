@@ -2,6 +2,7 @@
 
 #include "game/engine/calls.h"
 #include "game/net/guest_state.h"
+#include "game/net/message_handlers.h"
 #include "game/net/players.h"
 #include "host/runtime/settings.h"
 
@@ -201,6 +202,9 @@ uint32_t net_wait_ready(const rt_callbacks* cb, uint32_t point)
         return 1;
     en_call(cb, GF_INPUT_POLL);
     en_call(cb, GF_NET_PUMP);
+    // The round's first wait, once it runs, is where players who left during
+    // the round start lose their cars.
+    gn_left_cars_out(cb);
     const uint32_t ready = GN_SYNC_READY + 4 * point, hello = GN_SYNC_HELLO + GN_HELLO_SIZE * point;
     if (!en_call(cb, GF_SESSION_HOSTING, GN_SESSION)) {
         if (g_rd32(ready) == 1)

@@ -404,6 +404,32 @@ TEST_F(Handlers, APlayerWhoLeavesDuringARoundLeavesTheMatch)
     EXPECT_EQ(log.starting("45edd0"), std::vector<std::string>{"45edd0(2)"});
 }
 
+// A player who leaves during the round start is only taken off the list;
+// the round start then sets his car up again. Once the round runs, its first
+// wait takes that car out, once, and no other.
+TEST_F(Handlers, APlayerWhoLeftBeforeTheRoundRunsLosesHisCarWhenItRuns)
+{
+    const auto health = [](uint32_t k) { return GN_HUMAN_CARS + 2200 * k + 472; };
+    g_wr32(0x5075e0, 3); // three human cars; the fourth record is not in the match
+    for (uint32_t k = 0; k < 4; k++)
+        g_wr32(health(k), 80 + 10 * k);
+    feed(0, kit::net_system({GN_SYS_DESTROY, 1, NET_THIRD_ID}));
+    call(0x4632f4, {14}); // the round start's own wait
+    EXPECT_EQ(g_rd32(players + NPL_COUNT), 2u);
+    EXPECT_EQ(g_rd32(health(2)), 100u) << "no round runs yet";
+    EXPECT_TRUE(log.starting("45edd0").empty());
+
+    g_wr32(MT_IN_LOOP, 1);
+    for (int k = 0; k < 2; k++)
+        call(0x4632f4, {15});
+    EXPECT_EQ(g_rd32(health(2)), 0xffffffffu);
+    EXPECT_EQ(log.starting("45edd0"), std::vector<std::string>{"45edd0(2)"});
+    EXPECT_EQ(g_rd32(health(0)), 80u);
+    EXPECT_EQ(g_rd32(health(1)), 90u);
+    EXPECT_EQ(g_rd32(health(3)), 110u);
+    EXPECT_TRUE(log.starting("436040").empty()) << "the HUD tells only of a leave during the round";
+}
+
 TEST_F(Handlers, BecomingHostAnnouncesItself)
 {
     feed(0, kit::net_system({GN_SYS_HOST}));
