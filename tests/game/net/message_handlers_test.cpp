@@ -405,9 +405,9 @@ TEST_F(Handlers, APlayerWhoLeavesDuringARoundLeavesTheMatch)
 }
 
 // A player who leaves during the round start is only taken off the list;
-// the round start then sets his car up again. Once the round runs, its first
+// the round start then sets the car up again. Once the round runs, its first
 // wait takes that car out, once, and no other.
-TEST_F(Handlers, APlayerWhoLeftBeforeTheRoundRunsLosesHisCarWhenItRuns)
+TEST_F(Handlers, APlayerWhoLeftBeforeTheRoundRunsLosesTheCarWhenItRuns)
 {
     const auto health = [](uint32_t k) { return GN_HUMAN_CARS + 2200 * k + 472; };
     g_wr32(0x5075e0, 3); // three human cars; the fourth record is not in the match
