@@ -319,5 +319,25 @@ TEST_P(BossSpeedCheck, SpinsFreeOnlyWithTicks)
 
 INSTANTIATE_TEST_SUITE_P(Ai, BossSpeedCheck, testing::Values(std::pair<uint16_t, size_t>{1, 1}, std::pair<uint16_t, size_t>{0, 0}));
 
+// A reversing car in its unstick manoeuvre moves its speed toward
+// (ticks x -760 / 100) x 32 by 3 percent a tick; ticks 10 and 23 tell 760 from 759 and 761.
+TEST_F(AiUpdate, ReversingSpeedStepsTowardMinus760Hundredths)
+{
+    const struct {
+        uint16_t ticks;
+        int16_t speed, after;
+    } cases[] = {{10, 0, -729}, {23, 0, -3841}, {10, 1000, -29}};
+    for (auto c : cases) {
+        g_wr16(GAME_TICKS60, c.ticks);
+        g_wr8(CAR + 1095, 1); // unstick
+        g_wr8(CAR + 63, 1);   // reversing
+        g_wr16(CAR + 1130, 0);
+        g_wr16(CAR + 1810, uint16_t(c.speed));
+        run();
+        EXPECT_EQ(int16_t(g_rd16(CAR + 1810)), c.after) << c.ticks << " " << c.speed;
+        EXPECT_EQ(g_rd8(CAR + 63), 1) << "still reversing";
+    }
+}
+
 } // namespace
 } // namespace driver_frame_test

@@ -464,6 +464,54 @@ TEST_F(CarPhysics, TurboPutsAFireOutForFiftyOfItsEnergy)
     }
 }
 
+// Turbo lifts a slow car's top speed to (ticks x 2660 / 100) x 32: 4256 at 5
+// ticks and 19552 at 23, where 2659 and 2661 would give other limits.
+TEST_F(CarPhysics, TurboLiftsASlowCarsTopSpeedTo2660Hundredths)
+{
+    spawn();
+    struct row {
+        uint16_t ticks;
+        int16_t speed;
+        bool gains;
+    };
+    for (const row& r : std::vector<row>{{5, 4230, true}, {5, 4256, false}, {23, 19551, true}, {23, 19552, false}}) {
+        kx5_set_frame_ticks60(r.ticks);
+        g_put32(c.S + 180, 300); // top speed
+        g_put32(c.S + 176, 100); // acceleration
+        g_put32(c.S + 172, 20);  // drag
+        g_put16(c.weapons() + WEAPON_ENERGY, 10);
+        c.set(car_ctl::HEADING_FREE, 0);
+        g_wr8(c.inp + 3, 1);
+        g_put16(c.M + 10, r.speed);
+        car_drive_input(car, true, &env);
+        EXPECT_EQ(g_s16(c.M + 10) > r.speed, r.gains) << r.ticks << " " << r.speed;
+    }
+    kx5_set_frame_ticks60(1);
+}
+
+// A roll that has turned back to level ends once the car is slower than
+// (ticks x 190 / 100) x 32: 608 at 10 ticks, 640 at 11.
+TEST_F(CarPhysics, ARollEndsBelow190HundredthsATick)
+{
+    spawn();
+    struct row {
+        uint16_t ticks;
+        int16_t speed;
+        bool ends;
+    };
+    for (const row& r : std::vector<row>{{10, 600, true}, {10, 608, false}, {11, 639, true}, {11, 650, false}}) {
+        kx5_set_frame_ticks60(r.ticks);
+        c.set(car_ctl::ROLLING, 1);
+        g_put16(c.M + 18, 1);
+        g_put32(c.M + 48, 0);
+        g_put16(c.S + 32, 0); // no turn over counted
+        g_put16(c.M + 10, r.speed);
+        car_roll_spin(car, true, &env.fx);
+        EXPECT_EQ(!c.on(car_ctl::ROLLING), r.ends) << r.ticks << " " << r.speed;
+    }
+    kx5_set_frame_ticks60(1);
+}
+
 TEST_F(CarPhysics, ASpeedCapSlowsOnlyACarAboveIt)
 {
     spawn();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -201,6 +202,37 @@ TEST_F(ChaseCamera, YawAcrossTheSeamBlendsTheShortWay)
         EXPECT_EQ(yaw, start_yaw);
         EXPECT_LE(angle_gap(this->yaw(), yaw), 30);
         EXPECT_GT(std::abs(this->yaw()), 1900);
+    }
+}
+
+// Straight above or below the car, the pitch target near a quarter turn: the
+// current pitch is taken a turn nearer only when the two lie beyond +-1023.
+TEST_F(ChaseCamera, MountedPitchCrossesTheSeamOnlyBeyond1023)
+{
+    car[CAM_MODE] = 6;
+    const struct {
+        int16_t target, current, after;
+    } cases[] = {{1024, -1024, 1208}, {1024, -1023, 839},  {1023, -1500, 795},
+                 {-1024, 1024, -1208}, {-1024, 1023, -839}, {-1023, 1500, -795}};
+    const int32_t look[3] = {1000, 2000, 0};
+    for (auto c : cases) {
+        SCOPED_TRACE(std::to_string(c.target) + " " + std::to_string(c.current));
+        const int32_t up = c.target > 0 ? 5000 : -5000;
+        int32_t back = 0;
+        for (; back < 400; back++) {
+            const int32_t cam[3] = {1000, 2000 - back, up};
+            int16_t yaw, pitch;
+            aim(look, cam, &yaw, &pitch);
+            if (-pitch == c.target)
+                break;
+        }
+        ASSERT_LT(back, 400);
+        camera_at(1000, 2000 - back, up);
+        set16(car.data() + CAM_YAW, 0);
+        set16(car.data() + CAM_PITCH, c.current);
+        car_chase_camera(car.data(), &env);
+        EXPECT_EQ(pitch(), c.after);
+        EXPECT_EQ(yaw(), 0);
     }
 }
 

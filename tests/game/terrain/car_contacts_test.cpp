@@ -253,6 +253,28 @@ TEST_F(CarCollide, APointOnTheBoundarySphereMakesNoContact)
     EXPECT_EQ(slot_at(5).normal[1], 4095 * 100 / 107) << "the normal points out from the centre";
 }
 
+// A ground box that only holds points inside its sphere (centre +112, radius
+// +124): the depth is the root of what is left of the radius squared.
+TEST_F(CarCollide, AnInsideSphereVolumeTakesItsRadiusFrom124)
+{
+    mkgame::dpc_builder b(WORLD_TREE);
+    const uint32_t box = ground(b, 0, 9);
+    b.u8(box + 9, 2);
+    b.u32(box + 112, 0);
+    b.u32(box + 116, 0);
+    b.u32(box + 120, uint32_t(-10));
+    b.u32(box + 124, 115);
+    world(b, {box});
+    collide();
+    // The corners lie 12500 from the centre squared, the front middle 10100; 115 squared is 13225.
+    const int32_t depth[5] = {26, 26, 26, 26, 55};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(slot_at(i).state, 1) << i;
+        EXPECT_EQ(slot_at(i).depth, depth[i]) << i;
+    }
+    EXPECT_EQ(slot_at(5).state, 0);
+}
+
 TEST_F(CarCollide, ATransformChainDeeperThan32KeepsTheFirst32Matrices)
 {
     mkgame::dpc_builder b(WORLD_TREE);

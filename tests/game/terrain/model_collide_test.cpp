@@ -124,6 +124,20 @@ TEST_F(PointCollide, ATreeLeadingBackIntoItselfOrPastMemoryEnds)
     EXPECT_EQ(run(last, {0, 0, 0}).code, 0);
 }
 
+// A volume node is read only when its 112 bytes lie wholly inside the window.
+TEST_F(PointCollide, AVolumeCountsOnlyWithAll112BytesInTheWindow)
+{
+    mkgame::dpc_builder b(LINK);
+    const uint32_t root = kit::place_tree(b, kit::box_volume(b, {0, 0, 0}, {10, 10, 10}));
+    for (const auto& [room, code] : {std::pair<uint32_t, int32_t>{112, 1}, {111, 0}}) {
+        collide_view v = view();
+        v.size = root + room;
+        collide_result r{};
+        dpc_collide(&v, root, std::array<int32_t, 3>{1, 2, 3}.data(), 0, &r);
+        EXPECT_EQ(r.code, code) << room;
+    }
+}
+
 TEST_F(PointCollide, EveryChoosingAndMovingNodeLeadsToItsVolume)
 {
     mkgame::dpc_builder b(LINK);

@@ -33,7 +33,7 @@ struct world {
     uint8_t nodes[COLLAPSE_SECTIONS][56] = {};
     uint8_t marker[368] = {};
     std::vector<std::string> calls;
-    int32_t mode = 0, blasts_placed = 0;
+    int32_t mode = 0, blasts_placed = 0, fx_height = 0;
     collapse_ctx c{};
 
     world()
@@ -62,7 +62,11 @@ struct world {
     static uint8_t* car_get(void* u, int32_t) { return of(u).car; }
     static int32_t game_mode(void* u) { return of(u).mode; }
     static int32_t blast(void* u, int32_t*) { return of(u).blasts_placed; }
-    static void fx(void* u, int32_t kind, int32_t*, int32_t) { of(u).log("fx", kind); }
+    static void fx(void* u, int32_t kind, int32_t* p, int32_t)
+    {
+        of(u).fx_height = p[2];
+        of(u).log("fx", kind);
+    }
     static void disable(void* u, int32_t s) { of(u).log("disable", s); }
     static void start(void* u, int32_t s) { of(u).log("start", s); }
     static void reroute(void* u, int32_t s, uint32_t) { of(u).log("reroute", s); }
@@ -281,6 +285,28 @@ TEST_F(Collapse, EdgesOfANarrowOrShallowZoneAreSkipped)
         world_collapse_explosions(&w.c, 0);
         EXPECT_EQ(kit::draws_since(3) != 0, r.draws) << r.width << " x " << r.depth;
     }
+}
+
+// An edge's debris starts 4800 up plus a draw below 120; kind 1 adds nothing to it.
+TEST_F(Collapse, EdgeDebrisStartsAt4800PlusADrawBelow120)
+{
+    kx5_set_frame_ticks60(1);
+    int checked = 0;
+    for (uint32_t seed = 1; seed < 60; seed++) {
+        kx5_srand(seed);
+        const int32_t draws[4] = {kx5_rand(), kx5_rand(), kx5_rand(), kx5_rand()};
+        if ((draws[2] & 3) == 0 || (draws[3] & 3) != 1)
+            continue; // another kind raises the height again
+        world w;
+        w.set_ctl(collapse_ctl::BLASTS, 100); // no pooled blast
+        w.rec(0)[collapse_rec::EDGES + 3] = 1;
+        kx5_srand(seed);
+        world_collapse_explosions(&w.c, 0);
+        ASSERT_EQ(w.calls, std::vector<std::string>{"fx 1 0"}) << seed;
+        EXPECT_EQ(w.fx_height, 4800 + draws[1] % 120) << seed;
+        checked++;
+    }
+    EXPECT_GE(checked, 3);
 }
 
 TEST_F(Collapse, ShakingHoldsTheFloorNearItsRestingHeight)
