@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_a();
@@ -45,6 +46,29 @@ struct CarParts : kit::guest_process {
         };
     }
 };
+
+// The five part tables, the movement accumulators, the step rules and the
+// game calls, pinned whole.
+TEST(CarPartsLayout, TheTablesAndStepsWhole)
+{
+    const spinner rows[] = {
+        {32, 0x502820, 0x502834, 4}, {176, 0x502830, 0x502844, 2}, {192, 0x502828, 0x50284c, 4},
+        {224, 0x502824, 0x50285c, 6}, {240, 0x50282c, 0x502874, 4},
+    };
+    ASSERT_EQ(std::size(SPINNERS), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); i++) {
+        EXPECT_EQ(SPINNERS[i].type, rows[i].type) << i;
+        EXPECT_EQ(SPINNERS[i].angle, rows[i].angle) << i;
+        EXPECT_EQ(SPINNERS[i].parts, rows[i].parts) << i;
+        EXPECT_EQ(SPINNERS[i].count, rows[i].count) << i;
+    }
+    const std::pair<int64_t, int64_t> fields[] = {
+        {MOVEMENT, 0x502884}, {LAST_STEPPING_TYPE, 240}, {SPEED_PER_ANGLE, 7}, {STEP_DISTANCE, 320},
+        {ROT_X, 0x48c50c},    {SCENE_CHOICE_STEP, 0x47070c}, {MATRIX_FRAME, 48},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(CarParts, RegisteredPartsTurnBySpeedOverSeven)
 {

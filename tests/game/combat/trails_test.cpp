@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_gameplay2();
@@ -36,6 +37,18 @@ struct Trails : kit::guest_process {
     }
     void init() { rt_call(0x4133d0, nullptr, 0); }
 };
+
+// The trail fields of a missile record, its packets and the streak's line
+// record, pinned whole.
+TEST(TrailLayout, TheTrailFieldsAndLineRecordWhole)
+{
+    const std::pair<uint32_t, uint32_t> fields[] = {
+        {MR_TRAIL_OBJECT, 240}, {MR_TRAIL_HEADER, 244},   {MR_TRAIL_PACKETS, 348},
+        {TRAIL_PACKETS, 18},    {TRAIL_PACKET_SIZE, 48}, {PRIM_RECORD_SIZE, 68},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Trails, SixteenSceneObjectsAndRecord15HeadsTheDrawList)
 {

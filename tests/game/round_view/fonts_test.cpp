@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_gameplay2();
@@ -24,6 +25,36 @@ int16_t s16(const uint8_t* p)
     int16_t v;
     memcpy(&v, p, 2);
     return v;
+}
+
+// The font block's fields by guest address, the glyph and sprite sizes, and
+// the texture-page table, pinned whole.
+TEST(FontBlockLayout, TheBlockGlyphsAndPagesWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {FONT_BLOCK, 0x5024d0},
+        {FONT_BLOCK + FB_PEN_X, 0x5024d0},
+        {FONT_BLOCK + FB_PEN_Y, 0x5024d4},
+        {FONT_BLOCK + FB_BASE_U, 0x5024d8},
+        {FONT_BLOCK + FB_BASE_V, 0x5024dc},
+        {FONT_BLOCK + FB_TEMPLATE, 0x502518},
+        {FONT_BLOCK + FB_SPACING, 0x5025d8},
+        {FONT_BLOCK + FB_PALETTE, 0x5025f8},
+        {FONT_BLOCK + FB_PALETTE + FB_PALETTE_SIZE, 0x5027f8},
+        {FONT_BLOCK + FB_COLOURS, 0x5027c4},
+        {FONT_BLOCK + FB_GLYPHS, 0x5027f8},
+        {FONT_BLOCK + FB_COLOUR_BYTE, 0x502818},
+        {FONT_BLOCK + FONT_BLOCK_SIZE, 0x502818 + 8},
+        {FONT_COUNT, 8},
+        {FONT_COLOURS, 26},
+        {FONT_SPRITE_SIZE, 24},
+        {FONT_SPACE, 47},
+        {FONT_LINE, 43},
+        {TEXTURE_PAGES, 512},
+        {TEXTURE_PAGE_SIZE, 48},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
 }
 
 TEST(SpriteFont, GlyphIndexes)

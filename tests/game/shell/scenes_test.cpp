@@ -204,6 +204,22 @@ TEST(SceneLayout, TheEventCodesWhole)
     EXPECT_EQ(SCENE_BYTES, 4000u);
 }
 
+// The menu commands' fields, wait point and game calls, pinned whole.
+TEST(MenuCommandLayout, TheFieldsAndCallsWhole)
+{
+    const std::pair<uint32_t, uint32_t> fields[] = {
+        {CMD_VALUE, 16},
+        {CMD_COUNTERS, 36},
+        {CMD_FIRED, 39},
+        {MENU_WAIT_POINT, 16},
+        {uint32_t(F_WAIT_INPUT), 0x46ace8},
+        {uint32_t(F_PICKUP_COUNTER_TAKE), 0x44eee4},
+        {uint32_t(F_SCENE_POST_EVENT), 0x46a2e4},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
+
 TEST_F(Scene, ARemoveTakesOutTheFirstOfEqualCommandsOnly)
 {
     const uint32_t a = command(CLASS_A), b = command(CLASS_B), c = command(CLASS_A);

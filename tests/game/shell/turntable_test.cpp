@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_shell();
@@ -51,6 +52,37 @@ struct Turntable : kit::guest_process {
         rt_call(UPDATE, words, 2);
     }
 };
+
+// The turntable record's fields and the engine calls it makes, pinned whole.
+TEST(TurntableLayout, TheRecordAndCallsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {TT_PART_VALUE, 4},
+        {TT_ENABLE, 12},
+        {TT_OWN_CAMERA, 14},
+        {TT_FIRST_WORD, 16},
+        {TT_DISTANCE, 20},
+        {TT_OBJECT, 24},
+        {TT_POSITION, 28},
+        {TT_ANGLE_Z, 40},
+        {TT_ANGLE_X, 44},
+        {TT_ANGLE_Y, 48},
+        {TT_MODEL, 80},
+        {TT_PART_SHOWN, 190},
+        {TT_PART_WORD, 192},
+        {TT_PART_STEP, 24},
+        {TT_PART_COUNT, 556},
+        {TT_PARTS, 16},
+        {uint32_t(F_OBJECT_ALLOC), 0x492d90},
+        {uint32_t(F_LIGHT_GET_ENV), 0x495864},
+        {uint32_t(F_OBJECT_SET_MODEL), 0x492de4},
+        {uint32_t(F_VIEW_PROC), 0x4948b4},
+        {uint32_t(F_VIEW_FIXED_CAMERA), 0x494ec4},
+        {uint32_t(F_RENDER_DRAW_MODEL), 0x4a10fc},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(Turntable, ADisabledRecordDoesNothing)
 {

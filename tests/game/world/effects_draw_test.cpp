@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_combat_fx();
@@ -70,6 +71,40 @@ struct FxDraw : kit::guest_process {
         }
     }
 };
+
+// The engine setters the drawing calls, the primitive, the parity byte and the
+// font words it reads, pinned whole.
+TEST(FxDrawLayout, TheSettersPrimitiveAndFontWordsWhole)
+{
+    const std::pair<int64_t, int64_t> fields[] = {
+        {uint32_t(PRIM_INIT), 0x48e468},
+        {uint32_t(PRIM_VEC), 0x48e810},
+        {uint32_t(PRIM_MODE), 0x48e700},
+        {uint32_t(PRIM_BIAS), 0x48e6d4},
+        {uint32_t(PRIM_RGB), 0x48e7b8},
+        {uint32_t(PRIM_UV), 0x48e8a4},
+        {uint32_t(PRIM_PAGE), 0x48e798},
+        {uint32_t(PRIM_FLAG), 0x48e6c0},
+        {uint32_t(POLY_SETUP), 0x491698},
+        {uint32_t(PARTICLES_DRAW), 0x45186c},
+        {uint32_t(ADD_PRIM), 0x4967f4},
+        {PRIM_SIZE, 124},
+        {KIND_SPRITE, 5},
+        {PARTICLE_SIZE, 20},
+        {PARITY, 0x501f24},
+        {FONT_DATA, 0x5027f8},
+        {FONT_SPACING, 0x5025d8},
+        {PEN_X, 0x5024d0},
+        {PEN_Y, 0x5024d4},
+        {FONT_BYTE_A, 0x5024d8},
+        {FONT_BYTE_B, 0x5024dc},
+        {FONT_SPRITES, 0x502518},
+        {FONT_GLYPHS, 77},
+        {GLYPH_SIZE, 6},
+    };
+    for (size_t i = 0; i < std::size(fields); i++)
+        EXPECT_EQ(fields[i].first, fields[i].second) << i;
+}
 
 TEST_F(FxDraw, SpritesTakeTheirSizeTintAndBiasAndKeepTheColourBeforeThem)
 {
