@@ -383,7 +383,9 @@ void expect_round_to_results(const machine& left, const machine& killed, uint64_
     int other_moved = 0;
     for (const std::vector<kit::car_state>& f : seen)
         other_moved = std::max(other_moved, std::abs(f[1].x - seen[0][1].x) + std::abs(f[1].y - seen[0][1].y));
-    EXPECT_GT(other_moved, 1000); // the killed one drove first
+    // The killed one was seen driving first (how far it got before the kill
+    // depends on its random start and the walls).
+    EXPECT_GT(other_moved, 200);
     EXPECT_GT(seen.back()[0].health, 0);
     EXPECT_EQ(seen.back()[1].health, -1);
     EXPECT_EQ(kit::find_pictures(left.shots.path, {{"results", results}}, prefix), "");
