@@ -62,8 +62,11 @@ TEST(PlatformBootTitle, TheTitleScreenRunsItsFramesAndWaitsForInput)
         "0x004930ac frame_timer_update()\n      0x00c902f0 KERNEL32.dll!QueryPerformanceCounter(",
         "MCI_OPEN cdaudio: no CD image",
     };
+    // On the frame clock the press comes after the game's own steps, not after
+    // wall time: on a loaded machine a wall-clock press came and went before the
+    // game first read its keyboard, and the opening picture waited for ever.
     kit::run_result r = kit::run_program(PELLVANE_BIN, {exe},
-                                         {"KX5_KEYS=10:SPACE", "KX5_DATA=" + data.path, "KX5_TRACE=1"}, 120, seen);
+                                         {"KX5_KEYS=10:SPACE", "KX5_DATA=" + data.path, "KX5_TRACE=1", "KX5_FRAME_CLOCK=1"}, 120, seen);
     EXPECT_EQ(r.exit_code, -1) << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos);
     for (const std::string& line : seen)
