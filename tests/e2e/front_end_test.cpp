@@ -12,6 +12,7 @@
 #include "kit/picture.h"
 #include "kit/process.h"
 #include "mkgame/game.h"
+#include "mkgame/game_art.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,44 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
     EXPECT_EQ(logs[0], logs[1]);
 }
 
+// The selected weapon's count in the round's bottom right corner, as the HUD
+// prints it with the level's digit pictures: whether the 5 x 7 cell at
+// (612, 442) holds the light-green ink exactly where the digit's shape does.
+bool shows_count_digit(const kit::bmp& b, char digit)
+{
+    uint8_t rows[7];
+    if (!mkgame::letter_rows(digit, rows))
+        return false;
+    for (int y = 0; y < 7; y++)
+        for (int x = 0; x < 5; x++)
+            if (((b.rgb(612 + x, 442 + y) & 0xf8fcf8) == 0x98f898) != bool(rows[y] >> (4 - x) & 1))
+                return false;
+    return true;
+}
+
+// The HUD's weapon pictures in the round that follows the result page: the
+// selected slot's large icon (slot 0: a red diamond in a white frame) with its
+// count, and the special weapon's yellow bar. The first G (frame 3200) fires
+// slot 0's weapon, so its count goes from 2 to 1; the second (3500) fires its
+// last, and with a count of 0 the icon is no longer drawn.
+void expect_weapon_pictures(const std::string& shots)
+{
+    const struct {
+        const char* file;
+        bool icon;
+        char count;
+    } moments[] = {{"/03200.bmp", true, '2'}, {"/03250.bmp", true, '1'}, {"/03550.bmp", false, 0}};
+    for (const auto& m : moments) {
+        const kit::bmp b = kit::read_bmp(shots + m.file);
+        ASSERT_EQ(b.width, 640) << m.file;
+        EXPECT_EQ((b.rgb(591, 454) & 0xf8fcf8) == 0xe84028, m.icon) << m.file;
+        EXPECT_EQ((b.rgb(576, 439) & 0xf8fcf8) == 0xf8f8f8, m.icon) << m.file;
+        if (m.count)
+            EXPECT_TRUE(shows_count_digit(b, m.count)) << m.file << " " << m.count;
+        EXPECT_EQ(b.rgb(22, 439) & 0xf8fcf8, 0xf8c800u) << m.file;
+    }
+}
+
 // From the title through the single-player menu, the level select, the car
 // select, two opponents taken on the opponent select, the globe and the
 // line-up into a round of the synthetic arena: both computer cars come for the
@@ -286,6 +325,7 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_GE(radar_shots, 3);
     EXPECT_TRUE(result_page);
     EXPECT_TRUE(title_after);
+    expect_weapon_pictures(shots.path);
 }
 
 } // namespace
