@@ -193,6 +193,33 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
     EXPECT_EQ(logs[0], logs[1]);
 }
 
+// The reviewed pictures of the round from the title. On the frame clock each
+// screenshot shows the same picture in every run, so these are pinned by their
+// hash, in the order they come. Reviewed, at full size:
+// - car select (frame 800): "CHOOSE CAR" with the turning orange car between
+//   the yellow arrows, its name SCORCH below it, the two menu bars;
+// - the first round (2200): the player's orange car from behind, a computer
+//   car on each side of the floor ahead, the ramp's yellow edge on the left;
+//   the HUD whole: own health, energy and the target's bar named VIPER top
+//   left, the radar with two marks top right, "MODE 0" and "2 RIVALS LEFT",
+//   the special's yellow bar with 20, speed 0, slot 0's red diamond with 2;
+// - the result page (3100): black, "YOU WON", "WINS LOSSES" and "1 0";
+// - the next round (3250), after the first G: the weapon arc's pink zigzag
+//   from the player's car across the floor, the raised section's yellow side
+//   on the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1;
+// - the same round (4450): the green computer car alongside the player's
+//   car, one radar mark, "1 RIVAL LEFT", slot 0's icon gone (count 0);
+// - the pause menu (5050): the round frozen behind it, its title in red, the
+//   first item in yellow and the others in white (the menu font's letters
+//   are solid blocks: the fonts' picture has no colour-keyed background).
+// After a deliberate change of what these screens show, the case fails and
+// keeps every distinct screenshot from the first picture missing on in the
+// tests' output folder (front_end_<screen>_<hash>.bmp): look at each at full
+// size, and put the hash of the one reviewed here.
+const std::vector<std::pair<const char*, uint64_t>> ROUND_PICTURES = {
+    {"car_select", 0x421d344f41ddc492}, {"first_round", 0x17235d4f949b4aae}, {"result_page", 0xed8ce1548b3a6ed5},
+    {"weapon_fired", 0x18f6122fbaeb4496}, {"alongside", 0x0ca7b01b9ff419c8}, {"pause_menu", 0xd743a4e9af86ad7e}};
+
 // The selected weapon's count in the round's bottom right corner, as the HUD
 // prints it with the level's digit pictures: whether the 5 x 7 cell at
 // (612, 442) holds the light-green ink exactly where the digit's shape does.
@@ -326,6 +353,7 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_TRUE(result_page);
     EXPECT_TRUE(title_after);
     expect_weapon_pictures(shots.path);
+    expect_pictures(ROUND_PICTURES);
 }
 
 } // namespace
