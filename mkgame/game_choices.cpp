@@ -68,7 +68,9 @@ const game_choice GAME_CHOICES[] = {
     {"The level's texture container holds a second page (256 x 128, own colour table, transparency flag) with the "
      "HUD's pictures on colour key 255: per slot a bar and a white-framed diamond in the slot's colour (red, "
      "orange, yellow, green, cyan, blue, violet, pink), the special weapon's yellow bar, and the digits in light "
-     "green; the bars end 6 and 10 texels short of their sprites",
+     "green, and the radar's four white edge arrows (11 x 6 ahead and behind, 6 x 11 at the sides, objects 1290 to "
+     "1293 after the HUD's images, a mesh of one rectangle each); the bars end 6 and 10 texels short of their "
+     "sprites",
      "the pictures only have to tell the slots apart and leave the counts that the HUD prints beside them visible"},
     {"Level 1's world root holds a six-faced box (volume class 6) 160 units a side around each pickup, its hit code "
      "the pickup's kind, its parameter the pickup's entity number (the order of the pickups, also at the pickup "

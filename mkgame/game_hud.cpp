@@ -36,6 +36,14 @@ constexpr place SPECIAL_ICON = {32, 0};
 place digit(int d) { return {uint8_t(64 + 6 * d), 0}; }
 // A large icon's picture starts a texel in from its rectangle.
 place large_icon(int slot) { return {uint8_t(120 + 34 * (slot % 4)), uint8_t(10 + 34 * (slot / 4))}; }
+// The radar's edge arrows, by their objects 1290 .. 1293: ahead, right,
+// behind, left; 11 x 6 across, 6 x 11 at the sides. Their pictures start a
+// texel right of their rectangles, the arrow behind also a texel below.
+struct arrow {
+    place at;
+    uint8_t w, h;
+};
+constexpr arrow ARROWS[4] = {{{40, 16}, 11, 6}, {{84, 16}, 6, 11}, {{56, 16}, 11, 6}, {{72, 16}, 6, 11}};
 
 void fill(std::vector<uint8_t>& t, int u, int v, int w, int h, uint8_t c)
 {
@@ -76,6 +84,19 @@ tpc_page hud_page()
     }
     fill(page.texels, SPECIAL_ICON.u, SPECIAL_ICON.v, 20, 7, FRAME);
     fill(page.texels, SPECIAL_ICON.u + 1, SPECIAL_ICON.v + 1, 18, 5, SPECIAL);
+    // Each arrow a triangle pointing out of the radar's window.
+    for (int k = 0; k < 4; k++) {
+        const int u = ARROWS[k].at.u + 1, v = ARROWS[k].at.v + (k == 2 ? 1 : 0);
+        for (int y = 0; y < ARROWS[k].h; y++)
+            for (int x = 0; x < ARROWS[k].w; x++) {
+                const bool in = k == 0   ? std::abs(x - 5) <= y
+                                : k == 2 ? std::abs(x - 5) <= 5 - y
+                                : k == 1 ? std::abs(y - 5) <= 5 - x
+                                         : std::abs(y - 5) <= x;
+                if (in)
+                    page.texels[size_t((v + y) * PAGE_W + u + x)] = FRAME;
+            }
+    }
     for (int d = 0; d < 10; d++) {
         uint8_t rows[7];
         letter_rows(char('0' + d), rows);
@@ -101,6 +122,16 @@ uint32_t hud_images(dpc_builder& m)
                                   m.sprite_mesh(digits), m.sprite_mesh(large), m.sprite_mesh({})});
     m.u16(hud + 2, 1260);
     return hud;
+}
+
+void radar_arrows(dpc_builder& m)
+{
+    for (int k = 0; k < 4; k++) {
+        const arrow& a = ARROWS[k];
+        const uint32_t n = m.sprite_mesh({{a.at.u, a.at.v, uint8_t(a.w - 1), uint8_t(a.h - 1), HUD_PAGE}});
+        m.u16(n + 2, uint16_t(1290 + k));
+        m.roots.push_back(n);
+    }
 }
 
 void hud_texts(pe_builder& pe)

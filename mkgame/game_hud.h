@@ -17,6 +17,9 @@ constexpr uint16_t HUD_PAGE = 1;
 // The HUD's image object (id 1260): a group of the weapon-row icons, the
 // special weapon's icon, the digits, the large weapon icons and a spare.
 uint32_t hud_images(dpc_builder& m);
+// The radar's four edge arrows (objects 1290 .. 1293), each a root of the
+// level's model with one rectangle.
+void radar_arrows(dpc_builder& m);
 // The page the images' rectangles lie on: 256 x 128 texels of its own
 // colour table, texel 255 the colour key around every picture.
 tpc_page hud_page();

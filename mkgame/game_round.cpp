@@ -475,6 +475,7 @@ std::vector<uint8_t> arena_model()
     m.roots.push_back(m.offset(rx + RAISED_LENGTH / 2, RAMP_Y + RAMP_WIDTH / 2, RAISED, {crate}));
     // The HUD's images: loading them sets up the HUD's panels and sprites.
     m.roots.push_back(hud_images(m));
+    radar_arrows(m);
     return m.file();
 }
 

@@ -195,7 +195,7 @@ TEST_F(HudImages, TheHudImagesCutTheWeaponIconsAndDigitsFromTheLevelsSecondPage)
     for (size_t i = 0; i < file.size(); i++)
         g_wr8(base + uint32_t(i), file[i]);
     const uint32_t table = g_rd32(base + 20) - head.link_base + base, roots = g_rd32(table);
-    const uint32_t hud = g_rd32(table + 4 * roots);
+    const uint32_t hud = g_rd32(table + 4 * (roots - 4));
     ASSERT_EQ(g_rd8(hud), 1);       // a group
     ASSERT_EQ(g_rd16(hud + 2), 1260);
     ASSERT_EQ(g_rd8(hud + 20), 5);
@@ -207,7 +207,15 @@ TEST_F(HudImages, TheHudImagesCutTheWeaponIconsAndDigitsFromTheLevelsSecondPage)
         uint8_t u, v, w, h;
     } cut[] = {{rects + 8 * 3, 0, 24, 30, 7},              {rects + 0x100, 32, 0, 30, 7},
                {rects + 0x200 + 8 * 7, 106, 0, 5, 7},      {rects + 0x300 + 8 * 5, 154, 44, 34, 34},
-               {rects + 0x300, 120, 10, 34, 34}};
+               {rects + 0x300, 120, 10, 34, 34},           {rects + 0x500, 40, 16, 11, 6},
+               {rects + 0x508, 84, 16, 6, 11},             {rects + 0x510, 56, 16, 11, 6},
+               {rects + 0x518, 72, 16, 6, 11}};
+    // The radar's arrows follow, ahead, right, behind and left.
+    for (uint32_t k = 0; k < 4; k++) {
+        const uint32_t arrow = g_rd32(table + 4 * (roots - 3 + k));
+        EXPECT_EQ(g_rd16(arrow + 2), 1290 + k);
+        EXPECT_EQ(en_sprite_parse_2d(arrow, rects + 0x500 + 8 * k, 1), 1u);
+    }
     for (const auto& c : cut) {
         EXPECT_EQ(g_rd8(c.at), c.u);
         EXPECT_EQ(g_rd8(c.at + 1), c.v);
@@ -252,6 +260,12 @@ TEST_F(HudImages, TheHudImagesCutTheWeaponIconsAndDigitsFromTheLevelsSecondPage)
                 EXPECT_EQ(colour(u, v), 0x9fd3);
         }
     EXPECT_GE(ink, 7);
+    // The arrow ahead (its picture a texel right of (40, 16)): a point at its
+    // top middle, its base a full row.
+    for (int u = 41; u < 52; u++) {
+        EXPECT_EQ(texel(u, 16), u == 46 ? 9 : 255) << u;
+        EXPECT_EQ(colour(u, 21), 0xffdf) << u;
+    }
 }
 
 } // namespace
