@@ -210,8 +210,8 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 // - the same round (4450): the green computer car alongside the player's
 //   car, one radar mark, "1 RIVAL LEFT", slot 0's icon gone (count 0);
 // - the pause menu (5050): the round frozen behind it, its title in red, the
-//   first item in yellow and the others in white (the menu font's letters
-//   are solid blocks: the fonts' picture has no colour-keyed background).
+//   first item in yellow and the others in white, each with its shadow (the
+//   text output's letters are the synthetic VGA8X8.FNT's solid glyph boxes).
 // After a deliberate change of what these screens show, the case fails and
 // keeps every distinct screenshot from the first picture missing on in the
 // tests' output folder (front_end_<screen>_<hash>.bmp): look at each at full
