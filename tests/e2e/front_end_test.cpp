@@ -203,7 +203,10 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 //   the HUD whole: own health, energy and the target's bar named VIPER top
 //   left, the radar with two marks top right, "MODE 0" and "2 RIVALS LEFT",
 //   the special's yellow bar with 20, speed 0, slot 0's red diamond with 2;
-// - the result page (3100): black, "YOU WON", "WINS LOSSES" and "1 0";
+// - the result page (3100): black, "YOU WON", "WINS LOSSES" and "1 0" in
+//   yellow (some letters lose their left column under the box of the glyph
+//   before them: the fonts' picture is texel 0, not the colour key, around
+//   each glyph);
 // - the next round (3250), after the first G: the weapon arc's pink zigzag
 //   from the player's car across the floor, the raised section's yellow side
 //   on the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1;
