@@ -263,7 +263,10 @@ TEST_F(HudImages, TheHudImagesCutTheWeaponIconsAndDigitsFromTheLevelsSecondPage)
     // The arrow ahead (its picture a texel right of (40, 16)): a point at its
     // top middle, its base a full row.
     for (int u = 41; u < 52; u++) {
-        EXPECT_EQ(texel(u, 16), u == 46 ? 9 : 255) << u;
+        if (u == 46)
+            EXPECT_EQ(colour(u, 16), 0xffdf);
+        else
+            EXPECT_EQ(texel(u, 16), 255) << u;
         EXPECT_EQ(colour(u, 21), 0xffdf) << u;
     }
 }
