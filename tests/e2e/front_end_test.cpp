@@ -267,7 +267,9 @@ void expect_weapon_pictures(const std::string& shots)
 // player's car and its guns and weapon arc destroy them, which ends the round
 // by the game's rule with the arena's result page; in the next round the
 // player's car drives and turns as the keys say; the screenshots show the
-// arena under its fog colour with the radar and the health bar. Then the
+// arena under its fog colour with the radar and the health bar, the selected
+// weapon's count drops as it fires, and six of them are the reviewed pictures
+// above. Then the
 // pause menu's leave page ends the round, the title comes back, and the game
 // quits with exit code 0 after its question.
 TEST_F(FrontEnd, DrivesARoundFromTheTitle)
