@@ -60,9 +60,18 @@ const game_choice GAME_CHOICES[] = {
     {"Level 1's objects: the world root (id 1) with the floor, the ramp and the raised section, pickups 401 and 403 "
      "on the ring nodes beside each start point, and a crate (target 500) on the raised section",
      "a car leaving its start point drives over a pickup whichever way it heads"},
-    {"Level 1's objects end with the HUD's images (object 1260): a group of five sprite meshes without rectangles",
-     "loading it sets up the HUD's panels (health, energy, weapon box); the weapon icons and digits have no "
-     "pictures yet"},
+    {"Level 1's objects end with the HUD's images (object 1260): a group of five sprite meshes, the eight weapon "
+     "slots' list bars (30 x 7), the special weapon's bar (30 x 7), the digits 0 to 9 (5 x 7), the eight slots' "
+     "large icons (32 x 32, a texel in from their rectangles) and an empty spare; each rectangle gives its last "
+     "texel, as the reader adds one to width and height",
+     "loading it sets up the HUD's panels and the weapon and digit sprites; the images are the level's data"},
+    {"The level's texture container holds a second page (256 x 128, own colour table, transparency flag) with the "
+     "HUD's pictures on colour key 255: per slot a bar and a white-framed diamond in the slot's colour (red, "
+     "orange, yellow, green, cyan, blue, violet, pink), the special weapon's yellow bar, and the digits in light "
+     "green, and the radar's four white edge arrows (11 x 6 ahead and behind, 6 x 11 at the sides, objects 1290 to "
+     "1293 after the HUD's images, a mesh of one rectangle each); the bars end 6 and 10 texels short of their "
+     "sprites",
+     "the pictures only have to tell the slots apart and leave the counts that the HUD prints beside them visible"},
     {"Level 1's world root holds a six-faced box (volume class 6) 160 units a side around each pickup, its hit code "
      "the pickup's kind, its parameter the pickup's entity number (the order of the pickups, also at the pickup "
      "object's +22 and its offset's +16), its depth face the lower height side",
@@ -78,10 +87,15 @@ const game_choice GAME_CHOICES[] = {
     {"The pickups' respawn interval (the word 0x4e6a30) is 600 frames",
      "a taken pickup stays away for a while; with 0 one pickup is shown again every frame"},
     {"The HUD's anchors put the radar 90 left of the top right corner, the own health, energy and target 12 from "
-     "the top left, the message 60 above the bottom's middle, the weapons in the bottom right and the special "
-     "weapon and speed in the bottom left, with their results for 640 x 480 in the table; view 0 shows the HUD "
-     "and the radar (bytes 0x4e685c, 0x4e685e)",
+     "the top left, the message 60 above and 48 left of the bottom's middle, the weapons in the bottom right (the counts 24 left "
+     "of the corner, right of the large icon) and the special weapon and speed in the bottom left, with their "
+     "results for 640 x 480 in the table; view 0 shows the HUD and the radar (bytes 0x4e685c, 0x4e685e)",
      "the anchors are the game's data; every element should lie on a 640 x 480 screen apart from the others"},
+    {"The HUD's texts: the message line's texts of messages 0 to 9 (the computer cars left, \"ALL RIVALS DOWN\", "
+     "\"1 RIVAL LEFT\", \"n RIVALS LEFT\") and 33 (\"REPAIRED\") from 0x4e9c00, the other messages none; the "
+     "car-type list (15 int16 at 0x4e7428) 16, 32, ... 240 and by that index the front end's car names as the "
+     "target's names; the mode text \"MODE   0\"; the speed template \"  0\"",
+     "the texts are the game's data; the message shown most is the count of computer cars left"},
     {"The warp set-up stores nothing in any case and the collapse reset no section constant",
      "the synthetic arena has no warps and no collapsing sections"},
     {"The computer cars' start sets place car k of variant v on ring node (6 + 10 (k + v)) mod 79, heading for the "

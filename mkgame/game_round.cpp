@@ -5,6 +5,7 @@
 #include "mkgame/game_round.h"
 
 #include "mkgame/game_data.h"
+#include "mkgame/game_hud.h"
 #include "mkgame/game_scenes.h"
 #include "mkgame/model.h"
 #include "mkgame/textures.h"
@@ -280,11 +281,11 @@ void hud_layout(pe_builder& pe)
         {-1, -1, 12, 12},  // own health
         {-1, -1, 12, 90},  // target box and bar
         {-1, -1, 12, 104}, // target name
-        {0, 1, 0, -60},    // message and mode text
+        {0, 1, -48, -60},  // message and mode text
         {0, 0, 0, 0},      // not used
         {1, 1, -60, -84},  // weapon panel
         {1, 1, -56, -80},  // weapon icons
-        {1, 1, -30, -80},  // weapon counts
+        {1, 1, -24, -80},  // weapon counts
         {-1, -1, 12, 28},  // energy
         {-1, 1, 12, -44},  // special weapon
         {-1, 1, 12, -24},  // speed
@@ -310,6 +311,7 @@ void round_data(pe_builder& pe)
     pe.poke32(PICKUP_RESPAWN_INTERVAL, 600);
     result_page(pe);
     hud_layout(pe);
+    hud_texts(pe);
     pause_menu(pe);
     shell_tables(pe);
     file_names(pe);
@@ -471,12 +473,9 @@ std::vector<uint8_t> arena_model()
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
     m.roots.push_back(m.offset(rx + RAISED_LENGTH / 2, RAMP_Y + RAMP_WIDTH / 2, RAISED, {crate}));
-    // The HUD's images (weapon rows, special weapon, digits, large icons and a
-    // spare), none with a picture yet: loading them sets up the HUD's panels.
-    const uint32_t hud = m.group({m.sprite_mesh({}), m.sprite_mesh({}), m.sprite_mesh({}), m.sprite_mesh({}),
-                                  m.sprite_mesh({})});
-    m.u16(hud + 2, 1260);
-    m.roots.push_back(hud);
+    // The HUD's images: loading them sets up the HUD's panels and sprites.
+    m.roots.push_back(hud_images(m));
+    radar_arrows(m);
     return m.file();
 }
 
@@ -585,7 +584,7 @@ void round_files(std::vector<game_file>& files)
     files.push_back({"TERRAIN/FWY.GRP", arena_grp()});
     files.push_back({"TERRAIN/FWY.PTS", arena_pts()});
     files.push_back({"LEVELS/L1.DPC", arena_model()});
-    files.push_back({"LEVELS/L1.TPC", checker_pages(0x6318, 0x4210)});
+    files.push_back({"LEVELS/L1.TPC", tpc_container({checker_page(0x6318, 0x4210), hud_page()})});
     const char* stems[ROUND_CAR_COUNT] = {"IH", "SC", "VI", "BU", "TJ", "WA", "RO", "MA",
                                           "GR", "HX", "QU", "GA", "WD", "NS", "BB"};
     for (int c = 0; c < ROUND_CAR_COUNT; c++) {

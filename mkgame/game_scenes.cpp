@@ -81,7 +81,7 @@ uint32_t arrow(dpc_builder& m, uint16_t id)
 
 } // namespace
 
-std::vector<uint8_t> checker_pages(uint16_t light, uint16_t dark)
+tpc_page checker_page(uint16_t light, uint16_t dark)
 {
     tpc_page page;
     page.flags = 0x8 | 1;
@@ -94,7 +94,12 @@ std::vector<uint8_t> checker_pages(uint16_t light, uint16_t dark)
     page.clut.assign(256, 0);
     page.clut[1] = light;
     page.clut[2] = dark;
-    return tpc_container({page});
+    return page;
+}
+
+std::vector<uint8_t> checker_pages(uint16_t light, uint16_t dark)
+{
+    return tpc_container({checker_page(light, dark)});
 }
 
 uint32_t shell_car(dpc_builder& m, int index)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mkgame/model.h"
+#include "mkgame/textures.h"
 
 namespace mkgame {
 
@@ -37,6 +38,7 @@ uint32_t rgb(int r, int g, int b);
 // A texture container of one page: a checker in two colours with its own
 // colour table (every scene registers one).
 std::vector<uint8_t> checker_pages(uint16_t light, uint16_t dark);
+tpc_page checker_page(uint16_t light, uint16_t dark);
 // A car of the game's fleet as the front end shows it.
 uint32_t shell_car(dpc_builder& m, int index);
 

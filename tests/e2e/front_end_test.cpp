@@ -12,6 +12,7 @@
 #include "kit/picture.h"
 #include "kit/process.h"
 #include "mkgame/game.h"
+#include "mkgame/game_art.h"
 
 #include <gtest/gtest.h>
 
@@ -192,13 +193,83 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
     EXPECT_EQ(logs[0], logs[1]);
 }
 
+// The reviewed pictures of the round from the title. On the frame clock each
+// screenshot shows the same picture in every run, so these are pinned by their
+// hash, in the order they come. Reviewed, at full size:
+// - car select (frame 800): "CHOOSE CAR" with the turning orange car between
+//   the yellow arrows, its name SCORCH below it, the two menu bars;
+// - the first round (2200): the player's orange car from behind, a computer
+//   car on each side of the floor ahead, the ramp's yellow edge on the left;
+//   the HUD whole: own health, energy and the target's bar named VIPER top
+//   left, the radar with two marks top right, "MODE 0" and "2 RIVALS LEFT",
+//   the special's yellow bar with 20, speed 0, slot 0's red diamond with 2;
+// - the result page (3100): black, "YOU WON", "WINS LOSSES" and "1 0" in
+//   yellow (some letters lose their left column under the box of the glyph
+//   before them: the fonts' picture is texel 0, not the colour key, around
+//   each glyph);
+// - the next round (3250), after the first G: the weapon arc's pink zigzag
+//   from the player's car across the floor, the raised section's yellow side
+//   on the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1;
+// - the same round (4450): the green computer car alongside the player's
+//   car, one radar mark, "1 RIVAL LEFT", slot 0's icon gone (count 0);
+// - the pause menu (5050): the round frozen behind it, its title in red, the
+//   first item in yellow and the others in white, each with its shadow (the
+//   text output's letters are the synthetic VGA8X8.FNT's solid glyph boxes).
+// After a deliberate change of what these screens show, the case fails and
+// keeps every distinct screenshot from the first picture missing on in the
+// tests' output folder (front_end_<screen>_<hash>.bmp): look at each at full
+// size, and put the hash of the one reviewed here.
+const std::vector<std::pair<const char*, uint64_t>> ROUND_PICTURES = {
+    {"car_select", 0x421d344f41ddc492}, {"first_round", 0x17235d4f949b4aae}, {"result_page", 0xed8ce1548b3a6ed5},
+    {"weapon_fired", 0x18f6122fbaeb4496}, {"alongside", 0x0ca7b01b9ff419c8}, {"pause_menu", 0xd743a4e9af86ad7e}};
+
+// The selected weapon's count in the round's bottom right corner, as the HUD
+// prints it with the level's digit pictures: whether the 5 x 7 cell at
+// (612, 442) holds the light-green ink exactly where the digit's shape does.
+bool shows_count_digit(const kit::bmp& b, char digit)
+{
+    uint8_t rows[7];
+    if (!mkgame::letter_rows(digit, rows))
+        return false;
+    for (int y = 0; y < 7; y++)
+        for (int x = 0; x < 5; x++)
+            if (((b.rgb(612 + x, 442 + y) & 0xf8fcf8) == 0x98f898) != bool(rows[y] >> (4 - x) & 1))
+                return false;
+    return true;
+}
+
+// The HUD's weapon pictures in the round that follows the result page: the
+// selected slot's large icon (slot 0: a red diamond in a white frame) with its
+// count, and the special weapon's yellow bar. The first G (frame 3200) fires
+// slot 0's weapon, so its count goes from 2 to 1; the second (3500) fires its
+// last, and with a count of 0 the icon is no longer drawn.
+void expect_weapon_pictures(const std::string& shots)
+{
+    const struct {
+        const char* file;
+        bool icon;
+        char count;
+    } moments[] = {{"/03200.bmp", true, '2'}, {"/03250.bmp", true, '1'}, {"/03550.bmp", false, 0}};
+    for (const auto& m : moments) {
+        const kit::bmp b = kit::read_bmp(shots + m.file);
+        ASSERT_EQ(b.width, 640) << m.file;
+        EXPECT_EQ((b.rgb(591, 454) & 0xf8fcf8) == 0xe84028, m.icon) << m.file;
+        EXPECT_EQ((b.rgb(576, 439) & 0xf8fcf8) == 0xf8f8f8, m.icon) << m.file;
+        if (m.count)
+            EXPECT_TRUE(shows_count_digit(b, m.count)) << m.file << " " << m.count;
+        EXPECT_EQ(b.rgb(22, 439) & 0xf8fcf8, 0xf8c800u) << m.file;
+    }
+}
+
 // From the title through the single-player menu, the level select, the car
 // select, two opponents taken on the opponent select, the globe and the
 // line-up into a round of the synthetic arena: both computer cars come for the
 // player's car and its guns and weapon arc destroy them, which ends the round
 // by the game's rule with the arena's result page; in the next round the
 // player's car drives and turns as the keys say; the screenshots show the
-// arena under its fog colour with the radar and the health bar. Then the
+// arena under its fog colour with the radar and the health bar, the selected
+// weapon's count drops as it fires, and six of them are the reviewed pictures
+// above. Then the
 // pause menu's leave page ends the round, the title comes back, and the game
 // quits with exit code 0 after its question.
 TEST_F(FrontEnd, DrivesARoundFromTheTitle)
@@ -286,6 +357,8 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_GE(radar_shots, 3);
     EXPECT_TRUE(result_page);
     EXPECT_TRUE(title_after);
+    expect_weapon_pictures(shots.path);
+    expect_pictures(ROUND_PICTURES);
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // the computer cars' start sets, read back with the program's own readers.
 #include "game/cars/type_stats.h"
 #include "game/combat/world_tables.h"
+#include "game/engine/texture_page_files.h"
 #include "game/match/car_sounds.h"
 #include "game/render/models.h"
+#include "game/render/sprites.h"
 #include "game/terrain/ground_probes.h"
 #include "game/terrain/model_collide.h"
 #include "host/runtime/guest_mem.h"
@@ -173,6 +175,99 @@ TEST(ArenaModel, APointAtAPickupStrikesItsCodeAndNumber)
             EXPECT_EQ(r.attr_a, p.code) << p.x << "," << p.y;
             EXPECT_EQ(r.attr_b, p.number) << p.x << "," << p.y;
         }
+    }
+}
+
+// The HUD's image object, the level model's last root once relocated with a
+// texture shift of 5: its five sprite meshes give the rectangles the HUD cuts
+// its sprites from (each a texel wider and taller than the mesh writes it), on
+// the level's second page; that page shows a slot's diamond in the slot's
+// colour inside a white frame, and the colour key around it.
+struct HudImages : kit::guest_process {};
+
+TEST_F(HudImages, TheHudImagesCutTheWeaponIconsAndDigitsFromTheLevelsSecondPage)
+{
+    std::vector<uint8_t> file = mkgame::arena_model();
+    const uint32_t base = 0x1000000, rects = 0x1100000;
+    dpc_header head;
+    ASSERT_EQ(dpc_read_header(file.data(), file.size(), &head), 0);
+    ASSERT_GE(dpc_relocate(file.data(), file.size(), base, 5), 1);
+    for (size_t i = 0; i < file.size(); i++)
+        g_wr8(base + uint32_t(i), file[i]);
+    const uint32_t table = g_rd32(base + 20) - head.link_base + base, roots = g_rd32(table);
+    const uint32_t hud = g_rd32(table + 4 * (roots - 4));
+    ASSERT_EQ(g_rd8(hud), 1);       // a group
+    ASSERT_EQ(g_rd16(hud + 2), 1260);
+    ASSERT_EQ(g_rd8(hud + 20), 5);
+    const uint32_t counts[5] = {8, 1, 10, 8, 0}; // rows, special, digits, large icons, spare
+    for (uint32_t k = 0; k < 5; k++)
+        EXPECT_EQ(en_sprite_parse_2d(g_rd32(hud + 24 + 4 * k), rects + 0x100 * k, 10), counts[k]) << k;
+    const struct {
+        uint32_t at;
+        uint8_t u, v, w, h;
+    } cut[] = {{rects + 8 * 3, 0, 24, 30, 7},              {rects + 0x100, 32, 0, 30, 7},
+               {rects + 0x200 + 8 * 7, 106, 0, 5, 7},      {rects + 0x300 + 8 * 5, 154, 44, 34, 34},
+               {rects + 0x300, 120, 10, 34, 34},           {rects + 0x500, 40, 16, 11, 6},
+               {rects + 0x508, 84, 16, 6, 11},             {rects + 0x510, 56, 16, 11, 6},
+               {rects + 0x518, 72, 16, 6, 11}};
+    // The radar's arrows follow, ahead, right, behind and left.
+    for (uint32_t k = 0; k < 4; k++) {
+        const uint32_t arrow = g_rd32(table + 4 * (roots - 3 + k));
+        EXPECT_EQ(g_rd16(arrow + 2), 1290 + k);
+        EXPECT_EQ(en_sprite_parse_2d(arrow, rects + 0x500 + 8 * k, 1), 1u);
+    }
+    for (const auto& c : cut) {
+        EXPECT_EQ(g_rd8(c.at), c.u);
+        EXPECT_EQ(g_rd8(c.at + 1), c.v);
+        EXPECT_EQ(g_rd8(c.at + 2), c.w);
+        EXPECT_EQ(g_rd8(c.at + 3), c.h);
+        EXPECT_EQ(g_rd16(c.at + 4), 6); // page 1 of the level's container, shifted by 5
+    }
+
+    std::vector<mkgame::game_file> files;
+    mkgame::round_files(files);
+    std::vector<uint8_t> pages;
+    for (const mkgame::game_file& f : files)
+        if (f.path == "LEVELS/L1.TPC")
+            pages = f.bytes;
+    auto t = std::make_unique<tpc_table>();
+    *t = {};
+    const uint32_t at = 0x1200000;
+    ASSERT_EQ(tpc_register(*t, pages.data(), pages.size(), at, 0, 1), 0);
+    const uint32_t* e = t->entry[1];
+    ASSERT_EQ(e[TPE_WIDTH], 256u);
+    ASSERT_EQ(e[TPE_HEIGHT], 128u);
+    EXPECT_EQ(e[TPE_TRANSPARENT], 1u);
+    // Texels of slot 5's large icon (its picture a texel in from (154, 44)),
+    // as RGB565 colours; the key 255 where the icon leaves the screen alone.
+    auto texel = [&](int u, int v) { return pages[e[TPE_TEXELS] - at + uint32_t(256 * v + u)]; };
+    auto colour = [&](int u, int v) {
+        const uint32_t c = e[TPE_CLUT] - at + 2 * uint32_t(texel(u, v));
+        return uint16_t(pages[c] | pages[c + 1] << 8);
+    };
+    EXPECT_EQ(colour(155 + 16, 45 + 16), 0x539e); // the diamond: (80, 112, 240)
+    EXPECT_EQ(colour(155, 45), 0xffdf);           // the frame: white
+    EXPECT_EQ(colour(155 + 31, 45 + 31), 0xffdf);
+    EXPECT_EQ(texel(155 + 5, 45 + 5), 255);       // between frame and diamond
+    EXPECT_EQ(texel(155 + 33, 45), 255);          // past the picture
+    EXPECT_EQ(colour(1, 24 + 1), 0x464a);         // slot 3's bar: (64, 200, 80)
+    EXPECT_EQ(texel(26, 24 + 3), 255);            // the bar's open end
+    int ink = 0; // digit 7 is drawn in light green on the key
+    for (int v = 0; v < 7; v++)
+        for (int u = 106; u < 111; u++) {
+            ink += texel(u, v) != 255;
+            if (texel(u, v) != 255)
+                EXPECT_EQ(colour(u, v), 0x9fd3);
+        }
+    EXPECT_GE(ink, 7);
+    // The arrow ahead (its picture a texel right of (40, 16)): a point at its
+    // top middle, its base a full row.
+    for (int u = 41; u < 52; u++) {
+        if (u == 46)
+            EXPECT_EQ(colour(u, 16), 0xffdf);
+        else
+            EXPECT_EQ(texel(u, 16), 255) << u;
+        EXPECT_EQ(colour(u, 21), 0xffdf) << u;
     }
 }
 
