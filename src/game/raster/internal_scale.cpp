@@ -367,6 +367,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void compose_avx512(const u
                 const __mmask32 from = left >= 32 ? ~__mmask32(0) : (__mmask32(1) << left) - 1;
                 const __m512i repeated =
                     _mm512_permutexvar_epi16(repeat[x % n], _mm512_maskz_loadu_epi16(from, src + 2 * int64_t(q)));
+                // The picture is read once a frame, far from any cache; the
+                // prefetcher alone leaves each run waiting on memory.
+                _mm_prefetch(reinterpret_cast<const char*>(pic + x) + 1024, _MM_HINT_T0);
                 const __m512i scaled = _mm512_maskz_loadu_epi16(inside, pic + x);
                 const gpu_tile* t = tiles + (x >> 3);
                 uint32_t drawn = 0;
