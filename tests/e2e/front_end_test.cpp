@@ -288,5 +288,40 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_TRUE(title_after);
 }
 
+// A saved game in the registry file's slot 1 (the value SAVE1 of the game's
+// key: the name, the first player's car, the level and the tries byte) is
+// loaded from the single-player menu's third button: the load screen's slot 1
+// leads, through the globe, to the line-up and the round of level 2, whose
+// files the synthetic game does not have.
+TEST_F(FrontEnd, LoadsASavedGameFromItsSlotIntoItsLevel)
+{
+    std::string record(160, '\0');
+    record.replace(0, 3, "ACE");
+    record[128] = 1; // car 1
+    record[132] = 2; // level 2
+    record[136] = 3; // three tries
+    static const char* const hex = "0123456789abcdef";
+    std::string bytes;
+    for (unsigned char c : record)
+        bytes += {hex[c >> 4], hex[c & 15]};
+    const std::string key = "HKLM\\Software\\Quistmoor\\Vorrhal 2\\1.0.1";
+    env.root.write("appdata/Pellvane/registry.txt",
+                   "K\tHKLM\nK\tHKLM\\Software\nK\tHKLM\\Software\\Quistmoor\nK\tHKLM\\Software\\Quistmoor\\Vorrhal 2\n"
+                   "K\t" + key + "\nV\t" + key + "\tSAVE1\t3\t" + bytes + "\n");
+    // Title, single player, its third button (the load screen); there the
+    // focus goes down from the bottom button to slot 1, which loads.
+    const char* keys = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:DOWN:30,700:RETURN:30,900:DOWN:30,1100:RETURN:30,"
+                       "1500:RETURN:30,1700:RETURN:30,1900:RETURN:30";
+    const std::vector<std::string> vars = {"KX5_KEYS=" + std::string(keys), "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
+                                           "KX5_VSYNC=0", "KX5_VBLANK=0", "KX5_MSGBOX=6",
+                                           "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    const std::string level2 = "LEVELS\\L2.DPC cannot be opened";
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 120, {level2});
+    EXPECT_NE(r.err.find("LINEUP2.TIM"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(level2), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("LEVELS\\L1.DPC"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
+}
+
 } // namespace
 } // namespace front_end_test
