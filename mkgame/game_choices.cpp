@@ -81,9 +81,15 @@ const game_choice GAME_CHOICES[] = {
      "without a struck volume at the edge a car drives off the floor"},
     {"The car statistics set-up stores the generic values, varied, for car types 32, 48, 64 and 80, and a human "
      "car's base acceleration (+176: 16, 20, 12, 14), which only these tables give; types 64 and 80 (the opponents "
-     "the round's route takes) have a health base of 1; every other type takes the generic values",
+     "the round's route takes) have a health base of 1; types 16 and 96 to 208 (the tournament's other opponents) "
+     "take type 32's values with a health base of 1; types 224 and 240 take the generic values",
      "the extractor needs per-type stores; the cars should differ in speed and strength, and one machine-gun hit "
-     "or one strike of type 48's weapon arc should destroy an opponent within a short round"},
+     "or one strike of type 48's weapon arc should destroy an opponent within a short round; a tournament arena is "
+     "won only when all six of its opponents are destroyed"},
+    {"The save and load screens' slots are the values SAVE1 to SAVE6 (both formats \"SAVE%d\"), an unused slot "
+     "reads EMPTY, the slot buttons SLOT 1 to SLOT 6; the bottom buttons' texts, the message boxes' captions and the "
+     "name field's first text stay empty; the screens' pictures are SHELLDB1\\SAVE.PCX and LOAD.PCX",
+     "each of those texts has one byte of room; the label functions read the values by the names the formats give"},
     {"The pickups' respawn interval (the word 0x4e6a30) is 600 frames",
      "a taken pickup stays away for a while; with 0 one pickup is shown again every frame"},
     {"The HUD's anchors put the radar 90 left of the top right corner, the own health, energy and target 12 from "

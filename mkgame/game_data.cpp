@@ -8,6 +8,7 @@
 #include "mkgame/game_fonts.h"
 #include "mkgame/game_names.h"
 #include "mkgame/game_net.h"
+#include "mkgame/game_saves.h"
 
 #include <cstring>
 #include <utility>
@@ -376,6 +377,7 @@ void game_data(pe_builder& pe)
     font_data(pe);
     round_data(pe);
     net_data(pe);
+    save_data(pe);
 }
 
 } // namespace mkgame

@@ -8,6 +8,7 @@
 #include "mkgame/game_names.h"
 #include "mkgame/game_round.h"
 #include "mkgame/game_net.h"
+#include "mkgame/game_saves.h"
 #include "mkgame/game_scenes.h"
 #include "mkgame/textures.h"
 
@@ -92,6 +93,8 @@ std::vector<game_file> game_files()
     for (game_file& f : disc_image())
         files.push_back(std::move(f));
     for (game_file& f : net_files())
+        files.push_back(std::move(f));
+    for (game_file& f : save_files())
         files.push_back(std::move(f));
     return files;
 }

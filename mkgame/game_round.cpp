@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace mkgame {
@@ -50,8 +51,8 @@ void file_names(pe_builder& pe)
 }
 
 // The car statistics set-up: per car type a block of stores into the stats
-// block, chosen by comparing the type in BX. The three cars with files differ
-// in speed, grip, strength and size; every other type takes the generic values.
+// block, chosen by comparing the type in BX. The first four cars differ in
+// speed, grip, strength and size.
 constexpr uint32_t CAR_STATS_SETUP = 0x43846c;
 
 struct stat16 {
@@ -82,11 +83,22 @@ std::vector<stat16> stats_of(const car_stats& c)
             {142, 80},   {144, 50}};
 }
 
+// The tournament's other opponents (cars 4 to 12) drive the balanced car's
+// block, frail: a tournament arena is won only when all six are destroyed.
+// Cars 13 and 14 keep the generic values.
+std::vector<car_stats> all_car_stats()
+{
+    std::vector<car_stats> all(std::begin(CAR_STATS), std::end(CAR_STATS));
+    for (int16_t type : {16, 96, 112, 128, 144, 160, 176, 192, 208})
+        all.push_back({type, 120, 1, 16, 52, 52, -64, 16});
+    return all;
+}
+
 void car_stats_code(pe_builder& pe)
 {
     x86 c(CAR_STATS_SETUP);
     c.prologue();
-    for (const car_stats& s : CAR_STATS) {
+    for (const car_stats& s : all_car_stats()) {
         const int next = c.label();
         c.cmp_bx(s.type).jcc(x86::NE, next);
         for (const stat16& v : stats_of(s))

@@ -361,5 +361,95 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     expect_pictures(ROUND_PICTURES);
 }
 
+// A saved game in the registry file's slot 1 (the value SAVE1 of the game's
+// key: the name, the first player's car, the level and the tries byte) is
+// loaded from the single-player menu's third button: the load screen's slot 1
+// leads, through the globe, to the line-up and the round of level 2, whose
+// files the synthetic game does not have.
+TEST_F(FrontEnd, LoadsASavedGameFromItsSlotIntoItsLevel)
+{
+    std::string record(160, '\0');
+    record.replace(0, 3, "ACE");
+    record[128] = 1; // car 1
+    record[132] = 2; // level 2
+    record[136] = 3; // three tries
+    static const char* const hex = "0123456789abcdef";
+    std::string bytes;
+    for (unsigned char c : record)
+        bytes += {hex[c >> 4], hex[c & 15]};
+    const std::string key = "HKLM\\Software\\Quistmoor\\Vorrhal 2\\1.0.1";
+    env.root.write("appdata/Pellvane/registry.txt",
+                   "K\tHKLM\nK\tHKLM\\Software\nK\tHKLM\\Software\\Quistmoor\nK\tHKLM\\Software\\Quistmoor\\Vorrhal 2\n"
+                   "K\t" + key + "\nV\t" + key + "\tSAVE1\t3\t" + bytes + "\n");
+    // Title, single player, its third button (the load screen); there the
+    // focus goes down from the bottom button to slot 1, which loads.
+    const char* keys = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:DOWN:30,700:RETURN:30,900:DOWN:30,1100:RETURN:30,"
+                       "1500:RETURN:30,1700:RETURN:30,1900:RETURN:30";
+    const std::vector<std::string> vars = {"KX5_KEYS=" + std::string(keys), "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
+                                           "KX5_VSYNC=0", "KX5_VBLANK=0", "KX5_MSGBOX=6",
+                                           "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    const std::string level2 = "LEVELS\\L2.DPC cannot be opened";
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 120, {level2});
+    EXPECT_NE(r.err.find("LINEUP2.TIM"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(level2), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("LEVELS\\L1.DPC"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
+}
+
+// A tournament from the title: the first arena is won by destroying its six
+// computer cars (the player's car stands firing its guns and striking with its
+// weapon arc, then drives about), which leads the tournament's second arena
+// through the save screen. There slot 1 takes the typed name "ace" and is
+// saved into the registry file; the left button leads back to the title, and
+// the single-player menu's load screen loads slot 1 into the second arena's
+// line-up and round, whose files the synthetic game does not have.
+TEST_F(FrontEnd, WinsATournamentArenaSavesTheGameAndLoadsItAgain)
+{
+    // On the frame clock every key falls on the same frame in every run.
+    std::string keys = "30:SPACE:30,400:RETURN:30,550:RETURN:30,780:RETURN:30,1100:RETURN:30,1300:RETURN:30,"
+                       "1500:RETURN:30,1700:F:12300,14000:F:3700";
+    auto key = [&](int frame, const char* name, int hold) {
+        keys += "," + std::to_string(frame) + ":" + name + ":" + std::to_string(hold);
+    };
+    for (int f = 2100; f < 17700; f += 150)
+        key(f, "G", 10);
+    key(5000, "A", 9000);
+    for (int f = 5000; f <= 14000; f += 900)
+        key(f, "RIGHT", 60);
+    for (int f = 14500; f < 17700; f += 1500) {
+        key(f, "X", 200);
+        if (f + 300 < 17700) {
+            key(f + 300, "A", 300);
+            key(f + 300, "LEFT", 60);
+        }
+    }
+    // The save screen: down from the right button to slot 1, Space opens its
+    // name field, the name and Return save it; up to the left button, Space.
+    keys += ",18300:DOWN:30,18500:SPACE:30,18700:A:10,18750:C:10,18800:E:10,18900:RETURN:30,19100:UP:30,"
+            "19300:SPACE:30";
+    // Single player, its third button, slot 1 of the load screen.
+    keys += ",20000:RETURN:30,20150:DOWN:30,20250:DOWN:30,20350:RETURN:30,20700:DOWN:30,20900:RETURN:30";
+    const std::vector<std::string> vars = {"KX5_KEYS=" + keys, "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0",
+                                           "KX5_VBLANK=0", "KX5_MSGBOX=6", "SDL_VIDEODRIVER=dummy",
+                                           "SDL_AUDIODRIVER=dummy"};
+    const std::string level2 = "LEVELS\\L2.DPC cannot be opened";
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 300, {level2});
+    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("A saved game needs a name."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("LINEUP2.TIM"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(level2), std::string::npos) << r.err;
+
+    // Slot 1's value: the name, then the player's car (1, the car select's
+    // first), the level (2) and the tries left, each as 32 bits.
+    const std::string registry = kit::read_file(env.settings + "/registry.txt");
+    const std::string value = "\tSAVE1\t3\t";
+    const size_t at = registry.find(value);
+    ASSERT_NE(at, std::string::npos) << registry;
+    const std::string hex = registry.substr(at + value.size(), 320);
+    EXPECT_EQ(hex.substr(0, 8), "61636500");
+    EXPECT_EQ(hex.substr(256, 16), "0100000002000000");
+    EXPECT_TRUE(hex.substr(272, 8) >= "01000000" && hex.substr(272, 8) <= "03000000") << hex.substr(272, 8);
+}
+
 } // namespace
 } // namespace front_end_test

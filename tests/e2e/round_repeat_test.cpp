@@ -83,5 +83,42 @@ TEST(RoundRepeat, TheSameKeysTwicePlayTheSameFramesAndTheReviewedCarTrace)
     EXPECT_EQ(first(b.cars, reviewed.size()), reviewed);
 }
 
+// The same menus into the round; then the player accelerates, turns left
+// twice and so crosses the ramp (x 3000 .. 4000, y 3600 .. 4400, rising 300
+// towards the raised section) at its corner: the car's height rises on it,
+// the car leaves its side in the air over the floor, and lands and drives on.
+TEST(RoundRamp, TheCarClimbsTheRampFliesOffItsSideAndLands)
+{
+    kit::test_env env;
+    kit::temp_dir game, out;
+    ASSERT_TRUE(mkgame::write_game(game.path));
+    const char* keys = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30,770:RETURN:30,1000:RETURN:30,"
+                       "1300:RETURN:30,1450:RETURN:30,1600:DOWN:30,1700:DOWN:30,1800:RETURN:30,"
+                       "2200:A:4000,2300:LEFT:60,2480:LEFT:55";
+    const std::string cars = out.file("cars.txt");
+    const kit::run_result r =
+        kit::play_round(PELLVANE_BIN, game.path, LAST_FRAME, {"KX5_CAR_TRACE=" + cars}, 80, keys);
+    EXPECT_TRUE(kit::reached_frame(r, LAST_FRAME)) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
+    const std::vector<std::vector<kit::car_state>> frames = kit::car_trace(cars);
+    ASSERT_GT(frames.size(), 300u);
+    // 0 before the ramp, 1 climbing it, 2 in the air beside it, 3 landed.
+    int stage = 0;
+    const int start_heading = frames.front()[0].heading;
+    for (const std::vector<kit::car_state>& f : frames) {
+        ASSERT_FALSE(f.empty());
+        const kit::car_state& c = f[0];
+        const bool on_ramp = c.x > 3000 && c.x < 4000 && c.y > 3600 && c.y < 4400;
+        const bool over_floor = c.x < 3000 || c.y < 3600 || c.y > 4400 || c.x > 5200;
+        if (stage == 0 && on_ramp && c.z > 40)
+            stage = 1;
+        else if (stage == 1 && over_floor && c.z > 150)
+            stage = 2;
+        else if (stage == 2 && c.z < 30 && c.speed > 0)
+            stage = 3;
+    }
+    EXPECT_EQ(stage, 3);
+    EXPECT_NE(frames.back()[0].heading, start_heading);
+}
+
 } // namespace
 } // namespace round_repeat_test

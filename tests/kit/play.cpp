@@ -107,12 +107,12 @@ std::string reached_text(int last)
 
 } // namespace
 
-run_result play_round(const std::string& program, const std::string& game, int last, const std::vector<std::string>& more, int timeout_seconds)
+run_result play_round(const std::string& program, const std::string& game, int last, const std::vector<std::string>& more, int timeout_seconds, const char* keys)
 {
     // The one screenshot at the last frame says on standard error that the
     // frame is reached.
     temp_dir shot;
-    std::vector<std::string> vars = {"KX5_KEYS=" + std::string(ROUND_KEYS), "KX5_SCALE=1", "KX5_VSYNC=0",
+    std::vector<std::string> vars = {"KX5_KEYS=" + std::string(keys), "KX5_SCALE=1", "KX5_VSYNC=0",
                                      "KX5_VBLANK=0", "KX5_MSGBOX=6", "KX5_FRAME_CLOCK=1",
                                      "KX5_SHOT=" + shot.file("last.bmp"), "KX5_SHOT_FRAME=" + std::to_string(last),
                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};

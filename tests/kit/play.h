@@ -54,8 +54,9 @@ extern const char* const ROUND_KEYS;
 // Runs the program (its path) on the game folder with those keys, the frame clock on and
 // no wait for the screen, until it has presented frame `last`, then ends it;
 // `more` adds variables (the frame log, the car trace, the internal scale).
+// `keys` replaces the key script (the same menus first).
 run_result play_round(const std::string& program, const std::string& game, int last,
-                      const std::vector<std::string>& more, int timeout_seconds);
+                      const std::vector<std::string>& more, int timeout_seconds, const char* keys = ROUND_KEYS);
 // Whether the run reached frame `last`.
 bool reached_frame(const run_result& r, int last);
 

@@ -99,10 +99,15 @@ TEST(RoundExecutable, TheCarStatisticsOfTheFourCars)
         return bytes == 2 ? int32_t(int16_t(v)) : v;
     };
     car_stats_free(table, count);
-    ASSERT_EQ(by_id.size(), 4u);
+    // The four cars, and the tournament's other opponents (types 16, 96 .. 208)
+    // on the first car's values but frail; cars 13 and 14 take the generic ones.
+    ASSERT_EQ(by_id.size(), 13u);
+    EXPECT_EQ(by_id.count(224), 0u);
+    EXPECT_EQ(by_id.count(240), 0u);
     const struct {
         int type, top, health, acceleration;
-    } cars[] = {{32, 120, 100, 16}, {48, 140, 80, 20}, {64, 100, 1, 12}, {80, 110, 1, 14}};
+    } cars[] = {{32, 120, 100, 16}, {48, 140, 80, 20}, {64, 100, 1, 12}, {80, 110, 1, 14},
+                {16, 120, 1, 16},   {96, 120, 1, 16},  {208, 120, 1, 16}};
     for (const auto& c : cars) {
         EXPECT_EQ(word(c.type, 82, 2), c.top) << c.type;
         EXPECT_EQ(word(c.type, 58, 2), c.health) << c.type;
