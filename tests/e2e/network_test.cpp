@@ -7,6 +7,8 @@
 // host starts, and both pass into the car select; then each backs out to the
 // title and quits with exit code 0 after the game's own question. The lobby
 // and the car select were reviewed once and are pinned by their hashes.
+// Other runs drive a round; on the duel's arena one car fires at the other
+// until it is destroyed and the round ends on both.
 #include "kit/env.h"
 #include "kit/net.h"
 #include "kit/picture.h"
@@ -211,6 +213,27 @@ struct NetworkFront : testing::Test {
         h.join();
     }
 
+    // The kit's relay losing 5% of the datagrams and delaying (so reordering)
+    // a fifth by 1 to 30 ms.
+    static kit::udp_relay::params lossy(uint32_t seed)
+    {
+        kit::udp_relay::params p;
+        p.seed = seed;
+        p.drop_pct = 5;
+        p.delay_pct = 20;
+        p.delay_min_ms = 1;
+        p.delay_max_ms = 30;
+        return p;
+    }
+    // The relay lost and delayed some datagrams, and a link resent.
+    void expect_resent(const kit::udp_relay& relay) const
+    {
+        const kit::udp_relay::counts seen = relay.seen();
+        EXPECT_GT(seen.dropped, 0u);
+        EXPECT_GT(seen.delayed, 0u);
+        EXPECT_GT(host.most_resent() + member.most_resent(), 0u);
+    }
+
     // What both runs show, however the member found the session.
     void expect_lobby_and_car_select()
     {
@@ -259,13 +282,7 @@ TEST_F(NetworkFront, TheMemberFindsTheSessionOnTheLocalNetwork)
 
 TEST_F(NetworkFront, TheMemberJoinsThroughNetJoinAcrossALossyRelay)
 {
-    kit::udp_relay::params p;
-    p.seed = 59;
-    p.drop_pct = 5;
-    p.delay_pct = 20;
-    p.delay_min_ms = 1;
-    p.delay_max_ms = 30;
-    kit::udp_relay relay(base, p);
+    kit::udp_relay relay(base, lossy(59));
     ASSERT_NE(relay.port(), 0);
     const std::string at = "127.0.0.1:" + std::to_string(relay.port());
     play({}, {"KX5_NET_LAN=0", "KX5_NET_JOIN=" + at}, base + 8);
@@ -419,23 +436,14 @@ void expect_round_to_results(const machine& left, const machine& killed, uint64_
 // still runs, the links resending what was lost.
 TEST_F(NetworkFront, TheHostsRoundGoesOnToItsResultsWhenTheMemberIsKilled)
 {
-    kit::udp_relay::params p;
-    p.seed = 5;
-    p.drop_pct = 5;
-    p.delay_pct = 20;
-    p.delay_min_ms = 1;
-    p.delay_max_ms = 30;
-    kit::udp_relay relay(base, p);
+    kit::udp_relay relay(base, lossy(5));
     ASSERT_NE(relay.port(), 0);
     host.way = member.way = route::member_killed;
     const std::string at = "127.0.0.1:" + std::to_string(relay.port());
     play({"KX5_NET_TIMEOUT=2"}, {"KX5_NET_TIMEOUT=2", "KX5_KEYS_LOG=1", "KX5_NET_LAN=0", "KX5_NET_JOIN=" + at},
          base + 8, {}, 200, {"kx5 host: key Z up"});
     expect_round_to_results(host, member, HOST_RESULTS, "network_host_results");
-    const kit::udp_relay::counts seen = relay.seen();
-    EXPECT_GT(seen.dropped, 0u);
-    EXPECT_GT(seen.delayed, 0u);
-    EXPECT_GT(host.most_resent() + member.most_resent(), 0u);
+    expect_resent(relay);
 }
 
 // The host's process is killed in the round: the member hosts the session
@@ -495,13 +503,7 @@ int health_bar(const std::string& shot)
 // which loses 5% of the datagrams and delays (so reorders) a fifth.
 TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
 {
-    kit::udp_relay::params p;
-    p.seed = 11;
-    p.drop_pct = 5;
-    p.delay_pct = 20;
-    p.delay_min_ms = 1;
-    p.delay_max_ms = 30;
-    kit::udp_relay relay(base, p);
+    kit::udp_relay relay(base, lossy(11));
     ASSERT_NE(relay.port(), 0);
     host.way = member.way = route::duel;
     const std::string at = "127.0.0.1:" + std::to_string(relay.port());
@@ -529,9 +531,10 @@ TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
         ASSERT_LT(end[side], here.size()) << side;
         EXPECT_EQ(here[end[side]][members].health, 21) << side;
         int whole_z = 0, thrown = 0; // the member's car's height while whole; how far it rose once destroyed
+        int host_least = 1 << 30;
         for (size_t f = 0; f < end[side]; f++) {
             ASSERT_EQ(here[f].size(), 2u);
-            EXPECT_EQ(here[f][hosts].health, 120) << side << " " << f;
+            host_least = std::min(host_least, here[f][hosts].health);
             const int h = here[f][members].health;
             if (falls[side].empty() || falls[side].back().first != h)
                 falls[side].push_back({h, f});
@@ -540,8 +543,9 @@ TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
             else
                 thrown = std::max(thrown, here[f][members].z - whole_z);
         }
-        // Destroyed, it is thrown up.
+        // Destroyed, it is thrown up; the host's car is never hit.
         EXPECT_GT(thrown, 15) << side;
+        EXPECT_EQ(host_least, 120) << side;
         ASSERT_GE(falls[side].size(), 3u) << side;
         EXPECT_EQ(falls[side].front().first, 21) << side;
         EXPECT_LE(falls[side].back().first, 0) << side;
@@ -570,10 +574,7 @@ TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
     EXPECT_GT(shorter, 0);
     EXPECT_EQ(kit::find_pictures(host.shots.path, {{"results", HOST_DUEL_RESULTS}}, "duel_host_results"), "");
     EXPECT_EQ(kit::find_pictures(member.shots.path, {{"results", MEMBER_DUEL_RESULTS}}, "duel_member_results"), "");
-    const kit::udp_relay::counts relayed = relay.seen();
-    EXPECT_GT(relayed.dropped, 0u);
-    EXPECT_GT(relayed.delayed, 0u);
-    EXPECT_GT(host.most_resent() + member.most_resent(), 0u);
+    expect_resent(relay);
 }
 
 } // namespace
