@@ -465,8 +465,12 @@ struct NetworkDuel : NetworkFront {
 
     // The results after the first round: the column heads, HOSTA with one
     // round won, never destroyed and one kill, JOINER with none won,
-    // destroyed once and no kill; each side lists its own player first.
-    static constexpr uint64_t HOST_DUEL_RESULTS = 0x380d0f642d161679, MEMBER_DUEL_RESULTS = 0x6365cd014e23df21;
+    // destroyed once and no kill; each side lists its own player first. The
+    // kill is credited by a message in the destroyed car's car-state packet,
+    // which is sent unguaranteed: when the relay drops that packet, both
+    // pages show HOSTA with no kill.
+    static constexpr uint64_t HOST_DUEL_RESULTS = 0x380d0f642d161679, MEMBER_DUEL_RESULTS = 0x6365cd014e23df21,
+                              HOST_DUEL_NO_KILL = 0xfc4e59f196c45958, MEMBER_DUEL_NO_KILL = 0xa2011dfe35e22064;
 };
 
 // The frames of the first round: up to the one in which the member's car,
@@ -572,8 +576,16 @@ TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
     }
     EXPECT_GT(fullest, 60);
     EXPECT_GT(shorter, 0);
-    EXPECT_EQ(kit::find_pictures(host.shots.path, {{"results", HOST_DUEL_RESULTS}}, "duel_host_results"), "");
-    EXPECT_EQ(kit::find_pictures(member.shots.path, {{"results", MEMBER_DUEL_RESULTS}}, "duel_member_results"), "");
+    // Both pages show the same outcome.
+    const bool credited =
+        kit::find_pictures(host.shots.path, {{"results", HOST_DUEL_RESULTS}}, "duel_host_results").empty();
+    EXPECT_EQ(kit::find_pictures(host.shots.path, {{"results", credited ? HOST_DUEL_RESULTS : HOST_DUEL_NO_KILL}},
+                                 "duel_host_results"),
+              "");
+    EXPECT_EQ(kit::find_pictures(member.shots.path,
+                                 {{"results", credited ? MEMBER_DUEL_RESULTS : MEMBER_DUEL_NO_KILL}},
+                                 "duel_member_results"),
+              "");
     expect_resent(relay);
 }
 
