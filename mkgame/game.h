@@ -22,11 +22,16 @@ struct game_file {
     std::string path;
     std::vector<uint8_t> bytes;
 };
+// The folder's variants: the one every case plays, and the duel, whose
+// arena's start points lie on one line facing its middle, so that two cars
+// of a network round start in each other's line of fire.
+enum class game_variant { standard, duel };
+
 // Every file of the folder, KX5.EXE first.
-std::vector<game_file> game_files();
+std::vector<game_file> game_files(game_variant variant = game_variant::standard);
 
 // Writes the folder (made when missing); false when a file could not be written.
-bool write_game(const std::string& folder);
+bool write_game(const std::string& folder, game_variant variant = game_variant::standard);
 
 // Where the game's data leaves a choice open, the choice the synthetic game
 // makes and why: the one list of them.

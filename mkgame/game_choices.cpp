@@ -123,6 +123,11 @@ const game_choice GAME_CHOICES[] = {
      "names are NetConnection, NetSessionName and NetGameType; the lobby's state names (WAITING, READY, HOST, from "
      "0x4ea440), the lobby and join texts and the network results table's column heads are made up",
      "the host's settings name the player and the session by NetPlayerName, NetPlayerCallsign and NetSessionName"},
+    {"The duel variant (pellvane-mkgame --duel), for the network rounds' cases only: level 1's ten start nodes lie "
+     "300 apart on the line y = 2000 from x = 2600 to 5300, each linked only to node 0, moved to the line's middle "
+     "(3950, 2000); every other file is the standard folder's",
+     "with random start points 670 to 4000 apart facing random ways, a 10-unit bullet never meets the other car; "
+     "on the line every car faces along it toward the middle, within the machine gun's reach of any other"},
 };
 const int GAME_CHOICE_COUNT = int(sizeof GAME_CHOICES / sizeof GAME_CHOICES[0]);
 

@@ -64,7 +64,7 @@ std::vector<uint8_t> shell_bank()
 
 } // namespace
 
-std::vector<game_file> game_files()
+std::vector<game_file> game_files(game_variant variant)
 {
     std::vector<game_file> files;
     files.push_back({"KX5.EXE", game_exe().build()});
@@ -89,7 +89,7 @@ std::vector<game_file> game_files()
         files.push_back({folder_path(SCREENS[i].scene) + ".TPC", scene.pages});
     }
     files.push_back({folder_path(INTRO_MOVIE), intro_movie()});
-    round_files(files);
+    round_files(files, variant);
     for (game_file& f : disc_image())
         files.push_back(std::move(f));
     for (game_file& f : net_files())
@@ -99,9 +99,9 @@ std::vector<game_file> game_files()
     return files;
 }
 
-bool write_game(const std::string& folder)
+bool write_game(const std::string& folder, game_variant variant)
 {
-    for (const game_file& f : game_files()) {
+    for (const game_file& f : game_files(variant)) {
         const std::filesystem::path path = std::filesystem::path(folder) / f.path;
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);

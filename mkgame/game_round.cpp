@@ -412,11 +412,13 @@ struct pickup_place {
     int32_t x, y;
     uint16_t kind;
 };
+// Level 1's start points: its preset's node indexes.
+constexpr int START_NODES[10] = {6, 10, 15, 21, 24, 28, 39, 50, 55, 64};
+
 std::vector<pickup_place> arena_pickups()
 {
-    const int starts[10] = {6, 10, 15, 21, 24, 28, 39, 50, 55, 64};
     std::vector<pickup_place> out;
-    for (int start : starts)
+    for (int start : START_NODES)
         for (int side : {-1, 1}) {
             pickup_place p;
             ring_node(start + side, p.x, p.y);
@@ -570,7 +572,28 @@ std::vector<uint8_t> arena_grp()
     return b;
 }
 
-std::vector<uint8_t> arena_pts()
+// The duel's start points: level 1's ten (the preset's node indexes) 300
+// apart on a line clear of the ramp, each linked only to a node at the line's
+// middle, so that every car starts facing along the line toward the middle
+// and any two stand within the machine gun's reach of 3000.
+constexpr int DUEL_MIDDLE = 0; // the node the start points face
+constexpr int32_t DUEL_X = 2600, DUEL_Y = 2000, DUEL_STEP = 300;
+
+void duel_starts(std::vector<uint8_t>& b)
+{
+    const size_t middle = 24 * size_t(DUEL_MIDDLE);
+    put32(b, middle, DUEL_X + DUEL_STEP * 9 / 2);
+    put32(b, middle + 4, DUEL_Y);
+    for (int i = 0; i < 10; i++) {
+        const size_t at = 24 * size_t(START_NODES[i]);
+        put32(b, at, DUEL_X + DUEL_STEP * i);
+        put32(b, at + 4, DUEL_Y);
+        put16(b, at + 10, DUEL_MIDDLE);
+        b[at + 22] = 1;
+    }
+}
+
+std::vector<uint8_t> arena_pts(game_variant variant)
 {
     std::vector<uint8_t> b(140 * 24);
     for (int k = 0; k < ARENA_NODES; k++) {
@@ -587,14 +610,16 @@ std::vector<uint8_t> arena_pts()
         b[at + 22] = 2;
         b[at + 23] = 0;
     }
+    if (variant == game_variant::duel)
+        duel_starts(b);
     return b;
 }
 
-void round_files(std::vector<game_file>& files)
+void round_files(std::vector<game_file>& files, game_variant variant)
 {
     files.push_back({"TERRAIN/FWY.RMP", arena_rmp()});
     files.push_back({"TERRAIN/FWY.GRP", arena_grp()});
-    files.push_back({"TERRAIN/FWY.PTS", arena_pts()});
+    files.push_back({"TERRAIN/FWY.PTS", arena_pts(variant)});
     files.push_back({"LEVELS/L1.DPC", arena_model()});
     files.push_back({"LEVELS/L1.TPC", tpc_container({checker_page(0x6318, 0x4210), hud_page()})});
     const char* stems[ROUND_CAR_COUNT] = {"IH", "SC", "VI", "BU", "TJ", "WA", "RO", "MA",

@@ -23,12 +23,12 @@ constexpr int ROUND_CAR_COUNT = 15;
 void round_data(pe_builder& pe);
 
 // The arena's and the cars' files.
-void round_files(std::vector<game_file>& files);
+void round_files(std::vector<game_file>& files, game_variant variant);
 
 // The terrain files on their own, for the tests.
 std::vector<uint8_t> arena_rmp();
 std::vector<uint8_t> arena_grp();
-std::vector<uint8_t> arena_pts();
+std::vector<uint8_t> arena_pts(game_variant variant = game_variant::standard);
 // Level 1's model container: the world root and the level's objects.
 std::vector<uint8_t> arena_model();
 

@@ -1,5 +1,6 @@
 // pellvane-mkgame FOLDER: writes the synthetic game's folder, so that the
 // program can be run on it as on the game's own files.
+// pellvane-mkgame --duel FOLDER: the same with the duel's start points.
 // pellvane-mkgame --choices: lists what the synthetic game chose where the
 // game's own data is not known.
 // pellvane-mkgame --seeds DIR: the game's files as seeds of the readers' fuzz
@@ -64,12 +65,17 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && strcmp(argv[1], "--seeds") == 0)
         return write_seeds(argv[2]) ? 0 : 1;
+    const bool duel = argc == 3 && strcmp(argv[1], "--duel") == 0;
+    if (duel) {
+        argv++;
+        argc--;
+    }
     if (argc != 2 || argv[1][0] == '-') {
         fprintf(stderr, "usage: pellvane-mkgame FOLDER\n       pellvane-mkgame --choices\n"
-                        "       pellvane-mkgame --seeds FOLDER\n");
+                        "       pellvane-mkgame --seeds FOLDER\n       pellvane-mkgame --duel FOLDER\n");
         return 2;
     }
-    if (!mkgame::write_game(argv[1])) {
+    if (!mkgame::write_game(argv[1], duel ? mkgame::game_variant::duel : mkgame::game_variant::standard)) {
         fprintf(stderr, "pellvane-mkgame: cannot write the game into %s\n", argv[1]);
         return 1;
     }

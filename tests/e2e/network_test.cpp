@@ -7,8 +7,11 @@
 // host starts, and both pass into the car select; then each backs out to the
 // title and quits with exit code 0 after the game's own question. The lobby
 // and the car select were reviewed once and are pinned by their hashes.
+// Other runs drive a round; on the duel's arena one car fires at the other
+// until it is destroyed and the round ends on both.
 #include "kit/env.h"
 #include "kit/net.h"
+#include "kit/picture.h"
 #include "kit/play.h"
 #include "kit/process.h"
 #include "kit/relay.h"
@@ -43,6 +46,7 @@ enum class route {
     drive_and_leave, // both drive, then leave the round through the pause menu
     host_killed,     // both drive in a round that ends when one car is left; the host is killed
     member_killed,   // the same; the member is killed
+    duel,            // the host's car fires at the member's in a round that ends when one car is left
 };
 std::string script(bool hosting, route way = route::leave_select)
 {
@@ -85,6 +89,15 @@ std::string script(bool hosting, route way = route::leave_select)
     const std::vector<std::pair<int, std::string>> kill_cue = {{3400, "Z:10"}};
     const std::vector<std::pair<int, std::string>> leave_after_results = {
         {5200, "ESCAPE:20"}, {5350, "ESCAPE:20"}, {5500, "ESCAPE:20"}, {5650, "ESCAPE:20"}, {5800, "ESCAPE:20"}};
+    // Or, on the duel's arena, the host takes the last car (the hidden one
+    // that fires backwards too), the member the fourth (a frail one); the host
+    // holds the machine guns down, and both leave once their results showed.
+    // Left of the first car lie the first (Ironhide), then the hidden one.
+    const std::vector<std::pair<int, std::string>> host_duel = {
+        {1700, "LEFT:15"}, {1760, "LEFT:15"}, {1800, "RETURN:30"}, {2000, "RETURN:30"}, {2200, "RETURN:30"},
+        {2500, "F:600"}};
+    const std::vector<std::pair<int, std::string>> member_duel = {
+        {1760, "RIGHT:15"}, {1900, "RETURN:30"}, {2050, "RETURN:30"}, {2250, "RETURN:30"}};
     const auto& round = hosting ? host_round : member_round;
     std::vector<std::pair<int, std::string>> leave_then = leave_select;
     if (way == route::drive_and_leave) {
@@ -98,6 +111,14 @@ std::string script(bool hosting, route way = route::leave_select)
             leave_then.insert(leave_then.end(), leave_after_results.begin(), leave_after_results.end());
         else
             leave_then.insert(leave_then.end(), kill_cue.begin(), kill_cue.end());
+    }
+    if (way == route::duel) {
+        leave_then = hosting ? host_duel : member_duel;
+        if (hosting)
+            leave_then.insert(leave_then.begin(), last_car_type.begin(), last_car_type.end());
+        // The results show from about 3,200 to 3,900; then the next round.
+        for (const auto& [frame, what] : leave_round)
+            leave_then.push_back({frame + 1300, what});
     }
     std::string s;
     const std::vector<std::pair<int, std::string>>& leave = leave_then;
@@ -167,9 +188,11 @@ struct NetworkFront : testing::Test {
     machine host, member;
     int base = 0;
 
+    mkgame::game_variant variant = mkgame::game_variant::standard;
+
     void SetUp() override
     {
-        ASSERT_TRUE(mkgame::write_game(game.path));
+        ASSERT_TRUE(mkgame::write_game(game.path, variant));
         base = kit::port_range(12);
         ASSERT_NE(base, 0);
     }
@@ -188,6 +211,27 @@ struct NetworkFront : testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         member.r = kit::run_program(PELLVANE_BIN, {game.path}, mv, seconds, member_until);
         h.join();
+    }
+
+    // The kit's relay losing 5% of the datagrams and delaying (so reordering)
+    // a fifth by 1 to 30 ms.
+    static kit::udp_relay::params lossy(uint32_t seed)
+    {
+        kit::udp_relay::params p;
+        p.seed = seed;
+        p.drop_pct = 5;
+        p.delay_pct = 20;
+        p.delay_min_ms = 1;
+        p.delay_max_ms = 30;
+        return p;
+    }
+    // The relay lost and delayed some datagrams, and a link resent.
+    void expect_resent(const kit::udp_relay& relay) const
+    {
+        const kit::udp_relay::counts seen = relay.seen();
+        EXPECT_GT(seen.dropped, 0u);
+        EXPECT_GT(seen.delayed, 0u);
+        EXPECT_GT(host.most_resent() + member.most_resent(), 0u);
     }
 
     // What both runs show, however the member found the session.
@@ -238,13 +282,7 @@ TEST_F(NetworkFront, TheMemberFindsTheSessionOnTheLocalNetwork)
 
 TEST_F(NetworkFront, TheMemberJoinsThroughNetJoinAcrossALossyRelay)
 {
-    kit::udp_relay::params p;
-    p.seed = 59;
-    p.drop_pct = 5;
-    p.delay_pct = 20;
-    p.delay_min_ms = 1;
-    p.delay_max_ms = 30;
-    kit::udp_relay relay(base, p);
+    kit::udp_relay relay(base, lossy(59));
     ASSERT_NE(relay.port(), 0);
     const std::string at = "127.0.0.1:" + std::to_string(relay.port());
     play({}, {"KX5_NET_LAN=0", "KX5_NET_JOIN=" + at}, base + 8);
@@ -398,23 +436,14 @@ void expect_round_to_results(const machine& left, const machine& killed, uint64_
 // still runs, the links resending what was lost.
 TEST_F(NetworkFront, TheHostsRoundGoesOnToItsResultsWhenTheMemberIsKilled)
 {
-    kit::udp_relay::params p;
-    p.seed = 5;
-    p.drop_pct = 5;
-    p.delay_pct = 20;
-    p.delay_min_ms = 1;
-    p.delay_max_ms = 30;
-    kit::udp_relay relay(base, p);
+    kit::udp_relay relay(base, lossy(5));
     ASSERT_NE(relay.port(), 0);
     host.way = member.way = route::member_killed;
     const std::string at = "127.0.0.1:" + std::to_string(relay.port());
     play({"KX5_NET_TIMEOUT=2"}, {"KX5_NET_TIMEOUT=2", "KX5_KEYS_LOG=1", "KX5_NET_LAN=0", "KX5_NET_JOIN=" + at},
          base + 8, {}, 200, {"kx5 host: key Z up"});
     expect_round_to_results(host, member, HOST_RESULTS, "network_host_results");
-    const kit::udp_relay::counts seen = relay.seen();
-    EXPECT_GT(seen.dropped, 0u);
-    EXPECT_GT(seen.delayed, 0u);
-    EXPECT_GT(host.most_resent() + member.most_resent(), 0u);
+    expect_resent(relay);
 }
 
 // The host's process is killed in the round: the member hosts the session
@@ -425,6 +454,139 @@ TEST_F(NetworkFront, TheMemberHostsAndEndsItsRoundWhenTheHostIsKilled)
     play({"KX5_NET_TIMEOUT=2", "KX5_KEYS_LOG=1"}, {"KX5_NET_TIMEOUT=2"}, base, {"kx5 host: key Z up"}, 200);
     EXPECT_TRUE(member.said("pellvane net: the host left; this machine hosts the session now")) << member.tail();
     expect_round_to_results(member, host, MEMBER_RESULTS, "network_member_results");
+}
+
+// On the duel's arena every start point lies on the line y = 2000, facing
+// along it; the host's car (the hidden one, car-type 224, whose guns also
+// fire backwards) has every other car in its line of fire, and the member's
+// (car-type 64, health base 1) is frail.
+struct NetworkDuel : NetworkFront {
+    NetworkDuel() { variant = mkgame::game_variant::duel; }
+
+    // The results after the first round: the column heads, HOSTA with one
+    // round won, never destroyed and one kill, JOINER with none won,
+    // destroyed once and no kill; each side lists its own player first. The
+    // kill is credited by a message in the destroyed car's car-state packet,
+    // which is sent unguaranteed: when the relay drops that packet, both
+    // pages show HOSTA with no kill.
+    static constexpr uint64_t HOST_DUEL_RESULTS = 0x380d0f642d161679, MEMBER_DUEL_RESULTS = 0x6365cd014e23df21,
+                              HOST_DUEL_NO_KILL = 0xfc4e59f196c45958, MEMBER_DUEL_NO_KILL = 0xa2011dfe35e22064;
+};
+
+// The frames of the first round: up to the one in which the member's car,
+// destroyed, stands on a start point whole again for the next round.
+size_t first_round(const std::vector<std::vector<kit::car_state>>& seen, int member)
+{
+    for (size_t f = 1; f < seen.size(); f++)
+        if (seen[f][member].health > seen[f - 1][member].health)
+            return f;
+    return seen.size();
+}
+
+// The member's own health bar (the HUD's first bar, 12 from the top left):
+// how many of the 72 pixels of its middle row are green.
+int health_bar(const std::string& shot)
+{
+    const std::vector<std::vector<uint16_t>> rows = kit::read_bmp_rgb565(shot);
+    if (rows.size() < 480)
+        return -1;
+    int green = 0;
+    for (int x = 12; x < 84; x++) {
+        const uint16_t p = rows[17][size_t(x)];
+        const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        green += g > 16 && r < 4 && b < 4;
+    }
+    return green;
+}
+
+// Both take a car into a round that ends when one car is left; the host
+// holds its machine guns down. The member's car loses its health on both
+// machines alike, its own HUD shows it, it is destroyed and thrown, the round
+// ends on both with the same results, the next round starts, and both leave
+// it and quit with exit code 0. The member joins through the kit's relay,
+// which loses 5% of the datagrams and delays (so reorders) a fifth.
+TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
+{
+    kit::udp_relay relay(base, lossy(11));
+    ASSERT_NE(relay.port(), 0);
+    host.way = member.way = route::duel;
+    const std::string at = "127.0.0.1:" + std::to_string(relay.port());
+    play({"KX5_UNLOCK_HIDDEN_CARS=1"}, {"KX5_UNLOCK_HIDDEN_CARS=1", "KX5_NET_LAN=0", "KX5_NET_JOIN=" + at}, base + 8,
+         {}, 150);
+    for (const machine* m : {&host, &member}) {
+        EXPECT_EQ(m->r.exit_code, 0) << m->tail();
+        EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
+        EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
+    }
+    // Each side's trace: its own car first. The member's car is the host's
+    // second and the member's first.
+    const std::vector<std::vector<kit::car_state>> seen[2] = {kit::car_trace(host.trace()),
+                                                              kit::car_trace(member.trace())};
+    size_t end[2];
+    std::vector<std::pair<int, size_t>> falls[2]; // the member's health, from the frame it shows
+    for (int side = 0; side < 2; side++) {
+        const std::vector<std::vector<kit::car_state>>& here = seen[side];
+        ASSERT_GT(here.size(), 100u) << (side ? member.tail() : host.tail());
+        const int own = 0, hosts = side, members = 1 - side;
+        // Each starts on the line, facing along it.
+        EXPECT_EQ(here[0][own].y, 2000) << side;
+        EXPECT_NEAR(std::abs(here[0][own].heading), 1024, 4) << side;
+        end[side] = first_round(here, members);
+        ASSERT_LT(end[side], here.size()) << side;
+        EXPECT_EQ(here[end[side]][members].health, 21) << side;
+        int whole_z = 0, thrown = 0; // the member's car's height while whole; how far it rose once destroyed
+        int host_least = 1 << 30;
+        for (size_t f = 0; f < end[side]; f++) {
+            ASSERT_EQ(here[f].size(), 2u);
+            host_least = std::min(host_least, here[f][hosts].health);
+            const int h = here[f][members].health;
+            if (falls[side].empty() || falls[side].back().first != h)
+                falls[side].push_back({h, f});
+            if (h > 0)
+                whole_z = here[f][members].z;
+            else
+                thrown = std::max(thrown, here[f][members].z - whole_z);
+        }
+        // Destroyed, it is thrown up; the host's car is never hit.
+        EXPECT_GT(thrown, 15) << side;
+        EXPECT_EQ(host_least, 120) << side;
+        ASSERT_GE(falls[side].size(), 3u) << side;
+        EXPECT_EQ(falls[side].front().first, 21) << side;
+        EXPECT_LE(falls[side].back().first, 0) << side;
+    }
+    // Every health the host shows for the member's car is one the member's
+    // own showed, within the update interval (a packet lost on the way may
+    // leave one out on the host).
+    for (const auto& [health, frame] : falls[0]) {
+        int nearest = 1 << 30;
+        for (const auto& [own_health, own_frame] : falls[1])
+            if (own_health == health)
+                nearest = std::min(nearest, std::abs(int(frame) - int(own_frame)));
+        EXPECT_LE(nearest, 30) << health;
+    }
+    EXPECT_GE(falls[0].size() + 3, falls[1].size());
+    // The member's own HUD: a full health bar, then a shorter one.
+    int fullest = 0, shorter = 0;
+    for (const std::string& shot : kit::shot_files(member.shots.path)) {
+        const int bar = health_bar(shot);
+        if (bar > fullest && shorter == 0)
+            fullest = bar;
+        else if (bar > 0 && bar < fullest)
+            shorter = bar;
+    }
+    EXPECT_GT(fullest, 60);
+    EXPECT_GT(shorter, 0);
+    // Both pages show the same outcome.
+    const bool credited =
+        kit::find_pictures(host.shots.path, {{"results", HOST_DUEL_RESULTS}}, "duel_host_results").empty();
+    EXPECT_EQ(kit::find_pictures(host.shots.path, {{"results", credited ? HOST_DUEL_RESULTS : HOST_DUEL_NO_KILL}},
+                                 "duel_host_results"),
+              "");
+    EXPECT_EQ(kit::find_pictures(member.shots.path,
+                                 {{"results", credited ? MEMBER_DUEL_RESULTS : MEMBER_DUEL_NO_KILL}},
+                                 "duel_member_results"),
+              "");
+    expect_resent(relay);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -76,6 +77,51 @@ TEST(ArenaRoute, EveryNodeLinksToItsNeighboursOnTheRing)
         EXPECT_EQ(b, (k + 78) % 79);
         EXPECT_EQ(n[23], 0) << k;
     }
+}
+
+// The duel's route: level 1's ten start nodes on the line y = 2000, 300
+// apart, each linked only to node 0 at the line's middle, which every car
+// starting there faces; every other node and every other file is the
+// standard folder's.
+TEST(ArenaRoute, TheDuelsStartPointsLieOnOneLineFacingItsMiddle)
+{
+    const std::vector<uint8_t> duel = mkgame::arena_pts(mkgame::game_variant::duel), ring = mkgame::arena_pts();
+    ASSERT_EQ(duel.size(), 3360u);
+    auto word = [&duel](int node, int at) {
+        int32_t v;
+        memcpy(&v, duel.data() + 24 * node + at, 4);
+        return v;
+    };
+    const struct {
+        int node, x;
+    } starts[] = {{6, 2600},  {10, 2900}, {15, 3200}, {21, 3500}, {24, 3800},
+                  {28, 4100}, {39, 4400}, {50, 4700}, {55, 5000}, {64, 5300}};
+    std::vector<bool> moved(79, false);
+    for (const auto& s : starts) {
+        EXPECT_EQ(word(s.node, 0), s.x) << s.node;
+        EXPECT_EQ(word(s.node, 4), 2000) << s.node;
+        EXPECT_EQ(duel[24 * size_t(s.node) + 22], 1) << s.node;
+        EXPECT_EQ(int16_t(word(s.node, 10)), 0) << s.node;
+        moved[size_t(s.node)] = true;
+    }
+    EXPECT_EQ(word(0, 0), 3950);
+    EXPECT_EQ(word(0, 4), 2000);
+    EXPECT_EQ(duel[22], 2); // node 0 keeps its ring links
+    for (int k = 1; k < 79; k++)
+        if (!moved[size_t(k)])
+            EXPECT_TRUE(std::equal(duel.begin() + 24 * k, duel.begin() + 24 * k + 24, ring.begin() + 24 * k)) << k;
+
+    const std::vector<mkgame::game_file> a = mkgame::game_files(), b = mkgame::game_files(mkgame::game_variant::duel);
+    ASSERT_EQ(a.size(), b.size());
+    int differ = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        EXPECT_EQ(a[i].path, b[i].path);
+        if (a[i].bytes != b[i].bytes) {
+            EXPECT_EQ(a[i].path, "TERRAIN/FWY.PTS");
+            differ++;
+        }
+    }
+    EXPECT_EQ(differ, 1);
 }
 
 // The cars with statistics differ: top speed (+82), health base (+58) and
