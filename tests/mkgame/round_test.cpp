@@ -276,7 +276,7 @@ TEST_F(HudImages, TheHudImagesCutTheWeaponIconsAndDigitsFromTheLevelsSecondPage)
     }
 
     std::vector<mkgame::game_file> files;
-    mkgame::round_files(files);
+    mkgame::round_files(files, mkgame::game_variant::standard);
     std::vector<uint8_t> pages;
     for (const mkgame::game_file& f : files)
         if (f.path == "LEVELS/L1.TPC")
