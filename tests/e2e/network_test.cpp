@@ -225,12 +225,18 @@ struct NetworkFront : testing::Test {
         p.delay_max_ms = 30;
         return p;
     }
-    // The relay lost and delayed some datagrams, and a link resent.
-    void expect_resent(const kit::udp_relay& relay) const
+    // The relay lost and delayed some datagrams.
+    static void expect_lossy(const kit::udp_relay& relay)
     {
         const kit::udp_relay::counts seen = relay.seen();
         EXPECT_GT(seen.dropped, 0u);
         EXPECT_GT(seen.delayed, 0u);
+    }
+    // ... and a link resent what was lost (each program reports its links
+    // every five seconds).
+    void expect_resent(const kit::udp_relay& relay) const
+    {
+        expect_lossy(relay);
         EXPECT_GT(host.most_resent() + member.most_resent(), 0u);
     }
 
@@ -433,7 +439,7 @@ void expect_round_to_results(const machine& left, const machine& killed, uint64_
 
 // Here the member joins through net.join across the kit's relay, which
 // loses 5% of the datagrams and delays (so reorders) a fifth: the round
-// still runs, the links resending what was lost.
+// still runs.
 TEST_F(NetworkFront, TheHostsRoundGoesOnToItsResultsWhenTheMemberIsKilled)
 {
     kit::udp_relay relay(base, lossy(5));
@@ -443,7 +449,9 @@ TEST_F(NetworkFront, TheHostsRoundGoesOnToItsResultsWhenTheMemberIsKilled)
     play({"KX5_NET_TIMEOUT=2"}, {"KX5_NET_TIMEOUT=2", "KX5_KEYS_LOG=1", "KX5_NET_LAN=0", "KX5_NET_JOIN=" + at},
          base + 8, {}, 200, {"kx5 host: key Z up"});
     expect_round_to_results(host, member, HOST_RESULTS, "network_host_results");
-    expect_resent(relay);
+    // Whether one of the few guaranteed messages of this round was among the
+    // datagrams lost depends on the timing: the duel case shows the resends.
+    expect_lossy(relay);
 }
 
 // The host's process is killed in the round: the member hosts the session
