@@ -96,7 +96,9 @@ void render_data(pe_builder& pe)
     const double view[6] = {pi / 180, 0.5, 0, 180 / pi, 1, 4096};
     for (uint32_t i = 0; i < 6; i++)
         put_double(0x4e2e90 + 8 * i, view[i]);
-    put_double(0x4e2d6c, 1.0); // projection factor
+    // The camera matrix scales view x and y by the projection scales over 4096,
+    // so this factor keeps a billboard or line quad as wide as its world size.
+    put_double(0x4e2d6c, 1.0 / 4096); // projection factor
     put_double(0x4e2d74, 1.0); // fog factor
     put_float(0x4e82b4, 20000.0f); // far-plane depth
     put_float(0x4e82c0, 1.0f);     // texture scale of shift 0
