@@ -367,6 +367,7 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
     auto apart = [](const kit::car_state& a, const kit::car_state& b) {
         return std::abs(a.x - b.x) + std::abs(a.y - b.y);
     };
+    int own[2] = {0, 0}, other[2] = {0, 0}; // how far each side saw its own and the other's car go
     for (int side = 0; side < 2; side++) {
         const std::vector<std::vector<kit::car_state>>& here = seen[side];
         const std::vector<std::vector<kit::car_state>>& there = seen[1 - side];
@@ -396,10 +397,8 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
             compared++;
             far_off += nearest > 400;
         }
-        // How far each gets depends on its random start, the walls and how
-        // many frames a loaded machine runs in the script's seconds.
-        EXPECT_GT(own_moved, 200) << side;
-        EXPECT_GT(other_moved, 200) << side;
+        own[side] = own_moved;
+        other[side] = other_moved;
         EXPECT_GT(compared, 20) << side;
         EXPECT_EQ(far_off, 0) << side;
         // The other's car is last seen where the other's own car stood still.
@@ -409,6 +408,14 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
                 rest = std::min(rest, std::abs(t[0].x - here[last][1].x) + std::abs(t[0].y - here[last][1].y));
         EXPECT_LE(rest, 400) << side;
     }
+    // How far each car gets depends on its random start (one may face a wall
+    // at once), the walls and how many frames a loaded machine runs in the
+    // script's seconds: at least one drives off, and a car that drove off
+    // is seen moving on the other side too.
+    EXPECT_GT(std::max(own[0], own[1]), 400);
+    for (int side = 0; side < 2; side++)
+        if (own[side] > 400)
+            EXPECT_GT(other[1 - side], 200) << side;
 }
 
 // One program is killed in the middle of a round that ends when one car is
