@@ -18,6 +18,12 @@ void scene_classes(pe_builder& pe);
 
 // A NUL-terminated text at a guest address.
 void put_text(pe_builder& pe, uint32_t at, const std::string& s);
+// A text of the game's and where it lies; a table of them fills each text's
+// room up to the next text's address.
+struct text_at {
+    uint32_t at;
+    const char* text;
+};
 // Little-endian 32-bit words at a guest address.
 void put_words(pe_builder& pe, uint32_t at, std::initializer_list<uint32_t> words);
 std::vector<uint8_t> le_words(const std::vector<uint32_t>& words);

@@ -25,12 +25,6 @@ const int SCREEN_COUNT = int(sizeof SCREENS / sizeof SCREENS[0]);
 
 namespace {
 
-// Each text fills the room the game gives it, up to the next text's address.
-struct text_at {
-    uint32_t at;
-    const char* text;
-};
-
 const text_at SHELL_TEXTS[] = {
     // The sound bank, before and after the movie, and the scene files' endings.
     {0x4e21f8, "SHELL.BNK"},

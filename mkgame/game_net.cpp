@@ -32,10 +32,6 @@ constexpr const char* ARENA_PICTURE = "SHELLDB1\\ARENA.PCX";
 constexpr int ARENAS = 12;
 
 // Texts of the network screens, each within the room up to its neighbour.
-struct text_at {
-    uint32_t at;
-    const char* text;
-};
 const text_at NET_TEXTS[] = {
     // Connection screen: the value that remembers the connection, the
     // message when there is none.

@@ -27,10 +27,6 @@ constexpr uint32_t SAVE_SLOT_TEXTS = 0x4e1d9e, SAVE_SLOT_STRIDE = 7, LOAD_SLOT_T
 constexpr uint32_t SLOT_TEXTS_STRIDE = 69, SLOT_EMPTY = 0x4e1edf, ASK_CAPTION = 0x4e1ee5, ASK_TEXT = 0x4e1eef,
                    KEPT_CAPTION = 0x4e1f09, KEPT_TEXT = 0x4e1f13;
 
-struct text_at {
-    uint32_t at;
-    const char* text;
-};
 // Each within the room up to its neighbour; the bottom buttons' texts, the
 // message boxes' captions and the name field's first text have one byte of
 // room and stay empty.
