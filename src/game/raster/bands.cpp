@@ -219,6 +219,52 @@ struct boundary {
 };
 boundary boundaries[MAX_BANDS];
 
+// A batch its caller draws as one band (gpu_jobs::alone) is open, while it
+// is kept, to the workers of another context's round whenever they wait for
+// their own jobs: one at a time, in the jobs' order.
+struct side_band {
+    std::atomic<bool (*)(void*)> draw{nullptr}; // null while none is open
+    void* user = nullptr;
+    std::atomic_flag busy;
+} side;
+
+// A worker waiting for its own jobs draws a few of the side band's, if it
+// is open and no other worker is drawing it.
+bool help()
+{
+    if (!side.draw.load(std::memory_order_acquire) || side.busy.test_and_set(std::memory_order_acquire))
+        return false;
+    bool (*draw)(void*) = side.draw.load(std::memory_order_acquire);
+    const bool drew = draw && draw(side.user);
+    side.busy.clear(std::memory_order_release);
+    return drew;
+}
+
+void wait_or_help(int spin)
+{
+    if (!help())
+        pause(spin);
+}
+
+void open_side(bool (*draw)(void*), void* user)
+{
+    side.user = user;
+    side.draw.store(draw, std::memory_order_release);
+}
+
+// Closes the side band; the caller then has it alone until it lets go.
+void close_side()
+{
+    side.draw.store(nullptr, std::memory_order_release);
+    for (int spin = 0; side.busy.test_and_set(std::memory_order_acquire); spin++)
+        pause(spin);
+}
+
+void let_go_side()
+{
+    side.busy.clear(std::memory_order_release);
+}
+
 bool is_line(gpu_draw_kind k)
 {
     return k == gpu_draw_kind::line || k == gpu_draw_kind::line_raw;
@@ -243,10 +289,14 @@ struct alignas(64) band_result {
     bool drew;
 };
 
+template <class Grid>
+struct band_set;
+
 // One batch being drawn: what the band tasks share. The jobs' vectors keep
 // their room while it is drawn, so their elements stay where they are.
 template <class Grid>
 struct drawing {
+    band_set<Grid>* set;
     gpu_context<Grid>* c;
     gpu_jobs<Grid>* jobs;
     gpu3d_state<Grid>* s3;
@@ -257,6 +307,9 @@ struct drawing {
     int n;          // bands
     uint64_t round; // the workers' round, while the jobs are drawn as they come
     int32_t first_row[MAX_BANDS + 1];
+    // A side band's next job and its place in the corners handed over.
+    int32_t next;
+    size_t read;
 };
 
 template <class Grid>
@@ -266,11 +319,13 @@ struct band_set {
     drawing<Grid> d;
 };
 
+// The workers' bands, and the one band of a batch its caller draws alone
+// (gpu_jobs::alone) while the workers may still draw another's.
 template <class Grid>
-band_set<Grid>& bands_of()
+band_set<Grid>& bands_of(bool alone)
 {
-    static band_set<Grid> set;
-    return set;
+    static band_set<Grid> set[2];
+    return set[alone];
 }
 
 // A batch keeps at most this many jobs, spans and marks between two draws:
@@ -387,7 +442,7 @@ bool job_ready(const gpu_jobs<Grid>& jobs, int32_t i)
             return true;
         if (jobs.closed.load(std::memory_order_acquire))
             return i < jobs.ready.load(std::memory_order_acquire);
-        pause(spin);
+        wait_or_help(spin);
     }
 }
 
@@ -396,26 +451,38 @@ bool job_ready(const gpu_jobs<Grid>& jobs, int32_t i)
 // own, so that corner's value depends on the tiles above: for the first row
 // of band k those belong to band k - 1, which hands the corners over.
 template <class Grid>
-void draw_band(void* user, int k)
+void band_start(drawing<Grid>& d, int k)
 {
-    drawing<Grid>& d = *static_cast<drawing<Grid>*>(user);
-    const gpu_jobs<Grid>& jobs = *d.jobs;
-    gpu_band<Grid>& b = *bands_of<Grid>().band[k];
-    band_result& res = bands_of<Grid>().result[k];
+    band_result& res = d.set->result[k];
     res = {};
     res.last_job = -1;
+}
+
+template <class Grid>
+void band_end(drawing<Grid>& d, int k)
+{
+    if (k + 1 < d.n)
+        boundaries[k + 1].jobs_done.store(INT32_MAX, std::memory_order_release);
+}
+
+// Job i in band k, if it reaches the band's rows; read is the band's place
+// in the corners the band above hands over.
+template <class Grid>
+void draw_job(drawing<Grid>& d, int k, int32_t i, size_t& read)
+{
+    gpu_band<Grid>& b = *d.set->band[k];
+    band_result& res = d.set->result[k];
     const int32_t first = d.first_row[k], end = d.first_row[k + 1];
     boundary* above = k > 0 ? &boundaries[k] : nullptr;
     boundary* below = k + 1 < d.n ? &boundaries[k + 1] : nullptr;
-    size_t read = 0;
-    for (int32_t i = 0; job_ready(jobs, i); i++) {
+    {
         const gpu_job<Grid>& j = d.job[i];
         if (j.row_hi < first || j.row_lo >= end)
-            continue;
+            return;
         const uint32_t seq = j.regs.prim_seq;
         if (above && is3d(j.draw.kind) && j.row_lo < first) {
             for (int spin = 0; above->jobs_done.load(std::memory_order_acquire) <= i; spin++)
-                pause(spin);
+                wait_or_help(spin);
             const size_t n = above->entries.load(std::memory_order_relaxed);
             for (; read < n && above->at(read).job <= i; read++) {
                 const handed_corner& h = above->at(read);
@@ -462,8 +529,29 @@ void draw_band(void* user, int k)
         if (is3d(j.draw.kind))
             note_steps(res, b, j.draw.kind);
     }
-    if (below)
-        below->jobs_done.store(INT32_MAX, std::memory_order_release);
+}
+
+template <class Grid>
+void draw_band(void* user, int k)
+{
+    drawing<Grid>& d = *static_cast<drawing<Grid>*>(user);
+    band_start(d, k);
+    size_t read = 0;
+    for (int32_t i = 0; job_ready(*d.jobs, i); i++)
+        draw_job(d, k, i, read);
+    band_end(d, k);
+}
+
+// A side band draws the jobs kept so far, a few at a time.
+template <class Grid>
+bool draw_side(void* user)
+{
+    drawing<Grid>& d = *static_cast<drawing<Grid>*>(user);
+    const int32_t ready = d.jobs->ready.load(std::memory_order_acquire);
+    int32_t drawn = 0;
+    for (; d.next < ready && drawn < 16; d.next++, drawn++)
+        draw_job(d, 0, d.next, d.read);
+    return drawn > 0;
 }
 
 // The bands of a round, split by cost, set up from the context before any
@@ -472,8 +560,9 @@ template <class Grid>
 drawing<Grid>& prepare(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, int wanted,
                        const int64_t* cost)
 {
-    band_set<Grid>& set = bands_of<Grid>();
+    band_set<Grid>& set = bands_of<Grid>(jobs.alone);
     drawing<Grid>& d = set.d;
+    d.set = &set;
     d.c = &c;
     d.jobs = &jobs;
     d.s3 = s3;
@@ -696,7 +785,24 @@ void open_stream(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jo
     d.round = workers.post(d.n, draw_band<Grid>, &d);
 }
 
+// A batch drawn as one band, from its first job.
+template <class Grid>
+drawing<Grid>& start_side(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs)
+{
+    drawing<Grid>& d = prepare(c, s3, jobs, 1, jobs.cost);
+    band_start(d, 0);
+    d.next = 0;
+    d.read = 0;
+    return d;
+}
+
 } // namespace
+
+void gpu_close_side_band()
+{
+    close_side();
+    let_go_side();
+}
 
 int gpu_threads()
 {
@@ -712,6 +818,8 @@ void gpu_set_threads(int n)
 void gpu_stop_workers()
 {
     gpu_end_open_round();
+    close_side();
+    let_go_side();
     workers.resize(0);
 }
 
@@ -776,13 +884,16 @@ bool gpu_jobs_begin(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs)
     // Below four times the game's picture the set-up the jobs take costs
     // about what the bands save: unless a number of threads was asked for,
     // one thread draws such a batch as it comes.
-    const bool worth = threads_wanted > 0 || int64_t(c.open_w) * c.open_h >= 4 * 640 * 480;
+    const bool worth = jobs.alone || threads_wanted > 0 || int64_t(c.open_w) * c.open_h >= 4 * 640 * 480;
     jobs.on = gpu_threads() > 1 && worth && p > 0 && p % 2 == 0 && r.row_bytes == p && 2 * r.row_pixels == p &&
               c.target_pitch == p && c.target && !c.open_unplaced && 2 * int64_t(c.open_w) <= p && v >= 0 &&
               v % Grid::VP_SIZE == 0 && index <= 2 && c.vp_rows_own[index] &&
               gpu_vp_rd32(c, v + VP_ROW_TOP) >= 0 && gpu_vp_rd32(c, v + VP_ROW_BOTTOM) < Grid::H;
     if (jobs.streaming)
         gpu_end_open_round();
+    if (jobs.side_open)
+        gpu_close_side_band();
+    jobs.side_open = false;
     jobs.jobs.clear();
     jobs.spans.clear();
     jobs.marks.clear();
@@ -830,6 +941,10 @@ bool gpu_defer(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, 
     jobs.last_has_job = true;
     if (jobs.may_stream && !jobs.streaming && !round_open.end && gpu_threads() > 1)
         open_stream(c, s3, jobs);
+    if (jobs.alone && !jobs.side_open && gpu_threads() > 1) {
+        open_side(draw_side<Grid>, &start_side(c, s3, jobs));
+        jobs.side_open = true;
+    }
     return true;
 }
 
@@ -848,7 +963,7 @@ bool gpu_defer_line(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs, const gpu_draw& 
 template <class Grid>
 void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs)
 {
-    band_set<Grid>& set = bands_of<Grid>();
+    band_set<Grid>& set = bands_of<Grid>(jobs.alone);
     std::vector<gpu_mark> kept;
     jobs.ready.store(int32_t(jobs.jobs.size()), std::memory_order_release);
     if (jobs.streaming) {
@@ -861,14 +976,29 @@ void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& 
             walk_in_tiles(c);
             return;
         }
-        // Another context's round first: the bands are shared.
-        gpu_end_open_round();
+        // Another context's round first: the bands are shared. A batch drawn
+        // as one band takes it from the workers that help with it.
+        if (!jobs.alone)
+            gpu_end_open_round();
+        else if (jobs.side_open)
+            close_side();
         // Marks the set-up walked into the tiles wait apart while the bands draw them.
         if (!c.cover_plane)
             kept = put_aside_marks(c);
         jobs.closed.store(true, std::memory_order_release);
-        drawing<Grid>& d = prepare(c, s3, jobs, gpu_threads(), jobs.cost);
-        gpu_run_tasks(d.n, draw_band<Grid>, &d);
+        if (jobs.alone) {
+            // The workers may have drawn some already; the rest are this thread's.
+            drawing<Grid>& d = jobs.side_open ? set.d : start_side(c, s3, jobs);
+            for (const int32_t n = int32_t(jobs.jobs.size()); d.next < n; d.next++)
+                draw_job(d, 0, d.next, d.read);
+            band_end(d, 0);
+            if (jobs.side_open)
+                let_go_side();
+            jobs.side_open = false;
+        } else {
+            drawing<Grid>& d = prepare(c, s3, jobs, gpu_threads(), jobs.cost);
+            gpu_run_tasks(d.n, draw_band<Grid>, &d);
+        }
     }
     const drawing<Grid>& d = set.d;
 

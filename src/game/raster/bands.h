@@ -76,6 +76,8 @@ struct gpu_band_split;
 // Ends the round of jobs the workers draw as they come, if one is open: its
 // jobs are drawn and its context's registers merged (gpu_draw_jobs).
 void gpu_end_open_round();
+// Stops the workers helping with a batch drawn as one band (gpu_jobs::alone).
+void gpu_close_side_band();
 
 // A context's batch: its jobs and what they need. While the batch's jobs are
 // drawn as they come (streaming), the vectors keep their room, so that the
@@ -100,6 +102,11 @@ struct gpu_jobs {
     // are, how many are ready and whether the last is.
     bool may_stream = true;
     bool streaming = false;
+    // The caller draws the jobs itself, as one band, while the workers may be
+    // drawing another context's round: the scaled picture's, whose set-up
+    // then does not wait for the game's own picture to be drawn.
+    bool alone = false;
+    bool side_open = false; // its workers' helping is open (bands.cpp)
     alignas(64) std::atomic<int32_t> ready{0};
     std::atomic<bool> closed{false};
     char apart[64 - sizeof(std::atomic<int32_t>) - sizeof(std::atomic<bool>)]; // from what the caller writes
@@ -112,6 +119,8 @@ struct gpu_jobs {
     {
         if (streaming)
             gpu_end_open_round();
+        if (side_open)
+            gpu_close_side_band();
     }
 };
 

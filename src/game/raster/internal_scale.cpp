@@ -639,9 +639,12 @@ bool qol_gpu_jobs_begin(gpu_regs* regs, const gpu_host_fields* host, const void*
         scaled_jobs = gpu_jobs_begin(H.instn->c, H.instn->jobs);
     }
     hand_over(*H.inst1, regs, host);
-    const bool jobs_1x = gpu_jobs_begin(H.inst1->c, H.inst1->jobs);
-    // The scaled picture's jobs are the ones worth drawing while the packets come.
+    // The scaled picture's jobs are the ones worth drawing while the packets
+    // come; the game's own are kept and drawn on this thread at the end, so
+    // that the workers have the scaled jobs as early as they can.
     H.inst1->jobs.may_stream = !scaled_jobs;
+    H.inst1->jobs.alone = scaled_jobs;
+    const bool jobs_1x = gpu_jobs_begin(H.inst1->c, H.inst1->jobs);
     H.writes = gpu_jobs_footprint(H.inst1->c);
     if (H.writes.holds(keep, keep_bytes) || (!scaled_jobs && !jobs_1x)) {
         if (H.instn)
@@ -666,8 +669,9 @@ void qol_gpu_draw_jobs(gpu_regs* regs)
 {
     if (!H.inst1)
         return;
-    draw_scaled_jobs();
+    // The game's picture while the workers finish the scaled one.
     draw_jobs_1x(regs);
+    draw_scaled_jobs();
 }
 
 void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
