@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int MAX_BANDS = 16;
+// Bands per worker of a round drawn as the jobs come (draw_bands).
+constexpr int BANDS_PER_TASK = 2;
 
 // Waits a little on the spot, then lets another thread run.
 void pause(int spin)
@@ -307,6 +309,7 @@ struct drawing {
     int n;          // bands
     uint64_t round; // the workers' round, while the jobs are drawn as they come
     int32_t first_row[MAX_BANDS + 1];
+    int tasks; // of a round drawn as the jobs come, each some of the bands
     // A side band's next job and its place in the corners handed over.
     int32_t next;
     size_t read;
@@ -466,9 +469,11 @@ void band_end(drawing<Grid>& d, int k)
 }
 
 // Job i in band k, if it reaches the band's rows; read is the band's place
-// in the corners the band above hands over.
+// in the corners the band above hands over. False, with nothing done, when
+// the band above has not handed its corners over yet and the caller would
+// rather not wait.
 template <class Grid>
-void draw_job(drawing<Grid>& d, int k, int32_t i, size_t& read)
+bool draw_job(drawing<Grid>& d, int k, int32_t i, size_t& read, bool wait = true)
 {
     gpu_band<Grid>& b = *d.set->band[k];
     band_result& res = d.set->result[k];
@@ -478,9 +483,11 @@ void draw_job(drawing<Grid>& d, int k, int32_t i, size_t& read)
     {
         const gpu_job<Grid>& j = d.job[i];
         if (j.row_hi < first || j.row_lo >= end)
-            return;
+            return true;
         const uint32_t seq = j.regs.prim_seq;
         if (above && is3d(j.draw.kind) && j.row_lo < first) {
+            if (!wait && above->jobs_done.load(std::memory_order_acquire) <= i)
+                return false;
             for (int spin = 0; above->jobs_done.load(std::memory_order_acquire) <= i; spin++)
                 wait_or_help(spin);
             const size_t n = above->entries.load(std::memory_order_relaxed);
@@ -529,6 +536,7 @@ void draw_job(drawing<Grid>& d, int k, int32_t i, size_t& read)
         if (is3d(j.draw.kind))
             note_steps(res, b, j.draw.kind);
     }
+    return true;
 }
 
 template <class Grid>
@@ -540,6 +548,53 @@ void draw_band(void* user, int k)
     for (int32_t i = 0; job_ready(*d.jobs, i); i++)
         draw_job(d, k, i, read);
     band_end(d, k);
+}
+
+// Task w of a round drawn as the jobs come: bands w, w + tasks, ... taken in
+// turn, so that a large packet late in the batch is shared among the
+// workers instead of left to the one whose rows it covers; a band whose
+// corners from above are not there yet waits while the others go on.
+template <class Grid>
+void draw_bands(void* user, int w)
+{
+    drawing<Grid>& d = *static_cast<drawing<Grid>*>(user);
+    const gpu_jobs<Grid>& jobs = *d.jobs;
+    struct cursor {
+        int k;
+        int32_t next;
+        size_t read;
+        bool done;
+    } cur[MAX_BANDS];
+    int count = 0;
+    for (int k = w; k < d.n; k += d.tasks) {
+        band_start(d, k);
+        cur[count++] = {k, 0, 0, false};
+    }
+    for (int left = count, spin = 0; left > 0;) {
+        bool moved = false;
+        for (int m = 0; m < count; m++) {
+            cursor& c = cur[m];
+            if (c.done)
+                continue;
+            // Closed first: then the count read after it is the last.
+            const bool closed = jobs.closed.load(std::memory_order_acquire);
+            const int32_t ready = jobs.ready.load(std::memory_order_acquire);
+            for (int turn = 0; turn < 32 && c.next < ready && draw_job(d, c.k, c.next, c.read, false); turn++) {
+                c.next++;
+                moved = true;
+            }
+            if (closed && c.next >= ready) {
+                band_end(d, c.k);
+                c.done = true;
+                left--;
+                moved = true;
+            }
+        }
+        if (moved)
+            spin = 0;
+        else
+            wait_or_help(spin++);
+    }
 }
 
 // A side band draws the jobs kept so far, a few at a time.
@@ -777,12 +832,14 @@ void open_stream(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jo
             even[row] = 1;
         cost = even;
     }
-    drawing<Grid>& d = prepare(c, s3, jobs, std::max(gpu_threads() - 1, 1), cost);
+    const int tasks = std::max(gpu_threads() - 1, 1);
+    drawing<Grid>& d = prepare(c, s3, jobs, BANDS_PER_TASK * tasks, cost);
+    d.tasks = std::min(tasks, d.n);
     jobs.streaming = true;
     jobs.closed.store(false);
     round_open = {end_stream<Grid>, &d};
     workers.resize(gpu_threads() - 1);
-    d.round = workers.post(d.n, draw_band<Grid>, &d);
+    d.round = workers.post(d.tasks, draw_bands<Grid>, &d);
 }
 
 // A batch drawn as one band, from its first job.
