@@ -817,8 +817,9 @@ void end_stream(void* user)
 }
 
 // Starts the workers on the jobs as they are kept: the caller's thread sets
-// the packets up meanwhile, so the bands are one fewer than the threads, and
-// the rows are split as the last round's jobs cost them.
+// the packets up meanwhile, so the workers are one fewer than the threads,
+// each drawing a few bands, and the rows are split as the last round's jobs
+// cost them.
 template <class Grid>
 void open_stream(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs)
 {
