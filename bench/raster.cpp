@@ -249,6 +249,9 @@ template <class Draw>
 void run(benchmark::State& state, Draw draw)
 {
     const double base = memset_ns();
+    // A first frame outside the count: its pages and the workers' start
+    // would otherwise make the library settle on a handful of frames.
+    draw();
     double total = 0;
     int64_t frames = 0;
     for (auto _ : state) {

@@ -107,9 +107,19 @@ double memcpy_ns(size_t bytes)
     return baseline_ns([&] { memcpy(to.data(), from.data(), bytes); });
 }
 
+// Where a frame's time goes: the frame begin and the packets' set-up (and
+// whatever is drawn at once), the bands' drawing left at the batch's end, and
+// the composition.
+double phase_ns[3];
+
 template <class Draw>
 double run(benchmark::State& state, Draw draw)
 {
+    // A first frame outside the count: its pages and the workers' start
+    // would otherwise make the library settle on a handful of frames.
+    draw();
+    for (double& p : phase_ns)
+        p = 0;
     double total = 0;
     int64_t frames = 0;
     for (auto _ : state) {
@@ -149,10 +159,6 @@ void draw_native(const frame& f)
         gpu3d_dispatch_all(G, &S3, G.lights, p);
 }
 
-// Where a frame's time goes: the frame begin and the packets' set-up (and
-// whatever is drawn at once), the bands' drawing left at the batch's end, and
-// the composition.
-double phase_ns[3];
 
 // The game's road: the bound frame begin, then the packets as one batch, as
 // the ordering table's flush hands them over (drawn by the workers' bands).
@@ -233,8 +239,6 @@ void BM_scene(benchmark::State& state)
             state.SkipWithError("no composed frame");
             return;
         }
-        for (double& p : phase_ns)
-            p = 0;
         t = run(state, [&] { draw_scaled(f); });
         const double frames = double(std::max<int64_t>(state.iterations(), 1));
         state.counters["us_setup"] = phase_ns[0] / 1e3 / frames;
