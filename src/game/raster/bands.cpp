@@ -17,7 +17,7 @@ namespace {
 
 constexpr int MAX_BANDS = 16;
 // Bands per worker of a round drawn as the jobs come (draw_bands).
-constexpr int BANDS_PER_TASK = 2;
+constexpr int BANDS_PER_TASK = 3;
 
 // Waits a little on the spot, then lets another thread run.
 void pause(int spin)
