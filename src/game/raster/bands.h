@@ -102,9 +102,10 @@ struct gpu_jobs {
     // are, how many are ready and whether the last is.
     bool may_stream = true;
     bool streaming = false;
-    // The caller draws the jobs itself, as one band, while the workers may be
-    // drawing another context's round: the scaled picture's, whose set-up
-    // then does not wait for the game's own picture to be drawn.
+    // The jobs are one band, drawn a few at a time by the workers of another
+    // context's round (the scaled picture's) while they wait for their own,
+    // and by the caller at the end: that round's set-up then does not wait
+    // for the game's own picture to be drawn.
     bool alone = false;
     bool side_open = false; // its workers' helping is open (bands.cpp)
     alignas(64) std::atomic<int32_t> ready{0};

@@ -640,8 +640,9 @@ bool qol_gpu_jobs_begin(gpu_regs* regs, const gpu_host_fields* host, const void*
     }
     hand_over(*H.inst1, regs, host);
     // The scaled picture's jobs are the ones worth drawing while the packets
-    // come; the game's own are kept and drawn on this thread at the end, so
-    // that the workers have the scaled jobs as early as they can.
+    // come; the game's own are kept as one band that the workers draw while
+    // they wait for the scaled jobs, and this thread finishes at the end, so
+    // that it only sets the packets up.
     H.inst1->jobs.may_stream = !scaled_jobs;
     H.inst1->jobs.alone = scaled_jobs;
     const bool jobs_1x = gpu_jobs_begin(H.inst1->c, H.inst1->jobs);
