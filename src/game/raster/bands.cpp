@@ -180,10 +180,12 @@ struct pool_stop {
     ~pool_stop() { workers.shut(); }
 } stop_at_exit;
 
+// Asked once: the library reads the count of cores from a file each time,
+// which cost the chosen count a few per cent of a frame at the game's size.
 int default_threads()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, 4u));
+    static const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return threads;
 }
 
 // The corner values a band's last row left in its skirt for the band below.
