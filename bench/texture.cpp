@@ -221,8 +221,8 @@ void BM_fill(benchmark::State& state, kernel_case k)
 }
 
 // The scene at a scale (first argument) drawn by a number of threads (second;
-// 0: as many as the rasterizer chooses, which draws the game's own surface at
-// scale 4 on one thread; a number asked for draws both by bands).
+// 0: as many as the rasterizer chooses; at a scale the game's own surface is
+// one band, drawn by the workers while they wait for the scaled picture's).
 void BM_scene(benchmark::State& state)
 {
     const int scale = int(state.range(0));
