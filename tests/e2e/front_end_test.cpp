@@ -132,8 +132,8 @@ TEST_F(FrontEnd, PlaysFromTheTitleThroughTheMenusAndQuits)
 
     expect_pictures({{"title", 0x746c028de3e50e82},
                      {"single_player", 0x44bcea2c3b440620},
-                     {"level_select", 0x2e752586f219099b},
-                     {"car_select", 0x68d033a82cb718d8},
+                     {"level_select", 0xb18c69cb9cdf44d7},
+                     {"car_select", 0xe3a82289eb7c850b},
                      {"options", 0xba1371670b6dd11a},
                      {"title_again", 0x746c028de3e50e82}},
                     &TURNTABLE, "car_select");
@@ -197,16 +197,17 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 // screenshot shows the same picture in every run, so these are pinned by their
 // hash, in the order they come. Reviewed, at full size:
 // - car select (frame 800): "CHOOSE CAR" with the turning orange car between
-//   the yellow arrows, its name SCORCH below it, the two menu bars;
+//   the yellow arrows, its name SCORCH below it (yellow on the screen's
+//   stripes, no black box), the two menu bars;
 // - the first round (2200): the player's orange car from behind, a computer
 //   car on each side of the floor ahead, the ramp's yellow edge on the left;
 //   the HUD whole: own health, energy and the target's bar named VIPER top
-//   left, the radar with two marks top right, "MODE 0" and "2 RIVALS LEFT",
+//   left, the radar with two marks top right, "MODE 0" and "2 RIVALS LEFT"
+//   (the HUD's lettering on the round behind it, no box around a letter),
 //   the special's yellow bar with 20, speed 0, slot 0's red diamond with 2;
 // - the result page (3100): black, "YOU WON", "WINS LOSSES" and "1 0" in
-//   yellow (some letters lose their left column under the box of the glyph
-//   before them: the fonts' picture is texel 0, not the colour key, around
-//   each glyph);
+//   yellow, every letter whole (each glyph's box reaches a column into the
+//   next letter, and is the colour key there);
 // - the next round (3250), after the first G: the weapon arc's pink zigzag
 //   from the player's car across the floor, the raised section's yellow side
 //   on the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1;
@@ -220,8 +221,8 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 // tests' output folder (front_end_<screen>_<hash>.bmp): look at each at full
 // size, and put the hash of the one reviewed here.
 const std::vector<std::pair<const char*, uint64_t>> ROUND_PICTURES = {
-    {"car_select", 0x421d344f41ddc492}, {"first_round", 0x17235d4f949b4aae}, {"result_page", 0xed8ce1548b3a6ed5},
-    {"weapon_fired", 0x18f6122fbaeb4496}, {"alongside", 0x0ca7b01b9ff419c8}, {"pause_menu", 0xd743a4e9af86ad7e}};
+    {"car_select", 0xf8ded944a2d82045}, {"first_round", 0xe5d1a187db5aa5e0}, {"result_page", 0x153cbea9ca04189f},
+    {"weapon_fired", 0x12ad6793d584191a}, {"alongside", 0xc3e6ff2a8546d452}, {"pause_menu", 0xd743a4e9af86ad7e}};
 
 // The selected weapon's count in the round's bottom right corner, as the HUD
 // prints it with the level's digit pictures: whether the 5 x 7 cell at
