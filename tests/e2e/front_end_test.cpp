@@ -430,8 +430,11 @@ TEST_F(FrontEnd, WinsATournamentArenaSavesTheGameAndLoadsItAgain)
             "19300:SPACE:30";
     // Single player, its third button, slot 1 of the load screen.
     keys += ",20000:RETURN:30,20150:DOWN:30,20250:DOWN:30,20350:RETURN:30,20700:DOWN:30,20900:RETURN:30";
+    // A screenshot every 1600 frames falls on the save screen after the save
+    // (19200) and on the load screen (20800), and adds little to the run.
     const std::vector<std::string> vars = {"KX5_KEYS=" + keys, "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0",
-                                           "KX5_VBLANK=0", "KX5_MSGBOX=6", "SDL_VIDEODRIVER=dummy",
+                                           "KX5_VBLANK=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=1600",
+                                           "KX5_SHOT_DIR=" + shots.path, "SDL_VIDEODRIVER=dummy",
                                            "SDL_AUDIODRIVER=dummy"};
     const std::string level2 = "LEVELS\\L2.DPC cannot be opened";
     const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 300, {level2});
@@ -450,6 +453,18 @@ TEST_F(FrontEnd, WinsATournamentArenaSavesTheGameAndLoadsItAgain)
     EXPECT_EQ(hex.substr(0, 8), "61636500");
     EXPECT_EQ(hex.substr(256, 16), "0100000002000000");
     EXPECT_TRUE(hex.substr(272, 8) >= "01000000" && hex.substr(272, 8) <= "03000000") << hex.substr(272, 8);
+
+    // Reviewed, at full size (the texts in the synthetic VGA8X8.FNT's glyph
+    // boxes, a box per letter):
+    // - the save screen (19200), blue, darker in each lower quarter: the
+    //   black message box's "The game is saved." and "Choose another slot or
+    //   go on.", the six slots' texts down the middle, slot 1 "ace" (three
+    //   boxes) and the five others "EMPTY", the focus's cyan frame round the
+    //   bottom left button;
+    // - the load screen (20800), dark red, darker in each lower quarter:
+    //   "Choose a saved game to load." and "Escape goes back.", slot 1 "ace"
+    //   in the focus's frame, the others "EMPTY".
+    expect_pictures({{"save_screen", 0xe9879487245f565e}, {"load_screen", 0x3cb5c83c1841f9d9}});
 }
 
 } // namespace
