@@ -43,7 +43,8 @@ const game_choice GAME_CHOICES[] = {
     {"The opening movie is 40 Indeo 3 key frames of 256 x 192 at 10 a second with 8-bit mono sound",
      "the movie device plays any Indeo AVI; key frames need no earlier picture"},
     {"Every sprite font cuts its glyphs (the game's lettering, 8 x 10 cells) from one 256 x 128 picture, "
-     "SHELLDB1\\FONTS.IMG, on texture page 511, in the fonts' colour 1; its image record lies at 0x4e9900",
+     "SHELLDB1\\FONTS.IMG, on texture page 511, in the fonts' colour 1 on the colour key 255 (the page's "
+     "transparent texel) around the strokes; its image record lies at 0x4e9900",
      "the fonts' pictures are files the image records name; one picture serves every font"},
     {"The engine's two table files are TABLE1.DAT (4096 bytes) and TABLE2.DAT (2048 bytes), rising ramps",
      "the game reads them whole at start-up and nothing on its route looks into them"},
