@@ -210,7 +210,8 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 //   next letter, and is the colour key there);
 // - the next round (3250), after the first G: the weapon arc's pink zigzag
 //   from the player's car across the floor, the raised section's yellow side
-//   on the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1;
+//   on the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1,
+//   a far spark's two orange texels just above the player's car;
 // - the same round (4450): the green computer car alongside the player's
 //   car, one radar mark, "1 RIVAL LEFT", slot 0's icon gone (count 0);
 // - the pause menu (5050): the round frozen behind it, its title in red, the
@@ -222,7 +223,7 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 // size, and put the hash of the one reviewed here.
 const std::vector<std::pair<const char*, uint64_t>> ROUND_PICTURES = {
     {"car_select", 0xf8ded944a2d82045}, {"first_round", 0xe5d1a187db5aa5e0}, {"result_page", 0x153cbea9ca04189f},
-    {"weapon_fired", 0x12ad6793d584191a}, {"alongside", 0xc3e6ff2a8546d452}, {"pause_menu", 0xd743a4e9af86ad7e}};
+    {"weapon_fired", 0xd9462d9ac12d8018}, {"alongside", 0xc3e6ff2a8546d452}, {"pause_menu", 0xd743a4e9af86ad7e}};
 
 // The selected weapon's count in the round's bottom right corner, as the HUD
 // prints it with the level's digit pictures: whether the 5 x 7 cell at
@@ -260,6 +261,26 @@ void expect_weapon_pictures(const std::string& shots)
             EXPECT_TRUE(shows_count_digit(b, m.count)) << m.file << " " << m.count;
         EXPECT_EQ(b.rgb(22, 439) & 0xf8fcf8, 0xf8c800u) << m.file;
     }
+}
+
+// Frame 2400, just after the first computer car is destroyed over the
+// player's car: its explosion's fireball (red and orange texels of the
+// effects' page) above the car's roof and its debris as small dark chunks.
+// Drawn from an empty animation store, the particles were 20-unit squares of
+// the grey first texel of the level's first page, and no fire showed.
+void expect_explosion(const std::string& shots)
+{
+    const kit::bmp b = kit::read_bmp(shots + "/02400.bmp");
+    ASSERT_EQ(b.width, 640);
+    int fire = 0, grey = 0;
+    for (int y = 170; y < 250; y++)
+        for (int x = 200; x < 340; x++) {
+            const uint32_t c = b.rgb(x, y) & 0xf8fcf8;
+            fire += c == 0xc83810 || c == 0xe86818;
+            grey += c == 0x808080;
+        }
+    EXPECT_GE(fire, 20);
+    EXPECT_EQ(grey, 0);
 }
 
 // From the title through the single-player menu, the level select, the car
@@ -359,6 +380,7 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_TRUE(result_page);
     EXPECT_TRUE(title_after);
     expect_weapon_pictures(shots.path);
+    expect_explosion(shots.path);
     expect_pictures(ROUND_PICTURES);
 }
 
