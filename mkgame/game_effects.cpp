@@ -42,31 +42,26 @@ constexpr animation ANIMATIONS[] = {
     {658, 10, false, 50, look::bolt, 0},
 };
 
-constexpr uint16_t c15(int r, int g, int b)
-{
-    return uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-}
-
 std::vector<uint16_t> effects_clut()
 {
     std::vector<uint16_t> clut(256, 0);
     const int fire[FIRE_STEPS][3] = {{255, 250, 210}, {255, 225, 90}, {250, 170, 40}, {235, 110, 25},
                                      {200, 60, 20},   {130, 35, 20},  {80, 60, 50},   {45, 40, 38}};
     for (int k = 0; k < FIRE_STEPS; k++)
-        clut[size_t(FIRE + k)] = c15(fire[k][0], fire[k][1], fire[k][2]);
+        clut[size_t(FIRE + k)] = clut15(fire[k][0], fire[k][1], fire[k][2]);
     for (int k = 0; k < SMOKE_STEPS; k++) {
         const int g = 235 - 28 * k;
-        clut[size_t(SMOKE + k)] = c15(g, g, g);
+        clut[size_t(SMOKE + k)] = clut15(g, g, g);
     }
     const int frost[4][3] = {{235, 250, 255}, {175, 220, 255}, {110, 175, 240}, {60, 115, 205}};
     for (int k = 0; k < 4; k++)
-        clut[size_t(FROST + k)] = c15(frost[k][0], frost[k][1], frost[k][2]);
+        clut[size_t(FROST + k)] = clut15(frost[k][0], frost[k][1], frost[k][2]);
     // Metal, dark plate, rust, yellow paint, and the edge they share.
     const int debris[5][3] = {{160, 160, 170}, {85, 85, 92}, {160, 85, 40}, {225, 195, 55}, {35, 35, 38}};
     for (int k = 0; k < 5; k++)
-        clut[size_t(DEBRIS + k)] = c15(debris[k][0], debris[k][1], debris[k][2]);
-    clut[BOLT] = c15(235, 240, 255);
-    clut[BOLT + 1] = c15(140, 170, 255);
+        clut[size_t(DEBRIS + k)] = clut15(debris[k][0], debris[k][1], debris[k][2]);
+    clut[BOLT] = clut15(235, 240, 255);
+    clut[BOLT + 1] = clut15(140, 170, 255);
     return clut;
 }
 

@@ -235,6 +235,25 @@ TEST(ArenaModel, APointAtAPickupStrikesItsCodeAndNumber)
     }
 }
 
+// The level's texture container, registered at 0x1200000 as a new table:
+// the pages' entries and the container's bytes their texels and colour
+// tables point into.
+struct level_pages {
+    static constexpr uint32_t AT = 0x1200000;
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<tpc_table> table = std::make_unique<tpc_table>();
+    level_pages()
+    {
+        std::vector<mkgame::game_file> files;
+        mkgame::round_files(files, mkgame::game_variant::standard);
+        for (const mkgame::game_file& f : files)
+            if (f.path == "LEVELS/L1.TPC")
+                bytes = f.bytes;
+        *table = {};
+        EXPECT_EQ(tpc_register(*table, bytes.data(), bytes.size(), AT, 0, 1), 0);
+    }
+};
+
 // The HUD's image object, the level model's last root once relocated with a
 // texture shift of 5: its five sprite meshes give the rectangles the HUD cuts
 // its sprites from (each a texel wider and taller than the mesh writes it), on
@@ -281,17 +300,10 @@ TEST_F(HudImages, TheHudImagesCutTheWeaponIconsAndDigitsFromTheLevelsSecondPage)
         EXPECT_EQ(g_rd16(c.at + 4), 6); // page 1 of the level's container, shifted by 5
     }
 
-    std::vector<mkgame::game_file> files;
-    mkgame::round_files(files, mkgame::game_variant::standard);
-    std::vector<uint8_t> pages;
-    for (const mkgame::game_file& f : files)
-        if (f.path == "LEVELS/L1.TPC")
-            pages = f.bytes;
-    auto t = std::make_unique<tpc_table>();
-    *t = {};
-    const uint32_t at = 0x1200000;
-    ASSERT_EQ(tpc_register(*t, pages.data(), pages.size(), at, 0, 1), 0);
-    const uint32_t* e = t->entry[1];
+    const level_pages level;
+    const std::vector<uint8_t>& pages = level.bytes;
+    const uint32_t at = level_pages::AT;
+    const uint32_t* e = level.table->entry[1];
     ASSERT_EQ(e[TPE_WIDTH], 256u);
     ASSERT_EQ(e[TPE_HEIGHT], 128u);
     EXPECT_EQ(e[TPE_TRANSPARENT], 1u);
@@ -386,18 +398,11 @@ TEST_F(EffectAnimations, TheLevelsAnimationsFillTheAnimationStore)
     EXPECT_EQ(g_rd8(fonts), 0xab);
     EXPECT_EQ(g_rd16(store + 1368 + 8 * 10), 0);
 
-    std::vector<mkgame::game_file> files;
-    mkgame::round_files(files, mkgame::game_variant::standard);
-    std::vector<uint8_t> pages;
-    for (const mkgame::game_file& f : files)
-        if (f.path == "LEVELS/L1.TPC")
-            pages = f.bytes;
-    auto t = std::make_unique<tpc_table>();
-    *t = {};
-    const uint32_t at = 0x1200000;
-    ASSERT_EQ(tpc_register(*t, pages.data(), pages.size(), at, 0, 1), 0);
+    const level_pages level;
+    const std::vector<uint8_t>& pages = level.bytes;
+    const uint32_t at = level_pages::AT;
     for (uint32_t p : {2u, 3u}) {
-        const uint32_t* e = t->entry[p];
+        const uint32_t* e = level.table->entry[p];
         EXPECT_EQ(e[TPE_WIDTH], 256u);
         EXPECT_EQ(e[TPE_HEIGHT], p == 2 ? 256u : 128u);
         EXPECT_EQ(e[TPE_TRANSPARENT], 1u);
