@@ -43,7 +43,8 @@ const game_choice GAME_CHOICES[] = {
     {"The opening movie is 40 Indeo 3 key frames of 256 x 192 at 10 a second with 8-bit mono sound",
      "the movie device plays any Indeo AVI; key frames need no earlier picture"},
     {"Every sprite font cuts its glyphs (the game's lettering, 8 x 10 cells) from one 256 x 128 picture, "
-     "SHELLDB1\\FONTS.IMG, on texture page 511, in the fonts' colour 1; its image record lies at 0x4e9900",
+     "SHELLDB1\\FONTS.IMG, on texture page 511, in the fonts' colour 1 on the colour key 255 (the page's "
+     "transparent texel) around the strokes; its image record lies at 0x4e9900",
      "the fonts' pictures are files the image records name; one picture serves every font"},
     {"The engine's two table files are TABLE1.DAT (4096 bytes) and TABLE2.DAT (2048 bytes), rising ramps",
      "the game reads them whole at start-up and nothing on its route looks into them"},
@@ -72,6 +73,18 @@ const game_choice GAME_CHOICES[] = {
      "1293 after the HUD's images, a mesh of one rectangle each); the bars end 6 and 10 texels short of their "
      "sprites",
      "the pictures only have to tell the slots apart and leave the counts that the HUD prints beside them visible"},
+    {"Level 1's objects hold the effects' animations before the HUD's images, each a sprite mesh with one "
+     "rectangle per frame: explosion (654), blast (687), frost (664) and smoke (the smoke burst 663 and smoke a, b "
+     "and c 660 to 662 share one run of frames) 16 frames each in 31 x 31 rectangles of 32 x 32 cells on a third "
+     "page (256 x 256); spark (653) and puff (665) 4, ricochet (656) 8, the four debris animations (670 to 673) 4, "
+     "contrail (652) 8, flame (650) 10 and lightning (658) 10 frames in 15 x 15 rectangles of 16 x 16 cells on a "
+     "fourth page (256 x 128); both pages have their own colour table and the transparency flag, the pictures "
+     "drawn on colour key 255: a fireball that swells, cools to soot and breaks up, a shock ring, grey smoke that "
+     "grows and thins, six arms of frost, four shrinking rays, a tumbling chunk in metal, dark plate, rust and "
+     "yellow paint, a fading puff, a flickering tongue of flame, a zigzag bolt",
+     "the store reads each animation's frames from the level's model; the sizes only have to show an effect at "
+     "the presets' sizes; lightning keeps to the 10 frames its preset plays, as 30 would run past the store into "
+     "the fonts' block at 0x5024d0"},
     {"Level 1's world root holds a six-faced box (volume class 6) 160 units a side around each pickup, its hit code "
      "the pickup's kind, its parameter the pickup's entity number (the order of the pickups, also at the pickup "
      "object's +22 and its offset's +16), its depth face the lower height side",

@@ -13,8 +13,10 @@ namespace {
 constexpr int FONT_WIDTH = 256, FONT_HEIGHT = 128;
 constexpr int CELL_W = 8, CELL_H = 10, PER_ROW = FONT_WIDTH / CELL_W;
 // The colour table entry of the lettering: the font colours start at entry
-// 230 of the fonts' table, and colour 1 is yellow.
-constexpr uint8_t INK = 231;
+// 230 of the fonts' table, and colour 1 is yellow. The fonts' page is keyed,
+// so texel 255 leaves the screen alone: a glyph's box is wider than its
+// strokes and overlaps the next letter where the spacing is negative.
+constexpr uint8_t INK = 231, KEY = 255;
 
 // The character that glyph g shows.
 char glyph_char(int g)
@@ -38,7 +40,7 @@ std::vector<uint8_t> font_picture()
 {
     std::vector<uint8_t> b = {uint8_t(FONT_WIDTH - 1), uint8_t((FONT_WIDTH - 1) >> 8), uint8_t(FONT_HEIGHT - 1),
                               uint8_t((FONT_HEIGHT - 1) >> 8)};
-    std::vector<uint8_t> texels(FONT_WIDTH * FONT_HEIGHT, 0);
+    std::vector<uint8_t> texels(FONT_WIDTH * FONT_HEIGHT, KEY);
     for (int g = 0; g < 77; g++) {
         uint8_t rows[7];
         if (!letter_rows(glyph_char(g), rows))

@@ -16,14 +16,9 @@ namespace {
 constexpr int PAGE_W = 256, PAGE_H = 128, SLOTS = 8;
 constexpr uint8_t KEY = 255, FRAME = 9, INK = 10, SPECIAL = 11, DARK = 12;
 
-// Colour table entries, 15-bit with red high, as the page registration
-// widens them to the screen's 16 bits.
-constexpr uint16_t c15(int r, int g, int b)
-{
-    return uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-}
-constexpr uint16_t SLOT_COLOURS[SLOTS] = {c15(232, 64, 40),  c15(240, 160, 32), c15(240, 232, 64), c15(64, 200, 80),
-                                          c15(64, 200, 232), c15(80, 112, 240), c15(192, 80, 232), c15(232, 88, 168)};
+constexpr uint16_t SLOT_COLOURS[SLOTS] = {clut15(232, 64, 40),   clut15(240, 160, 32), clut15(240, 232, 64),
+                                          clut15(64, 200, 80),   clut15(64, 200, 232), clut15(80, 112, 240),
+                                          clut15(192, 80, 232),  clut15(232, 88, 168)};
 
 // Where the pictures lie on the page: the rectangles the meshes give, as
 // the game's tool writes them (the last texel, not the size: the reader adds
@@ -64,10 +59,10 @@ tpc_page hud_page()
     page.clut.assign(256, 0);
     for (int s = 0; s < SLOTS; s++)
         page.clut[size_t(1 + s)] = SLOT_COLOURS[s];
-    page.clut[FRAME] = c15(248, 248, 248);
-    page.clut[INK] = c15(152, 248, 152);
-    page.clut[SPECIAL] = c15(248, 200, 0);
-    page.clut[DARK] = c15(16, 16, 16);
+    page.clut[FRAME] = clut15(248, 248, 248);
+    page.clut[INK] = clut15(152, 248, 152);
+    page.clut[SPECIAL] = clut15(248, 200, 0);
+    page.clut[DARK] = clut15(16, 16, 16);
     for (int s = 0; s < SLOTS; s++) {
         const place r = row_icon(s), l = large_icon(s);
         // The bars leave their sprites' right ends open for the counts.

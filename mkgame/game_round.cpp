@@ -5,6 +5,7 @@
 #include "mkgame/game_round.h"
 
 #include "mkgame/game_data.h"
+#include "mkgame/game_effects.h"
 #include "mkgame/game_hud.h"
 #include "mkgame/game_scenes.h"
 #include "mkgame/model.h"
@@ -487,6 +488,8 @@ std::vector<uint8_t> arena_model()
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
     m.roots.push_back(m.offset(rx + RAISED_LENGTH / 2, RAMP_Y + RAMP_WIDTH / 2, RAISED, {crate}));
+    // The effects' animations: loading them fills the animation store.
+    effect_animations(m);
     // The HUD's images: loading them sets up the HUD's panels and sprites.
     m.roots.push_back(hud_images(m));
     radar_arrows(m);
@@ -621,7 +624,8 @@ void round_files(std::vector<game_file>& files, game_variant variant)
     files.push_back({"TERRAIN/FWY.GRP", arena_grp()});
     files.push_back({"TERRAIN/FWY.PTS", arena_pts(variant)});
     files.push_back({"LEVELS/L1.DPC", arena_model()});
-    files.push_back({"LEVELS/L1.TPC", tpc_container({checker_page(0x6318, 0x4210), hud_page()})});
+    files.push_back({"LEVELS/L1.TPC", tpc_container(
+                                         {checker_page(0x6318, 0x4210), hud_page(), large_effects_page(), small_effects_page()})});
     const char* stems[ROUND_CAR_COUNT] = {"IH", "SC", "VI", "BU", "TJ", "WA", "RO", "MA",
                                           "GR", "HX", "QU", "GA", "WD", "NS", "BB"};
     for (int c = 0; c < ROUND_CAR_COUNT; c++) {

@@ -6,6 +6,13 @@
 
 namespace mkgame {
 
+// A colour table entry of a page, 15-bit with red high, as the page
+// registration widens it to the screen's 16 bits.
+constexpr uint16_t clut15(int r, int g, int b)
+{
+    return uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+}
+
 struct tpc_page {
     uint32_t flags;               // bits 0..1 depth class, 0x8 own colour table, 0x10, 0x20, 0x40, 0x80
     uint16_t width_units, height; // the width in 16-bit units: twice that many texels

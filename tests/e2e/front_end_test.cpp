@@ -132,8 +132,8 @@ TEST_F(FrontEnd, PlaysFromTheTitleThroughTheMenusAndQuits)
 
     expect_pictures({{"title", 0x746c028de3e50e82},
                      {"single_player", 0x44bcea2c3b440620},
-                     {"level_select", 0x2e752586f219099b},
-                     {"car_select", 0x68d033a82cb718d8},
+                     {"level_select", 0xb18c69cb9cdf44d7},
+                     {"car_select", 0xe3a82289eb7c850b},
                      {"options", 0xba1371670b6dd11a},
                      {"title_again", 0x746c028de3e50e82}},
                     &TURNTABLE, "car_select");
@@ -197,19 +197,21 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 // screenshot shows the same picture in every run, so these are pinned by their
 // hash, in the order they come. Reviewed, at full size:
 // - car select (frame 800): "CHOOSE CAR" with the turning orange car between
-//   the yellow arrows, its name SCORCH below it, the two menu bars;
+//   the yellow arrows, its name SCORCH below it (yellow on the screen's
+//   stripes, no black box), the two menu bars;
 // - the first round (2200): the player's orange car from behind, a computer
 //   car on each side of the floor ahead, the ramp's yellow edge on the left;
 //   the HUD whole: own health, energy and the target's bar named VIPER top
-//   left, the radar with two marks top right, "MODE 0" and "2 RIVALS LEFT",
+//   left, the radar with two marks top right, "MODE 0" and "2 RIVALS LEFT"
+//   (the HUD's lettering on the round behind it, no box around a letter),
 //   the special's yellow bar with 20, speed 0, slot 0's red diamond with 2;
 // - the result page (3100): black, "YOU WON", "WINS LOSSES" and "1 0" in
-//   yellow (some letters lose their left column under the box of the glyph
-//   before them: the fonts' picture is texel 0, not the colour key, around
-//   each glyph);
+//   yellow, every letter whole (each glyph's box reaches a column into the
+//   next letter, and is the colour key there);
 // - the next round (3250), after the first G: the weapon arc's pink zigzag
 //   from the player's car across the floor, the raised section's yellow side
-//   on the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1;
+//   on the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1,
+//   a far spark's two orange texels just above the player's car;
 // - the same round (4450): the green computer car alongside the player's
 //   car, one radar mark, "1 RIVAL LEFT", slot 0's icon gone (count 0);
 // - the pause menu (5050): the round frozen behind it, its title in red, the
@@ -220,8 +222,8 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 // tests' output folder (front_end_<screen>_<hash>.bmp): look at each at full
 // size, and put the hash of the one reviewed here.
 const std::vector<std::pair<const char*, uint64_t>> ROUND_PICTURES = {
-    {"car_select", 0x421d344f41ddc492}, {"first_round", 0x17235d4f949b4aae}, {"result_page", 0xed8ce1548b3a6ed5},
-    {"weapon_fired", 0x18f6122fbaeb4496}, {"alongside", 0x0ca7b01b9ff419c8}, {"pause_menu", 0xd743a4e9af86ad7e}};
+    {"car_select", 0xf8ded944a2d82045}, {"first_round", 0xe5d1a187db5aa5e0}, {"result_page", 0x153cbea9ca04189f},
+    {"weapon_fired", 0xd9462d9ac12d8018}, {"alongside", 0xc3e6ff2a8546d452}, {"pause_menu", 0xd743a4e9af86ad7e}};
 
 // The selected weapon's count in the round's bottom right corner, as the HUD
 // prints it with the level's digit pictures: whether the 5 x 7 cell at
@@ -259,6 +261,26 @@ void expect_weapon_pictures(const std::string& shots)
             EXPECT_TRUE(shows_count_digit(b, m.count)) << m.file << " " << m.count;
         EXPECT_EQ(b.rgb(22, 439) & 0xf8fcf8, 0xf8c800u) << m.file;
     }
+}
+
+// Frame 2400, just after the first computer car is destroyed over the
+// player's car: its explosion's fireball (red and orange texels of the
+// effects' page) above the car's roof and its debris as small dark chunks.
+// Drawn from an empty animation store, the particles were 20-unit squares of
+// the grey first texel of the level's first page, and no fire showed.
+void expect_explosion(const std::string& shots)
+{
+    const kit::bmp b = kit::read_bmp(shots + "/02400.bmp");
+    ASSERT_EQ(b.width, 640);
+    int fire = 0, grey = 0;
+    for (int y = 170; y < 250; y++)
+        for (int x = 200; x < 340; x++) {
+            const uint32_t c = b.rgb(x, y) & 0xf8fcf8;
+            fire += c == 0xc83810 || c == 0xe86818;
+            grey += c == 0x808080;
+        }
+    EXPECT_GE(fire, 20);
+    EXPECT_EQ(grey, 0);
 }
 
 // From the title through the single-player menu, the level select, the car
@@ -358,6 +380,7 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_TRUE(result_page);
     EXPECT_TRUE(title_after);
     expect_weapon_pictures(shots.path);
+    expect_explosion(shots.path);
     expect_pictures(ROUND_PICTURES);
 }
 
@@ -429,8 +452,11 @@ TEST_F(FrontEnd, WinsATournamentArenaSavesTheGameAndLoadsItAgain)
             "19300:SPACE:30";
     // Single player, its third button, slot 1 of the load screen.
     keys += ",20000:RETURN:30,20150:DOWN:30,20250:DOWN:30,20350:RETURN:30,20700:DOWN:30,20900:RETURN:30";
+    // A screenshot every 1600 frames falls on the save screen after the save
+    // (19200) and on the load screen (20800), and adds little to the run.
     const std::vector<std::string> vars = {"KX5_KEYS=" + keys, "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0",
-                                           "KX5_VBLANK=0", "KX5_MSGBOX=6", "SDL_VIDEODRIVER=dummy",
+                                           "KX5_VBLANK=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=1600",
+                                           "KX5_SHOT_DIR=" + shots.path, "SDL_VIDEODRIVER=dummy",
                                            "SDL_AUDIODRIVER=dummy"};
     const std::string level2 = "LEVELS\\L2.DPC cannot be opened";
     const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 300, {level2});
@@ -449,6 +475,18 @@ TEST_F(FrontEnd, WinsATournamentArenaSavesTheGameAndLoadsItAgain)
     EXPECT_EQ(hex.substr(0, 8), "61636500");
     EXPECT_EQ(hex.substr(256, 16), "0100000002000000");
     EXPECT_TRUE(hex.substr(272, 8) >= "01000000" && hex.substr(272, 8) <= "03000000") << hex.substr(272, 8);
+
+    // Reviewed, at full size (the texts in the synthetic VGA8X8.FNT's glyph
+    // boxes, a box per letter):
+    // - the save screen (19200), blue, darker in each lower quarter: the
+    //   black message box's "The game is saved." and "Choose another slot or
+    //   go on.", the six slots' texts down the middle, slot 1 "ace" (three
+    //   boxes) and the five others "EMPTY", the focus's cyan frame round the
+    //   bottom left button;
+    // - the load screen (20800), dark red, darker in each lower quarter:
+    //   "Choose a saved game to load." and "Escape goes back.", slot 1 "ace"
+    //   in the focus's frame, the others "EMPTY".
+    expect_pictures({{"save_screen", 0xe9879487245f565e}, {"load_screen", 0x3cb5c83c1841f9d9}});
 }
 
 } // namespace

@@ -271,9 +271,10 @@ struct NetworkFront : testing::Test {
 
     // Each lobby with both players, the host's state and the member's ready
     // one, and both chat rows; each car select with both players' names, its
-    // own first.
+    // own first, right of the menu bars, and SCORCH below the car, in whole
+    // yellow letters on the screen's stripes.
     static constexpr uint64_t HOST_LOBBY = 0xb2c0fdb021735242, MEMBER_LOBBY = 0x908a79dd0e3d15de,
-                              HOST_CAR_SELECT = 0x2470c4f3e504f718, MEMBER_CAR_SELECT = 0xc441f28febc54a4c;
+                              HOST_CAR_SELECT = 0x0dd7e93e855fc7bb, MEMBER_CAR_SELECT = 0xe1f4adc43278cf63;
     // The results of the one left: the three column heads and its own row,
     // HOSTA or JOINER, with one round won, 0 times destroyed, 0 kills.
     static constexpr uint64_t HOST_RESULTS = 0x2cdbe9c7966528c7, MEMBER_RESULTS = 0x2a02804c9c8affb5;

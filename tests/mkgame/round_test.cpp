@@ -22,6 +22,12 @@
 #include <memory>
 #include <vector>
 
+void rt_bind_gameplay();
+void rt_bind_gameplay2();
+void rt_bind_combat_fx();
+void rt_bind_world();
+void rt_bind_engine_sprite();
+
 namespace round_test {
 namespace {
 
@@ -229,6 +235,25 @@ TEST(ArenaModel, APointAtAPickupStrikesItsCodeAndNumber)
     }
 }
 
+// The level's texture container, registered at 0x1200000 as a new table:
+// the pages' entries and the container's bytes their texels and colour
+// tables point into.
+struct level_pages {
+    static constexpr uint32_t AT = 0x1200000;
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<tpc_table> table = std::make_unique<tpc_table>();
+    level_pages()
+    {
+        std::vector<mkgame::game_file> files;
+        mkgame::round_files(files, mkgame::game_variant::standard);
+        for (const mkgame::game_file& f : files)
+            if (f.path == "LEVELS/L1.TPC")
+                bytes = f.bytes;
+        *table = {};
+        EXPECT_EQ(tpc_register(*table, bytes.data(), bytes.size(), AT, 0, 1), 0);
+    }
+};
+
 // The HUD's image object, the level model's last root once relocated with a
 // texture shift of 5: its five sprite meshes give the rectangles the HUD cuts
 // its sprites from (each a texel wider and taller than the mesh writes it), on
@@ -275,17 +300,10 @@ TEST_F(HudImages, TheHudImagesCutTheWeaponIconsAndDigitsFromTheLevelsSecondPage)
         EXPECT_EQ(g_rd16(c.at + 4), 6); // page 1 of the level's container, shifted by 5
     }
 
-    std::vector<mkgame::game_file> files;
-    mkgame::round_files(files, mkgame::game_variant::standard);
-    std::vector<uint8_t> pages;
-    for (const mkgame::game_file& f : files)
-        if (f.path == "LEVELS/L1.TPC")
-            pages = f.bytes;
-    auto t = std::make_unique<tpc_table>();
-    *t = {};
-    const uint32_t at = 0x1200000;
-    ASSERT_EQ(tpc_register(*t, pages.data(), pages.size(), at, 0, 1), 0);
-    const uint32_t* e = t->entry[1];
+    const level_pages level;
+    const std::vector<uint8_t>& pages = level.bytes;
+    const uint32_t at = level_pages::AT;
+    const uint32_t* e = level.table->entry[1];
     ASSERT_EQ(e[TPE_WIDTH], 256u);
     ASSERT_EQ(e[TPE_HEIGHT], 128u);
     EXPECT_EQ(e[TPE_TRANSPARENT], 1u);
@@ -319,6 +337,80 @@ TEST_F(HudImages, TheHudImagesCutTheWeaponIconsAndDigitsFromTheLevelsSecondPage)
         else
             EXPECT_EQ(texel(u, 16), 255) << u;
         EXPECT_EQ(colour(u, 21), 0xffdf) << u;
+    }
+}
+
+// The level's effect animations, loaded through the world-object loader as
+// the level's loading hands them over, fill the animation store (0x501f26):
+// each part at its offset with its frames' rectangles on the level's third
+// and fourth pages (shifted by 5), 32 x 32 cells for explosions, blasts, smoke
+// and frost, 16 x 16 for the rest (the contrail's frames too, which the
+// projectile trails read); the lightning's ten frames stop short of the
+// fonts' block at 0x5024d0. A frame's middle is drawn, its corner the colour key.
+struct EffectAnimations : kit::guest_process {};
+
+TEST_F(EffectAnimations, TheLevelsAnimationsFillTheAnimationStore)
+{
+    write_data(mkgame::game_image());
+    bind({rt_bind_gameplay, rt_bind_gameplay2, rt_bind_combat_fx, rt_bind_world, rt_bind_engine_sprite});
+    std::vector<uint8_t> file = mkgame::arena_model();
+    const uint32_t base = 0x1000000, store = 0x501f26, fonts = 0x5024d0;
+    dpc_header head;
+    ASSERT_EQ(dpc_read_header(file.data(), file.size(), &head), 0);
+    ASSERT_GE(dpc_relocate(file.data(), file.size(), base, 5), 1);
+    for (size_t i = 0; i < file.size(); i++)
+        g_wr8(base + uint32_t(i), file[i]);
+    g_wr8(fonts, 0xab);
+    const uint32_t table = g_rd32(base + 20) - head.link_base + base, roots = g_rd32(table);
+    int animations = 0;
+    for (uint32_t k = 0; k < roots; k++) {
+        const uint32_t node = g_rd32(table + 4 + 4 * k), id = g_rd16(node + 2);
+        if ((id >= 650 && id <= 665) || (id >= 670 && id <= 673) || id == 687) {
+            const uint32_t w[3] = {id, node, 0};
+            rt_call(0x44f20c, w, 3);
+            animations++;
+        }
+    }
+    EXPECT_EQ(animations, 17);
+    const struct {
+        uint32_t offset;
+        uint8_t u, v, w, h;
+        uint16_t page;
+    } frames[] = {
+        {128, 0, 0, 31, 31, 7},        {128 + 8 * 15, 224, 32, 31, 31, 7}, // explosion, first and last
+        {256, 0, 128, 31, 31, 7},      {800 + 8 * 3, 96, 128, 31, 31, 7},  // smoke burst, smoke a
+        {1056 + 8 * 3, 96, 128, 31, 31, 7},                                // smoke c
+        {384, 0, 192, 31, 31, 7},      {512, 0, 64, 31, 31, 7},            // frost, blast
+        {640, 0, 0, 15, 15, 8},        {672 + 8 * 3, 112, 0, 15, 15, 8},   // spark, puff's last
+        {704 + 8 * 7, 240, 0, 15, 15, 8},                                  // ricochet's last
+        {0, 0, 16, 15, 15, 8},         {64 + 8, 144, 16, 15, 15, 8},       // debris 670, 672's second
+        {1184 + 8 * 7, 112, 32, 15, 15, 8}, {1280 + 8 * 9, 16, 48, 15, 15, 8}, // contrail, flame
+        {1368 + 8 * 9, 176, 48, 15, 15, 8},                                // lightning's tenth
+    };
+    for (const auto& f : frames) {
+        const uint32_t at = store + f.offset;
+        EXPECT_EQ(g_rd8(at), f.u) << f.offset;
+        EXPECT_EQ(g_rd8(at + 1), f.v) << f.offset;
+        EXPECT_EQ(g_rd8(at + 2), f.w) << f.offset;
+        EXPECT_EQ(g_rd8(at + 3), f.h) << f.offset;
+        EXPECT_EQ(g_rd16(at + 4), f.page) << f.offset;
+    }
+    EXPECT_EQ(g_rd8(fonts), 0xab);
+    EXPECT_EQ(g_rd16(store + 1368 + 8 * 10), 0);
+
+    const level_pages level;
+    const std::vector<uint8_t>& pages = level.bytes;
+    const uint32_t at = level_pages::AT;
+    for (uint32_t p : {2u, 3u}) {
+        const uint32_t* e = level.table->entry[p];
+        EXPECT_EQ(e[TPE_WIDTH], 256u);
+        EXPECT_EQ(e[TPE_HEIGHT], p == 2 ? 256u : 128u);
+        EXPECT_EQ(e[TPE_TRANSPARENT], 1u);
+        auto texel = [&](int u, int v) { return pages[e[TPE_TEXELS] - at + uint32_t(256 * v + u)]; };
+        // The explosion's first frame and the flame's first (its tongue on the cell's floor).
+        const int u = p == 2 ? 15 : 16 * 8 + 7, v = p == 2 ? 15 : 32 + 13, corner = p == 2 ? 0 : 32;
+        EXPECT_NE(texel(u, v), 255) << p;
+        EXPECT_EQ(texel(p == 2 ? 0 : 128, corner), 255) << p;
     }
 }
 

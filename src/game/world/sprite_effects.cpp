@@ -255,7 +255,7 @@ uint32_t cb_fx_anim_store(const cb_env* e, int n, uint32_t model)
     if (n < 0 || n >= ANIMS)
         return 0;
     const uint32_t dest = SPRITE_STORE + ANIM_OFFSET[n];
-    if (n == CONTRAIL)
-        return cb_call(e, TRAIL_FRAMES_SET, dest);
-    return cb_call(e, PARSE, model, dest, ANIM_FRAMES[n]);
+    // The contrail's frames are stored like any other; only its result is the trails'.
+    const uint32_t parsed = cb_call(e, PARSE, model, dest, ANIM_FRAMES[n]);
+    return n == CONTRAIL ? cb_call(e, TRAIL_FRAMES_SET, dest) : parsed;
 }

@@ -232,6 +232,7 @@ TEST_F(FxSprites, TheAnimationStoreGetsEachPartAtItsOffset)
     call(0x451574, {0x700000});
     EXPECT_EQ(log.lines, (lines{kit::call_line("496d04", {0x700000, SPRITE_STORE + 128, 16}),
                                kit::call_line("496d04", {0x700000, SPRITE_STORE + 1368, 30}),
+                               kit::call_line("496d04", {0x700000, SPRITE_STORE + 1184, 8}),
                                kit::call_line("412638", {SPRITE_STORE + 1184})}));
 }
 
