@@ -1,5 +1,6 @@
 #include "kit/env.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -117,8 +118,18 @@ void test_env::unset(const char* name)
 
 std::string read_file(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In one read: the e2e cases read hundreds of screenshots, and a
+    // character-wise copy of each costs more than the run that made it.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return "";
+    std::string s(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(s.data(), std::streamsize(s.size()));
+    s.resize(size_t(in.gcount()));
+    // What a running program wrote since the size was taken.
+    s.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return s;
 }
 
 bool file_exists(const std::string& path)

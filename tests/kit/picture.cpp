@@ -45,7 +45,8 @@ bmp read_bmp(const std::string& path)
 {
     bmp b;
     std::string s = read_file(path);
-    b.bytes.assign(s.begin(), s.end());
+    const auto* data = reinterpret_cast<const uint8_t*>(s.data());
+    b.bytes.assign(data, data + s.size());
     if (s.size() < 54 || s[0] != 'B' || s[1] != 'M')
         return b;
     auto rd = [&](size_t at, int n) {

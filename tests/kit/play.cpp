@@ -17,17 +17,24 @@ shot_picture shot_hash(const std::string& path, const rect* mask)
     const bmp b = read_bmp(path);
     if (b.width != 640 || b.height != 480 || b.bpp != 24)
         return p;
+    const size_t stride = (size_t(b.width) * 3 + 3) & ~size_t(3);
+    if (b.bytes.size() < b.off + stride * size_t(b.height))
+        return p;
     p.read = true;
     p.hash = 0xcbf29ce484222325ull;
-    for (int y = 0; y < b.height; y++)
+    // Each pixel's blue, green and red bytes, top row first, a masked pixel
+    // as three zeros; a row at a time, as the e2e cases hash hundreds of shots.
+    for (int y = 0; y < b.height; y++) {
+        const uint8_t* row = b.at(0, y);
+        const bool masked_row = mask && y >= mask->top && y < mask->bottom;
         for (int x = 0; x < b.width; x++) {
-            const bool masked = mask && x >= mask->left && x < mask->right && y >= mask->top && y < mask->bottom;
-            const uint32_t c = masked ? 0 : b.rgb(x, y);
+            const bool masked = masked_row && x >= mask->left && x < mask->right;
             for (int k = 0; k < 3; k++) {
-                p.hash ^= (c >> (8 * k)) & 0xff;
+                p.hash ^= masked ? 0 : row[3 * x + k];
                 p.hash *= 0x100000001b3ull;
             }
         }
+    }
     return p;
 }
 

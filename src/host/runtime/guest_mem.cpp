@@ -5,6 +5,7 @@
 #include "host/os/os_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -54,6 +55,15 @@ constexpr uint8_t RED = 0xfd;
 void red_zone_check(uint32_t frame, uint32_t n)
 {
     const std::span<uint8_t> zone = g_span(frame + n, RED_ZONE);
+    // Every guest call pops a frame: the whole zone is compared at once, the
+    // bytes one by one only to name the first damaged one.
+    static const auto reds = [] {
+        std::array<uint8_t, RED_ZONE> r;
+        r.fill(RED);
+        return r;
+    }();
+    if (memcmp(zone.data(), reds.data(), zone.size()) == 0)
+        return;
     for (size_t i = 0; i < zone.size(); i++)
         if (zone[i] != RED) {
             char what[160];

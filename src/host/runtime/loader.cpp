@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -28,6 +30,19 @@ constexpr int MAX_STARTUPS = 16;
 
 rt_import imports[RT_MAX_IMPORTS];
 int nimports;
+// The imports by full and short name and by slot, each to its first import,
+// built once per load: the game's code and the emulated DLLs look them up
+// on every call through an import.
+// Made on first use, as a lookup may come from another file's static set-up.
+struct import_index {
+    std::unordered_map<std::string_view, uint32_t> slot_by_name;
+    std::unordered_map<uint32_t, const char*> name_by_slot;
+};
+import_index& index()
+{
+    static import_index ix;
+    return ix;
+}
 
 rt_tables_fn load_tables;
 rt_message_box_fn message_box;
@@ -52,9 +67,26 @@ int commit(uint32_t a, uint64_t len)
     return os_commit(range.data(), range.size());
 }
 
-void record_imports(uint32_t dir_rva)
+void forget_imports()
 {
     nimports = 0;
+    index().slot_by_name.clear();
+    index().name_by_slot.clear();
+}
+
+// Called in import order, so each name keeps its first import's slot.
+void index_import(const rt_import& imp)
+{
+    import_index& ix = index();
+    ix.slot_by_name.emplace(imp.name, imp.slot);
+    if (const char* bang = strchr(imp.name, '!'))
+        ix.slot_by_name.emplace(bang + 1, imp.slot);
+    ix.name_by_slot.emplace(imp.slot, imp.name);
+}
+
+void record_imports(uint32_t dir_rva)
+{
+    forget_imports();
     if (dir_rva == 0)
         return;
     // Reads stop at the end of the image area: a table without its closing
@@ -88,6 +120,7 @@ void record_imports(uint32_t dir_rva)
                 name += fn;
             }
             snprintf(imp.name, sizeof imp.name, "%s", name.c_str()); // cut to 63 characters
+            index_import(imp);
         }
     }
 }
@@ -196,7 +229,7 @@ bool video_available()
 
 int rt_load_image(const uint8_t* data, size_t size, const char* path)
 {
-    nimports = 0;
+    forget_imports();
     const char* not_windows = "it is not a Windows program: copy KX5.EXE from the game's CD again";
     const char* cut_short = "it is damaged, shorter than its own headers say: copy KX5.EXE from the game's CD again";
     const char* other_version = "it is not the version of KX5.EXE this port reads, the one on the game's PC CD";
@@ -359,25 +392,21 @@ void rt_startup()
 
 uint32_t rt_import_slot(const char* text)
 {
-    for (int i = 0; i < nimports; i++) {
-        const char* bang = strchr(imports[i].name, '!');
-        if (strcmp(imports[i].name, text) == 0 || (bang && strcmp(bang + 1, text) == 0))
-            return imports[i].slot;
-    }
-    return 0;
+    const import_index& ix = index();
+    const auto it = ix.slot_by_name.find(text);
+    return it == ix.slot_by_name.end() ? 0 : it->second;
 }
 
 const char* rt_import_name(uint32_t slot)
 {
-    for (int i = 0; i < nimports; i++)
-        if (imports[i].slot == slot)
-            return imports[i].name;
-    return nullptr;
+    const import_index& ix = index();
+    const auto it = ix.name_by_slot.find(slot);
+    return it == ix.name_by_slot.end() ? nullptr : it->second;
 }
 
 void rt_imports_clear()
 {
-    nimports = 0;
+    forget_imports();
     image_path.clear();
 }
 

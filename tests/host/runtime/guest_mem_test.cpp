@@ -58,10 +58,13 @@ TEST_F(GuestMem, AWritePastAFrameStopsWithTheAdaptersNameAndTheOffset)
         GTEST_SKIP() << "a build without red zones";
     rt_bind(0x401000, writes_past_its_frame, "writes_past_its_frame");
     const uint32_t caller = rt_frame_push(64); // a thread's first frame has nothing after it
-    const uint32_t last = 47, past = 53;       // the frame rounds 40 up to 48
+    const uint32_t last = 47; // the frame rounds 40 up to 48
     rt_call(0x401000, &last, 1);
-    EXPECT_EXIT(rt_call(0x401000, &past, 1), testing::ExitedWithCode(4),
-                "kx5: stop: write past the guest frame of writes_past_its_frame at \\+53 of the frame 0x");
+    // The zone's first byte, one inside it and its last (256 bytes).
+    for (const uint32_t past : {48u, 53u, 303u})
+        EXPECT_EXIT(rt_call(0x401000, &past, 1), testing::ExitedWithCode(4),
+                    "kx5: stop: write past the guest frame of writes_past_its_frame at \\+" + std::to_string(past) +
+                        " of the frame 0x");
     EXPECT_EQ(g_rd8(caller), 0);
     rt_frame_pop(64);
 }

@@ -110,6 +110,26 @@ TEST_F(GameFolder, ImportsAreRecordedInDescriptorOrder)
     EXPECT_EQ(rt_import_name(0xc90104), nullptr);
 }
 
+TEST_F(GameFolder, AnotherLoadOrAClearForgetsTheLastImagesImports)
+{
+    pe_builder first = mkgame::game_image();
+    first.imports("KERNEL32.dll", 0xc90000, {{"Sleep"}});
+    write_image(first);
+    ASSERT_EQ(rt_init(exe.c_str()), 0);
+    ASSERT_EQ(rt_import_slot("Sleep"), 0xc90000u);
+    pe_builder second = mkgame::game_image();
+    second.imports("USER32.dll", 0xc90200, {{"MessageBeep"}});
+    ASSERT_EQ(kit::load_image(second), 0);
+    EXPECT_EQ(rt_import_slot("Sleep"), 0u);
+    EXPECT_EQ(rt_import_slot("KERNEL32.dll!Sleep"), 0u);
+    EXPECT_EQ(rt_import_name(0xc90000), nullptr);
+    EXPECT_EQ(rt_import_slot("MessageBeep"), 0xc90200u);
+    EXPECT_STREQ(rt_import_name(0xc90200), "USER32.dll!MessageBeep");
+    rt_imports_clear();
+    EXPECT_EQ(rt_import_slot("MessageBeep"), 0u);
+    EXPECT_EQ(rt_import_name(0xc90200), nullptr);
+}
+
 TEST_F(GameFolder, OnlyTheFirst256ImportsAreRecorded)
 {
     std::vector<pe_builder::import_fn> fns;

@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -250,6 +251,40 @@ void w32_post(int32_t thread, uint32_t hwnd, uint32_t message, uint32_t wparam, 
     }
     q[nq++] = make(thread, hwnd, message, wparam, lparam);
 }
+
+namespace {
+
+// One key of what host_keyboard_state merges, without the merge: the game
+// asks GetAsyncKeyState about a key or two many times a frame.
+bool key_down(int sc)
+{
+    int len = 0;
+    const Uint8* sdl = SDL_GetKeyboardState(&len);
+    const uint8_t* scripted = win32_keys_scripted();
+    return (sdl && sc < len && sdl[sc]) || (scripted && scripted[sc]);
+}
+
+// The scan codes of each virtual key, made once.
+constexpr uint32_t VIRTUAL_KEYS = 256;
+struct scan_codes {
+    int count;
+    int of[4];
+};
+const scan_codes& scan_codes_of(uint32_t vk)
+{
+    static const std::array<scan_codes, VIRTUAL_KEYS> table = [] {
+        std::array<scan_codes, VIRTUAL_KEYS> t{};
+        for (int sc = 0; sc < KEYS; sc++) {
+            const uint32_t vk = vk_of(sc);
+            if (vk != 0 && vk < VIRTUAL_KEYS && t[vk].count < 4)
+                t[vk].of[t[vk].count++] = sc;
+        }
+        return t;
+    }();
+    return table[vk];
+}
+
+} // namespace
 
 const uint8_t* host_keyboard_state(int* count)
 {
@@ -516,16 +551,16 @@ uint64_t w32_get_async_key_state(const uint32_t* w, int n)
     case 4: return mouse & SDL_BUTTON_MMASK ? 0x8000 : 0;
     default: break;
     }
-    const uint8_t* ks = host_keyboard_state(nullptr);
     if (key >= 160 && key <= 165) {
         static const int sides[6] = {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL,
                                      SDL_SCANCODE_RCTRL,  SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT};
-        return ks[sides[key - 160]] ? 0x8000 : 0;
+        return key_down(sides[key - 160]) ? 0x8000 : 0;
     }
-    if (!key)
+    if (!key || key >= VIRTUAL_KEYS)
         return 0;
-    for (int sc = 0; sc < KEYS; sc++)
-        if (ks[sc] && vk_of(sc) == key)
+    const scan_codes& codes = scan_codes_of(key);
+    for (int i = 0; i < codes.count; i++)
+        if (key_down(codes.of[i]))
             return 0x8000;
     return 0;
 }

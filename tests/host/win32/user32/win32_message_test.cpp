@@ -399,6 +399,8 @@ TEST_F(Win32Message, AsyncKeyStateTellsMouseButtonsAndEachSideOfTheModifiers)
             const bool down = std::find(c.down.begin(), c.down.end(), key) != c.down.end();
             EXPECT_EQ(call(w32_get_async_key_state, {key}), down ? 0x8000u : 0u)
                 << "key " << key << " buttons " << c.held_buttons << " scancode " << c.held_key;
+            // A word above the virtual keys is no key, whatever its low byte.
+            EXPECT_EQ(call(w32_get_async_key_state, {key + 0x100}), 0u) << "key " << key + 0x100;
         }
         if (c.held_key)
             win32_keys_virtual(c.held_key, 0);
