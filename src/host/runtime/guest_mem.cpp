@@ -54,6 +54,8 @@ constexpr uint8_t RED = 0xfd;
 
 void red_zone_check(uint32_t frame, uint32_t n)
 {
+    if constexpr (RED_ZONE == 0)
+        return;
     const std::span<uint8_t> zone = g_span(frame + n, RED_ZONE);
     // Every guest call pops a frame: the whole zone is compared at once, the
     // bytes one by one only to name the first damaged one.
