@@ -743,15 +743,23 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
         jobs.cost[row] += 4 + w;
     }
     if (!is_line(d.kind)) {
-        for (int32_t row = std::max(row_lo, 0); row <= std::min(row_hi, Grid::H - 1); row++)
-            jobs.spans.push_back(c.row_spans[row]);
-        // A tile two edges cross is listed twice: all are read before any is cleared.
-        gpu_tile* covers = c.cover_plane ? c.cover_plane : c.tiles;
-        for (int32_t i = 0; i < c.marked_count; i++)
-            jobs.marks.push_back({c.marked[i], covers[c.marked[i]].cover});
-        for (int32_t i = 0; i < c.marked_count; i++)
-            covers[c.marked[i]].cover = ~uint64_t(0);
-        j.mark_count = c.marked_count;
+        const int32_t lo = std::max(row_lo, 0), hi = std::min(row_hi, Grid::H - 1);
+        if (lo <= hi)
+            jobs.spans.insert(jobs.spans.end(), c.row_spans + lo, c.row_spans + hi + 1);
+        // A tile two edges cross is listed twice: all are read before any is
+        // cleared. The room is taken at once and written in place, as the
+        // marks are the most of what a large packet keeps.
+        const gpu_covers covers = gpu_walk_covers(c);
+        const int32_t n = c.marked_count;
+        const uint32_t* marked = c.marked;
+        const size_t at = jobs.marks.size();
+        jobs.marks.resize(at + size_t(n));
+        gpu_mark* out = jobs.marks.data() + at;
+        for (int32_t i = 0; i < n; i++)
+            out[i] = {marked[i], covers[marked[i]]};
+        for (int32_t i = 0; i < n; i++)
+            covers[marked[i]] = ~uint64_t(0);
+        j.mark_count = n;
         c.marked_count = 0;
     }
     if (is3d(d.kind)) {
@@ -766,23 +774,23 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
 // Moves the covers of the context's marks not yet kept from one grid of
 // tiles to the other, leaving the first all covered.
 template <class Grid>
-void move_marks(const gpu_context<Grid>& c, gpu_tile* from, gpu_tile* to)
+void move_marks(const gpu_context<Grid>& c, gpu_covers from, gpu_covers to)
 {
     if (c.marked_count > gpu_context<Grid>::MARK_MAX) {
         for (int32_t t = 0; t < Grid::TILES; t++)
-            if (from[t].cover != ~uint64_t(0)) {
-                to[t].cover = from[t].cover;
-                from[t].cover = ~uint64_t(0);
+            if (from[t] != ~uint64_t(0)) {
+                to[t] = from[t];
+                from[t] = ~uint64_t(0);
             }
         return;
     }
     // A tile listed twice is copied before it is cleared.
     for (int32_t i = 0; i < c.marked_count; i++)
         if (c.marked[i] <= uint32_t(Grid::TMAX))
-            to[c.marked[i]].cover = from[c.marked[i]].cover;
+            to[c.marked[i]] = from[c.marked[i]];
     for (int32_t i = 0; i < c.marked_count; i++)
         if (c.marked[i] <= uint32_t(Grid::TMAX))
-            from[c.marked[i]].cover = ~uint64_t(0);
+            from[c.marked[i]] = ~uint64_t(0);
 }
 
 // The set-up's edge walks go to the batch's own covers, so that the workers
@@ -793,11 +801,10 @@ void walk_apart(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs)
     if (c.cover_plane)
         return;
     if (!jobs.covers) {
-        jobs.covers.reset(new gpu_tile[Grid::TILES]);
-        for (int32_t t = 0; t < Grid::TILES; t++)
-            jobs.covers[t] = {0, ~uint64_t(0), 0, 0, 0};
+        jobs.covers.reset(new uint64_t[Grid::TILES]);
+        std::fill_n(jobs.covers.get(), Grid::TILES, ~uint64_t(0));
     }
-    move_marks(c, c.tiles, jobs.covers.get());
+    move_marks(c, gpu_tile_covers(c), {jobs.covers.get(), 0});
     c.cover_plane = jobs.covers.get();
 }
 
@@ -807,7 +814,7 @@ void walk_in_tiles(gpu_context<Grid>& c)
 {
     if (!c.cover_plane)
         return;
-    move_marks(c, c.cover_plane, c.tiles);
+    move_marks(c, {c.cover_plane, 0}, gpu_tile_covers(c));
     c.cover_plane = nullptr;
 }
 
@@ -993,7 +1000,7 @@ bool gpu_defer(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, 
     }
     if (row_lo > row_hi) {
         // Nothing reaches a tile: only the marks, if any, go.
-        move_marks(c, c.cover_plane, c.cover_plane); // onto themselves: cleared
+        move_marks(c, gpu_walk_covers(c), gpu_walk_covers(c)); // onto themselves: cleared
         c.marked_count = 0;
         return true;
     }
