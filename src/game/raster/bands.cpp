@@ -296,6 +296,17 @@ struct alignas(64) band_result {
 template <class Grid>
 struct band_set;
 
+// Where a band of a round drawn as the jobs come stands, and whether a
+// thread is drawing it: any thread of the round may take a band that no
+// other holds, so the caller's thread joins the workers once its set-up is
+// done instead of waiting for them.
+struct alignas(64) band_cursor {
+    std::atomic_flag held;
+    std::atomic<bool> done{false};
+    int32_t next = 0;
+    size_t read = 0;
+};
+
 // One batch being drawn: what the band tasks share. The jobs' vectors keep
 // their room while it is drawn, so their elements stay where they are.
 template <class Grid>
@@ -311,7 +322,8 @@ struct drawing {
     int n;          // bands
     uint64_t round; // the workers' round, while the jobs are drawn as they come
     int32_t first_row[MAX_BANDS + 1];
-    int tasks; // of a round drawn as the jobs come, each some of the bands
+    int tasks; // of a round drawn as the jobs come, each taking bands in turn
+    band_cursor cursor[MAX_BANDS];
     // A side band's next job and its place in the corners handed over.
     int32_t next;
     size_t read;
@@ -552,50 +564,50 @@ void draw_band(void* user, int k)
     band_end(d, k);
 }
 
-// Task w of a round drawn as the jobs come: bands w, w + tasks, ... taken in
-// turn, so that a large packet late in the batch is shared among the
-// workers instead of left to the one whose rows it covers; a band whose
-// corners from above are not there yet waits while the others go on.
+// Task w of a round drawn as the jobs come: every band not done that no
+// other task holds, from band w on, a turn of jobs at a time, so that a large
+// packet late in the batch is shared among the threads instead of left to
+// the one whose rows it covers; a band whose corners from above are not
+// there yet waits while the others go on.
 template <class Grid>
 void draw_bands(void* user, int w)
 {
     drawing<Grid>& d = *static_cast<drawing<Grid>*>(user);
     const gpu_jobs<Grid>& jobs = *d.jobs;
-    struct cursor {
-        int k;
-        int32_t next;
-        size_t read;
-        bool done;
-    } cur[MAX_BANDS];
-    int count = 0;
-    for (int k = w; k < d.n; k += d.tasks) {
-        band_start(d, k);
-        cur[count++] = {k, 0, 0, false};
-    }
-    for (int left = count, spin = 0; left > 0;) {
-        bool moved = false;
-        for (int m = 0; m < count; m++) {
-            cursor& c = cur[m];
-            if (c.done)
+    for (int spin = 0;;) {
+        bool moved = false, left = false;
+        for (int m = 0; m < d.n; m++) {
+            const int k = (w + m) % d.n;
+            band_cursor& c = d.cursor[k];
+            if (c.done.load(std::memory_order_acquire))
                 continue;
-            // Closed first: then the count read after it is the last.
-            const bool closed = jobs.closed.load(std::memory_order_acquire);
-            const int32_t ready = jobs.ready.load(std::memory_order_acquire);
-            for (int turn = 0; turn < 32 && c.next < ready && draw_job(d, c.k, c.next, c.read, false); turn++) {
-                c.next++;
-                moved = true;
+            left = true;
+            if (c.held.test_and_set(std::memory_order_acquire))
+                continue;
+            if (!c.done.load(std::memory_order_relaxed)) {
+                // Closed first: then the count read after it is the last.
+                const bool closed = jobs.closed.load(std::memory_order_acquire);
+                const int32_t ready = jobs.ready.load(std::memory_order_acquire);
+                for (int turn = 0; turn < 32 && c.next < ready && draw_job(d, k, c.next, c.read, false); turn++) {
+                    c.next++;
+                    moved = true;
+                }
+                if (closed && c.next >= ready) {
+                    band_end(d, k);
+                    c.done.store(true, std::memory_order_release);
+                    moved = true;
+                }
             }
-            if (closed && c.next >= ready) {
-                band_end(d, c.k);
-                c.done = true;
-                left--;
-                moved = true;
-            }
+            c.held.clear(std::memory_order_release);
         }
-        if (moved)
+        if (!left)
+            return;
+        // The game's own picture, if kept as a side band, goes on beside:
+        // what is left of it at the batch's end is the caller's alone.
+        if (help() || moved)
             spin = 0;
         else
-            wait_or_help(spin++);
+            pause(spin++);
     }
 }
 
@@ -827,8 +839,8 @@ void end_stream(void* user)
 
 // Starts the workers on the jobs as they are kept: the caller's thread sets
 // the packets up meanwhile, so the workers are one fewer than the threads,
-// each drawing a few bands, and the rows are split as the last round's jobs
-// cost them.
+// and joins them on the bands when it ends the round; the rows are split as
+// the last round's jobs cost them.
 template <class Grid>
 void open_stream(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs)
 {
@@ -844,7 +856,16 @@ void open_stream(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jo
     }
     const int tasks = std::max(gpu_threads() - 1, 1);
     drawing<Grid>& d = prepare(c, s3, jobs, BANDS_PER_TASK * tasks, cost);
-    d.tasks = std::min(tasks, d.n);
+    for (int k = 0; k < d.n; k++) {
+        band_start(d, k);
+        band_cursor& cur = d.cursor[k];
+        cur.held.clear();
+        cur.done.store(false, std::memory_order_relaxed);
+        cur.next = 0;
+        cur.read = 0;
+    }
+    // One task more than the workers: the caller's, taken when it ends the round.
+    d.tasks = std::min(tasks, d.n) + 1;
     jobs.streaming = true;
     jobs.closed.store(false);
     round_open = {end_stream<Grid>, &d};
