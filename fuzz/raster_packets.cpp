@@ -108,9 +108,8 @@ NO_COVERAGE bool same_setup(const gpu_regs& a, const gpu_regs& b)
 // While workers draw a batch's tiles, the set-up walks covers of its own.
 NO_COVERAGE void check_cover()
 {
-    const gpu_tile* covers = G.cover_plane ? G.cover_plane : G.tiles;
     for (int i = 0; i < gpu_grid_native::TILES; i++)
-        if (covers[i].cover != ~uint64_t(0))
+        if ((G.cover_plane ? G.cover_plane[i] : G.tiles[i].cover) != ~uint64_t(0))
             abort();
     if (G.marked_count != 0)
         abort();

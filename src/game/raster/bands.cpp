@@ -296,6 +296,17 @@ struct alignas(64) band_result {
 template <class Grid>
 struct band_set;
 
+// Where a band of a round drawn as the jobs come stands, and whether a
+// thread is drawing it: any thread of the round may take a band that no
+// other holds, so the caller's thread joins the workers once its set-up is
+// done instead of waiting for them.
+struct alignas(64) band_cursor {
+    std::atomic_flag held;
+    std::atomic<bool> done{false};
+    int32_t next = 0;
+    size_t read = 0;
+};
+
 // One batch being drawn: what the band tasks share. The jobs' vectors keep
 // their room while it is drawn, so their elements stay where they are.
 template <class Grid>
@@ -311,7 +322,8 @@ struct drawing {
     int n;          // bands
     uint64_t round; // the workers' round, while the jobs are drawn as they come
     int32_t first_row[MAX_BANDS + 1];
-    int tasks; // of a round drawn as the jobs come, each some of the bands
+    int tasks; // of a round drawn as the jobs come, each taking bands in turn
+    band_cursor cursor[MAX_BANDS];
     // A side band's next job and its place in the corners handed over.
     int32_t next;
     size_t read;
@@ -552,50 +564,50 @@ void draw_band(void* user, int k)
     band_end(d, k);
 }
 
-// Task w of a round drawn as the jobs come: bands w, w + tasks, ... taken in
-// turn, so that a large packet late in the batch is shared among the
-// workers instead of left to the one whose rows it covers; a band whose
-// corners from above are not there yet waits while the others go on.
+// Task w of a round drawn as the jobs come: every band not done that no
+// other task holds, from band w on, a turn of jobs at a time, so that a large
+// packet late in the batch is shared among the threads instead of left to
+// the one whose rows it covers; a band whose corners from above are not
+// there yet waits while the others go on.
 template <class Grid>
 void draw_bands(void* user, int w)
 {
     drawing<Grid>& d = *static_cast<drawing<Grid>*>(user);
     const gpu_jobs<Grid>& jobs = *d.jobs;
-    struct cursor {
-        int k;
-        int32_t next;
-        size_t read;
-        bool done;
-    } cur[MAX_BANDS];
-    int count = 0;
-    for (int k = w; k < d.n; k += d.tasks) {
-        band_start(d, k);
-        cur[count++] = {k, 0, 0, false};
-    }
-    for (int left = count, spin = 0; left > 0;) {
-        bool moved = false;
-        for (int m = 0; m < count; m++) {
-            cursor& c = cur[m];
-            if (c.done)
+    for (int spin = 0;;) {
+        bool moved = false, left = false;
+        for (int m = 0; m < d.n; m++) {
+            const int k = (w + m) % d.n;
+            band_cursor& c = d.cursor[k];
+            if (c.done.load(std::memory_order_acquire))
                 continue;
-            // Closed first: then the count read after it is the last.
-            const bool closed = jobs.closed.load(std::memory_order_acquire);
-            const int32_t ready = jobs.ready.load(std::memory_order_acquire);
-            for (int turn = 0; turn < 32 && c.next < ready && draw_job(d, c.k, c.next, c.read, false); turn++) {
-                c.next++;
-                moved = true;
+            left = true;
+            if (c.held.test_and_set(std::memory_order_acquire))
+                continue;
+            if (!c.done.load(std::memory_order_relaxed)) {
+                // Closed first: then the count read after it is the last.
+                const bool closed = jobs.closed.load(std::memory_order_acquire);
+                const int32_t ready = jobs.ready.load(std::memory_order_acquire);
+                for (int turn = 0; turn < 32 && c.next < ready && draw_job(d, k, c.next, c.read, false); turn++) {
+                    c.next++;
+                    moved = true;
+                }
+                if (closed && c.next >= ready) {
+                    band_end(d, k);
+                    c.done.store(true, std::memory_order_release);
+                    moved = true;
+                }
             }
-            if (closed && c.next >= ready) {
-                band_end(d, c.k);
-                c.done = true;
-                left--;
-                moved = true;
-            }
+            c.held.clear(std::memory_order_release);
         }
-        if (moved)
+        if (!left)
+            return;
+        // The game's own picture, if kept as a side band, goes on beside:
+        // what is left of it at the batch's end is the caller's alone.
+        if (help() || moved)
             spin = 0;
         else
-            wait_or_help(spin++);
+            pause(spin++);
     }
 }
 
@@ -743,15 +755,23 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
         jobs.cost[row] += 4 + w;
     }
     if (!is_line(d.kind)) {
-        for (int32_t row = std::max(row_lo, 0); row <= std::min(row_hi, Grid::H - 1); row++)
-            jobs.spans.push_back(c.row_spans[row]);
-        // A tile two edges cross is listed twice: all are read before any is cleared.
-        gpu_tile* covers = c.cover_plane ? c.cover_plane : c.tiles;
-        for (int32_t i = 0; i < c.marked_count; i++)
-            jobs.marks.push_back({c.marked[i], covers[c.marked[i]].cover});
-        for (int32_t i = 0; i < c.marked_count; i++)
-            covers[c.marked[i]].cover = ~uint64_t(0);
-        j.mark_count = c.marked_count;
+        const int32_t lo = std::max(row_lo, 0), hi = std::min(row_hi, Grid::H - 1);
+        if (lo <= hi)
+            jobs.spans.insert(jobs.spans.end(), c.row_spans + lo, c.row_spans + hi + 1);
+        // A tile two edges cross is listed twice: all are read before any is
+        // cleared. The room is taken at once and written in place, as the
+        // marks are the most of what a large packet keeps.
+        const gpu_covers covers = gpu_walk_covers(c);
+        const int32_t n = c.marked_count;
+        const uint32_t* marked = c.marked;
+        const size_t at = jobs.marks.size();
+        jobs.marks.resize(at + size_t(n));
+        gpu_mark* out = jobs.marks.data() + at;
+        for (int32_t i = 0; i < n; i++)
+            out[i] = {marked[i], covers[marked[i]]};
+        for (int32_t i = 0; i < n; i++)
+            covers[marked[i]] = ~uint64_t(0);
+        j.mark_count = n;
         c.marked_count = 0;
     }
     if (is3d(d.kind)) {
@@ -766,23 +786,23 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
 // Moves the covers of the context's marks not yet kept from one grid of
 // tiles to the other, leaving the first all covered.
 template <class Grid>
-void move_marks(const gpu_context<Grid>& c, gpu_tile* from, gpu_tile* to)
+void move_marks(const gpu_context<Grid>& c, gpu_covers from, gpu_covers to)
 {
     if (c.marked_count > gpu_context<Grid>::MARK_MAX) {
         for (int32_t t = 0; t < Grid::TILES; t++)
-            if (from[t].cover != ~uint64_t(0)) {
-                to[t].cover = from[t].cover;
-                from[t].cover = ~uint64_t(0);
+            if (from[t] != ~uint64_t(0)) {
+                to[t] = from[t];
+                from[t] = ~uint64_t(0);
             }
         return;
     }
     // A tile listed twice is copied before it is cleared.
     for (int32_t i = 0; i < c.marked_count; i++)
         if (c.marked[i] <= uint32_t(Grid::TMAX))
-            to[c.marked[i]].cover = from[c.marked[i]].cover;
+            to[c.marked[i]] = from[c.marked[i]];
     for (int32_t i = 0; i < c.marked_count; i++)
         if (c.marked[i] <= uint32_t(Grid::TMAX))
-            from[c.marked[i]].cover = ~uint64_t(0);
+            from[c.marked[i]] = ~uint64_t(0);
 }
 
 // The set-up's edge walks go to the batch's own covers, so that the workers
@@ -793,11 +813,10 @@ void walk_apart(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs)
     if (c.cover_plane)
         return;
     if (!jobs.covers) {
-        jobs.covers.reset(new gpu_tile[Grid::TILES]);
-        for (int32_t t = 0; t < Grid::TILES; t++)
-            jobs.covers[t] = {0, ~uint64_t(0), 0, 0, 0};
+        jobs.covers.reset(new uint64_t[Grid::TILES]);
+        std::fill_n(jobs.covers.get(), Grid::TILES, ~uint64_t(0));
     }
-    move_marks(c, c.tiles, jobs.covers.get());
+    move_marks(c, gpu_tile_covers(c), {jobs.covers.get(), 0});
     c.cover_plane = jobs.covers.get();
 }
 
@@ -807,7 +826,7 @@ void walk_in_tiles(gpu_context<Grid>& c)
 {
     if (!c.cover_plane)
         return;
-    move_marks(c, c.cover_plane, c.tiles);
+    move_marks(c, {c.cover_plane, 0}, gpu_tile_covers(c));
     c.cover_plane = nullptr;
 }
 
@@ -820,8 +839,8 @@ void end_stream(void* user)
 
 // Starts the workers on the jobs as they are kept: the caller's thread sets
 // the packets up meanwhile, so the workers are one fewer than the threads,
-// each drawing a few bands, and the rows are split as the last round's jobs
-// cost them.
+// and joins them on the bands when it ends the round; the rows are split as
+// the last round's jobs cost them.
 template <class Grid>
 void open_stream(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs)
 {
@@ -837,7 +856,16 @@ void open_stream(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jo
     }
     const int tasks = std::max(gpu_threads() - 1, 1);
     drawing<Grid>& d = prepare(c, s3, jobs, BANDS_PER_TASK * tasks, cost);
-    d.tasks = std::min(tasks, d.n);
+    for (int k = 0; k < d.n; k++) {
+        band_start(d, k);
+        band_cursor& cur = d.cursor[k];
+        cur.held.clear();
+        cur.done.store(false, std::memory_order_relaxed);
+        cur.next = 0;
+        cur.read = 0;
+    }
+    // One task more than the workers: the caller's, taken when it ends the round.
+    d.tasks = std::min(tasks, d.n) + 1;
     jobs.streaming = true;
     jobs.closed.store(false);
     round_open = {end_stream<Grid>, &d};
@@ -993,7 +1021,7 @@ bool gpu_defer(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_lights* lights, 
     }
     if (row_lo > row_hi) {
         // Nothing reaches a tile: only the marks, if any, go.
-        move_marks(c, c.cover_plane, c.cover_plane); // onto themselves: cleared
+        move_marks(c, gpu_walk_covers(c), gpu_walk_covers(c)); // onto themselves: cleared
         c.marked_count = 0;
         return true;
     }

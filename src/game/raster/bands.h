@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Threads that draw a batch's bands: up to four, one on a one-core machine.
@@ -60,6 +61,32 @@ struct gpu_mark {
     uint64_t cover;
 };
 
+// Storage whose resize leaves the new elements as they were, for lists
+// written in place right after.
+template <class T>
+struct gpu_uninit_alloc : std::allocator<T> {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = gpu_uninit_alloc<U>;
+    };
+    gpu_uninit_alloc() = default;
+    template <class U>
+    gpu_uninit_alloc(const gpu_uninit_alloc<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 // One packet as its set-up left it.
 template <class Grid>
 struct gpu_job {
@@ -87,7 +114,7 @@ struct gpu_jobs {
     bool on; // the batch is drawn by bands (gpu_jobs_begin)
     std::vector<gpu_job<Grid>> jobs;
     std::vector<gpu_span> spans;
-    std::vector<gpu_mark> marks;
+    std::vector<gpu_mark, gpu_uninit_alloc<gpu_mark>> marks;
     std::vector<gpu3d_planes> planes;
     // The prim_seq of the last packet whose set-up wrote the gradient
     // registers, which the 3D fills also write.
@@ -96,7 +123,7 @@ struct gpu_jobs {
     bool drew;         // since the last gpu_draw_jobs, some job listed a tile to fill
     // The covers the set-up's edge walks leave (gpu_context::cover_plane):
     // all covered but for the marks not yet kept.
-    std::unique_ptr<gpu_tile[]> covers;
+    std::unique_ptr<uint64_t[]> covers;
     // Workers draw the jobs as they are kept (one context's at a time; the
     // others' wait for the batch's end): whether these may be, whether they
     // are, how many are ready and whether the last is.

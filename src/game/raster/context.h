@@ -165,9 +165,9 @@ struct gpu_context {
     uint32_t marked[MARK_MAX + 2];
     int32_t marked_count;
     // Where the edge walks leave their covers: the tiles' own when null; a
-    // batch's set-up walks into a grid of its own while workers draw the
-    // tiles (bands.h).
-    gpu_tile* cover_plane;
+    // batch's set-up walks into a plane of cover words of its own while
+    // workers draw the tiles (bands.h).
+    uint64_t* cover_plane;
     // What the workers' bands rely on (bands.h): the pitch gpu_set_pitch
     // placed the tiles with, and the pixels the frame clears opened: the
     // width and height they span and whether a tile outside the placed ones
@@ -178,6 +178,19 @@ struct gpu_context {
 
     uint8_t* guest_regs_copy() { return vp_block + 3 * Grid::VP_SIZE; }
 };
+
+// The cover words of a context's own tiles, and those its edge walks write.
+template <class Grid>
+inline gpu_covers gpu_tile_covers(gpu_context<Grid>& c)
+{
+    static_assert(sizeof(gpu_tile) == 4 * sizeof(uint64_t));
+    return {&c.tiles[0].cover, 2};
+}
+template <class Grid>
+inline gpu_covers gpu_walk_covers(gpu_context<Grid>& c)
+{
+    return c.cover_plane ? gpu_covers{c.cover_plane, 0} : gpu_tile_covers(c);
+}
 
 // What a packet's set-up leaves to be drawn: the collection its kind takes,
 // which goes on to the fills, or a line.

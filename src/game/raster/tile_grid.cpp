@@ -126,13 +126,6 @@ void note_opened(const gpu_context<Grid>& c, int64_t first, int64_t last, opened
     o.h = int32_t(std::max<int64_t>(o.h, h));
 }
 
-// The tiles whose covers the edge walks write.
-template <class Grid>
-inline gpu_tile* covers_of(gpu_context<Grid>& c)
-{
-    return c.cover_plane ? c.cover_plane : c.tiles;
-}
-
 // Adds a marked tile to the context's list; past its end only the count
 // moves on, so the collection knows to clear the whole grid instead.
 template <class Grid>
@@ -146,10 +139,10 @@ inline int32_t note_mark(uint32_t* marked, int32_t n, int64_t tile)
 // A tile the edge crosses inside the viewport: its cover takes the edge's
 // mask for where the edge enters it, and it is listed for the clear.
 template <class Grid>
-[[gnu::always_inline]] inline void cover_tile(gpu_tile* tiles, const uint64_t* masks, uint32_t* marked,
+[[gnu::always_inline]] inline void cover_tile(gpu_covers covers, const uint64_t* masks, uint32_t* marked,
                                               int64_t tile, uint32_t key, int32_t err, int32_t& n, int32_t& hit)
 {
-    tiles[tile].cover &= masks[(key | uint32_t(err >> 19)) & 0x7FFF];
+    covers[tile] &= masks[(key | uint32_t(err >> 19)) & 0x7FFF];
     hit = 0xFF;
     n = note_mark<Grid>(marked, n, tile);
 }
@@ -187,7 +180,7 @@ int64_t walk_shallow(gpu_context<Grid>& c, const gpu_edge& e, uint32_t key, uint
 {
     const uint8_t* in = c.vp_block + c.regs.vp_flags_off;
     const uint64_t* masks = c.masks;
-    gpu_tile* tiles = covers_of(c);
+    const gpu_covers tiles = gpu_walk_covers(c);
     gpu_span* spans = c.row_spans;
     uint32_t* const marked = c.marked;
     const int64_t y1 = e.y1, end_tile = e.end_tile;
@@ -237,7 +230,7 @@ int64_t walk_inside(gpu_context<Grid>& c, const gpu_edge& e, uint32_t key, uint3
 {
     const uint8_t* in = c.vp_block + c.regs.vp_flags_off;
     const uint64_t* masks = c.masks;
-    gpu_tile* tiles = covers_of(c);
+    const gpu_covers tiles = gpu_walk_covers(c);
     gpu_span* spans = c.row_spans;
     uint32_t* const marked = c.marked;
     const int64_t y1 = e.y1, end_tile = e.end_tile;
@@ -339,7 +332,7 @@ void walk_stair(gpu_context<Grid>& c, const gpu_edge& e, bool shallow, uint32_t 
         for (int64_t t = std::max(first, col_lo); t <= std::min(last, col_hi); t++) {
             const int64_t tile = row * W + x0 + dir * t;
             if (gpu_vp_rd8(c, flags + tile))
-                cover_tile<Grid>(covers_of(c), c.masks, c.marked, tile, key, shallow ? st.err(t, n) : st.err(n, t),
+                cover_tile<Grid>(gpu_walk_covers(c), c.masks, c.marked, tile, key, shallow ? st.err(t, n) : st.err(n, t),
                                  nmarked, touched);
         }
         const int64_t a = x0 + dir * first, b = x0 + dir * last;
@@ -668,7 +661,7 @@ void walk_edge(gpu_context<Grid>& c, const gpu_edge& e)
             tile = row * Grid::W + col;
             const bool row_in = row >= 0 && row < H;
             if (row_in && col >= 0 && col < Grid::W && gpu_vp_rd8(c, flags + tile))
-                cover_tile<Grid>(covers_of(c), c.masks, marked, tile, key, err, nmarked, touched);
+                cover_tile<Grid>(gpu_walk_covers(c), c.masks, marked, tile, key, err, nmarked, touched);
             if (row_in)
                 note_span(c.row_spans[row], upward, tile, seq);
             if (row == y1 && col == x1)
@@ -734,7 +727,7 @@ void walk_one_tile(gpu_context<Grid>& c, int n, int64_t row, int64_t col)
         const gpu_edge& e = c.edges[k];
         const uint32_t key = uint32_t(e.octant) * 4096 + ((uint32_t(e.slope) >> 4) & 0xFC0);
         if (in)
-            cover_tile<Grid>(covers_of(c), c.masks, c.marked, tile, key, e.error, nmarked, touched);
+            cover_tile<Grid>(gpu_walk_covers(c), c.masks, c.marked, tile, key, e.error, nmarked, touched);
         note_span(c.row_spans[row], e.upward, tile, r.prim_seq);
     }
     c.marked_count = nmarked;

@@ -93,6 +93,15 @@ struct gpu_edge {
 };
 static_assert(sizeof(gpu_edge) == 64);
 
+// Where an edge walk leaves its covers: the tiles' own cover words (a stride
+// of a whole tile record), or a plane of cover words alone, four times as
+// dense, which a batch's set-up walks while workers draw the tiles.
+struct gpu_covers {
+    uint64_t* base;
+    int32_t shift; // log2 of the stride in words
+    uint64_t& operator[](int64_t tile) const { return base[tile << shift]; }
+};
+
 // A point in sub-pixel units: 32 x pixel + 512.
 struct gpu_point {
     int32_t x, y;
