@@ -1,6 +1,9 @@
 // Two programs, unmodified, from process start on the synthetic game's
 // folder, each run as its own player runs it: headless SDL, a private home,
-// scripted keys and clicks, on loopback. One hosts a session with a name; the
+// scripted keys and clicks, on loopback. A step that needs the other program
+// somewhere waits till its own program shows it (the session in the list,
+// the other player in the lobby, a screen), so a loaded machine that runs
+// one program slower changes when things happen, not what happens. One hosts a session with a name; the
 // other finds it on the local network (in another run it is named with
 // net.join, across the kit's relay, which loses and reorders some of what
 // passes). Both meet in the lobby, chat both ways, the member gets ready, the
@@ -29,18 +32,30 @@
 namespace network_test {
 namespace {
 
-// Where the widgets of the network screens lie (inside their rectangles).
-constexpr const char* CONNECTION_ITEM = "click/100/122"; // the first connection
-constexpr const char* LEFT_BUTTON = "click/86/460";      // join, start, ready: each screen's button 180 or 181
-constexpr const char* HOST_BUTTON = "click/320/460";     // the connection screen's host button
-constexpr const char* SESSION_ITEM = "click/100/89";     // the first session found
-constexpr const char* CHAT_EDIT = "click/200/320";
-constexpr const char* SEND_TO_ALL = "click/572/320";
+// Where the widgets of the network screens lie (inside their rectangles),
+// each pressed for 10 frames.
+constexpr const char* CONNECTION_ITEM = "click/100/122:10"; // the first connection
+constexpr const char* LEFT_BUTTON = "click/86/460:10";      // join, start, ready: each screen's button 180 or 181
+constexpr const char* HOST_BUTTON = "click/320/460:10";     // the connection screen's host button
+constexpr const char* LAST_CAR_TYPE = "click/100/103:10";   // the host screen's second game type
+constexpr const char* SESSION_ITEM = "click/100/89:10";     // the first session found
+constexpr const char* CHAT_EDIT = "click/200/320:10";
+constexpr const char* SEND_TO_ALL = "click/572/320:10";
+
+// A script's steps: a frame and a key, a click or a wait. Every step after a
+// wait counts its frame from the moment its program showed what the wait
+// looks for (so a wait at 0 looks from the moment the wait before it was
+// met), and no step depends on how fast the other program runs.
+using steps = std::vector<std::pair<int, std::string>>;
+std::string on(const char* screen) { return std::string("wait/screen/") + screen; }
+std::string shows(const char* text) { return std::string("wait/text/") + text; }
 
 // Space skips the intro; right and Return open the network screens; the host
-// hosts, the member joins the first session found. Each types a word into
-// the chat and sends it to all; the member gets ready and the host starts.
-// Escape leaves the car select, the connection screen and the title.
+// hosts, the member joins the session once its list shows it. Each types a
+// word into the chat and sends it to all, the member first and the host once
+// its chat shows the member's (no other text of the lobby holds "hi"); the
+// member gets ready and the host starts once its lobby shows the member
+// ready. Escape leaves the car select, the connection screen and the title.
 enum class route {
     leave_select,    // both back out of the car select
     drive_and_leave, // both drive, then leave the round through the pause menu
@@ -50,81 +65,94 @@ enum class route {
 };
 std::string script(bool hosting, route way = route::leave_select)
 {
-    const std::vector<std::pair<int, std::string>> common = {
-        {30, "SPACE:30"}, {300, "RIGHT:30"}, {360, "RETURN:30"}, {500, std::string(CONNECTION_ITEM) + ":10"}};
-    const std::vector<std::pair<int, std::string>> host = {
-        {560, std::string(HOST_BUTTON) + ":10"}, {700, std::string(LEFT_BUTTON) + ":10"},
-        {1300, std::string(CHAT_EDIT) + ":10"},  {1340, "O"},
-        {1360, "K"},                             {1400, std::string(SEND_TO_ALL) + ":10"},
-        {1600, std::string(LEFT_BUTTON) + ":10"}};
-    const std::vector<std::pair<int, std::string>> member = {
-        {560, std::string(LEFT_BUTTON) + ":10"}, {950, std::string(SESSION_ITEM) + ":10"},
-        {1020, std::string(LEFT_BUTTON) + ":10"}, {1150, std::string(CHAT_EDIT) + ":10"},
-        {1190, "H"},                              {1210, "I"},
-        {1250, std::string(SEND_TO_ALL) + ":10"}, {1450, std::string(LEFT_BUTTON) + ":10"}};
-    // The member leaves first: the host's car select shows both names till then.
-    const int later = hosting ? 100 : 0;
-    const std::vector<std::pair<int, std::string>> leave_select = {
-        {1800 + later, "ESCAPE:30"}, {1950 + later, "ESCAPE:30"}, {2100 + later, "ESCAPE:30"}};
+    // Each click waits till its window shows a text of it: the connection
+    // list, the session name the host screen proposes, the session found,
+    // the lobby's list of players.
+    const steps common = {{30, "SPACE:30"},       {0, on("title")},          {270, "RIGHT:30"},
+                          {330, "RETURN:30"},     {0, on("connection")},     {0, shows("TCP/IP")},
+                          {30, CONNECTION_ITEM}};
+    // The host hosts a round that ends when one car is left (the host
+    // screen's second game type) in every route that plays one to its end.
+    const bool one_left = way == route::host_killed || way == route::member_killed || way == route::duel;
+    steps host = {{90, HOST_BUTTON}, {0, on("host")}, {0, shows("ARENA NIGHT")}};
+    if (one_left)
+        host.push_back({30, LAST_CAR_TYPE});
+    host.insert(host.end(), {{90, LEFT_BUTTON},
+                             {0, on("lobby")},
+                             {0, shows("hi")},
+                             {60, CHAT_EDIT},
+                             {100, "O"},
+                             {120, "K"},
+                             {160, SEND_TO_ALL},
+                             {0, shows("READY")},
+                             {120, LEFT_BUTTON},
+                             {0, on("car_select")}});
+    const steps member = {{90, LEFT_BUTTON},  {0, on("join")},    {0, shows("ARENA NIGHT")}, {30, SESSION_ITEM},
+                          {100, LEFT_BUTTON}, {0, on("lobby")},   {0, shows("Hosta")},       {100, CHAT_EDIT},
+                          {140, "H"},         {160, "I"},         {200, SEND_TO_ALL},        {400, LEFT_BUTTON},
+                          {0, on("car_select")}};
+    // From the car select each backs out of the connection screen and the
+    // title. The member leaves first: the host's car select shows both names
+    // till then.
+    const steps leave_select = {{hosting ? 400 : 200, "ESCAPE:30"}, {0, on("connection")}, {150, "ESCAPE:30"},
+                                {0, on("title")},                   {150, "ESCAPE:30"}};
+    const steps back_out = {{0, on("connection")}, {150, "ESCAPE:20"}, {0, on("title")}, {150, "ESCAPE:20"}};
     // Or both take a car (the member the next one) into the arena and drive,
     // accelerating and turning each its own way.
-    const std::vector<std::pair<int, std::string>> host_round = {
-        {1800, "RETURN:30"}, {2000, "RETURN:30"}, {2200, "RETURN:30"},
-        {2500, "A:300"},     {2600, "LEFT:40"},   {2700, "F:100"}};
-    const std::vector<std::pair<int, std::string>> member_round = {
-        {1850, "RIGHT:30"}, {1900, "RETURN:30"}, {2050, "RETURN:30"}, {2250, "RETURN:30"}, {2550, "A:300"},
-        {2650, "RIGHT:40"}};
-    // Then each leaves through the pause menu's leave page, backs out of the
-    // connection screen and the title, and quits.
-    const std::vector<std::pair<int, std::string>> leave_round = {
-        {3000, "ESCAPE:10"}, {3100, "UP:10"},      {3200, "RETURN:10"},  {3300, "DOWN:10"},
-        {3400, "RETURN:10"}, {3850, "ESCAPE:20"}, {4000, "ESCAPE:20"}, {4150, "ESCAPE:20"}, {4300, "ESCAPE:20"}};
-    // Or the host hosts a round that ends when one car is left (the host
-    // screen's second game type) and the one left, once its round has ended
-    // and its results have been shown, backs out of the connection screen
-    // and the title and quits.
-    // The one to be killed touches the brake well into the round, when both
-    // have long started it: its log of that key is the cue.
-    const std::vector<std::pair<int, std::string>> last_car_type = {{640, "click/100/103:10"}};
-    const std::vector<std::pair<int, std::string>> kill_cue = {{3400, "Z:10"}};
-    const std::vector<std::pair<int, std::string>> leave_after_results = {
-        {5200, "ESCAPE:20"}, {5350, "ESCAPE:20"}, {5500, "ESCAPE:20"}, {5650, "ESCAPE:20"}, {5800, "ESCAPE:20"}};
+    const steps host_round = {{200, "RETURN:30"}, {0, on("round")},    {250, "A:300"},
+                              {350, "LEFT:40"},   {450, "F:100"}};
+    const steps member_round = {{230, "RIGHT:30"}, {280, "RETURN:30"}, {0, on("round")},
+                                {250, "A:300"},    {350, "RIGHT:40"}};
+    // Then each leaves through the pause menu's leave page.
+    const steps leave_round = {{750, "ESCAPE:10"}, {850, "UP:10"}, {950, "RETURN:10"}, {1050, "DOWN:10"},
+                               {1150, "RETURN:10"}};
+    // Or, in a round that ends when one car is left, the one to be killed
+    // touches the brake well into the round, when both have long started it:
+    // its log of that key is the cue. The one left waits for its results.
+    const steps kill_cue = {{1150, "Z:10"}};
+    const steps after_results = {{0, on("results")}, {120, "ESCAPE:20"}};
     // Or, on the duel's arena, the host takes the last car (the hidden one
     // that fires backwards too), the member the fourth (a frail one); the host
-    // holds the machine guns down, and both leave once their results showed.
-    // Left of the first car lie the first (Ironhide), then the hidden one.
-    const std::vector<std::pair<int, std::string>> host_duel = {
-        {1700, "LEFT:15"}, {1760, "LEFT:15"}, {1800, "RETURN:30"}, {2000, "RETURN:30"}, {2200, "RETURN:30"},
-        {2500, "F:600"}};
-    const std::vector<std::pair<int, std::string>> member_duel = {
-        {1760, "RIGHT:15"}, {1900, "RETURN:30"}, {2050, "RETURN:30"}, {2250, "RETURN:30"}};
-    const auto& round = hosting ? host_round : member_round;
-    std::vector<std::pair<int, std::string>> leave_then = leave_select;
-    if (way == route::drive_and_leave) {
-        leave_then = round;
-        leave_then.insert(leave_then.end(), leave_round.begin(), leave_round.end());
-    } else if (way == route::host_killed || way == route::member_killed) {
-        leave_then = round;
-        if (hosting)
-            leave_then.insert(leave_then.begin(), last_car_type.begin(), last_car_type.end());
-        if (hosting == (way == route::member_killed))
-            leave_then.insert(leave_then.end(), leave_after_results.begin(), leave_after_results.end());
-        else
-            leave_then.insert(leave_then.end(), kill_cue.begin(), kill_cue.end());
-    }
-    if (way == route::duel) {
-        leave_then = hosting ? host_duel : member_duel;
-        if (hosting)
-            leave_then.insert(leave_then.begin(), last_car_type.begin(), last_car_type.end());
-        // The results show from about 3,200 to 3,900; then the next round.
-        for (const auto& [frame, what] : leave_round)
-            leave_then.push_back({frame + 1300, what});
+    // holds the machine guns down, and both leave the next round once their
+    // results showed. Left of the first car lie the first (Ironhide), then
+    // the hidden one.
+    const steps host_duel = {{100, "LEFT:15"}, {160, "LEFT:15"}, {200, "RETURN:30"}, {0, on("round")},
+                             {250, "F:600"}};
+    const steps member_duel = {{160, "RIGHT:15"}, {280, "RETURN:30"}, {0, on("round")}};
+    const steps next_round = {{0, on("results")}, {0, on("round")}};
+
+    steps all = common;
+    auto then = [&all](const steps& more) { all.insert(all.end(), more.begin(), more.end()); };
+    then(hosting ? host : member);
+    switch (way) {
+    case route::leave_select:
+        then(leave_select);
+        break;
+    case route::drive_and_leave:
+        then(hosting ? host_round : member_round);
+        then(leave_round);
+        then(back_out);
+        break;
+    case route::host_killed:
+    case route::member_killed:
+        then(hosting ? host_round : member_round);
+        if (hosting == (way == route::member_killed)) {
+            then(after_results);
+            then(back_out);
+        } else {
+            then(kill_cue);
+        }
+        break;
+    case route::duel:
+        then(hosting ? host_duel : member_duel);
+        then(next_round);
+        then(leave_round);
+        then(back_out);
+        break;
     }
     std::string s;
-    const std::vector<std::pair<int, std::string>>& leave = leave_then;
-    for (const auto* part : {&common, hosting ? &host : &member, &leave})
-        for (const auto& [frame, what] : *part)
-            s += (s.empty() ? "" : ",") + std::to_string(frame) + ":" + what;
+    for (const auto& [frame, what] : all)
+        s += (s.empty() ? "" : ",") + std::to_string(frame) + ":" + what;
     return s;
 }
 
@@ -493,8 +521,11 @@ struct NetworkDuel : NetworkFront {
 // destroyed, stands on a start point whole again for the next round.
 size_t first_round(const std::vector<std::vector<kit::car_state>>& seen, int member)
 {
+    // A short line (the last one, cut by the program's end) holds no member's car.
+    const size_t cars = size_t(member) + 1;
     for (size_t f = 1; f < seen.size(); f++)
-        if (seen[f][member].health > seen[f - 1][member].health)
+        if (seen[f].size() >= cars && seen[f - 1].size() >= cars &&
+            seen[f][member].health > seen[f - 1][member].health)
             return f;
     return seen.size();
 }
@@ -544,11 +575,13 @@ TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
         const std::vector<std::vector<kit::car_state>>& here = seen[side];
         ASSERT_GT(here.size(), 100u) << (side ? member.tail() : host.tail());
         const int own = 0, hosts = side, members = 1 - side;
+        ASSERT_EQ(here[0].size(), 2u) << side;
         // Each starts on the line, facing along it.
         EXPECT_EQ(here[0][own].y, 2000) << side;
         EXPECT_NEAR(std::abs(here[0][own].heading), 1024, 4) << side;
         end[side] = first_round(here, members);
         ASSERT_LT(end[side], here.size()) << side;
+        ASSERT_EQ(here[end[side]].size(), 2u) << side;
         EXPECT_EQ(here[end[side]][members].health, 21) << side;
         int whole_z = 0, thrown = 0; // the member's car's height while whole; how far it rose once destroyed
         int host_least = 1 << 30;

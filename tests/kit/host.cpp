@@ -26,6 +26,7 @@
 #include "host/media/snd_mix.h"
 #include "host/media/snd_mixer.h"
 #include "host/runtime/frame_log.h"
+#include "host/runtime/front_screen.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
@@ -70,6 +71,7 @@ void reset_host()
     w32_window_reset();
     w32_message_reset();
     win32_keys_reset();
+    front_screen_reset();
     w32_frame_clock_reset();
     frame_log_reset();
     w32_mm_reset();

@@ -1,5 +1,8 @@
 #include "game/shell/game_flow.h"
 
+#include "game/shell/screen_frame.h"
+#include "host/runtime/front_screen.h"
+
 #include <span>
 
 namespace {
@@ -31,6 +34,22 @@ uint32_t intro_picture(const ShellContext* c, uint32_t frame, uint32_t name)
         if (now - t0 > SH_INTRO_US)
             return 0;
     }
+}
+
+// What a screen function shows, for the key script's waits.
+front_screen screen_of(uint32_t screen)
+{
+    const struct {
+        uint32_t function;
+        front_screen shown;
+    } screens[] = {{SCR_TITLE, front_screen::title},           {SCR_NETWORK, front_screen::connection},
+                   {SCR_NETWORK_JOIN, front_screen::join},     {SCR_NETWORK_HOST, front_screen::host},
+                   {SCR_LOBBY, front_screen::lobby},           {SCR_CAR_SELECT, front_screen::car_select},
+                   {SCR_NET_WAIT, front_screen::car_wait}};
+    for (const auto& s : screens)
+        if (s.function == screen)
+            return s.shown;
+    return front_screen::other;
 }
 
 void shut_down(const ShellContext* c)
@@ -134,9 +153,11 @@ void sh2_shell_loop(ShellContext52* c)
     const ShellContext* ctx = &c->base;
     for (;;) {
         uint32_t previous = SH_SCREEN_TITLE, current = SH_SCREEN_TITLE;
+        front_screen_set(screen_of(current));
         while (const uint32_t next = sh_call_at(ctx, current, {previous, SH_SCREEN_TITLE})) {
             previous = current;
             current = next;
+            front_screen_set(screen_of(current));
         }
         // The display goes to its GDI state so that the question can be seen.
         sh_call(ctx, F_INPUT_RELEASE);

@@ -6,6 +6,7 @@
 #include "game/shell/screen_frame.h"
 #include "game/shell/session.h"
 #include "game/shell/sound_manager.h"
+#include "host/runtime/front_screen.h"
 
 uint32_t sh2_challenge_result(const ShellContext* c, uint32_t, uint8_t won, uint16_t wins, uint16_t losses)
 {
@@ -187,6 +188,7 @@ void network_round_end(const ShellContext* c, uint32_t frame, uint32_t setup)
     sync(c, SH_SYNC_ROUND_END);
     sh_call(c, F_NET_ASK_STATS);
     results_table(c, frame);
+    front_screen_set(front_screen::results);
     sh_session_wait_button(c, TABLE_MIN_US, TABLE_MAX_US);
 
     sh_call(c, F_NET_RECEIVE_PUMP);

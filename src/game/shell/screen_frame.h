@@ -40,7 +40,8 @@ constexpr auto F_FONT_PRINT_CENTRED = gf::fontPrintCenteredXY;
 constexpr uint32_t SCR_TITLE = 0x4780fc, SCR_ATTRACT_DEMO = 0x477b90, SCR_SINGLE_MENU = 0x478edc,
                    SCR_NETWORK = 0x47a18c, SCR_OPTIONS = 0x4824c8, SCR_NETWORK_HOST = 0x47a274,
                    SCR_LEVEL_SELECT = 0x47a388, SCR_CAR_SELECT = 0x47baa0, SCR_AI_SELECT = 0x47e624,
-                   SCR_NET_WAIT = 0x47e010, SCR_TOURNAMENT_START = 0x480c08, SCR_WORLD_GLOBE = 0x480c8c;
+                   SCR_NET_WAIT = 0x47e010, SCR_TOURNAMENT_START = 0x480c08, SCR_WORLD_GLOBE = 0x480c8c,
+                   SCR_NETWORK_JOIN = 0x47a1f8, SCR_LOBBY = 0x47a308;
 // The background image record at F+0 and its path at F+308.
 constexpr uint32_t SF_IMAGE = 0, SF_PATH = 308;
 constexpr uint32_t SF_IMAGE_VALUE = 190000;

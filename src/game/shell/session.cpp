@@ -2,6 +2,7 @@
 
 #include "game/shell/game_flow.h"
 #include "game/shell/level_loader.h"
+#include "host/runtime/front_screen.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ uint32_t sh4_session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
         sh_call(c, F_FX_SPRITES_RESET);
         sh_call(c, F_SOUND_STOP_IF_ON, sh_rd32(c, SH_SOUND_BANK_PTR));
         font_colours(c);
+        front_screen_set(front_screen::round);
         sh_wr8(c, frame + SF_CODE, uint8_t(sh_call(c, F_MAIN_LOOP)));
         after_round(c);
         round_end(c, frame, setup, sh_rd8(c, setup + GS_TYPE), sh_rd8(c, frame + SF_CODE));

@@ -96,8 +96,10 @@ const setting_key keys[] = {
      "1: the game never sees the window deactivate (the original pauses)"},
     {"debug.keys", "KX5_KEYS", SETTING_VALUE, "",
      "scripted key presses and clicks, comma separated: frame:KEY[:hold] (KEY as SDL names it, or RETURN, ESC,\n; "
-     "UP, DOWN, LEFT, RIGHT, SPACE, TAB, SHIFT, CTRL, ALT) or frame:click/x/y[:hold]"},
-    {"debug.keys_log", "KX5_KEYS_LOG", SETTING_FLAG, "0", "1: log every scripted key press and click on stderr"},
+     "UP, DOWN, LEFT, RIGHT, SPACE, TAB, SHIFT, CTRL, ALT) or frame:click/x/y[:hold];\n; "
+     "frame:wait/screen/NAME[:timeout] or frame:wait/text/TEXT[:timeout] holds the later steps till it shows"},
+    {"debug.keys_log", "KX5_KEYS_LOG", SETTING_FLAG, "0",
+     "1: log every scripted key press and click, each screen and each wait met on stderr"},
     {"debug.frame_clock", "KX5_FRAME_CLOCK", SETTING_FLAG, "0",
      "1: the game's clocks follow the presented frames (1/60 s each), not real time, so that two runs with the "
      "same keys play the same"},

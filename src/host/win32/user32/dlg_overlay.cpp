@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 int32_t dlg_overlay_changed = 1;
@@ -288,6 +289,28 @@ int shown(const dlg_window* r, win_info* info, int32_t* x, int32_t* y)
             return 0;
     }
     return 1;
+}
+
+int dlg_text_shown(const char* text)
+{
+    auto holds = [text](const std::string& s) { return s.find(text) != std::string::npos; };
+    for (int i = 0; i < dlg_nwins; i++) {
+        const dlg_window* r = dlg_wins[i];
+        win_info wi;
+        int32_t x, y;
+        if (!r || !shown(r, &wi, &x, &y))
+            continue;
+        if (r->text && holds(*r->text))
+            return 1;
+        for (const list_item& item : r->items) {
+            if (holds(item.text))
+                return 1;
+            for (const std::optional<std::string>& column : item.sub)
+                if (column && holds(*column))
+                    return 1;
+        }
+    }
+    return 0;
 }
 
 int z_order(uint32_t* out)

@@ -16,6 +16,9 @@ extern int32_t dlg_overlay_changed;
 int abs_pos(uint32_t hwnd, int32_t* x, int32_t* y);
 // 1 when the record's window is on screen, with its snapshot and position.
 int shown(const dlg_window* r, win_info* info, int32_t* x, int32_t* y);
+// 1 when a window on screen holds text within its own text or the texts of
+// its list's rows (a list view's columns too).
+int dlg_text_shown(const char* text);
 // The handles of the records in drawing order; out holds DLG_RECORDS.
 int z_order(uint32_t* out);
 // The topmost modal dialog that has not ended, or 0.

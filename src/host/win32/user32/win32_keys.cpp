@@ -1,11 +1,14 @@
 #include "host/win32/user32/win32_keys.h"
 
-#include "host/runtime/bind.h"
 #include "host/os/os.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/front_screen.h"
 #include "host/runtime/settings.h"
 #include "host/win32/kernel32/frame_clock.h"
+#include "host/win32/user32/dlg_overlay.h"
 #include "host/win32/user32/win32_message.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,10 +29,35 @@ namespace {
 constexpr size_t ENTRY_MAX = 63;
 constexpr int32_t DEFAULT_HOLD = 4;
 constexpr int32_t SCRIPT_FPS = 60;
+// A wait gives up after a minute of wall time unless it says otherwise.
+constexpr int32_t DEFAULT_WAIT = 3600;
+// The exit code of a run whose script gave up waiting.
+constexpr int GAVE_UP_EXIT = 5;
+
+enum step_kind : int32_t { STEP_KEY, STEP_CLICK, STEP_WAIT_SCREEN, STEP_WAIT_TEXT };
+enum step_state : int32_t { STEP_PENDING, STEP_ACTIVE, STEP_DONE };
+
+struct step {
+    int32_t kind;
+    int32_t frame; // script frame, counted from the moment the last wait before it was met
+    int32_t hold; // frames a key or click stays down; a wait's time-out in 1/60 s of wall time
+    int32_t part; // how many waits come before it
+    int32_t state;
+    int32_t started; // the script frame of its press, or of the start of its wait
+    uint32_t started_ms;
+    int32_t scancode;
+    int32_t x, y; // a click's position in the game picture
+    front_screen screen;
+    char text[ENTRY_MAX + 1];
+};
 
 struct script {
-    key_press presses[KEYS_MAX_PRESSES];
-    int32_t npress;
+    step steps[KEYS_MAX_PRESSES];
+    int32_t nstep;
+    int32_t nwait; // the waits read so far
+    int32_t met; // the waits met so far: the steps of the parts up to it run
+    int32_t part_start[KEYS_MAX_PRESSES + 1]; // the script frame each part's frames count from
+    int32_t checked; // the last script frame whose waits were looked at, plus one
     uint8_t scripted[KEYS_SCANCODES];
     int32_t parsed;
     int32_t last_frame;
@@ -56,27 +84,55 @@ const struct {
 
 int32_t number(const char* s) { return int32_t(strtol(s, nullptr, 10)); }
 
-// One entry: frame ':' key [':' hold], or frame ':' "click/" x ['/' y] [':' hold].
+// What follows "wait/": "screen/" name or "text/" text; false when it is neither.
+bool parse_wait(const char* what, step* p)
+{
+    if (os_strncasecmp(what, "screen/", 7) == 0 && front_screen_named(what + 7, &p->screen)) {
+        p->kind = STEP_WAIT_SCREEN;
+        return true;
+    }
+    if (os_strncasecmp(what, "text/", 5) == 0 && what[5]) {
+        p->kind = STEP_WAIT_TEXT;
+        snprintf(p->text, sizeof p->text, "%s", what + 5);
+        return true;
+    }
+    fprintf(stderr, "kx5 host: KX5_KEYS: unknown wait %s\n", what);
+    return false;
+}
+
+// One entry: frame ':' key [':' hold], frame ':' "click/" x ['/' y] [':' hold],
+// or frame ':' "wait/" ("screen/" name | "text/" text) [':' time-out].
 void parse_entry(char* entry)
 {
     char* rest = strchr(entry, ':');
     if (!rest)
         return;
     *rest++ = 0;
-    key_press p{};
+    step p{};
     p.frame = number(entry);
+    p.part = k.nwait;
     p.hold = DEFAULT_HOLD;
-    if (char* hold = strchr(rest, ':')) {
+    char* hold = strchr(rest, ':');
+    if (hold) {
         *hold++ = 0;
         p.hold = number(hold);
+    }
+    if (os_strncasecmp(rest, "wait/", 5) == 0) {
+        // A wait has at least 1/60 s to be met.
+        p.hold = hold ? std::max(p.hold, 1) : DEFAULT_WAIT;
+        if (!parse_wait(rest + 5, &p))
+            return;
+        k.steps[k.nstep++] = p;
+        k.nwait++;
+        return;
     }
     if (os_strncasecmp(rest, "click/", 6) == 0) {
         const char* x = rest + 6;
         const char* y = strchr(x, '/');
-        p.mouse = 1;
+        p.kind = STEP_CLICK;
         p.x = number(x);
         p.y = y ? number(y + 1) : 0;
-        k.presses[k.npress++] = p;
+        k.steps[k.nstep++] = p;
         return;
     }
     const char* name = rest;
@@ -88,8 +144,9 @@ void parse_entry(char* entry)
         fprintf(stderr, "kx5 host: KX5_KEYS: unknown key %s\n", rest);
         return;
     }
+    p.kind = STEP_KEY;
     p.scancode = sc;
-    k.presses[k.npress++] = p;
+    k.steps[k.nstep++] = p;
 }
 
 void read_script()
@@ -98,7 +155,7 @@ void read_script()
         return;
     k.parsed = 1;
     const char* text = settings_str("debug.keys", "");
-    for (const char* s = text ? text : ""; *s && k.npress < KEYS_MAX_PRESSES;) {
+    for (const char* s = text ? text : ""; *s && k.nstep < KEYS_MAX_PRESSES;) {
         size_t len = strcspn(s, ",");
         char entry[ENTRY_MAX + 1];
         size_t keep = len < ENTRY_MAX ? len : ENTRY_MAX;
@@ -135,25 +192,71 @@ void click_event(int32_t x, int32_t y, bool down)
         fprintf(stderr, "kx5 host: click %d,%d %s\n", x, y, down ? "down" : "up");
 }
 
-void act(const key_press& p, bool down)
+void act(const step& p, bool down)
 {
-    if (p.mouse)
+    if (p.kind == STEP_CLICK)
         click_event(p.x, p.y, down);
     else
         key_event(p.scancode, down);
 }
 
-void schedule(int32_t f)
+bool is_wait(const step& p) { return p.kind == STEP_WAIT_SCREEN || p.kind == STEP_WAIT_TEXT; }
+
+const char* wanted(const step& p) { return p.kind == STEP_WAIT_SCREEN ? front_screen_name(p.screen) : p.text; }
+
+bool shows(const step& p)
 {
-    for (int i = 0; i < k.npress; i++) {
-        key_press& p = k.presses[i];
-        if (p.state == KEY_WAITING && p.frame <= f) {
-            p.state = KEY_DOWN;
-            p.pressed_at = f;
-            act(p, true);
+    return p.kind == STEP_WAIT_SCREEN ? front_screen_current() == p.screen : dlg_text_shown(p.text) != 0;
+}
+
+// A script that cannot go on ends the run at once, so that an automated run
+// fails with this line instead of idling till it is killed.
+[[noreturn]] void give_up(const step& p, int32_t f)
+{
+    fprintf(stderr, "kx5 host: KX5_KEYS: gave up at frame %d waiting for %s %s (the screen is %s)\n", f,
+            p.kind == STEP_WAIT_SCREEN ? "screen" : "text", wanted(p), front_screen_name(front_screen_current()));
+    fflush(stderr);
+    exit(GAVE_UP_EXIT);
+}
+
+// A wait is looked at once a script frame, since a text is looked for
+// through every window.
+void await(step& p, int32_t f, uint32_t now)
+{
+    if (shows(p)) {
+        p.state = STEP_DONE;
+        k.part_start[++k.met] = f;
+        if (settings_bool("debug.keys_log", 0))
+            fprintf(stderr, "kx5 host: wait for %s %s met at frame %d\n",
+                    p.kind == STEP_WAIT_SCREEN ? "screen" : "text", wanted(p), f);
+    } else if (int64_t(uint32_t(now - p.started_ms)) * SCRIPT_FPS >= int64_t(p.hold) * 1000) {
+        give_up(p, f);
+    }
+}
+
+void schedule(int32_t f, uint32_t now)
+{
+    const bool look = f >= k.checked;
+    if (look)
+        k.checked = f + 1;
+    for (int i = 0; i < k.nstep && k.steps[i].part <= k.met; i++) {
+        step& p = k.steps[i];
+        bool fresh = false;
+        if (p.state == STEP_PENDING && int64_t(k.part_start[p.part]) + p.frame <= f) {
+            p.state = STEP_ACTIVE;
+            p.started = f;
+            p.started_ms = now;
+            fresh = true;
+            if (!is_wait(p))
+                act(p, true);
         }
-        if (p.state == KEY_DOWN && int64_t(f) >= int64_t(p.pressed_at) + p.hold) {
-            p.state = KEY_DONE;
+        if (p.state != STEP_ACTIVE)
+            continue;
+        if (is_wait(p)) {
+            if (look || fresh)
+                await(p, f, now);
+        } else if (int64_t(f) >= int64_t(p.started) + p.hold) {
+            p.state = STEP_DONE;
             act(p, false);
         }
     }
@@ -202,7 +305,7 @@ void win32_keys_frame(int frame)
     k.carry = by_wall ? int32_t(elapsed - int64_t(f - k.last_frame) * 1000) : 0;
     k.last_ms = stamp(now);
     k.last_frame = f;
-    schedule(f);
+    schedule(f, now);
     shot(f);
 }
 
@@ -217,8 +320,8 @@ void win32_keys_tick()
     } else {
         f = wall_frame(now);
     }
-    if (k.npress)
-        schedule(f);
+    if (k.nstep)
+        schedule(f, now);
     shot(f);
 }
 

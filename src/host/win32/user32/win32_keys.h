@@ -2,24 +2,15 @@
 // mouse clicks at chosen script frames, pushed into SDL's own event queue so
 // they travel the road of real input; and periodic screenshots on the same
 // clock. Script frames follow the presented frames but never run slower than
-// 60 a second of wall time.
+// 60 a second of wall time. A wait step holds every step after it until the
+// program shows a named screen or a text in a window; their frames then count
+// from that moment, so a script follows a program that runs slower than
+// another (one it plays with on the network) instead of the clock.
 #pragma once
 #include <cstdint>
 
 constexpr int KEYS_MAX_PRESSES = 256;
 constexpr int KEYS_SCANCODES = 512;
-
-enum key_state : int32_t { KEY_WAITING = 0, KEY_DOWN = 1, KEY_DONE = 2 };
-
-struct key_press {
-    int32_t frame; // script frame of the press
-    int32_t hold; // frames it stays down
-    int32_t scancode; // SDL scancode; 0 for a click
-    int32_t state;
-    int32_t pressed_at;
-    int32_t mouse; // 1 for a click
-    int32_t x, y; // a click's position in the game picture
-};
 
 // Called by the presenter for every presented frame with its number.
 void win32_keys_frame(int frame);

@@ -1,11 +1,13 @@
 #include "host/win32/user32/win32_keys.h"
 
-#include "host/runtime/bind.h"
 #include "host/dx/dx_sdl.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/front_screen.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 #include "host/win32/user32/win32_message.h"
 #include "host/win32/user32/win32_window.h"
+#include "kit/dialogs.h"
 #include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
@@ -16,6 +18,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,7 +79,35 @@ struct Keys : kit::guest_process {
         }
         return 0;
     }
+    // The first frame (120 presented frames a second, so script frames are
+    // presented frames) at which each key is held, 0 for never; shows runs
+    // before each frame.
+    std::vector<int> first_held(const std::vector<int>& scancodes, int last, const std::function<void(int)>& shows)
+    {
+        std::vector<int> first(scancodes.size(), 0);
+        for (int f = 1; f <= last; f++) {
+            fake_ms = 1000 + uint32_t(f * 1000.0 / 120);
+            shows(f);
+            win32_keys_frame(f);
+            for (size_t i = 0; i < scancodes.size(); i++)
+                if (first[i] == 0 && win32_keys_scripted()[scancodes[i]])
+                    first[i] = f;
+        }
+        return first;
+    }
 };
+
+// The join screen from the first frame, the lobby from frame 100, the car
+// select from frame 200.
+void network_screens(int f)
+{
+    if (f == 1)
+        front_screen_set(front_screen::join);
+    if (f == 100)
+        front_screen_set(front_screen::lobby);
+    if (f == 200)
+        front_screen_set(front_screen::car_select);
+}
 
 TEST_F(Keys, ScriptedKeysAndClicksArriveAsMessagesAtTheirFrames)
 {
@@ -129,6 +160,81 @@ TEST_F(Keys, UnknownKeysAreToldAndSkipped)
     EXPECT_EQ(held[SDL_SCANCODE_C], 1);
     win32_keys_frame(32);
     EXPECT_EQ(held[SDL_SCANCODE_C], 0);
+}
+
+TEST_F(Keys, AWaitHoldsTheStepsAfterItTillItsScreenShows)
+{
+    const struct {
+        const char* script;
+        std::vector<int> want; // when A, B, C and D are first held
+    } cases[] = {
+        // Steps before the wait keep the script's clock, whatever their frame;
+        // those after it count from frame 100.
+        {"10:A,300:D,20:wait/screen/lobby,5:B,40:C", {10, 105, 140, 300}},
+        // A screen shown when its wait starts meets it then.
+        {"10:A,30:wait/screen/join,5:B,40:C,0:D", {10, 35, 70, 30}},
+        // The second wait starts 10 frames after the first was met.
+        {"1:A,20:wait/screen/lobby,0:B,10:wait/SCREEN/Car_Select,0:C,7:D", {1, 100, 200, 207}},
+        // Never shown: nothing after the wait.
+        {"1:A,20:wait/screen/results,0:B,5:C,300:D", {1, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        win32_keys_reset();
+        win32_keys_clock = fake_clock;
+        front_screen_reset();
+        env.set("KX5_KEYS", c.script);
+        settings_reset();
+        EXPECT_EQ(first_held({SDL_SCANCODE_A, SDL_SCANCODE_B, SDL_SCANCODE_C, SDL_SCANCODE_D}, 320, network_screens),
+                  c.want)
+            << c.script;
+    }
+}
+
+TEST_F(Keys, AWaitGivesUpAfterItsTimeOutOfWallTimeAndEndsTheRun)
+{
+    const struct {
+        const char* script;
+        const char* said;
+    } cases[] = {
+        // A second (60 of 1/60 s) at 120 frames a second: 120 frames.
+        {"10:wait/screen/results:60,5:A",
+         "kx5 host: KX5_KEYS: gave up at frame 130 waiting for screen results \\(the screen is lobby\\)"},
+        // A minute unless it says otherwise.
+        {"10:wait/text/ARENA NIGHT,5:A",
+         "kx5 host: KX5_KEYS: gave up at frame 7210 waiting for text ARENA NIGHT \\(the screen is car_select\\)"},
+    };
+    for (const auto& c : cases) {
+        win32_keys_reset();
+        win32_keys_clock = fake_clock;
+        env.set("KX5_KEYS", c.script);
+        settings_reset();
+        EXPECT_EXIT(first_held({SDL_SCANCODE_A}, 8000, network_screens), testing::ExitedWithCode(5), c.said);
+    }
+}
+
+TEST_F(Keys, UnknownWaitsAreToldAndSkipped)
+{
+    env.set("KX5_KEYS", "5:wait/screen/nowhere,6:wait/sound/on,7:wait/text/,8:wait/screen/,20:A");
+    settings_int("debug.keys_log", 0);
+    testing::internal::CaptureStderr();
+    const std::vector<int> held = first_held({SDL_SCANCODE_A}, 30, [](int) {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5 host: KX5_KEYS: unknown wait screen/nowhere\n"
+                                                      "kx5 host: KX5_KEYS: unknown wait sound/on\n"
+                                                      "kx5 host: KX5_KEYS: unknown wait text/\n"
+                                                      "kx5 host: KX5_KEYS: unknown wait screen/\n");
+    EXPECT_EQ(held, std::vector<int>{20});
+}
+
+TEST_F(Keys, ScreensAndMetWaitsAreLoggedWithTheKeys)
+{
+    env.set("KX5_KEYS", "20:wait/screen/lobby,5:B");
+    env.set("KX5_KEYS_LOG", "1");
+    settings_int("debug.keys_log", 0);
+    testing::internal::CaptureStderr();
+    first_held({SDL_SCANCODE_B}, 106, network_screens);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kx5 host: screen join\nkx5 host: screen lobby\nkx5 host: wait for screen lobby met at frame 100\n"
+              "kx5 host: key B down\n");
 }
 
 TEST_F(Keys, AHeldShiftIsInTheKeyboardState)
@@ -205,6 +311,67 @@ TEST_F(Keys, AFailingScreenshotIsToldAndTheScriptGoesOn)
     EXPECT_NE(err.find("kx5 host: screenshot "), std::string::npos);
     EXPECT_NE(err.find("00002.bmp failed"), std::string::npos);
     EXPECT_EQ(win32_keys_scripted()[SDL_SCANCODE_A], 1);
+}
+
+// A text is looked for in the windows on screen: their own texts and their
+// lists' rows.
+struct KeyWaits : dlgkit::Dialogs {
+    void SetUp() override
+    {
+        Dialogs::SetUp();
+        win32_keys_reset();
+        settings_reset();
+        fake_ms = 1000;
+        win32_keys_clock = fake_clock;
+    }
+    void TearDown() override
+    {
+        win32_keys_reset();
+        settings_reset();
+        Dialogs::TearDown();
+    }
+};
+
+TEST_F(KeyWaits, AWaitForATextEndsWhenAWindowOnScreenShowsIt)
+{
+    constexpr uint32_t LB_ADDSTRING = 0x180, LVM_INSERTITEMA = 0x1007, LVM_SETITEMTEXTA = 0x102E, SW_HIDE = 0,
+                       SW_SHOW = 5;
+    const uint32_t list = control("ListBox", 0, 10, 10, 200, 100, 7);
+    send(list, LB_ADDSTRING, 0, scratch.str("ARENA"));
+    control("Static", 0, 10, 120, 200, 20, 8, "NO SESSIONS");
+    const uint32_t hidden = control("Static", 0, 10, 150, 200, 20, 9, "ARENA NIGHT HOST");
+    user("ShowWindow", {hidden, SW_HIDE});
+    const uint32_t view = control("SysListView32", 0, 10, 200, 300, 100, 10);
+    send(view, LVM_INSERTITEMA, 0, scratch.words({1, 0, 0, 0, 0, scratch.str("Joiner"), 0, 0, 0}));
+    auto column = [&](const char* text) {
+        send(view, LVM_SETITEMTEXTA, 0, scratch.words({0, 0, 2, 0, 0, scratch.str(text), 0, 0, 0}));
+    };
+    column("WAITING");
+    // Each wait starts at frame 10; what it looks for shows at frame 50.
+    const struct {
+        const char* script;
+        std::function<void()> shows;
+    } cases[] = {
+        {"10:wait/text/ARENA NIGHT,5:A", [&] { send(list, LB_ADDSTRING, 0, scratch.str("2/8 ARENA NIGHT (lan)")); }},
+        {"10:wait/text/HOST,5:A", [&] { user("ShowWindow", {hidden, SW_SHOW}); }},
+        {"10:wait/text/READY,5:A", [&] { column("READY"); }},
+    };
+    for (const auto& c : cases) {
+        win32_keys_reset();
+        win32_keys_clock = fake_clock;
+        env.set("KX5_KEYS", c.script);
+        settings_reset();
+        int held = 0;
+        for (int f = 1; f <= 200 && !held; f++) {
+            fake_ms = 1000 + uint32_t(f * 1000.0 / 120);
+            if (f == 50)
+                c.shows();
+            win32_keys_frame(f);
+            if (win32_keys_scripted()[SDL_SCANCODE_A])
+                held = f;
+        }
+        EXPECT_EQ(held, 55) << c.script;
+    }
 }
 
 } // namespace
