@@ -8,6 +8,7 @@
 #include "game/shell/hidden_cars.h"
 #include "game/shell/hooks.h"
 #include "host/runtime/guest_mem.h"
+#include "no_settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +24,7 @@ constexpr size_t MAX_BYTES = 0x10000;
 // The option on, and no settings file read or written.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("APPDATA", "/dev/null", 1);
-    setenv("KX5_SETTINGS", "/dev/null", 1);
+    fuzz_without_settings();
     setenv("KX5_PLAY_MORROWGAST", "1", 1);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "host/media/snd_dsound.h"
 #include "host/media/snd_mix.h"
 #include "host/runtime/guest_mem.h"
+#include "no_settings.h"
 
 #include <SDL.h>
 
@@ -90,8 +91,7 @@ void check_buffers()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("APPDATA", "/dev/null", 1);
-    setenv("KX5_SETTINGS", "/dev/null", 1);
+    fuzz_without_settings();
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     return 0;
 }

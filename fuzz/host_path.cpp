@@ -4,6 +4,7 @@
 // folder. The data folder holds mixed-case names, dashes and underscores, and
 // a file beside it that no path may reach.
 #include "host/win32/kernel32/win32_file.h"
+#include "no_settings.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -47,8 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     for (const char* f : FILES)
         if (FILE* file = fopen((top + f).c_str(), "w"))
             fclose(file);
-    setenv("APPDATA", "/dev/null", 1);
-    setenv("KX5_SETTINGS", "/dev/null", 1);
+    fuzz_without_settings();
     setenv("KX5_DATA", (top + "/data").c_str(), 1);
     return 0;
 }

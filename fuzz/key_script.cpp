@@ -4,6 +4,7 @@
 #include "host/runtime/front_screen.h"
 #include "host/runtime/settings.h"
 #include "host/win32/user32/win32_keys.h"
+#include "no_settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +22,7 @@ uint32_t still() { return 1000; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("APPDATA", "/dev/null", 1);
-    setenv("KX5_SETTINGS", "/dev/null", 1);
+    fuzz_without_settings();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "host/media/mci.h"
 #include "kit/disc.h"
 #include "kit/env.h"
+#include "no_settings.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,10 +25,7 @@ void setup()
         if (cue.empty() || rt_mem_reserve() != 0)
             abort();
         setenv("KX5_CDIMAGE", cue.c_str(), 1);
-        // The settings load reads the empty /dev/null and can make no folder
-        // below it, so no run writes settings into a home folder.
-        setenv("APPDATA", "/dev/null", 1);
-        setenv("KX5_SETTINGS", "/dev/null", 1);
+        fuzz_without_settings();
         return true;
     }();
     (void)done;

@@ -9,6 +9,7 @@
 #include "host/net/net_session.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "no_settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -177,8 +178,7 @@ void set_up_state(const uint8_t* flags)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("APPDATA", "/dev/null", 1);
-    setenv("KX5_SETTINGS", "/dev/null", 1);
+    fuzz_without_settings();
     if (rt_mem_reserve() != 0)
         abort();
     bind_all();

@@ -10,6 +10,7 @@
 #include "game/raster/packets.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
+#include "no_settings.h"
 
 #include <sanitizer/asan_interface.h>
 
@@ -163,9 +164,8 @@ void put32(uint8_t* packet, int at, uint32_t v)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // No settings file is read or written: the native context draws.
-    setenv("APPDATA", "/dev/null", 1);
-    setenv("KX5_SETTINGS", "/dev/null", 1);
+    // The native context draws, as no settings file says otherwise.
+    fuzz_without_settings();
     return 0;
 }
 

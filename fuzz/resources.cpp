@@ -9,6 +9,7 @@
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_memory.h"
 #include "host/win32/user32/win32_user_rest.h"
+#include "no_settings.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -36,8 +37,7 @@ uint32_t last_at, last_len;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("APPDATA", "/dev/null", 1);
-    setenv("KX5_SETTINGS", "/dev/null", 1);
+    fuzz_without_settings();
     return 0;
 }
 

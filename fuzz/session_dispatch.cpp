@@ -5,6 +5,7 @@
 #include "host/net/net_session.h"
 
 #include "host/net/net_disc.h"
+#include "no_settings.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -29,8 +30,7 @@ nw_desc fixed_desc()
 // The settings are the defaults, and no settings file is written.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("APPDATA", "/dev/null", 1);
-    setenv("KX5_SETTINGS", "/dev/null", 1);
+    fuzz_without_settings();
     return 0;
 }
 

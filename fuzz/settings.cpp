@@ -1,6 +1,7 @@
 // The settings reader over arbitrary bytes: every line, however long or odd,
 // is read without touching memory outside it, and the readers answer after.
 #include "host/runtime/settings.h"
+#include "no_settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,7 @@ volatile unsigned sink;
 // made below it, so no run writes a settings folder anywhere.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("APPDATA", "/dev/null", 1);
-    setenv("KX5_SETTINGS", "/dev/null", 1);
+    fuzz_without_settings();
     return 0;
 }
 
