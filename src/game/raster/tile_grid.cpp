@@ -699,20 +699,6 @@ void gpu_edge_walk(gpu_context<Grid>& c, const gpu_edge& e)
 
 namespace {
 
-// Whether every corner of an outline lies in one tile of the grid: then each
-// of its edges starts and ends in that tile.
-template <class Grid>
-bool in_one_tile(const gpu_point* p, int n)
-{
-    const int32_t tx = p[0].x >> 8, ty = p[0].y >> 8;
-    if (tx < 0 || tx >= Grid::W || ty < 0 || ty >= Grid::H)
-        return false;
-    for (int k = 1; k < n; k++)
-        if (p[k].x >> 8 != tx || p[k].y >> 8 != ty)
-            return false;
-    return true;
-}
-
 // The walk of an outline within one tile (the small polygon of a far-off
 // object): each edge's walk is that tile alone, so the tile takes the edges'
 // masks one after another and its row the span of each.
@@ -736,6 +722,40 @@ void walk_one_tile(gpu_context<Grid>& c, int n, int64_t row, int64_t col)
     r.row_max = int32_t(std::max<int64_t>(r.row_max, row));
 }
 
+// The walk of an outline whose tiles, with a column to spare on either side,
+// all lie inside the grid and whose flags lie inside the block: then every
+// edge passes the checks of walk_edge for its walk without a check per tile
+// (its first tile row * W + x0, as row_base holds since gpu_init),
+// so the edges go straight to it, and the primitive's rows, marks and touch
+// stay in registers from the first edge to the last.
+template <class Grid>
+void walk_outline_inside(gpu_context<Grid>& c, int n)
+{
+    gpu_regs& r = c.regs;
+    const uint32_t seq = r.prim_seq;
+    int64_t row_min = r.row_min, row_max = r.row_max;
+    int32_t touched = r.touched, nmarked = c.marked_count;
+    for (int k = 1; k <= n; k++) {
+        const gpu_edge& e = c.edges[k];
+        const int64_t row = e.y0;
+        const uint32_t key = uint32_t(e.octant) * 4096 + ((uint32_t(e.slope) >> 4) & 0xFC0);
+        const int64_t tile = row * Grid::W + e.x0;
+        row_min = std::min(row_min, row);
+        int64_t last;
+        if (e.octant < 4)
+            last = e.upward ? walk_shallow<Grid, true>(c, e, key, seq, tile, nmarked, touched)
+                            : walk_shallow<Grid, false>(c, e, key, seq, tile, nmarked, touched);
+        else
+            last = e.upward ? walk_inside<Grid, true>(c, e, key, seq, tile, nmarked, touched)
+                            : walk_inside<Grid, false>(c, e, key, seq, tile, nmarked, touched);
+        row_max = std::max(row_max, last);
+    }
+    r.row_min = int32_t(row_min);
+    r.row_max = int32_t(row_max);
+    r.touched = touched;
+    c.marked_count = nmarked;
+}
+
 } // namespace
 
 template <class Grid>
@@ -746,22 +766,56 @@ bool gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
     // The masks take the inside of every edge to be on its right, so an
     // outline given counter-clockwise would leave wedges outside its corners
     // where two of its edges share a tile: such an outline is not drawn.
-    __int128 twice_area = 0;
-    for (int k = 0; k < n; k++) {
-        const gpu_point q = p[k + 1 < n ? k + 1 : 0];
-        twice_area += __int128(p[k].x) * q.y - __int128(q.x) * p[k].y;
+    // Up to eight corners within 2^28 sub-pixel units of the origin (any
+    // 16-bit point) keep every product and the sum inside 64 bits.
+    bool near = n <= 8;
+    for (int k = 0; k < n; k++)
+        near &= uint32_t(p[k].x) + (1u << 28) < (1u << 29) && uint32_t(p[k].y) + (1u << 28) < (1u << 29);
+    if (near) {
+        int64_t twice_area = 0;
+        for (int k = 0; k < n; k++) {
+            const gpu_point q = p[k + 1 < n ? k + 1 : 0];
+            twice_area += int64_t(p[k].x) * q.y - int64_t(q.x) * p[k].y;
+        }
+        if (twice_area < 0)
+            return false;
+    } else {
+        __int128 twice_area = 0;
+        for (int k = 0; k < n; k++) {
+            const gpu_point q = p[k + 1 < n ? k + 1 : 0];
+            twice_area += __int128(p[k].x) * q.y - __int128(q.x) * p[k].y;
+        }
+        if (twice_area < 0)
+            return false;
     }
-    if (twice_area < 0)
-        return false;
-    if (n > 0 && in_one_tile<Grid>(p, n)) {
-        walk_one_tile(c, n, p[0].y >> 8, p[0].x >> 8);
-        clamp_rows(c);
+    if (n <= 0)
         return true;
+    // The tiles of the corners: every edge starts and ends at two of them
+    // and keeps between their columns and rows.
+    int32_t xmin = p[0].x >> 8, xmax = xmin, ymin = p[0].y >> 8, ymax = ymin;
+    for (int k = 1; k < n; k++) {
+        const int32_t tx = p[k].x >> 8, ty = p[k].y >> 8;
+        xmin = std::min(xmin, tx), xmax = std::max(xmax, tx);
+        ymin = std::min(ymin, ty), ymax = std::max(ymax, ty);
+    }
+    if (ymin >= 0 && ymax < Grid::H) {
+        // The small polygon of a far-off object: all its corners in one tile.
+        if (xmin == xmax && ymin == ymax && xmin >= 0 && xmin < Grid::W) {
+            walk_one_tile(c, n, ymin, xmin);
+            clamp_rows(c);
+            return true;
+        }
+        const int64_t flags = c.regs.vp_flags_off;
+        if (xmin >= 1 && xmax < Grid::W - 1 && flags + int64_t(ymin) * Grid::W + xmin - 1 >= 0 &&
+            flags + int64_t(ymax) * Grid::W + xmax + 1 <= Grid::VP_BLOCK - 1) {
+            walk_outline_inside(c, n);
+            clamp_rows(c);
+            return true;
+        }
     }
     for (int k = 1; k <= n; k++)
         walk_edge<Grid, false>(c, c.edges[k]);
-    if (n > 0)
-        clamp_rows(c);
+    clamp_rows(c);
     return true;
 }
 

@@ -68,10 +68,11 @@ TEST_F(RasterGrid, EdgeOfOnePointMarksOneTile)
     EXPECT_EQ(G.regs.touched, 0xFF);
 }
 
-// An outline within one tile leaves the tiles, row spans, rows and list of
-// marks that walking its edges one by one leaves: inside the viewport, in a
-// tile outside it, in the grid's corner tiles, and (for contrast) across two.
-TEST_F(RasterGrid, OutlineInOneTileWalksAsItsEdges)
+// An outline leaves the tiles, row spans, rows and list of marks that walking
+// its edges one by one leaves: within one tile inside the viewport, in a tile
+// outside it, in the grid's corner tiles; across two; and across many, up to
+// the grid's second and first column on either side and its top and bottom row.
+TEST_F(RasterGrid, OutlineWalksAsItsEdges)
 {
     call(GPU_VP_SETUP_AT, {0, SW, SH, 100, 400, 50, 300});
     gpu_viewport_select(G, 0);
@@ -90,6 +91,12 @@ TEST_F(RasterGrid, OutlineInOneTileWalksAsItsEdges)
         {"first tile", {at(0, 0, 10, 20), at(0, 0, 200, 40), at(0, 0, 60, 230)}, false},
         {"last tile", {at(83, 63, 10, 20), at(83, 63, 200, 40), at(83, 63, 60, 230)}, false},
         {"across two tiles", {at(20, 10, 10, 20), at(21, 10, 40, 40), at(20, 10, 60, 230)}, true},
+        {"from column 1", {at(1, 10, 10, 20), at(30, 10, 200, 40), at(1, 11, 60, 230)}, true},
+        {"from column 0", {at(0, 10, 10, 20), at(30, 10, 200, 40), at(0, 11, 60, 230)}, true},
+        {"to column 82", {at(60, 20, 10, 20), at(82, 21, 200, 40), at(60, 22, 60, 230)}, false},
+        {"to column 83", {at(60, 20, 10, 20), at(83, 21, 200, 40), at(60, 22, 60, 230)}, false},
+        {"top row to bottom row", {at(30, 0, 10, 20), at(31, 63, 200, 40), at(29, 63, 60, 230)}, true},
+        {"quad across rows", {at(40, 9, 5, 5), at(44, 9, 250, 5), at(44, 12, 250, 250), at(40, 12, 5, 250)}, true},
     };
     struct walked {
         std::vector<uint64_t> cover;
@@ -130,6 +137,32 @@ TEST_F(RasterGrid, OutlineInOneTileWalksAsItsEdges)
         }
         EXPECT_TRUE(outline == taken()) << k.name;
         EXPECT_EQ(outline.touched, k.in_viewport ? 0xFF : 0) << k.name;
+    }
+    for (gpu_tile& t : G.tiles)
+        t.cover = ~uint64_t(0);
+    G.marked_count = 0;
+}
+
+// Only an outline run counter-clockwise on the screen is refused; one of no
+// area is walked. The far square's doubled area is 2^63, past 64 bits.
+TEST_F(RasterGrid, OutlineRunCounterClockwiseIsRefused)
+{
+    constexpr int32_t F = 1 << 30;
+    struct wound_case {
+        const char* name;
+        std::vector<gpu_point> p;
+        bool walked;
+    };
+    const wound_case cases[] = {
+        {"clockwise", {{266, 2580}, {7880, 2600}, {316, 3046}}, true},
+        {"counter-clockwise", {{316, 3046}, {7880, 2600}, {266, 2580}}, false},
+        {"on one line", {{1000, 1000}, {3000, 2000}, {5000, 3000}}, true},
+        {"far square", {{-F, -F}, {F, -F}, {F, F}, {-F, F}}, true},
+        {"far square reversed", {{-F, F}, {F, F}, {F, -F}, {-F, -F}}, false},
+    };
+    for (const wound_case& k : cases) {
+        G.regs.prim_seq++;
+        EXPECT_EQ(gpu_walk_outline(G, k.p.data(), int(k.p.size())), k.walked) << k.name;
     }
     for (gpu_tile& t : G.tiles)
         t.cover = ~uint64_t(0);
