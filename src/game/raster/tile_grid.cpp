@@ -344,6 +344,19 @@ void walk_stair(gpu_context<Grid>& c, const gpu_edge& e, bool shallow, uint32_t 
     c.marked_count = nmarked;
 }
 
+// Twice the outline's signed area, summed in Wide: below zero when its
+// corners run counter-clockwise.
+template <class Wide>
+bool counter_clockwise(const gpu_point* p, int n)
+{
+    Wide twice_area = 0;
+    for (int k = 0; k < n; k++) {
+        const gpu_point q = p[k + 1 < n ? k + 1 : 0];
+        twice_area += Wide(p[k].x) * q.y - Wide(q.x) * p[k].y;
+    }
+    return twice_area < 0;
+}
+
 } // namespace
 
 void gpu_build_masks(uint64_t* masks)
@@ -771,23 +784,8 @@ bool gpu_walk_outline(gpu_context<Grid>& c, const gpu_point* p, int n)
     bool near = n <= 8;
     for (int k = 0; k < n; k++)
         near &= uint32_t(p[k].x) + (1u << 28) < (1u << 29) && uint32_t(p[k].y) + (1u << 28) < (1u << 29);
-    if (near) {
-        int64_t twice_area = 0;
-        for (int k = 0; k < n; k++) {
-            const gpu_point q = p[k + 1 < n ? k + 1 : 0];
-            twice_area += int64_t(p[k].x) * q.y - int64_t(q.x) * p[k].y;
-        }
-        if (twice_area < 0)
-            return false;
-    } else {
-        __int128 twice_area = 0;
-        for (int k = 0; k < n; k++) {
-            const gpu_point q = p[k + 1 < n ? k + 1 : 0];
-            twice_area += __int128(p[k].x) * q.y - __int128(q.x) * p[k].y;
-        }
-        if (twice_area < 0)
-            return false;
-    }
+    if (near ? counter_clockwise<int64_t>(p, n) : counter_clockwise<__int128>(p, n))
+        return false;
     if (n <= 0)
         return true;
     // The tiles of the corners: every edge starts and ends at two of them
