@@ -35,7 +35,8 @@ namespace {
 constexpr kit::rect TURNTABLE = {200, 140, 440, 395};
 
 // The game takes a key when it sees it go down; held for half a second, a
-// press is not lost when a slow frame sees it go down and up at once.
+// press is not lost when a slow frame sees it go down and up at once. A
+// wait keeps its own time-out.
 std::string held(const std::string& script)
 {
     std::string out;
@@ -44,7 +45,9 @@ std::string held(const std::string& script)
         size_t end = script.find(',', at);
         if (end == std::string::npos)
             end = script.size();
-        out += (out.empty() ? "" : ",") + script.substr(at, end - at) + ":30";
+        const std::string entry = script.substr(at, end - at);
+        const bool wait = entry.find(":wait/") != std::string::npos;
+        out += (out.empty() ? "" : ",") + entry + (wait ? "" : ":30");
         at = end + 1;
     }
     return out;
@@ -99,9 +102,11 @@ struct FrontEnd : testing::Test {
 
 // Space skips the intro pictures (and with them the movie); then the route
 // through the front end and back, and the quit that the game asks about.
-// The title stays a few seconds, so that its music is heard.
-const char* ROUTE = "30:SPACE,400:RETURN,550:DOWN,620:RETURN,770:RETURN,1000:ESCAPE,1150:ESCAPE,1300:ESCAPE,"
-                    "1450:LEFT,1600:RETURN,1750:ESCAPE,1900:ESCAPE";
+// The title stays 900 frames from the moment it shows, however long the start
+// took, so that a second of its music is mixed: without vertical sync a fast
+// machine runs the title at hundreds of frames a second.
+const char* ROUTE = "30:SPACE,31:wait/screen/title,900:RETURN,1050:DOWN,1120:RETURN,1270:RETURN,1500:ESCAPE,1650:ESCAPE,"
+                    "1800:ESCAPE,1950:LEFT,2100:RETURN,2250:ESCAPE,2400:ESCAPE";
 
 // The loudest sample of the title's track over a second, as the CD log gives it.
 int title_music_peak(const std::string& log)
