@@ -113,11 +113,11 @@ std::string script(bool hosting, route way = route::leave_select)
     const steps after_results = {{0, on("results")}, {120, "ESCAPE:20"}};
     // Or, on the duel's arena, the host takes the last car (the hidden one
     // that fires backwards too), the member the fourth (a frail one); the host
-    // holds the machine guns down, and both leave the next round once their
-    // results showed. Left of the first car lie the first (Ironhide), then
-    // the hidden one.
+    // holds the machine guns down till its results show (however slowly its
+    // round runs), and both leave the next round once their results showed.
+    // Left of the first car lie the first (Ironhide), then the hidden one.
     const steps host_duel = {{100, "LEFT:15"}, {160, "LEFT:15"}, {200, "RETURN:30"}, {0, on("round")},
-                             {250, "F:600"}};
+                             {250, "F:until/screen/results"}};
     const steps member_duel = {{160, "RIGHT:15"}, {280, "RETURN:30"}, {0, on("round")}};
     const steps next_round = {{0, on("results")}, {0, on("round")}};
 
@@ -588,8 +588,11 @@ TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
         for (size_t f = 0; f < end[side]; f++) {
             ASSERT_EQ(here[f].size(), 2u);
             host_least = std::min(host_least, here[f][hosts].health);
+            // Down to the hit that destroys it: the host's guns go on hitting
+            // the wreck till the results show, and each side counts those
+            // hits on its own.
             const int h = here[f][members].health;
-            if (falls[side].empty() || falls[side].back().first != h)
+            if (falls[side].empty() || (falls[side].back().first != h && falls[side].back().first > 0))
                 falls[side].push_back({h, f});
             if (h > 0)
                 whole_z = here[f][members].z;

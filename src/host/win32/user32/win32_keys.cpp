@@ -41,13 +41,14 @@ struct step {
     int32_t kind;
     int32_t frame; // script frame, counted from the moment the last wait before it was met
     int32_t hold; // frames a key or click stays down; a wait's time-out in 1/60 s of wall time
+    int32_t until; // STEP_WAIT_SCREEN or STEP_WAIT_TEXT: a key stays down till that shows, not for hold
     int32_t part; // how many waits come before it
     int32_t state;
     int32_t started; // the script frame of its press, or of the start of its wait
     uint32_t started_ms;
     int32_t scancode;
     int32_t x, y; // a click's position in the game picture
-    front_screen screen;
+    front_screen screen; // what a wait, or a key's until, looks for
     char text[ENTRY_MAX + 1];
 };
 
@@ -84,24 +85,23 @@ const struct {
 
 int32_t number(const char* s) { return int32_t(strtol(s, nullptr, 10)); }
 
-// What follows "wait/": "screen/" name or "text/" text; false when it is neither.
-bool parse_wait(const char* what, step* p)
+// What follows "wait/" or "until/": "screen/" name or "text/" text, into
+// p's screen or text; its kind, or STEP_KEY when it is neither.
+int32_t parse_shown(const char* what, step* p)
 {
-    if (os_strncasecmp(what, "screen/", 7) == 0 && front_screen_named(what + 7, &p->screen)) {
-        p->kind = STEP_WAIT_SCREEN;
-        return true;
-    }
+    if (os_strncasecmp(what, "screen/", 7) == 0 && front_screen_named(what + 7, &p->screen))
+        return STEP_WAIT_SCREEN;
     if (os_strncasecmp(what, "text/", 5) == 0 && what[5]) {
-        p->kind = STEP_WAIT_TEXT;
         snprintf(p->text, sizeof p->text, "%s", what + 5);
-        return true;
+        return STEP_WAIT_TEXT;
     }
     fprintf(stderr, "kx5 host: KX5_KEYS: unknown wait %s\n", what);
-    return false;
+    return STEP_KEY;
 }
 
-// One entry: frame ':' key [':' hold], frame ':' "click/" x ['/' y] [':' hold],
-// or frame ':' "wait/" ("screen/" name | "text/" text) [':' time-out].
+// One entry: frame ':' key [':' hold | ':' "until/" shown], frame ':' "click/"
+// x ['/' y] [':' hold], or frame ':' "wait/" shown [':' time-out], where shown
+// is "screen/" name or "text/" text.
 void parse_entry(char* entry)
 {
     char* rest = strchr(entry, ':');
@@ -120,7 +120,8 @@ void parse_entry(char* entry)
     if (os_strncasecmp(rest, "wait/", 5) == 0) {
         // A wait has at least 1/60 s to be met.
         p.hold = hold ? std::max(p.hold, 1) : DEFAULT_WAIT;
-        if (!parse_wait(rest + 5, &p))
+        p.kind = parse_shown(rest + 5, &p);
+        if (p.kind == STEP_KEY)
             return;
         k.steps[k.nstep++] = p;
         k.nwait++;
@@ -143,6 +144,11 @@ void parse_entry(char* entry)
     if (sc == 0) {
         fprintf(stderr, "kx5 host: KX5_KEYS: unknown key %s\n", rest);
         return;
+    }
+    if (hold && os_strncasecmp(hold, "until/", 6) == 0) {
+        p.until = parse_shown(hold + 6, &p);
+        if (p.until == STEP_KEY)
+            return;
     }
     p.kind = STEP_KEY;
     p.scancode = sc;
@@ -204,9 +210,10 @@ bool is_wait(const step& p) { return p.kind == STEP_WAIT_SCREEN || p.kind == STE
 
 const char* wanted(const step& p) { return p.kind == STEP_WAIT_SCREEN ? front_screen_name(p.screen) : p.text; }
 
-bool shows(const step& p)
+// Whether the program shows p's screen (kind STEP_WAIT_SCREEN) or text.
+bool shows(const step& p, int32_t kind)
 {
-    return p.kind == STEP_WAIT_SCREEN ? front_screen_current() == p.screen : dlg_text_shown(p.text) != 0;
+    return kind == STEP_WAIT_SCREEN ? front_screen_current() == p.screen : dlg_text_shown(p.text) != 0;
 }
 
 // A script that cannot go on ends the run at once, so that an automated run
@@ -223,7 +230,7 @@ bool shows(const step& p)
 // through every window.
 void await(step& p, int32_t f, uint32_t now)
 {
-    if (shows(p)) {
+    if (shows(p, p.kind)) {
         p.state = STEP_DONE;
         k.part_start[++k.met] = f;
         if (settings_bool("debug.keys_log", 0))
@@ -255,7 +262,8 @@ void schedule(int32_t f, uint32_t now)
         if (is_wait(p)) {
             if (look || fresh)
                 await(p, f, now);
-        } else if (int64_t(f) >= int64_t(p.started) + p.hold) {
+        } else if (p.until ? look && f > p.started && shows(p, p.until) // down a frame at least, seen pressed
+                           : int64_t(f) >= int64_t(p.started) + p.hold) {
             p.state = STEP_DONE;
             act(p, false);
         }

@@ -5,7 +5,8 @@
 // 60 a second of wall time. A wait step holds every step after it until the
 // program shows a named screen or a text in a window; their frames then count
 // from that moment, so a script follows a program that runs slower than
-// another (one it plays with on the network) instead of the clock.
+// another (one it plays with on the network) instead of the clock. A key can
+// likewise stay down until a screen or a text shows.
 #pragma once
 #include <cstdint>
 

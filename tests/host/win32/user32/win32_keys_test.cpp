@@ -214,15 +214,51 @@ TEST_F(Keys, AWaitGivesUpAfterItsTimeOutOfWallTimeAndEndsTheRun)
 
 TEST_F(Keys, UnknownWaitsAreToldAndSkipped)
 {
-    env.set("KX5_KEYS", "5:wait/screen/nowhere,6:wait/sound/on,7:wait/text/,8:wait/screen/,20:A");
+    env.set("KX5_KEYS", "5:wait/screen/nowhere,6:wait/sound/on,7:wait/text/,8:wait/screen/,9:B:until/screen/nowhere,20:A");
     settings_int("debug.keys_log", 0);
     testing::internal::CaptureStderr();
-    const std::vector<int> held = first_held({SDL_SCANCODE_A}, 30, [](int) {});
+    const std::vector<int> held = first_held({SDL_SCANCODE_A, SDL_SCANCODE_B}, 30, [](int) {});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5 host: KX5_KEYS: unknown wait screen/nowhere\n"
                                                       "kx5 host: KX5_KEYS: unknown wait sound/on\n"
                                                       "kx5 host: KX5_KEYS: unknown wait text/\n"
-                                                      "kx5 host: KX5_KEYS: unknown wait screen/\n");
-    EXPECT_EQ(held, std::vector<int>{20});
+                                                      "kx5 host: KX5_KEYS: unknown wait screen/\n"
+                                                      "kx5 host: KX5_KEYS: unknown wait screen/nowhere\n");
+    EXPECT_EQ(held, (std::vector<int>{20, 0}));
+}
+
+TEST_F(Keys, AKeyHeldUntilAScreenShowsIsLetGoThen)
+{
+    const struct {
+        const char* script;
+        int down, up; // the first frame A is held, and the first after it that it is not; 0 for never
+    } cases[] = {
+        {"10:A:until/screen/lobby", 10, 100},
+        // Shown already: down for one frame, so that the game sees the press.
+        {"150:A:until/screen/lobby", 150, 151},
+        {"10:A:until/screen/results", 10, 0},
+        // After a wait.
+        {"20:wait/screen/lobby,5:A:until/screen/car_select", 105, 200},
+    };
+    for (const auto& c : cases) {
+        win32_keys_reset();
+        win32_keys_clock = fake_clock;
+        front_screen_reset();
+        env.set("KX5_KEYS", c.script);
+        settings_reset();
+        int down = 0, up = 0;
+        for (int f = 1; f <= 320 && up == 0; f++) {
+            fake_ms = 1000 + uint32_t(f * 1000.0 / 120);
+            network_screens(f);
+            win32_keys_frame(f);
+            const bool held = win32_keys_scripted()[SDL_SCANCODE_A] != 0;
+            if (held && down == 0)
+                down = f;
+            if (!held && down != 0)
+                up = f;
+        }
+        EXPECT_EQ(down, c.down) << c.script;
+        EXPECT_EQ(up, c.up) << c.script;
+    }
 }
 
 TEST_F(Keys, ScreensAndMetWaitsAreLoggedWithTheKeys)
