@@ -171,13 +171,16 @@ void collect(C& c, gpu3d_state<typename C::grid>& s)
             corner<Grid, K>(t, s, tex_clut, point, double(a.w) + s.w.gy256, double(a.u) + s.u.gy256,
                             double(a.v) + s.v.gy256, L);
         };
+        // A step adds two floats in double precision and rounds the sum to a
+        // float: double's 53 bits (at least twice 24, and 2 more) make that
+        // the float sum itself, a shorter chain from tile to tile.
         auto step = [&]() {
-            a.w = float(double(a.w) + s.w.gx256);
-            a.u = float(double(a.u) + s.u.gx256);
-            a.v = float(double(a.v) + s.v.gx256);
+            a.w += s.w.gx256;
+            a.u += s.u.gx256;
+            a.v += s.v.gx256;
             if (point)
                 for (int k = 0; k < 3; k++)
-                    a.l[k] = float(double(a.l[k]) + s.light[k].gx256);
+                    a.l[k] += s.light[k].gx256;
         };
         for (int64_t j = span->left; j <= span->right; j++) {
             if (j < c.tile_lo || j > c.tile_hi) {
