@@ -111,7 +111,9 @@ inline void append(uint32_t* list, int32_t& count, uint32_t t)
     count++;
 }
 
-template <class C, kernel K>
+// Point: the lit kernel with the point light, whose light vector the corners
+// take; without it the vector is not stepped at all.
+template <class C, kernel K, bool Point = false>
 void collect(C& c, gpu3d_state<typename C::grid>& s)
 {
     using Grid = typename C::grid;
@@ -119,7 +121,7 @@ void collect(C& c, gpu3d_state<typename C::grid>& s)
     gpu_regs& r = c.regs;
     const uint32_t seq = r.prim_seq, tex_clut = r.tex_clut;
     const bool mark_only = K == kernel::plain && (r.tex_flags & P3F_OVERLAY);
-    const bool point = K == kernel::lit && (r.tex_flags & P3F_POINT_LIGHT);
+    constexpr bool point = K == kernel::lit && Point;
     const int64_t v = r.vp_off;
     int32_t fills = r.fill_count, overlays = r.overlay_count;
     gpu_tile3d spare{};
@@ -158,7 +160,7 @@ void collect(C& c, gpu3d_state<typename C::grid>& s)
         a.u = float((s.u.gx * dx + s.u.gy * dy) + s.u.base);
         a.v = float((s.v.gx * dx + s.v.gy * dy) + s.v.base);
         for (int k = 0; k < 3; k++)
-            a.l[k] = K == kernel::lit ? float((s.light[k].gx * dx + s.light[k].gy * dy) + s.light[k].base) : 0.0f;
+            a.l[k] = point ? float((s.light[k].gx * dx + s.light[k].gy * dy) + s.light[k].base) : 0.0f;
         auto own = [&](gpu_tile3d& t) {
             const double L[3] = {a.l[0], a.l[1], a.l[2]};
             corner<Grid, K>(t, s, tex_clut, point, a.w, a.u, a.v, L);
@@ -169,13 +171,16 @@ void collect(C& c, gpu3d_state<typename C::grid>& s)
             corner<Grid, K>(t, s, tex_clut, point, double(a.w) + s.w.gy256, double(a.u) + s.u.gy256,
                             double(a.v) + s.v.gy256, L);
         };
+        // A step adds two floats in double precision and rounds the sum to a
+        // float: double's 53 bits (at least twice 24, and 2 more) make that
+        // the float sum itself, a shorter chain from tile to tile.
         auto step = [&]() {
-            a.w = float(double(a.w) + s.w.gx256);
-            a.u = float(double(a.u) + s.u.gx256);
-            a.v = float(double(a.v) + s.v.gx256);
-            if (K == kernel::lit)
+            a.w += s.w.gx256;
+            a.u += s.u.gx256;
+            a.v += s.v.gx256;
+            if (point)
                 for (int k = 0; k < 3; k++)
-                    a.l[k] = float(double(a.l[k]) + s.light[k].gx256);
+                    a.l[k] += s.light[k].gx256;
         };
         for (int64_t j = span->left; j <= span->right; j++) {
             if (j < c.tile_lo || j > c.tile_hi) {
@@ -611,7 +616,10 @@ void gpu3d_collect_fog(C& c, gpu3d_state<typename C::grid>& s)
 template <class C>
 void gpu3d_collect_light(C& c, gpu3d_state<typename C::grid>& s)
 {
-    collect<C, kernel::lit>(c, s);
+    if (c.regs.tex_flags & P3F_POINT_LIGHT)
+        collect<C, kernel::lit, true>(c, s);
+    else
+        collect<C, kernel::lit>(c, s);
     const gpu_regs& r = c.regs;
     if (r.overlay_count)
         gpu3d_overlay_fill(c, s);

@@ -237,17 +237,21 @@ void fill_tile(C& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
 }
 
 #if defined(__x86_64__)
-// The texture fill's tile sixteen texels (two rows) gathered at a time, their
-// colours looked up in registers. Only for tiles whose every texel (with the
-// 3 bytes after each that a gather reads) and colour lies inside guest
-// memory, and whose pixels lie inside the target.
+#define PV_TEXEL_BASE "avx512f,avx512bw,avx512vl"
+#define PV_TEXEL_GROUPS "avx512f,avx512bw,avx512vl,avx512vbmi,bmi2"
+
+// The texel offsets of a tile's pixels from the page's start, two rows to a
+// register; the tile's steps along x.
+struct tile_offsets {
+    __m512i at[4];
+    int32_t du_x, dv_x;
+};
+
 template <class C>
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void
-fill_tile_avx512(C& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
+[[gnu::always_inline]] __attribute__((target(PV_TEXEL_BASE))) inline tile_offsets offsets_of(const C& c, uint32_t t)
 {
     using Grid = typename C::grid;
     const gpu_regs& r = c.regs;
-    gpu_tile& tile = c.tiles[t];
     const gpu_tile3d& corner = c.tiles3d[t];
     const gpu_tile3d &right = gpu_corner(c, int64_t(t) + 1), &below = gpu_corner(c, int64_t(t) + Grid::W);
     const int32_t du_x = sub(right.u, corner.u) >> 3, dv_x = sub(right.v, corner.v) >> 3;
@@ -259,49 +263,66 @@ fill_tile_avx512(C& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
     const __m512i off_v = _mm512_add_epi32(_mm512_mullo_epi32(col, _mm512_set1_epi32(dv_x)),
                                            _mm512_mullo_epi32(row, _mm512_set1_epi32(dv_y)));
     const __m512i um = _mm512_set1_epi32(int32_t(r.tex_umask)), vm = _mm512_set1_epi32(int32_t(r.tex_vmask));
-    const __m512i byte = _mm512_set1_epi32(0xFF), key_texel = _mm512_set1_epi32(255);
-    const bool key = r.tex_flags & TEX_KEY;
-    const uint8_t* texels = mem.mem + r.tex_base;
-    const uint8_t* clut = mem.mem + corner.clut;
-    uint8_t* dst = out.p + tile.offset;
-    const int64_t rb = r.row_bytes;
-    const uint64_t draw = tile.draw;
-    // All four texel gathers first, then the colours: independent work in flight.
-    __m512i texel[4];
-    __mmask16 store[4];
     const __m512i dy_u = _mm512_set1_epi32(int32_t(2u * uint32_t(du_y)));
     const __m512i dy_v = _mm512_set1_epi32(int32_t(2u * uint32_t(dv_y)));
     __m512i u = _mm512_add_epi32(_mm512_set1_epi32(corner.u), off_u);
     __m512i v = _mm512_add_epi32(_mm512_set1_epi32(corner.v), off_v);
-    uint64_t keyed = 0;
+    tile_offsets o;
     for (int pair = 0; pair < 4; pair++) {
-        store[pair] = __mmask16(draw >> (16 * pair));
-        texel[pair] = _mm512_setzero_si512();
-        if (store[pair]) {
-            const __m512i at =
-                _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(u, um), _mm512_and_si512(v, vm)), 12);
-            texel[pair] = _mm512_and_si512(_mm512_mask_i32gather_epi32(texel[pair], store[pair], at, texels, 1), byte);
-        }
+        o.at[pair] = _mm512_srli_epi32(_mm512_add_epi32(_mm512_and_si512(u, um), _mm512_and_si512(v, vm)), 12);
         u = _mm512_add_epi32(u, dy_u);
         v = _mm512_add_epi32(v, dy_v);
     }
-    if (key)
-        for (int pair = 0; pair < 4; pair++) {
-            const __mmask16 k = _mm512_mask_cmpeq_epi32_mask(store[pair], texel[pair], key_texel);
-            keyed |= uint64_t(k) << (16 * pair);
-            store[pair] &= __mmask16(~k);
-        }
+    o.du_x = du_x;
+    o.dv_x = dv_x;
+    return o;
+}
+
+// The texels of the pixels of mask, each gathered on its own; other bytes 0.
+[[gnu::always_inline]] __attribute__((target(PV_TEXEL_BASE))) inline __m512i
+gather_texels(const uint8_t* texels, const __m512i* at, uint64_t mask)
+{
+    __m128i part[4];
+    for (int pair = 0; pair < 4; pair++) {
+        const __mmask16 each = __mmask16(mask >> (16 * pair));
+        __m512i texel = _mm512_setzero_si512();
+        if (each)
+            texel = _mm512_mask_i32gather_epi32(texel, each, at[pair], texels, 1);
+        part[pair] = _mm512_cvtepi32_epi8(texel);
+    }
+    return _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm256_inserti128_si256(_mm256_castsi128_si256(part[0]), part[1], 1)),
+        _mm256_inserti128_si256(_mm256_castsi128_si256(part[2]), part[3], 1), 1);
+}
+
+// The colours of a tile's texels (a byte a pixel) written to its drawn
+// pixels, texel 255 left open when the flags ask.
+template <class C>
+[[gnu::always_inline]] __attribute__((target(PV_TEXEL_BASE))) inline void
+tile_colours(C& c, uint32_t t, const gpu_texels& mem, const gpu_target& out, __m512i bytes)
+{
+    const gpu_regs& r = c.regs;
+    gpu_tile& tile = c.tiles[t];
+    const uint8_t* clut = mem.mem + c.tiles3d[t].clut;
+    uint8_t* dst = out.p + tile.offset;
+    const int64_t rb = r.row_bytes;
+    const uint64_t draw = tile.draw;
+    uint64_t keyed = 0, store = draw;
+    if (r.tex_flags & TEX_KEY) {
+        keyed = _mm512_mask_cmpeq_epi8_mask(draw, bytes, _mm512_set1_epi8(char(0xFF)));
+        store &= ~keyed;
+    }
     // The tile's 256 colours in eight registers; four rows looked up at once.
     __m512i table[8];
     for (int k = 0; k < 8; k++)
         table[k] = _mm512_loadu_si512(clut + 64 * k);
     const __m512i bit6 = _mm512_set1_epi16(0x40), bit7 = _mm512_set1_epi16(0x80);
     for (int half = 0; half < 2; half++) {
-        const __mmask32 rows = __mmask32(store[2 * half]) | __mmask32(store[2 * half + 1]) << 16;
+        const __mmask32 rows = __mmask32(store >> (32 * half));
         if (!rows)
             continue;
-        const __m512i index = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(texel[2 * half])),
-                                                 _mm512_cvtepi32_epi16(texel[2 * half + 1]), 1);
+        const __m256i texel = half ? _mm512_extracti64x4_epi64(bytes, 1) : _mm512_castsi512_si256(bytes);
+        const __m512i index = _mm512_cvtepu8_epi16(texel);
         const __m512i q0 = _mm512_permutex2var_epi16(table[0], index, table[1]);
         const __m512i q1 = _mm512_permutex2var_epi16(table[2], index, table[3]);
         const __m512i q2 = _mm512_permutex2var_epi16(table[4], index, table[5]);
@@ -319,20 +340,102 @@ fill_tile_avx512(C& c, uint32_t t, const gpu_texels& mem, const gpu_target& out)
     tile.cover = ~uint64_t(0);
 }
 
+// The texture fill's tile sixteen texels (two rows) gathered at a time, their
+// colours looked up in registers. Only for tiles whose every texel (with the
+// 3 bytes after each that a gather reads) and colour lies inside guest
+// memory, and whose pixels lie inside the target.
+template <class C>
+__attribute__((target(PV_TEXEL_BASE))) void fill_tile_avx512(C& c, uint32_t t, const gpu_texels& mem,
+                                                              const gpu_target& out)
+{
+    const tile_offsets o = offsets_of(c, t);
+    tile_colours(c, t, mem, out, gather_texels(mem.mem + c.regs.tex_base, o.at, c.tiles[t].draw));
+}
+
+// The same fill with the texels of four pixels of a row read at a time: a
+// group whose texels lie within 8 bytes of the least of them takes them from
+// one read of those 8 bytes, sixteen reads for the tile where the pixels do
+// not spread wider; the pixels of wider groups are gathered on their own.
+// Only where the 7 bytes after every texel are inside guest memory too.
+template <class C>
+__attribute__((target(PV_TEXEL_GROUPS))) void fill_tile_groups(C& c, uint32_t t, const gpu_texels& mem,
+                                                                const gpu_target& out)
+{
+    const gpu_regs& r = c.regs;
+    const tile_offsets o = offsets_of(c, t);
+    const uint8_t* texels = mem.mem + r.tex_base;
+    const uint64_t draw = c.tiles[t].draw;
+    // Along a row the texel offset moves by du_x / 2^12 a pixel, and by a
+    // texel row (v's lowest mask bit) wherever v crosses one: three steps
+    // that reach past seven texels, or any that can cross a row, spread a
+    // group wider than its word.
+    const uint32_t vmask = r.tex_vmask;
+    const int64_t row_unit = vmask ? int64_t(vmask & (0u - vmask)) : int64_t(1) << 32;
+    if (3 * std::abs(int64_t(o.du_x)) >= int64_t(7) << 12 || 3 * std::abs(int64_t(o.dv_x)) >= row_unit) {
+        tile_colours(c, t, mem, out, gather_texels(texels, o.at, draw));
+        return;
+    }
+    __m512i least[4];
+    __m128i spread[4];
+    uint64_t wide = 0;
+    for (int pair = 0; pair < 4; pair++) {
+        const __m512i a = o.at[pair];
+        const __m512i m2 = _mm512_min_epu32(a, _mm512_shuffle_epi32(a, _MM_PERM_CDAB));
+        least[pair] = _mm512_min_epu32(m2, _mm512_shuffle_epi32(m2, _MM_PERM_BADC));
+        const __m512i d = _mm512_sub_epi32(a, least[pair]);
+        wide |= uint64_t(_mm512_cmpgt_epu32_mask(d, _mm512_set1_epi32(7))) << (16 * pair);
+        spread[pair] = _mm512_cvtepi32_epi8(d);
+    }
+    // The groups' least offsets, eight to a read of eight words.
+    const __m512i firsts = _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i lo = _mm512_castsi512_si256(_mm512_permutex2var_epi32(least[0], firsts, least[1]));
+    const __m256i hi = _mm512_castsi512_si256(_mm512_permutex2var_epi32(least[2], firsts, least[3]));
+    // A group is read when one of its pixels is drawn.
+    uint64_t any = draw | draw >> 1;
+    any |= any >> 2;
+    const uint32_t groups = uint32_t(_pext_u64(any, 0x1111111111111111ull));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i words_lo = _mm512_mask_i32gather_epi64(zero, __mmask8(groups), lo, texels, 1);
+    const __m512i words_hi = _mm512_mask_i32gather_epi64(zero, __mmask8(groups >> 8), hi, texels, 1);
+    // Pixel k's byte: byte spread[k] of its group's word, group k / 4.
+    const __m512i group_at = _mm512_set_epi8(
+        120, 120, 120, 120, 112, 112, 112, 112, 104, 104, 104, 104, 96, 96, 96, 96, 88, 88, 88, 88, 80, 80, 80, 80,
+        72, 72, 72, 72, 64, 64, 64, 64, 56, 56, 56, 56, 48, 48, 48, 48, 40, 40, 40, 40, 32, 32, 32, 32, 24, 24, 24,
+        24, 16, 16, 16, 16, 8, 8, 8, 8, 0, 0, 0, 0);
+    const __m512i within = _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm256_inserti128_si256(_mm256_castsi128_si256(spread[0]), spread[1], 1)),
+        _mm256_inserti128_si256(_mm256_castsi128_si256(spread[2]), spread[3], 1), 1);
+    __m512i bytes = _mm512_permutex2var_epi8(words_lo, _mm512_add_epi8(within, group_at), words_hi);
+    const uint64_t alone = draw & wide;
+    if (alone)
+        bytes = _mm512_mask_blend_epi8(alone, bytes, gather_texels(texels, o.at, alone));
+    tile_colours(c, t, mem, out, bytes);
+}
+
 bool pick_vectors()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512vl");
 }
+
+bool pick_groups()
+{
+    return pick_vectors() && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+}
 #else
 bool pick_vectors()
+{
+    return false;
+}
+bool pick_groups()
 {
     return false;
 }
 #endif
 
 bool use_vectors = pick_vectors();
+const bool use_groups = pick_groups();
 
 } // namespace
 
@@ -484,6 +587,8 @@ void gpu_tex_fill(C& c)
     const bool texels_in = small && mem.spans(r.tex_base, last_texel);
     // A gather reads each texel's word: 3 bytes more.
     const bool gathers = use_vectors && texels_in && mem.spans(r.tex_base, last_texel + 3);
+    // Reads of eight bytes: 7 bytes more.
+    const bool words8 = gathers && use_groups && mem.spans(r.tex_base, last_texel + 7);
     const int n = std::clamp(r.fill_count, 0, Grid::TILES);
     for (int i = 0; i < n; i++) {
         const uint32_t t = c.fill_list[i];
@@ -494,6 +599,10 @@ void gpu_tex_fill(C& c)
         const bool fast = texels_in && mem.spans(clut, uint64_t(clut) + 511) && c.tiles[t].placed && out.p &&
                           out.fits(std::min(o, o + 7 * rb), std::abs(7 * rb) + 16);
 #if defined(__x86_64__)
+        if (fast && words8) {
+            fill_tile_groups(c, t, mem, out);
+            continue;
+        }
         if (fast && gathers) {
             fill_tile_avx512(c, t, mem, out);
             continue;

@@ -75,6 +75,53 @@ TEST_F(RasterScene, GatheringAndSingleTexelFillsDrawTheSame)
     EXPECT_EQ(draw_scene(1), draw_scene(0));
 }
 
+// Texel reads that serve four pixels of a row at once where their texels
+// lie close leave the same picture and open masks as reads pixel by pixel:
+// texels from a quarter to three a pixel, running either way along a row,
+// rows crossed along a row, the page's edges crossed, and keyed texels;
+// a nearer triangle first leaves tiles partly open.
+TEST_F(RasterScene, GroupedAndSingleTexelReadsDrawTheSame)
+{
+    struct read_case {
+        const char* name;
+        uint16_t texture, flags;
+        float ux, uy, vx, vy; // texels a pixel: u along x and y, v along x and y
+        float u0, v0;         // at pixel (0, 0)
+    };
+    const read_case cases[] = {
+        {"one_to_one", 0, 0x1, 1, 0, 0, 1, 0, 0},
+        {"magnified", 2, 0x1, 0.25f, 0, 0, 0.3f, 5, 7},
+        {"spread", 2, 0x1, 2.5f, 0.5f, 0, 2, 0, 0},
+        {"minified", 0, 0x1, 3, 0, 0, 3, 1, 2},
+        {"leftwards", 0, 0x1, -1.5f, 0, 0.2f, 1, 60, 3},
+        {"rows_along", 2, 0x1, 0.5f, 0, 0.7f, 0.4f, 250, 0},
+        {"keyed", 4, 0x9, 0.75f, 0.25f, -0.25f, 0.75f, 0, 0},
+    };
+    for (const read_case& k : cases) {
+        poly3d p;
+        p.flags = k.flags;
+        p.texture = k.texture;
+        // Per sub-pixel unit, 12 fraction bits; depth 1 throughout.
+        p.gx[0] = k.ux * 128, p.gy[0] = k.uy * 128, p.base[0] = k.u0 * 4096;
+        p.gx[1] = k.vx * 128, p.gy[1] = k.vy * 128, p.base[1] = k.v0 * 4096;
+        p.base[6] = 1;
+        auto draw_case = [&](int vectors) {
+            gpu_tex_fill_vectors(vectors);
+            g_fill(SURFACE, 0, size_t(PITCH) * SH);
+            call(GPU_FRAME_BEGIN_AT);
+            next_packet = PACKETS;
+            poly3d near = p;
+            near.points = {gpu_subpixel(101, 37), gpu_subpixel(397, 213), gpu_subpixel(59, 301)};
+            draw(near.build());
+            p.points = {gpu_subpixel(13, 11), gpu_subpixel(613, 11), gpu_subpixel(613, 467), gpu_subpixel(13, 467)};
+            draw(p.build());
+            gpu_tex_fill_vectors(1);
+            return surface_hash();
+        };
+        EXPECT_EQ(draw_case(1), draw_case(0)) << k.name;
+    }
+}
+
 } // namespace
 } // namespace scene_golden_test
 } // namespace raster_test
