@@ -262,6 +262,13 @@ void scale_into(uint32_t* out, int32_t out_pitch, const uint8_t* in, int32_t pit
     uint32_t y_at = step_y / 2;
     for (int32_t y = 0; y < oh; y++, y_at += step_y) {
         const uint16_t* row = reinterpret_cast<const uint16_t*>(in + size_t(y_at >> 16) * size_t(pitch));
+        // A reduced picture's rows lie apart, each a fresh start for the
+        // processor's own prefetching: the next one is asked for ahead.
+        if (y + 1 < oh) {
+            const uint8_t* next = in + size_t((y_at + step_y) >> 16) * size_t(pitch);
+            for (int32_t at = 0; at < 2 * tw; at += 64)
+                __builtin_prefetch(next + at);
+        }
         uint32_t* o = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(out_pitch));
         uint32_t x_at = step_x / 2;
         for (int32_t x = 0; x < ow; x++, x_at += step_x)
