@@ -36,6 +36,8 @@ constexpr int32_t PIC_PITCH = 2 * PIC_W;
 constexpr uint64_t PIC_BYTES = uint64_t(PIC_PITCH) * PIC_H;
 static_assert(PIC_W <= 8 * large::VIS_W && PIC_H <= 8 * large::VIS_H);
 
+constexpr int PAINTED_MAX = 16;
+
 struct layer {
     instance* inst1;
     instance* instn;
@@ -44,12 +46,22 @@ struct layer {
     int32_t fits;             // the N-times instance draws only while the surface fits the picture
     uint16_t* picture;        // what the N-times instance drew, never cleared
     uint16_t* composed;
-    uint8_t* overwritten;     // 1 where the game painted over a scaled 3D pixel this frame
+    // Per tile of the N-times instance, in the bits of its open mask: the
+    // pixels the game painted over after they were drawn this frame.
+    uint64_t* overwritten;
     uint16_t* wide_row;       // per part of the composition, one game row with each pixel repeated N times
     int32_t any_overwritten;
-    int32_t overwritten_rows; // the rows and columns of overwritten that may hold a 1
+    int32_t overwritten_rows; // the tile rows and columns of overwritten that may hold a bit
     int32_t overwritten_cols;
     int32_t scaled_drawn;     // the N-times instance drew a packet or line this frame
+    // The rectangles (in the scaled picture) the game painted since the
+    // N-times instance last changed, not yet marked in overwritten: most
+    // frames' first is the clear of the whole surface after the present,
+    // whose marks the next frame's begin would drop unread.
+    struct painted_rect {
+        int32_t x0, y0, x1, y1;
+    } painted[PAINTED_MAX];
+    int32_t painted_count;
     bool told_no_fit;
     gpu_footprint writes;     // of the 1x instance's batch, in the game's surface
 };
@@ -140,7 +152,7 @@ void drop_scaled()
     delete H.instn;
     free(H.picture);
     free(H.composed);
-    delete[] H.overwritten;
+    free(H.overwritten);
     delete[] H.wide_row;
     H.instn = nullptr;
     H.picture = H.composed = H.wide_row = nullptr;
@@ -276,15 +288,51 @@ bool drew(const gpuhi_context& c)
     return c.regs.touched || c.regs.fill_count > 0;
 }
 
-// Bit k set when pixel k of a row of tile t was drawn this frame.
+// Bit k set when pixel k of a row of tile t was drawn this frame and the
+// game did not paint over it afterwards.
 uint32_t drawn_row(const gpuhi_context& c, int64_t t, int32_t y)
 {
-    return uint32_t(~c.tiles[t].open >> (8 * (y & 7))) & 0xFF;
+    return uint32_t((~c.tiles[t].open & ~H.overwritten[t]) >> (8 * (y & 7))) & 0xFF;
 }
 
 int64_t tile_of(int32_t x, int32_t y)
 {
     return int64_t((y >> 3) + 2) * large::W + (x >> 3) + 2;
+}
+
+// Marks the painted rectangles' pixels that the N-times instance has drawn,
+// as they are before it changes again.
+void mark_painted()
+{
+    const gpuhi_context& c = H.instn->c;
+    for (int k = 0; k < H.painted_count; k++) {
+        const int32_t x0 = H.painted[k].x0, y0 = H.painted[k].y0, x1 = H.painted[k].x1, y1 = H.painted[k].y1;
+        // A tile at a time: its drawn pixels within the rectangle.
+        for (int32_t ty = y0 >> 3; ty <= (y1 - 1) >> 3; ty++) {
+            const int32_t top = std::max(y0 - 8 * ty, 0), bottom = std::min(y1 - 8 * ty, 8);
+            const uint64_t height_bits = bottom - top == 8 ? ~uint64_t(0) : (uint64_t(1) << 8 * (bottom - top)) - 1;
+            const uint64_t rows = height_bits << 8 * top;
+            for (int32_t tx = x0 >> 3; tx <= (x1 - 1) >> 3; tx++) {
+                const int32_t left = std::max(x0 - 8 * tx, 0), right = std::min(x1 - 8 * tx, 8);
+                const uint64_t cols = uint64_t(((1u << right) - 1) & ~((1u << left) - 1)) * 0x0101010101010101ull;
+                const int64_t t = tile_of(8 * tx, 8 * ty);
+                const uint64_t bits = ~c.tiles[t].open & rows & cols;
+                if (bits) {
+                    H.overwritten[t] |= bits;
+                    H.any_overwritten = 1;
+                    H.overwritten_rows = std::max(H.overwritten_rows, ty + 1);
+                    H.overwritten_cols = std::max(H.overwritten_cols, tx + 1);
+                }
+            }
+        }
+    }
+    H.painted_count = 0;
+}
+
+void settle()
+{
+    if (H.painted_count)
+        mark_painted();
 }
 
 // The composed frame from the game's picture: the scaled picture where the
@@ -306,8 +354,6 @@ void compose_portable(const uint8_t* game, int32_t width, int32_t gy0, int32_t g
         for (int32_t i = gy * n; i < gy * n + n; i++) {
             uint16_t* out = H.composed + int64_t(i) * w;
             const uint16_t* pic = H.picture + int64_t(i) * PIC_W;
-            const uint8_t* over = H.overwritten + int64_t(i) * PIC_W;
-            const bool marks = H.any_overwritten && i < H.overwritten_rows;
             int32_t run_from = 0, run_kind = -1;
             auto flush = [&](int32_t to) {
                 if (run_kind >= 0)
@@ -316,11 +362,7 @@ void compose_portable(const uint8_t* game, int32_t width, int32_t gy0, int32_t g
             for (int32_t x = 0; x < w; x += 8) {
                 const int32_t count = std::min(8, w - x);
                 const uint32_t all = (1u << count) - 1;
-                uint32_t bits = drawn_row(c, tile_of(x, i), i) & all;
-                if (marks && bits)
-                    for (int32_t k = 0; k < count; k++)
-                        if (over[x + k])
-                            bits &= ~(1u << k);
+                const uint32_t bits = drawn_row(c, tile_of(x, i), i) & all;
                 const int32_t kind = bits == all ? 1 : bits == 0 ? 0 : -1;
                 if (kind != run_kind) {
                     flush(x);
@@ -357,9 +399,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void compose_avx512(const u
         for (int32_t i = gy * n; i < gy * n + n; i++) {
             uint16_t* out = H.composed + int64_t(i) * w;
             const uint16_t* pic = H.picture + int64_t(i) * PIC_W;
-            const uint8_t* over = H.overwritten + int64_t(i) * PIC_W;
-            const bool marks = H.any_overwritten && i < H.overwritten_rows;
+            const bool marks = H.any_overwritten && (i >> 3) < H.overwritten_rows;
             const gpu_tile* tiles = c.tiles + tile_of(0, i);
+            const uint64_t* over = H.overwritten + tile_of(0, i);
             const int byte = i & 7;
             for (int32_t x = 0; x < w; x += 32) {
                 const __mmask32 inside = w - x >= 32 ? ~__mmask32(0) : (__mmask32(1) << (w - x)) - 1;
@@ -375,9 +417,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void compose_avx512(const u
                 uint32_t drawn = 0;
                 for (int k = 0; k < 4; k++)
                     drawn |= uint32_t(uint8_t(~reinterpret_cast<const uint8_t*>(&t[k].open)[byte])) << (8 * k);
-                if (marks)
-                    drawn &= ~uint32_t(
-                        _mm256_test_epi8_mask(_mm256_maskz_loadu_epi8(inside, over + x), _mm256_set1_epi8(-1)));
+                if (marks) {
+                    const uint64_t* o = over + (x >> 3);
+                    uint32_t painted = 0;
+                    for (int k = 0; k < 4; k++)
+                        painted |= uint32_t(reinterpret_cast<const uint8_t*>(&o[k])[byte]) << (8 * k);
+                    drawn &= ~painted;
+                }
                 const __m512i pixels = _mm512_mask_blend_epi16(drawn, repeated, scaled);
                 // The frame goes to the presenter, not back to this core: whole
                 // aligned runs bypass the cache.
@@ -440,6 +486,7 @@ struct register_hooks {
 
 void qol_gpu_init(gpu_regs* regs, const uint8_t* noise, const uint32_t* noise_spare)
 {
+    settle();
     if (H.inst1) {
         set_up(*H.inst1, regs, noise, noise_spare);
         if (H.instn) {
@@ -459,7 +506,7 @@ void qol_gpu_init(gpu_regs* regs, const uint8_t* noise, const uint32_t* noise_sp
     H.instn = make(H.scale, regs, noise, noise_spare);
     H.picture = frame_buffer();
     H.composed = frame_buffer();
-    H.overwritten = new (std::nothrow) uint8_t[size_t(PIC_W) * PIC_H]();
+    H.overwritten = static_cast<uint64_t*>(calloc(large::TILES, sizeof(uint64_t)));
     H.wide_row = new (std::nothrow) uint16_t[size_t(COMPOSE_PARTS_MAX) * (PIC_W + 8)]();
     if (!H.instn || !H.picture || !H.composed || !H.overwritten || !H.wide_row) {
         fprintf(stderr, "kx5: internal scale %d: not enough memory, drawn at the game's size\n", H.scale);
@@ -481,6 +528,7 @@ void qol_gpu_viewport_setup(uint32_t index, int32_t surf_w, int32_t surf_h, int3
 {
     if (!H.inst1)
         return;
+    settle();
     gpu_viewport_setup(H.inst1->c, index, surf_w, surf_h, x0, x1, y0, y1);
     if (!H.instn)
         return;
@@ -502,6 +550,7 @@ void qol_gpu_viewport_setup(uint32_t index, int32_t surf_w, int32_t surf_h, int3
 
 void qol_gpu_viewport_select(uint32_t index)
 {
+    settle();
     if (H.inst1)
         gpu_viewport_select(H.inst1->c, index);
     if (H.instn)
@@ -513,14 +562,16 @@ void qol_gpu_frame_begin(gpu_regs* regs, const gpu_host_fields* host, int clear_
     if (!H.inst1)
         return;
     if (scaled_on()) {
+        // The begin drops every mark, the ones not yet made too.
+        H.painted_count = 0;
         hand_over(*H.instn, regs, host);
         if (clear_only)
             gpu_frame_clear(H.instn->c);
         else
             gpu_frame_begin(H.instn->c);
         if (H.any_overwritten)
-            for (int32_t y = 0; y < H.overwritten_rows; y++)
-                memset(H.overwritten + size_t(y) * PIC_W, 0, size_t(H.overwritten_cols));
+            for (int32_t row = 0; row < H.overwritten_rows; row++)
+                memset(H.overwritten + tile_of(0, 8 * row), 0, size_t(H.overwritten_cols) * sizeof(uint64_t));
         H.any_overwritten = H.scaled_drawn = 0;
         H.overwritten_rows = H.overwritten_cols = 0;
     }
@@ -575,6 +626,7 @@ int32_t dispatch_both(gpu_regs* regs, const gpu_host_fields* host, const uint8_t
 {
     if (!H.inst1)
         return 0;
+    settle();
     if (scaled_on()) {
         instance& in = *H.instn;
         uint8_t copy[GPU_PACKET_BYTES];
@@ -633,6 +685,7 @@ bool qol_gpu_jobs_begin(gpu_regs* regs, const gpu_host_fields* host, const void*
 {
     if (!H.inst1)
         return false;
+    settle();
     bool scaled_jobs = false;
     if (scaled_on()) {
         hand_over(*H.instn, regs, host);
@@ -670,6 +723,7 @@ void qol_gpu_draw_jobs(gpu_regs* regs)
 {
     if (!H.inst1)
         return;
+    settle();
     // The game's picture while the workers finish the scaled one.
     draw_jobs_1x(regs);
     draw_scaled_jobs();
@@ -679,6 +733,7 @@ void qol_gpu_line(gpu_regs* regs, const gpu_host_fields* host, int raw, int32_t 
 {
     if (!H.inst1)
         return;
+    settle();
     if (scaled_on()) {
         hand_over(*H.instn, regs, host);
         scaled_line(H.instn->c, {raw ? gpu_draw_kind::line_raw : gpu_draw_kind::line, x0, y0, x1, y1});
@@ -701,6 +756,7 @@ void qol_gpu_pixel_take(int32_t x, int32_t y)
 {
     if (!H.inst1)
         return;
+    settle();
     gpu_pixel_take(H.inst1->c, x, y);
     if (!scaled_on())
         return;
@@ -718,30 +774,17 @@ void qol_gpu_overwritten(int32_t x, int32_t y, int32_t width, int32_t height, in
     const int32_t x0 = int32_t(std::max<int64_t>(x, 0) * n), y0 = int32_t(std::max<int64_t>(y, 0) * n);
     const int32_t x1 = int32_t(std::min<int64_t>(int64_t(x) + width, H.game_w) * n);
     const int32_t y1 = int32_t(std::min<int64_t>(int64_t(y) + height, H.game_h) * n);
-    const gpuhi_context& c = H.instn->c;
-    for (int32_t py = y0; py < y1; py++) {
-        uint8_t* row = H.overwritten + size_t(py) * PIC_W;
-        for (int32_t px = x0; px < x1;) {
-            // A tile's row at a time: its drawn pixels within the rectangle.
-            const int32_t end = std::min(x1, (px | 7) + 1);
-            uint32_t bits = drawn_row(c, tile_of(px, py), py) >> (px & 7);
-            bits &= (1u << (end - px)) - 1;
-            if (bits) {
-                for (int32_t k = 0; k < end - px; k++)
-                    if (bits >> k & 1)
-                        row[px + k] = 1;
-                H.any_overwritten = 1;
-                H.overwritten_rows = std::max(H.overwritten_rows, py + 1);
-                H.overwritten_cols = std::max(H.overwritten_cols, end);
-            }
-            px = end;
-        }
-    }
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    if (H.painted_count == PAINTED_MAX)
+        mark_painted();
+    H.painted[H.painted_count++] = {x0, y0, x1, y1};
 }
 
 const uint16_t* qol_gpu_compose(const uint16_t* pixels, int32_t width, int32_t height, int32_t pitch,
                                 int32_t* out_width, int32_t* out_height, int32_t* out_pitch)
 {
+    settle();
     if (!scaled_on() || !H.scaled_drawn || width != H.game_w || height != H.game_h || !pixels)
         return nullptr;
     compose_work work = {reinterpret_cast<const uint8_t*>(pixels), width, height, pitch,

@@ -25,6 +25,8 @@ struct presenter {
     SDL_Texture* game;
     bool own_window;
     int32_t tex_w, tex_h, tex_565;
+    bool tex_scaled; // the texture holds the picture as scaled here (scale_here)
+    bool software_asked, software; // the renderer is SDL's software one
     int32_t mode_w, mode_h;
     bool fullscreen;
     int32_t fit_w, fit_h;
@@ -74,6 +76,7 @@ void drop_stale_window()
     if (p.window && SDL_GetWindowFromID(p.window_id) != p.window) {
         p.window = nullptr;
         p.renderer = nullptr;
+        p.software_asked = false;
         p.game = nullptr;
         p.overlay = nullptr;
         p.ov_w = p.ov_h = 0;
@@ -202,6 +205,77 @@ void draw_dialogs(int presenting)
         SDL_RenderCopy(p.renderer, p.dialogs, nullptr, nullptr);
 }
 
+// Every 16-bit pixel in the window's 32-bit form, each channel widened as
+// the software renderer widens it when it scales: v x 255 / (2^bits - 1),
+// rounded down.
+const uint32_t* widened(bool rgb565)
+{
+    static uint32_t table[2][65536];
+    static bool made[2];
+    uint32_t* t = table[rgb565];
+    if (!made[rgb565]) {
+        const int green_bits = rgb565 ? 6 : 5;
+        const uint32_t green_max = (1u << green_bits) - 1;
+        for (uint32_t v = 0; v < 65536; v++) {
+            const uint32_t r = (v >> (5 + green_bits)) & 31, g = (v >> 5) & green_max, b = v & 31;
+            t[v] = (r * 255 / 31) << 16 | (g * 255 / green_max) << 8 | b * 255 / 31;
+        }
+        made[rgb565] = true;
+    }
+    return t;
+}
+
+bool scale_here_on = true;
+
+// The software renderer scales a texture of another format than the window's
+// pixel by pixel through its slowest path (at the internal scale a third of a
+// frame, and more with the window larger than the picture). When it is the
+// renderer and would scale, the picture is scaled here instead, to its very
+// result (the same source pixel for each window pixel, the same colours),
+// into a texture of the window's size and a 32-bit format that it copies as
+// it is. That holds while the picture fills the window at a whole multiple
+// of the logical size, which is then the window's size in pixels.
+bool scale_here(int32_t tw, int32_t th, int32_t pw, int32_t ph, int* ow, int* oh)
+{
+    if (!scale_here_on)
+        return false;
+    if (!p.software_asked) {
+        SDL_RendererInfo info;
+        p.software = SDL_GetRendererInfo(p.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+        p.software_asked = true;
+    }
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(p.renderer, &lw, &lh);
+    if (!p.software || lw != pw || lh != ph || SDL_GetRendererOutputSize(p.renderer, ow, oh) != 0)
+        return false;
+    const bool whole = *ow >= pw && *oh >= ph && *ow % pw == 0 && *oh % ph == 0 && *ow / pw == *oh / ph;
+    return whole && *ow <= 0xFFFF && *oh <= 0xFFFF && tw <= 0xFFFF && th <= 0xFFFF && (tw != *ow || th != *oh);
+}
+
+// The picture of tw x th sampled at ow x oh the renderer's way: from the
+// middle of the first source pixel's step, in steps of 16.16 fixed point.
+void scale_into(uint32_t* out, int32_t out_pitch, const uint8_t* in, int32_t pitch, int32_t tw, int32_t th, int32_t ow,
+                int32_t oh)
+{
+    const uint32_t* wide = widened(p.pixel_565 != 0);
+    const uint32_t step_x = (uint32_t(tw) << 16) / uint32_t(ow), step_y = (uint32_t(th) << 16) / uint32_t(oh);
+    uint32_t y_at = step_y / 2;
+    for (int32_t y = 0; y < oh; y++, y_at += step_y) {
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(in + size_t(y_at >> 16) * size_t(pitch));
+        // A reduced picture's rows lie apart, each a fresh start for the
+        // processor's own prefetching: the next one is asked for ahead.
+        if (y + 1 < oh) {
+            const uint8_t* next = in + size_t((y_at + step_y) >> 16) * size_t(pitch);
+            for (int32_t at = 0; at < 2 * tw; at += 64)
+                __builtin_prefetch(next + at);
+        }
+        uint32_t* o = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(out_pitch));
+        uint32_t x_at = step_x / 2;
+        for (int32_t x = 0; x < ow; x++, x_at += step_x)
+            o[x] = wide[row[x_at >> 16]];
+    }
+}
+
 void present(const void* pixels, int32_t tw, int32_t th, int32_t pitch, int32_t pw, int32_t ph)
 {
     if (!get_renderer())
@@ -221,25 +295,43 @@ void present(const void* pixels, int32_t tw, int32_t th, int32_t pitch, int32_t 
                 SDL_SetWindowSize(p.window, want_w, want_h);
         }
     }
-    if (!p.game || p.tex_w != tw || p.tex_h != th || p.tex_565 != p.pixel_565) {
+    // The texture's size and format depend on the logical size, which a new
+    // texture sets: set first, so that the texture is chosen once.
+    if (!p.game || widescreen())
+        SDL_RenderSetLogicalSize(p.renderer, pw, ph);
+    int ow = 0, oh = 0;
+    const bool here = scale_here(tw, th, pw, ph, &ow, &oh);
+    const int32_t want_w = here ? ow : tw, want_h = here ? oh : th;
+    if (!p.game || p.tex_w != want_w || p.tex_h != want_h || p.tex_565 != p.pixel_565 || p.tex_scaled != here) {
         if (p.game)
             SDL_DestroyTexture(p.game);
-        p.game = SDL_CreateTexture(p.renderer, p.pixel_565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555,
-                                   SDL_TEXTUREACCESS_STREAMING, tw, th);
+        const uint32_t format = here            ? SDL_PIXELFORMAT_RGB888
+                                : p.pixel_565 ? SDL_PIXELFORMAT_RGB565
+                                              : SDL_PIXELFORMAT_RGB555;
+        p.game = SDL_CreateTexture(p.renderer, format, SDL_TEXTUREACCESS_STREAMING, want_w, want_h);
         if (!p.game) {
             fprintf(stderr, "kx5 host: SDL texture: %s\n", SDL_GetError());
             return;
         }
-        p.tex_w = tw;
-        p.tex_h = th;
+        p.tex_w = want_w;
+        p.tex_h = want_h;
         p.tex_565 = p.pixel_565;
+        p.tex_scaled = here;
         SDL_RenderSetLogicalSize(p.renderer, pw, ph);
     }
     show_window();
-    if (widescreen())
-        SDL_RenderSetLogicalSize(p.renderer, pw, ph);
-    // The texture has the game's own 16-bit format: no conversion here.
-    SDL_UpdateTexture(p.game, nullptr, pixels, pitch);
+    if (here) {
+        void* texels = nullptr;
+        int texel_pitch = 0;
+        if (SDL_LockTexture(p.game, nullptr, &texels, &texel_pitch) == 0) {
+            scale_into(static_cast<uint32_t*>(texels), texel_pitch, static_cast<const uint8_t*>(pixels), pitch, tw,
+                       th, ow, oh);
+            SDL_UnlockTexture(p.game);
+        }
+    } else {
+        // The texture has the game's own 16-bit format: no conversion here.
+        SDL_UpdateTexture(p.game, nullptr, pixels, pitch);
+    }
     draw_picture();
     draw_dialogs(1);
     p.frames++;
@@ -360,6 +452,8 @@ void dx_sdl_redraw()
 }
 
 int dx_sdl_dialog_uploads() { return p.dialog_uploads; }
+
+void dx_sdl_scale_for_software(int on) { scale_here_on = on != 0; }
 
 int dx_sdl_screenshot(const char* path)
 {

@@ -45,6 +45,11 @@ void dx_sdl_reset();
 // How many times the composed dialogs were uploaded into their texture.
 int dx_sdl_dialog_uploads();
 
+// With SDL's software renderer, a picture shown at another size than its own
+// is scaled by the presenter, to the renderer's own result (on by default);
+// off, the renderer scales it.
+void dx_sdl_scale_for_software(int on);
+
 // Writes what is on screen as a 24-bit BMP file: 0 on success, -1 when there
 // is nothing to shoot, other non-zero values when reading or writing failed.
 int dx_sdl_screenshot(const char* path);

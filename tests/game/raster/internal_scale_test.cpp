@@ -171,6 +171,31 @@ TEST_F(RasterScale, OverwrittenRectanglesShowTheGamePicture)
     EXPECT_EQ(g.at(45, 45), GREEN);
 }
 
+// A painting marks the scaled pixels drawn before it, not those drawn after
+// it; and a frame painted over in more rectangles than are kept apart has
+// them all marked.
+TEST_F(RasterScale, PaintingMarksOnlyWhatWasDrawnBeforeIt)
+{
+    draw(rect(RED24, 10, 10, 30, 30));
+    qol_gpu_overwritten(20, 20, 40, 40, SW, SH);
+    draw(rect(BLUE24, 40, 40, 60, 60));
+    for (int k = 0; k < 20; k++)
+        qol_gpu_overwritten(10 + k, 12, 1, 1, SW, SH);
+    // The game's 2D drawing changed its whole picture without telling.
+    paint_game_picture();
+    const frame_view f = compose();
+    ASSERT_NE(f.p, nullptr);
+    EXPECT_EQ(frame_mismatches(f, 2,
+                               [](int x, int y) -> int32_t {
+                                   if (in_rect(x, y, 40, 40, 60, 60) || in_rect(x, y, 20, 24, 60, 26))
+                                       return -1;
+                                   if (in_rect(x, y, 80, 80, 120, 120))
+                                       return BLUE;
+                                   return in_rect(x, y, 20, 20, 60, 60) ? RED : -1;
+                               }),
+              0);
+}
+
 TEST_F(RasterScale, AFrameWithoutScaledDrawingIsShownAsItIs)
 {
     EXPECT_EQ(compose().p, nullptr);

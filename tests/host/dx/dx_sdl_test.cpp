@@ -198,6 +198,86 @@ TEST_F(DxSdl, TheOverlayStaysOverGameFramesUntilTurnedOff)
     EXPECT_EQ(to_565(kit::read_bmp(path).at(130, 110)), pattern_at(130, 110));
 }
 
+struct software_case {
+    const char* name;
+    const char* window_scale;
+    const char* pixel;
+    int frame_w, frame_h; // the picture's texture, shown at 640 x 480
+};
+
+void PrintTo(const software_case& c, std::ostream* os) { *os << c.name; }
+
+struct DxSdlSoftware : DxSdl, testing::WithParamInterface<software_case> {
+    void TearDown() override
+    {
+        dx_sdl_scale_for_software(1);
+        DxSdl::TearDown();
+    }
+    // The window's pixels after presenting the frame, scaled by the presenter or by the renderer.
+    kit::bmp shown(const std::vector<uint16_t>& frame, bool here, const char* file)
+    {
+        const software_case& c = GetParam();
+        dx_sdl_scale_for_software(here);
+        dx_sdl_present_host(frame.data(), c.frame_w, c.frame_h, 2 * c.frame_w, 640, 480);
+        const std::string path = env.root.file(file);
+        EXPECT_EQ(dx_sdl_screenshot(path.c_str()), 0);
+        return kit::read_bmp(path);
+    }
+};
+
+// With SDL's software renderer (the tests' dummy video driver has no other),
+// a picture shown at another size than its own is scaled by the presenter to
+// the renderer's very result: the same source pixel for every window pixel,
+// each channel widened the same way.
+TEST_P(DxSdlSoftware, ScalingHereShowsWhatTheRendererShows)
+{
+    const software_case& c = GetParam();
+    env.set("KX5_SCALE", c.window_scale);
+    env.set("KX5_PIXEL", c.pixel);
+    game_window();
+    std::vector<uint16_t> frame(size_t(c.frame_w) * size_t(c.frame_h));
+    for (int y = 0; y < c.frame_h; y++)
+        for (int x = 0; x < c.frame_w; x++)
+            frame[size_t(y) * size_t(c.frame_w) + size_t(x)] = pattern_at(x, y);
+    const kit::bmp renderer = shown(frame, false, "renderer.bmp");
+    SDL_RendererInfo info;
+    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(win32_sdl_window()), &info), 0);
+    ASSERT_TRUE(info.flags & SDL_RENDERER_SOFTWARE);
+    const kit::bmp here = shown(frame, true, "here.bmp");
+    ASSERT_GT(here.width, 0);
+    EXPECT_EQ(here.width, renderer.width);
+    EXPECT_EQ(here.height, renderer.height);
+    EXPECT_TRUE(here.bytes == renderer.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DxSdlSoftware,
+                         testing::Values(software_case{"QuarterSize", "1", "565", 2560, 1920},
+                                         software_case{"TwiceTheSize", "2", "565", 640, 480},
+                                         software_case{"ThirdSizeIn555", "1", "555", 1920, 1440},
+                                         software_case{"OtherRatios", "2", "565", 1000, 700}),
+                         [](const testing::TestParamInfo<software_case>& i) { return std::string(i.param.name); });
+
+// A frame four times the picture's size in a window of the picture's size:
+// window pixel (x, y) shows frame pixel (4x + 2, 4y + 2), its 5-bit channels
+// widened to v x 255 / 31 and its 6-bit green to v x 255 / 63, rounded down.
+TEST_F(DxSdl, AReducedFrameShowsTheMiddlePixelOfEachBlockWidenedAsTheRendererWidens)
+{
+    env.set("KX5_SCALE", "1");
+    game_window();
+    std::vector<uint16_t> frame(size_t(2560) * 1920, 0);
+    frame[size_t(6) * 2560 + 6] = 0xC418; // red 24, green 32, blue 24
+    frame[size_t(5) * 2560 + 5] = 0xFFFF;
+    frame[size_t(7) * 2560 + 7] = 0xFFFF;
+    dx_sdl_present_host(frame.data(), 2560, 1920, 5120, 640, 480);
+    const std::string path = env.root.file("reduced.bmp");
+    ASSERT_EQ(dx_sdl_screenshot(path.c_str()), 0);
+    const kit::bmp b = kit::read_bmp(path);
+    ASSERT_EQ(b.width, 640);
+    EXPECT_EQ(b.rgb(1, 1), 0xC581C5u);
+    EXPECT_EQ(b.rgb(0, 0), 0u);
+    EXPECT_EQ(b.rgb(2, 2), 0u);
+}
+
 TEST_F(DxSdl, AFullScreenRequestWithoutTheSettingStaysWindowed)
 {
     game_window();
