@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -321,14 +322,19 @@ nls_pacer* pacer()
 
 bool net_lockstep_on()
 {
-    if (P.on < 0) {
-        P.on = 0;
+    if (P.on.load() < 0) {
+        // The engine's thread may ask as early as the game's.
+        static std::mutex once;
+        std::lock_guard<std::mutex> hold(once);
+        if (P.on.load() >= 0)
+            return P.on.load() == 1;
+        int on = 0;
         const char* peer = settings_str("debug.net_lockstep", "");
         if (peer && *peer) {
             if (net_addr_resolve(peer, 0, &P.peer) != 0 || P.peer.port == 0) {
                 fprintf(stderr, "pellvane net: lockstep: \"%s\" is no host:port; no pacing\n", peer);
             } else {
-                P.on = 1;
+                on = 1;
                 int port = settings_int("net.port", 27420);
                 P.port = port < 1 || port > 65535 ? 27420 : port;
                 // Not the ports themselves, which differ from run to run:
@@ -336,8 +342,9 @@ bool net_lockstep_on()
                 P.random = P.port < P.peer.port ? 0x5eed1ull : 0x5eed2ull;
             }
         }
+        P.on.store(on);
     }
-    return P.on == 1;
+    return P.on.load() == 1;
 }
 
 net_sock* net_lockstep_socket()

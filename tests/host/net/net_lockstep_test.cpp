@@ -215,5 +215,48 @@ TEST_F(net_lockstep_test, gives_up_on_a_peer_never_heard)
     EXPECT_EQ(t.at_peer().substr(0, 6), "4/0/0 ");
 }
 
+// With the setting naming a peer, the engine's socket is the pacing one at
+// exactly net.port: what goes to the peer goes out stamped, what goes
+// anywhere else is dropped, and the engine's clock moves 50 ms per three
+// steps.
+TEST_F(net_lockstep_test, the_process_pacing_stamps_for_the_peer_only_and_clocks_by_steps)
+{
+    const int base = kit::port_range(3);
+    env.set("KX5_NET_PORT", std::to_string(base).c_str());
+    env.set("KX5_NET_LOCKSTEP", ("127.0.0.1:" + std::to_string(base + 1)).c_str());
+    net_sock* peer = net_sock_open(base + 1, 1, nullptr);
+    net_sock* elsewhere = net_sock_open(base + 2, 1, nullptr);
+    ASSERT_TRUE(peer && elsewhere);
+    ASSERT_TRUE(net_lockstep_on());
+    net_sock* s = net_lockstep_socket();
+    ASSERT_NE(s, nullptr);
+    const net_addr own = {0x7f000001u, uint16_t(base), 0}, to_peer = {0x7f000001u, uint16_t(base + 1), 0},
+                   to_elsewhere = {0x7f000001u, uint16_t(base + 2), 0};
+    for (const std::vector<uint8_t>& dg : {header(4, 0, 0), header(2, 0, 0), header(2, 1, 0)})
+        net_sock_send_direct(peer, &own, dg.data(), int(dg.size()));
+
+    EXPECT_EQ(net_sock_send(s, &to_peer, "ab", 2), 0);
+    EXPECT_EQ(net_sock_send(s, &to_elsewhere, "cd", 2), 0);
+    EXPECT_EQ(net_now_ms(), 0u);
+    net_lockstep_step();
+    EXPECT_EQ(net_now_ms(), 16u);
+    net_lockstep_reach(3);
+    EXPECT_EQ(net_now_ms(), 50u);
+
+    std::string got;
+    uint8_t buf[64];
+    net_addr from{};
+    for (int n; (n = net_sock_recv(peer, &from, buf, sizeof buf, 0)) > 0;) {
+        nls_packet p{};
+        ASSERT_EQ(nls_read(buf, n, &p), 0);
+        got += (got.empty() ? "" : " ") + std::to_string(p.kind) + "/" + std::to_string(p.step) + "/" +
+               std::to_string(p.count) + (p.len ? ":" + std::string(reinterpret_cast<const char*>(p.payload), 2) : "");
+    }
+    EXPECT_EQ(got, "1/0/0:ab 2/0/1 2/1/1 2/2/1");
+    EXPECT_EQ(net_sock_recv(elsewhere, &from, buf, sizeof buf, 0), 0);
+    net_sock_close(peer);
+    net_sock_close(elsewhere);
+}
+
 } // namespace
 } // namespace net_lockstep_test
