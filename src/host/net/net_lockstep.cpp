@@ -347,6 +347,11 @@ bool net_lockstep_on()
     return P.on.load() == 1;
 }
 
+bool net_lockstep_known_on()
+{
+    return P.on.load() == 1;
+}
+
 net_sock* net_lockstep_socket()
 {
     if (!net_lockstep_on())

@@ -71,6 +71,10 @@ void nls_end(nls_pacer* p);
 // The process's pacing, while the setting names a peer. All of it runs on
 // the game's main thread.
 bool net_lockstep_on();
+// The same without reading the setting: false till net_lockstep_on was asked
+// (for the clock and the random source, which any thread may read at any
+// time).
+bool net_lockstep_known_on();
 // The socket at net.port that the engine uses while the pacing is on; null
 // when it could not be opened.
 net_sock* net_lockstep_socket();

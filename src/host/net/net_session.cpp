@@ -113,7 +113,7 @@ void wait_ms(int ms) { os_cond_wait_until(cnd(), mtx(), os_clock_ns() + uint64_t
 // what the peer sent, instead of waiting for the network thread.
 void pause_ms(int ms)
 {
-    if (net_lockstep_on()) {
+    if (net_lockstep_known_on()) {
         unlock();
         net_lockstep_step();
         lock();
@@ -125,7 +125,7 @@ void pause_ms(int ms)
 // The clock of those waits: the steps' clock under the pacing.
 uint64_t pause_clock_ns()
 {
-    return net_lockstep_on() ? uint64_t(net_now_ms()) * 1000000u : os_clock_ns();
+    return net_lockstep_known_on() ? uint64_t(net_now_ms()) * 1000000u : os_clock_ns();
 }
 
 struct addr_text {
@@ -1689,7 +1689,7 @@ void ns_reset()
             wait_ms(100);
     }
     reset_session();
-    if (net_lockstep_on())
+    if (net_lockstep_known_on())
         net_lockstep_set_engine(nullptr); // the pacing owns the socket
     else
         net_sock_close(S.sock);

@@ -181,7 +181,7 @@ uint32_t net_now_ms()
 {
     if (uint32_t (*fn)() = clock_fn.load())
         return fn();
-    if (net_lockstep_on())
+    if (net_lockstep_known_on())
         return net_lockstep_ms();
     return uint32_t(os_clock_ms());
 }
@@ -190,7 +190,7 @@ int net_random(void* buf, int len)
 {
     int (*source)(void*, size_t) = random_fn.load();
     if (!source)
-        source = net_lockstep_on() ? net_lockstep_random : os_random;
+        source = net_lockstep_known_on() ? net_lockstep_random : os_random;
     uint8_t* p = static_cast<uint8_t*>(buf);
     for (int at = 0; at < len; at += 4) {
         uint32_t v = 0;

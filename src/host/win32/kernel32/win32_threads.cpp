@@ -164,13 +164,15 @@ paced_sleeps& ps()
     return *p;
 }
 
-int paced_on = -1;
+std::atomic<int> paced_on{-1};
 
+// Decided on the main thread (the settings are read there); other threads
+// see the pacing once the main thread has.
 bool sleeps_paced()
 {
-    if (paced_on < 0)
-        paced_on = w32_frame_clock_on() && net_lockstep_on() ? 1 : 0;
-    return paced_on == 1;
+    if (paced_on.load() < 0 && w32_thread_id() == 1)
+        paced_on.store(w32_frame_clock_on() && net_lockstep_on() ? 1 : 0);
+    return paced_on.load() == 1;
 }
 
 // A sleep of a thread other than the main one while paced; false when there
