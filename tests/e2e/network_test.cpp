@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +64,7 @@ enum class route {
     host_killed,     // both drive in a round that ends when one car is left; the host is killed
     member_killed,   // the same; the member is killed
     duel,            // the host's car fires at the member's in a round that ends when one car is left
+    short_drive,     // both drive a few seconds, then leave the round through the pause menu
 };
 std::string script(bool hosting, route way = route::leave_select)
 {
@@ -120,6 +123,12 @@ std::string script(bool hosting, route way = route::leave_select)
                              {250, "F:until/screen/results"}};
     const steps member_duel = {{160, "RIGHT:15"}, {280, "RETURN:30"}, {0, on("round")}};
     const steps next_round = {{0, on("results")}, {0, on("round")}};
+    // Or a short round: both drive five seconds and leave it.
+    const steps host_short = {{200, "RETURN:30"}, {0, on("round")}, {60, "A:200"}, {120, "LEFT:30"}};
+    const steps member_short = {{230, "RIGHT:30"}, {280, "RETURN:30"}, {0, on("round")}, {60, "A:200"},
+                                {120, "RIGHT:30"}};
+    const steps leave_short = {{300, "ESCAPE:10"}, {340, "UP:10"}, {380, "RETURN:10"}, {420, "DOWN:10"},
+                               {460, "RETURN:10"}};
 
     steps all = common;
     auto then = [&all](const steps& more) { all.insert(all.end(), more.begin(), more.end()); };
@@ -142,6 +151,11 @@ std::string script(bool hosting, route way = route::leave_select)
         } else {
             then(kill_cue);
         }
+        break;
+    case route::short_drive:
+        then(hosting ? host_short : member_short);
+        then(leave_short);
+        then(back_out);
         break;
     case route::duel:
         then(hosting ? host_duel : member_duel);
@@ -306,6 +320,10 @@ struct NetworkFront : testing::Test {
     // The results of the one left: the three column heads and its own row,
     // HOSTA or JOINER, with one round won, 0 times destroyed, 0 kills.
     static constexpr uint64_t HOST_RESULTS = 0x2cdbe9c7966528c7, MEMBER_RESULTS = 0x2a02804c9c8affb5;
+    // A frame of the paced round on each side: its own car driving away from
+    // the camera (the host's orange one, the member's green), HOSTA and
+    // JOINER at the top, its own name first.
+    static constexpr uint64_t HOST_PACED_ROUND = 0x378b6e3b19fc83db, MEMBER_PACED_ROUND = 0xa28873d4a63cec6b;
 };
 
 TEST_F(NetworkFront, TheMemberFindsTheSessionOnTheLocalNetwork)
@@ -445,6 +463,62 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
     for (int side = 0; side < 2; side++)
         if (own[side] > 400)
             EXPECT_GT(other[1 - side], 200) << side;
+}
+
+std::vector<std::string> lines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// Each side's frame log is the reviewed one, kept in the tests' folder under
+// name. After a deliberate change of what the programs show, review the
+// difference and renew it: copy the log this case leaves in the tests' output
+// folder over the kept one.
+void expect_reviewed_log(const std::string& log, const char* name)
+{
+    const std::vector<std::string> got = lines(log), reviewed = lines(std::string(PELLVANE_E2E_DIR) + "/" + name);
+    if (got != reviewed) {
+        std::filesystem::create_directories(kit::test_output_dir());
+        std::filesystem::copy_file(log, kit::test_output_dir() + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    ASSERT_GT(reviewed.size(), 900u) << name;
+    ASSERT_EQ(got.size(), reviewed.size()) << name;
+    for (size_t i = 0; i < got.size(); i++)
+        ASSERT_EQ(got[i], reviewed[i]) << name << ", frame " << i + 1;
+}
+
+// Both programs on the frame clock, their networks paced by frames, each
+// naming the other from the start: the member joins at the host's address,
+// both meet in the lobby, take cars into the arena, drive five seconds,
+// leave the round and quit. What each side's game sees of the other is then
+// a function of its frames only: each side's frame log, every frame's
+// picture, random state and cars, is the reviewed one, and so is a picture
+// of the round on each side (both cars in view of the member's camera).
+TEST_F(NetworkFront, PacedByFramesEachSidePlaysTheReviewedFrames)
+{
+    host.way = member.way = route::short_drive;
+    const std::string host_log = host.root.path + "/frames.txt", member_log = member.root.path + "/frames.txt";
+    const std::string host_at = "127.0.0.1:" + std::to_string(base), member_at = "127.0.0.1:" + std::to_string(base + 8);
+    play({"KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0", "KX5_NET_LOCKSTEP=" + member_at, "KX5_FRAME_LOG=" + host_log},
+         {"KX5_FRAME_CLOCK=1", "KX5_NET_LAN=0", "KX5_NET_LOCKSTEP=" + host_at, "KX5_FRAME_LOG=" + member_log,
+          "KX5_NET_JOIN=" + host_at},
+         base + 8, {}, 150);
+    for (const machine* m : {&host, &member}) {
+        ASSERT_EQ(m->r.exit_code, 0) << m->tail();
+        EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
+        EXPECT_FALSE(m->said("pacing stops")) << m->tail();
+        EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
+    }
+    EXPECT_TRUE(member.logged({"joined \"ARENA NIGHT\" as peer 2"})) << member.tail();
+    expect_reviewed_log(host_log, "network_paced_host.txt");
+    expect_reviewed_log(member_log, "network_paced_member.txt");
+    EXPECT_EQ(kit::find_pictures(host.shots.path, {{"round", HOST_PACED_ROUND}}, "paced_host"), "");
+    EXPECT_EQ(kit::find_pictures(member.shots.path, {{"round", MEMBER_PACED_ROUND}}, "paced_member"), "");
 }
 
 // One program is killed in the middle of a round that ends when one car is

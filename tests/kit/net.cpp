@@ -3,6 +3,7 @@
 #include "host/net/net_announce.h"
 #include "host/net/net_announce_wire.h"
 #include "host/net/net_disc.h"
+#include "host/net/net_lockstep.h"
 #include "host/net/net_log.h"
 #include "host/net/net_session.h"
 #include "host/runtime/settings.h"
@@ -41,6 +42,7 @@ uint32_t read_clock()
 void reset_net()
 {
     ns_reset();
+    net_lockstep_reset();
     net_sock_set_send_hook(nullptr);
     net_set_clock(nullptr);
     net_set_random_source(nullptr);

@@ -1,5 +1,6 @@
 #include "host/dx/dx_sdl.h"
 
+#include "host/net/net_lockstep.h"
 #include "host/runtime/frame_log.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
@@ -336,6 +337,10 @@ void present(const void* pixels, int32_t tw, int32_t th, int32_t pitch, int32_t 
     draw_dialogs(1);
     p.frames++;
     w32_frame_clock_present();
+    if (w32_frame_clock_on())
+        w32_frame_clock_pace_network();
+    else
+        net_lockstep_step();
     frame_log_frame(p.frames, static_cast<const uint8_t*>(pixels), tw * 2, th, pitch);
     win32_keys_frame(p.frames);
     if (p.shot_path[0] && (p.frames == p.shot_frame || p.shot_frame < 0)) {

@@ -4,6 +4,7 @@
 #include "host/net/net_announce_wire.h"
 #include "host/net/net_disc.h"
 #include "host/net/net_link.h"
+#include "host/net/net_lockstep.h"
 #include "host/net/net_log.h"
 #include "host/net/net_service.h"
 #include "host/os/os_thread.h"
@@ -106,6 +107,26 @@ void unlock() { os_mutex_unlock(mtx()); }
 void wake() { os_cond_broadcast(cnd()); }
 
 void wait_ms(int ms) { os_cond_wait_until(cnd(), mtx(), os_clock_ns() + uint64_t(ms) * 1000000u); }
+
+// A blocking wait of the game's thread (joining, leaving) with the mutex
+// held: under the network pacing it runs one step, which hands the engine
+// what the peer sent, instead of waiting for the network thread.
+void pause_ms(int ms)
+{
+    if (net_lockstep_known_on()) {
+        unlock();
+        net_lockstep_step();
+        lock();
+    } else {
+        wait_ms(ms);
+    }
+}
+
+// The clock of those waits: the steps' clock under the pacing.
+uint64_t pause_clock_ns()
+{
+    return net_lockstep_known_on() ? uint64_t(net_now_ms()) * 1000000u : os_clock_ns();
+}
 
 struct addr_text {
     char s[32];
@@ -1016,6 +1037,21 @@ void thread_main(void*)
     }
 }
 
+// Under the network pacing the game's thread runs the engine at every step:
+// what the peer sent for the step, then the timers, on the steps' clock.
+void paced_step(uint32_t now)
+{
+    static uint8_t buf[NW_MAX_DATAGRAM + 1];
+    lock();
+    net_addr from{};
+    for (int n; (n = net_lockstep_take(&from, buf, NW_MAX_DATAGRAM)) > 0;)
+        dispatch(&from, buf, n, now);
+    timers(now);
+    unlock();
+    nd_io io = make_io();
+    nd_tick(&io, now);
+}
+
 int32_t join_failed(int32_t result)
 {
     fprintf(stderr, "pellvane net: joining failed (%08x)\n", uint32_t(result));
@@ -1039,8 +1075,12 @@ int start_locked()
     int secs = settings_int("net.timeout", 10);
     S.link_timeout = secs > 2 ? secs * 1000 : 2000;
     S.drop_stale = settings_bool("gameplay.net_drop_stale", 0) != 0;
-    int bound = 0;
-    S.sock = net_sock_init() == 0 ? net_sock_open(port, 10, &bound) : nullptr;
+    int bound = port;
+    const bool paced = net_lockstep_on();
+    if (paced)
+        S.sock = net_lockstep_socket();
+    else
+        S.sock = net_sock_init() == 0 ? net_sock_open(port, 10, &bound) : nullptr;
     if (!S.sock) {
         fprintf(stderr, "pellvane net: cannot open a UDP port at %d..%d: no network play\n", port, port + 9);
         S.failed = 1;
@@ -1050,6 +1090,12 @@ int start_locked()
     nd_init();
     na_init(ns_build());
     na_set_intro(on_intro);
+    if (paced) {
+        net_lockstep_set_engine(paced_step);
+        S.started = 1;
+        fprintf(stderr, "pellvane net: network play on UDP port %u, paced\n", S.port);
+        return 0;
+    }
     S.running = 1;
     if (os_thread_start(thread_main, nullptr, 256 * 1024) != 0) {
         S.running = 0;
@@ -1187,7 +1233,7 @@ int32_t ns_join(const nw_desc* desc, const char* password, nw_desc* out)
                 result = DPERR_TIMEOUT;
                 break;
             }
-            wait_ms(50);
+            pause_ms(50);
             continue;
         }
         if (now - start > limit) {
@@ -1207,7 +1253,7 @@ int32_t ns_join(const nw_desc* desc, const char* password, nw_desc* out)
                     S.intro_lan = listing.lan;
                     S.introduced = 1;
                 } else {
-                    wait_ms(20);
+                    pause_ms(20);
                     continue;
                 }
             }
@@ -1246,7 +1292,7 @@ int32_t ns_join(const nw_desc* desc, const char* password, nw_desc* out)
                 sessionless(&S.join_target, NW_JOIN_REQ, buf, len);
             last_req = now;
         }
-        wait_ms(S.settled ? 50 : 20);
+        pause_ms(S.settled ? 50 : 20);
     }
     return join_failed(result);
 }
@@ -1261,7 +1307,7 @@ void ns_close()
         // trip more, so the patience after the last progress, and before the
         // first, is that long.
         const uint64_t patience = uint64_t(NL_RTO_MAX + 500) * 1000000u;
-        const uint64_t start = os_clock_ns();
+        const uint64_t start = pause_clock_ns();
         uint64_t deadline = start + patience;
         const uint64_t limit = start + uint64_t(S.link_timeout > 300 ? S.link_timeout : 300) * 1000000u;
         int last_left = -1;
@@ -1273,13 +1319,13 @@ void ns_close()
                     for (const nl_node* n : p.link.window)
                         left += n != nullptr;
                 }
-            const uint64_t now = os_clock_ns();
+            const uint64_t now = pause_clock_ns();
             if (last_left >= 0 && left < last_left)
                 deadline = now + patience;
             last_left = left;
             if (left == 0 || now >= deadline || now >= limit)
                 break;
-            wait_ms(10);
+            pause_ms(10);
         }
         for (int i = 0; i < 3; i++)
             for (ns_peer& p : S.peers)
@@ -1643,7 +1689,10 @@ void ns_reset()
             wait_ms(100);
     }
     reset_session();
-    net_sock_close(S.sock);
+    if (net_lockstep_known_on())
+        net_lockstep_set_engine(nullptr); // the pacing owns the socket
+    else
+        net_sock_close(S.sock);
     S = engine{};
     unlock();
     compat_bits.store(-1);

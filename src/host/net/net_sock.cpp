@@ -1,5 +1,7 @@
 #include "host/net/net_sock.h"
 
+#include "host/net/net_lockstep.h"
+
 #include "host/os/os.h"
 #include "host/os/os_random.h"
 #include "host/os/os_socket.h"
@@ -111,6 +113,8 @@ int net_sock_send(net_sock* s, const net_addr* to, const void* data, int len)
 {
     if (!s || !to || !data || len <= 0)
         return -1;
+    if (net_lockstep_send(s, to, data, len))
+        return 0;
     if (net_send_hook hook = send_hook.load())
         return hook(s, to, data, len);
     return net_sock_send_direct(s, to, data, len);
@@ -177,6 +181,8 @@ uint32_t net_now_ms()
 {
     if (uint32_t (*fn)() = clock_fn.load())
         return fn();
+    if (net_lockstep_known_on())
+        return net_lockstep_ms();
     return uint32_t(os_clock_ms());
 }
 
@@ -184,7 +190,7 @@ int net_random(void* buf, int len)
 {
     int (*source)(void*, size_t) = random_fn.load();
     if (!source)
-        source = os_random;
+        source = net_lockstep_known_on() ? net_lockstep_random : os_random;
     uint8_t* p = static_cast<uint8_t*>(buf);
     for (int at = 0; at < len; at += 4) {
         uint32_t v = 0;

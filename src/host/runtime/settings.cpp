@@ -107,6 +107,10 @@ const setting_key keys[] = {
     {"debug.frame_log", "KX5_FRAME_LOG", SETTING_VALUE, "",
      "a file that gets one line per presented frame: its number, the picture's hash, the game's random state and "
      "the cars' poses"},
+    {"debug.net_lockstep", "KX5_NET_LOCKSTEP", SETTING_VALUE, "",
+     "the other program's host:port (its net.port): both programs pace their network by frames, so that with "
+     "frame_clock on what each game sees of the other is the same in every run; this program binds exactly "
+     "net.port and talks to nothing else (set net.lan 0, the member net.join to the host)"},
     {"debug.shot_every", "KX5_SHOT_EVERY", SETTING_VALUE, "0", "a screenshot every n frames into shot_dir"},
     {"debug.shot_dir", "KX5_SHOT_DIR", SETTING_VALUE, "shots", "the folder of the shot_every screenshots"},
     {"debug.shot", "KX5_SHOT", SETTING_VALUE, "", "one screenshot into this file at shot_frame"},

@@ -1,5 +1,6 @@
 #include "host/win32/kernel32/frame_clock.h"
 
+#include "host/net/net_lockstep.h"
 #include "host/runtime/settings.h"
 
 #include <atomic>
@@ -68,6 +69,18 @@ void w32_frame_clock_present()
         return;
     frame_clock_present(&clock_now);
     shown_us.store(clock_now.now_us);
+}
+
+void w32_frame_clock_pace_network()
+{
+    // The frame a reading of the clock falls in: the presents' count while
+    // the game presents, and on with its readings in the front end's
+    // windows, which present nothing. Without the frame clock the pacing
+    // steps at presents only.
+    if (!own_thread || !net_lockstep_on())
+        return;
+    if (w32_frame_clock_on())
+        net_lockstep_reach(uint32_t(clock_now.now_us / FRAME_CLOCK_FRAME_US));
 }
 
 void w32_frame_clock_reset()

@@ -30,5 +30,8 @@ uint64_t w32_frame_clock_us();
 uint32_t w32_frame_clock_peek_ms();
 // Called by the presenter for every presented frame.
 void w32_frame_clock_present();
+// At a present and at each look into the message queue of the game's thread:
+// the network pacing (debug.net_lockstep) steps up to the clock's frame.
+void w32_frame_clock_pace_network();
 // Forgets the setting and starts the clock at 0; for tests.
 void w32_frame_clock_reset();

@@ -1,10 +1,12 @@
 #include "host/win32/kernel32/win32_threads.h"
 
+#include "host/net/net_lockstep.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "host/os/os.h"
 #include "host/os/os_file.h"
 #include "host/os/os_thread.h"
+#include "host/win32/kernel32/frame_clock.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_kernel.h"
 
@@ -53,6 +55,7 @@ void changed_broadcast()
 [[noreturn]] void end_process(uint32_t code)
 {
     rt_coverage_flush();
+    net_lockstep_end();
     fflush(nullptr);
     // Other game threads may still be running: end at once, without running
     // the static destructors under them.
@@ -129,6 +132,112 @@ int take(uint32_t h)
     }
 }
 
+// Under the network pacing with the frame clock (debug.net_lockstep), a
+// Sleep of a game thread other than the main one (the session browser's
+// enumeration loop, say) ends on the frame clock, and only where the main
+// thread looks into its message queue: the main thread hands the guest lock
+// to each sleeper whose time has come, in a fixed order, and takes it back
+// when that one sleeps or blocks again. So what such a thread does falls
+// between the same two steps of the main thread in every run. While the
+// main thread itself waits for an object (a thread's end, say), sleepers
+// wake on wall time, lest they never get to end.
+constexpr int PACED_SLEEPERS = 16;
+
+struct paced_sleeper {
+    int32_t tid;
+    uint64_t wake_us; // on the frame clock
+    uint64_t wall_wake_ns;
+    bool granted;
+};
+
+struct paced_sleeps {
+    os_mutex* m = os_mutex_new();
+    os_cond* c = os_cond_new();
+    paced_sleeper* sleepers[PACED_SLEEPERS] = {};
+    uint64_t taken = 0;     // grants taken up so far
+    int main_waiting = 0;   // the main thread waits for an object
+};
+
+paced_sleeps& ps()
+{
+    static paced_sleeps* p = new paced_sleeps;
+    return *p;
+}
+
+std::atomic<int> paced_on{-1};
+
+// Decided on the main thread (the settings are read there); other threads
+// see the pacing once the main thread has.
+bool sleeps_paced()
+{
+    if (paced_on.load() < 0 && w32_thread_id() == 1)
+        paced_on.store(w32_frame_clock_on() && net_lockstep_on() ? 1 : 0);
+    return paced_on.load() == 1;
+}
+
+// A sleep of a thread other than the main one while paced; false when there
+// is no room to wait so (the sleep then runs on wall time).
+bool paced_sleep(uint32_t ms)
+{
+    paced_sleeps& p = ps();
+    paced_sleeper me = {int32_t(w32_thread_id()), w32_frame_clock_us() + uint64_t(ms) * 1000u,
+                        os_clock_ns() + uint64_t(ms) * 1000000u, false};
+    os_mutex_lock(p.m);
+    int slot = 0;
+    while (slot < PACED_SLEEPERS && p.sleepers[slot])
+        slot++;
+    if (slot == PACED_SLEEPERS) {
+        os_mutex_unlock(p.m);
+        return false;
+    }
+    p.sleepers[slot] = &me;
+    os_mutex_unlock(p.m);
+    release_big();
+    os_mutex_lock(p.m);
+    while (!me.granted && !(p.main_waiting && os_clock_ns() >= me.wall_wake_ns))
+        os_cond_wait_until(p.c, p.m, os_clock_ns() + 5000000u);
+    p.sleepers[slot] = nullptr;
+    const bool granted = me.granted;
+    os_mutex_unlock(p.m);
+    w32_lock();
+    if (granted) {
+        os_mutex_lock(p.m);
+        p.taken++;
+        os_cond_broadcast(p.c);
+        os_mutex_unlock(p.m);
+    }
+    return true;
+}
+
+// On the main thread: runs every sleeper whose time has come till it sleeps
+// or blocks again, the earliest (then the lowest thread id) first.
+void run_due_sleepers()
+{
+    paced_sleeps& p = ps();
+    const uint64_t now = w32_frame_clock_us();
+    for (int rounds = 0; rounds < PACED_SLEEPERS; rounds++) {
+        os_mutex_lock(p.m);
+        paced_sleeper* due = nullptr;
+        for (paced_sleeper* s : p.sleepers)
+            if (s && !s->granted && s->wake_us <= now &&
+                (!due || s->wake_us < due->wake_us || (s->wake_us == due->wake_us && s->tid < due->tid)))
+                due = s;
+        if (!due) {
+            os_mutex_unlock(p.m);
+            return;
+        }
+        due->granted = true;
+        const uint64_t seen = p.taken;
+        os_cond_broadcast(p.c);
+        release_big();
+        const uint64_t give_up = os_clock_ns() + 2000000000u;
+        while (p.taken == seen && os_clock_ns() < give_up)
+            os_cond_wait_until(p.c, p.m, os_clock_ns() + 5000000u);
+        os_mutex_unlock(p.m);
+        w32_lock();
+    }
+}
+
 } // namespace
 
 void w32_lock()
@@ -147,6 +256,8 @@ void w32_unlock()
 
 void w32_yield()
 {
+    if (sleeps_paced() && w32_thread_id() == 1)
+        run_due_sleepers();
     guest_lock& g = gl();
     int w = g.waiting.load();
     if (w == 0)
@@ -170,6 +281,7 @@ void w32_block_end()
 
 void w32_threads_reset()
 {
+    paced_on = -1;
     if (holding)
         release_big();
     next_tid = 2;
@@ -317,19 +429,41 @@ uint64_t w32_wait_for_single_object(const uint32_t* w, int n)
     guest_lock& g = gl();
     bool forever = ms == W32_INFINITE;
     uint64_t deadline = os_clock_ns() + uint64_t(ms) * 1000000u;
+    const bool main_paced = sleeps_paced() && w32_thread_id() == 1;
+    if (main_paced) {
+        os_mutex_lock(ps().m);
+        ps().main_waiting++;
+        os_cond_broadcast(ps().c);
+        os_mutex_unlock(ps().m);
+    }
+    uint64_t result;
     for (;;) {
         uint64_t until = forever ? os_clock_ns() + RETEST_NS : deadline;
         int timed_out = os_cond_wait_until(g.changed, g.big, until);
-        if (take(h))
-            return W32_WAIT_OBJECT_0;
-        if (!forever && (timed_out || os_clock_ns() >= deadline))
-            return W32_WAIT_TIMEOUT;
+        if (take(h)) {
+            result = W32_WAIT_OBJECT_0;
+            break;
+        }
+        if (!forever && (timed_out || os_clock_ns() >= deadline)) {
+            result = W32_WAIT_TIMEOUT;
+            break;
+        }
     }
+    if (main_paced) {
+        os_mutex_lock(ps().m);
+        ps().main_waiting--;
+        os_mutex_unlock(ps().m);
+    }
+    return result;
 }
 
 uint64_t w32_sleep(const uint32_t* w, int n)
 {
     uint32_t ms = rt_arg(w, n, 0);
+    if (ms > 0 && sleeps_paced() && w32_thread_id() != 1 && paced_sleep(ms)) {
+        honour_terminate();
+        return 0;
+    }
     release_big();
     if (ms > 0)
         os_sleep_us(uint64_t(ms) * 1000u);

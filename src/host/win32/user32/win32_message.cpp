@@ -6,6 +6,7 @@
 #include "host/os/os_signal.h"
 #include "host/os/os_thread.h"
 #include "host/runtime/settings.h"
+#include "host/win32/kernel32/frame_clock.h"
 #include "host/win32/kernel32/win32_handles.h"
 #include "host/win32/kernel32/win32_kernel.h"
 #include "host/win32/user32/win32_dialog.h"
@@ -402,6 +403,7 @@ uint64_t w32_peek_message(const uint32_t* w, int n)
     int32_t me = int32_t(w32_thread_id());
     if (me == MAIN_THREAD) {
         w32_yield();
+        w32_frame_clock_pace_network();
         win32_keys_tick();
         close_on_signal();
         if (w32_video_state() == 1)
