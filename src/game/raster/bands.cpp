@@ -777,8 +777,8 @@ void put_back(std::vector<T, A>& v, const T* from, size_t n)
     put_words(v.data() + at, from, n * sizeof(T));
 }
 
-// Makes the jobs before n readable to the workers: the marks' writes are
-// not ordered by the release alone.
+// Makes the jobs before n readable to the workers: writes past the cache
+// are not ordered by the release alone.
 template <class Grid>
 void hand_over(gpu_jobs<Grid>& jobs, int32_t n)
 {
