@@ -12,6 +12,11 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -318,7 +323,7 @@ struct drawing {
     const gpu_job<Grid>* job;
     const gpu_span* spans;
     const gpu_mark* marks;
-    const gpu3d_planes* planes;
+    const gpu_kept_planes* planes;
     int n;          // bands
     uint64_t round; // the workers' round, while the jobs are drawn as they come
     int32_t first_row[MAX_BANDS + 1];
@@ -532,7 +537,7 @@ bool draw_job(drawing<Grid>& d, int k, int32_t i, size_t& read, bool wait = true
             b.marked[b.marked_count++] = mark.tile;
         }
         if (j.planes >= 0)
-            static_cast<gpu3d_planes&>(b.s3) = d.planes[j.planes];
+            static_cast<gpu3d_planes&>(b.s3) = d.planes[j.planes].planes;
         gpu_packet_draw(b, &b.s3, j.draw);
         if (below && is3d(j.draw.kind) && j.row_hi >= end) {
             for (int col = 0; col < Grid::W; col++) {
@@ -733,11 +738,61 @@ bool reads_writes(const gpu_context<Grid>& c, const gpu_draw& d, const gpu_footp
     return overlaps(uint64_t(clut - 0x2000), uint64_t(clut) + 0x10000);
 }
 
+// What the set-up keeps of a packet goes to memory past the caller's cache:
+// the workers read those lines in the last round, and taking them back for
+// each write cost the set-up, which the other threads wait on, more than
+// the reads from memory cost the workers.
+inline void put_words(void* to, const void* from, size_t bytes)
+{
+#if defined(__x86_64__)
+    long long* out = static_cast<long long*>(to);
+    for (size_t i = 0; i < bytes / 8; i++) {
+        long long w;
+        memcpy(&w, static_cast<const char*>(from) + 8 * i, 8);
+        _mm_stream_si64(out + i, w);
+    }
+    memcpy(static_cast<char*>(to) + bytes / 8 * 8, static_cast<const char*>(from) + bytes / 8 * 8, bytes % 8);
+#else
+    memcpy(to, from, bytes);
+#endif
+}
+
+inline void put_mark(gpu_mark* to, uint32_t tile, uint64_t cover)
+{
+#if defined(__x86_64__)
+    _mm_stream_si64(reinterpret_cast<long long*>(&to->tile), (long long)tile);
+    _mm_stream_si64(reinterpret_cast<long long*>(&to->cover), (long long)cover);
+#else
+    *to = {tile, cover};
+#endif
+}
+
+// Appends n elements copied from from, past the cache.
+template <class T, class A>
+void put_back(std::vector<T, A>& v, const T* from, size_t n)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const size_t at = v.size();
+    v.resize(at + n);
+    put_words(v.data() + at, from, n * sizeof(T));
+}
+
+// Makes the jobs before n readable to the workers: writes past the cache
+// are not ordered by the release alone.
+template <class Grid>
+void hand_over(gpu_jobs<Grid>& jobs, int32_t n)
+{
+#if defined(__x86_64__)
+    _mm_sfence();
+#endif
+    jobs.ready.store(n, std::memory_order_release);
+}
+
 template <class Grid>
 void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, const gpu_draw& d, int32_t row_lo,
           int32_t row_hi)
 {
-    gpu_job<Grid>& j = jobs.jobs.emplace_back();
+    gpu_job<Grid> j;
     j.draw = d;
     j.row_lo = row_lo;
     j.row_hi = row_hi;
@@ -757,7 +812,7 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
     if (!is_line(d.kind)) {
         const int32_t lo = std::max(row_lo, 0), hi = std::min(row_hi, Grid::H - 1);
         if (lo <= hi)
-            jobs.spans.insert(jobs.spans.end(), c.row_spans + lo, c.row_spans + hi + 1);
+            put_back(jobs.spans, c.row_spans + lo, size_t(hi - lo + 1));
         // A tile two edges cross is listed twice: all are read before any is
         // cleared. The room is taken at once and written in place, as the
         // marks are the most of what a large packet keeps.
@@ -768,7 +823,7 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
         jobs.marks.resize(at + size_t(n));
         gpu_mark* out = jobs.marks.data() + at;
         for (int32_t i = 0; i < n; i++)
-            out[i] = {marked[i], covers[marked[i]]};
+            put_mark(out + i, marked[i], covers[marked[i]]);
         for (int32_t i = 0; i < n; i++)
             covers[marked[i]] = ~uint64_t(0);
         j.mark_count = n;
@@ -776,11 +831,13 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
     }
     if (is3d(d.kind)) {
         j.planes = int32_t(jobs.planes.size());
-        jobs.planes.push_back(*s3);
+        const gpu_kept_planes kept{*s3};
+        put_back(jobs.planes, &kept, 1);
     }
+    put_back(jobs.jobs, &j, 1);
     // Handed over a few at a time: each hand-over costs the workers' cache line.
     if (jobs.jobs.size() % 64 == 0)
-        jobs.ready.store(int32_t(jobs.jobs.size()), std::memory_order_release);
+        hand_over(jobs, int32_t(jobs.jobs.size()));
 }
 
 // Moves the covers of the context's marks not yet kept from one grid of
@@ -1053,7 +1110,7 @@ void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& 
 {
     band_set<Grid>& set = bands_of<Grid>(jobs.alone);
     std::vector<gpu_mark> kept;
-    jobs.ready.store(int32_t(jobs.jobs.size()), std::memory_order_release);
+    hand_over(jobs, int32_t(jobs.jobs.size()));
     if (jobs.streaming) {
         jobs.closed.store(true, std::memory_order_release);
         workers.finish(set.d.round);

@@ -87,9 +87,10 @@ struct gpu_uninit_alloc : std::allocator<T> {
     }
 };
 
-// One packet as its set-up left it.
+// One packet as its set-up left it, in whole cache lines: the set-up writes
+// them past its cache (bands.cpp).
 template <class Grid>
-struct gpu_job {
+struct alignas(64) gpu_job {
     gpu_draw draw;
     int32_t row_lo, row_hi; // the tile rows it can change
     int32_t spans;          // its rows' spans from here in the batch's spans, for rows max(row_lo, 0) up
@@ -99,6 +100,11 @@ struct gpu_job {
 };
 
 struct gpu_band_split;
+
+// A job's 3D state, in whole cache lines as the jobs.
+struct alignas(64) gpu_kept_planes {
+    gpu3d_planes planes;
+};
 
 // Ends the round of jobs the workers draw as they come, if one is open: its
 // jobs are drawn and its context's registers merged (gpu_draw_jobs).
@@ -112,10 +118,10 @@ void gpu_close_side_band();
 template <class Grid>
 struct gpu_jobs {
     bool on; // the batch is drawn by bands (gpu_jobs_begin)
-    std::vector<gpu_job<Grid>> jobs;
-    std::vector<gpu_span> spans;
+    std::vector<gpu_job<Grid>, gpu_uninit_alloc<gpu_job<Grid>>> jobs;
+    std::vector<gpu_span, gpu_uninit_alloc<gpu_span>> spans;
     std::vector<gpu_mark, gpu_uninit_alloc<gpu_mark>> marks;
-    std::vector<gpu3d_planes> planes;
+    std::vector<gpu_kept_planes, gpu_uninit_alloc<gpu_kept_planes>> planes;
     // The prim_seq of the last packet whose set-up wrote the gradient
     // registers, which the 3D fills also write.
     uint32_t gradients_seq;
