@@ -465,22 +465,14 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
             EXPECT_GT(other[1 - side], 200) << side;
 }
 
-std::vector<std::string> lines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 // Each side's frame log is the reviewed one, kept in the tests' folder under
 // name. After a deliberate change of what the programs show, review the
 // difference and renew it: copy the log this case leaves in the tests' output
 // folder over the kept one.
 void expect_reviewed_log(const std::string& log, const char* name)
 {
-    const std::vector<std::string> got = lines(log), reviewed = lines(std::string(PELLVANE_E2E_DIR) + "/" + name);
+    const std::vector<std::string> got = kit::read_lines(log),
+                                   reviewed = kit::read_lines(std::string(PELLVANE_E2E_DIR) + "/" + name);
     if (got != reviewed) {
         std::filesystem::create_directories(kit::test_output_dir());
         std::filesystem::copy_file(log, kit::test_output_dir() + "/" + name,

@@ -19,15 +19,6 @@ namespace {
 
 constexpr int LAST_FRAME = 1750;
 
-std::vector<std::string> lines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 struct run_files {
     std::vector<std::string> frames, cars;
 };
@@ -39,7 +30,7 @@ run_files play(const std::string& game, const std::string& dir)
         kit::play_round(PELLVANE_BIN, game, LAST_FRAME, {"KX5_FRAME_LOG=" + frames, "KX5_CAR_TRACE=" + cars}, 80);
     EXPECT_TRUE(kit::reached_frame(r, LAST_FRAME)) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
-    return {lines(frames), lines(cars)};
+    return {kit::read_lines(frames), kit::read_lines(cars)};
 }
 
 // The frames up to the last one both runs reached.
@@ -70,7 +61,7 @@ TEST(RoundRepeat, TheSameKeysTwicePlayTheSameFramesAndTheReviewedCarTrace)
     // deliberate change of the physics or the damage, review the difference
     // and renew it: copy the trace this case leaves in the tests' output
     // folder (round_repeat_cars.txt) over tests/e2e/round_repeat_cars.txt.
-    const std::vector<std::string> reviewed = lines(PELLVANE_ROUND_TRACE);
+    const std::vector<std::string> reviewed = kit::read_lines(PELLVANE_ROUND_TRACE);
     ASSERT_GE(reviewed.size(), 300u);
     const std::vector<std::string> got = first(a.cars, reviewed.size());
     if (got != reviewed) {

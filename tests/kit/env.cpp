@@ -132,6 +132,15 @@ std::string read_file(const std::string& path)
     return s;
 }
 
+std::vector<std::string> read_lines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
 bool file_exists(const std::string& path)
 {
     return access(path.c_str(), F_OK) == 0;

@@ -44,6 +44,8 @@ struct test_env {
 };
 
 std::string read_file(const std::string& path);
+// The file's lines, without their line ends; none when it cannot be read.
+std::vector<std::string> read_lines(const std::string& path);
 bool file_exists(const std::string& path);
 
 } // namespace kit

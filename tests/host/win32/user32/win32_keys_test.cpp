@@ -85,15 +85,23 @@ struct Keys : kit::guest_process {
     std::vector<int> first_held(const std::vector<int>& scancodes, int last, const std::function<void(int)>& shows)
     {
         std::vector<int> first(scancodes.size(), 0);
+        run(last, shows, [&](int f) {
+            for (size_t i = 0; i < scancodes.size(); i++)
+                if (first[i] == 0 && win32_keys_scripted()[scancodes[i]])
+                    first[i] = f;
+        });
+        return first;
+    }
+    // Frames 1 to last at 120 presented frames a second: shows before each
+    // frame, then after it.
+    void run(int last, const std::function<void(int)>& shows, const std::function<void(int)>& after)
+    {
         for (int f = 1; f <= last; f++) {
             fake_ms = 1000 + uint32_t(f * 1000.0 / 120);
             shows(f);
             win32_keys_frame(f);
-            for (size_t i = 0; i < scancodes.size(); i++)
-                if (first[i] == 0 && win32_keys_scripted()[scancodes[i]])
-                    first[i] = f;
+            after(f);
         }
-        return first;
     }
 };
 
@@ -246,16 +254,13 @@ TEST_F(Keys, AKeyHeldUntilAScreenShowsIsLetGoThen)
         env.set("KX5_KEYS", c.script);
         settings_reset();
         int down = 0, up = 0;
-        for (int f = 1; f <= 320 && up == 0; f++) {
-            fake_ms = 1000 + uint32_t(f * 1000.0 / 120);
-            network_screens(f);
-            win32_keys_frame(f);
+        run(320, network_screens, [&](int f) {
             const bool held = win32_keys_scripted()[SDL_SCANCODE_A] != 0;
             if (held && down == 0)
                 down = f;
-            if (!held && down != 0)
+            if (!held && down != 0 && up == 0)
                 up = f;
-        }
+        });
         EXPECT_EQ(down, c.down) << c.script;
         EXPECT_EQ(up, c.up) << c.script;
     }
