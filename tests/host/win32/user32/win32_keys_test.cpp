@@ -92,6 +92,15 @@ struct Keys : kit::guest_process {
         });
         return first;
     }
+    // A fresh script on the fake clock, no screen shown yet.
+    void restart(const char* script)
+    {
+        win32_keys_reset();
+        win32_keys_clock = fake_clock;
+        front_screen_reset();
+        env.set("KX5_KEYS", script);
+        settings_reset();
+    }
     // Frames 1 to last at 120 presented frames a second: shows before each
     // frame, then after it.
     void run(int last, const std::function<void(int)>& shows, const std::function<void(int)>& after)
@@ -187,11 +196,7 @@ TEST_F(Keys, AWaitHoldsTheStepsAfterItTillItsScreenShows)
         {"1:A,20:wait/screen/results,0:B,5:C,300:D", {1, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        win32_keys_reset();
-        win32_keys_clock = fake_clock;
-        front_screen_reset();
-        env.set("KX5_KEYS", c.script);
-        settings_reset();
+        restart(c.script);
         EXPECT_EQ(first_held({SDL_SCANCODE_A, SDL_SCANCODE_B, SDL_SCANCODE_C, SDL_SCANCODE_D}, 320, network_screens),
                   c.want)
             << c.script;
@@ -212,10 +217,7 @@ TEST_F(Keys, AWaitGivesUpAfterItsTimeOutOfWallTimeAndEndsTheRun)
          "kx5 host: KX5_KEYS: gave up at frame 7210 waiting for text ARENA NIGHT \\(the screen is car_select\\)"},
     };
     for (const auto& c : cases) {
-        win32_keys_reset();
-        win32_keys_clock = fake_clock;
-        env.set("KX5_KEYS", c.script);
-        settings_reset();
+        restart(c.script);
         EXPECT_EXIT(first_held({SDL_SCANCODE_A}, 8000, network_screens), testing::ExitedWithCode(5), c.said);
     }
 }
@@ -248,11 +250,7 @@ TEST_F(Keys, AKeyHeldUntilAScreenShowsIsLetGoThen)
         {"20:wait/screen/lobby,5:A:until/screen/car_select", 105, 200},
     };
     for (const auto& c : cases) {
-        win32_keys_reset();
-        win32_keys_clock = fake_clock;
-        front_screen_reset();
-        env.set("KX5_KEYS", c.script);
-        settings_reset();
+        restart(c.script);
         int down = 0, up = 0;
         run(320, network_screens, [&](int f) {
             const bool held = win32_keys_scripted()[SDL_SCANCODE_A] != 0;
