@@ -6,8 +6,8 @@
 // composition alone beside a memcpy of its bytes; and SDL2's software
 // renderer drawing the scene's triangles into a 16-bit surface, in the same
 // run. Counters: "x_memset" and "x_memcpy" are times over the baseline's,
-// "us_setup", "us_bands" and "us_compose" a scaled frame's time in its three
-// phases (frame begin and the packets' set-up, while the workers' bands draw
+// "us_setup", "us_bands" and "us_compose" a frame's time in its three
+// phases (at the game's size the first two) (frame begin and the packets' set-up, while the workers' bands draw
 // them; what the bands have left to draw after the last packet; the
 // composition),
 // "x_native_scene" the SDL renderer's time over this rasterizer's for the
@@ -234,6 +234,9 @@ void BM_scene(benchmark::State& state)
     double t;
     if (scale == 1) {
         t = run(state, [&] { draw_batch(f); });
+        const double frames = double(std::max<int64_t>(state.iterations(), 1));
+        state.counters["us_setup"] = phase_ns[0] / 1e3 / frames;
+        state.counters["us_bands"] = phase_ns[1] / 1e3 / frames;
     } else {
         if (!draw_scaled(f)) {
             state.SkipWithError("no composed frame");
