@@ -592,8 +592,10 @@ void draw_bands(void* user, int w)
             if (!c.done.load(std::memory_order_relaxed)) {
                 // Closed first: then the count read after it is the last.
                 const bool closed = jobs.closed.load(std::memory_order_acquire);
-                const int32_t ready = jobs.ready.load(std::memory_order_acquire);
-                for (int turn = 0; turn < 32 && c.next < ready && draw_job(d, k, c.next, c.read, false); turn++) {
+                const int32_t ready = jobs.band_ready[k].load(std::memory_order_acquire);
+                const int32_t* list = jobs.lists.get() + size_t(k) * JOBS_ROOM;
+                for (int turn = 0; turn < 32 && c.next < ready && draw_job(d, k, list[c.next], c.read, false);
+                     turn++) {
                     c.next++;
                     moved = true;
                 }
@@ -785,7 +787,20 @@ void hand_over(gpu_jobs<Grid>& jobs, int32_t n)
 #if defined(__x86_64__)
     _mm_sfence();
 #endif
+    for (int k = 0; k < jobs.list_bands; k++)
+        jobs.band_ready[k].store(jobs.listed[k], std::memory_order_release);
     jobs.ready.store(n, std::memory_order_release);
+}
+
+// Lists job i in the bands its rows reach.
+template <class Grid>
+void list_job(gpu_jobs<Grid>& jobs, int32_t i, int32_t row_lo, int32_t row_hi)
+{
+    const int32_t lo = std::max(row_lo, 0), hi = std::min(row_hi, Grid::H - 1);
+    if (lo > hi)
+        return;
+    for (int k = jobs.band_of_row[lo]; k <= jobs.band_of_row[hi]; k++)
+        jobs.lists[size_t(k) * JOBS_ROOM + size_t(jobs.listed[k]++)] = i;
 }
 
 template <class Grid>
@@ -835,6 +850,8 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
         put_back(jobs.planes, &kept, 1);
     }
     put_back(jobs.jobs, &j, 1);
+    if (jobs.list_bands)
+        list_job(jobs, int32_t(jobs.jobs.size()) - 1, row_lo, row_hi);
     // Handed over a few at a time: each hand-over costs the workers' cache line.
     if (jobs.jobs.size() % 64 == 0)
         hand_over(jobs, int32_t(jobs.jobs.size()));
@@ -921,6 +938,18 @@ void open_stream(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jo
         cur.next = 0;
         cur.read = 0;
     }
+    if (!jobs.lists)
+        jobs.lists.reset(new int32_t[size_t(gpu_jobs<Grid>::LIST_BANDS) * JOBS_ROOM]);
+    static_assert(gpu_jobs<Grid>::LIST_BANDS >= MAX_BANDS);
+    jobs.list_bands = d.n;
+    for (int k = 0; k < d.n; k++) {
+        jobs.listed[k] = 0;
+        jobs.band_ready[k].store(0, std::memory_order_relaxed);
+        for (int32_t row = d.first_row[k]; row < d.first_row[k + 1]; row++)
+            jobs.band_of_row[row] = uint8_t(k);
+    }
+    for (int32_t i = 0; i < int32_t(jobs.jobs.size()); i++)
+        list_job(jobs, i, jobs.jobs[size_t(i)].row_lo, jobs.jobs[size_t(i)].row_hi);
     // One task more than the workers: the caller's, taken when it ends the round.
     d.tasks = std::min(tasks, d.n) + 1;
     jobs.streaming = true;
@@ -1116,6 +1145,7 @@ void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& 
         workers.finish(set.d.round);
         round_open = {};
         jobs.streaming = false;
+        jobs.list_bands = 0;
     } else {
         if (jobs.jobs.empty()) {
             walk_in_tiles(c);

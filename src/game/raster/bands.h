@@ -144,6 +144,15 @@ struct gpu_jobs {
     alignas(64) std::atomic<int32_t> ready{0};
     std::atomic<bool> closed{false};
     char apart[64 - sizeof(std::atomic<int32_t>) - sizeof(std::atomic<bool>)]; // from what the caller writes
+    // While a round is drawn as it comes, each band's jobs are listed as they
+    // are kept, so that a band visits only the jobs that reach its rows:
+    // listed is the caller's count, and band_ready what it has handed over.
+    static constexpr int LIST_BANDS = 16;
+    int list_bands = 0; // 0: no lists are kept
+    uint8_t band_of_row[Grid::H] = {};
+    int32_t listed[LIST_BANDS] = {};
+    std::unique_ptr<int32_t[]> lists; // LIST_BANDS rows of room for every job
+    alignas(64) std::atomic<int32_t> band_ready[LIST_BANDS] = {};
     // What each tile row's jobs cost the bands, this round's and the last
     // round's; a round drawn as it comes splits its rows by the last.
     int64_t cost[Grid::H] = {};
