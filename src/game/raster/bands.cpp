@@ -594,8 +594,22 @@ void draw_bands(void* user, int w)
                 const bool closed = jobs.closed.load(std::memory_order_acquire);
                 const int32_t ready = jobs.band_ready[k].load(std::memory_order_acquire);
                 const int32_t* list = jobs.lists.get() + size_t(k) * JOBS_ROOM;
-                for (int turn = 0; turn < 32 && c.next < ready && draw_job(d, k, list[c.next], c.read, false);
-                     turn++) {
+                for (int turn = 0; turn < 32 && c.next < ready; turn++) {
+                    // The jobs went to memory past the caches: the next two
+                    // are asked for while this one is drawn.
+                    if (c.next + 2 < ready) {
+                        const gpu_job<Grid>& later = d.job[list[c.next + 2]];
+                        for (size_t line = 0; line < sizeof later; line += 64)
+                            __builtin_prefetch(reinterpret_cast<const char*>(&later) + line);
+                    }
+                    if (c.next + 1 < ready) {
+                        const gpu_job<Grid>& next = d.job[list[c.next + 1]];
+                        if (next.planes >= 0)
+                            for (size_t line = 0; line < sizeof(gpu_kept_planes); line += 64)
+                                __builtin_prefetch(reinterpret_cast<const char*>(&d.planes[next.planes]) + line);
+                    }
+                    if (!draw_job(d, k, list[c.next], c.read, false))
+                        break;
                     c.next++;
                     moved = true;
                 }
