@@ -1070,9 +1070,14 @@ bool gpu_jobs_begin(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs)
     // that is open lies in a placed tile, within one pitch. Each collected
     // row keeps to its own tiles.
     // Below four times the game's picture the set-up the jobs take costs
-    // about what the bands save: unless a number of threads was asked for,
-    // one thread draws such a batch as it comes.
-    const bool worth = jobs.alone || threads_wanted > 0 || int64_t(c.open_w) * c.open_h >= 4 * 640 * 480;
+    // about what the bands save on flat shapes: unless a number of threads
+    // was asked for or the last batch was mostly 3D polygons, one thread
+    // draws such a batch as it comes.
+    // A batch of many 3D polygons pays at any size.
+    const bool polygons = jobs.packets >= 256 && 2 * int64_t(jobs.polygons3d) >= jobs.packets;
+    jobs.packets = jobs.polygons3d = 0;
+    const bool worth =
+        jobs.alone || threads_wanted > 0 || polygons || int64_t(c.open_w) * c.open_h >= 4 * 640 * 480;
     jobs.on = gpu_threads() > 1 && worth && p > 0 && p % 2 == 0 && r.row_bytes == p && 2 * r.row_pixels == p &&
               c.target_pitch == p && c.target && !c.open_unplaced && 2 * int64_t(c.open_w) <= p && v >= 0 &&
               v % Grid::VP_SIZE == 0 && index <= 2 && c.vp_rows_own[index] &&

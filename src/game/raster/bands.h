@@ -6,6 +6,7 @@
 // single thread draws.
 #pragma once
 #include "game/raster/context.h"
+#include "game/raster/packets.h"
 
 #include <atomic>
 #include <cstdint>
@@ -153,6 +154,12 @@ struct gpu_jobs {
     int32_t listed[LIST_BANDS] = {};
     std::unique_ptr<int32_t[]> lists; // LIST_BANDS rows of room for every job
     alignas(64) std::atomic<int32_t> band_ready[LIST_BANDS] = {};
+    // The packets handed over since the batch began, and how many of them
+    // were 3D polygons (gpu_jobs_count): a batch at the game's size takes the
+    // bands when the one before it was mostly 3D polygons, whose collections
+    // and fills give them enough to do; flat shapes cost the bands more to
+    // hand over than they save.
+    int32_t packets = 0, polygons3d = 0;
     // What each tile row's jobs cost the bands, this round's and the last
     // round's; a round drawn as it comes splits its rows by the last.
     int64_t cost[Grid::H] = {};
@@ -179,6 +186,14 @@ struct gpu_footprint {
 };
 template <class Grid>
 gpu_footprint gpu_jobs_footprint(const gpu_context<Grid>& c);
+
+// Counts a packet handed over in the batch, by its command byte.
+template <class Grid>
+inline void gpu_jobs_count(gpu_jobs<Grid>& jobs, uint8_t command)
+{
+    jobs.packets++;
+    jobs.polygons3d += (command & 0xFD) == PK_POLY3D;
+}
 
 // Starts a batch on the context after its registers are in; false (and the
 // packets are then drawn one by one as they come) when the context's set-up

@@ -376,6 +376,7 @@ bool gpu_batch_dispatch(gpu_batch& b, uint32_t packet)
         b.state = 1;
         b.jobs = begin_jobs();
     }
+    gpu_jobs_count(native_jobs, g_rd8(packet + PK_COMMAND));
     if (b.jobs)
         defer(packet);
     else

@@ -83,7 +83,8 @@ TEST_F(RasterBands, GoldenScenesDrawTheSameWithAnyNumberOfThreads)
     };
     for (const scene_case& k : cases) {
         uint64_t one = 0;
-        for (int threads : {1, 2, 3, 8}) {
+        // 0: as many as the rasterizer chooses, after a batch of the same scene.
+        for (int threads : {1, 0, 2, 3, 8}) {
             gpu_set_threads(threads);
             g_fill(SURFACE - 320 * PITCH, 0, size_t(PITCH) * SH + 640 * PITCH);
             g_wr32(0x4e861c, k.low_detail);
@@ -101,6 +102,39 @@ TEST_F(RasterBands, GoldenScenesDrawTheSameWithAnyNumberOfThreads)
                 one = h;
             EXPECT_EQ(h, one) << k.name << ", " << threads << " threads";
         }
+    }
+}
+
+// At the game's size a batch takes the bands, unless a number of threads was
+// asked for, only when the batch before it had at least 256 packets and half
+// of them or more were 3D polygons (command 0xA0, or 0xA2 with the
+// command's flag bit).
+TEST_F(RasterBands, AtTheGamesSizeTheBandsTakeABatchAfterOneMostlyOf3DPolygons)
+{
+    if (gpu_threads() < 2)
+        GTEST_SKIP() << "one core: one thread draws every batch";
+    struct count_case {
+        int polygons, others;
+        uint8_t polygon_command;
+        bool bands;
+    };
+    const count_case cases[] = {
+        {300, 0, 0xA0, true},  {128, 128, 0xA2, true}, {127, 129, 0xA0, false},
+        {255, 0, 0xA0, false}, {0, 3000, 0xA0, false}, {1000, 999, 0xA2, true},
+    };
+    call(GPU_VP_SELECT_AT, {2});
+    call(GPU_FRAME_BEGIN_AT);
+    for (const count_case& k : cases) {
+        gpu_jobs<gpu_grid_native> jobs;
+        for (int i = 0; i < k.polygons; i++)
+            gpu_jobs_count(jobs, k.polygon_command);
+        // Flat and textured 2D shapes, lines, sprites.
+        const uint8_t others[] = {0x20, 0x24, 0x28, 0x2C, 0x40, 0x74, 0x90, 0xB0};
+        for (int i = 0; i < k.others; i++)
+            gpu_jobs_count(jobs, others[i % 8]);
+        EXPECT_EQ(gpu_jobs_begin(G, jobs), k.bands) << k.polygons << " of " << k.polygons + k.others;
+        // The next batch counts afresh.
+        EXPECT_FALSE(gpu_jobs_begin(G, jobs)) << k.polygons << " of " << k.polygons + k.others;
     }
 }
 
