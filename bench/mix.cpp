@@ -54,14 +54,12 @@ void mix_setup(kit::temp_dir& dir)
 
 void BM_mix(benchmark::State& state)
 {
-    static kit::test_env* env = new kit::test_env;
-    static kit::temp_dir* dir = [] {
-        kit::temp_dir* d = new kit::temp_dir;
-        mix_setup(*d);
-        return d;
-    }();
+    // Kept for the run and removed at its end.
+    static kit::test_env env;
+    static kit::temp_dir dir;
+    static const bool set_up = (mix_setup(dir), true);
     (void)env;
-    (void)dir;
+    (void)set_up;
     if (!state.range(0))
         cd_audio_stop();
     else if (!cd_audio_end()) {

@@ -7,9 +7,9 @@
 // renderer drawing the scene's triangles into a 16-bit surface, in the same
 // run. Counters: "x_memset" and "x_memcpy" are times over the baseline's,
 // "us_setup", "us_bands" and "us_compose" a frame's time in its three
-// phases (at the game's size the first two) (frame begin and the packets' set-up, while the workers' bands draw
+// phases (frame begin and the packets' set-up, while the workers' bands draw
 // them; what the bands have left to draw after the last packet; the
-// composition),
+// composition, which the game's size has not),
 // "x_native_scene" the SDL renderer's time over this rasterizer's for the
 // whole scene (as many threads as the rasterizer chooses; "_1" with one,
 // "_4" with four), and
@@ -42,14 +42,15 @@ using namespace raster_test;
 constexpr uint32_t DEPTH_CUE = 0x4e85f8, LIT = 0x4e82cc, FOG_FILL = 0x4e85f4, LOW_DETAIL = 0x4e861c;
 constexpr double QUARTER_FRAME_NS = 1e9 / 60 / 4;
 
-kit::test_env* env;
+// Made by the first benchmark, removed at the run's end.
+std::unique_ptr<kit::test_env> env;
 
 // Guest memory, the bound rasterizer on a 640 x 480 surface and the scene's
 // pages, made afresh for each benchmark.
 void setup(int scale)
 {
     if (!env)
-        env = new kit::test_env;
+        env = std::make_unique<kit::test_env>();
     if (scale > 1)
         env->set("KX5_INTERNAL_SCALE", std::to_string(scale).c_str());
     else
