@@ -6,7 +6,6 @@
 // single thread draws.
 #pragma once
 #include "game/raster/context.h"
-#include "game/raster/packets.h"
 
 #include <atomic>
 #include <cstdint>
@@ -187,12 +186,12 @@ struct gpu_footprint {
 template <class Grid>
 gpu_footprint gpu_jobs_footprint(const gpu_context<Grid>& c);
 
-// Counts a packet handed over in the batch, by its command byte.
+// Counts packets handed over in the batch, and the 3D polygons among them.
 template <class Grid>
-inline void gpu_jobs_count(gpu_jobs<Grid>& jobs, uint8_t command)
+inline void gpu_jobs_count(gpu_jobs<Grid>& jobs, int32_t packets, int32_t polygons3d)
 {
-    jobs.packets++;
-    jobs.polygons3d += (command & 0xFD) == PK_POLY3D;
+    jobs.packets += packets;
+    jobs.polygons3d += polygons3d;
 }
 
 // Starts a batch on the context after its registers are in; false (and the

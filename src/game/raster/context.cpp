@@ -376,7 +376,8 @@ bool gpu_batch_dispatch(gpu_batch& b, uint32_t packet)
         b.state = 1;
         b.jobs = begin_jobs();
     }
-    gpu_jobs_count(native_jobs, g_rd8(packet + PK_COMMAND));
+    b.packets++;
+    b.polygons3d += (g_rd8(packet + PK_COMMAND) & 0xFD) == PK_POLY3D;
     if (b.jobs)
         defer(packet);
     else
@@ -386,6 +387,8 @@ bool gpu_batch_dispatch(gpu_batch& b, uint32_t packet)
 
 void gpu_batch_end(gpu_batch& b)
 {
+    gpu_jobs_count(native_jobs, b.packets, b.polygons3d);
+    b.packets = b.polygons3d = 0;
     if (b.state == 1) {
         if (b.jobs)
             draw_jobs();

@@ -265,6 +265,9 @@ void sync_out();
 struct gpu_batch {
     int state; // 0 not decided, 1 synced in, 2 direct but not synced in, -1 never direct
     bool jobs; // while synced in: the packets wait for the workers (bands.h)
+    // The run's packets and its 3D polygons, counted here and handed to the
+    // bands' choice at the run's end (gpu_jobs_count).
+    int32_t packets, polygons3d;
 };
 // Draws the packet at a guest address exactly as the bound command_dispatch
 // would; false when the caller must call command_dispatch itself.

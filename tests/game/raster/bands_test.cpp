@@ -107,31 +107,24 @@ TEST_F(RasterBands, GoldenScenesDrawTheSameWithAnyNumberOfThreads)
 
 // At the game's size a batch takes the bands, unless a number of threads was
 // asked for, only when the batch before it had at least 256 packets and half
-// of them or more were 3D polygons (command 0xA0, or 0xA2 with the
-// command's flag bit).
+// of them or more were 3D polygons.
 TEST_F(RasterBands, AtTheGamesSizeTheBandsTakeABatchAfterOneMostlyOf3DPolygons)
 {
     if (gpu_threads() < 2)
         GTEST_SKIP() << "one core: one thread draws every batch";
     struct count_case {
         int polygons, others;
-        uint8_t polygon_command;
         bool bands;
     };
     const count_case cases[] = {
-        {300, 0, 0xA0, true},  {128, 128, 0xA2, true}, {127, 129, 0xA0, false},
-        {255, 0, 0xA0, false}, {0, 3000, 0xA0, false}, {1000, 999, 0xA2, true},
+        {300, 0, true},  {128, 128, true}, {127, 129, false},
+        {255, 0, false}, {0, 3000, false}, {1000, 999, true},
     };
     call(GPU_VP_SELECT_AT, {2});
     call(GPU_FRAME_BEGIN_AT);
     for (const count_case& k : cases) {
         gpu_jobs<gpu_grid_native> jobs;
-        for (int i = 0; i < k.polygons; i++)
-            gpu_jobs_count(jobs, k.polygon_command);
-        // Flat and textured 2D shapes, lines, sprites.
-        const uint8_t others[] = {0x20, 0x24, 0x28, 0x2C, 0x40, 0x74, 0x90, 0xB0};
-        for (int i = 0; i < k.others; i++)
-            gpu_jobs_count(jobs, others[i % 8]);
+        gpu_jobs_count(jobs, k.polygons + k.others, k.polygons);
         EXPECT_EQ(gpu_jobs_begin(G, jobs), k.bands) << k.polygons << " of " << k.polygons + k.others;
         // The next batch counts afresh.
         EXPECT_FALSE(gpu_jobs_begin(G, jobs)) << k.polygons << " of " << k.polygons + k.others;
