@@ -153,8 +153,8 @@ struct gpu_jobs {
     int32_t listed[LIST_BANDS] = {};
     std::unique_ptr<int32_t[]> lists; // LIST_BANDS rows of room for every job
     alignas(64) std::atomic<int32_t> band_ready[LIST_BANDS] = {};
-    // The packets handed over since the batch began, and how many of them
-    // were 3D polygons (gpu_jobs_count): a batch at the game's size takes the
+    // The packets of the last run handed over, and how many of them were
+    // 3D polygons (gpu_jobs_count): a batch at the game's size takes the
     // bands when the one before it was mostly 3D polygons, whose collections
     // and fills give them enough to do; flat shapes cost the bands more to
     // hand over than they save.
@@ -186,12 +186,16 @@ struct gpu_footprint {
 template <class Grid>
 gpu_footprint gpu_jobs_footprint(const gpu_context<Grid>& c);
 
-// Counts packets handed over in the batch, and the 3D polygons among them.
+// Notes a run of packets handed over, and the 3D polygons among them, for the
+// next batch's choice: the last run that had any is what counts (so no count
+// grows while batches go on without a choice, at a scale or on one core).
 template <class Grid>
 inline void gpu_jobs_count(gpu_jobs<Grid>& jobs, int32_t packets, int32_t polygons3d)
 {
-    jobs.packets += packets;
-    jobs.polygons3d += polygons3d;
+    if (packets <= 0)
+        return;
+    jobs.packets = packets;
+    jobs.polygons3d = polygons3d;
 }
 
 // Starts a batch on the context after its registers are in; false (and the
