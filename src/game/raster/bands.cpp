@@ -1073,7 +1073,6 @@ bool gpu_jobs_begin(gpu_context<Grid>& c, gpu_jobs<Grid>& jobs)
     // about what the bands save on flat shapes: unless a number of threads
     // was asked for or the last batch was mostly 3D polygons, one thread
     // draws such a batch as it comes.
-    // A batch of many 3D polygons pays at any size.
     const bool polygons = jobs.packets >= 256 && 2 * int64_t(jobs.polygons3d) >= jobs.packets;
     jobs.packets = jobs.polygons3d = 0;
     const bool worth =
