@@ -757,10 +757,21 @@ bool reads_writes(const gpu_context<Grid>& c, const gpu_draw& d, const gpu_footp
 // What the set-up keeps of a packet goes to memory past the caller's cache:
 // the workers read those lines in the last round, and taking them back for
 // each write cost the set-up, which the other threads wait on, more than
-// the reads from memory cost the workers.
+// the reads from memory cost the workers. Sixteen bytes a store where the
+// place allows: with stores of eight, small changes to the code around them
+// made the whole set-up three to four times slower while workers drew
+// (measured; likely lines left half written in the write-combining
+// buffers), which stores of sixteen never did.
 inline void put_words(void* to, const void* from, size_t bytes)
 {
 #if defined(__x86_64__)
+    if (reinterpret_cast<uintptr_t>(to) % 16 == 0 && bytes % 16 == 0) {
+        __m128i* out = static_cast<__m128i*>(to);
+        const char* in = static_cast<const char*>(from);
+        for (size_t i = 0; i < bytes / 16; i++)
+            _mm_stream_si128(out + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i)));
+        return;
+    }
     long long* out = static_cast<long long*>(to);
     for (size_t i = 0; i < bytes / 8; i++) {
         long long w;
@@ -776,6 +787,11 @@ inline void put_words(void* to, const void* from, size_t bytes)
 inline void put_mark(gpu_mark* to, uint32_t tile, uint64_t cover)
 {
 #if defined(__x86_64__)
+    static_assert(sizeof(gpu_mark) == 16);
+    if (reinterpret_cast<uintptr_t>(to) % 16 == 0) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_set_epi64x((long long)cover, (long long)tile));
+        return;
+    }
     _mm_stream_si64(reinterpret_cast<long long*>(&to->tile), (long long)tile);
     _mm_stream_si64(reinterpret_cast<long long*>(&to->cover), (long long)cover);
 #else
