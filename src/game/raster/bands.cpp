@@ -24,6 +24,17 @@ constexpr int MAX_BANDS = 16;
 // Bands per worker of a round drawn as the jobs come (draw_bands).
 constexpr int BANDS_PER_TASK = 3;
 
+// A cheap clock for what the bands' drawing costs: only differences within
+// one process are compared.
+inline uint64_t ticks()
+{
+#if defined(__x86_64__)
+    return __rdtsc();
+#else
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+
 // Waits a little on the spot, then lets another thread run.
 void pause(int spin)
 {
@@ -302,14 +313,19 @@ template <class Grid>
 struct band_set;
 
 // Where a band of a round drawn as the jobs come stands, and whether a
-// thread is drawing it: any thread of the round may take a band that no
-// other holds, so the caller's thread joins the workers once its set-up is
-// done instead of waiting for them.
+// thread is drawing it. While the caller keeps jobs, each band is drawn by
+// its owner only, so that its tiles and state stay in one core's cache (a
+// band passed from thread to thread a hundred times a frame cost the bands
+// about a fifth of their time); once the batch is closed any thread of the
+// round may take a band that no other holds, so the caller's thread joins
+// the workers instead of waiting for them. The holder keeps its place in
+// its own variables while it draws: the others read this line to find work.
 struct alignas(64) band_cursor {
     std::atomic_flag held;
     std::atomic<bool> done{false};
     int32_t next = 0;
     size_t read = 0;
+    uint64_t ticks = 0; // spent drawing the band's jobs
 };
 
 // One batch being drawn: what the band tasks share. The jobs' vectors keep
@@ -328,6 +344,7 @@ struct drawing {
     uint64_t round; // the workers' round, while the jobs are drawn as they come
     int32_t first_row[MAX_BANDS + 1];
     int tasks; // of a round drawn as the jobs come, each taking bands in turn
+    int owner[MAX_BANDS]; // the task that draws the band while jobs come
     band_cursor cursor[MAX_BANDS];
     // A side band's next job and its place in the corners handed over.
     int32_t next;
@@ -569,11 +586,12 @@ void draw_band(void* user, int k)
     band_end(d, k);
 }
 
-// Task w of a round drawn as the jobs come: every band not done that no
-// other task holds, from band w on, a turn of jobs at a time, so that a large
-// packet late in the batch is shared among the threads instead of left to
-// the one whose rows it covers; a band whose corners from above are not
-// there yet waits while the others go on.
+// Task w of a round drawn as the jobs come: while jobs come, the bands it
+// owns; once the batch is closed, every band not done that no other task
+// holds, from band w on, so that what is left late in the batch is shared
+// among the threads. A band is drawn a turn of jobs at a time while jobs
+// come (and to its end once they stop); a band whose corners from above are
+// not there yet waits while the others go on.
 template <class Grid>
 void draw_bands(void* user, int w)
 {
@@ -587,32 +605,41 @@ void draw_bands(void* user, int w)
             if (c.done.load(std::memory_order_acquire))
                 continue;
             left = true;
-            if (c.held.test_and_set(std::memory_order_acquire))
+            if (d.owner[k] != w && !jobs.closed.load(std::memory_order_relaxed))
+                continue;
+            // Looked at before it is taken: taking writes the line.
+            if (c.held.test(std::memory_order_relaxed) || c.held.test_and_set(std::memory_order_acquire))
                 continue;
             if (!c.done.load(std::memory_order_relaxed)) {
                 // Closed first: then the count read after it is the last.
                 const bool closed = jobs.closed.load(std::memory_order_acquire);
                 const int32_t ready = jobs.band_ready[k].load(std::memory_order_acquire);
                 const int32_t* list = jobs.lists.get() + size_t(k) * JOBS_ROOM;
-                for (int turn = 0; turn < 32 && c.next < ready; turn++) {
+                int32_t next = c.next;
+                size_t read = c.read;
+                const uint64_t start = ticks();
+                for (int turn = 0; (closed || turn < 32) && next < ready; turn++) {
                     // The jobs went to memory past the caches: the next two
                     // are asked for while this one is drawn.
-                    if (c.next + 2 < ready) {
-                        const gpu_job<Grid>& later = d.job[list[c.next + 2]];
+                    if (next + 2 < ready) {
+                        const gpu_job<Grid>& later = d.job[list[next + 2]];
                         for (size_t line = 0; line < sizeof later; line += 64)
                             __builtin_prefetch(reinterpret_cast<const char*>(&later) + line);
                     }
-                    if (c.next + 1 < ready) {
-                        const gpu_job<Grid>& next = d.job[list[c.next + 1]];
-                        if (next.planes >= 0)
+                    if (next + 1 < ready) {
+                        const gpu_job<Grid>& soon = d.job[list[next + 1]];
+                        if (soon.planes >= 0)
                             for (size_t line = 0; line < sizeof(gpu_kept_planes); line += 64)
-                                __builtin_prefetch(reinterpret_cast<const char*>(&d.planes[next.planes]) + line);
+                                __builtin_prefetch(reinterpret_cast<const char*>(&d.planes[soon.planes]) + line);
                     }
-                    if (!draw_job(d, k, list[c.next], c.read, false))
+                    if (!draw_job(d, k, list[next], read, false))
                         break;
-                    c.next++;
+                    next++;
                     moved = true;
                 }
+                c.ticks += ticks() - start;
+                c.next = next;
+                c.read = read;
                 if (closed && c.next >= ready) {
                     band_end(d, k);
                     c.done.store(true, std::memory_order_release);
@@ -941,6 +968,50 @@ void end_stream(void* user)
     gpu_draw_jobs(*d.c, d.s3, *d.jobs);
 }
 
+// Gives each band of a streamed round an owner among the workers: the
+// costliest band first, each to the worker with the least so far, by what
+// the rows took to draw in earlier rounds (by the model until a round was
+// drawn). The rows that are drawn as the caller keeps the last packets (the
+// far-off ones, in a scene sorted near to far) cost the most.
+template <class Grid>
+void own_bands(drawing<Grid>& d, const gpu_jobs<Grid>& jobs, const int64_t* model)
+{
+    const bool measured = std::any_of(jobs.took, jobs.took + Grid::H, [](int64_t v) { return v > 0; });
+    int64_t band_cost[MAX_BANDS] = {}, load[MAX_BANDS] = {};
+    int order[MAX_BANDS];
+    for (int k = 0; k < d.n; k++) {
+        order[k] = k;
+        for (int32_t row = d.first_row[k]; row < d.first_row[k + 1]; row++)
+            band_cost[k] += measured ? jobs.took[row] : model[row];
+    }
+    std::stable_sort(order, order + d.n, [&](int a, int b) { return band_cost[a] > band_cost[b]; });
+    const int owners = d.tasks - 1;
+    for (int m = 0; m < d.n; m++) {
+        const int k = order[m];
+        const int w = int(std::min_element(load, load + owners) - load);
+        d.owner[k] = w;
+        load[w] += band_cost[k];
+    }
+}
+
+// What each band of a streamed round took to draw, spread over its rows as
+// the model spreads its cost, and smoothed over rounds (a round's own
+// figures move with the machine's load).
+template <class Grid>
+void note_took(const drawing<Grid>& d, gpu_jobs<Grid>& jobs)
+{
+    for (int k = 0; k < d.n; k++) {
+        int64_t model = 0;
+        for (int32_t row = d.first_row[k]; row < d.first_row[k + 1]; row++)
+            model += jobs.cost[row];
+        for (int32_t row = d.first_row[k]; row < d.first_row[k + 1]; row++) {
+            const int64_t took =
+                model > 0 ? int64_t(double(d.cursor[k].ticks) * double(jobs.cost[row]) / double(model)) : 0;
+            jobs.took[row] += (took - jobs.took[row]) / 8;
+        }
+    }
+}
+
 // Starts the workers on the jobs as they are kept: the caller's thread sets
 // the packets up meanwhile, so the workers are one fewer than the threads,
 // and joins them on the bands when it ends the round; the rows are split as
@@ -967,6 +1038,7 @@ void open_stream(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jo
         cur.done.store(false, std::memory_order_relaxed);
         cur.next = 0;
         cur.read = 0;
+        cur.ticks = 0;
     }
     if (!jobs.lists)
         jobs.lists.reset(new int32_t[size_t(gpu_jobs<Grid>::LIST_BANDS) * JOBS_ROOM]);
@@ -982,6 +1054,7 @@ void open_stream(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jo
         list_job(jobs, i, jobs.jobs[size_t(i)].row_lo, jobs.jobs[size_t(i)].row_hi);
     // One task more than the workers: the caller's, taken when it ends the round.
     d.tasks = std::min(tasks, d.n) + 1;
+    own_bands(d, jobs, cost);
     jobs.streaming = true;
     jobs.closed.store(false);
     round_open = {end_stream<Grid>, &d};
@@ -1174,6 +1247,7 @@ void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& 
     band_set<Grid>& set = bands_of<Grid>(jobs.alone);
     std::vector<gpu_mark> kept;
     hand_over(jobs, int32_t(jobs.jobs.size()));
+    const bool streamed = jobs.streaming;
     if (jobs.streaming) {
         jobs.closed.store(true, std::memory_order_release);
         workers.finish(set.d.round);
@@ -1258,8 +1332,11 @@ void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& 
         s3->shade_dy = set.result[best_shade].shade_dy;
     }
     // A round of a few jobs says little of how the next will cost.
-    if (jobs.jobs.size() >= 32)
+    if (jobs.jobs.size() >= 32) {
         memcpy(jobs.last_cost, jobs.cost, sizeof jobs.cost);
+        if (streamed)
+            note_took(d, jobs);
+    }
     memset(jobs.cost, 0, sizeof jobs.cost);
     jobs.jobs.clear();
     jobs.spans.clear();

@@ -163,6 +163,10 @@ struct gpu_jobs {
     // round's; a round drawn as it comes splits its rows by the last.
     int64_t cost[Grid::H] = {};
     int64_t last_cost[Grid::H] = {};
+    // What each tile row's jobs took the bands to draw (clock ticks),
+    // smoothed over the rounds drawn as they came: the workers own the
+    // bands by it (bands.cpp).
+    int64_t took[Grid::H] = {};
 
     ~gpu_jobs()
     {
