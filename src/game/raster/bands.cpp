@@ -555,9 +555,11 @@ bool draw_job(drawing<Grid>& d, int k, int32_t i, size_t& read, bool wait = true
         }
         if (j.planes >= 0)
             static_cast<gpu3d_planes&>(b.s3) = d.planes[j.planes].planes;
+        b.skirt_lo = Grid::W;
+        b.skirt_hi = -1;
         gpu_packet_draw(b, &b.s3, j.draw);
         if (below && is3d(j.draw.kind) && j.row_hi >= end) {
-            for (int col = 0; col < Grid::W; col++) {
+            for (int col = b.skirt_lo; col <= b.skirt_hi; col++) {
                 const gpu_tile3d& t = b.skirt[col];
                 if (t.stamp == seq)
                     below->put({i, col, t.u, t.v, t.shade, t.clut});

@@ -47,6 +47,7 @@ struct gpu_band {
     // The row below the band as this band's collections leave its corners:
     // the fills of the band's last row read them here, not in the next band.
     gpu_tile3d skirt[Grid::W];
+    int32_t skirt_lo, skirt_hi; // the skirt's entries the job drawn last wrote
     gpu_regs regs;
     gpu_span row_spans[Grid::H];
     uint32_t fill_list[Grid::TILES];

@@ -4,6 +4,7 @@
 #include "game/raster/tile_grid.h"
 #include "host/runtime/bytes.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -292,15 +293,20 @@ inline uint8_t gpu_vp_rd8(const C& c, int64_t off)
 
 // The corner values of tile t as a collection stores them: past the grid a
 // scratch record (zeroed) takes them, and in a worker's band the row below
-// its own is the band's skirt.
+// its own is the band's skirt (whose entries written are noted, so that
+// only those are looked at when they are handed to the band below).
 template <class C>
 inline gpu_tile3d& gpu_corner_at(C& c, int64_t t, gpu_tile3d& scratch)
 {
     if (t > C::grid::TMAX)
         return scratch = {};
     if constexpr (C::banded)
-        if (t > c.tile_hi)
-            return c.skirt[t - c.tile_hi - 1];
+        if (t > c.tile_hi) {
+            const int32_t at = int32_t(t - c.tile_hi - 1);
+            c.skirt_lo = std::min(c.skirt_lo, at);
+            c.skirt_hi = std::max(c.skirt_hi, at);
+            return c.skirt[at];
+        }
     return c.tiles3d[t];
 }
 // The same as the fills read them: 0 past the grid.
