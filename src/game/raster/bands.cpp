@@ -875,13 +875,18 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
     j.mark_count = 0;
     j.planes = -1;
     j.regs = c.regs;
-    // A job costs each row it spans a little, and the tiles its span there holds.
+    // A job costs each row it spans a little, and the tiles its span there
+    // holds; a job kept late in the round costs up to four times as much,
+    // since the bands have less time left to draw it beside the set-up (the
+    // rows are split by this, and the far-off packets a scene keeps last
+    // then get bands of their own).
+    const int64_t n = std::max<int64_t>(jobs.last_jobs, 1), i = std::min<int64_t>(int64_t(jobs.jobs.size()), n);
     for (int32_t row = std::max(row_lo, 0); row <= std::min(row_hi, Grid::H - 1); row++) {
         int64_t w = 1;
         const gpu_span& s = c.row_spans[row];
         if (!is_line(d.kind) && s.left_seq == c.regs.prim_seq && s.right_seq == c.regs.prim_seq)
             w += std::clamp<int64_t>(int64_t(s.right) - s.left + 1, 0, Grid::W);
-        jobs.cost[row] += 4 + w;
+        jobs.cost[row] += (4 + w) * (n + 3 * i) / n;
     }
     if (!is_line(d.kind)) {
         const int32_t lo = std::max(row_lo, 0), hi = std::min(row_hi, Grid::H - 1);
@@ -1335,6 +1340,7 @@ void gpu_draw_jobs(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& 
     }
     // A round of a few jobs says little of how the next will cost.
     if (jobs.jobs.size() >= 32) {
+        jobs.last_jobs = int32_t(jobs.jobs.size());
         memcpy(jobs.last_cost, jobs.cost, sizeof jobs.cost);
         if (streamed)
             note_took(d, jobs);

@@ -168,6 +168,7 @@ struct gpu_jobs {
     // smoothed over the rounds drawn as they came: the workers own the
     // bands by it (bands.cpp).
     int64_t took[Grid::H] = {};
+    int32_t last_jobs = 0; // how many jobs the last round of 32 or more kept
 
     ~gpu_jobs()
     {
