@@ -881,12 +881,13 @@ void keep(gpu_context<Grid>& c, gpu3d_state<Grid>* s3, gpu_jobs<Grid>& jobs, con
     // rows are split by this, and the far-off packets a scene keeps last
     // then get bands of their own).
     const int64_t n = std::max<int64_t>(jobs.last_jobs, 1), i = std::min<int64_t>(int64_t(jobs.jobs.size()), n);
+    const int64_t late = 256 + 768 * i / n; // in 256ths
     for (int32_t row = std::max(row_lo, 0); row <= std::min(row_hi, Grid::H - 1); row++) {
         int64_t w = 1;
         const gpu_span& s = c.row_spans[row];
         if (!is_line(d.kind) && s.left_seq == c.regs.prim_seq && s.right_seq == c.regs.prim_seq)
             w += std::clamp<int64_t>(int64_t(s.right) - s.left + 1, 0, Grid::W);
-        jobs.cost[row] += (4 + w) * (n + 3 * i) / n;
+        jobs.cost[row] += (4 + w) * late;
     }
     if (!is_line(d.kind)) {
         const int32_t lo = std::max(row_lo, 0), hi = std::min(row_hi, Grid::H - 1);
