@@ -1,6 +1,7 @@
 // Textures and the 3D rasterizer: the fill rate of one full-screen textured
-// 3D quad through each fill kernel beside a memset of the surface; a scene of
-// 3,000 packets (most of them textured 3D triangles) drawn as the ordering
+// 3D quad through each fill kernel beside a memset of the surface; the
+// scene the kit makes of 3,000 items (2,137 packets once clipped to the
+// screen, 1,928 of them textured 3D polygons) drawn as the ordering
 // table's flush draws it, by 1, 2 or 4 threads, at the game's size and
 // through the scaling layer at scales 2, 3 and 4 with its composition; the
 // composition alone beside a memcpy of its bytes; and SDL2's software
@@ -12,7 +13,9 @@
 // composition, which the game's size has not),
 // "x_native_scene" the SDL renderer's time over this rasterizer's for the
 // whole scene (as many threads as the rasterizer chooses; "_1" with one,
-// "_4" with four), and
+// "_4" with four), though SDL draws only its textured 3D polygons,
+// "x_same_triangles" the same over this rasterizer's for those polygons
+// alone, so that both draw the same triangles, and
 // "x_quarter_frame" the time over a quarter of a 60 Hz frame.
 #include "game/raster/bands.h"
 #include "game/raster/context.h"
@@ -139,10 +142,9 @@ struct frame {
     std::vector<uint32_t> at;
 };
 
-frame place(const std::vector<bytes>& packets)
+frame place(const std::vector<bytes>& packets, uint32_t at = PACKETS)
 {
     frame f;
-    uint32_t at = PACKETS;
     for (const bytes& b : packets) {
         g_write(at, b.data(), b.size());
         uint8_t unused[GPU_PACKET_BYTES];
@@ -279,6 +281,7 @@ struct sdl_scene {
     std::vector<SDL_Texture*> pages;
     std::vector<std::vector<SDL_Vertex>> triangles;
     size_t count = 0;
+    std::vector<bytes> drawn; // the packets whose triangles it draws
 
     sdl_scene(const std::vector<bytes>& packets)
     {
@@ -339,6 +342,7 @@ struct sdl_scene {
                 triangles[page].insert(triangles[page].end(), t, t + 3);
                 count++;
             }
+            drawn.push_back(b);
         }
         for (SDL_Texture* t : pages)
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
@@ -381,8 +385,16 @@ void BM_sdl_peer(benchmark::State& state)
     const double four = baseline_ns([&] { draw_batch(f); });
     gpu_set_threads(0);
     const double chosen = baseline_ns([&] { draw_batch(f); });
+    // The packets SDL draws, after the scene's in guest memory; the workers
+    // share the rows by what they took in earlier frames, so a few frames
+    // go first.
+    const frame same = place(sdl.drawn, PACKETS + 256 * uint32_t(packets.size()));
+    for (int i = 0; i < 20; i++)
+        draw_batch(same);
+    const double same_ns = baseline_ns([&] { draw_batch(same); });
     const double t = run(state, [&] { sdl.draw(); });
     state.counters["triangles"] = double(sdl.count);
+    state.counters["x_same_triangles"] = t / same_ns;
     state.counters["x_native_scene"] = t / chosen;
     state.counters["x_native_scene_1"] = t / one;
     state.counters["x_native_scene_4"] = t / four;
