@@ -140,6 +140,7 @@ double run(benchmark::State& state, Draw draw)
 struct frame {
     std::vector<const uint8_t*> views;
     std::vector<uint32_t> at;
+    uint32_t end = 0; // past its last packet
 };
 
 frame place(const std::vector<bytes>& packets, uint32_t at = PACKETS)
@@ -152,6 +153,7 @@ frame place(const std::vector<bytes>& packets, uint32_t at = PACKETS)
         f.at.push_back(at);
         at += 256;
     }
+    f.end = at;
     return f;
 }
 
@@ -388,7 +390,7 @@ void BM_sdl_peer(benchmark::State& state)
     // The packets SDL draws, after the scene's in guest memory; the workers
     // share the rows by what they took in earlier frames, so a few frames
     // go first.
-    const frame same = place(sdl.drawn, PACKETS + 256 * uint32_t(packets.size()));
+    const frame same = place(sdl.drawn, f.end);
     for (int i = 0; i < 20; i++)
         draw_batch(same);
     const double same_ns = baseline_ns([&] { draw_batch(same); });
