@@ -13,7 +13,9 @@ guest_region_table whole;
 
 uint8_t* memory_base() { return g_span(0, GUEST_SIZE).data(); }
 
-uint32_t scratch;
+// Each bridge's scratch block, so that a call made while another bridge's call
+// runs cannot overwrite the buffers of that one.
+uint32_t scratch[BRIDGES];
 
 } // namespace
 
@@ -93,20 +95,21 @@ int register_slot(char letter)
 // 128 or more names none) that the call reaches, else -1.
 int buffer_index(uint8_t index, const void* buffer, int k) { return index < 128 && buffer && index < k ? index : -1; }
 
-uint32_t scratch_block()
+uint32_t scratch_block(call_bridge bridge)
 {
-    if (!scratch) {
-        scratch = rt_heap_grow(BRIDGE_SCRATCH);
-        if (!scratch)
+    uint32_t& block = scratch[bridge];
+    if (!block) {
+        block = rt_heap_grow(BRIDGE_SCRATCH);
+        if (!block)
             rt_stop("heap full", BRIDGE_SCRATCH);
     }
-    return scratch;
+    return block;
 }
 
 } // namespace
 
-uint64_t bridge_call(std::span<const guest_callee> rows, uint32_t function, int count, const uint32_t* words, void* in,
-                     void* out)
+uint64_t bridge_call(call_bridge bridge, std::span<const guest_callee> rows, uint32_t function, int count,
+                     const uint32_t* words, void* in, void* out)
 {
     const int k = std::clamp(count, 0, 16);
     const auto row =
@@ -121,13 +124,14 @@ uint64_t bridge_call(std::span<const guest_callee> rows, uint32_t function, int 
     const uint32_t out_size = std::min<uint32_t>(row->out_size, BRIDGE_SCRATCH / 2);
     const int in_at = buffer_index(row->in_index, in, k);
     const int out_at = buffer_index(row->out_index, out, k);
+    const uint32_t block = in_at >= 0 || out_at >= 0 ? scratch_block(bridge) : 0;
     if (in_at >= 0) {
-        g_write(scratch_block(), in, in_size);
-        args[in_at] = scratch_block();
+        g_write(block, in, in_size);
+        args[in_at] = block;
     }
     if (out_at >= 0) {
-        g_write(scratch_block() + 32, out, out_size);
-        args[out_at] = scratch_block() + 32;
+        g_write(block + 32, out, out_size);
+        args[out_at] = block + 32;
     }
 
     uint32_t call[16] = {};
@@ -145,9 +149,9 @@ uint64_t bridge_call(std::span<const guest_callee> rows, uint32_t function, int 
 
     const uint64_t r = rt_call(function, call, n);
     if (in_at >= 0)
-        g_read(scratch, in, in_size);
+        g_read(block, in, in_size);
     if (out_at >= 0)
-        g_read(scratch + 32, out, out_size);
+        g_read(block + 32, out, out_size);
     return r;
 }
 
@@ -183,7 +187,11 @@ const guest_callee hud_callees[26] = {
 
 uint64_t hud_call(void*, uint32_t function, int count, const uint32_t* words, void* in, void* out)
 {
-    return bridge_call(hud_callees, function, count, words, in, out);
+    return bridge_call(HUD_BRIDGE, hud_callees, function, count, words, in, out);
 }
 
-void bridge_reset() { scratch = 0; }
+void bridge_reset()
+{
+    for (uint32_t& block : scratch)
+        block = 0;
+}

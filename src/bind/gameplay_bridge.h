@@ -66,13 +66,19 @@ struct guest_callee {
 constexpr uint8_t NO_BUFFER = 255;
 constexpr uint32_t BRIDGE_SCRATCH = 64; // in-buffer at +0, out-buffer at +32
 
+// The call bridges; each has a scratch block of its own.
+enum call_bridge { HUD_BRIDGE, BOSS_BRIDGE, BRIDGES };
+
 // Runs function with count words by its row of rows (passing at most 16 words
 // unchanged when it has none); the buffers go through the bridge's scratch
 // block, taken from the guest heap on first need.
-uint64_t bridge_call(std::span<const guest_callee> rows, uint32_t function, int count, const uint32_t* words, void* in,
-                     void* out);
+uint64_t bridge_call(call_bridge bridge, std::span<const guest_callee> rows, uint32_t function, int count,
+                     const uint32_t* words, void* in, void* out);
 
 extern const guest_callee hud_callees[26];
 uint64_t hud_call(void* user, uint32_t function, int count, const uint32_t* words, void* in, void* out);
-// Forgets the scratch block, for a fresh guest block.
+// The weapon handler's bridge (its rows are in the computer drivers' table).
+extern const guest_callee boss_callees[28];
+uint64_t boss_call(void* user, uint32_t function, int count, const uint32_t* words, void* in, void* out);
+// Forgets the scratch blocks, for a fresh guest block.
 void bridge_reset();

@@ -244,6 +244,34 @@ TEST_F(GameplayBridge, TheScratchBlockIsTakenOnce)
     EXPECT_EQ(rt_heap_grow(16), scratch + BRIDGE_SCRATCH);
 }
 
+// A weapon-handler call made while a HUD call runs keeps its buffers in a block
+// of its own, so the HUD call's out-buffer comes back as its callee left it.
+TEST_F(GameplayBridge, ACallOfTheOtherBridgeInsideACallLeavesItsBuffers)
+{
+    kit::call_log log;
+    log.stand_in(0x4938a4, "screen_size");   // hud row: in 0 and out 1, four bytes each
+    log.stand_in(0x4142ac, "fire_morrowgast"); // boss row: in 2 and out 3, twelve bytes each
+    uint32_t inner_in[3] = {0x31, 0x32, 0x33}, inner_out[3] = {0x41, 0x42, 0x43};
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "screen_size") {
+            g_wr32(w[1], 640);
+            const uint32_t words[5] = {1, 2, 0, 0, 5};
+            boss_call(nullptr, 0x4142ac, 5, words, inner_in, inner_out);
+        }
+        return 0;
+    };
+    uint32_t in = 7, out = 0;
+    const uint32_t words[2] = {0, 0};
+    hud_call(nullptr, 0x4938a4, 2, words, &in, &out);
+    EXPECT_EQ(out, 640u);
+    EXPECT_EQ(in, 7u);
+    ASSERT_EQ(log.starting("fire_morrowgast").size(), 1u);
+    unsigned hud_in = 0, boss_in = 0;
+    ASSERT_EQ(sscanf(log.lines[0].c_str(), "screen_size(%x", &hud_in), 1);
+    ASSERT_EQ(sscanf(log.lines[1].c_str(), "fire_morrowgast(%*x,%*x,%x", &boss_in), 1);
+    EXPECT_NE(hud_in, boss_in);
+}
+
 TEST_F(GameplayBridge, AFullHeapStopsTheBridge)
 {
     while (rt_heap_grow(0x100000)) {

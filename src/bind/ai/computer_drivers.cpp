@@ -390,6 +390,36 @@ uint64_t b_ai_fire(const uint32_t* w, int n)
     return 0;
 }
 
+uint64_t b_boss(const uint32_t* w, int n)
+{
+    static boss_callbacks rec;
+    rec = {sync(), 0x4e69d4, 0x4fef28, 0x4ffed4, boss_call, nullptr};
+    gp3_boss_update(&rec, at(w, n, 0), byte(w, n, 1) != 0);
+    return 0;
+}
+
+// Every game function the weapon fire reaches sees six words.
+uint64_t wf_call(void*, uint32_t function, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint32_t a6)
+{
+    const uint32_t w[6] = {a1, a2, a3, a4, a5, a6};
+    return rt_call(function, w, 6);
+}
+
+uint64_t b_weapon_fire_special(const uint32_t* w, int n)
+{
+    sync();
+    gp3_context ctx{};
+    ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
+    ctx.region_count = 1;
+    ctx.scratch = rt_frame_push(gp3_scratch::SIZE);
+    ctx.call = wf_call;
+    gp3_weapon_fire_special(&ctx, rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
+    rt_frame_pop(gp3_scratch::SIZE);
+    return 0;
+}
+
+} // namespace
+
 // Registers, stack words, in (index, size), out (index, size).
 const guest_callee boss_callees[28] = {
     {0x4469bc, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // weaponSelect
@@ -424,38 +454,8 @@ const guest_callee boss_callees[28] = {
 
 uint64_t boss_call(void*, uint32_t function, int count, const uint32_t* words, void* in, void* out)
 {
-    return bridge_call(boss_callees, function, count, words, in, out);
+    return bridge_call(BOSS_BRIDGE, boss_callees, function, count, words, in, out);
 }
-
-uint64_t b_boss(const uint32_t* w, int n)
-{
-    static boss_callbacks rec;
-    rec = {sync(), 0x4e69d4, 0x4fef28, 0x4ffed4, boss_call, nullptr};
-    gp3_boss_update(&rec, at(w, n, 0), byte(w, n, 1) != 0);
-    return 0;
-}
-
-// Every game function the weapon fire reaches sees six words.
-uint64_t wf_call(void*, uint32_t function, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, uint32_t a6)
-{
-    const uint32_t w[6] = {a1, a2, a3, a4, a5, a6};
-    return rt_call(function, w, 6);
-}
-
-uint64_t b_weapon_fire_special(const uint32_t* w, int n)
-{
-    sync();
-    gp3_context ctx{};
-    ctx.regions[0] = {0, GUEST_SIZE, g_span(0, GUEST_SIZE).data()};
-    ctx.region_count = 1;
-    ctx.scratch = rt_frame_push(gp3_scratch::SIZE);
-    ctx.call = wf_call;
-    gp3_weapon_fire_special(&ctx, rt_arg(w, n, 0), uint8_t(rt_arg(w, n, 1)));
-    rt_frame_pop(gp3_scratch::SIZE);
-    return 0;
-}
-
-} // namespace
 
 RT_BIND_TABLE(ai)
 {

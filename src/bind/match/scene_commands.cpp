@@ -1,17 +1,11 @@
 // The scene script commands' table.
+#include "bind/guest_call.h"
 #include "game/match/scene_commands.h"
 #include "host/runtime/bind.h"
 
 namespace {
 
-uint32_t scmd_call(void*, uint32_t address, uint32_t a1, uint32_t a2, uint32_t a3)
-{
-    const uint32_t w[3] = {a1, a2, a3};
-    // crt_rand takes nothing; the validator one word.
-    return uint32_t(rt_call(address, w, address == scmd::CRT_RAND ? 0 : 1));
-}
-
-const scmd_env env = {scmd_call, nullptr};
+const cb_env env = {bind_guest_call, nullptr};
 
 template <void (*F)(uint32_t)> uint64_t b_cmd(const uint32_t* w, int n)
 {

@@ -1,17 +1,12 @@
 // The waiting scene commands' table.
+#include "bind/guest_call.h"
 #include "game/match/scene_commands.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
 namespace {
 
-uint32_t wait_call(void*, uint32_t address, uint32_t a1, uint32_t a2, uint32_t a3)
-{
-    const uint32_t w[3] = {a1, a2, a3};
-    return uint32_t(rt_call(address, w, 3));
-}
-
-const scmd_env env = {wait_call, nullptr};
+const cb_env env = {bind_guest_call, nullptr};
 
 uint64_t b_wait_input(const uint32_t* w, int n)
 {

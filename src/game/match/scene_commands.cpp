@@ -7,11 +7,9 @@ namespace {
 
 constexpr uint32_t CHOICE_MODE = 16, CHOICE_STEP = 20, CHOICE_VALIDATOR = 24;
 constexpr uint8_t EV_COMMAND_DONE = 2;
-
-uint32_t call(const scmd_env* e, uint32_t a, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0)
-{
-    return e->call(e->user, a, a1, a2, a3);
-}
+// A random draw misses a given choice of n this many times n over with a
+// chance of about e^-64.
+constexpr int32_t RANDOM_TRIES_PER_CHOICE = 64;
 
 int32_t s32(uint32_t a) { return int32_t(g_rd32(a)); }
 
@@ -92,7 +90,7 @@ void mt_scmd_move_turn(uint32_t command)
     });
 }
 
-void mt_scmd_choice(uint32_t command, const scmd_env* e)
+void mt_scmd_choice(uint32_t command, const cb_env* e)
 {
     const uint32_t item = g_rd32(command + CM_TARGET);
     const uint32_t choice = g_rd32(item + IT_CHOICE);
@@ -103,7 +101,7 @@ void mt_scmd_choice(uint32_t command, const scmd_env* e)
     if (count == 0)
         return;
     const uint32_t validator = g_rd32(command + CHOICE_VALIDATOR);
-    auto accepted = [&](int32_t c) { return validator == 0 || call(e, validator, uint32_t(c)) != 0; };
+    auto accepted = [&](int32_t c) { return validator == 0 || cb_call_at(e, validator, {uint32_t(c)}) != 0; };
     int32_t current = g_rd8(choice + CHOICE_CURRENT);
     switch (g_rd8(command + CHOICE_MODE)) {
     case 0:
@@ -117,19 +115,28 @@ void mt_scmd_choice(uint32_t command, const scmd_env* e)
         break;
     case 1: {
         const int32_t value = s32(command + CHOICE_STEP);
-        if (validator != 0 && call(e, validator, uint32_t(value)) == 0)
+        if (validator != 0 && cb_call_at(e, validator, {uint32_t(value)}) == 0)
             break;
         g_wr8(choice + CHOICE_CURRENT, uint8_t(value % count));
         break;
     }
-    case 2:
-        for (int32_t pass = 0; pass < count; pass++) {
-            current = int32_t((call(e, scmd::CRT_RAND) + uint32_t(current)) % uint32_t(count));
+    case 2: {
+        // Drawn again until the validator accepts. The game's validators accept
+        // some choice, so the bound only ends a scene whose validator refuses
+        // them all, which then keeps the choice it had.
+        const int32_t start = current;
+        for (int32_t pass = 0;; pass++) {
+            if (pass == RANDOM_TRIES_PER_CHOICE * count) {
+                g_wr8(choice + CHOICE_CURRENT, uint8_t(start));
+                break;
+            }
+            current = int32_t((cb_call(e, scmd::CRT_RAND) + uint32_t(current)) % uint32_t(count));
             g_wr8(choice + CHOICE_CURRENT, uint8_t(current));
             if (accepted(current))
                 break;
         }
         break;
+    }
     default:
         break;
     }

@@ -12,11 +12,6 @@ constexpr uint8_t EV_TIMED_INPUT = 3;
 constexpr uint32_t ANY_INPUT = 7, KEY_PAIR_CLICK = 19;
 constexpr uint8_t NO_EVENT = 255;
 
-uint32_t call(const scmd_env* e, uint32_t a, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0)
-{
-    return e->call(e->user, a, a1, a2, a3);
-}
-
 int32_t s32(uint32_t a) { return int32_t(g_rd32(a)); }
 
 uint32_t focused_item(uint32_t scene)
@@ -34,9 +29,9 @@ void choice_mark(uint32_t item, uint8_t value)
 }
 
 // The waits' time-out: the idle time since start, in seconds, beyond the limit.
-bool timed_out(uint32_t command, uint32_t start_at, uint32_t last_at, const scmd_env* e)
+bool timed_out(uint32_t command, uint32_t start_at, uint32_t last_at, const cb_env* e)
 {
-    g_wr32(command + last_at, call(e, scmd::CLOCK_US));
+    g_wr32(command + last_at, cb_call(e, scmd::CLOCK_US));
     const int32_t limit = s32(command + CM_FRAMES);
     const uint32_t idle = g_rd32(command + last_at) - g_rd32(command + start_at);
     return limit >= 0 && double(idle) * 0.000001 > double(limit);
@@ -44,28 +39,28 @@ bool timed_out(uint32_t command, uint32_t start_at, uint32_t last_at, const scmd
 
 } // namespace
 
-void mt2_ui_wait_input(uint32_t command, uint32_t mouse, const scmd_env* e)
+void mt2_ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e)
 {
     static const uint8_t KEYS[15][2] = {{3, 10},  {2, 9},   {0, 7},   {1, 8},   {17, 3},  {19, 14}, {20, 16}, {21, 15},
                                         {24, 13}, {25, 15}, {26, 16}, {32, 11}, {33, 5},  {28, 12}, {27, 6}};
     const uint32_t scene = g_rd32(command + CM_TARGET);
     if (g_rd32(command + WI_START) == 0)
-        g_wr32(command + WI_START, call(e, scmd::CLOCK_US));
-    call(e, scmd::INPUT_POLL);
+        g_wr32(command + WI_START, cb_call(e, scmd::CLOCK_US));
+    cb_call(e, scmd::INPUT_POLL);
     g_wr8(command + WI_EVENT, NO_EVENT);
-    call(e, scmd::MOUSE_INIT, mouse);
+    cb_call(e, scmd::MOUSE_INIT, mouse);
     g_wr32(command + WI_ARG, 0);
-    call(e, scmd::MOUSE_CENTERED_POS, mouse);
+    cb_call(e, scmd::MOUSE_CENTERED_POS, mouse, mouse + scmd::MOUSE_X, mouse + scmd::MOUSE_Y);
     const int32_t x = s32(mouse + scmd::MOUSE_X), y = s32(mouse + scmd::MOUSE_Y);
     if (x != s32(scmd::LAST_MOUSE) || y != s32(scmd::LAST_MOUSE + 4))
-        g_wr32(command + WI_START, call(e, scmd::CLOCK_US));
+        g_wr32(command + WI_START, cb_call(e, scmd::CLOCK_US));
     g_wr32(scmd::LAST_MOUSE, uint32_t(x));
     g_wr32(scmd::LAST_MOUSE + 4, uint32_t(y));
 
-    if (call(e, scmd::MOUSE_PRIMARY_DOWN, mouse) == 0) {
+    if (cb_call(e, scmd::MOUSE_PRIMARY_DOWN, mouse) == 0) {
         g_wr32(scmd::BUTTON_LATCH, 0);
     } else if (g_rd32(scmd::BUTTON_LATCH) == 0) {
-        g_wr32(command + WI_START, call(e, scmd::CLOCK_US));
+        g_wr32(command + WI_START, cb_call(e, scmd::CLOCK_US));
         g_wr32(scmd::BUTTON_LATCH, 1);
         const int32_t decor = s32(scene + SC_DECOR_COUNT);
         for (int32_t i = 0; i < decor && i < SC_DECOR_MAX; i++) {
@@ -83,14 +78,14 @@ void mt2_ui_wait_input(uint32_t command, uint32_t mouse, const scmd_env* e)
             choice_mark(focused_item(scene), 0);
             g_wr32(scene + SC_SELECTION, uint32_t(i));
             choice_mark(item, 1);
-            call(e, scmd::KEY_FROM_PAIR, KEY_PAIR_CLICK, g_rd32(command + WI_ARG));
+            cb_call(e, scmd::KEY_FROM_PAIR, KEY_PAIR_CLICK, g_rd32(command + WI_ARG));
             break;
         }
     }
-    if (call(e, scmd::INPUT_CHECK, ANY_INPUT, g_rd32(command + WI_ARG)) != 0)
-        g_wr32(command + WI_START, call(e, scmd::CLOCK_US));
+    if (cb_call(e, scmd::INPUT_CHECK, ANY_INPUT, g_rd32(command + WI_ARG)) != 0)
+        g_wr32(command + WI_START, cb_call(e, scmd::CLOCK_US));
     for (const auto& k : KEYS)
-        if (call(e, scmd::INPUT_CHECK, k[0], g_rd32(command + WI_ARG)) != 0) {
+        if (cb_call(e, scmd::INPUT_CHECK, k[0], g_rd32(command + WI_ARG)) != 0) {
             g_wr8(command + WI_EVENT, k[1]);
             break;
         }
@@ -100,18 +95,18 @@ void mt2_ui_wait_input(uint32_t command, uint32_t mouse, const scmd_env* e)
         mt_scmd_finish(scene, command);
 }
 
-void mt2_ui_wait_timeout(uint32_t command, const scmd_env* e)
+void mt2_ui_wait_timeout(uint32_t command, const cb_env* e)
 {
     const uint32_t scene = g_rd32(command + CM_TARGET);
     if (g_rd32(command + WT_START) == 0)
-        g_wr32(command + WT_START, call(e, scmd::CLOCK_US));
-    call(e, scmd::INPUT_POLL);
-    if (uint8_t(call(e, scmd::TIMER_CHECK_TIMEOUT, g_rd32(command + WT_ARG))) == 0) {
+        g_wr32(command + WT_START, cb_call(e, scmd::CLOCK_US));
+    cb_call(e, scmd::INPUT_POLL);
+    if (uint8_t(cb_call(e, scmd::TIMER_CHECK_TIMEOUT, g_rd32(command + WT_ARG))) == 0) {
         if (timed_out(command, WT_START, WT_LAST, e))
             mt_scmd_finish(scene, command);
         return;
     }
     scene_post_event(scene, EV_TIMED_INPUT, focused_item(scene));
     mt_scmd_remove(scene, command);
-    g_wr32(command + WT_START, call(e, scmd::CLOCK_US));
+    g_wr32(command + WT_START, cb_call(e, scmd::CLOCK_US));
 }

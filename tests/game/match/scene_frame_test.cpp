@@ -191,6 +191,36 @@ TEST_F(ScreenScene, ChoicesStepWrapSetAndStopWhenEveryChoiceIsRefused)
     EXPECT_EQ(g_rd8(CHOICE + CHOICE_CURRENT), 1);
 }
 
+// A random choice is drawn again until its validator accepts, however many
+// draws that takes; refused by every choice, it keeps the one it had.
+TEST_F(ScreenScene, ARandomChoiceIsDrawnUntilTheValidatorAccepts)
+{
+    g_wr8(CHOICE, CHOICE_KIND);
+    g_wr8(CHOICE + CHOICE_COUNT, 4);
+    log.stand_in(VALIDATOR, "validator");
+    log.stand_in(scmd::CRT_RAND, "rand");
+    int draws = 0;
+    uint32_t accept = 3;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "rand")
+            return ++draws < 6 ? 4 : 2; // five draws that stay on 1, then 1 + 2
+        return name == "validator" && w[0] == accept;
+    };
+    g_wr8(COMMAND + 16, 2);
+    g_wr32(COMMAND + 24, VALIDATOR);
+    g_wr8(CHOICE + CHOICE_CURRENT, 1);
+    call(0x46ab34, {COMMAND});
+    EXPECT_EQ(g_rd8(CHOICE + CHOICE_CURRENT), 3);
+    EXPECT_EQ(draws, 6);
+
+    accept = 9;
+    draws = 0;
+    g_wr8(CHOICE + CHOICE_CURRENT, 2);
+    call(0x46ab34, {COMMAND});
+    EXPECT_EQ(g_rd8(CHOICE + CHOICE_CURRENT), 2);
+    EXPECT_GE(draws, 64);
+}
+
 TEST_F(ScreenScene, TheWaitTakesTheFirstKeyOfItsTableAndAHeldButtonClicksOnce)
 {
     const uint32_t wait = 0x700600;
@@ -213,12 +243,62 @@ TEST_F(ScreenScene, TheWaitTakesTheFirstKeyOfItsTableAndAHeldButtonClicksOnce)
     g_write(ITEM + IT_HOT, rect, sizeof rect);
     call(0x46ace8, {wait});
     EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("15", {ITEM})});
-    EXPECT_EQ(log.starting("check").back(), "check(15,0,0)");
+    EXPECT_EQ(log.starting("check").back(), "check(15,0)");
     // A press on the item clicks it once, however long it is held.
     button = 1;
     call(0x46ace8, {wait});
     call(0x46ace8, {wait});
     EXPECT_EQ(log.starting("493728(").size(), 1u);
+}
+
+// The mouse reads its centred position into the two words it is given, as the
+// game's mouse object does; a click is tested there, and a move restarts the
+// idle time.
+TEST_F(ScreenScene, AClickIsTestedWhereTheMouseIsAndAMoveRestartsTheIdleTime)
+{
+    const uint32_t wait = 0x700600, near_origin = 0x700a00;
+    g_wr32(wait + CM_TARGET, SCENE);
+    g_wr32(wait + CM_FRAMES, 2); // seconds
+    kit::stand_in(log, {scmd::MOUSE_INIT, scmd::KEY_FROM_PAIR, scmd::INPUT_CHECK});
+    log.stand_in(scmd::MOUSE_CENTERED_POS, "pos");
+    log.stand_in(scmd::MOUSE_PRIMARY_DOWN, "down");
+    const std::string clock = "ss" + std::to_string(SS_CLOCK); // the fixture's stand-in
+    int32_t x = 120, y = -70;
+    uint32_t button = 0, now = 1000000;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "pos") {
+            g_wr32(w[1], uint32_t(x));
+            g_wr32(w[2], uint32_t(y));
+            return 1;
+        }
+        if (name == "down")
+            return button;
+        return name == clock ? now : 0;
+    };
+    const int32_t origin_rect[5] = {-10, -10, 10, 10, 1}, mouse_rect[5] = {110, -80, 130, -60, 1};
+    g_write(near_origin + IT_HOT, origin_rect, sizeof origin_rect);
+    g_write(ITEM + IT_HOT, mouse_rect, sizeof mouse_rect);
+    g_wr32(SCENE + SC_ITEM_COUNT, 2);
+    g_wr32(SCENE + SC_ITEMS, near_origin);
+    g_wr32(SCENE + SC_ITEMS + 4, ITEM);
+    g_wr32(SCENE + SC_SELECTION, 0);
+    button = 1;
+    call(0x46ace8, {wait});
+    EXPECT_EQ(g_rd32(SCENE + SC_SELECTION), 1u);
+    EXPECT_EQ(log.starting("493728("), std::vector<std::string>{kit::call_line("493728", {19, 0})});
+    EXPECT_EQ(int32_t(g_rd32(scmd::LAST_MOUSE)), 120);
+    EXPECT_EQ(int32_t(g_rd32(scmd::LAST_MOUSE + 4)), -70);
+    button = 0;
+    // Idle 1.5 s, then a move: the two seconds count again from the move.
+    now = 2500000;
+    x = 121;
+    call(0x46ace8, {wait});
+    now = 4000000;
+    call(0x46ace8, {wait});
+    EXPECT_TRUE(posted().empty());
+    now = 4600000;
+    call(0x46ace8, {wait});
+    EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("2", {wait})});
 }
 
 TEST_F(ScreenScene, AMessageReachesEveryEntryOfItsTargetAndOtherwiseTheFallback)
