@@ -55,7 +55,7 @@ struct gameplay_bench {
         rt_bind(ADD_PRIM, nothing, "AddPrim");
         rt_bind(TRIVIAL, first_word, "first_word");
         g_wr16(GAME_TICKS60, 1);
-        g_wr8(AI_CAR + AI_DAMAGEABLE, 1);
+        g_wr8(AI_CAR + AI_IN_RANGE, 1);
         g_wr32(AI_CAR + COMBAT_AI.stats + ST_MORTAL, 1);
         rt_call(TRIVIAL, nullptr, 0); // the look-up is built before the timing
         rt_replace(0x421920, nothing); // the hit alone is timed

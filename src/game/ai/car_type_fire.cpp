@@ -1,6 +1,7 @@
 #include "game/ai/car_type_fire.h"
 
 #include "game/ai/signature_moves.h"
+#include "game/combat/car_record.h"
 #include "host/gamelib/kx5math.h"
 
 namespace
@@ -8,7 +9,7 @@ namespace
 
 constexpr uint32_t PROJ_FIRE_TYPE3D = 0x414244, PROJ_FIRE_COLORED = 0x4146f8, PROJ_SPAWN_PLAIN = 0x414000,
                    PROJ_FIRE_GHOST = 0x414328, PROJ_FIRE_TYPE33 = 0x413f7c, PROJ_FIRE_FREEZE = 0x414114;
-constexpr uint32_t W_COUNT = 14, CTL_FIRED = 9, AI_IN_RANGE = 50, OBJ_ID = 344;
+constexpr uint32_t W_COUNT = 14, CTL_FIRED = 9, OBJ_ID = 344;
 constexpr uint32_t MOTION_POSITION = 32, MOTION_PITCH = 44, MOTION_HEADING = 52;
 // Offset words of the car stats block, in the car's own frame.
 constexpr uint32_t ST_MUZZLE_HEIGHT = 68, ST_SIDE = 212, ST_LAUNCH_Y = 214, ST_LAUNCH_Z = 216, ST_NOSE = 220;

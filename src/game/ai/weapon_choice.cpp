@@ -1,12 +1,13 @@
 #include "game/ai/weapon_choice.h"
 
 #include "game/ai/driver_env.h"
+#include "game/combat/car_record.h"
 #include "host/gamelib/core_rt.h"
 
 namespace
 {
 
-constexpr uint32_t IN_RANGE = 50, QUADRANT = 200, LETTER = ai_field::WEAPONS + 12, CHOICE = ai_field::WEAPONS + 13,
+constexpr uint32_t QUADRANT = 200, LETTER = ai_field::WEAPONS + 12, CHOICE = ai_field::WEAPONS + 13,
                    RELOAD = ai_field::WEAPONS + 38, FRONT_TABLE = ai_field::WEAPONS + 56,
                    REAR_TABLE = ai_field::WEAPONS + 60;
 constexpr uint8_t LETTER_NONE = 107, LETTER_D = 100, LETTER_E = 101;
@@ -29,7 +30,7 @@ void gp_ai_weapon_fire_decide(const ai_fire_record* rec, uint32_t car)
 {
     const guest_region_table* mem = rec->mem;
     const int16_t type = gp_rd16(mem, car + ai_field::CAR_TYPE);
-    if (gp_rd8(mem, car + IN_RANGE) == 0 && type != AI_BOSS_TYPE)
+    if (gp_rd8(mem, car + AI_IN_RANGE) == 0 && type != AI_BOSS_TYPE)
         return;
     const uint8_t quadrant = gp_rd8(mem, car + QUADRANT);
     if (gp_rd16(mem, car + RELOAD) <= 1 && quadrant <= 1) {

@@ -165,7 +165,7 @@ void gp2_car_damage(const car_damage_callbacks* cb, int32_t victim_id, int32_t a
         shield_up(cb, v);
         return;
     }
-    if (!v.human && gp_rd8(cb->mem, v.car + AI_DAMAGEABLE) == 0)
+    if (!v.human && gp_rd8(cb->mem, v.car + AI_IN_RANGE) == 0)
         return;
     if (cb->flag_f94(cb->user) && type != BOSS_CAR_TYPE)
         return;

@@ -21,7 +21,10 @@ inline const combat_car_layout& combat_layout(bool human) { return human ? COMBA
 
 constexpr uint32_t HUMAN_CAR_SIZE = 2200;
 constexpr uint32_t AI_CAR_SIZE = 2176;
-constexpr uint32_t AI_DAMAGEABLE = 50; // AI record byte: 0 takes no damage
+// AI record byte: the car's target is within 12320 (the driver frame sets it
+// every frame). A car out of range takes no damage and is not heard; the
+// wreck sequence sets it so that its own blow-apart damage lands.
+constexpr uint32_t AI_IN_RANGE = 50;
 constexpr uint16_t BOSS_CAR_TYPE = 240;
 
 // Control bytes.

@@ -63,7 +63,7 @@ void burn_cars(const cb_env* e, bool human, int32_t ticks)
         // A human car draws its number only while its word +476 is 1; a computer car always does.
         if (!human || g_s32(car + HUMAN_BURNS) == 1) {
             const uint32_t r = cb_call(e, F_RAND);
-            if ((r & 3) == 0 && g_s32(health) > LOWEST_HEALTH && (human || g_rd8(car + AI_DAMAGEABLE) != 0))
+            if ((r & 3) == 0 && g_s32(health) > LOWEST_HEALTH && (human || g_rd8(car + AI_IN_RANGE) != 0))
                 g_put32(health, g_s32(health) - 1);
         }
         const int32_t burnt = g_s16(c.S + cbf::ST_BURN_TIME) + ticks;

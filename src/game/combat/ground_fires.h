@@ -1,6 +1,7 @@
 // Ground fires: patches of fire that set cars alight, hit the arena's actors
 // and light its markers; then the burning of every burning car.
 #pragma once
+#include "game/combat/car_record.h"
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
 
@@ -15,7 +16,7 @@ constexpr int32_t LIFE = 299, FRESH = 20, HUMAN_REACH = 199, AI_REACH = 279, REA
 constexpr int32_t LOWEST_HEALTH = 5;
 constexpr uint32_t ACTOR_SIZE = 76, ACTOR_ID = 4, ACTOR_OBJECT = 72, OBJ_POS = 232;
 constexpr uint32_t HIT_VECTOR = 0x4e6a5c;
-constexpr uint32_t HUMAN_HEALTH = 472, HUMAN_BURNS = 476, AI_HEALTH = 1420, AI_DAMAGEABLE = 50;
+constexpr uint32_t HUMAN_HEALTH = 472, HUMAN_BURNS = 476, AI_HEALTH = 1420;
 constexpr auto F_HUMAN_COUNT = gf::carsys_human_count;
 constexpr auto F_AI_COUNT = gf::carsys_ai_count;
 constexpr auto F_HUMAN_OBJECT = gf::carsys_human_object;

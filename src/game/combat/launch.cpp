@@ -73,7 +73,7 @@ void cb_weapon_launch(const cb_env* e, uint32_t car, uint8_t kind, bool human)
             : cb_call_at(e, row.launcher, {owner, g_rd32(target), angles, position, uint32_t(row.power)}));
     if (slot < 0)
         return;
-    if (human || g_rd8(car + AI_DAMAGEABLE) != 0) {
+    if (human || g_rd8(car + AI_IN_RANGE) != 0) {
         cb_sound_position(e, position);
         const uint32_t volume = cb_call(e, VOLUME), pan = cb_call(e, PAN);
         if (kind == KIND_FREEZE)

@@ -43,7 +43,7 @@ void salvo(const cb_env* e, const car_view& c, int32_t id, uint32_t object)
     cb_call(e, FIRE_FREEZE, g_rd32(object + OBJ_HIT_CODE), g_rd32(target), angles, point, 7);
     if (c.human && id == 0)
         cb_call(e, SOUND_PLAY, 13, 0, 0, PRIORITY);
-    else if (c.human || g_rd8(c.car + AI_DAMAGEABLE) != 0 || id != 0)
+    else if (c.human || g_rd8(c.car + AI_IN_RANGE) != 0 || id != 0)
         cb_positioned_sound(e, point, 13);
 }
 

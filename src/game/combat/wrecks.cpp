@@ -61,7 +61,7 @@ struct wreck {
             gp_wr32(m, car + AI_TARGET_DISTANCE, d);
             near = d < WRECK_NEAR;
         }
-        gp_wr8(m, car + AI_DAMAGEABLE, near ? 1 : 0);
+        gp_wr8(m, car + AI_IN_RANGE, near ? 1 : 0);
         catch_fire(1, 0);
         gp_wr16(m, st(ST_BURN_CLOCK), 0);
         return near;
@@ -138,7 +138,7 @@ struct wreck {
 
     void blow_apart() const
     {
-        gp_wr8(m, car + AI_DAMAGEABLE, 1);
+        gp_wr8(m, car + AI_IN_RANGE, 1);
         const uint32_t object = cb->entity(cb->user, gp_rd16(m, car + l.type));
         if (object)
             cb->damage(cb->user, gp_rd32(m, object + 344), 15, 0, 2, 0);

@@ -119,7 +119,7 @@ struct CarDamage : kit::guest_process {
         g_wr16(stats(c) + ST_MOOD, 50);
         g_wr8(stats(c) + ST_CHOICE, 0xfd);
         if (!c.human)
-            g_wr8(record(c) + AI_DAMAGEABLE, 1);
+            g_wr8(record(c) + AI_IN_RANGE, 1);
         g_wr8(ctl(c, 11), 1);
         for (uint32_t i = 0; i < 3; i++)
             g_wr32(position(c) + 4 * i, 1000 * uint32_t(slot(c)) + i);
@@ -217,7 +217,7 @@ TEST(CombatCarLayout, TheRecordFieldsWhole)
         {COMBAT_HUMAN.type, 144}, {COMBAT_HUMAN.control, 154}, {COMBAT_HUMAN.link, 200}, {COMBAT_HUMAN.stats, 312},
         {COMBAT_HUMAN.motion, 1732}, {COMBAT_HUMAN.weapon, 2120}, {COMBAT_AI.type, 48}, {COMBAT_AI.control, 104},
         {COMBAT_AI.link, 148}, {COMBAT_AI.stats, 1260}, {COMBAT_AI.motion, 1800}, {COMBAT_AI.weapon, 2100},
-        {HUMAN_CAR_SIZE, 2200}, {AI_CAR_SIZE, 2176}, {AI_DAMAGEABLE, 50}, {BOSS_CAR_TYPE, 240},
+        {HUMAN_CAR_SIZE, 2200}, {AI_CAR_SIZE, 2176}, {AI_IN_RANGE, 50}, {BOSS_CAR_TYPE, 240},
         {CTL_DOWN, 0}, {CTL_FROZEN, 13}, {CTL_SHIELD, 14}, {CTL_NO_SPIN, 21}, {CTL_BURNING, 26},
         {CTL_EVENT6_EXEMPT, 31}, {ST_CHOICE, 4}, {ST_STATE, 5}, {ST_KILLER, 7}, {ST_LAST_ATTACKER, 8},
         {ST_FREEZE, 26}, {ST_HALVES, 60}, {ST_WEIGHT, 122}, {ST_MOOD, 140}, {ST_HEALTH, 160}, {ST_MORTAL, 164},
@@ -340,7 +340,7 @@ TEST_P(Health, IsTakenByTheRules)
     g_wr16(stats(c.victim) + ST_HALVES, (c.set & HALVES) != 0);
     g_wr8(ctl(c.victim, CTL_SHIELD), (c.set & SHIELD) != 0);
     if (c.set & UNDAMAGEABLE)
-        g_wr8(record(c.victim) + AI_DAMAGEABLE, 0);
+        g_wr8(record(c.victim) + AI_IN_RANGE, 0);
     g_wr32(stats(c.victim) + ST_MORTAL, (c.set & IMMORTAL) == 0);
     answers["is_singleplayer"] = (c.set & WATCHED) != 0;
     answers["net_is_multiplayer"] = (c.set & NETWORK) != 0;

@@ -107,7 +107,7 @@ TEST(FireLayout, TheRecordsReachesAndFieldsWhole)
         {POS, 8}, {SPRITE, 20}, {SPRITE_LIFE, 12}, {LIFE, 299}, {FRESH, 20}, {HUMAN_REACH, 199}, {AI_REACH, 279},
         {REACH, 279}, {BURN_TIME, 299}, {LOWEST_HEALTH, 5}, {ACTOR_SIZE, 76}, {ACTOR_ID, 4}, {ACTOR_OBJECT, 72},
         {OBJ_POS, 232}, {HIT_VECTOR, 0x4e6a5c}, {HUMAN_HEALTH, 472}, {HUMAN_BURNS, 476}, {AI_HEALTH, 1420},
-        {AI_DAMAGEABLE, 50},
+        {AI_IN_RANGE, 50},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -206,7 +206,7 @@ TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
     g_put32(car_human_at(0) + HUMAN_BURNS, 1);
     g_put32(car_human_at(0) + HUMAN_HEALTH, 8);
     g_put32(car_ai_at(0) + AI_HEALTH, 7);
-    g_wr8(car_ai_at(0) + AI_DAMAGEABLE, 1);
+    g_wr8(car_ai_at(0) + AI_IN_RANGE, 1);
     g_wr16(SPRITE_AT + SPRITE_LIFE, 40);
     // A fire under both cars does not start their burn time again.
     fire(0, 100);
@@ -242,7 +242,7 @@ TEST_F(Fires, OnlyDrawnNumbersWithLowBitsClearBurnHealth)
     for (const auto& c : cases) {
         log.lines.clear();
         g_put32(car_human_at(0) + HUMAN_BURNS, c.human_burns);
-        g_wr8(car_ai_at(0) + AI_DAMAGEABLE, c.ai_damageable);
+        g_wr8(car_ai_at(0) + AI_IN_RANGE, c.ai_damageable);
         g_put16(h.S + cbf::ST_BURN_TIME, 0);
         g_put16(a.S + cbf::ST_BURN_TIME, 0);
         rand_value = c.rand;
