@@ -302,6 +302,19 @@ TEST_F(Raster3d, VertexCountsAndPolygonsOutsideTheViewport)
     EXPECT_EQ(memcmp(s3.get(), &S3, sizeof S3), 0);
 }
 
+// A polygon that encloses the viewport with every edge outside it fills the
+// viewport, and nothing outside it.
+TEST_F(Raster3d, APolygonEnclosingTheViewportFillsIt)
+{
+    call(GPU_VP_SETUP_AT, {0, SW, SH, 64, 575, 40, 439});
+    call(GPU_VP_SELECT_AT, {0});
+    draw(flat_on(box(-200, -200, 840, 680), 0, 0, 1).build());
+    EXPECT_EQ(mismatches([](int x, int y) {
+                  return in_rect(x, y, 64, 40, 576, 440) ? row_colour(16, texel_at(x & 63, y & 63)) : uint16_t(0);
+              }),
+              0);
+}
+
 // The texture registers a page gives: m is the row shift of its width.
 TEST_F(Raster3d, TextureRegistersFollowThePageWidth)
 {

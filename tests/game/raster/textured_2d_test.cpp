@@ -83,6 +83,35 @@ TEST_F(RasterTexture, TrianglesAndPolygonsMapTexelsToTheirPixels)
     }
 }
 
+// A packet whose edges all pass outside the viewport while it encloses it
+// fills the whole viewport, and nothing outside it.
+TEST_F(RasterTexture, APacketEnclosingTheViewportFillsIt)
+{
+    const tex_poly_ref ref[3] = {{0, 0, 0, 0}, {64, 0, 64 << 12, 0}, {0, 64, 0, 64 << 12}};
+    struct shape_case {
+        const char* what;
+        bytes packet;
+    };
+    const shape_case cases[] = {
+        {"0x24", tex_tri({-3000, -3000, 0, 0}, {5000, -3000, 0, 0}, {-3000, 5000, 0, 0}, 0)},
+        {"0x74", sprite(-100, -100, 900, 700, 0)},
+        {"0x90", tex_poly(0x8, 0, ref, 0, {{-200, -200}, {840, -200}, {840, 680}, {-200, 680}})},
+    };
+    call(GPU_VP_SETUP_AT, {0, SW, SH, 64, 575, 40, 439});
+    for (const shape_case& k : cases) {
+        g_fill(SURFACE, 0, size_t(PITCH) * SH);
+        call(GPU_VP_SELECT_AT, {2});
+        call(GPU_FRAME_BEGIN_AT);
+        call(GPU_VP_SELECT_AT, {0});
+        draw(k.packet);
+        int wrong = 0;
+        for (int y = 0; y < SH; y++)
+            for (int x = 0; x < SW; x++)
+                wrong += (px(x, y) != 0) != in_rect(x, y, 64, 40, 576, 440);
+        EXPECT_EQ(wrong, 0) << k.what;
+    }
+}
+
 // Texel 255 of a keyed packet stays open: a farther packet fills it.
 TEST_F(RasterTexture, ColourKeyLeavesPixelsOpenForFartherPackets)
 {
