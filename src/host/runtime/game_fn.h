@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <tuple>
 
 // Every declaration that is called anywhere notes itself here before main,
 // so a test can hold each one against the arity of the row that binds it.
@@ -70,4 +71,24 @@ uint32_t game_call(game_fn<A, C...> f, W... words)
 inline uint32_t game_call_at(uint32_t address, std::initializer_list<uint32_t> words = {})
 {
     return uint32_t(rt_call(address, words.size() ? words.begin() : nullptr, int(words.size())));
+}
+
+// A module's callees, in the order of its callback slots: slot K is called
+// with exactly the words of declaration K, which game_fn_table_args checks.
+// Where a module's record is filled from guest addresses, `addresses` gives
+// them in slot order.
+template <auto... F>
+struct game_fn_table {
+    static constexpr int size = int(sizeof...(F));
+    static constexpr uint32_t addresses[sizeof...(F)] = {uint32_t(F)...};
+    template <int K>
+    using type = std::remove_cv_t<std::tuple_element_t<K, std::tuple<decltype(F)...>>>;
+};
+
+// The words of a call of slot K of a table, checked against its declaration.
+template <class Table, int K, class... W>
+    requires game_fn_taking<typename Table::template type<K>, int(sizeof...(W))>
+game_words<int(sizeof...(W))> game_fn_table_args(W... words)
+{
+    return game_args(typename Table::template type<K>{}, words...);
 }

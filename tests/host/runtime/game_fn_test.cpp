@@ -30,6 +30,16 @@ static_assert(compiles<F, int, int, int, int, int>);
 static_assert(compiles<F, int, int, int, int, int, int>);
 static_assert(!compiles<F, int, int, int, int>);
 
+// A table's slots take exactly the words of their declarations.
+using callees = game_fn_table<panel_creator, fire_with_or_without_target>;
+template <int K, class... W>
+constexpr bool slot_compiles = requires(W... w) { game_fn_table_args<callees, K>(w...); };
+static_assert(slot_compiles<0, int, int, int, int, int, int, int, int>);
+static_assert(!slot_compiles<0, int, int, int, int, int, int, int>);
+static_assert(slot_compiles<1, int, int, int, int, int>);
+static_assert(!slot_compiles<1, int, int, int>);
+static_assert(callees::size == 2 && callees::addresses[0] == 0x4a5290 && callees::addresses[1] == 0x413f7c);
+
 TEST(GameFn, WordsGoInTheOrderWritten)
 {
     const auto w = game_args(panel_creator, 10, 20, 30, -1, 50, 60, 70, 80);
