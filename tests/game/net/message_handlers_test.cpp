@@ -394,6 +394,23 @@ TEST_F(Exchanges, AMemberWaitsForTheHostsAnswer)
     EXPECT_EQ(call(ID_BY_SLOT, {owner(6)}), NET_THIRD_ID);
 }
 
+// The host leaves while a member waits for its answer: once this machine
+// hosts in its place, it takes the free car itself and tells the others.
+TEST_F(Exchanges, AMemberWhoseHostLeavesWhileItWaitsTakesTheCarAsTheNewHost)
+{
+    on_poll = [this] {
+        if (polls == 3) {
+            deliver(0, kit::net_system({GN_SYS_DESTROY, 1, NET_HOST_ID}));
+            deliver(0, kit::net_system({GN_SYS_HOST}));
+        }
+        cancel = polls > 20; // rather than wait for ever
+    };
+    EXPECT_EQ(call(JOIN_CAR, {6}), 2u);
+    EXPECT_EQ(taken(6), 1u);
+    EXPECT_EQ(owner(6), 0u);
+    EXPECT_EQ(sent(8), std::vector<std::string>{"0:6,201"});
+}
+
 TEST_F(Handlers, APlayerWhoLeavesDuringARoundLeavesTheMatch)
 {
     g_wr32(MT_IN_LOOP, 1); // a round runs
