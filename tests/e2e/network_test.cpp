@@ -11,7 +11,8 @@
 // title and quits with exit code 0 after the game's own question. The lobby
 // and the car select were reviewed once and are pinned by their hashes.
 // Other runs drive a round; on the duel's arena one car fires at the other
-// until it is destroyed and the round ends on both.
+// until it is destroyed and the round ends on both. In others one program is
+// killed, in the lobby, at the car select or in a round, and the other goes on.
 #include "kit/env.h"
 #include "kit/net.h"
 #include "kit/picture.h"
@@ -65,6 +66,8 @@ enum class route {
     member_killed,   // the same; the member is killed
     duel,            // the host's car fires at the member's in a round that ends when one car is left
     short_drive,     // both drive a few seconds, then leave the round through the pause menu
+    host_killed_at_select,   // the host is killed at the car select, the member plays that round alone
+    member_killed_at_select, // the member is killed at the car select, the host plays that round alone
 };
 std::string script(bool hosting, route way = route::leave_select)
 {
@@ -76,7 +79,8 @@ std::string script(bool hosting, route way = route::leave_select)
                           {30, CONNECTION_ITEM}};
     // The host hosts a round that ends when one car is left (the host
     // screen's second game type) in every route that plays one to its end.
-    const bool one_left = way == route::host_killed || way == route::member_killed || way == route::duel;
+    const bool one_left = way == route::host_killed || way == route::member_killed || way == route::duel ||
+                          way == route::host_killed_at_select || way == route::member_killed_at_select;
     steps host = {{90, HOST_BUTTON}, {0, on("host")}, {0, shows("ARENA NIGHT")}};
     if (one_left)
         host.push_back({30, LAST_CAR_TYPE});
@@ -114,6 +118,11 @@ std::string script(bool hosting, route way = route::leave_select)
     // its log of that key is the cue. The one left waits for its results.
     const steps kill_cue = {{1150, "Z:10"}};
     const steps after_results = {{0, on("results")}, {120, "ESCAPE:20"}};
+    // Or one is killed at the car select, its click on a corner where nothing
+    // lies the cue, a while after both have entered it; the other takes the
+    // first car and waits for its results.
+    const steps select_kill_cue = {{120, "click/630/470:10"}};
+    const steps take_first_car = {{280, "RETURN:30"}};
     // Or, on the duel's arena, the host takes the last car (the hidden one
     // that fires backwards too), the member the fourth (a frail one); the host
     // holds the machine guns down till its results show (however slowly its
@@ -150,6 +159,16 @@ std::string script(bool hosting, route way = route::leave_select)
             then(back_out);
         } else {
             then(kill_cue);
+        }
+        break;
+    case route::host_killed_at_select:
+    case route::member_killed_at_select:
+        if (hosting == (way == route::member_killed_at_select)) {
+            then(take_first_car);
+            then(after_results);
+            then(back_out);
+        } else {
+            then(select_kill_cue);
         }
         break;
     case route::short_drive:
@@ -564,6 +583,47 @@ TEST_F(NetworkFront, TheMemberHostsAndEndsItsRoundWhenTheHostIsKilled)
     play({"KX5_NET_TIMEOUT=2", "KX5_KEYS_LOG=1"}, {"KX5_NET_TIMEOUT=2"}, base, {"kx5 host: key Z up"}, 200);
     EXPECT_TRUE(member.said("pellvane net: the host left; this machine hosts the session now")) << member.tail();
     expect_round_to_results(member, host, MEMBER_RESULTS, "network_member_results");
+}
+
+// One program is killed at the car select, before the round of a game that
+// ends when one car is left. The other takes a car into that round alone:
+// with no rival left to destroy, the round ends as one whose last rival was
+// destroyed does, within seconds (the script waits a minute at most), the
+// results show the one row left (a round won, never destroyed, no kill), and
+// the program backs out and quits with exit code 0.
+void expect_alone_to_results(const machine& left, const machine& killed, uint64_t results, const char* prefix)
+{
+    EXPECT_NE(killed.r.exit_code, 0);
+    ASSERT_EQ(left.r.exit_code, 0) << left.tail();
+    EXPECT_FALSE(left.said("kx5: stop:")) << left.tail();
+    EXPECT_TRUE(left.logged({"Receive: system message DESTROYPLAYERORGROUP about "})) << left.tail();
+    EXPECT_TRUE(left.said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << left.tail();
+    // Its own car alone, whole, on every frame of the round.
+    const std::vector<std::vector<kit::car_state>> seen = kit::car_trace(left.trace());
+    ASSERT_GT(seen.size(), 10u) << left.tail() << killed.tail();
+    for (const std::vector<kit::car_state>& f : seen) {
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_GT(f[0].health, 0);
+    }
+    EXPECT_EQ(kit::find_pictures(left.shots.path, {{"results", results}}, prefix), "");
+}
+
+TEST_F(NetworkFront, TheHostReachesItsResultsWhenTheMemberIsKilledAtTheCarSelect)
+{
+    host.way = member.way = route::member_killed_at_select;
+    play({"KX5_NET_TIMEOUT=2"}, {"KX5_NET_TIMEOUT=2", "KX5_KEYS_LOG=1"}, base, {}, 200,
+         {"kx5 host: click 630,470 up"});
+    expect_alone_to_results(host, member, HOST_RESULTS, "select_host_results");
+}
+
+// The member hosts the session once the host is gone, and takes its car
+// itself, whether it asked the host for it before or after the host went.
+TEST_F(NetworkFront, TheMemberHostsAndReachesItsResultsWhenTheHostIsKilledAtTheCarSelect)
+{
+    host.way = member.way = route::host_killed_at_select;
+    play({"KX5_NET_TIMEOUT=2", "KX5_KEYS_LOG=1"}, {"KX5_NET_TIMEOUT=2"}, base, {"kx5 host: click 630,470 up"}, 200);
+    EXPECT_TRUE(member.said("pellvane net: the host left; this machine hosts the session now")) << member.tail();
+    expect_alone_to_results(member, host, MEMBER_RESULTS, "select_member_results");
 }
 
 // On the duel's arena every start point lies on the line y = 2000, facing

@@ -20,7 +20,7 @@ constexpr uint32_t STAND_INS[] = {GF_HUMAN_CAR_BY_ID, GF_PLAYER_CAR_RESET, GF_CH
 game_net_process* current;
 
 // The input as the network layer polls it: no window to pump, and the cancel
-// control pressed when the test says so.
+// control's combined state (source 0) pressed when the test says so.
 uint64_t input_poll(const uint32_t*, int)
 {
     current->polls++;
@@ -31,7 +31,7 @@ uint64_t input_poll(const uint32_t*, int)
 
 uint64_t input_check(const uint32_t* w, int n)
 {
-    return rt_arg(w, n, 0) == GN_CONTROL_CANCEL && current->cancel;
+    return rt_arg(w, n, 0) == GN_CONTROL_CANCEL && rt_arg(w, n, 1) == 0 && current->cancel;
 }
 
 void word(std::vector<uint8_t>& b, size_t at, uint32_t v)

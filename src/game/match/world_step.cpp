@@ -68,6 +68,8 @@ struct world_run {
     }
 
     int32_t mode() const { return i32(MODE); }
+    // The network modes whose round ends when at most one human car is left.
+    bool last_car_mode() const { return mode() > 4 && mode() != 7; }
     bool demo() const { return u8(DEMO) != 0; }
     int humans() const
     {
@@ -95,6 +97,7 @@ struct world_run {
     void human_destroyed(const car_ref& c, int i) const;
     void speed_readout(const car_ref& c, int i) const;
     void human(int i, uint32_t object) const;
+    void lone_car() const;
     void ai_states() const;
     void demo_camera() const;
     void ai(int j, uint32_t& sound) const;
@@ -298,6 +301,17 @@ void world_run::human(int i, uint32_t object) const
         }
     }
     call_vec(W_VIEWER_POS, {0, uint32_t(i)}, viewer, 0);
+}
+
+// A last-car round with one human car or none, its rivals gone before it
+// began, has nothing left to decide: it ends as one does whose last rival is
+// destroyed, instead of running for ever.
+void world_run::lone_car() const
+{
+    if (!last_car_mode() || humans() > 1 || i32(ROUND_OVER) != 0)
+        return;
+    wr<int32_t>(ROUND_OVER, 1);
+    call(W_SCHEDULE, {8, 420});
 }
 
 void world_run::ai_states() const
@@ -651,6 +665,7 @@ void world_run::run() const
             break;
         human(i, object);
     }
+    lone_car();
     if (!demo() && ais() > 0)
         ai_states();
     else if (demo())

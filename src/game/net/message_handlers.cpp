@@ -374,21 +374,30 @@ uint32_t net_system_msg(const rt_callbacks* cb, uint32_t message, uint32_t lengt
     return 0;
 }
 
+namespace {
+
+// The host decides a claim itself, at once.
+uint32_t host_claim(const rt_callbacks* cb, int32_t car)
+{
+    if (taken(car))
+        return CLAIM_REFUSED;
+    const int32_t i = gn_index_of_slot(0);
+    if (i < 0)
+        return 0;
+    claim(cb, i, car, 0);
+    tell_all(SUB_CAR_TAKEN, uint32_t(car), local_id());
+    return CLAIM_GRANTED;
+}
+
+} // namespace
+
 uint32_t net_join(const rt_callbacks* cb, uint32_t car_word)
 {
     const int32_t car = int32_t(car_word);
     if (!in(car, GN_CARS))
         return 1; // no such car to claim: refused
-    if (hosting(cb)) {
-        if (taken(car))
-            return CLAIM_REFUSED;
-        const int32_t i = gn_index_of_slot(0);
-        if (i < 0)
-            return 0;
-        claim(cb, i, car, 0);
-        tell_all(SUB_CAR_TAKEN, uint32_t(car), local_id());
-        return CLAIM_GRANTED;
-    }
+    if (hosting(cb))
+        return host_claim(cb, car);
     en_call(cb, GF_NET_PUMP);
     if (taken(car) && int32_t(g_rd32(GN_CAR_OWNER + 4 * uint32_t(car))) != -1)
         return 0;
@@ -398,6 +407,10 @@ uint32_t net_join(const rt_callbacks* cb, uint32_t car_word)
     uint32_t t0 = gn_now_ms(cb);
     while (g_rd32(state) == 0) {
         en_call(cb, GF_NET_PUMP);
+        // A host that left never answers: once this machine hosts in its
+        // place, it decides the claim itself.
+        if (g_rd32(state) == 0 && hosting(cb))
+            return host_claim(cb, car);
         const uint32_t now = gn_now_ms(cb);
         if (g_rd32(state) == 0 && now - t0 > REQUEST_EVERY_MS) {
             tell_all(SUB_CAR_REQUEST, uint32_t(car));

@@ -218,6 +218,36 @@ TEST_F(World, ADestroyedHumanCarSchedulesTheEventOfItsGameMode)
     }
 }
 
+// A round of the last-car modes (5, 6 and above 7) with one human car or
+// none, its rivals gone before it began, ends as one whose last rival is
+// destroyed: once, 420 ticks on. Other modes, two cars and a round already
+// over go on as they were.
+TEST_F(World, ALastCarRoundOfOneCarEndsOnce)
+{
+    struct row {
+        int32_t mode;
+        uint32_t humans, over;
+        std::vector<std::string> events;
+    };
+    const std::vector<row> rows = {
+        {5, 1, 0, {"rtScheduleEvent(8,1a4)"}}, {6, 1, 0, {"rtScheduleEvent(8,1a4)"}},
+        {9, 0, 0, {"rtScheduleEvent(8,1a4)"}}, {7, 1, 0, {}}, {4, 1, 0, {}}, {1, 1, 0, {}}, {5, 2, 0, {}},
+        {6, 1, 1, {}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.mode << " " << r.humans << " " << r.over);
+        log.lines.clear();
+        g_wr32(MODE, uint32_t(r.mode));
+        g_wr32(ROUND_OVER, r.over);
+        humans(r.humans);
+        run();
+        EXPECT_EQ(log.starting("rtScheduleEvent"), r.events);
+        EXPECT_EQ(g_rd32(ROUND_OVER), r.events.empty() ? r.over : 1u);
+        log.lines.clear();
+        run();
+        EXPECT_EQ(count("rtScheduleEvent"), 0);
+    }
+}
+
 TEST_F(World, TheDamageDisplayFollowsTheHealthAndAZeroBaseChangesNothing)
 {
     struct row {

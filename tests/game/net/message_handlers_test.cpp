@@ -271,12 +271,13 @@ TEST_F(Handlers, PlayerDataMakesTheMemberAndOnlyTheHostLineSaysItHosts)
     EXPECT_EQ(g_rd32(m + KN_KIND), 1u) << "no kind 0x7a7a7a7a";
     EXPECT_EQ(g_rd32(m + KN_MODE), 0u);
     EXPECT_EQ(g_rd32(GN_HOST_ID), 0xffffffffu);
-    std::vector<uint8_t> boss = player_image("boss", 1, 0);
+    std::vector<uint8_t> boss = player_image(std::string(128, 'b'), 1, 0);
     boss[KN_KIND] = 3;
     memset(&boss[KN_KIND + 1], 0, 3);
     feed(0, kit::net_system({GN_SYS_SET_DATA, 1, NET_HOST_ID, 0, 312}, boss));
     EXPECT_EQ(g_rd32(GN_HOST_ID), NET_HOST_ID);
     EXPECT_EQ(g_rd32(member(NET_HOST_ID) + KN_KIND), 3u);
+    EXPECT_EQ(g_strnlen(member(NET_HOST_ID) + KN_SHORT_NAME, 200), 127u) << "the short name ends inside its field";
     std::vector<uint8_t> shorter = player_image("short", 0, 0);
     shorter.resize(311);
     feed(0, kit::net_system({GN_SYS_SET_DATA, 1, NET_STRANGER_ID, 0, 311}, shorter));
@@ -309,6 +310,15 @@ TEST_F(Handlers, APlayerWhoLeavesLosesHelloWordsAndNodeButTheLocalOneKeepsItsNod
     EXPECT_EQ(g_rd32(GN_SYNC_HELLO + GN_HELLO_SIZE * 19 + 8) & 0xff, 0u);
     EXPECT_EQ(g_rd32(GN_SYNC_HELLO + GN_HELLO_SIZE * 19 + 4), 0x01010101u);
     EXPECT_EQ(g_rd32(players + NPL_COUNT), 2u);
+}
+
+// A system message too short to hold its player's id names nobody, whatever
+// the buffer held before it.
+TEST_F(Handlers, ALeaveTooShortForItsIdRemovesNobody)
+{
+    feed(0, kit::net_system({GN_SYS_SET_DATA, 1, NET_THIRD_ID, 0, 312}, player_image("third", 0, 0)));
+    feed(0, kit::net_system({GN_SYS_DESTROY, 1}));
+    EXPECT_EQ(g_rd32(players + NPL_COUNT), 3u);
 }
 
 // The engine's microsecond clock a second further on at every reading, so
@@ -383,6 +393,15 @@ TEST_F(Exchanges, AMemberWhoCancelsGivesUpWaiting)
     EXPECT_EQ(taken(6), 0u);
 }
 
+TEST_F(Exchanges, AMemberWhoSeesTheCarTakenAsksNothing)
+{
+    deliver(NET_HOST_ID, net_control(8, 6, NET_THIRD_ID));
+    cancel = true; // rather than wait for ever
+    EXPECT_EQ(call(JOIN_CAR, {6}), 0u);
+    EXPECT_TRUE(sent(4).empty());
+    EXPECT_EQ(owner(6), 2u);
+}
+
 TEST_F(Exchanges, AMemberWaitsForTheHostsAnswer)
 {
     on_poll = [this] {
@@ -392,6 +411,23 @@ TEST_F(Exchanges, AMemberWaitsForTheHostsAnswer)
     EXPECT_EQ(call(JOIN_CAR, {6}), 1u);
     EXPECT_EQ(owner(6), 2u);
     EXPECT_EQ(call(ID_BY_SLOT, {owner(6)}), NET_THIRD_ID);
+}
+
+// The host leaves while a member waits for its answer: once this machine
+// hosts in its place, it takes the free car itself and tells the others.
+TEST_F(Exchanges, AMemberWhoseHostLeavesWhileItWaitsTakesTheCarAsTheNewHost)
+{
+    on_poll = [this] {
+        if (polls == 3) {
+            deliver(0, kit::net_system({GN_SYS_DESTROY, 1, NET_HOST_ID}));
+            deliver(0, kit::net_system({GN_SYS_HOST}));
+        }
+        cancel = polls > 20; // rather than wait for ever
+    };
+    EXPECT_EQ(call(JOIN_CAR, {6}), 2u);
+    EXPECT_EQ(taken(6), 1u);
+    EXPECT_EQ(owner(6), 0u);
+    EXPECT_EQ(sent(8), std::vector<std::string>{"0:6,201"});
 }
 
 TEST_F(Handlers, APlayerWhoLeavesDuringARoundLeavesTheMatch)
