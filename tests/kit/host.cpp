@@ -88,7 +88,6 @@ void reset_host()
     sh_context_reset(); // its region points into the guest block of the test before
     car_stats_reset();
     wt_reset();
-    cb_pts_reset();
     rt_files_reset();
     mt2_respawn_reset();
     world_services_reset(); // where the debris message lay in the image of the test before
