@@ -18,6 +18,7 @@ constexpr size_t PATH_ROOM = 1100;
 std::mutex lock;
 std::vector<rt_file_block> blocks;
 std::vector<std::string> told; // host paths, in the order they were told
+std::vector<std::string> told_names; // the game's paths told of, not looked up again
 bool stop_told;
 
 struct reader {
@@ -110,6 +111,12 @@ bool rt_file_block_at(uint32_t address, rt_file_block* out)
 
 void rt_file_unread(const char* name, const char* why)
 {
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (std::find(told_names.begin(), told_names.end(), name) != told_names.end())
+            return;
+        told_names.push_back(name);
+    }
     tell_unread(host_path(name), why);
 }
 
@@ -193,5 +200,6 @@ void rt_files_reset()
     std::lock_guard<std::mutex> hold(lock);
     blocks.clear();
     told.clear();
+    told_names.clear();
     stop_told = false;
 }
