@@ -10,8 +10,9 @@
 
 namespace {
 
-// Enough for every file a level or a screen loads; the oldest go first.
-constexpr size_t MAX_BLOCKS = 256;
+// Enough for every file a level and its screens load; the oldest go first,
+// the game image's own bytes last, as its readers may come at any time.
+constexpr size_t MAX_BLOCKS = 1024;
 constexpr int MAX_READERS = 8;
 constexpr size_t PATH_ROOM = 1100;
 
@@ -19,6 +20,7 @@ std::mutex lock;
 std::vector<rt_file_block> blocks;
 std::vector<std::string> told; // host paths, in the order they were told
 std::vector<std::string> told_names; // the game's paths told of, not looked up again
+std::string image; // the game executable's host path
 bool stop_told;
 
 struct reader {
@@ -60,8 +62,11 @@ void note(uint32_t at, uint32_t bytes, std::string path, bool opened)
         if (end_of(b) > end_of(fresh))
             kept.push_back({uint32_t(end_of(fresh)), uint32_t(end_of(b) - end_of(fresh)), b.opened, b.path});
     }
-    if (kept.size() >= MAX_BLOCKS)
-        kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(kept.size() - MAX_BLOCKS + 1));
+    while (kept.size() >= MAX_BLOCKS) {
+        const auto oldest =
+            std::find_if(kept.begin(), kept.end(), [](const rt_file_block& b) { return b.path != image; });
+        kept.erase(oldest == kept.end() ? kept.begin() : oldest);
+    }
     kept.push_back(fresh);
     blocks = std::move(kept);
 }
@@ -100,6 +105,10 @@ void rt_file_loaded(uint32_t at, uint32_t bytes, const char* name, bool opened)
 
 void rt_file_loaded_host(uint32_t at, uint32_t bytes, const char* path)
 {
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        image = path;
+    }
     note(at, bytes, path, true);
 }
 
@@ -201,5 +210,6 @@ void rt_files_reset()
     blocks.clear();
     told.clear();
     told_names.clear();
+    image.clear();
     stop_told = false;
 }

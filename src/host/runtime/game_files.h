@@ -11,7 +11,8 @@
 // `at`: `bytes` of it were read; `opened` is false when it could not be
 // opened. A later load over the same bytes takes its place.
 void rt_file_loaded(uint32_t at, uint32_t bytes, const char* name, bool opened);
-// The same for a file given by its host path (the game executable).
+// The same for the game executable, given by its host path: its blocks are
+// the last to be forgotten.
 void rt_file_loaded_host(uint32_t at, uint32_t bytes, const char* path);
 
 // The load whose block holds guest address `address` (one of no bytes holds

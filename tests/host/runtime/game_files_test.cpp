@@ -21,6 +21,7 @@ struct GameFiles : testing::Test {
     {
         env.set("KX5_DATA", data.path.c_str());
         data_dir_reset();
+        data_dir(); // its first use writes the settings, which says so
         rt_files_reset();
     }
     ~GameFiles() override
@@ -58,6 +59,22 @@ TEST_F(GameFiles, ALoadInsideAnotherLeavesTheRestOfItsBlockToIt)
     EXPECT_FALSE(b.opened);
     ASSERT_TRUE(rt_file_block_at(0x626101, &b));
     EXPECT_EQ(b.path, path("KX5.EXE"));
+}
+
+// However many files are read, the oldest loads are forgotten first and the
+// game image's bytes last.
+TEST_F(GameFiles, TheImageOutlastsTheOldestLoads)
+{
+    rt_file_loaded(0x1000000, 16, "FIRST.DPC", true);
+    rt_file_loaded_host(0x400000, 0x600000, path("KX5.EXE").c_str());
+    for (uint32_t i = 0; i < 1100; i++)
+        rt_file_loaded(0x1100000 + 0x20 * i, 16, "LEVELS\\L1.DPC", true);
+    rt_file_block b;
+    ASSERT_TRUE(rt_file_block_at(0x453fac, &b));
+    EXPECT_EQ(b.path, path("KX5.EXE"));
+    EXPECT_FALSE(rt_file_block_at(0x1000000, &b));
+    ASSERT_TRUE(rt_file_block_at(0x1100000 + 0x20 * 1099, &b));
+    EXPECT_EQ(b.path, path("LEVELS/L1.DPC"));
 }
 
 TEST_F(GameFiles, AFileThatCannotBeReadWholeIsToldOnceByItsCdName)
