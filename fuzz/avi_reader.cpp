@@ -1,6 +1,7 @@
 // The AVI reader: any file bytes, opened, every frame read and the whole
 // sound track copied out, as the movie device would.
 #include "host/media/avi.h"
+#include "no_settings.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,14 @@ const std::string& path()
 }
 
 } // namespace
+
+// A file cut short is told of under its name, which takes the data folder:
+// the settings stay off, as in every target.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz_without_settings();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,6 +5,7 @@
 #include "game/cars/spawn.h"
 #include "game/combat/route_nodes.h"
 #include "host/runtime/guest_mem.h"
+#include "no_settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,14 @@ uint32_t load(void*, uint32_t dest, const char*)
 }
 
 } // namespace
+
+// A file cut short is told of under its name, which takes the data folder:
+// the settings stay off, as in every target.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz_without_settings();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

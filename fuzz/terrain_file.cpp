@@ -3,6 +3,7 @@
 // rest is the file. Nothing is written outside the tables, and the zone
 // block's index bytes stay inside what they index.
 #include "game/terrain/arena_files.h"
+#include "no_settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,14 @@ int32_t load(void* user, uint8_t* dest, const char*)
 }
 
 } // namespace
+
+// A file cut short is told of under its name, which takes the data folder:
+// the settings stay off, as in every target.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz_without_settings();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

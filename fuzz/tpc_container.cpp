@@ -1,5 +1,5 @@
-// Texture-page registration and the page-to-colour conversion on arbitrary
-// containers: the first byte chooses a new table or an append (after some
+// Texture-page registration, the check of a file's pages and the
+// page-to-colour conversion on arbitrary containers: the first byte chooses a new table or an append (after some
 // pages) and the conversion to RGB565; the rest is the container.
 #include "game/engine/texture_page_files.h"
 
@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     table->header[TPH_COUNT / 4] = options & 0x80 ? 600 : 3;
     table->header[TPH_NEXT_FREE / 4] = uint32_t(options >> 2 & 31) * 17;
     const uint32_t guest = 0x1000000;
+    // Whether the file holds its pages reads every record's length within the bytes.
+    tpc_whole(container.get(), length);
     const int32_t r = tpc_register(*table, container.get(), length, guest, options & 1, options & 2);
     if (r < 0 && r != -3)
         return 0;

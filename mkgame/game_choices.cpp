@@ -51,6 +51,9 @@ const game_choice GAME_CHOICES[] = {
     {"The music plays at 80 percent (the word 0x4e7cc0)", "loud enough to hear, below the effects"},
     {"The movie device's commands work on the alias m; the movies play at full volume (the word 0x4e86cc is 100)",
      "the game passes the command texts by address; the emulated device takes these words"},
+    {"The error table's entries 2 and 3 (the movie's) are warning boxes (0x30) captioned \"Vorrhal 2\" (0x4e2af2), "
+     "their texts from 0x4e9d00; the other entries stay empty",
+     "the movie's are the boxes a missing or damaged file of the synthetic game brings up"},
     {"The level files are LEVELS\\L<n>.DPC and .TPC, the car files CARSDB\\ and a two-letter stem; the synthetic "
      "game has files for level 1 and for all fifteen cars",
      "the names are the executable's texts; a round needs one arena and three cars"},

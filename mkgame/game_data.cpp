@@ -257,6 +257,17 @@ void platform_data(pe_builder& pe)
     descriptor(0x4e62f0, 0x4ba49c, 0x4ba4ac, 68);
     put_words(pe, 0x4e62ac, {0x4b92c0, 0x4b92e0, 0x4b931c, 0x4b9334}); // the music CD's methods
     put_words(pe, 0x4e5700, {0x472ed0, 0x47314c});                     // the shell sound bank's
+    // The movie's entries of the error table: a warning box captioned with the
+    // game's name, the file's name in the text of the one that cannot be opened.
+    constexpr uint32_t ERROR_TABLE = 0x4e8840, GAME_NAME = 0x4e2af2, WARNING = 0x30;
+    const std::pair<uint32_t, const char*> errors[] = {{2, "The movie cannot be played."},
+                                                       {3, "The movie %s cannot be opened."}};
+    uint32_t text = 0x4e9d00;
+    for (auto [number, format] : errors) {
+        put_words(pe, ERROR_TABLE + 12 * number, {WARNING, GAME_NAME, text});
+        put_text(pe, text, format);
+        text += uint32_t(strlen(format)) + 1;
+    }
 }
 
 } // namespace

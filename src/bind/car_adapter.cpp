@@ -2,6 +2,7 @@
 #include "bind/host_sync.h"
 #include "game/cars/type_stats.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,7 @@ void car_stats_once(const char* stop_text)
         return;
     char exe[1024];
     snprintf(exe, sizeof exe, "%s/KX5.EXE", host_data_folder());
+    const rt_file_reader reading(exe);
     if (kx5_car_stats_load(exe) != 0)
         rt_stop(stop_text, 0);
 }

@@ -2,6 +2,7 @@
 #include "game/cars/car.h"
 #include "game/cars/type_stats.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/loader.h"
 #include "kit/calls.h"
 #include "kit/host.h"
 #include "mkgame/x86.h"
@@ -233,13 +234,19 @@ TEST_F(CarSync, WithoutTheTablesEachFileStopsWithItsOwnText)
         EXPECT_EXIT(sync(file), testing::ExitedWithCode(4), escaped("kx5: stop: " + text + " 0x00000000"));
 }
 
+// The car statistics are read out of KX5.EXE's code: the player is told
+// first that it is damaged, then the stop's details follow.
 TEST_F(CarSync, WithoutTheSetUpCodeTheCarStatsStop)
 {
-    write_data(mkgame::game_image());
-    EXPECT_EXIT(sync(sync_file::game), testing::ExitedWithCode(4),
-                escaped("kx5: stop: cannot load the car stats (KX5_DATA) 0x00000000"));
-    EXPECT_EXIT(car_stats_once("car stats (set KX5_DATA to the game's files)"), testing::ExitedWithCode(4),
-                escaped("kx5: stop: car stats (set KX5_DATA to the game's files) 0x00000000"));
+    const std::string exe = write_data(mkgame::game_image());
+    data_dir();
+    const std::string damaged =
+        "pellvane: " + exe + ": it is damaged, and the game cannot go on with it: copy KX5.EXE from the game's CD again.\n";
+    EXPECT_EXIT(sync(sync_file::game), testing::ExitedWithCode(1),
+                "^" + escaped(damaged) + ".*\n" + escaped("kx5: stop: cannot load the car stats (KX5_DATA) 0x00000000"));
+    EXPECT_EXIT(car_stats_once("car stats (set KX5_DATA to the game's files)"), testing::ExitedWithCode(1),
+                "^" + escaped(damaged) + ".*\n" +
+                    escaped("kx5: stop: car stats (set KX5_DATA to the game's files) 0x00000000"));
     // The other files want no car statistics.
     sync(sync_file::car);
     EXPECT_TRUE(kx5_math_tables_loaded());

@@ -171,8 +171,8 @@ TEST_F(FrontEnd, AMissingFileIsNamedOnceAndThePlayGoesOn)
     std::filesystem::remove(game.path + "/SHELLDB1/SINGLE.DPC");
     const kit::run_result r = play("30:SPACE,400:RETURN,550:ESCAPE,700:ESCAPE");
     ASSERT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
-    for (const std::string line : {"SHELLDB1\\TITLE.TIM is no picture the game can show; it goes on without it\n",
-                                   "SHELLDB1\\SINGLE.DPC cannot be opened; the game goes on without it\n"}) {
+    for (const std::string name : {"SHELLDB1\\TITLE.TIM", "SHELLDB1\\SINGLE.DPC"}) {
+        const std::string line = "pellvane: " + name + " cannot be read whole (it is missing); the game goes on without it\n";
         EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << r.err;
     }
@@ -321,7 +321,7 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     EXPECT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
     EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("cannot be opened"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cannot be read whole"), std::string::npos) << r.err;
 
     // The cars leave their starts over the pickups: a struck pickup's volume
     // reaches the pickup collection through the car hits.
@@ -416,7 +416,7 @@ TEST_F(FrontEnd, LoadsASavedGameFromItsSlotIntoItsLevel)
     const std::vector<std::string> vars = {"KX5_KEYS=" + std::string(keys), "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
                                            "KX5_VSYNC=0", "KX5_VBLANK=0", "KX5_MSGBOX=6",
                                            "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    const std::string level2 = "LEVELS\\L2.DPC cannot be opened";
+    const std::string level2 = "LEVELS\\L2.DPC cannot be read whole (it is missing)";
     const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 120, {level2});
     EXPECT_NE(r.err.find("LINEUP2.TIM"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(level2), std::string::npos) << r.err;
@@ -463,7 +463,7 @@ TEST_F(FrontEnd, WinsATournamentArenaSavesTheGameAndLoadsItAgain)
                                            "KX5_VBLANK=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=1600",
                                            "KX5_SHOT_DIR=" + shots.path, "SDL_VIDEODRIVER=dummy",
                                            "SDL_AUDIODRIVER=dummy"};
-    const std::string level2 = "LEVELS\\L2.DPC cannot be opened";
+    const std::string level2 = "LEVELS\\L2.DPC cannot be read whole (it is missing)";
     const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 300, {level2});
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("A saved game needs a name."), std::string::npos) << r.err;

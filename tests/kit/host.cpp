@@ -27,6 +27,7 @@
 #include "host/media/snd_mixer.h"
 #include "host/runtime/frame_log.h"
 #include "host/runtime/front_screen.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
@@ -87,7 +88,7 @@ void reset_host()
     sh_context_reset(); // its region points into the guest block of the test before
     car_stats_reset();
     wt_reset();
-    cb_pts_reset();
+    rt_files_reset();
     mt2_respawn_reset();
     world_services_reset(); // where the debris message lay in the image of the test before
     qol_cars_reset(); // its guest blocks lay in the block of the test before

@@ -65,7 +65,9 @@ run_result run(const std::string& program, const std::vector<std::string>& args,
 
     int out[2], err[2];
     run_result r;
-    if (pipe(out) != 0 || pipe(err) != 0)
+    // Not inherited by a program another thread starts meanwhile, whose copy
+    // would keep this one's output open after it has ended.
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         return r;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);

@@ -19,8 +19,8 @@
 #include "game/shell/hooks.h"
 #include "game/shell/scenes.h"
 #include "game/terrain/ground_probes.h"
-#include "host/dx/dx_service.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>
@@ -332,7 +332,7 @@ uint64_t b_bg_tim_load(const uint32_t* w, int n)
     const int32_t r = length ? bg_tim_load(g_span(BG_BUFFER, length).data(), length, g_rd8(PIXEL_FORMAT) != 0) : -1;
     // The game goes on without the picture; the player is told once.
     if (r != 0)
-        dx_log_once("%s is no picture the game can show; it goes on without it", g_str(name, 300).c_str());
+        rt_file_unread(g_str(name, 300).c_str(), "it is no picture the game can show");
     return uint32_t(r);
 }
 

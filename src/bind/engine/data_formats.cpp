@@ -5,6 +5,7 @@
 #include "game/engine/texture_pages.h"
 #include "game/engine/tim.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>
@@ -32,6 +33,12 @@ uint64_t b_tpc_register(const uint32_t* w, int n)
     const int convert = guest_call(HW3D_FLAG) == 0 && guest_call(PIXEL_MODE) == 1;
     g_read(EN_TEXTURE_HEADER, table.header, sizeof table.header);
     g_read(EN_TEXTURE_PAGES, table.entry, sizeof table.entry);
+    // The game goes on with whatever lies there; a file that does not hold
+    // its pages whole is named once.
+    rt_file_block file;
+    if (rt_file_block_at(container, &file) && file.at == container && file.opened && file.bytes != 0 &&
+        !tpc_whole(g_span(container, file.bytes).data(), file.bytes))
+        rt_file_unread_at(container, RT_FILE_DAMAGED);
     const int32_t r = tpc_register(table, g_span(container, g_room(container)).data(), g_room(container), container, append, convert);
     g_write(EN_TEXTURE_HEADER, table.header, sizeof table.header);
     g_write(EN_TEXTURE_PAGES, table.entry, sizeof table.entry);

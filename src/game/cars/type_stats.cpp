@@ -1,5 +1,7 @@
 #include "game/cars/type_stats.h"
 
+#include "host/runtime/game_files.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -447,6 +449,7 @@ int kx5_car_stats_load(const char* exe_path)
     int count = 0;
     char msg[CARSTATS_MESSAGE];
     if (car_stats_extract(&pe, &table, &count, msg, sizeof msg) != 0) {
+        rt_file_cannot_go_on();
         fprintf(stderr, "%s\n", msg);
         return -1;
     }

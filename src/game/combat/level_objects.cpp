@@ -1,7 +1,9 @@
 #include "game/combat/level_objects.h"
 
 #include "game/guest/calls.h"
+#include "game/render/models.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdio>
@@ -52,6 +54,9 @@ uint32_t rebase(uint32_t image, uint32_t file_base, uint32_t word)
 void cb_level_init_weapons(const cb_env* e)
 {
     const uint32_t b = cb_call(e, cbw::F_DPC_BASE);
+    const rt_file_reader reading(b);
+    // Told once the objects are loaded, which the game goes on with, whatever lies there.
+    const bool whole = dpc_file_whole(b);
     g_wr32(cbw::LEVEL_IMAGE, b);
     const uint32_t f = g_rd32(b + 12);
     g_wr32(cbw::LEVEL_BASE, f);
@@ -63,6 +68,8 @@ void cb_level_init_weapons(const cb_env* e)
     uint64_t beyond = 0;
     if (!cb_level_objects_load(e, b, f, w, &beyond))
         rt_stop("level object list beyond the image", uint32_t(beyond));
+    if (!whole)
+        rt_file_unread_at(b, RT_FILE_DAMAGED);
 }
 
 bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, uint64_t* beyond)

@@ -3,8 +3,10 @@
 #include "game/cars/record_fields.h"
 #include "game/cars/spawn.h"
 
+#include "host/runtime/game_files.h"
+
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 const pts_preset PTS_PRESET[PTS_PRESETS] = {
     {"TERRAIN\\FWY.PTS", 79, 10, {6, 10, 15, 21, 24, 28, 39, 50, 55, 64}},
@@ -21,8 +23,6 @@ const pts_preset PTS_PRESET[PTS_PRESETS] = {
 };
 
 namespace {
-
-bool reported[PTS_PRESETS];
 
 // Entries past the count keep what an earlier arena left there.
 void fill_starts(const pts_preset& row, uint32_t spawn)
@@ -56,11 +56,6 @@ void sanitise_links(uint32_t nodes, int32_t node_count)
 
 } // namespace
 
-void cb_pts_reset()
-{
-    std::fill(std::begin(reported), std::end(reported), false);
-}
-
 int32_t cb_pts_load(int32_t index, const pts_load_ctx* ctx)
 {
     if (uint32_t(index) >= uint32_t(PTS_PRESETS))
@@ -79,11 +74,9 @@ int32_t cb_pts_load(int32_t index, const pts_load_ctx* ctx)
     const uint32_t copied = std::min(got, PTS_NODES_BYTES);
     g_move(ctx->nodes, ctx->scratch, copied);
     g_fill(ctx->nodes + copied, 0, PTS_NODES_BYTES - copied);
-    if (copied < PTS_NODES_BYTES && !reported[index]) {
-        reported[index] = true;
-        fprintf(stderr, "kx5: %s: %u of %u bytes of route nodes read; the rest are zero\n", row.file, copied,
-                PTS_NODES_BYTES);
-    }
+    if (copied < PTS_NODES_BYTES)
+        rt_file_unread(path, ("it holds " + std::to_string(copied) + " of its " + std::to_string(PTS_NODES_BYTES) +
+                              " bytes of route nodes").c_str());
     sanitise_links(ctx->nodes, row.node_count);
     return 0;
 }

@@ -31,5 +31,3 @@ extern const pts_preset PTS_PRESET[PTS_PRESETS];
 int32_t cb_pts_load(int32_t index, const pts_load_ctx* ctx);
 int32_t cb_pts_sections_setup(int32_t index, const pts_load_ctx* ctx);
 void cb_pts_used_clear(const pts_load_ctx* ctx);
-// Forgets which files were reported short.
-void cb_pts_reset();

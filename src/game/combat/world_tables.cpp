@@ -2,6 +2,7 @@
 
 #include "game/cars/type_stats.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdarg>
@@ -508,8 +509,11 @@ void wt_load()
     pe.nsections = 1;
     pe.sections[0] = {GUEST_IMAGE_BASE, IMAGE_BYTES, 0};
     char msg[WT_MESSAGE] = "";
+    // The game's own code, read out of its image: what it cannot take is KX5.EXE's fault.
+    const rt_file_reader reading(WT_WARPS_SETUP);
     if (cb2_warps_table_extract(&pe, &g_warps, msg, sizeof msg) != 0 ||
         cb2_collapse_table_extract(&pe, &g_collapse, msg, sizeof msg) != 0) {
+        rt_file_cannot_go_on();
         fprintf(stderr, "kx5: world tables: %s\n", msg);
         rt_stop("world tables not extracted", WT_WARPS_SETUP);
     }

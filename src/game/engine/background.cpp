@@ -2,8 +2,10 @@
 #include "game/engine/display.h"
 #include "game/engine/pcx.h"
 #include "game/engine/picture.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/game_functions.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -128,6 +130,7 @@ uint32_t en7_pcx_to_surface(const rt_callbacks* cb, uint32_t picture)
     const uint64_t size = image == EN_PCX_BUFFER ? buffer_size : g_room(image);
     const std::span<uint8_t> bytes = g_span(image, size);
     pcx_info info;
+    bool whole = false;
     if (pcx_read_header(bytes.data(), bytes.size(), &info)) {
         // The picture's own size decides the rows, as the surface was made with it.
         info.width = int32_t(g_rd32(picture + PIC_WIDTH));
@@ -136,8 +139,12 @@ uint32_t en7_pcx_to_surface(const rt_callbacks* cb, uint32_t picture)
         const uint32_t table = g_rd32(EN_PCX_SHIFTS);
         for (uint32_t j = 0; j < info.planes; j++)
             shifts[j] = int32_t(g_rd32(table + 4 * j));
-        pcx_decode(bytes.data(), bytes.size(), info, shifts, or_row, &rows);
+        whole = pcx_decode(bytes.data(), bytes.size(), info, shifts, or_row, &rows) >= uint32_t(std::max(info.height, 0));
     }
+    // The rows the file holds are shown; a file that ends before its header's
+    // last row is told of once (an empty one has been by its load).
+    if (!whole && size != 0)
+        rt_file_unread_at(image, RT_FILE_SHORT);
     en_method(cb, surface, M_UNLOCK, {0});
     return 0;
 }

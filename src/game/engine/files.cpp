@@ -2,10 +2,12 @@
 
 #include "game/engine/calls.h"
 #include "game/engine/picture.h"
-#include "host/dx/dx_service.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/game_functions.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -29,12 +31,45 @@ uint32_t bounded(uint32_t buffer, uint32_t count)
     return uint32_t(std::min<uint64_t>(count, g_room(buffer)));
 }
 
+constexpr size_t PATH_MAX_READ = 300;
+
+// The game's path of every file the engine holds open, so that what is read
+// from it can be told apart by the file's name.
+std::unordered_map<uint32_t, std::string> open_files;
+
+// A file opened for reading: a missing or empty one is told once, the game
+// goes on and its readers find no bytes.
+void opened(uint32_t handle, const std::string& name, uint32_t size)
+{
+    if (handle == INVALID_HANDLE) {
+        rt_file_unread(name.c_str(), RT_FILE_MISSING);
+        return;
+    }
+    open_files[handle] = name;
+    if (size == 0)
+        rt_file_unread(name.c_str(), RT_FILE_EMPTY);
+}
+
+// What a read of an open file brought into guest memory.
+void read_from(uint32_t handle, uint32_t buffer, uint32_t count, uint32_t got)
+{
+    const auto f = open_files.find(handle);
+    if (f == open_files.end())
+        return;
+    rt_file_loaded(buffer, got, f->second.c_str(), true);
+    // Every reader asks for what the file's size or its own header says it holds.
+    if (got < count)
+        rt_file_unread(f->second.c_str(), RT_FILE_SHORT);
+}
+
 } // namespace
 
 uint32_t en2_file_open(const rt_callbacks* cb, uint32_t path, uint32_t size)
 {
     const uint32_t h = open_read(cb, path);
-    g_wr32(size, h == INVALID_HANDLE ? 0 : en_win(cb, "GetFileSize", {h, 0}));
+    const uint32_t bytes = h == INVALID_HANDLE ? 0 : en_win(cb, "GetFileSize", {h, 0});
+    g_wr32(size, bytes);
+    opened(h, g_str(path, PATH_MAX_READ), bytes);
     return h;
 }
 
@@ -43,6 +78,7 @@ uint32_t en4_file_read(const rt_callbacks* cb, uint32_t handle, uint32_t buffer,
     const uint32_t got = cb->frame;
     g_wr32(got, 0);
     en_win(cb, "ReadFile", {handle, buffer, bounded(buffer, count), got, 0});
+    read_from(handle, buffer, count, g_rd32(got));
     return g_rd32(got);
 }
 
@@ -65,8 +101,11 @@ uint32_t en2_load_thread_start(const rt_callbacks* cb, uint32_t handle, uint32_t
 uint32_t en2_load_thread_proc(const rt_callbacks* cb, uint32_t block)
 {
     const uint32_t got = cb->frame;
-    const uint32_t buffer = g_rd32(block + LB_BUFFER);
-    en_win(cb, "ReadFile", {g_rd32(block + LB_HANDLE), buffer, bounded(buffer, g_rd32(block + LB_COUNT)), got, 0});
+    const uint32_t buffer = g_rd32(block + LB_BUFFER), handle = g_rd32(block + LB_HANDLE);
+    const uint32_t count = g_rd32(block + LB_COUNT);
+    g_wr32(got, 0);
+    en_win(cb, "ReadFile", {handle, buffer, bounded(buffer, count), got, 0});
+    read_from(handle, buffer, count, g_rd32(got));
     g_wr32(EN_LOAD_DONE, 1);
     return 0;
 }
@@ -82,15 +121,18 @@ uint32_t en2_handle_close(const rt_callbacks* cb)
 
 uint32_t en2_close_handle(const rt_callbacks* cb, uint32_t handle)
 {
+    open_files.erase(handle);
     return en_win(cb, "CloseHandle", {handle});
 }
 
 uint32_t en4_file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path)
 {
+    const std::string name = g_str(path, PATH_MAX_READ);
     const uint32_t h = open_read(cb, path);
     if (h == INVALID_HANDLE) {
-        // The game reads a missing file as empty and goes on; the player is told once.
-        dx_log_once("%s cannot be opened; the game goes on without it", g_str(path, 300).c_str());
+        // The game reads a missing file as empty and goes on.
+        rt_file_loaded(buffer, 0, name.c_str(), false);
+        rt_file_unread(name.c_str(), RT_FILE_MISSING);
         return 0;
     }
     const uint32_t size = en_win(cb, "GetFileSize", {h, 0});
@@ -98,6 +140,9 @@ uint32_t en4_file_load(const rt_callbacks* cb, uint32_t buffer, uint32_t path)
     g_wr32(got, 0);
     en_win(cb, "ReadFile", {h, buffer, bounded(buffer, size), got, 0});
     en_win(cb, "CloseHandle", {h});
+    rt_file_loaded(buffer, g_rd32(got), name.c_str(), true);
+    if (size == 0)
+        rt_file_unread(name.c_str(), RT_FILE_EMPTY);
     return g_rd32(got);
 }
 
@@ -119,6 +164,7 @@ uint32_t en2_handle_close_notify(const rt_callbacks* cb, uint32_t object)
 {
     if (en_call(cb, HANDLE_CLOSE) == 0)
         return 0;
+    open_files.erase(g_rd32(EN_LOAD_ASYNC_HANDLE));
     en_win(cb, "CloseHandle", {g_rd32(EN_LOAD_ASYNC_HANDLE)});
     const uint32_t record = g_rd32(object + PIC_CLASS);
     en_call_at(cb, g_rd32(record + PIC_SLOT_LOADED), {object, EN_LOAD_DEFAULT_BUFFER});

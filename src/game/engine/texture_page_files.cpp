@@ -118,6 +118,22 @@ int32_t tpc_register(tpc_table& t, uint8_t* data, uint64_t length, uint32_t gues
     return append ? int32_t(first) : int32_t(rd32(data, TPC_RESULT_AT));
 }
 
+bool tpc_whole(const uint8_t* data, uint64_t length)
+{
+    if (length < TPC_RECORDS || rd32(data, 0) != TPC_MAGIC || rd32(data, TPC_VERSION_AT) != TPC_VERSION)
+        return false;
+    const int64_t n = int32_t(rd32(data, TPC_COUNT_AT));
+    if (n < 0 || n > EN_TEXTURE_COUNT)
+        return false;
+    uint64_t f = TPC_RECORDS;
+    for (int64_t i = 0; i < n; i++) {
+        if (f + 4 > length)
+            return false;
+        f += 4 + (rd32(data, f + TPR_LENGTH) & ~3u);
+    }
+    return f <= length;
+}
+
 int32_t tpc_page_rgba(const uint32_t* w, const uint8_t* data, uint64_t length, uint32_t guest, uint32_t* colours,
                       uint8_t* alpha)
 {

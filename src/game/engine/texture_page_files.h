@@ -52,6 +52,10 @@ struct tpc_table {
 // -3 a record, image, colour table or owner out of range.
 int32_t tpc_register(tpc_table& table, uint8_t* data, uint64_t length, uint32_t guest, int append, int convert);
 
+// Whether the container's page records, as its header counts them and their
+// length words measure them, all lie within length bytes.
+bool tpc_whole(const uint8_t* data, uint64_t length);
+
 // A page of one byte per texel as 32-bit colours 0xAARRGGBB (alpha 255 but
 // for colour 0), and when alpha is not null one byte per texel holding its
 // colour's top bit: 0, or -1 for another depth class, a page without a colour

@@ -2,6 +2,7 @@
 
 #include "game/cars/car.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
@@ -222,6 +223,8 @@ void no_table() { rt_stop("ai_cars_respawn: no start set table", mtr::RESPAWN); 
 
 void build_table()
 {
+    // The start sets are read out of the game's code in its image.
+    const rt_file_reader reading(mtr::RESPAWN);
     uint8_t headers[mtr::HEADERS];
     g_read(GUEST_IMAGE_BASE, headers, sizeof headers);
     const int64_t size = mt2_respawn_image_size(headers);
@@ -236,6 +239,7 @@ void build_table()
     const int r = mt2_respawn_table_load(&table, copy, uint64_t(size), msg, sizeof msg);
     free(copy);
     if (r != 0) {
+        rt_file_cannot_go_on();
         fprintf(stderr, "kx5: ai_cars_respawn start sets: %s\n", msg);
         no_table();
     }

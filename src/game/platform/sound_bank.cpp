@@ -3,6 +3,7 @@
 #include "game/engine/calls.h"
 #include "game/platform/sound.h"
 #include "host/gamelib/watcom_crt.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/game_functions.h"
 
 #include <algorithm>
@@ -42,9 +43,10 @@ uint32_t read_word(const rt_callbacks* cb, uint32_t file, uint32_t at)
     return r == uint32_t(-1) ? 0 : r;
 }
 
-int refuse(const rt_callbacks* cb, uint32_t file, const std::string& path, const char* why)
+// why: in the player's words, as the game's other files are told of.
+int refuse(const rt_callbacks* cb, uint32_t file, const std::string& path, const std::string& why)
 {
-    fprintf(stderr, "pellvane snd: sound bank %s refused: %s\n", path.c_str(), why);
+    rt_file_unread(path.c_str(), why.c_str());
     if (file != uint32_t(-1))
         en_call(cb, F_CLOSE, file);
     return -1;
@@ -227,30 +229,31 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
     const uint32_t f = cb->frame;
     const uint32_t file = en_call(cb, F_OPEN, path, O_READ_BINARY);
     if (file == uint32_t(-1)) {
-        fprintf(stderr, "pellvane snd: sound bank %s cannot be opened; the game goes on without effects\n",
-                name.c_str());
+        rt_file_unread(name.c_str(), RT_FILE_MISSING);
         return uint32_t(-1);
     }
     const uint32_t length = en_call(cb, F_FILELENGTH, file);
+    if (length == 0)
+        return uint32_t(refuse(cb, file, name, RT_FILE_EMPTY));
     if (en_call(cb, F_READ, file, f + S_WORD, 4) == 4 && g_rd32(f + S_WORD) != PF_BANK_MAGIC)
-        return uint32_t(refuse(cb, file, name, "not a sound bank"));
+        return uint32_t(refuse(cb, file, name, "it is not a sound bank"));
     for (uint32_t at : {BK_PROGRAM_COUNT, BK_VOICE_COUNT, BK_SAMPLE_COUNT, BK_BLOCK_COUNT})
         if (en_call(cb, F_READ, file, bank + at, 4) != 4)
-            return uint32_t(refuse(cb, file, name, "a short header"));
+            return uint32_t(refuse(cb, file, name, RT_FILE_SHORT));
 
     // Everything the file says is checked before anything is made of it.
     if (length == uint32_t(-1) || length > PF_BANK_MAX_FILE)
-        return uint32_t(refuse(cb, file, name, "a file larger than a bank may be"));
+        return uint32_t(refuse(cb, file, name, "it is larger than a sound bank may be"));
     std::vector<uint8_t> bytes(HEADER_BYTES);
     const uint32_t head[5] = {PF_BANK_MAGIC, g_rd32(bank + BK_PROGRAM_COUNT), g_rd32(bank + BK_VOICE_COUNT),
                               g_rd32(bank + BK_SAMPLE_COUNT), g_rd32(bank + BK_BLOCK_COUNT)};
     memcpy(bytes.data(), head, sizeof head);
     if (length < HEADER_BYTES || !read_rest(cb, file, length, bytes))
-        return uint32_t(refuse(cb, file, name, "a short file"));
+        return uint32_t(refuse(cb, file, name, RT_FILE_SHORT));
     pf_bank_layout layout;
     const char* why = "";
     if (pf_bank_check(bytes.data(), bytes.size(), &layout, &why) != 0)
-        return uint32_t(refuse(cb, file, name, why));
+        return uint32_t(refuse(cb, file, name, std::string("it is damaged: ") + why));
     en_call(cb, F_LSEEK, file, HEADER_BYTES, 0);
 
     const uint32_t np = uint32_t(layout.programs), nv = uint32_t(layout.voices), ns = uint32_t(layout.samples);
@@ -258,17 +261,17 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
     programs = en_call(cb, F_NEW_ARRAY_INIT, programs, np, PF_DESC_PROGRAM);
     g_wr32(bank + BK_PROGRAMS, programs);
     if (!programs)
-        return uint32_t(refuse(cb, file, name, "no memory for its programs"));
+        return uint32_t(refuse(cb, file, name, "there is no memory for its programs"));
     uint32_t voices = en_call(cb, F_NEW, nv * VC_SIZE, nv, PF_DESC_VOICE);
     voices = en_call(cb, PF_ARRAY_CONSTRUCT, voices, nv, PF_DESC_VOICE);
     g_wr32(bank + BK_VOICES, voices);
     if (!voices)
-        return uint32_t(refuse(cb, file, name, "no memory for its voices"));
+        return uint32_t(refuse(cb, file, name, "there is no memory for its voices"));
     uint32_t samples = en_call(cb, F_NEW, ns * SM_SIZE + 4, ns, PF_DESC_SAMPLE);
     samples = en_call(cb, F_NEW_ARRAY_INIT, samples, ns, PF_DESC_SAMPLE);
     g_wr32(bank + BK_SAMPLES, samples);
     if (!samples)
-        return uint32_t(refuse(cb, file, name, "no memory for its samples"));
+        return uint32_t(refuse(cb, file, name, "there is no memory for its samples"));
 
     uint32_t vc = voices, sc = samples;
     for (uint32_t j = 0; j < np; j++) {
@@ -283,7 +286,7 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
     en_call(cb, F_LSEEK, file, 1, 1);
     const uint32_t data = en_call(cb, PF_MALLOC, PF_BANK_MAX_DATA);
     if (!data)
-        return uint32_t(refuse(cb, file, name, "no memory for its waveforms"));
+        return uint32_t(refuse(cb, file, name, "there is no memory for its waveforms"));
     const uint32_t got = en_call(cb, F_READ, file, data, uint32_t(layout.data_bytes));
     en_call(cb, F_CLOSE, file);
     if (got != uint32_t(layout.data_bytes)) {

@@ -6,6 +6,7 @@
 
 #include "host/runtime/bind.h"
 #include "host/runtime/bytes.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdlib>
@@ -489,6 +490,31 @@ int dpc_for_each_mesh(const uint8_t* data, size_t length, uint32_t link_base, dp
     return w.failed ? -1 : meshes;
 }
 
+bool dpc_file_whole(uint32_t m)
+{
+    rt_file_block b;
+    // A file missing or empty has been told of by its load.
+    if (!rt_file_block_at(m, &b) || b.at != m || !b.opened || b.bytes == 0)
+        return true;
+    const std::span<uint8_t> file = g_span(m, b.bytes);
+    dpc_header h;
+    if (dpc_read_header(file.data(), file.size(), &h) != 0)
+        return false;
+    // Each mesh's arrays start inside the file too (a flat sprite has no vertices).
+    struct arrays {
+        size_t length;
+        uint32_t none; // a null pointer's offset
+        bool outside;
+    } a{file.size(), 0u - h.link_base, false};
+    const auto check = [](void* user, const uint8_t*, const dpc_mesh_info* mesh) {
+        auto* in = static_cast<arrays*>(user);
+        if (mesh->poly_count != 0 &&
+            ((mesh->verts != in->none && mesh->verts >= in->length) || mesh->polys >= in->length))
+            in->outside = true;
+    };
+    return dpc_for_each_mesh(file.data(), file.size(), h.link_base, check, &a) >= 0 && !a.outside;
+}
+
 namespace {
 
 uint64_t guest_call_at(uint32_t address, std::initializer_list<uint32_t> words)
@@ -509,6 +535,7 @@ uint64_t guest_call(game_fn<A, C...> f, W... words)
 uint64_t b_dpc_load_relocate(const uint32_t* w, int n)
 {
     const uint32_t m = rt_arg(w, n, 0) & GUEST_MASK;
+    const rt_file_reader reading(m);
     const uint32_t tex_shift = rt_arg(w, n, 1) & 0xffff;
     const std::span<uint8_t> file = g_span(m, g_room(m));
     const uint8_t* d = file.data();
@@ -520,6 +547,8 @@ uint64_t b_dpc_load_relocate(const uint32_t* w, int n)
     };
     if (!fits(file.size(), 0, DH_SIZE) || le32(d + DH_MAGIC) != DPC_MAGIC || le32(d + DH_VERSION) != DPC_VERSION)
         return refuse();
+    // Told after the load, which the game goes on with, whatever lies there.
+    const bool whole = dpc_file_whole(m);
     const uint32_t shift = le32(d + DH_SHIFT);
     const uint32_t link = le32(d + DH_LINK_BASE);
     guest_call(DPC_SET_SHIFT, shift, m, 0);
@@ -535,6 +564,8 @@ uint64_t b_dpc_load_relocate(const uint32_t* w, int n)
         guest_call(DPC_RELOCATE_TREE, root, link, tex_shift);
         guest_call(DPC_SCAN, root, shift, DPC_LOAD_OBJECT);
     }
+    if (!whole)
+        rt_file_unread_at(m, RT_FILE_DAMAGED);
     if (qolc_model_loaded)
         qolc_model_loaded(m);
     return 0;

@@ -116,6 +116,11 @@ int dpc_shift_tex_pages(uint8_t* data, size_t length, uint32_t window_base, uint
 int dpc_poly_decode(const uint8_t* data, size_t length, size_t offset, dpc_decoded_poly* out);
 int dpc_for_each_mesh(const uint8_t* data, size_t length, uint32_t link_base, dpc_mesh_fn fn, void* user);
 
+// False when the container at guest address m was read from a game file whose
+// bytes do not hold its whole tree (the file is cut short or damaged); true
+// when they do, or when no load of a file placed it there.
+bool dpc_file_whole(uint32_t m);
+
 // Guest functions the load calls.
 constexpr auto DPC_SHUTDOWN = gf::en2_shutdown_dispatch;     // en2_shutdown_dispatch
 constexpr auto DPC_SET_SHIFT = gf::scene_set_shift;    // scene_set_shift

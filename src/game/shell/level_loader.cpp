@@ -1,6 +1,6 @@
 #include "game/shell/level_loader.h"
 
-#include "host/dx/dx_service.h"
+#include "host/runtime/game_files.h"
 
 #include <cstdio>
 #include <span>
@@ -48,8 +48,8 @@ uint32_t load_bounded(const ShellContext* c, uint32_t dest, uint32_t end, uint32
 {
     const uint32_t h = sh_call(c, F_FILE_OPEN, path, size_word);
     if (h == 0xffffffffu) {
-        // As the engine's loader: the file reads as empty, and the player is told once.
-        dx_log_once("%s cannot be opened; the game goes on without it", guest_text(c, path).c_str());
+        // As the engine's loader: the file reads as empty (the open has told the player).
+        rt_file_loaded(dest, 0, guest_text(c, path).c_str(), false);
         return 0;
     }
     const uint32_t size = sh_rd32(c, size_word);

@@ -1,8 +1,10 @@
 #include "game/terrain/arena_files.h"
 
-#include <cstdio>
+#include "host/runtime/game_files.h"
+
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 const terrain_preset TERRAIN_PRESETS[TERRAIN_ARENAS] = {
     {"TERRAIN\\FWY.RMP", "TERRAIN\\FWY.GRP", 128, 0, 19},       {"TERRAIN\\DISH.RMP", "TERRAIN\\DISH.GRP", 56, 0, 12},
@@ -15,29 +17,8 @@ const terrain_preset TERRAIN_PRESETS[TERRAIN_ARENAS] = {
 namespace {
 
 constexpr int32_t DATA_KIND = 2;
-constexpr int SHORT_FILES_MAX = 2 * TERRAIN_ARENAS;
-const char* reported[SHORT_FILES_MAX];
-
-void report_short(const char* name, int32_t got, uint32_t size)
-{
-    for (const char*& r : reported) {
-        if (r == name)
-            return;
-        if (!r) {
-            r = name;
-            fprintf(stderr, "kx5 terrain: %s gave %d of its %u bytes; the rest reads as zero\n", name,
-                    got < 0 ? 0 : got, size);
-            return;
-        }
-    }
-}
 
 } // namespace
-
-void terrain_load_reset()
-{
-    memset(reported, 0, sizeof reported);
-}
 
 uint32_t load_copy(const terrain_load_ctx* c, const char* name, uint8_t* dest, uint32_t size)
 {
@@ -51,7 +32,9 @@ uint32_t load_copy(const terrain_load_ctx* c, const char* name, uint8_t* dest, u
     memcpy(dest, c->scratch, kept);
     memset(dest + kept, 0, size - kept);
     if (kept < size)
-        report_short(name, got, size);
+        rt_file_unread(path, ("it holds " + std::to_string(got < 0 ? 0 : got) + " of its " + std::to_string(size) +
+                              " bytes")
+                                 .c_str());
     return size;
 }
 

@@ -39,5 +39,3 @@ void terrain_grp_clamp(uint8_t* grp);
 // 0, or -1 for an index above 10.
 int32_t world_terrain_load_rmp(uint32_t arena, const terrain_load_ctx* c);
 int32_t world_terrain_load_grp(uint32_t arena, const terrain_load_ctx* c);
-// Forgets which files were reported short.
-void terrain_load_reset();

@@ -1,6 +1,7 @@
 #include "host/media/avi.h"
 
 #include "host/runtime/bytes.h"
+#include "host/runtime/game_files.h"
 
 extern "C" {
 #include <libavcodec/defs.h>
@@ -234,8 +235,11 @@ avi_file* avi_open(const char* path, const char** error)
     uint64_t end = uint64_t(le32(head + 4)) + 8;
     if (fseeko(f, 0, SEEK_END) == 0) {
         off_t length = ftello(f);
-        if (length > 0 && uint64_t(length) < end)
+        if (length > 0 && uint64_t(length) < end) {
+            // What the file holds plays; the player is told once.
             end = uint64_t(length);
+            rt_file_unread_host(path, RT_FILE_SHORT);
+        }
     }
     if (end > UINT32_MAX)
         end = UINT32_MAX;

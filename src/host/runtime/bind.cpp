@@ -1,5 +1,6 @@
 #include "host/runtime/bind.h"
 
+#include "host/runtime/game_files.h"
 #include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
@@ -452,6 +453,9 @@ rt_callbacks rt_callbacks_for(uint32_t frame)
 
 void rt_stop(const char* what, uint32_t value)
 {
+    // A stop in the middle of reading a game file is the file's fault as far
+    // as the player can tell: its name comes first, the details after.
+    const bool file = rt_file_cannot_go_on();
     const char* import = rt_import_name(value);
     fprintf(stderr, "kx5: stop: %s 0x%08x%s%s\n", what, value, import ? " " : "", import ? import : "");
     for (int j = depth - 1, n = 0; j >= 0 && n < CHAIN; j--, n++) {
@@ -459,7 +463,7 @@ void rt_stop(const char* what, uint32_t value)
         fprintf(stderr, "  called from 0x%08x %s\n", a, name_or(a, ""));
     }
     fflush(stderr);
-    exit(4);
+    exit(file ? 1 : 4);
 }
 
 int rt_register_area(rt_table_fn table, const char* name, const char* file)

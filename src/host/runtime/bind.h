@@ -61,6 +61,9 @@ int rt_bind_shadowed(FILE* stream);
 uint64_t rt_call(uint32_t address, const uint32_t* words, int count);
 uint64_t rt_call_cb(void* user, uint32_t address, const uint32_t* words, int count);
 uint64_t rt_call_n_cb(void* user, uint32_t address, int count, const uint32_t* words);
+// Stops the program: "kx5: stop: WHAT VALUE" and the calls that led there,
+// exit code 4; while a reader works on a game file, that file is named first
+// and the exit code is 1 (game_files.h).
 [[noreturn]] void rt_stop(const char* what, uint32_t value);
 // The frame state that the dispatcher copies into the math library before
 // every guest call while guest memory is reserved: two guest words and the

@@ -4,6 +4,7 @@
 #include "host/os/os_file.h"
 #include "host/os/os_signal.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/host_path.h"
 #include "host/runtime/pe.h"
@@ -276,6 +277,7 @@ int rt_load_image(const uint8_t* data, size_t size, const char* path)
         }
     }
     record_imports(h.import_rva);
+    rt_file_loaded_host(GUEST_IMAGE_BASE, uint32_t(committed - GUEST_IMAGE_BASE), path);
     load_failure.clear();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "game/combat/level_objects.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 #include "kit/calls.h"
 #include "kit/guest.h"
 #include "kit/host.h"
@@ -124,6 +126,30 @@ TEST_F(WeaponObjects, AListBeyondTheImageStops)
     g_wr32(IMAGE + 12, FILE_BASE);
     g_wr32(IMAGE + 20, FILE_BASE + 0x4000000);
     EXPECT_EXIT(call(LEVEL_INIT), testing::ExitedWithCode(4), "kx5: stop: level object list beyond the image");
+}
+
+// The level's image read from its file: a stop in its list names the file
+// first and ends as a missing or damaged file does; an image the file does not
+// hold whole is told of once its objects are loaded.
+TEST_F(WeaponObjects, TheLevelsFileIsNamedWhenItsImageCannotBeUsed)
+{
+    env.set("KX5_DATA", data.path.c_str());
+    data_dir_reset();
+    data_dir();
+    rt_file_loaded(IMAGE, 0x48, "LEVELS\\L1.DPC", true);
+    level({}, 0x7fffffff);
+    EXPECT_EXIT(call(LEVEL_INIT), testing::ExitedWithCode(1),
+                "^pellvane: [^\n]*/LEVELS/L1.DPC: it is damaged, and the game cannot go on with it: copy LEVELS.L1.DPC "
+                "from the game's CD again.\nkx5: stop: level object list beyond the image");
+
+    // Not a whole container (its header is no model's): the objects load, then the file is told of.
+    level({FILE_BASE + 0x100}, 1);
+    testing::internal::CaptureStderr();
+    call(LEVEL_INIT);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pellvane: LEVELS\\L1.DPC cannot be read whole (it is cut short or damaged); the game goes on without "
+              "it\n");
+    EXPECT_EQ(of("walk").size(), 1u);
 }
 
 TEST_F(WeaponObjects, AssetKindsCreateTheirObjects)

@@ -6,6 +6,8 @@
 #include "game/platform/display.h"
 #include "host/dx/dx_ddraw.h"
 #include "host/dx/dx_sdl.h"
+#include "host/runtime/game_files.h"
+#include "host/runtime/loader.h"
 #include "kit/env.h"
 #include "kit/picture.h"
 #include "kit/platform.h"
@@ -267,6 +269,29 @@ TEST_F(Background, MissingFilesReportOneAndInMemoryImagesLoad)
     ASSERT_NE(s, nullptr);
     for (int x = 0; x < 5; x++)
         EXPECT_EQ(shown(s, x, 0), 0xf800) << x;
+}
+
+// A picture file that ends before its header's last row: the rows it holds
+// are shown, and the player is told of the file once.
+TEST_F(Background, APictureFileCutShortIsToldOfOnceAndItsRowsShow)
+{
+    const int w = 9, h = 5;
+    const std::vector<uint32_t> rgb = colours(w, h);
+    const std::vector<uint8_t> file = kit::magick_pcx(data.path, w, h, rgb, "-type TrueColor");
+    data_dir();
+    const std::string told = "pellvane: BACK.PCX cannot be read whole (it is shorter than its own header says); the "
+                             "game goes on without it\n";
+    const struct {
+        size_t keep;
+        std::string said;
+    } rows[] = {{file.size(), ""}, {file.size() / 2 + 64, told}, {PCX_HEADER + 1, told}, {PCX_HEADER - 1, told}};
+    for (const auto& r : rows) {
+        rt_files_reset();
+        testing::internal::CaptureStderr();
+        load(std::vector<uint8_t>(file.begin(), file.begin() + std::ptrdiff_t(r.keep)));
+        load(std::vector<uint8_t>(file.begin(), file.begin() + std::ptrdiff_t(r.keep)));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.said) << r.keep;
+    }
 }
 
 TEST_F(Background, TheOutlineFramesTheScreenRectangle)

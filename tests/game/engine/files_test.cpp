@@ -1,7 +1,9 @@
 // The engine allocator and the loader thread's start and polls, with every
 // call they make recorded and answered by the test.
 #include "game/engine/files.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 #include "kit/calls.h"
 #include "kit/engine.h"
 #include "kit/host.h"
@@ -175,10 +177,85 @@ TEST_F(EngineFiles, AMissingFileIsNamedOnceAndReadsAsEmpty)
     EXPECT_EQ(en4_file_load(&cb, BUFFER, NAME), 0u);
     EXPECT_EQ(en4_file_load(&cb, BUFFER, NAME), 0u);
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string line = "SHELLDB1\\GONE.DPC cannot be opened; the game goes on without it\n";
+    const std::string line =
+        "pellvane: SHELLDB1\\GONE.DPC cannot be read whole (it is missing); the game goes on without it\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find(line), err.rfind(line)) << err;
     EXPECT_EQ(g_rd32(BUFFER), 0x5a5a5a5au);
+}
+
+// Each way the engine reads a file: what the player is told, and what is
+// known afterwards of the file the buffer's bytes came from.
+TEST_F(EngineFiles, EachReadTellsOfAFileMissingEmptyOrShortAndKeepsWhereItsBytesWent)
+{
+    constexpr uint32_t NAME = 0x1100000, BUFFER = 0x1200000, HANDLE = 0x1004;
+    enum how { LOAD, OPEN_READ, THREAD };
+    const struct {
+        how by;
+        uint32_t size, got; // the file's size and what a read brings; size ~0: it cannot be opened
+        const char* told;   // after "pellvane: SHELLDB1\X.DPC cannot be read whole (", or "" for nothing
+        bool block, opened; // whether the buffer is known to hold the file, and as opened
+        uint32_t bytes;
+    } rows[] = {
+        {LOAD, ~0u, 0, "it is missing", true, false, 0},
+        {LOAD, 0, 0, "it is empty", true, true, 0},
+        {LOAD, 100, 100, "", true, true, 100},
+        {OPEN_READ, ~0u, 0, "it is missing", false, false, 0},
+        {OPEN_READ, 0, 0, "it is empty", true, true, 0},
+        {OPEN_READ, 100, 40, "it is shorter than its own header says", true, true, 40},
+        {OPEN_READ, 100, 100, "", true, true, 100},
+        {THREAD, 100, 40, "it is shorter than its own header says", true, true, 40},
+    };
+    g_strput(NAME, "SHELLDB1\\X.DPC", 32);
+    data_dir(); // the data folder's first use writes the settings, which says so
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.by << " " << r.size << " " << r.got);
+        rt_files_reset();
+        log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "CreateFileA")
+                return r.size == ~0u ? 0xffffffff : HANDLE;
+            if (name == "GetFileSize")
+                return r.size;
+            if (name == "ReadFile")
+                g_wr32(w[3], r.got);
+            return 1;
+        };
+        testing::internal::CaptureStderr();
+        if (r.by == LOAD) {
+            en4_file_load(&cb, BUFFER, NAME);
+        } else {
+            const uint32_t h = en2_file_open(&cb, NAME, 0x1100100);
+            if (r.by == OPEN_READ && h == HANDLE) {
+                en4_file_read(&cb, h, BUFFER, r.size);
+            } else if (r.by == THREAD) {
+                g_wr32(EN_LOAD_BLOCK + LB_HANDLE, h);
+                g_wr32(EN_LOAD_BLOCK + LB_BUFFER, BUFFER);
+                g_wr32(EN_LOAD_BLOCK + LB_COUNT, r.size);
+                en2_load_thread_proc(&cb, EN_LOAD_BLOCK);
+            }
+            en2_close_handle(&cb, h);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, *r.told ? std::string("pellvane: SHELLDB1\\X.DPC cannot be read whole (") + r.told +
+                                     "); the game goes on without it\n"
+                               : "");
+        rt_file_block b;
+        ASSERT_EQ(rt_file_block_at(BUFFER, &b), r.block);
+        if (r.block) {
+            EXPECT_EQ(b.path, data.path + "/SHELLDB1/X.DPC");
+            EXPECT_EQ(b.opened, r.opened);
+            EXPECT_EQ(b.bytes, r.bytes);
+        }
+    }
+    // A handle the engine did not open is no file of the game's.
+    rt_files_reset();
+    log.answer = [](const std::string&, const std::vector<uint32_t>& w) -> uint32_t {
+        g_wr32(w[3], 4);
+        return 1;
+    };
+    en4_file_read(&cb, 0x7ff0, BUFFER, 8);
+    rt_file_block b;
+    EXPECT_FALSE(rt_file_block_at(BUFFER, &b));
 }
 
 } // namespace

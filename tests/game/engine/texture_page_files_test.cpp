@@ -1,13 +1,17 @@
 #include "game/engine/texture_page_files.h"
 
 #include "host/runtime/bind.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
+#include "kit/env.h"
 #include "mkgame/textures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 void rt_bind_formats();
@@ -193,6 +197,42 @@ TEST_F(Tpc, BadContainersAreRefusedWithoutReadingOutsideThem)
     EXPECT_EQ(tpc_register(*table, b.data(), layout[0].clut + 100, GUEST, 0, 1), -3);
 }
 
+// Whole: the file holds every page record its count and their length words
+// ask for (a file cut anywhere in its pages is not).
+TEST_F(Tpc, AContainerIsWholeWhenItsBytesHoldEveryPageRecord)
+{
+    const struct {
+        const char* what;
+        bool whole;
+        void (*change)(std::vector<uint8_t>& b);
+    } rows[] = {
+        {"as written", true, [](auto&) {}},
+        {"with a byte more", true, [](auto& b) { b.push_back(0); }},
+        {"a byte short", false, [](auto& b) { b.pop_back(); }},
+        {"cut in half", false, [](auto& b) { b.resize(b.size() / 2); }},
+        {"its head alone", false, [](auto& b) { b.resize(16); }},
+        {"shorter than its head", false, [](auto& b) { b.resize(15); }},
+        {"no pages, its head alone", true,
+         [](auto& b) {
+             put(b, 12, 0);
+             b.resize(16);
+         }},
+        {"other magic", false, [](auto& b) { b[0] = 'X'; }},
+        {"other version", false, [](auto& b) { put(b, 4, 66); }},
+        {"negative count", false, [](auto& b) { put(b, 12, 0xffffffffu); }},
+        {"more pages than records", false, [](auto& b) { put(b, 12, 4); }},
+        {"513 pages", false, [](auto& b) { put(b, 12, 513); }},
+        {"a record length past the end", false, [](auto& b) { put(b, 16, 0x10000); }},
+    };
+    for (const auto& r : rows) {
+        std::vector<uint8_t> b = mkgame::tpc_container(three_pages());
+        r.change(b);
+        auto exact = std::make_unique<uint8_t[]>(b.size());
+        memcpy(exact.get(), b.data(), b.size());
+        EXPECT_EQ(tpc_whole(exact.get(), b.size()), r.whole) << r.what;
+    }
+}
+
 TEST_F(Tpc, PageColoursTakeRedFromTheHighBits)
 {
     auto pages = three_pages();
@@ -288,6 +328,43 @@ TEST_F(TpcBound, RegistrationWorksOnTheGuestTable)
         EXPECT_EQ(g_rd32(EN_TEXTURE_PAGES + TPC_ENTRY_BYTES * (first + 1) + 4 * TPE_CLUT), GUEST + layout[0].clut);
         EXPECT_EQ(g_rd32(EN_TEXTURE_HEADER + TPH_NEXT_FREE), first + 3);
     }
+}
+
+// A container read from a file that does not hold its pages: the player is
+// told once, and the registration goes on with whatever lies there.
+TEST_F(TpcBound, AFileThatDoesNotHoldItsPagesIsToldOnce)
+{
+    kit::test_env env;
+    kit::temp_dir data;
+    env.set("KX5_DATA", data.path.c_str());
+    data_dir_reset();
+    data_dir();
+    const std::vector<uint8_t> b = mkgame::tpc_container(three_pages(), 0x1234);
+    const std::string told = "pellvane: LEVELS\\L1.TPC cannot be read whole (it is cut short or damaged); the game goes "
+                             "on without it\n";
+    const struct {
+        uint32_t read;
+        bool noted;
+        std::string said;
+    } rows[] = {
+        {uint32_t(b.size()), true, ""}, {uint32_t(b.size() - 1), true, told}, {uint32_t(b.size() / 2), true, told},
+        {uint32_t(b.size() / 2), false, ""}, // no file was read there
+        {0, true, ""},                       // an empty file is told of by its load
+    };
+    for (const auto& r : rows) {
+        rt_files_reset();
+        if (r.noted)
+            rt_file_loaded(GUEST, r.read, "LEVELS\\L1.TPC", true);
+        g_fill(EN_TEXTURE_PAGES, 0, EN_TEXTURE_PAGES_BYTES + 16);
+        g_write(GUEST, b.data(), b.size());
+        const uint32_t w[1] = {GUEST};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(uint32_t(rt_call(0x496fd8, w, 1)), 0x1234u) << r.read;
+        rt_call(0x496fd8, w, 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.said) << r.read << " " << r.noted;
+    }
+    rt_files_reset();
+    data_dir_reset();
 }
 
 } // namespace

@@ -220,6 +220,11 @@ TEST_F(CarSounds, PairVectorsAreFoundBySlots)
     EXPECT_EQ(call(PAIR_VEC, {2, 3}), 0x50d0d8u + 360 + 36);
 }
 
+// The start sets are read out of the game image's code: the player is told
+// first that KX5.EXE is damaged, then the stop's details follow.
+constexpr const char* DAMAGED_IMAGE =
+    "pellvane: KX5.EXE: it is damaged, and the game cannot go on with it: copy KX5.EXE from the game's CD again.\n";
+
 struct Respawn : CarSounds {
     Respawn() { g_wr32(CAR_AI_COUNT, 2); }
     // One respawn with the health draws of the cars, the variant draw and the coin toss.
@@ -345,8 +350,8 @@ TEST_F(Respawn, BrokenStartSetsStopTheProgram)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         load(start_image(c.change));
-        EXPECT_EXIT(call(RESPAWN), testing::ExitedWithCode(4),
-                    std::string("kx5: ai_cars_respawn start sets: ") + c.message +
+        EXPECT_EXIT(call(RESPAWN), testing::ExitedWithCode(1),
+                    std::string("^") + DAMAGED_IMAGE + "kx5: ai_cars_respawn start sets: " + c.message +
                         "\n.*kx5: stop: ai_cars_respawn: no start set table 0x0045c56c");
     }
 }
@@ -362,8 +367,8 @@ TEST_F(Respawn, HeadersBeyondTheImageStopWithoutReading)
     for (const auto& c : cases) {
         load(start_image());
         g_write(GUEST_IMAGE_BASE + c.at, &c.value, c.size);
-        EXPECT_EXIT(call(RESPAWN), testing::ExitedWithCode(4),
-                    "^kx5: stop: ai_cars_respawn: no start set table 0x0045c56c")
+        EXPECT_EXIT(call(RESPAWN), testing::ExitedWithCode(1),
+                    std::string("^") + DAMAGED_IMAGE + "kx5: stop: ai_cars_respawn: no start set table 0x0045c56c")
             << c.at;
     }
 }

@@ -6,6 +6,7 @@
 #include "game/platform/sound_bank.h"
 #include "host/gamelib/watcom_crt.h"
 #include "host/media/snd_dsound.h"
+#include "host/runtime/game_files.h"
 #include "kit/sound.h"
 
 #include <gtest/gtest.h>
@@ -204,15 +205,18 @@ TEST_F(Bank, BanksBeyondTheLimitsAreRefusedBeforeAnythingIsMade)
         std::vector<uint8_t> bytes = mkgame::bank_bytes(d);
         r.cut(bytes);
         call(CONSTRUCT, {bank});
+        rt_files_reset(); // each row's file is told of anew
         testing::internal::CaptureStderr();
         EXPECT_EQ(load(bytes), uint32_t(-1)) << r.what;
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("pellvane snd: sound bank SOUND.BNK refused"), std::string::npos) << r.what << ": " << err;
+        EXPECT_NE(err.find("pellvane: SOUND.BNK cannot be read whole (it is "), std::string::npos)
+            << r.what << ": " << err;
         EXPECT_EQ(g_rd32(bank + BK_PROGRAMS) | g_rd32(bank + BK_VOICES) | g_rd32(bank + BK_SAMPLES), 0u) << r.what;
     }
     testing::internal::CaptureStderr();
     EXPECT_EQ(call(LOAD, {bank, str("MISSING.BNK")}), uint32_t(-1));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("MISSING.BNK cannot be opened"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("MISSING.BNK cannot be read whole (it is missing)"),
+              std::string::npos);
     // The refused files were all closed: a good bank still loads.
     EXPECT_EQ(load(mkgame::bank_bytes(two_blocks())), 0u);
 }

@@ -1,7 +1,9 @@
 #include "game/render/models.h"
 
 #include "game/render/scene_registry.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/loader.h"
 #include "kit/guest.h"
 #include "kit/host.h"
 #include "mkgame/model.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -134,6 +137,76 @@ TEST_F(Model, ARootTablePastTheEndOfGuestMemoryIsRefused)
     load(file, 0);
     EXPECT_EQ(model_events.size(), 1u);
     EXPECT_EQ(model_events.at(0), "shutdown -1 " + std::to_string(BASE));
+}
+
+// The container's file as its load read it: one that does not hold the
+// whole tree is told of once after the load, which goes on as the game's does.
+TEST_F(Model, AFileThatDoesNotHoldItsTreeIsToldOfOnceAndTheLoadGoesOn)
+{
+    env.set("KX5_DATA", data.path.c_str());
+    data_dir_reset();
+    data_dir();
+    sample s;
+    const std::vector<uint8_t> whole = s.b.file();
+    const uint32_t size = uint32_t(whole.size());
+    const std::string told = "pellvane: CARSDB\\SC.DPC cannot be read whole (it is cut short or damaged); the game goes "
+                             "on without it\n";
+    const auto keep = [](std::vector<uint8_t>&, const sample&) {};
+    const auto pointer = [](uint32_t node, uint32_t field, uint32_t value) {
+        return [=](std::vector<uint8_t>& f, const sample& m) {
+            const uint32_t v = value == 0 ? 0 : m.b.link + value;
+            memcpy(f.data() + node + field, &v, 4);
+        };
+    };
+    const struct {
+        const char* what;
+        uint32_t read; // the bytes its load read
+        uint32_t at;   // where the load put them
+        std::function<void(std::vector<uint8_t>&, const sample&)> change;
+        std::string said;
+    } rows[] = {
+        {"whole", size, BASE, keep, ""},
+        {"whole, with more behind it", size + 100, BASE, keep, ""},
+        {"a byte short", size - 1, BASE, keep, told},
+        {"cut in half", size / 2, BASE, keep, told},
+        {"its header alone", 24, BASE, keep, told},
+        {"empty: its load tells", 0, BASE, keep, ""},
+        {"read to another place", size / 2, BASE + 4, keep, ""},
+        {"polygons past its end", size, BASE, pointer(s.shared, DM_POLYS, size), told},
+        {"vertices past its end", size, BASE, pointer(s.shared, DM_VERTS, size + 8), told},
+        {"a flat mesh without vertices", size, BASE, pointer(s.shared, DM_VERTS, 0), ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<uint8_t> file = whole;
+        r.change(file, s);
+        rt_files_reset();
+        model_events.clear();
+        rt_file_loaded(r.at, r.read, "CARSDB\\SC.DPC", true);
+        testing::internal::CaptureStderr();
+        load(file, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.said);
+        EXPECT_EQ(model_events.size(), 1u); // the scan: the load went on
+    }
+}
+
+uint64_t stop(const uint32_t*, int)
+{
+    rt_stop("no binding for", 0);
+}
+
+// The game's shutdown dispatch after a bad header stops the program: the file
+// the container came from is named first, and the exit code is a file's.
+TEST_F(Model, AStopAfterABadHeaderNamesTheFileTheContainerCameFrom)
+{
+    env.set("KX5_DATA", data.path.c_str());
+    data_dir_reset();
+    data_dir();
+    rt_replace(0x4a1ee1, stop);
+    rt_file_loaded(BASE, 0, "CARSDB\\SC.DPC", false);
+    EXPECT_EXIT(load(std::vector<uint8_t>(24, 0), 0), testing::ExitedWithCode(1),
+                "^pellvane: [^\n]*/CARSDB/SC.DPC: it is missing, and the game cannot go on without it: copy "
+                "CARSDB.SC.DPC from the game's CD again.\nkx5: stop: no binding for 0x00000000\n");
 }
 
 // The host reader over a buffer: results for damaged files, and nothing

@@ -153,8 +153,8 @@ TEST_F(BgPicture, APictureThatCannotBeShownIsNamedOnce)
         EXPECT_EQ(load("NONE.TIM"), uint32_t(-1));
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    for (const std::string name : {"SHORT.TIM", "NONE.TIM"}) {
-        const std::string line = name + " is no picture the game can show; it goes on without it\n";
+    for (const std::string line : {"SHORT.TIM cannot be read whole (it is no picture the game can show)",
+                                   "NONE.TIM cannot be read whole (it is missing)"}) {
         EXPECT_NE(err.find(line), std::string::npos) << err;
         EXPECT_EQ(err.find(line), err.rfind(line)) << err;
     }

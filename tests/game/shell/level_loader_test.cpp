@@ -6,6 +6,7 @@
 #include "game/engine/texture_page_files.h"
 #include "game/engine/texture_pages.h"
 #include "game/render/models.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/engine.h"
@@ -344,12 +345,18 @@ TEST_F(LevelCalls, AFailedRegistrationIsNoTextureBase)
 TEST_F(LevelCalls, AMissingFileLoadsAsNothingAndTheNextTakesItsPlace)
 {
     setup(1, {0}, {});
-    sizes = {~0u, 0x10, 0x20, 0x30};
-    testing::internal::CaptureStderr();
+    sizes = {~0u, 0x10, 0x20, ~0u};
     call(LEVEL_LOAD, SETUP);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(" cannot be opened; the game goes on without it\n"), std::string::npos) << err;
     EXPECT_EQ(g_rd32(SH_TEXTURE_USED), 0x20u);
+    // Where a missing file would have lain is known, for a stop there to name it.
+    for (uint32_t at : {0x74af98u, 0x626018u + 0x10}) {
+        rt_file_block b;
+        ASSERT_TRUE(rt_file_block_at(at, &b)) << std::hex << at;
+        EXPECT_EQ(b.at, at);
+        EXPECT_FALSE(b.opened);
+    }
+    EXPECT_EQ(log.starting("dpc_load_relocate("),
+              std::vector<std::string>{call_line("dpc_load_relocate", {0x626018 + 0x10, 0})});
     EXPECT_EQ(log.starting("tpc_register("),
               (std::vector<std::string>{call_line("tpc_register", {0x74af98, 0}),
                                         call_line("tpc_register", {0x74af98, 1})}));

@@ -28,7 +28,6 @@ struct Terrain : kit::guest_process {
 
     Terrain()
     {
-        terrain_load_reset();
         bind({rt_bind_world});
         log.stand_in(BUILD_PATH, "build_path");
         log.stand_in(FILE_LOAD, "file_load");
@@ -118,7 +117,10 @@ TEST_F(Terrain, AShortFileLeavesZerosPastWhatWasReadAndIsReportedOnce)
     EXPECT_EQ(g_rd8(TERRAIN_TILES + 99), file_byte(99));
     EXPECT_EQ(g_rd8(TERRAIN_TILES + 100), 0);
     EXPECT_EQ(g_rd8(TERRAIN_TILES + RMP_BYTES - 1), 0);
-    EXPECT_NE(said.find("TERRAIN\\DISH.RMP gave 100 of its 6300 bytes"), std::string::npos) << said;
+    EXPECT_NE(said.find("TERRAIN\\DISH.RMP cannot be read whole (it holds 100 of its 6300 bytes); the game goes on "
+                        "without it\n"),
+              std::string::npos)
+        << said;
     EXPECT_EQ(said.find("DISH", said.find("DISH") + 1), std::string::npos) << said;
     // A missing file reads nothing at all.
     file_size = 0;

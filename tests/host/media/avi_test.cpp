@@ -3,6 +3,8 @@
 // writes: rec lists, palette changes, empty frames and sizes that lie.
 #include "host/media/avi.h"
 
+#include "host/runtime/game_files.h"
+#include "host/runtime/loader.h"
 #include "kit/avi.h"
 #include "kit/env.h"
 
@@ -84,6 +86,7 @@ mkgame::avi_chunk_def list(const std::vector<mkgame::avi_chunk_def>& inner)
 }
 
 struct Avi : testing::Test {
+    kit::test_env env; // a file cut short is told of under its name, in the data folder's terms
     kit::temp_dir dir;
 
     std::string made(const std::string& name, int w, int h, int fps, int frames, const std::string& video,
@@ -270,9 +273,19 @@ TEST_F(Avi, SizesThatRunPastTheirListOrTheFileEndTheWalk)
     const avi_chunk third = full->frames.rows[2];
     avi_close(full);
 
-    // Cut inside the third frame: the RIFF size now runs past the file.
+    // Cut inside the third frame: the RIFF size now runs past the file, which
+    // plays what it holds and is told of once.
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(third.offset + third.size / 2));
+    rt_files_reset();
+    data_dir();
+    testing::internal::CaptureStderr();
     avi_file* avi = avi_open(dir.write("cut2.avi", cut).c_str(), nullptr);
+    avi_close(avi_open(path.c_str(), nullptr));
+    avi_close(avi_open(dir.file("cut2.avi").c_str(), nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pellvane: cut2.avi cannot be read whole (it is shorter than its own header says); the game goes on "
+              "without it\n");
+    rt_files_reset();
     ASSERT_NE(avi, nullptr);
     EXPECT_EQ(all_frames(avi), frames.substr(0, sizes[0] + sizes[1]));
     avi_close(avi);

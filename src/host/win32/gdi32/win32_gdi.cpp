@@ -1,6 +1,7 @@
 #include "host/win32/gdi32/win32_gdi.h"
 
 #include "host/runtime/bind.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/loader.h"
 #include "host/runtime/settings.h"
@@ -60,14 +61,18 @@ void font_load()
     char path[4096];
     w32_host_path("VGA8X8.FNT", path, sizeof path);
     size_t got = 0;
-    if (FILE* f = path[0] ? fopen(path, "rb") : nullptr) {
+    FILE* f = path[0] ? fopen(path, "rb") : nullptr;
+    if (f) {
         got = fread(font.glyphs, 1, sizeof font.glyphs, f);
         fclose(f);
     }
     if (got != sizeof font.glyphs) {
         font.state = -1;
         memset(font.glyphs, 0, sizeof font.glyphs);
-        fprintf(stderr, "kx5 host: dialogs: %s not found, text drawn as boxes\n", path);
+        // The dialogs' text is drawn as boxes.
+        const std::string held = "it holds " + std::to_string(got) + " of its " + std::to_string(sizeof font.glyphs) +
+                                 " bytes";
+        rt_file_unread_host(path, !f ? RT_FILE_MISSING : got == 0 ? RT_FILE_EMPTY : held.c_str());
         for (int c = 0; c < 256; c++) {
             font.widths[c] = c <= 32 ? 3 : 5;
             font.lefts[c] = c <= 32 ? 0 : 1;

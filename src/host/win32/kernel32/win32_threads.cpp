@@ -2,6 +2,7 @@
 
 #include "host/net/net_lockstep.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
 #include "host/os/os.h"
 #include "host/os/os_file.h"
@@ -375,6 +376,10 @@ uint64_t w32_create_process(const uint32_t* w, int n)
 
 uint64_t w32_exit_process(const uint32_t* w, int n)
 {
+    // The game's own stop on a file it cannot read ends here: the player is
+    // told which file, and the code is that of a missing or unusable file.
+    if (rt_file_cannot_go_on())
+        end_process(1);
     end_process(rt_arg(w, n, 0));
 }
 

@@ -569,9 +569,9 @@ TEST_F(GdiNoFont, TextIsDrawnAsHollowBoxesAndTheMissingFontIsToldOnce)
     draw("A B", 0);
     draw("C", 0, 0, 50);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("kx5 host: dialogs: "), std::string::npos);
-    EXPECT_NE(err.find("VGA8X8.FNT not found, text drawn as boxes"), std::string::npos);
-    EXPECT_EQ(err.find("not found"), err.rfind("not found"));
+    const std::string told = "pellvane: VGA8X8.FNT cannot be read whole (it is missing); the game goes on without it\n";
+    EXPECT_NE(err.find(told), std::string::npos) << err;
+    EXPECT_EQ(err.find(told), err.rfind(told)) << err;
     EXPECT_EQ(gdi_text_width(gdi_default_font(), "A B", 3), 6 + 4 + 6);
     // The box of 'A': five columns by six rows, one row below the top gap of 1.
     ink a = ink_of(PX_RED, 0, 0, 6, 20);
