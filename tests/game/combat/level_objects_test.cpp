@@ -27,6 +27,7 @@ constexpr uint32_t IMAGE = 0x800000, FILE_BASE = 0x10000000, OBJECTS = 0x900000,
 struct WeaponObjects : kit::guest_process {
     kit::call_log log;
     uint32_t made = 0, pool = 128;
+    uint32_t image = IMAGE; // where the level image lies
 
     WeaponObjects()
     {
@@ -40,7 +41,7 @@ struct WeaponObjects : kit::guest_process {
             log.stand_in(c.a, c.name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
             if (name == "base")
-                return IMAGE;
+                return image;
             if (name == "alloc")
                 return made < pool ? OBJECTS + 0x200 * made++ : 0;
             return 0;
@@ -51,14 +52,14 @@ struct WeaponObjects : kit::guest_process {
         return uint32_t(rt_call(a, w.data(), int(w.size())));
     }
     // A level image whose object list holds these file-relative words.
-    static void level(std::vector<uint32_t> entries, uint32_t count)
+    void level(std::vector<uint32_t> entries, uint32_t count) const
     {
-        g_wr32(IMAGE + 12, FILE_BASE);
-        g_wr32(IMAGE + 16, 3);
-        g_wr32(IMAGE + 20, FILE_BASE + 0x42); // rounded down to a word
-        g_wr32(IMAGE + 0x40, count);
+        g_wr32(image + 12, FILE_BASE);
+        g_wr32(image + 16, 3);
+        g_wr32(image + 20, FILE_BASE + 0x42); // rounded down to a word
+        g_wr32(image + 0x40, count);
         for (uint32_t i = 0; i < entries.size(); i++)
-            g_wr32(IMAGE + 0x44 + 4 * i, entries[i]);
+            g_wr32(image + 0x44 + 4 * i, entries[i]);
     }
     std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
 };
@@ -124,6 +125,20 @@ TEST_F(WeaponObjects, AListBeyondTheImageStops)
     g_wr32(IMAGE + 12, FILE_BASE);
     g_wr32(IMAGE + 20, FILE_BASE + 0x4000000);
     EXPECT_EXIT(call(LEVEL_INIT), testing::ExitedWithCode(4), "kx5: stop: level object list beyond the image");
+}
+
+// The level's model file lies in the loader's model buffer, which ends at
+// 0x74af98: a count whose list reaches past it is no file's, and stops before
+// any tree is touched however many entries it names.
+TEST_F(WeaponObjects, AListReachingPastTheModelBufferStops)
+{
+    image = 0x626018;
+    const uint32_t fits = (0x74af98 - (0x626018 + 0x44)) / 4;
+    level({FILE_BASE + 0x100, FILE_BASE - image}, fits);
+    call(LEVEL_INIT);
+    EXPECT_EQ(of("relocate"), std::vector<std::string>{call_line("relocate", {image + 0x100, FILE_BASE, 0})});
+    level({FILE_BASE + 0x100, FILE_BASE - image}, fits + 1);
+    EXPECT_EXIT(call(LEVEL_INIT), testing::ExitedWithCode(4), "kx5: stop: level object list beyond the image 0x0074af9c");
 }
 
 TEST_F(WeaponObjects, AssetKindsCreateTheirObjects)

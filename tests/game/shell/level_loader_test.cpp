@@ -163,8 +163,9 @@ void file_lines(std::vector<std::string>& want, uint32_t f, std::initializer_lis
 TEST(LevelLoaderLayout, TheBuffersFrameAndListsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {SH_MAX_OPPONENTS, 9}, {SH_MODEL_BUFFER, 0x626018}, {SH_MODEL_END, 0x74af98}, {SH_TEXTURE_BUFFER, 0x74af98},
-        {SH_TEXTURE_END, 0x9f6918}, {SH_MODEL_USED, 0x9f6918}, {SH_TEXTURE_USED, 0x9f691c}, {SH_PATH_BUFFER, 0x9f6920},
+        {SH_MAX_OPPONENTS, 9}, {LEVEL_MODEL_BUFFER, 0x626018}, {LEVEL_MODEL_END, 0x74af98},
+        {SH_TEXTURE_BUFFER, 0x74af98}, {SH_TEXTURE_END, 0x9f6918}, {SH_MODEL_USED, 0x9f6918},
+        {SH_TEXTURE_USED, 0x9f691c}, {SH_PATH_BUFFER, 0x9f6920},
         {LF_PATH, 0}, {LF_ARENA_TEXTURES, 300}, {LF_PLAYER_PAGES, 304}, {LF_PLAYER_TEXTURES, 308}, {LF_AI_PAGES, 312},
         {LF_AI_TEXTURES, 316}, {LF_SETUP, 320}, {LF_AI_INDEX, 324}, {LF_PLAYER_CURSOR, 328}, {LF_PLAYER_INDEX, 332},
         {LF_AI_CURSOR, 336}, {F_EFFECTS_RESET, 0x412dac}, {F_MISSILES_CREATE, 0x413960},
@@ -305,16 +306,16 @@ TEST_F(LevelCalls, AnOpponentCountNoOneCanChooseLoadsNoOpponents)
 TEST_F(LevelCalls, AFileBeyondItsBufferIsNotReadAndItsPlaceReadsAsNoContainer)
 {
     // The arena's model leaves 16 bytes; the car's model needs 17.
-    const uint32_t room = SH_MODEL_END - SH_MODEL_BUFFER;
+    const uint32_t room = LEVEL_MODEL_END - LEVEL_MODEL_BUFFER;
     setup(1, {0}, {});
-    g_fill(SH_MODEL_BUFFER + room - 16, 0xaa, 16);
+    g_fill(LEVEL_MODEL_BUFFER + room - 16, 0xaa, 16);
     sizes = {0x20, room - 16, 0x10, 17};
     pages = {0, 1};
     call(LEVEL_LOAD, SETUP);
     EXPECT_EQ(log.starting("en4_file_read(").size(), 3u);
     EXPECT_EQ(log.starting("en2_close_handle(").size(), 4u);
-    EXPECT_EQ(g_rd32(SH_MODEL_BUFFER + room - 16), 0u);
-    EXPECT_EQ(g_rd8(SH_MODEL_BUFFER + room - 12), 0xaa);
+    EXPECT_EQ(g_rd32(LEVEL_MODEL_BUFFER + room - 16), 0u);
+    EXPECT_EQ(g_rd8(LEVEL_MODEL_BUFFER + room - 12), 0xaa);
     EXPECT_EQ(g_rd32(SH_MODEL_USED), room - 16);
     // A texture file too long for what is left of its buffer, the same.
     log.lines.clear();
@@ -502,7 +503,7 @@ TEST_F(LevelFiles, ContainersLandBackToBackAndEachCarIsRelocatedAgainstItsPages)
     // Each file lies whole right behind the one before it in its buffer.
     // Each file lies whole right behind the one before it in its buffer, and
     // the pages are registered in loading order: the arena's, then each car's.
-    uint32_t x = SH_TEXTURE_BUFFER, y = SH_MODEL_BUFFER;
+    uint32_t x = SH_TEXTURE_BUFFER, y = LEVEL_MODEL_BUFFER;
     for (uint32_t i = 0; i < 3; i++) {
         const std::vector<uint8_t>& t = files[2 * i];
         EXPECT_EQ(g_rd32(x), 0x4d504354u) << i; // "TCPM"
@@ -513,10 +514,10 @@ TEST_F(LevelFiles, ContainersLandBackToBackAndEachCarIsRelocatedAgainstItsPages)
         y += uint32_t(files[2 * i + 1].size());
     }
     EXPECT_EQ(g_rd32(SH_TEXTURE_USED), x - SH_TEXTURE_BUFFER);
-    EXPECT_EQ(g_rd32(SH_MODEL_USED), y - SH_MODEL_BUFFER);
+    EXPECT_EQ(g_rd32(SH_MODEL_USED), y - LEVEL_MODEL_BUFFER);
     EXPECT_EQ(g_rd32(EN_TEXTURE_HEADER), 3u);
     // Each car's model is relocated where it lies, its pages based after those before it.
-    const uint32_t car_a_at = SH_MODEL_BUFFER + uint32_t(files[1].size());
+    const uint32_t car_a_at = LEVEL_MODEL_BUFFER + uint32_t(files[1].size());
     const uint32_t car_b_at = car_a_at + uint32_t(files[3].size());
     const struct {
         uint32_t at, root, mesh, page;
@@ -527,7 +528,7 @@ TEST_F(LevelFiles, ContainersLandBackToBackAndEachCarIsRelocatedAgainstItsPages)
         EXPECT_EQ(g_rd16(polys + 28) & 0x1ff, car.page) << std::hex << car.at;
     }
     // The arena's model is not relocated here.
-    EXPECT_NE(g_rd8(SH_MODEL_BUFFER + arena.roots[0] + DN_MARK), DPC_MARK);
+    EXPECT_NE(g_rd8(LEVEL_MODEL_BUFFER + arena.roots[0] + DN_MARK), DPC_MARK);
 }
 
 } // namespace
