@@ -210,9 +210,17 @@ TEST_F(WeaponObjects, DetachHidesAndResetForgets)
     EXPECT_NE(g_rd32(cbw::MINES), 0u);
     call(DETACH);
     EXPECT_EQ(kit::guest_bytes(0x4ff800, 0x800), once);
+    // The four shield entries of 12 bytes forget words +4 and +8 and keep +0.
+    for (uint32_t a = 0x4ffac8; a < 0x4ffac8 + 48; a += 4)
+        g_wr32(a, 0xffffffff);
     call(RESET);
     EXPECT_EQ(g_rd32(cbw::MINES), 0u);
     EXPECT_EQ(g_rd32(cbw::MARKER), 0u);
+    for (uint32_t k = 0; k < 4; k++) {
+        EXPECT_EQ(g_rd32(0x4ffac8 + 12 * k), 0xffffffffu) << k;
+        EXPECT_EQ(g_rd32(0x4ffac8 + 12 * k + 4), 0u) << k;
+        EXPECT_EQ(g_rd32(0x4ffac8 + 12 * k + 8), 0u) << k;
+    }
 }
 
 } // namespace
