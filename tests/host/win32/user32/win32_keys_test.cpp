@@ -330,6 +330,25 @@ TEST_F(Keys, VirtualKeysChangeOnlyWhatDiffers)
     win32_keys_virtual(SDL_SCANCODE_D, 0);
     EXPECT_EQ(win32_keys_scripted()[SDL_SCANCODE_D], 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5 host: key D down\nkx5 host: key D up\n");
+    // The lowest and the highest scancode are keys too.
+    for (int scancode : {1, 511}) {
+        win32_keys_virtual(scancode, 1);
+        EXPECT_EQ(win32_keys_scripted()[scancode], 1) << scancode;
+        win32_keys_virtual(scancode, 0);
+    }
+}
+
+// The script's frames start where they stand at its first tick, whatever the
+// clock read then; from there wall time moves them.
+TEST_F(Keys, TheFirstTickStartsTheScriptsFramesWhereTheyStand)
+{
+    restart("10:A");
+    fake_ms = 5000;
+    win32_keys_tick();
+    EXPECT_EQ(win32_keys_scripted()[SDL_SCANCODE_A], 0);
+    fake_ms = 5200; // 12 script frames later
+    win32_keys_tick();
+    EXPECT_EQ(win32_keys_scripted()[SDL_SCANCODE_A], 1);
 }
 
 TEST_F(Keys, PeriodicScreenshotsAreNumberedBmpFiles)
