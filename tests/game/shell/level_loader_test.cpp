@@ -43,7 +43,7 @@ using kit::call_line;
 constexpr uint32_t LEVEL_LOAD = 0x4753a4, CAR_MODELS_LOAD = 0x475af8, FILES_LOAD = 0x4740a8;
 constexpr uint32_t SETUP = 0x624ea8, HUMAN_CARS = 0x5030a8, HUMAN_CAR_BYTES = 2200, ORDERING = 0x520e9c;
 constexpr uint32_t ARENA_STEM_3 = 0x4e2264, ARENA_STEM_9 = 0x4e2284, CAR_STEM_0 = 0x4e22bb,
-                   CAR_STEM_14 = 0x4e22e5, CAR_STEM_OTHER = 0x4e22e8, HANDLE = 0x40;
+                   CAR_STEM_12 = 0x4e22e2, CAR_STEM_14 = 0x4e22e5, CAR_STEM_OTHER = 0x4e22e8, HANDLE = 0x40;
 
 const struct {
     uint32_t address;
@@ -184,10 +184,10 @@ TEST(LevelLoaderLayout, TheBuffersFrameAndListsWhole)
 
 TEST_F(LevelCalls, TheArenaThenEachCarLoadBehindTheLastWithResetsAndInitsInOrder)
 {
-    // Player car 14 and the same opponent car twice: it loads twice, with two texture sets.
-    setup(3, {14}, {0, 0});
-    sizes = {0x100, 0x2000, 0x40, 0x300, 0x80, 0x400, 0x80, 0x400};
-    pages = {0, 7, 9, 11};
+    // Player cars 14 and 12, and the same opponent car twice: it loads twice, with two texture sets.
+    setup(3, {14, 12}, {0, 0});
+    sizes = {0x100, 0x2000, 0x40, 0x300, 0x20, 0x200, 0x80, 0x400, 0x80, 0x400};
+    pages = {0, 7, 8, 9, 11};
     EXPECT_EQ(call(LEVEL_LOAD, SETUP), 0u);
     const uint32_t f = frame();
     ASSERT_NE(f, 0u);
@@ -218,7 +218,10 @@ TEST_F(LevelCalls, TheArenaThenEachCarLoadBehindTheLastWithResetsAndInitsInOrder
     want.push_back(call_line("en2_dpc_set_base", {y}));
     const struct {
         uint32_t stem, t, m, set, pages;
-    } cars[] = {{CAR_STEM_14, 0x40, 0x300, 1, 7}, {CAR_STEM_0, 0x80, 0x400, 2, 9}, {CAR_STEM_0, 0x80, 0x400, 3, 11}};
+    } cars[] = {{CAR_STEM_14, 0x40, 0x300, 1, 7},
+                {CAR_STEM_12, 0x20, 0x200, 2, 8},
+                {CAR_STEM_0, 0x80, 0x400, 3, 9},
+                {CAR_STEM_0, 0x80, 0x400, 4, 11}};
     for (const auto& car : cars) {
         file_lines(want, f, car_tex, car.stem, x, car.t, handle++);
         want.push_back(call_line("tpc_register", {x, car.set}));
@@ -230,10 +233,10 @@ TEST_F(LevelCalls, TheArenaThenEachCarLoadBehindTheLastWithResetsAndInitsInOrder
     }
     want.push_back(call_line("en9_textures_load"));
     EXPECT_EQ(log.lines, want);
-    EXPECT_EQ(g_rd32(SH_MODEL_USED), 0x2000u + 0x300 + 0x400 + 0x400);
-    EXPECT_EQ(g_rd32(SH_TEXTURE_USED), 0x100u + 0x40 + 0x80 + 0x80);
+    EXPECT_EQ(g_rd32(SH_MODEL_USED), 0x2000u + 0x300 + 0x200 + 0x400 + 0x400);
+    EXPECT_EQ(g_rd32(SH_TEXTURE_USED), 0x100u + 0x40 + 0x20 + 0x80 + 0x80);
     EXPECT_EQ(g_rd32(f + LF_ARENA_TEXTURES), 0x100u);
-    EXPECT_EQ(g_rd32(f + LF_PLAYER_TEXTURES), 0x40u);
+    EXPECT_EQ(g_rd32(f + LF_PLAYER_TEXTURES), 0x20u);
     EXPECT_EQ(g_rd32(f + LF_AI_PAGES), 11u);
     EXPECT_EQ(g_rd32(f + LF_SETUP), SETUP);
 }
