@@ -323,7 +323,7 @@ struct NetworkFront : testing::Test {
     // A frame of the paced round on each side: its own car driving away from
     // the camera (the host's orange one, the member's green), HOSTA and
     // JOINER at the top, its own name first.
-    static constexpr uint64_t HOST_PACED_ROUND = 0x378b6e3b19fc83db, MEMBER_PACED_ROUND = 0xa28873d4a63cec6b;
+    static constexpr uint64_t HOST_PACED_ROUND = 0x8eb918c0374fc208, MEMBER_PACED_ROUND = 0x92b3cefb5f69a282;
 };
 
 TEST_F(NetworkFront, TheMemberFindsTheSessionOnTheLocalNetwork)
