@@ -1,7 +1,7 @@
 // The level's object list as a loaded level image gives it (any bytes at the
 // image): the count and the entries are relocated in place and walked, and a
-// list or an entry that reaches past the guest block is refused before any
-// tree there is touched.
+// list that reaches past the image's file or an entry past the guest block is
+// refused before any tree there is touched.
 #include "game/combat/level_objects.h"
 #include "host/runtime/guest_mem.h"
 
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_write(IMAGE, data, size);
     const cb_env e = {tree_call, nullptr};
     uint64_t beyond = 0;
-    if (!cb_level_objects_load(&e, IMAGE, g_rd32(IMAGE + 12), g_rd32(IMAGE + 16), &beyond) && beyond <= GUEST_SIZE)
+    const uint64_t end = IMAGE + size;
+    if (!cb_level_objects_load(&e, IMAGE, g_rd32(IMAGE + 12), g_rd32(IMAGE + 16), end, &beyond) && beyond <= end)
         abort();
     return 0;
 }

@@ -4,8 +4,16 @@
 // size, and nothing is handed on twice.
 #include "host/net/net_lockstep.h"
 #include "host/net/net_wire.h"
+#include "no_settings.h"
 
 #include <cstdlib>
+
+// The pacer reads its settings: no settings file is read or written.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz_without_settings();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

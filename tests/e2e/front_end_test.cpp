@@ -21,8 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,8 +28,7 @@ namespace front_end_test {
 namespace {
 
 // The turntable car turns every frame, so the pictures that show it leave
-// its square out (the car's name below it stays in): where the game's frames
-// fall against the script's depends on the machine's speed.
+// its square out (the car's name below it stays in).
 constexpr kit::rect TURNTABLE = {200, 140, 440, 395};
 
 // The game takes a key when it sees it go down; held for half a second, a
@@ -59,11 +56,13 @@ struct FrontEnd : testing::Test {
 
     void SetUp() override { ASSERT_TRUE(mkgame::write_game(game.path)); }
 
-    // Runs the program with the key script; every 30th script frame is
-    // screenshotted into `shots`.
+    // Runs the program with the key script on the frame clock, so that the
+    // script's frames are the game's however fast the machine runs; every
+    // 30th script frame is screenshotted into `shots`.
     kit::run_result play(const std::string& keys, const std::vector<std::string>& more = {}, int seconds = 240)
     {
         std::vector<std::string> vars = {"KX5_KEYS=" + held(keys),
+                                         "KX5_FRAME_CLOCK=1",
                                          "KX5_SCALE=1",
                                          "KX5_VSYNC=0",
                                          "KX5_MSGBOX=6",
@@ -76,8 +75,7 @@ struct FrontEnd : testing::Test {
     }
 
     // Each screen's reviewed picture shows up, in this order, among the
-    // screenshots (where the script's frames fall against the game's depends
-    // on the machine's speed, so not at a fixed frame).
+    // screenshots.
     void expect_pictures(const std::vector<std::pair<const char*, uint64_t>>& screens, const kit::rect* mask_of = nullptr,
                          const char* masked_screen = "")
     {
@@ -179,9 +177,7 @@ TEST_F(FrontEnd, AMissingFileIsNamedOnceAndThePlayGoesOn)
     EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
 }
 
-// The pictures of a run come the same way a second time. The game's random
-// numbers are not compared: the game seeds them from its microsecond clock at
-// start-up and at every round, so no two runs share them.
+// The pictures of a run come the same way a second time.
 TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 {
     const char* keys = "30:SPACE,200:RETURN,350:DOWN,420:RETURN,570:RETURN,800:ESCAPE,950:ESCAPE,1100:ESCAPE,"
@@ -309,13 +305,15 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
     const std::string drive = held(keys) + ",2250:F:1400,3200:G:10,3500:G:10,3700:A:200,3900:RIGHT:40,3950:A:150,"
                                            "5000:ESCAPE:10,5060:UP:10,5120:RETURN:10,5180:DOWN:10,5240:RETURN:10,"
                                            "5650:ESCAPE:20";
-    const std::string trace = shots.path + "/../car_trace.txt";
+    // The car trace and the calls the program reached go to a folder of this case's own.
+    const kit::temp_dir out;
+    const std::string trace = out.file("car_trace.txt");
     // The frame clock makes the game's random numbers, and so the computer
     // cars' ways, the same in every run and on any machine's load.
     std::vector<std::string> vars = {"KX5_KEYS=" + drive, "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0",
                                      "KX5_MSGBOX=6",
                                      "KX5_SHOT_EVERY=50", "KX5_SHOT_DIR=" + shots.path, "KX5_CAR_TRACE=" + trace,
-                                     "PELLVANE_CALL_COVERAGE=" + shots.path + "/..",
+                                     "PELLVANE_CALL_COVERAGE=" + out.path,
                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 150);
     EXPECT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
@@ -325,15 +323,11 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
 
     // The cars leave their starts over the pickups: a struck pickup's volume
     // reaches the pickup collection through the car hits.
-    std::ifstream called(shots.path + "/../calls.txt");
-    const std::string calls((std::istreambuf_iterator<char>(called)), std::istreambuf_iterator<char>());
+    const std::string calls = kit::read_file(out.file("calls.txt"));
     EXPECT_NE(calls.find("pickupCollect"), std::string::npos);
     EXPECT_NE(calls.find("carDestroyed"), std::string::npos);
-    std::filesystem::remove(shots.path + "/../calls.txt");
-    std::filesystem::remove(shots.path + "/../bound.txt");
 
     const std::vector<std::vector<kit::car_state>> frames = kit::car_trace(trace);
-    std::filesystem::remove(trace);
     ASSERT_GT(frames.size(), 100u);
     ASSERT_EQ(frames.front().size(), 3u); // the player and two computer cars
     const kit::car_state& first = frames.front()[0];

@@ -24,10 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -342,7 +345,7 @@ struct NetworkFront : testing::Test {
     // A frame of the paced round on each side: its own car driving away from
     // the camera (the host's orange one, the member's green), HOSTA and
     // JOINER at the top, its own name first.
-    static constexpr uint64_t HOST_PACED_ROUND = 0x378b6e3b19fc83db, MEMBER_PACED_ROUND = 0xa28873d4a63cec6b;
+    static constexpr uint64_t HOST_PACED_ROUND = 0x8eb918c0374fc208, MEMBER_PACED_ROUND = 0x92b3cefb5f69a282;
 };
 
 TEST_F(NetworkFront, TheMemberFindsTheSessionOnTheLocalNetwork)
@@ -626,6 +629,47 @@ TEST_F(NetworkFront, TheMemberHostsAndReachesItsResultsWhenTheHostIsKilledAtTheC
     expect_alone_to_results(member, host, MEMBER_RESULTS, "select_member_results");
 }
 
+// The moment, by the wall clock, at which each line of a file that a running
+// program writes line by line appeared: the file is read every millisecond
+// until stop.
+struct line_clock {
+    std::string path;
+    std::vector<std::chrono::steady_clock::time_point> at; // by line
+    std::atomic<bool> done{false};
+    std::thread reader;
+
+    explicit line_clock(std::string file) : path(std::move(file)), reader([this] { read(); }) {}
+    ~line_clock() { stop(); }
+    void stop()
+    {
+        done = true;
+        if (reader.joinable())
+            reader.join();
+    }
+    // The line's moment in seconds of the steady clock; not a number for a line never read.
+    double seconds(size_t line) const
+    {
+        return line < at.size() ? std::chrono::duration<double>(at[line].time_since_epoch()).count()
+                                : std::numeric_limits<double>::quiet_NaN();
+    }
+    void read()
+    {
+        size_t taken = 0;
+        for (bool last = false; !last;) {
+            last = done.load();
+            std::ifstream in(path, std::ios::binary);
+            if (in && in.seekg(std::streamoff(taken))) {
+                const std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                const auto now = std::chrono::steady_clock::now();
+                at.insert(at.end(), size_t(std::count(more.begin(), more.end(), '\n')), now);
+                taken += more.size();
+            }
+            if (!last)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
 // On the duel's arena every start point lies on the line y = 2000, facing
 // along it; the host's car (the hidden one, car-type 224, whose guns also
 // fire backwards) has every other car in its line of fire, and the member's
@@ -644,14 +688,16 @@ struct NetworkDuel : NetworkFront {
 };
 
 // The frames of the first round: up to the one in which the member's car,
-// destroyed, stands on a start point whole again for the next round.
+// destroyed, stands on a start point whole again for the next round. (On the
+// host a packet the member sent before a hit can still come after the host's
+// own count of it: the health the host shows may go up by a hit meanwhile.)
 size_t first_round(const std::vector<std::vector<kit::car_state>>& seen, int member)
 {
     // A short line (the last one, cut by the program's end) holds no member's car.
     const size_t cars = size_t(member) + 1;
     for (size_t f = 1; f < seen.size(); f++)
-        if (seen[f].size() >= cars && seen[f - 1].size() >= cars &&
-            seen[f][member].health > seen[f - 1][member].health)
+        if (seen[f].size() >= cars && seen[f - 1].size() >= cars && seen[f - 1][member].health <= 0 &&
+            seen[f][member].health > 0)
             return f;
     return seen.size();
 }
@@ -684,8 +730,11 @@ TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
     ASSERT_NE(relay.port(), 0);
     host.way = member.way = route::duel;
     const std::string at = "127.0.0.1:" + std::to_string(relay.port());
+    line_clock host_lines(host.trace()), member_lines(member.trace());
     play({"KX5_UNLOCK_HIDDEN_CARS=1"}, {"KX5_UNLOCK_HIDDEN_CARS=1", "KX5_NET_LAN=0", "KX5_NET_JOIN=" + at}, base + 8,
          {}, 150);
+    host_lines.stop();
+    member_lines.stop();
     for (const machine* m : {&host, &member}) {
         EXPECT_EQ(m->r.exit_code, 0) << m->tail();
         EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
@@ -733,14 +782,23 @@ TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
         EXPECT_LE(falls[side].back().first, 0) << side;
     }
     // Every health the host shows for the member's car is one the member's
-    // own showed, within the update interval (a packet lost on the way may
-    // leave one out on the host).
+    // own car had, within the update interval of a second, the round's 30
+    // frames (a packet lost on the way may leave one out on the host). A
+    // loaded machine runs each program's frames at its own pace, so the
+    // moments compared are those at which each wrote its frame; and a slow
+    // frame can take two hits, so a health the car had may be one it never
+    // showed, on either side (the host's count of the hit that destroys the
+    // car among them).
+    std::vector<std::pair<int, size_t>> own; // the member's own health from the frame it shows
+    for (size_t f = 0; f < end[1]; f++)
+        if (own.empty() || own.back().first != seen[1][f][0].health)
+            own.push_back({seen[1][f][0].health, f});
     for (const auto& [health, frame] : falls[0]) {
-        int nearest = 1 << 30;
-        for (const auto& [own_health, own_frame] : falls[1])
-            if (own_health == health)
-                nearest = std::min(nearest, std::abs(int(frame) - int(own_frame)));
-        EXPECT_LE(nearest, 30) << health;
+        double nearest = 1e9;
+        for (size_t i = 0; i < own.size(); i++)
+            if (own[i].first == health || (i > 0 && own[i - 1].first > health && health > own[i].first))
+                nearest = std::min(nearest, std::abs(host_lines.seconds(frame) - member_lines.seconds(own[i].second)));
+        EXPECT_LE(nearest, 1.0) << health;
     }
     EXPECT_GE(falls[0].size() + 3, falls[1].size());
     // The member's own HUD: a full health bar, then a shorter one.

@@ -65,26 +65,29 @@ void cb_level_init_weapons(const cb_env* e)
     cb_call(e, cbw::F_SCENE_SHIFT, w);
     g_wr32(cbw::LEVEL_WORD_20, 0);
     g_wr32(cbw::LEVEL_WORD_24, 0);
+    // The loader reads the level's model file into its buffer only whole: its
+    // list cannot reach past the buffer, however large its count.
+    const uint64_t end = b >= LEVEL_MODEL_BUFFER && b < LEVEL_MODEL_END ? LEVEL_MODEL_END : GUEST_SIZE;
     uint64_t beyond = 0;
-    if (!cb_level_objects_load(e, b, f, w, &beyond))
+    if (!cb_level_objects_load(e, b, f, w, end, &beyond))
         rt_stop("level object list beyond the image", uint32_t(beyond));
     if (!whole)
         rt_file_unread_at(b, RT_FILE_DAMAGED);
 }
 
-bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, uint64_t* beyond)
+bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, uint64_t end, uint64_t* beyond)
 {
-    const auto outside = [beyond](uint64_t end) {
-        *beyond = end;
-        return end > GUEST_SIZE;
+    const auto outside = [beyond](uint64_t reach, uint64_t limit) {
+        *beyond = reach;
+        return reach > limit;
     };
     const uint32_t list = rebase(b, f, g_rd32(b + 20));
-    if (outside(uint64_t(list) + 4))
+    if (outside(uint64_t(list) + 4, GUEST_SIZE))
         return false;
     const int32_t n = int32_t(g_rd32(list));
     if (n <= 0)
         return true;
-    if (outside(uint64_t(list) + 4 + 4 * uint64_t(n)))
+    if (outside(uint64_t(list) + 4 + 4 * uint64_t(n), end))
         return false;
     for (int32_t i = 0; i < n; i++) {
         const uint32_t at = list + 4 + 4 * uint32_t(i);
@@ -92,7 +95,7 @@ bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, 
         g_wr32(at, entry);
         if (entry == 0)
             return true;
-        if (outside(uint64_t(entry) + 1))
+        if (outside(uint64_t(entry) + 1, GUEST_SIZE))
             return false;
         cb_call(e, cbw::F_RELOCATE, entry, f, 0);
         cb_call(e, cbw::F_WALK, entry, w, cbw::F_LOAD_OBJECT);

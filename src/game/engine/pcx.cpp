@@ -1,8 +1,13 @@
 #include "game/engine/pcx.h"
 
+#include <algorithm>
+
 namespace {
 
 uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// The longest run a byte can give.
+constexpr uint32_t LONGEST_RUN = 63;
 
 uint32_t shifted(uint32_t v, int32_t s)
 {
@@ -32,7 +37,11 @@ uint32_t pcx_decode(const uint8_t* file, uint64_t size, const pcx_info& info, co
     if (info.planes == 0 || info.bytes_per_line == 0 || info.width <= 0 || info.height <= 0 ||
         shifts.size() < info.planes || size <= PCX_HEADER)
         return 0;
-    const uint32_t width = uint32_t(info.width), height = uint32_t(info.height);
+    const uint32_t height = uint32_t(info.height);
+    // A run starts inside its line's bytes and is cut at the width: no pixel
+    // past the last one it can reach is ever written, so a row wider than
+    // its line's bytes is handed on no wider than that, and costs no more.
+    const uint32_t width = uint32_t(std::min<uint64_t>(uint32_t(info.width), info.bytes_per_line + LONGEST_RUN - 1));
     std::vector<uint16_t> row(width, 0);
     uint64_t at = PCX_HEADER;
     uint32_t i = 0, j = 0, t = 0;

@@ -19,9 +19,10 @@ bool pcx_read_header(const uint8_t* file, uint64_t size, pcx_info* out);
 
 // Decodes the scan lines after the header. Each finished row (and a row left
 // unfinished at the end of the file) is handed to emit with its width pixels,
-// the planes ORed together. Nothing is decoded without a plane, a byte per
-// line or a positive size; decoding stops at the end of the file. The number
-// of rows handed out.
+// the planes ORed together; a row whose line's bytes cannot reach its width
+// is handed on as far as they can (the pixels past that stay 0). Nothing is
+// decoded without a plane, a byte per line or a positive size; decoding stops
+// at the end of the file. The number of rows handed out.
 using pcx_row_sink = void (*)(void* user, uint32_t row, const uint16_t* pixels, uint32_t width);
 uint32_t pcx_decode(const uint8_t* file, uint64_t size, const pcx_info& info, const std::vector<int32_t>& shifts,
                     pcx_row_sink emit, void* user);

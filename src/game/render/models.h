@@ -128,6 +128,9 @@ constexpr auto DPC_RELOCATE_TREE = gf::dpc_relocate_tree; // dpc_relocate_tree
 constexpr auto DPC_SCAN = gf::en5_dbscan_hierarchy;         // en5_dbscan_hierarchy
 constexpr uint32_t DPC_LOAD_OBJECT = 0x44f20c;  // worldLoadObject
 constexpr uint32_t DPC_MODEL_BASE = 0xa5eb60;
+// The level loader's model buffer, which ends where the next guest datum
+// begins: the level's model file and the cars' lie in it, each read only whole.
+constexpr uint32_t LEVEL_MODEL_BUFFER = 0x626018, LEVEL_MODEL_END = 0x74af98;
 
 // The hidden-car setting's hook after a model container's roots are relocated
 // and scanned: it may add records for the boss car's parts once per level

@@ -6,6 +6,7 @@
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
 #include "game/shell/session.h"
+#include "host/runtime/front_screen.h"
 
 #include <iterator>
 
@@ -358,6 +359,8 @@ uint32_t sh3_car_select(const ShellContext* c, uint32_t frame)
         if (uint8_t(sh_call(c, F_INPUT_CHECK, 20, 0)) || uint8_t(sh_call(c, F_INPUT_CHECK, 21, 0)))
             return leave(c, frame, back);
     }
+    // Only now does the screen show: a key script waits for this, not for the wait above.
+    front_screen_set(front_screen::car_select);
 
     for (;;) {
         sh_call(c, F_SCENE_CHOICE_SET, frame + CS_CAR, sh_rd8(c, SH_CAR_BEFORE_FIRST));

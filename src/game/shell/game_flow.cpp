@@ -36,16 +36,16 @@ uint32_t intro_picture(const ShellContext* c, uint32_t frame, uint32_t name)
     }
 }
 
-// What a screen function shows, for the key script's waits.
+// What a screen function shows, for the key script's waits (the car select
+// says so itself, once every player of a network game is there).
 front_screen screen_of(uint32_t screen)
 {
     const struct {
         uint32_t function;
         front_screen shown;
-    } screens[] = {{SCR_TITLE, front_screen::title},           {SCR_NETWORK, front_screen::connection},
-                   {SCR_NETWORK_JOIN, front_screen::join},     {SCR_NETWORK_HOST, front_screen::host},
-                   {SCR_LOBBY, front_screen::lobby},           {SCR_CAR_SELECT, front_screen::car_select},
-                   {SCR_NET_WAIT, front_screen::car_wait}};
+    } screens[] = {{SCR_TITLE, front_screen::title},       {SCR_NETWORK, front_screen::connection},
+                   {SCR_NETWORK_JOIN, front_screen::join}, {SCR_NETWORK_HOST, front_screen::host},
+                   {SCR_LOBBY, front_screen::lobby},       {SCR_NET_WAIT, front_screen::car_wait}};
     for (const auto& s : screens)
         if (s.function == screen)
             return s.shown;

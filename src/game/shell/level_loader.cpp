@@ -97,7 +97,7 @@ void load_car(const ShellContext* c, uint32_t frame, uint32_t car, cursor& at, u
     sh_wr32(c, frame + pages_slot, sh_call(c, F_TPC_REGISTER, at.textures, at.set));
     at.set++;
     build_name(c, frame, CAR_MODEL, stem);
-    const uint32_t m = load_bounded(c, at.models, SH_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
+    const uint32_t m = load_bounded(c, at.models, LEVEL_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
     sh_wr32(c, SH_MODEL_USED, sh_rd32(c, SH_MODEL_USED) + m);
     sh_call(c, F_DPC_LOAD_RELOCATE, at.models, page_base(sh_rd32(c, frame + pages_slot)));
     at.models += m;
@@ -136,7 +136,7 @@ uint32_t sh_car_type_id(uint32_t car)
 void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
     sh_wr32(c, frame + LF_SETUP, setup);
-    sh_call(c, F_DPC_SET_BASE, SH_MODEL_BUFFER);
+    sh_call(c, F_DPC_SET_BASE, LEVEL_MODEL_BUFFER);
     const uint32_t level = sh_rd8(c, setup + GS_LEVEL);
     const uint32_t stem = level >= 1 && level <= 12 ? arena_stems[level - 1] : ARENA_STEM_OTHER;
 
@@ -147,7 +147,7 @@ void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
     const uint32_t arena_pages = sh_call(c, F_TPC_REGISTER, SH_TEXTURE_BUFFER, 0);
 
     build_name(c, frame, ARENA_MODEL, stem);
-    const uint32_t m = load_bounded(c, SH_MODEL_BUFFER, SH_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
+    const uint32_t m = load_bounded(c, LEVEL_MODEL_BUFFER, LEVEL_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
     sh_wr32(c, SH_MODEL_USED, m);
 
     sh_call(c, F_CAR_TABLES_CLEAR, m, 4096);
@@ -162,7 +162,7 @@ void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
     for (uint32_t f : std::initializer_list<uint32_t>{F_EFFECTS_RESET, F_FX_SPRITES_RESET, F_MISSILES_CREATE, F_MISSILE_TRAILS_INIT})
         sh_call_at(c, f);
 
-    cursor at{SH_TEXTURE_BUFFER + t, SH_MODEL_BUFFER + m, 1};
+    cursor at{SH_TEXTURE_BUFFER + t, LEVEL_MODEL_BUFFER + m, 1};
     sh_wr32(c, frame + LF_PLAYER_INDEX, 0);
     sh_call(c, F_DPC_SET_BASE, at.models);
     sh_wr32(c, frame + LF_PLAYER_CURSOR, setup);
@@ -210,13 +210,13 @@ void sh2_level_files_load(ShellContext52* c52, uint32_t name)
     const uint32_t g = uint32_t(c->frame);
     sh_call(c, F_CRT_SPRINTF, g + SF_MODEL_NAME, SCENE_MODEL_FORMAT, name, SCENE_MODEL_END);
     sh_call(c, F_CRT_SPRINTF, g + SF_TEXTURE_NAME, SCENE_TEXTURE_FORMAT, name, SCENE_TEXTURE_END);
-    sh_call(c, F_DPC_SET_BASE, SH_MODEL_BUFFER);
+    sh_call(c, F_DPC_SET_BASE, LEVEL_MODEL_BUFFER);
     sh_call(c, F_PATH_IN_PLACE, g + SF_TEXTURE_NAME, SCENE_DATA);
     sh_call(c, F_PATH_IN_PLACE, g + SF_MODEL_NAME, SCENE_DATA);
     load_bounded(c, SH_TEXTURE_BUFFER, SH_TEXTURE_END, g + SF_TEXTURE_NAME, g + SF_OPEN_SIZE);
     const uint32_t pages = page_base(sh_call(c, F_TPC_REGISTER, SH_TEXTURE_BUFFER, 0));
     sh_call(c, F_TEXTURES_LOAD, pages);
-    load_bounded(c, SH_MODEL_BUFFER, SH_MODEL_END, g + SF_MODEL_NAME, g + SF_OPEN_SIZE);
+    load_bounded(c, LEVEL_MODEL_BUFFER, LEVEL_MODEL_END, g + SF_MODEL_NAME, g + SF_OPEN_SIZE);
     sh_call(c, F_FX_COUNTER_CLEAR);
     sh_call(c, F_LEVEL_INIT_WEAPONS, pages);
 }

@@ -2,6 +2,7 @@
 // packed into the two level buffers, the per-level resets and initialisers,
 // the cars bound to their records, and a front-end scene's files.
 #pragma once
+#include "game/render/models.h"
 #include "game/shell/context.h"
 #include "game/shell/game_flow.h"
 #include "game/shell/game_setup.h"
@@ -12,10 +13,10 @@
 // There are nine computer car records: more opponents than that cannot be chosen.
 constexpr uint32_t SH_MAX_OPPONENTS = 9;
 
-// The level buffers, each ending where the next guest datum begins, and their words.
-constexpr uint32_t SH_MODEL_BUFFER = 0x626018, SH_MODEL_END = 0x74af98, SH_TEXTURE_BUFFER = 0x74af98,
-                   SH_TEXTURE_END = 0x9f6918, SH_MODEL_USED = 0x9f6918, SH_TEXTURE_USED = 0x9f691c,
-                   SH_PATH_BUFFER = 0x9f6920;
+// The texture buffer after the model buffer (LEVEL_MODEL_BUFFER), ending where
+// the next guest datum begins, and the level buffers' words.
+constexpr uint32_t SH_TEXTURE_BUFFER = 0x74af98, SH_TEXTURE_END = 0x9f6918, SH_MODEL_USED = 0x9f6918,
+                   SH_TEXTURE_USED = 0x9f691c, SH_PATH_BUFFER = 0x9f6920;
 
 // level_load_assets's frame: the path, the texture sizes and registration
 // results, the set-up and the two cursors, and the size word of the file open.

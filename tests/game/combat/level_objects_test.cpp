@@ -29,6 +29,7 @@ constexpr uint32_t IMAGE = 0x800000, FILE_BASE = 0x10000000, OBJECTS = 0x900000,
 struct WeaponObjects : kit::guest_process {
     kit::call_log log;
     uint32_t made = 0, pool = 128;
+    uint32_t image = IMAGE; // where the level image lies
 
     WeaponObjects()
     {
@@ -42,7 +43,7 @@ struct WeaponObjects : kit::guest_process {
             log.stand_in(c.a, c.name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
             if (name == "base")
-                return IMAGE;
+                return image;
             if (name == "alloc")
                 return made < pool ? OBJECTS + 0x200 * made++ : 0;
             return 0;
@@ -53,14 +54,14 @@ struct WeaponObjects : kit::guest_process {
         return uint32_t(rt_call(a, w.data(), int(w.size())));
     }
     // A level image whose object list holds these file-relative words.
-    static void level(std::vector<uint32_t> entries, uint32_t count)
+    void level(std::vector<uint32_t> entries, uint32_t count) const
     {
-        g_wr32(IMAGE + 12, FILE_BASE);
-        g_wr32(IMAGE + 16, 3);
-        g_wr32(IMAGE + 20, FILE_BASE + 0x42); // rounded down to a word
-        g_wr32(IMAGE + 0x40, count);
+        g_wr32(image + 12, FILE_BASE);
+        g_wr32(image + 16, 3);
+        g_wr32(image + 20, FILE_BASE + 0x42); // rounded down to a word
+        g_wr32(image + 0x40, count);
         for (uint32_t i = 0; i < entries.size(); i++)
-            g_wr32(IMAGE + 0x44 + 4 * i, entries[i]);
+            g_wr32(image + 0x44 + 4 * i, entries[i]);
     }
     std::vector<std::string> of(const std::string& name) const { return log.starting(name + "("); }
 };
@@ -152,6 +153,20 @@ TEST_F(WeaponObjects, TheLevelsFileIsNamedWhenItsImageCannotBeUsed)
     EXPECT_EQ(of("walk").size(), 1u);
 }
 
+// The level's model file lies in the loader's model buffer, which ends at
+// 0x74af98: a count whose list reaches past it is no file's, and stops before
+// any tree is touched however many entries it names.
+TEST_F(WeaponObjects, AListReachingPastTheModelBufferStops)
+{
+    image = 0x626018;
+    const uint32_t fits = (0x74af98 - (0x626018 + 0x44)) / 4;
+    level({FILE_BASE + 0x100, FILE_BASE - image}, fits);
+    call(LEVEL_INIT);
+    EXPECT_EQ(of("relocate"), std::vector<std::string>{call_line("relocate", {image + 0x100, FILE_BASE, 0})});
+    level({FILE_BASE + 0x100, FILE_BASE - image}, fits + 1);
+    EXPECT_EXIT(call(LEVEL_INIT), testing::ExitedWithCode(4), "kx5: stop: level object list beyond the image 0x0074af9c");
+}
+
 TEST_F(WeaponObjects, AssetKindsCreateTheirObjects)
 {
     const struct {
@@ -221,9 +236,17 @@ TEST_F(WeaponObjects, DetachHidesAndResetForgets)
     EXPECT_NE(g_rd32(cbw::MINES), 0u);
     call(DETACH);
     EXPECT_EQ(kit::guest_bytes(0x4ff800, 0x800), once);
+    // The four shield entries of 12 bytes forget words +4 and +8 and keep +0.
+    for (uint32_t a = 0x4ffac8; a < 0x4ffac8 + 48; a += 4)
+        g_wr32(a, 0xffffffff);
     call(RESET);
     EXPECT_EQ(g_rd32(cbw::MINES), 0u);
     EXPECT_EQ(g_rd32(cbw::MARKER), 0u);
+    for (uint32_t k = 0; k < 4; k++) {
+        EXPECT_EQ(g_rd32(0x4ffac8 + 12 * k), 0xffffffffu) << k;
+        EXPECT_EQ(g_rd32(0x4ffac8 + 12 * k + 4), 0u) << k;
+        EXPECT_EQ(g_rd32(0x4ffac8 + 12 * k + 8), 0u) << k;
+    }
 }
 
 } // namespace

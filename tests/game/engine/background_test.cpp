@@ -147,6 +147,32 @@ TEST(Pcx, ScanLinesAreCutAtTheWidthThePlaneAndTheEndOfTheFile)
     EXPECT_TRUE(decode(std::vector<uint8_t>(PCX_HEADER - 1, 0), RGB565).rows.empty()) << "short header";
 }
 
+// A plane's top five bits move left by a positive shift and right by a
+// negative one; a shift of 32 or more either way leaves nothing.
+TEST(Pcx, EachPlanesShiftMovesItsTopFiveBits)
+{
+    const struct {
+        int32_t shift;
+        uint16_t pixel;
+    } cases[] = {{1, 0x1f0}, {8, 0xf800}, {-1, 0x7c}, {-3, 0x1f}, {0, 0xf8}, {32, 0}, {40, 0}, {-40, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(decode(pcx(1, 1, 1, 1, {0xc1, 0xff}), {c.shift}).rows,
+                  (std::vector<std::vector<uint16_t>>{{c.pixel}}))
+            << c.shift;
+}
+
+// Two bytes a line in a picture 200 wide: a run that starts at the line's
+// second pixel reaches its 64th, the farthest any run of that line can, and
+// the rows are handed on that far (the rest of the picture is never written).
+TEST(Pcx, ARowIsHandedOnAsFarAsItsLinesRunsCanReach)
+{
+    const decoded d = decode(pcx(200, 2, 1, 2, {0x08, 0xff, 0x10, 0x20, 0x20}), {0, 0, 0});
+    std::vector<uint16_t> first(64, 0x10), second(64, 0);
+    first[0] = 0x08;
+    second[0] = second[1] = 0x20;
+    EXPECT_EQ(d.rows, (std::vector<std::vector<uint16_t>>{first, second}));
+}
+
 // The picture's own class table, with the loading steps the game's holds.
 constexpr uint32_t PIC_TABLE = 0x2900000, PICTURE = 0x2900100, RETURN_ZERO = 0x4a2ff0;
 constexpr uint32_t IMAGE_SETUP = 0x4a3438, PCX_TO_SURFACE = 0x4a3494, SET_BACKGROUND = 0x4a2ea0,

@@ -1,15 +1,17 @@
 // The presented picture of a textured scene with 2D drawing over it, as the
 // player sees it: at internal scale 2, composed by the scaling layer, and on
 // a widescreen surface of 854 x 480. Each screenshot's hash was taken once
-// from a reviewed picture; one that no longer matches is written beside the
-// test.
+// from a reviewed picture; one that no longer matches is written into the
+// tests' output folder.
 #include "game/raster/internal_scale.h"
 #include "host/dx/dx_blit.h"
 #include "host/dx/dx_sdl.h"
 #include "kit/dx.h"
+#include "kit/picture.h"
 #include "kit/raster_scene.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace present_golden_test {
@@ -122,7 +124,8 @@ TEST_P(PresentGolden, ScreenshotMatchesItsPinnedPicture)
             pixels.push_back(to565(b + off + size_t(bh - 1 - y) * stride + 3 * size_t(x)));
     const uint64_t hash = fnv(reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 2);
     if (hash != k.hash) {
-        const std::string path = std::string("golden_") + k.name + ".bmp";
+        const std::string path = kit::test_output_dir() + "/golden_" + k.name + ".bmp";
+        std::filesystem::create_directories(kit::test_output_dir());
         write_bmp(path, reinterpret_cast<const uint8_t*>(pixels.data()), bw, bh, 2 * bw);
         ADD_FAILURE() << k.name << ": hash 0x" << std::hex << hash << ", picture written to " << path;
     }

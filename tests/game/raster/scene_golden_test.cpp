@@ -1,8 +1,12 @@
 // Textured 3D scenes drawn nearest first, each picture's hash taken once from
-// a reviewed drawing; a picture that no longer matches is written beside the
-// test as a BMP file.
+// a reviewed drawing; a picture that no longer matches is written into the
+// tests' output folder as a BMP file.
 #include "game/raster/textured_2d.h"
+#include "kit/picture.h"
 #include "kit/raster_scene.h"
+
+#include <filesystem>
+#include <string>
 
 namespace raster_test {
 namespace scene_golden_test {
@@ -51,7 +55,8 @@ TEST_F(RasterScene, TexturedScenesDrawTheirPinnedPictures)
             ASSERT_EQ(t.cover, ~uint64_t(0)) << k.name;
         const uint64_t h = surface_hash();
         if (h != k.hash) {
-            const std::string path = std::string("golden_") + k.name + ".bmp";
+            const std::string path = kit::test_output_dir() + "/golden_" + k.name + ".bmp";
+            std::filesystem::create_directories(kit::test_output_dir());
             write_bmp(path, g_span(SURFACE, g_room(SURFACE)).data(), SW, SH, PITCH);
             ADD_FAILURE() << k.name << ": hash 0x" << std::hex << h << ", picture written to " << path;
         }

@@ -7,6 +7,7 @@
 #include "game/shell/menu_commands.h"
 #include "game/shell/scenes.h"
 #include "game/shell/screen_frame.h"
+#include "host/runtime/front_screen.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/guest.h"
@@ -62,6 +63,7 @@ struct CarSelect : kit::guest_process {
     int not_ready = 0;
     uint32_t pressed = 0;
     uint32_t frame = 0;
+    std::vector<front_screen> screens; // the screen the key script saw at each network wait and run
     // What each run found: button x positions, the two cars' shown words and
     // the Scene's done flag, selection, active commands and events.
     std::vector<std::vector<int32_t>> found;
@@ -87,6 +89,8 @@ struct CarSelect : kit::guest_process {
     {
         if (name == "scene_image_init")
             frame = w[0];
+        if (name == "sceneRun" || name == "net_wait_ready")
+            screens.push_back(front_screen_current());
         if (name == "sceneRun") {
             if (runs.empty()) {
                 ADD_FAILURE() << "more runs than scripted";
@@ -330,6 +334,18 @@ TEST_F(CarSelect, ControlsTwentyAndTwentyOneLeaveTheNetworkWaitToTheBackScreen)
     call(5);
     EXPECT_EQ(calls_of("net_wait_ready").size(), 4u);
     EXPECT_EQ(calls_of("en4_input_poll").size(), 3u);
+}
+
+// A key script's wait for the car select is met only once the screen shows,
+// after every player of the network game has come: not while it waits for them.
+TEST_F(CarSelect, TheKeyScriptSeesTheCarSelectOnceEveryPlayerIsThere)
+{
+    not_ready = 2;
+    runs = {{1, 0, 0, 0, 0x4780fc}};
+    call(5);
+    const std::vector<front_screen> want = {front_screen::none, front_screen::none, front_screen::none,
+                                            front_screen::car_select};
+    EXPECT_EQ(screens, want);
 }
 
 } // namespace

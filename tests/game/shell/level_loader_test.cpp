@@ -44,7 +44,7 @@ using kit::call_line;
 constexpr uint32_t LEVEL_LOAD = 0x4753a4, CAR_MODELS_LOAD = 0x475af8, FILES_LOAD = 0x4740a8;
 constexpr uint32_t SETUP = 0x624ea8, HUMAN_CARS = 0x5030a8, HUMAN_CAR_BYTES = 2200, ORDERING = 0x520e9c;
 constexpr uint32_t ARENA_STEM_3 = 0x4e2264, ARENA_STEM_9 = 0x4e2284, CAR_STEM_0 = 0x4e22bb,
-                   CAR_STEM_14 = 0x4e22e5, CAR_STEM_OTHER = 0x4e22e8, HANDLE = 0x40;
+                   CAR_STEM_12 = 0x4e22e2, CAR_STEM_14 = 0x4e22e5, CAR_STEM_OTHER = 0x4e22e8, HANDLE = 0x40;
 
 const struct {
     uint32_t address;
@@ -164,8 +164,9 @@ void file_lines(std::vector<std::string>& want, uint32_t f, std::initializer_lis
 TEST(LevelLoaderLayout, TheBuffersFrameAndListsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {SH_MAX_OPPONENTS, 9}, {SH_MODEL_BUFFER, 0x626018}, {SH_MODEL_END, 0x74af98}, {SH_TEXTURE_BUFFER, 0x74af98},
-        {SH_TEXTURE_END, 0x9f6918}, {SH_MODEL_USED, 0x9f6918}, {SH_TEXTURE_USED, 0x9f691c}, {SH_PATH_BUFFER, 0x9f6920},
+        {SH_MAX_OPPONENTS, 9}, {LEVEL_MODEL_BUFFER, 0x626018}, {LEVEL_MODEL_END, 0x74af98},
+        {SH_TEXTURE_BUFFER, 0x74af98}, {SH_TEXTURE_END, 0x9f6918}, {SH_MODEL_USED, 0x9f6918},
+        {SH_TEXTURE_USED, 0x9f691c}, {SH_PATH_BUFFER, 0x9f6920},
         {LF_PATH, 0}, {LF_ARENA_TEXTURES, 300}, {LF_PLAYER_PAGES, 304}, {LF_PLAYER_TEXTURES, 308}, {LF_AI_PAGES, 312},
         {LF_AI_TEXTURES, 316}, {LF_SETUP, 320}, {LF_AI_INDEX, 324}, {LF_PLAYER_CURSOR, 328}, {LF_PLAYER_INDEX, 332},
         {LF_AI_CURSOR, 336}, {F_EFFECTS_RESET, 0x412dac}, {F_MISSILES_CREATE, 0x413960},
@@ -184,10 +185,10 @@ TEST(LevelLoaderLayout, TheBuffersFrameAndListsWhole)
 
 TEST_F(LevelCalls, TheArenaThenEachCarLoadBehindTheLastWithResetsAndInitsInOrder)
 {
-    // Player car 14 and the same opponent car twice: it loads twice, with two texture sets.
-    setup(3, {14}, {0, 0});
-    sizes = {0x100, 0x2000, 0x40, 0x300, 0x80, 0x400, 0x80, 0x400};
-    pages = {0, 7, 9, 11};
+    // Player cars 14 and 12, and the same opponent car twice: it loads twice, with two texture sets.
+    setup(3, {14, 12}, {0, 0});
+    sizes = {0x100, 0x2000, 0x40, 0x300, 0x20, 0x200, 0x80, 0x400, 0x80, 0x400};
+    pages = {0, 7, 8, 9, 11};
     EXPECT_EQ(call(LEVEL_LOAD, SETUP), 0u);
     const uint32_t f = frame();
     ASSERT_NE(f, 0u);
@@ -218,7 +219,10 @@ TEST_F(LevelCalls, TheArenaThenEachCarLoadBehindTheLastWithResetsAndInitsInOrder
     want.push_back(call_line("en2_dpc_set_base", {y}));
     const struct {
         uint32_t stem, t, m, set, pages;
-    } cars[] = {{CAR_STEM_14, 0x40, 0x300, 1, 7}, {CAR_STEM_0, 0x80, 0x400, 2, 9}, {CAR_STEM_0, 0x80, 0x400, 3, 11}};
+    } cars[] = {{CAR_STEM_14, 0x40, 0x300, 1, 7},
+                {CAR_STEM_12, 0x20, 0x200, 2, 8},
+                {CAR_STEM_0, 0x80, 0x400, 3, 9},
+                {CAR_STEM_0, 0x80, 0x400, 4, 11}};
     for (const auto& car : cars) {
         file_lines(want, f, car_tex, car.stem, x, car.t, handle++);
         want.push_back(call_line("tpc_register", {x, car.set}));
@@ -230,10 +234,10 @@ TEST_F(LevelCalls, TheArenaThenEachCarLoadBehindTheLastWithResetsAndInitsInOrder
     }
     want.push_back(call_line("en9_textures_load"));
     EXPECT_EQ(log.lines, want);
-    EXPECT_EQ(g_rd32(SH_MODEL_USED), 0x2000u + 0x300 + 0x400 + 0x400);
-    EXPECT_EQ(g_rd32(SH_TEXTURE_USED), 0x100u + 0x40 + 0x80 + 0x80);
+    EXPECT_EQ(g_rd32(SH_MODEL_USED), 0x2000u + 0x300 + 0x200 + 0x400 + 0x400);
+    EXPECT_EQ(g_rd32(SH_TEXTURE_USED), 0x100u + 0x40 + 0x20 + 0x80 + 0x80);
     EXPECT_EQ(g_rd32(f + LF_ARENA_TEXTURES), 0x100u);
-    EXPECT_EQ(g_rd32(f + LF_PLAYER_TEXTURES), 0x40u);
+    EXPECT_EQ(g_rd32(f + LF_PLAYER_TEXTURES), 0x20u);
     EXPECT_EQ(g_rd32(f + LF_AI_PAGES), 11u);
     EXPECT_EQ(g_rd32(f + LF_SETUP), SETUP);
 }
@@ -306,16 +310,16 @@ TEST_F(LevelCalls, AnOpponentCountNoOneCanChooseLoadsNoOpponents)
 TEST_F(LevelCalls, AFileBeyondItsBufferIsNotReadAndItsPlaceReadsAsNoContainer)
 {
     // The arena's model leaves 16 bytes; the car's model needs 17.
-    const uint32_t room = SH_MODEL_END - SH_MODEL_BUFFER;
+    const uint32_t room = LEVEL_MODEL_END - LEVEL_MODEL_BUFFER;
     setup(1, {0}, {});
-    g_fill(SH_MODEL_BUFFER + room - 16, 0xaa, 16);
+    g_fill(LEVEL_MODEL_BUFFER + room - 16, 0xaa, 16);
     sizes = {0x20, room - 16, 0x10, 17};
     pages = {0, 1};
     call(LEVEL_LOAD, SETUP);
     EXPECT_EQ(log.starting("en4_file_read(").size(), 3u);
     EXPECT_EQ(log.starting("en2_close_handle(").size(), 4u);
-    EXPECT_EQ(g_rd32(SH_MODEL_BUFFER + room - 16), 0u);
-    EXPECT_EQ(g_rd8(SH_MODEL_BUFFER + room - 12), 0xaa);
+    EXPECT_EQ(g_rd32(LEVEL_MODEL_BUFFER + room - 16), 0u);
+    EXPECT_EQ(g_rd8(LEVEL_MODEL_BUFFER + room - 12), 0xaa);
     EXPECT_EQ(g_rd32(SH_MODEL_USED), room - 16);
     // A texture file too long for what is left of its buffer, the same.
     log.lines.clear();
@@ -509,7 +513,7 @@ TEST_F(LevelFiles, ContainersLandBackToBackAndEachCarIsRelocatedAgainstItsPages)
     // Each file lies whole right behind the one before it in its buffer.
     // Each file lies whole right behind the one before it in its buffer, and
     // the pages are registered in loading order: the arena's, then each car's.
-    uint32_t x = SH_TEXTURE_BUFFER, y = SH_MODEL_BUFFER;
+    uint32_t x = SH_TEXTURE_BUFFER, y = LEVEL_MODEL_BUFFER;
     for (uint32_t i = 0; i < 3; i++) {
         const std::vector<uint8_t>& t = files[2 * i];
         EXPECT_EQ(g_rd32(x), 0x4d504354u) << i; // "TCPM"
@@ -520,10 +524,10 @@ TEST_F(LevelFiles, ContainersLandBackToBackAndEachCarIsRelocatedAgainstItsPages)
         y += uint32_t(files[2 * i + 1].size());
     }
     EXPECT_EQ(g_rd32(SH_TEXTURE_USED), x - SH_TEXTURE_BUFFER);
-    EXPECT_EQ(g_rd32(SH_MODEL_USED), y - SH_MODEL_BUFFER);
+    EXPECT_EQ(g_rd32(SH_MODEL_USED), y - LEVEL_MODEL_BUFFER);
     EXPECT_EQ(g_rd32(EN_TEXTURE_HEADER), 3u);
     // Each car's model is relocated where it lies, its pages based after those before it.
-    const uint32_t car_a_at = SH_MODEL_BUFFER + uint32_t(files[1].size());
+    const uint32_t car_a_at = LEVEL_MODEL_BUFFER + uint32_t(files[1].size());
     const uint32_t car_b_at = car_a_at + uint32_t(files[3].size());
     const struct {
         uint32_t at, root, mesh, page;
@@ -534,7 +538,7 @@ TEST_F(LevelFiles, ContainersLandBackToBackAndEachCarIsRelocatedAgainstItsPages)
         EXPECT_EQ(g_rd16(polys + 28) & 0x1ff, car.page) << std::hex << car.at;
     }
     // The arena's model is not relocated here.
-    EXPECT_NE(g_rd8(SH_MODEL_BUFFER + arena.roots[0] + DN_MARK), DPC_MARK);
+    EXPECT_NE(g_rd8(LEVEL_MODEL_BUFFER + arena.roots[0] + DN_MARK), DPC_MARK);
 }
 
 } // namespace

@@ -23,13 +23,16 @@ uint32_t clock_ms()
 } // namespace
 
 uint32_t (*win32_keys_clock)() = clock_ms;
+uint32_t (*win32_keys_wall_clock)() = clock_ms;
 
 namespace {
 
 constexpr size_t ENTRY_MAX = 63;
 constexpr int32_t DEFAULT_HOLD = 4;
 constexpr int32_t SCRIPT_FPS = 60;
-// A wait gives up after a minute of wall time unless it says otherwise.
+// A wait gives up after a minute of wall time unless it says otherwise: on
+// the frame clock too, whose time can race ahead on a screen that presents
+// nothing while another program takes its time to get where it is waited for.
 constexpr int32_t DEFAULT_WAIT = 3600;
 // The exit code of a run whose script gave up waiting.
 constexpr int GAVE_UP_EXIT = 5;
@@ -45,7 +48,7 @@ struct step {
     int32_t part; // how many waits come before it
     int32_t state;
     int32_t started; // the script frame of its press, or of the start of its wait
-    uint32_t started_ms;
+    uint32_t started_ms; // the start of its wait, by the wall clock
     int32_t scancode;
     int32_t x, y; // a click's position in the game picture
     front_screen screen; // what a wait, or a key's until, looks for
@@ -228,8 +231,9 @@ bool shows(const step& p, int32_t kind)
 
 // A wait is looked at once a script frame, since a text is looked for
 // through every window.
-void await(step& p, int32_t f, uint32_t now)
+void await(step& p, int32_t f)
 {
+    const uint32_t now = win32_keys_wall_clock();
     if (shows(p, p.kind)) {
         p.state = STEP_DONE;
         k.part_start[++k.met] = f;
@@ -241,7 +245,7 @@ void await(step& p, int32_t f, uint32_t now)
     }
 }
 
-void schedule(int32_t f, uint32_t now)
+void schedule(int32_t f)
 {
     const bool look = f >= k.checked;
     if (look)
@@ -252,7 +256,7 @@ void schedule(int32_t f, uint32_t now)
         if (p.state == STEP_PENDING && int64_t(k.part_start[p.part]) + p.frame <= f) {
             p.state = STEP_ACTIVE;
             p.started = f;
-            p.started_ms = now;
+            p.started_ms = win32_keys_wall_clock();
             fresh = true;
             if (!is_wait(p))
                 act(p, true);
@@ -261,7 +265,7 @@ void schedule(int32_t f, uint32_t now)
             continue;
         if (is_wait(p)) {
             if (look || fresh)
-                await(p, f, now);
+                await(p, f);
         } else if (p.until ? look && f > p.started && shows(p, p.until) // down a frame at least, seen pressed
                            : int64_t(f) >= int64_t(p.started) + p.hold) {
             p.state = STEP_DONE;
@@ -313,7 +317,7 @@ void win32_keys_frame(int frame)
     k.carry = by_wall ? int32_t(elapsed - int64_t(f - k.last_frame) * 1000) : 0;
     k.last_ms = stamp(now);
     k.last_frame = f;
-    schedule(f, now);
+    schedule(f);
     shot(f);
 }
 
@@ -329,7 +333,7 @@ void win32_keys_tick()
         f = wall_frame(now);
     }
     if (k.nstep)
-        schedule(f, now);
+        schedule(f);
     shot(f);
 }
 
@@ -344,6 +348,7 @@ void win32_keys_reset()
 {
     k = {};
     win32_keys_clock = clock_ms;
+    win32_keys_wall_clock = clock_ms;
 }
 
 void win32_keys_virtual(int scancode, int down)

@@ -24,13 +24,16 @@ const uint8_t* win32_keys_scripted();
 // already shows it so.
 void win32_keys_virtual(int scancode, int down);
 
-// The millisecond clock of the script; the monotonic clock unless a test sets it.
+// The millisecond clock of the script; the monotonic clock unless a test sets
+// it (or the frame clock, which the script then follows).
 extern uint32_t (*win32_keys_clock)();
+// The millisecond clock of a wait's time-out: wall time, frame clock or not.
+extern uint32_t (*win32_keys_wall_clock)();
 
 // Writes what is on screen into a BMP file, 0 on success; the presenter sets
 // it before main. Without it every periodic screenshot fails.
 void win32_keys_set_screenshot(int (*fn)(const char* path));
 
 // Forgets the script, read again at the next frame, and puts the monotonic
-// clock back.
+// clocks back.
 void win32_keys_reset();

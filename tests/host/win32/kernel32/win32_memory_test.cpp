@@ -371,7 +371,13 @@ TEST_F(Win32Memory, ClocksAreMonotonic)
     EXPECT_GE(b - a, 20000u);
     EXPECT_LT(b - a, 2000000u);
     EXPECT_GE(w32_ms() - ms_a, 20u);
-    EXPECT_NEAR(double(w32_ms()), double(w32_us() / 1000), 1.0);
+    // The millisecond clock is the microsecond one's: the microseconds read
+    // around it, however long a loaded machine stops the test between them.
+    const uint64_t before = w32_us();
+    const uint32_t ms = w32_ms();
+    const uint64_t after = w32_us();
+    EXPECT_GE(double(ms), double(before / 1000) - 1.0);
+    EXPECT_LE(double(ms), double(after / 1000) + 1.0);
 }
 
 TEST_F(Win32Memory, TheKernelTablesBindTheseImports)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -405,9 +407,15 @@ TEST_F(Threads, CloseHandleOfOtherKindsFreesOnlyTheEntry)
 TEST_F(Threads, SleepGivesTheLockAwayForItsTime)
 {
     uint32_t h = start(T_RETURN);
-    uint64_t t0 = os_clock_ns();
-    EXPECT_EQ(call(w32_sleep, {50}), 0u);
-    EXPECT_GE(os_clock_ns() - t0, 50000000u);
+    // The thread can take the lock only while the main thread sleeps; a loaded
+    // machine may start it only after the first sleep is over, so it is
+    // given as many as it takes.
+    int sleeps = 0;
+    do {
+        uint64_t t0 = os_clock_ns();
+        EXPECT_EQ(call(w32_sleep, {50}), 0u);
+        EXPECT_GE(os_clock_ns() - t0, 50000000u);
+    } while (++sleeps < 100 && wait(h, 0) != W32_WAIT_OBJECT_0);
     EXPECT_EQ(wait(h, 0), W32_WAIT_OBJECT_0); // it ran while the main thread slept
 }
 
@@ -452,9 +460,16 @@ TEST_F(Threads, ExitThreadAndTerminatingItselfEndTheThreadAtOnce)
 
 TEST_F(Threads, YieldLetsAQueuedThreadRunAndReturnsAtOnceWithoutOne)
 {
-    uint64_t t0 = os_clock_ns();
-    w32_yield();
-    EXPECT_LT(os_clock_ns() - t0, 5000000u);
+    // A loaded machine may stop the test between any two readings of the
+    // clock, but a yield that waited would wait every time: the quickest of
+    // ten counts.
+    uint64_t quickest = UINT64_MAX;
+    for (int i = 0; i < 10; i++) {
+        uint64_t t0 = os_clock_ns();
+        w32_yield();
+        quickest = std::min(quickest, os_clock_ns() - t0);
+    }
+    EXPECT_LT(quickest, 5000000u);
     uint32_t h = start(T_SLEEP, 0);
     for (int i = 0; i < 500 && g_rd32(MARK) == 0; i++) {
         os_sleep_us(1000); // lock held: the thread queues for it

@@ -54,7 +54,7 @@ struct Keys : kit::guest_process {
     void SetUp() override
     {
         fake_ms = 1000;
-        win32_keys_clock = fake_clock;
+        win32_keys_clock = win32_keys_wall_clock = fake_clock;
     }
 
     void game_window() { kit::open_game_window(PROC, quiet_proc); }
@@ -96,7 +96,7 @@ struct Keys : kit::guest_process {
     void restart(const char* script)
     {
         win32_keys_reset();
-        win32_keys_clock = fake_clock;
+        win32_keys_clock = win32_keys_wall_clock = fake_clock;
         front_screen_reset();
         env.set("KX5_KEYS", script);
         settings_reset();
@@ -222,6 +222,23 @@ TEST_F(Keys, AWaitGivesUpAfterItsTimeOutOfWallTimeAndEndsTheRun)
     }
 }
 
+// On the frame clock the script's clock can race ahead of wall time (a
+// screen that presents nothing reads it again and again); a wait still has
+// its time-out of wall time, here a second at 120 frames a second.
+TEST_F(Keys, AWaitsTimeOutIsWallTimeWhenTheScriptsClockRacesAhead)
+{
+    restart("10:wait/screen/results:60,5:A");
+    win32_keys_clock = [] { return 1000 + (fake_ms - 1000) * 120; };
+    const auto frames = [](int from, int to) {
+        for (int f = from; f <= to; f++) {
+            fake_ms = 1000 + uint32_t(f * 1000.0 / 120);
+            win32_keys_frame(f);
+        }
+    };
+    frames(1, 100);
+    EXPECT_EXIT(frames(101, 200), testing::ExitedWithCode(5), "kx5 host: KX5_KEYS: gave up at frame [0-9]+ waiting for screen results");
+}
+
 TEST_F(Keys, UnknownWaitsAreToldAndSkipped)
 {
     env.set("KX5_KEYS", "5:wait/screen/nowhere,6:wait/sound/on,7:wait/text/,8:wait/screen/,9:B:until/screen/nowhere,20:A");
@@ -313,6 +330,25 @@ TEST_F(Keys, VirtualKeysChangeOnlyWhatDiffers)
     win32_keys_virtual(SDL_SCANCODE_D, 0);
     EXPECT_EQ(win32_keys_scripted()[SDL_SCANCODE_D], 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5 host: key D down\nkx5 host: key D up\n");
+    // The lowest and the highest scancode are keys too.
+    for (int scancode : {1, 511}) {
+        win32_keys_virtual(scancode, 1);
+        EXPECT_EQ(win32_keys_scripted()[scancode], 1) << scancode;
+        win32_keys_virtual(scancode, 0);
+    }
+}
+
+// The script's frames start where they stand at its first tick, whatever the
+// clock read then; from there wall time moves them.
+TEST_F(Keys, TheFirstTickStartsTheScriptsFramesWhereTheyStand)
+{
+    restart("10:A");
+    fake_ms = 5000;
+    win32_keys_tick();
+    EXPECT_EQ(win32_keys_scripted()[SDL_SCANCODE_A], 0);
+    fake_ms = 5200; // 12 script frames later
+    win32_keys_tick();
+    EXPECT_EQ(win32_keys_scripted()[SDL_SCANCODE_A], 1);
 }
 
 TEST_F(Keys, PeriodicScreenshotsAreNumberedBmpFiles)
@@ -361,7 +397,7 @@ struct KeyWaits : dlgkit::Dialogs {
         win32_keys_reset();
         settings_reset();
         fake_ms = 1000;
-        win32_keys_clock = fake_clock;
+        win32_keys_clock = win32_keys_wall_clock = fake_clock;
     }
     void TearDown() override
     {
@@ -397,7 +433,7 @@ TEST_F(KeyWaits, AWaitForATextEndsWhenAWindowOnScreenShowsIt)
     };
     for (const auto& c : cases) {
         win32_keys_reset();
-        win32_keys_clock = fake_clock;
+        win32_keys_clock = win32_keys_wall_clock = fake_clock;
         env.set("KX5_KEYS", c.script);
         settings_reset();
         int held = 0;
