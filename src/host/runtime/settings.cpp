@@ -122,7 +122,9 @@ const setting_key keys[] = {
     {"debug.cd_letter", "KX5_CD", SETTING_VALUE, "D", "the CD drive letter the game sees"},
     {"debug.cmdline", "KX5_CMDLINE", SETTING_VALUE, "", "arguments after KX5.EXE on the game's command line"},
     {"debug.msgbox", "KX5_MSGBOX", SETTING_VALUE, "", "every MessageBox answers this button id"},
-    {"debug.debug", "KX5_DEBUG", SETTING_VALUE, "0", "1: the game's debug prints on stderr"},
+    {"debug.debug", "KX5_DEBUG", SETTING_VALUE, "0",
+     "1: the game's debug prints on stderr, and the host's notes that are no news to a player (a device the game\n; "
+     "asks for in vain, the controllers found)"},
     {"debug.dx_log", "KX5_DX_LOG", SETTING_VALUE, "0",
      "1: every DirectX emulation message on stderr each time (0: each one once)"},
     {"debug.cd_log", "KX5_CD_LOG", SETTING_VALUE, "0",
