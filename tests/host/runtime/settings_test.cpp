@@ -469,6 +469,64 @@ TEST_F(settings_store, a_value_that_cannot_be_used_is_named_with_what_is_used_in
     EXPECT_EQ(count_of(log, "\n"), 2) << log;
 }
 
+// Every number and switch key takes its whole range without a word, and is
+// named just past either end.
+TEST_F(settings_store, each_key_takes_its_range_and_names_what_lies_past_it)
+{
+    const char* switches[] = {
+        "display.fullscreen", "display.vsync", "display.skip_movies", "audio.sound", "input.controller",
+        "net.lan", "net.public", "gameplay.loop_music", "gameplay.fix_crashes", "gameplay.unlock_hidden_cars",
+        "gameplay.play_morrowgast", "gameplay.hidden_arenas", "gameplay.net_drop_stale", "debug.keep_active",
+        "debug.keys_log", "debug.frame_clock", "debug.vblank", "debug.debug", "debug.dx_log", "debug.cd_log",
+        "debug.net_log", "debug.mixer_log", "debug.trace_files", "debug.pad_log", "debug.virtual_pad",
+    };
+    struct range {
+        const char* key;
+        long lo, hi;
+    } numbers[] = {
+        {"display.scale", 1, INT_MAX},         {"display.window_width", 0, INT_MAX},
+        {"display.window_height", 0, INT_MAX}, {"display.internal_scale", 1, 4},
+        {"audio.master_volume", 0, 100},       {"audio.effects_volume", 0, 100},
+        {"audio.music_volume", 0, 100},        {"net.port", 1, 65535},
+        {"net.timeout", 2, 86400},             {"debug.shot_every", 0, INT_MAX},
+        {"debug.shot_frame", INT_MIN, INT_MAX}, {"debug.pixel", INT_MIN, INT_MAX},
+        {"debug.bpp", INT_MIN, INT_MAX},
+    };
+    // Reads key from a file that sets it to value; true when nothing was said.
+    auto read = [&](const std::string& key, const std::string& value, bool as_switch, int* got) {
+        const size_t dot = key.find('.');
+        write_ini("[" + key.substr(0, dot) + "]\n" + key.substr(dot + 1) + " = " + value + "\n");
+        settings_reset();
+        testing::internal::CaptureStderr();
+        *got = as_switch ? settings_bool(key.c_str(), 0) : settings_int(key.c_str(), 7);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(log.empty() || log.rfind("pellvane: " + key + " = \"" + value + "\" cannot be used (", 0) == 0)
+            << log;
+        return log.empty();
+    };
+    int got = 0;
+    for (const char* key : switches) {
+        EXPECT_TRUE(read(key, "0", true, &got)) << key;
+        EXPECT_EQ(got, 0) << key;
+        EXPECT_TRUE(read(key, "1", true, &got)) << key;
+        EXPECT_EQ(got, 1) << key;
+        EXPECT_FALSE(read(key, "2", true, &got)) << key;
+        EXPECT_EQ(got, 1) << key;
+    }
+    for (const range& r : numbers) {
+        for (long v : {r.lo, r.hi}) {
+            EXPECT_TRUE(read(r.key, std::to_string(v), false, &got)) << r.key << " " << v;
+            EXPECT_EQ(got, v) << r.key;
+        }
+        for (long v : {r.lo - 1, r.hi + 1})
+            if (v >= INT_MIN && v <= INT_MAX) {
+                EXPECT_FALSE(read(r.key, std::to_string(v), false, &got)) << r.key << " " << v;
+            }
+        EXPECT_FALSE(read(r.key, "x", false, &got)) << r.key;
+        EXPECT_EQ(got, 7) << r.key;
+    }
+}
+
 TEST_F(settings_store, widescreen_aspect)
 {
     write_ini("");
