@@ -1,10 +1,6 @@
-// pellvane-mkgame FOLDER: writes the synthetic game's folder, so that the
-// program can be run on it as on the game's own files.
-// pellvane-mkgame --duel FOLDER: the same with the duel's start points.
-// pellvane-mkgame --choices: lists what the synthetic game chose where the
-// game's own data is not known.
-// pellvane-mkgame --seeds DIR: the game's files as seeds of the readers' fuzz
-// targets, one folder per target.
+// pellvane-mkgame: writes the synthetic game's folder, so that the program can
+// be run on it as on the game's own files, and what tests and fuzz targets
+// take from it; USAGE says how.
 #include "mkgame/game.h"
 
 #include <cstdio>
@@ -33,8 +29,23 @@ const struct {
     {"pts_nodes", "TERRAIN/FWY.PTS", {0}},
 };
 
-bool write_seeds(const std::string& folder)
+const char USAGE[] =
+    "usage: pellvane-mkgame FOLDER\n"
+    "           writes the synthetic game into FOLDER (made when missing): a small KX5.EXE and the\n"
+    "           data files, music disc image and movie of the game's formats, to run the program on\n"
+    "       pellvane-mkgame --duel FOLDER\n"
+    "           the same, with the arena's start points on one line (the network round with gunfire)\n"
+    "       pellvane-mkgame --choices\n"
+    "           lists what the synthetic game chose where the game's own data is not known, and why\n"
+    "           (its keys among them)\n"
+    "       pellvane-mkgame --seeds FOLDER\n"
+    "           writes the synthetic game's files as seeds (first inputs) of the fuzz targets that\n"
+    "           read them, into one folder per target below FOLDER\n";
+
+// The count of seeds written, or -1 when one could not be written.
+int write_seeds(const std::string& folder)
 {
+    int written = 0;
     const std::vector<mkgame::game_file> files = mkgame::game_files();
     for (const auto& s : SEEDS)
         for (const mkgame::game_file& f : files) {
@@ -45,13 +56,14 @@ bool write_seeds(const std::string& folder)
             std::filesystem::create_directories(dir, ec);
             FILE* out = fopen((dir / ("game_" + std::filesystem::path(f.path).filename().string())).c_str(), "wb");
             if (!out)
-                return false;
+                return -1;
             bool ok = fwrite(s.prefix.data(), 1, s.prefix.size(), out) == s.prefix.size();
             ok = ok && fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
             if (fclose(out) != 0 || !ok)
-                return false;
+                return -1;
+            written++;
         }
-    return true;
+    return written;
 }
 
 } // namespace
@@ -63,21 +75,30 @@ int main(int argc, char** argv)
             printf("- %s: %s.\n", mkgame::GAME_CHOICES[i].what, mkgame::GAME_CHOICES[i].why);
         return 0;
     }
-    if (argc == 3 && strcmp(argv[1], "--seeds") == 0)
-        return write_seeds(argv[2]) ? 0 : 1;
+    if (argc == 3 && strcmp(argv[1], "--seeds") == 0) {
+        const int written = write_seeds(argv[2]);
+        if (written < 0) {
+            fprintf(stderr, "pellvane-mkgame: cannot write the seeds into %s\n", argv[2]);
+            return 1;
+        }
+        printf("pellvane-mkgame: wrote %d seeds of the fuzz targets into %s, one folder per target\n", written,
+               argv[2]);
+        return 0;
+    }
     const bool duel = argc == 3 && strcmp(argv[1], "--duel") == 0;
     if (duel) {
         argv++;
         argc--;
     }
     if (argc != 2 || argv[1][0] == '-') {
-        fprintf(stderr, "usage: pellvane-mkgame FOLDER\n       pellvane-mkgame --choices\n"
-                        "       pellvane-mkgame --seeds FOLDER\n       pellvane-mkgame --duel FOLDER\n");
+        fputs(USAGE, stderr);
         return 2;
     }
     if (!mkgame::write_game(argv[1], duel ? mkgame::game_variant::duel : mkgame::game_variant::standard)) {
         fprintf(stderr, "pellvane-mkgame: cannot write the game into %s\n", argv[1]);
         return 1;
     }
+    printf("pellvane-mkgame: wrote the synthetic game%s into %s\n",
+           duel ? " with the duel's start points" : "", argv[1]);
     return 0;
 }

@@ -265,7 +265,7 @@ uint64_t di_create_device(const uint32_t* w, int n)
                 joy = i;
     }
     if (joy == -2) {
-        dx_log_once("DirectInput: device %08x refused (keyboard and joysticks only)", g_rd32(guid));
+        dx_log_debug("DirectInput: device %08x refused (keyboard and joysticks only)", g_rd32(guid));
         return DI_E_DEVICENOTREG;
     }
     di_device* d = static_cast<di_device*>(calloc(1, sizeof(di_device)));
@@ -292,7 +292,7 @@ uint64_t di_enum_devices(const uint32_t* w, int n)
     if ((flags & 0x100) || ((type & 0xFF) & ~0x4u))
         return DX_OK;
     int count = joy_count();
-    dx_log_once("DirectInput: EnumDevices type %u: %d joysticks", type & 0xFF, count);
+    dx_log_debug("DirectInput: EnumDevices type %u: %d joysticks", type & 0xFF, count);
     uint32_t frame = rt_frame_push(DIDI_SIZE);
     for (int i = 0; i < count; i++) {
         g_fill(frame, 0, DIDI_SIZE);

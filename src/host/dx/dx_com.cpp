@@ -23,6 +23,7 @@ int nfree;
 char* seen[MAX_SEEN];
 int nseen;
 int log_all = -1; // setting debug.dx_log, read once
+int log_debug = -1; // setting debug.debug, read once
 
 uint64_t not_implemented(const uint32_t*, int)
 {
@@ -206,15 +207,12 @@ uint64_t dx_call_cb(uint32_t address, const uint32_t* words, int count)
     return rt_call(address, words, count);
 }
 
-void dx_log_once(const char* format, ...)
+namespace {
+
+void log_text(const char* text)
 {
     if (log_all < 0)
         log_all = settings_bool("debug.dx_log", 0);
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
     if (!log_all) {
         for (int i = 0; i < nseen; i++)
             if (strcmp(seen[i], text) == 0)
@@ -226,6 +224,32 @@ void dx_log_once(const char* format, ...)
         }
     }
     fprintf(stderr, "kx5 host: %s\n", text);
+}
+
+} // namespace
+
+void dx_log_once(const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log_text(text);
+}
+
+void dx_log_debug(const char* format, ...)
+{
+    if (log_debug < 0)
+        log_debug = settings_bool("debug.debug", 0);
+    if (!log_debug)
+        return;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log_text(text);
 }
 
 void dx_com_reset()
@@ -246,6 +270,7 @@ void dx_com_reset()
         free(seen[i]);
     nseen = 0;
     log_all = -1;
+    log_debug = -1;
     dx_qi_hook = nullptr;
 }
 

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// As dx_log_once, for what is no news to a player (a device the game asks
+// for in vain, the joysticks counted): only with the setting debug.debug on.
+void dx_log_debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 constexpr uint32_t DX_OK = 0;
 constexpr uint32_t DX_E_NOTIMPL = 0x80004001;
 constexpr uint32_t DX_E_NOINTERFACE = 0x80004002;

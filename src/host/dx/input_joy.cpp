@@ -201,6 +201,9 @@ void open_all()
     for (int i = 0; i < devices && njoy < JOY_MAX; i++)
         if (skip < 0 || SDL_JoystickGetDeviceInstanceID(i) != skip)
             open_device(i, 0);
+    // What every start with a controller plugged in would say: for debugging only.
+    if (!settings_bool("debug.debug", 0))
+        return;
     for (int i = 0; i < njoy; i++)
         fprintf(stderr, "kx5 host: joystick %d: %s (%s, %d buttons)\n", i, joys[i].desc.name,
                 joys[i].desc.controller ? "game controller" : "raw joystick", joys[i].desc.buttons);

@@ -15,3 +15,7 @@ typedef void (*os_stop_fn)(int code, const char* signal);
 void os_signals_watch(os_stop_fn stop, uint32_t grace_ms);
 // How many signals have asked the program to close so far.
 int os_close_requests();
+// The code a program that has ended should exit with: code itself, or, once
+// a signal has asked it to close, 128 + the first signal's number, so that a
+// script tells a Ctrl+C from a quit.
+int os_exit_code(int code);

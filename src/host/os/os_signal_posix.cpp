@@ -95,3 +95,9 @@ int os_close_requests()
 {
     return requests.load();
 }
+
+int os_exit_code(int code)
+{
+    const int sig = first_signal.load();
+    return sig ? 128 + sig : code;
+}

@@ -544,5 +544,5 @@ int pellvane_main(int argc, char** argv)
     const uint32_t words[4] = {GUEST_IMAGE_BASE, 0, cmdline, 1};
     uint64_t result = rt_call(GAME_WINMAIN, words, 4);
     rt_shutdown();
-    return int(uint32_t(result));
+    return os_exit_code(int(uint32_t(result)));
 }

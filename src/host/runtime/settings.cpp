@@ -15,6 +15,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 double en10_widescreen_aspect;
 
@@ -121,7 +122,9 @@ const setting_key keys[] = {
     {"debug.cd_letter", "KX5_CD", SETTING_VALUE, "D", "the CD drive letter the game sees"},
     {"debug.cmdline", "KX5_CMDLINE", SETTING_VALUE, "", "arguments after KX5.EXE on the game's command line"},
     {"debug.msgbox", "KX5_MSGBOX", SETTING_VALUE, "", "every MessageBox answers this button id"},
-    {"debug.debug", "KX5_DEBUG", SETTING_VALUE, "0", "1: the game's debug prints on stderr"},
+    {"debug.debug", "KX5_DEBUG", SETTING_VALUE, "0",
+     "1: the game's debug prints on stderr, and the host's notes that are no news to a player (a device the game\n; "
+     "asks for in vain, the controllers found)"},
     {"debug.dx_log", "KX5_DX_LOG", SETTING_VALUE, "0",
      "1: every DirectX emulation message on stderr each time (0: each one once)"},
     {"debug.cd_log", "KX5_CD_LOG", SETTING_VALUE, "0",
@@ -138,6 +141,59 @@ const setting_key keys[] = {
      "value 32767 when left out; hold 0 or left out: for good)"},
     {"debug.pad_log", "KX5_PAD_LOG", SETTING_FLAG, "0", "1: log every step of the virtual pad's script on stderr"},
     {"debug.virtual_pad", "KX5_VIRTUAL_PAD", SETTING_VALUE, "0", "1: attach a scripted virtual controller"},
+};
+
+// What an integer or switch key can take, and what a value outside that
+// becomes: the caller's fallback, the nearer end, or on (any number but 0 is
+// on for a switch).
+enum class outside { fallback, nearest, on };
+
+struct key_range {
+    const char* key;
+    int lo, hi;
+    outside becomes;
+};
+
+const key_range ranges[] = {
+    {"display.fullscreen", 0, 1, outside::on},
+    {"display.scale", 1, INT_MAX, outside::fallback},
+    {"display.window_width", 0, INT_MAX, outside::fallback},
+    {"display.window_height", 0, INT_MAX, outside::fallback},
+    {"display.vsync", 0, 1, outside::on},
+    {"display.internal_scale", 1, 4, outside::nearest},
+    {"display.skip_movies", 0, 1, outside::on},
+    {"audio.sound", 0, 1, outside::on},
+    {"audio.master_volume", 0, 100, outside::nearest},
+    {"audio.effects_volume", 0, 100, outside::nearest},
+    {"audio.music_volume", 0, 100, outside::nearest},
+    {"input.controller", 0, 1, outside::on},
+    {"net.port", 1, 65535, outside::fallback},
+    {"net.lan", 0, 1, outside::on},
+    {"net.public", 0, 1, outside::on},
+    // Below 2 seconds the link time-out is 2 seconds; a day keeps it in milliseconds within an int.
+    {"net.timeout", 2, 86400, outside::nearest},
+    {"gameplay.loop_music", 0, 1, outside::on},
+    {"gameplay.fix_crashes", 0, 1, outside::on},
+    {"gameplay.unlock_hidden_cars", 0, 1, outside::on},
+    {"gameplay.play_morrowgast", 0, 1, outside::on},
+    {"gameplay.hidden_arenas", 0, 1, outside::on},
+    {"gameplay.net_drop_stale", 0, 1, outside::on},
+    {"debug.keep_active", 0, 1, outside::on},
+    {"debug.keys_log", 0, 1, outside::on},
+    {"debug.frame_clock", 0, 1, outside::on},
+    {"debug.shot_every", 0, INT_MAX, outside::fallback},
+    {"debug.shot_frame", INT_MIN, INT_MAX, outside::fallback},
+    {"debug.pixel", INT_MIN, INT_MAX, outside::fallback},
+    {"debug.bpp", INT_MIN, INT_MAX, outside::fallback},
+    {"debug.vblank", 0, 1, outside::on},
+    {"debug.debug", 0, 1, outside::on},
+    {"debug.dx_log", 0, 1, outside::on},
+    {"debug.cd_log", 0, 1, outside::on},
+    {"debug.net_log", 0, 1, outside::on},
+    {"debug.mixer_log", 0, 1, outside::on},
+    {"debug.trace_files", 0, 1, outside::on},
+    {"debug.pad_log", 0, 1, outside::on},
+    {"debug.virtual_pad", 0, 1, outside::on},
 };
 
 struct setting_section {
@@ -198,6 +254,9 @@ int cached_music = -1;
 bool display_loaded;
 double display_aspect;
 int display_scale = 1;
+
+std::mutex unusable_lock;
+std::vector<std::string> unusable_keys;
 
 std::mutex fixed_lock;
 std::string fixed_names[FIXED_NAMES];
@@ -393,17 +452,72 @@ void ensure_loaded()
 }
 
 // The fallback when the text holds no number.
-int read_number(const char* text, int fallback)
+int read_number(const char* text, int fallback, bool* is_number = nullptr)
 {
+    if (is_number)
+        *is_number = true;
     if (says_yes(text))
         return 1;
     if (says_no(text))
         return 0;
     char* end = nullptr;
     long v = strtol(text, &end, 0);
-    if (end == text)
+    if (end == text) {
+        if (is_number)
+            *is_number = false;
         return fallback;
+    }
     return int(std::clamp<long>(v, INT_MIN, INT_MAX));
+}
+
+const key_range* find_range(const char* key)
+{
+    for (const key_range& r : ranges)
+        if (os_strcasecmp(r.key, key) == 0)
+            return &r;
+    return nullptr;
+}
+
+std::string range_text(const key_range& r)
+{
+    if (r.becomes == outside::on)
+        return "0 or 1";
+    if (r.lo == INT_MIN && r.hi == INT_MAX)
+        return "a whole number";
+    if (r.hi == INT_MAX)
+        return "a whole number from " + std::to_string(r.lo) + " up";
+    return "a whole number from " + std::to_string(r.lo) + " to " + std::to_string(r.hi);
+}
+
+// Once per key: the value is read again and again, by every frame or query.
+void report_unusable(const key_range& r, const char* text, int used)
+{
+    std::lock_guard<std::mutex> hold(unusable_lock);
+    for (const std::string& k : unusable_keys)
+        if (os_strcasecmp(k.c_str(), r.key) == 0)
+            return;
+    unusable_keys.push_back(r.key);
+    const setting_key* k = find_key(r.key);
+    std::string from = k && env_text(*k) ? std::string(" (from ") + k->env + ")" : "";
+    settings_log("%s = \"%s\"%s cannot be used (%s); %d is used instead\n", r.key, text, from.c_str(),
+                 range_text(r).c_str(), used);
+}
+
+// The text's number when the key can take it; else what is used instead, said once.
+int usable_number(const char* key, const char* text, int fallback)
+{
+    bool is_number = false;
+    const int v = read_number(text, fallback, &is_number);
+    const key_range* r = find_range(key);
+    if (!r || (is_number && v >= r->lo && v <= r->hi))
+        return v;
+    int used = fallback;
+    if (is_number && r->becomes == outside::nearest)
+        used = std::clamp(v, r->lo, r->hi);
+    else if (is_number && r->becomes == outside::on)
+        used = 1;
+    report_unusable(*r, text, used);
+    return used;
 }
 
 int cached_bool(int& cache, const char* key)
@@ -554,6 +668,8 @@ void settings_reset()
     for (std::string& name : fixed_names)
         name.clear();
     fixed_count = 0;
+    std::lock_guard<std::mutex> hold_unusable(unusable_lock);
+    unusable_keys.clear();
 }
 
 const char* settings_str(const char* key, const char* fallback)
@@ -585,7 +701,7 @@ int settings_int(const char* key, int fallback)
     const char* text = settings_str(key, nullptr);
     if (!text)
         return fallback;
-    return read_number(text, fallback);
+    return usable_number(key, text, fallback);
 }
 
 int settings_bool(const char* key, int fallback)
@@ -594,7 +710,7 @@ int settings_bool(const char* key, int fallback)
     const char* text = settings_str(key, nullptr);
     if (!text)
         return fb;
-    return read_number(text, fb) != 0;
+    return usable_number(key, text, fb) != 0;
 }
 
 const char* settings_dir()

@@ -352,6 +352,7 @@ TEST_F(DInput, KeyboardBufferOverflowsAndPeeks)
 
 TEST_F(DInput, RefusesTheMouseAndUnknownDevicesOnce)
 {
+    env.set("KX5_DEBUG", "1"); // no news to a player: said only when debugging
     testing::internal::CaptureStderr();
     uint32_t r = 0;
     EXPECT_EQ(create(GUID_MOUSE, &r), 0u);
@@ -397,6 +398,7 @@ TEST_F(DInput, KeyboardMethodsAnswerAsTheTableSays)
 TEST_F(DInput, EnumDevicesListsOnlyJoysticks)
 {
     env.set("KX5_VIRTUAL_PAD", "1");
+    env.set("KX5_DEBUG", "1"); // the count is no news to a player: said only when debugging
     enumerated.clear();
     EXPECT_EQ(call(di, DI_ENUM_DEVICES, {3, ENUM_CB, 0, 0}), DX_OK);
     EXPECT_EQ(call(di, DI_ENUM_DEVICES, {4, ENUM_CB, 0, 0x100}), DX_OK);

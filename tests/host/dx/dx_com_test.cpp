@@ -229,6 +229,30 @@ TEST_F(DxCom, LogPrintsEachTextOnce)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5 host: refused 513\nkx5 host: refused 513\n");
 }
 
+TEST_F(DxCom, DebugLinesPrintOnlyWhenDebugging)
+{
+    const struct {
+        const char* debug; // KX5_DEBUG; null: unset
+        const char* want;
+    } cases[] = {
+        {nullptr, "kx5 host: loud\n"},
+        {"0", "kx5 host: loud\n"},
+        {"1", "kx5 host: quiet\nkx5 host: loud\n"},
+    };
+    for (const auto& c : cases) {
+        dx_com_reset();
+        if (c.debug)
+            env.set("KX5_DEBUG", c.debug);
+        else
+            env.unset("KX5_DEBUG");
+        testing::internal::CaptureStderr();
+        dx_log_debug("quiet");
+        dx_log_debug("quiet");
+        dx_log_once("loud");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.want) << (c.debug ? c.debug : "unset");
+    }
+}
+
 TEST_F(DxCom, LogPrintsEveryCallWhenAsked)
 {
     env.set("KX5_DX_LOG", "1");

@@ -62,6 +62,7 @@ TEST_F(Joy, InstanceGuidIsFnvOverSdlGuidDuplicateAndTag)
 TEST_F(Joy, VirtualPadIsJoystickZeroInTheControllerLayout)
 {
     env.set("KX5_VIRTUAL_PAD", "1");
+    env.set("KX5_DEBUG", "1"); // the controllers found are listed only when debugging
     int other = attach(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 0); // plugged in before the pad
     ASSERT_GE(other, 0);
     testing::internal::CaptureStderr();
@@ -102,6 +103,7 @@ TEST_F(Joy, ScriptPressesAndReleasesAtItsReads)
     ASSERT_GE(joy_count(), 1);
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("kx5 host: KX5_PAD: unknown control nosuch\n"), std::string::npos);
+    EXPECT_EQ(log.find("kx5 host: joystick 0"), std::string::npos) << log; // no news to a player
     std::vector<joy_state> s = reads(0, 40);
     for (int c = 1; c <= 40; c++) {
         EXPECT_EQ(s[size_t(c)].buttons[0], c >= 10 && c < 15 ? 1 : 0) << c;

@@ -372,6 +372,161 @@ TEST_F(settings_store, numbers_and_switches)
     }
 }
 
+TEST_F(settings_store, a_value_that_cannot_be_used_is_named_with_what_is_used_instead)
+{
+    write_ini("[display]\nscale = -3\n");
+    struct row {
+        const char* key;
+        const char* var;   // null: the file's value
+        const char* value; // null: unset
+        bool as_switch;    // read by settings_bool, else settings_int
+        int fallback;
+        int want;
+        const char* message; // after "pellvane: "; empty: none
+    } rows[] = {
+        {"net.port", "KX5_NET_PORT", "99999999", false, 27420, 27420,
+         "net.port = \"99999999\" (from KX5_NET_PORT) cannot be used (a whole number from 1 to 65535); 27420 is "
+         "used instead"},
+        {"net.port", "KX5_NET_PORT", "abc", false, 27420, 27420,
+         "net.port = \"abc\" (from KX5_NET_PORT) cannot be used (a whole number from 1 to 65535); 27420 is used "
+         "instead"},
+        {"net.port", "KX5_NET_PORT", "-5", false, 27420, 27420,
+         "net.port = \"-5\" (from KX5_NET_PORT) cannot be used (a whole number from 1 to 65535); 27420 is used "
+         "instead"},
+        {"net.port", "KX5_NET_PORT", "0", false, 27420, 27420,
+         "net.port = \"0\" (from KX5_NET_PORT) cannot be used (a whole number from 1 to 65535); 27420 is used "
+         "instead"},
+        {"net.port", "KX5_NET_PORT", "65536", false, 27420, 27420,
+         "net.port = \"65536\" (from KX5_NET_PORT) cannot be used (a whole number from 1 to 65535); 27420 is used "
+         "instead"},
+        {"net.port", "KX5_NET_PORT", "65535", false, 27420, 65535, ""},
+        {"net.port", "KX5_NET_PORT", "1", false, 27420, 1, ""},
+        // Volumes and the internal scale take the nearer end, as their readers clamp.
+        {"audio.effects_volume", "KX5_SFX_VOLUME", "-5", false, 100, 0,
+         "audio.effects_volume = \"-5\" (from KX5_SFX_VOLUME) cannot be used (a whole number from 0 to 100); 0 is "
+         "used instead"},
+        {"audio.master_volume", "KX5_VOLUME", "150", false, 100, 100,
+         "audio.master_volume = \"150\" (from KX5_VOLUME) cannot be used (a whole number from 0 to 100); 100 is used "
+         "instead"},
+        {"audio.music_volume", "KX5_MUSIC_VOLUME", "loud", false, 70, 70,
+         "audio.music_volume = \"loud\" (from KX5_MUSIC_VOLUME) cannot be used (a whole number from 0 to 100); 70 "
+         "is used instead"},
+        {"display.internal_scale", "KX5_INTERNAL_SCALE", "0", false, 3, 1,
+         "display.internal_scale = \"0\" (from KX5_INTERNAL_SCALE) cannot be used (a whole number from 1 to 4); 1 "
+         "is used instead"},
+        {"net.timeout", "KX5_NET_TIMEOUT", "1", false, 10, 2,
+         "net.timeout = \"1\" (from KX5_NET_TIMEOUT) cannot be used (a whole number from 2 to 86400); 2 is used "
+         "instead"},
+        {"net.timeout", "KX5_NET_TIMEOUT", "3000000", false, 10, 86400,
+         "net.timeout = \"3000000\" (from KX5_NET_TIMEOUT) cannot be used (a whole number from 2 to 86400); 86400 "
+         "is used instead"},
+        {"net.timeout", "KX5_NET_TIMEOUT", "86400", false, 10, 86400, ""},
+        {"display.scale", nullptr, nullptr, false, 2, 2,
+         "display.scale = \"-3\" cannot be used (a whole number from 1 up); 2 is used instead"},
+        {"display.window_width", "KX5_WINDOW_WIDTH", "-5", false, 0, 0,
+         "display.window_width = \"-5\" (from KX5_WINDOW_WIDTH) cannot be used (a whole number from 0 up); 0 is "
+         "used instead"},
+        {"debug.shot_frame", "KX5_SHOT_FRAME", "-1", false, 100, -1, ""},
+        {"debug.shot_frame", "KX5_SHOT_FRAME", "soon", false, 100, 100,
+         "debug.shot_frame = \"soon\" (from KX5_SHOT_FRAME) cannot be used (a whole number); 100 is used instead"},
+        // A switch takes any number but 0 as on, and says so.
+        {"display.fullscreen", "KX5_FULLSCREEN", "2", true, 0, 1,
+         "display.fullscreen = \"2\" (from KX5_FULLSCREEN) cannot be used (0 or 1); 1 is used instead"},
+        {"net.lan", "KX5_NET_LAN", "maybe", true, 1, 1,
+         "net.lan = \"maybe\" (from KX5_NET_LAN) cannot be used (0 or 1); 1 is used instead"},
+        {"display.vsync", "KX5_VSYNC", "perhaps", true, 0, 0,
+         "display.vsync = \"perhaps\" (from KX5_VSYNC) cannot be used (0 or 1); 0 is used instead"},
+        {"net.public", "KX5_NET_PUBLIC", "off", true, 1, 0, ""},
+        {"gameplay.loop_music", "KX5_LOOP_MUSIC", "1", true, 0, 1, ""},
+        // A key without a known range reads as before, without a word.
+        {"t.number", "KX5_NUMBER", "abc", false, 42, 42, ""},
+    };
+    for (const row& r : rows) {
+        settings_reset();
+        if (r.var)
+            put(r.var, r.value);
+        testing::internal::CaptureStderr();
+        const int got = r.as_switch ? settings_bool(r.key, r.fallback) : settings_int(r.key, r.fallback);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(got, r.want) << r.key << " " << str_or(r.value);
+        EXPECT_EQ(log, *r.message ? "pellvane: " + std::string(r.message) + "\n" : "") << r.key;
+        if (r.var)
+            env.unset(r.var);
+    }
+
+    // Said once per key, however often the key is read.
+    settings_reset();
+    env.set("KX5_NET_PORT", "abc");
+    env.set("KX5_VSYNC", "7");
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(settings_int("net.port", 27420), 27420);
+        EXPECT_EQ(settings_bool("display.vsync", 0), 1);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(log, "net.port = \"abc\""), 1) << log;
+    EXPECT_EQ(count_of(log, "display.vsync = \"7\""), 1) << log;
+    EXPECT_EQ(count_of(log, "\n"), 2) << log;
+}
+
+// Every number and switch key takes its whole range without a word, and is
+// named just past either end.
+TEST_F(settings_store, each_key_takes_its_range_and_names_what_lies_past_it)
+{
+    const char* switches[] = {
+        "display.fullscreen", "display.vsync", "display.skip_movies", "audio.sound", "input.controller",
+        "net.lan", "net.public", "gameplay.loop_music", "gameplay.fix_crashes", "gameplay.unlock_hidden_cars",
+        "gameplay.play_morrowgast", "gameplay.hidden_arenas", "gameplay.net_drop_stale", "debug.keep_active",
+        "debug.keys_log", "debug.frame_clock", "debug.vblank", "debug.debug", "debug.dx_log", "debug.cd_log",
+        "debug.net_log", "debug.mixer_log", "debug.trace_files", "debug.pad_log", "debug.virtual_pad",
+    };
+    struct range {
+        const char* key;
+        long lo, hi;
+    } numbers[] = {
+        {"display.scale", 1, INT_MAX},         {"display.window_width", 0, INT_MAX},
+        {"display.window_height", 0, INT_MAX}, {"display.internal_scale", 1, 4},
+        {"audio.master_volume", 0, 100},       {"audio.effects_volume", 0, 100},
+        {"audio.music_volume", 0, 100},        {"net.port", 1, 65535},
+        {"net.timeout", 2, 86400},             {"debug.shot_every", 0, INT_MAX},
+        {"debug.shot_frame", INT_MIN, INT_MAX}, {"debug.pixel", INT_MIN, INT_MAX},
+        {"debug.bpp", INT_MIN, INT_MAX},
+    };
+    // Reads key from a file that sets it to value; true when nothing was said.
+    auto read = [&](const std::string& key, const std::string& value, bool as_switch, int* got) {
+        const size_t dot = key.find('.');
+        write_ini("[" + key.substr(0, dot) + "]\n" + key.substr(dot + 1) + " = " + value + "\n");
+        settings_reset();
+        testing::internal::CaptureStderr();
+        *got = as_switch ? settings_bool(key.c_str(), 0) : settings_int(key.c_str(), 7);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(log.empty() || log.rfind("pellvane: " + key + " = \"" + value + "\" cannot be used (", 0) == 0)
+            << log;
+        return log.empty();
+    };
+    int got = 0;
+    for (const char* key : switches) {
+        EXPECT_TRUE(read(key, "0", true, &got)) << key;
+        EXPECT_EQ(got, 0) << key;
+        EXPECT_TRUE(read(key, "1", true, &got)) << key;
+        EXPECT_EQ(got, 1) << key;
+        EXPECT_FALSE(read(key, "2", true, &got)) << key;
+        EXPECT_EQ(got, 1) << key;
+    }
+    for (const range& r : numbers) {
+        for (long v : {r.lo, r.hi}) {
+            EXPECT_TRUE(read(r.key, std::to_string(v), false, &got)) << r.key << " " << v;
+            EXPECT_EQ(got, v) << r.key;
+        }
+        for (long v : {r.lo - 1, r.hi + 1})
+            if (v >= INT_MIN && v <= INT_MAX) {
+                EXPECT_FALSE(read(r.key, std::to_string(v), false, &got)) << r.key << " " << v;
+            }
+        EXPECT_FALSE(read(r.key, "x", false, &got)) << r.key;
+        EXPECT_EQ(got, 7) << r.key;
+    }
+}
+
 TEST_F(settings_store, widescreen_aspect)
 {
     write_ini("");
@@ -403,8 +558,13 @@ TEST_F(settings_store, display_geometry_log_and_scale)
     } rows[] = {
         {"1", "2", 2, "pellvane: display: widescreen on (1.778), internal scale 2\n"},
         {"0", "3", 3, "pellvane: display: widescreen off (1.333), internal scale 3\n"},
-        {"0", "9", 4, "pellvane: display: widescreen off (1.333), internal scale 4\n"},
-        {"0", "0", 1, ""},
+        {"0", "9", 4,
+         "pellvane: display.internal_scale = \"9\" (from KX5_INTERNAL_SCALE) cannot be used (a whole number from 1 to "
+         "4); 4 is used instead\n"
+         "pellvane: display: widescreen off (1.333), internal scale 4\n"},
+        {"0", "0", 1,
+         "pellvane: display.internal_scale = \"0\" (from KX5_INTERNAL_SCALE) cannot be used (a whole number from 1 to "
+         "4); 1 is used instead\n"},
         {"0", "1", 1, ""},
     };
     for (const row& r : rows) {

@@ -6,6 +6,7 @@
 #include "host/runtime/guest_mem.h"
 #include "host/os/os.h"
 #include "host/os/os_file.h"
+#include "host/os/os_signal.h"
 #include "host/os/os_thread.h"
 #include "host/win32/kernel32/frame_clock.h"
 #include "host/win32/kernel32/win32_handles.h"
@@ -60,7 +61,7 @@ void changed_broadcast()
     fflush(nullptr);
     // Other game threads may still be running: end at once, without running
     // the static destructors under them.
-    _exit(int(code));
+    _exit(os_exit_code(int(code)));
 }
 
 // Ends the calling game thread, which holds the lock: its slice goes back for
