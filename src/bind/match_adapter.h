@@ -1,5 +1,5 @@
 // What the adapters of the match's small shell-side functions share: guest
-// memory by address and guest calls of up to four words.
+// memory by address and guest calls with their words.
 #pragma once
 #include "bind/car_adapter.h"
 
@@ -9,10 +9,7 @@ inline void* resolve(void*, uint32_t address, uint32_t size) { return g_span(add
 
 inline uint64_t call(void*, uint32_t address, const uint32_t* words, int count)
 {
-    uint32_t w[4] = {};
-    for (int i = 0; i < count && i < 4; i++)
-        w[i] = words[i];
-    return rt_call(address, w, 4);
+    return rt_call(address, words, count);
 }
 
 template <class T> T* at(uint32_t a) { return bind::car::view<T>(a); }

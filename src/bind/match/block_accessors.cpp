@@ -7,7 +7,7 @@ namespace {
 
 using namespace bind::match;
 
-int32_t is_multiplayer(void*) { return int32_t(rt_call(mtc::F_IS_MULTIPLAYER, nullptr, 0)); }
+int32_t is_multiplayer(void*) { return int32_t(game_call(mtc::F_IS_MULTIPLAYER)); }
 
 const car_query_env* env()
 {

@@ -1,5 +1,6 @@
 // The match loop's table.
 #include "bind/car_adapter.h"
+#include "bind/guest_call.h"
 #include "game/match/loop.h"
 
 namespace {
@@ -11,12 +12,6 @@ void* r_resolve(void*, uint32_t address)
     return g_span(address, 4).data();
 }
 
-uint64_t r_call(void*, uint32_t address, uint32_t a1, uint32_t a2, uint32_t a3)
-{
-    const uint32_t words[4] = {a1, a2, a3, 0};
-    return rt_call(address, words, 4);
-}
-
 uint64_t b_main_loop(const uint32_t*, int)
 {
     // Filled on first use, and again when the guest block is a new one.
@@ -25,7 +20,7 @@ uint64_t b_main_loop(const uint32_t*, int)
         e = {at<int32_t>(MT_IN_LOOP),      at<uint32_t>(MT_CUR_TABLE),      at<int32_t>(MT_FRAME_CAP),
              at<int32_t>(MT_EVENT_COUNT),  at<mt_event>(MT_EVENTS),         at<uint8_t>(MT_ROUND_RESULT),
              at<int32_t>(MT_ROUND_TICKS),  at<uint32_t>(MT_BUFFER_A_RECORD), at<int32_t>(MT_NO_2D_DURING_3D),
-             r_resolve,                    r_call,                          nullptr};
+             r_resolve,                    {bind_guest_call, nullptr}};
     return mt2_rt_main_loop(&e);
 }
 

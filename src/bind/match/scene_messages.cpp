@@ -1,16 +1,11 @@
 // The shell Scene's message dispatch and model items.
+#include "bind/guest_call.h"
 #include "game/match/scene_messages.h"
 #include "host/runtime/bind.h"
 
 namespace {
 
-uint32_t ui_call(void*, uint32_t address, uint32_t a1, uint32_t a2, uint32_t a3)
-{
-    const uint32_t w[3] = {a1, a2, a3};
-    return uint32_t(rt_call(address, w, 3));
-}
-
-const ui_scene_env env = {ui_call, nullptr};
+const cb_env env = {bind_guest_call, nullptr};
 
 uint64_t b_dispatch(const uint32_t* w, int n)
 {

@@ -2,6 +2,7 @@
 // step, the lobby flag, the join screen's list and the save screen's buttons.
 #include "bind/match_adapter.h"
 #include "game/match/car_slots.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstring>
 
@@ -9,15 +10,12 @@ namespace {
 
 using namespace bind::match;
 
-constexpr uint32_t LIST_TEXT = 0x4a559c;
-
 // The list's text goes through a guest frame lent for the call.
 void list_text(void*, uint32_t list, int32_t row, char* out)
 {
     const uint32_t frame = rt_frame_push(128);
     g_fill(frame, 0, 128);
-    const uint32_t w[4] = {list, uint32_t(row), frame, 0};
-    rt_call(LIST_TEXT, w, 4);
+    game_call(gf::en4_list_sm_189, list, uint32_t(row), frame);
     g_read(frame, out, 128);
     rt_frame_pop(128);
 }

@@ -3,6 +3,8 @@
 #include "bind/match_sound.h"
 #include "game/match/sound_services.h"
 
+#include <utility>
+
 namespace {
 
 using namespace bind::match;
@@ -56,12 +58,11 @@ uint64_t b_clamp_99(const uint32_t* w, int n)
     return uint32_t(x < 100 ? x : 99);
 }
 
-template <uint32_t F, int N> uint64_t b_sound(const uint32_t* w, int n)
+template <auto F, int N> uint64_t b_sound(const uint32_t* w, int n)
 {
-    uint32_t a[5] = {};
-    for (int i = 0; i < N; i++)
-        a[i] = rt_arg(w, n, i);
-    mt_sound_call(bind_match_sound_env(), F, a, N);
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+        mt_sound_call(bind_match_sound_env(), F, rt_arg(w, n, I)...);
+    }(std::make_integer_sequence<int, N>{});
     return 0;
 }
 
@@ -79,8 +80,7 @@ uint64_t b_sound_play_variant(const uint32_t* w, int n)
 }
 uint64_t b_sound_stop(const uint32_t* w, int n)
 {
-    const uint32_t a[2] = {rt_arg(w, n, 0), 0xffffffffu};
-    mt_sound_call(bind_match_sound_env(), mta::F_STOP, a, 2);
+    mt_sound_call(bind_match_sound_env(), mta::F_STOP, rt_arg(w, n, 0), 0xffffffffu);
     return 0;
 }
 uint64_t b_sound_method1(const uint32_t*, int)
@@ -89,10 +89,14 @@ uint64_t b_sound_method1(const uint32_t*, int)
     return 0;
 }
 
-template <int N> uint64_t b_music_locate(const uint32_t* w, int n)
+uint64_t b_music_locate_position(const uint32_t* w, int n)
 {
-    const uint32_t a[2] = {rt_arg(w, n, 0), rt_arg(w, n, 1)};
-    mt_music_locate(bind_match_sound_env(), a, N);
+    mt_music_locate(bind_match_sound_env(), rt_arg(w, n, 0));
+    return 0;
+}
+uint64_t b_music_locate(const uint32_t* w, int n)
+{
+    mt_music_locate(bind_match_sound_env(), rt_arg(w, n, 0), rt_arg(w, n, 1));
     return 0;
 }
 
@@ -188,8 +192,8 @@ RT_BIND_TABLE(match_audio)
     rt_bind(0x46f934, b_sound<mta::F_STOP, 2>, "sound_stop_instance", 2);
     rt_bind(0x46f94c, b_sound<mta::F_UPDATE, 0>, "sound_flush", 0);
     rt_bind(0x46f958, b_sound_method1, "sound_method1", 0);
-    rt_bind(0x46f974, b_music_locate<1>, "music_call0", 1);
-    rt_bind(0x46f980, b_music_locate<2>, "music_call", 2);
+    rt_bind(0x46f974, b_music_locate_position, "music_call0", 1);
+    rt_bind(0x46f980, b_music_locate, "music_call", 2);
     rt_bind(0x46f988, b_get<&match_sound_env::listener_volume>, "get_c8500c", 0);
     rt_bind(0x46f990, b_get<&match_sound_env::listener_pan>, "get_c85058", 0);
     rt_bind(0x46f9dc, b_get<&match_sound_env::music_volume>, "get_music_volume", 0);

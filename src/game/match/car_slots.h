@@ -2,9 +2,11 @@
 // the human cars' object slots, the default key bindings, the static shell
 // objects and a few shell screen handlers.
 #pragma once
+#include "host/runtime/game_functions.h"
+
 #include <cstdint>
 
-// Calls a guest address with up to four words.
+// Calls a guest address with its words.
 typedef uint64_t (*mt_call_fn)(void* user, uint32_t address, const uint32_t* words, int count);
 
 // Guest addresses of what these functions read and write.
@@ -23,14 +25,27 @@ constexpr uint32_t SAVE_EDITING = 0x58a960, SAVE_DONE = 0x58a950, SAVE_RESULT = 
 constexpr uint32_t NET_SESSION = 0x50f9a8, TEXT_KEEP = 0x4e207d, TEXT_SAVE = 0x4e207e;
 
 // Game functions called.
-constexpr uint32_t F_BIND_STUB = 0x422e04, F_IS_MULTIPLAYER = 0x4632b0, F_PLAYER_CAR_SETUP = 0x437850;
-constexpr uint32_t F_SET_VIEW_MODE = 0x4225a0, F_SET_DRAW_ENABLE = 0x492e50;
-constexpr uint32_t F_BODY_HIDE = 0x453c38, F_PAIR_SET_B = 0x4a1ff8, F_TABLE_20CC_SET = 0x4a2278;
-constexpr uint32_t F_TABLE_247C_SET = 0x4a27bc, F_LIST_PUSH = 0x4a2e43, F_OBJ_RESET_A = 0x4a2e60;
-constexpr uint32_t F_KEYDLG_CTOR = 0x462168, F_OBJ_RESET_B = 0x4a3620;
-constexpr uint32_t F_SET_LABEL = 0x4a6f08, F_REPORT_ON = 0x4aaa88, F_REPORT_OFF = 0x4aaacc;
-constexpr uint32_t F_KBDEV_UPDATE = 0x4a3964, F_READ_KEYBOARD = 0x4622fc, F_READ_DEV2 = 0x4627c4;
-constexpr uint32_t F_READ_DEV4 = 0x462500, F_LIST_CURSEL = 0x4a54cc;
+constexpr auto F_BIND_STUB = gf::car_bind_human_slot_stub;
+constexpr auto F_IS_MULTIPLAYER = gf::net_is_multiplayer;
+constexpr auto F_PLAYER_CAR_SETUP = gf::player_car_setup;
+constexpr auto F_SET_VIEW_MODE = gf::car_set_view_mode;
+constexpr auto F_SET_DRAW_ENABLE = gf::en4_cs_set_draw_enable;
+constexpr auto F_BODY_HIDE = gf::carBodyObjectHide;
+constexpr auto F_PAIR_SET_B = gf::pair_table_set_b;
+constexpr auto F_TABLE_20CC_SET = gf::table_20cc_set;
+constexpr auto F_TABLE_247C_SET = gf::table_247c_set;
+constexpr auto F_LIST_PUSH = gf::list_push_4e91e8;
+constexpr auto F_OBJ_RESET_A = gf::obj_reset_a;
+constexpr auto F_KEYDLG_CTOR = gf::keydlg_ctor;
+constexpr auto F_OBJ_RESET_B = gf::obj_reset_b;
+constexpr auto F_SET_LABEL = gf::en4_widget_set_label;
+constexpr auto F_REPORT_ON = gf::en4_dplay_report;
+constexpr auto F_REPORT_OFF = gf::en4_dplay_report_2;
+constexpr auto F_KBDEV_UPDATE = gf::en5_kbdev_update;
+constexpr auto F_READ_KEYBOARD = gf::keydlg_read_keyboard;
+constexpr auto F_READ_DEV2 = gf::keydlg_read_dev2;
+constexpr auto F_READ_DEV4 = gf::keydlg_read_dev4;
+constexpr auto F_LIST_CURSEL = gf::en4_list_get_cursel;
 } // namespace mts
 
 // The match block's human-slot tables, as host memory of guest memory.

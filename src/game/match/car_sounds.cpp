@@ -27,8 +27,7 @@ void play(const match_sound_env* e, uint32_t id, uint32_t volume, uint32_t pan, 
 
 void stop(const match_sound_env* e, uint32_t id, uint32_t instance)
 {
-    const uint32_t w[2] = {id, instance};
-    mt_sound_call(e, mta::F_STOP, w, 2);
+    mt_sound_call(e, mta::F_STOP, id, instance);
 }
 
 // The engine sound of car types 16..224; the boss has none here.
@@ -251,8 +250,7 @@ void build_table()
 void mt2_car_sound_update(const match_sound_env* e, uint32_t c, bool h)
 {
     const uint32_t ctl = car_block_at(c, h, CAR_CONTROLS), m = car_block_at(c, h, CAR_MOTION);
-    const uint32_t locate[2] = {m + M_POSITION, g_rd32(mtr::CAMERA_VARIANT) != 0 ? 0xffffffffu : 0};
-    mt_music_locate(e, locate, 2);
+    mt_music_locate(e, m + M_POSITION, g_rd32(mtr::CAMERA_VARIANT) != 0 ? 0xffffffffu : 0);
     const bool quiet = int32_t(g_rd32(mtr::GAME_MODE)) == 4;
     const uint32_t volume = quiet ? 0 : uint32_t(*e->listener_volume), pan = quiet ? 0 : uint32_t(*e->listener_pan);
     if (g_rd8(ctl + CTL_2) && !g_rd8(ctl + CTL_BURNING_GROUND) && !g_rd8(ctl + CTL_WATER) && !g_rd8(ctl + CTL_AIRBORNE))

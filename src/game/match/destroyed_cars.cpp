@@ -21,6 +21,14 @@ uint32_t call(const destroyed_env* e, game_fn<A, C...> f, W... words)
     return call_at(e, A, {uint32_t(words)...});
 }
 
+// A declared game function of one word: the guest address of a copy of the vector.
+template <uint32_t A, int... C>
+    requires game_fn_taking<game_fn<A, C...>, 1>
+uint32_t call_vec(const destroyed_env* e, game_fn<A, C...>, const int32_t vec[3])
+{
+    return e->call_vec(e->user, A, vec);
+}
+
 constexpr uint32_t HUMAN_NUMBER = 0, AI_NUMBER = 4, AI_WORD_32 = 32, LAST_HITTER = 319, OBJECT_UNIT = 344;
 constexpr uint32_t ATTACHED_HUMAN = 200, ATTACHED_AI = 148, SLAM_HUMAN = 2192, SLAM_AI = 2172;
 constexpr uint32_t CTL_13 = 13, CTL_16 = 16, CTL_17 = 17, CTL_19 = 19, CTL_29 = 29;
@@ -95,7 +103,7 @@ void mt_car_destroyed(const destroyed_env* e, uint32_t c, bool h)
         g_wr16(st + ST_WRECK, 0);
     } else {
         const int32_t ground[3] = {int32_t(g_rd32(pos)), int32_t(g_rd32(pos + 4)), 0};
-        e->call_vec(e->user, mtd::F_SMOKE, ground);
+        call_vec(e, mtd::F_SMOKE, ground);
         call(e, mtd::F_SPIN_HIT, c, h ? 1u : 0u, 4);
         call(e, mtd::F_EXPLOSION, pos);
         g_wr8(ctl + CTL_19, 1);

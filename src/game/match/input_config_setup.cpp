@@ -66,15 +66,12 @@ void colours(const rt_callbacks* cb, uint32_t w, uint32_t a, uint32_t b, uint32_
     method(cb, w, 184, c);
 }
 
-void links(const rt_callbacks* cb, uint32_t w, std::initializer_list<uint32_t> to)
+// Up, down, left, right, back-tab, tab; 0 is no link.
+void links(const rt_callbacks* cb, uint32_t w, uint32_t up, uint32_t down, uint32_t left, uint32_t right,
+           uint32_t back, uint32_t tab)
 {
-    if (!w)
-        return;
-    uint32_t a[7] = {w};
-    int n = 1;
-    for (uint32_t x : to)
-        a[n++] = x;
-    cb->call(cb->user, F_NAV_LINKS, a, n);
+    if (w)
+        en_call(cb, F_NAV_LINKS, w, up, down, left, right, back, tab);
 }
 
 uint32_t word(uint32_t a) { return g_rd32(a); }
@@ -108,18 +105,18 @@ void screen_links(const rt_callbacks* cb)
     const uint32_t kb = word(KB_BUTTON), joy = word(JOY_BUTTON), accept = word(BOTTOM_BUTTONS),
                    cancel = word(BOTTOM_BUTTONS + 4), kb_def = word(BOTTOM_BUTTONS + 8),
                    joy_def = word(BOTTOM_BUTTONS + 12);
-    links(cb, kb, {kb_def, kb_row(0), joy, joy, joy_def, kb_row(0)});
-    links(cb, joy, {joy_def, joy_row(0), kb, kb, kb_row(0), joy_row(0)});
+    links(cb, kb, kb_def, kb_row(0), joy, joy, joy_def, kb_row(0));
+    links(cb, joy, joy_def, joy_row(0), kb, kb, kb_row(0), joy_row(0));
     for (uint32_t k = 0; k < ROWS; k++) {
         links(cb, kb_row(k),
-              {k ? kb_row(k - 1) : kb, k + 1 < ROWS ? kb_row(k + 1) : kb_def, joy_row(k), joy_row(k), kb, joy});
+              k ? kb_row(k - 1) : kb, k + 1 < ROWS ? kb_row(k + 1) : kb_def, joy_row(k), joy_row(k), kb, joy);
         links(cb, joy_row(k),
-              {k ? joy_row(k - 1) : joy, k + 1 < ROWS ? joy_row(k + 1) : joy_def, kb_row(k), kb_row(k), joy, kb_def});
+              k ? joy_row(k - 1) : joy, k + 1 < ROWS ? joy_row(k + 1) : joy_def, kb_row(k), kb_row(k), joy, kb_def);
     }
-    links(cb, kb_def, {kb_row(15), kb, joy_def, accept, joy_row(0), accept});
-    links(cb, accept, {kb_row(15), kb, kb_def, cancel, kb_def, cancel});
-    links(cb, cancel, {joy_row(15), joy, accept, joy_def, accept, joy_def});
-    links(cb, joy_def, {joy_row(15), joy, cancel, kb_def, cancel, kb});
+    links(cb, kb_def, kb_row(15), kb, joy_def, accept, joy_row(0), accept);
+    links(cb, accept, kb_row(15), kb, kb_def, cancel, kb_def, cancel);
+    links(cb, cancel, joy_row(15), joy, accept, joy_def, accept, joy_def);
+    links(cb, joy_def, joy_row(15), joy, cancel, kb_def, cancel, kb);
 }
 
 } // namespace
@@ -214,9 +211,9 @@ uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
     const uint32_t widgets[DLG_WIDGETS] = {ok, cancel, name, current, help, status, key};
     for (uint32_t i = 0; i < DLG_WIDGETS; i++)
         g_wr32(DLG_OK + 4 * i, widgets[i]);
-    links(cb, key, {0, 0, 0, 0, cancel, ok});
-    links(cb, ok, {key, key, cancel, cancel, key, cancel});
-    links(cb, cancel, {key, key, ok, ok, ok, key});
+    links(cb, key, 0, 0, 0, 0, cancel, ok);
+    links(cb, ok, key, key, cancel, cancel, key, cancel);
+    links(cb, cancel, key, key, ok, ok, ok, key);
     method(cb, ok, F_CLICK_HANDLER, H_DLG_OK);
     method(cb, cancel, F_CLICK_HANDLER, H_DLG_CANCEL);
 

@@ -6,15 +6,12 @@ namespace {
 
 struct loop {
     const main_loop_env* e;
-    uint32_t call(uint32_t a, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) const
-    {
-        return uint32_t(e->r_call(e->user, a, a1, a2, a3));
-    }
+    template <class F, class... W> uint32_t call(F f, W... words) const { return cb_call(&e->call, f, words...); }
     uint32_t table() const { return *e->cur_table; }
     int32_t ticks() const { return int16_t(call(mt2::FRAME_TICKS60)); }
     uint32_t entry_array() const
     {
-        const void* p = e->r_resolve(e->user, table());
+        const void* p = e->r_resolve(e->call.user, table());
         uint32_t w = 0;
         if (p)
             memcpy(&w, p, 4);

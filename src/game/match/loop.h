@@ -1,6 +1,8 @@
 // The match loop: one round, frame by frame, until a queued event falls due.
 #pragma once
+#include "game/guest/calls.h"
 #include "game/match/event_queue.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -17,66 +19,65 @@ struct main_loop_env {
     int32_t* no_2d_during_3d;
     // Host memory of the 4 bytes at a guest address; null outside the block.
     void* (*r_resolve)(void* user, uint32_t address);
-    // Calls a guest address with the words (a1, a2, a3, 0).
-    uint64_t (*r_call)(void* user, uint32_t address, uint32_t a1, uint32_t a2, uint32_t a3);
-    void* user;
+    // Calls a game function with its words.
+    cb_env call;
 };
 
-// Game functions the loop calls, by guest address.
+// Game functions the loop calls.
 namespace mt2 {
-constexpr uint32_t CLOCK_US = 0x493038;
-constexpr uint32_t FRAME_TICKS60 = 0x4931d4;
-constexpr uint32_t SESSION_SET_CURRENT = 0x463514;
-constexpr uint32_t NET_WAIT_READY = 0x4632f4;
-constexpr uint32_t NET_IS_MULTIPLAYER = 0x4632b0;
-constexpr uint32_t CARS_UPDATE_ALL = 0x458470;
-constexpr uint32_t ANIM_QUEUE_ON = 0x4a1494;
-constexpr uint32_t ANIM_QUEUE_OFF = 0x4a1488;
-constexpr uint32_t REFRESH_RATE = 0x4b5988;
+constexpr auto CLOCK_US = gf::en5_clock_us;
+constexpr auto FRAME_TICKS60 = gf::en2_frame_get_ticks60;
+constexpr auto SESSION_SET_CURRENT = gf::session_set_current;
+constexpr auto NET_WAIT_READY = gf::net_wait_ready;
+constexpr auto NET_IS_MULTIPLAYER = gf::net_is_multiplayer;
+constexpr auto CARS_UPDATE_ALL = gf::cars_update_all;
+constexpr auto ANIM_QUEUE_ON = gf::scene_anim_queue_on;
+constexpr auto ANIM_QUEUE_OFF = gf::scene_anim_queue_off;
+constexpr auto REFRESH_RATE = gf::pf2_ddraw_get_refresh_rate;
 constexpr uint32_t DISPLAY_OBJECT = 0xc84840;
-constexpr uint32_t VIEWPORT_SELECT = 0x4ad5e0;
-constexpr uint32_t INPUT_POLL = 0x493748;
-constexpr uint32_t INPUT_RESET_ALL = 0x49364c;
-constexpr uint32_t TABLE_CLEAR = 0x4966d8;
-constexpr uint32_t PAUSE_KEYS = 0x46be34;
-constexpr uint32_t PAUSE_MENU = 0x46b604;
-constexpr uint32_t TARGET_ACTORS = 0x471b14;
-constexpr uint32_t PROJECTILES = 0x415b54;
-constexpr uint32_t DEBRIS = 0x489ab0;
-constexpr uint32_t LIGHT_FLICKER = 0x4534c8;
-constexpr uint32_t VIEW_PROC = 0x4948b4;
-constexpr uint32_t LOAD_CAMERA = 0x492ed4;
-constexpr uint32_t STREAKS_DRAW = 0x41321c;
-constexpr uint32_t BULLETS = 0x4133a8;
-constexpr uint32_t EVENT_TYPE = 0x474508;
-constexpr uint32_t LANDMARK_B = 0x4116b0;
-constexpr uint32_t VEHICLE_DESTROYED_FX = 0x47259c;
-constexpr uint32_t LANDMARK_A = 0x410df4;
-constexpr uint32_t BURN = 0x411b48;
-constexpr uint32_t MOUNT = 0x411fcc;
-constexpr uint32_t EVENT_SPECIAL = 0x4727a8;
-constexpr uint32_t TARGET_PLAYER_EVENTS = 0x472b74;
-constexpr uint32_t FX_SPRITES_UPDATE = 0x450454;
-constexpr uint32_t FX_SPRITES_DRAW = 0x45052c;
-constexpr uint32_t FX_DEBRIS_DRAW = 0x489d20;
-constexpr uint32_t FLIP_FRAME = 0x4a0dd4;
-constexpr uint32_t OVERLAYS = 0x4a0e20;
-constexpr uint32_t PAUSE_OPEN = 0x46be2c;
-constexpr uint32_t CLUT_ANIM = 0x499c74;
-constexpr uint32_t PAUSE_MENU_DRAW = 0x46bbec;
-constexpr uint32_t PRESENT = 0x495b14;
-constexpr uint32_t HW3D_FLAG = 0x4958ac;
-constexpr uint32_t FOG_FILL = 0x495b60;
-constexpr uint32_t FRAME_BEGIN = 0x49632c;
-constexpr uint32_t FRAME_END = 0x49635c;
-constexpr uint32_t RECT_OUTLINE = 0x4ad624;
-constexpr uint32_t PAUSE_BANNER = 0x46cc68;
-constexpr uint32_t HUD_DRAW = 0x434710;
-constexpr uint32_t LIST_FLUSH = 0x49681c;
-constexpr uint32_t D3D_CLEAR_FOG = 0x4b4e98;
-constexpr uint32_t VIEWPORT_OUTLINE = 0x495b8c;
-constexpr uint32_t TICS_TO_RATE = 0x493274;
-constexpr uint32_t FRAME_TIMER_UPDATE = 0x4930ac;
+constexpr auto VIEWPORT_SELECT = gf::gpu_viewport_select;
+constexpr auto INPUT_POLL = gf::en4_input_poll;
+constexpr auto INPUT_RESET_ALL = gf::en4_input_reset_all;
+constexpr auto TABLE_CLEAR = gf::en2_texture_setup;
+constexpr auto PAUSE_KEYS = gf::pause_keys;
+constexpr auto PAUSE_MENU = gf::pause_menu;
+constexpr auto TARGET_ACTORS = gf::targetActorsUpdate;
+constexpr auto PROJECTILES = gf::projectile_update_all;
+constexpr auto DEBRIS = gf::debrisUpdateChunks;
+constexpr auto LIGHT_FLICKER = gf::light_flicker_tick;
+constexpr auto VIEW_PROC = gf::viewProc;
+constexpr auto LOAD_CAMERA = gf::en4_view_load_camera;
+constexpr auto STREAKS_DRAW = gf::streaks_draw;
+constexpr auto BULLETS = gf::carsys_bullets_update;
+constexpr auto EVENT_TYPE = gf::game_get_event_type;
+constexpr auto LANDMARK_B = gf::landmark_b_update;
+constexpr auto VEHICLE_DESTROYED_FX = gf::event_vehicle_destroyed_fx;
+constexpr auto LANDMARK_A = gf::landmark_a_update;
+constexpr auto BURN = gf::burn_update;
+constexpr auto MOUNT = gf::mount_update;
+constexpr auto EVENT_SPECIAL = gf::event_special;
+constexpr auto TARGET_PLAYER_EVENTS = gf::targetPlayerEventsUpdate;
+constexpr auto FX_SPRITES_UPDATE = gf::carsys_fx_sprites_update;
+constexpr auto FX_SPRITES_DRAW = gf::fxSpritesDraw;
+constexpr auto FX_DEBRIS_DRAW = gf::fxDebrisDraw;
+constexpr auto FLIP_FRAME = gf::renderFlipFrame;
+constexpr auto OVERLAYS = gf::render_overlays;
+constexpr auto PAUSE_OPEN = gf::rt_get_510dc4;
+constexpr auto CLUT_ANIM = gf::clutAnimUpdate;
+constexpr auto PAUSE_MENU_DRAW = gf::pause_menu_draw;
+constexpr auto PRESENT = gf::en2_display_495b14;
+constexpr auto HW3D_FLAG = gf::en2_hw3d_flag;
+constexpr auto FOG_FILL = gf::en2_display_495b60;
+constexpr auto FRAME_BEGIN = gf::en2_hw3d_query_b5f94;
+constexpr auto FRAME_END = gf::en2_hw3d_query_b5fb8;
+constexpr auto RECT_OUTLINE = gf::screen_rect_outline;
+constexpr auto PAUSE_BANNER = gf::pause_banner;
+constexpr auto HUD_DRAW = gf::hudDrawSingleView;
+constexpr auto LIST_FLUSH = gf::display_list_flush;
+constexpr auto D3D_CLEAR_FOG = gf::pf4_d3d_clear_fog;
+constexpr auto VIEWPORT_OUTLINE = gf::viewport_outline;
+constexpr auto TICS_TO_RATE = gf::frame_tics_to_rate;
+constexpr auto FRAME_TIMER_UPDATE = gf::frame_timer_update;
 } // namespace mt2
 
 // Frames a second the loop holds a display of this refresh rate to.

@@ -128,14 +128,12 @@ uint32_t text_button(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint3
     return w;
 }
 
-void links(const rt_callbacks* cb, uint32_t w, std::initializer_list<uint32_t> to)
+// Up, down, left, right, back-tab, tab; 0 is no link.
+void links(const rt_callbacks* cb, uint32_t w, uint32_t up, uint32_t down, uint32_t left, uint32_t right,
+           uint32_t back, uint32_t tab)
 {
-    uint32_t a[7] = {w};
-    int n = 1;
-    for (uint32_t x : to)
-        a[n++] = x;
     if (w)
-        cb->call(cb->user, F_NAV_LINKS, a, n);
+        en_call(cb, F_NAV_LINKS, w, up, down, left, right, back, tab);
 }
 
 // The screen loop: until the control action ends it or a button handler set done.
@@ -359,13 +357,13 @@ uint32_t mt2_save_widgets(const rt_callbacks* cb, int load)
     widget_method(cb, left, 224, sc.left_handler);
     for (uint32_t k = 1; k <= 6; k++)
         widget_method(cb, slot_button(k), 224, sc.slot_handlers[k - 1]);
-    links(cb, slot_button(1), {left, slot_button(2), 0, 0, right, slot_button(2)});
+    links(cb, slot_button(1), left, slot_button(2), 0, 0, right, slot_button(2));
     for (uint32_t k = 2; k <= 5; k++)
         links(cb, slot_button(k),
-              {slot_button(k - 1), slot_button(k + 1), 0, 0, slot_button(k - 1), slot_button(k + 1)});
-    links(cb, slot_button(6), {slot_button(5), left, 0, 0, slot_button(5), left});
-    links(cb, left, {slot_button(6), slot_button(1), right, right, slot_button(6), right});
-    links(cb, right, {slot_button(6), slot_button(1), left, left, left, slot_button(1)});
+              slot_button(k - 1), slot_button(k + 1), 0, 0, slot_button(k - 1), slot_button(k + 1));
+    links(cb, slot_button(6), slot_button(5), left, 0, 0, slot_button(5), left);
+    links(cb, left, slot_button(6), slot_button(1), right, right, slot_button(6), right);
+    links(cb, right, slot_button(6), slot_button(1), left, left, left, slot_button(1));
     for (uint32_t k = 1; k <= 6; k++)
         en_call(cb, F_SHOW, slot_button(k), 5);
     for (uint32_t w : {right, left, panel})

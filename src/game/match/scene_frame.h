@@ -1,6 +1,9 @@
 // The front-end Scene's frame: set-up, the frame loop that runs its commands
 // and events until a command marks it done, drawing, hit tests and pictures.
 #pragma once
+#include "host/runtime/game_functions.h"
+
+#include <array>
 #include <cstdint>
 
 // The game functions a Scene frame calls, in the order of its services.
@@ -11,12 +14,36 @@ enum scene_service : int {
     SS_TABLE_CLEAR, SS_DRAW_ENTRY, SS_LIST_FLUSH, SS_FRAME_END, SS_PRESENT_RECT, SS_BG_LOAD, SS_LEVEL_FILES,
     SS_COUNT
 };
+// The resolver and the two services that call through an entry's class.
+constexpr bool scene_class_service(int k)
+{
+    return k == SS_RESOLVE || k == SS_RUN_COMMAND || k == SS_DRAW_ENTRY;
+}
+// The fixed game functions of the other services, in service order.
+using scene_callees =
+    game_fn_table<gf::rt_screen_buffer, gf::viewInit, gf::en4_cs_root_init, gf::viewCreate, gf::en4_view_select,
+                  gf::light_set_pos, gf::lightSetEnvDirection, gf::en4_model_set_position, gf::view_set_cam_pos,
+                  gf::view_set_cam_angles, gf::en4_input_poll, gf::en4_input_reset_all, gf::en5_clock_us,
+                  gf::renderFlipFrame, gf::frame_tics_to_rate, gf::en4_display_flip_n, gf::frame_timer_update,
+                  gf::bg_tim_draw, gf::en2_hw3d_query_b5f94, gf::en2_texture_setup, gf::display_list_flush,
+                  gf::en2_hw3d_query_b5fb8, gf::en2_display_495b20, gf::bg_tim_load, gf::level_files_load>;
+// Service k's place among them.
+constexpr int scene_callee_of(int k)
+{
+    int n = 0;
+    for (int i = 0; i < k; i++)
+        n += scene_class_service(i) ? 0 : 1;
+    return n;
+}
+static_assert(scene_callee_of(SS_COUNT) == scene_callees::size);
 // Guest addresses of the services that call one fixed function (0 for the
 // resolver and the two that call through an entry's class).
-constexpr uint32_t SCENE_SERVICE_ADDRESSES[SS_COUNT] = {
-    0,        0x46cb9c, 0x493aa4, 0x492df4, 0x494610, 0x49456c, 0x49527c, 0x49517c, 0x4952f4, 0x494d34,
-    0x494cdc, 0x493748, 0x49364c, 0x493038, 0x4a0dd4, 0,        0x493274, 0x495890, 0x4930ac, 0x46f7c4,
-    0x49632c, 0x4966d8, 0,        0x49681c, 0x49635c, 0x495b20, 0x46f784, 0x4740a8};
+inline constexpr std::array<uint32_t, SS_COUNT> SCENE_SERVICE_ADDRESSES = [] {
+    std::array<uint32_t, SS_COUNT> a{};
+    for (int k = 0; k < SS_COUNT; k++)
+        a[size_t(k)] = scene_class_service(k) ? 0 : scene_callees::addresses[scene_callee_of(k)];
+    return a;
+}();
 
 // Calls service k with its argument words (SS_RUN_COMMAND: the command;
 // SS_DRAW_ENTRY: the entry and the ordering-table record).

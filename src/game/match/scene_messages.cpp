@@ -10,14 +10,9 @@ constexpr uint32_t MI_MODEL = 4, MI_SHOWN = 12, MI_FREE_CAMERA = 14, MI_OBJECT_W
                    MI_OBJECT = 24;
 constexpr uint32_t OBJ_ENV = 4, OBJ_MATRIX = 176, OBJ_ANGLES = 224, OBJ_POSITION = 232;
 
-uint32_t call(const ui_scene_env* e, uint32_t a, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0)
-{
-    return e->call(e->user, a, a1, a2, a3);
-}
-
 } // namespace
 
-void mt2_ui_scene_dispatch(uint32_t message, const ui_scene_env* e)
+void mt2_ui_scene_dispatch(uint32_t message, const cb_env* e)
 {
     const uint16_t target = g_rd16(message + MSG_TARGET);
     bool matched = false;
@@ -33,41 +28,41 @@ void mt2_ui_scene_dispatch(uint32_t message, const ui_scene_env* e)
             if (g_rd16(entry + IT_ID) != target)
                 continue;
             matched = true;
-            call(e, g_rd32(g_rd32(entry + IT_CLASS)), entry, message);
+            cb_call_at(e, g_rd32(g_rd32(entry + IT_CLASS)), {entry, message});
         }
     }
     const uint32_t handler = g_rd32(ui_scene::FALLBACK + 4);
     if (!matched && handler != 0)
-        call(e, handler, g_rd32(ui_scene::FALLBACK), message);
+        cb_call_at(e, handler, {g_rd32(ui_scene::FALLBACK), message});
 }
 
-uint32_t mt2_ui_scene_model_item(uint32_t item, uint32_t ot, const ui_scene_env* e)
+uint32_t mt2_ui_scene_model_item(uint32_t item, uint32_t ot, const cb_env* e)
 {
     const uint32_t model = g_rd32(item + MI_MODEL);
     if (model == 0 || g_rd16(item + MI_SHOWN) == 0)
         return model;
     uint32_t object = g_rd32(item + MI_OBJECT);
     if (object == 0) {
-        object = call(e, ui_scene::CS_ALLOC);
+        object = cb_call(e, ui_scene::CS_ALLOC);
         g_wr32(item + MI_OBJECT, object);
-        g_wr32(object + OBJ_ENV, call(e, ui_scene::LIGHT_GET_ENV, 0));
-        call(e, ui_scene::CS_SET_MODEL, object, model);
+        g_wr32(object + OBJ_ENV, cb_call(e, ui_scene::LIGHT_GET_ENV, 0));
+        cb_call(e, ui_scene::CS_SET_MODEL, object, model);
     }
     for (uint32_t k = 0; k < 3; k++)
         g_wr32(object + OBJ_POSITION + 4 * k, g_rd32(item + IT_POS + 4 * k));
     g_wr16(object + OBJ_ANGLES, uint16_t(g_rd32(item + 44)));
     g_wr16(object + OBJ_ANGLES + 2, uint16_t(g_rd32(item + 48)));
     g_wr16(object + OBJ_ANGLES + 4, uint16_t(g_rd32(item + 40)));
-    call(e, ui_scene::BUILD_MATRIX, object + OBJ_ANGLES, object + OBJ_MATRIX);
+    cb_call(e, ui_scene::BUILD_MATRIX, object + OBJ_ANGLES, object + OBJ_MATRIX);
     if (g_rd16(item + MI_FREE_CAMERA) != 0) {
-        call(e, ui_scene::VIEW_PROC);
+        cb_call(e, ui_scene::VIEW_PROC, 0, 0, 0);
     } else {
         const int16_t word = int16_t(g_rd16(item + MI_OBJECT_WORD));
         if (word != -1)
             g_wr16(object, uint16_t(word));
         const int32_t f = int32_t(g_rd32(item + MI_DISTANCE));
         const int32_t d = f < 0 ? int32_t(8 / -int64_t(f)) : int32_t(uint32_t(f) * 8u);
-        call(e, ui_scene::VIEW_FIXED_CAMERA, 0, uint32_t(d), 1);
+        cb_call(e, ui_scene::VIEW_FIXED_CAMERA, 0, uint32_t(d), 1);
     }
-    return call(e, ui_scene::DRAW_MODEL, ot, object, 0);
+    return cb_call(e, ui_scene::DRAW_MODEL, ot, object, 0);
 }

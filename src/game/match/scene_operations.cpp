@@ -33,11 +33,12 @@ void pf8_004854c0(const rt_callbacks* cb, uint32_t entry, uint32_t ot)
 {
     if (g_rd16(entry + pf8::TX_VISIBLE) == 0)
         return;
-    const uint32_t print = g_rd8(entry + pf8::TX_CENTERED) ? pf8::FONT_PRINT_CENTERED : pf8::FONT_PRINT_XY;
-    call_at(cb, print,
-         {g_rd8(entry + pf8::TX_FONT), uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_X)))),
-          uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_Y)))), pf8::PEN, pf8::ITEMS, g_rd32(entry + pf8::TX_TEXT),
-          g_rd32(ot)});
+    const uint32_t font = g_rd8(entry + pf8::TX_FONT), x = uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_X)))),
+                   y = uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_Y)))), text = g_rd32(entry + pf8::TX_TEXT);
+    if (g_rd8(entry + pf8::TX_CENTERED))
+        call(cb, pf8::FONT_PRINT_CENTERED, font, x, y, pf8::PEN, pf8::ITEMS, text, g_rd32(ot));
+    else
+        call(cb, pf8::FONT_PRINT_XY, font, x, y, pf8::PEN, pf8::ITEMS, text, g_rd32(ot));
 }
 
 uint32_t pf8_004858d0(const rt_callbacks*, uint32_t command)

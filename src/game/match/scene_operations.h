@@ -10,8 +10,8 @@
 namespace pf8 {
 constexpr auto SCENE_CHOICE_GET = gf::scene_choice_get;
 constexpr auto SCENE_CHOICE_SET = gf::carsys_scene_choice_set;
-constexpr uint32_t FONT_PRINT_CENTERED = 0x45222c;
-constexpr uint32_t FONT_PRINT_XY = 0x452204;
+constexpr auto FONT_PRINT_CENTERED = gf::font_sprite_print_centered;
+constexpr auto FONT_PRINT_XY = gf::font_sprite_print_xy;
 constexpr auto WIDGET_BASE_CREATE = gf::en2_widget_base_create;
 constexpr uint32_t PEN = 0xc8bfc8, ITEMS = 0xc8bfd4, WIDGET_CLASS = 0x4e5ca8;
 constexpr uint32_t CMD_MODE = 16, CMD_FROM = 16, CMD_TO = 20;

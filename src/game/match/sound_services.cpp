@@ -4,7 +4,16 @@
 
 namespace {
 
-uint64_t call(const match_sound_env* e, uint32_t address, const uint32_t* words, int count)
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint64_t call(const match_sound_env* e, game_fn<A, C...> f, W... words)
+{
+    const auto w = game_args(f, words...);
+    return e->call(e->user, A, w.data(), w.count);
+}
+
+// A function read from an object's table, with up to eight words.
+uint64_t call_at(const match_sound_env* e, uint32_t address, const uint32_t* words, int count)
 {
     return e->call(e->user, address, words, count);
 }
@@ -27,8 +36,7 @@ uint32_t method(const match_sound_env* e, uint32_t object, uint32_t off, int ent
 
 void set_cd_volume(const match_sound_env* e, int32_t percent)
 {
-    const uint32_t w[2] = {mta::CD_AUDIO, mt_cd_volume_word(percent)};
-    call(e, mta::F_CD_VOLUME, w, 2);
+    call(e, mta::F_CD_VOLUME, mta::CD_AUDIO, mt_cd_volume_word(percent));
 }
 
 } // namespace
@@ -67,9 +75,9 @@ void mt_text_escape_amp(char* s, size_t capacity, int mode)
 
 void mt_load_slot_pick(const match_sound_env* e, int32_t slot)
 {
-    call(e, mta::F_LABELS, nullptr, 0);
+    call(e, mta::F_LABELS);
     *e->load_slot = slot;
-    call(e, mta::F_LOAD_READ, nullptr, 0);
+    call(e, mta::F_LOAD_READ);
     if (*e->load_result != 0)
         *e->load_done = 1;
 }
@@ -78,32 +86,31 @@ void mt_load_button(const match_sound_env* e, uint32_t widget, bool left)
 {
     *e->load_done = 1;
     *e->load_result = left ? -1 : 0;
-    const uint32_t w[3] = {widget, left ? mta::TEXT_ON : mta::TEXT_OFF, left ? 0xffffffffu : 0u};
-    call(e, mta::F_SET_LABEL, w, 3);
-}
-
-void mt_sound_call(const match_sound_env* e, uint32_t function, const uint32_t* words, int count)
-{
-    uint32_t w[8] = {uint32_t(*e->sound_object)};
-    for (int i = 0; i < count && i < 7; i++)
-        w[i + 1] = words[i];
-    call(e, function, w, count + 1 < 8 ? count + 1 : 8);
+    call(e, mta::F_SET_LABEL, widget, left ? mta::TEXT_ON : mta::TEXT_OFF, left ? 0xffffffffu : 0u);
 }
 
 void mt_sound_table_call(const match_sound_env* e, int entry, const uint32_t* words, int count)
 {
-    mt_sound_call(e, method(e, uint32_t(*e->sound_object), 28, entry), words, count);
+    const uint32_t object = uint32_t(*e->sound_object);
+    uint32_t w[8] = {object};
+    for (int i = 0; i < count && i < 7; i++)
+        w[i + 1] = words[i];
+    call_at(e, method(e, object, 28, entry), w, count + 1 < 8 ? count + 1 : 8);
 }
 
-void mt_music_locate(const match_sound_env* e, const uint32_t* words, int count)
+void mt_music_locate(const match_sound_env* e, uint32_t position)
 {
-    call(e, mta::F_LISTENER_LOCATE, words, count);
+    call(e, mta::F_LISTENER_LOCATE, position);
+}
+
+void mt_music_locate(const match_sound_env* e, uint32_t position, uint32_t value)
+{
+    call(e, mta::F_LISTENER_LOCATE, position, value);
 }
 
 void mt_music_set_end(const match_sound_env* e, uint32_t function)
 {
-    const uint32_t w[2] = {mta::CD_AUDIO, function};
-    call(e, mta::F_CD_END_CALLBACK, w, 2);
+    call(e, mta::F_CD_END_CALLBACK, mta::CD_AUDIO, function);
 }
 
 void mt_alternate_music_track(const match_sound_env* e)
@@ -111,7 +118,7 @@ void mt_alternate_music_track(const match_sound_env* e)
     *e->cd_track = *e->cd_track == 10 ? 11 : 10;
     const uint32_t music = uint32_t(*e->music_object);
     const uint32_t w[2] = {music, uint32_t(*e->cd_track)};
-    call(e, method(e, music, 8, 1), w, 2);
+    call_at(e, method(e, music, 8, 1), w, 2);
     *e->cd_volume = *e->music_volume > *e->cd_floor ? *e->music_volume : *e->cd_floor;
     set_cd_volume(e, *e->music_volume);
 }
@@ -122,9 +129,8 @@ void mt_fade_out_music(const match_sound_env* e, int32_t steps)
         *e->cd_volume = *e->cd_floor > i ? *e->cd_floor : i;
         set_cd_volume(e, i);
         // The game paces the fade by busy work, not by a clock.
-        const uint32_t w[2] = {0, mta::FADE_FORMAT};
         for (int k = 0; k < mta::FADE_PACING_CALLS; k++)
-            call(e, mta::F_SPRINTF, w, 2);
+            call(e, mta::F_SPRINTF, 0, mta::FADE_FORMAT);
     }
 }
 

@@ -2,6 +2,8 @@
 // slot and bottom-button handlers: each reads or writes one guest global or
 // forwards to one guest function.
 #pragma once
+#include "host/runtime/game_functions.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,11 +14,20 @@ constexpr uint32_t LOAD_DONE = 0x58a950, LOAD_RESULT = 0x58a958, LOAD_SLOT = 0x5
 constexpr uint32_t SOUND_ARENA = 0x621168, COUNTDOWN = 0x62116c, FLAGS = 0x621180; // flags 0x621180..0x621186
 constexpr uint32_t CD_AUDIO = 0xc850bc, FADE_FORMAT = 0x4e21b0, TEXT_OFF = 0x4e21a8, TEXT_ON = 0x4e21a9;
 
-constexpr uint32_t F_LABELS = 0x46cd70, F_LOAD_READ = 0x46ecb0, F_SET_LABEL = 0x4a6f08;
-constexpr uint32_t F_PLAY_LOOP = 0x472f8c, F_STOP_LOOP = 0x47304c, F_PLAY_GENERIC = 0x4730c8;
-constexpr uint32_t F_STOP_GENERIC = 0x473104, F_STOP = 0x472f74, F_UPDATE = 0x47314c;
-constexpr uint32_t F_LISTENER_LOCATE = 0x4b8010, F_CD_END_CALLBACK = 0x4b8990, F_CD_VOLUME = 0x4b8f48;
-constexpr uint32_t F_SPRINTF = 0x4b27e6;
+constexpr auto F_LABELS = gf::load_screen_labels;
+constexpr auto F_LOAD_READ = gf::load_game_read;
+constexpr auto F_SET_LABEL = gf::en4_widget_set_label;
+// The sound manager's, each with the sound object first.
+constexpr auto F_PLAY_LOOP = gf::soundPlayLoop;
+constexpr auto F_STOP_LOOP = gf::soundStopLoop;
+constexpr auto F_PLAY_GENERIC = gf::soundPlayGeneric;
+constexpr auto F_STOP_GENERIC = gf::soundMgrStopGeneric;
+constexpr auto F_STOP = gf::soundMgrStop;
+constexpr auto F_UPDATE = gf::sound_manager_update_thunk;
+constexpr auto F_LISTENER_LOCATE = gf::pf4_sound_listener_locate;
+constexpr auto F_CD_END_CALLBACK = gf::pf2_cd_set_end_callback;
+constexpr auto F_CD_VOLUME = gf::pf2_cd_set_volume;
+constexpr auto F_SPRINTF = gf::crt_sprintf;
 
 constexpr int FADE_PACING_CALLS = 800;
 constexpr size_t ESCAPE_MAX = 135; // characters of an escaped text, not counting its zero
@@ -54,9 +65,17 @@ void mt_text_escape_amp(char* s, size_t capacity, int mode);
 
 void mt_load_slot_pick(const match_sound_env* e, int32_t slot);
 void mt_load_button(const match_sound_env* e, uint32_t widget, bool left);
-void mt_sound_call(const match_sound_env* e, uint32_t function, const uint32_t* words, int count);
+// A function of the sound manager, with the sound object and then the words.
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(1 + sizeof...(W))>
+void mt_sound_call(const match_sound_env* e, game_fn<A, C...> f, W... words)
+{
+    const auto w = game_args(f, uint32_t(*e->sound_object), words...);
+    e->call(e->user, A, w.data(), w.count);
+}
 void mt_sound_table_call(const match_sound_env* e, int entry, const uint32_t* words, int count);
-void mt_music_locate(const match_sound_env* e, const uint32_t* words, int count);
+void mt_music_locate(const match_sound_env* e, uint32_t position);
+void mt_music_locate(const match_sound_env* e, uint32_t position, uint32_t value);
 void mt_music_set_end(const match_sound_env* e, uint32_t function);
 void mt_alternate_music_track(const match_sound_env* e);
 void mt_fade_out_music(const match_sound_env* e, int32_t steps);

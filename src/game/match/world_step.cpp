@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 namespace {
@@ -58,13 +57,16 @@ struct world_run {
     int16_t i16(uint32_t a) const { return rd<int16_t>(a); }
     uint8_t u8(uint32_t a) const { return rd<uint8_t>(a); }
 
-    uint32_t call(int k, std::initializer_list<uint32_t> w = {}) const
+    // Callback K with exactly the words of its callee.
+    template <int K, class... W> uint32_t call(W... words) const
     {
-        return e->cb[k](e->user, w.begin(), int(w.size()), nullptr, 0);
+        const auto w = game_fn_table_args<world_callees, K>(words...);
+        return e->cb[K](e->user, w.data(), w.count, nullptr, 0);
     }
-    uint32_t call_vec(int k, std::initializer_list<uint32_t> w, int32_t* vec, int vec_arg) const
+    template <int K, class... W> uint32_t call_vec(int32_t* vec, int vec_arg, W... words) const
     {
-        return e->cb[k](e->user, w.begin(), int(w.size()), vec, vec_arg);
+        const auto w = game_fn_table_args<world_callees, K>(words...);
+        return e->cb[K](e->user, w.data(), w.count, vec, vec_arg);
     }
 
     int32_t mode() const { return i32(MODE); }
@@ -81,7 +83,7 @@ struct world_run {
         const int n = i32(CAR_AI_COUNT);
         return n < 0 ? 0 : n > CAR_AIS_MAX ? CAR_AIS_MAX : n;
     }
-    uint8_t event_type() const { return uint8_t(call(W_EVENT_TYPE)); }
+    uint8_t event_type() const { return uint8_t(call<W_EVENT_TYPE>()); }
 
     uint32_t type_id(const car_ref& c) const { return rd<uint16_t>(c.at + car_type_at(c.human)); }
     int32_t health(const car_ref& c) const { return i32(c.stats(car_stats::HEALTH)); }
@@ -123,7 +125,7 @@ void world_run::pose_copy(const car_ref& c, uint32_t object) const
         const int32_t p = pos(c, k);
         memcpy(s + 232 + 4 * k, &p, 4);
     }
-    call(W_COPY_WORDS, {object + 176, c.motion(car_motion::DISPLAY_MATRIX), 12});
+    call<W_COPY_WORDS>(object + 176, c.motion(car_motion::DISPLAY_MATRIX), 12);
 }
 
 void world_run::radar(const car_ref& blip, const car_ref& viewer, int view) const
@@ -132,9 +134,9 @@ void world_run::radar(const car_ref& blip, const car_ref& viewer, int view) cons
     for (int k = 0; k < 3; k++)
         offset[k] = int32_t(uint32_t(pos(blip, k)) - uint32_t(pos(viewer, k)));
     // A blip far above or below flickers, shown about one frame in five.
-    if (std::abs(int64_t(offset[2])) >= 400 && call(W_RAND) % 5 != 0)
+    if (std::abs(int64_t(offset[2])) >= 400 && call<W_RAND>() % 5 != 0)
         return;
-    call_vec(W_RADAR_BLIP, {type_id(blip), 0, uint32_t(heading(viewer)), uint32_t(view)}, offset, 1);
+    call_vec<W_RADAR_BLIP>(offset, 1, type_id(blip), 0, uint32_t(heading(viewer)), uint32_t(view));
 }
 
 bool world_run::damage(const car_ref& c, bool smoke) const
@@ -161,11 +163,11 @@ bool world_run::damage(const car_ref& c, bool smoke) const
         return h < 1;
     if (state == want)
         return false;
-    call(W_CHOICE_STATE, {id, want, variant});
+    call<W_CHOICE_STATE>(id, want, variant);
     if (want == 0)
-        call(W_BODY_SHOW, {id});
+        call<W_BODY_SHOW>(id);
     if (smoke && state != 4)
-        call(W_SMOKE, {position});
+        call<W_SMOKE>(position);
     wr<uint8_t>(state_at, want);
     return false;
 }
@@ -175,33 +177,39 @@ void world_run::human_view_keys(const car_ref& c) const
     if (i16(c.at + car_field::SLOT) != 0 || u8(c.at + H_CTL_AIRBORNE) != 0 || u8(wreck(c)) != 0)
         return;
     int32_t* latch = e->view_latch;
-    auto fire = [&](int k, std::initializer_list<uint32_t> w) {
-        if (*latch == 1) {
-            *latch = 0;
-            call(k, w);
-        }
+    // An armed latch lets one view key act, and disarms.
+    auto armed = [&] {
+        if (*latch != 1)
+            return false;
+        *latch = 0;
+        return true;
     };
     const int8_t mode = int8_t(u8(c.at + car_field::VIEW_MODE));
     const uint8_t step = u8(c.at + H_VIEW_STEP);
     const uint8_t direct = u8(c.at + H_VIEW_DIRECT);
     if (step == 2) {
         const int8_t m = int8_t(mode + 1);
-        fire(W_SET_VIEW_MODE, {c.at, uint32_t(m > 4 ? 2 : m)});
+        if (armed())
+            call<W_SET_VIEW_MODE>(c.at, uint32_t(m > 4 ? 2 : m));
     } else if (step == 1) {
         const int m = mode - 1;
-        fire(W_SET_VIEW_MODE, {c.at, uint32_t(m < 2 ? 4 : m)});
+        if (armed())
+            call<W_SET_VIEW_MODE>(c.at, uint32_t(m < 2 ? 4 : m));
     } else if (direct != 0) {
         if (*latch == 1 && int8_t(direct) != mode) {
             *latch = 0;
-            call(W_SET_VIEW_MODE, {c.at, direct == 3 ? 3u : direct == 4 ? 4u : 2u});
+            call<W_SET_VIEW_MODE>(c.at, direct == 3 ? 3u : direct == 4 ? 4u : 2u);
         }
         wr<uint8_t>(c.at + H_VIEW_DIRECT, 0);
     } else if (u8(c.at + H_TOGGLE_A) != 0) {
-        fire(W_TOGGLE_A, {});
+        if (armed())
+            call<W_TOGGLE_A>();
     } else if (u8(c.at + H_TOGGLE_B) != 0) {
-        fire(W_TOGGLE_B, {});
+        if (armed())
+            call<W_TOGGLE_B>();
     } else if (u8(c.at + H_CYCLE) != 0) {
-        fire(W_CYCLE, {});
+        if (armed())
+            call<W_CYCLE>();
     } else {
         *latch = 1;
     }
@@ -209,19 +217,19 @@ void world_run::human_view_keys(const car_ref& c) const
 
 void world_run::human_destroyed(const car_ref& c, int i) const
 {
-    call(W_BODY_HIDE, {type_id(c)});
+    call<W_BODY_HIDE>(type_id(c));
     wr<uint8_t>(wreck(c), 1);
     wr<uint8_t>(FRESH_START + uint32_t(i), 1);
-    call(W_CAR_DESTROYED, {c.at, 1});
+    call<W_CAR_DESTROYED>(c.at, 1);
     const int32_t m = mode();
     if (m <= 4) {
         const uint32_t code = m == 4 ? (i == 0 ? 4 : 3) : 1;
         wr<int32_t>(ROUND_OVER, 1);
-        call(W_SCHEDULE, {code, u8(c.at + H_CTL_SHORT_DELAY) ? 210u : 420u});
+        call<W_SCHEDULE>(code, u8(c.at + H_CTL_SHORT_DELAY) ? 210u : 420u);
     } else if (m == 7) {
-        if (call(W_NET_HOSTS) != 0) {
-            call(W_PICK_SPAWNS);
-            call(W_SPAWN_EVENTS, {0});
+        if (call<W_NET_HOSTS>() != 0) {
+            call<W_PICK_SPAWNS>();
+            call<W_SPAWN_EVENTS>(0);
         }
     } else {
         int32_t alive = 0;
@@ -230,7 +238,7 @@ void world_run::human_destroyed(const car_ref& c, int i) const
         wr<int32_t>(HUMANS_ALIVE, alive);
         if (alive <= 1) {
             wr<int32_t>(ROUND_OVER, 1);
-            call(W_SCHEDULE, {8, 420});
+            call<W_SCHEDULE>(8, 420);
         }
     }
 }
@@ -246,16 +254,16 @@ void world_run::speed_readout(const car_ref& c, int i) const
     const int32_t readout = i32(at);
     const int64_t d = std::abs(int64_t(target) - readout);
     const uint32_t step = d >= 16 ? 13 : d >= 11 ? 9 : d >= 6 ? 5 : 3;
-    wr<int32_t>(at, int32_t(call(W_ANGLE_STEP, {uint32_t(readout), uint32_t(target), step})));
+    wr<int32_t>(at, int32_t(call<W_ANGLE_STEP>(uint32_t(readout), uint32_t(target), step)));
 }
 
 void world_run::human(int i, uint32_t object) const
 {
     const car_ref c = human_car(i);
     const car_ref car0 = human_car(0), car1 = human_car(1);
-    call(W_READ_INPUT, {c.at, object});
+    call<W_READ_INPUT>(c.at, object);
     human_view_keys(c);
-    call(W_PLAYER_UPDATE, {c.at, object});
+    call<W_PLAYER_UPDATE>(c.at, object);
     pose_copy(c, object);
 
     if (i32(NET_START) != 0) {
@@ -263,15 +271,15 @@ void world_run::human(int i, uint32_t object) const
         wr<int32_t>(NET_START_FRAMES, frames);
         if (frames > 5)
             wr<int32_t>(NET_START, 0);
-    } else if (uint8_t(call(W_IS_MULTIPLAYER)) != 0 && i == 0) {
-        call(W_NET_SNAPSHOT, {car0.at, 1});
-        call(W_NET_RECEIVE);
-        call(W_NET_FLUSH, {1});
+    } else if (uint8_t(call<W_IS_MULTIPLAYER>()) != 0 && i == 0) {
+        call<W_NET_SNAPSHOT>(car0.at, 1);
+        call<W_NET_RECEIVE>();
+        call<W_NET_FLUSH>(1);
     } else if (i > 0 && mode() == 7 && u8(wreck(c)) != 0 && health(c) > 0) {
         const uint32_t id = type_id(c);
         const int16_t number = i16(c.at + car_field::SLOT);
-        call(W_PLAYER_SETUP, {c.at, id, FRESH_START + uint32_t(int32_t(number))});
-        call(W_CHOICE_STATE, {id, 0, u8(c.stats(S_VARIANT))});
+        call<W_PLAYER_SETUP>(c.at, id, FRESH_START + uint32_t(int32_t(number)));
+        call<W_CHOICE_STATE>(id, 0, u8(c.stats(S_VARIANT)));
         wr<uint8_t>(c.stats(S_DISPLAY), 0);
     }
 
@@ -281,13 +289,13 @@ void world_run::human(int i, uint32_t object) const
     } else if (health(c) > 0) {
         radar(c, car0, 0);
     }
-    call(W_CAR_SOUND, {uint32_t(i32(HUMAN_SLOTS + 4 * uint32_t(i))), c.at, 1});
+    call<W_CAR_SOUND>(uint32_t(i32(HUMAN_SLOTS + 4 * uint32_t(i))), c.at, 1);
     if (damage(c, true) && u8(wreck(c)) == 0)
         human_destroyed(c, i);
     speed_readout(c, i);
 
-    if (i32(CHASE_CAR) == i || call(W_CAMERA_VARIANT) != 0)
-        call(W_CHASE_CAMERA, {c.at, uint32_t(i)});
+    if (i32(CHASE_CAR) == i || call<W_CAMERA_VARIANT>() != 0)
+        call<W_CHASE_CAMERA>(c.at, uint32_t(i));
     int32_t viewer[3] = {pos(c, 0), pos(c, 1), 0};
     if (demo()) {
         if (i32(DEMO_VIEWER) == 0) {
@@ -300,7 +308,7 @@ void world_run::human(int i, uint32_t object) const
             viewer[1] = i32(car0.at + H_CHASE_POS + 4);
         }
     }
-    call_vec(W_VIEWER_POS, {0, uint32_t(i)}, viewer, 0);
+    call_vec<W_VIEWER_POS>(viewer, 0, 0, uint32_t(i));
 }
 
 // A last-car round with one human car or none, its rivals gone before it
@@ -370,7 +378,7 @@ void world_run::ai_states() const
             wr<uint8_t>(c.at + A_STATE, 2);
             wr<int16_t>(c.at + A_STATE2_TICKS, 0);
             wr<int16_t>(c.at + A_STATE_LENGTH, i16(c.stats(S_STATE2_LENGTH)));
-            if (call(W_RAND) & 1) {
+            if (call<W_RAND>() & 1) {
                 wr<int16_t>(c.at + A_STATE_LENGTH, i16(c.stats(S_STATE3_LENGTH)));
                 wr<uint8_t>(c.at + A_STATE, 3);
             }
@@ -401,10 +409,10 @@ void world_run::demo_camera() const
     if (respawn > 600) {
         wr<int32_t>(DEMO_WATCH, 0);
         wr<int32_t>(DEMO_RESPAWN, 0);
-        call(W_AI_RESPAWN);
-        call(W_DEMO_NEXT);
+        call<W_AI_RESPAWN>();
+        call<W_DEMO_NEXT>();
     } else if (watch > 300) {
-        call(W_DEMO_NEXT);
+        call<W_DEMO_NEXT>();
     }
     const int32_t w = i32(WATCHED_AI);
     if (w >= 0 && w < CAR_AIS_MAX) {
@@ -415,8 +423,8 @@ void world_run::demo_camera() const
                 wr<uint8_t>(c.at + A_DEMO_BYTE, 2);
         }
     }
-    if (uint8_t(call(W_TIMEOUT)) != 0)
-        call(W_SCHEDULE, {1, 0});
+    if (uint8_t(call<W_TIMEOUT>()) != 0)
+        call<W_SCHEDULE>(1, 0);
 }
 
 int32_t engine_sound(uint32_t type)
@@ -436,7 +444,7 @@ void world_run::ai(int j, uint32_t& sound) const
         wr<int16_t>(c.at + A_OUTSIDE, int16_t(i16(c.at + A_OUTSIDE) + 1));
     } else {
         wr<int32_t>(c.stats(S_IN_PLAY), 1);
-        call(W_AI_UPDATE, {c.at});
+        call<W_AI_UPDATE>(c.at);
         pose_copy(c, uint32_t(i32(AI_OBJECTS + 4 * uint32_t(j))));
         wr<int16_t>(c.at + A_OUTSIDE, 0);
     }
@@ -446,9 +454,9 @@ void world_run::ai(int j, uint32_t& sound) const
         if (own >= 0)
             sound = uint32_t(own);
         if (sound != uint32_t(-1))
-            call(W_SOUND_STOP, {sound});
+            call<W_SOUND_STOP>(sound);
     } else {
-        call(W_CAR_SOUND, {uint32_t(i32(AI_SLOTS + 4 * uint32_t(j))), c.at, 0});
+        call<W_CAR_SOUND>(uint32_t(i32(AI_SLOTS + 4 * uint32_t(j))), c.at, 0);
     }
     if (health(c) > 0) {
         radar(c, car0, 0);
@@ -457,12 +465,12 @@ void world_run::ai(int j, uint32_t& sound) const
     }
     if (damage(c, false)) {
         if (u8(wreck(c)) == 0) {
-            call(W_BODY_HIDE, {type_id(c)});
+            call<W_BODY_HIDE>(type_id(c));
             wr<uint8_t>(wreck(c), 1);
-            call(W_CAR_DESTROYED, {c.at, 0});
+            call<W_CAR_DESTROYED>(c.at, 0);
         }
         if (event_type() == 3 && i32(AI_ALIVE) < 3)
-            call(W_LANDMARK_TOWER);
+            call<W_LANDMARK_TOWER>();
     }
 }
 
@@ -481,11 +489,11 @@ void world_run::no_ai_left() const
         const int16_t life = i16(boss.stats(S_BOSS));
         if (life < 1) {
             wr<int32_t>(BOSS_SECOND_LIFE, 1);
-            call(W_BOSS_PRESET, {boss.block(CAR_STATS)});
-            call(W_COLLISION_BOX, {boss.at});
+            call<W_BOSS_PRESET>(boss.block(CAR_STATS));
+            call<W_COLLISION_BOX>(boss.at);
             wr<uint8_t>(wreck(boss), 0);
             wr<int32_t>(ROUND_OVER, 0);
-            call(W_SCHEDULE, {3, 0});
+            call<W_SCHEDULE>(3, 0);
             // Back inside the arena, above its floor.
             const uint32_t x = boss.motion(car_motion::POSITION), y = x + 4, z = x + 8;
             if (i32(y) < -13680) {
@@ -502,20 +510,20 @@ void world_run::no_ai_left() const
                 wr<int32_t>(x, -4800);
             }
         } else if (life > 120) {
-            call(W_SPIN_HIT, {boss.at, 0, 12});
+            call<W_SPIN_HIT>(boss.at, 0, 12);
         }
     }
     if (alive < 1 && mode() < 4 && u8(wreck(human_car(0))) == 0 && i32(NO_AI_EVENT) == 0) {
         wr<int32_t>(NO_AI_EVENT, 1);
-        call(W_LOOP_STOP, {9, uint32_t(-1)});
+        call<W_LOOP_STOP>(9, uint32_t(-1));
         uint32_t delay = 420;
         if (i32(BOSS_SECOND_LIFE) != 0) {
-            const uint32_t target = call(W_TARGET_OBJECT);
+            const uint32_t target = call<W_TARGET_OBJECT>();
             if (void* p = e->w_resolve(e->user, target + 8, 4))
                 memset(p, 0, 4);
             delay = 210;
         }
-        call(W_SCHEDULE, {3, delay});
+        call<W_SCHEDULE>(3, delay);
         wr<int32_t>(ROUND_OVER, 1);
     }
 }
@@ -537,12 +545,12 @@ void world_run::contacts() const
         if (i32(c.stats(S_IN_PLAY)) == 0)
             return;
         const uint32_t object = uint32_t(i32((c.human ? HUMAN_OBJECTS : AI_OBJECTS) + 4 * uint32_t(i)));
-        call(W_COLLIDE, {object, c.contact(C_SLOTS), 1, c.motion(car_motion::EXTRA_MATRIX),
-                         c.motion(car_motion::PREV_POSITION)});
-        call(W_HITS_RESOLVE, {c.at, c.human, c.human && i > 0 && mode() > 4 ? 1u : 0u});
+        call<W_COLLIDE>(object, c.contact(C_SLOTS), 1, c.motion(car_motion::EXTRA_MATRIX),
+                         c.motion(car_motion::PREV_POSITION));
+        call<W_HITS_RESOLVE>(c.at, c.human, c.human && i > 0 && mode() > 4 ? 1u : 0u);
     });
     each([&](const car_ref& c, int) {
-        call(W_HITS_GATHER, {c.at, c.human});
+        call<W_HITS_GATHER>(c.at, c.human);
         if (!c.human && i16(c.contact(C_HIT_TIMER)) > 0 &&
             std::abs(int64_t(heading(c)) - i32(c.motion(64))) > 682)
             wr<uint8_t>(c.at + A_TURNING, 1);
@@ -560,12 +568,12 @@ void world_run::contacts() const
                 move(car_motion::PREV_VELOCITY, car_motion::VELOCITY, 6);
                 move(car_motion::PREV_POSITION, car_motion::POSITION, 12);
                 move(car_motion::PREV_POSITION + 12, car_motion::TRAVEL_ANGLES, 12);
-                call(W_COPY_WORDS, {c.motion(car_motion::EXTRA_MATRIX), c.motion(car_motion::BODY_MATRIX), 12});
+                call<W_COPY_WORDS>(c.motion(car_motion::EXTRA_MATRIX), c.motion(car_motion::BODY_MATRIX), 12);
             }
         } else {
-            call(W_HIT_PUSH, {c.at, c.human});
+            call<W_HIT_PUSH>(c.at, c.human);
         }
-        call(W_HIT_RECOVER, {c.at, c.human});
+        call<W_HIT_RECOVER>(c.at, c.human);
     });
 }
 
@@ -595,11 +603,11 @@ void world_run::pair_tables() const
                 wr<int32_t>(off + 4 * uint32_t(k), d);
                 sum += uint32_t(d) * uint32_t(d);
             }
-            call(W_NORMALIZE, {off, unit});
-            const int32_t b = int32_t(call(W_ATAN2, {uint32_t(i32(unit)), uint32_t(i32(unit + 4))}));
+            call<W_NORMALIZE>(off, unit);
+            const int32_t b = int32_t(call<W_ATAN2>(uint32_t(i32(unit)), uint32_t(i32(unit + 4))));
             wr<int32_t>(change, int32_t(uint32_t(b) - uint32_t(int32_t(i16(bearing)))));
             wr<int16_t>(bearing, int16_t(b));
-            call(W_ANGLE_WRAP, {change});
+            call<W_ANGLE_WRAP>(change);
             wr<int32_t>(PAIR_DISTANCES + 60 * uint32_t(s) + 4 * uint32_t(t),
                         int32_t(sum) < 0 ? 0 : int32_t(mt2_world_isqrt(sum)));
         }
@@ -607,18 +615,18 @@ void world_run::pair_tables() const
 
 void world_run::sounds() const
 {
-    call(W_MUSIC_SET, {uint8_t(call(W_MORROWGAST)) != 0 ? AUDIO_ALTERNATE_TRACK : 0u});
+    call<W_MUSIC_SET>(uint8_t(call<W_MORROWGAST>()) != 0 ? AUDIO_ALTERNATE_TRACK : 0u);
     for (int j = 0; j < ais(); j++) {
         const car_ref c = ai_car(j);
         if (u8(wreck(c)) != 0 || u8(c.at + A_ENGINE_SOUND) == 0)
-            call(W_LOOP_STOP, {9, uint32_t(int32_t(i16(c.at + A_NUMBER)))});
+            call<W_LOOP_STOP>(9, uint32_t(int32_t(i16(c.at + A_NUMBER))));
     }
-    if (uint8_t(call(W_FLAG80_GET)) != 0) {
-        call(W_FLAG80_SET, {0});
-        call(W_SOUND_PLAY, {63, 0, 0, 99});
+    if (uint8_t(call<W_FLAG80_GET>()) != 0) {
+        call<W_FLAG80_SET>(0);
+        call<W_SOUND_PLAY>(63, 0, 0, 99);
     }
-    call(W_SOUND_FLUSH);
-    call(W_SOUND_METHOD1);
+    call<W_SOUND_FLUSH>();
+    call<W_SOUND_METHOD1>();
 }
 
 // The debugging aid KX5_CAR_TRACE (a file name): one line per world frame with
@@ -655,9 +663,9 @@ void world_run::car_trace() const
 void world_run::run() const
 {
     if (event_type() == 8) {
-        call(W_TRACK_VEHICLES);
+        call<W_TRACK_VEHICLES>();
         if (mode() != 2)
-            call(W_TARGET_EVENT_NOP);
+            call<W_TARGET_EVENT_NOP>();
     }
     for (int i = 0; i < humans(); i++) {
         const uint32_t object = uint32_t(i32(HUMAN_OBJECTS + 4 * uint32_t(i)));
@@ -676,17 +684,22 @@ void world_run::run() const
             ai(j, sound);
     }
     no_ai_left();
-    call(W_PICKUP_RESPAWN);
+    call<W_PICKUP_RESPAWN>();
     contacts();
     pair_tables();
     sounds();
-    call(W_CLOCK);
-    call(W_CLOCK_2);
-    for (int k : {W_GROUND_FIRES, W_ROLLING, W_SHIELDS, W_INVISIBILITY, W_TORNADO, W_HOMING_LEAP, W_SHADOW_STRIKE,
-                  W_WARPS})
-        call(k);
+    call<W_CLOCK>();
+    call<W_CLOCK_2>();
+    call<W_GROUND_FIRES>();
+    call<W_ROLLING>();
+    call<W_SHIELDS>();
+    call<W_INVISIBILITY>();
+    call<W_TORNADO>();
+    call<W_HOMING_LEAP>();
+    call<W_SHADOW_STRIKE>();
+    call<W_WARPS>();
     if (event_type() == 6)
-        call(W_COLLAPSE);
+        call<W_COLLAPSE>();
     car_trace();
 }
 
@@ -700,6 +713,6 @@ uint32_t mt2_world_isqrt(uint32_t v)
 void mt2_world_update(const world_env* e)
 {
     world_run w{e};
-    w.ticks = int16_t(w.call(W_TICKS));
+    w.ticks = int16_t(w.call<W_TICKS>());
     w.run();
 }

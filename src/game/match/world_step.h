@@ -1,6 +1,8 @@
 // The world step of a frame: every human car, then the computer cars, their
 // contacts and hits, the car-pair tables, the music and the world features.
 #pragma once
+#include "host/runtime/game_functions.h"
+
 #include <cstdint>
 
 constexpr uint32_t WORLD_MATCH_BLOCK = 0x502f00;
@@ -55,14 +57,25 @@ enum world_callee : int {
     W_COLLAPSE
 };
 
-constexpr uint32_t WORLD_CALLEE_ADDRESSES[WORLD_CALLBACKS] = {
-    0x474508, 0x45606c, 0x472b70, 0x417734, 0x4225a0, 0x436f60, 0x436f80, 0x436f98, 0x415f00, 0x48ce88,
-    0x4632b0, 0x473254, 0x463f78, 0x473534, 0x437850, 0x47068c, 0x4899c2, 0x436a40, 0x45b5f0, 0x453c00,
-    0x453c38, 0x451058, 0x45a39c, 0x46ca68, 0x4632d4, 0x4327fc, 0x432838, 0x4931d4, 0x48caec, 0x46cc54,
-    0x43cdc0, 0x494c5c, 0x45c56c, 0x45c350, 0x493694, 0x422e08, 0x46f918, 0x4325c8, 0x43a6d8, 0x438320,
-    0x421920, 0x46f898, 0x44df10, 0x4498d8, 0x49cec0, 0x419604, 0x41f40c, 0x41fc3c, 0x42026c, 0x48b5a0,
-    0x48b71c, 0x48c9f4, 0x46fc04, 0x46fcb0, 0x493038, 0x46fca8, 0x46fca0, 0x46f8b0, 0x46f94c, 0x46f958,
-    0x493038, 0x44a59c, 0x44ad14, 0x44bb18, 0x44bbe4, 0x44bd3c, 0x44cee0, 0x44d1f4, 0x45450c, 0x455050};
+using world_callees = game_fn_table<
+    gf::game_get_event_type, gf::worldTrackVehiclesUpdate, gf::targetEventNop, gf::car_read_input,
+    gf::car_set_view_mode, gf::toggle_a, gf::toggle_b, gf::cycle, gf::car_player_update, gf::copy_words,
+    gf::net_is_multiplayer, gf::car_net_state_snapshot, gf::net_receive_pump, gf::netFlush, gf::player_car_setup,
+    gf::objRegistryChoiceState, gf::crt_rand, gf::radar_blip, gf::carSoundUpdate, gf::carBodyObjectShow,
+    gf::carBodyObjectHide, gf::fx_smoke_small, gf::carDestroyed, gf::rtScheduleEvent, gf::net_flag_0c,
+    gf::cars_pick_spawns, gf::cars_spawn_events, gf::en2_frame_get_ticks60, gf::math_angle_step, gf::get_flag_520e90,
+    gf::car_chase_camera, gf::view_set_viewer_pos, gf::ai_cars_respawn, gf::demoWatchNextAiCar,
+    gf::en2_timer_check_timeout, gf::ai_car_update, gf::sound_stop, gf::aiRoutePatchLandmarkTower,
+    gf::carStatsBossPreset, gf::car_collision_box, gf::car_spin_hit, gf::sound_loop_stop, gf::targetObject,
+    gf::pickup_respawn_tick, gf::car_collide, gf::car_hits_resolve, gf::car_hits_gather, gf::car_hit_push,
+    gf::car_hit_recover, gf::vec_normalize_4096, gf::math_atan2, gf::math_angle_wrap32, gf::carsys_morrowgast_music,
+    gf::music_set_20, gf::en5_clock_us, gf::flag80_get, gf::flag80_set, gf::sound_play, gf::sound_flush,
+    gf::sound_method1, gf::en5_clock_us, gf::groundFiresUpdate, gf::rolling_weapon_update, gf::shields_update,
+    gf::weaponInvisibilityUpdate, gf::weaponTornadoUpdate, gf::weaponHomingLeapUpdate, gf::weaponShadowStrikeUpdate,
+    gf::worldWarpsUpdate, gf::worldCollapseUpdate>;
+static_assert(world_callees::size == WORLD_CALLBACKS);
+// Their guest addresses, slot by slot.
+inline constexpr const auto& WORLD_CALLEE_ADDRESSES = world_callees::addresses;
 
 // Calls the callee with its argument words. When vec is not null, its three
 // words go to the callee in a guest frame whose address stands in for word

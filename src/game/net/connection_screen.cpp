@@ -92,12 +92,12 @@ uint32_t mt2_netui_build(const rt_callbacks* cb)
     const uint32_t callsign =
         win("lstrcmpA", {callsign_block, T_EMPTY_CALLSIGN}) ? callsign_block : g_rd32(NU_DEFAULT_CALLSIGN);
 
-    create(S + NU_WIDGETS + 4 * NU_LIST, LIST_SIZE, F_CREATE_LIST, {main, 121, WS_VSCROLL, 18, 117, 291, 164});
-    create(S + NU_WIDGETS + 4 * NU_NAME, EDIT_SIZE, F_CREATE_EDIT, {main, 151, name, 0, 18, 311, 291, 18});
-    create(S + NU_WIDGETS + 4 * NU_CALLSIGN, EDIT_SIZE, F_CREATE_EDIT, {main, 161, callsign, 0, 18, 360, 291, 18});
+    create(S + NU_WIDGETS + 4 * NU_LIST, LIST_SIZE, F_CREATE_LIST, main, 121, WS_VSCROLL, 18, 117, 291, 164);
+    create(S + NU_WIDGETS + 4 * NU_NAME, EDIT_SIZE, F_CREATE_EDIT, main, 151, name, 0, 18, 311, 291, 18);
+    create(S + NU_WIDGETS + 4 * NU_CALLSIGN, EDIT_SIZE, F_CREATE_EDIT, main, 161, callsign, 0, 18, 360, 291, 18);
     const uint32_t bx[3] = {16, 250, 484};
     for (uint32_t b = 0; b < 3; b++)
-        create(S + NU_WIDGETS + 4 * (NU_JOIN + b), BUTTON_SIZE, F_CREATE_BUTTON, {main, 180 + b, 0, 1, bx[b], 449, 140, 23});
+        create(S + NU_WIDGETS + 4 * (NU_JOIN + b), BUTTON_SIZE, F_CREATE_BUTTON, main, 180 + b, 0, 1, bx[b], 449, 140, 23);
 
     const uint32_t bitmaps[3][4] = {{123, 121, 0, 122}, {125, 124, 0, 209}, {120, 119, 0, 0}};
     const uint32_t handlers[3] = {F_CONNECT_JOIN, F_CONNECT_HOST, F_LEAVE};

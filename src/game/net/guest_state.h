@@ -40,9 +40,9 @@ constexpr uint32_t GN_DPERR_BUSY = 0x8877010e, GN_DPERR_NOMESSAGES = 0x887700be;
 constexpr uint32_t GN_SYS_CREATE = 0x3, GN_SYS_DESTROY = 0x5, GN_SYS_HOST = 0x101, GN_SYS_SET_DATA = 0x102;
 
 // Game functions.
-constexpr uint32_t GF_NET_IS_MULTIPLAYER = 0x4632b0;
-constexpr uint32_t GF_NET_SEND = 0x463e38;
-constexpr uint32_t GF_NET_SEND_TO = 0x463d9c;
+constexpr auto GF_NET_IS_MULTIPLAYER = gf::net_is_multiplayer;
+constexpr auto GF_NET_SEND = gf::net_send;
+constexpr auto GF_NET_SEND_TO = gf::net_send_to;
 constexpr auto GF_NET_PUMP = gf::net_receive_pump;
 constexpr auto GF_NET_GAME_MSG = gf::net_game_msg;
 constexpr auto GF_NET_SYSTEM_MSG = gf::net_system_msg;
@@ -79,8 +79,8 @@ constexpr auto GF_HUMAN_CAR_OF_SLOT = gf::carsys_human_get;
 constexpr auto GF_HUMAN_COUNT = gf::carsys_human_count;
 constexpr auto GF_HUD_POST = gf::hud_msg_post;
 constexpr auto GF_CAR_LEAVE = gf::human_car_leave;
-constexpr uint32_t GF_CHAT_ADD = 0x4670fc;
-constexpr uint32_t GF_CHAT_PRIVATE = 0x467160;
+constexpr auto GF_CHAT_ADD = gf::netdlg_list_add;
+constexpr auto GF_CHAT_PRIVATE = gf::netdlg_list_add_player;
 constexpr auto GF_NET_SET_FLAG = gf::net_set_flag;
 constexpr auto GF_WIDGET_FOCUS = gf::en4_widget_set_focus;
 constexpr uint32_t GN_CONTROL_CANCEL = 20;

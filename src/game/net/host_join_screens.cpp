@@ -138,19 +138,19 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
     const uint32_t worker = word(ND_WORKER);
     const uint32_t name = g_rd8(worker + NW_SESSION_NAME) ? worker + NW_SESSION_NAME : g_rd32(DEFAULT_SESSION_NAME);
 
-    create(S + ND_NAME, EDIT_SIZE, F_CREATE_EDIT, {main, 171, name, 0, 322, 68, 296, 19});
-    create(S + ND_PASSWORD, EDIT_SIZE, F_CREATE_EDIT, {main, 191, worker + NW_PASSWORD, 0, 322, 119, 296, 19});
+    create(S + ND_NAME, EDIT_SIZE, F_CREATE_EDIT, main, 171, name, 0, 322, 68, 296, 19);
+    create(S + ND_PASSWORD, EDIT_SIZE, F_CREATE_EDIT, main, 191, worker + NW_PASSWORD, 0, 322, 119, 296, 19);
     if (word(ND_PASSWORD))
         call(F_LIMIT_TEXT, word(ND_PASSWORD), PASSWORD_LIMIT);
     const uint32_t type_keys[3][2] = {{137, 138}, {135, 136}, {139, 140}};
     for (uint32_t i = 0; i < 3; i++) {
         const uint32_t w = create(S + ND_TYPE_BUTTONS + 4 * i, BUTTON_SIZE, F_CREATE_BUTTON,
-                                  {main, 121 + i, 0, 6, 18, 68 + 26 * i, 260, 19});
+                                  main, 121 + i, 0, 6, 18, 68 + 26 * i, 260, 19);
         if (w)
             call(F_SET_KEYS, w, type_keys[i][0], type_keys[i][1], 0);
     }
-    create(S + ND_ARENA_NEXT, BUTTON_SIZE, F_CREATE_BUTTON, {main, 131, 0, 1, 496, 244, 40, 100});
-    create(S + ND_ARENA_PREV, BUTTON_SIZE, F_CREATE_BUTTON, {main, 132, 0, 1, 104, 244, 40, 100});
+    create(S + ND_ARENA_NEXT, BUTTON_SIZE, F_CREATE_BUTTON, main, 131, 0, 1, 496, 244, 40, 100);
+    create(S + ND_ARENA_PREV, BUTTON_SIZE, F_CREATE_BUTTON, main, 132, 0, 1, 104, 244, 40, 100);
 
     const int32_t arena = checked_arena(int8_t(g_rd8(ND_SETUP_ARENA)));
     g_wr8(ND_SETUP_ARENA, uint8_t(arena));
@@ -160,7 +160,7 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
 
     const uint32_t bx[3] = {16, 250, 484};
     for (uint32_t i = 0; i < 3; i++)
-        create(S + ND_START + 4 * i, BUTTON_SIZE, F_CREATE_BUTTON, {main, 181 + i, 0, 1, bx[i], 449, 140, 23});
+        create(S + ND_START + 4 * i, BUTTON_SIZE, F_CREATE_BUTTON, main, 181 + i, 0, 1, bx[i], 449, 140, 23);
     const struct {
         uint32_t at, bitmaps[2], handler;
     } buttons[] = {{ND_ARENA_NEXT, {129, 128}, F_ARENA_NEXT}, {ND_ARENA_PREV, {131, 130}, F_ARENA_PREV},
@@ -479,19 +479,19 @@ uint32_t mt2_ui_net_join_build(const rt_callbacks* cb)
     call(F_PRESENT);
 
     const uint32_t worker = word(ND_WORKER);
-    create(S + JN_PASSWORD, EDIT_SIZE, F_CREATE_EDIT, {main, 121, worker + NW_PASSWORD, ES_PASSWORD, 18, 260, 292, 19});
+    create(S + JN_PASSWORD, EDIT_SIZE, F_CREATE_EDIT, main, 121, worker + NW_PASSWORD, ES_PASSWORD, 18, 260, 292, 19);
     if (word(JN_PASSWORD))
         call(F_LIMIT_TEXT, word(JN_PASSWORD), PASSWORD_LIMIT);
-    create(S + JN_SESSIONS, LIST_SIZE, F_CREATE_LIST, {main, 131, WS_VSCROLL, 18, 84, 292, 147});
-    create(S + JN_PLAYERS, LIST_SIZE, F_CREATE_LIST, {main, 141, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 18, 308, 292, 119});
-    create(S + JN_INFO, LIST_SIZE, F_CREATE_LIST, {main, 161, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 330, 335, 292, 92});
+    create(S + JN_SESSIONS, LIST_SIZE, F_CREATE_LIST, main, 131, WS_VSCROLL, 18, 84, 292, 147);
+    create(S + JN_PLAYERS, LIST_SIZE, F_CREATE_LIST, main, 141, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 18, 308, 292, 119);
+    create(S + JN_INFO, LIST_SIZE, F_CREATE_LIST, main, 161, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 330, 335, 292, 92);
     const struct {
         uint32_t at, id, x, bitmaps[4], handler;
     } buttons[] = {{JN_JOIN, 180, 16, {123, 121, 0, 122}, F_JOIN_GO},
                    {JN_TITLE, 182, 250, {118, 117, 0, 0}, F_JOIN_TO_TITLE},
                    {JN_BACK, 183, 484, {120, 119, 0, 0}, F_JOIN_TO_BACK}};
     for (const auto& b : buttons)
-        create(S + b.at, BUTTON_SIZE, F_CREATE_BUTTON, {main, b.id, 0, 1, b.x, 449, 140, 23});
+        create(S + b.at, BUTTON_SIZE, F_CREATE_BUTTON, main, b.id, 0, 1, b.x, 449, 140, 23);
     for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO})
         style(word(at));
     for (const auto& b : buttons)

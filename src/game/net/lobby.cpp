@@ -19,7 +19,7 @@ constexpr uint32_t S = EN_NET_SESSION;
 constexpr uint32_t GAME_SETUP = 0x624ea8, SETUP_COUNT = 1, SETUP_MODE = 2, SETUP_WORD_3 = 3, SETUP_SLOTS = 13,
                    SETUP_SLOTS_END = 26, SETUP_KINDS = 23, SETUP_HUMAN = 5;
 
-constexpr uint32_t F_LISTVIEW_CTOR = 0x4a616c;
+constexpr auto F_LISTVIEW_CTOR = gf::unlisted_listview_ctor;
 constexpr auto F_INSERT_COLUMN = gf::unlisted_listview_insert_column;
 constexpr auto F_ITEM_COUNT = gf::en2_sm_1004;
 constexpr auto F_ITEM_DATA = gf::unlisted_listview_item_data;
@@ -213,24 +213,24 @@ uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32
         g_wr32(S + LB_IMAGES + 4 * i, win("ImageList_Add", {images, bitmap, 0}));
     }
 
-    create(S + LB_PLAYER_VIEW, LISTVIEW_SIZE, F_LISTVIEW_CTOR, {main, 151, PLAYER_VIEW_STYLE, 18, 109, 601, 142});
+    create(S + LB_PLAYER_VIEW, LISTVIEW_SIZE, F_LISTVIEW_CTOR, main, 151, PLAYER_VIEW_STYLE, 18, 109, 601, 142);
     style(word(LB_PLAYER_VIEW));
-    create(S + LB_CHAT_EDIT, EDIT_SIZE, F_CREATE_EDIT, {main, 171, T_CHAT_EDIT, 0, 18, 311, 390, 18});
+    create(S + LB_CHAT_EDIT, EDIT_SIZE, F_CREATE_EDIT, main, 171, T_CHAT_EDIT, 0, 18, 311, 390, 18);
     style(word(LB_CHAT_EDIT));
-    create(S + LB_CHAT_VIEW, LISTVIEW_SIZE, F_LISTVIEW_CTOR, {main, 172, CHAT_VIEW_STYLE, 18, 363, 604, 76});
+    create(S + LB_CHAT_VIEW, LISTVIEW_SIZE, F_LISTVIEW_CTOR, main, 172, CHAT_VIEW_STYLE, 18, 363, 604, 76);
     style(word(LB_CHAT_VIEW));
 
-    create(S + button_word(B_READY), BUTTON_SIZE, F_CREATE_BUTTON, {main, 180, 0, 1, 16, 449, 140, 23});
+    create(S + button_word(B_READY), BUTTON_SIZE, F_CREATE_BUTTON, main, 180, 0, 1, 16, 449, 140, 23);
     if (host) {
-        create(S + LB_REMOVE, BUTTON_SIZE, F_CREATE_BUTTON, {main, 185, 0, 1, 16, 261, 140, 23});
-        create(S + LB_LOCK, BUTTON_SIZE, F_CREATE_BUTTON, {main, 186, 0, 1, 481, 261, 140, 23});
+        create(S + LB_REMOVE, BUTTON_SIZE, F_CREATE_BUTTON, main, 185, 0, 1, 16, 261, 140, 23);
+        create(S + LB_LOCK, BUTTON_SIZE, F_CREATE_BUTTON, main, 186, 0, 1, 481, 261, 140, 23);
     }
     const struct {
         uint32_t id, x, y, w;
     } rest[] = {{181, 250, 449, 140}, {182, 484, 449, 140}, {183, 419, 309, 96}, {184, 524, 309, 96}};
     for (uint32_t b = 0; b < 4; b++)
         create(S + button_word(B_TITLE + b), BUTTON_SIZE, F_CREATE_BUTTON,
-               {main, rest[b].id, 0, 11, rest[b].x, rest[b].y, rest[b].w, 23});
+               main, rest[b].id, 0, 11, rest[b].x, rest[b].y, rest[b].w, 23);
 
     const uint32_t ready = word(button_word(B_READY)), remove = word(LB_REMOVE), lock = word(LB_LOCK);
     if (host)

@@ -76,7 +76,7 @@ void reply(uint32_t to, uint32_t sub, uint32_t w16, uint32_t w20 = 0, uint32_t w
     msg[4] = w16;
     msg[5] = w20;
     msg[6] = w24;
-    xcall(GF_NET_SEND_TO, {xw(to), xw(sub), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE)});
+    xcall(GF_NET_SEND_TO, xw(to), xw(sub), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE));
 }
 
 void tell_all(uint32_t sub, uint32_t w16, uint32_t w20 = 0)
@@ -85,7 +85,7 @@ void tell_all(uint32_t sub, uint32_t w16, uint32_t w20 = 0)
     msg[0] = sub << 8;
     msg[4] = w16;
     msg[5] = w20;
-    xcall(GF_NET_SEND, {xw(GN_CLASS_CONTROL), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE)});
+    xcall(GF_NET_SEND, xw(GN_CLASS_CONTROL), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE));
 }
 
 void send_own_data(const rt_callbacks* cb)
@@ -117,14 +117,14 @@ void car_request(const rt_callbacks* cb, uint32_t sender, int32_t car)
 }
 
 // Chat text ends inside the message whatever the sender wrote.
-void chat(const rt_callbacks* cb, uint32_t sender, uint32_t length, uint32_t to_list)
+template <class List> void chat(const rt_callbacks* cb, uint32_t sender, uint32_t length, List to_list)
 {
     const uint32_t m = member_of(cb, sender);
     if (!m)
         return;
     char text[GN_MSG_SIZE - GN_TEXT + 1] = {};
     g_read(GN_MSG_BUFFER + GN_TEXT, text, std::min(length, GN_MSG_SIZE) - GN_TEXT);
-    xcall(to_list, {xw(m + KN_SHORT_NAME), xp(text, strlen(text) + 1)});
+    xcall(to_list, xw(m + KN_SHORT_NAME), xp(text, strlen(text) + 1));
 }
 
 // The car of a player who left counts as gone and leaves the match; the HUD
@@ -240,7 +240,10 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         break;
     case SUB_CHAT:
     case SUB_CHAT_PRIVATE:
-        chat(cb, sender, length, sub == SUB_CHAT ? GF_CHAT_ADD : GF_CHAT_PRIVATE);
+        if (sub == SUB_CHAT)
+            chat(cb, sender, length, GF_CHAT_ADD);
+        else
+            chat(cb, sender, length, GF_CHAT_PRIVATE);
         break;
     case SUB_CAR_REQUEST:
         if (in(car, GN_CARS))
@@ -437,8 +440,8 @@ uint32_t net_ask_stats(const rt_callbacks* cb)
         if (i < int32_t(session_player_count(cb)) && gn_node(i)) {
             uint32_t msg[GN_CONTROL_SIZE / 4] = {};
             msg[0] = SUB_RESULTS_ASK << 8;
-            xcall(GF_NET_SEND_TO, {xw(g_rd32(gn_node(i) + KN_KEY)), xw(SUB_RESULTS_ASK), xp(msg, sizeof msg),
-                                   xw(GN_CONTROL_SIZE)});
+            xcall(GF_NET_SEND_TO, xw(g_rd32(gn_node(i) + KN_KEY)), xw(SUB_RESULTS_ASK), xp(msg, sizeof msg),
+                  xw(GN_CONTROL_SIZE));
         }
     }
     return 0;

@@ -15,9 +15,9 @@ namespace netui {
 
 constexpr uint32_t TEXT_SIZE = 128;
 constexpr auto F_ALLOC = gf::en4_mem_alloc;
-constexpr uint32_t F_CREATE_LIST = 0x4a5290;
-constexpr uint32_t F_CREATE_EDIT = 0x4a5f40;
-constexpr uint32_t F_CREATE_BUTTON = 0x4a490c;
+constexpr auto F_CREATE_LIST = gf::en4_widget_create_panel;
+constexpr auto F_CREATE_EDIT = gf::en4_widget_create_sprite;
+constexpr auto F_CREATE_BUTTON = gf::widget_create_text_button;
 constexpr auto F_BUTTON_BITMAPS = gf::en2_widget_4a4bdc;
 constexpr auto F_SET_COLORS = gf::widget_set_colors;
 constexpr auto F_NAV_LINKS = gf::widget_set_nav_links;
@@ -93,18 +93,15 @@ inline uint32_t class_op(uint32_t object, uint32_t slot, std::initializer_list<u
 
 // Allocates a widget, runs its creator with (object, rest...) and stores it
 // at the word; 0 is stored when the allocation fails.
-inline uint32_t create(uint32_t at, uint32_t size, uint32_t creator, std::initializer_list<uint32_t> rest)
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(1 + sizeof...(W))>
+inline uint32_t create(uint32_t at, uint32_t size, game_fn<A, C...> creator, W... rest)
 {
     const uint32_t w = call(F_ALLOC, size);
     g_wr32(at, w);
     if (!w)
         return 0;
-    xarg args[U_CALL_MAX_ARGS + 1] = {xw(w)};
-    size_t n = 1;
-    for (uint32_t r : rest)
-        if (n <= size_t(U_CALL_MAX_ARGS))
-            args[n++] = xw(r);
-    u_call_n(creator, args, n);
+    call(creator, w, rest...);
     return w;
 }
 

@@ -33,7 +33,7 @@ constexpr auto F_CREATE_TRACKBAR = gf::en2_create_trackbar;
 constexpr auto F_CONTROL_RELEASE = gf::en2_brush_free;
 constexpr auto F_HIGHLIGHT = gf::en2_set_c4_redraw;
 constexpr auto F_SET_HANDLER = gf::obj_set_64_58;
-constexpr uint32_t F_NAV_LINKS = 0x4a70ac;
+constexpr auto F_NAV_LINKS = gf::widget_set_nav_links;
 constexpr auto F_SET_FOCUS = gf::en4_widget_set_focus;
 constexpr auto F_CB_ADD = gf::en2_sm_143;
 constexpr auto F_CB_GET = gf::en2_sm_147;
@@ -143,30 +143,28 @@ void trackbars(const rt_callbacks* cb, uint32_t r, std::initializer_list<bar> ba
 }
 
 // Up, down, left, right, back-tab, tab; 0 is no link.
-void links(const rt_callbacks* cb, uint32_t r, uint32_t control, std::initializer_list<uint32_t> to)
+void links(const rt_callbacks* cb, uint32_t r, uint32_t control, uint32_t up, uint32_t down, uint32_t left,
+           uint32_t right, uint32_t back, uint32_t tab)
 {
-    uint32_t w[7] = {r + control};
-    int n = 1;
-    for (uint32_t t : to)
-        w[n++] = t ? r + t : 0;
-    cb->call(cb->user, F_NAV_LINKS, w, 7);
+    auto at = [r](uint32_t t) { return t ? r + t : 0; };
+    en_call(cb, F_NAV_LINKS, r + control, at(up), at(down), at(left), at(right), at(back), at(tab));
 }
 
 void navigation(const rt_callbacks* cb, uint32_t r)
 {
-    links(cb, r, COMBO, {DEFAULTS, SPEAKERS, 0, 0, DEFAULTS, SPEAKERS});
-    links(cb, r, SPEAKERS, {COMBO, WAVE, 0, 0, COMBO, WAVE});
-    links(cb, r, WAVE, {SPEAKERS, CD, 0, 0, SPEAKERS, CD});
-    links(cb, r, CD, {WAVE, DEFAULTS, 0, 0, WAVE, DEFAULTS});
-    links(cb, r, DEFAULTS, {CD, COMBO, CD, COMBO, CD, COMBO});
+    links(cb, r, COMBO, DEFAULTS, SPEAKERS, 0, 0, DEFAULTS, SPEAKERS);
+    links(cb, r, SPEAKERS, COMBO, WAVE, 0, 0, COMBO, WAVE);
+    links(cb, r, WAVE, SPEAKERS, CD, 0, 0, SPEAKERS, CD);
+    links(cb, r, CD, WAVE, DEFAULTS, 0, 0, WAVE, DEFAULTS);
+    links(cb, r, DEFAULTS, CD, COMBO, CD, COMBO, CD, COMBO);
 }
 
 void tone_navigation(const rt_callbacks* cb, uint32_t r)
 {
-    links(cb, r, CD, {WAVE, BASS, 0, 0, WAVE, BASS});
-    links(cb, r, BASS, {CD, TREBLE, 0, 0, CD, TREBLE});
-    links(cb, r, TREBLE, {BASS, DEFAULTS, BASS, DEFAULTS, BASS, DEFAULTS});
-    links(cb, r, DEFAULTS, {TREBLE, COMBO, TREBLE, COMBO, TREBLE, COMBO});
+    links(cb, r, CD, WAVE, BASS, 0, 0, WAVE, BASS);
+    links(cb, r, BASS, CD, TREBLE, 0, 0, CD, TREBLE);
+    links(cb, r, TREBLE, BASS, DEFAULTS, BASS, DEFAULTS, BASS, DEFAULTS);
+    links(cb, r, DEFAULTS, TREBLE, COMBO, TREBLE, COMBO, TREBLE, COMBO);
 }
 
 void dialog_ok(const rt_callbacks* cb, uint32_t r)

@@ -270,7 +270,7 @@ void layout3(const ShellContext* c, uint32_t frame)
 
 uint32_t leave(const ShellContext* c, uint32_t frame, uint32_t next)
 {
-    screen_label_teardown(c, frame + CS_LABEL, F_FONT_COLOUR_SET);
+    screen_label_teardown(c, frame + CS_LABEL);
     return next;
 }
 

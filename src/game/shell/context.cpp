@@ -15,61 +15,63 @@ namespace {
 ShellContext base;
 bool built;
 
-uint64_t call_words(uint32_t function, std::initializer_list<uint32_t> words)
+// A declared game function with its words; its whole result, as the callbacks hand it on.
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint64_t call(game_fn<A, C...> f, W... words)
 {
-    uint32_t w[8] = {};
-    std::copy(words.begin(), words.end(), w);
-    return rt_call(function, w, int(words.size()));
+    const auto w = game_args(f, words...);
+    return rt_call(A, w.data(), w.count);
 }
 
 uint64_t cb_anim_step(void*, uint32_t a, uint32_t b)
 {
-    return call_words(SH_ANIM_SET_STEP, {a, b});
+    return call(SH_ANIM_SET_STEP, a, b);
 }
 
 uint64_t cb_target_error(void*, uint32_t a, uint32_t b)
 {
-    return call_words(SH_DEBUG_PRINTF, {SH_TARGET_ERROR_TEXT, a, b});
+    return call(SH_DEBUG_PRINTF, SH_TARGET_ERROR_TEXT, a, b);
 }
 
 uint64_t cb_car_taken(void*, uint32_t a)
 {
-    return call_words(SH_SESSION_SLOT_VALUE, {a});
+    return call(SH_SESSION_SLOT_VALUE, a);
 }
 
 uint64_t cb_frame_parity(void*)
 {
-    return call_words(SH_FRAME_PARITY, {});
+    return call(SH_FRAME_PARITY);
 }
 
 uint64_t cb_net_send(void*, uint32_t a, uint32_t b, uint32_t c)
 {
-    return call_words(SH_NET_SEND, {a, b, c});
+    return call(SH_NET_SEND, a, b, c);
 }
 
 uint64_t cb_net_overflow(void*)
 {
-    return call_words(SH_NET_IS_MULTIPLAYER, {});
+    return call(SH_NET_IS_MULTIPLAYER);
 }
 
 uint64_t cb_entity_alloc(void*, uint32_t a)
 {
-    return call_words(SH_CS_ALLOC, {a});
+    return call(SH_CS_ALLOC, a);
 }
 
 uint64_t cb_entity_init(void*, uint32_t a, uint32_t b)
 {
-    return call_words(SH_CS_SET_MODEL, {a, b});
+    return call(SH_CS_SET_MODEL, a, b);
 }
 
 uint64_t cb_entity_insert(void*, uint32_t a)
 {
-    return call_words(SH_CS_LIST_ADD, {a});
+    return call(SH_CS_LIST_ADD, a);
 }
 
 uint64_t cb_actor_place(void*, uint32_t a)
 {
-    return call_words(SH_ACTOR_PLACE, {a});
+    return call(SH_ACTOR_PLACE, a);
 }
 
 // The caller's eight words are copied, so the sound code cannot write into them.
@@ -77,12 +79,12 @@ uint64_t cb_snd_play(void*, const uint32_t* words8)
 {
     uint32_t w[8];
     memcpy(w, words8, sizeof w);
-    return rt_call(SH_SOUND_PLAY_3D, w, 8);
+    return call(SH_SOUND_PLAY_3D, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
 uint64_t cb_snd_stop(void*, uint32_t a, uint32_t b, uint32_t c)
 {
-    return call_words(SH_SOUND_STOP, {a, b, c});
+    return call(SH_SOUND_STOP, a, b, c);
 }
 
 void build()

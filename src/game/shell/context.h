@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 struct sh_region {
     uint32_t start;
@@ -48,18 +49,18 @@ struct ShellContext52 {
 static_assert(sizeof(ShellContext52) == 52 * 8);
 
 // Guest functions the fixed callbacks call.
-constexpr uint32_t SH_ANIM_SET_STEP = 0x4a0c94;
-constexpr uint32_t SH_DEBUG_PRINTF = 0x4a1f1e;
-constexpr uint32_t SH_SESSION_SLOT_VALUE = 0x463c9c;
-constexpr uint32_t SH_FRAME_PARITY = 0x4931f4;
-constexpr uint32_t SH_NET_SEND = 0x463e38;
-constexpr uint32_t SH_NET_IS_MULTIPLAYER = 0x4632b0;
-constexpr uint32_t SH_CS_ALLOC = 0x492d90;
-constexpr uint32_t SH_CS_SET_MODEL = 0x492de4;
-constexpr uint32_t SH_CS_LIST_ADD = 0x492c4c;
+constexpr auto SH_ANIM_SET_STEP = gf::animSetStep;
+constexpr auto SH_DEBUG_PRINTF = gf::debug_printf;
+constexpr auto SH_SESSION_SLOT_VALUE = gf::session_slot_value;
+constexpr auto SH_FRAME_PARITY = gf::en2_frame_parity;
+constexpr auto SH_NET_SEND = gf::net_send;
+constexpr auto SH_NET_IS_MULTIPLAYER = gf::net_is_multiplayer;
+constexpr auto SH_CS_ALLOC = gf::en2_cs_alloc;
+constexpr auto SH_CS_SET_MODEL = gf::en2_cs_set_model;
+constexpr auto SH_CS_LIST_ADD = gf::en2_cs_list_add;
 constexpr auto SH_ACTOR_PLACE = gf::targetActorPlace;
-constexpr uint32_t SH_SOUND_PLAY_3D = 0x4b9168;
-constexpr uint32_t SH_SOUND_STOP = 0x4b9240;
+constexpr auto SH_SOUND_PLAY_3D = gf::sound_play_3d;
+constexpr auto SH_SOUND_STOP = gf::pf2_sound_stop;
 // The game's format text of a target registration error.
 constexpr uint32_t SH_TARGET_ERROR_TEXT = 0x4e21c8;
 
@@ -120,6 +121,14 @@ inline uint32_t sh_call(const ShellContext* c, game_fn<A, C...> f, W... words)
 {
     const auto w = game_args(f, words...);
     return uint32_t(c->call(c->user, A, w.count, w.data()));
+}
+
+// Calls each function of a list (a game_fn_table) in its order, each without words.
+template <class Table> void sh_call_each(const ShellContext* c)
+{
+    [c]<int... K>(std::integer_sequence<int, K...>) {
+        (sh_call(c, typename Table::template type<K>{}), ...);
+    }(std::make_integer_sequence<int, Table::size>{});
 }
 
 // The same for an address known only at run time (a handler, a table of

@@ -3,15 +3,7 @@
 #include "game/shell/screen_frame.h"
 #include "host/runtime/front_screen.h"
 
-#include <span>
-
 namespace {
-
-void call_each(const ShellContext* c, std::span<const uint32_t> functions)
-{
-    for (uint32_t f : functions)
-        sh_call_at(c, f);
-}
 
 // Shows one intro picture for just over two seconds; 1 when a click or
 // control 22 or 20 skipped it. A skip seen in the pass that times out wins.
@@ -101,11 +93,11 @@ uint32_t sh5_game_main(const ShellContext* c, uint32_t frame)
     sh_call(c, F_REG_SET_PATH, key, 0);
     sh_call(c, F_REG_CREATE, key, SH_HKLM, 0);
     sh_call(c, F_REG_FLUSH, key);
-    call_each(c, SH_ENGINE_TABLES);
+    sh_call_each<sh_engine_tables>(c);
     const uint32_t u = sh_call(c, F_OT_ENTRIES);
     const uint32_t w = sh_call(c, F_PACKET_BUFFER);
     sh_call(c, F_RESOURCE_INIT, w, u);
-    call_each(c, SH_GAME_MODULES);
+    sh_call_each<sh_game_modules>(c);
     sh_call(c, F_SOUND_INIT);
 
     const uint32_t cd = sh_rd32(c, SH_CD_MUSIC_PTR);
@@ -115,7 +107,7 @@ uint32_t sh5_game_main(const ShellContext* c, uint32_t frame)
     sh_call(c, F_FONT_INIT);
     sh_call(c, F_FILE_BUILD_PATH, frame + GF_BANK_PATH, T_SOUND_BANK, 5);
     sh_call(c, F_SOUND_BANK_LOAD, sh_rd32(c, SH_SOUND_BANK_PTR), frame + GF_BANK_PATH);
-    call_each(c, SH_SCENE_MODULES);
+    sh_call_each<sh_scene_modules>(c);
     default_setup(c);
     sh_fill(c, SH_PLAYER_RESULTS, 0, SH_PLAYER_RESULTS_BYTES);
     sh_call(c, F_MOVIE_SET_DOUBLE_SIZE, 1);

@@ -79,9 +79,15 @@ constexpr auto F_BACKGROUND_BLIT = gf::en7_background_blit;
 constexpr uint32_t SH_HKLM = 0x80000002;
 
 // Start-up lists, each called in order without arguments.
-constexpr uint32_t SH_ENGINE_TABLES[] = {0x495924, 0x496fb4, 0x492f30, 0x493444};
-constexpr uint32_t SH_GAME_MODULES[] = {0x44e060, 0x46cbfc, 0x4b84a0, 0x4b7fa4, 0x4b92c0};
-constexpr uint32_t SH_SCENE_MODULES[] = {0x495328, 0x492df4, 0x493aa4, 0x4a1224, 0x457464};
+using sh_engine_tables =
+    game_fn_table<gf::en4_tables_load, gf::en2_resource_mgr_init, gf::en7_timer_init, gf::en7_input_setup>;
+using sh_game_modules = game_fn_table<gf::subsys_game_data_init, gf::rt_buffers_init, gf::pf4_sound_settings_defaults,
+                                      gf::pf4_sound_listener_defaults, gf::pf2_music_cd_open>;
+using sh_scene_modules =
+    game_fn_table<gf::en7_lights_init, gf::en4_cs_root_init, gf::viewInit, gf::subsys_entities_init, gf::uaInit>;
+inline constexpr const auto& SH_ENGINE_TABLES = sh_engine_tables::addresses;
+inline constexpr const auto& SH_GAME_MODULES = sh_game_modules::addresses;
+inline constexpr const auto& SH_SCENE_MODULES = sh_scene_modules::addresses;
 
 // Brings the game up, runs the front-end loop until the player confirms the
 // quit, and shuts down: 0; 1 or the mode change's result when the display

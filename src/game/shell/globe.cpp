@@ -21,7 +21,6 @@ constexpr auto F_PALETTE_MODE = gf::game_set_palette_mode;
 constexpr auto F_SCENE_ADD_AUX = gf::scene_add_aux;
 constexpr auto F_CHOICE_SET = gf::carsys_scene_choice_set;
 constexpr auto F_SOUND_UPDATE = gf::sound_manager_update_thunk;
-constexpr uint32_t F_FONT_COLOUR_SET = 0x452d48;
 constexpr uint32_t SCR_LINEUP = 0x4813e8, SCR_MATCH_END = 0x485100;
 constexpr uint32_t CLS_KEY_WAIT = 0x4e5758, CLS_MOVE_TURN = 0x4e5774, CLS_MARKER = 0x4e57a8;
 constexpr uint32_t T_LINEUP_FORMAT = 0x4e2a29, T_LINEUP_A = 0x4e2a1f, T_LINEUP_B = 0x4e2a17,
@@ -221,6 +220,6 @@ uint32_t en3_screen_world_globe(const rt_callbacks* cb)
     sh_call(c, F_SOUND_UPDATE, bank);
     sh_call_at(c, sh_rd32(c, methods + 4), {bank});
     const uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
-    screen_label_teardown(c, f + G_NAME, F_FONT_COLOUR_SET);
+    screen_label_teardown(c, f + G_NAME);
     return result;
 }

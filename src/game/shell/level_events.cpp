@@ -10,11 +10,11 @@ namespace {
 struct show {
     int16_t floor;
     uint32_t dx, dy, dz;
-    uint32_t odd[2], even[2];
+    sh_fx odd[2], even[2];
 };
-constexpr show TIMED = {2, 12, 12, 41, {F_FX_EXPLOSION24, F_FX_SMOKE}, {F_FX_EXPLOSION48, F_FX_SMOKE_A8}};
-constexpr show LEVEL = {2, 20, 20, 10, {F_FX_EXPLOSION48, F_FX_SMOKE_A8}, {F_FX_EXPLOSION24, F_FX_SMOKE}};
-constexpr show PLAYER = {5, 82, 82, 48, {F_FX_EXPLOSION16, F_FX_SMOKE}, {F_FX_EXPLOSION24, F_FX_SMOKE_A8}};
+constexpr show TIMED = {2, 12, 12, 41, {sh_fx::explosion24, sh_fx::smoke}, {sh_fx::explosion48, sh_fx::smoke_a8}};
+constexpr show LEVEL = {2, 20, 20, 10, {sh_fx::explosion48, sh_fx::smoke_a8}, {sh_fx::explosion24, sh_fx::smoke}};
+constexpr show PLAYER = {5, 82, 82, 48, {sh_fx::explosion16, sh_fx::smoke}, {sh_fx::explosion24, sh_fx::smoke_a8}};
 constexpr int TIMED_END = 60, PLAYER_END = 30;
 
 // A random debris vector value in -4095..4095.
@@ -62,9 +62,9 @@ int16_t tick(const ShellContext* c, uint32_t ticks, uint32_t rate, uint32_t pos,
     const int32_t r = step_rate(c, rate, s.floor);
     if (kx5_rand() % r == 0) {
         const uint32_t p = sh_call(c, F_JITTER_POS, pos, s.dx, s.dy, s.dz);
-        const uint32_t* pair = kx5_rand() & 1 ? s.odd : s.even;
-        sh_call_at(c, pair[0], {p, 0});
-        sh_call_at(c, pair[1], {p, 0});
+        const sh_fx* pair = kx5_rand() & 1 ? s.odd : s.even;
+        sh_fx_at(c, pair[0], p);
+        sh_fx_at(c, pair[1], p);
     }
     return n;
 }

@@ -3,7 +3,6 @@
 #include "host/runtime/game_files.h"
 
 #include <cstdio>
-#include <span>
 #include <string>
 
 namespace {
@@ -105,12 +104,6 @@ void load_car(const ShellContext* c, uint32_t frame, uint32_t car, cursor& at, u
     at.textures += sh_rd32(c, frame + size_slot);
 }
 
-void call_each(const ShellContext* c, std::span<const uint32_t> functions)
-{
-    for (uint32_t f : functions)
-        sh_call_at(c, f);
-}
-
 // The opponent count as read: a count no one can choose loads and binds no opponents.
 uint32_t opponents(const ShellContext* c, uint32_t setup)
 {
@@ -151,16 +144,18 @@ void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_wr32(c, SH_MODEL_USED, m);
 
     sh_call(c, F_CAR_TABLES_CLEAR, m, 4096);
-    call_each(c, SH_LEVEL_RESETS);
+    sh_call_each<sh_level_resets>(c);
     const uint32_t table = sh_call(c, F_SCREEN_BUFFER);
     sh_call(c, F_SLOT_LIST_INIT, table, 4096);
     // View 0 over the whole screen, as the arena set-up makes it.
     sh_call(c, F_VIEW_CREATE, 0, 0, 0, FLOAT_ONE, FLOAT_ONE, 70, 35);
     sh_call(c, F_VIEW_SELECT, 0);
-    call_each(c, SH_LEVEL_INITS);
+    sh_call_each<sh_level_inits>(c);
     sh_call(c, F_LEVEL_INIT_WEAPONS, page_base(arena_pages));
-    for (uint32_t f : std::initializer_list<uint32_t>{F_EFFECTS_RESET, F_FX_SPRITES_RESET, F_MISSILES_CREATE, F_MISSILE_TRAILS_INIT})
-        sh_call_at(c, f);
+    sh_call(c, F_EFFECTS_RESET);
+    sh_call(c, F_FX_SPRITES_RESET);
+    sh_call(c, F_MISSILES_CREATE);
+    sh_call(c, F_MISSILE_TRAILS_INIT);
 
     cursor at{SH_TEXTURE_BUFFER + t, LEVEL_MODEL_BUFFER + m, 1};
     sh_wr32(c, frame + LF_PLAYER_INDEX, 0);
@@ -195,8 +190,9 @@ void sh2_session_cars(ShellContext52* c52, uint32_t setup)
     for (uint32_t j = 0; j < opponents(c, setup); j++)
         sh_call(c, F_BIND_AI, j, sh_car_type_id(sh_rd8(c, setup + GS_OPPONENT_CARS + j)));
     if (uint8_t(sh_call(c, F_NET_IS_MULTIPLAYER))) {
-        for (uint32_t f : {F_NET_FLAGS_RESET, F_NET_FLAGS_CLEAR, F_SESSION_COPY_NAMES})
-            sh_call_at(c, f);
+        sh_call(c, F_NET_FLAGS_RESET);
+        sh_call(c, F_NET_FLAGS_CLEAR);
+        sh_call(c, F_SESSION_COPY_NAMES);
         sh_call(c, F_SESSION_SET_CURRENT, SH_SYNC_LOADED);
         while (sh_call(c, F_NET_WAIT_READY, SH_SYNC_LOADED) == 0) {
         }

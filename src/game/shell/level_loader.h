@@ -42,10 +42,10 @@ constexpr auto F_SLOT_LIST_INIT = gf::en4_slot_list_init;
 constexpr auto F_VIEW_CREATE = gf::viewCreate;
 constexpr auto F_VIEW_SELECT = gf::en4_view_select;
 constexpr auto F_LEVEL_INIT_WEAPONS = gf::level_init_weapons;
-constexpr uint32_t F_EFFECTS_RESET = 0x412dac;
+constexpr auto F_EFFECTS_RESET = gf::effects_reset;
 constexpr auto F_FX_SPRITES_RESET = gf::fxSpritesReset;
-constexpr uint32_t F_MISSILES_CREATE = 0x413960;
-constexpr uint32_t F_MISSILE_TRAILS_INIT = 0x4133d0;
+constexpr auto F_MISSILES_CREATE = gf::missilesCreateObjects;
+constexpr auto F_MISSILE_TRAILS_INIT = gf::missile_trails_init;
 constexpr auto F_TEXTURES_LOAD = gf::en9_textures_load;
 constexpr auto F_FX_COUNTER_CLEAR = gf::fxCounterClear;
 constexpr auto F_ARENA_SETUP = gf::arenaSetup;
@@ -53,15 +53,19 @@ constexpr auto F_HUMAN_GET = gf::carsys_human_get;
 constexpr auto F_BIND_HUMAN = gf::carBindHumanSlot;
 constexpr auto F_BIND_AI = gf::car_bind_ai_by_type;
 constexpr auto F_NET_IS_MULTIPLAYER = gf::net_is_multiplayer;
-constexpr uint32_t F_NET_FLAGS_RESET = 0x464dcc;
-constexpr uint32_t F_NET_FLAGS_CLEAR = 0x464ff8;
-constexpr uint32_t F_SESSION_COPY_NAMES = 0x464ef4;
+constexpr auto F_NET_FLAGS_RESET = gf::flags_50f8e0_reset;
+constexpr auto F_NET_FLAGS_CLEAR = gf::flags_50f8e8_clear;
+constexpr auto F_SESSION_COPY_NAMES = gf::session_copy_names;
 constexpr auto F_SESSION_SET_CURRENT = gf::session_set_current;
 constexpr auto F_DETAIL_APPLY = gf::detail_apply;
 // Per-level resets and initialisers, each called in order without arguments.
-constexpr uint32_t SH_LEVEL_RESETS[] = {0x452d90, 0x4707f8, 0x492df4, 0x489a00, 0x4a129c, 0x493aa4, 0x499960};
-constexpr uint32_t SH_LEVEL_INITS[] = {0x449844, 0x470b20, 0x47129c, 0x495328,
-                                       0x45029c, 0x453b68, 0x447d30, 0x410700};
+using sh_level_resets = game_fn_table<gf::worldObjectsClear, gf::objRegistriesReset, gf::en4_cs_root_init, gf::debrisInit,
+                                      gf::scene_reg_reset, gf::viewInit, gf::en2_slots_clear>;
+using sh_level_inits =
+    game_fn_table<gf::level_entities_init, gf::targetPoolReset, gf::targetActorsReset, gf::en7_lights_init,
+                  gf::fxCounterClear, gf::level_init_vehicles, gf::weaponObjectsReset, gf::landmarks_reset>;
+inline constexpr const auto& SH_LEVEL_RESETS = sh_level_resets::addresses;
+inline constexpr const auto& SH_LEVEL_INITS = sh_level_inits::addresses;
 // The network point every machine reaches once its level is loaded.
 constexpr uint32_t SH_SYNC_LOADED = 17;
 // A human car record's network player id.

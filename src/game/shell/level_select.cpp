@@ -193,6 +193,6 @@ uint32_t sh3_level_select(const ShellContext* c, uint32_t frame, uint32_t previo
         sh_call(c, F_DISPLAY_PRESENT);
         result = next;
     }
-    screen_label_teardown(c, frame + LS_LABEL, F_FONT_COLOUR_SET);
+    screen_label_teardown(c, frame + LS_LABEL);
     return result;
 }

@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint32_t BACKGROUND = 0x4e2983, SCENE_FILES = 0x4e2998, LABEL_TEXT = 0x4e2997;
 constexpr auto F_PALETTE_MODE = gf::game_set_palette_mode;
-constexpr uint32_t F_FONT_COLOUR_SET = 0x452d48;
 constexpr auto F_CHOICE_SET = gf::carsys_scene_choice_set;
 constexpr auto F_SESSION_SET_CURRENT = gf::session_set_current;
 constexpr auto F_SESSION_PLAYER_BYTES = gf::session_player_bytes;
@@ -99,7 +98,7 @@ uint32_t sh3_net_wait(const ShellContext* c, uint32_t frame)
     if (sh_call(c, F_NET_HOSTING) != 0)
         sh_call(c, F_TIMER_WAIT, 1000000, 1000000);
     const uint32_t next = sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) == LEAVE_TARGET ? SCR_MATCH_END : result;
-    screen_label_teardown(c, frame + NW_LABEL, F_FONT_COLOUR_SET);
+    screen_label_teardown(c, frame + NW_LABEL);
     return next;
 }
 

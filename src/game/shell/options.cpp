@@ -178,9 +178,9 @@ constexpr screen_action HISTORY_ACTIONS[] = {
 };
 static_assert(std::size(HISTORY_ACTIONS) == 45);
 
-void add(const ShellContext* c, uint32_t function, uint32_t frame, uint16_t at)
+template <class Add> void add(const ShellContext* c, Add function, uint32_t frame, uint16_t at)
 {
-    sh_call_at(c, function, {SCENE_SHELL, frame + at});
+    sh_call(c, function, SCENE_SHELL, frame + at);
 }
 
 void add_actions(const ShellContext* c, uint32_t frame, std::span<const screen_action> actions)

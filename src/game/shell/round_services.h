@@ -17,15 +17,15 @@ constexpr auto F_LOCATED_VOLUME = gf::get_c8500c;
 constexpr auto F_SOUND_PLAY = gf::sound_play;
 constexpr auto F_PICKUP_SET_VISIBLE = gf::carsys_pickup_set_visible;
 constexpr auto F_SECTION_DISABLE = gf::carsys_world_section_disable;
-constexpr uint32_t F_FX_EXPLOSION8 = 0x450864;
-constexpr uint32_t F_FX_EXPLOSION12 = 0x4508f4;
-constexpr uint32_t F_FX_EXPLOSION16 = 0x450984;
-constexpr uint32_t F_FX_EXPLOSION24 = 0x450a10;
+constexpr auto F_FX_EXPLOSION8 = gf::fx_explosion8;
+constexpr auto F_FX_EXPLOSION12 = gf::fx_explosion12;
+constexpr auto F_FX_EXPLOSION16 = gf::fx_explosion16;
+constexpr auto F_FX_EXPLOSION24 = gf::fx_explosion24;
 constexpr auto F_FX_EXPLOSION48 = gf::fx_explosion48;
-constexpr uint32_t F_FX_SMOKE = 0x45109c;
+constexpr auto F_FX_SMOKE = gf::fx_smoke;
 constexpr auto F_FX_SMOKE_A8 = gf::fx_smoke_a8;
-constexpr uint32_t F_FX_SMOKE_SMALL = 0x451058;
-constexpr uint32_t F_FX_SMOKE_A2 = 0x451014;
+constexpr auto F_FX_SMOKE_SMALL = gf::fx_smoke_small;
+constexpr auto F_FX_SMOKE_A2 = gf::fx_smoke_a2;
 constexpr auto F_FX_SMOKE_B5 = gf::fx_smoke_b5;
 constexpr auto F_FX_IMPACT_DEBRIS = gf::fx_impact_debris;
 constexpr auto F_TRACK_VEHICLE_DESTROY = gf::trackVehicleDestroy;
@@ -49,6 +49,45 @@ constexpr auto F_AI_OBJECT = gf::ai_car_object;
 constexpr auto F_TARGET_HIT_AT = gf::fxTargetHitAt;
 constexpr auto F_SPLASH_AT = gf::fx_splash_at;
 constexpr auto F_HUD_MSG_POST = gf::hud_msg_post;
+
+// The explosions and smokes that bursts pick among.
+enum class sh_fx {
+    explosion8, explosion12, explosion16, explosion24, explosion48, smoke, smoke_small, smoke_a2, smoke_a8
+};
+
+// One of them at a position, with (position, 0).
+inline void sh_fx_at(const ShellContext* c, sh_fx f, uint32_t p)
+{
+    switch (f) {
+    case sh_fx::explosion8:
+        sh_call(c, F_FX_EXPLOSION8, p, 0);
+        break;
+    case sh_fx::explosion12:
+        sh_call(c, F_FX_EXPLOSION12, p, 0);
+        break;
+    case sh_fx::explosion16:
+        sh_call(c, F_FX_EXPLOSION16, p, 0);
+        break;
+    case sh_fx::explosion24:
+        sh_call(c, F_FX_EXPLOSION24, p, 0);
+        break;
+    case sh_fx::explosion48:
+        sh_call(c, F_FX_EXPLOSION48, p, 0);
+        break;
+    case sh_fx::smoke:
+        sh_call(c, F_FX_SMOKE, p, 0);
+        break;
+    case sh_fx::smoke_small:
+        sh_call(c, F_FX_SMOKE_SMALL, p, 0);
+        break;
+    case sh_fx::smoke_a2:
+        sh_call(c, F_FX_SMOKE_A2, p, 0);
+        break;
+    case sh_fx::smoke_a8:
+        sh_call(c, F_FX_SMOKE_A8, p, 0);
+        break;
+    }
+}
 
 // Places the following sounds at a position against the listener.
 inline void sh_sound_place(const ShellContext* c, uint32_t position)

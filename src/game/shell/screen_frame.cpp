@@ -72,10 +72,10 @@ void screen_copy_counters(const ShellContext* c, uint32_t to, uint32_t from)
         sh_wr8(c, to + k, sh_rd8(c, from + k));
 }
 
-void screen_label_teardown(const ShellContext* c, uint32_t label, uint32_t font_colour_set)
+void screen_label_teardown(const ShellContext* c, uint32_t label)
 {
     sh_wr32(c, label + IT_CLASS, CLS_LABEL);
-    sh_call_at(c, font_colour_set, {sh_rd8(c, label + LB_FONT_SLOT)});
+    sh_call(c, gf::fontColorByteSet, sh_rd8(c, label + LB_FONT_SLOT));
 }
 
 void screen_register(const ShellContext* c, uint32_t frame, std::span<const uint16_t> items,

@@ -91,7 +91,7 @@ void screen_put_label(const ShellContext* c, uint32_t label, uint8_t slot, uint3
 void screen_copy_counters(const ShellContext* c, uint32_t to, uint32_t from);
 // The way out of a screen that keeps a label: its class word again and its
 // font colour slot restored.
-void screen_label_teardown(const ShellContext* c, uint32_t label, uint32_t font_colour_set);
+void screen_label_teardown(const ShellContext* c, uint32_t label);
 // Registers the items, the decor and the actions in table order.
 void screen_register(const ShellContext* c, uint32_t frame, std::span<const uint16_t> items,
                      std::span<const uint16_t> decor, std::span<const screen_action> actions);

@@ -31,8 +31,11 @@ constexpr uint32_t DSOUND = 0xc850ec, BANK_NAME = 0x4e2559, SMALL_BACKGROUND = 0
 constexpr uint32_t SAVE_PICTURE = 0x4e2887, LOAD_PICTURE = 0x4e289c, NETWORK_PICTURE = 0x4e28b1, JOIN_PICTURE = 0x4e28c6,
                    HOST_PICTURE = 0x4e28dc, HISTORY_MOVIE = 0x4e2a8f, CREDIT_FORMAT = 0x4e2ab0,
                    CREDIT_TEXT = 0x4e2aa0;
-constexpr uint32_t SAVE_SCREEN = 0x46d8e4, LOAD_SCREEN = 0x46f484, NETWORK_MENU = 0x465110, JOIN_DIALOG = 0x468aa4,
-                   HOST_DIALOG = 0x467740;
+constexpr auto SAVE_SCREEN = gf::save_screen_run;
+constexpr auto LOAD_SCREEN = gf::load_screen_run;
+constexpr auto NETWORK_MENU = gf::netui_run;
+constexpr auto JOIN_DIALOG = gf::netdlg_join_run;
+constexpr auto HOST_DIALOG = gf::netdlg_host_run;
 constexpr uint32_t SCR_HISTORY = 0x48429c;
 constexpr uint32_t ACTION_SKIP = 19, ACTION_SKIP_TOO = 17, KIND_MOVIES = 6, KIND_SOUNDS = 5, KIND_PICTURES = 1;
 constexpr uint32_t WAIT_ENDERS[4] = {18, 17, 22, 20};
@@ -55,23 +58,23 @@ bool skip_pressed(const ShellContext* c)
 
 // Shows the picture on the small screens' background, then runs the screen
 // function with what the present gave.
-uint32_t modal(const ShellContext* c, uint32_t picture, uint32_t screen)
+template <class Screen> uint32_t modal(const ShellContext* c, uint32_t picture, Screen screen)
 {
     const uint32_t f = frame_of(c);
     sh_call(c, F_BUILD_PATH, f, picture, KIND_PICTURES);
     sh_call(c, F_BG_LOAD, SMALL_BACKGROUND, f, 0);
     sh_call(c, F_BG_BLIT, SMALL_BACKGROUND, 0, 0, 0);
-    return sh_call_at(c, screen, {sh_call(c, F_PRESENT)});
+    return sh_call(c, screen, sh_call(c, F_PRESENT));
 }
 
-uint32_t wrapped(const ShellContext* c, uint32_t picture, uint32_t screen)
+template <class Screen> uint32_t wrapped(const ShellContext* c, uint32_t picture, Screen screen)
 {
     const uint32_t r = modal(c, picture, screen);
     sh_call(c, F_BG_RELEASE, SMALL_BACKGROUND);
     return r;
 }
 
-uint32_t network_dialog(const ShellContext* c, uint32_t picture, uint32_t dialog)
+template <class Dialog> uint32_t network_dialog(const ShellContext* c, uint32_t picture, Dialog dialog)
 {
     const uint32_t r = wrapped(c, picture, dialog);
     return r == 0 ? SCR_NETWORK : r == 4 ? SCR_LOBBY : SCR_TITLE;

@@ -18,20 +18,21 @@ uint32_t entry(uint32_t j)
     return TG_POOL + TG_SIZE * j;
 }
 
-// The effects of one burst round at a position: the first two with (p, 0),
-// then the impact debris.
+// The effects of one burst round at a position: an explosion and a smoke,
+// then the impact debris. The big ones pick their explosion by a roll.
 struct burst {
-    uint32_t first, second, debris;
+    sh_fx first, second;
+    uint32_t debris;
+    bool rolled;
 };
 
 void effects(const ShellContext* c, uint32_t p, const burst& b)
 {
-    uint32_t first = b.first;
-    if (!first) // the big ones pick their size by a roll
-        first = sh_call(c, F_CRT_RAND) & 1 ? F_FX_EXPLOSION16 : F_FX_EXPLOSION24;
-    sh_call_at(c, first, {p, 0});
-    if (b.second)
-        sh_call_at(c, b.second, {p, 0});
+    sh_fx first = b.first;
+    if (b.rolled)
+        first = sh_call(c, F_CRT_RAND) & 1 ? sh_fx::explosion16 : sh_fx::explosion24;
+    sh_fx_at(c, first, p);
+    sh_fx_at(c, b.second, p);
     sh_call(c, F_FX_IMPACT_DEBRIS, b.debris, p);
 }
 
@@ -212,14 +213,15 @@ uint32_t sh5_target_damage(const ShellContext* c, uint32_t block, uint32_t kind,
         sh_call(c, F_PICKUP_SET_VISIBLE, uint32_t(k), uint32_t(int32_t(index)), 0);
 
     const uint32_t p = e + TG_POS;
-    const burst small = {F_FX_EXPLOSION8, F_FX_SMOKE_A2, 3}, middle = {F_FX_EXPLOSION12, F_FX_SMOKE_SMALL, 4},
-                big = {0, F_FX_SMOKE, 4};
+    const burst small = {sh_fx::explosion8, sh_fx::smoke_a2, 3, false},
+                middle = {sh_fx::explosion12, sh_fx::smoke_small, 4, false},
+                big = {sh_fx::explosion16, sh_fx::smoke, 4, true};
     switch (k) {
     case 500:
         destroy_500(c, e, j, block);
         break;
     case 501:
-        effects(c, p, {F_FX_EXPLOSION8, F_FX_SMOKE_A2, 2});
+        effects(c, p, {sh_fx::explosion8, sh_fx::smoke_a2, 2, false});
         break;
     case 502:
         raise(c, e, 80);

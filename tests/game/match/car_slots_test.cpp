@@ -115,9 +115,9 @@ TEST_F(MatchSlots, ABoundHumanCarTakesTheLowerOfTwoMatchingSlots)
     EXPECT_EQ(g_rd8(mts::SLOT_KINDS + 2), 7);
     EXPECT_EQ(g_rd32(OBJECTS + 0x200 + 344), 3u);
     const std::vector<std::string> want = {
-        line(mts::F_BIND_STUB, {car, 0, 0, 0}),           line(mts::F_IS_MULTIPLAYER, {0, 0, 0, 0}),
-        line(mts::F_PLAYER_CAR_SETUP, {car, 144, 1, 0}), line(mts::F_SET_VIEW_MODE, {car, 2, 0, 0}),
-        line(mts::F_SET_DRAW_ENABLE, {OBJECTS + 0x200, 1, 0, 0})};
+        line(mts::F_BIND_STUB, {car}),                    line(mts::F_IS_MULTIPLAYER, {}),
+        line(mts::F_PLAYER_CAR_SETUP, {car, 144, 1}),    line(mts::F_SET_VIEW_MODE, {car, 2}),
+        line(mts::F_SET_DRAW_ENABLE, {OBJECTS + 0x200, 1})};
     EXPECT_EQ(log.lines, want);
 }
 
@@ -187,24 +187,24 @@ TEST_F(MatchSlots, KeyDefaultsWriteEveryEntryOfTheGamesTableInOrder)
     ASSERT_EQ(log.lines.size(), 4u * 51);
     const std::vector<std::string> head(log.lines.begin(), log.lines.begin() + 4);
     const std::vector<std::string> tail(log.lines.end() - 4, log.lines.end());
-    EXPECT_EQ(head, (std::vector<std::string>{line(mts::F_PAIR_SET_B, {4, 0x2e, 0, 0}),
-                                              line(mts::F_PAIR_SET_B, {4, 0x2f, 1, 0}),
-                                              line(mts::F_TABLE_20CC_SET, {4, 3, 0, 0}),
-                                              line(mts::F_TABLE_247C_SET, {4, 5, 0, 0})}));
-    EXPECT_EQ(tail, (std::vector<std::string>{line(mts::F_PAIR_SET_B, {60, 0x10, 0, 0}),
-                                              line(mts::F_PAIR_SET_B, {60, 0x11, 1, 0}),
-                                              line(mts::F_TABLE_20CC_SET, {60, 1, 0, 0}),
-                                              line(mts::F_TABLE_247C_SET, {60, 2, 0, 0})}));
+    EXPECT_EQ(head, (std::vector<std::string>{line(mts::F_PAIR_SET_B, {4, 0x2e, 0}),
+                                              line(mts::F_PAIR_SET_B, {4, 0x2f, 1}),
+                                              line(mts::F_TABLE_20CC_SET, {4, 3, 0}),
+                                              line(mts::F_TABLE_247C_SET, {4, 5, 0})}));
+    EXPECT_EQ(tail, (std::vector<std::string>{line(mts::F_PAIR_SET_B, {60, 0x10, 0}),
+                                              line(mts::F_PAIR_SET_B, {60, 0x11, 1}),
+                                              line(mts::F_TABLE_20CC_SET, {60, 1, 0}),
+                                              line(mts::F_TABLE_247C_SET, {60, 2, 0})}));
 }
 
 TEST_F(MatchSlots, TheShellListsAreConstructedInOrderAndTheCounterEndsAtThree)
 {
     call(LISTS_INIT, {});
-    EXPECT_EQ(log.lines, (std::vector<std::string>{line(mts::F_LIST_PUSH, {mts::STATIC_RECORD, 0, 0, 0}),
+    EXPECT_EQ(log.lines, (std::vector<std::string>{line(mts::F_LIST_PUSH, {mts::STATIC_RECORD}),
                                                    line(mts::F_OBJ_RESET_A, {mts::KEYDLG_PICTURE, 1, 2, 3}),
                                                    line(mts::F_OBJ_RESET_A, {mts::INPUTCFG_PICTURE, 1, 2, 3}),
-                                                   line(mts::F_KEYDLG_CTOR, {mts::KEYDLG, 0, 0, 0}),
-                                                   line(mts::F_OBJ_RESET_B, {mts::KEYBOARD_DEVICE, 0, 0, 0})}));
+                                                   line(mts::F_KEYDLG_CTOR, {mts::KEYDLG}),
+                                                   line(mts::F_OBJ_RESET_B, {mts::KEYBOARD_DEVICE})}));
     EXPECT_EQ(g_rd32(mts::KEYDLG_PICTURE + 48), mts::PICTURE_CLASS);
     EXPECT_EQ(g_rd32(mts::INPUTCFG_PICTURE + 48), mts::PICTURE_CLASS);
     EXPECT_EQ(g_rd32(mts::CONSTRUCTED), 3u);
@@ -221,9 +221,9 @@ TEST_F(MatchSlots, ThePageStepReadsTheDialogsDevice)
         log.lines.clear();
         g_wr32(DIALOG + 88, c.kind);
         call(PAGE_DISPATCH, {DIALOG});
-        std::vector<std::string> want = {line(mts::F_KBDEV_UPDATE, {mts::KEYBOARD_DEVICE, DIALOG, 0, 0})};
+        std::vector<std::string> want = {line(mts::F_KBDEV_UPDATE, {mts::KEYBOARD_DEVICE, DIALOG, 0})};
         if (c.reader)
-            want.push_back(line(c.reader, {DIALOG, 0, 0, 0}));
+            want.push_back(line(c.reader, {DIALOG}));
         EXPECT_EQ(log.lines, want) << c.kind;
     }
 }
@@ -234,8 +234,8 @@ TEST_F(MatchSlots, TheLobbyFlagIsOnOnlyForOne)
     EXPECT_EQ(g_rd32(mts::LOBBY_FLAG), 1u);
     call(NET_SET_FLAG, {2});
     EXPECT_EQ(g_rd32(mts::LOBBY_FLAG), 0u);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{line(mts::F_REPORT_ON, {mts::NET_SESSION, 0, 1, 0}),
-                                                   line(mts::F_REPORT_OFF, {mts::NET_SESSION, 0, 0, 0})}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{line(mts::F_REPORT_ON, {mts::NET_SESSION, 0, 1}),
+                                                   line(mts::F_REPORT_OFF, {mts::NET_SESSION, 0, 0})}));
 }
 
 TEST_F(MatchSlots, TheSaveButtonsEndTheScreenUnlessANameIsBeingTyped)
@@ -252,8 +252,8 @@ TEST_F(MatchSlots, TheSaveButtonsEndTheScreenUnlessANameIsBeingTyped)
     EXPECT_EQ(g_rd32(mts::SAVE_DONE), 1u);
     call(TEXT2_ON, {BUTTON});
     EXPECT_EQ(int32_t(g_rd32(mts::SAVE_RESULT)), -1);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{line(mts::F_SET_LABEL, {BUTTON, mts::TEXT_KEEP, 0, 0}),
-                                                   line(mts::F_SET_LABEL, {BUTTON, mts::TEXT_SAVE, 0, 0})}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{line(mts::F_SET_LABEL, {BUTTON, mts::TEXT_KEEP, 0}),
+                                                   line(mts::F_SET_LABEL, {BUTTON, mts::TEXT_SAVE, 0})}));
 }
 
 TEST_F(MatchSlots, TheJoinListHandlerReadsTheSelectedRowThroughALentFrame)
@@ -262,7 +262,7 @@ TEST_F(MatchSlots, TheJoinListHandlerReadsTheSelectedRowThroughALentFrame)
     const uint32_t top = rt_frame_push(0);
     call(LIST_READ, {0x730000});
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[0], line(mts::F_LIST_CURSEL, {0x730000, 0, 0, 0}));
+    EXPECT_EQ(log.lines[0], line(mts::F_LIST_CURSEL, {0x730000}));
     EXPECT_EQ(log.lines[1].substr(0, 16), "4a559c(730000,4,");
     EXPECT_EQ(rt_frame_top(), top);
 }

@@ -73,9 +73,9 @@ TEST_F(MatchLoop, ARoundEndsAtTheEventStepOfTheFrameItsEventFallsDue)
         expect.insert(expect.end(), FRAME.begin(), FRAME.end());
     expect.insert(expect.end(), ROUND_END.begin(), ROUND_END.end());
     EXPECT_EQ(names(), expect);
-    EXPECT_EQ(log.starting("viewport").back(), "viewport(2,0,0,0)");
-    EXPECT_EQ(log.starting("flush").front(), "flush(58291c,0,0,0)"); // the main table's entry array
-    EXPECT_EQ(log.starting("streaks").front(), "streaks(510e70,0,0,0)");
+    EXPECT_EQ(log.starting("viewport").back(), "viewport(2)");
+    EXPECT_EQ(log.starting("flush").front(), "flush(58291c)"); // the main table's entry array
+    EXPECT_EQ(log.starting("streaks").front(), "streaks(510e70)");
     EXPECT_EQ(g_rd32(MT_ROUND_TICKS), 6u);
     EXPECT_EQ(g_rd32(MT_IN_LOOP), 0u);
     EXPECT_EQ(g_rd32(MT_EVENT_COUNT), 0u);
@@ -149,7 +149,7 @@ TEST_F(MatchLoop, TheFrameWaitSpinsUntilTheRateFallsToTheCap)
     run();
     // The clock reads 1000 more at each call: the round's start at 1000, the
     // waits from 2000 on.
-    EXPECT_EQ(log.starting("rate"), (std::vector<std::string>{"rate(3e8,0,0,0)", "rate(7d0,0,0,0)", "rate(bb8,0,0,0)"}));
+    EXPECT_EQ(log.starting("rate"), (std::vector<std::string>{"rate(3e8)", "rate(7d0)", "rate(bb8)"}));
 }
 
 TEST_F(MatchLoop, TheEventTypeStepCallsThatTypesUpdates)

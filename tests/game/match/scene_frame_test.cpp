@@ -317,11 +317,11 @@ TEST_F(ScreenScene, AMessageReachesEveryEntryOfItsTargetAndOtherwiseTheFallback)
     g_wr32(ui_scene::FALLBACK, 0x55);
     g_wr32(ui_scene::FALLBACK + 4, RUN_FN + 0x20);
     call(0x469b60, {message});
-    EXPECT_EQ(log.starting("run"), (std::vector<std::string>{kit::call_line("run", {decor, message, 0}),
-                                                              kit::call_line("run", {ITEM, message, 0})}));
+    EXPECT_EQ(log.starting("run"), (std::vector<std::string>{kit::call_line("run", {decor, message}),
+                                                              kit::call_line("run", {ITEM, message})}));
     g_wr16(message + 2, 8);
     call(0x469b60, {message});
-    EXPECT_EQ(log.starting("fallback"), std::vector<std::string>{kit::call_line("fallback", {0x55, message, 0})});
+    EXPECT_EQ(log.starting("fallback"), std::vector<std::string>{kit::call_line("fallback", {0x55, message})});
 }
 
 TEST_F(ScreenScene, TheLeaveCommandEndsTheSceneWithTheScreenOfItsMode)

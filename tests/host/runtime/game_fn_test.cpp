@@ -115,6 +115,28 @@ const struct {
     {0x497390, 0, 1},   // en9_textures_load: the car models' loader passes the first page registered, not read
     {0x4b3d80, 2, 3},   // pf3_ddraw_init: the session run passes (display, 1, 7) and (display, 0, 16); two are read
     {0x493694, 0, 1},   // en2_timer_check_timeout: reads nothing; the timed scene wait passes its argument word
+    {0x4b8010, 2, 1},   // pf4_sound_listener_locate: music_call0 passes the position alone; the value reads as 0
+    {0x453c38, 1, 4},   // carBodyObjectHide: a leaving human car's hide passes (type, 0, 0, 0); reads the type
+    {0x4a3964, 1, 3},   // en5_kbdev_update: the key dialog's page passes (device, dialog, 0); reads the device
+    {0x4aaa88, 2, 3},   // en4_dplay_report: the lobby flag passes (session, 0, flag); reads the session and the 0
+    {0x4aaacc, 2, 3},   // en4_dplay_report: as its first entry
+    {0x4a6f08, 2, 3},   // en4_widget_set_label: the save and load buttons pass (widget, text, value); two are read
+    {0x4ad624, 3, 2},   // screen_rect_outline: the match loop passes (0, 180); blue reads as 0
+    {0x495b8c, 3, 2},   // viewport_outline: the match loop passes (0, 180); blue reads as 0
+    {0x434710, 1, 2},   // hudDrawSingleView: the match loop passes (view, main table); reads the view
+    {0x492ed4, 1, 0},   // en4_view_load_camera: the match loop passes nothing; the view reads as 0
+    {0x41321c, 2, 1},   // streaks_draw: the match loop passes the ordering table alone
+    {0x436f60, 1, 0},   // toggle_a: the world step's view key passes nothing; the index reads as 0
+    {0x436f80, 1, 0},   // toggle_b: as toggle_a
+    {0x436f98, 1, 0},   // cycle: as toggle_a
+    {0x417734, 1, 2},   // car_read_input: the world step passes (car, scene object); reads the car
+    {0x43cdc0, 1, 2},   // car_chase_camera: the world step passes (car, number); reads the car
+    {0x4b92c0, 1, 0},   // pf2_music_cd_open: the start-up's module list calls it with nothing
+    {0x46d8e4, 0, 1},   // save_screen_run: the shell's modal screens pass what the present returned; not read
+    {0x46f484, 0, 1},   // load_screen_run: as save_screen_run
+    {0x465110, 0, 1},   // netui_run: as save_screen_run
+    {0x468aa4, 0, 1},   // netdlg_join_run: as save_screen_run
+    {0x467740, 0, 1},   // netdlg_host_run: as save_screen_run
 };
 
 // The listed difference of a count, or -1.
