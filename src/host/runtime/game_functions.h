@@ -984,4 +984,20 @@ inline constexpr game_fn<0xc000c018, 4> dd_create_surface{};
 inline constexpr game_fn<0xc000d00c, 3> tx_get_handle{};
 inline constexpr game_fn<0xc000d014, 2> tx_load{};
 
+// Called from src/game/combat, src/game/world, src/bind/combat and src/bind/world.
+inline constexpr game_fn<0x413f4c, 5> proj_fire_type0a{};
+inline constexpr game_fn<0x414178, 4> proj_spawn_type0c{};
+inline constexpr game_fn<0x414458, 5> proj_fire_homing{};
+inline constexpr game_fn<0x414530, 5> proj_fire_type0f{};
+inline constexpr game_fn<0x414618, 5> proj_fire_type0f_b{};
+inline constexpr game_fn<0x4325f8, 0> ai_route_patch_boss_level{};
+inline constexpr game_fn<0x44a4cc, 2> ground_fire_spawn{};
+inline constexpr game_fn<0x450c50, 2> fx_smoke_burst{};
+inline constexpr game_fn<0x4513c8, 2> fx_ricochet{};
+inline constexpr game_fn<0x4327fc, 0> cars_pick_spawns{};
+inline constexpr game_fn<0x45c350, 0> demoWatchNextAiCar{};
+inline constexpr game_fn<0x45c56c, 0> ai_cars_respawn{};
+inline constexpr game_fn<0x46500c, 0> humanCarsRestart{};
+inline constexpr game_fn<0x47070c, 2> sceneChoiceStep{};
+
 } // namespace gf
