@@ -1,5 +1,6 @@
 // The second gameplay table: car damage and, later, the modules bound beside it.
 #include "bind/gameplay_bridge.h"
+#include "bind/guest_call.h"
 #include "bind/host_sync.h"
 #include "game/combat/car_damage.h"
 #include "game/combat/car_record.h"
@@ -301,7 +302,7 @@ uint64_t b_world_load(const uint32_t* w, int n)
                                g_span(WORLD_PICKUPS, 4).data(),
                                g_span(WORLD_TARGETS, 4).data(),
                                res_cb,
-                               call3_cb,
+                               bind_guest_call,
                                nullptr};
     gp3_world_load_object(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2));
     return 0;
