@@ -116,6 +116,10 @@ const struct {
     {0x4b3d80, 2, 3},   // pf3_ddraw_init: the session run passes (display, 1, 7) and (display, 0, 16); two are read
     {0x493694, 0, 1},   // en2_timer_check_timeout: reads nothing; the timed scene wait passes its argument word
     {0x453b10, 2, 3},   // lightFlickerStart: the rolling weapon passes its colour record too, not read
+    {0x453b10, 2, 4},   // lightFlickerStart: car damage passes (object, duration, colour, amount); two are read
+    {0x453c38, 1, 2},   // carBodyObjectHide: car damage passes (type, 0); reads the type
+    {0x415c8c, 0, 1},   // flash_fade: the streaks pass the view's first word, not read
+    {0x493748, 0, 1},   // en4_input_poll: the wreck's respawn passes its car-state message, not read
 };
 
 // The listed difference of a count, or -1.
