@@ -1023,6 +1023,8 @@ inline constexpr game_fn<0x449888, 3> levelEntityAdd{};
 inline constexpr game_fn<0x44a4cc, 2> ground_fire_spawn{};
 inline constexpr game_fn<0x44df04, 0> targetObjectField{};
 inline constexpr game_fn<0x44df10, 0> targetObject{};
+inline constexpr game_fn<0x450b94, 2> fx_blast12{};
+inline constexpr game_fn<0x450be0, 2> fx_blast24{};
 inline constexpr game_fn<0x450c50, 2> fx_smoke_burst{};
 inline constexpr game_fn<0x450e24, 2> fx_flame10{};
 inline constexpr game_fn<0x451164, 2> fx_smoke_b2{};
