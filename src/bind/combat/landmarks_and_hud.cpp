@@ -1,6 +1,7 @@
 // The first gameplay table: the HUD's panels and small services, and the
 // modules bound beside them.
 #include "host/runtime/game_functions.h"
+#include "bind/combat/buffer_calls.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "game/combat/landmarks.h"
@@ -12,7 +13,7 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
-#include <initializer_list>
+#include <algorithm>
 
 namespace
 {
@@ -62,33 +63,23 @@ uint64_t b_spawn_events(const uint32_t* w, int n)
     return 0;
 }
 
-uint32_t call0(uint32_t function) { return uint32_t(gp_call(function).run()); }
-uint32_t call1(uint32_t function, uint32_t a) { return uint32_t(gp_call(function).word(a).run()); }
-uint32_t call2(uint32_t function, uint32_t a, uint32_t b) { return uint32_t(gp_call(function).word(a).word(b).run()); }
-
 uint8_t* host(uint32_t address, uint32_t width) { return static_cast<uint8_t*>(mem_cb(nullptr, address, width)); }
 
-// Guest functions of the HUD panels and services.
-constexpr uint32_t CAMERA_VARIANT = 0x46cc54, PARSE_2D_SPRITE = 0x496da0, CARS_ALIVE_COUNT = 0x45bab8,
-                   NET_IS_MULTIPLAYER = 0x4632b0;
 constexpr uint32_t ANCHOR2_X = HUD_ANCHORS + 2 * HUD_ANCHOR_SIZE + 16, ANCHOR2_Y = ANCHOR2_X + 4;
 
-int32_t hu_split(void*) { return int32_t(gp_call(CAMERA_VARIANT).run()); }
+int32_t hu_split(void*) { return int32_t(game_call(gf::get_flag_520e90)); }
 
 uint32_t hu_image_load(void*, uint32_t image, uint32_t rects, int32_t count)
 {
-    return uint32_t(gp_call(PARSE_2D_SPRITE).word(image).word(rects).word(uint32_t(count)).run());
+    return game_call(gf::grutilsParse2DSprite, image, rects, uint32_t(count));
 }
 
 uint32_t hu_images(void*, uint32_t image, uint8_t* buffer, uint32_t rects, int32_t count)
 {
-    gp_call c(PARSE_2D_SPRITE);
-    c.word(image);
     if (rects == 0 && buffer)
-        c.out(buffer, std::max(8u, 8 * uint32_t(count)));
-    else
-        c.word(rects);
-    return uint32_t(c.word(uint32_t(count)).run());
+        return uint32_t(buffer_call(gf::grutilsParse2DSprite, image,
+                                    out_buffer{buffer, std::max(8u, 8 * uint32_t(count))}, uint32_t(count)));
+    return game_call(gf::grutilsParse2DSprite, image, rects, uint32_t(count));
 }
 
 hud_panel_env panel_env()
@@ -102,8 +93,8 @@ hud_panel_env panel_env()
             hu_images};
 }
 
-int32_t mi_owner(void*) { return int32_t(gp_call(CARS_ALIVE_COUNT).run()); }
-uint32_t mi_multi(void*) { return uint32_t(gp_call(NET_IS_MULTIPLAYER).run()); }
+int32_t mi_owner(void*) { return int32_t(game_call(gf::cars_alive_count)); }
+uint32_t mi_multi(void*) { return game_call(gf::net_is_multiplayer); }
 
 misc_env misc()
 {
@@ -217,13 +208,12 @@ uint64_t b_hud_arrows(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr uint32_t RT_CUR_BUFFER = 0x46cba4, HW3D_FLAG = 0x4958ac, ADD_PRIM = 0x4967f4;
 constexpr uint32_t ANCHOR0_X = HUD_ANCHORS + 16, ANCHOR0_Y = ANCHOR0_X + 4;
 
-int32_t ra_split(void*) { return int32_t(gp_call(CAMERA_VARIANT).run()); }
-uint32_t ra_wide(void*) { return uint32_t(gp_call(HW3D_FLAG).run()); }
-uint32_t ra_begin(void*) { return uint32_t(gp_call(RT_CUR_BUFFER).run()); }
-void ra_prim(void*, uint32_t packet) { gp_call(ADD_PRIM).word(packet).run(); }
+int32_t ra_split(void*) { return int32_t(game_call(gf::get_flag_520e90)); }
+uint32_t ra_wide(void*) { return game_call(gf::en2_hw3d_flag); }
+uint32_t ra_begin(void*) { return game_call(gf::rt_cur_buffer); }
+void ra_prim(void*, uint32_t packet) { game_call(gf::AddPrim, packet); }
 
 radar_env radar()
 {
@@ -263,64 +253,51 @@ uint64_t b_radar_blip(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr uint32_t SECTION_DISABLE = 0x42f2dc, JITTER = 0x44a40c, REGISTRY_STEP = 0x470320, FLASH_START = 0x415bc4,
-                   DEBRIS_BURST = 0x48a738, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980,
-                   LISTENER_VOLUME_GET = 0x46f988, LISTENER_PAN_GET = 0x46f990, SOUND_PLAY = 0x46f8b0,
-                   TOWER_SURFACES = 0x4325a8, TOWER_ROUTES = 0x4325c8, FIND_ZONE = 0x42cba8;
-
-void lm_section(void*, int32_t id) { call1(SECTION_DISABLE, uint32_t(id)); }
+void lm_section(void*, int32_t id) { game_call(gf::carsys_world_section_disable, uint32_t(id)); }
 
 uint32_t lm_jitter(void*, uint32_t point, int32_t dx, int32_t dy, int32_t dz)
 {
-    return uint32_t(gp_call(JITTER).word(point).word(uint32_t(dx)).word(uint32_t(dy)).word(uint32_t(dz)).run());
+    return game_call(gf::math_jitter_pos, point, uint32_t(dx), uint32_t(dy), uint32_t(dz));
 }
 
-void lm_fx(void*, uint32_t function, uint32_t a, uint32_t b) { call2(function, a, b); }
+// The effect the module names (its declaration holds the words).
+void lm_fx(void*, uint32_t function, uint32_t a, uint32_t b) { game_call_at(function, {a, b}); }
 
 void lm_sound(void*, int32_t kind, int32_t index, int32_t step, int32_t d)
 {
-    gp_call(REGISTRY_STEP).word(uint32_t(kind)).word(uint32_t(index)).word(uint32_t(step)).word(uint32_t(d)).run();
+    game_call(gf::objRegistrySetStep, uint32_t(kind), uint32_t(index), uint32_t(step), uint32_t(d));
 }
 
 void lm_flash(void*, int32_t a, int32_t b, int32_t c, int32_t d)
 {
-    gp_call(FLASH_START).word(uint32_t(a)).word(uint32_t(b)).word(uint32_t(c)).word(uint32_t(d)).run();
+    game_call(gf::screen_flash_start, uint32_t(a), uint32_t(b), uint32_t(c), uint32_t(d));
 }
 
 void lm_place(void*, uint32_t object, uint32_t position, uint32_t direction, uint32_t spin, uint32_t offset,
               int32_t duration, int32_t a, int32_t b, int32_t flag)
 {
-    gp_call(DEBRIS_BURST)
-        .word(object)
-        .word(position)
-        .word(direction)
-        .word(spin)
-        .word(offset)
-        .word(uint32_t(duration))
-        .word(uint32_t(a))
-        .word(uint32_t(b))
-        .word(uint32_t(flag))
-        .run();
+    game_call(gf::debrisBurstAt, object, position, direction, spin, offset, uint32_t(duration), uint32_t(a),
+              uint32_t(b), uint32_t(flag));
 }
 
-int32_t lm_split(void*) { return int32_t(call0(CAMERA_VARIANT)); }
-void lm_locate(void*, uint32_t point) { call1(MUSIC_CALL0, point); }
-void lm_locate_split(void*, uint32_t point, int32_t b) { call2(MUSIC_CALL, point, uint32_t(b)); }
+int32_t lm_split(void*) { return int32_t(game_call(gf::get_flag_520e90)); }
+void lm_locate(void*, uint32_t point) { game_call(gf::music_call0, point); }
+void lm_locate_split(void*, uint32_t point, int32_t b) { game_call(gf::music_call, point, uint32_t(b)); }
 // The listener's volume and pan after a positioning, each by the cell it lies in.
-int32_t lm_volume(void*) { return int32_t(call0(LISTENER_VOLUME_GET)); }
-int32_t lm_pan(void*) { return int32_t(call0(LISTENER_PAN_GET)); }
+int32_t lm_volume(void*) { return int32_t(game_call(gf::get_c8500c)); }
+int32_t lm_pan(void*) { return int32_t(game_call(gf::get_c85058)); }
 
 void lm_play(void*, int32_t id, int32_t volume, int32_t pan, int32_t priority)
 {
-    gp_call(SOUND_PLAY).word(uint32_t(id)).word(uint32_t(volume)).word(uint32_t(pan)).word(uint32_t(priority)).run();
+    game_call(gf::sound_play, uint32_t(id), uint32_t(volume), uint32_t(pan), uint32_t(priority));
 }
 
-void lm_topple_a(void*) { call0(TOWER_SURFACES); }
-void lm_topple_b(void*) { call0(TOWER_ROUTES); }
+void lm_topple_a(void*) { game_call(gf::carsys_landmark_tower_fallen_surfaces); }
+void lm_topple_b(void*) { game_call(gf::aiRoutePatchLandmarkTower); }
 
 int32_t lm_zone(void*, int32_t x, int32_t y, int32_t z)
 {
-    return int32_t(gp_call(FIND_ZONE).word(uint32_t(x)).word(uint32_t(y)).word(uint32_t(z)).run());
+    return int32_t(game_call(gf::grp_find_zone, uint32_t(x), uint32_t(y), uint32_t(z)));
 }
 
 landmark_env landmarks()

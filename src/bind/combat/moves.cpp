@@ -1,5 +1,6 @@
 // The third gameplay table: the combat moves (the wreck, the projectile hit
 // test, crush contact, the slam arm, the projectile kinds and their steering, the rolling weapon and the tornado) bound at the game functions they replace.
+#include "bind/combat/buffer_calls.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "bind/rolling_weapon_call.h"
@@ -14,16 +15,13 @@
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 namespace
 {
 
 guest_region_table s_mem;
-
-uint32_t call0(uint32_t function) { return uint32_t(gp_call(function).run()); }
-uint32_t call1(uint32_t function, uint32_t a) { return uint32_t(gp_call(function).word(a).run()); }
-uint32_t call2(uint32_t function, uint32_t a, uint32_t b) { return uint32_t(gp_call(function).word(a).word(b).run()); }
 
 // A car word as the game passes it: an address inside the guest block.
 uint32_t car_word(const uint32_t* w, int n, int i) { return rt_arg(w, n, i) & (GUEST_SIZE - 1); }
@@ -34,56 +32,53 @@ void sync()
     gp_whole_memory(&s_mem);
 }
 
-constexpr uint32_t AI_TARGET_CAR = 0x45afc8, FX_FLAME10 = 0x450e24, CRT_RAND = 0x4899c2, MATH_JITTER_POS = 0x44a40c,
-                   FX_SMOKE_SMALL = 0x451058, FX_SMOKE_A2_AT = 0x451014, FRAME_PARITY = 0x4931f4,
-                   FX_EXPLOSION12 = 0x4508f4, FX_EXPLOSION16 = 0x450984, FX_SMOKE = 0x45109c,
-                   CARSYS_OBJECT_FROM_OWNER = 0x45b0b8, CAR_DAMAGE = 0x4210e4, CARSYS_GAME_MODE = 0x45c338,
-                   PLAYER_CAR_SETUP = 0x437850, NET_MSG_A32 = 0x4735b4, INPUT_POLL = 0x493748,
-                   INPUT_RESET_ALL = 0x49364c, MATH_ANGLE_INTERP = 0x48ca54;
-
 uint32_t wr_target(void*, int32_t index, uint8_t* human)
 {
-    return uint32_t(gp_call(AI_TARGET_CAR).word(uint32_t(index)).out(human, 1).run());
+    return uint32_t(buffer_call(gf::ai_target_car, uint32_t(index), out_buffer{human, 1}));
 }
-uint32_t wr_flame(void*, uint32_t position, int32_t word) { return call2(FX_FLAME10, position, uint32_t(word)); }
-int32_t cb_rand(void*) { return int32_t(call0(CRT_RAND)); }
+uint32_t wr_flame(void*, uint32_t position, int32_t word)
+{
+    return game_call(gf::fx_flame10, position, uint32_t(word));
+}
+int32_t cb_rand(void*) { return int32_t(game_call(gf::crt_rand)); }
 uint32_t wr_jitter(void*, uint32_t position, int32_t x, int32_t z, int32_t h)
 {
-    return uint32_t(
-        gp_call(MATH_JITTER_POS).word(position).word(uint32_t(x)).word(uint32_t(z)).word(uint32_t(h)).run());
+    return game_call(gf::math_jitter_pos, position, uint32_t(x), uint32_t(z), uint32_t(h));
 }
-void wr_smoke_small(void*, uint32_t position, int32_t zero) { call2(FX_SMOKE_SMALL, position, uint32_t(zero)); }
-void wr_smoke_a2(void*, uint32_t position, int32_t zero) { call2(FX_SMOKE_A2_AT, position, uint32_t(zero)); }
-uint32_t wr_frame(void*) { return call0(FRAME_PARITY); }
-void at_point(uint32_t function, const int32_t* point, int32_t word)
+void wr_smoke_small(void*, uint32_t position, int32_t zero) { game_call(gf::fx_smoke_small, position, uint32_t(zero)); }
+void wr_smoke_a2(void*, uint32_t position, int32_t zero) { game_call(gf::fx_smoke_a2, position, uint32_t(zero)); }
+uint32_t wr_frame(void*) { return game_call(gf::en2_frame_parity); }
+void wr_expl12(void*, const int32_t* point, int32_t zero)
 {
-    gp_call(function).in(point, 12).word(uint32_t(word)).run();
+    buffer_call(gf::fx_explosion12, in_buffer{point, 12}, uint32_t(zero));
 }
-void wr_expl12(void*, const int32_t* point, int32_t zero) { at_point(FX_EXPLOSION12, point, zero); }
-void wr_expl16(void*, const int32_t* point, int32_t zero) { at_point(FX_EXPLOSION16, point, zero); }
-void wr_smoke(void*, const int32_t* point, int32_t zero) { at_point(FX_SMOKE, point, zero); }
-uint32_t cb_entity(void*, int32_t owner) { return call1(CARSYS_OBJECT_FROM_OWNER, uint32_t(owner)); }
+void wr_expl16(void*, const int32_t* point, int32_t zero)
+{
+    buffer_call(gf::fx_explosion16, in_buffer{point, 12}, uint32_t(zero));
+}
+void wr_smoke(void*, const int32_t* point, int32_t zero)
+{
+    buffer_call(gf::fx_smoke, in_buffer{point, 12}, uint32_t(zero));
+}
+uint32_t cb_entity(void*, int32_t owner) { return game_call(gf::carsys_object_from_owner, uint32_t(owner)); }
 void cb_damage(void*, int32_t id, int32_t amount, uint32_t direction, int32_t kind, int32_t attacker)
 {
-    gp_call(CAR_DAMAGE)
-        .word(uint32_t(id))
-        .word(uint32_t(amount))
-        .word(direction)
-        .word(uint32_t(kind))
-        .word(uint32_t(attacker))
-        .run();
+    game_call(gf::car_damage, uint32_t(id), uint32_t(amount), direction, uint32_t(kind), uint32_t(attacker));
 }
-int32_t wr_mode(void*) { return int32_t(call0(CARSYS_GAME_MODE)); }
+int32_t wr_mode(void*) { return int32_t(game_call(gf::carsys_game_mode)); }
 void wr_setup(void*, uint32_t car, int32_t type, int32_t one)
 {
-    gp_call(PLAYER_CAR_SETUP).word(car).word(uint32_t(type)).word(uint32_t(one)).run();
+    game_call(gf::player_car_setup, car, uint32_t(type), uint32_t(one));
 }
-uint32_t wr_net_msg(void*, int32_t zero, int32_t player) { return call2(NET_MSG_A32, uint32_t(zero), uint32_t(player)); }
-void wr_net_send(void*, uint32_t word) { call1(INPUT_POLL, word); }
-void wr_net_flush(void*) { call0(INPUT_RESET_ALL); }
+uint32_t wr_net_msg(void*, int32_t zero, int32_t player)
+{
+    return game_call(gf::netMsgA32, uint32_t(zero), uint32_t(player));
+}
+void wr_net_send(void*, uint32_t word) { game_call(gf::en4_input_poll, word); }
+void wr_net_flush(void*) { game_call(gf::en4_input_reset_all); }
 int32_t wr_approach(void*, int32_t angle, int32_t target, int32_t one)
 {
-    return int32_t(gp_call(MATH_ANGLE_INTERP).word(uint32_t(angle)).word(uint32_t(target)).word(uint32_t(one)).run());
+    return int32_t(game_call(gf::math_angle_interp, uint32_t(angle), uint32_t(target), uint32_t(one)));
 }
 
 uint64_t b_wreck(const uint32_t* w, int n)
@@ -96,27 +91,24 @@ uint64_t b_wreck(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr uint32_t CARSYS_HUMAN_COUNT = 0x45afb4, CARSYS_AI_COUNT = 0x45b078, CARSYS_HUMAN_OBJECT = 0x45ae24,
-                   CARSYS_HUMAN_GET = 0x45afbc, AI_CAR_OBJECT = 0x45ae2c, CARSYS_AI_GET = 0x45b080,
-                   NET_IS_MULTIPLAYER = 0x4632b0, CARSYS_FREEZE_SET_STATE = 0x470940, FX_FLAME5 = 0x450de4,
-                   CAR_SPIN_HIT = 0x421920, TARGET_POOL_GET = 0x470d08, CARSYS_TARGET_ACTORS = 0x471aec,
-                   CARSYS_FIND_BY_OBJECT = 0x45b0ec, FX_IMPACT_DEBRIS = 0x4516bc;
-
-int32_t cb_human_count(void*) { return int32_t(call0(CARSYS_HUMAN_COUNT)); }
-int32_t cb_ai_count(void*) { return int32_t(call0(CARSYS_AI_COUNT)); }
-uint32_t cb_human_obj(void*, int32_t i) { return call1(CARSYS_HUMAN_OBJECT, uint32_t(i)); }
-uint32_t cb_human_car(void*, int32_t i) { return call1(CARSYS_HUMAN_GET, uint32_t(i)); }
-uint32_t cb_ai_obj(void*, int32_t i) { return call1(AI_CAR_OBJECT, uint32_t(i)); }
-uint32_t cb_ai_car(void*, int32_t i) { return call1(CARSYS_AI_GET, uint32_t(i)); }
-uint32_t ph_multi(void*) { return call0(NET_IS_MULTIPLAYER); }
-void ph_freeze(void*, int32_t type, int32_t state) { call2(CARSYS_FREEZE_SET_STATE, uint32_t(type), uint32_t(state)); }
-uint32_t ph_flame(void*, uint32_t position, int32_t word) { return call2(FX_FLAME5, position, uint32_t(word)); }
+int32_t cb_human_count(void*) { return int32_t(game_call(gf::carsys_human_count)); }
+int32_t cb_ai_count(void*) { return int32_t(game_call(gf::carsys_ai_count)); }
+uint32_t cb_human_obj(void*, int32_t i) { return game_call(gf::carsys_human_object, uint32_t(i)); }
+uint32_t cb_human_car(void*, int32_t i) { return game_call(gf::carsys_human_get, uint32_t(i)); }
+uint32_t cb_ai_obj(void*, int32_t i) { return game_call(gf::ai_car_object, uint32_t(i)); }
+uint32_t cb_ai_car(void*, int32_t i) { return game_call(gf::carsys_ai_get, uint32_t(i)); }
+uint32_t ph_multi(void*) { return game_call(gf::net_is_multiplayer); }
+void ph_freeze(void*, int32_t type, int32_t state)
+{
+    game_call(gf::carsys_freeze_set_state, uint32_t(type), uint32_t(state));
+}
+uint32_t ph_flame(void*, uint32_t position, int32_t word) { return game_call(gf::fx_flame5, position, uint32_t(word)); }
 void cb_spin_hit(void*, uint32_t car, uint8_t human, int32_t kind, int32_t extra)
 {
-    gp_call(CAR_SPIN_HIT).word(car).word(human).word(uint32_t(kind)).word(uint32_t(extra)).run();
+    game_call(gf::car_spin_hit, car, human, uint32_t(kind), uint32_t(extra));
 }
-uint32_t cb_pool_get(void*) { return call0(TARGET_POOL_GET); }
-uint32_t cb_actors_get(void*) { return call0(CARSYS_TARGET_ACTORS); }
+uint32_t cb_pool_get(void*) { return game_call(gf::targetPoolGet); }
+uint32_t cb_actors_get(void*) { return game_call(gf::carsys_target_actors); }
 
 uint64_t b_phit(const uint32_t* w, int n)
 {
@@ -130,13 +122,17 @@ uint64_t b_phit(const uint32_t* w, int n)
 
 int32_t cr_entity_car(void*, uint32_t object, uint8_t* human, int32_t* index)
 {
-    return int32_t(gp_call(CARSYS_FIND_BY_OBJECT).word(object).out(human, 1).out(index, 4).run());
+    return int32_t(buffer_call(gf::carsys_find_by_object, object, out_buffer{human, 1}, out_buffer{index, 4}));
 }
 void cr_debris(void*, int32_t count, const int32_t* point)
 {
-    gp_call(FX_IMPACT_DEBRIS).word(uint32_t(count)).in(point, 12).run();
+    buffer_call(gf::fx_impact_debris, uint32_t(count), in_buffer{point, 12});
 }
-void cr_fx(void*, uint32_t function, const int32_t* point, int32_t word) { at_point(function, point, word); }
+// The effect the module names (its declaration holds the words): the point, then the word.
+void cr_fx(void*, uint32_t function, const int32_t* point, int32_t word)
+{
+    gp_call(function).in(point, 12).word(uint32_t(word)).run();
+}
 
 uint64_t b_crush(const uint32_t* w, int n)
 {
@@ -147,51 +143,47 @@ uint64_t b_crush(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr uint32_t GET_SOUND_MODE = 0x46cc54, MUSIC_CALL0 = 0x46f974, MUSIC_CALL = 0x46f980,
-                   LISTENER_VOLUME_GET = 0x46f988, LISTENER_PAN_GET = 0x46f990, SOUND_PLAY = 0x46f8b0,
-                   SLAM_CARRY = 0x4320d0, SLAM_FIND_TARGET = 0x431ce8,
-                   SLAM_CLAW_ANGLE = 0x453ec8, SCENE_ROTATE_A = 0x453f10, SLAM_ARM_ANGLE = 0x453ec0,
-                   SCENE_ROTATE_B = 0x453ed0, SPIN_OUT_BY_OBJECT = 0x431488, SPIN_OUT_BY_ID = 0x432340,
-                   CARSYS_OBJECT_ID = 0x45b154, TARGET_DAMAGE = 0x470d3c, TARGET_ACTOR_HIT = 0x4723bc;
-
-int32_t cb_snd_mode(void*) { return int32_t(call0(GET_SOUND_MODE)); }
-void cb_snd_loc0(void*, uint32_t position) { call1(MUSIC_CALL0, position); }
-void cb_snd_loc1(void*, uint32_t position, int32_t minus_one) { call2(MUSIC_CALL, position, uint32_t(minus_one)); }
+int32_t cb_snd_mode(void*) { return int32_t(game_call(gf::get_flag_520e90)); }
+void cb_snd_loc0(void*, uint32_t position) { game_call(gf::music_call0, position); }
+void cb_snd_loc1(void*, uint32_t position, int32_t minus_one)
+{
+    game_call(gf::music_call, position, uint32_t(minus_one));
+}
 // Named by the cell each getter reads: the volume at 0xc8500c, the pan at 0xc85058.
-int32_t cb_snd_vol(void*) { return int32_t(call0(LISTENER_VOLUME_GET)); }
-int32_t cb_snd_pan(void*) { return int32_t(call0(LISTENER_PAN_GET)); }
+int32_t cb_snd_vol(void*) { return int32_t(game_call(gf::get_c8500c)); }
+int32_t cb_snd_pan(void*) { return int32_t(game_call(gf::get_c85058)); }
 void cb_snd_play(void*, int32_t sound, int32_t volume, int32_t pan, int32_t priority)
 {
-    gp_call(SOUND_PLAY).word(uint32_t(sound)).word(uint32_t(volume)).word(uint32_t(pan)).word(uint32_t(priority)).run();
+    game_call(gf::sound_play, uint32_t(sound), uint32_t(volume), uint32_t(pan), uint32_t(priority));
 }
 void cb_carry(void*, int32_t type, uint32_t stats, uint32_t motion, int32_t a, int32_t b)
 {
-    gp_call(SLAM_CARRY).word(uint32_t(type)).word(stats).word(motion).word(uint32_t(a)).word(uint32_t(b)).run();
+    game_call(gf::carsys_slam_carry_target, uint32_t(type), stats, motion, uint32_t(a), uint32_t(b));
 }
-uint8_t cb_find(void*, uint32_t car, uint8_t human) { return uint8_t(call2(SLAM_FIND_TARGET, car, human)); }
-int32_t cb_claw_get(void*) { return int32_t(call0(SLAM_CLAW_ANGLE)); }
-void cb_claw_set(void*, int32_t angle) { call1(SCENE_ROTATE_A, uint32_t(angle)); }
-int32_t cb_arm_get(void*) { return int32_t(call0(SLAM_ARM_ANGLE)); }
-void cb_arm_set(void*, int32_t angle) { call1(SCENE_ROTATE_B, uint32_t(angle)); }
+uint8_t cb_find(void*, uint32_t car, uint8_t human) { return uint8_t(game_call(gf::slam_find_target, car, human)); }
+int32_t cb_claw_get(void*) { return int32_t(game_call(gf::carsys_slam_claw_angle)); }
+void cb_claw_set(void*, int32_t angle) { game_call(gf::scene_rotate_a, uint32_t(angle)); }
+int32_t cb_arm_get(void*) { return int32_t(game_call(gf::carsys_slam_arm_angle)); }
+void cb_arm_set(void*, int32_t angle) { game_call(gf::scene_rotate_b, uint32_t(angle)); }
 void cb_spinout(void*, int32_t owner, int32_t kind, int32_t effects)
 {
-    gp_call(SPIN_OUT_BY_OBJECT).word(uint32_t(owner)).word(uint32_t(kind)).word(uint32_t(effects)).run();
+    game_call(gf::car_spin_out_by_object, uint32_t(owner), uint32_t(kind), uint32_t(effects));
 }
 void cb_release(void*, int32_t type, int32_t angle, int32_t flag)
 {
-    gp_call(SPIN_OUT_BY_ID).word(uint32_t(type)).word(uint32_t(angle)).word(uint32_t(flag)).run();
+    game_call(gf::carsys_spin_out_by_id, uint32_t(type), uint32_t(angle), uint32_t(flag));
 }
 int32_t cb_object_id(void*, int32_t index, uint8_t human)
 {
-    return int32_t(call2(CARSYS_OBJECT_ID, uint32_t(index), human));
+    return int32_t(game_call(gf::carsys_object_id, uint32_t(index), human));
 }
 void sw_pool_hit(void*, int32_t object, int32_t kind, int32_t damage)
 {
-    gp_call(TARGET_DAMAGE).word(uint32_t(object)).word(uint32_t(kind)).word(uint32_t(damage)).run();
+    game_call(gf::targetDamage, uint32_t(object), uint32_t(kind), uint32_t(damage));
 }
 void sw_actor_hit(void*, int32_t actor, const int32_t* direction)
 {
-    gp_call(TARGET_ACTOR_HIT).word(uint32_t(actor)).in(direction, 12).run();
+    buffer_call(gf::targetActorHit, uint32_t(actor), in_buffer{direction, 12});
 }
 
 slam_callbacks slam_record_for()
@@ -225,28 +217,20 @@ uint64_t b_slam_find(const uint32_t* w, int n)
     return gp_slam_find_target(&cb, car_word(w, n, 0), uint8_t(rt_arg(w, n, 1)) != 0);
 }
 
-constexpr uint32_t PROJECTILE_MODELS = 0x4f5d9c, MISSILES = 0x4f11dc, PROJ_FIRE_HOMING = 0x414458,
-                   PROJ_OBJECT_INIT = 0x413e90, PROJ_TRAIL_START = 0x41354c, PROJ_TRAIL_UVS = 0x4136d4,
-                   PROJ_TRAIL_STEP = 0x413a44;
+constexpr uint32_t PROJECTILE_MODELS = 0x4f5d9c, MISSILES = 0x4f11dc;
 
 // The launchers reach the projectile engine at its own rows.
 int32_t pe_fire_homing(void*, int32_t owner, uint32_t target, uint32_t angles, uint32_t position, int32_t extra)
 {
-    return int16_t(gp_call(PROJ_FIRE_HOMING)
-                       .word(uint32_t(owner))
-                       .word(target)
-                       .word(angles)
-                       .word(position)
-                       .word(uint32_t(extra))
-                       .run());
+    return int16_t(game_call(gf::proj_fire_homing, uint32_t(owner), target, angles, position, uint32_t(extra)));
 }
 void pe_object_init(void*, uint32_t record, uint32_t angles, uint32_t position)
 {
-    gp_call(PROJ_OBJECT_INIT).word(record).word(angles).word(position).run();
+    game_call(gf::proj_object_init, record, angles, position);
 }
-void pe_trail_start(void*, int32_t index) { call1(PROJ_TRAIL_START, uint32_t(index)); }
-void pe_trail_uvs(void*, uint32_t record) { call1(PROJ_TRAIL_UVS, record); }
-void pe_trail_step(void*, uint32_t record) { call1(PROJ_TRAIL_STEP, record); }
+void pe_trail_start(void*, int32_t index) { game_call(gf::proj_trail_start, uint32_t(index)); }
+void pe_trail_uvs(void*, uint32_t record) { game_call(gf::proj_trail_uvs, record); }
+void pe_trail_step(void*, uint32_t record) { game_call(gf::proj_trail_step, record); }
 
 const proj_engine engine{pe_fire_homing, pe_object_init, pe_trail_start, pe_trail_uvs, pe_trail_step, nullptr};
 
@@ -345,7 +329,10 @@ uint32_t ro_call(void* user, uint32_t function, int count, const uint32_t* words
     static constexpr struct {
         uint32_t function, size;
         int slot;
-    } TAKES_BUFFER[] = {{0x421800, 12, 2}, {0x4723bc, 12, 1}, {0x48b5a0, 12, 1}, {0x49cec0, 36, 1}};
+    } TAKES_BUFFER[] = {{gf::carsys_knock_back, 12, 2},
+                        {gf::targetActorHit, 12, 1},
+                        {gf::vec_normalize_4096, 12, 1},
+                        {gf::car_collide, 36, 1}};
     if (buffer == nullptr)
         return ctx_call(user, function, count < 8 ? count : 8, words, nullptr, 0, 0);
     for (const auto& t : TAKES_BUFFER)

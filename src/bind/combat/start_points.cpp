@@ -3,20 +3,19 @@
 #include "bind/car_adapter.h"
 #include "game/cars/spawn.h"
 #include "game/combat/route_nodes.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t FILE_BUILD_PATH = 0x499408, FILE_LOAD = 0x498d18;
 constexpr uint32_t BUILD_FRAME = 364, NAME_AT = 300, PATH_BYTES = 300;
 
 void pts_build(void*, char* out, const char* name, int32_t kind)
 {
     const uint32_t frame = rt_frame_push(BUILD_FRAME);
     g_strput(frame + NAME_AT, name, 64);
-    const uint32_t words[3] = {frame, frame + NAME_AT, uint32_t(kind)};
-    rt_call(FILE_BUILD_PATH, words, 3);
+    game_call(gf::en7_file_build_path, frame, frame + NAME_AT, uint32_t(kind));
     g_read(frame, out, PATH_BYTES);
     out[PATH_BYTES - 1] = 0;
     rt_frame_pop(BUILD_FRAME);
@@ -26,8 +25,7 @@ uint32_t pts_load(void*, uint32_t dest, const char* path)
 {
     const uint32_t frame = rt_frame_push(PATH_BYTES);
     g_strput(frame, path, PATH_BYTES);
-    const uint32_t words[2] = {dest, frame};
-    const uint32_t got = uint32_t(rt_call(FILE_LOAD, words, 2));
+    const uint32_t got = game_call(gf::en4_file_load, dest, frame);
     rt_frame_pop(PATH_BYTES);
     return got;
 }

@@ -12,7 +12,6 @@ constexpr auto HUMAN_COUNT = gf::carsys_human_count;
 constexpr auto HUMAN_GET = gf::carsys_human_get;
 constexpr auto GAME_MODE = gf::carsys_game_mode;
 constexpr auto POOLED_BLAST = gf::fx_pooled_blast;
-constexpr uint32_t FX_BY_KIND[4] = {0x450be0, 0x450b94, 0x4512f8, 0x4512b4};
 constexpr auto SECTION_DISABLE = gf::carsys_world_section_disable;
 constexpr auto SECTION_START = gf::area_nodes_remove;
 constexpr auto REROUTE = gf::ai_reroute_zone;
@@ -29,11 +28,19 @@ int32_t pooled_blast(void*, int32_t* p)
 {
     return bind::world::with_point(p, [](uint32_t a) { return uint8_t(game_call(POOLED_BLAST, a)); });
 }
+// The effect of a kind at the point, with the value.
 void fx(void*, int32_t kind, int32_t* p, int32_t value)
 {
     if (kind < 0 || kind > 3)
         return;
-    bind::world::with_point(p, [&](uint32_t a) { return game_call_at(FX_BY_KIND[kind], {a, uint32_t(value)}); });
+    bind::world::with_point(p, [&](uint32_t a) {
+        switch (kind) {
+        case 0: return game_call(gf::fx_blast24, a, uint32_t(value));
+        case 1: return game_call(gf::fx_blast12, a, uint32_t(value));
+        case 2: return game_call(gf::fx_freeze_glow, a, uint32_t(value));
+        default: return game_call(gf::fx_smoke_c3, a, uint32_t(value));
+        }
+    });
 }
 void section_disable(void*, int32_t s) { game_call(SECTION_DISABLE, uint32_t(s)); }
 void section_start(void*, int32_t s) { game_call(SECTION_START, uint32_t(s)); }

@@ -4,12 +4,12 @@
 #include "game/terrain/arena_files.h"
 #include "game/world/services.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr uint32_t EN7_FILE_BUILD_PATH = 0x499408, EN4_FILE_LOAD = 0x498d18;
 constexpr uint32_t PATH_BYTES = 300, PATH_FRAME = 304;
 
 // A host text in a guest frame of its length and terminator, rounded up to 16.
@@ -23,8 +23,7 @@ int32_t cb_build_path(void*, char* path, const char* name, int32_t kind)
     g_write(buf, path, PATH_BYTES);
     g_fill(text, 0, name_len);
     g_write(text, name, strlen(name));
-    const uint32_t w[3] = {buf, text, uint32_t(kind)};
-    const int32_t r = int32_t(rt_call(EN7_FILE_BUILD_PATH, w, 3));
+    const int32_t r = int32_t(game_call(gf::en7_file_build_path, buf, text, uint32_t(kind)));
     g_read(buf, path, PATH_BYTES);
     path[PATH_BYTES - 1] = 0;
     rt_frame_pop(name_len);
@@ -38,8 +37,7 @@ int32_t cb_load_resource(void*, uint8_t* dest, const char* path)
     const uint32_t text = rt_frame_push(len);
     g_fill(text, 0, len);
     g_write(text, path, strlen(path));
-    const uint32_t w[2] = {bind::car::guest_of(dest), text};
-    const int32_t r = int32_t(rt_call(EN4_FILE_LOAD, w, 2));
+    const int32_t r = int32_t(game_call(gf::en4_file_load, bind::car::guest_of(dest), text));
     rt_frame_pop(len);
     return r;
 }

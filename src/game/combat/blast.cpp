@@ -4,21 +4,14 @@
 #include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 
-#include <initializer_list>
-
 namespace {
-
-uint32_t call_at(const area_env* e, uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return e->call(e->user, address, words.begin(), int(words.size()));
-}
 
 template <uint32_t A, int... C, class... W>
     requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
 uint32_t call(const area_env* e, game_fn<A, C...> f, W... words)
 {
-    (void)game_args(f, words...);
-    return call_at(e, A, {uint32_t(words)...});
+    const auto w = game_args(f, words...);
+    return e->call(e->user, A, w.data(), w.count);
 }
 
 int64_t span(int32_t a, int32_t b) { return a > b ? int64_t(a) - b : int64_t(b) - a; }
@@ -45,9 +38,9 @@ void cb_area_damage(const area_env* e, uint32_t position, uint32_t attacker, uin
     for (uint32_t k = 0; k < 3; k++)
         p[k] = int32_t(g_rd32(position + 4 * k));
     for (const bool human : {true, false}) {
-        const int32_t n = int32_t(call_at(e, human ? cba::F_HUMAN_COUNT : cba::F_AI_COUNT, {}));
+        const int32_t n = int32_t(human ? call(e, cba::F_HUMAN_COUNT) : call(e, cba::F_AI_COUNT));
         for (int32_t i = 0; i < n; i++) {
-            const uint32_t c = call_at(e, human ? cba::F_HUMAN_GET : cba::F_AI_GET, {uint32_t(i)});
+            const uint32_t c = human ? call(e, cba::F_HUMAN_GET, uint32_t(i)) : call(e, cba::F_AI_GET, uint32_t(i));
             const uint32_t pos = car_block_at(c, human, CAR_MOTION) + M_POSITION;
             const int64_t f = dist(p, pos);
             if (f >= r || g_rd8(car_block_at(c, human, CAR_STATS) + ST_STATE) == cba::DESTROYED)

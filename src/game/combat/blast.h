@@ -5,7 +5,10 @@
 #include <cstdint>
 
 namespace cba {
-constexpr uint32_t F_HUMAN_COUNT = 0x45afb4, F_HUMAN_GET = 0x45afbc, F_AI_COUNT = 0x45b078, F_AI_GET = 0x45b080;
+constexpr auto F_HUMAN_COUNT = gf::carsys_human_count;
+constexpr auto F_HUMAN_GET = gf::carsys_human_get;
+constexpr auto F_AI_COUNT = gf::carsys_ai_count;
+constexpr auto F_AI_GET = gf::carsys_ai_get;
 constexpr auto F_SPIN_HIT = gf::car_spin_hit;
 constexpr auto F_OBJECT_ID = gf::carsys_object_id;
 constexpr auto F_DAMAGE = gf::car_damage;

@@ -16,7 +16,7 @@ constexpr spinner SPINNERS[] = {
 };
 constexpr uint32_t MOVEMENT = 0x502884, LAST_STEPPING_TYPE = 240;
 constexpr int32_t SPEED_PER_ANGLE = 7, STEP_DISTANCE = 320;
-constexpr uint32_t ROT_X = 0x48c50c, SCENE_CHOICE_STEP = 0x47070c, MATRIX_FRAME = 48;
+constexpr uint32_t MATRIX_FRAME = 48;
 } // namespace car_parts
 
 void cb_car_parts_spin(const cb_env* e, uint32_t type, int32_t speed);

@@ -250,11 +250,11 @@ void gp_car_spin_out_by_object(const spin_out_record* r, int16_t owner, int kind
     r->debris(r->user, count, point);
     const int32_t smoke = kx5_rand() & 15;
     if (smoke == 0)
-        r->fx(r->user, FX_SMOKE_A2, point, 0);
+        fx_at_point(r, gf::fx_smoke_a2, point);
     else if (smoke == 1)
-        r->fx(r->user, FX_SMOKE_C3, point, 0);
+        fx_at_point(r, gf::fx_smoke_c3, point);
     else if (smoke <= 5)
-        r->fx(r->user, FX_SMOKE_C2, point, 0);
+        fx_at_point(r, gf::fx_smoke_c2, point);
 }
 
 namespace

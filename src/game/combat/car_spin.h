@@ -2,6 +2,7 @@
 // the car that owns a scene object, the body shake and the per-frame sway.
 #pragma once
 #include "game/guest/regions.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -34,8 +35,15 @@ constexpr uint32_t BASE = 0, KIND = 1, MODE = 2, CYCLES = 4, PHASE = 6, STEP_A =
                    ROLL = 16, START_A = 24, START_B = 26, AMP_A = 32, AMP_B = 34, OUT_A = 40, OUT_B = 42;
 }
 
-// Smoke effects a spin-out may leave, by guest address.
-constexpr uint32_t FX_SMOKE_A2 = 0x451014, FX_SMOKE_C3 = 0x4512b4, FX_SMOKE_C2 = 0x451274;
+// An effect at a host point through a record's fx, which carries the point
+// into guest memory: the point and a follow flag of 0.
+template <class Record, uint32_t A, int... C>
+    requires game_fn_taking<game_fn<A, C...>, 2>
+void fx_at_point(const Record* r, game_fn<A, C...> f, const int32_t* point)
+{
+    (void)game_args(f, 0, 0);
+    r->fx(r->user, A, point, 0);
+}
 
 void gp_car_spin_hit(const spin_hit_record* r, uint32_t car, bool human, int kind, int extra);
 void gp_car_spin_out_by_object(const spin_out_record* r, int16_t owner, int kind, bool effects);

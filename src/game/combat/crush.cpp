@@ -60,14 +60,14 @@ void gp_car_crush_contact(const crush_record* r, uint32_t car, bool human)
             r->debris(r->user, kx5_rand() & 3, point);
             const int pick = kx5_rand() & 15;
             if (pick == 0)
-                r->fx(r->user, FX_SMOKE_A2, point, 0);
+                fx_at_point(r, gf::fx_smoke_a2, point);
             else if (pick == 1)
-                r->fx(r->user, FX_SMOKE_C3, point, 0);
+                fx_at_point(r, gf::fx_smoke_c3, point);
             else if (pick <= 5)
-                r->fx(r->user, FX_SMOKE_C2, point, 0);
+                fx_at_point(r, gf::fx_smoke_c2, point);
             if ((kx5_rand() & 15) == 1) {
                 const int32_t exact[3] = {x, z, h};
-                r->fx(r->user, FX_EXPLOSION8, exact, 0);
+                fx_at_point(r, gf::fx_explosion8, exact);
             }
             if (ridden) {
                 const uint32_t rs = ridden + combat_layout(ridden_human != 0).stats;

@@ -19,6 +19,4 @@ struct crush_record {
     void (*fx)(void* user, uint32_t function, const int32_t* point, int32_t word);
 };
 
-constexpr uint32_t FX_EXPLOSION8 = 0x450864;
-
 void gp_car_crush_contact(const crush_record* r, uint32_t car, bool human);

@@ -97,7 +97,7 @@ void cb_track_vehicle_destroy(const cb_env* e, int32_t n)
     if (o)
         g_wr32(o + OBJ_SHOWN, 0);
     const int32_t s = int32_t(cb_call(e, SURFACE_INDEX, uint32_t(n)));
-    const int32_t cars = int32_t(cb_call_at(e, HUMAN_COUNT));
+    const int32_t cars = int32_t(cb_call(e, HUMAN_COUNT));
     for (int32_t i = 0; i < cars; i++) {
         const uint32_t car = cb_call(e, HUMAN_GET, uint32_t(i));
         bool touching = false;

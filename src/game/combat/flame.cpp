@@ -32,7 +32,7 @@ uint32_t car_of(const cb_env* e, int32_t hit, bool* human)
     rt_frame_pop(8);
     if (found == 0)
         return 0;
-    return cb_call_at(e, *human ? F_HUMAN_GET : F_AI_GET, {index});
+    return *human ? cb_call(e, F_HUMAN_GET, index) : cb_call(e, F_AI_GET, index);
 }
 
 void update_record(const cb_env* e, uint32_t r)

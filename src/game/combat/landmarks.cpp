@@ -2,6 +2,7 @@
 
 #include "host/gamelib/core_rt.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,8 +10,6 @@
 namespace
 {
 
-constexpr uint32_t FX_EXPLOSION12 = 0x4508f4, FX_EXPLOSION16 = 0x450984, FX_EXPLOSION24 = 0x450a10,
-                   FX_EXPLOSION48 = 0x450aa0, FX_SMOKE = 0x45109c;
 constexpr uint32_t MOUNT_SOURCE = 0x4e66d4, MOUNT_FLARE = 0x4e66b0, MOUNT_FALL_POINTS = 0x4e6674,
                    MOUNT_START_POINTS = 0x4e6644, MOUNT_PART_DIRECTIONS = 0x4e66bc, MOUNT_PART_SPIN = 0x4f0034,
                    MOUNT_PART_OFFSETS = 0x4f0010, MOUNT_PART_POSITION = 0x4f08fc;
@@ -35,18 +34,31 @@ struct arena {
     void w16(uint32_t a, int32_t v) const { gp_wr16(env->mem, a, int16_t(v)); }
     void w32(uint32_t a, int32_t v) const { gp_wr32(env->mem, a, v); }
 
-    void fx(uint32_t function, uint32_t point) const { env->fx(env->user, function, point, 0); }
+    // An effect at a point: the point and a follow flag of 0.
+    template <uint32_t A, int... C>
+        requires game_fn_taking<game_fn<A, C...>, 2>
+    void fx(game_fn<A, C...> f, uint32_t point) const
+    {
+        (void)game_args(f, point, 0);
+        env->fx(env->user, A, point, 0);
+    }
     uint32_t jitter(uint32_t point, int32_t dx, int32_t dy, int32_t dz) const
     {
         return env->jitter(env->user, point, dx, dy, dz);
     }
-    void small_blast(uint32_t point) const { fx((kx5_rand() & 1) ? FX_EXPLOSION12 : FX_EXPLOSION16, point); }
+    void small_blast(uint32_t point) const
+    {
+        if (kx5_rand() & 1)
+            fx(gf::fx_explosion12, point);
+        else
+            fx(gf::fx_explosion16, point);
+    }
     // A big blast below a jittered point.
     void low_blast(uint32_t point) const
     {
         const uint32_t j = jitter(point, 327, 327, 55);
         w32(j + 8, s32(j + 8) - 400);
-        fx(FX_EXPLOSION24, j);
+        fx(gf::fx_explosion24, j);
     }
     void flash() const { env->flash(env->user, 3, 255, 200, 200); }
     void crash(uint32_t point) const
@@ -185,8 +197,8 @@ void mount_point(const arena& a)
 
 void big_smoke(const arena& a, uint32_t point)
 {
-    a.fx(FX_EXPLOSION48, point);
-    a.fx(FX_SMOKE, point);
+    a.fx(gf::fx_explosion48, point);
+    a.fx(gf::fx_smoke, point);
 }
 
 } // namespace
@@ -304,7 +316,7 @@ void gp_landmark_a_update(const landmark_env* env)
                 slot_burst(a, r, piece, j, 1);
             if (in_window(a, r, j, t)) {
                 if (arena::chance(3))
-                    a.fx(FX_EXPLOSION24, a.jitter(p, 55, 55, 327));
+                    a.fx(gf::fx_explosion24, a.jitter(p, 55, 55, 327));
                 a.crash(p);
                 a.w8(r + LM_LANDED + j, 1);
             }
@@ -313,7 +325,7 @@ void gp_landmark_a_update(const landmark_env* env)
         if (a.u8(r + LM_LANDED) && a.u8(r + LM_LANDED + 1) && a.u8(r + LM_LANDED + 2) && !a.u8(r + LM_DONE)) {
             a.low_blast(piece_position(r, 1));
             a.low_blast(piece_position(r, 2));
-            a.fx(FX_EXPLOSION24, a.jitter(top, 327, 327, 55));
+            a.fx(gf::fx_explosion24, a.jitter(top, 327, 327, 55));
             a.flash();
             env->step(env->user, 4000, k, 1, 200);
             a.w8(r + LM_DONE, 1);
@@ -325,7 +337,7 @@ void gp_landmark_a_update(const landmark_env* env)
             slot_burst(a, r, 4, 3, 0);
         if (in_window(a, r, 3, t)) {
             if (arena::chance(3))
-                a.fx(FX_EXPLOSION24, a.jitter(top, 327, 327, 55));
+                a.fx(gf::fx_explosion24, a.jitter(top, 327, 327, 55));
             a.w8(r + LM_LANDED + 3, 1);
             a.crash(top);
         }
@@ -355,7 +367,7 @@ void gp_landmark_b_update(const landmark_env* env)
                 slot_burst(a, r, piece, j, 1);
             if (in_window(a, r, j, t)) {
                 if (arena::chance(3))
-                    a.fx(FX_EXPLOSION24, a.jitter(p, 81, 81, 327));
+                    a.fx(gf::fx_explosion24, a.jitter(p, 81, 81, 327));
                 a.crash(p);
                 a.w8(r + LM_LANDED + j, 1);
             }
@@ -430,14 +442,14 @@ void gp_burn_update(const landmark_env* env)
         a.flash();
         for (int32_t i = 1; i <= 4; i++) {
             env->step(env->user, 3003, i, 1, 128);
-            a.fx(FX_EXPLOSION24, a.jitter(BURN_POINTS + 16 * uint32_t(i) + 4, 128, 128, 128));
+            a.fx(gf::fx_explosion24, a.jitter(BURN_POINTS + 16 * uint32_t(i) + 4, 128, 128, 128));
         }
     }
     if (t >= collapse)
         a.w32(p + 8, a.s32(p + 8) + a.s32(b + BO_VELOCITY + 8));
     if (collapse + fall <= t && t <= collapse + fall + 9) {
         if (arena::chance(3))
-            a.fx(FX_EXPLOSION24, a.jitter(p, 82, 82, 82));
+            a.fx(gf::fx_explosion24, a.jitter(p, 82, 82, 82));
         a.w8(b + BO_LANDED, 1);
     } else if (!a.u8(b + BO_LANDED)) {
         return;
@@ -552,8 +564,11 @@ void gp_mount_update(const landmark_env* env)
             big_smoke(a, j);
         }
         mount_point(a);
-        a.fx((kx5_rand() & 1) ? FX_EXPLOSION16 : FX_EXPLOSION24, MOUNT_POINT);
-        a.fx(FX_SMOKE, MOUNT_POINT);
+        if (kx5_rand() & 1)
+            a.fx(gf::fx_explosion16, MOUNT_POINT);
+        else
+            a.fx(gf::fx_explosion24, MOUNT_POINT);
+        a.fx(gf::fx_smoke, MOUNT_POINT);
         if (kx5_rand() & 1) {
             mount_point(a);
             big_smoke(a, MOUNT_POINT);

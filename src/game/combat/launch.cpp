@@ -6,8 +6,6 @@
 #include "game/combat/weapon_block.h"
 #include "game/guest/calls.h"
 
-#include <initializer_list>
-
 namespace {
 
 using namespace cb_launch;
@@ -36,6 +34,25 @@ launch_row row_of(uint8_t kind, bool variant)
     default:
         return {0, 0, 0};
     }
+}
+
+// The launcher's shot: the projectile's slot, or -1. The spawn takes no target.
+int16_t fire(const cb_env* e, uint32_t launcher, uint32_t owner, uint32_t target, uint32_t angles, uint32_t position,
+             int32_t power)
+{
+    const uint32_t p = uint32_t(power);
+    if (launcher == SPAWN_TYPE0C)
+        return int16_t(cb_call(e, SPAWN_TYPE0C, owner, angles, position, p));
+    const uint32_t t = g_rd32(target);
+    if (launcher == FIRE_TYPE0A)
+        return int16_t(cb_call(e, FIRE_TYPE0A, owner, t, angles, position, p));
+    if (launcher == FIRE_HOMING)
+        return int16_t(cb_call(e, FIRE_HOMING, owner, t, angles, position, p));
+    if (launcher == FIRE_TYPE0F)
+        return int16_t(cb_call(e, FIRE_TYPE0F, owner, t, angles, position, p));
+    if (launcher == FIRE_TYPE0F_B)
+        return int16_t(cb_call(e, FIRE_TYPE0F_B, owner, t, angles, position, p));
+    return int16_t(cb_call(e, FIRE_FREEZE, owner, t, angles, position, p));
 }
 
 } // namespace
@@ -67,10 +84,7 @@ void cb_weapon_launch(const cb_env* e, uint32_t car, uint8_t kind, bool human)
     g_wr32(angles + 4, rear ? 0 : g_rd32(a + 4));
     g_wr32(angles + 8, rear ? (g_rd32(a + 8) + 2048) & 4095 : g_rd32(a + 8));
     const uint32_t owner = g_rd32(object + cb_trigger::OBJ_HIT_CODE);
-    const int32_t slot = int16_t(
-        row.launcher == SPAWN_TYPE0C
-            ? cb_call_at(e, row.launcher, {owner, angles, position, uint32_t(row.power)})
-            : cb_call_at(e, row.launcher, {owner, g_rd32(target), angles, position, uint32_t(row.power)}));
+    const int32_t slot = fire(e, row.launcher, owner, target, angles, position, row.power);
     if (slot < 0)
         return;
     if (human || g_rd8(car + AI_IN_RANGE) != 0) {

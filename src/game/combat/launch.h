@@ -17,8 +17,12 @@ constexpr auto HUD_MSG = gf::hud_msg_post;
 constexpr auto FX_RECORD_GET = gf::fxRecordGet;
 constexpr auto VOLUME = gf::get_c8500c;
 constexpr auto PAN = gf::get_c85058;
-constexpr uint32_t FIRE_TYPE0A = 0x413f4c, FIRE_HOMING = 0x414458, SPAWN_TYPE0C = 0x414178, FIRE_TYPE0F = 0x414530,
-                   FIRE_TYPE0F_B = 0x414618, FIRE_FREEZE = 0x414114;
+constexpr auto FIRE_TYPE0A = gf::proj_fire_type0a;
+constexpr auto FIRE_HOMING = gf::proj_fire_homing;
+constexpr auto SPAWN_TYPE0C = gf::proj_spawn_type0c;
+constexpr auto FIRE_TYPE0F = gf::proj_fire_type0f;
+constexpr auto FIRE_TYPE0F_B = gf::proj_fire_type0f_b;
+constexpr auto FIRE_FREEZE = gf::proj_fire_freeze;
 constexpr int32_t PRIORITY = 99, KIND_FREEZE = 100, KIND_SPECIAL_F = 102, MSG_SPECIAL_F = 53;
 // Control byte 9 marks a launch; missile record +70 gets the car's stats +66 less this.
 constexpr uint32_t CTL_LAUNCHED = 9, MISSILE_REACH = 70;

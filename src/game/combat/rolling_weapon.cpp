@@ -3,35 +3,35 @@
 #include "game/combat/car_record.h"
 #include "game/combat/distances.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace
 {
 
 using namespace roller;
 
-constexpr uint32_t CARSYS_HUMAN_COUNT = 0x45afb4, CARSYS_AI_COUNT = 0x45b078, CARSYS_HUMAN_OBJECT = 0x45ae24,
-                   CARSYS_HUMAN_GET = 0x45afbc, AI_CAR_OBJECT = 0x45ae2c, CARSYS_AI_GET = 0x45b080,
-                   CARSYS_TARGET_ACTORS = 0x471aec, CARSYS_KNOCK_BACK = 0x421800, CAR_COLLIDE = 0x49cec0,
-                   VEC_NORMALIZE = 0x48b5a0, GROUND_HEIGHT = 0x42c2d4, WEAPON_APPLY_HIT = 0x415d1c,
-                   FX_EXPLOSION12 = 0x4508f4, TARGET_DAMAGE = 0x470d3c, TARGET_ACTOR_HIT = 0x4723bc,
-                   LIGHT_FLICKER = 0x453b10, CAR_SPIN_HIT = 0x421920;
-
 constexpr uint32_t OBJ_ID = 344, OBJ_HEADING = 228, OBJ_MATRIX = 176;
 constexpr uint32_t HUMAN_HEALTH = 472, AI_HEALTH = 1420, HUMAN_POSITION = 1764, AI_POSITION = 1832,
                    HUMAN_HEADING = 1784, AI_HEADING = 1852, HUMAN_SIDE_HIT = 184, AI_SIDE_HIT = 134;
 constexpr int32_t CAR_REACH = 159, ACTOR_REACH = 80;
 
-uint32_t call(const roller_context* c, uint32_t function, std::initializer_list<uint32_t> words,
-              void* buffer = nullptr, uint32_t size = 0, int index = 0)
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint32_t call(const roller_context* c, game_fn<A, C...> f, W... words)
 {
-    uint32_t w[8] = {};
-    int n = 0;
-    for (uint32_t v : words)
-        w[n++] = v;
-    return c->call(c->user, function, n, w, buffer, size, index);
+    const auto w = game_args(f, words...);
+    return c->call(c->user, A, w.count, w.data(), nullptr, 0, 0);
+}
+
+// The same with a host buffer of size bytes standing in for word index.
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint32_t call_with(const roller_context* c, void* buffer, uint32_t size, int index, game_fn<A, C...> f, W... words)
+{
+    const auto w = game_args(f, words...);
+    return c->call(c->user, A, w.count, w.data(), buffer, size, index);
 }
 
 int64_t chebyshev(const guest_region_table* m, uint32_t a, uint32_t b)
@@ -59,7 +59,7 @@ struct roll {
     void collide(uint8_t* contact) const
     {
         std::fill(contact, contact + CONTACT_SIZE, 0);
-        call(c, CAR_COLLIDE, {object, 0, 1, object + OBJ_MATRIX, r + BEFORE}, contact, CONTACT_SIZE, 1);
+        call_with(c, contact, CONTACT_SIZE, 1, gf::car_collide, object, 0, 1, object + OBJ_MATRIX, r + BEFORE);
     }
 
     int32_t velocity(uint32_t k) const { return gp_rd32(m, r + VELOCITY + 4 * k); }
@@ -82,7 +82,7 @@ struct roll {
         gp_wr16(m, r + BOUNCES, bounces);
         if (bounces == 1) {
             gp_wr8(m, r + DAMAGE, uint8_t(gp_rd8(m, r + DAMAGE) << 1));
-            call(c, LIGHT_FLICKER, {object, 100, c->colour});
+            call(c, gf::lightFlickerStart, object, 100, c->colour);
         }
         int32_t depth;
         memcpy(&depth, contact + C_DEPTH, 4);
@@ -120,7 +120,7 @@ void kill(const roller_context* c, uint32_t record)
     const uint32_t object = uint32_t(gp_rd32(m, record + OBJECT));
     gp_wr8(m, object + OBJ_VISIBLE, 0);
     gp_wr32(m, object + OBJ_POSITION + 8, gp_rd32(m, object + OBJ_POSITION + 8) + 80);
-    call(c, FX_EXPLOSION12, {object + OBJ_POSITION, 0});
+    call(c, gf::fx_explosion12, object + OBJ_POSITION, 0);
 }
 
 void hit_car(const roller_context* c, uint32_t record, uint32_t car, uint32_t object, bool human)
@@ -128,10 +128,10 @@ void hit_car(const roller_context* c, uint32_t record, uint32_t car, uint32_t ob
     const guest_region_table* m = c->mem;
     gp_wr16(m, record + LIFE, 0);
     kill(c, record);
-    call(c, WEAPON_APPLY_HIT,
-         {uint32_t(gp_rd32(m, object + OBJ_ID)), 0, 0, uint32_t(int32_t(int8_t(gp_rd8(m, record + DAMAGE)))),
-          record + VELOCITY, uint32_t(int32_t(gp_rd16(m, record + OWNER)))});
-    call(c, CAR_SPIN_HIT, {car, human ? 1u : 0u, 4, 1});
+    call(c, gf::weapon_apply_hit, uint32_t(gp_rd32(m, object + OBJ_ID)), 0, 0,
+         uint32_t(int32_t(int8_t(gp_rd8(m, record + DAMAGE)))), record + VELOCITY,
+         uint32_t(int32_t(gp_rd16(m, record + OWNER))));
+    call(c, gf::car_spin_hit, car, human ? 1u : 0u, 4, 1);
     const uint32_t self = uint32_t(gp_rd32(m, record + OBJECT));
     int16_t d = int16_t(gp_rd16(m, self + OBJ_HEADING) - gp_rd16(m, car + (human ? HUMAN_HEADING : AI_HEADING)));
     kx5_angle_wrap16(&d);
@@ -139,14 +139,14 @@ void hit_car(const roller_context* c, uint32_t record, uint32_t car, uint32_t ob
     if (side >= 513 && side <= 1535)
         gp_wr8(m, car + (human ? HUMAN_SIDE_HIT : AI_SIDE_HIT), 1);
     int32_t u[3] = {};
-    call(c, VEC_NORMALIZE, {record + VELOCITY, 0}, u, 12, 1);
-    call(c, CARSYS_KNOCK_BACK, {car, human ? 1u : 0u, 0, 800}, u, 12, 2);
+    call_with(c, u, 12, 1, gf::vec_normalize_4096, record + VELOCITY, 0);
+    call_with(c, u, 12, 2, gf::carsys_knock_back, car, human ? 1u : 0u, 0, 800);
 }
 
 void gp3_roller_update(const roller_context* c)
 {
     const guest_region_table* m = c->mem;
-    const int32_t humans = int32_t(call(c, CARSYS_HUMAN_COUNT, {})), ais = int32_t(call(c, CARSYS_AI_COUNT, {}));
+    const int32_t humans = int32_t(call(c, gf::carsys_human_count)), ais = int32_t(call(c, gf::carsys_ai_count));
     for (uint32_t i = 0; i < COUNT; i++) {
         const uint32_t r = c->records + SIZE * i;
         if (gp_rd16(m, r + LIFE) <= 0)
@@ -180,14 +180,14 @@ void gp3_roller_update(const roller_context* c)
             if (gp_rd16(m, r + OWNER) < 50 && code >= 500 && code <= 520) {
                 int16_t key;
                 memcpy(&key, contact + C_KEY, 2);
-                call(c, TARGET_DAMAGE,
-                     {uint32_t(int32_t(code)), uint32_t(int32_t(key)), uint32_t(int32_t(int8_t(gp_rd8(m, r + DAMAGE))))});
+                call(c, gf::targetDamage, uint32_t(int32_t(code)), uint32_t(int32_t(key)),
+                     uint32_t(int32_t(int8_t(gp_rd8(m, r + DAMAGE)))));
                 gp_wr16(m, r + LIFE, 0);
                 kill(c, r);
             }
             w.bounce(contact);
         }
-        const int32_t ground = int32_t(call(c, GROUND_HEIGHT, {w.position()})) + 16;
+        const int32_t ground = int32_t(call(c, gf::grp_ground_height, w.position())) + 16;
         const uint32_t height = w.position() + 8;
         if (ground > gp_rd32(m, height))
             gp_wr32(m, height, ground);
@@ -195,8 +195,8 @@ void gp3_roller_update(const roller_context* c)
             gp_wr32(m, height, kx5_angle_step(gp_rd32(m, height), ground, 13));
         const int16_t owner = gp_rd16(m, r + OWNER);
         for (int32_t k = 0; k < humans; k++) {
-            const uint32_t obj = call(c, CARSYS_HUMAN_OBJECT, {uint32_t(k)});
-            const uint32_t car = call(c, CARSYS_HUMAN_GET, {uint32_t(k)});
+            const uint32_t obj = call(c, gf::carsys_human_object, uint32_t(k));
+            const uint32_t car = call(c, gf::carsys_human_get, uint32_t(k));
             if (gp_rd32(m, car + HUMAN_HEALTH) <= 0 ||
                 (gp_rd32(m, obj + OBJ_ID) == owner && gp_rd16(m, r + LIFE) > 1020))
                 continue;
@@ -204,14 +204,14 @@ void gp3_roller_update(const roller_context* c)
                 hit_car(c, r, car, obj, true);
         }
         for (int32_t k = 0; k < ais; k++) {
-            const uint32_t obj = call(c, AI_CAR_OBJECT, {uint32_t(k)});
-            const uint32_t car = call(c, CARSYS_AI_GET, {uint32_t(k)});
+            const uint32_t obj = call(c, gf::ai_car_object, uint32_t(k));
+            const uint32_t car = call(c, gf::carsys_ai_get, uint32_t(k));
             if (gp_rd32(m, car + AI_HEALTH) <= 0 || (gp_rd32(m, obj + OBJ_ID) == owner && gp_rd16(m, r + LIFE) > 1195))
                 continue;
             if (chebyshev(m, w.position(), car + AI_POSITION) <= CAR_REACH)
                 hit_car(c, r, car, obj, false);
         }
-        const uint32_t actors = call(c, CARSYS_TARGET_ACTORS, {});
+        const uint32_t actors = call(c, gf::carsys_target_actors);
         for (uint32_t k = 0; k < 6; k++) {
             const uint32_t a = actors + 76 * k;
             if (gp_rd16(m, a + 4) == -1 ||
@@ -219,11 +219,11 @@ void gp3_roller_update(const roller_context* c)
                 continue;
             uint8_t push[12];
             memcpy(push, gp_host(m, c->push, 12), 12);
-            call(c, TARGET_ACTOR_HIT, {k, 0}, push, 12, 1);
+            call_with(c, push, 12, 1, gf::targetActorHit, k, 0);
         }
         life = gp_rd16(m, r + LIFE);
         if (life == 100)
-            call(c, LIGHT_FLICKER, {object, 100, c->colour});
+            call(c, gf::lightFlickerStart, object, 100, c->colour);
         if (life <= 0 && gp_rd8(m, object + OBJ_VISIBLE))
             kill(c, r);
     }

@@ -97,10 +97,10 @@ void cb_round_start(const cb_env* e)
     g_wr32(NO_AI_EVENT, 0);
     g_wr32(MATCH_STATE, 0);
     seed(e);
-    cb_call_at(e, ROUND_STEPS[0]);
-    cb_call_at(e, ROUND_STEPS[1]);
+    cb_call(e, round_steps::type<0>{});
+    cb_call(e, round_steps::type<1>{});
     if (uint8_t(cb_call(e, EVENT_TYPE)) == 8 && int16_t(g_rd16(car_ai_at(0) + car_type_at(false))) == 240)
-        cb_call_at(e, ROUND_STEPS[2]);
+        cb_call(e, round_steps::type<2>{});
     if (int32_t(g_rd32(MODE)) > 4) {
         g_wr8(NET_START_BYTE, 1);
         g_wr32(NET_START, 1);
@@ -109,10 +109,10 @@ void cb_round_start(const cb_env* e)
         g_wr32(NET_START_FRAMES, 0);
         wait_point(e, 13);
         if (cb_call(e, NET_HOSTS) != 0) {
-            cb_call_at(e, ROUND_STEPS[3]);
+            cb_call(e, round_steps::type<3>{});
             g_wr8(START_CHOSEN, 1);
         } else {
-            cb_call_at(e, ROUND_STEPS[4]);
+            cb_call(e, round_steps::type<4>{});
         }
         wait_point(e, 14);
     }
@@ -124,7 +124,7 @@ void cb_round_start(const cb_env* e)
         if (cb_call(e, CAMERA_VARIANT) == 0)
             cb_call(e, SET_VIEW_MODE, r, uint32_t(int32_t(int8_t(g_rd8(r + car_field::VIEW_MODE_RETURN)))));
     }
-    cb_call_at(e, ROUND_STEPS[6]);
+    cb_call(e, round_steps::type<6>{});
     g_wr8(FRESH_START, 0);
     g_wr8(FRESH_START + 1, 0);
     if (g_rd8(DEMO) == 0)
@@ -138,8 +138,8 @@ void cb_round_start(const cb_env* e)
         g_wr32(WATCHED_AI, cb_call(e, RAND) % uint32_t(ais));
     cb_call(e, SET_VIEW_MODE, car_human_at(0), 7);
     g_fill(START_VARIANTS, 0, 4);
-    cb_call_at(e, ROUND_STEPS[7]);
-    cb_call_at(e, ROUND_STEPS[8]);
+    cb_call(e, round_steps::type<7>{});
+    cb_call(e, round_steps::type<8>{});
     for (int j = 0; j < ais && j < CAR_AIS_MAX; j++)
         g_wr8(car_ai_at(j) + A_MARK, 1);
 }

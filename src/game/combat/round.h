@@ -28,9 +28,11 @@ constexpr auto AI_DIFFICULTY = gf::carsys_ai_difficulty;
 constexpr auto ROTATE_A = gf::scene_rotate_a;
 constexpr auto ROTATE_B = gf::scene_rotate_b;
 constexpr uint32_t WEAPONS_ROUND_RESET = 0x447b70;
-// The round steps of roundStart, by number.
-constexpr uint32_t ROUND_STEPS[9] = {0x470900, 0x489a70, 0x4325f8, 0x4327fc, 0x46500c,
-                                     0x4632b0, 0x447b70, 0x45c56c, 0x45c350};
+// The round steps of roundStart, by number, each called with no words.
+using round_steps = game_fn_table<gf::carsys_freeze_reset_all, gf::debrisClear, gf::ai_route_patch_boss_level,
+                                  gf::cars_pick_spawns, gf::humanCarsRestart, gf::net_is_multiplayer,
+                                  gf::weaponsRoundReset, gf::ai_cars_respawn, gf::demoWatchNextAiCar>;
+inline constexpr auto& ROUND_STEPS = round_steps::addresses;
 
 // CAR_TABLES_WORD: a word cleared with the car tables, read by no part built here.
 constexpr uint32_t MATCH_STATE = 0x502f78, DEFAULT_ARENA = 0x502f7c, FRESH_START = 0x502f80, WATCHING = 0x502f88,

@@ -49,7 +49,8 @@ uint32_t cb_target_pick(const cb_env* e, int32_t id, bool human, bool rear)
 {
     if (!human && cb_call(e, cbt::F_IS_SINGLEPLAYER) == 0)
         return cb_call(e, cbt::F_HUMAN_OBJECT, 0) + cbt::OBJ_POSITION;
-    const uint32_t self = cb_call_at(e, human ? cbt::F_HUMAN_OBJECT : cbt::F_AI_OBJECT, {uint32_t(id)});
+    const uint32_t self =
+        human ? cb_call(e, cbt::F_HUMAN_OBJECT, uint32_t(id)) : cb_call(e, cbt::F_AI_OBJECT, uint32_t(id));
     picker pk;
     pk.rear = rear;
     for (uint32_t k = 0; k < 9; k++)

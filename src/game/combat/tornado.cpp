@@ -3,36 +3,34 @@
 #include "game/combat/car_record.h"
 #include "game/combat/distances.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace
 {
 
 using namespace tornado;
 
-constexpr uint32_t CARSYS_HUMAN_COUNT = 0x45afb4, CARSYS_AI_COUNT = 0x45b078, CARSYS_HUMAN_OBJECT = 0x45ae24,
-                   CARSYS_HUMAN_GET = 0x45afbc, AI_CAR_OBJECT = 0x45ae2c, CARSYS_AI_GET = 0x45b080,
-                   CARSYS_TARGET_ACTORS = 0x471aec, SPIN_OUT_BY_ID = 0x432340, CRT_RAND = 0x4899c2,
-                   MATH_JITTER_POS = 0x44a40c, FX_SMOKE_C2 = 0x451274, FX_BULLET_SPARK = 0x450718,
-                   FX_SMOKE_B2 = 0x451164, FX_SMOKE_B3 = 0x4511a8, FX_DEBRIS_BURST = 0x430b5c,
-                   WEAPON_APPLY_HIT = 0x415d1c, TARGET_POOL_GET = 0x470d08, TARGET_DAMAGE = 0x470d3c,
-                   TARGET_ACTOR_HIT = 0x4723bc, CAR_BODY_SHOW = 0x453c00, CAR_BODY_HIDE = 0x453c38,
-                   CAR_SPIN_HIT = 0x421920;
-
 constexpr uint32_t OBJ_ID = 344, OBJ_PITCH = 224, OBJ_HEADING = 228, OBJ_MATRIX = 176;
 constexpr uint32_t HUMAN_POSITION = 1764, AI_POSITION = 1832, HUMAN_ANGLES = 1776, AI_ANGLES = 1844;
 constexpr uint32_t HUMAN_FROZEN = 167, AI_FROZEN = 117, HUMAN_HOLD = 338, AI_HOLD = 1286, HUMAN_IN_REACH = 176;
 
-uint32_t call(const tornado_context* t, uint32_t function, std::initializer_list<uint32_t> words,
-              void* buffer = nullptr, int index = 0)
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint32_t call(const tornado_context* t, game_fn<A, C...> f, W... words)
 {
-    uint32_t w[8] = {};
-    int n = 0;
-    for (uint32_t v : words)
-        w[n++] = v;
-    return t->call(t->user, function, n, w, buffer, buffer ? 12 : 0, index);
+    const auto w = game_args(f, words...);
+    return t->call(t->user, A, w.count, w.data(), nullptr, 0, 0);
+}
+
+// The same with the 12 bytes of a host buffer standing in for word index.
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint32_t call_with(const tornado_context* t, void* buffer, int index, game_fn<A, C...> f, W... words)
+{
+    const auto w = game_args(f, words...);
+    return t->call(t->user, A, w.count, w.data(), buffer, 12, index);
 }
 
 int64_t chebyshev(const guest_region_table* m, uint32_t a, uint32_t b)
@@ -60,15 +58,15 @@ void catch_car(const tornado_context* t, uint32_t car, uint32_t object, bool hum
     if (!gp_rd8(m, frozen)) {
         gp_wr8(m, frozen, 1);
         gp_wr16(m, hold, 60);
-        call(t, CAR_SPIN_HIT, {car, human ? 1u : 0u, 3, 1});
-        call(t, WEAPON_APPLY_HIT,
-             {uint32_t(gp_rd32(m, object + OBJ_ID)), 0, 0, DAMAGE, k + K_OFFSET, uint32_t(gp_rd32(m, o + OBJ_ID))});
+        call(t, gf::car_spin_hit, car, human ? 1u : 0u, 3, 1);
+        call(t, gf::weapon_apply_hit, uint32_t(gp_rd32(m, object + OBJ_ID)), 0, 0, DAMAGE, k + K_OFFSET,
+             uint32_t(gp_rd32(m, o + OBJ_ID)));
     }
-    call(t, FX_DEBRIS_BURST, {op});
-    const uint32_t p = call(t, MATH_JITTER_POS, {op, 819, 819, 819});
+    call(t, gf::fxRandomDebrisBurst, op);
+    const uint32_t p = call(t, gf::math_jitter_pos, op, 819, 819, 819);
     gp_wr32(m, k + K_POINT, int32_t(p));
-    if (call(t, CRT_RAND, {}) & 1)
-        call(t, FX_SMOKE_B2, {p, 0});
+    if (call(t, gf::crt_rand) & 1)
+        call(t, gf::fx_smoke_b2, p, 0);
     const kx5_angles step{{gp_rd16(m, t->orbit), gp_rd16(m, t->orbit + 2), gp_rd16(m, t->orbit + 4)}};
     kx5_matrix mat;
     kx5_build_matrix(&step, &mat);
@@ -88,7 +86,7 @@ void catch_car(const tornado_context* t, uint32_t car, uint32_t object, bool hum
         if (gp_rd32(m, k + K_OFFSET + 4) == 0)
             gp_wr32(m, k + K_OFFSET + 4, 1);
         const int32_t a = kx5_atan2(gp_rd32(m, k + K_OFFSET), gp_rd32(m, k + K_OFFSET + 4));
-        call(t, SPIN_OUT_BY_ID, {uint32_t(gp_rd16(m, car + combat_layout(human).type)), uint32_t(a), 0});
+        call(t, gf::carsys_spin_out_by_id, uint32_t(gp_rd16(m, car + combat_layout(human).type)), uint32_t(a), 0);
     }
 }
 
@@ -96,7 +94,7 @@ void gp3_tornado_update(const tornado_context* t)
 {
     const guest_region_table* m = t->mem;
     const uint32_t s = t->state;
-    const int32_t humans = int32_t(call(t, CARSYS_HUMAN_COUNT, {})), ais = int32_t(call(t, CARSYS_AI_COUNT, {}));
+    const int32_t humans = int32_t(call(t, gf::carsys_human_count)), ais = int32_t(call(t, gf::carsys_ai_count));
     const int16_t timer = gp_rd16(m, s + TIMER);
     if (timer <= 0)
         return;
@@ -119,42 +117,42 @@ void gp3_tornado_update(const tornado_context* t)
         for (uint32_t i = 0; i < 9; i++)
             gp_wr32(m, f + OBJ_MATRIX + 4 * i, mat.m[i]);
     }
-    if (call(t, CRT_RAND, {}) % 10 == 0) {
-        const uint32_t p = call(t, MATH_JITTER_POS, {op, 819, 819, 819});
+    if (call(t, gf::crt_rand) % 10 == 0) {
+        const uint32_t p = call(t, gf::math_jitter_pos, op, 819, 819, 819);
         gp_wr32(m, t->caught + K_POINT, int32_t(p));
-        call(t, FX_SMOKE_C2, {p, 0});
-        call(t, FX_BULLET_SPARK, {p, 0});
+        call(t, gf::fx_smoke_c2, p, 0);
+        call(t, gf::fx_bullet_spark, p, 0);
     }
     for (int32_t i = 0; i < humans; i++) {
-        const uint32_t obj = call(t, CARSYS_HUMAN_OBJECT, {uint32_t(i)});
-        const uint32_t car = call(t, CARSYS_HUMAN_GET, {uint32_t(i)});
+        const uint32_t obj = call(t, gf::carsys_human_object, uint32_t(i));
+        const uint32_t car = call(t, gf::carsys_human_get, uint32_t(i));
         if (chebyshev(m, op, car + HUMAN_POSITION) <= REACH && obj != o)
             catch_car(t, car, obj, true);
         else
             gp_wr8(m, car + HUMAN_IN_REACH, 0);
     }
     for (int32_t i = 0; i < ais; i++) {
-        const uint32_t obj = call(t, AI_CAR_OBJECT, {uint32_t(i)});
-        const uint32_t car = call(t, CARSYS_AI_GET, {uint32_t(i)});
+        const uint32_t obj = call(t, gf::ai_car_object, uint32_t(i));
+        const uint32_t car = call(t, gf::carsys_ai_get, uint32_t(i));
         if (chebyshev(m, op, car + AI_POSITION) <= REACH && obj != o)
             catch_car(t, car, obj, false);
     }
     if (gp_rd32(m, o + OBJ_ID) < 50) {
-        const uint32_t pool = call(t, TARGET_POOL_GET, {});
+        const uint32_t pool = call(t, gf::targetPoolGet);
         for (uint32_t i = 0; i < 50; i++) {
             const uint32_t e = pool + 20 * i;
             if (gp_rd16(m, e + 4) > 0 && chebyshev(m, op, e + 8) <= REACH)
-                call(t, TARGET_DAMAGE, {uint32_t(gp_rd16(m, e)), uint32_t(gp_rd16(m, e + 2)), DAMAGE});
+                call(t, gf::targetDamage, uint32_t(gp_rd16(m, e)), uint32_t(gp_rd16(m, e + 2)), DAMAGE);
         }
     }
-    const uint32_t actors = call(t, CARSYS_TARGET_ACTORS, {});
+    const uint32_t actors = call(t, gf::carsys_target_actors);
     for (uint32_t i = 0; i < 6; i++) {
         const uint32_t a = actors + 76 * i;
         if (gp_rd16(m, a + 4) == -1 || chebyshev(m, op, uint32_t(gp_rd32(m, a + 72)) + OBJ_POSITION) > REACH)
             continue;
         uint8_t push[12];
         memcpy(push, gp_host(m, t->push, 12), 12);
-        call(t, TARGET_ACTOR_HIT, {i, 0}, push, 1);
+        call_with(t, push, 1, gf::targetActorHit, i, 0);
     }
     const int32_t health = gp_rd32(m, uint32_t(gp_rd32(m, s + OWNER_HEALTH)));
     const bool held = gp_rd8(m, uint32_t(gp_rd32(m, s + OWNER_CONTROL)) + CTL_FROZEN) != 0;
@@ -165,8 +163,11 @@ void gp3_tornado_update(const tornado_context* t)
     gp_wr16(m, s + TIMER, 0);
     if (health > 0)
         gp_wr8(m, o + OBJ_VISIBLE, 1);
-    call(t, health > 0 ? CAR_BODY_SHOW : CAR_BODY_HIDE, {CAR_TYPE});
-    call(t, FX_SMOKE_B3, {op, 0});
+    if (health > 0)
+        call(t, gf::carBodyObjectShow, CAR_TYPE);
+    else
+        call(t, gf::carBodyObjectHide, CAR_TYPE);
+    call(t, gf::fx_smoke_b3, op, 0);
     for (int32_t i = 0; i < humans; i++)
-        gp_wr8(m, call(t, CARSYS_HUMAN_GET, {uint32_t(i)}) + HUMAN_IN_REACH, 0);
+        gp_wr8(m, call(t, gf::carsys_human_get, uint32_t(i)) + HUMAN_IN_REACH, 0);
 }

@@ -24,11 +24,6 @@ constexpr turbo_row TURBO_TYPES[] = {{16, 30, 92},   {32, 35, 96},   {48, 25, 12
                                      {192, 35, 92},  {208, 25, 113}, {224, 60, 127}, {240, 100, 127}};
 constexpr turbo_row TURBO_DEFAULT = {0, 28, 119};
 
-uint32_t call1(const cb_env* e, uint32_t address, uint32_t word)
-{
-    return e->call(e->user, address, &word, 1);
-}
-
 // A sprite attached to the car ends with its current pass.
 void end_sprite(uint32_t sprite)
 {
@@ -71,7 +66,7 @@ uint32_t cb_weapon_block_init(const cb_env* e, uint32_t car, uint32_t block, boo
         g_put16(block + SLOT0_INTERVAL, row->slot0_interval);
     } else if (type == 192) {
         g_put16(block + SLOT0_INTERVAL, 3000);
-        result = call1(e, cb_weapon::SLAM_STATE_INIT, block);
+        result = cb_call(e, gf::slam_state_init, block);
         g_put16(block + AMMO_CAPACITY, 24);
         g_put8(block + SLOT0_CAP, 3);
     } else {
@@ -103,5 +98,5 @@ void cb_car_turbo_set(const cb_env* e, uint32_t car, bool on)
     const int32_t v = g_s16(car + TURBO_SPEED);
     g_put16(car + TURBO_SPEED_3_4, 3 * v / 4);
     g_put16(car + TURBO_SPEED_2_3, 2 * v / 3);
-    call1(e, CAR_STATS_DERIVE, car_block_at(car, true, CAR_STATS));
+    cb_call(e, gf::car_stats_derive, car_block_at(car, true, CAR_STATS));
 }

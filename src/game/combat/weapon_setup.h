@@ -5,7 +5,6 @@
 #include <cstdint>
 
 namespace cb_weapon {
-constexpr uint32_t SLAM_STATE_INIT = 0x44c81c, CAR_STATS_DERIVE = 0x43a944;
 // Turbo fields of the human car record.
 constexpr uint32_t TURBO_ON = 372, TURBO_SPEED = 394, TURBO_SPEED_3_4 = 396, TURBO_SPEED_2_3 = 402,
                    TURBO_GRIP = 434;

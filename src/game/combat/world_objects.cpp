@@ -1,5 +1,7 @@
 #include "game/combat/world_objects.h"
 
+#include "host/runtime/game_functions.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -7,29 +9,15 @@
 namespace
 {
 
-constexpr uint32_t CS_ALLOC = 0x492d90, CS_LIST_ADD = 0x492c4c, CS_SET_MODEL = 0x492de4, CS_GET_ROOT = 0x492c44,
-                   SCENE_EVENT_DISPATCH = 0x469b60, VIEWER0 = 0x494c3c, REGISTRY_ADD = 0x46ff40,
-                   CAR_REGISTER_MODEL = 0x457428, WEAPON_ASSET_BIND = 0x447dbc, PART_A = 0x453400, PART_E = 0x4534a0,
-                   PART_C = 0x453450, PART_B = 0x453428, PART_D = 0x453478, SCENE_CHOICE_ADD = 0x4706c4,
-                   SLAM_ARM = 0x453e60, SLAM_CLAW = 0x453e90, BODY_OBJECT_REGISTER = 0x453c5c,
-                   CAR_OBJECT_REGISTER = 0x453f50, CAR_CHOICE_BUILD = 0x470964, CLUT_ANIM = 0x499b9c,
-                   GAME_MODE = 0x45c338, ENTITY_ADD = 0x449888, PICKUP_ADD = 0x470770, TARGET_REGISTER = 0x470bc0,
-                   TRACK_ATTACH = 0x455ec0, TARGET_TIMED = 0x4724c4, TARGET_LEVEL = 0x47274c, TARGET_PLAYER = 0x472a14,
-                   ACTOR_SPAWN = 0x4712c8, TARGET_HIT_OBJECT = 0x4573d4, DEBRIS_ANIMATION = 0x451604,
-                   POOL_REGISTER = 0x4573e4, SPLASH = 0x457118, BLAST = 0x4572f4, OBJECT_4B = 0x45721c,
-                   NOTHING = 0x4570a0, CAR_TEMPLATE = 0x470938, WARP_CREATE = 0x454aa4, HUD_DASH_ICONS = 0x435934,
-                   HUD_NULLSUB = 0x435c50, HUD_RADAR_ARROWS = 0x436ff4, PROJ_STORE_MODEL = 0x412670,
-                   BURN_POINT_SET = 0x411dc8, BURN_SET = 0x4119e4, COLLAPSE_REGISTER = 0x454fb8, COLLAPSE_MARKER_SET = 0x4570a4,
-                   MODEL_REMOVE = 0x4a14c0, MODEL_ADD = 0x4a14a0, MOUNT_SET = 0x412564, MOUNT_PART_SET = 0x4125a8,
-                   TARGET_NOP = 0x472b70, LANDMARK_A_ADD = 0x4107f4, LANDMARK_B_ADD = 0x4112a4,
-                   DEBRIS_POINT_SET = 0x411de8;
-
 struct loader {
     const world_object_env* env;
 
-    uint32_t call(uint32_t fn, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) const
+    template <uint32_t A, int... C, class... W>
+        requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+    uint32_t call(game_fn<A, C...> f, W... words) const
     {
-        return uint32_t(env->call3(env->user, fn, a, b, c));
+        const auto w = game_args(f, words...);
+        return env->call(env->user, A, w.data(), w.count);
     }
     uint8_t* at(uint32_t a, uint32_t width) const { return static_cast<uint8_t*>(env->res(env->user, a, width)); }
     uint8_t u8(uint32_t a) const { return *at(a, 1); }
@@ -56,14 +44,14 @@ struct loader {
     // A scene object on the draw list with the node's model; 0 when the pool is spent.
     uint32_t new_object(uint32_t node) const
     {
-        const uint32_t object = call(CS_ALLOC);
+        const uint32_t object = call(gf::en2_cs_alloc);
         if (!object)
             return 0;
-        call(CS_LIST_ADD, object);
-        call(CS_SET_MODEL, object, node);
+        call(gf::en2_cs_list_add, object);
+        call(gf::en2_cs_set_model, object, node);
         return object;
     }
-    void registry(uint32_t node, int32_t type) const { call(REGISTRY_ADD, node, uint32_t(type)); }
+    void registry(uint32_t node, int32_t type) const { call(gf::objRegistryAdd, node, uint32_t(type), 0); }
 };
 
 bool one_of(int32_t t, std::initializer_list<int32_t> list)
@@ -77,49 +65,54 @@ void car_kinds(const loader& l, int32_t t, uint32_t n)
     uint8_t* last = l.env->last_car;
     if (low == 0) {
         if (const uint32_t object = l.new_object(n))
-            l.call(CAR_REGISTER_MODEL, object, uint32_t(t));
+            l.call(gf::car_register_model, object, uint32_t(t));
         if (t == 160)
-            l.call(WEAPON_ASSET_BIND, n, 160);
+            l.call(gf::weaponAssetBind, n, 160);
         // The boss car's model is not a car the player can take.
         if (t != 240)
             loader::put(last, n);
         return;
     }
     if (low == 2) {
-        const uint32_t fn = high == 32    ? PART_A
-                            : high == 176 ? PART_E
-                            : high == 192 ? PART_C
-                            : high == 224 ? PART_B
-                            : high == 240 ? PART_D
-                                          : SCENE_CHOICE_ADD;
-        l.call(fn, n);
+        switch (high) {
+        case 32: l.call(gf::carPartObjectRegisterA, n); break;
+        case 176: l.call(gf::carPartObjectRegisterE, n); break;
+        case 192: l.call(gf::carPartObjectRegisterC, n); break;
+        case 224: l.call(gf::carPartObjectRegisterB, n); break;
+        case 240: l.call(gf::carPartObjectRegisterD, n); break;
+        default: l.call(gf::objRegistrySceneChoiceAdd, n); break;
+        }
         return;
     }
-    if (t == 201 || t == 202) {
-        l.call(t == 201 ? SLAM_ARM : SLAM_CLAW, n);
+    if (t == 201) {
+        l.call(gf::slamArmRegister, n);
+        return;
+    }
+    if (t == 202) {
+        l.call(gf::slamClawRegister, n);
         return;
     }
     if (t == 249) {
-        l.call(WEAPON_ASSET_BIND, n, 249);
+        l.call(gf::weaponAssetBind, n, 249);
         loader::put(last, n);
         return;
     }
     switch (low) {
     case 3:
-        l.call(BODY_OBJECT_REGISTER, uint32_t(t), n);
+        l.call(gf::carsys_body_object_register, uint32_t(t), n);
         break;
     case 4:
     case 6:
         l.registry(n, t);
         break;
     case 5:
-        l.call(CAR_OBJECT_REGISTER, uint32_t(t), n);
+        l.call(gf::carObjectRegister, uint32_t(t), n);
         break;
     case 7:
-        l.call(CAR_CHOICE_BUILD, uint32_t(t), loader::word(last));
+        l.call(gf::carChoiceBuild, uint32_t(t), loader::word(last));
         break;
     case 8:
-        l.call(CLUT_ANIM, n, 2);
+        l.call(gf::clutAnimRegister, n, 2);
         break;
     default:
         break;
@@ -139,16 +132,16 @@ void pickup(const loader& l, int32_t t, uint32_t n, uint32_t p)
     } else {
         return;
     }
-    if (l.call(GAME_MODE) == 4 && t == 418) {
+    if (l.call(gf::carsys_game_mode) == 4 && t == 418) {
         *l.at(flag, 1) = 0;
         return;
     }
     uint8_t* counter = l.env->pickup_counter;
     const uint32_t count = loader::word(counter);
     l.w16(field, int32_t(count));
-    l.call(ENTITY_ADD, p, uint32_t(t), count);
+    l.call(gf::levelEntityAdd, p, uint32_t(t), count);
     loader::put(counter, count + 1);
-    l.call(PICKUP_ADD, n, uint32_t(t));
+    l.call(gf::objRegistryPickupAdd, n, uint32_t(t));
 }
 
 void target(const loader& l, int32_t t, uint32_t n, uint32_t p)
@@ -157,59 +150,46 @@ void target(const loader& l, int32_t t, uint32_t n, uint32_t p)
     uint8_t* counter = l.env->target_counter;
     l.w16(n + 4, int32_t(loader::word(counter)));
     l.registry(n, t);
-    l.call(TARGET_REGISTER, uint32_t(t), loader::word(l.at(n + 4, 4)), p);
+    l.call(gf::targetRegister, uint32_t(t), loader::word(l.at(n + 4, 4)), p);
     loader::put(counter, loader::word(counter) + 1);
     if (t == 506 || t == 507) {
         if (const uint32_t object = l.new_object(n))
-            l.call(TRACK_ATTACH, object, t == 506 ? 0 : 1);
+            l.call(gf::worldTrackVehicleAttach, object, t == 506 ? 0 : 1);
     } else if (t == 508) {
-        l.call(TARGET_TIMED, n);
+        l.call(gf::targetTimedEventInit, n);
     } else if (t == 509) {
-        l.call(TARGET_LEVEL);
+        l.call(gf::targetLevelEventInit);
     } else if (t == 510) {
-        l.call(TARGET_PLAYER, n, uint32_t(int32_t(old)));
+        l.call(gf::targetPlayerEventInit, n, uint32_t(int32_t(old)));
     }
 }
 
-uint32_t effect_store(int32_t t)
+// The node stored as the effect animation of its kind; false for a kind that is none.
+bool effect_store(const loader& l, int32_t t, uint32_t n)
 {
     switch (t) {
-    case 650:
-        return 0x451498;
-    case 652:
-        return 0x451574;
-    case 653:
-        return 0x45154c;
-    case 654:
-        return 0x4514ac;
-    case 656:
-        return 0x451538;
-    case 658:
-        return 0x451594;
-    case 660:
-        return 0x4514fc;
-    case 661:
-        return 0x451510;
-    case 662:
-        return 0x451524;
-    case 663:
-        return 0x4514c0;
-    case 664:
-        return 0x4514d4;
-    case 665:
-        return 0x451560;
-    case 687:
-        return 0x4514e8;
-    default:
-        return 0;
+    case 650: l.call(gf::explodeStoreFlameAnimation, n); return true;
+    case 652: l.call(gf::explodeStoreContrailAnimation, n); return true;
+    case 653: l.call(gf::explodeStoreSparkAnimation, n); return true;
+    case 654: l.call(gf::explodeStoreExplosionAnimation, n); return true;
+    case 656: l.call(gf::explodeStoreRicochetAnimation, n); return true;
+    case 658: l.call(gf::explodeStoreLightningAnimation, n); return true;
+    case 660: l.call(gf::explodeStoreSmokeAAnimation, n); return true;
+    case 661: l.call(gf::explodeStoreSmokeBAnimation, n); return true;
+    case 662: l.call(gf::explodeStoreSmokeCAnimation, n); return true;
+    case 663: l.call(gf::explodeStoreSmokeBurstAnimation, n); return true;
+    case 664: l.call(gf::explodeStoreFreezeAnimation, n); return true;
+    case 665: l.call(gf::explodeStorePuffAnimation, n); return true;
+    case 687: l.call(gf::explodeStoreBlastAnimation, n); return true;
+    default: return false;
     }
 }
 
 void world_model(const loader& l, int32_t t, uint32_t n)
 {
     l.registry(n, t);
-    l.call(MODEL_REMOVE, n);
-    l.call(MODEL_ADD, n);
+    l.call(gf::carsys_world_model_remove, n);
+    l.call(gf::carsys_world_model_add, n);
 }
 
 } // namespace
@@ -218,16 +198,16 @@ void gp3_world_load_object(const world_object_env* env, int32_t t, uint32_t n, u
 {
     const loader l{env};
     if (t > 8999) {
-        l.call(SCENE_EVENT_DISPATCH, n);
+        l.call(gf::scene_event_dispatch, n);
     } else if (t == 1) {
         if (!*env->root_loaded) {
-            l.call(CS_SET_MODEL, l.call(CS_GET_ROOT), n);
+            l.call(gf::en2_cs_set_model, l.call(gf::en2_cs_get_root), n);
             *env->root_loaded = 1;
         }
     } else if (t == 2) {
-        if (const uint32_t object = l.call(CS_ALLOC)) {
-            l.call(CS_SET_MODEL, object, n);
-            l.call(VIEWER0, object);
+        if (const uint32_t object = l.call(gf::en2_cs_alloc)) {
+            l.call(gf::en2_cs_set_model, object, n);
+            l.call(gf::view_set_viewer0, object);
             l.w32(object + 12, 0);
         }
     } else if (t == 3) {
@@ -245,74 +225,78 @@ void gp3_world_load_object(const world_object_env* env, int32_t t, uint32_t n, u
         target(l, t, n, p);
     } else if (t == 514 || t == 516 || t == 517) {
         l.registry(n, t);
-        l.call(ACTOR_SPAWN, uint32_t(t), uint32_t(int32_t(l.s16(n + 4))), n);
-    } else if (const uint32_t store = effect_store(t)) {
-        l.call(store, n);
+        l.call(gf::targetActorSpawn, uint32_t(t), uint32_t(int32_t(l.s16(n + 4))), n);
+    } else if (effect_store(l, t, n)) {
     } else if (t == 669) {
         if (const uint32_t object = l.new_object(n))
-            l.call(TARGET_HIT_OBJECT, object);
+            l.call(gf::fxSetTargetHitObject, object);
         l.registry(n, 669);
     } else if (t >= 670 && t <= 673) {
-        l.call(DEBRIS_ANIMATION, uint32_t(t), n);
+        l.call(gf::explodeStoreDebrisAnimation, uint32_t(t), n);
     } else if (t == 681) {
         for (uint32_t i = 0; i < 5; i++)
             if (const uint32_t object = l.new_object(n))
-                l.call(POOL_REGISTER, object, i);
+                l.call(gf::fxPoolObjectRegister, object, i);
     } else if (t == 683 || t == 685 || t == 690) {
-        l.call(t == 683 ? SPLASH : t == 685 ? BLAST : OBJECT_4B, n);
+        if (t == 683)
+            l.call(gf::fxRegisterSplashObject, n);
+        else if (t == 685)
+            l.call(gf::fxRegisterBlastObject, n);
+        else
+            l.call(gf::fxRegisterObject4B, n);
     } else if (t == 688) {
-        l.call(NOTHING);
+        l.call(gf::nothing_004570a0);
     } else if (t == 692) {
-        l.call(CAR_TEMPLATE, n);
+        l.call(gf::objRegistrySetCarTemplate, n);
     } else if (t == 693) {
-        l.call(WARP_CREATE, n);
+        l.call(gf::worldWarpObjectsCreate, n);
     } else if (t == 1260) {
-        l.call(HUD_DASH_ICONS, n);
+        l.call(gf::hud_dash_icons, n);
     } else if (t == 1270) {
-        l.call(HUD_NULLSUB);
+        l.call(gf::hud_nullsub);
     } else if (t >= 1290 && t <= 1293) {
-        l.call(HUD_RADAR_ARROWS, uint32_t(t), n);
+        l.call(gf::hud_radar_arrows, uint32_t(t), n);
     } else if (one_of(t, {2209, 2210, 2212, 2214, 2217, 2323})) {
-        l.call(WEAPON_ASSET_BIND, n, uint32_t(t));
+        l.call(gf::weaponAssetBind, n, uint32_t(t));
     } else if (one_of(t, {2201, 2202, 2208, 2301, 2321, 2322, 2326})) {
-        l.call(PROJ_STORE_MODEL, n, uint32_t(t));
+        l.call(gf::proj_store_model, n, uint32_t(t));
     } else if (t >= 2203 && t <= 2216) {
         // Nothing for the other weapon parts.
     } else if (one_of(t, {2324, 3004, 3005, 3101, 3200, 4000, 4005})) {
         l.registry(n, t);
     } else if (t == 2325) {
-        l.call(WEAPON_ASSET_BIND, n, 2325);
+        l.call(gf::weaponAssetBind, n, 2325);
         l.registry(n, 2325);
     } else if (t == 3003) {
         l.registry(n, 3003);
-        l.call(BURN_POINT_SET, p, uint32_t(int32_t(l.s16(n + 4))));
+        l.call(gf::burn_point_set, p, uint32_t(int32_t(l.s16(n + 4))));
     } else if (t == 3006) {
-        l.call(BURN_SET, n, p);
+        l.call(gf::burn_set, n, p);
     } else if (t == 3100) {
-        l.call(COLLAPSE_REGISTER, n);
+        l.call(gf::worldCollapseRegister, n);
     } else if (t == 3103) {
         if (const uint32_t object = l.new_object(n))
-            l.call(COLLAPSE_MARKER_SET, object);
+            l.call(gf::worldSet502f5c, object);
         world_model(l, t, n);
     } else if (one_of(t, {684, 686, 689, 691})) {
         world_model(l, t, n);
     } else if (t == 3201) {
-        l.call(MOUNT_SET, n);
+        l.call(gf::mount_set, n);
     } else if (t >= 3202 && t <= 3204) {
-        l.call(MOUNT_PART_SET, n, uint32_t(t - 3202));
+        l.call(gf::mount_part_set, n, uint32_t(t - 3202));
     } else if (t == 3503 || t == 3504) {
         l.new_object(n);
-        l.call(TARGET_NOP);
+        l.call(gf::targetEventNop);
     } else if (t >= 4001 && t <= 4004) {
-        l.call(LANDMARK_A_ADD, n, p, uint32_t(t - 4000));
+        l.call(gf::landmark_a_add, n, p, uint32_t(t - 4000));
     } else if (t >= 4006 && t <= 4009) {
-        l.call(LANDMARK_B_ADD, n, p, uint32_t(t - 4005));
+        l.call(gf::landmark_b_add, n, p, uint32_t(t - 4005));
     } else if (t == 5000 || t == 5001) {
-        l.call(CLUT_ANIM, n, t == 5000 ? 0 : 3);
+        l.call(gf::clutAnimRegister, n, t == 5000 ? 0 : 3);
     } else if (t == 5100) {
-        l.call(CLUT_ANIM, n, 1);
+        l.call(gf::clutAnimRegister, n, 1);
         if (l.u8(n) == 0)
-            l.call(DEBRIS_POINT_SET, p, uint32_t(int32_t(l.s16(n + 20))));
+            l.call(gf::debris_point_set, p, uint32_t(int32_t(l.s16(n + 20))));
     }
 }
 

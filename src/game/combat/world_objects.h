@@ -13,7 +13,8 @@ struct world_object_env {
     uint8_t* pickup_counter; // 32-bit
     uint8_t* target_counter; // 32-bit
     void* (*res)(void* user, uint32_t address, uint32_t width);
-    uint64_t (*call3)(void* user, uint32_t function, uint32_t a, uint32_t b, uint32_t c);
+    // A game function with its words; the low 32 bits of its result.
+    uint32_t (*call)(void* user, uint32_t function, const uint32_t* words, int count);
     void* user;
 };
 

@@ -10,10 +10,11 @@ namespace {
 
 using namespace bullet;
 
-void effect(const cb_env* e, uint32_t address, const int32_t at[3])
+// An effect played at a point: the point and a follow flag of 0.
+template <class Effect> void effect(const cb_env* e, Effect f, const int32_t at[3])
 {
     guest_point p(at);
-    cb_call_at(e, address, {p.at, 0});
+    cb_call(e, f, p.at, 0);
 }
 
 // The world test of a sub-step: the hit code it reports, 0 for a code the bullet passes.

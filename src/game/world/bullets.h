@@ -10,9 +10,9 @@ namespace bullet_fn {
 constexpr auto HIT_TEST = gf::projectileHitTest;
 constexpr auto WORLD_HIT = gf::en3_dpc_collide_entry;
 constexpr auto APPLY_HIT = gf::weapon_apply_hit;
-constexpr uint32_t SPARK = 0x450718;
-constexpr uint32_t SMOKE = 0x450fd4;
-constexpr uint32_t RICOCHET = 0x4513c8;
+constexpr auto SPARK = gf::fx_bullet_spark;
+constexpr auto SMOKE = gf::fx_bullet_smoke;
+constexpr auto RICOCHET = gf::fx_ricochet;
 }
 // The world entry's code and word that a hit hands on.
 namespace collide_entry {

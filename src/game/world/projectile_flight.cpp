@@ -29,12 +29,13 @@ struct tick {
     bool world_ran = false;
 
     uint32_t opos() const { return o + obj::POSITION; }
-    void fx_at_point(uint32_t effect) const
+    // An effect played at a point: the point and a follow flag of 0.
+    template <class Effect> void fx_at_point(Effect effect) const
     {
         guest_point p(tp);
-        cb_call_at(e, effect, {p.at, 0});
+        cb_call(e, effect, p.at, 0);
     }
-    void fx_at_object(uint32_t effect) const { cb_call_at(e, effect, {opos(), 0}); }
+    template <class Effect> void fx_at_object(Effect effect) const { cb_call(e, effect, opos(), 0); }
     void impact_sound() const
     {
         const bool variant = g_rd32(CAMERA_VARIANT) != 0;
@@ -132,7 +133,7 @@ struct tick {
     void caught_back() const
     {
         release();
-        const int32_t humans = int32_t(cb_call_at(e, HUMAN_COUNT, {}));
+        const int32_t humans = int32_t(cb_call(e, HUMAN_COUNT));
         for (int32_t i = 0; i < humans; i++) {
             cb_call(e, HUMAN_OBJECT, uint32_t(i));
             const uint32_t car = cb_call(e, HUMAN_CAR, uint32_t(i));

@@ -145,9 +145,12 @@ void world_fx_random_debris_burst(const cb_env* e, uint32_t position)
 {
     cb_call(e, IMPACT_DEBRIS, uint32_t(kx5_rand() & 3), position);
     const int r = kx5_rand() & 15;
-    const uint32_t smoke = r == 0 ? SMOKE_A2 : r == 1 ? SMOKE_C3 : r <= 5 ? SMOKE_C2 : 0;
-    if (smoke)
-        cb_call_at(e, smoke, {position, 0});
+    if (r == 0)
+        cb_call(e, SMOKE_A2, position, 0);
+    else if (r == 1)
+        cb_call(e, SMOKE_C3, position, 0);
+    else if (r <= 5)
+        cb_call(e, SMOKE_C2, position, 0);
 }
 
 void world_slam_claw_register(const cb_env* e, uint32_t node)

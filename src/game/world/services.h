@@ -35,9 +35,9 @@ constexpr auto DEBUG_PRINTF = gf::debug_printf;
 constexpr auto ENTITY_INSERT = gf::en2_cs_list_add;
 constexpr auto ENTITY_ALLOC = gf::en2_cs_alloc;
 constexpr auto IMPACT_DEBRIS = gf::fx_impact_debris;
-constexpr uint32_t SMOKE_A2 = 0x451014;
-constexpr uint32_t SMOKE_C3 = 0x4512b4;
-constexpr uint32_t SMOKE_C2 = 0x451274;
+constexpr auto SMOKE_A2 = gf::fx_smoke_a2;
+constexpr auto SMOKE_C3 = gf::fx_smoke_c3;
+constexpr auto SMOKE_C2 = gf::fx_smoke_c2;
 constexpr int32_t STEP_TOWER = 3200, STEP_HIT_MARKER = 669;
 constexpr uint8_t VIEW_RIDE_ALONG = 7, VIEW_AIMING = 5;
 } // namespace world

@@ -58,7 +58,8 @@ struct WeaponLaunch : kit::guest_process {
                 g_wr32(w[1], TARGET);
             if (a == FX_RECORD_GET)
                 return RECORDS + 1212 * w[0];
-            for (uint32_t f : {FIRE_TYPE0A, FIRE_HOMING, SPAWN_TYPE0C, FIRE_TYPE0F, FIRE_TYPE0F_B, FIRE_FREEZE})
+            for (uint32_t f : std::initializer_list<uint32_t>{FIRE_TYPE0A, FIRE_HOMING, SPAWN_TYPE0C, FIRE_TYPE0F,
+                                                             FIRE_TYPE0F_B, FIRE_FREEZE})
                 if (a == f) {
                     const bool spawn = a == SPAWN_TYPE0C;
                     shots.push_back({name, w, read(w[spawn ? 1 : 2]), read(w[spawn ? 2 : 3])});

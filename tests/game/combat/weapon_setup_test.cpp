@@ -32,7 +32,7 @@ struct Weapons : kit::guest_process {
     Weapons()
     {
         bind({rt_bind_combat_b});
-        kit::stand_in(log, {cb_weapon::SLAM_STATE_INIT, cb_weapon::CAR_STATS_DERIVE});
+        kit::stand_in(log, {gf::slam_state_init, gf::car_stats_derive});
         log.answer = [](const std::string&, const std::vector<uint32_t>&) { return 0u; };
     }
     // A car of the type whose block holds 0x5a in every byte.
@@ -197,8 +197,8 @@ TEST_F(Weapons, TurboOffRestoresEachCarTypesGripAndSpeed)
     EXPECT_EQ(cb_weapon::TURBO_SPEED_3_4, 396u);
     EXPECT_EQ(cb_weapon::TURBO_SPEED_2_3, 402u);
     EXPECT_EQ(cb_weapon::TURBO_GRIP, 434u);
-    EXPECT_EQ(cb_weapon::SLAM_STATE_INIT, 0x44c81cu);
-    EXPECT_EQ(cb_weapon::CAR_STATS_DERIVE, 0x43a944u);
+    EXPECT_EQ(uint32_t(gf::slam_state_init), 0x44c81cu);
+    EXPECT_EQ(uint32_t(gf::car_stats_derive), 0x43a944u);
 }
 
 } // namespace

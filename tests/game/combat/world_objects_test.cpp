@@ -20,9 +20,9 @@ namespace
 
 constexpr uint32_t N = 0x620000, P = 0x620100, OBJ = 0x630000, ROOT = 0x631000;
 
-std::string L(const std::string& name, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0)
+template <class... W> std::string L(const std::string& name, W... words)
 {
-    return kit::call_line(name, {a, b, c});
+    return kit::call_line(name, {uint32_t(words)...});
 }
 
 // The world-object loader through its binding on a synthetic node, every
@@ -148,7 +148,7 @@ TEST_F(WorldObjects, EachTypeMakesItsRegistrations)
         {9000, {L("scene_event", N)}},
         {2, {L("alloc"), L("set_model", OBJ, N), L("viewer0", OBJ)}},
         {3, object()},
-        {12, {L("registry_add", N, 12)}},
+        {12, {L("registry_add", N, 12, 0)}},
         {32, object() + v{L("car_register", OBJ, 32)}},
         {160, object() + v{L("car_register", OBJ, 160), L("weapon_asset", N, 160)}},
         {0x22, {L("part_a", N)}},
@@ -160,17 +160,17 @@ TEST_F(WorldObjects, EachTypeMakesItsRegistrations)
         {201, {L("slam_arm", N)}},
         {202, {L("slam_claw", N)}},
         {0x13, {L("body_register", 0x13, N)}},
-        {0x14, {L("registry_add", N, 0x14)}},
-        {0x16, {L("registry_add", N, 0x16)}},
+        {0x14, {L("registry_add", N, 0x14, 0)}},
+        {0x16, {L("registry_add", N, 0x16, 0)}},
         {0x15, {L("car_object", 0x15, N)}},
         {0x18, {L("clut_anim", N, 2)}},
         {0x19, {}},
         {0x1f, {}},
         {0x11, {}},
-        {514, {L("registry_add", N, 514), L("actor_spawn", 514, 0x77, N)}}, // +4 as the registry left it
+        {514, {L("registry_add", N, 514, 0), L("actor_spawn", 514, 0x77, N)}}, // +4 as the registry left it
         {650, {L("store_flame", N)}},
         {687, {L("store_blast", N)}},
-        {669, object() + v{L("target_hit_object", OBJ), L("registry_add", N, 669)}},
+        {669, object() + v{L("target_hit_object", OBJ), L("registry_add", N, 669, 0)}},
         {671, {L("debris_animation", 671, N)}},
         {683, {L("splash", N)}},
         {688, {L("nothing")}},
@@ -182,13 +182,13 @@ TEST_F(WorldObjects, EachTypeMakesItsRegistrations)
         {2209, {L("weapon_asset", N, 2209)}},
         {2326, {L("proj_store_model", N, 2326)}},
         {2205, {}},
-        {4005, {L("registry_add", N, 4005)}},
-        {2325, {L("weapon_asset", N, 2325), L("registry_add", N, 2325)}},
-        {3003, {L("registry_add", N, 3003), L("burn_point_set", P, 0x77)}},
+        {4005, {L("registry_add", N, 4005, 0)}},
+        {2325, {L("weapon_asset", N, 2325), L("registry_add", N, 2325, 0)}},
+        {3003, {L("registry_add", N, 3003, 0), L("burn_point_set", P, 0x77)}},
         {3006, {L("burn_set", N, P)}},
         {3100, {L("collapse_register", N)}},
-        {3103, object() + v{L("set_502f5c", OBJ), L("registry_add", N, 3103), L("model_remove", N), L("model_add", N)}},
-        {686, {L("registry_add", N, 686), L("model_remove", N), L("model_add", N)}},
+        {3103, object() + v{L("set_502f5c", OBJ), L("registry_add", N, 3103, 0), L("model_remove", N), L("model_add", N)}},
+        {686, {L("registry_add", N, 686, 0), L("model_remove", N), L("model_add", N)}},
         {3201, {L("mount_set", N)}},
         {3204, {L("mount_part_set", N, 2)}},
         {3504, object() + v{L("target_nop")}},
@@ -249,12 +249,12 @@ TEST_F(WorldObjects, TargetsTakeTheirNumbers)
 {
     g_wr32(WORLD_TARGETS, 3);
     g_wr16(N + 4, 42);
-    EXPECT_EQ(load(510), (std::vector<std::string>{L("registry_add", N, 510), L("target_register", 510, 0x77, P),
+    EXPECT_EQ(load(510), (std::vector<std::string>{L("registry_add", N, 510, 0), L("target_register", 510, 0x77, P),
                                                    L("target_player", N, 42)}));
     EXPECT_EQ(g_rd32(WORLD_TARGETS), 4u);
     g_wr32(N + 4, 0);
     load(500);
-    EXPECT_EQ(log.lines[0], L("registry_add", N, 500));
+    EXPECT_EQ(log.lines[0], L("registry_add", N, 500, 0));
     EXPECT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(load(507).back(), L("track_attach", OBJ, 1));
     EXPECT_EQ(load(508).back(), L("target_timed", N));

@@ -137,6 +137,17 @@ const struct {
     {0x465110, 0, 1},   // netui_run: as save_screen_run
     {0x468aa4, 0, 1},   // netdlg_join_run: as save_screen_run
     {0x467740, 0, 1},   // netdlg_host_run: as save_screen_run
+    {0x453b10, 2, 3},   // lightFlickerStart: the rolling weapon passes its colour record too, not read
+    {0x453b10, 2, 4},   // lightFlickerStart: car damage passes (object, duration, colour, amount); two are read
+    {0x453c38, 1, 2},   // carBodyObjectHide: car damage passes (type, 0); reads the type
+    {0x415c8c, 0, 1},   // flash_fade: the streaks pass the view's first word, not read
+    {0x493748, 0, 1},   // en4_input_poll: the wreck's respawn passes its car-state message, not read
+    {0x414244, 5, 6},   // proj_fire_type3d: the specials' generic call passes six words, its sixth 0; five are read
+    {0x452d28, 0, 1},   // game_set_palette_mode: does nothing; the HUD's target name passes (2) after its text
+    {0x4acd80, 1, 2},   // en2_node_list_free: the session's free passes (list, 0); reads the list only
+    {0x4ab9d0, 1, 2},   // en7_net_session_destroy: as the node list's free
+    {0x4984e0, 1, 2},   // en2_obj_free_slots: as the node list's free
+    {0x4bb1b0, 1, 4},   // pf2_sound_bank_construct: constructors hand on their words; one is read
 };
 
 // The listed difference of a count, or -1.
