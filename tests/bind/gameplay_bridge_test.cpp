@@ -2,6 +2,7 @@
 #include "bind/host_sync.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
@@ -270,6 +271,45 @@ TEST_F(GameplayBridge, ACallOfTheOtherBridgeInsideACallLeavesItsBuffers)
     ASSERT_EQ(sscanf(log.lines[0].c_str(), "screen_size(%x", &hud_in), 1);
     ASSERT_EQ(sscanf(log.lines[1].c_str(), "fire_morrowgast(%*x,%*x,%x", &boss_in), 1);
     EXPECT_NE(hud_in, boss_in);
+}
+
+// A bridged call or a gp_run call with a word too many or too few does not compile.
+template <class... W>
+constexpr bool bridged =
+    requires(W... w) { bridge_run(hud_call, nullptr, gf::view_get_screen_size, bridge_buffers{}, w...); };
+static_assert(bridged<int, int> && !bridged<int> && !bridged<int, int, int>);
+template <class... W>
+constexpr bool runs = requires(W... w) { gp_run(gf::ai_target_car, w...); };
+static_assert(runs<int, gp_out> && !runs<int> && !runs<int, gp_out, int>);
+
+// The typed forms run the declared function with the words written; the
+// bridge's buffers and an out-buffer come back, an in-buffer does not.
+TEST_F(GameplayBridge, TypedCallsRunTheDeclaredFunctionWithTheirWords)
+{
+    kit::call_log log;
+    log.stand_in(0x4938a4, "view_get_screen_size");
+    log.stand_in(0x45afc8, "ai_target_car");
+    log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "view_get_screen_size") {
+            g_wr32(w[0], 640);
+            g_wr32(w[1], 480);
+        } else {
+            g_wr8(w[1], 1);
+        }
+        return 9u;
+    };
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(bridge_run(hud_call, nullptr, gf::view_get_screen_size, {.in = &width, .out = &height}, 0, 0), 9u);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    uint8_t human = 0, kept = 0;
+    EXPECT_EQ(gp_run(gf::ai_target_car, 3, gp_out{&human, 1}), 9u);
+    EXPECT_EQ(gp_run(gf::ai_target_car, 4, gp_in{&kept, 1}), 9u);
+    EXPECT_EQ(human, 1);
+    EXPECT_EQ(kept, 0);
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[1].rfind("ai_target_car(3,", 0), 0u) << log.lines[1];
+    EXPECT_EQ(log.lines[2].rfind("ai_target_car(4,", 0), 0u) << log.lines[2];
 }
 
 TEST_F(GameplayBridge, AFullHeapStopsTheBridge)
