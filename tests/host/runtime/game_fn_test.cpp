@@ -115,6 +115,7 @@ const struct {
     {0x497390, 0, 1},   // en9_textures_load: the car models' loader passes the first page registered, not read
     {0x4b3d80, 2, 3},   // pf3_ddraw_init: the session run passes (display, 1, 7) and (display, 0, 16); two are read
     {0x493694, 0, 1},   // en2_timer_check_timeout: reads nothing; the timed scene wait passes its argument word
+    {0x414244, 5, 6},   // proj_fire_type3d: the specials' generic call passes six words, its sixth 0; five are read
     {0x452d28, 0, 1},   // game_set_palette_mode: does nothing; the HUD's target name passes (2) after its text
 };
 
