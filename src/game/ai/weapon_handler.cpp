@@ -232,12 +232,14 @@ void handler::boss() const
             call_with(gf::weaponTargetFront, {.in = &t}, index, 0, 0, 0);
         const uint32_t o = uint32_t(call(gf::ai_car_object, index));
         int32_t launch[3] = {170, 0, (ai16(32) + gp_rd32(mem(), car + HEADING)) & 0xfff};
-        call_with(gf::proj_fire_morrowgast, {.in = launch, .out = p}, uint32_t(gp_rd32(mem(), o + OBJECT_ID)), uint32_t(t), 0, 0, 5);
+        call_with(gf::proj_fire_morrowgast, {.in = launch, .out = p}, uint32_t(gp_rd32(mem(), o + OBJECT_ID)),
+                  uint32_t(t), 0, 0, 5);
     }
     const uint32_t claw = uint32_t(gp_rd32(mem(), cb->weapon_globals));
     for (uint32_t i = 0; i < 3; i++)
         gp_wr32(mem(), st + B_IDLE + 4 * i, gp_rd32(mem(), claw + CLAW_POS + 4 * i));
-    gp_wr32(mem(), st + B_REST, call(gf::carsys_boss_defeated, uint32_t(gp_rd32(mem(), claw + CLAW_POS + 8))) == 0 ? 240 : -24);
+    const uint32_t claw_y = uint32_t(gp_rd32(mem(), claw + CLAW_POS + 8));
+    gp_wr32(mem(), st + B_REST, call(gf::carsys_boss_defeated, claw_y) == 0 ? 240 : -24);
     const int32_t k = gp_rd16(mem(), ct + C_CLAW_TIMER);
     const auto sound = [&](uint32_t number, int32_t divisor) {
         call(gf::music_call0, claw + CLAW_POS);
@@ -322,7 +324,8 @@ void handler::claw_step() const
             gp_wr32(mem(), st + B_PUSH + 8, 0);
             const uint32_t n = uint32_t(int32_t(gp_rd16(mem(), st + B_VICTIM)));
             const uint32_t obj = uint32_t(call(gf::carsys_human_object, n));
-            call(gf::car_damage, uint32_t(gp_rd32(mem(), obj + OBJECT_ID)), 7, st + B_PUSH, 0, uint32_t(int32_t(ai16(6))));
+            call(gf::car_damage, uint32_t(gp_rd32(mem(), obj + OBJECT_ID)), 7, st + B_PUSH, 0,
+                 uint32_t(int32_t(ai16(6))));
             const uint32_t vcar = victim - 1764;
             if (!gp_rd8(mem(), vcar + 180) && !gp_rd8(mem(), vcar + 168) && !gp_rd8(mem(), vcar + 187) &&
                 !gp_rd8(mem(), vcar + 189)) {
@@ -336,7 +339,9 @@ void handler::claw_step() const
             gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
         } else {
             int32_t hit[1] = {0};
-            const uint32_t rec = uint32_t(call_with(gf::en3_dpc_collide_entry, {.in = hit}, uint32_t(gp_rd32(mem(), claw + OBJECT_ID)), uint32_t(-1), claw + CLAW_POS, 0));
+            const uint32_t rec = uint32_t(call_with(gf::en3_dpc_collide_entry, {.in = hit},
+                                                    uint32_t(gp_rd32(mem(), claw + OBJECT_ID)), uint32_t(-1),
+                                                    claw + CLAW_POS, 0));
             if (rec != 0 && gp_rd32(mem(), rec) != 0) {
                 call(gf::fx_explosion16, claw + CLAW_POS, 0);
                 gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);

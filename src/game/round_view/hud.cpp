@@ -363,7 +363,8 @@ void speed(const hud& h)
     if (v >= 100)
         text[0] = char('0' + u / 100 % 10);
     h.call(gf::game_set_palette_mode, 4, 36, 150, 36);
-    h.call_with(gf::font_sprite_print_xy, {.in = text}, 4, uint32_t(h.x(11)), uint32_t(h.y(11)), h.panel + HP_SPEED_A, h.panel + HP_SPEED_B, 0, h.print_word());
+    h.call_with(gf::font_sprite_print_xy, {.in = text}, 4, uint32_t(h.x(11)), uint32_t(h.y(11)), h.panel + HP_SPEED_A,
+                h.panel + HP_SPEED_B, 0, h.print_word());
     h.call(gf::fontColorByteSet, 4);
 }
 
@@ -390,8 +391,10 @@ void frame_rate(const hud& h)
         h.wr8(FPS_TEXT, uint8_t('0' + r / 10));
         h.wr8(FPS_TEXT + 1, uint8_t('0' + r % 10));
     }
-    const int32_t width = int32_t(h.call(gf::en2_screen_get_width)), height = int32_t(h.call(gf::en2_screen_get_height));
-    h.call(gf::font_sprite_print_xy, 2, uint32_t(width - 100), uint32_t(height - 40), FPS_A, FPS_B, FPS_TEXT, h.print_word());
+    const int32_t width = int32_t(h.call(gf::en2_screen_get_width));
+    const int32_t height = int32_t(h.call(gf::en2_screen_get_height));
+    h.call(gf::font_sprite_print_xy, 2, uint32_t(width - 100), uint32_t(height - 40), FPS_A, FPS_B, FPS_TEXT,
+           h.print_word());
 }
 
 } // namespace
@@ -403,7 +406,8 @@ void target_name(const hud_env* env, uint32_t view, uint16_t car_type, uint32_t 
     const uint32_t index = h.call(gf::car_type_index, car_type);
     const uint32_t name = uint32_t(h.rd32(HUD_CAR_NAMES + 4 * index));
     const int32_t lift = h.radar_on() ? 0 : RADAR_LIFT;
-    h.call(gf::font_sprite_print_xy, 2, uint32_t(h.x(3)), uint32_t(h.y(3) - lift), text_a, text_b, name, h.print_word());
+    h.call(gf::font_sprite_print_xy, 2, uint32_t(h.x(3)), uint32_t(h.y(3) - lift), text_a, text_b, name,
+           h.print_word());
     h.call(gf::game_set_palette_mode, 2);
 }
 
