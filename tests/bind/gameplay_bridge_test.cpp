@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +154,46 @@ TEST_F(GameplayBridge, HostPointersGoThroughGuestFramesLastInFirstOut)
     EXPECT_EQ(top_during + rt_frame_red_zone(), c);
     EXPECT_LT(c, b);
     EXPECT_LT(b, a);
+}
+
+// A call holds sixteen words, four of them host buffers, each copied back.
+TEST_F(GameplayBridge, ACallTakesSixteenWordsWithFourHostBuffers)
+{
+    kit::call_log log;
+    log.stand_in(0x45b178, "carsys_find_by_id");
+    log.answer = [](const std::string&, const std::vector<uint32_t>& w) {
+        for (uint32_t k = 12; k < 16; k++)
+            g_wr8(w[k], uint8_t(k));
+        return 0u;
+    };
+    uint8_t out[4] = {};
+    gp_call c(0x45b178);
+    for (uint32_t k = 0; k < 12; k++)
+        c.word(k);
+    for (uint8_t& b : out)
+        c.out(&b, 1);
+    c.run();
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].rfind("carsys_find_by_id(0,1,2,3,4,5,6,7,8,9,a,b,", 0), 0u) << log.lines[0];
+    EXPECT_EQ(std::count(log.lines[0].begin(), log.lines[0].end(), ','), 15);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{12, 13, 14, 15}));
+}
+
+// The nearest car's flag is one byte: the HUD's row hands that byte in and
+// back and no more.
+TEST_F(GameplayBridge, TheNearestCarRowPassesOneFlagByte)
+{
+    kit::call_log log;
+    log.stand_in(0x429f7c, "car_nearest_to_human");
+    log.answer = [](const std::string&, const std::vector<uint32_t>& w) {
+        g_wr8(w[1], uint8_t(g_rd8(w[1]) + 1));
+        g_wr8(w[1] + 1, 7);
+        return 0u;
+    };
+    uint8_t flag[2] = {4, 0};
+    bridge_run(hud_call, nullptr, gf::car_nearest_to_human, {.in = flag}, 0, 0);
+    EXPECT_EQ(flag[0], 5);
+    EXPECT_EQ(flag[1], 0);
 }
 
 // hud_call's rows place the words in the guest's registers (slots 0-3, in the
