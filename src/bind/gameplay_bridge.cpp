@@ -1,6 +1,7 @@
 #include "bind/gameplay_bridge.h"
 
 #include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>
@@ -157,32 +158,32 @@ uint64_t bridge_call(call_bridge bridge, std::span<const guest_callee> rows, uin
 
 // Registers, stack words, in (index, size), out (index, size).
 const guest_callee hud_callees[26] = {
-    {0x45c348, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // is_singleplayer
-    {0x46be2c, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // rt_get_510dc4
-    {0x4958ac, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // en2_hw3d_flag
-    {0x4938a4, "ad", 0, 0, 1, 4, 4},                   // view_get_screen_size
-    {0x45afbc, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // carsys_human_get
-    {0x4361d4, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // radar_draw
-    {0x45bab8, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // cars_alive_count
-    {0x452d28, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // game_set_palette_mode
-    {0x452204, "adbc", 3, 5, NO_BUFFER, 4, 0},         // font_sprite_print_xy
-    {0x45222c, "adbc", 3, NO_BUFFER, NO_BUFFER, 0, 0}, // font_sprite_print_centered
-    {0x452d48, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // fontColorByteSet
-    {0x429f7c, "ad", 0, 1, NO_BUFFER, 1, 0},           // car_nearest_to_human
-    {0x45bb20, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // car_type_index
-    {0x436120, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // hud_color
-    {0x4967f4, "a", 0, 0, NO_BUFFER, 24, 0},           // AddPrim
-    {0x4632b0, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // net_is_multiplayer
-    {0x474500, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // game_get_type
-    {0x474510, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // game_get_mode
-    {0x451a5c, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // carsys_fx_451a5c
-    {0x496dcc, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // fontSpritePrintCenteredXY
-    {0x45aee8, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // carsys_display_speed
-    {0x437134, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // score_overlay_draw
-    {0x44eee4, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // pickupCounterTake
-    {0x4931dc, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // en2_frame_get_fps
-    {0x4958e4, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // en2_screen_get_height
-    {0x4958d8, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},     // en2_screen_get_width
+    bridge_row(gf::is_singleplayer, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::rt_get_510dc4, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::en2_hw3d_flag, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::view_get_screen_size, "ad", 0, 0, 1, 4, 4),
+    bridge_row(gf::carsys_human_get, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::radar_draw, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::cars_alive_count, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::game_set_palette_mode, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::font_sprite_print_xy, "adbc", 3, 5, NO_BUFFER, 4, 0),
+    bridge_row(gf::font_sprite_print_centered, "adbc", 3, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::fontColorByteSet, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::car_nearest_to_human, "ad", 0, 1, NO_BUFFER, 1, 0),
+    bridge_row(gf::car_type_index, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::hud_color, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::AddPrim, "a", 0, 0, NO_BUFFER, 24, 0),
+    bridge_row(gf::net_is_multiplayer, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::game_get_type, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::game_get_mode, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::carsys_fx_451a5c, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::fontSpritePrintCenteredXY, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::carsys_display_speed, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::score_overlay_draw, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::pickupCounterTake, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::en2_frame_get_fps, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::en2_screen_get_height, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::en2_screen_get_width, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
 };
 
 uint64_t hud_call(void*, uint32_t function, int count, const uint32_t* words, void* in, void* out)

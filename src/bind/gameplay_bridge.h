@@ -3,10 +3,13 @@
 // guest calls, and the call bridge that runs a game function by a row of its
 // registers and buffers.
 #pragma once
+#include "game/guest/bridge_calls.h"
 #include "game/guest/regions.h"
+#include "host/runtime/game_fn.h"
 
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 // Fills a binding file's region table with the one region of all guest memory.
 void gp_whole_memory(guest_region_table* t);
@@ -50,6 +53,38 @@ class gp_call
     int nframes_ = 0;
 };
 
+// A host buffer of one word of a gp_run call: passed through a guest frame as
+// gp_call's in and out do.
+struct gp_in {
+    const void* p;
+    uint32_t size;
+};
+struct gp_out {
+    void* p;
+    uint32_t size;
+};
+
+inline void gp_put(gp_call& c, gp_in b) { c.in(b.p, b.size); }
+inline void gp_put(gp_call& c, gp_out b) { c.out(b.p, b.size); }
+template <class W>
+    requires std::is_integral_v<W>
+void gp_put(gp_call& c, W w)
+{
+    c.word(uint32_t(w));
+}
+
+// A declared game function with exactly its words, each a plain word, a gp_in
+// or a gp_out.
+template <uint32_t A, int... C, class... W>
+    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+uint64_t gp_run(game_fn<A, C...>, W... words)
+{
+    (void)game_fn<A, C...>::noted;
+    gp_call c(A);
+    (gp_put(c, words), ...);
+    return c.run();
+}
+
 // One game function a call bridge may run: the guest register of each leading
 // argument ('a', 'd', 'b' or 'c'), the stack arguments after them, and which
 // argument carries an in- or out-buffer of how many bytes (index 255: none).
@@ -64,6 +99,21 @@ struct guest_callee {
 };
 
 constexpr uint8_t NO_BUFFER = 255;
+
+// The row of a declared game function; a row whose registers and stack words
+// are not a word count of its declaration does not compile.
+template <uint32_t A, int... C>
+consteval guest_callee bridge_row(game_fn<A, C...>, const char* registers, uint8_t stack, uint8_t in_index,
+                                  uint8_t out_index, uint8_t in_size, uint8_t out_size)
+{
+    int words = stack;
+    for (const char* r = registers; *r; r++)
+        words++;
+    if (!((words == C) || ...))
+        throw "a bridge row's words differ from its declaration";
+    return {A, registers, stack, in_index, out_index, in_size, out_size};
+}
+
 constexpr uint32_t BRIDGE_SCRATCH = 64; // in-buffer at +0, out-buffer at +32
 
 // The call bridges; each has a scratch block of its own.
@@ -75,6 +125,9 @@ enum call_bridge { HUD_BRIDGE, BOSS_BRIDGE, BRIDGES };
 uint64_t bridge_call(call_bridge bridge, std::span<const guest_callee> rows, uint32_t function, int count,
                      const uint32_t* words, void* in, void* out);
 
+// The HUD's bridge and the weapon handler's are bridge_fn: a declared game
+// function goes through them as bridge_run(hud_call, user, gf::name, buffers,
+// words...), its words checked against its declaration.
 extern const guest_callee hud_callees[26];
 uint64_t hud_call(void* user, uint32_t function, int count, const uint32_t* words, void* in, void* out);
 // The weapon handler's bridge (its rows are in the computer drivers' table).

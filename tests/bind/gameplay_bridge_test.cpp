@@ -2,6 +2,7 @@
 #include "bind/host_sync.h"
 #include "host/gamelib/kx5math.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/host.h"
@@ -10,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,6 +156,46 @@ TEST_F(GameplayBridge, HostPointersGoThroughGuestFramesLastInFirstOut)
     EXPECT_LT(b, a);
 }
 
+// A call holds sixteen words, four of them host buffers, each copied back.
+TEST_F(GameplayBridge, ACallTakesSixteenWordsWithFourHostBuffers)
+{
+    kit::call_log log;
+    log.stand_in(0x45b178, "carsys_find_by_id");
+    log.answer = [](const std::string&, const std::vector<uint32_t>& w) {
+        for (uint32_t k = 12; k < 16; k++)
+            g_wr8(w[k], uint8_t(k));
+        return 0u;
+    };
+    uint8_t out[4] = {};
+    gp_call c(0x45b178);
+    for (uint32_t k = 0; k < 12; k++)
+        c.word(k);
+    for (uint8_t& b : out)
+        c.out(&b, 1);
+    c.run();
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].rfind("carsys_find_by_id(0,1,2,3,4,5,6,7,8,9,a,b,", 0), 0u) << log.lines[0];
+    EXPECT_EQ(std::count(log.lines[0].begin(), log.lines[0].end(), ','), 15);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{12, 13, 14, 15}));
+}
+
+// The nearest car's flag is one byte: the HUD's row hands that byte in and
+// back and no more.
+TEST_F(GameplayBridge, TheNearestCarRowPassesOneFlagByte)
+{
+    kit::call_log log;
+    log.stand_in(0x429f7c, "car_nearest_to_human");
+    log.answer = [](const std::string&, const std::vector<uint32_t>& w) {
+        g_wr8(w[1], uint8_t(g_rd8(w[1]) + 1));
+        g_wr8(w[1] + 1, 7);
+        return 0u;
+    };
+    uint8_t flag[2] = {4, 0};
+    bridge_run(hud_call, nullptr, gf::car_nearest_to_human, {.in = flag}, 0, 0);
+    EXPECT_EQ(flag[0], 5);
+    EXPECT_EQ(flag[1], 0);
+}
+
 // hud_call's rows place the words in the guest's registers (slots 0-3, in the
 // order a, d, b, c) and the stack words after them; buffers go through the
 // scratch block (in at +0, out at +32) and back.
@@ -270,6 +312,45 @@ TEST_F(GameplayBridge, ACallOfTheOtherBridgeInsideACallLeavesItsBuffers)
     ASSERT_EQ(sscanf(log.lines[0].c_str(), "screen_size(%x", &hud_in), 1);
     ASSERT_EQ(sscanf(log.lines[1].c_str(), "fire_morrowgast(%*x,%*x,%x", &boss_in), 1);
     EXPECT_NE(hud_in, boss_in);
+}
+
+// A bridged call or a gp_run call with a word too many or too few does not compile.
+template <class... W>
+constexpr bool bridged =
+    requires(W... w) { bridge_run(hud_call, nullptr, gf::view_get_screen_size, bridge_buffers{}, w...); };
+static_assert(bridged<int, int> && !bridged<int> && !bridged<int, int, int>);
+template <class... W>
+constexpr bool runs = requires(W... w) { gp_run(gf::ai_target_car, w...); };
+static_assert(runs<int, gp_out> && !runs<int> && !runs<int, gp_out, int>);
+
+// The typed forms run the declared function with the words written; the
+// bridge's buffers and an out-buffer come back, an in-buffer does not.
+TEST_F(GameplayBridge, TypedCallsRunTheDeclaredFunctionWithTheirWords)
+{
+    kit::call_log log;
+    log.stand_in(0x4938a4, "view_get_screen_size");
+    log.stand_in(0x45afc8, "ai_target_car");
+    log.answer = [](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "view_get_screen_size") {
+            g_wr32(w[0], 640);
+            g_wr32(w[1], 480);
+        } else {
+            g_wr8(w[1], 1);
+        }
+        return 9u;
+    };
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(bridge_run(hud_call, nullptr, gf::view_get_screen_size, {.in = &width, .out = &height}, 0, 0), 9u);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    uint8_t human = 0, kept = 0;
+    EXPECT_EQ(gp_run(gf::ai_target_car, 3, gp_out{&human, 1}), 9u);
+    EXPECT_EQ(gp_run(gf::ai_target_car, 4, gp_in{&kept, 1}), 9u);
+    EXPECT_EQ(human, 1);
+    EXPECT_EQ(kept, 0);
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[1].rfind("ai_target_car(3,", 0), 0u) << log.lines[1];
+    EXPECT_EQ(log.lines[2].rfind("ai_target_car(4,", 0), 0u) << log.lines[2];
 }
 
 TEST_F(GameplayBridge, AFullHeapStopsTheBridge)

@@ -318,10 +318,6 @@ uint64_t b_target_car(const uint32_t* w, int n)
 uint64_t b_melee_special(const uint32_t* w, int n) { return uint32_t(car_has_melee_special(half(w, n, 0))); }
 
 
-// Guest words of each slot of the car update, in slot order.
-constexpr int8_t AIC_WORDS[AIC_SLOTS] = {2, 1, 1, 2, 2, 1, 0, 0, 1, 1, 0, 1, 1, 1, 2, 1, 2, 1, 2, 1, 2, 1, 0, 2, 1, 2, 0,
-                                         4, 3, 2, 1, 1, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2, 2, 0, 2, 3, 2, 2};
-
 // A host pointer into guest memory passes as its guest address, anything else as its low 32 bits.
 uint32_t aic_word(uint64_t v)
 {
@@ -330,27 +326,28 @@ uint32_t aic_word(uint64_t v)
 }
 
 template <int S>
-uint32_t aic_n(void*, uint64_t a, uint64_t b, uint64_t c, uint64_t d)
+uint32_t aic_n(void*, const uint64_t* words, int count)
 {
-    const uint32_t w[4] = {aic_word(a), aic_word(b), aic_word(c), aic_word(d)};
-    return uint32_t(rt_call(aic_guest[S], w, AIC_WORDS[S]));
+    uint32_t w[4] = {};
+    for (int i = 0; i < count && i < 4; i++)
+        w[i] = aic_word(words[i]);
+    return uint32_t(rt_call(aic_guest[S], w, count));
 }
 
 // The target's human flag comes back through a guest byte.
-uint32_t aic_4(void*, uint64_t index, uint64_t flag, uint64_t, uint64_t)
+uint32_t aic_4(void*, const uint64_t* words, int)
 {
-    auto* p = reinterpret_cast<uint8_t*>(uintptr_t(flag));
-    return uint32_t(gp_call(aic_guest[aic::TARGET]).word(uint32_t(index)).out(p, p ? 1 : 0).run());
+    auto* p = reinterpret_cast<uint8_t*>(uintptr_t(words[1]));
+    return uint32_t(gp_run(gf::ai_target_car, uint32_t(words[0]), gp_out{p, p ? 1u : 0u}));
 }
 
 // The callee fills three words; only the first is the caller's.
-uint32_t aic_28(void*, uint64_t car, uint64_t out, uint64_t current, uint64_t)
+uint32_t aic_28(void*, const uint64_t* words, int)
 {
-    auto* p = reinterpret_cast<int32_t*>(uintptr_t(out));
+    auto* p = reinterpret_cast<int32_t*>(uintptr_t(words[1]));
     const uint32_t frame = rt_frame_push(12);
     g_wr32(frame, uint32_t(p ? *p : 0));
-    const uint32_t w[3] = {aic_word(car), frame, uint32_t(current)};
-    const uint32_t r = uint32_t(rt_call(aic_guest[aic::LATERAL_OFFSET], w, 3));
+    const uint32_t r = game_call(gf::ai_route_lateral_offset, aic_word(words[0]), frame, uint32_t(words[2]));
     if (p)
         *p = int32_t(g_rd32(frame));
     rt_frame_pop(12);
@@ -422,33 +419,33 @@ uint64_t b_weapon_fire_special(const uint32_t* w, int n)
 
 // Registers, stack words, in (index, size), out (index, size).
 const guest_callee boss_callees[28] = {
-    {0x4469bc, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // weaponSelect
-    {0x4899c2, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // crt_rand
-    {0x474508, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // game_get_event_type
-    {0x449048, "adb", 0, 1, NO_BUFFER, 4, 0},         // weaponTargetRear
-    {0x448de4, "adbc", 0, 1, NO_BUFFER, 4, 0},        // weaponTargetFront
-    {0x45ae2c, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // ai_car_object
-    {0x45ae24, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // carsys_human_object
-    {0x45afbc, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // carsys_human_get
-    {0x4142ac, "adbc", 1, 2, 3, 12, 12},              // proj_fire_morrowgast
-    {0x45a8bc, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // carsys_boss_defeated
-    {0x46f974, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0},   // music_call0
-    {0x46f990, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // get_c85058
-    {0x46f988, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // get_c8500c
-    {0x46f8b0, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // sound_play
-    {0x45acb8, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // ai_nearest_player
-    {0x450984, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // fx_explosion16
-    {0x4210e4, "adbc", 1, NO_BUFFER, NO_BUFFER, 0, 0}, // car_damage
-    {0x450de4, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // fx_flame5
-    {0x451014, "adc", 0, NO_BUFFER, NO_BUFFER, 0, 0}, // fx_smoke_a2
-    {0x4508f4, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // fx_explosion12
-    {0x48df8c, "adbc", 0, 3, NO_BUFFER, 4, 0},        // en3_dpc_collide_entry
-    {0x4401fc, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // weapon_fire_special
-    {0x44342c, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // special_weapon_trigger
-    {0x443c9c, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // UpdateGuns
-    {0x46f860, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // rumble_stop
-    {0x46f898, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0},  // sound_loop_stop
-    {0x46feb0, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},    // countdown_step
+    bridge_row(gf::weaponSelect, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::crt_rand, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::game_get_event_type, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::weaponTargetRear, "adb", 0, 1, NO_BUFFER, 4, 0),
+    bridge_row(gf::weaponTargetFront, "adbc", 0, 1, NO_BUFFER, 4, 0),
+    bridge_row(gf::ai_car_object, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::carsys_human_object, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::carsys_human_get, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::proj_fire_morrowgast, "adbc", 1, 2, 3, 12, 12),
+    bridge_row(gf::carsys_boss_defeated, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::music_call0, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::get_c85058, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::get_c8500c, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::sound_play, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::ai_nearest_player, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::fx_explosion16, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::car_damage, "adbc", 1, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::fx_flame5, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::fx_smoke_a2, "adc", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::fx_explosion12, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::en3_dpc_collide_entry, "adbc", 0, 3, NO_BUFFER, 4, 0),
+    bridge_row(gf::weapon_fire_special, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::special_weapon_trigger, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::UpdateGuns, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::rumble_stop, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::sound_loop_stop, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::countdown_step, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     {0, "", 0, NO_BUFFER, NO_BUFFER, 0, 0},
 };
 

@@ -129,7 +129,6 @@ using namespace bind::car;
 constexpr uint32_t GAME_MODE = 0x502fa4;
 constexpr auto NET_IS_MULTIPLAYER_AT = gf::net_is_multiplayer;
 constexpr auto SPAWN_PICK = gf::spawn_pick;
-constexpr uint32_t SCENE_ROTATE_B = 0x453ed0, SCENE_ROTATE_A = 0x453f10;
 
 template <void (*F)(uint32_t, bool)> uint64_t b_car_step(const uint32_t* w, int n)
 {
@@ -161,7 +160,10 @@ void drive(uint32_t car, bool human)
 
 void sp_rotate(void*, int which, int32_t value)
 {
-    game_call_at(which ? SCENE_ROTATE_B : SCENE_ROTATE_A, {uint32_t(value), 0});
+    if (which)
+        game_call(gf::scene_rotate_b, uint32_t(value), 0);
+    else
+        game_call(gf::scene_rotate_a, uint32_t(value), 0);
 }
 
 int32_t sp_pick(void*, int32_t count)
@@ -478,9 +480,9 @@ uint64_t b_car_chase_camera(const uint32_t* w, int n)
     return 0;
 }
 
-template <uint32_t A> void up_car(void*, uint32_t car)
+template <auto F> void up_car(void*, uint32_t car)
 {
-    game_call_at(A, {car, 1});
+    game_call(F, car, 1);
 }
 
 constexpr auto CARSYS_SPIN_OUT_BY_ID = gf::carsys_spin_out_by_id;
@@ -521,16 +523,36 @@ uint8_t* up_object(void*, uint32_t address, uint32_t size)
     return address ? g_span(address & GUEST_MASK, size).data() : nullptr;
 }
 
-void up_step(void*, uint32_t address, uint32_t a1, uint32_t a2)
+void up_step(void*, uint32_t address, const uint32_t* words, int count)
 {
-    game_call_at(address, {a1, a2});
+    rt_call(address, words, count);
 }
 
 car_player_ops player_ops = {
-    up_car<0x4168e4>, up_car<0x42c4d4>, up_car<0x42a020>, up_car<0x4305fc>, up_car<0x420e48>, up_car<0x430bb4>,
-    up_car<0x4316b4>, up_car<0x42d470>, up_car<0x422704>, up_car<0x453c78>, up_car<0x43e6e0>, up_car<0x417640>,
-    up_pickup,        up_453538,        up_init_model,    up_sound,         up_respawn,       up_object,
-    up_step,          nullptr,          0,                0,                0,                0};
+    up_car<gf::car_drive_input>,
+    up_car<gf::car_wheels_place>,
+    up_car<gf::car_terrain_step>,
+    up_car<gf::car_crush_contact>,
+    up_car<gf::car_body_sway>,
+    up_car<gf::weaponSlamSwingUpdate>,
+    up_car<gf::weaponSlamGrabUpdate>,
+    up_car<gf::car_drive>,
+    up_car<gf::car_wreck_update>,
+    up_car<gf::carsys_body_pose_update>,
+    up_car<gf::aiMorrowGastBossUpdate>,
+    up_car<gf::carsys_skid_smoke>,
+    up_pickup,
+    up_453538,
+    up_init_model,
+    up_sound,
+    up_respawn,
+    up_object,
+    up_step,
+    nullptr,
+    0,
+    0,
+    0,
+    0};
 
 uint64_t b_car_player_update(const uint32_t* w, int n)
 {

@@ -7,17 +7,12 @@
 #include "game/cars/hits.h"
 #include "game/world/car_services.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 namespace {
 
-constexpr uint32_t CAR_SPIN_HIT = 0x421920, SHAKE_START = 0x420be8, CAR_STATS_DERIVE = 0x43a944;
-constexpr uint32_t SECTION_POLY_RESET = 0x43bd74, BODY_OBJECTS = 0x502910;
-constexpr uint32_t JITTER_POS = 0x44a40c, SLAM_ARM_ANGLE = 0x502e98, MOUSE_STATE = 0xa82164;
-// fx_smoke_c1, fx_smoke_c2, fx_smoke_c3, fx_freeze_glow
-constexpr uint32_t WHEEL_FX[4] = {0x451230, 0x451274, 0x4512b4, 0x4512f8};
-// lib_mouse_button0, 1 and 2
-constexpr uint32_t MOUSE_BUTTONS[3] = {0x4c41c8, 0x4c4208, 0x4c41e8};
+constexpr uint32_t BODY_OBJECTS = 0x502910, SLAM_ARM_ANGLE = 0x502e98, MOUSE_STATE = 0xa82164;
 
 void sync()
 {
@@ -46,42 +41,55 @@ int32_t s(const uint32_t* w, int n, int i)
 
 void spin_out(void*, uint32_t car, int32_t x, int32_t y)
 {
-    const uint32_t words[4] = {car, uint32_t(x), uint32_t(y), 0};
-    rt_call(CAR_SPIN_HIT, words, 4);
+    game_call(gf::car_spin_hit, car, uint32_t(x), uint32_t(y), 0);
 }
 void shake(void*, uint32_t car, int is_human)
 {
-    const uint32_t words[5] = {car, 5, 2, 2, uint32_t(is_human)};
-    rt_call(SHAKE_START, words, 5);
+    game_call(gf::car_shake_start, car, 5, 2, 2, uint32_t(is_human));
 }
 const carsys_effects EFFECTS = {spin_out, shake, nullptr};
 
 void derive(uint32_t stats)
 {
-    rt_call(CAR_STATS_DERIVE, &stats, 1);
+    game_call(gf::car_stats_derive, stats);
 }
 void node_removed(void*, int32_t node)
 {
-    const uint32_t w = uint32_t(node);
-    rt_call(SECTION_POLY_RESET, &w, 1);
+    game_call(gf::worldSectionPolyReset, uint32_t(node));
 }
 
 uint32_t jitter(void*, uint32_t position, int32_t r)
 {
-    const uint32_t words[4] = {position, uint32_t(r), uint32_t(r), uint32_t(r)};
-    return uint32_t(rt_call(JITTER_POS, words, 4));
+    return game_call(gf::math_jitter_pos, position, uint32_t(r), uint32_t(r), uint32_t(r));
 }
 void wheel_fx(void*, int32_t kind, uint32_t position)
 {
-    const uint32_t words[2] = {position, 0};
-    rt_call(WHEEL_FX[kind & 3], words, 2);
+    switch (kind & 3) {
+    case 0:
+        game_call(gf::fx_smoke_c1, position, 0);
+        break;
+    case 1:
+        game_call(gf::fx_smoke_c2, position, 0);
+        break;
+    case 2:
+        game_call(gf::fx_smoke_c3, position, 0);
+        break;
+    default:
+        game_call(gf::fx_freeze_glow, position, 0);
+    }
 }
 const carsys_wheel_fx WHEELS = {jitter, wheel_fx, nullptr};
 
 int mouse_button(void*, int n)
 {
-    const uint32_t state = MOUSE_STATE;
-    return rt_call(MOUSE_BUTTONS[n], &state, 1) != 0;
+    switch (n) {
+    case 0:
+        return game_call(gf::lib_mouse_button0, MOUSE_STATE) != 0;
+    case 1:
+        return game_call(gf::lib_mouse_button1, MOUSE_STATE) != 0;
+    default:
+        return game_call(gf::lib_mouse_button2, MOUSE_STATE) != 0;
+    }
 }
 
 uint64_t b_skid_smoke(const uint32_t* w, int n)

@@ -11,6 +11,7 @@
 #include "game/cars/wheels.h"
 #include "game/shell/hooks.h"
 #include "game/terrain/ground_probes.h"
+#include "host/runtime/game_functions.h"
 
 namespace bind::car {
 
@@ -20,11 +21,8 @@ void cb_fx(void*, int id, void* target, int, int32_t value)
 {
     if (id != 9)
         rt_stop("bind_car: unexpected car effect", uint32_t(id));
-    const uint32_t words[2] = {guest_of(target), uint32_t(value)};
-    rt_call(0x4225a0, words, 2); // car_set_view_mode
+    game_call(gf::car_set_view_mode, guest_of(target), uint32_t(value));
 }
-
-constexpr uint32_t NET_IS_MULTIPLAYER = 0x4632b0, SCENE_ROTATE_B = 0x453ed0, SCENE_ROTATE_A = 0x453f10;
 
 template <void (*F)(uint32_t, bool)> uint64_t b_car_step(const uint32_t* w, int n)
 {
@@ -64,8 +62,10 @@ uint64_t b_car_probes_clear(const uint32_t* w, int n)
 
 void cb_rotate(void*, int which, int32_t value)
 {
-    const uint32_t word = uint32_t(value);
-    rt_call(which ? SCENE_ROTATE_B : SCENE_ROTATE_A, &word, 1);
+    if (which)
+        game_call(gf::scene_rotate_b, uint32_t(value));
+    else
+        game_call(gf::scene_rotate_a, uint32_t(value));
 }
 
 uint64_t b_car_stats_init(const uint32_t* w, int n)
@@ -76,7 +76,7 @@ uint64_t b_car_stats_init(const uint32_t* w, int n)
     const uint32_t slot = rt_arg(w, n, 0);
     const uint32_t stats = n >= 2 ? rt_arg(w, n, 1) : 0;
     const uint32_t type = n >= 3 ? rt_arg(w, n, 2) : 0;
-    const bool network = uint32_t(rt_call(NET_IS_MULTIPLAYER, nullptr, 0)) != 0;
+    const bool network = game_call(gf::net_is_multiplayer) != 0;
     car_stats_init(stats, int32_t(slot), int32_t(type), network, cb_rotate, nullptr);
     if (qolc_stats_done)
         qolc_stats_done(n >= 2 ? stats : 0, n >= 2 ? type : 0);
@@ -102,7 +102,7 @@ uint64_t b_car_collision_box(const uint32_t* w, int n)
     const uint32_t car = rt_arg(w, n, 0);
     const bool human = rt_arg(w, n, 1) != 0;
     const uint32_t index = human ? uint32_t(int16_t(g_rd16(car))) : uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX)));
-    const uint32_t body = uint32_t(rt_call(human ? 0x45ae24 : 0x45ae2c, &index, 1)); // carsys_human_object, ai_car_object
+    const uint32_t body = human ? game_call(gf::carsys_human_object, index) : game_call(gf::ai_car_object, index);
     car_collision_points(car, human, body);
     return 0;
 }

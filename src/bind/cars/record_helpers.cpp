@@ -7,12 +7,11 @@
 #include "game/terrain/ground_probes.h"
 #include "game/terrain/model_collide.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
 using namespace bind::car;
-
-constexpr uint32_t GAME_GET_EVENT_TYPE = 0x474508;
 
 // The height below which a car counts as fallen out of the arena.
 int32_t car_oob_low(uint32_t car, int32_t event, bool human)
@@ -30,13 +29,13 @@ uint64_t b_oob_low(const uint32_t* w, int n)
 {
     bool human;
     const uint32_t car = car_word(w, n, &human);
-    const int32_t event = int32_t(rt_call(GAME_GET_EVENT_TYPE, nullptr, 0));
+    const int32_t event = int32_t(game_call(gf::game_get_event_type));
     return uint32_t(car_oob_low(car, event, human));
 }
 
 uint64_t b_oob_back(const uint32_t*, int)
 {
-    return uint32_t(int32_t(rt_call(GAME_GET_EVENT_TYPE, nullptr, 0)) == 8 ? -800 : 80);
+    return uint32_t(int32_t(game_call(gf::game_get_event_type)) == 8 ? -800 : 80);
 }
 
 uint64_t b_controls_clear(const uint32_t* w, int n)
@@ -87,8 +86,7 @@ void cb_event(void*, int kind, uint32_t car, int32_t a, int32_t, int32_t)
 {
     if (kind != 1)
         rt_stop("bind_helpers: unexpected CarInputEnv event", uint32_t(kind));
-    const uint32_t words[2] = {car ? car : CAR_HUMANS, uint32_t(a)};
-    rt_call(0x4225a0, words, 2); // car_set_view_mode
+    game_call(gf::car_set_view_mode, car ? car : CAR_HUMANS, uint32_t(a));
 }
 
 // The watched car chosen directly: the three watch words in and back.

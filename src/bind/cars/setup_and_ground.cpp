@@ -4,12 +4,13 @@
 #include "game/cars/setup_and_ground.h"
 #include "game/cars/wheels.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
 using namespace bind::car;
 
-constexpr uint32_t MOVING_SURFACES = 0x502f18, CAR_SHAKE_START = 0x420be8;
+constexpr uint32_t MOVING_SURFACES = 0x502f18;
 
 uint64_t b_clear_controls(const uint32_t* w, int n)
 {
@@ -39,8 +40,7 @@ uint32_t cb_platform_target(void*, int32_t k)
 
 void cb_left_ground(void*, uint32_t car, int is_human)
 {
-    const uint32_t words[5] = {car, 3, 2, 1, uint32_t(is_human)};
-    rt_call(CAR_SHAKE_START, words, 5);
+    game_call(gf::car_shake_start, car, 3, 2, 1, uint32_t(is_human));
 }
 
 uint64_t b_car_terrain_step(const uint32_t* w, int n)

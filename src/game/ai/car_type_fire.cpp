@@ -7,8 +7,6 @@
 namespace
 {
 
-constexpr uint32_t PROJ_FIRE_TYPE3D = 0x414244, PROJ_FIRE_COLORED = 0x4146f8, PROJ_SPAWN_PLAIN = 0x414000,
-                   PROJ_FIRE_GHOST = 0x414328, PROJ_FIRE_TYPE33 = 0x413f7c, PROJ_FIRE_FREEZE = 0x414114;
 constexpr uint32_t W_COUNT = 14, CTL_FIRED = 9, OBJ_ID = 344;
 constexpr uint32_t MOTION_POSITION = 32, MOTION_PITCH = 44, MOTION_HEADING = 52;
 // Offset words of the car stats block, in the car's own frame.
@@ -27,10 +25,10 @@ struct launcher {
     uint32_t point() const { return c->scratch + gp3_scratch::POINT; }
     void place(const int32_t* offset) const { mtv(c, l, offset, point()); }
     void raise(int32_t by) const { gp3_wr32(c, point() + 8, gp3_rd32(c, point() + 8) + by); }
-    uint32_t fire(uint32_t function, uint32_t first, uint32_t value, uint32_t sixth) const
+    template <class F> uint32_t fire(F function, uint32_t first, uint32_t value, uint32_t sixth) const
     {
         const uint32_t target = uint32_t(gp3_rd32(c, c->scratch + gp3_scratch::TARGET));
-        return gp3_call_at(c, function, {first, target, c->scratch + gp3_scratch::ANGLES, point(), value, sixth});
+        return gp3_call(c, function, first, target, c->scratch + gp3_scratch::ANGLES, point(), value, sixth);
     }
     bool ai_in_range() const { return gp3_rd8(c, l->car + AI_IN_RANGE) != 0; }
     uint32_t position() const { return l->motion + MOTION_POSITION; }
@@ -41,20 +39,20 @@ bool colour_volley(const launcher& f, uint32_t value, const uint32_t (&records)[
 {
     int32_t offset[3] = {f.stat(ST_NOSE), 0, f.stat(ST_MUZZLE_HEIGHT) + 8};
     f.place(offset);
-    bool last = fired(f.fire(PROJ_FIRE_COLORED, f.owner(), value, records[0]));
+    bool last = fired(f.fire(gf::proj_fire_colored, f.owner(), value, records[0]));
     for (int k = 1; k < 3; k++) {
         if (last)
             offset[0] = k == 1 ? f.stat(ST_SIDE) : -f.stat(ST_SIDE);
         offset[1] = f.stat(ST_LAUNCH_Y);
         offset[2] = f.stat(ST_LAUNCH_Z);
         f.place(offset);
-        last = fired(f.fire(PROJ_FIRE_COLORED, f.owner(), value, records[k]));
+        last = fired(f.fire(gf::proj_fire_colored, f.owner(), value, records[k]));
     }
     return last;
 }
 
 // One shot from the nose; its sound at the car when it fired.
-void nose_shot(const launcher& f, uint32_t function, uint32_t value, uint32_t sixth, int32_t sound)
+template <class F> void nose_shot(const launcher& f, F function, uint32_t value, uint32_t sixth, int32_t sound)
 {
     const int32_t offset[3] = {f.stat(ST_NOSE), 0, f.stat(ST_MUZZLE_HEIGHT) + 8};
     f.place(offset);
@@ -83,7 +81,7 @@ void special(const gp3_context* c, special_launch* l)
     case 16:
         pick(c, l);
         f.raise(40);
-        if (fired(f.fire(PROJ_FIRE_TYPE3D, f.hit_code(), 15, 0)) && (l->is_human || f.ai_in_range()))
+        if (fired(f.fire(gf::proj_fire_type3d, f.hit_code(), 15, 0)) && (l->is_human || f.ai_in_range()))
             launch_sound(c, l, 61, f.point());
         break;
     case 32:
@@ -102,7 +100,7 @@ void special(const gp3_context* c, special_launch* l)
         pick(c, l);
         const int32_t offset[3] = {0, 160, f.stat(ST_MUZZLE_HEIGHT) + 8};
         f.place(offset);
-        if (fired(f.fire(PROJ_SPAWN_PLAIN, f.owner(), 40, 0)))
+        if (fired(f.fire(gf::proj_spawn_plain, f.owner(), 40, 0)))
             launch_sound(c, l, 43, f.position());
         break;
     }
@@ -114,11 +112,11 @@ void special(const gp3_context* c, special_launch* l)
         break;
     case 128:
         pick(c, l);
-        nose_shot(f, PROJ_FIRE_GHOST, 12, 0, 49);
+        nose_shot(f, gf::proj_fire_ghost, 12, 0, 49);
         break;
     case 144:
         pick(c, l);
-        nose_shot(f, PROJ_FIRE_TYPE33, 10, l->body, 51);
+        nose_shot(f, gf::proj_fire_type33, 10, l->body, 51);
         break;
     case 160:
         special_tornado(c, l);
@@ -136,7 +134,7 @@ void special(const gp3_context* c, special_launch* l)
         pick(c, l);
         if (colour_volley(f, 10, {COLOUR_D, COLOUR_E, COLOUR_A})) {
             f.raise(200);
-            f.fire(PROJ_FIRE_FREEZE, f.hit_code(), 7, 0);
+            f.fire(gf::proj_fire_freeze, f.hit_code(), 7, 0);
         }
         if (l->is_human || f.ai_in_range() || l->index != 0)
             launch_sound(c, l, 13, f.point());

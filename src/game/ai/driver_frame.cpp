@@ -8,13 +8,6 @@
 #include <cstdlib>
 #include <initializer_list>
 
-const uint32_t aic_guest[AIC_SLOTS] = {
-    0x42c3e0, 0x432940, 0x43a944, 0x470940, 0x45afc8, 0x425674, 0x45b3dc, 0x474508, 0x45b3fc, 0x427838, 0x4899c2,
-    0x410010, 0x429fd0, 0x427710, 0x4291dc, 0x42ce2c, 0x418cf0, 0x42577c, 0x4334c8, 0x4259ec, 0x433000, 0x427dd8,
-    0x45c348, 0x430414, 0x432f2c, 0x43e6e0, 0x456c70, 0x421920, 0x430460, 0x4295fc, 0x432ba0, 0x439588, 0x470320,
-    0x4168e4, 0x42c4d4, 0x42a020, 0x4220b8, 0x4305fc, 0x420e48, 0x42d470, 0x422704, 0x43953c, 0x453538, 0x432340,
-    0x4316b4, 0x430bb4, 0x418450, 0x41858c, 0x45c248, 0x45c2a0, 0x453c78, 0x43af58, 0x418d38, 0x417640};
-
 namespace
 {
 
@@ -69,13 +62,18 @@ struct update {
     bool in(int n) const { return b8(INPUTS + uint32_t(n)) != 0; }
     void set_in(int n, int v) const { w8(INPUTS + uint32_t(n), v); }
 
-    uint32_t call(int s, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0, uint64_t d = 0) const
+    // Slot K with exactly the words of its game function's declaration.
+    template <int K, class... W>
+        requires game_fn_taking<aic_callees::type<K>, int(sizeof...(W))>
+    uint32_t call(W... words) const
     {
-        return cb->slot[s](cb->user, a, b, c, d);
+        (void)aic_callees::type<K>::noted;
+        const uint64_t w[] = {uint64_t(words)..., 0};
+        return cb->slot[K](cb->user, w, int(sizeof...(W)));
     }
-    void slot_car(int s) const { call(s, car); }
-    int32_t draw() const { return int32_t(call(aic::RAND)); }
-    int32_t event() const { return int32_t(call(aic::EVENT_TYPE)); }
+    template <int K> void slot_car() const { call<K>(car); }
+    int32_t draw() const { return int32_t(call<aic::RAND>()); }
+    int32_t event() const { return int32_t(call<aic::EVENT_TYPE>()); }
     int16_t type() const { return r16(CAR_TYPE); }
     bool boss() const { return type() == AI_BOSS_TYPE; }
     bool active() const { return b8(ACTIVE) != 0; }
@@ -83,7 +81,7 @@ struct update {
     ai_target_ref target() const
     {
         uint8_t human = 0;
-        const uint32_t t = call(aic::TARGET, uint32_t(r16(INDEX)), reinterpret_cast<uintptr_t>(&human));
+        const uint32_t t = call<aic::TARGET>(uint32_t(r16(INDEX)), reinterpret_cast<uintptr_t>(&human));
         return {t, human != 0};
     }
     int32_t heading() const { return r32(HEADING); }
@@ -92,18 +90,18 @@ struct update {
     void set_speed(int32_t v) const { w16(SPEED, v); }
     void replan_clear() const
     {
-        slot_car(aic::REPLAN);
+        slot_car<aic::REPLAN>();
         w8(CHASING, 0);
         w16(SEGMENT_TIMER, 0);
         w8(AIM_STEERING, 0);
     }
     void next_segment(uint64_t node) const
     {
-        call(aic::CHOOSE_NEXT, car, node);
-        slot_car(aic::UPDATE_STUCK);
-        call(aic::SEGMENT_SPEED, car, 1);
+        call<aic::CHOOSE_NEXT>(car, node);
+        slot_car<aic::UPDATE_STUCK>();
+        call<aic::SEGMENT_SPEED>(car, 1);
     }
-    void snapshot() const { call(aic::SNAPSHOT, car + MOTION, car + CONTROLS); }
+    void snapshot() const { call<aic::SNAPSHOT>(car + MOTION, car + CONTROLS); }
 
     void frame_rate();
     void perceive();
@@ -174,7 +172,7 @@ void update::perceive()
     }
     for (uint32_t i = 0; i < 7; i++)
         w8(IN_RANGE + i, flags[i]);
-    slot_car(aic::GOAL_BEARING);
+    slot_car<aic::GOAL_BEARING>();
 
     const ai_target_ref t2 = target();
     if (!ctl(CB_NO_TURN)) {
@@ -194,8 +192,8 @@ void update::perceive()
             const ai_target_ref m = target();
             const int32_t ty = gp_rd32(mem(), m.motion() + MOTION_Y);
             if (gp_rd16(mem(), m.motion() + MOTION_SPEED) < gp_rd16(mem(), m.stats() + STATS_SLOW) &&
-                iabs(sub(ty, r32(Y))) < 80 && call(aic::MELEE_SPECIAL, uint32_t(int32_t(type()))) == 0) {
-                slot_car(aic::ROLL_ROUTE);
+                iabs(sub(ty, r32(Y))) < 80 && call<aic::MELEE_SPECIAL>(uint32_t(int32_t(type()))) == 0) {
+                slot_car<aic::ROLL_ROUTE>();
                 w8(MELEE_AMBUSH, 1);
                 w8(FORCED, 1);
                 w16(FORCED_NODE, r16(CUR_NODE));
@@ -205,7 +203,7 @@ void update::perceive()
         }
     }
     mood();
-    slot_car(aic::WEAPON_CHOICE);
+    slot_car<aic::WEAPON_CHOICE>();
 }
 
 void update::mood()
@@ -250,13 +248,13 @@ void update::mood()
 
 void update::drive()
 {
-    call(aic::CLEAR_CONTROLS, car + INPUTS);
+    call<aic::CLEAR_CONTROLS>(car + INPUTS);
     if (b8(CHASE_REQUEST) && iabs(kx5_angle_wrapped(sub(heading(), r16(DIRECTION)))) <= 511) {
         w8(CHASING, 1);
         add16(SEGMENT_TIMER, ticks);
         if (r16(SEGMENT_TIMER) > 300) {
             w8(CHASE_REQUEST, 0);
-            slot_car(aic::REPLAN);
+            slot_car<aic::REPLAN>();
             w8(CHASING, 0);
             w8(AIM_STEERING, 0);
             w16(SEGMENT_TIMER, 0);
@@ -284,7 +282,7 @@ void update::drive()
     if (b8(GIVING_UP)) {
         add16(GIVE_UP_TIMER, ticks);
         if (r16(GIVE_UP_TIMER) > 180 || r16(TURN_SUM) > SPIN_LIMIT || r16(STUCK) >= 4 || b8(REVERSING)) {
-            slot_car(aic::REPLAN);
+            slot_car<aic::REPLAN>();
             w8(REVERSING, 0);
         }
     }
@@ -300,7 +298,7 @@ void update::unstick()
         w8(REVERSING, 0);
         w16(REVERSE_TIMER, 30);
     }
-    call(aic::PASS_LANE, car, 0);
+    call<aic::PASS_LANE>(car, 0);
     const int32_t decel = r32(DECEL);
     const auto toward_zero = [&](int32_t step) {
         const int32_t v = speed();
@@ -338,16 +336,16 @@ void update::unstick()
             w8(REVERSING, b8(KEEP_REVERSING));
             if (!b8(KEEP_REVERSING))
                 w8(UNSTICK, 0);
-            slot_car(aic::REPLAN);
+            slot_car<aic::REPLAN>();
         } else {
-            toward_zero(call(aic::NEAR_ZONE_EDGE, car) == 0 ? decel / 3 : decel);
+            toward_zero(call<aic::NEAR_ZONE_EDGE>(car) == 0 ? decel / 3 : decel);
         }
         return;
     }
     add16(REVERSE_TIMER, ticks);
     snapshot();
     set_speed(kx5_angle_step(speed(), mul(mul(ticks, -760) / 100, 32), 3));
-    slot_car(aic::GOAL2_BEARING);
+    slot_car<aic::GOAL2_BEARING>();
     set_heading(kx5_angle_interp(heading(), r16(NEXT_NODE_BEARING), 3));
     if (r16(REVERSE_TIMER) > 30) {
         w8(REVERSING, 0);
@@ -425,9 +423,9 @@ void update::segment()
         }
     } else if (g < r16(CUR_LOOK)) {
         if (r32(LOOK_LEFT) == 0) {
-            slot_car(aic::ROLL_ROUTE);
-            if (!b8(SHARP_TURN) && (call(aic::SINGLEPLAYER) == 0 || r16(CUR_CLASS) < 2))
-                slot_car(aic::AIM_POINT);
+            slot_car<aic::ROLL_ROUTE>();
+            if (!b8(SHARP_TURN) && (call<aic::SINGLEPLAYER>() == 0 || r16(CUR_CLASS) < 2))
+                slot_car<aic::AIM_POINT>();
         } else {
             next_segment(uint32_t(-1));
             w32(LOOK_LEFT, 0);
@@ -441,7 +439,7 @@ void update::segment()
         if (b8(CHASING)) {
             const int32_t d = r32(TARGET_DISTANCE);
             v = type() == TYPE_RAMMER ? sub(d, 120) : !b8(RAM) ? sub(d, r16(RANGE_STEPS)) : d;
-            call(aic::PASS_LANE, car, 0);
+            call<aic::PASS_LANE>(car, 0);
         }
         const int32_t sp = speed();
         if (v <= 0) {
@@ -459,7 +457,7 @@ void update::segment()
                               : -1;
             };
             if (zone_of(cur) != r16(ZONE))
-                lim = int32_t(call(aic::ZONE_SPEED, uint32_t(zone_of(prev)), uint32_t(zone_of(cur))));
+                lim = int32_t(call<aic::ZONE_SPEED>(uint32_t(zone_of(prev)), uint32_t(zone_of(cur))));
             if (lim != 0) {
                 if (sp < lim) {
                     set_in(IN_THROTTLE, 1);
@@ -471,7 +469,7 @@ void update::segment()
             } else {
                 lim = seg;
                 int32_t a = r32(DECEL);
-                const int32_t diff = int32_t(call(aic::DIFFICULTY));
+                const int32_t diff = int32_t(call<aic::DIFFICULTY>());
                 if (diff <= 0)
                     a /= 8;
                 else if (diff == 1)
@@ -496,17 +494,17 @@ void update::segment()
     if (!b8(BOSS_JUMPING))
         steer();
     if (b8(LOW_HEIGHT) && b8(MODE) <= 1 && r16(RECEDING) > r16(TURN_BACK) && b8(QUADRANT) == 1 && r16(CUR_CLASS) >= 1) {
-        slot_car(aic::ROLL_ROUTE);
-        call(aic::CHOOSE_NEXT, car, uint32_t(int32_t(r16(PREV_NODE))));
-        slot_car(aic::UPDATE_STUCK);
-        call(aic::SEGMENT_SPEED, car, 0);
+        slot_car<aic::ROLL_ROUTE>();
+        call<aic::CHOOSE_NEXT>(car, uint32_t(int32_t(r16(PREV_NODE))));
+        slot_car<aic::UPDATE_STUCK>();
+        call<aic::SEGMENT_SPEED>(car, 0);
     }
     final_inputs();
 }
 
 void update::boss_jumps()
 {
-    slot_car(aic::BOSS_JUMP_CHECK);
+    slot_car<aic::BOSS_JUMP_CHECK>();
     const int32_t g = r32(GOAL_DISTANCE);
     const bool window = g >= 3201 && g <= 3599;
     const auto face_goal = [&] {
@@ -517,7 +515,7 @@ void update::boss_jumps()
     if (b8(BOSS_JUMP_A)) {
         if (window) {
             w8(BOSS_JUMP_A, 0);
-            call(aic::SPIN_HIT, car, 0, 12, 0);
+            call<aic::SPIN_HIT>(car, 0, 12, 0);
             set_speed(mul(mul(ticks, 1805) / 100, 32));
             face_goal();
         }
@@ -527,7 +525,7 @@ void update::boss_jumps()
         if (window) {
             w8(BOSS_JUMP_B, 0);
             w8(BOSS_JUMPING, 1);
-            call(aic::SPIN_HIT, car, 0, 13, 0);
+            call<aic::SPIN_HIT>(car, 0, 13, 0);
             set_speed(mul(mul(ticks, 570) / 100, 32));
             const int16_t cur = r16(CUR_NODE);
             if (cur == 2 || cur == 40)
@@ -569,17 +567,17 @@ void update::boss_jumps()
             set_in(IN_FIRE, 1);
             w16(RELOAD_TIMER, 0);
             w16(FIRE_TIMER, 0);
-            call(aic::BOSS_UPDATE, car, 0);
+            call<aic::BOSS_UPDATE>(car, 0);
         }
     }
-    if (call(aic::VEHICLES_STOP) == 0)
+    if (call<aic::VEHICLES_STOP>() == 0)
         w8(BOSS_JUMPING, 0);
 }
 
 void update::steer()
 {
     if (b8(CHASING)) {
-        if (call(aic::CHASE_DIRECT, car, uint32_t(r32(GOAL_DISTANCE))) == 0)
+        if (call<aic::CHASE_DIRECT>(car, uint32_t(r32(GOAL_DISTANCE))) == 0)
             w8(CHASING, 0);
         else
             set_heading(kx5_angle_interp(heading(), r16(DIRECTION), 5));
@@ -587,8 +585,8 @@ void update::steer()
     }
     const auto start_pass = [&] {
         int32_t w = 0;
-        call(aic::LATERAL_OFFSET, car, reinterpret_cast<uintptr_t>(&w), 1);
-        call(aic::PASS_LANE, car, w <= 0 ? 2 : 1);
+        call<aic::LATERAL_OFFSET>(car, reinterpret_cast<uintptr_t>(&w), 1);
+        call<aic::PASS_LANE>(car, w <= 0 ? 2 : 1);
     };
     const int side = b8(PASS_SIDE);
     if (side == 0) {
@@ -599,7 +597,7 @@ void update::steer()
             const ai_target_ref t = tb < 227 ? target() : ai_target_ref{0, false};
             if (tb < 227 && r16(WEIGHT) < gp_rd16(mem(), t.stats() + STATS_WEIGHT)) {
                 if (d < 600)
-                    call(aic::SPIN_HIT, car, t.human ? 1 : 0, 7, 1);
+                    call<aic::SPIN_HIT>(car, t.human ? 1 : 0, 7, 1);
                 else if (d < 1200)
                     start_pass();
             } else if (tb > 1820 && !b8(PASS_TRIED) && int32_t(uint32_t(draw()) % 100u) < r16(PASS_CHANCE)) {
@@ -612,7 +610,7 @@ void update::steer()
     int32_t a = r16(GOAL_BEARING);
     if (!b8(PASS_REACHED)) {
         int32_t w = 0;
-        call(aic::LATERAL_OFFSET, car, reinterpret_cast<uintptr_t>(&w), 1);
+        call<aic::LATERAL_OFFSET>(car, reinterpret_cast<uintptr_t>(&w), 1);
         if (iabs(sub(w, r32(PASS_START))) > iabs(r32(PASS_OFFSET)) / 2)
             w8(PASS_REACHED, 1);
         else
@@ -622,7 +620,7 @@ void update::steer()
     const bool reached = b8(PASS_REACHED) != 0;
     if (iabs(e) < 57) {
         if (reached)
-            call(aic::PASS_LANE, car, 0);
+            call<aic::PASS_LANE>(car, 0);
     } else if (side == 1 && !reached && e < 0) {
         set_in(1, 1);
         set_in(IN_LEFT, 1);
@@ -638,15 +636,15 @@ void update::steer()
 
 void update::reaim()
 {
-    if (b8(BOSS_JUMPING) && call(aic::VEHICLES_STOP) == 0)
+    if (b8(BOSS_JUMPING) && call<aic::VEHICLES_STOP>() == 0)
         w8(BOSS_JUMPING, 0);
     if (b8(FORCED) && r16(CUR_NODE) == r16(FORCED_NODE)) {
         ambush();
         final_inputs();
         return;
     }
-    slot_car(aic::GOAL2_BEARING);
-    const int32_t c = int32_t(call(aic::CHASE_DIRECT, car, uint32_t(r32(NEXT_NODE_DISTANCE))));
+    slot_car<aic::GOAL2_BEARING>();
+    const int32_t c = int32_t(call<aic::CHASE_DIRECT>(car, uint32_t(r32(NEXT_NODE_DISTANCE))));
     int32_t a;
     if (c == 0) {
         a = r16(NEXT_NODE_BEARING);
@@ -727,7 +725,7 @@ void update::reaim()
     }
 
     if (next == ADVANCE) {
-        slot_car(aic::ADVANCE_NODE);
+        slot_car<aic::ADVANCE_NODE>();
         if (sharp)
             set_speed(int16_t(r32(SHARP_SPEED)));
         if (!ctl(CB_NO_SNAPSHOT))
@@ -885,36 +883,37 @@ void update::final_inputs()
         set_in(IN_THROTTLE, 0);
     }
     bool wanted = in(IN_TURBO);
-    if (!wanted && int32_t(call(aic::DIFFICULTY)) > 0 && speed() > r32(FRAME_THREE_QUARTER))
+    if (!wanted && int32_t(call<aic::DIFFICULTY>()) > 0 && speed() > r32(FRAME_THREE_QUARTER))
         wanted = true;
-    if (wanted && mul(r16(TOP_SPEED), 3) / 4 < int32_t(call(aic::TYPE_TOP_SPEED, uint32_t(int32_t(type())))))
+    if (wanted && mul(r16(TOP_SPEED), 3) / 4 < int32_t(call<aic::TYPE_TOP_SPEED>(uint32_t(int32_t(type())))))
         wanted = false;
     const uint32_t registry = uint32_t(add(type(), 6));
     if (wanted && !ctl(CB_EXHAUST)) {
         set_ctl(CB_EXHAUST, 1);
-        call(aic::REGISTRY_STEP, registry, 0, 1);
+        call<aic::REGISTRY_STEP>(registry, 0, 1);
     } else if (!wanted && ctl(CB_EXHAUST)) {
         set_ctl(CB_EXHAUST, 0);
-        call(aic::REGISTRY_STEP, registry, 0, 0);
+        call<aic::REGISTRY_STEP>(registry, 0, 0);
     }
-    call(aic::DRIVE_INPUT, car, 0);
+    call<aic::DRIVE_INPUT>(car, 0);
 }
 
 void update::physics()
 {
-    for (int s : {aic::WHEELS_PLACE, aic::TERRAIN_STEP, aic::PROBE_LATCH})
-        call(s, car, 0);
+    call<aic::WHEELS_PLACE>(car, 0);
+    call<aic::TERRAIN_STEP>(car, 0);
+    call<aic::PROBE_LATCH>(car, 0);
     if (ctl(CB_CRUSH))
-        call(aic::CRUSH_CONTACT, car, 0);
-    call(aic::BODY_SWAY, car, 0);
-    call(aic::DRIVE, car, 0);
+        call<aic::CRUSH_CONTACT>(car, 0);
+    call<aic::BODY_SWAY>(car, 0);
+    call<aic::DRIVE>(car, 0);
     if (ctl(CB_WRECKED) && b8(STATE) != 4)
-        call(aic::WRECK_UPDATE, car, 0);
+        call<aic::WRECK_UPDATE>(car, 0);
 
     if (boss()) {
         const ai_target_ref t = target();
         if (b8(IN_RANGE + 5) && gp_rd16(mem(), t.motion() + MOTION_SPEED) < r32(SLOW_SPEED)) {
-            call(aic::SET_TOP_SPEED, car + STATS, 25);
+            call<aic::SET_TOP_SPEED>(car + STATS, 25);
             set_ctl(CB_PINNED, 1);
             // Zero ticks skips the check rather than divide by them.
             if (r16(STUCK) < 1 && ticks != 0 && quot(mul(speed() / 32, 100), mul(ticks, 19)) < 30) {
@@ -925,20 +924,20 @@ void update::physics()
                     if (gp_rd32(mem(), t.motion() + MOTION_Z) > -9760)
                         set_heading(kx5_angle_interp(heading(), r16(DIRECTION), 3));
                 } else {
-                    call(aic::SPIN_HIT, car, 0, 11, 1);
+                    call<aic::SPIN_HIT>(car, 0, 11, 1);
                 }
             }
         } else {
             set_ctl(CB_PINNED, 0);
         }
     }
-    call(aic::PARTS_SPIN, uint32_t(int32_t(type())), uint32_t(int32_t(speed())));
+    call<aic::PARTS_SPIN>(uint32_t(int32_t(type())), uint32_t(int32_t(speed())));
 
     const uint32_t slam = uint32_t(r32(SLAM));
     if (slam != 0) {
         if (!gp_rd8(mem(), slam)) {
             if (gp_rd8(mem(), slam + 7)) {
-                call(aic::SPIN_OUT_BY_ID, uint32_t(int32_t(gp_rd16(mem(), slam + 14))), uint32_t(heading()), 1);
+                call<aic::SPIN_OUT_BY_ID>(uint32_t(int32_t(gp_rd16(mem(), slam + 14))), uint32_t(heading()), 1);
                 gp_wr8(mem(), slam + 7, 0);
                 gp_wr16(mem(), slam + 14, -1);
             }
@@ -946,14 +945,14 @@ void update::physics()
             if (!gp_rd8(mem(), slam + 2))
                 gp_wr8(mem(), slam, 0);
             else
-                call(aic::SLAM_GRAB, car, 0);
+                call<aic::SLAM_GRAB>(car, 0);
         } else {
-            call(aic::SLAM_SWING, car, 0);
+            call<aic::SLAM_SWING>(car, 0);
         }
     }
     if (active()) {
-        call(aic::ORIENT, car, 0);
-        call(aic::MOVE, car, 0);
+        call<aic::ORIENT>(car, 0);
+        call<aic::MOVE>(car, 0);
     } else {
         w32(Y, add(r32(Y), r16(RIDE_HEIGHT)));
     }
@@ -961,20 +960,20 @@ void update::physics()
     add16(TURN_SUM, iabs(sub(h0, heading())));
 
     if (!ctl(CB_BELOW)) {
-        if (r32(Y) < int32_t(call(aic::OOB_LOW, car, 0)))
+        if (r32(Y) < int32_t(call<aic::OOB_LOW>(car, 0)))
             set_ctl(CB_BELOW, 1);
-    } else if (r32(Y) < int32_t(call(aic::OOB_BACK))) {
+    } else if (r32(Y) < int32_t(call<aic::OOB_BACK>())) {
         w32(HEALTH, -1);
-    } else if (r32(Y) > int32_t(call(aic::OOB_LOW, car, 0))) {
+    } else if (r32(Y) > int32_t(call<aic::OOB_LOW>(car, 0))) {
         set_ctl(CB_BELOW, 0);
     }
-    call(aic::BODY_POSE, car, 0);
+    call<aic::BODY_POSE>(car, 0);
     if (r32(RESPAWN) != 0) {
-        call(aic::CAR_START, car, uint32_t(int32_t(type())), 1);
+        call<aic::CAR_START>(car, uint32_t(int32_t(type())), 1);
         w32(RESPAWN, 0);
     }
-    call(aic::SLIDE_CHECK, car, 0);
-    call(aic::SKID_SMOKE, car, 0);
+    call<aic::SLIDE_CHECK>(car, 0);
+    call<aic::SKID_SMOKE>(car, 0);
 }
 
 } // namespace
@@ -985,19 +984,19 @@ void gp3_ai_car_update(const ai_car_callbacks* cb, uint32_t car)
     if (u.ctl(CB_WRECKED) && u.b8(STATE) == 4)
         return;
     if (u.b8(REPLACE)) {
-        u.w32(PLACEMENT_NODE, int32_t(u.call(aic::NEAREST_NODE, car, 0)));
-        u.slot_car(aic::PLACE_ON_NODE);
+        u.w32(PLACEMENT_NODE, int32_t(u.call<aic::NEAREST_NODE>(car, 0)));
+        u.slot_car<aic::PLACE_ON_NODE>();
         u.w8(REPLACE, 0);
     }
     u.h0 = u.heading();
-    u.call(aic::STATS_DERIVE, car + STATS);
+    u.call<aic::STATS_DERIVE>(car + STATS);
     u.frame_rate();
     if (u.ctl(CB_FROZEN)) {
         u.add16(FREEZE_COUNTDOWN, -u.ticks);
         if (u.r16(FREEZE_COUNTDOWN) <= 0) {
             u.set_ctl(CB_FROZEN, 0);
             if (u.r16(FREEZE_PENDING) == 1) {
-                u.call(aic::FREEZE_STATE, uint32_t(int32_t(u.type())), 3);
+                u.call<aic::FREEZE_STATE>(uint32_t(int32_t(u.type())), 3);
                 u.w16(FREEZE_PENDING, 0);
             }
         }

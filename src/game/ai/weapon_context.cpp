@@ -8,8 +8,6 @@
 namespace
 {
 
-constexpr uint32_t WEAPON_TARGET_FRONT = 0x448de4;
-constexpr uint32_t WEAPON_TARGET_REAR = 0x449048;
 constexpr auto GET_SOUND_MODE = gf::get_flag_520e90;
 constexpr auto MUSIC_CALL = gf::music_call;
 constexpr auto MUSIC_CALL0 = gf::music_call0;
@@ -85,8 +83,10 @@ void pick(const gp3_context* c, const special_launch* l)
 {
     const uint32_t s = c->scratch, m = l->motion;
     const bool rear = gp3_rd8(c, l->weapons + REAR_FLAG) != 0;
-    gp3_call_at(c, rear ? WEAPON_TARGET_REAR : WEAPON_TARGET_FRONT,
-             {uint32_t(l->index), s + gp3_scratch::TARGET, l->is_human});
+    if (rear)
+        gp3_call(c, gf::weaponTargetRear, uint32_t(l->index), s + gp3_scratch::TARGET, l->is_human);
+    else
+        gp3_call(c, gf::weaponTargetFront, uint32_t(l->index), s + gp3_scratch::TARGET, l->is_human);
     gp3_wr32(c, s, gp3_rd32(c, m + MOTION_PITCH));
     if (!rear) {
         gp3_wr32(c, s + 4, gp3_rd32(c, m + MOTION_ROLL));

@@ -2,6 +2,7 @@
 
 #include "game/ai/driver_env.h"
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_functions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,15 +10,6 @@
 
 namespace
 {
-
-constexpr uint32_t WEAPON_SELECT = 0x4469bc, CRT_RAND = 0x4899c2, GAME_GET_EVENT_TYPE = 0x474508,
-                   TARGET_REAR = 0x449048, TARGET_FRONT = 0x448de4, AI_CAR_OBJECT = 0x45ae2c,
-                   HUMAN_OBJECT = 0x45ae24, HUMAN_GET = 0x45afbc, PROJ_FIRE = 0x4142ac, BOSS_DEFEATED = 0x45a8bc,
-                   MUSIC_CALL0 = 0x46f974, GET_PAN = 0x46f990, GET_VOLUME = 0x46f988, SOUND_PLAY = 0x46f8b0,
-                   NEAREST_PLAYER = 0x45acb8, FX_EXPLOSION16 = 0x450984, CAR_DAMAGE = 0x4210e4, FX_FLAME5 = 0x450de4,
-                   FX_SMOKE_A2 = 0x451014, FX_EXPLOSION12 = 0x4508f4, DPC_COLLIDE = 0x48df8c,
-                   WEAPON_FIRE_SPECIAL = 0x4401fc, SPECIAL_TRIGGER = 0x44342c, UPDATE_GUNS = 0x443c9c,
-                   RUMBLE_STOP = 0x46f860, SOUND_LOOP_STOP = 0x46f898, COUNTDOWN_STEP = 0x46feb0;
 
 constexpr uint32_t AI_INPUTS = 64, AI_CONTROLS = 104, AI_WEAPONS = 2100, HUMAN_INPUTS = 204, HUMAN_CONTROLS = 154,
                    HUMAN_WEAPONS = 2120, HUMANS = 0x5030a8, HUMAN_SIZE = 2200;
@@ -44,11 +36,15 @@ struct handler {
     uint32_t inputs, controls, weapons;
 
     const guest_region_table* mem() const { return cb->mem; }
-    uint64_t call(uint32_t f, std::initializer_list<uint32_t> w, void* in = nullptr, void* out = nullptr) const
+    template <class F, class... W> uint64_t call(F f, W... words) const
     {
-        return cb->call(cb->user, f, int(w.size()), w.begin(), in, out);
+        return bridge_run(cb->call, cb->user, f, {}, words...);
     }
-    int32_t draw() const { return int32_t(call(CRT_RAND, {})); }
+    template <class F, class... W> uint64_t call_with(F f, bridge_buffers buffers, W... words) const
+    {
+        return bridge_run(cb->call, cb->user, f, buffers, words...);
+    }
+    int32_t draw() const { return int32_t(call(gf::crt_rand)); }
     uint8_t in(int n) const { return gp_rd8(mem(), inputs + uint32_t(n)); }
     void set_in(int n, int v) const { gp_wr8(mem(), inputs + uint32_t(n), uint8_t(v)); }
     bool ctl(int n) const { return gp_rd8(mem(), controls + uint32_t(n)) != 0; }
@@ -135,7 +131,7 @@ void handler::computer()
                 set_in(IN_SPECIAL, 0);
         }
     }
-    if (call(GAME_GET_EVENT_TYPE, {}) == 8 && ai16(ai_field::CAR_TYPE) == AI_BOSS_TYPE)
+    if (call(gf::game_get_event_type) == 8 && ai16(ai_field::CAR_TYPE) == AI_BOSS_TYPE)
         boss();
     refill();
 }
@@ -150,11 +146,11 @@ void handler::select()
         return;
     }
     if (next)
-        call(WEAPON_SELECT, {weapons, 1, 8});
+        call(gf::weaponSelect, weapons, 1, 8);
     else if (prev)
-        call(WEAPON_SELECT, {weapons, uint32_t(-1), 8});
+        call(gf::weaponSelect, weapons, uint32_t(-1), 8);
     else if (int8_t(number) > 0)
-        call(WEAPON_SELECT, {weapons, number, 8});
+        call(gf::weaponSelect, weapons, number, 8);
     else
         return;
     set_in(26, 0);
@@ -183,23 +179,23 @@ void handler::tail() const
     }
     wwb16(W_48, std::min(add(wb16(W_48), ticks), 3000));
     const uint32_t flag = human ? 1 : 0;
-    call(WEAPON_FIRE_SPECIAL, {car, flag});
-    call(SPECIAL_TRIGGER, {car, flag});
+    call(gf::weapon_fire_special, car, flag);
+    call(gf::special_weapon_trigger, car, flag);
     const uint32_t index = human ? uint32_t(human_slot()) : uint32_t(int32_t(ai16(ai_field::INDEX)));
     const auto stop = [&] {
         if (human)
-            call(RUMBLE_STOP, {9, index});
+            call(gf::rumble_stop, 9, index);
         else
-            call(SOUND_LOOP_STOP, {9, index});
+            call(gf::sound_loop_stop, 9, index);
     };
     if (!in(IN_GUNS)) {
-        if (human && index != 0 && call(COUNTDOWN_STEP, {}) != 0)
+        if (human && index != 0 && call(gf::countdown_step) != 0)
             return;
         stop();
         return;
     }
     set_in(IN_GUNS, 0);
-    call(UPDATE_GUNS, {car, flag});
+    call(gf::UpdateGuns, car, flag);
     if (!ctl(CB_WRECKED) && !ctl(CB_FROZEN))
         return;
     stop();
@@ -231,31 +227,33 @@ void handler::boss() const
         int32_t t = 0;
         const uint32_t index = uint32_t(int32_t(ai16(INDEX)));
         if (behind)
-            call(TARGET_REAR, {index, 0, 0}, &t);
+            call_with(gf::weaponTargetRear, {.in = &t}, index, 0, 0);
         else
-            call(TARGET_FRONT, {index, 0, 0, 0}, &t);
-        const uint32_t o = uint32_t(call(AI_CAR_OBJECT, {index}));
+            call_with(gf::weaponTargetFront, {.in = &t}, index, 0, 0, 0);
+        const uint32_t o = uint32_t(call(gf::ai_car_object, index));
         int32_t launch[3] = {170, 0, (ai16(32) + gp_rd32(mem(), car + HEADING)) & 0xfff};
-        call(PROJ_FIRE, {uint32_t(gp_rd32(mem(), o + OBJECT_ID)), uint32_t(t), 0, 0, 5}, launch, p);
+        call_with(gf::proj_fire_morrowgast, {.in = launch, .out = p}, uint32_t(gp_rd32(mem(), o + OBJECT_ID)),
+                  uint32_t(t), 0, 0, 5);
     }
     const uint32_t claw = uint32_t(gp_rd32(mem(), cb->weapon_globals));
     for (uint32_t i = 0; i < 3; i++)
         gp_wr32(mem(), st + B_IDLE + 4 * i, gp_rd32(mem(), claw + CLAW_POS + 4 * i));
-    gp_wr32(mem(), st + B_REST, call(BOSS_DEFEATED, {uint32_t(gp_rd32(mem(), claw + CLAW_POS + 8))}) == 0 ? 240 : -24);
+    const uint32_t claw_y = uint32_t(gp_rd32(mem(), claw + CLAW_POS + 8));
+    gp_wr32(mem(), st + B_REST, call(gf::carsys_boss_defeated, claw_y) == 0 ? 240 : -24);
     const int32_t k = gp_rd16(mem(), ct + C_CLAW_TIMER);
     const auto sound = [&](uint32_t number, int32_t divisor) {
-        call(MUSIC_CALL0, {claw + CLAW_POS});
-        const uint32_t pan = uint32_t(call(GET_PAN, {}));
-        const uint32_t volume = uint32_t(int32_t(call(GET_VOLUME, {})) / divisor);
-        call(SOUND_PLAY, {number, volume, pan, 99});
+        call(gf::music_call0, claw + CLAW_POS);
+        const uint32_t pan = uint32_t(call(gf::get_c85058));
+        const uint32_t volume = uint32_t(int32_t(call(gf::get_c8500c)) / divisor);
+        call(gf::sound_play, number, volume, pan, 99);
     };
     if (k == gp_rd16(mem(), st + B_CLAW_WAIT) - 30)
         sound(61, 4);
     gp_wr16(mem(), ct + C_CLAW_TIMER, int16_t(k + 1));
     if (gp_rd16(mem(), st + B_CLAW_WAIT) < k && !ctl(CB_FROZEN)) {
-        const int32_t n = int32_t(call(NEAREST_PLAYER, {car + X, uint32_t(-1)}));
+        const int32_t n = int32_t(call(gf::ai_nearest_player, car + X, uint32_t(-1)));
         gp_wr16(mem(), st + B_VICTIM, int16_t(n));
-        const uint32_t victim_pos = uint32_t(call(HUMAN_GET, {uint32_t(n)})) + 1764;
+        const uint32_t victim_pos = uint32_t(call(gf::carsys_human_get, uint32_t(n))) + 1764;
         gp_wr32(mem(), st + B_VICTIM_POS, int32_t(victim_pos));
         const int32_t dist = largest_axis(sub(gp_rd32(mem(), car + X), gp_rd32(mem(), victim_pos)),
                                           sub(gp_rd32(mem(), car + Z), gp_rd32(mem(), victim_pos + 4)),
@@ -320,32 +318,32 @@ void handler::claw_step() const
                                           sub(pos(claw + CLAW_POS, 1), pos(victim, 1)),
                                           sub(pos(claw + CLAW_POS, 2), pos(victim, 2)));
         if (dist < 160) {
-            call(FX_EXPLOSION16, {claw + CLAW_POS, 0});
+            call(gf::fx_explosion16, claw + CLAW_POS, 0);
             gp_wr32(mem(), st + B_PUSH, sub(pos(claw + CLAW_POS, 0), pos(st + B_IDLE, 0)));
             gp_wr32(mem(), st + B_PUSH + 4, sub(pos(claw + CLAW_POS, 1), pos(st + B_IDLE, 1)));
             gp_wr32(mem(), st + B_PUSH + 8, 0);
             const uint32_t n = uint32_t(int32_t(gp_rd16(mem(), st + B_VICTIM)));
-            const uint32_t obj = uint32_t(call(HUMAN_OBJECT, {n}));
-            call(CAR_DAMAGE, {uint32_t(gp_rd32(mem(), obj + OBJECT_ID)), 7, st + B_PUSH, 0,
-                              uint32_t(int32_t(ai16(6)))});
+            const uint32_t obj = uint32_t(call(gf::carsys_human_object, n));
+            call(gf::car_damage, uint32_t(gp_rd32(mem(), obj + OBJECT_ID)), 7, st + B_PUSH, 0,
+                 uint32_t(int32_t(ai16(6))));
             const uint32_t vcar = victim - 1764;
             if (!gp_rd8(mem(), vcar + 180) && !gp_rd8(mem(), vcar + 168) && !gp_rd8(mem(), vcar + 187) &&
                 !gp_rd8(mem(), vcar + 189)) {
                 gp_wr8(mem(), vcar + 180, 1);
                 gp_wr16(mem(), vcar + 346, 0);
-                gp_wr32(mem(), vcar + 2188, int32_t(call(FX_FLAME5, {victim, 1})));
-                call(FX_SMOKE_A2, {victim, 0, 99});
-                call(FX_EXPLOSION12, {victim, 0});
-                call(SOUND_PLAY, {6, 0, 0, 99});
+                gp_wr32(mem(), vcar + 2188, int32_t(call(gf::fx_flame5, victim, 1)));
+                call(gf::fx_smoke_a2, victim, 0, 99);
+                call(gf::fx_explosion12, victim, 0);
+                call(gf::sound_play, 6, 0, 0, 99);
             }
             gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
         } else {
             int32_t hit[1] = {0};
-            const uint32_t rec = uint32_t(call(DPC_COLLIDE, {uint32_t(gp_rd32(mem(), claw + OBJECT_ID)), uint32_t(-1),
-                                                             claw + CLAW_POS, 0},
-                                               hit));
+            const uint32_t rec = uint32_t(call_with(gf::en3_dpc_collide_entry, {.in = hit},
+                                                    uint32_t(gp_rd32(mem(), claw + OBJECT_ID)), uint32_t(-1),
+                                                    claw + CLAW_POS, 0));
             if (rec != 0 && gp_rd32(mem(), rec) != 0) {
-                call(FX_EXPLOSION16, {claw + CLAW_POS, 0});
+                call(gf::fx_explosion16, claw + CLAW_POS, 0);
                 gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
             }
         }

@@ -2,6 +2,7 @@
 // car's weapon select, the refill and reload of the weapon block, the special
 // weapon and the guns; and the boss car's volleys and claw.
 #pragma once
+#include "game/guest/bridge_calls.h"
 #include "game/guest/regions.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ struct boss_callbacks {
     uint32_t state;           // the boss's volley and claw state
     uint32_t weapon_globals;  // claw object, reload time
     // Runs a game function by its row of boss_callees.
-    uint64_t (*call)(void* user, uint32_t function, int count, const uint32_t* words, void* in, void* out);
+    bridge_fn call;
     void* user;
 };
 

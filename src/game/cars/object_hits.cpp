@@ -19,17 +19,12 @@ namespace {
 
 using namespace gp6_call;
 
-uint32_t call_at(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
-{
-    return uint32_t(cb->call(cb->user, address, words.size() ? words.begin() : nullptr, int(words.size())));
-}
-
 template <uint32_t A, int... C, class... W>
     requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
 uint32_t call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
 {
-    (void)game_args(f, words...);
-    return call_at(cb, A, {uint32_t(words)...});
+    const auto w = game_args(f, words...);
+    return uint32_t(cb->call(cb->user, A, w.data(), w.count));
 }
 
 constexpr uint32_t MB_STEER = 0, MB_LAND = 2, MB_SETTLE = 4, MB_SPEED = 10, MB_ROLL = 18, MB_V = 24, MB_FWD = 26,
@@ -60,7 +55,10 @@ struct side {
     uint32_t position() const { return mb + car_motion::POSITION; }
     int32_t move(int axis) const { return g_s32(probes + 12 + 4 * uint32_t(axis)); }
     uint32_t wheel(int j) const { return probes + 24 + 72 * uint32_t(j); }
-    uint32_t body(const rt_callbacks* cb_) const { return call_at(cb_, human ? HUMAN_OBJECT : AI_OBJECT, {uint32_t(number)}); }
+    uint32_t body(const rt_callbacks* cb_) const
+    {
+        return human ? call(cb_, HUMAN_OBJECT, uint32_t(number)) : call(cb_, AI_OBJECT, uint32_t(number));
+    }
 };
 
 uint32_t free_contact(uint32_t cb)
@@ -219,7 +217,8 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
         return;
     }
     const bool other_human = g_rd8(outs) != 0;
-    const side other(call_at(cb, other_human ? HUMAN_GET : AI_GET, {g_rd32(outs + 4)}), other_human);
+    const uint32_t number = g_rd32(outs + 4);
+    const side other(other_human ? call(cb, HUMAN_GET, number) : call(cb, AI_GET, number), other_human);
     const bool front = i == 0 || i == 1 || i == 4;
     const int32_t own_fwd = g_s16(own.mb + MB_FWD);
 

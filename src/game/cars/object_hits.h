@@ -28,10 +28,10 @@ constexpr uint32_t RESULT = 440;     // byte: 1 when the hit slot is consumed
 // Game functions the hit calls.
 namespace gp6_call {
 constexpr auto FIND_BY_OBJECT = gf::carsys_find_by_object;
-constexpr uint32_t HUMAN_GET = 0x45afbc;
-constexpr uint32_t AI_GET = 0x45b080;
-constexpr uint32_t HUMAN_OBJECT = 0x45ae24;
-constexpr uint32_t AI_OBJECT = 0x45ae2c;
+constexpr auto HUMAN_GET = gf::carsys_human_get;
+constexpr auto AI_GET = gf::carsys_ai_get;
+constexpr auto HUMAN_OBJECT = gf::carsys_human_object;
+constexpr auto AI_OBJECT = gf::ai_car_object;
 constexpr auto OBJECT_ID = gf::carsys_object_id;
 constexpr auto DIFFICULTY = gf::carsys_ai_difficulty;
 constexpr auto FLAME = gf::fx_flame5;

@@ -40,10 +40,13 @@ struct frame {
         if (f)
             f(o->user, car);
     }
-    void step(uint32_t address, uint32_t a1, uint32_t a2 = 0) const
+    template <uint32_t A, int... C, class... W>
+        requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
+    void step(game_fn<A, C...> f, W... words) const
     {
+        const auto w = game_args(f, words...);
         if (o->step)
-            o->step(o->user, address, a1, a2);
+            o->step(o->user, A, w.data(), w.count);
     }
     void snapshot() const { step(car_step::SNAPSHOT, M, ctl); }
     void message() const

@@ -1,6 +1,8 @@
 // One frame of a human car: input, heading grip and drift, the physics
 // chain, falls out of the arena and the arena's two rewards.
 #pragma once
+#include "host/runtime/game_functions.h"
+
 #include <cstdint>
 
 typedef void (*car_op)(void* user, uint32_t car);
@@ -17,8 +19,8 @@ struct car_player_ops {
     // Host memory of size bytes at a guest address; null for 0 or outside the block.
     uint8_t* (*object)(void* user, uint32_t address, uint32_t size);
     // The car steps the frame runs directly (snapshot, orient, move...), by
-    // guest address with their two argument words.
-    void (*step)(void* user, uint32_t address, uint32_t a1, uint32_t a2);
+    // guest address with their argument words.
+    void (*step)(void* user, uint32_t address, const uint32_t* words, int count);
     void* user;
     uint8_t event_type;
     int32_t net;
@@ -28,13 +30,13 @@ struct car_player_ops {
 
 // The car steps reached through ops.step.
 namespace car_step {
-constexpr uint32_t STATS_DERIVE = 0x43a944;
-constexpr uint32_t SNAPSHOT = 0x418cf0;
-constexpr uint32_t HEADING_FOLLOW = 0x419168;
-constexpr uint32_t PROBE_LATCH = 0x4220b8;
-constexpr uint32_t ORIENT = 0x418450;
-constexpr uint32_t MOVE = 0x41858c;
-constexpr uint32_t SLIDE_CHECK = 0x418d38;
+constexpr auto STATS_DERIVE = gf::car_stats_derive;
+constexpr auto SNAPSHOT = gf::car_snapshot;
+constexpr auto HEADING_FOLLOW = gf::car_heading_follow;
+constexpr auto PROBE_LATCH = gf::car_probe_latch;
+constexpr auto ORIENT = gf::car_orient;
+constexpr auto MOVE = gf::car_move;
+constexpr auto SLIDE_CHECK = gf::car_slide_check;
 } // namespace car_step
 
 // The low corner of the arena's 64 by 64 heal square in an event type.

@@ -23,7 +23,7 @@ constexpr auto CAR_CLEAR_CONTROLS = gf::car_clear_controls;
 constexpr auto CAR_VALUE_NOP = gf::nop_45b3f8;
 constexpr auto CAR_VALUE_GET = gf::car_value_get;
 constexpr auto HUMAN_OBJECT = gf::carsys_human_object;
-constexpr uint32_t AI_OBJECT = 0x45ae2c;
+constexpr auto AI_OBJECT = gf::ai_car_object;
 constexpr auto LIGHT_GET_ENV = gf::lightGetEnv;
 constexpr auto HUD_MSG_RESET = gf::hud_msg_reset;
 constexpr auto WEAPON_OBJECTS_DETACH = gf::weaponObjectsDetach;
@@ -43,17 +43,12 @@ constexpr auto CRT_RAND = gf::crt_rand;
 constexpr int32_t WATER_ZONE = 7;       // of event type 5
 constexpr uint32_t KIND_FIRE = 2, KIND_WATER = 3, KIND_SINK = 4;
 
-uint32_t call_at(const rt_callbacks* cb, uint32_t address, std::initializer_list<uint32_t> words = {})
-{
-    return uint32_t(cb->call(cb->user, address, words.size() ? words.begin() : nullptr, int(words.size())));
-}
-
 template <uint32_t A, int... C, class... W>
     requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
 uint32_t call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
 {
-    (void)game_args(f, words...);
-    return call_at(cb, A, {uint32_t(words)...});
+    const auto w = game_args(f, words...);
+    return uint32_t(cb->call(cb->user, A, w.data(), w.count));
 }
 
 void round_reset(const rt_callbacks* cb)
@@ -144,7 +139,7 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
     const int32_t type = g_rd16(car + car_type_at(human));
     const bool bright = human ? g_s32(c.S + car_stats::TOP_UP) != 0 : (type != 224 && g_rd8(car + 56));
     const uint32_t id = uint32_t(g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX)));
-    const uint32_t body = call_at(cb, human ? HUMAN_OBJECT : AI_OBJECT, {id});
+    const uint32_t body = human ? call(cb, HUMAN_OBJECT, id) : call(cb, AI_OBJECT, id);
     const uint32_t position = c.M + car_motion::POSITION;
     const uint32_t health = c.S + car_stats::HEALTH;
     const uint32_t speed = c.M + 10;

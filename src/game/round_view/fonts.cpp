@@ -1,5 +1,7 @@
 #include "game/round_view/fonts.h"
 
+#include "host/runtime/game_functions.h"
+
 #include <cstring>
 
 namespace
@@ -169,8 +171,6 @@ int32_t font_sprite_print_centered(const font_record* font, const font_pen* pen,
 namespace
 {
 
-constexpr uint32_t LOAD_4BIT_CLUT = 0x4960bc;
-constexpr uint32_t RGB_TO_16 = 0x496590;
 constexpr uint32_t TABLE_PINK = 0x4e6c60, TABLE_SCORE = 0x4e7206, TABLE_SPEED = 0x4e6ffc, TABLE_SMALL = 0x4e6e2e,
                    TABLE_LAST = 0x4e7038;
 constexpr uint32_t GLYPH_TABLES[FONT_COUNT] = {TABLE_PINK,  TABLE_PINK, TABLE_SCORE, TABLE_SCORE,
@@ -206,6 +206,14 @@ rgb palette_colour(uint32_t i)
     }
 }
 
+// A declared game function of three words through the record's call.
+template <uint32_t A, int... C>
+uint64_t call3(const font_env* env, game_fn<A, C...> f, uint32_t a, uint32_t b, uint32_t c)
+{
+    const auto w = game_args(f, a, b, c);
+    return env->call3(env->user, A, w.w[0], w.w[1], w.w[2]);
+}
+
 void put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
 uint32_t get32(const uint8_t* p)
 {
@@ -229,8 +237,8 @@ uint32_t gp4_font_init(const font_env* env)
         const uint32_t image = env->images[f];
         uint8_t* img = static_cast<uint8_t*>(env->mem(env->user, image, IMG_SIZE));
         if (!get32(img + IMG_LOADED)) {
-            const uint32_t clut = uint32_t(env->call3(env->user, LOAD_4BIT_CLUT, get32(img + IMG_PICTURE),
-                                                      image + IMG_CLUT_A, image + IMG_CLUT_B));
+            const uint32_t clut =
+                uint32_t(call3(env, gf::Load4BitClut, get32(img + IMG_PICTURE), image + IMG_CLUT_A, image + IMG_CLUT_B));
             put32(img + IMG_CLUT, clut);
             put32(img + IMG_LOADED, 1);
         }
@@ -256,7 +264,7 @@ uint32_t gp4_font_init(const font_env* env)
     uint32_t last = 0;
     for (uint32_t i = 0; i < FONT_COLOURS; i++) {
         const rgb c = palette_colour(i);
-        last = uint32_t(env->call3(env->user, RGB_TO_16, c.r, c.g, c.b));
+        last = uint32_t(call3(env, gf::gpu_rgb_to_16, c.r, c.g, c.b));
         put16(b + FB_COLOURS + 2 * i, int32_t(last));
     }
     return last;

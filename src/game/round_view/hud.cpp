@@ -1,20 +1,13 @@
 #include "game/round_view/hud.h"
 
+#include "host/runtime/game_functions.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
 namespace
 {
-
-// Game functions the HUD calls, each through the call bridge.
-constexpr uint32_t IS_SINGLEPLAYER = 0x45c348, PAUSE_OPEN = 0x46be2c, HW3D_FLAG = 0x4958ac, SCREEN_SIZE = 0x4938a4,
-                   HUMAN_GET = 0x45afbc, RADAR_DRAW = 0x4361d4, ALIVE_COUNT = 0x45bab8, PALETTE_MODE = 0x452d28,
-                   PRINT_XY = 0x452204, COLOUR_BYTE_SET = 0x452d48, NEAREST = 0x429f7c, TYPE_INDEX = 0x45bb20,
-                   HUD_COLOR = 0x436120, ADD_PRIM = 0x4967f4, NET_MULTI = 0x4632b0, GAME_TYPE = 0x474500,
-                   GAME_MODE = 0x474510, PRINT_TEXT = 0x451a5c, PRINT_NUMBER = 0x496dcc, DISPLAY_SPEED = 0x45aee8,
-                   SCORE_DRAW = 0x437134, COUNTER_TAKE = 0x44eee4, FRAME_FPS = 0x4931dc, SCREEN_HEIGHT = 0x4958e4,
-                   SCREEN_WIDTH = 0x4958d8, TIME_GET_TIME = 0xc90640;
 
 // Human and computer car record fields.
 constexpr uint32_t HUMAN_TYPE = 144, HUMAN_STATS = 312, AI_TYPE = 48, AI_STATS = 1260, STATS_HEALTH = 160,
@@ -60,9 +53,13 @@ struct hud {
     }
     void wr32(uint32_t a, int32_t v) const { memcpy(at(a, 4), &v, 4); }
 
-    uint32_t call(uint32_t fn, std::initializer_list<uint32_t> words, void* in = nullptr, void* out = nullptr) const
+    template <class F, class... W> uint32_t call(F f, W... words) const
     {
-        return uint32_t(env->call(env->user, fn, int(words.size()), words.begin(), in, out));
+        return uint32_t(bridge_run(env->call, env->user, f, {}, words...));
+    }
+    template <class F, class... W> uint32_t call_with(F f, bridge_buffers buffers, W... words) const
+    {
+        return uint32_t(bridge_run(env->call, env->user, f, buffers, words...));
     }
 
     int16_t x(int k) const { return rd16(HUD_ANCHORS + HUD_ANCHOR_SIZE * uint32_t(k) + 16); }
@@ -70,7 +67,7 @@ struct hud {
     uint32_t print_word() const { return uint32_t(rd32(HUD_PRINT_WORD)); }
     bool radar_on() const { return rd8(HUD_RADAR_TOGGLES + view) != 0; }
 
-    void draw(uint32_t packet) const { call(ADD_PRIM, {packet}); }
+    void draw(uint32_t packet) const { call(gf::AddPrim, packet); }
     void semi(uint32_t packet) const { wr8(packet + 7, rd8(packet + 7) | SEMI_TRANSPARENT); }
     void colour(uint32_t packet, rgb c) const
     {
@@ -92,7 +89,7 @@ struct hud {
     }
     void number(int32_t value, uint32_t first_sprite) const
     {
-        call(PRINT_NUMBER, {uint32_t(value), first_sprite, panel + HP_DIGIT_GLYPHS});
+        call(gf::fontSpritePrintCenteredXY, uint32_t(value), first_sprite, panel + HP_DIGIT_GLYPHS);
     }
 };
 
@@ -126,7 +123,7 @@ void recompute_anchors(const hud& h, int32_t width, int32_t height)
 void messages(const hud& h)
 {
     const uint32_t m = HUD_MESSAGE;
-    if (h.call(ALIVE_COUNT, {}) == 0) {
+    if (h.call(gf::cars_alive_count) == 0) {
         h.wr32(m + MSG_SHOWN_PRIORITY, 0);
         h.wr32(m + MSG_QUEUED, 0);
         h.wr32(m + MSG_SHOWN, 0);
@@ -138,21 +135,21 @@ void messages(const hud& h)
         h.wr32(m + MSG_SHOWN_PRIORITY, h.rd32(m + MSG_QUEUED_PRIORITY));
         h.wr32(m + MSG_TIMER, MESSAGE_TIME);
         if (h.rd32(m + MSG_SHOWN) == 0) {
-            h.wr32(m + MSG_SHOWN, int32_t(h.call(ALIVE_COUNT, {})));
+            h.wr32(m + MSG_SHOWN, int32_t(h.call(gf::cars_alive_count)));
             h.wr32(m + MSG_SHOWN_PRIORITY, QUEUED_PRIORITY);
         }
-        h.wr32(m + MSG_QUEUED, int32_t(h.call(ALIVE_COUNT, {})));
+        h.wr32(m + MSG_QUEUED, int32_t(h.call(gf::cars_alive_count)));
         h.wr32(m + MSG_QUEUED_PRIORITY, QUEUED_PRIORITY);
     }
-    h.call(PALETTE_MODE, {2, 36, 150, 36});
+    h.call(gf::game_set_palette_mode, 2, 36, 150, 36);
     const uint32_t text = uint32_t(h.rd32(HUD_MESSAGE_TEXTS + 4 * uint32_t(h.rd32(m + MSG_SHOWN))));
-    h.call(PRINT_XY, {2, uint32_t(h.x(4)), uint32_t(h.y(4)), MESSAGE_A, MESSAGE_B, text, h.print_word()});
+    h.call(gf::font_sprite_print_xy, 2, uint32_t(h.x(4)), uint32_t(h.y(4)), MESSAGE_A, MESSAGE_B, text, h.print_word());
 }
 
 void target(const hud& h, bool hw)
 {
     uint8_t human = 0;
-    const uint32_t g = h.call(NEAREST, {h.view, 0}, &human);
+    const uint32_t g = h.call_with(gf::car_nearest_to_human, {.in = &human}, h.view, 0);
     if (!g)
         return;
     const uint16_t type = uint16_t(h.rd16(g + (human ? HUMAN_TYPE : AI_TYPE)));
@@ -170,7 +167,7 @@ void target(const hud& h, bool hw)
         const int32_t length = bar_length(p, 90);
         h.wr16(bar + 12, h.rd16(bar + 8) + length);
         h.wr16(bar + 20, h.rd16(bar + 16) + length);
-        h.call(HUD_COLOR, {uint32_t(level_of(p)), bar});
+        h.call(gf::hud_color, uint32_t(level_of(p)), bar);
         h.semi(bar);
         const int32_t top = h.rd16(bar + 10);
         auto rows_at = [&](int32_t t) {
@@ -203,7 +200,7 @@ void own_health(const hud& h, uint32_t car, bool hw)
     const int32_t length = bar_length(p, 70);
     const uint32_t bar = h.panel + HP_HEALTH_BAR, frame = h.panel + HP_HEALTH_FRAME;
     h.quad(bar, x1, y1, x1 + length, y1 + 10);
-    h.call(HUD_COLOR, {uint32_t(level_of(p)), bar});
+    h.call(gf::hud_color, uint32_t(level_of(p)), bar);
     h.semi(bar);
     h.quad(frame, x1 - 1, y1 - 1, x1 + 71, y1 + 11);
     h.draw(hw ? frame : bar);
@@ -212,16 +209,16 @@ void own_health(const hud& h, uint32_t car, bool hw)
 
 void mode_digit(const hud& h)
 {
-    if (h.call(NET_MULTI, {}) != 0)
+    if (h.call(gf::net_is_multiplayer) != 0)
         return;
-    const uint32_t type = h.call(GAME_TYPE, {});
+    const uint32_t type = h.call(gf::game_get_type);
     uint8_t digit = '0';
     if (type != 3 && type != 4) {
-        const int32_t m = int32_t(h.call(GAME_MODE, {h.view}));
+        const int32_t m = int32_t(h.call(gf::game_get_mode, h.view));
         digit = m >= 1 && m <= 5 ? uint8_t('0' + m - 1) : '2';
     }
     h.wr8(MODE_DIGIT, digit);
-    h.call(PRINT_TEXT, {2, uint32_t(h.x(4)), uint32_t(h.y(4) - 30), MODE_TEXT});
+    h.call(gf::carsys_fx_451a5c, 2, uint32_t(h.x(4)), uint32_t(h.y(4) - 30), MODE_TEXT);
 }
 
 void energy(const hud& h, uint32_t car, bool hw)
@@ -235,7 +232,7 @@ void energy(const hud& h, uint32_t car, bool hw)
     const uint32_t bar = h.panel + HP_ENERGY_BAR, frame = h.panel + HP_ENERGY_FRAME;
     h.quad(bar, x9, y9 + d, x9 + length, y9 + d + 5);
     h.quad(frame, x9 - 1, y9 + d - 1, x9 + 47, y9 + d + 6);
-    h.call(HUD_COLOR, {uint32_t(level), bar});
+    h.call(gf::hud_color, uint32_t(level), bar);
     if (hw) {
         h.semi(bar);
         h.semi(frame);
@@ -276,7 +273,7 @@ void weapon_rows(const hud& h, uint32_t car, bool hw)
         memcpy(mark + 8, corners, sizeof corners);
         const bool is_selected = i == selected;
         if (hw && is_selected)
-            h.call(ADD_PRIM, {0}, mark);
+            h.call_with(gf::AddPrim, {.in = mark}, 0);
         const uint32_t icon = h.panel + HP_ROW_ICONS + 24 * i;
         h.place(icon, x7, y7 + row + 1);
         h.colour(icon, WHITE);
@@ -294,7 +291,7 @@ void weapon_rows(const hud& h, uint32_t car, bool hw)
         }
         h.number(count, start);
         if (!hw && is_selected)
-            h.call(ADD_PRIM, {0}, mark);
+            h.call_with(gf::AddPrim, {.in = mark}, 0);
     }
     if (!hw) {
         h.draw(box);
@@ -355,7 +352,7 @@ void special(const hud& h, uint32_t car)
 
 void speed(const hud& h)
 {
-    int32_t v = int32_t(h.call(DISPLAY_SPEED, {h.view}));
+    int32_t v = int32_t(h.call(gf::carsys_display_speed, h.view));
     v = v < 0 ? int32_t(0u - uint32_t(v)) : v;
     char text[4];
     memcpy(text, h.at(SPEED_TEMPLATE, 4), 4);
@@ -365,38 +362,39 @@ void speed(const hud& h)
         text[1] = char('0' + u / 10 % 10);
     if (v >= 100)
         text[0] = char('0' + u / 100 % 10);
-    h.call(PALETTE_MODE, {4, 36, 150, 36});
-    h.call(PRINT_XY,
-           {4, uint32_t(h.x(11)), uint32_t(h.y(11)), h.panel + HP_SPEED_A, h.panel + HP_SPEED_B, 0, h.print_word()},
-           text);
-    h.call(COLOUR_BYTE_SET, {4});
+    h.call(gf::game_set_palette_mode, 4, 36, 150, 36);
+    h.call_with(gf::font_sprite_print_xy, {.in = text}, 4, uint32_t(h.x(11)), uint32_t(h.y(11)), h.panel + HP_SPEED_A,
+                h.panel + HP_SPEED_B, 0, h.print_word());
+    h.call(gf::fontColorByteSet, 4);
 }
 
 void score(const hud& h)
 {
-    if (h.call(NET_MULTI, {}) != 0 && h.rd8(HUD_SCORE_LATCH) == 0) {
+    if (h.call(gf::net_is_multiplayer) != 0 && h.rd8(HUD_SCORE_LATCH) == 0) {
         h.wr8(HUD_SCORE_MODE, 1);
         h.wr8(HUD_SCORE_LATCH, 1);
     }
     if (h.rd8(HUD_SCORE_MODE))
-        h.call(SCORE_DRAW, {});
+        h.call(gf::score_overlay_draw);
 }
 
 void frame_rate(const hud& h)
 {
-    if (!h.call(COUNTER_TAKE, {21}))
+    if (!h.call(gf::pickupCounterTake, 21))
         return;
-    const uint32_t now = h.call(TIME_GET_TIME, {});
+    const uint32_t now = h.call(gf::WINMM_dll_timeGetTime);
     h.wr32(FPS_NOW, int32_t(now));
     const uint32_t last = uint32_t(h.rd32(FPS_LAST));
     if (now < last || now - last > 999) {
         h.wr32(FPS_LAST, int32_t(now));
-        const int32_t r = int32_t(h.call(FRAME_FPS, {}));
+        const int32_t r = int32_t(h.call(gf::en2_frame_get_fps));
         h.wr8(FPS_TEXT, uint8_t('0' + r / 10));
         h.wr8(FPS_TEXT + 1, uint8_t('0' + r % 10));
     }
-    const int32_t width = int32_t(h.call(SCREEN_WIDTH, {})), height = int32_t(h.call(SCREEN_HEIGHT, {}));
-    h.call(PRINT_XY, {2, uint32_t(width - 100), uint32_t(height - 40), FPS_A, FPS_B, FPS_TEXT, h.print_word()});
+    const int32_t width = int32_t(h.call(gf::en2_screen_get_width));
+    const int32_t height = int32_t(h.call(gf::en2_screen_get_height));
+    h.call(gf::font_sprite_print_xy, 2, uint32_t(width - 100), uint32_t(height - 40), FPS_A, FPS_B, FPS_TEXT,
+           h.print_word());
 }
 
 } // namespace
@@ -404,12 +402,13 @@ void frame_rate(const hud& h)
 void target_name(const hud_env* env, uint32_t view, uint16_t car_type, uint32_t text_a, uint32_t text_b)
 {
     const hud h{env, view, HUD_PANELS + HUD_PANEL_SIZE * view};
-    h.call(PALETTE_MODE, {2, 36, 150, 36});
-    const uint32_t index = h.call(TYPE_INDEX, {car_type});
+    h.call(gf::game_set_palette_mode, 2, 36, 150, 36);
+    const uint32_t index = h.call(gf::car_type_index, car_type);
     const uint32_t name = uint32_t(h.rd32(HUD_CAR_NAMES + 4 * index));
     const int32_t lift = h.radar_on() ? 0 : RADAR_LIFT;
-    h.call(PRINT_XY, {2, uint32_t(h.x(3)), uint32_t(h.y(3) - lift), text_a, text_b, name, h.print_word()});
-    h.call(PALETTE_MODE, {2});
+    h.call(gf::font_sprite_print_xy, 2, uint32_t(h.x(3)), uint32_t(h.y(3) - lift), text_a, text_b, name,
+           h.print_word());
+    h.call(gf::game_set_palette_mode, 2);
 }
 
 void gp4_hud_draw(const hud_env* env, uint32_t view)
@@ -418,17 +417,17 @@ void gp4_hud_draw(const hud_env* env, uint32_t view)
     if (view > 1)
         return;
     const hud h{env, view, HUD_PANELS + HUD_PANEL_SIZE * view};
-    if (uint8_t(h.call(IS_SINGLEPLAYER, {})) != 0 || h.call(PAUSE_OPEN, {}) != 0)
+    if (uint8_t(h.call(gf::is_singleplayer)) != 0 || h.call(gf::rt_get_510dc4) != 0)
         return;
-    const bool hw = h.call(HW3D_FLAG, {}) != 0;
+    const bool hw = h.call(gf::en2_hw3d_flag) != 0;
     int32_t width = 0, height = 0;
-    h.call(SCREEN_SIZE, {0, 0}, &width, &height);
+    h.call_with(gf::view_get_screen_size, {.in = &width, .out = &height}, 0, 0);
     if (width != h.rd32(HUD_SCREEN_W) || height != h.rd32(HUD_SCREEN_H))
         recompute_anchors(h, width, height);
-    const uint32_t car = h.call(HUMAN_GET, {view});
+    const uint32_t car = h.call(gf::carsys_human_get, view);
     if (h.rd8(HUD_FLAGS + view)) {
         if (h.radar_on())
-            h.call(RADAR_DRAW, {h.print_word(), view});
+            h.call(gf::radar_draw, h.print_word(), view);
         messages(h);
         target(h, hw);
     }

@@ -3,11 +3,13 @@
 // each a packet of the view's panel block handed to AddPrim, which paints at
 // once: the order of the AddPrim calls is the order on screen.
 #pragma once
+#include "game/guest/bridge_calls.h"
+
 #include <cstdint>
 
 struct hud_env {
     void* (*mem)(void* user, uint32_t address, uint32_t width);
-    uint64_t (*call)(void* user, uint32_t function, int count, const uint32_t* words, void* in, void* out);
+    bridge_fn call;
     void* user;
 };
 

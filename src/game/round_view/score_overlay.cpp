@@ -1,14 +1,12 @@
 #include "game/round_view/score_overlay.h"
 
+#include "host/runtime/game_functions.h"
+
 #include <cstring>
 
 namespace
 {
 
-constexpr uint32_t SCREEN_WIDTH = 0x4958d8, NET_MULTI = 0x4632b0, AI_COUNT = 0x45b078, AI_GET = 0x45b080,
-                   TYPE_INDEX = 0x45bb20, GAME_TYPE = 0x474500, PLAYER_COUNT = 0x4632c8, PLAYER_SLOT = 0x464cdc,
-                   PLAYER_NAME = 0x4632e0, COUNTER_D4 = 0x45b9c4, COUNTER_B4 = 0x45b9cc, TABLE_11C = 0x4986dc,
-                   CAR_DISPLAY_NAME = 0x474d68;
 constexpr uint32_t GAME_SETUP = 0x624ea8, CAR_NAMES = 0x4e6870;
 constexpr uint32_t TEXT_ELLIPSIS = 0x4e0004, TEXT_SCORES = 0x4e0008, TEXT_HEAD7_A = 0x4e000f, TEXT_HEAD7_B = 0x4e0011,
                    TEXT_HEAD_A = 0x4e0013, TEXT_HEAD_B = 0x4e0015, TEXT_ELLIPSIS2 = 0x4e0017, TEXT_NAMES = 0x4e001b,
@@ -20,7 +18,14 @@ constexpr uint32_t RESULTS = 8, RESULT_SIZE = 12;
 struct score {
     const score_env* env;
 
-    uint32_t call(uint32_t fn, uint32_t a = 0, uint32_t b = 0) const { return env->call(env->user, fn, a, b); }
+    // The overlay's call hands its binding two words; a function taking fewer reads the rest as 0.
+    template <uint32_t A, int... C, class... W>
+        requires(sizeof...(W) <= 2)
+    uint32_t call(game_fn<A, C...> f, W... words) const
+    {
+        const auto w = game_args(f, words...);
+        return env->call(env->user, A, w.count > 0 ? w.w[0] : 0, w.count > 1 ? w.w[1] : 0);
+    }
     const uint8_t* at(uint32_t a, uint32_t width) const
     {
         return static_cast<const uint8_t*>(env->mem(env->user, a, width));
@@ -77,14 +82,14 @@ void computer_cars(const score& s, int32_t w)
 {
     if (*s.env->mode > 1)
         *s.env->mode = 0;
-    const int32_t cars = int32_t(s.call(AI_COUNT));
+    const int32_t cars = int32_t(s.call(gf::carsys_ai_count));
     for (int32_t i = 0; i < cars; i++) {
-        const uint32_t car = s.call(AI_GET, uint32_t(i));
+        const uint32_t car = s.call(gf::carsys_ai_get, uint32_t(i));
         if (!car || s.rd32(s.at(car + AI_HEALTH, 4)) <= 0)
             continue;
         uint16_t type;
         memcpy(&type, s.at(car + AI_TYPE, 2), 2);
-        const uint32_t index = s.call(TYPE_INDEX, type);
+        const uint32_t index = s.call(gf::car_type_index, type);
         const uint32_t name = uint32_t(s.rd32(s.at(CAR_NAMES + 4 * index, 4)));
         s.draw_guest(TITLE_FONT, w - 100, 15 + 11 * i, name);
     }
@@ -95,17 +100,17 @@ void scores(const score& s, int32_t w)
     const int32_t e = s.width_guest(TEXT_ELLIPSIS);
     const int32_t x0 = w + (w * 100) / -320 - 8, column = w * 100 / 640;
     s.draw_guest(TITLE_FONT, x0, 15, TEXT_SCORES);
-    const bool counters = s.call(GAME_TYPE) == EVENT_COUNTERS;
+    const bool counters = s.call(gf::game_get_type) == EVENT_COUNTERS;
     s.draw_guest(TITLE_FONT, w - 46, 15, counters ? TEXT_HEAD7_A : TEXT_HEAD_A);
     s.draw_guest(TITLE_FONT, w - 24, 15, counters ? TEXT_HEAD7_B : TEXT_HEAD_B);
-    const int32_t players = int32_t(s.call(PLAYER_COUNT));
+    const int32_t players = int32_t(s.call(gf::session_player_count));
     for (int32_t i = 0; i < players; i++) {
         const int32_t y = 26 + 11 * i;
-        const uint32_t slot = s.call(PLAYER_SLOT, uint32_t(i));
+        const uint32_t slot = s.call(gf::player_slot, uint32_t(i));
         int32_t first = 0, second = 0;
         if (counters) {
-            first = int32_t(s.call(COUNTER_D4, slot));
-            second = int32_t(s.call(COUNTER_B4, slot));
+            first = int32_t(s.call(gf::counter_50e0d4_get, slot));
+            second = int32_t(s.call(gf::counter_50e0b4_get, slot));
         } else if (slot < RESULTS) {
             // A slot beyond the results table has no scores.
             first = s.rd32(s.env->results + RESULT_SIZE * slot + 4);
@@ -113,7 +118,7 @@ void scores(const score& s, int32_t w)
         }
         s.value(first, w - 16, y);
         s.value(second, w - 36, y);
-        s.cut_draw(s.call(PLAYER_NAME, uint32_t(i)), column, e, x0, y);
+        s.cut_draw(s.call(gf::session_call_498634, uint32_t(i)), column, e, x0, y);
     }
 }
 
@@ -128,12 +133,12 @@ void names_and_cars(const score& s, int32_t w)
     s.draw_guest(TITLE_FONT, x0, 15, TEXT_NAMES);
     length /= 2;
     s.draw_guest(TITLE_FONT, x0 + length, 15, TEXT_CARS);
-    const int32_t players = int32_t(s.call(PLAYER_COUNT));
+    const int32_t players = int32_t(s.call(gf::session_player_count));
     for (int32_t i = 0; i < players; i++) {
         const int32_t y = 26 + 11 * i;
-        s.cut_draw(s.call(PLAYER_NAME, uint32_t(i)), length, e, x0, y);
-        const uint32_t car = uint8_t(s.call(TABLE_11C, *s.env->player_list, uint32_t(i)));
-        s.cut_draw(s.call(CAR_DISPLAY_NAME, GAME_SETUP, car), length, e, x0 + length, y);
+        s.cut_draw(s.call(gf::session_call_498634, uint32_t(i)), length, e, x0, y);
+        const uint32_t car = uint8_t(s.call(gf::table_get_11c, *s.env->player_list, uint32_t(i)));
+        s.cut_draw(s.call(gf::carDisplayName, GAME_SETUP, car), length, e, x0 + length, y);
     }
 }
 
@@ -168,8 +173,8 @@ void score_cut(const score_env* env, char* text, int32_t max, int32_t e)
 void gp4_score_draw(const score_env* env)
 {
     const score s{env};
-    const int32_t w = int32_t(s.call(SCREEN_WIDTH));
-    if (s.call(NET_MULTI) == 0)
+    const int32_t w = int32_t(s.call(gf::en2_screen_get_width));
+    if (s.call(gf::net_is_multiplayer) == 0)
         computer_cars(s, w);
     else if (*env->mode == 1)
         scores(s, w);

@@ -30,7 +30,7 @@ void setup(void*, uint32_t, uint32_t type) { rec("14:" + std::to_string(type)); 
 void message(void*, int32_t m) { rec("15:" + std::to_string(m)); }
 void freeze(void*, uint32_t type, int32_t state) { rec("16:" + std::to_string(type) + "," + std::to_string(state)); }
 uint8_t* object(void*, uint32_t a, uint32_t size) { return a ? g_span(a, size).data() : nullptr; }
-void step(void*, uint32_t address, uint32_t, uint32_t)
+void step(void*, uint32_t address, const uint32_t*, int)
 {
     const char* names[] = {"derive", "snapshot", "follow", "latch", "orient", "move", "slide"};
     const uint32_t at[] = {car_step::STATS_DERIVE, car_step::SNAPSHOT, car_step::HEADING_FOLLOW, car_step::PROBE_LATCH,
@@ -204,7 +204,7 @@ TEST_F(PlayerFrameBinding, TheBoundFrameCallsItsSlotsWithTheCarAndIsHuman)
     rt_call(0x415f00, w, 1);
     ASSERT_GE(log.lines.size(), 4u);
     EXPECT_EQ(log.lines[0], "4632b0()");
-    EXPECT_EQ(log.lines[1], kit::call_line("43a944", {S, 0}));
+    EXPECT_EQ(log.lines[1], kit::call_line("43a944", {S}));
     EXPECT_EQ(log.lines[2], kit::call_line("4168e4", {CAR, 1}));
     EXPECT_EQ(log.lines[3], kit::call_line("418cf0", {M, CTL}));
 }
