@@ -115,6 +115,9 @@ const struct {
     {0x497390, 0, 1},   // en9_textures_load: the car models' loader passes the first page registered, not read
     {0x4b3d80, 2, 3},   // pf3_ddraw_init: the session run passes (display, 1, 7) and (display, 0, 16); two are read
     {0x493694, 0, 1},   // en2_timer_check_timeout: reads nothing; the timed scene wait passes its argument word
+    {0x4acd80, 1, 2},   // en2_node_list_free: the session's free passes (list, 0); reads the list only
+    {0x4ab9d0, 1, 2},   // en7_net_session_destroy: as the node list's free
+    {0x4984e0, 1, 2},   // en2_obj_free_slots: as the node list's free
 };
 
 // The listed difference of a count, or -1.
