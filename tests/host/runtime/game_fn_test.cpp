@@ -118,6 +118,7 @@ const struct {
     {0x4acd80, 1, 2},   // en2_node_list_free: the session's free passes (list, 0); reads the list only
     {0x4ab9d0, 1, 2},   // en7_net_session_destroy: as the node list's free
     {0x4984e0, 1, 2},   // en2_obj_free_slots: as the node list's free
+    {0x4bb1b0, 1, 4},   // pf2_sound_bank_construct: constructors hand on their words; one is read
 };
 
 // The listed difference of a count, or -1.
