@@ -6,20 +6,12 @@
 #include "game/engine/tim.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_files.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr uint32_t HW3D_FLAG = 0x4958ac;      // en2_hw3d_flag
-constexpr uint32_t PIXEL_MODE = 0x496284;     // en2_get_a2dba5_byte: 1 for RGB565
-constexpr uint32_t TEX_PAGES_FREE = 0x4b270c; // pf4_tex_pages_free
-
-uint32_t guest_call(uint32_t address)
-{
-    return uint32_t(rt_call(address, nullptr, 0));
-}
 
 tpc_table table;
 
@@ -28,9 +20,10 @@ uint64_t b_tpc_register(const uint32_t* w, int n)
     const uint32_t container = rt_arg(w, n, 0) & GUEST_MASK;
     const int append = n >= 2 && rt_arg(w, n, 1) != 0;
     if (!append)
-        guest_call(TEX_PAGES_FREE);
-    // Only the software road draws from the tables, and it wants them in its pixel format.
-    const int convert = guest_call(HW3D_FLAG) == 0 && guest_call(PIXEL_MODE) == 1;
+        game_call(gf::pf4_tex_pages_free);
+    // Only the software road draws from the tables, and it wants them in its pixel format
+    // (pixel mode 1 is RGB565).
+    const int convert = game_call(gf::en2_hw3d_flag) == 0 && game_call(gf::en2_get_a2dba5_byte) == 1;
     g_read(EN_TEXTURE_HEADER, table.header, sizeof table.header);
     g_read(EN_TEXTURE_PAGES, table.entry, sizeof table.entry);
     // The game goes on with whatever lies there; a file that does not hold
@@ -57,7 +50,7 @@ uint64_t b_tim_parse_headers(const uint32_t* w, int n)
 
 uint64_t b_tim_convert_pixels(const uint32_t* w, int n)
 {
-    const uint32_t mode = guest_call(PIXEL_MODE);
+    const uint32_t mode = game_call(gf::en2_get_a2dba5_byte);
     const int32_t count = int32_t(rt_arg(w, n, 1));
     if (n < 2 || count <= 0)
         return 0;

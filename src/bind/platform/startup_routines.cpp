@@ -6,12 +6,15 @@
 #include "game/platform/network_session.h"
 #include "game/platform/runtime.h"
 #include "game/platform/startup.h"
+#include "host/runtime/game_functions.h"
 
 namespace {
 
-constexpr uint32_t WIDGET_DESTROY = 0x4a3ff4, WINDOW_OBJ_DESTROY = 0x4a6b10, WIDGET_BASE = 0x4a3fa0;
+constexpr auto WIDGET_DESTROY = gf::en4_widget_destroy;
+constexpr auto WINDOW_OBJ_DESTROY = gf::en4_window_obj_destroy;
+constexpr auto WIDGET_BASE = gf::en2_widget_base_create;
 
-template <uint32_t BODY, uint32_t DESCRIPTOR>
+template <auto BODY, uint32_t DESCRIPTOR>
 uint32_t dtor(const rt_callbacks* cb, uint32_t t, uint32_t flags)
 {
     return pf7_deleting_dtor(cb, t, flags, BODY, DESCRIPTOR);
@@ -25,7 +28,7 @@ uint32_t returns(const rt_callbacks*)
 
 uint32_t self(const rt_callbacks*, uint32_t t) { return t; }
 
-template <uint32_t BASE, uint32_t AT, uint32_t TABLE>
+template <auto BASE, uint32_t AT, uint32_t TABLE>
 uint32_t on_base(const rt_callbacks* cb, uint32_t t, uint32_t a, uint32_t b, uint32_t c)
 {
     const uint32_t w[4] = {t, a, b, c};
@@ -57,7 +60,7 @@ RT_BIND_TABLE(unlisted)
     rt_bind(0x462f60, bind::gen<returns<0x462d90>>, "unlisted_00462f60");
     rt_bind(0x462f80, bind::gen<self>, "unlisted_00462f80");
     rt_bind(0x462f90, bind::gen<pf7_00462f90>, "unlisted_00462f90");
-    rt_bind(0x462fa0, bind::gen<on_base<0x4a2e60, 48, 0x4e50d8>>, "unlisted_00462fa0");
+    rt_bind(0x462fa0, bind::gen<on_base<gf::obj_reset_a, 48, 0x4e50d8>>, "unlisted_00462fa0");
     rt_bind(0x462fd0, bind::gen<on_base<WIDGET_BASE, 52, 0x4e50fc>>, "unlisted_00462fd0");
     rt_bind(0x462ff0, bind::gen<returns<2>>, "unlisted_00462ff0");
     rt_bind(0x463000, bind::gen<returns<0>>, "unlisted_00463000");
@@ -101,7 +104,7 @@ RT_BIND_TABLE(unlisted)
     rt_bind(0x46b330, bind::gen<pf7_0046b330>, "unlisted_0046b330");
     rt_bind(0x473da0, bind::gen<pf7_00473da0>, "unlisted_00473da0");
     rt_bind(0x477620, bind::gen<pf7_00477620>, "unlisted_00477620");
-    rt_bind(0x477630, bind::gen<on_base<0x4bb1b0, 28, 0x4e5700>>, "unlisted_00477630");
+    rt_bind(0x477630, bind::gen<on_base<gf::pf2_sound_bank_construct, 28, 0x4e5700>>, "unlisted_00477630");
     rt_bind(0x477640, bind::gen<pf7_00477640>, "unlisted_00477640");
     rt_bind(0x485440, bind::gen<pf7_00485440>, "unlisted_00485440");
     rt_bind(0x485530, bind::gen<pf7_00485530>, "unlisted_00485530");

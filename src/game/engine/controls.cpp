@@ -12,29 +12,25 @@ constexpr auto F_SESSION_MODE = gf::carsys_session_mode;
 constexpr auto F_FIRST_PRESSED = gf::en2_input_4a2068;
 constexpr auto F_KEY_GET = gf::en2_key_get;
 constexpr auto F_KEY_CLEAR = gf::en4_key_clear;
-constexpr uint32_t F_KEY_COUNTERS_CLEAR = 0x49ee74;
+constexpr auto F_KEY_COUNTERS_CLEAR = gf::en2_key_counters_clear;
 constexpr auto F_KEYS_CLEAR = gf::en2_keys_clear;
 constexpr auto F_INPUT_MODE_RESET = gf::en4_input_mode_reset;
-constexpr uint32_t F_NOTHING = 0x4a2054;
+constexpr auto F_NOTHING = gf::en4_nop_4a2054;
 constexpr auto F_MOUSE_INPUTS_CLEAR = gf::table_214c_clear;
 constexpr auto F_JOY_INPUTS_CLEAR = gf::table_24fc_clear;
-constexpr uint32_t F_KEYBOARD_POLL = 0x4a20c4;
-constexpr uint32_t F_MOUSE_READ = 0x4a247c;
-constexpr uint32_t F_JOY_READ = 0x4a28d0;
+constexpr auto F_KEYBOARD_POLL = gf::en7_joystick_poll;
+constexpr auto F_MOUSE_READ = gf::en7_joy_state_read;
+constexpr auto F_JOY_READ = gf::en8_joy_snapshot;
 constexpr auto F_PAIR_FLAGS = gf::pair_table_flags;
 constexpr auto F_MOUSE_MAP = gf::table_204c_map;
 constexpr auto F_JOY_MAP = gf::table_23fc_map;
 constexpr auto F_MOUSE_POLL = gf::lib_mouse_poll;
-constexpr uint32_t F_MOUSE_DX = 0x4c4130;
-constexpr uint32_t F_MOUSE_DY = 0x4c414c;
+constexpr auto F_MOUSE_DX = gf::lib_mouse_dx;
+constexpr auto F_MOUSE_DY = gf::lib_mouse_dy;
 constexpr auto F_MOUSE_DZ = gf::lib_mouse_dz;
-constexpr uint32_t F_MOUSE_BUTTON0 = 0x4c41c8;
-constexpr uint32_t F_MOUSE_BUTTON1 = 0x4c4208;
-constexpr uint32_t F_MOUSE_BUTTON2 = 0x4c41e8;
-
-// The per-frame poll, in this order.
-constexpr uint32_t POLL_STEPS[7] = {F_KEY_COUNTERS_CLEAR, F_KEYS_CLEAR,    F_MOUSE_INPUTS_CLEAR, F_JOY_INPUTS_CLEAR,
-                                    F_KEYBOARD_POLL,      F_MOUSE_READ,    F_JOY_READ};
+constexpr auto F_MOUSE_BUTTON0 = gf::lib_mouse_button0;
+constexpr auto F_MOUSE_BUTTON1 = gf::lib_mouse_button1;
+constexpr auto F_MOUSE_BUTTON2 = gf::lib_mouse_button2;
 
 // Mouse inputs: the movement halves, then the three buttons.
 constexpr uint32_t MI_RIGHT = 1, MI_LEFT = 2, MI_DOWN = 3, MI_UP = 4, MI_BUTTON0 = 5, MI_BUTTON1 = 6,
@@ -87,9 +83,10 @@ bool kind_in_use(const rt_callbacks* cb, uint32_t kind)
     return low(en_call(cb, F_DEVICE_TYPE, kind)) == 1;
 }
 
-int32_t mouse(const rt_callbacks* cb, uint32_t fn)
+template <class F>
+int32_t mouse(const rt_callbacks* cb, F fn)
 {
-    return int32_t(en_call_at(cb, fn, {EN_MOUSE}));
+    return int32_t(en_call(cb, fn, EN_MOUSE));
 }
 
 uint32_t kind_byte(uint32_t bits, uint32_t bit, uint32_t available)
@@ -119,9 +116,17 @@ uint32_t en4_input_check(const rt_callbacks* cb, uint32_t action, uint32_t sourc
 
 uint32_t en4_input_poll(const rt_callbacks* cb)
 {
-    en_call_at(cb, g_rd32(EN_INPUT_MODE) == 0 ? F_INPUT_MODE_RESET : F_NOTHING);
-    for (uint32_t step : POLL_STEPS)
-        en_call_at(cb, step);
+    if (g_rd32(EN_INPUT_MODE) == 0)
+        en_call(cb, F_INPUT_MODE_RESET);
+    else
+        en_call(cb, F_NOTHING);
+    en_call(cb, F_KEY_COUNTERS_CLEAR);
+    en_call(cb, F_KEYS_CLEAR);
+    en_call(cb, F_MOUSE_INPUTS_CLEAR);
+    en_call(cb, F_JOY_INPUTS_CLEAR);
+    en_call(cb, F_KEYBOARD_POLL);
+    en_call(cb, F_MOUSE_READ);
+    en_call(cb, F_JOY_READ);
     if (low(en_call(cb, F_KEY_GET, KEY_GRAVE)) != 0) {
         g_wr32(EN_GRAVE_TOGGLE, 1 - g_rd32(EN_GRAVE_TOGGLE));
         en_call(cb, F_KEY_CLEAR, KEY_GRAVE);

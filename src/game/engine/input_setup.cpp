@@ -12,7 +12,7 @@ constexpr auto F_KEYBOARD_SETUP = gf::en2_pairs_reset;
 constexpr auto F_MOUSE_SETUP = gf::en2_tables_204c_reset;
 constexpr auto F_JOY_OPEN = gf::en4_joy_open;
 constexpr auto F_JOY_CAPS = gf::lib_joy_caps;
-constexpr uint32_t F_KEY_DEFAULTS = 0x45ee20;
+constexpr auto F_KEY_DEFAULTS = gf::key_defaults;
 constexpr auto F_FLAGS_SET = gf::en4_input_flags_set;
 constexpr auto F_SET_DEVICE = gf::en4_input_set_device;
 constexpr auto F_DEVICE_TYPE = gf::carsys_input_device_type;
@@ -20,15 +20,15 @@ constexpr auto F_JOY_AVAILABLE = gf::en2_flag_a03a84;
 constexpr auto F_DEVICE_BITS = gf::en2_get_a03a70;
 constexpr auto F_SETTINGS_LOAD = gf::en8_input_settings_load;
 constexpr auto F_PAIR_SET = gf::pair_table_set_b;
-constexpr uint32_t F_PAIR_CLEAR = 0x4a1f9c;
-constexpr uint32_t F_PAIR_COMMIT = 0x4a2018;
+constexpr auto F_PAIR_CLEAR = gf::pair_table_clear;
+constexpr auto F_PAIR_COMMIT = gf::pair_table_commit;
 constexpr auto F_PAIR_TABLE = gf::pair_table_get;
 constexpr auto F_MOUSE_SET = gf::table_20cc_set;
-constexpr uint32_t F_MOUSE_CLEAR = 0x4a2220;
+constexpr auto F_MOUSE_CLEAR = gf::table_204c_clear;
 constexpr auto F_MOUSE_COMMIT = gf::table_204c_commit;
 constexpr auto F_MOUSE_TABLE = gf::table_204c_info;
 constexpr auto F_JOY_SET = gf::table_247c_set;
-constexpr uint32_t F_JOY_CLEAR = 0x4a2764;
+constexpr auto F_JOY_CLEAR = gf::table_23fc_clear;
 constexpr auto F_JOY_COMMIT = gf::table_23fc_commit;
 constexpr auto F_JOY_TABLE = gf::table_23fc_info;
 constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
@@ -133,9 +133,13 @@ uint32_t en7_input_setup(const rt_callbacks* cb)
         en_call(cb, F_JOY_SET, action, g_rd8(d + DB_JOYSTICK));
     }
     // The edit copies keep the defaults after the commits.
-    for (uint32_t f : std::initializer_list<uint32_t>{F_KEY_DEFAULTS, F_PAIR_CLEAR, F_MOUSE_CLEAR, F_JOY_CLEAR, F_PAIR_COMMIT, F_MOUSE_COMMIT,
-                       F_JOY_COMMIT})
-        en_call_at(cb, f);
+    en_call(cb, F_KEY_DEFAULTS);
+    en_call(cb, F_PAIR_CLEAR);
+    en_call(cb, F_MOUSE_CLEAR);
+    en_call(cb, F_JOY_CLEAR);
+    en_call(cb, F_PAIR_COMMIT);
+    en_call(cb, F_MOUSE_COMMIT);
+    en_call(cb, F_JOY_COMMIT);
     g_fill(EN_ACTION_STATES, 0, EN_ACTION_ENTRY * EN_ACTIONS);
     en_call(cb, F_SETTINGS_LOAD);
     return g_rd32(EN_INPUT_AVAILABLE);
@@ -200,14 +204,15 @@ uint32_t en8_input_settings_load(const rt_callbacks* cb)
     // Each table is read straight into its live copy; a value of another
     // size than the table's puts the defaults back.
     if (!key.read_exact(EN_NAME_KEY_PAIRS, en_call(cb, F_PAIR_TABLE, size), size)) {
-        for (uint32_t c : std::initializer_list<uint32_t>{F_PAIR_COMMIT, F_JOY_COMMIT, F_MOUSE_COMMIT})
-            en_call_at(cb, c);
+        en_call(cb, F_PAIR_COMMIT);
+        en_call(cb, F_JOY_COMMIT);
+        en_call(cb, F_MOUSE_COMMIT);
         return fail();
     }
     g_wr8(EN_LOADED_KEY_PAIRS, 1);
     if (!key.read_exact(EN_NAME_JOY_BINDINGS, en_call(cb, F_JOY_TABLE, size), size)) {
-        for (uint32_t c : std::initializer_list<uint32_t>{F_JOY_COMMIT, F_MOUSE_COMMIT})
-            en_call_at(cb, c);
+        en_call(cb, F_JOY_COMMIT);
+        en_call(cb, F_MOUSE_COMMIT);
         return fail();
     }
     g_wr8(EN_LOADED_JOYSTICK, 1);
@@ -243,15 +248,12 @@ uint32_t en7_input_config_save(const rt_callbacks* cb)
             caps = current;
     key.write_data(EN_NAME_JOY_CAPS, caps, JC_BYTES);
     const uint32_t size = f + FS_SIZE;
-    const struct {
-        uint32_t name_pointer, table;
-    } tables[] = {{EN_NAME_KEY_PAIRS, F_PAIR_TABLE},
-                  {EN_NAME_JOY_BINDINGS, F_JOY_TABLE},
-                  {EN_NAME_MOUSE_BINDINGS, F_MOUSE_TABLE}};
-    for (const auto& t : tables) {
-        const uint32_t data = en_call_at(cb, t.table, {size});
-        r = key.write_data(t.name_pointer, data, g_rd32(size));
-    }
+    const auto write_table = [&](uint32_t name_pointer, uint32_t data) {
+        r = key.write_data(name_pointer, data, g_rd32(size));
+    };
+    write_table(EN_NAME_KEY_PAIRS, en_call(cb, F_PAIR_TABLE, size));
+    write_table(EN_NAME_JOY_BINDINGS, en_call(cb, F_JOY_TABLE, size));
+    write_table(EN_NAME_MOUSE_BINDINGS, en_call(cb, F_MOUSE_TABLE, size));
     key.close();
     return r;
 }

@@ -28,8 +28,6 @@ constexpr auto F_CUR_BLOCK = gf::obj_cur_block;
 constexpr auto F_CUR_AXES = gf::obj_cur_52c;
 constexpr auto F_CUR_BUTTONS = gf::obj_cur_530;
 constexpr auto F_CUR_GAMEPAD = gf::obj_cur_53b0;
-constexpr uint32_t F_AXIS_POS[6] = {0x4a809c, 0x4a80cc, 0x4a80f8, 0x4a8124, 0x4a8158, 0x4a818c};
-constexpr uint32_t F_AXIS_NEG[6] = {0x4a80b0, 0x4a80dc, 0x4a8108, 0x4a8138, 0x4a816c, 0x4a81a0};
 
 // Buttons are read in groups, each only when the device has more buttons
 // than the groups before: 0..3, 4..9, 10..17, 18..31.
@@ -302,12 +300,19 @@ uint32_t en8_joy_snapshot(const rt_callbacks* cb)
         for (uint32_t b = g.first; b < g.end; b++)
             g_wr8(in + JI_BUTTONS + b, uint8_t(en_call(cb, F_BUTTON, j, b)));
     }
-    for (uint32_t axis = 0; axis < JOY_AXIS_COUNT; axis++) {
-        if (axis >= 2 && g_rd32(EN_JOY_HAS_Z + 4 * (axis - 2)) == 0)
-            continue;
-        g_wr8(in + JI_AXES + 2 * axis, uint8_t(en_call_at(cb, F_AXIS_POS[axis], {j})));
-        g_wr8(in + JI_AXES + 2 * axis + 1, uint8_t(en_call_at(cb, F_AXIS_NEG[axis], {j})));
-    }
+    // X and Y always; Z, Rx, Ry and Rz when the device has them.
+    const auto axis = [&](uint32_t a, auto positive, auto negative) {
+        if (a >= 2 && g_rd32(EN_JOY_HAS_Z + 4 * (a - 2)) == 0)
+            return;
+        g_wr8(in + JI_AXES + 2 * a, uint8_t(en_call(cb, positive, j)));
+        g_wr8(in + JI_AXES + 2 * a + 1, uint8_t(en_call(cb, negative, j)));
+    };
+    axis(0, gf::obj_axis0_pos, gf::obj_axis0_neg);
+    axis(1, gf::obj_axis1_pos, gf::obj_axis1_neg);
+    axis(2, gf::obj_axis2_pos, gf::obj_axis2_neg);
+    axis(3, gf::obj_axis3_pos, gf::obj_axis3_neg);
+    axis(4, gf::obj_axis4_pos, gf::obj_axis4_neg);
+    axis(5, gf::obj_axis5_pos, gf::obj_axis5_neg);
     if (g_rd32(EN_JOY_HAS_POV))
         for (uint32_t i = 0; i < 5; i++)
             g_wr8(in + JI_POV + i, uint8_t(en_call(cb, F_POV, j, 0, POV_VALUES[i])));

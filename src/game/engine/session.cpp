@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr uint32_t F_LIST_FREE_ALL = 0x497a28;
-constexpr uint32_t F_NODE_LIST_FREE = 0x4acd80;
-constexpr uint32_t F_WORKER_DESTROY = 0x4ab9d0;
-constexpr uint32_t F_FREE_SLOTS = 0x4984e0;
+constexpr auto F_LIST_FREE_ALL = gf::list_free_all;
+constexpr auto F_NODE_LIST_FREE = gf::en2_node_list_free;
+constexpr auto F_WORKER_DESTROY = gf::en7_net_session_destroy;
+constexpr auto F_FREE_SLOTS = gf::en2_obj_free_slots;
 constexpr auto F_MEM_FREE = gf::en4_mem_free_2;
 constexpr auto F_NAME_INIT = gf::name_init;
 constexpr auto F_NOP = gf::en2_nop_3;
@@ -17,9 +17,10 @@ constexpr auto F_SOUND_FREE = gf::dsound_sound_free;
 
 // Frees a block through the list function that empties it, then the block
 // that function returns.
-void free_through(const rt_callbacks* cb, uint32_t fn, uint32_t block)
+template <class F>
+void free_through(const rt_callbacks* cb, F fn, uint32_t block)
 {
-    en_call(cb, F_MEM_FREE, en_call_at(cb, fn, {block, 0}));
+    en_call(cb, F_MEM_FREE, en_call(cb, fn, block, 0));
 }
 
 void free_joined(const rt_callbacks* cb, uint32_t s)

@@ -11,8 +11,8 @@ constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
 constexpr auto F_DELETE_BLOCK = gf::en4_mem_free;
 constexpr auto F_DELETE = gf::en4_mem_free_2;
 constexpr auto F_GDI_FREE = gf::en2_gdi_free;
-constexpr uint32_t F_WIDGET_DESTROY = 0x4a3ff4;
-constexpr uint32_t F_WIDGET_BASE = 0x4a3fa0;
+constexpr auto F_WIDGET_DESTROY = gf::en4_widget_destroy;
+constexpr auto F_WIDGET_BASE = gf::en2_widget_base_create;
 constexpr auto F_PICTURE_DESTROY = gf::en2_widget_4a2e8c;
 constexpr auto F_PICTURE_BUTTON_CREATE = gf::en2_widget_create_4a4264;
 constexpr auto F_COMPONENT_CLEAR = gf::en2_component_clear;
@@ -48,14 +48,15 @@ uint32_t words4(const uint32_t* w, uint32_t& a, uint32_t& b, uint32_t& c)
 
 } // namespace
 
-uint32_t pf7_deleting_dtor(const rt_callbacks* cb, uint32_t t, uint32_t flags, uint32_t body, uint32_t descriptor)
+uint32_t pf7_dtor_array(const rt_callbacks* cb, uint32_t t, uint32_t descriptor)
 {
-    if (flags & DTOR_ARRAY) {
-        const uint32_t block = en_call(cb, F_BLOCK_HEADER, t, descriptor);
-        en_call(cb, F_DELETE_BLOCK, block);
-        return t;
-    }
-    const uint32_t r = en_call_at(cb, body, {t, 1});
+    const uint32_t block = en_call(cb, F_BLOCK_HEADER, t, descriptor);
+    en_call(cb, F_DELETE_BLOCK, block);
+    return t;
+}
+
+uint32_t pf7_dtor_free(const rt_callbacks* cb, uint32_t r, uint32_t flags)
+{
     if (flags & DTOR_FREE)
         en_call(cb, F_DELETE, r);
     return r;
@@ -70,15 +71,6 @@ uint32_t pf7_00462e60(const rt_callbacks* cb, uint32_t t, uint32_t flags)
             member = en_call(cb, F_GDI_FREE, member) - 20;
     }
     return pf7_deleting_dtor(cb, t, flags, F_WIDGET_DESTROY, 0x4e4f90);
-}
-
-uint32_t pf7_ctor_on_base(const rt_callbacks* cb, const uint32_t* w, uint32_t base, uint32_t at, uint32_t table)
-{
-    uint32_t a, b, c;
-    const uint32_t t = words4(w, a, b, c);
-    const uint32_t r = en_call_at(cb, base, {t, a, b, c});
-    g_wr32(r + at, table);
-    return r;
 }
 
 uint32_t pf7_ctor_common_controls(const rt_callbacks* cb, const uint32_t* w, uint32_t table)

@@ -15,25 +15,25 @@ namespace {
 constexpr auto F_GET_DEVICE = gf::pf2_d3d_get_device;
 constexpr auto F_FIT_SIZE = gf::pf3_tex_fit_size;
 constexpr auto F_D3D_RELEASE = gf::lib_d3d_release;
-constexpr uint32_t F_FILL_TEXELS = 0x4c0488;
+constexpr auto F_FILL_TEXELS = gf::texels_convert;
 constexpr uint32_t F_ENUM_CALLBACK = 0x4bf920;
 constexpr uint32_t DISPLAY = 0xc84840;
 constexpr auto DEV_GET_CAPS = gf::dev_get_caps;
 constexpr auto DEV_ENUM_TEXTURE_FORMATS = gf::dev_enum_texture_formats;
 constexpr auto DEV_GET_RENDER_TARGET = gf::dev_get_render_target;
 constexpr auto RT_QUERY_INTERFACE = gf::rt_query_interface;
-constexpr uint32_t RT_RELEASE = 0xc0003008;
+constexpr auto RT_RELEASE = gf::d3d_release;
 constexpr auto S2_GET_DD = gf::s2_get_dd;
-constexpr uint32_t S2_RELEASE = 0xc000b008;
-constexpr uint32_t DD_RELEASE = 0xc000c008;
+constexpr auto S2_RELEASE = gf::s2_release;
+constexpr auto DD_RELEASE = gf::dd_release;
 constexpr auto DD_CREATE_PALETTE = gf::dd_create_palette;
 constexpr auto DD_CREATE_SURFACE = gf::dd_create_surface;
 constexpr auto SF_QUERY_INTERFACE = gf::IDirectDrawSurface__QueryInterface;
-constexpr uint32_t SF_ADDREF = 0xc0002004;
-constexpr uint32_t SF_RELEASE = 0xc0002008;
+constexpr auto SF_ADDREF = gf::IDirectDrawSurface__AddRef;
+constexpr auto SF_RELEASE = gf::IDirectDrawSurface__Release;
 constexpr auto SF_SET_COLOR_KEY = gf::IDirectDrawSurface__SetColorKey;
 constexpr auto SF_SET_PALETTE = gf::IDirectDrawSurface__SetPalette;
-constexpr uint32_t TX_RELEASE = 0xc000d008;
+constexpr auto TX_RELEASE = gf::tx_release;
 constexpr auto TX_GET_HANDLE = gf::tx_get_handle;
 constexpr auto TX_LOAD = gf::tx_load;
 constexpr uint32_t IID_SURFACE2 = 0x4e5504, IID_TEXTURE2 = 0x4e55e4;
@@ -67,9 +67,10 @@ void set_fl(uint32_t a, float f)
 void scale(uint32_t a, uint32_t constant) { set_fl(a, g_rdf(a) * g_rdf(constant)); }
 
 // An interface's method, called only when there is an interface.
-uint32_t on(const rt_callbacks* cb, uint32_t method, uint32_t object)
+template <class M>
+uint32_t on(const rt_callbacks* cb, M method, uint32_t object)
 {
-    return object ? en_call_at(cb, method, {object}) : 0;
+    return object ? en_call(cb, method, object) : 0;
 }
 
 // Makes the shorter side square with the longer: doubling it when twice it
@@ -260,21 +261,9 @@ uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, 
         g_wr32(record + TR_LOADED, 0);
     }
     const uint32_t surface = g_rd32(record + TR_SURFACE);
-    const uint32_t fill[14] = {record,
-                               system,
-                               texels,
-                               clut,
-                               depth,
-                               bits,
-                               g_rd32(PF_TEX_FORMAT + PX_RED),
-                               g_rd32(PF_TEX_FORMAT + PX_GREEN),
-                               g_rd32(PF_TEX_FORMAT + PX_BLUE),
-                               g_rd32(PF_TEX_FORMAT + PX_ALPHA),
-                               g_rd32(desc + SD_WIDTH),
-                               g_rd32(desc + SD_HEIGHT),
-                               g_rd32(sx),
-                               g_rd32(sy)};
-    r = uint32_t(cb->call(cb->user, F_FILL_TEXELS, fill, 14));
+    r = en_call(cb, F_FILL_TEXELS, record, system, texels, clut, depth, bits, g_rd32(PF_TEX_FORMAT + PX_RED),
+                g_rd32(PF_TEX_FORMAT + PX_GREEN), g_rd32(PF_TEX_FORMAT + PX_BLUE), g_rd32(PF_TEX_FORMAT + PX_ALPHA),
+                g_rd32(desc + SD_WIDTH), g_rd32(desc + SD_HEIGHT), g_rd32(sx), g_rd32(sy));
     if (r != 0)
         return failed(r);
     if (bits <= 8) {

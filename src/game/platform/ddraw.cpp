@@ -40,11 +40,11 @@ constexpr auto F_D3D_CREATE_DEVICE = gf::pf4_d3d_create_device;
 constexpr auto F_D3D_RELEASE_DEVICE = gf::pf4_d3d_release_device;
 constexpr auto F_FILES_CLOSE_ALL = gf::en2_files_close_all;
 // Direct3D methods at their fixed slot addresses; the emulation offers none.
-constexpr uint32_t D3D2_RELEASE = 0xc0003008;
-constexpr uint32_t DEVICE_RELEASE = 0xc0004008;
+constexpr auto D3D2_RELEASE = gf::d3d_release;
+constexpr auto DEVICE_RELEASE = gf::dev_release;
 constexpr auto DEVICE_DELETE_VIEWPORT = gf::device_delete_viewport;
-constexpr uint32_t VIEWPORT_RELEASE = 0xc0005008;
-constexpr uint32_t MATERIAL_RELEASE = 0xc0006008;
+constexpr auto VIEWPORT_RELEASE = gf::vp_release;
+constexpr auto MATERIAL_RELEASE = gf::mat_release;
 constexpr uint32_t HKEY_LOCAL_MACHINE = 0x80000002;
 constexpr uint32_t GWL_STYLE = uint32_t(-16), STYLE_KEEP = 0x7f35ffff, STYLE_WINDOW = 0xca0000,
                    STYLE_POPUP = 0x80000000;
@@ -68,11 +68,12 @@ uint32_t coop(const rt_callbacks* cb, uint32_t display, uint32_t dd, uint32_t fl
 }
 
 // Releases the interface held in a field of the display, if any, and clears it.
-uint32_t release_field(const rt_callbacks* cb, uint32_t display, uint32_t field, uint32_t method)
+template <class M>
+uint32_t release_field(const rt_callbacks* cb, uint32_t display, uint32_t field, M method)
 {
     const uint32_t obj = rd(display, field);
     g_wr32(display + field, 0);
-    return obj ? en_call_at(cb, method, {obj}) : 0;
+    return obj ? en_call(cb, method, obj) : 0;
 }
 
 uint32_t create(const rt_callbacks* cb, uint32_t display, uint32_t id)

@@ -62,7 +62,7 @@ constexpr uint32_t DDFLIP_WAIT = 1;
 
 // DirectDraw methods at their fixed slot addresses.
 constexpr auto DD2_QUERY_INTERFACE = gf::IDirectDraw__QueryInterface;
-constexpr uint32_t DD2_RELEASE = 0xc0001008;
+constexpr auto DD2_RELEASE = gf::IDirectDraw__Release;
 constexpr auto DD2_CREATE_CLIPPER = gf::IDirectDraw__CreateClipper;
 constexpr auto DD2_CREATE_SURFACE = gf::IDirectDraw__CreateSurface;
 constexpr auto DD2_ENUM_MODES = gf::IDirectDraw__EnumDisplayModes;

@@ -31,7 +31,10 @@ template <typename F> uint32_t with_out(uint32_t* out, F f)
 uint32_t sb_play(uint32_t b, uint32_t flags) { return game_call(DSB_PLAY, b, 0, 0, flags); }
 uint32_t sb_stop(uint32_t b) { return game_call(DSB_STOP, b); }
 uint32_t sb_setpos(uint32_t b, uint32_t p) { return game_call(DSB_SET_POSITION, b, p); }
-uint32_t sb_release(uint32_t h) { return game_call_at(h == g_rd32(PF_SOUND + SO_DEVICE) ? DS_RELEASE : DSB_RELEASE, {h}); }
+uint32_t sb_release(uint32_t h)
+{
+    return h == g_rd32(PF_SOUND + SO_DEVICE) ? game_call(DS_RELEASE, h) : game_call(DSB_RELEASE, h);
+}
 uint32_t sb_lock(uint32_t b, uint32_t offset, uint32_t bytes, uint32_t p1, uint32_t l1, uint32_t p2, uint32_t l2,
                  uint32_t flags)
 {

@@ -27,11 +27,11 @@ constexpr uint32_t SM_FORMAT_BYTES = 18;
 constexpr uint32_t DS_E_FAIL = 0x80004005, DSERR_BUFFERLOST = 0x88780096, DSERR_UNINITIALIZED = 0x887800AA;
 
 // DirectSound methods at their fixed slot addresses.
-constexpr uint32_t DS_RELEASE = 0xc0008008;
+constexpr auto DS_RELEASE = gf::IDirectSound__Release;
 constexpr auto DS_CREATE_BUFFER = gf::IDirectSound__CreateSoundBuffer;
 constexpr auto DS_DUPLICATE = gf::IDirectSound__DuplicateSoundBuffer;
 constexpr auto DS_SET_COOP = gf::IDirectSound__SetCooperativeLevel;
-constexpr uint32_t DSB_RELEASE = 0xc0009008;
+constexpr auto DSB_RELEASE = gf::IDirectSoundBuffer__Release;
 constexpr auto DSB_GET_VOLUME = gf::IDirectSoundBuffer__GetVolume;
 constexpr auto DSB_GET_FREQUENCY = gf::IDirectSoundBuffer__GetFrequency;
 constexpr auto DSB_GET_STATUS = gf::IDirectSoundBuffer__GetStatus;
@@ -48,7 +48,7 @@ constexpr auto DSB_UNLOCK = gf::IDirectSoundBuffer__Unlock;
 // Guest functions of the sound side that others call by address.
 constexpr auto PF_DSBUF_PLAY = gf::dsbuf_play;
 constexpr auto PF_DSBUF_STOP = gf::dsbuf_stop;
-constexpr uint32_t PF_DSBUF_RELEASE = 0x4b98cc;
+constexpr auto PF_DSBUF_RELEASE = gf::dsbuf_release;
 constexpr auto PF_DS_DUPLICATE = gf::dsound_duplicate_buffer;
 constexpr auto PF_DSBUF_LOCK = gf::dsbuf_lock;
 constexpr auto PF_DSBUF_UNLOCK = gf::dsbuf_unlock;

@@ -10,16 +10,16 @@ constexpr auto F_LIST_PUSH = gf::list_push_4e91e8;
 constexpr auto F_ARRAY_CONSTRUCT = gf::pf5_array_construct;
 constexpr auto F_MEMSET = gf::pf2_crt_memset;
 constexpr auto F_WINDOW_OBJ_INIT = gf::en4_window_obj_init;
-constexpr uint32_t C_TEXT_STYLE = 0x4b2f80;
-constexpr uint32_t C_AUDIO_SCREEN = 0x485ebc;
-constexpr uint32_t C_MOUSE_LIB = 0x4c3d90;
-constexpr uint32_t C_JOYSTICK = 0x4a7b4c;
-constexpr uint32_t C_LIBRARY_SLOT = 0x4c4530;
-constexpr uint32_t C_APPLICATION = 0x4ac6a4;
-constexpr uint32_t C_CD_AUDIO = 0x4b8574;
-constexpr uint32_t C_SOUND = 0x4b93b4;
+constexpr auto C_TEXT_STYLE = gf::unlisted_004b2f80;
+constexpr auto C_AUDIO_SCREEN = gf::unlisted_audio_screen_ctor;
+constexpr auto C_MOUSE_LIB = gf::lib_mouse_ctor;
+constexpr auto C_JOYSTICK = gf::unlisted_004a7b4c;
+constexpr auto C_LIBRARY_SLOT = gf::lib_slot_ctor;
+constexpr auto C_APPLICATION = gf::unlisted_004ac6a4;
+constexpr auto C_CD_AUDIO = gf::unlisted_004b8574;
+constexpr auto C_SOUND = gf::unlisted_004b93b4;
 constexpr auto C_WIDGET_BASE = gf::obj_reset_a;
-constexpr uint32_t C_NET_SESSION = 0x4aa3c0;
+constexpr auto C_NET_SESSION = gf::unlisted_004aa3c0;
 constexpr auto C_DISPLAY = gf::unlisted_004b3ccc;
 constexpr uint32_t APP_GUID = 0x4e5654; // the only second word a constructor reads
 constexpr uint32_t DIALOG_METHODS = 0x4e50d8, WIDGET_METHODS_AT = 48;
@@ -30,10 +30,11 @@ constexpr uint32_t DISPLAY_MODES_BLOCK = 0xc848e0, DISPLAY_MODES_BYTES = 1228;
 constexpr uint32_t DISPLAY_D3D_BLOCK = 0xc84dac, DISPLAY_D3D_BYTES = 456;
 constexpr uint32_t DISPLAY_SPARE = 0xc85000;
 
-uint32_t build(const rt_callbacks* cb, uint32_t record, uint32_t object, uint32_t ctor, uint32_t second = 1)
+template <class C>
+uint32_t build(const rt_callbacks* cb, uint32_t record, uint32_t object, C ctor, uint32_t second = 1)
 {
     en_call(cb, F_LIST_PUSH, record);
-    const uint32_t r = en_call_at(cb, ctor, {object, second});
+    const uint32_t r = en_call(cb, ctor, object, second);
     g_wr32(record + SO_PROGRESS, 1);
     return r;
 }

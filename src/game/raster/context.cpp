@@ -9,6 +9,7 @@
 #include "game/raster/textured_2d.h"
 #include "game/raster/tile_grid.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 
@@ -20,8 +21,6 @@ gpu_native G;
 gpu3d_state<gpu_grid_native> S3;
 
 namespace {
-
-constexpr uint32_t CRT_RAND = 0x4899c2;
 
 gpu_lights lights_view;
 
@@ -150,7 +149,7 @@ gpu_host_fields host_fields()
 
 uint32_t b_rand(void*)
 {
-    return uint32_t(rt_call(CRT_RAND, nullptr, 0));
+    return game_call(gf::crt_rand);
 }
 
 int32_t arg(const uint32_t* w, int n, int i)

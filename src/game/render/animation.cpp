@@ -6,6 +6,7 @@
 #include "game/render/models.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/bytes.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 namespace {
@@ -167,13 +168,12 @@ namespace {
 
 uint32_t guest_rand(void*)
 {
-    return uint32_t(rt_call(PA_RAND, nullptr, 0));
+    return game_call(gf::crt_rand);
 }
 
 void guest_trigger(void*, uint32_t target, uint32_t action)
 {
-    const uint32_t w[2] = {target, action};
-    rt_call(PA_TRIGGER, w, 2);
+    game_call(gf::dpc_trigger, target, action);
 }
 
 anim_ctx guest_ctx()

@@ -32,5 +32,3 @@ int en_sphere_visible(const sphere_flags* flags, const kx5_vector* centre, int32
 constexpr uint32_t PA_ALWAYS_VISIBLE = 0xa81c3c;
 constexpr uint32_t PA_FAR_MARGIN = 0x4e8440;
 constexpr uint32_t PA_TICKS = 0xa81c48;
-constexpr uint32_t PA_RAND = 0x4899c2;    // crt_rand
-constexpr uint32_t PA_TRIGGER = 0x4a0ccc; // dpc_trigger

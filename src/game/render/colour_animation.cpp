@@ -337,8 +337,7 @@ namespace {
 
 void guest_bad_node(void*, uint8_t kind)
 {
-    const uint32_t w[2] = {CLUT_BAD_NODE_TEXT, kind};
-    rt_call(CLUT_DEBUG_PRINTF, w, 2);
+    game_call(CLUT_DEBUG_PRINTF, CLUT_BAD_NODE_TEXT, kind);
 }
 
 // Runs an operation on the guest tables, the last definition index read

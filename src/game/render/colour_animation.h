@@ -2,6 +2,7 @@
 // table of a texture page, started from registered definitions.
 #pragma once
 #include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -61,5 +62,5 @@ void en_clut_update(const clut_ctx* ctx);
 // Every slot stopped and no definition last used.
 uint32_t en2_slots_clear(const rt_callbacks* cb);
 
-constexpr uint32_t CLUT_DEBUG_PRINTF = 0x4a1f1e;
+constexpr auto CLUT_DEBUG_PRINTF = gf::debug_printf;
 constexpr uint32_t CLUT_BAD_NODE_TEXT = 0x4e3088;

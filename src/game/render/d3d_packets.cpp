@@ -4,6 +4,7 @@
 #include "game/render/ordering_table.h"
 #include "game/render/submit.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cmath>
@@ -156,8 +157,7 @@ constexpr uint32_t G_SHADING = 0x9f7d34, G_FLAT = 0x9f7d54, G_SEMI = 0x9f7d38, G
 
 void split_ot(void* user, uint32_t slot_offset, uint32_t packet)
 {
-    const uint32_t w[2] = {*static_cast<const uint32_t*>(user) + slot_offset, packet};
-    rt_call(0x4966cc, w, 2); // depth_sort_insert
+    game_call(gf::depth_sort_insert, *static_cast<const uint32_t*>(user) + slot_offset, packet);
 }
 
 // The game's own primitives: the polygon in the current list of the state block.

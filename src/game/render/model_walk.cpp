@@ -360,6 +360,23 @@ uint32_t guest_ref(walk_ctx* x, const pw_ref& r)
     return pw_mirror(uint32_t(r.bank), r.slot);
 }
 
+// The guest step of the mode with the node as its one word; 0 for a mode past 3.
+uint32_t guest_anim_step(uint32_t node, uint32_t mode)
+{
+    switch (mode) {
+    case 0:
+        return game_call(gf::anim_step_loop, node);
+    case 1:
+        return game_call(gf::anim_step_pingpong, node);
+    case 2:
+        return game_call(gf::anim_step_random, node);
+    case 3:
+        return game_call(gf::anim_step_weighted, node);
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 int pw_guest_visible(walk_ctx* x, uint32_t centre, int32_t radius, const int32_t* t, uint32_t slot, uint8_t shift)
@@ -369,16 +386,14 @@ int pw_guest_visible(walk_ctx* x, uint32_t centre, int32_t radius, const int32_t
     const uint32_t frame = rt_frame_push(16);
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(frame + 4 * i, uint32_t(t[i]));
-    const uint32_t w[6] = {centre, uint32_t(radius), frame, a, b, shift};
-    const uint32_t r = uint32_t(rt_call(PW_SPHERE_VISIBLE, w, 6));
+    const uint32_t r = game_call(PW_SPHERE_VISIBLE, centre, uint32_t(radius), frame, a, b, shift);
     rt_frame_pop(16);
     return int(r);
 }
 
 void pw_guest_anim(walk_ctx*, uint32_t node, uint32_t mode)
 {
-    if (mode <= 3)
-        rt_call(PW_ANIM_STEPS[mode], &node, 1);
+    guest_anim_step(node, mode);
 }
 
 namespace {
@@ -458,7 +473,7 @@ constexpr uint32_t CG_TOUCHED = 0xa3cfb4; // the count, then the nodes
 
 uint32_t anim_step(void*, uint32_t node, uint32_t kind, uint32_t)
 {
-    return kind <= 3 ? uint32_t(rt_call(PW_ANIM_STEPS[kind], &node, 1)) : 0;
+    return guest_anim_step(node, kind);
 }
 
 collide_view guest_view()

@@ -2,6 +2,7 @@
 // with a slot of matrices for every transform group.
 #pragma once
 #include "host/gamelib/kx5math.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
@@ -71,8 +72,10 @@ constexpr uint32_t PW_GUEST_CAPTURE = 0xa81c40;
 constexpr uint32_t PW_GUEST_FLAG_A = 0x4e844c;
 constexpr uint32_t PW_GUEST_FLAG_B = 0xa81c38;
 constexpr uint32_t PW_GUEST_SHIFT = 0x4e8448;
-constexpr uint32_t PW_SPHERE_VISIBLE = 0x4a043c;
-constexpr uint32_t PW_ANIM_STEPS[4] = {0x4a09f8, 0x4a0a78, 0x4a0b08, 0x4a0b7c};
+constexpr auto PW_SPHERE_VISIBLE = gf::csSphereVisible;
+// The guest steps of the animation modes 0..3.
+constexpr uint32_t PW_ANIM_STEPS[4] = {gf::anim_step_loop, gf::anim_step_pingpong, gf::anim_step_random,
+                                       gf::anim_step_weighted};
 
 // The guest callbacks both bindings use: csSphereVisible with the slot's
 // plane matrices in their guest mirrors, and the guest step of the mode.

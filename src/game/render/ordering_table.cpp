@@ -13,7 +13,7 @@ namespace {
 
 void ot_lock(void*)
 {
-    rt_call(OT_LOCK, nullptr, 0);
+    game_call(OT_LOCK);
 }
 
 // The adapters' user data: the rasterizer's batch, so that packets go to it
@@ -22,26 +22,24 @@ void ot_unlock(void* user)
 {
     if (user)
         gpu_batch_end(*static_cast<gpu_batch*>(user));
-    rt_call(OT_UNLOCK, nullptr, 0);
+    game_call(OT_UNLOCK);
 }
 
 void ot_dispatch(void* user, uint32_t packet)
 {
     if (user && gpu_batch_dispatch(*static_cast<gpu_batch*>(user), packet))
         return;
-    rt_call(OT_DISPATCH, &packet, 1);
+    game_call(OT_DISPATCH, packet);
 }
 
 void ot_hw_prim(void*, uint32_t packet)
 {
-    const uint32_t w[2] = {EN_DISPLAY, packet};
-    rt_call(OT_HW_PRIM, w, 2);
+    game_call(OT_HW_PRIM, EN_DISPLAY, packet);
 }
 
 void ot_hw_flush(void*, uint32_t entries)
 {
-    const uint32_t w[2] = {EN_DISPLAY, entries};
-    rt_call(OT_HW_FLUSH, w, 2);
+    game_call(OT_HW_FLUSH, EN_DISPLAY, entries);
 }
 
 void walk(const ot_window& w, uint32_t entries)
@@ -244,7 +242,7 @@ uint64_t b_ot_flush_hw(const uint32_t* w, int n)
 
 bool ot_insert_is_host()
 {
-    return rt_fn(0x496680) == b_ot_insert;
+    return rt_fn(gf::ot_insert) == b_ot_insert;
 }
 
 RT_BIND_TABLE(engine_render)

@@ -4,17 +4,18 @@
 #pragma once
 #include "game/guest/ordering_table_record.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
 
 #include <cstdint>
 
 constexpr uint32_t D3D_FLAG = 0xc85008;      // 0: the software road
 
 // Guest functions the table calls.
-constexpr uint32_t OT_LOCK = 0x4961b8;     // en4_display_lock_whole
-constexpr uint32_t OT_UNLOCK = 0x4961d4;   // en4_display_unlock_whole
-constexpr uint32_t OT_DISPATCH = 0x4ad874; // command_dispatch
-constexpr uint32_t OT_HW_PRIM = 0x4b67d0;  // d3d_draw_prim
-constexpr uint32_t OT_HW_FLUSH = 0x4b6780; // d3d_draw_ot
+constexpr auto OT_LOCK = gf::en4_display_lock_whole;
+constexpr auto OT_UNLOCK = gf::en4_display_unlock_whole;
+constexpr auto OT_DISPATCH = gf::command_dispatch;
+constexpr auto OT_HW_PRIM = gf::d3d_draw_prim;
+constexpr auto OT_HW_FLUSH = gf::d3d_draw_ot;
 
 // A flush dispatches at most this many packets: a chain that loops back on
 // itself would otherwise never end.

@@ -9,6 +9,7 @@
 #include "game/render/submit.h"
 #include "game/render/views.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/settings.h"
 
@@ -456,11 +457,10 @@ constexpr uint32_t G_SHIFT = 0x9f7cc0, G_VERTICES = 0x9f7cc4, G_LIGHT = 0x9f7ccc
                    G_INSTANCE = 0x9f7d4c, G_BIAS = 0x9f7d50, G_FLAT = 0x9f7d54, G_DEPTH = 0x9f7d58,
                    G_COLOUR_TABLE = 0x9f7d64, G_TERMS[3] = {0x9f7d6c, 0x9f7d74, 0x9f7d68}, G_FLAG_BITS = 0x9f7d70,
                    G_BLEND = 0x9f7d7c, G_TEX = 0x9f7e30, G_FLAGS = 0xc846d8, G_PACKET = 0x9f7d78;
-constexpr uint32_t G_CLOCK = 0x493038, G_VIEWER = 0xa03acc, G_PIXEL = 0xa2dba5, G_PROJ_FACTOR = 0x4e2d6c,
+constexpr uint32_t G_VIEWER = 0xa03acc, G_PIXEL = 0xa2dba5, G_PROJ_FACTOR = 0x4e2d6c,
                    G_FOG_FACTOR = 0x4e2d74, G_DRAW_VIEWER = 0x4e82b0, G_TEX_LIMIT_ON = 0x4e82b8,
                    G_TEX_LIMIT = 0x4e82bc, G_DRAW_700 = 0x4e82cc, G_FOG_ALL = 0x4e85f8, G_FOG_UNIT = 0x4e85fc,
-                   G_DEPTH_CUE = 0x4e8608, G_LIGHT_TERMS = 0x4e8e10, OT_INSERT = 0x496680,
-                   OT_LINK = 0x4966cc;
+                   G_DEPTH_CUE = 0x4e8608, G_LIGHT_TERMS = 0x4e8e10;
 constexpr uint32_t POOL_END = PC_POOL + PC_POOL_SIZE * sizeof(poly_vertex);
 
 bool in_pool(uint32_t a)
@@ -509,15 +509,13 @@ void host_insert(poly_ctx*, uint32_t entry, uint32_t packet)
 void guest_insert(poly_ctx* c, uint32_t entry, uint32_t packet)
 {
     poly_out(c, 0);
-    const uint32_t w[2] = {entry, packet};
-    rt_call(OT_INSERT, w, 2);
+    game_call(gf::ot_insert, entry, packet);
 }
 
 void guest_link(poly_ctx* c, uint32_t slot, uint32_t packet)
 {
     poly_out(c, 0);
-    const uint32_t w[2] = {slot, packet};
-    rt_call(OT_LINK, w, 2);
+    game_call(gf::depth_sort_insert, slot, packet);
 }
 
 } // namespace
@@ -528,7 +526,7 @@ void poly_in(poly_ctx* c, uint32_t R)
     const uint32_t view = PV_RECORDS + PV_RECORD_SIZE * g_rd32(PV_CURRENT);
     c->view_sx = int32_t(g_rd32(view + VW_SCALE_X));
     c->view_sy = int32_t(g_rd32(view + VW_SCALE_Y));
-    c->clock = uint32_t(rt_call(G_CLOCK, nullptr, 0));
+    c->clock = game_call(gf::en5_clock_us);
     c->fog_colour = (g_rd32(PV_FOG) & 0xff) << 16 | (g_rd32(PV_FOG + 4) & 0xff) << 8 | (g_rd32(PV_FOG + 8) & 0xff);
     c->viewer = g_rd32(G_VIEWER);
     c->d3d = g_rd32(D3D_FLAG);

@@ -258,16 +258,14 @@ void sc_draw(scene_ctx* s, uint32_t a, uint32_t n)
 {
     sc_out(s);
     sc_tables_out(&s->walk);
-    const uint32_t w[5] = {a, PW_GUEST_ITEMS, n, pw_mirror(0, 0), pw_mirror(1, 0)};
-    rt_call(SD_RENDERER, w, 5);
+    game_call(SD_RENDERER, a, PW_GUEST_ITEMS, n, pw_mirror(0, 0), pw_mirror(1, 0));
 }
 
 void sc_lights(scene_ctx* s, uint32_t n)
 {
     sc_out(s);
     sc_tables_out(&s->walk);
-    const uint32_t w[3] = {PW_GUEST_ITEMS, n, pw_mirror(0, 0)};
-    rt_call(SD_CAPTURE_FN, w, 3);
+    game_call(SD_CAPTURE_FN, PW_GUEST_ITEMS, n, pw_mirror(0, 0));
 }
 
 } // namespace

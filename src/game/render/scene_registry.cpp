@@ -6,8 +6,6 @@
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
-#include <initializer_list>
-
 void reg_in(scene_reg* r)
 {
     for (uint32_t i = 0; i < PS_ANIM_MAX; i++)
@@ -114,23 +112,10 @@ uint32_t en_reg_remove_model(scene_reg* r, uint32_t root)
 
 namespace {
 
-uint64_t guest_call_at(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return rt_call(address, words.begin(), int(words.size()));
-}
-
-template <uint32_t A, int... C, class... W>
-    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
-uint64_t guest_call(game_fn<A, C...> f, W... words)
-{
-    (void)game_args(f, words...);
-    return guest_call_at(A, {uint32_t(words)...});
-}
-
 // The game prints its own text, not the registry's.
 void reg_print(void*, const char*, const uint32_t*, int, uint32_t)
 {
-    guest_call(PS_DEBUG_PRINTF, PS_LIMIT_TEXT);
+    game_call(PS_DEBUG_PRINTF, PS_LIMIT_TEXT);
 }
 
 // Copies the registry in, runs one operation on it and copies it back.
@@ -192,10 +177,10 @@ constexpr auto SCENE_SET_LISTS = gf::scene_set_lists;
 
 uint64_t b_scene_init(const uint32_t*, int)
 {
-    guest_call(SPECIAL_OBJECT_LISTS_SET, SCENE_LISTS);
-    guest_call(COLLISION_LISTS_SET, SCENE_LISTS);
-    guest_call(ENTITY_LISTS_SET, SCENE_LISTS, SCENE_LISTS);
-    guest_call(SCENE_SET_LISTS, SCENE_BANKS, SCENE_LISTS);
+    game_call(SPECIAL_OBJECT_LISTS_SET, SCENE_LISTS);
+    game_call(COLLISION_LISTS_SET, SCENE_LISTS);
+    game_call(ENTITY_LISTS_SET, SCENE_LISTS, SCENE_LISTS);
+    game_call(SCENE_SET_LISTS, SCENE_BANKS, SCENE_LISTS);
     with_reg([](scene_reg* r) { en_reg_reset(r); });
     g_wr32(PS_FORCE, 0);
     g_wr32(PS_IN_LIST, 0);

@@ -3,6 +3,7 @@
 #include "game/raster/packets.h"
 #include "game/render/lighting.h"
 #include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 
 #include <cstdio>
@@ -228,7 +229,6 @@ constexpr uint32_t G_FLAT = 0x9f7d54, G_DEPTH = 0x9f7d58, G_FIXED = 0x9f7d48, G_
                    G_FLAGS = 0xc846d8, G_TEX = 0x9f7e30, G_FOG_ON = 0x9f7d28, G_FOG_DIST = 0x9f7d20,
                    G_ZMIN = 0x9f7d2c, G_ZMAX = 0x9f7d1c, G_TERMS[3] = {0x9f7d6c, 0x9f7d74, 0x9f7d68},
                    G_PIXEL = 0xa2dba5, G_LIGHT = 0x9f7ccc, G_PACKET = 0x9f7d78, G_PACKET_END = 0x9f7cc8;
-constexpr uint32_t OT_INSERT = 0x496680, VERTEX_PROJECT = 0x48c890;
 
 struct guest_submit {
     submit_ctx s;
@@ -239,14 +239,12 @@ struct guest_submit {
 
 void sub_ot(void* user, int32_t bucket, uint32_t packet)
 {
-    const uint32_t w[2] = {static_cast<guest_submit*>(user)->entries + 4 * uint32_t(bucket), packet};
-    rt_call(OT_INSERT, w, 2);
+    game_call(gf::ot_insert, static_cast<guest_submit*>(user)->entries + 4 * uint32_t(bucket), packet);
 }
 
 void sub_normalize(void*, poly_vertex* v)
 {
-    const uint32_t a = pl_vertex_guest(v);
-    rt_call(VERTEX_PROJECT, &a, 1);
+    game_call(gf::vertex_project, pl_vertex_guest(v));
 }
 
 // False when the current list names a vertex outside guest memory.

@@ -14,7 +14,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
@@ -45,19 +44,6 @@ double keep_float(uint32_t at, double x)
     return g_rdf(at);
 }
 
-uint64_t guest_call_at(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return rt_call(address, words.begin(), int(words.size()));
-}
-
-template <uint32_t A, int... C, class... W>
-    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
-uint64_t guest_call(game_fn<A, C...> f, W... words)
-{
-    (void)game_args(f, words...);
-    return guest_call_at(A, {uint32_t(words)...});
-}
-
 uint32_t record_at(uint32_t index)
 {
     return PV_RECORDS + PV_RECORD_SIZE * index;
@@ -67,7 +53,7 @@ void tell_rasterizer(uint32_t v, int32_t width, int32_t height, uint32_t r)
 {
     // Wrapping 32-bit sums, as the game's own arithmetic on any record values.
     const uint32_t x = g_rd32(r + VW_X), y = g_rd32(r + VW_Y);
-    guest_call(PV_GPU_VIEWPORT, v, uint32_t(width), uint32_t(height), x, x + g_rd32(r + VW_W) - 1, y,
+    game_call(PV_GPU_VIEWPORT, v, uint32_t(width), uint32_t(height), x, x + g_rd32(r + VW_W) - 1, y,
                                  y + g_rd32(r + VW_H) - 1);
 }
 
@@ -158,13 +144,13 @@ void en10_view_create(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h
     const uint32_t r = record_at(v);
     wr(r + VW_BORDER_X, 0);
     wr(r + VW_BORDER_Y, 0);
-    guest_call(PV_LEVEL_SETUP, v, x, y, w, h, angle, extra);
+    game_call(PV_LEVEL_SETUP, v, x, y, w, h, angle, extra);
     tell_rasterizer(v, rd(r + VW_SW), rd(r + VW_SH), r);
     g_wr32(PV_INDEX + 4 * v, v);
     if (g_rd32(PV_DEFAULT_VIEWER) == 0)
-        g_wr32(PV_DEFAULT_VIEWER, uint32_t(guest_call(PV_ALLOC)));
+        g_wr32(PV_DEFAULT_VIEWER, game_call(PV_ALLOC));
     if (g_rd32(PV_CAM_ENTITY + 4 * v) == 0)
-        g_wr32(PV_CAM_ENTITY + 4 * v, uint32_t(guest_call(PV_ALLOC)));
+        g_wr32(PV_CAM_ENTITY + 4 * v, game_call(PV_ALLOC));
     const uint32_t cam = g_rd32(PV_CAM_ENTITY + 4 * v);
     g_wr32(cam + 16, g_rd32(PV_DEFAULT_VIEWER));
     kx5_matrix a, b;
@@ -214,7 +200,7 @@ void en_view_resize_all(int32_t width, int32_t height)
             wr(r + VW_BORDER_X, b / 8 * 8);
             wr(r + VW_BORDER_Y, width ? int32_t(int64_t(rd(r + VW_BORDER_X)) * height / width) : 0);
         }
-        guest_call(PV_LEVEL_SETUP, i, g_rd32(r + VW_FX), g_rd32(r + VW_FY), g_rd32(r + VW_FW), g_rd32(r + VW_FH),
+        game_call(PV_LEVEL_SETUP, i, g_rd32(r + VW_FX), g_rd32(r + VW_FY), g_rd32(r + VW_FW), g_rd32(r + VW_FH),
                                     g_rd32(r + VW_ANGLE), g_rd32(r + VW_VANGLE));
         tell_rasterizer(i, width, height, r);
     }
@@ -439,7 +425,7 @@ uint64_t b_view_set_border(const uint32_t* w, int n)
 uint64_t b_border_call(const uint32_t* w, int n)
 {
     const uint32_t v = arg(w, n, 0);
-    guest_call(PV_SET_BORDER, v, g_rd32(record_at(v) + VW_BORDER_X) + arg(w, n, 1));
+    game_call(PV_SET_BORDER, v, g_rd32(record_at(v) + VW_BORDER_X) + arg(w, n, 1));
     return 0;
 }
 
@@ -678,7 +664,7 @@ uint64_t b_fog_set(const uint32_t* w, int n)
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(PV_FOG + 4 * i, arg(w, n, int(i)));
     if (!software_road())
-        guest_call(PV_D3D_BACKGROUND, PV_DISPLAY, arg(w, n, 0) & 0xff, arg(w, n, 1) & 0xff, arg(w, n, 2) & 0xff);
+        game_call(PV_D3D_BACKGROUND, PV_DISPLAY, arg(w, n, 0) & 0xff, arg(w, n, 1) & 0xff, arg(w, n, 2) & 0xff);
     return 0;
 }
 

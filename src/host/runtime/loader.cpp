@@ -5,6 +5,7 @@
 #include "host/os/os_signal.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/game_files.h"
+#include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/host_path.h"
 #include "host/runtime/pe.h"
@@ -541,8 +542,7 @@ int pellvane_main(int argc, char** argv)
     rt_bind_all();
     rt_run_initialisers();
     uint32_t cmdline = rt_frame_push(16);
-    const uint32_t words[4] = {GUEST_IMAGE_BASE, 0, cmdline, 1};
-    uint64_t result = rt_call(GAME_WINMAIN, words, 4);
+    const uint32_t result = game_call(gf::game_main, GUEST_IMAGE_BASE, 0, cmdline, 1);
     rt_shutdown();
-    return os_exit_code(int(uint32_t(result)));
+    return os_exit_code(int(result));
 }

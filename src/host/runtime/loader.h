@@ -5,7 +5,6 @@
 #include <cstdint>
 
 constexpr int RT_MAX_IMPORTS = 256;
-constexpr uint32_t GAME_WINMAIN = 0x4a8b04;
 constexpr uint32_t GAME_INIT_TABLE = 0x4ea5fc;
 
 struct rt_import {
