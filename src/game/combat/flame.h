@@ -1,6 +1,7 @@
 // The flame weapon: a jet of fire sprites that grows from a car's front,
 // burns the first car it touches and lights the arena's burnable markers.
 #pragma once
+#include "game/combat/car_record.h"
 #include "game/combat/round.h"
 #include "host/runtime/game_functions.h"
 
@@ -14,7 +15,7 @@ constexpr uint32_t OBJ_MATRIX = 176, OBJ_POS = 232, OBJ_HIT_ID = 344;
 // A burnable marker: lit flag, then its position at +8.
 constexpr uint32_t MARKER_LIT = 0, MARKER_POS = 8;
 constexpr int32_t MARKER_REACH = 279, MARKER_SWEEP = 5100;
-constexpr uint32_t CTL_SHIELD = 14, CTL_BURNING = 26, CTL_33 = 33, CTL_35 = 35, INP_3 = 3, ST_BURN_TIME = 34;
+constexpr uint32_t CTL_33 = 33, CTL_35 = 35, INP_3 = 3, ST_BURN_TIME = 34;
 constexpr int16_t RESERVE_FIREPROOF = 49;
 constexpr auto F_TICKS = gf::en2_frame_get_ticks60;
 constexpr auto F_FLAME_BIT = gf::fx_flame_bit;

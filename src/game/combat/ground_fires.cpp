@@ -57,7 +57,7 @@ void burn_cars(const cb_env* e, bool human, int32_t ticks)
     for (int32_t i = 0; i < n; i++) {
         const uint32_t car = (human ? cb_call(e, F_HUMAN_GET, uint32_t(i)) : cb_call(e, F_AI_GET, uint32_t(i)));
         const car_view c(car, human);
-        if (!c.on(cbf::CTL_BURNING))
+        if (!c.on(CTL_BURNING))
             continue;
         const uint32_t health = car + (human ? HUMAN_HEALTH : AI_HEALTH);
         // A human car draws its number only while its word +476 is 1; a computer car always does.
@@ -69,7 +69,7 @@ void burn_cars(const cb_env* e, bool human, int32_t ticks)
         const int32_t burnt = g_s16(c.S + cbf::ST_BURN_TIME) + ticks;
         g_put16(c.S + cbf::ST_BURN_TIME, burnt);
         if (int16_t(burnt) > BURN_TIME) {
-            c.set(cbf::CTL_BURNING, 0);
+            c.set(CTL_BURNING, 0);
             end_sprite(g_rd32(c.weapons() + weapon_block::BURN_SPRITE));
         }
     }

@@ -319,7 +319,7 @@ void world_run::lone_car() const
     if (!last_car_mode() || humans() > 1 || i32(ROUND_OVER) != 0)
         return;
     wr<int32_t>(ROUND_OVER, 1);
-    call(W_SCHEDULE, {8, 420});
+    call<W_SCHEDULE>(8, 420);
 }
 
 void world_run::ai_states() const

@@ -94,7 +94,7 @@ struct Fires : kit::guest_process {
         g_put32(o + OBJ_POS + 4, FY);
         g_put32(o + OBJ_POS + 8, FZ);
     }
-    static bool burning(bool human) { return car_view(human ? car_human_at(0) : car_ai_at(0), human).on(cbf::CTL_BURNING); }
+    static bool burning(bool human) { return car_view(human ? car_human_at(0) : car_ai_at(0), human).on(CTL_BURNING); }
     static void update() { rt_call(UPDATE, nullptr, 0); }
 };
 
@@ -140,7 +140,7 @@ TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
     } cases[] = {{true, 199, true}, {true, -200, false}, {false, 279, true}, {false, 280, false}};
     for (const auto& c : cases) {
         const car_view v(c.human ? car_human_at(0) : car_ai_at(0), c.human);
-        v.set(cbf::CTL_BURNING, 0);
+        v.set(CTL_BURNING, 0);
         g_put16(v.S + cbf::ST_BURN_TIME, 50);
         object(true, 0, 100000);
         object(false, 0, 100000);
@@ -199,7 +199,7 @@ TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
 {
     const car_view h(car_human_at(0), true), a(car_ai_at(0), false);
     for (const car_view* v : {&h, &a}) {
-        v->set(cbf::CTL_BURNING, 1);
+        v->set(CTL_BURNING, 1);
         g_put16(v->S + cbf::ST_BURN_TIME, 0);
         g_wr32(v->weapons() + weapon_block::BURN_SPRITE, SPRITE_AT);
     }
@@ -228,8 +228,8 @@ TEST_F(Fires, ABurningCarBurns300TicksAndNeverBelowHealth5)
 TEST_F(Fires, OnlyDrawnNumbersWithLowBitsClearBurnHealth)
 {
     const car_view h(car_human_at(0), true), a(car_ai_at(0), false);
-    h.set(cbf::CTL_BURNING, 1);
-    a.set(cbf::CTL_BURNING, 1);
+    h.set(CTL_BURNING, 1);
+    a.set(CTL_BURNING, 1);
     g_put32(car_human_at(0) + HUMAN_HEALTH, 50);
     g_put32(car_ai_at(0) + AI_HEALTH, 50);
     const struct {
