@@ -578,4 +578,11 @@ const std::span<const bind::row> bind::gen_t_rows = ROWS;
 RT_BIND_TABLE(gen_t)
 {
     bind::bind_rows(ROWS);
+    // Calls the game makes with fewer words than the function reads; the
+    // missing words read as 0. The window dispatch hands the size and the
+    // movie notification slots (object, x, y) and (object, wParam, lParam);
+    // the heap's lock and unlock hooks run the do-nothing hook with nothing.
+    rt_set_short_call(0x4a7924, 3); // en2_wndproc_size
+    rt_set_short_call(0x4acb1c, 3); // en2_4acb1c
+    rt_set_short_call(0x4bc7df, 0); // pf5_hook_nop
 }

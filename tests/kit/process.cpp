@@ -46,6 +46,10 @@ run_result run(const std::string& program, const std::vector<std::string>& args,
     std::vector<std::string> vars;
     for (char** e = environ; *e; e++)
         vars.push_back(*e);
+    // Every whole-program run stops on a call with fewer words than its
+    // function reads, naming both, unless the case asks otherwise.
+    std::erase_if(vars, [](const std::string& v) { return v.starts_with("KX5_ARITY="); });
+    vars.push_back("KX5_ARITY=stop");
     for (const std::string& change : env) {
         std::string name = change.substr(0, change.find('='));
         std::erase_if(vars, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });

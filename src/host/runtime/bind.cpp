@@ -47,6 +47,7 @@ int ntables;
 // In address order after a build; bindings made since follow unmerged.
 std::vector<rt_binding> binds;
 std::vector<arity_record> arities;
+std::vector<arity_record> short_calls; // each a count the game calls a function with
 std::vector<rt_binding> displaced;
 uint16_t leaf_of[size_t(1) << (32 - LEAF_BITS)];
 std::vector<uint16_t> leaves; // per entry: 1 + the index in binds, 0 for none
@@ -147,7 +148,7 @@ void add(uint32_t address, rt_host_fn fn, const char* name, int weak, int arity)
 {
     if (binds.capacity() == 0)
         binds.reserve(1024);
-    binds.push_back({address, fn, name, weak, arity, 0, table_file});
+    binds.push_back({address, fn, name, weak, arity, 0, table_file, 0});
     built = false;
 }
 
@@ -181,6 +182,20 @@ void merge()
         if (it != binds.end() && it->address == r.address)
             it->arity = r.count;
     }
+    const auto allow_short = [](uint32_t address, int count) {
+        rt_binding key{};
+        key.address = address;
+        auto it = std::lower_bound(binds.begin(), binds.end(), key, by_address);
+        if (it != binds.end() && it->address == address && count >= 0 && count < it->arity && count < 32)
+            it->declared_short |= 1u << count;
+    };
+    int n = 0;
+    const game_fn_record* declared = game_fn_records(&n);
+    for (int k = 0; k < n; k++)
+        for (int c = 0; c < declared[k].count_n; c++)
+            allow_short(declared[k].address, declared[k].counts[c]);
+    for (const arity_record& r : short_calls)
+        allow_short(r.address, r.count);
 }
 
 // Merges what was bound since the last build and makes the look-up anew.
@@ -313,6 +328,12 @@ int rt_set_arity(uint32_t address, int count)
     return int(arities.size());
 }
 
+void rt_set_short_call(uint32_t address, int count)
+{
+    short_calls.push_back({address, count});
+    built = false;
+}
+
 int rt_bind_count()
 {
     if (!built)
@@ -382,7 +403,8 @@ uint64_t rt_call(uint32_t address, const uint32_t* words, int count)
     if (!b) [[unlikely]]
         b = unbound(&address, words, count);
     coverage_mark(b);
-    if (count < b->arity && !b->reported && arity_mode) [[unlikely]]
+    if (count < b->arity && !b->reported && arity_mode &&
+        !(count < 32 && (b->declared_short >> count & 1))) [[unlikely]]
         report_arity(b, address, count);
     if (mirrored && rt_base) {
         memcpy(mirror.ticks, rt_base + mirror.ticks_at, 2);
@@ -529,6 +551,7 @@ void rt_binds_clear()
     coverage_gather();
     binds.clear();
     arities.clear();
+    short_calls.clear();
     displaced.clear();
     built = false;
     depth = 0;

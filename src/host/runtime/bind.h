@@ -16,6 +16,9 @@ struct rt_binding {
     int arity;
     int reported;
     const char* file; // the source file of the table that made it, or null
+    // Bit n: a declaration lists n words, fewer than the arity, as a call the
+    // game itself makes short; such a call is not an arity fault.
+    uint32_t declared_short;
 };
 
 // What an adapter hands to a re-implemented module.
@@ -38,6 +41,10 @@ void rt_bind(uint32_t address, rt_host_fn fn, const char* name, int arity);
 void rt_bind_weak(uint32_t address, rt_host_fn fn, const char* name);
 void rt_bind_import(const char* text, rt_host_fn fn);
 int rt_set_arity(uint32_t address, int count);
+// The game itself calls the function at the address with `count` words, fewer
+// than it reads (through a class table or a hook, where no declaration
+// stands): such a call is not an arity fault.
+void rt_set_short_call(uint32_t address, int count);
 int rt_bind_count();
 const char* rt_name(uint32_t address);
 // 1 when a host function is bound at the address.

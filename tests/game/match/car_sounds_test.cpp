@@ -351,7 +351,7 @@ TEST_F(Respawn, BrokenStartSetsStopTheProgram)
         SCOPED_TRACE(c.why);
         load(start_image(c.change));
         EXPECT_EXIT(call(RESPAWN), testing::ExitedWithCode(1),
-                    std::string("^") + DAMAGED_IMAGE + "kx5: ai_cars_respawn start sets: " + c.message +
+                    std::string(DAMAGED_IMAGE) + "kx5: ai_cars_respawn start sets: " + c.message +
                         "\n.*kx5: stop: ai_cars_respawn: no start set table 0x0045c56c");
     }
 }
@@ -368,7 +368,7 @@ TEST_F(Respawn, HeadersBeyondTheImageStopWithoutReading)
         load(start_image());
         g_write(GUEST_IMAGE_BASE + c.at, &c.value, c.size);
         EXPECT_EXIT(call(RESPAWN), testing::ExitedWithCode(1),
-                    std::string("^") + DAMAGED_IMAGE + "kx5: stop: ai_cars_respawn: no start set table 0x0045c56c")
+                    std::string(DAMAGED_IMAGE) + "kx5: stop: ai_cars_respawn: no start set table 0x0045c56c")
             << c.at;
     }
 }

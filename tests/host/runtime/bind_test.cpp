@@ -1,5 +1,6 @@
 #include "host/runtime/bind.h"
 
+#include "host/runtime/game_fn.h"
 #include "host/runtime/guest_mem.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/host.h"
@@ -145,6 +146,28 @@ TEST_F(Bind, ArityShortfallIsReportedOnceWhenAsked)
     rt_bind(0x401010, sum, "sum2b");
     rt_set_arity(0x401010, 2);
     EXPECT_EXIT(rt_call(0x401010, nullptr, 1), testing::ExitedWithCode(4), "kx5: stop: arity 0x00401010");
+}
+
+// A function the game itself calls with fewer words than it reads names that
+// count in its declaration: that call is no fault, any other short one is.
+constexpr game_fn<0x401030, 3, 1> short_by_the_game{};
+
+TEST_F(Bind, ACountTheDeclarationListsIsNoArityFault)
+{
+    rt_bind(0x401030, sum, "sum3");
+    rt_set_arity(0x401030, 3);
+    env.set("KX5_ARITY", "stop");
+    EXPECT_EQ(game_call(short_by_the_game, 5), 5u);
+    const uint32_t two[2] = {5, 6};
+    EXPECT_EXIT(rt_call(0x401030, two, 2), testing::ExitedWithCode(4),
+                "kx5: arity: 0x00401030 sum3 takes 3 arguments, called with 2 from 0x00000000 \n"
+                "kx5: stop: arity 0x00401030");
+    EXPECT_EXIT(rt_call(0x401030, nullptr, 0), testing::ExitedWithCode(4), "kx5: stop: arity 0x00401030");
+
+    // A call through a class table, which no declaration stands for, is named by its table.
+    rt_set_short_call(0x401030, 0);
+    EXPECT_EQ(rt_call(0x401030, nullptr, 0), 0u);
+    EXPECT_EXIT(rt_call(0x401030, two, 2), testing::ExitedWithCode(4), "kx5: stop: arity 0x00401030");
 }
 
 TEST_F(Bind, ArityIsNotCheckedWithoutTheVariable)
