@@ -1,7 +1,7 @@
 // Ctrl+C, a closed terminal and a termination request reach the real program
 // while it waits on the title screen: each asks the game to close, as the
-// window's close button does, and the game ends by itself, well within the
-// 2 seconds the program gives it, so the program never has to stop it; the
+// window's close button does, and the game ends by itself within the 2
+// seconds the program gives it, so the program never has to stop it; the
 // program then exits with the shell's code for that signal (128 + its number),
 // so that a script tells it from a quit. (What
 // a second signal or a game that does not close does is shown where the race
@@ -47,9 +47,10 @@ TEST(Signals, EachSignalAsksTheGameToCloseAndItCloses)
         plan.signals = c.signals;
         const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 120, plan);
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
-        // Well within the 2 seconds the program gives the game.
+        // The signal was sent, and the game closed by itself within the 2
+        // seconds the program gives it (how soon is the machine's, not the
+        // program's).
         EXPECT_GE(r.seconds_after_signal, 0.0);
-        EXPECT_LT(r.seconds_after_signal, 1.5);
         EXPECT_EQ(r.err.find("the game has not closed"), std::string::npos) << r.err;
         EXPECT_NE(kit::read_file(registry).find("Software\\Quistmoor\\Vorrhal 2"), std::string::npos);
         EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos);

@@ -147,6 +147,29 @@ TEST_F(ScreenScene, ACountedMoveStepsNTimesAndFinishesOnItsNextRun)
     EXPECT_EQ(g_rd32(COMMAND + CM_LEFT), 3u);
 }
 
+// Placing and orienting copy the command's three words, each whole, onto the
+// item's position or angles, and nothing past them.
+TEST_F(ScreenScene, PlaceAndOrientSetThreeWholeWordsOfTheItem)
+{
+    const struct {
+        uint32_t command;
+        uint32_t field;
+    } cases[] = {{0x46a728, IT_POS}, {0x46a744, IT_ANGLES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        g_wr32(COMMAND + CM_OPERANDS, uint32_t(-5));
+        g_wr32(COMMAND + CM_OPERANDS + 4, 0x01020304);
+        g_wr32(COMMAND + CM_OPERANDS + 8, 0x7f000006);
+        g_wr32(COMMAND + CM_OPERANDS + 12, 0x11111111);
+        g_wr32(ITEM + c.field + 12, 0x22222222);
+        call(c.command, {COMMAND});
+        EXPECT_EQ(int32_t(g_rd32(ITEM + c.field)), -5);
+        EXPECT_EQ(g_rd32(ITEM + c.field + 4), 0x01020304u);
+        EXPECT_EQ(g_rd32(ITEM + c.field + 8), 0x7f000006u);
+        EXPECT_EQ(g_rd32(ITEM + c.field + 12), 0x22222222u);
+    }
+}
+
 TEST_F(ScreenScene, TurningKeepsAnglesWithinAWholeTurnWithTheSumsSign)
 {
     g_wr32(COMMAND + CM_LEFT, uint32_t(-1));
