@@ -170,6 +170,22 @@ TEST_F(ScreenScene, PlaceAndOrientSetThreeWholeWordsOfTheItem)
     }
 }
 
+// Move-turn adds its first three words to the item's position and the next
+// three to its angles, without keeping them within a turn.
+TEST_F(ScreenScene, MoveTurnStepsThePositionAndTheAnglesApart)
+{
+    g_wr32(COMMAND + CM_LEFT, uint32_t(-1));
+    const int32_t steps[6] = {-3, 4, 7, 5000, -9, 11};
+    g_write(COMMAND + 16, steps, sizeof steps);
+    const int32_t pos[3] = {100, 200, 300}, angles[3] = {10, 20, 30};
+    g_write(ITEM + 28, pos, sizeof pos);
+    g_write(ITEM + 40, angles, sizeof angles);
+    call(0x46a9c0, {COMMAND});
+    int32_t now[6];
+    g_read(ITEM + 28, now, sizeof now);
+    EXPECT_EQ(std::vector<int32_t>(now, now + 6), (std::vector<int32_t>{97, 204, 307, 5010, 11, 41}));
+}
+
 TEST_F(ScreenScene, TurningKeepsAnglesWithinAWholeTurnWithTheSumsSign)
 {
     g_wr32(COMMAND + CM_LEFT, uint32_t(-1));
@@ -305,6 +321,7 @@ TEST_F(ScreenScene, AClickIsTestedWhereTheMouseIsAndAMoveRestartsTheIdleTime)
     g_wr32(SCENE + SC_ITEMS, near_origin);
     g_wr32(SCENE + SC_ITEMS + 4, ITEM);
     g_wr32(SCENE + SC_SELECTION, 0);
+    g_wr32(wait - 16, 0x5a5a); // a neighbour of the argument word, never passed
     button = 1;
     call(0x46ace8, {wait});
     EXPECT_EQ(g_rd32(SCENE + SC_SELECTION), 1u);
@@ -322,6 +339,94 @@ TEST_F(ScreenScene, AClickIsTestedWhereTheMouseIsAndAMoveRestartsTheIdleTime)
     now = 4600000;
     call(0x46ace8, {wait});
     EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("2", {wait})});
+}
+
+// The wait's key table, in the order it is tried: each action gives its event
+// even when every action after it is active too; a frame without one leaves
+// the event byte at 255 and posts nothing.
+TEST_F(ScreenScene, TheWaitsKeyTableGivesEachEventInItsOrder)
+{
+    const uint32_t keys[15][2] = {{3, 10},  {2, 9},   {0, 7},   {1, 8},   {17, 3},  {19, 14}, {20, 16}, {21, 15},
+                                  {24, 13}, {25, 15}, {26, 16}, {32, 11}, {33, 5},  {28, 12}, {27, 6}};
+    const uint32_t wait = 0x700600;
+    g_wr32(wait + CM_TARGET, SCENE);
+    g_wr32(wait + CM_FRAMES, uint32_t(-1));
+    kit::stand_in(log, {scmd::MOUSE_INIT, scmd::MOUSE_CENTERED_POS, scmd::KEY_FROM_PAIR, scmd::MOUSE_PRIMARY_DOWN});
+    log.stand_in(scmd::INPUT_CHECK, "check");
+    g_wr32(SCENE + SC_ITEM_COUNT, 1);
+    g_wr32(SCENE + SC_ITEMS, ITEM);
+    g_wr32(SCENE + SC_SELECTION, 0);
+    size_t first = 15;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name != "check")
+            return 0;
+        for (size_t k = first; k < 15; k++)
+            if (w[0] == keys[k][0])
+                return 1;
+        return 0;
+    };
+    call(0x46ace8, {wait});
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(g_rd8(wait + 20), 255);
+    for (first = 0; first < 15; first++) {
+        SCOPED_TRACE(keys[first][0]);
+        g_wr32(SCENE + SC_EVENT_COUNT, 0);
+        call(0x46ace8, {wait});
+        EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line(std::to_string(keys[first][1]), {ITEM})});
+        EXPECT_EQ(g_rd8(wait + 20), keys[first][1]);
+    }
+}
+
+// The timed wait asks the timer about its argument word: without input it
+// times out as the input wait does (start +20, last time +24); with input it
+// posts event 3 with the focused item, leaves the active list and starts again.
+TEST_F(ScreenScene, TheTimedWaitPostsInputWithTheFocusedItemOrTimesOut)
+{
+    const uint32_t wait = 0x700600;
+    g_wr32(wait + CM_TARGET, SCENE);
+    g_wr32(wait + CM_FRAMES, 1); // second
+    g_wr32(wait + 16, 0x77);
+    g_wr32(SCENE + SC_ITEM_COUNT, 1);
+    g_wr32(SCENE + SC_ITEMS, ITEM);
+    g_wr32(SCENE + SC_SELECTION, 0);
+    g_wr32(SCENE + SC_ACTIVE_COUNT, 2);
+    g_wr32(SCENE + SC_ACTIVE, 0x700900);
+    g_wr32(SCENE + SC_ACTIVE + 4, wait);
+    log.stand_in(scmd::TIMER_CHECK_TIMEOUT, "timer");
+    const std::string clock = "ss" + std::to_string(SS_CLOCK);
+    uint32_t input = 0, now = 1000000;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+        if (name == "timer")
+            return input;
+        return name == clock ? now : 0;
+    };
+    call(0x46b15c, {wait});
+    EXPECT_EQ(log.starting("timer("), std::vector<std::string>{kit::call_line("timer", {0x77})});
+    EXPECT_EQ(g_rd32(wait + 20), 1000000u);
+    EXPECT_EQ(g_rd32(wait + 24), 1000000u);
+    now = 2000000; // exactly one second: not beyond it
+    call(0x46b15c, {wait});
+    EXPECT_EQ(g_rd32(wait + 24), 2000000u);
+    EXPECT_TRUE(posted().empty());
+    now = 2000002;
+    call(0x46b15c, {wait});
+    EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("2", {wait})});
+
+    g_wr32(SCENE + SC_EVENT_COUNT, 0);
+    g_wr32(SCENE + SC_ACTIVE_COUNT, 2);
+    g_wr32(SCENE + SC_ACTIVE + 4, wait);
+    g_wr32(wait + 20, 0); // not started
+    input = 0x100; // only the low byte of the answer counts
+    now = 3000000;
+    call(0x46b15c, {wait});
+    EXPECT_TRUE(posted().empty());
+    input = 1;
+    now = 3500000;
+    call(0x46b15c, {wait});
+    EXPECT_EQ(posted(), std::vector<std::string>{kit::call_line("3", {ITEM})});
+    EXPECT_EQ(g_rd32(SCENE + SC_ACTIVE_COUNT), 1u);
+    EXPECT_EQ(g_rd32(SCENE + SC_ACTIVE), 0x700900u);
+    EXPECT_EQ(g_rd32(wait + 20), 3500000u);
 }
 
 TEST_F(ScreenScene, AMessageReachesEveryEntryOfItsTargetAndOtherwiseTheFallback)
