@@ -353,9 +353,11 @@ TEST_F(ScreenScene, TheWaitsKeyTableGivesEachEventInItsOrder)
     g_wr32(wait + CM_FRAMES, uint32_t(-1));
     kit::stand_in(log, {scmd::MOUSE_INIT, scmd::MOUSE_CENTERED_POS, scmd::KEY_FROM_PAIR, scmd::MOUSE_PRIMARY_DOWN});
     log.stand_in(scmd::INPUT_CHECK, "check");
-    g_wr32(SCENE + SC_ITEM_COUNT, 1);
-    g_wr32(SCENE + SC_ITEMS, ITEM);
-    g_wr32(SCENE + SC_SELECTION, 0);
+    g_wr32(SCENE + SC_ITEM_COUNT, 2);
+    g_wr32(SCENE + SC_ITEMS, 0x700900);
+    g_wr32(SCENE + SC_ITEMS + 4, ITEM);
+    g_wr32(SCENE + SC_SELECTION, 1);
+    g_wr32(wait + 16, 0x7f000000); // the checks' argument, cleared every frame
     size_t first = 15;
     log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
         if (name != "check")
@@ -368,6 +370,7 @@ TEST_F(ScreenScene, TheWaitsKeyTableGivesEachEventInItsOrder)
     call(0x46ace8, {wait});
     EXPECT_TRUE(posted().empty());
     EXPECT_EQ(g_rd8(wait + 20), 255);
+    EXPECT_EQ(g_rd32(wait + 16), 0u);
     for (first = 0; first < 15; first++) {
         SCOPED_TRACE(keys[first][0]);
         g_wr32(SCENE + SC_EVENT_COUNT, 0);
