@@ -726,7 +726,11 @@ int health_bar(const std::string& shot)
 // which loses 5% of the datagrams and delays (so reorders) a fifth.
 TEST_F(NetworkDuel, TheHostsGunsDestroyTheMembersCarAndBothShowTheSameResults)
 {
-    kit::udp_relay relay(base, lossy(11));
+    // The first datagram of reliable data each way is lost too, so that a
+    // resend is certain whatever share of the seeded drops hits reliable data.
+    kit::udp_relay::params lossy_once = lossy(11);
+    lossy_once.drop_first_reliable = 1;
+    kit::udp_relay relay(base, lossy_once);
     ASSERT_NE(relay.port(), 0);
     host.way = member.way = route::duel;
     const std::string at = "127.0.0.1:" + std::to_string(relay.port());

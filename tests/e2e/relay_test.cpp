@@ -3,6 +3,8 @@
 #include "kit/net.h"
 #include "kit/relay.h"
 
+#include "host/net/net_wire.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,6 +92,45 @@ TEST(Relay, TheSameSeedDropsTheSameDatagrams)
     EXPECT_EQ(a.size() + dropped[0], 200u);
     EXPECT_GT(dropped[0], 35u);
     EXPECT_LT(dropped[0], 85u);
+}
+
+// A session datagram of the given type, its sequence number as its mark.
+std::vector<uint8_t> session_datagram(uint8_t type, uint16_t seq)
+{
+    std::vector<uint8_t> d(NW_HEADER + 4, 0x5a);
+    const nw_header h = {type, 1, 2, 0x1234, seq, 0, 0};
+    nw_hdr_write(d.data(), &h);
+    return d;
+}
+
+// However the seeded drops fall, the first datagram of reliable data each way
+// is lost; unreliable data before it and reliable data after it pass.
+TEST(Relay, TheFirstReliableDatagramEachWayIsDropped)
+{
+    kit::udp_peer client, server;
+    kit::udp_relay::params p;
+    p.drop_first_reliable = 1;
+    kit::udp_relay relay(server.port, p);
+    const auto seqs = [](const std::vector<std::vector<uint8_t>>& got) {
+        std::vector<int> out;
+        for (const auto& d : got) {
+            nw_header h{};
+            out.push_back(nw_hdr_read(d.data(), int(d.size()), &h) == 0 ? h.seq : -1);
+        }
+        return out;
+    };
+    client.send(relay_addr(relay), session_datagram(NW_UNREL_DATA, 1));
+    client.send(relay_addr(relay), session_datagram(NW_REL_DATA, 2));
+    client.send(relay_addr(relay), session_datagram(NW_REL_DATA, 3));
+    net_addr from{};
+    std::vector<std::vector<uint8_t>> got = {server.recv(2000, &from)};
+    for (const auto& d : drain(server))
+        got.push_back(d);
+    EXPECT_EQ(seqs(got), (std::vector<int>{1, 3}));
+    server.send(from, session_datagram(NW_REL_DATA, 4));
+    server.send(from, session_datagram(NW_REL_DATA, 5));
+    EXPECT_EQ(seqs(drain(client, 1000)), (std::vector<int>{5}));
+    EXPECT_EQ(relay.seen().dropped, 2u);
 }
 
 TEST(Relay, DelayedDatagramsComeLateAndOutOfOrder)

@@ -1,5 +1,7 @@
 #include "kit/relay.h"
 
+#include "host/net/net_wire.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -63,6 +65,7 @@ struct udp_relay::impl {
     std::mt19937 rng;
     std::priority_queue<held, std::vector<held>, std::greater<held>> queue;
     uint64_t order = 0;
+    int reliable_dropped[2] = {0, 0}; // to the client, to the server
     std::atomic<uint64_t> received{0}, sent{0}, dropped{0}, delayed{0}, corrupted{0}, truncated{0}, repeated{0};
     std::atomic<bool> stop{false};
     std::thread thread;
@@ -87,6 +90,13 @@ struct udp_relay::impl {
         for (uint32_t& v : r)
             v = rng();
         if (int(r[0] % 100) < p.drop_pct) {
+            dropped++;
+            return;
+        }
+        nw_header h{};
+        if (reliable_dropped[to_server] < p.drop_first_reliable &&
+            nw_hdr_read(bytes.data(), int(bytes.size()), &h) == 0 && h.type == NW_REL_DATA) {
+            reliable_dropped[to_server]++;
             dropped++;
             return;
         }

@@ -19,6 +19,10 @@ struct udp_relay {
         int corrupt_pct = 0;  // one byte changed
         int truncate_pct = 0; // cut to a shorter length, one byte at least
         int repeat_pct = 0;   // sent twice
+        // The first n datagrams of reliable data each way are dropped as
+        // well: the link must resend them, however the timing of a loaded
+        // machine lines the seeded drops up with the traffic.
+        int drop_first_reliable = 0;
     };
     // What happened to the datagrams so far, both directions together.
     struct counts {
