@@ -535,6 +535,17 @@ TEST_F(NetworkFront, PacedByFramesEachSidePlaysTheReviewedFrames)
     EXPECT_EQ(kit::find_pictures(member.shots.path, {{"round", MEMBER_PACED_ROUND}}, "paced_member"), "");
 }
 
+// The one killed ended abnormally; the one left heard the system message of
+// the other's leaving, said nothing of a stop, and quit the way a player does.
+void expect_left_alone_and_quit(const machine& left, const machine& killed)
+{
+    EXPECT_NE(killed.r.exit_code, 0);
+    ASSERT_EQ(left.r.exit_code, 0) << left.tail();
+    EXPECT_FALSE(left.said("kx5: stop:")) << left.tail();
+    EXPECT_TRUE(left.logged({"Receive: system message DESTROYPLAYERORGROUP about "})) << left.tail();
+    EXPECT_TRUE(left.said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << left.tail();
+}
+
 // One program is killed in the middle of a round that ends when one car is
 // left. The other's round goes on,
 // the killed car counts as gone once the link has been silent for its
@@ -543,11 +554,9 @@ TEST_F(NetworkFront, PacedByFramesEachSidePlaysTheReviewedFrames)
 // out and quits with exit code 0.
 void expect_round_to_results(const machine& left, const machine& killed, uint64_t results, const char* prefix)
 {
-    EXPECT_NE(killed.r.exit_code, 0);
-    ASSERT_EQ(left.r.exit_code, 0) << left.tail();
-    EXPECT_FALSE(left.said("kx5: stop:")) << left.tail();
-    EXPECT_TRUE(left.logged({"Receive: system message DESTROYPLAYERORGROUP about "})) << left.tail();
-    EXPECT_TRUE(left.said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << left.tail();
+    expect_left_alone_and_quit(left, killed);
+    if (testing::Test::HasFatalFailure())
+        return;
     const std::vector<std::vector<kit::car_state>> seen = kit::car_trace(left.trace());
     ASSERT_GT(seen.size(), 100u) << left.tail() << killed.tail();
     int other_moved = 0;
@@ -596,11 +605,9 @@ TEST_F(NetworkFront, TheMemberHostsAndEndsItsRoundWhenTheHostIsKilled)
 // the program backs out and quits with exit code 0.
 void expect_alone_to_results(const machine& left, const machine& killed, uint64_t results, const char* prefix)
 {
-    EXPECT_NE(killed.r.exit_code, 0);
-    ASSERT_EQ(left.r.exit_code, 0) << left.tail();
-    EXPECT_FALSE(left.said("kx5: stop:")) << left.tail();
-    EXPECT_TRUE(left.logged({"Receive: system message DESTROYPLAYERORGROUP about "})) << left.tail();
-    EXPECT_TRUE(left.said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << left.tail();
+    expect_left_alone_and_quit(left, killed);
+    if (testing::Test::HasFatalFailure())
+        return;
     // Its own car alone, whole, on every frame of the round.
     const std::vector<std::vector<kit::car_state>> seen = kit::car_trace(left.trace());
     ASSERT_GT(seen.size(), 10u) << left.tail() << killed.tail();

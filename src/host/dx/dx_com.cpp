@@ -226,16 +226,21 @@ void log_text(const char* text)
     fprintf(stderr, "kx5 host: %s\n", text);
 }
 
+void log_formatted(const char* format, va_list args)
+{
+    char text[256];
+    vsnprintf(text, sizeof text, format, args);
+    log_text(text);
+}
+
 } // namespace
 
 void dx_log_once(const char* format, ...)
 {
-    char text[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    log_formatted(format, args);
     va_end(args);
-    log_text(text);
 }
 
 void dx_log_debug(const char* format, ...)
@@ -244,12 +249,10 @@ void dx_log_debug(const char* format, ...)
         log_debug = settings_bool("debug.debug", 0);
     if (!log_debug)
         return;
-    char text[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    log_formatted(format, args);
     va_end(args);
-    log_text(text);
 }
 
 void dx_com_reset()
