@@ -1,5 +1,5 @@
 // The second gameplay table: car damage and, later, the modules bound beside it.
-#include "bind/combat/buffer_calls.h"
+#include "bind/gameplay_bridge.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/guest_call.h"
 #include "bind/host_sync.h"
@@ -29,12 +29,12 @@ guest_region_table s_mem;
 // Car damage's calls of the game.
 uint32_t dm_attacker(void*, int32_t slot, uint8_t* human)
 {
-    return uint32_t(buffer_call(gf::carsys_from_slot, uint32_t(slot), out_buffer{human, 1}));
+    return uint32_t(gp_run(gf::carsys_from_slot, uint32_t(slot), gp_out{human, 1}));
 }
 
 int32_t dm_find(void*, int32_t id, uint8_t* human, int32_t* index)
 {
-    return int32_t(buffer_call(gf::carsys_find_by_id, uint32_t(id), out_buffer{human, 1}, out_buffer{index, 4}));
+    return int32_t(gp_run(gf::carsys_find_by_id, uint32_t(id), gp_out{human, 1}, gp_out{index, 4}));
 }
 
 uint32_t cb_human_car(void*, int32_t index) { return game_call(gf::carsys_human_get, uint32_t(index)); }
@@ -53,7 +53,7 @@ uint8_t dm_f94(void*) { return uint8_t(game_call(gf::flag_502f94_get)); }
 
 void dm_flicker(void*, uint32_t object, int32_t duration, const uint8_t* rgb, int32_t amount)
 {
-    buffer_call(gf::lightFlickerStart, object, uint32_t(duration), in_buffer{rgb, 3}, uint32_t(amount));
+    gp_run(gf::lightFlickerStart, object, uint32_t(duration), gp_in{rgb, 3}, uint32_t(amount));
 }
 
 int32_t cb_rand(void*) { return int32_t(game_call(gf::crt_rand)); }
@@ -87,7 +87,7 @@ uint32_t dm_tobj(void*) { return game_call(gf::targetObject); }
 void dm_burst(void*, uint32_t model, uint32_t position, const int16_t* direction, const int16_t* spin,
               const int32_t* offset, int32_t a, int32_t count, int32_t b, int32_t c)
 {
-    buffer_call(gf::debrisBurstAt, model, position, in_buffer{direction, 6}, in_buffer{spin, 6}, in_buffer{offset, 12},
+    gp_run(gf::debrisBurstAt, model, position, gp_in{direction, 6}, gp_in{spin, 6}, gp_in{offset, 12},
                 uint32_t(a), uint32_t(count), uint32_t(b), uint32_t(c));
 }
 
@@ -98,7 +98,7 @@ uint32_t dm_cobj(void*, int32_t type) { return game_call(gf::carObjectGet, uint3
 void dm_break(void*, uint32_t object, uint32_t model, const int32_t* position, const int16_t* direction, int32_t a,
               int32_t b)
 {
-    buffer_call(gf::debrisBreakModel, object, model, in_buffer{position, 12}, in_buffer{direction, 6}, uint32_t(a),
+    gp_run(gf::debrisBreakModel, object, model, gp_in{position, 12}, gp_in{direction, 6}, uint32_t(a),
                 uint32_t(b));
 }
 
@@ -145,12 +145,12 @@ uint32_t so_entity(void*, int32_t owner) { return game_call(gf::carsys_object_fr
 
 int32_t so_entity_car(void*, uint32_t object, uint8_t* human, int32_t* index)
 {
-    return int32_t(buffer_call(gf::carsys_find_by_object, object, out_buffer{human, 1}, out_buffer{index, 4}));
+    return int32_t(gp_run(gf::carsys_find_by_object, object, gp_out{human, 1}, gp_out{index, 4}));
 }
 
 void so_debris(void*, int32_t count, const int32_t* point)
 {
-    buffer_call(gf::fx_impact_debris, uint32_t(count), in_buffer{point, 12});
+    gp_run(gf::fx_impact_debris, uint32_t(count), gp_in{point, 12});
 }
 
 // The effect the module names (its declaration holds the words): the point, then the word.
@@ -273,7 +273,7 @@ uint64_t b_world_load(const uint32_t* w, int n)
 
 void vw_place(void*, int32_t entry, const int32_t* position, const int16_t* angles)
 {
-    buffer_call(gf::spawn_point_set, uint32_t(entry), in_buffer{position, 12}, in_buffer{angles, 6});
+    gp_run(gf::spawn_point_set, uint32_t(entry), gp_in{position, 12}, gp_in{angles, 6});
 }
 
 uint8_t* vw_watched(void*)
@@ -284,12 +284,12 @@ uint8_t* vw_watched(void*)
 
 void vw_pos_real(void*, const int32_t* position, int32_t slot)
 {
-    buffer_call(gf::view_set_cam_pos, in_buffer{position, 12}, uint32_t(slot));
+    gp_run(gf::view_set_cam_pos, gp_in{position, 12}, uint32_t(slot));
 }
 
 void vw_rot(void*, const int16_t* angles, int32_t slot)
 {
-    buffer_call(gf::view_set_cam_angles, in_buffer{angles, 8}, uint32_t(slot));
+    gp_run(gf::view_set_cam_angles, gp_in{angles, 8}, uint32_t(slot));
 }
 
 uint64_t b_view(const uint32_t* w, int n)
@@ -316,13 +316,13 @@ uint32_t sc_call(void*, uint32_t function, uint32_t a, uint32_t b) { return game
 
 void sc_draw(void*, int32_t font, int32_t x, int32_t y, const char* text)
 {
-    buffer_call(gf::carsys_fx_451a5c, uint32_t(font), uint32_t(x), uint32_t(y),
-                in_buffer{text, uint32_t(strlen(text) + 1)});
+    gp_run(gf::carsys_fx_451a5c, uint32_t(font), uint32_t(x), uint32_t(y),
+                gp_in{text, uint32_t(strlen(text) + 1)});
 }
 
 int32_t sc_width(void*, int32_t font, const char* text)
 {
-    return int32_t(buffer_call(gf::font_string_width, uint32_t(font), in_buffer{text, uint32_t(strlen(text) + 1)}));
+    return int32_t(gp_run(gf::font_string_width, uint32_t(font), gp_in{text, uint32_t(strlen(text) + 1)}));
 }
 
 int32_t sc_cw(void*, int32_t font, uint8_t c) { return int32_t(game_call(gf::fontCharWidth, uint32_t(font), c)); }

@@ -1,7 +1,7 @@
 // The first gameplay table: the HUD's panels and small services, and the
 // modules bound beside them.
 #include "host/runtime/game_functions.h"
-#include "bind/combat/buffer_calls.h"
+#include "bind/gameplay_bridge.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "game/combat/landmarks.h"
@@ -77,8 +77,8 @@ uint32_t hu_image_load(void*, uint32_t image, uint32_t rects, int32_t count)
 uint32_t hu_images(void*, uint32_t image, uint8_t* buffer, uint32_t rects, int32_t count)
 {
     if (rects == 0 && buffer)
-        return uint32_t(buffer_call(gf::grutilsParse2DSprite, image,
-                                    out_buffer{buffer, std::max(8u, 8 * uint32_t(count))}, uint32_t(count)));
+        return uint32_t(gp_run(gf::grutilsParse2DSprite, image,
+                                    gp_out{buffer, std::max(8u, 8 * uint32_t(count))}, uint32_t(count)));
     return game_call(gf::grutilsParse2DSprite, image, rects, uint32_t(count));
 }
 

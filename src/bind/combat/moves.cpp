@@ -1,6 +1,6 @@
 // The third gameplay table: the combat moves (the wreck, the projectile hit
 // test, crush contact, the slam arm, the projectile kinds and their steering, the rolling weapon and the tornado) bound at the game functions they replace.
-#include "bind/combat/buffer_calls.h"
+#include "bind/gameplay_bridge.h"
 #include "bind/gameplay_bridge.h"
 #include "bind/host_sync.h"
 #include "bind/rolling_weapon_call.h"
@@ -34,7 +34,7 @@ void sync()
 
 uint32_t wr_target(void*, int32_t index, uint8_t* human)
 {
-    return uint32_t(buffer_call(gf::ai_target_car, uint32_t(index), out_buffer{human, 1}));
+    return uint32_t(gp_run(gf::ai_target_car, uint32_t(index), gp_out{human, 1}));
 }
 uint32_t wr_flame(void*, uint32_t position, int32_t word)
 {
@@ -50,15 +50,15 @@ void wr_smoke_a2(void*, uint32_t position, int32_t zero) { game_call(gf::fx_smok
 uint32_t wr_frame(void*) { return game_call(gf::en2_frame_parity); }
 void wr_expl12(void*, const int32_t* point, int32_t zero)
 {
-    buffer_call(gf::fx_explosion12, in_buffer{point, 12}, uint32_t(zero));
+    gp_run(gf::fx_explosion12, gp_in{point, 12}, uint32_t(zero));
 }
 void wr_expl16(void*, const int32_t* point, int32_t zero)
 {
-    buffer_call(gf::fx_explosion16, in_buffer{point, 12}, uint32_t(zero));
+    gp_run(gf::fx_explosion16, gp_in{point, 12}, uint32_t(zero));
 }
 void wr_smoke(void*, const int32_t* point, int32_t zero)
 {
-    buffer_call(gf::fx_smoke, in_buffer{point, 12}, uint32_t(zero));
+    gp_run(gf::fx_smoke, gp_in{point, 12}, uint32_t(zero));
 }
 uint32_t cb_entity(void*, int32_t owner) { return game_call(gf::carsys_object_from_owner, uint32_t(owner)); }
 void cb_damage(void*, int32_t id, int32_t amount, uint32_t direction, int32_t kind, int32_t attacker)
@@ -122,11 +122,11 @@ uint64_t b_phit(const uint32_t* w, int n)
 
 int32_t cr_entity_car(void*, uint32_t object, uint8_t* human, int32_t* index)
 {
-    return int32_t(buffer_call(gf::carsys_find_by_object, object, out_buffer{human, 1}, out_buffer{index, 4}));
+    return int32_t(gp_run(gf::carsys_find_by_object, object, gp_out{human, 1}, gp_out{index, 4}));
 }
 void cr_debris(void*, int32_t count, const int32_t* point)
 {
-    buffer_call(gf::fx_impact_debris, uint32_t(count), in_buffer{point, 12});
+    gp_run(gf::fx_impact_debris, uint32_t(count), gp_in{point, 12});
 }
 // The effect the module names (its declaration holds the words): the point, then the word.
 void cr_fx(void*, uint32_t function, const int32_t* point, int32_t word)
@@ -183,7 +183,7 @@ void sw_pool_hit(void*, int32_t object, int32_t kind, int32_t damage)
 }
 void sw_actor_hit(void*, int32_t actor, const int32_t* direction)
 {
-    buffer_call(gf::targetActorHit, uint32_t(actor), in_buffer{direction, 12});
+    gp_run(gf::targetActorHit, uint32_t(actor), gp_in{direction, 12});
 }
 
 slam_callbacks slam_record_for()

@@ -1,4 +1,4 @@
-#include "bind/combat/buffer_calls.h"
+#include "bind/gameplay_bridge.h"
 #include "host/runtime/game_functions.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-namespace buffer_calls_test {
+namespace gp_run_test {
 namespace {
 
 // carsys_find_by_id takes an id, a byte it fills and a word it fills.
 template <class... W>
-constexpr bool compiles = requires(W... w) { buffer_call(gf::carsys_find_by_id, w...); };
-static_assert(compiles<int, out_buffer, out_buffer>);
-static_assert(!compiles<int, out_buffer>);
-static_assert(!compiles<int, out_buffer, out_buffer, int>);
+constexpr bool compiles = requires(W... w) { gp_run(gf::carsys_find_by_id, w...); };
+static_assert(compiles<int, gp_out, gp_out>);
+static_assert(!compiles<int, gp_out>);
+static_assert(!compiles<int, gp_out, gp_out, int>);
 
 struct BufferCall : kit::guest_process {
     kit::call_log log;
@@ -40,7 +40,7 @@ struct BufferCall : kit::guest_process {
 TEST_F(BufferCall, BuffersTakeTheirWordsPlaceAndOnlyOutBuffersComeBack)
 {
     uint32_t in = 0xaaaa, out = 0xbbbb;
-    EXPECT_EQ(buffer_call(gf::carsys_find_by_id, 9, in_buffer{&in, 4}, out_buffer{&out, 4}), 5u);
+    EXPECT_EQ(gp_run(gf::carsys_find_by_id, 9, gp_in{&in, 4}, gp_out{&out, 4}), 5u);
     EXPECT_EQ(seen, (std::vector<uint32_t>{0xaaaa, 0xbbbb}));
     EXPECT_EQ(in, 0xaaaau);
     EXPECT_EQ(out, 0x22222222u);
@@ -50,4 +50,4 @@ TEST_F(BufferCall, BuffersTakeTheirWordsPlaceAndOnlyOutBuffersComeBack)
 }
 
 } // namespace
-} // namespace buffer_calls_test
+} // namespace gp_run_test
