@@ -88,6 +88,10 @@ std::vector<game_file> game_files(game_variant variant)
         files.push_back({folder_path(SCREENS[i].scene) + ".DPC", scene.model});
         files.push_back({folder_path(SCREENS[i].scene) + ".TPC", scene.pages});
     }
+    // The line-up's picture of every further level (the line-up names it by
+    // the level), the same as level 1's.
+    for (int level = 2; level <= LEVEL_COUNT; level++)
+        files.push_back({"SHELLDB1/LINEUP" + std::to_string(level) + ".TIM", picture_tim(screen_picture(SCREEN_LINEUP))});
     files.push_back({folder_path(INTRO_MOVIE), intro_movie()});
     round_files(files, variant);
     for (game_file& f : disc_image())
