@@ -3,7 +3,9 @@
 // single arena into a round of each of the eleven arenas, on the frame clock,
 // headless, with a private home and scripted keys. The level select's
 // carousel reaches levels 1 to 8 (FWY, DISH, PARIS, LAVA, ROOF, ICE, DEN,
-// HKONG); levels 10 to 12 (SWAMP, CYB, SROOF) are chosen the game's way, by
+// HKONG; its level 9, DEN again, wants no opponents, and the opponent select
+// then leads back to the title); levels 10 to 12 (SWAMP, CYB, SROOF) are
+// chosen the game's way, by
 // a typed code on the level select after a level has been accepted once (the
 // accept is what sets the number of opponents wanted; the code's own leave
 // does not). The runs go side by side, one program each.
