@@ -35,8 +35,9 @@ const game_choice GAME_CHOICES[] = {
     {"Each front-end file lies in SHELLDB1 under the name its text gives, the sound bank SHELL.BNK in the game "
      "folder, the movie in MOVIES",
      "the file names are the executable's texts"},
-    {"The line-up's pictures SHELLDB1\\LINEUP1.TIM to LINEUP12.TIM are one and the same picture",
-     "the line-up names its picture by the level; one picture shows every line-up"},
+    {"The line-up's pictures SHELLDB1\\LINEUP2.TIM to LINEUP12.TIM are LINEUP1.TIM's picture at a quarter of its "
+     "width and height (160 x 120), which the screen shows in its top left corner",
+     "the line-up names its picture by the level; full-size copies would take the folder past its 16 MB"},
     {"The sound bank has 40 programs, one voice pair of one 8-bit 22050 Hz sample each",
      "the shell plays sounds 27 to 29; the others are there for the round"},
     {"The music disc is KX5.CUE with one raw file: track 1 data, tracks 2 to 14 a second of a tune each, track 11 "

@@ -369,6 +369,12 @@ void put32(std::vector<uint8_t>& b, size_t at, int32_t v)
         b.at(at + size_t(k)) = uint8_t(uint32_t(v) >> (8 * k));
 }
 
+// A colour of the arena table (0xRRGGBB) as the models take it.
+uint32_t rgb_of(uint32_t c)
+{
+    return rgb(int(c >> 16), int(c >> 8 & 255), int(c & 255));
+}
+
 // The arena: a square floor 8000 units a side in one ground zone (so that a
 // computer car may drive straight at its target from anywhere), a ramp rising
 // 300 over 1000 units eastward from x = 3000, and a raised section at its top
@@ -436,8 +442,8 @@ struct pickup_place {
     int32_t x, y;
     uint16_t kind;
 };
-// Level 1's start points: its preset's node indexes.
-constexpr int START_NODES[10] = {6, 10, 15, 21, 24, 28, 39, 50, 55, 64};
+// Level 1's start points: its preset's node indexes, from the arena table.
+const uint8_t (&START_NODES)[15] = ARENAS[FWY].starts;
 
 // What every level's model ends with: the effects' animations (loading them
 // fills the animation store), the HUD's images (they set up the HUD's panels
@@ -452,8 +458,9 @@ void level_tail(dpc_builder& m)
 std::vector<pickup_place> arena_pickups()
 {
     std::vector<pickup_place> out;
-    for (int start : START_NODES)
+    for (int i = 0; i < ARENAS[FWY].start_count; i++)
         for (int side : {-1, 1}) {
+            const int start = START_NODES[i];
             pickup_place p;
             ring_node(start + side, p.x, p.y);
             p.kind = side < 0 ? 401 : 403;
@@ -470,7 +477,7 @@ std::vector<uint8_t> fwy_model()
     // The floor, a checker of 1000-unit squares.
     for (int16_t gx = 0; gx < SIDE; gx += 1000)
         for (int16_t gy = 0; gy < SIDE; gy += 1000) {
-            const uint32_t c = ((gx + gy) / 1000) % 2 ? rgb(110, 100, 85) : rgb(140, 128, 105);
+            const uint32_t c = rgb_of(ARENAS[FWY].floor[((gx + gy) / 1000) % 2 ? 1 : 0]);
             const int16_t x1 = int16_t(gx + 1000), y1 = int16_t(gy + 1000);
             world.push_back(face(m, {{gx, gy, 0}, {x1, gy, 0}, {x1, y1, 0}, {gx, y1, 0}}, c));
         }
@@ -668,11 +675,6 @@ std::vector<uint8_t> generic_pts(int arena)
         b[at + 23] = uint8_t(arena_zone_at(arena, x, y));
     }
     return b;
-}
-
-uint32_t rgb_of(uint32_t c)
-{
-    return rgb(int(c >> 16), int(c >> 8 & 255), int(c & 255));
 }
 
 // A mesh of faces seen from either side: quads, or triangles where the

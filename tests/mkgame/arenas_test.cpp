@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -172,7 +173,7 @@ TEST_F(Arenas, EveryRouteNodeLiesInItsZoneAndLinksWithinTheArena)
 
 // The ground the probes find: every arena's floor at 0 in each of its zones,
 // and in every arena but FWY each zone's raised plate at the arena's raised
-// height (the plate in the zone's middle fifth), and LAVA's zones where no
+// height (the plate in the zone's middle fifth), DISH's bowls, and LAVA's zones where no
 // route node lies burning (ground kind 2).
 TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
 {
@@ -199,6 +200,14 @@ TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
                 EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w / 2, y + d / 2, 400), a.raised) << z;
                 plates++;
             }
+            // DISH's bowls: round a point a quarter across the zone, rising
+            // toward their rim (3/20 of the zone's shorter side away).
+            if (a.level == 2 && last >= first) {
+                const int32_t rim = std::min(w, d) * 3 / 20;
+                const int32_t inner = grp_ground_height(&ctx, TERRAIN_GRP, x + w / 4 + rim / 4, y + d / 2, 400);
+                const int32_t outer = grp_ground_height(&ctx, TERRAIN_GRP, x + w / 4 + rim * 3 / 4, y + d / 2, 400);
+                EXPECT_TRUE(inner > 0 && inner < outer && outer < a.raised) << z << ": " << inner << ", " << outer;
+            }
         }
         // SROOF's ten tiles in fourteen zones leave each zone one ramp at most.
         EXPECT_EQ(plates > 0, a.level != 12);
@@ -208,6 +217,56 @@ TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
         for (int z = 0; z < zones; z++)
             burning += g_rd8(TERRAIN_GRP + 4702 + uint32_t(z)) == 2;
         EXPECT_EQ(burning, a.level == 4 ? 8 : 0);
+    }
+}
+
+// Every start point the game's presets give has a weapon pickup (401) on
+// its one side and a repair (403) on the other: level 1's on the nodes beside
+// it, the other levels' 0.3 of the way to those nodes; two for every start
+// point and no more. The pickups are the model's roots after the world root.
+TEST_F(Arenas, EveryStartPointHasAPickupOfEachKindBesideIt)
+{
+    for (const level_row& l : LEVELS) {
+        SCOPED_TRACE(l.level);
+        load(l);
+        std::vector<uint8_t> file = folder().at("LEVELS\\L" + std::to_string(l.level) + ".DPC");
+        const uint32_t base = 0x100000;
+        ASSERT_GE(dpc_relocate(file.data(), file.size(), base, 0), 1);
+        dpc_header h;
+        ASSERT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
+        auto word = [&](uint32_t at) {
+            uint32_t v = 0;
+            std::memcpy(&v, file.data() + at, 4);
+            return v;
+        };
+        const uint32_t table = word(20) - h.link_base, roots = word(table);
+        struct pickup {
+            int32_t x, y;
+            uint16_t kind;
+        };
+        std::vector<pickup> pickups;
+        for (uint32_t k = 1; k < roots; k++) {
+            const uint32_t node = word(table + 4 + 4 * k) - base;
+            if (file[node] != 4 || file[node + 18] != 1) // an offset with one child
+                continue;
+            const uint32_t child = word(node + 20) - base;
+            const uint16_t id = uint16_t(file[child + 2] | file[child + 3] << 8);
+            if (id == 401 || id == 403)
+                pickups.push_back({int32_t(word(node + 4)), int32_t(word(node + 8)), id});
+        }
+        EXPECT_EQ(int(pickups.size()), 2 * l.starts);
+        for (int s = 0; s < l.starts; s++) {
+            const int16_t n = int16_t(g_rd16(SPAWN_TABLE + 2 * uint32_t(s)));
+            const int32_t x = int32_t(g_rd32(node(n))), y = int32_t(g_rd32(node(n) + 4));
+            const int32_t nx = int32_t(g_rd32(node((n + 1) % l.nodes))), ny = int32_t(g_rd32(node((n + 1) % l.nodes) + 4));
+            const double chord = std::hypot(nx - x, ny - y), reach = chord * (l.level == 1 ? 1.1 : 0.5);
+            for (uint16_t kind : {401, 403}) {
+                bool near = false;
+                for (const pickup& p : pickups)
+                    near = near || (p.kind == kind && std::hypot(p.x - x, p.y - y) < reach);
+                EXPECT_TRUE(near) << "start " << s << " kind " << kind;
+            }
+        }
     }
 }
 
