@@ -5,10 +5,10 @@
 // carousel reaches levels 1 to 8 (FWY, DISH, PARIS, LAVA, ROOF, ICE, DEN,
 // HKONG; its level 9, DEN again, wants no opponents, and the opponent select
 // then leads back to the title); levels 10 to 12 (SWAMP, CYB, SROOF) are
-// chosen the game's way, by
-// a typed code on the level select after a level has been accepted once (the
-// accept is what sets the number of opponents wanted; the code's own leave
-// does not). The runs go side by side, one program each.
+// chosen the game's way, by a typed code on the level select after a level
+// has been accepted once (the accept is what sets the number of opponents
+// wanted; the code's own leave does not). The runs go side by side, one
+// program each.
 #include "kit/env.h"
 #include "kit/picture.h"
 #include "kit/play.h"
@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
