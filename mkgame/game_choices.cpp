@@ -35,6 +35,9 @@ const game_choice GAME_CHOICES[] = {
     {"Each front-end file lies in SHELLDB1 under the name its text gives, the sound bank SHELL.BNK in the game "
      "folder, the movie in MOVIES",
      "the file names are the executable's texts"},
+    {"The line-up's pictures SHELLDB1\\LINEUP2.TIM to LINEUP12.TIM are LINEUP1.TIM's picture at a quarter of its "
+     "width and height (160 x 120), which the screen shows in its top left corner",
+     "the line-up names its picture by the level; full-size copies would take the folder past its 16 MB"},
     {"The sound bank has 40 programs, one voice pair of one 8-bit 22050 Hz sample each",
      "the shell plays sounds 27 to 29; the others are there for the round"},
     {"The music disc is KX5.CUE with one raw file: track 1 data, tracks 2 to 14 a second of a tune each, track 11 "
@@ -55,12 +58,36 @@ const game_choice GAME_CHOICES[] = {
      "their texts from 0x4e9d00; the other entries stay empty",
      "the movie's are the boxes a missing or damaged file of the synthetic game brings up"},
     {"The level files are LEVELS\\L<n>.DPC and .TPC, the car files CARSDB\\ and a two-letter stem; the synthetic "
-     "game has files for level 1 and for all fifteen cars",
-     "the names are the executable's texts; a round needs one arena and three cars"},
+     "game has files for levels 1 to 12 (7 and 9 both load DEN's terrain, by the arena set-up's default row) and for "
+     "all fifteen cars",
+     "the names are the executable's texts; every level a player can choose needs its files"},
     {"Level 1's terrain is FWY's preset: an 8000-unit square floor in one ground zone, a ramp rising 300 over 1000 "
      "units, a raised section behind it, 79 route nodes on a ring of radius 2800 linked both ways",
      "the presets fix the counts; the shapes only have to hold a ramp, a raised section and a route; a computer car "
-     "leaves the route to drive straight at a target only in its own zone"},
+     "leaves the route to drive straight at a target only in its own zone; FWY's file keeps its one zone (the "
+     "preset's 19 still go to the zone-count word) so that level 1 plays as every reviewed run of it did"},
+    {"The other ten arenas (DISH, ICE, LAVA, PARIS, HKONG, ROOF, DEN, SWAMP, CYB, SROOF) are square floors of 6000, "
+     "9000, 8000, 10000, 10000, 7000, 5000, 6000, 6000 and 5000 units cut into the preset's zones (round(sqrt(n)) "
+     "rows of near-equal rectangles, the first rows one longer; the GRP's own count byte is the preset's), their "
+     "route nodes the preset's count on a ring of radius 0.35 side round the middle, each linked to the nodes before "
+     "and after it and naming the zone it lies in; the preset's tiles (less the extra ones) are shared out to the "
+     "zones in order, tile i to zone i x zones / tiles: a zone's first tile a ramp 3/10 of the zone long rising to "
+     "the arena's raised height (DISH: a bowl 3/20 of the zone wide rising to its rim; LAVA and PARIS: a triangle "
+     "ramp), its second a raised plate in the zone's middle fifth, the rest 40-unit flat pads on the floor; HKONG's "
+     "two extra tiles (the moving surfaces) are flat 200-unit pads in no zone's run; raised heights 150, 120, 200, "
+     "150, 200, 250, 150, 100, 150, 250",
+     "the presets fix the counts and the start points; every tile and zone is used by the probes as the game's "
+     "files use them, and a car can drive every arena's ring"},
+    {"LAVA's zones that no route node lies in (its four corners and four in the middle) are burning ground (kind 2), "
+     "their floor squares drawn glowing; every other zone of every arena is plain ground (kind 0)",
+     "the lava burns a car that leaves the ring without setting a car alight at its start"},
+    {"Every level's model holds the world root (id 1) with its floor (a mesh to a row of 1000-unit squares in the "
+     "arena's two colours), each zone's ramp and plate, the pickups' boxes and the four walls, then pickups 401 and "
+     "403 0.3 of a node's spacing before and after each start point, the crate (target 500) on zone 0's plate (on "
+     "the floor's middle where zone 0 has none), the effects' animations, the HUD's images and the radar's arrows "
+     "as level 1's; every level's pages are level 1's",
+     "level 1's model is the pattern; pickups half a node from a start point would meet those of the next where the "
+     "start points are neighbours (SWAMP, CYB, SROOF)"},
     {"Level 1's objects: the world root (id 1) with the floor, the ramp and the raised section, pickups 401 and 403 "
      "on the ring nodes beside each start point, and a crate (target 500) on the raised section",
      "a car leaving its start point drives over a pickup whichever way it heads"},
@@ -120,9 +147,15 @@ const game_choice GAME_CHOICES[] = {
      "the texts are the game's data; the message shown most is the count of computer cars left"},
     {"The warp set-up stores nothing in any case and the collapse reset no section constant",
      "the synthetic arena has no warps and no collapsing sections"},
-    {"The computer cars' start sets place car k of variant v on ring node (6 + 10 (k + v)) mod 79, heading for the "
-     "next node; the coin toss writes 0, 0, 3 and viewer 0",
+    {"The computer cars' start sets place car k of variant v on ring node (6 + 10 (k + v)) mod n, n the node count "
+     "of the row's level's arena (rows 1 to 8: FWY, DISH, PARIS, LAVA, ROOF, ICE, DEN, HKONG), heading for the next "
+     "node; the coin toss writes 0, 0, 3 and viewer 0",
      "every case must write all twelve fields; the third word is the count of car models, three"},
+    {"The level select's carousel offers levels 1 to 9; its typed-code flags (the bytes 0x4e8060) are 22, 23 and "
+     "24, set by the codes S W A M P, C Y B and S K Y (the key sequences at 0x4e6a84, the word 0x4e6be4 1 so that "
+     "the handler acts), which choose levels 10, 11 and 12; the network screens' flags (0x4e805c) are 35, 36 and 37",
+     "flags 21 to 30 need no master code and 22 to 30 clear when read, so a code chooses its level once; 35 to 37 "
+     "are the flags the hidden-arena setting answers"},
     {"The pause menu's item labels lie from 0x4e1bc0, below the banner texts", "the tables hold only their addresses"},
     {"The globe turns 40 degrees a level, its markers climb 20 a level (scales 1.0); the line-up stands the "
      "opponents 40 units apart", "the screens only place models by them"},

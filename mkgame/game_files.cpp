@@ -88,6 +88,18 @@ std::vector<game_file> game_files(game_variant variant)
         files.push_back({folder_path(SCREENS[i].scene) + ".DPC", scene.model});
         files.push_back({folder_path(SCREENS[i].scene) + ".TPC", scene.pages});
     }
+    // The line-up's picture of every further level (the line-up names it by
+    // the level): level 1's a quarter across and down, in the top left of
+    // the screen, so that the folder stays small.
+    const picture lineup = screen_picture(SCREEN_LINEUP);
+    picture small;
+    small.width = lineup.width / 4;
+    small.height = lineup.height / 4;
+    for (int y = 0; y < small.height; y++)
+        for (int x = 0; x < small.width; x++)
+            small.pixels.push_back(lineup.pixels[size_t(4 * y * lineup.width + 4 * x)]);
+    for (int level = 2; level <= LEVEL_COUNT; level++)
+        files.push_back({"SHELLDB1/LINEUP" + std::to_string(level) + ".TIM", picture_tim(small)});
     files.push_back({folder_path(INTRO_MOVIE), intro_movie()});
     round_files(files, variant);
     for (game_file& f : disc_image())

@@ -4,6 +4,7 @@
 // and the computer cars' start sets.
 #include "mkgame/game_round.h"
 
+#include "mkgame/game_arenas.h"
 #include "mkgame/game_data.h"
 #include "mkgame/game_effects.h"
 #include "mkgame/game_hud.h"
@@ -12,6 +13,7 @@
 #include "mkgame/textures.h"
 #include "mkgame/x86.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -194,10 +196,12 @@ void start_sets_code(pe_builder& pe)
         pe.poke32(START_ROWS + 4 * r, row.at);
         for (uint32_t v = 0; v < 4; v++) {
             code_bytes c{{}, START_CASES + 0x200 + CASE_STRIDE * (4 * r + v)};
+            // Row r is level r + 1's, on that level's arena's ring.
+            const uint32_t nodes = uint32_t(ARENAS[arena_of_level(int(r) + 1)].nodes);
             for (uint32_t k = 0; k < 4; k++) {
                 // Variant v starts the cars on four of the route's start nodes,
                 // each heading for the node after it on the ring.
-                const uint32_t start = (6 + 10 * (k + v)) % ARENA_NODES, next = (start + 1) % ARENA_NODES;
+                const uint32_t start = (6 + 10 * (k + v)) % nodes, next = (start + 1) % nodes;
                 const uint32_t car = AI_CARS + AI_CAR_BYTES * k;
                 c.raw({0xbb}).word(next).raw({0x66, 0x89, 0x1d}).word(car + AI_LINK_NODE);
                 c.raw({0xbb}).word(start).raw({0x89, 0x1d}).word(car + AI_START_NODE);
@@ -315,6 +319,24 @@ void hud_layout(pe_builder& pe)
     pe.poke(RADAR_SHOWN, {1});
 }
 
+// The typed codes that open the further levels: the level select watches the
+// one-shot flags 22, 23 and 24 (levels 10, 11, 12), the network screens the
+// flags 35, 36 and 37 that the hidden-arena setting also answers; the codes
+// are the keys of SWAMP, CYB and SKY as the keyboard reports them.
+constexpr uint32_t LEVEL_COUNTERS = 0x4e8060, NET_LEVEL_COUNTERS = 0x4e805c;
+constexpr uint32_t KEY_SEQUENCES = 0x4e6a84, CODES_ON = 0x4e6be4;
+
+void typed_codes(pe_builder& pe)
+{
+    pe.poke(LEVEL_COUNTERS, {22, 23, 24});
+    pe.poke(NET_LEVEL_COUNTERS, {35, 36, 37});
+    pe.poke32(CODES_ON, 1);
+    // Each code: its key codes, a 0, its flag's number.
+    pe.poke(KEY_SEQUENCES, {0x1f, 0x11, 0x1e, 0x32, 0x19, 0, 22, // S W A M P
+                            0x2e, 0x15, 0x30, 0, 23,             // C Y B
+                            0x1f, 0x25, 0x15, 0, 24});           // S K Y
+}
+
 // The round's rules that the game keeps as data: a taken pickup comes back
 // after ten seconds of frames (one random pickup is shown again each time).
 constexpr uint32_t PICKUP_RESPAWN_INTERVAL = 0x4e6a30;
@@ -331,6 +353,7 @@ void round_data(pe_builder& pe)
     car_stats_code(pe);
     world_tables_code(pe);
     start_sets_code(pe);
+    typed_codes(pe);
 }
 
 namespace {
@@ -344,6 +367,12 @@ void put32(std::vector<uint8_t>& b, size_t at, int32_t v)
 {
     for (int k = 0; k < 4; k++)
         b.at(at + size_t(k)) = uint8_t(uint32_t(v) >> (8 * k));
+}
+
+// A colour of the arena table (0xRRGGBB) as the models take it.
+uint32_t rgb_of(uint32_t c)
+{
+    return rgb(int(c >> 16), int(c >> 8 & 255), int(c & 255));
 }
 
 // The arena: a square floor 8000 units a side in one ground zone (so that a
@@ -413,14 +442,25 @@ struct pickup_place {
     int32_t x, y;
     uint16_t kind;
 };
-// Level 1's start points: its preset's node indexes.
-constexpr int START_NODES[10] = {6, 10, 15, 21, 24, 28, 39, 50, 55, 64};
+// Level 1's start points: its preset's node indexes, from the arena table.
+const uint8_t (&START_NODES)[15] = ARENAS[FWY].starts;
+
+// What every level's model ends with: the effects' animations (loading them
+// fills the animation store), the HUD's images (they set up the HUD's panels
+// and sprites) and the radar's arrows.
+void level_tail(dpc_builder& m)
+{
+    effect_animations(m);
+    m.roots.push_back(hud_images(m));
+    radar_arrows(m);
+}
 
 std::vector<pickup_place> arena_pickups()
 {
     std::vector<pickup_place> out;
-    for (int start : START_NODES)
+    for (int i = 0; i < ARENAS[FWY].start_count; i++)
         for (int side : {-1, 1}) {
+            const int start = START_NODES[i];
             pickup_place p;
             ring_node(start + side, p.x, p.y);
             p.kind = side < 0 ? 401 : 403;
@@ -429,16 +469,15 @@ std::vector<pickup_place> arena_pickups()
     return out;
 }
 
-} // namespace
-
-std::vector<uint8_t> arena_model()
+// Level 1's model: FWY's arena as every earlier run of the program played it.
+std::vector<uint8_t> fwy_model()
 {
     dpc_builder m(0x626018);
     std::vector<uint32_t> world;
     // The floor, a checker of 1000-unit squares.
     for (int16_t gx = 0; gx < SIDE; gx += 1000)
         for (int16_t gy = 0; gy < SIDE; gy += 1000) {
-            const uint32_t c = ((gx + gy) / 1000) % 2 ? rgb(110, 100, 85) : rgb(140, 128, 105);
+            const uint32_t c = rgb_of(ARENAS[FWY].floor[((gx + gy) / 1000) % 2 ? 1 : 0]);
             const int16_t x1 = int16_t(gx + 1000), y1 = int16_t(gy + 1000);
             world.push_back(face(m, {{gx, gy, 0}, {x1, gy, 0}, {x1, y1, 0}, {gx, y1, 0}}, c));
         }
@@ -488,15 +527,303 @@ std::vector<uint8_t> arena_model()
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
     m.roots.push_back(m.offset(rx + RAISED_LENGTH / 2, RAMP_Y + RAMP_WIDTH / 2, RAISED, {crate}));
-    // The effects' animations: loading them fills the animation store.
-    effect_animations(m);
-    // The HUD's images: loading them sets up the HUD's panels and sprites.
-    m.roots.push_back(hud_images(m));
-    radar_arrows(m);
+    level_tail(m);
     return m.file();
 }
 
-namespace {
+// The other arenas: a square floor cut into the preset's zones, each zone
+// with its share of the preset's tiles (its first a ramp, a triangle ramp or
+// a bowl, its second a raised plate beyond the ramp, the rest flat pads on
+// the floor), a ring of the preset's route nodes round the middle, and the
+// pickups beside every start point.
+struct arena_tile {
+    uint8_t kind;
+    int16_t zone, a, b, sine, cosine, h[4];
+    int32_t x, y;
+};
+
+// The tiles in index order; the zones' tiles follow each other, the moving
+// surfaces (the extra tiles) come last and belong to no zone's run.
+std::vector<arena_tile> generic_tiles(int arena)
+{
+    const arena_def& d = ARENAS[arena];
+    const int regular = d.tiles - d.extra_tiles;
+    std::vector<int> in_zone(size_t(d.file_zones), 0);
+    for (int i = 0; i < regular; i++)
+        in_zone[size_t(i * d.file_zones / regular)]++;
+    std::vector<arena_tile> out;
+    for (int i = 0; i < regular; i++) {
+        const int z = i * d.file_zones / regular;
+        int j = 0; // the tile's place in its zone
+        while (j < i && (i - j - 1) * d.file_zones / regular == z)
+            j++;
+        const zone_rect r = arena_zone(arena, z);
+        const int16_t h = int16_t(d.raised);
+        arena_tile t{0, int16_t(z), 0, 0, 0, 4096, {0, 0, 0, 0}, 0, 0};
+        if (j == 0 && d.first_kind == 2) {
+            // A bowl round a point of the zone, rising to the raised height at its rim.
+            t = {2, int16_t(z), 0, int16_t(std::min(r.width, r.depth) * 3 / 20), 0, 4095, {0, 0, h, h},
+                 r.x + r.width / 4, r.y + r.depth / 2};
+        } else if (j == 0) {
+            t = {d.first_kind, int16_t(z), int16_t(r.width * 3 / 10), int16_t(r.depth / 5), 0, 4096, {0, h, 0, h},
+                 r.x + r.width / 10, r.y + r.depth * 2 / 5};
+        } else if (j == 1) {
+            t = {0, int16_t(z), int16_t(r.width / 5), int16_t(r.depth / 5), 0, 4096, {h, h, h, h},
+                 r.x + r.width * 2 / 5, r.y + r.depth * 2 / 5};
+        } else {
+            const int pads = std::max(1, in_zone[size_t(z)] - 2);
+            t = {0, int16_t(z), 40, 40, 0, 4096, {0, 0, 0, 0}, r.x + r.width / 10 + (j - 2) * (r.width * 8 / 10) / pads,
+                 r.y + r.depth / 10};
+        }
+        out.push_back(t);
+    }
+    for (int e = 0; e < d.extra_tiles; e++)
+        out.push_back({0, int16_t(d.file_zones - 1), 200, 200, 0, 4096, {0, 0, 0, 0}, d.side / 2 + 300 * e, d.side / 2});
+    return out;
+}
+
+// The ground kind of zone z: the arena's corner ground where no route node lies.
+uint8_t zone_ground(int arena, int z)
+{
+    const arena_def& d = ARENAS[arena];
+    for (int k = 0; k < d.nodes; k++) {
+        int32_t x, y;
+        arena_node(arena, k, x, y);
+        if (arena_zone_at(arena, x, y) == z)
+            return 0;
+    }
+    return d.corner_ground;
+}
+
+std::vector<uint8_t> generic_rmp(int arena)
+{
+    std::vector<uint8_t> b(225 * 28);
+    const std::vector<arena_tile> tiles = generic_tiles(arena);
+    for (size_t i = 0; i < tiles.size(); i++) {
+        const arena_tile& t = tiles[i];
+        const size_t at = 28 * i;
+        b[at] = t.kind;
+        b[at + 1] = 1; // heights between the four corners
+        put16(b, at + 2, t.zone);
+        put16(b, at + 4, t.a);
+        put16(b, at + 6, t.b);
+        put16(b, at + 8, t.sine);
+        put16(b, at + 10, t.cosine);
+        for (int k = 0; k < 4; k++)
+            put16(b, at + 12 + 2 * size_t(k), t.h[k]);
+        put32(b, at + 20, t.x);
+        put32(b, at + 24, t.y);
+    }
+    return b;
+}
+
+std::vector<uint8_t> generic_grp(int arena)
+{
+    const arena_def& d = ARENAS[arena];
+    const std::vector<arena_tile> tiles = generic_tiles(arena);
+    std::vector<uint8_t> b(6036);
+    for (int z = 0; z < 35; z++) {
+        const bool used = z < d.file_zones;
+        const zone_rect r = used ? arena_zone(arena, z) : zone_rect{0, 0, 0, 0};
+        put32(b, 12 + 12 * size_t(z), r.x);
+        put32(b, 16 + 12 * size_t(z), r.y);
+        put32(b, 432 + 4 * size_t(z), r.width);
+        put32(b, 572 + 4 * size_t(z), r.depth);
+        put16(b, 782 + 2 * size_t(z), 4096);
+        for (int t = 0; t < 35; t++) {
+            // The next zone on the way from z to t: t itself.
+            const int8_t next = used && t < d.file_zones ? int8_t(t) : int8_t(-1);
+            b[852 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
+            b[2077 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
+            b[3302 + 35 * size_t(z) + size_t(t)] = uint8_t(-1);
+            b[4737 + 35 * size_t(z) + size_t(t)] = 120;
+        }
+        b[4527 + size_t(z)] = 1;
+        b[4597 + size_t(z)] = 1;
+        b[4667 + size_t(z)] = used ? 0 : 255;
+        b[4702 + size_t(z)] = used ? zone_ground(arena, z) : 0;
+        // The zone's run of tiles; none: the last below the first.
+        int first = -1, last = -1;
+        for (size_t i = 0; i + size_t(d.extra_tiles) < tiles.size(); i++)
+            if (tiles[i].zone == z) {
+                first = first < 0 ? int(i) : first;
+                last = int(i);
+            }
+        b[5962 + size_t(z)] = uint8_t(first < 0 ? 1 : first);
+        b[5997 + size_t(z)] = uint8_t(first < 0 ? 0 : last);
+    }
+    b[6032] = uint8_t(d.file_zones);
+    return b;
+}
+
+std::vector<uint8_t> generic_pts(int arena)
+{
+    const arena_def& d = ARENAS[arena];
+    std::vector<uint8_t> b(140 * 24);
+    for (int k = 0; k < d.nodes; k++) {
+        int32_t x, y;
+        arena_node(arena, k, x, y);
+        const size_t at = 24 * size_t(k);
+        put32(b, at, x);
+        put32(b, at + 4, y);
+        put16(b, at + 8, 0);
+        put16(b, at + 10, (k + 1) % d.nodes);
+        put16(b, at + 12, (k + d.nodes - 1) % d.nodes);
+        b[at + 18] = 1;
+        b[at + 19] = 1;
+        b[at + 22] = 2;
+        b[at + 23] = uint8_t(arena_zone_at(arena, x, y));
+    }
+    return b;
+}
+
+// A mesh of faces seen from either side: quads, or triangles where the
+// fourth corner repeats the third.
+struct mesh_face {
+    std::vector<std::vector<int16_t>> corners;
+    uint32_t colour;
+};
+uint32_t faces(dpc_builder& m, const std::vector<mesh_face>& list)
+{
+    std::vector<std::vector<int16_t>> verts;
+    std::vector<dpc_poly_spec> polys;
+    for (const mesh_face& f : list) {
+        const int16_t at = int16_t(verts.size());
+        verts.insert(verts.end(), f.corners.begin(), f.corners.end());
+        const bool tri = f.corners.size() == 3;
+        for (int side = 0; side < 2; side++) {
+            dpc_poly_spec p;
+            p.kind = tri ? 3 : 4;
+            p.corners = tri ? std::vector<int16_t>{0, 1, 2} : std::vector<int16_t>{0, 1, 2, 3};
+            if (side)
+                std::reverse(p.corners.begin(), p.corners.end());
+            for (int16_t& c : p.corners)
+                c = int16_t(c + at);
+            p.colours = {f.colour};
+            p.fog = 0x7e;
+            polys.push_back(p);
+        }
+    }
+    return m.poly_mesh(verts, polys, 1500, 0, 1u << 13);
+}
+
+// The pickups: 0.3 of a node's spacing either side of every start point on
+// the ring, weapon refills before it and repairs after it.
+std::vector<pickup_place> generic_pickups(int arena)
+{
+    const arena_def& d = ARENAS[arena];
+    std::vector<pickup_place> out;
+    const int32_t half = d.side / 2, ring = d.side * 35 / 100;
+    for (int i = 0; i < d.start_count; i++)
+        for (int side : {-1, 1}) {
+            const double angle = 2 * M_PI * (d.starts[i] + 0.3 * side) / d.nodes;
+            out.push_back({half + int32_t(lround(ring * cos(angle))), half + int32_t(lround(ring * sin(angle))),
+                           uint16_t(side < 0 ? 401 : 403)});
+        }
+    return out;
+}
+
+std::vector<uint8_t> generic_model(int arena)
+{
+    const arena_def& d = ARENAS[arena];
+    dpc_builder m(0x626018);
+    std::vector<uint32_t> world;
+    // The floor, a checker of 1000-unit squares a mesh to a row; a square
+    // over burning ground glows, one over water is blue.
+    for (int32_t gy = 0; gy < d.side; gy += 1000) {
+        std::vector<mesh_face> row;
+        for (int32_t gx = 0; gx < d.side; gx += 1000) {
+            const int z = arena_zone_at(arena, gx + 500, gy + 500);
+            const uint8_t ground = zone_ground(arena, z);
+            uint32_t c = rgb_of(d.floor[((gx + gy) / 1000) % 2]);
+            if (ground == 2)
+                c = rgb(200, 70, 20);
+            else if (ground == 3 || ground == 4)
+                c = rgb(40, 80, 150);
+            const int16_t x0 = int16_t(gx), y0 = int16_t(gy), x1 = int16_t(gx + 1000), y1 = int16_t(gy + 1000);
+            row.push_back({{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, c});
+        }
+        world.push_back(faces(m, row));
+    }
+    // Each zone's ramp (or bowl) and raised plate with its sides.
+    const std::vector<arena_tile> tiles = generic_tiles(arena);
+    int32_t crate_x = d.side / 2, crate_y = d.side / 2, crate_z = 0;
+    for (int z = 0; z < d.file_zones; z++) {
+        std::vector<mesh_face> list;
+        int j = 0;
+        for (size_t i = 0; i + size_t(d.extra_tiles) < tiles.size(); i++) {
+            const arena_tile& t = tiles[i];
+            if (t.zone != z)
+                continue;
+            const int16_t x0 = int16_t(t.x), y0 = int16_t(t.y), x1 = int16_t(t.x + t.a), y1 = int16_t(t.y + t.b);
+            const uint32_t top = rgb(200, 170, 60), edge = rgb(150, 120, 40);
+            if (j == 0 && t.kind == 2) {
+                // The bowl as a fan of eight triangles from its middle to its rim.
+                for (int s = 0; s < 8; s++) {
+                    auto rim = [&](int k) {
+                        const double a = 2 * M_PI * k / 8;
+                        return std::vector<int16_t>{int16_t(t.x + lround(t.b * cos(a))),
+                                                    int16_t(t.y + lround(t.b * sin(a))), t.h[2]};
+                    };
+                    list.push_back({{{x0, y0, 0}, rim(s), rim(s + 1)}, top});
+                }
+            } else if (j == 0 && t.kind == 1) {
+                list.push_back({{{x0, y0, t.h[0]}, {x1, y0, t.h[1]}, {x1, y1, t.h[3]}}, top});
+            } else if (j <= 1) {
+                list.push_back({{{x0, y0, t.h[0]}, {x1, y0, t.h[1]}, {x1, y1, t.h[3]}, {x0, y1, t.h[2]}}, top});
+                if (j == 1) {
+                    const int16_t h = t.h[0];
+                    list.push_back({{{x1, y0, 0}, {x1, y1, 0}, {x1, y1, h}, {x1, y0, h}}, edge});
+                    list.push_back({{{x0, y0, 0}, {x1, y0, 0}, {x1, y0, h}, {x0, y0, h}}, edge});
+                    list.push_back({{{x0, y1, 0}, {x1, y1, 0}, {x1, y1, h}, {x0, y1, h}}, edge});
+                    if (z == 0) {
+                        crate_x = t.x + t.a / 2;
+                        crate_y = t.y + t.b / 2;
+                        crate_z = h;
+                    }
+                }
+            }
+            j++;
+        }
+        if (!list.empty())
+            world.push_back(faces(m, list));
+    }
+    // What the cars strike: the pickups' boxes and the walls round the floor.
+    const std::vector<pickup_place> pickups = generic_pickups(arena);
+    for (size_t i = 0; i < pickups.size(); i++) {
+        const pickup_place& p = pickups[i];
+        world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, -PICKUP_REACH},
+                                {p.x + PICKUP_REACH, p.y + PICKUP_REACH, PICKUP_REACH}, p.kind, uint8_t(i), 2));
+    }
+    const int32_t s = d.side;
+    world.push_back(hit_box(m, {-WALL, -WALL, -WALL}, {0, s + WALL, WALL}, 0, 0, 3));
+    world.push_back(hit_box(m, {s, -WALL, -WALL}, {s + WALL, s + WALL, WALL}, 0, 0, 0));
+    world.push_back(hit_box(m, {-WALL, -WALL, -WALL}, {s + WALL, 0, WALL}, 0, 0, 4));
+    world.push_back(hit_box(m, {-WALL, s, -WALL}, {s + WALL, s + WALL, WALL}, 0, 0, 1));
+    const uint32_t root = m.record(1, 24 + 4 * uint32_t(world.size()));
+    m.u16(root + 2, 1);
+    m.u32(root + 16, uint32_t(s * 3 / 2));
+    m.u8(root + 20, uint8_t(world.size()));
+    for (size_t i = 0; i < world.size(); i++)
+        m.ptr(root + 24 + 4 * uint32_t(i), world[i]);
+    m.roots.push_back(root);
+    for (size_t i = 0; i < pickups.size(); i++) {
+        const pickup_place& p = pickups[i];
+        const uint32_t g =
+            m.group({boxes(m, {{0, 0, 40, 30, 30, 30, p.kind == 401 ? rgb(60, 200, 60) : rgb(60, 120, 230)}})}, 60);
+        m.u16(g + 2, p.kind);
+        m.u16(g + 22, uint16_t(i));
+        const uint32_t o = m.offset(p.x, p.y, 0, {g});
+        m.u16(o + 16, uint16_t(i));
+        m.roots.push_back(o);
+    }
+    const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
+    m.u16(crate + 2, 500);
+    m.roots.push_back(m.offset(crate_x, crate_y, crate_z, {crate}));
+    level_tail(m);
+    return m.file();
+}
+
 
 // A car of the round: its root object carries the car type, the body, the
 // cabin and four wheels below it; x across, y ahead, heights up.
@@ -524,9 +851,7 @@ std::vector<uint8_t> car_model(int car)
     return m.file();
 }
 
-} // namespace
-
-std::vector<uint8_t> arena_rmp()
+std::vector<uint8_t> fwy_rmp()
 {
     std::vector<uint8_t> b(225 * 28);
     for (int i = 0; i < 2; i++) {
@@ -547,7 +872,7 @@ std::vector<uint8_t> arena_rmp()
     return b;
 }
 
-std::vector<uint8_t> arena_grp()
+std::vector<uint8_t> fwy_grp()
 {
     std::vector<uint8_t> b(6036);
     constexpr int ZONES = 1;
@@ -596,7 +921,7 @@ void duel_starts(std::vector<uint8_t>& b)
     }
 }
 
-std::vector<uint8_t> arena_pts(game_variant variant)
+std::vector<uint8_t> fwy_pts(game_variant variant)
 {
     std::vector<uint8_t> b(140 * 24);
     for (int k = 0; k < ARENA_NODES; k++) {
@@ -618,14 +943,44 @@ std::vector<uint8_t> arena_pts(game_variant variant)
     return b;
 }
 
+} // namespace
+
+std::vector<uint8_t> arena_rmp(int arena)
+{
+    return arena == FWY ? fwy_rmp() : generic_rmp(arena);
+}
+
+std::vector<uint8_t> arena_grp(int arena)
+{
+    return arena == FWY ? fwy_grp() : generic_grp(arena);
+}
+
+std::vector<uint8_t> arena_pts(int arena, game_variant variant)
+{
+    return arena == FWY ? fwy_pts(variant) : generic_pts(arena);
+}
+
+std::vector<uint8_t> arena_model(int arena)
+{
+    return arena == FWY ? fwy_model() : generic_model(arena);
+}
+
 void round_files(std::vector<game_file>& files, game_variant variant)
 {
-    files.push_back({"TERRAIN/FWY.RMP", arena_rmp()});
-    files.push_back({"TERRAIN/FWY.GRP", arena_grp()});
-    files.push_back({"TERRAIN/FWY.PTS", arena_pts(variant)});
-    files.push_back({"LEVELS/L1.DPC", arena_model()});
-    files.push_back({"LEVELS/L1.TPC", tpc_container(
-                                         {checker_page(0x6318, 0x4210), hud_page(), large_effects_page(), small_effects_page()})});
+    // Every arena's terrain files, then every level's model and pages: the
+    // levels that share an arena (7 and 9) have a model each.
+    for (int a = 0; a < ARENA_COUNT; a++) {
+        const std::string stem = std::string("TERRAIN/") + ARENAS[a].stem;
+        files.push_back({stem + ".RMP", arena_rmp(a)});
+        files.push_back({stem + ".GRP", arena_grp(a)});
+        files.push_back({stem + ".PTS", arena_pts(a, variant)});
+    }
+    for (int level = 1; level <= LEVEL_COUNT; level++) {
+        const std::string stem = "LEVELS/L" + std::to_string(level);
+        files.push_back({stem + ".DPC", arena_model(arena_of_level(level))});
+        files.push_back({stem + ".TPC", tpc_container({checker_page(0x6318, 0x4210), hud_page(), large_effects_page(),
+                                                       small_effects_page()})});
+    }
     const char* stems[ROUND_CAR_COUNT] = {"IH", "SC", "VI", "BU", "TJ", "WA", "RO", "MA",
                                           "GR", "HX", "QU", "GA", "WD", "NS", "BB"};
     for (int c = 0; c < ROUND_CAR_COUNT; c++) {

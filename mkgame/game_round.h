@@ -10,10 +10,13 @@
 
 namespace mkgame {
 
-// The arena the synthetic game plays: level 1, whose terrain files are FWY's.
+// The arena every earlier run played: level 1, whose terrain files are FWY's.
 constexpr int ARENA_LEVEL = 1;
 constexpr int ARENA_NODES = 79;  // the node count of its terrain preset
 constexpr int ARENA_TILES = 128; // the tile count of its terrain preset
+// The levels with files: 1 .. 12, each loading one of the eleven arenas
+// (game_arenas.h).
+constexpr int LEVEL_COUNT = 12;
 // The cars with files of their own: all fifteen, the hidden two and the boss
 // among them (a tournament may draw a hidden car as an opponent); the first
 // three have statistics of their own.
@@ -25,11 +28,13 @@ void round_data(pe_builder& pe);
 // The arena's and the cars' files.
 void round_files(std::vector<game_file>& files, game_variant variant);
 
-// The terrain files on their own, for the tests.
-std::vector<uint8_t> arena_rmp();
-std::vector<uint8_t> arena_grp();
-std::vector<uint8_t> arena_pts(game_variant variant = game_variant::standard);
-// Level 1's model container: the world root and the level's objects.
-std::vector<uint8_t> arena_model();
+// An arena's terrain files (arena index 0 .. 10, in the presets' order) on
+// their own, for the tests; the duel changes FWY's route only.
+std::vector<uint8_t> arena_rmp(int arena = 0);
+std::vector<uint8_t> arena_grp(int arena = 0);
+std::vector<uint8_t> arena_pts(int arena = 0, game_variant variant = game_variant::standard);
+// The model container of a level of the arena: the world root and the
+// level's objects.
+std::vector<uint8_t> arena_model(int arena = 0);
 
 } // namespace mkgame

@@ -153,7 +153,11 @@ scene_files scene_for(int screen)
         break;
     case SCREEN_LEVEL_SELECT: {
         std::vector<uint32_t> arenas;
-        const uint32_t ground[4] = {rgb(120, 90, 50), rgb(60, 120, 60), rgb(90, 90, 110), rgb(160, 150, 120)};
+        // The carousel offers levels 1 to 9, each a ground of its own colour;
+        // levels 10 to 12 are reached by the typed codes alone.
+        const uint32_t ground[9] = {rgb(120, 90, 50),  rgb(60, 120, 60),  rgb(90, 90, 110),
+                                    rgb(160, 150, 120), rgb(110, 90, 80),  rgb(200, 220, 240),
+                                    rgb(140, 110, 80),  rgb(100, 110, 120), rgb(90, 70, 60)};
         for (uint32_t g : ground)
             arenas.push_back(boxes(m, {{0, 0, 0, 600, 20, 450, g}, {-300, -60, 100, 80, 60, 80, rgb(200, 200, 200)},
                                        {250, -40, -150, 120, 40, 60, rgb(80, 80, 80)}}));

@@ -25,8 +25,25 @@ const struct {
     {"dpc_container", "LEVELS/L1.DPC", {}},  {"dpc_container", "CARSDB/SC.DPC", {}},
     {"tpc_container", "SHELLDB1/TITLE.TPC", {0}}, {"avi_reader", "MOVIES/INTRO.AVI", {}},
     {"cue_sheet", "KX5.CUE", {}},          {"car_stats", "KX5.EXE", {}},
-    {"terrain_file", "TERRAIN/FWY.RMP", {0, 0}}, {"terrain_file", "TERRAIN/FWY.GRP", {0, 1}},
-    {"pts_nodes", "TERRAIN/FWY.PTS", {0}},
+    {"dpc_container", "LEVELS/L2.DPC", {}},  {"dpc_container", "LEVELS/L4.DPC", {}},
+    // Every arena's terrain files, the prefix its index in the presets' order.
+    {"terrain_file", "TERRAIN/FWY.RMP", {0, 0}},    {"terrain_file", "TERRAIN/FWY.GRP", {0, 1}},
+    {"pts_nodes", "TERRAIN/FWY.PTS", {0}},          {"terrain_file", "TERRAIN/DISH.RMP", {1, 0}},
+    {"terrain_file", "TERRAIN/DISH.GRP", {1, 1}},   {"pts_nodes", "TERRAIN/DISH.PTS", {1}},
+    {"terrain_file", "TERRAIN/ICE.RMP", {2, 0}},    {"terrain_file", "TERRAIN/ICE.GRP", {2, 1}},
+    {"pts_nodes", "TERRAIN/ICE.PTS", {2}},          {"terrain_file", "TERRAIN/LAVA.RMP", {3, 0}},
+    {"terrain_file", "TERRAIN/LAVA.GRP", {3, 1}},   {"pts_nodes", "TERRAIN/LAVA.PTS", {3}},
+    {"terrain_file", "TERRAIN/PARIS.RMP", {4, 0}},  {"terrain_file", "TERRAIN/PARIS.GRP", {4, 1}},
+    {"pts_nodes", "TERRAIN/PARIS.PTS", {4}},        {"terrain_file", "TERRAIN/HKONG.RMP", {5, 0}},
+    {"terrain_file", "TERRAIN/HKONG.GRP", {5, 1}},  {"pts_nodes", "TERRAIN/HKONG.PTS", {5}},
+    {"terrain_file", "TERRAIN/ROOF.RMP", {6, 0}},   {"terrain_file", "TERRAIN/ROOF.GRP", {6, 1}},
+    {"pts_nodes", "TERRAIN/ROOF.PTS", {6}},         {"terrain_file", "TERRAIN/DEN.RMP", {7, 0}},
+    {"terrain_file", "TERRAIN/DEN.GRP", {7, 1}},    {"pts_nodes", "TERRAIN/DEN.PTS", {7}},
+    {"terrain_file", "TERRAIN/SWAMP.RMP", {8, 0}},  {"terrain_file", "TERRAIN/SWAMP.GRP", {8, 1}},
+    {"pts_nodes", "TERRAIN/SWAMP.PTS", {8}},        {"terrain_file", "TERRAIN/CYB.RMP", {9, 0}},
+    {"terrain_file", "TERRAIN/CYB.GRP", {9, 1}},    {"pts_nodes", "TERRAIN/CYB.PTS", {9}},
+    {"terrain_file", "TERRAIN/SROOF.RMP", {10, 0}}, {"terrain_file", "TERRAIN/SROOF.GRP", {10, 1}},
+    {"pts_nodes", "TERRAIN/SROOF.PTS", {10}},
 };
 
 const char USAGE[] =

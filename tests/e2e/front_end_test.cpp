@@ -387,7 +387,7 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
 // key: the name, the first player's car, the level and the tries byte) is
 // loaded from the single-player menu's third button: the load screen's slot 1
 // leads, through the globe, to the line-up and the round of level 2, whose
-// files the synthetic game does not have.
+// files (DISH's terrain) the program opens, and never level 1's.
 TEST_F(FrontEnd, LoadsASavedGameFromItsSlotIntoItsLevel)
 {
     std::string record(160, '\0');
@@ -408,13 +408,16 @@ TEST_F(FrontEnd, LoadsASavedGameFromItsSlotIntoItsLevel)
     const char* keys = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:DOWN:30,700:RETURN:30,900:DOWN:30,1100:RETURN:30,"
                        "1500:RETURN:30,1700:RETURN:30,1900:RETURN:30";
     const std::vector<std::string> vars = {"KX5_KEYS=" + std::string(keys), "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
-                                           "KX5_VSYNC=0", "KX5_VBLANK=0", "KX5_MSGBOX=6",
+                                           "KX5_VSYNC=0", "KX5_VBLANK=0", "KX5_MSGBOX=6", "KX5_TRACE_FILES=1",
                                            "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    const std::string level2 = "LEVELS\\L2.DPC cannot be read whole (it is missing)";
-    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 120, {level2});
-    EXPECT_NE(r.err.find("LINEUP2.TIM"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(level2), std::string::npos) << r.err;
+    // The arena set-up of level 2 opens DISH's terrain files last of all.
+    const std::string level2_arena = "\\TERRAIN\\DISH.RMP -> ";
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 120, {level2_arena});
+    EXPECT_NE(r.err.find("\\SHELLDB1\\LINEUP2.TIM -> "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\LEVELS\\L2.DPC -> "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(level2_arena), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("LEVELS\\L1.DPC"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cannot be read whole"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
 }
 
@@ -424,7 +427,7 @@ TEST_F(FrontEnd, LoadsASavedGameFromItsSlotIntoItsLevel)
 // through the save screen. There slot 1 takes the typed name "ace" and is
 // saved into the registry file; the left button leads back to the title, and
 // the single-player menu's load screen loads slot 1 into the second arena's
-// line-up and round, whose files the synthetic game does not have.
+// line-up and round, whose files (DISH's terrain) the program opens.
 TEST_F(FrontEnd, WinsATournamentArenaSavesTheGameAndLoadsItAgain)
 {
     // On the frame clock every key falls on the same frame in every run.
@@ -455,14 +458,19 @@ TEST_F(FrontEnd, WinsATournamentArenaSavesTheGameAndLoadsItAgain)
     // (19200) and on the load screen (20800), and adds little to the run.
     const std::vector<std::string> vars = {"KX5_KEYS=" + keys, "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0",
                                            "KX5_VBLANK=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=1600",
-                                           "KX5_SHOT_DIR=" + shots.path, "SDL_VIDEODRIVER=dummy",
-                                           "SDL_AUDIODRIVER=dummy"};
-    const std::string level2 = "LEVELS\\L2.DPC cannot be read whole (it is missing)";
-    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 300, {level2});
+                                           "KX5_SHOT_DIR=" + shots.path, "KX5_TRACE_FILES=1",
+                                           "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    // Level 2's arena is entered after the load: its files are opened after
+    // the load screen's picture.
+    const std::string level2_arena = "\\TERRAIN\\DISH.RMP -> ";
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 300, {level2_arena});
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("A saved game needs a name."), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("LINEUP2.TIM"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(level2), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cannot be read whole"), std::string::npos) << r.err;
+    const size_t loaded = r.err.find("LOAD.PCX");
+    ASSERT_NE(loaded, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\SHELLDB1\\LINEUP2.TIM -> ", loaded), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(level2_arena, loaded), std::string::npos) << r.err;
 
     // Slot 1's value: the name, then the player's car (1, the car select's
     // first), the level (2) and the tries left, each as 32 bits.

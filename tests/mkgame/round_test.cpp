@@ -91,7 +91,7 @@ TEST(ArenaRoute, EveryNodeLinksToItsNeighboursOnTheRing)
 // standard folder's.
 TEST(ArenaRoute, TheDuelsStartPointsLieOnOneLineFacingItsMiddle)
 {
-    const std::vector<uint8_t> duel = mkgame::arena_pts(mkgame::game_variant::duel), ring = mkgame::arena_pts();
+    const std::vector<uint8_t> duel = mkgame::arena_pts(0, mkgame::game_variant::duel), ring = mkgame::arena_pts();
     ASSERT_EQ(duel.size(), 3360u);
     auto word = [&duel](int node, int at) {
         int32_t v;
@@ -181,8 +181,8 @@ TEST(RoundExecutable, TheWorldTablesAreReadWithoutWarpsOrCollapses)
         EXPECT_EQ(row.count, 0);
 }
 
-// Every start set places four computer cars on ring nodes, each heading for
-// the next node.
+// Every start set places four computer cars on ring nodes of its level's
+// arena, each heading for the next node.
 TEST(RoundExecutable, TheStartSetsPlaceTheComputerCarsOnTheRing)
 {
     const std::vector<uint8_t> exe = mkgame::game_exe().build();
@@ -190,12 +190,15 @@ TEST(RoundExecutable, TheStartSetsPlaceTheComputerCarsOnTheRing)
     respawn_table* table = &tables[0];
     char msg[200] = "";
     ASSERT_EQ(mt2_respawn_table_load(table, exe.data(), exe.size(), msg, sizeof msg), 0) << msg;
+    // Row r is level r + 1's, on its arena's ring: FWY, DISH, PARIS, LAVA,
+    // ROOF, ICE, DEN and HKONG, with their presets' node counts.
+    const int nodes[8] = {79, 33, 118, 94, 101, 79, 58, 140};
     for (int r = 0; r < 8; r++)
         for (int v = 0; v < 4; v++)
             for (int k = 0; k < 4; k++) {
                 const respawn_start& s = (*table)[r][v];
-                EXPECT_EQ(s.start[k], (6 + 10 * (k + v)) % 79);
-                EXPECT_EQ(s.link[k], (s.start[k] + 1) % 79);
+                EXPECT_EQ(s.start[k], (6 + 10 * (k + v)) % nodes[r]) << r;
+                EXPECT_EQ(s.link[k], (s.start[k] + 1) % nodes[r]) << r;
             }
 }
 

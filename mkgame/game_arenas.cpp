@@ -1,0 +1,92 @@
+// The arena table: the presets' counts and start points, and the synthetic
+// game's shape of each arena (a square floor cut into its zones, a ring of
+// route nodes, each zone's ramp and raised plate).
+#include "mkgame/game_arenas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mkgame {
+
+// The levels: 1 FWY, 2 DISH, 3 PARIS, 4 LAVA, 5 ROOF, 6 ICE, 7 and 9 DEN (the
+// arena set-up's default row), 8 HKONG, 10 SWAMP, 11 CYB, 12 SROOF.
+const arena_def ARENAS[ARENA_COUNT] = {
+    {"FWY", {1, 0}, 128, 0, 19, 1, 79, 10, {6, 10, 15, 21, 24, 28, 39, 50, 55, 64}, 8000, 300, 0, 0,
+     {0x8c8069, 0x6e6455}},
+    {"DISH", {2, 0}, 56, 0, 12, 12, 33, 10, {5, 6, 7, 12, 17, 19, 21, 23, 25, 27}, 6000, 150, 2, 0,
+     {0x9a9a90, 0x7c7c74}},
+    {"ICE", {6, 0}, 141, 0, 35, 35, 79, 15, {65, 63, 61, 59, 57, 54, 52, 51, 49, 40, 36, 31, 19, 14, 8}, 9000, 120, 0,
+     0, {0xc8dcf0, 0xa0b8d0}},
+    {"LAVA", {4, 0}, 206, 0, 23, 23, 94, 11, {2, 4, 6, 9, 11, 14, 37, 44, 55, 57, 82}, 8000, 200, 1, 2,
+     {0x5a4632, 0x403228}},
+    {"PARIS", {3, 0}, 67, 0, 22, 22, 118, 11, {0, 13, 15, 31, 36, 44, 58, 62, 72, 91, 96}, 10000, 150, 1, 0,
+     {0xa09682, 0x827864}},
+    {"HKONG", {8, 0}, 200, 2, 25, 25, 140, 14, {2, 4, 9, 11, 14, 20, 22, 28, 36, 49, 53, 13, 23, 48}, 10000, 200, 0, 0,
+     {0x646e78, 0x4b555f}},
+    {"ROOF", {5, 0}, 26, 0, 24, 24, 101, 10, {1, 17, 27, 37, 45, 55, 63, 67, 72, 78}, 7000, 250, 0, 0,
+     {0x6e5a50, 0x54463c}},
+    {"DEN", {7, 9}, 8, 0, 7, 7, 58, 15, {0, 2, 13, 15, 17, 19, 21, 25, 27, 30, 34, 43, 45, 46, 47}, 5000, 150, 0, 0,
+     {0x8c6e50, 0x6e5a3c}},
+    {"SWAMP", {10, 0}, 50, 0, 2, 2, 8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, 6000, 100, 0, 0, {0x5a6e46, 0x46563a}},
+    {"CYB", {11, 0}, 46, 0, 2, 2, 10, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 6000, 150, 0, 0, {0x506478, 0x3c4a5a}},
+    {"SROOF", {12, 0}, 10, 0, 14, 14, 9, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 5000, 250, 0, 0, {0x505a50, 0x3c463c}},
+};
+
+int arena_of_level(int level)
+{
+    for (int a = 0; a < ARENA_COUNT; a++)
+        for (int l : ARENAS[a].levels)
+            if (l != 0 && l == level)
+                return a;
+    return -1;
+}
+
+namespace {
+
+// The zones lie in rows: round(sqrt(zones)) rows, the first rows one zone
+// longer where the count does not divide.
+int zone_rows(int zones)
+{
+    return std::max(1, int(std::lround(std::sqrt(double(zones)))));
+}
+
+} // namespace
+
+zone_rect arena_zone(int arena, int zone)
+{
+    const arena_def& a = ARENAS[arena];
+    const int zones = a.file_zones, rows = zone_rows(zones);
+    int first = 0;
+    for (int r = 0; r < rows; r++) {
+        const int in_row = zones / rows + (r < zones % rows ? 1 : 0);
+        if (zone < first + in_row) {
+            const int c = zone - first;
+            const int32_t x0 = a.side * c / in_row, x1 = a.side * (c + 1) / in_row;
+            const int32_t y0 = a.side * r / rows, y1 = a.side * (r + 1) / rows;
+            return {x0, y0, x1 - x0, y1 - y0};
+        }
+        first += in_row;
+    }
+    return {0, 0, 0, 0};
+}
+
+int arena_zone_at(int arena, int32_t x, int32_t y)
+{
+    for (int z = 0; z < ARENAS[arena].file_zones; z++) {
+        const zone_rect r = arena_zone(arena, z);
+        if (x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.depth)
+            return z;
+    }
+    return -1;
+}
+
+void arena_node(int arena, int k, int32_t& x, int32_t& y)
+{
+    const arena_def& a = ARENAS[arena];
+    const double angle = 2 * M_PI * k / a.nodes;
+    const int32_t half = a.side / 2, ring = a.side * 35 / 100;
+    x = half + int32_t(std::lround(ring * std::cos(angle)));
+    y = half + int32_t(std::lround(ring * std::sin(angle)));
+}
+
+} // namespace mkgame

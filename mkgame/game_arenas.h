@@ -1,0 +1,43 @@
+// The eleven arenas of the terrain presets, in the presets' order: what each
+// one's files hold and which levels load it. The counts are the presets'
+// (the game takes them from its own tables, never from the files); the
+// shapes are the synthetic game's.
+#pragma once
+#include <cstdint>
+
+namespace mkgame {
+
+struct arena_def {
+    const char* stem;      // TERRAIN\<stem>.RMP, .GRP and .PTS
+    int levels[2];         // the levels (arena ids) whose row loads these files; 0: none
+    int tiles, extra_tiles; // ramp tiles and, of them, the moving surfaces at the end
+    int zones;             // ground zones (the preset's count)
+    int file_zones;        // the zones the GRP file lays out (its own count byte)
+    int nodes;             // route nodes
+    int start_count;
+    uint8_t starts[15];    // the start points' node indexes
+    int32_t side;          // the floor's side in world units; the floor spans 0 .. side
+    int32_t raised;        // the height of each zone's raised plate
+    uint8_t first_kind;    // the kind of each zone's first tile: 0 ramp, 1 triangle ramp, 2 bowl
+    uint8_t corner_ground; // the ground kind of the zones no route node lies in
+    uint32_t floor[2];     // the floor's two checker colours (RGB)
+};
+
+constexpr int ARENA_COUNT = 11;
+enum { FWY, DISH, ICE, LAVA, PARIS, HKONG, ROOF, DEN, SWAMP, CYB, SROOF };
+extern const arena_def ARENAS[ARENA_COUNT];
+
+// The arena a level loads (levels 1 .. 12); -1 for none.
+int arena_of_level(int level);
+
+// Zone z's rectangle: the floor cut into rows of near-equal zones.
+struct zone_rect {
+    int32_t x, y, width, depth;
+};
+zone_rect arena_zone(int arena, int zone);
+// The zone whose rectangle holds (x, y), the first in zone order.
+int arena_zone_at(int arena, int32_t x, int32_t y);
+// Route node k, on a ring of radius 0.35 side round the floor's middle.
+void arena_node(int arena, int k, int32_t& x, int32_t& y);
+
+} // namespace mkgame

@@ -1,0 +1,124 @@
+// Every arena in play from process start: the program, unmodified, on the
+// synthetic game's folder, from the title through the single-player menu's
+// single arena into a round of each of the eleven arenas, on the frame clock,
+// headless, with a private home and scripted keys. The level select's
+// carousel reaches levels 1 to 8 (FWY, DISH, PARIS, LAVA, ROOF, ICE, DEN,
+// HKONG; its level 9, DEN again, wants no opponents, and the opponent select
+// then leads back to the title); levels 10 to 12 (SWAMP, CYB, SROOF) are
+// chosen the game's way, by a typed code on the level select after a level
+// has been accepted once (the accept is what sets the number of opponents
+// wanted; the code's own leave does not). The runs go side by side, one
+// program each.
+#include "kit/env.h"
+#include "kit/picture.h"
+#include "kit/play.h"
+#include "kit/process.h"
+#include "mkgame/game.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace arenas_e2e_test {
+namespace {
+
+struct arena_run {
+    int level;
+    const char* arena;
+    int red, green, blue; // the level's fog colour, as the arena set-up's table gives it
+    const char* code;     // the typed code's keys; none: the carousel
+};
+const arena_run RUNS[] = {
+    {1, "FWY", 104, 88, 72, nullptr},    {2, "DISH", 100, 100, 93, nullptr},  {3, "PARIS", 80, 105, 110, nullptr},
+    {4, "LAVA", 60, 45, 20, nullptr},    {5, "ROOF", 0, 0, 0, nullptr},       {6, "ICE", 0, 61, 72, nullptr},
+    {7, "DEN", 143, 111, 80, nullptr},   {8, "HKONG", 50, 60, 65, nullptr},   {10, "SWAMP", 106, 180, 218, "SWAMP"},
+    {11, "CYB", 110, 110, 100, "CYB"},   {12, "SROOF", 0, 20, 0, "SKY"},
+};
+
+// The title, the single-player menu's second button (a single arena), the
+// level select; there the carousel turns to the level and Return accepts it,
+// or Return accepts level 1, Escape comes back from the car select and the
+// code is typed a key every 10 frames. Then the car select, two opponents and
+// the done button, the globe and the line-up; in the round the player's car
+// drives and turns; the pause menu's leave page ends the round, and Escape on
+// the title asks to quit.
+std::string keys_for(const arena_run& r)
+{
+    std::string k = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30";
+    if (!r.code) {
+        for (int i = 0; i + 1 < r.level; i++)
+            k += "," + std::to_string(720 + 60 * i) + ":RIGHT:30";
+        k += ",1200:RETURN:30";
+    } else {
+        k += ",770:RETURN:30,1000:ESCAPE:30";
+        int frame = 1200;
+        for (const char* c = r.code; *c; c++, frame += 10)
+            k += "," + std::to_string(frame) + ":" + std::string(1, *c) + ":4";
+    }
+    return k + ",1450:RETURN:30,1700:RETURN:30,1850:RETURN:30,2000:DOWN:30,2100:DOWN:30,2200:RETURN:30,"
+               "2700:A:400,3000:RIGHT:40,3400:ESCAPE:10,3460:UP:10,3520:RETURN:10,3580:DOWN:10,3640:RETURN:10,"
+               "4050:ESCAPE:20";
+}
+
+struct outcome {
+    kit::run_result run;
+    std::vector<std::vector<kit::car_state>> cars;
+    int fog_shots = 0; // screenshots of the round under the level's fog with its radar
+};
+
+TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
+{
+    const kit::test_env env;
+    const kit::temp_dir game;
+    ASSERT_TRUE(mkgame::write_game(game.path));
+    std::vector<kit::temp_dir> outs(std::size(RUNS));
+    std::vector<std::future<outcome>> runs;
+    for (size_t i = 0; i < std::size(RUNS); i++)
+        runs.push_back(std::async(std::launch::async, [&, i] {
+            const arena_run& r = RUNS[i];
+            const kit::temp_dir& out = outs[i];
+            const std::string shots = out.file("shots"), trace = out.file("cars.txt");
+            std::filesystem::create_directories(shots);
+            const std::vector<std::string> vars = {"KX5_KEYS=" + keys_for(r), "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
+                                                   "KX5_VSYNC=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=100",
+                                                   "KX5_SHOT_DIR=" + shots, "KX5_CAR_TRACE=" + trace,
+                                                   "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+            outcome o;
+            o.run = kit::run_program(PELLVANE_BIN, {game.path}, vars, 400);
+            o.cars = kit::car_trace(trace);
+            const uint32_t fog = uint32_t(r.red & 0xf8) << 16 | uint32_t(r.green & 0xfc) << 8 | uint32_t(r.blue & 0xf8);
+            for (const std::string& n : kit::shot_files(shots)) {
+                const kit::bmp b = kit::read_bmp(n);
+                o.fog_shots += b.width == 640 && (b.rgb(320, 10) & 0xf8fcf8) == fog &&
+                               (b.rgb(580, 30) & 0xf8fcf8) == 0x102400;
+            }
+            return o;
+        }));
+    for (size_t i = 0; i < std::size(RUNS); i++) {
+        const arena_run& r = RUNS[i];
+        SCOPED_TRACE(r.arena);
+        const outcome o = runs[i].get();
+        const std::string& err = o.run.err;
+        EXPECT_EQ(o.run.exit_code, 0) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
+        EXPECT_NE(err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << err;
+        EXPECT_EQ(err.find("kx5: stop:"), std::string::npos) << err;
+        EXPECT_EQ(err.find("cannot be read whole"), std::string::npos) << err;
+        // The round: the player and the two opponents taken, for some seconds,
+        // the player's car moving off its start.
+        ASSERT_GT(o.cars.size(), 300u);
+        EXPECT_EQ(o.cars.front().size(), 3u);
+        int farthest = 0;
+        for (const std::vector<kit::car_state>& f : o.cars)
+            farthest = std::max(farthest, std::abs(f[0].x - o.cars.front()[0].x) + std::abs(f[0].y - o.cars.front()[0].y));
+        EXPECT_GT(farthest, 300);
+        EXPECT_GE(o.fog_shots, 3);
+    }
+}
+
+} // namespace
+} // namespace arenas_e2e_test

@@ -1,0 +1,314 @@
+// The synthetic game's eleven arenas, read back as the game reads them: each
+// level's terrain loaders through their guest entries (the engine's path and
+// load calls answered from the generated folder's files), then the ground
+// probes, the route nodes and the start points over what they loaded; each
+// level's model and pages through the model and page readers.
+#include "game/cars/spawn.h"
+#include "game/combat/route_nodes.h"
+#include "game/engine/texture_page_files.h"
+#include "game/render/models.h"
+#include "game/terrain/arena_files.h"
+#include "game/terrain/ground_probes.h"
+#include "game/terrain/model_collide.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/calls.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+#include "mkgame/game.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+void rt_bind_world();
+void rt_bind_combat_pts();
+
+namespace arenas_test {
+namespace {
+
+constexpr uint32_t SCRATCH = 0x1200000;
+
+// What each level loads, as the arena set-up's table gives it: the PTS, GRP
+// and RMP loaders' guest entries, and the presets' counts of that arena.
+struct level_row {
+    int level;
+    const char* stem;
+    uint32_t pts, grp, rmp;
+    int nodes, starts, tiles, extra, zones;
+};
+const level_row LEVELS[] = {
+    {1, "FWY", 0x43be70, 0x43b940, 0x43b4c0, 79, 10, 128, 0, 19},
+    {2, "DISH", 0x43bffc, 0x43b9a0, 0x43b528, 33, 10, 56, 0, 12},
+    {3, "PARIS", 0x43c470, 0x43bac0, 0x43b660, 118, 11, 67, 0, 22},
+    {4, "LAVA", 0x43c2d0, 0x43ba60, 0x43b5f8, 94, 11, 206, 0, 23},
+    {5, "ROOF", 0x43c734, 0x43bb80, 0x43b730, 101, 10, 26, 0, 24},
+    {6, "ICE", 0x43c1c4, 0x43ba00, 0x43b590, 79, 15, 141, 0, 35},
+    {7, "DEN", 0x43c8f8, 0x43bbe0, 0x43b798, 58, 15, 8, 0, 7},
+    {8, "HKONG", 0x43c634, 0x43bb20, 0x43b6c8, 140, 14, 200, 2, 25},
+    {9, "DEN", 0x43c8f8, 0x43bbe0, 0x43b798, 58, 15, 8, 0, 7},
+    {10, "SWAMP", 0x43c9dc, 0x43bc40, 0x43b800, 8, 8, 50, 0, 2},
+    {11, "CYB", 0x43cb48, 0x43bc9c, 0x43b868, 10, 10, 46, 0, 2},
+    {12, "SROOF", 0x43ccc0, 0x43bcf8, 0x43b8d0, 9, 9, 10, 0, 14},
+};
+
+// The generated folder's files by the path the game asks for.
+const std::map<std::string, std::vector<uint8_t>>& folder()
+{
+    static const std::map<std::string, std::vector<uint8_t>> files = [] {
+        std::map<std::string, std::vector<uint8_t>> m;
+        for (mkgame::game_file& f : mkgame::game_files()) {
+            std::string p = f.path;
+            for (char& c : p)
+                if (c == '/')
+                    c = '\\';
+            m[p] = std::move(f.bytes);
+        }
+        return m;
+    }();
+    return files;
+}
+
+struct Arenas : kit::guest_process {
+    kit::call_log log;
+    std::vector<std::string> missing;
+    Arenas()
+    {
+        bind({rt_bind_world, rt_bind_combat_pts});
+        log.stand_in(0x499408, "en7_file_build_path");
+        log.stand_in(0x498d18, "en4_file_load");
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+            if (name == "en7_file_build_path") {
+                g_strput(w[0], g_str(w[1], 64).c_str(), 300);
+                return w[0];
+            }
+            const std::string path = g_str(w[1], 300);
+            const auto f = folder().find(path);
+            if (f == folder().end()) {
+                missing.push_back(path);
+                return 0;
+            }
+            return uint32_t(g_write(w[0], f->second.data(), f->second.size()));
+        };
+        g_wr32(TERRAIN_SCRATCH_WORD, SCRATCH);
+    }
+    void load(const level_row& l)
+    {
+        g_fill(TERRAIN_TILES, 0xee, RMP_BYTES + GRP_BYTES);
+        g_fill(ROUTE_NODES, 0xee, PTS_NODES_BYTES);
+        for (uint32_t entry : {l.pts, l.grp, l.rmp})
+            rt_call(entry, nullptr, 0);
+    }
+    uint32_t node(int n) const { return ROUTE_NODES + ROUTE_NODE_SIZE * uint32_t(n); }
+};
+
+// Every level's three files are there and fill the tables whole: the counts
+// the presets give, a zone-count byte in the file that the zone lookup can
+// use, every zone's tiles within the tile count, and the moving surfaces past
+// every zone's run.
+TEST_F(Arenas, EveryLevelLoadsItsArenasThreeFilesWithThePresetsCounts)
+{
+    for (const level_row& l : LEVELS) {
+        SCOPED_TRACE(l.level);
+        load(l);
+        EXPECT_TRUE(missing.empty()) << missing.front();
+        EXPECT_EQ(int32_t(g_rd32(TERRAIN_TILE_COUNT)), l.tiles);
+        EXPECT_EQ(int32_t(g_rd32(TERRAIN_EXTRA_TILES)), l.extra);
+        EXPECT_EQ(int32_t(g_rd32(TERRAIN_ZONE_COUNT)), l.zones);
+        EXPECT_EQ(int32_t(g_rd32(ROUTE_NODE_COUNT)), l.nodes);
+        EXPECT_EQ(g_rd8(SPAWN_TABLE + 45), l.starts);
+        // The file's own zone count: the preset's, but FWY's one zone.
+        const int zones = g_rd8(TERRAIN_GRP + 6032);
+        EXPECT_EQ(zones, l.level == 1 ? 1 : l.zones);
+        int tiles_in_zones = 0;
+        for (int z = 0; z < zones; z++) {
+            const int first = g_rd8(TERRAIN_GRP + 5962 + uint32_t(z)), last = g_rd8(TERRAIN_GRP + 5997 + uint32_t(z));
+            EXPECT_EQ(g_rd8(TERRAIN_GRP + 4667 + uint32_t(z)), 0) << z; // a rectangle
+            if (last < first)
+                continue;
+            EXPECT_EQ(first, tiles_in_zones) << z; // the runs follow each other
+            EXPECT_LT(last, l.tiles - l.extra) << z;
+            for (int t = first; t <= last; t++)
+                EXPECT_EQ(int16_t(g_rd16(TERRAIN_TILES + 28 * uint32_t(t) + 2)), z) << t;
+            tiles_in_zones += last - first + 1;
+        }
+        EXPECT_EQ(tiles_in_zones, l.level == 1 ? 2 : l.tiles - l.extra);
+        // No tile lies past the count.
+        for (int t = l.level == 1 ? 2 : l.tiles; t < 225; t++)
+            EXPECT_EQ(g_rd32(TERRAIN_TILES + 28 * uint32_t(t) + 4), 0u) << t;
+    }
+}
+
+// Every route node lies in the zone it names and on the floor, links both
+// ways to nodes of the arena, and every start point is one of them.
+TEST_F(Arenas, EveryRouteNodeLiesInItsZoneAndLinksWithinTheArena)
+{
+    terrain_ctx ctx = terrain_ctx_loaded();
+    for (const level_row& l : LEVELS) {
+        SCOPED_TRACE(l.level);
+        load(l);
+        for (int n = 0; n < l.nodes; n++) {
+            const uint32_t at = node(n);
+            const int32_t x = int32_t(g_rd32(at)), y = int32_t(g_rd32(at + 4));
+            EXPECT_EQ(grp_find_zone(TERRAIN_GRP, x, y, 0), g_rd8(at + 23)) << n;
+            const int links = int8_t(g_rd8(at + 22));
+            ASSERT_EQ(links, 2) << n;
+            for (int k = 0; k < links; k++) {
+                const int16_t to = int16_t(g_rd16(at + 10 + 2 * uint32_t(k)));
+                ASSERT_TRUE(to >= 0 && to < l.nodes) << n;
+                // The node it leads to leads back.
+                const uint32_t back = node(to);
+                EXPECT_TRUE(int16_t(g_rd16(back + 10)) == n || int16_t(g_rd16(back + 12)) == n) << n;
+            }
+        }
+        for (int s = 0; s < l.starts; s++)
+            EXPECT_LT(int16_t(g_rd16(SPAWN_TABLE + 2 * uint32_t(s))), l.nodes) << s;
+        (void)ctx;
+    }
+}
+
+// The ground the probes find: every arena's floor at 0 in each of its zones,
+// and in every arena but FWY each zone's raised plate at the arena's raised
+// height (the plate in the zone's middle fifth), DISH's bowls, and LAVA's zones where no
+// route node lies burning (ground kind 2).
+TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
+{
+    terrain_ctx ctx = terrain_ctx_loaded();
+    const struct {
+        int level, side, raised;
+    } arenas[] = {{2, 6000, 150}, {3, 10000, 150}, {4, 8000, 200},  {5, 7000, 250}, {6, 9000, 120},
+                  {7, 5000, 150}, {8, 10000, 200}, {10, 6000, 100}, {11, 6000, 150}, {12, 5000, 250}};
+    for (const auto& a : arenas) {
+        SCOPED_TRACE(a.level);
+        load(LEVELS[a.level - 1]);
+        const int zones = g_rd8(TERRAIN_GRP + 6032);
+        int plates = 0;
+        for (int z = 0; z < zones; z++) {
+            const int32_t x = int32_t(g_rd32(TERRAIN_GRP + 12 + 12 * uint32_t(z)));
+            const int32_t y = int32_t(g_rd32(TERRAIN_GRP + 16 + 12 * uint32_t(z)));
+            const int32_t w = int32_t(g_rd32(TERRAIN_GRP + 432 + 4 * uint32_t(z)));
+            const int32_t d = int32_t(g_rd32(TERRAIN_GRP + 572 + 4 * uint32_t(z)));
+            EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= a.side && y + d <= a.side) << z;
+            EXPECT_EQ(grp_find_zone(TERRAIN_GRP, x + w * 9 / 10, y + d * 9 / 10, 0), z);
+            EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w * 9 / 10, y + d * 9 / 10, 400), 0) << z;
+            const int first = g_rd8(TERRAIN_GRP + 5962 + uint32_t(z)), last = g_rd8(TERRAIN_GRP + 5997 + uint32_t(z));
+            if (last > first) {
+                EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w / 2, y + d / 2, 400), a.raised) << z;
+                plates++;
+            }
+            // DISH's bowls: round a point a quarter across the zone, rising
+            // toward their rim (3/20 of the zone's shorter side away).
+            if (a.level == 2 && last >= first) {
+                const int32_t rim = std::min(w, d) * 3 / 20;
+                const int32_t inner = grp_ground_height(&ctx, TERRAIN_GRP, x + w / 4 + rim / 4, y + d / 2, 400);
+                const int32_t outer = grp_ground_height(&ctx, TERRAIN_GRP, x + w / 4 + rim * 3 / 4, y + d / 2, 400);
+                EXPECT_TRUE(inner > 0 && inner < outer && outer < a.raised) << z << ": " << inner << ", " << outer;
+            }
+        }
+        // SROOF's ten tiles in fourteen zones leave each zone one ramp at most.
+        EXPECT_EQ(plates > 0, a.level != 12);
+        // Ground kinds: LAVA's eight zones off the ring (four corners, four in
+        // the middle) burn, no other arena's ground does.
+        int burning = 0;
+        for (int z = 0; z < zones; z++)
+            burning += g_rd8(TERRAIN_GRP + 4702 + uint32_t(z)) == 2;
+        EXPECT_EQ(burning, a.level == 4 ? 8 : 0);
+    }
+}
+
+// Every start point the game's presets give has a weapon pickup (401) on
+// its one side and a repair (403) on the other: level 1's on the nodes beside
+// it, the other levels' 0.3 of the way to those nodes; two for every start
+// point and no more. The pickups are the model's roots after the world root.
+TEST_F(Arenas, EveryStartPointHasAPickupOfEachKindBesideIt)
+{
+    for (const level_row& l : LEVELS) {
+        SCOPED_TRACE(l.level);
+        load(l);
+        std::vector<uint8_t> file = folder().at("LEVELS\\L" + std::to_string(l.level) + ".DPC");
+        const uint32_t base = 0x100000;
+        ASSERT_GE(dpc_relocate(file.data(), file.size(), base, 0), 1);
+        dpc_header h;
+        ASSERT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
+        auto word = [&](uint32_t at) {
+            uint32_t v = 0;
+            std::memcpy(&v, file.data() + at, 4);
+            return v;
+        };
+        const uint32_t table = word(20) - h.link_base, roots = word(table);
+        struct pickup {
+            int32_t x, y;
+            uint16_t kind;
+        };
+        std::vector<pickup> pickups;
+        for (uint32_t k = 1; k < roots; k++) {
+            const uint32_t node = word(table + 4 + 4 * k) - base;
+            if (file[node] != 4 || file[node + 18] != 1) // an offset with one child
+                continue;
+            const uint32_t child = word(node + 20) - base;
+            const uint16_t id = uint16_t(file[child + 2] | file[child + 3] << 8);
+            if (id == 401 || id == 403)
+                pickups.push_back({int32_t(word(node + 4)), int32_t(word(node + 8)), id});
+        }
+        EXPECT_EQ(int(pickups.size()), 2 * l.starts);
+        for (int s = 0; s < l.starts; s++) {
+            const int16_t n = int16_t(g_rd16(SPAWN_TABLE + 2 * uint32_t(s)));
+            const int32_t x = int32_t(g_rd32(node(n))), y = int32_t(g_rd32(node(n) + 4));
+            const int32_t nx = int32_t(g_rd32(node((n + 1) % l.nodes))), ny = int32_t(g_rd32(node((n + 1) % l.nodes) + 4));
+            const double chord = std::hypot(nx - x, ny - y), reach = chord * (l.level == 1 ? 1.1 : 0.5);
+            for (uint16_t kind : {401, 403}) {
+                bool near = false;
+                for (const pickup& p : pickups)
+                    near = near || (p.kind == kind && std::hypot(p.x - x, p.y - y) < reach);
+                EXPECT_TRUE(near) << "start " << s << " kind " << kind;
+            }
+        }
+    }
+}
+
+// Every level's model and pages read whole: the model's header and
+// relocation, its world root (object 1) first, a point past each edge of
+// the floor striking a wall and the floor's middle striking nothing; the
+// page container registers its four pages.
+TEST(ArenaLevels, EveryLevelsModelHoldsItsWorldWalledRoundItsFloor)
+{
+    const int sides[12] = {8000, 6000, 10000, 8000, 7000, 9000, 5000, 10000, 5000, 6000, 6000, 5000};
+    for (int level = 1; level <= 12; level++) {
+        SCOPED_TRACE(level);
+        const std::string stem = "LEVELS\\L" + std::to_string(level);
+        ASSERT_TRUE(folder().count(stem + ".DPC") && folder().count(stem + ".TPC"));
+        std::vector<uint8_t> file = folder().at(stem + ".DPC");
+        const uint32_t base = 0x100000;
+        ASSERT_GE(dpc_relocate(file.data(), file.size(), base, 0), 1);
+        dpc_header h;
+        ASSERT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
+        uint32_t table = 0, world = 0;
+        std::memcpy(&table, file.data() + 20, 4);
+        std::memcpy(&world, file.data() + (table - h.link_base) + 4, 4);
+        uint16_t id = 0;
+        std::memcpy(&id, file.data() + (world - base) + 2, 2);
+        EXPECT_EQ(id, 1);
+        const collide_view v = {file.data(), uint32_t(file.size()), base, 0, nullptr, nullptr};
+        const int32_t s = sides[level - 1], m = s / 2;
+        const int32_t points[5][3] = {{-10, m, 20}, {s + 10, m, 20}, {m, -10, 20}, {m, s + 10, 20}, {m, m - 700, 400}};
+        for (int p = 0; p < 5; p++) {
+            collide_result r = {};
+            dpc_collide(&v, world, points[p], 0, &r);
+            EXPECT_EQ(r.inside, p < 4 ? 1 : 0) << p;
+            if (p < 4)
+                EXPECT_EQ(r.attr_a, 1) << p;
+        }
+        std::vector<uint8_t> pages = folder().at(stem + ".TPC");
+        auto t = std::make_unique<tpc_table>();
+        *t = {};
+        EXPECT_EQ(tpc_register(*t, pages.data(), pages.size(), 0x1200000, 0, 1), 0);
+        EXPECT_EQ(t->entry[3][TPE_WIDTH], 256u);
+    }
+}
+
+} // namespace
+} // namespace arenas_test
