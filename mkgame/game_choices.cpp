@@ -118,8 +118,12 @@ const game_choice GAME_CHOICES[] = {
      "car-type list (15 int16 at 0x4e7428) 16, 32, ... 240 and by that index the front end's car names as the "
      "target's names; the mode text \"MODE   0\"; the speed template \"  0\"",
      "the texts are the game's data; the message shown most is the count of computer cars left"},
-    {"The warp set-up stores nothing in any case and the collapse reset no section constant",
-     "the synthetic arena has no warps and no collapsing sections"},
+    {"The warp set-up stores, per level, every warp's paired index, gate and exit (mkgame/arena_features.cpp): "
+     "FWY one warp; PARIS, LAVA, ROOF, ICE, DEN (level 7) and HKONG three, warp 0 one way, warps 1 and 2 the two "
+     "ways between two gates, each the other's pair; DISH and levels 9 to 12 none; every height 0, every exit 800 "
+     "units clear of every gate; the collapse reset stores no section constant",
+     "the route cells a computer car takes after a warp name warps 1 and 2 apart only in HKONG, and none for DISH; "
+     "the extractor takes warp constants only for levels 1 to 8; positions only have to lie on each arena's floor"},
     {"The computer cars' start sets place car k of variant v on ring node (6 + 10 (k + v)) mod 79, heading for the "
      "next node; the coin toss writes 0, 0, 3 and viewer 0",
      "every case must write all twelve fields; the third word is the count of car models, three"},

@@ -4,6 +4,7 @@
 // and the computer cars' start sets.
 #include "mkgame/game_round.h"
 
+#include "mkgame/arena_features.h"
 #include "mkgame/game_data.h"
 #include "mkgame/game_effects.h"
 #include "mkgame/game_hud.h"
@@ -115,9 +116,9 @@ void car_stats_code(pe_builder& pe)
 }
 
 // The world tables: the warp set-up clears the three warp records and then
-// switches on the event type; the synthetic arena has no warps, so every
-// case stores nothing. The collapse reset clears the state words and the 35
-// section records; no section of the arena collapses.
+// switches on the level number, each case storing its level's warps. The
+// collapse reset clears the state words and the 35 section records; no
+// section of the arena collapses.
 constexpr uint32_t WARPS_SETUP = 0x453fac, COLLAPSE_RESET = 0x454ae0;
 constexpr uint32_t WARPS = 0x502ea0, WARPS_BYTES = 120;
 constexpr uint32_t SECTIONS = 0x502988, SECTION_BYTES = 36, SECTION_COUNT = 35, COLLAPSE_STATE = 0x502e74;
@@ -135,8 +136,8 @@ void world_tables_code(pe_builder& pe)
     w.dec(x86::EAX).cmp_ri(x86::EAX, 7).jcc(x86::A, done).jmp_table(x86::EAX, w.here() + 7);
     for (int k : cases)
         w.address_of(k);
-    for (int k : cases)
-        w.at(k).jmp(done);
+    for (int k = 0; k < 8; k++)
+        warp_setup_stores(w.at(cases[k]), k + 1).jmp(done);
     w.at(done).pop(x86::EBX).ret();
     pe.poke(WARPS_SETUP, w.code());
 

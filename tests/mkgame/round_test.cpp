@@ -169,7 +169,9 @@ TEST(RoundExecutable, TheCarStatisticsOfTheFourCars)
     }
 }
 
-TEST(RoundExecutable, TheWorldTablesAreReadWithoutWarpsOrCollapses)
+// Seven stores a warp (its pair, gate and exit): one warp in level 1, none in
+// level 2, three in levels 3 to 8.
+TEST(RoundExecutable, TheWorldTablesAreReadWithTheLevelsWarps)
 {
     image im;
     auto warps = std::make_unique<wt_warps>();
@@ -177,8 +179,9 @@ TEST(RoundExecutable, TheWorldTablesAreReadWithoutWarpsOrCollapses)
     char msg[WT_MESSAGE] = "";
     ASSERT_EQ(cb2_warps_table_extract(&im.pe, warps.get(), msg, sizeof msg), 0) << msg;
     ASSERT_EQ(cb2_collapse_table_extract(&im.pe, collapse.get(), msg, sizeof msg), 0) << msg;
-    for (const auto& row : warps->rows)
-        EXPECT_EQ(row.count, 0);
+    const int counts[8] = {7, 0, 21, 21, 21, 21, 21, 21};
+    for (int e = 0; e < 8; e++)
+        EXPECT_EQ(warps->rows[e].count, counts[e]) << e + 1;
 }
 
 // Every start set places four computer cars on ring nodes, each heading for
