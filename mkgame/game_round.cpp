@@ -117,8 +117,8 @@ void car_stats_code(pe_builder& pe)
 
 // The world tables: the warp set-up clears the three warp records and then
 // switches on the level number, each case storing its level's warps. The
-// collapse reset clears the state words and the 35 section records; no
-// section of the arena collapses.
+// collapse reset clears the state words and the 35 section records, then
+// stores ICE's sections: their neighbours, weights and reroute nodes.
 constexpr uint32_t WARPS_SETUP = 0x453fac, COLLAPSE_RESET = 0x454ae0;
 constexpr uint32_t WARPS = 0x502ea0, WARPS_BYTES = 120;
 constexpr uint32_t SECTIONS = 0x502988, SECTION_BYTES = 36, SECTION_COUNT = 35, COLLAPSE_STATE = 0x502e74;
@@ -151,7 +151,7 @@ void world_tables_code(pe_builder& pe)
         c.mov8(x86::EAX, k, 255);
     c.mov8(x86::EAX, 24, 0).add_ri(x86::EAX, int32_t(SECTION_BYTES));
     c.cmp_ri(x86::EAX, int32_t(SECTIONS + SECTION_BYTES * SECTION_COUNT)).jcc(x86::B, each);
-    pe.poke(COLLAPSE_RESET, c.ret().code());
+    pe.poke(COLLAPSE_RESET, collapse_section_stores(c).ret().code());
 }
 
 // The computer cars' start sets: a switch on the event type's row (EAX) and
@@ -331,6 +331,7 @@ void round_data(pe_builder& pe)
     file_names(pe);
     car_stats_code(pe);
     world_tables_code(pe);
+    target_actor_tables(pe);
     start_sets_code(pe);
 }
 

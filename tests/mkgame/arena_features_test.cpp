@@ -15,6 +15,8 @@
 
 void rt_bind_combat_b();
 void rt_bind_combat_cb2();
+void rt_bind_shell();
+void rt_bind_world_collapse();
 void rt_bind_world_warps();
 
 namespace arena_features_test {
@@ -83,12 +85,12 @@ struct ArenaFeatures : kit::guest_process {
     ArenaFeatures()
     {
         load(mkgame::game_exe());
-        bind({rt_bind_combat_b, rt_bind_combat_cb2, rt_bind_world_warps});
+        bind({rt_bind_combat_b, rt_bind_combat_cb2, rt_bind_world_collapse, rt_bind_world_warps});
         // What the warps call besides themselves: the listener and the sound,
         // the probes, the zone finder, the drive, the event type (the level)
         // and the computer car's placing on its route.
         kit::stand_in(log, {0x46cc54, 0x46f974, 0x46f980, 0x46f988, 0x46f990, 0x46f8b0, 0x4300e8, 0x42cba8, 0x43033c,
-                            0x430368, 0x42d470, 0x474508, 0x432940});
+                            0x430368, 0x42d470, 0x474508, 0x432940, 0x42f2dc});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) {
             return name == "474508" ? uint32_t(level) : 0u;
         };
@@ -162,6 +164,11 @@ TEST_F(ArenaFeatures, ACarTakenByEachWarpComesOutAtItsExit)
                 if (!human)
                     g_wr8(car + 50, 1); // heard
                 g_wr32(stats + 156, 1);
+                for (uint32_t i = 12; i < 36; i++)
+                    g_wr8(car + i, uint8_t(0xa0 + i)); // the human car's camera block and its neighbours
+                g_wr32(motion + 44, 0x11110123);
+                g_wr32(motion + 48, 0x22220456);
+                g_wr32(motion + 52, 0x33330789);
                 for (int j = 0; j < 3; j++) {
                     g_wr32(record(j) + 36, EFFECTS + 368 * uint32_t(j));
                     g_wr32(EFFECTS + 368 * uint32_t(j) + 8, 0);
@@ -193,8 +200,13 @@ TEST_F(ArenaFeatures, ACarTakenByEachWarpComesOutAtItsExit)
                             EXPECT_EQ(int32_t(g_rd32(effect + 232 + 4 * i)), row.warp[k].exit[i]);
                         }
                         if (human) {
-                            EXPECT_EQ(int32_t(g_rd32(car + 20)), row.warp[k].exit[0]) << "the camera follows";
-                            EXPECT_EQ(int32_t(g_rd32(car + 24)), row.warp[k].exit[1]);
+                            for (uint32_t i = 0; i < 3; i++)
+                                EXPECT_EQ(int32_t(g_rd32(car + 20 + 4 * i)), row.warp[k].exit[i]) << "the camera";
+                            EXPECT_EQ(g_rd16(car + 12), 0x0123) << "the camera's angles: the body's low halves";
+                            EXPECT_EQ(g_rd16(car + 14), 0x0456);
+                            EXPECT_EQ(g_rd16(car + 16), 0x0789);
+                            EXPECT_EQ(g_rd16(car + 18), 0xb3b2) << "past the angles";
+                            EXPECT_EQ(g_rd32(car + 32), 0xc3c2c1c0u) << "past the position";
                             EXPECT_EQ(g_rd16(car + 1324), 0x7777);
                         } else {
                             EXPECT_EQ(int16_t(g_rd16(car + 1324)), cells[k][0]);
@@ -231,6 +243,251 @@ TEST_F(ArenaFeatures, AWarpsWayBackWaitsUntilItHasEnded)
     rt_call(WARP_START, back, 3);
     EXPECT_EQ(g_rd8(record(2)), 1);
     EXPECT_EQ(g_rd32(record(2) + 32), HUMAN_CAR);
+}
+
+// ICE's sections as its collapse reset stores them: the loop's clean record,
+// then each falling section's six neighbours (255 none; a carried zone counts
+// as its carrier), its weight (the zones it takes down) and the route node
+// its drivers turn to.
+constexpr uint32_t SECTIONS = 0x502988, COLLAPSE_RESET = 0x454ae0, CONTROL = 0x502e74;
+constexpr uint32_t REGISTER = 0x454fb8, CLEAR_DONE = 0x455014;
+
+struct section_row {
+    int section;
+    uint8_t edges[6];
+    int32_t weight, reroute;
+};
+const section_row SECTION_ROWS[] = {
+    {0, {1, 13, 255, 255, 255, 255}, 1, 8},   {5, {6, 6, 9, 4, 255, 255}, 1, 8},
+    {6, {255, 255, 255, 5, 255, 255}, 3, 8},  {13, {12, 15, 255, 255, 0, 1}, 2, 8},
+    {16, {17, 25, 26, 15, 12, 11}, 1, 8},     {19, {255, 22, 22, 18, 9, 6}, 2, 8},
+    {26, {25, 30, 29, 255, 15, 16}, 2, 8},    {28, {29, 255, 255, 255, 255, 26}, 1, 8},
+};
+
+uint32_t section(int s) { return SECTIONS + 36 * uint32_t(s); }
+
+TEST_F(ArenaFeatures, IcesCollapseResetStoresItsSections)
+{
+    for (uint32_t i = 0; i < 1288; i++)
+        g_wr8(SECTIONS + i, 0xee);
+    rt_call(COLLAPSE_RESET, nullptr, 0);
+    EXPECT_EQ(g_rd8(CONTROL), 0) << "no section collapsing";
+    EXPECT_EQ(g_rd32(CONTROL + 12), 0u) << "nothing fallen";
+    for (const section_row& r : SECTION_ROWS) {
+        const uint32_t at = section(r.section);
+        for (uint32_t e = 0; e < 6; e++)
+            EXPECT_EQ(g_rd8(at + 28 + e), r.edges[e]) << r.section << " edge " << e;
+        EXPECT_EQ(int32_t(g_rd32(at + 16)), r.weight) << r.section;
+        EXPECT_EQ(int32_t(g_rd32(at + 20)), r.reroute) << r.section;
+        EXPECT_EQ(g_rd32(at), 0u);
+        EXPECT_EQ(g_rd8(at + 24), 0) << "not active before its node registers";
+    }
+    // The carried zones and the sections that never fall keep the clean record.
+    for (int s : {7, 8, 14, 20, 23, 27, 29, 34}) {
+        for (uint32_t e = 0; e < 6; e++)
+            EXPECT_EQ(g_rd8(section(s) + 28 + e), 255) << s;
+        EXPECT_EQ(g_rd32(section(s) + 16), 1u) << s;
+    }
+    // The groups fall while the progress is up to 5, 17, 24 and 28: their
+    // weights take the progress to 6, 18, 25 and 29, each opening the next.
+    const int groups[4][2] = {{0, 5}, {6, 17}, {18, 24}, {25, 28}};
+    const int32_t sums[4] = {6, 12, 7, 4};
+    for (int g = 0; g < 4; g++) {
+        int32_t sum = 0;
+        for (int s = groups[g][0]; s <= groups[g][1]; s++)
+            if (s != 7 && s != 8 && s != 14 && s != 20 && s != 23 && s != 27)
+                sum += int32_t(g_rd32(section(s) + 16));
+        EXPECT_EQ(sum, sums[g]) << g;
+    }
+}
+
+// Entering ICE again takes the sections that the progress counts as fallen
+// out again: inactive, disabled, and no longer a neighbour of the others.
+TEST_F(ArenaFeatures, SectionsCountedFallenAreTakenOutWhenIceIsEntered)
+{
+    rt_call(COLLAPSE_RESET, nullptr, 0);
+    constexpr uint32_t NODES = 0x1100000;
+    for (int s = 0; s < 29; s++) {
+        if (s == 7 || s == 8 || s == 14 || s == 20 || s == 23 || s == 27)
+            continue;
+        const uint32_t node = NODES + 64 * uint32_t(s);
+        g_wr8(node, 4); // an offset node; its attribute B names the section
+        g_wr16(node + 16, uint16_t(s));
+        const uint32_t w[1] = {node};
+        rt_call(REGISTER, w, 1);
+    }
+    EXPECT_EQ(g_rd32(CONTROL + 8), 29u) << "the registered total: every zone that can fall";
+    g_wr32(CONTROL + 12, 6); // the first group has fallen
+    log.lines.clear();
+    rt_call(CLEAR_DONE, nullptr, 0);
+    for (int s = 0; s < 29; s++)
+        if (s != 7 && s != 8 && s != 14 && s != 20 && s != 23 && s != 27)
+            EXPECT_EQ(g_rd8(section(s) + 24), s < 6 ? 0 : 1) << s;
+    EXPECT_EQ(log.starting("42f2dc").size(), 6u);
+    EXPECT_EQ(g_rd8(section(6) + 31), 255) << "6's near edge was 5";
+    EXPECT_EQ(g_rd8(section(13) + 32), 255) << "13's lower left was 0";
+    EXPECT_EQ(g_rd8(section(13) + 33), 255) << "13's upper left was 1";
+    EXPECT_EQ(g_rd8(section(13) + 28), 12) << "12 still stands";
+}
+
+// The target actors' tables of each level, as the actors' own placing reads
+// them from the image: a walker starts on a route row's first point heading
+// for its second, the others on a place point, each moved by up to 80 in x
+// and y where the level jitters them.
+constexpr uint32_t ACTORS = 0x622b58, ACTOR_PLACE = 0x4713f0, ACTOR_OBJECT = 0x1000800;
+
+struct point {
+    int32_t x, y, z;
+};
+struct actor_level {
+    int level;
+    bool walkers_jitter; // false: a walker stands exactly on its row's first point
+    std::vector<point> routes, places;
+};
+const actor_level ACTOR_LEVELS[] = {
+    {1,
+     false,
+     {{2000, 2000, 0}, {2000, 6000, 0}, {6000, 6000, 0}, {6000, 2000, 0}, {1500, 1500, 0}, {6500, 1500, 0}},
+     {{1500, 6500, 0}, {6500, 6500, 0}, {2500, 2500, 0}, {5500, 5500, 0}, {4000, 7000, 0}}},
+    {3,
+     true,
+     {{1500, 4000, 0},
+      {3000, 4000, 0},
+      {5000, 4000, 0},
+      {6500, 4000, 0},
+      {4000, 1500, 0},
+      {4000, 3000, 0},
+      {4000, 5000, 0},
+      {4000, 6500, 0}},
+     {{2000, 2000, 0}, {6000, 2000, 0}, {2000, 6000, 0}, {6000, 6000, 0}}},
+    {5, true, {}, {{2000, 2000, 0}, {6000, 2000, 0}, {2000, 6000, 0}, {6000, 6000, 0}, {4000, 5400, 0}}},
+    {6,
+     false,
+     {{6000, 1500, 0}, {6000, 6500, 0}, {6800, 6500, 0}, {6800, 1500, 0}},
+     {{6400, 2000, 0}, {6400, 3500, 0}, {6400, 5000, 0}, {6400, 6500, 0}}},
+    {8,
+     true,
+     {{-6000, 0, 0},
+      {-6000, -4800, 0},
+      {6000, -4800, 0},
+      {6000, 0, 0},
+      {-3000, 1500, 0},
+      {3000, 1500, 0},
+      {3000, -6300, 0},
+      {-3000, -6300, 0},
+      {0, -1000, 0},
+      {0, -3800, 0}},
+     {{-7000, -2400, 0},
+      {7000, -2400, 0},
+      {-4000, 500, 0},
+      {4000, 500, 0},
+      {-4000, -5300, 0},
+      {4000, -5300, 0},
+      {-1500, -2400, 0},
+      {1500, -2400, 0},
+      {0, 1200, 0},
+      {0, -6000, 0}}},
+    {11,
+     true,
+     {},
+     {{1500, 1500, 0},
+      {4000, 1500, 0},
+      {6500, 1500, 0},
+      {6500, 4000, 0},
+      {6500, 6500, 0},
+      {4000, 6500, 0},
+      {1500, 6500, 0},
+      {1500, 4000, 0}}},
+};
+
+struct TargetActors : kit::guest_process {
+    kit::call_log log;
+    int level = 0;
+    TargetActors()
+    {
+        load(mkgame::game_exe());
+        bind({rt_bind_shell});
+        log.stand_in_over(0x474508, "event type");
+        log.answer = [this](const std::string&, const std::vector<uint32_t>&) { return uint32_t(level); };
+    }
+    // Actor 0 of a kind and slot, placed once; its route byte.
+    int place(int kind, int slot)
+    {
+        g_wr16(ACTORS + 4, uint16_t(kind));
+        g_wr16(ACTORS + 6, uint16_t(slot));
+        g_wr32(ACTORS + 72, ACTOR_OBJECT);
+        g_wr8(ACTORS + 1, 0);
+        g_wr8(ACTORS + 2, 2);
+        const uint32_t w[1] = {ACTORS};
+        rt_call(ACTOR_PLACE, w, 1);
+        return g_rd8(ACTORS);
+    }
+    point at() const
+    {
+        return {int32_t(g_rd32(ACTOR_OBJECT + 232)), int32_t(g_rd32(ACTOR_OBJECT + 236)),
+                int32_t(g_rd32(ACTOR_OBJECT + 240))};
+    }
+    point target() const
+    {
+        return {int32_t(g_rd32(ACTORS + 12)), int32_t(g_rd32(ACTORS + 16)), int32_t(g_rd32(ACTORS + 20))};
+    }
+};
+
+TEST_F(TargetActors, EachLevelPutsItsActorsOnItsOwnPoints)
+{
+    for (const actor_level& l : ACTOR_LEVELS) {
+        level = l.level;
+        for (int kind : {514, 516}) {
+            const bool walks = kind == 514 && !l.routes.empty();
+            const std::vector<point>& table = walks ? l.routes : l.places;
+            const size_t stride = walks ? 2 : 1, entries = table.size() / stride;
+            std::vector<bool> seen(entries, false);
+            for (int draw = 0; draw < 200; draw++) {
+                SCOPED_TRACE("level " + std::to_string(l.level) + " kind " + std::to_string(kind));
+                const size_t k = size_t(place(kind, 0));
+                ASSERT_LT(k, entries);
+                seen[k] = true;
+                const point p = at(), e = table[stride * k];
+                const int32_t jitter = walks && !l.walkers_jitter ? 0 : 80;
+                EXPECT_GE(p.x, e.x);
+                EXPECT_LE(p.x, e.x + jitter);
+                EXPECT_GE(p.y, e.y);
+                EXPECT_LE(p.y, e.y + jitter);
+                EXPECT_EQ(p.z, e.z);
+                if (walks) {
+                    const point t = target(), second = table[stride * k + 1];
+                    EXPECT_EQ(t.x, second.x);
+                    EXPECT_EQ(t.y, second.y);
+                    EXPECT_EQ(t.z, second.z);
+                }
+                EXPECT_EQ(g_rd8(ACTORS + 1), 1);
+                EXPECT_EQ(g_rd8(ACTORS + 2), 0);
+            }
+            for (size_t k = 0; k < entries; k++)
+                EXPECT_TRUE(seen[k]) << l.level << " kind " << kind << " entry " << k;
+        }
+    }
+}
+
+// ROOF's slot-1 actor always stands on its one point; levels 2 and 4 have
+// no tables and leave an actor where it is, and levels without actors
+// change nothing.
+TEST_F(TargetActors, RoofsSlotOneActorAndTheLevelsWithoutTables)
+{
+    level = 5;
+    EXPECT_EQ(place(516, 1), 0);
+    EXPECT_EQ(at().x, 4000);
+    EXPECT_EQ(at().y, 2600);
+    EXPECT_EQ(at().z, 0);
+    for (int l : {2, 4, 7, 9, 10, 12}) {
+        level = l;
+        g_wr32(ACTOR_OBJECT + 232, 123);
+        g_wr8(ACTORS, 9);
+        place(514, 0);
+        EXPECT_EQ(g_rd32(ACTOR_OBJECT + 232), 123u) << l;
+        EXPECT_EQ(g_rd8(ACTORS + 1), l == 2 || l == 4 ? 1 : 0) << l;
+        EXPECT_EQ(g_rd8(ACTORS), l == 2 || l == 4 ? 0 : 9) << l;
+    }
 }
 
 } // namespace
