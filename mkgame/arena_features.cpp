@@ -1,6 +1,8 @@
 // The arenas' features in KX5.EXE, level by level.
 #include "mkgame/arena_features.h"
 
+#include <iterator>
+
 namespace mkgame {
 
 namespace {
@@ -17,11 +19,12 @@ const level_warps LEVEL_WARPS[13] = {
     {1, {{{1000, 7000, 0}, {7000, 1000, 0}, 0}}},
     // 2 DISH: none.
     {},
-    // 3 PARIS
+    // 3 PARIS: round the tower, whose pivot (0, -6144) the game fixes; its
+    // floor is taken as x -4000..4000, y -8000..0.
     {3,
-     {{{1200, 1200, 0}, {6800, 6800, 0}, 0},
-      {{1200, 6800, 0}, {6000, 1200, 0}, 2},
-      {{6800, 1200, 0}, {2000, 6800, 0}, 1}}},
+     {{{-2800, -6800, 0}, {2800, -1200, 0}, 0},
+      {{-2800, -1200, 0}, {2000, -6800, 0}, 2},
+      {{2800, -6800, 0}, {-2000, -1200, 0}, 1}}},
     // 4 LAVA
     {3,
      {{{6800, 6800, 0}, {1200, 1200, 0}, 0},
@@ -102,15 +105,15 @@ const actor_tables_at ACTOR_TABLES[] = {
     {3,
      0x4e7cc8,
      0x4e7d28,
-     {{1500, 4000, 0},
-      {3000, 4000, 0},
-      {5000, 4000, 0},
-      {6500, 4000, 0},
-      {4000, 1500, 0},
-      {4000, 3000, 0},
-      {4000, 5000, 0},
-      {4000, 6500, 0}},
-     {{2000, 2000, 0}, {6000, 2000, 0}, {2000, 6000, 0}, {6000, 6000, 0}}},
+     {{-3000, -5000, 0},
+      {-3000, -2000, 0},
+      {3000, -2000, 0},
+      {3000, -5000, 0},
+      {-2000, -1000, 0},
+      {2000, -1000, 0},
+      {2000, -7000, 0},
+      {-2000, -7000, 0}},
+     {{-2000, -6000, 0}, {2000, -6000, 0}, {-2000, -2000, 0}, {2000, -2000, 0}}},
     {5, 0, 0x4e7e60, {}, {{2000, 2000, 0}, {6000, 2000, 0}, {2000, 6000, 0}, {6000, 6000, 0}, {4000, 5400, 0}}},
     {6,
      0x4e7ddc,
@@ -154,6 +157,8 @@ const actor_tables_at ACTOR_TABLES[] = {
       {1500, 4000, 0}}},
 };
 constexpr uint32_t ROOF_ACTOR_AT = 0x4e7e48, ROOF_SPLASH_AT = 0x4e7e54;
+constexpr uint32_t TOWER_FEET = 0x4e6644, TOWER_FALLEN = 0x4e6674, TOWER_FLARE = 0x4e66b0,
+                   TOWER_PART_DIRECTIONS = 0x4e66bc, TOWER_SOURCE = 0x4e66d4;
 
 void put_points(pe_builder& pe, uint32_t at, const std::vector<actor_point>& points)
 {
@@ -175,7 +180,15 @@ level_actor_tables actor_tables_of(int level)
     return {};
 }
 
-void target_actor_tables(pe_builder& pe)
+const tower_points PARIS_TOWER = {
+    {{-300, -6444, 0}, {300, -6444, 0}, {-300, -5844, 0}, {300, -5844, 0}},
+    {{0, -5544, 0}, {0, -4944, 0}, {0, -4344, 0}, {0, -3744, 0}, {0, -3144, 0}},
+    {0, -6144, 100},
+    {0, 0, 1500},
+    {{-512, 1024, 4095}, {0, 1024, 4095}, {512, 1024, 4095}},
+};
+
+void arena_feature_data(pe_builder& pe)
 {
     for (const actor_tables_at& t : ACTOR_TABLES) {
         if (t.routes)
@@ -184,6 +197,16 @@ void target_actor_tables(pe_builder& pe)
     }
     put_points(pe, ROOF_ACTOR_AT, {ROOF_ACTOR_POINT});
     put_points(pe, ROOF_SPLASH_AT, {ROOF_SPLASH_POINT});
+
+    const tower_points& t = PARIS_TOWER;
+    put_points(pe, TOWER_FEET, {std::begin(t.feet), std::end(t.feet)});
+    put_points(pe, TOWER_FALLEN, {std::begin(t.fallen), std::end(t.fallen)});
+    put_points(pe, TOWER_FLARE, {t.flare});
+    put_points(pe, TOWER_SOURCE, {t.source});
+    for (uint32_t i = 0; i < 3; i++)
+        for (uint32_t k = 0; k < 3; k++)
+            pe.poke(TOWER_PART_DIRECTIONS + 8 * i + 2 * k,
+                    {uint8_t(t.part_directions[i][k]), uint8_t(uint16_t(t.part_directions[i][k]) >> 8)});
 }
 
 collapse_section ice_section(int s)

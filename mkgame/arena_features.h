@@ -43,8 +43,22 @@ struct level_actor_tables {
 };
 level_actor_tables actor_tables_of(int level);
 constexpr actor_point ROOF_ACTOR_POINT = {4000, 2600, 0}, ROOF_SPLASH_POINT = {4000, 2800, 0};
-// The tables into the image, at the guest addresses the actors' code reads.
-void target_actor_tables(pe_builder& pe);
+
+// PARIS's tower, the mount that topples: the points its code throws blasts
+// at, as game data. It turns about its pivot (0, -6144, 240) and falls
+// toward +y, a long way over the floor.
+struct tower_points {
+    actor_point feet[4];   // blasts when it starts to fall
+    actor_point fallen[5]; // blasts where it lies
+    actor_point flare;     // jittered blasts while it tilts
+    actor_point source;    // in the tower's own frame: the blasts along it
+    int16_t part_directions[3][3];
+};
+extern const tower_points PARIS_TOWER;
+
+// The actors' tables and the tower's points into the image, at the guest
+// addresses their code reads.
+void arena_feature_data(pe_builder& pe);
 
 // ICE's collapsing floor: 35 flat-topped hexagonal sections, one per ground
 // zone, in five columns of seven. Odd columns lie half a section higher (+y);

@@ -331,7 +331,7 @@ void round_data(pe_builder& pe)
     file_names(pe);
     car_stats_code(pe);
     world_tables_code(pe);
-    target_actor_tables(pe);
+    arena_feature_data(pe);
     start_sets_code(pe);
 }
 

@@ -15,6 +15,7 @@
 
 void rt_bind_combat_b();
 void rt_bind_combat_cb2();
+void rt_bind_gameplay();
 void rt_bind_shell();
 void rt_bind_world_collapse();
 void rt_bind_world_warps();
@@ -38,9 +39,9 @@ const level_row LEVELS[] = {
     {1, 1, {{{1000, 7000, 0}, {7000, 1000, 0}, 0}}},
     {3,
      3,
-     {{{1200, 1200, 0}, {6800, 6800, 0}, 0},
-      {{1200, 6800, 0}, {6000, 1200, 0}, 2},
-      {{6800, 1200, 0}, {2000, 6800, 0}, 1}}},
+     {{{-2800, -6800, 0}, {2800, -1200, 0}, 0},
+      {{-2800, -1200, 0}, {2000, -6800, 0}, 2},
+      {{2800, -6800, 0}, {-2000, -1200, 0}, 1}}},
     {4,
      3,
      {{{6800, 6800, 0}, {1200, 1200, 0}, 0},
@@ -82,6 +83,7 @@ const route_cells ROUTES[] = {
 struct ArenaFeatures : kit::guest_process {
     kit::call_log log;
     int level = 0;
+    uint32_t camera_variant = 0;
     ArenaFeatures()
     {
         load(mkgame::game_exe());
@@ -92,7 +94,7 @@ struct ArenaFeatures : kit::guest_process {
         kit::stand_in(log, {0x46cc54, 0x46f974, 0x46f980, 0x46f988, 0x46f990, 0x46f8b0, 0x4300e8, 0x42cba8, 0x43033c,
                             0x430368, 0x42d470, 0x474508, 0x432940, 0x42f2dc});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) {
-            return name == "474508" ? uint32_t(level) : 0u;
+            return name == "474508" ? uint32_t(level) : name == "46cc54" ? camera_variant : 0u;
         };
     }
     int32_t setup(int l)
@@ -180,7 +182,10 @@ TEST_F(ArenaFeatures, ACarTakenByEachWarpComesOutAtItsExit)
                 EXPECT_EQ(g_rd32(effect + 8), 1u);
                 for (uint32_t i = 0; i < 3; i++)
                     EXPECT_EQ(int32_t(g_rd32(effect + 232 + 4 * i)), row.warp[k].gate[i]);
-                EXPECT_EQ(log.starting("46f8b0").size(), 1u) << "the warp's sound";
+                EXPECT_EQ(log.starting("46f974"), std::vector<std::string>{kit::call_line("46f974", {effect + 232})})
+                    << "the warp's sound comes from its effect";
+                EXPECT_EQ(log.starting("46f8b0"), std::vector<std::string>{kit::call_line("46f8b0", {23, 0, 0, 99})})
+                    << "the warp's sound";
                 g_wr16(car + 1324, 0x7777);
                 g_wr32(car + 1468, 0x7777);
                 for (int frame = 1; frame <= 40; frame++) {
@@ -243,6 +248,19 @@ TEST_F(ArenaFeatures, AWarpsWayBackWaitsUntilItHasEnded)
     rt_call(WARP_START, back, 3);
     EXPECT_EQ(g_rd8(record(2)), 1);
     EXPECT_EQ(g_rd32(record(2) + 32), HUMAN_CAR);
+}
+
+// With another camera variant (the split screen) the warp's sound is placed
+// against the listener with the second word -1.
+TEST_F(ArenaFeatures, AWarpsSoundInTheSplitScreen)
+{
+    setup(3);
+    camera_variant = 1;
+    g_wr32(record(2) + 36, EFFECTS);
+    const uint32_t start[3] = {2, HUMAN_CAR, 1};
+    rt_call(WARP_START, start, 3);
+    EXPECT_EQ(log.starting("46f980"), std::vector<std::string>{kit::call_line("46f980", {EFFECTS + 232, 0xffffffff})});
+    EXPECT_TRUE(log.starting("46f974").empty());
 }
 
 // ICE's sections as its collapse reset stores them: the loop's clean record,
@@ -351,15 +369,15 @@ const actor_level ACTOR_LEVELS[] = {
      {{1500, 6500, 0}, {6500, 6500, 0}, {2500, 2500, 0}, {5500, 5500, 0}, {4000, 7000, 0}}},
     {3,
      true,
-     {{1500, 4000, 0},
-      {3000, 4000, 0},
-      {5000, 4000, 0},
-      {6500, 4000, 0},
-      {4000, 1500, 0},
-      {4000, 3000, 0},
-      {4000, 5000, 0},
-      {4000, 6500, 0}},
-     {{2000, 2000, 0}, {6000, 2000, 0}, {2000, 6000, 0}, {6000, 6000, 0}}},
+     {{-3000, -5000, 0},
+      {-3000, -2000, 0},
+      {3000, -2000, 0},
+      {3000, -5000, 0},
+      {-2000, -1000, 0},
+      {2000, -1000, 0},
+      {2000, -7000, 0},
+      {-2000, -7000, 0}},
+     {{-2000, -6000, 0}, {2000, -6000, 0}, {-2000, -2000, 0}, {2000, -2000, 0}}},
     {5, true, {}, {{2000, 2000, 0}, {6000, 2000, 0}, {2000, 6000, 0}, {6000, 6000, 0}, {4000, 5400, 0}}},
     {6,
      false,
@@ -487,6 +505,129 @@ TEST_F(TargetActors, RoofsSlotOneActorAndTheLevelsWithoutTables)
         EXPECT_EQ(g_rd32(ACTOR_OBJECT + 232), 123u) << l;
         EXPECT_EQ(g_rd8(ACTORS + 1), l == 2 || l == 4 ? 1 : 0) << l;
         EXPECT_EQ(g_rd8(ACTORS), l == 2 || l == 4 ? 0 : 9) << l;
+    }
+}
+
+// The actors' tables and the tower's points lie in the image at the
+// addresses their code reads, back to back: each level's route rows (two
+// points, 24 bytes) and place points (12 bytes), ROOF's two points, and the
+// tower's points with its parts' directions (three int16 in 8 bytes).
+struct FeatureData : kit::guest_process {
+    FeatureData() { load(mkgame::game_exe()); }
+    void expect_points(uint32_t at, const std::vector<point>& points) const
+    {
+        for (const point& p : points) {
+            EXPECT_EQ(int32_t(g_rd32(at)), p.x) << std::hex << at;
+            EXPECT_EQ(int32_t(g_rd32(at + 4)), p.y) << std::hex << at;
+            EXPECT_EQ(int32_t(g_rd32(at + 8)), p.z) << std::hex << at;
+            at += 12;
+        }
+    }
+};
+
+TEST_F(FeatureData, TheActorsTablesAndTheTowersPointsLieWhereTheirCodeReadsThem)
+{
+    const struct {
+        int level;
+        uint32_t routes, places;
+    } at[] = {{1, 0x4e7d58, 0x4e7da0}, {3, 0x4e7cc8, 0x4e7d28}, {5, 0, 0x4e7e60},
+              {6, 0x4e7ddc, 0x4e7e0c}, {8, 0x4e7e9c, 0x4e7f14}, {11, 0, 0x4e7f8c}};
+    for (const auto& a : at)
+        for (const actor_level& l : ACTOR_LEVELS)
+            if (l.level == a.level) {
+                if (a.routes)
+                    expect_points(a.routes, l.routes);
+                expect_points(a.places, l.places);
+            }
+    expect_points(0x4e7e48, {{4000, 2600, 0}, {4000, 2800, 0}});
+    expect_points(0x4e6644, {{-300, -6444, 0}, {300, -6444, 0}, {-300, -5844, 0}, {300, -5844, 0},
+                             {0, -5544, 0},     {0, -4944, 0},   {0, -4344, 0},    {0, -3744, 0},
+                             {0, -3144, 0},     {0, -6144, 100}});
+    const int16_t directions[3][4] = {{-512, 1024, 4095, 0}, {0, 1024, 4095, 0}, {512, 1024, 4095, 0}};
+    for (uint32_t i = 0; i < 3; i++)
+        for (uint32_t k = 0; k < 4; k++)
+            EXPECT_EQ(int16_t(g_rd16(0x4e66bc + 8 * i + 2 * k)), directions[i][k]) << i << " " << k;
+    expect_points(0x4e66d4, {{0, 0, 1500}});
+}
+
+// PARIS's tower topples through the mount's own update on the image's points:
+// blasts at its four feet when it starts to fall, along its length (its
+// middle, 1500 up in its own frame) and on the five points where it lies
+// once it is down, and at its foot while it tilts.
+struct ParisTower : kit::guest_process {
+    kit::call_log log;
+    int frame = 0;
+    struct blast {
+        int frame;
+        int32_t x, y, z;
+    };
+    std::vector<blast> blasts; // fx_explosion48, where it went off
+    ParisTower()
+    {
+        start_program(mkgame::game_exe());
+        bind({rt_bind_gameplay});
+        kit::stand_in_anyway(log, {0x44a40c, 0x4508f4, 0x450984, 0x450a10, 0x450aa0, 0x45109c, 0x415bc4, 0x470320,
+                                   0x48a738, 0x46cc54, 0x46f974, 0x46f980, 0x46f988, 0x46f990, 0x46f8b0, 0x4325a8,
+                                   0x4325c8, 0x42f2dc});
+        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) {
+            if (name == "44a40c")
+                return w[0]; // the point itself, not jittered
+            if (name == "450aa0")
+                blasts.push_back({frame, int32_t(g_rd32(w[0])), int32_t(g_rd32(w[0] + 4)), int32_t(g_rd32(w[0] + 8))});
+            return 0u;
+        };
+    }
+};
+
+TEST_F(ParisTower, ItsBlastsGoOffAtItsFeetAlongItAndWhereItLies)
+{
+    constexpr uint32_t MOUNT = 0x4f08e0, TOWER = 0x1000000;
+    const uint32_t set[1] = {TOWER};
+    rt_call(0x412564, set, 1);
+    g_wr8(MOUNT, 1);       // active
+    g_wr8(MOUNT + 1, 30);  // effect rate
+    g_wr16(MOUNT + 4, 1);  // tilt step
+    g_wr16(MOUNT + 10, 5); // falls from frame 5
+    int fallen_at = 0;
+    for (frame = 1; frame <= 400 && !fallen_at; frame++) {
+        rt_call(0x411fcc, nullptr, 0);
+        if (g_rd8(MOUNT + 2))
+            fallen_at = frame;
+    }
+    ASSERT_GT(fallen_at, 5);
+    std::vector<blast> feet, fallen, tilting;
+    for (const blast& b : blasts)
+        (b.frame == 5 && feet.size() < 4 ? feet : b.frame == fallen_at ? fallen : tilting).push_back(b);
+    const int32_t feet_at[4][3] = {{-300, -6444, 0}, {300, -6444, 0}, {-300, -5844, 0}, {300, -5844, 0}};
+    ASSERT_EQ(feet.size(), 4u);
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(feet[size_t(k)].x, feet_at[k][0]) << k;
+        EXPECT_EQ(feet[size_t(k)].y, feet_at[k][1]) << k;
+        EXPECT_EQ(feet[size_t(k)].z, feet_at[k][2]) << k;
+    }
+    // Eight along the fallen tower (its middle turned 1092 about x and 91
+    // about the vertical: 1500 on toward +y, a little toward +x and below its
+    // pivot's height), then the five where it lies.
+    ASSERT_GE(fallen.size(), 13u);
+    const size_t first = fallen.size() - 13;
+    for (size_t k = first; k < first + 8; k++) {
+        EXPECT_NEAR(fallen[k].x, 207, 3);
+        EXPECT_NEAR(fallen[k].y, -6144 + 1477, 3);
+        EXPECT_NEAR(fallen[k].z, 240 - 156, 3);
+    }
+    const int32_t lies[5] = {-5544, -4944, -4344, -3744, -3144};
+    for (size_t k = 0; k < 5; k++) {
+        EXPECT_EQ(fallen[first + 8 + k].x, 0);
+        EXPECT_EQ(fallen[first + 8 + k].y, lies[k]);
+        EXPECT_EQ(fallen[first + 8 + k].z, 0);
+    }
+    // While it tilts: at its foot, or somewhere along it from its pivot.
+    ASSERT_FALSE(tilting.empty());
+    for (const blast& b : tilting) {
+        const bool foot = b.x == 0 && b.y == -6144 && b.z == 100;
+        const bool along = b.x >= 0 && b.x <= 210 && b.y >= -6144 && b.y <= -6144 + 1500 && b.z >= 240 - 160 &&
+                           b.z <= 240 + 1500;
+        EXPECT_TRUE(foot || along) << b.frame << ": " << b.x << "," << b.y << "," << b.z;
     }
 }
 
