@@ -382,6 +382,24 @@ TEST(StoreReplay, RegistersFlagsAndStackFollowTheCode)
     EXPECT_EQ(list.stores[0].at, WT_WARPS_SETUP + 4);
 }
 
+// Every register but ESP keeps its value across a push and pop.
+TEST(StoreReplay, EachRegisterComesBackFromTheStack)
+{
+    x86 c(WT_WARPS_SETUP);
+    const x86::reg regs[7] = {x86::EAX, x86::ECX, x86::EDX, x86::EBX, x86::EBP, x86::ESI, x86::EDI};
+    for (uint32_t i = 0; i < 7; i++) {
+        c.mov_ri(regs[i], 100 + i).push(regs[i]).mov_ri(regs[i], 9).pop(regs[i]);
+        c.raw({0x89, uint8_t(0x05 | regs[i] << 3)}).raw({uint8_t(0x10 + 4 * i), 0, 0, 0}); // mov [0x10 + 4i], reg
+    }
+    wt_store_list list;
+    ASSERT_EQ(run(c.ret(), &list), "ok");
+    ASSERT_EQ(list.count, 7);
+    for (int i = 0; i < 7; i++) {
+        EXPECT_EQ(list.stores[i].target, uint32_t(0x10 + 4 * i)) << i;
+        EXPECT_EQ(list.stores[i].value, 100 + i) << i;
+    }
+}
+
 // wt_load reads the game image in guest memory through the two bound setups.
 struct WorldTablesLoad : kit::guest_process {
     WorldTablesLoad() { bind({rt_bind_combat_cb2}); }
