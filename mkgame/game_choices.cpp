@@ -120,7 +120,8 @@ const game_choice GAME_CHOICES[] = {
      "the texts are the game's data; the message shown most is the count of computer cars left"},
     {"The warp set-up stores, per level, every warp's paired index, gate and exit (mkgame/arena_features.cpp): "
      "FWY one warp; PARIS, LAVA, ROOF, ICE, DEN (level 7) and HKONG three, warp 0 one way, warps 1 and 2 the two "
-     "ways between two gates, each the other's pair; DISH and levels 9 to 12 none; every height 0, every exit 800 "
+     "ways between two gates, each the other's pair; DISH and levels 9 to 12 none; every height 0 but ICE's 4800 "
+     "(the height its sections' shaking holds), every exit 800 "
      "units clear of every gate; the arenas' floors are taken as 0..8000 square, PARIS's as x -4000..4000, "
      "y -8000..0 round its tower's pivot (0, -6144), HKONG's round (0, -2400) inside the track vehicles' course",
      "the route cells a computer car takes after a warp name warps 1 and 2 apart only in HKONG, and none for DISH; "
@@ -136,7 +137,7 @@ const game_choice GAME_CHOICES[] = {
      "to 5000 apart across open floor, the others stand on points spread over the arena; PARIS's clear of its "
      "tower's foot and of the line it falls along; ICE's stay on column 4 of "
      "its sections (x 6000 to 6800), HKONG's inside the track vehicles' course; ROOF's slot-1 actor stands at "
-     "(4000, 2600) and splashes at (4000, 2800); every height 0",
+     "(4000, 2600) and splashes at (4000, 2800); every height 0 but ICE's 4800",
      "the tables are the game's data; an actor only has to stand where a car can reach it, and not on floor that "
      "falls"},
     {"PARIS's tower (the mount) throws its blasts at its four feet 300 units round its pivot (0, -6144) when it "
