@@ -145,8 +145,33 @@ const game_choice GAME_CHOICES[] = {
      "car-type list (15 int16 at 0x4e7428) 16, 32, ... 240 and by that index the front end's car names as the "
      "target's names; the mode text \"MODE   0\"; the speed template \"  0\"",
      "the texts are the game's data; the message shown most is the count of computer cars left"},
-    {"The warp set-up stores nothing in any case and the collapse reset no section constant",
-     "the synthetic arena has no warps and no collapsing sections"},
+    {"The warp set-up stores, per level, every warp's paired index, gate and exit (mkgame/arena_features.cpp): "
+     "FWY one warp; PARIS, LAVA, ROOF, ICE, DEN (level 7) and HKONG three, warp 0 one way, warps 1 and 2 the two "
+     "ways between two gates, each the other's pair; DISH and levels 9 to 12 none; every height 0 but ICE's 4800 "
+     "(the height its sections' shaking holds), every exit 800 "
+     "units clear of every gate; the arenas' floors are taken as 0..8000 square, PARIS's as x -4000..4000, "
+     "y -8000..0 round its tower's pivot (0, -6144), HKONG's round (0, -2400) inside the track vehicles' course",
+     "the route cells a computer car takes after a warp name warps 1 and 2 apart only in HKONG, and none for DISH; "
+     "the extractor takes warp constants only for levels 1 to 8; positions only have to lie on each arena's floor"},
+    {"ICE's collapse reset stores, after its section loop, for each section that falls and has its own node "
+     "(0 to 28 but the carried 7, 8, 14, 20, 23, 27) its six neighbours in a hexagon grid of five columns of seven "
+     "(numbered up column 0, down column 1, ...; odd columns half a section higher; a carried zone counts as its "
+     "carrier), the reroute node 8 (a start point on the sections that never fall) and a weight of the zones it "
+     "takes down (6: 3; 13, 19, 22, 26: 2; the rest 1)",
+     "the carried zones must border their carrier; with these weights the progress reaches 6, 18, 25 and 29 as the "
+     "groups 0-5, 6-17, 18-24 and 25-28 fall, each opening the next, and 29 ends the falling"},
+    {"The target actors' tables (0x4e7cc8 to 0x4e7fec, mkgame/arena_features.cpp): walkers go between points 2500 "
+     "to 5000 apart across open floor, the others stand on points spread over the arena; PARIS's clear of its "
+     "tower's foot and of the line it falls along; ICE's stay on column 4 of "
+     "its sections (x 6000 to 6800), HKONG's inside the track vehicles' course; ROOF's slot-1 actor stands at "
+     "(4000, 2600) and splashes at (4000, 2800); every height 0 but ICE's 4800",
+     "the tables are the game's data; an actor only has to stand where a car can reach it, and not on floor that "
+     "falls"},
+    {"PARIS's tower (the mount) throws its blasts at its four feet 300 units round its pivot (0, -6144) when it "
+     "starts to fall, at its foot (0, -6144, 100) while it tilts, along its middle (1500 up in its own frame) and "
+     "at five points 600 apart on the line x = 0 from y = -5544 where it lies; its parts fly off toward +y",
+     "the points are the game's data, read by the mount's code; the pivot is the one the tower's reset fixes, and "
+     "the tower's matrix turns a point above it toward +y as it tilts"},
     {"The computer cars' start sets place car k of variant v on ring node (6 + 10 (k + v)) mod n, n the node count "
      "of the row's level's arena (rows 1 to 8: FWY, DISH, PARIS, LAVA, ROOF, ICE, DEN, HKONG), heading for the next "
      "node; the coin toss writes 0, 0, 3 and viewer 0",

@@ -4,6 +4,7 @@
 // and the computer cars' start sets.
 #include "mkgame/game_round.h"
 
+#include "mkgame/arena_features.h"
 #include "mkgame/game_arenas.h"
 #include "mkgame/game_data.h"
 #include "mkgame/game_effects.h"
@@ -117,9 +118,9 @@ void car_stats_code(pe_builder& pe)
 }
 
 // The world tables: the warp set-up clears the three warp records and then
-// switches on the event type; the synthetic arena has no warps, so every
-// case stores nothing. The collapse reset clears the state words and the 35
-// section records; no section of the arena collapses.
+// switches on the level number, each case storing its level's warps. The
+// collapse reset clears the state words and the 35 section records, then
+// stores ICE's sections: their neighbours, weights and reroute nodes.
 constexpr uint32_t WARPS_SETUP = 0x453fac, COLLAPSE_RESET = 0x454ae0;
 constexpr uint32_t WARPS = 0x502ea0, WARPS_BYTES = 120;
 constexpr uint32_t SECTIONS = 0x502988, SECTION_BYTES = 36, SECTION_COUNT = 35, COLLAPSE_STATE = 0x502e74;
@@ -137,8 +138,8 @@ void world_tables_code(pe_builder& pe)
     w.dec(x86::EAX).cmp_ri(x86::EAX, 7).jcc(x86::A, done).jmp_table(x86::EAX, w.here() + 7);
     for (int k : cases)
         w.address_of(k);
-    for (int k : cases)
-        w.at(k).jmp(done);
+    for (int k = 0; k < 8; k++)
+        warp_setup_stores(w.at(cases[k]), k + 1).jmp(done);
     w.at(done).pop(x86::EBX).ret();
     pe.poke(WARPS_SETUP, w.code());
 
@@ -152,7 +153,7 @@ void world_tables_code(pe_builder& pe)
         c.mov8(x86::EAX, k, 255);
     c.mov8(x86::EAX, 24, 0).add_ri(x86::EAX, int32_t(SECTION_BYTES));
     c.cmp_ri(x86::EAX, int32_t(SECTIONS + SECTION_BYTES * SECTION_COUNT)).jcc(x86::B, each);
-    pe.poke(COLLAPSE_RESET, c.ret().code());
+    pe.poke(COLLAPSE_RESET, collapse_section_stores(c).ret().code());
 }
 
 // The computer cars' start sets: a switch on the event type's row (EAX) and
@@ -352,6 +353,7 @@ void round_data(pe_builder& pe)
     file_names(pe);
     car_stats_code(pe);
     world_tables_code(pe);
+    arena_feature_data(pe);
     start_sets_code(pe);
     typed_codes(pe);
 }

@@ -59,6 +59,56 @@ const char USAGE[] =
     "           writes the synthetic game's files as seeds (first inputs) of the fuzz targets that\n"
     "           read them, into one folder per target below FOLDER\n";
 
+uint32_t le(const std::vector<uint8_t>& b, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int k = bytes - 1; k >= 0; k--)
+        v = v << 8 | (at + size_t(k) < b.size() ? b[at + size_t(k)] : 0);
+    return v;
+}
+
+// The bytes of the image from guest address from up to to, as its sections
+// hold them (zeros where no raw data lies).
+std::vector<uint8_t> image_bytes(const std::vector<uint8_t>& exe, uint32_t from, uint32_t to)
+{
+    std::vector<uint8_t> out(to - from, 0);
+    const size_t pe = le(exe, 0x3c, 4), table = pe + 24 + le(exe, pe + 20, 2);
+    const uint32_t base = le(exe, pe + 52, 4);
+    for (uint32_t s = 0; s < le(exe, pe + 6, 2); s++) {
+        const size_t h = table + 40 * s;
+        const uint32_t va = base + le(exe, h + 12, 4), raw = le(exe, h + 16, 4), at = le(exe, h + 20, 4);
+        for (uint32_t a = from; a < to; a++)
+            if (a >= va && a - va < raw && at + (a - va) < exe.size())
+                out[a - from] = exe[at + (a - va)];
+    }
+    return out;
+}
+
+// The world tables' target: the warp set-up's code behind its length, then
+// the collapse reset's, each up to the next function the game binds.
+std::vector<uint8_t> world_tables_seed(const std::vector<uint8_t>& exe)
+{
+    const std::vector<uint8_t> warps = image_bytes(exe, 0x453fac, 0x454aa4),
+                               collapse = image_bytes(exe, 0x454ae0, 0x454fb8);
+    std::vector<uint8_t> seed = {uint8_t(warps.size()), uint8_t(warps.size() >> 8)};
+    seed.insert(seed.end(), warps.begin(), warps.end());
+    seed.insert(seed.end(), collapse.begin(), collapse.end());
+    return seed;
+}
+
+bool write_seed(const std::filesystem::path& dir, const std::string& name, const std::vector<uint8_t>& prefix,
+                const std::vector<uint8_t>& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    FILE* out = fopen((dir / name).c_str(), "wb");
+    if (!out)
+        return false;
+    bool ok = fwrite(prefix.data(), 1, prefix.size(), out) == prefix.size();
+    ok = ok && fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return fclose(out) == 0 && ok;
+}
+
 // The count of seeds written, or -1 when one could not be written.
 int write_seeds(const std::string& folder)
 {
@@ -68,19 +118,15 @@ int write_seeds(const std::string& folder)
         for (const mkgame::game_file& f : files) {
             if (f.path != s.file)
                 continue;
-            const std::filesystem::path dir = std::filesystem::path(folder) / s.target;
-            std::error_code ec;
-            std::filesystem::create_directories(dir, ec);
-            FILE* out = fopen((dir / ("game_" + std::filesystem::path(f.path).filename().string())).c_str(), "wb");
-            if (!out)
-                return -1;
-            bool ok = fwrite(s.prefix.data(), 1, s.prefix.size(), out) == s.prefix.size();
-            ok = ok && fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
-            if (fclose(out) != 0 || !ok)
+            if (!write_seed(std::filesystem::path(folder) / s.target,
+                            "game_" + std::filesystem::path(f.path).filename().string(), s.prefix, f.bytes))
                 return -1;
             written++;
         }
-    return written;
+    if (!write_seed(std::filesystem::path(folder) / "world_tables", "game_KX5.EXE", {},
+                    world_tables_seed(files.front().bytes)))
+        return -1;
+    return written + 1;
 }
 
 } // namespace

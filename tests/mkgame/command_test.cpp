@@ -1,10 +1,12 @@
 // The generator's command as a player or the build runs it: one line saying
 // what it wrote and where, and a usage text that explains each option.
+#include "game/combat/world_tables.h"
 #include "kit/env.h"
 #include "kit/process.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,7 @@ TEST(MkgameCommand, SaysWhatItWroteAndExplainsItsOptions)
         {"duel", {"--duel", "@"}, false, 0,
          "pellvane-mkgame: wrote the synthetic game with the duel's start points into @\n", "", "KX5.EXE"},
         {"seeds", {"--seeds", "@"}, false, 0,
-         "pellvane-mkgame: wrote 47 seeds of the fuzz targets into @, one folder per target\n", "",
+         "pellvane-mkgame: wrote 48 seeds of the fuzz targets into @, one folder per target\n", "",
          "terrain_file/game_SROOF.GRP"},
         {"seeds_blocked", {"--seeds", "@"}, true, 1, "", "pellvane-mkgame: cannot write the seeds into @\n",
          nullptr},
@@ -79,6 +81,34 @@ TEST(MkgameCommand, SaysWhatItWroteAndExplainsItsOptions)
             EXPECT_TRUE(kit::file_exists(folder + "/" + c.written)) << c.written;
         }
     }
+}
+
+// The world tables' seed, read as its fuzz target reads it (the warp
+// set-up's code behind its length, then the collapse reset's), yields the
+// synthetic game's tables: seven warp stores in level 1, none in level 2, 21
+// in levels 3 to 8, and 74 section stores after the collapse loop.
+TEST(MkgameCommand, TheWorldTablesSeedHoldsBothSetUps)
+{
+    kit::temp_dir dir;
+    const kit::run_result r = kit::run_program(PELLVANE_MKGAME_BIN, {"--seeds", dir.file("out")}, {}, 300);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string seed = kit::read_file(dir.file("out") + "/world_tables/game_KX5.EXE");
+    ASSERT_GT(seed.size(), 2u);
+    const auto* data = reinterpret_cast<const uint8_t*>(seed.data());
+    const uint32_t warps = uint32_t(data[0] | data[1] << 8);
+    EXPECT_EQ(warps, 0x454aa4u - 0x453facu);
+    pe_image pe{data, seed.size(), 0x400000, 2, {}};
+    pe.sections[0] = {WT_WARPS_SETUP, warps, 2};
+    pe.sections[1] = {WT_COLLAPSE_RESET, uint32_t(seed.size() - 2 - warps), 2 + warps};
+    auto w = std::make_unique<wt_warps>();
+    auto c = std::make_unique<wt_collapse>();
+    char msg[WT_MESSAGE] = "";
+    ASSERT_EQ(cb2_warps_table_extract(&pe, w.get(), msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(cb2_collapse_table_extract(&pe, c.get(), msg, sizeof msg), 0) << msg;
+    const int counts[8] = {7, 0, 21, 21, 21, 21, 21, 21};
+    for (int e = 0; e < 8; e++)
+        EXPECT_EQ(w->rows[e].count, counts[e]) << e + 1;
+    EXPECT_EQ(c->second_count, 74);
 }
 
 } // namespace

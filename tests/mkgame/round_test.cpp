@@ -169,7 +169,13 @@ TEST(RoundExecutable, TheCarStatisticsOfTheFourCars)
     }
 }
 
-TEST(RoundExecutable, TheWorldTablesAreReadWithoutWarpsOrCollapses)
+// Seven stores a warp (its pair, gate and exit): one warp in level 1, none in
+// level 2, three in levels 3 to 8. The collapse reset clears two state words
+// before its loop and stores 23 falling sections after it (edges in two
+// stores, the reroute node) and the five heavier sections' weights. Both
+// set-ups end before the next function the game binds: the warp objects'
+// 0x454aa4 and the section registration's 0x454fb8.
+TEST(RoundExecutable, TheWorldTablesAreReadWithTheLevelsWarpsAndIcesSections)
 {
     image im;
     auto warps = std::make_unique<wt_warps>();
@@ -177,8 +183,18 @@ TEST(RoundExecutable, TheWorldTablesAreReadWithoutWarpsOrCollapses)
     char msg[WT_MESSAGE] = "";
     ASSERT_EQ(cb2_warps_table_extract(&im.pe, warps.get(), msg, sizeof msg), 0) << msg;
     ASSERT_EQ(cb2_collapse_table_extract(&im.pe, collapse.get(), msg, sizeof msg), 0) << msg;
-    for (const auto& row : warps->rows)
-        EXPECT_EQ(row.count, 0);
+    const int counts[8] = {7, 0, 21, 21, 21, 21, 21, 21};
+    for (int e = 0; e < 8; e++)
+        EXPECT_EQ(warps->rows[e].count, counts[e]) << e + 1;
+    EXPECT_EQ(collapse->first_count, 2);
+    EXPECT_EQ(collapse->second_count, 74);
+
+    auto stores = std::make_unique<wt_store_list>();
+    uint32_t regs[8] = {8};
+    ASSERT_EQ(cb2_exe_run_stores(&im.pe, 0x453fac, regs, 1, stores.get(), msg, sizeof msg), 0) << msg;
+    EXPECT_LE(stores->stores[stores->count - 1].at + 17, 0x454aa4u) << "the last store, the jump out, pop and ret";
+    ASSERT_EQ(cb2_exe_run_stores(&im.pe, 0x454ae0, regs, 0, stores.get(), msg, sizeof msg), 0) << msg;
+    EXPECT_LE(stores->stores[stores->count - 1].at + 11, 0x454fb8u) << "the last store and ret";
 }
 
 // Every start set places four computer cars on ring nodes of its level's

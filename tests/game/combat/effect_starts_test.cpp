@@ -107,8 +107,10 @@ TEST_F(WorldFx, TheBossSkipsWarpZeroAndSilentComputerCarsWarpQuietly)
 
 TEST_F(WorldFx, KindBObjectsCycleThroughSlotsOneToFour)
 {
-    for (uint32_t i = 0; i < 5; i++)
+    for (uint32_t i = 0; i < 5; i++) {
         g_wr32(POOL_B + 4 * i, i == 3 ? 0 : EFFECT + 0x100 * i);
+        g_wr32(EFFECT + 0x100 * i + 16, 0x5a5a5a5a); // past the position
+    }
     g_wr32(POINT, 11);
     g_wr32(POINT + 4, 22);
     g_wr32(POINT + 8, 33);
@@ -124,6 +126,8 @@ TEST_F(WorldFx, KindBObjectsCycleThroughSlotsOneToFour)
     call(OBJ4B_PLACE, {POINT});
     EXPECT_EQ(g_rd32(POOL_B_CURSOR), 2u) << "after slot 4 comes slot 1";
     EXPECT_EQ(g_rd32(EFFECT + 0x400 + 8), 22u);
+    EXPECT_EQ(g_rd32(EFFECT + 0x400 + 12), 33u);
+    EXPECT_EQ(g_rd32(EFFECT + 0x400 + 16), 0x5a5a5a5au) << "only the three words of the position";
     EXPECT_EQ(log.starting("step("), (std::vector<std::string>{call_line("step", {691, 1, 1}),
                                                                call_line("step", {691, 2, 1}),
                                                                call_line("step", {691, 4, 1}),
@@ -165,6 +169,29 @@ TEST_F(WorldFx, ADestroyedVehicleThrowsOffTheCarsOnItsSurface)
     ASSERT_EQ(set.size(), 1u);
     EXPECT_NE(set[0].find(",0,fffffed4)"), std::string::npos) << set[0];
     EXPECT_EQ(surface_point, (std::vector<uint32_t>{24000, 24000, 0}));
+}
+
+// Vehicle 0 is destroyed as vehicle 1 is, and a car standing on its surface
+// with any one of its four wheels is thrown off.
+TEST_F(WorldFx, VehicleZeroThrowsOffACarOnAnyOfItsWheels)
+{
+    g_wr32(TRACK_WORD, TRACK);
+    g_wr32(TRACK + 52, VEHICLE);
+    g_wr32(VEHICLE + 8, 1);
+    replies = {{"surface", 5}, {"count", 4}};
+    const uint32_t wheel_contact[4] = {1452, 1524, 1596, 1668};
+    std::vector<std::string> thrown;
+    for (int i = 0; i < 4; i++) {
+        const uint32_t car = car_human_at(i);
+        g_wr8(car + wheel_contact[i], 1);
+        g_wr16(car + 1458, 5);
+        thrown.push_back(call_line("spin", {car, 1, 4, 1}));
+    }
+    call(TRACK_DESTROY, {0});
+    EXPECT_EQ(g_rd32(TRACK + 12), 1u);
+    EXPECT_EQ(g_rd32(VEHICLE + 8), 0u);
+    EXPECT_EQ(log.starting("spin("), thrown);
+    EXPECT_EQ(log.starting("surface_set(").size(), 1u);
 }
 
 } // namespace

@@ -338,6 +338,8 @@ TEST(StoreReplay, InstructionsOutsideTheSubsetStopWithTheirMessage)
         {{0x0f, 0xaf, 0xc0, 0xc3}, "unhandled instruction 1af at " + a},
         {{0xf4}, "unhandled instruction f4 at " + a},
         {{0x66, 0x50, 0xc3}, "unhandled instruction 50 at " + a},
+        {{0x39, 0xd8, 0xc3}, "unknown register read at " + a},              // cmp eax, ebx: EBX unknown
+        {{0xc0, 0xe0, 0x01, 0xc3}, "unhandled instruction c0 at " + a},     // shl eax, 1
         {{0xeb, 0xfe}, "no ret within 100000 instructions"},
         {{0xe9, 0x00, 0x00, 0x10, 0x00}, "code at 00553fb1 not in the image"},
     };
@@ -380,6 +382,41 @@ TEST(StoreReplay, RegistersFlagsAndStackFollowTheCode)
     EXPECT_EQ(got, (std::vector<std::tuple<uint32_t, int, int, int>>{
                        {0x10, 2, 1, 0x1200}, {0x14, 1, 1, 0x12}, {0x18, 4, 1, 128}, {0x1c, 4, 1, 1}}));
     EXPECT_EQ(list.stores[0].at, WT_WARPS_SETUP + 4);
+}
+
+// An instruction that the image's end cuts short stops the replay; nothing
+// past the image is read.
+TEST(StoreReplay, AnInstructionCutByTheImagesEndStops)
+{
+    constexpr uint32_t last = CODE + CODE_BYTES - 2;
+    x86 c(WT_WARPS_SETUP);
+    c.raw({0xe9}).raw({uint8_t(last - (WT_WARPS_SETUP + 5)), uint8_t((last - (WT_WARPS_SETUP + 5)) >> 8), 0, 0});
+    x86 cut(last);
+    cut.raw({0xb8, 0x01}); // mov eax, imm32 with two of its four bytes
+    image im(c, cut);
+    const uint32_t regs[8] = {1};
+    wt_store_list list;
+    char msg[WT_MESSAGE] = "";
+    EXPECT_EQ(cb2_exe_run_stores(&im.pe, WT_WARPS_SETUP, regs, 1, &list, msg, sizeof msg), -1);
+    EXPECT_EQ(std::string(msg), "code at " + hex8(last) + " not in the image");
+}
+
+// Every register but ESP keeps its value across a push and pop.
+TEST(StoreReplay, EachRegisterComesBackFromTheStack)
+{
+    x86 c(WT_WARPS_SETUP);
+    const x86::reg regs[7] = {x86::EAX, x86::ECX, x86::EDX, x86::EBX, x86::EBP, x86::ESI, x86::EDI};
+    for (uint32_t i = 0; i < 7; i++) {
+        c.mov_ri(regs[i], 100 + i).push(regs[i]).mov_ri(regs[i], 9).pop(regs[i]);
+        c.raw({0x89, uint8_t(0x05 | regs[i] << 3)}).raw({uint8_t(0x10 + 4 * i), 0, 0, 0}); // mov [0x10 + 4i], reg
+    }
+    wt_store_list list;
+    ASSERT_EQ(run(c.ret(), &list), "ok");
+    ASSERT_EQ(list.count, 7);
+    for (int i = 0; i < 7; i++) {
+        EXPECT_EQ(list.stores[i].target, uint32_t(0x10 + 4 * i)) << i;
+        EXPECT_EQ(list.stores[i].value, 100 + i) << i;
+    }
 }
 
 // wt_load reads the game image in guest memory through the two bound setups.
