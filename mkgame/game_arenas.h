@@ -16,7 +16,8 @@ struct arena_def {
     int nodes;             // route nodes
     int start_count;
     uint8_t starts[15];    // the start points' node indexes
-    int32_t side;          // the floor's side in world units; the floor spans 0 .. side
+    int32_t side;          // the floor's side in world units
+    int32_t x0, y0;        // the floor's lower corner: it spans x0 .. x0 + side, y0 .. y0 + side
     int32_t raised;        // the height of each zone's raised plate
     uint8_t first_kind;    // the kind of each zone's first tile: 0 ramp, 1 triangle ramp, 2 bowl
     uint8_t corner_ground; // the ground kind of the zones no route node lies in

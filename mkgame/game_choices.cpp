@@ -67,7 +67,10 @@ const game_choice GAME_CHOICES[] = {
      "leaves the route to drive straight at a target only in its own zone; FWY's file keeps its one zone (the "
      "preset's 19 still go to the zone-count word) so that level 1 plays as every reviewed run of it did"},
     {"The other ten arenas (DISH, ICE, LAVA, PARIS, HKONG, ROOF, DEN, SWAMP, CYB, SROOF) are square floors of 6000, "
-     "9000, 8000, 10000, 10000, 7000, 5000, 6000, 6000 and 5000 units cut into the preset's zones (round(sqrt(n)) "
+     "9000, 8000, 10000, 24000, 7000, 9000, 6000, 6000 and 5000 units, from the origin but PARIS's from "
+     "(-5000, -10000), HKONG's from (-12000, -12000), ROOF's from (13000, 16000) and DEN's from (0, -4500), so that "
+     "each holds the places its arena's own code fixes (PARIS's tower pivot, HKONG's track course, ROOF's level "
+     "event, DEN's player events), cut into the preset's zones (round(sqrt(n)) "
      "rows of near-equal rectangles, the first rows one longer; the GRP's own count byte is the preset's), their "
      "route nodes the preset's count on a ring of radius 0.35 side round the middle, each linked to the nodes before "
      "and after it and naming the zone it lies in; the preset's tiles (less the extra ones) are shared out to the "

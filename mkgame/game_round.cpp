@@ -580,7 +580,8 @@ std::vector<arena_tile> generic_tiles(int arena)
         out.push_back(t);
     }
     for (int e = 0; e < d.extra_tiles; e++)
-        out.push_back({0, int16_t(d.file_zones - 1), 200, 200, 0, 4096, {0, 0, 0, 0}, d.side / 2 + 300 * e, d.side / 2});
+        out.push_back({0, int16_t(d.file_zones - 1), 200, 200, 0, 4096, {0, 0, 0, 0}, d.x0 + d.side / 2 + 300 * e,
+                       d.y0 + d.side / 2});
     return out;
 }
 
@@ -719,7 +720,8 @@ std::vector<pickup_place> generic_pickups(int arena)
     for (int i = 0; i < d.start_count; i++)
         for (int side : {-1, 1}) {
             const double angle = 2 * M_PI * (d.starts[i] + 0.3 * side) / d.nodes;
-            out.push_back({half + int32_t(lround(ring * cos(angle))), half + int32_t(lround(ring * sin(angle))),
+            out.push_back({d.x0 + half + int32_t(lround(ring * cos(angle))),
+                           d.y0 + half + int32_t(lround(ring * sin(angle))),
                            uint16_t(side < 0 ? 401 : 403)});
         }
     return out;
@@ -732,12 +734,12 @@ std::vector<uint8_t> generic_model(int arena)
     std::vector<uint32_t> world;
     // The floor, a checker of 1000-unit squares a mesh to a row; a square
     // over burning ground glows, one over water is blue.
-    for (int32_t gy = 0; gy < d.side; gy += 1000) {
+    for (int32_t gy = d.y0; gy < d.y0 + d.side; gy += 1000) {
         std::vector<mesh_face> row;
-        for (int32_t gx = 0; gx < d.side; gx += 1000) {
+        for (int32_t gx = d.x0; gx < d.x0 + d.side; gx += 1000) {
             const int z = arena_zone_at(arena, gx + 500, gy + 500);
             const uint8_t ground = zone_ground(arena, z);
-            uint32_t c = rgb_of(d.floor[((gx + gy) / 1000) % 2]);
+            uint32_t c = rgb_of(d.floor[((gx - d.x0 + gy - d.y0) / 1000) % 2]);
             if (ground == 2)
                 c = rgb(200, 70, 20);
             else if (ground == 3 || ground == 4)
@@ -749,7 +751,7 @@ std::vector<uint8_t> generic_model(int arena)
     }
     // Each zone's ramp (or bowl) and raised plate with its sides.
     const std::vector<arena_tile> tiles = generic_tiles(arena);
-    int32_t crate_x = d.side / 2, crate_y = d.side / 2, crate_z = 0;
+    int32_t crate_x = d.x0 + d.side / 2, crate_y = d.y0 + d.side / 2, crate_z = 0;
     for (int z = 0; z < d.file_zones; z++) {
         std::vector<mesh_face> list;
         int j = 0;
@@ -797,14 +799,15 @@ std::vector<uint8_t> generic_model(int arena)
         world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, -PICKUP_REACH},
                                 {p.x + PICKUP_REACH, p.y + PICKUP_REACH, PICKUP_REACH}, p.kind, uint8_t(i), 2));
     }
-    const int32_t s = d.side;
-    world.push_back(hit_box(m, {-WALL, -WALL, -WALL}, {0, s + WALL, WALL}, 0, 0, 3));
-    world.push_back(hit_box(m, {s, -WALL, -WALL}, {s + WALL, s + WALL, WALL}, 0, 0, 0));
-    world.push_back(hit_box(m, {-WALL, -WALL, -WALL}, {s + WALL, 0, WALL}, 0, 0, 4));
-    world.push_back(hit_box(m, {-WALL, s, -WALL}, {s + WALL, s + WALL, WALL}, 0, 0, 1));
+    const int32_t x0 = d.x0, y0 = d.y0, x1 = d.x0 + d.side, y1 = d.y0 + d.side;
+    world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x0, y1 + WALL, WALL}, 0, 0, 3));
+    world.push_back(hit_box(m, {x1, y0 - WALL, -WALL}, {x1 + WALL, y1 + WALL, WALL}, 0, 0, 0));
+    world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x1 + WALL, y0, WALL}, 0, 0, 4));
+    world.push_back(hit_box(m, {x0 - WALL, y1, -WALL}, {x1 + WALL, y1 + WALL, WALL}, 0, 0, 1));
     const uint32_t root = m.record(1, 24 + 4 * uint32_t(world.size()));
     m.u16(root + 2, 1);
-    m.u32(root + 16, uint32_t(s * 3 / 2));
+    // The world's reach from the origin: its farthest corner and a half again.
+    m.u32(root + 16, uint32_t(std::max({-x0, x1, -y0, y1}) * 3 / 2));
     m.u8(root + 20, uint8_t(world.size()));
     for (size_t i = 0; i < world.size(); i++)
         m.ptr(root + 24 + 4 * uint32_t(i), world[i]);

@@ -179,9 +179,11 @@ TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
 {
     terrain_ctx ctx = terrain_ctx_loaded();
     const struct {
-        int level, side, raised;
-    } arenas[] = {{2, 6000, 150}, {3, 10000, 150}, {4, 8000, 200},  {5, 7000, 250}, {6, 9000, 120},
-                  {7, 5000, 150}, {8, 10000, 200}, {10, 6000, 100}, {11, 6000, 150}, {12, 5000, 250}};
+        int level, x0, y0, side, raised;
+    } arenas[] = {{2, 0, 0, 6000, 150},       {3, -5000, -10000, 10000, 150}, {4, 0, 0, 8000, 200},
+                  {5, 13000, 16000, 7000, 250}, {6, 0, 0, 9000, 120},          {7, 0, -4500, 9000, 150},
+                  {8, -12000, -12000, 24000, 200}, {10, 0, 0, 6000, 100},      {11, 0, 0, 6000, 150},
+                  {12, 0, 0, 5000, 250}};
     for (const auto& a : arenas) {
         SCOPED_TRACE(a.level);
         load(LEVELS[a.level - 1]);
@@ -192,7 +194,7 @@ TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
             const int32_t y = int32_t(g_rd32(TERRAIN_GRP + 16 + 12 * uint32_t(z)));
             const int32_t w = int32_t(g_rd32(TERRAIN_GRP + 432 + 4 * uint32_t(z)));
             const int32_t d = int32_t(g_rd32(TERRAIN_GRP + 572 + 4 * uint32_t(z)));
-            EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= a.side && y + d <= a.side) << z;
+            EXPECT_TRUE(x >= a.x0 && y >= a.y0 && x + w <= a.x0 + a.side && y + d <= a.y0 + a.side) << z;
             EXPECT_EQ(grp_find_zone(TERRAIN_GRP, x + w * 9 / 10, y + d * 9 / 10, 0), z);
             EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w * 9 / 10, y + d * 9 / 10, 400), 0) << z;
             const int first = g_rd8(TERRAIN_GRP + 5962 + uint32_t(z)), last = g_rd8(TERRAIN_GRP + 5997 + uint32_t(z));
@@ -276,7 +278,11 @@ TEST_F(Arenas, EveryStartPointHasAPickupOfEachKindBesideIt)
 // page container registers its four pages.
 TEST(ArenaLevels, EveryLevelsModelHoldsItsWorldWalledRoundItsFloor)
 {
-    const int sides[12] = {8000, 6000, 10000, 8000, 7000, 9000, 5000, 10000, 5000, 6000, 6000, 5000};
+    // Each level's floor: its lower corner and its side.
+    const int32_t floors[12][3] = {{0, 0, 8000},      {0, 0, 6000},      {-5000, -10000, 10000},
+                                   {0, 0, 8000},      {13000, 16000, 7000}, {0, 0, 9000},
+                                   {0, -4500, 9000},  {-12000, -12000, 24000}, {0, -4500, 9000},
+                                   {0, 0, 6000},      {0, 0, 6000},      {0, 0, 5000}};
     for (int level = 1; level <= 12; level++) {
         SCOPED_TRACE(level);
         const std::string stem = "LEVELS\\L" + std::to_string(level);
@@ -293,8 +299,10 @@ TEST(ArenaLevels, EveryLevelsModelHoldsItsWorldWalledRoundItsFloor)
         std::memcpy(&id, file.data() + (world - base) + 2, 2);
         EXPECT_EQ(id, 1);
         const collide_view v = {file.data(), uint32_t(file.size()), base, 0, nullptr, nullptr};
-        const int32_t s = sides[level - 1], m = s / 2;
-        const int32_t points[5][3] = {{-10, m, 20}, {s + 10, m, 20}, {m, -10, 20}, {m, s + 10, 20}, {m, m - 700, 400}};
+        const int32_t x0 = floors[level - 1][0], y0 = floors[level - 1][1], s = floors[level - 1][2];
+        const int32_t mx = x0 + s / 2, my = y0 + s / 2;
+        const int32_t points[5][3] = {
+            {x0 - 10, my, 20}, {x0 + s + 10, my, 20}, {mx, y0 - 10, 20}, {mx, y0 + s + 10, 20}, {mx, my - 700, 400}};
         for (int p = 0; p < 5; p++) {
             collide_result r = {};
             dpc_collide(&v, world, points[p], 0, &r);
