@@ -27,11 +27,18 @@
 namespace arenas_e2e_test {
 namespace {
 
+struct outcome;
+
 struct arena_run {
     int level;
     const char* arena;
     int red, green, blue; // the level's fog colour, as the arena set-up's table gives it
     const char* code;     // the typed code's keys; none: the carousel
+    // The player's keys in the round (from frame 2700 on, before the pause
+    // menu at 3400), which drive the car through the arena's features.
+    const char* drive = "2700:A:400,3000:RIGHT:40";
+    // What the round shows of the arena's own behaviour; none: the round only.
+    void (*check)(const outcome&) = nullptr;
 };
 const arena_run RUNS[] = {
     {1, "FWY", 104, 88, 72, nullptr},    {2, "DISH", 100, 100, 93, nullptr},  {3, "PARIS", 80, 105, 110, nullptr},
@@ -39,6 +46,15 @@ const arena_run RUNS[] = {
     {7, "DEN", 143, 111, 80, nullptr},   {8, "HKONG", 50, 60, 65, nullptr},   {10, "SWAMP", 106, 180, 218, "SWAMP"},
     {11, "CYB", 110, 110, 100, "CYB"},   {12, "SROOF", 0, 20, 0, "SKY"},
 };
+
+// PELLVANE_ARENAS (a list of stems, e.g. "LAVA,ROOF") runs only those
+// arenas' rounds, for work on one of them; the suite runs every arena. It is
+// read before the kit clears the program's variables.
+const std::string ONLY = std::getenv("PELLVANE_ARENAS") ? std::getenv("PELLVANE_ARENAS") : "";
+bool selected(const arena_run& r)
+{
+    return ONLY.empty() || ("," + ONLY + ",").find("," + std::string(r.arena) + ",") != std::string::npos;
+}
 
 // The title, the single-player menu's second button (a single arena), the
 // level select; there the carousel turns to the level and Return accepts it,
@@ -60,9 +76,8 @@ std::string keys_for(const arena_run& r)
         for (const char* c = r.code; *c; c++, frame += 10)
             k += "," + std::to_string(frame) + ":" + std::string(1, *c) + ":4";
     }
-    return k + ",1450:RETURN:30,1700:RETURN:30,1850:RETURN:30,2000:DOWN:30,2100:DOWN:30,2200:RETURN:30,"
-               "2700:A:400,3000:RIGHT:40,3400:ESCAPE:10,3460:UP:10,3520:RETURN:10,3580:DOWN:10,3640:RETURN:10,"
-               "4050:ESCAPE:20";
+    return k + ",1450:RETURN:30,1700:RETURN:30,1850:RETURN:30,2000:DOWN:30,2100:DOWN:30,2200:RETURN:30," + r.drive +
+           ",3400:ESCAPE:10,3460:UP:10,3520:RETURN:10,3580:DOWN:10,3640:RETURN:10,4050:ESCAPE:20";
 }
 
 struct outcome {
@@ -79,7 +94,7 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
     std::vector<kit::temp_dir> outs(std::size(RUNS));
     std::vector<std::future<outcome>> runs;
     for (size_t i = 0; i < std::size(RUNS); i++)
-        runs.push_back(std::async(std::launch::async, [&, i] {
+        runs.push_back(std::async(selected(RUNS[i]) ? std::launch::async : std::launch::deferred, [&, i] {
             const arena_run& r = RUNS[i];
             const kit::temp_dir& out = outs[i];
             const std::string shots = out.file("shots"), trace = out.file("cars.txt");
@@ -101,6 +116,8 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
         }));
     for (size_t i = 0; i < std::size(RUNS); i++) {
         const arena_run& r = RUNS[i];
+        if (!selected(r))
+            continue;
         SCOPED_TRACE(r.arena);
         const outcome o = runs[i].get();
         const std::string& err = o.run.err;
@@ -117,6 +134,8 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
             farthest = std::max(farthest, std::abs(f[0].x - o.cars.front()[0].x) + std::abs(f[0].y - o.cars.front()[0].y));
         EXPECT_GT(farthest, 300);
         EXPECT_GE(o.fog_shots, 3);
+        if (r.check)
+            r.check(o);
     }
 }
 
