@@ -8,7 +8,10 @@
 // chosen the game's way, by a typed code on the level select after a level
 // has been accepted once (the accept is what sets the number of opponents
 // wanted; the code's own leave does not). The runs go side by side, one
-// program each.
+// program each. Each round's frame log (picture, random state, cars' poses,
+// frame by frame) is the reviewed one kept beside this file (arena_<stem>.txt);
+// after a deliberate change, review the difference and copy the log a run
+// leaves in the tests' output folder over the kept one.
 #include "kit/env.h"
 #include "kit/picture.h"
 #include "kit/play.h"
@@ -82,6 +85,7 @@ std::string keys_for(const arena_run& r)
 
 struct outcome {
     kit::run_result run;
+    std::vector<std::string> frames; // the frame log's lines of the round (those with the cars' poses)
     std::vector<std::vector<kit::car_state>> cars;
     int fog_shots = 0; // screenshots of the round under the level's fog with its radar
 };
@@ -97,15 +101,19 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
         runs.push_back(std::async(selected(RUNS[i]) ? std::launch::async : std::launch::deferred, [&, i] {
             const arena_run& r = RUNS[i];
             const kit::temp_dir& out = outs[i];
-            const std::string shots = out.file("shots"), trace = out.file("cars.txt");
+            const std::string shots = out.file("shots"), trace = out.file("cars.txt"), log = out.file("frames.txt");
             std::filesystem::create_directories(shots);
             const std::vector<std::string> vars = {"KX5_KEYS=" + keys_for(r), "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
                                                    "KX5_VSYNC=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=100",
                                                    "KX5_SHOT_DIR=" + shots, "KX5_CAR_TRACE=" + trace,
+                                                   "KX5_FRAME_LOG=" + log,
                                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
             outcome o;
             o.run = kit::run_program(PELLVANE_BIN, {game.path}, vars, 400);
             o.cars = kit::car_trace(trace);
+            for (const std::string& line : kit::read_lines(log))
+                if (line.find(" | ") != std::string::npos)
+                    o.frames.push_back(line);
             const uint32_t fog = uint32_t(r.red & 0xf8) << 16 | uint32_t(r.green & 0xfc) << 8 | uint32_t(r.blue & 0xf8);
             for (const std::string& n : kit::shot_files(shots)) {
                 const kit::bmp b = kit::read_bmp(n);
@@ -134,6 +142,11 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
             farthest = std::max(farthest, std::abs(f[0].x - o.cars.front()[0].x) + std::abs(f[0].y - o.cars.front()[0].y));
         EXPECT_GT(farthest, 300);
         EXPECT_GE(o.fog_shots, 3);
+        // The round frame by frame (picture, random state, cars' poses) is
+        // the reviewed one: the same keys give the same round in every run.
+        const std::string name = std::string("arena_") + r.arena + ".txt";
+        EXPECT_GT(o.frames.size(), 300u);
+        EXPECT_EQ(kit::compare_reviewed(o.frames, std::string(PELLVANE_E2E_DIR) + "/" + name, name), "");
         if (r.check)
             r.check(o);
     }

@@ -488,22 +488,11 @@ TEST_F(NetworkFront, BothDriveInTheSameArenaAndSeeEachOthersCar)
 }
 
 // Each side's frame log is the reviewed one, kept in the tests' folder under
-// name. After a deliberate change of what the programs show, review the
-// difference and renew it: copy the log this case leaves in the tests' output
-// folder over the kept one.
+// name; a run that differs leaves its log in the tests' output folder.
 void expect_reviewed_log(const std::string& log, const char* name)
 {
-    const std::vector<std::string> got = kit::read_lines(log),
-                                   reviewed = kit::read_lines(std::string(PELLVANE_E2E_DIR) + "/" + name);
-    if (got != reviewed) {
-        std::filesystem::create_directories(kit::test_output_dir());
-        std::filesystem::copy_file(log, kit::test_output_dir() + "/" + name,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-    ASSERT_GT(reviewed.size(), 900u) << name;
-    ASSERT_EQ(got.size(), reviewed.size()) << name;
-    for (size_t i = 0; i < got.size(); i++)
-        ASSERT_EQ(got[i], reviewed[i]) << name << ", frame " << i + 1;
+    ASSERT_GT(kit::read_lines(std::string(PELLVANE_E2E_DIR) + "/" + name).size(), 900u) << name;
+    EXPECT_EQ(kit::compare_reviewed(kit::read_lines(log), std::string(PELLVANE_E2E_DIR) + "/" + name, name), "");
 }
 
 // Both programs on the frame clock, their networks paced by frames, each

@@ -81,6 +81,26 @@ std::string find_pictures(const std::string& folder, const std::vector<std::pair
     return "";
 }
 
+std::string compare_reviewed(const std::vector<std::string>& got, const std::string& path, const std::string& name)
+{
+    const std::vector<std::string> reviewed = read_lines(path);
+    if (got == reviewed)
+        return "";
+    std::error_code ec;
+    std::filesystem::create_directories(test_output_dir(), ec);
+    const std::string kept = test_output_dir() + "/" + name;
+    if (FILE* f = fopen(kept.c_str(), "w")) {
+        for (const std::string& line : got)
+            fprintf(f, "%s\n", line.c_str());
+        fclose(f);
+    }
+    size_t i = 0;
+    while (i < got.size() && i < reviewed.size() && got[i] == reviewed[i])
+        i++;
+    return name + ", line " + std::to_string(i + 1) + ": " + (i < got.size() ? got[i] : "(none)") + "; reviewed: " +
+           (i < reviewed.size() ? reviewed[i] : "(none)") + "; the run's lines are in " + kept;
+}
+
 std::vector<std::vector<car_state>> car_trace(const std::string& path)
 {
     std::vector<std::vector<car_state>> frames;

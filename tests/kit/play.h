@@ -34,6 +34,13 @@ std::vector<std::string> shot_files(const std::string& folder);
 std::string find_pictures(const std::string& folder, const std::vector<std::pair<const char*, uint64_t>>& screens,
                           const std::string& prefix, const rect* mask = nullptr, const char* masked_screen = "");
 
+// Lines of a run (a frame log, a car trace) against the reviewed ones kept in
+// the file at `path`: empty when they are the same; otherwise the answer names
+// the first line that differs, and the run's lines are written to the tests'
+// output folder under `name`, to be reviewed and, after a deliberate change,
+// copied over the kept file.
+std::string compare_reviewed(const std::vector<std::string>& got, const std::string& path, const std::string& name);
+
 // One car of a line of the car trace (KX5_CAR_TRACE): its position x, y and
 // height, heading, speed and health.
 struct car_state {
