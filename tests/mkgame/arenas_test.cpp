@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -260,6 +262,64 @@ TEST_F(Arenas, IcesZonesAreTheSectionsHexagonGrid)
     for (const auto& n : nodes) {
         EXPECT_EQ(g_rd8(node(n.node) + 23), n.zone) << n.node;
         EXPECT_EQ(int16_t(g_rd16(node(n.node) + 8)), 4800) << n.node;
+    }
+}
+
+// Every corner the level's model draws, as the polygons name their vertices.
+std::vector<std::array<int16_t, 3>> drawn_corners(const std::vector<uint8_t>& file)
+{
+    dpc_header h;
+    EXPECT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
+    struct walk {
+        size_t length;
+        std::vector<std::array<int16_t, 3>> corners;
+    } w{file.size(), {}};
+    const auto each = [](void* user, const uint8_t* data, const dpc_mesh_info* m) {
+        auto& o = *static_cast<walk*>(user);
+        uint32_t at = m->polys;
+        for (uint32_t i = 0; i < m->poly_count && m->verts < o.length; i++) {
+            dpc_decoded_poly d;
+            if (dpc_poly_decode(data, o.length, at, &d) != 0)
+                return;
+            for (int k = 0; k < (d.corner_kind == 4 ? 4 : 3); k++) {
+                const size_t v = m->verts + 8 * size_t(d.corners[k]);
+                if (v + 6 <= o.length)
+                    o.corners.push_back({int16_t(data[v] | data[v + 1] << 8), int16_t(data[v + 2] | data[v + 3] << 8),
+                                         int16_t(data[v + 4] | data[v + 5] << 8)});
+            }
+            at += 4 * uint32_t(data[at + 2]);
+        }
+    };
+    EXPECT_GT(dpc_for_each_mesh(file.data(), file.size(), h.link_base, each, &w), 0);
+    return w.corners;
+}
+
+// Each zone's raised plate is drawn where the probes find it: its four top
+// corners at the raised height and its sides down to the floor.
+TEST_F(Arenas, EveryZonesPlateIsDrawnWhereItsTileIs)
+{
+    for (int level : {2, 3, 4, 5, 7, 8, 10, 11}) {
+        SCOPED_TRACE(level);
+        load(LEVELS[level - 1]);
+        const std::vector<std::array<int16_t, 3>> corners =
+            drawn_corners(folder().at("LEVELS\\L" + std::to_string(level) + ".DPC"));
+        auto drawn = [&](int32_t x, int32_t y, int32_t z) {
+            return std::find(corners.begin(), corners.end(), std::array<int16_t, 3>{int16_t(x), int16_t(y), int16_t(z)}) !=
+                   corners.end();
+        };
+        int plates = 0;
+        for (int z = 0; z < g_rd8(TERRAIN_GRP + 6032); z++) {
+            const int first = g_rd8(TERRAIN_GRP + 5962 + uint32_t(z)), last = g_rd8(TERRAIN_GRP + 5997 + uint32_t(z));
+            if (last <= first)
+                continue;
+            const uint32_t t = TERRAIN_TILES + 28 * uint32_t(first + 1);
+            const int32_t x = int32_t(g_rd32(t + 20)), y = int32_t(g_rd32(t + 24));
+            const int32_t w = int16_t(g_rd16(t + 4)), d = int16_t(g_rd16(t + 6)), h = int16_t(g_rd16(t + 12));
+            EXPECT_TRUE(drawn(x, y, h) && drawn(x + w, y, h) && drawn(x + w, y + d, h) && drawn(x, y + d, h)) << z;
+            EXPECT_TRUE(drawn(x + w, y, 0) && drawn(x, y + d, 0)) << z;
+            plates++;
+        }
+        EXPECT_GT(plates, 0);
     }
 }
 
