@@ -162,8 +162,8 @@ void check_hkong(const outcome& o)
 {
     const auto& cars = o.cars;
     const kit::car_state start = cars.front()[0];
-    EXPECT_EQ(start.x, -11584);
-    EXPECT_EQ(start.y, -1800);
+    EXPECT_EQ(start.x, -11584) << "the player takes start point 11, on the lane";
+    EXPECT_EQ(start.y, -1800) << "the player takes start point 11, on the lane";
     size_t hit = 0;
     while (hit < cars.size() && cars[hit][0].health >= start.health)
         hit++;
