@@ -22,6 +22,7 @@ struct arena_def {
     uint8_t first_kind;    // the kind of each zone's first tile: 0 ramp, 1 triangle ramp, 2 bowl
     uint8_t corner_ground; // the ground kind of the zones no route node lies in
     uint32_t floor[2];     // the floor's two checker colours (RGB)
+    int32_t z0 = 0;        // the floor's height: ICE's lies above the water its fallen cars sink in
 };
 
 constexpr int ARENA_COUNT = 11;
@@ -36,9 +37,16 @@ struct zone_rect {
     int32_t x, y, width, depth;
 };
 zone_rect arena_zone(int arena, int zone);
+// The shape of the arena's zones as the GRP gives it: 0 rectangles, 1 hexagons
+// pointed at both ends of x (ICE's floor sections).
+uint8_t arena_zone_shape(int arena);
 // The zone whose rectangle holds (x, y), the first in zone order.
 int arena_zone_at(int arena, int32_t x, int32_t y);
-// Route node k, on a ring of radius 0.35 side round the floor's middle.
+// Route node k, on a ring of radius 0.35 side round the floor's middle (ICE's
+// wider and turned: see ARENA_RINGS).
 void arena_node(int arena, int k, int32_t& x, int32_t& y);
+// The point of the ring at node k, a fraction of the way to the next node for
+// fractional k.
+void arena_ring_point(int arena, double k, int32_t& x, int32_t& y);
 
 } // namespace mkgame

@@ -72,18 +72,36 @@ const game_choice GAME_CHOICES[] = {
      "each holds the places its arena's own code fixes (PARIS's tower pivot, HKONG's track course, ROOF's level "
      "event, DEN's player events), cut into the preset's zones (round(sqrt(n)) "
      "rows of near-equal rectangles, the first rows one longer; the GRP's own count byte is the preset's), their "
-     "route nodes the preset's count on a ring of radius 0.35 side round the middle, each linked to the nodes before "
+     "route nodes the preset's count on a ring of radius 0.35 side round the middle (ICE's as below), each linked to the nodes before "
      "and after it and naming the zone it lies in; the preset's tiles (less the extra ones) are shared out to the "
      "zones in order, tile i to zone i x zones / tiles: a zone's first tile a ramp 3/10 of the zone long rising to "
      "the arena's raised height (DISH: a bowl 3/20 of the zone wide rising to its rim; LAVA and PARIS: a triangle "
      "ramp), its second a raised plate in the zone's middle fifth, the rest 40-unit flat pads on the floor; HKONG's "
-     "two extra tiles (the moving surfaces) are flat 200-unit pads in no zone's run; raised heights 150, 120, 200, "
+     "two extra tiles (the moving surfaces) are flat 208 x 480 rectangles on the floor's middle in no zone's run; "
+     "raised heights 150, 120, 200, "
      "150, 200, 250, 150, 100, 150, 250",
      "the presets fix the counts and the start points; every tile and zone is used by the probes as the game's "
      "files use them, and a car can drive every arena's ring"},
     {"LAVA's zones that no route node lies in (its four corners and four in the middle) are burning ground (kind 2), "
      "their floor squares drawn glowing; every other zone of every arena is plain ground (kind 0)",
      "the lava burns a car that leaves the ring without setting a car alight at its start"},
+    {"HKONG's route nodes lie on an ellipse round (0, -1800), 11584 across and 4104 along, turned so that start "
+     "point 11 lies at (-11584, -1800) on track vehicle 0's first straight, inside zone 10; L8.DPC ends with the two "
+     "track vehicles (targets 506 and 507): trams 200 wide and 384 long, yellow and blue, each a group of its body "
+     "and a box (-110..110, -200..200, -48..140 in its own frame) that the cars' contact points strike",
+     "a vehicle is shown, and so strikes a car, only while a human car is on a zone with moving surfaces (4 to 11, "
+     "14, 15, 17, 18); the player, who takes start point 11 in the synthetic game's round, stands in the lane 1400 "
+     "ahead of vehicle 0's start; the moving surfaces' size is the one the vehicles' code poses round their middle"},
+    {"ICE's floor lies 4800 up: its 35 zones are hexagons pointed at both ends of x (shape 1), 2240 wide and 1200 "
+     "deep, in five columns 1680 apart from x = 20, the odd columns 600 higher, numbered up column 0, down column "
+     "1, and so on; every zone's floor, tile, route node, pickup and wall stands on that height; the model draws "
+     "each section that has a node of its own as an offset node (object 3100, its attribute B the section) at the "
+     "section's middle holding its hexagon, those of the sections it carries (7 and 8 on 6; 14, 20, 23 and 27 on "
+     "13, 19, 22 and 26) and their ramps and plates, and holds the collapse marker (object 3103), a red and yellow "
+     "beacon at step 1 and nothing at step 0; the route nodes lie on a ring of radius 3800 turned by -68 degrees",
+     "the game sinks a car below 3840 in this arena and shakes its sections round 4800; the sections that fall "
+     "first are 0 to 5 (column 0) under a human car, so the ring puts start points 65 and 63 on section 1 and 61 on "
+     "section 2, and node 8, where the computer cars turn when a section starts, on section 30, which never falls"},
     {"Every level's model holds the world root (id 1) with its floor (a mesh to a row of 1000-unit squares in the "
      "arena's two colours), each zone's ramp and plate, the pickups' boxes and the four walls, then pickups 401 and "
      "403 0.3 of a node's spacing before and after each start point, the crate (target 500) on zone 0's plate (on "
@@ -166,7 +184,7 @@ const game_choice GAME_CHOICES[] = {
     {"The target actors' tables (0x4e7cc8 to 0x4e7fec, mkgame/arena_features.cpp): walkers go between points 2500 "
      "to 5000 apart across open floor, the others stand on points spread over the arena; PARIS's clear of its "
      "tower's foot and of the line it falls along; ICE's stay on column 4 of "
-     "its sections (x 6000 to 6800), HKONG's inside the track vehicles' course; ROOF's slot-1 actor stands at "
+     "its sections (x 7600 to 8400), HKONG's inside the track vehicles' course; ROOF's slot-1 actor stands at "
      "(4000, 2600) and splashes at (4000, 2800); every height 0 but ICE's 4800",
      "the tables are the game's data; an actor only has to stand where a car can reach it, and not on floor that "
      "falls"},

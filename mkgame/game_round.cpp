@@ -577,10 +577,15 @@ std::vector<arena_tile> generic_tiles(int arena)
             t = {0, int16_t(z), 40, 40, 0, 4096, {0, 0, 0, 0}, r.x + r.width / 10 + (j - 2) * (r.width * 8 / 10) / pads,
                  r.y + r.depth / 10};
         }
+        for (int16_t& c : t.h)
+            c = int16_t(c + d.z0);
         out.push_back(t);
     }
+    // The moving surfaces: the ramps the track vehicles carry, 208 x 480 (the
+    // vehicle's code puts their origin 104 left of and 240 behind its middle);
+    // flat on the floor's middle until a vehicle takes them.
     for (int e = 0; e < d.extra_tiles; e++)
-        out.push_back({0, int16_t(d.file_zones - 1), 200, 200, 0, 4096, {0, 0, 0, 0}, d.x0 + d.side / 2 + 300 * e,
+        out.push_back({0, int16_t(d.file_zones - 1), 208, 480, 0, 4096, {0, 0, 0, 0}, d.x0 + d.side / 2 + 300 * e,
                        d.y0 + d.side / 2});
     return out;
 }
@@ -630,6 +635,7 @@ std::vector<uint8_t> generic_grp(int arena)
         const zone_rect r = used ? arena_zone(arena, z) : zone_rect{0, 0, 0, 0};
         put32(b, 12 + 12 * size_t(z), r.x);
         put32(b, 16 + 12 * size_t(z), r.y);
+        put32(b, 20 + 12 * size_t(z), used ? d.z0 : 0);
         put32(b, 432 + 4 * size_t(z), r.width);
         put32(b, 572 + 4 * size_t(z), r.depth);
         put16(b, 782 + 2 * size_t(z), 4096);
@@ -643,7 +649,7 @@ std::vector<uint8_t> generic_grp(int arena)
         }
         b[4527 + size_t(z)] = 1;
         b[4597 + size_t(z)] = 1;
-        b[4667 + size_t(z)] = used ? 0 : 255;
+        b[4667 + size_t(z)] = used ? arena_zone_shape(arena) : 255;
         b[4702 + size_t(z)] = used ? zone_ground(arena, z) : 0;
         // The zone's run of tiles; none: the last below the first.
         int first = -1, last = -1;
@@ -669,7 +675,7 @@ std::vector<uint8_t> generic_pts(int arena)
         const size_t at = 24 * size_t(k);
         put32(b, at, x);
         put32(b, at + 4, y);
-        put16(b, at + 8, 0);
+        put16(b, at + 8, d.z0);
         put16(b, at + 10, (k + 1) % d.nodes);
         put16(b, at + 12, (k + d.nodes - 1) % d.nodes);
         b[at + 18] = 1;
@@ -686,7 +692,7 @@ struct mesh_face {
     std::vector<std::vector<int16_t>> corners;
     uint32_t colour;
 };
-uint32_t faces(dpc_builder& m, const std::vector<mesh_face>& list)
+uint32_t faces(dpc_builder& m, const std::vector<mesh_face>& list, int32_t radius = 1500)
 {
     std::vector<std::vector<int16_t>> verts;
     std::vector<dpc_poly_spec> polys;
@@ -707,7 +713,110 @@ uint32_t faces(dpc_builder& m, const std::vector<mesh_face>& list)
             polys.push_back(p);
         }
     }
-    return m.poly_mesh(verts, polys, 1500, 0, 1u << 13);
+    return m.poly_mesh(verts, polys, radius, 0, 1u << 13);
+}
+
+// Zone z's ramp (or bowl) and raised plate with its sides, the plate's sides
+// standing on the floor; every point less (ox, oy, oz), for a node there.
+std::vector<mesh_face> zone_faces(int arena, const std::vector<arena_tile>& tiles, int z, int32_t ox = 0,
+                                  int32_t oy = 0, int32_t oz = 0)
+{
+    const arena_def& d = ARENAS[arena];
+    std::vector<mesh_face> list;
+    auto at = [&](int32_t x, int32_t y, int32_t h) {
+        return std::vector<int16_t>{int16_t(x - ox), int16_t(y - oy), int16_t(h - oz)};
+    };
+    int j = 0;
+    for (size_t i = 0; i + size_t(d.extra_tiles) < tiles.size(); i++) {
+        const arena_tile& t = tiles[i];
+        if (t.zone != z)
+            continue;
+        const int32_t x0 = t.x, y0 = t.y, x1 = t.x + t.a, y1 = t.y + t.b, f = d.z0;
+        const uint32_t top = rgb(200, 170, 60), edge = rgb(150, 120, 40);
+        if (j == 0 && t.kind == 2) {
+            // The bowl as a fan of eight triangles from its middle to its rim.
+            for (int s = 0; s < 8; s++) {
+                auto rim = [&](int k) {
+                    const double a = 2 * M_PI * k / 8;
+                    return at(int32_t(t.x + lround(t.b * cos(a))), int32_t(t.y + lround(t.b * sin(a))), t.h[2]);
+                };
+                list.push_back({{at(x0, y0, f), rim(s), rim(s + 1)}, top});
+            }
+        } else if (j == 0 && t.kind == 1) {
+            list.push_back({{at(x0, y0, t.h[0]), at(x1, y0, t.h[1]), at(x1, y1, t.h[3])}, top});
+        } else if (j <= 1) {
+            list.push_back({{at(x0, y0, t.h[0]), at(x1, y0, t.h[1]), at(x1, y1, t.h[3]), at(x0, y1, t.h[2])}, top});
+            if (j == 1) {
+                const int32_t h = t.h[0];
+                list.push_back({{at(x1, y0, f), at(x1, y1, f), at(x1, y1, h), at(x1, y0, h)}, edge});
+                list.push_back({{at(x0, y0, f), at(x1, y0, f), at(x1, y0, h), at(x0, y0, h)}, edge});
+                list.push_back({{at(x0, y1, f), at(x1, y1, f), at(x1, y1, h), at(x0, y1, h)}, edge});
+            }
+        }
+        j++;
+    }
+    return list;
+}
+
+// ICE's floor: for each section with a node of its own, an offset node
+// (object 3100, the section in attribute B) at its middle on the floor's
+// height, holding its hexagon and those of the sections it carries, with
+// their ramps and plates: the section's collapse moves the node.
+void ice_sections(dpc_builder& m, std::vector<uint32_t>& world, const std::vector<arena_tile>& tiles)
+{
+    const arena_def& d = ARENAS[ICE];
+    for (int s = 0; s < d.file_zones; s++) {
+        if (ice_section(s).carrier != s)
+            continue;
+        const zone_rect c = arena_zone(ICE, s);
+        const int32_t ox = c.x + c.width / 2, oy = c.y + c.depth / 2;
+        std::vector<mesh_face> list;
+        for (int z = 0; z < d.file_zones; z++) {
+            const collapse_section e = ice_section(z);
+            if (e.carrier != s)
+                continue;
+            // The hexagon as two quads: its lower and its upper half.
+            const zone_rect r = arena_zone(ICE, z);
+            const int16_t q = int16_t(r.width / 4), w = int16_t(r.width), h = int16_t(r.depth / 2),
+                          dp = int16_t(r.depth);
+            const int16_t x = int16_t(r.x - ox), y = int16_t(r.y - oy);
+            const uint32_t colour = rgb_of(d.floor[(e.column + e.row) % 2]);
+            list.push_back({{{x, int16_t(y + h), 0}, {int16_t(x + q), y, 0}, {int16_t(x + w - q), y, 0},
+                             {int16_t(x + w), int16_t(y + h), 0}},
+                            colour});
+            list.push_back({{{x, int16_t(y + h), 0}, {int16_t(x + w), int16_t(y + h), 0},
+                             {int16_t(x + w - q), int16_t(y + dp), 0}, {int16_t(x + q), int16_t(y + dp), 0}},
+                            colour});
+            const std::vector<mesh_face> more = zone_faces(ICE, tiles, z, ox, oy, d.z0);
+            list.insert(list.end(), more.begin(), more.end());
+        }
+        const uint32_t node = m.offset(ox, oy, d.z0, {faces(m, list, 3000)});
+        m.u16(node + 2, 3100);
+        m.u16(node + 16, uint16_t(s));
+        world.push_back(node);
+    }
+}
+
+// HKONG's track vehicle n (target 506 + n): a tram 200 wide and 384 long
+// (its length the vehicle code's), standing on the ground 48 below its
+// middle, and the box the cars' contact points strike; the vehicle's scene
+// object carries it round the course.
+uint32_t track_vehicle(dpc_builder& m, int n)
+{
+    const uint32_t body = boxes(m, {{0, 0, 20, 100, 192, 68, n ? rgb(40, 150, 210) : rgb(230, 180, 30)},
+                                    {0, 120, 110, 80, 60, 24, rgb(120, 170, 210)}});
+    const uint32_t strike = hit_box(m, {-110, -200, -48}, {110, 200, 140}, 0, 0, 4);
+    const uint32_t g = m.group({body, strike}, 400);
+    m.u16(g + 2, uint16_t(506 + n));
+    return g;
+}
+
+// ICE's collapse marker (object 3103): a beacon that the collapsing section's
+// code shows on the section (step 1) and hides again (step 0).
+uint32_t ice_marker(dpc_builder& m)
+{
+    const uint32_t beacon = boxes(m, {{0, 0, 260, 24, 24, 260, rgb(230, 40, 30)}, {0, 0, 540, 60, 60, 20, rgb(250, 200, 30)}});
+    return m.choice(3103, {m.group({}, 10), beacon});
 }
 
 // The pickups: 0.3 of a node's spacing either side of every start point on
@@ -716,13 +825,12 @@ std::vector<pickup_place> generic_pickups(int arena)
 {
     const arena_def& d = ARENAS[arena];
     std::vector<pickup_place> out;
-    const int32_t half = d.side / 2, ring = d.side * 35 / 100;
     for (int i = 0; i < d.start_count; i++)
         for (int side : {-1, 1}) {
-            const double angle = 2 * M_PI * (d.starts[i] + 0.3 * side) / d.nodes;
-            out.push_back({d.x0 + half + int32_t(lround(ring * cos(angle))),
-                           d.y0 + half + int32_t(lround(ring * sin(angle))),
-                           uint16_t(side < 0 ? 401 : 403)});
+            pickup_place p;
+            arena_ring_point(arena, d.starts[i] + 0.3 * side, p.x, p.y);
+            p.kind = uint16_t(side < 0 ? 401 : 403);
+            out.push_back(p);
         }
     return out;
 }
@@ -733,8 +841,11 @@ std::vector<uint8_t> generic_model(int arena)
     dpc_builder m(0x626018);
     std::vector<uint32_t> world;
     // The floor, a checker of 1000-unit squares a mesh to a row; a square
-    // over burning ground glows, one over water is blue.
-    for (int32_t gy = d.y0; gy < d.y0 + d.side; gy += 1000) {
+    // over burning ground glows, one over water is blue. ICE's sections.
+    const std::vector<arena_tile> tiles = generic_tiles(arena);
+    if (arena == ICE)
+        ice_sections(m, world, tiles);
+    for (int32_t gy = d.y0; arena != ICE && gy < d.y0 + d.side; gy += 1000) {
         std::vector<mesh_face> row;
         for (int32_t gx = d.x0; gx < d.x0 + d.side; gx += 1000) {
             const int z = arena_zone_at(arena, gx + 500, gy + 500);
@@ -749,65 +860,39 @@ std::vector<uint8_t> generic_model(int arena)
         }
         world.push_back(faces(m, row));
     }
-    // Each zone's ramp (or bowl) and raised plate with its sides.
-    const std::vector<arena_tile> tiles = generic_tiles(arena);
-    int32_t crate_x = d.x0 + d.side / 2, crate_y = d.y0 + d.side / 2, crate_z = 0;
+    // Each zone's ramp (or bowl) and raised plate with its sides (ICE's are
+    // on their sections); the crate stands on zone 0's plate.
+    int32_t crate_x = d.x0 + d.side / 2, crate_y = d.y0 + d.side / 2, crate_z = d.z0;
     for (int z = 0; z < d.file_zones; z++) {
-        std::vector<mesh_face> list;
-        int j = 0;
-        for (size_t i = 0; i + size_t(d.extra_tiles) < tiles.size(); i++) {
-            const arena_tile& t = tiles[i];
-            if (t.zone != z)
-                continue;
-            const int16_t x0 = int16_t(t.x), y0 = int16_t(t.y), x1 = int16_t(t.x + t.a), y1 = int16_t(t.y + t.b);
-            const uint32_t top = rgb(200, 170, 60), edge = rgb(150, 120, 40);
-            if (j == 0 && t.kind == 2) {
-                // The bowl as a fan of eight triangles from its middle to its rim.
-                for (int s = 0; s < 8; s++) {
-                    auto rim = [&](int k) {
-                        const double a = 2 * M_PI * k / 8;
-                        return std::vector<int16_t>{int16_t(t.x + lround(t.b * cos(a))),
-                                                    int16_t(t.y + lround(t.b * sin(a))), t.h[2]};
-                    };
-                    list.push_back({{{x0, y0, 0}, rim(s), rim(s + 1)}, top});
-                }
-            } else if (j == 0 && t.kind == 1) {
-                list.push_back({{{x0, y0, t.h[0]}, {x1, y0, t.h[1]}, {x1, y1, t.h[3]}}, top});
-            } else if (j <= 1) {
-                list.push_back({{{x0, y0, t.h[0]}, {x1, y0, t.h[1]}, {x1, y1, t.h[3]}, {x0, y1, t.h[2]}}, top});
-                if (j == 1) {
-                    const int16_t h = t.h[0];
-                    list.push_back({{{x1, y0, 0}, {x1, y1, 0}, {x1, y1, h}, {x1, y0, h}}, edge});
-                    list.push_back({{{x0, y0, 0}, {x1, y0, 0}, {x1, y0, h}, {x0, y0, h}}, edge});
-                    list.push_back({{{x0, y1, 0}, {x1, y1, 0}, {x1, y1, h}, {x0, y1, h}}, edge});
-                    if (z == 0) {
-                        crate_x = t.x + t.a / 2;
-                        crate_y = t.y + t.b / 2;
-                        crate_z = h;
-                    }
-                }
-            }
-            j++;
-        }
-        if (!list.empty())
+        const std::vector<mesh_face> list = zone_faces(arena, tiles, z);
+        if (!list.empty() && arena != ICE)
             world.push_back(faces(m, list));
     }
+    int plate = 0;
+    for (size_t i = 0; i + size_t(d.extra_tiles) < tiles.size() && plate < 2; i++)
+        if (tiles[i].zone == 0 && ++plate == 2) {
+            crate_x = tiles[i].x + tiles[i].a / 2;
+            crate_y = tiles[i].y + tiles[i].b / 2;
+            crate_z = tiles[i].h[0];
+        }
     // What the cars strike: the pickups' boxes and the walls round the floor.
     const std::vector<pickup_place> pickups = generic_pickups(arena);
     for (size_t i = 0; i < pickups.size(); i++) {
         const pickup_place& p = pickups[i];
-        world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, -PICKUP_REACH},
-                                {p.x + PICKUP_REACH, p.y + PICKUP_REACH, PICKUP_REACH}, p.kind, uint8_t(i), 2));
+        world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, d.z0 - PICKUP_REACH},
+                                {p.x + PICKUP_REACH, p.y + PICKUP_REACH, d.z0 + PICKUP_REACH}, p.kind, uint8_t(i), 2));
     }
     const int32_t x0 = d.x0, y0 = d.y0, x1 = d.x0 + d.side, y1 = d.y0 + d.side;
-    world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x0, y1 + WALL, WALL}, 0, 0, 3));
-    world.push_back(hit_box(m, {x1, y0 - WALL, -WALL}, {x1 + WALL, y1 + WALL, WALL}, 0, 0, 0));
-    world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x1 + WALL, y0, WALL}, 0, 0, 4));
-    world.push_back(hit_box(m, {x0 - WALL, y1, -WALL}, {x1 + WALL, y1 + WALL, WALL}, 0, 0, 1));
+    const int32_t top = d.z0 + WALL;
+    world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x0, y1 + WALL, top}, 0, 0, 3));
+    world.push_back(hit_box(m, {x1, y0 - WALL, -WALL}, {x1 + WALL, y1 + WALL, top}, 0, 0, 0));
+    world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x1 + WALL, y0, top}, 0, 0, 4));
+    world.push_back(hit_box(m, {x0 - WALL, y1, -WALL}, {x1 + WALL, y1 + WALL, top}, 0, 0, 1));
     const uint32_t root = m.record(1, 24 + 4 * uint32_t(world.size()));
     m.u16(root + 2, 1);
-    // The world's reach from the origin: its farthest corner and a half again.
-    m.u32(root + 16, uint32_t(std::max({-x0, x1, -y0, y1}) * 3 / 2));
+    // The world's reach from the origin: its farthest corner and a half again,
+    // and the floor's height.
+    m.u32(root + 16, uint32_t(std::max({-x0, x1, -y0, y1}) * 3 / 2 + d.z0));
     m.u8(root + 20, uint8_t(world.size()));
     for (size_t i = 0; i < world.size(); i++)
         m.ptr(root + 24 + 4 * uint32_t(i), world[i]);
@@ -818,13 +903,17 @@ std::vector<uint8_t> generic_model(int arena)
             m.group({boxes(m, {{0, 0, 40, 30, 30, 30, p.kind == 401 ? rgb(60, 200, 60) : rgb(60, 120, 230)}})}, 60);
         m.u16(g + 2, p.kind);
         m.u16(g + 22, uint16_t(i));
-        const uint32_t o = m.offset(p.x, p.y, 0, {g});
+        const uint32_t o = m.offset(p.x, p.y, d.z0, {g});
         m.u16(o + 16, uint16_t(i));
         m.roots.push_back(o);
     }
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
     m.roots.push_back(m.offset(crate_x, crate_y, crate_z, {crate}));
+    if (arena == ICE)
+        m.roots.push_back(ice_marker(m));
+    for (int n = 0; n < d.extra_tiles; n++)
+        m.roots.push_back(track_vehicle(m, n));
     level_tail(m);
     return m.file();
 }

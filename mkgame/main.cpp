@@ -26,6 +26,8 @@ const struct {
     {"tpc_container", "SHELLDB1/TITLE.TPC", {0}}, {"avi_reader", "MOVIES/INTRO.AVI", {}},
     {"cue_sheet", "KX5.CUE", {}},          {"car_stats", "KX5.EXE", {}},
     {"dpc_container", "LEVELS/L2.DPC", {}},  {"dpc_container", "LEVELS/L4.DPC", {}},
+    // ICE's section nodes and collapse marker, HKONG's track vehicles.
+    {"dpc_container", "LEVELS/L6.DPC", {}},  {"dpc_container", "LEVELS/L8.DPC", {}},
     // Every arena's terrain files, the prefix its index in the presets' order.
     {"terrain_file", "TERRAIN/FWY.RMP", {0, 0}},    {"terrain_file", "TERRAIN/FWY.GRP", {0, 1}},
     {"pts_nodes", "TERRAIN/FWY.PTS", {0}},          {"terrain_file", "TERRAIN/DISH.RMP", {1, 0}},

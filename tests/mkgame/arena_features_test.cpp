@@ -1,6 +1,7 @@
 // The arenas' features that KX5.EXE gives each level, run through the
 // program's own set-up and world code on the generated image, bound as a
 // whole-program run binds them.
+#include "game/render/models.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
@@ -348,6 +349,65 @@ TEST_F(ArenaFeatures, SectionsCountedFallenAreTakenOutWhenIceIsEntered)
     EXPECT_EQ(g_rd8(section(13) + 28), 12) << "12 still stands";
 }
 
+// ICE's model as the level load hands its objects on: each section node
+// (object 3100) registers with the collapse, on its section's middle at the
+// floor's height, every zone that can fall counted once (the carried ones
+// in their carrier's weight) and the six that never fall once each; the
+// collapse marker (object 3103) is a root with a hidden and a shown step.
+TEST_F(ArenaFeatures, IcesModelRegistersEachSectionNodeOnItsSection)
+{
+    constexpr uint32_t MODEL = 0x1100000;
+    std::vector<uint8_t> file;
+    for (const mkgame::game_file& f : mkgame::game_files())
+        if (f.path == "LEVELS/L6.DPC")
+            file = f.bytes;
+    ASSERT_FALSE(file.empty());
+    g_write(MODEL, file.data(), file.size());
+    ASSERT_GE(dpc_relocate(g_span(MODEL, file.size()).data(), file.size(), MODEL, 0), 1);
+    const uint32_t table = MODEL + g_rd32(MODEL + 20) - g_rd32(MODEL + 12);
+    const uint32_t world = g_rd32(table + 4);
+    rt_call(COLLAPSE_RESET, nullptr, 0);
+    std::vector<int> sections;
+    for (uint32_t i = 0; i < g_rd8(world + 20); i++) {
+        const uint32_t n = g_rd32(world + 24 + 4 * i);
+        if (g_rd16(n + 2) != 3100)
+            continue;
+        EXPECT_EQ(g_rd8(n), 4) << "an offset node";
+        sections.push_back(int16_t(g_rd16(n + 16)));
+        const uint32_t w[1] = {n};
+        rt_call(REGISTER, w, 1);
+    }
+    EXPECT_EQ(sections.size(), 29u);
+    for (int s = 0; s < 35; s++) {
+        const bool carried = s == 7 || s == 8 || s == 14 || s == 20 || s == 23 || s == 27;
+        EXPECT_EQ(std::count(sections.begin(), sections.end(), s), carried ? 0 : 1) << s;
+        EXPECT_EQ(g_rd8(section(s) + 24), carried ? 0 : 1) << s;
+    }
+    EXPECT_EQ(g_rd32(CONTROL + 8), 35u) << "29 zones that fall, 6 that do not";
+    // Middles: column 0 rows 0 and 6; column 1 (half a section higher), row 0; column 4, row 6.
+    const struct {
+        int section;
+        int32_t x, y;
+    } middles[] = {{0, 1140, 600}, {6, 1140, 7800}, {13, 2820, 1200}, {34, 7860, 7800}};
+    for (const auto& m : middles) {
+        const uint32_t n = g_rd32(section(m.section));
+        EXPECT_EQ(int32_t(g_rd32(n + 4)), m.x) << m.section;
+        EXPECT_EQ(int32_t(g_rd32(n + 8)), m.y) << m.section;
+        EXPECT_EQ(int32_t(g_rd32(n + 12)), 4800) << m.section;
+    }
+    int markers = 0;
+    for (uint32_t k = 1; k < g_rd32(table); k++) {
+        const uint32_t n = g_rd32(table + 4 + 4 * k);
+        if (n && g_rd16(n + 2) == 3103) {
+            markers++;
+            EXPECT_EQ(g_rd8(n), 9) << "a step switch";
+            EXPECT_EQ(g_rd8(n + 6), 2);
+            EXPECT_EQ(g_rd8(n + 7), 0) << "hidden until a section collapses";
+        }
+    }
+    EXPECT_EQ(markers, 1);
+}
+
 // The target actors' tables of each level, as the actors' own placing reads
 // them from the image: a walker starts on a route row's first point heading
 // for its second, the others on a place point, each moved by up to 80 in x
@@ -381,8 +441,8 @@ const actor_level ACTOR_LEVELS[] = {
     {5, true, {}, {{2000, 2000, 0}, {6000, 2000, 0}, {2000, 6000, 0}, {6000, 6000, 0}, {4000, 5400, 0}}},
     {6,
      false,
-     {{6000, 1500, 4800}, {6000, 6500, 4800}, {6800, 6500, 4800}, {6800, 1500, 4800}},
-     {{6400, 2000, 4800}, {6400, 3500, 4800}, {6400, 5000, 4800}, {6400, 6500, 4800}}},
+     {{7600, 1500, 4800}, {7600, 6500, 4800}, {8400, 6500, 4800}, {8400, 1500, 4800}},
+     {{8000, 2000, 4800}, {8000, 3500, 4800}, {8000, 5000, 4800}, {8000, 6500, 4800}}},
     {8,
      true,
      {{-6000, 0, 0},

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -127,7 +129,7 @@ TEST_F(Arenas, EveryLevelLoadsItsArenasThreeFilesWithThePresetsCounts)
         int tiles_in_zones = 0;
         for (int z = 0; z < zones; z++) {
             const int first = g_rd8(TERRAIN_GRP + 5962 + uint32_t(z)), last = g_rd8(TERRAIN_GRP + 5997 + uint32_t(z));
-            EXPECT_EQ(g_rd8(TERRAIN_GRP + 4667 + uint32_t(z)), 0) << z; // a rectangle
+            EXPECT_EQ(g_rd8(TERRAIN_GRP + 4667 + uint32_t(z)), l.level == 6 ? 1 : 0) << z; // a rectangle; ICE's hexagons
             if (last < first)
                 continue;
             EXPECT_EQ(first, tiles_in_zones) << z; // the runs follow each other
@@ -171,19 +173,20 @@ TEST_F(Arenas, EveryRouteNodeLiesInItsZoneAndLinksWithinTheArena)
     }
 }
 
-// The ground the probes find: every arena's floor at 0 in each of its zones,
-// and in every arena but FWY each zone's raised plate at the arena's raised
-// height (the plate in the zone's middle fifth), DISH's bowls, and LAVA's zones where no
-// route node lies burning (ground kind 2).
+// The ground the probes find: every arena's floor at its height (0, ICE's
+// 4800) in each of its zones, and in every arena but FWY each zone's raised
+// plate the arena's raised height above it (the plate in the zone's middle
+// fifth), DISH's bowls, and LAVA's zones where no route node lies burning
+// (ground kind 2).
 TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
 {
     terrain_ctx ctx = terrain_ctx_loaded();
     const struct {
-        int level, x0, y0, side, raised;
-    } arenas[] = {{2, 0, 0, 6000, 150},       {3, -5000, -10000, 10000, 150}, {4, 0, 0, 8000, 200},
-                  {5, 13000, 16000, 7000, 250}, {6, 0, 0, 9000, 120},          {7, 0, -4500, 9000, 150},
-                  {8, -12000, -12000, 24000, 200}, {10, 0, 0, 6000, 100},      {11, 0, 0, 6000, 150},
-                  {12, 0, 0, 5000, 250}};
+        int level, x0, y0, side, raised, floor;
+    } arenas[] = {{2, 0, 0, 6000, 150, 0},       {3, -5000, -10000, 10000, 150, 0}, {4, 0, 0, 8000, 200, 0},
+                  {5, 13000, 16000, 7000, 250, 0}, {6, 0, 0, 9000, 120, 4800},       {7, 0, -4500, 9000, 150, 0},
+                  {8, -12000, -12000, 24000, 200, 0}, {10, 0, 0, 6000, 100, 0},      {11, 0, 0, 6000, 150, 0},
+                  {12, 0, 0, 5000, 250, 0}};
     for (const auto& a : arenas) {
         SCOPED_TRACE(a.level);
         load(LEVELS[a.level - 1]);
@@ -195,11 +198,14 @@ TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
             const int32_t w = int32_t(g_rd32(TERRAIN_GRP + 432 + 4 * uint32_t(z)));
             const int32_t d = int32_t(g_rd32(TERRAIN_GRP + 572 + 4 * uint32_t(z)));
             EXPECT_TRUE(x >= a.x0 && y >= a.y0 && x + w <= a.x0 + a.side && y + d <= a.y0 + a.side) << z;
-            EXPECT_EQ(grp_find_zone(TERRAIN_GRP, x + w * 9 / 10, y + d * 9 / 10, 0), z);
-            EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w * 9 / 10, y + d * 9 / 10, 400), 0) << z;
+            // A point clear of the zone's tiles, inside a hexagon too.
+            EXPECT_EQ(grp_find_zone(TERRAIN_GRP, x + w * 6 / 10, y + d * 9 / 10, a.floor), z);
+            EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w * 6 / 10, y + d * 9 / 10, a.floor + 400), a.floor) << z;
             const int first = g_rd8(TERRAIN_GRP + 5962 + uint32_t(z)), last = g_rd8(TERRAIN_GRP + 5997 + uint32_t(z));
             if (last > first) {
-                EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w / 2, y + d / 2, 400), a.raised) << z;
+                EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w / 2, y + d / 2, a.floor + 400),
+                          a.floor + a.raised)
+                    << z;
                 plates++;
             }
             // DISH's bowls: round a point a quarter across the zone, rising
@@ -220,6 +226,154 @@ TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
             burning += g_rd8(TERRAIN_GRP + 4702 + uint32_t(z)) == 2;
         EXPECT_EQ(burning, a.level == 4 ? 8 : 0);
     }
+}
+
+// ICE's zones are its floor sections: hexagons pointed at both ends of x,
+// 2240 wide and 1200 deep, five columns of seven 1680 apart, numbered up
+// column 0, down column 1 and so on, odd columns half a section higher, all
+// 4800 up. Its first start points lie on the sections that fall first
+// (column 0), the node its drivers flee to on one that never falls.
+TEST_F(Arenas, IcesZonesAreTheSectionsHexagonGrid)
+{
+    terrain_ctx ctx = terrain_ctx_loaded();
+    load(LEVELS[5]);
+    const struct {
+        int zone;
+        int32_t x, y;
+    } zones[] = {{0, 20, 0},     {6, 20, 7200},   {7, 1700, 7800}, {13, 1700, 600},
+                 {14, 3380, 0},  {29, 6740, 1200}, {34, 6740, 7200}};
+    for (const auto& z : zones) {
+        SCOPED_TRACE(z.zone);
+        const uint32_t at = uint32_t(z.zone);
+        EXPECT_EQ(int32_t(g_rd32(TERRAIN_GRP + 12 + 12 * at)), z.x);
+        EXPECT_EQ(int32_t(g_rd32(TERRAIN_GRP + 16 + 12 * at)), z.y);
+        EXPECT_EQ(int32_t(g_rd32(TERRAIN_GRP + 20 + 12 * at)), 4800);
+        EXPECT_EQ(int32_t(g_rd32(TERRAIN_GRP + 432 + 4 * at)), 2240);
+        EXPECT_EQ(int32_t(g_rd32(TERRAIN_GRP + 572 + 4 * at)), 1200);
+        EXPECT_EQ(g_rd8(TERRAIN_GRP + 4667 + at), 1);
+        // Its pointed end holds the point on its middle line, not one near its corner.
+        EXPECT_EQ(grp_find_zone(TERRAIN_GRP, z.x + 20, z.y + 600, 4800), z.zone);
+        EXPECT_NE(grp_find_zone(TERRAIN_GRP, z.x + 20, z.y + 60, 4800), z.zone);
+        EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, z.x + 1344, z.y + 1080, 5200), 4800);
+    }
+    const struct {
+        int node, zone;
+    } nodes[] = {{65, 1}, {63, 1}, {61, 2}, {8, 30}};
+    for (const auto& n : nodes) {
+        EXPECT_EQ(g_rd8(node(n.node) + 23), n.zone) << n.node;
+        EXPECT_EQ(int16_t(g_rd16(node(n.node) + 8)), 4800) << n.node;
+    }
+}
+
+// Every corner the level's model draws, as the polygons name their vertices.
+std::vector<std::array<int16_t, 3>> drawn_corners(const std::vector<uint8_t>& file)
+{
+    dpc_header h;
+    EXPECT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
+    struct walk {
+        size_t length;
+        std::vector<std::array<int16_t, 3>> corners;
+    } w{file.size(), {}};
+    const auto each = [](void* user, const uint8_t* data, const dpc_mesh_info* m) {
+        auto& o = *static_cast<walk*>(user);
+        uint32_t at = m->polys;
+        for (uint32_t i = 0; i < m->poly_count && m->verts < o.length; i++) {
+            dpc_decoded_poly d;
+            if (dpc_poly_decode(data, o.length, at, &d) != 0)
+                return;
+            for (int k = 0; k < (d.corner_kind == 4 ? 4 : 3); k++) {
+                const size_t v = m->verts + 8 * size_t(d.corners[k]);
+                if (v + 6 <= o.length)
+                    o.corners.push_back({int16_t(data[v] | data[v + 1] << 8), int16_t(data[v + 2] | data[v + 3] << 8),
+                                         int16_t(data[v + 4] | data[v + 5] << 8)});
+            }
+            at += 4 * uint32_t(data[at + 2]);
+        }
+    };
+    EXPECT_GT(dpc_for_each_mesh(file.data(), file.size(), h.link_base, each, &w), 0);
+    return w.corners;
+}
+
+// Each zone's raised plate is drawn where the probes find it: its four top
+// corners at the raised height and its sides down to the floor.
+TEST_F(Arenas, EveryZonesPlateIsDrawnWhereItsTileIs)
+{
+    for (int level : {2, 3, 4, 5, 7, 8, 10, 11}) {
+        SCOPED_TRACE(level);
+        load(LEVELS[level - 1]);
+        const std::vector<std::array<int16_t, 3>> corners =
+            drawn_corners(folder().at("LEVELS\\L" + std::to_string(level) + ".DPC"));
+        auto drawn = [&](int32_t x, int32_t y, int32_t z) {
+            return std::find(corners.begin(), corners.end(), std::array<int16_t, 3>{int16_t(x), int16_t(y), int16_t(z)}) !=
+                   corners.end();
+        };
+        int plates = 0;
+        for (int z = 0; z < g_rd8(TERRAIN_GRP + 6032); z++) {
+            const int first = g_rd8(TERRAIN_GRP + 5962 + uint32_t(z)), last = g_rd8(TERRAIN_GRP + 5997 + uint32_t(z));
+            if (last <= first)
+                continue;
+            const uint32_t t = TERRAIN_TILES + 28 * uint32_t(first + 1);
+            const int32_t x = int32_t(g_rd32(t + 20)), y = int32_t(g_rd32(t + 24));
+            const int32_t w = int16_t(g_rd16(t + 4)), d = int16_t(g_rd16(t + 6)), h = int16_t(g_rd16(t + 12));
+            EXPECT_TRUE(drawn(x, y, h) && drawn(x + w, y, h) && drawn(x + w, y + d, h) && drawn(x, y + d, h)) << z;
+            EXPECT_TRUE(drawn(x + w, y, 0) && drawn(x, y + d, 0)) << z;
+            plates++;
+        }
+        EXPECT_GT(plates, 0);
+    }
+}
+
+// HKONG's track vehicles: its model's last roots are the two vehicles
+// (targets 506 and 507), each a group of its body and a box that a point
+// 200 ahead of its middle or 110 to its side just misses; its last two
+// tiles are the moving surfaces the vehicles pose, 208 x 480; start point 11
+// stands on vehicle 0's first straight in zone 10, which has moving surfaces.
+TEST_F(Arenas, HkongsTrackVehiclesAndTheirMovingSurfaces)
+{
+    load(LEVELS[7]);
+    for (uint32_t t : {198u, 199u}) {
+        const uint32_t at = TERRAIN_TILES + 28 * t;
+        EXPECT_EQ(g_rd8(at), 0) << t;
+        EXPECT_EQ(g_rd8(at + 1), 1) << t;
+        EXPECT_EQ(int16_t(g_rd16(at + 4)), 208) << t;
+        EXPECT_EQ(int16_t(g_rd16(at + 6)), 480) << t;
+    }
+    EXPECT_EQ(int32_t(g_rd32(node(11))), -11584);
+    EXPECT_EQ(int32_t(g_rd32(node(11) + 4)), -1800);
+    EXPECT_EQ(g_rd8(node(11) + 23), 10);
+
+    std::vector<uint8_t> file = folder().at("LEVELS\\L8.DPC");
+    const uint32_t base = 0x100000;
+    ASSERT_GE(dpc_relocate(file.data(), file.size(), base, 0), 1);
+    dpc_header h;
+    ASSERT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
+    auto word = [&](uint32_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, file.data() + at, 4);
+        return v;
+    };
+    const uint32_t table = word(20) - h.link_base, roots = word(table);
+    const collide_view v = {file.data(), uint32_t(file.size()), base, 0, nullptr, nullptr};
+    int found[2] = {};
+    for (uint32_t k = 1; k <= roots; k++) {
+        const uint32_t n = word(table + 4 * k);
+        if (n < base)
+            continue;
+        const uint16_t id = uint16_t(file[n - base + 2] | file[n - base + 3] << 8);
+        if (id != 506 && id != 507)
+            continue;
+        SCOPED_TRACE(id);
+        found[id - 506]++;
+        EXPECT_EQ(file[n - base], 1) << "a group";
+        const int32_t points[4][3] = {{0, 190, 20}, {100, -190, 130}, {0, 210, 20}, {120, 0, 20}};
+        for (int p = 0; p < 4; p++) {
+            collide_result r = {};
+            dpc_collide(&v, n, points[p], 0, &r);
+            EXPECT_EQ(r.inside, p < 2 ? 1 : 0) << p;
+        }
+    }
+    EXPECT_EQ(found[0], 1);
+    EXPECT_EQ(found[1], 1);
 }
 
 // Every start point the game's presets give has a weapon pickup (401) on

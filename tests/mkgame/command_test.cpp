@@ -39,7 +39,7 @@ TEST(MkgameCommand, SaysWhatItWroteAndExplainsItsOptions)
         {"duel", {"--duel", "@"}, false, 0,
          "pellvane-mkgame: wrote the synthetic game with the duel's start points into @\n", "", "KX5.EXE"},
         {"seeds", {"--seeds", "@"}, false, 0,
-         "pellvane-mkgame: wrote 48 seeds of the fuzz targets into @, one folder per target\n", "",
+         "pellvane-mkgame: wrote 50 seeds of the fuzz targets into @, one folder per target\n", "",
          "terrain_file/game_SROOF.GRP"},
         {"seeds_blocked", {"--seeds", "@"}, true, 1, "", "pellvane-mkgame: cannot write the seeds into @\n",
          nullptr},
