@@ -90,9 +90,9 @@ struct ArenaBadFiles : kit::guest_process {
             if (name != "en4_file_load")
                 return 0;
             const std::string path = g_str(w[1], 300);
-            const auto d = damaged.find(path);
-            const auto f = d != damaged.end() ? d : folder().find(path);
-            return f == folder().end() ? 0 : uint32_t(g_write(w[0], f->second.data(), f->second.size()));
+            const std::map<std::string, std::vector<uint8_t>>& from = damaged.count(path) ? damaged : folder();
+            const auto f = from.find(path);
+            return f == from.end() ? 0 : uint32_t(g_write(w[0], f->second.data(), f->second.size()));
         };
         g_wr32(SCRATCH_WORD, SCRATCH);
     }
@@ -247,9 +247,10 @@ TEST_F(ArenaBadFiles, EachDamagedFileIsNamedOrKeptInsideTheArenasTables)
         // The zone readers over what was loaded, each zone of the tables, and
         // zones that do not exist: the lookup names only zones of the tables,
         // the writers write only the arena's tables.
-        for (int32_t y = -2000; y <= 12000; y += 1750)
+        for (int32_t y = -12000; y <= 12000; y += 1750)
             for (int32_t x = -12000; x <= 12000; x += 1750) {
-                const int32_t z = int32_t(rt_call(0x42cba8, std::vector<uint32_t>{uint32_t(x), uint32_t(y), 0}.data(), 3));
+                const uint32_t point[3] = {uint32_t(x), uint32_t(y), 0};
+                const int32_t z = int32_t(rt_call(0x42cba8, point, 3)); // grp_find_zone
                 EXPECT_TRUE(z >= -1 && z < 35) << x << ", " << y << ": " << z;
             }
         for (int32_t zone : {-1, 0, 1, 11, 20, 34, 35, 99, 255, 300, 0x7fff}) {
