@@ -122,6 +122,24 @@ std::string written_outside(const kit::write_watch& watch)
     return watch.outside({{TILE_COUNT, TABLES_END}, {SCRATCH, SCRATCH + 240 * 28}});
 }
 
+// The watch itself: a byte written just past the route nodes is named, the
+// bytes written in the tables and the scratch buffer are not, nor a byte
+// written and put back.
+TEST_F(ArenaBadFiles, TheWatchNamesAByteWrittenPastTheTables)
+{
+    const kit::write_watch watch;
+    g_wr8(TILE_COUNT, 1);
+    g_wr8(TABLES_END - 1, 1);
+    g_wr8(SCRATCH + 240 * 28 - 1, 1);
+    g_wr8(0x600000, 1);
+    g_wr8(0x600000, 0);
+    EXPECT_EQ(written_outside(watch), "");
+    g_wr8(TABLES_END, 1);
+    g_wr8(TILE_COUNT - 1, 1);
+    g_wr8(0x2ffffff, 1);
+    EXPECT_EQ(written_outside(watch), "004fb173 004fef04 02ffffff");
+}
+
 struct damage_row {
     const char* what;
     int level;
