@@ -193,13 +193,15 @@ TEST_F(ArenaBadFiles, EachDamagedFileIsNamedOrKeptInsideTheArenasTables)
          }},
         {"a zone's tiles past the tile table", 5, "GRP",
          [](std::vector<uint8_t>& b) {
-             b[5962] = 230;
-             b[5997] = 250;
+             b[5962 + 3] = 230;
+             b[5997 + 3] = 250;
          },
          "",
-         [](const std::vector<uint8_t>&) {
-             EXPECT_EQ(g_rd8(GRP_FIRST_TILE), 224);
-             EXPECT_EQ(g_rd8(GRP_LAST_TILE), 224);
+         [](const std::vector<uint8_t>& grp) {
+             EXPECT_EQ(g_rd8(GRP_FIRST_TILE + 3), 224);
+             EXPECT_EQ(g_rd8(GRP_LAST_TILE + 3), 224);
+             EXPECT_EQ(g_rd8(GRP_FIRST_TILE + 2), grp[5962 + 2]); // its neighbours as the file has them
+             EXPECT_EQ(g_rd8(GRP_LAST_TILE + 4), grp[5997 + 4]);
              EXPECT_EQ(g_rd32(ZONE_COUNT), 24u);
          }},
         {"a zone file longer than its block", 10, "GRP", [](std::vector<uint8_t>& b) { b.resize(6036 + 64, 0x77); },
