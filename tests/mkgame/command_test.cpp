@@ -138,18 +138,47 @@ TEST(MkgameCommand, TheArenaSeedsHoldTheFilesInTheirTargetsLayout)
         EXPECT_EQ(zones.substr(2, 6032), grp.substr(0, 6032));
         EXPECT_EQ(zones.substr(6034, 6300), rmp.substr(0, 6300));
         const std::string block = zones.substr(6034 + 6300, 52);
-        EXPECT_EQ(uint8_t(block[0]), a.nodes);
+        EXPECT_EQ(block.substr(0, 4), std::string({char(a.nodes), 0, 0, 0})); // the count, a 32-bit word
         EXPECT_EQ(uint8_t(block[4]), a.first_start);
         EXPECT_EQ(uint8_t(block[4 + 2 * (a.starts - 1)]), a.last_start);
+        EXPECT_EQ(block.substr(4 + 2 * a.starts, 30 - 2 * a.starts), std::string(30 - 2 * a.starts, '\0'));
         EXPECT_EQ(uint8_t(block[49]), a.starts);
+        EXPECT_EQ(block.substr(50), std::string(2, '\0'));
         EXPECT_EQ(zones.substr(6034 + 6300 + 52), pts);
 
         const std::string graph = kit::read_file(dir.file("out") + "/route_graph/game_" + a.stem);
+        ASSERT_FALSE(graph.empty());
         const size_t kept = std::min(a.nodes, 64);
         EXPECT_EQ(uint8_t(graph[0]), kept);
         EXPECT_EQ(graph.substr(1, 24 * kept), pts.substr(0, 24 * kept));
         EXPECT_EQ(graph.substr(1 + 24 * kept), grp.substr(12, 4737 - 12));
     }
+
+    // The terrain and route readers' seeds: every arena's files behind the
+    // target's own first bytes, the arena's index in the presets' order and,
+    // for the terrain reader, the file's kind (0 ramps, 1 zones).
+    const char* const stems[] = {"FWY", "DISH", "ICE", "LAVA", "PARIS", "HKONG", "ROOF", "DEN", "SWAMP", "CYB", "SROOF"};
+    for (int i = 0; i < 11; i++) {
+        SCOPED_TRACE(stems[i]);
+        const std::string stem = std::string("/TERRAIN/") + stems[i], name = std::string("/game_") + stems[i];
+        const char index = char(i);
+        EXPECT_EQ(kit::read_file(dir.file("out") + "/terrain_file" + name + ".RMP"),
+                  std::string({index, 0}) + kit::read_file(game.path + stem + ".RMP"));
+        EXPECT_EQ(kit::read_file(dir.file("out") + "/terrain_file" + name + ".GRP"),
+                  std::string({index, 1}) + kit::read_file(game.path + stem + ".GRP"));
+        EXPECT_EQ(kit::read_file(dir.file("out") + "/pts_nodes" + name + ".PTS"),
+                  std::string({index}) + kit::read_file(game.path + stem + ".PTS"));
+    }
+    // Every level's model for the object list (level 9 loads level 7's
+    // arena), and the level pages, which every level shares.
+    for (int level = 1; level <= 12; level++) {
+        const std::string name = "/L" + std::to_string(level) + ".DPC";
+        EXPECT_EQ(kit::read_file(dir.file("out") + "/level_objects/game_" + name.substr(1)),
+                  level == 9 ? "" : kit::read_file(game.path + "/LEVELS" + name))
+            << level;
+    }
+    EXPECT_EQ(kit::read_file(dir.file("out") + "/tpc_container/game_L1.TPC"),
+              std::string(1, '\0') + kit::read_file(game.path + "/LEVELS/L1.TPC"));
 }
 
 } // namespace
