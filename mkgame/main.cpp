@@ -2,7 +2,9 @@
 // be run on it as on the game's own files, and what tests and fuzz targets
 // take from it; USAGE says how.
 #include "mkgame/game.h"
+#include "mkgame/game_arenas.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,8 +28,6 @@ const struct {
     {"tpc_container", "SHELLDB1/TITLE.TPC", {0}}, {"avi_reader", "MOVIES/INTRO.AVI", {}},
     {"cue_sheet", "KX5.CUE", {}},          {"car_stats", "KX5.EXE", {}},
     {"dpc_container", "LEVELS/L2.DPC", {}},  {"dpc_container", "LEVELS/L4.DPC", {}},
-    // ICE's section nodes and collapse marker, HKONG's track vehicles.
-    {"dpc_container", "LEVELS/L6.DPC", {}},  {"dpc_container", "LEVELS/L8.DPC", {}},
     // Every arena's terrain files, the prefix its index in the presets' order.
     {"terrain_file", "TERRAIN/FWY.RMP", {0, 0}},    {"terrain_file", "TERRAIN/FWY.GRP", {0, 1}},
     {"pts_nodes", "TERRAIN/FWY.PTS", {0}},          {"terrain_file", "TERRAIN/DISH.RMP", {1, 0}},
@@ -46,6 +46,19 @@ const struct {
     {"terrain_file", "TERRAIN/CYB.GRP", {9, 1}},    {"pts_nodes", "TERRAIN/CYB.PTS", {9}},
     {"terrain_file", "TERRAIN/SROOF.RMP", {10, 0}}, {"terrain_file", "TERRAIN/SROOF.GRP", {10, 1}},
     {"pts_nodes", "TERRAIN/SROOF.PTS", {10}},
+    // Every level's model and pages: the model reader, and the object list
+    // as the level image gives it.
+    {"tpc_container", "LEVELS/L1.TPC", {0}},
+    {"dpc_container", "LEVELS/L3.DPC", {}},   {"dpc_container", "LEVELS/L5.DPC", {}},
+    {"dpc_container", "LEVELS/L6.DPC", {}},   {"dpc_container", "LEVELS/L7.DPC", {}},
+    {"dpc_container", "LEVELS/L8.DPC", {}},   {"dpc_container", "LEVELS/L10.DPC", {}},
+    {"dpc_container", "LEVELS/L11.DPC", {}},  {"dpc_container", "LEVELS/L12.DPC", {}},
+    {"level_objects", "LEVELS/L1.DPC", {}},   {"level_objects", "LEVELS/L2.DPC", {}},
+    {"level_objects", "LEVELS/L3.DPC", {}},   {"level_objects", "LEVELS/L4.DPC", {}},
+    {"level_objects", "LEVELS/L5.DPC", {}},   {"level_objects", "LEVELS/L6.DPC", {}},
+    {"level_objects", "LEVELS/L7.DPC", {}},   {"level_objects", "LEVELS/L8.DPC", {}},
+    {"level_objects", "LEVELS/L10.DPC", {}},  {"level_objects", "LEVELS/L11.DPC", {}},
+    {"level_objects", "LEVELS/L12.DPC", {}},
 };
 
 const char USAGE[] =
@@ -98,6 +111,50 @@ std::vector<uint8_t> world_tables_seed(const std::vector<uint8_t>& exe)
     return seed;
 }
 
+const std::vector<uint8_t>& bytes_of(const std::vector<mkgame::game_file>& files, const std::string& path)
+{
+    static const std::vector<uint8_t> none;
+    for (const mkgame::game_file& f : files)
+        if (f.path == path)
+            return f.bytes;
+    return none;
+}
+
+// The targets that read an arena's three files together, each in its own
+// layout. The zone edits: a zone and an edit byte, then the zone block up to
+// its tile runs, the tiles, and the route block from the node count on (the
+// count, the start points, two bytes the game leaves free, the nodes). The
+// computer drivers: the node count (at most the 64 the target keeps), the
+// nodes, then the zone block from its zone records on.
+std::vector<uint8_t> route_zones_seed(const mkgame::arena_def& a, const std::vector<uint8_t>& grp,
+                                      const std::vector<uint8_t>& rmp, const std::vector<uint8_t>& pts)
+{
+    std::vector<uint8_t> seed = {uint8_t(a.zones / 2), 0x31};
+    seed.insert(seed.end(), grp.begin(), grp.begin() + std::min<size_t>(grp.size(), 6032));
+    seed.resize(2 + 6032);
+    seed.insert(seed.end(), rmp.begin(), rmp.begin() + std::min<size_t>(rmp.size(), 6300));
+    seed.resize(2 + 6032 + 6300);
+    std::vector<uint8_t> block(52, 0);
+    block[0] = uint8_t(a.nodes);
+    for (int k = 0; k < a.start_count; k++)
+        block[4 + 2 * size_t(k)] = a.starts[k];
+    block[4 + 45] = uint8_t(a.start_count);
+    seed.insert(seed.end(), block.begin(), block.end());
+    seed.insert(seed.end(), pts.begin(), pts.end());
+    return seed;
+}
+
+std::vector<uint8_t> route_graph_seed(const mkgame::arena_def& a, const std::vector<uint8_t>& grp,
+                                      const std::vector<uint8_t>& pts)
+{
+    const size_t count = std::min(a.nodes, 64);
+    std::vector<uint8_t> seed = {uint8_t(count)};
+    seed.insert(seed.end(), pts.begin(), pts.begin() + std::min(pts.size(), 24 * count));
+    if (grp.size() > 12)
+        seed.insert(seed.end(), grp.begin() + 12, grp.begin() + std::min<size_t>(grp.size(), 4737));
+    return seed;
+}
+
 bool write_seed(const std::filesystem::path& dir, const std::string& name, const std::vector<uint8_t>& prefix,
                 const std::vector<uint8_t>& bytes)
 {
@@ -128,6 +185,18 @@ int write_seeds(const std::string& folder)
     if (!write_seed(std::filesystem::path(folder) / "world_tables", "game_KX5.EXE", {},
                     world_tables_seed(files.front().bytes)))
         return -1;
+    for (const mkgame::arena_def& a : mkgame::ARENAS) {
+        const std::string stem = std::string("TERRAIN/") + a.stem;
+        const std::vector<uint8_t>& grp = bytes_of(files, stem + ".GRP");
+        const std::vector<uint8_t>& rmp = bytes_of(files, stem + ".RMP");
+        const std::vector<uint8_t>& pts = bytes_of(files, stem + ".PTS");
+        if (!write_seed(std::filesystem::path(folder) / "route_zones", std::string("game_") + a.stem, {},
+                        route_zones_seed(a, grp, rmp, pts)) ||
+            !write_seed(std::filesystem::path(folder) / "route_graph", std::string("game_") + a.stem, {},
+                        route_graph_seed(a, grp, pts)))
+            return -1;
+        written += 2;
+    }
     return written + 1;
 }
 

@@ -29,7 +29,7 @@ const char* const DAMAGE_NAMES[] = {"missing", "empty", "cut in half", "bytes ch
 // How far a run goes: each stretch ends past the reads of its files. The key
 // scripts count frames of the game's clock, which follows the presented
 // frames, so every run meets the same frames.
-enum class route { title, movie, load_screen, round };
+enum class route { title, movie, load_screen, round, ice_round };
 struct route_def {
     const char* keys;
     const char* until;
@@ -45,6 +45,12 @@ const route_def ROUTES[] = {
     // Single player, the arena, the first car, two opponents, the globe, the line-up, the round.
     {"30:SPACE:5,31:wait/screen/title,40:RETURN:5,90:DOWN:5,110:RETURN:5,160:RETURN:5,161:wait/screen/car_select,"
      "200:RETURN:5,280:RETURN:5,330:RETURN:5,380:DOWN:5,410:DOWN:5,440:RETURN:5,441:wait/screen/round",
+     "wait for screen round met"},
+    // The same to the arena of level 6 (ICE, the collapsing floor's): the
+    // level select's carousel turned five times.
+    {"30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30,720:RIGHT:30,780:RIGHT:30,840:RIGHT:30,900:RIGHT:30,"
+     "960:RIGHT:30,1200:RETURN:30,1450:RETURN:30,1700:RETURN:30,1850:RETURN:30,2000:DOWN:30,2100:DOWN:30,"
+     "2200:RETURN:30,2201:wait/screen/round",
      "wait for screen round met"},
 };
 
@@ -176,6 +182,13 @@ const row ROWS[] = {
     {"TERRAIN/FWY.PTS", damage::half, route::round, PLAYS_ON,
      {told("TERRAIN/FWY.PTS", "it holds 1680 of its 3360 bytes of route nodes")}},
     {"TERRAIN/FWY.PTS", damage::bytes, route::round, PLAYS_ON, {}},
+    // Another arena's: its set-up runs more of the arena's code over them.
+    {"TERRAIN/ICE.RMP", damage::half, route::ice_round, PLAYS_ON,
+     {told("TERRAIN/ICE.RMP", "it holds 3150 of its 6300 bytes")}},
+    {"TERRAIN/ICE.GRP", damage::half, route::ice_round, PLAYS_ON,
+     {told("TERRAIN/ICE.GRP", "it holds 3018 of its 6036 bytes")}},
+    {"TERRAIN/ICE.PTS", damage::half, route::ice_round, PLAYS_ON,
+     {told("TERRAIN/ICE.PTS", "it holds 1680 of its 3360 bytes of route nodes")}},
 };
 
 // The copy's files are links to the game's: a spoiled one is written anew.

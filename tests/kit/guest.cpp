@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <vector>
 
 namespace kit {
 
@@ -59,6 +62,36 @@ std::string guest_bytes(uint32_t a, size_t n)
     std::string s(std::min(n, g_room(a)), '\0');
     g_read(a, s.data(), s.size());
     return s;
+}
+
+write_watch::write_watch() : before(GUEST_SLICES_LO)
+{
+    g_read(0, before.data(), before.size());
+}
+
+std::string write_watch::outside(std::initializer_list<range> allowed) const
+{
+    const std::span<uint8_t> now = g_span(0, before.size());
+    std::string found;
+    int named = 0;
+    constexpr size_t CHUNK = 4096;
+    for (size_t at = 0; at < before.size() && named < 8; at += CHUNK) {
+        if (memcmp(now.data() + at, before.data() + at, CHUNK) == 0)
+            continue;
+        for (size_t i = at; i < at + CHUNK && named < 8; i++) {
+            if (now[i] == before[i])
+                continue;
+            const bool allowed_here =
+                std::any_of(allowed.begin(), allowed.end(), [i](const range& r) { return i >= r.from && i < r.to; });
+            if (allowed_here)
+                continue;
+            char what[40];
+            snprintf(what, sizeof what, "%s%08zx", found.empty() ? "" : " ", i);
+            found += what;
+            named++;
+        }
+    }
+    return found;
 }
 
 uint32_t com_call(uint32_t object, int offset, std::initializer_list<uint32_t> args)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace kit {
 
@@ -33,6 +34,21 @@ uint32_t com_call(uint32_t object, int offset, std::initializer_list<uint32_t> a
 
 // The n bytes at a, fewer where the block ends.
 std::string guest_bytes(uint32_t a, size_t n);
+
+// A watch on guest writes for code given damaged input: it keeps the guest
+// bytes below the thread slices (the frames are the red zones' to watch) as
+// they are when made, and names what changed since outside the ranges a test
+// allows, the records the code may write.
+struct write_watch {
+    struct range {
+        uint32_t from, to; // [from, to)
+    };
+    write_watch();
+    // "" when every changed byte lies in one of the ranges, else the first
+    // few changed addresses outside them.
+    std::string outside(std::initializer_list<range> allowed) const;
+    std::vector<uint8_t> before;
+};
 
 // The handle the first top-level window gets.
 constexpr uint32_t GAME_HWND = 0x30010;

@@ -26,6 +26,8 @@ struct StartPoints : kit::guest_process {
     kit::call_log log;
     std::vector<uint8_t> file;
     std::string path_asked;
+    std::string built; // the whole path the engine builds, instead of "data/" and the name
+    std::vector<uint32_t> kinds; // the data kinds the paths are built for
     StartPoints()
     {
         bind({rt_bind_combat_pts});
@@ -33,7 +35,8 @@ struct StartPoints : kit::guest_process {
         log.stand_in(0x498d18, "en4_file_load");
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "en7_file_build_path") {
-                g_strput(w[0], ("data/" + g_str(w[1], 64)).c_str(), 300);
+                g_strput(w[0], (built.empty() ? "data/" + g_str(w[1], 64) : built).c_str(), 300);
+                kinds.push_back(w[2]);
                 return 0;
             }
             path_asked = g_str(w[1], 300);
@@ -124,13 +127,24 @@ TEST_F(StartPoints, EachLoaderTakesItsArenasFileNodeCountAndStartPoints)
         // An earlier arena's fifteen points show which ones the load leaves.
         for (uint32_t k = 0; k < 15; k++)
             g_put16(0x4fe1b4 + 2 * k, uint16_t(-1));
+        kinds.clear();
         call(a.loader);
         EXPECT_EQ(path_asked, std::string("data/") + a.file);
+        EXPECT_EQ(kinds, std::vector<uint32_t>{2}); // the game's data folder
         EXPECT_EQ(g_rd32(0x4fe1b0), a.nodes);
         EXPECT_EQ(g_rd8(0x4fe1b4 + 45), a.starts.size());
         for (size_t k = 0; k < 15; k++)
             EXPECT_EQ(start(int(k)), k < a.starts.size() ? a.starts[k] : -1) << k;
     }
+}
+
+// A path that fills the engine's 300 bytes reaches the load with all its 299
+// characters.
+TEST_F(StartPoints, AFullPathReachesTheLoadWhole)
+{
+    built = std::string(291, 'd') + "\\DEN.PTS";
+    call(LOAD_DEN);
+    EXPECT_EQ(path_asked, built);
 }
 
 TEST_F(StartPoints, OnlyWhatWasReadIsCopiedAndTheRestIsZero)

@@ -25,6 +25,7 @@ struct Terrain : kit::guest_process {
     kit::call_log log;
     uint32_t file_size = 7000;
     std::vector<std::string> names;
+    std::vector<uint32_t> kinds; // the data kinds the paths are built for
 
     Terrain()
     {
@@ -34,6 +35,7 @@ struct Terrain : kit::guest_process {
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "build_path") {
                 names.push_back(g_str(w[1], 64));
+                kinds.push_back(w[2]);
                 g_strput(w[0], ("data/" + names.back()).c_str(), 300);
                 return w[0];
             }
@@ -101,6 +103,8 @@ TEST_F(Terrain, EachArenasLoadersTakeTheirFilesAndCounts)
         load(a.grp_entry);
         const std::string stem = std::string("TERRAIN\\") + a.name;
         EXPECT_EQ(names, (std::vector<std::string>{stem + ".RMP", stem + ".GRP"}));
+        EXPECT_EQ(kinds, (std::vector<uint32_t>{2, 2})); // the game's data folder
+        kinds.clear();
         EXPECT_EQ(g_rd32(0x4fb174), a.tiles);
         EXPECT_EQ(g_rd32(0x4fb178), a.extra);
         EXPECT_EQ(g_rd32(0x4fe1ac), a.zones);
