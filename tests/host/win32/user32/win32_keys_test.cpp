@@ -374,6 +374,34 @@ TEST_F(Keys, PeriodicScreenshotsAreNumberedBmpFiles)
     EXPECT_EQ(bmp[28], 24);
 }
 
+// A shot step takes one screenshot at its frame, which counts from the wait
+// before it like a key's; the file is named by the script's own frame.
+TEST_F(Keys, AShotStepTakesOneScreenshotAtItsFrame)
+{
+    const std::string dir = env.root.file("steps");
+    env.set("KX5_SHOT_DIR", dir.c_str());
+    restart("30:shot,50:wait/screen/lobby,20:shot,25:A");
+    game_window();
+    int held = 0;
+    for (int f = 1; f <= 160; f++) { // each present is a script frame
+        network_screens(f);
+        dx_sdl_present(PIXELS, 64, 48, 128);
+        if (held == 0 && win32_keys_scripted()[SDL_SCANCODE_A])
+            held = f;
+    }
+    EXPECT_EQ(held, 125);
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                files.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"00030.bmp", "00120.bmp"}));
+    EXPECT_EQ(kit::read_file(dir + "/00120.bmp").substr(0, 2), "BM");
+}
+
 TEST_F(Keys, AFailingScreenshotIsToldAndTheScriptGoesOn)
 {
     env.set("KX5_SHOT_EVERY", "2");
