@@ -182,9 +182,8 @@ void read_script()
     }
     const char* dir = settings_str("debug.shot_dir", "shots");
     snprintf(k.shot_dir, sizeof k.shot_dir, "%s", dir && dir[0] ? dir : "shots");
-    const int32_t every = settings_int("debug.shot_every", 0);
-    k.shot_every = every >= 1 ? every : 0;
-    if (every >= 1 || std::any_of(k.steps, k.steps + k.nstep, [](const step& p) { return p.kind == STEP_SHOT; }))
+    k.shot_every = settings_int("debug.shot_every", 0);
+    if (k.shot_every >= 1 || std::any_of(k.steps, k.steps + k.nstep, [](const step& p) { return p.kind == STEP_SHOT; }))
         os_mkdir(k.shot_dir);
     if (w32_frame_clock_on())
         win32_keys_clock = w32_frame_clock_peek_ms;

@@ -241,7 +241,8 @@ TEST_F(Keys, AWaitsTimeOutIsWallTimeWhenTheScriptsClockRacesAhead)
 
 TEST_F(Keys, UnknownWaitsAreToldAndSkipped)
 {
-    env.set("KX5_KEYS", "5:wait/screen/nowhere,6:wait/sound/on,7:wait/text/,8:wait/screen/,9:B:until/screen/nowhere,20:A");
+    env.set("KX5_KEYS", "5:wait/screen/nowhere,6:wait/sound/on,7:wait/text/,8:wait/screen/,9:B:until/screen/nowhere,"
+                        "10:wait/textual,20:A");
     settings_int("debug.keys_log", 0);
     testing::internal::CaptureStderr();
     const std::vector<int> held = first_held({SDL_SCANCODE_A, SDL_SCANCODE_B}, 30, [](int) {});
@@ -249,7 +250,8 @@ TEST_F(Keys, UnknownWaitsAreToldAndSkipped)
                                                       "kx5 host: KX5_KEYS: unknown wait sound/on\n"
                                                       "kx5 host: KX5_KEYS: unknown wait text/\n"
                                                       "kx5 host: KX5_KEYS: unknown wait screen/\n"
-                                                      "kx5 host: KX5_KEYS: unknown wait screen/nowhere\n");
+                                                      "kx5 host: KX5_KEYS: unknown wait screen/nowhere\n"
+                                                      "kx5 host: KX5_KEYS: unknown wait textual\n");
     EXPECT_EQ(held, (std::vector<int>{20, 0}));
 }
 
