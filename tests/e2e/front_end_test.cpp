@@ -443,7 +443,10 @@ std::string saved_record(const std::string& registry, int slot)
 TEST_F(FrontEnd, WinsATournamentArenaAndTheNextSavingAfterEachAndLoadsTheLastSave)
 {
     // On the frame clock every key falls on the same frame in every run; the
-    // frames after a wait count from the moment it is met.
+    // frames after a wait count from the moment it is met. The guns start at
+    // 1710: so the tournament draws five frail computer cars for the second
+    // arena (from 1700 it draws car 0 among them, whose 100 health the guns
+    // take very long to wear down).
     std::string keys = "30:SPACE:30,400:RETURN:30,550:RETURN:30,780:RETURN:30,1100:RETURN:30,1300:RETURN:30,"
                        "1500:RETURN:30,1710:F:12290,14000:F:3700";
     auto key = [&](int frame, const char* name, int hold) {
