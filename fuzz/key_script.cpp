@@ -23,6 +23,8 @@ uint32_t still() { return 1000; }
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz_without_settings();
+    // A shot step makes its folder: below /dev/null none can be made.
+    setenv("KX5_SHOT_DIR", "/dev/null/shots", 1);
     return 0;
 }
 

@@ -37,7 +37,7 @@ constexpr int32_t DEFAULT_WAIT = 3600;
 // The exit code of a run whose script gave up waiting.
 constexpr int GAVE_UP_EXIT = 5;
 
-enum step_kind : int32_t { STEP_KEY, STEP_CLICK, STEP_WAIT_SCREEN, STEP_WAIT_TEXT };
+enum step_kind : int32_t { STEP_KEY, STEP_CLICK, STEP_WAIT_SCREEN, STEP_WAIT_TEXT, STEP_SHOT };
 enum step_state : int32_t { STEP_PENDING, STEP_ACTIVE, STEP_DONE };
 
 struct step {
@@ -103,8 +103,8 @@ int32_t parse_shown(const char* what, step* p)
 }
 
 // One entry: frame ':' key [':' hold | ':' "until/" shown], frame ':' "click/"
-// x ['/' y] [':' hold], or frame ':' "wait/" shown [':' time-out], where shown
-// is "screen/" name or "text/" text.
+// x ['/' y] [':' hold], frame ':' "shot", or frame ':' "wait/" shown [':'
+// time-out], where shown is "screen/" name or "text/" text.
 void parse_entry(char* entry)
 {
     char* rest = strchr(entry, ':');
@@ -128,6 +128,11 @@ void parse_entry(char* entry)
             return;
         k.steps[k.nstep++] = p;
         k.nwait++;
+        return;
+    }
+    if (os_strcasecmp(rest, "shot") == 0) {
+        p.kind = STEP_SHOT;
+        k.steps[k.nstep++] = p;
         return;
     }
     if (os_strncasecmp(rest, "click/", 6) == 0) {
@@ -175,13 +180,11 @@ void read_script()
         if (*s == ',')
             s++;
     }
-    int32_t every = settings_int("debug.shot_every", 0);
-    if (every >= 1) {
-        k.shot_every = every;
-        const char* dir = settings_str("debug.shot_dir", "shots");
-        snprintf(k.shot_dir, sizeof k.shot_dir, "%s", dir && dir[0] ? dir : "shots");
+    const char* dir = settings_str("debug.shot_dir", "shots");
+    snprintf(k.shot_dir, sizeof k.shot_dir, "%s", dir && dir[0] ? dir : "shots");
+    k.shot_every = settings_int("debug.shot_every", 0);
+    if (k.shot_every >= 1 || std::any_of(k.steps, k.steps + k.nstep, [](const step& p) { return p.kind == STEP_SHOT; }))
         os_mkdir(k.shot_dir);
-    }
     if (w32_frame_clock_on())
         win32_keys_clock = w32_frame_clock_peek_ms;
 }
@@ -201,11 +204,23 @@ void click_event(int32_t x, int32_t y, bool down)
         fprintf(stderr, "kx5 host: click %d,%d %s\n", x, y, down ? "down" : "up");
 }
 
+// The screenshot of script frame f, named by it so that the files sort in
+// the order they were taken.
+void save_shot(int32_t f)
+{
+    char path[600];
+    snprintf(path, sizeof path, "%s/%05d.bmp", k.shot_dir, f);
+    if (!screenshot || screenshot(path) != 0)
+        fprintf(stderr, "kx5 host: screenshot %s failed\n", path);
+}
+
 void act(const step& p, bool down)
 {
-    if (p.kind == STEP_CLICK)
+    if (p.kind == STEP_SHOT && down)
+        save_shot(p.started);
+    else if (p.kind == STEP_CLICK)
         click_event(p.x, p.y, down);
-    else
+    else if (p.kind == STEP_KEY)
         key_event(p.scancode, down);
 }
 
@@ -279,10 +294,7 @@ void shot(int32_t f)
     if (k.shot_every < 1 || f / k.shot_every == k.last_shot / k.shot_every)
         return;
     k.last_shot = f;
-    char path[600];
-    snprintf(path, sizeof path, "%s/%05d.bmp", k.shot_dir, f - f % k.shot_every);
-    if (!screenshot || screenshot(path) != 0)
-        fprintf(stderr, "kx5 host: screenshot %s failed\n", path);
+    save_shot(f - f % k.shot_every);
 }
 
 // The script frame that wall time has reached since the last presented frame.

@@ -241,7 +241,8 @@ TEST_F(Keys, AWaitsTimeOutIsWallTimeWhenTheScriptsClockRacesAhead)
 
 TEST_F(Keys, UnknownWaitsAreToldAndSkipped)
 {
-    env.set("KX5_KEYS", "5:wait/screen/nowhere,6:wait/sound/on,7:wait/text/,8:wait/screen/,9:B:until/screen/nowhere,20:A");
+    env.set("KX5_KEYS", "5:wait/screen/nowhere,6:wait/sound/on,7:wait/text/,8:wait/screen/,9:B:until/screen/nowhere,"
+                        "10:wait/textual,20:A");
     settings_int("debug.keys_log", 0);
     testing::internal::CaptureStderr();
     const std::vector<int> held = first_held({SDL_SCANCODE_A, SDL_SCANCODE_B}, 30, [](int) {});
@@ -249,7 +250,8 @@ TEST_F(Keys, UnknownWaitsAreToldAndSkipped)
                                                       "kx5 host: KX5_KEYS: unknown wait sound/on\n"
                                                       "kx5 host: KX5_KEYS: unknown wait text/\n"
                                                       "kx5 host: KX5_KEYS: unknown wait screen/\n"
-                                                      "kx5 host: KX5_KEYS: unknown wait screen/nowhere\n");
+                                                      "kx5 host: KX5_KEYS: unknown wait screen/nowhere\n"
+                                                      "kx5 host: KX5_KEYS: unknown wait textual\n");
     EXPECT_EQ(held, (std::vector<int>{20, 0}));
 }
 
@@ -372,6 +374,34 @@ TEST_F(Keys, PeriodicScreenshotsAreNumberedBmpFiles)
     ASSERT_GT(bmp.size(), 30u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     EXPECT_EQ(bmp[28], 24);
+}
+
+// A shot step takes one screenshot at its frame, which counts from the wait
+// before it like a key's; the file is named by the script's own frame.
+TEST_F(Keys, AShotStepTakesOneScreenshotAtItsFrame)
+{
+    const std::string dir = env.root.file("steps");
+    env.set("KX5_SHOT_DIR", dir.c_str());
+    restart("30:shot,50:wait/screen/lobby,20:shot,25:A");
+    game_window();
+    int held = 0;
+    for (int f = 1; f <= 160; f++) { // each present is a script frame
+        network_screens(f);
+        dx_sdl_present(PIXELS, 64, 48, 128);
+        if (held == 0 && win32_keys_scripted()[SDL_SCANCODE_A])
+            held = f;
+    }
+    EXPECT_EQ(held, 125);
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                files.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"00030.bmp", "00120.bmp"}));
+    EXPECT_EQ(kit::read_file(dir + "/00120.bmp").substr(0, 2), "BM");
 }
 
 TEST_F(Keys, AFailingScreenshotIsToldAndTheScriptGoesOn)
