@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,15 @@ struct arena_run {
     // What the round shows of the arena's own behaviour; none: the round only.
     void (*check)(const outcome&) = nullptr;
 };
+void check_dish(const outcome& o);
+// DISH: the guns fire a short burst at the burning object ahead (long enough
+// to set it alight, short of the frail computer cars beyond it); the car
+// drives over the remote drop, stops on the bowl short of landmark 1, steps
+// the weapons to the drop (Q twice: slots 5, then 3), lays it and sets it off.
+constexpr const char* DISH_DRIVE = "2700:F:10,2730:A:55,2790:Z:40,2840:Q:5,2855:Q:5,2870:G:5,2930:G:5";
+
 const arena_run RUNS[] = {
-    {1, "FWY", 104, 88, 72, nullptr},    {2, "DISH", 100, 100, 93, nullptr},  {3, "PARIS", 80, 105, 110, nullptr},
+    {1, "FWY", 104, 88, 72, nullptr},    {2, "DISH", 100, 100, 93, nullptr, DISH_DRIVE, check_dish},  {3, "PARIS", 80, 105, 110, nullptr},
     {4, "LAVA", 60, 45, 20, nullptr},    {5, "ROOF", 0, 0, 0, nullptr},       {6, "ICE", 0, 61, 72, nullptr},
     {7, "DEN", 143, 111, 80, nullptr},   {8, "HKONG", 50, 60, 65, nullptr},   {10, "SWAMP", 106, 180, 218, "SWAMP"},
     {11, "CYB", 110, 110, 100, "CYB"},   {12, "SROOF", 0, 20, 0, "SKY"},
@@ -84,7 +92,56 @@ struct outcome {
     kit::run_result run;
     std::vector<std::vector<kit::car_state>> cars;
     int fog_shots = 0; // screenshots of the round under the level's fog with its radar
+    std::string calls; // the game functions the program reached (the call coverage's "address\tname" lines)
+    std::vector<std::pair<int, kit::bmp>> round_shots; // the round's screenshots by frame, from 2700 on
 };
+
+// Whether the run reached the game function of that name.
+bool reached(const outcome& o, const std::string& name)
+{
+    return o.calls.find("\t" + name + "\n") != std::string::npos;
+}
+
+// The pixels of a screenshot whose colour passes a test.
+template <class Colour> int pixels(const kit::bmp& b, Colour is)
+{
+    int n = 0;
+    for (int y = 0; y < b.height; y++)
+        for (int x = 0; x < b.width; x++)
+            n += is(b.rgb(x, y) >> 16, b.rgb(x, y) >> 8 & 255, b.rgb(x, y) & 255) ? 1 : 0;
+    return n;
+}
+
+
+// DISH (level 2, event type 2): the guns' hit on the volume round the
+// burning object lights it, and it burns, collapses and is gone (its magenta
+// pillar in view ahead of the standing car before, not after); the remote
+// drop's blast beside landmark 1 breaks it (its section disabled, its
+// pieces thrown as debris and gone from view).
+void check_dish(const outcome& o)
+{
+    for (const char* f : {"burn_countdown", "burn_update", "landmark_a_blast", "landmark_a_update",
+                          "carsys_world_section_disable", "debrisBurstAt", "screen_flash_start", "weaponDropPlace"})
+        EXPECT_TRUE(reached(o, f)) << f;
+    auto pillar = [](uint32_t r, uint32_t g, uint32_t b) { return r > 150 && g < 40 && b > 150; };
+    auto stone = [](uint32_t r, uint32_t g, uint32_t b) { return r < 60 && g > 150 && b > 150; };
+    int pillar_before = 0, pillar_after = -1, stone_before = 0, stone_after = -1;
+    for (const auto& [frame, shot] : o.round_shots) {
+        if (frame <= 2800)
+            pillar_before = std::max(pillar_before, pixels(shot, pillar));
+        if (frame >= 3300)
+            pillar_after = std::max(pillar_after, pixels(shot, pillar));
+        if (frame >= 2800 && frame <= 2900)
+            stone_before = std::max(stone_before, pixels(shot, stone));
+        if (frame >= 3300)
+            stone_after = std::max(stone_after, pixels(shot, stone));
+    }
+    EXPECT_GT(pillar_before, 100);
+    EXPECT_EQ(pillar_after, 0);
+    EXPECT_GT(stone_before, 300);
+    EXPECT_GE(stone_after, 0);
+    EXPECT_LT(3 * stone_after, stone_before);
+}
 
 TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
 {
@@ -102,15 +159,20 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
             const std::vector<std::string> vars = {"KX5_KEYS=" + keys_for(r), "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
                                                    "KX5_VSYNC=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=100",
                                                    "KX5_SHOT_DIR=" + shots, "KX5_CAR_TRACE=" + trace,
+                                                   "PELLVANE_CALL_COVERAGE=" + out.path,
                                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
             outcome o;
             o.run = kit::run_program(PELLVANE_BIN, {game.path}, vars, 400);
             o.cars = kit::car_trace(trace);
+            o.calls = kit::read_file(out.file("calls.txt"));
             const uint32_t fog = uint32_t(r.red & 0xf8) << 16 | uint32_t(r.green & 0xfc) << 8 | uint32_t(r.blue & 0xf8);
             for (const std::string& n : kit::shot_files(shots)) {
                 const kit::bmp b = kit::read_bmp(n);
                 o.fog_shots += b.width == 640 && (b.rgb(320, 10) & 0xf8fcf8) == fog &&
                                (b.rgb(580, 30) & 0xf8fcf8) == 0x102400;
+                const int frame = std::atoi(std::filesystem::path(n).stem().string().c_str());
+                if (frame >= 2700 && b.width == 640)
+                    o.round_shots.push_back({frame, b});
             }
             return o;
         }));
