@@ -47,11 +47,16 @@ void check_dish(const outcome& o);
 // drives over the remote drop, stops on the bowl short of landmark 1, steps
 // the weapons to the drop (Q twice: slots 5, then 3), lays it and sets it off.
 constexpr const char* DISH_DRIVE = "2700:F:10,2730:A:55,2790:Z:40,2840:Q:5,2855:Q:5,2870:G:5,2930:G:5";
+void check_paris(const outcome& o);
+// PARIS: the car (its weapons filled with remote drops on its start) turns
+// left round to the tower's foot and stops there, lays a drop and sets it off.
+constexpr const char* PARIS_DRIVE = "2700:A:200,2710:LEFT:50,2940:Q:5,2955:Q:5,2970:G:5,3030:G:5";
+void check_swamp(const outcome& o);
 
 const arena_run RUNS[] = {
-    {1, "FWY", 104, 88, 72, nullptr},    {2, "DISH", 100, 100, 93, nullptr, DISH_DRIVE, check_dish},  {3, "PARIS", 80, 105, 110, nullptr},
+    {1, "FWY", 104, 88, 72, nullptr},    {2, "DISH", 100, 100, 93, nullptr, DISH_DRIVE, check_dish},  {3, "PARIS", 80, 105, 110, nullptr, PARIS_DRIVE, check_paris},
     {4, "LAVA", 60, 45, 20, nullptr},    {5, "ROOF", 0, 0, 0, nullptr},       {6, "ICE", 0, 61, 72, nullptr},
-    {7, "DEN", 143, 111, 80, nullptr},   {8, "HKONG", 50, 60, 65, nullptr},   {10, "SWAMP", 106, 180, 218, "SWAMP"},
+    {7, "DEN", 143, 111, 80, nullptr},   {8, "HKONG", 50, 60, 65, nullptr},   {10, "SWAMP", 106, 180, 218, "SWAMP", "2700:A:400,3000:RIGHT:40", check_swamp},
     {11, "CYB", 110, 110, 100, "CYB"},   {12, "SROOF", 0, 20, 0, "SKY"},
 };
 
@@ -141,6 +146,36 @@ void check_dish(const outcome& o)
     EXPECT_GT(stone_before, 300);
     EXPECT_GE(stone_after, 0);
     EXPECT_LT(3 * stone_after, stone_before);
+}
+
+// PARIS (level 3, event type 3): the remote drop set off within 1199 of the
+// tower's pivot (0, -6144) starts its fall; the mount tilts until it lies
+// flat, which changes the arena's surfaces and the computer cars' route.
+void check_paris(const outcome& o)
+{
+    for (const char* f : {"mount_set", "landmarkTowerReset", "weaponDropPlace", "landmark_tower_start_fall",
+                          "mount_update", "debrisBurstAt", "carsys_landmark_tower_fallen_surfaces",
+                          "aiRoutePatchLandmarkTower", "screen_flash_start"})
+        EXPECT_TRUE(reached(o, f)) << f;
+    bool at_foot = false;
+    for (const std::vector<kit::car_state>& f : o.cars)
+        at_foot = at_foot || (std::abs(f[0].x) < 1199 && std::abs(f[0].y + 6144) < 1199);
+    EXPECT_TRUE(at_foot);
+}
+
+// SWAMP (level 10): the player's car starts on water (ground kind 3): it
+// splashes (a pooled splash, kind 683, placed and stepped to its yellow-green
+// splash) and rides on a pooled wake (kind 681), both in view behind it.
+void check_swamp(const outcome& o)
+{
+    for (const char* f : {"fxRegisterSplashObject", "fx_splash_at", "fxPoolObjectRegister", "fxPoolObjectFree"})
+        EXPECT_TRUE(reached(o, f)) << f;
+    auto splash = [](uint32_t r, uint32_t g, uint32_t b) { return r > 120 && g > 200 && b < 60; };
+    auto wake = [](uint32_t r, uint32_t g, uint32_t b) { return r > 190 && g > 200 && b > 220; };
+    ASSERT_FALSE(o.round_shots.empty());
+    const kit::bmp& first = o.round_shots.front().second;
+    EXPECT_GT(pixels(first, splash), 2000);
+    EXPECT_GT(pixels(first, wake), 2000);
 }
 
 TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
