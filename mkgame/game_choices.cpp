@@ -223,6 +223,23 @@ const game_choice GAME_CHOICES[] = {
      "(3950, 2000); every other file is the standard folder's",
      "with random start points 670 to 4000 apart facing random ways, a 10-unit bullet never meets the other car; "
      "on the line every car faces along it toward the middle, within the machine gun's reach of any other"},
+    {"The set pieces stand on the line the player's car takes from its arena's first start point toward the next "
+     "route node: DISH's remote drop (pickup 406) 300 units ahead, its kind-a landmark 1 (objects 4001, three legs "
+     "and a top, pieces 1..4 at +16 of offset nodes) 800 ahead and 350 toward the floor's middle, landmarks 2..4 "
+     "round (1500, 1500), (4500, 1500) and (1500, 4500), each landmark's rubble a two-step switch of kind 4000 in "
+     "its slot; the burning object (3006, a pillar 400 high) 1500 ahead with a volume round it of code 3005 and its "
+     "four burn points (3003, two-step switches) 220 off its corners",
+     "a landmark breaks only at a remote drop's blast within 800 of a piece, the burning object only at a weapon's "
+     "hit on a world volume of code 3005 or 3006: the player picks the drop up, fires the guns ahead and sets the "
+     "drop off beside the landmark"},
+    {"PARIS's tower (object 3201) is a transform node at (0, -6144, 0), 3000 high along its z axis, its three base "
+     "parts (3202..3204) 400 round it; PARIS's remote drop (406) lies 300 ahead of the player's start",
+     "the mount's code fixes the pivot (0, -6144, 240) and turns the tower about it; only a remote drop's blast "
+     "within 1199 of the pivot starts the fall"},
+    {"SWAMP's eastern ground zone (zone 1, where the player starts) is water (ground kind 3), its floor drawn blue; "
+     "its model holds five pooled splashes (683, offset nodes, pool index 0..4 at +16, each carrying a two-step "
+     "splash switch of kind 684 in the same slot) and the wake (681) as a root of its own",
+     "a car standing on water splashes and draws the wake under it; kind 4 would sink the player's car"},
 };
 const int GAME_CHOICE_COUNT = int(sizeof GAME_CHOICES / sizeof GAME_CHOICES[0]);
 

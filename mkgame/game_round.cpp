@@ -341,10 +341,15 @@ void typed_codes(pe_builder& pe)
 // The round's rules that the game keeps as data: a taken pickup comes back
 // after ten seconds of frames (one random pickup is shown again each time).
 constexpr uint32_t PICKUP_RESPAWN_INTERVAL = 0x4e6a30;
+constexpr uint32_t PLACEMENT_START = 0x4e8450; // the scan's first matrix slot: 3 x 3 and a translation
 
 void round_data(pe_builder& pe)
 {
     pe.poke32(PICKUP_RESPAWN_INTERVAL, 600);
+    // The level objects' placement starts from the identity: every object is
+    // reported at the world position its model gives it.
+    for (uint32_t k = 0; k < 3; k++)
+        pe.poke32(PLACEMENT_START + 16 * k, 4096);
     result_page(pe);
     hud_layout(pe);
     hud_texts(pe);
@@ -594,6 +599,9 @@ std::vector<arena_tile> generic_tiles(int arena)
 uint8_t zone_ground(int arena, int z)
 {
     const arena_def& d = ARENAS[arena];
+    // SWAMP's eastern zone, where the player's car starts, is water (kind 3).
+    if (arena == SWAMP && z == 1)
+        return 3;
     for (int k = 0; k < d.nodes; k++) {
         int32_t x, y;
         arena_node(arena, k, x, y);
@@ -835,6 +843,172 @@ std::vector<pickup_place> generic_pickups(int arena)
     return out;
 }
 
+// The set pieces that an arena's event step runs, placed on the line the
+// player's car takes from its start point (facing the next route node): a
+// point so far ahead of the start and so far to its side (toward the floor's
+// middle for a positive side). The round's start draws the player's start
+// point at random; on the frame clock, from the title, the player of a
+// single arena takes DISH's second start point and PARIS's sixth.
+struct start_lane {
+    double x, y, ahead_x, ahead_y, side_x, side_y;
+    void at(double ahead, double side, int32_t& px, int32_t& py) const
+    {
+        px = int32_t(lround(x + ahead * ahead_x + side * side_x));
+        py = int32_t(lround(y + ahead * ahead_y + side * side_y));
+    }
+};
+start_lane lane_of(int arena)
+{
+    const arena_def& d = ARENAS[arena];
+    int32_t sx, sy, nx, ny;
+    const int start = d.starts[arena == PARIS ? 5 : 1];
+    arena_node(arena, start, sx, sy);
+    arena_node(arena, (start + 1) % d.nodes, nx, ny);
+    const double length = std::hypot(nx - sx, ny - sy);
+    start_lane l{double(sx), double(sy), (nx - sx) / length, (ny - sy) / length, 0, 0};
+    // The side toward the floor's middle.
+    const double mx = d.x0 + d.side / 2.0 - sx, my = d.y0 + d.side / 2.0 - sy;
+    const double sign = mx * l.ahead_y - my * l.ahead_x > 0 ? 1 : -1;
+    l.side_x = sign * l.ahead_y;
+    l.side_y = -sign * l.ahead_x;
+    return l;
+}
+
+// The pickups an arena's set pieces want: DISH's and PARIS's remote drop
+// (kind 406), which a car sets off beside a landmark, where the repair
+// ahead of the player's start lies (0.3 of a node on). Its volume comes
+// after the repair's in the world, so that the collision, which tries a
+// group's last child first, strikes it there: a car standing on a pickup
+// takes it again every frame until its weapons are full, and a full car
+// takes no drop.
+std::vector<pickup_place> set_piece_pickups(int arena)
+{
+    if (arena != DISH && arena != PARIS)
+        return {};
+    const arena_def& d = ARENAS[arena];
+    const double angle = 2 * M_PI * (d.starts[arena == PARIS ? 5 : 1] + 0.3) / d.nodes;
+    const int32_t half = d.side / 2, ring = d.side * 35 / 100;
+    return {{d.x0 + half + int32_t(lround(ring * cos(angle))), d.y0 + half + int32_t(lround(ring * sin(angle))), 406}};
+}
+
+// A level object that stands at a point: an offset node carrying the
+// object's kind and, at +16, the number its kind reads there.
+uint32_t placed(dpc_builder& m, uint16_t kind, uint16_t number, int32_t x, int32_t y, int32_t z,
+                std::initializer_list<uint32_t> children)
+{
+    const uint32_t o = m.offset(x, y, z, children);
+    m.u16(o + 2, kind);
+    m.u16(o + 16, number);
+    return o;
+}
+
+// A step switch of a registered kind and slot: what its animation steps show.
+uint32_t stepped(dpc_builder& m, uint16_t kind, uint16_t slot, const std::vector<uint32_t>& steps)
+{
+    const uint32_t s = m.choice(kind, steps);
+    m.u16(s + 4, slot);
+    return s;
+}
+
+// DISH's kind-a landmark k (1..4) round (x, y): three legs (pieces 1..3) and
+// a top (piece 4) that fly off as debris when it breaks, and the rubble its
+// registered object (kind 4000, slot k) steps to once it is down.
+void dish_landmark(dpc_builder& m, std::vector<uint32_t>& world, uint16_t k, int32_t x, int32_t y)
+{
+    const uint32_t stone = rgb(40, 220, 230);
+    for (uint16_t n = 1; n <= 3; n++) {
+        const double a = 2 * M_PI * n / 3;
+        const int32_t px = x + int32_t(lround(120 * cos(a))), py = y + int32_t(lround(120 * sin(a)));
+        world.push_back(placed(m, uint16_t(4000 + k), n, px, py, 0, {boxes(m, {{0, 0, 150, 30, 30, 150, stone}})}));
+    }
+    world.push_back(placed(m, uint16_t(4000 + k), 4, x, y, 300, {boxes(m, {{0, 0, 30, 170, 170, 30, stone}})}));
+    const uint32_t standing = m.mesh(0, 0, 0, 10), rubble = boxes(m, {{0, 0, 15, 200, 160, 15, rgb(70, 70, 60)}});
+    world.push_back(m.offset(x, y, 0, {stepped(m, 4000, k, {standing, rubble})}));
+}
+
+// DISH's burning object at (x, y): a pillar that a weapon's hit sets alight
+// (the volume round it strikes as code 3005), its four burn points (kind
+// 3003, slots 1..4, each blackening when the pillar collapses) at the
+// pillar's corners.
+void dish_burning_object(dpc_builder& m, std::vector<uint32_t>& world, int32_t x, int32_t y)
+{
+    const uint32_t pillar = boxes(m, {{0, 0, 200, 90, 90, 200, rgb(250, 0, 250)}});
+    world.push_back(placed(m, 3006, 0, x, y, 0, {pillar}));
+    world.push_back(hit_box(m, {x - 100, y - 100, -100}, {x + 100, y + 100, 420}, 3005, 0, 2));
+    for (uint16_t p = 1; p <= 4; p++) {
+        const int32_t px = x + (p & 1 ? 220 : -220), py = y + (p & 2 ? 220 : -220);
+        const uint32_t whole = boxes(m, {{0, 0, 20, 20, 20, 20, rgb(120, 120, 110)}});
+        const uint32_t burnt = boxes(m, {{0, 0, 8, 24, 24, 8, rgb(20, 20, 20)}});
+        world.push_back(m.offset(px, py, 0, {stepped(m, 3003, p, {whole, burnt})}));
+    }
+}
+
+// PARIS's tower, the mount that topples (kind 3201): a transform node at the
+// pivot's foot that the mount's code turns about, the tower rising along its
+// z axis 3000 high; its three base parts (kinds 3202..3204) burst as debris
+// when it starts to go.
+void paris_tower(dpc_builder& m, std::vector<uint32_t>& world)
+{
+    const int32_t identity[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+    const uint32_t tower = boxes(m, {{0, 0, 300, 220, 220, 300, rgb(200, 120, 40)},
+                                     {0, 0, 1200, 140, 140, 600, rgb(200, 120, 40)},
+                                     {0, 0, 2400, 60, 60, 600, rgb(230, 160, 60)}});
+    const uint32_t t = m.transform(identity, 0, -6144, 0, {tower});
+    m.u16(t + 2, 3201);
+    world.push_back(t);
+    for (uint16_t i = 0; i < 3; i++) {
+        const double a = 2 * M_PI * i / 3;
+        const int32_t x = int32_t(lround(400 * cos(a))), y = -6144 + int32_t(lround(400 * sin(a)));
+        world.push_back(placed(m, uint16_t(3202 + i), 0, x, y, 0, {boxes(m, {{0, 0, 60, 60, 60, 60, rgb(150, 90, 30)}})}));
+    }
+}
+
+// SWAMP's water effects: the five pooled splashes (kind 683, pool index at
+// +16) that a car entering the water places, each showing its splash (kind
+// 684, the same slot) when its turn steps it; and the wake that rides under
+// a car in the water (kind 681: the model of five pooled objects).
+void swamp_water(dpc_builder& m, std::vector<uint32_t>& world, std::vector<uint32_t>& roots)
+{
+    const arena_def& d = ARENAS[SWAMP];
+    for (uint16_t k = 0; k < 5; k++) {
+        const uint32_t calm = m.mesh(0, 0, 0, 10);
+        const uint32_t splash = boxes(m, {{0, 0, 60, 70, 70, 60, rgb(200, 255, 0)}, {0, 0, 140, 30, 30, 30, rgb(200, 255, 0)}});
+        world.push_back(placed(m, 683, k, d.x0, d.y0, 0, {stepped(m, 684, k, {calm, splash})}));
+    }
+    const uint32_t wake = m.group({boxes(m, {{0, 0, 4, 90, 140, 4, rgb(230, 240, 255)}})}, 200);
+    m.u16(wake + 2, 681);
+    roots.push_back(wake);
+}
+
+// The set pieces of an arena's level model (its world's, and further roots
+// of their own). DISH (level 2, event type 2):
+// landmark 1 beside the player's line 1000 ahead, the burning object on it
+// 1500 ahead, landmarks 2..4 in the floor's other quarters.
+void set_pieces(int arena, dpc_builder& m, std::vector<uint32_t>& world, std::vector<uint32_t>& roots)
+{
+    if (arena == DISH || arena == PARIS) {
+        // The remote drop's model (kind 2209): the two objects a laid drop shows.
+        const uint32_t drop = m.group({boxes(m, {{0, 0, 12, 24, 24, 12, rgb(230, 160, 30)}})}, 40);
+        m.u16(drop + 2, 2209);
+        roots.push_back(drop);
+    }
+    if (arena == DISH) {
+        const start_lane l = lane_of(arena);
+        int32_t x, y;
+        l.at(1000, 300, x, y);
+        dish_landmark(m, world, 1, x, y);
+        dish_landmark(m, world, 2, 1500, 1500);
+        dish_landmark(m, world, 3, 4500, 1500);
+        dish_landmark(m, world, 4, 1500, 4500);
+        l.at(1500, 0, x, y);
+        dish_burning_object(m, world, x, y);
+    } else if (arena == PARIS) {
+        paris_tower(m, world);
+    } else if (arena == SWAMP) {
+        swamp_water(m, world, roots);
+    }
+}
+
 std::vector<uint8_t> generic_model(int arena)
 {
     const arena_def& d = ARENAS[arena];
@@ -876,7 +1050,9 @@ std::vector<uint8_t> generic_model(int arena)
             crate_z = tiles[i].h[0];
         }
     // What the cars strike: the pickups' boxes and the walls round the floor.
-    const std::vector<pickup_place> pickups = generic_pickups(arena);
+    std::vector<pickup_place> pickups = generic_pickups(arena);
+    for (const pickup_place& p : set_piece_pickups(arena))
+        pickups.push_back(p);
     for (size_t i = 0; i < pickups.size(); i++) {
         const pickup_place& p = pickups[i];
         world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, d.z0 - PICKUP_REACH},
@@ -888,6 +1064,8 @@ std::vector<uint8_t> generic_model(int arena)
     world.push_back(hit_box(m, {x1, y0 - WALL, -WALL}, {x1 + WALL, y1 + WALL, top}, 0, 0, 0));
     world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x1 + WALL, y0, top}, 0, 0, 4));
     world.push_back(hit_box(m, {x0 - WALL, y1, -WALL}, {x1 + WALL, y1 + WALL, top}, 0, 0, 1));
+    std::vector<uint32_t> piece_roots;
+    set_pieces(arena, m, world, piece_roots);
     const uint32_t root = m.record(1, 24 + 4 * uint32_t(world.size()));
     m.u16(root + 2, 1);
     // The world's reach from the origin: its farthest corner and a half again,
@@ -897,10 +1075,13 @@ std::vector<uint8_t> generic_model(int arena)
     for (size_t i = 0; i < world.size(); i++)
         m.ptr(root + 24 + 4 * uint32_t(i), world[i]);
     m.roots.push_back(root);
+    m.roots.insert(m.roots.end(), piece_roots.begin(), piece_roots.end());
     for (size_t i = 0; i < pickups.size(); i++) {
         const pickup_place& p = pickups[i];
         const uint32_t g =
-            m.group({boxes(m, {{0, 0, 40, 30, 30, 30, p.kind == 401 ? rgb(60, 200, 60) : rgb(60, 120, 230)}})}, 60);
+            m.group({boxes(m, {{0, 0, 40, 30, 30, 30,
+                                 p.kind == 401 ? rgb(60, 200, 60) : p.kind == 403 ? rgb(60, 120, 230) : rgb(230, 160, 30)}})},
+                    60);
         m.u16(g + 2, p.kind);
         m.u16(g + 22, uint16_t(i));
         const uint32_t o = m.offset(p.x, p.y, d.z0, {g});

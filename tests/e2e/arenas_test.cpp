@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,28 @@ struct arena_run {
     // What the round shows of the arena's own behaviour; none: the round only.
     void (*check)(const outcome&) = nullptr;
 };
+void check_dish(const outcome& o);
+// DISH: the guns fire a short burst at the burning object ahead (long enough
+// to set it alight, short of the frail computer cars beyond it); the car
+// drives over the remote drop, stops on the bowl short of landmark 1, steps
+// the weapons to the drop (Q twice: slots 5, then 3), lays it and sets it off.
+constexpr const char* DISH_DRIVE = "2700:F:10,2730:A:55,2790:Z:40,2840:Q:5,2855:Q:5,2870:G:5,2930:G:5";
+void check_paris(const outcome& o);
+// PARIS: the car (its weapons filled with remote drops on its start) turns
+// left round to the tower's foot and stops there, lays a drop and sets it off.
+constexpr const char* PARIS_DRIVE = "2700:A:200,2710:LEFT:50,2940:Q:5,2955:Q:5,2970:G:5,3030:G:5";
+void check_swamp(const outcome& o);
+
 const arena_run RUNS[] = {
-    {1, "FWY", 104, 88, 72, nullptr},    {2, "DISH", 100, 100, 93, nullptr},  {3, "PARIS", 80, 105, 110, nullptr},
-    {4, "LAVA", 60, 45, 20, nullptr},    {5, "ROOF", 0, 0, 0, nullptr},
+    {1, "FWY", 104, 88, 72, nullptr},
+    {2, "DISH", 100, 100, 93, nullptr, DISH_DRIVE, check_dish},
+    {3, "PARIS", 80, 105, 110, nullptr, PARIS_DRIVE, check_paris},
+    {4, "LAVA", 60, 45, 20, nullptr},
+    {5, "ROOF", 0, 0, 0, nullptr},
     {6, "ICE", 0, 61, 72, nullptr, "2700:A:50,2760:Z:60", check_ice},
     {7, "DEN", 143, 111, 80, nullptr},
     {8, "HKONG", 50, 60, 65, nullptr, "2700:A:400,3000:RIGHT:40", check_hkong},
-    {10, "SWAMP", 106, 180, 218, "SWAMP"},
+    {10, "SWAMP", 106, 180, 218, "SWAMP", "2700:A:400,3000:RIGHT:40", check_swamp},
     {11, "CYB", 110, 110, 100, "CYB"},   {12, "SROOF", 0, 20, 0, "SKY"},
 };
 
@@ -93,8 +109,86 @@ struct outcome {
     std::vector<std::string> frames; // the frame log's lines of the round (those with the cars' poses)
     std::vector<std::vector<kit::car_state>> cars;
     int fog_shots = 0; // screenshots of the round under the level's fog with its radar
-    std::string calls; // the bindings the program's calls reached ("address<TAB>name" lines)
+    std::string calls; // the game functions the program reached (the call coverage's "address\tname" lines)
+    std::vector<std::pair<int, kit::bmp>> round_shots; // the round's screenshots by frame, from 2700 on
 };
+
+// Whether the run reached the game function of that name.
+bool reached(const outcome& o, const std::string& name)
+{
+    return o.calls.find("\t" + name + "\n") != std::string::npos;
+}
+
+// The pixels of a screenshot whose colour passes a test.
+template <class Colour> int pixels(const kit::bmp& b, Colour is)
+{
+    int n = 0;
+    for (int y = 0; y < b.height; y++)
+        for (int x = 0; x < b.width; x++)
+            n += is(b.rgb(x, y) >> 16, b.rgb(x, y) >> 8 & 255, b.rgb(x, y) & 255) ? 1 : 0;
+    return n;
+}
+
+
+// DISH (level 2, event type 2): the guns' hit on the volume round the
+// burning object lights it, and it burns, collapses and is gone (its magenta
+// pillar in view ahead of the standing car before, not after); the remote
+// drop's blast beside landmark 1 breaks it (its section disabled, its
+// pieces thrown as debris and gone from view).
+void check_dish(const outcome& o)
+{
+    for (const char* f : {"burn_countdown", "burn_update", "landmark_a_blast", "landmark_a_update",
+                          "carsys_world_section_disable", "debrisBurstAt", "screen_flash_start", "weaponDropPlace"})
+        EXPECT_TRUE(reached(o, f)) << f;
+    auto pillar = [](uint32_t r, uint32_t g, uint32_t b) { return r > 150 && g < 40 && b > 150; };
+    auto stone = [](uint32_t r, uint32_t g, uint32_t b) { return r < 60 && g > 150 && b > 150; };
+    int pillar_before = 0, pillar_after = -1, stone_before = 0, stone_after = -1;
+    for (const auto& [frame, shot] : o.round_shots) {
+        if (frame <= 2800)
+            pillar_before = std::max(pillar_before, pixels(shot, pillar));
+        if (frame >= 3300)
+            pillar_after = std::max(pillar_after, pixels(shot, pillar));
+        if (frame >= 2800 && frame <= 2900)
+            stone_before = std::max(stone_before, pixels(shot, stone));
+        if (frame >= 3300)
+            stone_after = std::max(stone_after, pixels(shot, stone));
+    }
+    EXPECT_GT(pillar_before, 100);
+    EXPECT_EQ(pillar_after, 0);
+    EXPECT_GT(stone_before, 300);
+    EXPECT_GE(stone_after, 0);
+    EXPECT_LT(3 * stone_after, stone_before);
+}
+
+// PARIS (level 3, event type 3): the remote drop set off within 1199 of the
+// tower's pivot (0, -6144) starts its fall; the mount tilts until it lies
+// flat, which changes the arena's surfaces and the computer cars' route.
+void check_paris(const outcome& o)
+{
+    for (const char* f : {"mount_set", "landmarkTowerReset", "weaponDropPlace", "landmark_tower_start_fall",
+                          "mount_update", "debrisBurstAt", "carsys_landmark_tower_fallen_surfaces",
+                          "aiRoutePatchLandmarkTower", "screen_flash_start"})
+        EXPECT_TRUE(reached(o, f)) << f;
+    bool at_foot = false;
+    for (const std::vector<kit::car_state>& f : o.cars)
+        at_foot = at_foot || (std::abs(f[0].x) < 1199 && std::abs(f[0].y + 6144) < 1199);
+    EXPECT_TRUE(at_foot);
+}
+
+// SWAMP (level 10): the player's car starts on water (ground kind 3): it
+// splashes (a pooled splash, kind 683, placed and stepped to its yellow-green
+// splash) and rides on a pooled wake (kind 681), both in view behind it.
+void check_swamp(const outcome& o)
+{
+    for (const char* f : {"fxRegisterSplashObject", "fx_splash_at", "fxPoolObjectRegister", "fxPoolObjectFree"})
+        EXPECT_TRUE(reached(o, f)) << f;
+    auto splash = [](uint32_t r, uint32_t g, uint32_t b) { return r > 120 && g > 200 && b < 60; };
+    auto wake = [](uint32_t r, uint32_t g, uint32_t b) { return r > 190 && g > 200 && b > 220; };
+    ASSERT_FALSE(o.round_shots.empty());
+    const kit::bmp& first = o.round_shots.front().second;
+    EXPECT_GT(pixels(first, splash), 2000);
+    EXPECT_GT(pixels(first, wake), 2000);
+}
 
 // ICE: the player starts on section 1 (column 0, which falls first), drives
 // a few hundred units across it and stops. With the player's car on it the
@@ -218,6 +312,9 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
                 const kit::bmp b = kit::read_bmp(n);
                 o.fog_shots += b.width == 640 && (b.rgb(320, 10) & 0xf8fcf8) == fog &&
                                (b.rgb(580, 30) & 0xf8fcf8) == 0x102400;
+                const int frame = std::atoi(std::filesystem::path(n).stem().string().c_str());
+                if (frame >= 2700 && b.width == 640)
+                    o.round_shots.push_back({frame, b});
             }
             return o;
         }));

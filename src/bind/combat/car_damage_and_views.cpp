@@ -267,7 +267,7 @@ uint64_t b_world_load(const uint32_t* w, int n)
                                res_cb,
                                bind_guest_call,
                                nullptr};
-    gp3_world_load_object(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 2));
+    gp3_world_load_object(&env, int32_t(rt_arg(w, n, 0)), rt_arg(w, n, 1), rt_arg(w, n, 3));
     return 0;
 }
 
@@ -371,6 +371,6 @@ RT_BIND_TABLE(gameplay2)
     rt_bind(0x431488, b_spinout, "car_spin_out_by_object", 3);
     rt_bind(0x434710, b_hud_draw, "hudDrawSingleView", 1);
     rt_bind(0x437134, b_score, "score_overlay_draw", 0);
-    rt_bind(0x44f20c, b_world_load, "worldLoadObject", 3);
+    rt_bind(0x44f20c, b_world_load, "worldLoadObject", 4);
     rt_bind(0x45289c, b_font_init, "fontInit", 0);
 }

@@ -19,6 +19,9 @@ namespace
 {
 
 constexpr uint32_t N = 0x620000, P = 0x620100, OBJ = 0x630000, ROOT = 0x631000;
+// The hierarchy scan hands the loader four words: the object id, its node, the
+// group node it met last and the object's world position.
+constexpr uint32_t GROUP = 0x620200;
 
 template <class... W> std::string L(const std::string& name, W... words)
 {
@@ -108,8 +111,8 @@ struct WorldObjects : kit::guest_process {
     {
         log.lines.clear();
         objects = 0;
-        const uint32_t w[3] = {uint32_t(type), N, P};
-        rt_call(0x44f20c, w, 3);
+        const uint32_t w[4] = {uint32_t(type), N, GROUP, P};
+        rt_call(0x44f20c, w, 4);
         return log.lines;
     }
     static std::vector<std::string> object(uint32_t at = OBJ)

@@ -1,0 +1,250 @@
+// The arenas' set pieces as the game finds them: each level's model, written
+// into guest memory, walked by the game's own hierarchy scan, which hands
+// every object to the world-object loader (here a stand-in that records the
+// kind, the node and the world position it is given). DISH's landmarks and
+// burning object, PARIS's tower and SWAMP's water effects stand where the
+// player's car meets them.
+#include "game/render/models.h"
+#include "game/render/placement_scan.h"
+#include "game/terrain/model_collide.h"
+#include "host/runtime/guest_mem.h"
+#include "kit/engine.h"
+#include "kit/guest.h"
+#include "kit/host.h"
+#include "mkgame/game.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+void rt_bind_gen_t();
+void rt_bind_core();
+
+namespace set_pieces_test {
+namespace {
+
+constexpr uint32_t SCAN = 0x4a15d4, LOAD_OBJECT = 0x44f20c, BASE = 0x1000000;
+
+struct object {
+    uint32_t node;
+    std::array<int32_t, 3> at;
+};
+std::multimap<uint16_t, object> objects;
+
+uint64_t load_object(const uint32_t* w, int n)
+{
+    const uint32_t at = rt_arg(w, n, 3);
+    objects.insert({uint16_t(rt_arg(w, n, 0)),
+                    {rt_arg(w, n, 1), {int32_t(g_rd32(at)), int32_t(g_rd32(at + 4)), int32_t(g_rd32(at + 8))}}});
+    return 0;
+}
+
+uint64_t nothing(const uint32_t*, int)
+{
+    return 0;
+}
+
+std::vector<uint8_t> level_file(int level)
+{
+    for (mkgame::game_file& f : mkgame::game_files())
+        if (f.path == "LEVELS/L" + std::to_string(level) + ".DPC")
+            return f.bytes;
+    return {};
+}
+
+struct SetPieces : kit::guest_process {
+    kit::guest_scratch scratch{0x1800000};
+    std::vector<uint8_t> file;
+    uint32_t world = 0;
+    SetPieces()
+    {
+        objects.clear();
+        start_program(en_test::engine_image());
+        bind({rt_bind_gen_t, rt_bind_core});
+        rt_bind(LOAD_OBJECT, load_object, "test_worldLoadObject");
+        rt_bind(HS_ANIM_REGISTER, nothing, "test_animRegister");
+        rt_bind(HS_MESH_QUADRANTS, nothing, "test_meshSetPrimQuadrants");
+        g_wr32(HS_STACK, scratch.alloc(HE_SIZE * (HS_LAST + 1)));
+        g_wr32(HS_SLOTS, scratch.alloc(HS_SLOT_SIZE * (HS_LAST + 1)));
+        for (uint32_t i = 0; i < 12; i++)
+            g_wr32(HS_SLOT_ZERO + 4 * i, i % 4 == 0 && i < 9 ? 4096 : 0);
+    }
+    // The level's model relocated into guest memory, every root scanned.
+    void scan(int level)
+    {
+        objects.clear();
+        file = level_file(level);
+        dpc_header head;
+        ASSERT_EQ(dpc_read_header(file.data(), file.size(), &head), 0);
+        ASSERT_GE(dpc_relocate(file.data(), file.size(), BASE, 0), 1);
+        g_write(BASE, file.data(), file.size());
+        const uint32_t table = g_rd32(BASE + 20) - head.link_base + BASE, roots = g_rd32(table);
+        world = g_rd32(table + 4);
+        for (uint32_t k = 0; k < roots; k++) {
+            const uint32_t w[3] = {g_rd32(table + 4 + 4 * k), 0, LOAD_OBJECT};
+            rt_call(SCAN, w, 3);
+        }
+    }
+    std::vector<object> of(uint16_t kind) const
+    {
+        std::vector<object> out;
+        for (auto [at, end] = objects.equal_range(kind); at != end; ++at)
+            out.push_back(at->second);
+        return out;
+    }
+    // A pickup: its object (a group), not the volume a car strikes.
+    std::vector<object> pickup(uint16_t kind) const
+    {
+        std::vector<object> out;
+        for (const object& o : of(kind))
+            if (g_rd8(o.node) == 1)
+                out.push_back(o);
+        return out;
+    }
+    // The code of the world's volume that holds a point (0: none).
+    int struck(int32_t x, int32_t y, int32_t z) const
+    {
+        const collide_view v = {const_cast<uint8_t*>(file.data()), uint32_t(file.size()), BASE, 0, nullptr, nullptr};
+        const int32_t p[3] = {x, y, z};
+        collide_result r = {};
+        dpc_collide(&v, world, p, 0, &r);
+        return r.inside ? r.attr_a : 0;
+    }
+};
+
+using at3 = std::array<int32_t, 3>;
+
+// DISH: landmark 1's three legs and top (pieces 1..4, the number at +16 of
+// an offset node that carries them) round a point 1000 ahead of the
+// player's start (route node 6, facing node 7) and 300 to its side; the
+// others in the floor's other quarters; each landmark's rubble a step switch
+// of kind 4000 in its slot; the remote drop (kind 406) on the repair ahead.
+TEST_F(SetPieces, DishsLandmarksStandBesideThePlayersLine)
+{
+    scan(2);
+    const at3 first[4] = {{2769, 5059, 0}, {2769, 4851, 0}, {2949, 4955, 0}, {2829, 4955, 300}};
+    const int32_t tops[4][2] = {{2829, 4955}, {1500, 1500}, {4500, 1500}, {1500, 4500}};
+    for (uint16_t k = 1; k <= 4; k++) {
+        SCOPED_TRACE(k);
+        const std::vector<object> pieces = of(uint16_t(4000 + k));
+        ASSERT_EQ(pieces.size(), 4u);
+        for (const object& o : pieces) {
+            ASSERT_EQ(g_rd8(o.node), 4); // an offset, whose children the debris burst takes away
+            EXPECT_EQ(g_rd8(o.node + 18), 1);
+            const uint16_t n = g_rd16(o.node + 16);
+            ASSERT_TRUE(n >= 1 && n <= 4) << n;
+            if (k == 1)
+                EXPECT_EQ(o.at, first[n - 1]) << n;
+            if (n == 4)
+                EXPECT_EQ(o.at, (at3{tops[k - 1][0], tops[k - 1][1], 300}));
+        }
+    }
+    const std::vector<object> rubble = of(4000);
+    ASSERT_EQ(rubble.size(), 4u);
+    for (const object& o : rubble) {
+        EXPECT_EQ(g_rd8(o.node), 9);     // a step switch: objRegistrySetStep files it by its slot
+        EXPECT_EQ(g_rd8(o.node + 6), 2); // standing, rubble
+        EXPECT_EQ(g_rd8(o.node + 7), 0);
+        const uint16_t k = g_rd16(o.node + 4);
+        ASSERT_TRUE(k >= 1 && k <= 4) << k;
+        EXPECT_EQ(o.at, (at3{tops[k - 1][0], tops[k - 1][1], 0}));
+    }
+    const std::vector<object> drop = pickup(406);
+    ASSERT_EQ(drop.size(), 1u);
+    EXPECT_EQ(drop[0].at, (at3{3762, 4957, 0}));
+    // It lies on the repair ahead of the start, and is the one struck there.
+    EXPECT_EQ(struck(3762, 4957, 20), 406);
+}
+
+// DISH's burning object 1500 ahead of the player's start, on its line: the
+// pillar (kind 3006, an offset node), a volume round it that a weapon's hit
+// strikes as code 3005 (the burning object's), and its four burn points
+// (kind 3003, step switches with the point's number at +4) at its corners.
+TEST_F(SetPieces, DishsBurningObjectStandsOnThePlayersLine)
+{
+    scan(2);
+    const std::vector<object> pillar = of(3006);
+    ASSERT_EQ(pillar.size(), 1u);
+    EXPECT_EQ(pillar[0].at, (at3{2455, 5402, 0}));
+    EXPECT_EQ(g_rd8(pillar[0].node), 4);
+    EXPECT_EQ(g_rd8(pillar[0].node + 18), 1);
+    EXPECT_EQ(struck(2455, 5402, 60), 3005);
+    EXPECT_EQ(struck(2455 + 101, 5402, 60), 0);
+    EXPECT_EQ(struck(2455, 5402, 421), 0);
+    const at3 points[4] = {{2675, 5182, 0}, {2235, 5622, 0}, {2675, 5622, 0}, {2235, 5182, 0}};
+    const std::vector<object> burn = of(3003);
+    ASSERT_EQ(burn.size(), 4u);
+    for (const object& o : burn) {
+        EXPECT_EQ(g_rd8(o.node), 9);
+        EXPECT_EQ(g_rd8(o.node + 6), 2); // whole, burnt
+        const uint16_t p = g_rd16(o.node + 4);
+        ASSERT_TRUE(p >= 1 && p <= 4) << p;
+        EXPECT_EQ(o.at, points[p - 1]) << p;
+    }
+    // Only DISH has them.
+    scan(1);
+    EXPECT_TRUE(of(3006).empty());
+}
+
+// PARIS: the tower (kind 3201) a transform node at its pivot's foot, which
+// the mount's code turns (its matrix at +4) and lifts (+48); its three base
+// parts (3202..3204) round it; the remote drop on the repair ahead of the
+// player's start (route node 44).
+TEST_F(SetPieces, ParissTowerStandsAtItsPivot)
+{
+    scan(3);
+    const std::vector<object> tower = of(3201);
+    ASSERT_EQ(tower.size(), 1u);
+    EXPECT_EQ(g_rd8(tower[0].node), 5);
+    EXPECT_EQ(tower[0].at, (at3{0, -6144, 0}));
+    EXPECT_EQ(int32_t(g_rd32(tower[0].node + 4)), 4096);
+    EXPECT_EQ(int32_t(g_rd32(tower[0].node + 48)), 0);
+    const at3 parts[3] = {{400, -6144, 0}, {-200, -5798, 0}, {-200, -6490, 0}};
+    for (uint16_t i = 0; i < 3; i++) {
+        const std::vector<object> p = of(uint16_t(3202 + i));
+        ASSERT_EQ(p.size(), 1u) << i;
+        EXPECT_EQ(p[0].at, parts[i]) << i;
+    }
+    const std::vector<object> drop = pickup(406);
+    ASSERT_EQ(drop.size(), 1u);
+    EXPECT_EQ(drop[0].at, (at3{-2481, -2532, 0}));
+}
+
+// SWAMP (level 10): five pooled splashes (kind 683, offset nodes with their
+// pool index 0..4 at +16), each carrying its splash (kind 684, a step
+// switch of the same slot), and the wake (kind 681) as a root of its own;
+// its eastern zone, where the player starts, is water (ground kind 3).
+TEST_F(SetPieces, SwampsSplashesAndWake)
+{
+    scan(10);
+    const std::vector<object> splashes = of(683), shown = of(684);
+    ASSERT_EQ(splashes.size(), 5u);
+    ASSERT_EQ(shown.size(), 5u);
+    std::vector<int> pools(5, 0);
+    for (const object& o : splashes) {
+        EXPECT_EQ(g_rd8(o.node), 4);
+        const uint16_t k = g_rd16(o.node + 16);
+        ASSERT_LT(k, 5) << k;
+        pools[k]++;
+        const uint32_t child = g_rd32(o.node + 20);
+        EXPECT_EQ(g_rd16(child + 2), 684);
+        EXPECT_EQ(g_rd8(child), 9);
+        EXPECT_EQ(g_rd16(child + 4), k);
+        EXPECT_EQ(g_rd8(child + 6), 2);
+    }
+    EXPECT_EQ(pools, std::vector<int>(5, 1));
+    EXPECT_EQ(of(681).size(), 1u);
+    std::vector<uint8_t> grp;
+    for (mkgame::game_file& f : mkgame::game_files())
+        if (f.path == "TERRAIN/SWAMP.GRP")
+            grp = f.bytes;
+    ASSERT_EQ(grp.size(), 6036u);
+    EXPECT_EQ(grp[4702], 0); // the western zone
+    EXPECT_EQ(grp[4703], 3); // the eastern, round (5100, 3000)
+}
+
+} // namespace
+} // namespace set_pieces_test
