@@ -84,6 +84,7 @@ struct outcome {
     kit::run_result run;
     std::vector<std::vector<kit::car_state>> cars;
     int fog_shots = 0; // screenshots of the round under the level's fog with its radar
+    std::string calls; // the bindings the program reached (the test build's call coverage)
 };
 
 TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
@@ -102,10 +103,12 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
             const std::vector<std::string> vars = {"KX5_KEYS=" + keys_for(r), "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
                                                    "KX5_VSYNC=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=100",
                                                    "KX5_SHOT_DIR=" + shots, "KX5_CAR_TRACE=" + trace,
+                                                   "PELLVANE_CALL_COVERAGE=" + out.path,
                                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
             outcome o;
             o.run = kit::run_program(PELLVANE_BIN, {game.path}, vars, 400);
             o.cars = kit::car_trace(trace);
+            o.calls = kit::read_file(out.file("calls.txt"));
             const uint32_t fog = uint32_t(r.red & 0xf8) << 16 | uint32_t(r.green & 0xfc) << 8 | uint32_t(r.blue & 0xf8);
             for (const std::string& n : kit::shot_files(shots)) {
                 const kit::bmp b = kit::read_bmp(n);
