@@ -40,10 +40,13 @@ struct arena_run {
     // What the round shows of the arena's own behaviour; none: the round only.
     void (*check)(const outcome&) = nullptr;
 };
+void check_lava(const outcome& o);
+void check_den(const outcome& o);
+
 const arena_run RUNS[] = {
     {1, "FWY", 104, 88, 72, nullptr},    {2, "DISH", 100, 100, 93, nullptr},  {3, "PARIS", 80, 105, 110, nullptr},
-    {4, "LAVA", 60, 45, 20, nullptr},    {5, "ROOF", 0, 0, 0, nullptr},       {6, "ICE", 0, 61, 72, nullptr},
-    {7, "DEN", 143, 111, 80, nullptr},   {8, "HKONG", 50, 60, 65, nullptr},   {10, "SWAMP", 106, 180, 218, "SWAMP"},
+    {4, "LAVA", 60, 45, 20, nullptr, "2700:A:400", check_lava},    {5, "ROOF", 0, 0, 0, nullptr},       {6, "ICE", 0, 61, 72, nullptr},
+    {7, "DEN", 143, 111, 80, nullptr, "2700:A:400", check_den},   {8, "HKONG", 50, 60, 65, nullptr},   {10, "SWAMP", 106, 180, 218, "SWAMP"},
     {11, "CYB", 110, 110, 100, "CYB"},   {12, "SROOF", 0, 20, 0, "SKY"},
 };
 
@@ -86,6 +89,48 @@ struct outcome {
     int fog_shots = 0; // screenshots of the round under the level's fog with its radar
     std::string calls; // the bindings the program reached (the test build's call coverage)
 };
+
+// The player's car (the trace's first) goes into a warp: held near the
+// gate, it stands at the warp's exit in the next frame. The frame it comes
+// out in; 0 for none.
+size_t warped(const outcome& o, int gate_x, int gate_y, int exit_x, int exit_y)
+{
+    for (size_t f = 1; f < o.cars.size(); f++) {
+        const kit::car_state &was = o.cars[f - 1][0], &is = o.cars[f][0];
+        if (std::abs(was.x - gate_x) < 500 && std::abs(was.y - gate_y) < 500 && std::abs(is.x - exit_x) < 20 &&
+            std::abs(is.y - exit_y) < 20)
+            return f;
+    }
+    return 0;
+}
+
+// LAVA: the player's way from its start meets warp 0's gate (3700, 7600),
+// and the car comes out at its exit (700, 7650) in the burning corner
+// (ground kind 2, x 0..2000, y 6400..8000), where it loses 3 health at a
+// time while it stands on the lava.
+void check_lava(const outcome& o)
+{
+    const size_t out = warped(o, 3700, 7600, 700, 7650);
+    ASSERT_GT(out, 0u) << "the player's car is not carried from the gate to the exit";
+    int burns = 0;
+    for (size_t f = out + 1; f < o.cars.size(); f++) {
+        const kit::car_state &was = o.cars[f - 1][0], &is = o.cars[f][0];
+        const bool on_lava = is.x < 2000 && is.y > 6400 && was.speed == 0 && is.speed == 0;
+        burns += on_lava && is.health == was.health - 3;
+    }
+    EXPECT_GE(burns, 2) << "the car standing on the lava does not burn";
+    for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "worldWarpObjectsCreate", "fxObject4BPlace"})
+        EXPECT_NE(o.calls.find(f), std::string::npos) << f;
+}
+
+// DEN (level 7): the player's way from its start meets warp 0's gate
+// (6820, 3500), and the car comes out at its exit (4000, -3000).
+void check_den(const outcome& o)
+{
+    EXPECT_GT(warped(o, 6820, 3500, 4000, -3000), 0u) << "the player's car is not carried from the gate to the exit";
+    for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "worldWarpObjectsCreate"})
+        EXPECT_NE(o.calls.find(f), std::string::npos) << f;
+}
 
 TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
 {
