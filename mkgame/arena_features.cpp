@@ -155,18 +155,21 @@ const actor_tables_at ACTOR_TABLES[] = {
       {1500, -2400, 0},
       {0, 1200, 0},
       {0, -6000, 0}}},
+    // CYB (floor 0..6000): every point on the player's way from its start
+    // (node 8) to the west wall, y 1003, so that the car meets its standing
+    // actor; west of x 1500, where the computer cars' ring does not pass.
     {11,
      0,
      0x4e7f8c,
      {},
-     {{1500, 1500, 0},
-      {4000, 1500, 0},
-      {6500, 1500, 0},
-      {6500, 4000, 0},
-      {6500, 6500, 0},
-      {4000, 6500, 0},
-      {1500, 6500, 0},
-      {1500, 4000, 0}}},
+     {{300, 960, 0},
+      {450, 960, 0},
+      {600, 960, 0},
+      {750, 960, 0},
+      {900, 960, 0},
+      {1050, 960, 0},
+      {1200, 960, 0},
+      {1350, 960, 0}}},
 };
 constexpr uint32_t ROOF_ACTOR_AT = 0x4e7e48, ROOF_SPLASH_AT = 0x4e7e54;
 constexpr uint32_t TOWER_FEET = 0x4e6644, TOWER_FALLEN = 0x4e6674, TOWER_FLARE = 0x4e66b0,

@@ -766,7 +766,9 @@ void warp_effect(dpc_builder& m, int level)
 
 // The target actors (kinds 514, 516, 517 in slots 0, 1, 2) of a level whose
 // actors have tables to be put at: a figure to a step of the actor's
-// animation (0 in the air, 1 standing, 2 struck down).
+// animation (0 in the air, 1 standing, 2 struck down). The stander comes
+// first: where the walkers have no route, one that reaches its target ends
+// the actors' frame before the actors after it are moved or struck.
 void target_actors(dpc_builder& m, int level)
 {
     const level_actor_tables t = actor_tables_of(level);
@@ -774,7 +776,7 @@ void target_actors(dpc_builder& m, int level)
         return;
     const uint16_t kinds[3] = {514, 516, 517};
     const uint32_t colours[3] = {rgb(240, 200, 40), rgb(40, 220, 200), rgb(240, 90, 160)};
-    for (uint16_t slot = 0; slot < 3; slot++) {
+    for (uint16_t slot : {1, 0, 2}) {
         const uint32_t c = colours[slot];
         const uint32_t up = boxes(m, {{0, 0, 70, 25, 20, 70, c}, {0, 0, 160, 18, 18, 18, rgb(230, 190, 150)}});
         const uint32_t down = boxes(m, {{0, 0, 20, 70, 25, 20, c}, {90, 0, 20, 18, 18, 18, rgb(230, 190, 150)}});

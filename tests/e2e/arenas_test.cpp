@@ -42,12 +42,20 @@ struct arena_run {
 };
 void check_lava(const outcome& o);
 void check_den(const outcome& o);
+void check_cyb(const outcome& o);
 
 const arena_run RUNS[] = {
-    {1, "FWY", 104, 88, 72, nullptr},    {2, "DISH", 100, 100, 93, nullptr},  {3, "PARIS", 80, 105, 110, nullptr},
-    {4, "LAVA", 60, 45, 20, nullptr, "2700:A:400", check_lava},    {5, "ROOF", 0, 0, 0, nullptr},       {6, "ICE", 0, 61, 72, nullptr},
-    {7, "DEN", 143, 111, 80, nullptr, "2700:A:400", check_den},   {8, "HKONG", 50, 60, 65, nullptr},   {10, "SWAMP", 106, 180, 218, "SWAMP"},
-    {11, "CYB", 110, 110, 100, "CYB"},   {12, "SROOF", 0, 20, 0, "SKY"},
+    {1, "FWY", 104, 88, 72, nullptr},
+    {2, "DISH", 100, 100, 93, nullptr},
+    {3, "PARIS", 80, 105, 110, nullptr},
+    {4, "LAVA", 60, 45, 20, nullptr, "2700:A:400", check_lava},
+    {5, "ROOF", 0, 0, 0, nullptr},
+    {6, "ICE", 0, 61, 72, nullptr},
+    {7, "DEN", 143, 111, 80, nullptr, "2700:A:400", check_den},
+    {8, "HKONG", 50, 60, 65, nullptr},
+    {10, "SWAMP", 106, 180, 218, "SWAMP"},
+    {11, "CYB", 110, 110, 100, "CYB", "2700:A:400", check_cyb},
+    {12, "SROOF", 0, 20, 0, "SKY"},
 };
 
 // PELLVANE_ARENAS (a list of stems, e.g. "LAVA,ROOF") runs only those
@@ -129,6 +137,20 @@ void check_den(const outcome& o)
 {
     EXPECT_GT(warped(o, 6820, 3500, 4000, -3000), 0u) << "the player's car is not carried from the gate to the exit";
     for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "worldWarpObjectsCreate"})
+        EXPECT_NE(o.calls.find(f), std::string::npos) << f;
+}
+
+// CYB: the actors stand on the player's way from its start to the west wall
+// (y 960 to 1040, x 300 to 1430); the car drives along it and strikes its
+// standing actor, whose hit effect (fxTargetHitAt, called by nothing but an
+// actor's contact) plays.
+void check_cyb(const outcome& o)
+{
+    bool along = false;
+    for (const std::vector<kit::car_state>& f : o.cars)
+        along = along || (f[0].x > 300 && f[0].x < 1400 && std::abs(f[0].y - 1003) < 40 && f[0].speed > 1000);
+    EXPECT_TRUE(along) << "the player's car does not drive past the actors' places";
+    for (const char* f : {"targetActorSpawn", "targetActorPlace", "targetActorsUpdate", "fxTargetHitAt"})
         EXPECT_NE(o.calls.find(f), std::string::npos) << f;
 }
 

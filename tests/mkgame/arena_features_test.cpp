@@ -320,8 +320,9 @@ TEST_F(ArenaFeatures, EachLevelsModelHasAGateAtEveryWarpAndTheWarpsEffect)
 
 // The levels whose actors have tables to be put at (PARIS 3, ROOF 5, ICE 6,
 // HKONG 8, CYB 11; not FWY) hold three actors, a walker (514), a stander
-// (516) and a silent walker (517) in slots 0, 1 and 2: animation nodes whose
-// three steps are the actor in the air, standing and struck down.
+// (516) and a silent walker (517) in slots 0, 1 and 2, the stander first:
+// animation nodes whose three steps are the actor in the air, standing and
+// struck down.
 TEST(TargetActorObjects, TheLevelsWithActorTablesHoldTheirActors)
 {
     for (int l = 1; l <= 12; l++) {
@@ -334,7 +335,7 @@ TEST(TargetActorObjects, TheLevelsWithActorTablesHoldTheirActors)
                 actors.push_back({m.file[n], kind, m.half(n + 4), m.file[n + 6]});
         }
         const bool has = l == 3 || l == 5 || l == 6 || l == 8 || l == 11;
-        const std::vector<std::vector<int>> three = {{9, 514, 0, 3}, {9, 516, 1, 3}, {9, 517, 2, 3}};
+        const std::vector<std::vector<int>> three = {{9, 516, 1, 3}, {9, 514, 0, 3}, {9, 517, 2, 3}};
         EXPECT_EQ(actors, has ? three : std::vector<std::vector<int>>());
     }
 }
@@ -520,14 +521,14 @@ const actor_level ACTOR_LEVELS[] = {
     {11,
      true,
      {},
-     {{1500, 1500, 0},
-      {4000, 1500, 0},
-      {6500, 1500, 0},
-      {6500, 4000, 0},
-      {6500, 6500, 0},
-      {4000, 6500, 0},
-      {1500, 6500, 0},
-      {1500, 4000, 0}}},
+     {{300, 960, 0},
+      {450, 960, 0},
+      {600, 960, 0},
+      {750, 960, 0},
+      {900, 960, 0},
+      {1050, 960, 0},
+      {1200, 960, 0},
+      {1350, 960, 0}}},
 };
 
 struct TargetActors : kit::guest_process {
