@@ -44,7 +44,7 @@ struct level_actor_tables {
 level_actor_tables actor_tables_of(int level);
 // ROOF's slot-1 actor stands 1000 units on from warp 0's exit along the
 // player's way, so that the car that comes out drives into it.
-constexpr actor_point ROOF_ACTOR_POINT = {18115, 17465, 0}, ROOF_SPLASH_POINT = {18115, 17665, 0};
+constexpr actor_point ROOF_ACTOR_POINT = {18115, 17465, 6400}, ROOF_SPLASH_POINT = {18115, 17665, 6400};
 
 // PARIS's tower, the mount that topples: the points its code throws blasts
 // at, as game data. It turns about its pivot (0, -6144, 240) and falls

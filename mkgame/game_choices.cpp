@@ -163,6 +163,16 @@ const game_choice GAME_CHOICES[] = {
      "(8000, -3500)), each exit 1000 short of the other gate",
      "a warp is seen when a car meets its gate: the player's start and heading decide where; a gate on the ring "
      "would be taken by the computer cars all the time and be busy when the player comes"},
+    {"ROOF's and SROOF's floors lie 6400 up: every zone's floor height, tile, route node, pickup, wall and level "
+     "object stands on that height",
+     "in levels 5 and 12 a car below 6000 has fallen off the roofs and the player's car is lost at once; ROOF's "
+     "level event at (16376, 19792, 5600) then lies under its floor"},
+    {"SROOF's model holds seventeen kind-500 targets after the crate (the target pool's entry 0): sixteen along "
+     "its far wall (y 4700, x 300 to 4800) and, in pool entry 17 (object index 16), one at (2300, 500) on the "
+     "player's way from its start (node 6); each an animation node (whole, wrecked, whole) with a box the cars "
+     "strike with code 500 and its object index",
+     "level 12's code plays its own sound for the kind-500 target in pool entry 17 only; the pool fills in the "
+     "order the level's objects are loaded"},
     {"Every level's model but FWY's holds a gate for each warp its set-up stores: a box 300 units round the gate "
      "and 300 above and below it, struck with hit code 694 + the warp's index, a violet pad on the floor there "
      "and a pale one at the exit; and, where the level has warps, one object of kind 693 (a violet column), the "
@@ -185,7 +195,9 @@ const game_choice GAME_CHOICES[] = {
      "tower's foot and of the line it falls along; ICE's stay on column 4 of "
      "its sections (x 6000 to 6800), HKONG's inside the track vehicles' course; ROOF's slot-1 actor stands at "
      "(18115, 17465), 1000 units on from ROOF's warp 0 exit along the player's way, and splashes 200 beyond; "
-     "ROOF's place points spread over its floor (x 13000..20000, y 16000..23000); every height 0 but ICE's 4800",
+     "ROOF's place points spread over its floor (x 13000..20000, y 16000..23000); CYB's eight on the player's way "
+     "from its start (node 8) to the west wall (y 960, x 300 to 1350, off the route's ring); every height 0 but "
+     "ICE's 4800 and ROOF's 6400",
      "the tables are the game's data; an actor only has to stand where a car can reach it, and not on floor that "
      "falls"},
     {"PARIS's tower (the mount) throws its blasts at its four feet 300 units round its pivot (0, -6144) when it "

@@ -577,6 +577,8 @@ std::vector<arena_tile> generic_tiles(int arena)
             t = {0, int16_t(z), 40, 40, 0, 4096, {0, 0, 0, 0}, r.x + r.width / 10 + (j - 2) * (r.width * 8 / 10) / pads,
                  r.y + r.depth / 10};
         }
+        for (int16_t& c : t.h)
+            c = int16_t(c + d.z0);
         out.push_back(t);
     }
     for (int e = 0; e < d.extra_tiles; e++)
@@ -630,6 +632,7 @@ std::vector<uint8_t> generic_grp(int arena)
         const zone_rect r = used ? arena_zone(arena, z) : zone_rect{0, 0, 0, 0};
         put32(b, 12 + 12 * size_t(z), r.x);
         put32(b, 16 + 12 * size_t(z), r.y);
+        put32(b, 20 + 12 * size_t(z), used ? d.z0 : 0);
         put32(b, 432 + 4 * size_t(z), r.width);
         put32(b, 572 + 4 * size_t(z), r.depth);
         put16(b, 782 + 2 * size_t(z), 4096);
@@ -669,7 +672,7 @@ std::vector<uint8_t> generic_pts(int arena)
         const size_t at = 24 * size_t(k);
         put32(b, at, x);
         put32(b, at + 4, y);
-        put16(b, at + 8, 0);
+        put16(b, at + 8, d.z0);
         put16(b, at + 10, (k + 1) % d.nodes);
         put16(b, at + 12, (k + d.nodes - 1) % d.nodes);
         b[at + 18] = 1;
@@ -786,6 +789,30 @@ void target_actors(dpc_builder& m, int level)
     }
 }
 
+// SROOF's targets (kind 500): the crate takes the target pool's first entry,
+// then sixteen along the far wall and, in pool entry 17 (its object index 16),
+// one on the player's way from its start (node 6) toward the near wall, whose
+// destruction in level 12 plays its own sound. Each is an animation node
+// (whole, wrecked, whole: the destruction throws debris and shows the wreck)
+// with a box the cars strike with code 500 and its object index.
+constexpr int32_t SROOF_TARGET_X = 2300, SROOF_TARGET_Y = 500, TARGET_REACH = 160;
+void sroof_targets(dpc_builder& m, std::vector<uint32_t>& world, std::vector<uint32_t>& objects, int level)
+{
+    if (level != 12)
+        return;
+    const int32_t z = ARENAS[SROOF].z0;
+    for (int k = 0; k <= 16; k++) {
+        const int32_t x = k < 16 ? 300 + 300 * k : SROOF_TARGET_X, y = k < 16 ? 4700 : SROOF_TARGET_Y;
+        world.push_back(hit_box(m, {x - TARGET_REACH, y - TARGET_REACH, z - 100}, {x + TARGET_REACH, y + TARGET_REACH, z + 200},
+                                500, uint8_t(k), 2));
+        const uint32_t colour = k < 16 ? rgb(170, 60, 40) : rgb(230, 200, 40);
+        const uint32_t whole = boxes(m, {{0, 0, 60, 60, 60, 60, colour}});
+        const uint32_t wreck = boxes(m, {{0, 0, 15, 70, 70, 15, rgb(70, 50, 40)}});
+        const uint32_t n = m.choice(500, {whole, wreck, whole});
+        objects.push_back(m.offset(x, y, z, {n}));
+    }
+}
+
 std::vector<uint8_t> generic_model(int arena, int level)
 {
     const arena_def& d = ARENAS[arena];
@@ -804,13 +831,14 @@ std::vector<uint8_t> generic_model(int arena, int level)
             else if (ground == 3 || ground == 4)
                 c = rgb(40, 80, 150);
             const int16_t x0 = int16_t(gx), y0 = int16_t(gy), x1 = int16_t(gx + 1000), y1 = int16_t(gy + 1000);
-            row.push_back({{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, c});
+            const int16_t f = int16_t(d.z0);
+            row.push_back({{{x0, y0, f}, {x1, y0, f}, {x1, y1, f}, {x0, y1, f}}, c});
         }
         world.push_back(faces(m, row));
     }
     // Each zone's ramp (or bowl) and raised plate with its sides.
     const std::vector<arena_tile> tiles = generic_tiles(arena);
-    int32_t crate_x = d.x0 + d.side / 2, crate_y = d.y0 + d.side / 2, crate_z = 0;
+    int32_t crate_x = d.x0 + d.side / 2, crate_y = d.y0 + d.side / 2, crate_z = d.z0;
     for (int z = 0; z < d.file_zones; z++) {
         std::vector<mesh_face> list;
         int j = 0;
@@ -819,6 +847,7 @@ std::vector<uint8_t> generic_model(int arena, int level)
             if (t.zone != z)
                 continue;
             const int16_t x0 = int16_t(t.x), y0 = int16_t(t.y), x1 = int16_t(t.x + t.a), y1 = int16_t(t.y + t.b);
+            const int16_t f = int16_t(d.z0);
             const uint32_t top = rgb(200, 170, 60), edge = rgb(150, 120, 40);
             if (j == 0 && t.kind == 2) {
                 // The bowl as a fan of eight triangles from its middle to its rim.
@@ -828,7 +857,7 @@ std::vector<uint8_t> generic_model(int arena, int level)
                         return std::vector<int16_t>{int16_t(t.x + lround(t.b * cos(a))),
                                                     int16_t(t.y + lround(t.b * sin(a))), t.h[2]};
                     };
-                    list.push_back({{{x0, y0, 0}, rim(s), rim(s + 1)}, top});
+                    list.push_back({{{x0, y0, f}, rim(s), rim(s + 1)}, top});
                 }
             } else if (j == 0 && t.kind == 1) {
                 list.push_back({{{x0, y0, t.h[0]}, {x1, y0, t.h[1]}, {x1, y1, t.h[3]}}, top});
@@ -836,9 +865,9 @@ std::vector<uint8_t> generic_model(int arena, int level)
                 list.push_back({{{x0, y0, t.h[0]}, {x1, y0, t.h[1]}, {x1, y1, t.h[3]}, {x0, y1, t.h[2]}}, top});
                 if (j == 1) {
                     const int16_t h = t.h[0];
-                    list.push_back({{{x1, y0, 0}, {x1, y1, 0}, {x1, y1, h}, {x1, y0, h}}, edge});
-                    list.push_back({{{x0, y0, 0}, {x1, y0, 0}, {x1, y0, h}, {x0, y0, h}}, edge});
-                    list.push_back({{{x0, y1, 0}, {x1, y1, 0}, {x1, y1, h}, {x0, y1, h}}, edge});
+                    list.push_back({{{x1, y0, f}, {x1, y1, f}, {x1, y1, h}, {x1, y0, h}}, edge});
+                    list.push_back({{{x0, y0, f}, {x1, y0, f}, {x1, y0, h}, {x0, y0, h}}, edge});
+                    list.push_back({{{x0, y1, f}, {x1, y1, f}, {x1, y1, h}, {x0, y1, h}}, edge});
                     if (z == 0) {
                         crate_x = t.x + t.a / 2;
                         crate_y = t.y + t.b / 2;
@@ -855,19 +884,23 @@ std::vector<uint8_t> generic_model(int arena, int level)
     const std::vector<pickup_place> pickups = generic_pickups(arena);
     for (size_t i = 0; i < pickups.size(); i++) {
         const pickup_place& p = pickups[i];
-        world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, -PICKUP_REACH},
-                                {p.x + PICKUP_REACH, p.y + PICKUP_REACH, PICKUP_REACH}, p.kind, uint8_t(i), 2));
+        world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, d.z0 - PICKUP_REACH},
+                                {p.x + PICKUP_REACH, p.y + PICKUP_REACH, d.z0 + PICKUP_REACH}, p.kind, uint8_t(i), 2));
     }
     warp_gates(m, world, level);
+    std::vector<uint32_t> targets;
+    sroof_targets(m, world, targets, level);
     const int32_t x0 = d.x0, y0 = d.y0, x1 = d.x0 + d.side, y1 = d.y0 + d.side;
-    world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x0, y1 + WALL, WALL}, 0, 0, 3));
-    world.push_back(hit_box(m, {x1, y0 - WALL, -WALL}, {x1 + WALL, y1 + WALL, WALL}, 0, 0, 0));
-    world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x1 + WALL, y0, WALL}, 0, 0, 4));
-    world.push_back(hit_box(m, {x0 - WALL, y1, -WALL}, {x1 + WALL, y1 + WALL, WALL}, 0, 0, 1));
+    const int32_t top = d.z0 + WALL;
+    world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x0, y1 + WALL, top}, 0, 0, 3));
+    world.push_back(hit_box(m, {x1, y0 - WALL, -WALL}, {x1 + WALL, y1 + WALL, top}, 0, 0, 0));
+    world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x1 + WALL, y0, top}, 0, 0, 4));
+    world.push_back(hit_box(m, {x0 - WALL, y1, -WALL}, {x1 + WALL, y1 + WALL, top}, 0, 0, 1));
     const uint32_t root = m.record(1, 24 + 4 * uint32_t(world.size()));
     m.u16(root + 2, 1);
-    // The world's reach from the origin: its farthest corner and a half again.
-    m.u32(root + 16, uint32_t(std::max({-x0, x1, -y0, y1}) * 3 / 2));
+    // The world's reach from the origin: its farthest corner and a half again,
+    // and the floor's height.
+    m.u32(root + 16, uint32_t(std::max({-x0, x1, -y0, y1}) * 3 / 2 + d.z0));
     m.u8(root + 20, uint8_t(world.size()));
     for (size_t i = 0; i < world.size(); i++)
         m.ptr(root + 24 + 4 * uint32_t(i), world[i]);
@@ -878,13 +911,14 @@ std::vector<uint8_t> generic_model(int arena, int level)
             m.group({boxes(m, {{0, 0, 40, 30, 30, 30, p.kind == 401 ? rgb(60, 200, 60) : rgb(60, 120, 230)}})}, 60);
         m.u16(g + 2, p.kind);
         m.u16(g + 22, uint16_t(i));
-        const uint32_t o = m.offset(p.x, p.y, 0, {g});
+        const uint32_t o = m.offset(p.x, p.y, d.z0, {g});
         m.u16(o + 16, uint16_t(i));
         m.roots.push_back(o);
     }
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
     m.roots.push_back(m.offset(crate_x, crate_y, crate_z, {crate}));
+    m.roots.insert(m.roots.end(), targets.begin(), targets.end());
     warp_effect(m, level);
     target_actors(m, level);
     level_tail(m);

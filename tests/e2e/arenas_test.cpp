@@ -43,13 +43,14 @@ struct arena_run {
 void check_lava(const outcome& o);
 void check_den(const outcome& o);
 void check_cyb(const outcome& o);
+void check_roof(const outcome& o);
 
 const arena_run RUNS[] = {
     {1, "FWY", 104, 88, 72, nullptr},
     {2, "DISH", 100, 100, 93, nullptr},
     {3, "PARIS", 80, 105, 110, nullptr},
     {4, "LAVA", 60, 45, 20, nullptr, "2700:A:400", check_lava},
-    {5, "ROOF", 0, 0, 0, nullptr},
+    {5, "ROOF", 0, 0, 0, nullptr, "2700:A:400", check_roof},
     {6, "ICE", 0, 61, 72, nullptr},
     {7, "DEN", 143, 111, 80, nullptr, "2700:A:400", check_den},
     {8, "HKONG", 50, 60, 65, nullptr},
@@ -151,6 +152,26 @@ void check_cyb(const outcome& o)
         along = along || (f[0].x > 300 && f[0].x < 1400 && std::abs(f[0].y - 1003) < 40 && f[0].speed > 1000);
     EXPECT_TRUE(along) << "the player's car does not drive past the actors' places";
     for (const char* f : {"targetActorSpawn", "targetActorPlace", "targetActorsUpdate", "fxTargetHitAt"})
+        EXPECT_NE(o.calls.find(f), std::string::npos) << f;
+}
+
+// ROOF: the roofs lie 6400 up, above the 6000 below which a car in level 5
+// is lost: the player's car stays on them all round. Its way from its start
+// meets warp 0's gate (16050, 22500); it comes out at the exit (19000, 17000)
+// and drives on into the slot-1 actor that ROOF's code stands at its fixed
+// point (18115, 17465): the actor's hit effect plays, and the splash that
+// ROOF's code throws at its other fixed point when that actor flies.
+void check_roof(const outcome& o)
+{
+    for (const std::vector<kit::car_state>& f : o.cars)
+        ASSERT_GE(f[0].z, 6000) << "the player's car falls off the roofs";
+    const size_t out = warped(o, 16050, 22500, 19000, 17000);
+    ASSERT_GT(out, 0u) << "the player's car is not carried from the gate to the exit";
+    bool met = false;
+    for (size_t f = out; f < o.cars.size(); f++)
+        met = met || (std::abs(o.cars[f][0].x - 18115) < 80 && std::abs(o.cars[f][0].y - 17465) < 80);
+    EXPECT_TRUE(met) << "the player's car does not pass the slot-1 actor's point";
+    for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "targetActorSpawn", "fxTargetHitAt", "fx_splash_at"})
         EXPECT_NE(o.calls.find(f), std::string::npos) << f;
 }
 

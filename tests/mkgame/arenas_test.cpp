@@ -154,7 +154,7 @@ TEST_F(Arenas, EveryRouteNodeLiesInItsZoneAndLinksWithinTheArena)
         for (int n = 0; n < l.nodes; n++) {
             const uint32_t at = node(n);
             const int32_t x = int32_t(g_rd32(at)), y = int32_t(g_rd32(at + 4));
-            EXPECT_EQ(grp_find_zone(TERRAIN_GRP, x, y, 0), g_rd8(at + 23)) << n;
+            EXPECT_EQ(grp_find_zone(TERRAIN_GRP, x, y, int16_t(g_rd16(at + 8))), g_rd8(at + 23)) << n;
             const int links = int8_t(g_rd8(at + 22));
             ASSERT_EQ(links, 2) << n;
             for (int k = 0; k < links; k++) {
@@ -171,19 +171,20 @@ TEST_F(Arenas, EveryRouteNodeLiesInItsZoneAndLinksWithinTheArena)
     }
 }
 
-// The ground the probes find: every arena's floor at 0 in each of its zones,
-// and in every arena but FWY each zone's raised plate at the arena's raised
-// height (the plate in the zone's middle fifth), DISH's bowls, and LAVA's zones where no
-// route node lies burning (ground kind 2).
+// The ground the probes find: every arena's floor at its height (0, ROOF's
+// and SROOF's 6400) in each of its zones, and in every arena but FWY each
+// zone's raised plate the arena's raised height above it (the plate in the
+// zone's middle fifth), DISH's bowls, and LAVA's zones where no route node
+// lies burning (ground kind 2).
 TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
 {
     terrain_ctx ctx = terrain_ctx_loaded();
     const struct {
-        int level, x0, y0, side, raised;
-    } arenas[] = {{2, 0, 0, 6000, 150},       {3, -5000, -10000, 10000, 150}, {4, 0, 0, 8000, 200},
-                  {5, 13000, 16000, 7000, 250}, {6, 0, 0, 9000, 120},          {7, 0, -4500, 9000, 150},
-                  {8, -12000, -12000, 24000, 200}, {10, 0, 0, 6000, 100},      {11, 0, 0, 6000, 150},
-                  {12, 0, 0, 5000, 250}};
+        int level, x0, y0, side, raised, floor;
+    } arenas[] = {{2, 0, 0, 6000, 150, 0},       {3, -5000, -10000, 10000, 150, 0}, {4, 0, 0, 8000, 200, 0},
+                  {5, 13000, 16000, 7000, 250, 6400}, {6, 0, 0, 9000, 120, 0},       {7, 0, -4500, 9000, 150, 0},
+                  {8, -12000, -12000, 24000, 200, 0}, {10, 0, 0, 6000, 100, 0},      {11, 0, 0, 6000, 150, 0},
+                  {12, 0, 0, 5000, 250, 6400}};
     for (const auto& a : arenas) {
         SCOPED_TRACE(a.level);
         load(LEVELS[a.level - 1]);
@@ -195,11 +196,13 @@ TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
             const int32_t w = int32_t(g_rd32(TERRAIN_GRP + 432 + 4 * uint32_t(z)));
             const int32_t d = int32_t(g_rd32(TERRAIN_GRP + 572 + 4 * uint32_t(z)));
             EXPECT_TRUE(x >= a.x0 && y >= a.y0 && x + w <= a.x0 + a.side && y + d <= a.y0 + a.side) << z;
-            EXPECT_EQ(grp_find_zone(TERRAIN_GRP, x + w * 9 / 10, y + d * 9 / 10, 0), z);
-            EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w * 9 / 10, y + d * 9 / 10, 400), 0) << z;
+            EXPECT_EQ(grp_find_zone(TERRAIN_GRP, x + w * 9 / 10, y + d * 9 / 10, a.floor), z);
+            EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w * 9 / 10, y + d * 9 / 10, a.floor + 400), a.floor) << z;
             const int first = g_rd8(TERRAIN_GRP + 5962 + uint32_t(z)), last = g_rd8(TERRAIN_GRP + 5997 + uint32_t(z));
             if (last > first) {
-                EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w / 2, y + d / 2, 400), a.raised) << z;
+                EXPECT_EQ(grp_ground_height(&ctx, TERRAIN_GRP, x + w / 2, y + d / 2, a.floor + 400),
+                          a.floor + a.raised)
+                    << z;
                 plates++;
             }
             // DISH's bowls: round a point a quarter across the zone, rising
