@@ -167,12 +167,6 @@ const game_choice GAME_CHOICES[] = {
      "object stands on that height",
      "in levels 5 and 12 a car below 6000 has fallen off the roofs and the player's car is lost at once; ROOF's "
      "level event at (16376, 19792, 5600) then lies under its floor"},
-    {"SROOF's model holds seventeen kind-500 targets after the crate (the target pool's entry 0): sixteen along "
-     "its far wall (y 4700, x 300 to 4800) and, in pool entry 17 (object index 16), one at (2300, 500) on the "
-     "player's way from its start (node 6); each an animation node (whole, wrecked, whole) with a box the cars "
-     "strike with code 500 and its object index",
-     "level 12's code plays its own sound for the kind-500 target in pool entry 17 only; the pool fills in the "
-     "order the level's objects are loaded"},
     {"Every level's model but FWY's holds a gate for each warp its set-up stores: a box 300 units round the gate "
      "and 300 above and below it, struck with hit code 694 + the warp's index, a violet pad on the floor there "
      "and a pale one at the exit; and, where the level has warps, one object of kind 693 (a violet column), the "

@@ -789,30 +789,6 @@ void target_actors(dpc_builder& m, int level)
     }
 }
 
-// SROOF's targets (kind 500): the crate takes the target pool's first entry,
-// then sixteen along the far wall and, in pool entry 17 (its object index 16),
-// one on the player's way from its start (node 6) toward the near wall, whose
-// destruction in level 12 plays its own sound. Each is an animation node
-// (whole, wrecked, whole: the destruction throws debris and shows the wreck)
-// with a box the cars strike with code 500 and its object index.
-constexpr int32_t SROOF_TARGET_X = 2300, SROOF_TARGET_Y = 500, TARGET_REACH = 160;
-void sroof_targets(dpc_builder& m, std::vector<uint32_t>& world, std::vector<uint32_t>& objects, int level)
-{
-    if (level != 12)
-        return;
-    const int32_t z = ARENAS[SROOF].z0;
-    for (int k = 0; k <= 16; k++) {
-        const int32_t x = k < 16 ? 300 + 300 * k : SROOF_TARGET_X, y = k < 16 ? 4700 : SROOF_TARGET_Y;
-        world.push_back(hit_box(m, {x - TARGET_REACH, y - TARGET_REACH, z - 100}, {x + TARGET_REACH, y + TARGET_REACH, z + 200},
-                                500, uint8_t(k), 2));
-        const uint32_t colour = k < 16 ? rgb(170, 60, 40) : rgb(230, 200, 40);
-        const uint32_t whole = boxes(m, {{0, 0, 60, 60, 60, 60, colour}});
-        const uint32_t wreck = boxes(m, {{0, 0, 15, 70, 70, 15, rgb(70, 50, 40)}});
-        const uint32_t n = m.choice(500, {whole, wreck, whole});
-        objects.push_back(m.offset(x, y, z, {n}));
-    }
-}
-
 std::vector<uint8_t> generic_model(int arena, int level)
 {
     const arena_def& d = ARENAS[arena];
@@ -888,8 +864,6 @@ std::vector<uint8_t> generic_model(int arena, int level)
                                 {p.x + PICKUP_REACH, p.y + PICKUP_REACH, d.z0 + PICKUP_REACH}, p.kind, uint8_t(i), 2));
     }
     warp_gates(m, world, level);
-    std::vector<uint32_t> targets;
-    sroof_targets(m, world, targets, level);
     const int32_t x0 = d.x0, y0 = d.y0, x1 = d.x0 + d.side, y1 = d.y0 + d.side;
     const int32_t top = d.z0 + WALL;
     world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x0, y1 + WALL, top}, 0, 0, 3));
@@ -918,7 +892,6 @@ std::vector<uint8_t> generic_model(int arena, int level)
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
     m.roots.push_back(m.offset(crate_x, crate_y, crate_z, {crate}));
-    m.roots.insert(m.roots.end(), targets.begin(), targets.end());
     warp_effect(m, level);
     target_actors(m, level);
     level_tail(m);
