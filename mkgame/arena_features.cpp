@@ -25,26 +25,34 @@ const level_warps LEVEL_WARPS[13] = {
      {{{-2800, -6800, 0}, {2800, -1200, 0}, 0},
       {{-2800, -1200, 0}, {2000, -6800, 0}, 2},
       {{2800, -6800, 0}, {-2000, -1200, 0}, 1}}},
-    // 4 LAVA
+    // 4 LAVA: warp 0's gate on the player's way from its start (node 14)
+    // toward the far wall, its exit in the burning corner beyond; 1 and 2
+    // between the two near corners, off the route's ring.
     {3,
-     {{{6800, 6800, 0}, {1200, 1200, 0}, 0},
-      {{6800, 1200, 0}, {2000, 6800, 0}, 2},
-      {{1200, 6800, 0}, {6000, 1200, 0}, 1}}},
-    // 5 ROOF
+     {{{3700, 7600, 0}, {700, 7650, 0}, 0},
+      {{6800, 1200, 0}, {2200, 1200, 0}, 2},
+      {{1200, 1200, 0}, {5800, 1200, 0}, 1}}},
+    // 5 ROOF (floor x 13000..20000, y 16000..23000): warp 0's gate on the
+    // player's way from its start (node 17) toward the far wall, its exit
+    // across the floor, where the car drives on into the slot-1 actor; 1 and
+    // 2 between two far corners, off the route's ring.
     {3,
-     {{{1000, 4000, 0}, {7000, 4000, 0}, 0},
-      {{4000, 1000, 0}, {4000, 6200, 0}, 2},
-      {{4000, 7000, 0}, {4000, 1800, 0}, 1}}},
+     {{{16050, 22500, 6400}, {19000, 17000, 6400}, 0},
+      {{14000, 17000, 6400}, {18300, 22300, 6400}, 2},
+      {{19300, 22300, 6400}, {15000, 17000, 6400}, 1}}},
     // 6 ICE: on its sections' floor, 4800 up (the height their shaking holds).
     {3,
      {{{7000, 4000, 4800}, {1000, 4000, 4800}, 0},
       {{4000, 7000, 4800}, {4000, 1800, 4800}, 2},
       {{4000, 1000, 4800}, {4000, 6200, 4800}, 1}}},
-    // 7 DEN (level 7's model)
+    // 7 DEN (level 7's model; floor x 0..9000, y -4500..4500): warp 0's gate
+    // on the player's way from its start (node 2) toward the far wall, its
+    // exit across the floor; 1 and 2 between the corners of the near side,
+    // off the route's ring.
     {3,
-     {{{1500, 1500, 0}, {6500, 6500, 0}, 0},
-      {{1500, 6500, 0}, {5700, 1500, 0}, 2},
-      {{6500, 1500, 0}, {2300, 6500, 0}, 1}}},
+     {{{6820, 3500, 0}, {4000, -3000, 0}, 0},
+      {{700, -2500, 0}, {7000, -3500, 0}, 2},
+      {{8000, -3500, 0}, {1700, -2500, 0}, 1}}},
     // 8 HKONG: inside the track vehicles' course, round its middle (0, -2400).
     {3,
      {{{-6000, -2400, 0}, {6000, -2400, 0}, 0},
@@ -114,7 +122,11 @@ const actor_tables_at ACTOR_TABLES[] = {
       {2000, -7000, 0},
       {-2000, -7000, 0}},
      {{-2000, -6000, 0}, {2000, -6000, 0}, {-2000, -2000, 0}, {2000, -2000, 0}}},
-    {5, 0, 0x4e7e60, {}, {{2000, 2000, 0}, {6000, 2000, 0}, {2000, 6000, 0}, {6000, 6000, 0}, {4000, 5400, 0}}},
+    {5,
+     0,
+     0x4e7e60,
+     {},
+     {{14500, 17500, 6400}, {18500, 18500, 6400}, {14500, 21500, 6400}, {18500, 21000, 6400}, {16500, 21000, 6400}}},
     {6,
      0x4e7ddc,
      0x4e7e0c,
@@ -143,18 +155,21 @@ const actor_tables_at ACTOR_TABLES[] = {
       {1500, -2400, 0},
       {0, 1200, 0},
       {0, -6000, 0}}},
+    // CYB (floor 0..6000): every point on the player's way from its start
+    // (node 8) to the west wall, y 1003, so that the car meets its standing
+    // actor; west of x 1500, where the computer cars' ring does not pass.
     {11,
      0,
      0x4e7f8c,
      {},
-     {{1500, 1500, 0},
-      {4000, 1500, 0},
-      {6500, 1500, 0},
-      {6500, 4000, 0},
-      {6500, 6500, 0},
-      {4000, 6500, 0},
-      {1500, 6500, 0},
-      {1500, 4000, 0}}},
+     {{300, 960, 0},
+      {450, 960, 0},
+      {600, 960, 0},
+      {750, 960, 0},
+      {900, 960, 0},
+      {1050, 960, 0},
+      {1200, 960, 0},
+      {1350, 960, 0}}},
 };
 constexpr uint32_t ROOF_ACTOR_AT = 0x4e7e48, ROOF_SPLASH_AT = 0x4e7e54;
 constexpr uint32_t TOWER_FEET = 0x4e6644, TOWER_FALLEN = 0x4e6674, TOWER_FLARE = 0x4e66b0,

@@ -42,7 +42,9 @@ struct level_actor_tables {
     std::vector<actor_point> places;
 };
 level_actor_tables actor_tables_of(int level);
-constexpr actor_point ROOF_ACTOR_POINT = {4000, 2600, 0}, ROOF_SPLASH_POINT = {4000, 2800, 0};
+// ROOF's slot-1 actor stands 1000 units on from warp 0's exit along the
+// player's way, so that the car that comes out drives into it.
+constexpr actor_point ROOF_ACTOR_POINT = {18115, 17465, 6400}, ROOF_SPLASH_POINT = {18115, 17665, 6400};
 
 // PARIS's tower, the mount that topples: the points its code throws blasts
 // at, as game data. It turns about its pivot (0, -6144, 240) and falls

@@ -22,8 +22,13 @@ struct arena_def {
     uint8_t first_kind;    // the kind of each zone's first tile: 0 ramp, 1 triangle ramp, 2 bowl
     uint8_t corner_ground; // the ground kind of the zones no route node lies in
     uint32_t floor[2];     // the floor's two checker colours (RGB)
-    int32_t z0 = 0;        // the floor's height: ICE's lies above the water its fallen cars sink in
+    int32_t z0 = 0;        // the floor's height: ICE's lies above the water its fallen cars sink in, ROOF's and
+                           // SROOF's roofs above the height a car falls below
 };
+
+// The roofs' height (ROOF and SROOF): a car below 6000 in those levels has
+// fallen off them and is lost.
+constexpr int32_t ROOF_HEIGHT = 6400;
 
 constexpr int ARENA_COUNT = 11;
 enum { FWY, DISH, ICE, LAVA, PARIS, HKONG, ROOF, DEN, SWAMP, CYB, SROOF };

@@ -174,6 +174,27 @@ const game_choice GAME_CHOICES[] = {
      "y -8000..0 round its tower's pivot (0, -6144), HKONG's round (0, -2400) inside the track vehicles' course",
      "the route cells a computer car takes after a warp name warps 1 and 2 apart only in HKONG, and none for DISH; "
      "the extractor takes warp constants only for levels 1 to 8; positions only have to lie on each arena's floor"},
+    {"LAVA's, ROOF's and DEN's warps: warp 0's gate lies on the player's way from its start (LAVA node 14 to "
+     "(3700, 7600), exit (700, 7650) in the burning corner; ROOF node 17 to (16050, 22500), exit (19000, 17000); "
+     "DEN node 2 to (6820, 3500), exit (4000, -3000)); warps 1 and 2 lie between two corners off the route's "
+     "ring (LAVA (6800, 1200) and (1200, 1200); ROOF (14000, 17000) and (19300, 22300); DEN (700, -2500) and "
+     "(8000, -3500)), each exit 1000 short of the other gate",
+     "a warp is seen when a car meets its gate: the player's start and heading decide where; a gate on the ring "
+     "would be taken by the computer cars all the time and be busy when the player comes"},
+    {"ROOF's and SROOF's floors lie 6400 up: every zone's floor height, tile, route node, pickup, wall and level "
+     "object stands on that height",
+     "in levels 5 and 12 a car below 6000 has fallen off the roofs and the player's car is lost at once; ROOF's "
+     "level event at (16376, 19792, 5600) then lies under its floor"},
+    {"Every level's model but FWY's holds a gate for each warp its set-up stores: a box 300 units round the gate "
+     "and 300 above and below it, struck with hit code 694 + the warp's index, a violet pad on the floor there "
+     "and a pale one at the exit; and, where the level has warps, one object of kind 693 (a violet column), the "
+     "warps' effect model",
+     "the car-hit resolution starts a human car's warp only when all four of its corners strike the gate, so the "
+     "gate is wider than any car"},
+    {"The levels with target actor tables but FWY (PARIS, ROOF, ICE, HKONG, CYB) hold three actors: animation "
+     "nodes of three steps (in the air, standing, struck down) of kinds 514, 516 and 517 in slots 0, 1 and 2",
+     "an actor's object must be an animation node; one of each kind shows the walkers, the stander and the "
+     "silent walker, and ROOF's slot 1 is the one its code puts at a fixed point"},
     {"ICE's collapse reset stores, after its section loop, for each section that falls and has its own node "
      "(0 to 28 but the carried 7, 8, 14, 20, 23, 27) its six neighbours in a hexagon grid of five columns of seven "
      "(numbered up column 0, down column 1, ...; odd columns half a section higher; a carried zone counts as its "
@@ -185,7 +206,10 @@ const game_choice GAME_CHOICES[] = {
      "to 5000 apart across open floor, the others stand on points spread over the arena; PARIS's clear of its "
      "tower's foot and of the line it falls along; ICE's stay on column 4 of "
      "its sections (x 7600 to 8400), HKONG's inside the track vehicles' course; ROOF's slot-1 actor stands at "
-     "(4000, 2600) and splashes at (4000, 2800); every height 0 but ICE's 4800",
+     "(18115, 17465), 1000 units on from ROOF's warp 0 exit along the player's way, and splashes 200 beyond; "
+     "ROOF's place points spread over its floor (x 13000..20000, y 16000..23000); CYB's eight on the player's way "
+     "from its start (node 8) to the west wall (y 960, x 300 to 1350, off the route's ring); every height 0 but "
+     "ICE's 4800 and ROOF's 6400",
      "the tables are the game's data; an actor only has to stand where a car can reach it, and not on floor that "
      "falls"},
     {"PARIS's tower (the mount) throws its blasts at its four feet 300 units round its pivot (0, -6144) when it "

@@ -1009,7 +1009,66 @@ void set_pieces(int arena, dpc_builder& m, std::vector<uint32_t>& world, std::ve
     }
 }
 
-std::vector<uint8_t> generic_model(int arena)
+// A warp's gate: a box round it that a car's four corners strike together
+// (the hit code 694 + the warp's index), and a pad on the floor where it lies;
+// the exit has a paler pad.
+constexpr int32_t GATE_REACH = 300, GATE_TOP = 300;
+void warp_gates(dpc_builder& m, std::vector<uint32_t>& world, int level)
+{
+    const level_warps w = warps_of_level(level);
+    std::vector<mesh_face> pads;
+    for (int k = 0; k < w.count; k++) {
+        const arena_warp& a = w.warp[k];
+        world.push_back(hit_box(m, {a.gate[0] - GATE_REACH, a.gate[1] - GATE_REACH, a.gate[2] - GATE_TOP},
+                                {a.gate[0] + GATE_REACH, a.gate[1] + GATE_REACH, a.gate[2] + GATE_TOP},
+                                uint16_t(694 + k), 0, 2));
+        for (const int32_t* at : {a.gate, a.exit}) {
+            const int16_t x0 = int16_t(at[0] - GATE_REACH), x1 = int16_t(at[0] + GATE_REACH);
+            const int16_t y0 = int16_t(at[1] - GATE_REACH), y1 = int16_t(at[1] + GATE_REACH), z = int16_t(at[2] + 4);
+            pads.push_back({{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}},
+                            at == a.gate ? rgb(150, 40, 220) : rgb(200, 160, 240)});
+        }
+    }
+    if (!pads.empty())
+        world.push_back(faces(m, pads));
+}
+
+// The warps' effect model (kind 693): the set-up makes one scene object of it
+// per warp, shown at the gate and then at the exit while a car goes through.
+void warp_effect(dpc_builder& m, int level)
+{
+    if (warps_of_level(level).count == 0)
+        return;
+    const uint32_t g = m.group({boxes(m, {{0, 0, 160, 90, 90, 160, rgb(190, 90, 255)},
+                                          {0, 0, 360, 40, 40, 40, rgb(255, 230, 255)}})},
+                               420);
+    m.u16(g + 2, 693);
+    m.roots.push_back(g);
+}
+
+// The target actors (kinds 514, 516, 517 in slots 0, 1, 2) of a level whose
+// actors have tables to be put at: a figure to a step of the actor's
+// animation (0 in the air, 1 standing, 2 struck down). The stander comes
+// first: where the walkers have no route, one that reaches its target ends
+// the actors' frame before the actors after it are moved or struck.
+void target_actors(dpc_builder& m, int level)
+{
+    const level_actor_tables t = actor_tables_of(level);
+    if (t.places.empty())
+        return;
+    const uint16_t kinds[3] = {514, 516, 517};
+    const uint32_t colours[3] = {rgb(240, 200, 40), rgb(40, 220, 200), rgb(240, 90, 160)};
+    for (uint16_t slot : {1, 0, 2}) {
+        const uint32_t c = colours[slot];
+        const uint32_t up = boxes(m, {{0, 0, 70, 25, 20, 70, c}, {0, 0, 160, 18, 18, 18, rgb(230, 190, 150)}});
+        const uint32_t down = boxes(m, {{0, 0, 20, 70, 25, 20, c}, {90, 0, 20, 18, 18, 18, rgb(230, 190, 150)}});
+        const uint32_t n = m.choice(kinds[slot], {up, up, down}, 1);
+        m.u16(n + 4, slot);
+        m.roots.push_back(n);
+    }
+}
+
+std::vector<uint8_t> generic_model(int arena, int level)
 {
     const arena_def& d = ARENAS[arena];
     dpc_builder m(0x626018);
@@ -1030,7 +1089,8 @@ std::vector<uint8_t> generic_model(int arena)
             else if (ground == 3 || ground == 4)
                 c = rgb(40, 80, 150);
             const int16_t x0 = int16_t(gx), y0 = int16_t(gy), x1 = int16_t(gx + 1000), y1 = int16_t(gy + 1000);
-            row.push_back({{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, c});
+            const int16_t f = int16_t(d.z0);
+            row.push_back({{{x0, y0, f}, {x1, y0, f}, {x1, y1, f}, {x0, y1, f}}, c});
         }
         world.push_back(faces(m, row));
     }
@@ -1058,6 +1118,7 @@ std::vector<uint8_t> generic_model(int arena)
         world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, d.z0 - PICKUP_REACH},
                                 {p.x + PICKUP_REACH, p.y + PICKUP_REACH, d.z0 + PICKUP_REACH}, p.kind, uint8_t(i), 2));
     }
+    warp_gates(m, world, level);
     const int32_t x0 = d.x0, y0 = d.y0, x1 = d.x0 + d.side, y1 = d.y0 + d.side;
     const int32_t top = d.z0 + WALL;
     world.push_back(hit_box(m, {x0 - WALL, y0 - WALL, -WALL}, {x0, y1 + WALL, top}, 0, 0, 3));
@@ -1095,6 +1156,8 @@ std::vector<uint8_t> generic_model(int arena)
         m.roots.push_back(ice_marker(m));
     for (int n = 0; n < d.extra_tiles; n++)
         m.roots.push_back(track_vehicle(m, n));
+    warp_effect(m, level);
+    target_actors(m, level);
     level_tail(m);
     return m.file();
 }
@@ -1235,9 +1298,9 @@ std::vector<uint8_t> arena_pts(int arena, game_variant variant)
     return arena == FWY ? fwy_pts(variant) : generic_pts(arena);
 }
 
-std::vector<uint8_t> arena_model(int arena)
+std::vector<uint8_t> arena_model(int arena, int level)
 {
-    return arena == FWY ? fwy_model() : generic_model(arena);
+    return arena == FWY ? fwy_model() : generic_model(arena, level ? level : ARENAS[arena].levels[0]);
 }
 
 void round_files(std::vector<game_file>& files, game_variant variant)
@@ -1252,7 +1315,7 @@ void round_files(std::vector<game_file>& files, game_variant variant)
     }
     for (int level = 1; level <= LEVEL_COUNT; level++) {
         const std::string stem = "LEVELS/L" + std::to_string(level);
-        files.push_back({stem + ".DPC", arena_model(arena_of_level(level))});
+        files.push_back({stem + ".DPC", arena_model(arena_of_level(level), level)});
         files.push_back({stem + ".TPC", tpc_container({checker_page(0x6318, 0x4210), hud_page(), large_effects_page(),
                                                        small_effects_page()})});
     }

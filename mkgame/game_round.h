@@ -34,7 +34,7 @@ std::vector<uint8_t> arena_rmp(int arena = 0);
 std::vector<uint8_t> arena_grp(int arena = 0);
 std::vector<uint8_t> arena_pts(int arena = 0, game_variant variant = game_variant::standard);
 // The model container of a level of the arena: the world root and the
-// level's objects.
-std::vector<uint8_t> arena_model(int arena = 0);
+// level's objects (level 0: the arena's first level).
+std::vector<uint8_t> arena_model(int arena = 0, int level = 0);
 
 } // namespace mkgame

@@ -46,6 +46,11 @@ struct arena_run {
     // What the round shows of the arena's own behaviour; none: the round only.
     void (*check)(const outcome&) = nullptr;
 };
+void check_lava(const outcome& o);
+void check_den(const outcome& o);
+void check_cyb(const outcome& o);
+void check_roof(const outcome& o);
+
 void check_dish(const outcome& o);
 // DISH: the guns fire a short burst at the burning object ahead (long enough
 // to set it alight, short of the frail computer cars beyond it); the car
@@ -62,13 +67,14 @@ const arena_run RUNS[] = {
     {1, "FWY", 104, 88, 72, nullptr},
     {2, "DISH", 100, 100, 93, nullptr, DISH_DRIVE, check_dish},
     {3, "PARIS", 80, 105, 110, nullptr, PARIS_DRIVE, check_paris},
-    {4, "LAVA", 60, 45, 20, nullptr},
-    {5, "ROOF", 0, 0, 0, nullptr},
+    {4, "LAVA", 60, 45, 20, nullptr, "2700:A:400", check_lava},
+    {5, "ROOF", 0, 0, 0, nullptr, "2700:A:400", check_roof},
     {6, "ICE", 0, 61, 72, nullptr, "2700:A:50,2760:Z:60", check_ice},
-    {7, "DEN", 143, 111, 80, nullptr},
+    {7, "DEN", 143, 111, 80, nullptr, "2700:A:400", check_den},
     {8, "HKONG", 50, 60, 65, nullptr, "2700:A:400,3000:RIGHT:40", check_hkong},
     {10, "SWAMP", 106, 180, 218, "SWAMP", "2700:A:400,3000:RIGHT:40", check_swamp},
-    {11, "CYB", 110, 110, 100, "CYB"},   {12, "SROOF", 0, 20, 0, "SKY"},
+    {11, "CYB", 110, 110, 100, "CYB", "2700:A:400", check_cyb},
+    {12, "SROOF", 0, 20, 0, "SKY"},
 };
 
 // PELLVANE_ARENAS (a list of stems, e.g. "LAVA,ROOF") runs only those
@@ -279,6 +285,82 @@ void check_hkong(const outcome& o)
                            "targetSetTrackVehiclePos", "platform_target_pos", "platformHeight", "car_damage",
                            "targetDamage"})
         EXPECT_NE(o.calls.find(std::string("\t") + fn + "\n"), std::string::npos) << fn;
+}
+
+// The player's car (the trace's first) goes into a warp: held near the
+// gate, it stands at the warp's exit in the next frame. The frame it comes
+// out in; 0 for none.
+size_t warped(const outcome& o, int gate_x, int gate_y, int exit_x, int exit_y)
+{
+    for (size_t f = 1; f < o.cars.size(); f++) {
+        const kit::car_state &was = o.cars[f - 1][0], &is = o.cars[f][0];
+        if (std::abs(was.x - gate_x) < 500 && std::abs(was.y - gate_y) < 500 && std::abs(is.x - exit_x) < 20 &&
+            std::abs(is.y - exit_y) < 20)
+            return f;
+    }
+    return 0;
+}
+
+// LAVA: the player's way from its start meets warp 0's gate (3700, 7600),
+// and the car comes out at its exit (700, 7650) in the burning corner
+// (ground kind 2, x 0..2000, y 6400..8000), where it loses 3 health at a
+// time while it stands on the lava.
+void check_lava(const outcome& o)
+{
+    const size_t out = warped(o, 3700, 7600, 700, 7650);
+    ASSERT_GT(out, 0u) << "the player's car is not carried from the gate to the exit";
+    int burns = 0;
+    for (size_t f = out + 1; f < o.cars.size(); f++) {
+        const kit::car_state &was = o.cars[f - 1][0], &is = o.cars[f][0];
+        const bool on_lava = is.x < 2000 && is.y > 6400 && was.speed == 0 && is.speed == 0;
+        burns += on_lava && is.health == was.health - 3;
+    }
+    EXPECT_GE(burns, 2) << "the car standing on the lava does not burn";
+    for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "worldWarpObjectsCreate", "fxObject4BPlace"})
+        EXPECT_NE(o.calls.find(f), std::string::npos) << f;
+}
+
+// DEN (level 7): the player's way from its start meets warp 0's gate
+// (6820, 3500), and the car comes out at its exit (4000, -3000).
+void check_den(const outcome& o)
+{
+    EXPECT_GT(warped(o, 6820, 3500, 4000, -3000), 0u) << "the player's car is not carried from the gate to the exit";
+    for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "worldWarpObjectsCreate"})
+        EXPECT_NE(o.calls.find(f), std::string::npos) << f;
+}
+
+// CYB: the actors stand on the player's way from its start to the west wall
+// (y 960 to 1040, x 300 to 1430); the car drives along it and strikes its
+// standing actor, whose hit effect (fxTargetHitAt, called by nothing but an
+// actor's contact) plays.
+void check_cyb(const outcome& o)
+{
+    bool along = false;
+    for (const std::vector<kit::car_state>& f : o.cars)
+        along = along || (f[0].x > 300 && f[0].x < 1400 && std::abs(f[0].y - 1003) < 40 && f[0].speed > 1000);
+    EXPECT_TRUE(along) << "the player's car does not drive past the actors' places";
+    for (const char* f : {"targetActorSpawn", "targetActorPlace", "targetActorsUpdate", "fxTargetHitAt"})
+        EXPECT_NE(o.calls.find(f), std::string::npos) << f;
+}
+
+// ROOF: the roofs lie 6400 up, above the 6000 below which a car in level 5
+// is lost: the player's car stays on them all round. Its way from its start
+// meets warp 0's gate (16050, 22500); it comes out at the exit (19000, 17000)
+// and drives on into the slot-1 actor that ROOF's code stands at its fixed
+// point (18115, 17465): the actor's hit effect plays, and the splash that
+// ROOF's code throws at its other fixed point when that actor flies.
+void check_roof(const outcome& o)
+{
+    for (const std::vector<kit::car_state>& f : o.cars)
+        ASSERT_GE(f[0].z, 6000) << "the player's car falls off the roofs";
+    const size_t out = warped(o, 16050, 22500, 19000, 17000);
+    ASSERT_GT(out, 0u) << "the player's car is not carried from the gate to the exit";
+    bool met = false;
+    for (size_t f = out; f < o.cars.size(); f++)
+        met = met || (std::abs(o.cars[f][0].x - 18115) < 80 && std::abs(o.cars[f][0].y - 17465) < 80);
+    EXPECT_TRUE(met) << "the player's car does not pass the slot-1 actor's point";
+    for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "targetActorSpawn", "fxTargetHitAt", "fx_splash_at"})
+        EXPECT_NE(o.calls.find(f), std::string::npos) << f;
 }
 
 TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)

@@ -2,6 +2,7 @@
 // program's own set-up and world code on the generated image, bound as a
 // whole-program run binds them.
 #include "game/render/models.h"
+#include "game/terrain/model_collide.h"
 #include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,14 +47,14 @@ const level_row LEVELS[] = {
       {{2800, -6800, 0}, {-2000, -1200, 0}, 1}}},
     {4,
      3,
-     {{{6800, 6800, 0}, {1200, 1200, 0}, 0},
-      {{6800, 1200, 0}, {2000, 6800, 0}, 2},
-      {{1200, 6800, 0}, {6000, 1200, 0}, 1}}},
+     {{{3700, 7600, 0}, {700, 7650, 0}, 0},
+      {{6800, 1200, 0}, {2200, 1200, 0}, 2},
+      {{1200, 1200, 0}, {5800, 1200, 0}, 1}}},
     {5,
      3,
-     {{{1000, 4000, 0}, {7000, 4000, 0}, 0},
-      {{4000, 1000, 0}, {4000, 6200, 0}, 2},
-      {{4000, 7000, 0}, {4000, 1800, 0}, 1}}},
+     {{{16050, 22500, 6400}, {19000, 17000, 6400}, 0},
+      {{14000, 17000, 6400}, {18300, 22300, 6400}, 2},
+      {{19300, 22300, 6400}, {15000, 17000, 6400}, 1}}},
     {6,
      3,
      {{{7000, 4000, 4800}, {1000, 4000, 4800}, 0},
@@ -60,9 +62,9 @@ const level_row LEVELS[] = {
       {{4000, 1000, 4800}, {4000, 6200, 4800}, 1}}},
     {7,
      3,
-     {{{1500, 1500, 0}, {6500, 6500, 0}, 0},
-      {{1500, 6500, 0}, {5700, 1500, 0}, 2},
-      {{6500, 1500, 0}, {2300, 6500, 0}, 1}}},
+     {{{6820, 3500, 0}, {4000, -3000, 0}, 0},
+      {{700, -2500, 0}, {7000, -3500, 0}, 2},
+      {{8000, -3500, 0}, {1700, -2500, 0}, 1}}},
     {8,
      3,
      {{{-6000, -2400, 0}, {6000, -2400, 0}, 0},
@@ -228,6 +230,113 @@ TEST_F(ArenaFeatures, ACarTakenByEachWarpComesOutAtItsExit)
                 EXPECT_EQ(log.starting("42d470").size(), 1u) << "driven once, on the tenth frame";
             }
         }
+    }
+}
+
+// A level's model as the level loader relocates it: its bytes and its roots.
+struct level_model {
+    static constexpr uint32_t BASE = 0x100000;
+    std::vector<uint8_t> file;
+    std::vector<uint32_t> roots; // file offsets; the world root first
+    explicit level_model(int level)
+    {
+        for (mkgame::game_file& f : mkgame::game_files())
+            if (f.path == "LEVELS/L" + std::to_string(level) + ".DPC")
+                file = std::move(f.bytes);
+        EXPECT_GE(dpc_relocate(file.data(), file.size(), BASE, 0), 1);
+        dpc_header h;
+        EXPECT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
+        const uint32_t table = word(20) - h.link_base;
+        for (uint32_t k = 0; k < word(table); k++)
+            roots.push_back(word(table + 4 + 4 * k) - BASE);
+    }
+    uint32_t word(uint32_t at) const
+    {
+        uint32_t v = 0;
+        std::memcpy(&v, file.data() + at, 4);
+        return v;
+    }
+    uint16_t half(uint32_t at) const { return uint16_t(file[at] | file[at + 1] << 8); }
+    // The code a car's contact point at p strikes in the world; 0 for none.
+    int struck(const int32_t (&p)[3])
+    {
+        const collide_view v = {file.data(), uint32_t(file.size()), BASE, 0, nullptr, nullptr};
+        collide_result r = {};
+        dpc_collide(&v, roots.at(0) + BASE, p, 0, &r);
+        return r.inside ? r.attr_a : 0;
+    }
+};
+
+// Each level's floor: its lower corner and its side.
+const int32_t FLOORS[12][3] = {{0, 0, 8000},         {0, 0, 6000},      {-5000, -10000, 10000},
+                               {0, 0, 8000},         {13000, 16000, 7000}, {0, 0, 9000},
+                               {0, -4500, 9000},     {-12000, -12000, 24000}, {0, -4500, 9000},
+                               {0, 0, 6000},         {0, 0, 6000},      {0, 0, 5000}};
+
+// Every level whose set-up stores warps has a gate at each warp's place in
+// its model, on its floor: the cars' contact points strike its hit code, 694 +
+// the warp's index, 250 units round the gate and never at the exit; and one warp effect
+// object (kind 693). FWY (level 1) keeps its model as it was: no gate.
+TEST_F(ArenaFeatures, EachLevelsModelHasAGateAtEveryWarpAndTheWarpsEffect)
+{
+    for (int l = 1; l <= 12; l++) {
+        SCOPED_TRACE(l);
+        for (uint32_t i = 0; i < 120; i++)
+            g_wr8(WARPS + i, 0);
+        setup(l);
+        level_model m(l);
+        int warps = 0;
+        for (int k = 0; k < 3; k++) {
+            const uint32_t r = record(k);
+            const int32_t gate[3] = {int32_t(g_rd32(r + 8)), int32_t(g_rd32(r + 12)), int32_t(g_rd32(r + 16))};
+            const int32_t exit[3] = {int32_t(g_rd32(r + 20)), int32_t(g_rd32(r + 24)), int32_t(g_rd32(r + 28))};
+            if (gate[0] == 0 && gate[1] == 0 && exit[0] == 0 && exit[1] == 0)
+                continue;
+            warps++;
+            // Gate and exit on the level's floor, clear of its edges.
+            const int32_t(&f)[3] = FLOORS[l - 1];
+            for (const int32_t* at : {gate, exit}) {
+                EXPECT_GE(at[0], f[0] + 300) << "warp " << k;
+                EXPECT_LE(at[0], f[0] + f[2] - 300) << "warp " << k;
+                EXPECT_GE(at[1], f[1] + 300) << "warp " << k;
+                EXPECT_LE(at[1], f[1] + f[2] - 300) << "warp " << k;
+            }
+            const int32_t around[3][2] = {{0, 0}, {250, -250}, {-250, 250}};
+            for (const auto& d : around) {
+                const int32_t p[3] = {gate[0] + d[0], gate[1] + d[1], gate[2] + 20};
+                EXPECT_EQ(m.struck(p), l == 1 ? 0 : 694 + k) << "warp " << k << " " << d[0];
+            }
+            const int32_t beside[3] = {gate[0] + 360, gate[1], gate[2] + 20}, out[3] = {exit[0], exit[1], exit[2] + 20};
+            EXPECT_EQ(m.struck(beside), 0) << "warp " << k;
+            EXPECT_EQ(m.struck(out), 0) << "warp " << k;
+        }
+        EXPECT_EQ(warps, l == 1 ? 1 : l == 2 || l > 8 ? 0 : 3);
+        int effects = 0;
+        for (uint32_t n : m.roots)
+            effects += m.half(n + 2) == 693;
+        EXPECT_EQ(effects, l == 1 || warps == 0 ? 0 : 1);
+    }
+}
+
+// The levels whose actors have tables to be put at (PARIS 3, ROOF 5, ICE 6,
+// HKONG 8, CYB 11; not FWY) hold three actors, a walker (514), a stander
+// (516) and a silent walker (517) in slots 0, 1 and 2, the stander first:
+// animation nodes whose three steps are the actor in the air, standing and
+// struck down.
+TEST(TargetActorObjects, TheLevelsWithActorTablesHoldTheirActors)
+{
+    for (int l = 1; l <= 12; l++) {
+        SCOPED_TRACE(l);
+        level_model m(l);
+        std::vector<std::vector<int>> actors;
+        for (uint32_t n : m.roots) {
+            const uint16_t kind = m.half(n + 2);
+            if (kind == 514 || kind == 516 || kind == 517)
+                actors.push_back({m.file[n], kind, m.half(n + 4), m.file[n + 6]});
+        }
+        const bool has = l == 3 || l == 5 || l == 6 || l == 8 || l == 11;
+        const std::vector<std::vector<int>> three = {{9, 516, 1, 3}, {9, 514, 0, 3}, {9, 517, 2, 3}};
+        EXPECT_EQ(actors, has ? three : std::vector<std::vector<int>>());
     }
 }
 
@@ -438,7 +547,10 @@ const actor_level ACTOR_LEVELS[] = {
       {2000, -7000, 0},
       {-2000, -7000, 0}},
      {{-2000, -6000, 0}, {2000, -6000, 0}, {-2000, -2000, 0}, {2000, -2000, 0}}},
-    {5, true, {}, {{2000, 2000, 0}, {6000, 2000, 0}, {2000, 6000, 0}, {6000, 6000, 0}, {4000, 5400, 0}}},
+    {5,
+     true,
+     {},
+     {{14500, 17500, 6400}, {18500, 18500, 6400}, {14500, 21500, 6400}, {18500, 21000, 6400}, {16500, 21000, 6400}}},
     {6,
      false,
      {{7600, 1500, 4800}, {7600, 6500, 4800}, {8400, 6500, 4800}, {8400, 1500, 4800}},
@@ -468,14 +580,14 @@ const actor_level ACTOR_LEVELS[] = {
     {11,
      true,
      {},
-     {{1500, 1500, 0},
-      {4000, 1500, 0},
-      {6500, 1500, 0},
-      {6500, 4000, 0},
-      {6500, 6500, 0},
-      {4000, 6500, 0},
-      {1500, 6500, 0},
-      {1500, 4000, 0}}},
+     {{300, 960, 0},
+      {450, 960, 0},
+      {600, 960, 0},
+      {750, 960, 0},
+      {900, 960, 0},
+      {1050, 960, 0},
+      {1200, 960, 0},
+      {1350, 960, 0}}},
 };
 
 struct TargetActors : kit::guest_process {
@@ -554,9 +666,9 @@ TEST_F(TargetActors, RoofsSlotOneActorAndTheLevelsWithoutTables)
 {
     level = 5;
     EXPECT_EQ(place(516, 1), 0);
-    EXPECT_EQ(at().x, 4000);
-    EXPECT_EQ(at().y, 2600);
-    EXPECT_EQ(at().z, 0);
+    EXPECT_EQ(at().x, 18115);
+    EXPECT_EQ(at().y, 17465);
+    EXPECT_EQ(at().z, 6400);
     for (int l : {2, 4, 7, 9, 10, 12}) {
         level = l;
         g_wr32(ACTOR_OBJECT + 232, 123);
@@ -599,7 +711,7 @@ TEST_F(FeatureData, TheActorsTablesAndTheTowersPointsLieWhereTheirCodeReadsThem)
                     expect_points(a.routes, l.routes);
                 expect_points(a.places, l.places);
             }
-    expect_points(0x4e7e48, {{4000, 2600, 0}, {4000, 2800, 0}});
+    expect_points(0x4e7e48, {{18115, 17465, 6400}, {18115, 17665, 6400}});
     expect_points(0x4e6644, {{-300, -6444, 0}, {300, -6444, 0}, {-300, -5844, 0}, {300, -5844, 0},
                              {0, -5544, 0},     {0, -4944, 0},   {0, -4344, 0},    {0, -3744, 0},
                              {0, -3144, 0},     {0, -6144, 100}});

@@ -156,7 +156,7 @@ TEST_F(Arenas, EveryRouteNodeLiesInItsZoneAndLinksWithinTheArena)
         for (int n = 0; n < l.nodes; n++) {
             const uint32_t at = node(n);
             const int32_t x = int32_t(g_rd32(at)), y = int32_t(g_rd32(at + 4));
-            EXPECT_EQ(grp_find_zone(TERRAIN_GRP, x, y, 0), g_rd8(at + 23)) << n;
+            EXPECT_EQ(grp_find_zone(TERRAIN_GRP, x, y, int16_t(g_rd16(at + 8))), g_rd8(at + 23)) << n;
             const int links = int8_t(g_rd8(at + 22));
             ASSERT_EQ(links, 2) << n;
             for (int k = 0; k < links; k++) {
@@ -174,19 +174,19 @@ TEST_F(Arenas, EveryRouteNodeLiesInItsZoneAndLinksWithinTheArena)
 }
 
 // The ground the probes find: every arena's floor at its height (0, ICE's
-// 4800) in each of its zones, and in every arena but FWY each zone's raised
-// plate the arena's raised height above it (the plate in the zone's middle
-// fifth), DISH's bowls, and LAVA's zones where no route node lies burning
-// (ground kind 2).
+// 4800, ROOF's and SROOF's 6400) in each of its zones, and in every arena but
+// FWY each zone's raised plate the arena's raised height above it (the plate
+// in the zone's middle fifth), DISH's bowls, and LAVA's zones where no route
+// node lies burning (ground kind 2).
 TEST_F(Arenas, TheProbesFindTheFloorThePlatesAndLavasBurningZones)
 {
     terrain_ctx ctx = terrain_ctx_loaded();
     const struct {
         int level, x0, y0, side, raised, floor;
     } arenas[] = {{2, 0, 0, 6000, 150, 0},       {3, -5000, -10000, 10000, 150, 0}, {4, 0, 0, 8000, 200, 0},
-                  {5, 13000, 16000, 7000, 250, 0}, {6, 0, 0, 9000, 120, 4800},       {7, 0, -4500, 9000, 150, 0},
+                  {5, 13000, 16000, 7000, 250, 6400}, {6, 0, 0, 9000, 120, 4800},       {7, 0, -4500, 9000, 150, 0},
                   {8, -12000, -12000, 24000, 200, 0}, {10, 0, 0, 6000, 100, 0},      {11, 0, 0, 6000, 150, 0},
-                  {12, 0, 0, 5000, 250, 0}};
+                  {12, 0, 0, 5000, 250, 6400}};
     for (const auto& a : arenas) {
         SCOPED_TRACE(a.level);
         load(LEVELS[a.level - 1]);
