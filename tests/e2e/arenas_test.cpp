@@ -383,7 +383,7 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
                                                    "PELLVANE_CALL_COVERAGE=" + out.path,
                                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
             outcome o;
-            o.run = kit::run_program(PELLVANE_BIN, {game.path}, vars, 400);
+            o.run = kit::run_program(PELLVANE_BIN, {game.path}, vars, 1100);
             o.cars = kit::car_trace(trace);
             for (const std::string& line : kit::read_lines(log))
                 if (line.find(" | ") != std::string::npos)

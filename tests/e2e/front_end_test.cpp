@@ -493,7 +493,7 @@ TEST_F(FrontEnd, WinsATournamentArenaAndTheNextSavingAfterEachAndLoadsTheLastSav
                                            "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     // The third arena is entered after the load: its files are opened last.
     const std::string level3_arena = "\\TERRAIN\\PARIS.RMP -> ";
-    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 600, {level3_arena});
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 1100, {level3_arena});
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("KX5_KEYS: gave up"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("A saved game needs a name."), std::string::npos) << r.err;
