@@ -117,6 +117,7 @@ struct outcome {
     int fog_shots = 0; // screenshots of the round under the level's fog with its radar
     std::string calls; // the game functions the program reached (the call coverage's "address\tname" lines)
     std::vector<std::pair<int, kit::bmp>> round_shots; // the round's screenshots by frame, from 2700 on
+    std::string picture; // what the reviewed picture's search found missing; empty: it shows
 };
 
 // Whether the run reached the game function of that name.
@@ -363,6 +364,38 @@ void check_roof(const outcome& o)
         EXPECT_NE(o.calls.find(f), std::string::npos) << f;
 }
 
+// Each arena's reviewed picture of its round, by its hash (a screenshot comes
+// every 100 frames on the frame clock, so the same picture shows in every
+// run). Reviewed at full size:
+// - FWY (2800): the player's car from behind on the checkered floor, a ramp ahead;
+// - DISH (2900): the car on a bowl, landmark 1's cyan legs and top and the
+//   burning object's magenta pillar ahead, burning;
+// - PARIS (3300): the fallen tower's blasts filling the left half of the view;
+// - LAVA (3000): the car standing on the red lava past warp 0's exit, smoke
+//   rising from it;
+// - ROOF (2900): the car on warp 0's pale exit pad on the roofs, black sky;
+// - ICE (3200): the car on its section falling into the dark water, the other
+//   sections above;
+// - DEN (2900): the car on warp 0's pale exit pad;
+// - HKONG (2400): the yellow tram running into the car on its lane;
+// - SWAMP (2700): the car on the blue water in its splash's green ring;
+// - CYB (2900): the car jolted by the actors (magenta and yellow figures) it
+//   drove into;
+// - SROOF (2800): the car on the roofs.
+uint64_t reviewed_picture(const std::string& arena)
+{
+    const std::pair<const char*, uint64_t> pictures[] = {
+        {"FWY", 0x7776cfbe65531eb4},   {"DISH", 0xa849559cc80649b2},  {"PARIS", 0x9009a0b15c97fbb6},
+        {"LAVA", 0x08949e381c4d4e3f},  {"ROOF", 0x03dfc5d3b96cb2e2},  {"ICE", 0x5af012a0e0621250},
+        {"DEN", 0x2b5db5f74070e7d0},   {"HKONG", 0xfc2cadaaccf93734}, {"SWAMP", 0x40d0945fcc4905b6},
+        {"CYB", 0x815e53f26115bd2f},   {"SROOF", 0xa6969904e5b67568},
+    };
+    for (const auto& [name, hash] : pictures)
+        if (arena == name)
+            return hash;
+    return 0;
+}
+
 TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
 {
     const kit::test_env env;
@@ -398,6 +431,7 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
                 if (frame >= 2700 && b.width == 640)
                     o.round_shots.push_back({frame, b});
             }
+            o.picture = kit::find_pictures(shots, {{r.arena, reviewed_picture(r.arena)}}, std::string("arena_") + r.arena);
             return o;
         }));
     for (size_t i = 0; i < std::size(RUNS); i++) {
@@ -420,6 +454,7 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
             farthest = std::max(farthest, std::abs(f[0].x - o.cars.front()[0].x) + std::abs(f[0].y - o.cars.front()[0].y));
         EXPECT_GT(farthest, 300);
         EXPECT_GE(o.fog_shots, 3);
+        EXPECT_EQ(o.picture, "");
         // The round frame by frame (picture, random state, cars' poses) is
         // the reviewed one: the same keys give the same round in every run.
         const std::string name = std::string("arena_") + r.arena + ".txt";
