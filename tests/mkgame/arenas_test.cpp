@@ -295,7 +295,7 @@ std::vector<std::array<int16_t, 3>> drawn_corners(const std::vector<uint8_t>& fi
 }
 
 // Each zone's raised plate is drawn where the probes find it: its four top
-// corners at the raised height and its sides down to the floor.
+// corners at the raised height and its sides down to the floor (ROOF's 6400 up).
 TEST_F(Arenas, EveryZonesPlateIsDrawnWhereItsTileIs)
 {
     for (int level : {2, 3, 4, 5, 7, 8, 10, 11}) {
@@ -316,7 +316,8 @@ TEST_F(Arenas, EveryZonesPlateIsDrawnWhereItsTileIs)
             const int32_t x = int32_t(g_rd32(t + 20)), y = int32_t(g_rd32(t + 24));
             const int32_t w = int16_t(g_rd16(t + 4)), d = int16_t(g_rd16(t + 6)), h = int16_t(g_rd16(t + 12));
             EXPECT_TRUE(drawn(x, y, h) && drawn(x + w, y, h) && drawn(x + w, y + d, h) && drawn(x, y + d, h)) << z;
-            EXPECT_TRUE(drawn(x + w, y, 0) && drawn(x, y + d, 0)) << z;
+            const int32_t floor = level == 5 ? 6400 : 0; // ROOF's roofs
+            EXPECT_TRUE(drawn(x + w, y, floor) && drawn(x, y + d, floor)) << z;
             plates++;
         }
         EXPECT_GT(plates, 0);
