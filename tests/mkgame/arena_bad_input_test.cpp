@@ -13,6 +13,7 @@
 #include "kit/guest.h"
 #include "kit/host.h"
 #include "mkgame/game.h"
+#include "mkgame/game_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,22 +53,7 @@ const std::map<int, level_entries> LEVELS = {
     {11, {"CYB", 0x43cb48, 0x43bc9c, 0x43b868}},   {12, {"SROOF", 0x43ccc0, 0x43bcf8, 0x43b8d0}},
 };
 
-// The generated folder's files by the path the game asks for.
-const std::map<std::string, std::vector<uint8_t>>& folder()
-{
-    static const std::map<std::string, std::vector<uint8_t>> files = [] {
-        std::map<std::string, std::vector<uint8_t>> m;
-        for (mkgame::game_file& f : mkgame::game_files()) {
-            std::string p = f.path;
-            for (char& c : p)
-                if (c == '/')
-                    c = '\\';
-            m[p] = std::move(f.bytes);
-        }
-        return m;
-    }();
-    return files;
-}
+using mkgame_test::folder;
 
 void put16(std::vector<uint8_t>& b, size_t at, int16_t v) { memcpy(b.data() + at, &v, 2); }
 int16_t node_link(int n, int k) { return int16_t(g_rd16(NODES + 24 * uint32_t(n) + 10 + 2 * uint32_t(k))); }

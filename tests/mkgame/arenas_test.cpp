@@ -15,6 +15,7 @@
 #include "kit/guest.h"
 #include "kit/host.h"
 #include "mkgame/game.h"
+#include "mkgame/game_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -58,22 +59,7 @@ const level_row LEVELS[] = {
     {12, "SROOF", 0x43ccc0, 0x43bcf8, 0x43b8d0, 9, 9, 10, 0, 14},
 };
 
-// The generated folder's files by the path the game asks for.
-const std::map<std::string, std::vector<uint8_t>>& folder()
-{
-    static const std::map<std::string, std::vector<uint8_t>> files = [] {
-        std::map<std::string, std::vector<uint8_t>> m;
-        for (mkgame::game_file& f : mkgame::game_files()) {
-            std::string p = f.path;
-            for (char& c : p)
-                if (c == '/')
-                    c = '\\';
-            m[p] = std::move(f.bytes);
-        }
-        return m;
-    }();
-    return files;
-}
+using mkgame_test::folder;
 
 struct Arenas : kit::guest_process {
     kit::call_log log;
