@@ -633,6 +633,25 @@ std::vector<uint8_t> generic_rmp(int arena)
     return b;
 }
 
+// What every arena's ground-zone block gives zone z alike, of `zones` zones
+// in use: no turn (cosine 4096), its ways to the other zones (every zone in
+// use reaches every other straight, so the gateway and the next zone on the
+// way from z to t are t itself; none forced; a zone out of use reaches none)
+// and its two flags.
+void zone_routes(std::vector<uint8_t>& b, int z, int zones)
+{
+    put16(b, 782 + 2 * size_t(z), 4096);
+    for (int t = 0; t < 35; t++) {
+        const int8_t next = z < zones && t < zones ? int8_t(t) : int8_t(-1);
+        b[852 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
+        b[2077 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
+        b[3302 + 35 * size_t(z) + size_t(t)] = uint8_t(-1);
+        b[4737 + 35 * size_t(z) + size_t(t)] = 120;
+    }
+    b[4527 + size_t(z)] = 1;
+    b[4597 + size_t(z)] = 1;
+}
+
 std::vector<uint8_t> generic_grp(int arena)
 {
     const arena_def& d = ARENAS[arena];
@@ -646,17 +665,7 @@ std::vector<uint8_t> generic_grp(int arena)
         put32(b, 20 + 12 * size_t(z), used ? d.z0 : 0);
         put32(b, 432 + 4 * size_t(z), r.width);
         put32(b, 572 + 4 * size_t(z), r.depth);
-        put16(b, 782 + 2 * size_t(z), 4096);
-        for (int t = 0; t < 35; t++) {
-            // The next zone on the way from z to t: t itself.
-            const int8_t next = used && t < d.file_zones ? int8_t(t) : int8_t(-1);
-            b[852 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
-            b[2077 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
-            b[3302 + 35 * size_t(z) + size_t(t)] = uint8_t(-1);
-            b[4737 + 35 * size_t(z) + size_t(t)] = 120;
-        }
-        b[4527 + size_t(z)] = 1;
-        b[4597 + size_t(z)] = 1;
+        zone_routes(b, z, d.file_zones);
         b[4667 + size_t(z)] = used ? arena_zone_shape(arena) : 255;
         b[4702 + size_t(z)] = used ? zone_ground(arena, z) : 0;
         // The zone's run of tiles; none: the last below the first.
@@ -1219,17 +1228,7 @@ std::vector<uint8_t> fwy_grp()
         put32(b, 12 + 12 * size_t(z), 0);
         put32(b, 432 + 4 * size_t(z), used ? SIDE : 0);
         put32(b, 572 + 4 * size_t(z), used ? SIDE : 0);
-        put16(b, 782 + 2 * size_t(z), 4096);
-        for (int t = 0; t < 35; t++) {
-            // The next zone on the way from z to t: t itself.
-            const int8_t next = used && t < ZONES ? int8_t(t) : int8_t(-1);
-            b[852 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
-            b[2077 + 35 * size_t(z) + size_t(t)] = uint8_t(next);
-            b[3302 + 35 * size_t(z) + size_t(t)] = uint8_t(-1);
-            b[4737 + 35 * size_t(z) + size_t(t)] = 120;
-        }
-        b[4527 + size_t(z)] = 1;
-        b[4597 + size_t(z)] = 1;
+        zone_routes(b, z, ZONES);
         b[4667 + size_t(z)] = used ? 0 : 255;
         b[5962 + size_t(z)] = used ? 0 : 1;
         b[5997 + size_t(z)] = 0 + (used ? 1 : 0);
