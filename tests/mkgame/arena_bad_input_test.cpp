@@ -66,20 +66,11 @@ struct ArenaBadFiles : kit::guest_process {
         // The section disable takes the game's math tables along.
         start_program(mkgame::game_exe());
         bind({rt_bind_world, rt_bind_combat_pts, rt_bind_gameplay, rt_bind_game_carsys, rt_bind_physics});
-        log.stand_in(0x499408, "en7_file_build_path");
-        log.stand_in(0x498d18, "en4_file_load");
-        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
-            if (name == "en7_file_build_path") {
-                g_strput(w[0], g_str(w[1], 64).c_str(), 300);
-                return w[0];
-            }
-            if (name != "en4_file_load")
-                return 0;
-            const std::string path = g_str(w[1], 300);
+        mkgame_test::load_files_from(log, [this](const std::string& path) -> const std::vector<uint8_t>* {
             const std::map<std::string, std::vector<uint8_t>>& from = damaged.count(path) ? damaged : folder();
             const auto f = from.find(path);
-            return f == from.end() ? 0 : uint32_t(g_write(w[0], f->second.data(), f->second.size()));
-        };
+            return f == from.end() ? nullptr : &f->second;
+        });
         g_wr32(SCRATCH_WORD, SCRATCH);
     }
     static std::string path(int level, const char* kind)

@@ -8,6 +8,7 @@
 #include "kit/calls.h"
 #include "kit/host.h"
 #include "mkgame/game.h"
+#include "mkgame/level_model.h"
 
 #include <gtest/gtest.h>
 
@@ -233,39 +234,7 @@ TEST_F(ArenaFeatures, ACarTakenByEachWarpComesOutAtItsExit)
     }
 }
 
-// A level's model as the level loader relocates it: its bytes and its roots.
-struct level_model {
-    static constexpr uint32_t BASE = 0x100000;
-    std::vector<uint8_t> file;
-    std::vector<uint32_t> roots; // file offsets; the world root first
-    explicit level_model(int level)
-    {
-        for (mkgame::game_file& f : mkgame::game_files())
-            if (f.path == "LEVELS/L" + std::to_string(level) + ".DPC")
-                file = std::move(f.bytes);
-        EXPECT_GE(dpc_relocate(file.data(), file.size(), BASE, 0), 1);
-        dpc_header h;
-        EXPECT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
-        const uint32_t table = word(20) - h.link_base;
-        for (uint32_t k = 0; k < word(table); k++)
-            roots.push_back(word(table + 4 + 4 * k) - BASE);
-    }
-    uint32_t word(uint32_t at) const
-    {
-        uint32_t v = 0;
-        std::memcpy(&v, file.data() + at, 4);
-        return v;
-    }
-    uint16_t half(uint32_t at) const { return uint16_t(file[at] | file[at + 1] << 8); }
-    // The code a car's contact point at p strikes in the world; 0 for none.
-    int struck(const int32_t (&p)[3])
-    {
-        const collide_view v = {file.data(), uint32_t(file.size()), BASE, 0, nullptr, nullptr};
-        collide_result r = {};
-        dpc_collide(&v, roots.at(0) + BASE, p, 0, &r);
-        return r.inside ? r.attr_a : 0;
-    }
-};
+using mkgame_test::level_model;
 
 // Each level's floor: its lower corner and its side.
 const int32_t FLOORS[12][3] = {{0, 0, 8000},         {0, 0, 6000},      {-5000, -10000, 10000},
@@ -285,6 +254,7 @@ TEST_F(ArenaFeatures, EachLevelsModelHasAGateAtEveryWarpAndTheWarpsEffect)
             g_wr8(WARPS + i, 0);
         setup(l);
         level_model m(l);
+        ASSERT_TRUE(m.read);
         int warps = 0;
         for (int k = 0; k < 3; k++) {
             const uint32_t r = record(k);
@@ -328,6 +298,7 @@ TEST(TargetActorObjects, TheLevelsWithActorTablesHoldTheirActors)
     for (int l = 1; l <= 12; l++) {
         SCOPED_TRACE(l);
         level_model m(l);
+        ASSERT_TRUE(m.read);
         std::vector<std::vector<int>> actors;
         for (uint32_t n : m.roots) {
             const uint16_t kind = m.half(n + 2);

@@ -16,6 +16,7 @@
 #include "kit/host.h"
 #include "mkgame/game.h"
 #include "mkgame/game_folder.h"
+#include "mkgame/level_model.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,7 @@ const level_row LEVELS[] = {
 };
 
 using mkgame_test::folder;
+using mkgame_test::level_model;
 
 struct Arenas : kit::guest_process {
     kit::call_log log;
@@ -67,21 +69,14 @@ struct Arenas : kit::guest_process {
     Arenas()
     {
         bind({rt_bind_world, rt_bind_combat_pts});
-        log.stand_in(0x499408, "en7_file_build_path");
-        log.stand_in(0x498d18, "en4_file_load");
-        log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
-            if (name == "en7_file_build_path") {
-                g_strput(w[0], g_str(w[1], 64).c_str(), 300);
-                return w[0];
-            }
-            const std::string path = g_str(w[1], 300);
+        mkgame_test::load_files_from(log, [this](const std::string& path) -> const std::vector<uint8_t>* {
             const auto f = folder().find(path);
             if (f == folder().end()) {
                 missing.push_back(path);
-                return 0;
+                return nullptr;
             }
-            return uint32_t(g_write(w[0], f->second.data(), f->second.size()));
-        };
+            return &f->second;
+        });
         g_wr32(TERRAIN_SCRATCH_WORD, SCRATCH);
     }
     void load(const level_row& l)
@@ -329,35 +324,21 @@ TEST_F(Arenas, HkongsTrackVehiclesAndTheirMovingSurfaces)
     EXPECT_EQ(int32_t(g_rd32(node(11) + 4)), -1800);
     EXPECT_EQ(g_rd8(node(11) + 23), 10);
 
-    std::vector<uint8_t> file = folder().at("LEVELS\\L8.DPC");
-    const uint32_t base = 0x100000;
-    ASSERT_GE(dpc_relocate(file.data(), file.size(), base, 0), 1);
-    dpc_header h;
-    ASSERT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
-    auto word = [&](uint32_t at) {
-        uint32_t v = 0;
-        std::memcpy(&v, file.data() + at, 4);
-        return v;
-    };
-    const uint32_t table = word(20) - h.link_base, roots = word(table);
-    const collide_view v = {file.data(), uint32_t(file.size()), base, 0, nullptr, nullptr};
+    level_model m(8);
+    ASSERT_TRUE(m.read);
     int found[2] = {};
-    for (uint32_t k = 1; k <= roots; k++) {
-        const uint32_t n = word(table + 4 * k);
-        if (n < base)
+    for (uint32_t n : m.roots) {
+        if (n >= m.file.size())
             continue;
-        const uint16_t id = uint16_t(file[n - base + 2] | file[n - base + 3] << 8);
+        const uint16_t id = m.half(n + 2);
         if (id != 506 && id != 507)
             continue;
         SCOPED_TRACE(id);
         found[id - 506]++;
-        EXPECT_EQ(file[n - base], 1) << "a group";
+        EXPECT_EQ(m.file[n], 1) << "a group";
         const int32_t points[4][3] = {{0, 190, 20}, {100, -190, 130}, {0, 210, 20}, {120, 0, 20}};
-        for (int p = 0; p < 4; p++) {
-            collide_result r = {};
-            dpc_collide(&v, n, points[p], 0, &r);
-            EXPECT_EQ(r.inside, p < 2 ? 1 : 0) << p;
-        }
+        for (int p = 0; p < 4; p++)
+            EXPECT_EQ(m.collide(n, points[p]).inside, p < 2 ? 1 : 0) << p;
     }
     EXPECT_EQ(found[0], 1);
     EXPECT_EQ(found[1], 1);
@@ -372,30 +353,20 @@ TEST_F(Arenas, EveryStartPointHasAPickupOfEachKindBesideIt)
     for (const level_row& l : LEVELS) {
         SCOPED_TRACE(l.level);
         load(l);
-        std::vector<uint8_t> file = folder().at("LEVELS\\L" + std::to_string(l.level) + ".DPC");
-        const uint32_t base = 0x100000;
-        ASSERT_GE(dpc_relocate(file.data(), file.size(), base, 0), 1);
-        dpc_header h;
-        ASSERT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
-        auto word = [&](uint32_t at) {
-            uint32_t v = 0;
-            std::memcpy(&v, file.data() + at, 4);
-            return v;
-        };
-        const uint32_t table = word(20) - h.link_base, roots = word(table);
+        level_model m(l.level);
+        ASSERT_TRUE(m.read);
         struct pickup {
             int32_t x, y;
             uint16_t kind;
         };
         std::vector<pickup> pickups;
-        for (uint32_t k = 1; k < roots; k++) {
-            const uint32_t node = word(table + 4 + 4 * k) - base;
-            if (file[node] != 4 || file[node + 18] != 1) // an offset with one child
+        for (size_t k = 1; k < m.roots.size(); k++) {
+            const uint32_t node = m.roots[k];
+            if (m.file[node] != 4 || m.file[node + 18] != 1) // an offset with one child
                 continue;
-            const uint32_t child = word(node + 20) - base;
-            const uint16_t id = uint16_t(file[child + 2] | file[child + 3] << 8);
+            const uint16_t id = m.half(m.word(node + 20) - level_model::BASE + 2);
             if (id == 401 || id == 403)
-                pickups.push_back({int32_t(word(node + 4)), int32_t(word(node + 8)), id});
+                pickups.push_back({int32_t(m.word(node + 4)), int32_t(m.word(node + 8)), id});
         }
         EXPECT_EQ(int(pickups.size()), 2 * l.starts);
         for (int s = 0; s < l.starts; s++) {
@@ -428,25 +399,17 @@ TEST(ArenaLevels, EveryLevelsModelHoldsItsWorldWalledRoundItsFloor)
         SCOPED_TRACE(level);
         const std::string stem = "LEVELS\\L" + std::to_string(level);
         ASSERT_TRUE(folder().count(stem + ".DPC") && folder().count(stem + ".TPC"));
-        std::vector<uint8_t> file = folder().at(stem + ".DPC");
-        const uint32_t base = 0x100000;
-        ASSERT_GE(dpc_relocate(file.data(), file.size(), base, 0), 1);
-        dpc_header h;
-        ASSERT_EQ(dpc_read_header(file.data(), file.size(), &h), 0);
-        uint32_t table = 0, world = 0;
-        std::memcpy(&table, file.data() + 20, 4);
-        std::memcpy(&world, file.data() + (table - h.link_base) + 4, 4);
-        uint16_t id = 0;
-        std::memcpy(&id, file.data() + (world - base) + 2, 2);
-        EXPECT_EQ(id, 1);
-        const collide_view v = {file.data(), uint32_t(file.size()), base, 0, nullptr, nullptr};
+        level_model m(level);
+        ASSERT_TRUE(m.read);
+        ASSERT_FALSE(m.roots.empty());
+        const uint32_t world = m.roots[0];
+        EXPECT_EQ(m.half(world + 2), 1);
         const int32_t x0 = floors[level - 1][0], y0 = floors[level - 1][1], s = floors[level - 1][2];
         const int32_t mx = x0 + s / 2, my = y0 + s / 2;
         const int32_t points[5][3] = {
             {x0 - 10, my, 20}, {x0 + s + 10, my, 20}, {mx, y0 - 10, 20}, {mx, y0 + s + 10, 20}, {mx, my - 700, 400}};
         for (int p = 0; p < 5; p++) {
-            collide_result r = {};
-            dpc_collide(&v, world, points[p], 0, &r);
+            const collide_result r = m.collide(world, points[p]);
             EXPECT_EQ(r.inside, p < 4 ? 1 : 0) << p;
             if (p < 4)
                 EXPECT_EQ(r.attr_a, 1) << p;
