@@ -11,13 +11,14 @@
 #include "kit/env.h"
 #include "kit/guest.h"
 #include "kit/host.h"
+#include "kit/play.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,15 @@ struct seen {
 void PrintTo(const seen& s, std::ostream* os)
 {
     *os << "{frame " << s.frame << ", 0x" << std::hex << s.message << ", " << s.wparam << ", 0x" << s.lparam << "}";
+}
+
+// The file names of a folder's screenshots, in the order they were taken.
+std::vector<std::string> shot_names(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const std::string& path : kit::shot_files(dir))
+        names.push_back(std::filesystem::path(path).filename().string());
+    return names;
 }
 
 struct Keys : kit::guest_process {
@@ -361,15 +371,7 @@ TEST_F(Keys, PeriodicScreenshotsAreNumberedBmpFiles)
     game_window();
     for (int f = 1; f <= 250; f++)
         dx_sdl_present(PIXELS, 64, 48, 128);
-    std::vector<std::string> files;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                files.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"00100.bmp", "00200.bmp"}));
+    EXPECT_EQ(shot_names(dir), (std::vector<std::string>{"00100.bmp", "00200.bmp"}));
     std::string bmp = kit::read_file(dir + "/00100.bmp");
     ASSERT_GT(bmp.size(), 30u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
@@ -392,15 +394,7 @@ TEST_F(Keys, AShotStepTakesOneScreenshotAtItsFrame)
             held = f;
     }
     EXPECT_EQ(held, 125);
-    std::vector<std::string> files;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                files.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"00030.bmp", "00120.bmp"}));
+    EXPECT_EQ(shot_names(dir), (std::vector<std::string>{"00030.bmp", "00120.bmp"}));
     EXPECT_EQ(kit::read_file(dir + "/00120.bmp").substr(0, 2), "BM");
 }
 
