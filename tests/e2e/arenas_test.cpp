@@ -421,7 +421,7 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
             for (const std::string& line : kit::read_lines(log))
                 if (line.find(" | ") != std::string::npos)
                     o.frames.push_back(line);
-            o.calls = kit::read_file(out.file("calls.txt"));
+            o.calls = kit::program_calls(out);
             const uint32_t fog = uint32_t(r.red & 0xf8) << 16 | uint32_t(r.green & 0xfc) << 8 | uint32_t(r.blue & 0xf8);
             for (const std::string& n : kit::shot_files(shots)) {
                 const kit::bmp b = kit::read_bmp(n);

@@ -323,7 +323,7 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
 
     // The cars leave their starts over the pickups: a struck pickup's volume
     // reaches the pickup collection through the car hits.
-    const std::string calls = kit::read_file(out.file("calls.txt"));
+    const std::string calls = kit::program_calls(out);
     EXPECT_NE(calls.find("pickupCollect"), std::string::npos);
     EXPECT_NE(calls.find("carDestroyed"), std::string::npos);
 

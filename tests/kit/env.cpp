@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kit {
@@ -144,6 +145,30 @@ std::vector<std::string> read_lines(const std::string& path)
 bool file_exists(const std::string& path)
 {
     return access(path.c_str(), F_OK) == 0;
+}
+
+// Appends bytes to a file in one write, so that writers side by side do not
+// mix their lines; with only_new, writes only a file that is not there yet.
+static void add_to(const std::string& path, const std::string& bytes, bool only_new)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | (only_new ? O_EXCL : O_APPEND), 0644);
+    if (fd < 0)
+        return;
+    if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+        perror(("kit: " + path).c_str());
+    close(fd);
+}
+
+std::string program_calls(const temp_dir& out)
+{
+    const std::string calls = read_file(out.file("calls.txt"));
+    const char* run = getenv("PELLVANE_CALL_COVERAGE");
+    if (run && *run && !calls.empty()) {
+        add_to(std::string(run) + "/calls.txt", calls, false);
+        // What could be reached: the program's bindings, when no process of the run wrote them yet.
+        add_to(std::string(run) + "/bound.txt", read_file(out.file("bound.txt")), true);
+    }
+    return calls;
 }
 
 } // namespace kit

@@ -47,5 +47,11 @@ std::string read_file(const std::string& path);
 // The file's lines, without their line ends; none when it cannot be read.
 std::vector<std::string> read_lines(const std::string& path);
 bool file_exists(const std::string& path);
+// The calls that a program started with PELLVANE_CALL_COVERAGE naming the
+// folder `out` recorded there; when the test run records its own call
+// coverage, they are added to its record too (and the program's bindings,
+// when the run has none yet), so that its report counts what the programs
+// reached.
+std::string program_calls(const temp_dir& out);
 
 } // namespace kit
