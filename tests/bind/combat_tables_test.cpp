@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 void rt_bind_combat_a();
 void rt_bind_combat_b();
 void rt_bind_combat_cb2();
+void rt_bind_gameplay2();
 void rt_bind_gameplay3();
 
 namespace combat_tables_test {
@@ -41,6 +44,36 @@ TEST_F(CombatTables, TheWeaponUpdatesCarryTheirNamesInTheirTables)
         bind({r.table});
         ASSERT_NE(rt_name(r.address), nullptr) << std::hex << r.address;
         EXPECT_STREQ(rt_name(r.address), r.name);
+    }
+}
+
+// The car damage and view table: each row under the game's name with the
+// number of words the game passes (what the dispatcher checks calls against);
+// the HUD draw's row is left out of the count, the game passing two words
+// where it reads one.
+TEST_F(CombatTables, TheCarDamageAndViewRowsCarryTheWordsTheGamePasses)
+{
+    const struct {
+        uint32_t address;
+        const char* name;
+        int words; // -1: not pinned
+    } rows[] = {
+        {0x41321c, "streaks_draw", 2},           {0x4133d0, "missile_trails_init", 0},
+        {0x420be8, "car_shake_start", 5},        {0x420e48, "car_body_sway", 2},
+        {0x4210e4, "car_damage", 5},             {0x421920, "car_spin_hit", 4},
+        {0x4225a0, "car_set_view_mode", 2},      {0x431488, "car_spin_out_by_object", 3},
+        {0x434710, "hudDrawSingleView", -1},     {0x437134, "score_overlay_draw", 0},
+        {0x44f20c, "worldLoadObject", 4},        {0x45289c, "fontInit", 0},
+    };
+    bind({rt_bind_gameplay2});
+    ASSERT_EQ(rt_bind_count(), int(std::size(rows)));
+    for (int i = 0; i < rt_bind_count(); i++) {
+        const rt_binding& b = rt_bindings()[i];
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(b.address, rows[i].address);
+        EXPECT_STREQ(b.name, rows[i].name);
+        if (rows[i].words >= 0)
+            EXPECT_EQ(b.arity, rows[i].words);
     }
 }
 

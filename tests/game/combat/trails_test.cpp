@@ -126,7 +126,7 @@ struct Streaks : kit::guest_process {
         log.lines.clear();
         colours.clear();
         const uint32_t w[2] = {view, second};
-        rt_call(0x41321c, w, 2);
+        EXPECT_EQ(rt_call(0x41321c, w, 2), 0u);
     }
 };
 
