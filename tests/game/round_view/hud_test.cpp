@@ -157,8 +157,9 @@ struct Hud : kit::guest_process {
     {
         log.lines.clear();
         drawn.clear();
-        const uint32_t view = 0;
-        rt_call(HUD_DRAW, &view, 1);
+        // View 0, and the flag the match loop gives when its ordering-table record is the main one.
+        const uint32_t words[2] = {0, 1};
+        rt_call(HUD_DRAW, words, 2);
     }
     std::vector<int16_t> quad(uint32_t packet) const
     {

@@ -17,6 +17,8 @@ namespace
 {
 
 constexpr uint32_t TEXTS = 0x620000, AI0 = 0x50760c, AI_SIZE = 2176, RESULTS = 0x624db8;
+// The player list word the session keeps at 0x50f9dc (a guest address of its table).
+constexpr uint32_t PLAYER_LIST_WORD = 0x6a1000;
 
 void text(uint32_t at, const std::string& s) { g_write(at, s.c_str(), s.size() + 1); }
 
@@ -78,8 +80,8 @@ struct ScoreOverlay : kit::guest_process {
             return 40 + w[0];
         if (name == "counter_50e0b4_get")
             return 1 + w[0];
-        if (name == "table_get_11c")
-            return 0x300 + w[1]; // the low byte is the car
+        if (name == "table_get_11c") // the low byte is the car; a list other than the session's gives car 0xff
+            return w[0] == PLAYER_LIST_WORD ? 0x300 + w[1] : 0x3ff;
         if (name == "carDisplayName") {
             text(TEXTS + 0x3000 + 64 * w[1], "Car" + std::to_string(w[1]));
             return TEXTS + 0x3000 + 64 * w[1];
@@ -156,6 +158,7 @@ TEST_F(ScoreOverlay, NamesAndCars)
     // 640 x 0.5 = 80, x0 = 640 - 80 - 640 x 0.5 x 0.375 = 440, columns of 40.
     const float layout[3] = {0.5f, 0.25f, 0.375f};
     g_write(0x4e002a, layout, sizeof layout);
+    g_wr32(0x50f9dc, PLAYER_LIST_WORD); // the session's player list
     draw();
     EXPECT_EQ(prints, (std::vector<std::string>{"2,440,15,NAME", "2,480,15,CAR", "7,440,26,Ann", "7,480,26,Car0",
                                                 "7,440,37,Bartho...", "7,480,37,Car1"}));
