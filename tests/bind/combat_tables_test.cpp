@@ -56,13 +56,13 @@ TEST_F(CombatTables, TheCarDamageAndViewRowsCarryTheWordsTheGamePasses)
     const struct {
         uint32_t address;
         const char* name;
-        int words; // -1: not pinned
+        int words;
     } rows[] = {
         {0x41321c, "streaks_draw", 2},           {0x4133d0, "missile_trails_init", 0},
         {0x420be8, "car_shake_start", 5},        {0x420e48, "car_body_sway", 2},
         {0x4210e4, "car_damage", 5},             {0x421920, "car_spin_hit", 4},
         {0x4225a0, "car_set_view_mode", 2},      {0x431488, "car_spin_out_by_object", 3},
-        {0x434710, "hudDrawSingleView", -1},     {0x437134, "score_overlay_draw", 0},
+        {0x434710, "hudDrawSingleView", 2},      {0x437134, "score_overlay_draw", 0},
         {0x44f20c, "worldLoadObject", 4},        {0x45289c, "fontInit", 0},
     };
     bind({rt_bind_gameplay2});
@@ -72,8 +72,7 @@ TEST_F(CombatTables, TheCarDamageAndViewRowsCarryTheWordsTheGamePasses)
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(b.address, rows[i].address);
         EXPECT_STREQ(b.name, rows[i].name);
-        if (rows[i].words >= 0)
-            EXPECT_EQ(b.arity, rows[i].words);
+        EXPECT_EQ(b.arity, rows[i].words);
     }
 }
 

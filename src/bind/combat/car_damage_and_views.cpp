@@ -369,7 +369,7 @@ RT_BIND_TABLE(gameplay2)
     rt_bind(0x421920, b_spin_hit, "car_spin_hit", 4);
     rt_bind(0x4225a0, b_view, "car_set_view_mode", 2);
     rt_bind(0x431488, b_spinout, "car_spin_out_by_object", 3);
-    rt_bind(0x434710, b_hud_draw, "hudDrawSingleView", 1);
+    rt_bind(0x434710, b_hud_draw, "hudDrawSingleView", 2);
     rt_bind(0x437134, b_score, "score_overlay_draw", 0);
     rt_bind(0x44f20c, b_world_load, "worldLoadObject", 4);
     rt_bind(0x45289c, b_font_init, "fontInit", 0);
