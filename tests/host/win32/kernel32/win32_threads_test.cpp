@@ -566,6 +566,13 @@ TEST_F(Threads, ProcessFunctions)
     EXPECT_EQ(call(w32_create_process, {0x600200, 0}), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5: CreateProcessA(setup.exe, ) not supported\n");
     EXPECT_EQ(call(w32_get_last_error, {}), 2u);
+    // The command line is the second word; the third (the process
+    // attributes) is no text.
+    g_strput(0x600240, "setup.exe /s", 64);
+    g_strput(0x600280, "attributes", 64);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call(w32_create_process, {0, 0x600240, 0x600280}), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5: CreateProcessA(, setup.exe /s) not supported\n");
 }
 
 TEST_F(Threads, ExitProcessAndExitThreadOnTheMainThreadEndTheProcess)
