@@ -421,18 +421,36 @@ TEST_F(FrontEnd, LoadsASavedGameFromItsSlotIntoItsLevel)
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
 }
 
+// The value of a save slot in the registry file as hex text (the 160-byte
+// record), or "" when the slot was never written.
+std::string saved_record(const std::string& registry, int slot)
+{
+    const std::string value = "\tSAVE" + std::to_string(slot) + "\t3\t";
+    const size_t at = registry.find(value);
+    return at == std::string::npos ? "" : registry.substr(at + value.size(), 320);
+}
+
 // A tournament from the title: the first arena is won by destroying its six
 // computer cars (the player's car stands firing its guns and striking with its
-// weapon arc, then drives about), which leads the tournament's second arena
-// through the save screen. There slot 1 takes the typed name "ace" and is
-// saved into the registry file; the left button leads back to the title, and
-// the single-player menu's load screen loads slot 1 into the second arena's
-// line-up and round, whose files (DISH's terrain) the program opens.
-TEST_F(FrontEnd, WinsATournamentArenaSavesTheGameAndLoadsItAgain)
+// weapon arc, then drives about), which leads to the save screen. There slot 1
+// takes the typed name "ace" and is saved into the registry file; the right
+// button goes on: the globe turns to the second arena, the line-up drops its
+// five computer cars, and the second arena's round (DISH, with its landmarks
+// and burning object) is won by destroying them too: the player's car fires
+// its guns all along and drives in a wide circle, then in bends. The save
+// screen shows again, now before the third arena: slot 2 takes "bo"; the left
+// button leads to the title, and the single-player menu's load screen loads
+// slot 2 into the third arena's line-up and round, whose files (PARIS's
+// terrain) the program opens.
+TEST_F(FrontEnd, WinsATournamentArenaAndTheNextSavingAfterEachAndLoadsTheLastSave)
 {
-    // On the frame clock every key falls on the same frame in every run.
+    // On the frame clock every key falls on the same frame in every run; the
+    // frames after a wait count from the moment it is met. The guns start at
+    // 1710: so the tournament draws five frail computer cars for the second
+    // arena (from 1700 it draws car 0 among them, whose 100 health the guns
+    // take very long to wear down).
     std::string keys = "30:SPACE:30,400:RETURN:30,550:RETURN:30,780:RETURN:30,1100:RETURN:30,1300:RETURN:30,"
-                       "1500:RETURN:30,1700:F:12300,14000:F:3700";
+                       "1500:RETURN:30,1710:F:12290,14000:F:3700";
     auto key = [&](int frame, const char* name, int hold) {
         keys += "," + std::to_string(frame) + ":" + name + ":" + std::to_string(hold);
     };
@@ -448,52 +466,108 @@ TEST_F(FrontEnd, WinsATournamentArenaSavesTheGameAndLoadsItAgain)
             key(f + 300, "LEFT", 60);
         }
     }
-    // The save screen: down from the right button to slot 1, Space opens its
-    // name field, the name and Return save it; up to the left button, Space.
+    // The first save screen: down from the right button to slot 1, Space
+    // opens its name field, the name and Return save it; up to the left
+    // button, right to the right button, whose Space goes on. Screenshots:
+    // the save screen after the save, the globe turning, the line-up's first
+    // car dropping.
     keys += ",18300:DOWN:30,18500:SPACE:30,18700:A:10,18750:C:10,18800:E:10,18900:RETURN:30,19100:UP:30,"
-            "19300:SPACE:30";
-    // Single player, its third button, slot 1 of the load screen.
-    keys += ",20000:RETURN:30,20150:DOWN:30,20250:DOWN:30,20350:RETURN:30,20700:DOWN:30,20900:RETURN:30";
-    // A screenshot every 1600 frames falls on the save screen after the save
-    // (19200) and on the load screen (20800), and adds little to the run.
+            "19200:shot,19300:RIGHT:30,19500:SPACE:30,19540:shot,19580:shot";
+    // The second arena's round, from its start: the guns fire and the car
+    // drives until the round is over; it circles for 1500 frames, firing its
+    // weapon too, then bends right now and then. The round ends near frame
+    // 5330: no key of the round is down after it, so none reaches the save
+    // screen.
+    keys += ",19600:wait/screen/round:36000,0:F:until/screen/other,0:A:until/screen/other,0:RIGHT:1500";
+    for (int f = 100; f < 1800; f += 150)
+        key(f, "G", 10);
+    for (int f = 1600; f < 5300; f += 800)
+        key(f, "RIGHT", 100);
+    // Its end: the save screen before the third arena. Down twice to slot 2,
+    // its name, up twice to the left button, Space: the title. Single player,
+    // its third button, down twice to slot 2 of the load screen, Return.
+    keys += ",100:wait/screen/other:36000,1400:DOWN:30,1500:DOWN:30,1700:SPACE:30,1900:B:10,1950:O:10,"
+            "2100:RETURN:30,2200:shot,2300:UP:30,2400:UP:30,2500:SPACE:30,3200:RETURN:30,3350:DOWN:30,3450:DOWN:30,"
+            "3550:RETURN:30,3900:DOWN:30,4000:DOWN:30,4100:shot,4200:RETURN:30";
+    const kit::temp_dir out;
+    const std::string trace = out.file("car_trace.txt");
     const std::vector<std::string> vars = {"KX5_KEYS=" + keys, "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0",
-                                           "KX5_VBLANK=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=1600",
-                                           "KX5_SHOT_DIR=" + shots.path, "KX5_TRACE_FILES=1",
+                                           "KX5_VBLANK=0", "KX5_MSGBOX=6", "KX5_SHOT_DIR=" + shots.path,
+                                           "KX5_CAR_TRACE=" + trace, "KX5_TRACE_FILES=1",
                                            "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    // Level 2's arena is entered after the load: its files are opened after
-    // the load screen's picture.
-    const std::string level2_arena = "\\TERRAIN\\DISH.RMP -> ";
-    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 300, {level2_arena});
+    // The third arena is entered after the load: its files are opened last.
+    const std::string level3_arena = "\\TERRAIN\\PARIS.RMP -> ";
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 1100, {level3_arena});
     EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("KX5_KEYS: gave up"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("A saved game needs a name."), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("cannot be read whole"), std::string::npos) << r.err;
-    const size_t loaded = r.err.find("LOAD.PCX");
-    ASSERT_NE(loaded, std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("\\SHELLDB1\\LINEUP2.TIM -> ", loaded), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(level2_arena, loaded), std::string::npos) << r.err;
 
-    // Slot 1's value: the name, then the player's car (1, the car select's
-    // first), the level (2) and the tries left, each as 32 bits.
+    // The files in the order the screens open them: the first arena's round,
+    // its save screen, the globe, the second arena's line-up and round, the
+    // second save screen, the load screen, the third arena's line-up and round.
+    size_t at = 0;
+    for (const char* file : {"\\TERRAIN\\FWY.RMP -> ", "\\SHELLDB1\\SAVE.PCX -> ", "\\SHELLDB1\\GLOBE.TIM -> ",
+                             "\\SHELLDB1\\LINEUP2.TIM -> ", "\\LEVELS\\L2.DPC -> ", "\\TERRAIN\\DISH.RMP -> ",
+                             "\\SHELLDB1\\SAVE.PCX -> ", "\\SHELLDB1\\LOAD.PCX -> ", "\\SHELLDB1\\LINEUP3.TIM -> ",
+                             "\\LEVELS\\L3.DPC -> ", "\\TERRAIN\\PARIS.RMP -> "}) {
+        at = r.err.find(file, at);
+        ASSERT_NE(at, std::string::npos) << file << "\n" << r.err.substr(r.err.size() > 5000 ? r.err.size() - 5000 : 0);
+        at++;
+    }
+
+    // The second arena's round: the player's car and five computer cars, all
+    // five destroyed by its end, the player's car not.
+    std::vector<std::vector<kit::car_state>> dish;
+    for (const std::vector<kit::car_state>& cars : kit::car_trace(trace))
+        if (cars.size() == 6)
+            dish.push_back(cars);
+    ASSERT_GT(dish.size(), 1000u);
+    for (size_t k = 1; k < 6; k++) {
+        EXPECT_GT(dish.front()[k].health, 0) << k;
+        EXPECT_LE(dish.back()[k].health, 0) << k;
+    }
+    EXPECT_GT(dish.back()[0].health, 0);
+
+    // Each slot's value: the name, then the player's car (1, the car select's
+    // first), the level the tournament goes on with (2, then 3) and the tries
+    // left, each as 32 bits.
     const std::string registry = kit::read_file(env.settings + "/registry.txt");
-    const std::string value = "\tSAVE1\t3\t";
-    const size_t at = registry.find(value);
-    ASSERT_NE(at, std::string::npos) << registry;
-    const std::string hex = registry.substr(at + value.size(), 320);
-    EXPECT_EQ(hex.substr(0, 8), "61636500");
-    EXPECT_EQ(hex.substr(256, 16), "0100000002000000");
-    EXPECT_TRUE(hex.substr(272, 8) >= "01000000" && hex.substr(272, 8) <= "03000000") << hex.substr(272, 8);
+    const std::string first = saved_record(registry, 1), second = saved_record(registry, 2);
+    ASSERT_EQ(first.size(), 320u) << registry;
+    ASSERT_EQ(second.size(), 320u) << registry;
+    EXPECT_EQ(first.substr(0, 8), "61636500");
+    EXPECT_EQ(first.substr(256, 16), "0100000002000000");
+    EXPECT_EQ(second.substr(0, 6), "626f00");
+    EXPECT_EQ(second.substr(256, 16), "0100000003000000");
+    for (const std::string& hex : {first, second})
+        EXPECT_TRUE(hex.substr(272, 8) >= "01000000" && hex.substr(272, 8) <= "03000000") << hex.substr(272, 8);
 
     // Reviewed, at full size (the texts in the synthetic VGA8X8.FNT's glyph
     // boxes, a box per letter):
-    // - the save screen (19200), blue, darker in each lower quarter: the
-    //   black message box's "The game is saved." and "Choose another slot or
-    //   go on.", the six slots' texts down the middle, slot 1 "ace" (three
-    //   boxes) and the five others "EMPTY", the focus's cyan frame round the
-    //   bottom left button;
-    // - the load screen (20800), dark red, darker in each lower quarter:
-    //   "Choose a saved game to load." and "Escape goes back.", slot 1 "ace"
-    //   in the focus's frame, the others "EMPTY".
-    expect_pictures({{"save_screen", 0xe9879487245f565e}, {"load_screen", 0x3cb5c83c1841f9d9}});
+    // - the first save screen, blue, darker in each lower quarter: the black
+    //   message box's "The game is saved." and "Choose another slot or go
+    //   on.", the six slots' texts down the middle, slot 1 "ace" (three boxes)
+    //   and the five others "EMPTY", the focus's cyan frame round the bottom
+    //   left button;
+    // - the globe: the globe screen's striped picture, "THE WORLD" in yellow
+    //   at the bottom with the second arena's name small across it, the
+    //   place marker's red square in the middle (the globe's own model is not
+    //   in view);
+    // - the second arena's line-up: its picture, a quarter of the screen's
+    //   width and height in the top left corner ("LINE-UP"), over the globe's
+    //   picture that stays on the rest of the screen; the first computer car,
+    //   tan with blue windows, dropping in at the left, close to the camera;
+    // - the second save screen: as the first, slot 2 "bo" (two boxes) under
+    //   slot 1 "ace", the focus's frame round slot 2;
+    // - the load screen, dark red, darker in each lower quarter: "Choose a
+    //   saved game to load." and "Escape goes back.", slot 1 "ace", slot 2
+    //   "bo" in the focus's frame, the others "EMPTY".
+    expect_pictures({{"save_screen", 0xe9879487245f565e},
+                     {"globe", 0x4187de7f81236ddf},
+                     {"lineup", 0x09370f3beb49ebfe},
+                     {"second_save_screen", 0xf4ac2bf516cf860a},
+                     {"load_screen", 0x27f9bec0d802dc99}});
 }
 
 } // namespace

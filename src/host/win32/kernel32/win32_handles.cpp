@@ -3,6 +3,7 @@
 #include "host/runtime/bind.h"
 #include "host/win32/kernel32/win32_threads.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -37,6 +38,15 @@ uint32_t w32_handle_new(int kind, void* object)
             return W32_HANDLE_BASE + 4 * uint32_t(i);
         }
     }
+    // Which kind filled it says which close the game or the host misses.
+    int count[W32_REGKEY + 1] = {};
+    for (int i = 1; i < W32_HANDLES; i++)
+        count[handles[i].kind >= 0 && handles[i].kind <= W32_REGKEY ? handles[i].kind : 0]++;
+    fprintf(stderr,
+            "kx5: handles held: files %d, mutexes %d, events %d, threads %d, libraries %d, GDI objects %d, "
+            "window resources %d, registry keys %d\n",
+            count[W32_FILE], count[W32_MUTEX], count[W32_EVENT], count[W32_THREAD], count[W32_LIBRARY], count[W32_GDI],
+            count[W32_USER], count[W32_REGKEY]);
     rt_stop("host handle table full", 0);
 }
 

@@ -37,6 +37,7 @@ guest_lock& gl()
 }
 
 int32_t next_tid = 2;
+uint32_t finished_open; // finish_order's counter
 uint32_t tls_used;
 thread_local w32_thread* self;
 thread_local uint32_t tls[TLS_SLOTS];
@@ -64,6 +65,31 @@ void changed_broadcast()
     _exit(os_exit_code(int(code)));
 }
 
+// Frees the entry and record of the thread that finished first among those
+// whose handles are still open, while more than W32_FINISHED_KEPT are.
+void forget_oldest_finished()
+{
+    for (;;) {
+        int open = 0;
+        uint32_t oldest = 0;
+        w32_thread* record = nullptr;
+        for (uint32_t h = W32_HANDLE_BASE + 4; h < W32_HANDLE_BASE + 4 * W32_HANDLES; h += 4) {
+            auto* t = static_cast<w32_thread*>(w32_handle_get(h, W32_THREAD));
+            if (!t || !t->finished || t->closed)
+                continue;
+            open++;
+            if (!record || t->finish_order < record->finish_order) {
+                record = t;
+                oldest = h;
+            }
+        }
+        if (open <= W32_FINISHED_KEPT)
+            return;
+        w32_handle_free(oldest);
+        delete record;
+    }
+}
+
 // Ends the calling game thread, which holds the lock: its slice goes back for
 // later threads, and its record and entry go once its handle is closed too.
 void finish(w32_thread* t, int32_t code, bool end_host_thread)
@@ -74,6 +100,9 @@ void finish(w32_thread* t, int32_t code, bool end_host_thread)
     if (t->closed) {
         w32_handle_free(t->handle);
         delete t;
+    } else {
+        t->finish_order = ++finished_open;
+        forget_oldest_finished();
     }
     self = nullptr;
     rt_thread_end();
@@ -287,6 +316,7 @@ void w32_threads_reset()
     if (holding)
         release_big();
     next_tid = 2;
+    finished_open = 0;
     tls_used = 0;
     for (uint32_t& slot : tls)
         slot = 0;

@@ -12,7 +12,8 @@ struct w32_sync {
 };
 
 // One record per CreateThread; it lives until the thread has finished and its
-// handle has been closed, whichever comes last.
+// handle has been closed, whichever comes last, or until it is one of more
+// than W32_FINISHED_KEPT finished threads whose handles nobody closed.
 struct w32_thread {
     int32_t id;
     uint32_t start;
@@ -22,7 +23,14 @@ struct w32_thread {
     int32_t finished;
     int32_t terminate_requested;
     int32_t closed;
+    uint32_t finish_order; // counts the finished threads whose handles were still open
 };
+
+// How many finished threads whose handles were never closed keep their entry
+// and record. The game ends its CD monitor with TerminateThread and forgets
+// the handle each time its music stops, as Windows lets a program do; with
+// the table's 1024 entries the oldest of them must make room.
+constexpr int W32_FINISHED_KEPT = 16;
 
 constexpr uint32_t W32_WAIT_OBJECT_0 = 0;
 constexpr uint32_t W32_WAIT_TIMEOUT = 258;

@@ -69,5 +69,16 @@ TEST_F(Handles, AFullTableStopsTheProgram)
     EXPECT_EXIT(w32_handle_new(W32_USER, nullptr), testing::ExitedWithCode(4), "kx5: stop: host handle table full");
 }
 
+// The stop of a full table says which kinds hold it.
+TEST_F(Handles, AFullTableSaysWhichKindsHoldIt)
+{
+    for (int i = 1; i < W32_HANDLES; i++)
+        w32_handle_new(i <= 3 ? W32_EVENT : i == 4 ? W32_REGKEY : W32_USER, &objects[0]);
+    EXPECT_EXIT(w32_handle_new(W32_FILE, nullptr), testing::ExitedWithCode(4),
+                "kx5: handles held: files 0, mutexes 0, events 3, threads 0, libraries 0, GDI objects 0, "
+                "window resources 1019, registry keys 1\n"
+                "kx5: stop: host handle table full");
+}
+
 } // namespace
 } // namespace win32_handles_test

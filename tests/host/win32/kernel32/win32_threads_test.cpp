@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace win32_threads_test {
 namespace {
@@ -254,6 +255,60 @@ TEST_F(Threads, HundredThreadsOverTheProgramsLifeKeepItRunning)
         // ... and its frame slice: every thread frames from the first slice.
         ASSERT_EQ(g_rd32(FRAMES + 4 * i), 0x36ffff0u) << i;
     }
+}
+
+// The handles of the table's thread entries, lowest first.
+std::vector<uint32_t> thread_entries()
+{
+    std::vector<uint32_t> out;
+    for (uint32_t h = 0x1004; h <= 0x1ffc; h += 4)
+        if (w32_handle_type(h) == W32_THREAD)
+            out.push_back(h);
+    return out;
+}
+
+// A program that ends threads without closing their handles (the game's CD
+// monitor, ended by TerminateThread each time the music stops) keeps the
+// entries of the last sixteen that finished; a thread that still runs, and
+// the newest finished ones, keep theirs whatever came after.
+TEST_F(Threads, OnlyTheLastSixteenFinishedThreadsNobodyClosedKeepTheirEntries)
+{
+    const uint32_t e = call(w32_create_event, {0, 1, 0, 0});
+    const uint32_t running = start(T_WAIT_EVENT, e);
+    ASSERT_TRUE(sleep_until(MARK));
+    std::vector<uint32_t> h;
+    for (uint32_t i = 0; i < 40; i++) {
+        h.push_back(start(T_RETURN, i));
+        ASSERT_EQ(wait(h.back(), 5000), W32_WAIT_OBJECT_0) << i;
+    }
+    // The running thread and sixteen finished ones; the seventeenth to finish
+    // took entry 19 (the event and the running thread hold 1 and 2) before
+    // the first gave its entry back, and no later one went higher.
+    const std::vector<uint32_t> kept = thread_entries();
+    EXPECT_EQ(kept.size(), 17u);
+    EXPECT_EQ(kept.back(), 0x104cu);
+    EXPECT_EQ(w32_handle_type(running), W32_THREAD);
+    EXPECT_EQ(wait(running, 0), W32_WAIT_TIMEOUT);
+    // The newest finished threads still read as finished, with their codes.
+    for (uint32_t i = 24; i < 40; i++) {
+        ASSERT_NE(record(h[i]), nullptr) << i;
+        EXPECT_EQ(record(h[i])->exit_code, int32_t(i + 1)) << i;
+        EXPECT_EQ(wait(h[i], 0), W32_WAIT_OBJECT_0) << i;
+    }
+    // A closed one goes at once; the running thread, once finished, is the
+    // sixteenth kept, and the next to finish pushes out the oldest.
+    EXPECT_EQ(call(w32_close_handle, {h[39]}), 1u);
+    EXPECT_EQ(thread_entries().size(), 16u);
+    call(w32_set_event, {e});
+    EXPECT_EQ(wait(running, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(thread_entries().size(), 16u);
+    ASSERT_NE(record(h[24]), nullptr);
+    const uint32_t last = start(T_RETURN, 99);
+    ASSERT_EQ(wait(last, 5000), W32_WAIT_OBJECT_0);
+    EXPECT_EQ(thread_entries().size(), 16u);
+    EXPECT_EQ(record(h[24]), nullptr);
+    EXPECT_EQ(record(h[25])->exit_code, 26);
+    EXPECT_EQ(record(last)->exit_code, 100);
 }
 
 TEST_F(Threads, FourteenThreadsMayLiveAtOnceAndFinishedOnesMakeRoom)
@@ -511,6 +566,13 @@ TEST_F(Threads, ProcessFunctions)
     EXPECT_EQ(call(w32_create_process, {0x600200, 0}), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5: CreateProcessA(setup.exe, ) not supported\n");
     EXPECT_EQ(call(w32_get_last_error, {}), 2u);
+    // The command line is the second word; the third (the process
+    // attributes) is no text.
+    g_strput(0x600240, "setup.exe /s", 64);
+    g_strput(0x600280, "attributes", 64);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call(w32_create_process, {0, 0x600240, 0x600280}), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kx5: CreateProcessA(, setup.exe /s) not supported\n");
 }
 
 TEST_F(Threads, ExitProcessAndExitThreadOnTheMainThreadEndTheProcess)
