@@ -312,6 +312,9 @@ void check_hkong(const outcome& o)
     // fire.
     for (const char* fn : {"trackVehicleDestroy", "trackVehicleSurfaceSet", "proj_fire_type0f", "ground_fire_spawn"})
         EXPECT_TRUE(reached(o, fn)) << fn;
+    // The car's damage makes its light flicker for some frames.
+    for (const char* fn : {"lightFlickerStart", "light_flicker_tick"})
+        EXPECT_TRUE(reached(o, fn)) << fn;
 }
 
 // The player's car (the trace's first) goes into a warp: held near the
