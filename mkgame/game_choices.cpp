@@ -92,6 +92,12 @@ const game_choice GAME_CHOICES[] = {
      "a vehicle is shown, and so strikes a car, only while a human car is on a zone with moving surfaces (4 to 11, "
      "14, 15, 17, 18); the player, who takes start point 11 in the synthetic game's round, stands in the lane 1400 "
      "ahead of vehicle 0's start; the moving surfaces' size is the one the vehicles' code poses round their middle"},
+    {"HKONG's world holds four kiosks before the track vehicles, targets of kind 501 (two-step switches: standing, "
+     "rubble) at (-6000, 6000), (-2000, 6000), (2000, 6000) and (6000, 6000), north of the course and off the "
+     "route; its crate (target 500) comes after the vehicles",
+     "the car hits damage the vehicles as targets 4 and 5 of the level's target count, and a destroyed vehicle's "
+     "code steps target objects 4 and 5, so four targets come before them; with the vehicles at 1 and 2 a car's "
+     "blow on a vehicle damaged nothing"},
     {"ICE's floor lies 4800 up: its 35 zones are hexagons pointed at both ends of x (shape 1), 2240 wide and 1200 "
      "deep, in five columns 1680 apart from x = 20, the odd columns 600 higher, numbered up column 0, down column "
      "1, and so on; every zone's floor, tile, route node, pickup and wall stands on that height; the model draws "
@@ -264,6 +270,17 @@ const game_choice GAME_CHOICES[] = {
      "its model holds five pooled splashes (683, offset nodes, pool index 0..4 at +16, each carrying a two-step "
      "splash switch of kind 684 in the same slot) and the wake (681) as a root of its own",
      "a car standing on water splashes and draws the wake under it; kind 4 would sink the player's car"},
+    {"LAVA's model holds five kind-B effect objects (690, offset nodes, pool index 0..4 at +16, each carrying a "
+     "two-step switch of kind 691 in the same slot whose second step is a tongue of flame) and ICE's five pooled "
+     "blasts (685, each with a two-step switch of kind 686 whose second step is a ball of fire); a blast's switch "
+     "stays on its second step once placed",
+     "a car that first stands on burning ground places the next kind-B object under it, a collapsing section the "
+     "next blast; nothing in the synthetic models steps a blast's switch back, so each slot the counter reaches "
+     "shows one blast and keeps it"},
+    {"The blow a ground fire deals an arena actor (the three words 0x4e6a5c) and the vector a level event's first "
+     "stage hands its debris burst (the four int16 0x4e7ff4) point straight up: (0, 0, 4095) and (0, 0, 4095, 0)",
+     "both are the game's data, read and never written by its code; an actor struck by fire is flung as by any "
+     "blow, and the level object's debris flies up"},
 };
 const int GAME_CHOICE_COUNT = int(sizeof GAME_CHOICES / sizeof GAME_CHOICES[0]);
 

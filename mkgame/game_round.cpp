@@ -342,10 +342,16 @@ void typed_codes(pe_builder& pe)
 // after ten seconds of frames (one random pickup is shown again each time).
 constexpr uint32_t PICKUP_RESPAWN_INTERVAL = 0x4e6a30;
 constexpr uint32_t PLACEMENT_START = 0x4e8450; // the scan's first matrix slot: 3 x 3 and a translation
+// The blow a ground fire deals an arena actor that stands in it (three int32),
+// and the vector a level event's first stage hands its debris burst (four
+// int16): both straight up.
+constexpr uint32_t FIRE_ACTOR_BLOW = 0x4e6a5c, EVENT_DEBRIS_VECTOR = 0x4e7ff4;
 
 void round_data(pe_builder& pe)
 {
     pe.poke32(PICKUP_RESPAWN_INTERVAL, 600);
+    pe.poke32(FIRE_ACTOR_BLOW + 8, 4095);
+    pe.poke(EVENT_DEBRIS_VECTOR + 4, {0xff, 0x0f});
     // The level objects' placement starts from the identity: every object is
     // reported at the world position its model gives it.
     for (uint32_t k = 0; k < 3; k++)
@@ -989,6 +995,34 @@ void swamp_water(dpc_builder& m, std::vector<uint32_t>& world, std::vector<uint3
     roots.push_back(wake);
 }
 
+// A pool of five effect objects (kind `kind`, pool index at +16) that the
+// game places where its effect happens, each showing its look when its turn
+// steps the switch registered in the same slot (kind `step_kind`) to 1:
+// LAVA's kind-B effects (690, stepped as 691), placed where a car first
+// stands on burning ground, and ICE's pooled blasts (685, stepped as 686),
+// placed where a section collapses.
+void effect_pool(int arena, dpc_builder& m, std::vector<uint32_t>& world, uint16_t kind, uint16_t step_kind,
+                 const std::vector<box_spec>& look)
+{
+    const arena_def& d = ARENAS[arena];
+    for (uint16_t k = 0; k < 5; k++) {
+        const uint32_t idle = m.mesh(0, 0, 0, 10);
+        world.push_back(placed(m, kind, k, d.x0, d.y0, d.z0, {stepped(m, step_kind, k, {idle, boxes(m, look)})}));
+    }
+}
+
+// HKONG's four kiosks (targets of kind 501, two-step switches: standing,
+// then rubble) in a row north of the track vehicles' course. The game's car
+// hits name the vehicles as targets 4 and 5: four targets come before them.
+void hkong_kiosks(dpc_builder& m, std::vector<uint32_t>& world)
+{
+    for (int32_t x : {-6000, -2000, 2000, 6000}) {
+        const uint32_t standing = boxes(m, {{0, 0, 90, 70, 70, 90, rgb(90, 200, 90)}});
+        const uint32_t rubble = boxes(m, {{0, 0, 12, 90, 80, 12, rgb(60, 70, 60)}});
+        world.push_back(m.offset(x, 6000, 0, {m.choice(501, {standing, rubble})}));
+    }
+}
+
 // The set pieces of an arena's level model (its world's, and further roots
 // of their own). DISH (level 2, event type 2):
 // landmark 1 beside the player's line 1000 ahead, the burning object on it
@@ -1015,6 +1049,17 @@ void set_pieces(int arena, dpc_builder& m, std::vector<uint32_t>& world, std::ve
         paris_tower(m, world);
     } else if (arena == SWAMP) {
         swamp_water(m, world, roots);
+    } else if (arena == HKONG) {
+        hkong_kiosks(m, world);
+    } else if (arena == LAVA) {
+        // Four yellow tongues of flame round the car that stands in them.
+        effect_pool(arena, m, world, 690, 691,
+                    {{90, 90, 50, 16, 16, 50, rgb(255, 230, 40)}, {-90, 90, 40, 16, 16, 40, rgb(255, 230, 40)},
+                     {90, -90, 40, 16, 16, 40, rgb(255, 230, 40)}, {-90, -90, 50, 16, 16, 50, rgb(255, 230, 40)}});
+    } else if (arena == ICE) {
+        // A ball of fire round a white core.
+        effect_pool(arena, m, world, 685, 686,
+                    {{0, 0, 150, 150, 150, 150, rgb(255, 90, 30)}, {0, 0, 150, 60, 60, 190, rgb(255, 245, 200)}});
     }
 }
 
@@ -1160,11 +1205,16 @@ std::vector<uint8_t> generic_model(int arena, int level)
     }
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
-    m.roots.push_back(m.offset(crate_x, crate_y, crate_z, {crate}));
+    const uint32_t crate_at = m.offset(crate_x, crate_y, crate_z, {crate});
+    if (arena != HKONG)
+        m.roots.push_back(crate_at);
     if (arena == ICE)
         m.roots.push_back(ice_marker(m));
     for (int n = 0; n < d.extra_tiles; n++)
         m.roots.push_back(track_vehicle(m, n));
+    // HKONG's vehicles follow its four kiosks as targets 4 and 5; its crate comes after them.
+    if (arena == HKONG)
+        m.roots.push_back(crate_at);
     warp_effect(m, level);
     target_actors(m, level);
     level_tail(m);

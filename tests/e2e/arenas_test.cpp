@@ -40,8 +40,9 @@ struct arena_run {
     const char* arena;
     int red, green, blue; // the level's fog colour, as the arena set-up's table gives it
     const char* code;     // the typed code's keys; none: the carousel
-    // The player's keys in the round (from frame 2700 on, before the pause
-    // menu at 3400), which drive the car through the arena's features.
+    // The player's keys in the round (from frame 2700 on, HKONG's from the
+    // round's start at about 2230, before the pause menu at 3400), which
+    // drive the car through the arena's features.
     const char* drive = "2700:A:400,3000:RIGHT:40";
     // What the round shows of the arena's own behaviour; none: the round only.
     void (*check)(const outcome&) = nullptr;
@@ -62,6 +63,12 @@ void check_paris(const outcome& o);
 // left round to the tower's foot and stops there, lays a drop and sets it off.
 constexpr const char* PARIS_DRIVE = "2700:A:200,2710:LEFT:50,2940:Q:5,2955:Q:5,2970:G:5,3030:G:5";
 void check_swamp(const outcome& o);
+// HKONG: the guns fire from the round's start; once the yellow tram has
+// thrown the car off its lane, the car turns round after it and runs into it
+// on its arc until the tram is destroyed. It fires the lobbed missile (Q:
+// slot 5, G), which, with no car ahead to steer for, climbs and starts a
+// ground fire where its flight ends; a screenshot just after the tram's end.
+constexpr const char* HKONG_DRIVE = "2230:F:1150,2400:A:1000,2400:RIGHT:80,2500:Q:5,2520:G:5,2550:shot";
 
 const arena_run RUNS[] = {
     {1, "FWY", 104, 88, 72, nullptr},
@@ -71,7 +78,7 @@ const arena_run RUNS[] = {
     {5, "ROOF", 0, 0, 0, nullptr, "2700:A:400", check_roof},
     {6, "ICE", 0, 61, 72, nullptr, "2700:A:50,2760:Z:60", check_ice},
     {7, "DEN", 143, 111, 80, nullptr, "2700:A:400", check_den},
-    {8, "HKONG", 50, 60, 65, nullptr, "2700:A:400,3000:RIGHT:40", check_hkong},
+    {8, "HKONG", 50, 60, 65, nullptr, HKONG_DRIVE, check_hkong},
     {10, "SWAMP", 106, 180, 218, "SWAMP", "2700:A:400,3000:RIGHT:40", check_swamp},
     {11, "CYB", 110, 110, 100, "CYB", "2700:A:400", check_cyb},
     {12, "SROOF", 0, 20, 0, "SKY"},
@@ -233,17 +240,22 @@ void check_ice(const outcome& o)
     const int section = ice_section_at(at.x, at.y);
     EXPECT_TRUE(section >= 0 && section <= 5) << "a section of the first group: " << section;
     // Before it fell the car stood on the section and shook with it: the
-    // shaking drives the floor toward 40 below 4752 and -40 above 4920.
-    int32_t low = 99999, high = 0;
+    // shaking drives the floor by random steps, held between 4752 and 4920;
+    // the car rose above 4900 and sank again by 60 or more before it went.
+    int32_t high = 0;
+    size_t top = fall;
     for (size_t f = fall - 240; f < fall; f++) {
         EXPECT_EQ(ice_section_at(cars[f][0].x, cars[f][0].y), section) << f;
-        if (f < fall - 60) {
-            low = std::min(low, cars[f][0].z);
-            high = std::max(high, cars[f][0].z);
+        if (f < fall - 60 && cars[f][0].z > high) {
+            high = cars[f][0].z;
+            top = f;
         }
     }
+    int32_t low = 99999;
+    for (size_t f = top; f < fall - 20; f++)
+        low = std::min(low, cars[f][0].z);
     EXPECT_GE(high, 4900) << "shaken up";
-    EXPECT_LE(low, 4790) << "and down";
+    EXPECT_LE(low, high - 60) << "and down";
     bool lost = false;
     for (size_t f = fall; f < cars.size(); f++) {
         EXPECT_EQ(cars[f][0].x, at.x) << f;
@@ -252,15 +264,23 @@ void check_ice(const outcome& o)
     }
     EXPECT_TRUE(lost) << "the player's car sank and was lost";
     for (const char* fn : {"worldCollapseRegister", "worldCollapseUpdate", "worldSet502f5c", "zone_tiles_raise",
-                           "zone_tiles_set", "area_nodes_remove", "ai_reroute_zone", "fx_pooled_blast"})
+                           "zone_tiles_set", "area_nodes_remove", "ai_reroute_zone", "fx_pooled_blast",
+                           "fxRegisterBlastObject"})
         EXPECT_NE(o.calls.find(std::string("\t") + fn + "\n"), std::string::npos) << fn;
+    // The collapse's pooled blasts are placed and stepped to their fireball:
+    // its white core is in view while the first group falls.
+    auto core = [](uint32_t r, uint32_t g, uint32_t b) { return r > 240 && g > 230 && b > 180 && b < 225; };
+    int cores = 0;
+    for (const auto& [frame, shot] : o.round_shots)
+        cores = std::max(cores, pixels(shot, core));
+    EXPECT_GT(cores, 5000) << "no pooled blast in view";
 }
 
 // HKONG: the player starts on track vehicle 0's first straight (x = -11584,
 // inside zone 10, which has moving surfaces, so the vehicles are shown) and
 // stands there; the vehicle comes along its lane from its start 1400 behind
 // and runs into the car, which takes damage and is thrown off the lane before
-// the player touches a key. The calls show the vehicles attached to their
+// the player drives (the guns fire from the start). The calls show the vehicles attached to their
 // targets (506, 507), placed, run and reporting their places, and the
 // platform hit that damaged the car and the vehicle's target.
 void check_hkong(const outcome& o)
@@ -286,6 +306,15 @@ void check_hkong(const outcome& o)
                            "targetSetTrackVehiclePos", "platform_target_pos", "platformHeight", "car_damage",
                            "targetDamage"})
         EXPECT_NE(o.calls.find(std::string("\t") + fn + "\n"), std::string::npos) << fn;
+    // The car's blows and the guns' hits on the tram (target 506, the level's
+    // target 4) take its 25 hit points: it is destroyed, hidden and its moving
+    // surface sent out of the arena. The lobbed missile's end starts a ground
+    // fire.
+    for (const char* fn : {"trackVehicleDestroy", "trackVehicleSurfaceSet", "proj_fire_type0f", "ground_fire_spawn"})
+        EXPECT_TRUE(reached(o, fn)) << fn;
+    // The car's damage makes its light flicker for some frames.
+    for (const char* fn : {"lightFlickerStart", "light_flicker_tick"})
+        EXPECT_TRUE(reached(o, fn)) << fn;
 }
 
 // The player's car (the trace's first) goes into a warp: held near the
@@ -317,8 +346,17 @@ void check_lava(const outcome& o)
         burns += on_lava && is.health == was.health - 3;
     }
     EXPECT_GE(burns, 2) << "the car standing on the lava does not burn";
-    for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "worldWarpObjectsCreate", "fxObject4BPlace"})
+    for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "worldWarpObjectsCreate", "fxObject4BPlace",
+                          "fxRegisterObject4B"})
         EXPECT_NE(o.calls.find(f), std::string::npos) << f;
+    // Where the car first stands on burning ground the next kind-B object is
+    // placed and stepped to its yellow tongues of flame, round the car.
+    auto flame = [](uint32_t r, uint32_t g, uint32_t b) { return r > 220 && g > 190 && b < 90; };
+    int before = 0, after = 0;
+    for (const auto& [frame, shot] : o.round_shots)
+        (frame < 2900 ? before : after) = std::max(frame < 2900 ? before : after, pixels(shot, flame));
+    EXPECT_LT(before, 1000);
+    EXPECT_GT(after, 5000) << "no kind-B effect in view on the lava";
 }
 
 // DEN (level 7): the player's way from its start meets warp 0's gate
@@ -364,36 +402,47 @@ void check_roof(const outcome& o)
         EXPECT_NE(o.calls.find(f), std::string::npos) << f;
 }
 
-// Each arena's reviewed picture of its round, by its hash (a screenshot comes
-// every 100 frames on the frame clock, so the same picture shows in every
-// run). Reviewed at full size:
+// Each arena's reviewed pictures of its round, in the order they show, by
+// their hash (a screenshot comes every 100 frames on the frame clock, so the
+// same picture shows in every run). Reviewed at full size:
 // - FWY (2800): the player's car from behind on the checkered floor, a ramp ahead;
 // - DISH (2900): the car on a bowl, landmark 1's cyan legs and top and the
 //   burning object's magenta pillar ahead, burning;
 // - PARIS (3300): the fallen tower's blasts filling the left half of the view;
 // - LAVA (3000): the car standing on the red lava past warp 0's exit, smoke
-//   rising from it;
+//   rising from it, in the four yellow tongues of the kind-B effect placed
+//   where it first stood on burning ground;
 // - ROOF (2900): the car on warp 0's pale exit pad on the roofs, black sky;
-// - ICE (3200): the car on its section falling into the dark water, the other
-//   sections above;
+// - ICE (3100, 3200): the collapsing sections' pooled blasts (orange balls
+//   round white cores) ahead of the car; then the car on its section falling
+//   into the dark water, the other sections above;
 // - DEN (2900): the car on warp 0's pale exit pad;
-// - HKONG (2400): the yellow tram running into the car on its lane;
+// - HKONG (2400, 2550): the yellow tram running into the car on its lane;
+//   then, the car after it on its arc, the tram gone and the blasts of its
+//   destruction above its place ahead;
 // - SWAMP (2700): the car on the blue water in its splash's green ring;
 // - CYB (2900): the car jolted by the actors (magenta and yellow figures) it
 //   drove into;
 // - SROOF (2800): the car on the roofs.
-uint64_t reviewed_picture(const std::string& arena)
+std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::string& arena)
 {
-    const std::pair<const char*, uint64_t> pictures[] = {
-        {"FWY", 0x7776cfbe65531eb4},   {"DISH", 0xa849559cc80649b2},  {"PARIS", 0x9009a0b15c97fbb6},
-        {"LAVA", 0x08949e381c4d4e3f},  {"ROOF", 0x03dfc5d3b96cb2e2},  {"ICE", 0x5af012a0e0621250},
-        {"DEN", 0x2b5db5f74070e7d0},   {"HKONG", 0xfc2cadaaccf93734}, {"SWAMP", 0x40d0945fcc4905b6},
-        {"CYB", 0x815e53f26115bd2f},   {"SROOF", 0xa6969904e5b67568},
+    const struct {
+        const char *arena, *name;
+        uint64_t hash;
+    } pictures[] = {
+        {"FWY", "FWY", 0x7776cfbe65531eb4},     {"DISH", "DISH", 0xa849559cc80649b2},
+        {"PARIS", "PARIS", 0x9009a0b15c97fbb6}, {"LAVA", "LAVA", 0x43ab1b31b626f4db},
+        {"ROOF", "ROOF", 0x03dfc5d3b96cb2e2},   {"ICE", "ICE-blasts", 0x13f861407231d4e9},
+        {"ICE", "ICE", 0xed53e1e0737bd531},     {"DEN", "DEN", 0x2b5db5f74070e7d0},
+        {"HKONG", "HKONG", 0x2a73a18f446b1f8f}, {"HKONG", "HKONG-destroyed", 0xf001db6579385f66},
+        {"SWAMP", "SWAMP", 0x40d0945fcc4905b6}, {"CYB", "CYB", 0x815e53f26115bd2f},
+        {"SROOF", "SROOF", 0xa6969904e5b67568},
     };
-    for (const auto& [name, hash] : pictures)
-        if (arena == name)
-            return hash;
-    return 0;
+    std::vector<std::pair<const char*, uint64_t>> out;
+    for (const auto& p : pictures)
+        if (arena == p.arena)
+            out.push_back({p.name, p.hash});
+    return out;
 }
 
 TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
@@ -431,7 +480,7 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
                 if (frame >= 2700 && b.width == 640)
                     o.round_shots.push_back({frame, b});
             }
-            o.picture = kit::find_pictures(shots, {{r.arena, reviewed_picture(r.arena)}}, std::string("arena_") + r.arena);
+            o.picture = kit::find_pictures(shots, reviewed_pictures(r.arena), std::string("arena_") + r.arena);
             return o;
         }));
     for (size_t i = 0; i < std::size(RUNS); i++) {

@@ -134,6 +134,17 @@ TEST_F(WorldFx, KindBObjectsCycleThroughSlotsOneToFour)
                                                                call_line("step", {691, 1, 1})}));
 }
 
+// A cursor past 4 is put back to 1 and stored so even when slot 1 is empty:
+// the next placement tries slot 1 again, not slot 0.
+TEST_F(WorldFx, ACursorPastFourIsStoredAsOneBeforeAnEmptySlot)
+{
+    g_wr32(POOL_B, EFFECT);
+    g_wr32(POOL_B_CURSOR, 7);
+    call(OBJ4B_PLACE, {POINT});
+    EXPECT_EQ(g_rd32(POOL_B_CURSOR), 1u);
+    EXPECT_TRUE(log.starting("step(").empty());
+}
+
 TEST_F(WorldFx, AFarPlacementMakesNoSound)
 {
     g_wr32(POOL_B + 4, EFFECT);

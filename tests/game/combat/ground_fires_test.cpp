@@ -158,6 +158,26 @@ TEST_F(Fires, HumanCarsCatchWithin199AndComputerCarsWithin279)
     }
 }
 
+// The reach holds in height as on the ground: a fire 1000 up sets alight a
+// car 199 above it, not one 200 above it or one on the ground below it.
+TEST_F(Fires, AFireReachesAsFarUpAsAcross)
+{
+    const struct {
+        int32_t car_z;
+        bool burns;
+    } cases[] = {{1199, true}, {1200, false}, {0, false}};
+    for (const auto& c : cases) {
+        const car_view v(car_human_at(0), true);
+        v.set(CTL_BURNING, 0);
+        object(true, 0, 0);
+        g_put32(OBJECTS + OBJ_POS + 8, c.car_z);
+        fire(0, 30);
+        g_put32(FIRES + POS + 8, 1000);
+        update();
+        EXPECT_EQ(burning(true), c.burns) << c.car_z;
+    }
+}
+
 // Who a fire spares: control bytes 14 (human cars only), 33 and 35, and a
 // human car holding input 3 with a reserve above 49. Control bytes at +154
 // (human) and +104 (computer), input byte 3 at +207, the reserve at +2170.
@@ -266,6 +286,11 @@ TEST_F(Fires, AFireHitsNearActorsAndLightsNearMarkers)
     g_put32(ACTOR_OBJECT_AT + 0x400 + OBJ_POS + 4, FY);
     g_put32(ACTOR_OBJECT_AT + 0x1000 + OBJ_POS, FX);
     g_put32(ACTOR_OBJECT_AT + 0x1000 + OBJ_POS + 4, FY + 280);
+    // The record just past the six actors is no actor, though it stands in the fire.
+    g_put16(ACTOR_TABLE + ACTOR_SIZE * 6 + ACTOR_ID, 3);
+    g_wr32(ACTOR_TABLE + ACTOR_SIZE * 6 + ACTOR_OBJECT, ACTOR_OBJECT_AT + 0x1800);
+    g_put32(ACTOR_OBJECT_AT + 0x1800 + OBJ_POS, FX);
+    g_put32(ACTOR_OBJECT_AT + 0x1800 + OBJ_POS + 4, FY);
     g_put32(MARKERS + 20 + cbf::MARKER_POS, FX);
     g_put32(MARKERS + 20 + cbf::MARKER_POS + 4, FY - 279);
     g_put32(MARKERS + 20 + cbf::MARKER_POS + 8, FZ);

@@ -130,8 +130,12 @@ TEST_F(WorldEffects, AFlickeringLightEndsOnTheFirstEnvironment)
         g_wr32(FLICKERS + 8 * k + 4, OBJECTS + 32 * k);
         g_wr32(OBJECTS + 32 * k + LIT_ENV, 0xdead);
     }
+    // The words just past the ten entries are not an eleventh.
+    g_wr32(FLICKERS + 80, 7);
+    g_wr32(FLICKERS + 84, OBJECTS + 96);
     kit::seed_for(3, 0);
     call(FLICKER);
+    EXPECT_EQ(g_rd32(FLICKERS + 80), 7u);
     EXPECT_EQ(g_rd32(FLICKERS), 0u);
     EXPECT_EQ(g_rd32(OBJECTS + LIT_ENV), 0x9000u);
     EXPECT_EQ(g_rd32(FLICKERS + 8), 4u);
@@ -171,11 +175,19 @@ TEST_F(WorldEffects, TheTowerFallsOnlyFromABlastNearItsFoot)
         {1200, 0, 0, 0, false}, {0, -1200, 0, 0, false}, {1199, -1199, 1, 0, false},
         {1199, 0, 0, 1, false}, {1199, -1199, 0, 0, true},
     };
+    // The blast goes off at the raised pivot, before its height becomes 1344.
+    int32_t blast_z = 0;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) {
+        if (name == "450aa0")
+            blast_z = int32_t(g_rd32(w[0] + 8));
+        return 0u;
+    };
     for (const row& r : rows) {
-        point(TOWER + T_PIVOT, 0, 0, 240);
+        // The reset's pivot: its x beside y and y beside z are not zero.
+        point(TOWER + T_PIVOT, 0, -6144, 240);
         g_wr8(TOWER + T_STATE, r.state);
         g_wr8(TOWER + T_LOCKED, r.locked);
-        point(POS, r.x, r.y, 0);
+        point(POS, r.x, r.y - 6144, 0);
         log.lines.clear();
         const uint32_t seed = kit::seed_for(32768, 656 * 7);
         call(TOWER_FALL, {POS});
@@ -191,8 +203,9 @@ TEST_F(WorldEffects, TheTowerFallsOnlyFromABlastNearItsFoot)
         EXPECT_EQ(g_rd8(TOWER + T_STEP), 20);
         EXPECT_EQ(g_rd16(TOWER + T_WORD6), 75);
         EXPECT_EQ(g_rd16(TOWER + T_WORD10), 57);
-        EXPECT_EQ(g_rd32(TOWER + T_PIVOT + 4), 600u);
+        EXPECT_EQ(g_rd32(TOWER + T_PIVOT + 4), uint32_t(-5544));
         EXPECT_EQ(g_rd32(TOWER + T_PIVOT + 8), 1344u);
+        EXPECT_EQ(blast_z, 1040);
         EXPECT_EQ(g_rd32(TOWER_NODE + 4), 4096u);
     }
 }
