@@ -172,6 +172,7 @@ const actor_tables_at ACTOR_TABLES[] = {
       {1350, 960, 0}}},
 };
 constexpr uint32_t ROOF_ACTOR_AT = 0x4e7e48, ROOF_SPLASH_AT = 0x4e7e54;
+constexpr uint32_t TARGET_DEBRIS_DIRECTION = 0x4e7fec, LEVEL_EVENT_DEBRIS_DIRECTION = 0x4e7ff4;
 constexpr uint32_t TOWER_FEET = 0x4e6644, TOWER_FALLEN = 0x4e6674, TOWER_FLARE = 0x4e66b0,
                    TOWER_PART_DIRECTIONS = 0x4e66bc, TOWER_SOURCE = 0x4e66d4;
 
@@ -212,6 +213,10 @@ void arena_feature_data(pe_builder& pe)
     }
     put_points(pe, ROOF_ACTOR_AT, {ROOF_ACTOR_POINT});
     put_points(pe, ROOF_SPLASH_AT, {ROOF_SPLASH_POINT});
+    // The direction a destroyed target's pieces fly (the target damage's
+    // debris block and the level event's scratch): straight up.
+    for (uint32_t at : {TARGET_DEBRIS_DIRECTION, LEVEL_EVENT_DEBRIS_DIRECTION})
+        pe.poke(at, {0, 0, 0, 0, 0xff, 0x0f, 0, 0});
 
     const tower_points& t = PARIS_TOWER;
     put_points(pe, TOWER_FEET, {std::begin(t.feet), std::end(t.feet)});

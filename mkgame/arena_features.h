@@ -46,6 +46,18 @@ level_actor_tables actor_tables_of(int level);
 // player's way, so that the car that comes out drives into it.
 constexpr actor_point ROOF_ACTOR_POINT = {18115, 17465, 6400}, ROOF_SPLASH_POINT = {18115, 17665, 6400};
 
+// The targets the level events fire at, each on the player's way where the
+// round shows it struck: ROOF's kind-519 target 3400 units on from warp 0's
+// exit along the player's way and its kind-509 target 600 beyond it (the first
+// shields the second until the level event's first stage ends); DEN's
+// kind-510 target of player 1 1500 units on from warp 0's exit, and player 2's
+// at its event's place; SROOF's kind-500 target at pool slot 17 beside the
+// south wall, where the player's car runs along it and the computer cars'
+// ring does not come.
+constexpr actor_point ROOF_FIRST_TARGET = {15985, 18572, 6400}, ROOF_SECOND_TARGET = {15453, 18849, 6400};
+constexpr actor_point DEN_PLAYER1_TARGET = {3610, -1551, 0}, DEN_PLAYER2_TARGET = {3904, 3816, 0};
+constexpr actor_point SROOF_TARGET_17 = {700, 66, 6400};
+
 // PARIS's tower, the mount that topples: the points its code throws blasts
 // at, as game data. It turns about its pivot (0, -6144, 240) and falls
 // toward +y, a long way over the floor.
@@ -58,8 +70,8 @@ struct tower_points {
 };
 extern const tower_points PARIS_TOWER;
 
-// The actors' tables and the tower's points into the image, at the guest
-// addresses their code reads.
+// The actors' tables, the tower's points and the targets' debris directions
+// into the image, at the guest addresses their code reads.
 void arena_feature_data(pe_builder& pe);
 
 // ICE's collapsing floor: 35 flat-topped hexagonal sections, one per ground

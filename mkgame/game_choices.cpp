@@ -218,6 +218,14 @@ const game_choice GAME_CHOICES[] = {
      "ICE's 4800 and ROOF's 6400",
      "the tables are the game's data; an actor only has to stand where a car can reach it, and not on floor that "
      "falls"},
+    {"The targets the level events fire at are step switches of the target's kind in the world (ROOF: 519 at "
+     "(15985, 18572) and 509 600 beyond it on the player's way out of warp 0's exit; DEN: player 1's 510 at "
+     "(3610, -1551) beyond warp 0's exit, player 2's at its event's place (3904, 3816); SROOF: eighteen of kind 500, "
+     "the one at pool slot 17 at (700, 66) beside the south wall, the rest in a row at y 4600), each a 140-wide "
+     "pillar 500 high with a code-0 box round it, a wreck and the pieces its destruction throws; the target "
+     "damage's debris block and the level event's scratch (0x4e7fec, 0x4e7ff4) hold the direction (0, 0, 4095)",
+     "a target must be an animation node in the world for the loader to file it and for a strike to carry its kind "
+     "and list position; the level events' places are the game's own; the pieces only have to fly"},
     {"PARIS's tower (the mount) throws its blasts at its four feet 300 units round its pivot (0, -6144) when it "
      "starts to fall, at its foot (0, -6144, 100) while it tilts, along its middle (1500 up in its own frame) and "
      "at five points 600 apart on the line x = 0 from y = -5544 where it lies; its parts fly off toward +y",

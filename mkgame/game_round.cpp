@@ -1023,6 +1023,52 @@ void hkong_kiosks(dpc_builder& m, std::vector<uint32_t>& world)
     }
 }
 
+// A target of the level's events (a kind of 500..510, 519, 520): a step
+// switch of that kind in the world on an offset node at its place, where the
+// level loader registers it and writes its list position over the switch's
+// number (a kind-510 target's number is its player). Step 0 is the standing
+// target with the box the cars and the weapons strike, held by an offset
+// node (a group as a switch's step in the world is not drawn): the box's
+// code is 0, so a strike takes the switch's kind and list position. Step 1
+// is its wreck, step 2 the pieces a destruction throws as debris. The box's
+// face is the one the player's car meets. A pillar 500 high shows over the
+// car the camera follows.
+uint32_t event_target(dpc_builder& m, uint16_t kind, uint16_t number, const actor_point& at, uint32_t colour,
+                      uint8_t face)
+{
+    constexpr int16_t HALF = 70, HEIGHT = 250, REACH = 90;
+    const uint32_t standing = boxes(m, {{0, 0, HEIGHT, HALF, HALF, HEIGHT, colour},
+                                        {0, 0, 2 * HEIGHT + 20, 30, 30, 20, rgb(250, 250, 250)}});
+    const uint32_t strike = hit_box(m, {-REACH, -REACH, -REACH}, {REACH, REACH, 2 * HEIGHT + REACH}, 0, 0, face);
+    const uint32_t wreck = boxes(m, {{0, 0, 10, HALF + 20, HALF + 10, 10, rgb(50, 45, 40)}});
+    const uint32_t pieces = boxes(m, {{-40, 0, HEIGHT, 30, HALF, HEIGHT, colour}, {40, 0, HEIGHT, 30, HALF, HEIGHT, colour}});
+    const uint32_t s = m.choice(kind, {m.offset(0, 0, 0, {standing, strike}), wreck, pieces});
+    m.u16(s + 4, number);
+    return m.offset(at.x, at.y, at.z, {s});
+}
+
+// The targets of the levels whose events fire at them. The loader visits the
+// world's objects from its last to its first, so the first target here takes
+// the highest pool slot: SROOF's (level 12) kind-500 target on the player's
+// way takes slot 17 ahead of seventeen more in a row along the floor's far
+// side. ROOF (level 5): the level event's first target (519) and its second
+// (509). DEN (level 7): the two players' targets (510), numbered 1 and 2.
+void event_targets(dpc_builder& m, std::vector<uint32_t>& world, int level)
+{
+    if (level == 12) {
+        const uint32_t crate = rgb(255, 220, 0);
+        world.push_back(event_target(m, 500, 0, SROOF_TARGET_17, crate, 2));
+        for (int32_t k = 0; k < 17; k++)
+            world.push_back(event_target(m, 500, 0, {400 + 250 * k, 4600, ROOF_HEIGHT}, crate, 2));
+    } else if (level == 5) {
+        world.push_back(event_target(m, 519, 0, ROOF_FIRST_TARGET, rgb(255, 110, 0), 3));
+        world.push_back(event_target(m, 509, 0, ROOF_SECOND_TARGET, rgb(255, 0, 110), 3));
+    } else if (level == 7) {
+        world.push_back(event_target(m, 510, 1, DEN_PLAYER1_TARGET, rgb(0, 200, 255), 1));
+        world.push_back(event_target(m, 510, 2, DEN_PLAYER2_TARGET, rgb(0, 200, 255), 1));
+    }
+}
+
 // The set pieces of an arena's level model (its world's, and further roots
 // of their own). DISH (level 2, event type 2):
 // landmark 1 beside the player's line 1000 ahead, the burning object on it
@@ -1181,6 +1227,7 @@ std::vector<uint8_t> generic_model(int arena, int level)
     world.push_back(hit_box(m, {x0 - WALL, y1, -WALL}, {x1 + WALL, y1 + WALL, top}, 0, 0, 1));
     std::vector<uint32_t> piece_roots;
     set_pieces(arena, m, world, piece_roots);
+    event_targets(m, world, level);
     const uint32_t root = m.record(1, 24 + 4 * uint32_t(world.size()));
     m.u16(root + 2, 1);
     // The world's reach from the origin: its farthest corner and a half again,

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -41,11 +42,12 @@ struct arena_run {
     int red, green, blue; // the level's fog colour, as the arena set-up's table gives it
     const char* code;     // the typed code's keys; none: the carousel
     // The player's keys in the round (from frame 2700 on, HKONG's from the
-    // round's start at about 2230, before the pause menu at 3400), which
-    // drive the car through the arena's features.
+    // round's start at about 2230, before the pause menu), which drive the
+    // car through the arena's features.
     const char* drive = "2700:A:400,3000:RIGHT:40";
     // What the round shows of the arena's own behaviour; none: the round only.
     void (*check)(const outcome&) = nullptr;
+    int pause = 3400; // the frame the pause menu opens to leave the round
 };
 void check_lava(const outcome& o);
 void check_den(const outcome& o);
@@ -69,19 +71,27 @@ void check_swamp(const outcome& o);
 // slot 5, G), which, with no car ahead to steer for, climbs and starts a
 // ground fire where its flight ends; a screenshot just after the tram's end.
 constexpr const char* HKONG_DRIVE = "2230:F:1150,2400:A:1000,2400:RIGHT:80,2500:Q:5,2520:G:5,2550:shot";
+void check_sroof(const outcome& o);
+// ROOF: the car drives out of warp 0's exit past the slot-1 actor, brakes
+// and stands, its guns firing along its way at the level event's targets
+// (the first in front of the second) until both stages have ended.
+constexpr const char* ROOF_DRIVE = "2700:A:240,2940:Z:60,2900:F:760";
+// DEN: the guns fire from before warp 0 on; out of its exit the car runs
+// into player 1's target and shoots it down.
+constexpr const char* DEN_DRIVE = "2700:A:600,2800:F:560";
 
 const arena_run RUNS[] = {
     {1, "FWY", 104, 88, 72, nullptr},
     {2, "DISH", 100, 100, 93, nullptr, DISH_DRIVE, check_dish},
     {3, "PARIS", 80, 105, 110, nullptr, PARIS_DRIVE, check_paris},
     {4, "LAVA", 60, 45, 20, nullptr, "2700:A:400", check_lava},
-    {5, "ROOF", 0, 0, 0, nullptr, "2700:A:400", check_roof},
+    {5, "ROOF", 0, 0, 0, nullptr, ROOF_DRIVE, check_roof, 3700},
     {6, "ICE", 0, 61, 72, nullptr, "2700:A:50,2760:Z:60", check_ice},
-    {7, "DEN", 143, 111, 80, nullptr, "2700:A:400", check_den},
+    {7, "DEN", 143, 111, 80, nullptr, DEN_DRIVE, check_den},
     {8, "HKONG", 50, 60, 65, nullptr, HKONG_DRIVE, check_hkong},
     {10, "SWAMP", 106, 180, 218, "SWAMP", "2700:A:400,3000:RIGHT:40", check_swamp},
     {11, "CYB", 110, 110, 100, "CYB", "2700:A:400", check_cyb},
-    {12, "SROOF", 0, 20, 0, "SKY"},
+    {12, "SROOF", 0, 20, 0, "SKY", "2700:A:400,3000:RIGHT:40", check_sroof},
 };
 
 // PELLVANE_ARENAS (a list of stems, e.g. "LAVA,ROOF") runs only those
@@ -113,8 +123,12 @@ std::string keys_for(const arena_run& r)
         for (const char* c = r.code; *c; c++, frame += 10)
             k += "," + std::to_string(frame) + ":" + std::string(1, *c) + ":4";
     }
-    return k + ",1450:RETURN:30,1700:RETURN:30,1850:RETURN:30,2000:DOWN:30,2100:DOWN:30,2200:RETURN:30," + r.drive +
-           ",3400:ESCAPE:10,3460:UP:10,3520:RETURN:10,3580:DOWN:10,3640:RETURN:10,4050:ESCAPE:20";
+    k += ",1450:RETURN:30,1700:RETURN:30,1850:RETURN:30,2000:DOWN:30,2100:DOWN:30,2200:RETURN:30," + std::string(r.drive);
+    const int p = r.pause;
+    for (const auto& [after, step] : std::vector<std::pair<int, const char*>>{
+             {0, ":ESCAPE:10"}, {60, ":UP:10"}, {120, ":RETURN:10"}, {180, ":DOWN:10"}, {240, ":RETURN:10"}, {650, ":ESCAPE:20"}})
+        k += "," + std::to_string(p + after) + step;
+    return k;
 }
 
 struct outcome {
@@ -360,12 +374,44 @@ void check_lava(const outcome& o)
 }
 
 // DEN (level 7): the player's way from its start meets warp 0's gate
-// (6820, 3500), and the car comes out at its exit (4000, -3000).
+// (6820, 3500), and the car comes out at its exit (4000, -3000). Beyond it
+// stands player 1's target (3610, -1551), which the guns shoot down: its
+// player event runs (the screen flash, its debris burst, the world sections
+// it closes), and the car that ran into it and was thrown back drives on
+// through its place once the event's finale has left only its wreck.
 void check_den(const outcome& o)
 {
-    EXPECT_GT(warped(o, 6820, 3500, 4000, -3000), 0u) << "the player's car is not carried from the gate to the exit";
-    for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "worldWarpObjectsCreate"})
-        EXPECT_NE(o.calls.find(f), std::string::npos) << f;
+    const size_t out = warped(o, 6820, 3500, 4000, -3000);
+    ASSERT_GT(out, 0u) << "the player's car is not carried from the gate to the exit";
+    size_t thrown = 0;
+    for (size_t f = out + 1; f < o.cars.size() && !thrown; f++) {
+        const kit::car_state &was = o.cars[f - 1][0], &is = o.cars[f][0];
+        if (std::abs(is.x - 3610) < 250 && std::abs(is.y + 1551) < 250 && was.speed - is.speed > 1000)
+            thrown = f;
+    }
+    ASSERT_GT(thrown, 0u) << "the car does not run into player 1's target";
+    bool through = false;
+    for (size_t f = thrown; f < o.cars.size(); f++)
+        through = through || (std::abs(o.cars[f][0].x - 3610) < 200 && o.cars[f][0].y > -1551);
+    EXPECT_TRUE(through) << "the target's box stays after its event";
+    for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "worldWarpObjectsCreate", "targetPlayerEventInit",
+                          "targetDamage", "targetPlayerEventsUpdate", "screen_flash_start", "debrisBurstAt",
+                          "carsys_world_section_disable"})
+        EXPECT_TRUE(reached(o, f)) << f;
+}
+
+// SROOF (level 12): the player's car, turned along the south wall, drives
+// through the kind-500 target at pool slot 17 (700, 66), which no computer
+// car's ring comes near: a single contact destroys it (the smoke of a
+// kind-500 target, its pieces thrown as debris).
+void check_sroof(const outcome& o)
+{
+    bool through = false;
+    for (const std::vector<kit::car_state>& f : o.cars)
+        through = through || (std::abs(f[0].x - 700) < 80 && std::abs(f[0].y - 66) < 80);
+    EXPECT_TRUE(through) << "the player's car does not pass the target";
+    for (const char* f : {"targetRegister", "targetDamage", "fx_smoke_b5", "targetGetLevelObject", "debrisBurstAt"})
+        EXPECT_TRUE(reached(o, f)) << f;
 }
 
 // CYB: the actors stand on the player's way from its start to the west wall
@@ -400,6 +446,19 @@ void check_roof(const outcome& o)
     EXPECT_TRUE(met) << "the player's car does not pass the slot-1 actor's point";
     for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "targetActorSpawn", "fxTargetHitAt", "fx_splash_at"})
         EXPECT_NE(o.calls.find(f), std::string::npos) << f;
+    // Then it stands on its way, short of the level event's first target
+    // (15985, 18572), both targets in its guns' reach of 3000, and shoots
+    // them down: the first stage's finale (its flash, the first target's
+    // level object thrown as debris), then the second's.
+    int standing = 0;
+    for (size_t f = out; f < o.cars.size(); f++) {
+        const kit::car_state& c = o.cars[f][0];
+        standing += c.speed == 0 && c.x > 15985 + 300 && std::hypot(c.x - 15453, c.y - 18849) < 3000;
+    }
+    EXPECT_GT(standing, 200);
+    for (const char* f : {"targetLevelEventInit", "targetDamage", "event_special", "screen_flash_start",
+                          "targetGetLevelObject", "debrisBurstAt"})
+        EXPECT_TRUE(reached(o, f)) << f;
 }
 
 // Each arena's reviewed pictures of its round, in the order they show, by
@@ -412,18 +471,21 @@ void check_roof(const outcome& o)
 // - LAVA (3000): the car standing on the red lava past warp 0's exit, smoke
 //   rising from it, in the four yellow tongues of the kind-B effect placed
 //   where it first stood on burning ground;
-// - ROOF (2900): the car on warp 0's pale exit pad on the roofs, black sky;
+// - ROOF (3300): the car standing on the roofs, black sky, the level event's
+//   orange first target ahead under fire, an explosion of its event above;
 // - ICE (3100, 3200): the collapsing sections' pooled blasts (orange balls
 //   round white cores) ahead of the car; then the car on its section falling
 //   into the dark water, the other sections above;
-// - DEN (2900): the car on warp 0's pale exit pad;
+// - DEN (3000): the car past warp 0's exit against player 1's cyan target,
+//   which its guns shoot down;
 // - HKONG (2400, 2550): the yellow tram running into the car on its lane;
 //   then, the car after it on its arc, the tram gone and the blasts of its
 //   destruction above its place ahead;
 // - SWAMP (2700): the car on the blue water in its splash's green ring;
 // - CYB (2900): the car jolted by the actors (magenta and yellow figures) it
 //   drove into;
-// - SROOF (2800): the car on the roofs.
+// - SROOF (2900): the car on the roofs along the south wall, the yellow
+//   target of pool slot 17 just ahead.
 std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::string& arena)
 {
     const struct {
@@ -432,11 +494,11 @@ std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::strin
     } pictures[] = {
         {"FWY", "FWY", 0x7776cfbe65531eb4},     {"DISH", "DISH", 0xa849559cc80649b2},
         {"PARIS", "PARIS", 0x9009a0b15c97fbb6}, {"LAVA", "LAVA", 0x43ab1b31b626f4db},
-        {"ROOF", "ROOF", 0x03dfc5d3b96cb2e2},   {"ICE", "ICE-blasts", 0x13f861407231d4e9},
-        {"ICE", "ICE", 0xed53e1e0737bd531},     {"DEN", "DEN", 0x2b5db5f74070e7d0},
+        {"ROOF", "ROOF", 0x1daf36ef2ec06b37},   {"ICE", "ICE-blasts", 0x13f861407231d4e9},
+        {"ICE", "ICE", 0xed53e1e0737bd531},     {"DEN", "DEN", 0xd905bec1578c7d84},
         {"HKONG", "HKONG", 0x2a73a18f446b1f8f}, {"HKONG", "HKONG-destroyed", 0xf001db6579385f66},
         {"SWAMP", "SWAMP", 0x40d0945fcc4905b6}, {"CYB", "CYB", 0x815e53f26115bd2f},
-        {"SROOF", "SROOF", 0xa6969904e5b67568},
+        {"SROOF", "SROOF", 0xda7387986b82ffbb},
     };
     std::vector<std::pair<const char*, uint64_t>> out;
     for (const auto& p : pictures)

@@ -311,6 +311,52 @@ TEST(TargetActorObjects, TheLevelsWithActorTablesHoldTheirActors)
     }
 }
 
+// The targets the levels' events fire at: step switches of the target's
+// kind in the world on an offset at their place, the switch's number (a
+// kind-510 target's player) at +4, three steps (standing, wreck, pieces).
+// The loader visits the world backwards, so SROOF's first target is the 18th
+// it registers: pool slot 17. A point inside a standing target strikes its
+// kind with its number; beside it, nothing of it.
+TEST(EventTargets, TheLevelsWhoseEventsFireAtTargetsHoldThem)
+{
+    for (int l = 1; l <= 12; l++) {
+        SCOPED_TRACE(l);
+        level_model m(l);
+        std::vector<std::vector<int>> targets;
+        const uint32_t world = m.roots.at(0);
+        for (uint32_t i = 0; i < m.file[world + 20]; i++) {
+            const uint32_t o = m.word(world + 24 + 4 * i) - level_model::BASE;
+            if (m.file[o] != 4 || m.file[o + 18] != 1)
+                continue;
+            const uint32_t s = m.word(o + 20) - level_model::BASE;
+            const int kind = m.half(s + 2);
+            if (m.file[s] != 9 || !(kind == 500 || kind == 509 || kind == 510 || kind == 519))
+                continue;
+            targets.push_back({kind, m.half(s + 4), int32_t(m.word(o + 4)), int32_t(m.word(o + 8)),
+                               int32_t(m.word(o + 12)), m.file[s + 6]});
+        }
+        std::vector<std::vector<int>> expected;
+        if (l == 5)
+            expected = {{519, 0, 15985, 18572, 6400, 3}, {509, 0, 15453, 18849, 6400, 3}};
+        else if (l == 7)
+            expected = {{510, 1, 3610, -1551, 0, 3}, {510, 2, 3904, 3816, 0, 3}};
+        else if (l == 12) {
+            expected = {{500, 0, 700, 66, 6400, 3}};
+            for (int k = 0; k < 17; k++)
+                expected.push_back({500, 0, 400 + 250 * k, 4600, 6400, 3});
+        }
+        EXPECT_EQ(targets, expected);
+        for (const std::vector<int>& t : targets) {
+            const int32_t inside[3] = {t[2] + 60, t[3] - 60, t[4] + 100}, beside[3] = {t[2], t[3] + 200, t[4] + 100};
+            const collide_result r = m.collide(m.roots.at(0), inside);
+            EXPECT_TRUE(r.inside);
+            EXPECT_EQ(r.attr_a, t[0]);
+            EXPECT_EQ(r.attr_b, t[1]);
+            EXPECT_NE(m.struck(beside), t[0]);
+        }
+    }
+}
+
 // While a warp runs, its pair does not start; once it has ended, the pair
 // carries a car back.
 TEST_F(ArenaFeatures, AWarpsWayBackWaitsUntilItHasEnded)

@@ -212,6 +212,8 @@ TEST_F(LevelEvents, TheLevelEventsTwoStagesEachEndAtStep80)
     EXPECT_EQ(steps_until(LEVEL_STEP, "screen_flash_start"), 80);
     EXPECT_EQ(count("debrisBurstAt"), 0u);
     EXPECT_EQ(count("sound_play"), 1u);
+    // The second target's object is stepped on to 1.
+    EXPECT_EQ(of({"animSetStep"}), std::vector<std::string>{call_line("animSetStep", {OBJECTS + 32, 1})});
     EXPECT_EQ(g_rd8(EV_LEVEL + LV_STAGE), 2);
     log.lines.clear();
     call(LEVEL_STEP);

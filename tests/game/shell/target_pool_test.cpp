@@ -175,6 +175,23 @@ TEST_F(Targets, TheLivingEntryOfHighestIndexTakesTheDamageAndAnUnknownTargetNone
     EXPECT_EQ(g_rd32(rt_frame_top() - 8), 504u);
 }
 
+// A destroyed entry (0 hit points) is not taken by a later registration:
+// only the pool's reset frees it.
+TEST_F(Targets, ADestroyedEntryIsTakenAgainOnlyAfterTheReset)
+{
+    enroll(500, 4);
+    EXPECT_EQ(call(DAMAGE, {500, 4, 1}), 1u);
+    enroll(501, 5);
+    EXPECT_EQ(g_rd16(entry(0)), 500u);
+    EXPECT_EQ(hp(0), 0);
+    EXPECT_EQ(g_rd16(entry(1)), 501u);
+    EXPECT_EQ(hp(1), 2);
+    call(POOL_RESET);
+    enroll(502, 6);
+    EXPECT_EQ(g_rd16(entry(0)), 502u);
+    EXPECT_EQ(hp(0), 4);
+}
+
 struct destruction_case {
     const char* what;
     uint32_t kind;
