@@ -1222,8 +1222,34 @@ std::vector<uint8_t> generic_model(int arena, int level)
 }
 
 
+// The projectile models that a car's special launches (kinds 2201: the colour
+// shots' and homing shots' model, 2202: the freeze shot, 2301: the slow homing
+// shot, 2321: the returning shot, 2322: the plain shot, 2326: the ghost shot):
+// the loader keeps the last of each kind it meets, so the car that fires them
+// brings them. A small body along the flight, its own colour.
+struct projectile_model {
+    uint16_t kind;
+    uint32_t colour;
+};
+std::vector<projectile_model> projectiles_of(uint16_t type)
+{
+    const projectile_model colour = {2201, rgb(255, 150, 20)}, freeze = {2202, rgb(150, 220, 255)};
+    switch (type) {
+    case 16: return {{2301, rgb(255, 40, 40)}};
+    case 64: return {colour};
+    case 80: return {{2322, rgb(200, 200, 210)}};
+    case 128: return {{2326, rgb(170, 90, 255)}};
+    case 144: return {{2321, rgb(255, 230, 40)}};
+    case 224: return {colour, freeze};
+    default: return {};
+    }
+}
+
 // A car of the round: its root object carries the car type, the body, the
-// cabin and four wheels below it; x across, y ahead, heights up.
+// cabin and four wheels below it; x across, y ahead, heights up. Further
+// roots carry what the car's special shows: its projectiles' models, the
+// strike's shadow (kind 2325, type 208), and the slam arm (kind 201) with its
+// claw (202) on the front of type 192.
 std::vector<uint8_t> car_model(int car)
 {
     dpc_builder m;
@@ -1239,12 +1265,39 @@ std::vector<uint8_t> car_model(int car)
     std::vector<uint32_t> wheels;
     for (int k = 0; k < 4; k++)
         wheels.push_back(boxes(m, {{int16_t(k & 1 ? wx : -wx), int16_t(k & 2 ? -wy : wy), 20, 10, 20, 20, dark}}));
-    const uint32_t root = m.group({body, wheels[0], wheels[1], wheels[2], wheels[3]}, length + 40);
     // The root object's id is the car's type: cars 0 to 11 are types 32 to
     // 208, the two hidden cars 16 and 224, the boss 240.
     const uint16_t type = car < 12 ? uint16_t((car + 2) * 16) : car == 12 ? 16 : car == 13 ? 224 : 240;
+    uint32_t root;
+    if (type == 192) {
+        // The slam arm: a beam forward from its pivot on the bonnet, turned
+        // about x by the arm's angle, the claw's jaws at its tip turned by
+        // the claw's; both are transform nodes, whose matrices the slam sets.
+        const int32_t identity[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+        const uint32_t steel = rgb(150, 150, 160), jaw = rgb(240, 200, 40);
+        const uint32_t claw = m.transform(identity, 0, 120, 0,
+                                          {boxes(m, {{-14, 16, 0, 4, 16, 8, jaw}, {14, 16, 0, 4, 16, 8, jaw}})});
+        m.u16(claw + 2, 202);
+        const uint32_t arm =
+            m.transform(identity, 0, int16_t(length - 20), 60, {boxes(m, {{0, 60, 0, 8, 60, 8, steel}}), claw});
+        m.u16(arm + 2, 201);
+        root = m.group({body, wheels[0], wheels[1], wheels[2], wheels[3], arm}, length + 200);
+    } else {
+        root = m.group({body, wheels[0], wheels[1], wheels[2], wheels[3]}, length + 40);
+    }
     m.u16(root + 2, type);
     m.roots.push_back(root);
+    for (const projectile_model& p : projectiles_of(type)) {
+        const uint32_t g = m.group({boxes(m, {{0, 0, 0, 10, 24, 10, p.colour}, {0, 28, 0, 5, 6, 5, rgb(255, 255, 200)}})}, 40);
+        m.u16(g + 2, p.kind);
+        m.roots.push_back(g);
+    }
+    if (type == 208) {
+        // The strike's shadow: a dark blade low over the ground, its point ahead.
+        const uint32_t g = m.group({boxes(m, {{0, 0, 6, 40, 40, 6, rgb(30, 10, 50)}, {0, 50, 8, 12, 14, 6, rgb(120, 40, 200)}})}, 80);
+        m.u16(g + 2, 2325);
+        m.roots.push_back(g);
+    }
     return m.file();
 }
 
