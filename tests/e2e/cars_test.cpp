@@ -77,7 +77,7 @@ const car_run RUNS[] = {
     {0, "Ironhide", "2540:G:5,2600:shot", {}, 0, '2'},
     {1, "Scorch", "2555:G:5,2600:shot", {"weaponArcsDraw", "car_spin_hit", "car_damage"}, 10, '1'},
     {2, "Viper", "2540:G:5,2600:shot", {"proj_fire_colored", "proj_steer", "weapon_apply_hit", "car_damage"}, 12, '1'},
-    {3, "Bulwark", "2540:G:5,2600:shot", {"proj_spawn_plain", "weapon_apply_hit"}, 0, '1'},
+    {3, "Bulwark", "2540:G:5,2600:shot", {"proj_spawn_plain", "weapon_apply_hit", "car_damage"}, 40, '1'},
     {4, "Thunderjaw", "2540:G:5,2590:shot", {"weaponHomingLeapUpdate", "lightFlickerStart", "car_damage"}, 20, '1',
      check_leap},
     {5, "Wasp", "2545:G:5,2600:shot", {"weaponFlameUpdate", "weapon_apply_hit", "car_damage"}, 1, '1', check_flame},
@@ -179,8 +179,8 @@ std::string keys_for(const car_run& r)
 // - Scorch, Viper, Rook, Marauder, Hex, Warden, Nightshade (2600): the car
 //   standing, "1 RIVAL LEFT", the struck computer car's debris in the air
 //   above its roof, slot 0's count 1;
-// - Bulwark (2600): as Ironhide's: its plain shot struck nothing, and the
-//   green computer car drives into the player's car, "2 RIVALS LEFT";
+// - Bulwark (2600): the blue car standing, "1 RIVAL LEFT", the plain shot's
+//   explosion on the struck computer car ahead, its debris round it;
 // - Thunderjaw (2590): the yellow car come down askew from its leap, the
 //   leap's explosion at its nose and the debris round it;
 // - Wasp (2600): the purple car, "1 RIVAL LEFT", the burnt computer car's
@@ -195,7 +195,7 @@ uint64_t reviewed_picture(int car)
 {
     const std::pair<int, uint64_t> pictures[] = {
         {0, 0xb954cf973688ca36}, {1, 0xb4886e4785c61096}, {2, 0x6f24e0db5a19e403},
-        {3, 0x6f3f03fad0e8aad5}, {4, 0xd70e7129813bde1e}, {5, 0xcaf60803a4d27e16},
+        {3, 0x855e676fda45f9a9}, {4, 0xd70e7129813bde1e}, {5, 0xcaf60803a4d27e16},
         {6, 0xef7bf004b68fc3da}, {7, 0x45ff9bd718f4aa0a}, {8, 0x495efd24e78687ba},
         {9, 0x5b5ce02e23279374}, {10, 0x2fadec78528c2cbd}, {11, 0xbc673017314ba43a},
         {12, 0x2694993004b55fe5}, {13, 0xc809a6062da11859},

@@ -69,6 +69,9 @@ struct WeaponFire : kit::guest_process {
     uint32_t event = 0, ticks = 1, zone = 0, melee = 0, pair_distance = 1000, pair_angle = 0;
     int free_records = 16;
     std::vector<int32_t> shot_xs, shot_heights; // the launch point at each projectile launch
+    // What the plain shot's launcher read: owner, the heading at its angles
+    // word, the x and height at its point word, the power.
+    std::vector<int32_t> plain;
 
     WeaponFire()
     {
@@ -113,6 +116,10 @@ struct WeaponFire : kit::guest_process {
             if (name == "from_slot") {
                 g_wr8(w[1], w[0] == 1 ? 1 : 0);
                 return w[0] == 1 ? human(1) : w[0] == 2 ? ai(0) : 0;
+            }
+            if (name == "proj_spawn_plain") {
+                plain = {int32_t(w[0]), r32(w[1] + 8), r32(w[2]), r32(w[2] + 8), int32_t(w[3])};
+                return 0;
             }
             if (name.rfind("proj_", 0) == 0) {
                 shot_xs.push_back(r32(w[3]));
@@ -590,6 +597,23 @@ TEST_F(Special, OnlyTheLocalPlayersCarHearsItsLaunchUnpositioned)
                                                               kit::call_line("sound_play", {43, 0x11, 0x22, 99, 0, 0})}));
     // Every fire positions the listener first; the two positioned sounds again.
     EXPECT_EQ(called("music_call0").size(), 5u);
+}
+
+// Type 80's plain shot goes to its launcher as the launcher reads it: owner,
+// angles, point, power (it takes no target). Handed a target word before its
+// angles, it read the target's position as its angles and the car's angles
+// as its point, and the shot started under the floor at the world's origin.
+TEST_F(Special, Type80SpawnsItsPlainShotFromItsPointAlongTheCar)
+{
+    g_wr16(human(1) + H_STATS + 68, 19);
+    put3(human(1) + H_MOTION + 32, 3000, 5000, 16);
+    g_wr32(human(1) + H_MOTION + 52, uint32_t(-543));
+    ready_special(human(1), true, 80);
+    fire(human(1), true);
+    // The point: 160 ahead of the car's position (its matrix is the identity),
+    // 19 + 8 above it.
+    EXPECT_EQ(plain, (std::vector<int32_t>{2, -543, 3000, 16 + 27, 40}));
+    EXPECT_EQ(sounds(), std::vector<uint32_t>{43});
 }
 
 // The lasting specials run through the product's dispatch.
