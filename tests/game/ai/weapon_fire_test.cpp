@@ -72,6 +72,7 @@ struct WeaponFire : kit::guest_process {
     // What the plain shot's launcher read: owner, the heading at its angles
     // word, the x and height at its point word, the power.
     std::vector<int32_t> plain;
+    std::vector<uint32_t> shot_values; // the fifth word of each projectile launch
 
     WeaponFire()
     {
@@ -122,6 +123,7 @@ struct WeaponFire : kit::guest_process {
                 return 0;
             }
             if (name.rfind("proj_", 0) == 0) {
+                shot_values.push_back(w[4]);
                 shot_xs.push_back(r32(w[3]));
                 shot_heights.push_back(r32(w[3] + 8));
                 return free_records-- > 0 ? 16u - uint32_t(free_records) : uint32_t(-1);
@@ -614,6 +616,26 @@ TEST_F(Special, Type80SpawnsItsPlainShotFromItsPointAlongTheCar)
     // 19 + 8 above it.
     EXPECT_EQ(plain, (std::vector<int32_t>{2, -543, 3000, 16 + 27, 40}));
     EXPECT_EQ(sounds(), std::vector<uint32_t>{43});
+}
+
+// Each shooting special's launches (their power words) and its launch sound,
+// the local player's car firing with every missile record free.
+TEST_F(Special, EachShootingSpecialsPowerAndSound)
+{
+    const struct {
+        int16_t type;
+        std::vector<uint32_t> values;
+        uint32_t sound;
+    } cases[] = {{16, {15}, 61}, {64, {6, 6, 6}, 41}, {128, {12}, 49}, {144, {10}, 51}, {224, {10, 10, 10, 7}, 13}};
+    for (const auto& c : cases) {
+        log.lines.clear();
+        shot_values.clear();
+        free_records = 16;
+        ready_special(human(0), true, c.type);
+        fire(human(0), true);
+        EXPECT_EQ(shot_values, c.values) << c.type;
+        EXPECT_EQ(sounds(), std::vector<uint32_t>{c.sound}) << c.type;
+    }
 }
 
 // The lasting specials run through the product's dispatch.
