@@ -7,7 +7,7 @@
 // (slot 0, the chosen weapon at the start) at a computer car. The runs go
 // side by side, one program per car. Each round's frame log (picture, random
 // state, cars' poses and health, frame by frame) is the reviewed one kept
-// beside this file (cars_<car>.txt); after a deliberate change, review the
+// beside this file (cars_<name>.txt); after a deliberate change, review the
 // difference and copy the log a run leaves in the tests' output folder over
 // the kept one.
 #include "kit/env.h"
