@@ -38,8 +38,9 @@ const game_choice GAME_CHOICES[] = {
     {"The line-up's pictures SHELLDB1\\LINEUP2.TIM to LINEUP12.TIM are LINEUP1.TIM's picture at a quarter of its "
      "width and height (160 x 120), which the screen shows in its top left corner",
      "the line-up names its picture by the level; full-size copies would take the folder past its 16 MB"},
-    {"The sound bank has 40 programs, one voice pair of one 8-bit 22050 Hz sample each",
-     "the shell plays sounds 27 to 29; the others are there for the round"},
+    {"The sound bank has 64 programs, one voice pair of one 8-bit 22050 Hz sample each",
+     "the shell plays sounds 27 to 29; the others are there for the round, whose specials' launch sounds reach 61 "
+     "(a program past the bank's count plays nothing)"},
     {"The music disc is KX5.CUE with one raw file: track 1 data, tracks 2 to 14 a second of a tune each, track 11 "
      "(the title's) four seconds",
      "the title plays track 11; the rounds play the others"},
@@ -156,6 +157,14 @@ const game_choice GAME_CHOICES[] = {
      "the extractor needs per-type stores; the cars should differ in speed and strength, and one machine-gun hit "
      "or one strike of type 48's weapon arc should destroy an opponent within a short round; a tournament arena is "
      "won only when all six of its opponents are destroyed"},
+    {"Each car's file (CARSDB\\<stem>.DPC) holds, after the car's root (its type's id), the models its special "
+     "shows as roots of their own: the projectile models of its shots (type 16: 2301; 64: 2201; 80: 2322; 128: "
+     "2326; 144: 2321; 224: 2201 and 2202), small boxes along the flight in the shot's colour; type 208 the "
+     "strike's shadow (2325), a dark blade low over the ground; type 192 carries its slam arm (201, a transform "
+     "node on the bonnet) with the claw (202) at the arm's tip inside its root",
+     "the loader keeps the last model of each projectile kind it meets and binds the strike's object from the "
+     "node of kind 2325, so the car whose special needs them brings them into every round it drives in; the "
+     "arm and claw are transform nodes because the slam turns them by their matrices"},
     {"The save and load screens' slots are the values SAVE1 to SAVE6 (both formats \"SAVE%d\"), an unused slot "
      "reads EMPTY, the slot buttons SLOT 1 to SLOT 6; the bottom buttons' texts, the message boxes' captions and the "
      "name field's first text stay empty; the screens' pictures are SHELLDB1\\SAVE.PCX and LOAD.PCX",

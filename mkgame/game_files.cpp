@@ -45,7 +45,7 @@ std::vector<uint8_t> sintab()
 std::vector<uint8_t> shell_bank()
 {
     bank_def def;
-    constexpr int SOUNDS = 40;
+    constexpr int SOUNDS = 64;
     for (int s = 0; s < SOUNDS; s++) {
         bank_program p;
         p.voices = 2;

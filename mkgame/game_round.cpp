@@ -1269,32 +1269,6 @@ std::vector<uint8_t> generic_model(int arena, int level)
 }
 
 
-// A car of the round: its root object carries the car type, the body, the
-// cabin and four wheels below it; x across, y ahead, heights up.
-std::vector<uint8_t> car_model(int car)
-{
-    dpc_builder m;
-    const int16_t width = int16_t(56 + 4 * (car % 4)), length = int16_t(100 + 8 * (car % 5));
-    const uint32_t colours[15] = {rgb(200, 40, 30),  rgb(230, 130, 20), rgb(40, 170, 60),  rgb(60, 90, 200),
-                                  rgb(190, 190, 40), rgb(150, 60, 170), rgb(90, 90, 90),   rgb(20, 160, 170),
-                                  rgb(170, 100, 60), rgb(230, 230, 230), rgb(120, 20, 60), rgb(60, 130, 90),
-                                  rgb(210, 180, 120), rgb(40, 40, 60),  rgb(200, 20, 200)};
-    const uint32_t dark = rgb(25, 25, 25), glass = rgb(120, 170, 210);
-    const int16_t wx = int16_t(width + 8), wy = int16_t(length - 30);
-    const uint32_t body = boxes(m, {{0, 0, 36, width, length, 18, colours[car]},
-                                    {0, -10, 66, int16_t(width - 12), int16_t(length / 2), 14, glass}});
-    std::vector<uint32_t> wheels;
-    for (int k = 0; k < 4; k++)
-        wheels.push_back(boxes(m, {{int16_t(k & 1 ? wx : -wx), int16_t(k & 2 ? -wy : wy), 20, 10, 20, 20, dark}}));
-    const uint32_t root = m.group({body, wheels[0], wheels[1], wheels[2], wheels[3]}, length + 40);
-    // The root object's id is the car's type: cars 0 to 11 are types 32 to
-    // 208, the two hidden cars 16 and 224, the boss 240.
-    const uint16_t type = car < 12 ? uint16_t((car + 2) * 16) : car == 12 ? 16 : car == 13 ? 224 : 240;
-    m.u16(root + 2, type);
-    m.roots.push_back(root);
-    return m.file();
-}
-
 std::vector<uint8_t> fwy_rmp()
 {
     std::vector<uint8_t> b(225 * 28);

@@ -25,6 +25,9 @@ constexpr int ROUND_CAR_COUNT = 15;
 // The round's texts and set-up code into the image.
 void round_data(pe_builder& pe);
 
+// Car number c's model container (0 .. 14, the car select's numbers).
+std::vector<uint8_t> car_model(int car);
+
 // The arena's and the cars' files.
 void round_files(std::vector<game_file>& files, game_variant variant);
 

@@ -100,7 +100,10 @@ void special(const gp3_context* c, special_launch* l)
         pick(c, l);
         const int32_t offset[3] = {0, 160, f.stat(ST_MUZZLE_HEIGHT) + 8};
         f.place(offset);
-        if (fired(f.fire(gf::proj_spawn_plain, f.owner(), 40, 0)))
+        // The plain shot's launcher takes no target: handed the target word
+        // before its angles it would read the target's position as its
+        // angles and the car's angles as its point.
+        if (fired(gp3_call(c, gf::proj_spawn_plain, f.owner(), c->scratch + gp3_scratch::ANGLES, f.point(), 40)))
             launch_sound(c, l, 43, f.position());
         break;
     }

@@ -47,7 +47,7 @@ inline constexpr game_fn<0x413a44, 1> proj_trail_step{};
 inline constexpr game_fn<0x413e90, 3> proj_object_init{};
 inline constexpr game_fn<0x413f4c, 5> proj_fire_type0a{};
 inline constexpr game_fn<0x413f7c, 6> proj_fire_type33{};
-inline constexpr game_fn<0x414000, 6> proj_spawn_plain{};
+inline constexpr game_fn<0x414000, 4> proj_spawn_plain{};
 inline constexpr game_fn<0x414114, 5, 6> proj_fire_freeze{};
 inline constexpr game_fn<0x414178, 4> proj_spawn_type0c{};
 inline constexpr game_fn<0x414244, 6> proj_fire_type3d{};

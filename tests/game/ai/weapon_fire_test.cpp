@@ -69,6 +69,10 @@ struct WeaponFire : kit::guest_process {
     uint32_t event = 0, ticks = 1, zone = 0, melee = 0, pair_distance = 1000, pair_angle = 0;
     int free_records = 16;
     std::vector<int32_t> shot_xs, shot_heights; // the launch point at each projectile launch
+    // What the plain shot's launcher read: owner, the heading at its angles
+    // word, the x and height at its point word, the power.
+    std::vector<int32_t> plain;
+    std::vector<uint32_t> shot_values; // the fifth word of each projectile launch
 
     WeaponFire()
     {
@@ -114,7 +118,12 @@ struct WeaponFire : kit::guest_process {
                 g_wr8(w[1], w[0] == 1 ? 1 : 0);
                 return w[0] == 1 ? human(1) : w[0] == 2 ? ai(0) : 0;
             }
+            if (name == "proj_spawn_plain") {
+                plain = {int32_t(w[0]), r32(w[1] + 8), r32(w[2]), r32(w[2] + 8), int32_t(w[3])};
+                return 0;
+            }
             if (name.rfind("proj_", 0) == 0) {
+                shot_values.push_back(w[4]);
                 shot_xs.push_back(r32(w[3]));
                 shot_heights.push_back(r32(w[3] + 8));
                 return free_records-- > 0 ? 16u - uint32_t(free_records) : uint32_t(-1);
@@ -590,6 +599,43 @@ TEST_F(Special, OnlyTheLocalPlayersCarHearsItsLaunchUnpositioned)
                                                               kit::call_line("sound_play", {43, 0x11, 0x22, 99, 0, 0})}));
     // Every fire positions the listener first; the two positioned sounds again.
     EXPECT_EQ(called("music_call0").size(), 5u);
+}
+
+// Type 80's plain shot goes to its launcher as the launcher reads it: owner,
+// angles, point, power (it takes no target). Handed a target word before its
+// angles, it read the target's position as its angles and the car's angles
+// as its point, and the shot started under the floor at the world's origin.
+TEST_F(Special, Type80SpawnsItsPlainShotFromItsPointAlongTheCar)
+{
+    g_wr16(human(1) + H_STATS + 68, 19);
+    put3(human(1) + H_MOTION + 32, 3000, 5000, 16);
+    g_wr32(human(1) + H_MOTION + 52, uint32_t(-543));
+    ready_special(human(1), true, 80);
+    fire(human(1), true);
+    // The point: 160 ahead of the car's position (its matrix is the identity),
+    // 19 + 8 above it.
+    EXPECT_EQ(plain, (std::vector<int32_t>{2, -543, 3000, 16 + 27, 40}));
+    EXPECT_EQ(sounds(), std::vector<uint32_t>{43});
+}
+
+// Each shooting special's launches (their power words) and its launch sound,
+// the local player's car firing with every missile record free.
+TEST_F(Special, EachShootingSpecialsPowerAndSound)
+{
+    const struct {
+        int16_t type;
+        std::vector<uint32_t> values;
+        uint32_t sound;
+    } cases[] = {{16, {15}, 61}, {64, {6, 6, 6}, 41}, {128, {12}, 49}, {144, {10}, 51}, {224, {10, 10, 10, 7}, 13}};
+    for (const auto& c : cases) {
+        log.lines.clear();
+        shot_values.clear();
+        free_records = 16;
+        ready_special(human(0), true, c.type);
+        fire(human(0), true);
+        EXPECT_EQ(shot_values, c.values) << c.type;
+        EXPECT_EQ(sounds(), std::vector<uint32_t>{c.sound}) << c.type;
+    }
 }
 
 // The lasting specials run through the product's dispatch.

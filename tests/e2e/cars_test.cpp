@@ -1,0 +1,282 @@
+// Every car of the car select in play from process start: the program,
+// unmodified, on the synthetic game's folder, from the title through the
+// single-player menu's single arena (level 1) and the car select, where the
+// player turns the turntable to a car of its own, into a round against two
+// computer cars, on the frame clock, headless, with a private home and
+// scripted keys. In the round the player's car fires its special weapon
+// (slot 0, the chosen weapon at the start) at a computer car. The runs go
+// side by side, one program per car. Each round's frame log (picture, random
+// state, cars' poses and health, frame by frame) is the reviewed one kept
+// beside this file (cars_<name>.txt); after a deliberate change, review the
+// difference and copy the log a run leaves in the tests' output folder over
+// the kept one.
+#include "kit/env.h"
+#include "kit/picture.h"
+#include "kit/play.h"
+#include "kit/process.h"
+#include "mkgame/game.h"
+#include "mkgame/game_art.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cars_e2e_test {
+namespace {
+
+struct outcome {
+    kit::run_result run;
+    std::vector<std::string> frames; // the frame log's lines of the round
+    std::vector<std::vector<kit::car_state>> cars;
+    std::string calls; // the game functions the program reached ("address\tname" lines)
+    std::vector<std::pair<int, kit::bmp>> round_shots; // the round's screenshots by frame
+    std::string picture; // what the reviewed picture's search found missing; empty: it shows
+};
+
+bool reached(const outcome& o, const std::string& name)
+{
+    return o.calls.find("\t" + name + "\n") != std::string::npos;
+}
+
+struct car_run {
+    int car;          // the car select's car number
+    const char* name; // the car's name on the car select
+    // The player's keys in the round: the player's car stands on its start
+    // while the frail computer car comes at it head on (it passes the player's
+    // nose between frames 2534 and 2586 of the script) and fires its special
+    // at it; the screenshots the case looks at.
+    const char* drive;
+    std::vector<const char*> reached; // the game functions the special's effect runs
+    int damage;                       // what the computer car's health first drops by (0: never)
+    char count;                       // slot 0's count on the HUD after the fire
+    void (*check)(const struct outcome&) = nullptr;
+};
+
+// The first frame of the trace at which a computer car's health falls, and
+// by how much; {0, 0} when none ever does.
+std::pair<size_t, int> first_hurt(const outcome& o)
+{
+    for (size_t f = 1; f < o.cars.size(); f++)
+        for (size_t c = 1; c < o.cars[f].size() && c < o.cars[f - 1].size(); c++)
+            if (o.cars[f][c].health < o.cars[f - 1][c].health)
+                return {f, o.cars[f - 1][c].health - o.cars[f][c].health};
+    return {0, 0};
+}
+
+void check_leap(const outcome& o);
+void check_flame(const outcome& o);
+void check_strike(const outcome& o);
+
+const car_run RUNS[] = {
+    {0, "Ironhide", "2540:G:5,2600:shot", {}, 0, '2'},
+    {1, "Scorch", "2555:G:5,2600:shot", {"weaponArcsDraw", "car_spin_hit", "car_damage"}, 10, '1'},
+    {2, "Viper", "2540:G:5,2600:shot", {"proj_fire_colored", "proj_steer", "weapon_apply_hit", "car_damage"}, 12, '1'},
+    {3, "Bulwark", "2540:G:5,2600:shot", {"proj_spawn_plain", "weapon_apply_hit", "car_damage"}, 40, '1'},
+    {4, "Thunderjaw", "2540:G:5,2590:shot", {"weaponHomingLeapUpdate", "lightFlickerStart", "car_damage"}, 20, '1',
+     check_leap},
+    {5, "Wasp", "2545:G:5,2600:shot", {"weaponFlameUpdate", "weapon_apply_hit", "car_damage"}, 1, '1', check_flame},
+    {6, "Rook", "2540:G:5,2600:shot", {"proj_fire_ghost", "proj_steer", "weapon_apply_hit", "car_damage"}, 12, '1'},
+    {7, "Marauder", "2540:G:5,2600:shot", {"proj_fire_type33", "proj_steer", "weapon_apply_hit", "car_damage"}, 10,
+     '1'},
+    {8, "Grinder", "2550:G:5,2600:shot", {"weaponTornadoUpdate", "weapon_apply_hit", "car_damage"}, 4, '1'},
+    {9, "Hex", "2565:G:5,2600:shot", {"fx_freeze_burst", "car_spin_hit", "car_damage"}, 15, '1'},
+    {10, "Quarrel", "2523:G:5,2575:shot", {"weaponSlamSwingUpdate", "car_spin_out_by_object", "car_damage"}, 25, '1'},
+    {11, "Gale", "2540:G:5,2562:G:5,2600:shot", {"weaponShadowStrikeUpdate", "fx_explosion24", "areaDamage"}, 18,
+     '1', check_strike},
+    {12, "Warden", "2540:G:5,2600:shot", {"proj_fire_type3d", "proj_steer", "weapon_apply_hit", "car_damage"}, 15,
+     '1'},
+    {13, "Nightshade", "2540:G:5,2600:shot",
+     {"proj_fire_colored", "proj_fire_freeze", "proj_steer", "weapon_apply_hit", "car_damage"}, 20, '1'},
+};
+
+// Type 96's homing leap: the player's car itself flies (well above the
+// ground) at the computer car.
+void check_leap(const outcome& o)
+{
+    int top = 0;
+    for (const std::vector<kit::car_state>& f : o.cars)
+        top = std::max(top, f[0].z);
+    EXPECT_GT(top, 100);
+}
+
+// Type 112's flame: the jet keeps hitting the computer car, one point a frame.
+void check_flame(const outcome& o)
+{
+    const auto [at, amount] = first_hurt(o);
+    ASSERT_GT(at, 0u);
+    int run = 0;
+    for (size_t f = at; f < o.cars.size() && o.cars[f][2].health == o.cars[f - 1][2].health - 1; f++)
+        run++;
+    EXPECT_GE(run, 5);
+}
+
+// Type 208's strike, set off beside the computer car, hurts the player's own
+// car in its blast too (25 less a quarter of the distance in eighths).
+void check_strike(const outcome& o)
+{
+    const auto [at, amount] = first_hurt(o);
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(o.cars[at - 1][0].health - o.cars[at][0].health, 9);
+}
+
+// The selected weapon's count in the round's bottom right corner, as the HUD
+// prints it with the level's digit pictures: whether the 5 x 7 cell at
+// (612, 442) holds the light-green ink exactly where the digit's shape does.
+bool shows_count_digit(const kit::bmp& b, char digit)
+{
+    uint8_t rows[7];
+    if (!mkgame::letter_rows(digit, rows))
+        return false;
+    for (int y = 0; y < 7; y++)
+        for (int x = 0; x < 5; x++)
+            if (((b.rgb(612 + x, 442 + y) & 0xf8fcf8) == 0x98f898) != bool(rows[y] >> (4 - x) & 1))
+                return false;
+    return true;
+}
+
+// PELLVANE_CARS (a list of car numbers, e.g. "5,9") runs only those cars'
+// rounds, for work on one of them; the suite runs every car. It is read
+// before the kit clears the program's variables.
+const std::string ONLY = std::getenv("PELLVANE_CARS") ? std::getenv("PELLVANE_CARS") : "";
+// PELLVANE_CARS_KEEP (a folder) keeps each run's logs, traces, screenshots
+// and calls there, for a look.
+const std::string KEEP = std::getenv("PELLVANE_CARS_KEEP") ? std::getenv("PELLVANE_CARS_KEEP") : "";
+bool selected(const car_run& r)
+{
+    return ONLY.empty() || ("," + ONLY + ",").find("," + std::to_string(r.car) + ",") != std::string::npos;
+}
+
+// The title, the single-player menu's second button (a single arena), the
+// level select's level 1; on the car select (the hidden cars unlocked, so
+// fourteen cars, the turntable starting on car 1) the arrows turn to the car
+// the shorter way round, and Return accepts it. Then two opponents and the
+// done button, the globe and the line-up; in the round the player's keys;
+// the pause menu's leave page ends the round, and Escape on the title asks
+// to quit.
+std::string keys_for(const car_run& r)
+{
+    std::string k = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30,1200:RETURN:30";
+    const int right = (r.car + 13) % 14, left = 14 - right;
+    const char* arrow = right <= left ? "RIGHT" : "LEFT";
+    for (int i = 0; i < std::min(right, left); i++)
+        k += "," + std::to_string(1290 + 20 * i) + ":" + arrow + ":4";
+    return k + ",1450:RETURN:30,1700:RETURN:30,1850:RETURN:30,2000:DOWN:30,2100:DOWN:30,2200:RETURN:30," + r.drive +
+           ",2900:ESCAPE:10,2960:UP:10,3020:RETURN:10,3080:DOWN:10,3140:RETURN:10,3550:ESCAPE:20";
+}
+
+// Each car's reviewed picture of its round, by its hash (the screenshot the
+// drive asks for after the fire). The chase view looks past the player's car
+// at the computer car coming head on, so the shots, the flame and the arc
+// lie behind the player's own car; reviewed at full size:
+// - Ironhide (2600): the unharmed green computer car driving into the player's
+//   car, filling the view, "2 RIVALS LEFT", slot 0's count still 2;
+// - Scorch, Viper, Rook, Marauder, Hex, Warden, Nightshade (2600): the car
+//   standing, "1 RIVAL LEFT", the struck computer car's debris in the air
+//   above its roof, slot 0's count 1;
+// - Bulwark (2600): the blue car standing, "1 RIVAL LEFT", the plain shot's
+//   explosion on the struck computer car ahead, its debris round it;
+// - Thunderjaw (2590): the yellow car come down askew from its leap, the
+//   leap's explosion at its nose and the debris round it;
+// - Wasp (2600): the purple car, "1 RIVAL LEFT", the burnt computer car's
+//   debris in the air ahead;
+// - Grinder (2600): the tornado: the brown car whirled up on its side with
+//   the computer car, fire and debris round both;
+// - Quarrel (2575): the slam arm's yellow claw raised above the dark red car,
+//   the computer car just ahead, "2 RIVALS LEFT";
+// - Gale (2600): the green car jolted by the strike's blast beside it, the
+//   fireball at its nose, its own health bar shortened.
+uint64_t reviewed_picture(int car)
+{
+    const std::pair<int, uint64_t> pictures[] = {
+        {0, 0xb954cf973688ca36}, {1, 0xb4886e4785c61096}, {2, 0x6f24e0db5a19e403},
+        {3, 0x855e676fda45f9a9}, {4, 0xd70e7129813bde1e}, {5, 0xcaf60803a4d27e16},
+        {6, 0xef7bf004b68fc3da}, {7, 0x45ff9bd718f4aa0a}, {8, 0x495efd24e78687ba},
+        {9, 0x5b5ce02e23279374}, {10, 0x2fadec78528c2cbd}, {11, 0xbc673017314ba43a},
+        {12, 0x2694993004b55fe5}, {13, 0xc809a6062da11859},
+    };
+    for (const auto& [c, hash] : pictures)
+        if (c == car)
+            return hash;
+    return 0;
+}
+
+// From the title into a round of level 1 with each car of the car select
+// (the hidden two unlocked by their setting), in which the player's car fires
+// its special at a computer car: the special's effect runs (its game
+// functions reached, the computer car's health falls by the special's
+// damage), slot 0's count on the HUD drops by the shot (type 32 gives it
+// back), and the round frame by frame is the reviewed one.
+TEST(CarRounds, EveryCarFiresItsSpecialFromTheTitle)
+{
+    const kit::test_env env;
+    const kit::temp_dir game;
+    ASSERT_TRUE(mkgame::write_game(game.path));
+    std::vector<kit::temp_dir> outs(std::size(RUNS));
+    std::vector<std::future<outcome>> runs;
+    for (size_t i = 0; i < std::size(RUNS); i++)
+        runs.push_back(std::async(selected(RUNS[i]) ? std::launch::async : std::launch::deferred, [&, i] {
+            const car_run& r = RUNS[i];
+            const kit::temp_dir& out = outs[i];
+            const std::string shots = out.file("shots"), trace = out.file("cars.txt"), log = out.file("frames.txt");
+            std::filesystem::create_directories(shots);
+            const std::vector<std::string> vars = {"KX5_KEYS=" + keys_for(r), "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
+                                                   "KX5_VSYNC=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=500",
+                                                   "KX5_UNLOCK_HIDDEN_CARS=1",
+                                                   "KX5_SHOT_DIR=" + shots, "KX5_CAR_TRACE=" + trace,
+                                                   "KX5_FRAME_LOG=" + log,
+                                                   "PELLVANE_CALL_COVERAGE=" + out.path,
+                                                   "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+            outcome o;
+            o.run = kit::run_program(PELLVANE_BIN, {game.path}, vars, 1100);
+            o.cars = kit::car_trace(trace);
+            for (const std::string& line : kit::read_lines(log))
+                if (line.find(" | ") != std::string::npos)
+                    o.frames.push_back(line);
+            o.calls = kit::read_file(out.file("calls.txt"));
+            for (const std::string& n : kit::shot_files(shots)) {
+                const int frame = std::atoi(std::filesystem::path(n).stem().string().c_str());
+                if (frame >= 2550 && frame < 2900)
+                    o.round_shots.push_back({frame, kit::read_bmp(n)});
+            }
+            if (!KEEP.empty()) {
+                const std::string to = KEEP + "/" + std::to_string(r.car);
+                std::filesystem::remove_all(to);
+                std::filesystem::copy(out.path, to, std::filesystem::copy_options::recursive);
+            }
+            o.picture = kit::find_pictures(shots, {{r.name, reviewed_picture(r.car)}}, std::string("cars_") + r.name);
+            return o;
+        }));
+    for (size_t i = 0; i < std::size(RUNS); i++) {
+        const car_run& r = RUNS[i];
+        if (!selected(r))
+            continue;
+        SCOPED_TRACE(r.name);
+        const outcome o = runs[i].get();
+        const std::string& err = o.run.err;
+        EXPECT_EQ(o.run.exit_code, 0) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
+        EXPECT_NE(err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << err;
+        EXPECT_EQ(err.find("kx5: stop:"), std::string::npos) << err;
+        ASSERT_GT(o.cars.size(), 200u);
+        ASSERT_EQ(o.cars.front().size(), 3u);
+        for (const char* f : r.reached)
+            EXPECT_TRUE(reached(o, f)) << f;
+        EXPECT_EQ(first_hurt(o).second, r.damage);
+        ASSERT_FALSE(o.round_shots.empty());
+        EXPECT_TRUE(shows_count_digit(o.round_shots.front().second, r.count));
+        if (r.check)
+            r.check(o);
+        EXPECT_EQ(o.picture, "");
+        const std::string name = "cars_" + std::string(r.name) + ".txt";
+        EXPECT_GT(o.frames.size(), 200u);
+        EXPECT_EQ(kit::compare_reviewed(o.frames, std::string(PELLVANE_E2E_DIR) + "/" + name, name), "");
+    }
+}
+
+} // namespace
+} // namespace cars_e2e_test
