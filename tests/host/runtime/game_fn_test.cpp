@@ -123,7 +123,6 @@ const struct {
     {0x4a6f08, 2, 3},   // en4_widget_set_label: the save and load buttons pass (widget, text, value); two are read
     {0x4ad624, 3, 2},   // screen_rect_outline: the match loop passes (0, 180); blue reads as 0
     {0x495b8c, 3, 2},   // viewport_outline: the match loop passes (0, 180); blue reads as 0
-    {0x434710, 1, 2},   // hudDrawSingleView: the match loop passes (view, main table); reads the view
     {0x492ed4, 1, 0},   // en4_view_load_camera: the match loop passes nothing; the view reads as 0
     {0x41321c, 2, 1},   // streaks_draw: the match loop passes the ordering table alone
     {0x436f60, 1, 0},   // toggle_a: the world step's view key passes nothing; the index reads as 0
