@@ -153,6 +153,46 @@ TEST_F(Keys, ScriptedKeysAndClicksArriveAsMessagesAtTheirFrames)
     EXPECT_EQ(got, want);
 }
 
+// A move puts the pointer on a point of the game picture, on a window twice
+// its size, with no button down: the cursor is there for GetCursorPos, and
+// the left button stays up for the mouse's GetAsyncKeyState until a click
+// (whose release comes where it was pressed, the button still down).
+TEST_F(Keys, AScriptedMoveTakesThePointerThereWithNoButtonDown)
+{
+    env.set("KX5_KEYS", "40:move/530/410,90:click/20/30:6");
+    game_window();
+    std::vector<seen> moves;
+    const uint32_t POINT = MSG - 16;
+    auto cursor = [&] {
+        call(w32_get_cursor_pos, {POINT});
+        return std::pair<int32_t, int32_t>(int32_t(g_rd32(POINT)), int32_t(g_rd32(POINT + 4)));
+    };
+    auto left_down = [] { return call(w32_get_async_key_state, {1}) & 0x8000; };
+    for (int f = 1; f <= 100; f++) {
+        dx_sdl_present(PIXELS, 640, 480, 1280);
+        while (call(w32_peek_message, {MSG, 0, 0, 0, PM_REMOVE})) {
+            const uint32_t m = g_rd32(MSG + MSG_MESSAGE);
+            if (m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN || m == WM_LBUTTONUP)
+                moves.push_back({f, m, g_rd32(MSG + MSG_WPARAM), g_rd32(MSG + MSG_LPARAM)});
+        }
+        if (f == 45) {
+            EXPECT_EQ(cursor(), std::make_pair(530, 410));
+            EXPECT_EQ(left_down(), 0u);
+        }
+        if (f == 92) {
+            EXPECT_EQ(cursor(), std::make_pair(20, 30));
+            EXPECT_EQ(left_down(), 0x8000u);
+        }
+    }
+    const std::vector<seen> want = {{40, WM_MOUSEMOVE, 0, 530 | 410 << 16},
+                                    {90, WM_MOUSEMOVE, 0, 20 | 30 << 16},
+                                    {90, WM_LBUTTONDOWN, 1, 20 | 30 << 16},
+                                    {96, WM_MOUSEMOVE, 1, 20 | 30 << 16},
+                                    {96, WM_LBUTTONUP, 0, 20 | 30 << 16}};
+    EXPECT_EQ(moves, want);
+    EXPECT_EQ(left_down(), 0u);
+}
+
 TEST_F(Keys, ScriptFramesNeverRunSlowerThanWallTime)
 {
     env.set("KX5_KEYS", "600:A");
