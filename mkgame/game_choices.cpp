@@ -24,7 +24,8 @@ const game_choice GAME_CHOICES[] = {
      "their room",
      "only the host's registry file reads them"},
     {"The default controls: the arrows move through menus (actions 0 to 3), Return accepts (17), the mouse "
-     "button clicks (19), Escape goes back (20), Space skips (22), R picks at random (32); in the round A accelerates (38), Z brakes (37), X reverses (39), the arrows steer (34, 35), T is the turbo (41), F the machine guns (42), G the chosen weapon (43) and its arming (76), Q and W step the weapons (45, 44); the spare entries bind action 127 to nothing",
+     "button and Insert click (19: with no mouse device in the engine a click on a front-end item counts through that "
+     "key), Escape goes back (20), Space skips (22), R picks at random (32); in the round A accelerates (38), Z brakes (37), X reverses (39), the arrows steer (34, 35), T is the turbo (41), F the machine guns (42), G the chosen weapon (43) and its arming (76), Q and W step the weapons (45, 44); the spare entries bind action 127 to nothing",
      "the front end's screens and the car's input read those actions"},
     {"The pitch table steps a semitone: entry k is 2^((k - 24) / 12)", "entry 24 is the reference, as the game's"},
     {"The DirectX and DirectPlay identifiers are the published ones, the game's DirectPlay application GUID the one "
@@ -281,6 +282,9 @@ const game_choice GAME_CHOICES[] = {
      "stage hands its debris burst (the four int16 0x4e7ff4) point straight up: (0, 0, 4095) and (0, 0, 4095, 0)",
      "both are the game's data, read and never written by its code; an actor struck by fire is flung as by any "
      "blow, and the level object's debris flies up"},
+    {"The mouse's swapped-buttons setting starts unread (the word 0x4e86a8 is 1)",
+     "the first mouse object then assigns the primary button; with the word 0 no click on a front-end screen "
+     "counts"},
 };
 const int GAME_CHOICE_COUNT = int(sizeof GAME_CHOICES / sizeof GAME_CHOICES[0]);
 
