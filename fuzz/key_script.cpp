@@ -15,7 +15,8 @@ namespace {
 
 volatile unsigned sink;
 
-// A clock that stands still: no wait runs out of time, so no run ends.
+// A clock that stands still, for the script and for the waits' time-outs:
+// no wait runs out of time, so no run ends.
 uint32_t still() { return 1000; }
 
 } // namespace
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     win32_keys_reset();
     front_screen_reset();
     win32_keys_clock = still;
+    win32_keys_wall_clock = still;
     unsigned sum = 0;
     for (int f = 1; f <= 400; f++) {
         if (f == 200)

@@ -24,7 +24,8 @@ const game_choice GAME_CHOICES[] = {
      "their room",
      "only the host's registry file reads them"},
     {"The default controls: the arrows move through menus (actions 0 to 3), Return accepts (17), the mouse "
-     "button clicks (19), Escape goes back (20), Space skips (22), R picks at random (32); in the round A accelerates (38), Z brakes (37), X reverses (39), the arrows steer (34, 35), T is the turbo (41), F the machine guns (42), G the chosen weapon (43) and its arming (76), Q and W step the weapons (45, 44); the spare entries bind action 127 to nothing",
+     "button and Insert click (19: with no mouse device in the engine a click on a front-end item counts through that "
+     "key), Escape goes back (20), Space skips (22), R picks at random (32); in the round A accelerates (38), Z brakes (37), X reverses (39), the arrows steer (34, 35), T is the turbo (41), F the machine guns (42), G the chosen weapon (43) and its arming (76), Q and W step the weapons (45, 44); the spare entries bind action 127 to nothing",
      "the front end's screens and the car's input read those actions"},
     {"The pitch table steps a semitone: entry k is 2^((k - 24) / 12)", "entry 24 is the reference, as the game's"},
     {"The DirectX and DirectPlay identifiers are the published ones, the game's DirectPlay application GUID the one "
@@ -298,6 +299,22 @@ const game_choice GAME_CHOICES[] = {
      "stage hands its debris burst (the four int16 0x4e7ff4) point straight up: (0, 0, 4095) and (0, 0, 4095, 0)",
      "both are the game's data, read and never written by its code; an actor struck by fire is flung as by any "
      "blow, and the level object's debris flies up"},
+    {"The input configuration's 16 rows bind, in order, actions 38, 37, 39, 35, 34, 41, 40, 36, 42, 43, 76, 45, 44, "
+     "70, 71, 72, named by made-up words; the keys' names are the scan codes' usual ones (\"?\" where a code has none), "
+     "the joystick's NONE, B1..B32, the six axes each way and the hat's four, the mouse's NONE and its four moves and "
+     "three buttons; their texts lie from 0x4e9e00 and 0x4ea000; the key dialog's help and status lines are made up, a "
+     "refusal's or clash's two texts the same words",
+     "the screen shows the names and compares only the status texts with each other"},
+    {"The input configuration's background is SHELLDB1\\INPUT.PCX (640 x 480), the key dialog's SHELLDB1\\KEYDLG.PCX "
+     "(320 x 340, drawn at 160, 77), the audio dialog's SHELLDB1\\AUDIO.PCX (640 x 480), each a titled gradient",
+     "the screens load PCX pictures by these names; their widgets are drawn over them"},
+    {"The text button's slot 200 reads its check state with obj_get_c4; the image widget's class (0x4e50fc) creates a "
+     "static control and takes its set-up flag with en2_nop; the combo box's class (0x4e5bd0) passes its "
+     "notifications to en4_widget_fire_a; the trackbar's (0x4e5970) has only the common widget slots",
+     "the screens call those slots; the common slots answer every other message as the network screens' classes do"},
+    {"The mouse's swapped-buttons setting starts unread (the word 0x4e86a8 is 1)",
+     "the first mouse object then assigns the primary button; with the word 0 no click on a front-end screen "
+     "counts"},
 };
 const int GAME_CHOICE_COUNT = int(sizeof GAME_CHOICES / sizeof GAME_CHOICES[0]);
 

@@ -3,11 +3,13 @@
 // game's code reads it; where the game's own value is not known, the value is
 // one of the choices listed in game_choices.cpp.
 #include "mkgame/game_data.h"
+
 #include "mkgame/game_round.h"
 
 #include "mkgame/game_fonts.h"
 #include "mkgame/game_names.h"
 #include "mkgame/game_net.h"
+#include "mkgame/game_options.h"
 #include "mkgame/game_saves.h"
 
 #include <cstring>
@@ -230,6 +232,7 @@ void platform_data(pe_builder& pe)
     put_text(pe, 0x4e2d51, "CD");
     pe.poke32(0x4e86cc, 100); // the movies' sound volume, a tenth of the device's scale
     pe.poke32(0x4e7cc0, 80);  // the music volume in percent
+    pe.poke32(0x4e86a8, 1);   // the mouse's swapped-buttons setting is still to be read
     put_text(pe, 0x4e36f4, "%c:");
     put_text(pe, 0x4e36f8, "cdaudio");
     // The pitch table: entry k is 2^((k - 24) / 12), a semitone a step.
@@ -391,6 +394,7 @@ void game_data(pe_builder& pe)
     round_data(pe);
     net_data(pe);
     save_data(pe);
+    options_data(pe);
 }
 
 } // namespace mkgame

@@ -168,7 +168,7 @@ const binding BINDINGS[] = {
     {2, 0xcb, 0, 0, 0},    // left
     {3, 0xcd, 0, 0, 0},    // right
     {17, 0x1c, 0, 1, 0x9c}, // accept: Return, the keypad's Enter
-    {19, 0, 5, 0, 0},      // the mouse button
+    {19, 0xd2, 5, 0, 0},   // the mouse button, and Insert: a click on an item presses this key
     {20, 0x01, 0, 2, 0},   // back: Escape
     {22, 0x39, 0, 0, 0},   // skip: Space
     {32, 0x13, 0, 0, 0},   // a random choice: R

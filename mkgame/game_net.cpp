@@ -110,35 +110,6 @@ void picture_class(pe_builder& pe)
     put_words(pe, TABLE + 32, {0x4a3438}); // header: image_setup
 }
 
-// The widget classes of the network screens' controls. Every window
-// message a class does not handle answers 2 (passed on to the control);
-// the rest by the slots the engine's widget code and the screens call.
-struct slot_fn {
-    uint32_t offset, fn;
-};
-constexpr uint32_t NOT_HANDLED = 0x462ff0;
-constexpr uint32_t W_DESTROY = 0x4a3ff4, W_DISPATCH = 0x4a7154, W_NAVIGATE = 0x4a798c, W_TEXT_COLOUR = 0x4a4168,
-                   W_FACE_COLOUR = 0x4a4174, W_BRUSH = 0x4a4180, W_PAINT_COLOURS = 0x4a41bc;
-
-void widget_class(pe_builder& pe, uint32_t table, std::initializer_list<slot_fn> own)
-{
-    for (uint32_t offset = 16; offset <= 168; offset += 4)
-        put_words(pe, table + offset, {NOT_HANDLED});
-    const slot_fn common[] = {
-        {0, W_DESTROY},         // slot 0: destroy (flags)
-        {8, W_DISPATCH},        // the window's messages
-        {44, W_NAVIGATE},       // WM_KEYDOWN: the navigation links
-        {168, W_PAINT_COLOURS}, // WM_CTLCOLOR*: the widget's colours and brush
-        {176, W_TEXT_COLOUR},   // slot 44: text colour
-        {180, W_FACE_COLOUR},   // slot 45: face colour
-        {184, W_BRUSH},         // slot 46: the brush of the face colour
-    };
-    for (const slot_fn& s : common)
-        put_words(pe, table + s.offset, {s.fn});
-    for (const slot_fn& s : own)
-        put_words(pe, table + s.offset, {s.fn});
-}
-
 void widget_classes(pe_builder& pe)
 {
     // Base widget and picture button: no window of their own kind.
@@ -191,6 +162,42 @@ uint16_t rgb15(int r, int g, int b)
     return uint16_t(c(r) | c(g) << 5 | c(b) << 10);
 }
 
+std::string file_path(const char* game_name)
+{
+    std::string p = game_name;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return p;
+}
+
+} // namespace
+
+namespace {
+
+constexpr uint32_t NOT_HANDLED = 0x462ff0;
+constexpr uint32_t W_DESTROY = 0x4a3ff4, W_DISPATCH = 0x4a7154, W_NAVIGATE = 0x4a798c, W_TEXT_COLOUR = 0x4a4168,
+                   W_FACE_COLOUR = 0x4a4174, W_BRUSH = 0x4a4180, W_PAINT_COLOURS = 0x4a41bc;
+
+} // namespace
+
+void widget_class(pe_builder& pe, uint32_t table, std::initializer_list<widget_slot> own)
+{
+    for (uint32_t offset = 16; offset <= 168; offset += 4)
+        put_words(pe, table + offset, {NOT_HANDLED});
+    const widget_slot common[] = {
+        {0, W_DESTROY},         // slot 0: destroy (flags)
+        {8, W_DISPATCH},        // the window's messages
+        {44, W_NAVIGATE},       // WM_KEYDOWN: the navigation links
+        {168, W_PAINT_COLOURS}, // WM_CTLCOLOR*: the widget's colours and brush
+        {176, W_TEXT_COLOUR},   // slot 44: text colour
+        {180, W_FACE_COLOUR},   // slot 45: face colour
+        {184, W_BRUSH},         // slot 46: the brush of the face colour
+    };
+    for (const widget_slot& s : common)
+        put_words(pe, table + s.offset, {s.fn});
+    for (const widget_slot& s : own)
+        put_words(pe, table + s.offset, {s.fn});
+}
+
 // A picture of the given size: a gradient of one hue, a frame, a caption
 // in the game's lettering.
 picture titled(int width, int height, int hue, const std::string& caption)
@@ -222,15 +229,6 @@ picture titled(int width, int height, int hue, const std::string& caption)
     }
     return p;
 }
-
-std::string file_path(const char* game_name)
-{
-    std::string p = game_name;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
-
-} // namespace
 
 std::vector<uint8_t> pcx_image(const picture& p)
 {

@@ -98,6 +98,7 @@ const setting_key keys[] = {
     {"debug.keys", "KX5_KEYS", SETTING_VALUE, "",
      "scripted key presses and clicks, comma separated: frame:KEY[:hold] (KEY as SDL names it, or RETURN, ESC,\n; "
      "UP, DOWN, LEFT, RIGHT, SPACE, TAB, SHIFT, CTRL, ALT) or frame:click/x/y[:hold];\n; "
+     "frame:move/x/y moves the mouse to x, y of the game picture with no button down;\n; "
      "frame:shot takes a screenshot into shot_dir, named by its script frame;\n; "
      "frame:wait/screen/NAME[:timeout] or frame:wait/text/TEXT[:timeout] holds the later steps till it shows;\n; "
      "frame:KEY:until/screen/NAME or frame:KEY:until/text/TEXT holds the key down till it shows"},

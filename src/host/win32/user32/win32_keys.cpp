@@ -37,7 +37,7 @@ constexpr int32_t DEFAULT_WAIT = 3600;
 // The exit code of a run whose script gave up waiting.
 constexpr int GAVE_UP_EXIT = 5;
 
-enum step_kind : int32_t { STEP_KEY, STEP_CLICK, STEP_WAIT_SCREEN, STEP_WAIT_TEXT, STEP_SHOT };
+enum step_kind : int32_t { STEP_KEY, STEP_CLICK, STEP_MOVE, STEP_WAIT_SCREEN, STEP_WAIT_TEXT, STEP_SHOT };
 enum step_state : int32_t { STEP_PENDING, STEP_ACTIVE, STEP_DONE };
 
 struct step {
@@ -50,7 +50,7 @@ struct step {
     int32_t started; // the script frame of its press, or of the start of its wait
     uint32_t started_ms; // the start of its wait, by the wall clock
     int32_t scancode;
-    int32_t x, y; // a click's position in the game picture
+    int32_t x, y; // a click's or a move's position in the game picture
     front_screen screen; // what a wait, or a key's until, looks for
     char text[ENTRY_MAX + 1];
 };
@@ -103,8 +103,9 @@ int32_t parse_shown(const char* what, step* p)
 }
 
 // One entry: frame ':' key [':' hold | ':' "until/" shown], frame ':' "click/"
-// x ['/' y] [':' hold], frame ':' "shot", or frame ':' "wait/" shown [':'
-// time-out], where shown is "screen/" name or "text/" text.
+// x ['/' y] [':' hold], frame ':' "move/" x ['/' y], frame ':' "shot", or
+// frame ':' "wait/" shown [':' time-out], where shown is "screen/" name or
+// "text/" text.
 void parse_entry(char* entry)
 {
     char* rest = strchr(entry, ':');
@@ -135,10 +136,11 @@ void parse_entry(char* entry)
         k.steps[k.nstep++] = p;
         return;
     }
-    if (os_strncasecmp(rest, "click/", 6) == 0) {
-        const char* x = rest + 6;
+    const bool click = os_strncasecmp(rest, "click/", 6) == 0;
+    if (click || os_strncasecmp(rest, "move/", 5) == 0) {
+        const char* x = rest + (click ? 6 : 5);
         const char* y = strchr(x, '/');
-        p.kind = STEP_CLICK;
+        p.kind = click ? STEP_CLICK : STEP_MOVE;
         p.x = number(x);
         p.y = y ? number(y + 1) : 0;
         k.steps[k.nstep++] = p;
@@ -204,6 +206,15 @@ void click_event(int32_t x, int32_t y, bool down)
         fprintf(stderr, "kx5 host: click %d,%d %s\n", x, y, down ? "down" : "up");
 }
 
+// The pointer goes to (x, y) with no button down: what the game makes of
+// where the mouse rests (a highlight, an idle time restarted).
+void move_event(int32_t x, int32_t y)
+{
+    w32_sdl_push_motion(x, y);
+    if (settings_bool("debug.keys_log", 0))
+        fprintf(stderr, "kx5 host: move %d,%d\n", x, y);
+}
+
 // The screenshot of script frame f, named by it so that the files sort in
 // the order they were taken.
 void save_shot(int32_t f)
@@ -220,6 +231,8 @@ void act(const step& p, bool down)
         save_shot(p.started);
     else if (p.kind == STEP_CLICK)
         click_event(p.x, p.y, down);
+    else if (p.kind == STEP_MOVE && down)
+        move_event(p.x, p.y);
     else if (p.kind == STEP_KEY)
         key_event(p.scancode, down);
 }

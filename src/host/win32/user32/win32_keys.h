@@ -1,5 +1,5 @@
-// The key script (setting debug.keys, KX5_KEYS): scripted key presses and
-// mouse clicks at chosen script frames, pushed into SDL's own event queue so
+// The key script (setting debug.keys, KX5_KEYS): scripted key presses, mouse
+// moves and clicks at chosen script frames, pushed into SDL's own event queue so
 // they travel the road of real input; and periodic screenshots on the same
 // clock. Script frames follow the presented frames but never run slower than
 // 60 a second of wall time. A wait step holds every step after it until the

@@ -545,12 +545,15 @@ uint64_t w32_get_async_key_state(const uint32_t* w, int n)
     if (w32_video_state() != 1)
         return 0;
     SDL_PumpEvents();
+    // SDL's own state misses the buttons of events pushed into its queue
+    // (the key script's clicks); the pump's record of the button messages
+    // has them, as it has every real press.
     uint32_t mouse = SDL_GetMouseState(nullptr, nullptr);
     uint32_t key = arg(w, n, 0);
     switch (key) {
-    case 1: return mouse & SDL_BUTTON_LMASK ? 0x8000 : 0;
-    case 2: return mouse & SDL_BUTTON_RMASK ? 0x8000 : 0;
-    case 4: return mouse & SDL_BUTTON_MMASK ? 0x8000 : 0;
+    case 1: return (mouse & SDL_BUTTON_LMASK) || (buttons & 1) ? 0x8000 : 0;
+    case 2: return (mouse & SDL_BUTTON_RMASK) || (buttons & 4) ? 0x8000 : 0;
+    case 4: return (mouse & SDL_BUTTON_MMASK) || (buttons & 2) ? 0x8000 : 0;
     default: break;
     }
     if (key >= 160 && key <= 165) {
@@ -665,27 +668,51 @@ void w32_sdl_push_key(int scancode, int down)
     SDL_PushEvent(&e);
 }
 
-// Pushed in window coordinates: SDL's renderer turns them back into the
-// picture's, as it does for real mouse events.
-void w32_sdl_push_click(int32_t x, int32_t y, int down)
+namespace {
+
+// A point of the game picture in the window's coordinates: SDL's renderer
+// turns pushed events back into the picture's, as it does for real mouse
+// events.
+void window_point(int32_t x, int32_t y, int* wx, int* wy)
 {
     SDL_Window* w = win32_sdl_window();
     SDL_Renderer* r = w ? SDL_GetRenderer(w) : nullptr;
-    int wx = x, wy = y;
+    *wx = x;
+    *wy = y;
     if (r)
-        SDL_RenderLogicalToWindow(r, float(x) + 0.5f, float(y) + 0.5f, &wx, &wy);
-    uint32_t id = w ? SDL_GetWindowID(w) : 0;
+        SDL_RenderLogicalToWindow(r, float(x) + 0.5f, float(y) + 0.5f, wx, wy);
+}
+
+uint32_t window_id()
+{
+    SDL_Window* w = win32_sdl_window();
+    return w ? SDL_GetWindowID(w) : 0;
+}
+
+} // namespace
+
+void w32_sdl_push_motion(int32_t x, int32_t y)
+{
+    int wx, wy;
+    window_point(x, y, &wx, &wy);
     SDL_Event m{};
     m.type = SDL_MOUSEMOTION;
     m.motion.timestamp = SDL_GetTicks();
-    m.motion.windowID = id;
+    m.motion.windowID = window_id();
     m.motion.x = wx;
     m.motion.y = wy;
     SDL_PushEvent(&m);
+}
+
+void w32_sdl_push_click(int32_t x, int32_t y, int down)
+{
+    w32_sdl_push_motion(x, y);
+    int wx, wy;
+    window_point(x, y, &wx, &wy);
     SDL_Event b{};
     b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     b.button.timestamp = SDL_GetTicks();
-    b.button.windowID = id;
+    b.button.windowID = window_id();
     b.button.button = SDL_BUTTON_LEFT;
     b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     b.button.clicks = 1;

@@ -111,10 +111,11 @@ int w32_sdl_display_size(int32_t* width, int32_t* height);
 // The SDL scancode of a key name, 0 for none; and the name of a scancode.
 int w32_sdl_scancode(const char* name);
 const char* w32_sdl_scancode_name(int scancode);
-// Pushes a key, or a left click at a point of the game picture, into SDL's
-// event queue as the main window's input.
+// Pushes a key, a left click at a point of the game picture, or a move of the
+// pointer to such a point, into SDL's event queue as the main window's input.
 void w32_sdl_push_key(int scancode, int down);
 void w32_sdl_push_click(int32_t x, int32_t y, int down);
+void w32_sdl_push_motion(int32_t x, int32_t y);
 // Shows a message box over the main window with up to 3 buttons and the icon
 // bits of MessageBoxA's type; SDL's answer (0 when shown) and the chosen id.
 int w32_sdl_message_box(const char* title, const char* text, uint32_t icon, const w32_msgbox_button* buttons,

@@ -153,6 +153,98 @@ TEST_F(Keys, ScriptedKeysAndClicksArriveAsMessagesAtTheirFrames)
     EXPECT_EQ(got, want);
 }
 
+// A move puts the pointer on a point of the game picture, on a window twice
+// its size, with no button down: the cursor is there for GetCursorPos, and
+// the left button stays up for the mouse's GetAsyncKeyState until a click
+// (whose release comes where it was pressed, the button still down).
+TEST_F(Keys, AScriptedMoveTakesThePointerThereWithNoButtonDown)
+{
+    env.set("KX5_KEYS", "40:move/530/410,90:click/20/30:6");
+    game_window();
+    std::vector<seen> moves;
+    const uint32_t POINT = MSG - 16;
+    auto cursor = [&] {
+        call(w32_get_cursor_pos, {POINT});
+        return std::pair<int32_t, int32_t>(int32_t(g_rd32(POINT)), int32_t(g_rd32(POINT + 4)));
+    };
+    auto left_down = [] { return call(w32_get_async_key_state, {1}) & 0x8000; };
+    for (int f = 1; f <= 100; f++) {
+        dx_sdl_present(PIXELS, 640, 480, 1280);
+        while (call(w32_peek_message, {MSG, 0, 0, 0, PM_REMOVE})) {
+            const uint32_t m = g_rd32(MSG + MSG_MESSAGE);
+            if (m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN || m == WM_LBUTTONUP)
+                moves.push_back({f, m, g_rd32(MSG + MSG_WPARAM), g_rd32(MSG + MSG_LPARAM)});
+        }
+        if (f == 45) {
+            EXPECT_EQ(cursor(), std::make_pair(530, 410));
+            EXPECT_EQ(left_down(), 0u);
+        }
+        if (f == 92) {
+            EXPECT_EQ(cursor(), std::make_pair(20, 30));
+            EXPECT_EQ(left_down(), 0x8000u);
+        }
+    }
+    const std::vector<seen> want = {{40, WM_MOUSEMOVE, 0, 530 | 410 << 16},
+                                    {90, WM_MOUSEMOVE, 0, 20 | 30 << 16},
+                                    {90, WM_LBUTTONDOWN, 1, 20 | 30 << 16},
+                                    {96, WM_MOUSEMOVE, 1, 20 | 30 << 16},
+                                    {96, WM_LBUTTONUP, 0, 20 | 30 << 16}};
+    EXPECT_EQ(moves, want);
+    EXPECT_EQ(left_down(), 0u);
+}
+
+// GetCursorPos answers the screen's coordinates: the moved-to point plus the
+// place of the game window, which ScreenToClient takes off again.
+TEST_F(Keys, AMovedPointerLiesOnTheScreenWhereTheWindowStands)
+{
+    env.set("KX5_KEYS", "5:move/530/410");
+    game_window();
+    call(w32_move_window, {kit::GAME_HWND, 40, 70, 640, 480, 0});
+    for (int f = 1; f <= 10; f++) {
+        dx_sdl_present(PIXELS, 640, 480, 1280);
+        while (call(w32_peek_message, {MSG, 0, 0, 0, PM_REMOVE})) {
+        }
+    }
+    const uint32_t POINT = MSG - 16;
+    call(w32_get_cursor_pos, {POINT});
+    EXPECT_EQ(int32_t(g_rd32(POINT)), 570);
+    EXPECT_EQ(int32_t(g_rd32(POINT + 4)), 480);
+    call(w32_screen_to_client, {kit::GAME_HWND, POINT});
+    EXPECT_EQ(int32_t(g_rd32(POINT)), 530);
+    EXPECT_EQ(int32_t(g_rd32(POINT + 4)), 410);
+}
+
+// Each button of the mouse reads down for its own virtual key only while it
+// is held: the left for 1, the right for 2, the middle for 4.
+TEST_F(Keys, EachMouseButtonReadsDownForItsOwnVirtualKey)
+{
+    game_window();
+    const struct {
+        uint8_t button;
+        uint32_t vk;
+    } cases[] = {{SDL_BUTTON_LEFT, 1}, {SDL_BUTTON_RIGHT, 2}, {SDL_BUTTON_MIDDLE, 4}};
+    auto press = [](uint8_t button, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = SDL_GetWindowID(win32_sdl_window());
+        e.button.button = button;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = 100;
+        e.button.y = 100;
+        SDL_PushEvent(&e);
+        while (call(w32_peek_message, {MSG, 0, 0, 0, PM_REMOVE})) {
+        }
+    };
+    for (const auto& c : cases) {
+        press(c.button, true);
+        for (uint32_t vk : {1u, 2u, 3u, 4u})
+            EXPECT_EQ(call(w32_get_async_key_state, {vk}) & 0x8000, vk == c.vk ? 0x8000u : 0u) << c.vk << " " << vk;
+        press(c.button, false);
+        EXPECT_EQ(call(w32_get_async_key_state, {c.vk}) & 0x8000, 0u) << c.vk;
+    }
+}
+
 TEST_F(Keys, ScriptFramesNeverRunSlowerThanWallTime)
 {
     env.set("KX5_KEYS", "600:A");
