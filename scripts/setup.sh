@@ -15,6 +15,8 @@ if [ "${1:-run}" = test ]; then
   packages+=(
     # the test build: clang with its sanitizer and libFuzzer runtimes
     clang libclang-rt-dev
+    # lld: links the sanitized test programs several times faster
+    lld
     libgtest-dev libbenchmark-dev
     # ENet: the peer library the network link's benchmark runs beside
     libenet-dev

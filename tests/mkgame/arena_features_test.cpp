@@ -484,9 +484,8 @@ TEST_F(ArenaFeatures, IcesModelRegistersEachSectionNodeOnItsSection)
 {
     constexpr uint32_t MODEL = 0x1100000;
     std::vector<uint8_t> file;
-    for (const mkgame::game_file& f : mkgame::game_files())
-        if (f.path == "LEVELS/L6.DPC")
-            file = f.bytes;
+    if (auto f = mkgame_test::folder().find("LEVELS\\L6.DPC"); f != mkgame_test::folder().end())
+        file = f->second;
     ASSERT_FALSE(file.empty());
     g_write(MODEL, file.data(), file.size());
     ASSERT_GE(dpc_relocate(g_span(MODEL, file.size()).data(), file.size(), MODEL, 0), 1);

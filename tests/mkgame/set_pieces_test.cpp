@@ -12,6 +12,7 @@
 #include "kit/guest.h"
 #include "kit/host.h"
 #include "mkgame/game.h"
+#include "mkgame/game_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +50,9 @@ uint64_t nothing(const uint32_t*, int)
 
 std::vector<uint8_t> level_file(int level)
 {
-    for (mkgame::game_file& f : mkgame::game_files())
-        if (f.path == "LEVELS/L" + std::to_string(level) + ".DPC")
-            return f.bytes;
-    return {};
+    const auto& files = mkgame_test::folder();
+    const auto f = files.find("LEVELS\\L" + std::to_string(level) + ".DPC");
+    return f != files.end() ? f->second : std::vector<uint8_t>();
 }
 
 struct SetPieces : kit::guest_process {
@@ -238,9 +238,8 @@ TEST_F(SetPieces, SwampsSplashesAndWake)
     EXPECT_EQ(pools, std::vector<int>(5, 1));
     EXPECT_EQ(of(681).size(), 1u);
     std::vector<uint8_t> grp;
-    for (mkgame::game_file& f : mkgame::game_files())
-        if (f.path == "TERRAIN/SWAMP.GRP")
-            grp = f.bytes;
+    if (auto f = mkgame_test::folder().find("TERRAIN\\SWAMP.GRP"); f != mkgame_test::folder().end())
+        grp = f->second;
     ASSERT_EQ(grp.size(), 6036u);
     EXPECT_EQ(grp[4702], 0); // the western zone
     EXPECT_EQ(grp[4703], 3); // the eastern, round (5100, 3000)
