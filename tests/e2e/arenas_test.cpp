@@ -131,12 +131,8 @@ std::string keys_for(const arena_run& r)
     return k;
 }
 
-struct outcome {
-    kit::run_result run;
-    std::vector<std::string> frames; // the frame log's lines of the round (those with the cars' poses)
-    std::vector<std::vector<kit::car_state>> cars;
+struct outcome : kit::scripted_run {
     int fog_shots = 0; // screenshots of the round under the level's fog with its radar
-    std::string calls; // the game functions the program reached (the call coverage's "address\tname" lines)
     std::vector<std::pair<int, kit::bmp>> round_shots; // the round's screenshots by frame, from 2700 on
     std::string picture; // what the reviewed picture's search found missing; empty: it shows
 };
@@ -518,21 +514,10 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
         runs.push_back(std::async(selected(RUNS[i]) ? std::launch::async : std::launch::deferred, [&, i] {
             const arena_run& r = RUNS[i];
             const kit::temp_dir& out = outs[i];
-            const std::string shots = out.file("shots"), trace = out.file("cars.txt"), log = out.file("frames.txt");
-            std::filesystem::create_directories(shots);
-            const std::vector<std::string> vars = {"KX5_KEYS=" + keys_for(r), "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
-                                                   "KX5_VSYNC=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=100",
-                                                   "KX5_SHOT_DIR=" + shots, "KX5_CAR_TRACE=" + trace,
-                                                   "KX5_FRAME_LOG=" + log,
-                                                   "PELLVANE_CALL_COVERAGE=" + out.path,
-                                                   "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
             outcome o;
-            o.run = kit::run_program(PELLVANE_BIN, {game.path}, vars, 1100);
-            o.cars = kit::car_trace(trace);
-            for (const std::string& line : kit::read_lines(log))
-                if (line.find(" | ") != std::string::npos)
-                    o.frames.push_back(line);
-            o.calls = kit::program_calls(out);
+            static_cast<kit::scripted_run&>(o) =
+                kit::run_scripted(PELLVANE_BIN, game.path, out, keys_for(r), 100, {}, 1100);
+            const std::string& shots = o.shots;
             const uint32_t fog = uint32_t(r.red & 0xf8) << 16 | uint32_t(r.green & 0xfc) << 8 | uint32_t(r.blue & 0xf8);
             for (const std::string& n : kit::shot_files(shots)) {
                 const kit::bmp b = kit::read_bmp(n);

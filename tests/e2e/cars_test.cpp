@@ -10,6 +10,7 @@
 // beside this file (cars_<name>.txt); after a deliberate change, review the
 // difference and copy the log a run leaves in the tests' output folder over
 // the kept one.
+#include "e2e/hud_count.h"
 #include "kit/env.h"
 #include "kit/picture.h"
 #include "kit/play.h"
@@ -30,11 +31,7 @@
 namespace cars_e2e_test {
 namespace {
 
-struct outcome {
-    kit::run_result run;
-    std::vector<std::string> frames; // the frame log's lines of the round
-    std::vector<std::vector<kit::car_state>> cars;
-    std::string calls; // the game functions the program reached ("address\tname" lines)
+struct outcome : kit::scripted_run {
     std::vector<std::pair<int, kit::bmp>> round_shots; // the round's screenshots by frame
     std::string picture; // what the reviewed picture's search found missing; empty: it shows
 };
@@ -125,20 +122,7 @@ void check_strike(const outcome& o)
     EXPECT_EQ(o.cars[at - 1][0].health - o.cars[at][0].health, 9);
 }
 
-// The selected weapon's count in the round's bottom right corner, as the HUD
-// prints it with the level's digit pictures: whether the 5 x 7 cell at
-// (612, 442) holds the light-green ink exactly where the digit's shape does.
-bool shows_count_digit(const kit::bmp& b, char digit)
-{
-    uint8_t rows[7];
-    if (!mkgame::letter_rows(digit, rows))
-        return false;
-    for (int y = 0; y < 7; y++)
-        for (int x = 0; x < 5; x++)
-            if (((b.rgb(612 + x, 442 + y) & 0xf8fcf8) == 0x98f898) != bool(rows[y] >> (4 - x) & 1))
-                return false;
-    return true;
-}
+using e2e_hud::shows_count_digit;
 
 // PELLVANE_CARS (a list of car numbers, e.g. "5,9") runs only those cars'
 // rounds, for work on one of them; the suite runs every car. It is read
@@ -223,22 +207,10 @@ TEST(CarRounds, EveryCarFiresItsSpecialFromTheTitle)
         runs.push_back(std::async(selected(RUNS[i]) ? std::launch::async : std::launch::deferred, [&, i] {
             const car_run& r = RUNS[i];
             const kit::temp_dir& out = outs[i];
-            const std::string shots = out.file("shots"), trace = out.file("cars.txt"), log = out.file("frames.txt");
-            std::filesystem::create_directories(shots);
-            const std::vector<std::string> vars = {"KX5_KEYS=" + keys_for(r), "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
-                                                   "KX5_VSYNC=0", "KX5_MSGBOX=6", "KX5_SHOT_EVERY=500",
-                                                   "KX5_UNLOCK_HIDDEN_CARS=1",
-                                                   "KX5_SHOT_DIR=" + shots, "KX5_CAR_TRACE=" + trace,
-                                                   "KX5_FRAME_LOG=" + log,
-                                                   "PELLVANE_CALL_COVERAGE=" + out.path,
-                                                   "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
             outcome o;
-            o.run = kit::run_program(PELLVANE_BIN, {game.path}, vars, 1100);
-            o.cars = kit::car_trace(trace);
-            for (const std::string& line : kit::read_lines(log))
-                if (line.find(" | ") != std::string::npos)
-                    o.frames.push_back(line);
-            o.calls = kit::read_file(out.file("calls.txt"));
+            static_cast<kit::scripted_run&>(o) =
+                kit::run_scripted(PELLVANE_BIN, game.path, out, keys_for(r), 500, {"KX5_UNLOCK_HIDDEN_CARS=1"}, 1100);
+            const std::string& shots = o.shots;
             for (const std::string& n : kit::shot_files(shots)) {
                 const int frame = std::atoi(std::filesystem::path(n).stem().string().c_str());
                 if (frame >= 2550 && frame < 2900)

@@ -7,6 +7,7 @@
 // the mixer. Screenshots at each screen were reviewed once and are pinned by
 // their hash; one that no longer matches is written to the tests' output
 // folder.
+#include "e2e/hud_count.h"
 #include "kit/env.h"
 #include "kit/play.h"
 #include "kit/picture.h"
@@ -226,20 +227,7 @@ const std::vector<std::pair<const char*, uint64_t>> ROUND_PICTURES = {
     {"car_select", 0xf8ded944a2d82045}, {"first_round", 0xe5d1a187db5aa5e0}, {"result_page", 0x153cbea9ca04189f},
     {"weapon_fired", 0xd9462d9ac12d8018}, {"alongside", 0xc3e6ff2a8546d452}, {"pause_menu", 0xd743a4e9af86ad7e}};
 
-// The selected weapon's count in the round's bottom right corner, as the HUD
-// prints it with the level's digit pictures: whether the 5 x 7 cell at
-// (612, 442) holds the light-green ink exactly where the digit's shape does.
-bool shows_count_digit(const kit::bmp& b, char digit)
-{
-    uint8_t rows[7];
-    if (!mkgame::letter_rows(digit, rows))
-        return false;
-    for (int y = 0; y < 7; y++)
-        for (int x = 0; x < 5; x++)
-            if (((b.rgb(612 + x, 442 + y) & 0xf8fcf8) == 0x98f898) != bool(rows[y] >> (4 - x) & 1))
-                return false;
-    return true;
-}
+using e2e_hud::shows_count_digit;
 
 // The HUD's weapon pictures in the round that follows the result page: the
 // selected slot's large icon (slot 0: a red diamond in a white frame) with its

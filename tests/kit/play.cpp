@@ -152,4 +152,27 @@ bool reached_frame(const run_result& r, int last)
     return r.err.find(reached_text(last)) != std::string::npos;
 }
 
+scripted_run run_scripted(const std::string& program, const std::string& game, const temp_dir& out,
+                          const std::string& keys, int shot_every, const std::vector<std::string>& more,
+                          int timeout_seconds)
+{
+    scripted_run r;
+    r.shots = out.file("shots");
+    const std::string trace = out.file("cars.txt"), log = out.file("frames.txt");
+    std::filesystem::create_directories(r.shots);
+    std::vector<std::string> vars = {"KX5_KEYS=" + keys, "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0",
+                                     "KX5_MSGBOX=6", "KX5_SHOT_EVERY=" + std::to_string(shot_every),
+                                     "KX5_SHOT_DIR=" + r.shots, "KX5_CAR_TRACE=" + trace, "KX5_FRAME_LOG=" + log,
+                                     "PELLVANE_CALL_COVERAGE=" + out.path, "SDL_VIDEODRIVER=dummy",
+                                     "SDL_AUDIODRIVER=dummy"};
+    vars.insert(vars.end(), more.begin(), more.end());
+    r.run = run_program(program, {game}, vars, timeout_seconds);
+    r.cars = car_trace(trace);
+    for (const std::string& line : read_lines(log))
+        if (line.find(" | ") != std::string::npos)
+            r.frames.push_back(line);
+    r.calls = program_calls(out);
+    return r;
+}
+
 } // namespace kit

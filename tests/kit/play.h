@@ -2,6 +2,7 @@
 // screenshot (a rectangle of it left out, where an animation runs) and the
 // search for reviewed pictures among a run's screenshots.
 #pragma once
+#include "kit/env.h"
 #include "kit/process.h"
 
 #include <cstdint>
@@ -66,5 +67,20 @@ run_result play_round(const std::string& program, const std::string& game, int l
                       const std::vector<std::string>& more, int timeout_seconds, const char* keys = ROUND_KEYS);
 // Whether the run reached frame `last`.
 bool reached_frame(const run_result& r, int last);
+
+// A whole run from the title with a key script on the frame clock, its
+// records kept in the folder `out`: screenshots every `shot_every`
+// frames in out/shots, the car trace, the frame log and the call coverage.
+struct scripted_run {
+    run_result run;
+    std::vector<std::string> frames; // the frame log's lines of the round (those with the cars' poses)
+    std::vector<std::vector<car_state>> cars;
+    std::string calls; // the game functions the program reached ("address\tname" lines)
+    std::string shots; // the screenshots' folder
+};
+// `more` adds variables; the run counts in the test run's call coverage.
+scripted_run run_scripted(const std::string& program, const std::string& game, const temp_dir& out,
+                          const std::string& keys, int shot_every, const std::vector<std::string>& more,
+                          int timeout_seconds);
 
 } // namespace kit

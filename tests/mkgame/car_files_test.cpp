@@ -3,49 +3,20 @@
 // object to the world-object loader (here a stand-in that records the kind,
 // the node and the position it is given). Each car's root carries its type,
 // and the car brings what its special shows.
-#include "game/render/models.h"
-#include "game/render/placement_scan.h"
-#include "host/runtime/guest_mem.h"
-#include "kit/engine.h"
-#include "kit/guest.h"
-#include "kit/host.h"
 #include "mkgame/game.h"
 #include "mkgame/game_folder.h"
+#include "mkgame/model_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <map>
 #include <string>
 #include <vector>
-
-void rt_bind_gen_t();
-void rt_bind_core();
 
 namespace car_files_test {
 namespace {
 
-constexpr uint32_t SCAN = 0x4a15d4, LOAD_OBJECT = 0x44f20c, BASE = 0x1000000;
-
-struct object {
-    uint16_t kind;
-    uint32_t node;
-    std::array<int32_t, 3> at;
-};
-std::vector<object> objects;
-
-uint64_t load_object(const uint32_t* w, int n)
-{
-    const uint32_t at = rt_arg(w, n, 3);
-    objects.push_back({uint16_t(rt_arg(w, n, 0)), rt_arg(w, n, 1),
-                       {int32_t(g_rd32(at)), int32_t(g_rd32(at + 4)), int32_t(g_rd32(at + 8))}});
-    return 0;
-}
-
-uint64_t nothing(const uint32_t*, int)
-{
-    return 0;
-}
+using object = mkgame_test::scanned_object;
 
 std::vector<uint8_t> car_file(const std::string& stem)
 {
@@ -53,35 +24,12 @@ std::vector<uint8_t> car_file(const std::string& stem)
     return at == mkgame_test::folder().end() ? std::vector<uint8_t>{} : at->second;
 }
 
-struct CarFiles : kit::guest_process {
-    kit::guest_scratch scratch{0x1800000};
-    CarFiles()
-    {
-        objects.clear();
-        start_program(en_test::engine_image());
-        bind({rt_bind_gen_t, rt_bind_core});
-        rt_bind(LOAD_OBJECT, load_object, "test_worldLoadObject");
-        rt_bind(HS_ANIM_REGISTER, nothing, "test_animRegister");
-        rt_bind(HS_MESH_QUADRANTS, nothing, "test_meshSetPrimQuadrants");
-        g_wr32(HS_STACK, scratch.alloc(HE_SIZE * (HS_LAST + 1)));
-        g_wr32(HS_SLOTS, scratch.alloc(HS_SLOT_SIZE * (HS_LAST + 1)));
-        for (uint32_t i = 0; i < 12; i++)
-            g_wr32(HS_SLOT_ZERO + 4 * i, i % 4 == 0 && i < 9 ? 4096 : 0);
-    }
+struct CarFiles : mkgame_test::model_scan {
     // The car's model relocated into guest memory, every root scanned.
     void scan(const std::string& stem)
     {
-        objects.clear();
         std::vector<uint8_t> file = car_file(stem);
-        dpc_header head;
-        ASSERT_EQ(dpc_read_header(file.data(), file.size(), &head), 0);
-        ASSERT_GE(dpc_relocate(file.data(), file.size(), BASE, 0), 1);
-        g_write(BASE, file.data(), file.size());
-        const uint32_t table = g_rd32(BASE + 20) - head.link_base + BASE, roots = g_rd32(table);
-        for (uint32_t k = 0; k < roots; k++) {
-            const uint32_t w[3] = {g_rd32(table + 4 + 4 * k), 0, LOAD_OBJECT};
-            rt_call(SCAN, w, 3);
-        }
+        ASSERT_NE(model_scan::scan(file), 0u) << stem;
     }
 };
 
