@@ -353,8 +353,11 @@ TEST_F(Threads, GameThreadsUpdatingGuestMemoryUnderTheLockLoseNothing)
     uint32_t h[N];
     for (uint32_t& t : h)
         t = start(T_COUNT);
+    // Twelve thousand hand-overs of the lock take their time on a loaded
+    // machine: the threads are waited for without a time-out (the test's own
+    // limit stops a real hang), so none is still running when the fixture goes.
     for (uint32_t t : h)
-        ASSERT_EQ(wait(t, 20000), W32_WAIT_OBJECT_0);
+        ASSERT_EQ(wait(t, W32_INFINITE), W32_WAIT_OBJECT_0);
     EXPECT_EQ(g_rd32(COUNTER), uint32_t(N * COUNT_ROUNDS));
 }
 
