@@ -27,6 +27,10 @@ const game_choice GAME_CHOICES[] = {
      "button and Insert click (19: with no mouse device in the engine a click on a front-end item counts through that "
      "key), Escape goes back (20), Space skips (22), R picks at random (32); in the round A accelerates (38), Z brakes (37), X reverses (39), the arrows steer (34, 35), T is the turbo (41), F the machine guns (42), G the chosen weapon (43) and its arming (76), Q and W step the weapons (45, 44); the spare entries bind action 127 to nothing",
      "the front end's screens and the car's input read those actions"},
+    {"The scene's far margin setting (the word 0x4e8444) is 20000, the polygons' far-plane depth (the float "
+     "0x4e82b4)",
+     "the sphere test widens the far plane by it: with 0 a group or mesh that tests its sphere is culled once it "
+     "lies further off than its radius; no sphere need reach beyond where its polygons are clipped"},
     {"The pitch table steps a semitone: entry k is 2^((k - 24) / 12)", "entry 24 is the reference, as the game's"},
     {"The DirectX and DirectPlay identifiers are the published ones, the game's DirectPlay application GUID the one "
      "its sessions run under; the game's own Direct3D device GUID is made up",
@@ -290,11 +294,12 @@ const game_choice GAME_CHOICES[] = {
      "a car standing on water splashes and draws the wake under it; kind 4 would sink the player's car"},
     {"LAVA's model holds five kind-B effect objects (690, offset nodes, pool index 0..4 at +16, each carrying a "
      "two-step switch of kind 691 in the same slot whose second step is a tongue of flame) and ICE's five pooled "
-     "blasts (685, each with a two-step switch of kind 686 whose second step is a ball of fire); a blast's switch "
-     "stays on its second step once placed",
+     "blasts (685, each with a two-step switch of kind 686 whose second step is a ball of fire, an animation of three "
+     "frames 40 ticks apart whose last, reached in view, triggers the switch back to its first step); a kind-B "
+     "effect's switch stays on its second step once placed",
      "a car that first stands on burning ground places the next kind-B object under it, a collapsing section the "
-     "next blast; nothing in the synthetic models steps a blast's switch back, so each slot the counter reaches "
-     "shows one blast and keeps it"},
+     "next blast; the blast code places a blast only in a slot whose switch is back on its first step and steps "
+     "none back itself: that is the blast model's own animation"},
     {"The blow a ground fire deals an arena actor (the three words 0x4e6a5c) and the vector a level event's first "
      "stage hands its debris burst (the four int16 0x4e7ff4) point straight up: (0, 0, 4095) and (0, 0, 4095, 0)",
      "both are the game's data, read and never written by its code; an actor struck by fire is flung as by any "

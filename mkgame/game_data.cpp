@@ -103,6 +103,7 @@ void render_data(pe_builder& pe)
     put_double(0x4e2d6c, 1.0 / 4096); // projection factor
     put_double(0x4e2d74, 1.0); // fog factor
     put_float(0x4e82b4, 20000.0f); // far-plane depth
+    pe.poke32(0x4e8444, 20000);    // far margin of the scene's sphere test: the far-plane depth
     put_float(0x4e82c0, 1.0f);     // texture scale of shift 0
     put_float(0x4e85fc, 100.0f);   // fog distance unit
     pe.poke32(0x4e8e10, 1);        // light terms on

@@ -1000,14 +1000,28 @@ void swamp_water(dpc_builder& m, std::vector<uint32_t>& world, std::vector<uint3
 // steps the switch registered in the same slot (kind `step_kind`) to 1:
 // LAVA's kind-B effects (690, stepped as 691), placed where a car first
 // stands on burning ground, and ICE's pooled blasts (685, stepped as 686),
-// placed where a section collapses.
+// placed where a section collapses. A blast is over once its fireball has
+// shown for a while: the look is an animation of three frames that, on
+// reaching its last while in view, steps its switch back to 0, so the blast's
+// slot is free for the next one.
 void effect_pool(int arena, dpc_builder& m, std::vector<uint32_t>& world, uint16_t kind, uint16_t step_kind,
-                 const std::vector<box_spec>& look)
+                 const std::vector<box_spec>& look, bool burns_out = false)
 {
+    constexpr uint16_t FRAME_TICKS = 40;
     const arena_def& d = ARENAS[arena];
     for (uint16_t k = 0; k < 5; k++) {
-        const uint32_t idle = m.mesh(0, 0, 0, 10);
-        world.push_back(placed(m, kind, k, d.x0, d.y0, d.z0, {stepped(m, step_kind, k, {idle, boxes(m, look)})}));
+        const uint32_t idle = m.mesh(0, 0, 0, 10), shown = boxes(m, look);
+        const uint32_t s = stepped(m, step_kind, k, {idle, shown});
+        if (burns_out) {
+            const uint32_t a = m.anim(0, {shown, shown, shown});
+            m.u8(a + 5, 2); // the last frame triggers
+            m.u16(a + 6, FRAME_TICKS);
+            for (uint32_t at : {20u, 22u, 24u, 26u})
+                m.u16(a + at, FRAME_TICKS);
+            m.ptr(a + 28, s); // with action 0: the switch back to its idle step
+            m.ptr(s + 20, a);
+        }
+        world.push_back(placed(m, kind, k, d.x0, d.y0, d.z0, {s}));
     }
 }
 
@@ -1027,9 +1041,9 @@ void hkong_kiosks(dpc_builder& m, std::vector<uint32_t>& world)
 // switch of that kind in the world on an offset node at its place, where the
 // level loader registers it and writes its list position over the switch's
 // number (a kind-510 target's number is its player). Step 0 is the standing
-// target with the box the cars and the weapons strike, held by an offset
-// node (a group as a switch's step in the world is not drawn): the box's
-// code is 0, so a strike takes the switch's kind and list position. Step 1
+// target with the box the cars and the weapons strike, held by a group
+// whose sphere holds them both: the group's and the box's codes are 0, so a
+// strike takes the switch's kind and list position. Step 1
 // is its wreck, step 2 the pieces a destruction throws as debris. The box's
 // face is the one the player's car meets. A pillar 500 high shows over the
 // car the camera follows.
@@ -1042,7 +1056,7 @@ uint32_t event_target(dpc_builder& m, uint16_t kind, uint16_t number, const acto
     const uint32_t strike = hit_box(m, {-REACH, -REACH, -REACH}, {REACH, REACH, 2 * HEIGHT + REACH}, 0, 0, face);
     const uint32_t wreck = boxes(m, {{0, 0, 10, HALF + 20, HALF + 10, 10, rgb(50, 45, 40)}});
     const uint32_t pieces = boxes(m, {{-40, 0, HEIGHT, 30, HALF, HEIGHT, colour}, {40, 0, HEIGHT, 30, HALF, HEIGHT, colour}});
-    const uint32_t s = m.choice(kind, {m.offset(0, 0, 0, {standing, strike}), wreck, pieces});
+    const uint32_t s = m.choice(kind, {m.group({standing, strike}, 2 * HEIGHT + REACH + 110), wreck, pieces});
     m.u16(s + 4, number);
     return m.offset(at.x, at.y, at.z, {s});
 }
@@ -1105,7 +1119,8 @@ void set_pieces(int arena, dpc_builder& m, std::vector<uint32_t>& world, std::ve
     } else if (arena == ICE) {
         // A ball of fire round a white core.
         effect_pool(arena, m, world, 685, 686,
-                    {{0, 0, 150, 150, 150, 150, rgb(255, 90, 30)}, {0, 0, 150, 60, 60, 190, rgb(255, 245, 200)}});
+                    {{0, 0, 150, 150, 150, 150, rgb(255, 90, 30)}, {0, 0, 150, 60, 60, 190, rgb(255, 245, 200)}},
+                    true);
     }
 }
 

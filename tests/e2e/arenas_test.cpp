@@ -72,6 +72,12 @@ void check_swamp(const outcome& o);
 // ground fire where its flight ends; a screenshot just after the tram's end.
 constexpr const char* HKONG_DRIVE = "2230:F:1150,2400:A:1000,2400:RIGHT:80,2500:Q:5,2520:G:5,2550:shot";
 void check_sroof(const outcome& o);
+// SROOF: the car drives to the south wall, turns along it toward the target
+// of pool slot 17, brakes and stands 400 short of it, fires the lobbed
+// missile (Q: slot 5, G), which strikes the target before it can climb over
+// it and starts a ground fire at its foot; once the fire burns, the car
+// drives on through it.
+constexpr const char* SROOF_DRIVE = "2700:A:180,2880:Z:70,2960:Q:5,2980:G:5,3040:A:300,3060:shot,3075:shot";
 // ROOF: the car drives out of warp 0's exit past the slot-1 actor, brakes
 // and stands, its guns firing along its way at the level event's targets
 // (the first in front of the second) until both stages have ended.
@@ -91,7 +97,7 @@ const arena_run RUNS[] = {
     {8, "HKONG", 50, 60, 65, nullptr, HKONG_DRIVE, check_hkong},
     {10, "SWAMP", 106, 180, 218, "SWAMP", "2700:A:400,3000:RIGHT:40", check_swamp},
     {11, "CYB", 110, 110, 100, "CYB", "2700:A:400", check_cyb},
-    {12, "SROOF", 0, 20, 0, "SKY", "2700:A:400,3000:RIGHT:40", check_sroof},
+    {12, "SROOF", 0, 20, 0, "SKY", SROOF_DRIVE, check_sroof},
 };
 
 // PELLVANE_ARENAS (a list of stems, e.g. "LAVA,ROOF") runs only those
@@ -397,9 +403,9 @@ void check_den(const outcome& o)
 }
 
 // SROOF (level 12): the player's car, turned along the south wall, drives
-// through the kind-500 target at pool slot 17 (700, 66), which no computer
-// car's ring comes near: a single contact destroys it (the smoke of a
-// kind-500 target, its pieces thrown as debris).
+// through the place of the kind-500 target at pool slot 17 (700, 66), which
+// no computer car's ring comes near; the missile's strike has destroyed it
+// (the smoke of a kind-500 target, its pieces thrown as debris).
 void check_sroof(const outcome& o)
 {
     bool through = false;
@@ -408,6 +414,25 @@ void check_sroof(const outcome& o)
     EXPECT_TRUE(through) << "the player's car does not pass the target";
     for (const char* f : {"targetRegister", "targetDamage", "fx_smoke_b5", "targetGetLevelObject", "debrisBurstAt"})
         EXPECT_TRUE(reached(o, f)) << f;
+    // The missile strikes the target and starts a ground fire at its foot;
+    // the car driving through it catches fire and burns for 300 ticks (about
+    // 100 frames here), a point of health at a time, never below 5.
+    for (const char* f : {"proj_fire_type0f", "ground_fire_spawn", "fx_flame5"})
+        EXPECT_TRUE(reached(o, f)) << f;
+    size_t caught = 0;
+    for (size_t f = 1; f < o.cars.size() && !caught; f++)
+        if (o.cars[f][0].health == o.cars[f - 1][0].health - 1 && std::abs(o.cars[f][0].x - 790) < 250 &&
+            std::abs(o.cars[f][0].y - 66) < 250)
+            caught = f;
+    ASSERT_GT(caught, 0u) << "the car does not catch fire at the target's foot";
+    int burns = 0;
+    for (size_t f = caught; f < o.cars.size(); f++) {
+        const int lost = o.cars[f - 1][0].health - o.cars[f][0].health;
+        burns += lost == 1 && f < caught + 100;
+        EXPECT_FALSE(lost == 1 && f > caught + 110) << "still burning at " << f;
+        EXPECT_GE(o.cars[f][0].health, 5);
+    }
+    EXPECT_GE(burns, 15);
 }
 
 // CYB: the actors stand on the player's way from its start to the west wall
@@ -470,8 +495,9 @@ void check_roof(const outcome& o)
 // - ROOF (3300): the car standing on the roofs, black sky, the level event's
 //   orange first target ahead under fire, an explosion of its event above;
 // - ICE (3100, 3200): the collapsing sections' pooled blasts (orange balls
-//   round white cores) ahead of the car; then the car on its section falling
-//   into the dark water, the other sections above;
+//   round white cores, each gone again once its animation has run) ahead of
+//   the car; then the car on its section falling into the dark water, the
+//   other sections above;
 // - DEN (3000): the car past warp 0's exit against player 1's cyan target,
 //   which its guns shoot down;
 // - HKONG (2400, 2550): the yellow tram running into the car on its lane;
@@ -480,8 +506,10 @@ void check_roof(const outcome& o)
 // - SWAMP (2700): the car on the blue water in its splash's green ring;
 // - CYB (2900): the car jolted by the actors (magenta and yellow figures) it
 //   drove into;
-// - SROOF (2900): the car on the roofs along the south wall, the yellow
-//   target of pool slot 17 just ahead.
+// - SROOF (2900, 3075): the car standing on the roofs along the south wall,
+//   the yellow target of pool slot 17 ahead; then, the target shot down by
+//   the missile, the ground fire's red blaze at its foot ahead of the car
+//   driving into it.
 std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::string& arena)
 {
     const struct {
@@ -490,11 +518,11 @@ std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::strin
     } pictures[] = {
         {"FWY", "FWY", 0x7776cfbe65531eb4},     {"DISH", "DISH", 0xa849559cc80649b2},
         {"PARIS", "PARIS", 0x9009a0b15c97fbb6}, {"LAVA", "LAVA", 0x43ab1b31b626f4db},
-        {"ROOF", "ROOF", 0x1daf36ef2ec06b37},   {"ICE", "ICE-blasts", 0x13f861407231d4e9},
-        {"ICE", "ICE", 0xed53e1e0737bd531},     {"DEN", "DEN", 0xd905bec1578c7d84},
+        {"ROOF", "ROOF", 0x1daf36ef2ec06b37},   {"ICE", "ICE-blasts", 0xb6cb839e4d2debe8},
+        {"ICE", "ICE", 0x8d76e11a90cd4633},     {"DEN", "DEN", 0xd905bec1578c7d84},
         {"HKONG", "HKONG", 0x2a73a18f446b1f8f}, {"HKONG", "HKONG-destroyed", 0xf001db6579385f66},
         {"SWAMP", "SWAMP", 0x40d0945fcc4905b6}, {"CYB", "CYB", 0x815e53f26115bd2f},
-        {"SROOF", "SROOF", 0xda7387986b82ffbb},
+        {"SROOF", "SROOF", 0x901e3e00f57da541}, {"SROOF", "SROOF-fire", 0x2687896d4d3e3875},
     };
     std::vector<std::pair<const char*, uint64_t>> out;
     for (const auto& p : pictures)

@@ -1,8 +1,11 @@
 // The synthetic game's 3D constants as the pipeline uses them: effect sprites
-// keep the size they have in the world.
+// keep the size they have in the world, and a group that tests its sphere is
+// drawn as far off as the polygons' far plane.
 #include "game/render/free_polygons.h"
 #include "game/render/ordering_table.h"
 #include "game/render/primitives.h"
+#include "game/render/scene_draw.h"
+#include "game/render/views.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/host.h"
 #include "kit/poly.h"
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace render_test {
 namespace {
@@ -78,6 +82,57 @@ TEST_F(GameProjection, ASpriteIsAsWideAsItsSizeInTheWorld)
     draw();
     ASSERT_EQ(g_rd8(kit::POLY_PACKETS + 7), 0xB0);
     EXPECT_NEAR(drawn_width(8), 694, 2);
+}
+
+
+// The world's model under the render entity: a step switch whose current
+// step is a group (radius 100, its sphere tested) holding one mesh. Seen
+// straight ahead of a view whose planes stand 45 degrees off its axis, the
+// group is drawn out to the far plane (20000 beyond its radius), not only
+// within its radius; further off it is culled.
+uint32_t listed; // the draw list's length the scene hands to its renderer
+
+void record_draw(scene_ctx*, uint32_t, uint32_t count)
+{
+    listed = count;
+}
+
+TEST_F(GameProjection, AGroupStepIsDrawnOutToTheFarPlane)
+{
+    start_program(mkgame::game_exe());
+    bind_all();
+    constexpr uint32_t CAM = 0x1181000, SWITCH = 0x1181200, GROUP = 0x1181240, MESH = 0x1181280;
+    g_fill(CAM, 0, 0x400);
+    g_wr8(SWITCH, 9);
+    g_wr8(SWITCH + 6, 1);
+    g_wr32(SWITCH + 16, GROUP);
+    g_wr8(GROUP, 1);
+    g_wr32(GROUP + 16, 100);
+    g_wr8(GROUP + 20, 1);
+    g_wr32(GROUP + 24, MESH);
+    g_wr8(MESH + 25, 0x20); // the mesh itself is not tested
+    // Plane rows left, right, near and top, bottom, far, held transposed.
+    const int32_t a[9] = {-2896, 2896, 0, 2896, 2896, 4095, 0, 0, 0};
+    const int32_t b[9] = {0, 0, 0, 2896, 2896, -4095, -2896, 2896, 0};
+    for (uint32_t i = 0; i < 9; i++) {
+        g_wr32(CAM + SO_PLANES_A + 4 * i, uint32_t(a[i]));
+        g_wr32(CAM + SO_PLANES_B + 4 * i, uint32_t(b[i]));
+    }
+    g_wr32(CAM + SO_MODEL, SWITCH);
+    g_wr32(PV_RENDER_ENTITY, CAM);
+    struct {
+        int32_t depth;
+        uint32_t drawn;
+    } const cases[] = {{50, 1}, {3000, 1}, {19000, 1}, {21000, 0}};
+    for (const auto& c : cases) {
+        g_wr32(CAM + SO_TRANSLATION + 4, uint32_t(c.depth));
+        scene_ctx s{};
+        sc_in(&s);
+        s.draw = record_draw;
+        listed = 99;
+        en_scene_draw(&s, 0, 0);
+        EXPECT_EQ(listed, c.drawn) << c.depth;
+    }
 }
 
 } // namespace
