@@ -215,6 +215,9 @@ const game_choice GAME_CHOICES[] = {
      "nodes of three steps (in the air, standing, struck down) of kinds 514, 516 and 517 in slots 0, 1 and 2",
      "an actor's object must be an animation node; one of each kind shows the walkers, the stander and the "
      "silent walker, and ROOF's slot 1 is the one its code puts at a fixed point"},
+    {"Those levels also hold the target-hit object (kind 669): a two-step switch whose second step, a white flash, "
+     "is an animation of three frames 40 ticks apart whose last, reached in view, triggers the switch back",
+     "an actor's hit moves that object to where it was struck and steps it; only levels with actors strike one"},
     {"ICE's collapse reset stores, after its section loop, for each section that falls and has its own node "
      "(0 to 28 but the carried 7, 8, 14, 20, 23, 27) its six neighbours in a hexagon grid of five columns of seven "
      "(numbered up column 0, down column 1, ...; odd columns half a section higher; a carried zone counts as its "

@@ -995,32 +995,37 @@ void swamp_water(dpc_builder& m, std::vector<uint32_t>& world, std::vector<uint3
     roots.push_back(wake);
 }
 
+// A look that is over once it has shown for a while: step 1 of the two-step
+// switch s becomes an animation of three frames of it, 40 ticks apart, whose
+// last, reached while in view, triggers the switch back to its idle step 0.
+void passing(dpc_builder& m, uint32_t s, uint32_t shown)
+{
+    constexpr uint16_t FRAME_TICKS = 40;
+    const uint32_t a = m.anim(0, {shown, shown, shown});
+    m.u8(a + 5, 2); // the last frame triggers
+    m.u16(a + 6, FRAME_TICKS);
+    for (uint32_t at : {20u, 22u, 24u, 26u})
+        m.u16(a + at, FRAME_TICKS);
+    m.ptr(a + 28, s); // with action 0: the switch back to its idle step
+    m.ptr(s + 20, a);
+}
+
 // A pool of five effect objects (kind `kind`, pool index at +16) that the
 // game places where its effect happens, each showing its look when its turn
 // steps the switch registered in the same slot (kind `step_kind`) to 1:
 // LAVA's kind-B effects (690, stepped as 691), placed where a car first
 // stands on burning ground, and ICE's pooled blasts (685, stepped as 686),
 // placed where a section collapses. A blast is over once its fireball has
-// shown for a while: the look is an animation of three frames that, on
-// reaching its last while in view, steps its switch back to 0, so the blast's
-// slot is free for the next one.
+// shown for a while (see passing), so the blast's slot is free for the next.
 void effect_pool(int arena, dpc_builder& m, std::vector<uint32_t>& world, uint16_t kind, uint16_t step_kind,
                  const std::vector<box_spec>& look, bool burns_out = false)
 {
-    constexpr uint16_t FRAME_TICKS = 40;
     const arena_def& d = ARENAS[arena];
     for (uint16_t k = 0; k < 5; k++) {
         const uint32_t idle = m.mesh(0, 0, 0, 10), shown = boxes(m, look);
         const uint32_t s = stepped(m, step_kind, k, {idle, shown});
-        if (burns_out) {
-            const uint32_t a = m.anim(0, {shown, shown, shown});
-            m.u8(a + 5, 2); // the last frame triggers
-            m.u16(a + 6, FRAME_TICKS);
-            for (uint32_t at : {20u, 22u, 24u, 26u})
-                m.u16(a + at, FRAME_TICKS);
-            m.ptr(a + 28, s); // with action 0: the switch back to its idle step
-            m.ptr(s + 20, a);
-        }
+        if (burns_out)
+            passing(m, s, shown);
         world.push_back(placed(m, kind, k, d.x0, d.y0, d.z0, {s}));
     }
 }
@@ -1181,6 +1186,12 @@ void target_actors(dpc_builder& m, int level)
         m.u16(n + 4, slot);
         m.roots.push_back(n);
     }
+    // The target-hit object (kind 669) that an actor's hit moves to where it
+    // was struck and steps to its white flash, which passes again.
+    const uint32_t flash = boxes(m, {{0, 0, 120, 80, 80, 12, rgb(255, 255, 235)}, {0, 0, 120, 12, 12, 80, rgb(255, 255, 235)}});
+    const uint32_t hit = m.choice(669, {m.mesh(0, 0, 0, 10), flash});
+    passing(m, hit, flash);
+    m.roots.push_back(hit);
 }
 
 std::vector<uint8_t> generic_model(int arena, int level)

@@ -445,8 +445,9 @@ void check_cyb(const outcome& o)
     for (const std::vector<kit::car_state>& f : o.cars)
         along = along || (f[0].x > 300 && f[0].x < 1400 && std::abs(f[0].y - 1003) < 40 && f[0].speed > 1000);
     EXPECT_TRUE(along) << "the player's car does not drive past the actors' places";
-    for (const char* f : {"targetActorSpawn", "targetActorPlace", "targetActorsUpdate", "fxTargetHitAt"})
-        EXPECT_NE(o.calls.find(f), std::string::npos) << f;
+    for (const char* f : {"targetActorSpawn", "targetActorPlace", "targetActorsUpdate", "fxTargetHitAt",
+                          "fxSetTargetHitObject"})
+        EXPECT_TRUE(reached(o, f)) << f;
 }
 
 // ROOF: the roofs lie 6400 up, above the 6000 below which a car in level 5
