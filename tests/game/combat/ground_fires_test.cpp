@@ -301,5 +301,33 @@ TEST_F(Fires, AFireHitsNearActorsAndLightsNearMarkers)
     EXPECT_EQ(log.starting("sweep("), std::vector<std::string>{call_line("sweep", {5100, 1, 2})});
 }
 
+
+// A fire touches only the counted cars, and the actors from the first: with
+// one car of each kind counted, a second human car in the fire does not catch
+// fire and a second computer car already burning does not burn on; actor 0
+// in the fire is hit.
+TEST_F(Fires, OnlyTheCountedCarsAndEveryActorFromTheFirstAreTouched)
+{
+    object(true, 1, 0);
+    object(false, 1, 0);
+    const car_view h1(car_human_at(1), true), a1(car_ai_at(1), false);
+    h1.set(CTL_BURNING, 0);
+    a1.set(CTL_BURNING, 1);
+    g_put16(a1.S + cbf::ST_BURN_TIME, 7);
+    g_put32(HIT_VECTOR, 1);
+    g_put32(HIT_VECTOR + 4, 2);
+    g_put32(HIT_VECTOR + 8, 3);
+    g_put16(ACTOR_TABLE + ACTOR_ID, 0);
+    g_wr32(ACTOR_TABLE + ACTOR_OBJECT, ACTOR_OBJECT_AT);
+    g_put32(ACTOR_OBJECT_AT + OBJ_POS, FX);
+    g_put32(ACTOR_OBJECT_AT + OBJ_POS + 4, FY);
+    g_put32(ACTOR_OBJECT_AT + OBJ_POS + 8, FZ);
+    fire(0, 30);
+    update();
+    EXPECT_FALSE(h1.on(CTL_BURNING));
+    EXPECT_EQ(g_s16(a1.S + cbf::ST_BURN_TIME), 7);
+    EXPECT_EQ(actor_hits, (std::vector<std::vector<int32_t>>{{0, 1, 2, 3}}));
+}
+
 } // namespace
 } // namespace ground_fires_test

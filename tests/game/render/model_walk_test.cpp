@@ -112,6 +112,18 @@ TEST_F(Walk, ATreeFillsTheDrawListAndTheMatrixBanks)
     EXPECT_EQ(x->banks[0][1].m.m[3], -4096);
 }
 
+// The walk starts from the object's translation, each of its three words.
+TEST_F(Walk, TheWalkStartsFromTheObjectsTranslation)
+{
+    const int32_t t0[3] = {5, -6, 7};
+    for (uint32_t i = 0; i < 3; i++)
+        g_wr32(OBJECT + 20 + 4 * i, uint32_t(t0[i]));
+    mkgame::dpc_builder b;
+    ASSERT_EQ(walk(place(b, b.mesh(0, 0, 0, 10))), 1);
+    for (uint32_t i = 0; i < 3; i++)
+        EXPECT_EQ(x->items[0].t[i], t0[i]) << i;
+}
+
 TEST_F(Walk, AnAnimatedSwitchStepsOncePerFrameParity)
 {
     mkgame::dpc_builder b;
@@ -161,6 +173,31 @@ TEST_F(Walk, TheBoundWalkStopsTheProgramOnANodeOutsideGuestMemory)
     bind({rt_bind_scene});
     const uint32_t w[2] = {OBJECT, GUEST_SIZE + 16};
     EXPECT_EXIT(rt_call(0x49f59c, w, 2), testing::ExitedWithCode(4), "dpc_walk: pointer outside the address space");
+}
+
+// The bound walk takes slots up to 400 and draw counts up to 1000; one past
+// either stops the program before anything is walked.
+TEST_F(Walk, TheBoundWalkStopsTheProgramOnASlotOrCountPastItsTables)
+{
+    start_program(en_test::engine_image());
+    bind({rt_bind_scene});
+    mkgame::dpc_builder b;
+    const uint32_t mesh = b.mesh(0, 0, 0, 10);
+    b.u8(mesh + 25, 0x20); // no sphere test
+    const uint32_t w[2] = {OBJECT, place(b, mesh)};
+    const struct {
+        uint32_t slot, count;
+    } stops[] = {{401, 0}, {0, 1001}};
+    for (const auto& c : stops) {
+        g_wr32(PW_GUEST_SLOT, c.slot);
+        g_wr32(PW_GUEST_COUNT, c.count);
+        EXPECT_EXIT(rt_call(0x49f59c, w, 2), testing::ExitedWithCode(4), "dpc_walk: slot / item count out of range")
+            << c.slot << " " << c.count;
+    }
+    g_wr32(PW_GUEST_SLOT, 400);
+    g_wr32(PW_GUEST_COUNT, 999);
+    rt_call(0x49f59c, w, 2);
+    EXPECT_EQ(g_rd32(PW_GUEST_COUNT), 1000u);
 }
 
 } // namespace
