@@ -175,6 +175,26 @@ TEST_F(Walk, TheBoundWalkStopsTheProgramOnANodeOutsideGuestMemory)
     EXPECT_EXIT(rt_call(0x49f59c, w, 2), testing::ExitedWithCode(4), "dpc_walk: pointer outside the address space");
 }
 
+// Of the starting slot the bound walk writes back the transform and the light
+// matrix it read (through the slot table): the light matrix's nine words and
+// the slot's plane mirrors keep what they held.
+TEST_F(Walk, TheBoundWalkLeavesTheStartingSlotsOtherMirrors)
+{
+    start_program(en_test::engine_image());
+    bind({rt_bind_scene});
+    mkgame::dpc_builder b;
+    const uint32_t mesh = b.mesh(0, 0, 0, 10);
+    b.u8(mesh + 25, 0x20); // no sphere test
+    const uint32_t w[2] = {OBJECT, place(b, mesh)};
+    g_wr32(PW_GUEST_SLOT, 3);
+    for (uint32_t bank = 1; bank < 4; bank++)
+        g_fill(pw_mirror(bank, 3), uint8_t(0x10 + bank), 48);
+    rt_call(0x49f59c, w, 2);
+    for (uint32_t bank = 1; bank < 4; bank++)
+        for (uint32_t at = 0; at < (bank == 1 ? 36u : 48u); at++)
+            EXPECT_EQ(g_rd8(pw_mirror(bank, 3) + at), 0x10 + bank) << bank << " " << at;
+}
+
 // The bound walk takes slots up to 400 and draw counts up to 1000; one past
 // either stops the program before anything is walked.
 TEST_F(Walk, TheBoundWalkStopsTheProgramOnASlotOrCountPastItsTables)
