@@ -174,6 +174,16 @@ const game_choice GAME_CHOICES[] = {
      "reads EMPTY, the slot buttons SLOT 1 to SLOT 6; the bottom buttons' texts, the message boxes' captions and the "
      "name field's first text stay empty; the screens' pictures are SHELLDB1\\SAVE.PCX and LOAD.PCX",
      "each of those texts has one byte of room; the label functions read the values by the names the formats give"},
+    {"Level 4's model (LAVA) also holds the armoury behind the player's start (its sixth start point): pickups "
+     "404, 411, 413 and 419 1250 back, 364 and 861 to the outside and 352 and 882 to the inside of its line, 430 "
+     "1500 and 406 1700 back on the line, 417 and 418 2150 and 2400 back; and, as roots of their own, the models "
+     "of the rolling weapon (2210) and the boss car's (2214), the timed mine (2212), the remote drop (2209), the "
+     "shield (2217), the target marker (249) and the shots 2208, 2201 and 2202, each a few small boxes",
+     "no other level has pickups past 401, 403 and 406 or the weapons' models; a car standing on a pickup takes it "
+     "again every frame until its weapons are full, so each refill lies on a way of its own (those a car reversing "
+     "from the start takes as it steers right or left for 30 or 45 frames); the arena's own round drives away from "
+     "them, so one level shows every pickup and weapon object without changing what the other rounds see (level 9, "
+     "which no round plays, is no single arena: its opponent count wraps)"},
     {"The pickups' respawn interval (the word 0x4e6a30) is 600 frames",
      "a taken pickup stays away for a while; with 0 one pickup is shown again every frame"},
     {"The HUD's anchors put the radar 90 left of the top right corner, the own health, energy and target 12 from "

@@ -872,11 +872,16 @@ struct start_lane {
         py = int32_t(lround(y + ahead * ahead_y + side * side_y));
     }
 };
+start_lane lane_from(int arena, int start_index);
 start_lane lane_of(int arena)
+{
+    return lane_from(arena, arena == PARIS ? 5 : 1);
+}
+start_lane lane_from(int arena, int start_index)
 {
     const arena_def& d = ARENAS[arena];
     int32_t sx, sy, nx, ny;
-    const int start = d.starts[arena == PARIS ? 5 : 1];
+    const int start = d.starts[start_index];
     arena_node(arena, start, sx, sy);
     arena_node(arena, (start + 1) % d.nodes, nx, ny);
     const double length = std::hypot(nx - sx, ny - sy);
@@ -904,6 +909,88 @@ std::vector<pickup_place> set_piece_pickups(int arena)
     const double angle = 2 * M_PI * (d.starts[arena == PARIS ? 5 : 1] + 0.3) / d.nodes;
     const int32_t half = d.side / 2, ring = d.side * 35 / 100;
     return {{d.x0 + half + int32_t(lround(ring * cos(angle))), d.y0 + half + int32_t(lround(ring * sin(angle))), 406}};
+}
+
+// Level 4 (LAVA) brings the armoury: a pickup of every kind the other levels
+// lack, behind the player's start (on the frame clock, from the title, the
+// player of a single arena takes LAVA's sixth start point, facing away from
+// them, and the arena's round drives off the other way), and the models that
+// the weapons' scene objects and shots show. A car standing on a pickup takes
+// it again every frame until its weapons are full, so each weapon refill lies
+// on a way of its own: 1250 back on a line turned off the start's (the ways a
+// car reversing from the start takes when it steers right or left for half a
+// second or three quarters); the reserve, the remote drop and, past where a
+// car stops to set the drop off, the two repairs lie on the start's own line.
+constexpr int ARMOURY_LEVEL = 4, ARMOURY_START = 5;
+struct armoury_pickup {
+    uint16_t kind;
+    int32_t behind; // along the player's way back from its start
+    int32_t side;   // toward the floor's middle
+};
+constexpr armoury_pickup ARMOURY_PICKUPS[] = {{404, 1250, -364}, {411, 1250, 352}, {413, 1250, -861},
+                                              {419, 1250, 882},  {430, 1500, 0},   {406, 1700, 0},
+                                              {417, 2150, 0},    {418, 2400, 0}};
+std::vector<pickup_place> armoury_pickups(int level)
+{
+    if (level != ARMOURY_LEVEL)
+        return {};
+    const start_lane l = lane_from(LAVA, ARMOURY_START);
+    std::vector<pickup_place> out;
+    for (const armoury_pickup& a : ARMOURY_PICKUPS) {
+        pickup_place p;
+        l.at(-a.behind, a.side, p.x, p.y);
+        p.kind = a.kind;
+        out.push_back(p);
+    }
+    return out;
+}
+
+// A pickup's look: the ammunition in shades of green and blue by slot, the
+// remote drop orange, the repairs red, the reserve yellow.
+uint32_t pickup_colour(uint16_t kind)
+{
+    switch (kind) {
+    case 401: return rgb(60, 200, 60);
+    case 403: return rgb(60, 120, 230);
+    case 404: return rgb(30, 230, 160);
+    case 411: return rgb(120, 230, 30);
+    case 413: return rgb(30, 200, 230);
+    case 419: return rgb(140, 90, 240);
+    case 417: return rgb(240, 30, 30);
+    case 418: return rgb(240, 120, 140);
+    case 430: return rgb(250, 230, 40);
+    default: return rgb(230, 160, 30);
+    }
+}
+
+// The armoury's models, each a root of its kind: the rolling weapon (2210)
+// and the boss car's (2214), the timed mine (2212), the remote drop (2209),
+// the shield (2217), the target marker (249), and the shots of slot 5 (2208),
+// of slots 1, 2 and 4 (2201) and the freeze shot (2202).
+void armoury_models(dpc_builder& m, std::vector<uint32_t>& roots, int level)
+{
+    if (level != ARMOURY_LEVEL)
+        return;
+    const struct {
+        uint16_t kind;
+        std::vector<box_spec> look;
+        int32_t radius;
+    } models[] = {
+        {2210, {{0, 0, 30, 30, 30, 30, rgb(250, 110, 20)}, {0, 0, 30, 34, 10, 10, rgb(40, 40, 40)}}, 50},
+        {2214, {{0, 0, 40, 40, 40, 40, rgb(200, 20, 20)}}, 60},
+        {2212, {{0, 0, 8, 28, 28, 8, rgb(220, 30, 30)}, {0, 0, 20, 6, 6, 6, rgb(255, 255, 80)}}, 40},
+        {2209, {{0, 0, 12, 24, 24, 12, rgb(230, 160, 30)}}, 40},
+        {2217, {{0, 0, 70, 140, 200, 70, rgb(80, 200, 255)}}, 240},
+        {249, {{0, 0, 200, 10, 10, 60, rgb(255, 40, 200)}}, 220},
+        {2208, {{0, 0, 0, 12, 40, 12, rgb(200, 200, 60)}, {0, 44, 0, 6, 6, 6, rgb(255, 90, 0)}}, 50},
+        {2201, {{0, 0, 0, 10, 30, 10, rgb(230, 230, 230)}, {0, 34, 0, 5, 5, 5, rgb(255, 60, 0)}}, 40},
+        {2202, {{0, 0, 0, 14, 14, 14, rgb(150, 220, 255)}}, 20},
+    };
+    for (const auto& d : models) {
+        const uint32_t g = m.group({boxes(m, d.look)}, d.radius);
+        m.u16(g + 2, d.kind);
+        roots.push_back(g);
+    }
 }
 
 // A level object that stands at a point: an offset node carrying the
@@ -1239,6 +1326,8 @@ std::vector<uint8_t> generic_model(int arena, int level)
     std::vector<pickup_place> pickups = generic_pickups(arena);
     for (const pickup_place& p : set_piece_pickups(arena))
         pickups.push_back(p);
+    for (const pickup_place& p : armoury_pickups(level))
+        pickups.push_back(p);
     for (size_t i = 0; i < pickups.size(); i++) {
         const pickup_place& p = pickups[i];
         world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, d.z0 - PICKUP_REACH},
@@ -1253,6 +1342,7 @@ std::vector<uint8_t> generic_model(int arena, int level)
     world.push_back(hit_box(m, {x0 - WALL, y1, -WALL}, {x1 + WALL, y1 + WALL, top}, 0, 0, 1));
     std::vector<uint32_t> piece_roots;
     set_pieces(arena, m, world, piece_roots);
+    armoury_models(m, piece_roots, level);
     event_targets(m, world, level);
     const uint32_t root = m.record(1, 24 + 4 * uint32_t(world.size()));
     m.u16(root + 2, 1);
@@ -1266,10 +1356,7 @@ std::vector<uint8_t> generic_model(int arena, int level)
     m.roots.insert(m.roots.end(), piece_roots.begin(), piece_roots.end());
     for (size_t i = 0; i < pickups.size(); i++) {
         const pickup_place& p = pickups[i];
-        const uint32_t g =
-            m.group({boxes(m, {{0, 0, 40, 30, 30, 30,
-                                 p.kind == 401 ? rgb(60, 200, 60) : p.kind == 403 ? rgb(60, 120, 230) : rgb(230, 160, 30)}})},
-                    60);
+        const uint32_t g = m.group({boxes(m, {{0, 0, 40, 30, 30, 30, pickup_colour(p.kind)}})}, 60);
         m.u16(g + 2, p.kind);
         m.u16(g + 22, uint16_t(i));
         const uint32_t o = m.offset(p.x, p.y, d.z0, {g});

@@ -195,5 +195,43 @@ TEST_F(SetPieces, SwampsSplashesAndWake)
     EXPECT_EQ(grp[4703], 3); // the eastern, round (5100, 3000)
 }
 
+// LAVA's armoury (level 4): one pickup of each kind the other levels lack,
+// behind the player's start (route node 14, facing node 15): the weapon
+// refills each on a way of its own, 1250 back and to either side; the reserve,
+// the remote drop and the two repairs on the start's line; each the code its
+// box strikes. Every weapon object's and shot's model is a root of its own
+// kind (a group: the asset binding takes its node).
+TEST_F(SetPieces, LavasArmouryLiesBehindThePlayersStart)
+{
+    scan(4);
+    const struct {
+        uint16_t kind;
+        double behind, side; // side: toward the floor's middle
+    } rows[] = {{404, 1250, -364}, {411, 1250, 352}, {413, 1250, -861}, {419, 1250, 882},
+                {430, 1500, 0},    {406, 1700, 0},   {417, 2150, 0},    {418, 2400, 0}};
+    // Node 14 of LAVA's ring (radius 2800 round (4000, 4000), 94 nodes), the
+    // way to node 15, and the side toward the middle.
+    const double sx = 5661.5, sy = 6253.8, ux = -0.8237, uy = 0.5671, mx = -0.5671, my = -0.8237;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.kind);
+        const std::vector<object> p = pickup(r.kind);
+        ASSERT_EQ(p.size(), 1u);
+        const double dx = p[0].at[0] - sx, dy = p[0].at[1] - sy;
+        EXPECT_NEAR(-(dx * ux + dy * uy), r.behind, 3);
+        EXPECT_NEAR(dx * mx + dy * my, r.side, 3);
+        EXPECT_EQ(p[0].at[2], 0);
+        EXPECT_EQ(struck(p[0].at[0], p[0].at[1], 20), r.kind);
+    }
+    for (uint16_t kind : {2210, 2214, 2212, 2209, 2217, 249, 2208, 2201, 2202}) {
+        const std::vector<object> models = of(kind);
+        ASSERT_EQ(models.size(), 1u) << kind;
+        EXPECT_EQ(g_rd8(models[0].node), 1) << kind;
+    }
+    // The other levels keep their own: none on DEN's level 7.
+    scan(7);
+    for (uint16_t kind : {404, 411, 413, 417, 418, 419, 430, 2210, 2212, 2217})
+        EXPECT_TRUE(of(kind).empty()) << kind;
+}
+
 } // namespace
 } // namespace set_pieces_test

@@ -7,6 +7,7 @@
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
 #include "kit/engine.h"
+#include "kit/guest.h"
 #include "kit/host.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,25 @@ TEST_F(WeaponLaunch, RearFireTurnsTheShotAroundAndPicksTheRearTarget)
         EXPECT_TRUE(log.starting("448de4").empty());
         EXPECT_EQ(log.starting("46f8cc").size(), 1u);
     }
+}
+
+// A projectile kind with no row of the launch table (a replayed special or
+// a damaged weapon choice can name any byte) launches nothing, sounds
+// nothing and writes no guest byte, for either kind of car.
+TEST_F(WeaponLaunch, AKindWithNoRowWritesNothing)
+{
+    for (uint32_t kind : {0u, 3u, 6u, 7u, 8u, 99u, 101u, 103u, 255u, 0xffffffffu})
+        for (bool human : {true, false}) {
+            SCOPED_TRACE(std::to_string(kind) + (human ? " human" : " ai"));
+            const uint32_t car = car_of(1, human);
+            shots.clear();
+            log.lines.clear();
+            const kit::write_watch watch;
+            launch(car, kind, human);
+            EXPECT_TRUE(shots.empty());
+            EXPECT_EQ(log.lines, lines{kit::call_line(human ? "45ae24" : "45ae2c", {1})});
+            EXPECT_EQ(watch.outside({}), "");
+        }
 }
 
 TEST_F(WeaponLaunch, WhatALaunchLeavesByCarAndSlot)

@@ -2,6 +2,7 @@
 #include "game/combat/pickups.h"
 #include "host/runtime/guest_mem.h"
 #include "kit/calls.h"
+#include "kit/guest.h"
 #include "kit/host.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,44 @@ TEST_F(PickupCollect, KindsAndCarsTakeTheirShare)
         EXPECT_EQ(of("net"), std::vector<std::string>{call_line("net", {10, c.net_code, 4})}) << c.p.kind;
         EXPECT_EQ(active(4), c.stays) << c.p.kind;
         EXPECT_EQ(of("visible").empty(), c.stays) << c.p.kind;
+    }
+}
+
+// A touched object's hit code from a damaged level file, a car whose slots
+// ran below zero (a computer car fires an empty slot): nothing is added for a
+// kind without a row, a count below zero takes the amount on top, and no
+// guest byte outside the car's weapon block and the level's entities changes.
+TEST_F(PickupCollect, KindsWithoutARowAndCountsBelowZeroStayInTheCarsRecords)
+{
+    const struct {
+        int32_t kind;
+        int16_t slot4_before, slot1_before;
+        int16_t slot4_after, total_after;
+        int32_t health_after;
+        bool stays;
+    } cases[] = {
+        {400, 0, 0, 0, 0, 50, false},   {402, 0, 0, 0, 0, 50, false},  {412, 0, 0, 0, 0, 50, false},
+        {431, 0, 0, 0, 0, 50, false},   {440, 0, 0, 0, 0, 50, false},  {479, 0, 0, 0, 0, 50, true},
+        {480, 3, 0, 3, 3, 50, true},    {404, -3, -2, -1, -3, 50, false}, {444, -1, 5, 1, 6, 50, true},
+        {417, -3, -2, -3, -5, 120, false},
+    };
+    const uint32_t r = car_ai_at(0), w = r + car_weapons_at(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        car(r, false, 24, {0, c.slot1_before, 0, 0, c.slot4_before, 0, 0, 0});
+        entity(9, int16_t(c.kind > 440 ? c.kind - 40 : c.kind));
+        const kit::write_watch watch;
+        collect(r, false, c.kind, 9);
+        EXPECT_EQ(slot_ammo(r, false, 4), c.slot4_after);
+        EXPECT_EQ(int16_t(g_rd16(w + cbp::W_TOTAL)), c.total_after);
+        EXPECT_EQ(g_rd16(w + cbp::W_RESERVE), 200);
+        EXPECT_EQ(int32_t(g_rd32(car_block_at(r, false, CAR_STATS) + cbp::S_HEALTH)), c.health_after);
+        EXPECT_EQ(active(9), c.stays);
+        EXPECT_EQ(watch.outside({{w, w + 72},
+                                 {car_block_at(r, false, CAR_STATS) + cbp::S_HEALTH,
+                                  car_block_at(r, false, CAR_STATS) + cbp::S_HEALTH + 4},
+                                 {cbp::ENTITIES, cbp::ENTITIES + 16 * 50}}),
+                  "");
     }
 }
 

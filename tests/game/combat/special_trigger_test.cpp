@@ -8,6 +8,7 @@
 #include "kit/calls.h"
 #include "kit/cars.h"
 #include "kit/engine.h"
+#include "kit/guest.h"
 #include "kit/host.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,30 @@ TEST_F(Trigger, EachKindGoesOffWithItsCostAndNotOneBelow)
                 for (uint32_t i = 0; i < 4; i++)
                     g_wr32(SHIELD_RECORDS + 0x100 * i + 8, 0);
             }
+}
+
+// A kind letter past the table (a peer's replayed special can carry any
+// byte): nothing goes off and nothing is paid; the trigger ends as a refused
+// one does, and no guest byte outside the car's trigger input and weapon
+// block changes.
+TEST_F(Trigger, ALetterPastTheTableOnlyEndsTheTrigger)
+{
+    for (const char kind : {'a', 'c', 'l', 'z', '\0', '\xff'})
+        for (bool human : {true, false}) {
+            SCOPED_TRACE(std::to_string(int(uint8_t(kind))) + (human ? " human" : " ai"));
+            const uint32_t car = car_of(0, human, kind, 3000);
+            log.lines.clear();
+            const kit::write_watch watch;
+            trigger(car, human);
+            EXPECT_EQ(word(car, human, weapon_block::SPECIAL_ENERGY), 3000);
+            EXPECT_EQ(g_rd8(input(car, human)), 0);
+            EXPECT_EQ(word(car, human, weapon_block::SPECIAL_COOLDOWN), human ? 30 : 90);
+            EXPECT_EQ(log.lines, lines{kit::call_line(human ? "45ae24" : "45ae2c", {0})});
+            EXPECT_EQ(watch.outside({{input(car, human), input(car, human) + 1},
+                                     {weapons(car, human), weapons(car, human) + 72}}),
+                      "");
+            g_wr16(weapons(car, human) + weapon_block::SPECIAL_COOLDOWN, 0);
+        }
 }
 
 TEST_F(Trigger, TheEarlyReturnsLeaveTheTriggerAsItWas)
