@@ -75,10 +75,11 @@ const armoury_run RUNS[] = {
      {"pickupCollect", "proj_fire_type0f", "proj_trail_start"},
      {{2880, '2'}, {2921, '1'}, {2961, '1'}}},
     // Steering left half a second, firing later: slot 5's refill (411) after
-    // its shot; then the homing shot of slot 2 (kind 11).
-    {"ammo5", REVERSE "2700:LEFT:30,2792:G:5,2880:shot,2900:Q:5,2921:shot,2940:G:5,2950:shot,2961:shot",
-     {"pickupCollect", "proj_fire_type0f", "proj_fire_homing", "proj_steer"},
-     {{2880, '1'}, {2921, '1'}, {2961, '0'}}},
+    // its shot, which strikes the computer car ahead (a shot at the other
+    // would end the round won).
+    {"ammo5", REVERSE "2700:LEFT:30,2792:G:5,2880:shot,2900:Q:5,2921:shot",
+     {"pickupCollect", "proj_fire_type0f", "proj_trail_start"},
+     {{2880, '1'}, {2921, '1'}}},
     // Steering right three quarters of a second: slot 6's refill (413); then
     // the homing shot of slot 2, which strikes a computer car.
     {"ammo6", REVERSE "2700:RIGHT:45,2752:G:5,2880:shot,2900:Q:5,2921:shot,2940:G:5,2950:shot,2961:shot,3002:shot",
@@ -94,16 +95,24 @@ const armoury_run RUNS[] = {
 // The remote drop set off under the player's car: its health falls by the
 // blast's 25 (a quarter of the distance in eighths off 25, the car on the
 // drop), and the blast throws it up.
+// Then the car reverses over the repair (417), which gives it its whole
+// health back (its base, 100).
 void check_drop(const outcome& o)
 {
     int drop = 0, top = 0;
+    size_t at = 0;
     for (size_t f = 1; f < o.cars.size(); f++) {
-        if (o.cars[f][0].health < o.cars[f - 1][0].health && drop == 0)
+        if (o.cars[f][0].health < o.cars[f - 1][0].health && drop == 0) {
             drop = o.cars[f - 1][0].health - o.cars[f][0].health;
+            at = f;
+        }
         top = std::max(top, o.cars[f][0].z);
     }
     EXPECT_EQ(drop, 25);
     EXPECT_GT(top, 300);
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(o.cars[at][0].health, 75);
+    EXPECT_EQ(o.cars.back()[0].health, 100);
 }
 
 // PELLVANE_PICKUPS_KEEP (a folder) keeps each run's logs, traces, screenshots

@@ -288,6 +288,31 @@ TEST_F(PickupCollect, OnlyAudibleCarsSoundAndTheCameraVariantLocatesWithTwoWords
     EXPECT_TRUE(of("hud").empty()); // not local, not human
 }
 
+// The local car's repairs and reserve post their own messages at priority 10.
+TEST_F(PickupCollect, RepairsAndTheReservePostTheirMessages)
+{
+    const uint32_t r = car_human_at(0);
+    for (const auto& [kind, message] : {std::pair<int32_t, uint32_t>{417, 19}, {418, 19}, {430, 21}}) {
+        log.lines.clear();
+        car(r, true, 24, {0, 0, 0, 0, 0, 0, 0, 0});
+        collect(r, true, kind, 6);
+        EXPECT_EQ(of("hud"), std::vector<std::string>{call_line("hud", {message, 10})}) << kind;
+    }
+}
+
+// The table's first and last entities are taken like any other.
+TEST_F(PickupCollect, TheFirstAndLastEntitiesAreRemoved)
+{
+    const uint32_t r = car_human_at(1);
+    for (uint32_t slot : {0u, 49u}) {
+        entity(slot, 401);
+        collect(r, true, 401, slot);
+        EXPECT_FALSE(active(slot)) << slot;
+    }
+    EXPECT_EQ(of("visible"), (std::vector<std::string>{call_line("visible", {401, 0, 0}),
+                                                       call_line("visible", {401, 49, 0})}));
+}
+
 TEST_F(PickupCollect, EntitySlotsOutsideTheTableAreLeftAlone)
 {
     const uint32_t r = car_human_at(1);
