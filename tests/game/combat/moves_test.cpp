@@ -677,6 +677,48 @@ TEST_F(Steer, TurnsByRateTimes20OverFps)
     }
 }
 
+// A target above the projectile turns its pitch down through 4096, one
+// below turns it up, by the turn step (10 at 30 frames a second).
+TEST_F(Steer, ThePitchTurnsTowardTheTargetsHeight)
+{
+    g_wr32(GAME_FPS, 30);
+    for (auto [height, pitch] : {std::pair{1000, 4086}, std::pair{-1000, 10}}) {
+        put3(TARGET, 0, 5000, height);
+        g_wr16(OBJ + 224, 0);
+        steer(15, ahead);
+        EXPECT_EQ(r16(OBJ + 224), pitch) << height;
+    }
+}
+
+// A wandering projectile (kind 41) far from its launch point loses one from
+// its +10 a frame, never below 2.
+TEST_F(Steer, Kind41FarFromItsLaunchCountsDownTo2)
+{
+    g_wr32(GAME_FPS, 30);
+    put3(OBJ + 232, 2408, 0, 0);
+    for (auto [before, after] : {std::pair{5, 4}, std::pair{3, 2}, std::pair{2, 2}}) {
+        g_wr16(REC + 10, uint16_t(before));
+        steer(41, ahead);
+        EXPECT_EQ(r16(REC + 10), after) << before;
+    }
+}
+
+// A returning projectile (kind 51) that cannot take its yaw goal at once
+// banks its roll against the turn with the angle step 13 (13 hundredths of
+// the way to 1024: 133).
+TEST_F(Steer, Kind51BanksItsRollWithStep13)
+{
+    g_wr32(GAME_FPS, 30);
+    g_wr32(REC + 60, OWNER);
+    put3(OWNER + 232, 90000, 0, 0);
+    g_wr16(OBJ + 226, 0);
+    steer(51, (ahead + 1000) % 4096);
+    EXPECT_EQ(r16(OBJ + 226), 133);
+    g_wr16(OBJ + 226, 0);
+    steer(51, (ahead + 4096 - 1000) % 4096);
+    EXPECT_EQ(r16(OBJ + 226), -133);
+}
+
 TEST_F(Steer, Kind41LosesATargetBeyond341)
 {
     steer(41, (ahead + 4096 - 341) % 4096);
@@ -1039,6 +1081,15 @@ TEST_F(Launchers, RunTheProjectileEngineAtItsRows)
     EXPECT_EQ(fire(0x413f7c, {3, AIM, ARGS, ARGS + 16, 7, 0x5000}), 3u);
     EXPECT_EQ(g_rd32(MISSILES + 1212 * 3 + 60), 0x5000u);
     EXPECT_EQ(r16(MISSILES + 1212 * 3 + 2), 51);
+}
+
+// The plain spawn (slot 4's shot) leaves its record as kind 12, whatever
+// kind the object set-up saw.
+TEST_F(Launchers, ThePlainSpawnEndsAsKind12)
+{
+    const uint32_t slot = fire(0x414178, {3, ARGS, ARGS + 16, 15});
+    ASSERT_LT(slot, 16u);
+    EXPECT_EQ(r16(MISSILES + 1212 * slot + 2), 12);
 }
 
 TEST_F(Launchers, EachAnswersMinus1WhenAll16Fly)
