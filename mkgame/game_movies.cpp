@@ -1,6 +1,7 @@
 #include "mkgame/game_movies.h"
 
 #include "mkgame/avi.h"
+#include "mkgame/game_art.h"
 #include "mkgame/game_data.h"
 #include "mkgame/game_net.h"
 
@@ -21,15 +22,11 @@ constexpr const char* SECOND_KIND_END = "SHELLDB1\\END8.TIM";
 constexpr int CREDIT_PICTURES = 7;
 
 // The ending movies' records, one of 12 bytes per car 0..14, each naming its
-// car's movie; the names lie in free room of the image, below the
-// initialiser table at 0x4ea5fc.
-constexpr uint32_t ENDING_RECORDS = 0x4e81d0, ENDING_NAMES = 0x4ea500;
+// car's movie: all name the one car ending, its name in free room of the
+// image, below the initialiser table at 0x4ea5fc.
+constexpr uint32_t ENDING_RECORDS = 0x4e81d0, CAR_ENDING_AT = 0x4ea500;
+constexpr const char* CAR_ENDING = "MOVIES\\CAR.AVI";
 constexpr int CARS = 15;
-
-std::string car_ending(int car)
-{
-    return "MOVIES\\E" + std::string(car < 10 ? "0" : "") + std::to_string(car) + ".AVI";
-}
 
 std::string file_path(std::string name)
 {
@@ -39,24 +36,24 @@ std::string file_path(std::string name)
     return name;
 }
 
-// A short movie: Indeo 3 key frames of 64 x 48 at 10 a second, its pictures
-// drawn from the seed, and a tenth of a second of a steady tone for each.
+// A short silent movie: Indeo 3 key frames of 16 x 16 (the smallest) at 10
+// a second, its pictures drawn from the seed. The folder's every byte counts.
 std::vector<uint8_t> short_movie(int frames, uint32_t seed)
 {
     avi_def d;
     d.us_per_frame = 100000;
-    d.width = 64;
-    d.height = 48;
-    d.sound_tag = 1;
-    d.rate = 11025;
-    for (int f = 0; f < frames; f++) {
+    d.width = 16;
+    d.height = 16;
+    for (int f = 0; f < frames; f++)
         d.chunks.push_back({"00dc", indeo3_frame(d.width, d.height, seed + uint32_t(f))});
-        std::vector<uint8_t> sound(d.rate / 10);
-        for (size_t i = 0; i < sound.size(); i++)
-            sound[i] = uint8_t(i / (20 + seed % 8) % 2 ? 160 : 96);
-        d.chunks.push_back({"01wb", sound});
-    }
     return avi_bytes(d);
+}
+
+// A small picture (drawn at the top left of the screen) with its caption in
+// dots of one pixel.
+std::vector<uint8_t> small_picture(int hue, const std::string& caption)
+{
+    return picture_tim(titled(int(caption.size()) * 6 + 10, 16, hue, caption, 1, 5));
 }
 
 } // namespace
@@ -69,27 +66,21 @@ void movie_data(pe_builder& pe)
     put_text(pe, EARLY_END_AT, EARLY_END);
     put_text(pe, SECOND_KIND_END_AT, SECOND_KIND_END);
     put_text(pe, COMMON_ENDING_AT, COMMON_ENDING);
-    uint32_t name = ENDING_NAMES;
-    for (int car = 0; car < CARS; car++) {
-        const std::string n = car_ending(car);
-        put_text(pe, name, n);
-        put_words(pe, ENDING_RECORDS + 12 * uint32_t(car), {name});
-        name += uint32_t(n.size()) + 1;
-    }
+    put_text(pe, CAR_ENDING_AT, CAR_ENDING);
+    for (int car = 0; car < CARS; car++)
+        put_words(pe, ENDING_RECORDS + 12 * uint32_t(car), {CAR_ENDING_AT});
 }
 
 std::vector<game_file> movie_files()
 {
     std::vector<game_file> files;
-    files.push_back({file_path(HISTORY_MOVIE), short_movie(30, 100)});
-    files.push_back({file_path(COMMON_ENDING), short_movie(20, 200)});
-    for (int car = 0; car < CARS; car++)
-        files.push_back({file_path(car_ending(car)), short_movie(10, 300 + 10 * uint32_t(car))});
+    files.push_back({file_path(HISTORY_MOVIE), short_movie(8, 100)});
+    files.push_back({file_path(COMMON_ENDING), short_movie(4, 200)});
+    files.push_back({file_path(CAR_ENDING), short_movie(4, 300)});
     for (int i = 1; i <= CREDIT_PICTURES; i++)
-        files.push_back({file_path(CREDITS_TEXT + std::to_string(i) + ".TIM"),
-                         picture_tim(titled(640, 480, 3 * i, "CREDITS " + std::to_string(i)))});
-    files.push_back({file_path(EARLY_END), picture_tim(titled(640, 480, 11, "WELL DRIVEN"))});
-    files.push_back({file_path(SECOND_KIND_END), picture_tim(titled(640, 480, 17, "CHAMPION"))});
+        files.push_back({file_path(CREDITS_TEXT + std::to_string(i) + ".TIM"), small_picture(3 * i, "C" + std::to_string(i))});
+    files.push_back({file_path(EARLY_END), small_picture(11, "END")});
+    files.push_back({file_path(SECOND_KIND_END), small_picture(17, "WON")});
     return files;
 }
 

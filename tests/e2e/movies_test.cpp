@@ -54,12 +54,14 @@ size_t count(const std::string& err, const std::string& text)
 //   no HUD (the demo shows none), a thin laser trail from the bottom;
 // - 300 frames later: a dark red car firing (its muzzle flash) ahead;
 // - the history screen: its two buttons at the left edge, the first lit
-//   (history movie), "HISTORY" at the bottom;
-// - the first credits picture, "CREDITS 1" on its gradient;
+//   (history movie), "HISTORY" at the bottom (and again when the credits
+//   are over);
+// - the first credits picture, small ("C1" in its frame), drawn in the top
+//   left corner over the history screen, whose credits button is lit;
 // - the history screen again after the credits.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
     {"demo_round", 0xe928ec052cbd17c3}, {"demo_round_later", 0x199b7d96d4054578},
-    {"history", 0x42f529a177b8f8d1},    {"credits_first", 0x00a945750f184275},
+    {"history", 0x42f529a177b8f8d1},    {"credits_first", 0x2986bc807b5e1591},
     {"history_again", 0x42f529a177b8f8d1}};
 
 TEST(Movies, TheDemoPlaysWhenTheTitleIsLeftAloneAndTheHistoryMoviePlaysAndIsSkipped)
@@ -100,9 +102,9 @@ TEST(Movies, TheDemoPlaysWhenTheTitleIsLeftAloneAndTheHistoryMoviePlaysAndIsSkip
                                     "attract_demo_frames.txt"),
               "");
 
-    // The history movie plays twice: to its 30th picture, then skipped.
-    EXPECT_EQ(count(err, "kx5 movie: open D:\\MOVIES\\HIST.AVI: 64x48 IV32, 30 frames"), 2u) << tail(err);
-    EXPECT_EQ(count(err, "kx5 movie: play ends at frame 30 after 3.00 s"), 1u) << tail(err);
+    // The history movie plays twice: to its 8th picture, then skipped.
+    EXPECT_EQ(count(err, "kx5 movie: open D:\\MOVIES\\HIST.AVI: 16x16 IV32, 8 frames"), 2u) << tail(err);
+    EXPECT_EQ(count(err, "kx5 movie: play ends at frame 8 after 0.80 s"), 1u) << tail(err);
     EXPECT_EQ(count(err, "kx5 movie: close m: "), 2u) << tail(err); // (Space skipped the intro before its movie)
     // The credits show their first picture until Return ends them.
     EXPECT_NE(err.find("\\SHELLDB1\\CREDIT1.TIM -> "), std::string::npos) << tail(err);
