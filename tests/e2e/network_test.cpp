@@ -285,18 +285,20 @@ struct machine {
         return most;
     }
     // A network log line that holds every one of the parts.
-    bool logged(const std::vector<std::string>& parts) const
+    bool logged(const std::vector<std::string>& parts) const { return times_logged(parts) > 0; }
+    // How many network log lines hold every one of the parts.
+    int times_logged(const std::vector<std::string>& parts) const
     {
+        int n = 0;
         for (size_t at = r.err.find("pellvane net: "); at != std::string::npos;
              at = r.err.find("pellvane net: ", at + 1)) {
             const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
             bool all = true;
             for (const std::string& p : parts)
                 all = all && line.find(p) != std::string::npos;
-            if (all)
-                return true;
+            n += all;
         }
-        return false;
+        return n;
     }
 };
 
@@ -396,9 +398,6 @@ struct NetworkFront : testing::Test {
     // The results of the one left: the three column heads and its own row,
     // HOSTA or JOINER, with one round won, 0 times destroyed, 0 kills.
     static constexpr uint64_t HOST_RESULTS = 0x2cdbe9c7966528c7, MEMBER_RESULTS = 0x2a02804c9c8affb5;
-    // A frame of the paced round on each side: its own car driving away from
-    // the camera (the host's orange one, the member's green), HOSTA and
-    // JOINER at the top, its own name first.
     // The lobbies of the removal route (the buttons show only the focus's
     // cyan frame: the synthetic game has no button pictures). The host's
     // once the member's word came: the member READY, the chat rows "hi", "ok"
@@ -412,6 +411,9 @@ struct NetworkFront : testing::Test {
     static constexpr uint64_t HOST_LOBBY_WORD = 0xeb4b06592148b922, HOST_LOBBY_REMOVED = 0xc0a69d47ed19f6c3,
                               MEMBER_LOBBY_READY = 0x908a79dd0e3d15de, MEMBER_LOBBY_NOT_READY = 0xbb2e3bfa9117a572,
                               MEMBER_LOBBY_WORD = 0xd757e7d6377be00e;
+    // A frame of the paced round on each side: its own car driving away from
+    // the camera (the host's orange one, the member's green), HOSTA and
+    // JOINER at the top, its own name first.
     static constexpr uint64_t HOST_PACED_ROUND = 0x8eb918c0374fc208, MEMBER_PACED_ROUND = 0x92b3cefb5f69a282;
 };
 
@@ -448,15 +450,19 @@ TEST_F(NetworkFront, TheHostLocksAndRemovesTheMemberWhoChatsToItAloneAndTogglesR
     // state (14, 32 bytes) twice to all; the member's not-ready (20) twice;
     // its two-letter word to the host alone (3, 33 + 2 bytes); the removal
     // (13) to the member.
-    for (const char* kind : {"kind 0e", "kind 0d"}) {
-        EXPECT_TRUE(host.logged({"Send: ", "32 bytes, type 11 " + std::string(kind)})) << kind << host.tail();
-        EXPECT_TRUE(member.logged({"Receive: from ", "32 bytes, type 11 " + std::string(kind)})) << kind
-                                                                                              << member.tail();
+    const struct {
+        const machine& from;
+        const machine& to;
+        const char* message;
+        int times;
+    } messages[] = {{host, member, "32 bytes, type 11 kind 0e", 2},
+                    {member, host, "32 bytes, type 11 kind 14", 2},
+                    {member, host, "35 bytes, type 11 kind 03", 1},
+                    {host, member, "32 bytes, type 11 kind 0d", 1}};
+    for (const auto& m : messages) {
+        EXPECT_EQ(m.from.times_logged({"Send: ", m.message}), m.times) << m.message << m.from.tail();
+        EXPECT_EQ(m.to.times_logged({"Receive: from ", m.message}), m.times) << m.message << m.to.tail();
     }
-    EXPECT_TRUE(member.logged({"Send: ", "32 bytes, type 11 kind 14"})) << member.tail();
-    EXPECT_TRUE(host.logged({"Receive: from ", "32 bytes, type 11 kind 14"})) << host.tail();
-    EXPECT_TRUE(member.logged({"Send: ", "35 bytes, type 11 kind 03"})) << member.tail();
-    EXPECT_TRUE(host.logged({"Receive: from ", "35 bytes, type 11 kind 03"})) << host.tail();
     EXPECT_TRUE(member.said("kx5: MessageBox [Vorrhal 2] The host removed you.")) << member.tail();
     // Removed, the member's lobby leads to the connection screen, not the car select.
     EXPECT_FALSE(member.said("kx5 host: screen car_select")) << member.tail();
