@@ -63,6 +63,17 @@ const game_choice GAME_CHOICES[] = {
     {"The error table's entries 2 and 3 (the movie's) are warning boxes (0x30) captioned \"Vorrhal 2\" (0x4e2af2), "
      "their texts from 0x4e9d00; the other entries stay empty",
      "the movie's are the boxes a missing or damaged file of the synthetic game brings up"},
+    {"The history movie is MOVIES\\HIST.AVI (8 pictures), the common ending MOVIES\\ENDING.AVI and every car's "
+     "ending MOVIES\\CAR.AVI (4 each; every record of 0x4e81d0 names it, at 0x4ea500), silent 16 x 16 Indeo 3 key "
+     "frames at 10 a second; the credits are SHELLDB1\\CREDIT1.TIM to CREDIT7.TIM (the format \"%s%d.TIM\" with the "
+     "text SHELLDB1\\CREDIT), the early ends' pictures SHELLDB1\\END4.TIM and END8.TIM, each a small captioned "
+     "picture drawn at the top left",
+     "the game only passes the names; the folder must stay within its 16 MB, which it nearly filled already"},
+    {"The first attract demo plays level 2 (the byte 0x4e8020)",
+     "any level from 1 to 8 will do; the demo then steps through the others"},
+    {"The box that tells a member the host removed it is captioned \"Vorrhal 2\" (0x4e154e) and says \"The host "
+     "removed you.\" (0x4e155f)",
+     "the lobby passes both by address"},
     {"The level files are LEVELS\\L<n>.DPC and .TPC, the car files CARSDB\\ and a two-letter stem; the synthetic "
      "game has files for levels 1 to 12 (7 and 9 both load DEN's terrain, by the arena set-up's default row) and for "
      "all fifteen cars",

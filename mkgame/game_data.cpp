@@ -9,6 +9,7 @@
 #include "mkgame/game_fonts.h"
 #include "mkgame/game_names.h"
 #include "mkgame/game_net.h"
+#include "mkgame/game_movies.h"
 #include "mkgame/game_options.h"
 #include "mkgame/game_saves.h"
 
@@ -396,6 +397,8 @@ void game_data(pe_builder& pe)
     net_data(pe);
     save_data(pe);
     options_data(pe);
+    movie_data(pe);
+    attract_demo_data(pe);
 }
 
 } // namespace mkgame

@@ -8,6 +8,7 @@
 #include "mkgame/game_names.h"
 #include "mkgame/game_round.h"
 #include "mkgame/game_net.h"
+#include "mkgame/game_movies.h"
 #include "mkgame/game_options.h"
 #include "mkgame/game_saves.h"
 #include "mkgame/game_scenes.h"
@@ -110,6 +111,8 @@ std::vector<game_file> game_files(game_variant variant)
     for (game_file& f : save_files())
         files.push_back(std::move(f));
     for (game_file& f : options_files())
+        files.push_back(std::move(f));
+    for (game_file& f : movie_files())
         files.push_back(std::move(f));
     return files;
 }

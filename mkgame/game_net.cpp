@@ -46,8 +46,11 @@ const text_at NET_TEXTS[] = {
     {0x4e1703, "NetGameType"},
     {0x4e170f, "Vorrhal 2"},
     {0x4e171f, "Name the game"},
-    // Lobby: the player list's column titles (host, then member), the
+    // Lobby: the box that tells a member the host removed it (caption,
+    // text), the player list's column titles (host, then member), the
     // chat's, and the information rows.
+    {0x4e154e, "Vorrhal 2"},
+    {0x4e155f, "The host removed you."},
     {0x4e1584, "CALLSIGN"},
     {0x4e1590, "NAME"},
     {0x4e159d, "STATE"},
@@ -199,8 +202,8 @@ void widget_class(pe_builder& pe, uint32_t table, std::initializer_list<widget_s
 }
 
 // A picture of the given size: a gradient of one hue, a frame, a caption
-// in the game's lettering.
-picture titled(int width, int height, int hue, const std::string& caption)
+// in the game's lettering (each dot scale pixels square, its top y0 rows down).
+picture titled(int width, int height, int hue, const std::string& caption, int scale, int y0)
 {
     picture p;
     p.width = width;
@@ -212,7 +215,7 @@ picture titled(int width, int height, int hue, const std::string& caption)
             const bool edge = x < 4 || y < 4 || x >= width - 4 || y >= height - 4;
             p.pixels[size_t(y * width + x)] = edge ? rgb15(26, 26, 26) : rgb15(2 + hue % 5 + t / 2, 3 + t / 3, 8 + hue % 7);
         }
-    const int scale = 3, x0 = (width - int(caption.size()) * 6 * scale) / 2, y0 = 16;
+    const int x0 = (width - int(caption.size()) * 6 * scale) / 2;
     for (size_t i = 0; i < caption.size(); i++) {
         uint8_t rows[7];
         if (!letter_rows(caption[i], rows))

@@ -26,8 +26,8 @@ void net_data(pe_builder& pe);
 // The network screens' picture files.
 std::vector<game_file> net_files();
 // A picture of the given size: a gradient of one hue, a frame, a caption in
-// the game's lettering.
-picture titled(int width, int height, int hue, const std::string& caption);
+// the game's lettering, each dot scale pixels square, its top y0 rows down.
+picture titled(int width, int height, int hue, const std::string& caption, int scale = 3, int y0 = 16);
 // A picture as a PCX file of three 8-bit planes, run-length encoded.
 std::vector<uint8_t> pcx_image(const picture& p);
 

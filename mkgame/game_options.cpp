@@ -19,11 +19,13 @@ struct option_picture {
     const char* name;
     int width, height;
     const char* caption;
+    int caption_scale = 3, caption_y = 16;
 };
 const option_picture PICTURES[] = {
     {0x4e0700, "SHELLDB1\\INPUT.PCX", 640, 480, "CONTROLS"},
-    // Drawn at (160, 77), under the dialog's widgets.
-    {0x4e071e, "SHELLDB1\\KEYDLG.PCX", 320, 340, "KEY"},
+    // Drawn at (160, 77), under the dialog's widgets: its help panel begins 19
+    // rows down, so the caption is smaller and in the strip above it.
+    {0x4e071e, "SHELLDB1\\KEYDLG.PCX", 320, 340, "KEY", 2, 4},
     {0x4e2d31, "SHELLDB1\\AUDIO.PCX", 640, 480, "AUDIO"},
 };
 
@@ -188,7 +190,7 @@ std::vector<game_file> options_files()
         for (char& c : path)
             if (c == '\\')
                 c = '/';
-        files.push_back({path, pcx_image(titled(p.width, p.height, hue++, p.caption))});
+        files.push_back({path, pcx_image(titled(p.width, p.height, hue++, p.caption, p.caption_scale, p.caption_y))});
     }
     return files;
 }

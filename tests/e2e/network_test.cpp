@@ -47,6 +47,12 @@ constexpr const char* LAST_CAR_TYPE = "click/100/103:10";   // the host screen's
 constexpr const char* SESSION_ITEM = "click/100/89:10";     // the first session found
 constexpr const char* CHAT_EDIT = "click/200/320:10";
 constexpr const char* SEND_TO_ALL = "click/572/320:10";
+constexpr const char* SEND_TO_CHOSEN = "click/467/320:10"; // the lobby's button 183
+constexpr const char* REMOVE_BUTTON = "click/86/272:10";   // the host's button 185
+constexpr const char* LOCK_BUTTON = "click/551/272:10";    // the host's button 186
+constexpr const char* JOIN_BACK = "click/554/460:10";      // the join screen's button 183
+constexpr const char* OTHER_PLAYER = "click/300/127:10";   // the lobby's player list: the second row, the other
+                                                           // player (each lists itself first)
 
 // A script's steps: a frame and a key, a click or a wait. Every step after a
 // wait counts its frame from the moment its program showed what the wait
@@ -71,6 +77,8 @@ enum class route {
     short_drive,     // both drive a few seconds, then leave the round through the pause menu
     host_killed_at_select,   // the host is killed at the car select, the member plays that round alone
     member_killed_at_select, // the member is killed at the car select, the host plays that round alone
+    lobby_removal, // the member cancels two joins, then in the lobby toggles ready and chats to the host alone; the
+                   // host locks and opens the session and removes the member
 };
 std::string script(bool hosting, route way = route::leave_select)
 {
@@ -142,10 +150,56 @@ std::string script(bool hosting, route way = route::leave_select)
     const steps leave_short = {{300, "ESCAPE:10"}, {340, "UP:10"}, {380, "RETURN:10"}, {420, "DOWN:10"},
                                {460, "RETURN:10"}};
 
+    // Or the member leaves the join screen twice before it joins: by Escape
+    // while the session shows, then by its back button once the session is
+    // chosen; each time the connection screen shows again and its first
+    // connection is chosen again.
+    const steps join_cancelled = {{90, LEFT_BUTTON},   {0, on("join")},        {0, shows("ARENA NIGHT")},
+                                  {60, "ESCAPE:20"},   {0, on("connection")},  {0, shows("TCP/IP")},
+                                  {30, CONNECTION_ITEM}, {90, LEFT_BUTTON},    {0, on("join")},
+                                  {0, shows("ARENA NIGHT")}, {30, SESSION_ITEM}, {100, JOIN_BACK},
+                                  {0, on("connection")}, {0, shows("TCP/IP")}, {30, CONNECTION_ITEM}};
+    // In the lobby the member chats to all and, once the host's answer
+    // shows, gets ready by a click, not ready by another, ready again by
+    // Return on the focused button; then chooses the host's row and sends it
+    // alone a word. The host removes it: the game's box tells it so and the
+    // connection screen shows.
+    const steps member_lobby = {{90, LEFT_BUTTON},    {0, on("join")},      {0, shows("ARENA NIGHT")},
+                                {30, SESSION_ITEM},   {100, LEFT_BUTTON},   {0, on("lobby")},
+                                {0, shows("Hosta")},  {100, CHAT_EDIT},     {140, "H"},
+                                {160, "I"},           {200, SEND_TO_ALL},   {0, shows("ok")},
+                                {100, LEFT_BUTTON},   {160, "shot"},        {300, LEFT_BUTTON},
+                                {360, "shot"},        {500, "RETURN:20"},   {560, "shot"},
+                                {700, OTHER_PLAYER},  {800, CHAT_EDIT},     {840, "Q"},
+                                {860, "Z"},           {940, SEND_TO_CHOSEN}, {1000, "shot"}};
+    // The host locks the session and opens it again once the member's chat
+    // shows, answers it, and once the member's word to it alone shows
+    // (with the member ready again) chooses the member's row and removes it;
+    // Escape then leaves the lobby.
+    const steps host_lobby = {{90, HOST_BUTTON},  {0, on("host")},     {0, shows("ARENA NIGHT")}, {90, LEFT_BUTTON},
+                              {0, on("lobby")},   {0, shows("hi")},    {60, LOCK_BUTTON},         {200, LOCK_BUTTON},
+                              {300, CHAT_EDIT},   {340, "O"},          {360, "K"},                {400, SEND_TO_ALL},
+                              {0, shows("qz")},   {0, shows("READY")}, {60, "shot"},              {100, OTHER_PLAYER},
+                              {200, REMOVE_BUTTON}, {800, "shot"},     {900, "ESCAPE:20"}};
+    const steps member_removed = {{0, on("connection")}, {150, "ESCAPE:20"}, {0, on("title")}, {150, "ESCAPE:20"}};
+
     steps all = common;
     auto then = [&all](const steps& more) { all.insert(all.end(), more.begin(), more.end()); };
-    then(hosting ? host : member);
+    if (way == route::lobby_removal) {
+        if (hosting) {
+            then(host_lobby);
+            then(back_out);
+        } else {
+            then(join_cancelled);
+            then(member_lobby);
+            then(member_removed);
+        }
+    } else {
+        then(hosting ? host : member);
+    }
     switch (way) {
+    case route::lobby_removal:
+        break;
     case route::leave_select:
         then(leave_select);
         break;
@@ -231,18 +285,20 @@ struct machine {
         return most;
     }
     // A network log line that holds every one of the parts.
-    bool logged(const std::vector<std::string>& parts) const
+    bool logged(const std::vector<std::string>& parts) const { return times_logged(parts) > 0; }
+    // How many network log lines hold every one of the parts.
+    int times_logged(const std::vector<std::string>& parts) const
     {
+        int n = 0;
         for (size_t at = r.err.find("pellvane net: "); at != std::string::npos;
              at = r.err.find("pellvane net: ", at + 1)) {
             const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
             bool all = true;
             for (const std::string& p : parts)
                 all = all && line.find(p) != std::string::npos;
-            if (all)
-                return true;
+            n += all;
         }
-        return false;
+        return n;
     }
 };
 
@@ -342,6 +398,19 @@ struct NetworkFront : testing::Test {
     // The results of the one left: the three column heads and its own row,
     // HOSTA or JOINER, with one round won, 0 times destroyed, 0 kills.
     static constexpr uint64_t HOST_RESULTS = 0x2cdbe9c7966528c7, MEMBER_RESULTS = 0x2a02804c9c8affb5;
+    // The lobbies of the removal route (the buttons show only the focus's
+    // cyan frame: the synthetic game has no button pictures). The host's
+    // once the member's word came: the member READY, the chat rows "hi", "ok"
+    // and JNR's "qz" with HST in the recipient column, the focus on the send
+    // button; then with the member gone, its own row alone, the focus on the
+    // remove button. The member's: its own row first, READY (as in the
+    // lobby of the first case), then WAITING, the focus on button 180, the
+    // chat rows "hi" and "ok"; then, its word sent to the chosen host row,
+    // READY, the host's row chosen, "qz" with HST as recipient, the focus on
+    // the send-to-chosen button.
+    static constexpr uint64_t HOST_LOBBY_WORD = 0xeb4b06592148b922, HOST_LOBBY_REMOVED = 0xc0a69d47ed19f6c3,
+                              MEMBER_LOBBY_READY = 0x908a79dd0e3d15de, MEMBER_LOBBY_NOT_READY = 0xbb2e3bfa9117a572,
+                              MEMBER_LOBBY_WORD = 0xd757e7d6377be00e;
     // A frame of the paced round on each side: its own car driving away from
     // the camera (the host's orange one, the member's green), HOSTA and
     // JOINER at the top, its own name first.
@@ -353,6 +422,62 @@ TEST_F(NetworkFront, TheMemberFindsTheSessionOnTheLocalNetwork)
     play({}, {}, base);
     expect_lobby_and_car_select();
     EXPECT_TRUE(member.logged({"discovery: session \"ARENA NIGHT\" at ", "(lan)"})) << member.tail();
+}
+
+// The member cancels a join twice, by a key and by a click, then joins; in
+// the lobby it toggles ready both ways (the un-ready is announced twice) and
+// sends the host a word alone; the host locks the session and opens it again,
+// then removes the member, whom the game's box tells so. Both go back to the
+// title and quit.
+TEST_F(NetworkFront, TheHostLocksAndRemovesTheMemberWhoChatsToItAloneAndTogglesReady)
+{
+    host.way = member.way = route::lobby_removal;
+    play({"KX5_KEYS_LOG=1"}, {"KX5_KEYS_LOG=1"}, base);
+    for (const machine* m : {&host, &member}) {
+        ASSERT_EQ(m->r.exit_code, 0) << m->tail();
+        EXPECT_FALSE(m->said("kx5: stop:")) << m->tail();
+        EXPECT_FALSE(m->said("KX5_KEYS: gave up")) << m->tail();
+        EXPECT_TRUE(m->said("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?")) << m->tail();
+    }
+    // Three visits of the join screen; the member joined once.
+    size_t joins = 0;
+    for (size_t at = member.r.err.find("kx5 host: screen join"); at != std::string::npos;
+         at = member.r.err.find("kx5 host: screen join", at + 1))
+        joins++;
+    EXPECT_EQ(joins, 3u) << member.tail();
+    EXPECT_TRUE(member.logged({"joined \"ARENA NIGHT\" as peer 2"})) << member.tail();
+    // Lobby messages (class 17, type 11; the kind is the sub-type): the lock
+    // state (14, 32 bytes) twice to all; the member's not-ready (20) twice;
+    // its two-letter word to the host alone (3, 33 + 2 bytes); the removal
+    // (13) to the member.
+    const struct {
+        const machine& from;
+        const machine& to;
+        const char* message;
+        int times;
+    } messages[] = {{host, member, "32 bytes, type 11 kind 0e", 2},
+                    {member, host, "32 bytes, type 11 kind 14", 2},
+                    {member, host, "35 bytes, type 11 kind 03", 1},
+                    {host, member, "32 bytes, type 11 kind 0d", 1}};
+    for (const auto& m : messages) {
+        EXPECT_EQ(m.from.times_logged({"Send: ", m.message}), m.times) << m.message << m.from.tail();
+        EXPECT_EQ(m.to.times_logged({"Receive: from ", m.message}), m.times) << m.message << m.to.tail();
+    }
+    EXPECT_TRUE(member.said("kx5: MessageBox [Vorrhal 2] The host removed you.")) << member.tail();
+    // Removed, the member's lobby leads to the connection screen, not the car select.
+    EXPECT_FALSE(member.said("kx5 host: screen car_select")) << member.tail();
+    EXPECT_FALSE(host.said("kx5 host: screen car_select")) << host.tail();
+
+    EXPECT_EQ(kit::find_pictures(host.shots.path, {{"lobby_chosen_word", HOST_LOBBY_WORD},
+                                                   {"lobby_removed", HOST_LOBBY_REMOVED}},
+                                 "network_removal_host"),
+              "");
+    EXPECT_EQ(kit::find_pictures(member.shots.path, {{"lobby_ready", MEMBER_LOBBY_READY},
+                                                     {"lobby_not_ready", MEMBER_LOBBY_NOT_READY},
+                                                     {"lobby_ready_again", MEMBER_LOBBY_READY},
+                                                     {"lobby_word_sent", MEMBER_LOBBY_WORD}},
+                                 "network_removal_member"),
+              "");
 }
 
 TEST_F(NetworkFront, TheMemberJoinsThroughNetJoinAcrossALossyRelay)

@@ -79,8 +79,8 @@ std::string accelerate_key(const std::string& registry)
 // - the input configuration: "CONTROLS" on a purple ground, the keyboard
 //   column's 16 key names at the left (one box for A), the joystick column's
 //   "NONE" at the right, the accept button's cyan focus frame at the bottom;
-// - the key dialog over it (grey frame, 320 x 340 at 160, 77): the five help
-//   lines in the black panel, the action's name (ten boxes) and its key (one
+// - the key dialog over it (grey frame, 320 x 340 at 160, 77): its caption
+//   "KEY" above the black panel with the five help lines, the action's name (ten boxes) and its key (one
 //   box) at the right, the white key field with A, the status "No key
 //   clash." below;
 // - the same with K in the key field (another glyph box);
@@ -104,13 +104,13 @@ std::string accelerate_key(const std::string& registry)
 // size, and put the hash of the one reviewed here.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
     {"title_mouse_resting", 0x746c028de3e50e82}, {"options", 0xba1371670b6dd11a},
-    {"input_configuration", 0xc10f271d3f5340e5}, {"key_dialog", 0x7a7ee20d7f9143d2},
-    {"key_dialog_k", 0xc66512ec55d4ccaa},        {"row_rebound", 0x1d856289c7ff9784},
+    {"input_configuration", 0xc10f271d3f5340e5}, {"key_dialog", 0xfbee9d331a4959c0},
+    {"key_dialog_k", 0x1704b0038a0b2e38},        {"row_rebound", 0x1d856289c7ff9784},
     {"audio_settings", 0x03ecb8bd3b435197},      {"audio_wave_lowered", 0xce459e1fe7aa8b3f},
     {"options_again", 0xba1371670b6dd11a},       {"single_player", 0x44bcea2c3b440620},
     {"level_select", 0xb18c69cb9cdf44d7},        {"level_select_next", 0x51448545c8065cc3},
     {"car_select_next", 0x18ca72699410ef06},     {"opponent_select", 0x8a624d280b3f94c9},
-    {"round_driven_with_k", 0x0c5344c5565f2aba}, {"key_dialog_default", 0x19bc53cbafc9d157},
+    {"round_driven_with_k", 0x0c5344c5565f2aba}, {"key_dialog_default", 0xcfc48613c3725569},
     {"row_restored", 0xed0c0b4d7584cfbc}};
 
 TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)

@@ -153,6 +153,61 @@ TEST_F(Lobby, TheHostsStartWaitsForEveryMemberAndSetsUpTheMatch)
         EXPECT_TRUE(w.destroyed) << w.id;
 }
 
+// The widgets' calls after the object and parent words: the text buttons'
+// id, x, y, width, height and style; each button's four pictures; the list
+// views' id, style, x, y, width and height; the chat edit's.
+std::vector<std::string> layout(const kit::call_log& log)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : log.lines)
+        for (const char* fn : {"4a490c(", "4a4bdc(", "4a616c(", "4a5f40("})
+            if (line.rfind(fn, 0) == 0) {
+                // Keep the function and the words after the first two (the
+                // object and the parent, or the widget for the pictures).
+                std::string words = line.substr(line.find('(') + 1);
+                const size_t skip = std::string(fn) == "4a4bdc(" ? 1 : 2;
+                for (size_t k = 0; k < skip; k++)
+                    words = words.substr(words.find(',') + 1);
+                out.push_back(std::string(fn) + words);
+            }
+    return out;
+}
+
+// The lobby's layout, whole, for the host and for a member (hexadecimal
+// words): list views 151 and 172, the chat edit 171, buttons 180 to 186 with
+// their places, styles and pictures.
+TEST_F(Lobby, TheDialogLaysOutItsWidgetsAndTheirPicturesForHostAndMember)
+{
+    for (const bool hosting : {true, false}) {
+        set_hosting(hosting);
+        polls = 0;
+        actions.clear();
+        log.lines.clear();
+        steps = {[&] { actions.insert(20); }};
+        run();
+        // Player list 151 (0x97) at 18, 109, 601 x 142, style 0x4009; chat
+        // edit 171 (0xab) at 18, 311, 390 x 18 with its text; chat list 172
+        // (0xac) at 18, 363, 604 x 76, style 0x4001; button 180 at 16, 449;
+        // the host's 185 at 16, 261 and 186 at 481, 261; 181, 182 at 250 and
+        // 484, 449 (style 11); 183, 184 at 419 and 524, 309, 96 wide.
+        std::vector<std::string> want = {"4a616c(97,4009,12,6d,259,8e)", "4a5f40(ab,4e1583,0,12,137,186,12)",
+                                         "4a616c(ac,4001,12,16b,25c,4c)", "4a490c(b4,0,1,10,1c1,8c,17)"};
+        if (hosting)
+            want.insert(want.end(), {"4a490c(b9,0,1,10,105,8c,17)", "4a490c(ba,0,1,1e1,105,8c,17)"});
+        want.insert(want.end(), {"4a490c(b5,0,b,fa,1c1,8c,17)", "4a490c(b6,0,b,1e4,1c1,8c,17)",
+                                 "4a490c(b7,0,b,1a3,135,60,17)", "4a490c(b8,0,b,20c,135,60,17)"});
+        // Pictures: 180 the host's 146, 144, 0, 145 or the member's 148,
+        // 147; 181 118, 117; 182 120, 119; 183 154, 153; 184 152, 151; the
+        // host's 185 150, 149 and 186 (open) 142, 141.
+        want.push_back(hosting ? "4a4bdc(92,90,0,91)" : "4a4bdc(94,93,0,0)");
+        want.insert(want.end(), {"4a4bdc(76,75,0,0)", "4a4bdc(78,77,0,0)", "4a4bdc(9a,99,0,0)", "4a4bdc(98,97,0,0)"});
+        if (hosting)
+            want.insert(want.end(), {"4a4bdc(96,95,0,0)", "4a4bdc(8e,8d,0,0)"});
+        EXPECT_EQ(layout(log), want) << hosting;
+        EXPECT_EQ(views[view_of(172)].titles, (std::vector<std::string>{"From", "Text", "To"})) << hosting;
+    }
+}
+
 TEST_F(Lobby, AMemberIsReadyByItsPlayerDataAndUnreadyByTwoMessages)
 {
     std::vector<uint32_t> states;

@@ -122,6 +122,26 @@ TEST_F(AttractDemo, TheSavedRangesComeBackAfterTheSessionWroteTheBlock)
     }
 }
 
+// With eight players and eight opponents the counted runs reach their
+// longest (player cars +5..+12, opponent cars +13..+20, tries +23..+30,
+// player bytes +42..+49): every byte of the block comes back but +21, +22
+// and +35.
+TEST_F(AttractDemo, EightPlayersAndEightOpponentsComeBackWhole)
+{
+    kx5_srand(5);
+    uint8_t before[52];
+    for (uint32_t i = 0; i < 52; i++)
+        before[i] = uint8_t(0x20 + i);
+    before[1] = 8;  // players
+    before[2] = 8;  // opponents
+    before[33] = 0; // no boss game
+    g_write(SETUP, before, 52);
+    during = [] { g_fill(SETUP, 0xee, 52); };
+    demo();
+    for (uint32_t at = 0; at < 52; at++)
+        EXPECT_EQ(g_rd8(SETUP + at), at == 21 || at == 22 || at == 35 ? 0xeeu : before[at]) << at;
+}
+
 TEST_F(AttractDemo, ABossGameHasTheBossAloneAndTheDemoLevelGoesRound)
 {
     const struct {
