@@ -23,7 +23,11 @@ TEST(SyntheticGame, IsTheSameOnEveryRunAndSmall)
         total += a[i].bytes.size();
     }
     EXPECT_EQ(a.front().path, "KX5.EXE");
-    EXPECT_LT(total, 16u << 20);
+    // Every whole-program run writes this folder: the bound keeps it from
+    // growing by accident. It rose from 16 MB when the movies, the attract
+    // demo and the armoury's models came in, the full-screen pictures being
+    // most of it.
+    EXPECT_LT(total, 24u << 20);
 }
 
 TEST(SyntheticGame, NoDatumOfTheExecutableOverwritesAnother)
