@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -49,13 +50,22 @@ const char* const KEYS[] = {
     "150:ESCAPE:10",
 };
 
+// A value of the game's key in the registry file, as its hex text; "" when
+// it was never written.
+std::string value_of(const std::string& registry, const std::string& name)
+{
+    const size_t at = registry.find("\t" + name + "\t");
+    if (at == std::string::npos)
+        return "";
+    const size_t from = registry.find('\t', at + name.size() + 2) + 1;
+    return registry.substr(from, registry.find('\n', from) - from);
+}
+
 // The key pairs' value holds two key codes per action: the first key of
 // `action`, as hex text.
 std::string first_key(const std::string& registry, int action)
 {
-    const std::string value = "\tInputKeys\t3\t";
-    const size_t at = registry.find(value);
-    return at == std::string::npos ? "" : registry.substr(at + value.size() + 4 * size_t(action), 4);
+    return value_of(registry, "InputKeys").substr(4 * size_t(action), 4);
 }
 
 std::vector<std::string> common_vars(const std::string& shots)
@@ -97,38 +107,6 @@ const std::vector<std::pair<const char*, uint64_t>> KEY_PICTURES = {
     {"car_12_unlocked", 0x55839ef3aada21bb},   {"opponent_select", 0x70327696142a7c21},
     {"opponent_car_13", 0x7994315b80c7c5ac}};
 
-TEST(KeyboardAndPad, TheKeyboardAloneReachesEveryMenuScreenAndTheTypedCodesUnlockTheHiddenCars)
-{
-    kit::test_env env;
-    kit::temp_dir game, shots;
-    ASSERT_TRUE(mkgame::write_game(game.path));
-    std::string keys;
-    for (const char* part : KEYS)
-        keys += (keys.empty() ? "" : ",") + std::string(part);
-    std::vector<std::string> vars = common_vars(shots.path);
-    vars.push_back("KX5_KEYS=" + keys);
-    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 240);
-    ASSERT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
-    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("KX5_KEYS: gave up"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("cannot be read whole"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
-
-    // PREV VIEW (action 72) has K (0x25) as its first key now; accelerate
-    // (38) kept A (0x1e).
-    const std::string registry = kit::read_file(env.settings + "/registry.txt");
-    EXPECT_EQ(first_key(registry, 72), "2500") << registry;
-    EXPECT_EQ(first_key(registry, 38), "1e00") << registry;
-    // The first mixer device's saved volumes: speakers 65530, wave 65530 (a
-    // page up from 58982, held at the top), CD 39320, bass and treble 0.
-    const std::string sets = "\tVolumeSets\t3\t";
-    const size_t at = registry.find(sets);
-    ASSERT_NE(at, std::string::npos) << registry;
-    EXPECT_EQ(registry.substr(at + sets.size(), 40), "faff0000faff0000989900000000000000000000");
-
-    EXPECT_EQ(kit::find_pictures(shots.path, KEY_PICTURES, "keys"), "");
-}
-
 // The virtual controller's script counts its reads; the menus read it at most
 // every 100 ms, the frame clock's six frames, and a press held for one read
 // is one event. The title shows near read 5. Only Space, which skips the
@@ -162,25 +140,65 @@ const std::vector<std::pair<const char*, uint64_t>> PAD_PICTURES = {
     {"car_select_random", 0xd6457974f40e575c},   {"opponent_select_next", 0xef536d2dfd0b667c},
     {"title_again", 0x746c028de3e50e82}};
 
-TEST(KeyboardAndPad, AGameControllerAloneReachesEveryMenuScreen)
+// The two programs run side by side, each with a settings folder of its own.
+TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreenAndTheCodesUnlockTheHiddenCars)
 {
     kit::test_env env;
-    kit::temp_dir game, shots;
+    kit::temp_dir game, key_shots, pad_shots, pad_appdata;
     ASSERT_TRUE(mkgame::write_game(game.path));
-    std::vector<std::string> vars = common_vars(shots.path);
-    vars.insert(vars.end(), {"KX5_KEYS=30:SPACE:30,31:wait/screen/title", "KX5_SHOT_EVERY=30", "KX5_VIRTUAL_PAD=1",
-                             "KX5_PAD_LOG=1", "KX5_PAD=" + std::string(PAD)});
-    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 240);
-    ASSERT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
-    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("cannot be read whole"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("kx5 host: pad read 620: control 0.1 on"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
-    // Space went down once and nothing else of the keyboard.
-    EXPECT_EQ(r.err.find("kx5 host: key Return"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("kx5 host: key Escape"), std::string::npos) << r.err;
+    std::string keys;
+    for (const char* part : KEYS)
+        keys += (keys.empty() ? "" : ",") + std::string(part);
+    std::vector<std::string> key_vars = common_vars(key_shots.path), pad_vars = common_vars(pad_shots.path);
+    key_vars.push_back("KX5_KEYS=" + keys);
+    pad_vars.insert(pad_vars.end(), {"KX5_KEYS=30:SPACE:30,31:wait/screen/title", "KX5_SHOT_EVERY=30",
+                                     "KX5_VIRTUAL_PAD=1", "KX5_PAD_LOG=1", "KX5_PAD=" + std::string(PAD),
+                                     "APPDATA=" + pad_appdata.path});
+    kit::run_result pad;
+    std::thread pad_run([&] { pad = kit::run_program(PELLVANE_BIN, {game.path}, pad_vars, 240); });
+    kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, key_vars, 240);
+    pad_run.join();
 
-    EXPECT_EQ(kit::find_pictures(shots.path, PAD_PICTURES, "pad"), "");
+    for (const kit::run_result* run : {&r, &pad}) {
+        EXPECT_EQ(run->exit_code, 0) << run->err.substr(run->err.size() > 3000 ? run->err.size() - 3000 : 0);
+        EXPECT_EQ(run->err.find("kx5: stop:"), std::string::npos) << run->err;
+        EXPECT_EQ(run->err.find("KX5_KEYS: gave up"), std::string::npos) << run->err;
+        EXPECT_EQ(run->err.find("cannot be read whole"), std::string::npos) << run->err;
+        EXPECT_NE(run->err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << run->err;
+    }
+
+    // The keyboard: PREV VIEW (action 72) has K (0x25) as its first key now;
+    // accelerate (38) kept A (0x1e).
+    const std::string registry = kit::read_file(env.settings + "/registry.txt");
+    EXPECT_EQ(first_key(registry, 72), "2500") << registry;
+    EXPECT_EQ(first_key(registry, 38), "1e00") << registry;
+    // The first mixer device's saved volumes: speakers 65530, wave 65530 (a
+    // page up from 58982, held at the top), CD 39320, bass and treble 0.
+    const std::string sets = "\tVolumeSets\t3\t";
+    const size_t at = registry.find(sets);
+    ASSERT_NE(at, std::string::npos) << registry;
+    EXPECT_EQ(registry.substr(at + sets.size(), 40), "faff0000faff0000989900000000000000000000");
+    EXPECT_EQ(kit::find_pictures(key_shots.path, KEY_PICTURES, "keys"), "");
+
+    // The controller: its last press quits; Space went down once and no other
+    // key. The input settings the game keeps as it ends: the keyboard and the
+    // joystick in use (device bits 5, joystick kind 1), the joystick bindings
+    // the defaults: the d-pad's up, down, left and right (45 to 48) for the
+    // menus' moves (actions 0 to 3), the first button for accept (17), the
+    // second for back (20), the fourth for a random choice (32).
+    EXPECT_NE(pad.err.find("kx5 host: pad read 620: control 0.1 on"), std::string::npos) << pad.err;
+    EXPECT_EQ(pad.err.find("kx5 host: key Return"), std::string::npos) << pad.err;
+    EXPECT_EQ(pad.err.find("kx5 host: key Escape"), std::string::npos) << pad.err;
+    const std::string pad_registry = kit::read_file(pad_appdata.path + "/Pellvane/registry.txt");
+    EXPECT_EQ(value_of(pad_registry, "InputDevices"), "05000000") << pad_registry;
+    EXPECT_EQ(value_of(pad_registry, "InputJoystick"), "01000000") << pad_registry;
+    const std::string joystick = value_of(pad_registry, "InputJoystickKeys");
+    ASSERT_EQ(joystick.size(), 256u) << pad_registry;
+    const std::pair<int, const char*> bound[] = {{0, "2d"}, {1, "2e"}, {2, "2f"}, {3, "30"},
+                                                 {17, "01"}, {20, "02"}, {32, "04"}, {38, "00"}};
+    for (const auto& [action, input] : bound)
+        EXPECT_EQ(joystick.substr(2 * size_t(action), 2), input) << action;
+    EXPECT_EQ(kit::find_pictures(pad_shots.path, PAD_PICTURES, "pad"), "");
 }
 
 } // namespace
