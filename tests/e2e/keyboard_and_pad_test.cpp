@@ -144,20 +144,23 @@ const std::vector<std::pair<const char*, uint64_t>> PAD_PICTURES = {
 TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreenAndTheCodesUnlockTheHiddenCars)
 {
     kit::test_env env;
-    kit::temp_dir game, key_shots, pad_shots, pad_appdata;
+    kit::temp_dir game, key_shots, pad_shots, pad_appdata, key_calls, pad_calls;
     ASSERT_TRUE(mkgame::write_game(game.path));
     std::string keys;
     for (const char* part : KEYS)
         keys += (keys.empty() ? "" : ",") + std::string(part);
     std::vector<std::string> key_vars = common_vars(key_shots.path), pad_vars = common_vars(pad_shots.path);
-    key_vars.push_back("KX5_KEYS=" + keys);
+    key_vars.insert(key_vars.end(), {"KX5_KEYS=" + keys, "PELLVANE_CALL_COVERAGE=" + key_calls.path});
     pad_vars.insert(pad_vars.end(), {"KX5_KEYS=30:SPACE:30,31:wait/screen/title", "KX5_SHOT_EVERY=30",
                                      "KX5_VIRTUAL_PAD=1", "KX5_PAD_LOG=1", "KX5_PAD=" + std::string(PAD),
-                                     "APPDATA=" + pad_appdata.path});
+                                     "APPDATA=" + pad_appdata.path, "PELLVANE_CALL_COVERAGE=" + pad_calls.path});
     kit::run_result pad;
     std::thread pad_run([&] { pad = kit::run_program(PELLVANE_BIN, {game.path}, pad_vars, 240); });
     kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, key_vars, 240);
     pad_run.join();
+    // The game functions each program reached ("address\tname" lines), which
+    // the test run's call coverage counts too.
+    const std::string key_reached = kit::program_calls(key_calls), pad_reached = kit::program_calls(pad_calls);
 
     for (const kit::run_result* run : {&r, &pad}) {
         EXPECT_EQ(run->exit_code, 0) << run->err.substr(run->err.size() > 3000 ? run->err.size() - 3000 : 0);
@@ -179,6 +182,10 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
     ASSERT_NE(at, std::string::npos) << registry;
     EXPECT_EQ(registry.substr(at + sets.size(), 40), "faff0000faff0000989900000000000000000000");
     EXPECT_EQ(kit::find_pictures(key_shots.path, KEY_PICTURES, "keys"), "");
+    // The history screen, the key dialog's keyboard capture and the audio
+    // dialog were reached by keys alone.
+    for (const char* fn : {"0048429c", "004605b0", "004877e4"})
+        EXPECT_NE(key_reached.find(fn), std::string::npos) << fn;
 
     // The controller: its last press quits; Space went down once and no other
     // key. The input settings the game keeps as it ends: the keyboard and the
@@ -199,6 +206,9 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
     for (const auto& [action, input] : bound)
         EXPECT_EQ(joystick.substr(2 * size_t(action), 2), input) << action;
     EXPECT_EQ(kit::find_pictures(pad_shots.path, PAD_PICTURES, "pad"), "");
+    // The engine opened the controller and read it in the menus.
+    for (const char* fn : {"004a2644", "004a28d0", "004a8018"})
+        EXPECT_NE(pad_reached.find(fn), std::string::npos) << fn;
 }
 
 } // namespace
