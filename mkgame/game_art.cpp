@@ -112,6 +112,12 @@ picture intro_picture(int i)
     return backdrop(2 + 6 * i, 2, 10 - 3 * i, 12, 4 + 4 * i, 2, titles[i]);
 }
 
+picture credit_picture(int i)
+{
+    const std::string title = "CREDITS " + std::to_string(i);
+    return backdrop(3 + i, 2, 11 - i, 10, 3 + i, 4, title.c_str());
+}
+
 picture screen_picture(int screen)
 {
     const char* titles[] = {"VORRHAL 2", "SINGLE PLAYER", "CHOOSE ARENA", "CHOOSE CAR",

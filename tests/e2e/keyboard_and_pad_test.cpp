@@ -1,7 +1,7 @@
 // The program, unmodified, from process start on the synthetic game's folder,
 // with the keyboard alone and then with a game controller alone, as a player
 // uses them on the front end: the title, the options with both its values and
-// the history screen, the input configuration with the key dialog, the audio
+// the history screen with its movie and credits, the input configuration with the key dialog, the audio
 // settings, the single-player menu, the level, car and opponent selects; on
 // the car select the two hidden cars unlocked by their typed codes.
 #include "kit/env.h"
@@ -29,6 +29,11 @@ const char* const KEYS[] = {
     "200:LEFT:10,300:RETURN:10,500:shot,550:RIGHT:10,650:shot,700:DOWN:10,800:LEFT:10,900:shot,950:UP:10,"
     "1050:UP:10,1150:shot,1200:RETURN:10,1450:shot,1500:DOWN:10,1600:shot,1650:ESCAPE:10,1900:shot,1950:ESCAPE:10,"
     "2000:wait/screen/title",
+    // The history screen again: its first button plays the history movie,
+    // which Space skips a second in; down to the credits, whose first picture
+    // Space ends; back to the title.
+    "200:LEFT:10,300:RETURN:10,500:UP:10,600:RETURN:10,800:RETURN:10,860:SPACE:10,1000:shot,1100:DOWN:10,"
+    "1200:RETURN:10,1400:shot,1450:SPACE:10,1650:shot,1700:ESCAPE:10,1950:ESCAPE:10,2000:wait/screen/title",
     // The input configuration: up from the accept button to the last
     // keyboard row (PREV VIEW, no key), Space opens the key dialog, K, Return
     // takes it; down to the keyboard defaults, right to accept, Space: saved.
@@ -82,9 +87,12 @@ std::vector<std::string> common_vars(const std::string& shots)
 //   the globe's value down to one block; then the fifth button lit;
 // - the history screen (purple): two buttons, the first lit; then the second;
 // - the options again: the first lit, the values three blocks and one;
+// - the history screen after the movie, the first button lit; the credits'
+//   first picture ("CREDITS 1" on a dark blue ground); the history screen;
 // - the input configuration with the accept button's cyan focus frame; the
 //   key dialog over it with row 15's "NONE" (four boxes) in the key field;
-//   one box (K) there; the configuration with the last keyboard row's name
+//   one box (K) there (the key field's caret blinks on the frame clock: a
+//   change of the route before it moves its phase); the configuration with the last keyboard row's name
 //   one box and the focus frame round it;
 // - the options after the configuration's accept, as before it;
 // - the audio settings, then the wave's thumb at the right end;
@@ -99,8 +107,10 @@ const std::vector<std::pair<const char*, uint64_t>> KEY_PICTURES = {
     {"options", 0xae776f692fc17b93},           {"difficulty_up", 0xfecd4d9e18441443},
     {"globe_off", 0xf6140f2a6d2d3340},         {"history_button_lit", 0xe0399ae6e3238ff4},
     {"history", 0x42f529a177b8f8d1},           {"credits_lit", 0x605a889bf0b44886},
-    {"options_kept", 0x8c9d87247726438f},      {"input_configuration", 0xc10f271d3f5340e5},
-    {"key_dialog", 0xda940d6e8ae311d6},        {"key_dialog_k", 0x6e87a5656b859b2f},
+    {"options_kept", 0x8c9d87247726438f},      {"history_after_movie", 0x42f529a177b8f8d1},
+    {"credits", 0x2fde1b1defa8dec2},           {"history_after_credits", 0x42f529a177b8f8d1},
+    {"input_configuration", 0xc10f271d3f5340e5},
+    {"key_dialog", 0x899b95eabcec3fbb},        {"key_dialog_k", 0x3f01851252ff946a},
     {"row_15_k", 0xa557c5f63bc1102e},          {"options_after_accept", 0x8c9d87247726438f},
     {"audio_settings", 0x03ecb8bd3b435197},    {"audio_wave_raised", 0xa6ccc29cc3be956e},
     {"car_select", 0x89f68abb6c75d50b},        {"car_13_unlocked", 0x719043bda9424b73},
@@ -150,7 +160,8 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
     for (const char* part : KEYS)
         keys += (keys.empty() ? "" : ",") + std::string(part);
     std::vector<std::string> key_vars = common_vars(key_shots.path), pad_vars = common_vars(pad_shots.path);
-    key_vars.insert(key_vars.end(), {"KX5_KEYS=" + keys, "PELLVANE_CALL_COVERAGE=" + key_calls.path});
+    key_vars.insert(key_vars.end(),
+                    {"KX5_KEYS=" + keys, "PELLVANE_CALL_COVERAGE=" + key_calls.path, "PELLVANE_MOVIE_LOG=1"});
     pad_vars.insert(pad_vars.end(), {"KX5_KEYS=30:SPACE:30,31:wait/screen/title", "KX5_SHOT_EVERY=30",
                                      "KX5_VIRTUAL_PAD=1", "KX5_PAD_LOG=1", "KX5_PAD=" + std::string(PAD),
                                      "APPDATA=" + pad_appdata.path, "PELLVANE_CALL_COVERAGE=" + pad_calls.path});
@@ -182,10 +193,14 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
     ASSERT_NE(at, std::string::npos) << registry;
     EXPECT_EQ(registry.substr(at + sets.size(), 40), "faff0000faff0000989900000000000000000000");
     EXPECT_EQ(kit::find_pictures(key_shots.path, KEY_PICTURES, "keys"), "");
-    // The history screen, the key dialog's keyboard capture and the audio
-    // dialog were reached by keys alone.
-    for (const char* fn : {"0048429c", "004605b0", "004877e4"})
+    // The history screen, its movie and credits, the key dialog's keyboard
+    // capture and the audio dialog were reached by keys alone.
+    for (const char* fn : {"0048429c", "00484fbc", "00485040", "004605b0", "004877e4"})
         EXPECT_NE(key_reached.find(fn), std::string::npos) << fn;
+    // The history movie opened and was closed before its 40th frame.
+    EXPECT_NE(r.err.find("kx5 movie: open D:\\MOVIES\\HIST.AVI: 256x192 IV32, 40 frames"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kx5 movie: close m: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("kx5 movie: play ends at frame 40"), std::string::npos) << r.err;
 
     // The controller: its last press quits; Space went down once and no other
     // key. The input settings the game keeps as it ends: the keyboard and the
