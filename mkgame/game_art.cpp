@@ -114,8 +114,17 @@ picture intro_picture(int i)
 
 picture credit_picture(int i)
 {
-    const std::string title = "CREDITS " + std::to_string(i);
-    return backdrop(3 + i, 2, 11 - i, 10, 3 + i, 4, title.c_str());
+    // A twentieth of the screen each way, every twentieth pixel of a
+    // backdrop of its own colours: the game folder stays small, and the
+    // credits draw it in the screen's top left corner.
+    const picture full = backdrop(3 + i, 2, 11 - i, 10, 3 + i, 4, "CREDITS " + std::to_string(i));
+    picture small;
+    small.width = full.width / 20;
+    small.height = full.height / 20;
+    for (int y = 0; y < small.height; y++)
+        for (int x = 0; x < small.width; x++)
+            small.pixels.push_back(full.pixels[size_t(20 * y * full.width + 20 * x)]);
+    return small;
 }
 
 picture screen_picture(int screen)

@@ -88,7 +88,8 @@ std::vector<std::string> common_vars(const std::string& shots)
 // - the history screen (purple): two buttons, the first lit; then the second;
 // - the options again: the first lit, the values three blocks and one;
 // - the history screen after the movie, the first button lit; the credits'
-//   first picture ("CREDITS 1" on a dark blue ground); the history screen;
+//   first picture (32 x 24, its backdrop's stripes) in the top left corner
+//   over the history screen with its second button lit; the history screen;
 // - the input configuration with the accept button's cyan focus frame; the
 //   key dialog over it with row 15's "NONE" (four boxes) in the key field;
 //   one box (K) there (the key field's caret blinks on the frame clock: a
@@ -108,7 +109,7 @@ const std::vector<std::pair<const char*, uint64_t>> KEY_PICTURES = {
     {"globe_off", 0xf6140f2a6d2d3340},         {"history_button_lit", 0xe0399ae6e3238ff4},
     {"history", 0x42f529a177b8f8d1},           {"credits_lit", 0x605a889bf0b44886},
     {"options_kept", 0x8c9d87247726438f},      {"history_after_movie", 0x42f529a177b8f8d1},
-    {"credits", 0x2fde1b1defa8dec2},           {"history_after_credits", 0x42f529a177b8f8d1},
+    {"credits", 0x441f08ced23b66f5},           {"history_after_credits", 0x42f529a177b8f8d1},
     {"input_configuration", 0xc10f271d3f5340e5},
     {"key_dialog", 0x899b95eabcec3fbb},        {"key_dialog_k", 0x3f01851252ff946a},
     {"row_15_k", 0xa557c5f63bc1102e},          {"options_after_accept", 0x8c9d87247726438f},
@@ -197,8 +198,9 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
     // capture and the audio dialog were reached by keys alone.
     for (const char* fn : {"0048429c", "00484fbc", "00485040", "004605b0", "004877e4"})
         EXPECT_NE(key_reached.find(fn), std::string::npos) << fn;
-    // The history movie opened and was closed before its 40th frame.
-    EXPECT_NE(r.err.find("kx5 movie: open D:\\MOVIES\\HIST.AVI: 256x192 IV32, 40 frames"), std::string::npos) << r.err;
+    // The history movie (the opening movie's file, which Space skipped at the
+    // start before it opened) opened and was closed before its 40th frame.
+    EXPECT_NE(r.err.find("kx5 movie: open D:\\MOVIES\\INTRO.AVI: 256x192 IV32, 40 frames"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("kx5 movie: close m: "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("kx5 movie: play ends at frame 40"), std::string::npos) << r.err;
 
