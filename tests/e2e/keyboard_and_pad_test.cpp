@@ -1,9 +1,10 @@
 // The program, unmodified, from process start on the synthetic game's folder,
 // with the keyboard alone and then with a game controller alone, as a player
 // uses them on the front end: the title, the options with both its values and
-// the history screen with its movie and credits, the input configuration with the key dialog, the audio
-// settings, the single-player menu, the level, car and opponent selects; on
-// the car select the two hidden cars unlocked by their typed codes.
+// the history screen with its movie and credits, the input configuration with
+// the key dialog, the audio settings, the single-player menu, the level, car
+// and opponent selects; on the car select the two hidden cars unlocked by
+// their typed codes.
 #include "kit/env.h"
 #include "kit/play.h"
 #include "kit/process.h"
@@ -70,7 +71,8 @@ std::string value_of(const std::string& registry, const std::string& name)
 // `action`, as hex text.
 std::string first_key(const std::string& registry, int action)
 {
-    return value_of(registry, "InputKeys").substr(4 * size_t(action), 4);
+    const std::string keys = value_of(registry, "InputKeys");
+    return keys.size() < 4 * size_t(action) + 4 ? "" : keys.substr(4 * size_t(action), 4);
 }
 
 std::vector<std::string> common_vars(const std::string& shots)
@@ -93,8 +95,8 @@ std::vector<std::string> common_vars(const std::string& shots)
 // - the input configuration with the accept button's cyan focus frame; the
 //   key dialog over it with row 15's "NONE" (four boxes) in the key field;
 //   one box (K) there (the key field's caret blinks on the frame clock: a
-//   change of the route before it moves its phase); the configuration with the last keyboard row's name
-//   one box and the focus frame round it;
+//   change of the route before it moves its phase); the configuration with
+//   the last keyboard row's name one box and the focus frame round it;
 // - the options after the configuration's accept, as before it;
 // - the audio settings, then the wave's thumb at the right end;
 // - the car select: SCORCH turning; WARDEN (dark blue-grey) after the first
