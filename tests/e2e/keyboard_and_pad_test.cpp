@@ -153,11 +153,32 @@ const std::vector<std::pair<const char*, uint64_t>> PAD_PICTURES = {
     {"car_select_random", 0xd6457974f40e575c},   {"opponent_select_next", 0xef536d2dfd0b667c},
     {"title_again", 0x746c028de3e50e82}};
 
-// The two programs run side by side, each with a settings folder of its own.
+// Keys of two screens at once, as a player may press them: on the title
+// left, right and Return in one frame (right alone counts: the menus take the
+// first control in their fixed order, right before left before accept); left,
+// then Return and Escape at once (Return counts: the single-player menu); its
+// tournament button and a click on the car select's right arrow while the
+// screen slides in (the click counts for nothing); on the car select left
+// and right at once (right: car 2); Escape back to the title and quit.
+const char* const AT_ONCE =
+    "30:SPACE:30,31:wait/screen/title,200:LEFT:10,200:RIGHT:10,200:RETURN:10,400:shot,450:LEFT:10,600:RETURN:10,"
+    "600:ESCAPE:10,850:shot,900:RETURN:10,905:click/518/367:5,910:wait/screen/car_select,200:LEFT:10,200:RIGHT:10,"
+    "450:shot,500:ESCAPE:10,750:shot,800:ESCAPE:10,850:wait/screen/title,100:ESCAPE:10";
+
+// Reviewed at full size: the title with its middle button (network) lit; the
+// single-player menu; the car select on VIPER (car 2) with its accept button
+// lit; the single-player menu again.
+const std::vector<std::pair<const char*, uint64_t>> AT_ONCE_PICTURES = {
+    {"title_right_alone", 0xfb023406a513af79},
+    {"single_player_by_return", 0x44bcea2c3b440620},
+    {"car_select_right_alone", 0xbbdf39f5139ee011},
+    {"single_player_back", 0x44bcea2c3b440620}};
+
+// The three programs run side by side, each with a settings folder of its own.
 TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreenAndTheCodesUnlockTheHiddenCars)
 {
     kit::test_env env;
-    kit::temp_dir game, key_shots, pad_shots, pad_appdata, key_calls, pad_calls;
+    kit::temp_dir game, key_shots, pad_shots, pad_appdata, key_calls, pad_calls, at_once_shots, at_once_appdata;
     ASSERT_TRUE(mkgame::write_game(game.path));
     std::string keys;
     for (const char* part : KEYS)
@@ -168,15 +189,19 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
     pad_vars.insert(pad_vars.end(), {"KX5_KEYS=30:SPACE:30,31:wait/screen/title", "KX5_SHOT_EVERY=30",
                                      "KX5_VIRTUAL_PAD=1", "KX5_PAD_LOG=1", "KX5_PAD=" + std::string(PAD),
                                      "APPDATA=" + pad_appdata.path, "PELLVANE_CALL_COVERAGE=" + pad_calls.path});
-    kit::run_result pad;
+    std::vector<std::string> at_once_vars = common_vars(at_once_shots.path);
+    at_once_vars.insert(at_once_vars.end(), {"KX5_KEYS=" + std::string(AT_ONCE), "APPDATA=" + at_once_appdata.path});
+    kit::run_result pad, at_once;
     std::thread pad_run([&] { pad = kit::run_program(PELLVANE_BIN, {game.path}, pad_vars, 240); });
+    std::thread at_once_run([&] { at_once = kit::run_program(PELLVANE_BIN, {game.path}, at_once_vars, 240); });
     kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, key_vars, 240);
     pad_run.join();
+    at_once_run.join();
     // The game functions each program reached ("address\tname" lines), which
     // the test run's call coverage counts too.
     const std::string key_reached = kit::program_calls(key_calls), pad_reached = kit::program_calls(pad_calls);
 
-    for (const kit::run_result* run : {&r, &pad}) {
+    for (const kit::run_result* run : {&r, &pad, &at_once}) {
         EXPECT_EQ(run->exit_code, 0) << run->err.substr(run->err.size() > 3000 ? run->err.size() - 3000 : 0);
         EXPECT_EQ(run->err.find("kx5: stop:"), std::string::npos) << run->err;
         EXPECT_EQ(run->err.find("KX5_KEYS: gave up"), std::string::npos) << run->err;
@@ -225,6 +250,7 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
     for (const auto& [action, input] : bound)
         EXPECT_EQ(joystick.substr(2 * size_t(action), 2), input) << action;
     EXPECT_EQ(kit::find_pictures(pad_shots.path, PAD_PICTURES, "pad"), "");
+    EXPECT_EQ(kit::find_pictures(at_once_shots.path, AT_ONCE_PICTURES, "at_once"), "");
     // The engine opened the controller and read it in the menus.
     for (const char* fn : {"004a2644", "004a28d0", "004a8018"})
         EXPECT_NE(pad_reached.find(fn), std::string::npos) << fn;
