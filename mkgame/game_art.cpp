@@ -112,21 +112,6 @@ picture intro_picture(int i)
     return backdrop(2 + 6 * i, 2, 10 - 3 * i, 12, 4 + 4 * i, 2, titles[i]);
 }
 
-picture credit_picture(int i)
-{
-    // A twentieth of the screen each way, every twentieth pixel of a
-    // backdrop of its own colours: the game folder stays small, and the
-    // credits draw it in the screen's top left corner.
-    const picture full = backdrop(3 + i, 2, 11 - i, 10, 3 + i, 4, "CREDITS " + std::to_string(i));
-    picture small;
-    small.width = full.width / 20;
-    small.height = full.height / 20;
-    for (int y = 0; y < small.height; y++)
-        for (int x = 0; x < small.width; x++)
-            small.pixels.push_back(full.pixels[size_t(20 * y * full.width + 20 * x)]);
-    return small;
-}
-
 picture screen_picture(int screen)
 {
     const char* titles[] = {"VORRHAL 2", "SINGLE PLAYER", "CHOOSE ARENA", "CHOOSE CAR",

@@ -23,8 +23,6 @@ bool letter_rows(char c, uint8_t rows[7]);
 
 // The three intro pictures (0..2) and each front-end screen's background.
 picture intro_picture(int i);
-// Credit picture i, 1 to 7: 32 x 24 pixels.
-picture credit_picture(int i);
 picture screen_picture(int screen);
 
 // Sound number s of the shell's bank: 8-bit unsigned PCM at the rate.

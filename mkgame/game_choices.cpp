@@ -287,10 +287,6 @@ const game_choice GAME_CHOICES[] = {
      "flags 21 to 30 need no master code and 25 to 27 clear when read, so a code unlocks its car once per typing; "
      "the car select clears them as it opens, so a code counts only when typed there; R, the "
      "menus' random choice, is in neither"},
-    {"The history screen's movie is the opening movie's file, MOVIES\\INTRO.AVI; the credits are seven pictures "
-     "SHELLDB1\\CREDIT1.TIM to CREDIT7.TIM (the format \"%s%d.TIM\" with the stem SHELLDB1\\CREDIT), each 32 x 24 "
-     "pixels of a backdrop of its own colours",
-     "the game only plays and shows them by their names; the folder stays below its size"},
     {"The options screen's scene shows the history button (9005) as the other four, and the two options' values as "
      "rows of blocks: the computer drivers' difficulty (item 9006) three steps, the world globe (item 9007) two",
      "the screen loads GameSetup's 1 and 1 into them and stores back what they hold; without a choice there it "

@@ -103,8 +103,6 @@ std::vector<game_file> game_files(game_variant variant)
     for (int level = 2; level <= LEVEL_COUNT; level++)
         files.push_back({"SHELLDB1/LINEUP" + std::to_string(level) + ".TIM", picture_tim(small)});
     files.push_back({folder_path(INTRO_MOVIE), intro_movie()});
-    for (int i = 1; i <= CREDIT_PICTURES; i++)
-        files.push_back({folder_path(CREDITS_STEM + std::to_string(i) + ".TIM"), picture_tim(credit_picture(i))});
     round_files(files, variant);
     for (game_file& f : disc_image())
         files.push_back(std::move(f));

@@ -80,9 +80,6 @@ const text_at SHELL_TEXTS[] = {
     {0x4e27d3, INTRO_PICTURES[1]},
     {0x4e27e7, INTRO_PICTURES[2]},
     {0x4e27fa, INTRO_MOVIE},
-    {0x4e2a8f, HISTORY_MOVIE},
-    {0x4e2aa0, CREDITS_STEM},
-    {0x4e2ab0, "%s%d.TIM"},
     {0x4e280c, "Taken"},
     {0x4e2819, "Random"},
     // Screen texts.

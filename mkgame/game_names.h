@@ -16,12 +16,6 @@ constexpr const char* SHELL_FOLDER = "SHELLDB1";
 constexpr const char* SOUND_BANK = "SHELL.BNK";
 constexpr const char* INTRO_PICTURES[3] = {"SHELLDB1\\LOGO1.TIM", "SHELLDB1\\LOGO2.TIM", "SHELLDB1\\LOGO3.TIM"};
 constexpr const char* INTRO_MOVIE = "MOVIES\\INTRO.AVI";
-// The history screen's movie (the opening movie's file: a second movie would
-// double the folder's largest file), and the credits' seven pictures, named
-// by the game's format from their common beginning and a number 1 to 7.
-constexpr const char* HISTORY_MOVIE = INTRO_MOVIE;
-constexpr const char* CREDITS_STEM = "SHELLDB1\\CREDIT";
-constexpr int CREDIT_PICTURES = 7;
 
 // One front-end screen's files: its background picture and its scene
 // files' name (the model and texture-page containers take endings).

@@ -30,10 +30,10 @@ const char* const KEYS[] = {
     "200:LEFT:10,300:RETURN:10,500:shot,550:RIGHT:10,650:shot,700:DOWN:10,800:LEFT:10,900:shot,950:UP:10,"
     "1050:UP:10,1150:shot,1200:RETURN:10,1450:shot,1500:DOWN:10,1600:shot,1650:ESCAPE:10,1900:shot,1950:ESCAPE:10,"
     "2000:wait/screen/title",
-    // The history screen again: its first button plays the history movie,
-    // which Space skips a second in; down to the credits, whose first picture
-    // Space ends; back to the title.
-    "200:LEFT:10,300:RETURN:10,500:UP:10,600:RETURN:10,800:RETURN:10,860:SPACE:10,1000:shot,1100:DOWN:10,"
+    // The history screen again: its first button plays the history movie to
+    // its end; down to the credits, whose first picture Space ends; back to
+    // the title.
+    "200:LEFT:10,300:RETURN:10,500:UP:10,600:RETURN:10,800:RETURN:10,1000:shot,1100:DOWN:10,"
     "1200:RETURN:10,1400:shot,1450:SPACE:10,1650:shot,1700:ESCAPE:10,1950:ESCAPE:10,2000:wait/screen/title",
     // The input configuration: up from the accept button to the last
     // keyboard row (PREV VIEW, no key), Space opens the key dialog, K, Return
@@ -90,10 +90,11 @@ std::vector<std::string> common_vars(const std::string& shots)
 // - the history screen (purple): two buttons, the first lit; then the second;
 // - the options again: the first lit, the values three blocks and one;
 // - the history screen after the movie, the first button lit; the credits'
-//   first picture (32 x 24, its backdrop's stripes) in the top left corner
-//   over the history screen with its second button lit; the history screen;
+//   first picture (small, "C1") in the top left corner over the history
+//   screen with its second button lit; the history screen;
 // - the input configuration with the accept button's cyan focus frame; the
-//   key dialog over it with row 15's "NONE" (four boxes) in the key field;
+//   key dialog over it ("KEY" above its help panel) with row 15's "NONE"
+//   (four boxes) in the key field;
 //   one box (K) there (the key field's caret blinks on the frame clock: a
 //   change of the route before it moves its phase); the configuration with
 //   the last keyboard row's name one box and the focus frame round it;
@@ -111,9 +112,9 @@ const std::vector<std::pair<const char*, uint64_t>> KEY_PICTURES = {
     {"globe_off", 0xf6140f2a6d2d3340},         {"history_button_lit", 0xe0399ae6e3238ff4},
     {"history", 0x42f529a177b8f8d1},           {"credits_lit", 0x605a889bf0b44886},
     {"options_kept", 0x8c9d87247726438f},      {"history_after_movie", 0x42f529a177b8f8d1},
-    {"credits", 0x441f08ced23b66f5},           {"history_after_credits", 0x42f529a177b8f8d1},
+    {"credits", 0x2986bc807b5e1591},           {"history_after_credits", 0x42f529a177b8f8d1},
     {"input_configuration", 0xc10f271d3f5340e5},
-    {"key_dialog", 0x899b95eabcec3fbb},        {"key_dialog_k", 0x3f01851252ff946a},
+    {"key_dialog", 0x75c593e65e0398fd},        {"key_dialog_k", 0xedc08cb05cf61c98},
     {"row_15_k", 0xa557c5f63bc1102e},          {"options_after_accept", 0x8c9d87247726438f},
     {"audio_settings", 0x03ecb8bd3b435197},    {"audio_wave_raised", 0xa6ccc29cc3be956e},
     {"car_select", 0x89f68abb6c75d50b},        {"car_13_unlocked", 0x719043bda9424b73},
@@ -225,11 +226,10 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
     // capture and the audio dialog were reached by keys alone.
     for (const char* fn : {"0048429c", "00484fbc", "00485040", "004605b0", "004877e4"})
         EXPECT_NE(key_reached.find(fn), std::string::npos) << fn;
-    // The history movie (the opening movie's file, which Space skipped at the
-    // start before it opened) opened and was closed before its 40th frame.
-    EXPECT_NE(r.err.find("kx5 movie: open D:\\MOVIES\\INTRO.AVI: 256x192 IV32, 40 frames"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("kx5 movie: close m: "), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("kx5 movie: play ends at frame 40"), std::string::npos) << r.err;
+    // The history movie played to its end and was closed.
+    EXPECT_NE(r.err.find("kx5 movie: open D:\\MOVIES\\HIST.AVI: 16x16 IV32, 8 frames"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kx5 movie: play ends at frame 8"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kx5 movie: close m: 8 pictures decoded"), std::string::npos) << r.err;
 
     // The controller: its last press quits; Space went down once and no other
     // key. The input settings the game keeps as it ends: the keyboard and the
