@@ -25,7 +25,10 @@ const game_choice GAME_CHOICES[] = {
      "only the host's registry file reads them"},
     {"The default controls: the arrows move through menus (actions 0 to 3), Return accepts (17), the mouse "
      "button and Insert click (19: with no mouse device in the engine a click on a front-end item counts through that "
-     "key), Escape goes back (20), Space skips (22), R picks at random (32); in the round A accelerates (38), Z brakes (37), X reverses (39), the arrows steer (34, 35), T is the turbo (41), F the machine guns (42), G the chosen weapon (43) and its arming (76), Q and W step the weapons (45, 44); the spare entries bind action 127 to nothing",
+     "key), Escape goes back (20), Space skips (22), R picks at random (32); in the round A accelerates (38), Z brakes (37), X reverses (39), the arrows steer (34, 35), T is the turbo (41), F the machine guns (42), G the chosen weapon (43) and its arming (76), Q and W step the weapons (45, 44); the spare entries bind action 127 to nothing. On a game pad the d-pad moves "
+     "through menus (the POV's inputs 45 to 48), its first button accepts (1), its second goes back (2), its fourth "
+     "picks at random (4); the round's actions have no pad input, so a player binds them on the input "
+     "configuration",
      "the front end's screens and the car's input read those actions"},
     {"The scene's far margin setting (the word 0x4e8444) is 20000, the polygons' far-plane depth (the float "
      "0x4e82b4)",
@@ -278,6 +281,16 @@ const game_choice GAME_CHOICES[] = {
      "the handler acts), which choose levels 10, 11 and 12; the network screens' flags (0x4e805c) are 35, 36 and 37",
      "flags 21 to 30 need no master code and 22 to 30 clear when read, so a code chooses its level once; 35 to 37 "
      "are the flags the hidden-arena setting answers"},
+    {"The car select's typed-code flags (the bytes 0x4e8064) are 25, 26 and 27, set by the codes N I G H T and "
+     "W A T C H (the key sequences after the levels' at 0x4e6a84), which unlock cars 12 (Nightshade, by the "
+     "game's name table) and 13 (Warden); no code sets 27, whose event the screen ignores",
+     "flags 21 to 30 need no master code and 25 to 27 clear when read, so a code unlocks its car once per typing; "
+     "the car select clears them as it opens, so a code counts only when typed there; R, the "
+     "menus' random choice, is in neither"},
+    {"The options screen's scene shows the history button (9005) as the other four, and the two options' values as "
+     "rows of blocks: the computer drivers' difficulty (item 9006) three steps, the world globe (item 9007) two",
+     "the screen loads GameSetup's 1 and 1 into them and stores back what they hold; without a choice there it "
+     "would store 255"},
     {"The pause menu's item labels lie from 0x4e1bc0, below the banner texts", "the tables hold only their addresses"},
     {"The globe turns 40 degrees a level, its markers climb 20 a level (scales 1.0); the line-up stands the "
      "opponents 40 units apart", "the screens only place models by them"},

@@ -163,15 +163,15 @@ struct binding {
 
 // The front end's moves, accept, back and skip, and the car's controls.
 const binding BINDINGS[] = {
-    {0, 0xc8, 0, 0, 0},    // up
-    {1, 0xd0, 0, 0, 0},    // down
-    {2, 0xcb, 0, 0, 0},    // left
-    {3, 0xcd, 0, 0, 0},    // right
+    {0, 0xc8, 0, 45, 0},   // up; on a pad its d-pad (the POV's four inputs)
+    {1, 0xd0, 0, 46, 0},   // down
+    {2, 0xcb, 0, 47, 0},   // left
+    {3, 0xcd, 0, 48, 0},   // right
     {17, 0x1c, 0, 1, 0x9c}, // accept: Return, the keypad's Enter
     {19, 0xd2, 5, 0, 0},   // the mouse button, and Insert: a click on an item presses this key
     {20, 0x01, 0, 2, 0},   // back: Escape
     {22, 0x39, 0, 0, 0},   // skip: Space
-    {32, 0x13, 0, 0, 0},   // a random choice: R
+    {32, 0x13, 0, 4, 0},   // a random choice: R, a pad's fourth button
     {38, 0x1e, 0, 0, 0},   // the car: accelerate A
     {37, 0x2c, 0, 0, 0},   // brake Z
     {39, 0x2d, 0, 0, 0},   // reverse X

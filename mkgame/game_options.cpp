@@ -95,11 +95,12 @@ const struct {
 
 const char* const MOUSE_NAME_LIST[8] = {"NONE", "LEFT", "RIGHT", "UP", "DOWN", "BUTTON 1", "BUTTON 2", "BUTTON 3"};
 
-// The joystick's inputs: none, 32 buttons, six axes each way, the hat's four.
+// The joystick's inputs: none, 32 buttons, six axes each way (the positive
+// half first), the hat's four in the engine's order: up, down, left, right.
 std::string joystick_name(int code)
 {
-    static const char* const AXES[12] = {"X-", "X+", "Y-", "Y+", "Z-", "Z+", "RX-", "RX+", "RY-", "RY+", "RZ-", "RZ+"};
-    static const char* const HAT[4] = {"HAT UP", "HAT RIGHT", "HAT DOWN", "HAT LEFT"};
+    static const char* const AXES[12] = {"X+", "X-", "Y+", "Y-", "Z+", "Z-", "RX+", "RX-", "RY+", "RY-", "RZ+", "RZ-"};
+    static const char* const HAT[4] = {"HAT UP", "HAT DOWN", "HAT LEFT", "HAT RIGHT"};
     if (code == 0)
         return "NONE";
     if (code <= 32)

@@ -326,16 +326,25 @@ void hud_layout(pe_builder& pe)
 // are the keys of SWAMP, CYB and SKY as the keyboard reports them.
 constexpr uint32_t LEVEL_COUNTERS = 0x4e8060, NET_LEVEL_COUNTERS = 0x4e805c;
 constexpr uint32_t KEY_SEQUENCES = 0x4e6a84, CODES_ON = 0x4e6be4;
+// The car select watches the flags 25 and 26 (cars 12 and 13, Nightshade
+// and Warden by the game's name table) and 27, which no code sets; the codes
+// are words for the two cars, the first half of Nightshade and a warden's
+// watch, without R, the menus' random choice.
+constexpr uint32_t CAR_COUNTERS = 0x4e8064;
 
 void typed_codes(pe_builder& pe)
 {
     pe.poke(LEVEL_COUNTERS, {22, 23, 24});
     pe.poke(NET_LEVEL_COUNTERS, {35, 36, 37});
+    pe.poke(CAR_COUNTERS, {25, 26, 27});
     pe.poke32(CODES_ON, 1);
     // Each code: its key codes, a 0, its flag's number.
     pe.poke(KEY_SEQUENCES, {0x1f, 0x11, 0x1e, 0x32, 0x19, 0, 22, // S W A M P
                             0x2e, 0x15, 0x30, 0, 23,             // C Y B
-                            0x1f, 0x25, 0x15, 0, 24});           // S K Y
+                            0x1f, 0x25, 0x15, 0, 24,             // S K Y
+                            0x11, 0x1e, 0x14, 0x2e, 0x23, 0, 26, // W A T C H
+
+                            0x31, 0x17, 0x22, 0x23, 0x14, 0, 25}); // N I G H T
 }
 
 // The round's rules that the game keeps as data: a taken pickup comes back

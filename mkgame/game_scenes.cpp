@@ -79,6 +79,20 @@ uint32_t arrow(dpc_builder& m, uint16_t id)
                        {head, shaft}, 170, id, 1u << 13);
 }
 
+// An option's value: step k shows k + 1 small blocks in a row, so each value
+// reads apart from the others.
+uint32_t value_blocks(dpc_builder& m, uint16_t id, int values, uint32_t colour)
+{
+    std::vector<uint32_t> steps;
+    for (int v = 0; v < values; v++) {
+        std::vector<box_spec> row;
+        for (int b = 0; b <= v; b++)
+            row.push_back({int16_t(-300 + 200 * b), 0, 0, 70, 20, 100, colour});
+        steps.push_back(boxes(m, row));
+    }
+    return m.choice(id, steps);
+}
+
 } // namespace
 
 tpc_page checker_page(uint16_t light, uint16_t dark)
@@ -189,8 +203,13 @@ scene_files scene_for(int screen)
             m.roots.push_back(m.choice(uint16_t(9001 + c), {car(m, c)}));
         break;
     case SCREEN_OPTIONS:
+        // Five buttons (the fifth leads to the history screen) and the two
+        // options' values: the computer drivers' difficulty, three steps, and
+        // whether the world globe is shown, two.
         m.roots = {button(m, 9001, 880, 120, blue, lit), button(m, 9002, 880, 120, blue, lit),
-                   button(m, 9003, 880, 120, blue, lit), button(m, 9004, 880, 120, blue, lit)};
+                   button(m, 9003, 880, 120, blue, lit), button(m, 9004, 880, 120, blue, lit),
+                   button(m, 9005, 880, 120, blue, lit),   value_blocks(m, 9006, 3, rgb(90, 200, 230)),
+                   value_blocks(m, 9007, 2, rgb(90, 200, 230))};
         break;
     default:
         m.roots = {button(m, 9001, 880, 120, blue, lit), button(m, 9002, 880, 120, blue, lit)};

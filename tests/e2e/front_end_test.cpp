@@ -138,7 +138,7 @@ TEST_F(FrontEnd, PlaysFromTheTitleThroughTheMenusAndQuits)
                      {"single_player", 0x44bcea2c3b440620},
                      {"level_select", 0xb18c69cb9cdf44d7},
                      {"car_select", 0xe3a82289eb7c850b},
-                     {"options", 0xba1371670b6dd11a},
+                     {"options", 0xae776f692fc17b93},
                      {"title_again", 0x746c028de3e50e82}},
                     &TURNTABLE, "car_select");
 }

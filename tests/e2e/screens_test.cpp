@@ -75,7 +75,9 @@ std::string accelerate_key(const std::string& registry)
 // texts of the widgets in the synthetic VGA8X8.FNT's glyph boxes, a box per
 // letter):
 // - the title with the mouse resting on its options button: as without;
-// - the options: four buttons on the left, the third lit;
+// - the options: five buttons at the left edge, the first lit, and right of
+//   the first two their values (the drivers' difficulty and the globe) as
+//   rows of two cyan blocks each;
 // - the input configuration: "CONTROLS" on a purple ground, the keyboard
 //   column's 16 key names at the left (one box for A), the joystick column's
 //   "NONE" at the right, the accept button's cyan focus frame at the bottom;
@@ -95,7 +97,8 @@ std::string accelerate_key(const std::string& registry)
 // - the car select with VIPER turning between the arrows, the accept button
 //   lit; the opponent select with VIPER;
 // - the round, driven with K: the orange car from behind on the floor, the
-//   HUD whole, speed 35;
+//   HUD whole, speed 35, two blue computer cars far ahead (the drivers'
+//   difficulty 1, which the options screen keeps);
 // - the key dialog with A back in the key field after F2, then row 0's A in
 //   the focus frame.
 // After a deliberate change of what these screens show, the case fails and
@@ -103,14 +106,14 @@ std::string accelerate_key(const std::string& registry)
 // tests' output folder (screens_<screen>_<hash>.bmp): look at each at full
 // size, and put the hash of the one reviewed here.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
-    {"title_mouse_resting", 0x746c028de3e50e82}, {"options", 0xba1371670b6dd11a},
+    {"title_mouse_resting", 0x746c028de3e50e82}, {"options", 0xae776f692fc17b93},
     {"input_configuration", 0xc10f271d3f5340e5}, {"key_dialog", 0xfbee9d331a4959c0},
     {"key_dialog_k", 0x1704b0038a0b2e38},        {"row_rebound", 0x1d856289c7ff9784},
     {"audio_settings", 0x03ecb8bd3b435197},      {"audio_wave_lowered", 0xce459e1fe7aa8b3f},
-    {"options_again", 0xba1371670b6dd11a},       {"single_player", 0x44bcea2c3b440620},
+    {"options_again", 0xae776f692fc17b93},       {"single_player", 0x44bcea2c3b440620},
     {"level_select", 0xb18c69cb9cdf44d7},        {"level_select_next", 0x51448545c8065cc3},
     {"car_select_next", 0x18ca72699410ef06},     {"opponent_select", 0x8a624d280b3f94c9},
-    {"round_driven_with_k", 0x0c5344c5565f2aba}, {"key_dialog_default", 0xcfc48613c3725569},
+    {"round_driven_with_k", 0x101cff5ee84d21f7}, {"key_dialog_default", 0xcfc48613c3725569},
     {"row_restored", 0xed0c0b4d7584cfbc}};
 
 TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)

@@ -68,5 +68,34 @@ TEST_F(LevelCodes, TheThreeCodesFireTheLevelSelectsFlags)
     EXPECT_EQ(g_rd32(0x4e6be4), 1u); // the handler acts on a code
 }
 
+// N I G H T and W A T C H fire flags 25 and 26, the car select's first two
+// (cars 12 and 13, Nightshade and Warden); its third, 27, has no code. R, the menus' random choice,
+// is in neither code, and a code typed with a key between fires nothing.
+TEST_F(LevelCodes, TheCarCodesFireTheCarSelectsFlags)
+{
+    call(BUILD, {0x4e6a84, 349, HANDLER});
+    const struct {
+        std::vector<uint32_t> keys;
+        std::vector<uint32_t> fired;
+    } cases[] = {
+        {{0x31, 0x17, 0x22, 0x23, 0x14}, {25}},
+        {{0x11, 0x1e, 0x14, 0x2e, 0x23}, {26}},
+        {{0x11, 0x1e, 0x14, 0x13, 0x2e, 0x23}, {}},
+        {{0x31, 0x17, 0x22, 0x23}, {}},
+    };
+    uint32_t ms = 1000;
+    for (const auto& c : cases) {
+        fired.clear();
+        for (uint32_t k : c.keys) {
+            en_test::clock_ms = ms += 100;
+            call(FEED, {k});
+        }
+        EXPECT_EQ(fired, c.fired);
+    }
+    const uint8_t cars[3] = {25, 26, 27};
+    for (uint32_t i = 0; i < 3; i++)
+        EXPECT_EQ(g_rd8(0x4e8064 + i), cars[i]);
+}
+
 } // namespace
 } // namespace typed_codes_test

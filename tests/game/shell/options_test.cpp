@@ -201,6 +201,38 @@ TEST_F(Options, TheHistoryScreenLeadsToTheMovieTheCreditsOrBack)
     EXPECT_EQ(int32_t(g_rd32(frame + 936 + IT_HOT)), 170);
 }
 
+// Every way out by the player plays sound 29 (accept) once, after the sound
+// 28 that ends the buttons' slide-in and one 28 per move; the 30 seconds
+// without input leave with none.
+TEST_F(Options, EachWayOutByThePlayerPlaysTheAcceptSoundAndTheTimeoutNone)
+{
+    const struct {
+        const char* what;
+        uint32_t screen_fn;
+        std::vector<input> script;
+        std::vector<uint32_t> sounds;
+    } cases[] = {
+        {"options_home", OPTIONS, {{EV_HOME}}, {28, 29}},
+        {"options_back", OPTIONS, {{EV_BACK}}, {28, 29}},
+        {"options_accept_area", OPTIONS, {{EV_DECOR_CLICK, -1, 2}}, {28, 29}},
+        {"options_title_area", OPTIONS, {{EV_DECOR_CLICK, -1, 3}}, {28, 29}},
+        {"options_back_area", OPTIONS, {{EV_DECOR_CLICK, -1, 4}}, {28, 29}},
+        {"options_input", OPTIONS, {{EV_DOWN}, {EV_DOWN}, {EV_ACCEPT}}, {28, 28, 28, 29}},
+        {"options_audio_click", OPTIONS, {{EV_CLICK, 3}}, {28, 29}},
+        {"options_history", OPTIONS, {{EV_UP}, {EV_CLICK}}, {28, 28, 29}},
+        {"options_timeout", OPTIONS, {}, {28}},
+        {"history_home", HISTORY, {{EV_HOME}}, {28, 29}},
+        {"history_back", HISTORY, {{EV_BACK}}, {28, 29}},
+        {"history_movie", HISTORY, {{EV_ACCEPT}}, {28, 29}},
+        {"history_timeout", HISTORY, {}, {28}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        screen(k.screen_fn, k.script);
+        EXPECT_EQ(runner.sounds, k.sounds);
+    }
+}
+
 // The options frame as built: every item (id, class, the words +12/+14/+16,
 // position, hot spot and flag, a button's target) and every command.
 TEST_F(Options, TheOptionsLayoutWhole)

@@ -1,0 +1,260 @@
+// The program, unmodified, from process start on the synthetic game's folder,
+// with the keyboard alone and then with a game controller alone, as a player
+// uses them on the front end: the title, the options with both its values and
+// the history screen with its movie and credits, the input configuration with
+// the key dialog, the audio settings, the single-player menu, the level, car
+// and opponent selects; on the car select the two hidden cars unlocked by
+// their typed codes.
+#include "kit/env.h"
+#include "kit/play.h"
+#include "kit/process.h"
+#include "mkgame/game.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace keyboard_and_pad_test {
+namespace {
+
+// Each part starts from the title (or the car select), which a wait meets.
+const char* const KEYS[] = {
+    "30:SPACE:30,31:wait/screen/title",
+    // Left to the options: the difficulty one step up, down to the globe's
+    // option and off, up twice to the history button; the history screen,
+    // down to its second button, Escape back to the options, which kept both
+    // values, and to the title.
+    "200:LEFT:10,300:RETURN:10,500:shot,550:RIGHT:10,650:shot,700:DOWN:10,800:LEFT:10,900:shot,950:UP:10,"
+    "1050:UP:10,1150:shot,1200:RETURN:10,1450:shot,1500:DOWN:10,1600:shot,1650:ESCAPE:10,1900:shot,1950:ESCAPE:10,"
+    "2000:wait/screen/title",
+    // The history screen again: its first button plays the history movie to
+    // its end; down to the credits, whose first picture Space ends; back to
+    // the title.
+    "200:LEFT:10,300:RETURN:10,500:UP:10,600:RETURN:10,800:RETURN:10,1000:shot,1100:DOWN:10,"
+    "1200:RETURN:10,1400:shot,1450:SPACE:10,1650:shot,1700:ESCAPE:10,1950:ESCAPE:10,2000:wait/screen/title",
+    // The input configuration: up from the accept button to the last
+    // keyboard row (PREV VIEW, no key), Space opens the key dialog, K, Return
+    // takes it; down to the keyboard defaults, right to accept, Space: saved.
+    "200:LEFT:10,300:RETURN:10,500:DOWN:10,600:DOWN:10,700:RETURN:10,950:shot,1000:UP:10,1100:SPACE:10,1350:shot,"
+    "1400:K:10,1500:shot,1550:RETURN:10,1800:shot,1850:DOWN:10,1950:RIGHT:10,2050:SPACE:10,2300:shot,2350:ESCAPE:10,"
+    "2400:wait/screen/title",
+    // The audio settings: down from the speakers to the wave, a page up the
+    // scale, Return: saved.
+    "200:LEFT:10,300:RETURN:10,500:DOWN:10,600:DOWN:10,700:DOWN:10,800:RETURN:10,1050:shot,1100:DOWN:10,"
+    "1200:PageDown:10,1300:shot,1350:RETURN:10,1600:ESCAPE:10,1650:wait/screen/title",
+    // A single arena, level 1, the car select: W A T C H unlocks car 13, two
+    // steps left from car 1 show it; N I G H T unlocks car 12, a step left
+    // shows it; accepted, the opponent select two steps left shows car 13;
+    // Escape back through each screen to the title.
+    "200:RETURN:10,400:DOWN:10,500:RETURN:10,750:RETURN:10,760:wait/screen/car_select,200:shot,300:W:4,310:A:4,"
+    "320:T:4,330:C:4,340:H:4,450:LEFT:10,650:LEFT:10,850:shot,900:N:4,910:I:4,920:G:4,930:H:4,940:T:4,1050:LEFT:10,"
+    "1250:shot,1300:RETURN:10,1550:shot,1600:LEFT:10,1800:LEFT:10,2000:shot,2050:ESCAPE:10,2300:ESCAPE:10,"
+    "2550:ESCAPE:10,2800:ESCAPE:10,2850:wait/screen/title",
+    "150:ESCAPE:10",
+};
+
+// A value of the game's key in the registry file, as its hex text; "" when
+// it was never written.
+std::string value_of(const std::string& registry, const std::string& name)
+{
+    const size_t at = registry.find("\t" + name + "\t");
+    if (at == std::string::npos)
+        return "";
+    const size_t from = registry.find('\t', at + name.size() + 2) + 1;
+    return registry.substr(from, registry.find('\n', from) - from);
+}
+
+// The key pairs' value holds two key codes per action: the first key of
+// `action`, as hex text.
+std::string first_key(const std::string& registry, int action)
+{
+    const std::string keys = value_of(registry, "InputKeys");
+    return keys.size() < 4 * size_t(action) + 4 ? "" : keys.substr(4 * size_t(action), 4);
+}
+
+std::vector<std::string> common_vars(const std::string& shots)
+{
+    return {"KX5_FRAME_CLOCK=1", "KX5_SCALE=1",           "KX5_VSYNC=0",           "KX5_MSGBOX=6",
+            "KX5_KEYS_LOG=1",    "KX5_SHOT_DIR=" + shots, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+}
+
+// Reviewed at full size, in the order they come (texts in the synthetic
+// VGA8X8.FNT's glyph boxes, a box per letter):
+// - the options: five buttons at the left edge, the first lit, and right of
+//   the first two their values as rows of cyan blocks, two and two;
+// - the difficulty a step up: three blocks; then the second button lit and
+//   the globe's value down to one block; then the fifth button lit;
+// - the history screen (purple): two buttons, the first lit; then the second;
+// - the options again: the first lit, the values three blocks and one;
+// - the history screen after the movie, the first button lit; the credits'
+//   first picture (small, "C1") in the top left corner over the history
+//   screen with its second button lit; the history screen;
+// - the input configuration with the accept button's cyan focus frame; the
+//   key dialog over it ("KEY" above its help panel) with row 15's "NONE"
+//   (four boxes) in the key field;
+//   one box (K) there (the key field's caret blinks on the frame clock: a
+//   change of the route before it moves its phase); the configuration with
+//   the last keyboard row's name one box and the focus frame round it;
+// - the options after the configuration's accept, as before it;
+// - the audio settings, then the wave's thumb at the right end;
+// - the car select: SCORCH turning; WARDEN (dark blue-grey) after the first
+//   code; NIGHTSHADE (tan) after the second; the opponent select with
+//   SCORCH, then WARDEN.
+// After a deliberate change of what these screens show, the case fails and
+// keeps every distinct screenshot from the first picture missing on in the
+// tests' output folder (keys_<screen>_<hash>.bmp): look at each at full size,
+// and put the hash of the one reviewed here.
+const std::vector<std::pair<const char*, uint64_t>> KEY_PICTURES = {
+    {"options", 0xae776f692fc17b93},           {"difficulty_up", 0xfecd4d9e18441443},
+    {"globe_off", 0xf6140f2a6d2d3340},         {"history_button_lit", 0xe0399ae6e3238ff4},
+    {"history", 0x42f529a177b8f8d1},           {"credits_lit", 0x605a889bf0b44886},
+    {"options_kept", 0x8c9d87247726438f},      {"history_after_movie", 0x42f529a177b8f8d1},
+    {"credits", 0x2986bc807b5e1591},           {"history_after_credits", 0x42f529a177b8f8d1},
+    {"input_configuration", 0xc10f271d3f5340e5},
+    {"key_dialog", 0x75c593e65e0398fd},        {"key_dialog_k", 0xedc08cb05cf61c98},
+    {"row_15_k", 0xa557c5f63bc1102e},          {"options_after_accept", 0x8c9d87247726438f},
+    {"audio_settings", 0x03ecb8bd3b435197},    {"audio_wave_raised", 0xa6ccc29cc3be956e},
+    {"car_select", 0x89f68abb6c75d50b},        {"car_13_unlocked", 0x719043bda9424b73},
+    {"car_12_unlocked", 0x55839ef3aada21bb},   {"opponent_select", 0x70327696142a7c21},
+    {"opponent_car_13", 0x7994315b80c7c5ac}};
+
+// The virtual controller's script counts its reads; the menus read it at most
+// every 100 ms, the frame clock's six frames, and a press held for one read
+// is one event. The title shows near read 5. Only Space, which skips the
+// opening pictures, comes from the keyboard.
+//   30 left: the options lit; 45 A: the options; 80, 90 down: the input
+//   settings lit; 100 A: the input configuration; 130 B leaves it; 170 up:
+//   the history button lit; 180 A: the history screen; 210 down: its second
+//   button; 220 B: the options; 250 B: the title; 280 A: the single-player
+//   menu; 300 down: a single arena; 310 A: the level select; 340 right: the
+//   second arena; 360 left: the first; 380 A: the car select; 410 right:
+//   the next car; 430 Y: a random car; 460 A: the opponent select; 490
+//   right: the next car; 510, 540, 560, 580 B: back to the title; 620 B:
+//   quit, which the game asks about.
+const char* const PAD =
+    "30:left:1,45:a:1,80:down:1,90:down:1,100:a:1,130:b:1,170:up:1,180:a:1,210:down:1,220:b:1,250:b:1,280:a:1,"
+    "300:down:1,310:a:1,340:right:1,360:left:1,380:a:1,410:right:1,430:y:1,460:a:1,490:right:1,510:b:1,540:b:1,"
+    "560:b:1,580:b:1,620:b:1";
+
+// Reviewed at full size, in order: the title with its options button lit;
+// the options with the input settings lit; the input configuration (with the
+// controller its joystick column is enabled, every row NONE); the options
+// with the history button lit; the history screen with its second button
+// lit; the single-player menu with its second button lit; the level select
+// on the second arena (SALTMARSH CAUSEWAY); the car select on VIPER, then on
+// ROOK, the random car; the opponent select on VIPER; the title again.
+const std::vector<std::pair<const char*, uint64_t>> PAD_PICTURES = {
+    {"title_options_lit", 0xe1f799605e0a10f4},  {"options_input_lit", 0x16eba95273a28c25},
+    {"input_configuration", 0xc10f271d3f5340e5}, {"options_history_lit", 0x65bbf7e86b77e7d4},
+    {"history_credits_lit", 0x605a889bf0b44886}, {"single_arena_lit", 0x44ef32dc69217323},
+    {"level_select_second", 0x51448545c8065cc3}, {"car_select_next", 0xceb50c07c79e3378},
+    {"car_select_random", 0xd6457974f40e575c},   {"opponent_select_next", 0xef536d2dfd0b667c},
+    {"title_again", 0x746c028de3e50e82}};
+
+// Keys of two screens at once, as a player may press them: on the title
+// left, right and Return in one frame (right alone counts: the menus take the
+// first control in their fixed order, right before left before accept); left,
+// then Return and Escape at once (Return counts: the single-player menu); its
+// tournament button and a click on the car select's right arrow while the
+// screen slides in (the click counts for nothing); on the car select left
+// and right at once (right: car 2); Escape back to the title and quit.
+const char* const AT_ONCE =
+    "30:SPACE:30,31:wait/screen/title,200:LEFT:10,200:RIGHT:10,200:RETURN:10,400:shot,450:LEFT:10,600:RETURN:10,"
+    "600:ESCAPE:10,850:shot,900:RETURN:10,905:click/518/367:5,910:wait/screen/car_select,200:LEFT:10,200:RIGHT:10,"
+    "450:shot,500:ESCAPE:10,750:shot,800:ESCAPE:10,850:wait/screen/title,100:ESCAPE:10";
+
+// Reviewed at full size: the title with its middle button (network) lit; the
+// single-player menu; the car select on VIPER (car 2) with its accept button
+// lit; the single-player menu again.
+const std::vector<std::pair<const char*, uint64_t>> AT_ONCE_PICTURES = {
+    {"title_right_alone", 0xfb023406a513af79},
+    {"single_player_by_return", 0x44bcea2c3b440620},
+    {"car_select_right_alone", 0xbbdf39f5139ee011},
+    {"single_player_back", 0x44bcea2c3b440620}};
+
+// The three programs run side by side, each with a settings folder of its own.
+TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreenAndTheCodesUnlockTheHiddenCars)
+{
+    kit::test_env env;
+    kit::temp_dir game, key_shots, pad_shots, pad_appdata, key_calls, pad_calls, at_once_shots, at_once_appdata;
+    ASSERT_TRUE(mkgame::write_game(game.path));
+    std::string keys;
+    for (const char* part : KEYS)
+        keys += (keys.empty() ? "" : ",") + std::string(part);
+    std::vector<std::string> key_vars = common_vars(key_shots.path), pad_vars = common_vars(pad_shots.path);
+    key_vars.insert(key_vars.end(),
+                    {"KX5_KEYS=" + keys, "PELLVANE_CALL_COVERAGE=" + key_calls.path, "PELLVANE_MOVIE_LOG=1"});
+    pad_vars.insert(pad_vars.end(), {"KX5_KEYS=30:SPACE:30,31:wait/screen/title", "KX5_SHOT_EVERY=30",
+                                     "KX5_VIRTUAL_PAD=1", "KX5_PAD_LOG=1", "KX5_PAD=" + std::string(PAD),
+                                     "APPDATA=" + pad_appdata.path, "PELLVANE_CALL_COVERAGE=" + pad_calls.path});
+    std::vector<std::string> at_once_vars = common_vars(at_once_shots.path);
+    at_once_vars.insert(at_once_vars.end(), {"KX5_KEYS=" + std::string(AT_ONCE), "APPDATA=" + at_once_appdata.path});
+    kit::run_result pad, at_once;
+    std::thread pad_run([&] { pad = kit::run_program(PELLVANE_BIN, {game.path}, pad_vars, 240); });
+    std::thread at_once_run([&] { at_once = kit::run_program(PELLVANE_BIN, {game.path}, at_once_vars, 240); });
+    kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, key_vars, 240);
+    pad_run.join();
+    at_once_run.join();
+    // The game functions each program reached ("address\tname" lines), which
+    // the test run's call coverage counts too.
+    const std::string key_reached = kit::program_calls(key_calls), pad_reached = kit::program_calls(pad_calls);
+
+    for (const kit::run_result* run : {&r, &pad, &at_once}) {
+        EXPECT_EQ(run->exit_code, 0) << run->err.substr(run->err.size() > 3000 ? run->err.size() - 3000 : 0);
+        EXPECT_EQ(run->err.find("kx5: stop:"), std::string::npos) << run->err;
+        EXPECT_EQ(run->err.find("KX5_KEYS: gave up"), std::string::npos) << run->err;
+        EXPECT_EQ(run->err.find("cannot be read whole"), std::string::npos) << run->err;
+        EXPECT_NE(run->err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << run->err;
+    }
+
+    // The keyboard: PREV VIEW (action 72) has K (0x25) as its first key now;
+    // accelerate (38) kept A (0x1e).
+    const std::string registry = kit::read_file(env.settings + "/registry.txt");
+    EXPECT_EQ(first_key(registry, 72), "2500") << registry;
+    EXPECT_EQ(first_key(registry, 38), "1e00") << registry;
+    // The first mixer device's saved volumes: speakers 65530, wave 65530 (a
+    // page up from 58982, held at the top), CD 39320, bass and treble 0.
+    const std::string sets = "\tVolumeSets\t3\t";
+    const size_t at = registry.find(sets);
+    ASSERT_NE(at, std::string::npos) << registry;
+    EXPECT_EQ(registry.substr(at + sets.size(), 40), "faff0000faff0000989900000000000000000000");
+    EXPECT_EQ(kit::find_pictures(key_shots.path, KEY_PICTURES, "keys"), "");
+    // The history screen, its movie and credits, the key dialog's keyboard
+    // capture and the audio dialog were reached by keys alone.
+    for (const char* fn : {"0048429c", "00484fbc", "00485040", "004605b0", "004877e4"})
+        EXPECT_NE(key_reached.find(fn), std::string::npos) << fn;
+    // The history movie played to its end and was closed.
+    EXPECT_NE(r.err.find("kx5 movie: open D:\\MOVIES\\HIST.AVI: 16x16 IV32, 8 frames"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kx5 movie: play ends at frame 8"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kx5 movie: close m: 8 pictures decoded"), std::string::npos) << r.err;
+
+    // The controller: its last press quits; Space went down once and no other
+    // key. The input settings the game keeps as it ends: the keyboard and the
+    // joystick in use (device bits 5, joystick kind 1), the joystick bindings
+    // the defaults: the d-pad's up, down, left and right (45 to 48) for the
+    // menus' moves (actions 0 to 3), the first button for accept (17), the
+    // second for back (20), the fourth for a random choice (32).
+    EXPECT_NE(pad.err.find("kx5 host: pad read 620: control 0.1 on"), std::string::npos) << pad.err;
+    EXPECT_EQ(pad.err.find("kx5 host: key Return"), std::string::npos) << pad.err;
+    EXPECT_EQ(pad.err.find("kx5 host: key Escape"), std::string::npos) << pad.err;
+    const std::string pad_registry = kit::read_file(pad_appdata.path + "/Pellvane/registry.txt");
+    EXPECT_EQ(value_of(pad_registry, "InputDevices"), "05000000") << pad_registry;
+    EXPECT_EQ(value_of(pad_registry, "InputJoystick"), "01000000") << pad_registry;
+    const std::string joystick = value_of(pad_registry, "InputJoystickKeys");
+    ASSERT_EQ(joystick.size(), 256u) << pad_registry;
+    const std::pair<int, const char*> bound[] = {{0, "2d"}, {1, "2e"}, {2, "2f"}, {3, "30"},
+                                                 {17, "01"}, {20, "02"}, {32, "04"}, {38, "00"}};
+    for (const auto& [action, input] : bound)
+        EXPECT_EQ(joystick.substr(2 * size_t(action), 2), input) << action;
+    EXPECT_EQ(kit::find_pictures(pad_shots.path, PAD_PICTURES, "pad"), "");
+    EXPECT_EQ(kit::find_pictures(at_once_shots.path, AT_ONCE_PICTURES, "at_once"), "");
+    // The engine opened the controller and read it in the menus.
+    for (const char* fn : {"004a2644", "004a28d0", "004a8018"})
+        EXPECT_NE(pad_reached.find(fn), std::string::npos) << fn;
+}
+
+} // namespace
+} // namespace keyboard_and_pad_test
