@@ -146,8 +146,9 @@ std::string keys_for(const special_run& r)
 // from ahead. Reviewed at full size:
 // - Thunderjaw (4250): the yellow car come down out of its leap across the
 //   view, debris and the blast's spark at its nose where it struck;
-// - Wasp (4310): the purple car alongside, the player's car thrown on its
-//   side by the burning, its health bar almost gone;
+// - Wasp (4310): the purple car pressed against the player's car, which is
+//   tipped up, the health bar almost gone; the flame's sprites are not to be
+//   seen;
 // - Rook (4230): the player's car as the ghost shot strikes it; the shot
 //   itself is not to be seen, the view pulled back behind the car;
 // - Grinder (4360): the tornado: the player's car whirled up on its side
