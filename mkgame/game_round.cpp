@@ -117,6 +117,23 @@ void car_stats_code(pe_builder& pe)
     pe.poke(CAR_STATS_SETUP, c.code());
 }
 
+// The computer drivers' weapon weights: per car type a front table of nine
+// and a rear table of ten percentages in a 24-byte record, the draw's share
+// of each weapon choice. A target ahead draws the car's own special (choice
+// 0) with a share of 40; the rest of the draw, and every draw with the target
+// behind, is choice 8 with no special letter, which fires nothing. Types 48,
+// 64 and 80, the opponents of the single-arena rounds, draw nothing at all.
+constexpr uint32_t WEAPON_WEIGHTS = 0x4e64dc, WEAPON_WEIGHTS_RECORD = 24;
+constexpr uint8_t SPECIAL_SHARE = 40;
+
+void weapon_weights(pe_builder& pe)
+{
+    for (int16_t type = 16; type <= 240; type += 16)
+        if (type != 48 && type != 64 && type != 80)
+            pe.poke(WEAPON_WEIGHTS + WEAPON_WEIGHTS_RECORD * uint32_t(type / 16 - 1),
+                    {SPECIAL_SHARE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+}
+
 // The world tables: the warp set-up clears the three warp records and then
 // switches on the level number, each case storing its level's warps. The
 // collapse reset clears the state words and the 35 section records, then
@@ -372,6 +389,7 @@ void round_data(pe_builder& pe)
     shell_tables(pe);
     file_names(pe);
     car_stats_code(pe);
+    weapon_weights(pe);
     world_tables_code(pe);
     arena_feature_data(pe);
     start_sets_code(pe);

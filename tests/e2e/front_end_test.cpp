@@ -544,8 +544,9 @@ TEST_F(FrontEnd, WinsATournamentArenaAndTheNextSavingAfterEachAndLoadsTheLastSav
     //   in view);
     // - the second arena's line-up: its picture, a quarter of the screen's
     //   width and height in the top left corner ("LINE-UP"), over the globe's
-    //   picture that stays on the rest of the screen; the first computer car,
-    //   tan with blue windows, dropping in at the left, close to the camera;
+    //   picture that stays on the rest of the screen; no computer car in
+    //   view yet (since the computer cars fire their specials, the first
+    //   arena plays out otherwise and no car is dropping at this frame);
     // - the second save screen: as the first, slot 2 "bo" (two boxes) under
     //   slot 1 "ace", the focus's frame round slot 2;
     // - the load screen, dark red, darker in each lower quarter: "Choose a
@@ -553,7 +554,7 @@ TEST_F(FrontEnd, WinsATournamentArenaAndTheNextSavingAfterEachAndLoadsTheLastSav
     //   "bo" in the focus's frame, the others "EMPTY".
     expect_pictures({{"save_screen", 0xe9879487245f565e},
                      {"globe", 0x4187de7f81236ddf},
-                     {"lineup", 0x09370f3beb49ebfe},
+                     {"lineup", 0x65088adc66872fc7},
                      {"second_save_screen", 0xf4ac2bf516cf860a},
                      {"load_screen", 0x27f9bec0d802dc99}});
 }

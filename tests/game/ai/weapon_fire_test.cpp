@@ -287,6 +287,8 @@ TEST_P(Lightning, ReachesCarsInsideTheRadius)
     EXPECT_EQ(r16(arc + 8), c.hit ? 2 : -1);
     EXPECT_EQ(g_rd32(arc + 16), c.hit ? human(1) + 1764 : 0u);
     EXPECT_EQ(g_rd32(arc + 12), 0x4fef5cu);
+    EXPECT_EQ(called("screen_flash_start"),
+              std::vector<std::string>{kit::call_line("screen_flash_start", {5, 250, 200, 200, 0, 0})});
     EXPECT_EQ(sounds(), std::vector<uint32_t>{64});
     EXPECT_EQ(r16(count_at(ai(0) + A_WEAPONS, 7)), 0);
 }
@@ -340,6 +342,10 @@ TEST_F(WeaponFire, LandmarkArcsReachCarsInALandmarksZone)
               std::vector<std::string>{kit::call_line("car_spin_hit", {ai(1), 0, 6, 0, 0, 0})});
     EXPECT_EQ(called("fx_explosion16").size(), 1u);
     EXPECT_EQ(g_rd32(weapon_arc::TABLE + 12), 0x4e6a04u);
+    // Each arc ends at its car's position: the human cars' at +1764, the computer car's at +1832.
+    EXPECT_EQ(g_rd32(weapon_arc::TABLE + 16), human(0) + 1764);
+    EXPECT_EQ(g_rd32(weapon_arc::TABLE + 20 + 16), human(1) + 1764);
+    EXPECT_EQ(g_rd32(weapon_arc::TABLE + 2 * 20 + 16), ai(1) + 1832);
     EXPECT_EQ(g_rd32(weapon_arc::TABLE + 3 * 20 + 12), 0x4e6a04u);
     EXPECT_EQ(r16(weapon_arc::TABLE + 3 * 20 + 8), -1);
 }
