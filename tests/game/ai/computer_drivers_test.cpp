@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 void rt_bind_ai();
@@ -179,6 +180,19 @@ TEST_F(Ai, OnTheGatewayTheLinkIntoTheNextZone)
     EXPECT_EQ(next_node(0), 3); // node 3 is the link of node 1 in zone 5
 }
 
+// Node 3 has two links into zone 5 (nodes 4 and 5): an odd frame counter takes the first, an even one the last.
+TEST_F(Ai, OnTheGatewayTheFrameCounterPicksAmongTheLinks)
+{
+    kit::write_zone_pair(kit::ZONE_GATEWAY, 5, 24, 3);
+    kit::write_zone_pair(kit::ZONE_NEXT, 5, 24, 5);
+    for (auto [frame, next] : {std::pair<uint32_t, int16_t>{5, 4}, {6, 5}}) {
+        g_wr32(GAME_FRAME_COUNT, frame);
+        on_node(0, 3, 1, 1);
+        run(CHOOSE_NEXT, {ai(0), uint32_t(-1)});
+        EXPECT_EQ(next_node(0), next) << frame;
+    }
+}
+
 TEST_F(Ai, ThePreviousNodeAtMostThreeTimesRunning)
 {
     human_at(0, 0, 0, 0); // in the car's zone, on node 0: the aim is node 0
@@ -308,6 +322,35 @@ TEST_F(Ai, AdvancingTakesTheNextSegmentAndTheClassesTopSpeed)
     EXPECT_EQ(r32(car + 1188), 500);
     EXPECT_EQ(g_rd8(car + 1096), 0);
     EXPECT_EQ(log.starting("car_stats_derive").size(), 1u);
+}
+
+// The top speed by the class of the new segment (type 64's is 101); from class 1 on the lane flag of the index's
+// parity, a lane offset of 72 for class 3. Class 0 or less clears both lane flags.
+TEST_F(Ai, AdvancingSetsTopSpeedAndLaneByClass)
+{
+    const struct {
+        int index;
+        int16_t cls, top;
+        uint8_t even, odd;
+        uint16_t offset;
+    } rows[] = {{1, 0, 50, 0, 0, 0x0909},  {1, 1, 67, 0, 1, 0},    {2, 1, 67, 1, 0, 0},   {1, -1, 33, 0, 0, 0x0909},
+                {1, -2, 25, 0, 0, 0x0909}, {1, -3, 101, 0, 0, 0x0909}, {1, 2, 101, 0, 1, 0}, {2, 3, 101, 1, 0, 72}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "car " << r.index << " class " << r.cls);
+        const uint32_t car = ai(r.index);
+        g_wr16(car + 48, 64);
+        on_node(r.index, 0, 5, 1);
+        run(CHOOSE_NEXT, {car, 2});
+        g_wr16(car + 1136, uint16_t(r.cls));
+        g_wr16(car + 1132, 0x0909);
+        g_wr8(car + 1092, r.cls > 0 ? 0 : 1);
+        g_wr8(car + 1093, r.cls > 0 ? 0 : 1);
+        run(ADVANCE, {car});
+        EXPECT_EQ(r16(car + 1260 + 82), r.top);
+        EXPECT_EQ(g_rd8(car + 1092), r.even);
+        EXPECT_EQ(g_rd8(car + 1093), r.odd);
+        EXPECT_EQ(g_rd16(car + 1132), r.offset);
+    }
 }
 
 TEST_F(Ai, ANearestHumanTargetAndAnotherComputerCar)
@@ -603,6 +646,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, RollRoute,
                                          roll_case{"the boss event takes it for a melee car too", 8, 48, 6, 100, 1},
                                          roll_case{"other events never", 0, 16, 6, 100, 0},
                                          roll_case{"a melee car in event 5", 5, 48, 6, 100, 0}));
+
+// Event 5 takes the forced route when the draw's low bits are 1: four bits at difficulty 0, three at 1, two at 2.
+TEST_F(Ai, EventFiveTakesTheForcedRouteOnADrawByDifficulty)
+{
+    const struct {
+        int32_t difficulty;
+        int m, r; // a first draw equal to r modulo m
+        uint8_t taken;
+    } rows[] = {{0, 16, 1, 1}, {0, 16, 9, 0}, {1, 16, 9, 1}, {1, 8, 5, 0}, {2, 8, 5, 1}, {2, 4, 3, 0}};
+    const uint32_t car = ai(0);
+    for (const auto& c : rows) {
+        SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << " draw " << c.r << " mod " << c.m);
+        human_at(0, 0, 0, 24);
+        ai_at(0, 0, 0, 0, 0);
+        on_node(0, 2, 1, 1);
+        g_wr8(EVENT, 5);
+        g_wr32(DIFFICULTY, uint32_t(c.difficulty));
+        g_wr16(car + 48, 16);
+        g_wr32(car + 40, 100);
+        g_wr8(car + 1097, 0);
+        kit::fill_zone_pairs(kit::ZONE_FORCED, 0);
+        kit::write_zone_pair(kit::ZONE_FORCED, 0, 24, 6);
+        kit::seed_for(c.m, c.r);
+        run(ROLL_ROUTE, {car});
+        EXPECT_EQ(g_rd8(car + 1097), c.taken);
+    }
+}
 
 TEST_F(Ai, PassLaneBySideClassAndRoomLeft)
 {

@@ -37,6 +37,7 @@ struct AiBoss : kit::guest_process {
     kit::call_log log;
     uint32_t rand_answer = 0, event = 0, human_at = 0x5030a8 + 2200;
     std::vector<uint32_t> launch; // the in-buffer of the volley's shot
+    std::vector<int32_t> at;      // its out-buffer: where the shot starts
 
     AiBoss()
     {
@@ -55,8 +56,10 @@ struct AiBoss : kit::guest_process {
             if (name == "ai_car_object")
                 return CLAW + 0x400;
             if (name == "proj_fire_morrowgast")
-                for (uint32_t i = 0; i < 3; i++)
+                for (uint32_t i = 0; i < 3; i++) {
                     launch.push_back(g_rd32(w[2] + 4 * i));
+                    at.push_back(int32_t(g_rd32(w[3] + 4 * i)));
+                }
             return 0;
         };
         g_wr16(GAME_TICKS60, 1);
@@ -168,6 +171,59 @@ TEST_F(AiBoss, BossVolleyPassesItsBuffersThroughTheBridge)
     EXPECT_EQ(launch, (std::vector<uint32_t>{170, 0, (100 + 4000) & 0xfff}));
     EXPECT_EQ(g_rd16(COUNTERS), 0);
     EXPECT_EQ(g_rd8(STATE + 2), 1);
+}
+
+// The volley starts beside the car: ahead (x +-120, z 272, y 104) or, with the target behind, to the rear
+// (x +-72, z -224, y 56); the side flips each volley.
+TEST_F(AiBoss, TheVolleyStartsAtItsSideAheadOrBehind)
+{
+    const struct {
+        uint8_t behind, side;
+        std::vector<int32_t> at;
+    } cases[] = {{0, 0, {1000 - 120, 2000 + 272, 3000 + 104}},
+                 {0, 1, {1000 + 120, 2000 + 272, 3000 + 104}},
+                 {1, 0, {1000 - 72, 2000 - 224, 3000 + 56}},
+                 {1, 1, {1000 + 72, 2000 - 224, 3000 + 56}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "behind " << int(c.behind) << " side " << int(c.side));
+        at.clear();
+        event = 8;
+        g_wr16(CAR + 48, 240);
+        g_wr16(COUNTERS, 1);
+        g_wr16(STATE, 0);
+        g_wr8(STATE + 2, c.side);
+        g_wr8(CAR + 200, c.behind);
+        g_wr32(CAR + 1832, 1000);
+        g_wr32(CAR + 1836, 2000);
+        g_wr32(CAR + 1840, 3000);
+        run(CAR, 0);
+        EXPECT_EQ(at, c.at);
+    }
+}
+
+// A target behind (quadrant 1) beyond (180 - 10 d) x 512 / 45 of bearing is fired at backward: d is 1 with +56,
+// else 2 with +55, 3 with +54, 4 with none of them.
+TEST_F(AiBoss, TheRearShotBeyondTheAngleOfItsRange)
+{
+    const struct {
+        uint32_t flag; // the range flag set, 0 for none
+        int16_t bearing;
+        uint8_t backward;
+    } cases[] = {{0, 1592, 0},  {0, 1593, 1},  {0, -1593, 1}, {54, 1706, 0}, {54, 1707, 1},
+                 {55, 1820, 0}, {55, 1821, 1}, {56, 1934, 0}, {56, 1935, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "+" << c.flag << " bearing " << c.bearing);
+        rand_answer = 0;
+        g_wr8(CAR + 50, 1);
+        for (uint32_t f : {54u, 55u, 56u})
+            g_wr8(CAR + f, f == c.flag);
+        g_wr8(CAR + 200, 1);
+        g_wr16(CAR + 32, uint16_t(c.bearing));
+        g_wr8(AI_WEAPONS + 10, 100);
+        g_wr8(AI_WEAPONS + 5, 0);
+        run(CAR, 0);
+        EXPECT_EQ(g_rd8(AI_WEAPONS + 5), c.backward);
+    }
 }
 
 struct claw_case {

@@ -251,6 +251,19 @@ TEST(net_wire, writers_cut_names_and_cap_players)
     EXPECT_EQ(msg(bad).size(), 0u);
 }
 
+// A player's data goes out up to 512 bytes, in both messages that carry it.
+TEST(net_wire, player_data_up_to_512_bytes)
+{
+    const struct {
+        uint8_t kind;
+        int len;
+        size_t size;
+    } cases[] = {{NM_PLAYER, 512, 14 + 3 + 512}, {NM_PLAYER, 513, 0}, {NM_PLAYER, -1, 0},
+                 {NM_PLAYER_DATA, 512, 7 + 512}, {NM_PLAYER_DATA, 513, 0}, {NM_PLAYER_DATA, -1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(msg(player_msg(c.kind, c.len)).size(), c.size) << int(c.kind) << " " << c.len;
+}
+
 // Byte strings that a decoder accepts or refuses.
 struct wire_case {
     const char* what;
@@ -306,6 +319,43 @@ bytes accept_bytes(uint8_t peer, uint8_t host)
     a.host_peer = host;
     a.desc = sample_desc();
     return encode([&](uint8_t* p, int cap) { return nw_join_accept_write(p, cap, &a); });
+}
+
+bytes join_bytes(uint32_t lan_ip, uint16_t lan_port)
+{
+    nw_join_req r{};
+    r.nonce = 1;
+    r.lan_ip = lan_ip;
+    r.lan_port = lan_port;
+    return encode([&](uint8_t* p, int cap) { return nw_join_req_write(p, cap, &r); });
+}
+int read_join(const bytes& b)
+{
+    nw_join_req r;
+    return nw_join_req_read(b.data(), int(b.size()), &r);
+}
+
+// A player message (kind 4 or 6) carrying len bytes of data.
+nw_msg player_msg(uint8_t kind, int len)
+{
+    static const uint8_t data[513] = {};
+    nw_msg m{};
+    m.kind = kind;
+    m.player = 42;
+    m.owner = 3;
+    strcpy(m.short_name, "ace");
+    m.len = len;
+    m.data = data;
+    return m;
+}
+// Its bytes with the length field set to len and len bytes of data behind it.
+bytes player_bytes_of_length(uint8_t kind, int len)
+{
+    bytes b = msg(player_msg(kind, 0));
+    b[b.size() - 2] = uint8_t(len);
+    b[b.size() - 1] = uint8_t(len >> 8);
+    b.resize(b.size() + size_t(len));
+    return b;
 }
 
 bytes info_bytes()
@@ -380,6 +430,17 @@ TEST(net_wire, decoders_accept_and_refuse_by_the_rules)
         {"NM_PEER LAN ip without port", [] { return msg(peer_msg(0xc0a80001u, 0)); }, read_msg, -1},
         {"NM_PEER no LAN ip, any port", [] { return msg(peer_msg(0, 1234)); }, read_msg, 0},
         {"NM_PEER peer 255", [] { bytes b = msg(peer_msg(0, 0)); b[1] = 255; return b; }, read_msg, -1},
+        {"JOIN_REQ without a LAN address", [] { return join_bytes(0, 0); }, read_join, 0},
+        {"JOIN_REQ no LAN ip, any port", [] { return join_bytes(0, 1234); }, read_join, 0},
+        {"JOIN_REQ LAN ip and port", [] { return join_bytes(0xc0a80005u, 27421); }, read_join, 0},
+        {"JOIN_REQ LAN ip without port", [] { return join_bytes(0xc0a80005u, 0); }, read_join, -1},
+        {"JOIN_REQ LAN ip all ones", [] { return join_bytes(0xffffffffu, 27421); }, read_join, -1},
+        {"JOIN_REQ nonce 0", [] { bytes b = join_bytes(0, 0); b[0] = 0; return b; }, read_join, -1},
+        {"NM_PLAYER data length 512", [] { return player_bytes_of_length(NM_PLAYER, 512); }, read_msg, 0},
+        {"NM_PLAYER data length 513", [] { return player_bytes_of_length(NM_PLAYER, 513); }, read_msg, -1},
+        {"NM_PLAYER_DATA data length 512", [] { return player_bytes_of_length(NM_PLAYER_DATA, 512); }, read_msg, 0},
+        {"NM_PLAYER_DATA data length 513", [] { return player_bytes_of_length(NM_PLAYER_DATA, 513); }, read_msg,
+         -1},
         {"kind 0", [] { return bytes{0}; }, read_msg, -1},
         {"kind 9", [] { return bytes{9}; }, read_msg, -1},
         {"empty message", [] { return bytes{}; }, read_msg, -1},
