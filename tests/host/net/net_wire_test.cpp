@@ -96,6 +96,20 @@ nw_msg peer_msg(uint32_t lan_ip, uint16_t lan_port)
     return m;
 }
 
+// A player message (kind 4 or 6) carrying len bytes of data.
+nw_msg player_msg(uint8_t kind, int len)
+{
+    static const uint8_t data[513] = {};
+    nw_msg m{};
+    m.kind = kind;
+    m.player = 42;
+    m.owner = 3;
+    strcpy(m.short_name, "ace");
+    m.len = len;
+    m.data = data;
+    return m;
+}
+
 // The header's every byte: magic, version 2, type, peers, then the session,
 // sequence, acknowledgement and its bits, little-endian.
 TEST(net_wire, the_header_lies_byte_for_byte)
@@ -335,19 +349,6 @@ int read_join(const bytes& b)
     return nw_join_req_read(b.data(), int(b.size()), &r);
 }
 
-// A player message (kind 4 or 6) carrying len bytes of data.
-nw_msg player_msg(uint8_t kind, int len)
-{
-    static const uint8_t data[513] = {};
-    nw_msg m{};
-    m.kind = kind;
-    m.player = 42;
-    m.owner = 3;
-    strcpy(m.short_name, "ace");
-    m.len = len;
-    m.data = data;
-    return m;
-}
 // Its bytes with the length field set to len and len bytes of data behind it.
 bytes player_bytes_of_length(uint8_t kind, int len)
 {
