@@ -220,6 +220,24 @@ TEST_F(Ai, EvadeTakesTheFarthestLinkAndATieKeepsTheFirst)
     EXPECT_EQ(next_node(0), 0);
 }
 
+// The nearest search counts the previous node 80 farther, so a tie goes to the other link; the farthest search
+// (mode 2) does not.
+TEST_F(Ai, ThePreviousNodeCounts80FartherOnlyInTheNearestSearch)
+{
+    human_at(0, 1000, 0, 0);                   // nodes 0 and 2 equally far
+    g_wr8(kit::ROUTE_NODES + 24 * 1 + 22, 2); // node 1 links to 0 and 2 only
+    const struct {
+        int8_t mode;
+        int16_t prev, next;
+    } rows[] = {{1, 0, 2}, {0, 0, 2}, {2, 2, 0}};
+    for (const auto& r : rows) {
+        on_node(0, 1, r.prev, r.mode);
+        g_wr16(ai(0) + 1124, 0);
+        run(CHOOSE_NEXT, {ai(0), uint32_t(-1)});
+        EXPECT_EQ(next_node(0), r.next) << "mode " << int(r.mode) << " from node " << r.prev;
+    }
+}
+
 // Roam draws a link other than the previous node; when every link is the previous node it takes link[0] undrawn.
 TEST_F(Ai, RoamNeverLoopsOnTheOnlyWayBack)
 {
@@ -302,6 +320,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, SegmentSpeed,
                                          look_case{1285, 1, 450, 30}, look_case{454, 0, 106, 120},
                                          look_case{455, 0, 133, 46}, look_case{1285, 0, 300, 30},
                                          look_case{455, 2, 240, 46}, look_case{455, 3, 200, 46}));
+
+// A sharp turn ahead: toward a link of class 0 or less look b and go at a third of the top speed, else look 2b at
+// two thirds (type 16's top speed is 92).
+TEST_F(Ai, ASharpTurnAheadByTheNextClass)
+{
+    const uint32_t car = ai(0);
+    const struct {
+        int16_t next_class, look, speed;
+    } rows[] = {{-1, 300, 30}, {0, 300, 30}, {1, 600, 61}};
+    for (const auto& r : rows) {
+        g_wr16(car + 48, 16);
+        g_wr16(car + 1302, 300);
+        g_wr16(car + 1378, 100);
+        g_wr8(car + 1094, 1);
+        g_wr16(car + 1136, uint16_t(r.next_class));
+        run(SEGMENT_SPEED, {car, 1});
+        EXPECT_EQ(r16(car + 1144), r.look) << r.next_class;
+        EXPECT_EQ(r16(car + 1348), r.speed) << r.next_class;
+    }
+}
+
+// Within range step 5, modes 0 and 1 aim farther ahead of a moving target: |speed| x 1600 / its top speed.
+TEST_F(Ai, CloseInModesZeroAndOneTheAimLeadsAMovingTarget)
+{
+    human_at(0, 1000, 0, 0); // in the car's zone, as near node 0 as node 2
+    for (uint32_t i = 0; i < 3; i++)
+        g_wr32(human(0) + 1732 + 80 + 16 * i, 4096); // facing along z
+    g_wr16(human(0) + 1732 + 10, 100);
+    const struct {
+        int8_t mode;
+        int16_t range;
+        int16_t next;
+    } rows[] = {{1, 100, 2}, {0, 100, 2}, {1, 0, 0}};
+    for (const auto& r : rows) {
+        g_wr16(ai(0) + 30, uint16_t(r.range));
+        on_node(0, 1, 5, r.mode);
+        run(CHOOSE_NEXT, {ai(0), uint32_t(-1)});
+        EXPECT_EQ(next_node(0), r.next) << "mode " << int(r.mode) << " range " << r.range;
+    }
+}
 
 TEST_F(Ai, AdvancingTakesTheNextSegmentAndTheClassesTopSpeed)
 {
@@ -876,6 +934,36 @@ TEST_F(Ai, TheBossJumpsOnlyFromItsNodesWithinTheBand)
     }
 }
 
+// With no gateway toward its target, the boss car (type 240) warps (number 1) from nodes 66, 68, 70 and 72 of a
+// zone up to 3 when the target is in a zone above 4; no other car, node or zone does.
+TEST_F(Ai, TheBossWarpsFromItsFourNodesWithoutAGateway)
+{
+    const struct {
+        uint16_t type;
+        int16_t node;
+        int8_t zone;
+        int16_t target_zone;
+        bool warps;
+    } cases[] = {{240, 66, 3, 5, true},   {240, 68, 0, 24, true},  {240, 70, 3, 24, true}, {240, 72, 1, 5, true},
+                 {240, 67, 3, 24, false}, {240, 73, 3, 24, false}, {240, 66, 4, 24, false}, {240, 66, 3, 4, false},
+                 {16, 66, 3, 24, false},  {16, 68, 0, 5, false}};
+    kit::fill_zone_pairs(kit::ZONE_GATEWAY, -1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " node " << c.node << " zone " << int(c.zone)
+                                        << " target zone " << c.target_zone);
+        std::vector<kit::route_point> g(74, kit::route_point{0, 0, 0, c.zone, {{0, 0}}});
+        kit::write_route(g);
+        g_wr16(ai(0) + 48, c.type);
+        human_at(0, 1000, 5000, c.target_zone);
+        on_node(0, c.node, 0, 1);
+        log.lines.clear();
+        run(CHOOSE_NEXT, {ai(0), uint32_t(-1)});
+        EXPECT_EQ(log.starting("worldWarpStart"),
+                  c.warps ? std::vector<std::string>{kit::call_line("worldWarpStart", {1, ai(0), 0})}
+                          : std::vector<std::string>{});
+    }
+}
+
 TEST_F(Ai, TheBossArenaPatch)
 {
     run(PATCH_BOSS, {});
@@ -910,6 +998,12 @@ TEST_F(Ai, NearTheZoneBoxEdgeOnlyInEventsFiveAndSix)
     ai_at(0, 1400, 3000, 0, 3);
     g_wr8(EVENT, 5);
     EXPECT_EQ(run(NEAR_ZONE_EDGE, {ai(0)}), 0u);
+    // Only zones of edge class 0 and 1 have edges.
+    g_wr8(kit::ROUTE_ZONES + kit::ZONE_ROTATED + 3, 0);
+    for (auto [edge_class, near] : {std::pair<uint8_t, uint32_t>{1, 1}, {2, 0}}) {
+        g_wr8(kit::ROUTE_ZONES + kit::ZONE_EDGE_CLASS + 3, edge_class);
+        EXPECT_EQ(run(NEAR_ZONE_EDGE, {ai(0)}), near) << int(edge_class);
+    }
 }
 
 } // namespace

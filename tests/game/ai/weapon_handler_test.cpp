@@ -202,27 +202,31 @@ TEST_F(AiBoss, TheVolleyStartsAtItsSideAheadOrBehind)
 }
 
 // A target behind (quadrant 1) beyond (180 - 10 d) x 512 / 45 of bearing is fired at backward: d is 1 with +56,
-// else 2 with +55, 3 with +54, 4 with none of them.
+// else 2 with +55, 3 with +54, 4 with none of them. When the accuracy says no, the special input is cleared too.
 TEST_F(AiBoss, TheRearShotBeyondTheAngleOfItsRange)
 {
     const struct {
         uint32_t flag; // the range flag set, 0 for none
         int16_t bearing;
-        uint8_t backward;
-    } cases[] = {{0, 1592, 0},  {0, 1593, 1},  {0, -1593, 1}, {54, 1706, 0}, {54, 1707, 1},
-                 {55, 1820, 0}, {55, 1821, 1}, {56, 1934, 0}, {56, 1935, 1}};
+        uint8_t accuracy, backward, special;
+    } cases[] = {{0, 1592, 100, 0, 1},  {0, 1593, 100, 1, 0},  {0, -1593, 100, 1, 0}, {54, 1706, 100, 0, 1},
+                 {54, 1707, 100, 1, 0}, {55, 1820, 100, 0, 1}, {55, 1821, 100, 1, 0}, {56, 1934, 100, 0, 1},
+                 {56, 1935, 100, 1, 0}, {0, 1592, 0, 0, 1},    {0, 1593, 0, 0, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "+" << c.flag << " bearing " << c.bearing);
+        SCOPED_TRACE(testing::Message() << "+" << c.flag << " bearing " << c.bearing << " accuracy "
+                                        << int(c.accuracy));
         rand_answer = 0;
         g_wr8(CAR + 50, 1);
         for (uint32_t f : {54u, 55u, 56u})
             g_wr8(CAR + f, f == c.flag);
         g_wr8(CAR + 200, 1);
         g_wr16(CAR + 32, uint16_t(c.bearing));
-        g_wr8(AI_WEAPONS + 10, 100);
+        g_wr8(AI_WEAPONS + 10, c.accuracy);
         g_wr8(AI_WEAPONS + 5, 0);
+        g_wr8(CAR + 64 + 29, 1);
         run(CAR, 0);
         EXPECT_EQ(g_rd8(AI_WEAPONS + 5), c.backward);
+        EXPECT_EQ(g_rd8(CAR + 64 + 29), c.special);
     }
 }
 

@@ -237,6 +237,31 @@ TEST_F(CarState, ASnapshotAppliedToAnotherCarReproducesItsState)
         EXPECT_EQ(g_rd32(to + w), 951u);
 }
 
+// The four wheel words are lifted to the packet's height only when the highest of them (signed) lies below it.
+TEST_F(CarState, TheWheelsAreLiftedOnlyWhenAllLieBelowThePacketsHeight)
+{
+    const uint32_t from = kit::human_car(0), to = kit::human_car(3);
+    set_up_car(from);
+    call(SNAPSHOT, {from, 0x101});
+    const struct {
+        int32_t words[4], z, after[4];
+    } cases[] = {
+        {{0, 0, 950, 0}, 950, {0, 0, 950, 0}},        {{0, 0, 950, 0}, 951, {951, 951, 951, 951}},
+        {{960, 0, 0, 0}, 955, {960, 0, 0, 0}},        {{0, 0, 0, 960}, 955, {0, 0, 0, 960}},
+        {{-100, 5, -300, -200}, 10, {10, 10, 10, 10}}, {{-100, -50, -300, -200}, -60, {-100, -50, -300, -200}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "height " << k.z << ", wheel words " << k.words[0] << " "
+                                        << k.words[1] << " " << k.words[2] << " " << k.words[3]);
+        for (uint32_t i = 0; i < 4; i++)
+            g_wr32(to + CAR_LIFT[i], uint32_t(k.words[i]));
+        g_wr32(record(0) + CP_POS + 8, uint32_t(k.z));
+        apply({});
+        for (uint32_t i = 0; i < 4; i++)
+            EXPECT_EQ(int32_t(g_rd32(to + CAR_LIFT[i])), k.after[i]) << i;
+    }
+}
+
 TEST_F(CarState, ACarThatIsNotSetUpSendsZeroRatios)
 {
     const uint32_t car = kit::human_car(0);

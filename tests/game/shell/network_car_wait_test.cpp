@@ -129,6 +129,16 @@ TEST_F(NetWait, ItLeavesForTheMatchOnceEveryMachineIsReadyOrBackOrHome)
     }
 }
 
+// While the wait runs, the screen's middle, (90, 150) to (550, 430), is redrawn every frame.
+TEST_F(NetWait, TheRedrawnRectangleIsTheScreensMiddle)
+{
+    polls_until_ready = 0;
+    screen({});
+    const uint32_t rect[4] = {90, 150, 550, 430};
+    for (uint32_t k = 0; k < 4; k++)
+        EXPECT_EQ(g_rd32(frame + 792 + 4 * k), rect[k]) << k;
+}
+
 TEST_F(NetWait, OnlyTheHostWaitsASecondAfterTheRun)
 {
     for (uint32_t host : {0u, 1u}) {
