@@ -230,6 +230,22 @@ TEST_F(AiBoss, TheRearShotBeyondTheAngleOfItsRange)
     }
 }
 
+// The idle claw steps a fifth of the way (20 % a tick) toward its rest point: the boss's position raised by the
+// rest height, 240 while the boss is not beaten.
+TEST_F(AiBoss, TheIdleClawStepsTowardItsRestAboveTheBoss)
+{
+    event = 8;
+    g_wr16(CAR + 48, 240);
+    g_wr16(STATE, 1000);
+    g_wr32(CAR + 1832, 1000);
+    g_wr32(CAR + 1836, 2000);
+    g_wr32(CAR + 1840, 3000);
+    run(CAR, 0);
+    EXPECT_EQ(int32_t(g_rd32(CLAW + 232)), 200);
+    EXPECT_EQ(int32_t(g_rd32(CLAW + 236)), 400);
+    EXPECT_EQ(int32_t(g_rd32(CLAW + 240)), 648);
+}
+
 struct claw_case {
     int16_t timer, wait;
     uint32_t sound;
