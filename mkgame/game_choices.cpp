@@ -199,8 +199,9 @@ const game_choice GAME_CHOICES[] = {
      "1500 and 406 1700 back on the line, 417 and 418 2150 and 2400 back; and, as roots of their own, the models "
      "of the rolling weapon (2210) and the boss car's (2214), the timed mine (2212), the remote drop (2209), the "
      "shield (2217), the target marker (249) and the shots 2208, 2201 and 2202, each a few small boxes",
-     "no other level has pickups past 401, 403 and 406 or the weapons' models; a car standing on a pickup takes it "
-     "again every frame until its weapons are full, so each refill lies on a way of its own (those a car reversing "
+     "no other level has pickups past 401, 403 and 406 or the weapons' models; the pickups' boxes are children of the "
+     "world's root, out of reach of the hiding of a taken pickup's node, so a car standing on one takes it again "
+     "every frame until its weapons are full (a gap of the synthetic layout, not the game's rule), and each refill lies on a way of its own (those a car reversing "
      "from the start takes as it steers right or left for 30 or 45 frames); the arena's own round drives away from "
      "them, so one level shows every pickup and weapon object without changing what the other rounds see (level 9, "
      "which no round plays, is no single arena: its opponent count wraps)"},

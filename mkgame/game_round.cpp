@@ -925,9 +925,10 @@ start_lane lane_from(int arena, int start_index)
 // (kind 406), which a car sets off beside a landmark, where the repair
 // ahead of the player's start lies (0.3 of a node on). Its volume comes
 // after the repair's in the world, so that the collision, which tries a
-// group's last child first, strikes it there: a car standing on a pickup
-// takes it again every frame until its weapons are full, and a full car
-// takes no drop.
+// group's last child first, strikes it there. The boxes hang from the
+// world's root, where hiding a taken pickup's node does not reach them, so
+// here (not in the game) a car standing on a pickup takes it again every
+// frame until its weapons are full; a full car takes no drop.
 std::vector<pickup_place> set_piece_pickups(int arena)
 {
     if (arena != DISH && arena != PARIS)
@@ -942,8 +943,9 @@ std::vector<pickup_place> set_piece_pickups(int arena)
 // lack, behind the player's start (on the frame clock, from the title, the
 // player of a single arena takes LAVA's sixth start point, facing away from
 // them, and the arena's round drives off the other way), and the models that
-// the weapons' scene objects and shots show. A car standing on a pickup takes
-// it again every frame until its weapons are full, so each weapon refill lies
+// the weapons' scene objects and shots show. With the boxes hung from the
+// world's root (above), a car standing on a pickup takes it again every frame
+// until its weapons are full, so each weapon refill lies
 // on a way of its own: 1250 back on a line turned off the start's (the ways a
 // car reversing from the start takes when it steers right or left for half a
 // second or three quarters); the reserve, the remote drop and, past where a
