@@ -11,7 +11,8 @@ typedef void (*os_stop_fn)(int code, const char* signal);
 
 // Catches the three signals. Each asks the program to close (the count of
 // os_close_requests grows); a second one, or the program still running
-// grace_ms after the first, calls stop. Later calls change nothing.
+// grace_ms after the first, calls stop, unless the program's own ending
+// (exit) has begun by then. Later calls change nothing.
 void os_signals_watch(os_stop_fn stop, uint32_t grace_ms);
 // How many signals have asked the program to close so far.
 int os_close_requests();

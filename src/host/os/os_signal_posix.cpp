@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -15,6 +16,12 @@ std::atomic<int> first_signal;
 int wake[2] = {-1, -1};
 os_stop_fn stop_fn;
 uint32_t grace;
+
+// Whether the program is still running, has begun its own ending (exit():
+// the static objects' destructors, which free what stop saves), or is being
+// stopped by the watcher. Only one of the two ends it.
+enum phase_kind { RUNNING, ENDING, STOPPING };
+std::atomic<int> phase{RUNNING};
 
 // Only what a signal handler may do: count, remember, and wake the watcher.
 void on_signal(int sig)
@@ -59,9 +66,22 @@ void* watcher(void*)
     while (!wait_byte(-1))
         ;
     wait_byte(int(grace));
+    int running = RUNNING;
+    if (!phase.compare_exchange_strong(running, STOPPING))
+        return nullptr; // the program is ending on its own
     const int sig = first_signal.load();
     stop_fn(128 + sig, name_of(sig));
     return nullptr;
+}
+
+void ending_begins()
+{
+    int running = RUNNING;
+    if (phase.compare_exchange_strong(running, ENDING) || running == ENDING)
+        return;
+    // The watcher is saving and ends the process: nothing may be freed under it.
+    for (;;)
+        pause();
 }
 
 } // namespace
@@ -83,6 +103,8 @@ void os_signals_watch(os_stop_fn stop, uint32_t grace_ms)
     pthread_create(&t, &attr, watcher, nullptr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     pthread_attr_destroy(&attr);
+    // Runs before the destructors of every static object made before now.
+    atexit(ending_begins);
     struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,6 +72,77 @@ TEST(Signals, ASecondSignalEndsTheProgramAtOnceWithTheFirstOnesCode)
         EXPECT_EXIT(ignore_the_close_and_wait(c.signals), testing::ExitedWithCode(c.exit_code),
                     std::string("kept after ([0-9]|[0-9][0-9]|[0-9][0-9][0-9]) ms\n") + c.line);
     }
+}
+
+// What the keeps save, which the program's ending frees as the registry's
+// static objects' destructors do.
+std::vector<std::string>* kept_keys;
+
+void save_the_kept_keys()
+{
+    fprintf(stderr, "saved %s\n", kept_keys->front().c_str());
+}
+
+// Frees what the keeps read, then takes longer than the 2 seconds (a slow
+// machine, a leak check at the exit).
+void free_and_end_slowly()
+{
+    delete kept_keys;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    fprintf(stderr, "ended\n");
+}
+
+// The game closes as asked, at once; the process's ending is slow.
+void close_and_end_slowly()
+{
+    reg_reset();
+    kept_keys = new std::vector<std::string>{"Software\\Game"};
+    atexit(free_and_end_slowly); // as a static object made before the program starts
+    rt_register_keep(save_the_kept_keys);
+    rt_watch_signals();
+    raise(SIGTERM);
+    exit(143);
+}
+
+TEST(Signals, AProgramEndingOnItsOwnIsNotStoppedUnderItsEnding)
+{
+    EXPECT_EXIT(close_and_end_slowly(), testing::ExitedWithCode(143), "^ended\n$");
+}
+
+std::atomic<bool> saving;
+
+void free_the_kept_keys()
+{
+    delete kept_keys;
+    fprintf(stderr, "freed\n");
+}
+
+void save_the_kept_keys_slowly()
+{
+    saving = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    save_the_kept_keys();
+}
+
+// The game closes only once the stop has begun to save.
+void close_while_the_stop_saves()
+{
+    reg_reset();
+    kept_keys = new std::vector<std::string>{"Software\\Game"};
+    atexit(free_the_kept_keys);
+    rt_register_keep(save_the_kept_keys_slowly);
+    rt_watch_signals();
+    raise(SIGINT);
+    while (!saving)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    exit(0);
+}
+
+TEST(Signals, AProgramThatEndsWhileTheStopSavesWaitsForTheStop)
+{
+    EXPECT_EXIT(close_while_the_stop_saves(), testing::ExitedWithCode(130),
+                "^saved Software\\\\Game\n"
+                "pellvane: SIGINT: the game has not closed; its registry is saved and the program stops\n$");
 }
 
 } // namespace
