@@ -538,37 +538,33 @@ TEST(ArenaRounds, EveryArenaIsPlayedFromTheTitle)
     const kit::temp_dir game;
     ASSERT_TRUE(mkgame::write_game(game.path));
     std::vector<kit::temp_dir> outs(std::size(RUNS));
-    std::vector<std::future<outcome>> runs;
-    for (size_t i = 0; i < std::size(RUNS); i++)
-        runs.push_back(std::async(selected(RUNS[i]) ? std::launch::async : std::launch::deferred, [&, i] {
-            const arena_run& r = RUNS[i];
-            const kit::temp_dir& out = outs[i];
-            outcome o;
-            static_cast<kit::scripted_run&>(o) =
-                kit::run_scripted(PELLVANE_BIN, game.path, out, keys_for(r), 100, {}, 1100);
-            const std::string& shots = o.shots;
-            const uint32_t fog = uint32_t(r.red & 0xf8) << 16 | uint32_t(r.green & 0xfc) << 8 | uint32_t(r.blue & 0xf8);
-            for (const std::string& n : kit::shot_files(shots)) {
-                const kit::bmp b = kit::read_bmp(n);
-                o.fog_shots += b.width == 640 && (b.rgb(320, 10) & 0xf8fcf8) == fog &&
-                               (b.rgb(580, 30) & 0xf8fcf8) == 0x102400;
-                const int frame = std::atoi(std::filesystem::path(n).stem().string().c_str());
-                if (frame >= 2700 && b.width == 640)
-                    o.round_shots.push_back({frame, b});
-            }
-            o.picture = kit::find_pictures(shots, reviewed_pictures(r.arena), std::string("arena_") + r.arena);
-            return o;
-        }));
+    auto runs = kit::side_by_side(std::size(RUNS), [](size_t i) { return selected(RUNS[i]); }, [&](size_t i) {
+        const arena_run& r = RUNS[i];
+        const kit::temp_dir& out = outs[i];
+        outcome o;
+        static_cast<kit::scripted_run&>(o) =
+            kit::run_scripted(PELLVANE_BIN, game.path, out, keys_for(r), 100, {}, 1100);
+        const std::string& shots = o.shots;
+        const uint32_t fog = uint32_t(r.red & 0xf8) << 16 | uint32_t(r.green & 0xfc) << 8 | uint32_t(r.blue & 0xf8);
+        for (const std::string& n : kit::shot_files(shots)) {
+            const kit::bmp b = kit::read_bmp(n);
+            o.fog_shots += b.width == 640 && (b.rgb(320, 10) & 0xf8fcf8) == fog &&
+                           (b.rgb(580, 30) & 0xf8fcf8) == 0x102400;
+            const int frame = std::atoi(std::filesystem::path(n).stem().string().c_str());
+            if (frame >= 2700 && b.width == 640)
+                o.round_shots.push_back({frame, b});
+        }
+        o.picture = kit::find_pictures(shots, reviewed_pictures(r.arena), std::string("arena_") + r.arena);
+        return o;
+    });
     for (size_t i = 0; i < std::size(RUNS); i++) {
         const arena_run& r = RUNS[i];
         if (!selected(r))
             continue;
         SCOPED_TRACE(r.arena);
         const outcome o = runs[i].get();
+        kit::expect_quit_by_the_title(o.run);
         const std::string& err = o.run.err;
-        EXPECT_EQ(o.run.exit_code, 0) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
-        EXPECT_NE(err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << err;
-        EXPECT_EQ(err.find("kx5: stop:"), std::string::npos) << err;
         EXPECT_EQ(err.find("cannot be read whole"), std::string::npos) << err;
         // The round: the player and the two opponents taken, for some seconds,
         // the player's car moving off its start.

@@ -202,38 +202,29 @@ TEST(CarRounds, EveryCarFiresItsSpecialFromTheTitle)
     const kit::temp_dir game;
     ASSERT_TRUE(mkgame::write_game(game.path));
     std::vector<kit::temp_dir> outs(std::size(RUNS));
-    std::vector<std::future<outcome>> runs;
-    for (size_t i = 0; i < std::size(RUNS); i++)
-        runs.push_back(std::async(selected(RUNS[i]) ? std::launch::async : std::launch::deferred, [&, i] {
-            const car_run& r = RUNS[i];
-            const kit::temp_dir& out = outs[i];
-            outcome o;
-            static_cast<kit::scripted_run&>(o) =
-                kit::run_scripted(PELLVANE_BIN, game.path, out, keys_for(r), 500, {"KX5_UNLOCK_HIDDEN_CARS=1"}, 1100);
-            const std::string& shots = o.shots;
-            for (const std::string& n : kit::shot_files(shots)) {
-                const int frame = std::atoi(std::filesystem::path(n).stem().string().c_str());
-                if (frame >= 2550 && frame < 2900)
-                    o.round_shots.push_back({frame, kit::read_bmp(n)});
-            }
-            if (!KEEP.empty()) {
-                const std::string to = KEEP + "/" + std::to_string(r.car);
-                std::filesystem::remove_all(to);
-                std::filesystem::copy(out.path, to, std::filesystem::copy_options::recursive);
-            }
-            o.picture = kit::find_pictures(shots, {{r.name, reviewed_picture(r.car)}}, std::string("cars_") + r.name);
-            return o;
-        }));
+    auto runs = kit::side_by_side(std::size(RUNS), [](size_t i) { return selected(RUNS[i]); }, [&](size_t i) {
+        const car_run& r = RUNS[i];
+        const kit::temp_dir& out = outs[i];
+        outcome o;
+        static_cast<kit::scripted_run&>(o) =
+            kit::run_scripted(PELLVANE_BIN, game.path, out, keys_for(r), 500, {"KX5_UNLOCK_HIDDEN_CARS=1"}, 1100);
+        const std::string& shots = o.shots;
+        for (const std::string& n : kit::shot_files(shots)) {
+            const int frame = std::atoi(std::filesystem::path(n).stem().string().c_str());
+            if (frame >= 2550 && frame < 2900)
+                o.round_shots.push_back({frame, kit::read_bmp(n)});
+        }
+        kit::keep_outputs(KEEP, std::to_string(r.car), out);
+        o.picture = kit::find_pictures(shots, {{r.name, reviewed_picture(r.car)}}, std::string("cars_") + r.name);
+        return o;
+    });
     for (size_t i = 0; i < std::size(RUNS); i++) {
         const car_run& r = RUNS[i];
         if (!selected(r))
             continue;
         SCOPED_TRACE(r.name);
         const outcome o = runs[i].get();
-        const std::string& err = o.run.err;
-        EXPECT_EQ(o.run.exit_code, 0) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
-        EXPECT_NE(err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << err;
-        EXPECT_EQ(err.find("kx5: stop:"), std::string::npos) << err;
+        kit::expect_quit_by_the_title(o.run);
         ASSERT_GT(o.cars.size(), 200u);
         ASSERT_EQ(o.cars.front().size(), 3u);
         for (const char* f : r.reached)

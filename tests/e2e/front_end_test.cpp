@@ -304,9 +304,7 @@ TEST_F(FrontEnd, DrivesARoundFromTheTitle)
                                      "PELLVANE_CALL_COVERAGE=" + out.path,
                                      "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 150);
-    EXPECT_EQ(r.exit_code, 0) << r.err.substr(r.err.size() > 3000 ? r.err.size() - 3000 : 0);
-    EXPECT_NE(r.err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
+    kit::expect_quit_by_the_title(r);
     EXPECT_EQ(r.err.find("cannot be read whole"), std::string::npos) << r.err;
 
     // The cars leave their starts over the pickups: a struck pickup's volume

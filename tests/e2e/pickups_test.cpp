@@ -146,33 +146,24 @@ TEST(PickupRounds, EveryPickupIsTakenAndEveryWeaponFiredFromTheTitle)
     const kit::temp_dir game;
     ASSERT_TRUE(mkgame::write_game(game.path));
     std::vector<kit::temp_dir> outs(std::size(RUNS));
-    std::vector<std::future<outcome>> runs;
-    for (size_t i = 0; i < std::size(RUNS); i++)
-        runs.push_back(std::async(std::launch::async, [&, i] {
-            const armoury_run& r = RUNS[i];
-            const kit::temp_dir& out = outs[i];
-            outcome o;
-            static_cast<kit::scripted_run&>(o) = kit::run_scripted(PELLVANE_BIN, game.path, out, keys_for(r, PAUSE),
-                                                                   100000, {}, 1100);
-            for (const std::string& n : kit::shot_files(o.shots)) {
-                const int frame = std::atoi(std::filesystem::path(n).stem().string().c_str());
-                o.round_shots.emplace(frame, kit::read_bmp(n));
-            }
-            if (!KEEP.empty()) {
-                const std::string to = KEEP + "/" + r.name;
-                std::filesystem::remove_all(to);
-                std::filesystem::copy(out.path, to, std::filesystem::copy_options::recursive);
-            }
-            return o;
-        }));
+    auto runs = kit::side_by_side(std::size(RUNS), [](size_t) { return true; }, [&](size_t i) {
+        const armoury_run& r = RUNS[i];
+        const kit::temp_dir& out = outs[i];
+        outcome o;
+        static_cast<kit::scripted_run&>(o) = kit::run_scripted(PELLVANE_BIN, game.path, out, keys_for(r, PAUSE),
+                                                               100000, {}, 1100);
+        for (const std::string& n : kit::shot_files(o.shots)) {
+            const int frame = std::atoi(std::filesystem::path(n).stem().string().c_str());
+            o.round_shots.emplace(frame, kit::read_bmp(n));
+        }
+        kit::keep_outputs(KEEP, r.name, out);
+        return o;
+    });
     for (size_t i = 0; i < std::size(RUNS); i++) {
         const armoury_run& r = RUNS[i];
         SCOPED_TRACE(r.name);
         const outcome o = runs[i].get();
-        const std::string& err = o.run.err;
-        EXPECT_EQ(o.run.exit_code, 0) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
-        EXPECT_NE(err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << err;
-        EXPECT_EQ(err.find("kx5: stop:"), std::string::npos) << err;
+        kit::expect_quit_by_the_title(o.run);
         ASSERT_GT(o.cars.size(), 200u);
         ASSERT_EQ(o.cars.front().size(), 3u);
         for (const char* f : r.reached)

@@ -4,6 +4,8 @@
 #include "kit/picture.h"
 #include "kit/process.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -173,6 +175,23 @@ scripted_run run_scripted(const std::string& program, const std::string& game, c
             r.frames.push_back(line);
     r.calls = program_calls(out);
     return r;
+}
+
+void keep_outputs(const std::string& keep, const std::string& name, const temp_dir& out)
+{
+    if (keep.empty())
+        return;
+    const std::string to = keep + "/" + name;
+    std::filesystem::remove_all(to);
+    std::filesystem::copy(out.path, to, std::filesystem::copy_options::recursive);
+}
+
+void expect_quit_by_the_title(const run_result& run)
+{
+    const std::string& err = run.err;
+    EXPECT_EQ(run.exit_code, 0) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
+    EXPECT_NE(err.find("kx5: MessageBox [Vorrhal 2] Quit Vorrhal 2?"), std::string::npos) << err;
+    EXPECT_EQ(err.find("kx5: stop:"), std::string::npos) << err;
 }
 
 } // namespace kit

@@ -6,6 +6,8 @@
 #include "kit/process.h"
 
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,5 +84,22 @@ struct scripted_run {
 scripted_run run_scripted(const std::string& program, const std::string& game, const temp_dir& out,
                           const std::string& keys, int shot_every, const std::vector<std::string>& more,
                           int timeout_seconds);
+
+// Starts make(i) for each i below n side by side, each in a thread of its
+// own when wanted(i), otherwise deferred (run only if its result is asked).
+template <typename F>
+auto side_by_side(size_t n, const std::function<bool(size_t)>& wanted, F make)
+{
+    std::vector<std::future<decltype(make(size_t{}))>> runs;
+    for (size_t i = 0; i < n; i++)
+        runs.push_back(std::async(wanted(i) ? std::launch::async : std::launch::deferred, make, i));
+    return runs;
+}
+// Copies a run's folder to keep/name (replacing what is there) when keep is
+// not empty: a test's folder for looking at the runs afterwards.
+void keep_outputs(const std::string& keep, const std::string& name, const temp_dir& out);
+// What a run that the title's question ends shows: exit code 0, the
+// question asked, no stop.
+void expect_quit_by_the_title(const run_result& run);
 
 } // namespace kit
