@@ -65,7 +65,7 @@ constexpr actor_point SROOF_TARGET_17 = {700, 66, 6400};
 // way and the timed event's target (kind 508) 700 units on, and the
 // kind-b landmarks' pillars beyond round the place their pieces are given (0,
 // -42, 240).
-constexpr actor_point FWY_DROP = {1208, 370, 0}, FWY_TIMED_TARGET = {819, 463, 0};
+constexpr actor_point FWY_DROP = {1208, 970, 0}, FWY_TIMED_TARGET = {819, 1063, 0};
 
 // PARIS's tower, the mount that topples: the points its code throws blasts
 // at, as game data. It turns about its pivot (0, -6144, 240) and falls

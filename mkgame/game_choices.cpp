@@ -138,14 +138,14 @@ const game_choice GAME_CHOICES[] = {
     {"Level 1's objects: the world root (id 1) with the floor, the ramp and the raised section, pickups 401 and 403 "
      "on the ring nodes beside each start point, and a crate (target 500) on the raised section",
      "a car leaving its start point drives over a pickup whichever way it heads"},
-    {"FWY's warp 0 goes from (1800, 7265) to (1500, 300); its kind-b landmarks 1 and 2 (objects 4006 and 4007, "
+    {"FWY's warp 0 goes from (1800, 7265) to (1500, 900); its kind-b landmarks 1 and 2 (objects 4006 and 4007, "
      "pieces 1 and 2, offset nodes at (0, -42, 240)) are two pairs of green pillars 400 high at (150, 150) and "
      "(450, 150), and (150, 380) and (700, 80), each pair's rubble a two-step switch of kind 4005 in its slot; no "
-     "objects 4008 and 4009; a remote drop (406, entity 20, its volume 400 units wide) at (1208, 370) and the timed "
-     "event's target (508, blue) at (819, 463), 300 and 700 units on from the exit along the way of a car that "
+     "objects 4008 and 4009; a remote drop (406, entity 20, its volume 400 units wide) at (1208, 970) and the timed "
+     "event's target (508, blue) at (819, 1063), 300 and 700 units on from the exit along the way of a car that "
      "leaves the player's start (5960, 5999) turned west of north-west, with the drop's model (2209) and the warp's "
      "effect (693) as roots; nothing stands on the line from the start along its heading, where the other rounds "
-     "on level 1 drive and fire; the floor stays 0..8000, so that the timed event's place (-18360, 13040, 1840) "
+     "on level 1 drive and fire, nor on the south lane (y 300..500) the tournament's first round drives along; the floor stays 0..8000, so that the timed event's place (-18360, 13040, 1840) "
      "lies 20000 units out, past the walls, where no car comes",
      "the game puts every kind-b piece at (0, -42, 240) and breaks landmarks 1 and 2 only at a remote drop's blast "
      "within 800 of it (FWY's one zone is not the section 6 that the landmarks' mark gives them), so the warp lets "

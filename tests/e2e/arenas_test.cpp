@@ -385,9 +385,9 @@ void check_lava(const outcome& o)
 
 // FWY (level 1, event type 1): the player's way from its start, turned west
 // of north-west, meets warp 0's gate (1800, 7265), and the car comes out at
-// its exit (1500, 300) by the south-west corner. It stands there, its guns
+// its exit (1500, 900) near the south-west corner. It stands there, its guns
 // firing at the timed event's target (kind 508, blue) 700 units ahead
-// (819, 463), then drives through the target's place to the west wall. The
+// (819, 1063), then drives through the target's place to the west wall. The
 // event plays its show at its own place far past the walls (its opening
 // smoke, its finale's flash and debris); the target's destruction stands
 // it up again and only the finale steps it to its wreck, so the car gets
@@ -396,13 +396,13 @@ void check_lava(const outcome& o)
 // registered and marked at the level's set-up.
 void check_fwy(const outcome& o)
 {
-    const size_t out = warped(o, 1800, 7265, 1500, 300);
+    const size_t out = warped(o, 1800, 7265, 1500, 900);
     ASSERT_GT(out, 0u) << "the player's car is not carried from the gate to the exit";
     size_t stood = 0, through = 0;
     for (size_t f = out; f < o.cars.size(); f++) {
         const kit::car_state& c = o.cars[f][0];
-        stood += c.x == 1500 && c.y == 300 && c.speed == 0;
-        if (!through && std::abs(c.x - 819) < 100 && std::abs(c.y - 463) < 100)
+        stood += c.x == 1500 && c.y == 900 && c.speed == 0;
+        if (!through && std::abs(c.x - 819) < 100 && std::abs(c.y - 1063) < 100)
             through = f;
     }
     EXPECT_GT(stood, 90u) << "the car does not stand at the exit while its guns fire";
@@ -536,7 +536,7 @@ void check_roof(const outcome& o)
 // same picture shows in every run). Reviewed at full size:
 // - FWY (3000): the player's car standing on warp 0's pale exit pad, the
 //   timed event's blue target ahead under its guns' fire, the kind-b
-//   landmarks' green pillars beyond;
+//   landmarks' green pillars beyond it on the left;
 // - DISH (2900): the car on a bowl, landmark 1's cyan legs and top and the
 //   burning object's magenta pillar ahead, burning;
 // - PARIS (3300): the fallen tower's blasts filling the left half of the view;
@@ -567,7 +567,7 @@ std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::strin
         const char *arena, *name;
         uint64_t hash;
     } pictures[] = {
-        {"FWY", "FWY", 0x367f3756f3ad0640},     {"DISH", "DISH", 0xa849559cc80649b2},
+        {"FWY", "FWY", 0xf8b2b5ded4d287f6},     {"DISH", "DISH", 0xa849559cc80649b2},
         {"PARIS", "PARIS", 0x9009a0b15c97fbb6}, {"LAVA", "LAVA", 0x43ab1b31b626f4db},
         {"ROOF", "ROOF", 0x1daf36ef2ec06b37},   {"ICE", "ICE-blasts", 0xb6cb839e4d2debe8},
         {"ICE", "ICE", 0x8d76e11a90cd4633},     {"DEN", "DEN", 0xd905bec1578c7d84},

@@ -40,7 +40,7 @@ struct level_row {
     warp_row warp[3];
 };
 const level_row LEVELS[] = {
-    {1, 1, {{{1800, 7265, 0}, {1500, 300, 0}, 0}}},
+    {1, 1, {{{1800, 7265, 0}, {1500, 900, 0}, 0}}},
     {3,
      3,
      {{{-2800, -6800, 0}, {2800, -1200, 0}, 0},
@@ -337,7 +337,7 @@ TEST(EventTargets, TheLevelsWhoseEventsFireAtTargetsHoldThem)
         }
         std::vector<std::vector<int>> expected;
         if (l == 1)
-            expected = {{508, 0, 819, 463, 0, 3}};
+            expected = {{508, 0, 819, 1063, 0, 3}};
         else if (l == 5)
             expected = {{519, 0, 15985, 18572, 6400, 3}, {509, 0, 15453, 18849, 6400, 3}};
         else if (l == 7)

@@ -208,10 +208,10 @@ TEST_F(SetPieces, FwysKindBLandmarksStandByTheSouthWestCorner)
     EXPECT_EQ(slots, (std::vector<int>{1, 2}));
     const std::vector<object> drop = pickup(406);
     ASSERT_EQ(drop.size(), 1u);
-    EXPECT_EQ(drop[0].at, (at3{1208, 370, 0}));
-    EXPECT_EQ(struck(1208, 370, 20), 406);
-    EXPECT_EQ(struck(1208 + 150, 370 - 150, 20), 406); // wider than a car
-    EXPECT_EQ(struck(1208 + 250, 370, 20), 0);
+    EXPECT_EQ(drop[0].at, (at3{1208, 970, 0}));
+    EXPECT_EQ(struck(1208, 970, 20), 406);
+    EXPECT_EQ(struck(1208 + 150, 970 - 150, 20), 406); // wider than a car
+    EXPECT_EQ(struck(1208 + 250, 970, 20), 0);
     EXPECT_EQ(of(2209).size(), 1u);
 }
 
