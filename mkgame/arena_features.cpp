@@ -19,7 +19,7 @@ const level_warps LEVEL_WARPS[13] = {
     // north-west corner to the south-west one, near enough the kind-b
     // landmarks' place (0, -42, 240) that a drop set off by the west wall
     // beyond breaks them.
-    {1, {{{1800, 7265, 0}, {1500, 900, 0}, 0}}},
+    {1, {{{2300, 7147, 0}, {1500, 900, 0}, 0}}},
     // 2 DISH: none.
     {},
     // 3 PARIS: round the tower, whose pivot (0, -6144) the game fixes; its

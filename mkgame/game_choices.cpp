@@ -138,7 +138,7 @@ const game_choice GAME_CHOICES[] = {
     {"Level 1's objects: the world root (id 1) with the floor, the ramp and the raised section, pickups 401 and 403 "
      "on the ring nodes beside each start point, and a crate (target 500) on the raised section",
      "a car leaving its start point drives over a pickup whichever way it heads"},
-    {"FWY's warp 0 goes from (1800, 7265) to (1500, 900); its kind-b landmarks 1 and 2 (objects 4006 and 4007, "
+    {"FWY's warp 0 goes from (2300, 7147) to (1500, 900); its kind-b landmarks 1 and 2 (objects 4006 and 4007, "
      "pieces 1 and 2, offset nodes at (0, -42, 240)) are two pairs of green pillars 400 high at (150, 150) and "
      "(450, 150), and (150, 380) and (700, 80), each pair's rubble a two-step switch of kind 4005 in its slot; no "
      "objects 4008 and 4009; a remote drop (406, entity 20, its volume 400 units wide) at (1208, 970) and the timed "

@@ -1254,19 +1254,23 @@ void set_pieces(int arena, dpc_builder& m, std::vector<uint32_t>& world, std::ve
 // A warp's gate: a box round it that a car's four corners strike together
 // (the hit code 694 + the warp's index), and a pad on the floor where it lies;
 // the exit has a paler pad.
-constexpr int32_t GATE_REACH = 300, GATE_TOP = 300;
+// FWY's gate is half as wide: it stands on the way a car takes from the
+// level's north-east start toward the west, and a car that only passes it
+// (within 250 units, as the tournament's first round does) stays out of it.
+constexpr int32_t GATE_REACH = 300, FWY_GATE_REACH = 150, GATE_TOP = 300;
 void warp_gates(dpc_builder& m, std::vector<uint32_t>& world, int level)
 {
     const level_warps w = warps_of_level(level);
+    const int32_t reach = level == 1 ? FWY_GATE_REACH : GATE_REACH;
     std::vector<mesh_face> pads;
     for (int k = 0; k < w.count; k++) {
         const arena_warp& a = w.warp[k];
-        world.push_back(hit_box(m, {a.gate[0] - GATE_REACH, a.gate[1] - GATE_REACH, a.gate[2] - GATE_TOP},
-                                {a.gate[0] + GATE_REACH, a.gate[1] + GATE_REACH, a.gate[2] + GATE_TOP},
+        world.push_back(hit_box(m, {a.gate[0] - reach, a.gate[1] - reach, a.gate[2] - GATE_TOP},
+                                {a.gate[0] + reach, a.gate[1] + reach, a.gate[2] + GATE_TOP},
                                 uint16_t(694 + k), 0, 2));
         for (const int32_t* at : {a.gate, a.exit}) {
-            const int16_t x0 = int16_t(at[0] - GATE_REACH), x1 = int16_t(at[0] + GATE_REACH);
-            const int16_t y0 = int16_t(at[1] - GATE_REACH), y1 = int16_t(at[1] + GATE_REACH), z = int16_t(at[2] + 4);
+            const int16_t x0 = int16_t(at[0] - reach), x1 = int16_t(at[0] + reach);
+            const int16_t y0 = int16_t(at[1] - reach), y1 = int16_t(at[1] + reach), z = int16_t(at[2] + 4);
             pads.push_back({{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}},
                             at == a.gate ? rgb(150, 40, 220) : rgb(200, 160, 240)});
         }

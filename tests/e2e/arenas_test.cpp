@@ -384,7 +384,7 @@ void check_lava(const outcome& o)
 }
 
 // FWY (level 1, event type 1): the player's way from its start, turned west
-// of north-west, meets warp 0's gate (1800, 7265), and the car comes out at
+// of north-west, meets warp 0's gate (2300, 7147), and the car comes out at
 // its exit (1500, 900) near the south-west corner. It stands there, its guns
 // firing at the timed event's target (kind 508, blue) 700 units ahead
 // (819, 1063), then drives through the target's place to the west wall. The
@@ -396,7 +396,7 @@ void check_lava(const outcome& o)
 // registered and marked at the level's set-up.
 void check_fwy(const outcome& o)
 {
-    const size_t out = warped(o, 1800, 7265, 1500, 900);
+    const size_t out = warped(o, 2300, 7147, 1500, 900);
     ASSERT_GT(out, 0u) << "the player's car is not carried from the gate to the exit";
     size_t stood = 0, through = 0;
     for (size_t f = out; f < o.cars.size(); f++) {
@@ -567,7 +567,7 @@ std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::strin
         const char *arena, *name;
         uint64_t hash;
     } pictures[] = {
-        {"FWY", "FWY", 0xf8b2b5ded4d287f6},     {"DISH", "DISH", 0xa849559cc80649b2},
+        {"FWY", "FWY", 0x13a6ff65ab58babe},     {"DISH", "DISH", 0xa849559cc80649b2},
         {"PARIS", "PARIS", 0x9009a0b15c97fbb6}, {"LAVA", "LAVA", 0x43ab1b31b626f4db},
         {"ROOF", "ROOF", 0x1daf36ef2ec06b37},   {"ICE", "ICE-blasts", 0xb6cb839e4d2debe8},
         {"ICE", "ICE", 0x8d76e11a90cd4633},     {"DEN", "DEN", 0xd905bec1578c7d84},

@@ -202,8 +202,8 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 //   the yellow arrows, its name SCORCH below it (yellow on the screen's
 //   stripes, no black box), the two menu bars;
 // - the first round (2200): the player's orange car from behind, a computer
-//   car on each side of the floor ahead, the ramp's yellow edge on the left,
-//   the warp's violet column a speck on the horizon; the HUD whole: own health, energy and the target's bar named VIPER top
+//   car on each side of the floor ahead, the ramp's yellow edge on the left;
+//   the HUD whole: own health, energy and the target's bar named VIPER top
 //   left, the radar with two marks top right, "MODE 0" and "2 RIVALS LEFT"
 //   (the HUD's lettering on the round behind it, no box around a letter),
 //   the special's yellow bar with 20, speed 0, slot 0's red diamond with 2;
@@ -225,8 +225,8 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 // tests' output folder (front_end_<screen>_<hash>.bmp): look at each at full
 // size, and put the hash of the one reviewed here.
 const std::vector<std::pair<const char*, uint64_t>> ROUND_PICTURES = {
-    {"car_select", 0xf8ded944a2d82045}, {"first_round", 0xbbf96e9a4441d57e}, {"result_page", 0x153cbea9ca04189f},
-    {"weapon_fired", 0xd9462d9ac12d8018}, {"alongside", 0x05411b3a0fe72cba}, {"pause_menu", 0x13e9dce14e6a68c6}};
+    {"car_select", 0xf8ded944a2d82045}, {"first_round", 0xe5d1a187db5aa5e0}, {"result_page", 0x153cbea9ca04189f},
+    {"weapon_fired", 0xd9462d9ac12d8018}, {"alongside", 0x96132b07796bdeb2}, {"pause_menu", 0x7f6cad08a089808e}};
 
 using e2e_hud::shows_count_digit;
 

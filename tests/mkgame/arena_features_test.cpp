@@ -40,7 +40,7 @@ struct level_row {
     warp_row warp[3];
 };
 const level_row LEVELS[] = {
-    {1, 1, {{{1800, 7265, 0}, {1500, 900, 0}, 0}}},
+    {1, 1, {{{2300, 7147, 0}, {1500, 900, 0}, 0}}},
     {3,
      3,
      {{{-2800, -6800, 0}, {2800, -1200, 0}, 0},
@@ -271,12 +271,14 @@ TEST_F(ArenaFeatures, EachLevelsModelHasAGateAtEveryWarpAndTheWarpsEffect)
                 EXPECT_GE(at[1], f[1] + 300) << "warp " << k;
                 EXPECT_LE(at[1], f[1] + f[2] - 300) << "warp " << k;
             }
-            const int32_t around[3][2] = {{0, 0}, {250, -250}, {-250, 250}};
+            // FWY's gate box reaches 150 units from its middle, every other 300.
+            const int32_t in = l == 1 ? 120 : 250, past = l == 1 ? 180 : 360;
+            const int32_t around[3][2] = {{0, 0}, {in, -in}, {-in, in}};
             for (const auto& d : around) {
                 const int32_t p[3] = {gate[0] + d[0], gate[1] + d[1], gate[2] + 20};
                 EXPECT_EQ(m.struck(p), 694 + k) << "warp " << k << " " << d[0];
             }
-            const int32_t beside[3] = {gate[0] + 360, gate[1], gate[2] + 20}, out[3] = {exit[0], exit[1], exit[2] + 20};
+            const int32_t beside[3] = {gate[0] + past, gate[1], gate[2] + 20}, out[3] = {exit[0], exit[1], exit[2] + 20};
             EXPECT_EQ(m.struck(beside), 0) << "warp " << k;
             EXPECT_EQ(m.struck(out), 0) << "warp " << k;
         }
