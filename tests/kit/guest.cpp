@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -64,13 +66,34 @@ std::string guest_bytes(uint32_t a, size_t n)
     return s;
 }
 
-write_watch::write_watch() : before(GUEST_SLICES_LO)
+namespace {
+std::mutex watch_pool_lock;
+std::vector<std::unique_ptr<std::vector<uint8_t>>> watch_pool;
+} // namespace
+
+write_watch::write_watch()
 {
-    g_read(0, before.data(), before.size());
+    {
+        const std::lock_guard<std::mutex> hold(watch_pool_lock);
+        if (!watch_pool.empty()) {
+            before = std::move(watch_pool.back());
+            watch_pool.pop_back();
+        }
+    }
+    if (!before)
+        before = std::make_unique<std::vector<uint8_t>>(GUEST_SLICES_LO);
+    g_read(0, before->data(), before->size());
+}
+
+write_watch::~write_watch()
+{
+    const std::lock_guard<std::mutex> hold(watch_pool_lock);
+    watch_pool.push_back(std::move(before));
 }
 
 std::string write_watch::outside(std::initializer_list<range> allowed) const
 {
+    const std::vector<uint8_t>& before = *this->before;
     const std::span<uint8_t> now = g_span(0, before.size());
     std::string found;
     int named = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,15 @@ struct write_watch {
         uint32_t from, to; // [from, to)
     };
     write_watch();
+    ~write_watch();
+    write_watch(const write_watch&) = delete;
+    write_watch& operator=(const write_watch&) = delete;
     // "" when every changed byte lies in one of the ranges, else the first
     // few changed addresses outside them.
     std::string outside(std::initializer_list<range> allowed) const;
-    std::vector<uint8_t> before;
+    // The copy is taken from a pool kept for the process: a fresh 48 MB block
+    // for every watch costs more in page faults than the code it watches.
+    std::unique_ptr<std::vector<uint8_t>> before;
 };
 
 // The handle the first top-level window gets.

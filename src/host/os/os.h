@@ -11,6 +11,10 @@ void* os_reserve(size_t size);
 int os_release(void* p, size_t size);
 // The block is committed at reservation: committing a range always succeeds.
 int os_commit(void* p, size_t size);
+// Sets size bytes of a reserved block to zero. Whole pages are handed back to
+// the system instead of written, so zeroing a large range the program has not
+// touched costs no page faults.
+void os_zero(void* p, size_t size);
 // The upper limit of the calling thread's stack.
 void* os_stack_top();
 // 0 when the folder was made or already exists, else -1.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <pthread.h>
 #include <strings.h>
@@ -23,6 +24,20 @@ int os_release(void* p, size_t size)
 int os_commit(void*, size_t)
 {
     return 0;
+}
+
+void os_zero(void* p, size_t size)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = uintptr_t(p), to = from + size;
+    const uintptr_t lo = (from + page - 1) & ~(page - 1), hi = to & ~(page - 1);
+    // A private anonymous mapping reads as zeros again after MADV_DONTNEED.
+    if (hi > lo && madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED) == 0) {
+        memset(p, 0, lo - from);
+        memset(reinterpret_cast<void*>(hi), 0, to - hi);
+        return;
+    }
+    memset(p, 0, size);
 }
 
 void* os_stack_top()

@@ -189,7 +189,7 @@ uint32_t rt_heap_grow(uint32_t len)
         return 0;
     if (os_commit(host_at(heap_top), n) != 0)
         return 0;
-    memset(host_at(heap_top), 0, n);
+    os_zero(host_at(heap_top), n);
     uint32_t at = heap_top;
     heap_top += uint32_t(n);
     return at;

@@ -96,6 +96,21 @@ TEST_F(GuestMem, HeapGrowsUpwardAndRefusesPastItsEnd)
     EXPECT_EQ(rt_heap_grow(32), 0x1000020u);
 }
 
+// Memory the heap takes may have been written before (a test's scratch, a
+// stray write): every byte it hands out reads zero, across whole pages and the
+// part pages at either end, and nothing beside it changes.
+TEST_F(GuestMem, HeapGrowthHandsOutZerosOverWrittenBytes)
+{
+    g_fill(0xfffff0, 0xab, 0x4040);
+    EXPECT_EQ(rt_heap_grow(8), 0x1000000u);
+    EXPECT_EQ(rt_heap_grow(0x3000), 0x1000010u);
+    EXPECT_EQ(g_rd8(0xffffff), 0xab);
+    for (uint32_t a = 0x1000000; a < 0x1003010; a++)
+        ASSERT_EQ(g_rd8(a), 0) << std::hex << a;
+    EXPECT_EQ(g_rd8(0x1003010), 0xab);
+    EXPECT_EQ(g_rd8(0x1004000 + 0x2f), 0xab);
+}
+
 TEST_F(GuestMem, FakeAreaHandsOutRoundedBlocksAndStopsWhenFull)
 {
     uint32_t a = rt_fake_alloc(1), b = rt_fake_alloc(1);
