@@ -1,6 +1,7 @@
 // The virtual pad's script parser over arbitrary text: no step, however long
 // or malformed, reads outside the text, and every stored step holds a control
-// of the table and a value within the signed 16-bit range.
+// of the table and a value within the signed 16-bit range (an unplug step
+// none and no hold).
 #include "host/dx/input_joy.h"
 
 #include <cstddef>
@@ -17,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     for (int i = 0; i < n; i++) {
         const joy_pad_step& s = steps[i];
-        if (s.kind != 0 && s.kind != 1)
+        if (s.kind != 0 && s.kind != 1 && s.kind != JOY_STEP_UNPLUG)
             abort();
-        if (s.control < 0 || s.control > (s.kind == 0 ? 14 : 5))
+        if (s.control < 0 || s.control > (s.kind == 0 ? 14 : s.kind == 1 ? 5 : 0))
+            abort();
+        if (s.kind == JOY_STEP_UNPLUG && (s.value != 0 || s.hold != 0))
             abort();
         if (s.value < -32768 || s.value > 32767 || s.state != 0)
             abort();

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum { PAD_BUTTON, PAD_STICK, PAD_TRIGGER };
+enum { PAD_BUTTON, PAD_STICK, PAD_TRIGGER, PAD_UNPLUG };
 
 struct pad_control {
     const char* name;
@@ -26,7 +26,7 @@ const pad_control PAD_CTL[] = {
     {"rs", PAD_BUTTON, 8},    {"lb", PAD_BUTTON, 9},    {"rb", PAD_BUTTON, 10},    {"up", PAD_BUTTON, 11},
     {"down", PAD_BUTTON, 12}, {"left", PAD_BUTTON, 13}, {"right", PAD_BUTTON, 14}, {"lx", PAD_STICK, 0},
     {"ly", PAD_STICK, 1},     {"rx", PAD_STICK, 2},     {"ry", PAD_STICK, 3},      {"lt", PAD_TRIGGER, 4},
-    {"rt", PAD_TRIGGER, 5},
+    {"rt", PAD_TRIGGER, 5},   {"unplug", PAD_UNPLUG, 0},
 };
 
 // POV by row (up, neither, down) x 3 + column (left, neither, right).
@@ -140,11 +140,28 @@ void set_axis(SDL_Joystick* joy, int axis, int32_t value)
     SDL_JoystickSetVirtualAxis(joy, axis, Sint16(value));
 }
 
+// The virtual pad pulled out, as a player unplugs a controller: SDL drops
+// the device and its handle reads as gone from then on.
+void unplug(const joy_entry& e)
+{
+    const SDL_JoystickID id = SDL_JoystickInstanceID(e.joy);
+    for (int d = 0; d < SDL_NumJoysticks(); d++)
+        if (SDL_JoystickGetDeviceInstanceID(d) == id)
+            SDL_JoystickDetachVirtual(d);
+}
+
 void run_script(joy_entry& e)
 {
     uint32_t c = e.reads;
     for (int i = 0; i < nsteps; i++) {
         joy_pad_step& s = steps[i];
+        if (s.state == 0 && s.read <= c && s.kind == JOY_STEP_UNPLUG) {
+            unplug(e);
+            s.state = 2;
+            if (pad_log)
+                fprintf(stderr, "kx5 host: pad read %u: unplugged\n", c);
+            continue;
+        }
         if (s.state == 0 && s.read <= c) {
             if (s.kind == 1)
                 set_axis(e.joy, s.control, s.value);
@@ -372,10 +389,12 @@ int joy_pad_parse(const char* text, joy_pad_step* out, int max, int log)
         }
         if (c->kind == PAD_TRIGGER)
             value = 2 * value - 32768;
+        if (c->kind == PAD_UNPLUG)
+            value = hold = 0;
         value = value < -32768 ? -32768 : value > 32767 ? 32767 : value;
         joy_pad_step& s = out[n++];
-        s = joy_pad_step{uint32_t(read_decimal(step)), hold, c->kind == PAD_BUTTON ? 0 : 1, c->number,
-                         int32_t(value), 0};
+        const int32_t kind = c->kind == PAD_BUTTON ? 0 : c->kind == PAD_UNPLUG ? JOY_STEP_UNPLUG : 1;
+        s = joy_pad_step{uint32_t(read_decimal(step)), hold, kind, c->number, int32_t(value), 0};
         if (log)
             fprintf(stderr, "kx5 host: pad step at read %u: %s = %d for %u\n", s.read, c->name, s.value,
                     s.hold);

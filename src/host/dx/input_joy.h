@@ -8,6 +8,8 @@ constexpr int JOY_MAX = 16;
 constexpr int JOY_AXES = 8; // X, Y, Z, Rx, Ry, Rz, Slider, Slider 2
 constexpr int JOY_BUTTONS = 32;
 constexpr int JOY_PAD_STEPS = 64;
+// A step of the pad's script that pulls the pad out (its control and value 0).
+constexpr int32_t JOY_STEP_UNPLUG = 2;
 
 struct joy_desc {
     char name[64];
@@ -32,7 +34,7 @@ struct joy_state {
 struct joy_pad_step {
     uint32_t read;  // the read at which it turns on
     uint32_t hold;  // reads it stays on; 0 = for good
-    int32_t kind;   // 0 button, 1 axis
+    int32_t kind;   // 0 button, 1 axis, JOY_STEP_UNPLUG
     int32_t control; // SDL game controller button or axis number
     int32_t value;
     int32_t state;  // 0 waiting, 1 on, 2 off

@@ -140,7 +140,7 @@ const setting_key keys[] = {
     {"debug.pad", "KX5_PAD", SETTING_VALUE, "",
      "the virtual pad's script, comma separated: read:control[=value][:hold], counted in reads of the pad\n; "
      "(controls a b x y back guide start ls rs lb rb up down left right lx ly rx ry lt rt;\n; "
-     "value 32767 when left out; hold 0 or left out: for good)"},
+     "value 32767 when left out; hold 0 or left out: for good; read:unplug pulls the pad out)"},
     {"debug.pad_log", "KX5_PAD_LOG", SETTING_FLAG, "0", "1: log every step of the virtual pad's script on stderr"},
     {"debug.virtual_pad", "KX5_VIRTUAL_PAD", SETTING_VALUE, "0", "1: attach a scripted virtual controller"},
 };

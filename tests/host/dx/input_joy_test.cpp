@@ -212,6 +212,7 @@ TEST_F(Joy, ScriptParsing)
         {"1:ly=99999:x", {{1, 0, 1, 1, 32767, 0}}},
         {"x:Start=-5", {{0, 0, 0, 6, -5, 0}}},
         {"5,6:right,:up,8:nosuch", {{6, 0, 0, 14, 32767, 0}, {0, 0, 0, 11, 32767, 0}}},
+        {"4:unplug=9:3,5:UNPLUG", {{4, 0, 2, 0, 0, 0}, {5, 0, 2, 0, 0, 0}}},
         {"", {}},
         {",,,", {}},
     };
@@ -242,6 +243,28 @@ TEST_F(Joy, ScriptParsing)
     ASSERT_EQ(joy_pad_parse(long_step.c_str(), out, JOY_PAD_STEPS, 0), 1);
     EXPECT_EQ(out[0].hold, 0u);
     EXPECT_EQ(out[0].value, 32767);
+}
+
+// The script's unplug step pulls the virtual pad out at its read: the button
+// held before reads pressed up to it, and from it on every read is centred,
+// the pad keeping its index.
+TEST_F(Joy, TheScriptsUnplugStepPullsThePadOutAtItsRead)
+{
+    env.set("KX5_VIRTUAL_PAD", "1");
+    env.set("KX5_PAD", "1:a,3:unplug");
+    ASSERT_EQ(joy_count(), 1);
+    joy_state s;
+    for (int c = 1; c <= 2; c++) {
+        ASSERT_EQ(joy_read(0, &s), 0) << c;
+        EXPECT_EQ(s.buttons[0], 1) << c;
+    }
+    for (int c = 3; c <= 4; c++) {
+        memset(&s, 0x55, sizeof s);
+        EXPECT_EQ(joy_read(0, &s), -1) << c;
+        EXPECT_EQ(s.buttons[0], 0) << c;
+        EXPECT_EQ(s.pov, -1) << c;
+    }
+    EXPECT_EQ(joy_count(), 1);
 }
 
 TEST_F(Joy, PadLogShowsStepsAndReads)
