@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
@@ -254,6 +256,50 @@ TEST(KeyboardAndPad, TheKeyboardAloneAndAGameControllerAloneReachEveryMenuScreen
     // The engine opened the controller and read it in the menus.
     for (const char* fn : {"004a2644", "004a28d0", "004a8018"})
         EXPECT_NE(pad_reached.find(fn), std::string::npos) << fn;
+}
+
+// A controller pulled out in the middle of a round, as a player may: the
+// program goes on, the emulated DirectInput says once that the pad reads
+// centred from then on, and the round plays on with the keyboard. The route
+// is the single arena's (level 1, car 1, the first two opponents) with the
+// virtual pad plugged in from the start; the pad script pulls it out at its
+// 420th read, some way into the round; then the player's car, standing until
+// then, accelerates on A, and the pause menu's leave page and the title's
+// question end the program.
+TEST(KeyboardAndPad, AControllerUnpluggedMidRoundLeavesTheKeyboardPlaying)
+{
+    kit::test_env env;
+    kit::temp_dir game, shots, out;
+    ASSERT_TRUE(mkgame::write_game(game.path));
+    const std::string trace = out.file("cars.txt");
+    const char* keys = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30,770:RETURN:30,1000:RETURN:30,"
+                       "1300:RETURN:30,1450:RETURN:30,1600:DOWN:30,1700:DOWN:30,1800:RETURN:30,"
+                       "1850:wait/screen/round:5000,1500:A:300,2000:ESCAPE:10,2060:UP:10,2120:RETURN:10,"
+                       "2180:DOWN:10,2240:RETURN:10,2700:ESCAPE:20";
+    std::vector<std::string> vars = common_vars(shots.path);
+    vars.insert(vars.end(), {"KX5_KEYS=" + std::string(keys), "KX5_VIRTUAL_PAD=1", "KX5_PAD_LOG=1",
+                             "KX5_PAD=420:unplug", "KX5_CAR_TRACE=" + trace});
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 240);
+    kit::expect_quit_by_the_title(r);
+    EXPECT_EQ(r.err.find("KX5_KEYS: gave up"), std::string::npos) << r.err;
+    const size_t round = r.err.find("kx5 host: wait for screen round met");
+    const size_t unplugged = r.err.find("kx5 host: pad read 420: unplugged");
+    const std::string centred = "DirectInput: joystick 0 unplugged: reads centred";
+    const size_t accelerate = r.err.find("kx5 host: key A down", round);
+    ASSERT_NE(round, std::string::npos) << r.err;
+    ASSERT_NE(unplugged, std::string::npos) << r.err;
+    EXPECT_GT(unplugged, round);
+    EXPECT_LT(unplugged, accelerate);
+    EXPECT_NE(r.err.find(centred, unplugged), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(centred), r.err.rfind(centred)) << r.err;
+    // The player's car stood until the keyboard's A and drove on it.
+    const std::vector<std::vector<kit::car_state>> frames = kit::car_trace(trace);
+    ASSERT_GT(frames.size(), 100u);
+    const kit::car_state& start = frames.front()[0];
+    int farthest = 0;
+    for (const std::vector<kit::car_state>& cars : frames)
+        farthest = std::max(farthest, std::abs(cars[0].x - start.x) + std::abs(cars[0].y - start.y));
+    EXPECT_GT(farthest, 500);
 }
 
 } // namespace
