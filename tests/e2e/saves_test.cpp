@@ -1,0 +1,173 @@
+// The save and load screens as a player walks them, in the program run
+// unmodified from process start on the synthetic game's folder (headless, a
+// private home, scripted keys and a click on the frame clock). The save
+// screen shows between the events of a tournament: the shortest way there is
+// a saved game of the second arena loaded from the single-player menu and its
+// round won.
+#include "kit/env.h"
+#include "kit/play.h"
+#include "kit/process.h"
+#include "mkgame/game.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace saves_test {
+namespace {
+
+const std::string KEY = "HKLM\\Software\\Quistmoor\\Vorrhal 2\\1.0.1";
+
+// The registry file with one saved game in slot 1 (the value SAVE1 of the
+// game's key, a 160-byte record): the name "ACE", the first player's car 1,
+// the tournament's event 2 and three tries.
+std::string registry_with_a_save()
+{
+    std::string record(160, '\0');
+    record.replace(0, 3, "ACE");
+    record[128] = 1;
+    record[132] = 2;
+    record[136] = 3;
+    static const char* const hex = "0123456789abcdef";
+    std::string bytes;
+    for (unsigned char c : record)
+        bytes += {hex[c >> 4], hex[c & 15]};
+    return "K\tHKLM\nK\tHKLM\\Software\nK\tHKLM\\Software\\Quistmoor\nK\tHKLM\\Software\\Quistmoor\\Vorrhal 2\n"
+           "K\t" + KEY + "\nV\t" + KEY + "\tSAVE1\t3\t" + bytes + "\n";
+}
+
+// A slot's record as the registry file holds it (hex text, 320 digits), or ""
+// when the slot was never written.
+std::string saved_record(const std::string& registry, int slot)
+{
+    const std::string value = KEY + "\tSAVE" + std::to_string(slot) + "\t3\t";
+    const size_t at = registry.find(value);
+    return at == std::string::npos ? "" : registry.substr(at + value.size(), 320);
+}
+
+// Title, single player, its third button: the load screen, where the focus
+// goes down from the bottom button to slot 1, which loads; the globe, the
+// line-up and the second arena's round (DISH). There the player's car fires
+// its guns and strikes with its weapon while it circles and bends now and
+// then; the five computer cars come for it and are destroyed, which wins the
+// event (the round ends near frame 3160 after it starts; no key of the round
+// is down after it).
+std::string round_keys()
+{
+    std::string keys = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:DOWN:30,700:RETURN:30,900:DOWN:30,1100:RETURN:30,"
+                       "1500:RETURN:30,1700:RETURN:30,1900:RETURN:30,1950:wait/screen/round:20000,"
+                       "0:F:until/screen/other,0:A:until/screen/other,0:RIGHT:1500";
+    for (int f = 100; f <= 3000; f += 40)
+        keys += "," + std::to_string(f) + ":G:10";
+    keys += ",1600:RIGHT:100,2400:RIGHT:100";
+    return keys;
+}
+
+// The save screen that follows the won event, from the moment it shows:
+// - down to slot 1 ("ACE"), Space: the game asks before it saves over a game
+//   (the answer is yes); the name field opens; a, & (Shift and 7), b, x,
+//   Backspace, c and Return: "a&bc" is saved, its ampersand doubled;
+// - down to slot 2, Space, z e d, Return: saved;
+// - down to slot 3, Space, h a, then Escape in the half-typed name: nothing is
+//   saved and the slot stays empty;
+// - down to slot 4 ("d4") and 5 ("e5") by keys; slot 6 ("f6") by a click on
+//   it where it is drawn;
+// - down from slot 6 to the left button, Space: the title.
+// Then the single-player menu's load screen, down twice to slot 2, Return:
+// the saved game of slot 2 leads into the third arena's line-up and round.
+const char* const SAVE_AND_LOAD_KEYS =
+    ",100:wait/screen/other:20000,200:DOWN:10,300:shot,400:SPACE:10,600:shot,700:A:5,750:SHIFT:40,760:7:5,850:B:5,"
+    "900:X:5,950:Backspace:5,1000:C:5,1100:shot,1200:RETURN:10,1300:shot,1400:DOWN:10,1500:SPACE:10,1600:Z:5,"
+    "1650:E:5,1700:D:5,1800:RETURN:10,1900:DOWN:10,2000:SPACE:10,2100:H:5,2150:A:5,2200:shot,2300:ESCAPE:3,2400:shot,"
+    "2500:DOWN:10,2600:SPACE:10,2700:D:5,2750:4:5,2800:RETURN:10,2900:DOWN:10,3000:SPACE:10,3100:E:5,3150:5:5,"
+    "3200:RETURN:10,3300:click/320/393:5,3500:F:5,3550:6:5,3600:RETURN:10,3700:shot,3800:DOWN:10,3850:shot,"
+    "3900:SPACE:10,4000:wait/screen/title:3000,200:RETURN:30,350:DOWN:30,450:DOWN:30,550:RETURN:30,900:shot,"
+    "1000:DOWN:30,1100:DOWN:30,1200:shot,1300:RETURN:30,1700:RETURN:30,1900:RETURN:30,2100:RETURN:30,2300:RETURN:30";
+
+// Reviewed at full size, in order (texts in the synthetic VGA8X8.FNT's glyph
+// boxes, a box per letter):
+// - the save screen, blue, darker in each lower quarter: the black panel's
+//   "Choose a slot to save the game in." and "Escape goes on without saving.",
+//   slot 1 "ACE" (three boxes) in the focus's cyan frame, the five others
+//   "EMPTY";
+// - slot 1's name field open in its place, black and empty; the panel says
+//   "Type a name for the saved game," and "then press Return (Escape keeps
+//   the slot).";
+// - the field with four boxes (a & b c);
+// - the field gone, slot 1 "a&bc" (four boxes: the doubled ampersand shows
+//   as one) in the focus's frame; the panel "The game is saved." and
+//   "Choose another slot or go on.";
+// - slot 3's field with two boxes (h a) under slot 1's four and slot 2's
+//   three (zed);
+// - slot 3 "EMPTY" again in the focus's frame;
+// - the six slots: a&bc, zed, EMPTY, d4, e5, f6, the frame round slot 6;
+// - the frame round the left button;
+// - the load screen, dark red: "Choose a saved game to load." and "Escape
+//   goes back.", the slots as saved, the frame round the right button;
+//   then round slot 2.
+const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
+    {"save_screen", 0x0fee14f6758b266a}, {"name_field", 0x2ef9cf272f0b4c2e},  {"name_typed", 0xf1ddc31a5167501a},
+    {"slot_1_saved", 0x6689a57979ffca72}, {"half_typed", 0xbd2569321ebec226},  {"slot_3_kept", 0x0bce109ec6047c42},
+    {"six_slots", 0xdd03647555a857cd},   {"left_button", 0xcf97e32d1fdbbe2d}, {"load_screen", 0x1c304c8692c58884},
+    {"load_slot_2", 0x56b764003bffa2d0}};
+
+TEST(Saves, AWonEventIsSavedInEverySlotByKeysAndAClickAndASavedGameLoads)
+{
+    kit::test_env env;
+    kit::temp_dir game, shots;
+    ASSERT_TRUE(mkgame::write_game(game.path));
+    env.root.write("appdata/Pellvane/registry.txt", registry_with_a_save());
+    const std::vector<std::string> vars = {"KX5_KEYS=" + round_keys() + SAVE_AND_LOAD_KEYS,
+                                           "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_VBLANK=0",
+                                           "KX5_MSGBOX=6", "KX5_SHOT_DIR=" + shots.path, "KX5_TRACE_FILES=1",
+                                           "KX5_KEYS_LOG=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    // The third arena is entered after the load: its files are opened last.
+    const std::string level3_arena = "\\TERRAIN\\PARIS.RMP -> ";
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 300, {level3_arena});
+    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("KX5_KEYS: gave up"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cannot be read whole"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("A saved game needs a name."), std::string::npos) << r.err;
+
+    // The files in the order the screens open them: the load screen, the
+    // second arena's round, the save screen, the load screen again and the
+    // third arena's round; the question before slot 1 was saved over, once.
+    size_t at = 0;
+    for (const char* file : {"\\SHELLDB1\\LOAD.PCX -> ", "\\TERRAIN\\DISH.RMP -> ", "\\SHELLDB1\\SAVE.PCX -> ",
+                             "\\SHELLDB1\\LOAD.PCX -> ", "\\SHELLDB1\\LINEUP3.TIM -> ", "\\LEVELS\\L3.DPC -> ",
+                             level3_arena.c_str()}) {
+        at = r.err.find(file, at);
+        ASSERT_NE(at, std::string::npos) << file << "\n" << r.err.substr(r.err.size() > 5000 ? r.err.size() - 5000 : 0);
+        at++;
+    }
+    const size_t asked = r.err.find("kx5: MessageBox [SLOT 1] Save over this game?");
+    EXPECT_NE(asked, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("] Save over this game?"), r.err.rfind("] Save over this game?")) << r.err;
+
+    // Each slot's record: the name as typed (slot 1's ampersand doubled),
+    // zero after it to byte 128; the first player's car 1, the event the
+    // tournament goes on with (3) and the tries byte, each as 32 bits; then
+    // the player's car bytes, the same in every slot. Slot 3, left with
+    // Escape, was never written.
+    const std::string registry = kit::read_file(env.settings + "/registry.txt");
+    const std::pair<int, const char*> names[] = {
+        {1, "6126266263"}, {2, "7a6564"}, {4, "6434"}, {5, "6535"}, {6, "6636"}};
+    const std::string cars = saved_record(registry, 1).substr(280);
+    for (const auto& [slot, name] : names) {
+        const std::string hex = saved_record(registry, slot);
+        ASSERT_EQ(hex.size(), 320u) << slot << "\n" << registry;
+        EXPECT_EQ(hex.substr(0, 256), name + std::string(256 - strlen(name), '0')) << slot;
+        EXPECT_EQ(hex.substr(256, 16), "0100000003000000") << slot;
+        EXPECT_TRUE(hex.substr(272, 8) >= "01000000" && hex.substr(272, 8) <= "03000000") << hex.substr(272, 8);
+        EXPECT_EQ(hex.substr(280), cars) << slot;
+    }
+    EXPECT_EQ(saved_record(registry, 3), "") << registry;
+
+    EXPECT_EQ(kit::find_pictures(shots.path, PICTURES, "saves"), "");
+}
+
+} // namespace
+} // namespace saves_test
