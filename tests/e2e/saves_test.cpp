@@ -67,7 +67,7 @@ std::string round_keys()
 }
 
 // The save screen that follows the won event, from the moment it shows:
-// - down to slot 1 ("ACE"), Space: the game asks before it saves over a game
+// - the focus on the right button; down to slot 1 ("ACE"), Space: the game asks before it saves over a game
 //   (the answer is yes); the name field opens; a, & (Shift and 7), b, x,
 //   Backspace, c and Return: "a&bc" is saved, its ampersand doubled;
 // - down to slot 2, Space, z e d, Return: saved;
@@ -77,22 +77,26 @@ std::string round_keys()
 //   it where it is drawn;
 // - down from slot 6 to the left button, Space: the title.
 // Then the single-player menu's load screen, down twice to slot 2, Return:
-// the saved game of slot 2 leads into the third arena's line-up and round.
+// the saved game of slot 2 leads into the third arena's line-up and round,
+// whose pause menu's leave page leads to the title, where the game quits.
 const char* const SAVE_AND_LOAD_KEYS =
-    ",100:wait/screen/other:20000,200:DOWN:10,300:shot,400:SPACE:10,600:shot,700:A:5,750:SHIFT:40,760:7:5,850:B:5,"
-    "900:X:5,950:Backspace:5,1000:C:5,1100:shot,1200:RETURN:10,1300:shot,1400:DOWN:10,1500:SPACE:10,1600:Z:5,"
+    ",100:wait/screen/other:20000,150:shot,200:DOWN:10,300:shot,400:SPACE:10,600:shot,700:A:5,750:SHIFT:40,760:7:5,"
+    "850:B:5,900:X:5,950:Backspace:5,1000:C:5,1100:shot,1200:RETURN:10,1300:shot,1400:DOWN:10,1500:SPACE:10,1600:Z:5,"
     "1650:E:5,1700:D:5,1800:RETURN:10,1900:DOWN:10,2000:SPACE:10,2100:H:5,2150:A:5,2200:shot,2300:ESCAPE:3,2400:shot,"
     "2500:DOWN:10,2600:SPACE:10,2700:D:5,2750:4:5,2800:RETURN:10,2900:DOWN:10,3000:SPACE:10,3100:E:5,3150:5:5,"
     "3200:RETURN:10,3300:click/320/393:5,3500:F:5,3550:6:5,3600:RETURN:10,3700:shot,3800:DOWN:10,3850:shot,"
     "3900:SPACE:10,4000:wait/screen/title:3000,200:RETURN:30,350:DOWN:30,450:DOWN:30,550:RETURN:30,900:shot,"
-    "1000:DOWN:30,1100:DOWN:30,1200:shot,1300:RETURN:30,1700:RETURN:30,1900:RETURN:30,2100:RETURN:30,2300:RETURN:30";
+    "1000:DOWN:30,1100:DOWN:30,1200:shot,1300:RETURN:30,1700:RETURN:30,1900:RETURN:30,2100:RETURN:30,"
+    "2200:wait/screen/round:5000,300:ESCAPE:10,360:UP:10,420:RETURN:10,480:DOWN:10,540:RETURN:10,"
+    "600:wait/screen/title:5000,100:ESCAPE:20";
 
 // Reviewed at full size, in order (texts in the synthetic VGA8X8.FNT's glyph
 // boxes, a box per letter):
-// - the save screen, blue, darker in each lower quarter: the black panel's
-//   "Choose a slot to save the game in." and "Escape goes on without saving.",
-//   slot 1 "ACE" (three boxes) in the focus's cyan frame, the five others
-//   "EMPTY";
+// - the save screen as it shows, blue, darker in each lower quarter: the
+//   black panel's "Choose a slot to save the game in." and "Escape goes on
+//   without saving.", slot 1 "ACE" (three boxes), the five others "EMPTY",
+//   the focus's cyan frame round the right button (the one that goes on);
+// - the same with slot 1 in the frame;
 // - slot 1's name field open in its place, black and empty; the panel says
 //   "Type a name for the saved game," and "then press Return (Escape keeps
 //   the slot).";
@@ -109,25 +113,27 @@ const char* const SAVE_AND_LOAD_KEYS =
 //   goes back.", the slots as saved, the frame round the right button;
 //   then round slot 2.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
-    {"save_screen", 0x0fee14f6758b266a}, {"name_field", 0x2ef9cf272f0b4c2e},  {"name_typed", 0xf1ddc31a5167501a},
-    {"slot_1_saved", 0x6689a57979ffca72}, {"half_typed", 0xbd2569321ebec226},  {"slot_3_kept", 0x0bce109ec6047c42},
-    {"six_slots", 0xdd03647555a857cd},   {"left_button", 0xcf97e32d1fdbbe2d}, {"load_screen", 0x1c304c8692c58884},
+    {"save_screen_first", 0xd036d012287fc53e}, {"save_screen", 0x0fee14f6758b266a},
+    {"name_field", 0x2ef9cf272f0b4c2e},        {"name_typed", 0xf1ddc31a5167501a},
+    {"slot_1_saved", 0x6689a57979ffca72},      {"half_typed", 0xbd2569321ebec226},
+    {"slot_3_kept", 0x0bce109ec6047c42},       {"six_slots", 0xdd03647555a857cd},
+    {"left_button", 0xcf97e32d1fdbbe2d},       {"load_screen", 0x1c304c8692c58884},
     {"load_slot_2", 0x56b764003bffa2d0}};
 
 TEST(Saves, AWonEventIsSavedInEverySlotByKeysAndAClickAndASavedGameLoads)
 {
     kit::test_env env;
-    kit::temp_dir game, shots;
+    kit::temp_dir game, shots, calls;
     ASSERT_TRUE(mkgame::write_game(game.path));
     env.root.write("appdata/Pellvane/registry.txt", registry_with_a_save());
     const std::vector<std::string> vars = {"KX5_KEYS=" + round_keys() + SAVE_AND_LOAD_KEYS,
+                                           "PELLVANE_CALL_COVERAGE=" + calls.path,
                                            "KX5_FRAME_CLOCK=1", "KX5_SCALE=1", "KX5_VSYNC=0", "KX5_VBLANK=0",
                                            "KX5_MSGBOX=6", "KX5_SHOT_DIR=" + shots.path, "KX5_TRACE_FILES=1",
                                            "KX5_KEYS_LOG=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    // The third arena is entered after the load: its files are opened last.
     const std::string level3_arena = "\\TERRAIN\\PARIS.RMP -> ";
-    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 300, {level3_arena});
-    EXPECT_EQ(r.err.find("kx5: stop:"), std::string::npos) << r.err;
+    const kit::run_result r = kit::run_program(PELLVANE_BIN, {game.path}, vars, 300);
+    kit::expect_quit_by_the_title(r);
     EXPECT_EQ(r.err.find("KX5_KEYS: gave up"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("cannot be read whole"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("A saved game needs a name."), std::string::npos) << r.err;
@@ -167,6 +173,12 @@ TEST(Saves, AWonEventIsSavedInEverySlotByKeysAndAClickAndASavedGameLoads)
     EXPECT_EQ(saved_record(registry, 3), "") << registry;
 
     EXPECT_EQ(kit::find_pictures(shots.path, PICTURES, "saves"), "");
+    // The save screen's run and each of its six slots' handlers, the load
+    // screen's run and its record's read were reached.
+    const std::string reached = kit::program_calls(calls);
+    for (const char* fn : {"0046d8e4", "0046da2c", "0046dd2c", "0046e034", "0046e33c", "0046e644", "0046e94c",
+                           "0046f484", "0046ecb0"})
+        EXPECT_NE(reached.find(fn), std::string::npos) << fn;
 }
 
 } // namespace
