@@ -76,7 +76,8 @@ std::string round_keys()
 // - down to slot 4 ("d4") and 5 ("e5") by keys; slot 6 ("f6") by a click on
 //   it where it is drawn;
 // - down from slot 6 to the left button, Space: the title.
-// Then the single-player menu's load screen, down twice to slot 2, Return:
+// Then the single-player menu's load screen: left to its left button, Space:
+// the title; the load screen again, down twice to slot 2, Return:
 // the saved game of slot 2 leads into the third arena's line-up and round,
 // whose pause menu's leave page leads to the title, where the game quits.
 const char* const SAVE_AND_LOAD_KEYS =
@@ -86,7 +87,9 @@ const char* const SAVE_AND_LOAD_KEYS =
     "2500:DOWN:10,2600:SPACE:10,2700:D:5,2750:4:5,2800:RETURN:10,2900:DOWN:10,3000:SPACE:10,3100:E:5,3150:5:5,"
     "3200:RETURN:10,3300:click/320/393:5,3500:F:5,3550:6:5,3600:RETURN:10,3700:shot,3800:DOWN:10,3850:shot,"
     "3900:SPACE:10,4000:wait/screen/title:3000,200:RETURN:30,350:DOWN:30,450:DOWN:30,550:RETURN:30,900:shot,"
-    "1000:DOWN:30,1100:DOWN:30,1200:shot,1300:RETURN:30,1700:RETURN:30,1900:RETURN:30,2100:RETURN:30,"
+    "950:LEFT:10,1000:shot,1050:SPACE:10,1100:wait/screen/title:3000,200:RETURN:30,350:DOWN:30,450:DOWN:30,"
+    "550:RETURN:30,900:shot,1000:DOWN:30,1100:DOWN:30,1200:shot,1300:RETURN:30,1700:RETURN:30,1900:RETURN:30,"
+    "2100:RETURN:30,"
     "2200:wait/screen/round:5000,300:ESCAPE:10,360:UP:10,420:RETURN:10,480:DOWN:10,540:RETURN:10,"
     "600:wait/screen/title:5000,100:ESCAPE:20";
 
@@ -111,13 +114,15 @@ const char* const SAVE_AND_LOAD_KEYS =
 // - the frame round the left button;
 // - the load screen, dark red: "Choose a saved game to load." and "Escape
 //   goes back.", the slots as saved, the frame round the right button;
-//   then round slot 2.
+//   then round the left button; the load screen again as first; the frame
+//   round slot 2.
 const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
     {"save_screen_first", 0xd036d012287fc53e}, {"save_screen", 0x0fee14f6758b266a},
     {"name_field", 0x2ef9cf272f0b4c2e},        {"name_typed", 0xf1ddc31a5167501a},
     {"slot_1_saved", 0x6689a57979ffca72},      {"half_typed", 0xbd2569321ebec226},
     {"slot_3_kept", 0x0bce109ec6047c42},       {"six_slots", 0xdd03647555a857cd},
     {"left_button", 0xcf97e32d1fdbbe2d},       {"load_screen", 0x1c304c8692c58884},
+    {"load_left_button", 0xbbe2f1f7f212d704},  {"load_screen_again", 0x1c304c8692c58884},
     {"load_slot_2", 0x56b764003bffa2d0}};
 
 TEST(Saves, AWonEventIsSavedInEverySlotByKeysAndAClickAndASavedGameLoads)
@@ -174,10 +179,11 @@ TEST(Saves, AWonEventIsSavedInEverySlotByKeysAndAClickAndASavedGameLoads)
 
     EXPECT_EQ(kit::find_pictures(shots.path, PICTURES, "saves"), "");
     // The save screen's run and each of its six slots' handlers, the load
-    // screen's run and its record's read were reached.
+    // screen's run, its left button's handler and its record's read were
+    // reached.
     const std::string reached = kit::program_calls(calls);
     for (const char* fn : {"0046d8e4", "0046da2c", "0046dd2c", "0046e034", "0046e33c", "0046e644", "0046e94c",
-                           "0046f484", "0046ecb0"})
+                           "0046f484", "0046f644", "0046ecb0"})
         EXPECT_NE(reached.find(fn), std::string::npos) << fn;
 }
 
