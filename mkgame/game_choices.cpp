@@ -172,10 +172,12 @@ const game_choice GAME_CHOICES[] = {
     {"The car statistics set-up stores the generic values, varied, for car types 32, 48, 64 and 80, and a human "
      "car's base acceleration (+176: 16, 20, 12, 14), which only these tables give; types 64 and 80 (the opponents "
      "the round's route takes) have a health base of 1; types 16 and 96 to 208 (the tournament's other opponents) "
-     "take type 32's values with a health base of 1; types 224 and 240 take the generic values",
+     "take type 32's values with a health base of 1; type 224 takes the generic values with a weight (+122) of 20 "
+     "instead of 28; type 240 takes the generic values",
      "the extractor needs per-type stores; the cars should differ in speed and strength, and one machine-gun hit "
      "or one strike of type 48's weapon arc should destroy an opponent within a short round; a tournament arena is "
-     "won only when all six of its opponents are destroyed"},
+     "won only when all six of its opponents are destroyed; a slam holds only a lighter car, and with every car "
+     "of one weight none is ever held: type 224, a hidden car no round's opponent drives, is the lighter one"},
     {"The computer drivers' weapon weights (0x4e64dc, a 24-byte record per car type): with the target ahead "
      "every type but 48, 64 and 80 draws its special (choice 0) 40 times in 100 and nothing (choice 8 with no "
      "special letter) otherwise; with the target behind, and for types 48, 64 and 80 always, the draw is nothing",

@@ -65,7 +65,8 @@ struct stat16 {
 struct car_stats {
     int16_t type;
     int16_t top_speed, health, ride_height, track_width, front_axle, rear_axle;
-    int32_t acceleration; // the human car's base acceleration, the int32 at +176
+    int32_t acceleration; // the human car's base acceleration, the int32 at +176; 0: none stored
+    int16_t weight = 28;  // +122, the weight the car hits and slams with
 };
 
 // The cars: a balanced one, a fast light one, and two frail ones that the
@@ -82,19 +83,21 @@ std::vector<stat16> stats_of(const car_stats& c)
     return {{92, 3},     {82, c.top_speed}, {86, 75},   {94, 2},     {106, 25},  {108, 7},
             {66, c.ride_height}, {68, 19}, {70, 32}, {72, c.track_width}, {76, 80}, {78, c.front_axle},
             {80, c.rear_axle},   {212, -24}, {214, 40}, {216, 9},    {220, 0},   {222, -14},
-            {224, 31},   {58, c.health}, {122, 28}, {36, 25},    {42, 600},  {124, 75},
+            {224, 31},   {58, c.health}, {122, c.weight}, {36, 25},    {42, 600},  {124, 75},
             {126, 30},   {128, 15},  {130, 70},  {134, 600},  {136, 600}, {138, 600},
             {142, 80},   {144, 50}};
 }
 
 // The tournament's other opponents (cars 4 to 12) drive the balanced car's
 // block, frail: a tournament arena is won only when all six are destroyed.
-// Cars 13 and 14 keep the generic values.
+// Car 13 (type 224) takes the generic values but a lighter weight, so that a
+// slam can hold it; car 14 keeps the generic values.
 std::vector<car_stats> all_car_stats()
 {
     std::vector<car_stats> all(std::begin(CAR_STATS), std::end(CAR_STATS));
     for (int16_t type : {16, 96, 112, 128, 144, 160, 176, 192, 208})
         all.push_back({type, 120, 1, 16, 52, 52, -64, 16});
+    all.push_back({224, 119, 100, 16, 52, 52, -64, 0, 20});
     return all;
 }
 
@@ -109,7 +112,8 @@ void car_stats_code(pe_builder& pe)
             c.mov16(x86::ECX, v.offset, uint16_t(v.value));
         c.mov8(x86::ECX, 14, 0);
         c.mov32(x86::ECX, 168, 6);
-        c.mov32(x86::ECX, 176, uint32_t(s.acceleration));
+        if (s.acceleration != 0)
+            c.mov32(x86::ECX, 176, uint32_t(s.acceleration));
         c.pop(x86::ESI).pop(x86::ECX).ret();
         c.at(next);
     }

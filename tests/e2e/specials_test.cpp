@@ -39,6 +39,10 @@ bool reached(const outcome& o, const std::string& name)
 
 struct special_run {
     const char* name; // the computer car's name on the opponent select
+    // The player's car: turns of the car select's turntable to the left
+    // from its first car (Scorch); the opponent select leaves out the
+    // player's own car. Below 0: the hidden cars unlocked, Nightshade taken.
+    int car;
     int turns;        // right turns of the opponent select's turntable from its first car
     int shot;         // the script frame of the reviewed picture, just after the hit
     int pause;        // the script frame the pause menu opens to leave the round
@@ -69,14 +73,24 @@ int rise_after(const outcome& o, size_t from, size_t frames)
 void check_lift(const outcome& o);
 void check_burn(const outcome& o);
 void check_thrown(const outcome& o);
+void check_held(const outcome& o);
 
+// A round ends lost as soon as the player's car is destroyed (the next
+// round follows the result page), so each pause comes before that.
 const special_run RUNS[] = {
-    {"Thunderjaw", 2, 4250, 4450, {"weaponHomingLeapUpdate", "car_damage"}, 20, check_thrown},
-    {"Wasp", 3, 4310, 4450, {"weaponFlameUpdate", "fx_flame5", "groundFiresUpdate", "car_damage"}, 2, check_burn},
-    {"Rook", 4, 4230, 4450, {"proj_fire_ghost", "proj_steer", "weapon_apply_hit", "car_damage"}, 12},
-    {"Grinder", 6, 4360, 4450, {"weaponTornadoUpdate", "weapon_apply_hit", "car_damage"}, 4, check_lift},
-    {"Hex", 7, 4320, 4450, {"fx_freeze_burst", "car_spin_hit", "car_damage"}, 15, check_thrown},
-    {"Gale", 9, 4290, 4450, {"weaponShadowStrikeUpdate", "fx_explosion24", "weapon_apply_hit", "car_damage"}, 25},
+    {"Thunderjaw", 0, 2, 4250, 4450, {"weaponHomingLeapUpdate", "car_damage"}, 20, check_thrown},
+    {"Wasp", 0, 3, 4310, 4450, {"weaponFlameUpdate", "fx_flame5", "groundFiresUpdate", "car_damage"}, 2, check_burn},
+    {"Rook", 0, 4, 4230, 4450, {"proj_fire_ghost", "proj_steer", "weapon_apply_hit", "car_damage"}, 12},
+    {"Grinder", 0, 6, 4360, 4450, {"weaponTornadoUpdate", "weapon_apply_hit", "car_damage"}, 4, check_lift},
+    {"Hex", 0, 7, 4320, 4450, {"fx_freeze_burst", "car_spin_hit", "car_damage"}, 15, check_thrown},
+    {"Gale", 0, 9, 4290, 4450, {"weaponShadowStrikeUpdate", "fx_explosion24", "weapon_apply_hit", "car_damage"}, 25},
+    // The player drives Ironhide; the turntable starts on Scorch.
+    {"Scorch", 1, 0, 3750, 4100, {"weaponArcsDraw", "car_spin_hit", "car_damage"}, 10},
+    {"Marauder", 0, 5, 3775, 4100, {"proj_fire_type33", "proj_steer", "weapon_apply_hit", "car_damage"}, 10},
+    // The player drives Nightshade, lighter than Quarrel: the slam's claw
+    // holds it and carries it up.
+    {"Quarrel", -1, 9, 3800, 4100,
+     {"weaponSlamSwingUpdate", "weaponSlamGrabUpdate", "carsys_slam_carry_target", "car_damage"}, 12, check_held},
 };
 
 // Type 160's tornado catches the player's car and whirls it up, well above
@@ -94,6 +108,15 @@ void check_thrown(const outcome& o)
     const size_t at = first_hurt(o).first;
     ASSERT_GT(at, 0u);
     EXPECT_GT(rise_after(o, at, 60), 20);
+}
+
+// Type 192's slam holds a lighter car: the swing strikes it for 12 (not the
+// 25 of a car it cannot hold), and the claw lifts it well off the ground.
+void check_held(const outcome& o)
+{
+    const size_t at = first_hurt(o).first;
+    ASSERT_GT(at, 0u);
+    EXPECT_GT(rise_after(o, at, 60), 100);
 }
 
 // Type 112's flame: the jet hits the player's car frame after frame and sets
@@ -119,7 +142,7 @@ bool selected(const special_run& r)
 }
 
 // The title, the single-player menu's second button (a single arena), the
-// level select turned to level 7; the car select's first car; on the
+// level select turned to level 7; the car select's car of the round; on the
 // opponent select the turntable turns right from its first car to the
 // round's computer car, which is taken, and the done button ends the choice.
 // Then the globe and the line-up; in the round the player's car stands; a
@@ -130,7 +153,10 @@ std::string keys_for(const special_run& r)
     std::string k = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30";
     for (int i = 0; i < 6; i++)
         k += "," + std::to_string(720 + 60 * i) + ":RIGHT:30";
-    k += ",1200:RETURN:30,1450:RETURN:30";
+    k += ",1200:RETURN:30";
+    for (int i = 0; i < (r.car < 0 ? 2 : r.car); i++)
+        k += "," + std::to_string(1300 + 30 * i) + ":LEFT:4";
+    k += ",1450:RETURN:30";
     for (int i = 0; i < r.turns; i++)
         k += "," + std::to_string(1540 + 30 * i) + ":RIGHT:4";
     k += ",1900:RETURN:30,2000:DOWN:30,2100:DOWN:30,2200:RETURN:30," + std::to_string(r.shot) + ":shot";
@@ -156,12 +182,19 @@ std::string keys_for(const special_run& r)
 // - Hex (4320): the freeze burst's shards round the player's car, the white
 //   car just beyond it, the health bar shortened;
 // - Gale (4290): the strike's blade, yellow and pink, racing under the
-//   player's car.
+//   player's car;
+// - Scorch (3750): the weapon arc, a white zigzag from the orange car's
+//   nose to the player's red car (Ironhide), debris round it;
+// - Marauder (3775): the returning shot's blast at the side of the
+//   player's orange car beyond the teal one, the shot's grey block above it;
+// - Quarrel (3800): the dark red car's arm reaching out, its yellow claw
+//   holding the player's dark car (Nightshade) tipped up in the air.
 uint64_t reviewed_picture(const char* name)
 {
     const std::pair<const char*, uint64_t> pictures[] = {
         {"Thunderjaw", 0xb4af5d3e432dadb8}, {"Wasp", 0x28a60a636fb4f38f}, {"Rook", 0x514d3d7dd3c12b13},
         {"Grinder", 0xe7fde02f5fffa341},    {"Hex", 0x2e1513f0f4ba70e3},  {"Gale", 0x86bd42d4a439609a},
+        {"Scorch", 0x994b9fcce41ab969},     {"Marauder", 0x02547ab43dfdf9fd}, {"Quarrel", 0x00ee981917da369b},
     };
     for (const auto& [n, hash] : pictures)
         if (std::string(n) == name)
@@ -185,7 +218,10 @@ TEST(SpecialRounds, ComputerCarsFireTheirSpecialsAtThePlayer)
         const kit::temp_dir& out = outs[i];
         outcome o;
         static_cast<kit::scripted_run&>(o) =
-            kit::run_scripted(PELLVANE_BIN, game.path, out, keys_for(r), 100000, {}, 1100);
+            kit::run_scripted(PELLVANE_BIN, game.path, out, keys_for(r), 100000,
+                              r.car < 0 ? std::vector<std::string>{"KX5_UNLOCK_HIDDEN_CARS=1"}
+                                        : std::vector<std::string>{},
+                              1100);
         kit::keep_outputs(KEEP, r.name, out);
         o.picture =
             kit::find_pictures(o.shots, {{r.name, reviewed_picture(r.name)}}, std::string("specials_") + r.name);

@@ -131,7 +131,8 @@ TEST(ArenaRoute, TheDuelsStartPointsLieOnOneLineFacingItsMiddle)
 }
 
 // The cars with statistics differ: top speed (+82), health base (+58) and
-// the human car's base acceleration (+176).
+// the human car's base acceleration (+176); car 13 (type 224) is lighter
+// (+122) than every other car.
 TEST(RoundExecutable, TheCarStatisticsOfTheFourCars)
 {
     image im;
@@ -152,10 +153,14 @@ TEST(RoundExecutable, TheCarStatisticsOfTheFourCars)
     };
     car_stats_free(table, count);
     // The four cars, and the tournament's other opponents (types 16, 96 .. 208)
-    // on the first car's values but frail; cars 13 and 14 take the generic ones.
-    ASSERT_EQ(by_id.size(), 13u);
-    EXPECT_EQ(by_id.count(224), 0u);
+    // on the first car's values but frail; car 13 the generic values with a
+    // weight of 20 and no base acceleration of its own; car 14 the generic ones.
+    ASSERT_EQ(by_id.size(), 14u);
     EXPECT_EQ(by_id.count(240), 0u);
+    EXPECT_EQ(word(224, 122, 2), 20);
+    EXPECT_EQ(word(224, 82, 2), 119);
+    EXPECT_EQ(word(224, 58, 2), 100);
+    EXPECT_EQ(by_id[224].count(176), 0u);
     const struct {
         int type, top, health, acceleration;
     } cars[] = {{32, 120, 100, 16}, {48, 140, 80, 20}, {64, 100, 1, 12}, {80, 110, 1, 14},
@@ -166,6 +171,7 @@ TEST(RoundExecutable, TheCarStatisticsOfTheFourCars)
         EXPECT_EQ(word(c.type, 176, 4), c.acceleration) << c.type;
         EXPECT_EQ(word(c.type, 168, 4), 6) << c.type;
         EXPECT_EQ(word(c.type, 212, 2), -24) << c.type;
+        EXPECT_EQ(word(c.type, 122, 2), 28) << c.type;
     }
 }
 

@@ -611,6 +611,45 @@ TEST_F(Slam, TheMoveSoundGetsVolumeThenPan)
     EXPECT_EQ(log.starting("sound_at("), std::vector<std::string>{kit::call_line("sound_at", {ai(1) + AM + 32})});
 }
 
+// The local player's own slam is heard unplaced, at full volume.
+TEST_F(Slam, TheLocalPlayersMoveSoundIsNotPlaced)
+{
+    g_wr32(human(0) + 2192, REC);
+    g_wr16(human(0) + 144, 192);
+    g_wr8(REC + 1, 1);
+    g_wr8(REC + 3, 1);
+    const uint32_t w[2] = {human(0), 1};
+    rt_call(0x430bb4, w, 2);
+    EXPECT_EQ(log.starting("sound_play"), std::vector<std::string>{kit::call_line("sound_play", {57, 0, 0, 99})});
+    EXPECT_EQ(count("sound_at"), 0);
+}
+
+// A swing that holds nothing strikes the targets within 120 of the arm's
+// tip (here the car's own place: its matrix is zero) for 25, naming each
+// target's object and kind.
+TEST_F(Slam, ASwingThatHoldsNothingStrikesTheTargetsAtTheArmsTip)
+{
+    put3(ai(1) + AM + 32, 100, 200, 300);
+    g_fill(ai(1) + AM + 80, 0, 36);
+    const struct {
+        int32_t dx;
+        uint16_t object, kind, health;
+    } targets[] = {{119, 33, 7, 5}, {-119, 34, 9, 1}, {120, 35, 7, 5}, {0, 36, 7, 0}};
+    for (int i = 0; i < 4; i++) {
+        g_wr16(target(i), targets[i].object);
+        g_wr16(target(i) + 2, targets[i].kind);
+        g_wr16(target(i) + 4, targets[i].health);
+        put3(target(i) + 8, 100 + targets[i].dx, 200, 300);
+    }
+    g_wr8(REC + 1, 1);
+    g_wr16(REC + 4, 1);
+    arm = 900;
+    call(0x430bb4);
+    EXPECT_EQ(log.starting("target_damage"),
+              (std::vector<std::string>{kit::call_line("target_damage", {33, 7, 25}),
+                                        kit::call_line("target_damage", {34, 9, 25})}));
+}
+
 // A held car is struck once per squeeze, then dropped, and the claw opens home.
 TEST_F(Slam, TheGrabStrikesOncePerSqueeze)
 {
