@@ -10,6 +10,7 @@
 #include "game/terrain/model_collide.h"
 #include "host/runtime/guest_mem.h"
 #include "host/runtime/pe.h"
+#include "host/runtime/store_replay.h"
 #include "kit/host.h"
 #include "mkgame/game.h"
 #include "mkgame/game_round.h"
@@ -195,11 +196,11 @@ TEST(RoundExecutable, TheWorldTablesAreReadWithTheLevelsWarpsAndIcesSections)
     EXPECT_EQ(collapse->first_count, 2);
     EXPECT_EQ(collapse->second_count, 74);
 
-    auto stores = std::make_unique<wt_store_list>();
+    auto stores = std::make_unique<replayed_stores>();
     uint32_t regs[8] = {8};
-    ASSERT_EQ(cb2_exe_run_stores(&im.pe, 0x453fac, regs, 1, stores.get(), msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(replay_stores(&im.pe, 0x453fac, regs, 1, stores.get(), msg, sizeof msg), 0) << msg;
     EXPECT_LE(stores->stores[stores->count - 1].at + 17, 0x454aa4u) << "the last store, the jump out, pop and ret";
-    ASSERT_EQ(cb2_exe_run_stores(&im.pe, 0x454ae0, regs, 0, stores.get(), msg, sizeof msg), 0) << msg;
+    ASSERT_EQ(replay_stores(&im.pe, 0x454ae0, regs, 0, stores.get(), msg, sizeof msg), 0) << msg;
     EXPECT_LE(stores->stores[stores->count - 1].at + 11, 0x454fb8u) << "the last store and ret";
 }
 

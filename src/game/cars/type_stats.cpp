@@ -3,7 +3,6 @@
 #include "host/runtime/game_files.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -316,37 +315,6 @@ int g_count;
 
 } // namespace
 
-int modrm(const uint8_t* b, int len, modrm_operand* out, int pos)
-{
-    if (pos < 0 || pos >= len)
-        return -1;
-    const uint8_t x = b[pos++];
-    *out = {x >> 6, (x >> 3) & 7, x & 7, false, -1, 0};
-    if (out->mod == 3)
-        return pos;
-    bool disp32 = out->mod == 2 || (out->mod == 0 && out->rm == 5);
-    if (out->rm == 4) {
-        if (pos >= len)
-            return -1;
-        out->sib = true;
-        out->sib_base = b[pos++] & 7;
-        if (out->mod == 0 && out->sib_base == 5)
-            disp32 = true;
-    }
-    if (out->mod == 1) {
-        if (pos >= len)
-            return -1;
-        out->disp = int8_t(b[pos++]);
-    } else if (disp32) {
-        if (pos + 4 > len)
-            return -1;
-        out->disp = int32_t(uint32_t(b[pos]) | uint32_t(b[pos + 1]) << 8 | uint32_t(b[pos + 2]) << 16 |
-                            uint32_t(b[pos + 3]) << 24);
-        pos += 4;
-    }
-    return pos;
-}
-
 int car_stats_extract(const pe_image* pe, car_stats_entry** table, int* count, char* msg, int msg_size)
 {
     *table = nullptr;
@@ -412,15 +380,6 @@ void car_stats_free(car_stats_entry* table, int count)
     for (int i = 0; i < count; i++)
         free(const_cast<car_stats_pair*>(table[i].pairs));
     free(table);
-}
-
-int exe_fail(char* msg, int size, const char* format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(msg, size_t(size), format, ap);
-    va_end(ap);
-    return -1;
 }
 
 int exe_file_read(const char* path, std::vector<uint8_t>* bytes)

@@ -2,6 +2,7 @@
 // the executable's file without running it.
 #pragma once
 #include "host/runtime/pe.h"
+#include "host/runtime/store_replay.h"
 
 #include <cstdint>
 #include <vector>
@@ -25,8 +26,6 @@ struct car_stats_entry {
 // *table is heap memory the caller owns (car_stats_free).
 int car_stats_extract(const pe_image* pe, car_stats_entry** table, int* count, char* msg, int msg_size);
 void car_stats_free(car_stats_entry* table, int count);
-// A reader's failure: the message formatted into msg (size bytes); -1.
-int exe_fail(char* msg, int size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // The executable's file read whole: 0; -1 when it cannot be opened, -2 when
 // reading fails.
 int exe_file_read(const char* path, std::vector<uint8_t>* bytes);
@@ -38,13 +37,3 @@ void car_stats_set_table(car_stats_entry* table, int count);
 const car_stats_entry* car_stats_table(int* count);
 // Forgets the table, as a fresh process has none.
 void car_stats_reset();
-
-// The ModRM operand of an instruction: the position after it, or -1 when it
-// runs past len.
-struct modrm_operand {
-    int mod, reg, rm;
-    bool sib;
-    int sib_base;
-    int32_t disp;
-};
-int modrm(const uint8_t* bytes, int len, modrm_operand* out, int pos);

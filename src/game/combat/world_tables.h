@@ -1,6 +1,6 @@
 // The warp and collapse tables, which the game writes store by store in the
-// code of two set-up functions: their stores are replayed symbolically over a
-// small x86 subset, checked against the shape of this build, and kept.
+// code of two set-up functions: their stores are replayed (host/runtime/
+// store_replay.h), checked against the shape of this build, and kept.
 #pragma once
 #include "host/runtime/pe.h"
 
@@ -11,18 +11,6 @@ constexpr uint32_t WT_WARPS = 0x502ea0, WT_WARPS_BYTES = 120, WT_WARP_BYTES = 40
 constexpr uint32_t WT_SECTIONS = 0x502988, WT_SECTIONS_BYTES = 1288, WT_SECTION_BYTES = 36, WT_SECTION_COUNT = 35;
 constexpr uint32_t WT_CONTROL = 0x502e74; // the state words behind the 35 records
 constexpr int WT_MESSAGE = 256;
-
-struct wt_store {
-    uint32_t at;     // instruction address
-    uint32_t target;
-    uint8_t size;    // 1, 2 or 4
-    uint8_t absolute; // the target was a 32-bit displacement without a base register
-    int32_t value;
-};
-struct wt_store_list {
-    int32_t count;
-    wt_store stores[1024];
-};
 
 struct wt_entry {
     int16_t offset;
@@ -42,11 +30,6 @@ struct wt_collapse {
     wt_entry second[512]; // those after it
 };
 
-// Follows the function at start without running it and lists its stores.
-// regs: the eight registers EAX..EDI; known: bit i when register i starts
-// known. 0 when it returned with an empty stack, else -1 with the message.
-int cb2_exe_run_stores(const pe_image* pe, uint32_t start, const uint32_t regs[8], uint32_t known,
-                       wt_store_list* out, char* msg, int size);
 int cb2_warps_table_extract(const pe_image* pe, wt_warps* table, char* msg, int size);
 int cb2_collapse_table_extract(const pe_image* pe, wt_collapse* table, char* msg, int size);
 // Both extractions from the executable's file.

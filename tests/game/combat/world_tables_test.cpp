@@ -1,5 +1,6 @@
 #include "game/combat/world_tables.h"
 #include "host/runtime/guest_mem.h"
+#include "host/runtime/store_replay.h"
 #include "kit/env.h"
 #include "kit/host.h"
 #include "mkgame/pe_builder.h"
@@ -299,12 +300,12 @@ TEST(WorldTables, TheTablesLoadFromTheExecutablesFile)
 }
 
 // Runs a snippet at the warps address with EAX known as 1.
-std::string run(const x86& c, wt_store_list* list)
+std::string run(const x86& c, replayed_stores* list)
 {
     image im(c, collapse_code());
     const uint32_t regs[8] = {1};
     char msg[WT_MESSAGE] = "";
-    return cb2_exe_run_stores(&im.pe, WT_WARPS_SETUP, regs, 1, list, msg, sizeof msg) == 0 ? "ok" : msg;
+    return replay_stores(&im.pe, WT_WARPS_SETUP, regs, 1, list, msg, sizeof msg) == 0 ? "ok" : msg;
 }
 
 TEST(StoreReplay, InstructionsOutsideTheSubsetStopWithTheirMessage)
@@ -343,7 +344,7 @@ TEST(StoreReplay, InstructionsOutsideTheSubsetStopWithTheirMessage)
         {{0xeb, 0xfe}, "no ret within 100000 instructions"},
         {{0xe9, 0x00, 0x00, 0x10, 0x00}, "code at 00553fb1 not in the image"},
     };
-    wt_store_list list;
+    replayed_stores list;
     for (const auto& r : rows) {
         x86 c(at);
         for (uint8_t b : r.bytes)
@@ -374,7 +375,7 @@ TEST(StoreReplay, RegistersFlagsAndStackFollowTheCode)
     c.raw({0xa3, 0x1c, 0, 0, 0});        // mov [0x1c], eax
     c.cmp_ri(x86::EAX, 2).jcc(x86::GE, not_taken).jcc(x86::L, taken).at(not_taken).mov8_abs(0x20, 1);
     c.at(taken).raw({0x2e, 0x90}).ret();
-    wt_store_list list;
+    replayed_stores list;
     ASSERT_EQ(run(c, &list), "ok");
     std::vector<std::tuple<uint32_t, int, int, int>> got;
     for (int i = 0; i < list.count; i++)
@@ -395,9 +396,9 @@ TEST(StoreReplay, AnInstructionCutByTheImagesEndStops)
     cut.raw({0xb8, 0x01}); // mov eax, imm32 with two of its four bytes
     image im(c, cut);
     const uint32_t regs[8] = {1};
-    wt_store_list list;
+    replayed_stores list;
     char msg[WT_MESSAGE] = "";
-    EXPECT_EQ(cb2_exe_run_stores(&im.pe, WT_WARPS_SETUP, regs, 1, &list, msg, sizeof msg), -1);
+    EXPECT_EQ(replay_stores(&im.pe, WT_WARPS_SETUP, regs, 1, &list, msg, sizeof msg), -1);
     EXPECT_EQ(std::string(msg), "code at " + hex8(last) + " not in the image");
 }
 
@@ -410,7 +411,7 @@ TEST(StoreReplay, EachRegisterComesBackFromTheStack)
         c.mov_ri(regs[i], 100 + i).push(regs[i]).mov_ri(regs[i], 9).pop(regs[i]);
         c.raw({0x89, uint8_t(0x05 | regs[i] << 3)}).raw({uint8_t(0x10 + 4 * i), 0, 0, 0}); // mov [0x10 + 4i], reg
     }
-    wt_store_list list;
+    replayed_stores list;
     ASSERT_EQ(run(c.ret(), &list), "ok");
     ASSERT_EQ(list.count, 7);
     for (int i = 0; i < 7; i++) {
