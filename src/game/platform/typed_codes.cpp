@@ -70,35 +70,49 @@ struct handler {
     bool multiplayer() const { return (en_call(cb, F_IS_MULTIPLAYER) & 0xff) != 0; }
 };
 
-} // namespace
-
-uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
+// W(0), the single-player master: on only in a single-player game; off
+// clears the other single-player codes and what they gave the car.
+void single_player_master(const handler& h)
 {
-    const handler h{cb};
-    const uint32_t g = g_rd32(PF_CODE_GATE);
-    if (en_call(cb, F_INPUT_MODE_GET) == 0 && g == 0)
-        return 0;
-    const bool e = flag(E) != 0, f = flag(F) != 0, gate = g != 0;
+    if (h.multiplayer()) {
+        h.message(49);
+        h.sound(SOUND_OFF);
+        h.clear_single_player();
+        h.reset_car();
+    } else if (h.toggle(E)) {
+        h.message(43);
+        h.sound(SOUND_ON);
+    } else {
+        h.message(44);
+        h.sound(SOUND_OFF);
+        h.clear_single_player();
+        h.reset_car();
+    }
+}
+
+// W(31), the network master: on only in a network game; off clears the
+// network block and what the codes gave the car.
+void network_master(const handler& h)
+{
+    if (flag(F) == 1) {
+        h.message(46);
+        h.sound(SOUND_OFF);
+        for (uint32_t i = 0; i < PF_CODE_NET_BLOCK_WORDS; i++)
+            g_wr32(PF_CODE_NET_BLOCK + 4 * i, 0);
+        h.reset_car();
+        g_wr32(flag_at(F), 0);
+    } else if (h.multiplayer()) {
+        h.message(45);
+        h.sound(SOUND_ON);
+        g_wr32(flag_at(F), 1);
+    }
+}
+
+// Codes 1..8, behind the single-player master: what each gives the local car.
+void car_code(const handler& h, uint32_t index)
+{
     switch (index) {
-    case 0:
-        if (h.multiplayer()) {
-            h.message(49);
-            h.sound(SOUND_OFF);
-            h.clear_single_player();
-            h.reset_car();
-        } else if (h.toggle(E)) {
-            h.message(43);
-            h.sound(SOUND_ON);
-        } else {
-            h.message(44);
-            h.sound(SOUND_OFF);
-            h.clear_single_player();
-            h.reset_car();
-        }
-        break;
     case 1:
-        if (!e)
-            break;
         if (h.toggle(1)) {
             h.car32(CAR_CODE_SPECIAL, 1);
             h.car32(CAR_CODE_1DC, 0);
@@ -112,8 +126,6 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
         }
         break;
     case 2:
-        if (!e)
-            break;
         if (h.toggle(2)) {
             h.car32(CAR_CODE_1DC, 0);
             h.message(25);
@@ -125,14 +137,10 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
         }
         break;
     case 3:
-        if (!e)
-            break;
         h.message(h.toggle(3) ? 36 : 37);
         h.sound(SOUND_ON);
         break;
     case 4:
-        if (!e)
-            break;
         if (h.toggle(4)) {
             h.car32(CAR_CODE_SPECIAL, 1);
             h.message(26);
@@ -144,17 +152,15 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
         }
         break;
     case 5: {
-        if (!e)
-            break;
         const bool on = h.toggle(5);
         h.message(on ? 38 : 39);
         h.sound(on ? SOUND_ON : SOUND_OFF);
-        en_call(cb, F_TURBO_SET, h.car(), on ? 1u : 0u);
+        en_call(h.cb, F_TURBO_SET, h.car(), on ? 1u : 0u);
         break;
     }
     case 6:
         // A one-shot: the word is 0 again after every call.
-        if (!e || !h.toggle(6))
+        if (!h.toggle(6))
             break;
         h.message(40);
         h.sound(SOUND_ON);
@@ -163,8 +169,6 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
         g_wr32(flag_at(6), 0);
         break;
     case 7:
-        if (!e)
-            break;
         if (h.toggle(7)) {
             h.message(31);
             h.sound(SOUND_ON);
@@ -175,9 +179,7 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
             h.car8(CAR_CODE_851, 0);
         }
         break;
-    case 8:
-        if (!e)
-            break;
+    default:
         if (h.toggle(8)) {
             h.message(24);
             h.sound(SOUND_ON);
@@ -188,6 +190,14 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
             h.car8(CAR_CODE_850, 0);
         }
         break;
+    }
+}
+
+// Codes 18..38: flag words alone, each behind its master (e: single-player,
+// f: network) and some behind the gate word too.
+void flag_code(const handler& h, uint32_t index, bool e, bool f, bool gate)
+{
+    switch (index) {
     case 18:
     case 19:
         if ((e || f) && gate)
@@ -199,20 +209,6 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
         break;
     case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 30:
         g_wr32(flag_at(index), 1);
-        break;
-    case 31:
-        if (flag(F) == 1) {
-            h.message(46);
-            h.sound(SOUND_OFF);
-            for (uint32_t i = 0; i < PF_CODE_NET_BLOCK_WORDS; i++)
-                g_wr32(PF_CODE_NET_BLOCK + 4 * i, 0);
-            h.reset_car();
-            g_wr32(flag_at(F), 0);
-        } else if (h.multiplayer()) {
-            h.message(45);
-            h.sound(SOUND_ON);
-            g_wr32(flag_at(F), 1);
-        }
         break;
     case 32:
         if (!e && !f)
@@ -246,6 +242,27 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
         break;
     default:
         break;
+    }
+}
+
+} // namespace
+
+uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
+{
+    const handler h{cb};
+    const uint32_t g = g_rd32(PF_CODE_GATE);
+    if (en_call(cb, F_INPUT_MODE_GET) == 0 && g == 0)
+        return 0;
+    const bool e = flag(E) != 0, f = flag(F) != 0, gate = g != 0;
+    if (index == E) {
+        single_player_master(h);
+    } else if (index == F) {
+        network_master(h);
+    } else if (index >= 1 && index <= 8) {
+        if (e)
+            car_code(h, index);
+    } else {
+        flag_code(h, index, e, f, gate);
     }
     if (en_call(cb, F_INPUT_MODE_GET) == 0)
         en_call(cb, F_SOUND_METHOD1, en_call(cb, F_SOUND_FLUSH));
