@@ -32,177 +32,250 @@ int32_t bounce_force(int32_t v, int32_t b, int32_t top)
     return int32_t(s / 4095);
 }
 
+enum slot_end { EVENT_DONE, PHYSICAL, PASS_ENDS };
+
+// One car's pass over its six hit slots.
+struct resolver {
+    uint32_t car;
+    bool is_human, suppress;
+    const hit_resolve_ops* ops;
+    uint32_t cb, mb, sb;
+    int16_t type;
+    int32_t saved_travel;
+    int human_flag;
+    bool first;
+
+    resolver(uint32_t c, bool h, bool s, const hit_resolve_ops* o)
+        : car(c), is_human(h), suppress(s), ops(o), cb(car_block_at(c, h, CAR_CONTACT)),
+          mb(car_block_at(c, h, CAR_MOTION)), sb(car_block_at(c, h, CAR_STATS)), type(g_s16(c + car_type_at(h))),
+          saved_travel(g_s32(mb + MB_SAVED_TRAVEL)), human_flag(h ? 1 : 0), first(true)
+    {
+    }
+    void* user() const { return ops->user; }
+    uint32_t slot_of(int i) const { return cb + car_contact::SLOTS + car_contact::SLOT_SIZE * uint32_t(i); }
+    uint32_t record_of(int i) const { return cb + car_contact::RECORDS + car_contact::RECORD_SIZE * uint32_t(i); }
+    bool taken(int i) const { return g_rd32(slot_of(i) + 4) != 0; }
+    void free_slot(int i) const { g_wr32(slot_of(i) + 4, 0); }
+    // An event took the slot: its record is marked as handled elsewhere, and
+    // only the first event of the pass acts.
+    void handled(int i)
+    {
+        g_wr8(record_of(i) + hit_rec::SOLID, 0);
+        g_wr8(record_of(i) + hit_rec::ELSEWHERE, 1);
+        first = false;
+    }
+    void catch_fire() const;
+    slot_end event(int i, int32_t code, int32_t param);
+    slot_end boss_hit(int i, int32_t code);
+    int32_t bounce_geometry(int i, bool* inside) const;
+    bool object_takes(int i, bool inside, int32_t* kind) const;
+    void wall_bounce(int i, int32_t kind, int32_t code, int32_t param, int32_t turn) const;
+};
+
+// A fire surface sets a car alight that is not burning and may burn (not
+// fire-proof, and below its burn limit where it has one).
+void resolver::catch_fire() const
+{
+    const bool may_burn = g_rd8(car + no_fire_at(is_human)) == 0 &&
+                          (g_rd8(car + burn_limit_at(is_human)) == 0 || g_s16(car + burn_count_at(is_human)) <= 49);
+    if (first && g_rd8(car + burning_at(is_human)) == 0 && may_burn) {
+        g_wr8(car + burning_at(is_human), 1);
+        g_wr16(sb + SB_SURFACE_TIMER, 0);
+        g_wr32(car + flame_at(is_human), ops->effect(user(), mb + car_motion::POSITION));
+    }
+}
+
+// What the slot's code makes of the hit: an event (a surface to ignore, a
+// special, fire, a target, a pickup) handled here, or a physical hit.
+slot_end resolver::event(int i, int32_t code, int32_t param)
+{
+    if (code == 3002) {
+        free_slot(i);
+        handled(i);
+    } else if (code >= 401 && code <= 480) {
+        free_slot(i);
+        if (!suppress && first)
+            ops->special(user(), car, human_flag, code, param);
+        handled(i);
+    } else if (code == 666) {
+        free_slot(i);
+        catch_fire();
+        handled(i);
+    } else if (code >= 694 && code <= 697) {
+        // A target counts for a human car only when all four records are marked
+        // (a type 224 car at once), for a computer car with any of them.
+        int marked = 0;
+        for (int k = 0; k < 4; k++)
+            marked += g_rd8(record_of(k) + hit_rec::ELSEWHERE) != 0;
+        const bool ready = is_human ? (marked == 4 || type == TYPE_224) : marked > 0;
+        if (first && ready) {
+            ops->event(user(), code - 694, car, human_flag);
+            for (int k = 0; k < 4; k++)
+                g_wr8(record_of(k) + hit_rec::ELSEWHERE, 0);
+        }
+        handled(i);
+    } else if (code == 500 || code == 520) {
+        free_slot(i);
+        if (first)
+            ops->pickup(user(), code, param, 1);
+        handled(i);
+    } else if (code == 3600) {
+        if (is_human) {
+            g_wr8(record_of(i) + hit_rec::ELSEWHERE, 0);
+            return PHYSICAL;
+        }
+        free_slot(i);
+        handled(i);
+    } else if (type == BOSS) {
+        return boss_hit(i, code);
+    } else {
+        return PHYSICAL;
+    }
+    return EVENT_DONE;
+}
+
+// The boss: hit in all four slots at once, the event that ends it (unless the
+// check refuses); in slots 0 and 2, or 1 and 3, its travel turns half round;
+// slot 5 alone ends the pass.
+slot_end resolver::boss_hit(int i, int32_t code)
+{
+    const bool all = taken(0) && taken(1) && taken(2) && taken(3);
+    const int turn = taken(0) && taken(2) ? 1024 : taken(1) && taken(3) ? -1024 : 0;
+    if (all) {
+        if (!ops->check(user(), code))
+            ops->event(user(), 2, car, 0);
+        free_slot(i);
+        g_wr16(cb + car_contact::HIT_FREE, 0);
+        handled(i);
+        return EVENT_DONE;
+    }
+    if (turn) {
+        if (!ops->check(user(), code)) {
+            ops->set_state(user(), car, 0, 4, 1);
+            g_wr32(mb + MB_TRAVEL, uint32_t(kx5_angle_wrapped(g_s32(mb + MB_HEADING) + turn)));
+        }
+        g_wr16(cb + car_contact::HIT_FREE, 0);
+        return PHYSICAL;
+    }
+    if (i == 5) {
+        free_slot(i);
+        g_wr16(cb + car_contact::HIT_FREE, 0);
+        g_wr8(record_of(i) + hit_rec::SOLID, 0);
+        g_wr8(record_of(i) + hit_rec::ELSEWHERE, 1);
+        return PASS_ENDS;
+    }
+    g_wr16(cb + car_contact::HIT_FREE, 0);
+    return PHYSICAL;
+}
+
+// The hit's direction (from the push, or the car's own travel when the point
+// lies inside the car; slot 5 the travel mirrored) and the turn it gives,
+// written to the record with the push; *inside: the point lay inside.
+int32_t resolver::bounce_geometry(int i, bool* inside) const
+{
+    const uint32_t slot = slot_of(i), rec = record_of(i);
+    g_wr8(rec + hit_rec::ELSEWHERE, 0);
+    const int32_t x = g_s32(slot + 8), z = g_s32(slot + 16);
+    int32_t y = g_s32(slot + 12);
+    if (y == 0) {
+        y = 1;
+        g_wr32(slot + 12, 1);
+    }
+    int32_t a = kx5_atan2(x, y);
+    *inside = z < 0 && int64_t(z) * z > int64_t(x) * x + int64_t(y) * y;
+    if (*inside)
+        a = saved_travel;
+    if (i == 5)
+        a = 2048 - saved_travel;
+    a = kx5_angle_wrapped(a);
+    g_wr16(rec + hit_rec::DIRECTION, uint16_t(a));
+    int32_t rel = saved_travel - a;
+    if (g_s16(mb + MB_SAVED_FORWARD) < 0)
+        rel += 2048;
+    rel = kx5_angle_wrapped(rel);
+    const int32_t b = kx5_angle_wrapped((1024 - rel) * 2);
+    g_wr8(rec + hit_rec::POINT, uint8_t(i));
+    g_wr16(rec + hit_rec::TURN, uint16_t(b));
+    g_wr32(rec + hit_rec::PUSH, uint32_t(x));
+    g_wr32(rec + hit_rec::PUSH + 4, uint32_t(y));
+    g_wr32(rec + hit_rec::PUSH + 8, uint32_t(z));
+    g_wr16(rec + hit_rec::DEPTH, g_rd16(slot + 20));
+    return b;
+}
+
+// An object that is not a wall (kind below 6000 and not 9) is the object
+// hit's to handle: true then. *kind: the object's kind, 0 without one.
+bool resolver::object_takes(int i, bool inside, int32_t* kind) const
+{
+    const uint32_t object = g_rd32(slot_of(i) + 24);
+    if (!object)
+        return false;
+    *kind = int32_t(ops->entity_type(user(), object));
+    if (*kind > 5999 || *kind == 9)
+        return false;
+    const uint32_t rec = record_of(i);
+    g_wr8(rec + hit_rec::VALID, 0);
+    g_wr8(rec + hit_rec::SOLID, 0);
+    if (ops->hit_entity(user(), car, human_flag, i) || inside)
+        free_slot(i);
+    return true;
+}
+
+// A wall bounces the car back: the push reversed, a force from the speed and
+// the turn, and damage for a hit hard enough (a human car's only above a speed).
+void resolver::wall_bounce(int i, int32_t kind, int32_t code, int32_t param, int32_t turn) const
+{
+    const uint32_t rec = record_of(i);
+    g_wr8(rec + hit_rec::VALID, 1);
+    g_wr8(rec + hit_rec::SOLID, 1);
+    g_wr16(rec + hit_rec::FORCE, 0);
+    for (uint32_t k = 0; k < 3; k++)
+        g_wr32(rec + hit_rec::PUSH + 4 * k, uint32_t(0) - g_rd32(rec + hit_rec::PUSH + 4 * k));
+    const int32_t v = std::abs(int32_t(g_s16(mb + MB_SPEED)));
+    const int32_t ticks = int32_t(kx5_frame_ticks60());
+    const int32_t weight = g_s16(sb + SB_WEIGHT), top = g_s32(sb + SB_TOP_SPEED);
+    const uint32_t travel_angles = mb + car_motion::TRAVEL_ANGLES;
+    if (is_human) {
+        if (v > ticks * 760 / 100 * 32) {
+            const int32_t f = bounce_force(v, turn, top);
+            g_wr16(rec + hit_rec::FORCE, uint16_t(f));
+            const int32_t d = f * weight;
+            if (d > 32)
+                ops->wall_damage(user(), kind, code, param, d / 33, travel_angles);
+        }
+    } else if (v != 0) {
+        const int32_t f = bounce_force(v, turn, top);
+        g_wr16(rec + hit_rec::FORCE, uint16_t(f));
+        const int32_t j = f * weight / 33 + 4;
+        ops->pickup(user(), code, param, j);
+        if (j > 0)
+            ops->wall_damage(user(), kind, code, param, j, travel_angles);
+    }
+}
+
 } // namespace
 
 void car_hits_resolve(uint32_t car, bool is_human, bool suppress, const hit_resolve_ops* ops)
 {
-    void* u = ops->user;
-    const uint32_t cb = car_block_at(car, is_human, CAR_CONTACT);
-    const uint32_t mb = car_block_at(car, is_human, CAR_MOTION);
-    const uint32_t sb = car_block_at(car, is_human, CAR_STATS);
-    const int16_t type = g_s16(car + car_type_at(is_human));
-    const int32_t saved_travel = g_s32(mb + MB_SAVED_TRAVEL);
-    const int human_flag = is_human ? 1 : 0;
-    const auto slot_of = [&](int i) { return cb + car_contact::SLOTS + car_contact::SLOT_SIZE * uint32_t(i); };
-    const auto record_of = [&](int i) { return cb + car_contact::RECORDS + car_contact::RECORD_SIZE * uint32_t(i); };
-    const auto taken = [&](int i) { return g_rd32(slot_of(i) + 4) != 0; };
-    bool first = true;
+    resolver r(car, is_human, suppress, ops);
     for (int i = 0; i < 6; i++) {
-        const uint32_t slot = slot_of(i), rec = record_of(i);
-        if (!taken(i))
+        if (!r.taken(i))
             continue;
+        const uint32_t slot = r.slot_of(i);
         const int32_t code = g_s16(slot + 34), param = g_s16(slot + 32);
-        const auto free_slot = [&] { g_wr32(slot + 4, 0); };
-        const auto handled = [&] {
-            g_wr8(rec + hit_rec::SOLID, 0);
-            g_wr8(rec + hit_rec::ELSEWHERE, 1);
-            first = false;
-        };
-        bool physical = false;
-        if (code == 3002) {
-            free_slot();
-            handled();
-        } else if (code >= 401 && code <= 480) {
-            free_slot();
-            if (!suppress && first)
-                ops->special(u, car, human_flag, code, param);
-            handled();
-        } else if (code == 666) {
-            free_slot();
-            const bool may_burn = g_rd8(car + no_fire_at(is_human)) == 0 &&
-                                  (g_rd8(car + burn_limit_at(is_human)) == 0 || g_s16(car + burn_count_at(is_human)) <= 49);
-            if (first && g_rd8(car + burning_at(is_human)) == 0 && may_burn) {
-                g_wr8(car + burning_at(is_human), 1);
-                g_wr16(sb + SB_SURFACE_TIMER, 0);
-                g_wr32(car + flame_at(is_human), ops->effect(u, mb + car_motion::POSITION));
-            }
-            handled();
-        } else if (code >= 694 && code <= 697) {
-            int marked = 0;
-            for (int k = 0; k < 4; k++)
-                marked += g_rd8(record_of(k) + hit_rec::ELSEWHERE) != 0;
-            const bool ready = is_human ? (marked == 4 || type == TYPE_224) : marked > 0;
-            if (first && ready) {
-                ops->event(u, code - 694, car, human_flag);
-                for (int k = 0; k < 4; k++)
-                    g_wr8(record_of(k) + hit_rec::ELSEWHERE, 0);
-            }
-            handled();
-        } else if (code == 500 || code == 520) {
-            free_slot();
-            if (first)
-                ops->pickup(u, code, param, 1);
-            handled();
-        } else if (code == 3600) {
-            if (is_human) {
-                g_wr8(rec + hit_rec::ELSEWHERE, 0);
-                physical = true;
-            } else {
-                free_slot();
-                handled();
-            }
-        } else if (type == BOSS) {
-            const bool all = taken(0) && taken(1) && taken(2) && taken(3);
-            const int turn = taken(0) && taken(2) ? 1024 : taken(1) && taken(3) ? -1024 : 0;
-            if (all) {
-                if (!ops->check(u, code))
-                    ops->event(u, 2, car, 0);
-                free_slot();
-                g_wr16(cb + car_contact::HIT_FREE, 0);
-                handled();
-            } else if (turn) {
-                if (!ops->check(u, code)) {
-                    ops->set_state(u, car, 0, 4, 1);
-                    g_wr32(mb + MB_TRAVEL, uint32_t(kx5_angle_wrapped(g_s32(mb + MB_HEADING) + turn)));
-                }
-                g_wr16(cb + car_contact::HIT_FREE, 0);
-                physical = true;
-            } else if (i == 5) {
-                free_slot();
-                g_wr16(cb + car_contact::HIT_FREE, 0);
-                g_wr8(rec + hit_rec::SOLID, 0);
-                g_wr8(rec + hit_rec::ELSEWHERE, 1);
-                return;
-            } else {
-                g_wr16(cb + car_contact::HIT_FREE, 0);
-                physical = true;
-            }
-        } else {
-            physical = true;
-        }
-        if (!physical)
+        const slot_end end = r.event(i, code, param);
+        if (end == PASS_ENDS)
+            return;
+        if (end == EVENT_DONE)
             continue;
-
-        g_wr8(rec + hit_rec::ELSEWHERE, 0);
-        const int32_t x = g_s32(slot + 8), z = g_s32(slot + 16);
-        int32_t y = g_s32(slot + 12);
-        if (y == 0) {
-            y = 1;
-            g_wr32(slot + 12, 1);
-        }
-        int32_t a = kx5_atan2(x, y);
-        const bool inside = z < 0 && int64_t(z) * z > int64_t(x) * x + int64_t(y) * y;
-        if (inside)
-            a = saved_travel;
-        if (i == 5)
-            a = 2048 - saved_travel;
-        a = kx5_angle_wrapped(a);
-        g_wr16(rec + hit_rec::DIRECTION, uint16_t(a));
-        int32_t rel = saved_travel - a;
-        if (g_s16(mb + MB_SAVED_FORWARD) < 0)
-            rel += 2048;
-        rel = kx5_angle_wrapped(rel);
-        const int32_t b = kx5_angle_wrapped((1024 - rel) * 2);
-        g_wr8(rec + hit_rec::POINT, uint8_t(i));
-        g_wr16(rec + hit_rec::TURN, uint16_t(b));
-        g_wr32(rec + hit_rec::PUSH, uint32_t(x));
-        g_wr32(rec + hit_rec::PUSH + 4, uint32_t(y));
-        g_wr32(rec + hit_rec::PUSH + 8, uint32_t(z));
-        g_wr16(rec + hit_rec::DEPTH, g_rd16(slot + 20));
-
+        bool inside = false;
+        const int32_t turn = r.bounce_geometry(i, &inside);
         int32_t kind = 0;
-        const uint32_t object = g_rd32(slot + 24);
-        if (object) {
-            kind = int32_t(ops->entity_type(u, object));
-            if (!(kind > 5999 || kind == 9)) {
-                g_wr8(rec + hit_rec::VALID, 0);
-                g_wr8(rec + hit_rec::SOLID, 0);
-                if (ops->hit_entity(u, car, human_flag, i)) {
-                    free_slot();
-                    continue;
-                }
-                if (inside)
-                    free_slot();
-                continue;
-            }
-        }
-        g_wr8(rec + hit_rec::VALID, 1);
-        g_wr8(rec + hit_rec::SOLID, 1);
-        g_wr16(rec + hit_rec::FORCE, 0);
-        for (uint32_t k = 0; k < 3; k++)
-            g_wr32(rec + hit_rec::PUSH + 4 * k, uint32_t(0) - g_rd32(rec + hit_rec::PUSH + 4 * k));
-        const int32_t v = std::abs(int32_t(g_s16(mb + MB_SPEED)));
-        const int32_t ticks = int32_t(kx5_frame_ticks60());
-        const int32_t weight = g_s16(sb + SB_WEIGHT), top = g_s32(sb + SB_TOP_SPEED);
-        const uint32_t travel_angles = mb + car_motion::TRAVEL_ANGLES;
-        if (is_human) {
-            if (v > ticks * 760 / 100 * 32) {
-                const int32_t f = bounce_force(v, b, top);
-                g_wr16(rec + hit_rec::FORCE, uint16_t(f));
-                const int32_t d = f * weight;
-                if (d > 32)
-                    ops->wall_damage(u, kind, code, param, d / 33, travel_angles);
-            }
-        } else if (v != 0) {
-            const int32_t f = bounce_force(v, b, top);
-            g_wr16(rec + hit_rec::FORCE, uint16_t(f));
-            const int32_t j = f * weight / 33 + 4;
-            ops->pickup(u, code, param, j);
-            if (j > 0)
-                ops->wall_damage(u, kind, code, param, j, travel_angles);
-        }
+        if (r.object_takes(i, inside, &kind))
+            continue;
+        r.wall_bounce(i, kind, code, param, turn);
         if (inside)
-            free_slot();
+            r.free_slot(i);
     }
 }
 
