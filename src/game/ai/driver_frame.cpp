@@ -34,6 +34,10 @@ enum : int {
 };
 
 constexpr int16_t TYPE_RAMMER = 192, TYPE_32 = 32;
+// The bearing to the aim point takes its x from the record's word at +5
+// instead of the car's x (+1832), as this program has always steered; the
+// mend waits for the reviewed car traces to be renewed with it.
+constexpr uint32_t AIM_FROM_X = 5;
 constexpr int32_t SPIN_LIMIT = 6144;
 
 int32_t mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
@@ -112,6 +116,14 @@ struct update {
     void segment();
     void boss_jumps();
     void steer();
+    enum aim_plan { NEXT_NODE, NEAR_AIM, KEEP_TURNING };
+    int32_t aim_bearing();
+    void settle(bool airborne) const;
+    aim_plan turn_plan(int32_t e, int32_t m, bool sharp, bool airborne, int32_t* v);
+    void take_next_node(bool sharp);
+    void turn_keys(aim_plan plan, int32_t e, int32_t m, int32_t v);
+    void turn_inputs(bool sharp);
+    void turn_rate(int32_t e);
     void reaim();
     void ambush();
     void final_inputs();
@@ -634,6 +646,171 @@ void update::steer()
     }
 }
 
+// The bearing the car aims at: straight at its target while it can chase it
+// (ramming it one time in four when at least as heavy), else the next node's;
+// a chase that ends, or a forced route spun round, replans.
+int32_t update::aim_bearing()
+{
+    slot_car<aic::GOAL2_BEARING>();
+    const int32_t c = int32_t(call<aic::CHASE_DIRECT>(car, uint32_t(r32(NEXT_NODE_DISTANCE))));
+    if (c == 0) {
+        const int32_t a = r16(NEXT_NODE_BEARING);
+        if (b8(CHASING) || (b8(FORCED) && r16(TURN_SUM) > SPIN_LIMIT))
+            replan_clear();
+        return a;
+    }
+    w8(CHASING, 1);
+    const int32_t a = r16(DIRECTION);
+    const ai_target_ref t = target();
+    bool ram = r16(WEIGHT) >= gp_rd16(mem(), t.stats() + STATS_WEIGHT);
+    if (ram)
+        ram = (draw() & 3) == 1;
+    w8(RAM, ram);
+    return a;
+}
+
+// On the ground, the turn rate eases off and the heading eases onto the next bearing.
+void update::settle(bool airborne) const
+{
+    if (!airborne) {
+        w16(TURN_RATE, kx5_angle_interp(r16(TURN_RATE), 0, 5));
+        set_heading(kx5_angle_interp(heading(), r16(NEXT_BEARING), 5));
+    }
+}
+
+// What the aim error e (m its size) decides: take the next node, turn onto the
+// aim when near it, or go on turning at rate *v. A sharp turn slows the car
+// first; the boss turns by steps of its own.
+update::aim_plan update::turn_plan(int32_t e, int32_t m, bool sharp, bool airborne, int32_t* v)
+{
+    if (!b8(TURNING)) {
+        if (r16(SEGMENT_TIMER) > 600 || r16(TURN_SUM) > SPIN_LIMIT)
+            return NEXT_NODE;
+        if (m < 57 || (m <= 341 && iabs(r16(BEST_ERROR)) < m)) {
+            if (!sharp && !boss())
+                return NEXT_NODE;
+            w8(TURNING, 1);
+            w16(SEGMENT_SPEED, 0);
+            return NEAR_AIM;
+        }
+        if (m <= 341) {
+            w16(BEST_ERROR, e);
+            return NEAR_AIM;
+        }
+        if (boss() && (r32(GOAL_DISTANCE) > r32(PREV_GOAL_DISTANCE) || r32(GOAL_DISTANCE) <= 79))
+            return NEXT_NODE;
+        *v = r16(TURN_RATE);
+        return KEEP_TURNING;
+    }
+    if (sharp) {
+        if (iabs(speed()) < mul(2, r32(SHARP_SPEED))) {
+            settle(airborne);
+            return NEXT_NODE;
+        }
+        if (!airborne)
+            set_speed(kx5_angle_step(speed(), 0, 9));
+        settle(airborne);
+        *v = r16(TURN_RATE);
+        return KEEP_TURNING;
+    }
+    if (boss()) {
+        const int32_t step = mul(ticks, 170);
+        const int32_t before = sub(heading(), r32(BOSS_REF));
+        w32(BOSS_REF, before < 1 ? sub(r32(BOSS_REF), step) : add(r32(BOSS_REF), step));
+        const int32_t after = sub(heading(), r32(BOSS_REF));
+        if ((before < 1) != (after < 1))
+            snapshot();
+        w16(TURN_RATE, r16(TURN_RATE) / 2);
+        settle(airborne);
+        if ((before < 1) != (after < 1))
+            return NEXT_NODE;
+        *v = r16(TURN_RATE);
+        return KEEP_TURNING;
+    }
+    if (!airborne)
+        settle(airborne);
+    return NEXT_NODE;
+}
+
+// The car takes its next node; a sharp turn leaves at its sharp speed.
+void update::take_next_node(bool sharp)
+{
+    slot_car<aic::ADVANCE_NODE>();
+    if (sharp)
+        set_speed(int16_t(r32(SHARP_SPEED)));
+    if (!ctl(CB_NO_SNAPSHOT))
+        snapshot();
+}
+
+// The turn key toward the aim, or neither key when the car is near the aim
+// and already drifts at its limit.
+void update::turn_keys(aim_plan plan, int32_t e, int32_t m, int32_t v)
+{
+    bool near = false, judged = true;
+    if (plan == NEAR_AIM)
+        near = m >= mul(2, iabs(r16(TURN_RATE))) ? m < 57 : true;
+    else if (m < mul(2, iabs(v)))
+        near = true;
+    else if (m < 1025)
+        near = m < 57;
+    else
+        judged = false;
+    if (judged) {
+        if (m < 170)
+            w8(AIM_STEERING, 0);
+        if (iabs(r16(DRIFT)) >= r16(DRIFT_LIMIT) && near) {
+            set_in(IN_LEFT, 0);
+            set_in(IN_RIGHT, 0);
+            return;
+        }
+    }
+    set_in(e < 1 ? IN_RIGHT : IN_LEFT, 1);
+}
+
+// A sharp-turning car or the boss brakes into the turn (with the inputs that
+// go with each turn key); others snapshot their controls.
+void update::turn_inputs(bool sharp)
+{
+    if (!sharp && !boss()) {
+        if (!ctl(CB_NO_SNAPSHOT))
+            snapshot();
+        return;
+    }
+    set_in(2, 1);
+    w8(FIELD_1876, 0);
+    if (in(IN_RIGHT))
+        set_in(0, 1);
+    if (in(IN_LEFT))
+        set_in(1, 1);
+}
+
+// The turn rate: held to half the aim error, or, while it steers at its aim
+// point, the rate that brings the heading round to it (the aim point given up
+// when that is more than a frame's turn).
+void update::turn_rate(int32_t e)
+{
+    if (!b8(AIM_STEERING) || ctl(CB_NO_TURN)) {
+        const int32_t lim = iabs(e / 2);
+        const int32_t tr = r16(TURN_RATE);
+        w16(TURN_RATE, tr > lim ? lim : tr < -lim ? -lim : tr);
+        return;
+    }
+    const int32_t bp = bearing(sub(r32(AIM_POINT), r32(AIM_FROM_X)), sub(r32(AIM_POINT + 4), r32(Z)));
+    const int32_t nb = r16(NEXT_BEARING);
+    const int32_t q = kx5_angle_wrapped(sub(nb, bp));
+    const int32_t k = quot(mul(q, 100), r16(AIM_SPAN));
+    const int32_t f = kx5_angle_wrapped(sub(nb, r16(HEADING_COPY)));
+    const int32_t tgt = sub(nb, quot(mul(f, k), 100));
+    const int32_t g = kx5_angle_wrapped(sub(tgt, heading()));
+    if (iabs(g) > mul(ticks, 79)) {
+        w8(AIM_STEERING, 0);
+    } else {
+        const int32_t lim = r16(TURN_LIMIT);
+        w16(TURN_RATE, g > lim ? lim : g < -lim ? -lim : g);
+        set_heading(kx5_angle_wrapped(heading()));
+    }
+}
+
 void update::reaim()
 {
     if (b8(BOSS_JUMPING) && call<aic::VEHICLES_STOP>() == 0)
@@ -643,151 +820,19 @@ void update::reaim()
         final_inputs();
         return;
     }
-    slot_car<aic::GOAL2_BEARING>();
-    const int32_t c = int32_t(call<aic::CHASE_DIRECT>(car, uint32_t(r32(NEXT_NODE_DISTANCE))));
-    int32_t a;
-    if (c == 0) {
-        a = r16(NEXT_NODE_BEARING);
-        if (b8(CHASING) || (b8(FORCED) && r16(TURN_SUM) > SPIN_LIMIT))
-            replan_clear();
-    } else {
-        w8(CHASING, 1);
-        a = r16(DIRECTION);
-        const ai_target_ref t = target();
-        bool ram = r16(WEIGHT) >= gp_rd16(mem(), t.stats() + STATS_WEIGHT);
-        if (ram)
-            ram = (draw() & 3) == 1;
-        w8(RAM, ram);
-    }
+    const int32_t a = aim_bearing();
     const int32_t e = kx5_angle_wrapped(sub(heading(), a));
     const int32_t m = iabs(e);
     const bool sharp = b8(SHARP_TURN) != 0;
     const bool airborne = ctl(CB_AIRBORNE);
-    enum { ADVANCE, T, U, V, S, X } next = ADVANCE;
-    bool b = false;
     int32_t v = 0;
-    const auto settle = [&] {
-        if (!airborne) {
-            w16(TURN_RATE, kx5_angle_interp(r16(TURN_RATE), 0, 5));
-            set_heading(kx5_angle_interp(heading(), r16(NEXT_BEARING), 5));
-        }
-    };
-    if (!b8(TURNING)) {
-        if (r16(SEGMENT_TIMER) > 600 || r16(TURN_SUM) > SPIN_LIMIT) {
-            next = ADVANCE;
-        } else if (m < 57 || (m <= 341 && iabs(r16(BEST_ERROR)) < m)) {
-            if (sharp || boss()) {
-                w8(TURNING, 1);
-                w16(SEGMENT_SPEED, 0);
-                next = T;
-            } else {
-                next = ADVANCE;
-            }
-        } else if (m <= 341) {
-            w16(BEST_ERROR, e);
-            next = T;
-        } else if (boss() && (r32(GOAL_DISTANCE) > r32(PREV_GOAL_DISTANCE) || r32(GOAL_DISTANCE) <= 79)) {
-            next = ADVANCE;
-        } else {
-            v = r16(TURN_RATE);
-            next = U;
-        }
-    } else if (sharp) {
-        if (iabs(speed()) < mul(2, r32(SHARP_SPEED))) {
-            settle();
-            next = ADVANCE;
-        } else {
-            if (!airborne)
-                set_speed(kx5_angle_step(speed(), 0, 9));
-            settle();
-            v = r16(TURN_RATE);
-            next = U;
-        }
-    } else if (boss()) {
-        const int32_t step = mul(ticks, 170);
-        const int32_t before = sub(heading(), r32(BOSS_REF));
-        w32(BOSS_REF, before < 1 ? sub(r32(BOSS_REF), step) : add(r32(BOSS_REF), step));
-        const int32_t after = sub(heading(), r32(BOSS_REF));
-        if ((before < 1) != (after < 1))
-            snapshot();
-        w16(TURN_RATE, r16(TURN_RATE) / 2);
-        settle();
-        if ((before < 1) != (after < 1)) {
-            next = ADVANCE;
-        } else {
-            v = r16(TURN_RATE);
-            next = U;
-        }
+    const aim_plan plan = turn_plan(e, m, sharp, airborne, &v);
+    if (plan == NEXT_NODE) {
+        take_next_node(sharp);
     } else {
-        if (!airborne)
-            settle();
-        next = ADVANCE;
-    }
-
-    if (next == ADVANCE) {
-        slot_car<aic::ADVANCE_NODE>();
-        if (sharp)
-            set_speed(int16_t(r32(SHARP_SPEED)));
-        if (!ctl(CB_NO_SNAPSHOT))
-            snapshot();
-    } else {
-        if (next == T) {
-            const int32_t tr = iabs(r16(TURN_RATE));
-            b = m >= mul(2, tr) ? m < 57 : true;
-            next = V;
-        } else if (next == U) {
-            if (m < mul(2, iabs(v))) {
-                b = true;
-                next = V;
-            } else if (m < 1025) {
-                b = m < 57;
-                next = V;
-            } else {
-                next = S;
-            }
-        }
-        if (next == V) {
-            if (m < 170)
-                w8(AIM_STEERING, 0);
-            next = iabs(r16(DRIFT)) >= r16(DRIFT_LIMIT) && b ? X : S;
-            if (next == X) {
-                set_in(IN_LEFT, 0);
-                set_in(IN_RIGHT, 0);
-            }
-        }
-        if (next == S)
-            set_in(e < 1 ? IN_RIGHT : IN_LEFT, 1);
-        if (!sharp && !boss()) {
-            if (!ctl(CB_NO_SNAPSHOT))
-                snapshot();
-        } else {
-            set_in(2, 1);
-            w8(FIELD_1876, 0);
-            if (in(IN_RIGHT))
-                set_in(0, 1);
-            if (in(IN_LEFT))
-                set_in(1, 1);
-        }
-        if (!b8(AIM_STEERING) || ctl(CB_NO_TURN)) {
-            const int32_t lim = iabs(e / 2);
-            const int32_t tr = r16(TURN_RATE);
-            w16(TURN_RATE, tr > lim ? lim : tr < -lim ? -lim : tr);
-        } else {
-            const int32_t bp = bearing(sub(r32(AIM_POINT), r32(X)), sub(r32(AIM_POINT + 4), r32(Z)));
-            const int32_t nb = r16(NEXT_BEARING);
-            const int32_t q = kx5_angle_wrapped(sub(nb, bp));
-            const int32_t k = quot(mul(q, 100), r16(AIM_SPAN));
-            const int32_t f = kx5_angle_wrapped(sub(nb, r16(HEADING_COPY)));
-            const int32_t tgt = sub(nb, quot(mul(f, k), 100));
-            const int32_t g = kx5_angle_wrapped(sub(tgt, heading()));
-            if (iabs(g) > mul(ticks, 79)) {
-                w8(AIM_STEERING, 0);
-            } else {
-                const int32_t lim = r16(TURN_LIMIT);
-                w16(TURN_RATE, g > lim ? lim : g < -lim ? -lim : g);
-                set_heading(kx5_angle_wrapped(heading()));
-            }
-        }
+        turn_keys(plan, e, m, v);
+        turn_inputs(sharp);
+        turn_rate(e);
     }
     if (!b8(TURNING) && speed() < r32(FRAME_SEGMENT_SPEED) && !sharp) {
         set_in(IN_THROTTLE, 1);
