@@ -328,6 +328,7 @@ TEST(StoreReplay, InstructionsOutsideTheSubsetStopWithTheirMessage)
         {{0x39, 0xc0, 0x78, 0x00, 0xc3}, "unhandled condition at 00453fae"},     // js
         {{0x74, 0x00, 0xc3}, "branch on unknown flags at " + a},
         {{0x40, 0x72, 0x00, 0xc3}, "branch on unknown flags at 00453fad"},       // inc leaves CF unknown
+        {{0x40, 0x76, 0x00, 0xc3}, "branch on unknown flags at 00453fad"},       // jbe reads CF too
         {{0x83, 0xe0, 0x01, 0xc3}, "unhandled group 1 operation at " + a},      // and eax, 1
         {{0x83, 0x00, 0x01, 0xc3}, "arithmetic on memory at " + a},
         {{0x8b, 0x00, 0xc3}, "memory read at " + a},
@@ -370,6 +371,12 @@ TEST(StoreReplay, RegistersFlagsAndStackFollowTheCode)
     c.raw({0x66, 0x89, 0x0d, 0x10, 0, 0, 0}); // mov [0x10], cx
     c.push(x86::ECX).raw({0xb9, 9, 0, 0, 0}).pop(x86::ECX);
     c.raw({0x88, 0x2d, 0x14, 0, 0, 0});  // mov [0x14], ch
+    c.raw({0xb9, 0x10, 0x03, 0, 0});     // mov ecx, 0x310
+    c.raw({0xbb, 0x02, 0x03, 0, 0});     // mov ebx, 0x302
+    c.raw({0x29, 0xd9});                 // sub ecx, ebx: 0x0e
+    c.raw({0x30, 0xff});                 // xor bh, bh: ebx 2
+    c.raw({0x89, 0x0d, 0x24, 0, 0, 0});  // mov [0x24], ecx
+    c.raw({0x89, 0x1d, 0x28, 0, 0, 0});  // mov [0x28], ebx
     c.raw({0x8d, 0x50, 0x7f});           // lea edx, [eax + 127]
     c.raw({0x89, 0x15, 0x18, 0, 0, 0});  // mov [0x18], edx
     c.raw({0xa3, 0x1c, 0, 0, 0});        // mov [0x1c], eax
@@ -381,7 +388,8 @@ TEST(StoreReplay, RegistersFlagsAndStackFollowTheCode)
     for (int i = 0; i < list.count; i++)
         got.push_back({list.stores[i].target, list.stores[i].size, list.stores[i].absolute, list.stores[i].value});
     EXPECT_EQ(got, (std::vector<std::tuple<uint32_t, int, int, int>>{
-                       {0x10, 2, 1, 0x1200}, {0x14, 1, 1, 0x12}, {0x18, 4, 1, 128}, {0x1c, 4, 1, 1}}));
+                       {0x10, 2, 1, 0x1200}, {0x14, 1, 1, 0x12}, {0x24, 4, 1, 0x0e}, {0x28, 4, 1, 2},
+                       {0x18, 4, 1, 128}, {0x1c, 4, 1, 1}}));
     EXPECT_EQ(list.stores[0].at, WT_WARPS_SETUP + 4);
 }
 
@@ -389,17 +397,29 @@ TEST(StoreReplay, RegistersFlagsAndStackFollowTheCode)
 // past the image is read.
 TEST(StoreReplay, AnInstructionCutByTheImagesEndStops)
 {
-    constexpr uint32_t last = CODE + CODE_BYTES - 2;
-    x86 c(WT_WARPS_SETUP);
-    c.raw({0xe9}).raw({uint8_t(last - (WT_WARPS_SETUP + 5)), uint8_t((last - (WT_WARPS_SETUP + 5)) >> 8), 0, 0});
-    x86 cut(last);
-    cut.raw({0xb8, 0x01}); // mov eax, imm32 with two of its four bytes
-    image im(c, cut);
-    const uint32_t regs[8] = {1};
-    replayed_stores list;
-    char msg[WT_MESSAGE] = "";
-    EXPECT_EQ(replay_stores(&im.pe, WT_WARPS_SETUP, regs, 1, &list, msg, sizeof msg), -1);
-    EXPECT_EQ(std::string(msg), "code at " + hex8(last) + " not in the image");
+    const struct {
+        std::vector<uint8_t> tail;
+        std::string message; // after the tail's address
+    } rows[] = {
+        {{0xb8, 0x01}, " not in the image"},  // mov eax, imm32 with two of its four bytes
+        {{0xff, 0x24}, " not in the image"},  // a switch's jump without its table
+        {{0xaf}, ""},                          // whole, but outside the subset
+    };
+    for (const auto& r : rows) {
+        const uint32_t last = CODE + CODE_BYTES - uint32_t(r.tail.size());
+        x86 c(WT_WARPS_SETUP);
+        c.raw({0xe9}).raw({uint8_t(last - (WT_WARPS_SETUP + 5)), uint8_t((last - (WT_WARPS_SETUP + 5)) >> 8), 0, 0});
+        x86 cut(last);
+        for (uint8_t b : r.tail)
+            cut.raw({b});
+        image im(c, cut);
+        const uint32_t regs[8] = {1};
+        replayed_stores list;
+        char msg[WT_MESSAGE] = "";
+        EXPECT_EQ(replay_stores(&im.pe, WT_WARPS_SETUP, regs, 1, &list, msg, sizeof msg), -1);
+        EXPECT_EQ(std::string(msg), r.message.empty() ? "unhandled instruction af at " + hex8(last)
+                                                       : "code at " + hex8(last) + r.message);
+    }
 }
 
 // Every register but ESP keeps its value across a push and pop.
