@@ -1,6 +1,5 @@
 #include "game/render/clip.h"
 
-#include "host/runtime/bind.h"
 #include "host/runtime/guest_mem.h"
 
 #include <bit>
@@ -188,105 +187,13 @@ uint32_t pl_vertex_guest(const poly_vertex* v)
     return uint32_t(reinterpret_cast<const uint8_t*>(v) - base);
 }
 
-namespace {
-
-poly_xform guest_xform()
+bool pl_current_list(poly_list* out)
 {
-    poly_xform t;
-    g_get(PC_XFORM, t);
-    return t;
-}
-
-uint64_t b_xform_short(const uint32_t* w, int n)
-{
-    const uint32_t v = rt_arg(w, n, 0);
-    poly_vertex* out = pl_guest_vertex(rt_arg(w, n, 1));
-    if (!out)
-        return 0;
-    const poly_xform t = guest_xform();
-    en_xform_short(&t, int16_t(g_rd16(v)), int16_t(g_rd16(v + 2)), int16_t(g_rd16(v + 4)), out);
-    return 0;
-}
-
-uint64_t b_xform_int(const uint32_t* w, int n)
-{
-    const uint32_t v = rt_arg(w, n, 0);
-    poly_vertex* out = pl_guest_vertex(rt_arg(w, n, 1));
-    if (!out)
-        return 0;
-    const poly_xform t = guest_xform();
-    en_xform_int(&t, int32_t(g_rd32(v)), int32_t(g_rd32(v + 4)), int32_t(g_rd32(v + 8)), out);
-    return 0;
-}
-
-uint64_t b_project(const uint32_t* w, int n)
-{
-    poly_vertex* v = pl_guest_vertex(rt_arg(w, n, 0));
-    if (!v)
-        return 0;
-    proj_params p;
-    g_get(PC_PROJ, p);
-    en_project(&p, v);
-    return 0;
-}
-
-poly_list guest_list(uint32_t at)
-{
-    poly_list l{};
-    l.count = int32_t(g_rd32(at));
-    const int n = l.count < 0 ? 0 : l.count > PL_LIST_MAX ? PL_LIST_MAX : l.count;
-    for (int i = 0; i < n; i++)
-        l.v[i] = pl_guest_vertex(g_rd32(at + 4 + 4 * uint32_t(i)));
-    return l;
-}
-
-// New vertices only go into the pool; a next-free word outside it lets none be made.
-uint64_t b_clip_plane(const uint32_t* w, int n)
-{
-    const poly_list in = guest_list(rt_arg(w, n, 0));
-    const uint32_t out_at = rt_arg(w, n, 1);
-    const uint32_t next = g_rd32(PC_NEXT_FREE);
-    const uint32_t pool_end = PC_POOL + PC_POOL_SIZE * sizeof(poly_vertex);
-    clip_ctx c{};
-    c.next = pl_guest_vertex(next);
-    c.end = next >= PC_POOL && next < pool_end ? pl_guest_vertex(PC_POOL) + PC_POOL_SIZE : c.next;
-    c.mask = g_rd32(PC_MASK);
-    c.new_vertex = g_rd32(PC_NEW_VERTEX);
-    c.far_value = pl_bits_float(g_rd32(PC_FAR));
-    if (!c.next)
-        c.end = nullptr;
-    poly_list out{};
-    const int r = en_clip_plane(&c, &in, &out, int(rt_arg(w, n, 2) % 13), int(rt_arg(w, n, 3) % 13),
-                                int32_t(rt_arg(w, n, 4)));
-    g_wr32(out_at, uint32_t(r < 0 ? 0 : r));
-    for (int i = 0; i < out.count; i++)
-        g_wr32(out_at + 4 + 4 * uint32_t(i), pl_vertex_guest(out.v[i]));
-    if (c.next)
-        g_wr32(PC_NEXT_FREE, pl_vertex_guest(c.next));
-    g_wr32(PC_NEW_VERTEX, c.new_vertex);
-    return 0;
-}
-
-uint64_t b_winding(const uint32_t*, int)
-{
-    const poly_list l = guest_list(g_rd32(PC_CURRENT_LIST));
-    for (int i = 0; i < (l.count > PL_LIST_MAX ? PL_LIST_MAX : l.count); i++)
-        if (!l.v[i])
-            return 0;
-    poly_list bounded = l;
-    if (bounded.count > PL_LIST_MAX)
-        bounded.count = PL_LIST_MAX;
-    const uint32_t d3d = game_call(PC_HW3D_FLAG);
-    return uint32_t(en_winding_check(&bounded, d3d));
-}
-
-} // namespace
-
-RT_BIND_TABLE(engine_clip)
-{
-    rt_bind(0x48c62c, b_xform_short, "math_short_to_float_vec");
-    rt_bind(0x48c6b8, b_xform_int, "math_int_to_float_vec");
-    rt_bind(0x48c890, b_project, "vertex_project");
-    rt_bind(0x48f59c, b_clip_plane, "frustum_clip_plane");
-    rt_bind(0x491ee4, b_winding, "winding_check");
+    const uint32_t list = g_rd32(PC_CURRENT_LIST);
+    const int32_t n = int32_t(g_rd32(list));
+    out->count = n < 0 ? 0 : n > PL_LIST_MAX ? PL_LIST_MAX : n;
+    for (int i = 0; i < out->count; i++)
+        if (!(out->v[i] = pl_guest_vertex(g_rd32(list + 4 + 4 * uint32_t(i)))))
+            return false;
+    return true;
 }

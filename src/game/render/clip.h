@@ -75,3 +75,6 @@ poly_list* pl_clip_polygon(clip_ctx* c, poly_list* a, poly_list* b, bool far_cli
 // a whole, aligned vertex inside the block), and back.
 poly_vertex* pl_guest_vertex(uint32_t address);
 uint32_t pl_vertex_guest(const poly_vertex* v);
+// The polygon in the state block's current list: its count held to 0..16,
+// then its vertices; false when one lies outside guest memory.
+bool pl_current_list(poly_list* out);

@@ -83,3 +83,7 @@ int pw_guest_visible(walk_ctx* x, uint32_t centre, int32_t radius, const int32_t
 void pw_guest_anim(walk_ctx* x, uint32_t node, uint32_t mode);
 // The guest address of a bank slot's mirror.
 uint32_t pw_mirror(uint32_t bank, uint32_t slot);
+// The guest address of a table reference: a bank slot's, its mirror written first.
+uint32_t pw_guest_ref(walk_ctx* x, const pw_ref& r);
+// The guest step of the mode with the node as its one word; 0 for a mode past 3.
+uint32_t pw_guest_anim_step(uint32_t node, uint32_t mode);

@@ -515,43 +515,23 @@ bool dpc_file_whole(uint32_t m)
     return dpc_for_each_mesh(file.data(), file.size(), h.link_base, check, &a) >= 0 && !a.outside;
 }
 
-namespace {
-
-uint64_t guest_call_at(uint32_t address, std::initializer_list<uint32_t> words)
-{
-    return rt_call(address, words.begin(), int(words.size()));
-}
-
-template <uint32_t A, int... C, class... W>
-    requires game_fn_taking<game_fn<A, C...>, int(sizeof...(W))>
-uint64_t guest_call(game_fn<A, C...> f, W... words)
-{
-    (void)game_args(f, words...);
-    return guest_call_at(A, {uint32_t(words)...});
-}
-
 // The container at M from the end of its header's checks on: the game's
 // loader hands a container that is whole in guest memory.
-uint64_t b_dpc_load_relocate(const uint32_t* w, int n)
+void dpc_load_relocate(uint32_t m, uint32_t tex_shift)
 {
-    const uint32_t m = rt_arg(w, n, 0) & GUEST_MASK;
     const rt_file_reader reading(m);
-    const uint32_t tex_shift = rt_arg(w, n, 1) & 0xffff;
     const std::span<uint8_t> file = g_span(m, g_room(m));
     const uint8_t* d = file.data();
     // A bad file goes no further than the shutdown dispatch, which in the
     // game does not come back.
-    auto refuse = [&]() {
-        guest_call(DPC_SHUTDOWN, uint32_t(-1), m, 0);
-        return uint64_t(0);
-    };
+    auto refuse = [&]() { game_call(DPC_SHUTDOWN, uint32_t(-1), m, 0); };
     if (!fits(file.size(), 0, DH_SIZE) || le32(d + DH_MAGIC) != DPC_MAGIC || le32(d + DH_VERSION) != DPC_VERSION)
         return refuse();
     // Told after the load, which the game goes on with, whatever lies there.
     const bool whole = dpc_file_whole(m);
     const uint32_t shift = le32(d + DH_SHIFT);
     const uint32_t link = le32(d + DH_LINK_BASE);
-    guest_call(DPC_SET_SHIFT, shift, m, 0);
+    game_call(DPC_SET_SHIFT, shift, m, 0);
     const uint64_t table = uint32_t(dpc_reloc(le32(d + DH_ROOTS), link, m) - m);
     if (!fits(file.size(), table, 4))
         return refuse();
@@ -561,40 +541,11 @@ uint64_t b_dpc_load_relocate(const uint32_t* w, int n)
         put_le32(file.data() + table + 4 * i, root);
         if (root == 0)
             break;
-        guest_call(DPC_RELOCATE_TREE, root, link, tex_shift);
-        guest_call(DPC_SCAN, root, shift, DPC_LOAD_OBJECT);
+        game_call(DPC_RELOCATE_TREE, root, link, tex_shift);
+        game_call(DPC_SCAN, root, shift, DPC_LOAD_OBJECT);
     }
     if (!whole)
         rt_file_unread_at(m, RT_FILE_DAMAGED);
     if (qolc_model_loaded)
         qolc_model_loaded(m);
-    return 0;
-}
-
-// The window runs from the level's model base to the end of guest memory.
-uint64_t b_dpc_relocate_tree(const uint32_t* w, int n)
-{
-    const uint32_t base = g_rd32(DPC_MODEL_BASE);
-    const std::span<uint8_t> window = g_span(base, base < GUEST_SIZE ? GUEST_SIZE - base : 0);
-    if (!window.empty())
-        dpc_relocate_tree(window.data(), window.size(), base, rt_arg(w, n, 1), rt_arg(w, n, 0),
-                          uint16_t(rt_arg(w, n, 2)));
-    return 0;
-}
-
-uint64_t b_dpc_shift_tex_pages(const uint32_t* w, int n)
-{
-    const std::span<uint8_t> all = g_span(0, GUEST_SIZE);
-    if (!all.empty())
-        dpc_shift_tex_pages(all.data(), all.size(), 0, rt_arg(w, n, 0), uint16_t(rt_arg(w, n, 1)));
-    return 0;
-}
-
-} // namespace
-
-RT_BIND_TABLE(formats_model)
-{
-    rt_bind(0x4502b0, b_dpc_load_relocate, "dpc_load_relocate");
-    rt_bind(0x49eee0, b_dpc_relocate_tree, "dpc_relocate_tree");
-    rt_bind(0x49f440, b_dpc_shift_tex_pages, "dpc_shift_tex_pages");
 }

@@ -120,6 +120,10 @@ int dpc_for_each_mesh(const uint8_t* data, size_t length, uint32_t link_base, dp
 // bytes do not hold its whole tree (the file is cut short or damaged); true
 // when they do, or when no load of a file placed it there.
 bool dpc_file_whole(uint32_t m);
+// Relocates the container at m that the game's loader read into guest memory:
+// each root and its tree, then the scan of its objects; a header that is not a
+// container's goes to the shutdown dispatch.
+void dpc_load_relocate(uint32_t m, uint32_t tex_shift);
 
 // Guest functions the load calls.
 constexpr auto DPC_SHUTDOWN = gf::en2_shutdown_dispatch;     // en2_shutdown_dispatch

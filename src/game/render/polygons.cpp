@@ -646,24 +646,3 @@ void poly_out(const poly_ctx* c, uint32_t R)
     if (R)
         g_wr32(R + OT_PACKET_PTR, c->packet);
 }
-
-namespace {
-
-// One context, as the renderer is not reentrant.
-poly_ctx bound_ctx;
-
-uint64_t b_polygon_renderer(const uint32_t* w, int n)
-{
-    const uint32_t R = rt_arg(w, n, 0);
-    poly_in(&bound_ctx, R);
-    en_poly_render(&bound_ctx, rt_arg(w, n, 1), int32_t(rt_arg(w, n, 2)), rt_arg(w, n, 3));
-    poly_out(&bound_ctx, R);
-    return 0;
-}
-
-} // namespace
-
-RT_BIND_TABLE(engine_poly)
-{
-    rt_bind(0x48e9b8, b_polygon_renderer, "polygon_renderer");
-}

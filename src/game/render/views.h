@@ -52,6 +52,11 @@ constexpr auto PV_ALLOC = gf::en2_cs_alloc;         // the scene-object allocato
 constexpr auto PV_D3D_BACKGROUND = gf::pf6_d3d_set_background_color; // pf6_d3d_set_background_color
 constexpr uint32_t PV_DISPLAY = 0xc84840;
 
+uint32_t pv_record_at(uint32_t index); // the record of an index
+// The fog's colour words; with the Direct3D road also the display's background.
+void pv_fog_set(uint32_t red, uint32_t green, uint32_t blue);
+// The fog's colour as 0xRRGGBB.
+uint32_t pv_fog_colour();
 uint32_t pv_record(uint32_t view); // the record named by the view index table
 void en10_level_setup_viewport(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle);
 void en10_view_create(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t angle, uint32_t extra);

@@ -1,0 +1,85 @@
+// The binding table of game/render/quads.cpp: its adapters read the game's words
+// and the guest state it works on, and call it.
+#include "game/render/quads.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t G_SHIFT_SCALE = 0x9f7d14, G_SCALE_X = 0x9f7ce0, G_WIDTH = 0x9f7d00, G_HEIGHT = 0x9f7d30,
+                   G_ZMAX = 0x9f7d1c, G_ZMIN = 0x9f7d2c, G_FLAGS = 0xc846d8, G_RECORD = 0x9f7cf4,
+                   G_VERTICES = 0x9f7cc4, G_PHASE1 = 0x9f7d04, G_PHASE2 = 0x9f7d08;
+
+// The state block's quad record; false when list A names a vertex outside guest memory.
+bool quad_in(quad_ctx* q, int needed)
+{
+    q->pool = pl_guest_vertex(PC_POOL);
+    const int32_t n = int32_t(g_rd32(PC_LIST_A));
+    q->count = n < 0 ? 0 : n > PL_LIST_MAX ? PL_LIST_MAX : n;
+    for (int i = 0; i < PL_LIST_MAX; i++) {
+        const uint32_t a = g_rd32(PC_LIST_A + 4 + 4 * uint32_t(i));
+        q->v[i] = a ? pl_guest_vertex(a) : nullptr;
+        if (i < needed && !q->v[i])
+            return false;
+    }
+    q->shift_scale = g_rdf(G_SHIFT_SCALE);
+    q->scale_x = g_rdf(G_SCALE_X);
+    q->width = g_rdf(G_WIDTH);
+    q->height = g_rdf(G_HEIGHT);
+    q->z_max = g_rdf(G_ZMAX);
+    q->z_min = g_rdf(G_ZMIN);
+    q->flags = g_rd8(G_FLAGS);
+    q->record = g_rd32(G_RECORD);
+    q->vertices = g_rd32(G_VERTICES);
+    q->phase1 = g_rd32(G_PHASE1);
+    q->phase2 = g_rd32(G_PHASE2);
+    return true;
+}
+
+void quad_out(const quad_ctx* q)
+{
+    g_wr32(PC_LIST_A, uint32_t(q->count));
+    for (int i = 0; i < PL_LIST_MAX; i++)
+        g_wr32(PC_LIST_A + 4 + 4 * uint32_t(i), pl_vertex_guest(q->v[i]));
+    g_wr32(G_WIDTH, pl_float_bits(q->width));
+    g_wr32(G_HEIGHT, pl_float_bits(q->height));
+    g_wr32(G_ZMAX, pl_float_bits(q->z_max));
+    g_wr32(G_ZMIN, pl_float_bits(q->z_min));
+    g_wr8(G_FLAGS, q->flags);
+}
+
+template <int (*F)(quad_ctx*), int NEEDED>
+uint64_t b_quad(const uint32_t*, int)
+{
+    quad_ctx q{};
+    if (!quad_in(&q, NEEDED))
+        return 0;
+    const int r = F(&q);
+    quad_out(&q);
+    return uint32_t(r);
+}
+
+int water(quad_ctx* q)
+{
+    en_water_uv_animate(q);
+    return 0;
+}
+
+uint64_t b_color_interpolate(const uint32_t* w, int n)
+{
+    return en_color_interpolate(pl_bits_float(rt_arg(w, n, 0)), pl_bits_float(rt_arg(w, n, 1)),
+                                pl_bits_float(rt_arg(w, n, 2)), rt_arg(w, n, 3), rt_arg(w, n, 4));
+}
+
+} // namespace
+
+RT_BIND_TABLE(engine_quads)
+{
+    rt_bind(0x490780, b_quad<en_billboard_quad, 4>, "billboard_quad");
+    rt_bind(0x4908b0, b_quad<en_line_segment_quad, 0>, "line_segment_quad");
+    rt_bind(0x490e74, b_quad<water, 0>, "water_uv_animate");
+    rt_bind(0x492914, b_color_interpolate, "color_interpolate");
+}

@@ -1,0 +1,68 @@
+// The binding table of game/render/scene_draw.cpp: its adapters read the game's words
+// and the guest state it works on, and call it.
+#include "game/render/scene_draw.h"
+#include "game/render/models.h"
+#include "game/render/views.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cstring>
+
+namespace {
+
+// One context: its banks are the frame's, and the entries are not reentrant.
+scene_ctx bound_scene;
+
+template <class F>
+uint64_t with_scene(F f)
+{
+    kx5_math_ensure_loaded();
+    sc_in(&bound_scene);
+    f(&bound_scene);
+    sc_out(&bound_scene);
+    sc_tables_out(&bound_scene.walk);
+    return 0;
+}
+
+uint64_t b_scene_draw(const uint32_t* w, int n)
+{
+    return with_scene([&](scene_ctx* s) { en_scene_draw(s, rt_arg(w, n, 0), rt_arg(w, n, 1)); });
+}
+
+uint64_t b_draw_one(const uint32_t* w, int n)
+{
+    return with_scene([&](scene_ctx* s) { en_scene_draw_one(s, rt_arg(w, n, 0), rt_arg(w, n, 1)); });
+}
+
+uint64_t b_light_one(const uint32_t* w, int n)
+{
+    return with_scene([&](scene_ctx* s) { en_scene_light_one(s, rt_arg(w, n, 0)); });
+}
+
+uint64_t b_entity_setup(const uint32_t* w, int n)
+{
+    kx5_math_ensure_loaded();
+    const uint32_t E = rt_arg(w, n, 0), L = rt_arg(w, n, 1);
+    pw_slot light{};
+    en_entity_setup(E, &light, rt_arg(w, n, 2));
+    if (g_rd16(E + SO_VISIBLE))
+        g_put(L, light.m);
+    return 0;
+}
+
+uint64_t b_list_head(const uint32_t*, int)
+{
+    return g_rd32(SD_LIST_HEAD);
+}
+
+} // namespace
+
+RT_BIND_TABLE(engine_draw)
+{
+    rt_bind(0x492a40, b_entity_setup, "entity_setup_render");
+    rt_bind(0x492c3c, b_list_head, "entity_list_head");
+    rt_bind(0x4a0e20, b_scene_draw, "render_overlays");
+    rt_bind(0x4a10fc, b_draw_one, "renderDrawModel");
+    rt_bind(0x4a1194, b_light_one, "renderDrawObjectUnculled");
+}

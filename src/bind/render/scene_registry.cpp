@@ -1,0 +1,98 @@
+// The binding table of game/render/scene_registry.cpp: its adapters read the game's words
+// and the guest state it works on, and call it.
+#include "game/render/scene_registry.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/game_functions.h"
+#include "host/runtime/guest_mem.h"
+
+namespace {
+
+// The game prints its own text, not the registry's.
+void reg_print(void*, const char*, const uint32_t*, int, uint32_t)
+{
+    game_call(PS_DEBUG_PRINTF, PS_LIMIT_TEXT);
+}
+
+// Copies the registry in, runs one operation on it and copies it back.
+template <class F>
+uint64_t with_reg(F f)
+{
+    scene_reg r{};
+    reg_in(&r);
+    r.report = reg_print;
+    f(&r);
+    reg_out(&r);
+    return 0;
+}
+
+uint64_t b_reg_reset(const uint32_t*, int)
+{
+    return with_reg([](scene_reg* r) { en_reg_reset(r); });
+}
+
+uint64_t b_reg_add_anim(const uint32_t* w, int n)
+{
+    return with_reg([&](scene_reg* r) { en_reg_add_anim(r, rt_arg(w, n, 0), w, n); });
+}
+
+uint64_t b_reg_off(const uint32_t*, int)
+{
+    return with_reg([](scene_reg* r) { en_reg_queue(r, 0); });
+}
+
+uint64_t b_reg_on(const uint32_t*, int)
+{
+    return with_reg([](scene_reg* r) { en_reg_queue(r, 1); });
+}
+
+uint64_t b_reg_lists(const uint32_t* w, int n)
+{
+    return with_reg([&](scene_reg* r) { en_reg_set_lists(r, rt_arg(w, n, 0), rt_arg(w, n, 1)); });
+}
+
+uint64_t b_reg_shift(const uint32_t* w, int n)
+{
+    return with_reg([&](scene_reg* r) { en_reg_set_shift(r, rt_arg(w, n, 0)); });
+}
+
+uint64_t b_reg_frame(const uint32_t*, int)
+{
+    return with_reg([](scene_reg* r) { en_reg_frame(r); });
+}
+
+constexpr uint32_t SCENE_LISTS = 0xa5eb68;
+constexpr uint32_t SCENE_BANKS = 0xa6d5c8;
+
+// The scene lists reach the special object outside the pool, the collision
+// block and the entity library through a setter each.
+constexpr auto SPECIAL_OBJECT_LISTS_SET = gf::en4_cs_reset_a3c890;
+constexpr auto COLLISION_LISTS_SET = gf::en3_collide_set_9f7880;
+constexpr auto ENTITY_LISTS_SET = gf::lib_set_c8b370;
+constexpr auto SCENE_SET_LISTS = gf::scene_set_lists;
+
+uint64_t b_scene_init(const uint32_t*, int)
+{
+    game_call(SPECIAL_OBJECT_LISTS_SET, SCENE_LISTS);
+    game_call(COLLISION_LISTS_SET, SCENE_LISTS);
+    game_call(ENTITY_LISTS_SET, SCENE_LISTS, SCENE_LISTS);
+    game_call(SCENE_SET_LISTS, SCENE_BANKS, SCENE_LISTS);
+    with_reg([](scene_reg* r) { en_reg_reset(r); });
+    g_wr32(PS_FORCE, 0);
+    g_wr32(PS_IN_LIST, 0);
+    g_wr32(PS_CAPTURE, 0);
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(engine_scene)
+{
+    rt_bind(0x4a0dd4, b_reg_frame, "renderFlipFrame");
+    rt_bind(0x4a1224, b_scene_init, "subsys_entities_init");
+    rt_bind(0x4a129c, b_reg_reset, "scene_reg_reset");
+    rt_bind(0x4a1314, b_reg_shift, "scene_set_shift");
+    rt_bind(0x4a1430, b_reg_add_anim, "animRegister");
+    rt_bind(0x4a1488, b_reg_off, "scene_anim_queue_off");
+    rt_bind(0x4a1494, b_reg_on, "scene_anim_queue_on");
+    rt_bind(0x4a14f0, b_reg_lists, "scene_set_lists");
+}

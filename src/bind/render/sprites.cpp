@@ -1,0 +1,126 @@
+// The binding table of game/render/sprites.cpp: its adapters read the game's words
+// and the guest state it works on, and call it.
+#include "game/render/sprites.h"
+#include "game/render/models.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
+#include "host/runtime/guest_mem.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+uint32_t address(const uint32_t* w, int n, int i)
+{
+    return rt_arg(w, n, i) & GUEST_MASK;
+}
+
+void guest_add_prim(void*, uint32_t packet)
+{
+    game_call(SPR_ADD_PRIM, packet);
+}
+
+const sprite_ctx SPRITES{guest_add_prim, nullptr};
+
+uint64_t b_sprite_parse_rects(const uint32_t* w, int n)
+{
+    return en_sprite_parse_rects(address(w, n, 0), address(w, n, 1), rt_arg(w, n, 2));
+}
+
+uint64_t b_sprite_parse_2d(const uint32_t* w, int n)
+{
+    return en_sprite_parse_2d(address(w, n, 0), address(w, n, 1), rt_arg(w, n, 2));
+}
+
+uint64_t b_sprite_print_number(const uint32_t* w, int n)
+{
+    en_sprite_print_number(&SPRITES, int32_t(rt_arg(w, n, 0)), address(w, n, 1), address(w, n, 2));
+    return 0;
+}
+
+uint64_t b_sprite_print_number2(const uint32_t* w, int n)
+{
+    en_sprite_print_number2(&SPRITES, int32_t(rt_arg(w, n, 0)), address(w, n, 1), address(w, n, 2));
+    return 0;
+}
+
+uint64_t b_sprite_get_a36c54(const uint32_t*, int)
+{
+    return en_sprite_get_a36c54();
+}
+
+// The engine's file services, each through a frame of its own for its out-words.
+uint32_t io_open(void*, uint32_t name)
+{
+    const uint32_t frame = rt_frame_push(16);
+    const uint32_t h = game_call(SPR_FILE_OPEN, name, frame);
+    rt_frame_pop(16);
+    return h;
+}
+
+uint32_t io_read(void*, uint32_t handle, uint32_t dest, uint32_t count)
+{
+    return game_call(SPR_FILE_READ, handle, dest, count);
+}
+
+void io_close(void*, uint32_t handle)
+{
+    game_call(SPR_FILE_CLOSE, handle);
+}
+
+uint64_t b_load_4bit_clut(const uint32_t* w, int n)
+{
+    const image_io io{io_open, io_read, io_close, nullptr};
+    const uint32_t frame = rt_frame_push(16);
+    const uint32_t r = en_load_4bit_clut(&io, address(w, n, 0), address(w, n, 1), address(w, n, 2), frame);
+    rt_frame_pop(16);
+    return r;
+}
+
+int ol_split(void*)
+{
+    return g_rd32(SPR_DIRECT3D) != 0;
+}
+
+void ol_clear(void*, uint32_t r, uint32_t g, uint32_t b)
+{
+    game_call(SPR_OUTLINE, r, g, b);
+}
+
+void ol_viewport(void*, int32_t* rect)
+{
+    const uint32_t frame = rt_frame_push(16);
+    game_call(SPR_VIEW_RECT, 0, frame);
+    for (uint32_t k = 0; k < 4; k++)
+        rect[k] = int32_t(g_rd32(frame + 4 * k));
+    rt_frame_pop(16);
+}
+
+void ol_add_prim(void*, const uint8_t* packet)
+{
+    const uint32_t frame = rt_frame_push(LP_SIZE);
+    g_write(frame, packet, LP_SIZE);
+    game_call(SPR_ADD_PRIM, frame);
+    rt_frame_pop(LP_SIZE);
+}
+
+uint64_t b_viewport_outline(const uint32_t* w, int n)
+{
+    const outline_ctx ctx{ol_split, ol_clear, ol_viewport, ol_add_prim, nullptr};
+    en_viewport_outline(&ctx, rt_arg(w, n, 0), rt_arg(w, n, 1), rt_arg(w, n, 2));
+    return 0;
+}
+
+} // namespace
+
+RT_BIND_TABLE(engine_sprite)
+{
+    rt_bind(0x495b8c, b_viewport_outline, "viewport_outline", 3);
+    rt_bind(0x4960bc, b_load_4bit_clut, "Load4BitClut", 3);
+    rt_bind(0x496d04, b_sprite_parse_rects, "grutilsParseSpriteRects", 3);
+    rt_bind(0x496da0, b_sprite_parse_2d, "grutilsParse2DSprite", 3);
+    rt_bind(0x496dcc, b_sprite_print_number, "fontSpritePrintCenteredXY", 3);
+    rt_bind(0x496ee8, b_sprite_print_number2, "fontSpritePrintNumber", 3);
+    rt_bind(0x496fac, b_sprite_get_a36c54, "get_a36c54", 0);
+}

@@ -1,0 +1,355 @@
+// The binding table of game/render/views.cpp: its adapters read the game's words
+// and the guest state it works on, and call it.
+#include "game/render/views.h"
+#include "game/guest/fields.h"
+#include "game/engine/clock.h"
+#include "game/render/ordering_table.h"
+#include "host/gamelib/kx5math.h"
+#include "host/runtime/bind.h"
+#include "host/runtime/game_fn.h"
+#include "host/runtime/guest_mem.h"
+#include "host/runtime/settings.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+uint32_t arg(const uint32_t* w, int n, int i)
+{
+    return rt_arg(w, n, i);
+}
+
+int32_t arg16(const uint32_t* w, int n, int i)
+{
+    return int16_t(rt_arg(w, n, i));
+}
+
+// The camera getters and setters see guest memory as a window from 0: bytes
+// not wholly inside are not read (a read gives zeros) or not written.
+void window_copy(uint32_t dst, uint32_t src, uint32_t n)
+{
+    uint8_t buf[16] = {};
+    if (uint64_t(src) + n <= GUEST_SIZE)
+        g_read(src, buf, n);
+    if (uint64_t(dst) + n <= GUEST_SIZE)
+        g_write(dst, buf, n);
+}
+
+uint32_t cam_of(uint32_t v)
+{
+    return g_rd32(PV_CAM_ENTITY + 4 * v);
+}
+
+uint64_t b_view_create(const uint32_t* w, int n)
+{
+    en10_view_create(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2), arg(w, n, 3), arg(w, n, 4), arg(w, n, 5),
+                     arg(w, n, 6));
+    return 0;
+}
+
+uint64_t b_level_setup_viewport(const uint32_t* w, int n)
+{
+    en10_level_setup_viewport(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2), arg(w, n, 3), arg(w, n, 4), arg(w, n, 5));
+    return 0;
+}
+
+uint64_t b_view_set_border(const uint32_t* w, int n)
+{
+    en10_view_set_border(arg(w, n, 0), int32_t(arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_border_call(const uint32_t* w, int n)
+{
+    const uint32_t v = arg(w, n, 0);
+    game_call(PV_SET_BORDER, v, g_rd32(pv_record_at(v) + VW_BORDER_X) + arg(w, n, 1));
+    return 0;
+}
+
+uint64_t b_border(const uint32_t* w, int n)
+{
+    g_wr32(arg(w, n, 1), g_rd32(pv_record_at(arg(w, n, 0)) + VW_BORDER_X));
+    return 0;
+}
+
+uint64_t b_resize_all(const uint32_t* w, int n)
+{
+    en_view_resize_all(int32_t(arg(w, n, 0)), int32_t(arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_rect(const uint32_t* w, int n)
+{
+    const uint32_t out = arg(w, n, 1);
+    if (out == 0)
+        return 0;
+    const uint32_t r = pv_record(arg(w, n, 0));
+    const int32_t x = g_s32(r + VW_X), y = g_s32(r + VW_Y);
+    g_wr32(out, uint32_t(x));
+    g_wr32(out + 4, uint32_t(y));
+    g_wr32(out + 8, uint32_t(x + g_s32(r + VW_W)));
+    g_wr32(out + 12, uint32_t(y + g_s32(r + VW_H)));
+    return 0;
+}
+
+uint64_t b_rect16(const uint32_t*, int)
+{
+    const uint32_t r = pv_record(0);
+    const uint32_t fields[4] = {VW_X, VW_Y, VW_W, VW_H};
+    for (uint32_t i = 0; i < 4; i++)
+        g_wr16(PV_RECT16 + 2 * i, uint16_t(g_rd32(r + fields[i])));
+    return PV_RECT16;
+}
+
+uint64_t b_screen_size(const uint32_t* w, int n)
+{
+    const uint32_t r = pv_record(0);
+    g_wr32(arg(w, n, 0), g_rd32(r + VW_SW));
+    g_wr32(arg(w, n, 1), g_rd32(r + VW_SH));
+    return 0;
+}
+
+uint64_t b_vp_data(const uint32_t*, int)
+{
+    return uint32_t(pv_record_at(g_rd32(PV_CURRENT)) + VW_SCALE_X);
+}
+
+uint64_t b_view_entity(const uint32_t* w, int n)
+{
+    const uint32_t i = arg(w, n, 0);
+    return g_rd32(PV_VIEW_ENTITY + (i <= 1 ? 4 * i : 0));
+}
+
+uint64_t b_views_init(const uint32_t*, int)
+{
+    g_fill(PV_DEFAULT_VIEWER, 0, 36);
+    g_wr32(PV_LAST, 0);
+    return 0;
+}
+
+uint64_t b_vp_origin(const uint32_t* w, int n)
+{
+    en_viewport_set_origin(int32_t(arg(w, n, 0)), int32_t(arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_vp_width(const uint32_t* w, int n)
+{
+    en_viewport_set_width(int32_t(arg(w, n, 0)));
+    return 0;
+}
+
+uint64_t b_view_set_size(const uint32_t* w, int n)
+{
+    en_view_set_size(int32_t(arg(w, n, 0)), int32_t(arg(w, n, 1)));
+    return 0;
+}
+
+uint64_t b_view_proc(const uint32_t* w, int n)
+{
+    en_view_proc(arg(w, n, 0));
+    return 0;
+}
+
+uint64_t b_view_fixed(const uint32_t* w, int n)
+{
+    return en_view_fixed_camera(arg(w, n, 0), int32_t(arg(w, n, 1)), arg(w, n, 2));
+}
+
+uint64_t b_set_target(const uint32_t* w, int n)
+{
+    const uint32_t v = arg(w, n, 1);
+    if (v > 1 || cam_of(v) == 0)
+        return 0;
+    const uint32_t t = arg(w, n, 0);
+    const uint32_t value = t ? t : g_rd32(PV_DEFAULT_VIEWER);
+    if (uint64_t(cam_of(v)) + 20 <= GUEST_SIZE)
+        g_wr32(cam_of(v) + 16, value);
+    return 0;
+}
+
+uint64_t b_set_viewer0(const uint32_t* w, int n)
+{
+    const uint32_t e = arg(w, n, 0);
+    g_wr32(PV_VIEW_ENTITY, e);
+    if (uint64_t(e) + 4 <= GUEST_SIZE)
+        g_wr32(e, 4094); // all its polygons in the farthest depth bucket
+    return 0;
+}
+
+uint64_t b_viewer_pos(const uint32_t* w, int n)
+{
+    const uint32_t v = arg(w, n, 1);
+    if (v > 1)
+        return 0;
+    const uint32_t e = g_rd32(PV_VIEW_ENTITY + 4 * v);
+    if (e != 0)
+        window_copy(e + 232, arg(w, n, 0), 12);
+    return 0;
+}
+
+uint64_t b_get_angles(const uint32_t* w, int n)
+{
+    const uint32_t v = arg(w, n, 1);
+    if (v <= 1)
+        window_copy(arg(w, n, 0), cam_of(v) + 224, 8);
+    return 0;
+}
+
+uint64_t b_get_pos(const uint32_t* w, int n)
+{
+    const uint32_t v = arg(w, n, 1);
+    if (v <= 1)
+        window_copy(arg(w, n, 0), cam_of(v) + 232, 12);
+    return 0;
+}
+
+uint64_t b_set_angles(const uint32_t* w, int n)
+{
+    const uint32_t v = arg(w, n, 1);
+    if (v <= 1 && cam_of(v) != 0)
+        window_copy(cam_of(v) + 224, arg(w, n, 0), 8);
+    return 0;
+}
+
+uint64_t b_set_pos(const uint32_t* w, int n)
+{
+    const uint32_t v = arg(w, n, 1);
+    if (v <= 1 && cam_of(v) != 0)
+        window_copy(cam_of(v) + 232, arg(w, n, 0), 12);
+    return 0;
+}
+
+template <uint32_t FIELD>
+uint64_t b_cam_field(const uint32_t* w, int n)
+{
+    return uint32_t(cam_of(arg(w, n, 0)) + FIELD);
+}
+
+uint64_t b_cam_target(const uint32_t* w, int n)
+{
+    const uint32_t v = arg(w, n, 0);
+    if (v > 1 || cam_of(v) == 0)
+        return 0;
+    uint32_t t = 0;
+    if (uint64_t(cam_of(v)) + 20 <= GUEST_SIZE)
+        t = g_rd32(cam_of(v) + 16);
+    return t;
+}
+
+uint64_t b_render_pos(const uint32_t* w, int n)
+{
+    const uint32_t i = arg(w, n, 0);
+    return PV_RENDER_POS + (i <= 1 ? 12 * i : 0);
+}
+
+uint64_t b_cam_mat(const uint32_t* w, int n)
+{
+    const uint32_t i = arg(w, n, 0);
+    return PV_CAM_MAT + (i <= 1 ? 48 * i : 0);
+}
+
+uint64_t b_load_rot(const uint32_t* w, int n)
+{
+    const uint32_t m = arg(w, n, 0);
+    for (uint32_t i = 0; i < 9; i++)
+        g_wrf(PV_FLOAT_ROT + 4 * i, float(g_s32(m + 4 * i) * (1.0 / 4096)));
+    return 0;
+}
+
+uint64_t b_load_pos(const uint32_t* w, int n)
+{
+    const uint32_t p = arg(w, n, 0);
+    for (uint32_t i = 0; i < 3; i++)
+        g_wrf(PV_FLOAT_POS + 4 * i, float(g_s32(p + 4 * i)));
+    return 0;
+}
+
+uint64_t b_set_trans(const uint32_t* w, int n)
+{
+    g_move(PV_TRANSLATION, arg(w, n, 0) + 36, 12);
+    return 0;
+}
+
+uint64_t b_light_env(const uint32_t* w, int n)
+{
+    const uint32_t e = arg(w, n, 0);
+    return PV_LIGHT_ENVS + (e <= 3 ? PV_LIGHT_ENV_SIZE * e : 0);
+}
+
+uint64_t b_light_pos(const uint32_t* w, int n)
+{
+    en_light_set_pos(arg(w, n, 0), arg(w, n, 1), arg16(w, n, 2), arg16(w, n, 3), arg16(w, n, 4));
+    return 0;
+}
+
+uint64_t b_light_dir(const uint32_t* w, int n)
+{
+    en_light_set_dir(arg(w, n, 0), arg(w, n, 1), arg16(w, n, 2), arg16(w, n, 3));
+    return 0;
+}
+
+uint64_t b_light_set(const uint32_t* w, int n)
+{
+    en_light_set(arg(w, n, 0), arg(w, n, 1), arg16(w, n, 2), arg16(w, n, 3), arg16(w, n, 4), arg16(w, n, 5),
+                 arg16(w, n, 6));
+    return 0;
+}
+
+uint64_t b_fog_set(const uint32_t* w, int n)
+{
+    pv_fog_set(arg(w, n, 0), arg(w, n, 1), arg(w, n, 2));
+    return 0;
+}
+
+uint64_t b_fog_color(const uint32_t*, int)
+{
+    return pv_fog_colour();
+}
+
+} // namespace
+
+RT_BIND_TABLE(engine_view)
+{
+    rt_bind(0x48b9b4, b_load_rot, "camera_load_orient");
+    rt_bind(0x48ba48, b_set_trans, "SetTransMatrix");
+    rt_bind(0x48ba84, b_load_pos, "camera_load_position");
+    rt_bind(0x48bb10, b_vp_origin, "viewport_set_origin");
+    rt_bind(0x48bb94, b_vp_width, "viewport_set_width");
+    rt_bind(0x48bbcc, b_view_set_size, "view_set_size");
+    rt_bind(0x493880, b_vp_data, "level_get_viewport_data");
+    rt_bind(0x4938a4, b_screen_size, "view_get_screen_size");
+    rt_bind(0x4938d4, b_rect16, "view_get_rect16");
+    rt_bind(0x49392c, b_rect, "view_get_rect");
+    rt_bind(0x493aa4, b_views_init, "viewInit");
+    rt_bind(0x493ed0, b_level_setup_viewport, "level_setup_viewport");
+    rt_bind(0x4941f0, b_resize_all, "view_resize_all");
+    rt_bind(0x49433c, b_border_call, "view_border_call");
+    rt_bind(0x494360, b_border, "view_get_border");
+    rt_bind(0x49437c, b_view_set_border, "subsys_menu_options");
+    rt_bind(0x494610, b_view_create, "viewCreate");
+    rt_bind(0x4948b4, b_view_proc, "viewProc");
+    rt_bind(0x494bfc, b_set_target, "view_set_target");
+    rt_bind(0x494c3c, b_set_viewer0, "view_set_viewer0");
+    rt_bind(0x494c48, b_view_entity, "view_get_entity");
+    rt_bind(0x494c5c, b_viewer_pos, "view_set_viewer_pos");
+    rt_bind(0x494ca4, b_get_angles, "view_get_cam_angles");
+    rt_bind(0x494cc0, b_get_pos, "view_get_cam_pos");
+    rt_bind(0x494cdc, b_set_angles, "view_set_cam_angles");
+    rt_bind(0x494d04, b_cam_field<232>, "view_cam_pos_addr");
+    rt_bind(0x494d14, b_cam_field<224>, "view_cam_angles_addr");
+    rt_bind(0x494d24, b_cam_field<176>, "view_cam_rot_addr");
+    rt_bind(0x494d34, b_set_pos, "view_set_cam_pos");
+    rt_bind(0x494d5c, b_cam_target, "view_get_cam_target");
+    rt_bind(0x494d80, b_fog_set, "fog_set_color");
+    rt_bind(0x494dc0, b_fog_color, "fog_get_color");
+    rt_bind(0x494e64, b_render_pos, "view_render_pos_addr");
+    rt_bind(0x494e84, b_cam_mat, "view_cam_mat_addr");
+    rt_bind(0x494ec4, b_view_fixed, "viewSetFixedCamera");
+    rt_bind(0x495050, b_light_set, "light_set");
+    rt_bind(0x49517c, b_light_dir, "lightSetEnvDirection");
+    rt_bind(0x49527c, b_light_pos, "light_set_pos");
+    rt_bind(0x495864, b_light_env, "lightGetEnv");
+}
