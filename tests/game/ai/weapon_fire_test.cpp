@@ -567,6 +567,37 @@ TEST_F(Special, APitchWhoseSineIs100GivesMinus2)
     }
 }
 
+// The flame (car type 112) leaves along the heading: its direction words are
+// the heading's sine and cosine shifted down by 6, then the pitch's.
+TEST_F(Special, TheFlameLeavesAlongTheHeading)
+{
+    constexpr uint32_t FLAME = 0x4ff7b8;
+    const struct {
+        int32_t heading, x, z;
+    } cases[] = {{0, 0, 64}, {1024, 64, 0}, {2048, 0, -64}, {-1024, -64, 0}};
+    for (const auto& c : cases) {
+        g_fill(FLAME, 0, 64);
+        g_wr32(human(0) + H_MOTION + 52, uint32_t(c.heading));
+        ready_special(human(0), true, 112);
+        fire(human(0), true);
+        EXPECT_EQ(r16(FLAME), 180) << c.heading;
+        EXPECT_EQ(r32(FLAME + 4), c.x) << c.heading;
+        EXPECT_EQ(r32(FLAME + 8), c.z) << c.heading;
+        EXPECT_EQ(r32(FLAME + 12), 0) << c.heading;
+    }
+}
+
+// Car type 160's special starts the tornado for 300 ticks, heard as sound 53.
+TEST_F(Special, Type160StartsTheTornado)
+{
+    constexpr uint32_t TORNADO = 0x4ffe1c;
+    ready_special(human(0), true, 160);
+    fire(human(0), true);
+    EXPECT_EQ(r16(TORNADO + 4), 300);
+    EXPECT_EQ(r16(TORNADO + 8), 2);
+    EXPECT_EQ(sounds(), std::vector<uint32_t>{53});
+}
+
 // Car type 16 fires 64 above the car's launch point, silently for a computer car out of range.
 TEST_F(Special, Type16FiresFromTheRaisedPointSilentlyOutOfRange)
 {
@@ -658,6 +689,38 @@ TEST_F(Special, TheLeapTakes399Not400)
         EXPECT_EQ(g_rd32(LEAP_STATE + 52), chosen ? human(1) + 1764 : 0u) << y;
     }
     EXPECT_EQ(sounds(), (std::vector<uint32_t>{45, 45}));
+}
+
+// The leap's record at the launch, for a human and a computer car: the car's
+// fields at its own offsets, and its speed word (stats block +180) / 32,
+// toward zero, x 2.
+TEST_F(Special, TheLeapRecordAtTheLaunch)
+{
+    constexpr uint32_t LEAP = 0x4ffe34;
+    const struct {
+        uint32_t car;
+        bool human;
+        uint32_t speed_at, health_at, contact, slot_at, position, angles;
+        int32_t speed, health, value;
+    } cases[] = {{human(0), true, 492, 472, 556, 2, 1764, 1776, -3201, 777, -200},
+                 {ai(1), false, 1440, 1420, 220, 6, 1832, 1844, 3263, 555, 202}};
+    for (const auto& c : cases) {
+        g_fill(LEAP, 0x11, 0x38);
+        g_wr32(c.car + c.speed_at, uint32_t(c.speed));
+        g_wr32(c.car + c.health_at, uint32_t(c.health));
+        ready_special(c.car, c.human, 96);
+        fire(c.car, c.human);
+        EXPECT_EQ(g_rd8(LEAP + 1), c.human ? 1 : 0) << c.human;
+        EXPECT_EQ(g_rd32(LEAP + 4), c.car + c.contact) << c.human;
+        EXPECT_EQ(r16(LEAP + 12), r16(c.car + c.slot_at)) << c.human;
+        EXPECT_EQ(r32(LEAP + 20), c.value) << c.human;
+        EXPECT_EQ(g_rd32(LEAP + 24), c.car + c.health_at) << c.human;
+        EXPECT_EQ(r32(LEAP + 28), c.health) << c.human;
+        for (uint32_t k : {32u, 36u, 40u})
+            EXPECT_EQ(r32(LEAP + k), 0) << c.human << " +" << k;
+        EXPECT_EQ(g_rd32(LEAP + 44), c.car + c.position) << c.human;
+        EXPECT_EQ(g_rd32(LEAP + 48), c.car + c.angles) << c.human;
+    }
 }
 
 TEST_F(Special, TheFreezeBlastReaches199HigherNot200)
