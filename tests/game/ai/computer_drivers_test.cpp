@@ -429,6 +429,40 @@ TEST_F(Ai, ANearestHumanTargetAndAnotherComputerCar)
     EXPECT_EQ(g_rd8(FLAG), 0);
 }
 
+// Only cars nearer than 32767 (x and z distances added) count; with none,
+// the first car.
+TEST_F(Ai, TheCarNearestToAHumanLiesWithin32767)
+{
+    g_wr32(AI_COUNT, 2);
+    human_at(0, 0, 0, 0);
+    ai_at(0, 0, 0, 0, 0);
+    g_wr32(ai(0) + 1420, 0);
+    g_wr32(ai(1) + 1420, 10);
+    for (auto [x, car] : {std::pair{32766, ai(1)}, std::pair{32767, ai(0)}}) {
+        ai_at(1, x - 6, -6, 0, 0);
+        EXPECT_EQ(run(NEAREST_TO_HUMAN, {0, FLAG}), car) << x;
+    }
+}
+
+// The boss car does not chase from the band of its jumps (z -8799 .. -5601,
+// x above -5280) toward a target ahead of the far end.
+TEST_F(Ai, TheBossDoesNotChaseFromItsJumpBand)
+{
+    const uint32_t car = ai(0);
+    g_wr16(car + 48, 240);
+    g_wr8(car + 1, 1);
+    g_wr32(car + 40, 100);
+    human_at(0, 0, 0, 3);
+    const struct {
+        int32_t x, z;
+        uint32_t chase;
+    } rows[] = {{-5000, -7000, 0}, {-5280, -7000, 1}, {-5000, -5600, 1}, {-5000, -8799, 0}};
+    for (const auto& r : rows) {
+        ai_at(0, r.x, r.z, 0, 3);
+        EXPECT_EQ(run(CHASE_DIRECT, {car, 1000}), r.chase) << r.x << " " << r.z;
+    }
+}
+
 TEST_F(Ai, TheCarNearestToAHuman)
 {
     g_wr32(AI_COUNT, 3);
@@ -486,6 +520,21 @@ TEST_F(Ai, NoChaseOutsideAttackModeOrWhenStuck)
     g_wr16(car + 1300, 0);
     g_wr8(car + 1, 2);
     EXPECT_EQ(run(CHASE_DIRECT, {car, 1000}), 0u);
+}
+
+// A target faster than half its top speed (stats +180) is not chased.
+TEST_F(Ai, NoChaseOfATargetFasterThanHalfItsTopSpeed)
+{
+    const uint32_t car = ai(0);
+    human_at(0, 0, 0, 5);
+    ai_at(0, 0, 0, 0, 5);
+    g_wr32(car + 40, 100);
+    g_wr8(car + 1, 1);
+    g_wr32(human(0) + 492, 101);
+    for (auto [speed, chase] : {std::pair{50, 1u}, std::pair{51, 0u}, std::pair{-60, 1u}}) {
+        g_wr16(human(0) + 1742, uint16_t(speed));
+        EXPECT_EQ(run(CHASE_DIRECT, {car, 1000}), chase) << speed;
+    }
 }
 
 // Event 5: only a melee car chases, across zones only when it already was.
@@ -975,6 +1024,23 @@ TEST_F(Ai, TheBossJumpsOnlyFromItsNodesWithinTheBand)
         run(0x432f2c, {ai(0)});
         EXPECT_EQ(g_rd8(ai(0) + 1104), c.a) << c.node << " " << c.x << " " << c.z;
         EXPECT_EQ(g_rd8(ai(0) + 1105), c.b) << c.node << " " << c.x << " " << c.z;
+    }
+}
+
+// Jump B for a target in zones 8, 9, 10, 11, 14, 15, 17 and 18, jump A for
+// any other zone.
+TEST_F(Ai, TheBossJumpsBTowardItsEightZones)
+{
+    const std::set<int16_t> b_zones = {8, 9, 10, 11, 14, 15, 17, 18};
+    for (int16_t zone = -1; zone <= 25; zone++) {
+        g_wr8(ai(0) + 1104, 7);
+        g_wr8(ai(0) + 1105, 7);
+        human_at(0, 1000, 5000, zone);
+        ai_at(0, -5000, -7000, 0, 3);
+        on_node(0, 2, 0, 1);
+        run(0x432f2c, {ai(0)});
+        EXPECT_EQ(g_rd8(ai(0) + 1104), b_zones.count(zone) ? 0 : 1) << zone;
+        EXPECT_EQ(g_rd8(ai(0) + 1105), b_zones.count(zone) ? 1 : 0) << zone;
     }
 }
 
