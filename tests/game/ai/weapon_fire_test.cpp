@@ -66,7 +66,7 @@ const std::pair<uint32_t, const char*> CALLEES[] = {
 // game function the weapon fire reaches a recording double.
 struct WeaponFire : kit::guest_process {
     kit::call_log log;
-    uint32_t event = 0, ticks = 1, zone = 0, melee = 0, pair_distance = 1000, pair_angle = 0;
+    uint32_t event = 0, ticks = 1, zone = 0, melee = 0, pair_distance = 1000, pair_angle = 0, sound_mode = 0;
     int free_records = 16;
     std::vector<int32_t> shot_xs, shot_heights; // the launch point at each projectile launch
     // What the plain shot's launcher read: owner, the heading at its angles
@@ -106,6 +106,8 @@ struct WeaponFire : kit::guest_process {
                 return human(1);
             if (name == "car_pair_i32")
                 return pair_distance;
+            if (name == "get_flag_520e90")
+                return sound_mode;
             if (name == "car_pair_i16")
                 return pair_angle;
             if (name == "get_c8500c")
@@ -298,6 +300,23 @@ INSTANTIATE_TEST_SUITE_P(Ai, Lightning,
                                          lightning_case{1, -4608, -2192 - 2000, 800, false},
                                          lightning_case{8, 2799, 0, 2560, true},
                                          lightning_case{8, 0, -2800, 2560, false}));
+
+// The lightning passes over a computer car whose health is 0.
+TEST_F(WeaponFire, LightningPassesOverADeadComputerCar)
+{
+    event = 8;
+    put3(ai(1) + A_MOTION + 32, 0, 0, 2560);
+    for (auto [health, hit] : {std::pair{0, false}, std::pair{1, true}}) {
+        log.lines.clear();
+        g_wr32(ai(1) + 1420, uint32_t(health));
+        ready(ai(0), false, 7, 1);
+        fire(ai(0), false);
+        EXPECT_EQ(called("car_spin_hit"),
+                  hit ? std::vector<std::string>{kit::call_line("car_spin_hit", {ai(1), 0, 6, 0, 0, 0})}
+                      : std::vector<std::string>{})
+            << health;
+    }
+}
 
 // With no slot selected a human car looks for a loaded one; a pressed fire asks for the empty-click sound.
 TEST_F(WeaponFire, AHumanWithNoSlotSelectsTheNextOne)
@@ -610,6 +629,20 @@ TEST_F(Special, Type16FiresFromTheRaisedPointSilentlyOutOfRange)
     }
     EXPECT_EQ(shot_heights, (std::vector<int32_t>{574, 574}));
     EXPECT_EQ(sounds(), std::vector<uint32_t>{61});
+}
+
+// In the positioned sound mode every fire places the listener with the
+// music call's second word -1.
+TEST_F(Special, ThePositionedSoundModePlacesTheListenerWithMinus1)
+{
+    sound_mode = 1;
+    ready_special(human(0), true, 80);
+    fire(human(0), true);
+    const auto calls = called("music_call");
+    ASSERT_FALSE(calls.empty());
+    for (const std::string& line : calls)
+        EXPECT_EQ(kit::call_words(line).at(1), 0xffffffffu) << line;
+    EXPECT_TRUE(called("music_call0").empty());
 }
 
 // A computer car of type 224 other than the first is heard whatever its range.
