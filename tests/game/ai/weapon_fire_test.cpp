@@ -369,6 +369,28 @@ TEST_F(WeaponFire, LandmarkArcsReachCarsInALandmarksZone)
     EXPECT_EQ(r16(weapon_arc::TABLE + 3 * 20 + 8), -1);
 }
 
+// The zone of each car is looked up at its object's x, y and z; the fourth
+// landmark counts as the others; each arc's lightning has word 1.
+TEST_F(WeaponFire, LandmarkArcsFromTheFourthLandmarkByTheObjectsPosition)
+{
+    event = 2;
+    zone = 6;
+    g_wr16(LANDMARKS + 16 * 4 + 12, 6);
+    g_wr32(ai(1) + 1420, 10);
+    put3(human_obj(0) + 232, 100000, 7, 9);
+    ready(ai(0), false, 7, 1);
+    fire(ai(0), false);
+    const auto zones = called("grp_find_zone");
+    ASSERT_FALSE(zones.empty());
+    EXPECT_EQ(zones.front(), kit::call_line("grp_find_zone", {100000, 7, 9, 0, 0, 0}));
+    const auto flashes = called("fx_lightning");
+    EXPECT_EQ(flashes.size(), 3u);
+    for (const std::string& line : flashes)
+        EXPECT_EQ(kit::call_words(line).at(1), 1u) << line;
+    EXPECT_EQ(called("car_spin_hit"),
+              std::vector<std::string>{kit::call_line("car_spin_hit", {ai(1), 0, 6, 0, 0, 0})});
+}
+
 // Only the local player's car tells the others: the rear message first.
 TEST_F(WeaponFire, TheLocalCarFiringBackwardsSendsTwelveThenEight)
 {
