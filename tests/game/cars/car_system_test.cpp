@@ -60,6 +60,27 @@ TEST_F(CarSystem, AComputerCarIndexPastTheArrayGivesTheFirstRecord)
     EXPECT_EQ(call(0x45b080, {uint32_t(-1)}), car_ai_at(0));
 }
 
+// The nearest live computer car to a point, by x and z distances added: a
+// dead car on the point does not count.
+TEST_F(CarSystem, TheNearestLiveComputerCarByXAndZ)
+{
+    constexpr uint32_t POINT = 0x610000;
+    g_wr32(0x50c2b0, 3);
+    g_wr32(POINT, 1000);
+    g_wr32(POINT + 4, 2000);
+    const struct {
+        int32_t x, z, health;
+    } cars[] = {{1000, 2000, 0}, {1300, 2000, 10}, {1000, 1750, 10}};
+    for (uint32_t i = 0; i < 3; i++) {
+        g_wr32(car_ai_at(i) + 1832, uint32_t(cars[i].x));
+        g_wr32(car_ai_at(i) + 1836, uint32_t(cars[i].z));
+        g_wr32(car_ai_at(i) + 1420, uint32_t(cars[i].health));
+    }
+    EXPECT_EQ(call(0x45ad38, {POINT}), 2u);
+    g_wr32(car_ai_at(2) + 1836, 1650);
+    EXPECT_EQ(call(0x45ad38, {POINT}), 1u);
+}
+
 TEST_F(CarSystem, ViewMode7ShowsTheWatchedCarsSpeed)
 {
     g_wr16(car_block_at(car_human_at(0), true, CAR_MOTION) + 10, 38 * 32);
