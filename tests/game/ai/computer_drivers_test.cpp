@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -428,6 +429,40 @@ TEST_F(Ai, ANearestHumanTargetAndAnotherComputerCar)
     EXPECT_EQ(g_rd8(FLAG), 0);
 }
 
+// Only cars nearer than 32767 (x and z distances added) count; with none,
+// the first car.
+TEST_F(Ai, TheCarNearestToAHumanLiesWithin32767)
+{
+    g_wr32(AI_COUNT, 2);
+    human_at(0, 0, 0, 0);
+    ai_at(0, 0, 0, 0, 0);
+    g_wr32(ai(0) + 1420, 0);
+    g_wr32(ai(1) + 1420, 10);
+    for (auto [x, car] : {std::pair{32766, ai(1)}, std::pair{32767, ai(0)}}) {
+        ai_at(1, x - 6, -6, 0, 0);
+        EXPECT_EQ(run(NEAREST_TO_HUMAN, {0, FLAG}), car) << x;
+    }
+}
+
+// The boss car does not chase from the band of its jumps (z -8799 .. -5601,
+// x above -5280) toward a target ahead of the far end.
+TEST_F(Ai, TheBossDoesNotChaseFromItsJumpBand)
+{
+    const uint32_t car = ai(0);
+    g_wr16(car + 48, 240);
+    g_wr8(car + 1, 1);
+    g_wr32(car + 40, 100);
+    human_at(0, 0, 0, 3);
+    const struct {
+        int32_t x, z;
+        uint32_t chase;
+    } rows[] = {{-5000, -7000, 0}, {-5280, -7000, 1}, {-5000, -5600, 1}, {-5000, -8799, 0}};
+    for (const auto& r : rows) {
+        ai_at(0, r.x, r.z, 0, 3);
+        EXPECT_EQ(run(CHASE_DIRECT, {car, 1000}), r.chase) << r.x << " " << r.z;
+    }
+}
+
 TEST_F(Ai, TheCarNearestToAHuman)
 {
     g_wr32(AI_COUNT, 3);
@@ -485,6 +520,21 @@ TEST_F(Ai, NoChaseOutsideAttackModeOrWhenStuck)
     g_wr16(car + 1300, 0);
     g_wr8(car + 1, 2);
     EXPECT_EQ(run(CHASE_DIRECT, {car, 1000}), 0u);
+}
+
+// A target faster than half its top speed (stats +180) is not chased.
+TEST_F(Ai, NoChaseOfATargetFasterThanHalfItsTopSpeed)
+{
+    const uint32_t car = ai(0);
+    human_at(0, 0, 0, 5);
+    ai_at(0, 0, 0, 0, 5);
+    g_wr32(car + 40, 100);
+    g_wr8(car + 1, 1);
+    g_wr32(human(0) + 492, 101);
+    for (auto [speed, chase] : {std::pair{50, 1u}, std::pair{51, 0u}, std::pair{-60, 1u}}) {
+        g_wr16(human(0) + 1742, uint16_t(speed));
+        EXPECT_EQ(run(CHASE_DIRECT, {car, 1000}), chase) << speed;
+    }
 }
 
 // Event 5: only a melee car chases, across zones only when it already was.
@@ -594,6 +644,49 @@ TEST_F(Ai, ACarStartedWithoutWeapons)
     EXPECT_EQ(r16(car + 2100 + 14), 2);
     EXPECT_TRUE(log.starting("weaponBlockInit").empty());
     EXPECT_EQ(log.starting("slam_state_init"), std::vector<std::string>{kit::call_line("slam_state_init", {car + 2100})});
+}
+
+// The start clears what the car carried of its last motion and contacts,
+// the drift term last of all, and marks the car as updated by the world.
+TEST_F(Ai, ACarStartClearsItsLastMotion)
+{
+    const uint32_t car = ai(0);
+    g_wr8(SPAWN_COUNT, 1);
+    const struct {
+        uint32_t field, size;
+    } cleared[] = {{1808, 4}, {1812, 2}, {1816, 4}, {1820, 2}, {1876, 4}, {206, 2}, {208, 1}, {210, 2}};
+    for (const auto& c : cleared)
+        g_fill(car + c.field, 0x5a, c.size);
+    run(CAR_START, {car, 16, 0});
+    for (const auto& c : cleared)
+        for (uint32_t i = 0; i < c.size; i++)
+            EXPECT_EQ(g_rd8(car + c.field + i), 0) << "+" << c.field + i;
+    EXPECT_EQ(r32(car + 1416), 1);
+}
+
+// The start clears its list of input bytes, sets [26] and leaves the others.
+TEST_F(Ai, ACarStartClearsItsInputList)
+{
+    const uint32_t car = ai(0);
+    g_wr8(SPAWN_COUNT, 1);
+    g_fill(car + 64, 7, 40);
+    run(CAR_START, {car, 16, 0});
+    const std::set<uint32_t> cleared = {0, 1, 3, 4, 5, 13, 14, 15, 16, 18, 19, 23, 24, 27, 28, 29, 31};
+    for (uint32_t n = 0; n < 40; n++)
+        EXPECT_EQ(g_rd8(car + 64 + n), n == 26 ? 1 : cleared.count(n) ? 0 : 7) << "input " << n;
+}
+
+// The body size by car type, whole, and 48 for any other type.
+TEST_F(Ai, BodySizeByCarType)
+{
+    g_wr8(SPAWN_COUNT, 1);
+    const int sizes[][2] = {{16, 64},  {32, 80},  {48, 48},  {64, 64},  {80, 40},   {96, 48},
+                            {112, 48}, {128, 48}, {144, 56}, {160, 48}, {176, 64},  {192, 56},
+                            {208, 48}, {224, 88}, {240, 160}, {0, 48},  {17, 48},   {256, 48}};
+    for (const auto& t : sizes) {
+        run(CAR_START, {ai(0), uint32_t(t[0]), 1});
+        EXPECT_EQ(g_rd8(ai(0) + 1496), t[1]) << "car type " << t[0];
+    }
 }
 
 TEST_F(Ai, SpeedPercentByDifficulty)
@@ -934,6 +1027,23 @@ TEST_F(Ai, TheBossJumpsOnlyFromItsNodesWithinTheBand)
     }
 }
 
+// Jump B for a target in zones 8, 9, 10, 11, 14, 15, 17 and 18, jump A for
+// any other zone.
+TEST_F(Ai, TheBossJumpsBTowardItsEightZones)
+{
+    const std::set<int16_t> b_zones = {8, 9, 10, 11, 14, 15, 17, 18};
+    for (int16_t zone = -1; zone <= 25; zone++) {
+        g_wr8(ai(0) + 1104, 7);
+        g_wr8(ai(0) + 1105, 7);
+        human_at(0, 1000, 5000, zone);
+        ai_at(0, -5000, -7000, 0, 3);
+        on_node(0, 2, 0, 1);
+        run(0x432f2c, {ai(0)});
+        EXPECT_EQ(g_rd8(ai(0) + 1104), b_zones.count(zone) ? 0 : 1) << zone;
+        EXPECT_EQ(g_rd8(ai(0) + 1105), b_zones.count(zone) ? 1 : 0) << zone;
+    }
+}
+
 // With no gateway toward its target, the boss car (type 240) warps (number 1) from nodes 66, 68, 70 and 72 of a
 // zone up to 3 when the target is in a zone above 4; no other car, node or zone does.
 TEST_F(Ai, TheBossWarpsFromItsFourNodesWithoutAGateway)
@@ -964,20 +1074,50 @@ TEST_F(Ai, TheBossWarpsFromItsFourNodesWithoutAGateway)
     }
 }
 
+// The boss arena's route patch, whole: its node changes and row 24 of the
+// zone-to-zone tables.
 TEST_F(Ai, TheBossArenaPatch)
 {
     run(PATCH_BOSS, {});
     const auto node = [](uint32_t n) { return kit::ROUTE_NODES + 24 * n; };
-    EXPECT_EQ(g_rd8(node(0) + 22), 3u);
-    EXPECT_EQ(g_rd16(node(2) + 10 + 6), 40u);
-    EXPECT_EQ(r32(node(85)), -4800);
-    EXPECT_EQ(g_rd16(node(85) + 10), 4u);
-    EXPECT_EQ(g_rd8(node(85) + 22), 1u);
-    EXPECT_EQ(g_rd16(node(117) + 12), 40u);
+    const auto count = [&](uint32_t n) { return int(g_rd8(node(n) + 22)); };
+    const auto link = [&](uint32_t n, uint32_t i) { return int(r16(node(n) + 10 + 2 * i)); };
+    EXPECT_EQ(count(0), 3);
+    EXPECT_EQ(link(2, 3), 40);
+    for (uint32_t n : {4u, 5u, 8u, 9u, 37u, 39u, 41u, 43u, 45u, 112u, 117u})
+        EXPECT_EQ(count(n), 2) << "node " << n;
+    EXPECT_EQ(link(11, 3), 44);
+    for (uint32_t n : {25u, 49u, 51u, 53u, 55u})
+        EXPECT_EQ(count(n), 1) << "node " << n;
+    EXPECT_EQ(link(40, 1), 2);
+    EXPECT_EQ(link(44, 0), 11);
+    const struct {
+        uint32_t first;
+        int32_t x;
+        int to;
+    } moved[] = {{84, -4800, 4}, {87, 4800, 9}, {90, 4800, 11}, {93, -4800, 2}};
+    for (const auto& m : moved)
+        for (uint32_t n = m.first; n < m.first + 3; n++) {
+            EXPECT_EQ(r32(node(n)), m.x) << "node " << n;
+            EXPECT_EQ(link(n, 0), m.to) << "node " << n;
+            EXPECT_EQ(count(n), 1) << "node " << n;
+        }
+    EXPECT_EQ(link(112, 0), 11);
+    EXPECT_EQ(link(112, 1), 44);
+    EXPECT_EQ(link(117, 0), 2);
+    EXPECT_EQ(link(117, 1), 40);
     const auto pair = [](uint32_t table, uint32_t to) { return int8_t(g_rd8(kit::ROUTE_ZONES + table + 24 * 35 + to)); };
-    EXPECT_EQ(pair(kit::ZONE_GATEWAY, 10), 39);
-    EXPECT_EQ(pair(kit::ZONE_NEXT, 18), 4);
-    EXPECT_EQ(pair(kit::ZONE_FORCED, 22), 53);
+    const struct {
+        uint32_t to;
+        int gateway, next;
+    } rows[] = {{8, 37, 4}, {9, 39, 5}, {10, 39, 5}, {11, 37, 5}, {14, 37, 4}, {15, 39, 5}, {17, 39, 5}, {18, 37, 4}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(pair(kit::ZONE_GATEWAY, r.to), r.gateway) << "to zone " << r.to;
+        EXPECT_EQ(pair(kit::ZONE_NEXT, r.to), r.next) << "to zone " << r.to;
+    }
+    const int forced[][2] = {{4, 44}, {5, 40}, {6, 4}, {7, 9}, {20, 49}, {21, 51}, {22, 53}};
+    for (const auto& f : forced)
+        EXPECT_EQ(pair(kit::ZONE_FORCED, uint32_t(f[0])), f[1]) << "to zone " << f[0];
 }
 
 TEST_F(Ai, NearTheZoneBoxEdgeOnlyInEventsFiveAndSix)

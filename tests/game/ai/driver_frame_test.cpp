@@ -73,6 +73,8 @@ struct AiUpdate : kit::guest_process {
                     draws.pop_front();
                 return r;
             }
+            if (name == "carsys_ai_difficulty")
+                return uint32_t(difficulty);
             if (name == "ai_route_lateral_offset" && w.size() == 3) {
                 for (uint32_t i = 0; i < 3; i++)
                     g_wr32(w[1] + 4 * i, i == 0 ? uint32_t(lateral) : 0x7777u);
@@ -106,6 +108,7 @@ struct AiUpdate : kit::guest_process {
     }
 
     int32_t lateral = 0;
+    int32_t difficulty = 0;
 
     static void run() { rt_call(CAR_UPDATE, &CAR, 1); }
     static void target_at(int32_t x, int32_t z, int32_t heading = 0)
@@ -338,6 +341,214 @@ TEST_F(AiUpdate, ReversingSpeedStepsTowardMinus760Hundredths)
         EXPECT_EQ(g_rd8(CAR + 63), 1) << "still reversing";
     }
 }
+
+
+// A chasing car paces itself by v, how far it still is from where it wants to
+// be: the target distance less the first range step (320 here), less 120 for
+// car type 192, the distance itself while ramming. At v of 0 or less it brakes
+// with the target ahead, and gives up the chase at full throttle otherwise.
+// Above its per-frame segment speed (500 here) it brakes when k = (v x 32 /
+// speed) x a is below the excess, a being the deceleration step (800 here) /
+// 8 up to difficulty 0 and / 2 at difficulty 1, and throttles while k / 2 is
+// above it.
+struct chase_case {
+    const char* what;
+    int16_t type;
+    uint8_t ram;
+    int32_t x, z;
+    int16_t speed;
+    int32_t difficulty;
+    uint8_t throttle, brake;
+};
+
+class ChaseSpeed : public AiUpdate, public testing::WithParamInterface<chase_case>
+{
+};
+
+TEST_P(ChaseSpeed, BrakesOrThrottles)
+{
+    const chase_case& c = GetParam();
+    difficulty = c.difficulty;
+    g_wr32(DIFFICULTY, uint32_t(c.difficulty));
+    target_at(c.x, c.z);
+    g_wr16(CAR + 48, uint16_t(c.type));
+    g_wr8(CAR + 57, 1); // chasing
+    g_wr8(CAR + 58, c.ram);
+    g_wr16(CAR + 1810, uint16_t(c.speed));
+    g_wr32(CAR + 1452, 500);
+    g_wr32(CAR + 1460, 800);
+    run();
+    EXPECT_EQ(g_rd8(CAR + 64 + 18), c.throttle) << c.what;
+    EXPECT_EQ(g_rd8(CAR + 64 + 19), c.brake) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ai, ChaseSpeed,
+    testing::Values(chase_case{"v 0 ahead", 0, 0, 0, 320, 0, 0, 0, 1},
+                    chase_case{"v -1 ahead", 0, 0, 0, 319, 0, 0, 0, 1},
+                    chase_case{"v 1, slow", 0, 0, 0, 321, 0, 0, 1, 0},
+                    chase_case{"v 0 off to the side", 0, 0, 320, 0, 0, 0, 1, 0},
+                    chase_case{"type 192, v 0", 192, 0, 0, 120, 0, 0, 0, 1},
+                    chase_case{"type 192, v 1", 192, 0, 0, 121, 0, 0, 1, 0},
+                    chase_case{"ramming, v 320", 0, 1, 0, 320, 0, 0, 1, 0},
+                    chase_case{"difficulty 0, k 400 < 500", 0, 0, 0, 450, 1000, 0, 0, 1},
+                    chase_case{"difficulty -1, k 400 < 500", 0, 0, 0, 450, 1000, -1, 0, 1},
+                    chase_case{"difficulty 0, k 600", 0, 0, 0, 510, 1000, 0, 0, 0},
+                    chase_case{"difficulty 1, k 400 < 500", 0, 0, 0, 360, 1000, 1, 0, 1},
+                    chase_case{"difficulty 1, k 800", 0, 0, 0, 390, 1000, 1, 0, 0},
+                    chase_case{"difficulty 2, k 800", 0, 0, 0, 360, 1000, 2, 0, 0},
+                    chase_case{"difficulty 2, k 1600", 0, 0, 0, 390, 1000, 2, 1, 0},
+                    chase_case{"below the segment speed", 0, 0, 0, 450, 400, 0, 1, 0}));
+
+// The car turns back on its route when the target lies behind it (quadrant 1)
+// and low (height below 160), it has been receding longer than its turn-back
+// time, it is in mode 0 or 1 and on a segment of class 1 or more: the only
+// segment speed it sets with full flag 0.
+struct turn_back_case {
+    const char* what;
+    uint8_t mode;
+    int32_t x, z, y;
+    int16_t receding, cls;
+    size_t turns;
+};
+
+class TurnBack : public AiUpdate, public testing::WithParamInterface<turn_back_case>
+{
+};
+
+TEST_P(TurnBack, ByModeBearingHeightAndTime)
+{
+    const turn_back_case& c = GetParam();
+    target_at(c.x, c.z);
+    g_wr32(HUMAN + 1772, uint32_t(c.y));
+    g_wr8(CAR + 1, c.mode);
+    g_wr16(CAR + 1120, uint16_t(c.receding)); // one tick more this frame
+    g_wr16(CAR + 1296, 100);
+    g_wr16(CAR + 1134, uint16_t(c.cls));
+    run();
+    EXPECT_EQ(log.starting(kit::call_line("ai_set_segment_speed", {CAR, 0})).size(), c.turns) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, TurnBack,
+                         testing::Values(turn_back_case{"mode 0", 0, 0, -5000, 0, 100, 1, 1},
+                                         turn_back_case{"mode 1", 1, 0, -5000, 0, 100, 1, 1},
+                                         turn_back_case{"mode 2", 2, 0, -5000, 0, 100, 1, 0},
+                                         turn_back_case{"mode 3", 3, 0, -5000, 0, 100, 1, 0},
+                                         turn_back_case{"receding 100, not above", 1, 0, -5000, 0, 99, 1, 0},
+                                         turn_back_case{"class 0", 1, 0, -5000, 0, 100, 0, 0},
+                                         turn_back_case{"target to the side", 1, 5000, 0, 0, 100, 1, 0},
+                                         turn_back_case{"target 159 above", 1, 0, -5000, 159, 100, 1, 1},
+                                         turn_back_case{"target 160 above", 1, 0, -5000, 160, 100, 1, 0}));
+
+// The control bytes have the last word on the inputs: [11] drops the steering
+// (and control byte [6] follows it), [13] brakes and drops throttle and
+// reverse, [18] drops throttle and reverse, [29] drops turbo and throttle
+// before the exhaust is decided. The car chases a target 321 away at speed 0,
+// so its throttle is set; reverse, turbo and left are set beforehand.
+struct final_case {
+    int control;
+    uint8_t throttle, brake, reverse, turbo, left, steering, exhaust;
+};
+
+class FinalInputs : public AiUpdate, public testing::WithParamInterface<final_case>
+{
+};
+
+TEST_P(FinalInputs, FollowTheControlBytes)
+{
+    const final_case& c = GetParam();
+    target_at(0, 321);
+    g_wr8(CAR + 57, 1);
+    g_wr16(CAR + 1342, 200); // three quarters of it above the type's top speed
+    g_wr16(CAR + 1286, 100); // freeze countdown
+    for (uint32_t in : {14u, 3u, 15u})
+        g_wr8(CAR + 64 + in, 1);
+    if (c.control >= 0)
+        g_wr8(CAR + 104 + uint32_t(c.control), 1);
+    run();
+    const uint8_t got[7] = {g_rd8(CAR + 64 + 18), g_rd8(CAR + 64 + 19), g_rd8(CAR + 64 + 14), g_rd8(CAR + 64 + 3),
+                            g_rd8(CAR + 64 + 15), g_rd8(CAR + 104 + 6), g_rd8(CAR + 104 + 28)};
+    const uint8_t want[7] = {c.throttle, c.brake, c.reverse, c.turbo, c.left, c.steering, c.exhaust};
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(got[i], want[i]) << "control byte " << c.control << ", value " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, FinalInputs,
+                         testing::Values(final_case{-1, 1, 0, 1, 1, 1, 1, 1}, final_case{13, 0, 1, 0, 1, 1, 1, 1},
+                                         final_case{18, 0, 0, 0, 1, 1, 1, 1}, final_case{17, 1, 0, 1, 1, 1, 1, 1},
+                                         final_case{29, 0, 0, 1, 0, 1, 1, 0}, final_case{11, 1, 0, 1, 1, 0, 0, 1}));
+
+// A boss car that lands from its jump away from nodes 112 and 117 fires once
+// its fire timer is above 120: weapon 6, or 2 when the target is nearer than
+// 4000 and the draw is odd; fire input 1, both timers cleared, the boss
+// weapon update run.
+struct landing_case {
+    const char* what;
+    int32_t distance;
+    uint32_t draw;
+    int16_t fire_timer;
+    uint8_t fires, choice;
+};
+
+class BossLanding : public AiUpdate, public testing::WithParamInterface<landing_case>
+{
+};
+
+TEST_P(BossLanding, FiresByDistanceAndDraw)
+{
+    const landing_case& c = GetParam();
+    g_wr16(CAR + 48, 240);
+    g_wr8(CAR + 1106, 1); // jump running, on the ground
+    target_at(0, c.distance);
+    draws = {c.draw};
+    g_wr16(CAR + 2154, uint16_t(c.fire_timer));
+    g_wr16(CAR + 2138, 50);
+    g_wr8(CAR + 2113, 9);
+    run();
+    EXPECT_EQ(g_rd8(CAR + 64 + 27), c.fires) << c.what;
+    EXPECT_EQ(g_rd8(CAR + 2113), c.choice) << c.what;
+    EXPECT_EQ(int16_t(g_rd16(CAR + 2138)), c.fires ? 0 : 50) << c.what;
+    EXPECT_EQ(int16_t(g_rd16(CAR + 2154)), c.fires ? 0 : c.fire_timer + 1) << c.what;
+    EXPECT_EQ(log.starting(kit::call_line("aiMorrowGastBossUpdate", {CAR, 0})).size(), c.fires) << c.what;
+    EXPECT_EQ(g_rd8(CAR + 1107), 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, BossLanding,
+                         testing::Values(landing_case{"3999, odd draw", 3999, 1, 121, 1, 2},
+                                         landing_case{"4000, odd draw", 4000, 1, 121, 1, 6},
+                                         landing_case{"3999, even draw", 3999, 0, 121, 1, 6},
+                                         landing_case{"fire timer 120", 3999, 1, 120, 0, 9}));
+
+// The boss car held against a slower target spins itself free when
+// (speed / 32) x 100 / (ticks x 19) is below 30.
+struct stuck_case {
+    uint16_t ticks;
+    int16_t speed;
+    size_t spins;
+};
+
+class BossStuckSpeed : public AiUpdate, public testing::WithParamInterface<stuck_case>
+{
+};
+
+TEST_P(BossStuckSpeed, SpinsFreeBelowThirty)
+{
+    const stuck_case& c = GetParam();
+    g_wr16(GAME_TICKS60, c.ticks);
+    g_wr16(CAR + 48, 240);
+    g_wr32(CAR + 1444, 10);
+    for (uint32_t probe : {1552u, 1624u, 1696u, 1768u})
+        g_wr16(CAR + probe, 100);
+    g_wr16(CAR + 1810, uint16_t(c.speed));
+    target_at(0, 100);
+    run();
+    EXPECT_EQ(log.starting(kit::call_line("car_spin_hit", {CAR, 0, 11, 1})).size(), c.spins)
+        << c.ticks << " ticks, speed " << c.speed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ai, BossStuckSpeed,
+                         testing::Values(stuck_case{1, 191, 1}, stuck_case{1, 192, 0}, stuck_case{2, 383, 1},
+                                         stuck_case{2, 384, 0}, stuck_case{1, -192, 1}));
 
 } // namespace
 } // namespace driver_frame_test

@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         choice_case{"ninth weight", 0, 16, 0, [](uint8_t r) { return w{r, 0, 0, 0, 0, 0, 0, 0, 1}; }, 8, 100},
         choice_case{"tenth weight of the rear", 1, 16, 0, [](uint8_t r) { return w{r, 0, 0, 0, 0, 0, 0, 0, 0, 1}; },
                     8, 101},
+        choice_case{"tenth weight ending at the draw", 1, 16, 0,
+                    [](uint8_t r) { return w{0, 0, 0, 0, 0, 0, 0, 0, 0, r}; }, 8, 107},
         choice_case{"front reads nine", 0, 16, 0, [](uint8_t) { return w{0, 0, 0, 0, 0, 0, 0, 0, 0, 100}; }, 8, 107},
         choice_case{"type 160 from 0", 0, 160, 0, [](uint8_t) { return w{100}; }, 1, 107},
         choice_case{"type 160 from 3", 0, 160, 3, [](uint8_t) { return w{100}; }, 0, 107},

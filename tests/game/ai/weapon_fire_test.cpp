@@ -66,7 +66,7 @@ const std::pair<uint32_t, const char*> CALLEES[] = {
 // game function the weapon fire reaches a recording double.
 struct WeaponFire : kit::guest_process {
     kit::call_log log;
-    uint32_t event = 0, ticks = 1, zone = 0, melee = 0, pair_distance = 1000, pair_angle = 0;
+    uint32_t event = 0, ticks = 1, zone = 0, melee = 0, pair_distance = 1000, pair_angle = 0, sound_mode = 0;
     int free_records = 16;
     std::vector<int32_t> shot_xs, shot_heights; // the launch point at each projectile launch
     // What the plain shot's launcher read: owner, the heading at its angles
@@ -106,6 +106,8 @@ struct WeaponFire : kit::guest_process {
                 return human(1);
             if (name == "car_pair_i32")
                 return pair_distance;
+            if (name == "get_flag_520e90")
+                return sound_mode;
             if (name == "car_pair_i16")
                 return pair_angle;
             if (name == "get_c8500c")
@@ -299,6 +301,23 @@ INSTANTIATE_TEST_SUITE_P(Ai, Lightning,
                                          lightning_case{8, 2799, 0, 2560, true},
                                          lightning_case{8, 0, -2800, 2560, false}));
 
+// The lightning passes over a computer car whose health is 0.
+TEST_F(WeaponFire, LightningPassesOverADeadComputerCar)
+{
+    event = 8;
+    put3(ai(1) + A_MOTION + 32, 0, 0, 2560);
+    for (auto [health, hit] : {std::pair{0, false}, std::pair{1, true}}) {
+        log.lines.clear();
+        g_wr32(ai(1) + 1420, uint32_t(health));
+        ready(ai(0), false, 7, 1);
+        fire(ai(0), false);
+        EXPECT_EQ(called("car_spin_hit"),
+                  hit ? std::vector<std::string>{kit::call_line("car_spin_hit", {ai(1), 0, 6, 0, 0, 0})}
+                      : std::vector<std::string>{})
+            << health;
+    }
+}
+
 // With no slot selected a human car looks for a loaded one; a pressed fire asks for the empty-click sound.
 TEST_F(WeaponFire, AHumanWithNoSlotSelectsTheNextOne)
 {
@@ -348,6 +367,28 @@ TEST_F(WeaponFire, LandmarkArcsReachCarsInALandmarksZone)
     EXPECT_EQ(g_rd32(weapon_arc::TABLE + 2 * 20 + 16), ai(1) + 1832);
     EXPECT_EQ(g_rd32(weapon_arc::TABLE + 3 * 20 + 12), 0x4e6a04u);
     EXPECT_EQ(r16(weapon_arc::TABLE + 3 * 20 + 8), -1);
+}
+
+// The zone of each car is looked up at its object's x, y and z; the fourth
+// landmark counts as the others; each arc's lightning has word 1.
+TEST_F(WeaponFire, LandmarkArcsFromTheFourthLandmarkByTheObjectsPosition)
+{
+    event = 2;
+    zone = 6;
+    g_wr16(LANDMARKS + 16 * 4 + 12, 6);
+    g_wr32(ai(1) + 1420, 10);
+    put3(human_obj(0) + 232, 100000, 7, 9);
+    ready(ai(0), false, 7, 1);
+    fire(ai(0), false);
+    const auto zones = called("grp_find_zone");
+    ASSERT_FALSE(zones.empty());
+    EXPECT_EQ(zones.front(), kit::call_line("grp_find_zone", {100000, 7, 9, 0, 0, 0}));
+    const auto flashes = called("fx_lightning");
+    EXPECT_EQ(flashes.size(), 3u);
+    for (const std::string& line : flashes)
+        EXPECT_EQ(kit::call_words(line).at(1), 1u) << line;
+    EXPECT_EQ(called("car_spin_hit"),
+              std::vector<std::string>{kit::call_line("car_spin_hit", {ai(1), 0, 6, 0, 0, 0})});
 }
 
 // Only the local player's car tells the others: the rear message first.
@@ -567,6 +608,37 @@ TEST_F(Special, APitchWhoseSineIs100GivesMinus2)
     }
 }
 
+// The flame (car type 112) leaves along the heading: its direction words are
+// the heading's sine and cosine shifted down by 6, then the pitch's.
+TEST_F(Special, TheFlameLeavesAlongTheHeading)
+{
+    constexpr uint32_t FLAME = 0x4ff7b8;
+    const struct {
+        int32_t heading, x, z;
+    } cases[] = {{0, 0, 64}, {1024, 64, 0}, {2048, 0, -64}, {-1024, -64, 0}};
+    for (const auto& c : cases) {
+        g_fill(FLAME, 0, 64);
+        g_wr32(human(0) + H_MOTION + 52, uint32_t(c.heading));
+        ready_special(human(0), true, 112);
+        fire(human(0), true);
+        EXPECT_EQ(r16(FLAME), 180) << c.heading;
+        EXPECT_EQ(r32(FLAME + 4), c.x) << c.heading;
+        EXPECT_EQ(r32(FLAME + 8), c.z) << c.heading;
+        EXPECT_EQ(r32(FLAME + 12), 0) << c.heading;
+    }
+}
+
+// Car type 160's special starts the tornado for 300 ticks, heard as sound 53.
+TEST_F(Special, Type160StartsTheTornado)
+{
+    constexpr uint32_t TORNADO = 0x4ffe1c;
+    ready_special(human(0), true, 160);
+    fire(human(0), true);
+    EXPECT_EQ(r16(TORNADO + 4), 300);
+    EXPECT_EQ(r16(TORNADO + 8), 2);
+    EXPECT_EQ(sounds(), std::vector<uint32_t>{53});
+}
+
 // Car type 16 fires 64 above the car's launch point, silently for a computer car out of range.
 TEST_F(Special, Type16FiresFromTheRaisedPointSilentlyOutOfRange)
 {
@@ -579,6 +651,20 @@ TEST_F(Special, Type16FiresFromTheRaisedPointSilentlyOutOfRange)
     }
     EXPECT_EQ(shot_heights, (std::vector<int32_t>{574, 574}));
     EXPECT_EQ(sounds(), std::vector<uint32_t>{61});
+}
+
+// In the positioned sound mode every fire places the listener with the
+// music call's second word -1.
+TEST_F(Special, ThePositionedSoundModePlacesTheListenerWithMinus1)
+{
+    sound_mode = 1;
+    ready_special(human(0), true, 80);
+    fire(human(0), true);
+    const auto calls = called("music_call");
+    ASSERT_FALSE(calls.empty());
+    for (const std::string& line : calls)
+        EXPECT_EQ(kit::call_words(line).at(1), 0xffffffffu) << line;
+    EXPECT_TRUE(called("music_call0").empty());
 }
 
 // A computer car of type 224 other than the first is heard whatever its range.
@@ -658,6 +744,38 @@ TEST_F(Special, TheLeapTakes399Not400)
         EXPECT_EQ(g_rd32(LEAP_STATE + 52), chosen ? human(1) + 1764 : 0u) << y;
     }
     EXPECT_EQ(sounds(), (std::vector<uint32_t>{45, 45}));
+}
+
+// The leap's record at the launch, for a human and a computer car: the car's
+// fields at its own offsets, and its speed word (stats block +180) / 32,
+// toward zero, x 2.
+TEST_F(Special, TheLeapRecordAtTheLaunch)
+{
+    constexpr uint32_t LEAP = 0x4ffe34;
+    const struct {
+        uint32_t car;
+        bool human;
+        uint32_t speed_at, health_at, contact, slot_at, position, angles;
+        int32_t speed, health, value;
+    } cases[] = {{human(0), true, 492, 472, 556, 2, 1764, 1776, -3201, 777, -200},
+                 {ai(1), false, 1440, 1420, 220, 6, 1832, 1844, 3263, 555, 202}};
+    for (const auto& c : cases) {
+        g_fill(LEAP, 0x11, 0x38);
+        g_wr32(c.car + c.speed_at, uint32_t(c.speed));
+        g_wr32(c.car + c.health_at, uint32_t(c.health));
+        ready_special(c.car, c.human, 96);
+        fire(c.car, c.human);
+        EXPECT_EQ(g_rd8(LEAP + 1), c.human ? 1 : 0) << c.human;
+        EXPECT_EQ(g_rd32(LEAP + 4), c.car + c.contact) << c.human;
+        EXPECT_EQ(r16(LEAP + 12), r16(c.car + c.slot_at)) << c.human;
+        EXPECT_EQ(r32(LEAP + 20), c.value) << c.human;
+        EXPECT_EQ(g_rd32(LEAP + 24), c.car + c.health_at) << c.human;
+        EXPECT_EQ(r32(LEAP + 28), c.health) << c.human;
+        for (uint32_t k : {32u, 36u, 40u})
+            EXPECT_EQ(r32(LEAP + k), 0) << c.human << " +" << k;
+        EXPECT_EQ(g_rd32(LEAP + 44), c.car + c.position) << c.human;
+        EXPECT_EQ(g_rd32(LEAP + 48), c.car + c.angles) << c.human;
+    }
 }
 
 TEST_F(Special, TheFreezeBlastReaches199HigherNot200)

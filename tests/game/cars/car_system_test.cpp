@@ -60,6 +60,52 @@ TEST_F(CarSystem, AComputerCarIndexPastTheArrayGivesTheFirstRecord)
     EXPECT_EQ(call(0x45b080, {uint32_t(-1)}), car_ai_at(0));
 }
 
+// The nearest live computer car to a point, by x and z distances added: a
+// dead car on the point does not count.
+TEST_F(CarSystem, TheNearestLiveComputerCarByXAndZ)
+{
+    constexpr uint32_t POINT = 0x610000;
+    g_wr32(0x50c2b0, 3);
+    g_wr32(POINT, 1000);
+    g_wr32(POINT + 4, 2000);
+    const struct {
+        int32_t x, z, health;
+    } cars[] = {{1000, 2000, 0}, {1300, 2000, 10}, {1000, 1750, 10}};
+    for (uint32_t i = 0; i < 3; i++) {
+        g_wr32(car_ai_at(i) + 1832, uint32_t(cars[i].x));
+        g_wr32(car_ai_at(i) + 1836, uint32_t(cars[i].z));
+        g_wr32(car_ai_at(i) + 1420, uint32_t(cars[i].health));
+    }
+    EXPECT_EQ(call(0x45ad38, {POINT}), 2u);
+    g_wr32(car_ai_at(2) + 1836, 1650);
+    EXPECT_EQ(call(0x45ad38, {POINT}), 1u);
+}
+
+// The body spin clear zeroes the motion block's word at +76 and nothing beside it.
+TEST_F(CarSystem, TheBodySpinClearZeroesOnlyItsWord)
+{
+    const uint32_t motion = car_block_at(car_ai_at(0), false, CAR_MOTION);
+    g_fill(motion + 72, 0x5a, 12);
+    call(0x419160, {motion});
+    const uint8_t want[12] = {0x5a, 0x5a, 0x5a, 0x5a, 0, 0, 0, 0, 0x5a, 0x5a, 0x5a, 0x5a};
+    for (uint32_t i = 0; i < 12; i++)
+        EXPECT_EQ(g_rd8(motion + 72 + i), want[i]) << "+" << 72 + i;
+}
+
+// Control byte [11] stops the skid smoke: its flag (+24) cleared, no smoke.
+TEST_F(CarSystem, NoSkidSmokeWithControlByte11)
+{
+    const uint32_t car = car_human_at(0);
+    const uint32_t ctl = car_block_at(car, true, CAR_CONTROLS);
+    for (uint8_t stop : {uint8_t(1), uint8_t(0)}) {
+        g_wr8(ctl + 1, 1);
+        g_wr8(ctl + 11, stop);
+        g_wr8(ctl + 24, 1);
+        call(0x417640, {car, 1});
+        EXPECT_EQ(g_rd8(ctl + 24), stop ? 0 : 1) << int(stop);
+    }
+}
+
 TEST_F(CarSystem, ViewMode7ShowsTheWatchedCarsSpeed)
 {
     g_wr16(car_block_at(car_human_at(0), true, CAR_MOTION) + 10, 38 * 32);

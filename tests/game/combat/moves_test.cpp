@@ -15,6 +15,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1144,6 +1145,7 @@ TEST_F(Launchers, EachAnswersMinus1WhenAll16Fly)
 struct Specials : Moves {
     static constexpr uint32_t SCRATCH_FRAME = 0x690000, STRIKE_OBJECT = 0x680000;
     std::vector<int32_t> sounds;
+    uint32_t pair = 0; // the pair distance of any two cars
     gp3_context env{};
     Specials()
     {
@@ -1159,6 +1161,8 @@ struct Specials : Moves {
         log.answer = [this, moves](const std::string& name, const std::vector<uint32_t>& w) {
             if (name == "sound_play")
                 sounds.push_back(int32_t(w[0]));
+            if (name == "car_pair")
+                return pair;
             return moves(name, w);
         };
     }
@@ -1301,6 +1305,58 @@ TEST_F(Specials, TheArcReaches639Not640)
     EXPECT_EQ(log.starting("car_spin_hit"),
               std::vector<std::string>{kit::call_line("car_spin_hit", {human(1), 1, 6, 0, 0, 0})});
     EXPECT_EQ(sounds, (std::vector<int32_t>{39, 39}));
+}
+
+// Among cars in reach the arc takes the first of the nearest, nearness
+// counted in steps of 8: a computer car 407 away ties with a human car 400
+// away and loses; 399 away it wins.
+TEST_F(Specials, TheArcTakesTheFirstOfTheNearestInStepsOfEight)
+{
+    const special_launch c = car_of(human(0), true);
+    const uint32_t arc = WEAPON_ARCS + 40;
+    for (uint32_t k = 0; k < 2; k++) {
+        g_wr16(WEAPON_ARCS + 20 * k, 7);
+        g_wr16(WEAPON_ARCS + 20 * k + 4, 50);
+    }
+    g_wr32(ai(0) + 1420, 100);
+    put3(human_obj(1) + 232, 400, 0, 0);
+    for (auto [x, code, car] : {std::tuple{-407, 2, human(1) + 1764}, std::tuple{-399, 3, ai(0) + 1832}}) {
+        g_wr16(arc + 4, 0);
+        put3(ai_obj(0) + 232, x, 0, 0);
+        special_arc(&env, &c);
+        EXPECT_EQ(r32(arc + 8), code) << x;
+        EXPECT_EQ(g_rd32(arc + 16), car) << x;
+    }
+}
+
+// A tornado with a funnel object shows the funnel where the car's body is, at
+// its angles, and hides the body.
+TEST_F(Specials, ATornadoTakesItsFunnelToTheCar)
+{
+    constexpr uint32_t FUNNEL = 0x6b0000;
+    const special_launch c = car_of(ai(1), false);
+    g_wr32(TORNADO_STATE_AT, FUNNEL);
+    put3(c.body + 232, 11, 22, 33);
+    g_wr32(c.body + 224, 44);
+    g_wr32(c.body + 228, 55);
+    special_tornado(&env, &c);
+    const int32_t want[] = {44, 55, 11, 22, 33};
+    for (uint32_t i = 0; i < 5; i++)
+        EXPECT_EQ(r32(FUNNEL + 224 + 4 * i), want[i]) << "+" << 224 + 4 * i;
+    EXPECT_EQ(r32(FUNNEL + 8), 1);
+    EXPECT_EQ(r32(c.body + 8), 0);
+}
+
+// The freeze blast reaches cars whose pair distance is below 800.
+TEST_F(Specials, TheFreezeBlastReachesAPairDistanceOf799Not800)
+{
+    const special_launch c = car_of(human(0), true);
+    for (auto [d, hits] : {std::pair{799u, size_t(2)}, std::pair{800u, size_t(0)}}) {
+        pair = d;
+        log.lines.clear();
+        special_freeze_blast(&env, &c);
+        EXPECT_EQ(log.starting("car_damage").size(), hits) << d;
+    }
 }
 
 } // namespace

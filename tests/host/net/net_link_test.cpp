@@ -147,6 +147,19 @@ TEST_F(link_pair, round_trip_estimate_from_pongs)
     }
 }
 
+// A pong's send time is all four of its bytes: a clock past 2^24 ms still
+// gives the true 40 ms.
+TEST_F(link_pair, a_pong_reads_all_four_bytes_of_its_send_time)
+{
+    const uint32_t now = 0x7e345678u, sent = now - 40;
+    bytes dg(NW_HEADER + 4);
+    nw_header h = {NW_PONG, 2, 1, SESSION, 0, 0, 0};
+    nw_hdr_write(dg.data(), &h);
+    memcpy(&dg[NW_HEADER], &sent, 4);
+    ASSERT_EQ(a.take(dg, now), 0);
+    EXPECT_EQ(a.link.srtt, 40u);
+}
+
 TEST_F(link_pair, early_packets_are_held_acknowledged_selectively_and_delivered_in_order)
 {
     ASSERT_EQ(a.take(rel(3, 3), 5), 0);
@@ -208,7 +221,10 @@ TEST_F(link_pair, refused_packets_change_nothing)
     nw_hdr_write(ping_of_3.data(), &ph);
     bytes ack_with_payload = rel(0, 1);
     ack_with_payload[5] = NW_ACK;
-    for (const bytes* dg : {&future_ack, &wrong_session, &wrong_sender, &ping_of_3, &ack_with_payload}) {
+    bytes empty_data(NW_HEADER);
+    nw_header eh = {NW_REL_DATA, 2, 1, SESSION, 0, 0, 0};
+    nw_hdr_write(empty_data.data(), &eh);
+    for (const bytes* dg : {&future_ack, &wrong_session, &wrong_sender, &ping_of_3, &ack_with_payload, &empty_data}) {
         EXPECT_EQ(a.take(*dg, 500), -1);
         EXPECT_EQ(memcmp(&a.link, &before, sizeof before), 0);
     }

@@ -258,5 +258,33 @@ TEST_F(net_lockstep_test, the_process_pacing_stamps_for_the_peer_only_and_clocks
     net_sock_close(elsewhere);
 }
 
+// The process's pacing says its end to the peer once, after what it sent, so
+// that the peer does not wait the give-up out; a second end says nothing.
+TEST_F(net_lockstep_test, the_process_pacing_says_its_end_to_the_peer_once)
+{
+    const int base = kit::port_range(2);
+    env.set("KX5_NET_PORT", std::to_string(base).c_str());
+    env.set("KX5_NET_LOCKSTEP", ("127.0.0.1:" + std::to_string(base + 1)).c_str());
+    net_sock* peer = net_sock_open(base + 1, 1, nullptr);
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(net_lockstep_on());
+    net_sock* s = net_lockstep_socket();
+    ASSERT_NE(s, nullptr);
+    const net_addr to_peer = {0x7f000001u, uint16_t(base + 1), 0};
+    EXPECT_EQ(net_sock_send(s, &to_peer, "ab", 2), 0);
+    net_lockstep_end();
+    net_lockstep_end();
+    std::string kinds;
+    uint8_t buf[64];
+    net_addr from{};
+    for (int n; (n = net_sock_recv(peer, &from, buf, sizeof buf, kinds.empty() ? 500 : 100)) > 0;) {
+        nls_packet p{};
+        ASSERT_EQ(nls_read(buf, n, &p), 0);
+        kinds += std::to_string(p.kind);
+    }
+    EXPECT_EQ(kinds, "13");
+    net_sock_close(peer);
+}
+
 } // namespace
 } // namespace net_lockstep_test

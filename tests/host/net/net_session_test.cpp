@@ -375,6 +375,27 @@ TEST_F(member, a_peer_heard_at_its_lan_address_is_still_heard_where_it_was_first
     EXPECT_EQ(err.find("not its address"), std::string::npos) << err;
 }
 
+// A peer that answered first where it was introduced ends its LAN probe 300 ms
+// later; after that its LAN address is a stranger's.
+TEST_F(member, once_its_lan_probe_is_over_a_peer_is_not_heard_at_its_lan_address)
+{
+    kit::link_peer five(5, 3, session);
+    kit::udp_peer lan;
+    nw_msg intro = peer_msg(5, five.sock.addr());
+    intro.lan = lan.addr();
+    host.deliver(intro);
+    five.deliver(player_msg(0x10000501u, 5));
+    ASSERT_EQ(players(), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    testing::internal::CaptureStderr();
+    std::swap(five.sock.sock, lan.sock);
+    five.deliver(player_msg(0x10000502u, 5));
+    std::swap(five.sock.sock, lan.sock);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(players(), 2) << err;
+    EXPECT_NE(err.find("not its address"), std::string::npos) << err;
+}
+
 TEST_F(member, the_join_waits_ten_seconds_of_the_clock_for_a_host_that_never_answers)
 {
     ns_close();
@@ -429,6 +450,57 @@ TEST_F(member, a_full_link_never_refuses_the_game_its_peer_goes_and_the_lowest_n
     }
     EXPECT_EQ(ns_is_host(), 1);
     EXPECT_EQ(ns_send(me, 0x10000101u, 1, msg, sizeof msg), DPERR_INVALIDPLAYER);
+}
+
+// With net_drop_stale on, an unreliable car state (first byte 34) whose
+// sequence number (bytes 8 to 11) is not above the last one of its player is
+// dropped; a guaranteed one, another kind and one of 11 bytes, too short for
+// the number, pass. With it off everything passes.
+TEST_F(member, with_drop_stale_a_late_unreliable_car_state_is_dropped)
+{
+    struct row {
+        uint8_t kind;
+        uint32_t seq;
+        size_t len;
+        bool reliable, passes;
+    } rows[] = {{34, 5, 12, false, true},  {34, 4, 12, false, false}, {34, 5, 12, false, false},
+                {34, 4, 12, true, true},   {17, 4, 12, false, true},  {34, 4, 11, false, true},
+                {34, 6, 12, false, true},  {34, 0x106, 12, false, true}, {34, 0x105, 12, false, false}};
+    for (int drop : {1, 0}) {
+        ns_reset();
+        env.set("KX5_NET_DROP_STALE", drop ? "1" : "0");
+        settings_reset();
+        ASSERT_EQ(ns_start(), 0);
+        kit::link_peer peer1{1, 3, session}; // a new link for the new engine
+        const net_addr at = peer1.sock.addr();
+        ns_test_member(&at, session, 3, &desc);
+        ASSERT_EQ(ns_create_player("me", nullptr, nullptr, 0, 0, &me), 0);
+        peer1.deliver(player_msg(0x10000101u, 1));
+        ns_event e;
+        ASSERT_EQ(ns_recv(&e, 1), 0);
+        for (const row& r : rows) {
+            std::vector<uint8_t> data(r.len, 0);
+            data[0] = r.kind;
+            for (uint32_t k = 0; k < 4 && 8 + k < r.len; k++)
+                data[8 + k] = uint8_t(r.seq >> (8 * k));
+            nw_msg m{};
+            m.kind = NM_GAME;
+            m.from = 0x10000101u;
+            m.len = int(data.size());
+            m.data = data.data();
+            peer1.deliver(m, r.reliable);
+            SCOPED_TRACE(testing::Message() << "drop " << drop << " kind " << int(r.kind) << " seq " << r.seq
+                                            << " length " << r.len << " reliable " << r.reliable);
+            for (int i = 0; i < 20 && ns_queued() == 0 && (r.passes || !drop); i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(ns_queued(), r.passes || !drop ? 1 : 0);
+            if (ns_queued()) {
+                ASSERT_EQ(ns_recv(&e, 1), 0);
+                EXPECT_EQ(e.kind, NS_EV_MESSAGE);
+                EXPECT_EQ(e.data_len, r.len);
+            }
+        }
+    }
 }
 
 void count_game(void* user, int, const uint8_t* msg, int len)
