@@ -153,6 +153,43 @@ TEST_F(WeaponObjects, TheLevelsFileIsNamedWhenItsImageCannotBeUsed)
     EXPECT_EQ(of("walk").size(), 1u);
 }
 
+// A level file cut short: the list lies behind the bytes read of it, where an
+// earlier file's bytes still lie, and stops naming the file whatever those
+// bytes hold. A file missing or empty leaves the buffer as it was and is
+// told of only.
+TEST_F(WeaponObjects, AListPastTheBytesReadOfTheLevelsFileStops)
+{
+    env.set("KX5_DATA", data.path.c_str());
+    data_dir_reset();
+    data_dir();
+    const struct {
+        uint32_t bytes;
+        bool opened;
+        uint32_t count;
+        const char* stop; // nullptr: the list loads
+    } cases[] = {
+        {0x48, true, 1, nullptr},     {0x47, true, 1, "0x00800048"}, {0x44, true, 1, "0x00800048"},
+        {0x43, true, 0, "0x00800044"}, {0, true, 1, nullptr},        {0, false, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        log.lines.clear();
+        rt_file_loaded(IMAGE, c.bytes, "LEVELS\\L1.DPC", c.opened);
+        level({FILE_BASE + 0x100}, c.count);
+        if (c.stop) {
+            EXPECT_EXIT(call(LEVEL_INIT), testing::ExitedWithCode(1),
+                        "^pellvane: [^\n]*/LEVELS/L1.DPC: it is damaged, and the game cannot go on with it: [^\n]*\n"
+                        "kx5: stop: level object list beyond the image " +
+                            std::string(c.stop));
+            continue;
+        }
+        testing::internal::CaptureStderr();
+        call(LEVEL_INIT);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(of("relocate"), std::vector<std::string>{call_line("relocate", {IMAGE + 0x100, FILE_BASE, 0})});
+    }
+}
+
 // The level's model file lies in the loader's model buffer, which ends at
 // 0x74af98: a count whose list reaches past it is no file's, and stops before
 // any tree is touched however many entries it names.
