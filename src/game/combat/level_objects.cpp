@@ -70,7 +70,7 @@ void cb_level_init_weapons(const cb_env* e)
     // the file into, however large its count, nor past the bytes that were
     // read of it. Behind a file cut short lie the bytes of an earlier file.
     uint64_t end = b >= LEVEL_MODEL_BUFFER && b < LEVEL_MODEL_END ? LEVEL_MODEL_END : GUEST_SIZE;
-    if (rt_file_block file; rt_file_block_at(b, &file) && file.at == b && file.opened && file.bytes != 0)
+    if (rt_file_block file; rt_file_block_at(b, &file) && file.at == b && file.bytes != 0)
         end = std::min<uint64_t>(end, uint64_t(b) + file.bytes);
     uint64_t beyond = 0;
     if (!cb_level_objects_load(e, b, f, w, end, &beyond))
