@@ -15,8 +15,11 @@ constexpr uint32_t PAIRED = 2, GATE = 8, EXIT = 20;
 // so that a car that comes out is not taken again.
 const level_warps LEVEL_WARPS[13] = {
     {},
-    // 1 FWY: one warp across the floor, past the ramp.
-    {1, {{{1000, 7000, 0}, {7000, 1000, 0}, 0}}},
+    // 1 FWY: one warp across the floor, from the player's way toward the
+    // north-west corner to the south-west one, near enough the kind-b
+    // landmarks' place (0, -42, 240) that a drop set off by the west wall
+    // beyond breaks them.
+    {1, {{{2300, 7147, 0}, {1500, 900, 0}, 0}}},
     // 2 DISH: none.
     {},
     // 3 PARIS: round the tower, whose pivot (0, -6144) the game fixes; its

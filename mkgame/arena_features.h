@@ -58,6 +58,15 @@ constexpr actor_point ROOF_FIRST_TARGET = {15985, 18572, 6400}, ROOF_SECOND_TARG
 constexpr actor_point DEN_PLAYER1_TARGET = {3610, -1551, 0}, DEN_PLAYER2_TARGET = {3904, 3816, 0};
 constexpr actor_point SROOF_TARGET_17 = {700, 66, 6400};
 
+// FWY's set pieces on the player's way, off the line from its start (5960,
+// 5999) along its heading, which the other rounds on level 1 drive and fire
+// along: turned west of north-west, the car drives into warp 0's gate; it
+// comes out by the south-west corner, the remote drop 300 units on along its
+// way and the timed event's target (kind 508) 700 units on, and the
+// kind-b landmarks' pillars beyond round the place their pieces are given (0,
+// -42, 240).
+constexpr actor_point FWY_DROP = {1208, 970, 0}, FWY_TIMED_TARGET = {819, 1063, 0};
+
 // PARIS's tower, the mount that topples: the points its code throws blasts
 // at, as game data. It turns about its pivot (0, -6144, 240) and falls
 // toward +y, a long way over the floor.

@@ -138,6 +138,22 @@ const game_choice GAME_CHOICES[] = {
     {"Level 1's objects: the world root (id 1) with the floor, the ramp and the raised section, pickups 401 and 403 "
      "on the ring nodes beside each start point, and a crate (target 500) on the raised section",
      "a car leaving its start point drives over a pickup whichever way it heads"},
+    {"FWY's warp 0 goes from (2300, 7147) to (1500, 900); its kind-b landmarks 1 and 2 (objects 4006 and 4007, "
+     "pieces 1 and 2, offset nodes at (0, -42, 240)) are two pairs of green pillars 400 high at (150, 150) and "
+     "(450, 150), and (150, 380) and (700, 80), each pair's rubble a two-step switch of kind 4005 in its slot; no "
+     "objects 4008 and 4009; a remote drop (406, entity 20, its volume 400 units wide) at (1208, 970) and the timed "
+     "event's target (508, blue) at (819, 1063), 300 and 700 units on from the exit along the way of a car that "
+     "leaves the player's start (5960, 5999) turned west of north-west, with the drop's model (2209) and the warp's "
+     "effect (693) as roots; nothing stands on the line from the start along its heading, where the other rounds "
+     "on level 1 drive and fire, nor on the south lane (y 300..500) the tournament's first round drives along; the floor stays 0..8000, so that the timed event's place (-18360, 13040, 1840) "
+     "lies 20000 units out, past the walls, where no car comes",
+     "the game puts every kind-b piece at (0, -42, 240) and breaks landmarks 1 and 2 only at a remote drop's blast "
+     "within 800 of it (FWY's one zone is not the section 6 that the landmarks' mark gives them), so the warp lets "
+     "the car out near them and the drop lies on its way on from there, wide enough for a car's corners to strike "
+     "it; no blast or step looks at landmarks 3 and 4; the timed event plays its show at its own place whatever "
+     "lies there and needs no ground, and a floor reaching it would move every start point, route and picture of "
+     "level 1, which the front end's, the cars' and the network rounds are played on; a car standing at the exit "
+     "has the target in its guns' reach, and the target's box stays until the event's finale"},
     {"Level 1's objects end with the HUD's images (object 1260): a group of five sprite meshes, the eight weapon "
      "slots' list bars (30 x 7), the special weapon's bar (30 x 7), the digits 0 to 9 (5 x 7), the eight slots' "
      "large icons (32 x 32, a texel in from their rectangles) and an empty spare; each rectangle gives its last "
@@ -238,7 +254,7 @@ const game_choice GAME_CHOICES[] = {
      "object stands on that height",
      "in levels 5 and 12 a car below 6000 has fallen off the roofs and the player's car is lost at once; ROOF's "
      "level event at (16376, 19792, 5600) then lies under its floor"},
-    {"Every level's model but FWY's holds a gate for each warp its set-up stores: a box 300 units round the gate "
+    {"Every level's model holds a gate for each warp its set-up stores: a box 300 units round the gate "
      "and 300 above and below it, struck with hit code 694 + the warp's index, a violet pad on the floor there "
      "and a pale one at the exit; and, where the level has warps, one object of kind 693 (a violet column), the "
      "warps' effect model",

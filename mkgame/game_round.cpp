@@ -513,7 +513,11 @@ std::vector<pickup_place> arena_pickups()
     return out;
 }
 
-// Level 1's model: FWY's arena as every earlier run of the program played it.
+void fwy_set_pieces(dpc_builder& m, std::vector<uint32_t>& world, uint8_t drop_entity);
+void fwy_set_piece_roots(dpc_builder& m, uint8_t drop_entity);
+
+// Level 1's model: FWY's arena as every earlier run of the program played it,
+// with its set pieces.
 std::vector<uint8_t> fwy_model()
 {
     dpc_builder m(0x626018);
@@ -544,6 +548,7 @@ std::vector<uint8_t> fwy_model()
         world.push_back(hit_box(m, {p.x - PICKUP_REACH, p.y - PICKUP_REACH, -PICKUP_REACH},
                                 {p.x + PICKUP_REACH, p.y + PICKUP_REACH, PICKUP_REACH}, p.kind, uint8_t(i), 2));
     }
+    fwy_set_pieces(m, world, uint8_t(pickups.size()));
     // Walls around the floor, struck as world geometry (the root's code):
     // their depth is the distance past the floor's edge.
     world.push_back(hit_box(m, {-WALL, -WALL, -WALL}, {0, SIDE + WALL, WALL}, 0, 0, 3));
@@ -571,6 +576,7 @@ std::vector<uint8_t> fwy_model()
     const uint32_t crate = m.group({boxes(m, {{0, 0, 60, 60, 60, 60, rgb(170, 60, 40)}})}, 120);
     m.u16(crate + 2, 500);
     m.roots.push_back(m.offset(rx + RAISED_LENGTH / 2, RAMP_Y + RAMP_WIDTH / 2, RAISED, {crate}));
+    fwy_set_piece_roots(m, uint8_t(pickups.size()));
     level_tail(m);
     return m.file();
 }
@@ -1252,19 +1258,23 @@ void set_pieces(int arena, dpc_builder& m, std::vector<uint32_t>& world, std::ve
 // A warp's gate: a box round it that a car's four corners strike together
 // (the hit code 694 + the warp's index), and a pad on the floor where it lies;
 // the exit has a paler pad.
-constexpr int32_t GATE_REACH = 300, GATE_TOP = 300;
+// FWY's gate is half as wide: it stands on the way a car takes from the
+// level's north-east start toward the west, and a car that only passes it
+// (within 250 units, as the tournament's first round does) stays out of it.
+constexpr int32_t GATE_REACH = 300, FWY_GATE_REACH = 150, GATE_TOP = 300;
 void warp_gates(dpc_builder& m, std::vector<uint32_t>& world, int level)
 {
     const level_warps w = warps_of_level(level);
+    const int32_t reach = level == 1 ? FWY_GATE_REACH : GATE_REACH;
     std::vector<mesh_face> pads;
     for (int k = 0; k < w.count; k++) {
         const arena_warp& a = w.warp[k];
-        world.push_back(hit_box(m, {a.gate[0] - GATE_REACH, a.gate[1] - GATE_REACH, a.gate[2] - GATE_TOP},
-                                {a.gate[0] + GATE_REACH, a.gate[1] + GATE_REACH, a.gate[2] + GATE_TOP},
+        world.push_back(hit_box(m, {a.gate[0] - reach, a.gate[1] - reach, a.gate[2] - GATE_TOP},
+                                {a.gate[0] + reach, a.gate[1] + reach, a.gate[2] + GATE_TOP},
                                 uint16_t(694 + k), 0, 2));
         for (const int32_t* at : {a.gate, a.exit}) {
-            const int16_t x0 = int16_t(at[0] - GATE_REACH), x1 = int16_t(at[0] + GATE_REACH);
-            const int16_t y0 = int16_t(at[1] - GATE_REACH), y1 = int16_t(at[1] + GATE_REACH), z = int16_t(at[2] + 4);
+            const int16_t x0 = int16_t(at[0] - reach), x1 = int16_t(at[0] + reach);
+            const int16_t y0 = int16_t(at[1] - reach), y1 = int16_t(at[1] + reach), z = int16_t(at[2] + 4);
             pads.push_back({{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}},
                             at == a.gate ? rgb(150, 40, 220) : rgb(200, 160, 240)});
         }
@@ -1284,6 +1294,58 @@ void warp_effect(dpc_builder& m, int level)
                                420);
     m.u16(g + 2, 693);
     m.roots.push_back(g);
+}
+
+// FWY (level 1, event type 1): warp 0's gate; the kind-b landmarks 1 and 2
+// (objects 4006 and 4007, pieces 1 and 2 at +16 of offset nodes): two pairs
+// of green pillars by the south-west corner, each pair's rubble a two-step
+// switch of kind 4005 in its slot. The game gives every kind-b piece the
+// place (0, -42, 240), so each piece's node stands there and its pillar is
+// drawn off it where it stands: its debris then flies from the pillar. The
+// loader's rule also files kinds 4008 and 4009 (landmarks 3 and 4), but
+// neither a blast nor the landmarks' step looks past landmark 2. The timed
+// event's target (kind 508) and the remote drop's volume on the player's way.
+constexpr int32_t KIND_B_AT[3] = {0, -42, 240};
+void fwy_set_pieces(dpc_builder& m, std::vector<uint32_t>& world, uint8_t drop_entity)
+{
+    warp_gates(m, world, 1);
+    const int32_t pillars[2][2][2] = {{{150, 150}, {450, 150}}, {{150, 380}, {700, 80}}};
+    const uint32_t green = rgb(40, 230, 150);
+    for (uint16_t k = 1; k <= 2; k++) {
+        for (uint16_t n = 1; n <= 2; n++) {
+            const int32_t* at = pillars[k - 1][n - 1];
+            const box_spec pillar = {int16_t(at[0] - KIND_B_AT[0]), int16_t(at[1] - KIND_B_AT[1]),
+                                     int16_t(200 - KIND_B_AT[2]), 40, 40, 200, green};
+            world.push_back(placed(m, uint16_t(4005 + k), n, KIND_B_AT[0], KIND_B_AT[1], KIND_B_AT[2],
+                                   {boxes(m, {pillar})}));
+        }
+        const int32_t* a = pillars[k - 1][0];
+        const uint32_t standing = m.mesh(0, 0, 0, 10), rubble = boxes(m, {{0, 250, 15, 60, 300, 15, rgb(70, 60, 50)}});
+        world.push_back(m.offset(a[0], a[1], 0, {stepped(m, 4005, k, {standing, rubble})}));
+    }
+    world.push_back(event_target(m, 508, 0, FWY_TIMED_TARGET, rgb(40, 40, 255), 0));
+    // The drop's volume is wider than a car, so that the corners of a car
+    // driving over it strike it.
+    constexpr int32_t DROP_REACH = 200;
+    world.push_back(hit_box(m, {FWY_DROP.x - DROP_REACH, FWY_DROP.y - DROP_REACH, -PICKUP_REACH},
+                            {FWY_DROP.x + DROP_REACH, FWY_DROP.y + DROP_REACH, PICKUP_REACH}, 406, drop_entity, 2));
+}
+
+// FWY's roots of its own, after the other pickups: the remote drop's pickup
+// (its entity number next to theirs), the drop's model (kind 2209) and the
+// warps' effect model.
+void fwy_set_piece_roots(dpc_builder& m, uint8_t drop_entity)
+{
+    const uint32_t g = m.group({boxes(m, {{0, 0, 40, 30, 30, 30, rgb(230, 160, 30)}})}, 60);
+    m.u16(g + 2, 406);
+    m.u16(g + 22, drop_entity);
+    const uint32_t o = m.offset(FWY_DROP.x, FWY_DROP.y, 0, {g});
+    m.u16(o + 16, drop_entity);
+    m.roots.push_back(o);
+    const uint32_t drop = m.group({boxes(m, {{0, 0, 12, 24, 24, 12, rgb(230, 160, 30)}})}, 40);
+    m.u16(drop + 2, 2209);
+    m.roots.push_back(drop);
+    warp_effect(m, 1);
 }
 
 // The target actors (kinds 514, 516, 517 in slots 0, 1, 2) of a level whose

@@ -86,8 +86,19 @@ constexpr const char* ROOF_DRIVE = "2700:A:240,2940:Z:60,2900:F:760";
 // into player 1's target and shoots it down.
 constexpr const char* DEN_DRIVE = "2700:A:600,2800:F:560";
 
+void check_fwy(const outcome& o);
+// FWY: the car turns west of north-west and coasts into warp 0's gate; at its
+// exit it stands and fires at the timed event's target ahead, its guns until
+// the event's finale has left its wreck and its missile (Q: slot 5, G), which
+// leaves its full weapons room for the remote drop. It drives through the
+// target's place and over the drop, turns left along the west wall to the
+// south-west corner, where the kind-b landmarks stand, steps the weapons to
+// the drop (Q: slot 3), lays it and sets it off.
+constexpr const char* FWY_DRIVE = "2700:A:190,2752:LEFT:25,2950:F:250,3000:Q:5,3020:G:5,3250:A:150,3330:LEFT:70,"
+                                  "3520:A:45,3600:Q:5,3630:G:5,3690:G:5";
+
 const arena_run RUNS[] = {
-    {1, "FWY", 104, 88, 72, nullptr},
+    {1, "FWY", 104, 88, 72, nullptr, FWY_DRIVE, check_fwy, 4300},
     {2, "DISH", 100, 100, 93, nullptr, DISH_DRIVE, check_dish},
     {3, "PARIS", 80, 105, 110, nullptr, PARIS_DRIVE, check_paris},
     {4, "LAVA", 60, 45, 20, nullptr, "2700:A:400", check_lava},
@@ -375,6 +386,66 @@ void check_lava(const outcome& o)
     EXPECT_GT(after, 5000) << "no kind-B effect in view on the lava";
 }
 
+// FWY (level 1, event type 1): the player's way from its start, turned west
+// of north-west, meets warp 0's gate (2300, 7147), and the car comes out at
+// its exit (1500, 900) near the south-west corner. It stands there, its guns
+// firing at the timed event's target (kind 508, blue) 700 units ahead
+// (819, 1063), then drives through the target's place to the west wall. The
+// event plays its show at its own place far past the walls (its opening
+// smoke, its finale's flash and debris); the target's destruction stands
+// it up again and only the finale steps it to its wreck, so the car gets
+// through only once the finale has run, and the blue target is gone from
+// view for good. The kind-b landmarks' pieces (green pillars beyond) are
+// registered and marked at the level's set-up. The remote drop laid within
+// 800 of their place (0, -42) and set off under the car throws it up and
+// breaks both landmarks: their world section is disabled, their pillars fly
+// as debris and no longer stand in view of the car standing there.
+void check_fwy(const outcome& o)
+{
+    const size_t out = warped(o, 2300, 7147, 1500, 900);
+    ASSERT_GT(out, 0u) << "the player's car is not carried from the gate to the exit";
+    size_t stood = 0, through = 0;
+    for (size_t f = out; f < o.cars.size(); f++) {
+        const kit::car_state& c = o.cars[f][0];
+        stood += c.x == 1500 && c.y == 900 && c.speed == 0;
+        if (!through && std::abs(c.x - 819) < 100 && std::abs(c.y - 1063) < 100)
+            through = f;
+    }
+    EXPECT_GT(stood, 90u) << "the car does not stand at the exit while its guns fire";
+    EXPECT_GT(through, out) << "the car does not get through the target's place";
+    for (const char* f : {"worldWarpStart", "worldWarpsUpdate", "worldWarpObjectsCreate", "targetTimedEventInit",
+                          "targetDamage", "event_vehicle_destroyed_fx", "fx_smoke_a8", "screen_flash_start",
+                          "debrisBurstAt", "landmark_b_add", "landmark_b_mark", "pickupCollect", "weaponDropPlace",
+                          "landmark_b_blast", "landmark_b_update", "carsys_world_section_disable"})
+        EXPECT_TRUE(reached(o, f)) << f;
+    auto target = [](uint32_t r, uint32_t g, uint32_t b) { return b > 140 && r < 50 && g < 50; };
+    int before = 0, after = -1;
+    for (const auto& [frame, shot] : o.round_shots) {
+        if (frame >= 3000 && frame <= 3200)
+            before = std::max(before, pixels(shot, target));
+        if (frame >= 3700 && frame <= 3800)
+            after = std::max(after, pixels(shot, target));
+    }
+    EXPECT_GT(before, 1000) << "the target is not in view from the exit";
+    EXPECT_EQ(after, 0) << "the target stands after its event";
+    bool thrown = false;
+    for (size_t f = through; f < o.cars.size(); f++) {
+        const kit::car_state& c = o.cars[f][0];
+        thrown = thrown || (std::abs(c.x) < 800 && std::abs(c.y + 42) < 800 && c.z > 300);
+    }
+    EXPECT_TRUE(thrown) << "no drop set off under the car beside the landmarks";
+    auto pillar = [](uint32_t r, uint32_t g, uint32_t b) { return r < 100 && g > 200 && b > 120 && b < 200; };
+    int standing = 0, fallen = -1;
+    for (const auto& [frame, shot] : o.round_shots) {
+        if (frame >= 3600 && frame <= 3700)
+            standing = std::max(standing, pixels(shot, pillar));
+        if (frame >= 4100 && frame <= 4300)
+            fallen = std::max(fallen, pixels(shot, pillar));
+    }
+    EXPECT_GT(standing, 5000) << "the pillars are not in view before the blast";
+    EXPECT_EQ(fallen, 0) << "the pillars stand after the blast";
+}
+
 // DEN (level 7): the player's way from its start meets warp 0's gate
 // (6820, 3500), and the car comes out at its exit (4000, -3000). Beyond it
 // stands player 1's target (3610, -1551), which the guns shoot down: its
@@ -486,7 +557,11 @@ void check_roof(const outcome& o)
 // Each arena's reviewed pictures of its round, in the order they show, by
 // their hash (a screenshot comes every 100 frames on the frame clock, so the
 // same picture shows in every run). Reviewed at full size:
-// - FWY (2800): the player's car from behind on the checkered floor, a ramp ahead;
+// - FWY (3000, 3800): the player's car standing on warp 0's pale exit pad,
+//   the timed event's blue target ahead under its guns' fire, the kind-b
+//   landmarks' green pillars beyond it on the left; then, the car in the
+//   south-west corner after the drop's blast, the pillars tipping and thrown
+//   as debris round it, small blasts above them;
 // - DISH (2900): the car on a bowl, landmark 1's cyan legs and top and the
 //   burning object's magenta pillar ahead, burning;
 // - PARIS (3300): the fallen tower's blasts filling the left half of the view;
@@ -517,7 +592,8 @@ std::vector<std::pair<const char*, uint64_t>> reviewed_pictures(const std::strin
         const char *arena, *name;
         uint64_t hash;
     } pictures[] = {
-        {"FWY", "FWY", 0x7776cfbe65531eb4},     {"DISH", "DISH", 0xa849559cc80649b2},
+        {"FWY", "FWY", 0x5527bd3fc0edd5f4},     {"FWY", "FWY-blast", 0xcc59bfbb42e4809d},
+        {"DISH", "DISH", 0xa849559cc80649b2},
         {"PARIS", "PARIS", 0x9009a0b15c97fbb6}, {"LAVA", "LAVA", 0x43ab1b31b626f4db},
         {"ROOF", "ROOF", 0x1daf36ef2ec06b37},   {"ICE", "ICE-blasts", 0xb6cb839e4d2debe8},
         {"ICE", "ICE", 0x8d76e11a90cd4633},     {"DEN", "DEN", 0xd905bec1578c7d84},

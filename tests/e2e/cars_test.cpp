@@ -178,10 +178,10 @@ std::string keys_for(const car_run& r)
 uint64_t reviewed_picture(int car)
 {
     const std::pair<int, uint64_t> pictures[] = {
-        {0, 0xb954cf973688ca36}, {1, 0xb4886e4785c61096}, {2, 0x6f24e0db5a19e403},
-        {3, 0x855e676fda45f9a9}, {4, 0xd70e7129813bde1e}, {5, 0xcaf60803a4d27e16},
+        {0, 0xb954cf973688ca36}, {1, 0xb4886e4785c61096}, {2, 0x7aa08e542ebaf89c},
+        {3, 0x855e676fda45f9a9}, {4, 0x6bfb9c30cf240428}, {5, 0xcaf60803a4d27e16},
         {6, 0xef7bf004b68fc3da}, {7, 0x45ff9bd718f4aa0a}, {8, 0x495efd24e78687ba},
-        {9, 0x5b5ce02e23279374}, {10, 0x2fadec78528c2cbd}, {11, 0xbc673017314ba43a},
+        {9, 0x5b5ce02e23279374}, {10, 0x2fadec78528c2cbd}, {11, 0x1deb32ad5832482d},
         {12, 0x2694993004b55fe5}, {13, 0xc809a6062da11859},
     };
     for (const auto& [c, hash] : pictures)

@@ -146,7 +146,9 @@ const row ROWS[] = {
     {"LEVELS/L1.DPC", damage::bytes, route::round, PLAYS_ON, {told("LEVELS/L1.DPC", CUT)}},
     {"SHELLDB1/CARSEL.DPC", damage::missing, route::round, 1, without_the_car_select("it is missing")},
     {"SHELLDB1/CARSEL.DPC", damage::empty, route::round, 1, without_the_car_select("it is empty")},
-    {"SHELLDB1/CARSEL.DPC", damage::half, route::round, 1, without_the_car_select(CUT)},
+    // Cut in half, the scene's object list lies past the bytes read: its load stops.
+    {"SHELLDB1/CARSEL.DPC", damage::half, route::round, 1,
+     {stopped("SHELLDB1/CARSEL.DPC", DAMAGED), "kx5: stop: level object list beyond the image"}},
     {"SHELLDB1/CARSEL.DPC", damage::bytes, route::round, 1, without_the_car_select(CUT)},
     // Texture pages, pictures and the fonts' picture.
     {"LEVELS/L1.TPC", damage::missing, route::round, PLAYS_ON, {told("LEVELS/L1.TPC", "it is missing")}},

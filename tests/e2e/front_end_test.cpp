@@ -215,7 +215,8 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 //   on the right, two radar marks, BULWARK, "2 RIVALS LEFT", slot 0's count 1,
 //   a far spark's two orange texels just above the player's car;
 // - the same round (4450): the green computer car alongside the player's
-//   car, one radar mark, "1 RIVAL LEFT", slot 0's icon gone (count 0);
+//   car, one radar mark, "1 RIVAL LEFT", slot 0's icon gone (count 0), the
+//   timed event's blue target and the landmarks' green pillars far ahead;
 // - the pause menu (5050): the round frozen behind it, its title in red, the
 //   first item in yellow and the others in white, each with its shadow (the
 //   text output's letters are the synthetic VGA8X8.FNT's solid glyph boxes).
@@ -225,7 +226,7 @@ TEST_F(FrontEnd, TheSameRunTwiceShowsTheSamePictures)
 // size, and put the hash of the one reviewed here.
 const std::vector<std::pair<const char*, uint64_t>> ROUND_PICTURES = {
     {"car_select", 0xf8ded944a2d82045}, {"first_round", 0xe5d1a187db5aa5e0}, {"result_page", 0x153cbea9ca04189f},
-    {"weapon_fired", 0xd9462d9ac12d8018}, {"alongside", 0xc3e6ff2a8546d452}, {"pause_menu", 0xd743a4e9af86ad7e}};
+    {"weapon_fired", 0xd9462d9ac12d8018}, {"alongside", 0x96132b07796bdeb2}, {"pause_menu", 0x7f6cad08a089808e}};
 
 using e2e_hud::shows_count_digit;
 

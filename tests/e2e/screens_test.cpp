@@ -98,7 +98,8 @@ std::string accelerate_key(const std::string& registry)
 //   lit; the opponent select with VIPER;
 // - the round, driven with K: the orange car from behind on the floor, the
 //   HUD whole, speed 35, two blue computer cars far ahead (the drivers'
-//   difficulty 1, which the options screen keeps);
+//   difficulty 1, which the options screen keeps), the timed event's blue
+//   target and the landmarks' green pillars beside them;
 // - the key dialog with A back in the key field after F2, then row 0's A in
 //   the focus frame.
 // After a deliberate change of what these screens show, the case fails and
@@ -113,7 +114,7 @@ const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
     {"options_again", 0xae776f692fc17b93},       {"single_player", 0x44bcea2c3b440620},
     {"level_select", 0xb18c69cb9cdf44d7},        {"level_select_next", 0x51448545c8065cc3},
     {"car_select_next", 0x18ca72699410ef06},     {"opponent_select", 0x8a624d280b3f94c9},
-    {"round_driven_with_k", 0x101cff5ee84d21f7}, {"key_dialog_default", 0xcfc48613c3725569},
+    {"round_driven_with_k", 0x4b76df123cccb723}, {"key_dialog_default", 0xcfc48613c3725569},
     {"row_restored", 0xed0c0b4d7584cfbc}};
 
 TEST(Screens, TheMouseReachesEveryMenuScreenAndTheKeyDialogRebindsAKeyForARound)

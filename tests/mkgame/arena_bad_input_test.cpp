@@ -275,7 +275,8 @@ TEST_F(ArenaBadFiles, ATileNamingAZoneThatDoesNotExistIsLeftByTheSectionDisable)
 }
 
 // KX5.EXE's set-ups with a store past their tables: the warp set-up of level
-// 8 storing a fourth warp's exit, the collapse reset's section loop running
+// 8 storing a fourth warp's exit, level 1's storing its warp's exit past the
+// records, the collapse reset's section loop running
 // over a thirty-sixth section, or its constants giving a thirty-sixth section
 // edges. The program stops at the first set-up, naming KX5.EXE as damaged
 // and the store, before anything is written.
@@ -310,6 +311,10 @@ TEST_F(DamagedSetUps, AStorePastTheWarpsOrTheSectionsStopsTheProgram)
         // A third warp's exit x (0x502ea0 + 80 + 20), moved to a fourth record.
         {"a fourth warp", WARPS_SETUP, WARPS_END, {0xc7, 0x05, 0x04, 0x2f, 0x50, 0x00}, 2, 0x502f2c, {},
          " writes 00502f2c, outside the expected block"},
+        // FWY's (level 1's case, the first in the code) warp exit y
+        // (0x502ea0 + 24), moved past the three records.
+        {"FWY's warp exit past the records", WARPS_SETUP, WARPS_END, {0xc7, 0x05, 0xb8, 0x2e, 0x50, 0x00}, 2, 0x502f18,
+         {}, " writes 00502f18, outside the expected block"},
         // The section loop's end, one record later: its first store, the
         // 491st, is named (the loop begins behind mov eax, 0x502988).
         {"a thirty-sixth section in the loop", RESET, RESET_END, {0x81, 0xf8, 0x74, 0x2e, 0x50, 0x00}, 2, 0x502e98,

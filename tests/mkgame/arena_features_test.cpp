@@ -40,7 +40,7 @@ struct level_row {
     warp_row warp[3];
 };
 const level_row LEVELS[] = {
-    {1, 1, {{{1000, 7000, 0}, {7000, 1000, 0}, 0}}},
+    {1, 1, {{{2300, 7147, 0}, {1500, 900, 0}, 0}}},
     {3,
      3,
      {{{-2800, -6800, 0}, {2800, -1200, 0}, 0},
@@ -245,7 +245,7 @@ const int32_t FLOORS[12][3] = {{0, 0, 8000},         {0, 0, 6000},      {-5000, 
 // Every level whose set-up stores warps has a gate at each warp's place in
 // its model, on its floor: the cars' contact points strike its hit code, 694 +
 // the warp's index, 250 units round the gate and never at the exit; and one warp effect
-// object (kind 693). FWY (level 1) keeps its model as it was: no gate.
+// object (kind 693).
 TEST_F(ArenaFeatures, EachLevelsModelHasAGateAtEveryWarpAndTheWarpsEffect)
 {
     for (int l = 1; l <= 12; l++) {
@@ -271,12 +271,14 @@ TEST_F(ArenaFeatures, EachLevelsModelHasAGateAtEveryWarpAndTheWarpsEffect)
                 EXPECT_GE(at[1], f[1] + 300) << "warp " << k;
                 EXPECT_LE(at[1], f[1] + f[2] - 300) << "warp " << k;
             }
-            const int32_t around[3][2] = {{0, 0}, {250, -250}, {-250, 250}};
+            // FWY's gate box reaches 150 units from its middle, every other 300.
+            const int32_t in = l == 1 ? 120 : 250, past = l == 1 ? 180 : 360;
+            const int32_t around[3][2] = {{0, 0}, {in, -in}, {-in, in}};
             for (const auto& d : around) {
                 const int32_t p[3] = {gate[0] + d[0], gate[1] + d[1], gate[2] + 20};
-                EXPECT_EQ(m.struck(p), l == 1 ? 0 : 694 + k) << "warp " << k << " " << d[0];
+                EXPECT_EQ(m.struck(p), 694 + k) << "warp " << k << " " << d[0];
             }
-            const int32_t beside[3] = {gate[0] + 360, gate[1], gate[2] + 20}, out[3] = {exit[0], exit[1], exit[2] + 20};
+            const int32_t beside[3] = {gate[0] + past, gate[1], gate[2] + 20}, out[3] = {exit[0], exit[1], exit[2] + 20};
             EXPECT_EQ(m.struck(beside), 0) << "warp " << k;
             EXPECT_EQ(m.struck(out), 0) << "warp " << k;
         }
@@ -284,7 +286,7 @@ TEST_F(ArenaFeatures, EachLevelsModelHasAGateAtEveryWarpAndTheWarpsEffect)
         int effects = 0;
         for (uint32_t n : m.roots)
             effects += m.half(n + 2) == 693;
-        EXPECT_EQ(effects, l == 1 || warps == 0 ? 0 : 1);
+        EXPECT_EQ(effects, warps == 0 ? 0 : 1);
     }
 }
 
@@ -330,13 +332,15 @@ TEST(EventTargets, TheLevelsWhoseEventsFireAtTargetsHoldThem)
                 continue;
             const uint32_t s = m.word(o + 20) - level_model::BASE;
             const int kind = m.half(s + 2);
-            if (m.file[s] != 9 || !(kind == 500 || kind == 509 || kind == 510 || kind == 519))
+            if (m.file[s] != 9 || !(kind == 500 || kind == 508 || kind == 509 || kind == 510 || kind == 519))
                 continue;
             targets.push_back({kind, m.half(s + 4), int32_t(m.word(o + 4)), int32_t(m.word(o + 8)),
                                int32_t(m.word(o + 12)), m.file[s + 6]});
         }
         std::vector<std::vector<int>> expected;
-        if (l == 5)
+        if (l == 1)
+            expected = {{508, 0, 819, 1063, 0, 3}};
+        else if (l == 5)
             expected = {{519, 0, 15985, 18572, 6400, 3}, {509, 0, 15453, 18849, 6400, 3}};
         else if (l == 7)
             expected = {{510, 1, 3610, -1551, 0, 3}, {510, 2, 3904, 3816, 0, 3}};

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -161,6 +162,57 @@ TEST_F(SetPieces, ParissTowerStandsAtItsPivot)
     const std::vector<object> drop = pickup(406);
     ASSERT_EQ(drop.size(), 1u);
     EXPECT_EQ(drop[0].at, (at3{-2481, -2532, 0}));
+}
+
+// FWY (level 1): kind-b landmarks 1 and 2 (kinds 4006, 4007), two pieces
+// each (numbers 1 and 2 at +16 of offset nodes) at the place the game gives
+// every kind-b piece, (0, -42, 240), their pillars drawn by the south-west
+// corner within 800 of it; each one's rubble a two-step switch of kind 4005
+// in its slot; no landmarks 3 and 4. The remote drop (kind 406) by warp 0's
+// exit, struck there as its pickup.
+TEST_F(SetPieces, FwysKindBLandmarksStandByTheSouthWestCorner)
+{
+    scan(1);
+    for (uint16_t k = 4006; k <= 4007; k++) {
+        SCOPED_TRACE(k);
+        const std::vector<object> pieces = of(k);
+        ASSERT_EQ(pieces.size(), 2u);
+        std::vector<int> numbers;
+        for (const object& o : pieces) {
+            ASSERT_EQ(g_rd8(o.node), 4);
+            EXPECT_EQ(g_rd8(o.node + 18), 1);
+            EXPECT_EQ(o.at, (at3{0, -42, 240}));
+            numbers.push_back(g_rd16(o.node + 16));
+            // The pillar's lowest corner (its mesh's first vertex, off the
+            // node) stands on the floor within 800 of the pieces' place.
+            const uint32_t vertices = g_rd32(g_rd32(o.node + 20) + 4);
+            const int32_t x = int16_t(g_rd16(vertices)), y = -42 + int16_t(g_rd16(vertices + 2));
+            EXPECT_TRUE(x > 0 && x < 800) << x;
+            EXPECT_TRUE(y > 0 && y < 800 - 42) << y;
+            EXPECT_EQ(240 + int16_t(g_rd16(vertices + 4)), 0);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
+    }
+    EXPECT_TRUE(of(4008).empty());
+    EXPECT_TRUE(of(4009).empty());
+    const std::vector<object> rubble = of(4005);
+    ASSERT_EQ(rubble.size(), 2u);
+    std::vector<int> slots;
+    for (const object& o : rubble) {
+        EXPECT_EQ(g_rd8(o.node), 9);
+        EXPECT_EQ(g_rd8(o.node + 6), 2);
+        slots.push_back(g_rd16(o.node + 4));
+    }
+    std::sort(slots.begin(), slots.end());
+    EXPECT_EQ(slots, (std::vector<int>{1, 2}));
+    const std::vector<object> drop = pickup(406);
+    ASSERT_EQ(drop.size(), 1u);
+    EXPECT_EQ(drop[0].at, (at3{1208, 970, 0}));
+    EXPECT_EQ(struck(1208, 970, 20), 406);
+    EXPECT_EQ(struck(1208 + 150, 970 - 150, 20), 406); // wider than a car
+    EXPECT_EQ(struck(1208 + 250, 970, 20), 0);
+    EXPECT_EQ(of(2209).size(), 1u);
 }
 
 // SWAMP (level 10): five pooled splashes (kind 683, offset nodes with their

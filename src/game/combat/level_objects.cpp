@@ -6,6 +6,7 @@
 #include "host/runtime/game_files.h"
 #include "host/runtime/guest_mem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 
@@ -65,9 +66,12 @@ void cb_level_init_weapons(const cb_env* e)
     cb_call(e, cbw::F_SCENE_SHIFT, w);
     g_wr32(cbw::LEVEL_WORD_20, 0);
     g_wr32(cbw::LEVEL_WORD_24, 0);
-    // The loader reads the level's model file into its buffer only whole: its
-    // list cannot reach past the buffer, however large its count.
-    const uint64_t end = b >= LEVEL_MODEL_BUFFER && b < LEVEL_MODEL_END ? LEVEL_MODEL_END : GUEST_SIZE;
+    // The list is the file's: it cannot reach past the buffer the loader read
+    // the file into, however large its count, nor past the bytes that were
+    // read of it. Behind a file cut short lie the bytes of an earlier file.
+    uint64_t end = b >= LEVEL_MODEL_BUFFER && b < LEVEL_MODEL_END ? LEVEL_MODEL_END : GUEST_SIZE;
+    if (rt_file_block file; rt_file_block_at(b, &file) && file.at == b && file.bytes != 0)
+        end = std::min<uint64_t>(end, uint64_t(b) + file.bytes);
     uint64_t beyond = 0;
     if (!cb_level_objects_load(e, b, f, w, end, &beyond))
         rt_stop("level object list beyond the image", uint32_t(beyond));
@@ -82,7 +86,7 @@ bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, 
         return reach > limit;
     };
     const uint32_t list = rebase(b, f, g_rd32(b + 20));
-    if (outside(uint64_t(list) + 4, GUEST_SIZE))
+    if (outside(uint64_t(list) + 4, end))
         return false;
     const int32_t n = int32_t(g_rd32(list));
     if (n <= 0)

@@ -28,8 +28,9 @@ constexpr uint32_t OBJ_TAG = 344, OBJ_MODEL = 348;
 void cb_level_init_weapons(const cb_env* e);
 // Relocates the object list of the level image at b (file base f, shift word
 // w) in place and walks each tree; false, with the end that lies past it in
-// *beyond, when the list reaches past end (where the image's file can reach
-// at most, within the guest block) or an entry past the guest block.
+// *beyond, when the list or its count reaches past end (where the image's
+// file can reach at most, within the guest block) or an entry past the guest
+// block.
 bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, uint64_t end, uint64_t* beyond);
 uint32_t cb_weapon_asset_bind(const cb_env* e, uint32_t model, int32_t kind);
 uint32_t cb_warp_objects_create(const cb_env* e, uint32_t model);

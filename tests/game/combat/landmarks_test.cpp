@@ -289,8 +289,14 @@ TEST_F(Landmarks, KindBRepeatsItsLastBlastsUntilItsEnd)
         g_wr16(r + LM_START + 2 * j, 1);
         g_wr16(r + LM_DURATION + 2 * j, 1);
     }
+    // Piece 1's object: its debris burst hides it by its byte +18 alone.
+    g_wr32(r + LM_OBJECTS + 4, OBJECT);
+    g_wr8(OBJECT + 18, 1);
+    g_wr8(OBJECT + 19, 0x5a);
     for (int frame = 0; frame < 3; frame++)
         call(0x4116b0);
+    EXPECT_EQ(g_rd8(OBJECT + 18), 0);
+    EXPECT_EQ(g_rd8(OBJECT + 19), 0x5a);
     // Down from frame 2: frames 2 and 3 each blast, and each crash again within the landing window.
     EXPECT_EQ(count(kit::call_line("objRegistrySetStep", {4005, 1, 1, 200})), 2u);
     EXPECT_EQ(count("sound_play("), 8u);

@@ -153,6 +153,46 @@ TEST_F(WeaponObjects, TheLevelsFileIsNamedWhenItsImageCannotBeUsed)
     EXPECT_EQ(of("walk").size(), 1u);
 }
 
+// A level file cut short: the list lies behind the bytes read of it, where an
+// earlier file's bytes still lie, and stops naming the file whatever those
+// bytes hold. A file missing or empty leaves the buffer as it was and is
+// told of only.
+TEST_F(WeaponObjects, AListPastTheBytesReadOfTheLevelsFileStops)
+{
+    env.set("KX5_DATA", data.path.c_str());
+    data_dir_reset();
+    data_dir();
+    // The last: a load that began before the image is some other file's.
+    const struct {
+        uint32_t at, bytes;
+        bool opened;
+        uint32_t count;
+        const char* stop; // nullptr: the list loads
+    } cases[] = {
+        {IMAGE, 0x48, true, 1, nullptr},      {IMAGE, 0x47, true, 1, "0x00800048"},
+        {IMAGE, 0x44, true, 1, "0x00800048"}, {IMAGE, 0x43, true, 0, "0x00800044"},
+        {IMAGE, 0, true, 1, nullptr},         {IMAGE, 0, false, 1, nullptr},
+        {IMAGE - 0x10, 0x40, true, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        log.lines.clear();
+        rt_file_loaded(c.at, c.bytes, "LEVELS\\L1.DPC", c.opened);
+        level({FILE_BASE + 0x100}, c.count);
+        if (c.stop) {
+            EXPECT_EXIT(call(LEVEL_INIT), testing::ExitedWithCode(1),
+                        "^pellvane: [^\n]*/LEVELS/L1.DPC: it is damaged, and the game cannot go on with it: [^\n]*\n"
+                        "kx5: stop: level object list beyond the image " +
+                            std::string(c.stop));
+            continue;
+        }
+        testing::internal::CaptureStderr();
+        call(LEVEL_INIT);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(of("relocate"), std::vector<std::string>{call_line("relocate", {IMAGE + 0x100, FILE_BASE, 0})});
+    }
+}
+
 // The level's model file lies in the loader's model buffer, which ends at
 // 0x74af98: a count whose list reaches past it is no file's, and stops before
 // any tree is touched however many entries it names.
@@ -177,6 +217,8 @@ TEST_F(WeaponObjects, AssetKindsCreateTheirObjects)
     } cases[] = {{160, cbw::TORNADO, 1, 0},  {249, cbw::MARKER, 1, 1},    {2209, cbw::REMOTES, 2, 0},
                  {2210, cbw::ROLLERS, 10, 0}, {2212, cbw::MINES, 23, 0},  {2217, cbw::SHIELDS, 4, 0},
                  {2325, cbw::STRIKE, 1, 0},  {2214, 0, 0, 0},             {7, 0, 0, 0}};
+    // The pool hands out objects with an earlier use's bytes: each field set is written.
+    g_fill(OBJECTS, 0xff, 0x200 * pool);
     for (const auto& c : cases) {
         log.lines.clear();
         const uint32_t first = made;
@@ -198,8 +240,18 @@ TEST_F(WeaponObjects, AssetKindsCreateTheirObjects)
     EXPECT_EQ(g_rd16(roller + cbw::OBJ_252), 40);
     EXPECT_EQ(g_rd32(strike + cbw::OBJ_TAG), 2210u);
     EXPECT_EQ(g_rd16(strike + cbw::OBJ_252), 80);
-    EXPECT_EQ(int32_t(g_rd32(0x4ffeac)), -40);
-    EXPECT_EQ(int32_t(g_rd32(0x4ffec0)), 40);
+    // The rolling weapon's and the strike's other fields, over the earlier bytes.
+    for (const uint32_t o : {roller, strike}) {
+        EXPECT_EQ(g_rd32(o + cbw::OBJ_12), 1u);
+        EXPECT_EQ(g_rd32(o + cbw::OBJ_244), 1u);
+        EXPECT_EQ(g_rd16(o + cbw::OBJ_248), 0);
+        EXPECT_EQ(g_rd16(o + cbw::OBJ_250), 0);
+    }
+    EXPECT_EQ(g_rd32(g_rd32(cbw::TORNADO) + cbw::OBJ_12), 0u);
+    // The strike's four corners (0, 40, 0), (0, -40, 0), (-40, 0, 0), (40, 0, 0), whole.
+    const int32_t corners[12] = {0, 40, 0, 0, -40, 0, -40, 0, 0, 40, 0, 0};
+    for (uint32_t k = 0; k < 12; k++)
+        EXPECT_EQ(int32_t(g_rd32(0x4ffe9c + 4 * k)), corners[k]) << k;
     EXPECT_EQ(call(TARGET), g_rd32(cbw::MARKER));
     EXPECT_EQ(call(TARGET_FIELD), MODEL);
 }
@@ -236,6 +288,10 @@ TEST_F(WeaponObjects, DetachHidesAndResetForgets)
     EXPECT_NE(g_rd32(cbw::MINES), 0u);
     call(DETACH);
     EXPECT_EQ(kit::guest_bytes(0x4ff800, 0x800), once);
+    // The 25 slots of 28 bytes end at 0x4ffe18: the bytes after them are not a slot's.
+    g_fill(0x4ffe18, 0xa5, 12);
+    call(DETACH);
+    EXPECT_EQ(kit::guest_bytes(0x4ffe18, 12), std::string(12, char(0xa5)));
     // The four shield entries of 12 bytes forget words +4 and +8 and keep +0.
     for (uint32_t a = 0x4ffac8; a < 0x4ffac8 + 48; a += 4)
         g_wr32(a, 0xffffffff);

@@ -116,6 +116,26 @@ TEST_F(LevelEvents, ArmingWritesTheRecordsAndAStepOfAnUnarmedRecordDoesNothing)
     EXPECT_EQ(call(NOP, {1, 2, 3}), 0u);
 }
 
+// Arming over records a round has used clears their running state, writes
+// player 1's place, and nothing before the block.
+TEST_F(LevelEvents, ArmingOverUsedRecordsClearsTheirRunningState)
+{
+    for (uint32_t a = EV_TIMED - 4; a < EV_TIMED + 156; a++)
+        g_wr8(a, 0xee);
+    call(TIMED_INIT, {WORLD_OBJECT});
+    g_wr16(WORLD_OBJECT + 4, 7);
+    call(PLAYER_INIT, {WORLD_OBJECT, 1});
+    for (uint32_t r : {EV_TIMED, EV_PLAYER}) {
+        EXPECT_EQ(g_rd8(r + EV_ACTIVE), 0) << std::hex << r;
+        EXPECT_EQ(g_rd8(r + EV_ENDED), 0) << std::hex << r;
+        EXPECT_EQ(g_rd16(r + EV_TICKS), 0u) << std::hex << r;
+    }
+    EXPECT_EQ(int32_t(g_rd32(EV_PLAYER + EV_POS)), 3952);
+    EXPECT_EQ(int32_t(g_rd32(EV_PLAYER + EV_POS + 4)), -4088);
+    EXPECT_EQ(int32_t(g_rd32(EV_PLAYER + EV_POS + 8)), 680);
+    EXPECT_EQ(g_rd32(EV_TIMED - 4), 0xeeeeeeeeu);
+}
+
 TEST_F(LevelEvents, TheRateCountsDownToItsFloorAndThenAlternates)
 {
     call(TIMED_INIT, {WORLD_OBJECT});
