@@ -278,6 +278,65 @@ INSTANTIATE_TEST_SUITE_P(Ai, ClawSound,
                          testing::Values(claw_case{70, 100, 61}, claw_case{71, 100, 0}, claw_case{101, 100, 66},
                                          claw_case{100, 100, 0}));
 
+// A volley leaves only once the volley counter has passed the interval, and
+// never while the boss is held (control byte 13).
+TEST_F(AiBoss, TheVolleyWaitsForItsIntervalAndNotWhileHeld)
+{
+    const struct {
+        int16_t counter;
+        uint8_t held;
+        size_t volleys;
+    } cases[] = {{1000, 0, 0}, {1001, 0, 1}, {1001, 1, 0}, {5, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "counter " << c.counter << " held " << int(c.held));
+        log.lines.clear();
+        event = 8;
+        g_wr16(CAR + 48, 240);
+        g_wr16(STATE, 1000);
+        g_wr16(COUNTERS, c.counter);
+        g_wr8(CAR + 104 + 13, c.held);
+        run(CAR, 0);
+        EXPECT_EQ(called("proj_fire_morrowgast").size(), c.volleys);
+    }
+}
+
+// When the claw's wait has run out the boss looks for the human car nearest
+// to its own position (the AI record's +1832), any car (-1).
+TEST_F(AiBoss, TheClawLooksForTheCarNearestTheBoss)
+{
+    event = 8;
+    g_wr16(CAR + 48, 240);
+    g_wr16(STATE, 1000);
+    g_wr16(STATE + 4, 100);
+    g_wr16(COUNTERS + 2, 101);
+    run(CAR, 0);
+    EXPECT_EQ(called("ai_nearest_player"), std::vector<std::string>{kit::call_line("ai_nearest_player", {CAR + 1832, 0xffffffff})});
+}
+
+// The idle claw swings by its swing step in its second angle (+226) and
+// turns by its turn step in the third (+228); its first angle and the word
+// after its position (+244) stay as they were.
+TEST_F(AiBoss, TheIdleClawSwingsAndTurnsByItsSteps)
+{
+    event = 8;
+    g_wr16(CAR + 48, 240);
+    g_wr16(STATE, 1000);
+    g_wr16(STATE + 4, 1000);
+    g_wr16(COUNTERS + 4, 30);
+    g_wr16(COUNTERS + 6, 100);
+    g_wr16(CLAW + 222, 5);
+    g_wr16(CLAW + 224, 7);
+    g_wr16(CLAW + 226, 200);
+    g_wr16(CLAW + 228, 300);
+    g_wr32(CLAW + 244, 0x12345678);
+    run(CAR, 0);
+    EXPECT_EQ(g_rd16(CLAW + 222), 5);
+    EXPECT_EQ(g_rd16(CLAW + 224), 7);
+    EXPECT_EQ(g_rd16(CLAW + 226), 300);
+    EXPECT_EQ(g_rd16(CLAW + 228), 330);
+    EXPECT_EQ(g_rd32(CLAW + 244), 0x12345678u);
+}
+
 // The idle claw's matrix is built from all three of its angles: a quarter
 // turn in the third (1024) with the others 0 turns x into y.
 TEST_F(AiBoss, TheIdleClawsMatrixTakesItsThreeAngles)
