@@ -14,7 +14,8 @@ namespace {
 
 // The projectile models that a car's special launches (kinds 2201: the colour
 // shots' and homing shots' model, 2202: the freeze shot, 2301: the slow homing
-// shot, 2321: the returning shot, 2322: the plain shot, 2326: the ghost shot):
+// shot and the boss's volleys, 2321: the returning shot, 2322: the plain
+// shot, 2326: the ghost shot):
 // the loader keeps the last of each kind it meets, so the car that fires them
 // brings them. A small body along the flight, its own colour.
 struct projectile_model {
@@ -31,6 +32,7 @@ std::vector<projectile_model> projectiles_of(uint16_t type)
     case 128: return {{2326, rgb(170, 90, 255)}};
     case 144: return {{2321, rgb(255, 230, 40)}};
     case 224: return {colour, freeze};
+    case 240: return {{2301, rgb(255, 60, 220)}};
     default: return {};
     }
 }

@@ -118,6 +118,11 @@ const game_choice GAME_CHOICES[] = {
      "the car hits damage the vehicles as targets 4 and 5 of the level's target count, and a destroyed vehicle's "
      "code steps target objects 4 and 5, so four targets come before them; with the vehicles at 1 and 2 a car's "
      "blow on a vehicle damaged nothing"},
+    {"HKONG's model ends, after its target actors, with the boss car's claw (kind 249), a steel hub with two "
+     "magenta jaws, a root of its own on an offset node at (11000, 11000, 400), the floor's far corner",
+     "the boss event's weapon handler swings the claw bound from the kind-249 object over the boss and throws it at "
+     "the player's car, and no level held one; the claw is drawn where it lies, so it lies where the arena's other "
+     "rounds never look, and the boss pulls it to itself on its first frame"},
     {"ICE's floor lies 4800 up: its 35 zones are hexagons pointed at both ends of x (shape 1), 2240 wide and 1200 "
      "deep, in five columns 1680 apart from x = 20, the odd columns 600 higher, numbered up column 0, down column "
      "1, and so on; every zone's floor, tile, route node, pickup and wall stands on that height; the model draws "
@@ -189,11 +194,15 @@ const game_choice GAME_CHOICES[] = {
      "car's base acceleration (+176: 16, 20, 12, 14), which only these tables give; types 64 and 80 (the opponents "
      "the round's route takes) have a health base of 1; types 16 and 96 to 208 (the tournament's other opponents) "
      "take type 32's values with a health base of 1; type 224 takes the generic values with a weight (+122) of 20 "
-     "instead of 28; type 240 takes the generic values",
+     "instead of 28; type 240 (the boss) takes type 32's values with the boss preset's stores over them (+80 -40, "
+     "+216 0, +66..+72 50, 30, 60, 50, +76 115, +78 40, +224 20, +122 50, +212 -20, +214 20, +220 and +222 0) and a "
+     "health base of 1",
      "the extractor needs per-type stores; the cars should differ in speed and strength, and one machine-gun hit "
      "or one strike of type 48's weapon arc should destroy an opponent within a short round; a tournament arena is "
      "won only when all six of its opponents are destroyed; a slam holds only a lighter car, and with every car "
-     "of one weight none is ever held: type 224, a hidden car no round's opponent drives, is the lighter one"},
+     "of one weight none is ever held: type 224, a hidden car no round's opponent drives, is the lighter one; the "
+     "game stores no block for the boss, whose second life the preset sets up: the first life ends at one hit as "
+     "every opponent's, the second takes the preset's 110"},
     {"The computer drivers' weapon weights (0x4e64dc, a 24-byte record per car type): with the target ahead "
      "every type but 48, 64 and 80 draws its special (choice 0) 40 times in 100 and nothing (choice 8 with no "
      "special letter) otherwise; with the target behind, and for types 48, 64 and 80 always, the draw is nothing",
@@ -202,7 +211,7 @@ const game_choice GAME_CHOICES[] = {
      "stay as they were (type 48 still strikes with its arc at close range, as every close-range special does)"},
     {"Each car's file (CARSDB\\<stem>.DPC) holds, after the car's root (its type's id), the models its special "
      "shows as roots of their own: the projectile models of its shots (type 16: 2301; 64: 2201; 80: 2322; 128: "
-     "2326; 144: 2321; 224: 2201 and 2202), small boxes along the flight in the shot's colour; type 208 the "
+     "2326; 144: 2321; 224: 2201 and 2202; 240, the boss: 2301 in magenta), small boxes along the flight in the shot's colour; type 208 the "
      "strike's shadow (2325), a dark blade low over the ground; type 192 carries its slam arm (201, a transform "
      "node on the bonnet) with the claw (202) at the arm's tip inside its root",
      "the loader keeps the last model of each projectile kind it meets and binds the strike's object from the "

@@ -58,6 +58,7 @@ void file_names(pe_builder& pe)
 // block, chosen by comparing the type in BX. The first four cars differ in
 // speed, grip, strength and size.
 constexpr uint32_t CAR_STATS_SETUP = 0x43846c;
+constexpr int16_t BOSS_TYPE = 240;
 
 struct stat16 {
     int16_t offset, value;
@@ -91,14 +92,25 @@ std::vector<stat16> stats_of(const car_stats& c)
 // The tournament's other opponents (cars 4 to 12) drive the balanced car's
 // block, frail: a tournament arena is won only when all six are destroyed.
 // Car 13 (type 224) takes the generic values but a lighter weight, so that a
-// slam can hold it; car 14 keeps the generic values.
+// slam can hold it; the boss (car 14) is set up below.
 std::vector<car_stats> all_car_stats()
 {
     std::vector<car_stats> all(std::begin(CAR_STATS), std::end(CAR_STATS));
     for (int16_t type : {16, 96, 112, 128, 144, 160, 176, 192, 208})
         all.push_back({type, 120, 1, 16, 52, 52, -64, 16});
     all.push_back({224, 119, 100, 16, 52, 52, -64, 0, 20});
+    all.push_back({BOSS_TYPE, 120, 1, 16, 52, 52, -64, 16});
     return all;
+}
+
+// The boss drives the block that the game's own preset gives its second
+// life, stored over the balanced car's; its health base stays 1, as every
+// tournament opponent's: the first life ends at the first hit, and the
+// preset's 110 come with the second.
+std::vector<stat16> boss_stats()
+{
+    return {{80, -40}, {216, 0}, {66, 50}, {68, 30}, {70, 60}, {72, 50}, {76, 115}, {78, 40},
+            {224, 20}, {122, 50}, {212, -20}, {214, 20}, {220, 0}, {222, 0}};
 }
 
 void car_stats_code(pe_builder& pe)
@@ -110,6 +122,9 @@ void car_stats_code(pe_builder& pe)
         c.cmp_bx(s.type).jcc(x86::NE, next);
         for (const stat16& v : stats_of(s))
             c.mov16(x86::ECX, v.offset, uint16_t(v.value));
+        if (s.type == BOSS_TYPE)
+            for (const stat16& v : boss_stats())
+                c.mov16(x86::ECX, v.offset, uint16_t(v.value));
         c.mov8(x86::ECX, 14, 0);
         c.mov32(x86::ECX, 168, 6);
         if (s.acceleration != 0)
@@ -1168,6 +1183,21 @@ void hkong_kiosks(dpc_builder& m, std::vector<uint32_t>& world)
     }
 }
 
+// The boss car's claw (kind 249), which the boss event of HKONG swings over
+// the boss and throws at the player's car: jaws round a hub, its own root
+// on an offset node in the floor's far corner, where no other round's view
+// goes; the boss pulls it to itself from its first frame.
+uint32_t boss_claw(dpc_builder& m)
+{
+    const uint32_t steel = rgb(170, 170, 190), jaw = rgb(255, 40, 200);
+    const uint32_t g = m.group({boxes(m, {{0, 0, 0, 30, 30, 30, steel},
+                                          {-40, 0, -30, 8, 12, 40, jaw},
+                                          {40, 0, -30, 8, 12, 40, jaw}})},
+                               120);
+    m.u16(g + 2, 249);
+    return m.offset(11000, 11000, 400, {g});
+}
+
 // A target of the level's events (a kind of 500..510, 519, 520): a step
 // switch of that kind in the world on an offset node at its place, where the
 // level loader registers it and writes its list position over the switch's
@@ -1472,6 +1502,8 @@ std::vector<uint8_t> generic_model(int arena, int level)
         m.roots.push_back(crate_at);
     warp_effect(m, level);
     target_actors(m, level);
+    if (arena == HKONG)
+        m.roots.push_back(boss_claw(m));
     level_tail(m);
     return m.file();
 }

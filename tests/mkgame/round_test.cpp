@@ -155,13 +155,19 @@ TEST(RoundExecutable, TheCarStatisticsOfTheFourCars)
     car_stats_free(table, count);
     // The four cars, and the tournament's other opponents (types 16, 96 .. 208)
     // on the first car's values but frail; car 13 the generic values with a
-    // weight of 20 and no base acceleration of its own; car 14 the generic ones.
-    ASSERT_EQ(by_id.size(), 14u);
-    EXPECT_EQ(by_id.count(240), 0u);
+    // weight of 20 and no base acceleration of its own; the boss (14) the
+    // block of its second life's preset, frail too.
+    ASSERT_EQ(by_id.size(), 15u);
     EXPECT_EQ(word(224, 122, 2), 20);
     EXPECT_EQ(word(224, 82, 2), 119);
     EXPECT_EQ(word(224, 58, 2), 100);
     EXPECT_EQ(by_id[224].count(176), 0u);
+    const struct {
+        int at, value;
+    } boss[] = {{58, 1},  {80, -40}, {216, 0},    {66, 50},  {68, 30},  {70, 60},  {72, 50}, {76, 115},
+                {78, 40}, {224, 20}, {122, 50},   {212, -20}, {214, 20}, {220, 0},  {222, 0}};
+    for (const auto& b : boss)
+        EXPECT_EQ(word(240, b.at, 2), b.value) << "+" << b.at;
     const struct {
         int type, top, health, acceleration;
     } cars[] = {{32, 120, 100, 16}, {48, 140, 80, 20}, {64, 100, 1, 12}, {80, 110, 1, 14},

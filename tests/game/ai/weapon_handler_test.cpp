@@ -278,5 +278,160 @@ INSTANTIATE_TEST_SUITE_P(Ai, ClawSound,
                          testing::Values(claw_case{70, 100, 61}, claw_case{71, 100, 0}, claw_case{101, 100, 66},
                                          claw_case{100, 100, 0}));
 
+// A volley leaves only once the volley counter has passed the interval, and
+// never while the boss is held (control byte 13).
+TEST_F(AiBoss, TheVolleyWaitsForItsIntervalAndNotWhileHeld)
+{
+    const struct {
+        int16_t counter;
+        uint8_t held;
+        size_t volleys;
+    } cases[] = {{1000, 0, 0}, {1001, 0, 1}, {1001, 1, 0}, {5, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "counter " << c.counter << " held " << int(c.held));
+        log.lines.clear();
+        event = 8;
+        g_wr16(CAR + 48, 240);
+        g_wr16(STATE, 1000);
+        g_wr16(COUNTERS, c.counter);
+        g_wr8(CAR + 104 + 13, c.held);
+        run(CAR, 0);
+        EXPECT_EQ(called("proj_fire_morrowgast").size(), c.volleys);
+    }
+}
+
+// When the claw's wait has run out the boss looks for the human car nearest
+// to its own position (the AI record's +1832), any car (-1).
+TEST_F(AiBoss, TheClawLooksForTheCarNearestTheBoss)
+{
+    event = 8;
+    g_wr16(CAR + 48, 240);
+    g_wr16(STATE, 1000);
+    g_wr16(STATE + 4, 100);
+    g_wr16(COUNTERS + 2, 101);
+    run(CAR, 0);
+    EXPECT_EQ(called("ai_nearest_player"), std::vector<std::string>{kit::call_line("ai_nearest_player", {CAR + 1832, 0xffffffff})});
+}
+
+// The idle claw swings by its swing step in its second angle (+226) and
+// turns by its turn step in the third (+228); its first angle and the word
+// after its position (+244) stay as they were.
+TEST_F(AiBoss, TheIdleClawSwingsAndTurnsByItsSteps)
+{
+    event = 8;
+    g_wr16(CAR + 48, 240);
+    g_wr16(STATE, 1000);
+    g_wr16(STATE + 4, 1000);
+    g_wr16(COUNTERS + 4, 30);
+    g_wr16(COUNTERS + 6, 100);
+    g_wr16(CLAW + 222, 5);
+    g_wr16(CLAW + 224, 7);
+    g_wr16(CLAW + 226, 200);
+    g_wr16(CLAW + 228, 300);
+    g_wr32(CLAW + 244, 0x12345678);
+    run(CAR, 0);
+    EXPECT_EQ(g_rd16(CLAW + 222), 5);
+    EXPECT_EQ(g_rd16(CLAW + 224), 7);
+    EXPECT_EQ(g_rd16(CLAW + 226), 300);
+    EXPECT_EQ(g_rd16(CLAW + 228), 330);
+    EXPECT_EQ(g_rd32(CLAW + 244), 0x12345678u);
+}
+
+// The idle claw's matrix is built from all three of its angles: a quarter
+// turn in the third (1024) with the others 0 turns x into y.
+TEST_F(AiBoss, TheIdleClawsMatrixTakesItsThreeAngles)
+{
+    event = 8;
+    g_wr16(CAR + 48, 240);
+    g_wr16(STATE, 1000);
+    g_wr16(STATE + 4, 1000);
+    for (uint32_t i = 0; i < 9; i++)
+        g_wr32(CLAW + 176 + 4 * i, 7);
+    g_wr16(CLAW + 224, 0);
+    g_wr16(CLAW + 226, 0);
+    g_wr16(CLAW + 228, 1024);
+    run(CAR, 0);
+    std::vector<int32_t> m;
+    for (uint32_t i = 0; i < 9; i++)
+        m.push_back(int32_t(g_rd32(CLAW + 176 + 4 * i)));
+    EXPECT_EQ(m, (std::vector<int32_t>{0, -4096, 0, 4096, 0, 0, 0, 0, 4096}));
+}
+
+// The thrown claw that reaches its victim (within 160 on every axis) deals
+// damage kind 7 and sets the victim alight, unless the victim already burns
+// (+180) or one of its bytes +168, +187, +189 is set; the bytes between them
+// do not keep it from catching fire. Either way the claw comes back.
+TEST_F(AiBoss, TheClawSetsItsVictimAlightUnlessItIsAlreadyHeld)
+{
+    const struct {
+        uint32_t byte; // the victim's byte set before the hit
+        uint8_t alight;
+    } cases[] = {{0, 1}, {180, 1}, {168, 0}, {187, 0}, {189, 0}, {186, 1}, {188, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "byte +" << c.byte);
+        log.lines.clear();
+        log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            if (name == "game_get_event_type")
+                return 8;
+            return name == "carsys_human_object" ? CLAW + 0x400 : 0;
+        };
+        event = 8;
+        g_wr16(CAR + 48, 240);
+        g_wr16(STATE, 1000);
+        g_wr16(STATE + 4, 1000);
+        g_wr16(STATE + 6, 1);
+        g_wr16(COUNTERS + 2, 0);
+        g_wr32(STATE + 12, HUMAN + 1764);
+        for (uint32_t b = 160; b < 200; b++)
+            g_wr8(HUMAN + b, 0);
+        if (c.byte)
+            g_wr8(HUMAN + c.byte, 1);
+        for (uint32_t i = 0; i < 3; i++) {
+            g_wr32(HUMAN + 1764 + 4 * i, 500);
+            g_wr32(CLAW + 232 + 4 * i, 500);
+        }
+        run(CAR, 0);
+        EXPECT_EQ(called("car_damage").size(), 1u);
+        EXPECT_EQ(called("fx_flame5").size(), c.alight && c.byte != 180 ? 1u : 0u);
+        EXPECT_EQ(g_rd8(HUMAN + 180), c.alight);
+        EXPECT_EQ(g_rd16(STATE + 6), 0);
+    }
+}
+
+// On its way to the victim the claw stops where it strikes scenery: the
+// collision's record holds a non-zero first word (here 2); with 0 the claw
+// flies on.
+TEST_F(AiBoss, TheThrownClawStopsOnScenery)
+{
+    constexpr uint32_t RECORD = CLAW + 0x800;
+    for (uint32_t first : {0u, 2u}) {
+        SCOPED_TRACE(testing::Message() << "record word " << first);
+        log.lines.clear();
+        log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
+            if (name == "game_get_event_type")
+                return 8;
+            if (name == "carsys_human_get")
+                return HUMAN;
+            return name == "en3_dpc_collide_entry" ? RECORD : 0;
+        };
+        g_wr32(RECORD, first);
+        g_wr16(CAR + 48, 240);
+        g_wr16(STATE, 1000);
+        g_wr16(STATE + 4, 1000);
+        g_wr16(STATE + 6, 1);
+        g_wr16(COUNTERS + 2, 0);
+        g_wr32(STATE + 12, HUMAN + 1764);
+        for (uint32_t i = 0; i < 3; i++) {
+            g_wr32(HUMAN + 1764 + 4 * i, 2000);
+            g_wr32(CLAW + 232 + 4 * i, 0);
+            g_wr32(CAR + 1832 + 4 * i, 0);
+        }
+        run(CAR, 0);
+        EXPECT_EQ(called("en3_dpc_collide_entry").size(), 1u);
+        EXPECT_EQ(called("fx_explosion16").size(), first ? 1u : 0u);
+        EXPECT_EQ(g_rd16(STATE + 6), first ? 0 : 1);
+    }
+}
+
 } // namespace
 } // namespace weapon_handler_test

@@ -280,6 +280,9 @@ TEST_F(SaveLoad, LoadingRestoresTheSetupAndRefusesBadRecords)
         {record("Mine", -1, 3, 4), 0, 0},
         {record("Mine", 7, 0, 4), 0, 0},
         {record("Mine", 7, 13, 4), 0, 0},
+        {record("Mine", 7, 8, 4), 1, 4},
+        {record("Mine", 7, 9, 4), 0, 0},
+        {record("Mine", 7, 12, 4), 0, 0},
         {record("Mine", 7, 3, 4).substr(0, 100), 0, 0},
         {std::string(RECORD_SIZE, 'n').replace(R_CAR, 8, std::string("\x02\0\0\0\x05\0\0\0", 8)), 1, 6},
     };
