@@ -167,6 +167,17 @@ TEST_F(announce_client, not_public_registers_nothing)
     EXPECT_TRUE(server.received(NA_WITHDRAW).empty());
 }
 
+// A setting that is neither a number nor a yes or no is taken as its default:
+// the session is announced.
+TEST_F(announce_client, an_unreadable_public_setting_announces)
+{
+    env.set("KX5_NET_PUBLIC", "often");
+    ASSERT_NO_FATAL_FAILURE(start());
+    nw_session_info info = hosted(1, 2);
+    na_host_tick(&io, &info, 1000);
+    EXPECT_TRUE(server.wait_for(NA_REGISTER, 1, 500));
+}
+
 TEST_F(announce_client, a_total_of_ten_fetches_pages_one_and_two)
 {
     for (uint8_t i = 0; i < 10; i++)
