@@ -160,6 +160,12 @@ template <typename Done> bool wait_for(nls_pacer* p, Done done, const char* what
         if (done())
             return true;
         const uint64_t now = os_clock_ms();
+        // Hello goes out before the give-up is looked at: a peer that starts
+        // late still hears this one at least once, however slow this side ran.
+        if (!p->started && (last_hello == 0 || now - last_hello >= 50)) {
+            send_header(p, NLS_HELLO, 0);
+            last_hello = now;
+        }
         if (now - start >= uint64_t(p->give_up_ms)) {
             char a[32];
             fprintf(stderr, "pellvane net: lockstep: no %s from %s in %d ms at step %u; pacing stops\n", what,
@@ -167,10 +173,6 @@ template <typename Done> bool wait_for(nls_pacer* p, Done done, const char* what
             p->free_running = true;
             step_ready(p);
             return false;
-        }
-        if (!p->started && (last_hello == 0 || now - last_hello >= 50)) {
-            send_header(p, NLS_HELLO, 0);
-            last_hello = now;
         }
         receive_one(p, 10);
     }

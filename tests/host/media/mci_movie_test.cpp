@@ -140,7 +140,7 @@ struct MciMovie : kit::guest_process {
 
 TEST_F(MciMovie, ThePlayNotifiesTheGameWindowAtWaitMessage)
 {
-    open(movie("intro.avi", 10, 50000));
+    open(movie("intro.avi", 10, 200000)); // two seconds: still playing when asked on a loaded machine
     EXPECT_EQ(ask("status intro mode"), "stopped");
     EXPECT_EQ(ask("status intro length"), "10");
     EXPECT_EQ(ask("where intro source"), "0 0 64 48");
