@@ -240,7 +240,9 @@ const game_choice GAME_CHOICES[] = {
      "results for 640 x 480 in the table; view 0 shows the HUD and the radar (bytes 0x4e685c, 0x4e685e)",
      "the anchors are the game's data; every element should lie on a 640 x 480 screen apart from the others"},
     {"The HUD's texts: the message line's texts of messages 0 to 9 (the computer cars left, \"ALL RIVALS DOWN\", "
-     "\"1 RIVAL LEFT\", \"n RIVALS LEFT\") and 33 (\"REPAIRED\") from 0x4e9c00, the other messages none; the "
+     "\"1 RIVAL LEFT\", \"n RIVALS LEFT\") and 33 (\"REPAIRED\") from 0x4e9c00; the typed codes' messages 23 to "
+     "31, 36 to 40 and 43 to 49 from 0x4ea200, each the code's word (CODES for the master's 43 and 44) and ON or OFF (40 \"AMMO ADDED\", 49 \"NO CODES "
+     "IN A NETWORK GAME\"); the other messages none; the "
      "car-type list (15 int16 at 0x4e7428) 16, 32, ... 240 and by that index the front end's car names as the "
      "target's names; the mode text \"MODE   0\"; the speed template \"  0\"",
      "the texts are the game's data; the message shown most is the count of computer cars left"},
@@ -321,6 +323,13 @@ const game_choice GAME_CHOICES[] = {
      "flags 21 to 30 need no master code and 25 to 27 clear when read, so a code unlocks its car once per typing; "
      "the car select clears them as it opens, so a code counts only when typed there; R, the "
      "menus' random choice, is in neither"},
+    {"Every other number the typed-code handler acts on has a code, a word typed as capital letters: MAYHEM 0 (the "
+     "single-player master), PHANTOM 1, STEEL 2, PAINT 3, SPECIAL 4, BOOST 5, AMMO 6, MISSILE 7, BULLETS 8, JUMP 18, "
+     "DUCK 19, CLOCK 20, FPS 21, LINK 31 (the network master), ECHO 32, BELL 33, ATLAS 34, BOG 35, NET 36, CLOUD 37, "
+     "KING 38; numbers 9 to 17, which do nothing, and 27 to 30, which no module reads, have none",
+     "the words are the game's data; no word begins another (the tree would fire the shorter one first) and none "
+     "holds R; the codes of the round (0 to 8, 18 to 21, 32) hold no G, the round's weapon key, which would fire as "
+     "the code is typed; the list (174 bytes) fits its 349"},
     {"The options screen's scene shows the history button (9005) as the other four, and the two options' values as "
      "rows of blocks: the computer drivers' difficulty (item 9006) three steps, the world globe (item 9007) two",
      "the screen loads GameSetup's 1 and 1 into them and stores back what they hold; without a choice there it "

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace mkgame {
 
@@ -146,6 +147,18 @@ void hud_texts(pe_builder& pe)
     for (uint32_t n = 2; n <= 9; n++)
         message(n, std::to_string(n) + " RIVALS LEFT");
     message(33, "REPAIRED");
+    // The typed codes' messages, each naming its code and whether it is on
+    // now; they lie apart, where the image has room.
+    text = 0x4ea200;
+    const std::pair<uint32_t, const char*> codes[] = {
+        {23, "PHANTOM ON"},  {27, "PHANTOM OFF"},  {25, "STEEL ON"},    {29, "STEEL OFF"},        {36, "PAINT ON"},
+        {37, "PAINT OFF"},   {26, "SPECIAL ON"}, {30, "SPECIAL OFF"}, {38, "BOOST ON"},         {39, "BOOST OFF"},
+        {40, "AMMO ADDED"},  {31, "MISSILE ON"}, {24, "BULLETS ON"},  {28, "BULLETS OFF"},         {43, "CODES ON"},
+        {44, "CODES OFF"},   {45, "LINK ON"},    {46, "LINK OFF"},    {47, "ECHO ON"},          {48, "ECHO OFF"},
+        {49, "NO CODES IN A NETWORK GAME"},
+    };
+    for (const auto& [id, s] : codes)
+        message(id, s);
     // The car-type list that gives a type its index, 16 to 240 in order; by
     // that index the front end's names of cars 12, 0 to 11, 13 and 14.
     const uint32_t names[15] = {0x4e2507, 0x4e249f, 0x4e24aa, 0x4e24b3, 0x4e24bb, 0x4e24c5, 0x4e24d1, 0x4e24d9,

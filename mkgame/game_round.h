@@ -6,6 +6,8 @@
 #include "mkgame/game.h"
 #include "mkgame/pe_builder.h"
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mkgame {
@@ -24,6 +26,16 @@ constexpr int ROUND_CAR_COUNT = 15;
 
 // The round's texts and set-up code into the image.
 void round_data(pe_builder& pe);
+
+// The typed codes of the game's key-sequence list, in its order: the word
+// (capital letters) and the number the handler is called with.
+struct typed_code {
+    const char* word;
+    uint8_t number;
+};
+const std::vector<typed_code>& typed_code_words();
+// A word's keys as the keyboard reports them.
+std::vector<uint8_t> typed_code_keys(const std::string& word);
 
 // Car number c's model container (0 .. 14, the car select's numbers).
 std::vector<uint8_t> car_model(int car);

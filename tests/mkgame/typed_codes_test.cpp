@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace typed_codes_test {
@@ -95,6 +97,48 @@ TEST_F(LevelCodes, TheCarCodesFireTheCarSelectsFlags)
     const uint8_t cars[3] = {25, 26, 27};
     for (uint32_t i = 0; i < 3; i++)
         EXPECT_EQ(g_rd8(0x4e8064 + i), cars[i]);
+}
+
+// The keyboard's key code of a capital letter (its row's first key and the
+// place in the row).
+std::vector<uint32_t> keys_of(const std::string& word)
+{
+    const std::string rows[3] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    const uint32_t first[3] = {0x10, 0x1e, 0x2c};
+    std::vector<uint32_t> keys;
+    for (char c : word)
+        for (int r = 0; r < 3; r++)
+            if (rows[r].find(c) != std::string::npos)
+                keys.push_back(first[r] + uint32_t(rows[r].find(c)));
+    return keys;
+}
+
+// Every number the typed-code handler acts on has its word, and each word
+// fires its number alone; a word typed with its last letter changed fires
+// nothing.
+TEST_F(LevelCodes, EveryCodeTheHandlerKnowsFiresItsNumber)
+{
+    call(BUILD, {0x4e6a84, 349, HANDLER});
+    const struct {
+        const char* word;
+        uint32_t number;
+    } codes[] = {
+        {"MAYHEM", 0}, {"PHANTOM", 1}, {"STEEL", 2}, {"PAINT", 3},  {"SPECIAL", 4}, {"BOOST", 5},  {"AMMO", 6},
+        {"MISSILE", 7}, {"BULLETS", 8}, {"JUMP", 18}, {"DUCK", 19},  {"CLOCK", 20},  {"FPS", 21},   {"SWAMP", 22},
+        {"CYB", 23},   {"SKY", 24},  {"NIGHT", 25}, {"WATCH", 26}, {"LINK", 31},   {"ECHO", 32},  {"BELL", 33},
+        {"ATLAS", 34}, {"BOG", 35},  {"NET", 36},   {"CLOUD", 37}, {"KING", 38},
+    };
+    uint32_t ms = 1000;
+    for (const auto& c : codes) {
+        for (const std::string& word : {std::string(c.word), std::string(c.word).substr(0, strlen(c.word) - 1) + "Q"}) {
+            fired.clear();
+            for (uint32_t k : keys_of(word)) {
+                en_test::clock_ms = ms += 100;
+                call(FEED, {k});
+            }
+            EXPECT_EQ(fired, word == c.word ? std::vector<uint32_t>{c.number} : std::vector<uint32_t>{}) << word;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,202 @@
+// The game's typed codes as a player types them, in the program run
+// unmodified from process start on the synthetic game's folder (headless, a
+// private home, scripted keys on the frame clock): the round's codes in a
+// single arena's round, before and after the master code; and the load
+// screen's way back to the single-player menu.
+#include "kit/env.h"
+#include "kit/picture.h"
+#include "kit/play.h"
+#include "kit/process.h"
+#include "mkgame/game.h"
+#include "mkgame/game_art.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace codes_test {
+namespace {
+
+// A word typed as a player types it in a round: a letter every twelve
+// frames, each held for seven (the keyboard is read a few times a second:
+// a shorter tap between two reads is no key at all), from frame `at`.
+std::string typed(const std::string& word, int at)
+{
+    std::string keys;
+    for (char c : word) {
+        keys += "," + std::to_string(at) + ":" + std::string(1, c) + ":7";
+        at += 12;
+    }
+    return keys;
+}
+
+// What a word typed in the round shows on the HUD's message line a little
+// after it, or "" for the line's own count of the rivals (a code without a
+// message, or one that acts on nothing).
+struct word_shown {
+    const char* word;
+    const char* message;
+};
+const word_shown ROUND_WORDS[] = {
+    {"STEEL", ""}, // before the master code: nothing
+    {"MAYHEM", "CODES ON"},
+    {"STEEL", "STEEL ON"},
+    {"AMMO", "AMMO ADDED"},
+    {"BULLETS", "BULLETS ON"},
+    {"MISSILE", "MISSILE ON"},
+    {"BOOST", "BOOST ON"},
+    {"SPECIAL", "SPECIAL ON"},
+    {"PHANTOM", "PHANTOM ON"},
+    {"PAINT", "PAINT ON"},
+    {"FPS", ""}, // the frame rate from now on
+    {"ECHO", "ECHO ON"},
+    {"JUMP", ""},
+    {"DUCK", ""},
+    {"CLOCK", ""},
+    {"STEEL", "STEEL OFF"},
+    {"MAYHEM", "CODES OFF"}, // and every code of the round with it
+    {"AMMO", ""},            // after it: nothing
+};
+
+// Title, single player, a single arena, level 1, the first car, two
+// opponents, the globe and the line-up: the round on FWY. There, with the
+// car standing, a word every 250 frames (a message shows for a little over
+// two seconds), a picture 100 frames after each word's first letter. Then
+// the pause menu's leave page leads to the title, which quits after its
+// question.
+std::string round_keys()
+{
+    std::string keys = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:RETURN:30,770:RETURN:30,1000:RETURN:30,"
+                       "1300:RETURN:30,1450:RETURN:30,1600:DOWN:30,1700:DOWN:30,1800:RETURN:30,"
+                       "1850:wait/screen/round:20000,100:shot";
+    int at = 150;
+    for (const word_shown& w : ROUND_WORDS) {
+        keys += typed(w.word, at) + "," + std::to_string(at + 100) + ":shot";
+        at += 250;
+    }
+    keys += "," + std::to_string(at) + ":ESCAPE:10," + std::to_string(at + 60) + ":UP:10," + std::to_string(at + 120) +
+            ":RETURN:10," + std::to_string(at + 180) + ":DOWN:10," + std::to_string(at + 240) + ":RETURN:10," +
+            std::to_string(at + 300) + ":wait/screen/title:5000,100:ESCAPE:20";
+    return keys;
+}
+
+// The HUD's yellow text, in the letters of the level's font from (x, y), a
+// letter 6 pixels on from the one before, a space 4: true when every letter's
+// 5 x 7 cell holds the ink exactly where its shape does, and the cell after
+// the text none.
+bool shows_text(const kit::bmp& b, int x, int y, const std::string& text)
+{
+    for (size_t i = 0; i <= text.size(); i++) {
+        if (i < text.size() && text[i] == ' ') {
+            x += 4;
+            continue;
+        }
+        uint8_t rows[7] = {};
+        if (i < text.size() && !mkgame::letter_rows(text[i], rows))
+            return false;
+        for (int r = 0; r < 7; r++)
+            for (int c = 0; c < 5; c++)
+                if (((b.rgb(x + c, y + r) & 0xf8fcf8) == 0xf8fc00) != bool(rows[r] >> (4 - c) & 1))
+                    return false;
+        x += 6;
+    }
+    return true;
+}
+
+// The message line (its anchor 48 left of the bottom's middle, 60 above the
+// bottom) and the frame rate's two digits (100 left of the right edge, 40
+// above the bottom).
+bool shows_message(const kit::bmp& b, const std::string& text)
+{
+    return shows_text(b, 272, 420, text);
+}
+bool shows_rivals(const kit::bmp& b)
+{
+    for (const char* t : {"ALL RIVALS DOWN", "1 RIVAL LEFT", "2 RIVALS LEFT"})
+        if (shows_message(b, t))
+            return true;
+    return false;
+}
+bool shows_frame_rate(const kit::bmp& b)
+{
+    for (int tens = 0; tens <= 9; tens++)
+        for (int ones = 0; ones <= 9; ones++)
+            if (shows_text(b, 540, 440, std::to_string(tens) + std::to_string(ones)))
+                return true;
+    return false;
+}
+
+// Title, single player, its load screen (the focus on its right button),
+// Space: the single-player menu again; Escape: the title, which quits.
+const char* const LOAD_SCREEN_KEYS = "30:SPACE:30,400:RETURN:30,550:DOWN:30,650:DOWN:30,750:RETURN:30,1100:shot,"
+                                     "1150:SPACE:10,1450:shot,1500:ESCAPE:10,1550:wait/screen/title:3000,"
+                                     "100:ESCAPE:20";
+
+std::vector<std::string> vars(const std::string& keys, const std::string& shots, const std::string& calls)
+{
+    return {"KX5_KEYS=" + keys,  "PELLVANE_CALL_COVERAGE=" + calls, "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
+            "KX5_VSYNC=0",       "KX5_VBLANK=0",                    "KX5_MSGBOX=6",      "KX5_SHOT_DIR=" + shots,
+            "KX5_KEYS_LOG=1",    "SDL_VIDEODRIVER=dummy",           "SDL_AUDIODRIVER=dummy"};
+}
+
+// Reviewed at full size, in order: the load screen, dark red, its black
+// panel's two lines, the six slots "EMPTY" (five boxes each: the synthetic
+// VGA8X8.FNT draws a box per letter), the focus's cyan frame round its right
+// button; then the single-player menu with its first item lit.
+const std::vector<std::pair<const char*, uint64_t>> LOAD_PICTURES = {
+    {"load_screen", 0x3e828df95190c535},
+    {"single_player_menu", 0x44bcea2c3b440620},
+};
+
+TEST(Codes, TheRoundsCodesActAfterTheMasterCodeAndTheLoadScreenLeadsBack)
+{
+    kit::test_env env;
+    kit::temp_dir game, round_shots, round_calls, load_shots, load_calls;
+    ASSERT_TRUE(mkgame::write_game(game.path));
+    auto runs = kit::side_by_side(2, [](size_t) { return true; }, [&](size_t i) {
+        return i == 0 ? kit::run_program(PELLVANE_BIN, {game.path}, vars(round_keys(), round_shots.path,
+                                                                             round_calls.path), 300)
+                      : kit::run_program(PELLVANE_BIN, {game.path}, vars(LOAD_SCREEN_KEYS, load_shots.path,
+                                                                             load_calls.path), 300);
+    });
+    const kit::run_result round = runs[0].get(), load = runs[1].get();
+
+    kit::expect_quit_by_the_title(round);
+    EXPECT_EQ(round.err.find("KX5_KEYS: gave up"), std::string::npos) << round.err;
+    // The round's first picture, then one per word.
+    const std::vector<std::string> shots = kit::shot_files(round_shots.path);
+    ASSERT_EQ(shots.size(), 1 + std::size(ROUND_WORDS));
+    bool frame_rate = false;
+    for (size_t i = 0; i < std::size(ROUND_WORDS); i++) {
+        const word_shown& w = ROUND_WORDS[i];
+        const kit::bmp b = kit::read_bmp(shots[i + 1]);
+        if (*w.message)
+            EXPECT_TRUE(shows_message(b, w.message)) << i << " " << w.word << " " << shots[i + 1];
+        else
+            EXPECT_TRUE(shows_rivals(b)) << i << " " << w.word << " " << shots[i + 1];
+        // The frame rate shows from FPS on, until the master code's off
+        // takes every code of the round back.
+        if (std::string(w.word) == "FPS")
+            frame_rate = true;
+        if (!strcmp(w.message, "CODES OFF"))
+            frame_rate = false;
+        EXPECT_EQ(shows_frame_rate(b), frame_rate) << i << " " << w.word << " " << shots[i + 1];
+    }
+    // The code handler, its messages, its sounds and the turbo it switches.
+    const std::string reached = kit::program_calls(round_calls);
+    for (const char* fn : {"0044e1cc", "00436040", "0046f8cc", "0043ac5c"})
+        EXPECT_NE(reached.find(fn), std::string::npos) << fn;
+
+    kit::expect_quit_by_the_title(load);
+    EXPECT_EQ(load.err.find("KX5_KEYS: gave up"), std::string::npos) << load.err;
+    EXPECT_EQ(kit::find_pictures(load_shots.path, LOAD_PICTURES, "codes_load"), "");
+    // The load screen's right button's handler.
+    EXPECT_NE(kit::program_calls(load_calls).find("0046f620"), std::string::npos);
+}
+
+} // namespace
+} // namespace codes_test
