@@ -342,8 +342,10 @@ const game_choice GAME_CHOICES[] = {
      "0x4a3494, places with 0x4a2ffc and reads the header with 0x4a3438",
      "the screens call its slots 0 (load), 3 (release) and 7 (place); loading calls slots 3, 8 and 4"},
     {"The network screens' backgrounds are PCX files in SHELLDB1 (NETWORK, NETJOIN, NETHOST, LOBBY) and every "
-     "arena shares one 302 x 228 picture, ARENA.PCX, named at 0x4ea400",
-     "the file names are the executable's texts; one picture per arena is not needed to choose one"},
+     "arena of 1 to 9 shares one 302 x 228 picture, ARENA.PCX, named at 0x4ea400; the arenas 10 to 12, which typed "
+     "codes unlock, share HIDDEN.PCX, named at 0x4ea480",
+     "the file names are the executable's texts; one picture per arena is not needed to choose one, but a run must "
+     "see when a hidden one is chosen"},
     {"The PCX shift tables put the three 8-bit planes at 8, 3, -3 (RGB565) and 7, 2, -3 (RGB555)",
      "each plane's top five bits land in its field of the pixel"},
     {"The network screens' default names DRIVER, ACE and VORRHAL GAME lie from 0x4ea420; their registry value "

@@ -6,6 +6,7 @@
 #include "mkgame/game_art.h"
 #include "mkgame/game_data.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -148,7 +149,8 @@ void hud_texts(pe_builder& pe)
         message(n, std::to_string(n) + " RIVALS LEFT");
     message(33, "REPAIRED");
     // The typed codes' messages, each naming its code and whether it is on
-    // now; they lie apart, where the image has room.
+    // now; they lie apart, above the option screens' names (which end
+    // before 0x4ea200) and below the network screens' at 0x4ea400.
     text = 0x4ea200;
     const std::pair<uint32_t, const char*> codes[] = {
         {23, "PHANTOM ON"},  {27, "PHANTOM OFF"},  {25, "STEEL ON"},    {29, "STEEL OFF"},        {36, "PAINT ON"},
@@ -159,6 +161,10 @@ void hud_texts(pe_builder& pe)
     };
     for (const auto& [id, s] : codes)
         message(id, s);
+    if (text > 0x4ea400) {
+        fprintf(stderr, "pellvane-mkgame: the typed codes' messages do not fit below 0x4ea400\n");
+        abort();
+    }
     // The car-type list that gives a type its index, 16 to 240 in order; by
     // that index the front end's names of cars 12, 0 to 11, 13 and 14.
     const uint32_t names[15] = {0x4e2507, 0x4e249f, 0x4e24aa, 0x4e24b3, 0x4e24bb, 0x4e24c5, 0x4e24d1, 0x4e24d9,

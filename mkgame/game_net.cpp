@@ -29,6 +29,10 @@ const net_picture NET_PICTURES[] = {
 // default picture). All arenas share one picture.
 constexpr uint32_t HOST_ARENA_PICTURES = 0x4e7b20, JOIN_ARENA_PICTURES = 0x4e7b64, ARENA_PICTURE_NAME = 0x4ea400;
 constexpr const char* ARENA_PICTURE = "SHELLDB1\\ARENA.PCX";
+// The three arenas that typed codes unlock (10, 11 and 12) share a picture of
+// their own, so that the screens show when one of them is chosen.
+constexpr uint32_t HIDDEN_ARENA_PICTURE_NAME = 0x4ea480, FIRST_HIDDEN_ARENA = 10;
+constexpr const char* HIDDEN_ARENA_PICTURE = "SHELLDB1\\HIDDEN.PCX";
 constexpr int ARENAS = 12;
 
 // Texts of the network screens, each within the room up to its neighbour.
@@ -282,9 +286,11 @@ void net_data(pe_builder& pe)
     for (const net_picture& n : NET_PICTURES)
         put_text(pe, n.at, n.name);
     put_text(pe, ARENA_PICTURE_NAME, ARENA_PICTURE);
-    for (int a = 0; a <= ARENAS; a++) {
-        put_words(pe, HOST_ARENA_PICTURES + 4 * uint32_t(a), {ARENA_PICTURE_NAME});
-        put_words(pe, JOIN_ARENA_PICTURES + 4 * uint32_t(a), {ARENA_PICTURE_NAME});
+    put_text(pe, HIDDEN_ARENA_PICTURE_NAME, HIDDEN_ARENA_PICTURE);
+    for (uint32_t a = 0; a <= uint32_t(ARENAS); a++) {
+        const uint32_t name = a >= FIRST_HIDDEN_ARENA ? HIDDEN_ARENA_PICTURE_NAME : ARENA_PICTURE_NAME;
+        put_words(pe, HOST_ARENA_PICTURES + 4 * a, {name});
+        put_words(pe, JOIN_ARENA_PICTURES + 4 * a, {name});
     }
     for (const text_at& t : NET_TEXTS)
         put_text(pe, t.at, t.text);
@@ -307,6 +313,7 @@ std::vector<game_file> net_files()
     for (const net_picture& n : NET_PICTURES)
         files.push_back({file_path(n.name), pcx_image(titled(640, 480, hue++, n.caption))});
     files.push_back({file_path(ARENA_PICTURE), pcx_image(titled(302, 228, 9, "ARENA"))});
+    files.push_back({file_path(HIDDEN_ARENA_PICTURE), pcx_image(titled(302, 228, 11, "HIDDEN"))});
     return files;
 }
 

@@ -68,7 +68,7 @@ const text_at TEXTS[] = {
 // the screen's 16 control actions ({name, action} at 0x4e7a44).
 constexpr uint32_t KEY_NAMES = 0x4e755c, MOUSE_NAMES = 0x4e795c, JOYSTICK_NAMES = 0x4e797c, ACTIONS = 0x4e7a44;
 // Where the names' texts lie: two stretches of the data section nothing else takes.
-constexpr uint32_t TEXTS_A = 0x4e9e00, TEXTS_A_END = 0x4ea000, TEXTS_B = 0x4ea000, TEXTS_B_END = 0x4ea400;
+constexpr uint32_t TEXTS_A = 0x4e9e00, TEXTS_A_END = 0x4ea000, TEXTS_B = 0x4ea000, TEXTS_B_END = 0x4ea200;
 
 const struct {
     int code;

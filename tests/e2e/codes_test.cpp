@@ -1,8 +1,10 @@
 // The game's typed codes as a player types them, in the program run
 // unmodified from process start on the synthetic game's folder (headless, a
-// private home, scripted keys on the frame clock): the round's codes in a
-// single arena's round, before and after the master code; and the load
-// screen's way back to the single-player menu.
+// private home, scripted keys and clicks on the frame clock), three programs
+// side by side: the round's codes in a single arena's round, before and after
+// the master code; the network codes on the host screen, whose arena arrows
+// offer the hidden arenas; and the load screen's way back to the
+// single-player menu.
 #include "kit/env.h"
 #include "kit/picture.h"
 #include "kit/play.h"
@@ -136,6 +138,44 @@ const char* const LOAD_SCREEN_KEYS = "30:SPACE:30,400:RETURN:30,550:DOWN:30,650:
                                      "1150:SPACE:10,1450:shot,1500:ESCAPE:10,1550:wait/screen/title:3000,"
                                      "100:ESCAPE:20";
 
+// Title, network, the first connection, host: the host screen, whose right
+// arrow shows the next arena (8 goes on to 10, and each of 10, 11 and 12 is
+// offered only when the network master code and that arena's code are on;
+// else the next is tried, and after 12 comes 1). Before the network master
+// (LINK): ATLAS and BOG, then eight clicks. After it: BOG and NET (arenas 10
+// and 11), and BELL, ECHO and KING, which show nothing here; ten clicks.
+// ATLAS (all three arenas), eleven clicks; ATLAS again (none), eight clicks.
+// Back to the connection screen and the title, which quits.
+std::string host_keys()
+{
+    std::string keys = "30:SPACE:30,31:wait/screen/title,270:RIGHT:30,330:RETURN:30,331:wait/screen/connection,"
+                       "332:wait/text/TCP/IP,30:click/100/122:10,90:click/320/460:10,91:wait/screen/host,60:shot";
+    int at = 100;
+    auto type = [&](const char* word) {
+        keys += typed(word, at);
+        at += 100;
+    };
+    auto clicks = [&](int n) {
+        for (int i = 0; i < n; i++, at += 40)
+            keys += "," + std::to_string(at) + ":click/516/294:5";
+    };
+    type("ATLAS");
+    type("BOG");
+    clicks(8);
+    for (const char* w : {"LINK", "BOG", "NET", "BELL", "ECHO", "KING"})
+        type(w);
+    clicks(10);
+    type("ATLAS");
+    clicks(8);
+    keys += "," + std::to_string(at) + ":shot";
+    clicks(3);
+    type("ATLAS");
+    clicks(8);
+    keys += "," + std::to_string(at) + ":shot," + std::to_string(at + 50) + ":click/554/460:10," +
+            std::to_string(at + 51) + ":wait/screen/connection,150:ESCAPE:20,151:wait/screen/title,150:ESCAPE:20";
+    return keys;
+}
+
 std::vector<std::string> vars(const std::string& keys, const std::string& shots, const std::string& calls)
 {
     return {"KX5_KEYS=" + keys,  "PELLVANE_CALL_COVERAGE=" + calls, "KX5_FRAME_CLOCK=1", "KX5_SCALE=1",
@@ -152,18 +192,36 @@ const std::vector<std::pair<const char*, uint64_t>> LOAD_PICTURES = {
     {"single_player_menu", 0x44bcea2c3b440620},
 };
 
-TEST(Codes, TheRoundsCodesActAfterTheMasterCodeAndTheLoadScreenLeadsBack)
+// Reviewed at full size, in order: the host screen as it opens (purple, "HOST
+// A GAME", the session's name in its black field, the password's empty, the
+// focus's cyan frame round the left button; no arena picture yet: it is
+// drawn when the arrows change the arena); arena 10's picture in the middle
+// ("HIDDEN" on blue), the focus's frame round the right arrow; arena 1's
+// ("ARENA" on red) before the screen is left. The buttons' own pictures are
+// not drawn (the synthetic executable has no bitmaps).
+const std::vector<std::pair<const char*, uint64_t>> HOST_PICTURES = {
+    {"host_screen", 0xec35a52ee34da2ac},
+    {"hidden_arena", 0x29f54ec5aeb528a0},
+    {"arena_again", 0x3b5ded2337d0e941},
+};
+
+TEST(Codes, TheRoundAndHostScreenCodesActWhereTheGameReadsThemAndTheLoadScreenLeadsBack)
 {
     kit::test_env env;
-    kit::temp_dir game, round_shots, round_calls, load_shots, load_calls;
+    kit::temp_dir game, round_shots, round_calls, load_shots, load_calls, host_shots, host_calls;
     ASSERT_TRUE(mkgame::write_game(game.path));
-    auto runs = kit::side_by_side(2, [](size_t) { return true; }, [&](size_t i) {
-        return i == 0 ? kit::run_program(PELLVANE_BIN, {game.path}, vars(round_keys(), round_shots.path,
-                                                                             round_calls.path), 300)
-                      : kit::run_program(PELLVANE_BIN, {game.path}, vars(LOAD_SCREEN_KEYS, load_shots.path,
-                                                                             load_calls.path), 300);
+    const std::vector<std::string> programs[3] = {
+        vars(round_keys(), round_shots.path, round_calls.path),
+        vars(LOAD_SCREEN_KEYS, load_shots.path, load_calls.path),
+        vars(host_keys(), host_shots.path, host_calls.path),
+    };
+    auto runs = kit::side_by_side(3, [](size_t) { return true; }, [&](size_t i) {
+        std::vector<std::string> v = programs[i];
+        if (i == 2)
+            v.push_back("KX5_TRACE_FILES=1");
+        return kit::run_program(PELLVANE_BIN, {game.path}, v, 300);
     });
-    const kit::run_result round = runs[0].get(), load = runs[1].get();
+    const kit::run_result round = runs[0].get(), load = runs[1].get(), host = runs[2].get();
 
     kit::expect_quit_by_the_title(round);
     EXPECT_EQ(round.err.find("KX5_KEYS: gave up"), std::string::npos) << round.err;
@@ -196,6 +254,32 @@ TEST(Codes, TheRoundsCodesActAfterTheMasterCodeAndTheLoadScreenLeadsBack)
     EXPECT_EQ(kit::find_pictures(load_shots.path, LOAD_PICTURES, "codes_load"), "");
     // The load screen's right button's handler.
     EXPECT_NE(kit::program_calls(load_calls).find("0046f620"), std::string::npos);
+
+    kit::expect_quit_by_the_title(host);
+    EXPECT_EQ(host.err.find("KX5_KEYS: gave up"), std::string::npos) << host.err;
+    // The arena pictures the host screen loads, one as it opens and one per
+    // click: arenas 1 to 9 show ARENA, 10 to 12 HIDDEN. Without the network
+    // master the right arrow goes from 8 to 1; with it and BOG and NET to 10
+    // and 11, then (12 not offered) to 1; with ATLAS to 10, 11 and 12; with
+    // ATLAS again from 8 to 1.
+    std::string shown;
+    const std::string opens = "\\SHELLDB1\\", ends = ".PCX -> ";
+    for (size_t at = host.err.find(opens + "NETHOST" + ends); at != std::string::npos;) {
+        at = host.err.find(opens, at + 1);
+        const size_t end = at == std::string::npos ? at : host.err.find(ends, at);
+        if (end == std::string::npos || end - at > 20)
+            break;
+        const std::string name = host.err.substr(at + opens.size(), end - at - opens.size());
+        if (name != "ARENA" && name != "HIDDEN")
+            break;
+        shown += name == "ARENA" ? "a" : "H";
+    }
+    EXPECT_EQ(shown, "a"                   // arena 1 as the screen opens
+                     "aaaaaaaa"            // 2 to 8 and 1
+                     "aaaaaaa" "HH" "a"    // 2 to 8, 10, 11 and 1
+                     "aaaaaaa" "HHH" "a"   // 2 to 8, 10 to 12 and 1
+                     "aaaaaaaa");          // 2 to 8 and 1
+    EXPECT_EQ(kit::find_pictures(host_shots.path, HOST_PICTURES, "codes_host"), "");
 }
 
 } // namespace
