@@ -34,6 +34,8 @@ struct typed_code {
     uint8_t number;
 };
 const std::vector<typed_code>& typed_code_words();
+// The codes, their flag numbers and the screens' flag bytes into the image.
+void typed_codes(pe_builder& pe);
 // A word's keys as the keyboard reports them.
 std::vector<uint8_t> typed_code_keys(const std::string& word);
 
