@@ -308,6 +308,67 @@ TEST_F(CarPhysics, MovementFollowsTheTravelAnglesAndTheHeightTheRoll)
     EXPECT_TRUE(c.on(car_ctl::SNAPSHOT));
 }
 
+// The body, travel and display matrices come from their own angles: equal
+// angles and no shake give three equal matrices. A sideways speed of 3200
+// moves the car 100 across its travel heading.
+TEST_F(CarPhysics, TheMatricesFollowTheirAnglesAndTheSidewaysSpeedMoves)
+{
+    spawn();
+    const int32_t angles[3] = {100, -200, 1024};
+    for (uint32_t k = 0; k < 3; k++) {
+        g_put32(c.M + 44 + 4 * k, angles[k]);
+        g_put32(c.M + 56 + 4 * k, angles[k]);
+    }
+    car_orient(car, true);
+    const std::string travel = kit::guest_bytes(c.M + 176, 36);
+    EXPECT_EQ(kit::guest_bytes(c.M + 80, 36), travel);
+    EXPECT_EQ(kit::guest_bytes(c.M + 128, 36), travel);
+    for (uint32_t k = 0; k < 3; k++) {
+        g_put32(c.M + 44 + 4 * k, 0);
+        g_put32(c.M + 56 + 4 * k, 0);
+    }
+    car_orient(car, true);
+    const int32_t x = g_s32(c.M + 32), y = g_s32(c.M + 36);
+    g_put16(c.M + 8, 3200);
+    g_put16(c.M + 10, 0);
+    car_move(car, true);
+    EXPECT_EQ(g_s32(c.M + 32) - x, 100);
+    EXPECT_EQ(g_s32(c.M + 36) - y, 0);
+}
+
+// The travel heading follows the body heading (0) by (h / 2 x 4096) / 360
+// less its damping of 28 / 200: 10 a tick without steering (h = 2), 19 when
+// steering toward the drift (h = 5), none steering away; a snapshot once it
+// reaches the heading and passes it, not when it lands on it from above.
+TEST_F(CarPhysics, TheTravelHeadingFollowsTheBodyBySteeringAndDrift)
+{
+    spawn();
+    g_put32(c.S + car_stats::ACCEL, 10);
+    g_put32(c.S + car_stats::SPEED_STEP_TICK, 100);
+    g_put16(c.S + car_stats::FOLLOW_DAMPING, 28);
+    struct row {
+        int input; // 0, 15 or 16
+        int32_t travel, after;
+        bool snapshot;
+    };
+    const std::vector<row> rows = {
+        {0, -100, -90, false}, {0, 100, 90, false},  {16, 100, 81, false}, {16, -100, -100, false},
+        {15, -100, -81, false}, {15, 100, 100, false}, {16, 0, 0, true},    {15, 0, 0, false},
+        {0, -10, 0, false},    {0, -5, 0, true},     {0, 5, 0, true},
+    };
+    for (const row& r : rows) {
+        g_put16(c.M + 10, 5000);
+        g_put32(c.M + 52, 0);
+        g_put32(c.M + 64, r.travel);
+        g_put8(c.inp + 15, r.input == 15);
+        g_put8(c.inp + 16, r.input == 16);
+        c.set(car_ctl::SNAPSHOT, 0);
+        car_heading_follow(car, true);
+        EXPECT_EQ(g_s32(c.M + 64), r.after) << r.input << " " << r.travel;
+        EXPECT_EQ(c.on(car_ctl::SNAPSHOT), r.snapshot) << r.input << " " << r.travel;
+    }
+}
+
 TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
 {
     spawn();
