@@ -487,6 +487,125 @@ TEST_F(CarHits, APlatformThrowsTheCarBackAndTakesDamage)
     }
 }
 
+// The two crash sounds of a meeting by s, the summed closing speeds' axes:
+// sound 5 at s x 48 / 2000 + 51 for s of 1000 to 1999, else 99; sound 3 at
+// s x 49 / 1000 + 50 up to 999, else 99.
+TEST_F(CarHits, TheCrashSoundsFollowTheClosingSpeed)
+{
+    const struct {
+        int16_t a[3], b[3];
+        uint32_t loud, soft; // sound 5, sound 3
+    } rows[] = {
+        {{600, 0, 0}, {399, 0, 0}, 99, 98},   {{0, 0, -999}, {0, 0, 0}, 99, 98}, {{1500, 0, 0}, {-500, 0, 0}, 75, 99},
+        {{0, 1999, 0}, {0, 0, 0}, 98, 99},    {{0, 1000, 0}, {0, 1000, 0}, 99, 99}, {{0, 0, 0}, {0, 0, 0}, 99, 50},
+        {{300, -200, 100}, {0, 0, 0}, 99, 79},
+    };
+    for (const auto& r : rows) {
+        meet(30, 30);
+        for (uint32_t k = 0; k < 3; k++) {
+            g_wr16(mb(CAR_A) + 24 + 2 * k, uint16_t(r.a[k]));
+            g_wr16(mb(CAR_B) + 24 + 2 * k, uint16_t(r.b[k]));
+        }
+        log.lines.clear();
+        frame_of(RESOLVE, CAR_A);
+        EXPECT_EQ(log.starting("46f8b0("), (std::vector<std::string>{kit::call_line("46f8b0", {5, 0, 0, r.loud}),
+                                                                     kit::call_line("46f8b0", {3, 0, 0, r.soft})}))
+            << r.a[0] << " " << r.a[1] << " " << r.a[2];
+    }
+}
+
+// A car meeting a platform by the angle d between the platform's heading and
+// the car's bearing from it: beyond 1706 it is thrown off (force 1), beyond
+// 340 it glances off (force |sin(turn / 4) x speed| x 3 / top / 4095), within
+// 340 it is thrown back at 19 x 32 (force 3).
+TEST_F(CarHits, APlatformTakesTheCarByItsAngle)
+{
+    constexpr uint32_t PLATFORM = 0x1100400, PLATFORM_POS = 0x1100500;
+    kit::stand_in(log, {0x45600c, 0x455fe8});
+    int32_t heading = 0;
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "45b0ec" && w[0] == PLATFORM)
+            return 0;
+        if (name == "45600c")
+            return PLATFORM_POS;
+        if (name == "455fe8")
+            return uint32_t(heading);
+        if (name == "4931f4")
+            return 1;
+        return answer(name, w);
+    };
+    g_wr32(PLATFORM + 344, 100);
+    g_wr32(PLATFORM_POS + 4, uint32_t(-500)); // the car lies straight ahead of it: bearing 0
+    const struct {
+        int32_t heading;
+        int16_t speed;
+        int32_t top;
+        uint32_t force, value;
+    } rows[] = {
+        {1707, 0, 0, 1, 1},       {-1707, 0, 0, 1, 1},       {1706, 0, 0, 0, 2},  {-341, 0, 0, 0, 2},
+        {1000, 4094, 8670, 0, 2}, {1000, 4095, 8670, 1, 2}, {340, 0, 0, 3, 4},   {-340, 0, 0, 3, 4},
+    };
+    for (const auto& r : rows) {
+        heading = r.heading;
+        g_fill(CAR_A, 0, CAR_HUMAN_SIZE);
+        g_wr16(CAR_A + 144, 16);
+        g_wr16(mb(CAR_A) + 10, uint16_t(r.speed));
+        g_wr32(sb(CAR_A) + 180, uint32_t(r.top));
+        const uint32_t slot = cb(CAR_A) + 24;
+        g_wr32(slot + 4, 1);
+        g_wr32(slot + 12, 4096); // this hit's |sin(turn / 4)| is 2890: a top of 8670 makes the force speed / 4095
+        g_wr32(slot + 24, PLATFORM);
+        log.lines.clear();
+        frame_of(RESOLVE, CAR_A);
+        EXPECT_EQ(log.starting("4210e4("), (std::vector<std::string>{kit::call_line("4210e4", {100, r.force, 0, 2, uint32_t(-1)})}))
+            << r.heading << " " << r.speed;
+        EXPECT_EQ(log.starting("470d3c("), (std::vector<std::string>{kit::call_line("470d3c", {506, 4, r.value})}))
+            << r.heading;
+    }
+}
+
+// A car with an arm (stats +2) takes hold of the car it meets with its front
+// moving forward or its rear moving backward; a human type-32 car spends a
+// charge for it. The held car is timed for 30 and held at the height of its
+// ride plus roof plus 24, at most 104.
+TEST_F(CarHits, AnArmTakesHoldAtItsEndMovingThatWay)
+{
+    kit::stand_in(log, {0x449eb4});
+    const struct {
+        int16_t type;
+        int slot;
+        int16_t forward, charges;
+        int16_t ride, roof;
+        bool held;
+        int16_t hold_z, charges_after;
+    } rows[] = {
+        {16, 4, 100, 0, 30, 40, true, 94, 0},  {16, 0, 100, 0, 50, 40, true, 104, 0}, {16, 2, -100, 0, 30, 40, true, 94, 0},
+        {16, 3, 0, 0, 30, 40, false, 0, 0},    {16, 2, 100, 0, 30, 40, false, 0, 0},  {16, 4, -100, 0, 30, 40, false, 0, 0},
+        {32, 4, 100, 0, 30, 40, false, 0, 0},  {32, 4, 100, 2, 30, 40, true, 94, 1},
+    };
+    for (const auto& r : rows) {
+        meet(30, 30);
+        g_wr16(CAR_A + 144, uint16_t(r.type));
+        g_wr8(sb(CAR_A) + 2, 1);
+        g_wr16(mb(CAR_A) + 26, uint16_t(r.forward));
+        g_wr16(CAR_A + 2120 + 14, uint16_t(r.charges));
+        g_wr16(sb(CAR_B) + 66, uint16_t(r.ride));
+        g_wr16(sb(CAR_B) + 70, uint16_t(r.roof));
+        if (r.slot != 4) { // the hit moves to the given point
+            g_move(cb(CAR_A) + 24 + 32 * uint32_t(r.slot), cb(CAR_A) + 24 + 4 * 32, 32);
+            g_fill(cb(CAR_A) + 24 + 4 * 32, 0, 32);
+        }
+        frame_of(RESOLVE, CAR_A);
+        const uint32_t held = car_block_at(CAR_B, true, CAR_CONTROLS);
+        EXPECT_EQ(g_rd8(held + 21) != 0, r.held) << r.type << " " << r.slot << " " << r.forward;
+        EXPECT_EQ(g_rd8(held + 13) != 0, r.held) << r.type << " " << r.slot << " " << r.forward;
+        EXPECT_EQ(int16_t(g_rd16(sb(CAR_B) + 26)), r.held ? 30 : 0);
+        EXPECT_EQ(int16_t(g_rd16(sb(CAR_A) + 50)), r.hold_z) << r.type << " " << r.slot << " " << r.forward;
+        EXPECT_EQ(int16_t(g_rd16(CAR_A + 2120 + 14)), r.charges_after) << r.type;
+    }
+}
+
 TEST_F(CarHits, AWheelRisingFasterThanTheLimitSparksAtItsContactPoint)
 {
     constexpr uint32_t DUST = 0x42f250, W = 0x1100600;
