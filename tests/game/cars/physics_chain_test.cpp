@@ -369,6 +369,94 @@ TEST_F(CarPhysics, TheTravelHeadingFollowsTheBodyBySteeringAndDrift)
     }
 }
 
+// A forced stop (ctl+13) turns the accelerator into the brake.
+TEST_F(CarPhysics, AForcedStopBrakesInsteadOfAccelerating)
+{
+    spawn();
+    c.set(car_ctl::TIMED, 1);
+    g_put8(c.inp + 18, 127);
+    car_drive_input(car, true, &env);
+    EXPECT_EQ(g_rd8(c.inp + 18), 0);
+    EXPECT_EQ(g_rd8(c.inp + 19), 1);
+}
+
+// Coasting and braking take the speed toward 0 by 50 and stop there.
+TEST_F(CarPhysics, CoastingAndBrakingStopAtZero)
+{
+    spawn();
+    g_put32(c.S + car_stats::DRAG, 50);
+    g_put32(c.S + car_stats::BRAKE, 50);
+    const struct {
+        bool brake;
+        int16_t speed, after;
+    } rows[] = {{false, 10, 0}, {false, -10, 0}, {false, 80, 30}, {true, 10, 0}, {true, -10, 0}};
+    for (const auto& r : rows) {
+        g_put8(c.inp + 19, r.brake);
+        g_put16(c.M + 10, r.speed);
+        car_drive_input(car, true, &env);
+        EXPECT_EQ(speed(), r.after) << r.brake << " " << r.speed;
+    }
+}
+
+// Digital steering at a rate of 10 away from the centre: times the boost (3)
+// with inp+2 only above ten times the acceleration (S+184, 500 here).
+TEST_F(CarPhysics, SteeringIsBoostedOnlyAboveTenTimesTheAcceleration)
+{
+    spawn();
+    g_put16(c.S + car_stats::TURN_RATE, 10);
+    g_put16(c.S + car_stats::TURN_RATE_SCALED, 10);
+    g_put16(c.S + car_stats::BOOST, 3);
+    g_put16(c.S + car_stats::LOCK, 1000);
+    g_put32(c.S + car_stats::ACCEL_10, 500);
+    g_put32(c.S + car_stats::TOP_SPEED_TICK, 4000);
+    for (const auto& [s, after] : {std::pair<int16_t, int16_t>{500, 110}, {501, 130}}) {
+        g_put16(c.M + car_motion::STEERING, 100);
+        g_put16(c.M + 10, s);
+        g_put8(c.inp + 16, 1);
+        g_put8(c.inp + 2, 1);
+        car_drive_input(car, true, &env);
+        EXPECT_EQ(g_s16(c.M + car_motion::STEERING), after) << s;
+    }
+}
+
+// Turbo at 3 ticks a frame: the top speed is 4 / 3 of the car's, unless its
+// figure (top / 32 x 100 / 57) is above 180; then ((3 x 3420) / 100) x 32 = 3264.
+TEST_F(CarPhysics, TurboTopSpeedIsCappedAboveAFigureOf180)
+{
+    spawn();
+    kx5_set_frame_ticks60(3);
+    g_put32(c.S + car_stats::ACCEL, 10);
+    g_put32(c.S + car_stats::DRAG, 0);
+    for (const auto& [top, after] : {std::pair<int32_t, int16_t>{2472, 3281}, {2496, 3280}}) {
+        g_put32(c.S + car_stats::TOP_SPEED_TICK, top);
+        g_put16(c.weapons() + WEAPON_ENERGY, 100);
+        g_put16(c.M + 10, 3280);
+        g_put8(c.inp + 3, 1);
+        car_drive_input(car, true, &env);
+        EXPECT_EQ(speed(), after) << top;
+    }
+}
+
+// The derived values of a computer car's block at 60 frames a second.
+TEST_F(CarPhysics, TheDerivedStatistics)
+{
+    const uint32_t S = 0x1100000;
+    g_fill(S, 0, CAR_STATS_SIZE);
+    for (const auto& [at, v] : std::vector<std::pair<uint32_t, int16_t>>{
+             {118, 100}, {92, 3}, {94, 20}, {108, 7}, {106, 25}, {104, 25}, {82, 119}, {84, 89}, {86, 75}, {88, 50}, {90, 79}})
+        g_put16(S + at, v);
+    g_put32(S + 168, 6);
+    car_stats_derive(S);
+    const std::vector<std::pair<uint32_t, int32_t>> words = {{172, 30}, {200, 18}, {176, 15}, {184, 150}, {180, 704},
+                                                             {196, 512}, {188, 448}, {192, 288}, {204, 480}};
+    for (const auto& [at, v] : words)
+        EXPECT_EQ(g_s32(S + at), v) << "+" << at;
+    const std::vector<std::pair<uint32_t, int16_t>> halves = {{96, 20},  {98, 140},  {112, 700}, {114, 280},
+                                                              {116, 170}, {100, 5000}, {102, 2500}};
+    for (const auto& [at, v] : halves)
+        EXPECT_EQ(g_s16(S + at), v) << "+" << at;
+}
+
 TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
 {
     spawn();
