@@ -542,9 +542,10 @@ TEST_F(CarHits, APlatformTakesTheCarByItsAngle)
         int16_t speed;
         int32_t top;
         uint32_t force, value;
+        int16_t after; // the speed: thrown off at most 11 x 32, thrown back at 19 x 32
     } rows[] = {
-        {1707, 0, 0, 1, 1},       {-1707, 0, 0, 1, 1},       {1706, 0, 0, 0, 2},  {-341, 0, 0, 0, 2},
-        {1000, 4094, 8670, 0, 2}, {1000, 4095, 8670, 1, 2}, {340, 0, 0, 3, 4},   {-340, 0, 0, 3, 4},
+        {1707, 0, 0, 1, 1, 0},          {-1707, 1000, 0, 1, 1, 352},    {1706, 0, 0, 0, 2, 0},  {-341, 0, 0, 0, 2, 0},
+        {1000, 4094, 8670, 0, 2, 4094}, {1000, 4095, 8670, 1, 2, 4095}, {340, 0, 0, 3, 4, 608}, {-340, 0, 0, 3, 4, 608},
     };
     for (const auto& r : rows) {
         heading = r.heading;
@@ -562,6 +563,7 @@ TEST_F(CarHits, APlatformTakesTheCarByItsAngle)
             << r.heading << " " << r.speed;
         EXPECT_EQ(log.starting("470d3c("), (std::vector<std::string>{kit::call_line("470d3c", {506, 4, r.value})}))
             << r.heading;
+        EXPECT_EQ(int16_t(g_rd16(mb(CAR_A) + 10)), r.after) << r.heading;
     }
 }
 
