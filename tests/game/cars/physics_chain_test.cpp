@@ -457,6 +457,46 @@ TEST_F(CarPhysics, TheDerivedStatistics)
         EXPECT_EQ(g_s16(S + at), v) << "+" << at;
 }
 
+// A wheel's bounce (limit 40, a tick a frame): a rise above its bounce
+// height starts one, in the air it bounces by its air time, on the ground
+// it swings down and up, halving, until it dies out.
+TEST_F(CarPhysics, AWheelsBounce)
+{
+    constexpr uint32_t W = 0x1100000;
+    const struct {
+        const char* name;
+        int32_t z; // over a floor of 100
+        uint8_t airborne, up_going;
+        int16_t air_ticks, up, down, bounce;
+        int16_t up_after, down_after, bounce_after;
+        uint8_t up_going_after;
+    } rows[] = {
+        {"a rise of 80", 180, 0, 1, 0, 0, 0, 7, 10, -10, 7, 0},
+        {"a rise past the limit", 1000, 0, 0, 0, 0, 0, 7, 40, -40, 7, 0},
+        {"going down", 180, 0, 0, 0, 10, -10, 7, 10, -10, 2, 0},
+        {"thirty ticks in the air", 100, 1, 0, 30, 0, 0, 7, 20, -20, 6, 0},
+        {"past a small low point", 100, 0, 0, 0, 4, -4, -3, 0, -2, 0, 0},
+        {"past a large low point", 100, 0, 0, 0, 8, -8, -5, 8, -4, -9, 1},
+        {"past the high point", 100, 0, 1, 0, 10, -3, 8, 5, -3, 13, 0},
+    };
+    for (const auto& r : rows) {
+        g_fill(W, 0, wheel::SIZE);
+        g_put32(W + wheel::Z, r.z);
+        g_put16(W + wheel::FLOOR_HEIGHT, 100);
+        g_put8(W + wheel::AIRBORNE, r.airborne);
+        g_put16(W + wheel::AIR_TICKS, r.air_ticks);
+        g_put8(W + 6, r.up_going);
+        g_put16(W + 30, r.up);
+        g_put16(W + 32, r.down);
+        g_put16(W + 34, r.bounce);
+        car_wheel_bounce(W, 40);
+        EXPECT_EQ(g_s16(W + 30), r.up_after) << r.name;
+        EXPECT_EQ(g_s16(W + 32), r.down_after) << r.name;
+        EXPECT_EQ(g_s16(W + 34), r.bounce_after) << r.name;
+        EXPECT_EQ(g_rd8(W + 6), r.up_going_after) << r.name;
+    }
+}
+
 TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
 {
     spawn();
