@@ -608,6 +608,87 @@ TEST_F(CarHits, AnArmTakesHoldAtItsEndMovingThatWay)
     }
 }
 
+// A solid push damages a human car only with a force of 1 or more; a roof
+// hit in the air sends every wheel down at 640 a tick and halves the speed.
+TEST_F(CarHits, ASolidPushDamagesByItsForceAndARoofHitInTheAirDropsTheWheels)
+{
+    const struct {
+        int16_t force;
+        uint8_t airborne;
+        size_t damage;
+        int16_t wheel_speed, speed;
+    } rows[] = {{0, 0, 0, 0, 450}, {1, 0, 1, 0, 450}, {2, 1, 1, -640, 225}}; // 225: half of the push's 450 on the ground
+    for (const auto& r : rows) {
+        car(CAR_A, 0, 0, 0, 0, 30);
+        g_wr16(mb(CAR_A) + 10, 600);
+        g_wr8(car_block_at(CAR_A, true, CAR_CONTROLS) + 11, r.airborne);
+        const uint32_t g = cb(CAR_A) + 844;
+        g_wr8(g, 1);
+        g_wr8(g + 1, 1);
+        g_wr8(g + 3, 5);
+        g_wr16(g + 4, uint16_t(r.force));
+        log.lines.clear();
+        frame_of(PUSH, CAR_A);
+        EXPECT_EQ(log.starting("4210e4(").size(), r.damage) << r.force;
+        for (uint32_t j = 0; j < 4; j++)
+            EXPECT_EQ(int16_t(g_rd16(probes(CAR_A) + 24 + 72 * j + 20)), r.wheel_speed) << r.force << " " << j;
+        EXPECT_EQ(int16_t(g_rd16(mb(CAR_A) + 10)), r.speed) << r.force;
+    }
+}
+
+// Gathering a hit plays the crash sounds by the sum of the three speed axes
+// (999 here: sound 5 at 99, sound 3 at 98); the word after them is no axis.
+TEST_F(CarHits, AGatheredHitsCrashSoundsTakeThreeAxes)
+{
+    car(CAR_A, 0, 0, 0, 0, 30);
+    for (const auto& [at, v] : {std::pair<uint32_t, int16_t>{24, 600}, {26, 0}, {28, -399}, {30, 700}})
+        g_wr16(mb(CAR_A) + at, uint16_t(v));
+    const uint32_t r = cb(CAR_A) + 412;
+    g_wr32(cb(CAR_A) + 24 + 4, 1);
+    g_wr8(r, 1);
+    g_wr8(r + 1, 1);
+    log.lines.clear();
+    frame_of(GATHER, CAR_A);
+    EXPECT_EQ(log.starting("46f8b0("), (std::vector<std::string>{kit::call_line("46f8b0", {5, 0, 0, 99}),
+                                                                 kit::call_line("46f8b0", {3, 0, 0, 98})}));
+}
+
+// A car pushed up against rising ground is lifted onto it with its wheels.
+TEST_F(CarHits, APushedCarRisesWithItsWheelsOntoTheGround)
+{
+    car(CAR_A, 0, 0, 0, 0, 30);
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        return name == "42c2d4" ? 50 : answer(name, w);
+    };
+    g_wr16(cb(CAR_A) + 6, 10);   // the hit's timer runs
+    g_wr16(cb(CAR_A) + 18, 100); // a knock force of 100: 7 a tick
+    g_wr32(cb(CAR_A) + 844 + 24, 4095);
+    for (uint32_t j = 0; j < 4; j++)
+        g_wr32(probes(CAR_A) + 24 + 72 * j + 68, 10 * (j + 1));
+    frame_of(RECOVER, CAR_A);
+    EXPECT_EQ(pos(CAR_A, 2), 50);
+    for (uint32_t j = 0; j < 4; j++)
+        EXPECT_EQ(int32_t(g_rd32(probes(CAR_A) + 24 + 72 * j + 68)), int32_t(10 * (j + 1) + 50)) << j;
+}
+
+// The boss's hits restart its count of frames without a hit.
+TEST_F(CarHits, TheBossesHitsRestartItsHitFreeCount)
+{
+    for (const std::vector<int>& slots : {std::vector<int>{0, 1, 2, 3}, {0, 2}, {5}}) {
+        car(CAR_A, 0, 0, 0, 0, 30);
+        g_wr16(CAR_A + 144, 240);
+        g_wr16(cb(CAR_A) + 16, 9);
+        for (int i : slots) {
+            const uint32_t slot = cb(CAR_A) + 24 + 32 * uint32_t(i);
+            g_wr32(slot + 4, 1);
+            g_wr32(slot + 12, 4096);
+        }
+        frame_of(RESOLVE, CAR_A);
+        EXPECT_EQ(int16_t(g_rd16(cb(CAR_A) + 16)), 0) << slots.size();
+    }
+}
+
 TEST_F(CarHits, AWheelRisingFasterThanTheLimitSparksAtItsContactPoint)
 {
     constexpr uint32_t DUST = 0x42f250, W = 0x1100600;
