@@ -336,10 +336,11 @@ TEST_F(CarPhysics, TheMatricesFollowTheirAnglesAndTheSidewaysSpeedMoves)
     EXPECT_EQ(g_s32(c.M + 36) - y, 0);
 }
 
-// The travel heading follows the body heading (0) by (h / 2 x 4096) / 360
-// less its damping of 28 / 200: 10 a tick without steering (h = 2), 19 when
-// steering toward the drift (h = 5), none steering away; a snapshot once it
-// reaches the heading and passes it, not when it lands on it from above.
+// The travel heading follows the body heading (0) by ((h + l) / 2 x 4096) /
+// 360 less its damping of 28 / 200: h = 2 without steering, 5 steering toward
+// the drift, 0 steering away; l = 5 up to half the speed step (100), 2 up to
+// it, else 0. A snapshot once it reaches the heading and passes it, not when
+// it lands on it from above.
 TEST_F(CarPhysics, TheTravelHeadingFollowsTheBodyBySteeringAndDrift)
 {
     spawn();
@@ -348,24 +349,28 @@ TEST_F(CarPhysics, TheTravelHeadingFollowsTheBodyBySteeringAndDrift)
     g_put16(c.S + car_stats::FOLLOW_DAMPING, 28);
     struct row {
         int input; // 0, 15 or 16
+        int16_t speed;
         int32_t travel, after;
         bool snapshot;
     };
     const std::vector<row> rows = {
-        {0, -100, -90, false}, {0, 100, 90, false},  {16, 100, 81, false}, {16, -100, -100, false},
-        {15, -100, -81, false}, {15, 100, 100, false}, {16, 0, 0, true},    {15, 0, 0, false},
-        {0, -10, 0, false},    {0, -5, 0, true},     {0, 5, 0, true},
+        {0, 5000, -100, -90, false}, {0, 5000, 100, 90, false},   {16, 5000, 100, 81, false},
+        {16, 5000, -100, -100, false}, {15, 5000, -100, -81, false}, {15, 5000, 100, 100, false},
+        {16, 5000, 0, 0, true},      {15, 5000, 0, 0, false},     {0, 5000, -10, 0, false},
+        {0, 5000, -5, 0, true},      {0, 5000, 5, 0, true},       {15, 40, -100, -51, false},
+        {16, 40, 100, 51, false},    {0, 40, -100, -70, false},   {0, 100, 100, 81, false},
+        {0, 101, 100, 90, false},
     };
     for (const row& r : rows) {
-        g_put16(c.M + 10, 5000);
+        g_put16(c.M + 10, r.speed);
         g_put32(c.M + 52, 0);
         g_put32(c.M + 64, r.travel);
         g_put8(c.inp + 15, r.input == 15);
         g_put8(c.inp + 16, r.input == 16);
         c.set(car_ctl::SNAPSHOT, 0);
         car_heading_follow(car, true);
-        EXPECT_EQ(g_s32(c.M + 64), r.after) << r.input << " " << r.travel;
-        EXPECT_EQ(c.on(car_ctl::SNAPSHOT), r.snapshot) << r.input << " " << r.travel;
+        EXPECT_EQ(g_s32(c.M + 64), r.after) << r.input << " " << r.speed << " " << r.travel;
+        EXPECT_EQ(c.on(car_ctl::SNAPSHOT), r.snapshot) << r.input << " " << r.speed << " " << r.travel;
     }
 }
 
