@@ -502,6 +502,45 @@ TEST_F(CarPhysics, AWheelsBounce)
     }
 }
 
+// A fast car whose left front wheel stands more than its climb limit (52)
+// above the right starts a roll, unless a front wheel is in the air.
+TEST_F(CarPhysics, ARollStartsOnlyWithBothFrontWheelsDown)
+{
+    spawn();
+    for (int airborne : {-1, 0, 1}) {
+        c.set(car_ctl::ROLLING, 0);
+        g_put16(c.M + 10, 3000);
+        for (int i = 0; i < 4; i++) {
+            g_put32(c.W(i) + wheel::Z, i == 0 ? 200 : 0);
+            g_put8(c.W(i) + wheel::AIRBORNE, i == airborne);
+        }
+        car_roll_spin(car, true, nullptr);
+        EXPECT_EQ(c.on(car_ctl::ROLLING), airborne < 0) << airborne;
+    }
+}
+
+// A rolling car loses a third of its brake (30) in speed each frame; a
+// computer car with a heading damping above 50 stops rolling.
+TEST_F(CarPhysics, ARollBleedsSpeedAndAComputerCarWithHighDampingStopsIt)
+{
+    spawn();
+    c.set(car_ctl::ROLLING, 1);
+    g_put16(c.M + 18, 1);
+    g_put16(c.M + 10, 3000);
+    g_put32(c.S + car_stats::BRAKE, 30);
+    car_roll_spin(car, true, nullptr);
+    EXPECT_EQ(speed(), 2990);
+    EXPECT_TRUE(c.on(car_ctl::ROLLING));
+    const car_view ai(car_ai_at(0), false);
+    for (const auto& [damping, rolling] : {std::pair<int16_t, bool>{50, true}, {51, false}}) {
+        ai.set(car_ctl::ROLLING, 1);
+        g_put16(ai.M + 10, 3000);
+        g_put16(ai.S + car_stats::FOLLOW_DAMPING, damping);
+        car_roll_spin(ai.car, false, nullptr);
+        EXPECT_EQ(ai.on(car_ctl::ROLLING), rolling) << damping;
+    }
+}
+
 TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
 {
     spawn();
