@@ -675,6 +675,7 @@ TEST_F(CarHits, APushedCarRisesWithItsWheelsOntoTheGround)
 // The boss's hits restart its count of frames without a hit.
 TEST_F(CarHits, TheBossesHitsRestartItsHitFreeCount)
 {
+    kit::stand_in(log, {0x45a8bc, 0x4543f8});
     for (const std::vector<int>& slots : {std::vector<int>{0, 1, 2, 3}, {0, 2}, {5}}) {
         car(CAR_A, 0, 0, 0, 0, 30);
         g_wr16(CAR_A + 144, 240);

@@ -541,6 +541,27 @@ TEST_F(CarPhysics, ARollBleedsSpeedAndAComputerCarWithHighDampingStopsIt)
     }
 }
 
+// Standing still, not settled, the body takes the roll and pitch of its wheel heights:
+// the mean rise of the right wheels over the left across the track (52), of
+// the rear over the front along the wheel base (116).
+TEST_F(CarPhysics, TheBodyTiltsWithItsWheelHeights)
+{
+    spawn();
+    g_put16(c.M + 10, 0);
+    const int32_t roll_heights[4] = {0, 10, 0, 30}; // (10 + 30) / 2 = 20
+    for (int i = 0; i < 4; i++) {
+        g_put32(c.W(i) + wheel::Z, roll_heights[i]);
+        g_put16(c.W(i) + wheel::GROUND_TICKS, 0); // not settled: the tilt is taken whole
+    }
+    const car_roll_out out = car_roll_spin(car, true, nullptr);
+    EXPECT_EQ(g_s32(c.M + 48), kx5_atan2(20, 48)); // 48 = isqrt(52 x 52 - 20 x 20)
+    const int32_t pitch_heights[4] = {0, 10, 20, 30}; // (20 + 20) / 2 = 20
+    for (int i = 0; i < 4; i++)
+        g_put32(c.W(i) + wheel::Z, pitch_heights[i]);
+    car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, out);
+    EXPECT_EQ(g_s32(c.M + 44), kx5_atan2(20, 114)); // 114 = isqrt(116 x 116 - 20 x 20)
+}
+
 TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
 {
     spawn();
