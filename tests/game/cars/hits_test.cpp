@@ -672,21 +672,26 @@ TEST_F(CarHits, APushedCarRisesWithItsWheelsOntoTheGround)
         EXPECT_EQ(int32_t(g_rd32(probes(CAR_A) + 24 + 72 * j + 68)), int32_t(10 * (j + 1) + 50)) << j;
 }
 
-// The boss's hits restart its count of frames without a hit.
+// The boss's hits restart its count of frames without a hit: hit in all four
+// slots at once (the other three here surfaces to ignore), in two opposite
+// slots, or in slot 5 alone.
 TEST_F(CarHits, TheBossesHitsRestartItsHitFreeCount)
 {
     kit::stand_in(log, {0x45a8bc, 0x4543f8});
-    for (const std::vector<int>& slots : {std::vector<int>{0, 1, 2, 3}, {0, 2}, {5}}) {
+    const std::vector<std::vector<std::pair<int, int16_t>>> rows = {
+        {{0, 0}, {1, 3002}, {2, 3002}, {3, 3002}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{0, 0}, {2, 0}}, {{5, 0}}};
+    for (const auto& slots : rows) {
         car(CAR_A, 0, 0, 0, 0, 30);
         g_wr16(CAR_A + 144, 240);
         g_wr16(cb(CAR_A) + 16, 9);
-        for (int i : slots) {
+        for (const auto& [i, code] : slots) {
             const uint32_t slot = cb(CAR_A) + 24 + 32 * uint32_t(i);
             g_wr32(slot + 4, 1);
             g_wr32(slot + 12, 4096);
+            g_wr16(slot + 34, uint16_t(code));
         }
         frame_of(RESOLVE, CAR_A);
-        EXPECT_EQ(int16_t(g_rd16(cb(CAR_A) + 16)), 0) << slots.size();
+        EXPECT_EQ(int16_t(g_rd16(cb(CAR_A) + 16)), 0) << slots.size() << " " << slots[1 % slots.size()].second;
     }
 }
 
