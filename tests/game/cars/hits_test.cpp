@@ -514,6 +514,25 @@ TEST_F(CarHits, TheCrashSoundsFollowTheClosingSpeed)
     }
 }
 
+// In a meeting a car counts by its travel heading while it moves faster than
+// its low speed (S+176, 10 here), else by its body heading. The car met less
+// squarely (A by its travel heading 1000 against B's 500 off) loses a
+// twentieth of the shared speed to the other; by its body heading (0) A is met
+// head-on and B loses it.
+TEST_F(CarHits, AKnockedCarCountsByItsTravelHeadingAboveItsLowSpeed)
+{
+    for (const auto& [forward, a_slower] : {std::pair<int16_t, bool>{1280, true}, {10, false}}) {
+        meet(30, 30);
+        g_wr32(mb(CAR_A) + 244, 1000);
+        g_wr16(mb(CAR_A) + 26, uint16_t(forward));
+        for (uint32_t at : {52u, 64u, 244u})
+            g_wr32(mb(CAR_B) + at, 2548);
+        frame_of(RESOLVE, CAR_A);
+        EXPECT_EQ(contact(CAR_A, 6) < contact(CAR_B, 6), a_slower) << forward;
+        EXPECT_NE(contact(CAR_A, 6), contact(CAR_B, 6)) << forward;
+    }
+}
+
 // A car meeting a platform by the angle d between the platform's heading and
 // the car's bearing from it: beyond 1706 it is thrown off (force 1), beyond
 // 340 it glances off (force |sin(turn / 4) x speed| x 3 / top / 4095), within
