@@ -487,6 +487,233 @@ TEST_F(CarHits, APlatformThrowsTheCarBackAndTakesDamage)
     }
 }
 
+// The two crash sounds of a meeting by s, the summed closing speeds' axes:
+// sound 5 at s x 48 / 2000 + 51 for s of 1000 to 1999, else 99; sound 3 at
+// s x 49 / 1000 + 50 up to 999, else 99.
+TEST_F(CarHits, TheCrashSoundsFollowTheClosingSpeed)
+{
+    const struct {
+        int16_t a[3], b[3];
+        uint32_t loud, soft; // sound 5, sound 3
+    } rows[] = {
+        {{600, 0, 0}, {399, 0, 0}, 99, 98},   {{0, 0, -999}, {0, 0, 0}, 99, 98}, {{1500, 0, 0}, {-500, 0, 0}, 75, 99},
+        {{0, 1999, 0}, {0, 0, 0}, 98, 99},    {{0, 1000, 0}, {0, 1000, 0}, 99, 99}, {{0, 0, 0}, {0, 0, 0}, 99, 50},
+        {{300, -200, 100}, {0, 0, 0}, 99, 79},
+    };
+    for (const auto& r : rows) {
+        meet(30, 30);
+        for (uint32_t k = 0; k < 3; k++) {
+            g_wr16(mb(CAR_A) + 24 + 2 * k, uint16_t(r.a[k]));
+            g_wr16(mb(CAR_B) + 24 + 2 * k, uint16_t(r.b[k]));
+        }
+        log.lines.clear();
+        frame_of(RESOLVE, CAR_A);
+        EXPECT_EQ(log.starting("46f8b0("), (std::vector<std::string>{kit::call_line("46f8b0", {5, 0, 0, r.loud}),
+                                                                     kit::call_line("46f8b0", {3, 0, 0, r.soft})}))
+            << r.a[0] << " " << r.a[1] << " " << r.a[2];
+    }
+}
+
+// In a meeting a car counts by its travel heading while it moves faster than
+// its low speed (S+176, 10 here), else by its body heading. The car met less
+// squarely (A by its travel heading 1000 against B's 500 off) loses a
+// twentieth of the shared speed to the other; by its body heading (0) A is met
+// head-on and B loses it.
+TEST_F(CarHits, AKnockedCarCountsByItsTravelHeadingAboveItsLowSpeed)
+{
+    for (const auto& [forward, a_slower] : {std::pair<int16_t, bool>{1280, true}, {10, false}}) {
+        meet(30, 30);
+        g_wr32(mb(CAR_A) + 244, 1000);
+        g_wr16(mb(CAR_A) + 26, uint16_t(forward));
+        for (uint32_t at : {52u, 64u, 244u})
+            g_wr32(mb(CAR_B) + at, 2548);
+        frame_of(RESOLVE, CAR_A);
+        EXPECT_EQ(contact(CAR_A, 6) < contact(CAR_B, 6), a_slower) << forward;
+        EXPECT_NE(contact(CAR_A, 6), contact(CAR_B, 6)) << forward;
+    }
+}
+
+// A car meeting a platform by the angle d between the platform's heading and
+// the car's bearing from it: beyond 1706 it is thrown off (force 1), beyond
+// 340 it glances off (force |sin(turn / 4) x speed| x 3 / top / 4095), within
+// 340 it is thrown back at 19 x 32 (force 3).
+TEST_F(CarHits, APlatformTakesTheCarByItsAngle)
+{
+    constexpr uint32_t PLATFORM = 0x1100400, PLATFORM_POS = 0x1100500;
+    kit::stand_in(log, {0x45600c, 0x455fe8});
+    int32_t heading = 0;
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "45b0ec" && w[0] == PLATFORM)
+            return 0;
+        if (name == "45600c")
+            return PLATFORM_POS;
+        if (name == "455fe8")
+            return uint32_t(heading);
+        if (name == "4931f4")
+            return 1;
+        return answer(name, w);
+    };
+    g_wr32(PLATFORM + 344, 100);
+    g_wr32(PLATFORM_POS + 4, uint32_t(-500)); // the car lies straight ahead of it: bearing 0
+    const struct {
+        int32_t heading;
+        int16_t speed;
+        int32_t top;
+        uint32_t force, value;
+        int16_t after; // the speed: thrown off at most 11 x 32, thrown back at 19 x 32
+    } rows[] = {
+        {1707, 0, 0, 1, 1, 0},          {-1707, 1000, 0, 1, 1, 352},    {1706, 0, 0, 0, 2, 0},  {-341, 0, 0, 0, 2, 0},
+        {1000, 4094, 8670, 0, 2, 4094}, {1000, 4095, 8670, 1, 2, 4095}, {340, 0, 0, 3, 4, 608}, {-340, 0, 0, 3, 4, 608},
+    };
+    for (const auto& r : rows) {
+        heading = r.heading;
+        g_fill(CAR_A, 0, CAR_HUMAN_SIZE);
+        g_wr16(CAR_A + 144, 16);
+        g_wr16(mb(CAR_A) + 10, uint16_t(r.speed));
+        g_wr32(sb(CAR_A) + 180, uint32_t(r.top));
+        const uint32_t slot = cb(CAR_A) + 24;
+        g_wr32(slot + 4, 1);
+        g_wr32(slot + 12, 4096); // this hit's |sin(turn / 4)| is 2890: a top of 8670 makes the force speed / 4095
+        g_wr32(slot + 24, PLATFORM);
+        log.lines.clear();
+        frame_of(RESOLVE, CAR_A);
+        EXPECT_EQ(log.starting("4210e4("), (std::vector<std::string>{kit::call_line("4210e4", {100, r.force, 0, 2, uint32_t(-1)})}))
+            << r.heading << " " << r.speed;
+        EXPECT_EQ(log.starting("470d3c("), (std::vector<std::string>{kit::call_line("470d3c", {506, 4, r.value})}))
+            << r.heading;
+        EXPECT_EQ(int16_t(g_rd16(mb(CAR_A) + 10)), r.after) << r.heading;
+    }
+}
+
+// A car with an arm (stats +2) takes hold of the car it meets with its front
+// moving forward or its rear moving backward; a human type-32 car spends a
+// charge for it. The held car is timed for 30 and held at the height of its
+// ride plus roof plus 24, at most 104.
+TEST_F(CarHits, AnArmTakesHoldAtItsEndMovingThatWay)
+{
+    kit::stand_in(log, {0x449eb4});
+    const struct {
+        int16_t type;
+        int slot;
+        int16_t forward, charges;
+        int16_t ride, roof;
+        bool held;
+        int16_t hold_z, charges_after;
+    } rows[] = {
+        {16, 4, 100, 0, 30, 40, true, 94, 0},  {16, 0, 100, 0, 50, 40, true, 104, 0}, {16, 2, -100, 0, 30, 40, true, 94, 0},
+        {16, 3, 0, 0, 30, 40, false, 0, 0},    {16, 2, 100, 0, 30, 40, false, 0, 0},  {16, 4, -100, 0, 30, 40, false, 0, 0},
+        {32, 4, 100, 0, 30, 40, false, 0, 0},  {32, 4, 100, 2, 30, 40, true, 94, 1},
+    };
+    for (const auto& r : rows) {
+        meet(30, 30);
+        g_wr16(CAR_A + 144, uint16_t(r.type));
+        g_wr8(sb(CAR_A) + 2, 1);
+        g_wr16(mb(CAR_A) + 26, uint16_t(r.forward));
+        g_wr16(CAR_A + 2120 + 14, uint16_t(r.charges));
+        g_wr16(sb(CAR_B) + 66, uint16_t(r.ride));
+        g_wr16(sb(CAR_B) + 70, uint16_t(r.roof));
+        if (r.slot != 4) { // the hit moves to the given point
+            g_move(cb(CAR_A) + 24 + 32 * uint32_t(r.slot), cb(CAR_A) + 24 + 4 * 32, 32);
+            g_fill(cb(CAR_A) + 24 + 4 * 32, 0, 32);
+        }
+        frame_of(RESOLVE, CAR_A);
+        const uint32_t held = car_block_at(CAR_B, true, CAR_CONTROLS);
+        EXPECT_EQ(g_rd8(held + 21) != 0, r.held) << r.type << " " << r.slot << " " << r.forward;
+        EXPECT_EQ(g_rd8(held + 13) != 0, r.held) << r.type << " " << r.slot << " " << r.forward;
+        EXPECT_EQ(int16_t(g_rd16(sb(CAR_B) + 26)), r.held ? 30 : 0);
+        EXPECT_EQ(int16_t(g_rd16(sb(CAR_A) + 50)), r.hold_z) << r.type << " " << r.slot << " " << r.forward;
+        EXPECT_EQ(int16_t(g_rd16(CAR_A + 2120 + 14)), r.charges_after) << r.type;
+    }
+}
+
+// A solid push damages a human car only with a force of 1 or more; a roof
+// hit in the air sends every wheel down at 640 a tick and halves the speed.
+TEST_F(CarHits, ASolidPushDamagesByItsForceAndARoofHitInTheAirDropsTheWheels)
+{
+    const struct {
+        int16_t force;
+        uint8_t airborne;
+        size_t damage;
+        int16_t wheel_speed, speed;
+    } rows[] = {{0, 0, 0, 0, 450}, {1, 0, 1, 0, 450}, {2, 1, 1, -640, 225}}; // 225: half of the push's 450 on the ground
+    for (const auto& r : rows) {
+        car(CAR_A, 0, 0, 0, 0, 30);
+        g_wr16(mb(CAR_A) + 10, 600);
+        g_wr8(car_block_at(CAR_A, true, CAR_CONTROLS) + 11, r.airborne);
+        const uint32_t g = cb(CAR_A) + 844;
+        g_wr8(g, 1);
+        g_wr8(g + 1, 1);
+        g_wr8(g + 3, 5);
+        g_wr16(g + 4, uint16_t(r.force));
+        log.lines.clear();
+        frame_of(PUSH, CAR_A);
+        EXPECT_EQ(log.starting("4210e4(").size(), r.damage) << r.force;
+        for (uint32_t j = 0; j < 4; j++)
+            EXPECT_EQ(int16_t(g_rd16(probes(CAR_A) + 24 + 72 * j + 20)), r.wheel_speed) << r.force << " " << j;
+        EXPECT_EQ(int16_t(g_rd16(mb(CAR_A) + 10)), r.speed) << r.force;
+    }
+}
+
+// Gathering a hit plays the crash sounds by the sum of the three speed axes
+// (999 here: sound 5 at 99, sound 3 at 98); the word after them is no axis.
+TEST_F(CarHits, AGatheredHitsCrashSoundsTakeThreeAxes)
+{
+    car(CAR_A, 0, 0, 0, 0, 30);
+    for (const auto& [at, v] : {std::pair<uint32_t, int16_t>{24, 600}, {26, 0}, {28, -399}, {30, 700}})
+        g_wr16(mb(CAR_A) + at, uint16_t(v));
+    const uint32_t r = cb(CAR_A) + 412;
+    g_wr32(cb(CAR_A) + 24 + 4, 1);
+    g_wr8(r, 1);
+    g_wr8(r + 1, 1);
+    log.lines.clear();
+    frame_of(GATHER, CAR_A);
+    EXPECT_EQ(log.starting("46f8b0("), (std::vector<std::string>{kit::call_line("46f8b0", {5, 0, 0, 99}),
+                                                                 kit::call_line("46f8b0", {3, 0, 0, 98})}));
+}
+
+// A car pushed up against rising ground is lifted onto it with its wheels.
+TEST_F(CarHits, APushedCarRisesWithItsWheelsOntoTheGround)
+{
+    car(CAR_A, 0, 0, 0, 0, 30);
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        return name == "42c2d4" ? 50 : answer(name, w);
+    };
+    g_wr16(cb(CAR_A) + 6, 10);   // the hit's timer runs
+    g_wr16(cb(CAR_A) + 18, 100); // a knock force of 100: 7 a tick
+    g_wr32(cb(CAR_A) + 844 + 24, 4095);
+    for (uint32_t j = 0; j < 4; j++)
+        g_wr32(probes(CAR_A) + 24 + 72 * j + 68, 10 * (j + 1));
+    frame_of(RECOVER, CAR_A);
+    EXPECT_EQ(pos(CAR_A, 2), 50);
+    for (uint32_t j = 0; j < 4; j++)
+        EXPECT_EQ(int32_t(g_rd32(probes(CAR_A) + 24 + 72 * j + 68)), int32_t(10 * (j + 1) + 50)) << j;
+}
+
+// The boss's hits restart its count of frames without a hit: hit in all four
+// slots at once (the other three here surfaces to ignore), in two opposite
+// slots, or in slot 5 alone.
+TEST_F(CarHits, TheBossesHitsRestartItsHitFreeCount)
+{
+    kit::stand_in(log, {0x45a8bc, 0x4543f8});
+    const std::vector<std::vector<std::pair<int, int16_t>>> rows = {
+        {{0, 0}, {1, 3002}, {2, 3002}, {3, 3002}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{0, 0}, {2, 0}}, {{5, 0}}};
+    for (const auto& slots : rows) {
+        car(CAR_A, 0, 0, 0, 0, 30);
+        g_wr16(CAR_A + 144, 240);
+        g_wr16(cb(CAR_A) + 16, 9);
+        for (const auto& [i, code] : slots) {
+            const uint32_t slot = cb(CAR_A) + 24 + 32 * uint32_t(i);
+            g_wr32(slot + 4, 1);
+            g_wr32(slot + 12, 4096);
+            g_wr16(slot + 34, uint16_t(code));
+        }
+        frame_of(RESOLVE, CAR_A);
+        EXPECT_EQ(int16_t(g_rd16(cb(CAR_A) + 16)), 0) << slots.size() << " " << slots[1 % slots.size()].second;
+    }
+}
+
 TEST_F(CarHits, AWheelRisingFasterThanTheLimitSparksAtItsContactPoint)
 {
     constexpr uint32_t DUST = 0x42f250, W = 0x1100600;

@@ -308,6 +308,260 @@ TEST_F(CarPhysics, MovementFollowsTheTravelAnglesAndTheHeightTheRoll)
     EXPECT_TRUE(c.on(car_ctl::SNAPSHOT));
 }
 
+// The body, travel and display matrices come from their own angles: equal
+// angles and no shake give three equal matrices. A sideways speed of 3200
+// moves the car 100 across its travel heading.
+TEST_F(CarPhysics, TheMatricesFollowTheirAnglesAndTheSidewaysSpeedMoves)
+{
+    spawn();
+    const int32_t angles[3] = {100, -200, 1024};
+    for (uint32_t k = 0; k < 3; k++) {
+        g_put32(c.M + 44 + 4 * k, angles[k]);
+        g_put32(c.M + 56 + 4 * k, angles[k]);
+    }
+    car_orient(car, true);
+    const std::string travel = kit::guest_bytes(c.M + 176, 36);
+    EXPECT_EQ(kit::guest_bytes(c.M + 80, 36), travel);
+    EXPECT_EQ(kit::guest_bytes(c.M + 128, 36), travel);
+    for (uint32_t k = 0; k < 3; k++) {
+        g_put32(c.M + 44 + 4 * k, 0);
+        g_put32(c.M + 56 + 4 * k, 0);
+    }
+    car_orient(car, true);
+    const int32_t x = g_s32(c.M + 32), y = g_s32(c.M + 36);
+    g_put16(c.M + 8, 3200);
+    g_put16(c.M + 10, 0);
+    car_move(car, true);
+    EXPECT_EQ(g_s32(c.M + 32) - x, 100);
+    EXPECT_EQ(g_s32(c.M + 36) - y, 0);
+}
+
+// The travel heading follows the body heading (0) by ((h + l) / 2 x 4096) /
+// 360 less its damping of 28 / 200: h = 2 without steering, 5 steering toward
+// the drift, 0 steering away; l = 5 up to half the speed step (100), 2 up to
+// it, else 0. A snapshot once it reaches the heading and passes it, not when
+// it lands on it from above.
+TEST_F(CarPhysics, TheTravelHeadingFollowsTheBodyBySteeringAndDrift)
+{
+    spawn();
+    g_put32(c.S + car_stats::ACCEL, 10);
+    g_put32(c.S + car_stats::SPEED_STEP_TICK, 100);
+    g_put16(c.S + car_stats::FOLLOW_DAMPING, 28);
+    struct row {
+        int input; // 0, 15 or 16
+        int16_t speed;
+        int32_t travel, after;
+        bool snapshot;
+    };
+    const std::vector<row> rows = {
+        {0, 5000, -100, -90, false}, {0, 5000, 100, 90, false},   {16, 5000, 100, 81, false},
+        {16, 5000, -100, -100, false}, {15, 5000, -100, -81, false}, {15, 5000, 100, 100, false},
+        {16, 5000, 0, 0, true},      {15, 5000, 0, 0, false},     {0, 5000, -10, 0, false},
+        {0, 5000, -5, 0, true},      {0, 5000, 5, 0, true},       {15, 40, -100, -51, false},
+        {16, 40, 100, 51, false},    {0, 40, -100, -70, false},   {0, 100, 100, 81, false},
+        {0, 101, 100, 90, false},
+    };
+    for (const row& r : rows) {
+        g_put16(c.M + 10, r.speed);
+        g_put32(c.M + 52, 0);
+        g_put32(c.M + 64, r.travel);
+        g_put8(c.inp + 15, r.input == 15);
+        g_put8(c.inp + 16, r.input == 16);
+        c.set(car_ctl::SNAPSHOT, 0);
+        car_heading_follow(car, true);
+        EXPECT_EQ(g_s32(c.M + 64), r.after) << r.input << " " << r.speed << " " << r.travel;
+        EXPECT_EQ(c.on(car_ctl::SNAPSHOT), r.snapshot) << r.input << " " << r.speed << " " << r.travel;
+    }
+}
+
+// A forced stop (ctl+13) turns the accelerator into the brake.
+TEST_F(CarPhysics, AForcedStopBrakesInsteadOfAccelerating)
+{
+    spawn();
+    c.set(car_ctl::TIMED, 1);
+    g_put8(c.inp + 18, 127);
+    car_drive_input(car, true, &env);
+    EXPECT_EQ(g_rd8(c.inp + 18), 0);
+    EXPECT_EQ(g_rd8(c.inp + 19), 1);
+}
+
+// Coasting and braking take the speed toward 0 by 50 and stop there.
+TEST_F(CarPhysics, CoastingAndBrakingStopAtZero)
+{
+    spawn();
+    g_put32(c.S + car_stats::DRAG, 50);
+    g_put32(c.S + car_stats::BRAKE, 50);
+    const struct {
+        bool brake;
+        int16_t speed, after;
+    } rows[] = {{false, 10, 0}, {false, -10, 0}, {false, 80, 30}, {true, 10, 0}, {true, -10, 0}};
+    for (const auto& r : rows) {
+        g_put8(c.inp + 19, r.brake);
+        g_put16(c.M + 10, r.speed);
+        car_drive_input(car, true, &env);
+        EXPECT_EQ(speed(), r.after) << r.brake << " " << r.speed;
+    }
+}
+
+// Digital steering at a rate of 10 away from the centre: times the boost (3)
+// with inp+2 only above ten times the acceleration (S+184, 500 here).
+TEST_F(CarPhysics, SteeringIsBoostedOnlyAboveTenTimesTheAcceleration)
+{
+    spawn();
+    g_put16(c.S + car_stats::TURN_RATE, 10);
+    g_put16(c.S + car_stats::TURN_RATE_SCALED, 10);
+    g_put16(c.S + car_stats::BOOST, 3);
+    g_put16(c.S + car_stats::LOCK, 1000);
+    g_put32(c.S + car_stats::ACCEL_10, 500);
+    g_put32(c.S + car_stats::TOP_SPEED_TICK, 4000);
+    for (const auto& [s, after] : {std::pair<int16_t, int16_t>{500, 110}, {501, 130}}) {
+        g_put16(c.M + car_motion::STEERING, 100);
+        g_put16(c.M + 10, s);
+        g_put8(c.inp + 16, 1);
+        g_put8(c.inp + 2, 1);
+        car_drive_input(car, true, &env);
+        EXPECT_EQ(g_s16(c.M + car_motion::STEERING), after) << s;
+    }
+}
+
+// Turbo at 3 ticks a frame: the top speed is 4 / 3 of the car's, unless its
+// figure (top / 32 x 100 / 57) is above 180; then ((3 x 3420) / 100) x 32 = 3264.
+TEST_F(CarPhysics, TurboTopSpeedIsCappedAboveAFigureOf180)
+{
+    spawn();
+    kx5_set_frame_ticks60(3);
+    g_put32(c.S + car_stats::ACCEL, 10);
+    g_put32(c.S + car_stats::DRAG, 0);
+    for (const auto& [top, after] : {std::pair<int32_t, int16_t>{2472, 3281}, {2496, 3280}}) {
+        g_put32(c.S + car_stats::TOP_SPEED_TICK, top);
+        g_put16(c.weapons() + WEAPON_ENERGY, 100);
+        g_put16(c.M + 10, 3280);
+        g_put8(c.inp + 3, 1);
+        car_drive_input(car, true, &env);
+        EXPECT_EQ(speed(), after) << top;
+    }
+}
+
+// The derived values of a computer car's block at 60 frames a second.
+TEST_F(CarPhysics, TheDerivedStatistics)
+{
+    const uint32_t S = 0x1100000;
+    g_fill(S, 0, CAR_STATS_SIZE);
+    for (const auto& [at, v] : std::vector<std::pair<uint32_t, int16_t>>{
+             {118, 100}, {92, 3}, {94, 20}, {108, 7}, {106, 25}, {104, 25}, {82, 119}, {84, 89}, {86, 75}, {88, 50}, {90, 79}})
+        g_put16(S + at, v);
+    g_put32(S + 168, 6);
+    car_stats_derive(S);
+    const std::vector<std::pair<uint32_t, int32_t>> words = {{172, 30}, {200, 18}, {176, 15}, {184, 150}, {180, 704},
+                                                             {196, 512}, {188, 448}, {192, 288}, {204, 480}};
+    for (const auto& [at, v] : words)
+        EXPECT_EQ(g_s32(S + at), v) << "+" << at;
+    const std::vector<std::pair<uint32_t, int16_t>> halves = {{96, 20},  {98, 140},  {112, 700}, {114, 280},
+                                                              {116, 170}, {100, 5000}, {102, 2500}};
+    for (const auto& [at, v] : halves)
+        EXPECT_EQ(g_s16(S + at), v) << "+" << at;
+}
+
+// A wheel's bounce (limit 40, a tick a frame): a rise above its bounce
+// height starts one, in the air it bounces by its air time, on the ground
+// it swings down and up, halving, until it dies out.
+TEST_F(CarPhysics, AWheelsBounce)
+{
+    constexpr uint32_t W = 0x1100000;
+    const struct {
+        const char* name;
+        int32_t z; // over a floor of 100
+        uint8_t airborne, up_going;
+        int16_t air_ticks, up, down, bounce;
+        int16_t up_after, down_after, bounce_after;
+        uint8_t up_going_after;
+    } rows[] = {
+        {"a rise of 80", 180, 0, 1, 0, 0, 0, 7, 10, -10, 7, 0},
+        {"a rise past the limit", 1000, 0, 0, 0, 0, 0, 7, 40, -40, 7, 0},
+        {"going down", 180, 0, 0, 0, 10, -10, 7, 10, -10, 2, 0},
+        {"thirty ticks in the air", 100, 1, 0, 30, 0, 0, 7, 20, -20, 6, 0},
+        {"past a small low point", 100, 0, 0, 0, 4, -4, -3, 0, -2, 0, 0},
+        {"past a large low point", 100, 0, 0, 0, 8, -8, -5, 8, -4, -9, 1},
+        {"past the high point", 100, 0, 1, 0, 10, -3, 8, 5, -3, 13, 0},
+    };
+    for (const auto& r : rows) {
+        g_fill(W, 0, wheel::SIZE);
+        g_put32(W + wheel::Z, r.z);
+        g_put16(W + wheel::FLOOR_HEIGHT, 100);
+        g_put8(W + wheel::AIRBORNE, r.airborne);
+        g_put16(W + wheel::AIR_TICKS, r.air_ticks);
+        g_put8(W + 6, r.up_going);
+        g_put16(W + 30, r.up);
+        g_put16(W + 32, r.down);
+        g_put16(W + 34, r.bounce);
+        car_wheel_bounce(W, 40);
+        EXPECT_EQ(g_s16(W + 30), r.up_after) << r.name;
+        EXPECT_EQ(g_s16(W + 32), r.down_after) << r.name;
+        EXPECT_EQ(g_s16(W + 34), r.bounce_after) << r.name;
+        EXPECT_EQ(g_rd8(W + 6), r.up_going_after) << r.name;
+    }
+}
+
+// A fast car whose left front wheel stands more than its climb limit (52)
+// above the right starts a roll, unless a front wheel is in the air.
+TEST_F(CarPhysics, ARollStartsOnlyWithBothFrontWheelsDown)
+{
+    spawn();
+    for (int airborne : {-1, 0, 1}) {
+        c.set(car_ctl::ROLLING, 0);
+        g_put16(c.M + 10, 3000);
+        for (int i = 0; i < 4; i++) {
+            g_put32(c.W(i) + wheel::Z, i == 0 ? 200 : 0);
+            g_put8(c.W(i) + wheel::AIRBORNE, i == airborne);
+        }
+        car_roll_spin(car, true, nullptr);
+        EXPECT_EQ(c.on(car_ctl::ROLLING), airborne < 0) << airborne;
+    }
+}
+
+// A rolling car loses a third of its brake (30) in speed each frame; a
+// computer car with a heading damping above 50 stops rolling.
+TEST_F(CarPhysics, ARollBleedsSpeedAndAComputerCarWithHighDampingStopsIt)
+{
+    spawn();
+    c.set(car_ctl::ROLLING, 1);
+    g_put16(c.M + 18, 1);
+    g_put16(c.M + 10, 3000);
+    g_put32(c.S + car_stats::BRAKE, 30);
+    car_roll_spin(car, true, nullptr);
+    EXPECT_EQ(speed(), 2990);
+    EXPECT_TRUE(c.on(car_ctl::ROLLING));
+    const car_view ai(car_ai_at(0), false);
+    for (const auto& [damping, rolling] : {std::pair<int16_t, bool>{50, true}, {51, false}}) {
+        ai.set(car_ctl::ROLLING, 1);
+        g_put16(ai.M + 10, 3000);
+        g_put16(ai.S + car_stats::FOLLOW_DAMPING, damping);
+        car_roll_spin(ai.car, false, nullptr);
+        EXPECT_EQ(ai.on(car_ctl::ROLLING), rolling) << damping;
+    }
+}
+
+// Standing still, not settled, the body takes the roll and pitch of its wheel heights:
+// the mean rise of the right wheels over the left across the track (52), of
+// the rear over the front along the wheel base (116).
+TEST_F(CarPhysics, TheBodyTiltsWithItsWheelHeights)
+{
+    spawn();
+    g_put16(c.M + 10, 0);
+    const int32_t roll_heights[4] = {0, 10, 0, 30}; // (10 + 30) / 2 = 20
+    for (int i = 0; i < 4; i++) {
+        g_put32(c.W(i) + wheel::Z, roll_heights[i]);
+        g_put16(c.W(i) + wheel::GROUND_TICKS, 0); // not settled: the tilt is taken whole
+    }
+    const car_roll_out out = car_roll_spin(car, true, nullptr);
+    EXPECT_EQ(g_s32(c.M + 48), kx5_atan2(20, 48)); // 48 = isqrt(52 x 52 - 20 x 20)
+    const int32_t pitch_heights[4] = {0, 10, 20, 30}; // (20 + 20) / 2 = 20
+    for (int i = 0; i < 4; i++)
+        g_put32(c.W(i) + wheel::Z, pitch_heights[i]);
+    car_pitch_land(car, true, TERRAIN_GRP + grp::GROUND_KIND, &env, out);
+    EXPECT_EQ(g_s32(c.M + 44), kx5_atan2(20, 114)); // 114 = isqrt(116 x 116 - 20 x 20)
+}
+
 TEST_F(CarPhysics, TheLandingSoundsFollowTheDrop)
 {
     spawn();

@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint32_t CAR = CAR_HUMANS;
 constexpr uint32_t M = CAR + 1732, S = CAR + 312, CTL = CAR + 154, HEALTH = CAR + 472;
+const uint32_t INP = car_block_at(CAR, true, CAR_INPUTS);
 
 std::vector<std::string>* calls;
 
@@ -99,6 +100,62 @@ TEST_F(PlayerFrame, AFreeCarRollingSlowerThanItsDriftStepTurnsBackAndSnapshots)
     EXPECT_EQ(int16_t(g_rd16(M + 10)), -3);
     EXPECT_EQ(int16_t(g_rd16(CAR + 140)), -8);
     EXPECT_EQ(log[2], "snapshot");
+}
+
+// A gripping car that takes a fast turn (inp+6) lets its heading free and
+// stops its travel heading's rate.
+TEST_F(PlayerFrame, AFastTurnFreesTheHeading)
+{
+    g_wr32(M + 76, 9);
+    g_wr8(INP + 6, 1);
+    run();
+    EXPECT_EQ(g_rd8(CTL + 1), 1);
+    EXPECT_EQ(g_rd32(M + 76), 0u);
+}
+
+// A free car's drift step by the angle d between its body and travel
+// headings, from its brake (12): two thirds below 682, three quarters below
+// 1024, all up to 1421, beyond that three times with turbo, twice under
+// throttle, else one and a half.
+TEST_F(PlayerFrame, TheDriftStepGrowsWithTheDrift)
+{
+    g_wr32(S + 200, 12);
+    const struct {
+        int32_t d;
+        uint8_t turbo, throttle;
+        int16_t after; // from 100
+    } rows[] = {{681, 0, 0, 92}, {682, 0, 0, 91}, {-1023, 0, 0, 91}, {1024, 0, 0, 88}, {1421, 0, 0, 88},
+                {-1422, 0, 0, 82}, {1422, 1, 0, 64}, {1422, 0, 1, 76}};
+    for (const auto& r : rows) {
+        g_wr8(CTL + 1, 1);
+        g_wr8(CTL + 11, 1); // airborne: no wheel term
+        g_wr8(CTL + 4, r.throttle);
+        g_wr8(INP + 3, r.turbo);
+        g_wr32(M + 52, uint32_t(r.d));
+        g_wr32(M + 64, 0);
+        g_wr16(M + 10, 100);
+        ops.drive_input = [](void*, uint32_t) {};
+        run();
+        EXPECT_EQ(int16_t(g_rd16(M + 10)), r.after) << r.d << " " << int(r.turbo) << " " << int(r.throttle);
+    }
+}
+
+// On the ground the front-left wheel's rise adds w x brake x 2 / |speed| to
+// the drift step (w the wheel's vertical speed in whole 32s), within the step.
+TEST_F(PlayerFrame, AWheelsRiseAddsToTheDriftStep)
+{
+    const uint32_t probes = car_block_at(CAR, true, CAR_PROBES);
+    g_wr32(S + 200, 12);
+    g_wr8(CTL + 1, 1);
+    g_wr32(M + 52, 1422);
+    g_wr8(INP + 3, 1); // a drift step of 36
+    g_wr16(probes + 24 + 20, 70); // w = 64: 64 x 12 x 2 / 100 = 15
+    for (uint32_t i = 0; i < 4; i++)
+        g_wr16(probes + 24 + 72 * i + 40, 10);
+    g_wr16(M + 10, 100);
+    ops.drive_input = [](void*, uint32_t) {};
+    run();
+    EXPECT_EQ(int16_t(g_rd16(M + 10)), 100 - 36 - 15);
 }
 
 TEST_F(PlayerFrame, FallingOutOfAnArenaOfEventTypeSix)
@@ -207,6 +264,10 @@ TEST_F(PlayerFrameBinding, TheBoundFrameCallsItsSlotsWithTheCarAndIsHuman)
     EXPECT_EQ(log.lines[1], kit::call_line("43a944", {S}));
     EXPECT_EQ(log.lines[2], kit::call_line("4168e4", {CAR, 1}));
     EXPECT_EQ(log.lines[3], kit::call_line("418cf0", {M, CTL}));
+    // The steps that take a car take this one as a human car.
+    for (const char* step : {"418450", "41858c", "418d38"})
+        EXPECT_EQ(log.starting(std::string(step) + "("), (std::vector<std::string>{kit::call_line(step, {CAR, 1})}))
+            << step;
 }
 
 } // namespace

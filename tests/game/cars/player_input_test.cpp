@@ -170,6 +170,49 @@ TEST_F(CarInput, TheWatchedCarStepsOncePerPress)
               std::vector<std::string>{kit::call_line("car_set_view_mode", {car, 3})});
 }
 
+// Back to the own car (70) acts once per press: held, the latch stays.
+TEST_F(CarInput, HoldingTheOwnCarKeyActsOnce)
+{
+    g_put32(CAR_AI_COUNT, 3);
+    g_put32(0x502fa4, 0);
+    frame({71});
+    frame();
+    log.lines.clear();
+    for (int k = 0; k < 3; k++)
+        frame({70});
+    EXPECT_EQ(g_rd32(WATCHING_AI), 0u);
+    EXPECT_EQ(log.starting("car_set_view_mode").size(), 2u) << "off the computer car and back to its own view, once";
+}
+
+// Braking above the car's acceleration turns sharply (inp+6); steering then
+// lets go of the accelerator-held and brake bytes.
+TEST_F(CarInput, BrakingAtSpeedTurnsSharply)
+{
+    const struct {
+        int16_t speed;
+        std::vector<uint32_t> actions;
+        uint8_t sharp, brake;
+    } rows[] = {{2000, {37}, 1, 1}, {2000, {37, 34}, 1, 0}, {-2000, {37, 35}, 1, 0}, {0, {37}, 0, 1}, {2000, {}, 0, 0}};
+    for (const auto& r : rows) {
+        g_put16(c.M + 10, r.speed);
+        pressed = std::set<uint32_t>(r.actions.begin(), r.actions.end());
+        rt_call(READ_INPUT, &car, 1);
+        EXPECT_EQ(in(6), r.sharp) << r.speed << " " << r.actions.size();
+        EXPECT_EQ(in(19), r.brake) << r.speed << " " << r.actions.size();
+    }
+}
+
+// The combo reset: not active, no taps, the first tap slot -1.
+TEST_F(CarInput, TheComboResetClearsTheTaps)
+{
+    const uint32_t combo = car + CAR_COMBO;
+    g_fill(combo, 0xa5, CAR_COMBO_SIZE);
+    rt_call(0x44f100, &combo, 1);
+    EXPECT_EQ(g_rd8(combo + car_combo::ACTIVE), 0);
+    EXPECT_EQ(g_s32(combo + car_combo::TAP_COUNT), 0);
+    EXPECT_EQ(g_s32(combo + car_combo::TAPS), -1);
+}
+
 TEST_F(CarInput, SpectatingChoosesTheWatchedCarDirectly)
 {
     g_put32(CAR_HUMAN_COUNT, 3);

@@ -148,5 +148,110 @@ TEST_F(RoundSetUp, WheelsStraddlingZonesNeverBurnOrSink)
     EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 94);
 }
 
+// Sinking halves the speed and the steering and lowers the wheels: 4 for the
+// front pair, 2 for the rear, 1 more for the lower front wheel.
+TEST_F(RoundSetUp, ASinkingCarLowersItsWheelsAndHalvesItsSteering)
+{
+    terrain.zone(2, {.x = -1000, .y = -1000, .width = 2000, .depth = 2000, .kind = 4});
+    wheels_in({2, 2, 2, 2});
+    g_put32(c.S + car_stats::HEALTH, 100);
+    g_put16(c.M + car_motion::STEERING, 300);
+    const std::vector<std::vector<int16_t>> heights = {{-6, -4, -2, -2}, {-11, -8, -4, -4}}; // rand odd: W0 -1 first
+    const int16_t steering[] = {150, 75};
+    for (size_t f = 0; f < 2; f++) {
+        terrain_step();
+        std::vector<int16_t> h;
+        for (int i = 0; i < 4; i++)
+            h.push_back(g_s16(c.W(i) + wheel::HEIGHT));
+        EXPECT_EQ(h, heights[f]) << f;
+        EXPECT_EQ(g_s16(c.M + car_motion::STEERING), steering[f]) << f;
+    }
+}
+
+// Water (kind 3) ends a sinking; entering it splashes, takes a pool object
+// and restarts the surface counter; while in it the object follows the car.
+TEST_F(RoundSetUp, WaterEndsASinkingAndItsObjectFollowsTheCar)
+{
+    constexpr uint32_t O = 0x1100000;
+    terrain.zone(2, {.x = -1000, .y = -1000, .width = 2000, .depth = 2000, .kind = 3});
+    wheels_in({2, 2, 2, 2});
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        return name == "fxPoolObjectFree" ? O : answer(name, w);
+    };
+    g_put32(c.S + car_stats::HEALTH, 100);
+    g_put16(c.M + 10, 400);
+    c.set(car_ctl::SINKING, 1);
+    g_put8(c.S + car_stats::SURFACE_COUNTER, 50);
+    terrain_step();
+    EXPECT_FALSE(c.on(car_ctl::SINKING));
+    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 100);
+    EXPECT_EQ(g_s16(c.M + 10), 400);
+    EXPECT_TRUE(c.on(car_ctl::IN_WATER));
+    EXPECT_EQ(g_rd8(c.S + car_stats::SURFACE_COUNTER), 0);
+    EXPECT_EQ(g_rd32(car + 200), O);
+    g_put32(c.M + 32, 1500);
+    g_put32(c.M + 36, -700);
+    g_put32(c.M + 40, 90);
+    g_put32(c.M + 52, 0x10345);
+    log.lines.clear();
+    terrain_step();
+    EXPECT_EQ(log.starting("math_build_matrix("), (std::vector<std::string>{kit::call_line("math_build_matrix", {O + 224, O + 176})}));
+    EXPECT_EQ((std::vector<int32_t>{g_s32(O + 232), g_s32(O + 236), g_s32(O + 240)}), (std::vector<int32_t>{1500, -700, 74}));
+    EXPECT_EQ(g_s16(O + 228), 0x345);
+    EXPECT_EQ(g_s32(O + 8), 1);
+}
+
+// In event type 5 the water of zone 7 under wheel 0 or 3 lights the body by
+// environment 2 and holds the burn time at 300; leaving it lights it by 0.
+TEST_F(RoundSetUp, EventFivesWaterLightsTheBodyByEnvironmentTwo)
+{
+    constexpr uint32_t BODY = 0x1100000;
+    g_fill(BODY, 0x5a, 16);
+    const auto answer = log.answer;
+    log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "game_get_event_type")
+            return 5;
+        if (name == "human_object")
+            return BODY;
+        if (name == "lightGetEnv")
+            return 0x100 + w[0];
+        return answer(name, w);
+    };
+    wheels_in({0, 0, 0, 7});
+    terrain_step();
+    EXPECT_EQ(g_rd32(BODY + 4), 0x102u);
+    EXPECT_EQ(g_rd32(BODY), 0x5a5a5a5au);
+    EXPECT_EQ(g_s16(c.S + car_stats::BURN_TIME), 300);
+    EXPECT_EQ(count("fx_splash_at"), 1);
+    wheels_in({0, 0, 0, 0});
+    terrain_step();
+    EXPECT_EQ(g_rd32(BODY + 4), 0x100u);
+    EXPECT_EQ(g_rd32(BODY), 0x5a5a5a5au);
+}
+
+// A car already on burning ground whose wheel 0 has fewer than 8 ground ticks
+// starts its counter again: the next 3 health go only 61 ticks later.
+TEST_F(RoundSetUp, FewGroundTicksOnBurningGroundRestartTheCounter)
+{
+    terrain.zone(3, {.x = -1000, .y = -1000, .width = 2000, .depth = 2000, .kind = 2});
+    wheels_in({3, 3, 3, 3});
+    g_put32(c.S + car_stats::HEALTH, 100);
+    g_put32(c.S + car_stats::TOP_UP, 1);
+    c.set(car_ctl::ON_FIRE_GROUND, 1);
+    g_put8(c.S + car_stats::SURFACE_COUNTER, 50);
+    ticks = 1;
+    g_put16(c.W(0) + wheel::GROUND_TICKS, 6); // the ground contact counts this frame's tick: 7
+    terrain_step();
+    for (int f = 0; f < 60; f++) {
+        g_put16(c.W(0) + wheel::GROUND_TICKS, 8);
+        terrain_step();
+    }
+    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 100);
+    g_put16(c.W(0) + wheel::GROUND_TICKS, 8);
+    terrain_step();
+    EXPECT_EQ(g_s32(c.S + car_stats::HEALTH), 97);
+}
+
 } // namespace
 } // namespace setup_and_ground_test

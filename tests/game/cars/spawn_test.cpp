@@ -1,5 +1,6 @@
 #include "game/cars/spawn.h"
 #include "game/cars/stats.h"
+#include "game/cars/type_stats.h"
 #include "game/terrain/ground_probes.h"
 #include "host/gamelib/kx5math.h"
 #include "kit/calls.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,63 @@ TEST_F(CarSpawn, StatisticsComeFromTheExecutablesTableOrTheGenericCar)
                                         kit::call_line("scene_rotate_b", {uint32_t(-113)})}));
 }
 
+// The defaults first, then the type's entry: the climb limit from its track
+// (two thirds for type 16, three times for type 80), two turns for type 192.
+TEST_F(CarSpawn, AnEntryOverTheDefaultsAndTheClimbLimitByType)
+{
+    static car_stats_pair track50[] = {{72, 50}}, track60[] = {{72, 60}};
+    static car_stats_entry table[] = {{16, track60, 1}, {80, track50, 1}, {144, track50, 1}, {192, track50, 1}};
+    car_stats_set_table(table, 4);
+    std::vector<std::pair<int, int32_t>> turns;
+    const car_rotate_fn rotate = [](void* user, int which, int32_t value) {
+        static_cast<std::vector<std::pair<int, int32_t>>*>(user)->push_back({which, value});
+    };
+    const uint32_t S = 0x1100000;
+    const struct {
+        int32_t type;
+        int16_t climb;
+        std::vector<std::pair<int, int32_t>> turns;
+    } rows[] = {{16, 40, {}}, {80, 150, {}}, {144, 50, {}}, {192, 50, {{0, 739}, {1, -113}}}};
+    for (const auto& r : rows) {
+        g_fill(S, 0, CAR_STATS_SIZE);
+        turns.clear();
+        car_stats_init(S, 0, r.type, false, rotate, &turns);
+        EXPECT_EQ(g_s16(S + 62), r.climb) << r.type;
+        EXPECT_EQ(turns, r.turns) << r.type;
+    }
+    const uint8_t defaults[26][2] = {{110, 3}, {111, 0}, {152, 0}, {153, 0}, {154, 0}, {155, 0}, {26, 0},
+                                     {27, 0},  {34, 0},  {35, 0},  {22, 0},  {23, 0},  {40, 0},  {41, 0},
+                                     {60, 0},  {61, 0},  {3, 0},   {5, 4},   {52, 8},  {53, 0},  {7, 255},
+                                     {8, 255}, {146, 0}, {147, 0}, {104, 25}, {105, 0}};
+    g_fill(S, 0xa5, CAR_STATS_SIZE);
+    car_stats_init(S, 0, 144, false, nullptr, nullptr);
+    for (const auto& [offset, value] : defaults)
+        EXPECT_EQ(g_rd8(S + offset), value) << "+" << int(offset);
+}
+
+// A type without an entry gets the generic car, whole, and what is made of it.
+TEST_F(CarSpawn, WithoutAnEntryTheGenericCar)
+{
+    const uint32_t S = 0x1100000;
+    g_fill(S, 0, CAR_STATS_SIZE);
+    car_stats_init(S, 0, 48, false, nullptr, nullptr);
+    const int16_t generic[23][2] = {{92, 3},   {82, 119}, {86, 75}, {94, 2},   {106, 25}, {108, 7},   {66, 16},
+                                    {68, 19},  {70, 32},  {72, 52}, {76, 80},  {78, 52},  {80, -64},  {212, -24},
+                                    {214, 40}, {216, 9},  {220, 0}, {222, -14}, {224, 31}, {58, 100}, {122, 28},
+                                    {36, 25},  {42, 600}};
+    for (const auto& [offset, value] : generic)
+        EXPECT_EQ(g_s16(S + uint32_t(offset)), value) << "+" << offset;
+    const std::vector<std::pair<uint32_t, int16_t>> more = {
+        {124, 75}, {126, 30}, {128, 15}, {130, 70}, {134, 600}, {136, 600}, {138, 600}, {142, 80}, {144, 50},
+        {62, 52},                        // the climb limit: the track
+        {74, 116}, {84, 89}, {90, 79},   // the wheel base, three quarters and two thirds of the top speed
+        {20, 60}, {140, 80}, {132, 75}}; // 100 x 80 / 100, a copy of +124
+    for (const auto& [offset, value] : more)
+        EXPECT_EQ(g_s16(S + offset), value) << "+" << offset;
+    EXPECT_EQ(g_s32(S + 168), 6);
+    EXPECT_EQ(g_rd8(S + 14), 0);
+}
+
 TEST_F(CarSpawn, InANetworkGameSlotZeroNeverStartsNearAnotherCar)
 {
     node(0, 0, 0);
@@ -146,6 +205,49 @@ TEST_F(CarSpawn, AStartNodeWithoutLinksFacesItsLinkZero)
     const uint32_t M = car_block_at(car, true, CAR_MOTION);
     EXPECT_EQ(g_s32(M + 52), kx5_atan2(1000, 1));
     EXPECT_EQ(g_s32(M + 64), g_s32(M + 52));
+}
+
+// A spawned car is in play at its node, its last position its own, and its
+// scene object gets the six contact points of its measures (the generic car's:
+// track 52, axles 52 and -64, ride 16, roof 32), each with a zero fourth word.
+TEST_F(CarSpawn, ASpawnedCarIsInPlayWithItsContactPoints)
+{
+    node(0, 700, -900);
+    g_put16(ROUTE_NODES + route_node::HEIGHT, 100);
+    node(1, 700, 0);
+    g_put32(ROUTE_NODE_COUNT, 2);
+    constexpr uint32_t OBJECT = 0x1100000;
+    g_fill(OBJECT, 0x5a, 400);
+    g_put32(CAR_HUMAN_OBJECTS, OBJECT);
+    const uint32_t car = car_human_at(0);
+    g_put16(car + car_type_at(true), 48);
+    rt_call(SPAWN_PLAYER, &car, 1);
+    const uint32_t M = car_block_at(car, true, CAR_MOTION), S = car_block_at(car, true, CAR_STATS);
+    EXPECT_EQ(g_s32(S + 156), 1) << "in play";
+    EXPECT_EQ((std::vector<int32_t>{g_s32(M + 224), g_s32(M + 228), g_s32(M + 232)}),
+              (std::vector<int32_t>{700, -900, 100}))
+        << "the node's height: the ride height is read before the stats are set up";
+    EXPECT_EQ(g_s32(OBJECT + 244), 6);
+    const int16_t want[7][4] = {{-26, 52, 8, 0}, {26, 52, 8, 0}, {26, -64, 8, 0}, {-26, -64, 8, 0},
+                                {0, 52, 8, 0},   {0, 52, 32, 0}, {0x5a5a, 0x5a5a, 0x5a5a, 0x5a5a}};
+    for (uint32_t p = 0; p < 7; p++)
+        for (uint32_t a = 0; a < 4; a++)
+            EXPECT_EQ(g_s16(OBJECT + 248 + 8 * p + 2 * a), want[p][a]) << p << " " << a;
+}
+
+// The 33 control bytes a spawn clears; the others of ctl+0 .. ctl+40 stay.
+TEST_F(CarSpawn, TheControlClearTakesItsThirtyThreeBytes)
+{
+    bind({rt_bind_helpers});
+    constexpr uint32_t CTL = 0x1100000;
+    const std::vector<int> cleared = {1,  2,  3,  4,  6,  7,  8,  9,  10, 11, 13, 14, 26, 15, 16, 17, 18,
+                                      19, 20, 23, 28, 29, 21, 30, 31, 33, 36, 34, 37, 5,  38, 39, 0};
+    g_fill(CTL, 0xa5, 48);
+    rt_call(0x437ff8, &CTL, 1);
+    for (int b = 0; b < 48; b++) {
+        const bool want = std::find(cleared.begin(), cleared.end(), b) != cleared.end();
+        EXPECT_EQ(g_rd8(CTL + uint32_t(b)), want ? 0 : 0xa5) << "ctl+" << b;
+    }
 }
 
 TEST_F(CarSpawn, TheHelpersGiveBackTheirFirstWordOrTheMotionBlock)
