@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 
 namespace lobby_test {
 namespace {
@@ -208,21 +210,83 @@ TEST_F(Lobby, TheDialogLaysOutItsWidgetsAndTheirPicturesForHostAndMember)
     }
 }
 
+// The list views' columns (format, width, title, column: the player list's
+// four, then the chat list's three) and the keyboard links (up, down, left,
+// right, back-tab, tab; 0 none) whole, by widget id: 151 the player list, 171
+// the chat edit, 180 .. 186 the buttons.
+TEST_F(Lobby, TheColumnsAndKeyboardLinksWholeForHostAndMember)
+{
+    constexpr uint32_t LV = 151, ED = 171;
+    const std::vector<std::array<uint32_t, 7>> member = {
+        {LV, 180, ED, 0, 0, 182, ED},        {ED, LV, 180, 184, 183, LV, 183},  {183, LV, 182, ED, 184, ED, 184},
+        {184, LV, 182, 183, ED, 183, 180},   {180, ED, LV, 182, 181, 184, 181}, {181, ED, LV, 180, 182, 180, 182},
+        {182, 184, LV, 181, 180, 181, LV},
+    };
+    const std::vector<std::array<uint32_t, 7>> host = {
+        {LV, 180, 185, 0, 0, 182, 185},      {185, LV, ED, 186, 186, LV, 186},  {186, LV, 184, 185, 185, 185, ED},
+        {ED, 185, 180, 184, 183, 186, 183},  {183, 186, 182, ED, 184, ED, 184}, {184, 186, 182, 183, ED, 183, 180},
+        {180, ED, LV, 182, 181, 184, 181},   {181, ED, LV, 180, 182, 180, 182}, {182, 184, LV, 181, 180, 181, LV},
+    };
+    for (const bool hosting : {true, false}) {
+        set_hosting(hosting);
+        polls = 0;
+        actions.clear();
+        log.lines.clear();
+        widgets.clear();
+        steps = {[&] { actions.insert(20); }};
+        run();
+        std::map<uint32_t, uint32_t> at; // widget by id
+        for (const auto& [a, w] : widgets)
+            at[w.id] = a;
+        std::vector<std::vector<uint32_t>> want, got;
+        for (const auto& row : hosting ? host : member) {
+            want.emplace_back();
+            for (uint32_t id : row)
+                want.back().push_back(id ? at.at(id) : 0);
+        }
+        for (const std::string& line : log.starting("4a70ac("))
+            got.push_back(kit::call_words(line));
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << hosting;
+
+        const std::vector<std::vector<uint32_t>> columns = {
+            {0, 203, hosting ? 0x4e1584u : 0x4e15aeu, 0}, {0, 201, hosting ? 0x4e1590u : 0x4e15bau, 1},
+            {0, 152, hosting ? 0x4e159du : 0x4e15c7u, 2}, {0, 42, hosting ? 0x4e15abu : 0x4e15d5u, 3},
+            {0, 102, 0x4e15d8, 0},                        {0, 402, 0x4e15de, 1},
+            {0, 100, 0x4e15e7, 2},
+        };
+        std::vector<std::vector<uint32_t>> made;
+        for (const std::string& line : log.starting("4a6480(")) {
+            const std::vector<uint32_t> w = kit::call_words(line);
+            made.emplace_back(w.begin() + 1, w.end());
+        }
+        EXPECT_EQ(made, columns) << hosting;
+    }
+}
+
 TEST_F(Lobby, AMemberIsReadyByItsPlayerDataAndUnreadyByTwoMessages)
 {
     std::vector<uint32_t> states;
+    std::vector<std::string> pictures; // button 180's, after each press
     size_t data_after_ready = 0;
     steps = {[&] {
                  states.push_back(g_rd32(member(NET_LOCAL_ID) + KN_KIND));
+                 log.lines.clear();
                  press(READY);
+                 pictures.push_back(log.starting("4a4bdc(").back());
                  states.push_back(g_rd32(member(NET_LOCAL_ID) + KN_KIND));
                  data_after_ready = dp.data_set.size();
                  press(READY);
+                 pictures.push_back(log.starting("4a4bdc(").back());
                  states.push_back(g_rd32(member(NET_LOCAL_ID) + KN_KIND));
              },
              [&] { actions.insert(20); }};
     EXPECT_EQ(run(), LB_BACK_RESULT);
     EXPECT_EQ(states, (std::vector<uint32_t>{LB_WAITING, LB_IS_READY, LB_WAITING}));
+    const uint32_t ready = view_of(READY);
+    EXPECT_EQ(pictures, (std::vector<std::string>{kit::call_line("4a4bdc", {ready, 158, 157, 0, 0}),
+                                                  kit::call_line("4a4bdc", {ready, 148, 147, 0, 0})}));
     EXPECT_EQ(data_after_ready, 2u) << "the lobby's start, then the ready";
     ASSERT_EQ(dp.data_set.size(), 2u);
     EXPECT_EQ(dp.data_set[1].bytes[KN_KIND], LB_IS_READY);

@@ -14,7 +14,8 @@ namespace {
 using pf_test::call;
 
 constexpr uint32_t ENUM_PLAYERS = 0x498508, RENUMBER = 0x464d68, COPY_NAMES = 0x464ef4, SLOTS_RESET = 0x463cc8,
-                   ID_BY_SLOT = 0x464e84, SLOT_VALUE = 0x463c9c, BIND_IDS = 0x463268, PLAYER_BYTES = 0x463bdc;
+                   ID_BY_SLOT = 0x464e84, SLOT_VALUE = 0x463c9c,
+                   SLOT_OF = 0x464cdc, CAR_OF = 0x464cf0, BIND_IDS = 0x463268, PLAYER_BYTES = 0x463bdc;
 
 struct Players : kit::game_net_process {};
 
@@ -111,6 +112,21 @@ TEST_F(Players, EnumerationCutsNamesFromOtherMachinesToTheirFields)
     EXPECT_EQ(g_str(node(1) + KN_LONG_NAME, 400), "long");
 }
 
+// A listed player's node starts clean: no state left from its last player.
+TEST_F(Players, EnumerationClearsARemotePlayersWords)
+{
+    g_fill(node(1), 0x5a, KN_SIZE);
+    dp.session_players = {{0x1101, "p", "Player"}};
+    call(ENUM_PLAYERS, {players, g_rd32(GN_SESSION + NS_DPLAY3)});
+    const std::pair<uint32_t, uint32_t> words[] = {
+        {KN_KEY, 0x1101}, {KN_STALE, 0}, {KN_VALUE, 0}, {KN_MODE, 0}, {KN_SLOT, 1}, {KN_KIND, 5},
+        {284, 0xffffffff}, {288, 0xffffffff}, {292, 0xffffffff}, {296, 0xffffffff}, {300, 0xffffffff},
+        {304, 0xffffffff},
+    };
+    for (const auto& [at, want] : words)
+        EXPECT_EQ(g_rd32(node(1) + at), want) << at;
+}
+
 TEST_F(Players, RenumberingMovesResultsDown)
 {
     put_player(0, kit::NET_LOCAL_ID, 0);
@@ -167,6 +183,35 @@ TEST_F(Players, SlotQueriesAnswerMinusOneForNone)
     g_wr32(GN_CAR_OWNER + 4 * 4, 2);
     EXPECT_EQ(call(SLOT_VALUE, {4}), 2u);
     EXPECT_EQ(call(SLOT_VALUE, {15}), 0xffffffffu);
+}
+
+// A player's slot and chosen car by its place in the list; none past the list.
+TEST_F(Players, SlotAndCarByPlaceInTheList)
+{
+    g_wr32(put_player(0, kit::NET_LOCAL_ID, 0) + KN_WORDS, 7);
+    g_wr32(put_player(1, kit::NET_HOST_ID, 5) + KN_WORDS, 0);
+    g_wr32(put_player(2, kit::NET_THIRD_ID, 3) + KN_WORDS, 12);
+    const struct {
+        uint32_t place, slot, car;
+    } cases[] = {{0, 0, 7}, {1, 5, 0}, {2, 3, 12}, {3, 0xffffffff, 0xffffffff}, {0xffffffff, 0xffffffff, 0xffffffff}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(call(SLOT_OF, {c.place}), c.slot) << c.place;
+        EXPECT_EQ(call(CAR_OF, {c.place}), c.car) << c.place;
+    }
+}
+
+// The dialog handler calls the method at +200 of the object's table with (object, 0).
+TEST_F(Players, TheHandlerCallsTheObjectsMethodAt200)
+{
+    const uint32_t table = alloc(208), object = alloc(64);
+    g_fill(table, 0, 208);
+    g_wr32(table + 196, GF_CHAT_PRIVATE);
+    g_wr32(table + 200, GF_CHAT_ADD);
+    g_wr32(table + 204, GF_CHAT_PRIVATE);
+    g_wr32(object + 52, table);
+    EXPECT_EQ(call(0x462d80, {object}), 0u);
+    EXPECT_EQ(log.starting("4670fc"), std::vector<std::string>{kit::call_line("4670fc", {object, 0})});
+    EXPECT_TRUE(log.starting("467160").empty());
 }
 
 TEST_F(Players, IdsAndCarsGoToTheCarRecordsAndTheSetUp)

@@ -56,6 +56,24 @@ TEST_F(net_log_test, refusals_five_a_second_then_the_suppressed_count)
               "pellvane net: (2 more refused datagrams)\npellvane net: refused: late\n");
 }
 
+TEST_F(net_log_test, the_window_ends_a_whole_second_after_its_first_refusal)
+{
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 6; i++)
+        net_drop("datagram %d", i);
+    clock.set(50999);
+    net_drop("held");
+    std::string first = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(first, "refused: datagram"), 5);
+    EXPECT_EQ(first.find("held"), std::string::npos);
+
+    clock.set(51000);
+    testing::internal::CaptureStderr();
+    net_drop("next");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pellvane net: (2 more refused datagrams)\npellvane net: refused: next\n");
+}
+
 TEST_F(net_log_test, every_refusal_printed_with_the_log_on)
 {
     env.set("KX5_NET_LOG", "1");
