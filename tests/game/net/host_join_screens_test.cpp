@@ -6,6 +6,7 @@
 #include "game/engine/session_browser.h"
 #include "game/net/guest_state.h"
 #include "game/net/host_join_screens.h"
+#include "host/runtime/loader.h"
 #include "kit/netui.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,16 @@ TEST_F(Host, StartHandsTheTypedTextsToTheHostRoutineAndRemembersThem)
     EXPECT_EQ(pictures, (std::vector<std::string>{"load ARENA3.PCX", "place 148,165", "release"}));
     for (auto& [a, w] : widgets)
         EXPECT_TRUE(w.destroyed && w.shown) << w.id;
+}
+
+// An arena's picture is a file of the data folder of kind 1.
+TEST_F(Host, TheArenaPictureComesFromTheFolderOfKind1)
+{
+    actions.insert(20);
+    run();
+    const std::vector<std::string> paths = log.starting("499408(");
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(kit::call_words(paths[0]).at(2), 1u);
 }
 
 TEST_F(Host, TheTypeButtonsAndThePasswordLimitAreSetUp)
@@ -460,6 +471,74 @@ TEST_F(Join, WaysOutStopTheThreadAndCloseTheSessionButAJoinKeepsIt)
         EXPECT_EQ(log.starting("close(").size(), c.closes);
         EXPECT_EQ(g_rd32(worker + NW_ON_FAILURE), 0u);
     }
+}
+
+// The seven widgets whole: creator, id, style (extra style for the lists), x,
+// y, w, h; the buttons' pictures; the keyboard links (up, down, left, right,
+// back-tab, tab).
+TEST_F(Join, TheScreensLayoutWhole)
+{
+    uint32_t w[8] = {}; // the screen's words +0x10c .. +0x128
+    run({[&] {
+        for (uint32_t i = 0; i < 8; i++)
+            w[i] = g_rd32(0x50f9a8 + 0x10c + 4 * i);
+        leave();
+    }});
+    const uint32_t password = w[0], sessions = w[1], players = w[2], info = w[4], b180 = w[5], b182 = w[6],
+                   b183 = w[7];
+    const struct {
+        const char* creator;
+        uint32_t widget, id;
+        std::vector<uint32_t> tail; // style, x, y, w, h
+    } made[] = {
+        {"4a5f40(", password, 121, {0x20, 18, 260, 292, 19}},  {"4a5290(", sessions, 131, {0x200000, 18, 84, 292, 147}},
+        {"4a5290(", players, 141, {0x200100, 18, 308, 292, 119}}, {"4a5290(", info, 161, {0x200100, 330, 335, 292, 92}},
+        {"4a490c(", b180, 180, {1, 16, 449, 140, 23}},         {"4a490c(", b182, 182, {1, 250, 449, 140, 23}},
+        {"4a490c(", b183, 183, {1, 484, 449, 140, 23}},
+    };
+    for (const auto& k : made) {
+        SCOPED_TRACE(k.id);
+        std::vector<std::vector<uint32_t>> calls;
+        for (const std::string& l : log.starting(k.creator))
+            if (kit::call_words(l).at(0) == k.widget)
+                calls.push_back(kit::call_words(l));
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0][2], k.id);
+        EXPECT_EQ(std::vector<uint32_t>(calls[0].end() - 5, calls[0].end()), k.tail);
+    }
+    std::vector<std::string> pictures = log.starting("4a4bdc(");
+    std::sort(pictures.begin(), pictures.end());
+    std::vector<std::string> want = {kit::call_line("4a4bdc", {b180, 123, 121, 0, 122}),
+                                     kit::call_line("4a4bdc", {b182, 118, 117, 0, 0}),
+                                     kit::call_line("4a4bdc", {b183, 120, 119, 0, 0})};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(pictures, want);
+    EXPECT_EQ(log.starting("4a70ac("),
+              (std::vector<std::string>{
+                  kit::call_line("4a70ac", {sessions, 0, 0, 0, 0, b183, password}),
+                  kit::call_line("4a70ac", {password, sessions, b180, 0, 0, sessions, b180}),
+                  kit::call_line("4a70ac", {b180, password, sessions, b183, b182, password, b182}),
+                  kit::call_line("4a70ac", {b182, password, sessions, b180, b183, b180, b183}),
+                  kit::call_line("4a70ac", {b183, password, sessions, b182, b180, b182, sessions}),
+              }));
+}
+
+// The chosen session's picture redraws its place on screen, (328, 82) to (630, 310), erased.
+TEST_F(Join, ANewPictureRedrawsItsPlace)
+{
+    kit::stand_in_anyway(log, rt_import_slot("InvalidateRect"), "invalidate");
+    std::vector<std::vector<uint32_t>> redrawn; // window, rectangle, erase
+    const auto answer = log.answer;
+    log.answer = [&, answer](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
+        if (name == "invalidate")
+            redrawn.push_back({w.at(0), g_rd32(w.at(1)), g_rd32(w.at(1) + 4), g_rd32(w.at(1) + 8),
+                               g_rd32(w.at(1) + 12), w.at(2)});
+        return answer(name, w);
+    };
+    run({[&] { list({entry("Kennel", 5, 3)}); }, [&] { choose(0); }, [] {}, [&] { leave(); }});
+    ASSERT_EQ(std::count(pictures.begin(), pictures.end(), "load JOIN3.PCX"), 1);
+    ASSERT_EQ(redrawn.size(), 1u);
+    EXPECT_EQ(redrawn[0], (std::vector<uint32_t>{call(0x4a8f34), 328, 82, 630, 310, 1})) << "the main window's";
 }
 
 TEST_F(Join, AMinimizedWindowIsRestoredOnTheNextPass)
