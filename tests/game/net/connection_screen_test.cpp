@@ -61,6 +61,15 @@ TEST_F(Connection, ListsUsableConnectionsAndPreselectsTheLastOne)
     EXPECT_EQ(list.items, (std::vector<std::pair<std::string, uint32_t>>{{"LAN", lan}, {"Modem", modem}}));
     EXPECT_EQ(list.selected, 1);
     EXPECT_EQ(g_rd32(GN_SESSION + NU_CHOSEN), modem);
+    // The enabled buttons are redrawn whole (no rectangle) with erase.
+    const std::vector<std::string> redrawn = log.starting("4a6e2c(");
+    EXPECT_FALSE(redrawn.empty());
+    for (const std::string& l : redrawn) {
+        const std::vector<uint32_t> w = kit::call_words(l);
+        ASSERT_EQ(w.size(), 3u) << l;
+        EXPECT_EQ(w[1], 0u) << l;
+        EXPECT_NE(w[2], 0u) << l;
+    }
     EXPECT_TRUE(boxes.empty());
     for (auto& [a, w] : widgets)
         EXPECT_TRUE(w.destroyed && w.shown) << w.id;

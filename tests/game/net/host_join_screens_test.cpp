@@ -538,7 +538,10 @@ TEST_F(Join, ANewPictureRedrawsItsPlace)
     run({[&] { list({entry("Kennel", 5, 3)}); }, [&] { choose(0); }, [] {}, [&] { leave(); }});
     ASSERT_EQ(std::count(pictures.begin(), pictures.end(), "load JOIN3.PCX"), 1);
     ASSERT_EQ(redrawn.size(), 1u);
-    EXPECT_EQ(redrawn[0], (std::vector<uint32_t>{call(0x4a8f34), 328, 82, 630, 310, 1})) << "the main window's";
+    EXPECT_EQ(std::vector<uint32_t>(redrawn[0].begin(), redrawn[0].end() - 1),
+              (std::vector<uint32_t>{call(0x4a8f34), 328, 82, 630, 310}))
+        << "the main window's";
+    EXPECT_NE(redrawn[0].back(), 0u) << "erased";
 }
 
 TEST_F(Join, AMinimizedWindowIsRestoredOnTheNextPass)

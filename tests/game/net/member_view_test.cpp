@@ -55,8 +55,8 @@ struct MemberView : kit::netui_process {
 TEST_F(MemberView, StaleItemsGoAndTheOthersKeepTheirPlaces)
 {
     const uint32_t a = member("Ada", "ace"), b = member("Bea", "bee");
-    views[VIEW].items = {{a, {"Ada", "ace", "waiting"}, 0}, {0x1234, {"Gone", "g", "x"}, 0},
-                         {b, {"Bea", "bee", "waiting"}, 0}, {0x5678, {}, 0}};
+    views[VIEW].items = {{0x9abc, {"Old", "o", "x"}, 0}, {a, {"Ada", "ace", "waiting"}, 0},
+                         {0x1234, {"Gone", "g", "x"}, 0}, {b, {"Bea", "bee", "waiting"}, 0}, {0x5678, {}, 0}};
     member("Cy", "cee", 2);
     sync();
     EXPECT_EQ(rows(), (std::vector<std::string>{"Ada|ace|waiting", "Bea|bee|waiting", "Cy|cee|ready"}));

@@ -72,6 +72,7 @@ TEST_F(Messaging, SendsKeepToTheBuffer)
     };
     const uint32_t m = message(1100);
     g_fill(GN_MSG_BUFFER + GN_MSG_SIZE, 0x77, 64);
+    g_fill(GN_MSG_BUFFER - 64, 0x77, 64);
     for (const auto& c : cases) {
         dp.sent.clear();
         std::vector<uint32_t> w = c.words;
@@ -81,8 +82,13 @@ TEST_F(Messaging, SendsKeepToTheBuffer)
         ASSERT_EQ(dp.sent.size(), c.sent ? 1u : 0u) << std::hex << c.address << " " << w.back();
         if (c.sent) {
             EXPECT_EQ(dp.sent[0].bytes.size(), c.sent);
+            // A message to one player carries the sub-type it was given (the message's own byte 1 is 0).
+            if (c.address == GF_NET_SEND_TO) {
+                EXPECT_EQ(dp.sent[0].bytes.at(1), 4u);
+            }
         }
         EXPECT_EQ(kit::guest_bytes(GN_MSG_BUFFER + GN_MSG_SIZE, 64), std::string(64, '\x77'));
+        EXPECT_EQ(kit::guest_bytes(GN_MSG_BUFFER - 64, 64), std::string(64, '\x77'));
     }
 }
 
@@ -177,6 +183,7 @@ TEST_F(Messaging, TheHostWaitsForEveryPlayersHello)
 {
     set_hosting(true);
     three_players();
+    call(SET_CURRENT, {3}); // the next point's own hello is there already: it does not count for point 2
     call(SET_CURRENT, {2});
     EXPECT_EQ(call(WAIT_READY, {2}), 0u);
     deliver(kit::NET_HOST_ID, kit::net_control(0, 2));
@@ -184,6 +191,23 @@ TEST_F(Messaging, TheHostWaitsForEveryPlayersHello)
     deliver(kit::NET_THIRD_ID, kit::net_control(0, 2));
     EXPECT_EQ(call(WAIT_READY, {2}), 1u);
     EXPECT_EQ(sent(1).size(), 3u);
+}
+
+// A point made current starts with no hellos but the host's own, and not ready.
+TEST_F(Messaging, MakingAPointCurrentClearsItsHellosAndReadyWord)
+{
+    for (const bool host : {false, true}) {
+        set_hosting(host);
+        g_fill(GN_SYNC_HELLO + 4 * 32, 0x11, 3 * 32); // points 4, 5 and 6
+        g_wr32(GN_SYNC_READY + 4 * 5, 1);
+        call(SET_CURRENT, {5});
+        std::string own(32, '\0');
+        own[0] = host ? 1 : 0;
+        EXPECT_EQ(kit::guest_bytes(GN_SYNC_HELLO + 5 * 32, 32), own) << host;
+        EXPECT_EQ(kit::guest_bytes(GN_SYNC_HELLO + 4 * 32, 32), std::string(32, '\x11')) << host;
+        EXPECT_EQ(kit::guest_bytes(GN_SYNC_HELLO + 6 * 32, 32), std::string(32, '\x11')) << host;
+        EXPECT_EQ(g_rd32(GN_SYNC_READY + 4 * 5), 0u) << host;
+    }
 }
 
 TEST_F(Messaging, PointsOutsideTheTwentyAreLeftAlone)
