@@ -108,6 +108,28 @@ TEST_F(CarsysWorld, TheBulletFrameTogglesMovesAndKeepsThePlayersObject)
     EXPECT_EQ(g_rd32(BULLET_OBJECT), call(0x45ae24, {0}));
 }
 
+// The first human car's record starts at 0x5030a8; the player-one block is the 32 bytes at 0x4ffff4.
+TEST_F(CarsysWorld, ThePlayerOneResetClearsItsBlockAndTheFirstHumanCarsWords)
+{
+    constexpr uint32_t car = 0x5030a8, block = 0x4ffff4;
+    for (uint32_t k = 0; k < 34; k++)
+        g_wr8(block - 1 + k, 0x5a);
+    g_wr32(car + 476, 7);
+    g_wr32(car + 2120, 7);
+    g_wr32(car + 2128, 0x70007);
+    g_wr32(car - 476, 9);
+    call(0x44ee0c, {});
+    EXPECT_EQ(g_rd8(block - 1), 0x5a);
+    for (uint32_t k = 0; k < 32; k++)
+        EXPECT_EQ(g_rd8(block + k), 0) << k;
+    EXPECT_EQ(g_rd8(block + 32), 0x5a);
+    EXPECT_EQ(g_rd32(car + 476), 1u);
+    EXPECT_EQ(g_rd32(car + 2120), 0u);
+    EXPECT_EQ(g_rd32(car + 2128), 0x70000u) << "a 16-bit clear";
+    EXPECT_EQ(g_rd32(car - 476), 9u);
+    EXPECT_EQ(log.lines, lines{kit::call_line("43ac5c", {car, 0})});
+}
+
 TEST_F(CarsysWorld, FreezeStatesWorldModelsAndGetters)
 {
     call(0x470940, {37, 2});
