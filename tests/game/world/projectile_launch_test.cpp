@@ -255,6 +255,82 @@ TEST_F(Projectiles, TheImpactEffectsFollowTheKindAndWhatWasStruck)
     EXPECT_EQ(heights, (std::vector<int32_t>{z, z + 120, z}));
 }
 
+// What the world entry's code (+10) decides: kind 15 goes to the ground on codes 500..520 but 508 and burns
+// unless the code is 3005 or 508; minus the owner id flies on; kind 51 flies on only past its own way-back
+// object, else it strikes as the world (hit 9). The steering call (4147c8) is left out of the effects.
+TEST_F(Projectiles, TheWorldEntrysCodeDecidesGroundFireAndPassage)
+{
+    constexpr uint32_t BACK = 0x740000;
+    struct row {
+        const char* name;
+        int16_t kind, code;
+        bool target_is_back; // kind 51 only: the target's x is the way-back object's x
+        int16_t life;
+        lines effects;
+    } rows[] = {
+        {"kind 15 on code 500", 15, 500, false, -1, {"4508f4", "42c2d4", "450a10", "45109c", "44a4cc"}},
+        {"kind 15 on code 510", 15, 510, false, -1, {"4508f4", "42c2d4", "450a10", "45109c", "44a4cc"}},
+        {"kind 15 on code 520", 15, 520, false, -1, {"4508f4", "42c2d4", "450a10", "45109c", "44a4cc"}},
+        {"kind 15 on code 508", 15, 508, false, -1, {"4508f4", "450a10", "45109c"}},
+        {"kind 15 on code 499", 15, 499, false, -1, {"4508f4", "450a10", "45109c", "44a4cc"}},
+        {"kind 15 on code 521", 15, 521, false, -1, {"4508f4", "450a10", "45109c", "44a4cc"}},
+        {"kind 15 on code 3005", 15, 3005, false, -1, {"4508f4", "450a10", "45109c"}},
+        {"its own object's code", 11, -3, false, 49, {}},
+        {"another owner's object's code", 11, -4, false, -1, {"4508f4"}},
+        {"kind 51 short of its way back", 51, 5, false, -1, {"4508f4"}},
+        {"kind 51 at its way back", 51, 5, true, 49, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_wr16(missile::at(0) + missile::LIFE, 0);
+        fire(FIRE_HOMING, 3, 0);
+        const uint32_t rec = missile::at(0);
+        g_wr16(rec + missile::KIND, uint16_t(r.kind));
+        if (r.kind == 51) {
+            g_wr32(BACK + missile_object::POSITION, 77);
+            g_wr32(TARGET_POINT, r.target_is_back ? 77 : 78);
+            g_wr32(TARGET_POINT + 4, 5);
+            g_wr32(rec + missile::RETURN_OBJECT, BACK);
+            g_wr32(rec + missile::TARGET, TARGET_POINT);
+        }
+        car_hit = 0;
+        world_out = 9;
+        world_code = r.code;
+        log.lines.clear();
+        call(0x414f98, {rec});
+        lines effects;
+        for (const std::string& l : log.lines) {
+            const std::string name = l.substr(0, l.find('('));
+            if (name != "4126b4" && name != "48df8c" && name != "415d1c" && name != "46f934" && name != "4147c8")
+                effects.push_back(name);
+        }
+        EXPECT_EQ(effects, r.effects);
+        EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), r.life);
+    }
+}
+
+// The freeze shot's impact sound: locate mode 0 and the listener's pan, or mode -1 and pan 0 with the camera
+// variant word (0x520e90) set; sound 8 at the listener volume, priority 75.
+TEST_F(Projectiles, TheFreezeImpactSoundByTheCameraVariant)
+{
+    g_wr32(0xc8500c, 1234);
+    g_wr32(0xc85058, 56);
+    for (uint32_t variant : {0u, 1u}) {
+        SCOPED_TRACE(variant);
+        g_wr32(0x520e90, variant);
+        g_wr16(missile::at(0) + missile::LIFE, 0);
+        fire(FIRE_FREEZE, 3, 0);
+        car_hit = 7;
+        world_out = 0;
+        log.lines.clear();
+        call(0x414f98, {missile::at(0)});
+        const lines locate = log.starting("4b8010");
+        ASSERT_EQ(locate.size(), 1u);
+        EXPECT_EQ(locate[0].substr(locate[0].find(',')), variant ? ",ffffffff)" : ",0)");
+        EXPECT_EQ(log.starting("46f8b0"), lines{kit::call_line("46f8b0", {8, 1234, variant ? 0u : 56u, 75})});
+    }
+}
+
 TEST_F(Projectiles, TheTrailShowsLaterContrailFramesTowardsItsTail)
 {
     for (uint32_t f = 0; f < 8; f++) {
