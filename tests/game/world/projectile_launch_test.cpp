@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,61 @@ TEST_F(Projectiles, TheFreezeImpactSoundByTheCameraVariant)
         ASSERT_EQ(locate.size(), 1u);
         EXPECT_EQ(locate[0].substr(locate[0].find(',')), variant ? ",ffffffff)" : ",0)");
         EXPECT_EQ(log.starting("46f8b0"), lines{kit::call_line("46f8b0", {8, 1234, variant ? 0u : 56u, 75})});
+    }
+}
+
+// The object set-up builds the whole matrix; the trail start writes the first index words into all six
+// segments (three polygons of 48 bytes per 144-byte segment from +348, indexes at +4) and puts every vertex of
+// rings 0..6 (+72, 8 bytes each) at (0, -200, 0) turned by the matrix; a step joins the old head ring to the new.
+TEST_F(Projectiles, TheTrailStartsBehindTheProjectileAndStepsItsQuads)
+{
+    const uint32_t rec = missile::at(0), o = OBJECTS;
+    const auto indexes = [&](uint32_t seg, uint32_t j) {
+        std::array<int16_t, 4> v{};
+        for (uint32_t k = 0; k < 4; k++)
+            v[k] = int16_t(g_rd16(rec + 348 + 144 * seg + 48 * j + 4 + 2 * k));
+        return v;
+    };
+    for (uint32_t a = rec + 72; a < rec + 72 + 8 * 21; a += 4)
+        g_wr32(a, 0x55555555);
+    for (uint32_t a = rec + 348; a < rec + 348 + 144 * 6; a += 4)
+        g_wr32(a, 0x55555555);
+    for (uint32_t k = 0; k < 9; k++)
+        g_wr32(o + 176 + 4 * k, 0x55555555);
+    g_wr16(rec + missile::KIND, 11);
+    call(0x413e90, {rec, ARGS, ARGS + 16});
+    for (uint32_t k = 0; k < 9; k++)
+        EXPECT_EQ(int32_t(g_rd32(o + 176 + 4 * k)), k % 4 == 0 ? 4096 : 0) << k;
+    call(0x41354c, {0});
+    for (uint32_t seg = 0; seg < 6; seg++) {
+        EXPECT_EQ(indexes(seg, 0), (std::array<int16_t, 4>{1, 1, 0, 0})) << seg;
+        EXPECT_EQ(indexes(seg, 1), (std::array<int16_t, 4>{2, 2, 1, 1})) << seg;
+        EXPECT_EQ(indexes(seg, 2), (std::array<int16_t, 4>{0, 0, 2, 2})) << seg;
+    }
+    for (uint32_t v = 0; v < 21; v++) {
+        EXPECT_EQ(int16_t(g_rd16(rec + 72 + 8 * v)), 0) << v;
+        EXPECT_EQ(int16_t(g_rd16(rec + 72 + 8 * v + 2)), -200) << v;
+        EXPECT_EQ(int16_t(g_rd16(rec + 72 + 8 * v + 4)), 0) << v;
+    }
+    EXPECT_EQ(g_rd32(TRAILS + 232), 1000u);
+    EXPECT_EQ(g_rd32(TRAILS + 8), 1u);
+    struct row {
+        uint8_t head, newest;
+        uint32_t seg;
+        std::array<int16_t, 4> q[3];
+    } rows[] = {
+        {2, 0, 1, {{9, 6, 7, 10}, {10, 7, 8, 11}, {11, 8, 6, 9}}},
+        {6, 5, 0, {{0, 18, 19, 1}, {1, 19, 20, 2}, {2, 20, 18, 0}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(int(r.head));
+        g_wr8(rec + missile::TRAIL_HEAD, r.head);
+        g_wr8(rec + missile::TRAIL_NEWEST, r.newest);
+        g_wr8(rec + missile::TRAIL_COUNTDOWN, 1);
+        call(0x413a44, {rec});
+        for (uint32_t j = 0; j < 3; j++)
+            EXPECT_EQ(indexes(r.seg, j), r.q[j]) << j;
+        EXPECT_EQ(g_rd8(rec + missile::TRAIL_COUNTDOWN), 2);
     }
 }
 
