@@ -217,6 +217,7 @@ TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
     g_wr32(cm + car_motion::POSITION, 1000);
     g_wr32(cm + car_motion::POSITION + 4, 1300);
     g_wr32(cm + car_motion::POSITION + 8, uint32_t(-350));
+    g_wr16(camera + 14, 0x7777); // the aim clears the roll
     call(0x45c350);
     EXPECT_EQ(g_rd32(DEMO_WATCHED), 1u);
     EXPECT_EQ(g_rd8(camera + car_field::VIEW_MODE), 5);
