@@ -138,6 +138,20 @@ TEST_F(PointCollide, AVolumeCountsOnlyWithAll112BytesInTheWindow)
     }
 }
 
+// A group's children pushed above the root's: the stack has room for 199 more, the rest are dropped.
+TEST_F(PointCollide, ChildrenPastTheStackAreDroppedAboveOtherEntries)
+{
+    for (const int holder : {198, 199}) {
+        mkgame::dpc_builder b(LINK);
+        std::vector<uint32_t> children;
+        for (int i = 0; i < 201; i++)
+            children.push_back(i == holder ? kit::box_volume(b, {0, 0, 0}, {5, 5, 5}) : b.record(0, 20));
+        const uint32_t big = kit::sphere_group(b, {0, 0, 0}, 100, children);
+        const uint32_t root = kit::place_tree(b, kit::sphere_group(b, {0, 0, 0}, 100, {b.record(0, 20), big}));
+        EXPECT_EQ(run(root, {0, 0, 0}).code, holder == 198 ? 1 : 0) << "child " << holder;
+    }
+}
+
 TEST_F(PointCollide, EveryChoosingAndMovingNodeLeadsToItsVolume)
 {
     mkgame::dpc_builder b(LINK);
