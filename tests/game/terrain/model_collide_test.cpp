@@ -152,6 +152,19 @@ TEST_F(PointCollide, ChildrenPastTheStackAreDroppedAboveOtherEntries)
     }
 }
 
+// An offset node whose byte +19 has its low bit set is not walked into.
+TEST_F(PointCollide, AnOffsetNodeMarkedOffLeadsNowhere)
+{
+    for (const uint8_t mark : {0, 1, 2, 3}) {
+        mkgame::dpc_builder b(LINK);
+        const uint32_t box = kit::box_volume(b, {0, 0, 0}, {5, 5, 5});
+        const uint32_t moved = b.offset(0, 0, 50, {box});
+        b.u8(moved + 19, mark);
+        kit::place_tree(b, 0);
+        EXPECT_EQ(run(LINK + moved, {1, 1, 52}).code, mark & 1 ? 0 : 1) << int(mark);
+    }
+}
+
 TEST_F(PointCollide, EveryChoosingAndMovingNodeLeadsToItsVolume)
 {
     mkgame::dpc_builder b(LINK);
