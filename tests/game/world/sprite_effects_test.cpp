@@ -53,6 +53,7 @@ TEST_F(FxSprites, ASpawnTakesTheFirstFreeSpriteAndRaisesTheLargeOnes)
     EXPECT_EQ(s, fx_sprite::at(1));
     EXPECT_EQ(g_rd32(s + fx_sprite::POSITION + 8), 420u);
     EXPECT_EQ(g_rd32(s + fx_sprite::POSITION), 100u);
+    EXPECT_EQ(g_rd32(s + fx_sprite::POSITION + 4), 200u);
     EXPECT_EQ(g_rd8(s + fx_sprite::TICKS_PER_PASS), 32);
     EXPECT_EQ(g_rd8(s + fx_sprite::COUNTER), 0);
     EXPECT_EQ(g_rd32(s + fx_sprite::SOURCE), POS);
@@ -109,6 +110,7 @@ TEST_F(FxSprites, PresetsTintRaiseAndRepeat)
         {0x450c08, 0x64000001, 6, 0, 0, 0, 384, true},    {0x450f04, 0xffffff01, 0, 1, 50, 300, 1280, true},
         {0x450de4, 0xffffff01, 0, 1, 50, 100, 1280, true}, {0x45133c, 0x32c8ff01, 0, 0, 5, 0, 1368, true},
         {0x451164, 0x80808001, 6, 0, 0, 0, 928, true},    {0x45109c, 0x40404001, 15, 0, 0, 0, 800, false},
+        {0x450aa0, 0xffffff01, 0, 0, 0, 0, 128, false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.address);
@@ -174,6 +176,24 @@ TEST(FxPresetTable, EveryRowWhole)
         EXPECT_EQ(ANIM_OFFSET[a], offsets[a]) << a;
         EXPECT_EQ(ANIM_FRAMES[a], frames[a]) << a;
     }
+}
+
+// A flame bit shows the explosion animation (128 bytes into the store, 8 bytes a frame) from frame
+// 1 + (rand & 3), so frames 1 to 4.
+TEST_F(FxSprites, AFlameBitStartsAtExplosionFrameOneToFour)
+{
+    bool seen[5] = {};
+    for (uint32_t seed = 1; seed <= 40; seed++) {
+        kx5_srand(seed);
+        const uint32_t frame = 1 + uint32_t(kx5_rand() & 3);
+        kx5_srand(seed);
+        g_wr8(fx_sprite::at(0) + fx_sprite::COUNTER, 0xff);
+        call(0x450f44, {POS});
+        EXPECT_EQ(g_rd32(fx_sprite::at(0) + fx_sprite::FRAMES), 0x501f26u + 128 + 8 * frame) << seed;
+        seen[frame] = true;
+    }
+    for (int f = 1; f <= 4; f++)
+        EXPECT_TRUE(seen[f]) << f;
 }
 
 TEST_F(FxSprites, ASpriteIsFreedAfterItsLastPass)
