@@ -196,6 +196,50 @@ TEST_F(FxSprites, AFlameBitStartsAtExplosionFrameOneToFour)
         EXPECT_TRUE(seen[f]) << f;
 }
 
+// A ground fire (records of 40 bytes from 0x4ff308) throws five flames, each at the fire's point jittered by
+// a draw / 204 across and a draw / 1365 up or down, a sign draw before each. The seeds taken are those whose
+// height draws a divisor of 1364 would round differently.
+TEST_F(FxSprites, AGroundFiresFlamesStandJitteredAroundIt)
+{
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = 1; seed < 5000 && seeds.size() < 3; seed++) {
+        kx5_srand(seed);
+        bool telling = false;
+        for (int draw = 0; draw < 30; draw++) {
+            const int m = kx5_rand();
+            if (draw % 6 == 5 && m / 1364 != m / 1365)
+                telling = true;
+        }
+        if (telling)
+            seeds.push_back(seed);
+    }
+    ASSERT_EQ(seeds.size(), 3u);
+    for (uint32_t seed : seeds) {
+        SCOPED_TRACE(seed);
+        g_fill(0x4ff308, 0, 40);
+        for (int i = 0; i < fx_sprite::COUNT; i++)
+            g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 0xff);
+        kx5_srand(seed);
+        int32_t want[5][3];
+        for (auto& flame : want) {
+            const int32_t base[3] = {100, 200, 300}, div[3] = {204, 204, 1365};
+            for (int k = 0; k < 3; k++) {
+                const int sign = kx5_rand(), m = kx5_rand();
+                flame[k] = (sign & 1) ? base[k] + m / div[k] : base[k] - m / div[k];
+            }
+        }
+        kx5_srand(seed);
+        call(0x44a4cc, {POS});
+        EXPECT_EQ(g_rd8(0x4ff308), 1);
+        for (uint32_t k = 0; k < 5; k++) {
+            const uint32_t sprite = g_rd32(0x4ff308 + 20 + 4 * k);
+            ASSERT_NE(sprite, 0u) << k;
+            for (uint32_t a = 0; a < 3; a++)
+                EXPECT_EQ(int32_t(g_rd32(sprite + fx_sprite::POSITION + 4 * a)), want[k][a]) << k << " " << a;
+        }
+    }
+}
+
 TEST_F(FxSprites, ASpriteIsFreedAfterItsLastPass)
 {
     const uint32_t s = call(0x45133c, {POS, 0}); // lightning: 10 frames of one tick, 5 repeats
