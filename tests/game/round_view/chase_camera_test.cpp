@@ -269,6 +269,26 @@ TEST_F(ChaseCamera, WatchedCarModeFollowsTheComputerCar)
     EXPECT_GT(cam[2], 0);
 }
 
+// The chase target turns the mode's table offset (modes 1 and 4: 0, -1200, 800) by the car's heading and a
+// pitch of a third of its motion word +44, then adds the car's position (1000, 2000, 0).
+TEST_F(ChaseCamera, TheTargetTiltsByAThirdOfTheMotionWord44)
+{
+    const struct {
+        int16_t word44;
+        int32_t x, y, z;
+    } cases[] = {{0, 1000, 800, 800}, {3072, 1000, 2800, 1200}, {-3072, 1000, 1200, -1200}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.word44);
+        car[CAM_MODE] = 1;
+        set16(car.data() + MOTION + 44, c.word44);
+        set16(car.data() + MOTION + 46, 0x5555);
+        car_chase_camera(car.data(), &env);
+        EXPECT_EQ((std::vector<int32_t>{get32(car.data() + CAM_TARGET), get32(car.data() + CAM_TARGET + 4),
+                                        get32(car.data() + CAM_TARGET + 8)}),
+                  (std::vector<int32_t>{c.x, c.y, c.z}));
+    }
+}
+
 TEST_F(ChaseCamera, InitOffsetsByCarType)
 {
     const struct {

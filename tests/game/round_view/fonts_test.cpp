@@ -271,6 +271,22 @@ TEST_F(FontInit, ConvertsTheColoursInBothPixelFormats)
     }
 }
 
+// The table's first and last pages (512 of them) take a font's entry.
+TEST_F(FontInit, TheTablesFirstAndLastPagesTakeAnEntry)
+{
+    g_wr32(0x4e73d4, 511);
+    g_wr32(0x4e73d4 + 4, 0);
+    g_fill(PAGES, 0x11, 48 * 512);
+    init();
+    for (uint32_t page : {0u, 511u}) {
+        SCOPED_TRACE(page);
+        const uint32_t e = PAGES + 48 * page;
+        EXPECT_EQ(g_rd32(e + 12), 0x5025f8u);
+        EXPECT_EQ(g_rd32(e + 16), 1u);
+        EXPECT_EQ(g_rd32(e + 44), 0u);
+    }
+}
+
 // A page number beyond the table leaves the table alone but still fills the template.
 TEST_F(FontInit, PageNumberOutsideTheTableWritesNoEntry)
 {

@@ -445,5 +445,29 @@ TEST_F(Hud, FrameRateRefreshesOncePerSecond)
     EXPECT_EQ(g_rd8(0x4e66f4), '4');
 }
 
+// The rate is written as two digits, tens then units.
+TEST_F(Hud, FrameRateTwoDigits)
+{
+    counter = 1;
+    uint32_t now = 5000, fps = 0;
+    log.answer = [&](const std::string& n, const std::vector<uint32_t>& w) {
+        return n == "timeGetTime"             ? now
+               : n == "en2_frame_get_fps"     ? fps
+               : n == "en2_screen_get_width"  ? 640u
+               : n == "en2_screen_get_height" ? 480u
+                                              : answer(n, w);
+    };
+    const struct {
+        uint32_t fps;
+        const char* text;
+    } rows[] = {{60, "60"}, {9, "09"}, {99, "99"}, {10, "10"}, {0, "00"}};
+    for (const auto& r : rows) {
+        fps = r.fps;
+        now += 1000;
+        draw();
+        EXPECT_EQ(g_str(0x4e66f4, 2), r.text) << r.fps;
+    }
+}
+
 } // namespace
 } // namespace hud_test

@@ -140,6 +140,27 @@ TEST_F(HudRadar, MarksTakeTheCarTypesColourAndTurnWithTheHeading)
     EXPECT_EQ(words16(m + 16 + 8, 4), (std::vector<int16_t>{9, 5, 11, 5}));
 }
 
+// The car types' mark colours, pinned whole, with neighbours of the types and type 224 taking the default.
+TEST_F(HudRadar, TheCarTypesColoursWhole)
+{
+    const struct {
+        int32_t type;
+        uint8_t r, g, b;
+    } rows[] = {{16, 255, 144, 186},  {32, 255, 0, 0},     {48, 100, 100, 255},   {64, 130, 202, 54},
+                {80, 200, 0, 0},      {96, 0, 255, 0},     {112, 255, 0, 255},    {128, 255, 255, 255},
+                {144, 220, 100, 0},   {160, 200, 200, 250}, {176, 125, 125, 125}, {192, 200, 200, 0},
+                {208, 160, 5, 200},   {240, 0, 0, 0},      {224, 255, 240, 120},  {0, 255, 240, 120},
+                {17, 255, 240, 120},  {79, 255, 240, 120}, {81, 255, 240, 120},   {256, 255, 240, 120}};
+    const uint32_t m = R0 + RR_MARKS;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.type);
+        blip(r.type, 10, -5);
+        EXPECT_EQ((std::vector<uint8_t>{g_rd8(m + 4), g_rd8(m + 5), g_rd8(m + 6)}),
+                  (std::vector<uint8_t>{r.r, r.g, r.b}));
+        draw();
+    }
+}
+
 TEST_F(HudRadar, TheThirteenthCarBecomesAnArrow)
 {
     for (int i = 0; i < 12; i++)

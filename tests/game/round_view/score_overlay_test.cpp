@@ -27,6 +27,7 @@ void text(uint32_t at, const std::string& s) { g_write(at, s.c_str(), s.size() +
 struct ScoreOverlay : kit::guest_process {
     kit::call_log log;
     uint32_t multi = 1, game_type = 1, players = 2;
+    uint32_t first_slot = 0; // the slot of player 0; player i has slot first_slot + i
     std::vector<std::string> names = {"Ann", "Bartholomew The Great"};
     std::vector<std::string> prints;
 
@@ -71,7 +72,7 @@ struct ScoreOverlay : kit::guest_process {
         if (name == "session_player_count")
             return players;
         if (name == "player_slot")
-            return w[0];
+            return first_slot + w[0];
         if (name == "session_call_498634") {
             text(TEXTS + 0x400 * w[0], names[w[0]]);
             return TEXTS + 0x400 * w[0];
@@ -119,6 +120,23 @@ TEST_F(ScoreOverlay, ScoresAreTwoDigitsWithABlankTens)
                                                 "7,432,37,Bartholomew The G..."}));
     // The player's own name in guest memory is not cut.
     EXPECT_EQ(g_str(TEXTS + 0x400, 64), "Bartholomew The Great");
+}
+
+// The results table has eight slots of 12 bytes: a player in slot 8 shows two zero scores whatever lies
+// beyond the table, one in slot 7 its own.
+TEST_F(ScoreOverlay, APlayerBeyondTheEightResultsShowsZeroes)
+{
+    const int32_t slots_7_and_8[] = {42, 23, 0, 66, 55, 0};
+    g_write(RESULTS + 12 * 7, slots_7_and_8, sizeof slots_7_and_8);
+    players = 1;
+    first_slot = 7;
+    draw();
+    EXPECT_EQ(std::vector<std::string>(prints.begin() + 3, prints.begin() + 7),
+              (std::vector<std::string>{"7,614,26,2", "7,619,26,3", "7,594,26,4", "7,599,26,2"}));
+    first_slot = 8;
+    draw();
+    EXPECT_EQ(std::vector<std::string>(prints.begin() + 3, prints.begin() + 7),
+              (std::vector<std::string>{"7,614,26, ", "7,619,26,0", "7,594,26, ", "7,599,26,0"}));
 }
 
 TEST_F(ScoreOverlay, EventCountersAndTheirHeads)

@@ -236,6 +236,39 @@ TEST_F(CarCollide, TheGroundTriangleUnderAPointIsTheCellsHalfItLiesIn)
     EXPECT_EQ(int16_t(g_rd16(OUT2)), 201) << "the second layer's triangle";
 }
 
+// The grid starts at its origin (int16 x at +8, y at +10, both signs here); a point on the origin's edges lies
+// in the grid, one unit before either does not.
+TEST_F(CarCollide, TheTriangleGridStartsAtItsOrigin)
+{
+    constexpr uint32_t GRID = 0x1500000, HOLDER = 0x1500800, POINT = 0x1500900, OUT1 = 0x1500a00, OUT2 = 0x1500a10;
+    g_wr32(HOLDER + 4, GRID);
+    g_wr16(GRID + 4, 64);
+    g_wr16(GRID + 6, 64);
+    g_wr16(GRID + 8, uint16_t(-100));
+    g_wr16(GRID + 10, 200);
+    g_wr8(GRID + 14, 5);
+    g_wr8(GRID + 16, 5);
+    g_wr8(GRID + 18, 0);
+    for (uint32_t k = 0; k < 3; k++) {
+        g_wr16(GRID + 20 + 2 * k, uint16_t(1 + k));
+        g_wr16(GRID + 28 + 2 * k, uint16_t(4 + k));
+    }
+    g_wr8(GRID + 26, 1);
+    g_wr8(GRID + 34, 1);
+    const struct {
+        int32_t x, y;
+        uint32_t result;
+        int16_t a;
+    } cases[] = {{-100, 200, 1, 4}, {-90, 203, 1, 1}, {-101, 200, 0, 0}, {-100, 199, 0, 0}};
+    for (const auto& c : cases) {
+        g_wr32(POINT, uint32_t(c.x));
+        g_wr32(POINT + 4, uint32_t(c.y));
+        g_fill(OUT1, 0, 8);
+        EXPECT_EQ(pf5_grid_cell_triangle(nullptr, HOLDER, POINT, 0, OUT1, OUT2), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(int16_t(g_rd16(OUT1)), c.a) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(CarCollide, APointOnTheBoundarySphereMakesNoContact)
 {
     mkgame::dpc_builder b(WORLD_TREE);

@@ -188,6 +188,15 @@ TEST_F(GroundProbes, OfTwoEqualTilesTheLaterIsRecorded)
     EXPECT_EQ(rmp_probe_update(&ctx, MOTION, PROBE), 1);
     EXPECT_EQ(g_s16(PROBE + wheel::TILE_FOUND), 1);
     EXPECT_EQ(g_s16(PROBE + wheel::GROUND), 20);
+    // The next frames, through the guest entry: on the same tile, then come over from the level tile 0.
+    const uint32_t w[2] = {MOTION, PROBE};
+    bind({rt_bind_physics});
+    EXPECT_EQ(rt_call(0x42b1f0, w, 2), 1u);
+    EXPECT_EQ(g_s16(PROBE + wheel::TILE), 1);
+    g_put16(PROBE + wheel::TILE, 0);
+    EXPECT_EQ(rt_call(0x42b1f0, w, 2), 1u);
+    EXPECT_EQ(g_s16(PROBE + wheel::TILE), 1);
+    EXPECT_EQ(g_rd8(PROBE + wheel::AIRBORNE), 0) << "level tiles of one height: no take-off";
 }
 
 // A tile 120 or more above the wheel (the step limit) is taken only when the
@@ -219,6 +228,46 @@ TEST_F(GroundProbes, ATileFarAboveIsClimbedOnlyFromBelowOrWhenItIsTheCurrentOne)
         rmp_probe_update(&ctx, MOTION, PROBE);
         EXPECT_EQ(g_s16(PROBE + wheel::GROUND), k.ground) << k.name;
     }
+}
+
+// On a slope the far-above test looks at the tile where the wheel stood before this frame's move, along both
+// axes: a tile rising by 1 a unit of y from 100, the wheel at y = 500 and z = 20.
+TEST_F(GroundProbes, AFarSlopeIsClimbedByWhereTheWheelCameFrom)
+{
+    const struct {
+        int32_t mx, my;
+        int16_t ground;
+    } cases[] = {{0, 0, 10}, {0, 460, 10}, {0, 461, 600}, {0, 480, 600}, {480, 0, 10}};
+    for (const auto& k : cases) {
+        terrain.zone(0, {.width = 1000, .depth = 1000});
+        terrain.tile(0, kit::flat_tile(0, 0, 1000, 1000, 10));
+        kit::tile_spec slope = kit::flat_tile(0, 0, 1000, 1000, 100);
+        slope.h[2] = slope.h[3] = 1100;
+        terrain.tile(1, slope);
+        terrain.tiles_of(0, 0, 1);
+        place(500, 500, 20, 0);
+        g_wr8(PROBE + wheel::FOUND, 0);
+        g_put32(MOTION + probe_motion::MOVE, k.mx);
+        g_put32(MOTION + probe_motion::MOVE + 4, k.my);
+        g_put32(MOTION + probe_motion::MOVE + 8, 0);
+        const terrain_ctx ctx = terrain_ctx_loaded();
+        rmp_probe_update(&ctx, MOTION, PROBE);
+        EXPECT_EQ(g_s16(PROBE + wheel::GROUND), k.ground) << k.mx << " " << k.my;
+    }
+}
+
+// In the track vehicles' zone a wheel on neither moving surface is off them, whatever it was before.
+TEST_F(GroundProbes, AWheelOffBothMovingSurfacesIsOffThem)
+{
+    terrain.zone(4, {.width = 1000, .depth = 1000});
+    terrain.tile(0, kit::flat_tile(2000, 2000, 100, 100, 0));
+    terrain.tile(1, kit::flat_tile(2000, 2000, 100, 100, 0));
+    terrain.event_type(8);
+    place(500, 500, 0, 4);
+    g_put8(PROBE + wheel::ON_MOVING, 1);
+    const terrain_ctx ctx = terrain_ctx_loaded();
+    rmp_probe_update(&ctx, MOTION, PROBE);
+    EXPECT_EQ(g_rd8(PROBE + wheel::ON_MOVING), 0);
 }
 
 TEST_F(GroundProbes, ALandingProbeWithGroundBelowFallsAtThirtyTwoUnitsATick)

@@ -138,6 +138,59 @@ TEST_F(PointCollide, AVolumeCountsOnlyWithAll112BytesInTheWindow)
     }
 }
 
+// A group's children pushed above the root's: the stack has room for 199 more, the rest are dropped.
+TEST_F(PointCollide, ChildrenPastTheStackAreDroppedAboveOtherEntries)
+{
+    for (const int holder : {198, 199}) {
+        mkgame::dpc_builder b(LINK);
+        std::vector<uint32_t> children;
+        for (int i = 0; i < 201; i++)
+            children.push_back(i == holder ? kit::box_volume(b, {0, 0, 0}, {5, 5, 5}) : b.record(0, 20));
+        const uint32_t big = kit::sphere_group(b, {0, 0, 0}, 100, children);
+        const uint32_t root = kit::place_tree(b, kit::sphere_group(b, {0, 0, 0}, 100, {b.record(0, 20), big}));
+        EXPECT_EQ(run(root, {0, 0, 0}).code, holder == 198 ? 1 : 0) << "child " << holder;
+    }
+}
+
+// An offset node whose byte +19 has its low bit set is not walked into.
+TEST_F(PointCollide, AnOffsetNodeMarkedOffLeadsNowhere)
+{
+    for (const uint8_t mark : {0, 1, 2, 3}) {
+        mkgame::dpc_builder b(LINK);
+        const uint32_t box = kit::box_volume(b, {0, 0, 0}, {5, 5, 5});
+        const uint32_t moved = b.offset(0, 0, 50, {box});
+        b.u8(moved + 19, mark);
+        kit::place_tree(b, 0);
+        EXPECT_EQ(run(LINK + moved, {1, 1, 52}).code, mark & 1 ? 0 : 1) << int(mark);
+    }
+}
+
+// A volume without attributes of its own reports those of the node above it: a transform node's own word (+2)
+// and the low byte of its int16 at +52, an offset node's own word and the low byte of its word at +16.
+TEST_F(PointCollide, AVolumeTakesTheAttributesOfTheNodeAboveIt)
+{
+    mkgame::dpc_builder b(LINK);
+    const uint32_t box = kit::box_volume(b, {0, 0, 0}, {5, 5, 5});
+    const int32_t level[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
+    const uint32_t turned = b.transform(level, 100, 0, 0, {box});
+    b.u16(turned + 2, 9);
+    b.u8(turned + 51, 0x33);
+    b.u16(turned + 52, 0x4407);
+    const uint32_t moved = b.offset(0, 0, 50, {box});
+    b.u16(moved + 2, 11);
+    b.u8(moved + 15, 0x33);
+    b.u16(moved + 16, 0x4405);
+    kit::place_tree(b, 0);
+    const collide_result t = run(LINK + turned, {100, 0, 0});
+    EXPECT_EQ(t.code, 1);
+    EXPECT_EQ(t.attr_a, 9);
+    EXPECT_EQ(t.attr_b, 7);
+    const collide_result m = run(LINK + moved, {0, 0, 50});
+    EXPECT_EQ(m.code, 1);
+    EXPECT_EQ(m.attr_a, 11);
+    EXPECT_EQ(m.attr_b, 5);
+}
+
 TEST_F(PointCollide, EveryChoosingAndMovingNodeLeadsToItsVolume)
 {
     mkgame::dpc_builder b(LINK);

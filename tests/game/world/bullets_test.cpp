@@ -135,6 +135,22 @@ TEST_F(Bullets, PassThroughCodesFlyOnEveryHitSparks)
         {"own car then arena", {2, 0, 0, 0, 0, 0, 0, 0}, 9, 5, true, false, 1},
         {"car at n = 1", {0, 0, 0, 0, 0, 0, 4, 0}, 0, 0, true, true, 6},
         {"own car at n = 1 skips the world", {-1, -1, -1, -1, -1, -1, 2, -1}, 9, 5, false, false, 0},
+        // Each pass-through code and its neighbours on both sides.
+        {"400", {}, 9, 400, true, false, 1},
+        {"441", {}, 9, 441, true, false, 1},
+        {"666", {}, 9, 666, true, false, 1},
+        {"667", {}, 9, 667, false, false, 7},
+        {"668", {}, 9, 668, false, false, 7},
+        {"669", {}, 9, 669, true, false, 1},
+        {"3300", {}, 9, 3300, true, false, 1},
+        {"3301", {}, 9, 3301, false, false, 7},
+        {"3302", {}, 9, 3302, true, false, 1},
+        {"3499", {}, 9, 3499, true, false, 1},
+        {"3500", {}, 9, 3500, false, false, 7},
+        {"3509", {}, 9, 3509, false, false, 7},
+        {"3510", {}, 9, 3510, true, false, 1},
+        {"another owner's object", {}, 9, -3, true, false, 1},
+        {"the owner id itself", {}, 9, 2, true, false, 1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

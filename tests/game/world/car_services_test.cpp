@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -106,6 +107,118 @@ TEST_F(CarsysWorld, TheBulletFrameTogglesMovesAndKeepsThePlayersObject)
     EXPECT_EQ(g_rd32(BULLET_TOGGLE), 0u);
     EXPECT_EQ(log.lines, lines{"412fb8()"});
     EXPECT_EQ(g_rd32(BULLET_OBJECT), call(0x45ae24, {0}));
+}
+
+// The first human car's record starts at 0x5030a8; the player-one block is the 32 bytes at 0x4ffff4.
+TEST_F(CarsysWorld, ThePlayerOneResetClearsItsBlockAndTheFirstHumanCarsWords)
+{
+    constexpr uint32_t car = 0x5030a8, block = 0x4ffff4;
+    for (uint32_t k = 0; k < 34; k++)
+        g_wr8(block - 1 + k, 0x5a);
+    g_wr32(car + 476, 7);
+    g_wr32(car + 2120, 7);
+    g_wr32(car + 2128, 0x70007);
+    g_wr32(car - 476, 9);
+    call(0x44ee0c, {});
+    EXPECT_EQ(g_rd8(block - 1), 0x5a);
+    for (uint32_t k = 0; k < 32; k++)
+        EXPECT_EQ(g_rd8(block + k), 0) << k;
+    EXPECT_EQ(g_rd8(block + 32), 0x5a);
+    EXPECT_EQ(g_rd32(car + 476), 1u);
+    EXPECT_EQ(g_rd32(car + 2120), 0u);
+    EXPECT_EQ(g_rd32(car + 2128), 0x70000u) << "a 16-bit clear";
+    EXPECT_EQ(g_rd32(car - 476), 9u);
+    EXPECT_EQ(log.lines, lines{kit::call_line("43ac5c", {car, 0})});
+}
+
+// The track-vehicle record (its address in the word at 0x502f18) has two halves of 56 bytes, each with its
+// object at +52; a placed object gets its start position, heading and matrix, and its half's word +0 is cleared.
+TEST_F(CarsysWorld, ATrackVehicleTakesItsStartPose)
+{
+    constexpr uint32_t record = 0x600000, objects[2] = {0x601000, 0x602000};
+    struct row {
+        int32_t which;
+        std::array<int32_t, 3> at;
+        uint16_t heading;
+        std::array<int32_t, 9> matrix;
+    } rows[] = {
+        {0, {-11584, -3200, -64}, 0, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}},
+        {1, {-11776, -1200, -64}, 2048, {-4096, 0, 0, 0, -4096, 0, 0, 0, 4096}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.which);
+        for (uint32_t a = record; a < record + 112; a += 4)
+            g_wr32(a, 0x55555555);
+        for (uint32_t o : objects)
+            for (uint32_t a = o + 176; a < o + 244; a += 4)
+                g_wr32(a, 0x55555555);
+        g_wr32(record + 52, objects[0]);
+        g_wr32(record + 56 + 52, objects[1]);
+        g_wr32(0x502f18, record);
+        call(0x455ef0, {uint32_t(r.which)});
+        const uint32_t o = objects[r.which], other = objects[1 - r.which];
+        EXPECT_EQ(int32_t(g_rd32(o + 232)), r.at[0]);
+        EXPECT_EQ(int32_t(g_rd32(o + 236)), r.at[1]);
+        EXPECT_EQ(int32_t(g_rd32(o + 240)), r.at[2]);
+        EXPECT_EQ(g_rd32(o + 224), 0u);
+        EXPECT_EQ(g_rd16(o + 228), r.heading);
+        EXPECT_EQ(g_rd16(o + 230), 0x5555) << "a 16-bit heading";
+        for (uint32_t k = 0; k < 9; k++)
+            EXPECT_EQ(int32_t(g_rd32(o + 176 + 4 * k)), r.matrix[k]) << k;
+        EXPECT_EQ(g_rd32(record + 56 * uint32_t(r.which)), 0u);
+        EXPECT_EQ(g_rd32(record + 56 * uint32_t(1 - r.which)), 0x55555555u);
+        EXPECT_EQ(g_rd32(other + 232), 0x55555555u);
+    }
+    // No object in the half, a number other than 0 or 1, or no record: nothing is placed.
+    for (uint32_t a = record; a < record + 112; a += 4)
+        g_wr32(a, 0x55555555);
+    g_wr32(record + 52, 0);
+    g_wr32(record + 56 + 52, objects[1]);
+    g_wr32(objects[1] + 232, 7);
+    for (uint32_t which : {0u, 2u, 0xffffffffu})
+        call(0x455ef0, {which});
+    g_wr32(0x502f18, 0);
+    call(0x455ef0, {1});
+    EXPECT_EQ(g_rd32(record), 0x55555555u);
+    EXPECT_EQ(g_rd32(record + 56), 0x55555555u);
+    EXPECT_EQ(g_rd32(objects[1] + 232), 7u);
+}
+
+// A body object (first byte 5) is kept for car-type id t in the entry t / 16 - 1 of the 15 pointers at 0x502910.
+TEST_F(CarsysWorld, ABodyObjectIsKeptByItsCarType)
+{
+    constexpr uint32_t body = 0x603000, other = 0x603100;
+    g_wr8(body, 5);
+    g_wr8(other, 4);
+    struct row {
+        uint32_t type, object;
+        int entry; // 99: no entry changes
+    } rows[] = {{16, body, 0}, {31, body, 0}, {32, body, 1}, {144, body, 8}, {240, body, 14}, {255, body, 14},
+                {15, body, 99}, {256, body, 99}, {64, other, 99}, {64, 0, 99}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.type);
+        for (uint32_t k = 0; k < 17; k++)
+            g_wr32(0x50290c + 4 * k, 0x11);
+        call(0x453c5c, {r.type, r.object});
+        for (int k = -1; k < 16; k++)
+            EXPECT_EQ(g_rd32(0x502910 + 4 * uint32_t(k)), k == r.entry ? body : 0x11u) << k;
+    }
+}
+
+// The fallen tower's sections 13 and 15 take tiles 54 to 66: first-tile bytes at 0x4fe162, last-tile at 0x4fe185.
+TEST_F(CarsysWorld, TheFallenTowersSectionsTakeTiles54To66)
+{
+    for (uint32_t s = 0; s < 35; s++) {
+        g_wr8(0x4fe162 + s, 1);
+        g_wr8(0x4fe185 + s, 2);
+    }
+    call(0x4325a8, {});
+    for (uint32_t s = 0; s < 35; s++) {
+        SCOPED_TRACE(s);
+        const bool fallen = s == 13 || s == 15;
+        EXPECT_EQ(g_rd8(0x4fe162 + s), fallen ? 54 : 1);
+        EXPECT_EQ(g_rd8(0x4fe185 + s), fallen ? 66 : 2);
+    }
 }
 
 TEST_F(CarsysWorld, FreezeStatesWorldModelsAndGetters)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -326,6 +327,144 @@ TEST_F(Collapse, ShakingHoldsTheFloorNearItsRestingHeight)
             EXPECT_EQ(speed, kx5_angle_step(0, floor > 4920 ? -40 : 40, 11));
         }
     }
+}
+
+// Five sections carry neighbouring zones' floors, each zone by its own record speed; the rest carry none.
+TEST_F(Collapse, FiveSectionsCarryTheirNeighbouringZones)
+{
+    const std::vector<int32_t> carried[COLLAPSE_SECTIONS] = {
+        {}, {}, {}, {}, {}, {}, {7, 8}, {}, {}, {}, {}, {}, {}, {14}, {}, {}, {}, {}, {}, {20}, {}, {}, {23}, {},
+        {}, {}, {27}, {}, {}, {}, {}, {}, {}, {}, {}};
+    for (int32_t b = 0; b < COLLAPSE_SECTIONS; b++) {
+        SCOPED_TRACE(b);
+        world w;
+        for (int32_t z = 0; z < COLLAPSE_SECTIONS; z++)
+            put_le32(w.rec(z) + collapse_rec::SPEED, uint32_t(10 + z));
+        world_collapse_move_section(&w.c, b);
+        for (int32_t z = 0; z < COLLAPSE_SECTIONS; z++) {
+            const bool moves = z == b || std::count(carried[b].begin(), carried[b].end(), z);
+            EXPECT_EQ(w.floor(z), FLOOR + (moves ? 10 + (z == b ? b : z) : 0)) << z;
+        }
+    }
+}
+
+// The marker stands at the zone's centre at its floor height, shown, with step 3103 set.
+TEST_F(Collapse, TheMarkerStandsAtTheMovingZonesCentre)
+{
+    world w;
+    w.c.marker = MARKER;
+    w.zone(3, 3000, 700, 800, 600);
+    put_le32(w.rec(3) + collapse_rec::SPEED, uint32_t(-7));
+    memset(w.marker, 0x55, sizeof w.marker);
+    world_collapse_move_section(&w.c, 3);
+    EXPECT_EQ(le32(w.marker + 8), 1u);
+    EXPECT_EQ(int32_t(le32(w.marker + 232)), 3400);
+    EXPECT_EQ(int32_t(le32(w.marker + 236)), 1000);
+    EXPECT_EQ(int32_t(le32(w.marker + 240)), FLOOR - 7);
+    EXPECT_EQ(le32(w.marker + 228), 0x55555555u);
+    EXPECT_EQ(le32(w.marker + 244), 0x55555555u);
+    EXPECT_EQ(w.calls, std::vector<std::string>{"step 3103 1"});
+}
+
+// c / 60 + 1 explosion passes while the stage clock c is below 300, then one; each pass throws one debris per
+// edge, counted here by the debris clock running down one tick per call.
+TEST_F(Collapse, ExplosionPassesByTheStageClock)
+{
+    kx5_set_frame_ticks60(1);
+    const struct {
+        int32_t clock, passes;
+    } rows[] = {{0, 1}, {59, 1}, {60, 2}, {239, 4}, {240, 5}, {299, 5}, {300, 1}, {1000, 1}};
+    for (const auto& r : rows) {
+        world w;
+        w.rec(5)[collapse_rec::EDGES + 0] = 1;
+        w.rec(5)[collapse_rec::EDGES + 4] = 2;
+        w.set_ctl(collapse_ctl::CLOCK, r.clock);
+        w.set_ctl(collapse_ctl::BLASTS, 1000); // no pooled blast
+        w.set_ctl(collapse_ctl::DEBRIS, 100);
+        world_collapse_explosions(&w.c, 5);
+        EXPECT_EQ(100 - w.ctl(collapse_ctl::DEBRIS), 2 * r.passes) << r.clock;
+    }
+}
+
+// The shaking target by the stage timer: 17 - (rand & 31) below -360, 30 - (rand & 63) below -240,
+// 34 - (rand & 63) below -120, else 31 - (rand & 63); the speed steps 11 % of the way to it from 0.
+TEST_F(Collapse, TheShakingTargetByTheStageTimer)
+{
+    kx5_set_frame_ticks60(1);
+    const struct {
+        int32_t timer;
+        int32_t base, mask;
+    } rows[] = {{-361, 17, 31}, {-360, 30, 63}, {-241, 30, 63}, {-240, 34, 63},
+                {-121, 34, 63}, {-120, 31, 63}, {-2, 31, 63}};
+    for (const auto& r : rows) {
+        for (uint32_t seed = 1; seed <= 24; seed++) {
+            world w;
+            w.section(0, 1);
+            w.control[collapse_ctl::COLLAPSING] = 1;
+            w.rec(0)[collapse_rec::SHAKING] = 1;
+            put_le32(w.rec(0) + collapse_rec::TIMER, uint32_t(r.timer));
+            kx5_srand(seed);
+            const int32_t target = r.base - (kx5_rand() & r.mask);
+            kx5_srand(seed);
+            world_collapse_update(&w.c);
+            EXPECT_EQ(int32_t(le32(w.rec(0) + collapse_rec::SPEED)), kx5_angle_step(0, target, 11))
+                << r.timer << " seed " << seed;
+        }
+    }
+}
+
+// Falling: speed = (-2 * ticks * T * T) / 512 - 1 for a fall timer T above 0, else 0; T grows by the ticks
+// while the speed is above -32 * ticks.
+TEST_F(Collapse, TheFallSpeedByTheFallTimer)
+{
+    const struct {
+        uint32_t ticks;
+        int32_t timer, speed, next_timer;
+    } rows[] = {{1, 0, 0, 1},     {1, -5, 0, -4},    {1, 1, -1, 2},     {1, 16, -2, 17},   {1, 100, -40, 100},
+                {1, 87, -30, 88}, {1, 88, -31, 89},  {1, 89, -31, 90},  {1, 90, -32, 90},  {2, 0, 0, 2},
+                {2, 16, -3, 18},  {2, 63, -32, 65},  {2, 64, -33, 66},  {2, 90, -64, 90}};
+    for (const auto& r : rows) {
+        kx5_set_frame_ticks60(r.ticks);
+        world w;
+        w.section(0, 1);
+        w.control[collapse_ctl::COLLAPSING] = 1;
+        w.rec(0)[collapse_rec::FALLING] = 1;
+        w.set_ctl(collapse_ctl::CLOCK, 1000); // no explosions
+        put_le32(w.rec(0) + collapse_rec::TIMER, uint32_t(r.timer));
+        world_collapse_update(&w.c);
+        EXPECT_EQ(int32_t(le32(w.rec(0) + collapse_rec::SPEED)), r.speed) << r.ticks << " " << r.timer;
+        EXPECT_EQ(int32_t(le32(w.rec(0) + collapse_rec::TIMER)), r.next_timer) << r.ticks << " " << r.timer;
+        EXPECT_EQ(w.floor(0), FLOOR + r.speed);
+    }
+}
+
+// The effect kind by the draws: (rand & 3) = 0 kind 0 (height + rand % 240); else a new (rand & 3) = 1 kind 1;
+// else height + rand % 120 and kind 2 for an odd draw, 3 for an even one.
+TEST_F(Collapse, TheDebrisKindByTheDraws)
+{
+    kx5_set_frame_ticks60(1);
+    int seen[4] = {};
+    for (uint32_t seed = 1; seed <= 80; seed++) {
+        kx5_srand(seed);
+        const int32_t d[4] = {kx5_rand(), kx5_rand(), kx5_rand(), kx5_rand()};
+        int32_t kind, height = 1000;
+        if ((d[0] & 3) == 0)
+            kind = 0, height += d[1] % 240;
+        else if ((d[1] & 3) == 1)
+            kind = 1;
+        else
+            height += d[2] % 120, kind = (d[3] & 1) ? 2 : 3;
+        world w;
+        w.set_ctl(collapse_ctl::BLASTS, 100); // no pooled blast
+        int32_t p[3] = {0, 0, 1000};
+        kx5_srand(seed);
+        world_collapse_debris(&w.c, p);
+        ASSERT_EQ(w.calls, std::vector<std::string>{"fx " + std::to_string(kind) + " 0"}) << seed;
+        EXPECT_EQ(w.fx_height, height) << seed;
+        seen[kind]++;
+    }
+    for (int k = 0; k < 4; k++)
+        EXPECT_GT(seen[k], 0) << k;
 }
 
 TEST_F(Collapse, DebrisInGameModeTwoOrAboveThreeThrowsNoEffects)

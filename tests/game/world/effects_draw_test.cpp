@@ -156,6 +156,17 @@ TEST_F(FxDraw, LiveParticlesDrawTheirFrame)
     EXPECT_EQ(without_prim(log.lines), want);
 }
 
+// The pool holds 20 particles of 36 bytes from 0x500034: a live-looking word just past it draws nothing.
+TEST_F(FxDraw, OnlyThePoolsTwentyParticlesDraw)
+{
+    for (uint32_t i = 0; i <= 20; i++) {
+        g_wr32(0x500034 + 36 * i + 28, 1);
+        g_wr32(0x500034 + 36 * i + 32, ANIM);
+    }
+    call(0x45186c, {VIEW});
+    EXPECT_EQ(log.starting("491698(").size(), 20u);
+}
+
 TEST_F(FxDraw, FontWidthsAndCentredPrints)
 {
     for (uint32_t g = 0; g < 77; g++) {

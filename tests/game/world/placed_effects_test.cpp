@@ -122,6 +122,29 @@ TEST_F(WorldEffects, ABlastWaitsWhileItsPreviousRunGoesOn)
     EXPECT_EQ(call(POOLED_BLAST, {POS}), 0u);
 }
 
+// A placed object takes the three position words at +4, +8, +12 and nothing beside them.
+TEST_F(WorldEffects, APlacedObjectTakesOnlyItsThreePositionWords)
+{
+    constexpr uint32_t object = 0x640000;
+    for (uint32_t call_at : {SPLASH, POOLED_BLAST}) {
+        SCOPED_TRACE(call_at);
+        for (uint32_t k = 0; k < 6; k++)
+            g_wr32(object + 4 * k, 0x55555555);
+        g_wr32(SPLASH_COUNTER, 1);
+        g_wr32(BLAST_COUNTER, 1);
+        g_wr32(SPLASHES + 4, object);
+        g_wr32(BLASTS + 4, object);
+        point(POS, 10, 20, 30);
+        g_wr32(POS + 12, 40);
+        call(call_at, {POS, 0});
+        EXPECT_EQ(g_rd32(object), 0x55555555u);
+        EXPECT_EQ(g_rd32(object + 4), 10u);
+        EXPECT_EQ(g_rd32(object + 8), 20u);
+        EXPECT_EQ(g_rd32(object + 12), 30u);
+        EXPECT_EQ(g_rd32(object + 16), 0x55555555u);
+    }
+}
+
 TEST_F(WorldEffects, AFlickeringLightEndsOnTheFirstEnvironment)
 {
     const int32_t ticks[3] = {1, 5, 0};

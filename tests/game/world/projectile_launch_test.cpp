@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,137 @@ TEST_F(Projectiles, TheImpactEffectsFollowTheKindAndWhatWasStruck)
     // The expired kind 15 explodes 120 above its position and burns where it is.
     const int32_t z = int32_t(g_rd32(OBJECTS + missile_object::POSITION + 8));
     EXPECT_EQ(heights, (std::vector<int32_t>{z, z + 120, z}));
+}
+
+// What the world entry's code (+10) decides: kind 15 goes to the ground on codes 500..520 but 508 and burns
+// unless the code is 3005 or 508; minus the owner id flies on; kind 51 flies on only past its own way-back
+// object, else it strikes as the world (hit 9). The steering call (4147c8) is left out of the effects.
+TEST_F(Projectiles, TheWorldEntrysCodeDecidesGroundFireAndPassage)
+{
+    constexpr uint32_t BACK = 0x740000;
+    struct row {
+        const char* name;
+        int16_t kind, code;
+        bool target_is_back; // kind 51 only: the target's x is the way-back object's x
+        int16_t life;
+        lines effects;
+    } rows[] = {
+        {"kind 15 on code 500", 15, 500, false, -1, {"4508f4", "42c2d4", "450a10", "45109c", "44a4cc"}},
+        {"kind 15 on code 510", 15, 510, false, -1, {"4508f4", "42c2d4", "450a10", "45109c", "44a4cc"}},
+        {"kind 15 on code 520", 15, 520, false, -1, {"4508f4", "42c2d4", "450a10", "45109c", "44a4cc"}},
+        {"kind 15 on code 508", 15, 508, false, -1, {"4508f4", "450a10", "45109c"}},
+        {"kind 15 on code 499", 15, 499, false, -1, {"4508f4", "450a10", "45109c", "44a4cc"}},
+        {"kind 15 on code 521", 15, 521, false, -1, {"4508f4", "450a10", "45109c", "44a4cc"}},
+        {"kind 15 on code 3005", 15, 3005, false, -1, {"4508f4", "450a10", "45109c"}},
+        {"its own object's code", 11, -3, false, 49, {}},
+        {"another owner's object's code", 11, -4, false, -1, {"4508f4"}},
+        {"kind 51 short of its way back", 51, 5, false, -1, {"4508f4"}},
+        {"kind 51 at its way back", 51, 5, true, 49, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_wr16(missile::at(0) + missile::LIFE, 0);
+        fire(FIRE_HOMING, 3, 0);
+        const uint32_t rec = missile::at(0);
+        g_wr16(rec + missile::KIND, uint16_t(r.kind));
+        if (r.kind == 51) {
+            g_wr32(BACK + missile_object::POSITION, 77);
+            g_wr32(TARGET_POINT, r.target_is_back ? 77 : 78);
+            g_wr32(TARGET_POINT + 4, 5);
+            g_wr32(rec + missile::RETURN_OBJECT, BACK);
+            g_wr32(rec + missile::TARGET, TARGET_POINT);
+        }
+        car_hit = 0;
+        world_out = 9;
+        world_code = r.code;
+        log.lines.clear();
+        call(0x414f98, {rec});
+        lines effects;
+        for (const std::string& l : log.lines) {
+            const std::string name = l.substr(0, l.find('('));
+            if (name != "4126b4" && name != "48df8c" && name != "415d1c" && name != "46f934" && name != "4147c8")
+                effects.push_back(name);
+        }
+        EXPECT_EQ(effects, r.effects);
+        EXPECT_EQ(int16_t(g_rd16(rec + missile::LIFE)), r.life);
+    }
+}
+
+// The freeze shot's impact sound: locate mode 0 and the listener's pan, or mode -1 and pan 0 with the camera
+// variant word (0x520e90) set; sound 8 at the listener volume, priority 75.
+TEST_F(Projectiles, TheFreezeImpactSoundByTheCameraVariant)
+{
+    g_wr32(0xc8500c, 1234);
+    g_wr32(0xc85058, 56);
+    for (uint32_t variant : {0u, 1u}) {
+        SCOPED_TRACE(variant);
+        g_wr32(0x520e90, variant);
+        g_wr16(missile::at(0) + missile::LIFE, 0);
+        fire(FIRE_FREEZE, 3, 0);
+        car_hit = 7;
+        world_out = 0;
+        log.lines.clear();
+        call(0x414f98, {missile::at(0)});
+        const lines locate = log.starting("4b8010");
+        ASSERT_EQ(locate.size(), 1u);
+        EXPECT_EQ(locate[0].substr(locate[0].find(',')), variant ? ",ffffffff)" : ",0)");
+        EXPECT_EQ(log.starting("46f8b0"), lines{kit::call_line("46f8b0", {8, 1234, variant ? 0u : 56u, 75})});
+    }
+}
+
+// The object set-up builds the whole matrix; the trail start writes the first index words into all six
+// segments (three polygons of 48 bytes per 144-byte segment from +348, indexes at +4) and puts every vertex of
+// rings 0..6 (+72, 8 bytes each) at (0, -200, 0) turned by the matrix; a step joins the old head ring to the new.
+TEST_F(Projectiles, TheTrailStartsBehindTheProjectileAndStepsItsQuads)
+{
+    const uint32_t rec = missile::at(0), o = OBJECTS;
+    const auto indexes = [&](uint32_t seg, uint32_t j) {
+        std::array<int16_t, 4> v{};
+        for (uint32_t k = 0; k < 4; k++)
+            v[k] = int16_t(g_rd16(rec + 348 + 144 * seg + 48 * j + 4 + 2 * k));
+        return v;
+    };
+    for (uint32_t a = rec + 72; a < rec + 72 + 8 * 21; a += 4)
+        g_wr32(a, 0x55555555);
+    for (uint32_t a = rec + 348; a < rec + 348 + 144 * 6; a += 4)
+        g_wr32(a, 0x55555555);
+    for (uint32_t k = 0; k < 9; k++)
+        g_wr32(o + 176 + 4 * k, 0x55555555);
+    g_wr16(rec + missile::KIND, 11);
+    call(0x413e90, {rec, ARGS, ARGS + 16});
+    for (uint32_t k = 0; k < 9; k++)
+        EXPECT_EQ(int32_t(g_rd32(o + 176 + 4 * k)), k % 4 == 0 ? 4096 : 0) << k;
+    call(0x41354c, {0});
+    for (uint32_t seg = 0; seg < 6; seg++) {
+        EXPECT_EQ(indexes(seg, 0), (std::array<int16_t, 4>{1, 1, 0, 0})) << seg;
+        EXPECT_EQ(indexes(seg, 1), (std::array<int16_t, 4>{2, 2, 1, 1})) << seg;
+        EXPECT_EQ(indexes(seg, 2), (std::array<int16_t, 4>{0, 0, 2, 2})) << seg;
+    }
+    for (uint32_t v = 0; v < 21; v++) {
+        EXPECT_EQ(int16_t(g_rd16(rec + 72 + 8 * v)), 0) << v;
+        EXPECT_EQ(int16_t(g_rd16(rec + 72 + 8 * v + 2)), -200) << v;
+        EXPECT_EQ(int16_t(g_rd16(rec + 72 + 8 * v + 4)), 0) << v;
+    }
+    EXPECT_EQ(g_rd32(TRAILS + 232), 1000u);
+    EXPECT_EQ(g_rd32(TRAILS + 8), 1u);
+    struct row {
+        uint8_t head, newest;
+        uint32_t seg;
+        std::array<int16_t, 4> q[3];
+    } rows[] = {
+        {2, 0, 1, {{9, 6, 7, 10}, {10, 7, 8, 11}, {11, 8, 6, 9}}},
+        {6, 5, 0, {{0, 18, 19, 1}, {1, 19, 20, 2}, {2, 20, 18, 0}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(int(r.head));
+        g_wr8(rec + missile::TRAIL_HEAD, r.head);
+        g_wr8(rec + missile::TRAIL_NEWEST, r.newest);
+        g_wr8(rec + missile::TRAIL_COUNTDOWN, 1);
+        call(0x413a44, {rec});
+        for (uint32_t j = 0; j < 3; j++)
+            EXPECT_EQ(indexes(r.seg, j), r.q[j]) << j;
+        EXPECT_EQ(g_rd8(rec + missile::TRAIL_COUNTDOWN), 2);
+    }
 }
 
 TEST_F(Projectiles, TheTrailShowsLaterContrailFramesTowardsItsTail)

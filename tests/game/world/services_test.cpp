@@ -131,6 +131,41 @@ TEST_F(WorldServices, DebrisAnimationsAndTheGamesOwnMessage)
     EXPECT_EQ(log.lines, lines{call_line("4a1f1e", {TEXT, 672})});
 }
 
+// Debris animations 670..673 fill the four 32-byte entries of the store at 0x501f26; other ids none.
+TEST_F(WorldServices, DebrisAnimationIdsFillTheirEntries)
+{
+    const struct {
+        uint32_t id;
+        int entry; // -1: none
+    } rows[] = {{669, -1}, {670, 0}, {671, 1}, {672, 2}, {673, 3}, {674, -1}};
+    for (const auto& r : rows) {
+        log.lines.clear();
+        call(0x451604, {r.id, DATA});
+        EXPECT_EQ(log.lines, r.entry < 0 ? lines{} : lines{call_line("496d04", {DATA, 0x501f26 + 32u * r.entry, 4})})
+            << r.id;
+    }
+}
+
+// The sprite reset frees all 150 sprites (48 bytes each from 0x500304): its index, no frames, no passes left.
+TEST_F(WorldServices, TheSpriteResetClearsEveryFieldItOwns)
+{
+    for (uint32_t i : {0u, 149u}) {
+        const uint32_t s = fx_sprite::at(int(i));
+        g_wr8(s + fx_sprite::COUNTER, 3);
+        g_wr32(s + fx_sprite::FRAMES, 0x1234);
+        g_wr16(s + fx_sprite::PASSES, 7);
+    }
+    call(0x451458);
+    for (uint32_t i : {0u, 149u}) {
+        SCOPED_TRACE(i);
+        const uint32_t s = fx_sprite::at(int(i));
+        EXPECT_EQ(g_rd8(s + fx_sprite::COUNTER), 255);
+        EXPECT_EQ(g_rd8(s + fx_sprite::INDEX), i);
+        EXPECT_EQ(g_rd32(s + fx_sprite::FRAMES), 0u);
+        EXPECT_EQ(g_rd16(s + fx_sprite::PASSES), 0);
+    }
+}
+
 TEST_F(WorldServices, SceneChoicesStepAndWrapBothWays)
 {
     const uint32_t nodes[3] = {NODE, 0, NODE + 16};
@@ -182,6 +217,7 @@ TEST_F(WorldServices, TheDemoCameraRidesAlongOrAims)
     g_wr32(cm + car_motion::POSITION, 1000);
     g_wr32(cm + car_motion::POSITION + 4, 1300);
     g_wr32(cm + car_motion::POSITION + 8, uint32_t(-350));
+    g_wr16(camera + 14, 0x7777); // the aim clears the roll
     call(0x45c350);
     EXPECT_EQ(g_rd32(DEMO_WATCHED), 1u);
     EXPECT_EQ(g_rd8(camera + car_field::VIEW_MODE), 5);

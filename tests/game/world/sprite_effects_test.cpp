@@ -53,6 +53,7 @@ TEST_F(FxSprites, ASpawnTakesTheFirstFreeSpriteAndRaisesTheLargeOnes)
     EXPECT_EQ(s, fx_sprite::at(1));
     EXPECT_EQ(g_rd32(s + fx_sprite::POSITION + 8), 420u);
     EXPECT_EQ(g_rd32(s + fx_sprite::POSITION), 100u);
+    EXPECT_EQ(g_rd32(s + fx_sprite::POSITION + 4), 200u);
     EXPECT_EQ(g_rd8(s + fx_sprite::TICKS_PER_PASS), 32);
     EXPECT_EQ(g_rd8(s + fx_sprite::COUNTER), 0);
     EXPECT_EQ(g_rd32(s + fx_sprite::SOURCE), POS);
@@ -109,6 +110,7 @@ TEST_F(FxSprites, PresetsTintRaiseAndRepeat)
         {0x450c08, 0x64000001, 6, 0, 0, 0, 384, true},    {0x450f04, 0xffffff01, 0, 1, 50, 300, 1280, true},
         {0x450de4, 0xffffff01, 0, 1, 50, 100, 1280, true}, {0x45133c, 0x32c8ff01, 0, 0, 5, 0, 1368, true},
         {0x451164, 0x80808001, 6, 0, 0, 0, 928, true},    {0x45109c, 0x40404001, 15, 0, 0, 0, 800, false},
+        {0x450aa0, 0xffffff01, 0, 0, 0, 0, 128, false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.address);
@@ -173,6 +175,68 @@ TEST(FxPresetTable, EveryRowWhole)
     for (int a = 0; a < 13; a++) {
         EXPECT_EQ(ANIM_OFFSET[a], offsets[a]) << a;
         EXPECT_EQ(ANIM_FRAMES[a], frames[a]) << a;
+    }
+}
+
+// A flame bit shows the explosion animation (128 bytes into the store, 8 bytes a frame) from frame
+// 1 + (rand & 3), so frames 1 to 4.
+TEST_F(FxSprites, AFlameBitStartsAtExplosionFrameOneToFour)
+{
+    bool seen[5] = {};
+    for (uint32_t seed = 1; seed <= 40; seed++) {
+        kx5_srand(seed);
+        const uint32_t frame = 1 + uint32_t(kx5_rand() & 3);
+        kx5_srand(seed);
+        g_wr8(fx_sprite::at(0) + fx_sprite::COUNTER, 0xff);
+        call(0x450f44, {POS});
+        EXPECT_EQ(g_rd32(fx_sprite::at(0) + fx_sprite::FRAMES), 0x501f26u + 128 + 8 * frame) << seed;
+        seen[frame] = true;
+    }
+    for (int f = 1; f <= 4; f++)
+        EXPECT_TRUE(seen[f]) << f;
+}
+
+// A ground fire (records of 40 bytes from 0x4ff308) throws five flames, each at the fire's point jittered by
+// a draw / 204 across and a draw / 1365 up or down, a sign draw before each. The seeds taken are those whose
+// height draws a divisor of 1364 would round differently.
+TEST_F(FxSprites, AGroundFiresFlamesStandJitteredAroundIt)
+{
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = 1; seed < 5000 && seeds.size() < 3; seed++) {
+        kx5_srand(seed);
+        bool telling = false;
+        for (int draw = 0; draw < 30; draw++) {
+            const int m = kx5_rand();
+            if (draw % 6 == 5 && m / 1364 != m / 1365)
+                telling = true;
+        }
+        if (telling)
+            seeds.push_back(seed);
+    }
+    ASSERT_EQ(seeds.size(), 3u);
+    for (uint32_t seed : seeds) {
+        SCOPED_TRACE(seed);
+        g_fill(0x4ff308, 0, 40);
+        for (int i = 0; i < fx_sprite::COUNT; i++)
+            g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 0xff);
+        kx5_srand(seed);
+        int32_t want[5][3];
+        for (auto& flame : want) {
+            const int32_t base[3] = {100, 200, 300}, div[3] = {204, 204, 1365};
+            for (int k = 0; k < 3; k++) {
+                const int sign = kx5_rand(), m = kx5_rand();
+                flame[k] = (sign & 1) ? base[k] + m / div[k] : base[k] - m / div[k];
+            }
+        }
+        kx5_srand(seed);
+        call(0x44a4cc, {POS});
+        EXPECT_EQ(g_rd8(0x4ff308), 1);
+        for (uint32_t k = 0; k < 5; k++) {
+            const uint32_t sprite = g_rd32(0x4ff308 + 20 + 4 * k);
+            ASSERT_NE(sprite, 0u) << k;
+            for (uint32_t a = 0; a < 3; a++)
+                EXPECT_EQ(int32_t(g_rd32(sprite + fx_sprite::POSITION + 4 * a)), want[k][a]) << k << " " << a;
+        }
     }
 }
 

@@ -139,6 +139,29 @@ TEST_F(Track, AVehicleRunsItsWholeCourse)
     EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 0}));
 }
 
+// Each arc turns about its own centre, (+-8480, -800) or (+-8480, -4000), at radius 3104 (vehicle 0) or 3296
+// (vehicle 1): a vehicle standing still where an arc meets its straight stays exactly there.
+TEST_F(Track, EachArcTurnsAboutItsCentre)
+{
+    kx5_set_frame_ticks60(0);
+    const struct {
+        int n, seg;
+        int32_t x, y;
+    } rows[] = {{0, 1, -11584, -800}, {0, 3, 11584, -800},   {0, 5, 11584, -4000},  {0, 7, -11584, -4000},
+                {1, 1, -11776, -4000}, {1, 3, 11776, -4000}, {1, 5, 11776, -800}, {1, 7, -11776, -800}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.n << " " << r.seg);
+        vehicle(r.n, r.x, r.y, 0, r.seg);
+        put_le32(rec(1 - r.n) + track_rec::OBJECT, 0);
+        world_track_vehicles_update(&c);
+        EXPECT_EQ(r32(objects[r.n], 232), r.x);
+        EXPECT_EQ(r32(objects[r.n], 236), r.y);
+        EXPECT_EQ(r32(rec(r.n), track_rec::SEGMENT), r.seg);
+        put_le32(rec(1 - r.n) + track_rec::OBJECT, r.n ? OBJECT0 : OBJECT1);
+    }
+    kx5_set_frame_ticks60(1);
+}
+
 TEST_F(Track, VehicleOneEntersItsArcsFromItsStraights)
 {
     const struct {

@@ -142,6 +142,33 @@ TEST(Warps, ComputerCarsTakeTheRouteNodesOfTheirEventAndWarp)
     }
 }
 
+// The route-node table whole: every event type and every warp.
+TEST(Warps, TheRouteNodeTableWhole)
+{
+    const struct {
+        int32_t event;
+        int16_t cells[3][2]; // warps 0, 1, 2; {-1, -1}: left alone
+    } rows[] = {
+        {0, {{-1, -1}, {-1, -1}, {-1, -1}}}, {1, {{53, 74}, {53, 74}, {53, 74}}}, {2, {{-1, -1}, {-1, -1}, {-1, -1}}},
+        {3, {{49, 86}, {88, 87}, {88, 87}}}, {4, {{55, 82}, {59, 61}, {59, 61}}}, {5, {{2, 0}, {60, 59}, {60, 59}}},
+        {6, {{69, 67}, {51, 52}, {51, 52}}}, {7, {{9, 46}, {38, 47}, {38, 47}}}, {8, {{81, 79}, {11, 0}, {134, 66}}},
+        {9, {{-1, -1}, {-1, -1}, {-1, -1}}},
+    };
+    for (const auto& r : rows) {
+        for (int k = 0; k < 3; k++) {
+            warps w;
+            w.arm(k, false);
+            w.event = r.event;
+            put_le16(w.car + 1324, 0xffff);
+            put_le32(w.car + 1468, 0xffffffff);
+            put_le16(w.warp(k) + warp_rec::FRAMES, 9);
+            world_warps_update(&w.c);
+            EXPECT_EQ(int16_t(le16(w.car + 1324)), r.cells[k][0]) << r.event << " " << k;
+            EXPECT_EQ(int32_t(le32(w.car + 1468)), r.cells[k][1]) << r.event << " " << k;
+        }
+    }
+}
+
 TEST(Warps, AnInactiveWarpIsSkipped)
 {
     warps w;

@@ -206,6 +206,26 @@ TEST_F(Hits, AFlashLastsTwiceAsLongWithTheCameraVariant)
     }
 }
 
+// Both flash packets (24 bytes from 0x4f5dc0) take the three colour bytes apart, their command, and the whole
+// screen's four corners (0, 0), (320, 0), (0, 240), (320, 240); the bytes before each packet's colour stay.
+TEST_F(Hits, TheFlashPacketsTakeEachColourAndTheScreensCorners)
+{
+    g_fill(FLASH, 0x55, 48);
+    call(FLASH_START, {10, 0x11, 0x22, 0x33});
+    for (uint32_t p = 0; p < 2; p++) {
+        SCOPED_TRACE(p);
+        const uint32_t at = 0x4f5dc0 + 24 * p;
+        EXPECT_EQ(g_rd32(at), 0x55555555u);
+        EXPECT_EQ(g_rd8(at + 4), 0x11);
+        EXPECT_EQ(g_rd8(at + 5), 0x22);
+        EXPECT_EQ(g_rd8(at + 6), 0x33);
+        EXPECT_EQ(g_rd8(at + 7), p ? 0x28 : 0x2a);
+        const int16_t corners[8] = {0, 0, 320, 0, 0, 240, 320, 240};
+        for (uint32_t k = 0; k < 8; k++)
+            EXPECT_EQ(int16_t(g_rd16(at + 8 + 2 * k)), corners[k]) << k;
+    }
+}
+
 TEST_F(Hits, APickupRespawnsEveryIntervalTicks)
 {
     g_wr32(PICKUP_INTERVAL, 600);
