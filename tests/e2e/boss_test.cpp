@@ -51,7 +51,7 @@ std::string registry_with_a_save()
 // Title, single player, its third button: the load screen, where the focus
 // goes down from the bottom button to slot 1, which loads; the globe, the
 // line-up and HKONG's round. Frames after the round shows count from there.
-// - The codes, a key every 8 frames: H E L P, B O O M, P U N C H, B U L K;
+// - The codes, a key every 8 frames: MAYHEM, MISSILE, BULLETS, SPECIAL;
 //   then Q three times steps the weapons back from slot 0 to slot 5, the
 //   missiles, which the boss round keeps.
 // - The car turns right toward the computer cars' start and drives with its
@@ -71,12 +71,12 @@ std::string boss_keys()
     std::string k = "30:SPACE:30,400:RETURN:30,550:DOWN:30,620:DOWN:30,700:RETURN:30,900:DOWN:30,1100:RETURN:30,"
                     "1500:RETURN:30,1700:RETURN:30,1900:RETURN:30,1950:wait/screen/round:20000";
     int f = 10;
-    for (const char* code : {"HELP", "BOOM", "PUNCH", "BULK"}) {
+    for (const char* code : {"MAYHEM", "MISSILE", "BULLETS", "SPECIAL"}) {
         for (const char* c = code; *c; c++, f += 8)
             k += "," + std::to_string(f) + ":" + *c + ":3";
         f += 8;
     }
-    k += ",180:Q:5,200:Q:5,220:Q:5"
+    k += ",248:Q:5,262:Q:5,276:Q:5"
          ",280:A:340,290:RIGHT:32,600:LEFT:32,640:Z:100,280:F:5200,1260:A:800,1260:LEFT:146"
          ",3260:A:200,3270:RIGHT:98,3460:Z:60,4450:A:160,4450:RIGHT:150,4610:Z:60";
     for (const auto& [from, to] : {std::pair{300, 2250}, {3000, 3700}, {4440, 5300}})
@@ -134,7 +134,12 @@ const std::vector<std::pair<const char*, uint64_t>> PICTURES = {
     {"second_boss_round", 0xd537a303680e221f}, {"ending_movie", 0x7be8bbfda8782505},
     {"credits", 0x83a542f5a08ae494}};
 
-// Off in the suite for now: on a loaded machine two runs with the same keys
+// Off in the suite for now. Its drive keys were found with the round codes
+// typed as H E L P, B O O M, P U N C H and B U L K; the synthetic game's codes
+// for the same numbers are now the words below, and with them the boss
+// rounds go otherwise: the drive keys after HKONG's round must be found again
+// (and the reviewed log and pictures renewed). And on a loaded machine two
+// runs with the same keys
 // part in the first boss round (the destroyed boss's flight is a few units
 // higher from frame 1836 of the log), and the second boss round then outlives
 // the script. Run it with --gtest_also_run_disabled_tests; turn it on once
