@@ -171,7 +171,8 @@ void read_script()
         return;
     k.parsed = 1;
     const char* text = settings_str("debug.keys", "");
-    for (const char* s = text ? text : ""; *s && k.nstep < KEYS_MAX_PRESSES;) {
+    const char* s = text ? text : "";
+    for (; *s && k.nstep < KEYS_MAX_PRESSES;) {
         size_t len = strcspn(s, ",");
         char entry[ENTRY_MAX + 1];
         size_t keep = len < ENTRY_MAX ? len : ENTRY_MAX;
@@ -181,6 +182,12 @@ void read_script()
         s += len;
         if (*s == ',')
             s++;
+    }
+    if (*s) {
+        // A script longer than the table would otherwise stop short without a word.
+        const long left = 1 + std::count(s, s + strlen(s), ',');
+        fprintf(stderr, "kx5 host: KX5_KEYS: only the first %d steps are kept; %ld more are left out\n",
+                KEYS_MAX_PRESSES, left);
     }
     const char* dir = settings_str("debug.shot_dir", "shots");
     snprintf(k.shot_dir, sizeof k.shot_dir, "%s", dir && dir[0] ? dir : "shots");

@@ -260,6 +260,25 @@ TEST_F(Keys, ScriptFramesFollowFasterPresentedFrames)
     EXPECT_EQ(first_held(SDL_SCANCODE_A, 1000.0 / 120, 700), 600);
 }
 
+// The table holds 256 steps: a script of exactly that many is taken whole
+// and silently; a longer one says how many steps it leaves out.
+TEST_F(Keys, AScriptPastTheTableSaysWhatItLeavesOut)
+{
+    for (int steps : {256, 258}) {
+        win32_keys_reset();
+        std::string script;
+        for (int i = 0; i < steps; i++)
+            script += (i ? "," : "") + std::to_string(10 + 10 * i) + ":A:2";
+        env.set("KX5_KEYS", script.c_str());
+        settings_int("debug.keys_log", 0);
+        testing::internal::CaptureStderr();
+        win32_keys_frame(1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, steps == 256 ? "" : "kx5 host: KX5_KEYS: only the first 256 steps are kept; 2 more are left out\n")
+            << steps;
+    }
+}
+
 TEST_F(Keys, UnknownKeysAreToldAndSkipped)
 {
     env.set("KX5_KEYS", "10:A,20:NoSuchKey,x:B:100,nocolon,30:c:2");
