@@ -46,7 +46,7 @@ void BM_net_pump_empty(benchmark::State& state)
 {
     setup();
     for (auto _ : state)
-        benchmark::DoNotOptimize(rt_call(GF_NET_PUMP, nullptr, 0));
+        benchmark::DoNotOptimize(rt_call(gf::net_receive_pump, nullptr, 0));
 }
 BENCHMARK(BM_net_pump_empty);
 
@@ -55,7 +55,7 @@ void BM_net_send_control(benchmark::State& state)
     setup();
     const uint32_t w[3] = {GN_CLASS_CONTROL, MESSAGE, GN_CONTROL_SIZE};
     for (auto _ : state)
-        benchmark::DoNotOptimize(rt_call(GF_NET_SEND, w, 3));
+        benchmark::DoNotOptimize(rt_call(gf::net_send, w, 3));
 }
 BENCHMARK(BM_net_send_control);
 

@@ -47,8 +47,8 @@ inline void start()
     rt_bind_render();
     rt_bind_engine_render();
     rt_bind(0x4899c2, rand_double, "crt_rand");
-    rt_bind(OT_LOCK, no_op, "lock");
-    rt_bind(OT_UNLOCK, no_op, "unlock");
+    rt_bind(gf::display_lock_whole, no_op, "lock");
+    rt_bind(gf::display_unlock_whole, no_op, "unlock");
     g_wr8(GPU_PIXEL_MODE, 1);
     g_wr32(DISPLAY_TARGET, SURFACE);
     g_wr32(DISPLAY_PITCH, PITCH);

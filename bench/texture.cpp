@@ -164,7 +164,6 @@ void draw_native(const frame& f)
         gpu3d_dispatch_all(G, &S3, G.lights, p);
 }
 
-
 // The game's road: the bound frame begin, then the packets as one batch, as
 // the ordering table's flush hands them over (drawn by the workers' bands).
 void draw_batch(const frame& f)

@@ -28,8 +28,8 @@ struct weapons_bench {
             rt_mem_reserve();
         rt_binds_clear();
         rt_bind_weapons();
-        rt_bind(bullet_fn::HIT_TEST, nothing, "projectileHitTest");
-        rt_bind(bullet_fn::WORLD_HIT, first_word, "en3_dpc_collide_entry");
+        rt_bind(gf::projectile_hit_test, nothing, "projectileHitTest");
+        rt_bind(gf::dpc_collide_entry, first_word, "en3_dpc_collide_entry");
         rt_bind(TRIVIAL, first_word, "first_word");
         rt_call(TRIVIAL, nullptr, 0);
     }

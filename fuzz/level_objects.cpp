@@ -16,7 +16,7 @@ constexpr size_t MAX_BYTES = 0x10000;
 
 uint32_t tree_call(void*, uint32_t address, const uint32_t* words, int count)
 {
-    if ((address == cbw::F_RELOCATE || address == cbw::F_WALK) && (count < 1 || words[0] >= GUEST_SIZE))
+    if ((address == gf::dpc_relocate_tree || address == gf::dbscan_hierarchy) && (count < 1 || words[0] >= GUEST_SIZE))
         abort();
     return 0;
 }

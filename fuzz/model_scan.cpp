@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (rt_mem_reserve() != 0)
             return false;
         rt_bind_core();
-        rt_bind(HS_MESH_QUADRANTS, nothing, "fuzz_meshSetPrimQuadrants");
-        rt_bind(HS_ANIM_REGISTER, nothing, "fuzz_animRegister");
+        rt_bind(gf::mesh_set_prim_quadrants, nothing, "fuzz_meshSetPrimQuadrants");
+        rt_bind(gf::anim_register, nothing, "fuzz_animRegister");
         rt_bind(PER_OBJECT, nothing, "fuzz_worldLoadObject");
         return true;
     }();

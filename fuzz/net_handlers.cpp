@@ -102,16 +102,17 @@ void bind_all()
     rt_bind(0x498194, bind::gen<en4_keyed_list_set>, "en4_keyed_list_set");
     rt_bind(0x4981e0, bind::gen<en4_keyed_list_set_kind>, "en4_keyed_list_set_kind");
     rt_bind(0x498250, bind::gen<en4_keyed_list_set_mode>, "en4_keyed_list_set_mode");
-    rt_bind(GF_SESSION_FLAG, one, "flag");
-    rt_bind(GF_SESSION_HOSTING, get_hosting, "hosting");
-    rt_bind(GF_SET_HOSTING, set_hosting, "set_hosting");
-    rt_bind(GF_SESSION_DPLAY3, get_dplay3, "dplay3");
-    rt_bind(GF_ROUND_RUNS, get_round, "round_runs");
-    rt_bind(GF_HUMAN_CAR_BY_ID, car_by_id, "human_car_by_id");
-    rt_bind(GF_HUMAN_CAR_OF_SLOT, car_of_slot, "human_car_of_slot");
-    for (uint32_t a : std::initializer_list<uint32_t>{GF_ERROR_INIT, GF_ERROR_DONE, GF_ERROR_NAME, GF_INPUT_POLL, GF_INPUT_CHECK, GF_CLOCK_US,
-                       GF_CAR_STATE_APPLY, GF_PLAYER_CAR_RESET, GF_HUD_POST, GF_CAR_LEAVE, GF_CHAT_ADD,
-                       GF_CHAT_PRIVATE, GF_NET_SET_FLAG, GF_WIDGET_FOCUS})
+    rt_bind(gf::session_flag, one, "flag");
+    rt_bind(gf::session_hosting, get_hosting, "hosting");
+    rt_bind(gf::session_set_hosting, set_hosting, "set_hosting");
+    rt_bind(gf::session_dplay3, get_dplay3, "dplay3");
+    rt_bind(gf::round_runs, get_round, "round_runs");
+    rt_bind(gf::human_car_by_id, car_by_id, "human_car_by_id");
+    rt_bind(gf::carsys_human_get, car_of_slot, "human_car_of_slot");
+    for (uint32_t a : std::initializer_list<uint32_t>{
+             GF_ERROR_INIT, gf::error_done, gf::dperr_name, gf::input_poll, gf::input_check, gf::clock_us,
+             gf::net_car_state_apply, gf::player_car_reset, gf::hud_msg_post, gf::human_car_leave, gf::netdlg_list_add,
+             GF_CHAT_PRIVATE, gf::net_set_flag, gf::widget_set_focus})
         rt_bind(a, zero, "double");
     rt_bind(RECEIVE, receive, "Receive");
     rt_bind(SEND, send, "Send");
@@ -214,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             bytes[0] = GN_CLASS_CAR_STATE;
         inbox.push_back({from, bytes});
     }
-    rt_call(GF_NET_PUMP, nullptr, 0);
+    rt_call(gf::net_receive_pump, nullptr, 0);
     const std::span<uint8_t> after = g_span(WATCH_FROM, WATCH_TO - WATCH_FROM);
     for (size_t chunk = 0; chunk < before.size(); chunk += 4096)
         if (memcmp(after.data() + chunk, before.data() + chunk, 4096) != 0)

@@ -1,6 +1,5 @@
 #include "mkgame/avi.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

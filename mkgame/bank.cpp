@@ -1,6 +1,5 @@
 #include "mkgame/bank.h"
 
-
 #include <cstdio>
 
 namespace mkgame {

@@ -43,5 +43,4 @@ struct bank_def {
 
 std::vector<uint8_t> bank_bytes(const bank_def& def);
 
-
 } // namespace mkgame

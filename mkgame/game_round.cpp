@@ -1481,7 +1481,6 @@ std::vector<uint8_t> generic_model(int arena, int level)
     return m.file();
 }
 
-
 std::vector<uint8_t> fwy_rmp()
 {
     std::vector<uint8_t> b(225 * 28);

@@ -42,5 +42,4 @@ tpc_page checker_page(uint16_t light, uint16_t dark);
 // A car of the game's fleet as the front end shows it.
 uint32_t shell_car(dpc_builder& m, int index);
 
-
 } // namespace mkgame

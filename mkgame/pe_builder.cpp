@@ -1,6 +1,5 @@
 #include "mkgame/pe_builder.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -159,8 +159,8 @@ uint64_t bridge_call(call_bridge bridge, std::span<const guest_callee> rows, uin
 // Registers, stack words, in (index, size), out (index, size).
 const guest_callee hud_callees[26] = {
     bridge_row(gf::is_singleplayer, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::rt_get_510dc4, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::en2_hw3d_flag, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::pause_open, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::hw3d_flag, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::view_get_screen_size, "ad", 0, 0, 1, 4, 4),
     bridge_row(gf::carsys_human_get, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::radar_draw, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
@@ -168,7 +168,7 @@ const guest_callee hud_callees[26] = {
     bridge_row(gf::game_set_palette_mode, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::font_sprite_print_xy, "adbc", 3, 5, NO_BUFFER, 4, 0),
     bridge_row(gf::font_sprite_print_centered, "adbc", 3, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::fontColorByteSet, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::font_color_byte_set, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::car_nearest_to_human, "ad", 0, 1, NO_BUFFER, 1, 0),
     bridge_row(gf::car_type_index, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::hud_color, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
@@ -177,13 +177,13 @@ const guest_callee hud_callees[26] = {
     bridge_row(gf::game_get_type, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::game_get_mode, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::carsys_fx_451a5c, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::fontSpritePrintCenteredXY, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::font_sprite_print_centered_xy, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::carsys_display_speed, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::score_overlay_draw, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::pickupCounterTake, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::en2_frame_get_fps, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::en2_screen_get_height, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::en2_screen_get_width, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::pickup_counter_take, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::frame_get_fps, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::screen_get_height, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::screen_get_width, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
 };
 
 uint64_t hud_call(void*, uint32_t function, int count, const uint32_t* words, void* in, void* out)

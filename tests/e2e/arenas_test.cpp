@@ -170,7 +170,6 @@ template <class Colour> int pixels(const kit::bmp& b, Colour is)
     return n;
 }
 
-
 // DISH (level 2, event type 2): the guns' hit on the volume round the
 // burning object lights it, and it burns, collapses and is gone (its magenta
 // pillar in view ahead of the standing car before, not after); the remote

@@ -10,7 +10,6 @@
 #include "kit/host.h"
 #include "mkgame/font.h"
 
-
 namespace kit {
 
 namespace {

@@ -54,7 +54,6 @@ struct dlg_template_builder {
 // first entry is left out.
 std::vector<pe_resources::resource> read_res(const std::string& bytes);
 
-
 } // namespace kit
 
 void rt_bind_win32_window();

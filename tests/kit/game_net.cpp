@@ -13,9 +13,9 @@ namespace kit {
 namespace {
 
 // Game functions of other subsystems that the network layer calls.
-constexpr uint32_t STAND_INS[] = {GF_HUMAN_CAR_BY_ID, GF_PLAYER_CAR_RESET, GF_CHAT_ADD,      GF_CHAT_PRIVATE,
-                                  GF_NET_SET_FLAG,    GF_HUMAN_CAR_OF_SLOT, GF_HUD_POST,     GF_CAR_LEAVE,
-                                  GF_CAR_STATE_APPLY, GF_ROUND_RUNS};
+constexpr uint32_t STAND_INS[] = {gf::human_car_by_id, gf::player_car_reset, gf::netdlg_list_add,      GF_CHAT_PRIVATE,
+                                  gf::net_set_flag,    gf::carsys_human_get, gf::hud_msg_post,     gf::human_car_leave,
+                                  gf::net_car_state_apply, gf::round_runs};
 
 game_net_process* current;
 
@@ -84,9 +84,9 @@ void game_net_process::SetUp()
         // screens, scene objects and car statistics this image has not, the
         // tests say which car a player drives and read the chat they were
         // given: answered here also where they are bound.
-        const bool chat = a == GF_CHAT_ADD || a == GF_CHAT_PRIVATE;
-        if (rt_fn(a) && (a == GF_NET_SET_FLAG || a == GF_CAR_LEAVE || a == GF_HUMAN_CAR_BY_ID ||
-                         a == GF_PLAYER_CAR_RESET || (chat && !lobby_chat)))
+        const bool chat = a == gf::netdlg_list_add || a == GF_CHAT_PRIVATE;
+        if (rt_fn(a) && (a == gf::net_set_flag || a == gf::human_car_leave || a == gf::human_car_by_id ||
+                         a == gf::player_car_reset || (chat && !lobby_chat)))
             log.stand_in_over(a, name);
         else if (rt_fn(a))
             log.watch(a, name);
@@ -94,8 +94,8 @@ void game_net_process::SetUp()
             log.stand_in(a, name);
     }
     current = this;
-    rt_replace(GF_INPUT_POLL, input_poll);
-    rt_replace(GF_INPUT_CHECK, input_check);
+    rt_replace(gf::input_poll, input_poll);
+    rt_replace(gf::input_check, input_check);
     members = alloc(KL_HEADER_SIZE);
     g_wr32(GN_SESSION + NS_OBJECTS, 1);
     g_wr32(GN_SESSION + NS_DPLAY3, emulated ? 0 : dp.make_dplay3());
@@ -154,7 +154,7 @@ void game_net_process::deliver(uint32_t from, const std::vector<uint8_t>& bytes)
 
 void game_net_process::pump()
 {
-    pf_test::call(GF_NET_PUMP);
+    pf_test::call(gf::net_receive_pump);
 }
 
 std::vector<std::string> game_net_process::sent(uint8_t sub_type) const

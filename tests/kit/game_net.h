@@ -42,7 +42,6 @@ struct game_net_process : dplay_process {
     // instead of the stand-ins that record what they were given.
     bool lobby_chat = false;
 
-
     void SetUp() override;
     void TearDown() override;
     // This machine hosts (the engine's peer 1, the session's hosting flag) or

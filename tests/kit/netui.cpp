@@ -27,7 +27,7 @@ constexpr uint32_t F_CREATE_LIST = 0x4a5290, F_CREATE_EDIT = 0x4a5f40, F_CREATE_
 constexpr uint32_t WIDGET_FNS[] = {F_CREATE_LIST, F_CREATE_EDIT, F_CREATE_BUTTON, 0x4a4bdc, 0x4a4de0, 0x4a70ac,
                                    0x4a6f08, 0x4a6ef4, 0x4a6ee4, 0x4a6f80, 0x4a6e0c, 0x4a6dd8, 0x4a6e2c,
                                    0x4a54b4, 0x4a54cc, 0x4a559c, 0x4a56f8, 0x4a5470, 0x4a5630, 0x4a5394,
-                                   0x4a53c4, 0x4a8e6c, 0x4a8f34, 0x49ecf4, GF_INPUT_CHECK, 0x496184,
+                                   0x4a53c4, 0x4a8e6c, 0x4a8f34, 0x49ecf4, gf::input_check, 0x496184,
                                    0x4a5fe0, 0x4a4c00, 0x44eee4, 0x499408, 0x4a5430, 0x4a55f4,
                                    F_CREATE_VIEW, 0x4a6f9c, 0x4a54fc};
 // The list-view routines: count, data, delete, insert, state, read and write a
@@ -260,7 +260,7 @@ void netui_process::SetUp()
             return uint32_t(x->items.size() - 1);
         case 0x4a8f34: return MAIN_HWND;
         case 0x49ecf4: return keys.count(a) ? 0x80 : 0;
-        case GF_INPUT_CHECK: return actions.count(a) ? 1 : 0;
+        case gf::input_check: return actions.count(a) ? 1 : 0;
         case 0x4a5fe0: if (x) x->limit = arg(1); return 0;
         case 0x44eee4: return unlocked.count(a) ? 1 : 0;
         case 0x499408: // a data file's path

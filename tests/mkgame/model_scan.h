@@ -37,8 +37,8 @@ struct model_scan : kit::guest_process {
         start_program(en_test::engine_image());
         bind({rt_bind_gen_t, rt_bind_core});
         rt_bind(LOAD_OBJECT, load_object, "test_worldLoadObject");
-        rt_bind(HS_ANIM_REGISTER, nothing, "test_animRegister");
-        rt_bind(HS_MESH_QUADRANTS, nothing, "test_meshSetPrimQuadrants");
+        rt_bind(gf::anim_register, nothing, "test_animRegister");
+        rt_bind(gf::mesh_set_prim_quadrants, nothing, "test_meshSetPrimQuadrants");
         g_wr32(HS_STACK, scratch.alloc(HE_SIZE * (HS_LAST + 1)));
         g_wr32(HS_SLOTS, scratch.alloc(HS_SLOT_SIZE * (HS_LAST + 1)));
         for (uint32_t i = 0; i < 12; i++)

@@ -84,7 +84,6 @@ TEST_F(GameProjection, ASpriteIsAsWideAsItsSizeInTheWorld)
     EXPECT_NEAR(drawn_width(8), 694, 2);
 }
 
-
 // The world's model under the render entity: a step switch whose current
 // step is a group (radius 100, its sphere tested) holding one mesh. Seen
 // straight ahead of a view whose planes stand 45 degrees off its axis, the

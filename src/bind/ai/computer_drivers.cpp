@@ -24,41 +24,29 @@ namespace
 
 constexpr const char* AI_TABLES_STOP = "math tables: SINTAB.DAT / KX5.EXE in the game's data folder";
 
-constexpr auto WORLD_WARP_START = gf::worldWarpStart;
-constexpr auto FX_EXPLOSION16 = gf::fx_explosion16;
-constexpr auto FX_SMOKE = gf::fx_smoke;
-constexpr auto CAR_DRIVE = gf::car_drive;
-constexpr auto CAR_STATS_INIT = gf::car_stats_init;
-constexpr auto CAR_COLLISION_BOX = gf::car_collision_box;
-constexpr auto WEAPON_BLOCK_INIT = gf::weaponBlockInit;
-constexpr auto SLAM_STATE_INIT = gf::slam_state_init;
-constexpr auto CAR_SHAKE_START = gf::car_shake_start;
-constexpr auto CS_SET_DRAW_ENABLE = gf::en4_cs_set_draw_enable;
-constexpr auto CARSYS_BIND_AI_SLOT = gf::carsys_bind_ai_slot;
-constexpr auto CAR_STATS_DERIVE = gf::car_stats_derive;
-constexpr auto CAR_PROBES_CLEAR = gf::car_probes_clear;
-constexpr auto GRP_FIND_ZONE = gf::grp_find_zone;
-
-void cb_warp(void*, int32_t number, uint32_t car) { game_call(WORLD_WARP_START, uint32_t(number), car, 0); }
-void cb_flash(void*, uint32_t position) { game_call(FX_EXPLOSION16, position, 0); }
-void cb_smoke(void*, uint32_t position) { game_call(FX_SMOKE, position, 0); }
-void cb_drive(void*, uint32_t car) { game_call(CAR_DRIVE, car, 0); }
-void cb_derive(void*, uint32_t stats) { game_call(CAR_STATS_DERIVE, stats); }
-void cb_probes_clear(void*, uint32_t probes) { game_call(CAR_PROBES_CLEAR, probes); }
-void cb_stats_init(void*, uint32_t stats, int16_t type) { game_call(CAR_STATS_INIT, 1, stats, uint32_t(int32_t(type))); }
-void cb_box(void*, uint32_t car) { game_call(CAR_COLLISION_BOX, car, 0); }
-void cb_weapons(void*, uint32_t car, uint32_t block) { game_call(WEAPON_BLOCK_INIT, car, block, 0); }
-void cb_weapons_c0(void*, uint32_t block) { game_call(SLAM_STATE_INIT, block); }
-void cb_hit_state(void*, uint32_t car) { game_call(CAR_SHAKE_START, car, 2, 2, 0, 0); }
-void cb_model_ref(void*, uint32_t model) { game_call(CS_SET_DRAW_ENABLE, model, 0); }
+void cb_warp(void*, int32_t number, uint32_t car) { game_call(gf::world_warp_start, uint32_t(number), car, 0); }
+void cb_flash(void*, uint32_t position) { game_call(gf::fx_explosion16, position, 0); }
+void cb_smoke(void*, uint32_t position) { game_call(gf::fx_smoke, position, 0); }
+void cb_drive(void*, uint32_t car) { game_call(gf::car_drive, car, 0); }
+void cb_derive(void*, uint32_t stats) { game_call(gf::car_stats_derive, stats); }
+void cb_probes_clear(void*, uint32_t probes) { game_call(gf::car_probes_clear, probes); }
+void cb_stats_init(void*, uint32_t stats, int16_t type)
+{
+    game_call(gf::car_stats_init, 1, stats, uint32_t(int32_t(type)));
+}
+void cb_box(void*, uint32_t car) { game_call(gf::car_collision_box, car, 0); }
+void cb_weapons(void*, uint32_t car, uint32_t block) { game_call(gf::weapon_block_init, car, block, 0); }
+void cb_weapons_c0(void*, uint32_t block) { game_call(gf::slam_state_init, block); }
+void cb_hit_state(void*, uint32_t car) { game_call(gf::car_shake_start, car, 2, 2, 0, 0); }
+void cb_model_ref(void*, uint32_t model) { game_call(gf::cs_set_draw_enable, model, 0); }
 void cb_slot_bind(void*, int32_t ai_slot, int32_t model_slot, int16_t type)
 {
-    game_call(CARSYS_BIND_AI_SLOT, uint32_t(ai_slot), uint32_t(model_slot), uint32_t(int32_t(type)));
+    game_call(gf::carsys_bind_ai_slot, uint32_t(ai_slot), uint32_t(model_slot), uint32_t(int32_t(type)));
 }
 
 int32_t cb_find_zone(void*, int32_t x, int32_t y, int32_t height)
 {
-    return int32_t(game_call(GRP_FIND_ZONE, uint32_t(x), uint32_t(y), uint32_t(height)));
+    return int32_t(game_call(gf::grp_find_zone, uint32_t(x), uint32_t(y), uint32_t(height)));
 }
 
 guest_region_table s_mem;
@@ -317,7 +305,6 @@ uint64_t b_target_car(const uint32_t* w, int n)
 
 uint64_t b_melee_special(const uint32_t* w, int n) { return uint32_t(car_has_melee_special(half(w, n, 0))); }
 
-
 // A host pointer into guest memory passes as its guest address, anything else as its low 32 bits.
 uint32_t aic_word(uint64_t v)
 {
@@ -375,9 +362,7 @@ uint64_t b_ai_car_update(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr auto WEAPON_HANDLER = gf::aiMorrowGastBossUpdate;
-
-void af_act(void*, uint32_t car, uint32_t value) { game_call(WEAPON_HANDLER, car, value); }
+void af_act(void*, uint32_t car, uint32_t value) { game_call(gf::ai_weapon_handler, car, value); }
 
 uint64_t b_ai_fire(const uint32_t* w, int n)
 {
@@ -419,19 +404,19 @@ uint64_t b_weapon_fire_special(const uint32_t* w, int n)
 
 // Registers, stack words, in (index, size), out (index, size).
 const guest_callee boss_callees[28] = {
-    bridge_row(gf::weaponSelect, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::weapon_select, "adb", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::crt_rand, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::game_get_event_type, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::weaponTargetRear, "adb", 0, 1, NO_BUFFER, 4, 0),
-    bridge_row(gf::weaponTargetFront, "adbc", 0, 1, NO_BUFFER, 4, 0),
+    bridge_row(gf::weapon_target_rear, "adb", 0, 1, NO_BUFFER, 4, 0),
+    bridge_row(gf::weapon_target_front, "adbc", 0, 1, NO_BUFFER, 4, 0),
     bridge_row(gf::ai_car_object, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::carsys_human_object, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::carsys_human_get, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::proj_fire_morrowgast, "adbc", 1, 2, 3, 12, 12),
     bridge_row(gf::carsys_boss_defeated, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::music_call0, "a", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::get_c85058, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::get_c8500c, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::listener_pan, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
+    bridge_row(gf::listener_volume, "", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::sound_play, "adbc", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::ai_nearest_player, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::fx_explosion16, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
@@ -439,7 +424,7 @@ const guest_callee boss_callees[28] = {
     bridge_row(gf::fx_flame5, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::fx_smoke_a2, "adc", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::fx_explosion12, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
-    bridge_row(gf::en3_dpc_collide_entry, "adbc", 0, 3, NO_BUFFER, 4, 0),
+    bridge_row(gf::dpc_collide_entry, "adbc", 0, 3, NO_BUFFER, 4, 0),
     bridge_row(gf::weapon_fire_special, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::special_weapon_trigger, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),
     bridge_row(gf::UpdateGuns, "ad", 0, NO_BUFFER, NO_BUFFER, 0, 0),

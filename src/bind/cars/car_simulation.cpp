@@ -31,19 +31,6 @@ namespace bind::car {
 
 namespace {
 
-constexpr auto FX_IMPACT_DEBRIS = gf::fx_impact_debris;
-constexpr auto FX_SMOKE_C3 = gf::fx_smoke_c3;
-constexpr auto SOUND_PLAY = gf::sound_play;
-constexpr auto CAR_SPIN_HIT = gf::car_spin_hit;
-constexpr auto SOUND_LISTENER_LOCATE = gf::pf4_sound_listener_locate;
-constexpr auto LISTENER_VOLUME_GET = gf::get_c8500c;
-constexpr auto LISTENER_PAN_GET = gf::get_c85058;
-constexpr auto FX_BULLET_SPARK = gf::fx_bullet_spark;
-constexpr auto CAR_SET_VIEW_MODE = gf::car_set_view_mode;
-constexpr auto FX_FREEZE_BURST = gf::fx_freeze_burst;
-constexpr auto FX_FREEZE_GLOW = gf::fx_freeze_glow;
-constexpr auto RUMBLE_STOP = gf::rumble_stop;
-constexpr auto RUMBLE_PLAY = gf::rumble_play;
 constexpr uint32_t PROBE_CONTACT = 60; // three int32 of a wheel probe
 
 void fx_cb(void*, int id, void* target, int is_human, int32_t value)
@@ -53,25 +40,25 @@ void fx_cb(void*, int id, void* target, int is_human, int32_t value)
     const uint32_t position = car_block_at(car, is_human != 0, CAR_MOTION) + car_motion::POSITION;
     switch (id) {
     case 1:
-        game_call(FX_IMPACT_DEBRIS, 1, position);
+        game_call(gf::fx_impact_debris, 1, position);
         break;
     case 2:
-        game_call(FX_SMOKE_C3, position, 0);
+        game_call(gf::fx_smoke_c3, position, 0);
         break;
     case 3:
-        game_call(SOUND_PLAY, 6, 0, 0, v);
+        game_call(gf::sound_play, 6, 0, 0, v);
         break;
     case 4:
-        game_call(CAR_SPIN_HIT, car, uint32_t(is_human), 4, 1);
+        game_call(gf::car_spin_hit, car, uint32_t(is_human), 4, 1);
         break;
     case 5:
-        game_call(SOUND_LISTENER_LOCATE, car + 1764, v);
+        game_call(gf::sound_listener_locate, car + 1764, v);
         break;
     case 6:
     case 7: {
-        const uint32_t volume = game_call(LISTENER_VOLUME_GET);
-        const uint32_t pan = game_call(LISTENER_PAN_GET);
-        game_call(SOUND_PLAY, id == 6 ? 5u : 3u, volume, pan, v);
+        const uint32_t volume = game_call(gf::listener_volume);
+        const uint32_t pan = game_call(gf::listener_pan);
+        game_call(gf::sound_play, id == 6 ? 5u : 3u, volume, pan, v);
         break;
     }
     case 8: {
@@ -79,30 +66,30 @@ void fx_cb(void*, int id, void* target, int is_human, int32_t value)
         for (uint32_t k = 0; k < 3; k++)
             g_wr32(frame + 4 * k, g_rd32(car + PROBE_CONTACT + 4 * k));
         g_wr32(frame + 8, g_rd32(frame + 8) + 16);
-        game_call(FX_BULLET_SPARK, frame, 0);
+        game_call(gf::fx_bullet_spark, frame, 0);
         rt_frame_pop(12);
         break;
     }
     case 9:
-        game_call(CAR_SET_VIEW_MODE, car, v);
+        game_call(gf::car_set_view_mode, car, v);
         break;
     case 10:
-        game_call(FX_FREEZE_BURST, position, 0);
+        game_call(gf::fx_freeze_burst, position, 0);
         break;
     case 11:
-        game_call(FX_FREEZE_GLOW, position, 0);
+        game_call(gf::fx_freeze_glow, position, 0);
         break;
     case 12:
-        game_call(RUMBLE_STOP, 0, v);
+        game_call(gf::rumble_stop, 0, v);
         break;
     case 13:
-        game_call(RUMBLE_PLAY, 0, 0, 0, 99, v);
+        game_call(gf::rumble_play, 0, 0, 0, 99, v);
         break;
     case 14:
         g_wr16(v + 12, 0);
         break;
     case 15:
-        game_call(SOUND_PLAY, v, 0, 0, 99);
+        game_call(gf::sound_play, v, 0, 0, 99);
         break;
     default:
         rt_stop("car fx id", uint32_t(id));
@@ -127,8 +114,6 @@ namespace {
 using namespace bind::car;
 
 constexpr uint32_t GAME_MODE = 0x502fa4;
-constexpr auto NET_IS_MULTIPLAYER_AT = gf::net_is_multiplayer;
-constexpr auto SPAWN_PICK = gf::spawn_pick;
 
 template <void (*F)(uint32_t, bool)> uint64_t b_car_step(const uint32_t* w, int n)
 {
@@ -168,34 +153,28 @@ void sp_rotate(void*, int which, int32_t value)
 
 int32_t sp_pick(void*, int32_t count)
 {
-    return int32_t(game_call(SPAWN_PICK, uint32_t(count)));
+    return int32_t(game_call(gf::spawn_pick, uint32_t(count)));
 }
-
-constexpr auto INPUT_CHECK = gf::en4_input_check;
-constexpr auto CAR_SET_VIEW_MODE_AT = gf::car_set_view_mode;
-constexpr auto HUD_MSG_POST = gf::hud_msg_post;
-constexpr auto SOUND_PLAY_AT = gf::sound_play;
-constexpr auto OBJ_REGISTRY_SET_STEP = gf::objRegistrySetStep;
 
 uint8_t in_input(void*, int32_t action, int32_t player)
 {
-    return uint8_t(game_call(INPUT_CHECK, uint32_t(action), uint32_t(player)));
+    return uint8_t(game_call(gf::input_check, uint32_t(action), uint32_t(player)));
 }
 
 void in_event(void*, int kind, uint32_t car, int32_t a, int32_t b, int32_t c)
 {
     switch (kind) {
     case 1:
-        game_call(CAR_SET_VIEW_MODE_AT, car ? car : CAR_HUMANS, uint32_t(a));
+        game_call(gf::car_set_view_mode, car ? car : CAR_HUMANS, uint32_t(a));
         break;
     case 2:
-        game_call(HUD_MSG_POST, uint32_t(a), 0);
+        game_call(gf::hud_msg_post, uint32_t(a), 0);
         break;
     case 3:
-        game_call(SOUND_PLAY_AT, uint32_t(a), 0, 0, uint32_t(b));
+        game_call(gf::sound_play, uint32_t(a), 0, 0, uint32_t(b));
         break;
     case 4:
-        game_call(OBJ_REGISTRY_SET_STEP, uint32_t(a), uint32_t(b), uint32_t(c));
+        game_call(gf::obj_registry_set_step, uint32_t(a), uint32_t(b), uint32_t(c));
         break;
     default:
         rt_stop("car input event id", uint32_t(kind));
@@ -248,7 +227,7 @@ uint64_t b_car_spawn_player(const uint32_t* w, int n)
                                TERRAIN_GRP,
                                TERRAIN_GRP + grp::GROUND_KIND,
                                &env,
-                               game_call(NET_IS_MULTIPLAYER_AT) != 0,
+                               game_call(gf::net_is_multiplayer) != 0,
                                sp_rotate,
                                int32_t(g_rd32(CAR_HUMAN_COUNT)),
                                sp_pick,
@@ -257,17 +236,9 @@ uint64_t b_car_spawn_player(const uint32_t* w, int n)
     return 0;
 }
 
-constexpr auto F_FILE_OPEN = gf::en2_file_open;
-constexpr auto F_FILE_READ = gf::en4_file_read;
-constexpr auto F_FILE_CLOSE = gf::en2_close_handle;
-constexpr auto F_SCREEN_WIDTH = gf::en2_screen_get_width;
-constexpr auto F_SCREEN_HEIGHT = gf::en2_screen_get_height;
-constexpr auto F_LOCK_WHOLE = gf::en4_display_lock_whole;
-constexpr auto F_UNLOCK_WHOLE = gf::en4_display_unlock_whole;
 constexpr uint32_t PIXEL_FORMAT = 0xa2dba5, SCREEN_PITCH = 0xa04670, SCREEN_PIXELS = 0xa04674;
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
 constexpr uint32_t LOAD_FRAME = 24;
-
 
 uint64_t b_scene_image_init(const uint32_t* w, int n)
 {
@@ -312,12 +283,12 @@ uint64_t load_picture(uint32_t name)
 {
     const uint32_t size_at = rt_frame_push(LOAD_FRAME);
     uint64_t got = 0;
-    const uint32_t h = game_call(F_FILE_OPEN, name, size_at);
+    const uint32_t h = game_call(gf::file_open, name, size_at);
     if (h != INVALID_HANDLE) {
         const uint32_t size = g_rd32(size_at);
-        if (size != 0 && size <= BG_BUFFER_BYTES && game_call(F_FILE_READ, h, BG_BUFFER, size) == size)
+        if (size != 0 && size <= BG_BUFFER_BYTES && game_call(gf::file_read, h, BG_BUFFER, size) == size)
             got = size;
-        game_call(F_FILE_CLOSE, h);
+        game_call(gf::close_handle, h);
     }
     rt_frame_pop(LOAD_FRAME);
     return got;
@@ -340,7 +311,7 @@ uint64_t b_bg_tim_load(const uint32_t* w, int n)
 
 bool bg_lock(bg_target* t)
 {
-    game_call(F_LOCK_WHOLE);
+    game_call(gf::display_lock_whole);
     const uint32_t at = g_rd32(SCREEN_PIXELS);
     t->pitch = g_rd32(SCREEN_PITCH);
     // The rows that lie in guest memory; a surface reaching past it is cut there.
@@ -352,17 +323,17 @@ bool bg_lock(bg_target* t)
 
 uint32_t bg_unlock(bg_target*)
 {
-    return game_call(F_UNLOCK_WHOLE);
+    return game_call(gf::display_unlock_whole);
 }
 
 uint64_t b_bg_tim_draw(const uint32_t*, int)
 {
-    bg_target t{nullptr, 0, 0, int32_t(game_call(F_SCREEN_WIDTH)), int32_t(game_call(F_SCREEN_HEIGHT)), bg_lock, bg_unlock,
-                nullptr};
+    bg_target t{
+        nullptr, 0,         0,      int32_t(game_call(gf::screen_get_width)), int32_t(game_call(gf::screen_get_height)),
+        bg_lock, bg_unlock, nullptr};
     return bg_tim_draw(g_span(BG_BUFFER, BG_BUFFER_BYTES).data(), BG_BUFFER_BYTES, &t);
 }
 
-constexpr auto ADD_PRIM = gf::AddPrim;
 // Glyphs are indexed up to '|' - '0'; a table that would run past the block is
 // treated as missing.
 constexpr uint32_t GLYPH_TABLE_BYTES = 6 * ('|' - '0' + 1);
@@ -376,7 +347,7 @@ font_record font_of(uint32_t f)
 
 void font_draw(void*, uint8_t* packet)
 {
-    game_call(ADD_PRIM, guest_of(packet));
+    game_call(gf::AddPrim, guest_of(packet));
 }
 
 font_pen pen_of(uint32_t f)
@@ -438,26 +409,21 @@ template <bool centred> uint64_t b_font_sprite_print_at(const uint32_t* w, int n
     return 0;
 }
 
-constexpr auto F_AI_WATCHED = gf::carsys_ai_watched;
-constexpr auto F_CAMERA_VARIANT = gf::get_flag_520e90;
-constexpr auto F_SPAWN_POINT_SET = gf::spawn_point_set;
-constexpr auto F_VIEW_SET_CAM_ANGLES = gf::view_set_cam_angles;
-constexpr auto F_VIEW_SET_CAM_POS = gf::view_set_cam_pos;
 constexpr uint32_t CAM_FOLLOW_COUNTER = 0x4fef24, CAM_PREVIOUS = 0x4fef18, CAM_MOUNT_OFFSET = 0x4fef04,
                    CAM_MOUNT_ANGLES = 0x4fef10;
 
 void cam_view_set(void*, const uint8_t* a, const uint8_t* b)
 {
-    game_call(F_SPAWN_POINT_SET, 0, guest_of(a), guest_of(b));
+    game_call(gf::spawn_point_set, 0, guest_of(a), guest_of(b));
 }
 
 // The position is the camera code's own copy, so the view gets it in a frame.
 void cam_view_out(void*, const int16_t* angles, const int32_t* position)
 {
-    game_call(F_VIEW_SET_CAM_ANGLES, guest_of(angles), 0);
+    game_call(gf::view_set_cam_angles, guest_of(angles), 0);
     const uint32_t frame = rt_frame_push(12);
     g_write(frame, position, 12);
-    game_call(F_VIEW_SET_CAM_POS, frame, 0);
+    game_call(gf::view_set_cam_pos, frame, 0);
     rt_frame_pop(12);
 }
 
@@ -465,10 +431,10 @@ uint64_t b_car_chase_camera(const uint32_t* w, int n)
 {
     sync(sync_file::game);
     uint8_t* car = record(rt_arg(w, n, 0) & GUEST_MASK, CAR_HUMAN_SIZE);
-    const uint32_t watched = game_call(F_AI_WATCHED);
+    const uint32_t watched = game_call(gf::carsys_ai_watched);
     const camera_env env{watched ? record(watched, CAR_AI_SIZE) : nullptr,
-                         int32_t(game_call(F_CAMERA_VARIANT)),
-                         int32_t(game_call(NET_IS_MULTIPLAYER_AT)),
+                         int32_t(game_call(gf::camera_variant)),
+                         int32_t(game_call(gf::net_is_multiplayer)),
                          g_span(CAM_FOLLOW_COUNTER, 2).data(),
                          g_span(CAM_PREVIOUS, 12).data(),
                          g_span(CAM_MOUNT_OFFSET, 12).data(),
@@ -485,37 +451,29 @@ template <auto F> void up_car(void*, uint32_t car)
     game_call(F, car, 1);
 }
 
-constexpr auto CARSYS_SPIN_OUT_BY_ID = gf::carsys_spin_out_by_id;
-
 void up_pickup(void*, int32_t id, int32_t heading)
 {
-    game_call(CARSYS_SPIN_OUT_BY_ID, uint32_t(id), uint32_t(heading), 1);
+    game_call(gf::carsys_spin_out_by_id, uint32_t(id), uint32_t(heading), 1);
 }
-
-constexpr auto CAR_PARTS_SPIN = gf::carPartsSpin;
 
 void up_453538(void*, uint32_t type, int32_t speed)
 {
-    game_call(CAR_PARTS_SPIN, type, uint32_t(speed));
+    game_call(gf::car_parts_spin, type, uint32_t(speed));
 }
-
-constexpr auto PLAYER_CAR_SETUP = gf::player_car_setup;
 
 void up_init_model(void*, uint32_t car, uint32_t type)
 {
-    game_call(PLAYER_CAR_SETUP, car, type, 1);
+    game_call(gf::player_car_setup, car, type, 1);
 }
 
 void up_sound(void*, int32_t message)
 {
-    game_call(HUD_MSG_POST, uint32_t(message), 0);
+    game_call(gf::hud_msg_post, uint32_t(message), 0);
 }
-
-constexpr auto CARSYS_FREEZE_SET_STATE = gf::carsys_freeze_set_state;
 
 void up_respawn(void*, uint32_t type, int32_t state)
 {
-    game_call(CARSYS_FREEZE_SET_STATE, type, uint32_t(state));
+    game_call(gf::carsys_freeze_set_state, type, uint32_t(state));
 }
 
 uint8_t* up_object(void*, uint32_t address, uint32_t size)
@@ -534,12 +492,12 @@ car_player_ops player_ops = {
     up_car<gf::car_terrain_step>,
     up_car<gf::car_crush_contact>,
     up_car<gf::car_body_sway>,
-    up_car<gf::weaponSlamSwingUpdate>,
-    up_car<gf::weaponSlamGrabUpdate>,
+    up_car<gf::weapon_slam_swing_update>,
+    up_car<gf::weapon_slam_grab_update>,
     up_car<gf::car_drive>,
     up_car<gf::car_wreck_update>,
     up_car<gf::carsys_body_pose_update>,
-    up_car<gf::aiMorrowGastBossUpdate>,
+    up_car<gf::ai_weapon_handler>,
     up_car<gf::carsys_skid_smoke>,
     up_pickup,
     up_453538,
@@ -559,7 +517,7 @@ uint64_t b_car_player_update(const uint32_t* w, int n)
     const uint32_t car = rt_arg(w, n, 0) & GUEST_MASK;
     bind::car::record(car, CAR_HUMAN_SIZE);
     player_ops.event_type = g_rd8(0x624ec7);
-    player_ops.net = int32_t(game_call(NET_IS_MULTIPLAYER_AT));
+    player_ops.net = int32_t(game_call(gf::net_is_multiplayer));
     player_ops.camera_variant = int32_t(g_rd32(0x520e90));
     player_ops.frame_counter = int32_t(g_rd32(0xa0364c));
     bind::car::sync(bind::car::sync_file::game);

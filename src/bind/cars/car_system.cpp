@@ -55,7 +55,7 @@ void derive(uint32_t stats)
 }
 void node_removed(void*, int32_t node)
 {
-    game_call(gf::worldSectionPolyReset, uint32_t(node));
+    game_call(gf::world_section_poly_reset, uint32_t(node));
 }
 
 uint32_t jitter(void*, uint32_t position, int32_t r)

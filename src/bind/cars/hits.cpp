@@ -15,30 +15,7 @@
 
 namespace {
 
-constexpr auto FX_FLAME5 = gf::fx_flame5;
-constexpr auto PICKUP_COLLECT = gf::pickupCollect;
-constexpr auto TARGET_DAMAGE = gf::targetDamage;
-constexpr auto BOSS_DEFEATED = gf::carsys_boss_defeated;
-constexpr auto CAR_SPIN_HIT = gf::car_spin_hit;
-constexpr auto WARP_START = gf::worldWarpStart;
-constexpr auto WEAPON_APPLY_HIT = gf::weapon_apply_hit;
-constexpr auto HIT_PASS = gf::carsys_hit_pass;
-constexpr auto FROM_SLOT = gf::carsys_from_slot;
-constexpr auto HUMAN_OBJECT = gf::carsys_human_object;
-constexpr auto AI_OBJECT = gf::ai_car_object;
-constexpr auto OBJECT_ID = gf::carsys_object_id;
-constexpr auto CAR_DAMAGE = gf::car_damage;
-constexpr auto SHAKE_START = gf::car_shake_start;
-constexpr auto BULLET_SPARK = gf::fx_bullet_spark;
-constexpr auto GROUND_HEIGHT = gf::grp_ground_height;
 constexpr uint32_t PAIR_VECTORS = 0x50d0d8;
-constexpr auto INPUT_CHECK = gf::en4_input_check;
-constexpr auto CAMERA_VARIANT = gf::get_flag_520e90;
-constexpr auto MUSIC_CALL = gf::music_call;
-constexpr auto MUSIC_CALL0 = gf::music_call0;
-constexpr auto SOUND_PLAY = gf::sound_play;
-constexpr auto VOLUME = gf::get_c8500c;
-constexpr auto PAN = gf::get_c85058;
 constexpr uint32_t WORK_FRAME = 2048; // the guest calls made inside the object hit
 
 void sync()
@@ -48,37 +25,37 @@ void sync()
 
 uint32_t body_of(uint32_t car, bool is_human)
 {
-    return is_human ? game_call(HUMAN_OBJECT, uint32_t(int16_t(g_rd16(car))))
-                    : game_call(AI_OBJECT, uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX))));
+    return is_human ? game_call(gf::carsys_human_object, uint32_t(int16_t(g_rd16(car))))
+                    : game_call(gf::ai_car_object, uint32_t(int16_t(g_rd16(car + car_field::AI_INDEX))));
 }
 
 uint32_t r_effect(void*, uint32_t position)
 {
-    return game_call(FX_FLAME5, position, 1);
+    return game_call(gf::fx_flame5, position, 1);
 }
 void r_special(void*, uint32_t car, int h, int32_t code, int32_t param)
 {
-    game_call(PICKUP_COLLECT, car, uint32_t(h), uint32_t(code), uint32_t(param));
+    game_call(gf::pickup_collect, car, uint32_t(h), uint32_t(code), uint32_t(param));
 }
 void r_pickup(void*, int32_t code, int32_t param, int32_t amount)
 {
-    game_call(TARGET_DAMAGE, uint32_t(code), uint32_t(param), uint32_t(amount));
+    game_call(gf::target_damage, uint32_t(code), uint32_t(param), uint32_t(amount));
 }
 uint8_t r_check(void*, int32_t code)
 {
-    return uint8_t(game_call(BOSS_DEFEATED, uint32_t(code)));
+    return uint8_t(game_call(gf::carsys_boss_defeated, uint32_t(code)));
 }
 void r_set_state(void*, uint32_t car, int32_t a, int32_t b, int32_t c)
 {
-    game_call(CAR_SPIN_HIT, car, uint32_t(a), uint32_t(b), uint32_t(c));
+    game_call(gf::car_spin_hit, car, uint32_t(a), uint32_t(b), uint32_t(c));
 }
 void r_event(void*, int32_t index, uint32_t car, int h)
 {
-    game_call(WARP_START, uint32_t(index), car, uint32_t(h));
+    game_call(gf::world_warp_start, uint32_t(index), car, uint32_t(h));
 }
 void r_wall_damage(void*, int32_t kind, int32_t code, int32_t param, int32_t amount, uint32_t address)
 {
-    game_call(WEAPON_APPLY_HIT, uint32_t(kind), uint32_t(code), uint32_t(param), uint32_t(amount), address, 0);
+    game_call(gf::weapon_apply_hit, uint32_t(kind), uint32_t(code), uint32_t(param), uint32_t(amount), address, 0);
 }
 uint32_t r_entity_type(void*, uint32_t object)
 {
@@ -120,14 +97,14 @@ const hit_resolve_ops ENV = {r_effect,   r_special,      r_pickup,      r_check,
 
 void a_pass(void*, uint32_t target, uint32_t source)
 {
-    game_call(HIT_PASS, target, source);
+    game_call(gf::carsys_hit_pass, target, source);
 }
 
 uint32_t c_car_by_slot(void*, int32_t slot, bool* is_human)
 {
     const uint32_t out = rt_frame_push(4);
     g_wr8(out, 0);
-    const uint32_t car = game_call(FROM_SLOT, uint32_t(slot), out);
+    const uint32_t car = game_call(gf::carsys_from_slot, uint32_t(slot), out);
     *is_human = g_rd8(out) != 0;
     rt_frame_pop(4);
     return car;
@@ -141,33 +118,33 @@ void a_contacts(void*, uint32_t car, int h)
 }
 void a_crash(void*, uint32_t position, int play, int32_t a, int32_t b)
 {
-    if (game_call(CAMERA_VARIANT))
-        game_call(MUSIC_CALL, position, uint32_t(-1));
+    if (game_call(gf::camera_variant))
+        game_call(gf::music_call, position, uint32_t(-1));
     else
-        game_call(MUSIC_CALL0, position);
+        game_call(gf::music_call0, position);
     if (!play)
         return;
     const int32_t values[2] = {a, b};
     for (uint32_t k = 0; k < 2; k++) {
-        const uint32_t volume = game_call(VOLUME), pan = game_call(PAN);
-        game_call(SOUND_PLAY, k == 0 ? 5u : 3u, volume, pan, uint32_t(values[k]));
+        const uint32_t volume = game_call(gf::listener_volume), pan = game_call(gf::listener_pan);
+        game_call(gf::sound_play, k == 0 ? 5u : 3u, volume, pan, uint32_t(values[k]));
     }
 }
 void a_damage(void*, int32_t number, int h, int32_t force, uint32_t push, int32_t source)
 {
-    const uint32_t id = game_call(OBJECT_ID, uint32_t(number), uint32_t(h));
-    game_call(CAR_DAMAGE, id, uint32_t(force), push, 0, uint32_t(source));
+    const uint32_t id = game_call(gf::carsys_object_id, uint32_t(number), uint32_t(h));
+    game_call(gf::car_damage, id, uint32_t(force), push, 0, uint32_t(source));
 }
 void a_crash_state(void*, uint32_t car, int32_t level, int h)
 {
-    game_call(SHAKE_START, car, uint32_t(level), 2, 2, uint32_t(h));
+    game_call(gf::car_shake_start, car, uint32_t(level), 2, 2, uint32_t(h));
 }
 void a_sparks(void*, const int32_t* point)
 {
     const uint32_t f = rt_frame_push(12);
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(f + 4 * i, uint32_t(point[i]));
-    game_call(BULLET_SPARK, f, 0);
+    game_call(gf::fx_bullet_spark, f, 0);
     rt_frame_pop(12);
 }
 
@@ -178,7 +155,7 @@ int32_t r_ground(void*, const int32_t* position)
     const uint32_t f = rt_frame_push(12);
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(f + 4 * i, uint32_t(position[i]));
-    const int32_t g = int32_t(game_call(GROUND_HEIGHT, f));
+    const int32_t g = int32_t(game_call(gf::grp_ground_height, f));
     rt_frame_pop(12);
     return g;
 }
@@ -224,7 +201,7 @@ uint64_t b_car_hit_recover(const uint32_t* w, int n)
 
 uint8_t in_input(void*, int32_t action, int32_t player)
 {
-    return uint8_t(game_call(INPUT_CHECK, uint32_t(action), uint32_t(player)));
+    return uint8_t(game_call(gf::input_check, uint32_t(action), uint32_t(player)));
 }
 
 uint64_t b_car_combo_update(const uint32_t* w, int n)

@@ -49,11 +49,11 @@ void dm_knock(void*, uint32_t car, uint8_t human, uint32_t direction, int32_t fo
 
 void dm_fburst(void*, uint32_t position, int32_t zero) { game_call(gf::fx_freeze_burst, position, uint32_t(zero)); }
 void dm_fglow(void*, uint32_t position, int32_t zero) { game_call(gf::fx_freeze_glow, position, uint32_t(zero)); }
-uint8_t dm_f94(void*) { return uint8_t(game_call(gf::flag_502f94_get)); }
+uint8_t dm_f94(void*) { return uint8_t(game_call(gf::no_rivals_event_scheduled)); }
 
 void dm_flicker(void*, uint32_t object, int32_t duration, const uint8_t* rgb, int32_t amount)
 {
-    gp_run(gf::lightFlickerStart, object, uint32_t(duration), gp_in{rgb, 3}, uint32_t(amount));
+    gp_run(gf::light_flicker_start, object, uint32_t(duration), gp_in{rgb, 3}, uint32_t(amount));
 }
 
 int32_t cb_rand(void*) { return int32_t(game_call(gf::crt_rand)); }
@@ -66,7 +66,7 @@ void cb_spin_hit(void*, uint32_t car, uint8_t human, int32_t kind, int32_t extra
 void dm_debris(void*, int32_t count, uint32_t position) { game_call(gf::fx_impact_debris, uint32_t(count), position); }
 uint8_t dm_single(void*) { return uint8_t(game_call(gf::is_singleplayer)); }
 uint32_t dm_multi(void*) { return game_call(gf::net_is_multiplayer); }
-void dm_hide(void*, int32_t type, int32_t zero) { game_call(gf::carBodyObjectHide, uint32_t(type), uint32_t(zero)); }
+void dm_hide(void*, int32_t type, int32_t zero) { game_call(gf::car_body_object_hide, uint32_t(type), uint32_t(zero)); }
 int32_t dm_alive(void*) { return int32_t(game_call(gf::cars_alive_count)); }
 void dm_hud(void*, int32_t message, int32_t priority)
 {
@@ -81,30 +81,30 @@ int32_t dm_near(void*, uint32_t position, int32_t excluded)
 }
 
 uint8_t dm_boss(void*, uint32_t car) { return uint8_t(game_call(gf::carsys_boss_defeated, car)); }
-uint32_t dm_tfield(void*) { return game_call(gf::targetObjectField); }
-uint32_t dm_tobj(void*) { return game_call(gf::targetObject); }
+uint32_t dm_tfield(void*) { return game_call(gf::target_object_field); }
+uint32_t dm_tobj(void*) { return game_call(gf::target_object); }
 
 void dm_burst(void*, uint32_t model, uint32_t position, const int16_t* direction, const int16_t* spin,
               const int32_t* offset, int32_t a, int32_t count, int32_t b, int32_t c)
 {
-    gp_run(gf::debrisBurstAt, model, position, gp_in{direction, 6}, gp_in{spin, 6}, gp_in{offset, 12},
+    gp_run(gf::debris_burst_at, model, position, gp_in{direction, 6}, gp_in{spin, 6}, gp_in{offset, 12},
                 uint32_t(a), uint32_t(count), uint32_t(b), uint32_t(c));
 }
 
 void dm_expl(void*, uint32_t position, int32_t zero) { game_call(gf::fx_explosion48, position, uint32_t(zero)); }
 void dm_smoke(void*, uint32_t position, int32_t zero) { game_call(gf::fx_smoke, position, uint32_t(zero)); }
-uint32_t dm_cobj(void*, int32_t type) { return game_call(gf::carObjectGet, uint32_t(type)); }
+uint32_t dm_cobj(void*, int32_t type) { return game_call(gf::car_object_get, uint32_t(type)); }
 
 void dm_break(void*, uint32_t object, uint32_t model, const int32_t* position, const int16_t* direction, int32_t a,
               int32_t b)
 {
-    gp_run(gf::debrisBreakModel, object, model, gp_in{position, 12}, gp_in{direction, 6}, uint32_t(a),
+    gp_run(gf::debris_break_model, object, model, gp_in{position, 12}, gp_in{direction, 6}, uint32_t(a),
                 uint32_t(b));
 }
 
 void dm_choice(void*, int32_t type, int32_t state, int32_t value)
 {
-    game_call(gf::objRegistryChoiceState, uint32_t(type), uint32_t(state), uint32_t(value));
+    game_call(gf::obj_registry_choice_state, uint32_t(type), uint32_t(state), uint32_t(value));
 }
 
 void dm_smoke2(void*, uint32_t position, int32_t zero) { game_call(gf::fx_smoke_small, position, uint32_t(zero)); }
@@ -185,8 +185,8 @@ uint64_t b_sway(const uint32_t* w, int n)
     return 0;
 }
 
-uint32_t tr_new(void*) { return game_call(gf::en2_cs_alloc); }
-void tr_add(void*, uint32_t object) { game_call(gf::en2_cs_list_add, object); }
+uint32_t tr_new(void*) { return game_call(gf::cs_alloc); }
+void tr_add(void*, uint32_t object) { game_call(gf::cs_list_add, object); }
 
 uint64_t b_trails(const uint32_t*, int)
 {
@@ -219,9 +219,9 @@ void st_lm(void*, uint8_t* record, int32_t a, int32_t b)
 }
 
 void st_ff(void*, uint32_t word) { game_call(gf::flash_fade, word); }
-void st_pa(void*, uint32_t view, uint32_t second) { game_call(gf::weaponDropCheckHit, view, second); }
-void st_pb(void*) { game_call(gf::weaponFlameUpdate); }
-void st_pc(void*, uint32_t view, uint32_t second) { game_call(gf::weaponArcsDraw, view, second); }
+void st_pa(void*, uint32_t view, uint32_t second) { game_call(gf::weapon_drop_check_hit, view, second); }
+void st_pb(void*) { game_call(gf::weapon_flame_update); }
+void st_pc(void*, uint32_t view, uint32_t second) { game_call(gf::weapon_arcs_draw, view, second); }
 
 void st_ld(void*, uint8_t* record, int32_t corner, int32_t x, int32_t y, int32_t z)
 {
@@ -233,7 +233,7 @@ void st_lc(void*, uint8_t* record, int32_t corner, int32_t r, int32_t g, int32_t
     with_line(record, gf::prim_set_rgb, s_line, uint32_t(corner), uint32_t(r), uint32_t(g), uint32_t(b));
 }
 
-void st_draw(void*, uint32_t view, uint8_t* record) { with_line(record, gf::en9_poly_setup, view, s_line); }
+void st_draw(void*, uint32_t view, uint8_t* record) { with_line(record, gf::poly_setup, view, s_line); }
 
 uint64_t b_streaks(const uint32_t* w, int n)
 {
@@ -325,7 +325,7 @@ int32_t sc_width(void*, int32_t font, const char* text)
     return int32_t(gp_run(gf::font_string_width, uint32_t(font), gp_in{text, uint32_t(strlen(text) + 1)}));
 }
 
-int32_t sc_cw(void*, int32_t font, uint8_t c) { return int32_t(game_call(gf::fontCharWidth, uint32_t(font), c)); }
+int32_t sc_cw(void*, int32_t font, uint8_t c) { return int32_t(game_call(gf::font_char_width, uint32_t(font), c)); }
 
 uint64_t b_score(const uint32_t*, int)
 {

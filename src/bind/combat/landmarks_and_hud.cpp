@@ -21,24 +21,19 @@ namespace
 guest_region_table s_mem;
 
 // Guest functions of the spawn steps.
-constexpr auto START_NODES_CLEAR_USED = gf::startNodesClearUsed;
-constexpr auto CARSYS_HUMAN_COUNT = gf::carsys_human_count;
-constexpr auto SESSION_PLAYER_COUNT = gf::session_player_count;
-constexpr auto CARSYS_HUMAN_GET = gf::carsys_human_get;
-constexpr auto SPAWN_PICK = gf::spawn_pick;
-constexpr auto PLAYER_ID_BY_SLOT = gf::player_id_by_slot;
-constexpr auto NET_MSG_A16_32 = gf::netMsgA16_32;
-constexpr auto NET_MSG_AB = gf::netMsgAB;
 constexpr uint32_t SPAWN_COUNT = 0x4fe1e1;
 
-void ca_spawn_reset(void*) { game_call(START_NODES_CLEAR_USED); }
-int32_t ca_count(void*) { return int32_t(game_call(CARSYS_HUMAN_COUNT)); }
-int32_t ca_pcount(void*) { return int32_t(game_call(SESSION_PLAYER_COUNT)); }
-uint32_t ca_car(void*, int32_t index) { return game_call(CARSYS_HUMAN_GET, uint32_t(index)); }
-int32_t ca_pick(void*, int32_t count) { return int32_t(game_call(SPAWN_PICK, uint32_t(count))); }
-void ca_reset(void*, int32_t slot) { game_call(PLAYER_ID_BY_SLOT, uint32_t(slot)); }
-void ca_event(void*, int32_t a, int32_t b, int32_t c) { game_call(NET_MSG_A16_32, uint32_t(a), uint32_t(b), uint32_t(c)); }
-void ca_flush(void*, int32_t a, int32_t b) { game_call(NET_MSG_AB, uint32_t(a), uint32_t(b)); }
+void ca_spawn_reset(void*) { game_call(gf::start_nodes_clear_used); }
+int32_t ca_count(void*) { return int32_t(game_call(gf::carsys_human_count)); }
+int32_t ca_pcount(void*) { return int32_t(game_call(gf::session_player_count)); }
+uint32_t ca_car(void*, int32_t index) { return game_call(gf::carsys_human_get, uint32_t(index)); }
+int32_t ca_pick(void*, int32_t count) { return int32_t(game_call(gf::spawn_pick, uint32_t(count))); }
+void ca_reset(void*, int32_t slot) { game_call(gf::player_id_by_slot, uint32_t(slot)); }
+void ca_event(void*, int32_t a, int32_t b, int32_t c)
+{
+    game_call(gf::net_msg_a16_32, uint32_t(a), uint32_t(b), uint32_t(c));
+}
+void ca_flush(void*, int32_t a, int32_t b) { game_call(gf::net_msg_ab, uint32_t(a), uint32_t(b)); }
 
 cars_env s_cars;
 
@@ -67,19 +62,19 @@ uint8_t* host(uint32_t address, uint32_t width) { return static_cast<uint8_t*>(m
 
 constexpr uint32_t ANCHOR2_X = HUD_ANCHORS + 2 * HUD_ANCHOR_SIZE + 16, ANCHOR2_Y = ANCHOR2_X + 4;
 
-int32_t hu_split(void*) { return int32_t(game_call(gf::get_flag_520e90)); }
+int32_t hu_split(void*) { return int32_t(game_call(gf::camera_variant)); }
 
 uint32_t hu_image_load(void*, uint32_t image, uint32_t rects, int32_t count)
 {
-    return game_call(gf::grutilsParse2DSprite, image, rects, uint32_t(count));
+    return game_call(gf::grutils_parse2_d_sprite, image, rects, uint32_t(count));
 }
 
 uint32_t hu_images(void*, uint32_t image, uint8_t* buffer, uint32_t rects, int32_t count)
 {
     if (rects == 0 && buffer)
-        return uint32_t(gp_run(gf::grutilsParse2DSprite, image,
+        return uint32_t(gp_run(gf::grutils_parse2_d_sprite, image,
                                     gp_out{buffer, std::max(8u, 8 * uint32_t(count))}, uint32_t(count)));
-    return game_call(gf::grutilsParse2DSprite, image, rects, uint32_t(count));
+    return game_call(gf::grutils_parse2_d_sprite, image, rects, uint32_t(count));
 }
 
 hud_panel_env panel_env()
@@ -210,8 +205,8 @@ uint64_t b_hud_arrows(const uint32_t* w, int n)
 
 constexpr uint32_t ANCHOR0_X = HUD_ANCHORS + 16, ANCHOR0_Y = ANCHOR0_X + 4;
 
-int32_t ra_split(void*) { return int32_t(game_call(gf::get_flag_520e90)); }
-uint32_t ra_wide(void*) { return game_call(gf::en2_hw3d_flag); }
+int32_t ra_split(void*) { return int32_t(game_call(gf::camera_variant)); }
+uint32_t ra_wide(void*) { return game_call(gf::hw3d_flag); }
 uint32_t ra_begin(void*) { return game_call(gf::rt_cur_buffer); }
 void ra_prim(void*, uint32_t packet) { game_call(gf::AddPrim, packet); }
 
@@ -265,7 +260,7 @@ void lm_fx(void*, uint32_t function, uint32_t a, uint32_t b) { game_call_at(func
 
 void lm_sound(void*, int32_t kind, int32_t index, int32_t step, int32_t d)
 {
-    game_call(gf::objRegistrySetStep, uint32_t(kind), uint32_t(index), uint32_t(step), uint32_t(d));
+    game_call(gf::obj_registry_set_step, uint32_t(kind), uint32_t(index), uint32_t(step), uint32_t(d));
 }
 
 void lm_flash(void*, int32_t a, int32_t b, int32_t c, int32_t d)
@@ -276,16 +271,16 @@ void lm_flash(void*, int32_t a, int32_t b, int32_t c, int32_t d)
 void lm_place(void*, uint32_t object, uint32_t position, uint32_t direction, uint32_t spin, uint32_t offset,
               int32_t duration, int32_t a, int32_t b, int32_t flag)
 {
-    game_call(gf::debrisBurstAt, object, position, direction, spin, offset, uint32_t(duration), uint32_t(a),
+    game_call(gf::debris_burst_at, object, position, direction, spin, offset, uint32_t(duration), uint32_t(a),
               uint32_t(b), uint32_t(flag));
 }
 
-int32_t lm_split(void*) { return int32_t(game_call(gf::get_flag_520e90)); }
+int32_t lm_split(void*) { return int32_t(game_call(gf::camera_variant)); }
 void lm_locate(void*, uint32_t point) { game_call(gf::music_call0, point); }
 void lm_locate_split(void*, uint32_t point, int32_t b) { game_call(gf::music_call, point, uint32_t(b)); }
 // The listener's volume and pan after a positioning, each by the cell it lies in.
-int32_t lm_volume(void*) { return int32_t(game_call(gf::get_c8500c)); }
-int32_t lm_pan(void*) { return int32_t(game_call(gf::get_c85058)); }
+int32_t lm_volume(void*) { return int32_t(game_call(gf::listener_volume)); }
+int32_t lm_pan(void*) { return int32_t(game_call(gf::listener_pan)); }
 
 void lm_play(void*, int32_t id, int32_t volume, int32_t pan, int32_t priority)
 {
@@ -293,7 +288,7 @@ void lm_play(void*, int32_t id, int32_t volume, int32_t pan, int32_t priority)
 }
 
 void lm_topple_a(void*) { game_call(gf::carsys_landmark_tower_fallen_surfaces); }
-void lm_topple_b(void*) { game_call(gf::aiRoutePatchLandmarkTower); }
+void lm_topple_b(void*) { game_call(gf::ai_route_patch_landmark_tower); }
 
 int32_t lm_zone(void*, int32_t x, int32_t y, int32_t z)
 {

@@ -47,7 +47,7 @@ uint32_t wr_jitter(void*, uint32_t position, int32_t x, int32_t z, int32_t h)
 }
 void wr_smoke_small(void*, uint32_t position, int32_t zero) { game_call(gf::fx_smoke_small, position, uint32_t(zero)); }
 void wr_smoke_a2(void*, uint32_t position, int32_t zero) { game_call(gf::fx_smoke_a2, position, uint32_t(zero)); }
-uint32_t wr_frame(void*) { return game_call(gf::en2_frame_parity); }
+uint32_t wr_frame(void*) { return game_call(gf::frame_parity); }
 void wr_expl12(void*, const int32_t* point, int32_t zero)
 {
     gp_run(gf::fx_explosion12, gp_in{point, 12}, uint32_t(zero));
@@ -72,10 +72,10 @@ void wr_setup(void*, uint32_t car, int32_t type, int32_t one)
 }
 uint32_t wr_net_msg(void*, int32_t zero, int32_t player)
 {
-    return game_call(gf::netMsgA32, uint32_t(zero), uint32_t(player));
+    return game_call(gf::net_msg_a32, uint32_t(zero), uint32_t(player));
 }
-void wr_net_send(void*, uint32_t word) { game_call(gf::en4_input_poll, word); }
-void wr_net_flush(void*) { game_call(gf::en4_input_reset_all); }
+void wr_net_send(void*, uint32_t word) { game_call(gf::input_poll, word); }
+void wr_net_flush(void*) { game_call(gf::input_reset_all); }
 int32_t wr_approach(void*, int32_t angle, int32_t target, int32_t one)
 {
     return int32_t(game_call(gf::math_angle_interp, uint32_t(angle), uint32_t(target), uint32_t(one)));
@@ -107,7 +107,7 @@ void cb_spin_hit(void*, uint32_t car, uint8_t human, int32_t kind, int32_t extra
 {
     game_call(gf::car_spin_hit, car, human, uint32_t(kind), uint32_t(extra));
 }
-uint32_t cb_pool_get(void*) { return game_call(gf::targetPoolGet); }
+uint32_t cb_pool_get(void*) { return game_call(gf::target_pool_get); }
 uint32_t cb_actors_get(void*) { return game_call(gf::carsys_target_actors); }
 
 uint64_t b_phit(const uint32_t* w, int n)
@@ -143,15 +143,15 @@ uint64_t b_crush(const uint32_t* w, int n)
     return 0;
 }
 
-int32_t cb_snd_mode(void*) { return int32_t(game_call(gf::get_flag_520e90)); }
+int32_t cb_snd_mode(void*) { return int32_t(game_call(gf::camera_variant)); }
 void cb_snd_loc0(void*, uint32_t position) { game_call(gf::music_call0, position); }
 void cb_snd_loc1(void*, uint32_t position, int32_t minus_one)
 {
     game_call(gf::music_call, position, uint32_t(minus_one));
 }
 // Named by the cell each getter reads: the volume at 0xc8500c, the pan at 0xc85058.
-int32_t cb_snd_vol(void*) { return int32_t(game_call(gf::get_c8500c)); }
-int32_t cb_snd_pan(void*) { return int32_t(game_call(gf::get_c85058)); }
+int32_t cb_snd_vol(void*) { return int32_t(game_call(gf::listener_volume)); }
+int32_t cb_snd_pan(void*) { return int32_t(game_call(gf::listener_pan)); }
 void cb_snd_play(void*, int32_t sound, int32_t volume, int32_t pan, int32_t priority)
 {
     game_call(gf::sound_play, uint32_t(sound), uint32_t(volume), uint32_t(pan), uint32_t(priority));
@@ -179,11 +179,11 @@ int32_t cb_object_id(void*, int32_t index, uint8_t human)
 }
 void sw_pool_hit(void*, int32_t object, int32_t kind, int32_t damage)
 {
-    game_call(gf::targetDamage, uint32_t(object), uint32_t(kind), uint32_t(damage));
+    game_call(gf::target_damage, uint32_t(object), uint32_t(kind), uint32_t(damage));
 }
 void sw_actor_hit(void*, int32_t actor, const int32_t* direction)
 {
-    gp_run(gf::targetActorHit, uint32_t(actor), gp_in{direction, 12});
+    gp_run(gf::target_actor_hit, uint32_t(actor), gp_in{direction, 12});
 }
 
 slam_callbacks slam_record_for()
@@ -330,7 +330,7 @@ uint32_t ro_call(void* user, uint32_t function, int count, const uint32_t* words
         uint32_t function, size;
         int slot;
     } TAKES_BUFFER[] = {{gf::carsys_knock_back, 12, 2},
-                        {gf::targetActorHit, 12, 1},
+                        {gf::target_actor_hit, 12, 1},
                         {gf::vec_normalize_4096, 12, 1},
                         {gf::car_collide, 36, 1}};
     if (buffer == nullptr)

@@ -15,7 +15,7 @@ void pts_build(void*, char* out, const char* name, int32_t kind)
 {
     const uint32_t frame = rt_frame_push(BUILD_FRAME);
     g_strput(frame + NAME_AT, name, 64);
-    game_call(gf::en7_file_build_path, frame, frame + NAME_AT, uint32_t(kind));
+    game_call(gf::file_build_path, frame, frame + NAME_AT, uint32_t(kind));
     g_read(frame, out, PATH_BYTES);
     out[PATH_BYTES - 1] = 0;
     rt_frame_pop(BUILD_FRAME);
@@ -25,7 +25,7 @@ uint32_t pts_load(void*, uint32_t dest, const char* path)
 {
     const uint32_t frame = rt_frame_push(PATH_BYTES);
     g_strput(frame, path, PATH_BYTES);
-    const uint32_t got = game_call(gf::en4_file_load, dest, frame);
+    const uint32_t got = game_call(gf::file_load, dest, frame);
     rt_frame_pop(PATH_BYTES);
     return got;
 }

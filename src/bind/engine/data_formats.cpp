@@ -20,10 +20,10 @@ uint64_t b_tpc_register(const uint32_t* w, int n)
     const uint32_t container = rt_arg(w, n, 0) & GUEST_MASK;
     const int append = n >= 2 && rt_arg(w, n, 1) != 0;
     if (!append)
-        game_call(gf::pf4_tex_pages_free);
+        game_call(gf::tex_pages_free);
     // Only the software road draws from the tables, and it wants them in its pixel format
     // (pixel mode 1 is RGB565).
-    const int convert = game_call(gf::en2_hw3d_flag) == 0 && game_call(gf::en2_get_a2dba5_byte) == 1;
+    const int convert = game_call(gf::hw3d_flag) == 0 && game_call(gf::display_pixel_mode) == 1;
     g_read(EN_TEXTURE_HEADER, table.header, sizeof table.header);
     g_read(EN_TEXTURE_PAGES, table.entry, sizeof table.entry);
     // The game goes on with whatever lies there; a file that does not hold
@@ -50,7 +50,7 @@ uint64_t b_tim_parse_headers(const uint32_t* w, int n)
 
 uint64_t b_tim_convert_pixels(const uint32_t* w, int n)
 {
-    const uint32_t mode = game_call(gf::en2_get_a2dba5_byte);
+    const uint32_t mode = game_call(gf::display_pixel_mode);
     const int32_t count = int32_t(rt_arg(w, n, 1));
     if (n < 2 || count <= 0)
         return 0;

@@ -7,7 +7,7 @@ namespace {
 
 using namespace bind::match;
 
-int32_t is_multiplayer(void*) { return int32_t(game_call(mtc::F_IS_MULTIPLAYER)); }
+int32_t is_multiplayer(void*) { return int32_t(game_call(gf::net_is_multiplayer)); }
 
 const car_query_env* env()
 {

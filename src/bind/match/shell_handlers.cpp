@@ -15,7 +15,7 @@ void list_text(void*, uint32_t list, int32_t row, char* out)
 {
     const uint32_t frame = rt_frame_push(128);
     g_fill(frame, 0, 128);
-    game_call(gf::en4_list_sm_189, list, uint32_t(row), frame);
+    game_call(gf::list_text, list, uint32_t(row), frame);
     g_read(frame, out, 128);
     rt_frame_pop(128);
 }

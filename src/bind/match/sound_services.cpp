@@ -17,7 +17,7 @@ uint64_t call8(void*, uint32_t address, const uint32_t* words, int count)
     count = count < 8 ? count : 8;
     for (int i = 0; i < count; i++)
         w[i] = words[i];
-    if (address != mta::F_SPRINTF || w[0] != 0)
+    if (address != gf::crt_sprintf || w[0] != 0)
         return rt_call(address, w, count);
     const uint32_t out = rt_frame_push(SPRINTF_FRAME);
     g_fill(out, 0, SPRINTF_FRAME);
@@ -26,7 +26,6 @@ uint64_t call8(void*, uint32_t address, const uint32_t* words, int count)
     rt_frame_pop(SPRINTF_FRAME);
     return r;
 }
-
 
 template <int N> uint64_t b_load_slot(const uint32_t*, int)
 {
@@ -80,7 +79,7 @@ uint64_t b_sound_play_variant(const uint32_t* w, int n)
 }
 uint64_t b_sound_stop(const uint32_t* w, int n)
 {
-    mt_sound_call(bind_match_sound_env(), mta::F_STOP, rt_arg(w, n, 0), 0xffffffffu);
+    mt_sound_call(bind_match_sound_env(), gf::sound_mgr_stop, rt_arg(w, n, 0), 0xffffffffu);
     return 0;
 }
 uint64_t b_sound_method1(const uint32_t*, int)
@@ -182,15 +181,15 @@ RT_BIND_TABLE(match_audio)
     rt_bind(0x46f780, b_nop, "nop_46f780", 0);
     rt_bind(0x46f828, b_nop, "nop_46f828", 0);
     rt_bind(0x46f830, b_clamp_99, "clamp_99", 1);
-    rt_bind(0x46f840, b_sound<mta::F_PLAY_LOOP, 5>, "rumble_play", 5);
-    rt_bind(0x46f860, b_sound<mta::F_STOP_LOOP, 2>, "rumble_stop", 2);
-    rt_bind(0x46f878, b_sound<mta::F_PLAY_GENERIC, 5>, "sound_loop", 5);
-    rt_bind(0x46f898, b_sound<mta::F_STOP_GENERIC, 2>, "sound_loop_stop", 2);
+    rt_bind(0x46f840, b_sound<gf::sound_play_loop, 5>, "rumble_play", 5);
+    rt_bind(0x46f860, b_sound<gf::sound_stop_loop, 2>, "rumble_stop", 2);
+    rt_bind(0x46f878, b_sound<gf::sound_play_generic, 5>, "sound_loop", 5);
+    rt_bind(0x46f898, b_sound<gf::sound_mgr_stop_generic, 2>, "sound_loop_stop", 2);
     rt_bind(0x46f8b0, b_sound_play, "sound_play", 4);
     rt_bind(0x46f8cc, b_sound_play_variant, "sound_play_variant", 5);
     rt_bind(0x46f918, b_sound_stop, "sound_stop", 1);
-    rt_bind(0x46f934, b_sound<mta::F_STOP, 2>, "sound_stop_instance", 2);
-    rt_bind(0x46f94c, b_sound<mta::F_UPDATE, 0>, "sound_flush", 0);
+    rt_bind(0x46f934, b_sound<gf::sound_mgr_stop, 2>, "sound_stop_instance", 2);
+    rt_bind(0x46f94c, b_sound<gf::sound_manager_update_thunk, 0>, "sound_flush", 0);
     rt_bind(0x46f958, b_sound_method1, "sound_method1", 0);
     rt_bind(0x46f974, b_music_locate_position, "music_call0", 1);
     rt_bind(0x46f980, b_music_locate, "music_call", 2);

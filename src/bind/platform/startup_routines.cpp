@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr auto WIDGET_DESTROY = gf::en4_widget_destroy;
-constexpr auto WINDOW_OBJ_DESTROY = gf::en4_window_obj_destroy;
-constexpr auto WIDGET_BASE = gf::en2_widget_base_create;
-
 template <auto BODY, uint32_t DESCRIPTOR>
 uint32_t dtor(const rt_callbacks* cb, uint32_t t, uint32_t flags)
 {
@@ -54,14 +50,14 @@ uint32_t four(const rt_callbacks* cb, uint32_t t, uint32_t a, uint32_t b, uint32
 RT_BIND_TABLE(unlisted)
 {
     rt_bind(0x462e60, bind::gen<pf7_00462e60>, "unlisted_dtor_00462e60");
-    rt_bind(0x462ed0, bind::gen<dtor<WIDGET_DESTROY, 0x4e4fa4>>, "unlisted_dtor_00462ed0");
-    rt_bind(0x462f10, bind::gen<dtor<WIDGET_DESTROY, 0x4e4fb8>>, "unlisted_dtor_00462f10");
+    rt_bind(0x462ed0, bind::gen<dtor<gf::widget_destroy, 0x4e4fa4>>, "unlisted_dtor_00462ed0");
+    rt_bind(0x462f10, bind::gen<dtor<gf::widget_destroy, 0x4e4fb8>>, "unlisted_dtor_00462f10");
     rt_bind(0x462f50, bind::gen<returns<0x462d80>>, "unlisted_00462f50");
     rt_bind(0x462f60, bind::gen<returns<0x462d90>>, "unlisted_00462f60");
     rt_bind(0x462f80, bind::gen<self>, "unlisted_00462f80");
     rt_bind(0x462f90, bind::gen<pf7_00462f90>, "unlisted_00462f90");
     rt_bind(0x462fa0, bind::gen<on_base<gf::obj_reset_a, 48, 0x4e50d8>>, "unlisted_00462fa0");
-    rt_bind(0x462fd0, bind::gen<on_base<WIDGET_BASE, 52, 0x4e50fc>>, "unlisted_00462fd0");
+    rt_bind(0x462fd0, bind::gen<on_base<gf::widget_base_create, 52, 0x4e50fc>>, "unlisted_00462fd0");
     rt_bind(0x462ff0, bind::gen<returns<2>>, "unlisted_00462ff0");
     rt_bind(0x463000, bind::gen<returns<0>>, "unlisted_00463000");
     rt_bind(0x463010, bind::gen<returns<2>>, "unlisted_00463010");
@@ -104,7 +100,7 @@ RT_BIND_TABLE(unlisted)
     rt_bind(0x46b330, bind::gen<pf7_0046b330>, "unlisted_0046b330");
     rt_bind(0x473da0, bind::gen<pf7_00473da0>, "unlisted_00473da0");
     rt_bind(0x477620, bind::gen<pf7_00477620>, "unlisted_00477620");
-    rt_bind(0x477630, bind::gen<on_base<gf::pf2_sound_bank_construct, 28, 0x4e5700>>, "unlisted_00477630");
+    rt_bind(0x477630, bind::gen<on_base<gf::sound_bank_construct, 28, 0x4e5700>>, "unlisted_00477630");
     rt_bind(0x477640, bind::gen<pf7_00477640>, "unlisted_00477640");
     rt_bind(0x485440, bind::gen<pf7_00485440>, "unlisted_00485440");
     rt_bind(0x485530, bind::gen<pf7_00485530>, "unlisted_00485530");
@@ -114,8 +110,8 @@ RT_BIND_TABLE(unlisted)
     rt_bind(0x485a80, bind::gen<pf7_00485a80>, "unlisted_00485a80");
     rt_bind(0x485dc0, bind::gen<pf7_00485dc0>, "unlisted_00485dc0");
     rt_bind(0x485e90, bind::gen<pf7_00485e90>, "unlisted_00485e90");
-    rt_bind(0x489900, bind::gen<dtor<WIDGET_DESTROY, 0x4e57cc>>, "unlisted_dtor_00489900");
-    rt_bind(0x489940, bind::gen<dtor<WIDGET_DESTROY, 0x4e57e0>>, "unlisted_dtor_00489940");
+    rt_bind(0x489900, bind::gen<dtor<gf::widget_destroy, 0x4e57cc>>, "unlisted_dtor_00489900");
+    rt_bind(0x489940, bind::gen<dtor<gf::widget_destroy, 0x4e57e0>>, "unlisted_dtor_00489940");
     rt_bind(0x489980, bind::gen<returns<0x488260>>, "unlisted_00489980");
     rt_bind(0x489990, bind::gen<returns<0x489078>>, "unlisted_00489990");
     rt_bind(0x4899a0, bind::gen<returns<0x488fd8>>, "unlisted_004899a0");
@@ -131,14 +127,14 @@ RT_BIND_TABLE(unlisted)
     rt_bind(0x4a6404, bind::gen<pf7_004a6404>, "unlisted_004a6404");
     rt_bind(0x4a6540, bind::gen<pf7_004a6540>, "unlisted_004a6540");
     rt_bind(0x4a65d0, bind::gen<common_controls<0x4e5970>>, "unlisted_004a65d0");
-    rt_bind(0x4a6960, bind::gen<dtor<WIDGET_DESTROY, 0x4e5934>>, "unlisted_dtor_004a6960");
-    rt_bind(0x4a69a0, bind::gen<dtor<WIDGET_DESTROY, 0x4e5948>>, "unlisted_dtor_004a69a0");
+    rt_bind(0x4a6960, bind::gen<dtor<gf::widget_destroy, 0x4e5934>>, "unlisted_dtor_004a6960");
+    rt_bind(0x4a69a0, bind::gen<dtor<gf::widget_destroy, 0x4e5948>>, "unlisted_dtor_004a69a0");
     rt_bind(0x4a69f0, bind::gen<returns<1>>, "unlisted_004a69f0");
     rt_bind(0x4a6a39, bind::gen<pf7_004a6a39>, "unlisted_004a6a39");
     rt_bind(0x4a8ae0, bind::gen<pf7_004a8ae0>, "unlisted_004a8ae0");
     rt_bind(0x4aa3a8, bind::gen<pf7_004aa3a8>, "unlisted_004aa3a8");
     rt_bind(0x4ac680, bind::gen<pf7_004ac680>, "unlisted_004ac680");
-    rt_bind(0x4acb30, bind::gen<dtor<WINDOW_OBJ_DESTROY, 0x4e61c4>>, "unlisted_dtor_004acb30");
+    rt_bind(0x4acb30, bind::gen<dtor<gf::window_obj_destroy, 0x4e61c4>>, "unlisted_dtor_004acb30");
     rt_bind(0x4acd40, bind::gen<pf7_004acd40>, "unlisted_004acd40");
     rt_bind(0x4b27d3, bind::gen<pf7_004b27d3>, "unlisted_004b27d3");
     rt_bind(0x4b3010, bind::gen<self>, "unlisted_004b3010");

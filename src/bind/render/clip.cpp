@@ -97,7 +97,7 @@ uint64_t b_winding(const uint32_t*, int)
     poly_list bounded = l;
     if (bounded.count > PL_LIST_MAX)
         bounded.count = PL_LIST_MAX;
-    const uint32_t d3d = game_call(PC_HW3D_FLAG);
+    const uint32_t d3d = game_call(gf::hw3d_flag);
     return uint32_t(en_winding_check(&bounded, d3d));
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 void guest_bad_node(void*, uint8_t kind)
 {
-    game_call(CLUT_DEBUG_PRINTF, CLUT_BAD_NODE_TEXT, kind);
+    game_call(gf::debug_printf, CLUT_BAD_NODE_TEXT, kind);
 }
 
 // Runs an operation on the guest tables, the last definition index read

@@ -13,18 +13,18 @@
 
 namespace {
 
-uint32_t guest_alloc(void*) { return game_call(DB_ALLOC); }
-void guest_list_add(void*, uint32_t o) { game_call(DB_LIST_ADD, o); }
-void guest_set_draw(void*, uint32_t o, uint32_t flag) { game_call(DB_SET_DRAW, o, flag); }
-void guest_set_model(void*, uint32_t o, uint32_t model) { game_call(DB_SET_MODEL, o, model); }
-void guest_draw_unculled(void*, uint32_t o) { game_call(DB_DRAW_UNCULLED, o); }
-uint32_t guest_random(void*) { return game_call(DB_RANDOM); }
+uint32_t guest_alloc(void*) { return game_call(gf::cs_alloc); }
+void guest_list_add(void*, uint32_t o) { game_call(gf::cs_list_add, o); }
+void guest_set_draw(void*, uint32_t o, uint32_t flag) { game_call(gf::cs_set_draw_enable, o, flag); }
+void guest_set_model(void*, uint32_t o, uint32_t model) { game_call(gf::cs_set_model, o, model); }
+void guest_draw_unculled(void*, uint32_t o) { game_call(gf::render_draw_object_unculled, o); }
+uint32_t guest_random(void*) { return game_call(gf::crt_rand); }
 
 void guest_normalize(void*, const int32_t* v, int32_t* out)
 {
     const uint32_t frame = rt_frame_push(32);
     g_write(frame, v, 12);
-    game_call(DB_NORMALIZE, frame, frame + 16);
+    game_call(gf::vec_normalize_4096, frame, frame + 16);
     g_read(frame + 16, out, 12);
     rt_frame_pop(32);
 }

@@ -10,7 +10,7 @@ namespace {
 // The game prints its own text, not the registry's.
 void reg_print(void*, const char*, const uint32_t*, int, uint32_t)
 {
-    game_call(PS_DEBUG_PRINTF, PS_LIMIT_TEXT);
+    game_call(gf::debug_printf, PS_LIMIT_TEXT);
 }
 
 // Copies the registry in, runs one operation on it and copies it back.
@@ -65,17 +65,13 @@ constexpr uint32_t SCENE_BANKS = 0xa6d5c8;
 
 // The scene lists reach the special object outside the pool, the collision
 // block and the entity library through a setter each.
-constexpr auto SPECIAL_OBJECT_LISTS_SET = gf::en4_cs_reset_a3c890;
-constexpr auto COLLISION_LISTS_SET = gf::en3_collide_set_9f7880;
-constexpr auto ENTITY_LISTS_SET = gf::lib_set_c8b370;
-constexpr auto SCENE_SET_LISTS = gf::scene_set_lists;
 
 uint64_t b_scene_init(const uint32_t*, int)
 {
-    game_call(SPECIAL_OBJECT_LISTS_SET, SCENE_LISTS);
-    game_call(COLLISION_LISTS_SET, SCENE_LISTS);
-    game_call(ENTITY_LISTS_SET, SCENE_LISTS, SCENE_LISTS);
-    game_call(SCENE_SET_LISTS, SCENE_BANKS, SCENE_LISTS);
+    game_call(gf::special_object_lists_set, SCENE_LISTS);
+    game_call(gf::collision_lists_set, SCENE_LISTS);
+    game_call(gf::entity_lists_set, SCENE_LISTS, SCENE_LISTS);
+    game_call(gf::scene_set_lists, SCENE_BANKS, SCENE_LISTS);
     with_reg([](scene_reg* r) { en_reg_reset(r); });
     g_wr32(PS_FORCE, 0);
     g_wr32(PS_IN_LIST, 0);

@@ -18,7 +18,7 @@ uint32_t address(const uint32_t* w, int n, int i)
 
 void guest_add_prim(void*, uint32_t packet)
 {
-    game_call(SPR_ADD_PRIM, packet);
+    game_call(gf::AddPrim, packet);
 }
 
 const sprite_ctx SPRITES{guest_add_prim, nullptr};
@@ -54,19 +54,19 @@ uint64_t b_sprite_get_a36c54(const uint32_t*, int)
 uint32_t io_open(void*, uint32_t name)
 {
     const uint32_t frame = rt_frame_push(16);
-    const uint32_t h = game_call(SPR_FILE_OPEN, name, frame);
+    const uint32_t h = game_call(gf::file_open, name, frame);
     rt_frame_pop(16);
     return h;
 }
 
 uint32_t io_read(void*, uint32_t handle, uint32_t dest, uint32_t count)
 {
-    return game_call(SPR_FILE_READ, handle, dest, count);
+    return game_call(gf::file_read, handle, dest, count);
 }
 
 void io_close(void*, uint32_t handle)
 {
-    game_call(SPR_FILE_CLOSE, handle);
+    game_call(gf::close_handle, handle);
 }
 
 uint64_t b_load_4bit_clut(const uint32_t* w, int n)
@@ -85,13 +85,13 @@ int ol_split(void*)
 
 void ol_clear(void*, uint32_t r, uint32_t g, uint32_t b)
 {
-    game_call(SPR_OUTLINE, r, g, b);
+    game_call(gf::screen_rect_outline, r, g, b);
 }
 
 void ol_viewport(void*, int32_t* rect)
 {
     const uint32_t frame = rt_frame_push(16);
-    game_call(SPR_VIEW_RECT, 0, frame);
+    game_call(gf::view_get_rect, 0, frame);
     for (uint32_t k = 0; k < 4; k++)
         rect[k] = int32_t(g_rd32(frame + 4 * k));
     rt_frame_pop(16);
@@ -101,7 +101,7 @@ void ol_add_prim(void*, const uint8_t* packet)
 {
     const uint32_t frame = rt_frame_push(LP_SIZE);
     g_write(frame, packet, LP_SIZE);
-    game_call(SPR_ADD_PRIM, frame);
+    game_call(gf::AddPrim, frame);
     rt_frame_pop(LP_SIZE);
 }
 

@@ -8,25 +8,19 @@
 
 namespace {
 
-constexpr auto HUMAN_COUNT = gf::carsys_human_count;
-constexpr auto HUMAN_GET = gf::carsys_human_get;
-constexpr auto GAME_MODE = gf::carsys_game_mode;
-constexpr auto POOLED_BLAST = gf::fx_pooled_blast;
-constexpr auto SECTION_DISABLE = gf::carsys_world_section_disable;
 constexpr auto SECTION_START = gf::area_nodes_remove;
-constexpr auto REROUTE = gf::ai_reroute_zone;
-constexpr auto RAISE_TILES = gf::zone_tiles_raise;
-constexpr auto SET_TILES = gf::zone_tiles_set;
-constexpr auto SET_STEP = gf::objRegistrySetStep;
 constexpr uint32_t HUMAN_CAR_BYTES = 2200, GRP_BYTES = 6036;
 
 uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
-int32_t human_count(void*) { return int32_t(game_call(HUMAN_COUNT)); }
-uint8_t* human_get(void*, int32_t i) { return resolve(nullptr, game_call(HUMAN_GET, uint32_t(i)), HUMAN_CAR_BYTES); }
-int32_t game_mode(void*) { return int32_t(game_call(GAME_MODE)); }
+int32_t human_count(void*) { return int32_t(game_call(gf::carsys_human_count)); }
+uint8_t* human_get(void*, int32_t i)
+{
+    return resolve(nullptr, game_call(gf::carsys_human_get, uint32_t(i)), HUMAN_CAR_BYTES);
+}
+int32_t game_mode(void*) { return int32_t(game_call(gf::carsys_game_mode)); }
 int32_t pooled_blast(void*, int32_t* p)
 {
-    return bind::world::with_point(p, [](uint32_t a) { return uint8_t(game_call(POOLED_BLAST, a)); });
+    return bind::world::with_point(p, [](uint32_t a) { return uint8_t(game_call(gf::fx_pooled_blast, a)); });
 }
 // The effect of a kind at the point, with the value.
 void fx(void*, int32_t kind, int32_t* p, int32_t value)
@@ -42,12 +36,15 @@ void fx(void*, int32_t kind, int32_t* p, int32_t value)
         }
     });
 }
-void section_disable(void*, int32_t s) { game_call(SECTION_DISABLE, uint32_t(s)); }
+void section_disable(void*, int32_t s) { game_call(gf::carsys_world_section_disable, uint32_t(s)); }
 void section_start(void*, int32_t s) { game_call(SECTION_START, uint32_t(s)); }
-void reroute(void*, int32_t s, uint32_t v) { game_call(REROUTE, uint32_t(s), v); }
-void raise_tiles(void*, int32_t z, int32_t amount) { game_call(RAISE_TILES, uint32_t(z), uint32_t(amount)); }
-void set_tiles(void*, int32_t z, int32_t h) { game_call(SET_TILES, uint32_t(z), uint32_t(h)); }
-void set_step(void*, int32_t id, int32_t a, int32_t b) { game_call(SET_STEP, uint32_t(id), uint32_t(a), uint32_t(b)); }
+void reroute(void*, int32_t s, uint32_t v) { game_call(gf::ai_reroute_zone, uint32_t(s), v); }
+void raise_tiles(void*, int32_t z, int32_t amount) { game_call(gf::zone_tiles_raise, uint32_t(z), uint32_t(amount)); }
+void set_tiles(void*, int32_t z, int32_t h) { game_call(gf::zone_tiles_set, uint32_t(z), uint32_t(h)); }
+void set_step(void*, int32_t id, int32_t a, int32_t b)
+{
+    game_call(gf::obj_registry_set_step, uint32_t(id), uint32_t(a), uint32_t(b));
+}
 
 collapse_ctx ctx()
 {

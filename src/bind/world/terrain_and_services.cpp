@@ -23,7 +23,7 @@ int32_t cb_build_path(void*, char* path, const char* name, int32_t kind)
     g_write(buf, path, PATH_BYTES);
     g_fill(text, 0, name_len);
     g_write(text, name, strlen(name));
-    const int32_t r = int32_t(game_call(gf::en7_file_build_path, buf, text, uint32_t(kind)));
+    const int32_t r = int32_t(game_call(gf::file_build_path, buf, text, uint32_t(kind)));
     g_read(buf, path, PATH_BYTES);
     path[PATH_BYTES - 1] = 0;
     rt_frame_pop(name_len);
@@ -37,7 +37,7 @@ int32_t cb_load_resource(void*, uint8_t* dest, const char* path)
     const uint32_t text = rt_frame_push(len);
     g_fill(text, 0, len);
     g_write(text, path, strlen(path));
-    const int32_t r = int32_t(game_call(gf::en4_file_load, bind::car::guest_of(dest), text));
+    const int32_t r = int32_t(game_call(gf::file_load, bind::car::guest_of(dest), text));
     rt_frame_pop(len);
     return r;
 }

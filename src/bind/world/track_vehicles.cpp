@@ -11,21 +11,20 @@
 
 namespace {
 
-constexpr auto GROUND = gf::grp_ground_height;
-constexpr auto HUMAN_COUNT = gf::carsys_human_count;
-constexpr auto HUMAN_GET = gf::carsys_human_get;
-constexpr auto PLACE = gf::carsys_track_vehicle_place;
-constexpr auto REPORT = gf::targetSetTrackVehiclePos;
+constexpr auto REPORT = gf::target_set_track_vehicle_pos;
 constexpr uint32_t HUMAN_CAR_BYTES = 2200, OBJECT_BYTES = 368;
 
 uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
 int32_t ground(void*, int32_t* p)
 {
-    return int32_t(bind::world::with_point(p, [](uint32_t a) { return game_call(GROUND, a); }));
+    return int32_t(bind::world::with_point(p, [](uint32_t a) { return game_call(gf::grp_ground_height, a); }));
 }
-int32_t human_count(void*) { return int32_t(game_call(HUMAN_COUNT)); }
-uint8_t* human_get(void*, int32_t i) { return resolve(nullptr, game_call(HUMAN_GET, uint32_t(i)), HUMAN_CAR_BYTES); }
-void place(void*, int32_t n) { game_call(PLACE, uint32_t(n)); }
+int32_t human_count(void*) { return int32_t(game_call(gf::carsys_human_count)); }
+uint8_t* human_get(void*, int32_t i)
+{
+    return resolve(nullptr, game_call(gf::carsys_human_get, uint32_t(i)), HUMAN_CAR_BYTES);
+}
+void place(void*, int32_t n) { game_call(gf::carsys_track_vehicle_place, uint32_t(n)); }
 void report(void*, int32_t kind, int32_t* p)
 {
     bind::world::with_point(p, [&](uint32_t a) { return game_call(REPORT, uint32_t(kind), a); });

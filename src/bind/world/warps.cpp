@@ -7,27 +7,19 @@
 
 namespace {
 
-constexpr auto PROBES_CLEAR = gf::car_probes_clear;
-constexpr auto FIND_ZONE = gf::grp_find_zone;
-constexpr auto PROBES_ZONE = gf::car_probes_zone;
-constexpr auto PROBES_FLOOR = gf::car_probes_floor;
-constexpr auto DRIVE = gf::car_drive;
-constexpr auto EVENT_TYPE = gf::game_get_event_type;
-constexpr auto AI_PLACE = gf::ai_place_on_route_node;
-
 uint32_t g(const void* p) { return bind::car::guest_of(p); }
 
 uint8_t* resolve(void*, uint32_t a, uint32_t size) { return a ? bind::car::record(a, size) : nullptr; }
-void probes_clear(void*, uint8_t* p) { game_call(PROBES_CLEAR, g(p)); }
+void probes_clear(void*, uint8_t* p) { game_call(gf::car_probes_clear, g(p)); }
 int32_t find_zone(void*, int32_t x, int32_t y, int32_t h)
 {
-    return int32_t(game_call(FIND_ZONE, uint32_t(x), uint32_t(y), uint32_t(h)));
+    return int32_t(game_call(gf::grp_find_zone, uint32_t(x), uint32_t(y), uint32_t(h)));
 }
-void probes_zone(void*, uint8_t* p, int32_t zone) { game_call(PROBES_ZONE, g(p), uint32_t(zone)); }
-void probes_floor(void*, uint8_t* p, int32_t h) { game_call(PROBES_FLOOR, g(p), uint32_t(h)); }
-void drive(void*, uint8_t* car, int32_t human) { game_call(DRIVE, g(car), uint32_t(human)); }
-int32_t event_type(void*) { return int32_t(game_call(EVENT_TYPE)); }
-void ai_place(void*, uint8_t* car) { game_call(AI_PLACE, g(car)); }
+void probes_zone(void*, uint8_t* p, int32_t zone) { game_call(gf::car_probes_zone, g(p), uint32_t(zone)); }
+void probes_floor(void*, uint8_t* p, int32_t h) { game_call(gf::car_probes_floor, g(p), uint32_t(h)); }
+void drive(void*, uint8_t* car, int32_t human) { game_call(gf::car_drive, g(car), uint32_t(human)); }
+int32_t event_type(void*) { return int32_t(game_call(gf::game_get_event_type)); }
+void ai_place(void*, uint8_t* car) { game_call(gf::ai_place_on_route_node, g(car)); }
 
 uint64_t b_warps_update(const uint32_t*, int)
 {

@@ -27,21 +27,19 @@ enum : int {
 
 // The game function of each slot, in slot order; a slot is called with
 // exactly the words of its declaration.
-using aic_callees =
-    game_fn_table<gf::car_nearest_node, gf::ai_place_on_route_node, gf::car_stats_derive, gf::carsys_freeze_set_state,
-                  gf::ai_target_car, gf::ai_goal_bearing, gf::carsys_ai_difficulty, gf::game_get_event_type,
-                  gf::car_has_melee_special, gf::ai_roll_take_route, gf::crt_rand, gf::ai_weapon_fire_decide,
-                  gf::car_clear_controls, gf::ai_replan_route, gf::ai_set_pass_lane, gf::ai_near_zone_edge,
-                  gf::car_snapshot, gf::ai_goal2_bearing, gf::ai_choose_next_node, gf::ai_update_stuck,
-                  gf::ai_set_segment_speed, gf::ai_set_route_aim_point, gf::is_singleplayer, gf::aiRouteSpeedLimit,
-                  gf::ai_boss_jump_check, gf::aiMorrowGastBossUpdate, gf::trackVehiclesShouldStop, gf::car_spin_hit,
-                  gf::ai_route_lateral_offset, gf::ai_should_chase_direct, gf::ai_advance_route_node,
-                  gf::car_type_top_speed, gf::objRegistrySetStep, gf::car_drive_input, gf::car_wheels_place,
-                  gf::car_terrain_step, gf::car_probe_latch, gf::car_crush_contact, gf::car_body_sway, gf::car_drive,
-                  gf::car_wreck_update, gf::car_stats_set_top_speed, gf::carPartsSpin, gf::carsys_spin_out_by_id,
-                  gf::weaponSlamGrabUpdate, gf::weaponSlamSwingUpdate, gf::car_orient, gf::car_move, gf::car_oob_low,
-                  gf::car_oob_back, gf::carsys_body_pose_update, gf::ai_car_start, gf::car_slide_check,
-                  gf::carsys_skid_smoke>;
+using aic_callees = game_fn_table<
+    gf::car_nearest_node, gf::ai_place_on_route_node, gf::car_stats_derive, gf::carsys_freeze_set_state,
+    gf::ai_target_car, gf::ai_goal_bearing, gf::carsys_ai_difficulty, gf::game_get_event_type,
+    gf::car_has_melee_special, gf::ai_roll_take_route, gf::crt_rand, gf::ai_weapon_fire_decide, gf::car_clear_controls,
+    gf::ai_replan_route, gf::ai_set_pass_lane, gf::ai_near_zone_edge, gf::car_snapshot, gf::ai_goal2_bearing,
+    gf::ai_choose_next_node, gf::ai_update_stuck, gf::ai_set_segment_speed, gf::ai_set_route_aim_point,
+    gf::is_singleplayer, gf::ai_route_speed_limit, gf::ai_boss_jump_check, gf::ai_weapon_handler,
+    gf::track_vehicles_should_stop, gf::car_spin_hit, gf::ai_route_lateral_offset, gf::ai_should_chase_direct,
+    gf::ai_advance_route_node, gf::car_type_top_speed, gf::obj_registry_set_step, gf::car_drive_input,
+    gf::car_wheels_place, gf::car_terrain_step, gf::car_probe_latch, gf::car_crush_contact, gf::car_body_sway,
+    gf::car_drive, gf::car_wreck_update, gf::car_stats_set_top_speed, gf::car_parts_spin, gf::carsys_spin_out_by_id,
+    gf::weapon_slam_grab_update, gf::weapon_slam_swing_update, gf::car_orient, gf::car_move, gf::car_oob_low,
+    gf::car_oob_back, gf::carsys_body_pose_update, gf::ai_car_start, gf::car_slide_check, gf::carsys_skid_smoke>;
 static_assert(aic_callees::size == AIC_SLOTS);
 
 // The guest address of each slot's game function, in slot order.

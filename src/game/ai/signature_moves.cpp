@@ -13,19 +13,6 @@ namespace
 
 using namespace gp3_fn;
 
-constexpr auto LIGHT_FLICKER = gf::lightFlickerStart;
-constexpr auto CAR_BODY_HIDE = gf::carBodyObjectHide;
-constexpr auto OBJ_REGISTRY_SET_STEP = gf::objRegistrySetStep;
-constexpr auto FX_FREEZE_BURST = gf::fx_freeze_burst;
-constexpr auto CARSYS_OBJECT_COUNT = gf::carsys_object_count;
-constexpr auto CARSYS_FROM_SLOT = gf::carsys_from_slot;
-constexpr auto CAR_DAMAGE = gf::car_damage;
-constexpr auto TARGET_POOL_GET = gf::targetPoolGet;
-constexpr auto TARGET_DAMAGE = gf::targetDamage;
-constexpr auto CARSYS_TARGET_ACTORS = gf::carsys_target_actors;
-constexpr auto TARGET_ACTOR_HIT = gf::targetActorHit;
-constexpr auto FX_EXPLOSION24 = gf::fx_explosion24;
-constexpr auto AREA_DAMAGE = gf::areaDamage;
 constexpr uint32_t ACTOR_HIT_RECORD = 0x4e6a44;
 constexpr uint32_t OBJ_ID = 344, OBJ_ANGLES = 224, AI_MODE = 1, AI_CHASE = 1100;
 constexpr uint32_t W_INVISIBLE = 4, W_REAR = 5, W_COUNT = 14, W_COOLDOWN = 38, W_SLAM = 72;
@@ -34,8 +21,8 @@ uint32_t position(const special_launch* c) { return c->motion + MOTION_POSITION;
 
 uint32_t own_object(const gp3_context* e, const special_launch* c)
 {
-    return c->is_human ? gp3_call(e, CARSYS_HUMAN_OBJECT, uint32_t(gp3_rd16(e, c->car)))
-                       : gp3_call(e, AI_CAR_OBJECT, uint32_t(gp3_rd16(e, c->car + 4)));
+    return c->is_human ? gp3_call(e, gf::carsys_human_object, uint32_t(gp3_rd16(e, c->car)))
+                       : gp3_call(e, gf::ai_car_object, uint32_t(gp3_rd16(e, c->car + 4)));
 }
 
 void chase_request(const gp3_context* e, const special_launch* c)
@@ -67,7 +54,7 @@ void type60_pick(const gp3_context* e, uint32_t motion, uint32_t obj, int32_t* b
     // The heading difference is taken on the plain values, as the game does.
     if (gp_abs64(int64_t(gp3_rd32(m, motion + 52)) - angle) > 511)
         return;
-    if (gp3_call(e, GAME_EVENT_TYPE) == 8 && gp_abs64(gp3_rd32(m, motion + MOTION_POSITION)) < 3200 &&
+    if (gp3_call(e, gf::game_get_event_type) == 8 && gp_abs64(gp3_rd32(m, motion + MOTION_POSITION)) < 3200 &&
         gp_abs64(gp3_rd32(m, motion + MOTION_POSITION + 4)) < 3200 && gp3_rd32(m, obj + OBJ_POSITION + 8) < 1065)
         return;
     gp3_wr8(m, LEAP_STATE, 1);
@@ -81,7 +68,7 @@ void type60(const gp3_context* e, const special_launch* c)
     const gp3_context* m = e;
     const uint32_t s = LEAP_STATE, car = c->car;
     const bool h = c->is_human;
-    gp3_call(e, CAR_SPIN_HIT, car, h ? 1u : 0u, 7, 1);
+    gp3_call(e, gf::car_spin_hit, car, h ? 1u : 0u, 7, 1);
     const uint32_t own = own_object(e, c);
     gp3_wr16(m, s + 12, gp3_rd16(m, car + (h ? 2 : 6)));
     gp3_wr32(m, s + 20, gp3_rd32(m, car + (h ? 492 : 1440)) / 32 * 2);
@@ -90,30 +77,31 @@ void type60(const gp3_context* e, const special_launch* c)
     gp3_wr32(m, s + 44, int32_t(car + (h ? 1764 : 1832)));
     gp3_wr32(m, s + 48, int32_t(car + (h ? 1776 : 1844)));
     gp3_wr32(m, s + 4, int32_t(car + (h ? 556 : 220)));
-    const int32_t humans = int32_t(gp3_call(e, CARSYS_HUMAN_COUNT)), ais = int32_t(gp3_call(e, CARSYS_AI_COUNT));
+    const int32_t humans = int32_t(gp3_call(e, gf::carsys_human_count)),
+                  ais = int32_t(gp3_call(e, gf::carsys_ai_count));
     const int32_t own_code = gp3_rd32(m, own + OBJ_ID);
     for (uint32_t k = 32; k <= 40; k += 4)
         gp3_wr32(m, s + k, 0);
     int32_t best = 400;
     gp3_wr8(m, s + 1, h ? 1 : 0);
     for (int32_t i = 0; i < humans; i++) {
-        const uint32_t obj = gp3_call(e, CARSYS_HUMAN_OBJECT, uint32_t(i));
+        const uint32_t obj = gp3_call(e, gf::carsys_human_object, uint32_t(i));
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            gp3_wr32(m, s + 52, int32_t(gp3_call(e, CARSYS_HUMAN_GET, uint32_t(i)) + 1764));
-            gp3_call(e, LIGHT_FLICKER, own, 60);
+            gp3_wr32(m, s + 52, int32_t(gp3_call(e, gf::carsys_human_get, uint32_t(i)) + 1764));
+            gp3_call(e, gf::light_flicker_start, own, 60);
         }
     }
     for (int32_t i = 0; i < ais; i++) {
-        if (gp3_rd32(m, gp3_call(e, CARSYS_AI_GET, uint32_t(i)) + 1420) <= 0)
+        if (gp3_rd32(m, gp3_call(e, gf::carsys_ai_get, uint32_t(i)) + 1420) <= 0)
             continue;
-        const uint32_t obj = gp3_call(e, AI_CAR_OBJECT, uint32_t(i));
+        const uint32_t obj = gp3_call(e, gf::ai_car_object, uint32_t(i));
         const int32_t before = best;
         type60_pick(e, c->motion, obj, &best, own_code);
         if (best != before) {
-            gp3_wr32(m, s + 52, int32_t(gp3_call(e, CARSYS_AI_GET, uint32_t(i)) + 1832));
-            gp3_call(e, LIGHT_FLICKER, own, 60);
+            gp3_wr32(m, s + 52, int32_t(gp3_call(e, gf::carsys_ai_get, uint32_t(i)) + 1832));
+            gp3_call(e, gf::light_flicker_start, own, 60);
         }
     }
     launch_sound(e, c, 45, position(c));
@@ -130,14 +118,14 @@ void special_arc(const gp3_context* e, const special_launch* c)
     int32_t best = 80, found = -1;
     uint32_t target = 0, target_human = 0;
     const auto search = [&](bool humans) {
-        const int32_t n = int32_t((humans ? gp3_call(e, CARSYS_HUMAN_COUNT) : gp3_call(e, CARSYS_AI_COUNT)));
+        const int32_t n = int32_t((humans ? gp3_call(e, gf::carsys_human_count) : gp3_call(e, gf::carsys_ai_count)));
         for (int32_t i = 0; i < n; i++) {
-            const uint32_t car = (humans ? gp3_call(e, CARSYS_HUMAN_GET, uint32_t(i))
-                : gp3_call(e, CARSYS_AI_GET, uint32_t(i)));
+            const uint32_t car = (humans ? gp3_call(e, gf::carsys_human_get, uint32_t(i))
+                : gp3_call(e, gf::carsys_ai_get, uint32_t(i)));
             if (!humans && gp3_rd32(m, car + 1420) <= 0)
                 continue;
-            const uint32_t obj = (humans ? gp3_call(e, CARSYS_HUMAN_OBJECT, uint32_t(i))
-                : gp3_call(e, AI_CAR_OBJECT, uint32_t(i)));
+            const uint32_t obj = (humans ? gp3_call(e, gf::carsys_human_object, uint32_t(i))
+                : gp3_call(e, gf::ai_car_object, uint32_t(i)));
             if (gp3_rd32(m, obj + OBJ_ID) == own_code)
                 continue;
             const int32_t d = dist_to(m, source, obj + OBJ_POSITION);
@@ -162,7 +150,7 @@ void special_arc(const gp3_context* e, const special_launch* c)
     } else {
         gp3_wr16(m, arc, c->owner);
         gp3_wr16(m, arc + 2, c->body_slot);
-        gp3_call(e, CAR_SPIN_HIT, uint32_t(gp3_rd32(m, ARC_TARGET_CAR)), target_human, 6, 0);
+        gp3_call(e, gf::car_spin_hit, uint32_t(gp3_rd32(m, ARC_TARGET_CAR)), target_human, 6, 0);
         gp3_wr32(m, arc + 8, found);
         gp3_wr32(m, arc + 16, int32_t(target));
     }
@@ -217,7 +205,7 @@ void special_tornado(const gp3_context* e, const special_launch* c)
     if (funnel)
         for (uint32_t k = 0; k < 8; k += 4)
             gp3_wr32(m, funnel + OBJ_ANGLES + k, gp3_rd32(m, c->body + OBJ_ANGLES + k));
-    gp3_call(e, CAR_BODY_HIDE, 160);
+    gp3_call(e, gf::car_body_object_hide, 160);
     launch_sound(e, c, 53, position(c));
     chase_request(e, c);
 }
@@ -225,44 +213,44 @@ void special_tornado(const gp3_context* e, const special_launch* c)
 void special_freeze_blast(const gp3_context* e, const special_launch* c)
 {
     const gp3_context* m = e;
-    gp3_call(e, OBJ_REGISTRY_SET_STEP, 2324, 0, 1);
-    gp3_call(e, FX_FREEZE_BURST, position(c), 0);
+    gp3_call(e, gf::obj_registry_set_step, 2324, 0, 1);
+    gp3_call(e, gf::fx_freeze_burst, position(c), 0);
     const uint32_t flag = e->scratch + 28;
-    for (int32_t i = 0; i < int32_t(gp3_call(e, CARSYS_OBJECT_COUNT)); i++) {
+    for (int32_t i = 0; i < int32_t(gp3_call(e, gf::carsys_object_count)); i++) {
         if (i == c->body_slot)
             continue;
-        const uint32_t rec = gp3_call(e, CARSYS_FROM_SLOT, uint32_t(i), flag);
+        const uint32_t rec = gp3_call(e, gf::carsys_from_slot, uint32_t(i), flag);
         if (!rec)
             continue;
         const uint8_t human = gp3_rd8(m, flag);
         const uint32_t pos = rec + (human ? 1764 : 1832), ctl = rec + (human ? 154 : 104);
         const int16_t slot = gp3_rd16(m, rec + (human ? 2 : 6));
-        const uint32_t object = human ? gp3_call(e, CARSYS_HUMAN_OBJECT, uint32_t(gp3_rd16(m, rec)))
-                                      : gp3_call(e, AI_CAR_OBJECT, uint32_t(gp3_rd16(m, rec + 4)));
-        if (int32_t(gp3_call(e, CAR_PAIR_I32, uint32_t(c->body_slot), uint32_t(slot))) >= 800 ||
+        const uint32_t object = human ? gp3_call(e, gf::carsys_human_object, uint32_t(gp3_rd16(m, rec)))
+                                      : gp3_call(e, gf::ai_car_object, uint32_t(gp3_rd16(m, rec + 4)));
+        if (int32_t(gp3_call(e, gf::car_pair_i32, uint32_t(c->body_slot), uint32_t(slot))) >= 800 ||
             gp3_rd8(m, ctl + CTL_DOWN) ||
             gp_abs64(int64_t(gp3_rd32(m, pos + 8)) - gp3_rd32(m, c->motion + MOTION_POSITION + 8)) > 199)
             continue;
-        gp3_call(e, FX_EXPLOSION16, pos, 0);
-        gp3_call(e, CAR_SPIN_HIT, rec, human, 7, 1);
-        gp3_call(e, CAR_DAMAGE, uint32_t(gp3_rd32(m, object + OBJ_ID)), 15, 0, 2, uint32_t(int32_t(c->body_slot)));
+        gp3_call(e, gf::fx_explosion16, pos, 0);
+        gp3_call(e, gf::car_spin_hit, rec, human, 7, 1);
+        gp3_call(e, gf::car_damage, uint32_t(gp3_rd32(m, object + OBJ_ID)), 15, 0, 2, uint32_t(int32_t(c->body_slot)));
     }
     if (c->is_human) {
-        const uint32_t pool = gp3_call(e, TARGET_POOL_GET);
+        const uint32_t pool = gp3_call(e, gf::target_pool_get);
         for (uint32_t i = 0; i < 50; i++) {
             const uint32_t t = pool + 20 * i;
             if (gp3_rd16(m, t + 4) >= 1 && dist_to(m, position(c), t + 8) <= 799)
-                gp3_call(e, TARGET_DAMAGE, uint32_t(gp3_rd16(m, t)), uint32_t(gp3_rd16(m, t + 2)), 15);
+                gp3_call(e, gf::target_damage, uint32_t(gp3_rd16(m, t)), uint32_t(gp3_rd16(m, t + 2)), 15);
         }
     }
-    const uint32_t actors = gp3_call(e, CARSYS_TARGET_ACTORS);
+    const uint32_t actors = gp3_call(e, gf::carsys_target_actors);
     for (uint32_t k = 0; k < 6; k++) {
         const uint32_t a = actors + 76 * k;
         if (gp3_rd16(m, a + 4) == -1)
             continue;
         memmove(gp3_host(m, e->scratch + 32, 12), gp3_host(m, ACTOR_HIT_RECORD, 12), 12);
         if (dist_to(m, position(c), uint32_t(gp3_rd32(m, a + 72)) + OBJ_POSITION) <= 799)
-            gp3_call(e, TARGET_ACTOR_HIT, k, e->scratch + 32);
+            gp3_call(e, gf::target_actor_hit, k, e->scratch + 32);
     }
     launch_sound(e, c, 55, position(c));
 }
@@ -294,7 +282,7 @@ void special_strike(const gp3_context* e, const special_launch* c)
         gp3_wr16(m, s + 4, 1);
         gp3_wr16(m, s + 2, c->owner);
         gp3_wr16(m, s + 6, 240);
-        gp3_call(e, OBJ_REGISTRY_SET_STEP, 2325, 0, 1);
+        gp3_call(e, gf::obj_registry_set_step, 2325, 0, 1);
         refund(e, c);
         gp3_wr32(m, object + OBJ_VISIBLE, 1);
         gp3_wr32(m, object + 12, 0);
@@ -317,8 +305,8 @@ void special_strike(const gp3_context* e, const special_launch* c)
     }
     gp3_wr16(m, s + 4, 0);
     gp3_wr16(m, s + 6, 0);
-    gp3_call(e, OBJ_REGISTRY_SET_STEP, 2325, 0, 0);
+    gp3_call(e, gf::obj_registry_set_step, 2325, 0, 0);
     gp3_wr32(m, object + OBJ_VISIBLE, 0);
-    gp3_call(e, FX_EXPLOSION24, object + OBJ_POSITION, 0);
-    gp3_call(e, AREA_DAMAGE, object + OBJ_POSITION, uint32_t(int32_t(c->body_slot)), 0);
+    gp3_call(e, gf::fx_explosion24, object + OBJ_POSITION, 0);
+    gp3_call(e, gf::area_damage, object + OBJ_POSITION, uint32_t(int32_t(c->body_slot)), 0);
 }

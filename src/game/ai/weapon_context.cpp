@@ -8,20 +8,7 @@
 namespace
 {
 
-constexpr auto GET_SOUND_MODE = gf::get_flag_520e90;
-constexpr auto MUSIC_CALL = gf::music_call;
-constexpr auto MUSIC_CALL0 = gf::music_call0;
-constexpr auto LISTENER_PAN_GET = gf::get_c85058;
-constexpr auto LISTENER_VOLUME_GET = gf::get_c8500c;
-constexpr auto SOUND_PLAY = gf::sound_play;
-constexpr auto GAME_EVENT_TYPE = gf::game_get_event_type;
-constexpr auto CARSYS_HUMAN_OBJECT = gf::carsys_human_object;
-constexpr auto CARSYS_HUMAN_GET = gf::carsys_human_get;
-constexpr auto AI_CAR_OBJECT = gf::ai_car_object;
-constexpr auto CARSYS_AI_GET = gf::carsys_ai_get;
-constexpr auto FX_LIGHTNING = gf::fx_lightning;
-constexpr auto CAR_SPIN_HIT = gf::car_spin_hit;
-constexpr auto FX_EXPLOSION16 = gf::fx_explosion16;
+constexpr auto GET_SOUND_MODE = gf::camera_variant;
 constexpr uint32_t RADIUS_CAR = 0x4fef58, RADIUS_CENTRE = 0x4fef5c;
 constexpr uint32_t MOTION_POSITION = 32, MOTION_PITCH = 44, MOTION_ROLL = 48, MOTION_HEADING = 52,
                    MOTION_MATRIX = 80, REAR_FLAG = 5, OBJ_POSITION = 232, OBJ_ID = 344;
@@ -84,9 +71,9 @@ void pick(const gp3_context* c, const special_launch* l)
     const uint32_t s = c->scratch, m = l->motion;
     const bool rear = gp3_rd8(c, l->weapons + REAR_FLAG) != 0;
     if (rear)
-        gp3_call(c, gf::weaponTargetRear, uint32_t(l->index), s + gp3_scratch::TARGET, l->is_human);
+        gp3_call(c, gf::weapon_target_rear, uint32_t(l->index), s + gp3_scratch::TARGET, l->is_human);
     else
-        gp3_call(c, gf::weaponTargetFront, uint32_t(l->index), s + gp3_scratch::TARGET, l->is_human);
+        gp3_call(c, gf::weapon_target_front, uint32_t(l->index), s + gp3_scratch::TARGET, l->is_human);
     gp3_wr32(c, s, gp3_rd32(c, m + MOTION_PITCH));
     if (!rear) {
         gp3_wr32(c, s + 4, gp3_rd32(c, m + MOTION_ROLL));
@@ -112,40 +99,40 @@ void mtv(const gp3_context* c, const special_launch* l, const int32_t* offset, u
 void snd_pos(const gp3_context* c, uint32_t position)
 {
     if (gp3_call(c, GET_SOUND_MODE))
-        gp3_call(c, MUSIC_CALL, position, uint32_t(-1));
+        gp3_call(c, gf::music_call, position, uint32_t(-1));
     else
-        gp3_call(c, MUSIC_CALL0, position);
+        gp3_call(c, gf::music_call0, position);
 }
 
 void snd_play(const gp3_context* c, uint32_t position, int32_t id)
 {
     snd_pos(c, position);
-    const uint32_t pan = gp3_call(c, LISTENER_PAN_GET);
-    const uint32_t volume = gp3_call(c, LISTENER_VOLUME_GET);
-    gp3_call(c, SOUND_PLAY, uint32_t(id), volume, pan, 99);
+    const uint32_t pan = gp3_call(c, gf::listener_pan);
+    const uint32_t volume = gp3_call(c, gf::listener_volume);
+    gp3_call(c, gf::sound_play, uint32_t(id), volume, pan, 99);
 }
 
 void launch_sound(const gp3_context* c, const special_launch* l, int32_t id, uint32_t position)
 {
     if (l->is_human && l->index == 0)
-        gp3_call(c, SOUND_PLAY, uint32_t(id), 0, 0, 99);
+        gp3_call(c, gf::sound_play, uint32_t(id), 0, 0, 99);
     else
         snd_play(c, position, id);
 }
 
 int32_t slot7_radius(const gp3_context* c, int32_t humans, int32_t ais)
 {
-    const bool yard = int32_t(gp3_call(c, GAME_EVENT_TYPE)) == 1;
+    const bool yard = int32_t(gp3_call(c, gf::game_get_event_type)) == 1;
     const int32_t centre[3] = {yard ? -4608 : 0, yard ? -2192 : 0, yard ? 800 : 2560};
     for (uint32_t k = 0; k < 3; k++)
         gp3_wr32(c, RADIUS_CENTRE + 4 * k, centre[k]);
     const int32_t range = yard ? 250 : 350;
     const auto strike = [&](bool human, int32_t i) {
-        const uint32_t obj = (human ? gp3_call(c, CARSYS_HUMAN_OBJECT, uint32_t(i))
-            : gp3_call(c, AI_CAR_OBJECT, uint32_t(i)));
+        const uint32_t obj = (human ? gp3_call(c, gf::carsys_human_object, uint32_t(i))
+            : gp3_call(c, gf::ai_car_object, uint32_t(i)));
         const int32_t code = gp3_rd32(c, obj + OBJ_ID);
-        const uint32_t car = (human ? gp3_call(c, CARSYS_HUMAN_GET, uint32_t(i))
-            : gp3_call(c, CARSYS_AI_GET, uint32_t(i)));
+        const uint32_t car = (human ? gp3_call(c, gf::carsys_human_get, uint32_t(i))
+            : gp3_call(c, gf::carsys_ai_get, uint32_t(i)));
         const uint32_t position = car + (human ? HUMAN_POSITION : AI_POSITION);
         gp3_wr32(c, RADIUS_CAR, int32_t(position));
         if (dist_to(c, RADIUS_CENTRE, position) >> 3 >= range)
@@ -154,16 +141,16 @@ int32_t slot7_radius(const gp3_context* c, int32_t humans, int32_t ais)
         if (k < 0)
             return;
         link_set(c, k, code, position, RADIUS_CENTRE);
-        gp3_call(c, FX_LIGHTNING, obj + OBJ_POSITION, 1);
-        gp3_call(c, CAR_SPIN_HIT, (human ? gp3_call(c, CARSYS_HUMAN_GET, uint32_t(i))
-            : gp3_call(c, CARSYS_AI_GET, uint32_t(i))),
+        gp3_call(c, gf::fx_lightning, obj + OBJ_POSITION, 1);
+        gp3_call(c, gf::car_spin_hit, (human ? gp3_call(c, gf::carsys_human_get, uint32_t(i))
+            : gp3_call(c, gf::carsys_ai_get, uint32_t(i))),
                                    human ? 1u : 0u, 6, 0);
-        gp3_call(c, FX_EXPLOSION16, position, 0);
+        gp3_call(c, gf::fx_explosion16, position, 0);
     };
     for (int32_t i = 0; i < humans; i++)
         strike(true, i);
     for (int32_t i = 0; i < ais; i++)
-        if (gp3_rd32(c, gp3_call(c, CARSYS_AI_GET, uint32_t(i)) + AI_HEALTH) > 0)
+        if (gp3_rd32(c, gp3_call(c, gf::carsys_ai_get, uint32_t(i)) + AI_HEALTH) > 0)
             strike(false, i);
     const int32_t k = link_find(c, -1);
     if (k >= 0)

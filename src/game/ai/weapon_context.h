@@ -32,16 +32,6 @@ struct special_launch {
 
 // Game functions that the weapon fire and the specials both call.
 namespace gp3_fn {
-constexpr auto CARSYS_HUMAN_OBJECT = gf::carsys_human_object;
-constexpr auto AI_CAR_OBJECT = gf::ai_car_object;
-constexpr auto CARSYS_HUMAN_COUNT = gf::carsys_human_count;
-constexpr auto CARSYS_AI_COUNT = gf::carsys_ai_count;
-constexpr auto CARSYS_HUMAN_GET = gf::carsys_human_get;
-constexpr auto CARSYS_AI_GET = gf::carsys_ai_get;
-constexpr auto CAR_PAIR_I32 = gf::car_pair_i32;
-constexpr auto GAME_EVENT_TYPE = gf::game_get_event_type;
-constexpr auto CAR_SPIN_HIT = gf::car_spin_hit;
-constexpr auto FX_EXPLOSION16 = gf::fx_explosion16;
 } // namespace gp3_fn
 
 // Scratch-frame cells.

@@ -10,22 +10,6 @@ namespace
 
 using namespace gp3_fn;
 
-constexpr auto CAR_HAS_MELEE_SPECIAL = gf::car_has_melee_special;
-constexpr auto AI_TARGET_CAR = gf::ai_target_car;
-constexpr auto CAR_PAIR_I16 = gf::car_pair_i16;
-constexpr auto EN2_FRAME_GET_TICKS60 = gf::en2_frame_get_ticks60;
-constexpr auto WEAPON_SELECT = gf::weaponSelect;
-constexpr auto FLAG80_SET = gf::flag80_set;
-constexpr auto WEAPON_LAUNCH_PROJECTILE = gf::weaponLaunchProjectile;
-constexpr auto WEAPON_DROP_PLACE = gf::weaponDropPlace;
-constexpr auto CARSYS_EVENT_BYTE = gf::carsys_event_byte;
-constexpr auto GRP_FIND_ZONE = gf::grp_find_zone;
-constexpr auto LANDMARK_A_ADDR = gf::landmark_a_addr;
-constexpr auto FX_LIGHTNING = gf::fx_lightning;
-constexpr auto SCREEN_FLASH_START = gf::screen_flash_start;
-constexpr auto LISTENER_PAN_GET = gf::get_c85058;
-constexpr auto SOUND_PLAY = gf::sound_play;
-constexpr auto NET_MSG_AB = gf::netMsgAB;
 constexpr uint32_t RADIUS_CAR = 0x4fef58;
 
 // Weapon block fields.
@@ -59,7 +43,7 @@ void drop_toggle(const gp3_context* c, const car_view& v, int slot)
     } else {
         gp3_wr8(c, v.weapons + W_DROP_ARMED, 0);
     }
-    gp3_call(c, WEAPON_DROP_PLACE, v.car, uint32_t(slot), v.human ? 1u : 0u);
+    gp3_call(c, gf::weapon_drop_place, v.car, uint32_t(slot), v.human ? 1u : 0u);
     gp3_wr8(c, v.weapons + W_REAR, 0);
 }
 
@@ -99,34 +83,34 @@ void roller_launch(const gp3_context* c, const car_view& v)
 void landmark_arcs(const gp3_context* c, int32_t humans, int32_t ais)
 {
     const auto arcs = [&](bool human, int32_t i) {
-        const uint32_t obj = (human ? gp3_call(c, CARSYS_HUMAN_OBJECT, uint32_t(i))
-            : gp3_call(c, AI_CAR_OBJECT, uint32_t(i)));
+        const uint32_t obj = (human ? gp3_call(c, gf::carsys_human_object, uint32_t(i))
+            : gp3_call(c, gf::ai_car_object, uint32_t(i)));
         const int32_t code = gp3_rd32(c, obj + OBJ_ID);
         const uint32_t position =
-            (human ? gp3_call(c, CARSYS_HUMAN_GET, uint32_t(i))
-                : gp3_call(c, CARSYS_AI_GET, uint32_t(i))) + (human ? 1764 : 1832);
+            (human ? gp3_call(c, gf::carsys_human_get, uint32_t(i))
+                : gp3_call(c, gf::carsys_ai_get, uint32_t(i))) + (human ? 1764 : 1832);
         gp3_wr32(c, RADIUS_CAR, int32_t(position));
-        const int16_t zone = int16_t(gp3_call(c, GRP_FIND_ZONE, uint32_t(gp3_rd32(c, obj + OBJ_POSITION)),
+        const int16_t zone = int16_t(gp3_call(c, gf::grp_find_zone, uint32_t(gp3_rd32(c, obj + OBJ_POSITION)),
                                                uint32_t(gp3_rd32(c, obj + OBJ_POSITION + 4)),
                                                uint32_t(gp3_rd32(c, obj + OBJ_POSITION + 8))));
         for (uint32_t j = 1; j <= 4; j++) {
-            if (gp3_rd16(c, gp3_call(c, LANDMARK_A_ADDR, j) + 12) != zone)
+            if (gp3_rd16(c, gp3_call(c, gf::landmark_a_addr, j) + 12) != zone)
                 continue;
             const int32_t k = link_find(c, human ? i : 100 + i);
             if (k < 0)
                 continue;
             link_set(c, k, code, position, weapon_fire::LANDMARK_SOURCE);
-            gp3_call(c, FX_LIGHTNING, obj + OBJ_POSITION, 1);
+            gp3_call(c, gf::fx_lightning, obj + OBJ_POSITION, 1);
             if (!human) {
-                gp3_call(c, CAR_SPIN_HIT, gp3_call(c, CARSYS_AI_GET, uint32_t(i)), 0, 6, 0);
-                gp3_call(c, FX_EXPLOSION16, position, 0);
+                gp3_call(c, gf::car_spin_hit, gp3_call(c, gf::carsys_ai_get, uint32_t(i)), 0, 6, 0);
+                gp3_call(c, gf::fx_explosion16, position, 0);
             }
         }
     };
     for (int32_t i = 0; i < humans; i++)
         arcs(true, i);
     for (int32_t i = 0; i < ais; i++)
-        if (gp3_rd32(c, gp3_call(c, CARSYS_AI_GET, uint32_t(i)) + AI_HEALTH) > 0)
+        if (gp3_rd32(c, gp3_call(c, gf::carsys_ai_get, uint32_t(i)) + AI_HEALTH) > 0)
             arcs(false, i);
     const int32_t k = link_find(c, -1);
     if (k >= 0)
@@ -136,26 +120,27 @@ void landmark_arcs(const gp3_context* c, int32_t humans, int32_t ais)
 // False when the strike is refused and no shot is taken.
 bool lightning(const gp3_context* c, const car_view& v)
 {
-    const int32_t event = int32_t(gp3_call(c, GAME_EVENT_TYPE));
-    if (event == 2 && uint8_t(gp3_call(c, CARSYS_EVENT_BYTE)) == 1 && v.human) {
-        gp3_call(c, FLAG80_SET, 1);
+    const int32_t event = int32_t(gp3_call(c, gf::game_get_event_type));
+    if (event == 2 && uint8_t(gp3_call(c, gf::carsys_event_byte)) == 1 && v.human) {
+        gp3_call(c, gf::flag80_set, 1);
         return false;
     }
     gp3_wr8(c, v.weapons + W_REAR, 0);
     if (event != 1 && event != 2 && event != 8) {
         if (v.human)
-            gp3_call(c, FLAG80_SET, 1);
+            gp3_call(c, gf::flag80_set, 1);
         return !v.human;
     }
-    const int32_t humans = int32_t(gp3_call(c, CARSYS_HUMAN_COUNT)), ais = int32_t(gp3_call(c, CARSYS_AI_COUNT));
+    const int32_t humans = int32_t(gp3_call(c, gf::carsys_human_count)),
+                  ais = int32_t(gp3_call(c, gf::carsys_ai_count));
     if (event == 2)
         landmark_arcs(c, humans, ais);
     else
         slot7_radius(c, humans, ais);
-    gp3_call(c, SCREEN_FLASH_START, 5, 250, 200, 200);
+    gp3_call(c, gf::screen_flash_start, 5, 250, 200, 200);
     snd_pos(c, v.motion + MOTION_POSITION);
-    const uint32_t pan = gp3_call(c, LISTENER_PAN_GET);
-    gp3_call(c, SOUND_PLAY, 64, 0, pan, 99);
+    const uint32_t pan = gp3_call(c, gf::listener_pan);
+    gp3_call(c, gf::sound_play, 64, 0, pan, 99);
     return true;
 }
 
@@ -163,15 +148,15 @@ bool lightning(const gp3_context* c, const car_view& v)
 // near and ahead, and a shot at once when the cooldown has nearly run out.
 int close_range_aim(const gp3_context* c, const car_view& v, int32_t reload, int slot)
 {
-    if (uint8_t(gp3_call(c, CAR_HAS_MELEE_SPECIAL, uint32_t(int32_t(v.type)))) == 0)
+    if (uint8_t(gp3_call(c, gf::car_has_melee_special, uint32_t(int32_t(v.type)))) == 0)
         return slot;
     const uint32_t flag = c->scratch + gp3_scratch::FLAG;
-    const uint32_t target = gp3_call(c, AI_TARGET_CAR, uint32_t(int32_t(v.index)), flag);
+    const uint32_t target = gp3_call(c, gf::ai_target_car, uint32_t(int32_t(v.index)), flag);
     const int16_t target_slot = gp3_rd16(c, target + (gp3_rd8(c, flag) ? 2 : 6));
     const uint32_t pair[2] = {uint32_t(int32_t(v.body_slot)), uint32_t(int32_t(target_slot))};
-    if (int32_t(gp3_call(c, CAR_PAIR_I32, pair[0], pair[1])) >= 400)
+    if (int32_t(gp3_call(c, gf::car_pair_i32, pair[0], pair[1])) >= 400)
         return slot;
-    const int16_t angle = int16_t(gp3_call(c, CAR_PAIR_I16, pair[0], pair[1]));
+    const int16_t angle = int16_t(gp3_call(c, gf::car_pair_i16, pair[0], pair[1]));
     // A plain difference, not wrapped, as the game takes it.
     const int64_t d = int64_t(gp3_rd32(c, v.motion + MOTION_HEADING)) - angle;
     if (d > 226 || d < -226)
@@ -205,23 +190,23 @@ void gp3_weapon_fire_special(const gp3_context* c, uint32_t car, uint8_t human)
                gp3_rd16(c, car + L.type)};
     int slot = int8_t(gp3_rd8(c, v.weapons + W_SLOT));
     const int32_t reload = h ? weapon_fire::HUMAN_RELOAD : gp3_rd32(c, weapon_fire::AI_RELOAD);
-    v.body = (h ? gp3_call(c, CARSYS_HUMAN_OBJECT, uint32_t(int32_t(v.index)))
-        : gp3_call(c, AI_CAR_OBJECT, uint32_t(int32_t(v.index))));
+    v.body = (h ? gp3_call(c, gf::carsys_human_object, uint32_t(int32_t(v.index)))
+        : gp3_call(c, gf::ai_car_object, uint32_t(int32_t(v.index))));
     if (!h)
         slot = close_range_aim(c, v, reload, slot);
     const int16_t cooldown = gp3_rd16(c, v.weapons + W_COOLDOWN);
     if (cooldown > 0) {
-        gp3_wr16(c, v.weapons + W_COOLDOWN, int16_t(cooldown - int16_t(gp3_call(c, EN2_FRAME_GET_TICKS60))));
+        gp3_wr16(c, v.weapons + W_COOLDOWN, int16_t(cooldown - int16_t(gp3_call(c, gf::frame_get_ticks60))));
         return;
     }
     if (!h || gp3_rd8(c, v.input + IN_FIRE) == 0)
         gp3_wr8(c, v.input + IN_ARMED, 1);
     if (h) {
         if (slot == 8) {
-            gp3_call(c, WEAPON_SELECT, v.weapons, uint32_t(-1), 8);
+            gp3_call(c, gf::weapon_select, v.weapons, uint32_t(-1), 8);
             if (gp3_rd8(c, v.input + IN_ARMED) && gp3_rd8(c, v.input + IN_FIRE) &&
                 gp3_rd8(c, v.controls + CTL_FROZEN) == 0) {
-                gp3_call(c, FLAG80_SET, 1);
+                gp3_call(c, gf::flag80_set, 1);
                 gp3_wr8(c, v.input + IN_ARMED, 0);
                 gp3_wr8(c, v.weapons + W_REAR, 0);
             }
@@ -229,7 +214,7 @@ void gp3_weapon_fire_special(const gp3_context* c, uint32_t car, uint8_t human)
         }
         // A slot without a count holds nothing to fire.
         if (!has_count(slot) || gp3_rd16(c, v.weapons + count_at(slot)) < 1) {
-            gp3_call(c, WEAPON_SELECT, v.weapons, uint32_t(-1), 8);
+            gp3_call(c, gf::weapon_select, v.weapons, uint32_t(-1), 8);
             return;
         }
     }
@@ -259,7 +244,7 @@ void gp3_weapon_fire_special(const gp3_context* c, uint32_t car, uint8_t human)
     case 2:
     case 4:
     case 5:
-        gp3_call(c, WEAPON_LAUNCH_PROJECTILE, car, uint32_t(slot), h ? 1u : 0u);
+        gp3_call(c, gf::weapon_launch_projectile, car, uint32_t(slot), h ? 1u : 0u);
         break;
     case 3:
         drop_toggle(c, v, slot);
@@ -283,8 +268,8 @@ void gp3_weapon_fire_special(const gp3_context* c, uint32_t car, uint8_t human)
     }
     if (h && v.index == 0) {
         if (gp3_rd8(c, v.weapons + W_REAR))
-            gp3_call(c, NET_MSG_AB, MSG_REAR, uint32_t(slot));
-        gp3_call(c, NET_MSG_AB, MSG_SHOT, uint32_t(slot));
+            gp3_call(c, gf::net_msg_ab, MSG_REAR, uint32_t(slot));
+        gp3_call(c, gf::net_msg_ab, MSG_SHOT, uint32_t(slot));
     }
     gp3_wr8(c, v.weapons + W_REAR, 0);
 }

@@ -146,11 +146,11 @@ void handler::select()
         return;
     }
     if (next)
-        call(gf::weaponSelect, weapons, 1, 8);
+        call(gf::weapon_select, weapons, 1, 8);
     else if (prev)
-        call(gf::weaponSelect, weapons, uint32_t(-1), 8);
+        call(gf::weapon_select, weapons, uint32_t(-1), 8);
     else if (int8_t(number) > 0)
-        call(gf::weaponSelect, weapons, number, 8);
+        call(gf::weapon_select, weapons, number, 8);
     else
         return;
     set_in(26, 0);
@@ -227,9 +227,9 @@ void handler::boss() const
         int32_t t = 0;
         const uint32_t index = uint32_t(int32_t(ai16(INDEX)));
         if (behind)
-            call_with(gf::weaponTargetRear, {.in = &t}, index, 0, 0);
+            call_with(gf::weapon_target_rear, {.in = &t}, index, 0, 0);
         else
-            call_with(gf::weaponTargetFront, {.in = &t}, index, 0, 0, 0);
+            call_with(gf::weapon_target_front, {.in = &t}, index, 0, 0, 0);
         const uint32_t o = uint32_t(call(gf::ai_car_object, index));
         int32_t launch[3] = {170, 0, (ai16(32) + gp_rd32(mem(), car + HEADING)) & 0xfff};
         call_with(gf::proj_fire_morrowgast, {.in = launch, .out = p}, uint32_t(gp_rd32(mem(), o + OBJECT_ID)),
@@ -243,8 +243,8 @@ void handler::boss() const
     const int32_t k = gp_rd16(mem(), ct + C_CLAW_TIMER);
     const auto sound = [&](uint32_t number, int32_t divisor) {
         call(gf::music_call0, claw + CLAW_POS);
-        const uint32_t pan = uint32_t(call(gf::get_c85058));
-        const uint32_t volume = uint32_t(int32_t(call(gf::get_c8500c)) / divisor);
+        const uint32_t pan = uint32_t(call(gf::listener_pan));
+        const uint32_t volume = uint32_t(int32_t(call(gf::listener_volume)) / divisor);
         call(gf::sound_play, number, volume, pan, 99);
     };
     if (k == gp_rd16(mem(), st + B_CLAW_WAIT) - 30)
@@ -339,7 +339,7 @@ void handler::claw_step() const
             gp_wr16(mem(), st + B_CLAW_ACTIVE, 0);
         } else {
             int32_t hit[1] = {0};
-            const uint32_t rec = uint32_t(call_with(gf::en3_dpc_collide_entry, {.in = hit},
+            const uint32_t rec = uint32_t(call_with(gf::dpc_collide_entry, {.in = hit},
                                                     uint32_t(gp_rd32(mem(), claw + OBJECT_ID)), uint32_t(-1),
                                                     claw + CLAW_POS, 0));
             if (rec != 0 && gp_rd32(mem(), rec) != 0) {

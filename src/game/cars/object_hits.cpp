@@ -57,7 +57,8 @@ struct side {
     uint32_t wheel(int j) const { return probes + 24 + 72 * uint32_t(j); }
     uint32_t body(const rt_callbacks* cb_) const
     {
-        return human ? call(cb_, HUMAN_OBJECT, uint32_t(number)) : call(cb_, AI_OBJECT, uint32_t(number));
+        return human ? call(cb_, gf::carsys_human_object, uint32_t(number))
+                     : call(cb_, gf::ai_car_object, uint32_t(number));
     }
 };
 
@@ -73,8 +74,8 @@ uint32_t free_contact(uint32_t cb)
 
 void sound(const rt_callbacks* cb, uint32_t id, uint32_t value)
 {
-    const uint32_t volume = call(cb, VOLUME), pan = call(cb, PAN);
-    call(cb, SOUND_PLAY, id, volume, pan, value);
+    const uint32_t volume = call(cb, gf::listener_volume), pan = call(cb, gf::listener_pan);
+    call(cb, gf::sound_play, id, volume, pan, value);
 }
 
 void contact_turn(uint32_t cr, uint32_t m, int32_t e, int32_t f, uint32_t m2, uint32_t s2)
@@ -138,15 +139,15 @@ void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t 
         return;
     }
     const uint32_t k = kind - 100;
-    const uint32_t at = call(cb, PLATFORM_POS, k);
+    const uint32_t at = call(cb, gf::platform_target_pos, k);
     const int32_t a = kx5_atan2(g_s32(own.mb + car_motion::POSITION) - g_s32(at),
                                 g_s32(own.mb + car_motion::POSITION + 4) - g_s32(at + 4));
-    const int32_t hp = int32_t(call(cb, PLATFORM_HEADING, k));
+    const int32_t hp = int32_t(call(cb, gf::platform_height, k));
     const int32_t d = kx5_angle_wrapped(hp - a);
-    const int32_t ticks = int32_t(call(cb, TICKS));
+    const int32_t ticks = int32_t(call(cb, gf::frame_get_ticks60));
     const int32_t lock = g_s16(own.sb + SB_LOCK);
     const auto thrown = [&] {
-        const int32_t r = int32_t(call(cb, RAND)) % 682;
+        const int32_t r = int32_t(call(cb, gf::crt_rand)) % 682;
         const bool left = d < 1;
         g_wr32(own.mb + MB_TRAVEL, uint32_t(left ? hp + r : hp - r));
         g_wr16(own.mb + MB_STEER, uint16_t(left ? lock / 2 : -(lock / 2)));
@@ -179,24 +180,24 @@ void platform(const rt_callbacks* cb, uint32_t frame, const side& own, uint32_t 
         const int32_t d2 = kx5_angle_wrapped(hp - g_s32(own.mb + MB_HEADING));
         if (std::abs(d2) >= 456 && std::abs(d2) <= 1478)
             start_roll(own, travel, d2 < 0);
-        call(cb, SPIN_HIT, own.car, uint32_t(own.human), 10, 1);
+        call(cb, gf::car_spin_hit, own.car, uint32_t(own.human), 10, 1);
         value = 4;
     }
     if (own.human)
-        call(cb, DAMAGE, call(cb, OBJECT_ID, uint32_t(own.number), 1), uint32_t(g_s16(rec + hit_rec::FORCE)), 0, 2,
-                          uint32_t(-1));
-    if (own.type == 240 || (call(cb, PARITY) & 5) == 1)
-        call(cb, TARGET_DAMAGE, k == 0 ? 506u : 507u, k == 0 ? 4u : 5u, uint32_t(value));
+        call(cb, gf::car_damage, call(cb, gf::carsys_object_id, uint32_t(own.number), 1),
+             uint32_t(g_s16(rec + hit_rec::FORCE)), 0, 2, uint32_t(-1));
+    if (own.type == 240 || (call(cb, gf::frame_parity) & 5) == 1)
+        call(cb, gf::target_damage, k == 0 ? 506u : 507u, k == 0 ? 4u : 5u, uint32_t(value));
 }
 
 } // namespace
 
 void rumble_at(const rt_callbacks* cb, uint32_t position)
 {
-    if (call(cb, CAMERA_VARIANT))
-        call(cb, MUSIC_CALL, position, uint32_t(-1));
+    if (call(cb, gf::camera_variant))
+        call(cb, gf::music_call, position, uint32_t(-1));
     else
-        call(cb, MUSIC_CALL0, position);
+        call(cb, gf::music_call0, position);
 }
 
 namespace {
@@ -210,7 +211,7 @@ void fire_ram(const rt_callbacks* cb, const side& own, const side& other, uint32
         return;
     g_wr8(other.car + (other.human ? 180 : 130), 1);
     g_wr16(other.sb + SB_SURFACE, 0);
-    g_wr32(other.car + (other.human ? 2188 : 2168), call(cb, FLAME, other.position(), 1));
+    g_wr32(other.car + (other.human ? 2188 : 2168), call(cb, gf::fx_flame5, other.position(), 1));
     g_wr8(own.ctl + CTL_FIRE_RAM, 0);
     if (const uint32_t r = g_rd32(special + 68))
         g_wr16(r + 12, 0);
@@ -222,7 +223,7 @@ void take_hold(const rt_callbacks* cb, const side& own, const side& other, bool*
 {
     if (own.type == 32) {
         if (own.human || other.human) {
-            call(cb, SOUND_PLAY, 37, 0, 0, 99);
+            call(cb, gf::sound_play, 37, 0, 0, 99);
         } else {
             rumble_at(cb, own.position());
             sound(cb, 37, 99);
@@ -231,7 +232,7 @@ void take_hold(const rt_callbacks* cb, const side& own, const side& other, bool*
     if (own.type != 240) {
         g_wr8(other.ctl + CTL_TIMED, 1);
         g_wr16(other.sb + SB_TIMED, 30);
-        call(cb, SPIN_HIT, own.car, uint32_t(own.human), 8, 0);
+        call(cb, gf::car_spin_hit, own.car, uint32_t(own.human), 8, 0);
         g_wr8(other.ctl + CTL_HELD, 1);
     } else {
         *held = true;
@@ -241,16 +242,16 @@ void take_hold(const rt_callbacks* cb, const side& own, const side& other, bool*
     g_wr16(own.sb + SB_HOLD_X,
            uint16_t(g_s16(own.sb + SB_BASE) / 2 + std::max(g_s16(other.sb + SB_FRONT), g_s16(other.sb + SB_REAR))));
     g_wr16(own.sb + SB_HOLD_Z, uint16_t(std::min(g_s16(other.sb + SB_RIDE) + g_s16(other.sb + SB_ROOF) + 24, 104)));
-    const int32_t ride = g_s16(other.sb + SB_RIDE), ticks = int32_t(call(cb, TICKS));
+    const int32_t ride = g_s16(other.sb + SB_RIDE), ticks = int32_t(call(cb, gf::frame_get_ticks60));
     for (int n = 0; n < 8; n++) {
-        const int32_t r = ride == 0 || ride == -1 ? 0 : int32_t(call(cb, RAND)) % ride;
+        const int32_t r = ride == 0 || ride == -1 ? 0 : int32_t(call(cb, gf::crt_rand)) % ride;
         const side& s = n < 4 ? own : other;
         g_wr16(s.wheel(n & 3) + 30, uint16_t(r * ticks));
     }
     const uint32_t victim = g_rd32(other.body(cb) + 344);
-    const uint32_t amount = call(cb, ENTITY_KINDS, uint32_t(own.slot));
-    const uint32_t direction = call(cb, PAIR_VEC, uint32_t(own.slot), uint32_t(other.slot));
-    call(cb, DAMAGE, victim, amount, direction, 0, uint32_t(own.slot));
+    const uint32_t amount = call(cb, gf::level_entity_kinds, uint32_t(own.slot));
+    const uint32_t direction = call(cb, gf::car_pair_vec, uint32_t(own.slot), uint32_t(other.slot));
+    call(cb, gf::car_damage, victim, amount, direction, 0, uint32_t(own.slot));
 }
 
 // Whether the meeting ends with the cars held together: a car without an arm
@@ -282,9 +283,9 @@ bool held_by_arm(const rt_callbacks* cb, const side& own, const side& other, uin
 void slam_start(const rt_callbacks* cb, const side& own, uint32_t special, bool front, int32_t own_fwd)
 {
     const uint32_t slam = special ? g_rd32(special + 72) : 0;
-    if (int32_t(call(cb, DIFFICULTY)) < 1 && own.human && own.type == 192 && front && own_fwd > 0 && slam &&
-        g_rd8(slam) == 0) {
-        call(cb, SLAM_INIT, special);
+    if (int32_t(call(cb, gf::carsys_ai_difficulty)) < 1 && own.human && own.type == 192 && front && own_fwd > 0 &&
+        slam && g_rd8(slam) == 0) {
+        call(cb, gf::slam_state_init, special);
         g_wr8(slam + 11, 1);
         g_wr8(slam, 1);
     }
@@ -335,7 +336,7 @@ void shared_motion(const meeting& m, int32_t f_o, int32_t f_x)
     const int32_t vx = (f_x * m.other.move(0) + f_o * m.own.move(0)) / 200;
     const int32_t vy = (f_x * m.other.move(1) + f_o * m.own.move(1)) / 200;
     const int32_t dir = kx5_atan2(vx, vy);
-    const int32_t ticks = int32_t(call(m.cb, TICKS));
+    const int32_t ticks = int32_t(call(m.cb, gf::frame_get_ticks60));
     const int64_t sq = int64_t(vx) * vx + int64_t(vy) * vy;
     const int32_t v = std::max(int32_t(collide_isqrt(uint32_t(std::min<int64_t>(sq, 0xffffffff)))) * 32,
                                ticks * 190 / 100 * 32);
@@ -432,8 +433,8 @@ bool knock(const meeting& m)
     const int32_t h_o = heading(m.own), h_x = heading(m.other);
     crash_sounds(m);
 
-    const uint32_t p1 = call(m.cb, PAIR_VEC, uint32_t(m.own.slot), uint32_t(m.other.slot));
-    const uint32_t p2 = call(m.cb, PAIR_VEC, uint32_t(m.other.slot), uint32_t(m.own.slot));
+    const uint32_t p1 = call(m.cb, gf::car_pair_vec, uint32_t(m.own.slot), uint32_t(m.other.slot));
+    const uint32_t p2 = call(m.cb, gf::car_pair_vec, uint32_t(m.other.slot), uint32_t(m.own.slot));
     if (g_s32(p1 + 4) == 0)
         g_wr32(p1 + 4, 1);
     const int32_t a_o = kx5_atan2(g_s32(p1), g_s32(p1 + 4)), a_x = kx5_atan2(g_s32(p2), g_s32(p2 + 4));
@@ -494,13 +495,14 @@ void gp6_car_object_hit(const rt_callbacks* cb, uint32_t frame, uint32_t)
     const uint32_t outs = cb->frame;
     g_wr32(outs, 0);
     g_wr32(outs + 4, 0);
-    if (!call(cb, FIND_BY_OBJECT, object, outs, outs + 4)) {
+    if (!call(cb, gf::carsys_find_by_object, object, outs, outs + 4)) {
         platform(cb, frame, own, object, rec);
         return;
     }
     const bool other_human = g_rd8(outs) != 0;
     const uint32_t number = g_rd32(outs + 4);
-    const side other(other_human ? call(cb, HUMAN_GET, number) : call(cb, AI_GET, number), other_human);
+    const side other(other_human ? call(cb, gf::carsys_human_get, number) : call(cb, gf::carsys_ai_get, number),
+                     other_human);
     const bool front = point == 0 || point == 1 || point == 4;
     const int32_t own_fwd = g_s16(own.mb + MB_FWD);
 

@@ -48,7 +48,7 @@ struct frame {
         if (o->step)
             o->step(o->user, A, w.data(), w.count);
     }
-    void snapshot() const { step(car_step::SNAPSHOT, M, ctl); }
+    void snapshot() const { step(gf::car_snapshot, M, ctl); }
     void message() const
     {
         if (o->message)
@@ -136,7 +136,7 @@ void frame::drift(int32_t v) const
         w32(M + car_motion::TRAVEL_RATES + 8, 0);
     }
     if (g_rd8(ctl + C_FOLLOW) || !g_rd8(ctl + C_AIRBORNE))
-        step(car_step::HEADING_FOLLOW, car, 1);
+        step(gf::car_heading_follow, car, 1);
     int32_t d = int32_t(uint32_t(s32(M + car_motion::BODY_ANGLES + 8)) - uint32_t(s32(M + car_motion::TRAVEL_ANGLES + 8)));
     kx5_angle_wrap32(&d);
     d = d < 0 ? -d : d;
@@ -288,7 +288,7 @@ void frame::heal_point() const
 
 void frame::run() const
 {
-    step(car_step::STATS_DERIVE, S);
+    step(gf::car_stats_derive, S);
     rescale_to_frame_rate();
     g_wr8(ctl + 9, 0);
     w16(car + REC_GROUND_EVENT, 0);
@@ -303,7 +303,7 @@ void frame::run() const
     w16(car + REC_SPEED_CHANGE, s16(M + car_motion::VELOCITY + 2) - v_start);
     op(o->wheels_place);
     op(o->terrain);
-    step(car_step::PROBE_LATCH, car, 1);
+    step(gf::car_probe_latch, car, 1);
     if (g_rd8(ctl + C_CRUSH))
         op(o->crush_contact);
     op(o->body_sway);
@@ -315,12 +315,12 @@ void frame::run() const
         o->parts_spin(o->user, type(), s16(M + car_motion::VELOCITY + 2));
     if (!g_rd8(ctl + C_FREE))
         snapshot();
-    step(car_step::ORIENT, car, 1);
-    step(car_step::MOVE, car, 1);
+    step(gf::car_orient, car, 1);
+    step(gf::car_move, car, 1);
     out_of_bounds();
     op(o->body_pose);
     op(o->boss);
-    step(car_step::SLIDE_CHECK, car, 1);
+    step(gf::car_slide_check, car, 1);
     op(o->skid_smoke);
     if (g_rd32(S + car_stats::SETUP_REQUEST) != 0) {
         if (o->setup)

@@ -30,13 +30,6 @@ struct car_player_ops {
 
 // The car steps reached through ops.step.
 namespace car_step {
-constexpr auto STATS_DERIVE = gf::car_stats_derive;
-constexpr auto SNAPSHOT = gf::car_snapshot;
-constexpr auto HEADING_FOLLOW = gf::car_heading_follow;
-constexpr auto PROBE_LATCH = gf::car_probe_latch;
-constexpr auto ORIENT = gf::car_orient;
-constexpr auto MOVE = gf::car_move;
-constexpr auto SLIDE_CHECK = gf::car_slide_check;
 } // namespace car_step
 
 // The low corner of the arena's 64 by 64 heal square in an event type.

@@ -11,35 +11,6 @@
 
 namespace {
 
-constexpr auto CAR_SPAWN_PLAYER = gf::car_spawn_player;
-constexpr auto SLAM_STATE_INIT = gf::slam_state_init;
-constexpr auto WEAPON_BLOCK_INIT = gf::weaponBlockInit;
-constexpr auto CARSYS_GAME_MODE = gf::carsys_game_mode;
-constexpr auto FREEZE_SET_STATE = gf::carsys_freeze_set_state;
-constexpr auto OBJ_REGISTRY_SET_STEP = gf::objRegistrySetStep;
-constexpr auto COMBO_BLOCK_INIT = gf::comboBlockInit;
-constexpr auto CAR_SHAKE_START = gf::car_shake_start;
-constexpr auto CAR_CLEAR_CONTROLS = gf::car_clear_controls;
-constexpr auto CAR_VALUE_NOP = gf::nop_45b3f8;
-constexpr auto CAR_VALUE_GET = gf::car_value_get;
-constexpr auto HUMAN_OBJECT = gf::carsys_human_object;
-constexpr auto AI_OBJECT = gf::ai_car_object;
-constexpr auto LIGHT_GET_ENV = gf::lightGetEnv;
-constexpr auto HUD_MSG_RESET = gf::hud_msg_reset;
-constexpr auto WEAPON_OBJECTS_DETACH = gf::weaponObjectsDetach;
-constexpr auto WEAPONS_ROUND_RESET = gf::weaponsRoundReset;
-constexpr auto EFFECTS_RESET_ALL = gf::effects_reset_all;
-constexpr auto FX_SPRITES_RESET = gf::fxSpritesReset;
-constexpr auto GAME_GET_EVENT_TYPE = gf::game_get_event_type;
-constexpr auto FX_SPLASH_AT = gf::fx_splash_at;
-constexpr auto BODY_SHOW = gf::carBodyObjectShow;
-constexpr auto BODY_HIDE = gf::carBodyObjectHide;
-constexpr auto FX_OBJECT_4B_PLACE = gf::fxObject4BPlace;
-constexpr auto WHEELS_SPAWN_FX = gf::carsys_wheels_spawn_fx;
-constexpr auto FRAME_TICKS = gf::en2_frame_get_ticks60;
-constexpr auto MATH_BUILD_MATRIX = gf::math_build_matrix;
-constexpr auto FX_POOL_OBJECT_FREE = gf::fxPoolObjectFree;
-constexpr auto CRT_RAND = gf::crt_rand;
 constexpr int32_t WATER_ZONE = 7;       // of event type 5
 constexpr uint32_t KIND_FIRE = 2, KIND_WATER = 3, KIND_SINK = 4;
 
@@ -53,10 +24,10 @@ uint32_t call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
 
 void round_reset(const rt_callbacks* cb)
 {
-    call(cb, WEAPON_OBJECTS_DETACH);
-    call(cb, WEAPONS_ROUND_RESET);
-    call(cb, EFFECTS_RESET_ALL);
-    call(cb, FX_SPRITES_RESET);
+    call(cb, gf::weapon_objects_detach);
+    call(cb, gf::weapons_round_reset);
+    call(cb, gf::effects_reset_all);
+    call(cb, gf::fx_sprites_reset);
 }
 
 // The splash or fire object riding with the car, dropped.
@@ -88,23 +59,23 @@ uint32_t gp7_player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type
     const uint32_t wb = c.weapons();
     g_put8(c.S + car_stats::PLAYER_CAR, 1);
     g_put16(car + car_type_at(true), type);
-    call(cb, CAR_SPAWN_PLAYER, car);
+    call(cb, gf::car_spawn_player, car);
     if (uint8_t(flags) == 0) {
         g_put16(wb + 48, 3000);
         g_put16(wb + 14, 2);
         g_put8(wb + 6, 0);
         if (type == 192)
-            call(cb, SLAM_STATE_INIT, wb);
+            call(cb, gf::slam_state_init, wb);
     } else {
-        call(cb, WEAPON_BLOCK_INIT, car, wb, 1);
+        call(cb, gf::weapon_block_init, car, wb, 1);
     }
-    if (call(cb, CARSYS_GAME_MODE) == 7) {
+    if (call(cb, gf::carsys_game_mode) == 7) {
         if (g_rd32(ROUND_RESET_LATCH) == 0) {
             g_put32(ROUND_RESET_LATCH, 1);
             round_reset(cb);
         }
-        call(cb, FREEZE_SET_STATE, uint32_t(type), 0);
-        call(cb, OBJ_REGISTRY_SET_STEP, uint32_t(type + 6), 0, 0);
+        call(cb, gf::carsys_freeze_set_state, uint32_t(type), 0);
+        call(cb, gf::obj_registry_set_step, uint32_t(type + 6), 0, 0);
     } else {
         g_put32(ROUND_RESET_LATCH, 0);
         round_reset(cb);
@@ -112,22 +83,22 @@ uint32_t gp7_player_car_setup(const rt_callbacks* cb, uint32_t car, int32_t type
     g_put8(wb + 4, 0);
     g_put16(wb + 52, 0);
     const uint32_t slot = uint32_t(g_s16(car + car_field::SLOT));
-    call(cb, COMBO_BLOCK_INIT, car + CAR_COMBO, slot);
+    call(cb, gf::combo_block_init, car + CAR_COMBO, slot);
     if (car_camera_init)
         car_camera_init(g_span(car, CAR_HUMAN_SIZE).data());
     g_put16(car + car_field::SHARED_ZONE, 0);
-    call(cb, CAR_SHAKE_START, car, 2, 2, 0, 1);
+    call(cb, gf::car_shake_start, car, 2, 2, 0, 1);
     g_put32(car + car_field::SPEED_CHANGE, 0);
-    call(cb, CAR_CLEAR_CONTROLS, c.inp);
-    call(cb, CAR_VALUE_NOP, car, call(cb, CAR_VALUE_GET, slot));
+    call(cb, gf::car_clear_controls, c.inp);
+    call(cb, gf::car_value_nop, car, call(cb, gf::car_value_get, slot));
     for (uint32_t b : {9u, 10u, 11u, 12u, 1u})
         g_put8(c.S + b, 0);
     g_put8(c.contact + 1, 1);
-    if (const uint32_t b = call(cb, HUMAN_OBJECT, slot)) {
+    if (const uint32_t b = call(cb, gf::carsys_human_object, slot)) {
         g_put32(b + 8, 1);
-        g_put32(b + 4, call(cb, LIGHT_GET_ENV, 0));
+        g_put32(b + 4, call(cb, gf::light_get_env, 0));
     }
-    call(cb, HUD_MSG_RESET);
+    call(cb, gf::hud_msg_reset);
     return 0;
 }
 
@@ -139,24 +110,24 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
     const int32_t type = g_rd16(car + car_type_at(human));
     const bool bright = human ? g_s32(c.S + car_stats::TOP_UP) != 0 : (type != 224 && g_rd8(car + 56));
     const uint32_t id = uint32_t(g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX)));
-    const uint32_t body = human ? call(cb, HUMAN_OBJECT, id) : call(cb, AI_OBJECT, id);
+    const uint32_t body = human ? call(cb, gf::carsys_human_object, id) : call(cb, gf::ai_car_object, id);
     const uint32_t position = c.M + car_motion::POSITION;
     const uint32_t health = c.S + car_stats::HEALTH;
     const uint32_t speed = c.M + 10;
 
-    if (call(cb, GAME_GET_EVENT_TYPE) == 5) {
+    if (call(cb, gf::game_get_event_type) == 5) {
         if (g_s16(c.W(0) + wheel::ZONE) == WATER_ZONE || g_s16(c.W(3) + wheel::ZONE) == WATER_ZONE) {
             if (!c.on(car_ctl::EVENT_WATER)) {
                 c.set(car_ctl::EVENT_WATER, 1);
-                call(cb, FX_SPLASH_AT, position, uint32_t(g_s16(speed)));
+                call(cb, gf::fx_splash_at, position, uint32_t(g_s16(speed)));
             }
             if (body)
-                g_put32(body + 4, call(cb, LIGHT_GET_ENV, 2));
+                g_put32(body + 4, call(cb, gf::light_get_env, 2));
             g_put16(c.S + car_stats::BURN_TIME, 300);
         } else if (c.on(car_ctl::EVENT_WATER)) {
             c.set(car_ctl::EVENT_WATER, 0);
             if (body)
-                g_put32(body + 4, call(cb, LIGHT_GET_ENV, 0));
+                g_put32(body + 4, call(cb, gf::light_get_env, 0));
         }
     }
     const int32_t zone = g_s16(c.W(0) + wheel::ZONE);
@@ -165,7 +136,7 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         one_zone &= g_s16(c.W(i) + wheel::ZONE) == zone;
     if (c.on(car_ctl::ON_RAMP) || !one_zone) {
         if (c.on(car_ctl::SINKING))
-            call(cb, BODY_SHOW, uint32_t(type));
+            call(cb, gf::car_body_object_show, uint32_t(type));
         c.set(car_ctl::SINKING, 0);
         c.set(car_ctl::ON_FIRE_GROUND, 0);
         c.set(car_ctl::IN_WATER, 0);
@@ -187,16 +158,16 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         }
         if (!c.on(car_ctl::ON_FIRE_GROUND)) {
             if (!c.on(car_ctl::ALL_AIRBORNE)) {
-                call(cb, FX_OBJECT_4B_PLACE, position);
+                call(cb, gf::fx_object4_b_place, position);
                 g_put8(c.S + car_stats::SURFACE_COUNTER, 0);
             }
             c.set(car_ctl::ON_FIRE_GROUND, 1);
             g_put16(c.S + car_stats::BURN_TIME, 0);
         } else if (!c.on(car_ctl::NO_FIRE)) {
             const bool slow = std::abs(g_s16(speed)) < g_s32(c.S + car_stats::ACCEL_10);
-            call(cb, WHEELS_SPAWN_FX, c.P, slow ? 1u : 2u);
+            call(cb, gf::carsys_wheels_spawn_fx, c.P, slow ? 1u : 2u);
         }
-        const uint32_t counter = g_rd8(c.S + car_stats::SURFACE_COUNTER) + call(cb, FRAME_TICKS);
+        const uint32_t counter = g_rd8(c.S + car_stats::SURFACE_COUNTER) + call(cb, gf::frame_get_ticks60);
         g_put8(c.S + car_stats::SURFACE_COUNTER, counter);
         if (int32_t(uint8_t(counter)) > 60) {
             g_put8(c.S + car_stats::SURFACE_COUNTER, 0);
@@ -215,15 +186,15 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
         g_put16(O + 224, 0);
         g_put16(O + 226, 0);
         g_put16(O + 228, g_s32(c.M + 52));
-        call(cb, MATH_BUILD_MATRIX, O + 224, O + 176);
+        call(cb, gf::math_build_matrix, O + 224, O + 176);
         g_put32(O + 8, 1);
         if (g_s32(health) <= 0)
             drop_surface_object(field, O);
     } else if (!c.on(car_ctl::IN_WATER) && !c.on(car_ctl::ALL_AIRBORNE)) {
-        call(cb, FX_SPLASH_AT, position, uint32_t(g_s16(speed)));
+        call(cb, gf::fx_splash_at, position, uint32_t(g_s16(speed)));
         c.set(car_ctl::IN_WATER, 1);
         g_put8(c.S + car_stats::SURFACE_COUNTER, 0);
-        const uint32_t object = call(cb, FX_POOL_OBJECT_FREE);
+        const uint32_t object = call(cb, gf::fx_pool_object_free);
         if (!human || object)
             g_put32(field, object);
     }
@@ -236,21 +207,21 @@ void gp7_car_terrain_surface(const rt_callbacks* cb, uint32_t car, bool human)
     if (kind == KIND_SINK && !c.on(car_ctl::SINKING)) {
         c.set(car_ctl::SINKING, 1);
         c.set(car_ctl::FALLEN, 1);
-        const bool odd = call(cb, CRT_RAND) & 1;
+        const bool odd = call(cb, gf::crt_rand) & 1;
         g_put16(c.W(1) + wheel::HEIGHT, odd ? 0 : -1);
         g_put16(c.W(0) + wheel::HEIGHT, odd ? -1 : 0);
         g_put16(c.W(2) + wheel::HEIGHT, 0);
         g_put16(c.W(3) + wheel::HEIGHT, 0);
-        call(cb, BODY_HIDE, uint32_t(type));
+        call(cb, gf::car_body_object_hide, uint32_t(type));
     }
     if (c.on(car_ctl::SINKING)) {
         c.set(car_ctl::TIMED, 1);
-        g_put32(health, int64_t(g_s32(health)) - int32_t(call(cb, FRAME_TICKS)));
+        g_put32(health, int64_t(g_s32(health)) - int32_t(call(cb, gf::frame_get_ticks60)));
         g_put16(speed, g_s16(speed) / 2);
         g_put16(c.M + car_motion::STEERING, g_s16(c.M + car_motion::STEERING) / 2);
         auto sink = [&](int i, int by) { g_put16(c.W(i) + wheel::HEIGHT, g_s16(c.W(i) + wheel::HEIGHT) - by); };
         sink(0, 4), sink(1, 4), sink(3, 2), sink(2, 2);
         sink(g_s16(c.W(0) + wheel::HEIGHT) < g_s16(c.W(1) + wheel::HEIGHT) ? 0 : 1, 1);
-        call(cb, WHEELS_SPAWN_FX, c.P, 2 * (call(cb, CRT_RAND) & 1));
+        call(cb, gf::carsys_wheels_spawn_fx, c.P, 2 * (call(cb, gf::crt_rand) & 1));
     }
 }

@@ -27,7 +27,6 @@ struct walk_record {
     int nstores;
 };
 
-
 int cmp_u32(const void* a, const void* b)
 {
     const uint32_t x = *static_cast<const uint32_t*>(a), y = *static_cast<const uint32_t*>(b);

@@ -39,37 +39,37 @@ void cb2_arena_setup(int32_t arena, const cb_env* e)
 {
     g_fill(COUNTERS_A, 0, 32);
     g_fill(COUNTERS_B, 0, 32);
-    cb_call(e, RADAR_INIT);
+    cb_call(e, gf::radar_init);
     for (int32_t i = 0; i < int32_t(g_rd32(MODEL_COUNT)) && i < 15; i++)
-        cb_call(e, CHOICE_REGISTER, g_rd32(MODELS + 4 * uint32_t(i)),
+        cb_call(e, gf::obj_registry_choice_register, g_rd32(MODELS + 4 * uint32_t(i)),
                                   uint32_t(int32_t(int16_t(g_rd16(MODEL_TYPES + 2 * uint32_t(i))))));
-    cb_call(e, SCREEN_BUFFER);
-    cb_call(e, VIEW_CREATE, 0, 0, 0, 0x3f800000, 0x3f800000, 70, 35);
-    cb_call(e, VIEW_SELECT, 0);
+    cb_call(e, gf::rt_screen_buffer);
+    cb_call(e, gf::view_create, 0, 0, 0, 0x3f800000, 0x3f800000, 70, 35);
+    cb_call(e, gf::view_select, 0);
     if (g_rd32(VIEW_OBJECT) == 0) {
-        g_wr32(VIEW_OBJECT, cb_call(e, CS_ALLOC));
-        cb_call(e, VIEW_SET_TARGET, g_rd32(VIEW_OBJECT), 0);
+        g_wr32(VIEW_OBJECT, cb_call(e, gf::cs_alloc));
+        cb_call(e, gf::view_set_target, g_rd32(VIEW_OBJECT), 0);
     }
     for (uint32_t j = 0; j < 9; j++)
         g_wr32(TARGETS + 4 * j, uint32_t(-1));
     if (arena == int32_t(g_rd32(LOADED_ARENA))) {
-        cb_call(e, START_NODES_CLEAR);
+        cb_call(e, gf::start_nodes_clear_used);
     } else {
         g_wr32(LOADED_ARENA, uint32_t(arena));
-        cb_call(e, SOUND_ARENA_SET, uint32_t(arena));
-        cb_call(e, MODEL_SET_POSITION, 0, 175, 175, 175);
+        cb_call(e, gf::sound_arena_set, uint32_t(arena));
+        cb_call(e, gf::model_set_position, 0, 175, 175, 175);
         const uint32_t d[3] = {59, 18, 21};
         for (uint32_t i = 0; i < 3; i++)
-            cb_call(e, LIGHT_DIRECTION, 0, i, 0, d[i]);
+            cb_call(e, gf::light_set_env_direction, 0, i, 0, d[i]);
         for (uint32_t i = 0; i < 3; i++)
-            cb_call(e, LIGHT_POS, 0, i, 75, 75, 75);
+            cb_call(e, gf::light_set_pos, 0, i, 75, 75, 75);
         const cb2_arena_row& row = cb2_arena_row_of(arena);
         const bool fallback = &row == &CB2_ARENA_DEFAULT;
         if (fallback)
             g_wr8(ARENA_BYTE, 1);
         else if (row.arena_byte >= 0)
             g_wr8(ARENA_BYTE, uint8_t(row.arena_byte));
-        cb_call(e, FOG_SET_COLOR, row.red, row.green, row.blue);
+        cb_call(e, gf::fog_set_color, row.red, row.green, row.blue);
         for (uint32_t f : row.calls) {
             if (f == 0)
                 break;
@@ -77,11 +77,11 @@ void cb2_arena_setup(int32_t arena, const cb_env* e)
         }
         if (fallback)
             g_wr32(DEFAULT_ARENA, 1);
-        cb_call(e, FIND_ZONES);
-        cb_call(e, LANDMARK_MARK);
+        cb_call(e, gf::event_objects_find_zones);
+        cb_call(e, gf::landmark_b_mark);
         g_wr32(DEFAULT_ARENA, 0);
-        cb_call(e, WARPS_SETUP, uint32_t(arena));
+        cb_call(e, gf::world_warps_setup, uint32_t(arena));
     }
     g_wr32(BOSS_SECOND_LIFE, 0);
-    cb_call(e, SRAND, cb_call(e, CLOCK_US));
+    cb_call(e, gf::crt_srand, cb_call(e, gf::clock_us));
 }

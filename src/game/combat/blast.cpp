@@ -38,38 +38,39 @@ void cb_area_damage(const area_env* e, uint32_t position, uint32_t attacker, uin
     for (uint32_t k = 0; k < 3; k++)
         p[k] = int32_t(g_rd32(position + 4 * k));
     for (const bool human : {true, false}) {
-        const int32_t n = int32_t(human ? call(e, cba::F_HUMAN_COUNT) : call(e, cba::F_AI_COUNT));
+        const int32_t n = int32_t(human ? call(e, gf::carsys_human_count) : call(e, gf::carsys_ai_count));
         for (int32_t i = 0; i < n; i++) {
-            const uint32_t c = human ? call(e, cba::F_HUMAN_GET, uint32_t(i)) : call(e, cba::F_AI_GET, uint32_t(i));
+            const uint32_t c =
+                human ? call(e, gf::carsys_human_get, uint32_t(i)) : call(e, gf::carsys_ai_get, uint32_t(i));
             const uint32_t pos = car_block_at(c, human, CAR_MOTION) + M_POSITION;
             const int64_t f = dist(p, pos);
             if (f >= r || g_rd8(car_block_at(c, human, CAR_STATS) + ST_STATE) == cba::DESTROYED)
                 continue;
-            call(e, cba::F_SPIN_HIT, c, human ? 1u : 0u, 5, 0);
+            call(e, gf::car_spin_hit, c, human ? 1u : 0u, 5, 0);
             const int32_t amount = (g_rd8(car_block_at(c, human, CAR_CONTROLS) + CTL_10) ? 50 : 25) - int32_t(f >> 2);
-            const uint32_t id = call(e, cba::F_OBJECT_ID, uint32_t(i), human ? 1u : 0u);
-            call(e, cba::F_DAMAGE, id, uint32_t(amount), cba::DIRECTION, 2, uint32_t(int32_t(int16_t(attacker))));
+            const uint32_t id = call(e, gf::carsys_object_id, uint32_t(i), human ? 1u : 0u);
+            call(e, gf::car_damage, id, uint32_t(amount), cba::DIRECTION, 2, uint32_t(int32_t(int16_t(attacker))));
             const int32_t at[3] = {int32_t(g_rd32(pos)), int32_t(g_rd32(pos + 4)), int32_t(g_rd32(pos + 8) + 200)};
-            call(e, cba::F_EXPLOSION, e->vec_push(e->user, at), 0);
+            call(e, gf::fx_explosion16, e->vec_push(e->user, at), 0);
             e->vec_pop(e->user);
         }
     }
-    const uint32_t pool = call(e, cba::F_POOL_GET);
+    const uint32_t pool = call(e, gf::target_pool_get);
     for (uint32_t t = 0; t < uint32_t(cba::TARGETS); t++) {
         const uint32_t entry = pool + cba::TARGET_SIZE * t;
         if (int16_t(g_rd16(entry + 4)) <= 0 || dist(p, entry + 8) > cba::NEAR_RADIUS)
             continue;
-        call(e, cba::F_TARGET_DAMAGE, uint32_t(int32_t(int16_t(g_rd16(entry)))),
+        call(e, gf::target_damage, uint32_t(int32_t(int16_t(g_rd16(entry)))),
                                        uint32_t(int32_t(int16_t(g_rd16(entry + 2)))), 25);
     }
-    const uint32_t actors = call(e, cba::F_ACTORS);
+    const uint32_t actors = call(e, gf::carsys_target_actors);
     for (uint32_t a = 0; a < uint32_t(cba::ACTORS); a++) {
         const uint32_t actor = actors + cba::ACTOR_SIZE * a;
         if (int16_t(g_rd16(actor + 4)) == -1 || dist(p, g_rd32(actor + 72) + 232) > cba::NEAR_RADIUS)
             continue;
         const int32_t hit[3] = {int32_t(g_rd32(cba::HIT_VECTOR)), int32_t(g_rd32(cba::HIT_VECTOR + 4)),
                                 int32_t(g_rd32(cba::HIT_VECTOR + 8))};
-        call(e, cba::F_ACTOR_HIT, a, e->vec_push(e->user, hit));
+        call(e, gf::target_actor_hit, a, e->vec_push(e->user, hit));
         e->vec_pop(e->user);
     }
 }

@@ -5,18 +5,6 @@
 #include <cstdint>
 
 namespace cba {
-constexpr auto F_HUMAN_COUNT = gf::carsys_human_count;
-constexpr auto F_HUMAN_GET = gf::carsys_human_get;
-constexpr auto F_AI_COUNT = gf::carsys_ai_count;
-constexpr auto F_AI_GET = gf::carsys_ai_get;
-constexpr auto F_SPIN_HIT = gf::car_spin_hit;
-constexpr auto F_OBJECT_ID = gf::carsys_object_id;
-constexpr auto F_DAMAGE = gf::car_damage;
-constexpr auto F_EXPLOSION = gf::fx_explosion16;
-constexpr auto F_POOL_GET = gf::targetPoolGet;
-constexpr auto F_TARGET_DAMAGE = gf::targetDamage;
-constexpr auto F_ACTORS = gf::carsys_target_actors;
-constexpr auto F_ACTOR_HIT = gf::targetActorHit;
 constexpr uint32_t DIRECTION = 0x4e6a38, HIT_VECTOR = 0x4e6a50;
 constexpr int32_t RADIUS = 75, WIDE_RADIUS = 100, NEAR_RADIUS = 49;
 constexpr int TARGETS = 50, TARGET_SIZE = 20, ACTORS = 6, ACTOR_SIZE = 76;

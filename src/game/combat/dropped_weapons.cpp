@@ -48,9 +48,9 @@ void set_off_remote(const cb_env* e, uint32_t slot)
     g_put16(slot + LIFE, 0);
     g_wr8(slot + ARMED, 0);
     cb_landmark_blast(e, slot + POS);
-    cb_call(e, F_AREA_DAMAGE, slot + POS, cb_word(g_s16(slot + ATTACKER)), 1);
+    cb_call(e, gf::area_damage, slot + POS, cb_word(g_s16(slot + ATTACKER)), 1);
     g_put32(slot + POS + 8, int64_t(g_s32(slot + POS + 8)) + 240);
-    cb_call(e, F_EXPLOSION48, slot + POS, 0);
+    cb_call(e, gf::fx_explosion48, slot + POS, 0);
     hide(g_rd32(slot + OBJECT));
 }
 
@@ -69,7 +69,7 @@ void remote_drop_used(const cb_env* e, int32_t owner)
 {
     if (owner < 1 || owner > 8)
         return;
-    const uint32_t wb = weapon_block_of(cb_call(e, F_HUMAN_GET, cb_word(owner - 1)), true);
+    const uint32_t wb = weapon_block_of(cb_call(e, gf::carsys_human_get, cb_word(owner - 1)), true);
     if (g_rd8(wb + weapon_block::REMOTE_DROP_FLAG) == 0)
         return;
     g_wr8(wb + weapon_block::REMOTE_DROP_FLAG, 0);
@@ -83,29 +83,30 @@ void update_slot(const cb_env* e, uint32_t slot)
     const uint32_t z = slot + POS + 8;
     // One step of the fall a frame, so a drop sinks to the ground over a few frames.
     if (g_s16(slot + GROUND) < g_s32(z)) {
-        g_wr32(z, cb_call(e, F_ANGLE_STEP, g_rd32(z), cb_word(g_s16(slot + GROUND)), 5));
+        g_wr32(z, cb_call(e, gf::math_angle_step, g_rd32(z), cb_word(g_s16(slot + GROUND)), 5));
         if (object != 0)
             g_wr32(object + OBJ_Z, g_rd32(z));
     }
-    const int32_t life = g_s16(slot + LIFE) - int32_t(cb_call(e, F_TICKS));
+    const int32_t life = g_s16(slot + LIFE) - int32_t(cb_call(e, gf::frame_get_ticks60));
     g_put16(slot + LIFE, life);
     const uint8_t kind = g_rd8(slot + KIND);
     const int32_t owner = g_s16(slot + OWNER);
     const bool anybody = (kind == KIND_MINE && life < MINE_SAFE_UNTIL) || (kind == KIND_REMOTE && life < REMOTE_SAFE_UNTIL);
     g_put32(z, int64_t(g_s32(z)) + 30);
-    const int32_t hit = int32_t(cb_call(e, F_HIT_TEST, slot + POS, cb_word(anybody ? 0 : owner), 12, kind));
+    const int32_t hit =
+        int32_t(cb_call(e, gf::projectile_hit_test, slot + POS, cb_word(anybody ? 0 : owner), 12, kind));
     g_put32(z, int64_t(g_s32(z)) - 30);
     if (hit == 0 || hit == 9)
         return;
     g_put32(z, int64_t(g_s32(z)) + 30);
     if (kind == KIND_MINE) {
-        cb_call(e, F_EXPLOSION12, slot + POS, 0);
-        cb_call(e, F_APPLY_HIT, cb_word(hit), 0, 0, 15, MINE_DIRECTION, cb_word(owner));
+        cb_call(e, gf::fx_explosion12, slot + POS, 0);
+        cb_call(e, gf::weapon_apply_hit, cb_word(hit), 0, 0, 15, MINE_DIRECTION, cb_word(owner));
         hide(object);
     } else if (kind == KIND_REMOTE) {
-        cb_call(e, F_EXPLOSION16, slot + POS, 0);
+        cb_call(e, gf::fx_explosion16, slot + POS, 0);
         cb_landmark_blast(e, slot + POS);
-        cb_call(e, F_AREA_DAMAGE, slot + POS, cb_word(g_s16(slot + ATTACKER)), 1);
+        cb_call(e, gf::area_damage, slot + POS, cb_word(g_s16(slot + ATTACKER)), 1);
         remote_drop_used(e, owner);
         hide(object);
         g_wr8(slot + ARMED, 0);
@@ -117,10 +118,10 @@ void update_slot(const cb_env* e, uint32_t slot)
 
 void cb_landmark_blast(const cb_env* e, uint32_t point)
 {
-    switch (int32_t(cb_call(e, F_EVENT_TYPE))) {
-    case 2: cb_call(e, F_LANDMARK_A, point); break;
-    case 1: cb_call(e, F_LANDMARK_B, point); break;
-    case 3: cb_call(e, F_TOWER_FALL, point); break;
+    switch (int32_t(cb_call(e, gf::game_get_event_type))) {
+    case 2: cb_call(e, gf::landmark_a_blast, point); break;
+    case 1: cb_call(e, gf::landmark_b_blast, point); break;
+    case 3: cb_call(e, gf::landmark_tower_start_fall, point); break;
     default: break;
     }
 }
@@ -133,11 +134,11 @@ void cb_drop_place(const cb_env* e, uint32_t car, int32_t kind, bool human)
     const uint32_t position = c.M + car_motion::POSITION;
     const int32_t at[3] = {g_s32(position), g_s32(position + 4), i32(int64_t(g_s32(position + 8)) + 24)};
     const guest_point p(at);
-    const int32_t ground = int32_t(cb_call(e, F_GROUND, p.at));
-    if (cb_call(e, F_CAMERA_VARIANT) != 0)
-        cb_call(e, F_MUSIC_CALL, p.at, cb_word(-1));
+    const int32_t ground = int32_t(cb_call(e, gf::grp_ground_height, p.at));
+    if (cb_call(e, gf::camera_variant) != 0)
+        cb_call(e, gf::music_call, p.at, cb_word(-1));
     else
-        cb_call(e, F_MUSIC_CALL0, p.at);
+        cb_call(e, gf::music_call0, p.at);
     if (kind == PLACE_MINE) {
         const int i = first_free_slot();
         if (i < 0)

@@ -19,23 +19,6 @@ constexpr int16_t MINE_LIFE = 900, REMOTE_LIFE = 32767;
 constexpr int16_t MINE_SAFE_UNTIL = 780, REMOTE_SAFE_UNTIL = 32647;
 constexpr uint32_t OBJ_SHOWN = 8, OBJ_POS = 232, OBJ_Z = 240;
 constexpr uint32_t CTL_DROPPED = 9;
-constexpr auto F_GROUND = gf::grp_ground_height;
-constexpr auto F_CAMERA_VARIANT = gf::get_flag_520e90;
-constexpr auto F_MUSIC_CALL = gf::music_call;
-constexpr auto F_MUSIC_CALL0 = gf::music_call0;
-constexpr auto F_EVENT_TYPE = gf::game_get_event_type;
-constexpr auto F_LANDMARK_A = gf::landmark_a_blast;
-constexpr auto F_LANDMARK_B = gf::landmark_b_blast;
-constexpr auto F_TOWER_FALL = gf::landmark_tower_start_fall;
-constexpr auto F_AREA_DAMAGE = gf::areaDamage;
-constexpr auto F_EXPLOSION48 = gf::fx_explosion48;
-constexpr auto F_ANGLE_STEP = gf::math_angle_step;
-constexpr auto F_TICKS = gf::en2_frame_get_ticks60;
-constexpr auto F_HIT_TEST = gf::projectileHitTest;
-constexpr auto F_EXPLOSION12 = gf::fx_explosion12;
-constexpr auto F_EXPLOSION16 = gf::fx_explosion16;
-constexpr auto F_APPLY_HIT = gf::weapon_apply_hit;
-constexpr auto F_HUMAN_GET = gf::carsys_human_get;
 // The game's fixed three-word direction of a mine's hit.
 constexpr uint32_t MINE_DIRECTION = 0x4e6a38;
 } // namespace cbd

@@ -25,16 +25,16 @@ uint32_t warp_at(int32_t k) { return WARPS + WARP_BYTES * uint32_t(k); }
 // The listener placed at a point; its volume.
 int32_t locate(const cb_env* e, uint32_t point)
 {
-    if (cb_call(e, CAMERA_VARIANT) != 0)
+    if (cb_call(e, gf::camera_variant) != 0)
         cb_call(e, LOCATE_VARIANT, point, uint32_t(-1));
     else
         cb_call(e, LOCATE, point);
-    return int32_t(cb_call(e, VOLUME));
+    return int32_t(cb_call(e, gf::listener_volume));
 }
 
 void play(const cb_env* e, int32_t sound, int32_t volume)
 {
-    cb_call(e, SOUND_PLAY, uint32_t(sound), uint32_t(volume), cb_call(e, PAN), PRIORITY);
+    cb_call(e, gf::sound_play, uint32_t(sound), uint32_t(volume), cb_call(e, gf::listener_pan), PRIORITY);
 }
 
 } // namespace
@@ -78,7 +78,7 @@ void cb_obj4b_place(const cb_env* e, uint32_t p)
         return;
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(o + 4 + 4 * i, g_rd32(p + 4 * i));
-    cb_call(e, SET_STEP, POOL_STEP, uint32_t(n), 1);
+    cb_call(e, gf::obj_registry_set_step, POOL_STEP, uint32_t(n), 1);
     g_wr32(POOL_B_CURSOR, uint32_t(n + 1));
     const int32_t v = locate(e, p);
     if (std::abs(v) >= QUIET)
@@ -96,15 +96,15 @@ void cb_track_vehicle_destroy(const cb_env* e, int32_t n)
     const uint32_t o = g_rd32(t + 52);
     if (o)
         g_wr32(o + OBJ_SHOWN, 0);
-    const int32_t s = int32_t(cb_call(e, SURFACE_INDEX, uint32_t(n)));
-    const int32_t cars = int32_t(cb_call(e, HUMAN_COUNT));
+    const int32_t s = int32_t(cb_call(e, gf::carsys_track_surface_index, uint32_t(n)));
+    const int32_t cars = int32_t(cb_call(e, gf::carsys_human_count));
     for (int32_t i = 0; i < cars; i++) {
-        const uint32_t car = cb_call(e, HUMAN_GET, uint32_t(i));
+        const uint32_t car = cb_call(e, gf::carsys_human_get, uint32_t(i));
         bool touching = false;
         for (uint32_t b : WHEEL_CONTACT)
             touching |= g_rd8(car + b) != 0;
         if (touching && int16_t(g_rd16(car + WHEEL0_SURFACE)) == s)
-            cb_call(e, SPIN_HIT, car, 1, 4, 1);
+            cb_call(e, gf::car_spin_hit, car, 1, 4, 1);
     }
     // The moving surface is sent out of the arena.
     const int32_t heading = o ? int16_t(g_rd16(o + OBJ_HEADING)) : 0;
@@ -112,6 +112,6 @@ void cb_track_vehicle_destroy(const cb_env* e, int32_t n)
     g_wr32(point, FAR_AWAY);
     g_wr32(point + 4, FAR_AWAY);
     g_wr32(point + 8, 0);
-    cb_call(e, SURFACE_SET, uint32_t(n), point, 0, uint32_t(heading));
+    cb_call(e, gf::track_vehicle_surface_set, uint32_t(n), point, 0, uint32_t(heading));
     rt_frame_pop(12);
 }

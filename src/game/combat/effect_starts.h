@@ -11,18 +11,8 @@ namespace cbfx {
 constexpr uint32_t WARPS = 0x502ea0, WARP_BYTES = 40;
 constexpr uint32_t POOL_B = 0x502f34, POOL_B_CURSOR = 0x4e7418;
 constexpr uint32_t TRACK_WORD = 0x502f18, TRACK_BYTES = 56;
-constexpr auto CAMERA_VARIANT = gf::get_flag_520e90;
 constexpr auto LOCATE = gf::music_call0;
 constexpr auto LOCATE_VARIANT = gf::music_call;
-constexpr auto VOLUME = gf::get_c8500c;
-constexpr auto PAN = gf::get_c85058;
-constexpr auto SOUND_PLAY = gf::sound_play;
-constexpr auto SET_STEP = gf::objRegistrySetStep;
-constexpr auto SURFACE_INDEX = gf::carsys_track_surface_index;
-constexpr auto HUMAN_COUNT = gf::carsys_human_count;
-constexpr auto HUMAN_GET = gf::carsys_human_get;
-constexpr auto SPIN_HIT = gf::car_spin_hit;
-constexpr auto SURFACE_SET = gf::trackVehicleSurfaceSet;
 } // namespace cbfx
 
 // Arms warp `warp` (0..2) for the car record at `car`.

@@ -26,18 +26,18 @@ uint32_t car_of(const cb_env* e, int32_t hit, bool* human)
     const uint32_t out = rt_frame_push(8);
     g_wr32(out, 0);
     g_wr32(out + 4, uint32_t(-1));
-    const uint32_t found = cb_call(e, F_FIND_BY_ID, cb_word(hit), out, out + 4);
+    const uint32_t found = cb_call(e, gf::carsys_find_by_id, cb_word(hit), out, out + 4);
     *human = g_rd8(out) != 0;
     const uint32_t index = g_rd32(out + 4);
     rt_frame_pop(8);
     if (found == 0)
         return 0;
-    return *human ? cb_call(e, F_HUMAN_GET, index) : cb_call(e, F_AI_GET, index);
+    return *human ? cb_call(e, gf::carsys_human_get, index) : cb_call(e, gf::carsys_ai_get, index);
 }
 
 void update_record(const cb_env* e, uint32_t r)
 {
-    g_put16(r + LIFE, g_s16(r + LIFE) - int32_t(cb_call(e, F_TICKS)));
+    g_put16(r + LIFE, g_s16(r + LIFE) - int32_t(cb_call(e, gf::frame_get_ticks60)));
     const uint32_t object = g_rd32(r + OBJECT);
     kx5_matrix m;
     for (uint32_t k = 0; k < 9; k++)
@@ -61,17 +61,17 @@ void update_record(const cb_env* e, uint32_t r)
             p[2] = 7;
         {
             const guest_point at(p);
-            cb_call(e, F_FLAME_BIT, at.at);
-            if (int32_t(cb_call(e, F_RAND)) % 50 == 0)
-                cb_call(e, F_BULLET_SMOKE, at.at, 0);
+            cb_call(e, gf::fx_flame_bit, at.at);
+            if (int32_t(cb_call(e, gf::crt_rand)) % 50 == 0)
+                cb_call(e, gf::fx_bullet_smoke, at.at, 0);
         }
         if ((k & 2) != 0 && !has_hit) {
             const guest_point at(p);
-            const int32_t hit = int32_t(cb_call(e, F_HIT_TEST, at.at, cb_word(hit_id), 20, cb_word(-1)));
+            const int32_t hit = int32_t(cb_call(e, gf::projectile_hit_test, at.at, cb_word(hit_id), 20, cb_word(-1)));
             if (hit > 0) {
                 {
                     const guest_point dir(d.v);
-                    cb_call(e, F_APPLY_HIT, cb_word(hit), 0, 0, 1, dir.at, cb_word(hit_id));
+                    cb_call(e, gf::weapon_apply_hit, cb_word(hit), 0, 0, 1, dir.at, cb_word(hit_id));
                 }
                 has_hit = true;
                 bool human = false;
@@ -79,8 +79,8 @@ void update_record(const cb_env* e, uint32_t r)
                 if (car != 0 && !cb_fire_spares(car, human, true)) {
                     cb_car_ignite(e, car, human);
                     const uint32_t pos = car_block_at(car, human, CAR_MOTION) + car_motion::POSITION;
-                    cb_call(e, F_SMOKE_A2, pos, 0);
-                    cb_call(e, F_EXPLOSION12, pos, 0);
+                    cb_call(e, gf::fx_smoke_a2, pos, 0);
+                    cb_call(e, gf::fx_explosion12, pos, 0);
                 }
             }
         }
@@ -108,19 +108,19 @@ void cb_car_ignite(const cb_env* e, uint32_t car, bool human)
     c.set(CTL_BURNING, 1);
     g_put16(c.S + ST_BURN_TIME, 0);
     const uint32_t pos = c.M + car_motion::POSITION;
-    g_wr32(c.weapons() + weapon_block::BURN_SPRITE, cb_call(e, F_FLAME5, pos, 1));
+    g_wr32(c.weapons() + weapon_block::BURN_SPRITE, cb_call(e, gf::fx_flame5, pos, 1));
 }
 
 void cb_flame_marker_near(const cb_env* e, int n, const int32_t point[3])
 {
-    const uint32_t marker = cb_call(e, F_MARKER, uint32_t(n));
+    const uint32_t marker = cb_call(e, gf::carsys_flame_marker, uint32_t(n));
     if (g_rd32(marker + MARKER_LIT) != 0 || widest(point, marker + MARKER_POS) > MARKER_REACH)
         return;
     g_wr32(marker + MARKER_LIT, 1);
-    cb_call(e, F_FLAME_PAIR, marker + MARKER_POS, 0);
-    cb_call(e, F_EXPLOSION16, marker + MARKER_POS, 0);
-    const uint32_t mode = cb_call(e, F_EVENT_TYPE) == 3 ? 0 : 2;
-    cb_call(e, F_SWEEP, uint32_t(MARKER_SWEEP), uint32_t(n), mode);
+    cb_call(e, gf::fx_flame_pair, marker + MARKER_POS, 0);
+    cb_call(e, gf::fx_explosion16, marker + MARKER_POS, 0);
+    const uint32_t mode = cb_call(e, gf::game_get_event_type) == 3 ? 0 : 2;
+    cb_call(e, gf::clut_anim_start_sweep, uint32_t(MARKER_SWEEP), uint32_t(n), mode);
 }
 
 void cb_flame_update(const cb_env* e)

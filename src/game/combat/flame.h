@@ -17,23 +17,6 @@ constexpr uint32_t MARKER_LIT = 0, MARKER_POS = 8;
 constexpr int32_t MARKER_REACH = 279, MARKER_SWEEP = 5100;
 constexpr uint32_t CTL_33 = 33, CTL_35 = 35, INP_3 = 3, ST_BURN_TIME = 34;
 constexpr int16_t RESERVE_FIREPROOF = 49;
-constexpr auto F_TICKS = gf::en2_frame_get_ticks60;
-constexpr auto F_FLAME_BIT = gf::fx_flame_bit;
-constexpr auto F_RAND = gf::crt_rand;
-constexpr auto F_BULLET_SMOKE = gf::fx_bullet_smoke;
-constexpr auto F_HIT_TEST = gf::projectileHitTest;
-constexpr auto F_APPLY_HIT = gf::weapon_apply_hit;
-constexpr auto F_FIND_BY_ID = gf::carsys_find_by_id;
-constexpr auto F_HUMAN_GET = gf::carsys_human_get;
-constexpr auto F_AI_GET = gf::carsys_ai_get;
-constexpr auto F_FLAME5 = gf::fx_flame5;
-constexpr auto F_SMOKE_A2 = gf::fx_smoke_a2;
-constexpr auto F_EXPLOSION12 = gf::fx_explosion12;
-constexpr auto F_MARKER = gf::carsys_flame_marker;
-constexpr auto F_FLAME_PAIR = gf::fx_flame_pair;
-constexpr auto F_EXPLOSION16 = gf::fx_explosion16;
-constexpr auto F_EVENT_TYPE = gf::game_get_event_type;
-constexpr auto F_SWEEP = gf::clutAnimStartSweep;
 } // namespace cbf
 
 // Once a frame: every running flame lays out its jet and burns what it reaches.

@@ -17,16 +17,6 @@ constexpr int32_t LOWEST_HEALTH = 5;
 constexpr uint32_t ACTOR_SIZE = 76, ACTOR_ID = 4, ACTOR_OBJECT = 72, OBJ_POS = 232;
 constexpr uint32_t HIT_VECTOR = 0x4e6a5c;
 constexpr uint32_t HUMAN_HEALTH = 472, HUMAN_BURNS = 476, AI_HEALTH = 1420;
-constexpr auto F_HUMAN_COUNT = gf::carsys_human_count;
-constexpr auto F_AI_COUNT = gf::carsys_ai_count;
-constexpr auto F_HUMAN_OBJECT = gf::carsys_human_object;
-constexpr auto F_HUMAN_GET = gf::carsys_human_get;
-constexpr auto F_AI_OBJECT = gf::ai_car_object;
-constexpr auto F_AI_GET = gf::carsys_ai_get;
-constexpr auto F_ACTORS = gf::carsys_target_actors;
-constexpr auto F_TICKS = gf::en2_frame_get_ticks60;
-constexpr auto F_RAND = gf::crt_rand;
-constexpr auto F_ACTOR_HIT = gf::targetActorHit;
 } // namespace cbg
 
 // Once a frame: the fires age and burn what is near them, then burning cars burn.

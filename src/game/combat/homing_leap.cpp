@@ -9,7 +9,10 @@ using namespace cbl;
 
 namespace {
 
-void set_step(const cb_env* e, uint32_t moving) { cb_call(e, F_SET_STEP, uint32_t(REGISTRY_ROW), 0, moving); }
+void set_step(const cb_env* e, uint32_t moving)
+{
+    cb_call(e, gf::obj_registry_set_step, uint32_t(REGISTRY_ROW), 0, moving);
+}
 
 int32_t diff(uint32_t target, uint32_t body, uint32_t k) { return i32(int64_t(g_s32(target + 4 * k)) - g_s32(body + 4 * k)); }
 
@@ -27,8 +30,8 @@ void cb_homing_leap_update(const cb_env* e)
         g_wr8(r + ACTIVE, 0);
         set_step(e, 0);
         if (broken) {
-            cb_call(e, F_EXPLOSION12, body, 0);
-            cb_call(e, F_SMOKE_SMALL, body, 0);
+            cb_call(e, gf::fx_explosion12, body, 0);
+            cb_call(e, gf::fx_smoke_small, body, 0);
         }
         return;
     }
@@ -37,7 +40,7 @@ void cb_homing_leap_update(const cb_env* e)
     const int32_t yaw = kx5_atan2(dx, dy == 0 ? 1 : dy);
     const int32_t pitch = kx5_atan2(dz, h == 0 ? 1 : h);
     g_put32(angles + 8, kx5_angle_interp(g_s32(angles + 8), yaw, 11));
-    g_put16(r + FLIGHT, g_s16(r + FLIGHT) + int32_t(cb_call(e, F_TICKS)));
+    g_put16(r + FLIGHT, g_s16(r + FLIGHT) + int32_t(cb_call(e, gf::frame_get_ticks60)));
     kx5_vector step = {{0, 0, 0}};
     if (g_s16(r + FLIGHT) > STILL_UNTIL) {
         g_put32(r + FORWARD, kx5_angle_step(g_s32(r + FORWARD), g_s32(r + CRUISE), 5));
@@ -54,9 +57,9 @@ void cb_homing_leap_update(const cb_env* e)
         if (abs64(diff(target, body, k)) > REACH)
             return;
     g_wr8(r + ACTIVE, 0);
-    cb_call(e, F_EXPLOSION12, target, 0);
-    cb_call(e, F_SMOKE_SMALL, target, 0);
+    cb_call(e, gf::fx_explosion12, target, 0);
+    cb_call(e, gf::fx_smoke_small, target, 0);
     const guest_point push(step.v);
-    cb_call(e, F_DAMAGE, cb_word(g_s16(r + VICTIM)), uint32_t(DAMAGE), push.at, 2, cb_word(g_s16(r + ATTACKER)));
+    cb_call(e, gf::car_damage, cb_word(g_s16(r + VICTIM)), uint32_t(DAMAGE), push.at, 2, cb_word(g_s16(r + ATTACKER)));
     set_step(e, 0);
 }

@@ -11,11 +11,6 @@ constexpr uint32_t RECORD = 0x4ffe34;
 constexpr uint32_t ACTIVE = 0, GUARD = 4, ATTACKER = 12, FLIGHT = 14, VICTIM = 16, CRUISE = 20, WATCHED = 24,
                    WATCHED_START = 28, VELOCITY = 32, FORWARD = 36, BODY_POS = 44, BODY_ANGLES = 48, TARGET_POS = 52;
 constexpr int32_t MAX_FLIGHT = 300, STILL_UNTIL = 6, REACH = 119, DAMAGE = 20, REGISTRY_ROW = 102;
-constexpr auto F_TICKS = gf::en2_frame_get_ticks60;
-constexpr auto F_SET_STEP = gf::objRegistrySetStep;
-constexpr auto F_EXPLOSION12 = gf::fx_explosion12;
-constexpr auto F_SMOKE_SMALL = gf::fx_smoke_small;
-constexpr auto F_DAMAGE = gf::car_damage;
 } // namespace cbl
 
 // Once a frame: the leaping body ends, steers, moves and hits.

@@ -15,7 +15,7 @@ bool of_type(uint32_t object, uint8_t type) { return object != 0 && g_rd8(object
 
 void set_entity(const cb_env* e, int32_t kind, int32_t slot, int visible)
 {
-    cb_call(e, cbl::F_PICKUP_VISIBLE, uint32_t(kind), uint32_t(slot), uint32_t(visible));
+    cb_call(e, gf::carsys_pickup_set_visible, uint32_t(kind), uint32_t(slot), uint32_t(visible));
     if (entity_slot(slot))
         g_wr16(entity_at(slot) + cbl::ENT_ACTIVE, uint16_t(visible));
 }
@@ -36,7 +36,7 @@ void rotate(const cb_env* e, uint32_t object_at, uint32_t angle_at, int32_t angl
     const uint32_t angles = rt_frame_push(8);
     g_fill(angles, 0, 8);
     g_wr16(angles, uint16_t(angle));
-    cb_call(e, cbl::F_BUILD_MATRIX, angles, o + cbl::OBJ_MATRIX);
+    cb_call(e, gf::math_build_matrix, angles, o + cbl::OBJ_MATRIX);
     rt_frame_pop(8);
 }
 
@@ -161,15 +161,15 @@ void cb_car_body_show(const cb_env* e, uint32_t type)
 {
     if (const uint32_t o = car_body(type)) {
         // Out first, so that the model is in the list once.
-        cb_call(e, cbl::F_MODEL_REMOVE, o);
-        cb_call(e, cbl::F_MODEL_ADD, o);
+        cb_call(e, gf::carsys_world_model_remove, o);
+        cb_call(e, gf::carsys_world_model_add, o);
     }
 }
 
 void cb_car_body_hide(const cb_env* e, uint32_t type)
 {
     if (const uint32_t o = car_body(type))
-        cb_call(e, cbl::F_MODEL_REMOVE, o);
+        cb_call(e, gf::carsys_world_model_remove, o);
 }
 
 void cb_slam_arm_register(const cb_env* e, uint32_t o)

@@ -27,7 +27,7 @@ struct creator {
     {
         if (out)
             return 0;
-        const uint32_t o = cb_call(e, cbw::F_CS_ALLOC);
+        const uint32_t o = cb_call(e, gf::cs_alloc);
         if (o == 0) {
             out = true;
             if (!pool_empty_said) {
@@ -37,7 +37,7 @@ struct creator {
             return 0;
         }
         g_wr32(entry, o);
-        cb_call(e, cbw::F_CS_LIST_ADD, o);
+        cb_call(e, gf::cs_list_add, o);
         g_wr32(o + cbw::OBJ_MODEL, model);
         last = o;
         return o;
@@ -54,7 +54,7 @@ uint32_t rebase(uint32_t image, uint32_t file_base, uint32_t word)
 
 void cb_level_init_weapons(const cb_env* e)
 {
-    const uint32_t b = cb_call(e, cbw::F_DPC_BASE);
+    const uint32_t b = cb_call(e, gf::dpc_get_base);
     const rt_file_reader reading(b);
     // Told once the objects are loaded, which the game goes on with, whatever lies there.
     const bool whole = dpc_file_whole(b);
@@ -63,7 +63,7 @@ void cb_level_init_weapons(const cb_env* e)
     g_wr32(cbw::LEVEL_BASE, f);
     const uint32_t w = g_rd32(b + 16);
     g_wr32(cbw::LEVEL_SHIFT, w);
-    cb_call(e, cbw::F_SCENE_SHIFT, w);
+    cb_call(e, gf::scene_set_shift, w);
     g_wr32(cbw::LEVEL_WORD_20, 0);
     g_wr32(cbw::LEVEL_WORD_24, 0);
     // The list is the file's: it cannot reach past the buffer the loader read
@@ -101,8 +101,8 @@ bool cb_level_objects_load(const cb_env* e, uint32_t b, uint32_t f, uint32_t w, 
             return true;
         if (outside(uint64_t(entry) + 1, GUEST_SIZE))
             return false;
-        cb_call(e, cbw::F_RELOCATE, entry, f, 0);
-        cb_call(e, cbw::F_WALK, entry, w, cbw::F_LOAD_OBJECT);
+        cb_call(e, gf::dpc_relocate_tree, entry, f, 0);
+        cb_call(e, gf::dbscan_hierarchy, entry, w, cbw::F_LOAD_OBJECT);
     }
     return true;
 }

@@ -7,12 +7,6 @@
 #include <cstdint>
 
 namespace cbw {
-constexpr auto F_CS_ALLOC = gf::en2_cs_alloc;
-constexpr auto F_CS_LIST_ADD = gf::en2_cs_list_add;
-constexpr auto F_DPC_BASE = gf::en2_dpc_get_base;
-constexpr auto F_SCENE_SHIFT = gf::scene_set_shift;
-constexpr auto F_RELOCATE = gf::dpc_relocate_tree;
-constexpr auto F_WALK = gf::en5_dbscan_hierarchy;
 constexpr uint32_t F_LOAD_OBJECT = 0x44f20c;
 constexpr uint32_t LEVEL_IMAGE = 0x500028, LEVEL_BASE = 0x50002c, LEVEL_SHIFT = 0x500018;
 constexpr uint32_t LEVEL_WORD_20 = 0x500020, LEVEL_WORD_24 = 0x500024;

@@ -28,26 +28,26 @@ void shoot(const cb_env* e, int32_t owner, int32_t kind, const kx5_vector& dir, 
            int32_t power)
 {
     guest_vectors v(dir, muzzle);
-    cb_call(e, BULLET_SPAWN, uint32_t(owner), uint32_t(kind), v.at, v.at + 16, uint32_t(power));
-    cb_call(e, EXPLOSION_QUIET8, v.at + 16, 0);
+    cb_call(e, gf::bullet_spawn, uint32_t(owner), uint32_t(kind), v.at, v.at + 16, uint32_t(power));
+    cb_call(e, gf::fx_explosion_quiet8, v.at + 16, 0);
 }
 
 void gun_sound(const cb_env* e, const car_view& c, int32_t id)
 {
     const uint32_t pos = c.M + car_motion::POSITION;
-    if (cb_call(e, CAMERA_VARIANT))
-        cb_call(e, MUSIC_CALL, pos, uint32_t(-1));
+    if (cb_call(e, gf::camera_variant))
+        cb_call(e, gf::music_call, pos, uint32_t(-1));
     else
-        cb_call(e, MUSIC_CALL0, pos);
+        cb_call(e, gf::music_call0, pos);
     if (c.human && id == 0) {
-        cb_call(e, RUMBLE_PLAY, GUN_SOUND, 0, 0, PRIORITY, 0);
+        cb_call(e, gf::rumble_play, GUN_SOUND, 0, 0, PRIORITY, 0);
     } else if (c.human) {
-        const uint32_t volume = cb_call(e, VOLUME), pan = cb_call(e, PAN);
-        cb_call(e, RUMBLE_PLAY, GUN_SOUND, volume, pan, PRIORITY, uint32_t(id));
+        const uint32_t volume = cb_call(e, gf::listener_volume), pan = cb_call(e, gf::listener_pan);
+        cb_call(e, gf::rumble_play, GUN_SOUND, volume, pan, PRIORITY, uint32_t(id));
     } else {
-        const uint32_t volume = cb_call(e, VOLUME);
-        const uint32_t pan = cb_call(e, CAMERA_VARIANT) ? 0 : cb_call(e, PAN);
-        cb_call(e, SOUND_LOOP, GUN_SOUND, volume, pan, PRIORITY, uint32_t(id));
+        const uint32_t volume = cb_call(e, gf::listener_volume);
+        const uint32_t pan = cb_call(e, gf::camera_variant) ? 0 : cb_call(e, gf::listener_pan);
+        cb_call(e, gf::sound_loop, GUN_SOUND, volume, pan, PRIORITY, uint32_t(id));
     }
 }
 
@@ -72,7 +72,8 @@ int32_t cb_update_guns(const cb_env* e, uint32_t car, bool human)
     const car_view c(car, human);
     const uint32_t wb = c.weapons();
     const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));
-    const uint32_t record = (human ? cb_call(e, HUMAN_GET, uint32_t(id)) : cb_call(e, AI_GET, uint32_t(id)));
+    const uint32_t record =
+        (human ? cb_call(e, gf::carsys_human_get, uint32_t(id)) : cb_call(e, gf::carsys_ai_get, uint32_t(id)));
     const int32_t type = g_s16(record + car_type_at(human));
     const bool locked = c.on(13);
     if (!c.on(0) && !locked)
@@ -83,7 +84,7 @@ int32_t cb_update_guns(const cb_env* e, uint32_t car, bool human)
     }
     uint8_t side = g_rd8(wb + GUN_SIDE);
     if (human && id == 0)
-        cb_call(e, NET_MSG_AB, NET_GUN_SHOT, side);
+        cb_call(e, gf::net_msg_ab, NET_GUN_SHOT, side);
     const uint32_t mount = c.S + 212;
     const int32_t mx = g_s16(mount), my = g_s16(mount + 2), mz = g_s16(mount + 4);
     const kx5_vector front = {{side == 1 ? -mx : mx, my, mz}};

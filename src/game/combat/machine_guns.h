@@ -9,18 +9,6 @@
 #include <cstdint>
 
 namespace cb_guns {
-constexpr auto HUMAN_GET = gf::carsys_human_get;
-constexpr auto AI_GET = gf::carsys_ai_get;
-constexpr auto CAMERA_VARIANT = gf::get_flag_520e90;
-constexpr auto MUSIC_CALL0 = gf::music_call0;
-constexpr auto MUSIC_CALL = gf::music_call;
-constexpr auto PAN = gf::get_c85058;
-constexpr auto VOLUME = gf::get_c8500c;
-constexpr auto RUMBLE_PLAY = gf::rumble_play;
-constexpr auto SOUND_LOOP = gf::sound_loop;
-constexpr auto NET_MSG_AB = gf::netMsgAB;
-constexpr auto BULLET_SPAWN = gf::bullet_spawn;
-constexpr auto EXPLOSION_QUIET8 = gf::fx_explosion_quiet8;
 constexpr int32_t GUN_SOUND = 9, PRIORITY = 99, NET_GUN_SHOT = 7;
 constexpr int16_t COOLDOWN_HUMAN = 2, COOLDOWN_AI = 5;
 // The car type whose guns also fire backwards on every second shot.

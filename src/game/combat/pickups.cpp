@@ -20,13 +20,13 @@ constexpr ammo_row AMMO[] = {{401, 0x4ff2e4, 1, 13}, {403, 0x4ff2e8, 2, 14}, {40
 
 void hud(const cb_env* e, int message, int priority)
 {
-    cb_call(e, cbp::F_HUD_MSG, uint32_t(message), uint32_t(priority));
+    cb_call(e, gf::hud_msg_post, uint32_t(message), uint32_t(priority));
 }
 
 void refuse(const cb_env* e)
 {
     hud(e, cbp::MSG_FULL, 3);
-    cb_call(e, cbp::F_FULL_FLAG, 1);
+    cb_call(e, gf::flag80_set, 1);
 }
 
 int16_t rd16s(uint32_t a) { return int16_t(g_rd16(a)); }
@@ -34,12 +34,12 @@ int32_t rd32s(uint32_t a) { return int32_t(g_rd32(a)); }
 
 void car0_reset(const cb_env* e)
 {
-    g_wr32(cb_call(e, cbp::F_HUMAN_GET, 0) + cbp::CAR0_WORD, 1);
-    const uint32_t w = cb_call(e, cbp::F_HUMAN_GET, 0) + car_weapons_at(true);
+    g_wr32(cb_call(e, gf::carsys_human_get, 0) + cbp::CAR0_WORD, 1);
+    const uint32_t w = cb_call(e, gf::carsys_human_get, 0) + car_weapons_at(true);
     g_wr32(w, 0);
     g_wr8(w + cbp::W_MISSILE_VARIANT, 0);
     g_wr8(w + cbp::W_GUN_VARIANT, 0);
-    cb_call(e, cbp::F_TURBO_SET, cb_call(e, cbp::F_HUMAN_GET, 0), 0);
+    cb_call(e, gf::car_turbo_set, cb_call(e, gf::carsys_human_get, 0), 0);
 }
 
 bool one_shot(int32_t n) { return n == 18 || n == 19 || (n >= 22 && n <= 30); }
@@ -56,7 +56,7 @@ void cb_pickup_collect(const cb_env* e, uint32_t car, bool human, int32_t kind, 
     const uint32_t w = car + car_weapons_at(human);
     const uint32_t s = car_block_at(car, human, CAR_STATS);
     const uint32_t m = car_block_at(car, human, CAR_MOTION);
-    const bool local = human && car == cb_call(e, cbp::F_HUMAN_GET, 0);
+    const bool local = human && car == cb_call(e, gf::carsys_human_get, 0);
     const int32_t room = rd16s(w + cbp::W_CAPACITY) - rd16s(w + cbp::W_TOTAL);
     const bool mends = kind == 417 || kind == 418 || kind == 430;
     if (local && ((kind == 430 && rd16s(w + cbp::W_RESERVE) > 989) || (room <= 0 && !mends))) {
@@ -64,7 +64,7 @@ void cb_pickup_collect(const cb_env* e, uint32_t car, bool human, int32_t kind, 
         return;
     }
     const uint32_t code = uint32_t(kind + 112) & 0xff; // kind - 400 for 401..430
-    cb_call(e, cbp::F_NET_MSG, 10, code, uint32_t(slot) & 0xff);
+    cb_call(e, gf::net_msg_abc, 10, code, uint32_t(slot) & 0xff);
     bool matched = false;
     for (const ammo_row& r : AMMO) {
         if (r.kind != kind)
@@ -94,17 +94,17 @@ void cb_pickup_collect(const cb_env* e, uint32_t car, bool human, int32_t kind, 
     }
     if (human || g_rd8(car + cbp::AI_AUDIBLE) != 0) {
         const uint32_t pos = m + cbp::M_POSITION;
-        if (cb_call(e, cbp::F_CAMERA_VARIANT) != 0)
+        if (cb_call(e, gf::camera_variant) != 0)
             cb_call(e, cbp::F_LOCATE2, pos, 0xffffffffu);
         else
             cb_call(e, cbp::F_LOCATE, pos);
-        const uint32_t volume = cb_call(e, cbp::F_VOLUME);
-        const uint32_t pan = cb_call(e, cbp::F_PAN);
-        cb_call(e, cbp::F_SOUND_PLAY, cbp::PICKUP_SOUND, volume, pan, 99);
+        const uint32_t volume = cb_call(e, gf::listener_volume);
+        const uint32_t pan = cb_call(e, gf::listener_pan);
+        cb_call(e, gf::sound_play, cbp::PICKUP_SOUND, volume, pan, 99);
     }
     // Entity slots come from the touched object's hit code: only the 50 entities exist.
     if (remove && slot >= 0 && slot < cbp::ENTITY_COUNT) {
-        cb_call(e, cbp::F_SET_VISIBLE, uint32_t(kind), uint32_t(slot), 0);
+        cb_call(e, gf::carsys_pickup_set_visible, uint32_t(kind), uint32_t(slot), 0);
         g_wr16(cbp::ENTITIES + cbp::ENTITY_SIZE * uint32_t(slot) + cbp::ENTITY_ACTIVE, 0);
     }
     int32_t total = 0;
@@ -134,7 +134,7 @@ void cb_pickup_counters_reset(const cb_env* e)
 
 void cb_game_data_init(const cb_env* e)
 {
-    cb_call(e, cbp::F_KEY_SEQUENCES, cbp::KEY_SEQUENCES, cbp::KEY_SEQUENCES_SIZE, cbp::CODE_HANDLER);
+    cb_call(e, gf::key_sequences_build, cbp::KEY_SEQUENCES, cbp::KEY_SEQUENCES_SIZE, cbp::CODE_HANDLER);
     cb_pickup_counters_reset(e);
     g_fill(cbp::EXTRA_WORDS, 0, 4 * cbp::EXTRA_WORD_COUNT);
     car0_reset(e);

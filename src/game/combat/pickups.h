@@ -13,19 +13,8 @@ constexpr uint32_t CODE_FLAGS = 0x4ffedc, EXTRA_WORDS = 0x4ffff4;
 constexpr int CODE_FLAG_COUNT = 39, RESET_FLAGS = 31, EXTRA_WORD_COUNT = 8;
 constexpr uint32_t CODE_HANDLER = 0x44e1cc, KEY_SEQUENCES = 0x4e6a84, KEY_SEQUENCES_SIZE = 349;
 
-constexpr auto F_HUMAN_GET = gf::carsys_human_get;
-constexpr auto F_NET_MSG = gf::netMsgABC;
-constexpr auto F_HUD_MSG = gf::hud_msg_post;
-constexpr auto F_CAMERA_VARIANT = gf::get_flag_520e90;
 constexpr auto F_LOCATE = gf::music_call0;
 constexpr auto F_LOCATE2 = gf::music_call;
-constexpr auto F_PAN = gf::get_c85058;
-constexpr auto F_VOLUME = gf::get_c8500c;
-constexpr auto F_SOUND_PLAY = gf::sound_play;
-constexpr auto F_SET_VISIBLE = gf::carsys_pickup_set_visible;
-constexpr auto F_FULL_FLAG = gf::flag80_set;
-constexpr auto F_TURBO_SET = gf::carTurboSet;
-constexpr auto F_KEY_SEQUENCES = gf::en7_key_sequences_build;
 
 // Weapon block and stats fields the pickups touch.
 constexpr uint32_t W_SELECTED = 13, W_SLOTS = 14, W_TOTAL = 34, W_CAPACITY = 36, W_RESERVE = 50;

@@ -11,7 +11,10 @@ namespace {
 
 using namespace cb_actions;
 
-car_view human_car(const cb_env* e, int32_t slot) { return car_view(cb_call(e, HUMAN_GET, uint32_t(slot)), true); }
+car_view human_car(const cb_env* e, int32_t slot)
+{
+    return car_view(cb_call(e, gf::carsys_human_get, uint32_t(slot)), true);
+}
 
 } // namespace
 
@@ -33,7 +36,7 @@ void cb_car_fire_special_slot(const cb_env* e, int32_t slot, uint32_t weapon_slo
     g_wr8(c.inp + INPUT_FIRE, 1);
     c.set(CTL_FROZEN, 0);
     g_put16(wb + slot_ammo(n), 1);
-    cb_call(e, FIRE_SPECIAL, c.car, 1);
+    cb_call(e, gf::weapon_fire_special, c.car, 1);
     c.set(CTL_FROZEN, locked);
 }
 
@@ -48,11 +51,11 @@ void cb_car_fire_guns(const cb_env* e, int32_t slot, uint32_t side)
     g_put16(wb + GUN_COOLDOWN, 0);
     c.set(CTL_FROZEN, 0);
     // The replayed shot keeps the remote car's gun sound going for the next frames.
-    cb_call(e, COUNTDOWN_START, c.car);
-    cb_call(e, UPDATE_GUNS, c.car, 1);
+    cb_call(e, gf::countdown_start, c.car);
+    cb_call(e, gf::UpdateGuns, c.car, 1);
     c.set(CTL_FROZEN, locked);
     if (locked || c.on(CTL_DOWN))
-        cb_call(e, RUMBLE_STOP, GUN_SOUND, uint32_t(slot));
+        cb_call(e, gf::rumble_stop, GUN_SOUND, uint32_t(slot));
 }
 
 void cb_car_flag_84d(const cb_env* e, int32_t slot)
@@ -72,6 +75,6 @@ void cb_car_fire_0044342c(const cb_env* e, int32_t slot, uint32_t kind)
     g_wr16(c.inp + INPUT_SPECIAL, 0x101); // the trigger and the fire press at once
     g_wr8(wb + SPECIAL_KIND, uint8_t(kind));
     c.set(CTL_FROZEN, 0);
-    cb_call(e, SPECIAL_TRIGGER, c.car, 1);
+    cb_call(e, gf::special_weapon_trigger, c.car, 1);
     c.set(CTL_FROZEN, locked);
 }

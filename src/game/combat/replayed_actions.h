@@ -8,12 +8,6 @@
 #include <cstdint>
 
 namespace cb_actions {
-constexpr auto HUMAN_GET = gf::carsys_human_get;
-constexpr auto FIRE_SPECIAL = gf::weapon_fire_special;
-constexpr auto COUNTDOWN_START = gf::countdown_start;
-constexpr auto UPDATE_GUNS = gf::UpdateGuns;
-constexpr auto RUMBLE_STOP = gf::rumble_stop;
-constexpr auto SPECIAL_TRIGGER = gf::special_weapon_trigger;
 constexpr int32_t GUN_SOUND = 9;
 // Input bytes of the weapon slot fire, the special trigger and the fire press.
 constexpr uint32_t INPUT_SLOT_FIRE = 27, INPUT_SPECIAL = 29, INPUT_FIRE = 30;

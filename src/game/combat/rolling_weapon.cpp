@@ -82,7 +82,7 @@ struct roll {
         gp_wr16(m, r + BOUNCES, bounces);
         if (bounces == 1) {
             gp_wr8(m, r + DAMAGE, uint8_t(gp_rd8(m, r + DAMAGE) << 1));
-            call(c, gf::lightFlickerStart, object, 100, c->colour);
+            call(c, gf::light_flicker_start, object, 100, c->colour);
         }
         int32_t depth;
         memcpy(&depth, contact + C_DEPTH, 4);
@@ -180,7 +180,7 @@ void gp3_roller_update(const roller_context* c)
             if (gp_rd16(m, r + OWNER) < 50 && code >= 500 && code <= 520) {
                 int16_t key;
                 memcpy(&key, contact + C_KEY, 2);
-                call(c, gf::targetDamage, uint32_t(int32_t(code)), uint32_t(int32_t(key)),
+                call(c, gf::target_damage, uint32_t(int32_t(code)), uint32_t(int32_t(key)),
                      uint32_t(int32_t(int8_t(gp_rd8(m, r + DAMAGE)))));
                 gp_wr16(m, r + LIFE, 0);
                 kill(c, r);
@@ -219,11 +219,11 @@ void gp3_roller_update(const roller_context* c)
                 continue;
             uint8_t push[12];
             memcpy(push, gp_host(m, c->push, 12), 12);
-            call_with(c, push, 12, 1, gf::targetActorHit, k, 0);
+            call_with(c, push, 12, 1, gf::target_actor_hit, k, 0);
         }
         life = gp_rd16(m, r + LIFE);
         if (life == 100)
-            call(c, gf::lightFlickerStart, object, 100, c->colour);
+            call(c, gf::light_flicker_start, object, 100, c->colour);
         if (life <= 0 && gp_rd8(m, object + OBJ_VISIBLE))
             kill(c, r);
     }

@@ -12,13 +12,13 @@ using namespace cb;
 
 void seed(const cb_env* e)
 {
-    cb_call(e, SRAND, cb_call(e, CLOCK_US));
+    cb_call(e, gf::crt_srand, cb_call(e, gf::clock_us));
 }
 
 void wait_point(const cb_env* e, uint32_t point)
 {
-    cb_call(e, SESSION_SET_CURRENT, point, point);
-    while (cb_call(e, NET_WAIT_READY, point) == 0) {
+    cb_call(e, gf::session_set_current, point, point);
+    while (cb_call(e, gf::net_wait_ready, point) == 0) {
     }
 }
 
@@ -47,19 +47,19 @@ void cb_ua_init(const cb_env* e)
         g_wr8(SLOT_BYTES + i, 1);
         g_fill(r + H_CLEARED, 0, 6);
     }
-    cb_call(e, CAR_TABLES_CLEAR);
+    cb_call(e, gf::car_tables_clear);
     for (uint32_t i = 0; i < 8; i++)
         g_wr32(SLOT_WORDS + 4 * i, 1);
     g_wr32(VIEW_OBJECT, 0);
     g_wr32(CAR_TABLES_WORD, 0);
-    cb_call(e, PLAYERS_RESET);
+    cb_call(e, gf::players_reset);
     g_wr32(NET_START, 1);
     g_wr32(NET_START_FRAMES, 0);
     g_wr8(NET_START_BYTE, 1);
     g_wr8(NET_START_BYTE_B, 0);
     g_wr32(HUMAN_COUNT, 1);
     g_wr16(DEFAULT_TYPE, 144);
-    cb_call(e, FX_SPRITES_RESET);
+    cb_call(e, gf::fx_sprites_reset);
     seed(e);
     g_wr32(MODE, 1);
     g_wr8(DEMO, 0);
@@ -81,14 +81,14 @@ void cb_car_tables_clear(const cb_env* e)
         g_wr32(car_human_at(i) + car_field::SLAM_STATE, 0);
     for (int j = 0; j < CAR_AIS_MAX; j++)
         g_wr32(car_ai_at(j) + A_SLOT_WORD, 0);
-    cb_call(e, SLAM_RECORDS_RESET);
+    cb_call(e, gf::slam_records_reset);
     for (uint32_t a : {AI_COUNT, MODEL_COUNT, VIEW_OBJECT, CAR_TABLES_WORD})
         g_wr32(a, 0);
-    cb_call(e, TARGET_POOL_RESET);
-    if (uint8_t(cb_call(e, EVENT_TYPE)) == 6)
-        cb_call(e, COLLAPSE_RESET);
-    else if (uint8_t(cb_call(e, EVENT_TYPE)) == 8)
-        cb_call(e, TRACK_RESET);
+    cb_call(e, gf::target_pool_reset);
+    if (uint8_t(cb_call(e, gf::game_get_event_type)) == 6)
+        cb_call(e, gf::world_collapse_reset);
+    else if (uint8_t(cb_call(e, gf::game_get_event_type)) == 8)
+        cb_call(e, gf::world_track_vehicles_reset);
     g_wr32(LOADED_ARENA, uint32_t(-1));
 }
 
@@ -99,7 +99,7 @@ void cb_round_start(const cb_env* e)
     seed(e);
     cb_call(e, round_steps::type<0>{});
     cb_call(e, round_steps::type<1>{});
-    if (uint8_t(cb_call(e, EVENT_TYPE)) == 8 && int16_t(g_rd16(car_ai_at(0) + car_type_at(false))) == 240)
+    if (uint8_t(cb_call(e, gf::game_get_event_type)) == 8 && int16_t(g_rd16(car_ai_at(0) + car_type_at(false))) == 240)
         cb_call(e, round_steps::type<2>{});
     if (int32_t(g_rd32(MODE)) > 4) {
         g_wr8(NET_START_BYTE, 1);
@@ -108,7 +108,7 @@ void cb_round_start(const cb_env* e)
         g_wr8(START_CHOSEN, 0);
         g_wr32(NET_START_FRAMES, 0);
         wait_point(e, 13);
-        if (cb_call(e, NET_HOSTS) != 0) {
+        if (cb_call(e, gf::net_flag_0c) != 0) {
             cb_call(e, round_steps::type<3>{});
             g_wr8(START_CHOSEN, 1);
         } else {
@@ -118,11 +118,11 @@ void cb_round_start(const cb_env* e)
     }
     for (int i = 0; i < int32_t(g_rd32(HUMAN_COUNT)) && i < CAR_HUMANS_MAX; i++) {
         const uint32_t r = car_human_at(i);
-        cb_call(e, PLAYER_CAR_SETUP, r, uint32_t(int32_t(int16_t(g_rd16(r + car_type_at(true))))),
+        cb_call(e, gf::player_car_setup, r, uint32_t(int32_t(int16_t(g_rd16(r + car_type_at(true))))),
                                    g_rd8(FRESH_START + uint32_t(i)));
         g_wr32(SPEED_READOUT + 4 * uint32_t(i), 0);
-        if (cb_call(e, CAMERA_VARIANT) == 0)
-            cb_call(e, SET_VIEW_MODE, r, uint32_t(int32_t(int8_t(g_rd8(r + car_field::VIEW_MODE_RETURN)))));
+        if (cb_call(e, gf::camera_variant) == 0)
+            cb_call(e, gf::car_set_view_mode, r, uint32_t(int32_t(int8_t(g_rd8(r + car_field::VIEW_MODE_RETURN)))));
     }
     cb_call(e, round_steps::type<6>{});
     g_wr8(FRESH_START, 0);
@@ -135,8 +135,8 @@ void cb_round_start(const cb_env* e)
     const int32_t ais = int32_t(g_rd32(AI_COUNT));
     // Without computer cars there is none to watch.
     if (ais > 0)
-        g_wr32(WATCHED_AI, cb_call(e, RAND) % uint32_t(ais));
-    cb_call(e, SET_VIEW_MODE, car_human_at(0), 7);
+        g_wr32(WATCHED_AI, cb_call(e, gf::crt_rand) % uint32_t(ais));
+    cb_call(e, gf::car_set_view_mode, car_human_at(0), 7);
     g_fill(START_VARIANTS, 0, 4);
     cb_call(e, round_steps::type<7>{});
     cb_call(e, round_steps::type<8>{});
@@ -147,9 +147,9 @@ void cb_round_start(const cb_env* e)
 void cb_weapons_round_reset(const cb_env* e)
 {
     uint32_t s = 2;
-    if (int32_t(cb_call(e, AI_DIFFICULTY)) <= 1)
-        s = cb_call(e, AI_DIFFICULTY) & 31;
-    const int32_t event = int8_t(cb_call(e, EVENT_TYPE));
+    if (int32_t(cb_call(e, gf::carsys_ai_difficulty)) <= 1)
+        s = cb_call(e, gf::carsys_ai_difficulty) & 31;
+    const int32_t event = int8_t(cb_call(e, gf::game_get_event_type));
     g_wr32(RELOAD_TIME, uint32_t(((75 - event) * 4) >> s));
     for (uint32_t k = 0; k < 30; k++) {
         const uint32_t r = 0x4ff308 + 40 * k;
@@ -203,6 +203,6 @@ void cb_weapons_round_reset(const cb_env* e)
         g_wr16(r + 16, 0);
         g_wr8(r + 11, 0);
     }
-    cb_call(e, ROTATE_A, 739, 0);
-    cb_call(e, ROTATE_B, uint32_t(-113), 0);
+    cb_call(e, gf::scene_rotate_a, 739, 0);
+    cb_call(e, gf::scene_rotate_b, uint32_t(-113), 0);
 }

@@ -7,31 +7,11 @@
 #include <cstdint>
 
 namespace cb {
-constexpr auto CAR_TABLES_CLEAR = gf::carTablesClear;
-constexpr auto PLAYERS_RESET = gf::playersReset;
-constexpr auto FX_SPRITES_RESET = gf::fxSpritesReset;
-constexpr auto CLOCK_US = gf::en5_clock_us;
-constexpr auto SRAND = gf::crt_srand;
-constexpr auto RAND = gf::crt_rand;
-constexpr auto EVENT_TYPE = gf::game_get_event_type;
-constexpr auto SLAM_RECORDS_RESET = gf::slam_records_reset;
-constexpr auto TARGET_POOL_RESET = gf::targetPoolReset;
-constexpr auto COLLAPSE_RESET = gf::worldCollapseReset;
-constexpr auto TRACK_RESET = gf::worldTrackVehiclesReset;
-constexpr auto SESSION_SET_CURRENT = gf::session_set_current;
-constexpr auto NET_WAIT_READY = gf::net_wait_ready;
-constexpr auto NET_HOSTS = gf::net_flag_0c;
-constexpr auto PLAYER_CAR_SETUP = gf::player_car_setup;
-constexpr auto CAMERA_VARIANT = gf::get_flag_520e90;
-constexpr auto SET_VIEW_MODE = gf::car_set_view_mode;
-constexpr auto AI_DIFFICULTY = gf::carsys_ai_difficulty;
-constexpr auto ROTATE_A = gf::scene_rotate_a;
-constexpr auto ROTATE_B = gf::scene_rotate_b;
 constexpr uint32_t WEAPONS_ROUND_RESET = 0x447b70;
 // The round steps of roundStart, by number, each called with no words.
-using round_steps = game_fn_table<gf::carsys_freeze_reset_all, gf::debrisClear, gf::ai_route_patch_boss_level,
-                                  gf::cars_pick_spawns, gf::humanCarsRestart, gf::net_is_multiplayer,
-                                  gf::weaponsRoundReset, gf::ai_cars_respawn, gf::demoWatchNextAiCar>;
+using round_steps = game_fn_table<gf::carsys_freeze_reset_all, gf::debris_clear, gf::ai_route_patch_boss_level,
+                                  gf::cars_pick_spawns, gf::human_cars_restart, gf::net_is_multiplayer,
+                                  gf::weapons_round_reset, gf::ai_cars_respawn, gf::demo_watch_next_ai_car>;
 inline constexpr auto& ROUND_STEPS = round_steps::addresses;
 
 // CAR_TABLES_WORD: a word cleared with the car tables, read by no part built here.

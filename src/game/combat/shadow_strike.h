@@ -14,13 +14,6 @@ constexpr uint32_t COUNTER = 14; // int16 of the record at +92
 constexpr uint32_t OBJ_SHOWN = 8, OBJ_MATRIX = 176, OBJ_ANGLES = 224, OBJ_POS = 232;
 constexpr int32_t REGISTRY_ROW = 2325, HIT_RADIUS = 20, DAMAGE = 25, CORNER_SPAN = 80, END_RAISE = 80;
 constexpr int32_t LAST_CAR_CODE = 500;
-constexpr auto F_TICKS = gf::en2_frame_get_ticks60;
-constexpr auto F_GROUND = gf::grp_ground_height;
-constexpr auto F_HIT_TEST = gf::projectileHitTest;
-constexpr auto F_SET_STEP = gf::objRegistrySetStep;
-constexpr auto F_EXPLOSION16 = gf::fx_explosion16;
-constexpr auto F_EXPLOSION24 = gf::fx_explosion24;
-constexpr auto F_APPLY_HIT = gf::weapon_apply_hit;
 } // namespace cbs
 
 // Once a frame: the shadow moves, tilts, hits and ends.

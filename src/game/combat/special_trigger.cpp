@@ -25,12 +25,12 @@ void salvo(const cb_env* e, const car_view& c, int32_t id, uint32_t object)
     const cb_launch_frame f;
     const uint32_t target = f.at + cb_launch_frame::TARGET, angles = f.at + cb_launch_frame::ANGLES,
                    point = f.at + cb_launch_frame::POINT;
-    cb_call(e, TARGET_FRONT, uint32_t(id), target, c.human ? 1u : 0u);
+    cb_call(e, gf::weapon_target_front, uint32_t(id), target, c.human ? 1u : 0u);
     for (uint32_t k = 0; k < 3; k++)
         g_wr32(angles + 4 * k, g_rd32(c.M + car_motion::BODY_ANGLES + 4 * k));
     const uint32_t owner = uint32_t(id + (c.human ? 1 : 50));
     const auto fire = [&](uint32_t colour) {
-        return int16_t(cb_call(e, FIRE_COLORED, owner, g_rd32(target), angles, point, 10, colour)) >= 0;
+        return int16_t(cb_call(e, gf::proj_fire_colored, owner, g_rd32(target), angles, point, 10, colour)) >= 0;
     };
     const int32_t mx = g_s16(c.S + 212), my = g_s16(c.S + 214), mz = g_s16(c.S + 216);
     launch_point(c, g_s16(c.S + 220), 0, g_s16(c.S + 68) + 8, point);
@@ -40,9 +40,9 @@ void salvo(const cb_env* e, const car_view& c, int32_t id, uint32_t object)
     launch_point(c, second ? -mx : mx, my, mz, point);
     if (fire(SALVO_COLOURS[2]))
         g_put32(point + 8, int64_t(g_s32(point + 8)) + 200);
-    cb_call(e, FIRE_FREEZE, g_rd32(object + OBJ_HIT_CODE), g_rd32(target), angles, point, 7);
+    cb_call(e, gf::proj_fire_freeze, g_rd32(object + OBJ_HIT_CODE), g_rd32(target), angles, point, 7);
     if (c.human && id == 0)
-        cb_call(e, SOUND_PLAY, 13, 0, 0, PRIORITY);
+        cb_call(e, gf::sound_play, 13, 0, 0, PRIORITY);
     else if (c.human || g_rd8(c.car + AI_IN_RANGE) != 0 || id != 0)
         cb_positioned_sound(e, point, 13);
 }
@@ -92,17 +92,17 @@ int32_t cost_of(uint8_t kind)
 
 void cb_sound_position(const cb_env* e, uint32_t point)
 {
-    if (cb_call(e, CAMERA_VARIANT))
-        cb_call(e, MUSIC_CALL, point, uint32_t(-1));
+    if (cb_call(e, gf::camera_variant))
+        cb_call(e, gf::music_call, point, uint32_t(-1));
     else
-        cb_call(e, MUSIC_CALL0, point);
+        cb_call(e, gf::music_call0, point);
 }
 
 void cb_positioned_sound(const cb_env* e, uint32_t point, int32_t sound)
 {
     cb_sound_position(e, point);
-    const uint32_t volume = cb_call(e, VOLUME), pan = cb_call(e, PAN);
-    cb_call(e, SOUND_PLAY, uint32_t(sound), volume, pan, PRIORITY);
+    const uint32_t volume = cb_call(e, gf::listener_volume), pan = cb_call(e, gf::listener_pan);
+    cb_call(e, gf::sound_play, uint32_t(sound), volume, pan, PRIORITY);
 }
 
 void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
@@ -111,7 +111,8 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
     const car_view c(car, human);
     const uint32_t wb = c.weapons();
     const int32_t id = g_s16(car + (human ? car_field::SLOT : car_field::AI_INDEX));
-    const uint32_t object = (human ? cb_call(e, HUMAN_OBJECT, uint32_t(id)) : cb_call(e, AI_OBJECT, uint32_t(id)));
+    const uint32_t object =
+        (human ? cb_call(e, gf::carsys_human_object, uint32_t(id)) : cb_call(e, gf::ai_car_object, uint32_t(id)));
     const int32_t cooldown = human ? HUMAN_COOLDOWN : g_s32(AI_COOLDOWN);
     const uint8_t kind = g_rd8(wb + SPECIAL_KIND);
     if (g_s16(wb + SPECIAL_COOLDOWN) > 0 || kind == KIND_NONE)
@@ -132,17 +133,17 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
     };
     const auto local = [&](int32_t message) {
         if (human && id == 0)
-            cb_call(e, HUD_MSG, uint32_t(message), 0);
+            cb_call(e, gf::hud_msg_post, uint32_t(message), 0);
         end();
     };
     const auto announce = [&] {
         if (id == 0)
-            cb_call(e, NET_MSG_AB, NET_SPECIAL, kind);
+            cb_call(e, gf::net_msg_ab, NET_SPECIAL, kind);
     };
     const auto pay = [&](int32_t cost) { g_put16(wb + SPECIAL_ENERGY, g_s16(wb + SPECIAL_ENERGY) - cost); };
     const uint32_t position = c.M + car_motion::POSITION;
 
-    if (kind == 'i' && (cb_call(e, ROUND_OVER) != 0 || g_rd8(wb + INVISIBLE_FLAG) != 0)) {
+    if (kind == 'i' && (cb_call(e, gf::round_over) != 0 || g_rd8(wb + INVISIBLE_FLAG) != 0)) {
         end();
         return;
     }
@@ -157,7 +158,7 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
     }
     if (energy < cost) {
         if (human)
-            cb_call(e, FLAG80_SET, 1);
+            cb_call(e, gf::flag80_set, 1);
         end();
         return;
     }
@@ -165,12 +166,12 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
     switch (kind) {
     case 'd':
     case 'f':
-        cb_call(e, LAUNCH, car, kind, human ? 1u : 0u);
+        cb_call(e, gf::weapon_launch_projectile, car, kind, human ? 1u : 0u);
         pay(cost);
         local(51);
         break;
     case 'e':
-        cb_call(e, DROP_PLACE, car, 101, human ? 1u : 0u);
+        cb_call(e, gf::weapon_drop_place, car, 101, human ? 1u : 0u);
         pay(cost);
         cb_positioned_sound(e, position, 20);
         local(52);
@@ -181,7 +182,7 @@ void cb_special_trigger(const cb_env* e, uint32_t car, bool human)
         local(54);
         break;
     case 'h':
-        cb_call(e, SPIN_HIT, car, human ? 1u : 0u, 7, 1);
+        cb_call(e, gf::car_spin_hit, car, human ? 1u : 0u, 7, 1);
         pay(cost);
         cb_positioned_sound(e, position, 16);
         local(55);

@@ -9,24 +9,6 @@
 #include <cstdint>
 
 namespace cb_trigger {
-constexpr auto HUMAN_OBJECT = gf::carsys_human_object;
-constexpr auto AI_OBJECT = gf::ai_car_object;
-constexpr auto NET_MSG_AB = gf::netMsgAB;
-constexpr auto LAUNCH = gf::weaponLaunchProjectile;
-constexpr auto HUD_MSG = gf::hud_msg_post;
-constexpr auto FLAG80_SET = gf::flag80_set;
-constexpr auto DROP_PLACE = gf::weaponDropPlace;
-constexpr auto CAMERA_VARIANT = gf::get_flag_520e90;
-constexpr auto MUSIC_CALL0 = gf::music_call0;
-constexpr auto MUSIC_CALL = gf::music_call;
-constexpr auto VOLUME = gf::get_c8500c;
-constexpr auto PAN = gf::get_c85058;
-constexpr auto SOUND_PLAY = gf::sound_play;
-constexpr auto SPIN_HIT = gf::car_spin_hit;
-constexpr auto ROUND_OVER = gf::state_502f78_get;
-constexpr auto TARGET_FRONT = gf::weaponTargetFront;
-constexpr auto FIRE_COLORED = gf::proj_fire_colored;
-constexpr auto FIRE_FREEZE = gf::proj_fire_freeze;
 // The computer cars' cooldown, the four shield record addresses and their entries.
 constexpr uint32_t AI_COOLDOWN = 0x4ffed8, SHIELDS = 0x4ffab8, SHIELD_ENTRIES = 0x4ffac8, SHIELD_ENTRY_SIZE = 12;
 constexpr uint32_t SALVO_COLOURS[3] = {0x4e6a18, 0x4e6a20, 0x4e6a10};

@@ -47,36 +47,36 @@ struct picker {
 
 uint32_t cb_target_pick(const cb_env* e, int32_t id, bool human, bool rear)
 {
-    if (!human && cb_call(e, cbt::F_IS_SINGLEPLAYER) == 0)
-        return cb_call(e, cbt::F_HUMAN_OBJECT, 0) + cbt::OBJ_POSITION;
+    if (!human && cb_call(e, gf::is_singleplayer) == 0)
+        return cb_call(e, gf::carsys_human_object, 0) + cbt::OBJ_POSITION;
     const uint32_t self =
-        human ? cb_call(e, cbt::F_HUMAN_OBJECT, uint32_t(id)) : cb_call(e, cbt::F_AI_OBJECT, uint32_t(id));
+        human ? cb_call(e, gf::carsys_human_object, uint32_t(id)) : cb_call(e, gf::ai_car_object, uint32_t(id));
     picker pk;
     pk.rear = rear;
     for (uint32_t k = 0; k < 9; k++)
         pk.m.m[k] = int32_t(g_rd32(self + cbt::OBJ_MATRIX + 4 * k));
     for (uint32_t k = 0; k < 3; k++)
         pk.own[k] = int32_t(g_rd32(self + cbt::OBJ_POSITION + 4 * k));
-    const int32_t ais = int32_t(cb_call(e, cbt::F_AI_COUNT));
+    const int32_t ais = int32_t(cb_call(e, gf::carsys_ai_count));
     for (int32_t i = 0; i < ais; i++) {
-        const uint32_t object = cb_call(e, cbt::F_AI_OBJECT, uint32_t(i));
+        const uint32_t object = cb_call(e, gf::ai_car_object, uint32_t(i));
         if (object == 0)
             continue;
-        if (int32_t(g_rd32(cb_call(e, cbt::F_AI_GET, uint32_t(i)) + cbt::AI_HEALTH)) <= 0)
+        if (int32_t(g_rd32(cb_call(e, gf::carsys_ai_get, uint32_t(i)) + cbt::AI_HEALTH)) <= 0)
             continue;
         pk.offer(object, !rear);
     }
     if (pk.out != 0)
         return pk.out;
     pk.best = 0;
-    const int32_t humans = int32_t(cb_call(e, cbt::F_HUMAN_COUNT));
+    const int32_t humans = int32_t(cb_call(e, gf::carsys_human_count));
     for (int32_t i = 0; i < humans; i++) {
         if (human && i == id)
             continue;
-        const uint32_t object = cb_call(e, cbt::F_HUMAN_OBJECT, uint32_t(i));
+        const uint32_t object = cb_call(e, gf::carsys_human_object, uint32_t(i));
         if (object == 0)
             continue;
-        if (!rear && int32_t(g_rd32(cb_call(e, cbt::F_HUMAN_GET, uint32_t(i)) + cbt::HUMAN_HEALTH)) <= 0)
+        if (!rear && int32_t(g_rd32(cb_call(e, gf::carsys_human_get, uint32_t(i)) + cbt::HUMAN_HEALTH)) <= 0)
             continue;
         pk.offer(object, false);
     }

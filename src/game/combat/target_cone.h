@@ -6,13 +6,6 @@
 #include <cstdint>
 
 namespace cbt {
-constexpr auto F_IS_SINGLEPLAYER = gf::is_singleplayer;
-constexpr auto F_HUMAN_OBJECT = gf::carsys_human_object;
-constexpr auto F_AI_OBJECT = gf::ai_car_object;
-constexpr auto F_AI_COUNT = gf::carsys_ai_count;
-constexpr auto F_AI_GET = gf::carsys_ai_get;
-constexpr auto F_HUMAN_COUNT = gf::carsys_human_count;
-constexpr auto F_HUMAN_GET = gf::carsys_human_get;
 constexpr uint32_t OBJ_MATRIX = 176, OBJ_POSITION = 232, AI_HEALTH = 1420, HUMAN_HEALTH = 472;
 constexpr int32_t NEAR = 12, FAR = 8000, AI_HEIGHT = 400;
 } // namespace cbt

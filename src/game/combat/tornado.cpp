@@ -62,7 +62,7 @@ void catch_car(const tornado_context* t, uint32_t car, uint32_t object, bool hum
         call(t, gf::weapon_apply_hit, uint32_t(gp_rd32(m, object + OBJ_ID)), 0, 0, DAMAGE, k + K_OFFSET,
              uint32_t(gp_rd32(m, o + OBJ_ID)));
     }
-    call(t, gf::fxRandomDebrisBurst, op);
+    call(t, gf::fx_random_debris_burst, op);
     const uint32_t p = call(t, gf::math_jitter_pos, op, 819, 819, 819);
     gp_wr32(m, k + K_POINT, int32_t(p));
     if (call(t, gf::crt_rand) & 1)
@@ -138,11 +138,11 @@ void gp3_tornado_update(const tornado_context* t)
             catch_car(t, car, obj, false);
     }
     if (gp_rd32(m, o + OBJ_ID) < 50) {
-        const uint32_t pool = call(t, gf::targetPoolGet);
+        const uint32_t pool = call(t, gf::target_pool_get);
         for (uint32_t i = 0; i < 50; i++) {
             const uint32_t e = pool + 20 * i;
             if (gp_rd16(m, e + 4) > 0 && chebyshev(m, op, e + 8) <= REACH)
-                call(t, gf::targetDamage, uint32_t(gp_rd16(m, e)), uint32_t(gp_rd16(m, e + 2)), DAMAGE);
+                call(t, gf::target_damage, uint32_t(gp_rd16(m, e)), uint32_t(gp_rd16(m, e + 2)), DAMAGE);
         }
     }
     const uint32_t actors = call(t, gf::carsys_target_actors);
@@ -152,7 +152,7 @@ void gp3_tornado_update(const tornado_context* t)
             continue;
         uint8_t push[12];
         memcpy(push, gp_host(m, t->push, 12), 12);
-        call_with(t, push, 1, gf::targetActorHit, i, 0);
+        call_with(t, push, 1, gf::target_actor_hit, i, 0);
     }
     const int32_t health = gp_rd32(m, uint32_t(gp_rd32(m, s + OWNER_HEALTH)));
     const bool held = gp_rd8(m, uint32_t(gp_rd32(m, s + OWNER_CONTROL)) + CTL_FROZEN) != 0;
@@ -164,9 +164,9 @@ void gp3_tornado_update(const tornado_context* t)
     if (health > 0)
         gp_wr8(m, o + OBJ_VISIBLE, 1);
     if (health > 0)
-        call(t, gf::carBodyObjectShow, CAR_TYPE);
+        call(t, gf::car_body_object_show, CAR_TYPE);
     else
-        call(t, gf::carBodyObjectHide, CAR_TYPE);
+        call(t, gf::car_body_object_hide, CAR_TYPE);
     call(t, gf::fx_smoke_b3, op, 0);
     for (int32_t i = 0; i < humans; i++)
         gp_wr8(m, call(t, gf::carsys_human_get, uint32_t(i)) + HUMAN_IN_REACH, 0);

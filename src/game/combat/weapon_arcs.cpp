@@ -9,7 +9,7 @@ using namespace cbx;
 
 namespace {
 
-int32_t rand_of(const cb_env* e) { return int32_t(cb_call(e, F_RAND)); }
+int32_t rand_of(const cb_env* e) { return int32_t(cb_call(e, gf::crt_rand)); }
 
 void draw_arc(const cb_env* e, uint32_t arc, uint32_t draw, uint32_t scratch)
 {
@@ -40,13 +40,14 @@ void draw_arc(const cb_env* e, uint32_t arc, uint32_t draw, uint32_t scratch)
             p[i][k] = i32(int64_t(p[i][k]) + (rand_of(e) & 63) - 32);
     }
     if (rand_of(e) <= SPARK_CHANCE)
-        cb_call(e, F_SMOKE_C2, end, 0);
+        cb_call(e, gf::fx_smoke_c2, end, 0);
     if (rand_of(e) <= SPARK_CHANCE)
-        cb_call(e, F_EXPLOSION8, end, 0);
+        cb_call(e, gf::fx_explosion8, end, 0);
     // The strike lands only on a frame whose life is exactly 120.
     if (g_s16(arc + VICTIM) >= 0 && life == STRIKE_LIFE)
-        cb_call(e, F_DAMAGE, cb_word(g_s16(arc + VICTIM)), uint32_t(DAMAGE), 0, 2, cb_word(g_s16(arc + ATTACKER)));
-    const int32_t left = life - int32_t(cb_call(e, F_TICKS));
+        cb_call(e, gf::car_damage, cb_word(g_s16(arc + VICTIM)), uint32_t(DAMAGE), 0, 2,
+                cb_word(g_s16(arc + ATTACKER)));
+    const int32_t left = life - int32_t(cb_call(e, gf::frame_get_ticks60));
     g_put16(arc + LIFE, left < 0 ? 0 : left);
     const bool blue = g_s16(arc + COLOUR) == 0;
     const uint32_t prim = rt_frame_push(PRIM_SIZE);
@@ -59,7 +60,7 @@ void draw_arc(const cb_env* e, uint32_t arc, uint32_t draw, uint32_t scratch)
             en_prim_set_rgb(prim, 0, 170, 180, 255);
         else
             en_prim_set_rgb(prim, 0, 255, 200, 50);
-        cb_call(e, F_SUBMIT, draw, prim);
+        cb_call(e, gf::poly_setup, draw, prim);
     }
     rt_frame_pop(PRIM_SIZE);
 }

@@ -12,12 +12,6 @@ constexpr int COUNT = 5, SEGMENTS = 15;
 constexpr uint32_t ATTACKER = 2, LIFE = 4, COLOUR = 6, VICTIM = 8, SOURCE = 12, END = 16;
 constexpr int32_t STRIKE_LIFE = 120, DAMAGE = 10, TURN = 400, RAISE = 30, SPARK_CHANCE = 511;
 constexpr uint32_t PRIM_SIZE = 64;
-constexpr auto F_RAND = gf::crt_rand;
-constexpr auto F_SMOKE_C2 = gf::fx_smoke_c2;
-constexpr auto F_EXPLOSION8 = gf::fx_explosion8;
-constexpr auto F_DAMAGE = gf::car_damage;
-constexpr auto F_TICKS = gf::en2_frame_get_ticks60;
-constexpr auto F_SUBMIT = gf::en9_poly_setup;
 } // namespace cbx
 
 // Once a frame: every live arc is drawn with the draw argument, sparks and strikes.

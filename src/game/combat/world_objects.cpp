@@ -44,14 +44,14 @@ struct loader {
     // A scene object on the draw list with the node's model; 0 when the pool is spent.
     uint32_t new_object(uint32_t node) const
     {
-        const uint32_t object = call(gf::en2_cs_alloc);
+        const uint32_t object = call(gf::cs_alloc);
         if (!object)
             return 0;
-        call(gf::en2_cs_list_add, object);
-        call(gf::en2_cs_set_model, object, node);
+        call(gf::cs_list_add, object);
+        call(gf::cs_set_model, object, node);
         return object;
     }
-    void registry(uint32_t node, int32_t type) const { call(gf::objRegistryAdd, node, uint32_t(type), 0); }
+    void registry(uint32_t node, int32_t type) const { call(gf::obj_registry_add, node, uint32_t(type), 0); }
 };
 
 bool one_of(int32_t t, std::initializer_list<int32_t> list)
@@ -67,7 +67,7 @@ void car_kinds(const loader& l, int32_t t, uint32_t n)
         if (const uint32_t object = l.new_object(n))
             l.call(gf::car_register_model, object, uint32_t(t));
         if (t == 160)
-            l.call(gf::weaponAssetBind, n, 160);
+            l.call(gf::weapon_asset_bind, n, 160);
         // The boss car's model is not a car the player can take.
         if (t != 240)
             loader::put(last, n);
@@ -75,25 +75,25 @@ void car_kinds(const loader& l, int32_t t, uint32_t n)
     }
     if (low == 2) {
         switch (high) {
-        case 32: l.call(gf::carPartObjectRegisterA, n); break;
-        case 176: l.call(gf::carPartObjectRegisterE, n); break;
-        case 192: l.call(gf::carPartObjectRegisterC, n); break;
-        case 224: l.call(gf::carPartObjectRegisterB, n); break;
-        case 240: l.call(gf::carPartObjectRegisterD, n); break;
-        default: l.call(gf::objRegistrySceneChoiceAdd, n); break;
+        case 32: l.call(gf::car_part_object_register_a, n); break;
+        case 176: l.call(gf::car_part_object_register_e, n); break;
+        case 192: l.call(gf::car_part_object_register_c, n); break;
+        case 224: l.call(gf::car_part_object_register_b, n); break;
+        case 240: l.call(gf::car_part_object_register_d, n); break;
+        default: l.call(gf::obj_registry_scene_choice_add, n); break;
         }
         return;
     }
     if (t == 201) {
-        l.call(gf::slamArmRegister, n);
+        l.call(gf::slam_arm_register, n);
         return;
     }
     if (t == 202) {
-        l.call(gf::slamClawRegister, n);
+        l.call(gf::slam_claw_register, n);
         return;
     }
     if (t == 249) {
-        l.call(gf::weaponAssetBind, n, 249);
+        l.call(gf::weapon_asset_bind, n, 249);
         loader::put(last, n);
         return;
     }
@@ -106,13 +106,13 @@ void car_kinds(const loader& l, int32_t t, uint32_t n)
         l.registry(n, t);
         break;
     case 5:
-        l.call(gf::carObjectRegister, uint32_t(t), n);
+        l.call(gf::car_object_register, uint32_t(t), n);
         break;
     case 7:
-        l.call(gf::carChoiceBuild, uint32_t(t), loader::word(last));
+        l.call(gf::car_choice_build, uint32_t(t), loader::word(last));
         break;
     case 8:
-        l.call(gf::clutAnimRegister, n, 2);
+        l.call(gf::clut_anim_register, n, 2);
         break;
     default:
         break;
@@ -139,9 +139,9 @@ void pickup(const loader& l, int32_t t, uint32_t n, uint32_t p)
     uint8_t* counter = l.env->pickup_counter;
     const uint32_t count = loader::word(counter);
     l.w16(field, int32_t(count));
-    l.call(gf::levelEntityAdd, p, uint32_t(t), count);
+    l.call(gf::level_entity_add, p, uint32_t(t), count);
     loader::put(counter, count + 1);
-    l.call(gf::objRegistryPickupAdd, n, uint32_t(t));
+    l.call(gf::obj_registry_pickup_add, n, uint32_t(t));
 }
 
 void target(const loader& l, int32_t t, uint32_t n, uint32_t p)
@@ -150,17 +150,17 @@ void target(const loader& l, int32_t t, uint32_t n, uint32_t p)
     uint8_t* counter = l.env->target_counter;
     l.w16(n + 4, int32_t(loader::word(counter)));
     l.registry(n, t);
-    l.call(gf::targetRegister, uint32_t(t), loader::word(l.at(n + 4, 4)), p);
+    l.call(gf::target_register, uint32_t(t), loader::word(l.at(n + 4, 4)), p);
     loader::put(counter, loader::word(counter) + 1);
     if (t == 506 || t == 507) {
         if (const uint32_t object = l.new_object(n))
-            l.call(gf::worldTrackVehicleAttach, object, t == 506 ? 0 : 1);
+            l.call(gf::world_track_vehicle_attach, object, t == 506 ? 0 : 1);
     } else if (t == 508) {
-        l.call(gf::targetTimedEventInit, n);
+        l.call(gf::target_timed_event_init, n);
     } else if (t == 509) {
-        l.call(gf::targetLevelEventInit);
+        l.call(gf::target_level_event_init);
     } else if (t == 510) {
-        l.call(gf::targetPlayerEventInit, n, uint32_t(int32_t(old)));
+        l.call(gf::target_player_event_init, n, uint32_t(int32_t(old)));
     }
 }
 
@@ -168,19 +168,19 @@ void target(const loader& l, int32_t t, uint32_t n, uint32_t p)
 bool effect_store(const loader& l, int32_t t, uint32_t n)
 {
     switch (t) {
-    case 650: l.call(gf::explodeStoreFlameAnimation, n); return true;
-    case 652: l.call(gf::explodeStoreContrailAnimation, n); return true;
-    case 653: l.call(gf::explodeStoreSparkAnimation, n); return true;
-    case 654: l.call(gf::explodeStoreExplosionAnimation, n); return true;
-    case 656: l.call(gf::explodeStoreRicochetAnimation, n); return true;
-    case 658: l.call(gf::explodeStoreLightningAnimation, n); return true;
-    case 660: l.call(gf::explodeStoreSmokeAAnimation, n); return true;
-    case 661: l.call(gf::explodeStoreSmokeBAnimation, n); return true;
-    case 662: l.call(gf::explodeStoreSmokeCAnimation, n); return true;
-    case 663: l.call(gf::explodeStoreSmokeBurstAnimation, n); return true;
-    case 664: l.call(gf::explodeStoreFreezeAnimation, n); return true;
-    case 665: l.call(gf::explodeStorePuffAnimation, n); return true;
-    case 687: l.call(gf::explodeStoreBlastAnimation, n); return true;
+    case 650: l.call(gf::explode_store_flame_animation, n); return true;
+    case 652: l.call(gf::explode_store_contrail_animation, n); return true;
+    case 653: l.call(gf::explode_store_spark_animation, n); return true;
+    case 654: l.call(gf::explode_store_explosion_animation, n); return true;
+    case 656: l.call(gf::explode_store_ricochet_animation, n); return true;
+    case 658: l.call(gf::explode_store_lightning_animation, n); return true;
+    case 660: l.call(gf::explode_store_smoke_a_animation, n); return true;
+    case 661: l.call(gf::explode_store_smoke_b_animation, n); return true;
+    case 662: l.call(gf::explode_store_smoke_c_animation, n); return true;
+    case 663: l.call(gf::explode_store_smoke_burst_animation, n); return true;
+    case 664: l.call(gf::explode_store_freeze_animation, n); return true;
+    case 665: l.call(gf::explode_store_puff_animation, n); return true;
+    case 687: l.call(gf::explode_store_blast_animation, n); return true;
     default: return false;
     }
 }
@@ -201,12 +201,12 @@ void gp3_world_load_object(const world_object_env* env, int32_t t, uint32_t n, u
         l.call(gf::scene_event_dispatch, n);
     } else if (t == 1) {
         if (!*env->root_loaded) {
-            l.call(gf::en2_cs_set_model, l.call(gf::en2_cs_get_root), n);
+            l.call(gf::cs_set_model, l.call(gf::cs_get_root), n);
             *env->root_loaded = 1;
         }
     } else if (t == 2) {
-        if (const uint32_t object = l.call(gf::en2_cs_alloc)) {
-            l.call(gf::en2_cs_set_model, object, n);
+        if (const uint32_t object = l.call(gf::cs_alloc)) {
+            l.call(gf::cs_set_model, object, n);
             l.call(gf::view_set_viewer0, object);
             l.w32(object + 12, 0);
         }
@@ -225,31 +225,31 @@ void gp3_world_load_object(const world_object_env* env, int32_t t, uint32_t n, u
         target(l, t, n, p);
     } else if (t == 514 || t == 516 || t == 517) {
         l.registry(n, t);
-        l.call(gf::targetActorSpawn, uint32_t(t), uint32_t(int32_t(l.s16(n + 4))), n);
+        l.call(gf::target_actor_spawn, uint32_t(t), uint32_t(int32_t(l.s16(n + 4))), n);
     } else if (effect_store(l, t, n)) {
     } else if (t == 669) {
         if (const uint32_t object = l.new_object(n))
-            l.call(gf::fxSetTargetHitObject, object);
+            l.call(gf::fx_set_target_hit_object, object);
         l.registry(n, 669);
     } else if (t >= 670 && t <= 673) {
-        l.call(gf::explodeStoreDebrisAnimation, uint32_t(t), n);
+        l.call(gf::explode_store_debris_animation, uint32_t(t), n);
     } else if (t == 681) {
         for (uint32_t i = 0; i < 5; i++)
             if (const uint32_t object = l.new_object(n))
-                l.call(gf::fxPoolObjectRegister, object, i);
+                l.call(gf::fx_pool_object_register, object, i);
     } else if (t == 683 || t == 685 || t == 690) {
         if (t == 683)
-            l.call(gf::fxRegisterSplashObject, n);
+            l.call(gf::fx_register_splash_object, n);
         else if (t == 685)
-            l.call(gf::fxRegisterBlastObject, n);
+            l.call(gf::fx_register_blast_object, n);
         else
-            l.call(gf::fxRegisterObject4B, n);
+            l.call(gf::fx_register_object4_b, n);
     } else if (t == 688) {
         l.call(gf::nothing_004570a0);
     } else if (t == 692) {
-        l.call(gf::objRegistrySetCarTemplate, n);
+        l.call(gf::obj_registry_set_car_template, n);
     } else if (t == 693) {
-        l.call(gf::worldWarpObjectsCreate, n);
+        l.call(gf::world_warp_objects_create, n);
     } else if (t == 1260) {
         l.call(gf::hud_dash_icons, n);
     } else if (t == 1270) {
@@ -257,7 +257,7 @@ void gp3_world_load_object(const world_object_env* env, int32_t t, uint32_t n, u
     } else if (t >= 1290 && t <= 1293) {
         l.call(gf::hud_radar_arrows, uint32_t(t), n);
     } else if (one_of(t, {2209, 2210, 2212, 2214, 2217, 2323})) {
-        l.call(gf::weaponAssetBind, n, uint32_t(t));
+        l.call(gf::weapon_asset_bind, n, uint32_t(t));
     } else if (one_of(t, {2201, 2202, 2208, 2301, 2321, 2322, 2326})) {
         l.call(gf::proj_store_model, n, uint32_t(t));
     } else if (t >= 2203 && t <= 2216) {
@@ -265,7 +265,7 @@ void gp3_world_load_object(const world_object_env* env, int32_t t, uint32_t n, u
     } else if (one_of(t, {2324, 3004, 3005, 3101, 3200, 4000, 4005})) {
         l.registry(n, t);
     } else if (t == 2325) {
-        l.call(gf::weaponAssetBind, n, 2325);
+        l.call(gf::weapon_asset_bind, n, 2325);
         l.registry(n, 2325);
     } else if (t == 3003) {
         l.registry(n, 3003);
@@ -273,10 +273,10 @@ void gp3_world_load_object(const world_object_env* env, int32_t t, uint32_t n, u
     } else if (t == 3006) {
         l.call(gf::burn_set, n, p);
     } else if (t == 3100) {
-        l.call(gf::worldCollapseRegister, n);
+        l.call(gf::world_collapse_register, n);
     } else if (t == 3103) {
         if (const uint32_t object = l.new_object(n))
-            l.call(gf::worldSet502f5c, object);
+            l.call(gf::world_word_set, object);
         world_model(l, t, n);
     } else if (one_of(t, {684, 686, 689, 691})) {
         world_model(l, t, n);
@@ -286,15 +286,15 @@ void gp3_world_load_object(const world_object_env* env, int32_t t, uint32_t n, u
         l.call(gf::mount_part_set, n, uint32_t(t - 3202));
     } else if (t == 3503 || t == 3504) {
         l.new_object(n);
-        l.call(gf::targetEventNop);
+        l.call(gf::target_event_nop);
     } else if (t >= 4001 && t <= 4004) {
         l.call(gf::landmark_a_add, n, p, uint32_t(t - 4000));
     } else if (t >= 4006 && t <= 4009) {
         l.call(gf::landmark_b_add, n, p, uint32_t(t - 4005));
     } else if (t == 5000 || t == 5001) {
-        l.call(gf::clutAnimRegister, n, t == 5000 ? 0 : 3);
+        l.call(gf::clut_anim_register, n, t == 5000 ? 0 : 3);
     } else if (t == 5100) {
-        l.call(gf::clutAnimRegister, n, 1);
+        l.call(gf::clut_anim_register, n, 1);
         if (l.u8(n) == 0)
             l.call(gf::debris_point_set, p, uint32_t(int32_t(l.s16(n + 20))));
     }

@@ -10,18 +10,6 @@
 
 namespace {
 
-constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
-constexpr auto F_PIXEL_MODE = gf::en2_get_a2dba5_byte;
-constexpr auto F_FILE_OPEN = gf::en2_file_open;
-constexpr auto F_FILE_READ = gf::en4_file_read;
-constexpr auto F_CLOSE = gf::en2_close_handle;
-constexpr auto F_CREATE_SURFACE = gf::pf2_ddraw_create_surface;
-constexpr auto F_RGB16 = gf::gpu_rgb_to_16;
-constexpr auto F_FILL = gf::display_fill;
-constexpr auto F_SCREEN_WIDTH = gf::en2_screen_get_width;
-constexpr auto F_SCREEN_HEIGHT = gf::en2_screen_get_height;
-constexpr auto F_LOCK_WHOLE = gf::en4_display_lock_whole;
-constexpr auto F_UNLOCK_WHOLE = gf::en4_display_unlock_whole;
 constexpr uint32_t DISPLAY_PRIMARY = 0xc8484c, DISPLAY_DRAW = 0xc84854;
 constexpr uint32_t EN_SCREEN_PITCH = 0xa04670;
 constexpr uint32_t DDSCAPS_SYSTEMMEMORY = 0x800, DDLOCK_WAIT = 1, DDBLT_WAIT = 0x1000000, DDBLT_KEYSRC = 0x8000,
@@ -69,18 +57,18 @@ uint32_t en7_render_set_background(const rt_callbacks* cb, uint32_t picture, uin
 {
     const uint32_t table = g_rd32(picture + PIC_CLASS);
     en_call_at(cb, g_rd32(table + PIC_SLOT_PREPARE), {picture, table, name, in_memory});
-    g_wr32(picture + PIC_WINDOW, en_call(cb, F_MAIN_WINDOW));
-    g_wr32(EN_PCX_SHIFTS, en_call(cb, F_PIXEL_MODE) & 0xff ? EN_PCX_SHIFTS_565 : EN_PCX_SHIFTS_555);
+    g_wr32(picture + PIC_WINDOW, en_call(cb, gf::main_window_get));
+    g_wr32(EN_PCX_SHIFTS, en_call(cb, gf::display_pixel_mode) & 0xff ? EN_PCX_SHIFTS_565 : EN_PCX_SHIFTS_555);
     if (in_memory & 0xff) {
         g_wr32(picture + PIC_IMAGE, name ? name : EN_PCX_BUFFER);
     } else {
         const uint32_t size_at = cb->frame;
-        const uint32_t h = en_call(cb, F_FILE_OPEN, name, size_at);
+        const uint32_t h = en_call(cb, gf::file_open, name, size_at);
         if (h == INVALID_HANDLE)
             return 1;
         const uint32_t size = g_rd32(size_at);
-        const uint32_t got = en_call(cb, F_FILE_READ, h, EN_PCX_BUFFER, size);
-        en_call(cb, F_CLOSE, h);
+        const uint32_t got = en_call(cb, gf::file_read, h, EN_PCX_BUFFER, size);
+        en_call(cb, gf::close_handle, h);
         buffer_size = got;
         if (got < size)
             return 1;
@@ -88,8 +76,8 @@ uint32_t en7_render_set_background(const rt_callbacks* cb, uint32_t picture, uin
     }
     en_call_at(cb, g_rd32(table + PIC_SLOT_SETUP), {picture, table});
     g_wr32(picture + PIC_COLOUR_KEY, 0);
-    const uint32_t r = en_call(cb, F_CREATE_SURFACE, EN_DISPLAY, picture + PIC_SURFACE, g_rd32(picture + PIC_WIDTH),
-                                                      g_rd32(picture + PIC_HEIGHT), DDSCAPS_SYSTEMMEMORY, 0);
+    const uint32_t r = en_call(cb, gf::ddraw_create_surface, EN_DISPLAY, picture + PIC_SURFACE,
+                               g_rd32(picture + PIC_WIDTH), g_rd32(picture + PIC_HEIGHT), DDSCAPS_SYSTEMMEMORY, 0);
     if (r)
         return r;
     en_call_at(cb, g_rd32(table + PIC_SLOT_DECODE), {picture, table});
@@ -113,7 +101,7 @@ uint32_t en_wg_image_setup(const rt_callbacks*, uint32_t picture)
 uint32_t en7_pcx_to_surface(const rt_callbacks* cb, uint32_t picture)
 {
     const uint32_t surface = g_rd32(picture + PIC_SURFACE);
-    en_call(cb, F_FILL, EN_DISPLAY, en_call(cb, F_RGB16, 0, 0, 0) & 0xffff, surface);
+    en_call(cb, gf::display_fill, EN_DISPLAY, en_call(cb, gf::gpu_rgb_to_16, 0, 0, 0) & 0xffff, surface);
     const uint32_t desc = cb->frame;
     g_fill(desc, 0, DESC_SIZE);
     g_wr32(desc, DESC_SIZE);
@@ -162,7 +150,7 @@ uint32_t en7_background_blit(const rt_callbacks* cb, uint32_t picture, uint32_t 
     if (surface == 0)
         surface = g_rd32(DISPLAY_DRAW);
     const uint32_t screen = cb->frame, pic = screen + 16, source = screen + 32, point = screen + 48;
-    en_win(cb, "SetRect", {screen, 0, 0, en_call(cb, F_SCREEN_WIDTH), en_call(cb, F_SCREEN_HEIGHT)});
+    en_win(cb, "SetRect", {screen, 0, 0, en_call(cb, gf::screen_get_width), en_call(cb, gf::screen_get_height)});
     if (surface == g_rd32(DISPLAY_PRIMARY)) {
         g_wr32(point, x);
         g_wr32(point + 4, y);
@@ -192,11 +180,11 @@ uint32_t en7_screen_rect_outline(const rt_callbacks* cb, uint32_t red, uint32_t 
                   y0 = int32_t(g_rd32(EN_SCREEN_RECT + 8)), y1 = int32_t(g_rd32(EN_SCREEN_RECT + 12));
     if (x0 == 0)
         return 0;
-    en_call(cb, F_LOCK_WHOLE);
-    const uint16_t colour = uint16_t(en_call(cb, F_RGB16, red, green, blue));
+    en_call(cb, gf::display_lock_whole);
+    const uint16_t colour = uint16_t(en_call(cb, gf::gpu_rgb_to_16, red, green, blue));
     const uint32_t pixels = g_rd32(EN_SCREEN_PTR);
     const int64_t pitch = g_rd32(EN_SCREEN_PITCH) / 2;
-    const int64_t width = en_call(cb, F_SCREEN_WIDTH), height = en_call(cb, F_SCREEN_HEIGHT);
+    const int64_t width = en_call(cb, gf::screen_get_width), height = en_call(cb, gf::screen_get_height);
     // Points off the locked display are left alone, whatever the rectangle.
     auto put = [&](int64_t x, int64_t y) {
         if (x >= 0 && y >= 0 && x < width && x < pitch && y < height)
@@ -210,6 +198,6 @@ uint32_t en7_screen_rect_outline(const rt_callbacks* cb, uint32_t red, uint32_t 
         put(x, y1 + 1);
     for (int64_t y = y1 + 1; y >= y0; y--)
         put(x0 - 1, y);
-    en_call(cb, F_UNLOCK_WHOLE);
+    en_call(cb, gf::display_unlock_whole);
     return 0;
 }

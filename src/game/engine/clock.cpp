@@ -15,10 +15,6 @@ namespace {
 constexpr uint32_t D_FREQ_HIGH = 0x4e2e48, D_SCALE = 0x4e2e50, D_CLOCK_HIGH = 0x4e2e58, D_MARK_HIGH = 0x4e2e68;
 // The set-up's frame: the counter's frequency, then the timer's capabilities.
 constexpr uint32_t F_FREQUENCY = 0, F_CAPS = 8;
-constexpr auto GET_REFRESH = gf::pf2_ddraw_get_refresh_rate;
-constexpr auto MOUSE_BUTTON = gf::carsys_input_mouse_button;
-constexpr auto SESSION_MODE = gf::carsys_session_mode;
-constexpr auto FIRST_KEY = gf::en2_input_4a2068;
 
 void wr_double(uint32_t address, double v)
 {
@@ -70,7 +66,7 @@ uint32_t en_double_to_i32(double x)
 uint32_t en7_timer_init(const rt_callbacks* cb)
 {
     g_wr32(GAME_FRAME_COUNT, 0);
-    const uint32_t rate = en_call(cb, GET_REFRESH, EN_DISPLAY);
+    const uint32_t rate = en_call(cb, gf::ddraw_get_refresh_rate, EN_DISPLAY);
     g_wr32(GAME_FPS_CAP, rate ? rate : 60);
     const uint32_t pair = cb->frame + F_FREQUENCY;
     const uint32_t found = en_win(cb, "QueryPerformanceFrequency", {pair});
@@ -126,8 +122,8 @@ uint32_t en2_frame_parity(const rt_callbacks*)
 
 uint32_t en2_timer_check_timeout(const rt_callbacks* cb)
 {
-    const uint32_t a = en_call(cb, MOUSE_BUTTON) & 0xff;
-    const uint32_t b = en_call(cb, SESSION_MODE) & 0xff;
-    const uint32_t c = en_call(cb, FIRST_KEY) & 0xff;
+    const uint32_t a = en_call(cb, gf::carsys_input_mouse_button) & 0xff;
+    const uint32_t b = en_call(cb, gf::carsys_session_mode) & 0xff;
+    const uint32_t c = en_call(cb, gf::first_key) & 0xff;
     return a | b | c;
 }

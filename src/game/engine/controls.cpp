@@ -6,32 +6,6 @@
 
 namespace {
 
-constexpr auto F_DEVICE_TYPE = gf::carsys_input_device_type;
-constexpr auto F_MOUSE_BUTTON = gf::carsys_input_mouse_button;
-constexpr auto F_SESSION_MODE = gf::carsys_session_mode;
-constexpr auto F_FIRST_PRESSED = gf::en2_input_4a2068;
-constexpr auto F_KEY_GET = gf::en2_key_get;
-constexpr auto F_KEY_CLEAR = gf::en4_key_clear;
-constexpr auto F_KEY_COUNTERS_CLEAR = gf::en2_key_counters_clear;
-constexpr auto F_KEYS_CLEAR = gf::en2_keys_clear;
-constexpr auto F_INPUT_MODE_RESET = gf::en4_input_mode_reset;
-constexpr auto F_NOTHING = gf::en4_nop_4a2054;
-constexpr auto F_MOUSE_INPUTS_CLEAR = gf::table_214c_clear;
-constexpr auto F_JOY_INPUTS_CLEAR = gf::table_24fc_clear;
-constexpr auto F_KEYBOARD_POLL = gf::en7_joystick_poll;
-constexpr auto F_MOUSE_READ = gf::en7_joy_state_read;
-constexpr auto F_JOY_READ = gf::en8_joy_snapshot;
-constexpr auto F_PAIR_FLAGS = gf::pair_table_flags;
-constexpr auto F_MOUSE_MAP = gf::table_204c_map;
-constexpr auto F_JOY_MAP = gf::table_23fc_map;
-constexpr auto F_MOUSE_POLL = gf::lib_mouse_poll;
-constexpr auto F_MOUSE_DX = gf::lib_mouse_dx;
-constexpr auto F_MOUSE_DY = gf::lib_mouse_dy;
-constexpr auto F_MOUSE_DZ = gf::lib_mouse_dz;
-constexpr auto F_MOUSE_BUTTON0 = gf::lib_mouse_button0;
-constexpr auto F_MOUSE_BUTTON1 = gf::lib_mouse_button1;
-constexpr auto F_MOUSE_BUTTON2 = gf::lib_mouse_button2;
-
 // Mouse inputs: the movement halves, then the three buttons.
 constexpr uint32_t MI_RIGHT = 1, MI_LEFT = 2, MI_DOWN = 3, MI_UP = 4, MI_BUTTON0 = 5, MI_BUTTON1 = 6,
                    MI_BUTTON2 = 7;
@@ -80,7 +54,7 @@ uint8_t input_byte(uint32_t inputs, uint32_t count, uint32_t n)
 
 bool kind_in_use(const rt_callbacks* cb, uint32_t kind)
 {
-    return low(en_call(cb, F_DEVICE_TYPE, kind)) == 1;
+    return low(en_call(cb, gf::carsys_input_device_type, kind)) == 1;
 }
 
 template <class F>
@@ -106,9 +80,10 @@ uint32_t en4_input_check(const rt_callbacks* cb, uint32_t action, uint32_t sourc
     if (source != 0)
         return 0;
     if (a == EN_ACTION_ANY_INPUT)
-        return low(en_call(cb, F_MOUSE_BUTTON) | en_call(cb, F_SESSION_MODE) | en_call(cb, F_FIRST_PRESSED));
-    const uint32_t k =
-        low(en_call(cb, F_PAIR_FLAGS, a) | en_call(cb, F_MOUSE_MAP, a) | en_call(cb, F_JOY_MAP, a));
+        return low(en_call(cb, gf::carsys_input_mouse_button) | en_call(cb, gf::carsys_session_mode) |
+                   en_call(cb, gf::first_key));
+    const uint32_t k = low(en_call(cb, gf::pair_table_flags, a) | en_call(cb, gf::table_204c_map, a) |
+                           en_call(cb, gf::table_23fc_map, a));
     if (action_ok(a))
         g_wr8(EN_ACTION_STATES + EN_ACTION_ENTRY * a, uint8_t(k));
     return k;
@@ -117,19 +92,19 @@ uint32_t en4_input_check(const rt_callbacks* cb, uint32_t action, uint32_t sourc
 uint32_t en4_input_poll(const rt_callbacks* cb)
 {
     if (g_rd32(EN_INPUT_MODE) == 0)
-        en_call(cb, F_INPUT_MODE_RESET);
+        en_call(cb, gf::input_mode_reset);
     else
-        en_call(cb, F_NOTHING);
-    en_call(cb, F_KEY_COUNTERS_CLEAR);
-    en_call(cb, F_KEYS_CLEAR);
-    en_call(cb, F_MOUSE_INPUTS_CLEAR);
-    en_call(cb, F_JOY_INPUTS_CLEAR);
-    en_call(cb, F_KEYBOARD_POLL);
-    en_call(cb, F_MOUSE_READ);
-    en_call(cb, F_JOY_READ);
-    if (low(en_call(cb, F_KEY_GET, KEY_GRAVE)) != 0) {
+        en_call(cb, gf::input_nop);
+    en_call(cb, gf::key_counters_clear);
+    en_call(cb, gf::keys_clear);
+    en_call(cb, gf::table_214c_clear);
+    en_call(cb, gf::table_24fc_clear);
+    en_call(cb, gf::joystick_poll);
+    en_call(cb, gf::joy_state_read);
+    en_call(cb, gf::joy_snapshot);
+    if (low(en_call(cb, gf::key_get, KEY_GRAVE)) != 0) {
         g_wr32(EN_GRAVE_TOGGLE, 1 - g_rd32(EN_GRAVE_TOGGLE));
-        en_call(cb, F_KEY_CLEAR, KEY_GRAVE);
+        en_call(cb, gf::key_clear, KEY_GRAVE);
     }
     return 0;
 }
@@ -138,10 +113,10 @@ uint32_t en4_input_reset_all(const rt_callbacks* cb)
 {
     for (uint32_t a = 0; a < EN_ACTIONS; a++)
         g_wr8(EN_ACTION_STATES + EN_ACTION_ENTRY * a, 0);
-    en_call(cb, F_KEYS_CLEAR);
-    en_call(cb, F_MOUSE_INPUTS_CLEAR);
-    en_call(cb, F_JOY_INPUTS_CLEAR);
-    en_call(cb, F_INPUT_MODE_RESET);
+    en_call(cb, gf::keys_clear);
+    en_call(cb, gf::table_214c_clear);
+    en_call(cb, gf::table_24fc_clear);
+    en_call(cb, gf::input_mode_reset);
     return 0;
 }
 
@@ -235,19 +210,19 @@ uint32_t en7_joy_state_read(const rt_callbacks* cb)
     const uint32_t r = EN_MOUSE_READ;
     if (en_read_waits(cb, r, EN_MOUSE_INTERVAL))
         return 0;
-    en_call(cb, F_MOUSE_POLL, EN_MOUSE);
+    en_call(cb, gf::lib_mouse_poll, EN_MOUSE);
     const uint32_t in = EN_MOUSE_INPUTS;
-    if (mouse(cb, F_MOUSE_DX) > 0)
-        g_wr8(in + MI_RIGHT, uint8_t(mouse(cb, F_MOUSE_DX)));
-    if (mouse(cb, F_MOUSE_DX) < 0)
-        g_wr8(in + MI_LEFT, uint8_t(mouse(cb, F_MOUSE_DX)));
-    if (mouse(cb, F_MOUSE_DY) > 0)
-        g_wr8(in + MI_DOWN, uint8_t(mouse(cb, F_MOUSE_DY)));
-    if (mouse(cb, F_MOUSE_DY) < 0)
-        g_wr8(in + MI_UP, uint8_t(mouse(cb, F_MOUSE_DY)));
-    g_wr8(in + MI_BUTTON0, uint8_t(mouse(cb, F_MOUSE_BUTTON0)));
-    g_wr8(in + MI_BUTTON1, uint8_t(mouse(cb, F_MOUSE_BUTTON1)));
-    g_wr8(in + MI_BUTTON2, uint8_t(mouse(cb, F_MOUSE_BUTTON2)));
+    if (mouse(cb, gf::lib_mouse_dx) > 0)
+        g_wr8(in + MI_RIGHT, uint8_t(mouse(cb, gf::lib_mouse_dx)));
+    if (mouse(cb, gf::lib_mouse_dx) < 0)
+        g_wr8(in + MI_LEFT, uint8_t(mouse(cb, gf::lib_mouse_dx)));
+    if (mouse(cb, gf::lib_mouse_dy) > 0)
+        g_wr8(in + MI_DOWN, uint8_t(mouse(cb, gf::lib_mouse_dy)));
+    if (mouse(cb, gf::lib_mouse_dy) < 0)
+        g_wr8(in + MI_UP, uint8_t(mouse(cb, gf::lib_mouse_dy)));
+    g_wr8(in + MI_BUTTON0, uint8_t(mouse(cb, gf::lib_mouse_button0)));
+    g_wr8(in + MI_BUTTON1, uint8_t(mouse(cb, gf::lib_mouse_button1)));
+    g_wr8(in + MI_BUTTON2, uint8_t(mouse(cb, gf::lib_mouse_button2)));
     en_read_done(cb, r);
     return 0;
 }
@@ -258,26 +233,26 @@ uint32_t en4_joy_direction(const rt_callbacks* cb)
     if (!kind_in_use(cb, INPUT_MOUSE))
         return 0;
     uint32_t button = 0;
-    if (mouse(cb, F_MOUSE_BUTTON0))
+    if (mouse(cb, gf::lib_mouse_button0))
         button = MI_BUTTON0;
-    else if (mouse(cb, F_MOUSE_BUTTON1))
+    else if (mouse(cb, gf::lib_mouse_button1))
         button = MI_BUTTON1;
-    else if (mouse(cb, F_MOUSE_BUTTON2))
+    else if (mouse(cb, gf::lib_mouse_button2))
         button = MI_BUTTON2;
-    if (mouse(cb, F_MOUSE_DX) > 0)
+    if (mouse(cb, gf::lib_mouse_dx) > 0)
         return MI_RIGHT;
-    if (mouse(cb, F_MOUSE_DX) < 0)
+    if (mouse(cb, gf::lib_mouse_dx) < 0)
         return MI_LEFT;
-    if (mouse(cb, F_MOUSE_DY) > 0)
+    if (mouse(cb, gf::lib_mouse_dy) > 0)
         return MI_DOWN;
-    if (mouse(cb, F_MOUSE_DY) < 0)
+    if (mouse(cb, gf::lib_mouse_dy) < 0)
         return MI_UP;
     return button;
 }
 
 uint32_t en4_input_get_num_players(const rt_callbacks* cb)
 {
-    return en_call(cb, F_MOUSE_DZ, EN_MOUSE);
+    return en_call(cb, gf::lib_mouse_dz, EN_MOUSE);
 }
 
 uint8_t en_wg_pair_get_a(const rt_callbacks*, uint32_t action)

@@ -23,11 +23,6 @@ constexpr uint32_t T_ABOVE6 = 0x4e3079, T_NO_DISC = 0x4e307e;
 constexpr uint32_t T_ROOT_FMT = 0x4e2fef, T_FILE_FMT = 0x4e2ff4, T_DISC_FMT = 0x4e307a;
 constexpr uint32_t T_PATH_FMT = 0x4e3073, T_IN_PLACE_FMT = 0x4e307f;
 
-constexpr auto REG_SET_PATH = gf::en2_reg_set_path;
-constexpr auto REG_OPEN = gf::en2_reg_open;
-constexpr auto REG_FLUSH = gf::en2_reg_flush;
-constexpr auto REG_READ_INT = gf::en4_reg_read_int;
-constexpr auto REG_READ_DATA = gf::en2_reg_read_data;
 constexpr uint32_t DRIVE_CDROM = 5;
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
 
@@ -84,23 +79,23 @@ uint32_t en8_paths_setup(const rt_callbacks* cb, uint32_t name)
     const uint32_t f = cb->frame;
     const uint32_t key = f + F_KEY, size = f + F_SIZE, value = f + F_VALUE;
     const uint32_t custom = f + F_CUSTOM, install = f + F_INSTALL, base = f + F_BASE;
-    en_call(cb, REG_SET_PATH, key, 0);
+    en_call(cb, gf::reg_set_path, key, 0);
     copy_str(EN_MARKER_NAME, name);
     en_win(cb, "wsprintfA", {base, T_BASE_FMT});
-    if (en_call(cb, REG_OPEN, key, EN_HKLM, 0) != 0) {
+    if (en_call(cb, gf::reg_open, key, EN_HKLM, 0) != 0) {
         for (int k = 0; k < EN_KINDS; k++)
             en_win(cb, "lstrcpyA", {entry(k), T_FALLBACK + 2 * uint32_t(k)});
         return 1;
     }
     g_wr32(size, EN_FOLDER_SIZE);
-    if (en_call(cb, REG_READ_DATA, key, T_INSTALL, install, size) != 0)
+    if (en_call(cb, gf::reg_read_data, key, T_INSTALL, install, size) != 0)
         en_win(cb, "lstrcpyA", {install, base});
     for (int k = 0; k < 6; k++) {
-        bool installed = en_call(cb, REG_READ_INT, key, T_FLAG[k], value) == 0 && g_rd32(value) == 1;
+        bool installed = en_call(cb, gf::reg_read_int, key, T_FLAG[k], value) == 0 && g_rd32(value) == 1;
         copy_str(entry(k), installed ? install : base);
     }
     uint32_t six;
-    if (en_call(cb, REG_READ_INT, key, T_FLAG6, value) != 0) {
+    if (en_call(cb, gf::reg_read_int, key, T_FLAG6, value) != 0) {
         six = T_NO_FLAG6;
     } else {
         const uint32_t v = g_rd32(value);
@@ -108,13 +103,13 @@ uint32_t en8_paths_setup(const rt_callbacks* cb, uint32_t name)
             six = install;
         } else if (v == 99) {
             g_wr32(size, EN_FOLDER_SIZE);
-            six = en_call(cb, REG_READ_DATA, key, T_CUSTOM6, custom, size) == 0 ? custom : T_CUSTOM_MISSING;
+            six = en_call(cb, gf::reg_read_data, key, T_CUSTOM6, custom, size) == 0 ? custom : T_CUSTOM_MISSING;
         } else {
             six = v ? T_OTHER6 : base;
         }
     }
     copy_str(entry(6), six);
-    en_call(cb, REG_FLUSH, key);
+    en_call(cb, gf::reg_flush, key);
     return 1;
 }
 

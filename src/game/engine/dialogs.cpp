@@ -8,10 +8,6 @@
 namespace {
 
 constexpr uint32_t T_PROP = 0x4e3338;
-constexpr auto F_BASE_CREATE = gf::en2_widget_base_create;
-constexpr auto F_SET_FOCUS = gf::en4_widget_set_focus;
-constexpr auto F_WINDOW_DISPATCH = gf::window_dispatch;
-constexpr auto F_MOVIE_NOTIFY = gf::pf2_movie_notify_done;
 constexpr uint32_t WM_DESTROY = 0x2, WM_CLOSE = 0x10, WM_QUERYENDSESSION = 0x11, WM_INITDIALOG = 0x110,
                    WM_COMMAND = 0x111;
 constexpr uint32_t PASS = 2; // "not handled"
@@ -31,7 +27,7 @@ uint32_t class_call(const rt_callbacks* cb, uint32_t o, uint32_t n, std::initial
 
 uint32_t en2_widget_4a9dd0(const rt_callbacks* cb, uint32_t d, uint32_t modal)
 {
-    en_call(cb, F_BASE_CREATE, d, modal);
+    en_call(cb, gf::widget_base_create, d, modal);
     g_wr32(d + WO_CLASS, DLG_CLASS);
     g_wr32(d + DLG_MODAL, modal);
     return d;
@@ -44,7 +40,7 @@ uint32_t en4_dialog_show(const rt_callbacks* cb, uint32_t d, uint32_t parent, ui
     if (g_rd32(d + DLG_MODAL))
         return en_win(cb, "DialogBoxParamA", {instance, name, parent, g_rd32(d + WO_PROC), d});
     if (g_rd32(d + WO_HWND)) {
-        en_call(cb, F_SET_FOCUS, d);
+        en_call(cb, gf::widget_set_focus, d);
         return 1;
     }
     const uint32_t h = en_win(cb, "CreateDialogParamA", {instance, name, parent, g_rd32(d + WO_PROC), d});
@@ -83,7 +79,7 @@ uint32_t en7_dialog_proc(const rt_callbacks* cb, uint32_t d, uint32_t hwnd, uint
         const uint32_t r = class_call(cb, d, DLG_SLOT_QUERY_END, {g_rd32(d + WO_CLASS), message, wparam});
         return r == 1 ? 0 : r == 0 ? 1 : r;
     }
-    default: return en_call(cb, F_WINDOW_DISPATCH, d, hwnd, message, wparam, lparam);
+    default: return en_call(cb, gf::window_dispatch, d, hwnd, message, wparam, lparam);
     }
 }
 
@@ -105,6 +101,6 @@ uint32_t en2_4acb1c(const rt_callbacks* cb, uint32_t object, uint32_t code, uint
 {
     if (code != 1)
         return PASS;
-    en_call(cb, F_MOVIE_NOTIFY, object, 1, a, b);
+    en_call(cb, gf::movie_notify_done, object, 1, a, b);
     return 0;
 }

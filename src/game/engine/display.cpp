@@ -15,31 +15,6 @@
 namespace {
 
 constexpr uint32_t D = EN_DISPLAY;
-constexpr auto F_DISPLAY_WIDTH = gf::display_width;
-constexpr auto F_DISPLAY_HEIGHT = gf::display_height;
-constexpr auto F_FREE = gf::free;
-constexpr auto F_SET_FLIP = gf::pf2_ddraw_set_flip;
-constexpr auto F_PRESENT = gf::display_present;
-constexpr auto F_PRESENT_RECT = gf::pf4_ddraw_present_rect;
-constexpr auto F_FILL = gf::display_fill;
-constexpr auto F_FILL_FOG = gf::pf2_ddraw_fill_rect_fog;
-constexpr auto F_WAIT_VBLANK = gf::pf2_ddraw_wait_vblank;
-constexpr auto F_LOCK = gf::display_lock;
-constexpr auto F_UNLOCK = gf::display_unlock;
-constexpr auto F_SHOW_CURSOR = gf::pf2_ddraw_show_cursor;
-constexpr auto F_SET_MODE = gf::pf3_ddraw_set_mode;
-constexpr auto F_RELEASE_SURFACE = gf::pf2_ddraw_release_surface;
-constexpr auto F_CLIENT_ORIGIN = gf::pf2_ddraw_set_client_origin;
-constexpr auto F_D3D_ACTIVE = gf::pf2_d3d_is_active;
-constexpr auto F_BEGIN_SCENE = gf::pf2_d3d_begin_scene;
-constexpr auto F_END_SCENE = gf::pf2_d3d_end_scene;
-constexpr auto F_GPU_FRAME_BEGIN = gf::gpu_frame_begin;
-constexpr auto F_POLYGON = gf::polygon_renderer;
-constexpr auto F_D3D_CLOSE = gf::lib_d3d_close;
-constexpr auto F_PIXEL_MASKS = gf::pf2_ddraw_get_pixel_masks;
-constexpr auto F_KEYBOARD_INIT = gf::en5_dinput_keyboard_init;
-constexpr auto F_MOUSE_OPEN = gf::lib_mouse_open;
-constexpr auto F_INPUT_MODE_RESET = gf::en4_input_mode_reset;
 // The runtime's first hook slot holds the getter of its per-thread data.
 constexpr uint32_t CRT_THREAD_DATA = CRT_HOOK_FIRST, TD_RAND_STATE = 12;
 // A record of six words: the reset clears all but the last, which it sets.
@@ -47,17 +22,20 @@ constexpr uint32_t RECT6_WORDS = 6;
 
 } // namespace
 
-uint32_t en2_screen_get_width(const rt_callbacks* cb) { return en_call(cb, F_DISPLAY_WIDTH, D); }
-uint32_t en2_screen_get_height(const rt_callbacks* cb) { return en_call(cb, F_DISPLAY_HEIGHT, D); }
-uint32_t en2_display_setup(const rt_callbacks* cb) { return en_call(cb, F_FREE, g_rd32(EN_TABLE_BLOCK)); }
-uint32_t en2_display_mode(const rt_callbacks* cb, uint32_t v) { return en_call(cb, F_SET_FLIP, D, v); }
-uint32_t en2_display_495b14(const rt_callbacks* cb) { return en_call(cb, F_PRESENT, D); }
-uint32_t en2_display_495b20(const rt_callbacks* cb, uint32_t rect) { return en_call(cb, F_PRESENT_RECT, D, rect); }
+uint32_t en2_screen_get_width(const rt_callbacks* cb) { return en_call(cb, gf::display_width, D); }
+uint32_t en2_screen_get_height(const rt_callbacks* cb) { return en_call(cb, gf::display_height, D); }
+uint32_t en2_display_setup(const rt_callbacks* cb) { return en_call(cb, gf::free, g_rd32(EN_TABLE_BLOCK)); }
+uint32_t en2_display_mode(const rt_callbacks* cb, uint32_t v) { return en_call(cb, gf::ddraw_set_flip, D, v); }
+uint32_t en2_display_495b14(const rt_callbacks* cb) { return en_call(cb, gf::display_present, D); }
+uint32_t en2_display_495b20(const rt_callbacks* cb, uint32_t rect)
+{
+    return en_call(cb, gf::ddraw_present_rect, D, rect);
+}
 uint32_t en2_display_lost_life(const rt_callbacks* cb, uint32_t colour)
 {
-    return en_call(cb, F_FILL, D, colour & 0xffff, 0);
+    return en_call(cb, gf::display_fill, D, colour & 0xffff, 0);
 }
-uint32_t en2_display_495b60(const rt_callbacks* cb) { return en_call(cb, F_FILL_FOG, D, 0); }
+uint32_t en2_display_495b60(const rt_callbacks* cb) { return en_call(cb, gf::ddraw_fill_rect_fog, D, 0); }
 
 uint32_t en2_screen_lost_life3(const rt_callbacks* cb, uint32_t colour)
 {
@@ -72,45 +50,48 @@ uint32_t en2_screen_lost_life3(const rt_callbacks* cb, uint32_t colour)
 uint32_t en4_display_flip_n(const rt_callbacks* cb, uint32_t n)
 {
     for (int32_t i = 0; i <= int32_t(n); i++)
-        en_call(cb, F_WAIT_VBLANK, D);
+        en_call(cb, gf::ddraw_wait_vblank, D);
     return 0;
 }
 
-uint32_t en4_display_lock_whole(const rt_callbacks* cb) { return en_call(cb, F_LOCK, D, 0, 0, 0, 0); }
-uint32_t en4_display_unlock_whole(const rt_callbacks* cb) { return en_call(cb, F_UNLOCK, D, 0, 0); }
-uint32_t en2_display_496190(const rt_callbacks* cb, uint32_t flag) { return en_call(cb, F_SHOW_CURSOR, D, flag); }
+uint32_t en4_display_lock_whole(const rt_callbacks* cb) { return en_call(cb, gf::display_lock, D, 0, 0, 0, 0); }
+uint32_t en4_display_unlock_whole(const rt_callbacks* cb) { return en_call(cb, gf::display_unlock, D, 0, 0); }
+uint32_t en2_display_496190(const rt_callbacks* cb, uint32_t flag)
+{
+    return en_call(cb, gf::ddraw_show_cursor, D, flag);
+}
 uint32_t en2_display_width(const rt_callbacks* cb, uint32_t width, uint32_t height, uint32_t bits)
 {
-    return en_call(cb, F_SET_MODE, D, width, height, bits, 0);
+    return en_call(cb, gf::ddraw_set_mode, D, width, height, bits, 0);
 }
 uint32_t en2_display_rect_24(const rt_callbacks* cb, uint32_t object)
 {
-    en_call(cb, F_RELEASE_SURFACE, D, object + PIC_SURFACE);
+    en_call(cb, gf::ddraw_release_surface, D, object + PIC_SURFACE);
     return 0;
 }
 uint32_t en2_display_aca1c(const rt_callbacks* cb, uint32_t x, uint32_t y)
 {
-    return en_call(cb, F_CLIENT_ORIGIN, D, x, y);
+    return en_call(cb, gf::ddraw_set_client_origin, D, x, y);
 }
-uint32_t en2_hw3d_flag(const rt_callbacks* cb) { return en_call(cb, F_D3D_ACTIVE) != 0; }
+uint32_t en2_hw3d_flag(const rt_callbacks* cb) { return en_call(cb, gf::d3d_is_active) != 0; }
 
 uint32_t en2_hw3d_query_b5f94(const rt_callbacks* cb)
 {
     if (en2_hw3d_flag(cb))
-        return en_call(cb, F_BEGIN_SCENE, D);
-    en_call(cb, F_GPU_FRAME_BEGIN);
+        return en_call(cb, gf::d3d_begin_scene, D);
+    en_call(cb, gf::gpu_frame_begin);
     return 0;
 }
 
 uint32_t en2_hw3d_query_b5fb8(const rt_callbacks* cb)
 {
-    return en2_hw3d_flag(cb) == 1 ? en_call(cb, F_END_SCENE, D) : 0;
+    return en2_hw3d_flag(cb) == 1 ? en_call(cb, gf::d3d_end_scene, D) : 0;
 }
 
 uint32_t en2_polygon_renderer_wrapper(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
                                       uint32_t e)
 {
-    return en_call(cb, F_POLYGON, a, b, c, d, e);
+    return en_call(cb, gf::polygon_renderer, a, b, c, d, e);
 }
 
 uint32_t en2_files_close_all(const rt_callbacks* cb)
@@ -118,7 +99,7 @@ uint32_t en2_files_close_all(const rt_callbacks* cb)
     for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
         const uint32_t record = EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * i;
         if (g_rd32(record))
-            en_call(cb, F_D3D_CLOSE, record);
+            en_call(cb, gf::lib_d3d_close, record);
     }
     return 0;
 }
@@ -126,7 +107,8 @@ uint32_t en2_files_close_all(const rt_callbacks* cb)
 uint32_t en4_display_pixel_format(const rt_callbacks* cb)
 {
     const uint32_t m = cb->frame;
-    const uint32_t r = en_call(cb, F_PIXEL_MASKS, D, m + MASK_RED, m + MASK_GREEN, m + MASK_BLUE, m + MASK_FOURTH);
+    const uint32_t r =
+        en_call(cb, gf::ddraw_get_pixel_masks, D, m + MASK_RED, m + MASK_GREEN, m + MASK_BLUE, m + MASK_FOURTH);
     const uint32_t red = g_rd32(m + MASK_RED), green = g_rd32(m + MASK_GREEN), blue = g_rd32(m + MASK_BLUE);
     uint8_t code = 2;
     if (red == 0x7c00 && green == 0x3e0 && blue == 0x1f)
@@ -203,17 +185,17 @@ uint32_t en2_pairs_reset(const rt_callbacks* cb)
 {
     g_fill(EN_KEY_PAIRS, 0, 2 * EN_ACTIONS);
     g_fill(EN_KEY_PAIRS_EDIT, 0, 2 * EN_ACTIONS);
-    return en_call(cb, F_KEYBOARD_INIT);
+    return en_call(cb, gf::dinput_keyboard_init);
 }
 
 uint32_t en2_tables_204c_reset(const rt_callbacks* cb)
 {
     g_fill(EN_MOUSE_BINDINGS, 0, EN_ACTIONS);
     g_fill(EN_MOUSE_BINDINGS_EDIT, 0, EN_ACTIONS);
-    return en_call(cb, F_MOUSE_OPEN, EN_MOUSE);
+    return en_call(cb, gf::lib_mouse_open, EN_MOUSE);
 }
 
-uint32_t en4_thunk_49eab8(const rt_callbacks* cb) { return en_call(cb, F_INPUT_MODE_RESET); }
+uint32_t en4_thunk_49eab8(const rt_callbacks* cb) { return en_call(cb, gf::input_mode_reset); }
 
 uint32_t en7_strcmp(const rt_callbacks*, uint32_t a, uint32_t b)
 {

@@ -8,17 +8,6 @@
 
 namespace {
 
-constexpr auto F_NEW = gf::en4_mem_alloc;
-constexpr auto F_DELETE = gf::en4_mem_free_2;
-constexpr auto F_NAME_INIT = gf::name_init;
-constexpr auto F_NOP = gf::en2_nop_3;
-constexpr auto F_RECT6_RESET = gf::en2_rect6_reset;
-constexpr auto F_CREATE_PLAYER = gf::en4_dplay_create_player;
-constexpr auto F_NAMED_SET_NAME = gf::named_set_str5c;
-constexpr auto F_NAMED_SET_USER2 = gf::named_set_1dc;
-constexpr auto F_ERROR_BOX = gf::pf5_error_box;
-constexpr auto F_FIND_PLAYER = gf::session_find_player;
-constexpr auto F_LIST_ADD_ITEM = gf::en2_list_add_item;
 // The game's text for a result code the table lacks.
 constexpr uint32_t UNKNOWN_ERROR_TEXT = 0x4e3541;
 
@@ -53,9 +42,9 @@ uint32_t session_desc(const rt_callbacks* cb, uint32_t s)
 // A joined or hosted session: an empty player list of its own.
 uint32_t opened(const rt_callbacks* cb, uint32_t s)
 {
-    uint32_t list = en_call(cb, F_NEW, EN_JOINED_LIST_SIZE);
+    uint32_t list = en_call(cb, gf::mem_alloc, EN_JOINED_LIST_SIZE);
     if (list)
-        list = en_call(cb, F_RECT6_RESET, list);
+        list = en_call(cb, gf::rect6_reset, list);
     g_wr32(s + NS_JOINED, list);
     g_wr32(s + NS_OPEN, 1);
     return 0;
@@ -98,7 +87,7 @@ uint32_t en7_dplay_host_session(const rt_callbacks* cb, uint32_t s)
         return r;
     }
     en_method(cb, dp, DP_GET_CAPS, {w + NW_CAPS, 0});
-    r = en_call(cb, F_CREATE_PLAYER, players, dp);
+    r = en_call(cb, gf::dplay_create_player, players, dp);
     return r ? abandoned(cb, s, dp, r) : opened(cb, s);
 }
 
@@ -116,19 +105,19 @@ uint32_t en7_dplay_join_session(const rt_callbacks* cb, uint32_t s, uint32_t nod
     const uint32_t name = cb->frame + FRAME_NAME;
     g_fill(name, 0, NW_NAME_SIZE);
     en_copy_name(name, node + SN_NAME, NW_NAME_SIZE);
-    en_call(cb, F_NAMED_SET_NAME, w, name);
+    en_call(cb, gf::named_set_str5c, w, name);
     en4_set_58(cb, w, g_rd32(node + SN_USER));
-    en_call(cb, F_NAMED_SET_USER2, w, g_rd32(node + SN_USER + 4));
+    en_call(cb, gf::named_set_1dc, w, g_rd32(node + SN_USER + 4));
     uint32_t r = en_method(cb, dp, DP_OPEN, {desc, DPOPEN_JOIN});
     if (r == 0)
-        r = en_call(cb, F_CREATE_PLAYER, players, dp);
+        r = en_call(cb, gf::dplay_create_player, players, dp);
     return r ? abandoned(cb, s, dp, r) : opened(cb, s);
 }
 
 uint32_t en4_dplay_create_player(const rt_callbacks* cb, uint32_t players, uint32_t dp)
 {
     const uint32_t record = cb->frame + FRAME_RECORD, dpname = cb->frame + FRAME_DPNAME;
-    en_call(cb, F_NAME_INIT, record);
+    en_call(cb, gf::name_init, record);
     g_wr32(dpname, DPNAME_SIZE);
     g_wr32(dpname + 4, 0);
     g_wr32(dpname + DPNAME_SHORT, players + NPL_SHORT_NAME);
@@ -137,18 +126,18 @@ uint32_t en4_dplay_create_player(const rt_callbacks* cb, uint32_t players, uint3
     const uint32_t r = en_method(cb, dp, DP_CREATE_PLAYER, {local, dpname, 0, local, NPL_DATA_SIZE, 0});
     if (r)
         en4_dperr_name(cb, record, r);
-    en_call(cb, F_NOP, record, 0);
+    en_call(cb, gf::error_done, record, 0);
     return r;
 }
 
 uint32_t en4_dplay_report(const rt_callbacks* cb, uint32_t s, uint32_t allow)
 {
     const uint32_t record = cb->frame + FRAME_RECORD;
-    en_call(cb, F_NAME_INIT, record);
+    en_call(cb, gf::name_init, record);
     if (g_rd32(s + NS_DPLAY3))
         if (const uint32_t r = en_method(cb, g_rd32(s + NS_DPLAY), DP_ENABLE_NEW_PLAYERS, {allow}))
             en4_dperr_name(cb, record, r);
-    en_call(cb, F_NOP, record, 0);
+    en_call(cb, gf::error_done, record, 0);
     return 0;
 }
 
@@ -169,7 +158,7 @@ uint32_t en4_session_find_player(const rt_callbacks* cb, uint32_t list, uint32_t
 {
     const int32_t k = int32_t(slot);
     if (k < 1 || k > int32_t(g_rd32(list + PS_COUNT))) {
-        en_call(cb, F_ERROR_BOX, EN_MSG_SLOT_RANGE, 2);
+        en_call(cb, gf::error_box, EN_MSG_SLOT_RANGE, 2);
         return 0;
     }
     for (uint32_t n = g_rd32(list + PS_FIRST); n; n = g_rd32(n + PSN_NEXT)) {
@@ -178,7 +167,7 @@ uint32_t en4_session_find_player(const rt_callbacks* cb, uint32_t list, uint32_t
             return n;
     }
     g_wr32(list + PS_CURSOR, 0);
-    en_call(cb, F_ERROR_BOX, EN_MSG_SLOT_MISSING, 2);
+    en_call(cb, gf::error_box, EN_MSG_SLOT_MISSING, 2);
     return 0;
 }
 
@@ -186,9 +175,9 @@ uint32_t en4_slots_each_active(const rt_callbacks* cb, uint32_t list, uint32_t b
 {
     const int32_t count = int32_t(g_rd32(list + PS_COUNT));
     for (int32_t k = 1; k <= count; k++) {
-        const uint32_t n = en_call(cb, F_FIND_PLAYER, list, uint32_t(k));
+        const uint32_t n = en_call(cb, gf::session_find_player, list, uint32_t(k));
         if (n && g_rd32(n + PSN_ACTIVE) == 1)
-            en_call(cb, F_LIST_ADD_ITEM, box, n + PSN_NAME, n);
+            en_call(cb, gf::list_add_item, box, n + PSN_NAME, n);
     }
     return uint32_t(count);
 }
@@ -198,7 +187,7 @@ uint32_t en2_node_list_free(const rt_callbacks* cb, uint32_t list)
     for (uint32_t n = g_rd32(list + PS_FIRST); n;) {
         g_wr32(list + PS_CURSOR, n);
         const uint32_t next = g_rd32(n + PSN_NEXT);
-        en_call(cb, F_DELETE, n);
+        en_call(cb, gf::object_delete, n);
         n = next;
     }
     g_wr32(list + PS_CURSOR, 0);

@@ -12,12 +12,7 @@
 namespace {
 
 constexpr uint32_t INVALID_HANDLE = 0xffffffff;
-constexpr auto F_MALLOC = gf::malloc;
-constexpr auto F_FREE = gf::free;
 constexpr uint32_t NEW_HANDLER = 0xc8b9dc, NEW_HANDLER2 = 0xc8b9d8;
-constexpr auto FILE_OPEN = gf::en2_file_open;
-constexpr auto THREAD_START = gf::en2_load_thread_start;
-constexpr auto HANDLE_CLOSE = gf::en2_handle_close;
 
 uint32_t open_read(const rt_callbacks* cb, uint32_t path)
 {
@@ -152,17 +147,17 @@ uint32_t en2_load_file_async(const rt_callbacks* cb, uint32_t object, uint32_t p
     const uint32_t record = g_rd32(object + PIC_CLASS);
     en_call_at(cb, g_rd32(record + PIC_SLOT_PREPARE), {object, record, buffer, dest});
     const uint32_t size = cb->frame;
-    const uint32_t h = en_call(cb, FILE_OPEN, path, size);
+    const uint32_t h = en_call(cb, gf::file_open, path, size);
     g_wr32(EN_LOAD_ASYNC_HANDLE, h);
     if (h == INVALID_HANDLE)
         return 1;
-    en_call(cb, THREAD_START, h, dest, g_rd32(size));
+    en_call(cb, gf::load_thread_start, h, dest, g_rd32(size));
     return 0;
 }
 
 uint32_t en2_handle_close_notify(const rt_callbacks* cb, uint32_t object)
 {
-    if (en_call(cb, HANDLE_CLOSE) == 0)
+    if (en_call(cb, gf::handle_close) == 0)
         return 0;
     open_files.erase(g_rd32(EN_LOAD_ASYNC_HANDLE));
     en_win(cb, "CloseHandle", {g_rd32(EN_LOAD_ASYNC_HANDLE)});
@@ -175,7 +170,7 @@ uint32_t en4_mem_alloc(const rt_callbacks* cb, uint32_t size)
 {
     const uint32_t want = size ? size : 1;
     for (;;) {
-        const uint32_t p = en_call(cb, F_MALLOC, want);
+        const uint32_t p = en_call(cb, gf::malloc, want);
         if (p)
             return p;
         const uint32_t retry = g_rd32(NEW_HANDLER);
@@ -190,5 +185,5 @@ uint32_t en4_mem_alloc(const rt_callbacks* cb, uint32_t size)
 
 uint32_t en4_mem_free(const rt_callbacks* cb, uint32_t block)
 {
-    return block ? en_call(cb, F_FREE, block) : 0;
+    return block ? en_call(cb, gf::free, block) : 0;
 }

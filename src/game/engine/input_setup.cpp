@@ -8,36 +8,9 @@
 
 namespace {
 
-constexpr auto F_KEYBOARD_SETUP = gf::en2_pairs_reset;
-constexpr auto F_MOUSE_SETUP = gf::en2_tables_204c_reset;
-constexpr auto F_JOY_OPEN = gf::en4_joy_open;
-constexpr auto F_JOY_CAPS = gf::lib_joy_caps;
-constexpr auto F_KEY_DEFAULTS = gf::key_defaults;
-constexpr auto F_FLAGS_SET = gf::en4_input_flags_set;
-constexpr auto F_SET_DEVICE = gf::en4_input_set_device;
-constexpr auto F_DEVICE_TYPE = gf::carsys_input_device_type;
-constexpr auto F_JOY_AVAILABLE = gf::en2_flag_a03a84;
-constexpr auto F_DEVICE_BITS = gf::en2_get_a03a70;
-constexpr auto F_SETTINGS_LOAD = gf::en8_input_settings_load;
-constexpr auto F_PAIR_SET = gf::pair_table_set_b;
-constexpr auto F_PAIR_CLEAR = gf::pair_table_clear;
-constexpr auto F_PAIR_COMMIT = gf::pair_table_commit;
-constexpr auto F_PAIR_TABLE = gf::pair_table_get;
+constexpr auto F_KEYBOARD_SETUP = gf::pairs_reset;
 constexpr auto F_MOUSE_SET = gf::table_20cc_set;
-constexpr auto F_MOUSE_CLEAR = gf::table_204c_clear;
-constexpr auto F_MOUSE_COMMIT = gf::table_204c_commit;
-constexpr auto F_MOUSE_TABLE = gf::table_204c_info;
 constexpr auto F_JOY_SET = gf::table_247c_set;
-constexpr auto F_JOY_CLEAR = gf::table_23fc_clear;
-constexpr auto F_JOY_COMMIT = gf::table_23fc_commit;
-constexpr auto F_JOY_TABLE = gf::table_23fc_info;
-constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
-constexpr auto F_REG_OPEN = gf::en2_reg_open;
-constexpr auto F_REG_CLOSE = gf::en2_reg_flush;
-constexpr auto F_REG_READ_INT = gf::en4_reg_read_int;
-constexpr auto F_REG_READ_DATA = gf::en2_reg_read_data;
-constexpr auto F_REG_WRITE_INT = gf::en4_reg_write_int;
-constexpr auto F_REG_WRITE_DATA = gf::en2_reg_write_data;
 constexpr uint32_t FAILED = 0xffffffff;
 
 // The frame of a load or a save: the key, a value read, a size word and
@@ -51,7 +24,7 @@ uint32_t name(uint32_t pointer)
 
 uint32_t kind(const rt_callbacks* cb, uint32_t k)
 {
-    return en_call(cb, F_DEVICE_TYPE, k) & 0xff;
+    return en_call(cb, gf::carsys_input_device_type, k) & 0xff;
 }
 
 struct reg_key {
@@ -60,30 +33,30 @@ struct reg_key {
 
     uint32_t open() const
     {
-        en_call(cb, F_REG_SET_PATH, key, 0);
-        return en_call(cb, F_REG_OPEN, key, EN_HKLM, 0);
+        en_call(cb, gf::reg_set_path, key, 0);
+        return en_call(cb, gf::reg_open, key, EN_HKLM, 0);
     }
-    void close() const { en_call(cb, F_REG_CLOSE, key); }
+    void close() const { en_call(cb, gf::reg_flush, key); }
     // A DWORD into `out`, cleared first so that a short value reads as its bytes.
     bool read_int(uint32_t name_pointer, uint32_t out) const
     {
         g_wr32(out, 0);
-        return en_call(cb, F_REG_READ_INT, key, name(name_pointer), out) == 0;
+        return en_call(cb, gf::reg_read_int, key, name(name_pointer), out) == 0;
     }
     // Binary data of exactly `size` bytes.
     bool read_exact(uint32_t name_pointer, uint32_t buffer, uint32_t size_word) const
     {
         const uint32_t size = g_rd32(size_word);
-        return en_call(cb, F_REG_READ_DATA, key, name(name_pointer), buffer, size_word) == 0 &&
+        return en_call(cb, gf::reg_read_data, key, name(name_pointer), buffer, size_word) == 0 &&
                g_rd32(size_word) == size;
     }
     uint32_t write_int(uint32_t name_pointer, uint32_t value) const
     {
-        return en_call(cb, F_REG_WRITE_INT, key, name(name_pointer), value);
+        return en_call(cb, gf::reg_write_int, key, name(name_pointer), value);
     }
     uint32_t write_data(uint32_t name_pointer, uint32_t data, uint32_t size) const
     {
-        return en_call(cb, F_REG_WRITE_DATA, key, name(name_pointer), data, size);
+        return en_call(cb, gf::reg_write_data, key, name(name_pointer), data, size);
     }
 };
 
@@ -102,8 +75,8 @@ bool other_joystick(const rt_callbacks* cb, uint32_t stored, uint32_t caps)
 uint32_t en7_input_setup(const rt_callbacks* cb)
 {
     g_wr32(EN_KEYBOARD_AVAILABLE, en_call(cb, F_KEYBOARD_SETUP));
-    g_wr32(EN_MOUSE_AVAILABLE, en_call(cb, F_MOUSE_SETUP));
-    g_wr32(EN_JOYSTICK_AVAILABLE, en_call(cb, F_JOY_OPEN));
+    g_wr32(EN_MOUSE_AVAILABLE, en_call(cb, gf::mouse_setup));
+    g_wr32(EN_JOYSTICK_AVAILABLE, en_call(cb, gf::joy_open));
     uint32_t devices = 0, available = 0;
     if (g_rd32(EN_KEYBOARD_AVAILABLE)) {
         devices = available = INPUT_KEYBOARD;
@@ -127,21 +100,21 @@ uint32_t en7_input_setup(const rt_callbacks* cb)
     for (uint32_t i = 0; i < EN_DEFAULT_COUNT; i++) {
         const uint32_t d = EN_DEFAULT_BINDINGS + DB_BYTES * i;
         const uint32_t action = g_rd8(d + DB_ACTION);
-        en_call(cb, F_PAIR_SET, action, g_rd8(d + DB_FIRST_KEY), 0);
-        en_call(cb, F_PAIR_SET, action, g_rd8(d + DB_SECOND_KEY), 1);
+        en_call(cb, gf::pair_table_set_b, action, g_rd8(d + DB_FIRST_KEY), 0);
+        en_call(cb, gf::pair_table_set_b, action, g_rd8(d + DB_SECOND_KEY), 1);
         en_call(cb, F_MOUSE_SET, action, g_rd8(d + DB_MOUSE));
         en_call(cb, F_JOY_SET, action, g_rd8(d + DB_JOYSTICK));
     }
     // The edit copies keep the defaults after the commits.
-    en_call(cb, F_KEY_DEFAULTS);
-    en_call(cb, F_PAIR_CLEAR);
-    en_call(cb, F_MOUSE_CLEAR);
-    en_call(cb, F_JOY_CLEAR);
-    en_call(cb, F_PAIR_COMMIT);
-    en_call(cb, F_MOUSE_COMMIT);
-    en_call(cb, F_JOY_COMMIT);
+    en_call(cb, gf::key_defaults);
+    en_call(cb, gf::pair_table_clear);
+    en_call(cb, gf::table_204c_clear);
+    en_call(cb, gf::table_23fc_clear);
+    en_call(cb, gf::pair_table_commit);
+    en_call(cb, gf::table_204c_commit);
+    en_call(cb, gf::table_23fc_commit);
     g_fill(EN_ACTION_STATES, 0, EN_ACTION_ENTRY * EN_ACTIONS);
-    en_call(cb, F_SETTINGS_LOAD);
+    en_call(cb, gf::input_settings_load);
     return g_rd32(EN_INPUT_AVAILABLE);
 }
 
@@ -163,66 +136,66 @@ uint32_t en8_input_settings_load(const rt_callbacks* cb)
     };
     if (!key.read_int(EN_NAME_DEVICES, v))
         return fail();
-    en_call(cb, F_FLAGS_SET, g_rd32(v));
+    en_call(cb, gf::input_flags_set, g_rd32(v));
     if (!key.read_int(EN_NAME_KEYBOARD, v))
         return fail();
     if (g_rd32(EN_KEYBOARD_AVAILABLE))
-        en_call(cb, F_SET_DEVICE, INPUT_KEYBOARD, 1);
+        en_call(cb, gf::input_set_device, INPUT_KEYBOARD, 1);
     const bool joystick = g_rd32(EN_JOYSTICK_AVAILABLE) != 0;
     const bool mouse = g_rd32(EN_MOUSE_AVAILABLE) != 0;
     if (!key.read_int(EN_NAME_JOYSTICK, v))
         return fail();
     if (joystick)
-        en_call(cb, F_SET_DEVICE, INPUT_JOYSTICK, g_rd32(v) == 1);
+        en_call(cb, gf::input_set_device, INPUT_JOYSTICK, g_rd32(v) == 1);
     else
         kind(cb, INPUT_JOYSTICK);
     if (!key.read_int(EN_NAME_MOUSE, v))
         return fail();
     if (mouse)
-        en_call(cb, F_SET_DEVICE, INPUT_MOUSE, g_rd32(v) == 1);
+        en_call(cb, gf::input_set_device, INPUT_MOUSE, g_rd32(v) == 1);
     else
         kind(cb, INPUT_MOUSE);
     const uint32_t stored = f + FS_CAPS, size = f + FS_SIZE;
     g_wr32(size, JC_BYTES);
-    if (en_call(cb, F_REG_READ_DATA, key.key, name(EN_NAME_JOY_CAPS), stored, size) != 0)
+    if (en_call(cb, gf::reg_read_data, key.key, name(EN_NAME_JOY_CAPS), stored, size) != 0)
         return fail();
     bool changed = false;
     if (joystick) {
-        const uint32_t caps = en_call(cb, F_JOY_CAPS);
+        const uint32_t caps = en_call(cb, gf::lib_joy_caps);
         if (caps == 0) {
-            en_call(cb, F_SET_DEVICE, INPUT_JOYSTICK, 0);
+            en_call(cb, gf::input_set_device, INPUT_JOYSTICK, 0);
             changed = true;
         } else if (other_joystick(cb, stored, caps)) {
             if (kind(cb, INPUT_JOYSTICK) == 1)
-                en_call(cb, F_SET_DEVICE, INPUT_JOYSTICK, 0);
+                en_call(cb, gf::input_set_device, INPUT_JOYSTICK, 0);
             changed = true;
         }
     }
     const uint32_t m = kind(cb, INPUT_MOUSE) == 1, j = kind(cb, INPUT_JOYSTICK) == 1;
-    en_call(cb, F_FLAGS_SET, INPUT_KEYBOARD + INPUT_MOUSE * m + INPUT_JOYSTICK * j);
+    en_call(cb, gf::input_flags_set, INPUT_KEYBOARD + INPUT_MOUSE * m + INPUT_JOYSTICK * j);
 
     // Each table is read straight into its live copy; a value of another
     // size than the table's puts the defaults back.
-    if (!key.read_exact(EN_NAME_KEY_PAIRS, en_call(cb, F_PAIR_TABLE, size), size)) {
-        en_call(cb, F_PAIR_COMMIT);
-        en_call(cb, F_JOY_COMMIT);
-        en_call(cb, F_MOUSE_COMMIT);
+    if (!key.read_exact(EN_NAME_KEY_PAIRS, en_call(cb, gf::pair_table_get, size), size)) {
+        en_call(cb, gf::pair_table_commit);
+        en_call(cb, gf::table_23fc_commit);
+        en_call(cb, gf::table_204c_commit);
         return fail();
     }
     g_wr8(EN_LOADED_KEY_PAIRS, 1);
-    if (!key.read_exact(EN_NAME_JOY_BINDINGS, en_call(cb, F_JOY_TABLE, size), size)) {
-        en_call(cb, F_JOY_COMMIT);
-        en_call(cb, F_MOUSE_COMMIT);
+    if (!key.read_exact(EN_NAME_JOY_BINDINGS, en_call(cb, gf::table_23fc_info, size), size)) {
+        en_call(cb, gf::table_23fc_commit);
+        en_call(cb, gf::table_204c_commit);
         return fail();
     }
     g_wr8(EN_LOADED_JOYSTICK, 1);
-    if (!key.read_exact(EN_NAME_MOUSE_BINDINGS, en_call(cb, F_MOUSE_TABLE, size), size)) {
-        en_call(cb, F_MOUSE_COMMIT);
+    if (!key.read_exact(EN_NAME_MOUSE_BINDINGS, en_call(cb, gf::table_204c_info, size), size)) {
+        en_call(cb, gf::table_204c_commit);
         return fail();
     }
     g_wr8(EN_LOADED_MOUSE, 1);
     if (changed)
-        en_call(cb, F_JOY_COMMIT); // the bindings were made with another joystick
+        en_call(cb, gf::table_23fc_commit); // the bindings were made with another joystick
     g_wr8(EN_LOADED_ALL, 1);
     key.close();
     return 1;
@@ -237,23 +210,23 @@ uint32_t en7_input_config_save(const rt_callbacks* cb)
         key.close();
         return r;
     }
-    key.write_int(EN_NAME_DEVICES, en_call(cb, F_DEVICE_BITS));
+    key.write_int(EN_NAME_DEVICES, en_call(cb, gf::input_device_bits));
     key.write_int(EN_NAME_KEYBOARD, kind(cb, INPUT_KEYBOARD));
     key.write_int(EN_NAME_JOYSTICK, kind(cb, INPUT_JOYSTICK));
     key.write_int(EN_NAME_MOUSE, kind(cb, INPUT_MOUSE));
     uint32_t caps = f + FS_CAPS;
     g_fill(caps, 0, JC_BYTES);
-    if (en_call(cb, F_JOY_AVAILABLE) != 0)
-        if (const uint32_t current = en_call(cb, F_JOY_CAPS))
+    if (en_call(cb, gf::joystick_available) != 0)
+        if (const uint32_t current = en_call(cb, gf::lib_joy_caps))
             caps = current;
     key.write_data(EN_NAME_JOY_CAPS, caps, JC_BYTES);
     const uint32_t size = f + FS_SIZE;
     const auto write_table = [&](uint32_t name_pointer, uint32_t data) {
         r = key.write_data(name_pointer, data, g_rd32(size));
     };
-    write_table(EN_NAME_KEY_PAIRS, en_call(cb, F_PAIR_TABLE, size));
-    write_table(EN_NAME_JOY_BINDINGS, en_call(cb, F_JOY_TABLE, size));
-    write_table(EN_NAME_MOUSE_BINDINGS, en_call(cb, F_MOUSE_TABLE, size));
+    write_table(EN_NAME_KEY_PAIRS, en_call(cb, gf::pair_table_get, size));
+    write_table(EN_NAME_JOY_BINDINGS, en_call(cb, gf::table_23fc_info, size));
+    write_table(EN_NAME_MOUSE_BINDINGS, en_call(cb, gf::table_204c_info, size));
     key.close();
     return r;
 }

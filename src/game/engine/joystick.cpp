@@ -11,23 +11,10 @@
 
 namespace {
 
-constexpr auto F_INSTANCE = gf::get_bdfb24;
-constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
-constexpr auto F_REPORT = gf::en2_nop_2;
-constexpr auto F_DEVICE_TYPE = gf::carsys_input_device_type;
-constexpr auto F_OPEN_DEVICE = gf::en7_joy_open_device;
 constexpr uint32_t F_ENUM_DEVICE_CB = 0x4a8284;
-constexpr auto F_DEVICE_ADD = gf::en7_joy_device_add;
 constexpr uint32_t F_ENUM_OBJECT = 0x4a8330;
-constexpr auto F_DEVICE_RELEASE = gf::dinput_device_release;
-constexpr auto F_DEVICE_POLL = gf::dinput_device_poll;
-constexpr auto F_SNAPSHOT = gf::en8_joy_snapshot;
 constexpr auto F_BUTTON = gf::obj_flag_2a4;
 constexpr auto F_POV = gf::obj_slot_294;
-constexpr auto F_CUR_BLOCK = gf::obj_cur_block;
-constexpr auto F_CUR_AXES = gf::obj_cur_52c;
-constexpr auto F_CUR_BUTTONS = gf::obj_cur_530;
-constexpr auto F_CUR_GAMEPAD = gf::obj_cur_53b0;
 
 // Buttons are read in groups, each only when the device has more buttons
 // than the groups before: 0..3, 4..9, 10..17, 18..31.
@@ -46,7 +33,7 @@ constexpr uint32_t FO_RANGE = 0, FO_DEAD_ZONE = 32;
 
 void report(const rt_callbacks* cb, uint32_t r)
 {
-    en_call(cb, F_REPORT, r);
+    en_call(cb, gf::dinput_report_error, r);
 }
 
 uint32_t block_of(uint32_t object, uint32_t n)
@@ -89,10 +76,10 @@ uint32_t en4_joy_open(const rt_callbacks* cb)
 {
     g_fill(EN_JOY_BINDINGS, 0, EN_ACTIONS);
     g_fill(EN_JOY_BINDINGS_EDIT, 0, EN_ACTIONS);
-    const uint32_t r = en_call(cb, F_OPEN_DEVICE, EN_JOYSTICK);
+    const uint32_t r = en_call(cb, gf::joy_open_device, EN_JOYSTICK);
     if (r == 0)
         return 0;
-    const uint32_t block = en_call(cb, F_CUR_BLOCK, EN_JOYSTICK);
+    const uint32_t block = en_call(cb, gf::obj_cur_block, EN_JOYSTICK);
     g_wr32(EN_JOY_BLOCK, block);
     if (block == 0)
         return r;
@@ -108,8 +95,8 @@ uint32_t en4_joy_open(const rt_callbacks* cb)
 // Only the first device found becomes the current one.
 uint32_t en7_joy_open_device(const rt_callbacks* cb, uint32_t o)
 {
-    const uint32_t instance = en_call(cb, F_INSTANCE);
-    en_call(cb, F_DEVICE_RELEASE, o);
+    const uint32_t instance = en_call(cb, gf::app_instance);
+    en_call(cb, gf::dinput_device_release, o);
     uint32_t r = en_win(cb, "DirectInputCreateA", {instance, DI_VERSION, o + JOY_DINPUT, 0});
     if (r != 0) {
         report(cb, r);
@@ -155,13 +142,13 @@ uint32_t en7_joy_enum_device_cb(const rt_callbacks* cb, uint32_t instance, uint3
         en_method(cb, dev, DI_RELEASE);
         return 1;
     }
-    r = en_method(cb, dev, DID_SET_COOP, {en_call(cb, F_MAIN_WINDOW), DISCL_NONEXCLUSIVE_FOREGROUND});
+    r = en_method(cb, dev, DID_SET_COOP, {en_call(cb, gf::main_window_get), DISCL_NONEXCLUSIVE_FOREGROUND});
     if (r != 0) {
         report(cb, r);
         en_method(cb, dev, DI_RELEASE);
         return 0;
     }
-    en_call(cb, F_DEVICE_ADD, o, dev, instance);
+    en_call(cb, gf::joy_device_add, o, dev, instance);
     en_method(cb, dev, DI_RELEASE);
     return 1;
 }
@@ -285,15 +272,15 @@ uint32_t en4_dinput_device_poll(const rt_callbacks* cb, uint32_t o)
 // In menus the joystick is read at most once per interval; in play every frame.
 uint32_t en8_joy_snapshot(const rt_callbacks* cb)
 {
-    if (low(en_call(cb, F_DEVICE_TYPE, INPUT_JOYSTICK)) != 1)
+    if (low(en_call(cb, gf::carsys_input_device_type, INPUT_JOYSTICK)) != 1)
         return 0;
     const uint32_t rd = EN_JOY_READ;
     if (en_read_waits(cb, rd, EN_JOY_INTERVAL))
         return 0;
     const uint32_t j = EN_JOYSTICK, in = EN_JOY_INPUTS;
-    en_call(cb, F_DEVICE_POLL, j);
-    const uint32_t buttons = en_call(cb, F_CUR_BUTTONS, j);
-    en_call(cb, F_CUR_AXES, j);
+    en_call(cb, gf::dinput_device_poll, j);
+    const uint32_t buttons = en_call(cb, gf::obj_cur_530, j);
+    en_call(cb, gf::obj_cur_52c, j);
     for (const button_group& g : BUTTON_GROUPS) {
         if (g.needs_more_than != 0 && buttons <= g.needs_more_than)
             break;
@@ -323,13 +310,13 @@ uint32_t en8_joy_snapshot(const rt_callbacks* cb)
 // The highest active input wins; the POV's centre is not looked at.
 uint32_t en4_pad_last_button(const rt_callbacks* cb)
 {
-    en_call(cb, F_SNAPSHOT);
+    en_call(cb, gf::joy_snapshot);
     const uint32_t in = EN_JOY_INPUTS;
     uint32_t r = 0;
     for (uint32_t i = JI_BUTTONS; i < JI_AXES; i++)
         if (g_rd8(in + i))
             r = i;
-    const bool pad = en_call(cb, F_CUR_GAMEPAD, EN_JOYSTICK) != 0;
+    const bool pad = en_call(cb, gf::obj_cur_53b0, EN_JOYSTICK) != 0;
     for (uint32_t i = JI_AXES; i < JI_POV; i++)
         if (pad ? g_rd8(in + i) != 0 : g_rd8(in + i) >= JI_LEARN_THRESHOLD)
             r = i;

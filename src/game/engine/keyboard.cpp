@@ -8,23 +8,6 @@
 
 namespace {
 
-constexpr auto F_INSTANCE = gf::get_bdfb24;
-constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
-constexpr auto F_REPORT = gf::en2_nop_2;
-constexpr auto F_QUEUE_PUSH = gf::en2_key_queue_push;
-constexpr auto F_SEQUENCE_FEED = gf::en5_key_sequence_feed;
-constexpr auto F_GAME_LOOP = gf::game_loop_run;
-constexpr auto F_DEVICE_TYPE = gf::carsys_input_device_type;
-constexpr auto F_FIRST_KEY = gf::carsys_input_first_key;
-constexpr auto F_SPARE_BYTE = gf::en2_get_a03a8c_byte;
-constexpr auto F_RENDER_MODE_GET = gf::render_mode_get;
-constexpr auto F_KEYBOARD_READ = gf::en5_keyboard_read;
-constexpr auto F_READ_STATE = gf::keyboard_read_state;
-constexpr auto F_SNAPSHOT = gf::en4_key_state_snapshot;
-constexpr auto F_INPUT_RELEASE = gf::en2_input_release;
-constexpr auto F_SET_FLIP = gf::pf2_ddraw_set_flip;
-constexpr auto F_SHOW_CURSOR = gf::pf2_ddraw_show_cursor;
-constexpr auto F_FLIP_TO_GDI = gf::pf2_ddraw_flip_to_gdi;
 constexpr uint32_t VK_SHIFT = 16, VK_SNAPSHOT = 44, VK_F10 = 121;
 // GetAsyncKeyState: down now, or pressed since the last call.
 constexpr uint32_t ASYNC_PRESSED = 0x8001;
@@ -52,7 +35,7 @@ constexpr key_queue GLOBAL_QUEUE = {EN_KEY_QUEUE, EN_KEY_QUEUE_PUTS, EN_KEY_QUEU
 
 void report(const rt_callbacks* cb, uint32_t r)
 {
-    en_call(cb, F_REPORT, r);
+    en_call(cb, gf::dinput_report_error, r);
 }
 
 uint32_t keyboard_mode()
@@ -62,7 +45,7 @@ uint32_t keyboard_mode()
 
 bool kind_in_use(const rt_callbacks* cb, uint32_t kind)
 {
-    return (en_call(cb, F_DEVICE_TYPE, kind) & 0xff) == 1;
+    return (en_call(cb, gf::carsys_input_device_type, kind) & 0xff) == 1;
 }
 
 bool async_pressed(const rt_callbacks* cb, uint32_t vk)
@@ -153,8 +136,8 @@ uint32_t en5_dinput_keyboard_init(const rt_callbacks* cb)
 {
     const uint32_t f = cb->frame;
     g_move(f + FI_GUID, EN_GUID_SYS_KEYBOARD, GUID_BYTES);
-    const uint32_t instance = en_call(cb, F_INSTANCE);
-    const uint32_t window = en_call(cb, F_MAIN_WINDOW);
+    const uint32_t instance = en_call(cb, gf::app_instance);
+    const uint32_t window = en_call(cb, gf::main_window_get);
     g_wr32(EN_KEYBOARD_ACQUIRED, 0);
     g_wr32(EN_KEYBOARD_READY, 0);
     g_wr32(EN_KEYBOARD_MODE, 1);
@@ -240,11 +223,11 @@ uint32_t en5_keyboard_read(const rt_callbacks* cb)
             const uint32_t k = g_rd8(e + DOD_OFS);
             if (g_rd8(e + DOD_DATA) & 0x80) {
                 g_wr8(EN_KEYS_BUFFERED + k, 0x80);
-                en_call(cb, F_QUEUE_PUSH, k);
-                en_call(cb, F_SEQUENCE_FEED, k);
+                en_call(cb, gf::key_queue_push, k);
+                en_call(cb, gf::key_sequence_feed, k);
             } else {
                 if (k == KEY_LSHIFT || k == KEY_RSHIFT)
-                    en_call(cb, F_QUEUE_PUSH, k);
+                    en_call(cb, gf::key_queue_push, k);
                 g_wr8(EN_KEYS_BUFFERED + k, released(g_rd8(EN_KEYS_BUFFERED + k)));
             }
         }
@@ -281,17 +264,17 @@ uint32_t en4_key_state_snapshot(const rt_callbacks* cb)
     uint32_t table;
     switch (keyboard_mode()) {
     case 3:
-        en_call(cb, F_KEYBOARD_READ);
-        en_call(cb, F_READ_STATE);
+        en_call(cb, gf::keyboard_read);
+        en_call(cb, gf::keyboard_read_state);
         table = EN_KEYS_IMMEDIATE;
         break;
     case 1:
-        en_call(cb, F_KEYBOARD_READ);
+        en_call(cb, gf::keyboard_read);
         table = EN_KEYS_BUFFERED;
         break;
     case 2: table = EN_KEYS_BUFFERED; break;
     case 0:
-        en_call(cb, F_READ_STATE);
+        en_call(cb, gf::keyboard_read_state);
         table = EN_KEYS_IMMEDIATE;
         break;
     default: return 0;
@@ -304,13 +287,13 @@ uint32_t en4_input_mode_reset(const rt_callbacks* cb)
 {
     switch (keyboard_mode()) {
     case 3:
-        en_call(cb, F_KEYBOARD_READ); // empties the event buffer
+        en_call(cb, gf::keyboard_read); // empties the event buffer
         g_fill(EN_KEYS_IMMEDIATE, 0, EN_KEY_CODES);
         g_fill(EN_KEYS_BUFFERED, 0, EN_KEY_CODES);
         break;
     case 0: g_fill(EN_KEYS_IMMEDIATE, 0, EN_KEY_CODES); break;
     case 2:
-        en_call(cb, F_GAME_LOOP);
+        en_call(cb, gf::game_loop_run);
         g_fill(EN_KEYS_BUFFERED, 0, EN_KEY_CODES);
         break;
     case 1: g_fill(EN_KEYS_BUFFERED, 0, EN_KEY_CODES); break;
@@ -382,8 +365,8 @@ uint32_t en2_key_event(const rt_callbacks* cb, uint32_t vk)
     g_wr8(EN_KEYS_BUFFERED + k, 1);
     if ((vk & 0xff) == VK_SHIFT)
         g_wr32(EN_MSG_SHIFT_DOWN, 1);
-    en_call(cb, F_QUEUE_PUSH, k);
-    en_call(cb, F_SEQUENCE_FEED, k);
+    en_call(cb, gf::key_queue_push, k);
+    en_call(cb, gf::key_sequence_feed, k);
     return 1;
 }
 
@@ -394,7 +377,7 @@ uint32_t en2_key_release(const rt_callbacks* cb, uint32_t vk)
         g_wr8(EN_KEYS_BUFFERED + key_of_vk(vk), 0);
     if ((vk & 0xff) == VK_SHIFT && messages) {
         g_wr32(EN_MSG_SHIFT_DOWN, 0);
-        en_call(cb, F_QUEUE_PUSH, key_of_vk(VK_SHIFT));
+        en_call(cb, gf::key_queue_push, key_of_vk(VK_SHIFT));
     }
     return 1;
 }
@@ -415,16 +398,16 @@ uint32_t en2_f10_key(const rt_callbacks* cb, uint32_t flag)
 
 uint32_t en7_joystick_poll(const rt_callbacks* cb)
 {
-    en_call(cb, F_GAME_LOOP);
+    en_call(cb, gf::game_loop_run);
     if (!kind_in_use(cb, INPUT_KEYBOARD))
         return 0;
-    en_call(cb, F_RENDER_MODE_GET);
-    en_call(cb, F_SNAPSHOT);
+    en_call(cb, gf::render_mode_get);
+    en_call(cb, gf::key_state_snapshot);
     if (async_pressed(cb, VK_SNAPSHOT))
         g_wr8(EN_KEY_SNAPSHOT + KEY_PRINT, 1);
     if (async_pressed(cb, VK_F10))
         g_wr8(EN_KEY_SNAPSHOT + KEY_F10, 1);
-    en_call(cb, F_SPARE_BYTE);
+    en_call(cb, gf::input_spare_byte);
     return 0;
 }
 
@@ -432,28 +415,28 @@ uint32_t en2_input_4a2068(const rt_callbacks* cb)
 {
     if (!kind_in_use(cb, INPUT_KEYBOARD))
         return 0;
-    return en_call(cb, F_FIRST_KEY, 1) & 0xff;
+    return en_call(cb, gf::carsys_input_first_key, 1) & 0xff;
 }
 
 uint32_t en2_input_mode_set(const rt_callbacks* cb, uint32_t mode)
 {
     if (mode == 0) {
         g_wr32(EN_INPUT_MODE, 0);
-        en_call(cb, F_SET_FLIP, EN_DISPLAY, 0);
-        en_call(cb, F_INPUT_RELEASE);
-        return en_call(cb, F_SHOW_CURSOR, EN_DISPLAY, 1);
+        en_call(cb, gf::ddraw_set_flip, EN_DISPLAY, 0);
+        en_call(cb, gf::input_release);
+        return en_call(cb, gf::ddraw_show_cursor, EN_DISPLAY, 1);
     }
     if (mode == 1 || mode == 2) {
         g_wr32(EN_INPUT_MODE, mode);
-        en_call(cb, F_SET_FLIP, EN_DISPLAY, 1);
-        return en_call(cb, F_SHOW_CURSOR, EN_DISPLAY, mode != 1 ? 1u : 0u);
+        en_call(cb, gf::ddraw_set_flip, EN_DISPLAY, 1);
+        return en_call(cb, gf::ddraw_show_cursor, EN_DISPLAY, mode != 1 ? 1u : 0u);
     }
     return mode;
 }
 
 uint32_t en2_input_release(const rt_callbacks* cb)
 {
-    return en_call(cb, F_FLIP_TO_GDI, EN_DISPLAY);
+    return en_call(cb, gf::ddraw_flip_to_gdi, EN_DISPLAY);
 }
 
 uint32_t en4_dinput_release(const rt_callbacks* cb)
@@ -508,11 +491,11 @@ uint32_t en5_kbdev_update(const rt_callbacks* cb, uint32_t o)
             const uint8_t v = g_rd8(keys + j);
             if (v & 0x80) {
                 queue_put(q, j);
-                en_call(cb, F_SEQUENCE_FEED, j);
+                en_call(cb, gf::key_sequence_feed, j);
             }
             if (v & 1) {
                 queue_put(q, j);
-                en_call(cb, F_SEQUENCE_FEED, j);
+                en_call(cb, gf::key_sequence_feed, j);
             }
         }
     } else {

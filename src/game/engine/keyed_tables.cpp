@@ -128,7 +128,7 @@ int32_t index(const uint32_t* w, int n)
 
 void guest_free(void*, uint32_t record)
 {
-    game_call(KT_FREE, record);
+    game_call(gf::object_delete, record);
 }
 
 uint64_t b_tab_block(const uint32_t* w, int n) { return en_tab_entry_block(address(w, n, 0), index(w, n)); }

@@ -17,7 +17,6 @@ constexpr uint32_t LR_KEY = 0x000, LR_NEXT = 0x134;
 // The list record that freeing clears: first record, two words and the cursor.
 constexpr uint32_t LL_FIRST = 0x0, LL_WORD_4 = 0x4, LL_CURSOR = 0x8, LL_WORD_C = 0xc;
 
-constexpr auto KT_FREE = gf::en4_mem_free_2;
 constexpr uint32_t KT_SURFACE_PITCH = 0xa04670; // the display target's pitch
 
 // Results are guest addresses or words; out-of-range indexes and absent keys

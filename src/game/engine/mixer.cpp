@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr auto F_STRSTR = gf::pf5_strstr;
 constexpr uint32_t CD_READ_TEXT = 0x4e2d4e, CD_SET_TEXT = 0x4e2d51;
 constexpr uint32_t BY_COMPONENT = 3, ONE_BY_TYPE = 2, OBJECT_AUX = 0x50000000;
 // Mixer record layouts and where they lie in the work area.
@@ -32,7 +31,7 @@ void find_line(const rt_callbacks* cb, uint32_t device, uint32_t component, uint
     const uint32_t count = en_win(cb, "auxGetNumDevs");
     for (uint32_t n = count; n-- > 0;) {
         line_info(cb, n, component, OBJECT_AUX);
-        if (en_call(cb, F_STRSTR, cb->frame + AT_LINE + ML_NAME, text) != 0)
+        if (en_call(cb, gf::strstr, cb->frame + AT_LINE + ML_NAME, text) != 0)
             return;
     }
 }

@@ -7,13 +7,6 @@
 
 namespace {
 
-constexpr auto F_NEW = gf::en4_mem_alloc;
-constexpr auto F_DELETE = gf::en4_mem_free_2;
-constexpr auto F_SPRINTF = gf::crt_sprintf;
-constexpr auto F_LIST_ADD_ITEM = gf::en2_list_add_item;
-constexpr auto F_LIST_DELETE = gf::en2_sm_182;
-constexpr auto F_LIST_COUNT = gf::en2_sm_18b;
-constexpr auto F_LIST_ITEM_DATA = gf::en2_sm_199;
 // The game's texts a new node's and a reset node's names start as, and the
 // format of a list-box entry.
 constexpr uint32_t NEW_SHORT_NAME = 0x4e2f58, NEW_LONG_NAME = 0x4e2f59, RESET_SHORT_NAME = 0x4e2f6c,
@@ -72,7 +65,7 @@ uint32_t en4_keyed_list_add(const rt_callbacks* cb, uint32_t list)
 {
     if (g_rd32(list + KL_COUNT) >= KL_MAX_NODES)
         return 0;
-    const uint32_t node = en_call(cb, F_NEW, KN_SIZE);
+    const uint32_t node = en_call(cb, gf::mem_alloc, KN_SIZE);
     if (!node)
         return 0;
     g_wr32(list + KL_COUNT, g_rd32(list + KL_COUNT) + 1);
@@ -139,7 +132,7 @@ uint32_t en4_session_enum(const rt_callbacks* cb, uint32_t list, uint32_t dplay,
             const uint32_t next = g_rd32(n + KN_NEXT);
             if (g_rd32(n + KN_STALE) == 1) {
                 g_wr32(kept ? kept + KN_NEXT : list + KL_FIRST, next);
-                en_call(cb, F_DELETE, n);
+                en_call(cb, gf::object_delete, n);
                 g_wr32(list + KL_COUNT, g_rd32(list + KL_COUNT) - 1);
             } else {
                 kept = n;
@@ -190,34 +183,34 @@ uint32_t en2_obj_free_slots(const rt_callbacks* cb, uint32_t record)
     en4_records_reset(cb, record, 0);
     // Slot 0 is the record's own and is not freed.
     for (uint32_t i = 1; i < NPL_SLOT_COUNT; i++)
-        en_call(cb, F_DELETE, g_rd32(record + NPL_SLOTS + 4 * i));
+        en_call(cb, gf::object_delete, g_rd32(record + NPL_SLOTS + 4 * i));
     return record;
 }
 
 uint32_t session_listbox_sync(const rt_callbacks* cb, uint32_t list, uint32_t box)
 {
-    int32_t count = int32_t(en_call(cb, F_LIST_COUNT, box));
+    int32_t count = int32_t(en_call(cb, gf::list_count, box));
     for (int32_t i = 0; i < count;) {
-        if (holds(list, en_call(cb, F_LIST_ITEM_DATA, box, uint32_t(i)))) {
+        if (holds(list, en_call(cb, gf::list_item_data, box, uint32_t(i)))) {
             i++;
             continue;
         }
-        en_call(cb, F_LIST_DELETE, box, uint32_t(i));
-        const int32_t now = int32_t(en_call(cb, F_LIST_COUNT, box));
+        en_call(cb, gf::list_delete, box, uint32_t(i));
+        const int32_t now = int32_t(en_call(cb, gf::list_count, box));
         // A box that keeps an entry it was told to delete is passed over there.
         i += now < count ? 0 : 1;
         count = now;
     }
     const uint32_t text = cb->frame;
     for (uint32_t n = g_rd32(list + KL_FIRST); n; n = g_rd32(n + KN_NEXT)) {
-        const int32_t items = int32_t(en_call(cb, F_LIST_COUNT, box));
+        const int32_t items = int32_t(en_call(cb, gf::list_count, box));
         bool shown = false;
         for (int32_t i = 0; i < items && !shown; i++)
-            shown = en_call(cb, F_LIST_ITEM_DATA, box, uint32_t(i)) == n;
+            shown = en_call(cb, gf::list_item_data, box, uint32_t(i)) == n;
         if (shown)
             continue;
-        en_call(cb, F_SPRINTF, text, ENTRY_FORMAT, n + KN_LONG_NAME);
-        en_call(cb, F_LIST_ADD_ITEM, box, text, n);
+        en_call(cb, gf::crt_sprintf, text, ENTRY_FORMAT, n + KN_LONG_NAME);
+        en_call(cb, gf::list_add_item, box, text, n);
     }
     return 0;
 }

@@ -6,27 +6,18 @@
 
 namespace {
 
-constexpr auto F_LIST_FREE_ALL = gf::list_free_all;
-constexpr auto F_NODE_LIST_FREE = gf::en2_node_list_free;
-constexpr auto F_WORKER_DESTROY = gf::en7_net_session_destroy;
-constexpr auto F_FREE_SLOTS = gf::en2_obj_free_slots;
-constexpr auto F_MEM_FREE = gf::en4_mem_free_2;
-constexpr auto F_NAME_INIT = gf::name_init;
-constexpr auto F_NOP = gf::en2_nop_3;
-constexpr auto F_SOUND_FREE = gf::dsound_sound_free;
-
 // Frees a block through the list function that empties it, then the block
 // that function returns.
 template <class F>
 void free_through(const rt_callbacks* cb, F fn, uint32_t block)
 {
-    en_call(cb, F_MEM_FREE, en_call(cb, fn, block, 0));
+    en_call(cb, gf::object_delete, en_call(cb, fn, block, 0));
 }
 
 void free_joined(const rt_callbacks* cb, uint32_t s)
 {
     if (const uint32_t list = g_rd32(s + NS_JOINED)) {
-        free_through(cb, F_LIST_FREE_ALL, list);
+        free_through(cb, gf::list_free_all, list);
         g_wr32(s + NS_JOINED, 0);
     }
 }
@@ -51,20 +42,20 @@ void leave(const rt_callbacks* cb, uint32_t s, uint32_t dp)
 uint32_t en7_dsound_create(const rt_callbacks* cb, uint32_t s, uint32_t provider)
 {
     const uint32_t record = cb->frame;
-    en_call(cb, F_NAME_INIT, record);
+    en_call(cb, gf::name_init, record);
     if (g_rd32(s + NS_DPLAY3))
-        en_call(cb, F_SOUND_FREE, s);
+        en_call(cb, gf::dsound_sound_free, s);
     uint32_t r = 0xffffffff;
     if (provider && int32_t(g_rd32(s + NS_PROVIDERS)) >= 1) {
         release_word(cb, s + NS_DPLAY);
-        if (en_call(cb, EN_DIRECTPLAY_CREATE_SLOT, g_rd32(provider), s + NS_DPLAY, 0) == 0) {
+        if (en_call(cb, gf::directplay_create, g_rd32(provider), s + NS_DPLAY, 0) == 0) {
             if (const uint32_t dp = g_rd32(s + NS_DPLAY))
                 en_method(cb, dp, DP_QUERY_INTERFACE, {EN_IID_DIRECTPLAY3A, s + NS_DPLAY3});
             g_wr32(s + NS_OBJECTS, 1);
             r = 0;
         }
     }
-    en_call(cb, F_NOP, record, 0);
+    en_call(cb, gf::error_done, record, 0);
     return r;
 }
 
@@ -96,13 +87,13 @@ uint32_t en4_dsound_buffer_release(const rt_callbacks* cb, uint32_t s)
 uint32_t en7_sound_object_free(const rt_callbacks* cb, uint32_t s)
 {
     if (const uint32_t list = g_rd32(s + NS_JOINED))
-        free_through(cb, F_LIST_FREE_ALL, list);
+        free_through(cb, gf::list_free_all, list);
     if (const uint32_t slots = g_rd32(s + NS_SLOTS))
-        free_through(cb, F_NODE_LIST_FREE, slots);
+        free_through(cb, gf::node_list_free, slots);
     if (const uint32_t worker = g_rd32(s + NS_WORKER))
-        free_through(cb, F_WORKER_DESTROY, worker);
+        free_through(cb, gf::net_session_destroy, worker);
     if (const uint32_t players = g_rd32(s + NS_PLAYERS))
-        free_through(cb, F_FREE_SLOTS, players);
+        free_through(cb, gf::obj_free_slots, players);
     if (const uint32_t dp = g_rd32(s + NS_DPLAY3)) {
         en_method(cb, dp, DP_CLOSE);
         release_word(cb, s + NS_DPLAY3);

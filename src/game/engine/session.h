@@ -23,7 +23,6 @@ constexpr uint32_t SESSION_DESC_SIZE = 0, SESSION_DESC_FLAGS = 4, SESSION_DESC_I
 constexpr uint32_t SESSION_DESC_BYTES = 80, GUID_BYTES = 16;
 
 // The game's import of DirectPlayCreate and the identifier of IDirectPlay3A.
-constexpr auto EN_DIRECTPLAY_CREATE_SLOT = gf::DPLAYX_dll__1;
 constexpr uint32_t EN_IID_DIRECTPLAY3A = 0x4e51f4;
 
 uint32_t en7_dsound_create(const rt_callbacks* cb, uint32_t session, uint32_t provider);

@@ -10,20 +10,6 @@
 
 namespace {
 
-constexpr auto F_NEW = gf::en4_mem_alloc;
-constexpr auto F_DELETE = gf::en4_mem_free_2;
-constexpr auto F_NAME_INIT = gf::name_init;
-constexpr auto F_NOP = gf::en2_nop_3;
-constexpr auto F_RECT6_RESET = gf::en2_rect6_reset;
-constexpr auto F_LIST_FREE_ALL = gf::list_free_all;
-constexpr auto F_SESSION_ENUM = gf::en4_session_enum;
-constexpr auto F_NET_THREAD = gf::en7_net_thread;
-constexpr auto F_ENUM_SESSIONS = gf::en7_dplay_enum_sessions;
-constexpr auto F_PURGE = gf::en7_player_list_purge;
-constexpr auto F_LIST_ADD_ITEM = gf::en2_list_add_item;
-constexpr auto F_LIST_DELETE = gf::en2_sm_182;
-constexpr auto F_LIST_COUNT = gf::en2_sm_18b;
-constexpr auto F_LIST_ITEM_DATA = gf::en2_sm_199;
 constexpr uint32_t INFINITE = 0xffffffff, WM_QUIT = 18, PM_REMOVE = 1, MSG_MESSAGE = 4, DPESC_TIMEDOUT = 1;
 
 void lock(const rt_callbacks* cb, uint32_t w, uint32_t mutex)
@@ -66,7 +52,7 @@ void free_nodes(const rt_callbacks* cb, uint32_t head, uint32_t cursor)
     for (uint32_t n = g_rd32(head); n;) {
         g_wr32(cursor, n);
         const uint32_t next = g_rd32(n + SN_NEXT);
-        en_call(cb, F_DELETE, en_call(cb, F_LIST_FREE_ALL, n + SN_PLAYERS, 0) - SN_PLAYERS);
+        en_call(cb, gf::object_delete, en_call(cb, gf::list_free_all, n + SN_PLAYERS, 0) - SN_PLAYERS);
         n = next;
     }
 }
@@ -139,7 +125,7 @@ uint32_t en7_net_session_destroy(const rt_callbacks* cb, uint32_t w)
 
 uint32_t en4_thread_entry(const rt_callbacks* cb, uint32_t w)
 {
-    return en_call(cb, F_NET_THREAD, w);
+    return en_call(cb, gf::net_thread, w);
 }
 
 uint32_t en7_net_thread(const rt_callbacks* cb, uint32_t w)
@@ -160,13 +146,13 @@ uint32_t en7_net_thread(const rt_callbacks* cb, uint32_t w)
                 for (uint32_t n = g_rd32(w + NW_FIRST); n; n = g_rd32(n + SN_NEXT))
                     g_wr32(n + SN_STALE, 1);
                 unlock(cb, w, NW_LIST_MUTEX);
-                en_call(cb, F_ENUM_SESSIONS, w);
+                en_call(cb, gf::dplay_enum_sessions, w);
                 set_command(cb, w, NW_REFRESH);
             } else if (command == NW_REFRESH) {
-                en_call(cb, F_PURGE, w);
+                en_call(cb, gf::player_list_purge, w);
                 lock(cb, w, NW_LIST_MUTEX);
                 for (uint32_t n = g_rd32(w + NW_FIRST); n; n = g_rd32(n + SN_NEXT))
-                    en_call(cb, F_SESSION_ENUM, n + SN_PLAYERS, dp, n + SN_INSTANCE, 1);
+                    en_call(cb, gf::session_enum, n + SN_PLAYERS, dp, n + SN_INSTANCE, 1);
                 unlock(cb, w, NW_LIST_MUTEX);
                 set_command(cb, w, NW_ENUMERATE);
             }
@@ -179,7 +165,7 @@ uint32_t en7_net_thread(const rt_callbacks* cb, uint32_t w)
 uint32_t en7_dplay_enum_sessions(const rt_callbacks* cb, uint32_t w)
 {
     const uint32_t record = cb->frame;
-    en_call(cb, F_NAME_INIT, record);
+    en_call(cb, gf::name_init, record);
     g_wr32(w + NW_COUNT, 0);
     const uint32_t desc = w + NW_DESC;
     g_fill(desc, 0, NW_DESC_CLEARED);
@@ -197,7 +183,7 @@ uint32_t en7_dplay_enum_sessions(const rt_callbacks* cb, uint32_t w)
             en_call_at(cb, on_success);
         }
     }
-    en_call(cb, F_NOP, record, 0);
+    en_call(cb, gf::error_done, record, 0);
     return 0;
 }
 
@@ -208,12 +194,12 @@ uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, u
     lock(cb, w, NW_LIST_MUTEX);
     uint32_t n = find_session(w, desc + SESSION_DESC_INSTANCE);
     if (!n) {
-        n = en_call(cb, F_NEW, SN_SIZE);
+        n = en_call(cb, gf::mem_alloc, SN_SIZE);
         if (!n) {
             unlock(cb, w, NW_LIST_MUTEX);
             return 0;
         }
-        en_call(cb, F_RECT6_RESET, n + SN_PLAYERS);
+        en_call(cb, gf::rect6_reset, n + SN_PLAYERS);
         g_wr32(n + SN_NEXT, 0);
         // The name comes from another machine: cut to the node's field, which
         // the list box then shows.
@@ -226,7 +212,7 @@ uint32_t en7_enum_sessions_cb(const rt_callbacks* cb, uint32_t desc, uint32_t, u
         g_wr32(w + NW_LAST, n);
         g_wr32(w + NW_COUNT, g_rd32(w + NW_COUNT) + 1);
         if (const uint32_t box = g_rd32(w + NW_LIST_BOX))
-            en_call(cb, F_LIST_ADD_ITEM, box, n + SN_NAME, n);
+            en_call(cb, gf::list_add_item, box, n + SN_NAME, n);
     }
     g_wr32(n + SN_STALE, 0);
     g_move(n + SN_INSTANCE, desc + SESSION_DESC_INSTANCE, GUID_BYTES);
@@ -250,17 +236,17 @@ uint32_t en7_player_list_purge(const rt_callbacks* cb, uint32_t w)
             continue;
         }
         if (const uint32_t box = g_rd32(w + NW_LIST_BOX)) {
-            const uint32_t count = en_call(cb, F_LIST_COUNT, box);
+            const uint32_t count = en_call(cb, gf::list_count, box);
             for (uint32_t i = 0; int32_t(i) < int32_t(count); i++)
-                if (en_call(cb, F_LIST_ITEM_DATA, box, i) == n)
-                    en_call(cb, F_LIST_DELETE, box, i);
+                if (en_call(cb, gf::list_item_data, box, i) == n)
+                    en_call(cb, gf::list_delete, box, i);
         }
         g_wr32(kept ? kept + SN_NEXT : w + NW_FIRST, next);
         // The last word follows the last kept node, also when the list empties.
         if (!next)
             g_wr32(w + NW_LAST, kept);
-        en_call(cb, F_LIST_FREE_ALL, n + SN_PLAYERS, 0);
-        en_call(cb, F_DELETE, n);
+        en_call(cb, gf::list_free_all, n + SN_PLAYERS, 0);
+        en_call(cb, gf::object_delete, n);
         g_wr32(w + NW_COUNT, g_rd32(w + NW_COUNT) - 1);
         n = next;
     }

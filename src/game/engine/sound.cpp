@@ -9,11 +9,6 @@
 namespace {
 
 constexpr uint32_t M_RELEASE = 8, M_SET_POSITION = 52, M_SET_VOLUME = 60, M_STOP = 72;
-constexpr auto F_DSERR_FILTER = gf::pf2_dserr_filter;
-constexpr auto F_DSBUF_SET_VOLUME = gf::dsbuf_set_volume;
-constexpr auto F_OVERLAY_DRAW = gf::overlay_draw;
-constexpr auto F_AUDIO_APPLY_VOLUME = gf::audio_apply_volume;
-constexpr auto F_AUDIO_READ_SLIDERS = gf::en6_audio_read_sliders;
 
 // A COM method of a guest object, through its method table.
 uint32_t method(const rt_callbacks* cb, uint32_t object, uint32_t offset, std::initializer_list<uint32_t> more = {})
@@ -41,7 +36,7 @@ void stop_release(const rt_callbacks* cb, uint32_t o, int report)
     if (g_rd32(o + SD_BUFFER) != s) {
         const uint32_t r = method(cb, s, M_SET_POSITION, {0});
         if (report)
-            en_call(cb, F_DSERR_FILTER, o, r);
+            en_call(cb, gf::dserr_filter, o, r);
     }
     if (g_rd32(o + SD_DSOUND) && g_rd32(o + SD_BUFFER))
         method(cb, g_rd32(o + SD_BUFFER), M_RELEASE);
@@ -64,7 +59,7 @@ uint32_t en10_dsound_device_dtor(const rt_callbacks* cb, uint32_t o)
     if (g_rd32(o + SD_OPEN) == 0)
         return o;
     if (g_rd32(o + SD_BUFFER))
-        en_call(cb, F_DSBUF_SET_VOLUME, o, g_rd32(o + SD_BUFFER), scaled(o, EN_DTOR_SCALE));
+        en_call(cb, gf::dsbuf_set_volume, o, g_rd32(o + SD_BUFFER), scaled(o, EN_DTOR_SCALE));
     stop_release(cb, o, 1);
     if (g_rd32(o + SD_DSOUND))
         method(cb, g_rd32(o + SD_DSOUND), M_RELEASE);
@@ -81,7 +76,7 @@ uint32_t en10_dsound_close(const rt_callbacks* cb, uint32_t o)
         const uint32_t m = scaled(o, EN_CLOSE_SCALE);
         if (const uint32_t s = g_rd32(o + SD_BUFFER)) {
             const uint32_t r = method(cb, s, M_SET_VOLUME, {m});
-            en_call(cb, F_DSERR_FILTER, o, r);
+            en_call(cb, gf::dserr_filter, o, r);
         }
     }
     stop_release(cb, o, 0);
@@ -94,11 +89,11 @@ uint32_t en10_dsound_close(const rt_callbacks* cb, uint32_t o)
 
 uint32_t en2_obj_489078(const rt_callbacks* cb, uint32_t o)
 {
-    en_call(cb, F_OVERLAY_DRAW, 29);
+    en_call(cb, gf::overlay_draw, 29);
     g_wr32(o + AR_CD, 39321);
     g_wr32(o + AR_TREBLE, 0);
     g_wr32(o + AR_BASS, g_rd32(o + AR_TREBLE));
     g_wr32(o + AR_WAVE, 58982);
-    en_call(cb, F_AUDIO_APPLY_VOLUME, o, 2);
-    return en_call(cb, F_AUDIO_READ_SLIDERS, o);
+    en_call(cb, gf::audio_apply_volume, o, 2);
+    return en_call(cb, gf::audio_read_sliders, o);
 }

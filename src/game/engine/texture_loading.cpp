@@ -10,23 +10,7 @@
 
 namespace {
 
-constexpr auto F_HW3D = gf::en2_hw3d_flag;
-constexpr auto F_SCREEN_W = gf::en2_screen_get_width;
-constexpr auto F_SCREEN_H = gf::en2_screen_get_height;
-constexpr auto F_LOOP = gf::game_loop_run;
-constexpr auto F_PRESENT = gf::en2_display_495b14;
-constexpr auto F_LOST_LIFE = gf::en2_display_lost_life;
-constexpr auto F_CHOOSE = gf::pf3_tex_choose_format;
-constexpr auto F_BITS = gf::pf2_tex_format_bits;
-constexpr auto F_FIT = gf::pf3_tex_fit_size;
-constexpr auto F_CREATE = gf::pf3_tex_create;
-constexpr auto F_TEXT_HEIGHT = gf::pf4_text_height;
-constexpr auto F_TEXT_COLOUR = gf::pf2_text_set_color;
-constexpr auto F_TEXT_CENTRED = gf::pf4_text_draw_centered;
-constexpr auto F_D3D_CLOSE = gf::lib_d3d_close;
-constexpr auto F_QSORT = gf::crt_qsort;
 constexpr uint32_t F_COMPARE = 0x4977cc;
-constexpr auto SLOT_FORMAT = gf::USER32_dll_wsprintfA;
 constexpr uint32_t C_SPAN = 0x4e2f4e, C_SHRINK = 0x4e2f52, T_CAPTION = 0x4e2f24, T_ATTEMPT = 0x4e2f30,
                    T_DONE = 0x4e2f38, FONT = 0xa2dbb4;
 constexpr uint32_t PAGE_FIXED = 40; // flag word 10: never shrunk
@@ -79,21 +63,22 @@ struct loader {
 
     void progress(uint32_t attempt, uint32_t done, float& sum, uint32_t pages)
     {
-        en_call(cb, F_LOOP);
-        en_call(cb, F_PRESENT);
-        en_call(cb, F_LOST_LIFE, 0);
+        en_call(cb, gf::game_loop_run);
+        en_call(cb, gf::present_frame);
+        en_call(cb, gf::display_lost_life, 0);
         const float span = g_rdf(C_SPAN);
         sum = float(double(sum) + double(span) / pages);
         const int32_t red = int32_t(std::trunc(sum)), green = int32_t(std::trunc(span - sum));
-        en_call(cb, F_TEXT_COLOUR, FONT, uint32_t(red), uint32_t(green), 0);
+        en_call(cb, gf::text_set_color, FONT, uint32_t(red), uint32_t(green), 0);
         const uint32_t f = cb->frame;
-        en_call(cb, SLOT_FORMAT, f + LINE_ATTEMPT, T_ATTEMPT, attempt);
-        en_call(cb, SLOT_FORMAT, f + LINE_DONE, T_DONE, done);
-        const int32_t cx = int32_t(en_call(cb, F_SCREEN_W)) / 2, cy = int32_t(en_call(cb, F_SCREEN_H)) / 2;
-        const int32_t h = int32_t(en_call(cb, F_TEXT_HEIGHT, FONT, T_CAPTION));
-        en_call(cb, F_TEXT_CENTRED, FONT, f + LINE_ATTEMPT, uint32_t(cx), uint32_t(cy - 2 * h));
-        en_call(cb, F_TEXT_CENTRED, FONT, f + LINE_DONE, uint32_t(cx), uint32_t(cy - h));
-        en_call(cb, F_TEXT_CENTRED, FONT, T_CAPTION, uint32_t(cx), uint32_t(cy + h));
+        en_call(cb, gf::USER32_dll_wsprintfA, f + LINE_ATTEMPT, T_ATTEMPT, attempt);
+        en_call(cb, gf::USER32_dll_wsprintfA, f + LINE_DONE, T_DONE, done);
+        const int32_t cx = int32_t(en_call(cb, gf::screen_get_width)) / 2,
+                      cy = int32_t(en_call(cb, gf::screen_get_height)) / 2;
+        const int32_t h = int32_t(en_call(cb, gf::text_height, FONT, T_CAPTION));
+        en_call(cb, gf::text_draw_centered, FONT, f + LINE_ATTEMPT, uint32_t(cx), uint32_t(cy - 2 * h));
+        en_call(cb, gf::text_draw_centered, FONT, f + LINE_DONE, uint32_t(cx), uint32_t(cy - h));
+        en_call(cb, gf::text_draw_centered, FONT, T_CAPTION, uint32_t(cx), uint32_t(cy + h));
     }
 };
 
@@ -107,10 +92,10 @@ uint32_t en9_scaled(const rt_callbacks*, uint32_t e)
 
 uint32_t en9_textures_load(const rt_callbacks* cb)
 {
-    if (en_call(cb, F_HW3D) != 1)
+    if (en_call(cb, gf::hw3d_flag) != 1)
         return 0;
-    en_call(cb, F_CHOOSE, 16, 5, 5, 5, 1);
-    const uint32_t bytes = en_call(cb, F_BITS) / 8;
+    en_call(cb, gf::tex_choose_format, 16, 5, 5, 5, 1);
+    const uint32_t bytes = en_call(cb, gf::tex_format_bits) / 8;
     loader l{cb};
     uint32_t pages = 0;
     for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
@@ -121,13 +106,13 @@ uint32_t en9_textures_load(const rt_callbacks* cb)
         set_fl(e + TS_V_DIVISOR, 1.0f);
         if (g_rd32(p)) {
             g_wr32(e + TS_SIZE, uint32_t(uint64_t(g_rd32(p + 4)) * g_rd32(p + 8) * bytes));
-            en_call(cb, F_FIT, i, e + TS_U_DIVISOR, e + TS_V_DIVISOR);
+            en_call(cb, gf::tex_fit_size, i, e + TS_U_DIVISOR, e + TS_V_DIVISOR);
             pages++;
         }
         g_wr32(e + TS_SCALED, en9_scaled(cb, e));
         l.total += int32_t(g_rd32(e + TS_SCALED));
     }
-    en_call(cb, F_QSORT, EN_TEXTURE_SCALES, EN_TEXTURE_COUNT, TS_ENTRY, F_COMPARE);
+    en_call(cb, gf::crt_qsort, EN_TEXTURE_SCALES, EN_TEXTURE_COUNT, TS_ENTRY, F_COMPARE);
 
     int64_t budget = EN_TEXLOAD_BUDGET;
     uint32_t r = 0;
@@ -135,7 +120,7 @@ uint32_t en9_textures_load(const rt_callbacks* cb)
         for (uint32_t i = 0; i < EN_TEXTURE_COUNT; i++) {
             const uint32_t record = EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * i;
             if (g_rd32(record))
-                en_call(cb, F_D3D_CLOSE, record);
+                en_call(cb, gf::lib_d3d_close, record);
         }
         l.shrink(budget);
         if (out_of_memory(r) && qol_fix_crashes()) {
@@ -149,7 +134,7 @@ uint32_t en9_textures_load(const rt_callbacks* cb)
             if (has_texels(e)) {
                 l.progress(attempt, made, sum, pages);
                 const uint32_t page = g_rd32(e + TS_PAGE) & 0x1ff;
-                r = en_call(cb, F_CREATE, EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * page, page, e + TS_U_DIVISOR,
+                r = en_call(cb, gf::tex_create, EN_D3D_TEXTURES + EN_D3D_TEXTURE_SIZE * page, page, e + TS_U_DIVISOR,
                                            e + TS_V_DIVISOR);
                 made++;
             }

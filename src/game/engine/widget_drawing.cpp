@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr auto F_GET_TEXT = gf::en2_sm_gettext;
-constexpr auto F_DESTROY_WINDOW = gf::win32_destroy_window;
 constexpr uint32_t RT_BITMAP = 2, GMEM_MOVEABLE = 2, DIB_RGB_COLORS = 0, SRCCOPY = 0xcc0020, PATCOPY = 0xa000c9;
 constexpr uint32_t COLOR_BTNFACE = 15;
 constexpr uint32_t DT_CENTER_VCENTER_SINGLE = 0x125, WHOLE_TEXT = 0xffffffff;
@@ -109,7 +107,7 @@ void shadowed_frame(const rt_callbacks* cb, uint32_t dc, uint32_t rect, const in
 int32_t window_text(const rt_callbacks* cb, uint32_t w)
 {
     g_wr8(cb->frame + F_TEXT, 0);
-    return int32_t(en_call(cb, F_GET_TEXT, w, cb->frame + F_TEXT, CAPTION_MAX));
+    return int32_t(en_call(cb, gf::window_get_text, w, cb->frame + F_TEXT, CAPTION_MAX));
 }
 
 } // namespace
@@ -370,7 +368,7 @@ uint32_t en2_brush_free(const rt_callbacks* cb, uint32_t w)
 {
     if (const uint32_t brush = g_rd32(w + WG_BRUSH))
         en_win(cb, "DeleteObject", {brush});
-    en_call(cb, F_DESTROY_WINDOW, w);
+    en_call(cb, gf::win32_destroy_window, w);
     return 0;
 }
 

@@ -13,20 +13,6 @@ namespace {
 // The widget's property: set under one copy of the name, read back under
 // another (the game holds identical texts at both addresses).
 constexpr uint32_t T_PROP = 0x4e3194, T_SET_PROP = 0x4e31b2;
-constexpr auto F_WINDOW_OBJ_INIT = gf::en4_window_obj_init;
-constexpr auto F_WINDOW_OBJ_DESTROY = gf::en4_window_obj_destroy;
-constexpr auto F_DESTROY_WINDOW = gf::win32_destroy_window;
-constexpr auto F_WIDGET_DESTROY = gf::en4_widget_destroy;
-constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
-constexpr auto F_FREE_ARRAY = gf::en4_mem_free;
-constexpr auto F_FREE_OBJECT = gf::en4_mem_free_2;
-constexpr auto F_ARRAY_DESTRUCT = gf::crt_array_destroy;
-constexpr auto F_GET_HWND = gf::ddraw_get_hwnd;
-constexpr auto F_SET_FOCUS = gf::en4_widget_set_focus;
-constexpr auto F_NAVIGATE = gf::widget_navigate;
-constexpr auto F_ACTIVATE = gf::en4_widget_activate;
-constexpr auto F_SET_STYLE_MSG = gf::en2_set_68_sm_f4;
-constexpr auto F_DEVICE_RELEASE = gf::dinput_device_release;
 constexpr uint32_t WIDGET_ARRAY = 0x4e595c, DELETE_ARRAY = 0x4e5920;
 constexpr uint32_t GWL_WNDPROC = 0xfffffffc, GWL_STYLE = 0xfffffff0;
 constexpr uint32_t WS_DISABLED_BIT = 0x08000000;
@@ -101,7 +87,7 @@ uint32_t fire(const rt_callbacks* cb, uint32_t w, uint32_t event, uint32_t value
 
 uint32_t en2_widget_base_create(const rt_callbacks* cb, uint32_t w, uint32_t)
 {
-    en_call(cb, F_WINDOW_OBJ_INIT, w);
+    en_call(cb, gf::window_obj_init, w);
     g_wr32(w + WO_CLASS, WG_BASE_CLASS);
     g_wr32(w + WG_TEXT_COLOUR, en_win(cb, "GetSysColor", {COLOR_BTNTEXT}));
     g_wr32(w + WG_FACE_COLOUR, en_win(cb, "GetSysColor", {COLOR_BTNFACE}));
@@ -148,7 +134,7 @@ uint32_t en2_window_subclass(const rt_callbacks* cb, uint32_t w)
 uint32_t en4_widget_destroy(const rt_callbacks* cb, uint32_t w, uint32_t flags)
 {
     if (flags & 4) {
-        en_call(cb, F_FREE_ARRAY, en_call(cb, F_BLOCK_HEADER, w, WIDGET_ARRAY));
+        en_call(cb, gf::mem_free, en_call(cb, gf::block_header, w, WIDGET_ARRAY));
         return w;
     }
     g_wr32(w + WO_CLASS, WG_BASE_CLASS);
@@ -156,22 +142,22 @@ uint32_t en4_widget_destroy(const rt_callbacks* cb, uint32_t w, uint32_t flags)
         g_wr32(w + WO_HWND, 0); // the dialog's window outlives the widget
     if (const uint32_t brush = g_rd32(w + WG_BRUSH))
         en_win(cb, "DeleteObject", {brush});
-    en_call(cb, F_DESTROY_WINDOW, w, 1);
-    const uint32_t r = en_call(cb, F_WINDOW_OBJ_DESTROY, w, 1);
+    en_call(cb, gf::win32_destroy_window, w, 1);
+    const uint32_t r = en_call(cb, gf::window_obj_destroy, w, 1);
     if (flags & 2)
-        en_call(cb, F_FREE_OBJECT, r);
+        en_call(cb, gf::object_delete, r);
     return r;
 }
 
 uint32_t en2_widget_delete(const rt_callbacks* cb, uint32_t w, uint32_t flags)
 {
     if (flags & 4) {
-        en_call(cb, F_FREE_OBJECT, en_call(cb, F_BLOCK_HEADER, w, DELETE_ARRAY));
+        en_call(cb, gf::object_delete, en_call(cb, gf::block_header, w, DELETE_ARRAY));
         return w;
     }
-    const uint32_t r = en_call(cb, F_WIDGET_DESTROY, w, 1);
+    const uint32_t r = en_call(cb, gf::widget_destroy, w, 1);
     if (flags & 2)
-        en_call(cb, F_FREE_OBJECT, r);
+        en_call(cb, gf::object_delete, r);
     return r;
 }
 
@@ -180,13 +166,13 @@ uint32_t en2_block_header(const rt_callbacks* cb, uint32_t array, uint32_t descr
     if (!array)
         return 0;
     const uint32_t block = array - CRT_ARRAY_ELEMENTS;
-    en_call(cb, F_ARRAY_DESTRUCT, array, g_rd32(block + CRT_ARRAY_COUNT), descriptor);
+    en_call(cb, gf::crt_array_destroy, array, g_rd32(block + CRT_ARRAY_COUNT), descriptor);
     return block;
 }
 
 uint32_t en4_widget_mgr_begin(const rt_callbacks* cb)
 {
-    return en_call(cb, F_GET_HWND, EN_APP);
+    return en_call(cb, gf::ddraw_get_hwnd, EN_APP);
 }
 
 uint32_t en4_widget_set_focus(const rt_callbacks* cb, uint32_t w)
@@ -203,7 +189,7 @@ uint32_t en2_has_focus(const rt_callbacks* cb, uint32_t w)
 uint32_t en2_widget_4a41f0(const rt_callbacks* cb, uint32_t w)
 {
     if (g_rd32(w + WG_FOCUS_ON_ACTIVATE) == 1)
-        en_call(cb, F_SET_FOCUS, w);
+        en_call(cb, gf::widget_set_focus, w);
     return PASS;
 }
 
@@ -263,7 +249,7 @@ uint32_t en2_dialog_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32
     }
     if (key == VK_SPACE)
         return 0;
-    return en_call(cb, F_NAVIGATE, w, key, x, y);
+    return en_call(cb, gf::widget_navigate, w, key, x, y);
 }
 
 uint32_t en4_button_key(const rt_callbacks* cb, uint32_t w, uint32_t key, uint32_t)
@@ -289,7 +275,7 @@ uint32_t en4_button_key_activate(const rt_callbacks* cb, uint32_t w, uint32_t ke
             return 0;
         }
     }
-    return en_call(cb, F_NAVIGATE, w, key, extra, w);
+    return en_call(cb, gf::widget_navigate, w, key, extra, w);
 }
 
 uint32_t en4_widget_activate(const rt_callbacks* cb, uint32_t w, uint32_t notification, uint32_t extra)
@@ -326,7 +312,7 @@ uint32_t en4_widget_cycle_input(const rt_callbacks* cb, uint32_t w, uint32_t not
         g_wr32(w + WG_STATE, count ? (g_rd32(w + WG_STATE) + 1) % count : 0);
         en_win(cb, "InvalidateRect", {hwnd(w), 0, 0});
     }
-    return en_call(cb, F_ACTIVATE, w, notification, extra);
+    return en_call(cb, gf::widget_activate, w, notification, extra);
 }
 
 uint32_t en2_set_c4_redraw(const rt_callbacks* cb, uint32_t w, uint32_t state)
@@ -347,7 +333,7 @@ uint32_t en2_button_set_style(const rt_callbacks* cb, uint32_t w, uint32_t style
 {
     g_wr32(w + WG_BUTTON_STYLE, style);
     g_wr32(w + WG_STATE_COUNT, (style & 8) ? 3 : 2);
-    en_call(cb, F_SET_STYLE_MSG, w, (style & 0xffff0000) | BS_OWNERDRAW, redraw);
+    en_call(cb, gf::widget_set_style_msg, w, (style & 0xffff0000) | BS_OWNERDRAW, redraw);
     if (redraw == 1)
         en_win(cb, "InvalidateRect", {hwnd(w), 0, 0});
     return 0;
@@ -358,7 +344,7 @@ uint32_t en2_pages_each(const rt_callbacks* cb, uint32_t object)
     for (uint32_t i = 0; i < g_rd32(object + JOY_COUNT); i++) {
         g_wr32(object + JOY_CURRENT, i);
         g_wr32(object + JOY_DEVICE, g_rd32(object + JOY_DEVICES + 4 * i));
-        en_call(cb, F_DEVICE_RELEASE, object, i + 1);
+        en_call(cb, gf::dinput_device_release, object, i + 1);
     }
     return object;
 }

@@ -9,23 +9,6 @@ namespace {
 
 constexpr uint32_t T_PROP = 0x4e3194, T_ICON = 0x4e31a8, T_SET_PROP = 0x4e31b2, T_MESSAGE = 0x4e31bc,
                    T_REMOVE_PROP = 0x4e31d0;
-constexpr auto F_NAV_LINKS = gf::widget_set_nav_links;
-constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
-constexpr auto F_FREE_ARRAY = gf::en4_mem_free;
-constexpr auto F_FREE_OBJECT = gf::en4_mem_free_2;
-constexpr auto F_GET_HWND = gf::ddraw_get_hwnd;
-constexpr auto F_GET_ACCEL = gf::ddraw_get_accel;
-constexpr auto F_CURSOR_UNCLIP = gf::pf2_cursor_unclip;
-constexpr auto F_LONGJMP = gf::crt_longjmp;
-constexpr auto F_GAME_TICK = gf::en2_game_tick;
-constexpr auto F_PRESENT_RECT = gf::en2_display_495b20;
-constexpr auto F_INPUT_MODE_RESET = gf::en4_input_mode_reset;
-constexpr auto F_RESTORE_AND_CLIP = gf::pf4_ddraw_restore_and_clip;
-constexpr auto F_CD_COMMAND = gf::pf3_cd_command;
-constexpr auto F_CD_GET_MODE = gf::pf2_cd_get_mode;
-constexpr auto F_CLOCK_MARK = gf::en5_clock_us_mark;
-constexpr auto F_GET_INPUT_MODE = gf::en2_get_a5d370;
-constexpr auto F_SET_INPUT_MODE = gf::en2_input_mode_set;
 constexpr uint32_t ARRAY_DESCRIPTOR = 0x4e6018;
 constexpr uint32_t CD = 0xc850bc;
 constexpr uint32_t DEF_WINDOW_PROC_SLOT = 0xc90484;
@@ -103,8 +86,8 @@ constexpr uint32_t hook_data(uint32_t at)
 
 uint32_t menu_resume(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t at)
 {
-    g_wr32(object + AO_INPUT_MODE, en_call(cb, F_GET_INPUT_MODE));
-    en_call(cb, F_SET_INPUT_MODE, 0);
+    g_wr32(object + AO_INPUT_MODE, en_call(cb, gf::input_mode_get));
+    en_call(cb, gf::input_mode_set, 0);
     en_win(cb, "DrawMenuBar", {g_rd32(object + WO_HWND)});
     g_wr32(object + AO_MENU_IN_USE, 1);
     if (const uint32_t fn = g_rd32(object + at))
@@ -114,7 +97,7 @@ uint32_t menu_resume(const rt_callbacks* cb, uint32_t object, uint32_t value, ui
 
 uint32_t menu_done(const rt_callbacks* cb, uint32_t object, uint32_t value, uint32_t at)
 {
-    en_call(cb, F_SET_INPUT_MODE, g_rd32(object + AO_INPUT_MODE));
+    en_call(cb, gf::input_mode_set, g_rd32(object + AO_INPUT_MODE));
     g_wr32(object + AO_MENU_IN_USE, 0);
     if (const uint32_t fn = g_rd32(object + at))
         en_call_at(cb, fn, {object, value, g_rd32(object + hook_data(at))});
@@ -130,7 +113,7 @@ uint32_t en4_window_obj_init(const rt_callbacks* cb, uint32_t o)
     g_wr32(o + WO_PROC, EN_SUBCLASS_PROC);
     g_wr32(o + WO_ACCEL, 0);
     g_wr32(o + WO_MENU, 0);
-    en_call(cb, F_NAV_LINKS, o, 0, 0, 0, 0, 0, 0);
+    en_call(cb, gf::widget_set_nav_links, o, 0, 0, 0, 0, 0, 0);
     g_wr32(EN_WIDGET_LOCK, 0);
     return o;
 }
@@ -138,7 +121,7 @@ uint32_t en4_window_obj_init(const rt_callbacks* cb, uint32_t o)
 uint32_t en4_window_obj_destroy(const rt_callbacks* cb, uint32_t o, uint32_t flags)
 {
     if (flags & 4) {
-        en_call(cb, F_FREE_ARRAY, en_call(cb, F_BLOCK_HEADER, o, ARRAY_DESCRIPTOR));
+        en_call(cb, gf::mem_free, en_call(cb, gf::block_header, o, ARRAY_DESCRIPTOR));
         return o;
     }
     g_wr32(o + WO_CLASS, EN_BASE_CLASS);
@@ -149,7 +132,7 @@ uint32_t en4_window_obj_destroy(const rt_callbacks* cb, uint32_t o, uint32_t fla
     if (g_rd32(o + WO_HWND))
         en_win(cb, "DestroyWindow", {g_rd32(o + WO_HWND)});
     if (flags & 2)
-        en_call(cb, F_FREE_OBJECT, o);
+        en_call(cb, gf::object_delete, o);
     return o;
 }
 
@@ -314,7 +297,7 @@ uint32_t en4_window_paint(const rt_callbacks* cb, uint32_t o)
     const int32_t l = int32_t(g_rd32(rc + RC_LEFT)), t = int32_t(g_rd32(rc + RC_TOP)),
                   r = int32_t(g_rd32(rc + RC_RIGHT)), b = int32_t(g_rd32(rc + RC_BOTTOM));
     if (int64_t(r) - l > 0 && int64_t(b) - t > 0)
-        en_call(cb, F_PRESENT_RECT, rc);
+        en_call(cb, gf::present_frame_rect, rc);
     en_win(cb, "EndPaint", {h, ps});
     return 0;
 }
@@ -342,19 +325,19 @@ uint32_t en7_window_frame_sizes(const rt_callbacks* cb, uint32_t o, uint32_t inf
 uint32_t en7_game_loop_run(const rt_callbacks* cb)
 {
     const uint32_t m = cb->frame;
-    const uint32_t h = en_call(cb, F_GET_HWND, EN_APP);
+    const uint32_t h = en_call(cb, gf::ddraw_get_hwnd, EN_APP);
     for (;;) {
         if (en_win(cb, "PeekMessageA", {m, 0, 0, 0, 1}) == 0) {
-            if (en_call(cb, F_GAME_TICK, EN_APP) != 0)
+            if (en_call(cb, gf::game_tick, EN_APP) != 0)
                 return g_rd32(m + MS_WPARAM);
             continue;
         }
-        const uint32_t accel = en_call(cb, F_GET_ACCEL, EN_APP);
+        const uint32_t accel = en_call(cb, gf::ddraw_get_accel, EN_APP);
         const uint32_t msg = g_rd32(m + MS_MESSAGE);
         if (msg == 0x1c && g_rd32(m + MS_HWND) == h && g_rd32(m + MS_WPARAM) == 0)
-            en_call(cb, F_CURSOR_UNCLIP, EN_DISPLAY);
+            en_call(cb, gf::cursor_unclip, EN_DISPLAY);
         if (msg == 0x12)
-            en_call(cb, F_LONGJMP, EN_QUIT_POINT, 1);
+            en_call(cb, gf::crt_longjmp, EN_QUIT_POINT, 1);
         if (accel && en_win(cb, "TranslateAcceleratorA", {h, accel, m}) != 0)
             continue;
         en_win(cb, "TranslateMessage", {m});
@@ -377,23 +360,23 @@ uint32_t en4_window_activate(const rt_callbacks* cb, uint32_t o, uint32_t active
     if (active) {
         if (g_rd32(EN_SAVED_SYSMENU) == 0)
             en_win(cb, "SetWindowLongA", {h, GWL_STYLE, style & ~WS_SYSMENU});
-        en_call(cb, F_INPUT_MODE_RESET);
-        en_call(cb, F_RESTORE_AND_CLIP, EN_DISPLAY);
+        en_call(cb, gf::input_mode_reset);
+        en_call(cb, gf::ddraw_restore_and_clip, EN_DISPLAY);
         if (g_rd32(EN_CD_WAS_PLAYING))
-            en_call(cb, F_CD_COMMAND, CD, 2);
-        en_call(cb, F_CLOCK_MARK);
+            en_call(cb, gf::cd_command, CD, 2);
+        en_call(cb, gf::clock_us_mark);
     } else {
         g_wr32(EN_SAVED_SYSMENU, style & WS_SYSMENU);
         if (!(style & WS_SYSMENU))
             en_win(cb, "SetWindowLongA", {h, GWL_STYLE, style | WS_SYSMENU});
         const uint32_t mode = cb->frame;
         g_wr32(mode, 0);
-        en_call(cb, F_CD_GET_MODE, CD, mode);
+        en_call(cb, gf::cd_get_mode, CD, mode);
         const bool playing = g_rd32(mode) == MCI_MODE_PLAY;
         g_wr32(EN_CD_WAS_PLAYING, playing);
         if (playing)
-            en_call(cb, F_CD_COMMAND, CD, 3);
-        en_call(cb, F_CURSOR_UNCLIP, EN_DISPLAY);
+            en_call(cb, gf::cd_command, CD, 3);
+        en_call(cb, gf::cursor_unclip, EN_DISPLAY);
     }
     return PASS;
 }

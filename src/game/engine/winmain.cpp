@@ -9,31 +9,6 @@
 
 namespace {
 
-constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
-constexpr auto F_REG_DEFAULT_PATH = gf::en2_reg_default_path;
-constexpr auto F_REG_CREATE = gf::en2_reg_create;
-constexpr auto F_REG_OPEN = gf::en2_reg_open;
-constexpr auto F_REG_FLUSH = gf::en2_reg_flush;
-constexpr auto F_REG_READ_INT = gf::en4_reg_read_int;
-constexpr auto F_REG_WRITE_INT = gf::en4_reg_write_int;
-constexpr auto F_STORE_INSTANCE = gf::win32_store_instance;
-constexpr auto F_APP_INIT = gf::crt_app_init;
-constexpr auto F_LIB_LOAD = gf::crt_lib_load;
-constexpr auto F_MOVIE_INIT = gf::pf2_movie_init;
-constexpr auto F_SETJMP = gf::crt_setjmp;
-constexpr auto F_LONGJMP = gf::crt_longjmp;
-constexpr auto F_PATHS_SETUP = gf::en8_paths_setup;
-constexpr auto F_REGISTER_CLASS = gf::en4_register_class;
-constexpr auto F_CREATE_MAIN_WINDOW = gf::en4_create_main_window;
-constexpr auto F_GET_HWND = gf::ddraw_get_hwnd;
-constexpr auto F_SHOW_WINDOW = gf::en2_show_window;
-constexpr auto F_APP_ARGV = gf::crt_app_argv;
-constexpr auto F_APP_ARGC = gf::crt_app_argc;
-constexpr auto F_DESTROY_WINDOW = gf::win32_destroy_window;
-constexpr auto F_LIB_FREE = gf::crt_lib_free;
-constexpr auto F_VFPRINTF = gf::crt_vfprintf;
-constexpr auto F_EXIT_UNWIND = gf::crt_exit_unwind;
-constexpr auto F_CRT_EXIT = gf::pf5_crt_exit;
 constexpr uint32_t T_KEY_PATH = 0x4e31dc, T_LIBRARY = 0x4e3214, T_MARKER = 0x4e321f, T_READ_X = 0x4e3227,
                    T_READ_Y = 0x4e3233, T_CLASS = 0x4e323f, T_TITLE = 0x4e3255, T_WINDOW_CLASS = 0x4e3265,
                    T_WRITE_X = 0x4e327b, T_WRITE_Y = 0x4e3287, T_STDERR = 0x4e8fea;
@@ -63,17 +38,17 @@ uint32_t en8_game_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint
     const uint32_t f = cb->frame;
     const uint32_t app = f + WM_F_APP, client = f + WM_F_CLIENT, rect = f + WM_F_RECT, key = f + WM_F_KEY,
                    px = f + WM_F_X, py = f + WM_F_Y;
-    en_call(cb, F_REG_SET_PATH, key, 0);
+    en_call(cb, gf::reg_set_path, key, 0);
     g_wr32(EN_INSTANCE, instance);
     g_wr32(px, uint32_t(EN_WINDOW_DEFAULT_POS));
     g_wr32(py, uint32_t(EN_WINDOW_DEFAULT_POS));
-    en_call(cb, F_STORE_INSTANCE, instance);
-    en_call(cb, F_REG_DEFAULT_PATH, T_KEY_PATH);
-    en_call(cb, F_REG_CREATE, key, EN_HKLM, 0);
-    en_call(cb, F_REG_FLUSH, key);
-    en_call(cb, F_APP_INIT, app);
-    en_call(cb, F_LIB_LOAD, EN_LIBRARY, T_LIBRARY);
-    en_call(cb, F_MOVIE_INIT);
+    en_call(cb, gf::win32_store_instance, instance);
+    en_call(cb, gf::reg_default_path, T_KEY_PATH);
+    en_call(cb, gf::reg_create, key, EN_HKLM, 0);
+    en_call(cb, gf::reg_flush, key);
+    en_call(cb, gf::crt_app_init, app);
+    en_call(cb, gf::crt_lib_load, EN_LIBRARY, T_LIBRARY);
+    en_call(cb, gf::movie_init);
     if (int32_t(en_win(cb, "CoInitialize", {0})) < 0)
         return 1;
 
@@ -81,9 +56,9 @@ uint32_t en8_game_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint
     volatile uint32_t hwnd = 0;
     crt_quit_host quit;
     uint32_t jumped = 0;
-    CRT_QUIT_SETJMP(quit, jumped, en_call(cb, F_SETJMP, EN_QUIT_POINT));
+    CRT_QUIT_SETJMP(quit, jumped, en_call(cb, gf::crt_setjmp, EN_QUIT_POINT));
     if (jumped == 0) {
-        en_call(cb, F_PATHS_SETUP, T_MARKER);
+        en_call(cb, gf::paths_setup, T_MARKER);
         en_win(cb, "SetRect", {rect, 0, 0, 640, 480});
         en_win(cb, "AdjustWindowRect", {rect, STYLE, 0});
         const int32_t width = rd_i32(rect + RC_RIGHT) - rd_i32(rect + RC_LEFT),
@@ -92,53 +67,53 @@ uint32_t en8_game_main(const rt_callbacks* cb, uint32_t, uint32_t instance, uint
         g_wr32(rect + RC_TOP, 0);
         g_wr32(rect + RC_RIGHT, uint32_t(width));
         g_wr32(rect + RC_BOTTOM, uint32_t(height));
-        en_call(cb, F_REG_OPEN, key, EN_HKLM, 0);
-        en_call(cb, F_REG_READ_INT, key, T_READ_X, px);
-        en_call(cb, F_REG_READ_INT, key, T_READ_Y, py);
-        en_call(cb, F_REG_FLUSH, key);
+        en_call(cb, gf::reg_open, key, EN_HKLM, 0);
+        en_call(cb, gf::reg_read_int, key, T_READ_X, px);
+        en_call(cb, gf::reg_read_int, key, T_READ_Y, py);
+        en_call(cb, gf::reg_flush, key);
         const int32_t x = on_screen(rd_i32(px), width, rd_i32(app + CRT_APP_SCREEN_W));
         const int32_t y = on_screen(rd_i32(py), height, rd_i32(app + CRT_APP_SCREEN_H));
         g_wr32(px, uint32_t(x));
         g_wr32(py, uint32_t(y));
-        en_call(cb, F_REGISTER_CLASS, T_CLASS, instance, 11, 0);
-        en_call(cb, F_CREATE_MAIN_WINDOW, EN_APP, EX_STYLE, T_WINDOW_CLASS, T_TITLE, STYLE, uint32_t(x), uint32_t(y),
+        en_call(cb, gf::register_class, T_CLASS, instance, 11, 0);
+        en_call(cb, gf::create_main_window, EN_APP, EX_STYLE, T_WINDOW_CLASS, T_TITLE, STYLE, uint32_t(x), uint32_t(y),
                                            uint32_t(width), uint32_t(height), 0, 0, instance);
-        hwnd = en_call(cb, F_GET_HWND, EN_APP);
-        en_call(cb, F_SHOW_WINDOW, EN_APP, show);
+        hwnd = en_call(cb, gf::ddraw_get_hwnd, EN_APP);
+        en_call(cb, gf::show_window, EN_APP, show);
         const uint32_t dc = en_win(cb, "GetDC", {hwnd});
         en_win(cb, "GetClientRect", {hwnd, client});
         en_win(cb, "FillRect", {dc, client, en_win(cb, "GetStockObject", {4})});
         en_win(cb, "ReleaseDC", {hwnd, dc});
-        en_call(cb, F_APP_ARGV, app);
-        en_call(cb, F_APP_ARGC, app);
-        en_call(cb, GAME_FLOW_INIT);
+        en_call(cb, gf::crt_app_argv, app);
+        en_call(cb, gf::crt_app_argc, app);
+        en_call(cb, gf::game_flow_init);
     }
 
     en_call(cb, GAME_EXIT_CLEANUP);
     uint32_t result = 0;
     if (en_win(cb, "GetWindowRect", {hwnd, rect}) != 0) {
-        en_call(cb, F_REG_OPEN, key, EN_HKLM, 0);
-        en_call(cb, F_REG_WRITE_INT, key, T_WRITE_X, g_rd32(rect + RC_LEFT));
-        en_call(cb, F_REG_WRITE_INT, key, T_WRITE_Y, g_rd32(rect + RC_TOP));
-        result = en_call(cb, F_REG_FLUSH, key);
+        en_call(cb, gf::reg_open, key, EN_HKLM, 0);
+        en_call(cb, gf::reg_write_int, key, T_WRITE_X, g_rd32(rect + RC_LEFT));
+        en_call(cb, gf::reg_write_int, key, T_WRITE_Y, g_rd32(rect + RC_TOP));
+        result = en_call(cb, gf::reg_flush, key);
     }
-    en_call(cb, F_DESTROY_WINDOW, EN_APP);
+    en_call(cb, gf::win32_destroy_window, EN_APP);
     en_win(cb, "ClipCursor", {0});
     en_win(cb, "CoUninitialize");
-    en_call(cb, F_LIB_FREE, EN_LIBRARY);
+    en_call(cb, gf::crt_lib_free, EN_LIBRARY);
     return result;
 }
 
 uint32_t en4_game_longjmp_quit(const rt_callbacks* cb)
 {
-    return en_call(cb, F_LONGJMP, EN_QUIT_POINT, 2);
+    return en_call(cb, gf::crt_longjmp, EN_QUIT_POINT, 2);
 }
 
 uint32_t en7_debug_printf(const rt_callbacks* cb, uint32_t format, uint32_t args)
 {
     const uint32_t slot = cb->frame;
     g_wr32(slot, args);
-    return en_call(cb, F_VFPRINTF, T_STDERR, format, slot);
+    return en_call(cb, gf::crt_vfprintf, T_STDERR, format, slot);
 }
 
 uint32_t en7_exit_handlers_run(const rt_callbacks* cb)
@@ -159,7 +134,7 @@ uint32_t en7_exit_handlers_run(const rt_callbacks* cb)
             u = g_rd32(b + ER_EXTRA);
             g_wr32(f + CRT_FRAME_ARRAY, u);
         }
-        en_call(cb, F_EXIT_UNWIND, u, b);
+        en_call(cb, gf::crt_exit_unwind, u, b);
         g_wr32(b + ER_NEXT, 0);
         g_wr32(EN_EH_HEAD, g_rd32(f + CRT_FRAME_PREV));
     }
@@ -179,5 +154,5 @@ uint32_t en2_shutdown_final(const rt_callbacks* cb, uint32_t status)
     const uint32_t d = en_call_at(cb, g_rd32(HOOK_C), {b});
     if (const uint32_t hook = g_rd32(HOOK_D))
         en_call_at(cb, hook, {d});
-    return en_call(cb, F_CRT_EXIT, status);
+    return en_call(cb, gf::crt_exit, status);
 }

@@ -13,7 +13,6 @@ constexpr uint32_t COUNTERS_B4 = 0x50e0b4, COUNTERS_D4 = 0x50e0d4, TYPE_IDS = 0x
 constexpr uint32_t PAIR_BEARINGS = 0x50db64, PAIR_DISTANCES = 0x50dd28, GAME_MODE = 0x502fa4, DEMO = 0x502f9c;
 constexpr uint32_t ARENA_BYTE = 0x50c2c4, DEFAULT_ARENA = 0x502f7c, WATCHING = 0x502f88, NO_AI_EVENT = 0x502f94;
 constexpr uint32_t WATCHED_PLAYER = 0x502f8c, WATCHED_AI = 0x502f90, ROUND_OVER = 0x502f78;
-constexpr auto F_IS_MULTIPLAYER = gf::net_is_multiplayer;
 constexpr uint32_t HUMAN_SIZE = 2200, AI_SIZE = 2176, HUMAN_HEALTH = 472, AI_HEALTH = 1420, NET_ID = 2196;
 constexpr int HUMANS = 8, AIS = 9, TYPES = 15, PLAYERS = 8;
 // Offsets in a scene object of the pose spawn_point_set writes.

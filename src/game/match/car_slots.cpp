@@ -26,7 +26,7 @@ bool human_position(int32_t p) { return p >= 0 && p < CAR_HUMANS_MAX; }
 
 void construct_picture(const shell_misc_env* e, uint32_t picture, int32_t count)
 {
-    call(e, mts::F_OBJ_RESET_A, picture, 1, 2, 3);
+    call(e, gf::obj_reset_a, picture, 1, 2, 3);
     if (uint8_t* o = static_cast<uint8_t*>(e->resolve(e->user, picture + 48, 4)))
         wr<uint32_t>(o, mts::PICTURE_CLASS);
     *e->constructed = count;
@@ -52,21 +52,21 @@ void mt_bind_human_slot(const human_slot_env* e, int32_t p, int16_t type)
     e->slot_cars[s] = p;
     wr<int16_t>(r + car_field::OBJECT_SLOT, int16_t(s));
     wr<int16_t>(r + car_field::SLOT, int16_t(p));
-    call(e, mts::F_BIND_STUB, guest_r);
-    if ((call(e, mts::F_IS_MULTIPLAYER) & 0xff) != 0 && *e->net_start == 0) {
+    call(e, gf::car_bind_human_slot_stub, guest_r);
+    if ((call(e, gf::net_is_multiplayer) & 0xff) != 0 && *e->net_start == 0) {
         // Car 0's spawn point, read now: for position 0 this moves its own.
         const int32_t first = rd<int32_t>(e->human_cars + car_field::SPAWN_POINT);
         wr<int32_t>(r + car_field::SPAWN_POINT, first > 0 ? first - 1 : first + 1);
     }
-    call(e, mts::F_PLAYER_CAR_SETUP, guest_r, uint32_t(int32_t(e->slot_types[s])), e->fresh_start[p]);
+    call(e, gf::player_car_setup, guest_r, uint32_t(int32_t(e->slot_types[s])), e->fresh_start[p]);
     if (*e->demo == 0)
-        call(e, mts::F_SET_VIEW_MODE, guest_r, 2);
+        call(e, gf::car_set_view_mode, guest_r, 2);
     e->slot_kinds[s] = 0;
     const uint32_t object = e->slot_objects[s];
     if (uint8_t* o = object ? static_cast<uint8_t*>(e->resolve(e->user, object + 344, 4)) : nullptr)
         wr<int32_t>(o, p + 1);
     wr<int16_t>(r + car_field::SLOT, int16_t(p));
-    call(e, mts::F_SET_DRAW_ENABLE, object, 1);
+    call(e, gf::cs_set_draw_enable, object, 1);
 }
 
 void mt_human_car_leave(const shell_misc_env* e, int32_t p)
@@ -78,7 +78,7 @@ void mt_human_car_leave(const shell_misc_env* e, int32_t p)
         wr<int32_t>(o, 0);
     uint8_t* r = e->human_cars + CAR_HUMAN_SIZE * uint32_t(p);
     wr<int32_t>(r + IN_PLAY, 0);
-    call(e, mts::F_BODY_HIDE, uint32_t(int32_t(rd<int16_t>(r + car_type_at(true)))), 0, 0, 0);
+    call(e, gf::car_body_object_hide, uint32_t(int32_t(rd<int16_t>(r + car_type_at(true)))), 0, 0, 0);
     e->present[p] = 0;
 }
 
@@ -86,34 +86,34 @@ void mt_key_defaults(const shell_misc_env* e)
 {
     for (uint32_t i = 0; i < mts::KEY_DEFAULT_ENTRIES; i++) {
         const uint8_t* d = e->key_defaults + 5 * i;
-        call(e, mts::F_PAIR_SET_B, d[0], d[1], 0);
-        call(e, mts::F_PAIR_SET_B, d[0], d[4], 1);
-        call(e, mts::F_TABLE_20CC_SET, d[0], d[2], 0);
-        call(e, mts::F_TABLE_247C_SET, d[0], d[3], 0);
+        call(e, gf::pair_table_set_b, d[0], d[1], 0);
+        call(e, gf::pair_table_set_b, d[0], d[4], 1);
+        call(e, gf::table_20cc_set, d[0], d[2], 0);
+        call(e, gf::table_247c_set, d[0], d[3], 0);
     }
 }
 
 void mt_shell_lists_init(const shell_misc_env* e)
 {
-    call(e, mts::F_LIST_PUSH, mts::STATIC_RECORD);
+    call(e, gf::list_push, mts::STATIC_RECORD);
     construct_picture(e, mts::KEYDLG_PICTURE, 1);
     construct_picture(e, mts::INPUTCFG_PICTURE, 2);
-    call(e, mts::F_KEYDLG_CTOR, mts::KEYDLG);
+    call(e, gf::keydlg_ctor, mts::KEYDLG);
     *e->constructed = 3;
-    call(e, mts::F_OBJ_RESET_B, mts::KEYBOARD_DEVICE);
+    call(e, gf::obj_reset_b, mts::KEYBOARD_DEVICE);
 }
 
 void mt_page_dispatch(const shell_extra_env* e, uint32_t d)
 {
-    call(e, mts::F_KBDEV_UPDATE, mts::KEYBOARD_DEVICE, d, 0);
+    call(e, gf::kbdev_update, mts::KEYBOARD_DEVICE, d, 0);
     const uint8_t* kind = static_cast<const uint8_t*>(e->resolve(e->user, d + 88, 4));
     const int32_t k = kind ? rd<int32_t>(kind) : 0;
     if (k == 1)
-        call(e, mts::F_READ_KEYBOARD, d);
+        call(e, gf::keydlg_read_keyboard, d);
     else if (k == 2)
-        call(e, mts::F_READ_DEV2, d);
+        call(e, gf::keydlg_read_dev2, d);
     else if (k == 4)
-        call(e, mts::F_READ_DEV4, d);
+        call(e, gf::keydlg_read_dev4, d);
 }
 
 void mt_net_set_flag(const shell_extra_env* e, int32_t v)
@@ -122,13 +122,13 @@ void mt_net_set_flag(const shell_extra_env* e, int32_t v)
     if (on)
         call(e, mts::F_REPORT_ON, mts::NET_SESSION, 0, 1);
     else
-        call(e, mts::F_REPORT_OFF, mts::NET_SESSION, 0, 0);
+        call(e, gf::dplay_allow_new, mts::NET_SESSION, 0, 0);
     *e->lobby_flag = on ? 1 : 0;
 }
 
 void mt_list_read_selected(const shell_extra_env* e, uint32_t list)
 {
-    const int32_t row = int32_t(call(e, mts::F_LIST_CURSEL, list));
+    const int32_t row = int32_t(call(e, gf::list_get_cursel, list));
     char text[128];
     e->list_text(e->user, list, row, text);
 }
@@ -139,7 +139,7 @@ void mt_display_text2_off(const shell_extra_env* e, uint32_t button)
         return;
     *e->save_result = 0;
     *e->save_done = 1;
-    call(e, mts::F_SET_LABEL, button, mts::TEXT_KEEP, 0);
+    call(e, gf::widget_set_label, button, mts::TEXT_KEEP, 0);
 }
 
 void mt_display_text2_on(const shell_extra_env* e, uint32_t button)
@@ -148,5 +148,5 @@ void mt_display_text2_on(const shell_extra_env* e, uint32_t button)
         return;
     *e->save_done = 1;
     *e->save_result = -1;
-    call(e, mts::F_SET_LABEL, button, mts::TEXT_SAVE, 0);
+    call(e, gf::widget_set_label, button, mts::TEXT_SAVE, 0);
 }

@@ -25,27 +25,7 @@ constexpr uint32_t SAVE_EDITING = 0x58a960, SAVE_DONE = 0x58a950, SAVE_RESULT = 
 constexpr uint32_t NET_SESSION = 0x50f9a8, TEXT_KEEP = 0x4e207d, TEXT_SAVE = 0x4e207e;
 
 // Game functions called.
-constexpr auto F_BIND_STUB = gf::car_bind_human_slot_stub;
-constexpr auto F_IS_MULTIPLAYER = gf::net_is_multiplayer;
-constexpr auto F_PLAYER_CAR_SETUP = gf::player_car_setup;
-constexpr auto F_SET_VIEW_MODE = gf::car_set_view_mode;
-constexpr auto F_SET_DRAW_ENABLE = gf::en4_cs_set_draw_enable;
-constexpr auto F_BODY_HIDE = gf::carBodyObjectHide;
-constexpr auto F_PAIR_SET_B = gf::pair_table_set_b;
-constexpr auto F_TABLE_20CC_SET = gf::table_20cc_set;
-constexpr auto F_TABLE_247C_SET = gf::table_247c_set;
-constexpr auto F_LIST_PUSH = gf::list_push_4e91e8;
-constexpr auto F_OBJ_RESET_A = gf::obj_reset_a;
-constexpr auto F_KEYDLG_CTOR = gf::keydlg_ctor;
-constexpr auto F_OBJ_RESET_B = gf::obj_reset_b;
-constexpr auto F_SET_LABEL = gf::en4_widget_set_label;
-constexpr auto F_REPORT_ON = gf::en4_dplay_report;
-constexpr auto F_REPORT_OFF = gf::en4_dplay_report_2;
-constexpr auto F_KBDEV_UPDATE = gf::en5_kbdev_update;
-constexpr auto F_READ_KEYBOARD = gf::keydlg_read_keyboard;
-constexpr auto F_READ_DEV2 = gf::keydlg_read_dev2;
-constexpr auto F_READ_DEV4 = gf::keydlg_read_dev4;
-constexpr auto F_LIST_CURSEL = gf::en4_list_get_cursel;
+constexpr auto F_REPORT_ON = gf::dplay_report;
 } // namespace mts
 
 // The match block's human-slot tables, as host memory of guest memory.

@@ -27,7 +27,7 @@ void play(const match_sound_env* e, uint32_t id, uint32_t volume, uint32_t pan, 
 
 void stop(const match_sound_env* e, uint32_t id, uint32_t instance)
 {
-    mt_sound_call(e, mta::F_STOP, id, instance);
+    mt_sound_call(e, gf::sound_mgr_stop, id, instance);
 }
 
 // The engine sound of car types 16..224; the boss has none here.
@@ -182,7 +182,7 @@ int run_case(const pe_image* pe, respawn_start* s, int r, int v, char* msg, int 
                 return fail(msg, msg_size, "unexpected store", pc);
             pc += (op == 0xa3 ? 5 : 6) + extra;
         } else if (op == 0xe8 && !p66) {
-            if (called || pc + 5 + le32(i + 1) != mtr::F_RAND)
+            if (called || pc + 5 + le32(i + 1) != gf::crt_rand)
                 return fail(msg, msg_size, "unexpected call", pc);
             called = true;
             g.known[0] = false;
@@ -345,24 +345,24 @@ void mt2_ai_cars_respawn(const respawn_env* e)
     const int32_t counter = int32_t(g_rd32(mtr::COUNTER)) + 1;
     g_wr32(mtr::COUNTER, uint32_t(counter));
     if (counter > 4) {
-        call(e, mtr::F_SCHEDULE, 1, 0);
+        call(e, gf::rt_schedule_event, 1, 0);
         g_wr32(mtr::COUNTER, 0);
         g_wr8(mtr::DEMO, 0);
         return;
     }
-    call(e, mtr::F_FREEZE_RESET);
-    call(e, mtr::F_DEBRIS_CLEAR);
-    call(e, mtr::F_NODES_CLEAR);
+    call(e, gf::carsys_freeze_reset_all);
+    call(e, gf::debris_clear);
+    call(e, gf::start_nodes_clear_used);
     const int32_t n = int32_t(g_rd32(CAR_AI_COUNT));
     const int32_t count = n < CAR_AIS_MAX ? n : CAR_AIS_MAX;
     for (int32_t j = 0; j < count; j++) {
         const uint32_t c = car_ai_at(j);
-        call(e, mtr::F_AI_START, c, uint32_t(int32_t(int16_t(g_rd16(c + car_type_at(false))))), 1);
+        call(e, gf::ai_car_start, c, uint32_t(int32_t(int16_t(g_rd16(c + car_type_at(false))))), 1);
         g_wr32(g_rd32(mtr::AI_OBJECTS + 4 * uint32_t(j)) + 8, 1);
         g_wr8(c + mtr::AI_WEAPON_10, 100);
-        g_wr32(c + mtr::AI_HEALTH, g_rd32(c + mtr::AI_HEALTH) - (call(e, mtr::F_RAND) & 63));
+        g_wr32(c + mtr::AI_HEALTH, g_rd32(c + mtr::AI_HEALTH) - (call(e, gf::crt_rand) & 63));
     }
-    const uint32_t b = call(e, mtr::F_RAND) % 4;
+    const uint32_t b = call(e, gf::crt_rand) % 4;
     uint32_t v = b;
     for (uint32_t k = 0; k < 4; k++)
         if (g_rd8(mtr::VARIANTS_USED + (b + k) % 4) == 0) {
@@ -373,21 +373,21 @@ void mt2_ai_cars_respawn(const respawn_env* e)
         g_wr32(mtr::TARGETS + 4 * k, k < 2 ? 3 : 1);
     g_wr8(mtr::VARIANTS_USED + v, 1);
     g_wr32(mtr::VIEWER, 0);
-    const int8_t type = int8_t(call(e, mtr::F_EVENT_TYPE));
+    const int8_t type = int8_t(call(e, gf::game_get_event_type));
     if (type >= 1 && type <= 8) {
         const respawn_start& s = table[type - 1][v];
         for (uint32_t k = 0; k < 4; k++) {
             g_wr16(car_ai_at(int(k)) + mtr::AI_LINK_NODE, uint16_t(s.link[k]));
             g_wr32(car_ai_at(int(k)) + mtr::AI_START_NODE, uint32_t(s.start[k]));
         }
-        if (call(e, mtr::F_RAND) & 1) {
+        if (call(e, gf::crt_rand) & 1) {
             for (uint32_t k = 0; k < 3; k++)
                 g_wr32(mtr::WORDS + 4 * k, uint32_t(s.words[k]));
             g_wr32(mtr::VIEWER, uint32_t(s.viewer));
         }
     }
     for (int32_t j = 0; j < count; j++)
-        call(e, mtr::F_PLACE, car_ai_at(j));
+        call(e, gf::ai_place_on_route_node, car_ai_at(j));
 }
 
 const respawn_table* mt2_respawn_table() { return loaded ? &table : nullptr; }

@@ -56,60 +56,60 @@ void mt_car_destroyed(const destroyed_env* e, uint32_t c, bool h)
 
     if (int32_t(g_rd32(mtd::GAME_MODE)) > 4 && number == 0) {
         g_wr32(mtd::DEATHS, g_rd32(mtd::DEATHS) + 1);
-        call(e, mtd::F_NET_SEND3, 5, g_rd32(mtd::DEATHS) & 0xffff, call(e, mtd::F_PLAYER_ID, 0));
+        call(e, gf::net_msg_a16_32, 5, g_rd32(mtd::DEATHS) & 0xffff, call(e, gf::player_id_by_slot, 0));
         const int8_t first = int8_t(g_rd8(c + LAST_HITTER)), second = int8_t(g_rd8(c + LAST_HITTER + 1));
         if (first >= 0)
-            call(e, mtd::F_NET_SEND2, 3, call(e, mtd::F_PLAYER_ID, uint32_t(int32_t(first))));
+            call(e, gf::net_msg_a32, 3, call(e, gf::player_id_by_slot, uint32_t(int32_t(first))));
         else if (second >= 0)
-            call(e, mtd::F_NET_SEND2, 3, call(e, mtd::F_PLAYER_ID, uint32_t(int32_t(second))));
+            call(e, gf::net_msg_a32, 3, call(e, gf::player_id_by_slot, uint32_t(int32_t(second))));
     }
 
     if (type == mtd::SLAM_TYPE) {
         const uint32_t r = g_rd32(c + (h ? SLAM_HUMAN : SLAM_AI));
         if (r != 0) {
-            call(e, mtd::F_SPIN_OUT, uint32_t(int32_t(int16_t(g_rd16(r + 14)))), heading);
+            call(e, gf::carsys_spin_out_by_id, uint32_t(int32_t(int16_t(g_rd16(r + 14)))), heading);
             g_wr32(r, 0);
             g_wr16(r + 14, 0xffff);
             g_wr8(r + 7, 0);
         }
     } else if (g_rd8(ctl + CTL_29) != 0) {
-        call(e, mtd::F_SPIN_OUT, uint32_t(type), heading);
+        call(e, gf::carsys_spin_out_by_id, uint32_t(type), heading);
     }
 
     if (call(e, mtd::F_SOUND_MODE) != 0)
         call(e, mtd::F_LOCATE2, pos, 0xffffffffu);
     else
         call(e, mtd::F_LOCATE, pos);
-    const uint32_t pan = call(e, mtd::F_PAN), volume = call(e, mtd::F_VOLUME);
+    const uint32_t pan = call(e, gf::listener_pan), volume = call(e, gf::listener_volume);
     if (type == 48 || type == 96 || type == 160) {
-        call(e, mtd::F_SOUND_PLAY, 26, volume / 2, pan, 99);
-        call(e, mtd::F_LOOP_STOP, 9, 0xffffffffu);
+        call(e, gf::sound_play, 26, volume / 2, pan, 99);
+        call(e, gf::sound_loop_stop, 9, 0xffffffffu);
         if (type == 160)
-            call(e, mtd::F_SOUND_STOP, 53);
+            call(e, gf::sound_stop, 53);
     } else {
-        call(e, mtd::F_SOUND_PLAY, 25, volume / 3, pan, 99);
-        call(e, mtd::F_LOOP_STOP, 9, 0xffffffffu);
+        call(e, gf::sound_play, 25, volume / 3, pan, 99);
+        call(e, gf::sound_loop_stop, 9, 0xffffffffu);
     }
 
     const uint32_t model = g_rd32(mtd::MODELS + 4 * slot);
     const int32_t height = int32_t(g_rd32(pos + 8));
-    const uint32_t event = call(e, mtd::F_EVENT_TYPE);
+    const uint32_t event = call(e, gf::game_get_event_type);
     if (event == 6 && height <= mtd::WATER_HEIGHT) {
-        call(e, mtd::F_DRAW_ENABLE, model, 0);
-        call(e, mtd::F_SPLASH, pos, uint32_t(mtd::SPLASH));
+        call(e, gf::cs_set_draw_enable, model, 0);
+        call(e, gf::fx_splash_at, pos, uint32_t(mtd::SPLASH));
         g_wr16(st + ST_WRECK, 0);
-    } else if (call(e, mtd::F_EVENT_TYPE) == 8 && height < mtd::FALL_HEIGHT) {
-        call(e, mtd::F_DRAW_ENABLE, model, 0);
+    } else if (call(e, gf::game_get_event_type) == 8 && height < mtd::FALL_HEIGHT) {
+        call(e, gf::cs_set_draw_enable, model, 0);
         g_wr16(st + ST_WRECK, 0);
     } else {
         const int32_t ground[3] = {int32_t(g_rd32(pos)), int32_t(g_rd32(pos + 4)), 0};
-        call_vec(e, mtd::F_SMOKE, ground);
-        call(e, mtd::F_SPIN_HIT, c, h ? 1u : 0u, 4);
-        call(e, mtd::F_EXPLOSION, pos);
+        call_vec(e, gf::fx_smoke_small, ground);
+        call(e, gf::car_spin_hit, c, h ? 1u : 0u, 4);
+        call(e, gf::fx_explosion16, pos);
         g_wr8(ctl + CTL_19, 1);
         if (type == mtd::BOSS_TYPE) {
             g_wr16(st + ST_WRECK, uint16_t(mtd::BOSS_WRECK_TICKS));
-            call(e, mtd::F_DAMAGE, g_rd32(model + OBJECT_UNIT), 15, 0, 2, 0);
+            call(e, gf::car_damage, g_rd32(model + OBJECT_UNIT), 15, 0, 2, 0);
         } else {
             g_wr16(st + ST_WRECK, uint16_t(mtd::WRECK_TICKS));
         }
@@ -123,5 +123,5 @@ void mt_car_destroyed(const destroyed_env* e, uint32_t c, bool h)
     g_wr8(ctl + CTL_13, 1);
     g_wr16(st + ST_26, 540);
     g_wr8(st + ST_2, 0);
-    call(e, mtd::F_SHAKE, c, 0, 2, 0, h ? 1u : 0u);
+    call(e, gf::car_shake_start, c, 0, 2, 0, h ? 1u : 0u);
 }

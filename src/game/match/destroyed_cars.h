@@ -8,26 +8,9 @@
 namespace mtd {
 constexpr uint32_t NO_AI_LEFT = 0x502f94, GAME_MODE = 0x502fa4, DEATHS = 0x50e0d4;
 constexpr uint32_t HUMAN_SLOTS = 0x507570, AI_SLOTS = 0x50c28c, MODELS = 0x503048;
-constexpr auto F_PLAYER_ID = gf::player_id_by_slot;
-constexpr auto F_NET_SEND3 = gf::netMsgA16_32;
-constexpr auto F_NET_SEND2 = gf::netMsgA32;
-constexpr auto F_SPIN_OUT = gf::carsys_spin_out_by_id;
-constexpr auto F_SOUND_MODE = gf::get_flag_520e90;
+constexpr auto F_SOUND_MODE = gf::camera_variant;
 constexpr auto F_LOCATE = gf::music_call0;
 constexpr auto F_LOCATE2 = gf::music_call;
-constexpr auto F_PAN = gf::get_c85058;
-constexpr auto F_VOLUME = gf::get_c8500c;
-constexpr auto F_SOUND_PLAY = gf::sound_play;
-constexpr auto F_LOOP_STOP = gf::sound_loop_stop;
-constexpr auto F_SOUND_STOP = gf::sound_stop;
-constexpr auto F_EVENT_TYPE = gf::game_get_event_type;
-constexpr auto F_DRAW_ENABLE = gf::en4_cs_set_draw_enable;
-constexpr auto F_SPLASH = gf::fx_splash_at;
-constexpr auto F_SMOKE = gf::fx_smoke_small;
-constexpr auto F_SPIN_HIT = gf::car_spin_hit;
-constexpr auto F_EXPLOSION = gf::fx_explosion16;
-constexpr auto F_DAMAGE = gf::car_damage;
-constexpr auto F_SHAKE = gf::car_shake_start;
 constexpr int32_t WATER_HEIGHT = 239, FALL_HEIGHT = -40, WRECK_TICKS = 120, BOSS_WRECK_TICKS = 360;
 constexpr int32_t SPLASH = 2000, BOSS_TYPE = 240, SLAM_TYPE = 192;
 } // namespace mtd

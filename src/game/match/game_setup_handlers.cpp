@@ -15,7 +15,7 @@ constexpr uint8_t UNBINDABLE[40] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 
 bool offered(const rt_callbacks* cb, int32_t a)
 {
     if (a >= 10 && a <= 12)
-        return en_call(cb, F_COUNTER_TAKE, uint32_t(a + 25)) != 0;
+        return en_call(cb, gf::pickup_counter_take, uint32_t(a + 25)) != 0;
     return a >= 1 && a <= 8;
 }
 
@@ -27,7 +27,7 @@ void set_check(const rt_callbacks* cb, uint32_t w, uint32_t on)
 
 void game_type(const rt_callbacks* cb, uint32_t type, uint32_t button)
 {
-    en_call(cb, F_SET_1C, NET_SESSION, type);
+    en_call(cb, gf::session_game_type_set, NET_SESSION, type);
     g_wr8(GAME_TYPE, uint8_t(type));
     set_check(cb, button, 1);
     for (uint32_t t = 5; t <= 7; t++)
@@ -100,7 +100,7 @@ uint32_t mt_inputcfg_load_data(const rt_callbacks* cb)
 {
     g_fill(JOY_TABLE, 0, JOY_TABLE_SIZE);
     g_wr8(JOY_TABLE, 1);
-    const uint32_t block = en_call(cb, F_CUR_BLOCK, JOY_OBJECT);
+    const uint32_t block = en_call(cb, gf::obj_cur_block, JOY_OBJECT);
     if (!block)
         return 0;
     for (uint32_t i = 0; i < 32; i++)

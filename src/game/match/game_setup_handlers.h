@@ -13,9 +13,6 @@ constexpr uint32_t TYPE_BUTTONS = 0x50fa7c; // types 5, 6 and 7
 constexpr uint32_t NET_SESSION = 0x50f9a8;
 constexpr uint32_t KEY_TABLE = 0x50e5cc, KEY_TABLE_SIZE = 256;
 constexpr uint32_t JOY_TABLE = 0x50e6d4, JOY_TABLE_SIZE = 49, JOY_OBJECT = 0xa82560;
-constexpr auto F_CUR_BLOCK = gf::obj_cur_block;
-constexpr auto F_COUNTER_TAKE = gf::pickupCounterTake;
-constexpr auto F_SET_1C = gf::en4_set_1c_via_30;
 constexpr uint32_t WIDGET_CLASS = 52, SET_CHECK = 208;
 
 } // namespace mts_shell

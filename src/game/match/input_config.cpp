@@ -29,7 +29,7 @@ void colour_row(const rt_callbacks* cb, uint32_t row, bool red)
     if (!button)
         return;
     method(cb, button, F_COLOR_METHOD, {red ? 255u : 0u});
-    en_call(cb, F_INVALIDATE, button, 0, 0);
+    en_call(cb, gf::invalidate, button, 0, 0);
 }
 
 std::string text(uint32_t a)
@@ -44,7 +44,7 @@ bool dialog_open() { return g_rd32(DLG + D_OPEN) != 0; }
 void focus_dialog(const rt_callbacks* cb)
 {
     if (g_rd32(DLG_KEY))
-        en_call(cb, F_FOCUS, g_rd32(DLG_KEY));
+        en_call(cb, gf::widget_set_focus, g_rd32(DLG_KEY));
 }
 
 // A key was just captured for row r: the rows already holding it are named.
@@ -52,7 +52,7 @@ void mark_captured(const rt_callbacks* cb, uint32_t column, uint32_t r)
 {
     const uint32_t list = g_rd32(DLG_STATUS), line = cb->frame + LINE_BUFFER;
     const uint8_t key = g_rd8(DLG + D_RESULT);
-    en_call(cb, F_LIST_CLEAR, list);
+    en_call(cb, gf::list_reset, list);
     bool found = false;
     for (uint32_t j = 0; j < ROWS; j++) {
         if (j == r)
@@ -62,7 +62,7 @@ void mark_captured(const rt_callbacks* cb, uint32_t column, uint32_t r)
             const std::string s = text(T_CONFLICT[column]) + text(g_rd32(ACTIONS + 8 * j));
             g_strput(line, s.c_str(), std::min<size_t>(s.size() + 1, LINE_SIZE));
             g_wr8(line + LINE_SIZE - 1, 0);
-            en_call(cb, F_LIST_ADD, list, line);
+            en_call(cb, gf::list_add, list, line);
             colour_row(cb, row, true);
             found = true;
         } else {
@@ -72,10 +72,10 @@ void mark_captured(const rt_callbacks* cb, uint32_t column, uint32_t r)
     if (found)
         return;
     g_wr8(line, 0);
-    en_call(cb, F_LIST_LINE, list, 0, line);
+    en_call(cb, gf::list_text, list, 0, line);
     g_wr8(line + LINE_SIZE - 1, 0);
     if (text(line) != text(T_HEAD[column]))
-        en_call(cb, F_LIST_ADD, list, T_ADDED[column]);
+        en_call(cb, gf::list_add, list, T_ADDED[column]);
 }
 
 void recompute_marks(const rt_callbacks* cb, uint32_t column)
@@ -104,24 +104,24 @@ void mark(const rt_callbacks* cb, uint32_t column, uint32_t row, uint32_t flag)
 
 void device_column(const rt_callbacks* cb, uint32_t kind, uint32_t button, uint32_t column)
 {
-    const uint32_t s = en_call(cb, F_DEVICE_TYPE, kind);
+    const uint32_t s = en_call(cb, gf::carsys_input_device_type, kind);
     const uint32_t w = g_rd32(button);
     if (w)
         method(cb, w, F_CHECK_SET, {s == 1 ? 1u : 0u});
     if (s > 2)
         return;
     if (w)
-        en_call(cb, F_ENABLE, w, s != 2 ? 1u : 0u);
+        en_call(cb, gf::window_enable, w, s != 2 ? 1u : 0u);
     for (uint32_t k = 0; k < ROWS; k++)
         if (const uint32_t b = g_rd32(row_at(column, k) + R_BUTTON))
-            en_call(cb, F_ENABLE, b, s == 1 ? 1u : 0u);
+            en_call(cb, gf::window_enable, b, s == 1 ? 1u : 0u);
 }
 
 void relabel(const rt_callbacks* cb, uint32_t row, uint32_t names, uint8_t code)
 {
     g_wr8(row + R_CODE, code);
     if (const uint32_t b = g_rd32(row + R_BUTTON))
-        en_call(cb, F_SET_LABEL, b, g_rd32(names + 4 * code));
+        en_call(cb, gf::widget_set_label, b, g_rd32(names + 4 * code));
 }
 
 // The bound codes are read back as the engine answers them; a code past the
@@ -129,9 +129,9 @@ void relabel(const rt_callbacks* cb, uint32_t row, uint32_t names, uint8_t code)
 void defaults(const rt_callbacks* cb, uint32_t column)
 {
     if (column)
-        en_call(cb, F_JOY_COMMIT);
+        en_call(cb, gf::table_23fc_commit);
     else
-        en_call(cb, F_KB_COMMIT);
+        en_call(cb, gf::pair_table_commit);
     for (uint32_t k = 0; k < ROWS; k++) {
         const uint32_t row = row_at(column, k);
         const uint32_t code = (column ? en_call(cb, F_JOY_BOUND, g_rd8(row + R_ACTION))
@@ -162,17 +162,17 @@ void rebind(const rt_callbacks* cb, uint32_t column, uint32_t w)
     if (column == 0)
         g_wr32(DLG + D_COUNT, 0);
     method(cb, w, F_COLOR_METHOD, {0xff00});
-    en_call(cb, F_INVALIDATE, w, 0, 0);
-    en_call(cb, F_SETUP, column ? 4u : 1u, k);
+    en_call(cb, gf::invalidate, w, 0, 0);
+    en_call(cb, gf::inputcfg_setup, column ? 4u : 1u, k);
     g_wr32(DLG + D_OPEN, 1);
     g_wr32(DLG + D_WAITING, 1);
     g_wr32(DLG + D_ACCEPTED, 0);
     while (g_rd32(DLG + D_WAITING) != 0) {
-        en_call(cb, F_PUMP);
+        en_call(cb, gf::game_loop_run);
         if (column)
-            en_call(cb, F_READ_DEV4, k);
+            en_call(cb, gf::inputcfg_read_dev4, k);
         else
-            en_call(cb, F_READ_KEYBOARD, k);
+            en_call(cb, gf::inputcfg_read_keyboard, k);
     }
     uint8_t code = g_rd32(DLG + D_ACCEPTED) ? g_rd8(DLG + D_RESULT) : g_rd8(DLG + D_OPENING);
     if (column && code > JOY_HIGHEST)
@@ -180,16 +180,16 @@ void rebind(const rt_callbacks* cb, uint32_t column, uint32_t w)
     if (column)
         en_call(cb, F_JOY_SET, g_rd8(row + R_ACTION), code);
     else
-        en_call(cb, F_PAD_BYTE_SET, g_rd8(row + R_ACTION), code);
+        en_call(cb, gf::pad_byte_set, g_rd8(row + R_ACTION), code);
     relabel(cb, row, column ? JOY_NAMES : KB_NAMES, code);
     g_wr32(DLG + D_OPEN, 0);
-    en_call(cb, F_DESTROY_PANEL);
-    en_call(cb, F_BLIT, BACKGROUND, 0, 0, 0);
-    en_call(cb, F_INVALIDATE_WINDOW_SLOT, 0, 0, 1);
-    en_call(cb, F_INPUT_POLL);
-    en_call(cb, F_INPUT_RESET);
+    en_call(cb, gf::inputcfg_destroy_car_panel);
+    en_call(cb, gf::background_blit, BACKGROUND, 0, 0, 0);
+    en_call(cb, gf::USER32_dll_InvalidateRect, 0, 0, 1);
+    en_call(cb, gf::input_poll);
+    en_call(cb, gf::input_reset_all);
     mark(cb, column, 0, 0);
-    en_call(cb, F_FOCUS, w);
+    en_call(cb, gf::widget_set_focus, w);
 }
 
 } // namespace
@@ -225,13 +225,13 @@ uint32_t mt_inputcfg_accept(const rt_callbacks* cb)
         return 0;
     }
     const uint32_t kb = g_rd32(KB_BUTTON), joy = g_rd32(JOY_BUTTON);
-    en_call(cb, F_SET_DEVICE, 1, kb ? uint32_t(method(cb, kb, F_CHECK_READ, {}) == 1) : 0u);
-    en_call(cb, F_SET_DEVICE, 4, joy ? uint32_t(method(cb, joy, F_CHECK_READ, {}) == 1) : 0u);
+    en_call(cb, gf::input_set_device, 1, kb ? uint32_t(method(cb, kb, F_CHECK_READ, {}) == 1) : 0u);
+    en_call(cb, gf::input_set_device, 4, joy ? uint32_t(method(cb, joy, F_CHECK_READ, {}) == 1) : 0u);
     for (uint32_t k = 0; k < ROWS; k++) {
-        en_call(cb, F_PAD_BYTE_SET, g_rd8(row_at(0, k) + R_ACTION), g_rd8(row_at(0, k) + R_CODE));
+        en_call(cb, gf::pad_byte_set, g_rd8(row_at(0, k) + R_ACTION), g_rd8(row_at(0, k) + R_CODE));
         en_call(cb, F_JOY_SET, g_rd8(row_at(1, k) + R_ACTION), g_rd8(row_at(1, k) + R_CODE));
     }
-    en_call(cb, F_CONFIG_SAVE);
+    en_call(cb, gf::input_config_save);
     g_wr32(DONE, 1);
     return 0;
 }
@@ -278,7 +278,7 @@ uint32_t mt_inputcfg_destroy_widgets(const rt_callbacks* cb)
         for (uint32_t k = 0; k < ROWS; k++)
             if (const uint32_t b = g_rd32(row_at(column, k) + R_BUTTON))
                 method(cb, b, 0, {2});
-    en_call(cb, F_RELEASE_PICTURE, BACKGROUND);
+    en_call(cb, gf::picture_release, BACKGROUND);
     return 0;
 }
 
@@ -292,13 +292,14 @@ uint32_t mt_inputcfg_device_button(const rt_callbacks* cb, uint32_t button)
         focus_dialog(cb);
         return 0;
     }
-    en_call(cb, F_MESSAGE_BOX_SLOT, en_call(cb, F_MAIN_WINDOW), T_KEYBOARD_STAYS, T_KEYBOARD_STAYS_CAPTION, 48);
+    en_call(cb, gf::USER32_dll_MessageBoxA, en_call(cb, gf::main_window_get), T_KEYBOARD_STAYS,
+            T_KEYBOARD_STAYS_CAPTION, 48);
     for (int i = 0; i < 2; i++) {
-        en_call(cb, F_INPUT_POLL);
-        en_call(cb, F_INPUT_RESET);
+        en_call(cb, gf::input_poll);
+        en_call(cb, gf::input_reset_all);
     }
     if (button)
-        en_call(cb, F_FOCUS, button);
+        en_call(cb, gf::widget_set_focus, button);
     return 0;
 }
 
@@ -312,43 +313,43 @@ uint32_t mt_inputcfg_device_toggle_right(const rt_callbacks* cb, uint32_t button
         return 0;
     const bool was_on = method(cb, button, F_CHECK_READ, {}) == 1;
     method(cb, button, F_CHECK_SET, {was_on ? 0u : 1u});
-    const uint32_t setting = en_call(cb, F_DEVICE_TYPE, 4);
+    const uint32_t setting = en_call(cb, gf::carsys_input_device_type, 4);
     if (!was_on && setting == 0)
-        en_call(cb, F_SET_DEVICE, 4, 1);
+        en_call(cb, gf::input_set_device, 4, 1);
     else if (was_on && setting == 1)
-        en_call(cb, F_SET_DEVICE, 4, 0);
+        en_call(cb, gf::input_set_device, 4, 0);
     device_column(cb, 4, JOY_BUTTON, 1);
     for (uint32_t k = 0; k < ROWS; k++) {
         const uint32_t row = row_at(1, k);
         const uint8_t code = g_rd8(row + R_CODE);
         relabel(cb, row, JOY_NAMES, code <= JOY_HIGHEST ? code : 0);
     }
-    en_call(cb, F_INPUT_POLL);
-    en_call(cb, F_INPUT_RESET);
+    en_call(cb, gf::input_poll);
+    en_call(cb, gf::input_reset_all);
     return 0;
 }
 
 uint32_t mt_inputcfg_main(const rt_callbacks* cb)
 {
-    en_call(cb, F_PUMP);
-    en_call(cb, F_CREATE_WIDGETS);
-    en_call(cb, F_INIT_STATE);
+    en_call(cb, gf::game_loop_run);
+    en_call(cb, gf::inputcfg_create_widgets);
+    en_call(cb, gf::inputcfg_init_state_table);
     const uint32_t mice = en_call(cb, F_MOUSE_INPUTS);
     for (uint32_t i = 0; i < 8; i++)
         g_wr8(MOUSE_TABLE + i, i < 5 || mice > i - 5 ? 1 : 0);
-    en_call(cb, F_LOAD_DATA);
+    en_call(cb, gf::inputcfg_load_data);
     g_wr32(DONE, 0);
     g_wr32(RESULT, 0);
     do {
-        en_call(cb, F_INPUT_POLL);
-        if (uint8_t(en_call(cb, F_INPUT_CHECK, 20, 0)))
+        en_call(cb, gf::input_poll);
+        if (uint8_t(en_call(cb, gf::input_check, 20, 0)))
             g_wr32(DONE, 1);
-        if (uint8_t(en_call(cb, F_INPUT_CHECK, 21, 0))) {
+        if (uint8_t(en_call(cb, gf::input_check, 21, 0))) {
             g_wr32(DONE, 1);
             break;
         }
     } while (g_rd32(DONE) != 1);
-    en_call(cb, F_DESTROY_WIDGETS);
+    en_call(cb, gf::inputcfg_destroy_widgets);
     return g_rd32(RESULT);
 }
 
@@ -361,6 +362,6 @@ uint32_t mt_inputcfg_destroy_car_panel(const rt_callbacks* cb)
             method(cb, w, 0, {2});
             g_wr32(DLG_OK + 4 * i, 0);
         }
-    en_call(cb, F_RELEASE_PICTURE, DLG_PICTURE);
+    en_call(cb, gf::picture_release, DLG_PICTURE);
     return 0;
 }

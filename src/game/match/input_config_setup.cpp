@@ -40,23 +40,24 @@ void method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t value)
 template <uint32_t A, int C, class... W>
 uint32_t create(const rt_callbacks* cb, uint32_t size, game_fn<A, C> make, W... words)
 {
-    const uint32_t memory = en_call(cb, F_ALLOC, size);
+    const uint32_t memory = en_call(cb, gf::mem_alloc, size);
     return memory ? en_call(cb, make, memory, uint32_t(words)...) : 0;
 }
 
 uint32_t text_button(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint32_t text, uint32_t flags, uint32_t x,
                      uint32_t y, uint32_t width, uint32_t height)
 {
-    const uint32_t w = create(cb, BUTTON_SIZE, F_CREATE_BUTTON, parent, id, text, flags, x, y, width, height);
+    const uint32_t w =
+        create(cb, BUTTON_SIZE, gf::widget_create_text_button, parent, id, text, flags, x, y, width, height);
     if (w)
-        en_call(cb, F_SET_COLORS, w, INK, PAPER);
+        en_call(cb, gf::widget_set_colors, w, INK, PAPER);
     return w;
 }
 
 void nav_keys(const rt_callbacks* cb, uint32_t w, uint32_t a, uint32_t b)
 {
     if (w)
-        en_call(cb, F_NAV_KEYS, w, a, b, 0, 0);
+        en_call(cb, gf::widget_set_nav_keys, w, a, b, 0, 0);
 }
 
 void colours(const rt_callbacks* cb, uint32_t w, uint32_t a, uint32_t b, uint32_t c)
@@ -71,7 +72,7 @@ void links(const rt_callbacks* cb, uint32_t w, uint32_t up, uint32_t down, uint3
            uint32_t back, uint32_t tab)
 {
     if (w)
-        en_call(cb, F_NAV_LINKS, w, up, down, left, right, back, tab);
+        en_call(cb, gf::widget_set_nav_links, w, up, down, left, right, back, tab);
 }
 
 uint32_t word(uint32_t a) { return g_rd32(a); }
@@ -87,7 +88,7 @@ void make_row(const rt_callbacks* cb, uint32_t parent, uint32_t column, uint32_t
     const uint32_t bound = (column ? en_call(cb, F_JOY_BOUND, action) : en_call(cb, F_KB_BOUND, action));
     const uint8_t code = uint8_t(column ? (bound <= JOY_HIGHEST ? bound : 0) : bound);
     if (w) {
-        en_call(cb, F_SET_LABEL, w, name_of(column ? JOYSTICK : KEYBOARD, code));
+        en_call(cb, gf::widget_set_label, w, name_of(column ? JOYSTICK : KEYBOARD, code));
         method(cb, w, F_CLICK_HANDLER, column ? H_REBIND_RIGHT : H_REBIND_LEFT);
     }
     g_wr32(row + R_BUTTON, w);
@@ -97,7 +98,7 @@ void make_row(const rt_callbacks* cb, uint32_t parent, uint32_t column, uint32_t
     g_wr8(row + R_CODE, code);
     nav_keys(cb, w, 183, 182);
     if (w)
-        en_call(cb, F_SHOW, w, 5);
+        en_call(cb, gf::show_window, w, 5);
 }
 
 void screen_links(const rt_callbacks* cb)
@@ -123,19 +124,19 @@ void screen_links(const rt_callbacks* cb)
 
 uint32_t mt2_icfg_create_widgets(const rt_callbacks* cb)
 {
-    const uint32_t parent = en_call(cb, F_MAIN_WINDOW);
-    const uint32_t path = en_call(cb, F_BUILD_PATH, cb->frame + PATH, T_BACKGROUND, 1);
-    en_call(cb, F_LOAD_PICTURE, BACKGROUND, path, 0, 0);
-    en_call(cb, F_BLIT, BACKGROUND, 0);
-    en_call(cb, F_PRESENT, 0, 0);
+    const uint32_t parent = en_call(cb, gf::main_window_get);
+    const uint32_t path = en_call(cb, gf::file_build_path, cb->frame + PATH, T_BACKGROUND, 1);
+    en_call(cb, gf::render_set_background, BACKGROUND, path, 0, 0);
+    en_call(cb, gf::background_blit, BACKGROUND, 0);
+    en_call(cb, gf::present_frame, 0, 0);
 
     const uint32_t kb = text_button(cb, parent, 111, 0x4e0716, 3, 19, 47, 135, 23);
     if (kb)
-        en_call(cb, F_SET_KEYS, kb, 180, 181, 0);
+        en_call(cb, gf::widget_set_keys, kb, 180, 181, 0);
     const uint32_t joy = text_button(cb, parent, 112, 0x4e0717, 3, 486, 47, 135, 23);
     if (joy) {
-        en_call(cb, F_SET_KEYS, joy, 176, 177, 0);
-        en_call(cb, F_SET_KEYS_ALT, joy, 213, 0, 0);
+        en_call(cb, gf::widget_set_keys, joy, 176, 177, 0);
+        en_call(cb, gf::widget_set_keys_alt, joy, 213, 0, 0);
     }
     g_wr32(KB_BUTTON, kb);
     g_wr32(JOY_BUTTON, joy);
@@ -153,7 +154,7 @@ uint32_t mt2_icfg_create_widgets(const rt_callbacks* cb)
         const uint32_t record = DEVICE_RECORDS + 4 * i;
         g_wr16(record, 0);
         g_wr8(record + 2, 0);
-        g_wr8(record + 3, en_call(cb, F_DEVICE_TYPE, kinds[i]) == 2 ? 8 : 0);
+        g_wr8(record + 3, en_call(cb, gf::carsys_input_device_type, kinds[i]) == 2 ? 8 : 0);
     }
     g_wr32(DLG + D_OPEN, 0);
 
@@ -162,22 +163,22 @@ uint32_t mt2_icfg_create_widgets(const rt_callbacks* cb)
         make_row(cb, parent, 1, k);
     }
 
-    en_call(cb, F_DEVICE_LEFT);
-    en_call(cb, F_DEVICE_RIGHT);
+    en_call(cb, gf::inputcfg_device_left);
+    en_call(cb, gf::inputcfg_device_right);
     const uint32_t handlers[6] = {H_DEVICE_BUTTON, H_TOGGLE_RIGHT, H_ACCEPT, H_CANCEL, H_DEFAULTS_LEFT, H_DEFAULTS_RIGHT};
     const uint32_t six[6] = {KB_BUTTON, JOY_BUTTON, BOTTOM_BUTTONS, BOTTOM_BUTTONS + 4, BOTTOM_BUTTONS + 8,
                              BOTTOM_BUTTONS + 12};
     for (uint32_t i = 0; i < 6; i++)
         method(cb, word(six[i]), F_CLICK_HANDLER, handlers[i]);
     screen_links(cb);
-    en_call(cb, F_PUMP);
+    en_call(cb, gf::game_loop_run);
     if (word(BOTTOM_BUTTONS))
-        en_call(cb, F_FOCUS, word(BOTTOM_BUTTONS));
-    en_call(cb, F_MARK_LEFT, 0, 0);
-    en_call(cb, F_MARK_RIGHT, 0, 0);
+        en_call(cb, gf::widget_set_focus, word(BOTTOM_BUTTONS));
+    en_call(cb, gf::inputcfg_mark_left, 0, 0);
+    en_call(cb, gf::inputcfg_mark_right, 0, 0);
     for (uint32_t at : six)
         if (word(at))
-            en_call(cb, F_SHOW, word(at), 5);
+            en_call(cb, gf::show_window, word(at), 5);
     return 0;
 }
 
@@ -185,28 +186,30 @@ uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
 {
     if (k >= ROWS)
         return 0;
-    const uint32_t parent = en_call(cb, F_MAIN_WINDOW);
-    const uint32_t path = en_call(cb, F_BUILD_PATH, cb->frame + PATH, T_DLG_PICTURE, 1);
-    en_call(cb, F_LOAD_PICTURE, DLG_PICTURE, path, 0, 0);
-    en_call(cb, F_BLIT, DLG_PICTURE, 160, 77);
-    en_call(cb, F_INVALIDATE_WINDOW_SLOT, 0, 0, 1);
-    en_call(cb, F_PUMP);
+    const uint32_t parent = en_call(cb, gf::main_window_get);
+    const uint32_t path = en_call(cb, gf::file_build_path, cb->frame + PATH, T_DLG_PICTURE, 1);
+    en_call(cb, gf::render_set_background, DLG_PICTURE, path, 0, 0);
+    en_call(cb, gf::background_blit, DLG_PICTURE, 160, 77);
+    en_call(cb, gf::USER32_dll_InvalidateRect, 0, 0, 1);
+    en_call(cb, gf::game_loop_run);
 
     const uint32_t ok = text_button(cb, parent, 300, 0x4e0734, 1, 172, 393, 140, 23);
     nav_keys(cb, ok, 206, 205);
     const uint32_t cancel = text_button(cb, parent, 301, 0x4e0735, 1, 328, 393, 140, 23);
     nav_keys(cb, cancel, 120, 119);
-    const uint32_t name = create(cb, LABEL_SIZE, F_CREATE_LABEL, parent, 302, 0x4e0736, 11, 327, 193, 132, 22);
-    const uint32_t current = create(cb, LABEL_SIZE, F_CREATE_LABEL, parent, 303, 0x4e0737, 11, 327, 218, 132, 22);
+    const uint32_t name = create(cb, LABEL_SIZE, gf::widget_image_create, parent, 302, 0x4e0736, 11, 327, 193, 132, 22);
+    const uint32_t current =
+        create(cb, LABEL_SIZE, gf::widget_image_create, parent, 303, 0x4e0737, 11, 327, 218, 132, 22);
     for (uint32_t w : {name, current}) {
         colours(cb, w, WHITE, 0, 0);
         method(cb, w, F_FLAG_METHOD, 1);
     }
-    const uint32_t help = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 304, 0x200000, 180, 96, 278, 90);
-    const uint32_t status = create(cb, PANEL_SIZE, F_CREATE_PANEL, parent, 305, 0x200000, 174, 300, 290, 82);
+    const uint32_t help = create(cb, PANEL_SIZE, gf::widget_create_panel, parent, 304, 0x200000, 180, 96, 278, 90);
+    const uint32_t status = create(cb, PANEL_SIZE, gf::widget_create_panel, parent, 305, 0x200000, 174, 300, 290, 82);
     colours(cb, help, WHITE, 0, 0);
     colours(cb, status, WHITE, 0, 0);
-    const uint32_t key = create(cb, EDIT_SIZE, F_CREATE_EDIT, parent, 306, 0x4e0738, 2048, 326, 264, 132, 22);
+    const uint32_t key =
+        create(cb, EDIT_SIZE, gf::widget_create_sprite, parent, 306, 0x4e0738, 2048, 326, 264, 132, 22);
     colours(cb, key, 0, WHITE, WHITE);
     const uint32_t widgets[DLG_WIDGETS] = {ok, cancel, name, current, help, status, key};
     for (uint32_t i = 0; i < DLG_WIDGETS; i++)
@@ -221,24 +224,24 @@ uint32_t mt2_icfg_setup(const rt_callbacks* cb, uint32_t kind, uint32_t k)
     for (uint32_t off : {D_OPENING, D_CANDIDATE, D_SHOWN, D_RESULT})
         g_wr8(DLG + off, uint8_t(code));
     if (name)
-        en_call(cb, F_SET_LABEL, name, g_rd32(ACTIONS + 8 * k));
+        en_call(cb, gf::widget_set_label, name, g_rd32(ACTIONS + 8 * k));
     if (const names* n = names_of(kind)) {
         if (help) {
-            en_call(cb, F_LIST_CLEAR, help);
+            en_call(cb, gf::list_reset, help);
             for (uint32_t line : n->help)
-                en_call(cb, F_LIST_ADD, help, line);
+                en_call(cb, gf::list_add, help, line);
         }
         for (uint32_t w : {current, key})
             if (w)
-                en_call(cb, F_SET_LABEL, w, name_of(*n, uint8_t(code)));
+                en_call(cb, gf::widget_set_label, w, name_of(*n, uint8_t(code)));
     }
     if (status)
-        en_call(cb, F_LIST_CLEAR, status);
-    en_call(cb, F_MARK_LEFT, k, 1);
+        en_call(cb, gf::list_reset, status);
+    en_call(cb, gf::inputcfg_mark_left, k, 1);
     for (uint32_t w : {ok, cancel, name, current, key, status, help})
         if (w)
-            en_call(cb, F_SHOW, w, 5);
+            en_call(cb, gf::show_window, w, 5);
     if (key)
-        en_call(cb, F_FOCUS, key);
+        en_call(cb, gf::widget_set_focus, key);
     return 0;
 }

@@ -19,7 +19,7 @@ void accept(const rt_callbacks* cb) { play(cb, SOUND_ACCEPT, ACCEPT_COUNTER); }
 void click(const rt_callbacks* cb, uint32_t button)
 {
     if (g_rd32(button))
-        en_call(cb, F_CLICK, g_rd32(button), 0);
+        en_call(cb, gf::button_click, g_rd32(button), 0);
 }
 
 // The status list shows b under its head a once, however often a key is refused.
@@ -29,13 +29,13 @@ void refuse(const rt_callbacks* cb, uint32_t a, uint32_t b)
     g_wr8(DLG + D_CANDIDATE, 0);
     const uint32_t list = g_rd32(DLG_STATUS), line = cb->frame + LINE;
     g_wr8(line, 0);
-    en_call(cb, F_LIST_LINE, list, 0, line);
+    en_call(cb, gf::list_text, list, 0, line);
     char got[LINE_SIZE], want[LINE_SIZE];
     g_strget(line, got, sizeof got);
     g_strget(a, want, sizeof want);
     if (std::string_view(got) != want) {
-        en_call(cb, F_LIST_CLEAR, list);
-        en_call(cb, F_LIST_ADD, list, b);
+        en_call(cb, gf::list_reset, list);
+        en_call(cb, gf::list_add, list, b);
     }
 }
 
@@ -46,7 +46,7 @@ bool show_candidate(const rt_callbacks* cb, uint32_t names)
     if (candidate == state(D_SHOWN))
         return false;
     if (g_rd32(DLG_KEY))
-        en_call(cb, F_SET_LABEL, g_rd32(DLG_KEY), g_rd32(names + 4 * candidate));
+        en_call(cb, gf::widget_set_label, g_rd32(DLG_KEY), g_rd32(names + 4 * candidate));
     g_wr8(DLG + D_SHOWN, candidate);
     g_wr8(DLG + D_RESULT, candidate);
     return true;
@@ -76,7 +76,7 @@ void mt2_icfg_play(const rt_callbacks* cb, uint32_t sound, uint32_t counter)
     const uint32_t n = g_rd32(counter);
     en_call_at(cb, g_rd32(methods), {bank, sound, 0, 0, 99, n, 0});
     g_wr32(counter, n + 1);
-    en_call(cb, F_SOUND_UPDATE, bank);
+    en_call(cb, gf::sound_manager_update_thunk, bank);
     en_call_at(cb, g_rd32(methods + 4), {bank});
 }
 
@@ -84,8 +84,8 @@ uint32_t mt2_icfg_read_keyboard(const rt_callbacks* cb, uint32_t k)
 {
     if (k >= ROWS)
         return 0;
-    en_call(cb, F_INPUT_POLL);
-    const uint32_t ch = en_call(cb, F_FIRST_KEY);
+    en_call(cb, gf::input_poll);
+    const uint32_t ch = en_call(cb, gf::first_key);
     const uint32_t count = g_rd32(DLG + D_COUNT);
     if (ch != 0 && ch != state(D_SHOWN)) {
         if (ch < 256 && g_rd8(KEY_TABLE + ch)) {
@@ -122,9 +122,9 @@ uint32_t mt2_icfg_read_dev4(const rt_callbacks* cb, uint32_t k)
 {
     if (k >= ROWS)
         return 0;
-    en_call(cb, F_INPUT_POLL);
-    const uint32_t key = en_call(cb, F_FIRST_KEY);
-    const uint32_t c = en_call(cb, F_PAD_LAST);
+    en_call(cb, gf::input_poll);
+    const uint32_t key = en_call(cb, gf::first_key);
+    const uint32_t c = en_call(cb, gf::pad_last_button);
     const uint8_t shown = state(D_SHOWN);
     switch (key) {
     case 0:

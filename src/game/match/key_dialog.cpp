@@ -46,7 +46,7 @@ uint8_t action_of(int row) { return row < 0 ? 0 : g_rd8(ACTIONS + 8 * uint32_t(r
 
 void set_text(const rt_callbacks* cb, uint32_t object, uint32_t off, uint32_t text)
 {
-    en_call(cb, F_SET_LABEL, object + off, text);
+    en_call(cb, gf::widget_set_label, object + off, text);
 }
 
 void accept(const rt_callbacks* cb) { mt2_icfg_play(cb, SOUND_ACCEPT, ACCEPT_COUNTER); }
@@ -97,10 +97,10 @@ uint8_t step(const reader& r, uint8_t c, bool up)
 
 uint32_t read_device(const rt_callbacks* cb, uint32_t object, const reader& r)
 {
-    en_call(cb, F_INPUT_POLL);
-    const uint32_t key = en_call(cb, F_FIRST_KEY);
+    en_call(cb, gf::input_poll);
+    const uint32_t key = en_call(cb, gf::first_key);
     g_wr8(object + O_KEY, uint8_t(key));
-    const uint32_t input = r.joystick ? en_call(cb, F_PAD_LAST) : en_call(cb, F_JOY_DIRECTION, key);
+    const uint32_t input = r.joystick ? en_call(cb, gf::pad_last_button) : en_call(cb, gf::joy_direction, key);
     g_wr8(object + r.input_byte, uint8_t(input));
     const uint8_t shown = byte(object, O_SHOWN);
     switch (key) {
@@ -145,11 +145,11 @@ uint32_t mt2_icfg_dlg_ctor(const rt_callbacks* cb, uint32_t memory)
 {
     if (!memory)
         return 0;
-    en_call(cb, F_DIALOG_CTOR, memory, 1);
-    en_call(cb, F_BUTTON_CTOR, memory + O_OK, 0);
-    en_call(cb, F_BUTTON_CTOR, memory + O_CANCEL, 0);
+    en_call(cb, gf::dialog_create, memory, 1);
+    en_call(cb, gf::picture_button_create, memory + O_OK, 0);
+    en_call(cb, gf::picture_button_create, memory + O_CANCEL, 0);
     for (uint32_t off : TEXTS) {
-        en_call(cb, F_BASE_CTOR, memory + off, 0);
+        en_call(cb, gf::widget_base_create, memory + off, 0);
         g_wr32(memory + off + O_CLASS, TEXT_CLASS);
     }
     g_wr32(memory + O_CLASS, CLASS);
@@ -162,29 +162,29 @@ uint32_t mt2_icfg_dlg_ctor(const rt_callbacks* cb, uint32_t memory)
 uint32_t mt2_icfg_dlg_dtor(const rt_callbacks* cb, uint32_t object, uint32_t flags)
 {
     if (flags & 4) {
-        en_call(cb, F_FREE_BLOCK, en_call(cb, F_BLOCK, object, ARRAY_TYPE));
+        en_call(cb, gf::mem_free, en_call(cb, gf::block_header, object, ARRAY_TYPE));
         return object;
     }
     g_wr32(object + O_CLASS, CLASS);
     for (int i = 4; i >= 0; i--)
-        en_call(cb, F_DESTROY, object + TEXTS[i], 0);
+        en_call(cb, gf::widget_destroy, object + TEXTS[i], 0);
     for (uint32_t button : {O_CANCEL, O_OK}) {
         for (uint32_t member : {168u, 148u, 128u, 108u})
-            en_call(cb, F_GDI_FREE, object + button + member);
-        en_call(cb, F_DESTROY, object + button, 0);
+            en_call(cb, gf::gdi_free, object + button + member);
+        en_call(cb, gf::widget_destroy, object + button, 0);
     }
-    en_call(cb, F_DESTROY, object, 0);
+    en_call(cb, gf::widget_destroy, object, 0);
     if (flags & 2)
-        en_call(cb, F_FREE, object);
+        en_call(cb, gf::object_delete, object);
     return object;
 }
 
 uint32_t mt2_icfg_dlg_build(const rt_callbacks* cb, uint32_t object)
 {
-    en_call(cb, F_DLG_BUTTON, object + O_OK, object, 1, 0x4e0b1b);
-    en_call(cb, F_BUTTON_OWNER, object + O_OK, object, H_FIRST, 0, 0);
-    en_call(cb, F_DLG_BUTTON, object + O_CANCEL, object, 2, 0x4e0b1b);
-    en_call(cb, F_BUTTON_OWNER, object + O_CANCEL, object, H_SECOND, 0, 0);
+    en_call(cb, gf::create_button, object + O_OK, object, 1, 0x4e0b1b);
+    en_call(cb, gf::object_set_owner, object + O_OK, object, H_FIRST, 0, 0);
+    en_call(cb, gf::create_button, object + O_CANCEL, object, 2, 0x4e0b1b);
+    en_call(cb, gf::object_set_owner, object + O_CANCEL, object, H_SECOND, 0, 0);
     const struct {
         uint32_t off, id, text;
     } statics[5] = {{O_STATUS, uint32_t(-1), 0x4e0b1c},
@@ -193,15 +193,15 @@ uint32_t mt2_icfg_dlg_build(const rt_callbacks* cb, uint32_t object)
                     {O_CURRENT, 1001, 0x4e0b1f},
                     {O_LABEL, 1002, 0x4e0b20}};
     for (const auto& s : statics)
-        en_call(cb, F_CREATE_STATIC, object + s.off, object, s.id, s.text);
+        en_call(cb, gf::create_static, object + s.off, object, s.id, s.text);
     const int row = row_of(object);
     const uint32_t kind = g_rd32(object + O_KIND);
     const uint32_t code = en_call(cb, F_CODE_FOR_KIND, kind, action_of(row));
     for (uint32_t off : {O_OPENING, O_CANDIDATE, O_SHOWN})
         g_wr8(object + off, uint8_t(code));
-    en_call(cb, F_BRUSH, object + O_LABEL, 0xffffff);
-    en_call(cb, F_SET_40, object + O_LABEL, 0xffffff);
-    en_call(cb, F_SET_3C, object + O_LABEL, 0);
+    en_call(cb, gf::brush_set, object + O_LABEL, 0xffffff);
+    en_call(cb, gf::obj_set_40, object + O_LABEL, 0xffffff);
+    en_call(cb, gf::obj_set_3c, object + O_LABEL, 0);
     if (const device* d = device_of(kind)) {
         set_text(cb, object, O_HELP, d->help);
         set_text(cb, object, O_CURRENT, name_of(*d, uint8_t(code)));
@@ -215,8 +215,8 @@ uint32_t mt2_icfg_dlg_build(const rt_callbacks* cb, uint32_t object)
 
 uint32_t mt2_icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object)
 {
-    const uint32_t key = uint8_t(en_call(cb, F_FIND_KEY, KEYBOARD));
-    en_call(cb, F_CLEAR_KEYS, KEYBOARD);
+    const uint32_t key = uint8_t(en_call(cb, gf::obj_find_80, KEYBOARD));
+    en_call(cb, gf::obj_clear_2a4, KEYBOARD);
     if (key != 0 && key != byte(object, O_SHOWN)) {
         if (g_rd8(KEY_TABLE + key)) {
             accept(cb);
@@ -237,7 +237,7 @@ uint32_t mt2_icfg_dlg_read_keyboard(const rt_callbacks* cb, uint32_t object)
         show_candidate(cb, object, d);
         // A dialog without a row of the screen binds no action.
         if (row_of(object) >= 0)
-            en_call(cb, F_PAD_BYTE_SET, action_of(row_of(object)), byte(object, O_CANDIDATE));
+            en_call(cb, gf::pad_byte_set, action_of(row_of(object)), byte(object, O_CANDIDATE));
     }
     const int other = conflicting_row(object, d);
     if (other >= 0) {
@@ -270,7 +270,7 @@ uint32_t mt2_icfg_dlg_ok(const rt_callbacks* cb, uint32_t object)
     if (d && row >= 0 && code < d->count) {
         const uint32_t entry = d->rows + ROW_SIZE * uint32_t(row);
         if (const uint32_t button = g_rd32(entry + R_BUTTON))
-            en_call(cb, F_SET_LABEL, button, name_of(*d, code));
+            en_call(cb, gf::widget_set_label, button, name_of(*d, code));
         g_wr8(entry + R_CODE, uint8_t(code));
     }
     const uint32_t a[1] = {object};

@@ -8,7 +8,7 @@ struct loop {
     const main_loop_env* e;
     template <class F, class... W> uint32_t call(F f, W... words) const { return cb_call(&e->call, f, words...); }
     uint32_t table() const { return *e->cur_table; }
-    int32_t ticks() const { return int16_t(call(mt2::FRAME_TICKS60)); }
+    int32_t ticks() const { return int16_t(call(gf::frame_get_ticks60)); }
     uint32_t entry_array() const
     {
         const void* p = e->r_resolve(e->call.user, table());
@@ -41,34 +41,34 @@ bool event_step(const loop& l, uint8_t* code)
         e->events[i].delay = e->events[i + 1].delay;
     }
     *e->event_count = count - 1;
-    l.call(mt2::VIEWPORT_SELECT, 2);
-    l.call(mt2::INPUT_POLL);
-    l.call(mt2::INPUT_RESET_ALL);
+    l.call(gf::gpu_viewport_select, 2);
+    l.call(gf::input_poll);
+    l.call(gf::input_reset_all);
     *e->in_loop = 0;
-    l.call(mt2::ANIM_QUEUE_OFF);
+    l.call(gf::scene_anim_queue_off);
     *code = *e->round_result;
     return true;
 }
 
 void event_type_step(const loop& l)
 {
-    switch (uint8_t(l.call(mt2::EVENT_TYPE))) {
+    switch (uint8_t(l.call(gf::game_get_event_type))) {
     case 1:
-        l.call(mt2::LANDMARK_B);
-        l.call(mt2::VEHICLE_DESTROYED_FX);
+        l.call(gf::landmark_b_update);
+        l.call(gf::event_vehicle_destroyed_fx);
         break;
     case 2:
-        l.call(mt2::LANDMARK_A);
-        l.call(mt2::BURN);
+        l.call(gf::landmark_a_update);
+        l.call(gf::burn_update);
         break;
     case 3:
-        l.call(mt2::MOUNT);
+        l.call(gf::mount_update);
         break;
     case 5:
-        l.call(mt2::EVENT_SPECIAL);
+        l.call(gf::event_special);
         break;
     case 7:
-        l.call(mt2::TARGET_PLAYER_EVENTS);
+        l.call(gf::target_player_events_update);
         break;
     default:
         break;
@@ -78,25 +78,25 @@ void event_type_step(const loop& l)
 void draw(const loop& l)
 {
     const uint32_t main_flag = l.table() == MT_MAIN_TABLE ? 1 : 0;
-    if (uint8_t(l.call(mt2::HW3D_FLAG)) == 0) {
-        l.call(mt2::VIEWPORT_SELECT, 0);
-        l.call(mt2::RECT_OUTLINE, 0, 180);
-        l.call(mt2::VIEWPORT_SELECT, 2);
-        l.call(mt2::PAUSE_BANNER);
-        l.call(mt2::HUD_DRAW, 0, main_flag);
-        l.call(mt2::VIEWPORT_SELECT, 0);
-        l.call(mt2::LIST_FLUSH, l.entry_array());
+    if (uint8_t(l.call(gf::hw3d_flag)) == 0) {
+        l.call(gf::gpu_viewport_select, 0);
+        l.call(gf::screen_rect_outline, 0, 180);
+        l.call(gf::gpu_viewport_select, 2);
+        l.call(gf::pause_banner);
+        l.call(gf::hud_draw_single_view, 0, main_flag);
+        l.call(gf::gpu_viewport_select, 0);
+        l.call(gf::display_list_flush, l.entry_array());
         return;
     }
     // On the hardware path the HUD and the banner come after the flush.
     if (*l.e->no_2d_during_3d == 1)
-        l.call(mt2::D3D_CLEAR_FOG, mt2::DISPLAY_OBJECT);
-    l.call(mt2::VIEWPORT_SELECT, 0);
-    l.call(mt2::LIST_FLUSH, l.entry_array());
-    l.call(mt2::VIEWPORT_OUTLINE, 0, 180);
-    l.call(mt2::VIEWPORT_SELECT, 2);
-    l.call(mt2::HUD_DRAW, 0, main_flag);
-    l.call(mt2::PAUSE_BANNER);
+        l.call(gf::d3d_clear_fog, mt2::DISPLAY_OBJECT);
+    l.call(gf::gpu_viewport_select, 0);
+    l.call(gf::display_list_flush, l.entry_array());
+    l.call(gf::viewport_outline, 0, 180);
+    l.call(gf::gpu_viewport_select, 2);
+    l.call(gf::hud_draw_single_view, 0, main_flag);
+    l.call(gf::pause_banner);
 }
 
 } // namespace
@@ -113,14 +113,14 @@ uint8_t mt2_rt_main_loop(const main_loop_env* e)
 {
     const loop l{e};
     *e->in_loop = 1;
-    uint32_t t0 = l.call(mt2::CLOCK_US);
+    uint32_t t0 = l.call(gf::clock_us);
     *e->cur_table = MT_MAIN_TABLE;
-    l.call(mt2::SESSION_SET_CURRENT, 15);
-    while (l.call(mt2::NET_WAIT_READY, 15) == 0) {
+    l.call(gf::session_set_current, 15);
+    while (l.call(gf::net_wait_ready, 15) == 0) {
     }
-    l.call(mt2::CARS_UPDATE_ALL);
-    l.call(mt2::ANIM_QUEUE_ON);
-    *e->frame_cap = mt2_frame_cap(l.call(mt2::REFRESH_RATE, mt2::DISPLAY_OBJECT));
+    l.call(gf::cars_update_all);
+    l.call(gf::scene_anim_queue_on);
+    *e->frame_cap = mt2_frame_cap(l.call(gf::ddraw_get_refresh_rate, mt2::DISPLAY_OBJECT));
     for (;;) {
         uint8_t code = 0;
         if (event_step(l, &code))
@@ -128,42 +128,42 @@ uint8_t mt2_rt_main_loop(const main_loop_env* e)
         e->buffer_a[1] = e->buffer_a[0];
         *e->cur_table = MT_MAIN_TABLE;
         l.call(mt2::TABLE_CLEAR, MT_MAIN_TABLE, 4096);
-        l.call(mt2::INPUT_POLL);
-        l.call(mt2::PAUSE_KEYS);
-        l.call(mt2::PAUSE_MENU);
-        l.call(mt2::TARGET_ACTORS);
-        l.call(mt2::PROJECTILES);
-        l.call(mt2::DEBRIS);
-        l.call(mt2::LIGHT_FLICKER);
-        l.call(mt2::VIEW_PROC);
-        l.call(mt2::LOAD_CAMERA);
-        l.call(mt2::STREAKS_DRAW, l.table());
-        l.call(mt2::BULLETS);
+        l.call(gf::input_poll);
+        l.call(gf::pause_keys);
+        l.call(gf::pause_menu);
+        l.call(gf::target_actors_update);
+        l.call(gf::projectile_update_all);
+        l.call(gf::debris_update_chunks);
+        l.call(gf::light_flicker_tick);
+        l.call(gf::view_proc);
+        l.call(gf::view_load_camera);
+        l.call(gf::streaks_draw, l.table());
+        l.call(gf::carsys_bullets_update);
         event_type_step(l);
-        l.call(mt2::FX_SPRITES_UPDATE);
-        l.call(mt2::FX_SPRITES_DRAW, l.table());
-        l.call(mt2::FX_DEBRIS_DRAW, l.table());
-        l.call(mt2::FLIP_FRAME);
-        l.call(mt2::OVERLAYS, l.table());
+        l.call(gf::carsys_fx_sprites_update);
+        l.call(gf::fx_sprites_draw, l.table());
+        l.call(gf::fx_debris_draw, l.table());
+        l.call(gf::render_flip_frame);
+        l.call(gf::render_overlays, l.table());
         // The world stands still under the pause menu, except in a network game.
-        if (l.call(mt2::PAUSE_OPEN) == 0 || uint8_t(l.call(mt2::NET_IS_MULTIPLAYER)) != 0)
-            l.call(mt2::CARS_UPDATE_ALL);
-        l.call(mt2::CLUT_ANIM);
-        l.call(mt2::PAUSE_MENU_DRAW);
-        l.call(mt2::PRESENT);
-        if (uint8_t(l.call(mt2::HW3D_FLAG)) == 0 || *e->no_2d_during_3d != 1)
-            l.call(mt2::FOG_FILL);
-        l.call(mt2::FRAME_BEGIN);
+        if (l.call(gf::pause_open) == 0 || uint8_t(l.call(gf::net_is_multiplayer)) != 0)
+            l.call(gf::cars_update_all);
+        l.call(gf::clut_anim_update);
+        l.call(gf::pause_menu_draw);
+        l.call(gf::present_frame);
+        if (uint8_t(l.call(gf::hw3d_flag)) == 0 || *e->no_2d_during_3d != 1)
+            l.call(gf::display_fog_fill);
+        l.call(gf::frame_begin_3d);
         draw(l);
-        l.call(mt2::FRAME_END);
+        l.call(gf::frame_end_3d);
         // A busy wait, as the game's: it neither sleeps nor yields.
         for (;;) {
-            const uint32_t now = l.call(mt2::CLOCK_US);
-            if (int32_t(l.call(mt2::TICS_TO_RATE, now - t0)) <= *e->frame_cap)
+            const uint32_t now = l.call(gf::clock_us);
+            if (int32_t(l.call(gf::frame_tics_to_rate, now - t0)) <= *e->frame_cap)
                 break;
         }
         *e->round_ticks = int32_t(uint32_t(*e->round_ticks) + uint32_t(l.ticks()));
-        l.call(mt2::FRAME_TIMER_UPDATE);
-        t0 = l.call(mt2::CLOCK_US);
+        l.call(gf::frame_timer_update);
+        t0 = l.call(gf::clock_us);
     }
 }

@@ -30,7 +30,7 @@ void apply_level(const rt_callbacks* cb, uint32_t n)
 {
     g_wr32(DETAIL, n);
     uint32_t step;
-    if (en_call(cb, F_HW3D) == 1 && g_rd32(HW3D_WORD) != 0)
+    if (en_call(cb, gf::hw3d_flag) == 1 && g_rd32(HW3D_WORD) != 0)
         step = 2;
     else if (n == 0)
         step = 0;
@@ -39,16 +39,16 @@ void apply_level(const rt_callbacks* cb, uint32_t n)
     const detail_level& d = DETAILS[n];
     uint32_t far_bits;
     memcpy(&far_bits, &d.far_value, 4);
-    en_call(cb, F_SET_STEP, 12, 0, step);
-    en_call(cb, F_DEPTH_SCALE, d.depth_scale);
-    en_call(cb, F_FLAG_A, d.flag);
-    en_call(cb, F_FLAG_B, d.flag);
-    en_call(cb, F_FLAG_C, far_bits);
+    en_call(cb, gf::obj_registry_set_step, 12, 0, step);
+    en_call(cb, gf::render_set_depth_scale, d.depth_scale);
+    en_call(cb, gf::render_flag_a, d.flag);
+    en_call(cb, gf::subsys_render_flag_b, d.flag);
+    en_call(cb, gf::subsys_render_flag_c, far_bits);
 }
 
-void set_mode(const rt_callbacks* cb, int32_t n) { en_call(cb, F_SET_MODE, DISPLAY, uint32_t(n)); }
+void set_mode(const rt_callbacks* cb, int32_t n) { en_call(cb, gf::display_set_mode_index, DISPLAY, uint32_t(n)); }
 
-int32_t mode_count(const rt_callbacks* cb) { return int32_t(en_call(cb, F_MODE_COUNT, DISPLAY)); }
+int32_t mode_count(const rt_callbacks* cb) { return int32_t(en_call(cb, gf::display_mode_count, DISPLAY)); }
 
 int32_t current_mode(const rt_callbacks* cb) { return int32_t(en_call(cb, F_MODE_CURRENT, DISPLAY)); }
 
@@ -62,7 +62,7 @@ void step_mode(const rt_callbacks* cb, int32_t by)
 
 void back_to_main() { set_line(0, 0); }
 
-void schedule_leave(const rt_callbacks* cb) { en_call(cb, F_SCHEDULE, 2, 0); }
+void schedule_leave(const rt_callbacks* cb) { en_call(cb, gf::rt_schedule_event, 2, 0); }
 
 void select(const rt_callbacks* cb)
 {
@@ -74,9 +74,9 @@ void select(const rt_callbacks* cb)
         break;
     case 1:
         if (line == 0 || line == 1) {
-            en_call(cb, F_VIEW_BORDER, 0, line == 0 ? 8u : uint32_t(-8));
+            en_call(cb, gf::view_border_call, 0, line == 0 ? 8u : uint32_t(-8));
         } else if (line == 2) {
-            const int32_t width = int32_t(en_call(cb, F_SCREEN_WIDTH));
+            const int32_t width = int32_t(en_call(cb, gf::screen_get_width));
             en_call(cb, F_SET_BORDER, 0, uint32_t(-(width / 32) * 8));
         } else if (line == 3) {
             en_call(cb, F_SET_BORDER, 0, 0);
@@ -129,12 +129,12 @@ void select(const rt_callbacks* cb)
 
 void text_color(const rt_callbacks* cb, bool selected)
 {
-    en_call(cb, F_COLOR, TEXT, 255, 255, selected ? 0u : 255u);
+    en_call(cb, gf::text_set_color, TEXT, 255, 255, selected ? 0u : 255u);
 }
 
 void draw_text(const rt_callbacks* cb, uint32_t text, int32_t x, int32_t y)
 {
-    en_call(cb, F_DRAW, TEXT, text, uint32_t(x), uint32_t(y));
+    en_call(cb, gf::text_draw, TEXT, text, uint32_t(x), uint32_t(y));
 }
 
 } // namespace
@@ -148,9 +148,10 @@ uint32_t mt_pause_init(const rt_callbacks* cb)
     g_wr32(MODE_COUNT, uint32_t(n));
     for (int32_t i = 0; i < n; i++) {
         const uint32_t mode = MODE_TABLE + 16 * uint32_t(i);
-        en_call(cb, WSPRINTF_SLOT, LABELS + LABEL_SIZE * uint32_t(i), MODE_FORMAT, g_rd32(mode), g_rd32(mode + 4));
+        en_call(cb, gf::USER32_dll_wsprintfA, LABELS + LABEL_SIZE * uint32_t(i), MODE_FORMAT, g_rd32(mode),
+                g_rd32(mode + 4));
     }
-    const int32_t height = int32_t(en_call(cb, F_HEIGHT, TEXT, LABELS));
+    const int32_t height = int32_t(en_call(cb, gf::text_height, TEXT, LABELS));
     g_wr32(LINE_HEIGHT, uint32_t(height));
     g_wr32(FIRST_Y, uint32_t(int32_t(double(height) * 1.5 + 15)));
     g_wr32(LAST, 3);
@@ -166,7 +167,7 @@ uint32_t mt_pause_draw_items(const rt_callbacks* cb, uint32_t table, uint32_t y0
     const int32_t last = s32(LAST);
     if (last < 0)
         return 0;
-    const int32_t width = int32_t(en_call(cb, F_SCREEN_WIDTH)), height = s32(LINE_HEIGHT);
+    const int32_t width = int32_t(en_call(cb, gf::screen_get_width)), height = s32(LINE_HEIGHT);
     int32_t y = int32_t(y0) + s32(FIRST_Y);
     for (int32_t i = 0; i <= last && i <= 4; i++, y += height) {
         const uint32_t pair = table + 8 * uint32_t(i);
@@ -174,7 +175,7 @@ uint32_t mt_pause_draw_items(const rt_callbacks* cb, uint32_t table, uint32_t y0
         draw_text(cb, g_rd32(pair), 20, y);
         const uint32_t value = g_rd32(pair + 4);
         if (value)
-            draw_text(cb, value, width - int32_t(en_call(cb, F_WIDTH, TEXT, value)) - 20, y);
+            draw_text(cb, value, width - int32_t(en_call(cb, gf::text_width, TEXT, value)) - 20, y);
     }
     return 0;
 }
@@ -194,7 +195,7 @@ uint32_t mt_pause_draw_modes(const rt_callbacks* cb)
 
 uint32_t mt_pause_menu(const rt_callbacks* cb)
 {
-    if (en_call(cb, F_IS_SINGLEPLAYER) != 0) {
+    if (en_call(cb, gf::is_singleplayer) != 0) {
         g_wr32(OPEN, 0);
         return 0;
     }
@@ -242,8 +243,8 @@ uint32_t mt_pause_draw(const rt_callbacks* cb)
 {
     if (!g_rd32(OPEN))
         return 0;
-    en_call(cb, F_SHADOW, TEXT, 1, 1);
-    en_call(cb, F_COLOR, TEXT, 255, 64, 64);
+    en_call(cb, gf::text_set_shadow, TEXT, 1, 1);
+    en_call(cb, gf::text_set_color, TEXT, 255, 64, 64);
     const int32_t page = s32(PAGE);
     if (page >= 0 && page <= 4) {
         g_wr32(FIRST, 0);
@@ -268,14 +269,14 @@ uint32_t mt_pause_draw(const rt_callbacks* cb)
 uint32_t mt_pause_keys(const rt_callbacks* cb)
 {
     for (uint32_t i = 0; i < 5; i++)
-        g_wr8(KEYS + i, uint8_t(en_call(cb, F_INPUT_CHECK, ACTIONS[i], 0)));
-    auto take = [cb](uint32_t code) { return en_call(cb, F_KEY_TAKE, code) != 0; };
+        g_wr8(KEYS + i, uint8_t(en_call(cb, gf::input_check, ACTIONS[i], 0)));
+    auto take = [cb](uint32_t code) { return en_call(cb, gf::key_take, code) != 0; };
     for (uint32_t code : {78u, 13u})
         if (take(code))
-            en_call(cb, F_VIEW_BORDER, 0, 8);
+            en_call(cb, gf::view_border_call, 0, 8);
     for (uint32_t code : {74u, 12u})
         if (take(code))
-            en_call(cb, F_VIEW_BORDER, 0, uint32_t(-8));
+            en_call(cb, gf::view_border_call, 0, uint32_t(-8));
     if (take(201))
         step_mode(cb, 1);
     if (take(209))
@@ -284,7 +285,7 @@ uint32_t mt_pause_keys(const rt_callbacks* cb)
         if (take(2 + level))
             apply_level(cb, level);
     if (g_rd32(OPEN))
-        en_call(cb, F_INPUT_RESET);
+        en_call(cb, gf::input_reset_all);
     return 0;
 }
 
@@ -305,19 +306,19 @@ uint32_t mt_pause_detail_high(const rt_callbacks* cb)
 uint32_t mt_settings_load(const rt_callbacks* cb)
 {
     const uint32_t key = cb->frame + KEY_OBJECT;
-    en_call(cb, F_REG_SET_PATH, key, 0);
-    if (en_call(cb, F_REG_OPEN, key, 0x80000002, 0) != 0)
+    en_call(cb, gf::reg_set_path, key, 0);
+    if (en_call(cb, gf::reg_open, key, 0x80000002, 0) != 0)
         return 1;
     g_wr32(cb->frame + SIZE_WORD, 8);
-    if (en_call(cb, F_REG_READ_DATA, key, VALUE_SETTINGS, BLOCK, cb->frame + SIZE_WORD) != 0) {
+    if (en_call(cb, gf::reg_read_data, key, VALUE_SETTINGS, BLOCK, cb->frame + SIZE_WORD) != 0) {
         g_wr32(BLOCK, 0);
         g_wr32(BLOCK + 4, 2);
     }
     const int32_t count = mode_count(cb);
     int32_t index = count - 1;
-    if (en_call(cb, F_REG_READ_INT, key, VALUE_MODE_READ, cb->frame + INDEX_WORD) == 0)
+    if (en_call(cb, gf::reg_read_int, key, VALUE_MODE_READ, cb->frame + INDEX_WORD) == 0)
         index = s32(cb->frame + INDEX_WORD);
-    en_call(cb, F_REG_FLUSH, key);
+    en_call(cb, gf::reg_flush, key);
     if (index >= count)
         index = count - 1;
     set_mode(cb, index);
@@ -331,14 +332,14 @@ uint32_t mt_settings_load(const rt_callbacks* cb)
 uint32_t mt_settings_save(const rt_callbacks* cb)
 {
     const uint32_t key = cb->frame + KEY_OBJECT;
-    en_call(cb, F_REG_SET_PATH, key, 0);
+    en_call(cb, gf::reg_set_path, key, 0);
     const uint32_t index = uint32_t(current_mode(cb));
-    en_call(cb, F_GET_BORDER, 0, BLOCK);
-    if (en_call(cb, F_REG_OPEN, key, 0x80000002, 0) != 0)
+    en_call(cb, gf::view_get_border, 0, BLOCK);
+    if (en_call(cb, gf::reg_open, key, 0x80000002, 0) != 0)
         return 1;
-    en_call(cb, F_REG_WRITE_DATA, key, VALUE_SETTINGS, BLOCK, 8);
-    en_call(cb, F_REG_WRITE_INT, key, VALUE_MODE_WRITE, index);
-    en_call(cb, F_REG_FLUSH, key);
+    en_call(cb, gf::reg_write_data, key, VALUE_SETTINGS, BLOCK, 8);
+    en_call(cb, gf::reg_write_int, key, VALUE_MODE_WRITE, index);
+    en_call(cb, gf::reg_flush, key);
     return 0;
 }
 
@@ -346,12 +347,12 @@ uint32_t mt_pause_banner(const rt_callbacks* cb)
 {
     uint32_t text;
     int32_t y;
-    const int32_t height = int32_t(en_call(cb, F_SCREEN_HEIGHT));
-    if (en_call(cb, F_IS_SINGLEPLAYER) != 0) {
+    const int32_t height = int32_t(en_call(cb, gf::screen_get_height));
+    if (en_call(cb, gf::is_singleplayer) != 0) {
         text = BANNER_SINGLE;
-        y = (height >> 1) - (int32_t(en_call(cb, F_VIEW_WORD)) >> 1) + 15;
+        y = (height >> 1) - (int32_t(en_call(cb, gf::input_view_word)) >> 1) + 15;
     } else {
-        if (!g_rd32(OPEN) || uint8_t(en_call(cb, F_NET_MULTI)) != 0)
+        if (!g_rd32(OPEN) || uint8_t(en_call(cb, gf::net_is_multiplayer)) != 0)
             return 0;
         text = BANNER_PAUSED;
         y = height - 30;
@@ -363,10 +364,10 @@ uint32_t mt_pause_banner(const rt_callbacks* cb)
             g_wr16(BANNER_COUNT, 0);
             g_wr16(BANNER_VISIBLE, 0);
         } else {
-            const int32_t width = int32_t(en_call(cb, F_SCREEN_WIDTH));
-            en_call(cb, F_PALETTE_MODE, 6, 36, 150, 36);
-            en_call(cb, F_PRINT_CENTERED, 6, uint32_t(width / 2 + 7), uint32_t(y), text);
-            en_call(cb, F_FONT_COLOR, 6);
+            const int32_t width = int32_t(en_call(cb, gf::screen_get_width));
+            en_call(cb, gf::game_set_palette_mode, 6, 36, 150, 36);
+            en_call(cb, gf::font_print_centered_xy, 6, uint32_t(width / 2 + 7), uint32_t(y), text);
+            en_call(cb, gf::font_color_byte_set, 6);
         }
     } else if (count > 19) {
         g_wr16(BANNER_COUNT, 0);

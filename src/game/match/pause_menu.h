@@ -14,7 +14,6 @@ constexpr uint32_t FIRST_Y = 0x510dc0, OPEN = 0x510dc4, RELEASED = 0x510dc8, MAY
 constexpr uint32_t TEXT = 0x510dd4, LINE_HEIGHT = 0x510e68, BANNER_COUNT = 0x510e6c, BANNER_VISIBLE = 0x4e7c64;
 constexpr uint32_t LABEL_SIZE = 80, LABEL_ROOM = 10;
 constexpr uint32_t DISPLAY = 0xc84840, MODE_TABLE = 0xc848e4, HW3D_WORD = 0xc84f70, EVENT_TYPE = 0x624ec7;
-constexpr auto WSPRINTF_SLOT = gf::USER32_dll_wsprintfA;
 
 // Texts and item tables of the game, used in place.
 constexpr uint32_t TITLES[7] = {0x4e1b04, 0x4e1b15, 0x4e1b26, 0x4e1b39, 0x4e1b48, 0x4e1b57, 0x4e1b6e};
@@ -25,42 +24,8 @@ constexpr uint32_t BANNER_SINGLE = 0x4e1cb8, BANNER_PAUSED = 0x4e1cbd;
 constexpr uint32_t VALUE_SETTINGS = 0x4e7bac, VALUE_MODE_READ = 0x4e1b9a, VALUE_MODE_WRITE = 0x4e1bab;
 
 // Callees by guest address.
-constexpr auto F_IS_SINGLEPLAYER = gf::is_singleplayer;
-constexpr auto F_VIEW_BORDER = gf::view_border_call;
-constexpr auto F_SCREEN_WIDTH = gf::en2_screen_get_width;
-constexpr auto F_SCREEN_HEIGHT = gf::en2_screen_get_height;
 constexpr auto F_SET_BORDER = gf::subsys_menu_options;
-constexpr auto F_MODE_COUNT = gf::display_mode_count;
 constexpr auto F_MODE_CURRENT = gf::load_dword;
-constexpr auto F_SET_MODE = gf::display_set_mode_index;
-constexpr auto F_HW3D = gf::en2_hw3d_flag;
-constexpr auto F_SET_STEP = gf::objRegistrySetStep;
-constexpr auto F_DEPTH_SCALE = gf::render_set_depth_scale;
-constexpr auto F_FLAG_A = gf::en4_set_render_flag_a;
-constexpr auto F_FLAG_B = gf::subsys_render_flag_b;
-constexpr auto F_FLAG_C = gf::subsys_render_flag_c;
-constexpr auto F_SCHEDULE = gf::rtScheduleEvent;
-constexpr auto F_SHADOW = gf::pf2_text_set_shadow;
-constexpr auto F_COLOR = gf::pf2_text_set_color;
-constexpr auto F_DRAW = gf::pf4_text_draw;
-constexpr auto F_WIDTH = gf::pf4_text_width;
-constexpr auto F_HEIGHT = gf::pf4_text_height;
-constexpr auto F_INPUT_CHECK = gf::en4_input_check;
-constexpr auto F_KEY_TAKE = gf::en2_key_take;
-constexpr auto F_INPUT_RESET = gf::en4_input_reset_all;
-constexpr auto F_VIEW_WORD = gf::en2_lookup_a03b78;
-constexpr auto F_NET_MULTI = gf::net_is_multiplayer;
-constexpr auto F_PALETTE_MODE = gf::game_set_palette_mode;
-constexpr auto F_PRINT_CENTERED = gf::fontPrintCenteredXY;
-constexpr auto F_FONT_COLOR = gf::fontColorByteSet;
-constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
-constexpr auto F_REG_OPEN = gf::en2_reg_open;
-constexpr auto F_REG_READ_DATA = gf::en2_reg_read_data;
-constexpr auto F_REG_READ_INT = gf::en4_reg_read_int;
-constexpr auto F_REG_WRITE_DATA = gf::en2_reg_write_data;
-constexpr auto F_REG_WRITE_INT = gf::en4_reg_write_int;
-constexpr auto F_REG_FLUSH = gf::en2_reg_flush;
-constexpr auto F_GET_BORDER = gf::view_get_border;
 
 } // namespace mtp
 

@@ -27,14 +27,14 @@ std::string text(uint32_t a, size_t max = 256)
 
 uint32_t message_box(const rt_callbacks* cb, uint32_t text_at, uint32_t caption, uint32_t style)
 {
-    return en_call(cb, F_MESSAGE_BOX_SLOT, en_call(cb, F_MAIN_WINDOW), text_at, caption, style);
+    return en_call(cb, gf::USER32_dll_MessageBoxA, en_call(cb, gf::main_window_get), text_at, caption, style);
 }
 
 uint32_t open_key(const rt_callbacks* cb)
 {
     const uint32_t key = cb->frame + KEY;
-    en_call(cb, F_REG_SET_PATH, key, 0);
-    return en_call(cb, F_REG_OPEN, key, 0x80000002, 0) == 0 ? key : 0;
+    en_call(cb, gf::reg_set_path, key, 0);
+    return en_call(cb, gf::reg_open, key, 0x80000002, 0) == 0 ? key : 0;
 }
 
 // The slot's value name, formatted in room to spare and cut to what the game's names hold.
@@ -47,7 +47,7 @@ uint32_t value_name(const rt_callbacks* cb, uint32_t format)
     // Only a format with one number and nothing else to fill is handed on.
     std::string fs = f;
     if (fs.find('%') != std::string::npos && fs.find('%') == fs.rfind('%') && fs.find("%s") == std::string::npos)
-        en_call(cb, F_SPRINTF, at, format, st(S_SLOT));
+        en_call(cb, gf::crt_sprintf, at, format, st(S_SLOT));
     g_wr8(at + VALUE_NAME_MAX, 0);
     return at;
 }
@@ -57,7 +57,7 @@ bool read_record(const rt_callbacks* cb, uint32_t key, uint32_t name, uint32_t r
 {
     g_fill(record, 0, RECORD_SIZE);
     g_wr32(cb->frame + SIZE, RECORD_SIZE);
-    if (en_call(cb, F_REG_READ_DATA, key, name, record, cb->frame + SIZE) != 0 ||
+    if (en_call(cb, gf::reg_read_data, key, name, record, cb->frame + SIZE) != 0 ||
         g_rd32(cb->frame + SIZE) < RECORD_SIZE)
         return false;
     g_wr8(record + NAME_SIZE - 1, 0);
@@ -82,16 +82,16 @@ void panel_lines(const rt_callbacks* cb, const uint32_t (&lines)[2])
     const uint32_t panel = st(S_SAVE_PANEL);
     if (!panel)
         return;
-    en_call(cb, F_LIST_CLEAR, panel);
+    en_call(cb, gf::list_reset, panel);
     for (uint32_t l : lines)
-        en_call(cb, F_LIST_ADD, panel, l);
+        en_call(cb, gf::list_add, panel, l);
 }
 
 void enable_slots(const rt_callbacks* cb, uint32_t on)
 {
     for (uint32_t k = 1; k <= 6; k++)
         if (slot_button(k))
-            en_call(cb, F_ENABLE, slot_button(k), on);
+            en_call(cb, gf::window_enable, slot_button(k), on);
 }
 
 // One row per screen: save, then load.
@@ -118,12 +118,12 @@ void widget_method(const rt_callbacks* cb, uint32_t w, uint32_t offset, uint32_t
 uint32_t text_button(const rt_callbacks* cb, uint32_t parent, uint32_t id, uint32_t text_at, uint32_t x, uint32_t y,
                      uint32_t width, uint32_t height, uint32_t key_a, uint32_t key_b)
 {
-    const uint32_t memory = en_call(cb, F_ALLOC, BUTTON_SIZE);
+    const uint32_t memory = en_call(cb, gf::mem_alloc, BUTTON_SIZE);
     const uint32_t w =
-        memory ? en_call(cb, F_CREATE_BUTTON, memory, parent, id, text_at, 1, x, y, width, height) : 0;
+        memory ? en_call(cb, gf::widget_create_text_button, memory, parent, id, text_at, 1, x, y, width, height) : 0;
     if (w) {
-        en_call(cb, F_SET_COLORS, w, COLOURS[0], COLOURS[1]);
-        en_call(cb, F_NAV_KEYS, w, key_a, key_b, 0, 0);
+        en_call(cb, gf::widget_set_colors, w, COLOURS[0], COLOURS[1]);
+        en_call(cb, gf::widget_set_nav_keys, w, key_a, key_b, 0, 0);
     }
     return w;
 }
@@ -133,23 +133,23 @@ void links(const rt_callbacks* cb, uint32_t w, uint32_t up, uint32_t down, uint3
            uint32_t back, uint32_t tab)
 {
     if (w)
-        en_call(cb, F_NAV_LINKS, w, up, down, left, right, back, tab);
+        en_call(cb, gf::widget_set_nav_links, w, up, down, left, right, back, tab);
 }
 
 // The screen loop: until the control action ends it or a button handler set done.
 void run_loop(const rt_callbacks* cb, bool load)
 {
     for (;;) {
-        en_call(cb, F_INPUT_POLL);
+        en_call(cb, gf::input_poll);
         if (st(S_DONE))
             return;
-        if (uint8_t(en_call(cb, F_INPUT_CHECK, 20, 0))) {
+        if (uint8_t(en_call(cb, gf::input_check, 20, 0))) {
             g_wr32(STATE + S_DONE, 1);
             if (load)
                 g_wr32(STATE + S_LOADED, 0);
             return;
         }
-        if (load && uint8_t(en_call(cb, F_INPUT_CHECK, 21, 0))) {
+        if (load && uint8_t(en_call(cb, gf::input_check, 21, 0))) {
             g_wr32(STATE + S_DONE, 1);
             g_wr32(STATE + S_LOADED, uint32_t(-1));
             return;
@@ -186,21 +186,21 @@ uint32_t mt2_save_labels(const rt_callbacks* cb, int load)
             const bool read = read_record(cb, key, name, record);
             if (!w)
                 continue;
-            en_call(cb, F_SET_LABEL, w, read ? record : name + EMPTY_AFTER_NAME);
+            en_call(cb, gf::widget_set_label, w, read ? record : name + EMPTY_AFTER_NAME);
             if (load) {
-                en_call(cb, F_ENABLE, w, read ? 1u : 0u);
-                en_call(cb, F_INVALIDATE, w, 0, 0);
+                en_call(cb, gf::window_enable, w, read ? 1u : 0u);
+                en_call(cb, gf::invalidate, w, 0, 0);
             }
         }
     }
-    en_call(cb, F_REG_FLUSH, cb->frame + KEY);
+    en_call(cb, gf::reg_flush, cb->frame + KEY);
     return 0;
 }
 
 uint32_t mt2_save_record_write(const rt_callbacks* cb, uint32_t name)
 {
     const uint32_t key = cb->frame + KEY;
-    en_call(cb, F_REG_SET_PATH, key, 0);
+    en_call(cb, gf::reg_set_path, key, 0);
     if (!name)
         return 0;
     const std::string typed = text(name, NAME_SIZE);
@@ -217,12 +217,12 @@ uint32_t mt2_save_record_write(const rt_callbacks* cb, uint32_t name)
     for (uint32_t i = 0; i < CAR_BYTES; i++)
         g_wr8(record + R_CAR_BYTES + i, g_rd8(HUMAN_CAR + CAR_OFFSET + i));
     const uint32_t value = value_name(cb, T_WRITE_FORMAT);
-    if (en_call(cb, F_REG_OPEN, key, 0x80000002, 0) != 0) {
-        en_call(cb, F_REG_FLUSH, key);
+    if (en_call(cb, gf::reg_open, key, 0x80000002, 0) != 0) {
+        en_call(cb, gf::reg_flush, key);
         return 0;
     }
-    const bool written = en_call(cb, F_REG_WRITE_DATA, key, value, record, RECORD_SIZE) == 0;
-    en_call(cb, F_REG_FLUSH, key);
+    const bool written = en_call(cb, gf::reg_write_data, key, value, record, RECORD_SIZE) == 0;
+    en_call(cb, gf::reg_flush, key);
     return written ? 1 : 0;
 }
 
@@ -231,7 +231,7 @@ uint32_t mt2_save_record_load(const rt_callbacks* cb)
     const uint32_t value = value_name(cb, T_READ_FORMAT);
     const uint32_t key = open_key(cb);
     if (!key) {
-        en_call(cb, F_REG_FLUSH, cb->frame + KEY);
+        en_call(cb, gf::reg_flush, cb->frame + KEY);
         return 0;
     }
     const uint32_t record = cb->frame + RECORD;
@@ -242,7 +242,7 @@ uint32_t mt2_save_record_load(const rt_callbacks* cb)
         g_wr16(SETUP, 257);
         g_wr8(SETUP + 5, g_rd8(record + R_CAR));
         g_wr8(SETUP + 31, g_rd8(record + R_EVENT));
-        const uint32_t opponents = en_call(cb, F_OPPONENTS, SETUP, g_rd8(SETUP + 31));
+        const uint32_t opponents = en_call(cb, gf::tournament_opponent_count, SETUP, g_rd8(SETUP + 31));
         g_wr8(SETUP + 2, uint8_t(opponents - g_rd8(SETUP + 1)));
         const uint32_t b23 = g_rd32(record + R_B23);
         g_wr8(SETUP + 23, uint8_t(b23 > 6 ? 6 : b23));
@@ -252,7 +252,7 @@ uint32_t mt2_save_record_load(const rt_callbacks* cb)
             message_box(cb, T_LATE_TEXT, T_LATE_CAPTION, 48);
         g_wr32(STATE + S_LOADED, 1);
     }
-    en_call(cb, F_REG_FLUSH, key);
+    en_call(cb, gf::reg_flush, key);
     return 0;
 }
 
@@ -263,15 +263,15 @@ uint32_t mt2_save_slot(const rt_callbacks* cb, uint32_t n)
     const uint32_t d = SLOT_TEXT_STRIDE * (n - 1), button = slot_button(n), buffer = cb->frame + TEXT;
     g_fill(buffer, 0, NAME_SIZE);
     if (button)
-        en_call(cb, F_GET_TEXT, button, buffer, NAME_SIZE);
+        en_call(cb, gf::window_get_text, button, buffer, NAME_SIZE);
     g_wr8(buffer + NAME_SIZE - 1, 0);
     if (text(buffer) != text(T_SLOT_EMPTY + d) &&
         message_box(cb, T_ASK_TEXT + d, T_ASK_CAPTION + d, n == 2 ? 33 : 1) == CANCEL) {
         message_box(cb, T_KEPT_TEXT + d, T_KEPT_CAPTION + d, 48);
-        en_call(cb, F_INPUT_POLL);
-        en_call(cb, F_INPUT_RESET);
+        en_call(cb, gf::input_poll);
+        en_call(cb, gf::input_reset_all);
         if (button)
-            en_call(cb, F_FOCUS, button);
+            en_call(cb, gf::widget_set_focus, button);
         return 0;
     }
     if (st(S_EDITING))
@@ -279,34 +279,34 @@ uint32_t mt2_save_slot(const rt_callbacks* cb, uint32_t n)
     panel_lines(cb, T_EDIT_LINES);
     enable_slots(cb, 0);
     if (button)
-        en_call(cb, F_SHOW, button, 0);
-    const uint32_t memory = en_call(cb, F_ALLOC, 104);
-    const uint32_t field = memory ? en_call(cb, F_CREATE_EDIT, memory, en_call(cb, F_MAIN_WINDOW), 120, T_FIELD + d,
-                                                                 0, 120, 146 + 47 * (n - 1), 400, 25)
+        en_call(cb, gf::show_window, button, 0);
+    const uint32_t memory = en_call(cb, gf::mem_alloc, 104);
+    const uint32_t field = memory ? en_call(cb, gf::widget_create_sprite, memory, en_call(cb, gf::main_window_get), 120,
+                                            T_FIELD + d, 0, 120, 146 + 47 * (n - 1), 400, 25)
                                   : 0;
     g_wr32(STATE + S_FIELD, field);
     if (field) {
         method(cb, field, 176, 0xffffff);
         method(cb, field, 180, 0);
         method(cb, field, 184, 0);
-        en_call(cb, F_SHOW, field, 5);
-        en_call(cb, F_INVALIDATE, field, 0, 0);
-        en_call(cb, F_FOCUS, field);
+        en_call(cb, gf::show_window, field, 5);
+        en_call(cb, gf::invalidate, field, 0, 0);
+        en_call(cb, gf::widget_set_focus, field);
     }
-    en_call(cb, F_PUMP);
+    en_call(cb, gf::game_loop_run);
     g_wr32(STATE + S_SLOT, n);
     g_wr32(STATE + S_EDITING, 1);
     uint32_t key;
-    while ((key = en_call(cb, F_FIRST_KEY)) != ENTER && key != ESCAPE) {
-        if (field && !en_call(cb, F_HAS_FOCUS, field))
-            en_call(cb, F_FOCUS, field);
-        en_call(cb, F_INPUT_POLL);
+    while ((key = en_call(cb, gf::first_key)) != ENTER && key != ESCAPE) {
+        if (field && !en_call(cb, gf::has_focus, field))
+            en_call(cb, gf::widget_set_focus, field);
+        en_call(cb, gf::input_poll);
     }
     g_wr32(STATE + S_EDITING, 0);
     if (key == ENTER) {
         g_fill(buffer, 0, NAME_SIZE);
         if (field)
-            en_call(cb, F_GET_TEXT, field, buffer, NAME_SIZE);
+            en_call(cb, gf::window_get_text, field, buffer, NAME_SIZE);
         g_wr8(buffer + NAME_SIZE - 1, 0);
         char escaped[NAME_SIZE];
         escape_amp(text(buffer, NAME_SIZE).c_str(), escaped, sizeof escaped);
@@ -314,27 +314,27 @@ uint32_t mt2_save_slot(const rt_callbacks* cb, uint32_t n)
         g_strput(name, escaped, strlen(escaped) + 1);
         // The slot shows the new name only once its record is stored.
         if (mt2_save_record_write(cb, name) && button)
-            en_call(cb, F_SET_LABEL, button, name);
+            en_call(cb, gf::widget_set_label, button, name);
     }
     if (field)
         method(cb, field, 0, 2);
     if (button) {
-        en_call(cb, F_SHOW, button, 5);
-        en_call(cb, F_INVALIDATE, button, 0, 0);
-        en_call(cb, F_FOCUS, button);
+        en_call(cb, gf::show_window, button, 5);
+        en_call(cb, gf::invalidate, button, 0, 0);
+        en_call(cb, gf::widget_set_focus, button);
     }
     panel_lines(cb, T_DONE_LINES);
     enable_slots(cb, 1);
-    en_call(cb, F_PUMP);
-    en_call(cb, F_INPUT_POLL);
-    en_call(cb, F_INPUT_RESET);
+    en_call(cb, gf::game_loop_run);
+    en_call(cb, gf::input_poll);
+    en_call(cb, gf::input_reset_all);
     return 0;
 }
 
 uint32_t mt2_save_widgets(const rt_callbacks* cb, int load)
 {
     const screen& sc = SCREENS[load ? 1 : 0];
-    const uint32_t parent = en_call(cb, F_MAIN_WINDOW);
+    const uint32_t parent = en_call(cb, gf::main_window_get);
     for (uint32_t k = 1; k <= 6; k++)
         g_wr32(STATE + S_SLOTS + 4 * k, text_button(cb, parent, 120 + k, sc.first_text + (k - 1) * sc.stride, 120,
                                                     146 + 47 * (k - 1), 400, 25, 212, 211));
@@ -344,15 +344,16 @@ uint32_t mt2_save_widgets(const rt_callbacks* cb, int load)
     const uint32_t left = text_button(cb, parent, 184, sc.left_text, 120, 435, 140, 23, 118, 117);
     g_wr32(STATE + sc.right, right);
     g_wr32(STATE + sc.left, left);
-    const uint32_t memory = en_call(cb, F_ALLOC, PANEL_SIZE);
-    const uint32_t panel = memory ? en_call(cb, F_CREATE_PANEL, memory, parent, 185, 256, 120, 63, 400, 47) : 0;
+    const uint32_t memory = en_call(cb, gf::mem_alloc, PANEL_SIZE);
+    const uint32_t panel =
+        memory ? en_call(cb, gf::widget_create_panel, memory, parent, 185, 256, 120, 63, 400, 47) : 0;
     g_wr32(STATE + sc.panel, panel);
     widget_method(cb, panel, 176, 0xffffff);
     widget_method(cb, panel, 180, 0);
     widget_method(cb, panel, 184, 0);
-    en_call(cb, F_LIST_CLEAR, panel);
+    en_call(cb, gf::list_reset, panel);
     for (uint32_t l : sc.lines)
-        en_call(cb, F_LIST_ADD, panel, l);
+        en_call(cb, gf::list_add, panel, l);
     widget_method(cb, right, 224, sc.right_handler);
     widget_method(cb, left, 224, sc.left_handler);
     for (uint32_t k = 1; k <= 6; k++)
@@ -365,10 +366,10 @@ uint32_t mt2_save_widgets(const rt_callbacks* cb, int load)
     links(cb, left, slot_button(6), slot_button(1), right, right, slot_button(6), right);
     links(cb, right, slot_button(6), slot_button(1), left, left, left, slot_button(1));
     for (uint32_t k = 1; k <= 6; k++)
-        en_call(cb, F_SHOW, slot_button(k), 5);
+        en_call(cb, gf::show_window, slot_button(k), 5);
     for (uint32_t w : {right, left, panel})
-        en_call(cb, F_SHOW, w, 5);
-    en_call(cb, F_FOCUS, right);
+        en_call(cb, gf::show_window, w, 5);
+    en_call(cb, gf::widget_set_focus, right);
     return 0;
 }
 
@@ -386,9 +387,9 @@ uint32_t mt2_save_destroy(const rt_callbacks* cb, int load)
 
 uint32_t mt2_save_run(const rt_callbacks* cb)
 {
-    en_call(cb, F_REG_SET_PATH, cb->frame + KEY, 0);
-    en_call(cb, F_INPUT_POLL);
-    en_call(cb, F_INPUT_RESET);
+    en_call(cb, gf::reg_set_path, cb->frame + KEY, 0);
+    en_call(cb, gf::input_poll);
+    en_call(cb, gf::input_reset_all);
     mt2_save_widgets(cb, 0);
     g_wr32(STATE + S_DONE, 0);
     run_loop(cb, false);
@@ -398,9 +399,9 @@ uint32_t mt2_save_run(const rt_callbacks* cb)
 
 uint32_t mt2_load_run(const rt_callbacks* cb)
 {
-    en_call(cb, F_REG_SET_PATH, cb->frame + KEY, 0);
-    en_call(cb, F_INPUT_POLL);
-    en_call(cb, F_INPUT_RESET);
+    en_call(cb, gf::reg_set_path, cb->frame + KEY, 0);
+    en_call(cb, gf::input_poll);
+    en_call(cb, gf::input_reset_all);
     mt2_save_widgets(cb, 1);
     g_wr32(STATE + S_DONE, 0);
     g_wr32(STATE + S_SLOT, 0);

@@ -29,37 +29,7 @@ constexpr uint32_t T_EDIT_LINES[2] = {0x4e1e22, 0x4e1e48}, T_DONE_LINES[2] = {0x
 constexpr uint32_t SLOT_TEXT_STRIDE = 69, T_SLOT_EMPTY = 0x4e1edf, T_ASK_TEXT = 0x4e1eef, T_ASK_CAPTION = 0x4e1ee5,
                    T_KEPT_TEXT = 0x4e1f13, T_KEPT_CAPTION = 0x4e1f09, T_FIELD = 0x4e1f23;
 
-constexpr auto F_CREATE_BUTTON = gf::widget_create_text_button;
 // (panel, parent, id, style, x, y, width, height): no text, unlike the others.
-constexpr auto F_CREATE_PANEL = gf::en4_widget_create_panel;
-constexpr auto F_SET_COLORS = gf::widget_set_colors;
-constexpr auto F_NAV_KEYS = gf::en2_widget_4a4bdc;
-constexpr auto F_NAV_LINKS = gf::widget_set_nav_links;
-constexpr auto F_INPUT_CHECK = gf::en4_input_check;
-constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
-constexpr auto F_ALLOC = gf::en4_mem_alloc;
-constexpr auto F_CREATE_EDIT = gf::en4_widget_create_sprite;
-constexpr auto F_LIST_CLEAR = gf::en2_sm_184;
-constexpr auto F_LIST_ADD = gf::en2_sm_180;
-constexpr auto F_SHOW = gf::en2_show_window;
-constexpr auto F_FOCUS = gf::en4_widget_set_focus;
-constexpr auto F_ENABLE = gf::en4_window_enable;
-constexpr auto F_GET_TEXT = gf::en2_sm_gettext;
-constexpr auto F_SET_LABEL = gf::en4_widget_set_label;
-constexpr auto F_INVALIDATE = gf::en2_invalidate;
-constexpr auto F_PUMP = gf::game_loop_run;
-constexpr auto F_HAS_FOCUS = gf::en2_has_focus;
-constexpr auto F_FIRST_KEY = gf::en2_input_4a2068;
-constexpr auto F_INPUT_POLL = gf::en4_input_poll;
-constexpr auto F_INPUT_RESET = gf::en4_input_reset_all;
-constexpr auto F_MESSAGE_BOX_SLOT = gf::USER32_dll_MessageBoxA;
-constexpr auto F_SPRINTF = gf::crt_sprintf;
-constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
-constexpr auto F_REG_OPEN = gf::en2_reg_open;
-constexpr auto F_REG_READ_DATA = gf::en2_reg_read_data;
-constexpr auto F_REG_WRITE_DATA = gf::en2_reg_write_data;
-constexpr auto F_REG_FLUSH = gf::en2_reg_flush;
-constexpr auto F_OPPONENTS = gf::tournamentOpponentCount;
 
 // Doubles every "&" of `in` into `out` of `capacity` bytes, cutting whole
 // characters (never half of a doubled "&") so the terminator always fits.

@@ -130,7 +130,7 @@ void mt_scmd_choice(uint32_t command, const cb_env* e)
                 g_wr8(choice + CHOICE_CURRENT, uint8_t(start));
                 break;
             }
-            current = int32_t((cb_call(e, scmd::CRT_RAND) + uint32_t(current)) % uint32_t(count));
+            current = int32_t((cb_call(e, gf::crt_rand) + uint32_t(current)) % uint32_t(count));
             g_wr8(choice + CHOICE_CURRENT, uint8_t(current));
             if (accepted(current))
                 break;

@@ -7,15 +7,6 @@
 #include <cstdint>
 
 namespace scmd {
-constexpr auto CRT_RAND = gf::crt_rand;
-constexpr auto CLOCK_US = gf::en5_clock_us;
-constexpr auto INPUT_POLL = gf::en4_input_poll;
-constexpr auto INPUT_CHECK = gf::en4_input_check;
-constexpr auto KEY_FROM_PAIR = gf::en2_key_from_pair;
-constexpr auto TIMER_CHECK_TIMEOUT = gf::en2_timer_check_timeout;
-constexpr auto MOUSE_INIT = gf::mouse_init;
-constexpr auto MOUSE_CENTERED_POS = gf::mouse_get_centered_pos;
-constexpr auto MOUSE_PRIMARY_DOWN = gf::mouse_primary_down;
 constexpr uint32_t LAST_MOUSE = 0x4e7b98, BUTTON_LATCH = 0x50fad4;
 constexpr uint32_t MOUSE_FRAME = 72, MOUSE_X = 60, MOUSE_Y = 64;
 } // namespace scmd

@@ -21,12 +21,12 @@ constexpr bool scene_class_service(int k)
 }
 // The fixed game functions of the other services, in service order.
 using scene_callees =
-    game_fn_table<gf::rt_screen_buffer, gf::viewInit, gf::en4_cs_root_init, gf::viewCreate, gf::en4_view_select,
-                  gf::light_set_pos, gf::lightSetEnvDirection, gf::en4_model_set_position, gf::view_set_cam_pos,
-                  gf::view_set_cam_angles, gf::en4_input_poll, gf::en4_input_reset_all, gf::en5_clock_us,
-                  gf::renderFlipFrame, gf::frame_tics_to_rate, gf::en4_display_flip_n, gf::frame_timer_update,
-                  gf::bg_tim_draw, gf::en2_hw3d_query_b5f94, gf::en2_texture_setup, gf::display_list_flush,
-                  gf::en2_hw3d_query_b5fb8, gf::en2_display_495b20, gf::bg_tim_load, gf::level_files_load>;
+    game_fn_table<gf::rt_screen_buffer, gf::view_init, gf::cs_root_init, gf::view_create, gf::view_select,
+                  gf::light_set_pos, gf::light_set_env_direction, gf::model_set_position, gf::view_set_cam_pos,
+                  gf::view_set_cam_angles, gf::input_poll, gf::input_reset_all, gf::clock_us,
+                  gf::render_flip_frame, gf::frame_tics_to_rate, gf::display_flip_n, gf::frame_timer_update,
+                  gf::bg_tim_draw, gf::frame_begin_3d, gf::texture_setup, gf::display_list_flush,
+                  gf::frame_end_3d, gf::present_frame_rect, gf::bg_tim_load, gf::level_files_load>;
 // Service k's place among them.
 constexpr int scene_callee_of(int k)
 {

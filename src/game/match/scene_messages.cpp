@@ -43,26 +43,26 @@ uint32_t mt2_ui_scene_model_item(uint32_t item, uint32_t ot, const cb_env* e)
         return model;
     uint32_t object = g_rd32(item + MI_OBJECT);
     if (object == 0) {
-        object = cb_call(e, ui_scene::CS_ALLOC);
+        object = cb_call(e, gf::cs_alloc);
         g_wr32(item + MI_OBJECT, object);
-        g_wr32(object + OBJ_ENV, cb_call(e, ui_scene::LIGHT_GET_ENV, 0));
-        cb_call(e, ui_scene::CS_SET_MODEL, object, model);
+        g_wr32(object + OBJ_ENV, cb_call(e, gf::light_get_env, 0));
+        cb_call(e, gf::cs_set_model, object, model);
     }
     for (uint32_t k = 0; k < 3; k++)
         g_wr32(object + OBJ_POSITION + 4 * k, g_rd32(item + IT_POS + 4 * k));
     g_wr16(object + OBJ_ANGLES, uint16_t(g_rd32(item + 44)));
     g_wr16(object + OBJ_ANGLES + 2, uint16_t(g_rd32(item + 48)));
     g_wr16(object + OBJ_ANGLES + 4, uint16_t(g_rd32(item + 40)));
-    cb_call(e, ui_scene::BUILD_MATRIX, object + OBJ_ANGLES, object + OBJ_MATRIX);
+    cb_call(e, gf::math_build_matrix, object + OBJ_ANGLES, object + OBJ_MATRIX);
     if (g_rd16(item + MI_FREE_CAMERA) != 0) {
-        cb_call(e, ui_scene::VIEW_PROC, 0, 0, 0);
+        cb_call(e, gf::view_proc, 0, 0, 0);
     } else {
         const int16_t word = int16_t(g_rd16(item + MI_OBJECT_WORD));
         if (word != -1)
             g_wr16(object, uint16_t(word));
         const int32_t f = int32_t(g_rd32(item + MI_DISTANCE));
         const int32_t d = f < 0 ? int32_t(8 / -int64_t(f)) : int32_t(uint32_t(f) * 8u);
-        cb_call(e, ui_scene::VIEW_FIXED_CAMERA, 0, uint32_t(d), 1);
+        cb_call(e, gf::view_set_fixed_camera, 0, uint32_t(d), 1);
     }
-    return cb_call(e, ui_scene::DRAW_MODEL, ot, object, 0);
+    return cb_call(e, gf::render_draw_model, ot, object, 0);
 }

@@ -7,13 +7,6 @@
 
 namespace ui_scene {
 constexpr uint32_t FALLBACK = 0x510a70; // {word, handler}
-constexpr auto CS_ALLOC = gf::en2_cs_alloc;
-constexpr auto LIGHT_GET_ENV = gf::lightGetEnv;
-constexpr auto CS_SET_MODEL = gf::en2_cs_set_model;
-constexpr auto BUILD_MATRIX = gf::math_build_matrix;
-constexpr auto VIEW_PROC = gf::viewProc;
-constexpr auto VIEW_FIXED_CAMERA = gf::viewSetFixedCamera;
-constexpr auto DRAW_MODEL = gf::renderDrawModel;
 } // namespace ui_scene
 
 // Hands the message to every entry of the shell Scene whose id is its target;

@@ -25,8 +25,8 @@ uint32_t call(const rt_callbacks* cb, game_fn<A, C...> f, W... words)
 
 void pf8_00485480(const rt_callbacks* cb, uint32_t command)
 {
-    const uint32_t value = call(cb, pf8::SCENE_CHOICE_GET, g_rd32(command + pf8::CMD_FROM));
-    call(cb, pf8::SCENE_CHOICE_SET, g_rd32(command + pf8::CMD_TO), value);
+    const uint32_t value = call(cb, gf::scene_choice_get, g_rd32(command + pf8::CMD_FROM));
+    call(cb, gf::carsys_scene_choice_set, g_rd32(command + pf8::CMD_TO), value);
 }
 
 void pf8_004854c0(const rt_callbacks* cb, uint32_t entry, uint32_t ot)
@@ -36,9 +36,9 @@ void pf8_004854c0(const rt_callbacks* cb, uint32_t entry, uint32_t ot)
     const uint32_t font = g_rd8(entry + pf8::TX_FONT), x = uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_X)))),
                    y = uint32_t(int32_t(int16_t(g_rd16(entry + pf8::TX_Y)))), text = g_rd32(entry + pf8::TX_TEXT);
     if (g_rd8(entry + pf8::TX_CENTERED))
-        call(cb, pf8::FONT_PRINT_CENTERED, font, x, y, pf8::PEN, pf8::ITEMS, text, g_rd32(ot));
+        call(cb, gf::font_sprite_print_centered, font, x, y, pf8::PEN, pf8::ITEMS, text, g_rd32(ot));
     else
-        call(cb, pf8::FONT_PRINT_XY, font, x, y, pf8::PEN, pf8::ITEMS, text, g_rd32(ot));
+        call(cb, gf::font_sprite_print_xy, font, x, y, pf8::PEN, pf8::ITEMS, text, g_rd32(ot));
 }
 
 uint32_t pf8_004858d0(const rt_callbacks*, uint32_t command)
@@ -55,7 +55,7 @@ uint32_t pf8_004858d0(const rt_callbacks*, uint32_t command)
 
 uint32_t pf8_004a5234(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    const uint32_t object = call(cb, pf8::WIDGET_BASE_CREATE, a, b, c, d);
+    const uint32_t object = call(cb, gf::widget_base_create, a, b, c, d);
     g_wr32(object + 52, pf8::WIDGET_CLASS);
     g_fill(object + 84, 0, 40);
     return object;

@@ -8,11 +8,6 @@
 #include <cstdint>
 
 namespace pf8 {
-constexpr auto SCENE_CHOICE_GET = gf::scene_choice_get;
-constexpr auto SCENE_CHOICE_SET = gf::carsys_scene_choice_set;
-constexpr auto FONT_PRINT_CENTERED = gf::font_sprite_print_centered;
-constexpr auto FONT_PRINT_XY = gf::font_sprite_print_xy;
-constexpr auto WIDGET_BASE_CREATE = gf::en2_widget_base_create;
 constexpr uint32_t PEN = 0xc8bfc8, ITEMS = 0xc8bfd4, WIDGET_CLASS = 0x4e5ca8;
 constexpr uint32_t CMD_MODE = 16, CMD_FROM = 16, CMD_TO = 20;
 constexpr uint32_t TX_VISIBLE = 12, TX_FONT = 80, TX_TEXT = 84, TX_CENTERED = 88, TX_X = 90, TX_Y = 92;

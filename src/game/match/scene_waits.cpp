@@ -31,7 +31,7 @@ void choice_mark(uint32_t item, uint8_t value)
 // The waits' time-out: the idle time since start, in seconds, beyond the limit.
 bool timed_out(uint32_t command, uint32_t start_at, uint32_t last_at, const cb_env* e)
 {
-    g_wr32(command + last_at, cb_call(e, scmd::CLOCK_US));
+    g_wr32(command + last_at, cb_call(e, gf::clock_us));
     const int32_t limit = s32(command + CM_FRAMES);
     const uint32_t idle = g_rd32(command + last_at) - g_rd32(command + start_at);
     return limit >= 0 && double(idle) * 0.000001 > double(limit);
@@ -45,22 +45,22 @@ void mt2_ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e)
                                         {24, 13}, {25, 15}, {26, 16}, {32, 11}, {33, 5},  {28, 12}, {27, 6}};
     const uint32_t scene = g_rd32(command + CM_TARGET);
     if (g_rd32(command + WI_START) == 0)
-        g_wr32(command + WI_START, cb_call(e, scmd::CLOCK_US));
-    cb_call(e, scmd::INPUT_POLL);
+        g_wr32(command + WI_START, cb_call(e, gf::clock_us));
+    cb_call(e, gf::input_poll);
     g_wr8(command + WI_EVENT, NO_EVENT);
-    cb_call(e, scmd::MOUSE_INIT, mouse);
+    cb_call(e, gf::mouse_init, mouse);
     g_wr32(command + WI_ARG, 0);
-    cb_call(e, scmd::MOUSE_CENTERED_POS, mouse, mouse + scmd::MOUSE_X, mouse + scmd::MOUSE_Y);
+    cb_call(e, gf::mouse_get_centered_pos, mouse, mouse + scmd::MOUSE_X, mouse + scmd::MOUSE_Y);
     const int32_t x = s32(mouse + scmd::MOUSE_X), y = s32(mouse + scmd::MOUSE_Y);
     if (x != s32(scmd::LAST_MOUSE) || y != s32(scmd::LAST_MOUSE + 4))
-        g_wr32(command + WI_START, cb_call(e, scmd::CLOCK_US));
+        g_wr32(command + WI_START, cb_call(e, gf::clock_us));
     g_wr32(scmd::LAST_MOUSE, uint32_t(x));
     g_wr32(scmd::LAST_MOUSE + 4, uint32_t(y));
 
-    if (cb_call(e, scmd::MOUSE_PRIMARY_DOWN, mouse) == 0) {
+    if (cb_call(e, gf::mouse_primary_down, mouse) == 0) {
         g_wr32(scmd::BUTTON_LATCH, 0);
     } else if (g_rd32(scmd::BUTTON_LATCH) == 0) {
-        g_wr32(command + WI_START, cb_call(e, scmd::CLOCK_US));
+        g_wr32(command + WI_START, cb_call(e, gf::clock_us));
         g_wr32(scmd::BUTTON_LATCH, 1);
         const int32_t decor = s32(scene + SC_DECOR_COUNT);
         for (int32_t i = 0; i < decor && i < SC_DECOR_MAX; i++) {
@@ -78,14 +78,14 @@ void mt2_ui_wait_input(uint32_t command, uint32_t mouse, const cb_env* e)
             choice_mark(focused_item(scene), 0);
             g_wr32(scene + SC_SELECTION, uint32_t(i));
             choice_mark(item, 1);
-            cb_call(e, scmd::KEY_FROM_PAIR, KEY_PAIR_CLICK, g_rd32(command + WI_ARG));
+            cb_call(e, gf::key_from_pair, KEY_PAIR_CLICK, g_rd32(command + WI_ARG));
             break;
         }
     }
-    if (cb_call(e, scmd::INPUT_CHECK, ANY_INPUT, g_rd32(command + WI_ARG)) != 0)
-        g_wr32(command + WI_START, cb_call(e, scmd::CLOCK_US));
+    if (cb_call(e, gf::input_check, ANY_INPUT, g_rd32(command + WI_ARG)) != 0)
+        g_wr32(command + WI_START, cb_call(e, gf::clock_us));
     for (const auto& k : KEYS)
-        if (cb_call(e, scmd::INPUT_CHECK, k[0], g_rd32(command + WI_ARG)) != 0) {
+        if (cb_call(e, gf::input_check, k[0], g_rd32(command + WI_ARG)) != 0) {
             g_wr8(command + WI_EVENT, k[1]);
             break;
         }
@@ -99,14 +99,14 @@ void mt2_ui_wait_timeout(uint32_t command, const cb_env* e)
 {
     const uint32_t scene = g_rd32(command + CM_TARGET);
     if (g_rd32(command + WT_START) == 0)
-        g_wr32(command + WT_START, cb_call(e, scmd::CLOCK_US));
-    cb_call(e, scmd::INPUT_POLL);
-    if (uint8_t(cb_call(e, scmd::TIMER_CHECK_TIMEOUT, g_rd32(command + WT_ARG))) == 0) {
+        g_wr32(command + WT_START, cb_call(e, gf::clock_us));
+    cb_call(e, gf::input_poll);
+    if (uint8_t(cb_call(e, gf::timer_check_timeout, g_rd32(command + WT_ARG))) == 0) {
         if (timed_out(command, WT_START, WT_LAST, e))
             mt_scmd_finish(scene, command);
         return;
     }
     scene_post_event(scene, EV_TIMED_INPUT, focused_item(scene));
     mt_scmd_remove(scene, command);
-    g_wr32(command + WT_START, cb_call(e, scmd::CLOCK_US));
+    g_wr32(command + WT_START, cb_call(e, gf::clock_us));
 }

@@ -36,7 +36,7 @@ uint32_t method(const match_sound_env* e, uint32_t object, uint32_t off, int ent
 
 void set_cd_volume(const match_sound_env* e, int32_t percent)
 {
-    call(e, mta::F_CD_VOLUME, mta::CD_AUDIO, mt_cd_volume_word(percent));
+    call(e, gf::cd_set_volume, mta::CD_AUDIO, mt_cd_volume_word(percent));
 }
 
 } // namespace
@@ -75,9 +75,9 @@ void mt_text_escape_amp(char* s, size_t capacity, int mode)
 
 void mt_load_slot_pick(const match_sound_env* e, int32_t slot)
 {
-    call(e, mta::F_LABELS);
+    call(e, gf::load_screen_labels);
     *e->load_slot = slot;
-    call(e, mta::F_LOAD_READ);
+    call(e, gf::load_game_read);
     if (*e->load_result != 0)
         *e->load_done = 1;
 }
@@ -86,7 +86,7 @@ void mt_load_button(const match_sound_env* e, uint32_t widget, bool left)
 {
     *e->load_done = 1;
     *e->load_result = left ? -1 : 0;
-    call(e, mta::F_SET_LABEL, widget, left ? mta::TEXT_ON : mta::TEXT_OFF, left ? 0xffffffffu : 0u);
+    call(e, gf::widget_set_label, widget, left ? mta::TEXT_ON : mta::TEXT_OFF, left ? 0xffffffffu : 0u);
 }
 
 void mt_sound_table_call(const match_sound_env* e, int entry, const uint32_t* words, int count)
@@ -100,17 +100,17 @@ void mt_sound_table_call(const match_sound_env* e, int entry, const uint32_t* wo
 
 void mt_music_locate(const match_sound_env* e, uint32_t position)
 {
-    call(e, mta::F_LISTENER_LOCATE, position);
+    call(e, gf::sound_listener_locate, position);
 }
 
 void mt_music_locate(const match_sound_env* e, uint32_t position, uint32_t value)
 {
-    call(e, mta::F_LISTENER_LOCATE, position, value);
+    call(e, gf::sound_listener_locate, position, value);
 }
 
 void mt_music_set_end(const match_sound_env* e, uint32_t function)
 {
-    call(e, mta::F_CD_END_CALLBACK, mta::CD_AUDIO, function);
+    call(e, gf::cd_set_end_callback, mta::CD_AUDIO, function);
 }
 
 void mt_alternate_music_track(const match_sound_env* e)
@@ -130,7 +130,7 @@ void mt_fade_out_music(const match_sound_env* e, int32_t steps)
         set_cd_volume(e, i);
         // The game paces the fade by busy work, not by a clock.
         for (int k = 0; k < mta::FADE_PACING_CALLS; k++)
-            call(e, mta::F_SPRINTF, 0, mta::FADE_FORMAT);
+            call(e, gf::crt_sprintf, 0, mta::FADE_FORMAT);
     }
 }
 

@@ -14,20 +14,7 @@ constexpr uint32_t LOAD_DONE = 0x58a950, LOAD_RESULT = 0x58a958, LOAD_SLOT = 0x5
 constexpr uint32_t SOUND_ARENA = 0x621168, COUNTDOWN = 0x62116c, FLAGS = 0x621180; // flags 0x621180..0x621186
 constexpr uint32_t CD_AUDIO = 0xc850bc, FADE_FORMAT = 0x4e21b0, TEXT_OFF = 0x4e21a8, TEXT_ON = 0x4e21a9;
 
-constexpr auto F_LABELS = gf::load_screen_labels;
-constexpr auto F_LOAD_READ = gf::load_game_read;
-constexpr auto F_SET_LABEL = gf::en4_widget_set_label;
 // The sound manager's, each with the sound object first.
-constexpr auto F_PLAY_LOOP = gf::soundPlayLoop;
-constexpr auto F_STOP_LOOP = gf::soundStopLoop;
-constexpr auto F_PLAY_GENERIC = gf::soundPlayGeneric;
-constexpr auto F_STOP_GENERIC = gf::soundMgrStopGeneric;
-constexpr auto F_STOP = gf::soundMgrStop;
-constexpr auto F_UPDATE = gf::sound_manager_update_thunk;
-constexpr auto F_LISTENER_LOCATE = gf::pf4_sound_listener_locate;
-constexpr auto F_CD_END_CALLBACK = gf::pf2_cd_set_end_callback;
-constexpr auto F_CD_VOLUME = gf::pf2_cd_set_volume;
-constexpr auto F_SPRINTF = gf::crt_sprintf;
 
 constexpr int FADE_PACING_CALLS = 800;
 constexpr size_t ESCAPE_MAX = 135; // characters of an escaped text, not counting its zero

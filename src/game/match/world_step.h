@@ -58,21 +58,21 @@ enum world_callee : int {
 };
 
 using world_callees = game_fn_table<
-    gf::game_get_event_type, gf::worldTrackVehiclesUpdate, gf::targetEventNop, gf::car_read_input,
+    gf::game_get_event_type, gf::world_track_vehicles_update, gf::target_event_nop, gf::car_read_input,
     gf::car_set_view_mode, gf::toggle_a, gf::toggle_b, gf::cycle, gf::car_player_update, gf::copy_words,
-    gf::net_is_multiplayer, gf::car_net_state_snapshot, gf::net_receive_pump, gf::netFlush, gf::player_car_setup,
-    gf::objRegistryChoiceState, gf::crt_rand, gf::radar_blip, gf::carSoundUpdate, gf::carBodyObjectShow,
-    gf::carBodyObjectHide, gf::fx_smoke_small, gf::carDestroyed, gf::rtScheduleEvent, gf::net_flag_0c,
-    gf::cars_pick_spawns, gf::cars_spawn_events, gf::en2_frame_get_ticks60, gf::math_angle_step, gf::get_flag_520e90,
-    gf::car_chase_camera, gf::view_set_viewer_pos, gf::ai_cars_respawn, gf::demoWatchNextAiCar,
-    gf::en2_timer_check_timeout, gf::ai_car_update, gf::sound_stop, gf::aiRoutePatchLandmarkTower,
-    gf::carStatsBossPreset, gf::car_collision_box, gf::car_spin_hit, gf::sound_loop_stop, gf::targetObject,
+    gf::net_is_multiplayer, gf::car_net_state_snapshot, gf::net_receive_pump, gf::net_flush, gf::player_car_setup,
+    gf::obj_registry_choice_state, gf::crt_rand, gf::radar_blip, gf::car_sound_update, gf::car_body_object_show,
+    gf::car_body_object_hide, gf::fx_smoke_small, gf::car_destroyed, gf::rt_schedule_event, gf::net_flag_0c,
+    gf::cars_pick_spawns, gf::cars_spawn_events, gf::frame_get_ticks60, gf::math_angle_step, gf::camera_variant,
+    gf::car_chase_camera, gf::view_set_viewer_pos, gf::ai_cars_respawn, gf::demo_watch_next_ai_car,
+    gf::timer_check_timeout, gf::ai_car_update, gf::sound_stop, gf::ai_route_patch_landmark_tower,
+    gf::car_stats_boss_preset, gf::car_collision_box, gf::car_spin_hit, gf::sound_loop_stop, gf::target_object,
     gf::pickup_respawn_tick, gf::car_collide, gf::car_hits_resolve, gf::car_hits_gather, gf::car_hit_push,
     gf::car_hit_recover, gf::vec_normalize_4096, gf::math_atan2, gf::math_angle_wrap32, gf::carsys_morrowgast_music,
-    gf::music_set_20, gf::en5_clock_us, gf::flag80_get, gf::flag80_set, gf::sound_play, gf::sound_flush,
-    gf::sound_method1, gf::en5_clock_us, gf::groundFiresUpdate, gf::rolling_weapon_update, gf::shields_update,
-    gf::weaponInvisibilityUpdate, gf::weaponTornadoUpdate, gf::weaponHomingLeapUpdate, gf::weaponShadowStrikeUpdate,
-    gf::worldWarpsUpdate, gf::worldCollapseUpdate>;
+    gf::music_set_20, gf::clock_us, gf::flag80_get, gf::flag80_set, gf::sound_play, gf::sound_flush, gf::sound_method1,
+    gf::clock_us, gf::ground_fires_update, gf::rolling_weapon_update, gf::shields_update,
+    gf::weapon_invisibility_update, gf::weapon_tornado_update, gf::weapon_homing_leap_update,
+    gf::weapon_shadow_strike_update, gf::world_warps_update, gf::world_collapse_update>;
 static_assert(world_callees::size == WORLD_CALLBACKS);
 // Their guest addresses, slot by slot.
 inline constexpr const auto& WORLD_CALLEE_ADDRESSES = world_callees::addresses;

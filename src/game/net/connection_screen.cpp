@@ -11,30 +11,11 @@ using namespace netui;
 constexpr uint32_t S = EN_NET_SESSION;
 constexpr uint32_t APP = 0xbdfcd0, APP_WORD_50 = 0x50, APP_WORD_64 = 0x64;
 
-constexpr auto F_LIST_COUNT = gf::en2_sm_18b;
-constexpr auto F_LIST_CURSEL = gf::en4_list_get_cursel;
-constexpr auto F_LIST_TEXT = gf::en4_list_sm_189;
-constexpr auto F_LIST_SETCURSEL = gf::en2_sm_186;
-constexpr auto F_LIST_FIND_EXACT = gf::en2_sm_1a2;
-constexpr auto F_LIST_RESET = gf::en2_sm_184;
-constexpr auto F_LIST_DATA = gf::en2_list_select_current;
-constexpr auto F_KEY_DOWN = gf::en2_key_down;
-constexpr auto F_FLIP_TO_GDI = gf::en2_input_release;
-constexpr auto F_FILL_CONNECTIONS = gf::en4_slots_each_active;
-constexpr auto F_DPLAY_CREATE = gf::en7_dsound_create;
+constexpr auto F_FLIP_TO_GDI = gf::input_release;
+constexpr auto F_FILL_CONNECTIONS = gf::slots_each_active;
 constexpr auto F_SESSION_CLOSE = gf::dsound_sound_free;
-constexpr auto F_NAME_BLOCK = gf::en2_addr_c4;
-constexpr auto F_CALLSIGN_BLOCK = gf::en2_addr_44;
-constexpr auto F_COPY_NAME = gf::en2_lstrcpy_c4;
-constexpr auto F_COPY_CALLSIGN = gf::en2_lstrcpy_44;
-constexpr auto F_STRCMP = gf::en7_strcmp;
 // The screen's own functions, called at their guest addresses as handlers are.
-constexpr auto F_BUILD = gf::netui_build;
-constexpr auto F_FREE = gf::netui_free;
-constexpr auto F_CONNECT_JOIN = gf::netui_connect_a;
-constexpr auto F_CONNECT_HOST = gf::netui_connect_b;
 constexpr uint32_t F_LEAVE = 0x465cbc;
-constexpr auto F_SELECT = gf::netui_select;
 
 // The game's texts.
 constexpr uint32_t T_EMPTY_NAME = 0x4e1406, T_EMPTY_CALLSIGN = 0x4e1407, T_WARN_CONNECTION = 0x4e1428,
@@ -64,9 +45,9 @@ uint32_t value_name(const rt_callbacks* cb, const char* name)
 // The selected item's data, or 0 without a selection.
 uint32_t selected_entry(uint32_t list)
 {
-    if (!list || call(F_LIST_CURSEL, list) == LB_ERR)
+    if (!list || call(gf::list_get_cursel, list) == LB_ERR)
         return 0;
-    const uint32_t data = call(F_LIST_DATA, list);
+    const uint32_t data = call(gf::list_select_current, list);
     return data == LB_ERR ? 0 : data;
 }
 
@@ -74,8 +55,8 @@ void enable_buttons(uint32_t enable)
 {
     for (uint32_t i : {NU_JOIN, NU_HOST})
         if (widget(i)) {
-            call(F_ENABLE, widget(i), enable);
-            call(F_INVALIDATE, widget(i), 0, 1);
+            call(gf::window_enable, widget(i), enable);
+            call(gf::invalidate, widget(i), 0, 1);
         }
 }
 
@@ -85,43 +66,46 @@ uint32_t mt2_netui_build(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
-    const uint32_t main = call(F_MAIN_WINDOW);
+    const uint32_t main = call(gf::main_window_get);
     const uint32_t players = g_rd32(S + NS_PLAYERS);
-    const uint32_t name_block = call(F_NAME_BLOCK, players), callsign_block = call(F_CALLSIGN_BLOCK, players);
+    const uint32_t name_block = call(gf::player_name_block, players),
+                   callsign_block = call(gf::callsign_block, players);
     const uint32_t name = win("lstrcmpA", {name_block, T_EMPTY_NAME}) ? name_block : g_rd32(NU_DEFAULT_NAME);
     const uint32_t callsign =
         win("lstrcmpA", {callsign_block, T_EMPTY_CALLSIGN}) ? callsign_block : g_rd32(NU_DEFAULT_CALLSIGN);
 
-    create(S + NU_WIDGETS + 4 * NU_LIST, LIST_SIZE, F_CREATE_LIST, main, 121, WS_VSCROLL, 18, 117, 291, 164);
-    create(S + NU_WIDGETS + 4 * NU_NAME, EDIT_SIZE, F_CREATE_EDIT, main, 151, name, 0, 18, 311, 291, 18);
-    create(S + NU_WIDGETS + 4 * NU_CALLSIGN, EDIT_SIZE, F_CREATE_EDIT, main, 161, callsign, 0, 18, 360, 291, 18);
+    create(S + NU_WIDGETS + 4 * NU_LIST, LIST_SIZE, gf::widget_create_panel, main, 121, WS_VSCROLL, 18, 117, 291, 164);
+    create(S + NU_WIDGETS + 4 * NU_NAME, EDIT_SIZE, gf::widget_create_sprite, main, 151, name, 0, 18, 311, 291, 18);
+    create(S + NU_WIDGETS + 4 * NU_CALLSIGN, EDIT_SIZE, gf::widget_create_sprite, main, 161, callsign, 0, 18, 360, 291,
+           18);
     const uint32_t bx[3] = {16, 250, 484};
     for (uint32_t b = 0; b < 3; b++)
-        create(S + NU_WIDGETS + 4 * (NU_JOIN + b), BUTTON_SIZE, F_CREATE_BUTTON, main, 180 + b, 0, 1, bx[b], 449, 140, 23);
+        create(S + NU_WIDGETS + 4 * (NU_JOIN + b), BUTTON_SIZE, gf::widget_create_text_button, main, 180 + b, 0, 1,
+               bx[b], 449, 140, 23);
 
     const uint32_t bitmaps[3][4] = {{123, 121, 0, 122}, {125, 124, 0, 209}, {120, 119, 0, 0}};
-    const uint32_t handlers[3] = {F_CONNECT_JOIN, F_CONNECT_HOST, F_LEAVE};
+    const uint32_t handlers[3] = {gf::netui_connect_a, gf::netui_connect_b, F_LEAVE};
     for (uint32_t b = 0; b < 3; b++) {
         const uint32_t w = widget(NU_JOIN + b);
         if (!w)
             continue;
         call(F_BUTTON_BITMAPS, w, bitmaps[b][0], bitmaps[b][1], bitmaps[b][2], bitmaps[b][3]);
-        call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
+        call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
         class_op(w, OP_PRESS, {handlers[b]});
     }
     for (uint32_t i : {NU_LIST, NU_NAME, NU_CALLSIGN})
         style(widget(i));
     if (const uint32_t list = widget(NU_LIST)) {
-        class_op(list, OP_SELECT_A, {F_SELECT});
-        class_op(list, OP_SELECT_B, {F_SELECT});
+        class_op(list, OP_SELECT_A, {gf::netui_select});
+        class_op(list, OP_SELECT_B, {gf::netui_select});
     }
 
     const uint32_t text = cb->frame + SC_TEXT;
     if (reg.open()) {
         if (reg.read(value_name(cb, "NetPlayerName"), text) && widget(NU_NAME))
-            call(F_SET_TEXT, widget(NU_NAME), text);
+            call(gf::widget_set_label, widget(NU_NAME), text);
         if (reg.read(value_name(cb, "NetPlayerCallsign"), text) && widget(NU_CALLSIGN))
-            call(F_SET_TEXT, widget(NU_CALLSIGN), text);
+            call(gf::widget_set_label, widget(NU_CALLSIGN), text);
     }
     reg.close();
 
@@ -135,14 +119,14 @@ uint32_t mt2_netui_build(const rt_callbacks* cb)
     for (const auto& l : nav)
         links(l);
 
-    call(F_LOOP_RUN);
+    call(gf::game_loop_run);
     for (uint32_t i = 0; i < NU_WIDGET_COUNT; i++)
         if (widget(i))
-            call(F_SHOW, widget(i), SW_SHOW);
-    if (join && call(F_ENABLED, join))
-        call(F_FOCUS, join);
+            call(gf::show_window, widget(i), SW_SHOW);
+    if (join && call(gf::window_enabled, join))
+        call(gf::widget_set_focus, join);
     else if (leave)
-        call(F_FOCUS, leave);
+        call(gf::widget_set_focus, leave);
     return 0;
 }
 
@@ -150,17 +134,17 @@ uint32_t mt2_netui_select(const rt_callbacks* cb, uint32_t list)
 {
     if (!list)
         return 0;
-    const uint32_t items = call(F_LIST_COUNT, list);
+    const uint32_t items = call(gf::list_count, list);
     if (items == 0 || items == LB_ERR)
         return 0;
-    const uint32_t index = call(F_LIST_CURSEL, list);
+    const uint32_t index = call(gf::list_get_cursel, list);
     const uint32_t connections = g_rd32(S + NU_CONNECTIONS);
     if (index == LB_ERR || !connections || int32_t(index) >= int32_t(g_rd32(connections + NU_LIST_COUNT)))
         return 0;
     enable_buttons(1);
-    g_wr32(S + NU_CHOSEN, call(F_LIST_DATA, list));
+    g_wr32(S + NU_CHOSEN, call(gf::list_select_current, list));
     g_fill(cb->frame + SC_TEXT, 0, TEXT_SIZE);
-    call(F_LIST_TEXT, list, index, cb->frame + SC_TEXT);
+    call(gf::list_text, list, index, cb->frame + SC_TEXT);
     return 0;
 }
 
@@ -169,9 +153,9 @@ uint32_t mt2_netui_connect(const rt_callbacks* cb, uint32_t code)
     finish(code);
     const uint32_t players = g_rd32(S + NS_PLAYERS), text = cb->frame + SC_TEXT;
     edit_text(widget(NU_NAME), text);
-    call(F_COPY_NAME, players, text);
+    call(gf::copy_player_name, players, text);
     edit_text(widget(NU_CALLSIGN), text);
-    call(F_COPY_CALLSIGN, players, text);
+    call(gf::copy_callsign, players, text);
 
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
@@ -180,12 +164,12 @@ uint32_t mt2_netui_connect(const rt_callbacks* cb, uint32_t code)
     // The warning needs an entry to name; without one there is nothing to connect.
     if (!entry)
         return 0;
-    if (call(F_STRCMP, entry + NU_ENTRY_NAME, T_WARN_CONNECTION) == 0)
-        win("MessageBoxA", {call(F_MAIN_WINDOW), T_WARN_TEXT, T_WARN_CAPTION, MB_ICONEXCLAMATION});
+    if (call(gf::strcmp, entry + NU_ENTRY_NAME, T_WARN_CONNECTION) == 0)
+        win("MessageBoxA", {call(gf::main_window_get), T_WARN_TEXT, T_WARN_CAPTION, MB_ICONEXCLAMATION});
     g_fill(text, 0, TEXT_SIZE);
-    call(F_LIST_TEXT, widget(NU_LIST), call(F_LIST_CURSEL, widget(NU_LIST)), text);
+    call(gf::list_text, widget(NU_LIST), call(gf::list_get_cursel, widget(NU_LIST)), text);
     g_wr8(text + TEXT_SIZE - 1, 0);
-    call(F_DPLAY_CREATE, S, entry);
+    call(gf::dsound_create, S, entry);
     if (reg.open())
         reg.write(T_LAST_WRITTEN, text);
     reg.close();
@@ -198,7 +182,7 @@ uint32_t mt2_netui_connect_host(const rt_callbacks* cb) { return mt2_netui_conne
 uint32_t mt2_netui_free(const rt_callbacks*)
 {
     if (widget(NU_LIST))
-        call(F_LIST_RESET, widget(NU_LIST));
+        call(gf::list_reset, widget(NU_LIST));
     for (uint32_t i = 0; i < NU_WIDGET_COUNT; i++)
         if (const uint32_t w = widget(i))
             class_op(w, OP_DESTROY, {2});
@@ -212,45 +196,45 @@ uint32_t mt2_netui_run(const rt_callbacks* cb)
     g_fill(APP + APP_WORD_50, 0, 8);
     g_fill(APP + APP_WORD_64, 0, 8);
     call(F_SESSION_CLOSE, S);
-    call(F_BUILD);
+    call(gf::netui_build);
     g_wr32(NU_FIRST_PASS, 1);
     g_wr32(S + NU_DONE, 0);
     g_wr32(S + NU_RESULT, 0);
     const uint32_t text = cb->frame + SC_TEXT;
     for (;;) {
         const uint32_t list = widget(NU_LIST);
-        if (list && call(F_LIST_COUNT, list) == 0)
+        if (list && call(gf::list_count, list) == 0)
             enable_buttons(0);
         if (g_rd32(NU_FIRST_PASS)) {
             if (int32_t(call(F_FILL_CONNECTIONS, g_rd32(S + NU_CONNECTIONS), list)) < 1) {
                 call(F_FLIP_TO_GDI);
-                win("MessageBoxA", {call(F_MAIN_WINDOW), T_NONE_TEXT, T_NONE_CAPTION, MB_ICONEXCLAMATION});
+                win("MessageBoxA", {call(gf::main_window_get), T_NONE_TEXT, T_NONE_CAPTION, MB_ICONEXCLAMATION});
                 finish(NU_LEAVE_RESULT);
             } else {
                 g_wr32(NU_FIRST_PASS, 0);
             }
             if (reg.open() && reg.read(T_LAST_READ, text) && list) {
-                const uint32_t at = call(F_LIST_FIND_EXACT, list, 0, text);
+                const uint32_t at = call(gf::list_find_exact, list, 0, text);
                 if (at != LB_ERR) {
-                    call(F_LIST_SETCURSEL, list, at);
-                    call(F_SELECT, list);
+                    call(gf::list_set_cursel, list, at);
+                    call(gf::netui_select, list);
                 }
             }
             reg.close();
         }
-        call(F_INPUT_POLL);
-        if (call(F_INPUT_CHECK, ACTION_LEAVE, 0) & 0xff)
+        call(gf::input_poll);
+        if (call(gf::input_check, ACTION_LEAVE, 0) & 0xff)
             finish(NU_LEAVE_RESULT);
-        if (call(F_INPUT_CHECK, ACTION_CANCEL, 0) & 0xff)
+        if (call(gf::input_check, ACTION_CANCEL, 0) & 0xff)
             finish(NU_CANCEL_RESULT);
         // The keys do what the buttons do, so the next screen has a
         // connection and the player's names.
-        if (call(F_KEY_DOWN, DIK_C))
+        if (call(gf::key_down, DIK_C))
             finish(NU_LEAVE_RESULT);
-        else if (call(F_KEY_DOWN, DIK_J))
-            call(F_CONNECT_JOIN);
-        else if (call(F_KEY_DOWN, DIK_N))
-            call(F_CONNECT_HOST);
+        else if (call(gf::key_down, DIK_J))
+            call(gf::netui_connect_a);
+        else if (call(gf::key_down, DIK_N))
+            call(gf::netui_connect_b);
         if (g_rd32(S + NU_DONE) != 1)
             continue;
         const uint32_t result = g_rd32(S + NU_RESULT);
@@ -265,7 +249,7 @@ uint32_t mt2_netui_run(const rt_callbacks* cb)
             }
             reg.close();
         }
-        call(F_FREE);
+        call(gf::netui_free);
         return result;
     }
 }

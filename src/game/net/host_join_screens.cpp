@@ -13,23 +13,12 @@ using namespace netui;
 
 constexpr uint32_t S = EN_NET_SESSION;
 
-constexpr auto F_LIMIT_TEXT = gf::en2_sm_c5;
-constexpr auto F_SET_KEYS = gf::en4_widget_set_keys;
 constexpr auto F_PICTURE_INIT = gf::obj_reset_a;
-constexpr auto F_BUILD_PATH = gf::en7_file_build_path;
-constexpr auto F_COUNTER_TAKE = gf::pickupCounterTake;
-constexpr auto F_SET_TYPE = gf::en4_set_1c_via_30;
-constexpr auto F_GET_TYPE = gf::en2_get_1c;
 constexpr auto F_WORKER_ARENA = gf::named_set_1dc;
 constexpr auto F_WORKER_NAME = gf::named_set_str5c;
-constexpr auto F_WORKER_PASSWORD = gf::en4_strcpy_dc;
-constexpr auto F_WORKER_TYPE = gf::en4_get_58;
-constexpr auto F_THREAD_STOP = gf::thread_stop;
-constexpr auto F_HOST_SESSION = gf::en7_dplay_host_session;
+constexpr auto F_WORKER_PASSWORD = gf::strcpy_dc;
 constexpr auto F_SESSION_LEAVE = gf::dsound_buffer_release;
 // The screen's own functions and the handlers of its buttons.
-constexpr auto F_HOST_BUILD = gf::netdlg_host_build;
-constexpr auto F_HOST_DESTROY = gf::netdlg_host_destroy;
 constexpr uint32_t F_HOST_START = 0x4684ec;
 constexpr uint32_t F_TYPE_7 = 0x4686d4;
 constexpr uint32_t F_TYPE_6 = 0x468724;
@@ -76,7 +65,7 @@ void load_picture(uint32_t picture, uint32_t path, uint32_t table, uint32_t entr
     if (!picture)
         return;
     g_fill(path, 0, 260);
-    call(F_BUILD_PATH, path, g_rd32(table + 4 * entry), DATA_FOLDER);
+    call(gf::file_build_path, path, g_rd32(table + 4 * entry), DATA_FOLDER);
     picture_op(picture, PIC_LOAD, {path, 0});
     picture_op(picture, PIC_PLACE, {x, y});
 }
@@ -88,7 +77,7 @@ void show_arena(const rt_callbacks* cb, int32_t arena)
 
 uint32_t new_picture()
 {
-    const uint32_t picture = call(F_ALLOC, PICTURE_SIZE);
+    const uint32_t picture = call(gf::mem_alloc, PICTURE_SIZE);
     if (picture) {
         call(F_PICTURE_INIT, picture);
         g_wr32(picture + PICTURE_CLASS_AT, PICTURE_CLASS);
@@ -102,10 +91,10 @@ int32_t checked_arena(int32_t a)
     if (a <= ND_PLAIN_ARENAS)
         return a;
     if (a > ND_ARENAS) {
-        call(F_COUNTER_TAKE, HIDDEN_UNLOCK);
+        call(gf::pickup_counter_take, HIDDEN_UNLOCK);
         return 1;
     }
-    if (call(F_COUNTER_TAKE, HIDDEN_UNLOCK) && call(F_COUNTER_TAKE, uint32_t(ARENA_UNLOCK_BASE + a)))
+    if (call(gf::pickup_counter_take, HIDDEN_UNLOCK) && call(gf::pickup_counter_take, uint32_t(ARENA_UNLOCK_BASE + a)))
         return a;
     return 1;
 }
@@ -134,23 +123,23 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
-    const uint32_t main = call(F_MAIN_WINDOW);
+    const uint32_t main = call(gf::main_window_get);
     const uint32_t worker = word(ND_WORKER);
     const uint32_t name = g_rd8(worker + NW_SESSION_NAME) ? worker + NW_SESSION_NAME : g_rd32(DEFAULT_SESSION_NAME);
 
-    create(S + ND_NAME, EDIT_SIZE, F_CREATE_EDIT, main, 171, name, 0, 322, 68, 296, 19);
-    create(S + ND_PASSWORD, EDIT_SIZE, F_CREATE_EDIT, main, 191, worker + NW_PASSWORD, 0, 322, 119, 296, 19);
+    create(S + ND_NAME, EDIT_SIZE, gf::widget_create_sprite, main, 171, name, 0, 322, 68, 296, 19);
+    create(S + ND_PASSWORD, EDIT_SIZE, gf::widget_create_sprite, main, 191, worker + NW_PASSWORD, 0, 322, 119, 296, 19);
     if (word(ND_PASSWORD))
-        call(F_LIMIT_TEXT, word(ND_PASSWORD), PASSWORD_LIMIT);
+        call(gf::edit_limit_text, word(ND_PASSWORD), PASSWORD_LIMIT);
     const uint32_t type_keys[3][2] = {{137, 138}, {135, 136}, {139, 140}};
     for (uint32_t i = 0; i < 3; i++) {
-        const uint32_t w = create(S + ND_TYPE_BUTTONS + 4 * i, BUTTON_SIZE, F_CREATE_BUTTON,
+        const uint32_t w = create(S + ND_TYPE_BUTTONS + 4 * i, BUTTON_SIZE, gf::widget_create_text_button,
                                   main, 121 + i, 0, 6, 18, 68 + 26 * i, 260, 19);
         if (w)
-            call(F_SET_KEYS, w, type_keys[i][0], type_keys[i][1], 0);
+            call(gf::widget_set_keys, w, type_keys[i][0], type_keys[i][1], 0);
     }
-    create(S + ND_ARENA_NEXT, BUTTON_SIZE, F_CREATE_BUTTON, main, 131, 0, 1, 496, 244, 40, 100);
-    create(S + ND_ARENA_PREV, BUTTON_SIZE, F_CREATE_BUTTON, main, 132, 0, 1, 104, 244, 40, 100);
+    create(S + ND_ARENA_NEXT, BUTTON_SIZE, gf::widget_create_text_button, main, 131, 0, 1, 496, 244, 40, 100);
+    create(S + ND_ARENA_PREV, BUTTON_SIZE, gf::widget_create_text_button, main, 132, 0, 1, 104, 244, 40, 100);
 
     const int32_t arena = checked_arena(int8_t(g_rd8(ND_SETUP_ARENA)));
     g_wr8(ND_SETUP_ARENA, uint8_t(arena));
@@ -160,7 +149,8 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
 
     const uint32_t bx[3] = {16, 250, 484};
     for (uint32_t i = 0; i < 3; i++)
-        create(S + ND_START + 4 * i, BUTTON_SIZE, F_CREATE_BUTTON, main, 181 + i, 0, 1, bx[i], 449, 140, 23);
+        create(S + ND_START + 4 * i, BUTTON_SIZE, gf::widget_create_text_button, main, 181 + i, 0, 1, bx[i], 449, 140,
+               23);
     const struct {
         uint32_t at, bitmaps[2], handler;
     } buttons[] = {{ND_ARENA_NEXT, {129, 128}, F_ARENA_NEXT}, {ND_ARENA_PREV, {131, 130}, F_ARENA_PREV},
@@ -169,27 +159,27 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
     for (const auto& b : buttons)
         if (const uint32_t w = word(b.at)) {
             call(F_BUTTON_BITMAPS, w, b.bitmaps[0], b.bitmaps[1], 0, 0);
-            call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
+            call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
             class_op(w, OP_PRESS, {b.handler});
         }
     const uint32_t type_handlers[3] = {F_TYPE_7, F_TYPE_6, F_TYPE_5};
     for (uint32_t i = 0; i < 3; i++)
         if (const uint32_t w = word(ND_TYPE_BUTTONS + 4 * i)) {
-            call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
+            call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
             class_op(w, OP_PRESS, {type_handlers[i]});
         }
     for (uint32_t at : {ND_NAME, ND_PASSWORD, ND_TYPE_BUTTONS, ND_TYPE_BUTTONS + 4, ND_TYPE_BUTTONS + 8})
         style(word(at));
 
-    call(F_SET_TYPE, S, 7);
+    call(gf::session_game_type_set, S, 7);
     const uint32_t text = cb->frame + SC_TEXT, type = cb->frame + SC_WORD;
     if (reg.open()) {
         if (reg.read(T_NAME_READ, text) && word(ND_NAME))
-            call(F_SET_TEXT, word(ND_NAME), text);
+            call(gf::widget_set_label, word(ND_NAME), text);
         g_wr32(type, 0);
         // A remembered type outside the network types is not taken.
         if (reg.read_int(T_TYPE_READ, type) && g_rd32(type) >= 5 && g_rd32(type) <= 7) {
-            call(F_SET_TYPE, S, g_rd32(type));
+            call(gf::session_game_type_set, S, g_rd32(type));
             g_wr8(ND_SETUP_TYPE, uint8_t(g_rd32(type)));
         }
     }
@@ -206,12 +196,12 @@ uint32_t mt2_ui_net_host_build(const rt_callbacks* cb)
                                  {title, prev, t1, start, back, start, back}, {back, next, ne, title, start, title, t1}};
     for (const auto& l : nav)
         links(l);
-    call(F_LOOP_RUN);
+    call(gf::game_loop_run);
     for (uint32_t w : {ne, pw, t1, t2, t3, next, prev, start, title, back})
         if (w)
-            call(F_SHOW, w, SW_SHOW);
+            call(gf::show_window, w, SW_SHOW);
     if (start)
-        call(F_FOCUS, start);
+        call(gf::widget_set_focus, start);
     return 0;
 }
 
@@ -220,15 +210,15 @@ uint32_t mt2_ui_net_host_start(const rt_callbacks* cb)
     const uint32_t text = cb->frame + SC_TEXT;
     edit_text(word(ND_NAME), text);
     if (g_rd8(text) == 0) {
-        win("MessageBoxA", {call(F_MAIN_WINDOW), T_EMPTY_TEXT, T_EMPTY_CAPTION, MB_ICONEXCLAMATION});
+        win("MessageBoxA", {call(gf::main_window_get), T_EMPTY_TEXT, T_EMPTY_CAPTION, MB_ICONEXCLAMATION});
         return 0;
     }
     finish(ND_HOSTED_RESULT);
     copy_texts(cb);
     const uint32_t worker = word(ND_WORKER);
-    call(F_THREAD_STOP, worker);
-    const uint32_t failed = call(F_HOST_SESSION, S);
-    g_wr8(ND_SETUP_TYPE, uint8_t(call(F_WORKER_TYPE, worker)));
+    call(gf::thread_stop, worker);
+    const uint32_t failed = call(gf::dplay_host_session, S);
+    g_wr8(ND_SETUP_TYPE, uint8_t(call(gf::worker_type, worker)));
     g_wr8(ND_SETUP_ARENA, uint8_t(word(ND_SHOWN_ARENA)));
     if (failed) {
         call(F_SESSION_LEAVE, S);
@@ -242,7 +232,7 @@ uint32_t mt2_ui_net_host_destroy(const rt_callbacks* cb)
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
     if (reg.open())
-        reg.write_int(T_TYPE_WRITTEN, call(F_GET_TYPE, S));
+        reg.write_int(T_TYPE_WRITTEN, call(gf::session_game_type_get, S));
     reg.close();
     for (uint32_t at : {ND_NAME, ND_PASSWORD, ND_TYPE_BUTTONS, ND_TYPE_BUTTONS + 4, ND_TYPE_BUTTONS + 8,
                         ND_ARENA_NEXT, ND_ARENA_PREV, ND_START, ND_TITLE, ND_BACK})
@@ -257,7 +247,7 @@ uint32_t mt2_ui_net_host_run(const rt_callbacks* cb)
 {
     const reg_key reg{cb->frame + SC_KEY, cb->frame + SC_SIZE};
     reg.prepare();
-    call(F_HOST_BUILD);
+    call(gf::netdlg_host_build);
     g_wr32(S + ND_DONE, 0);
     g_wr32(S + ND_RESULT, 0);
     while (word(ND_DONE) != 1) {
@@ -270,10 +260,10 @@ uint32_t mt2_ui_net_host_run(const rt_callbacks* cb)
             win("InvalidateRect", {0, 0, 0});
         }
         call(F_WORKER_ARENA, word(ND_WORKER), uint32_t(arena));
-        call(F_INPUT_POLL);
-        if (call(F_INPUT_CHECK, ACTION_LEAVE, 0) & 0xff)
+        call(gf::input_poll);
+        if (call(gf::input_check, ACTION_LEAVE, 0) & 0xff)
             finish(ND_BACK_RESULT);
-        if (call(F_INPUT_CHECK, ACTION_CANCEL, 0) & 0xff)
+        if (call(gf::input_check, ACTION_CANCEL, 0) & 0xff)
             finish(ND_TITLE_RESULT);
         copy_texts(cb);
     }
@@ -287,42 +277,19 @@ uint32_t mt2_ui_net_host_run(const rt_callbacks* cb)
         }
         reg.close();
     }
-    call(F_HOST_DESTROY);
+    call(gf::netdlg_host_destroy);
     return result;
 }
 
 namespace {
 
-constexpr auto F_JOIN_BUILD = gf::netdlg_join_build;
-constexpr auto F_JOIN_DESTROY = gf::netdlg_join_destroy;
-constexpr auto F_JOIN_INFO = gf::netdlg_join_info;
 constexpr uint32_t F_JOIN_GO = 0x4699c4;
 constexpr uint32_t F_JOIN_SELECT = 0x469a8c;
-constexpr auto F_JOIN_RESTORE = gf::netdlg_join_restore;
 constexpr uint32_t F_JOIN_CANCEL = 0x468850;
 constexpr uint32_t F_JOIN_TO_TITLE = 0x469a60;
 constexpr uint32_t F_JOIN_TO_BACK = 0x469a74;
 constexpr uint32_t F_READ_SELECTED = 0x469b34;
-constexpr auto F_THREAD_START = gf::en7_net_session_start;
-constexpr auto F_SET_ON_FAILURE = gf::en2_set_254;
-constexpr auto F_SET_ON_SUCCESS = gf::en2_set_258;
-constexpr auto F_WORKER_ARENA_GET = gf::en4_get_1dc;
-constexpr auto F_JOIN_SESSION = gf::en7_dplay_join_session;
 constexpr auto F_SESSION_CLOSE = gf::dsound_sound_free;
-constexpr auto F_PLAYERS_SYNC = gf::session_listbox_sync;
-constexpr auto F_PRESENT = gf::en2_display_495b14;
-constexpr auto F_RENDER_RESET = gf::renderReset;
-constexpr auto F_PLAYER_ONE_RESET = gf::carsys_player_one_reset;
-constexpr auto F_LEVEL_SHORT_NAME = gf::levelShortName;
-constexpr auto F_STRCMP = gf::en7_strcmp;
-constexpr auto F_LIST_COUNT = gf::en2_sm_18b;
-constexpr auto F_LIST_CURSEL = gf::en4_list_get_cursel;
-constexpr auto F_LIST_DATA = gf::en2_list_select_current;
-constexpr auto F_LIST_TEXT = gf::en4_list_sm_189;
-constexpr auto F_LIST_DELETE = gf::en2_sm_182;
-constexpr auto F_LIST_INSERT = gf::en2_sm_181;
-constexpr auto F_LIST_RESET = gf::en2_sm_184;
-constexpr auto F_LIST_SETCURSEL = gf::en2_sm_186;
 constexpr uint32_t GAME_SETUP = ND_SETUP_TYPE;
 constexpr uint32_t JOIN_X = 328, JOIN_Y = 82, JOIN_RIGHT = 630, JOIN_BOTTOM = 310;
 constexpr uint32_t T_STALE_ROW = 0x4e18b8, T_MAX_LABEL = 0x4e1924, T_CURRENT_LABEL = 0x4e1932;
@@ -349,7 +316,7 @@ uint32_t items(uint32_t list)
 {
     if (!list)
         return 0;
-    const uint32_t n = call(F_LIST_COUNT, list);
+    const uint32_t n = call(gf::list_count, list);
     return n == LB_ERR ? 0 : n;
 }
 
@@ -382,7 +349,7 @@ void join_picture(const rt_callbacks* cb, uint32_t arena)
     g_wr32(rect + 4, JOIN_Y);
     g_wr32(rect + 8, JOIN_RIGHT);
     g_wr32(rect + 12, JOIN_BOTTOM);
-    win("InvalidateRect", {call(F_MAIN_WINDOW), rect, 1});
+    win("InvalidateRect", {call(gf::main_window_get), rect, 1});
 }
 
 // Row i of the information list read back into the scratch; false when the list has no such row.
@@ -390,7 +357,7 @@ bool read_row(const rt_callbacks* cb, uint32_t info, uint32_t i)
 {
     const uint32_t read = cb->frame + SJ_READ;
     g_fill(read, 0, READ_SIZE);
-    const uint32_t r = call(F_LIST_TEXT, info, i, read);
+    const uint32_t r = call(gf::list_text, info, i, read);
     g_wr8(read + READ_SIZE - 1, 0);
     return r != LB_ERR;
 }
@@ -398,10 +365,10 @@ bool read_row(const rt_callbacks* cb, uint32_t info, uint32_t i)
 // A row is replaced only when its text changed, so the list does not flicker.
 void set_row(const rt_callbacks* cb, uint32_t info, uint32_t i, uint32_t text)
 {
-    if (read_row(cb, info, i) && call(F_STRCMP, cb->frame + SJ_READ, text) == 0)
+    if (read_row(cb, info, i) && call(gf::strcmp, cb->frame + SJ_READ, text) == 0)
         return;
-    call(F_LIST_DELETE, info, i);
-    call(F_LIST_INSERT, info, i, text);
+    call(gf::list_delete, info, i);
+    call(gf::list_insert, info, i, text);
 }
 
 void show_placeholder(const rt_callbacks* cb, placeholder_text p)
@@ -410,10 +377,10 @@ void show_placeholder(const rt_callbacks* cb, placeholder_text p)
     if (!info)
         return;
     read_row(cb, info, 0);
-    if (call(F_STRCMP, cb->frame + SJ_READ, p.compare) == 0)
+    if (call(gf::strcmp, cb->frame + SJ_READ, p.compare) == 0)
         return;
-    call(F_LIST_RESET, info);
-    call(F_LIST_INSERT, info, 0, p.text);
+    call(gf::list_reset, info);
+    call(gf::list_insert, info, 0, p.text);
 }
 
 uint32_t label_row(uint32_t row, uint32_t label, uint32_t value)
@@ -435,12 +402,12 @@ void session_rows(const rt_callbacks* cb, uint32_t entry)
     }
     if (!info)
         return;
-    if (read_row(cb, info, 0) && call(F_STRCMP, cb->frame + SJ_READ, T_STALE_ROW) == 0)
-        call(F_LIST_RESET, info);
+    if (read_row(cb, info, 0) && call(gf::strcmp, cb->frame + SJ_READ, T_STALE_ROW) == 0)
+        call(gf::list_reset, info);
     g_strput(row, g_str(entry + SN_NAME, ROW_SIZE - 1).c_str(), ROW_SIZE);
     set_row(cb, info, 0, row);
     if (arena_known(arena)) {
-        set_row(cb, info, 1, call(F_LEVEL_SHORT_NAME, GAME_SETUP, arena));
+        set_row(cb, info, 1, call(gf::level_short_name, GAME_SETUP, arena));
     } else {
         g_wr8(row, 0);
         set_row(cb, info, 1, row);
@@ -456,47 +423,50 @@ void session_rows(const rt_callbacks* cb, uint32_t entry)
 void follow_selection()
 {
     const uint32_t sessions = word(JN_SESSIONS), players = word(JN_PLAYERS);
-    if (items(sessions) && call(F_LIST_CURSEL, sessions) < MAX_SELECTION) {
-        const uint32_t selected = call(F_LIST_DATA, sessions);
+    if (items(sessions) && call(gf::list_get_cursel, sessions) < MAX_SELECTION) {
+        const uint32_t selected = call(gf::list_select_current, sessions);
         g_wr32(S + JN_SELECTED, selected);
         if (selected == word(JN_CONFIRMED) && selected != LB_ERR) {
             if (players)
-                call(F_PLAYERS_SYNC, selected + SN_PLAYERS, players);
+                call(gf::session_listbox_sync, selected + SN_PLAYERS, players);
             return;
         }
     }
     if (players)
-        call(F_LIST_RESET, players);
+        call(gf::list_reset, players);
 }
 
 } // namespace
 
 uint32_t mt2_ui_net_join_build(const rt_callbacks* cb)
 {
-    const uint32_t main = call(F_MAIN_WINDOW);
+    const uint32_t main = call(gf::main_window_get);
     g_wr32(S + JN_PICTURE, new_picture());
     load_picture(word(JN_PICTURE), cb->frame + SJ_PATH, JN_PICTURES, 0, JOIN_X, JOIN_Y);
-    call(F_PRESENT);
+    call(gf::present_frame);
 
     const uint32_t worker = word(ND_WORKER);
-    create(S + JN_PASSWORD, EDIT_SIZE, F_CREATE_EDIT, main, 121, worker + NW_PASSWORD, ES_PASSWORD, 18, 260, 292, 19);
+    create(S + JN_PASSWORD, EDIT_SIZE, gf::widget_create_sprite, main, 121, worker + NW_PASSWORD, ES_PASSWORD, 18, 260,
+           292, 19);
     if (word(JN_PASSWORD))
-        call(F_LIMIT_TEXT, word(JN_PASSWORD), PASSWORD_LIMIT);
-    create(S + JN_SESSIONS, LIST_SIZE, F_CREATE_LIST, main, 131, WS_VSCROLL, 18, 84, 292, 147);
-    create(S + JN_PLAYERS, LIST_SIZE, F_CREATE_LIST, main, 141, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 18, 308, 292, 119);
-    create(S + JN_INFO, LIST_SIZE, F_CREATE_LIST, main, 161, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 330, 335, 292, 92);
+        call(gf::edit_limit_text, word(JN_PASSWORD), PASSWORD_LIMIT);
+    create(S + JN_SESSIONS, LIST_SIZE, gf::widget_create_panel, main, 131, WS_VSCROLL, 18, 84, 292, 147);
+    create(S + JN_PLAYERS, LIST_SIZE, gf::widget_create_panel, main, 141, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 18, 308,
+           292, 119);
+    create(S + JN_INFO, LIST_SIZE, gf::widget_create_panel, main, 161, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 330, 335, 292,
+           92);
     const struct {
         uint32_t at, id, x, bitmaps[4], handler;
     } buttons[] = {{JN_JOIN, 180, 16, {123, 121, 0, 122}, F_JOIN_GO},
                    {JN_TITLE, 182, 250, {118, 117, 0, 0}, F_JOIN_TO_TITLE},
                    {JN_BACK, 183, 484, {120, 119, 0, 0}, F_JOIN_TO_BACK}};
     for (const auto& b : buttons)
-        create(S + b.at, BUTTON_SIZE, F_CREATE_BUTTON, main, b.id, 0, 1, b.x, 449, 140, 23);
+        create(S + b.at, BUTTON_SIZE, gf::widget_create_text_button, main, b.id, 0, 1, b.x, 449, 140, 23);
     for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO})
         style(word(at));
     for (const auto& b : buttons)
         if (const uint32_t w = word(b.at)) {
-            call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
+            call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
             call(F_BUTTON_BITMAPS, w, b.bitmaps[0], b.bitmaps[1], b.bitmaps[2], b.bitmaps[3]);
             class_op(w, OP_PRESS, {b.handler});
         }
@@ -518,15 +488,15 @@ uint32_t mt2_ui_net_join_build(const rt_callbacks* cb)
                                 {back, pw, sessions, title, join, title, sessions}};
     for (const auto& l : nav)
         links(l);
-    call(F_LOOP_RUN);
+    call(gf::game_loop_run);
     for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
         if (const uint32_t w = word(at))
-            call(F_SHOW, w, SW_SHOW);
+            call(gf::show_window, w, SW_SHOW);
     if (title)
-        call(F_FOCUS, title);
+        call(gf::widget_set_focus, title);
     if (join) {
-        call(F_ENABLE, join, 0);
-        call(F_INVALIDATE, join, 0, 1);
+        call(gf::window_enable, join, 0);
+        call(gf::invalidate, join, 0, 1);
     }
     return 0;
 }
@@ -535,7 +505,7 @@ uint32_t mt2_ui_net_join_destroy(const rt_callbacks*)
 {
     for (uint32_t at : {JN_SESSIONS, JN_PLAYERS})
         if (const uint32_t w = word(at))
-            call(F_LIST_RESET, w);
+            call(gf::list_reset, w);
     for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
         if (const uint32_t w = word(at))
             class_op(w, OP_DESTROY, {2});
@@ -553,7 +523,7 @@ uint32_t mt2_ui_net_join_info(const rt_callbacks* cb)
             join_picture(cb, 0);
         return 0;
     }
-    if (call(F_LIST_CURSEL, sessions) >= MAX_SELECTION) {
+    if (call(gf::list_get_cursel, sessions) >= MAX_SELECTION) {
         show_placeholder(cb, NO_SELECTION);
         if (word(JN_SHOWN_ARENA))
             join_picture(cb, 0);
@@ -574,14 +544,14 @@ uint32_t mt2_ui_net_join_info(const rt_callbacks* cb)
 uint32_t mt2_ui_net_join_select(const rt_callbacks*, uint32_t list)
 {
     if (const uint32_t join = word(JN_JOIN); join && items(word(JN_SESSIONS))) {
-        call(F_ENABLE, join, 1);
-        call(F_INVALIDATE, join, 0, 1);
+        call(gf::window_enable, join, 1);
+        call(gf::invalidate, join, 0, 1);
     }
-    const uint32_t entry = list ? call(F_LIST_DATA, list) : 0;
+    const uint32_t entry = list ? call(gf::list_select_current, list) : 0;
     g_wr32(S + JN_SELECTED, entry);
     g_wr32(S + JN_CONFIRMED, entry);
     follow_selection();
-    call(F_JOIN_INFO);
+    call(gf::netdlg_join_info);
     return 0;
 }
 
@@ -593,10 +563,10 @@ uint32_t mt2_ui_net_join_go(const rt_callbacks* cb)
     join_finish(JN_JOINED_RESULT);
     copy_password(cb->frame + SJ_ROW);
     const uint32_t worker = word(ND_WORKER);
-    call(F_THREAD_STOP, worker);
-    if (call(F_JOIN_SESSION, S, entry) == 0) {
-        g_wr8(ND_SETUP_ARENA, uint8_t(call(F_WORKER_ARENA_GET, worker)));
-        g_wr8(GAME_SETUP, uint8_t(call(F_WORKER_TYPE, worker)));
+    call(gf::thread_stop, worker);
+    if (call(gf::dplay_join_session, S, entry) == 0) {
+        g_wr8(ND_SETUP_ARENA, uint8_t(call(gf::worker_arena_get, worker)));
+        g_wr8(GAME_SETUP, uint8_t(call(gf::worker_type, worker)));
     } else {
         join_finish(ND_BACK_RESULT);
     }
@@ -605,17 +575,17 @@ uint32_t mt2_ui_net_join_go(const rt_callbacks* cb)
 
 uint32_t mt2_ui_net_join_restore(const rt_callbacks*)
 {
-    const uint32_t main = call(F_MAIN_WINDOW);
+    const uint32_t main = call(gf::main_window_get);
     if (!win("IsIconic", {main}))
         return 0;
     win("ShowWindow", {main, SW_RESTORE});
-    call(F_RENDER_RESET);
+    call(gf::render_reset);
     if (const uint32_t picture = word(JN_PICTURE))
         picture_op(picture, PIC_PLACE, {JOIN_X, JOIN_Y});
-    call(F_PRESENT);
+    call(gf::present_frame);
     for (uint32_t at : {JN_PASSWORD, JN_SESSIONS, JN_PLAYERS, JN_INFO, JN_JOIN, JN_TITLE, JN_BACK})
         if (const uint32_t w = word(at))
-            call(F_INVALIDATE, w, 0, 1);
+            call(gf::invalidate, w, 0, 1);
     return 0;
 }
 
@@ -623,7 +593,7 @@ uint32_t mt2_ui_net_join_restore_cancel(const rt_callbacks* cb)
 {
     mt2_ui_net_join_restore(cb);
     join_finish(ND_BACK_RESULT);
-    call(F_THREAD_STOP, word(ND_WORKER));
+    call(gf::thread_stop, word(ND_WORKER));
     return 0;
 }
 
@@ -633,37 +603,37 @@ uint32_t mt2_ui_net_join_run(const rt_callbacks* cb)
     reg.prepare();
     g_wr32(S + JN_SHOWN_ARENA, 0);
     call(F_SESSION_LEAVE, S);
-    call(F_PLAYER_ONE_RESET);
-    call(F_JOIN_BUILD);
+    call(gf::carsys_player_one_reset);
+    call(gf::netdlg_join_build);
     const uint32_t text = cb->frame + SJ_ROW, worker = word(ND_WORKER);
     copy_password(text);
-    call(F_THREAD_STOP, worker);
-    call(F_SET_ON_FAILURE, worker, F_JOIN_CANCEL);
-    call(F_SET_ON_SUCCESS, worker, F_JOIN_RESTORE);
-    call(F_THREAD_START, worker, word(NS_DPLAY3), word(JN_SESSIONS), 0);
+    call(gf::thread_stop, worker);
+    call(gf::set_on_failure, worker, F_JOIN_CANCEL);
+    call(gf::set_on_success, worker, gf::netdlg_join_restore);
+    call(gf::net_session_start, worker, word(NS_DPLAY3), word(JN_SESSIONS), 0);
     if (word(JN_SESSIONS))
-        call(F_LIST_SETCURSEL, word(JN_SESSIONS), 0);
+        call(gf::list_set_cursel, word(JN_SESSIONS), 0);
     g_wr32(S + JN_DONE, 0);
     g_wr32(S + JN_RESULT, 0);
     while (word(JN_DONE) != 1) {
         if (!items(word(JN_SESSIONS)) && word(JN_JOIN))
-            call(F_ENABLE, word(JN_JOIN), 0);
-        call(F_INPUT_POLL);
-        if (call(F_INPUT_CHECK, ACTION_LEAVE, 0) & 0xff)
+            call(gf::window_enable, word(JN_JOIN), 0);
+        call(gf::input_poll);
+        if (call(gf::input_check, ACTION_LEAVE, 0) & 0xff)
             join_finish(ND_BACK_RESULT);
-        if (call(F_INPUT_CHECK, ACTION_CANCEL, 0) & 0xff)
+        if (call(gf::input_check, ACTION_CANCEL, 0) & 0xff)
             join_finish(ND_TITLE_RESULT);
         follow_selection();
-        call(F_JOIN_INFO);
+        call(gf::netdlg_join_info);
         copy_password(text);
-        call(F_JOIN_RESTORE);
+        call(gf::netdlg_join_restore);
     }
     const uint32_t result = word(JN_RESULT);
     if (result == ND_BACK_RESULT || result == ND_TITLE_RESULT) {
-        call(F_SET_ON_FAILURE, worker, 0);
-        call(F_THREAD_STOP, worker);
+        call(gf::set_on_failure, worker, 0);
+        call(gf::thread_stop, worker);
         call(F_SESSION_CLOSE, S);
     }
-    call(F_JOIN_DESTROY);
+    call(gf::netdlg_join_destroy);
     return result;
 }

@@ -19,41 +19,11 @@ constexpr uint32_t S = EN_NET_SESSION;
 constexpr uint32_t GAME_SETUP = 0x624ea8, SETUP_COUNT = 1, SETUP_MODE = 2, SETUP_WORD_3 = 3, SETUP_SLOTS = 13,
                    SETUP_SLOTS_END = 26, SETUP_KINDS = 23, SETUP_HUMAN = 5;
 
-constexpr auto F_LISTVIEW_CTOR = gf::unlisted_listview_ctor;
-constexpr auto F_INSERT_COLUMN = gf::unlisted_listview_insert_column;
-constexpr auto F_ITEM_COUNT = gf::en2_sm_1004;
-constexpr auto F_ITEM_DATA = gf::unlisted_listview_item_data;
-constexpr auto F_ITEM_INSERT = gf::en4_listview_insert;
-constexpr auto F_ITEM_SET_TEXT = gf::en4_listview_get_text;
-constexpr auto F_ITEM_STATE = gf::unlisted_004a6404;
-constexpr auto F_ENSURE_VISIBLE = gf::en2_sm_1013;
-constexpr auto F_HAS_FOCUS = gf::en2_has_focus;
-constexpr auto F_INSTANCE = gf::get_bdfb24;
-constexpr auto F_SESSION_REFRESH = gf::unlisted_session_refresh;
-constexpr auto F_NET_PUMP = gf::net_receive_pump;
 constexpr auto F_SESSION_LEAVE = gf::dsound_buffer_release;
-constexpr auto F_ENUM_PLAYERS = gf::unlisted_enum_players;
-constexpr auto F_COPY_PLAYERS = gf::unlisted_session_copy_players;
-constexpr auto F_REFUSE_NEW = gf::en4_dplay_report;
-constexpr auto F_ALLOW_NEW = gf::en4_dplay_report_2;
-constexpr auto F_WORD_24 = gf::obj_word_24;
-constexpr auto F_MEMBER_SET = gf::en4_keyed_list_set;
-constexpr auto F_MEMBER_KIND = gf::en4_keyed_list_set_kind;
-constexpr auto F_MEMBER_MODE = gf::en4_keyed_list_set_mode;
-constexpr auto F_LIST_FIND = gf::list_find;
-constexpr auto F_NET_SEND = gf::net_send;
-constexpr auto F_NET_SEND_TO = gf::net_send_to;
-constexpr auto F_LEVEL_DISPLAY_NAME = gf::levelDisplayName;
-constexpr auto F_STRCMP = gf::en7_strcmp;
+constexpr auto F_REFUSE_NEW = gf::dplay_report;
+constexpr auto F_MEMBER_SET = gf::keyed_list_set;
 // The lobby's own functions and the handlers of its buttons.
-constexpr auto F_BUILD = gf::unlisted_net_dialog_build;
-constexpr auto F_HIDE = gf::unlisted_net_dialog_hide;
-constexpr auto F_CHAT_SEND = gf::unlisted_net_chat_send;
-constexpr auto F_CHAT_TO = gf::unlisted_net_chat_to;
-constexpr auto F_START_ENABLE = gf::unlisted_net_start_enable;
 constexpr uint32_t F_START = 0x4672fc;
-constexpr auto F_MSG_ALL = gf::unlisted_net_msg_all;
-constexpr auto F_MSG_TO = gf::unlisted_net_msg_to;
 constexpr uint32_t F_CHAT_CHOSEN = 0x4675c0;
 constexpr uint32_t F_LOCK_TOGGLE = 0x467638;
 constexpr uint32_t F_KICK = 0x4676d0;
@@ -107,13 +77,13 @@ void set_bitmaps(uint32_t w, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 void invalidate(uint32_t w)
 {
     if (w)
-        call(F_INVALIDATE, w, 0, 1);
+        call(gf::invalidate, w, 0, 1);
 }
 
 void enable(uint32_t w, uint32_t on)
 {
     if (w)
-        call(F_ENABLE, w, on);
+        call(gf::window_enable, w, on);
 }
 
 // A row at the end of a list view with its three columns, scrolled into view.
@@ -121,12 +91,12 @@ void add_row(uint32_t view, uint32_t item, uint32_t c0, uint32_t c1, uint32_t c2
 {
     if (!view)
         return;
-    const uint32_t i = call(F_ITEM_COUNT, view);
-    call(F_ITEM_INSERT, view, item, i, 0);
-    call(F_ITEM_SET_TEXT, view, c0, i, 0);
-    call(F_ITEM_SET_TEXT, view, c1, i, 1);
-    call(F_ITEM_SET_TEXT, view, c2, i, 2);
-    call(F_ENSURE_VISIBLE, view, i, 0);
+    const uint32_t i = call(gf::listview_item_count, view);
+    call(gf::listview_insert, view, item, i, 0);
+    call(gf::listview_get_text, view, c0, i, 0);
+    call(gf::listview_get_text, view, c1, i, 1);
+    call(gf::listview_get_text, view, c2, i, 2);
+    call(gf::listview_ensure_visible, view, i, 0);
 }
 
 // The local player's node goes to the other machines as its player data.
@@ -149,7 +119,7 @@ void local_state(uint32_t mode, uint32_t state, uint32_t ready)
 
 void host_mode()
 {
-    call(F_MEMBER_MODE, members(), my_id(), 1);
+    call(gf::keyed_list_set_mode, members(), my_id(), 1);
     local_state(1, LB_IS_HOST, 1);
     g_wr32(S + LB_HOST_MODE, 1);
     enable(word(button_word(B_READY)), 0);
@@ -158,8 +128,8 @@ void host_mode()
 
 void member_mode()
 {
-    call(F_MEMBER_MODE, members(), my_id(), 0);
-    call(F_MEMBER_KIND, members(), my_id(), LB_WAITING);
+    call(gf::keyed_list_set_mode, members(), my_id(), 0);
+    call(gf::keyed_list_set_kind, members(), my_id(), LB_WAITING);
     local_state(0, LB_WAITING, 0);
     g_wr32(S + LB_HOST_MODE, 0);
 }
@@ -170,10 +140,10 @@ template <typename F> void for_chosen(F f)
     const uint32_t view = word(LB_PLAYER_VIEW);
     if (!view)
         return;
-    const uint32_t n = call(F_ITEM_COUNT, view);
+    const uint32_t n = call(gf::listview_item_count, view);
     for (uint32_t i = 0; i < n && i < 256; i++)
-        if (call(F_ITEM_STATE, view, i) & 0xf0f)
-            if (const uint32_t node = call(F_ITEM_DATA, view, i))
+        if (call(gf::listview_item_state_get, view, i) & 0xf0f)
+            if (const uint32_t node = call(gf::listview_item_data, view, i))
                 f(g_rd32(node + KN_KEY));
 }
 
@@ -196,40 +166,40 @@ uint32_t arena_name(const rt_callbacks* cb, uint32_t worker)
         g_wr8(cb->frame + SC_OTHER, 0);
         return cb->frame + SC_OTHER;
     }
-    return call(F_LEVEL_DISPLAY_NAME, GAME_SETUP, uint32_t(arena));
+    return call(gf::level_display_name, GAME_SETUP, uint32_t(arena));
 }
 
 } // namespace
 
 uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32_t, uint32_t)
 {
-    const uint32_t main = call(F_MAIN_WINDOW);
+    const uint32_t main = call(gf::main_window_get);
     const bool host = hosting();
     g_wr32(S + LB_LOCKED, 0);
     const uint32_t images = win("ImageList_Create", {20, 20, 24, 4, 1});
     g_wr32(S + LB_IMAGE_LIST, images);
     for (uint32_t i = 0; i < 4; i++) {
-        const uint32_t bitmap = win("LoadBitmapA", {call(F_INSTANCE), BITMAPS[i]});
+        const uint32_t bitmap = win("LoadBitmapA", {call(gf::app_instance), BITMAPS[i]});
         g_wr32(S + LB_IMAGES + 4 * i, win("ImageList_Add", {images, bitmap, 0}));
     }
 
-    create(S + LB_PLAYER_VIEW, LISTVIEW_SIZE, F_LISTVIEW_CTOR, main, 151, PLAYER_VIEW_STYLE, 18, 109, 601, 142);
+    create(S + LB_PLAYER_VIEW, LISTVIEW_SIZE, gf::listview_ctor, main, 151, PLAYER_VIEW_STYLE, 18, 109, 601, 142);
     style(word(LB_PLAYER_VIEW));
-    create(S + LB_CHAT_EDIT, EDIT_SIZE, F_CREATE_EDIT, main, 171, T_CHAT_EDIT, 0, 18, 311, 390, 18);
+    create(S + LB_CHAT_EDIT, EDIT_SIZE, gf::widget_create_sprite, main, 171, T_CHAT_EDIT, 0, 18, 311, 390, 18);
     style(word(LB_CHAT_EDIT));
-    create(S + LB_CHAT_VIEW, LISTVIEW_SIZE, F_LISTVIEW_CTOR, main, 172, CHAT_VIEW_STYLE, 18, 363, 604, 76);
+    create(S + LB_CHAT_VIEW, LISTVIEW_SIZE, gf::listview_ctor, main, 172, CHAT_VIEW_STYLE, 18, 363, 604, 76);
     style(word(LB_CHAT_VIEW));
 
-    create(S + button_word(B_READY), BUTTON_SIZE, F_CREATE_BUTTON, main, 180, 0, 1, 16, 449, 140, 23);
+    create(S + button_word(B_READY), BUTTON_SIZE, gf::widget_create_text_button, main, 180, 0, 1, 16, 449, 140, 23);
     if (host) {
-        create(S + LB_REMOVE, BUTTON_SIZE, F_CREATE_BUTTON, main, 185, 0, 1, 16, 261, 140, 23);
-        create(S + LB_LOCK, BUTTON_SIZE, F_CREATE_BUTTON, main, 186, 0, 1, 481, 261, 140, 23);
+        create(S + LB_REMOVE, BUTTON_SIZE, gf::widget_create_text_button, main, 185, 0, 1, 16, 261, 140, 23);
+        create(S + LB_LOCK, BUTTON_SIZE, gf::widget_create_text_button, main, 186, 0, 1, 481, 261, 140, 23);
     }
     const struct {
         uint32_t id, x, y, w;
     } rest[] = {{181, 250, 449, 140}, {182, 484, 449, 140}, {183, 419, 309, 96}, {184, 524, 309, 96}};
     for (uint32_t b = 0; b < 4; b++)
-        create(S + button_word(B_TITLE + b), BUTTON_SIZE, F_CREATE_BUTTON,
+        create(S + button_word(B_TITLE + b), BUTTON_SIZE, gf::widget_create_text_button,
                main, rest[b].id, 0, 11, rest[b].x, rest[b].y, rest[b].w, 23);
 
     const uint32_t ready = word(button_word(B_READY)), remove = word(LB_REMOVE), lock = word(LB_LOCK);
@@ -246,7 +216,7 @@ uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32
         if (const uint32_t w = word(b.at)) {
             if (b.bitmaps[0])
                 set_bitmaps(w, b.bitmaps[0], b.bitmaps[1], 0, 0);
-            call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
+            call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
             class_op(w, OP_PRESS, {b.handler});
         }
     if (host) {
@@ -257,7 +227,7 @@ uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32
             set_bitmaps(lock, 142, 141, 0, 0);
         for (const auto& [w, handler] : {std::pair{lock, F_LOCK_TOGGLE}, std::pair{remove, F_KICK}})
             if (w) {
-                call(F_SET_COLORS, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
+                call(gf::widget_set_colors, w, BUTTON_COLOUR_A, BUTTON_COLOUR_B);
                 class_op(w, OP_PRESS, {handler});
             }
     }
@@ -265,10 +235,10 @@ uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32
     const uint32_t view = word(LB_PLAYER_VIEW), chat = word(LB_CHAT_VIEW);
     if (view)
         for (uint32_t c = 0; c < 4; c++)
-            call(F_INSERT_COLUMN, view, 0, PLAYER_WIDTHS[c], host ? HOST_TITLES[c] : MEMBER_TITLES[c], c);
+            call(gf::listview_insert_column, view, 0, PLAYER_WIDTHS[c], host ? HOST_TITLES[c] : MEMBER_TITLES[c], c);
     if (chat)
         for (uint32_t c = 0; c < 3; c++)
-            call(F_INSERT_COLUMN, chat, 0, CHAT_WIDTHS[c], CHAT_TITLES[c], c);
+            call(gf::listview_insert_column, chat, 0, CHAT_WIDTHS[c], CHAT_TITLES[c], c);
     const uint32_t worker = word(NS_WORKER), type = g_rd32(worker + NW_USER1);
     const uint32_t name = bounded(cb->frame + SC_NAME, worker + NW_SESSION_NAME);
     const uint32_t type_text = type >= 5 && type <= 7 ? T_TYPES_END - 16 * type : T_RECEIVED_NO_RECIPIENT;
@@ -303,19 +273,19 @@ uint32_t pf8_net_dialog_build(const rt_callbacks* cb, uint32_t, uint32_t, uint32
     }
     for (const auto& l : common)
         links(l);
-    call(F_LOOP_RUN);
+    call(gf::game_loop_run);
     for (uint32_t w : {view, edit, chat})
         if (w)
-            call(F_SHOW, w, SW_SHOW);
+            call(gf::show_window, w, SW_SHOW);
     if (host)
         for (uint32_t w : {remove, lock})
             if (w)
-                call(F_SHOW, w, SW_SHOW);
+                call(gf::show_window, w, SW_SHOW);
     for (uint32_t b = 0; b < BUTTON_COUNT; b++)
         if (const uint32_t w = word(button_word(b)))
-            call(F_SHOW, w, SW_SHOW);
+            call(gf::show_window, w, SW_SHOW);
     if (edit)
-        call(F_FOCUS, edit);
+        call(gf::widget_set_focus, edit);
     return 0;
 }
 
@@ -336,7 +306,7 @@ uint32_t pf8_00466e94(const rt_callbacks*)
 uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     g_wr32(S + LB_READY, 0);
-    call(F_BUILD, a, b, c, d);
+    call(gf::net_dialog_build, a, b, c, d);
     if (hosting())
         host_mode();
     else
@@ -346,27 +316,27 @@ uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c
     g_wr32(S + LB_RESULT, 0);
     g_wr32(S + LB_REMOVED, 0);
     while (word(LB_DONE) != 1) {
-        call(F_SESSION_REFRESH, S, word(LB_PLAYER_VIEW), 0);
-        call(F_NET_PUMP);
+        call(gf::session_refresh, S, word(LB_PLAYER_VIEW), 0);
+        call(gf::net_receive_pump);
         // The host left and this machine took over: the host's dialog from now on.
         if (hosting() && !word(LB_HOST_MODE)) {
-            call(F_HIDE);
-            call(F_BUILD, a, b, c, d);
+            call(gf::net_dialog_hide);
+            call(gf::net_dialog_build, a, b, c, d);
             host_mode();
             publish();
         }
-        call(F_START_ENABLE);
-        call(F_INPUT_POLL);
-        if (call(F_INPUT_CHECK, ACTION_LEAVE, 0) & 0xff)
+        call(gf::net_start_enable);
+        call(gf::input_poll);
+        if (call(gf::input_check, ACTION_LEAVE, 0) & 0xff)
             finish(LB_BACK_RESULT);
-        if (call(F_INPUT_CHECK, ACTION_CANCEL, 0) & 0xff)
+        if (call(gf::input_check, ACTION_CANCEL, 0) & 0xff)
             finish(LB_TITLE_RESULT);
-        if (call(F_INPUT_CHECK, ACTION_CHAT, 0) & 0xff) {
+        if (call(gf::input_check, ACTION_CHAT, 0) & 0xff) {
             const uint32_t edit = word(LB_CHAT_EDIT), text = cb->frame + SC_TEXT;
             edit_text(edit, text);
-            if (edit && call(F_HAS_FOCUS, edit) && call(F_STRCMP, text, T_CHAT_KEY_EMPTY) != 0) {
-                call(F_CHAT_SEND, edit);
-                call(F_SET_TEXT, edit, T_CHAT_KEY_CLEAR);
+            if (edit && call(gf::has_focus, edit) && call(gf::strcmp, text, T_CHAT_KEY_EMPTY) != 0) {
+                call(gf::net_chat_send, edit);
+                call(gf::widget_set_label, edit, T_CHAT_KEY_CLEAR);
             }
         }
     }
@@ -374,15 +344,15 @@ uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c
     if (result == LB_BACK_RESULT || result == LB_TITLE_RESULT) {
         call(F_SESSION_LEAVE, S);
         if (word(LB_REMOVED))
-            win("MessageBoxA", {call(F_MAIN_WINDOW), T_REMOVED_TEXT, T_REMOVED_CAPTION, MB_ICONEXCLAMATION});
+            win("MessageBoxA", {call(gf::main_window_get), T_REMOVED_TEXT, T_REMOVED_CAPTION, MB_ICONEXCLAMATION});
     }
     if (word(LB_STARTED) || word(LB_START_ARRIVED)) {
         const uint32_t list = players();
-        call(F_ENUM_PLAYERS, list, word(NS_DPLAY3));
-        call(F_COPY_PLAYERS, S);
+        call(gf::enum_players, list, word(NS_DPLAY3));
+        call(gf::session_copy_players, S);
         // The match has begun: newcomers are refused from now on.
         call(F_REFUSE_NEW, S, 0);
-        const uint32_t count = std::min<uint32_t>(call(F_WORD_24, list), uint32_t(GN_SLOTS));
+        const uint32_t count = std::min<uint32_t>(call(gf::obj_word_24, list), uint32_t(GN_SLOTS));
         g_wr8(GAME_SETUP + SETUP_COUNT, uint8_t(count));
         g_wr8(GAME_SETUP + SETUP_WORD_3, 0);
         for (uint32_t i = SETUP_SLOTS; i < SETUP_SLOTS_END; i++)
@@ -391,7 +361,7 @@ uint32_t pf8_00465f60(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c
         for (uint32_t i = 0; i < count; i++)
             g_wr8(GAME_SETUP + SETUP_KINDS + i, SETUP_HUMAN);
     }
-    call(F_HIDE);
+    call(gf::net_dialog_hide);
     if (hosting())
         for (uint32_t at : {LB_REMOVE, LB_LOCK})
             if (const uint32_t w = word(at)) {
@@ -408,9 +378,9 @@ uint32_t pf8_00467244(const rt_callbacks*)
     const uint32_t view = word(LB_PLAYER_VIEW), start = word(button_word(B_READY));
     bool all_ready = true;
     if (view) {
-        const uint32_t n = call(F_ITEM_COUNT, view);
+        const uint32_t n = call(gf::listview_item_count, view);
         for (uint32_t i = 0; i < n && i < 256; i++) {
-            const uint32_t node = call(F_ITEM_DATA, view, i);
+            const uint32_t node = call(gf::listview_item_data, view, i);
             if (node && g_rd32(node + KN_VALUE) == 0)
                 all_ready = false;
         }
@@ -430,7 +400,7 @@ uint32_t pf8_00467244(const rt_callbacks*)
 uint32_t pf8_004672fc(const rt_callbacks*)
 {
     if (hosting()) {
-        call(F_MSG_ALL, LB_START_MSG, 0, 0, 0, 0);
+        call(gf::net_msg_all, LB_START_MSG, 0, 0, 0, 0);
         finish(LB_START_RESULT);
         g_wr32(S + LB_STARTED, 1);
         return 0;
@@ -441,8 +411,8 @@ uint32_t pf8_004672fc(const rt_callbacks*)
         local_state(g_rd32(players() + LOCAL + KN_MODE), LB_IS_READY, 1);
         publish();
     } else {
-        call(F_MSG_ALL, LB_NOT_READY, 0, 0, 0, 0);
-        call(F_MSG_ALL, LB_NOT_READY, 0, 0, 0, 0);
+        call(gf::net_msg_all, LB_NOT_READY, 0, 0, 0, 0);
+        call(gf::net_msg_all, LB_NOT_READY, 0, 0, 0, 0);
         if (const uint32_t n = call(F_MEMBER_SET, members(), my_id(), 0))
             g_wr32(n + KN_KIND, LB_WAITING);
     }
@@ -478,7 +448,7 @@ uint32_t pf8_00463d1c(const rt_callbacks* cb, uint32_t sub_type, uint32_t v16, u
                       uint32_t v28)
 {
     const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
-    call(F_NET_SEND, GN_CLASS_CONTROL, m, GN_CONTROL_SIZE);
+    call(gf::net_send, GN_CLASS_CONTROL, m, GN_CONTROL_SIZE);
     return 0;
 }
 
@@ -486,14 +456,14 @@ uint32_t pf8_00463d58(const rt_callbacks* cb, uint32_t player, uint32_t sub_type
                       uint32_t v24, uint32_t v28)
 {
     const uint32_t m = control_message(cb, sub_type, v16, v20, v24, v28);
-    call(F_NET_SEND_TO, player, sub_type, m, GN_CONTROL_SIZE);
+    call(gf::net_send_to, player, sub_type, m, GN_CONTROL_SIZE);
     return 0;
 }
 
 uint32_t pf8_00466f44(const rt_callbacks* cb, uint32_t edit)
 {
     const uint32_t length = chat_message(cb, edit, LB_CHAT_ALL);
-    call(F_NET_SEND, GN_CLASS_CONTROL, cb->frame + SC_MESSAGE, length);
+    call(gf::net_send, GN_CLASS_CONTROL, cb->frame + SC_MESSAGE, length);
     const uint32_t me = bounded(cb->frame + SC_NAME, players() + CALLSIGN);
     add_row(word(LB_CHAT_VIEW), T_ROW_ITEM, me, cb->frame + SC_TEXT, T_ROW_NO_RECIPIENT);
     return 0;
@@ -502,9 +472,9 @@ uint32_t pf8_00466f44(const rt_callbacks* cb, uint32_t edit)
 uint32_t pf8_00467018(const rt_callbacks* cb, uint32_t edit, uint32_t player)
 {
     const uint32_t length = chat_message(cb, edit, LB_CHAT_ONE);
-    call(F_NET_SEND_TO, player, LB_CHAT_ONE, cb->frame + SC_MESSAGE, length);
+    call(gf::net_send_to, player, LB_CHAT_ONE, cb->frame + SC_MESSAGE, length);
     const uint32_t me = bounded(cb->frame + SC_NAME, players() + CALLSIGN);
-    const uint32_t node = call(F_LIST_FIND, members(), player);
+    const uint32_t node = call(gf::list_find, members(), player);
     const uint32_t to = node ? bounded(cb->frame + SC_OTHER, node + KN_SHORT_NAME) : T_ROW_NO_RECIPIENT;
     add_row(word(LB_CHAT_VIEW), T_ROW_ITEM, me, cb->frame + SC_TEXT, to);
     return 0;
@@ -527,9 +497,9 @@ uint32_t pf8_00467160(const rt_callbacks* cb, uint32_t name, uint32_t text)
 uint32_t pf8_004675c0(const rt_callbacks*)
 {
     const uint32_t edit = word(LB_CHAT_EDIT);
-    for_chosen([edit](uint32_t id) { call(F_CHAT_TO, edit, id); });
+    for_chosen([edit](uint32_t id) { call(gf::net_chat_to, edit, id); });
     if (edit)
-        call(F_SET_TEXT, edit, T_CHOSEN_CLEAR);
+        call(gf::widget_set_label, edit, T_CHOSEN_CLEAR);
     return 0;
 }
 
@@ -537,7 +507,7 @@ uint32_t pf8_00467638(const rt_callbacks*)
 {
     const uint32_t lock = word(LB_LOCK);
     if (word(LB_LOCKED) == 1) {
-        call(F_ALLOW_NEW, S, ALLOW_AGAIN);
+        call(gf::dplay_allow_new, S, ALLOW_AGAIN);
         set_bitmaps(lock, 142, 141, 0, 0);
         g_wr32(S + LB_LOCKED, 0);
     } else {
@@ -545,7 +515,7 @@ uint32_t pf8_00467638(const rt_callbacks*)
         set_bitmaps(lock, 156, 155, 0, 0);
         g_wr32(S + LB_LOCKED, 1);
     }
-    call(F_MSG_ALL, LB_LOCK_MSG, word(LB_LOCKED), 0, 0, 0);
+    call(gf::net_msg_all, LB_LOCK_MSG, word(LB_LOCKED), 0, 0, 0);
     invalidate(lock);
     return 0;
 }
@@ -554,6 +524,6 @@ uint32_t pf8_004676d0(const rt_callbacks*)
 {
     if (!hosting())
         return 0;
-    for_chosen([](uint32_t id) { call(F_MSG_TO, id, LB_REMOVED_MSG, 0, 0, 0, 0); });
+    for_chosen([](uint32_t id) { call(gf::net_msg_to, id, LB_REMOVED_MSG, 0, 0, 0, 0); });
     return 0;
 }

@@ -9,14 +9,6 @@ using netui::call;
 using netui::win;
 
 constexpr uint32_t BACKGROUND = 0x9f6c20, T_PICTURE = 0x4e28f2, DATA_FOLDER = 1;
-constexpr auto F_BUILD_PATH = gf::en7_file_build_path;
-constexpr auto F_SET_BACKGROUND = gf::en7_render_set_background;
-constexpr auto F_DRAW_BACKGROUND = gf::en7_background_blit;
-constexpr auto F_PRESENT = gf::en2_display_495b14;
-constexpr auto F_RELEASE_BACKGROUND = gf::en2_display_rect_24;
-constexpr auto F_LOBBY_RUN = gf::unlisted_net_dialog_run;
-constexpr auto F_WIDGET_BASE = gf::en2_widget_base_create;
-constexpr auto F_INIT_COMMON_CONTROLS = gf::init_common_controls;
 constexpr uint32_t OP_CREATE = 49, WS_CHILD_REPORT = 0x40000001;
 constexpr uint32_t LVM_GETITEMA = 0x1005, LVM_INSERTCOLUMNA = 0x101b, LVM_GETITEMTEXTA = 0x102d;
 constexpr uint32_t LVIF_TEXT = 1, LVIF_PARAM = 4, LVCF_ALL = 0x0f;
@@ -44,21 +36,21 @@ uint32_t pf8_0047a308(const rt_callbacks* cb)
 {
     const uint32_t path = cb->frame;
     g_fill(path, 0, 260);
-    call(F_BUILD_PATH, path, T_PICTURE, DATA_FOLDER);
-    call(F_SET_BACKGROUND, BACKGROUND, path);
-    call(F_DRAW_BACKGROUND, BACKGROUND);
-    call(F_PRESENT);
-    const uint32_t next = lobby_next_screen(call(F_LOBBY_RUN));
-    call(F_RELEASE_BACKGROUND, BACKGROUND);
+    call(gf::file_build_path, path, T_PICTURE, DATA_FOLDER);
+    call(gf::render_set_background, BACKGROUND, path);
+    call(gf::background_blit, BACKGROUND);
+    call(gf::present_frame);
+    const uint32_t next = lobby_next_screen(call(gf::net_dialog_run));
+    call(gf::picture_release, BACKGROUND);
     return next;
 }
 
 uint32_t pf8_004a616c(const rt_callbacks*, uint32_t object, uint32_t parent, uint32_t id, uint32_t style,
                       uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
-    call(F_WIDGET_BASE, object, parent);
+    call(gf::widget_base_create, object, parent);
     g_wr32(object + netui::WIDGET_CLASS, LV_CLASS);
-    call(F_INIT_COMMON_CONTROLS);
+    call(gf::init_common_controls);
     netui::class_op(object, OP_CREATE, {parent, id, style | WS_CHILD_REPORT, x, y, width, height});
     return object;
 }

@@ -10,16 +10,6 @@ namespace {
 
 using netui::call;
 
-constexpr auto F_ITEM_COUNT = gf::en2_sm_1004;
-constexpr auto F_ITEM_DATA = gf::unlisted_listview_item_data;
-constexpr auto F_ITEM_DELETE = gf::unlisted_004a6244;
-constexpr auto F_ITEM_INSERT = gf::en4_listview_insert;
-constexpr auto F_ITEM_STATE = gf::unlisted_004a6540;
-constexpr auto F_ITEM_TEXT = gf::unlisted_listview_item_text;
-constexpr auto F_ITEM_SET_TEXT = gf::en4_listview_get_text;
-constexpr auto F_STRCMP = gf::en7_strcmp;
-constexpr auto F_ENUM_MEMBERS = gf::en4_session_enum;
-constexpr auto F_LIST_SYNC = gf::unlisted_list_sync;
 constexpr uint32_t LVIS_SELECTED = 2, ENUM_MODE_MEMBERS = 2;
 // A member list never holds more nodes than this; a longer chain is not followed.
 constexpr int MAX_NODES = 64;
@@ -37,11 +27,11 @@ bool is_node(uint32_t list, uint32_t data)
 uint32_t set_column(uint32_t control, uint32_t buffer, uint32_t item, uint32_t column, uint32_t text, uint32_t r)
 {
     g_fill(buffer, 0, MV_TEXT_SIZE);
-    call(F_ITEM_TEXT, control, item, column, buffer, MV_TEXT_SIZE);
+    call(gf::listview_item_text, control, item, column, buffer, MV_TEXT_SIZE);
     g_wr8(buffer + MV_TEXT_SIZE - 1, 0);
-    if (call(F_STRCMP, buffer, text) == 0)
+    if (call(gf::strcmp, buffer, text) == 0)
         return r;
-    return call(F_ITEM_SET_TEXT, control, text, item, column);
+    return call(gf::listview_get_text, control, text, item, column);
 }
 
 } // namespace
@@ -50,29 +40,29 @@ uint32_t unlisted_list_sync(const rt_callbacks* cb, uint32_t list, uint32_t cont
 {
     const uint32_t buffer = cb->frame;
     uint32_t r = 0;
-    int32_t count = int32_t(call(F_ITEM_COUNT, control));
+    int32_t count = int32_t(call(gf::listview_item_count, control));
     for (int32_t i = 0; i < count;) {
-        if (is_node(list, call(F_ITEM_DATA, control, uint32_t(i)))) {
+        if (is_node(list, call(gf::listview_item_data, control, uint32_t(i)))) {
             i++;
             continue;
         }
-        r = call(F_ITEM_DELETE, control, uint32_t(i));
-        count = int32_t(call(F_ITEM_COUNT, control));
+        r = call(gf::listview_item_delete, control, uint32_t(i));
+        count = int32_t(call(gf::listview_item_count, control));
     }
     int k = 0;
     for (uint32_t n = g_rd32(list + KL_FIRST); n && k < MAX_NODES; n = g_rd32(n + KN_NEXT), k++) {
-        const int32_t items = int32_t(call(F_ITEM_COUNT, control));
+        const int32_t items = int32_t(call(gf::listview_item_count, control));
         int32_t item = -1;
         if (items <= 0) {
-            call(F_ITEM_INSERT, control, MV_EMPTY_TEXT, 0, n);
-            r = call(F_ITEM_STATE, control, 0, LVIS_SELECTED, LVIS_SELECTED);
+            call(gf::listview_insert, control, MV_EMPTY_TEXT, 0, n);
+            r = call(gf::listview_item_state_set, control, 0, LVIS_SELECTED, LVIS_SELECTED);
             item = 0;
         } else {
             for (int32_t i = 0; i < items; i++)
-                if (call(F_ITEM_DATA, control, uint32_t(i)) == n)
+                if (call(gf::listview_item_data, control, uint32_t(i)) == n)
                     item = i;
             if (item < 0) {
-                r = call(F_ITEM_INSERT, control, MV_EMPTY_TEXT, uint32_t(items), n);
+                r = call(gf::listview_insert, control, MV_EMPTY_TEXT, uint32_t(items), n);
                 item = items;
             }
         }
@@ -96,6 +86,6 @@ uint32_t unlisted_session_refresh(const rt_callbacks*, uint32_t session, uint32_
     if (g_rd32(session + NS_OPEN) == 0)
         return session;
     const uint32_t members = g_rd32(session + NS_JOINED);
-    call(F_ENUM_MEMBERS, members, g_rd32(session + NS_DPLAY3), 0, ENUM_MODE_MEMBERS);
-    return call(F_LIST_SYNC, members, control, 1, 2);
+    call(gf::session_enum, members, g_rd32(session + NS_DPLAY3), 0, ENUM_MODE_MEMBERS);
+    return call(gf::list_sync, members, control, 1, 2);
 }

@@ -41,17 +41,17 @@ uint32_t local_id()
 
 int32_t slot_of(const rt_callbacks* cb, uint32_t id)
 {
-    return int32_t(en_call(cb, GF_TABLE_FIND_SLOT, gn_player_list(), id));
+    return int32_t(en_call(cb, gf::table_find_114, gn_player_list(), id));
 }
 
 uint32_t member_of(const rt_callbacks* cb, uint32_t id)
 {
-    return en_call(cb, GF_LIST_FIND, gn_member_list(), id);
+    return en_call(cb, gf::list_find, gn_member_list(), id);
 }
 
 bool hosting(const rt_callbacks* cb)
 {
-    return en_call(cb, GF_SESSION_HOSTING, GN_SESSION) != 0;
+    return en_call(cb, gf::session_hosting, GN_SESSION) != 0;
 }
 
 bool taken(int32_t car)
@@ -63,7 +63,7 @@ void claim(const rt_callbacks* cb, int32_t i, int32_t car, int32_t slot)
 {
     g_wr32(GN_CAR_TAKEN + 4 * uint32_t(car), 1);
     g_wr32(GN_CAR_OWNER + 4 * uint32_t(car), uint32_t(slot));
-    en_call(cb, GF_TABLE_SET_CAR, gn_player_list(), uint32_t(i), uint32_t(car));
+    en_call(cb, gf::table_set_11c, gn_player_list(), uint32_t(i), uint32_t(car));
     if (const uint32_t n = gn_node(i))
         g_wr32(n + KN_FLAG, CLAIM_GRANTED);
 }
@@ -76,7 +76,7 @@ void reply(uint32_t to, uint32_t sub, uint32_t w16, uint32_t w20 = 0, uint32_t w
     msg[4] = w16;
     msg[5] = w20;
     msg[6] = w24;
-    xcall(GF_NET_SEND_TO, xw(to), xw(sub), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE));
+    xcall(gf::net_send_to, xw(to), xw(sub), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE));
 }
 
 void tell_all(uint32_t sub, uint32_t w16, uint32_t w20 = 0)
@@ -85,7 +85,7 @@ void tell_all(uint32_t sub, uint32_t w16, uint32_t w20 = 0)
     msg[0] = sub << 8;
     msg[4] = w16;
     msg[5] = w20;
-    xcall(GF_NET_SEND, xw(GN_CLASS_CONTROL), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE));
+    xcall(gf::net_send, xw(GN_CLASS_CONTROL), xp(msg, sizeof msg), xw(GN_CONTROL_SIZE));
 }
 
 void send_own_data(const rt_callbacks* cb)
@@ -133,8 +133,8 @@ void car_leaves(const rt_callbacks* cb, uint32_t car, int32_t s, bool tell)
 {
     g_wr32(car + GN_CAR_LEFT, 0xffffffff);
     if (tell)
-        en_call(cb, GF_HUD_POST, HUD_PLAYER_LEFT, 3);
-    en_call(cb, GF_CAR_LEAVE, uint32_t(s));
+        en_call(cb, gf::hud_msg_post, HUD_PLAYER_LEFT, 3);
+    en_call(cb, gf::human_car_leave, uint32_t(s));
 }
 
 void player_left(const rt_callbacks* cb, uint32_t id)
@@ -146,9 +146,9 @@ void player_left(const rt_callbacks* cb, uint32_t id)
         g_wr32(GN_SYNC_HELLO + GN_HELLO_SIZE * n + 4 * uint32_t(s), 0);
     if (s < 1)
         return;
-    en_call(cb, GF_TABLE_REMOVE, gn_player_list(), id);
-    if (en_call(cb, GF_ROUND_RUNS))
-        car_leaves(cb, en_call(cb, GF_HUMAN_CAR_OF_SLOT, uint32_t(s), 3), s, true);
+    en_call(cb, gf::table_remove, gn_player_list(), id);
+    if (en_call(cb, gf::round_runs))
+        car_leaves(cb, en_call(cb, gf::carsys_human_get, uint32_t(s), 3), s, true);
 }
 
 // A player's data is the image of a player node; the member keeps its own
@@ -161,7 +161,7 @@ void player_data(const rt_callbacks* cb, uint32_t message, uint32_t length)
     const uint32_t id = g_rd32(message + SYS_ID);
     uint32_t m = member_of(cb, id);
     if (!m)
-        m = en_call(cb, GF_MEMBER_KIND, gn_member_list(), id, 1);
+        m = en_call(cb, gf::keyed_list_set_kind, gn_member_list(), id, 1);
     if (!m)
         return;
     uint8_t node[PLAYER_DATA];
@@ -205,13 +205,13 @@ bool gn_from_host_line(uint32_t sender)
 
 void gn_left_cars_out(const rt_callbacks* cb)
 {
-    if (!en_call(cb, GF_ROUND_RUNS))
+    if (!en_call(cb, gf::round_runs))
         return;
-    const int32_t cars = std::min(int32_t(en_call(cb, GF_HUMAN_COUNT)), GN_SLOTS);
+    const int32_t cars = std::min(int32_t(en_call(cb, gf::carsys_human_count)), GN_SLOTS);
     for (int32_t s = 1; s < cars; s++) {
         if (gn_index_of_slot(s) >= 0)
             continue;
-        const uint32_t car = en_call(cb, GF_HUMAN_CAR_OF_SLOT, uint32_t(s), 3);
+        const uint32_t car = en_call(cb, gf::carsys_human_get, uint32_t(s), 3);
         if (int32_t(g_rd32(car + GN_CAR_LEFT)) > 0)
             car_leaves(cb, car, s, false);
     }
@@ -241,7 +241,7 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
     case SUB_CHAT:
     case SUB_CHAT_PRIVATE:
         if (sub == SUB_CHAT)
-            chat(cb, sender, length, GF_CHAT_ADD);
+            chat(cb, sender, length, gf::netdlg_list_add);
         else
             chat(cb, sender, length, GF_CHAT_PRIVATE);
         break;
@@ -255,7 +255,7 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         if (in(car, GN_CARS) && i >= 0) {
             g_wr32(GN_CAR_TAKEN + 4 * w16, 0);
             g_wr32(GN_CAR_OWNER + 4 * w16, 0xffffffff);
-            en_call(cb, GF_TABLE_SET_CAR, gn_player_list(), uint32_t(i), 0xffffffff);
+            en_call(cb, gf::table_set_11c, gn_player_list(), uint32_t(i), 0xffffffff);
             g_wr32(gn_node(i) + KN_FLAG, 0);
         }
         break;
@@ -280,10 +280,10 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         g_wr32(GN_MESSAGE_FLAG, sub == SUB_FLAG_ON);
         break;
     case SUB_SCREEN_13:
-        en_call(cb, GF_LOBBY_REMOVED);
+        en_call(cb, gf::lobby_removed);
         break;
     case SUB_SET_FLAG:
-        en_call(cb, GF_NET_SET_FLAG, w16);
+        en_call(cb, gf::net_set_flag, w16);
         break;
     case SUB_RESULTS_ASK:
         reply(sender, SUB_RESULTS, g_rd32(GN_RESULTS), g_rd32(GN_RESULTS + 4), g_rd32(GN_RESULTS + 8));
@@ -306,13 +306,13 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
         const int32_t s = slot_of(cb, w16);
         if (g_rd8(GN_ANSWER_STARTS) && in(s, GN_SLOTS))
             reply(sender, SUB_START_ANSWER, w16,
-                  g_rd32(en_call(cb, GF_HUMAN_CAR_BY_ID, uint32_t(s)) + GN_CAR_START));
+                  g_rd32(en_call(cb, gf::human_car_by_id, uint32_t(s)) + GN_CAR_START));
         break;
     }
     case SUB_START_ANSWER: {
         const int32_t i = gn_index_of_id(w16), s = slot_of(cb, w16);
         if (i >= 0 && in(s, GN_SLOTS)) {
-            g_wr32(en_call(cb, GF_HUMAN_CAR_BY_ID, uint32_t(s)) + GN_CAR_START, w20);
+            g_wr32(en_call(cb, gf::human_car_by_id, uint32_t(s)) + GN_CAR_START, w20);
             g_wr8(GN_SPAWN_KNOWN + uint32_t(i), 1);
         }
         break;
@@ -320,19 +320,19 @@ uint32_t net_game_msg(const rt_callbacks* cb, uint32_t sender, uint32_t, uint32_
     case SUB_READY:
     case SUB_NOT_READY:
         en_call(cb, GF_MEMBER_PRESENT, gn_member_list(), sender, sub == SUB_READY ? 1u : 0u);
-        en_call(cb, GF_MEMBER_KIND, gn_member_list(), sender, sub == SUB_READY ? 2u : 1u);
+        en_call(cb, gf::keyed_list_set_kind, gn_member_list(), sender, sub == SUB_READY ? 2u : 1u);
         break;
     case SUB_SCREEN_21:
         if (!hosting(cb))
-            en_call(cb, GF_LOBBY_START, 1);
+            en_call(cb, gf::lobby_start, 1);
         break;
     case SUB_MEMBER_STATE:
         if (in(int32_t(w20), GN_KINDS))
-            en_call(cb, GF_MEMBER_KIND, gn_member_list(), w16, w20);
+            en_call(cb, gf::keyed_list_set_kind, gn_member_list(), w16, w20);
         break;
     case SUB_HOST_ANNOUNCE:
-        en_call(cb, GF_MEMBER_MODE, gn_member_list(), sender, 1);
-        en_call(cb, GF_MEMBER_KIND, gn_member_list(), sender, 4);
+        en_call(cb, gf::keyed_list_set_mode, gn_member_list(), sender, 1);
+        en_call(cb, gf::keyed_list_set_kind, gn_member_list(), sender, 4);
         g_wr32(GN_HOST_ID, sender);
         gn_reset_points(cb);
         break;
@@ -363,7 +363,7 @@ uint32_t net_system_msg(const rt_callbacks* cb, uint32_t message, uint32_t lengt
             player_left(cb, g_rd32(message + SYS_ID));
         break;
     case GN_SYS_HOST:
-        en_call(cb, GF_SET_HOSTING, GN_SESSION);
+        en_call(cb, gf::session_set_hosting, GN_SESSION);
         tell_all(SUB_HOST_ANNOUNCE, 0);
         send_own_data(cb);
         gn_reset_points(cb);
@@ -401,7 +401,7 @@ uint32_t net_join(const rt_callbacks* cb, uint32_t car_word)
         return 1; // no such car to claim: refused
     if (hosting(cb))
         return host_claim(cb, car);
-    en_call(cb, GF_NET_PUMP);
+    en_call(cb, gf::net_receive_pump);
     if (taken(car) && int32_t(g_rd32(GN_CAR_OWNER + 4 * uint32_t(car))) != -1)
         return 0;
     const uint32_t state = gn_player_list() + NPL_LOCAL + KN_FLAG;
@@ -409,7 +409,7 @@ uint32_t net_join(const rt_callbacks* cb, uint32_t car_word)
     tell_all(SUB_CAR_REQUEST, uint32_t(car));
     uint32_t t0 = gn_now_ms(cb);
     while (g_rd32(state) == 0) {
-        en_call(cb, GF_NET_PUMP);
+        en_call(cb, gf::net_receive_pump);
         // A host that left never answers: once this machine hosts in its
         // place, it decides the claim itself.
         if (g_rd32(state) == 0 && hosting(cb))
@@ -419,8 +419,8 @@ uint32_t net_join(const rt_callbacks* cb, uint32_t car_word)
             tell_all(SUB_CAR_REQUEST, uint32_t(car));
             t0 = now;
         }
-        en_call(cb, GF_INPUT_POLL);
-        if (uint8_t(en_call(cb, GF_INPUT_CHECK, GN_CONTROL_CANCEL, 0)))
+        en_call(cb, gf::input_poll);
+        if (uint8_t(en_call(cb, gf::input_check, GN_CONTROL_CANCEL, 0)))
             return 0xffffffff;
     }
     return g_rd32(state);
@@ -440,7 +440,7 @@ uint32_t net_ask_stats(const rt_callbacks* cb)
         if (i < int32_t(session_player_count(cb)) && gn_node(i)) {
             uint32_t msg[GN_CONTROL_SIZE / 4] = {};
             msg[0] = SUB_RESULTS_ASK << 8;
-            xcall(GF_NET_SEND_TO, xw(g_rd32(gn_node(i) + KN_KEY)), xw(SUB_RESULTS_ASK), xp(msg, sizeof msg),
+            xcall(gf::net_send_to, xw(g_rd32(gn_node(i) + KN_KEY)), xw(SUB_RESULTS_ASK), xp(msg, sizeof msg),
                   xw(GN_CONTROL_SIZE));
         }
     }

@@ -40,7 +40,7 @@ void stamp(uint8_t cls)
 // stays held while it is asked.
 void send_buffer(const rt_callbacks* cb, uint32_t to, uint32_t flags, uint32_t length)
 {
-    const uint32_t dp = en_call(cb, GF_SESSION_DPLAY3, GN_SESSION);
+    const uint32_t dp = en_call(cb, gf::session_dplay3, GN_SESSION);
     const uint32_t from = g_rd32(gn_player_list() + NPL_LOCAL + KN_KEY);
     if (en_method(cb, dp, GN_DP_SEND, {from, to, flags, GN_MSG_BUFFER, length}) != GN_DPERR_BUSY)
         return;
@@ -67,7 +67,7 @@ void send_control(const rt_callbacks* cb, bool all, uint32_t to, uint32_t sub_ty
 
 void send_hello(const rt_callbacks* cb, uint32_t point)
 {
-    send_control(cb, TO_ALL, 0, en_call(cb, GF_SESSION_HOSTING, GN_SESSION) ? SUB_HOST_HELLO : SUB_HELLO, point);
+    send_control(cb, TO_ALL, 0, en_call(cb, gf::session_hosting, GN_SESSION) ? SUB_HOST_HELLO : SUB_HELLO, point);
 }
 
 bool hello_due(const rt_callbacks* cb)
@@ -95,13 +95,13 @@ uint32_t gn_link_timeout_ms()
 
 void gn_wait_second(const rt_callbacks* cb)
 {
-    const uint32_t target = en_call(cb, GF_CLOCK_US) + 1000000;
+    const uint32_t target = en_call(cb, gf::clock_us) + 1000000;
     if (target == 0)
         return;
     do {
-        en_call(cb, GF_NET_PUMP);
-        en_call(cb, GF_INPUT_POLL);
-    } while (en_call(cb, GF_CLOCK_US) < target);
+        en_call(cb, gf::net_receive_pump);
+        en_call(cb, gf::input_poll);
+    } while (en_call(cb, gf::clock_us) < target);
 }
 
 int gn_pump_depth()
@@ -143,23 +143,23 @@ uint32_t net_receive_pump(const rt_callbacks* cb)
     open_records[open_count++] = record;
     for (;;) {
         g_wr32(size, GN_MSG_SIZE);
-        const uint32_t dp = en_call(cb, GF_SESSION_DPLAY3, GN_SESSION);
+        const uint32_t dp = en_call(cb, gf::session_dplay3, GN_SESSION);
         const uint32_t r = en_method(cb, dp, GN_DP_RECEIVE, {from, to, GN_DPRECEIVE_ALL, GN_MSG_BUFFER, size});
         if (r != 0) {
             if (r != GN_DPERR_NOMESSAGES)
-                en_call(cb, GF_ERROR_NAME, record, r);
+                en_call(cb, gf::dperr_name, record, r);
             break;
         }
         const uint32_t sender = g_rd32(from), length = std::min(g_rd32(size), GN_MSG_SIZE);
         // Handlers are told how much arrived, so that none reads past it.
         if (sender == 0) {
-            en_call(cb, GF_NET_SYSTEM_MSG, GN_MSG_BUFFER, length);
+            en_call(cb, gf::net_system_msg, GN_MSG_BUFFER, length);
         } else if (g_rd8(GN_MSG_BUFFER) == GN_CLASS_CONTROL) {
-            en_call(cb, GF_NET_GAME_MSG, sender, g_rd32(to), length);
+            en_call(cb, gf::net_game_msg, sender, g_rd32(to), length);
         } else if (g_rd8(GN_MSG_BUFFER) == GN_CLASS_CAR_STATE) {
-            const int32_t slot = int32_t(en_call(cb, GF_TABLE_FIND_SLOT, gn_player_list(), sender));
+            const int32_t slot = int32_t(en_call(cb, gf::table_find_114, gn_player_list(), sender));
             if (slot > 0)
-                en_call(cb, GF_CAR_STATE_APPLY, GN_MSG_BUFFER + GN_HEADER, length, uint32_t(slot));
+                en_call(cb, gf::net_car_state_apply, GN_MSG_BUFFER + GN_HEADER, length, uint32_t(slot));
         }
     }
     int k = open_count - 1;
@@ -168,7 +168,7 @@ uint32_t net_receive_pump(const rt_callbacks* cb)
     if (k < 0)
         rt_stop("net pump: receive buffer object not initialized", record);
     open_count = k;
-    en_call(cb, GF_ERROR_DONE, record);
+    en_call(cb, gf::error_done, record);
     return 0;
 }
 
@@ -179,7 +179,7 @@ uint32_t session_set_current(const rt_callbacks* cb, uint32_t point)
     const uint32_t hello = GN_SYNC_HELLO + GN_HELLO_SIZE * point;
     g_wr32(GN_SYNC_READY + 4 * point, 0);
     g_fill(hello, 0, GN_HELLO_SIZE);
-    if (en_call(cb, GF_SESSION_HOSTING, GN_SESSION))
+    if (en_call(cb, gf::session_hosting, GN_SESSION))
         g_wr32(hello, 1);
     g_wr32(GN_LAST_HELLO, gn_now_ms(cb));
     g_wr32(GN_PREV_POINT, g_rd32(GN_CUR_POINT));
@@ -195,18 +195,18 @@ void gn_reset_points(const rt_callbacks* cb)
 
 uint32_t net_wait_ready(const rt_callbacks* cb, uint32_t point)
 {
-    if (!en_call(cb, GF_SESSION_FLAG, GN_SESSION))
+    if (!en_call(cb, gf::session_flag, GN_SESSION))
         return 1;
     // There are twenty points: a caller waiting at another would wait for ever.
     if (!point_ok(point))
         return 1;
-    en_call(cb, GF_INPUT_POLL);
-    en_call(cb, GF_NET_PUMP);
+    en_call(cb, gf::input_poll);
+    en_call(cb, gf::net_receive_pump);
     // The round's first wait, once it runs, is where players who left during
     // the round start lose their cars.
     gn_left_cars_out(cb);
     const uint32_t ready = GN_SYNC_READY + 4 * point, hello = GN_SYNC_HELLO + GN_HELLO_SIZE * point;
-    if (!en_call(cb, GF_SESSION_HOSTING, GN_SESSION)) {
+    if (!en_call(cb, gf::session_hosting, GN_SESSION)) {
         if (g_rd32(ready) == 1)
             return 1;
         if (hello_due(cb))
@@ -241,7 +241,7 @@ uint32_t humanCarsRestart(const rt_callbacks* cb)
     for (int32_t i = 0; i < int32_t(session_player_count(cb)) && i < GN_SLOTS;) {
         gn_wait_second(cb);
         if (g_rd8(GN_SPAWN_KNOWN + uint32_t(i))) {
-            en_call(cb, GF_PLAYER_CAR_RESET, uint32_t(i));
+            en_call(cb, gf::player_car_reset, uint32_t(i));
             i++;
             waits = 0;
         } else if (++waits > patience) {

@@ -62,7 +62,7 @@ uint32_t net_is_multiplayer(const rt_callbacks*)
 
 uint32_t session_player_count(const rt_callbacks* cb)
 {
-    return en_call(cb, GF_WORD_24, gn_player_list());
+    return en_call(cb, gf::obj_word_24, gn_player_list());
 }
 
 uint32_t net_flag_0c(const rt_callbacks*)
@@ -72,12 +72,12 @@ uint32_t net_flag_0c(const rt_callbacks*)
 
 uint32_t session_call_498634(const rt_callbacks* cb, uint32_t i)
 {
-    return en_call(cb, GF_TABLE_BLOCK, gn_player_list(), i);
+    return en_call(cb, gf::table_entry_block, gn_player_list(), i);
 }
 
 uint32_t net_reset(const rt_callbacks* cb)
 {
-    en_call(cb, GF_THREAD_STOP, g_rd32(GN_SESSION + NS_WORKER));
+    en_call(cb, gf::thread_stop, g_rd32(GN_SESSION + NS_WORKER));
     return en_call(cb, GF_SESSION_CLOSE, GN_SESSION);
 }
 
@@ -97,7 +97,7 @@ uint32_t session_player_bytes(const rt_callbacks*)
 
 uint32_t session_slot_value(const rt_callbacks* cb, uint32_t car)
 {
-    en_call(cb, GF_NET_PUMP);
+    en_call(cb, gf::net_receive_pump);
     if (!car_ok(int32_t(car)) || g_rd32(GN_CAR_TAKEN + 4 * car) != 1)
         return 0xffffffff;
     return g_rd32(GN_CAR_OWNER + 4 * car);
@@ -197,7 +197,7 @@ uint32_t screen_4618f8(const rt_callbacks* cb)
         return 0;
     }
     if (const uint32_t widget = g_rd32(SCREEN_FOCUS_WIDGET))
-        en_call(cb, GF_WIDGET_FOCUS, widget);
+        en_call(cb, gf::widget_set_focus, widget);
     return 0;
 }
 
@@ -225,7 +225,7 @@ uint32_t screen_469a74(const rt_callbacks*) { return two_words(SCREEN_E, 1, 0); 
 
 uint32_t unlisted_enum_players(const rt_callbacks* cb, uint32_t list, uint32_t dplay3)
 {
-    en_call(cb, GF_RECORDS_RESET, list, 1);
+    en_call(cb, gf::records_reset, list, 1);
     if (dplay3)
         en_method(cb, dplay3, GN_DP_ENUM_PLAYERS, {0, GF_ENUM_PLAYERS_CB, list, 0});
     return g_rd32(list + NPL_COUNT);
@@ -276,7 +276,7 @@ uint32_t unlisted_session_copy_players(const rt_callbacks* cb, uint32_t session)
     const int32_t count = std::clamp(int32_t(g_rd32(list + NPL_COUNT)), 0, GN_SLOTS);
     for (int32_t i = 0; i < count; i++) {
         const uint32_t n = g_rd32(list + NPL_SLOTS + 4 * uint32_t(i));
-        const uint32_t m = en_call(cb, GF_LIST_FIND, g_rd32(session + NS_JOINED), g_rd32(n + KN_KEY));
+        const uint32_t m = en_call(cb, gf::list_find, g_rd32(session + NS_JOINED), g_rd32(n + KN_KEY));
         if (!m)
             continue;
         for (uint32_t at : {KN_STALE, KN_VALUE, KN_MODE})

@@ -14,31 +14,7 @@
 namespace netui {
 
 constexpr uint32_t TEXT_SIZE = 128;
-constexpr auto F_ALLOC = gf::en4_mem_alloc;
-constexpr auto F_CREATE_LIST = gf::en4_widget_create_panel;
-constexpr auto F_CREATE_EDIT = gf::en4_widget_create_sprite;
-constexpr auto F_CREATE_BUTTON = gf::widget_create_text_button;
-constexpr auto F_BUTTON_BITMAPS = gf::en2_widget_4a4bdc;
-constexpr auto F_SET_COLORS = gf::widget_set_colors;
-constexpr auto F_NAV_LINKS = gf::widget_set_nav_links;
-constexpr auto F_SET_TEXT = gf::en4_widget_set_label;
-constexpr auto F_GET_TEXT = gf::en2_sm_gettext;
-constexpr auto F_SHOW = gf::en2_show_window;
-constexpr auto F_FOCUS = gf::en4_widget_set_focus;
-constexpr auto F_ENABLED = gf::en2_window_enabled;
-constexpr auto F_ENABLE = gf::en4_window_enable;
-constexpr auto F_INVALIDATE = gf::en2_invalidate;
-constexpr auto F_LOOP_RUN = gf::game_loop_run;
-constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
-constexpr auto F_INPUT_POLL = gf::en4_input_poll;
-constexpr auto F_INPUT_CHECK = gf::en4_input_check;
-constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
-constexpr auto F_REG_OPEN = gf::en2_reg_open;
-constexpr auto F_REG_READ = gf::en2_reg_read_data;
-constexpr auto F_REG_READ_INT = gf::en4_reg_read_int;
-constexpr auto F_REG_WRITE_STRING = gf::en2_reg_write_string;
-constexpr auto F_REG_WRITE_INT = gf::en4_reg_write_int;
-constexpr auto F_REG_CLOSE = gf::en2_reg_flush;
+constexpr auto F_BUTTON_BITMAPS = gf::widget_set_nav_keys;
 // Widget class operations (slot numbers of the class table).
 constexpr uint32_t OP_DESTROY = 0, OP_COLOUR_A = 44, OP_COLOUR_B = 45, OP_COLOUR_C = 46, OP_SELECT_A = 51,
                    OP_PRESSED = 52, OP_SELECT_B = 53, OP_PRESS = 56;
@@ -97,7 +73,7 @@ template <uint32_t A, int... C, class... W>
     requires game_fn_taking<game_fn<A, C...>, int(1 + sizeof...(W))>
 inline uint32_t create(uint32_t at, uint32_t size, game_fn<A, C...> creator, W... rest)
 {
-    const uint32_t w = call(F_ALLOC, size);
+    const uint32_t w = call(gf::mem_alloc, size);
     g_wr32(at, w);
     if (!w)
         return 0;
@@ -118,22 +94,22 @@ inline void style(uint32_t w)
 // The game's registry key, its handle word in guest scratch.
 struct reg_key {
     uint32_t key, size_word;
-    void prepare() const { call(F_REG_SET_PATH, key, 0); }
-    bool open() const { return call(F_REG_OPEN, key, EN_HKLM, 0) == 0; }
-    void close() const { call(F_REG_CLOSE, key); }
+    void prepare() const { call(gf::reg_set_path, key, 0); }
+    bool open() const { return call(gf::reg_open, key, EN_HKLM, 0) == 0; }
+    void close() const { call(gf::reg_flush, key); }
     // A text value into a 128-byte buffer, ended; false when it cannot be read.
     bool read(uint32_t name, uint32_t buffer) const
     {
         g_wr32(size_word, TEXT_SIZE);
         g_fill(buffer, 0, TEXT_SIZE);
-        if (call(F_REG_READ, key, name, buffer, size_word) != 0)
+        if (call(gf::reg_read_data, key, name, buffer, size_word) != 0)
             return false;
         g_wr8(buffer + TEXT_SIZE - 1, 0);
         return true;
     }
-    bool read_int(uint32_t name, uint32_t out) const { return call(F_REG_READ_INT, key, name, out) == 0; }
-    void write(uint32_t name, uint32_t text) const { call(F_REG_WRITE_STRING, key, name, text); }
-    void write_int(uint32_t name, uint32_t value) const { call(F_REG_WRITE_INT, key, name, value); }
+    bool read_int(uint32_t name, uint32_t out) const { return call(gf::reg_read_int, key, name, out) == 0; }
+    void write(uint32_t name, uint32_t text) const { call(gf::reg_write_string, key, name, text); }
+    void write_int(uint32_t name, uint32_t value) const { call(gf::reg_write_int, key, name, value); }
 };
 
 // An edit's text into a 128-byte buffer, bounded and ended; empty without the edit.
@@ -141,7 +117,7 @@ inline void edit_text(uint32_t w, uint32_t buffer)
 {
     g_fill(buffer, 0, TEXT_SIZE);
     if (w)
-        call(F_GET_TEXT, w, buffer, TEXT_SIZE);
+        call(gf::window_get_text, w, buffer, TEXT_SIZE);
     g_wr8(buffer + TEXT_SIZE - 1, 0);
 }
 
@@ -149,7 +125,7 @@ inline void edit_text(uint32_t w, uint32_t buffer)
 inline void links(const uint32_t (&l)[7])
 {
     if (l[0])
-        call(F_NAV_LINKS, l[0], l[1], l[2], l[3], l[4], l[5], l[6]);
+        call(gf::widget_set_nav_links, l[0], l[1], l[2], l[3], l[4], l[5], l[6]);
 }
 
 } // namespace netui

@@ -6,12 +6,6 @@
 
 namespace {
 
-constexpr auto F_WINDOW_OBJ_INIT = gf::en4_window_obj_init;
-constexpr auto F_COMBO_CTOR = gf::unlisted_004a5a50;
-constexpr auto F_CONTROL_CTOR = gf::unlisted_004a65d0;
-constexpr auto F_LABEL_CTOR = gf::unlisted_004a4838;
-constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
-constexpr auto F_MIXER_GET = gf::en6_mixer_get;
 constexpr uint32_t METHODS = 52, STARTUP_SET = 56, COMBO = 156, CONTROLS = 280, TONE_FLAG = 4384,
                    DONE = 4388, KEY = 4396;
 constexpr uint32_t METHOD_TABLE = 0x4e57f4;
@@ -59,18 +53,18 @@ uint32_t read_tone(const rt_callbacks* cb, uint32_t t, uint32_t type, const tone
 uint32_t pf8_00485ebc(const rt_callbacks* cb, const uint32_t* w)
 {
     const uint32_t t = w[0];
-    en_call(cb, F_WINDOW_OBJ_INIT, t, w[1], w[2], w[3]);
-    en_call(cb, F_COMBO_CTOR, t + COMBO, w[1], w[2], w[3]);
+    en_call(cb, gf::window_obj_init, t, w[1], w[2], w[3]);
+    en_call(cb, gf::combo_ctor, t + COMBO, w[1], w[2], w[3]);
     for (uint32_t i = 0; i < 5; i++)
-        en_call(cb, F_CONTROL_CTOR, t + CONTROLS + 84 * i, w[1], w[2], w[3]);
+        en_call(cb, gf::control_ctor, t + CONTROLS + 84 * i, w[1], w[2], w[3]);
     for (uint32_t at : LABELS)
-        en_call(cb, F_LABEL_CTOR, t + at, w[1], w[2], w[3]);
-    en_call(cb, F_REG_SET_PATH, t + KEY, 0);
+        en_call(cb, gf::label_ctor, t + at, w[1], w[2], w[3]);
+    en_call(cb, gf::reg_set_path, t + KEY, 0);
     g_wr32(t + METHODS, METHOD_TABLE);
     g_wr32(t + DONE, 0);
     const uint32_t lines[3] = {MIX_SPEAKERS, MIX_WAVE, MIX_CD};
     for (uint32_t i = 0; i < 3; i++)
-        g_wr32(t + STARTUP_SET + 4 * i, en_call(cb, F_MIXER_GET, t, lines[i]));
+        g_wr32(t + STARTUP_SET + 4 * i, en_call(cb, gf::mixer_get, t, lines[i]));
     // The flag is looked at once: a failed bass read still leaves the treble read.
     const bool tone = g_rd32(t + TONE_FLAG) != 0;
     g_wr32(t + STARTUP_SET + 12, tone ? read_tone(cb, t, MIX_BASS, BASS) : 0);

@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr auto F_COMMAND = gf::pf3_cd_command;
-constexpr auto F_DRIVE_LETTER = gf::en2_get_a3a5d0;
-constexpr auto F_CLOCK_MARK = gf::en5_clock_us_mark;
-constexpr auto F_MUSIC_BASE_CTOR = gf::lib_music_base_ctor;
-constexpr auto F_MUSIC_BASE_OPEN = gf::lib_music_base_open;
 constexpr uint32_t MCI_SET_DOOR_OPEN = 0x100, MCI_SET_DOOR_CLOSED = 0x200, MCI_OPEN_SHAREABLE = 0x100;
 constexpr uint32_t RETRY = 4;
 constexpr uint32_t AUX_CAPS_SIZE = 48, AUX_TECHNOLOGY = 40, AUX_CD = 1, AUX_INPUT = 2;
@@ -64,7 +59,7 @@ uint32_t run(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset
     uint32_t mode = 0, e = 0;
     switch (kind) {
     case CDC_OPEN:
-        return pf4_cd_open(cb, cd, en_call(cb, F_DRIVE_LETTER));
+        return pf4_cd_open(cb, cd, en_call(cb, gf::cd_drive_letter));
     case CDC_PLAY:
         return pf4_cd_play(cb, cd);
     case CDC_RESUME: {
@@ -110,9 +105,9 @@ uint32_t run(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint32_t preset
             if (const uint32_t fn = rd(cd, CD_END_FN))
                 en_call_at(cb, fn, {0, MCI_MODE_STOP});
             else
-                en_call(cb, F_COMMAND, cd, CDC_PLAY, 0);
+                en_call(cb, gf::cd_command, cd, CDC_PLAY, 0);
         } else if (mode == MCI_MODE_PAUSE) {
-            en_call(cb, F_COMMAND, cd, CDC_RESUME, 0);
+            en_call(cb, gf::cd_command, cd, CDC_RESUME, 0);
         }
         *done = true;
         return 0;
@@ -138,7 +133,7 @@ uint32_t pf3_cd_command(const rt_callbacks* cb, uint32_t cd, uint32_t kind, uint
         dx_log_once("CD music: MCI error %u: %s", e, g_str(cb->frame + S_TEXT, S_TEXT_SIZE).c_str());
         if (e != MCIERR_CD_RETRY)
             return e;
-        if (en_call(cb, PF_ERROR_BOX, 0, 0) != RETRY)
+        if (en_call(cb, gf::error_box, 0, 0) != RETRY)
             return MCIERR_CD_RETRY;
     }
 }
@@ -276,9 +271,9 @@ uint32_t pf6_cd_monitor_thread(const rt_callbacks* cb, uint32_t)
                 if (const uint32_t fn = rd(PF_CD, CD_END_FN))
                     en_call_at(cb, fn, {MCI_MODE_STOP, 0});
                 else
-                    en_call(cb, F_COMMAND, PF_CD, CDC_PLAY, 0);
+                    en_call(cb, gf::cd_command, PF_CD, CDC_PLAY, 0);
             } else if (mode == MCI_MODE_PAUSE) {
-                en_call(cb, F_COMMAND, PF_CD, CDC_RESUME, 0);
+                en_call(cb, gf::cd_command, PF_CD, CDC_RESUME, 0);
             }
         }
         en_win(cb, "Sleep", {PF_CD_POLL_MS});
@@ -287,15 +282,15 @@ uint32_t pf6_cd_monitor_thread(const rt_callbacks* cb, uint32_t)
 
 uint32_t pf2_music_cd_ctor(const rt_callbacks* cb, uint32_t music)
 {
-    en_call(cb, F_MUSIC_BASE_CTOR, music);
+    en_call(cb, gf::lib_music_base_ctor, music);
     g_wr32(music + MU_METHODS, PF_MUSIC_CD_METHODS);
     return music;
 }
 
 uint32_t pf2_music_cd_open(const rt_callbacks* cb, uint32_t music)
 {
-    en_call(cb, F_MUSIC_BASE_OPEN, music);
-    const uint32_t r = en_call(cb, F_COMMAND, PF_CD, CDC_OPEN, 0);
+    en_call(cb, gf::lib_music_base_open, music);
+    const uint32_t r = en_call(cb, gf::cd_command, PF_CD, CDC_OPEN, 0);
     g_wr32(PF_MUSIC_TRACK, 2);
     return r;
 }
@@ -307,23 +302,23 @@ uint32_t pf2_music_cd_play_track(const rt_callbacks* cb, uint32_t music, uint32_
     if (is_open(PF_CD)) {
         g_wr32(PF_CD + CD_FIRST, track);
         g_wr32(PF_CD + CD_END, track + 1);
-        en_call(cb, F_COMMAND, PF_CD, CDC_PLAY, 0);
+        en_call(cb, gf::cd_command, PF_CD, CDC_PLAY, 0);
     }
     g_wr32(PF_MUSIC_TRACK, track);
     // Starting the CD takes a while that is not the game's time.
-    en_call(cb, F_CLOCK_MARK);
+    en_call(cb, gf::clock_us_mark);
     g_wr32(music + MU_TRACK, track);
     return track;
 }
 
 uint32_t pf2_music_cd_pause(const rt_callbacks* cb, uint32_t, uint32_t word)
 {
-    en_call(cb, F_COMMAND, PF_CD, CDC_PAUSE, 0);
+    en_call(cb, gf::cd_command, PF_CD, CDC_PAUSE, 0);
     return word;
 }
 
 uint32_t pf2_music_cd_resume(const rt_callbacks* cb, uint32_t, uint32_t word)
 {
-    en_call(cb, F_COMMAND, PF_CD, CDC_RESUME, 0);
+    en_call(cb, gf::cd_command, PF_CD, CDC_RESUME, 0);
     return word;
 }

@@ -7,25 +7,6 @@
 
 namespace {
 
-constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
-constexpr auto F_DELETE_BLOCK = gf::en4_mem_free;
-constexpr auto F_DELETE = gf::en4_mem_free_2;
-constexpr auto F_GDI_FREE = gf::en2_gdi_free;
-constexpr auto F_WIDGET_DESTROY = gf::en4_widget_destroy;
-constexpr auto F_WIDGET_BASE = gf::en2_widget_base_create;
-constexpr auto F_PICTURE_DESTROY = gf::en2_widget_4a2e8c;
-constexpr auto F_PICTURE_BUTTON_CREATE = gf::en2_widget_create_4a4264;
-constexpr auto F_COMPONENT_CLEAR = gf::en2_component_clear;
-constexpr auto F_BANK_DESTRUCT = gf::pf2_sound_bank_destruct;
-constexpr auto F_ARRAY_DESTROY = gf::crt_array_destroy;
-constexpr auto F_DSBUF_RELEASE = gf::dsbuf_release;
-constexpr auto F_SCENE_CHOICE = gf::scene_choice_get;
-constexpr auto F_FONT_COLOUR = gf::fontColorByteSet;
-constexpr auto F_REDRAW = gf::scene_request_redraw;
-constexpr auto F_CHAT_SEND = gf::unlisted_net_chat_send;
-constexpr auto F_SET_LABEL = gf::en4_widget_set_label;
-constexpr auto F_FATAL_EXIT = gf::crt_fatal_exit;
-constexpr auto THUNK_COMMON_CONTROLS = gf::init_common_controls;
 constexpr uint32_t SOUND = 0xc850ec, TEXTURE_RECORDS_COUNT = 512, TEXTURE_DESCRIPTOR = 0x4e58a4;
 constexpr uint32_t LVM_DELETEITEM = 0x1008, LVM_GETITEMSTATE = 0x102c, LVM_SETITEMSTATE = 0x102b,
                    LVIS_ALL = 0x0f0f;
@@ -50,15 +31,15 @@ uint32_t words4(const uint32_t* w, uint32_t& a, uint32_t& b, uint32_t& c)
 
 uint32_t pf7_dtor_array(const rt_callbacks* cb, uint32_t t, uint32_t descriptor)
 {
-    const uint32_t block = en_call(cb, F_BLOCK_HEADER, t, descriptor);
-    en_call(cb, F_DELETE_BLOCK, block);
+    const uint32_t block = en_call(cb, gf::block_header, t, descriptor);
+    en_call(cb, gf::mem_free, block);
     return t;
 }
 
 uint32_t pf7_dtor_free(const rt_callbacks* cb, uint32_t r, uint32_t flags)
 {
     if (flags & DTOR_FREE)
-        en_call(cb, F_DELETE, r);
+        en_call(cb, gf::object_delete, r);
     return r;
 }
 
@@ -68,21 +49,21 @@ uint32_t pf7_00462e60(const rt_callbacks* cb, uint32_t t, uint32_t flags)
         // Each free returns its member, the next lies 20 bytes below.
         uint32_t member = t + 168;
         for (int i = 0; i < 4; i++)
-            member = en_call(cb, F_GDI_FREE, member) - 20;
+            member = en_call(cb, gf::gdi_free, member) - 20;
     }
-    return pf7_deleting_dtor(cb, t, flags, F_WIDGET_DESTROY, 0x4e4f90);
+    return pf7_deleting_dtor(cb, t, flags, gf::widget_destroy, 0x4e4f90);
 }
 
 uint32_t pf7_ctor_common_controls(const rt_callbacks* cb, const uint32_t* w, uint32_t table)
 {
-    const uint32_t r = pf7_ctor_on_base(cb, w, F_WIDGET_BASE, WIDGET_METHODS, table);
-    en_call(cb, THUNK_COMMON_CONTROLS);
+    const uint32_t r = pf7_ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, table);
+    en_call(cb, gf::init_common_controls);
     return r;
 }
 
 uint32_t pf7_004a5f0c(const rt_callbacks* cb, const uint32_t* w)
 {
-    const uint32_t r = pf7_ctor_on_base(cb, w, F_WIDGET_BASE, WIDGET_METHODS, 0x4e5b00);
+    const uint32_t r = pf7_ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5b00);
     for (uint32_t at : {84u, 92u, 96u, 100u, 88u})
         g_wr32(r + at, 0);
     return r;
@@ -90,7 +71,7 @@ uint32_t pf7_004a5f0c(const rt_callbacks* cb, const uint32_t* w)
 
 uint32_t pf8_004a5a50(const rt_callbacks* cb, const uint32_t* w)
 {
-    const uint32_t r = pf7_ctor_on_base(cb, w, F_WIDGET_BASE, WIDGET_METHODS, 0x4e5bd0);
+    const uint32_t r = pf7_ctor_on_base(cb, w, gf::widget_base_create, WIDGET_METHODS, 0x4e5bd0);
     for (uint32_t at = 84; at <= 120; at += 4)
         g_wr32(r + at, 0);
     return r;
@@ -100,10 +81,10 @@ uint32_t pf8_004a4838(const rt_callbacks* cb, const uint32_t* w)
 {
     uint32_t a, b, c;
     const uint32_t t = words4(w, a, b, c);
-    const uint32_t r = en_call(cb, F_PICTURE_BUTTON_CREATE, t, a, b, c);
+    const uint32_t r = en_call(cb, gf::picture_button_create, t, a, b, c);
     uint32_t component = r + 0xdc;
     for (int i = 0; i < 12; i++)
-        component = en_call(cb, F_COMPONENT_CLEAR, component) + 20;
+        component = en_call(cb, gf::component_clear, component) + 20;
     g_wr32(r + WIDGET_METHODS, 0x4e5d80);
     g_wr32(r + 0xc4, 0);
     g_wr32(r + 0xbc, 0);
@@ -132,25 +113,25 @@ uint32_t pf7_004a2e33(const rt_callbacks*, uint32_t t)
     return t;
 }
 
-uint32_t pf7_00462f90(const rt_callbacks* cb, uint32_t t) { return en_call(cb, F_PICTURE_DESTROY, t, 1); }
-uint32_t pf7_00477620(const rt_callbacks* cb, uint32_t t) { return en_call(cb, F_BANK_DESTRUCT, t, 1); }
+uint32_t pf7_00462f90(const rt_callbacks* cb, uint32_t t) { return en_call(cb, gf::picture_destroy, t, 1); }
+uint32_t pf7_00477620(const rt_callbacks* cb, uint32_t t) { return en_call(cb, gf::sound_bank_destruct, t, 1); }
 
 uint32_t pf7_00497990(const rt_callbacks* cb, uint32_t t)
 {
-    return en_call(cb, F_ARRAY_DESTROY, t, TEXTURE_RECORDS_COUNT, TEXTURE_DESCRIPTOR);
+    return en_call(cb, gf::crt_array_destroy, t, TEXTURE_RECORDS_COUNT, TEXTURE_DESCRIPTOR);
 }
 
 uint32_t pf7_004ba4ac(const rt_callbacks* cb, uint32_t t)
 {
     if (const uint32_t buffer = g_rd32(t + 0x40))
-        en_call(cb, F_DSBUF_RELEASE, SOUND, buffer);
+        en_call(cb, gf::dsbuf_release, SOUND, buffer);
     return t;
 }
 
 uint32_t pf7_004bae34(const rt_callbacks* cb, uint32_t t)
 {
     if (const uint32_t data = g_rd32(t + 8)) {
-        en_call(cb, F_DELETE_BLOCK, data);
+        en_call(cb, gf::mem_free, data);
         g_wr32(t + 8, 0);
     }
     return t;
@@ -158,7 +139,7 @@ uint32_t pf7_004bae34(const rt_callbacks* cb, uint32_t t)
 
 uint32_t pf7_00485440(const rt_callbacks* cb, uint32_t t)
 {
-    const uint32_t c = en_call(cb, F_SCENE_CHOICE, g_rd32(t + 16)) & 0xff;
+    const uint32_t c = en_call(cb, gf::scene_choice_get, g_rd32(t + 16)) & 0xff;
     const uint32_t r = en_call_at(cb, g_rd32(t + 24), {c, t});
     g_wr32(g_rd32(t + 20) + 84, r);
     return r;
@@ -167,7 +148,7 @@ uint32_t pf7_00485440(const rt_callbacks* cb, uint32_t t)
 uint32_t pf7_00485530(const rt_callbacks* cb, uint32_t t)
 {
     g_wr32(t + 8, 0x4e5740);
-    en_call(cb, F_FONT_COLOUR, g_rd8(t + 80));
+    en_call(cb, gf::font_color_byte_set, g_rd8(t + 80));
     return t;
 }
 
@@ -180,7 +161,7 @@ uint32_t pf7_00485610(const rt_callbacks*, uint32_t t)
 
 uint32_t pf7_00485900(const rt_callbacks* cb, uint32_t t)
 {
-    return en_call(cb, F_REDRAW, g_rd32(t + 12), g_rd32(t + 16));
+    return en_call(cb, gf::scene_request_redraw, g_rd32(t + 12), g_rd32(t + 16));
 }
 
 uint32_t pf7_00485a50(const rt_callbacks*, uint32_t t)
@@ -222,8 +203,8 @@ uint32_t pf7_004675a8(const rt_callbacks*, uint32_t t)
 uint32_t pf7_0046761c(const rt_callbacks* cb, uint32_t)
 {
     const uint32_t edit = g_rd32(0x50fa3c);
-    en_call(cb, F_CHAT_SEND, edit);
-    return en_call(cb, F_SET_LABEL, edit, 0x4e16d5);
+    en_call(cb, gf::net_chat_send, edit);
+    return en_call(cb, gf::widget_set_label, edit, 0x4e16d5);
 }
 
 uint32_t pf7_004a6244(const rt_callbacks* cb, uint32_t t, uint32_t i)
@@ -251,7 +232,7 @@ uint32_t pf7_004a6a39(const rt_callbacks* cb, uint32_t t)
     if (g_rd16(0x4e91e4) != 0)
         return t;
     g_wr16(0x4e91e4, 1);
-    return en_call(cb, F_FATAL_EXIT, 0x4e3174, 1);
+    return en_call(cb, gf::crt_fatal_exit, 0x4e3174, 1);
 }
 
-uint32_t pf7_004aa3a8(const rt_callbacks* cb, uint32_t) { return en_call(cb, F_FATAL_EXIT, 0x4e3344, 1); }
+uint32_t pf7_004aa3a8(const rt_callbacks* cb, uint32_t) { return en_call(cb, gf::crt_fatal_exit, 0x4e3344, 1); }

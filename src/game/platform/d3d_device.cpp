@@ -10,25 +10,8 @@
 
 namespace {
 
-constexpr auto F_APPLY_STATES = gf::pf2_d3d_apply_render_states;
-constexpr auto F_CREATE_MATERIALS = gf::pf6_d3d_create_materials;
-constexpr auto F_FOG_COLOUR = gf::fog_get_color;
 constexpr uint32_t IID_D3D2 = 0x4e5564;
 constexpr uint32_t DSP_WHITE_HANDLE = 76;
-constexpr auto D3D_CREATE_MATERIAL = gf::d3d_create_material;
-constexpr auto D3D_CREATE_VIEWPORT = gf::d3d_create_viewport;
-constexpr auto D3D_CREATE_DEVICE = gf::d3d_create_device;
-constexpr auto DEV_GET_CAPS = gf::dev_get_caps;
-constexpr auto DEV_ADD_VIEWPORT = gf::dev_add_viewport;
-constexpr auto DEV_BEGIN_SCENE = gf::dev_begin_scene;
-constexpr auto DEV_END_SCENE = gf::dev_end_scene;
-constexpr auto DEV_SET_CURRENT_VIEWPORT = gf::dev_set_current_viewport;
-constexpr auto DEV_SET_RENDER_STATE = gf::dev_set_render_state;
-constexpr auto DEV_SET_LIGHT_STATE = gf::dev_set_light_state;
-constexpr auto VP_SET_BACKGROUND = gf::vp_set_background;
-constexpr auto VP_SET_VIEWPORT2 = gf::vp_set_viewport2;
-constexpr auto MAT_SET_MATERIAL = gf::mat_set_material;
-constexpr auto MAT_GET_HANDLE = gf::mat_get_handle;
 // The game's constants of the viewport's clip space and the background's colour scale.
 constexpr uint32_t K1_CLIP_HEIGHT = 0x4e36a5, K2_CLIP_Y = 0x4e36ad, K3_COLOUR = 0x4e36b1;
 constexpr uint32_t TEXTURE0_ALPHA_BITS = EN_D3D_TEXTURES + 4;
@@ -78,7 +61,7 @@ uint32_t pf4_d3d_init(const rt_callbacks* cb, uint32_t d)
         g_wr32(b + k.at, k.value);
     for (uint32_t at : {DSP_D3D, DSP_DEVICE, DSP_VIEWPORT, DSP_EXTRA})
         g_wr32(d + at, 0);
-    return en_call(cb, DD2_QUERY_INTERFACE, rd(d, DSP_DDRAW2), IID_D3D2, d + DSP_D3D);
+    return en_call(cb, gf::IDirectDraw__QueryInterface, rd(d, DSP_DDRAW2), IID_D3D2, d + DSP_D3D);
 }
 
 uint32_t pf4_d3d_get_device_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
@@ -88,7 +71,7 @@ uint32_t pf4_d3d_get_device_caps(const rt_callbacks* cb, uint32_t d, uint32_t ba
         g_fill(desc, 0, PF_D3D_DESC_SIZE);
         g_wr32(desc, PF_D3D_DESC_SIZE);
     }
-    const uint32_t r = en_call(cb, DEV_GET_CAPS, rd(d, DSP_DEVICE), hw, sw);
+    const uint32_t r = en_call(cb, gf::dev_get_caps, rd(d, DSP_DEVICE), hw, sw);
     if (r != 0)
         return r;
     const bool hardware = g_rd32(hw + DD_COLOUR_MODEL) != 0;
@@ -109,10 +92,10 @@ uint32_t pf4_d3d_get_device_caps(const rt_callbacks* cb, uint32_t d, uint32_t ba
 
 uint32_t pf4_d3d_create_device(const rt_callbacks* cb, uint32_t d)
 {
-    en_call(cb, D3D_CREATE_DEVICE, rd(d, DSP_D3D), d + DSP_DEVICE_ID, rd(d, DSP_DRAW), d + DSP_DEVICE);
+    en_call(cb, gf::d3d_create_device, rd(d, DSP_D3D), d + DSP_DEVICE_ID, rd(d, DSP_DRAW), d + DSP_DEVICE);
     pf4_d3d_get_device_caps(cb, d, PF_D3D_CAPS);
-    en_call(cb, D3D_CREATE_VIEWPORT, rd(d, DSP_D3D), d + DSP_VIEWPORT, 0);
-    en_call(cb, DEV_ADD_VIEWPORT, rd(d, DSP_DEVICE), rd(d, DSP_VIEWPORT));
+    en_call(cb, gf::d3d_create_viewport, rd(d, DSP_D3D), d + DSP_VIEWPORT, 0);
+    en_call(cb, gf::dev_add_viewport, rd(d, DSP_DEVICE), rd(d, DSP_VIEWPORT));
     const uint32_t vp = cb->frame;
     const int32_t width = int32_t(rd(d, DSP_WIDTH)), height = int32_t(rd(d, DSP_HEIGHT));
     const double clip_height = game_constant<double>(K1_CLIP_HEIGHT) * height / width;
@@ -126,27 +109,27 @@ uint32_t pf4_d3d_create_device(const rt_callbacks* cb, uint32_t d)
     put_float(vp + 32, float(clip_height));
     put_float(vp + 36, 0.0f);
     put_float(vp + 40, 1.0f);
-    uint32_t r = en_call(cb, VP_SET_VIEWPORT2, rd(d, DSP_VIEWPORT), vp);
+    uint32_t r = en_call(cb, gf::vp_set_viewport2, rd(d, DSP_VIEWPORT), vp);
     if (r != 0)
         return r;
-    r = en_call(cb, DEV_SET_CURRENT_VIEWPORT, rd(d, DSP_DEVICE), rd(d, DSP_VIEWPORT));
+    r = en_call(cb, gf::dev_set_current_viewport, rd(d, DSP_DEVICE), rd(d, DSP_VIEWPORT));
     if (r != 0)
         return r;
-    en_call(cb, F_APPLY_STATES, d);
-    return en_call(cb, F_CREATE_MATERIALS, d);
+    en_call(cb, gf::d3d_apply_render_states, d);
+    return en_call(cb, gf::d3d_create_materials, d);
 }
 
 uint32_t pf2_d3d_get_device(const rt_callbacks*, uint32_t d) { return rd(d, DSP_DEVICE); }
 
 uint32_t pf2_d3d_begin_scene(const rt_callbacks* cb, uint32_t d)
 {
-    en_call(cb, DEV_SET_LIGHT_STATE, rd(d, DSP_DEVICE), LIGHTSTATE_MATERIAL, rd(d, DSP_WHITE_HANDLE));
-    return en_call(cb, DEV_BEGIN_SCENE, rd(d, DSP_DEVICE));
+    en_call(cb, gf::dev_set_light_state, rd(d, DSP_DEVICE), LIGHTSTATE_MATERIAL, rd(d, DSP_WHITE_HANDLE));
+    return en_call(cb, gf::dev_begin_scene, rd(d, DSP_DEVICE));
 }
 
 uint32_t pf2_d3d_end_scene(const rt_callbacks* cb, uint32_t d)
 {
-    return en_call(cb, DEV_END_SCENE, rd(d, DSP_DEVICE));
+    return en_call(cb, gf::dev_end_scene, rd(d, DSP_DEVICE));
 }
 
 uint32_t pf2_d3d_apply_render_states(const rt_callbacks* cb, uint32_t d)
@@ -154,10 +137,10 @@ uint32_t pf2_d3d_apply_render_states(const rt_callbacks* cb, uint32_t d)
     if (!rd(d, DSP_VIEWPORT))
         return 1;
     const uint32_t device = rd(d, DSP_DEVICE), b = PF_D3D_STATE_BLOCK;
-    const uint32_t r = en_call(cb, DEV_BEGIN_SCENE, device);
+    const uint32_t r = en_call(cb, gf::dev_begin_scene, device);
     if (r != 0)
         return r;
-    auto set = [&](uint32_t state, uint32_t value) { en_call(cb, DEV_SET_RENDER_STATE, device, state, value); };
+    auto set = [&](uint32_t state, uint32_t value) { en_call(cb, gf::dev_set_render_state, device, state, value); };
     const struct {
         uint32_t state, at;
     } from_block[] = {{RS_SHADE, RSB_SHADE},   {RS_PERSPECTIVE, RSB_PERSPECTIVE}, {RS_Z, RSB_Z},
@@ -172,21 +155,21 @@ uint32_t pf2_d3d_apply_render_states(const rt_callbacks* cb, uint32_t d)
     set(RS_ALPHA_BLEND, g_rd32(b + RSB_ALPHA_BLEND));
     // Textures with alpha need no colour key.
     set(RS_COLOUR_KEY, int32_t(g_rd32(TEXTURE0_ALPHA_BITS)) <= 0 ? 1 : 0);
-    return en_call(cb, DEV_END_SCENE, device);
+    return en_call(cb, gf::dev_end_scene, device);
 }
 
 uint32_t pf6_d3d_create_materials(const rt_callbacks* cb, uint32_t d)
 {
-    uint32_t r = en_call(cb, D3D_CREATE_MATERIAL, rd(d, DSP_D3D), d + DSP_BG_MATERIAL, 0);
+    uint32_t r = en_call(cb, gf::d3d_create_material, rd(d, DSP_D3D), d + DSP_BG_MATERIAL, 0);
     if (r != 0)
         return r;
-    const uint32_t fog = en_call(cb, F_FOG_COLOUR);
+    const uint32_t fog = en_call(cb, gf::fog_get_color);
     pf6_d3d_set_background_color(cb, d, fog >> 16 & 0xff, fog >> 8 & 0xff, fog & 0xff);
     const uint32_t handle = cb->frame + MAT_SIZE;
     g_wr32(handle, 0);
-    en_call(cb, MAT_GET_HANDLE, rd(d, DSP_BG_MATERIAL), rd(d, DSP_DEVICE), handle);
-    en_call(cb, VP_SET_BACKGROUND, rd(d, DSP_VIEWPORT), g_rd32(handle));
-    r = en_call(cb, D3D_CREATE_MATERIAL, rd(d, DSP_D3D), d + DSP_WHITE_MATERIAL, 0);
+    en_call(cb, gf::mat_get_handle, rd(d, DSP_BG_MATERIAL), rd(d, DSP_DEVICE), handle);
+    en_call(cb, gf::vp_set_background, rd(d, DSP_VIEWPORT), g_rd32(handle));
+    r = en_call(cb, gf::d3d_create_material, rd(d, DSP_D3D), d + DSP_WHITE_MATERIAL, 0);
     if (r != 0)
         return r;
     const uint32_t m = cb->frame;
@@ -197,8 +180,8 @@ uint32_t pf6_d3d_create_materials(const rt_callbacks* cb, uint32_t d)
         put_float(m + MAT_AMBIENT + 4 * i, 1.0f);
     }
     g_wr32(m + MAT_RAMP, 16);
-    en_call(cb, MAT_SET_MATERIAL, rd(d, DSP_WHITE_MATERIAL), m);
-    en_call(cb, MAT_GET_HANDLE, rd(d, DSP_WHITE_MATERIAL), rd(d, DSP_DEVICE), d + DSP_WHITE_HANDLE);
+    en_call(cb, gf::mat_set_material, rd(d, DSP_WHITE_MATERIAL), m);
+    en_call(cb, gf::mat_get_handle, rd(d, DSP_WHITE_MATERIAL), rd(d, DSP_DEVICE), d + DSP_WHITE_HANDLE);
     return 0;
 }
 
@@ -217,5 +200,5 @@ uint32_t pf6_d3d_set_background_color(const rt_callbacks* cb, uint32_t d, uint32
     put_float(m + MAT_DIFFUSE + 4, float(k3 * (green & 0xff)));
     put_float(m + MAT_DIFFUSE + 8, float(k3 * (blue & 0xff)));
     g_wr32(m + MAT_RAMP, 1);
-    return en_call(cb, MAT_SET_MATERIAL, rd(d, DSP_BG_MATERIAL), m);
+    return en_call(cb, gf::mat_set_material, rd(d, DSP_BG_MATERIAL), m);
 }

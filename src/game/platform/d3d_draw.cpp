@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr auto DEV_SET_RENDER_STATE = gf::dev_set_render_state;
-constexpr auto DEV_DRAW_PRIMITIVE = gf::device_draw_primitive;
 constexpr uint32_t SHADE_FLAT = 1, SHADE_GOURAUD = 2;
 constexpr uint32_t BLEND_ZERO = 1, BLEND_ONE = 2, BLEND_SRC_ALPHA = 5, BLEND_INV_SRC_ALPHA = 6;
 constexpr uint32_t MODE_OFF = 3, MODE_TEXTURE_ALPHA = 4;
@@ -18,7 +16,7 @@ constexpr uint32_t READY_MAX = 255;
 
 uint32_t d3b_srs(uint32_t device, uint32_t state, uint32_t value)
 {
-    return game_call(DEV_SET_RENDER_STATE, device, state, value);
+    return game_call(gf::dev_set_render_state, device, state, value);
 }
 
 uint32_t d3b_draw(uint32_t device, uint32_t type, uint32_t vertex_type, const d3d_vertex* v, uint32_t at,
@@ -26,10 +24,10 @@ uint32_t d3b_draw(uint32_t device, uint32_t type, uint32_t vertex_type, const d3
 {
     const uint64_t bytes = uint64_t(count) * sizeof(d3d_vertex);
     if (at && g_room(at) >= bytes)
-        return game_call(DEV_DRAW_PRIMITIVE, device, type, vertex_type, at, count, flags);
+        return game_call(gf::device_draw_primitive, device, type, vertex_type, at, count, flags);
     const uint32_t frame = rt_frame_push(uint32_t(bytes));
     g_write(frame, v, bytes);
-    const uint32_t r = game_call(DEV_DRAW_PRIMITIVE, device, type, vertex_type, frame, count, flags);
+    const uint32_t r = game_call(gf::device_draw_primitive, device, type, vertex_type, frame, count, flags);
     rt_frame_pop(uint32_t(bytes));
     return r;
 }

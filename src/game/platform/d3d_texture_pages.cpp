@@ -12,30 +12,8 @@
 
 namespace {
 
-constexpr auto F_GET_DEVICE = gf::pf2_d3d_get_device;
-constexpr auto F_FIT_SIZE = gf::pf3_tex_fit_size;
-constexpr auto F_D3D_RELEASE = gf::lib_d3d_release;
-constexpr auto F_FILL_TEXELS = gf::texels_convert;
 constexpr uint32_t F_ENUM_CALLBACK = 0x4bf920;
 constexpr uint32_t DISPLAY = 0xc84840;
-constexpr auto DEV_GET_CAPS = gf::dev_get_caps;
-constexpr auto DEV_ENUM_TEXTURE_FORMATS = gf::dev_enum_texture_formats;
-constexpr auto DEV_GET_RENDER_TARGET = gf::dev_get_render_target;
-constexpr auto RT_QUERY_INTERFACE = gf::rt_query_interface;
-constexpr auto RT_RELEASE = gf::d3d_release;
-constexpr auto S2_GET_DD = gf::s2_get_dd;
-constexpr auto S2_RELEASE = gf::s2_release;
-constexpr auto DD_RELEASE = gf::dd_release;
-constexpr auto DD_CREATE_PALETTE = gf::dd_create_palette;
-constexpr auto DD_CREATE_SURFACE = gf::dd_create_surface;
-constexpr auto SF_QUERY_INTERFACE = gf::IDirectDrawSurface__QueryInterface;
-constexpr auto SF_ADDREF = gf::IDirectDrawSurface__AddRef;
-constexpr auto SF_RELEASE = gf::IDirectDrawSurface__Release;
-constexpr auto SF_SET_COLOR_KEY = gf::IDirectDrawSurface__SetColorKey;
-constexpr auto SF_SET_PALETTE = gf::IDirectDrawSurface__SetPalette;
-constexpr auto TX_RELEASE = gf::tx_release;
-constexpr auto TX_GET_HANDLE = gf::tx_get_handle;
-constexpr auto TX_LOAD = gf::tx_load;
 constexpr uint32_t IID_SURFACE2 = 0x4e5504, IID_TEXTURE2 = 0x4e55e4;
 constexpr uint32_t UNSET = 999999;
 
@@ -111,7 +89,7 @@ int32_t pf_tex_fit(double n, float f)
 uint32_t pf3_tex_choose_format(const rt_callbacks* cb, uint32_t bits, uint32_t red, uint32_t green, uint32_t blue,
                                uint32_t alpha)
 {
-    const uint32_t device = en_call(cb, F_GET_DEVICE, DISPLAY);
+    const uint32_t device = en_call(cb, gf::d3d_get_device, DISPLAY);
     const uint32_t x = cb->frame;
     g_fill(x, 0, TFC_SIZE);
     g_wr32(x + TFC_BITS, bits);
@@ -121,7 +99,7 @@ uint32_t pf3_tex_choose_format(const rt_callbacks* cb, uint32_t bits, uint32_t r
     g_wr32(x + TFC_ALPHA, alpha);
     for (uint32_t at : {TFC_BEST_BITS, TFC_BEST_CHANNELS, TFC_BEST_ALPHA})
         g_wr32(x + at, UNSET);
-    const uint32_t r = en_call(cb, DEV_ENUM_TEXTURE_FORMATS, device, F_ENUM_CALLBACK, x);
+    const uint32_t r = en_call(cb, gf::dev_enum_texture_formats, device, F_ENUM_CALLBACK, x);
     g_move(PF_TEX_FORMAT, x + TFC_FORMAT, PF_TEX_FORMAT_SIZE);
     return r;
 }
@@ -202,8 +180,8 @@ uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, 
     const uint32_t texels = g_rd32(p + PG_TEXELS), clut = g_rd32(p + PG_CLUT), width = g_rd32(p + PG_WIDTH),
                    height = g_rd32(p + PG_HEIGHT), keyed = g_rd32(p + PG_FLAGS) & PG_KEYED,
                    depth = g_rd32(p + PG_DEPTH);
-    const uint32_t device = en_call(cb, F_GET_DEVICE, DISPLAY);
-    en_call(cb, F_FIT_SIZE, page, sx, sy);
+    const uint32_t device = en_call(cb, gf::d3d_get_device, DISPLAY);
+    en_call(cb, gf::tex_fit_size, page, sx, sy);
     if (!device)
         return 0;
     // The DirectDraw object behind the render target; the intermediates are
@@ -211,16 +189,16 @@ uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, 
     for (uint32_t at : {FR_TARGET, FR_SURFACE2, FR_DDRAW, FR_SYSTEM, FR_LOADER})
         g_wr32(f + at, 0);
     uint32_t dd = 0;
-    if (en_call(cb, DEV_GET_RENDER_TARGET, device, f + FR_TARGET) == 0 && g_rd32(f + FR_TARGET) &&
-        en_call(cb, RT_QUERY_INTERFACE, g_rd32(f + FR_TARGET), IID_SURFACE2, f + FR_SURFACE2) == 0 &&
-        g_rd32(f + FR_SURFACE2) && en_call(cb, S2_GET_DD, g_rd32(f + FR_SURFACE2), f + FR_DDRAW) == 0)
+    if (en_call(cb, gf::dev_get_render_target, device, f + FR_TARGET) == 0 && g_rd32(f + FR_TARGET) &&
+        en_call(cb, gf::rt_query_interface, g_rd32(f + FR_TARGET), IID_SURFACE2, f + FR_SURFACE2) == 0 &&
+        g_rd32(f + FR_SURFACE2) && en_call(cb, gf::s2_get_dd, g_rd32(f + FR_SURFACE2), f + FR_DDRAW) == 0)
         dd = g_rd32(f + FR_DDRAW);
-    on(cb, DD_RELEASE, dd);
-    on(cb, S2_RELEASE, g_rd32(f + FR_SURFACE2));
-    on(cb, RT_RELEASE, g_rd32(f + FR_TARGET));
+    on(cb, gf::dd_release, dd);
+    on(cb, gf::s2_release, g_rd32(f + FR_SURFACE2));
+    on(cb, gf::d3d_release, g_rd32(f + FR_TARGET));
     if (!dd)
         return 0;
-    en_call(cb, F_D3D_RELEASE, record);
+    en_call(cb, gf::lib_d3d_release, record);
 
     const uint32_t desc = f + FR_DESC;
     g_fill(desc, 0, SD_SIZE);
@@ -237,31 +215,31 @@ uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, 
         g_fill(f + at, 0, DD_SIZE);
         g_wr32(f + at, DD_SIZE);
     }
-    en_call(cb, DEV_GET_CAPS, device, f + FR_HW_CAPS, f + FR_SW_CAPS);
+    en_call(cb, gf::dev_get_caps, device, f + FR_HW_CAPS, f + FR_SW_CAPS);
     const bool hardware = g_rd32(f + FR_HW_CAPS + DD_COLOUR_MODEL) != 0;
 
     auto failed = [&](uint32_t r) {
-        en_call(cb, F_D3D_RELEASE, record);
+        en_call(cb, gf::lib_d3d_release, record);
         return r;
     };
     g_wr32(desc + SD_CAPS, CAPS_SYSTEM_TEXTURE);
-    uint32_t r = en_call(cb, DD_CREATE_SURFACE, dd, desc, f + FR_SYSTEM, 0);
+    uint32_t r = en_call(cb, gf::dd_create_surface, dd, desc, f + FR_SYSTEM, 0);
     if (r != 0)
         return failed(r);
     const uint32_t system = g_rd32(f + FR_SYSTEM);
     if (hardware) {
         g_wr32(desc + SD_CAPS, CAPS_VIDEO_TEXTURE);
-        r = en_call(cb, DD_CREATE_SURFACE, dd, desc, record + TR_SURFACE, 0);
+        r = en_call(cb, gf::dd_create_surface, dd, desc, record + TR_SURFACE, 0);
         if (r != 0)
             return failed(r);
         g_wr32(record + TR_LOADED, 1);
     } else {
         g_wr32(record + TR_SURFACE, system);
-        on(cb, SF_ADDREF, system);
+        on(cb, gf::IDirectDrawSurface__AddRef, system);
         g_wr32(record + TR_LOADED, 0);
     }
     const uint32_t surface = g_rd32(record + TR_SURFACE);
-    r = en_call(cb, F_FILL_TEXELS, record, system, texels, clut, depth, bits, g_rd32(PF_TEX_FORMAT + PX_RED),
+    r = en_call(cb, gf::texels_convert, record, system, texels, clut, depth, bits, g_rd32(PF_TEX_FORMAT + PX_RED),
                 g_rd32(PF_TEX_FORMAT + PX_GREEN), g_rd32(PF_TEX_FORMAT + PX_BLUE), g_rd32(PF_TEX_FORMAT + PX_ALPHA),
                 g_rd32(desc + SD_WIDTH), g_rd32(desc + SD_HEIGHT), g_rd32(sx), g_rd32(sy));
     if (r != 0)
@@ -274,31 +252,31 @@ uint32_t pf3_tex_create(const rt_callbacks* cb, uint32_t record, uint32_t page, 
                                    (c & 0x8000 ? 0xffu << 24 : 0);
             g_wr32(f + FR_PALETTE + 4 * i, entry);
         }
-        r = en_call(cb, DD_CREATE_PALETTE, dd, DDPCAPS_8BIT_ALL, f + FR_PALETTE, record + TR_PALETTE, 0);
+        r = en_call(cb, gf::dd_create_palette, dd, DDPCAPS_8BIT_ALL, f + FR_PALETTE, record + TR_PALETTE, 0);
         if (r != 0)
             return failed(r);
-        en_call(cb, SF_SET_PALETTE, system, g_rd32(record + TR_PALETTE));
-        en_call(cb, SF_SET_PALETTE, surface, g_rd32(record + TR_PALETTE));
+        en_call(cb, gf::IDirectDrawSurface__SetPalette, system, g_rd32(record + TR_PALETTE));
+        en_call(cb, gf::IDirectDrawSurface__SetPalette, surface, g_rd32(record + TR_PALETTE));
     }
     if (keyed && !(bits > 8 && alpha_bits > 0)) {
         const uint32_t key = bits > 8 ? 0 : 255;
         g_wr32(f + FR_KEY, key);
         g_wr32(f + FR_KEY + 4, key);
-        en_call(cb, SF_SET_COLOR_KEY, system, DDCKEY_SRCBLT, f + FR_KEY);
-        en_call(cb, SF_SET_COLOR_KEY, surface, DDCKEY_SRCBLT, f + FR_KEY);
+        en_call(cb, gf::IDirectDrawSurface__SetColorKey, system, DDCKEY_SRCBLT, f + FR_KEY);
+        en_call(cb, gf::IDirectDrawSurface__SetColorKey, surface, DDCKEY_SRCBLT, f + FR_KEY);
     }
-    r = en_call(cb, SF_QUERY_INTERFACE, surface, IID_TEXTURE2, record + TR_TEXTURE);
+    r = en_call(cb, gf::IDirectDrawSurface__QueryInterface, surface, IID_TEXTURE2, record + TR_TEXTURE);
     if (r == 0)
-        r = en_call(cb, TX_GET_HANDLE, g_rd32(record + TR_TEXTURE), device, record + TR_HANDLE);
+        r = en_call(cb, gf::tx_get_handle, g_rd32(record + TR_TEXTURE), device, record + TR_HANDLE);
     if (r != 0)
         return failed(r);
     if (hardware) {
-        r = en_call(cb, SF_QUERY_INTERFACE, system, IID_TEXTURE2, f + FR_LOADER);
+        r = en_call(cb, gf::IDirectDrawSurface__QueryInterface, system, IID_TEXTURE2, f + FR_LOADER);
         if (r == 0)
-            en_call(cb, TX_LOAD, g_rd32(record + TR_TEXTURE), g_rd32(f + FR_LOADER));
-        on(cb, TX_RELEASE, g_rd32(f + FR_LOADER));
+            en_call(cb, gf::tx_load, g_rd32(record + TR_TEXTURE), g_rd32(f + FR_LOADER));
+        on(cb, gf::tx_release, g_rd32(f + FR_LOADER));
     }
-    on(cb, SF_RELEASE, system);
+    on(cb, gf::IDirectDrawSurface__Release, system);
     return 0;
 }
 
@@ -307,7 +285,7 @@ uint32_t pf4_tex_pages_free(const rt_callbacks* cb)
     // One buffer per page at most: a count past that is not the game's.
     const int32_t count = int32_t(g_rd32(PF_TEX_BUFFER_COUNT));
     for (int32_t i = 0; i < count && uint32_t(i) < EN_TEXTURE_COUNT; i++)
-        en_call(cb, PF_FREE, g_rd32(PF_TEX_BUFFERS + 4 * uint32_t(i)) - PF_TEX_BUFFER_OFFSET);
+        en_call(cb, gf::free, g_rd32(PF_TEX_BUFFERS + 4 * uint32_t(i)) - PF_TEX_BUFFER_OFFSET);
     g_wr32(PF_TEX_BUFFER_COUNT, 0);
     return 0;
 }

@@ -8,43 +8,9 @@
 
 namespace {
 
-constexpr auto F_GET_HWND = gf::ddraw_get_hwnd;
-constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
-constexpr auto F_REG_OPEN = gf::en2_reg_open;
-constexpr auto F_REG_READ_DATA = gf::en2_reg_read_data;
-constexpr auto F_REG_READ_INT = gf::en4_reg_read_int;
-constexpr auto F_REG_FLUSH = gf::en2_reg_flush;
-constexpr auto F_CLEAR_AND_PRESENT = gf::en2_screen_lost_life3;
-constexpr auto F_PRESENT = gf::en2_display_495b14;
-constexpr auto F_CLOCK_US = gf::en5_clock_us;
-constexpr auto F_PIXEL_FORMAT = gf::en4_display_pixel_format;
-constexpr auto F_INPUT_MODE = gf::en2_get_a5d370;
-constexpr auto F_QSORT = gf::crt_qsort;
-constexpr auto F_VIEW_RESIZE_ALL = gf::view_resize_all;
-constexpr auto F_VIEW_BORDER = gf::view_border_call;
-constexpr auto F_TEXTURES_LOAD = gf::en9_textures_load;
-constexpr auto F_DISPLAY_RESTORE = gf::display_restore;
-constexpr auto F_SET_MODE = gf::pf3_ddraw_set_mode;
-constexpr auto F_ENTER_FULLSCREEN = gf::pf3_ddraw_enter_fullscreen;
-constexpr auto F_RELEASE_SURFACES = gf::pf2_ddraw_release_surfaces;
-constexpr auto F_WINDOW_SURFACES = gf::pf2_ddraw_create_window_surfaces;
-constexpr auto F_FLIP_CHAIN = gf::pf2_ddraw_create_flip_chain;
-constexpr auto F_ATTACH_CLIPPER = gf::pf2_ddraw_attach_clipper;
-constexpr auto F_RESIZE_WINDOW = gf::pf2_ddraw_resize_window;
 constexpr uint32_t F_ENUM_MODES_CB = 0x4b592c;
 constexpr uint32_t F_MODE_COMPARE = 0x4b584c;
-constexpr auto F_GET_CAPS = gf::pf2_ddraw_get_caps;
-constexpr auto F_MEASURE_REFRESH = gf::pf6_ddraw_measure_refresh;
-constexpr auto F_D3D_INIT = gf::pf4_d3d_init;
-constexpr auto F_D3D_CREATE_DEVICE = gf::pf4_d3d_create_device;
-constexpr auto F_D3D_RELEASE_DEVICE = gf::pf4_d3d_release_device;
-constexpr auto F_FILES_CLOSE_ALL = gf::en2_files_close_all;
 // Direct3D methods at their fixed slot addresses; the emulation offers none.
-constexpr auto D3D2_RELEASE = gf::d3d_release;
-constexpr auto DEVICE_RELEASE = gf::dev_release;
-constexpr auto DEVICE_DELETE_VIEWPORT = gf::device_delete_viewport;
-constexpr auto VIEWPORT_RELEASE = gf::vp_release;
-constexpr auto MATERIAL_RELEASE = gf::mat_release;
 constexpr uint32_t HKEY_LOCAL_MACHINE = 0x80000002;
 constexpr uint32_t GWL_STYLE = uint32_t(-16), STYLE_KEEP = 0x7f35ffff, STYLE_WINDOW = 0xca0000,
                    STYLE_POPUP = 0x80000000;
@@ -64,7 +30,7 @@ uint32_t coop(const rt_callbacks* cb, uint32_t display, uint32_t dd, uint32_t fl
     if (flags == g_rd32(PF_COOP_CACHE))
         return 0;
     g_wr32(PF_COOP_CACHE, flags);
-    return en_call(cb, DD2_SET_COOP, dd, rd(display, DSP_WINDOW), flags);
+    return en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd, rd(display, DSP_WINDOW), flags);
 }
 
 // Releases the interface held in a field of the display, if any, and clears it.
@@ -86,16 +52,16 @@ uint32_t create(const rt_callbacks* cb, uint32_t display, uint32_t id)
         if (r != 0)
             return r;
     }
-    r = en_call(cb, UNK_QUERY_INTERFACE, rd(display, DSP_DDRAW), PF_IID_DIRECTDRAW2, display + DSP_DDRAW2);
-    release_field(cb, display, DSP_DDRAW, UNK_RELEASE);
+    r = en_call(cb, gf::IUnknown__QueryInterface, rd(display, DSP_DDRAW), PF_IID_DIRECTDRAW2, display + DSP_DDRAW2);
+    release_field(cb, display, DSP_DDRAW, gf::IUnknown__Release);
     return r;
 }
 
 void release_d3d(const rt_callbacks* cb, uint32_t display)
 {
-    en_call(cb, F_D3D_RELEASE_DEVICE, display);
-    release_field(cb, display, DSP_EXTRA, UNK_RELEASE);
-    release_field(cb, display, DSP_D3D, D3D2_RELEASE);
+    en_call(cb, gf::d3d_release_device, display);
+    release_field(cb, display, DSP_EXTRA, gf::IUnknown__Release);
+    release_field(cb, display, DSP_D3D, gf::d3d_release);
 }
 
 void confine_cursor(const rt_callbacks* cb, uint32_t display)
@@ -121,7 +87,7 @@ uint32_t pf3_ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
 {
     const uint32_t f = cb->frame, key = f + S_KEY, id = f + S_ID;
     if (!rd(d, DSP_DDRAW2)) {
-        const uint32_t window = en_call(cb, F_GET_HWND, EN_APP);
+        const uint32_t window = en_call(cb, gf::ddraw_get_hwnd, EN_APP);
         g_wr32(d + DSP_WINDOW, window);
         en_win(cb, "GetClientRect", {window, d + DSP_CLIENT});
         en_win(cb, "ClientToScreen", {window, d + DSP_CLIENT});
@@ -130,26 +96,26 @@ uint32_t pf3_ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
         g_wr32(d + DSP_DESKTOP_BITS, en_win(cb, "GetDeviceCaps", {dc, DESKTOP_BITS_INDEX}));
         en_win(cb, "ReleaseDC", {window, dc});
     }
-    en_call(cb, F_REG_SET_PATH, key, 0);
+    en_call(cb, gf::reg_set_path, key, 0);
     g_fill(id, 0, DSP_DEVICE_ID_SIZE);
     g_fill(d + DSP_DEVICE_ID, 0, DSP_DEVICE_ID_SIZE);
     g_wr32(d + DSP_D3D_REQUEST, 0);
-    if (en_call(cb, F_REG_OPEN, key, HKEY_LOCAL_MACHINE, 0) == 0) {
+    if (en_call(cb, gf::reg_open, key, HKEY_LOCAL_MACHINE, 0) == 0) {
         g_wr32(f + S_ID_SIZE, DSP_DEVICE_ID_SIZE);
-        en_call(cb, F_REG_READ_DATA, key, PF_REG_DEVICE_NAME, id, f + S_ID_SIZE);
-        en_call(cb, F_REG_READ_INT, key, PF_REG_D3D_NAME, d + DSP_D3D_REQUEST);
-        en_call(cb, F_REG_FLUSH, key);
+        en_call(cb, gf::reg_read_data, key, PF_REG_DEVICE_NAME, id, f + S_ID_SIZE);
+        en_call(cb, gf::reg_read_int, key, PF_REG_D3D_NAME, d + DSP_D3D_REQUEST);
+        en_call(cb, gf::reg_flush, key);
     }
     if (request == 1 && rd(d, DSP_D3D_REQUEST) == 0 && rd(d, DSP_DDRAW2))
         return 0;
     if (const uint32_t dd2 = rd(d, DSP_DDRAW2)) {
         release_d3d(cb, d);
         coop(cb, d, dd2, COOP_NORMAL);
-        en_call(cb, F_RELEASE_SURFACES, d, 0);
-        en_call(cb, DD2_RESTORE_MODE, dd2);
-        release_field(cb, d, DSP_DDRAW2, DD2_RELEASE);
+        en_call(cb, gf::ddraw_release_surfaces, d, 0);
+        en_call(cb, gf::IDirectDraw__RestoreDisplayMode, dd2);
+        release_field(cb, d, DSP_DDRAW2, gf::IDirectDraw__Release);
     }
-    release_field(cb, d, DSP_DDRAW, UNK_RELEASE);
+    release_field(cb, d, DSP_DDRAW, gf::IUnknown__Release);
     g_move(d + DSP_DEVICE_ID, PF_DEVICE_ID, DSP_DEVICE_ID_SIZE);
     const uint32_t d3d = request == 1 && rd(d, DSP_D3D_REQUEST) == 1;
     g_wr32(D3D_FLAG, d3d);
@@ -179,19 +145,19 @@ uint32_t pf3_ddraw_init(const rt_callbacks* cb, uint32_t d, uint32_t request)
     if (d3d) {
         const uint32_t probe = f + S_PROBE;
         g_wr32(probe, 0);
-        if (en_call(cb, DD2_QUERY_INTERFACE, dd2, PF_IID_DIRECT3D2, probe) == 0)
-            en_call(cb, UNK_RELEASE, g_rd32(probe));
+        if (en_call(cb, gf::IDirectDraw__QueryInterface, dd2, PF_IID_DIRECT3D2, probe) == 0)
+            en_call(cb, gf::IUnknown__Release, g_rd32(probe));
         else
             g_wr32(D3D_FLAG, 0);
     }
     g_wr32(PF_MODE_COUNT, 0);
     coop(cb, d, dd2, COOP_ENUMERATE);
-    en_call(cb, DD2_ENUM_MODES, dd2, ENUM_REFRESH_RATES, 0, PF_MODE_COUNT, F_ENUM_MODES_CB);
+    en_call(cb, gf::IDirectDraw__EnumDisplayModes, dd2, ENUM_REFRESH_RATES, 0, PF_MODE_COUNT, F_ENUM_MODES_CB);
     coop(cb, d, dd2, COOP_NORMAL);
-    en_call(cb, F_QSORT, PF_MODE_TABLE, g_rd32(PF_MODE_COUNT), PF_MODE_SIZE, F_MODE_COMPARE);
-    en_call(cb, F_GET_CAPS, d, PF_CAPS_BASE);
+    en_call(cb, gf::crt_qsort, PF_MODE_TABLE, g_rd32(PF_MODE_COUNT), PF_MODE_SIZE, F_MODE_COMPARE);
+    en_call(cb, gf::ddraw_get_caps, d, PF_CAPS_BASE);
     if (g_rd32(D3D_FLAG))
-        en_call(cb, F_D3D_INIT, d);
+        en_call(cb, gf::d3d_init, d);
     return 0;
 }
 
@@ -227,7 +193,7 @@ uint32_t pf2_ddraw_get_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
         g_fill(caps, 0, DDCAPS_SIZE);
         g_wr32(caps, DDCAPS_SIZE);
     }
-    const uint32_t r = en_call(cb, DD2_GET_CAPS, rd(d, DSP_DDRAW2), driver, emulation);
+    const uint32_t r = en_call(cb, gf::IDirectDraw__GetCaps, rd(d, DSP_DDRAW2), driver, emulation);
     if (r != 0)
         return r;
     const uint32_t caps = g_rd32(driver + CAPS_WORD), caps2 = g_rd32(driver + CAPS2_WORD);
@@ -242,10 +208,10 @@ uint32_t pf2_ddraw_get_caps(const rt_callbacks* cb, uint32_t d, uint32_t base)
 uint32_t pf3_ddraw_set_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, uint32_t height, uint32_t bits,
                             uint32_t refresh)
 {
-    en_call(cb, F_CLEAR_AND_PRESENT, 0);
+    en_call(cb, gf::clear_and_present, 0);
     if (g_rd32(D3D_FLAG))
-        en_call(cb, F_D3D_RELEASE_DEVICE, d);
-    en_call(cb, F_RELEASE_SURFACES, d, 0);
+        en_call(cb, gf::d3d_release_device, d);
+    en_call(cb, gf::ddraw_release_surfaces, d, 0);
     int32_t index = -1;
     const uint32_t count = g_rd32(PF_MODE_COUNT) < PF_MODE_MAX ? g_rd32(PF_MODE_COUNT) : PF_MODE_MAX;
     for (uint32_t i = 0; i < count && index < 0; i++) {
@@ -268,73 +234,74 @@ uint32_t pf3_ddraw_set_mode(const rt_callbacks* cb, uint32_t d, uint32_t width, 
         const uint32_t dd2 = rd(d, DSP_DDRAW2);
         if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_NORMAL) {
             g_wr32(PF_COOP_CACHE, COOP_NORMAL);
-            const uint32_t r = en_call(cb, DD2_SET_COOP, dd2, window, COOP_NORMAL);
+            const uint32_t r = en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd2, window, COOP_NORMAL);
             if (r != 0) {
                 pf_error_quit(cb, 14, r & 0xfff);
                 return 0;
             }
         }
-        en_call(cb, F_RELEASE_SURFACES, d, 0);
+        en_call(cb, gf::ddraw_release_surfaces, d, 0);
         if (dd2)
-            en_call(cb, DD2_RESTORE_MODE, dd2);
-        result = en_call(cb, F_WINDOW_SURFACES, d);
-        en_call(cb, F_ATTACH_CLIPPER, d);
+            en_call(cb, gf::IDirectDraw__RestoreDisplayMode, dd2);
+        result = en_call(cb, gf::ddraw_create_window_surfaces, d);
+        en_call(cb, gf::ddraw_attach_clipper, d);
     } else {
-        result = en_call(cb, F_ENTER_FULLSCREEN, d);
+        result = en_call(cb, gf::ddraw_enter_fullscreen, d);
         if (result == 0) {
-            const uint32_t show = en_call(cb, F_INPUT_MODE) == 0;
+            const uint32_t show = en_call(cb, gf::input_mode_get) == 0;
             if (show != rd(d, DSP_CURSOR_SHOWN)) {
                 g_wr32(d + DSP_CURSOR_SHOWN, show);
                 en_win(cb, "ShowCursor", {show});
             }
         }
     }
-    en_call(cb, F_RESIZE_WINDOW, d, rd(d, DSP_CLIENT), rd(d, DSP_CLIENT + 4), width, height);
-    en_call(cb, F_PIXEL_FORMAT);
-    en_call(cb, F_CLEAR_AND_PRESENT, 0);
+    en_call(cb, gf::ddraw_resize_window, d, rd(d, DSP_CLIENT), rd(d, DSP_CLIENT + 4), width, height);
+    en_call(cb, gf::display_pixel_format);
+    en_call(cb, gf::clear_and_present, 0);
     if (result == 0) {
-        en_call(cb, F_VIEW_RESIZE_ALL, width, height);
-        en_call(cb, F_VIEW_BORDER, 0, 0);
+        en_call(cb, gf::view_resize_all, width, height);
+        en_call(cb, gf::view_border_call, 0, 0);
     }
     uint32_t r = 0;
     if (g_rd32(D3D_FLAG)) {
-        r = en_call(cb, F_D3D_CREATE_DEVICE, d);
+        r = en_call(cb, gf::d3d_device_create, d);
         if (r == 0)
-            r = en_call(cb, F_TEXTURES_LOAD);
+            r = en_call(cb, gf::textures_load);
     }
     if (r != 0)
         return r;
     confine_cursor(cb, d);
-    en_call(cb, F_MEASURE_REFRESH, d);
+    en_call(cb, gf::ddraw_measure_refresh, d);
     return result;
 }
 
 uint32_t pf3_ddraw_enter_fullscreen(const rt_callbacks* cb, uint32_t d)
 {
     g_wr32(d + DSP_FULL_SCREEN, 1);
-    en_call(cb, F_RELEASE_SURFACES, d, 0);
+    en_call(cb, gf::ddraw_release_surfaces, d, 0);
     const uint32_t window = rd(d, DSP_WINDOW), dd2 = rd(d, DSP_DDRAW2);
     set_style(cb, window, STYLE_POPUP);
     if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_FULL_SCREEN) {
         g_wr32(PF_COOP_CACHE, COOP_FULL_SCREEN);
-        const uint32_t r = en_call(cb, DD2_SET_COOP, dd2, window, COOP_FULL_SCREEN);
+        const uint32_t r = en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd2, window, COOP_FULL_SCREEN);
         if (r != 0 && r != DDERR_HWNDALREADYSET) {
             pf_error_quit(cb, 14, r & 0xfff);
             return 0;
         }
     }
     if (dd2)
-        en_call(cb, DD2_RESTORE_MODE, dd2);
+        en_call(cb, gf::IDirectDraw__RestoreDisplayMode, dd2);
     const uint32_t width = rd(d, DSP_WIDTH), height = rd(d, DSP_HEIGHT), bits = rd(d, DSP_BITS);
-    if (en_call(cb, DD2_SET_MODE, dd2, width, height, bits, rd(d, DSP_REFRESH), 0) != 0) {
+    if (en_call(cb, gf::IDirectDraw__SetDisplayMode, dd2, width, height, bits, rd(d, DSP_REFRESH), 0) != 0) {
         // The box's text shows width and height; bits rides along unread.
-        en_call(cb, PF_ERROR_BOX, 10, width, height, bits);
+        en_call(cb, gf::error_box, 10, width, height, bits);
         pf_quit(cb);
         return 0;
     }
     const bool flip = g_rd32(D3D_FLAG) || rd(d, DSP_FLIP_ENABLE);
-    const uint32_t result = (flip ? en_call(cb, F_FLIP_CHAIN, d) : en_call(cb, F_WINDOW_SURFACES, d));
-    en_call(cb, F_ATTACH_CLIPPER, d);
+    const uint32_t result =
+        (flip ? en_call(cb, gf::ddraw_create_flip_chain, d) : en_call(cb, gf::ddraw_create_window_surfaces, d));
+    en_call(cb, gf::ddraw_attach_clipper, d);
     return result;
 }
 
@@ -344,15 +311,15 @@ uint32_t pf6_ddraw_measure_refresh(const rt_callbacks* cb, uint32_t d)
     if (!dd2)
         return PF_E_FAIL;
     g_wr32(d + DSP_REFRESH, 0);
-    if (en_call(cb, DD2_GET_FREQUENCY, dd2, d + DSP_REFRESH) != 0) {
+    if (en_call(cb, gf::IDirectDraw__GetMonitorFrequency, dd2, d + DSP_REFRESH) != 0) {
         if (rd(d, DSP_FULL_SCREEN) == 1) {
-            en_call(cb, F_CLEAR_AND_PRESENT, 0);
-            en_call(cb, F_PRESENT);
-            const uint32_t t0 = en_call(cb, F_CLOCK_US);
+            en_call(cb, gf::clear_and_present, 0);
+            en_call(cb, gf::present_frame);
+            const uint32_t t0 = en_call(cb, gf::clock_us);
             uint32_t t1 = t0;
             for (uint32_t i = 0; i < MEASURE_PRESENTS; i++) {
-                en_call(cb, F_PRESENT);
-                t1 = en_call(cb, F_CLOCK_US);
+                en_call(cb, gf::present_frame);
+                t1 = en_call(cb, gf::clock_us);
             }
             // Presents faster than a microsecond each measure nothing: 0 Hz.
             const uint32_t per_present = (t1 - t0) / MEASURE_PRESENTS;
@@ -371,17 +338,17 @@ uint32_t pf4_ddraw_release(const rt_callbacks* cb, uint32_t d, uint32_t all)
         release_d3d(cb, d);
     if (dd2 && g_rd32(PF_COOP_CACHE) != COOP_NORMAL) {
         g_wr32(PF_COOP_CACHE, COOP_NORMAL);
-        en_call(cb, DD2_SET_COOP, dd2, rd(d, DSP_WINDOW), COOP_NORMAL);
+        en_call(cb, gf::IDirectDraw__SetCooperativeLevel, dd2, rd(d, DSP_WINDOW), COOP_NORMAL);
     }
-    uint32_t r = en_call(cb, F_RELEASE_SURFACES, d, 0);
+    uint32_t r = en_call(cb, gf::ddraw_release_surfaces, d, 0);
     if (dd2)
-        r = en_call(cb, DD2_RESTORE_MODE, dd2);
+        r = en_call(cb, gf::IDirectDraw__RestoreDisplayMode, dd2);
     if (!all)
         return r;
     if (rd(d, DSP_DDRAW2))
-        r = release_field(cb, d, DSP_DDRAW2, DD2_RELEASE);
+        r = release_field(cb, d, DSP_DDRAW2, gf::IDirectDraw__Release);
     if (rd(d, DSP_DDRAW))
-        r = release_field(cb, d, DSP_DDRAW, UNK_RELEASE);
+        r = release_field(cb, d, DSP_DDRAW, gf::IUnknown__Release);
     return r;
 }
 
@@ -392,14 +359,14 @@ uint32_t pf4_ddraw_restore_and_clip(const rt_callbacks* cb, uint32_t d, uint32_t
     // The restore runs without the texture reload; the mode set reloads.
     const uint32_t d3d = g_rd32(D3D_FLAG);
     g_wr32(D3D_FLAG, 0);
-    uint32_t r = en_call(cb, F_DISPLAY_RESTORE, d);
+    uint32_t r = en_call(cb, gf::display_restore, d);
     g_wr32(D3D_FLAG, d3d);
     if (d3d) {
         const uint32_t count = g_rd32(PF_MODE_COUNT) < PF_MODE_MAX ? g_rd32(PF_MODE_COUNT) : PF_MODE_MAX;
         const int32_t index = int32_t(rd(d, DSP_MODE_INDEX));
         if (index >= 0 && uint32_t(index) < count) {
             const uint32_t e = PF_MODE_TABLE + PF_MODE_SIZE * uint32_t(index);
-            en_call(cb, F_SET_MODE, d, g_rd32(e + MODE_WIDTH), g_rd32(e + MODE_HEIGHT), g_rd32(e + MODE_BITS),
+            en_call(cb, gf::ddraw_set_mode, d, g_rd32(e + MODE_WIDTH), g_rd32(e + MODE_HEIGHT), g_rd32(e + MODE_BITS),
                                      g_rd32(e + MODE_REFRESH));
             r = pass;
         } else {
@@ -415,14 +382,14 @@ uint32_t pf2_d3d_is_active(const rt_callbacks*) { return g_rd32(D3D_FLAG); }
 
 uint32_t pf4_d3d_release_device(const rt_callbacks* cb, uint32_t d)
 {
-    release_field(cb, d, DSP_BG_MATERIAL, MATERIAL_RELEASE);
-    release_field(cb, d, DSP_WHITE_MATERIAL, MATERIAL_RELEASE);
+    release_field(cb, d, DSP_BG_MATERIAL, gf::mat_release);
+    release_field(cb, d, DSP_WHITE_MATERIAL, gf::mat_release);
     if (const uint32_t viewport = rd(d, DSP_VIEWPORT)) {
         if (const uint32_t device = rd(d, DSP_DEVICE))
-            en_call(cb, DEVICE_DELETE_VIEWPORT, device, viewport);
-        release_field(cb, d, DSP_VIEWPORT, VIEWPORT_RELEASE);
+            en_call(cb, gf::device_delete_viewport, device, viewport);
+        release_field(cb, d, DSP_VIEWPORT, gf::vp_release);
     }
-    en_call(cb, F_FILES_CLOSE_ALL);
-    release_field(cb, d, DSP_DEVICE, DEVICE_RELEASE);
+    en_call(cb, gf::files_close_all);
+    release_field(cb, d, DSP_DEVICE, gf::dev_release);
     return 0;
 }

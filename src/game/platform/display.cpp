@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr auto F_SET_SCREEN_PTR = gf::en2_set_screen_ptr;
-constexpr auto F_GPU_SET_PITCH = gf::gpu_set_pitch;
-constexpr auto F_TEXTURES_LOAD = gf::en9_textures_load;
-constexpr auto F_DDRAW_SET_MODE = gf::pf3_ddraw_set_mode;
 constexpr uint32_t LOCK_WAIT = 1;
 
 uint32_t resolve(const display_snapshot* s, uint32_t selector)
@@ -33,7 +29,7 @@ uint32_t db_lock(disp_ctx*, uint32_t surface, uint32_t rect, disp_lock* out)
 {
     const uint32_t desc = rt_frame_push(SD_SIZE);
     g_wr32(desc, SD_SIZE);
-    const uint32_t r = game_call(SURF_LOCK, surface, rect, desc, LOCK_WAIT, 0);
+    const uint32_t r = game_call(gf::IDirectDrawSurface__Lock, surface, rect, desc, LOCK_WAIT, 0);
     if (r == 0)
         *out = {g_rd32(desc + SD_SURFACE), g_rd32(desc + SD_PITCH), int32_t(g_rd32(desc + SD_WIDTH)),
                 int32_t(g_rd32(desc + SD_HEIGHT))};
@@ -41,51 +37,54 @@ uint32_t db_lock(disp_ctx*, uint32_t surface, uint32_t rect, disp_lock* out)
     return r;
 }
 
-uint32_t db_unlock(disp_ctx*, uint32_t surface, uint32_t pointer) { return game_call(SURF_UNLOCK, surface, pointer); }
-uint32_t db_is_lost(disp_ctx*, uint32_t surface) { return game_call(SURF_IS_LOST, surface); }
-uint32_t db_restore(disp_ctx*, uint32_t surface) { return game_call(SURF_RESTORE, surface); }
+uint32_t db_unlock(disp_ctx*, uint32_t surface, uint32_t pointer)
+{
+    return game_call(gf::IDirectDrawSurface__Unlock, surface, pointer);
+}
+uint32_t db_is_lost(disp_ctx*, uint32_t surface) { return game_call(gf::IDirectDrawSurface__IsLost, surface); }
+uint32_t db_restore(disp_ctx*, uint32_t surface) { return game_call(gf::IDirectDrawSurface__Restore, surface); }
 
 uint32_t db_blt(disp_ctx* c, uint32_t dest, const int32_t* rect, uint32_t source, uint32_t source_rect,
                 uint32_t flags, uint32_t colour)
 {
     const uint32_t guest_rect = rect == c->snap->client ? c->display + DSP_CLIENT : 0;
     if (!(flags & DDBLT_COLOURFILL))
-        return game_call(SURF_BLT, dest, guest_rect, source, source_rect, flags, 0);
+        return game_call(gf::IDirectDrawSurface__Blt, dest, guest_rect, source, source_rect, flags, 0);
     const uint32_t fx = rt_frame_push(FX_SIZE);
     g_wr32(fx, FX_SIZE);
     g_wr32(fx + FX_FILL_COLOUR, colour);
-    const uint32_t r = game_call(SURF_BLT, dest, guest_rect, source, source_rect, flags, fx);
+    const uint32_t r = game_call(gf::IDirectDrawSurface__Blt, dest, guest_rect, source, source_rect, flags, fx);
     rt_frame_pop(FX_SIZE);
     return r;
 }
 
 uint32_t db_flip(disp_ctx*, uint32_t surface, uint32_t override, uint32_t flags)
 {
-    return game_call(SURF_FLIP, surface, override, flags);
+    return game_call(gf::IDirectDrawSurface__Flip, surface, override, flags);
 }
 
 uint32_t db_set_pixels(disp_ctx* c, uint32_t pointer)
 {
     write_back(c);
-    return game_call(F_SET_SCREEN_PTR, pointer);
+    return game_call(gf::set_screen_ptr, pointer);
 }
 
 uint32_t db_set_pitch(disp_ctx* c, uint32_t pitch)
 {
     write_back(c);
-    return game_call(F_GPU_SET_PITCH, pitch);
+    return game_call(gf::gpu_set_pitch, pitch);
 }
 
 uint32_t db_reload(disp_ctx* c)
 {
     write_back(c);
-    return game_call(F_TEXTURES_LOAD);
+    return game_call(gf::textures_load);
 }
 
 uint32_t db_create(disp_ctx* c, uint32_t width, uint32_t height, uint32_t bits, uint32_t refresh)
 {
     write_back(c);
-    return game_call(F_DDRAW_SET_MODE, c->display, width, height, bits, refresh);
+    return game_call(gf::ddraw_set_mode, c->display, width, height, bits, refresh);
 }
 
 // Where the window's client area starts on a locked primary. The emulated

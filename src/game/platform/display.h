@@ -61,36 +61,6 @@ constexpr uint32_t DDBLT_COLOURFILL_WAIT = 0x1000400;
 constexpr uint32_t DDFLIP_WAIT = 1;
 
 // DirectDraw methods at their fixed slot addresses.
-constexpr auto DD2_QUERY_INTERFACE = gf::IDirectDraw__QueryInterface;
-constexpr auto DD2_RELEASE = gf::IDirectDraw__Release;
-constexpr auto DD2_CREATE_CLIPPER = gf::IDirectDraw__CreateClipper;
-constexpr auto DD2_CREATE_SURFACE = gf::IDirectDraw__CreateSurface;
-constexpr auto DD2_ENUM_MODES = gf::IDirectDraw__EnumDisplayModes;
-constexpr auto DD2_FLIP_TO_GDI = gf::IDirectDraw__FlipToGDISurface;
-constexpr auto DD2_GET_CAPS = gf::IDirectDraw__GetCaps;
-constexpr auto DD2_GET_FREQUENCY = gf::IDirectDraw__GetMonitorFrequency;
-constexpr auto DD2_RESTORE_MODE = gf::IDirectDraw__RestoreDisplayMode;
-constexpr auto DD2_SET_COOP = gf::IDirectDraw__SetCooperativeLevel;
-constexpr auto DD2_SET_MODE = gf::IDirectDraw__SetDisplayMode;
-constexpr auto DD2_WAIT_VBLANK = gf::IDirectDraw__WaitForVerticalBlank;
-constexpr auto SURF_RELEASE = gf::IDirectDrawSurface__Release;
-constexpr auto SURF_BLT = gf::IDirectDrawSurface__Blt;
-constexpr auto SURF_FLIP = gf::IDirectDrawSurface__Flip;
-constexpr auto SURF_GET_ATTACHED = gf::IDirectDrawSurface__GetAttachedSurface;
-constexpr auto SURF_GET_CAPS = gf::IDirectDrawSurface__GetCaps;
-constexpr auto SURF_GET_CLIPPER = gf::IDirectDrawSurface__GetClipper;
-constexpr auto SURF_GET_DC = gf::IDirectDrawSurface__GetDC;
-constexpr auto SURF_GET_DESC = gf::IDirectDrawSurface__GetSurfaceDesc;
-constexpr auto SURF_IS_LOST = gf::IDirectDrawSurface__IsLost;
-constexpr auto SURF_LOCK = gf::IDirectDrawSurface__Lock;
-constexpr auto SURF_RELEASE_DC = gf::IDirectDrawSurface__ReleaseDC;
-constexpr auto SURF_RESTORE = gf::IDirectDrawSurface__Restore;
-constexpr auto SURF_SET_CLIPPER = gf::IDirectDrawSurface__SetClipper;
-constexpr auto SURF_UNLOCK = gf::IDirectDrawSurface__Unlock;
-constexpr auto CLIP_RELEASE = gf::IDirectDrawClipper__Release;
-constexpr auto CLIP_SET_HWND = gf::IDirectDrawClipper__SetHWnd;
-constexpr auto UNK_QUERY_INTERFACE = gf::IUnknown__QueryInterface;
-constexpr auto UNK_RELEASE = gf::IUnknown__Release;
 
 // DDSURFACEDESC as the lock fills it, and DDBLTFX.
 constexpr uint32_t SD_SIZE = 108, SD_HEIGHT = 8, SD_WIDTH = 12, SD_PITCH = 16, SD_SURFACE = 36;

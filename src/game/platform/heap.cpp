@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr auto F_HEAP_ALLOC_IN = gf::crt_heap_alloc_in;
-constexpr auto F_HEAP_FREE_IN = gf::crt_heap_free_in;
-constexpr auto F_HEAP_GROW = gf::crt_heap_grow;
-constexpr auto F_HEAP_NOMEM = gf::crt_heap_nomem;
-constexpr auto F_EH_ARRAY_FRAME = gf::crt_eh_array_frame;
 constexpr uint32_t MALLOC_MAX = 0xFFFFFFD4;
 constexpr uint32_t DESC_CTOR = 1; // the element constructor, beside the kind byte
 // A walk of the region chain ends after this many regions, should the game
@@ -26,7 +21,7 @@ uint32_t pf5_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w)
 {
     if (n == 0 || n > MALLOC_MAX)
         return 0;
-    en_call(cb, PF_HOOK_LOCK);
+    en_call(cb, gf::crt_hook_lock);
     const uint32_t need = n < 12 ? 12 : (n + 3) & ~3u;
     bool grown = false;
     uint32_t block = 0;
@@ -41,22 +36,22 @@ uint32_t pf5_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w)
         // Every region passed is asked, whatever its largest free size says.
         for (int i = 0; r && i < CHAIN_BOUND && !block; i++, r = next_region(r)) {
             g_wr32(PF_HEAP_ROVER, r);
-            block = en_call(cb, F_HEAP_ALLOC_IN, n, w & 0xffff, r);
+            block = en_call(cb, gf::crt_heap_alloc_in, n, w & 0xffff, r);
             if (!block && g_rd32(PF_HEAP_HINT) < region_room(r))
                 g_wr32(PF_HEAP_HINT, region_room(r));
         }
         if (block)
             break;
-        if (!grown && en_call(cb, F_HEAP_GROW, n)) {
+        if (!grown && en_call(cb, gf::crt_heap_grow, n)) {
             grown = true;
             continue;
         }
-        if (!en_call(cb, F_HEAP_NOMEM, n))
+        if (!en_call(cb, gf::crt_heap_nomem, n))
             break;
         grown = false;
     }
     g_wr8(PF_HEAP_BUSY, 0);
-    en_call(cb, PF_HOOK_UNLOCK);
+    en_call(cb, gf::crt_hook_unlock);
     return block;
 }
 
@@ -64,7 +59,7 @@ uint32_t pf5_free(const rt_callbacks* cb, uint32_t p, uint32_t w)
 {
     if (!p)
         return 0;
-    en_call(cb, PF_HOOK_LOCK);
+    en_call(cb, gf::crt_hook_lock);
     uint32_t r = g_rd32(PF_HEAP_LAST_FREE);
     if (!(r != 0 && r <= p && p < next_region(r))) {
         // The region holding p, else the last one.
@@ -76,12 +71,12 @@ uint32_t pf5_free(const rt_callbacks* cb, uint32_t p, uint32_t w)
             r = next;
         }
     }
-    en_call(cb, F_HEAP_FREE_IN, p, w & 0xffff, r);
+    en_call(cb, gf::crt_heap_free_in, p, w & 0xffff, r);
     g_wr32(PF_HEAP_LAST_FREE, r);
     if (r < g_rd32(PF_HEAP_ROVER) && g_rd32(PF_HEAP_HINT) < region_room(r))
         g_wr32(PF_HEAP_HINT, region_room(r));
     g_wr8(PF_HEAP_BUSY, 0);
-    en_call(cb, PF_HOOK_UNLOCK);
+    en_call(cb, gf::crt_hook_unlock);
     return 0;
 }
 
@@ -92,7 +87,7 @@ uint32_t pf5_array_construct(const rt_callbacks* cb, uint32_t a, uint32_t count,
     // The runtime's array record in this frame counts the elements built, so
     // an unwind destroys only those.
     const uint32_t f = cb->frame;
-    const uint32_t head = en_call(cb, F_EH_ARRAY_FRAME, a, f);
+    const uint32_t head = en_call(cb, gf::crt_eh_array_frame, a, f);
     const uint32_t ctor = g_rd32(descriptor + DESC_CTOR), size = g_rd32(descriptor + CRT_DESC_SIZE);
     for (uint32_t element = a; g_rd32(f + CRT_FRAME_STATE) < count; element += size) {
         en_call_at(cb, ctor, {element});

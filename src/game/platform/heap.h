@@ -13,8 +13,6 @@ constexpr uint32_t PF_HEAP_LAST_FREE = 0xc8b34c;
 constexpr uint32_t PF_HEAP_BUSY = 0xc8bfac; // byte, cleared after each call
 
 // The runtime's hook slots this library calls.
-constexpr auto PF_HOOK_LOCK = gf::crt_hook_slot_2;
-constexpr auto PF_HOOK_UNLOCK = gf::crt_hook_slot_3;
 
 // size n, a 16-bit word the region allocator ignores -> block or 0.
 uint32_t pf5_malloc(const rt_callbacks* cb, uint32_t n, uint32_t w);

@@ -9,13 +9,6 @@
 
 namespace {
 
-constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
-constexpr auto F_SCREEN_WIDTH = gf::en2_screen_get_width;
-constexpr auto F_SCREEN_HEIGHT = gf::en2_screen_get_height;
-constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
-constexpr auto F_REG_OPEN = gf::en2_reg_open;
-constexpr auto F_REG_READ = gf::en2_reg_read_data;
-constexpr auto F_REG_CLOSE = gf::en2_reg_flush;
 // The game's own copies of the key path and the value name.
 constexpr uint32_t T_MOUSE_PATH = 0x4e3648, T_SWAP_VALUE = 0x4e365c;
 constexpr uint32_t HKEY_CURRENT_USER = 0x80000001;
@@ -56,19 +49,19 @@ uint32_t mb_scp(mouse_ctx* c, int32_t x, int32_t y)
 {
     return en_win(c->cb, "SetCursorPos", {uint32_t(x), uint32_t(y)});
 }
-uint32_t mb_hwnd(mouse_ctx* c) { return c->window = en_call(c->cb, F_MAIN_WINDOW); }
-int32_t mb_w(mouse_ctx* c) { return int32_t(en_call(c->cb, F_SCREEN_WIDTH)); }
-int32_t mb_h(mouse_ctx* c) { return int32_t(en_call(c->cb, F_SCREEN_HEIGHT)); }
+uint32_t mb_hwnd(mouse_ctx* c) { return c->window = en_call(c->cb, gf::main_window_get); }
+int32_t mb_w(mouse_ctx* c) { return int32_t(en_call(c->cb, gf::screen_get_width)); }
+int32_t mb_h(mouse_ctx* c) { return int32_t(en_call(c->cb, gf::screen_get_height)); }
 
 void mb_reg_init(mouse_ctx* c, const char* path)
 {
     c->path = game_text(T_MOUSE_PATH, c->scratch + MZ_PATH, path);
-    en_call(c->cb, F_REG_SET_PATH, c->scratch + MZ_KEY, 0, c->path);
+    en_call(c->cb, gf::reg_set_path, c->scratch + MZ_KEY, 0, c->path);
 }
 
 uint32_t mb_reg_open(mouse_ctx* c, uint32_t root)
 {
-    return en_call(c->cb, F_REG_OPEN, c->scratch + MZ_KEY, root, c->path);
+    return en_call(c->cb, gf::reg_open, c->scratch + MZ_KEY, root, c->path);
 }
 
 uint32_t mb_reg_read(mouse_ctx* c, const char* name, char* buffer, uint32_t* length)
@@ -78,13 +71,13 @@ uint32_t mb_reg_read(mouse_ctx* c, const char* name, char* buffer, uint32_t* len
     g_write(c->scratch + MZ_DATA, buffer, n);
     g_wr32(c->scratch + MZ_LENGTH, *length);
     const uint32_t s = c->scratch;
-    const uint32_t r = en_call(c->cb, F_REG_READ, s + MZ_KEY, at, s + MZ_DATA, s + MZ_LENGTH);
+    const uint32_t r = en_call(c->cb, gf::reg_read_data, s + MZ_KEY, at, s + MZ_DATA, s + MZ_LENGTH);
     *length = g_rd32(c->scratch + MZ_LENGTH);
     g_read(c->scratch + MZ_DATA, buffer, n);
     return r;
 }
 
-void mb_reg_close(mouse_ctx* c) { en_call(c->cb, F_REG_CLOSE, c->scratch + MZ_KEY); }
+void mb_reg_close(mouse_ctx* c) { en_call(c->cb, gf::reg_flush, c->scratch + MZ_KEY); }
 
 bool swapped(mouse_ctx* c)
 {

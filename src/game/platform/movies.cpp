@@ -10,27 +10,19 @@
 
 namespace {
 
-constexpr auto F_GET_HWND = gf::ddraw_get_hwnd;
 constexpr uint32_t F_APPLICATION = 0xbdfcd0;
-constexpr auto F_ATOI = gf::crt_atoi;
-constexpr auto F_HW3D = gf::en2_hw3d_flag;
-constexpr auto F_FLIP_TO_GDI = gf::en2_input_release;
-constexpr auto F_INPUT_RESET = gf::en4_input_reset_all;
-constexpr auto F_LOOP_RUN = gf::game_loop_run;
-constexpr auto F_INPUT_POLL = gf::en4_input_poll;
-constexpr auto F_ANY_INPUT = gf::en2_timer_check_timeout;
-constexpr auto F_SET_WINDOW = gf::pf6_movie_set_window;
-constexpr auto F_OPEN = gf::pf6_movie_open;
+constexpr auto F_FLIP_TO_GDI = gf::input_release;
+constexpr auto F_ANY_INPUT = gf::timer_check_timeout;
 constexpr uint32_t ERROR_OPEN = 3, ERROR_QUERY = 2;
 // The frame: the reply, then the command being formatted.
 constexpr uint32_t S_REPLY = 0, S_COMMAND = 256;
 
 uint32_t send(const rt_callbacks* cb, uint32_t command, uint32_t reply = 0, uint32_t size = 0, uint32_t window = 0)
 {
-    return en_call(cb, PF_MCI_SEND_STRING_SLOT, command, reply, size, window);
+    return en_call(cb, gf::mci_send_string_a, command, reply, size, window);
 }
 
-uint32_t main_window(const rt_callbacks* cb) { return en_call(cb, F_GET_HWND, F_APPLICATION); }
+uint32_t main_window(const rt_callbacks* cb) { return en_call(cb, gf::ddraw_get_hwnd, F_APPLICATION); }
 
 void close_movie(const rt_callbacks* cb)
 {
@@ -116,20 +108,20 @@ uint32_t pf6_movie_open(const rt_callbacks* cb, uint32_t name, uint32_t x, uint3
     if (e != 0) {
         fprintf(stderr, "kx5 movie: %s cannot be opened (MCI error %u); the game goes on without it\n",
                 g_str(name, 260).c_str(), e);
-        en_call(cb, PF_ERROR_BOX, ERROR_OPEN, name);
+        en_call(cb, gf::error_box, ERROR_OPEN, name);
         return 1;
     }
     g_wr32(PF_MOVIE_OPEN, 1);
-    en_call(cb, F_SET_WINDOW, x, y, width, height);
+    en_call(cb, gf::movie_set_window, x, y, width, height);
     send(cb, PF_MOVIE_AFTER_PUT);
     g_fill(command, 0, PF_MOVIE_REPLY);
     const uint32_t q = send(cb, PF_MOVIE_LENGTH_QUERY, command, PF_MOVIE_REPLY);
     if (q == 0) {
-        g_wr32(PF_MOVIE_LENGTH, en_call(cb, F_ATOI, command));
+        g_wr32(PF_MOVIE_LENGTH, en_call(cb, gf::crt_atoi, command));
     } else {
         en_win(cb, "mciGetErrorStringA", {q, command, PF_MOVIE_REPLY});
         fprintf(stderr, "kx5 movie: %s: %s\n", g_str(name, 260).c_str(), g_str(command, PF_MOVIE_REPLY).c_str());
-        en_call(cb, PF_ERROR_BOX, ERROR_QUERY, 0);
+        en_call(cb, gf::error_box, ERROR_QUERY, 0);
         g_wr32(PF_MOVIE_OPEN, 0);
     }
     return g_rd32(PF_MOVIE_OPEN) == 0 ? 1 : 0;
@@ -140,37 +132,37 @@ uint32_t pf4_movie_play(const rt_callbacks* cb, uint32_t name, uint32_t x, uint3
 {
     if (!g_rd32(PF_MOVIE_AVAILABLE))
         return uint32_t(-1);
-    if (en_call(cb, F_HW3D) != 0)
+    if (en_call(cb, gf::hw3d_flag) != 0)
         return 0; // no movies under Direct3D
     if (flags & MOVIE_FLIP_TO_GDI)
         en_call(cb, F_FLIP_TO_GDI);
     if (!(flags & MOVIE_PLAY))
         return 0;
-    en_call(cb, F_INPUT_RESET);
-    if (en_call(cb, F_OPEN, name, x, y, width, height) != 0)
+    en_call(cb, gf::input_reset_all);
+    if (en_call(cb, gf::movie_open, name, x, y, width, height) != 0)
         return 0;
     const uint32_t command = cb->frame + S_COMMAND;
     en_win(cb, "wsprintfA", {command, PF_MOVIE_VOLUME_TEMPLATE, 10 * g_rd32(PF_MOVIE_VOLUME_WORD)});
     send(cb, command);
-    en_call(cb, F_LOOP_RUN);
+    en_call(cb, gf::game_loop_run);
     if (send(cb, PF_MOVIE_PLAY_TEXT, 0, 0, main_window(cb)) != 0)
         return 0; // open until the next open or play closes it
     g_wr32(PF_MOVIE_PLAYING, 1);
-    en_call(cb, F_INPUT_RESET);
-    en_call(cb, F_INPUT_POLL);
+    en_call(cb, gf::input_reset_all);
+    en_call(cb, gf::input_poll);
     uint32_t result = 0;
     // The emulated WaitMessage advances the movie and delivers its notification,
     // whose handler clears the playing word.
     while (g_rd32(PF_MOVIE_PLAYING) == 1) {
         if (en_win(cb, "WaitMessage") != 1)
             continue;
-        en_call(cb, F_INPUT_POLL);
+        en_call(cb, gf::input_poll);
         if (!(flags & MOVIE_UNINTERRUPTIBLE) && en_call(cb, F_ANY_INPUT) != 0) {
             g_wr32(PF_MOVIE_PLAYING, 0);
             result = 1;
         }
     }
-    en_call(cb, F_INPUT_RESET);
+    en_call(cb, gf::input_reset_all);
     if (result == 0)
         send(cb, PF_MOVIE_AFTER_END);
     close_movie(cb);

@@ -15,7 +15,6 @@ constexpr uint32_t PF_MOVIE_OPEN = 0xc85114;
 constexpr uint32_t PF_MOVIE_DOUBLE = 0xc85118;
 constexpr uint32_t PF_MOVIE_AVAILABLE = 0xc8511c; // 1 when the device check succeeded
 constexpr uint32_t PF_MOVIE_CHECK_TEXT = 0x4e3770; // the game's device check command
-constexpr auto PF_MCI_SEND_STRING_SLOT = gf::mciSendStringA;
 // The game's command texts and templates.
 constexpr uint32_t PF_MOVIE_CLOSE_TEXT = 0x4e377e, PF_MOVIE_SOURCE_QUERY = 0x4e3797, PF_MOVIE_PUT_TEMPLATE = 0x4e37a8,
                    PF_MOVIE_OPEN_TEMPLATE = 0x4e37cd, PF_MOVIE_AFTER_PUT = 0x4e37f5, PF_MOVIE_LENGTH_QUERY = 0x4e380b,

@@ -7,16 +7,7 @@
 
 namespace {
 
-constexpr auto F_NEW = gf::en4_mem_alloc;
-constexpr auto F_DELETE = gf::en4_mem_free_2;
-constexpr auto F_STRSTR = gf::pf5_strstr;
 constexpr auto F_ERROR_CLEAR = gf::name_init;
-constexpr auto F_ERROR_NAME = gf::en4_dperr_name;
-constexpr auto F_ERROR_DONE = gf::en2_nop_3;
-constexpr auto THUNK_DP_ENUMERATE = gf::thunk_dp_enumerate;
-constexpr auto THUNK_DP_CREATE = gf::thunk_dp_create;
-constexpr auto UNK_METHOD_10 = gf::IUnknown_slot_0x10__by_object_;
-constexpr auto UNK_RELEASE = gf::IUnknown__Release;
 // The names of the three kinds of provider the game looks for, in this order.
 constexpr uint32_t T_KIND_1 = 0x4e35d0, T_KIND_2 = 0x4e35d6, T_KIND_4 = 0x4e35da;
 constexpr uint32_t T_MUTEX[3] = {0x4e3550, 0x4e355d, 0x4e356e};
@@ -33,7 +24,7 @@ void zero(uint32_t object, std::initializer_list<uint32_t> fields)
 uint32_t make(const rt_callbacks* cb, uint32_t size, uint32_t (*ctor)(const rt_callbacks*, uint32_t, uint32_t),
               uint32_t guid)
 {
-    const uint32_t block = en_call(cb, F_NEW, size);
+    const uint32_t block = en_call(cb, gf::mem_alloc, size);
     return block ? ctor(cb, block, guid) : 0;
 }
 
@@ -88,7 +79,7 @@ uint32_t pf8_00498498(const rt_callbacks* cb, uint32_t p)
     g_wr32(p + 0x24, 0);
     g_wr32(p + 0x04, p + NPL_FIRST_NODE);
     for (uint32_t i = 2; i <= NPL_NODES; i++)
-        g_wr32(p + 4 * i, en_call(cb, F_NEW, NPL_NODE_SIZE));
+        g_wr32(p + 4 * i, en_call(cb, gf::mem_alloc, NPL_NODE_SIZE));
     return p;
 }
 
@@ -108,12 +99,12 @@ uint32_t pf8_004acdb8(const rt_callbacks* cb, uint32_t l)
         return 0;
     for (uint32_t node = g_rd32(l + SPL_FIRST); node;) {
         const uint32_t next = g_rd32(node + SPN_NEXT);
-        en_call(cb, F_DELETE, node);
+        en_call(cb, gf::object_delete, node);
         node = next;
     }
     g_wr32(l + SPL_FIRST, 0);
     g_wr32(l + SPL_LAST, 0);
-    en_call(cb, THUNK_DP_ENUMERATE, PF_NET_ENUM_CALLBACK, l);
+    en_call(cb, gf::thunk_dp_enumerate, PF_NET_ENUM_CALLBACK, l);
     pf8_004acb70(cb, l);
     return g_rd32(l + SPL_COUNT);
 }
@@ -122,7 +113,7 @@ uint32_t pf8_004acc54(const rt_callbacks* cb, uint32_t l)
 {
     if (int32_t(g_rd32(l + SPL_COUNT)) >= int32_t(SPL_MAX))
         return 0;
-    const uint32_t n = en_call(cb, F_NEW, SPN_SIZE);
+    const uint32_t n = en_call(cb, gf::mem_alloc, SPN_SIZE);
     if (!n)
         return 0;
     if (g_rd32(l + SPL_FIRST) == 0) {
@@ -158,7 +149,7 @@ uint32_t pf8_004acf14(const rt_callbacks* cb, uint32_t guid, uint32_t name, uint
         uint32_t text, bit, index;
     } kinds[] = {{T_KIND_1, 1, SPL_INDEX_1}, {T_KIND_2, 2, SPL_INDEX_2}, {T_KIND_4, 4, SPL_INDEX_4}};
     for (const auto& k : kinds)
-        if (en_call(cb, F_STRSTR, n + SPN_NAME, k.text)) {
+        if (en_call(cb, gf::strstr, n + SPN_NAME, k.text)) {
             g_wr32(l + k.index, count - 1);
             g_wr32(l + SPL_KINDS, g_rd32(l + SPL_KINDS) | k.bit);
             break;
@@ -177,18 +168,18 @@ uint32_t pf8_004acb70(const rt_callbacks* cb, uint32_t l)
         for (int32_t i = 0; i < count; i++) {
             if (!node)
                 continue;
-            const uint32_t r = en_call(cb, THUNK_DP_CREATE, g_rd32(node + SPN_GUID), dplay, 0);
+            const uint32_t r = en_call(cb, gf::thunk_dp_create, g_rd32(node + SPN_GUID), dplay, 0);
             if (r != 0)
-                en_call(cb, F_ERROR_NAME, f, r);
+                en_call(cb, gf::dperr_name, f, r);
             g_wr32(node + SPN_USABLE, r == 0 ? 1 : 0);
             if (const uint32_t dp = g_rd32(dplay)) {
-                en_call(cb, UNK_METHOD_10, dp);
-                en_call(cb, UNK_RELEASE, dp);
+                en_call(cb, gf::IUnknown_slot_0x10__by_object_, dp);
+                en_call(cb, gf::IUnknown__Release, dp);
                 g_wr32(dplay, 0);
             }
             node = g_rd32(node + SPN_NEXT);
         }
     }
-    en_call(cb, F_ERROR_DONE, f);
+    en_call(cb, gf::error_done, f);
     return 0;
 }

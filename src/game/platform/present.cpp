@@ -8,12 +8,6 @@
 
 namespace {
 
-constexpr auto F_FOG_COLOUR = gf::fog_get_color;
-constexpr auto F_RGB24_TO_16 = gf::gpu_rgb24_to_16;
-constexpr auto F_DISPLAY_RESTORE = gf::display_restore;
-constexpr auto F_SET_BLEND = gf::d3d_set_blend;
-constexpr auto DEVICE_SET_RENDER_STATE = gf::dev_set_render_state;
-constexpr auto DEVICE_DRAW_PRIMITIVE = gf::device_draw_primitive;
 constexpr uint32_t LOCK_WAIT = 1;
 // The present's frame: its rectangle, then the description of the lock.
 constexpr uint32_t S_RECT = 0, S_DESC = 16;
@@ -45,16 +39,16 @@ uint32_t pf4_ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rec
     const uint32_t primary = rd(d, DSP_PRIMARY);
     if (!primary)
         return 0;
-    if (en_call(cb, SURF_IS_LOST, primary) == DDERR_SURFACELOST)
-        en_call(cb, F_DISPLAY_RESTORE, d);
+    if (en_call(cb, gf::IDirectDrawSurface__IsLost, primary) == DDERR_SURFACELOST)
+        en_call(cb, gf::display_restore, d);
     g_fill(desc, 0, SD_SIZE);
     g_wr32(desc, SD_SIZE);
-    uint32_t r = en_call(cb, SURF_LOCK, primary, 0, desc, LOCK_WAIT, 0);
+    uint32_t r = en_call(cb, gf::IDirectDrawSurface__Lock, primary, 0, desc, LOCK_WAIT, 0);
     if (r == 0)
-        r = en_call(cb, SURF_UNLOCK, primary, 0);
+        r = en_call(cb, gf::IDirectDrawSurface__Unlock, primary, 0);
     const uint32_t draw = rd(d, DSP_DRAW);
     auto blit = [&](uint32_t dest, uint32_t dest_rect, uint32_t source_rect) {
-        return en_call(cb, SURF_BLT, dest, dest_rect, draw, source_rect, DDBLT_WAIT, 0);
+        return en_call(cb, gf::IDirectDrawSurface__Blt, dest, dest_rect, draw, source_rect, DDBLT_WAIT, 0);
     };
     const uint8_t mode = g_rd8(d + DSP_PRESENT_MODE);
     if (mode == PRESENT_WINDOW) {
@@ -65,13 +59,13 @@ uint32_t pf4_ddraw_present_rect(const rt_callbacks* cb, uint32_t d, uint32_t rec
         if (rd(d, DSP_FLIP_ENABLE) && !partial) {
             if (mode == PRESENT_BLIT_FLIP)
                 blit(rd(d, DSP_BACK), 0, 0);
-            r = en_call(cb, SURF_FLIP, primary, 0, DDFLIP_WAIT);
+            r = en_call(cb, gf::IDirectDrawSurface__Flip, primary, 0, DDFLIP_WAIT);
         } else {
             r = blit(primary, area, area);
         }
     }
     if (r == DDERR_SURFACELOST)
-        en_call(cb, F_DISPLAY_RESTORE, d);
+        en_call(cb, gf::display_restore, d);
     return r;
 }
 
@@ -80,19 +74,19 @@ uint32_t pf2_ddraw_fill_rect_fog(const rt_callbacks* cb, uint32_t d, uint32_t re
     const uint32_t draw = rd(d, DSP_DRAW);
     if (!draw)
         return PF_E_FAIL;
-    const uint32_t colour = en_call(cb, F_RGB24_TO_16, en_call(cb, F_FOG_COLOUR));
+    const uint32_t colour = en_call(cb, gf::gpu_rgb24_to_16, en_call(cb, gf::fog_get_color));
     const uint32_t fx = cb->frame;
     g_fill(fx, 0, FX_SIZE);
     g_wr32(fx, FX_SIZE);
     g_wr32(fx + FX_FILL_COLOUR, colour);
-    return en_call(cb, SURF_BLT, draw, rect, 0, 0, DDBLT_COLOURFILL_WAIT, fx);
+    return en_call(cb, gf::IDirectDrawSurface__Blt, draw, rect, 0, 0, DDBLT_COLOURFILL_WAIT, fx);
 }
 
 uint32_t pf4_d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
 {
     const double margin = g_rdd(PF_CLEAR_MARGIN);
     const float w = float(margin + double(rd(d, DSP_WIDTH))), h = float(margin + double(rd(d, DSP_HEIGHT)));
-    const uint32_t colour = en_call(cb, F_FOG_COLOUR) | 0xff000000u;
+    const uint32_t colour = en_call(cb, gf::fog_get_color) | 0xff000000u;
     const uint32_t v = cb->frame, device = rd(d, DSP_DEVICE);
     g_fill(v, 0, V_SIZE * FAN_VERTICES);
     const float corners[FAN_VERTICES][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
@@ -103,19 +97,19 @@ uint32_t pf4_d3d_clear_fog(const rt_callbacks* cb, uint32_t d)
         g_wr32(v + V_SIZE * i + V_COLOUR, colour);
     }
     g_wr32(PF_TEXTURE_CACHE, NO_PAGE);
-    en_call(cb, DEVICE_SET_RENDER_STATE, device, RS_TEXTURE_HANDLE, 0);
+    en_call(cb, gf::dev_set_render_state, device, RS_TEXTURE_HANDLE, 0);
     if (g_rd32(PF_SHADE_MODE_CACHE) != SHADE_FLAT) {
         g_wr32(PF_SHADE_MODE_CACHE, SHADE_FLAT);
-        en_call(cb, DEVICE_SET_RENDER_STATE, device, RS_SHADE_MODE, SHADE_FLAT);
+        en_call(cb, gf::dev_set_render_state, device, RS_SHADE_MODE, SHADE_FLAT);
     }
-    en_call(cb, F_SET_BLEND, d, BLEND_MODE);
-    uint32_t r = en_call(cb, DEVICE_DRAW_PRIMITIVE, device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0);
+    en_call(cb, gf::d3d_set_blend, d, BLEND_MODE);
+    uint32_t r = en_call(cb, gf::device_draw_primitive, device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0);
     // Then ten small fans in the corner, as the game draws them.
     g_wrf(v + V_SIZE * 1 + V_X, SMALL_SIDE);
     g_wrf(v + V_SIZE * 2 + V_X, SMALL_SIDE);
     g_wrf(v + V_SIZE * 2 + V_Y, SMALL_SIDE);
     g_wrf(v + V_SIZE * 3 + V_Y, SMALL_SIDE);
     for (uint32_t i = 0; i < SMALL_FANS; i++)
-        r = en_call(cb, DEVICE_DRAW_PRIMITIVE, device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0);
+        r = en_call(cb, gf::device_draw_primitive, device, TRIANGLE_FAN, TL_VERTEX, v, FAN_VERTICES, 0);
     return r;
 }

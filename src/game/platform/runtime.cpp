@@ -8,22 +8,6 @@
 
 namespace {
 
-constexpr auto F_VFORMAT = gf::crt_vformat;
-constexpr auto F_FILL = gf::crt_fill;
-constexpr auto F_STRDUP = gf::crt_strdup;
-constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
-constexpr auto F_INIT_RTNS = gf::crt_init_rtns;
-constexpr auto F_THREAD_DATA_INIT = gf::thread_data_init;
-constexpr auto F_CRT_INIT2 = gf::crt_init2;
-constexpr auto F_CRT_SETUP = gf::crt_setup;
-constexpr auto F_CRT_FINISH = gf::crt_finish;
-constexpr auto F_EXIT_FLUSH = gf::crt_exit_unhook_flush;
-constexpr auto F_EXIT_FINALIZERS = gf::crt_exit_finalizers;
-constexpr auto F_FD_ADD = gf::fd_add;
-constexpr auto F_FD_CLEAR = gf::fd_clear;
-constexpr auto HOOK_START = gf::crt_hook_slot_5;
-constexpr auto HOOK_POINTER = gf::crt_hook_slot;
-constexpr auto HOOK_EXIT = gf::crt_hook_slot_4;
 // An import the runtime reaches through its thunk only; its result goes to
 // PF_CRT_ENVIRONMENT.
 constexpr uint32_t THUNK_ENVIRONMENT = 0x4d18d8;
@@ -120,7 +104,7 @@ uint32_t pf2_crt_itoa(const rt_callbacks*, uint32_t value, uint32_t buffer, uint
 
 uint32_t pf2_crt_memset(const rt_callbacks* cb, uint32_t dest, uint32_t value, uint32_t count)
 {
-    en_call(cb, F_FILL, dest, (value & 0xff) * 0x01010101u, count, count);
+    en_call(cb, gf::crt_fill, dest, (value & 0xff) * 0x01010101u, count, count);
     return dest;
 }
 
@@ -128,7 +112,7 @@ uint32_t pf4_crt_sprintf(const rt_callbacks* cb, uint32_t buffer, uint32_t forma
 {
     const uint32_t cursor = cb->frame;
     g_wr32(cursor, args);
-    const uint32_t n = en_call(cb, F_VFORMAT, buffer, format, cursor, PF_CHAR_SINK);
+    const uint32_t n = en_call(cb, gf::crt_vformat, buffer, format, cursor, PF_CHAR_SINK);
     g_wr8(buffer + n, 0);
     return n;
 }
@@ -150,7 +134,7 @@ uint32_t pf5_error_box(const rt_callbacks* cb, uint32_t index, uint32_t a1, uint
     g_wr32(f + EB_ARGS + 4, a2);
     en_win(cb, "wvsprintfA", {f + EB_TEXT, g_rd32(e + ERR_FORMAT), f + EB_ARGS});
     en_win(cb, "ShowCursor", {1});
-    const uint32_t window = en_call(cb, F_MAIN_WINDOW);
+    const uint32_t window = en_call(cb, gf::main_window_get);
     const uint32_t brush = en_win(cb, "GetStockObject", {BLACK_BRUSH});
     const uint32_t old = en_win(cb, "SetClassLongA", {window, GCL_HBRBACKGROUND, brush});
     const uint32_t r = en_win(cb, "MessageBoxA", {window, f + EB_TEXT, g_rd32(e + ERR_CAPTION), g_rd32(e + ERR_TYPE)});
@@ -163,22 +147,22 @@ uint32_t pf5_crt_init_rtns(const rt_callbacks* cb, uint32_t is_dll, uint32_t thr
 {
     const uint32_t f = cb->frame;
     g_wr32(PF_CRT_IS_DLL, is_dll);
-    const uint32_t data = en_call(cb, F_THREAD_DATA_INIT, thread);
+    const uint32_t data = en_call(cb, gf::thread_data_init, thread);
     g_wr32(PF_CRT_THREAD_DATA, data);
     if (!data) {
         if (!is_dll)
             en_win(cb, "ExitProcess", {1});
         return 0;
     }
-    en_call(cb, F_CRT_INIT2);
+    en_call(cb, gf::crt_init2);
     g_wr32(PF_CRT_ENVIRONMENT, thunk_call(cb, THUNK_ENVIRONMENT));
     en_win(cb, "GetModuleFileNameA", {0, f, PATH_ROOM});
-    g_wr32(PF_CRT_MODULE_NAME, en_call(cb, F_STRDUP, f));
-    const uint32_t line = en_call(cb, F_STRDUP, en_win(cb, "GetCommandLineA"));
+    g_wr32(PF_CRT_MODULE_NAME, en_call(cb, gf::crt_strdup, f));
+    const uint32_t line = en_call(cb, gf::crt_strdup, en_win(cb, "GetCommandLineA"));
     g_wr32(PF_CRT_ARGUMENTS, skip_program_name(line));
     if (is_dll) {
         en_win(cb, "GetModuleFileNameA", {module, f, PATH_ROOM});
-        g_wr32(PF_CRT_DLL_NAME, en_call(cb, F_STRDUP, f));
+        g_wr32(PF_CRT_DLL_NAME, en_call(cb, gf::crt_strdup, f));
     }
     const uint32_t v = en_win(cb, "GetVersion");
     g_wr16(PF_CRT_VERSION_LOW, uint16_t(v));
@@ -190,19 +174,19 @@ uint32_t pf5_crt_init_rtns(const rt_callbacks* cb, uint32_t is_dll, uint32_t thr
 uint32_t pf5_crt_startup(const rt_callbacks* cb, uint32_t w0, uint32_t w1)
 {
     const uint32_t module = en_win(cb, "GetModuleHandleA", {0});
-    en_call(cb, F_INIT_RTNS, 0, w1, module);
-    en_call(cb, F_CRT_SETUP, w0);
-    en_call(cb, HOOK_START);
-    g_wr32(en_call(cb, HOOK_POINTER), g_rd32(8));
-    en_call(cb, F_CRT_FINISH, 255);
+    en_call(cb, gf::crt_init_rtns, 0, w1, module);
+    en_call(cb, gf::crt_setup, w0);
+    en_call(cb, gf::crt_hook_start);
+    g_wr32(en_call(cb, gf::crt_hook_slot), g_rd32(8));
+    en_call(cb, gf::crt_finish, 255);
     return 0;
 }
 
 uint32_t pf5_crt_exit(const rt_callbacks* cb, uint32_t code)
 {
-    en_call(cb, F_EXIT_FLUSH);
-    en_call(cb, F_EXIT_FINALIZERS, 0, 255);
-    en_call(cb, HOOK_EXIT);
+    en_call(cb, gf::crt_exit_unhook_flush);
+    en_call(cb, gf::crt_exit_finalizers, 0, 255);
+    en_call(cb, gf::crt_hook_exit);
     en_win(cb, "ExitProcess", {code});
     return 0;
 }
@@ -212,12 +196,12 @@ uint32_t pf5_hook_nop(const rt_callbacks*, uint32_t word) { return word; }
 
 uint32_t pf5_fd_add(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    return en_call(cb, F_FD_ADD, a, b, c, d);
+    return en_call(cb, gf::fd_add, a, b, c, d);
 }
 
 uint32_t pf5_fd_clear(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    return en_call(cb, F_FD_CLEAR, a, b, c, d);
+    return en_call(cb, gf::fd_clear, a, b, c, d);
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // The game platform library's operations that the host runtime calls: their
-// guest addresses (PF_MALLOC... in watcom_crt.h), and the host functions it
+// guest addresses (gf::malloc... in watcom_crt.h), and the host functions it
 // reaches through the hooks the platform library sets.
 #pragma once
 #include "host/gamelib/watcom_crt.h"

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr uint32_t F_DSOUND_CREATE_THUNK = 0x4d18e4;
-constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
-constexpr auto F_DSOUND_INIT = gf::pf4_dsound_init;
 constexpr uint32_t DSSCL_PRIORITY = 2;
 constexpr uint32_t PRIMARY_FLAGS = 0xC1; // primary buffer, volume and pan control
 constexpr uint32_t DSBD_SIZE = 20;
@@ -28,38 +26,42 @@ template <typename F> uint32_t with_out(uint32_t* out, F f)
     return r;
 }
 
-uint32_t sb_play(uint32_t b, uint32_t flags) { return game_call(DSB_PLAY, b, 0, 0, flags); }
-uint32_t sb_stop(uint32_t b) { return game_call(DSB_STOP, b); }
-uint32_t sb_setpos(uint32_t b, uint32_t p) { return game_call(DSB_SET_POSITION, b, p); }
+uint32_t sb_play(uint32_t b, uint32_t flags) { return game_call(gf::IDirectSoundBuffer__Play, b, 0, 0, flags); }
+uint32_t sb_stop(uint32_t b) { return game_call(gf::IDirectSoundBuffer__Stop, b); }
+uint32_t sb_setpos(uint32_t b, uint32_t p) { return game_call(gf::IDirectSoundBuffer__SetCurrentPosition, b, p); }
 uint32_t sb_release(uint32_t h)
 {
-    return h == g_rd32(PF_SOUND + SO_DEVICE) ? game_call(DS_RELEASE, h) : game_call(DSB_RELEASE, h);
+    return h == g_rd32(PF_SOUND + SO_DEVICE) ? game_call(gf::IDirectSound__Release, h)
+                                             : game_call(gf::IDirectSoundBuffer__Release, h);
 }
 uint32_t sb_lock(uint32_t b, uint32_t offset, uint32_t bytes, uint32_t p1, uint32_t l1, uint32_t p2, uint32_t l2,
                  uint32_t flags)
 {
-    return game_call(DSB_LOCK, b, offset, bytes, p1, l1, p2, l2, flags);
+    return game_call(gf::IDirectSoundBuffer__Lock, b, offset, bytes, p1, l1, p2, l2, flags);
 }
 uint32_t sb_unlock(uint32_t b, uint32_t p1, uint32_t l1, uint32_t p2, uint32_t l2)
 {
-    return game_call(DSB_UNLOCK, b, p1, l1, p2, l2);
+    return game_call(gf::IDirectSoundBuffer__Unlock, b, p1, l1, p2, l2);
 }
 uint32_t sb_status(uint32_t b, uint32_t* out)
 {
-    return with_out(out, [b](uint32_t at) { return game_call(DSB_GET_STATUS, b, at); });
+    return with_out(out, [b](uint32_t at) { return game_call(gf::IDirectSoundBuffer__GetStatus, b, at); });
 }
-uint32_t sb_setvol(uint32_t b, int32_t v) { return game_call(DSB_SET_VOLUME, b, uint32_t(v)); }
+uint32_t sb_setvol(uint32_t b, int32_t v) { return game_call(gf::IDirectSoundBuffer__SetVolume, b, uint32_t(v)); }
 uint32_t sb_getvol(uint32_t b, uint32_t* out)
 {
-    return with_out(out, [b](uint32_t at) { return game_call(DSB_GET_VOLUME, b, at); });
+    return with_out(out, [b](uint32_t at) { return game_call(gf::IDirectSoundBuffer__GetVolume, b, at); });
 }
-uint32_t sb_setpan(uint32_t b, int32_t p) { return game_call(DSB_SET_PAN, b, uint32_t(p)); }
-uint32_t sb_setfreq(uint32_t b, uint32_t f) { return game_call(DSB_SET_FREQUENCY, b, f); }
-uint32_t sb_getfreq(uint32_t b, uint32_t out) { return game_call(DSB_GET_FREQUENCY, b, out); }
-uint32_t sb_dup(uint32_t device, uint32_t source, uint32_t out) { return game_call(DS_DUPLICATE, device, source, out); }
+uint32_t sb_setpan(uint32_t b, int32_t p) { return game_call(gf::IDirectSoundBuffer__SetPan, b, uint32_t(p)); }
+uint32_t sb_setfreq(uint32_t b, uint32_t f) { return game_call(gf::IDirectSoundBuffer__SetFrequency, b, f); }
+uint32_t sb_getfreq(uint32_t b, uint32_t out) { return game_call(gf::IDirectSoundBuffer__GetFrequency, b, out); }
+uint32_t sb_dup(uint32_t device, uint32_t source, uint32_t out)
+{
+    return game_call(gf::IDirectSound__DuplicateSoundBuffer, device, source, out);
+}
 uint32_t sb_sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch)
 {
-    return game_call(PF_SFX_START, bank, index, key, volume, pan, pitch);
+    return game_call(gf::sfx_start, bank, index, key, volume, pan, pitch);
 }
 
 // Truncation toward zero into 32 bits, 0x80000000 for what does not fit
@@ -133,7 +135,8 @@ uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t o)
         return r;
     const uint32_t device = g_rd32(o + SO_DEVICE);
     if (device) {
-        r = en_call(cb, DS_SET_COOP, device, en_call(cb, F_MAIN_WINDOW), DSSCL_PRIORITY);
+        r = en_call(cb, gf::IDirectSound__SetCooperativeLevel, device, en_call(cb, gf::main_window_get),
+                    DSSCL_PRIORITY);
         if (r != 0)
             return r;
     }
@@ -142,7 +145,7 @@ uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t o)
     const uint32_t f = cb->frame;
     const uint32_t desc[5] = {DSBD_SIZE, PRIMARY_FLAGS, 0, 0, 0};
     g_write(f + S_DESC, desc, sizeof desc);
-    r = en_call(cb, DS_CREATE_BUFFER, device, f + S_DESC, o + SO_PRIMARY, 0);
+    r = en_call(cb, gf::IDirectSound__CreateSoundBuffer, device, f + S_DESC, o + SO_PRIMARY, 0);
     if (r != 0)
         return r;
     const uint32_t primary = g_rd32(o + SO_PRIMARY);
@@ -156,23 +159,23 @@ uint32_t pf4_dsound_init(const rt_callbacks* cb, uint32_t o)
     g_wr16(format + 12, 4);
     g_wr16(format + 14, 16);
     g_wr16(format + 16, 0);
-    r = en_call(cb, DSB_SET_FORMAT, primary, format);
+    r = en_call(cb, gf::IDirectSoundBuffer__SetFormat, primary, format);
     if (r != 0)
         return r;
-    const uint32_t result = en_call(cb, DSB_PLAY, primary, 0, 0, 1);
+    const uint32_t result = en_call(cb, gf::IDirectSoundBuffer__Play, primary, 0, 0, 1);
     g_wr32(o + SO_WORD12, 0);
     if (g_rd32(o + SO_VOLUME) == uint32_t(-1)) {
-        en_call(cb, DSB_GET_VOLUME, primary, f + S_VOLUME);
+        en_call(cb, gf::IDirectSoundBuffer__GetVolume, primary, f + S_VOLUME);
         g_wr32(o + SO_VOLUME, uint32_t(div32(int32_t(g_rd32(f + S_VOLUME)), 100) + 100));
     }
-    en_call(cb, DSB_SET_VOLUME, primary, 0);
+    en_call(cb, gf::IDirectSoundBuffer__SetVolume, primary, 0);
     g_wr32(o + SO_STARTED, 1);
     return result;
 }
 
 uint32_t pf4_sound_startup(const rt_callbacks* cb)
 {
-    const uint32_t r = en_call(cb, F_DSOUND_INIT, PF_SOUND);
+    const uint32_t r = en_call(cb, gf::dsound_init, PF_SOUND);
     g_wr32(PF_SOUND_LEVEL, 3);
     return r;
 }
@@ -187,7 +190,7 @@ uint32_t pf2_dsound_create_buffer(const rt_callbacks* cb, uint32_t o, uint32_t o
         return DS_E_FAIL;
     const uint32_t desc[5] = {DSBD_SIZE, flags, bytes, 0, format};
     g_write(cb->frame, desc, sizeof desc);
-    return en_call(cb, DS_CREATE_BUFFER, device, cb->frame, out, 0);
+    return en_call(cb, gf::IDirectSound__CreateSoundBuffer, device, cb->frame, out, 0);
 }
 
 uint32_t pf2_dserr_filter(const rt_callbacks*, uint32_t, uint32_t hr) { return hr == DSERR_BUFFERLOST ? 0 : hr; }

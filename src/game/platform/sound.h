@@ -27,38 +27,8 @@ constexpr uint32_t SM_FORMAT_BYTES = 18;
 constexpr uint32_t DS_E_FAIL = 0x80004005, DSERR_BUFFERLOST = 0x88780096, DSERR_UNINITIALIZED = 0x887800AA;
 
 // DirectSound methods at their fixed slot addresses.
-constexpr auto DS_RELEASE = gf::IDirectSound__Release;
-constexpr auto DS_CREATE_BUFFER = gf::IDirectSound__CreateSoundBuffer;
-constexpr auto DS_DUPLICATE = gf::IDirectSound__DuplicateSoundBuffer;
-constexpr auto DS_SET_COOP = gf::IDirectSound__SetCooperativeLevel;
-constexpr auto DSB_RELEASE = gf::IDirectSoundBuffer__Release;
-constexpr auto DSB_GET_VOLUME = gf::IDirectSoundBuffer__GetVolume;
-constexpr auto DSB_GET_FREQUENCY = gf::IDirectSoundBuffer__GetFrequency;
-constexpr auto DSB_GET_STATUS = gf::IDirectSoundBuffer__GetStatus;
-constexpr auto DSB_LOCK = gf::IDirectSoundBuffer__Lock;
-constexpr auto DSB_PLAY = gf::IDirectSoundBuffer__Play;
-constexpr auto DSB_SET_POSITION = gf::IDirectSoundBuffer__SetCurrentPosition;
-constexpr auto DSB_SET_FORMAT = gf::IDirectSoundBuffer__SetFormat;
-constexpr auto DSB_SET_VOLUME = gf::IDirectSoundBuffer__SetVolume;
-constexpr auto DSB_SET_PAN = gf::IDirectSoundBuffer__SetPan;
-constexpr auto DSB_SET_FREQUENCY = gf::IDirectSoundBuffer__SetFrequency;
-constexpr auto DSB_STOP = gf::IDirectSoundBuffer__Stop;
-constexpr auto DSB_UNLOCK = gf::IDirectSoundBuffer__Unlock;
 
 // Guest functions of the sound side that others call by address.
-constexpr auto PF_DSBUF_PLAY = gf::dsbuf_play;
-constexpr auto PF_DSBUF_STOP = gf::dsbuf_stop;
-constexpr auto PF_DSBUF_RELEASE = gf::dsbuf_release;
-constexpr auto PF_DS_DUPLICATE = gf::dsound_duplicate_buffer;
-constexpr auto PF_DSBUF_LOCK = gf::dsbuf_lock;
-constexpr auto PF_DSBUF_UNLOCK = gf::dsbuf_unlock;
-constexpr auto PF_DSBUF_GET_STATUS = gf::dsbuf_get_status;
-constexpr auto PF_DSBUF_SET_VOLUME = gf::dsbuf_set_volume;
-constexpr auto PF_DSBUF_SET_FREQUENCY = gf::dsbuf_set_frequency;
-constexpr auto PF_DS_CREATE_BUFFER = gf::pf2_dsound_create_buffer;
-constexpr auto PF_SAMPLE_SET_PAN = gf::sample_set_pan;
-constexpr auto PF_SAMPLE_SET_PITCH = gf::sample_set_pitch;
-constexpr auto PF_SFX_START = gf::sfx_start;
 
 // The back end of the wrappers: one DirectSound method or game function
 // each. Out-values are host words, except the frequency and duplicate ones,

@@ -14,17 +14,6 @@
 
 namespace {
 
-constexpr auto F_OPEN = gf::crt_open;
-constexpr auto F_FILELENGTH = gf::crt_filelength;
-constexpr auto F_READ = gf::crt_read;
-constexpr auto F_LSEEK = gf::crt_lseek;
-constexpr auto F_CLOSE = gf::crt_close;
-constexpr auto F_NEW = gf::crt_operator_new;
-constexpr auto F_NEW_ARRAY_INIT = gf::crt_new_array_init;
-constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
-constexpr auto F_MEM_FREE = gf::en4_mem_free;
-constexpr auto F_SAMPLE_CREATE = gf::pf6_sample_create;
-constexpr auto F_LOAD = gf::pf3_sound_bank_load;
 constexpr uint32_t O_READ_BINARY = 0x200;
 constexpr uint32_t SAMPLE_FLAGS = 0xEA; // static, software, frequency, pan and volume control
 constexpr uint32_t HEADER_BYTES = 20, ENTRY_BYTES = 32, BLOCK_HEADER = 28;
@@ -39,7 +28,7 @@ uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 
 uint32_t read_word(const rt_callbacks* cb, uint32_t file, uint32_t at)
 {
-    const uint32_t r = en_call(cb, F_READ, file, at, 4);
+    const uint32_t r = en_call(cb, gf::crt_read, file, at, 4);
     return r == uint32_t(-1) ? 0 : r;
 }
 
@@ -48,7 +37,7 @@ int refuse(const rt_callbacks* cb, uint32_t file, const std::string& path, const
 {
     rt_file_unread(path.c_str(), why.c_str());
     if (file != uint32_t(-1))
-        en_call(cb, F_CLOSE, file);
+        en_call(cb, gf::crt_close, file);
     return -1;
 }
 
@@ -59,7 +48,7 @@ bool read_rest(const rt_callbacks* cb, uint32_t file, uint64_t length, std::vect
     const uint32_t window = cb->frame + S_CHUNK;
     while (bytes.size() < length) {
         const uint32_t want = uint32_t(std::min<uint64_t>(CHUNK, length - bytes.size()));
-        const uint32_t got = en_call(cb, F_READ, file, window, want);
+        const uint32_t got = en_call(cb, gf::crt_read, file, window, want);
         if (got == 0 || got > want)
             return false;
         const size_t at = bytes.size();
@@ -163,7 +152,7 @@ uint32_t pf5_group_read(const rt_callbacks* cb, uint32_t program, uint32_t file,
 {
     uint32_t total = read_word(cb, file, program + PG_VOICE_COUNT);
     const int32_t v = int32_t(g_rd32(program + PG_VOICE_COUNT));
-    const uint32_t keys = en_call(cb, F_NEW, uint32_t(v) * 4);
+    const uint32_t keys = en_call(cb, gf::crt_operator_new, uint32_t(v) * 4);
     // A cleared table: leftover heap bytes equal to a caller's key would hand
     // that caller a voice it never had.
     if (keys && v > 0)
@@ -177,7 +166,7 @@ uint32_t pf5_group_read(const rt_callbacks* cb, uint32_t program, uint32_t file,
         for (uint32_t i = 0; i < 5; i++)
             total += read_word(cb, file, entry);
         const uint32_t skip = g_rd32(entry) * ENTRY_BYTES; // the last word read: the sample count
-        en_call(cb, F_LSEEK, file, skip, 1);
+        en_call(cb, gf::crt_lseek, file, skip, 1);
         return total + skip;
     }
     total += pf6_voice_read(cb, voice_slot, file, sample_slot);
@@ -211,14 +200,14 @@ uint32_t pf6_sample_create(const rt_callbacks* cb, uint32_t sample, uint32_t hea
     if (index != uint32_t(-1))
         g_wr32(sample + SM_BLOCK, index);
     const uint32_t length = g_rd32(header + 24);
-    if (en_call(cb, PF_DS_CREATE_BUFFER, PF_SOUND, sample + SM_BUFFER, length, sample + SM_FORMAT, SAMPLE_FLAGS))
+    if (en_call(cb, gf::dsound_create_buffer, PF_SOUND, sample + SM_BUFFER, length, sample + SM_FORMAT, SAMPLE_FLAGS))
         return uint32_t(-1);
     const uint32_t buffer = g_rd32(sample + SM_BUFFER), f = cb->frame;
-    if (en_call(cb, PF_DSBUF_LOCK, PF_SOUND, buffer, length, f + S_P1, f + S_L1, f + S_P2, f + S_L2))
+    if (en_call(cb, gf::dsbuf_lock, PF_SOUND, buffer, length, f + S_P1, f + S_L1, f + S_P2, f + S_L2))
         return uint32_t(-1);
     // A lock of the whole buffer from offset 0 has an empty second region.
     g_move(g_rd32(f + S_P1), waveform, std::min(g_rd32(f + S_L1), length));
-    en_call(cb, PF_DSBUF_UNLOCK, PF_SOUND, buffer, g_rd32(f + S_P1), g_rd32(f + S_L1), g_rd32(f + S_P2),
+    en_call(cb, gf::dsbuf_unlock, PF_SOUND, buffer, g_rd32(f + S_P1), g_rd32(f + S_L1), g_rd32(f + S_P2),
                                   g_rd32(f + S_L2));
     return 0;
 }
@@ -227,18 +216,18 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
 {
     const std::string name = g_str(path, 260);
     const uint32_t f = cb->frame;
-    const uint32_t file = en_call(cb, F_OPEN, path, O_READ_BINARY);
+    const uint32_t file = en_call(cb, gf::crt_open, path, O_READ_BINARY);
     if (file == uint32_t(-1)) {
         rt_file_unread(name.c_str(), RT_FILE_MISSING);
         return uint32_t(-1);
     }
-    const uint32_t length = en_call(cb, F_FILELENGTH, file);
+    const uint32_t length = en_call(cb, gf::crt_filelength, file);
     if (length == 0)
         return uint32_t(refuse(cb, file, name, RT_FILE_EMPTY));
-    if (en_call(cb, F_READ, file, f + S_WORD, 4) == 4 && g_rd32(f + S_WORD) != PF_BANK_MAGIC)
+    if (en_call(cb, gf::crt_read, file, f + S_WORD, 4) == 4 && g_rd32(f + S_WORD) != PF_BANK_MAGIC)
         return uint32_t(refuse(cb, file, name, "it is not a sound bank"));
     for (uint32_t at : {BK_PROGRAM_COUNT, BK_VOICE_COUNT, BK_SAMPLE_COUNT, BK_BLOCK_COUNT})
-        if (en_call(cb, F_READ, file, bank + at, 4) != 4)
+        if (en_call(cb, gf::crt_read, file, bank + at, 4) != 4)
             return uint32_t(refuse(cb, file, name, RT_FILE_SHORT));
 
     // Everything the file says is checked before anything is made of it.
@@ -254,21 +243,21 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
     const char* why = "";
     if (pf_bank_check(bytes.data(), bytes.size(), &layout, &why) != 0)
         return uint32_t(refuse(cb, file, name, std::string("it is damaged: ") + why));
-    en_call(cb, F_LSEEK, file, HEADER_BYTES, 0);
+    en_call(cb, gf::crt_lseek, file, HEADER_BYTES, 0);
 
     const uint32_t np = uint32_t(layout.programs), nv = uint32_t(layout.voices), ns = uint32_t(layout.samples);
-    uint32_t programs = en_call(cb, F_NEW, np * PG_SIZE + 4, np, PF_DESC_PROGRAM);
-    programs = en_call(cb, F_NEW_ARRAY_INIT, programs, np, PF_DESC_PROGRAM);
+    uint32_t programs = en_call(cb, gf::crt_operator_new, np * PG_SIZE + 4, np, PF_DESC_PROGRAM);
+    programs = en_call(cb, gf::crt_new_array_init, programs, np, PF_DESC_PROGRAM);
     g_wr32(bank + BK_PROGRAMS, programs);
     if (!programs)
         return uint32_t(refuse(cb, file, name, "there is no memory for its programs"));
-    uint32_t voices = en_call(cb, F_NEW, nv * VC_SIZE, nv, PF_DESC_VOICE);
-    voices = en_call(cb, PF_ARRAY_CONSTRUCT, voices, nv, PF_DESC_VOICE);
+    uint32_t voices = en_call(cb, gf::crt_operator_new, nv * VC_SIZE, nv, PF_DESC_VOICE);
+    voices = en_call(cb, gf::array_construct, voices, nv, PF_DESC_VOICE);
     g_wr32(bank + BK_VOICES, voices);
     if (!voices)
         return uint32_t(refuse(cb, file, name, "there is no memory for its voices"));
-    uint32_t samples = en_call(cb, F_NEW, ns * SM_SIZE + 4, ns, PF_DESC_SAMPLE);
-    samples = en_call(cb, F_NEW_ARRAY_INIT, samples, ns, PF_DESC_SAMPLE);
+    uint32_t samples = en_call(cb, gf::crt_operator_new, ns * SM_SIZE + 4, ns, PF_DESC_SAMPLE);
+    samples = en_call(cb, gf::crt_new_array_init, samples, ns, PF_DESC_SAMPLE);
     g_wr32(bank + BK_SAMPLES, samples);
     if (!samples)
         return uint32_t(refuse(cb, file, name, "there is no memory for its samples"));
@@ -283,14 +272,14 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
         sc += uint32_t(v) * g_rd32(vc + VC_SAMPLE_COUNT) * SM_SIZE;
         vc += uint32_t(v) * VC_SIZE;
     }
-    en_call(cb, F_LSEEK, file, 1, 1);
-    const uint32_t data = en_call(cb, PF_MALLOC, PF_BANK_MAX_DATA);
+    en_call(cb, gf::crt_lseek, file, 1, 1);
+    const uint32_t data = en_call(cb, gf::malloc, PF_BANK_MAX_DATA);
     if (!data)
         return uint32_t(refuse(cb, file, name, "there is no memory for its waveforms"));
-    const uint32_t got = en_call(cb, F_READ, file, data, uint32_t(layout.data_bytes));
-    en_call(cb, F_CLOSE, file);
+    const uint32_t got = en_call(cb, gf::crt_read, file, data, uint32_t(layout.data_bytes));
+    en_call(cb, gf::crt_close, file);
     if (got != uint32_t(layout.data_bytes)) {
-        en_call(cb, PF_FREE, data);
+        en_call(cb, gf::free, data);
         return uint32_t(refuse(cb, uint32_t(-1), name, "its waveforms changed while it was read"));
     }
 
@@ -306,36 +295,36 @@ uint32_t pf3_sound_bank_load(const rt_callbacks* cb, uint32_t bank, uint32_t pat
                 first = samples + SM_SIZE * k;
         if (first) {
             g_move(sample + SM_FORMAT, first + SM_FORMAT, SM_FORMAT_BYTES);
-            en_call(cb, PF_DS_DUPLICATE, PF_SOUND, sample + SM_BUFFER, g_rd32(first + SM_BUFFER));
+            en_call(cb, gf::dsound_duplicate_buffer, PF_SOUND, sample + SM_BUFFER, g_rd32(first + SM_BUFFER));
         } else {
             const uint32_t header = data + layout.block_at[index];
-            en_call(cb, F_SAMPLE_CREATE, sample, header, header + BLOCK_HEADER, uint32_t(-1));
+            en_call(cb, gf::sample_create, sample, header, header + BLOCK_HEADER, uint32_t(-1));
         }
         float table[PF_PITCH_ENTRIES];
         g_read(PF_PITCH_TABLE, table, sizeof table);
         const uint32_t frequency =
             pf_ds_tuned_frequency(table, g_rd32(sample + SM_FORMAT + 4), int32_t(g_rd32(sample + SM_TUNING)));
         g_wr32(sample + SM_FREQUENCY, frequency);
-        en_call(cb, PF_DSBUF_SET_FREQUENCY, PF_SOUND, g_rd32(sample + SM_BUFFER), frequency);
+        en_call(cb, gf::dsbuf_set_frequency, PF_SOUND, g_rd32(sample + SM_BUFFER), frequency);
     }
-    en_call(cb, PF_FREE, data);
+    en_call(cb, gf::free, data);
     return 0;
 }
 
 uint32_t pf2_sound_bank_free(const rt_callbacks* cb, uint32_t bank)
 {
     if (const uint32_t programs = g_rd32(bank + BK_PROGRAMS)) {
-        en_call(cb, F_MEM_FREE, en_call(cb, F_BLOCK_HEADER, programs, PF_DESC_PROGRAM));
+        en_call(cb, gf::mem_free, en_call(cb, gf::block_header, programs, PF_DESC_PROGRAM));
         g_wr32(bank + BK_PROGRAMS, 0);
         g_wr32(bank + BK_PROGRAM_COUNT, 0);
     }
     if (const uint32_t voices = g_rd32(bank + BK_VOICES)) {
-        en_call(cb, F_MEM_FREE, voices);
+        en_call(cb, gf::mem_free, voices);
         g_wr32(bank + BK_VOICES, 0);
         g_wr32(bank + BK_VOICE_COUNT, 0);
     }
     if (const uint32_t samples = g_rd32(bank + BK_SAMPLES)) {
-        en_call(cb, F_MEM_FREE, en_call(cb, F_BLOCK_HEADER, samples, PF_DESC_SAMPLE));
+        en_call(cb, gf::mem_free, en_call(cb, gf::block_header, samples, PF_DESC_SAMPLE));
         g_wr32(bank + BK_SAMPLES, 0);
         g_wr32(bank + BK_SAMPLE_COUNT, 0);
     }
@@ -356,5 +345,5 @@ uint32_t pf2_bank_program(const rt_callbacks*, uint32_t bank, uint32_t index)
 
 uint32_t pf2_sound_bank_load_thunk(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    return en_call(cb, F_LOAD, a, b, c, d);
+    return en_call(cb, gf::sound_bank_load, a, b, c, d);
 }

@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr auto F_SLOT_FIND = gf::pf5_sfx_slot_find;
-constexpr auto F_SLOT_APPLY = gf::sfx_slot_apply;
-constexpr auto F_BANK_PROGRAM = gf::pf2_bank_program;
-constexpr auto F_UPDATE = gf::pf5_sfx_update;
-constexpr auto F_STOP_ALL = gf::sfx_stop_all;
 constexpr int32_t HEAD = 0, TAIL = 1;
 
 // The manager's lists live in guest memory; a link outside the 52 slots is
@@ -51,7 +46,7 @@ struct slots {
             const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
             const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
             for (int32_t i = 0; i < count; i++)
-                en_call(cb, PF_SAMPLE_STOP, samples + SM_SIZE * uint32_t(i));
+                en_call(cb, gf::sample_stop, samples + SM_SIZE * uint32_t(i));
         }
         g_wr32(s + SL_VOICE, 0);
     }
@@ -75,7 +70,7 @@ void update_list(const rt_callbacks* cb, uint32_t manager)
                 const uint32_t samples = g_rd32(voice + VC_FIRST_SAMPLE);
                 const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
                 for (int32_t i = 0; i < count; i++)
-                    en_call(cb, PF_DSBUF_STOP, PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER));
+                    en_call(cb, gf::dsbuf_stop, PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER));
             }
             L.drop(cb, n);
         } else if (voice && !pf_voice_busy(cb, voice)) {
@@ -94,7 +89,7 @@ void update_list(const rt_callbacks* cb, uint32_t manager)
         } else {
             const int32_t buffers = L.word(n, SL_BUFFERS);
             sum += buffers;
-            if (sum > budget || en_call(cb, F_SLOT_APPLY, L.slot(n)) != 0) {
+            if (sum > budget || en_call(cb, gf::sfx_slot_apply, L.slot(n)) != 0) {
                 L.drop(cb, n);
                 sum -= buffers;
             }
@@ -112,7 +107,7 @@ apply_frame* s_apply = nullptr;
 
 int xb_make(uint32_t program, uint32_t key, voice_snapshot* out)
 {
-    const uint32_t voice = game_call(PF_GROUP_ALLOC_VOICE, program, key);
+    const uint32_t voice = game_call(gf::group_alloc_voice, program, key);
     *out = voice_snapshot{};
     if (!voice)
         return 0;
@@ -131,25 +126,28 @@ int xb_make(uint32_t program, uint32_t key, voice_snapshot* out)
     return 1;
 }
 
-uint32_t xb_setvol(uint32_t buffer, int32_t v) { return game_call(PF_DSBUF_SET_VOLUME, PF_SOUND, buffer, uint32_t(v)); }
+uint32_t xb_setvol(uint32_t buffer, int32_t v)
+{
+    return game_call(gf::dsbuf_set_volume, PF_SOUND, buffer, uint32_t(v));
+}
 uint32_t xb_setpan(const voice_snapshot* v, int32_t i, int32_t pan)
 {
-    return game_call(PF_SAMPLE_SET_PAN, v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pan));
+    return game_call(gf::sample_set_pan, v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pan));
 }
 uint32_t xb_setpitch(const voice_snapshot* v, int32_t i, int32_t pitch)
 {
-    return game_call(PF_SAMPLE_SET_PITCH, v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pitch));
+    return game_call(gf::sample_set_pitch, v->first_sample + SM_SIZE * uint32_t(i), uint32_t(pitch));
 }
 uint32_t xb_status(uint32_t buffer, uint32_t* out)
 {
     const uint32_t at = rt_frame_push(4);
     g_wr32(at, *out);
-    const uint32_t r = game_call(PF_DSBUF_GET_STATUS, PF_SOUND, buffer, at);
+    const uint32_t r = game_call(gf::dsbuf_get_status, PF_SOUND, buffer, at);
     *out = g_rd32(at);
     rt_frame_pop(4);
     return r;
 }
-uint32_t xb_play(uint32_t buffer, uint32_t loop) { return game_call(PF_DSBUF_PLAY, PF_SOUND, buffer, loop); }
+uint32_t xb_play(uint32_t buffer, uint32_t loop) { return game_call(gf::dsbuf_play, PF_SOUND, buffer, loop); }
 
 int32_t mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 
@@ -259,8 +257,8 @@ uint32_t pf5_sfx_slot_find(const rt_callbacks* cb, uint32_t manager, uint32_t pr
 
 uint32_t pf5_sfx_start(uint32_t bank, uint32_t index, uint32_t key, uint32_t volume, uint32_t pan, uint32_t pitch)
 {
-    const uint32_t program = game_call(F_BANK_PROGRAM, bank, index);
-    const uint32_t s = game_call(F_SLOT_FIND, PF_SFX, program, key);
+    const uint32_t program = game_call(gf::bank_program, bank, index);
+    const uint32_t s = game_call(gf::sfx_slot_find, PF_SFX, program, key);
     if (!s)
         return 1;
     g_wr32(s + SL_VOLUME, volume);
@@ -283,7 +281,7 @@ uint32_t pf5_sfx_stop_all()
         const int32_t head = L.next(HEAD);
         const uint32_t s = L.slot(head);
         if (const uint32_t voice = g_rd32(s + SL_VOICE))
-            game_call(PF_VOICE_STOP, voice, 0);
+            game_call(gf::voice_stop, voice, 0);
         g_wr32(s + SL_VOICE, 0);
         L.unlink(head);
     }
@@ -366,12 +364,12 @@ uint32_t pf_sfx_request_pitch(sfx_slot_snapshot* s, int32_t pitch)
 
 uint32_t pf2_sfx_stop_all_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
 {
-    return en_call(cb, F_STOP_ALL, w0, w1, w2, w3);
+    return en_call(cb, gf::sfx_stop_all, w0, w1, w2, w3);
 }
 
 uint32_t pf2_sfx_update_thunk(const rt_callbacks* cb, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
 {
-    return en_call(cb, F_UPDATE, w0, w1, w2, w3);
+    return en_call(cb, gf::sfx_update, w0, w1, w2, w3);
 }
 
 uint64_t b_sfx_slot_alloc(const uint32_t* w, int n)

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr auto F_RENDER_POS = gf::view_render_pos_addr;
-constexpr auto F_CAM_MAT = gf::view_cam_mat_addr;
-constexpr auto F_MAT_VEC_MUL_COL = gf::math_mat_vec_mul_col;
-
 struct word_default {
     uint32_t at, value;
 };
@@ -32,13 +28,13 @@ int32_t rd(uint32_t a) { return int32_t(g_rd32(a)); }
 // to its slot before the clamp.
 uint32_t locate(const rt_callbacks* cb, uint32_t position, uint32_t view, uint32_t lateral)
 {
-    const uint32_t translation = en_call(cb, F_RENDER_POS, view);
+    const uint32_t translation = en_call(cb, gf::view_render_pos_addr, view);
     g_wr32(PF_LS_TRANSLATION, translation);
-    const uint32_t matrix = en_call(cb, F_CAM_MAT, view);
+    const uint32_t matrix = en_call(cb, gf::view_cam_mat_addr, view);
     g_wr32(PF_LS_MATRIX, matrix);
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(PF_LS_OFFSET + 4 * i, g_rd32(position + 4 * i) + g_rd32(translation + 4 * i));
-    en_call(cb, F_MAT_VEC_MUL_COL, matrix, PF_LS_OFFSET, PF_LS_CAMERA);
+    en_call(cb, gf::math_mat_vec_mul_col, matrix, PF_LS_OFFSET, PF_LS_CAMERA);
     const int32_t divisor = rd(PF_LS_DIVISOR);
     int32_t c[3];
     for (uint32_t i = 0; i < 3; i++) {

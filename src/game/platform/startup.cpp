@@ -6,21 +6,7 @@
 
 namespace {
 
-constexpr auto F_LIST_PUSH = gf::list_push_4e91e8;
-constexpr auto F_ARRAY_CONSTRUCT = gf::pf5_array_construct;
-constexpr auto F_MEMSET = gf::pf2_crt_memset;
-constexpr auto F_WINDOW_OBJ_INIT = gf::en4_window_obj_init;
-constexpr auto C_TEXT_STYLE = gf::unlisted_004b2f80;
-constexpr auto C_AUDIO_SCREEN = gf::unlisted_audio_screen_ctor;
-constexpr auto C_MOUSE_LIB = gf::lib_mouse_ctor;
-constexpr auto C_JOYSTICK = gf::unlisted_004a7b4c;
-constexpr auto C_LIBRARY_SLOT = gf::lib_slot_ctor;
-constexpr auto C_APPLICATION = gf::unlisted_004ac6a4;
-constexpr auto C_CD_AUDIO = gf::unlisted_004b8574;
-constexpr auto C_SOUND = gf::unlisted_004b93b4;
 constexpr auto C_WIDGET_BASE = gf::obj_reset_a;
-constexpr auto C_NET_SESSION = gf::unlisted_004aa3c0;
-constexpr auto C_DISPLAY = gf::unlisted_004b3ccc;
 constexpr uint32_t APP_GUID = 0x4e5654; // the only second word a constructor reads
 constexpr uint32_t DIALOG_METHODS = 0x4e50d8, WIDGET_METHODS_AT = 48;
 
@@ -33,7 +19,7 @@ constexpr uint32_t DISPLAY_SPARE = 0xc85000;
 template <class C>
 uint32_t build(const rt_callbacks* cb, uint32_t record, uint32_t object, C ctor, uint32_t second = 1)
 {
-    en_call(cb, F_LIST_PUSH, record);
+    en_call(cb, gf::list_push, record);
     const uint32_t r = en_call(cb, ctor, object, second);
     g_wr32(record + SO_PROGRESS, 1);
     return r;
@@ -42,7 +28,7 @@ uint32_t build(const rt_callbacks* cb, uint32_t record, uint32_t object, C ctor,
 // The two dialog widgets replace the table their base constructor stored.
 uint32_t build_dialog(const rt_callbacks* cb, uint32_t record, uint32_t object)
 {
-    en_call(cb, F_LIST_PUSH, record);
+    en_call(cb, gf::list_push, record);
     const uint32_t r = en_call(cb, C_WIDGET_BASE, object, 1);
     g_wr32(object + WIDGET_METHODS_AT, DIALOG_METHODS);
     g_wr32(record + SO_PROGRESS, 1);
@@ -51,34 +37,37 @@ uint32_t build_dialog(const rt_callbacks* cb, uint32_t record, uint32_t object)
 
 } // namespace
 
-uint32_t pf7_0046b330(const rt_callbacks* cb) { return build(cb, 0x4e7ba0, PF_PAUSE_TEXT_STYLE, C_TEXT_STYLE); }
-uint32_t pf7_00473da0(const rt_callbacks* cb) { return build(cb, 0x4e7ffc, PF_AUDIO_SCREEN, C_AUDIO_SCREEN); }
-uint32_t pf7_004a21b0(const rt_callbacks* cb) { return build(cb, 0x4e848c, EN_MOUSE, C_MOUSE_LIB); }
-uint32_t pf7_004a2620(const rt_callbacks* cb) { return build(cb, 0x4e849c, PF_JOYSTICK, C_JOYSTICK); }
-uint32_t pf7_004a8ae0(const rt_callbacks* cb) { return build(cb, 0x4e84d4, EN_LIBRARY, C_LIBRARY_SLOT); }
-uint32_t pf7_004ac680(const rt_callbacks* cb) { return build(cb, 0x4e852c, EN_APP, C_APPLICATION); }
-uint32_t pf7_004b8550(const rt_callbacks* cb) { return build(cb, 0x4e86b4, PF_CD_AUDIO, C_CD_AUDIO); }
-uint32_t pf7_004b9390(const rt_callbacks* cb) { return build(cb, 0x4e86c0, PF_SOUND, C_SOUND); }
+uint32_t pf7_0046b330(const rt_callbacks* cb) { return build(cb, 0x4e7ba0, PF_PAUSE_TEXT_STYLE, gf::text_style_ctor); }
+uint32_t pf7_00473da0(const rt_callbacks* cb) { return build(cb, 0x4e7ffc, PF_AUDIO_SCREEN, gf::audio_screen_ctor); }
+uint32_t pf7_004a21b0(const rt_callbacks* cb) { return build(cb, 0x4e848c, EN_MOUSE, gf::lib_mouse_ctor); }
+uint32_t pf7_004a2620(const rt_callbacks* cb) { return build(cb, 0x4e849c, PF_JOYSTICK, gf::joystick_ctor); }
+uint32_t pf7_004a8ae0(const rt_callbacks* cb) { return build(cb, 0x4e84d4, EN_LIBRARY, gf::lib_slot_ctor); }
+uint32_t pf7_004ac680(const rt_callbacks* cb) { return build(cb, 0x4e852c, EN_APP, gf::application_ctor); }
+uint32_t pf7_004b8550(const rt_callbacks* cb) { return build(cb, 0x4e86b4, PF_CD_AUDIO, gf::cd_audio_ctor); }
+uint32_t pf7_004b9390(const rt_callbacks* cb) { return build(cb, 0x4e86c0, PF_SOUND, gf::sound_ctor); }
 uint32_t pf7_00477640(const rt_callbacks* cb) { return build_dialog(cb, 0x4e8014, PF_DIALOG_A); }
 uint32_t pf7_00485e90(const rt_callbacks* cb) { return build_dialog(cb, 0x4e827c, PF_DIALOG_B); }
-uint32_t pf7_00463240(const rt_callbacks* cb) { return build(cb, 0x4e7ac4, PF_NET_SESSION, C_NET_SESSION, APP_GUID); }
+uint32_t pf7_00463240(const rt_callbacks* cb)
+{
+    return build(cb, 0x4e7ac4, PF_NET_SESSION, gf::net_session_ctor, APP_GUID);
+}
 
 uint32_t pf8_00496b60(const rt_callbacks* cb)
 {
     constexpr uint32_t record = 0x4e83f8;
-    build(cb, record, PF_LOADER_TEXT_STYLE, C_TEXT_STYLE);
+    build(cb, record, PF_LOADER_TEXT_STYLE, gf::text_style_ctor);
     const uint32_t r =
-        en_call(cb, F_ARRAY_CONSTRUCT, EN_D3D_TEXTURES, EN_TEXTURE_COUNT, PF_TEXTURE_DESCRIPTOR);
+        en_call(cb, gf::array_construct, EN_D3D_TEXTURES, EN_TEXTURE_COUNT, PF_TEXTURE_DESCRIPTOR);
     g_wr32(record + SO_PROGRESS, 2);
     return r;
 }
 
-uint32_t pf8_004b3cc0(const rt_callbacks* cb) { return en_call(cb, C_DISPLAY, EN_DISPLAY); }
+uint32_t pf8_004b3cc0(const rt_callbacks* cb) { return en_call(cb, gf::display_ctor, EN_DISPLAY); }
 
 uint32_t pf8_004ba410(const rt_callbacks* cb)
 {
     const uint32_t m = PF_SLOT_MANAGER;
-    en_call(cb, F_ARRAY_CONSTRUCT, m + SM_SLOTS, PF_SLOT_COUNT, PF_SLOT_DESCRIPTOR);
+    en_call(cb, gf::array_construct, m + SM_SLOTS, PF_SLOT_COUNT, PF_SLOT_DESCRIPTOR);
     g_wr32(m + SM_IN_USE, 1);
     g_wr32(m + SM_IN_USE + 4, 1);
     for (uint32_t i = 0; i < SM_CLEAR_WORDS; i++)
@@ -115,7 +104,7 @@ uint32_t pf8_004a7b4c(const rt_callbacks*, uint32_t j)
 
 uint32_t pf8_004ac6a4(const rt_callbacks* cb, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    const uint32_t r = en_call(cb, F_WINDOW_OBJ_INIT, a, b, c, d);
+    const uint32_t r = en_call(cb, gf::window_obj_init, a, b, c, d);
     for (uint32_t i = 0; i < 10; i++)
         g_wr32(r + 0x4c + 4 * i, 0);
     g_wr32(r + 0x34, 0x4e61d8); // the application's method table
@@ -147,8 +136,8 @@ uint32_t pf8_004b3ccc(const rt_callbacks* cb, uint32_t d)
     g_wr32(d + DSP_FLIP_ENABLE, 1);
     for (uint32_t at : {0x08u, 0x0cu, 0x10u, 0x14u, 0x20u, 0x24u, 0x28u, 0x2cu, 0x30u, 0x44u, 0x48u})
         g_wr32(d + at, 0);
-    en_call(cb, F_MEMSET, DISPLAY_MODES_BLOCK, 0, DISPLAY_MODES_BYTES);
-    en_call(cb, F_MEMSET, DISPLAY_D3D_BLOCK, 0, DISPLAY_D3D_BYTES);
+    en_call(cb, gf::crt_memset, DISPLAY_MODES_BLOCK, 0, DISPLAY_MODES_BYTES);
+    en_call(cb, gf::crt_memset, DISPLAY_D3D_BLOCK, 0, DISPLAY_D3D_BYTES);
     g_wr32(d + 0x8c, 0);
     g_wr32(d + 0x18, 0);
     g_wr32(d + DSP_CURSOR_SHOWN, 1);

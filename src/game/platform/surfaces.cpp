@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr auto F_QUIT = gf::en4_game_longjmp_quit;
-constexpr auto F_CREATE_SURFACE = gf::pf2_ddraw_create_surface;
-constexpr auto F_RELEASE_SURFACES = gf::pf2_ddraw_release_surfaces;
-constexpr auto F_DETACH_CLIPPER = gf::pf2_ddraw_detach_clipper;
 constexpr uint32_t SD_FLAGS = 4, SD_BACK_COUNT = 20, SD_CAPS = 104;
 constexpr uint32_t SD_PIXEL_MASKS = 88; // red, green, blue, alpha
 constexpr uint32_t SDF_CAPS = 1, SDF_CAPS_SIZE = 7, SDF_BACK_COUNT = 0x20;
@@ -20,12 +16,12 @@ uint32_t rd(uint32_t display, uint32_t field) { return g_rd32(display + field); 
 uint32_t create(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t width, uint32_t height,
                 uint32_t caps, uint32_t backs)
 {
-    return en_call(cb, F_CREATE_SURFACE, display, out, width, height, caps, backs);
+    return en_call(cb, gf::ddraw_create_surface, display, out, width, height, caps, backs);
 }
 
 uint32_t release_surfaces(const rt_callbacks* cb, uint32_t display, uint32_t keep)
 {
-    return en_call(cb, F_RELEASE_SURFACES, display, keep);
+    return en_call(cb, gf::ddraw_release_surfaces, display, keep);
 }
 
 // Every surface carries the 3D-device cap while the Direct3D road is taken.
@@ -40,10 +36,10 @@ uint32_t on_surface(uint32_t display, uint32_t surface) { return surface ? surfa
 uint32_t pf_error_box(const rt_callbacks* cb, uint32_t number, uint32_t word)
 {
     // The box takes two words for its text; these errors fill only the first.
-    return en_call(cb, PF_ERROR_BOX, number, word, 0);
+    return en_call(cb, gf::error_box, number, word, 0);
 }
 
-uint32_t pf_quit(const rt_callbacks* cb) { return en_call(cb, F_QUIT); }
+uint32_t pf_quit(const rt_callbacks* cb) { return en_call(cb, gf::game_longjmp_quit); }
 
 void pf_error_quit(const rt_callbacks* cb, uint32_t number, uint32_t word)
 {
@@ -68,7 +64,7 @@ uint32_t pf2_ddraw_create_surface(const rt_callbacks* cb, uint32_t display, uint
     g_wr32(desc + SD_FLAGS, flags);
     g_wr32(desc + SD_BACK_COUNT, backs);
     g_wr32(desc + SD_CAPS, caps);
-    const uint32_t r = en_call(cb, DD2_CREATE_SURFACE, rd(display, DSP_DDRAW2), desc, out, 0);
+    const uint32_t r = en_call(cb, gf::IDirectDraw__CreateSurface, rd(display, DSP_DDRAW2), desc, out, 0);
     if (r == 0)
         count_surfaces(1);
     return r;
@@ -80,7 +76,7 @@ uint32_t pf2_ddraw_release_surface(const rt_callbacks* cb, uint32_t display, uin
         return 0;
     uint32_t r = 0;
     if (const uint32_t s = g_rd32(slot)) {
-        r = en_call(cb, SURF_RELEASE, s);
+        r = en_call(cb, gf::IDirectDrawSurface__Release, s);
         count_surfaces(-1);
     }
     g_wr32(slot, 0);
@@ -89,16 +85,16 @@ uint32_t pf2_ddraw_release_surface(const rt_callbacks* cb, uint32_t display, uin
 
 uint32_t pf2_ddraw_release_surfaces(const rt_callbacks* cb, uint32_t display, uint32_t keep)
 {
-    uint32_t r = en_call(cb, F_DETACH_CLIPPER, display);
+    uint32_t r = en_call(cb, gf::ddraw_detach_clipper, display);
     bool released = false;
     const uint32_t draw = rd(display, DSP_DRAW), primary = rd(display, DSP_PRIMARY);
     if (draw && draw != rd(display, DSP_BACK)) {
-        r = en_call(cb, SURF_RELEASE, draw);
+        r = en_call(cb, gf::IDirectDrawSurface__Release, draw);
         count_surfaces(-1);
         released = true;
     }
     if (primary) {
-        r = en_call(cb, SURF_RELEASE, primary);
+        r = en_call(cb, gf::IDirectDrawSurface__Release, primary);
         count_surfaces(-1);
         released = true;
     }
@@ -127,7 +123,7 @@ uint32_t pf2_ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
     }
     const uint32_t scratch = cb->frame;
     g_wr32(scratch, CAPS_BACK_BUFFER);
-    r = en_call(cb, SURF_GET_ATTACHED, rd(display, DSP_PRIMARY), scratch, display + DSP_BACK);
+    r = en_call(cb, gf::IDirectDrawSurface__GetAttachedSurface, rd(display, DSP_PRIMARY), scratch, display + DSP_BACK);
     if (r != 0) {
         release_surfaces(cb, display, r & 0xfff);
         pf_error_quit(cb, 11, r & 0xfff);
@@ -135,7 +131,7 @@ uint32_t pf2_ddraw_create_flip_chain(const rt_callbacks* cb, uint32_t display)
     }
     g_wr32(display + DSP_DRAW, rd(display, DSP_BACK));
     g_wr8(display + DSP_PRESENT_MODE, PRESENT_FLIP);
-    en_call(cb, SURF_GET_CAPS, rd(display, DSP_BACK), scratch);
+    en_call(cb, gf::IDirectDrawSurface__GetCaps, rd(display, DSP_BACK), scratch);
     if ((g_rd32(scratch) & CAPS_VIDEO) && g_rd32(PF_CAPS_BANKED)) {
         // Drawing into bank-switched video memory is slow: the game draws in
         // system memory and copies before each flip. Without that surface the
@@ -171,20 +167,22 @@ uint32_t pf2_ddraw_attach_clipper(const rt_callbacks* cb, uint32_t display)
 {
     if (!rd(display, DSP_CLIPPER)) {
         if (rd(display, DSP_DDRAW2)) {
-            const uint32_t r = en_call(cb, DD2_CREATE_CLIPPER, rd(display, DSP_DDRAW2), 0, display + DSP_CLIPPER, 0);
+            const uint32_t r =
+                en_call(cb, gf::IDirectDraw__CreateClipper, rd(display, DSP_DDRAW2), 0, display + DSP_CLIPPER, 0);
             if (r != 0) {
                 pf_error_box(cb, 16, r & 0xfff);
                 return r;
             }
         }
-        const uint32_t r = en_call(cb, CLIP_SET_HWND, rd(display, DSP_CLIPPER), 0, rd(display, DSP_WINDOW));
+        const uint32_t r =
+            en_call(cb, gf::IDirectDrawClipper__SetHWnd, rd(display, DSP_CLIPPER), 0, rd(display, DSP_WINDOW));
         if (r != 0) {
             pf_error_box(cb, 17, r & 0xfff);
             return r;
         }
     }
     if (rd(display, DSP_PRIMARY))
-        return en_call(cb, SURF_SET_CLIPPER, rd(display, DSP_PRIMARY), rd(display, DSP_CLIPPER));
+        return en_call(cb, gf::IDirectDrawSurface__SetClipper, rd(display, DSP_PRIMARY), rd(display, DSP_CLIPPER));
     return 0;
 }
 
@@ -192,12 +190,12 @@ uint32_t pf2_ddraw_detach_clipper(const rt_callbacks* cb, uint32_t display)
 {
     uint32_t r = 0;
     if (const uint32_t primary = rd(display, DSP_PRIMARY)) {
-        r = en_call(cb, SURF_GET_CLIPPER, primary, cb->frame);
+        r = en_call(cb, gf::IDirectDrawSurface__GetClipper, primary, cb->frame);
         if (r == 0)
-            r = en_call(cb, SURF_SET_CLIPPER, primary, 0);
+            r = en_call(cb, gf::IDirectDrawSurface__SetClipper, primary, 0);
     }
     if (const uint32_t clipper = rd(display, DSP_CLIPPER)) {
-        en_call(cb, CLIP_RELEASE, clipper);
+        en_call(cb, gf::IDirectDrawClipper__Release, clipper);
         g_wr32(display + DSP_CLIPPER, 0);
     }
     return r;
@@ -206,23 +204,23 @@ uint32_t pf2_ddraw_detach_clipper(const rt_callbacks* cb, uint32_t display)
 uint32_t pf2_ddraw_flip_to_gdi(const rt_callbacks* cb, uint32_t display)
 {
     const uint32_t dd = rd(display, DSP_DDRAW2);
-    return dd ? en_call(cb, DD2_FLIP_TO_GDI, dd) : 0;
+    return dd ? en_call(cb, gf::IDirectDraw__FlipToGDISurface, dd) : 0;
 }
 
 uint32_t pf2_ddraw_get_dc(const rt_callbacks* cb, uint32_t display, uint32_t out, uint32_t surface)
 {
-    return en_call(cb, SURF_GET_DC, on_surface(display, surface), out);
+    return en_call(cb, gf::IDirectDrawSurface__GetDC, on_surface(display, surface), out);
 }
 
 uint32_t pf2_ddraw_release_dc(const rt_callbacks* cb, uint32_t display, uint32_t dc, uint32_t surface)
 {
-    return en_call(cb, SURF_RELEASE_DC, on_surface(display, surface), dc);
+    return en_call(cb, gf::IDirectDrawSurface__ReleaseDC, on_surface(display, surface), dc);
 }
 
 uint32_t pf2_ddraw_wait_vblank(const rt_callbacks* cb, uint32_t display)
 {
     const uint32_t dd = rd(display, DSP_DDRAW2);
-    return dd ? en_call(cb, DD2_WAIT_VBLANK, dd, 1, 0) : 0;
+    return dd ? en_call(cb, gf::IDirectDraw__WaitForVerticalBlank, dd, 1, 0) : 0;
 }
 
 uint32_t pf2_ddraw_set_flip(const rt_callbacks*, uint32_t display, uint32_t on)
@@ -237,7 +235,7 @@ uint32_t pf2_ddraw_get_pixel_masks(const rt_callbacks* cb, uint32_t display, uin
     const uint32_t desc = cb->frame;
     g_fill(desc, 0, SD_SIZE);
     g_wr32(desc, SD_SIZE);
-    if (en_call(cb, SURF_GET_DESC, rd(display, DSP_PRIMARY), desc) != 0)
+    if (en_call(cb, gf::IDirectDrawSurface__GetSurfaceDesc, rd(display, DSP_PRIMARY), desc) != 0)
         g_fill(desc, 0, SD_SIZE);
     const uint32_t out[4] = {red, green, blue, alpha};
     for (uint32_t i = 0; i < 4; i++)

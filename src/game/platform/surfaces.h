@@ -15,8 +15,6 @@ constexpr uint32_t PF_CAPS_3D = 0xc84d9c, PF_CAPS_BANKED = 0xc84da0, PF_CAPS_STR
 constexpr uint32_t CAPS_PRIMARY = 0x200, CAPS_FLIP_CHAIN = 0x4218, CAPS_FLIP_CHAIN_ANY = 0x218,
                    CAPS_SYSTEM = 0x800, CAPS_3D_DEVICE = 0x2000, CAPS_VIDEO = 0x4000, CAPS_BACK_BUFFER = 4;
 
-constexpr auto PF_ERROR_BOX = gf::pf5_error_box; // (number, two words for its text)
-
 // The game's error box followed by its quit call: the mode-switch failures.
 void pf_error_quit(const rt_callbacks* cb, uint32_t number, uint32_t word);
 uint32_t pf_error_box(const rt_callbacks* cb, uint32_t number, uint32_t word);

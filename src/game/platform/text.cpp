@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr auto F_GET_DC = gf::pf2_ddraw_get_dc;
-constexpr auto F_RELEASE_DC = gf::pf2_ddraw_release_dc;
 // The frame: the device context word, then the SIZE a measurement fills.
 constexpr uint32_t S_DC = 0, S_SIZE = 8;
 
@@ -18,13 +16,13 @@ uint32_t colorref(uint32_t style, uint32_t at)
 
 uint32_t get_dc(const rt_callbacks* cb)
 {
-    en_call(cb, F_GET_DC, EN_DISPLAY, cb->frame + S_DC, 0);
+    en_call(cb, gf::ddraw_get_dc, EN_DISPLAY, cb->frame + S_DC, 0);
     return g_rd32(cb->frame + S_DC);
 }
 
 void release_dc(const rt_callbacks* cb, uint32_t dc)
 {
-    en_call(cb, F_RELEASE_DC, EN_DISPLAY, dc, 0);
+    en_call(cb, gf::ddraw_release_dc, EN_DISPLAY, dc, 0);
 }
 
 void colors(const rt_callbacks* cb, uint32_t style, uint32_t dc, uint32_t offset)

@@ -5,14 +5,6 @@
 
 namespace {
 
-constexpr auto F_INPUT_MODE_GET = gf::en2_get_a5d370;
-constexpr auto F_IS_MULTIPLAYER = gf::net_is_multiplayer;
-constexpr auto F_HUMAN_CAR = gf::carsys_human_get;
-constexpr auto F_TURBO_SET = gf::carTurboSet;
-constexpr auto F_HUD_POST = gf::hud_msg_post;
-constexpr auto F_SOUND_PLAY = gf::sound_play_variant;
-constexpr auto F_SOUND_FLUSH = gf::sound_flush;
-constexpr auto F_SOUND_METHOD1 = gf::sound_method1;
 constexpr uint32_t SOUND_ON = 24, SOUND_OFF = 63;
 constexpr uint32_t E = 0, F = 31, GROUP = 34;
 
@@ -22,13 +14,13 @@ uint32_t flag(uint32_t i) { return g_rd32(flag_at(i)); }
 struct handler {
     const rt_callbacks* cb;
 
-    uint32_t car() const { return en_call(cb, F_HUMAN_CAR, 0); }
-    void message(uint32_t n) const { en_call(cb, F_HUD_POST, n, 0); }
+    uint32_t car() const { return en_call(cb, gf::carsys_human_get, 0); }
+    void message(uint32_t n) const { en_call(cb, gf::hud_msg_post, n, 0); }
     void sound(uint32_t id) const
     {
         const uint32_t n = g_rd32(PF_CODE_SOUND_COUNT);
         g_wr32(PF_CODE_SOUND_COUNT, n + 1);
-        en_call(cb, F_SOUND_PLAY, id, 0, 0, 0, n);
+        en_call(cb, gf::sound_play_variant, id, 0, 0, 0, n);
     }
     // Toggles W(i); true when it is on now.
     bool toggle(uint32_t i) const
@@ -60,14 +52,14 @@ struct handler {
         car32(CAR_CODE_SPECIAL, 0);
         car8(CAR_CODE_851, 0);
         car8(CAR_CODE_850, 0);
-        en_call(cb, F_TURBO_SET, car(), 0);
+        en_call(cb, gf::car_turbo_set, car(), 0);
     }
     void clear_single_player() const
     {
         for (uint32_t i = 0; i <= 30; i++)
             g_wr32(flag_at(i), 0);
     }
-    bool multiplayer() const { return (en_call(cb, F_IS_MULTIPLAYER) & 0xff) != 0; }
+    bool multiplayer() const { return (en_call(cb, gf::net_is_multiplayer) & 0xff) != 0; }
 };
 
 // W(0), the single-player master: on only in a single-player game; off
@@ -155,7 +147,7 @@ void car_code(const handler& h, uint32_t index)
         const bool on = h.toggle(5);
         h.message(on ? 38 : 39);
         h.sound(on ? SOUND_ON : SOUND_OFF);
-        en_call(h.cb, F_TURBO_SET, h.car(), on ? 1u : 0u);
+        en_call(h.cb, gf::car_turbo_set, h.car(), on ? 1u : 0u);
         break;
     }
     case 6:
@@ -251,7 +243,7 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
 {
     const handler h{cb};
     const uint32_t g = g_rd32(PF_CODE_GATE);
-    if (en_call(cb, F_INPUT_MODE_GET) == 0 && g == 0)
+    if (en_call(cb, gf::input_mode_get) == 0 && g == 0)
         return 0;
     const bool e = flag(E) != 0, f = flag(F) != 0, gate = g != 0;
     if (index == E) {
@@ -264,7 +256,7 @@ uint32_t pf8_0044e1cc(const rt_callbacks* cb, uint32_t index)
     } else {
         flag_code(h, index, e, f, gate);
     }
-    if (en_call(cb, F_INPUT_MODE_GET) == 0)
-        en_call(cb, F_SOUND_METHOD1, en_call(cb, F_SOUND_FLUSH));
+    if (en_call(cb, gf::input_mode_get) == 0)
+        en_call(cb, gf::sound_method1, en_call(cb, gf::sound_flush));
     return 0;
 }

@@ -7,15 +7,12 @@
 
 namespace {
 
-constexpr auto F_BANK_PROGRAM = gf::pf2_bank_program;
-constexpr auto F_SFX_UPDATE_THUNK = gf::pf2_sfx_update_thunk;
 constexpr uint32_t SO_EFFECT = 16, SO_VOLUME_WORD = 20, SO_PAN_WORD = 24, SO_BANK_OBJECT = 28;
 constexpr uint32_t BANK_METHODS = 28; // the bank object's method table, after its bank record
 constexpr uint32_t PRIORITY = 99;
 
 uint32_t voice_at(uint32_t program, uint32_t i) { return g_rd32(program + PG_FIRST_VOICE) + VC_SIZE * i; }
 int32_t voice_count(uint32_t program) { return int32_t(g_rd32(program + PG_VOICE_COUNT)); }
-
 
 } // namespace
 
@@ -47,7 +44,7 @@ uint32_t pf4_group_alloc_voice(const rt_callbacks* cb, uint32_t program, uint32_
 
 uint32_t pf2_sample_stop(const rt_callbacks* cb, uint32_t sample)
 {
-    return en_call(cb, PF_DSBUF_STOP, PF_SOUND, g_rd32(sample + SM_BUFFER));
+    return en_call(cb, gf::dsbuf_stop, PF_SOUND, g_rd32(sample + SM_BUFFER));
 }
 
 uint32_t pf2_voice_stop(const rt_callbacks* cb, uint32_t voice, uint32_t word)
@@ -69,7 +66,7 @@ uint32_t pf2_group_stop_all(const rt_callbacks* cb, uint32_t program)
 
 uint32_t pf2_sound_stop(const rt_callbacks* cb, uint32_t bank, uint32_t index, uint32_t key)
 {
-    const uint32_t program = en_call(cb, F_BANK_PROGRAM, bank, index);
+    const uint32_t program = en_call(cb, gf::bank_program, bank, index);
     if (!program)
         return 0;
     if (key == PF_ANY_KEY)
@@ -88,7 +85,7 @@ uint32_t pf8_00485af0(const rt_callbacks* cb, uint32_t object)
     const uint32_t effect = g_rd32(object + SO_EFFECT), volume = g_rd32(object + SO_VOLUME_WORD),
                    pan = g_rd32(object + SO_PAN_WORD);
     en_call_at(cb, g_rd32(g_rd32(bank + BANK_METHODS)), {bank, effect, volume, pan, PRIORITY, counter, 0});
-    return en_call(cb, F_SFX_UPDATE_THUNK, bank, effect, volume, pan);
+    return en_call(cb, gf::sfx_update_thunk, bank, effect, volume, pan);
 }
 
 bool pf_voice_busy(const rt_callbacks* cb, uint32_t voice)
@@ -97,7 +94,7 @@ bool pf_voice_busy(const rt_callbacks* cb, uint32_t voice)
     const int32_t count = int32_t(g_rd32(voice + VC_SAMPLE_COUNT));
     for (int32_t i = 0; i < count; i++) {
         g_wr32(word, 0);
-        en_call(cb, PF_DSBUF_GET_STATUS, PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER), word);
+        en_call(cb, gf::dsbuf_get_status, PF_SOUND, g_rd32(samples + SM_SIZE * uint32_t(i) + SM_BUFFER), word);
         if (g_rd32(word) & 1)
             return true;
     }

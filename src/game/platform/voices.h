@@ -10,9 +10,6 @@
 
 constexpr uint32_t PF_ANY_KEY = uint32_t(-1);
 constexpr uint32_t PF_PLAY_COUNTER = 0x4e8278;
-constexpr auto PF_GROUP_ALLOC_VOICE = gf::pf4_group_alloc_voice;
-constexpr auto PF_VOICE_STOP = gf::pf2_voice_stop;
-constexpr auto PF_SAMPLE_STOP = gf::pf2_sample_stop;
 
 // True while any of the voice's samples plays; a voice without samples, or
 // whose samples have no buffer, has nothing that could.

@@ -18,7 +18,6 @@ constexpr uint32_t PC_NEXT_FREE = 0x9f7dd8;
 constexpr uint32_t PC_MASK = 0x9f7d44;
 constexpr uint32_t PC_NEW_VERTEX = 0x9f7d80;
 constexpr uint32_t PC_FAR = 0x4e82b4;
-constexpr auto PC_HW3D_FLAG = gf::en2_hw3d_flag; // en2_hw3d_flag
 
 constexpr int PL_LIST_MAX = 16;
 constexpr float PL_NEAR = 0.1f;

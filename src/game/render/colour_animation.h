@@ -62,5 +62,4 @@ void en_clut_update(const clut_ctx* ctx);
 // Every slot stopped and no definition last used.
 uint32_t en2_slots_clear(const rt_callbacks* cb);
 
-constexpr auto CLUT_DEBUG_PRINTF = gf::debug_printf;
 constexpr uint32_t CLUT_BAD_NODE_TEXT = 0x4e3088;

@@ -59,10 +59,3 @@ void en_debris_break_model(const debris_ctx* ctx, uint32_t object, uint32_t grou
 void en_debris_capture(uint32_t entries, int32_t count, uint32_t matrices);
 
 // The game functions the adapters call.
-constexpr auto DB_ALLOC = gf::en2_cs_alloc;         // en2_cs_alloc
-constexpr auto DB_LIST_ADD = gf::en2_cs_list_add;      // en2_cs_list_add
-constexpr auto DB_SET_DRAW = gf::en4_cs_set_draw_enable;      // en4_cs_set_draw_enable
-constexpr auto DB_SET_MODEL = gf::en2_cs_set_model;     // en2_cs_set_model
-constexpr auto DB_DRAW_UNCULLED = gf::renderDrawObjectUnculled; // renderDrawObjectUnculled
-constexpr auto DB_RANDOM = gf::crt_rand;        // crt_rand
-constexpr auto DB_NORMALIZE = gf::vec_normalize_4096;     // vec_normalize_4096

@@ -18,14 +18,6 @@ constexpr uint32_t G_PACKET = 0x9f7d78, G_SHIFT_SCALE = 0x9f7d14, G_ZMAX = 0x9f7
                    G_SHADING = 0x9f7d34, G_SEMI = 0x9f7d38, G_QUAD_W = 0x9f7d00, G_QUAD_H = 0x9f7d30,
                    G_BLEND = 0x9f7d7c, G_PAGE = 0x9f7e32, G_FLAGS = 0xc846d8, G_SCALE_X = 0x9f7ce0,
                    G_SCALE_Y = 0x9f7ce8, G_LINE_ZMAX_SCALE = 0x4e2de8, G_LINE_ZMIN_SCALE = 0x4e2df0;
-constexpr auto XFORM_INT = gf::math_int_to_float_vec;
-constexpr auto CLIP_PLANE = gf::frustum_clip_plane;
-constexpr auto PROJECT = gf::vertex_project;
-constexpr auto LINE_QUAD = gf::line_segment_quad;
-constexpr auto BILLBOARD = gf::billboard_quad;
-constexpr auto SUBMIT_EFFECT = gf::render_submit_effect;
-constexpr auto SUBMIT = gf::render_submit_nonplit;
-constexpr auto CMD_BUILD = gf::display_cmd_build;
 constexpr uint32_t VERTEX = sizeof(poly_vertex);
 constexpr uint32_t PAGE_SIZE = 48;
 
@@ -60,7 +52,7 @@ float corner(const rt_callbacks* cb, uint32_t record, uint32_t k, float scale)
 {
     const uint32_t v = pool(k);
     prepare(k);
-    en_call(cb, XFORM_INT, record + PR_CORNERS + 12 * k, v);
+    en_call(cb, gf::math_int_to_float_vec, record + PR_CORNERS + 12 * k, v);
     for (uint32_t i = 0; i < 3; i++)
         g_wrf(v + 4 * i, g_rdf(v + 4 * i) * scale);
     return g_rdf(v + 4 * PV_Z);
@@ -103,19 +95,19 @@ bool build_quad(const rt_callbacks* cb, uint32_t record, uint32_t kind, uint32_t
             width = FP_SIZE_A;
         }
         g_wrf(G_QUAD_W, float(int32_t(g_rd32(record + width))));
-        en_call(cb, XFORM_INT, ends[0], pool(4));
-        en_call(cb, XFORM_INT, ends[1], pool(5));
-        if (!en_call(cb, LINE_QUAD))
+        en_call(cb, gf::math_int_to_float_vec, ends[0], pool(4));
+        en_call(cb, gf::math_int_to_float_vec, ends[1], pool(5));
+        if (!en_call(cb, gf::line_segment_quad))
             return false;
         depth = truncated(g_rdf(G_ZMAX));
         g_wrf(G_ZMAX, float(double(g_rdf(G_ZMAX)) * g_rdd(G_LINE_ZMAX_SCALE)));
         g_wrf(G_ZMIN, float(double(g_rdf(G_ZMIN)) * g_rdd(G_LINE_ZMIN_SCALE)));
         return true;
     }
-    en_call(cb, XFORM_INT, record + PR_CORNERS, g_rd32(PC_LIST_A + 4));
+    en_call(cb, gf::math_int_to_float_vec, record + PR_CORNERS, g_rd32(PC_LIST_A + 4));
     g_wrf(G_QUAD_W, float(double(g_rdf(G_SCALE_X)) * int32_t(g_rd32(record + FP_SIZE_A)) * scale));
     g_wrf(G_QUAD_H, float(double(int32_t(g_rd32(record + FP_SIZE_B))) * g_rdf(G_SCALE_Y) * scale));
-    if (!en_call(cb, BILLBOARD))
+    if (!en_call(cb, gf::billboard_quad))
         return false;
     depth = truncated(g_rdf(G_ZMAX));
     return true;
@@ -185,7 +177,7 @@ uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
         g_wr32(G_DEPTH, uint32_t(depth));
     if (drawn && depth > 0) {
         uint32_t flags = PF_NO_FOG;
-        const uint32_t d3d = en_call(cb, PC_HW3D_FLAG);
+        const uint32_t d3d = en_call(cb, gf::hw3d_flag);
         g_wr32(PC_MASK, !d3d ? 7 : shading < 2 ? 31 : 927);
         if (!entries) {
             g_wr32(G_BLEND, 3);
@@ -204,7 +196,7 @@ uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
         for (const plane& p : PLANES) {
             const uint32_t from = g_rd32(p.swap ? PC_CURRENT_LIST : FP_SOURCE_LIST);
             const uint32_t to = g_rd32(p.swap ? FP_SOURCE_LIST : PC_CURRENT_LIST);
-            en_call(cb, CLIP_PLANE, from, to, PV_Z, p.column, uint32_t(p.sign));
+            en_call(cb, gf::frustum_clip_plane, from, to, PV_Z, p.column, uint32_t(p.sign));
             if (int32_t(g_rd32(to)) < 1) {
                 kept = false;
                 break;
@@ -216,13 +208,13 @@ uint32_t en9_poly_setup(const rt_callbacks* cb, uint32_t R, uint32_t record)
                 g_wr32(L, 2);
             const uint32_t count = g_rd32(L) > uint32_t(PL_LIST_MAX) ? PL_LIST_MAX : g_rd32(L);
             for (uint32_t i = 0; i < count; i++)
-                en_call(cb, PROJECT, g_rd32(L + 4 + 4 * i));
+                en_call(cb, gf::vertex_project, g_rd32(L + 4 + 4 * i));
             if (d3d) {
-                en_call(cb, CMD_BUILD, R);
+                en_call(cb, gf::display_cmd_build, R);
             } else {
                 if ((g_rd32(G_FLAGS) & PF_3D) && g_rd32(L) != 2)
-                    en_call(cb, SUBMIT_EFFECT);
-                en_call(cb, SUBMIT, R);
+                    en_call(cb, gf::render_submit_effect);
+                en_call(cb, gf::render_submit_nonplit, R);
             }
         }
     }

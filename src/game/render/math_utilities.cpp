@@ -87,22 +87,16 @@ void en_mesh_set_quadrants(uint32_t mesh)
     }
 }
 
-constexpr auto MATH_SINCOS = gf::math_sincos;
-
 uint32_t en3_math_create_vector(const rt_callbacks* cb, uint32_t angle, uint32_t out)
 {
     const uint32_t s = cb->frame;
-    en_call(cb, MATH_SINCOS, angle, s + 4, s); // the cosine at s+4, the sine at s
+    en_call(cb, gf::math_sincos, angle, s + 4, s); // the cosine at s+4, the sine at s
     const int32_t c = rd(s + 4), sn = rd(s);
     const int32_t m[9] = {4096, 0, 0, 0, c, sn, 0, int32_t(0u - uint32_t(sn)), c};
     for (uint32_t i = 0; i < 9; i++)
         g_wr32(out + 4 * i, uint32_t(m[i]));
     return out;
 }
-
-constexpr auto EN2_CS_GET_ROOT = gf::en2_cs_get_root;
-constexpr auto COLLIDE_GRID_REJECT = gf::collide_grid_reject;
-constexpr auto DPC_COLLIDE = gf::dpc_collide;
 
 uint32_t en3_dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t out)
 {
@@ -112,15 +106,15 @@ uint32_t en3_dpc_collide_entry(const rt_callbacks* cb, uint32_t point, uint32_t 
     g_wr16(PM_RESULT + 8, 0xffff);
     g_wr16(PM_RESULT + 10, 0xffff);
     g_wr32(out, 0);
-    const uint32_t object = en_call(cb, EN2_CS_GET_ROOT);
+    const uint32_t object = en_call(cb, gf::cs_get_root);
     if (g_rd32(object + SO_MODEL) == 0)
         return PM_RESULT;
     const uint32_t shift = g_rd8(PM_SHIFT) & 31;
-    if (en_call(cb, COLLIDE_GRID_REJECT, uint32_t(rd(point) >> shift), uint32_t(rd(point + 4) >> shift),
+    if (en_call(cb, gf::collide_grid_reject, uint32_t(rd(point) >> shift), uint32_t(rd(point + 4) >> shift),
                 uint32_t(rd(point + 8) >> shift)) != 0) {
         g_wr32(PM_RESULT, 2);
     } else {
-        en_call(cb, DPC_COLLIDE, object, point, PM_RESULT);
+        en_call(cb, gf::dpc_collide, object, point, PM_RESULT);
         if (g_rd32(PM_RESULT) == 1)
             g_wr32(out, g_rd32(object + SO_KIND));
     }
@@ -139,14 +133,12 @@ int32_t plane_dist(uint32_t plane, uint32_t point)
 
 } // namespace
 
-constexpr auto PF5_GRID_CELL_TRIANGLE = gf::pf5_grid_cell_triangle;
-
 uint32_t en3_sphere_bands(const rt_callbacks* cb, uint32_t cell, uint32_t point, uint32_t result, uint32_t shift)
 {
     const uint32_t s = cb->frame;
     g_wr32(s + 16, result);
     g_wr32(s + 20, shift);
-    if (en_call(cb, PF5_GRID_CELL_TRIANGLE, cell, point, shift, s + 8, s) == 0)
+    if (en_call(cb, gf::grid_cell_triangle, cell, point, shift, s + 8, s) == 0)
         return 0;
     int32_t r = plane_dist(s + 8, point);
     if (r >= 0) {
@@ -171,8 +163,6 @@ uint32_t en3_collide_set_9f7880(const rt_callbacks*, uint32_t value)
     return value & ~0xff00u;
 }
 
-constexpr auto EN4_WIDGET_SET_FOCUS = gf::en4_widget_set_focus;
-
 uint32_t en3_audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t item)
 {
     constexpr uint32_t LABELS[6] = {156, 280, 364, 448, 532, 616};
@@ -182,7 +172,7 @@ uint32_t en3_audio_focus_label(const rt_callbacks* cb, uint32_t screen, uint32_t
         uint32_t label = screen + LABELS[k];
         if (k >= 4 && g_rd32(screen + 4384) == 0)
             label = screen + 364;
-        en_call(cb, EN4_WIDGET_SET_FOCUS, label);
+        en_call(cb, gf::widget_set_focus, label);
         break;
     }
     return 0;

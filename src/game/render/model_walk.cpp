@@ -381,7 +381,7 @@ int pw_guest_visible(walk_ctx* x, uint32_t centre, int32_t radius, const int32_t
     const uint32_t frame = rt_frame_push(16);
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(frame + 4 * i, uint32_t(t[i]));
-    const uint32_t r = game_call(PW_SPHERE_VISIBLE, centre, uint32_t(radius), frame, a, b, shift);
+    const uint32_t r = game_call(gf::cs_sphere_visible, centre, uint32_t(radius), frame, a, b, shift);
     rt_frame_pop(16);
     return int(r);
 }

@@ -72,7 +72,6 @@ constexpr uint32_t PW_GUEST_CAPTURE = 0xa81c40;
 constexpr uint32_t PW_GUEST_FLAG_A = 0x4e844c;
 constexpr uint32_t PW_GUEST_FLAG_B = 0xa81c38;
 constexpr uint32_t PW_GUEST_SHIFT = 0x4e8448;
-constexpr auto PW_SPHERE_VISIBLE = gf::csSphereVisible;
 // The guest steps of the animation modes 0..3.
 constexpr uint32_t PW_ANIM_STEPS[4] = {gf::anim_step_loop, gf::anim_step_pingpong, gf::anim_step_random,
                                        gf::anim_step_weighted};

@@ -524,14 +524,14 @@ void dpc_load_relocate(uint32_t m, uint32_t tex_shift)
     const uint8_t* d = file.data();
     // A bad file goes no further than the shutdown dispatch, which in the
     // game does not come back.
-    auto refuse = [&]() { game_call(DPC_SHUTDOWN, uint32_t(-1), m, 0); };
+    auto refuse = [&]() { game_call(gf::shutdown_dispatch, uint32_t(-1), m, 0); };
     if (!fits(file.size(), 0, DH_SIZE) || le32(d + DH_MAGIC) != DPC_MAGIC || le32(d + DH_VERSION) != DPC_VERSION)
         return refuse();
     // Told after the load, which the game goes on with, whatever lies there.
     const bool whole = dpc_file_whole(m);
     const uint32_t shift = le32(d + DH_SHIFT);
     const uint32_t link = le32(d + DH_LINK_BASE);
-    game_call(DPC_SET_SHIFT, shift, m, 0);
+    game_call(gf::scene_set_shift, shift, m, 0);
     const uint64_t table = uint32_t(dpc_reloc(le32(d + DH_ROOTS), link, m) - m);
     if (!fits(file.size(), table, 4))
         return refuse();
@@ -541,8 +541,8 @@ void dpc_load_relocate(uint32_t m, uint32_t tex_shift)
         put_le32(file.data() + table + 4 * i, root);
         if (root == 0)
             break;
-        game_call(DPC_RELOCATE_TREE, root, link, tex_shift);
-        game_call(DPC_SCAN, root, shift, DPC_LOAD_OBJECT);
+        game_call(gf::dpc_relocate_tree, root, link, tex_shift);
+        game_call(gf::dbscan_hierarchy, root, shift, DPC_LOAD_OBJECT);
     }
     if (!whole)
         rt_file_unread_at(m, RT_FILE_DAMAGED);

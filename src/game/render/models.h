@@ -126,10 +126,6 @@ bool dpc_file_whole(uint32_t m);
 void dpc_load_relocate(uint32_t m, uint32_t tex_shift);
 
 // Guest functions the load calls.
-constexpr auto DPC_SHUTDOWN = gf::en2_shutdown_dispatch;     // en2_shutdown_dispatch
-constexpr auto DPC_SET_SHIFT = gf::scene_set_shift;    // scene_set_shift
-constexpr auto DPC_RELOCATE_TREE = gf::dpc_relocate_tree; // dpc_relocate_tree
-constexpr auto DPC_SCAN = gf::en5_dbscan_hierarchy;         // en5_dbscan_hierarchy
 constexpr uint32_t DPC_LOAD_OBJECT = 0x44f20c;  // worldLoadObject
 constexpr uint32_t DPC_MODEL_BASE = 0xa5eb60;
 // The level loader's model buffer, which ends where the next guest datum

@@ -13,7 +13,7 @@ namespace {
 
 void ot_lock(void*)
 {
-    game_call(OT_LOCK);
+    game_call(gf::display_lock_whole);
 }
 
 // The adapters' user data: the rasterizer's batch, so that packets go to it
@@ -22,24 +22,24 @@ void ot_unlock(void* user)
 {
     if (user)
         gpu_batch_end(*static_cast<gpu_batch*>(user));
-    game_call(OT_UNLOCK);
+    game_call(gf::display_unlock_whole);
 }
 
 void ot_dispatch(void* user, uint32_t packet)
 {
     if (user && gpu_batch_dispatch(*static_cast<gpu_batch*>(user), packet))
         return;
-    game_call(OT_DISPATCH, packet);
+    game_call(gf::command_dispatch, packet);
 }
 
 void ot_hw_prim(void*, uint32_t packet)
 {
-    game_call(OT_HW_PRIM, EN_DISPLAY, packet);
+    game_call(gf::d3d_draw_prim, EN_DISPLAY, packet);
 }
 
 void ot_hw_flush(void*, uint32_t entries)
 {
-    game_call(OT_HW_FLUSH, EN_DISPLAY, entries);
+    game_call(gf::d3d_draw_ot, EN_DISPLAY, entries);
 }
 
 void walk(const ot_window& w, uint32_t entries)
@@ -152,8 +152,6 @@ void en_ot_flush_hw(const ot_window& w, uint32_t entries)
 
 namespace {
 
-constexpr auto F_SLOT_LIST_INIT = gf::en4_slot_list_init; // en4_slot_list_init
-
 } // namespace
 
 uint32_t en4_slot_list_init(const rt_callbacks*, uint32_t record, uint32_t count)
@@ -172,7 +170,7 @@ uint32_t en4_slot_list_init(const rt_callbacks*, uint32_t record, uint32_t count
 uint32_t en4_slot_list_init_fwd(const rt_callbacks* cb, uint32_t record, uint32_t count)
 {
     if (en2_hw3d_flag(cb)) {
-        en_call(cb, F_SLOT_LIST_INIT, record, count);
+        en_call(cb, gf::slot_list_init, record, count);
         return 0;
     }
     const uint32_t e = g_rd32(record + OT_ENTRY0), t = record + OT_TAILS;

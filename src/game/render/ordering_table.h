@@ -11,11 +11,6 @@
 constexpr uint32_t D3D_FLAG = 0xc85008;      // 0: the software road
 
 // Guest functions the table calls.
-constexpr auto OT_LOCK = gf::en4_display_lock_whole;
-constexpr auto OT_UNLOCK = gf::en4_display_unlock_whole;
-constexpr auto OT_DISPATCH = gf::command_dispatch;
-constexpr auto OT_HW_PRIM = gf::d3d_draw_prim;
-constexpr auto OT_HW_FLUSH = gf::d3d_draw_ot;
 
 // A flush dispatches at most this many packets: a chain that loops back on
 // itself would otherwise never end.

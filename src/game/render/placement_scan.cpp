@@ -84,7 +84,7 @@ struct scan {
                 v = uint32_t(int32_t(v) >> ((e.shift - root_shift) & 31));
             g_wr32(vector + 4 * k, v);
         }
-        en_call(cb, HS_MAT_VEC_COL, slot_at(e.slot), vector, cb->frame + HF_WORLD);
+        en_call(cb, gf::math_mat_vec_mul_col, slot_at(e.slot), vector, cb->frame + HF_WORLD);
         en_call_at(cb, per_object, {id, e.node, group, cb->frame + HF_WORLD});
     }
     void report_at(const entry& e, const int32_t* pos)
@@ -100,7 +100,7 @@ struct scan {
         int32_t pos[3] = {e.pos[0], e.pos[1], e.pos[2]};
         switch (g_rd8(node + DN_KIND)) {
         case DK_MESH:
-            en_call(cb, HS_MESH_QUADRANTS, node);
+            en_call(cb, gf::mesh_set_prim_quadrants, node);
             report_at(e, pos);
             break;
         case DK_VOLUME:
@@ -123,7 +123,7 @@ struct scan {
             if (g_rd8(node + DA_MODE) == 1)
                 g_wr8(node + DA_DIR, 1);
             if (g_rd8(node + DA_REGISTERED) == 1)
-                en_call(cb, HS_ANIM_REGISTER, node);
+                en_call(cb, gf::anim_register, node);
             push_list(node + DA_LIST, g_rd8(node + DA_COUNT), pos, e.slot, e.shift);
             report_at(e, pos);
             break;
@@ -140,11 +140,11 @@ struct scan {
                 g_wr32(f + HF_TRANSLATED + 4 * k, t);
                 g_wr32(f + HF_ROTATED + 4 * k, t);
             }
-            en_call(cb, HS_MAT_VEC_COL, node + DT_MATRIX, f + HF_TRANSLATED, f + HF_ROTATED);
-            en_call(cb, HS_TRANSPOSE, node + DT_MATRIX, f + HF_TRANSPOSED);
-            en_call(cb, HS_LOAD, slot_at(e.slot));
+            en_call(cb, gf::math_mat_vec_mul_col, node + DT_MATRIX, f + HF_TRANSLATED, f + HF_ROTATED);
+            en_call(cb, gf::matrix_transpose, node + DT_MATRIX, f + HF_TRANSPOSED);
+            en_call(cb, gf::matrix_load_globals, slot_at(e.slot));
             const uint32_t slot = count;
-            en_call(cb, HS_MULTIPLY, f + HF_TRANSPOSED, slot_at(slot), f + HF_ROTATED, 0);
+            en_call(cb, gf::matrix_multiply, f + HF_TRANSPOSED, slot_at(slot), f + HF_ROTATED, 0);
             int32_t r[3];
             for (uint32_t k = 0; k < 3; k++)
                 r[k] = int32_t(g_rd32(f + HF_ROTATED + 4 * k));

@@ -24,12 +24,6 @@ constexpr uint32_t HF_TRANSPOSED = 0x30, HF_ROTATED = 0x68, HF_TRANSLATED = 0x78
                    HF_RESCALED = 0x9c;
 
 // Game functions the scan calls.
-constexpr auto HS_MESH_QUADRANTS = gf::meshSetPrimQuadrants; // meshSetPrimQuadrants
-constexpr auto HS_ANIM_REGISTER = gf::animRegister;  // animRegister
-constexpr auto HS_MAT_VEC_COL = gf::math_mat_vec_mul_col;    // math_mat_vec_mul_col
-constexpr auto HS_TRANSPOSE = gf::matrix_transpose;      // matrix_transpose
-constexpr auto HS_LOAD = gf::matrix_load_globals;           // matrix_load_globals
-constexpr auto HS_MULTIPLY = gf::matrix_multiply;       // matrix_multiply
 
 // Reports every node with an object id to the guest function per_object with
 // (id, node, the group visited last, guest address of the world position).

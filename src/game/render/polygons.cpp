@@ -526,7 +526,7 @@ void poly_in(poly_ctx* c, uint32_t R)
     const uint32_t view = PV_RECORDS + PV_RECORD_SIZE * g_rd32(PV_CURRENT);
     c->view_sx = int32_t(g_rd32(view + VW_SCALE_X));
     c->view_sy = int32_t(g_rd32(view + VW_SCALE_Y));
-    c->clock = game_call(gf::en5_clock_us);
+    c->clock = game_call(gf::clock_us);
     c->fog_colour = (g_rd32(PV_FOG) & 0xff) << 16 | (g_rd32(PV_FOG + 4) & 0xff) << 8 | (g_rd32(PV_FOG + 8) & 0xff);
     c->viewer = g_rd32(G_VIEWER);
     c->d3d = g_rd32(D3D_FLAG);

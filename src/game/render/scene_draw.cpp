@@ -257,14 +257,14 @@ void sc_draw(scene_ctx* s, uint32_t a, uint32_t n)
 {
     sc_out(s);
     sc_tables_out(&s->walk);
-    game_call(SD_RENDERER, a, PW_GUEST_ITEMS, n, pw_mirror(0, 0), pw_mirror(1, 0));
+    game_call(gf::polygon_renderer_wrapper, a, PW_GUEST_ITEMS, n, pw_mirror(0, 0), pw_mirror(1, 0));
 }
 
 void sc_lights(scene_ctx* s, uint32_t n)
 {
     sc_out(s);
     sc_tables_out(&s->walk);
-    game_call(SD_CAPTURE_FN, PW_GUEST_ITEMS, n, pw_mirror(0, 0));
+    game_call(gf::debris_capture_model, PW_GUEST_ITEMS, n, pw_mirror(0, 0));
 }
 
 } // namespace

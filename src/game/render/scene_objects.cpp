@@ -7,23 +7,7 @@
 namespace {
 
 constexpr uint32_t ORIENT_DEFAULT = 0x4e82d0; // an orientation block
-constexpr auto F_LIGHT_GET_ENV = gf::lightGetEnv;
-constexpr auto F_DEBUG_PRINTF = gf::debug_printf;
 constexpr uint32_t T_POOL_FULL = 0x4e2e14;
-constexpr auto F_VIEW_SET_SIZE = gf::view_set_size;
-constexpr auto F_VIEWPORT_ORIGIN = gf::viewport_set_origin;
-constexpr auto F_GPU_VIEWPORT_SELECT = gf::gpu_viewport_select;
-constexpr auto F_RENDER_POS = gf::view_render_pos_addr;
-constexpr auto F_CAM_MAT = gf::view_cam_mat_addr;
-constexpr auto F_LOAD_ORIENT = gf::camera_load_orient;
-constexpr auto F_LOAD_POSITION = gf::camera_load_position;
-constexpr auto F_NOP = gf::en2_nop;
-constexpr auto F_LIGHT_SET = gf::light_set;
-constexpr auto F_BUILD_PATH = gf::en7_file_build_path;
-constexpr auto F_FILE_LOAD = gf::en4_file_load;
-constexpr auto F_GPU_INIT = gf::gpu_init;
-constexpr auto F_PIXEL_MASKS = gf::pf2_ddraw_get_pixel_masks;
-constexpr auto F_MALLOC = gf::malloc;
 constexpr uint32_t T_TABLE1 = 0x4e2ec0, T_TABLE2 = 0x4e2ecb;
 constexpr uint32_t TABLE_BYTES = 2048;
 // The tables' frame: the pixel masks, then the path buffer.
@@ -60,7 +44,8 @@ void set_ambient_from_table(uint32_t k)
 
 void light_set(const rt_callbacks* cb, uint32_t set, int i, uint32_t r, uint32_t g, uint32_t b)
 {
-    en_call(cb, F_LIGHT_SET, set, uint32_t(i), s16(light_angles(i) + LA_SECOND), s16(light_angles(i) + LA_FIRST), r, g, b);
+    en_call(cb, gf::light_set, set, uint32_t(i), s16(light_angles(i) + LA_SECOND), s16(light_angles(i) + LA_FIRST), r,
+            g, b);
 }
 
 } // namespace
@@ -94,7 +79,7 @@ uint32_t en4_cs_reset(const rt_callbacks* cb, uint32_t o)
     g_wr32(o + SO_DRAW, 1);
     g_wr32(o + SO_PARENT, g_rd32(EN_ROOT));
     g_wr32(o + SO_NEXT, 0);
-    g_wr32(o + SO_LIGHT_ENV, en_call(cb, F_LIGHT_GET_ENV, 0));
+    g_wr32(o + SO_LIGHT_ENV, en_call(cb, gf::light_get_env, 0));
     g_wr16(o + SO_FOG_DIVISOR, 0);
     return g_rd32(o + SO_LIGHT_ENV);
 }
@@ -116,7 +101,7 @@ uint32_t en2_cs_alloc(const rt_callbacks* cb)
 {
     const uint32_t n = g_rd32(EN_POOL_USED);
     if (n > EN_POOL_COUNT - 1) {
-        en_call(cb, F_DEBUG_PRINTF, T_POOL_FULL, n);
+        en_call(cb, gf::debug_printf, T_POOL_FULL, n);
         return 0;
     }
     const uint32_t o = EN_POOL + EN_OBJ_SIZE * n;
@@ -146,23 +131,24 @@ uint32_t en4_cs_reset_a3c890(const rt_callbacks* cb, uint32_t value)
 
 uint32_t en4_view_load_camera(const rt_callbacks* cb, uint32_t view)
 {
-    const uint32_t p = en_call(cb, F_RENDER_POS, view);
-    const uint32_t m = en_call(cb, F_CAM_MAT, view);
-    en_call(cb, F_LOAD_ORIENT, m);
-    en_call(cb, F_LOAD_POSITION, p);
+    const uint32_t p = en_call(cb, gf::view_render_pos_addr, view);
+    const uint32_t m = en_call(cb, gf::view_cam_mat_addr, view);
+    en_call(cb, gf::camera_load_orient, m);
+    en_call(cb, gf::camera_load_position, p);
     const uint32_t env = g_rd32(g_rd32(EN_ROOT) + SO_LIGHT_ENV);
-    en_call(cb, F_NOP, env + LS_DIRECTIONS);
-    en_call(cb, F_NOP, env + LS_COLOURS);
-    return en_call(cb, F_NOP, g_rd32(env + LS_AMBIENT));
+    en_call(cb, gf::lighting_nop, env + LS_DIRECTIONS);
+    en_call(cb, gf::lighting_nop, env + LS_COLOURS);
+    return en_call(cb, gf::lighting_nop, g_rd32(env + LS_AMBIENT));
 }
 
 uint32_t en4_view_select(const rt_callbacks* cb, uint32_t i)
 {
     g_wr32(EN_VIEW_CURRENT, i);
     const uint32_t v = EN_VIEWS + EN_VIEW_SIZE * i;
-    en_call(cb, F_VIEW_SET_SIZE, g_rd32(v + VR_CENTRE_X), g_rd32(v + VR_CENTRE_Y));
-    en_call(cb, F_VIEWPORT_ORIGIN, uint32_t(int32_t(g_rd32(v + VR_SCREEN_W)) / 2), uint32_t(int32_t(g_rd32(v + VR_SCREEN_H)) / 2));
-    en_call(cb, F_GPU_VIEWPORT_SELECT, i);
+    en_call(cb, gf::view_set_size, g_rd32(v + VR_CENTRE_X), g_rd32(v + VR_CENTRE_Y));
+    en_call(cb, gf::viewport_set_origin, uint32_t(int32_t(g_rd32(v + VR_SCREEN_W)) / 2),
+            uint32_t(int32_t(g_rd32(v + VR_SCREEN_H)) / 2));
+    en_call(cb, gf::gpu_viewport_select, i);
     const uint32_t r = g_rd32(v + VR_DEPTH_SCALE);
     g_wr32(EN_VIEW_XFORM + XF_SCALE_X, g_rd32(v + VR_SCALE_X));
     g_wr32(EN_VIEW_XFORM + XF_SCALE_Y, 0u - g_rd32(v + VR_SCALE_Y));
@@ -191,9 +177,9 @@ uint32_t en7_view_lights_setup(const rt_callbacks* cb)
     set_ambient_from_table(0);
     for (int i = 0; i < 3; i++)
         light_set(cb, 0, i, s16(light_colour(i) + RGB_R), s16(light_colour(i) + RGB_G), s16(light_colour(i) + RGB_B));
-    en_call(cb, F_NOP, set_of(0) + LS_COLOURS);
-    en_call(cb, F_NOP, set_of(0) + LS_DIRECTIONS);
-    return en_call(cb, F_NOP, g_rd32(set_of(0) + LS_AMBIENT));
+    en_call(cb, gf::lighting_nop, set_of(0) + LS_COLOURS);
+    en_call(cb, gf::lighting_nop, set_of(0) + LS_DIRECTIONS);
+    return en_call(cb, gf::lighting_nop, g_rd32(set_of(0) + LS_AMBIENT));
 }
 
 uint32_t en7_lights_init(const rt_callbacks* cb)
@@ -234,15 +220,15 @@ uint32_t en4_tables_load(const rt_callbacks* cb)
     const uint32_t f = cb->frame;
     // One buffer serves both paths: the first is used up before the second is formed.
     const uint32_t path1 = f + F_PATH, path2 = f + F_PATH, m = f + F_MASKS;
-    en_call(cb, F_FILE_LOAD, EN_TABLE_FILE, en_call(cb, F_BUILD_PATH, path1, T_TABLE1, 0));
-    en_call(cb, F_GPU_INIT);
-    en_call(cb, F_PIXEL_MASKS, EN_DISPLAY, m + MASK_RED, m + MASK_GREEN, m + MASK_BLUE, m + MASK_FOURTH);
+    en_call(cb, gf::file_load, EN_TABLE_FILE, en_call(cb, gf::file_build_path, path1, T_TABLE1, 0));
+    en_call(cb, gf::gpu_init);
+    en_call(cb, gf::ddraw_get_pixel_masks, EN_DISPLAY, m + MASK_RED, m + MASK_GREEN, m + MASK_BLUE, m + MASK_FOURTH);
     const uint32_t red = g_rd32(m + MASK_RED), green = g_rd32(m + MASK_GREEN), blue = g_rd32(m + MASK_BLUE);
     g_wr8(EN_PIXEL_FORMAT, red == 0x7c00 && green == 0x3e0 && blue == 0x1f   ? 0
                            : red == 0xf800 && green == 0x7e0 && blue == 0x1f ? 1
                                                                              : 2);
-    const uint32_t p2 = en_call(cb, F_BUILD_PATH, path2, T_TABLE2, 0);
-    const uint32_t block = en_call(cb, F_MALLOC, TABLE_BYTES);
+    const uint32_t p2 = en_call(cb, gf::file_build_path, path2, T_TABLE2, 0);
+    const uint32_t block = en_call(cb, gf::malloc, TABLE_BYTES);
     g_wr32(EN_TABLE_BLOCK, block);
-    return en_call(cb, F_FILE_LOAD, block, p2);
+    return en_call(cb, gf::file_load, block, p2);
 }

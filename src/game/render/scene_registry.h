@@ -19,7 +19,6 @@ constexpr uint32_t PS_TICKS = 0xa81c48;
 constexpr uint32_t PS_FRAME_COUNTER = 0xa0364c;
 constexpr uint32_t PS_GAME_TICKS = 0x4e8300;
 constexpr uint32_t PS_FORCE = 0xa81c44, PS_IN_LIST = 0xa81c3c, PS_CAPTURE = 0xa81c40;
-constexpr auto PS_DEBUG_PRINTF = gf::debug_printf;
 constexpr uint32_t PS_LIMIT_TEXT = 0x4e30b4;
 
 struct scene_reg {

@@ -22,12 +22,6 @@ constexpr uint32_t SPR_NEXT_PAGE = 0xa36c54; // the texture-page table's next fr
 constexpr uint32_t SPR_DIRECT3D = 0xc85008;
 
 // Game functions the adapters call.
-constexpr auto SPR_ADD_PRIM = gf::AddPrim;   // AddPrim
-constexpr auto SPR_FILE_OPEN = gf::en2_file_open;  // en2_file_open
-constexpr auto SPR_FILE_READ = gf::en4_file_read;  // en4_file_read
-constexpr auto SPR_FILE_CLOSE = gf::en2_close_handle; // en2_close_handle
-constexpr auto SPR_OUTLINE = gf::screen_rect_outline;    // screen_rect_outline
-constexpr auto SPR_VIEW_RECT = gf::view_get_rect;  // view_get_rect
 
 struct sprite_ctx {
     void (*add_prim)(void* user, uint32_t packet);

@@ -48,7 +48,7 @@ void tell_rasterizer(uint32_t v, int32_t width, int32_t height, uint32_t r)
 {
     // Wrapping 32-bit sums, as the game's own arithmetic on any record values.
     const uint32_t x = g_rd32(r + VW_X), y = g_rd32(r + VW_Y);
-    game_call(PV_GPU_VIEWPORT, v, uint32_t(width), uint32_t(height), x, x + g_rd32(r + VW_W) - 1, y,
+    game_call(gf::gpu_viewport_setup, v, uint32_t(width), uint32_t(height), x, x + g_rd32(r + VW_W) - 1, y,
                                  y + g_rd32(r + VW_H) - 1);
 }
 
@@ -144,13 +144,13 @@ void en10_view_create(uint32_t v, uint32_t x, uint32_t y, uint32_t w, uint32_t h
     const uint32_t r = pv_record_at(v);
     wr(r + VW_BORDER_X, 0);
     wr(r + VW_BORDER_Y, 0);
-    game_call(PV_LEVEL_SETUP, v, x, y, w, h, angle, extra);
+    game_call(gf::level_setup_viewport, v, x, y, w, h, angle, extra);
     tell_rasterizer(v, rd(r + VW_SW), rd(r + VW_SH), r);
     g_wr32(PV_INDEX + 4 * v, v);
     if (g_rd32(PV_DEFAULT_VIEWER) == 0)
-        g_wr32(PV_DEFAULT_VIEWER, game_call(PV_ALLOC));
+        g_wr32(PV_DEFAULT_VIEWER, game_call(gf::cs_alloc));
     if (g_rd32(PV_CAM_ENTITY + 4 * v) == 0)
-        g_wr32(PV_CAM_ENTITY + 4 * v, game_call(PV_ALLOC));
+        g_wr32(PV_CAM_ENTITY + 4 * v, game_call(gf::cs_alloc));
     const uint32_t cam = g_rd32(PV_CAM_ENTITY + 4 * v);
     g_wr32(cam + 16, g_rd32(PV_DEFAULT_VIEWER));
     kx5_matrix a, b;
@@ -200,8 +200,8 @@ void en_view_resize_all(int32_t width, int32_t height)
             wr(r + VW_BORDER_X, b / 8 * 8);
             wr(r + VW_BORDER_Y, width ? int32_t(int64_t(rd(r + VW_BORDER_X)) * height / width) : 0);
         }
-        game_call(PV_LEVEL_SETUP, i, g_rd32(r + VW_FX), g_rd32(r + VW_FY), g_rd32(r + VW_FW), g_rd32(r + VW_FH),
-                                    g_rd32(r + VW_ANGLE), g_rd32(r + VW_VANGLE));
+        game_call(gf::level_setup_viewport, i, g_rd32(r + VW_FX), g_rd32(r + VW_FY), g_rd32(r + VW_FW),
+                  g_rd32(r + VW_FH), g_rd32(r + VW_ANGLE), g_rd32(r + VW_VANGLE));
         tell_rasterizer(i, width, height, r);
     }
 }
@@ -381,7 +381,7 @@ void pv_fog_set(uint32_t red, uint32_t green, uint32_t blue)
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(PV_FOG + 4 * i, colour[i]);
     if (!software_road())
-        game_call(PV_D3D_BACKGROUND, PV_DISPLAY, red & 0xff, green & 0xff, blue & 0xff);
+        game_call(gf::d3d_set_background_color, PV_DISPLAY, red & 0xff, green & 0xff, blue & 0xff);
 }
 
 uint32_t pv_fog_colour()

@@ -45,11 +45,7 @@ constexpr uint32_t PV_LIGHT_ENV_SIZE = 108;
 constexpr uint32_t LE_VALUES = 12, LE_DIRECTIONS = 60;
 
 // Guest functions called.
-constexpr auto PV_GPU_VIEWPORT = gf::gpu_viewport_setup;  // gpu_viewport_setup
-constexpr auto PV_LEVEL_SETUP = gf::level_setup_viewport;   // level_setup_viewport
 constexpr auto PV_SET_BORDER = gf::subsys_menu_options;    // subsys_menu_options
-constexpr auto PV_ALLOC = gf::en2_cs_alloc;         // the scene-object allocator
-constexpr auto PV_D3D_BACKGROUND = gf::pf6_d3d_set_background_color; // pf6_d3d_set_background_color
 constexpr uint32_t PV_DISPLAY = 0xc84840;
 
 uint32_t pv_record_at(uint32_t index); // the record of an index

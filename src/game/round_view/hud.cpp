@@ -89,7 +89,7 @@ struct hud {
     }
     void number(int32_t value, uint32_t first_sprite) const
     {
-        call(gf::fontSpritePrintCenteredXY, uint32_t(value), first_sprite, panel + HP_DIGIT_GLYPHS);
+        call(gf::font_sprite_print_centered_xy, uint32_t(value), first_sprite, panel + HP_DIGIT_GLYPHS);
     }
 };
 
@@ -365,7 +365,7 @@ void speed(const hud& h)
     h.call(gf::game_set_palette_mode, 4, 36, 150, 36);
     h.call_with(gf::font_sprite_print_xy, {.in = text}, 4, uint32_t(h.x(11)), uint32_t(h.y(11)), h.panel + HP_SPEED_A,
                 h.panel + HP_SPEED_B, 0, h.print_word());
-    h.call(gf::fontColorByteSet, 4);
+    h.call(gf::font_color_byte_set, 4);
 }
 
 void score(const hud& h)
@@ -380,19 +380,19 @@ void score(const hud& h)
 
 void frame_rate(const hud& h)
 {
-    if (!h.call(gf::pickupCounterTake, 21))
+    if (!h.call(gf::pickup_counter_take, 21))
         return;
     const uint32_t now = h.call(gf::WINMM_dll_timeGetTime);
     h.wr32(FPS_NOW, int32_t(now));
     const uint32_t last = uint32_t(h.rd32(FPS_LAST));
     if (now < last || now - last > 999) {
         h.wr32(FPS_LAST, int32_t(now));
-        const int32_t r = int32_t(h.call(gf::en2_frame_get_fps));
+        const int32_t r = int32_t(h.call(gf::frame_get_fps));
         h.wr8(FPS_TEXT, uint8_t('0' + r / 10));
         h.wr8(FPS_TEXT + 1, uint8_t('0' + r % 10));
     }
-    const int32_t width = int32_t(h.call(gf::en2_screen_get_width));
-    const int32_t height = int32_t(h.call(gf::en2_screen_get_height));
+    const int32_t width = int32_t(h.call(gf::screen_get_width));
+    const int32_t height = int32_t(h.call(gf::screen_get_height));
     h.call(gf::font_sprite_print_xy, 2, uint32_t(width - 100), uint32_t(height - 40), FPS_A, FPS_B, FPS_TEXT,
            h.print_word());
 }
@@ -417,9 +417,9 @@ void gp4_hud_draw(const hud_env* env, uint32_t view)
     if (view > 1)
         return;
     const hud h{env, view, HUD_PANELS + HUD_PANEL_SIZE * view};
-    if (uint8_t(h.call(gf::is_singleplayer)) != 0 || h.call(gf::rt_get_510dc4) != 0)
+    if (uint8_t(h.call(gf::is_singleplayer)) != 0 || h.call(gf::pause_open) != 0)
         return;
-    const bool hw = h.call(gf::en2_hw3d_flag) != 0;
+    const bool hw = h.call(gf::hw3d_flag) != 0;
     int32_t width = 0, height = 0;
     h.call_with(gf::view_get_screen_size, {.in = &width, .out = &height}, 0, 0);
     if (width != h.rd32(HUD_SCREEN_W) || height != h.rd32(HUD_SCREEN_H))

@@ -109,8 +109,8 @@ void scores(const score& s, int32_t w)
         const uint32_t slot = s.call(gf::player_slot, uint32_t(i));
         int32_t first = 0, second = 0;
         if (counters) {
-            first = int32_t(s.call(gf::counter_50e0d4_get, slot));
-            second = int32_t(s.call(gf::counter_50e0b4_get, slot));
+            first = int32_t(s.call(gf::destroyed_count_get, slot));
+            second = int32_t(s.call(gf::kills_get, slot));
         } else if (slot < RESULTS) {
             // A slot beyond the results table has no scores.
             first = s.rd32(s.env->results + RESULT_SIZE * slot + 4);
@@ -118,7 +118,7 @@ void scores(const score& s, int32_t w)
         }
         s.value(first, w - 16, y);
         s.value(second, w - 36, y);
-        s.cut_draw(s.call(gf::session_call_498634, uint32_t(i)), column, e, x0, y);
+        s.cut_draw(s.call(gf::player_name, uint32_t(i)), column, e, x0, y);
     }
 }
 
@@ -136,9 +136,9 @@ void names_and_cars(const score& s, int32_t w)
     const int32_t players = int32_t(s.call(gf::session_player_count));
     for (int32_t i = 0; i < players; i++) {
         const int32_t y = 26 + 11 * i;
-        s.cut_draw(s.call(gf::session_call_498634, uint32_t(i)), length, e, x0, y);
+        s.cut_draw(s.call(gf::player_name, uint32_t(i)), length, e, x0, y);
         const uint32_t car = uint8_t(s.call(gf::table_get_11c, *s.env->player_list, uint32_t(i)));
-        s.cut_draw(s.call(gf::carDisplayName, GAME_SETUP, car), length, e, x0 + length, y);
+        s.cut_draw(s.call(gf::car_display_name, GAME_SETUP, car), length, e, x0 + length, y);
     }
 }
 
@@ -173,7 +173,7 @@ void score_cut(const score_env* env, char* text, int32_t max, int32_t e)
 void gp4_score_draw(const score_env* env)
 {
     const score s{env};
-    const int32_t w = int32_t(s.call(gf::en2_screen_get_width));
+    const int32_t w = int32_t(s.call(gf::screen_get_width));
     if (s.call(gf::net_is_multiplayer) == 0)
         computer_cars(s, w);
     else if (*env->mode == 1)

@@ -53,8 +53,8 @@ uint32_t sh2_attract_demo(ShellContext52* c52, uint32_t idle_screen)
     sh_wr8(c, GS_BLOCK + GS_OPPONENTS, DEMO_OPPONENTS);
     sh_fill(c, GS_BLOCK + GS_OPPONENT_CARS, GS_CAR_NONE, 13);
     sh_pick_opponents(c);
-    sh_call(c, F_FLIP, 0);
-    sh_call(c, F_SESSION_RUN, GS_BLOCK);
+    sh_call(c, gf::display_flip_n, 0);
+    sh_call(c, gf::session_run, GS_BLOCK);
 
     for (uint32_t i = 0; i <= GS_PICKING; i++)
         sh_wr8(c, GS_BLOCK + i, copy[i]);

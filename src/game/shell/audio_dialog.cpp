@@ -10,44 +10,7 @@
 
 namespace {
 
-constexpr auto F_LOOP_RUN = gf::game_loop_run;
-constexpr auto F_SOUND_STOP = gf::soundMgrStop;
-constexpr auto F_BUILD_PATH = gf::en7_file_build_path;
-constexpr auto F_BACKGROUND_LOAD = gf::en7_render_set_background;
-constexpr auto F_BACKGROUND_BLIT = gf::en7_background_blit;
-constexpr auto F_PRESENT = gf::en2_display_495b14;
-constexpr auto F_BACKGROUND_RELEASE = gf::en2_display_rect_24;
-constexpr auto F_OVERLAY_DRAW = gf::overlay_draw;
-constexpr auto F_APPLY_VOLUME = gf::audio_apply_volume;
-constexpr auto F_REG_WRITE_DATA = gf::en2_reg_write_data;
-constexpr auto F_MIXER_GET = gf::en6_mixer_get;
-constexpr auto F_MIXER_SET = gf::en6_mixer_set;
-constexpr auto F_DIALOG_RUN = gf::en6_audio_dialog_run;
-constexpr auto F_LABELS = gf::en6_audio_labels;
-constexpr auto F_READ_SLIDERS = gf::en6_audio_read_sliders;
-constexpr auto F_INPUT_POLL = gf::en4_input_poll;
-constexpr auto F_FIRST_KEY = gf::en2_input_4a2068;
-constexpr auto F_INPUT_CHECK = gf::en4_input_check;
-constexpr auto F_CREATE_COMBO = gf::en2_create_combobox;
-constexpr auto F_CREATE_TRACKBAR = gf::en2_create_trackbar;
-constexpr auto F_CONTROL_RELEASE = gf::en2_brush_free;
-constexpr auto F_HIGHLIGHT = gf::en2_set_c4_redraw;
-constexpr auto F_SET_HANDLER = gf::obj_set_64_58;
-constexpr auto F_NAV_LINKS = gf::widget_set_nav_links;
-constexpr auto F_SET_FOCUS = gf::en4_widget_set_focus;
-constexpr auto F_CB_ADD = gf::en2_sm_143;
-constexpr auto F_CB_GET = gf::en2_sm_147;
-constexpr auto F_CB_SET = gf::en2_sm_14e;
-constexpr auto F_TB_GET = gf::en2_sm_400;
-constexpr auto F_TB_SET = gf::en2_sm_405;
-constexpr auto F_TB_RANGE = gf::en2_sm_406;
-constexpr auto F_TB_TICKS = gf::en2_sm_414;
-constexpr auto F_TB_PAGE = gf::en2_sm_415;
-constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
-constexpr auto F_FREE_BLOCK = gf::en4_mem_free;
-constexpr auto F_GDI_FREE = gf::en2_gdi_free;
-constexpr auto F_WIDGET_DESTROY = gf::en4_widget_destroy;
-constexpr auto F_FREE = gf::en4_mem_free_2;
+constexpr auto F_CONTROL_RELEASE = gf::brush_free;
 constexpr uint32_t SOUND_BANK_PTR = 0x626010, CD_MUSIC_PTR = 0x626014, BACKGROUND = 0x9f6cd8,
                    T_BACKGROUND = 0x4e2d31, LABEL_ARRAY = 0x4e57b8;
 constexpr uint32_t H_FOCUS = 0x4899a0, H_DEFAULTS = 0x489990, H_COMBO = 0x489980;
@@ -96,7 +59,7 @@ bool tone(uint32_t r)
 
 void sound(const rt_callbacks* cb, uint32_t n)
 {
-    en_call(cb, F_OVERLAY_DRAW, n);
+    en_call(cb, gf::overlay_draw, n);
 }
 
 // The tone controls' mixer records go above the dialog's own work area.
@@ -133,13 +96,13 @@ struct bar {
 void trackbars(const rt_callbacks* cb, uint32_t r, std::initializer_list<bar> bars)
 {
     for (const bar& b : bars)
-        en_call(cb, F_CREATE_TRACKBAR, r + b.at, g_rd32(r + AU_PARENT), b.id, TRACKBAR_STYLE, 362, b.y, 204, 33);
+        en_call(cb, gf::create_trackbar, r + b.at, g_rd32(r + AU_PARENT), b.id, TRACKBAR_STYLE, 362, b.y, 204, 33);
     for (const bar& b : bars)
-        en_call(cb, F_TB_RANGE, r + b.at, 0, SLIDER_MAX, 0);
+        en_call(cb, gf::trackbar_range, r + b.at, 0, SLIDER_MAX, 0);
     for (const bar& b : bars)
-        en_call(cb, F_TB_TICKS, r + b.at, SLIDER_STEP, 0);
+        en_call(cb, gf::trackbar_ticks, r + b.at, SLIDER_STEP, 0);
     for (const bar& b : bars)
-        en_call(cb, F_TB_PAGE, r + b.at, SLIDER_STEP);
+        en_call(cb, gf::trackbar_page, r + b.at, SLIDER_STEP);
 }
 
 // Up, down, left, right, back-tab, tab; 0 is no link.
@@ -147,7 +110,7 @@ void links(const rt_callbacks* cb, uint32_t r, uint32_t control, uint32_t up, ui
            uint32_t right, uint32_t back, uint32_t tab)
 {
     auto at = [r](uint32_t t) { return t ? r + t : 0; };
-    en_call(cb, F_NAV_LINKS, r + control, at(up), at(down), at(left), at(right), at(back), at(tab));
+    en_call(cb, gf::widget_set_nav_links, r + control, at(up), at(down), at(left), at(right), at(back), at(tab));
 }
 
 void navigation(const rt_callbacks* cb, uint32_t r)
@@ -172,15 +135,15 @@ void dialog_ok(const rt_callbacks* cb, uint32_t r)
     g_wr32(r + AU_DONE, 1);
     sound(cb, SOUND_OK);
     copy_set(saved_set(r), r + AU_DIALOG_SET);
-    en_call(cb, F_APPLY_VOLUME, r, AU_APPLY_SAVED);
-    en_call(cb, F_REG_WRITE_DATA, r + AU_KEY, 0x4e2d26, r + AU_SAVED_SETS, AU_SAVED_COUNT * AU_SET_SIZE);
+    en_call(cb, gf::audio_apply_volume, r, AU_APPLY_SAVED);
+    en_call(cb, gf::reg_write_data, r + AU_KEY, 0x4e2d26, r + AU_SAVED_SETS, AU_SAVED_COUNT * AU_SET_SIZE);
     g_wr32(r + AU_DONE, 1);
-    en_call(cb, F_BACKGROUND_RELEASE, BACKGROUND);
+    en_call(cb, gf::picture_release, BACKGROUND);
 }
 
 void slider_take(const rt_callbacks* cb, uint32_t r, uint32_t trackbar, uint32_t word)
 {
-    const uint32_t v = 10 * en_call(cb, F_TB_GET, r + trackbar);
+    const uint32_t v = 10 * en_call(cb, gf::trackbar_get, r + trackbar);
     const uint32_t old = g_rd32(r + word);
     g_wr32(r + word, v);
     if (v != old)
@@ -191,8 +154,8 @@ void write_back(const rt_callbacks* cb, uint32_t r)
 {
     for (const line_row& l : LINES) {
         slider_take(cb, r, l.trackbar, l.word);
-        en_call(cb, F_MIXER_SET, r, l.component, g_rd32(r + l.word));
-        g_wr32(r + l.word, en_call(cb, F_MIXER_GET, r, l.component));
+        en_call(cb, gf::mixer_set, r, l.component, g_rd32(r + l.word));
+        g_wr32(r + l.word, en_call(cb, gf::mixer_get, r, l.component));
     }
     const rt_callbacks t = tone_area(cb);
     for (const tone_row& k : TONES) {
@@ -209,25 +172,25 @@ uint32_t en3_audio_config_screen(const rt_callbacks* cb, uint32_t r)
 {
     const uint32_t work = cb->frame;
     const uint32_t devices = en_win(cb, "mixerGetNumDevs");
-    en_call(cb, F_LOOP_RUN);
-    en_call(cb, F_SOUND_STOP, g_rd32(SOUND_BANK_PTR));
+    en_call(cb, gf::game_loop_run);
+    en_call(cb, gf::sound_mgr_stop, g_rd32(SOUND_BANK_PTR));
     cd_music(cb, 1, 5);
-    en_call(cb, F_BUILD_PATH, work, T_BACKGROUND, 1);
-    en_call(cb, F_BACKGROUND_LOAD, BACKGROUND, work, 0);
-    en_call(cb, F_BACKGROUND_BLIT, BACKGROUND, 0, 0, 0);
-    en_call(cb, F_PRESENT);
+    en_call(cb, gf::file_build_path, work, T_BACKGROUND, 1);
+    en_call(cb, gf::render_set_background, BACKGROUND, work, 0);
+    en_call(cb, gf::background_blit, BACKGROUND, 0, 0, 0);
+    en_call(cb, gf::present_frame);
     copy_set(r + AU_DIALOG_SET, saved_set(r));
 
     const ShellContext c = en3_context(cb);
     for (const label_row& l : LABELS)
         label(&c, r, l.at, l.id, work + W_EMPTY, l.kind, l.y, l.width, l.normal, l.lit, l.handler);
-    en_call(cb, F_CREATE_COMBO, r + COMBO, g_rd32(r + AU_PARENT), 700, COMBO_STYLE, 362, 120, 204, 200);
-    en_call(cb, F_SET_HANDLER, r + COMBO, r, H_COMBO, 0);
+    en_call(cb, gf::create_combobox, r + COMBO, g_rd32(r + AU_PARENT), 700, COMBO_STYLE, 362, 120, 204, 200);
+    en_call(cb, gf::object_set_handler, r + COMBO, r, H_COMBO, 0);
     for (uint32_t i = 0; i < devices; i++) {
         en_win(cb, "mixerGetDevCapsA", {i, work + W_CAPS, CAPS_SIZE});
-        en_call(cb, F_CB_ADD, r + COMBO, work + W_CAPS + CAPS_NAME);
+        en_call(cb, gf::combo_add, r + COMBO, work + W_CAPS + CAPS_NAME);
     }
-    en_call(cb, F_CB_SET, r + COMBO, g_rd32(r + AU_DEVICE));
+    en_call(cb, gf::combo_set, r + COMBO, g_rd32(r + AU_DEVICE));
     trackbars(cb, r, {{SPEAKERS, 701, 163}, {CD, 702, 249}, {WAVE, 703, 206}});
     navigation(cb, r);
     if (tone(r)) {
@@ -235,11 +198,11 @@ uint32_t en3_audio_config_screen(const rt_callbacks* cb, uint32_t r)
         tone_navigation(cb, r);
     }
 
-    en_call(cb, F_APPLY_VOLUME, r, AU_APPLY_DIALOG);
-    en_call(cb, F_READ_SLIDERS, r);
-    en_call(cb, F_SET_FOCUS, r + SPEAKERS);
+    en_call(cb, gf::audio_apply_volume, r, AU_APPLY_DIALOG);
+    en_call(cb, gf::audio_read_sliders, r);
+    en_call(cb, gf::widget_set_focus, r + SPEAKERS);
     g_wr32(r + AU_DONE, 0);
-    en_call(cb, F_DIALOG_RUN, r);
+    en_call(cb, gf::audio_dialog_run, r);
 
     for (uint32_t at : {COMBO, SPEAKERS, CD, WAVE, DEFAULTS})
         en_call(cb, F_CONTROL_RELEASE, r + at);
@@ -256,11 +219,11 @@ uint32_t en3_audio_config_screen(const rt_callbacks* cb, uint32_t r)
 uint32_t en6_audio_dialog_run(const rt_callbacks* cb, uint32_t r)
 {
     for (uint32_t pass = 0; g_rd32(r + AU_DONE) == 0;) {
-        en_call(cb, F_INPUT_POLL);
-        if (en_call(cb, F_FIRST_KEY) == KEY_ENTER && en_win(cb, "GetFocus") != g_rd32(r + DEFAULTS))
+        en_call(cb, gf::input_poll);
+        if (en_call(cb, gf::first_key) == KEY_ENTER && en_win(cb, "GetFocus") != g_rd32(r + DEFAULTS))
             dialog_ok(cb, r);
         for (uint32_t action : {ACTION_OK_A, ACTION_OK_B})
-            if (en_call(cb, F_INPUT_CHECK, action, 0) & 0xff) {
+            if (en_call(cb, gf::input_check, action, 0) & 0xff) {
                 dialog_ok(cb, r);
                 sound(cb, SOUND_ACTION_OK);
             }
@@ -268,7 +231,7 @@ uint32_t en6_audio_dialog_run(const rt_callbacks* cb, uint32_t r)
         if (focus != g_rd32(r + FOCUS_WORD) && g_rd32(r + AU_DONE) != 1) {
             sound(cb, SOUND_MOVE);
             g_wr32(r + FOCUS_WORD, focus);
-            en_call(cb, F_LABELS, r);
+            en_call(cb, gf::audio_labels, r);
         }
         if (pass == WRITE_BACK_PASS) {
             write_back(cb, r);
@@ -283,11 +246,11 @@ uint32_t en6_audio_dialog_run(const rt_callbacks* cb, uint32_t r)
 uint32_t en6_audio_labels(const rt_callbacks* cb, uint32_t r)
 {
     for (uint32_t at : {L_COMBO, L_SPEAKERS, L_CD, L_WAVE, L_BASS, L_TREBLE})
-        en_call(cb, F_HIGHLIGHT, r + at, 0);
+        en_call(cb, gf::widget_highlight, r + at, 0);
     const uint32_t focus = g_rd32(r + FOCUS_WORD);
     for (const auto& p : FOCUS_PAIRS)
         if (g_rd32(r + p[0]) == focus) {
-            en_call(cb, F_HIGHLIGHT, r + p[1], 1);
+            en_call(cb, gf::widget_highlight, r + p[1], 1);
             break;
         }
     return 0;
@@ -297,18 +260,18 @@ uint32_t en6_audio_apply_sliders(const rt_callbacks* cb, uint32_t r, uint32_t co
 {
     // A combo box without a selection answers CB_ERR: that, or an index past
     // the saved sets, keeps the device the dialog has.
-    const uint32_t chosen = en_call(cb, F_CB_GET, combo);
+    const uint32_t chosen = en_call(cb, gf::combo_get, combo);
     const uint32_t devices = en_win(cb, "mixerGetNumDevs");
     if (chosen != CB_ERR && chosen < AU_SAVED_COUNT && chosen < devices && chosen != g_rd32(r + AU_DEVICE)) {
         g_wr32(r + AU_DEVICE, chosen);
         sound(cb, SOUND_MOVE);
     }
     for (const line_row& l : LINES)
-        en_call(cb, F_MIXER_SET, r, l.component, 10 * en_call(cb, F_TB_GET, r + l.trackbar));
+        en_call(cb, gf::mixer_set, r, l.component, 10 * en_call(cb, gf::trackbar_get, r + l.trackbar));
     if (tone(r)) {
         const rt_callbacks t = tone_area(cb);
         for (const tone_row& k : TONES)
-            if (speaker_set(&t, r, k.type, 10 * en_call(cb, F_TB_GET, r + k.trackbar)) != 0)
+            if (speaker_set(&t, r, k.type, 10 * en_call(cb, gf::trackbar_get, r + k.trackbar)) != 0)
                 g_wr32(r + AU_TONE_FLAG, 0);
     }
     return 0;
@@ -317,14 +280,14 @@ uint32_t en6_audio_apply_sliders(const rt_callbacks* cb, uint32_t r, uint32_t co
 uint32_t en6_audio_read_sliders(const rt_callbacks* cb, uint32_t r)
 {
     for (const line_row& l : LINES) {
-        g_wr32(r + l.word, en_call(cb, F_MIXER_GET, r, l.component));
-        en_call(cb, F_TB_SET, r + l.trackbar, 1, g_rd32(r + l.word) / 10);
+        g_wr32(r + l.word, en_call(cb, gf::mixer_get, r, l.component));
+        en_call(cb, gf::trackbar_set, r + l.trackbar, 1, g_rd32(r + l.word) / 10);
     }
     if (tone(r)) {
         const rt_callbacks t = tone_area(cb);
         for (const tone_row& k : TONES) {
             g_wr32(r + k.word, speaker_get(&t, r, k.type));
-            en_call(cb, F_TB_SET, r + k.trackbar, 1, g_rd32(r + k.word) / 10);
+            en_call(cb, gf::trackbar_set, r + k.trackbar, 1, g_rd32(r + k.word) / 10);
         }
     }
     return 0;
@@ -333,15 +296,15 @@ uint32_t en6_audio_read_sliders(const rt_callbacks* cb, uint32_t r)
 uint32_t en6_audio_dialog_destroy(const rt_callbacks* cb, uint32_t l, uint32_t flags)
 {
     if (flags & 4) {
-        en_call(cb, F_FREE_BLOCK, en_call(cb, F_BLOCK_HEADER, l, LABEL_ARRAY));
+        en_call(cb, gf::mem_free, en_call(cb, gf::block_header, l, LABEL_ARRAY));
         return l;
     }
     for (uint32_t at = 440; at >= 220; at -= 20)
-        en_call(cb, F_GDI_FREE, l + at, 0);
+        en_call(cb, gf::gdi_free, l + at, 0);
     for (uint32_t at : {168u, 148u, 128u, 108u})
-        en_call(cb, F_GDI_FREE, l + at, 1);
-    en_call(cb, F_WIDGET_DESTROY, l, 1);
+        en_call(cb, gf::gdi_free, l + at, 1);
+    en_call(cb, gf::widget_destroy, l, 1);
     if (flags & 2)
-        en_call(cb, F_FREE, l);
+        en_call(cb, gf::object_delete, l);
     return l;
 }

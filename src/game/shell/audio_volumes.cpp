@@ -3,23 +3,6 @@
 #include "host/runtime/game_functions.h"
 namespace {
 
-constexpr auto F_MAIN_WINDOW = gf::en4_widget_mgr_begin;
-constexpr auto F_REG_OPEN = gf::en2_reg_open;
-constexpr auto F_REG_CLOSE = gf::en2_reg_flush;
-constexpr auto F_REG_READ_INT = gf::en4_reg_read_int;
-constexpr auto F_REG_READ_DATA = gf::en2_reg_read_data;
-constexpr auto F_REG_WRITE_INT = gf::en4_reg_write_int;
-constexpr auto F_REG_WRITE_DATA = gf::en2_reg_write_data;
-constexpr auto F_MIXER_SET = gf::en6_mixer_set;
-constexpr auto F_AUDIO_READ = gf::audio_read_registry;
-constexpr auto F_AUDIO_DEFAULTS = gf::audioDefaults;
-constexpr auto F_AUDIO_APPLY = gf::audio_apply_volume;
-constexpr auto F_BLOCK_HEADER = gf::en2_block_header;
-constexpr auto F_DELETE_BLOCK = gf::en4_mem_free;
-constexpr auto F_GDI_FREE = gf::en2_gdi_free;
-constexpr auto F_WIDGET_DESTROY = gf::en4_widget_destroy;
-constexpr auto F_WINDOW_OBJ_DESTROY = gf::en4_window_obj_destroy;
-constexpr auto F_DELETE = gf::en4_mem_free_2;
 constexpr uint32_t SLOT_LINE_CONTROLS = 0xc90624, SLOT_CONTROL_DETAILS = 0xc9061c, SLOT_LINE_INFO = 0xc90628,
                    SLOT_NUM_DEVS = 0xc9062c, SLOT_SET_DETAILS = 0xc90630;
 constexpr uint32_t V_STARTUP_SET = 0x4e2cf8, V_DEVICE_READ = 0x4e2d03, V_DEVICE_WRITE = 0x4e2d0f,
@@ -100,11 +83,11 @@ uint32_t saved_set(const ShellContext* c, uint32_t record)
 
 void sh_audio_init_user_volume(const ShellContext* c, uint32_t record)
 {
-    sh_wr32(c, record + AU_PARENT, sh_call(c, F_MAIN_WINDOW));
-    sh_call(c, F_REG_OPEN, record + AU_KEY, HKLM, 0);
-    sh_call(c, F_AUDIO_READ, record);
-    sh_call(c, F_REG_WRITE_DATA, record + AU_KEY, V_STARTUP_SET, record + AU_STARTUP_SET, AU_SET_SIZE);
-    sh_call(c, F_AUDIO_APPLY, record, AU_APPLY_SAVED);
+    sh_wr32(c, record + AU_PARENT, sh_call(c, gf::main_window_get));
+    sh_call(c, gf::reg_open, record + AU_KEY, HKLM, 0);
+    sh_call(c, gf::audio_read_registry, record);
+    sh_call(c, gf::reg_write_data, record + AU_KEY, V_STARTUP_SET, record + AU_STARTUP_SET, AU_SET_SIZE);
+    sh_call(c, gf::audio_apply_volume, record, AU_APPLY_SAVED);
 }
 
 void sh2_audio_read_settings(ShellContext52* c52, uint32_t record)
@@ -113,11 +96,11 @@ void sh2_audio_read_settings(ShellContext52* c52, uint32_t record)
     const uint32_t area = uint32_t(c->frame);
     sh_fill(c, area, 0, READ_AREA);
     // The id comes from a file the player may edit: one naming no mixer present is taken as 0.
-    const uint32_t failed = sh_call(c, F_REG_READ_INT, record + AU_KEY, V_DEVICE_READ, record + AU_DEVICE);
+    const uint32_t failed = sh_call(c, gf::reg_read_int, record + AU_KEY, V_DEVICE_READ, record + AU_DEVICE);
     const uint32_t id = sh_rd32(c, record + AU_DEVICE);
     if (failed != 0 || id >= AU_SAVED_COUNT || id >= win(c, SLOT_NUM_DEVS, {})) {
         sh_wr32(c, record + AU_DEVICE, 0);
-        sh_call(c, F_REG_WRITE_INT, record + AU_KEY, V_DEVICE_WRITE, 0);
+        sh_call(c, gf::reg_write_int, record + AU_KEY, V_DEVICE_WRITE, 0);
     }
     sh_wr32(c, record + AU_TONE_FLAG, 1);
     if (speakers_control(c, record, area, MIX_BASS) != 0)
@@ -126,13 +109,13 @@ void sh2_audio_read_settings(ShellContext52* c52, uint32_t record)
         win(c, SLOT_CONTROL_DETAILS, {sh_rd32(c, record + AU_DEVICE), tone_details(c, area), 0});
     const uint32_t size = area + READ_AREA - 4;
     sh_wr32(c, size, AU_SAVED_COUNT * AU_SET_SIZE);
-    if (sh_call(c, F_REG_READ_DATA, record + AU_KEY, V_SETS_READ, record + AU_SAVED_SETS, size) == 0)
+    if (sh_call(c, gf::reg_read_data, record + AU_KEY, V_SETS_READ, record + AU_SAVED_SETS, size) == 0)
         return;
     // Every set starts from the start-up volumes; the defaults then set all but the speakers.
     for (uint32_t i = 0; i < AU_SAVED_COUNT; i++)
         copy20(c, record + AU_SAVED_SETS + AU_SET_SIZE * i, record + AU_STARTUP_SET);
-    sh_call(c, F_AUDIO_DEFAULTS, record);
-    sh_call(c, F_REG_WRITE_DATA, record + AU_KEY, V_SETS_WRITE, record + AU_SAVED_SETS, AU_SAVED_COUNT * AU_SET_SIZE);
+    sh_call(c, gf::audio_defaults, record);
+    sh_call(c, gf::reg_write_data, record + AU_KEY, V_SETS_WRITE, record + AU_SAVED_SETS, AU_SAVED_COUNT * AU_SET_SIZE);
 }
 
 void sh_audio_defaults(const ShellContext* c, uint32_t record)
@@ -156,9 +139,9 @@ void sh2_audio_apply_volume(ShellContext52* c52, uint32_t record, uint32_t mode)
                           : mode == AU_APPLY_SAVED ? saved_set(c, record)
                                                    : record + AU_DIALOG_SET;
     copy20(c, set, from);
-    sh_call(c, F_MIXER_SET, record, MIX_SPEAKERS, sh_rd32(c, set + VS_SPEAKERS));
-    sh_call(c, F_MIXER_SET, record, MIX_CD, sh_rd32(c, set + VS_CD));
-    sh_call(c, F_MIXER_SET, record, MIX_WAVE, sh_rd32(c, set + VS_WAVE));
+    sh_call(c, gf::mixer_set, record, MIX_SPEAKERS, sh_rd32(c, set + VS_SPEAKERS));
+    sh_call(c, gf::mixer_set, record, MIX_CD, sh_rd32(c, set + VS_CD));
+    sh_call(c, gf::mixer_set, record, MIX_WAVE, sh_rd32(c, set + VS_WAVE));
     if (sh_rd32(c, record + AU_TONE_FLAG) != 0 && mixer_set(c, record, area, MIX_BASS, sh_rd32(c, set + VS_BASS)) &&
         sh_rd32(c, record + AU_TONE_FLAG) != 0)
         mixer_set(c, record, area, MIX_TREBLE, sh_rd32(c, set + VS_TREBLE));
@@ -166,30 +149,30 @@ void sh2_audio_apply_volume(ShellContext52* c52, uint32_t record, uint32_t mode)
 
 void sh_audio_commit(const ShellContext* c, uint32_t record)
 {
-    sh_call(c, F_AUDIO_APPLY, record, AU_APPLY_STARTUP);
+    sh_call(c, gf::audio_apply_volume, record, AU_APPLY_STARTUP);
 }
 
 uint32_t sh2_audio_cfg_destroy(ShellContext52* c52, uint32_t record, uint8_t flags)
 {
     const ShellContext* c = &c52->base;
     if (flags & 4) {
-        sh_call(c, F_DELETE_BLOCK, sh_call(c, F_BLOCK_HEADER, record, ARRAY_DESCRIPTOR));
+        sh_call(c, gf::mem_free, sh_call(c, gf::block_header, record, ARRAY_DESCRIPTOR));
         return record;
     }
     sh_wr32(c, record + AU_METHODS, METHOD_TABLE);
     sh_wr32(c, record + AU_PARENT, 0);
-    sh_call(c, F_REG_CLOSE, record + AU_KEY);
+    sh_call(c, gf::reg_flush, record + AU_KEY);
     for (uint32_t label : LABELS) {
         for (uint32_t at = 440; at >= 220; at -= 20)
-            sh_call(c, F_GDI_FREE, record + label + at, 0);
+            sh_call(c, gf::gdi_free, record + label + at, 0);
         for (uint32_t at : {168u, 148u, 128u, 108u})
-            sh_call(c, F_GDI_FREE, record + label + at, 0);
-        sh_call(c, F_WIDGET_DESTROY, record + label, 0);
+            sh_call(c, gf::gdi_free, record + label + at, 0);
+        sh_call(c, gf::widget_destroy, record + label, 0);
     }
     for (uint32_t at : CONTROLS)
-        sh_call(c, F_WIDGET_DESTROY, record + at, 0);
-    const uint32_t r = sh_call(c, F_WINDOW_OBJ_DESTROY, record, 1);
+        sh_call(c, gf::widget_destroy, record + at, 0);
+    const uint32_t r = sh_call(c, gf::window_obj_destroy, record, 1);
     if (flags & 2)
-        sh_call(c, F_DELETE, record);
+        sh_call(c, gf::object_delete, record);
     return r;
 }

@@ -276,25 +276,25 @@ uint32_t leave(const ShellContext* c, uint32_t frame, uint32_t next)
 
 uint32_t car_choice(const ShellContext* c, uint32_t frame)
 {
-    return sh_call(c, F_SCENE_CHOICE_GET, frame + CS_CAR);
+    return sh_call(c, gf::scene_choice_get, frame + CS_CAR);
 }
 
 // Takes the chosen car; false when the network session refused it.
 bool take_car(const ShellContext* c, uint32_t frame, uint8_t type)
 {
     if (type != 1 && type != 3) {
-        const uint32_t j = sh_call(c, F_NET_JOIN, car_choice(c, frame));
+        const uint32_t j = sh_call(c, gf::net_join, car_choice(c, frame));
         if (j == SH_CAR_HELD) {
-            sh_call(c, F_GPU_FRAME_BEGIN);
-            sh_call(c, F_FONT_PRINT_CENTRED, 2, 319, 299, HELD_TEXT);
-            sh_call(c, F_DISPLAY_PRESENT);
-            sh_call(c, F_TIMER_WAIT, 1000000, 2000000);
+            sh_call(c, gf::gpu_frame_begin);
+            sh_call(c, gf::font_print_centered_xy, 2, 319, 299, HELD_TEXT);
+            sh_call(c, gf::present_frame);
+            sh_call(c, gf::timer_wait, 1000000, 2000000);
         }
         if (j != SH_CAR_GRANTED)
             return false;
     }
     sh_wr8(c, SH_GAME_SETUP + GS_PLAYER_CARS, uint8_t(car_choice(c, frame)));
-    sh_call(c, F_TIMER_WAIT, 500000, 500000);
+    sh_call(c, gf::timer_wait, 500000, 500000);
     return true;
 }
 
@@ -303,12 +303,12 @@ bool take_car(const ShellContext* c, uint32_t frame, uint8_t type)
 void show_picture(const ShellContext* c, uint32_t frame)
 {
     sh_wr8(c, SH_CAR_BEFORE_FIRST, uint8_t((car_choice(c, frame) + CARS - 1) % CARS));
-    sh_call(c, F_NOP_INFO);
-    sh_call(c, F_BG_TIM_LOAD, sh_rd32(c, SH_CAR_PICTURES + 4 * car_choice(c, frame)));
-    sh_call(c, F_BG_TIM_DRAW);
-    sh_call(c, F_DISPLAY_PRESENT);
-    sh_call(c, F_TIMER_WAIT, 0, 30000000);
-    sh_call(c, F_SCENE_IMAGE_LOAD, frame);
+    sh_call(c, gf::info_nop);
+    sh_call(c, gf::bg_tim_load, sh_rd32(c, SH_CAR_PICTURES + 4 * car_choice(c, frame)));
+    sh_call(c, gf::bg_tim_draw);
+    sh_call(c, gf::present_frame);
+    sh_call(c, gf::timer_wait, 0, 30000000);
+    sh_call(c, gf::scene_image_load, frame);
 }
 
 // The frame as the next run of the same Scene needs it.
@@ -319,8 +319,8 @@ void prepare_run(const ShellContext* c, uint32_t frame)
         sh_wr32(c, frame + CS_ACCEPT + IT_POS + 4 * i, uint32_t(accept[i]));
         sh_wr32(c, frame + CS_INFO + IT_POS + 4 * i, uint32_t(info[i]));
     }
-    sh_call(c, F_SCENE_CHOICE_SET, frame + CS_ACCEPT, 0);
-    sh_call(c, F_SCENE_CHOICE_SET, frame + CS_INFO, 0);
+    sh_call(c, gf::carsys_scene_choice_set, frame + CS_ACCEPT, 0);
+    sh_call(c, gf::carsys_scene_choice_set, frame + CS_INFO, 0);
     for (uint32_t field : {SC_DONE, SC_SELECTION, SC_ACTIVE_COUNT, SC_EVENT_COUNT})
         sh_wr32(c, SCENE_SHELL + field, 0);
     sh_wr16(c, frame + CS_SHOWN_CAR + IT_SHOWN, 1);
@@ -332,7 +332,7 @@ void prepare_run(const ShellContext* c, uint32_t frame)
 uint32_t sh3_car_select(const ShellContext* c, uint32_t frame)
 {
     screen_copy_counters(c, frame + CS_COUNTERS, SH_CAR_COUNTERS);
-    sh_call(c, F_SESSION_SLOTS_RESET);
+    sh_call(c, gf::session_slots_reset);
     for (uint32_t i = sh_rd8(c, SH_GAME_SETUP + GS_FIRST_SLOT); i < sh_rd8(c, SH_GAME_SETUP + GS_PLAYERS); i++)
         sh_wr8(c, SH_GAME_SETUP + GS_PLAYER_CARS + i, 255);
     const uint8_t type = sh_rd8(c, SH_GAME_SETUP + GS_TYPE);
@@ -341,30 +341,30 @@ uint32_t sh3_car_select(const ShellContext* c, uint32_t frame)
     screen_background(c, frame, BACKGROUND);
 
     layout1(c, frame, next_screen(type));
-    sh_call(c, F_PALETTE_MODE);
+    sh_call(c, gf::game_set_palette_mode);
     layout2(c, frame);
     screen_copy_counters(c, frame + CS_BUTTON_EVENTS + CMD_COUNTERS, frame + CS_COUNTERS);
     layout3(c, frame);
 
     screen_register(c, frame, items, decor, actions);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, SCENE_FILES);
-    sh_call(c, F_SCENE_IMAGE_LOAD, frame + SF_IMAGE);
-    sh_call(c, F_PICKUP_COUNTERS_RESET);
-    sh_call(c, F_CLEAR_RESULTS);
-    sh_call(c, F_SESSION_SET_CURRENT, SH_SYNC_CAR_SELECT);
+    sh_call(c, gf::scene_load_resources, SCENE_SHELL, SCENE_FILES);
+    sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
+    sh_call(c, gf::pickup_counters_reset);
+    sh_call(c, gf::results_clear);
+    sh_call(c, gf::session_set_current, SH_SYNC_CAR_SELECT);
 
     // Every player of a network game reaches this screen before anyone chooses.
-    while (sh_call(c, F_NET_WAIT_READY, SH_SYNC_CAR_SELECT, 20) == 0) {
-        sh_call(c, F_INPUT_POLL);
-        if (uint8_t(sh_call(c, F_INPUT_CHECK, 20, 0)) || uint8_t(sh_call(c, F_INPUT_CHECK, 21, 0)))
+    while (sh_call(c, gf::net_wait_ready, SH_SYNC_CAR_SELECT, 20) == 0) {
+        sh_call(c, gf::input_poll);
+        if (uint8_t(sh_call(c, gf::input_check, 20, 0)) || uint8_t(sh_call(c, gf::input_check, 21, 0)))
             return leave(c, frame, back);
     }
     // Only now does the screen show: a key script waits for this, not for the wait above.
     front_screen_set(front_screen::car_select);
 
     for (;;) {
-        sh_call(c, F_SCENE_CHOICE_SET, frame + CS_CAR, sh_rd8(c, SH_CAR_BEFORE_FIRST));
-        const uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
+        sh_call(c, gf::carsys_scene_choice_set, frame + CS_CAR, sh_rd8(c, SH_CAR_BEFORE_FIRST));
+        const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
         if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) != LEAVE_TARGET)
             return leave(c, frame, result);
         const int32_t index = int32_t(sh_rd32(c, SCENE_SHELL + SC_SELECTION));

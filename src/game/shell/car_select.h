@@ -17,13 +17,6 @@ constexpr uint32_t SH_CAR_COUNTERS = 0x4e8064, SH_CAR_BEFORE_FIRST = 0x4e8021, S
 // The network point every player reaches at the car select.
 constexpr uint32_t SH_SYNC_CAR_SELECT = 19;
 
-constexpr auto F_SESSION_SLOTS_RESET = gf::session_slots_reset;
-constexpr auto F_NET_JOIN = gf::net_join;
-constexpr auto F_NOP_INFO = gf::nop_46f780;
-constexpr auto F_PICKUP_COUNTERS_RESET = gf::pickupCountersReset;
-constexpr auto F_SCENE_CHOICE_SET = gf::carsys_scene_choice_set;
-constexpr auto F_CLEAR_RESULTS = gf::clear624db8;
-constexpr auto F_TIMER_WAIT = gf::timer_wait;
 // net_join's answer for a car granted, and for one another player holds.
 constexpr uint32_t SH_CAR_GRANTED = 2, SH_CAR_HELD = 1;
 

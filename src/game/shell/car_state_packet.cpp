@@ -3,27 +3,6 @@
 #include "host/runtime/game_functions.h"
 namespace {
 
-constexpr auto F_FRAME_TICKS = gf::en2_frame_get_ticks60;
-constexpr auto F_HUMAN_GET = gf::carsys_human_get;
-constexpr auto F_FREEZE_SET_STATE = gf::carsys_freeze_set_state;
-constexpr auto F_COPY_WORDS = gf::copy_words;
-constexpr auto F_TABLE_FIND = gf::table_find_114;
-constexpr auto F_FRAME_PARITY = gf::en2_frame_parity;
-constexpr auto F_MATH_ATAN2 = gf::math_atan2;
-constexpr auto F_NET_HOSTS = gf::net_flag_0c;
-constexpr auto F_NET_IS_MULTIPLAYER = gf::net_is_multiplayer;
-constexpr auto F_PLAYER_CAR_RESET = gf::playerCarReset;
-constexpr auto F_HUMAN_CAR_BY_ID = gf::human_car_by_id;
-constexpr auto F_SCORE_A_INC = gf::counter_50e0b4_inc;
-constexpr auto F_SCORE_A_GET = gf::counter_50e0b4_get;
-constexpr auto F_SCORE_A_SET = gf::counter_50e0b4_set_by_id;
-constexpr auto F_SCORE_B_SET = gf::counter_50e0d4_set_by_id;
-constexpr auto F_FIRE_GUNS = gf::carFireGuns;
-constexpr auto F_FIRE_SPECIAL_SLOT = gf::carFireSpecialSlot;
-constexpr auto F_FIRE_THIRD = gf::carFire0044342c;
-constexpr auto F_CAR_FLAG = gf::carFlag84d;
-constexpr auto F_ENTITY_SHOW = gf::levelEntityShow;
-constexpr auto F_ENTITY_HIDE = gf::levelEntityHide;
 // Tables the messages index: a car's special-weapon slots and the level entities.
 constexpr int32_t WEAPON_SLOTS = 8, LEVEL_ENTITIES = 50;
 constexpr uint32_t FREEZE = 1, UNFREEZE = 3;
@@ -94,11 +73,11 @@ void append8(const ShellContext* c, uint8_t a, const uint16_t* b, uint32_t value
 // The reply to a score request for this machine: the new score A and its own id.
 void score_reply(const ShellContext* c, uint32_t own_id)
 {
-    sh_call(c, F_SCORE_A_INC, 0);
-    const uint32_t v = sh_call(c, F_SCORE_A_GET, 0);
+    sh_call(c, gf::kills_inc, 0);
+    const uint32_t v = sh_call(c, gf::kills_get, 0);
     const int32_t p = int32_t(sh_rd32(c, CS_OFFSET));
     if (p > CP_LIMIT_8 || p < 0) {
-        sh_call(c, F_NET_IS_MULTIPLAYER);
+        sh_call(c, gf::net_is_multiplayer);
         return;
     }
     const uint32_t m = CS_MESSAGES + uint32_t(p);
@@ -130,19 +109,19 @@ void apply_message(const ShellContext* c, uint32_t m, uint32_t k, uint32_t car)
     const uint32_t s2 = uint32_t(int32_t(int8_t(b2)));
     switch (tag) {
     case 0:
-        if (!sh_call(c, F_NET_HOSTS))
-            sh_call(c, F_PLAYER_CAR_RESET, k);
+        if (!sh_call(c, gf::net_flag_0c))
+            sh_call(c, gf::player_car_reset, k);
         break;
     case 1: {
-        if (sh_call(c, F_NET_HOSTS))
+        if (sh_call(c, gf::net_flag_0c))
             break;
         // Spawn points are the host's to give: from any other machine the message is ignored.
         const uint32_t host = sh_rd32(c, NET_HOST_ID);
         if (host == ~0u || sh_rd32(c, car + CAR_NET_ID) != host)
             break;
         const uint32_t id = sh_rd32(c, m + 4);
-        const uint32_t x = sh_call(c, F_TABLE_FIND, list, id);
-        const uint32_t target = sh_call(c, F_HUMAN_CAR_BY_ID, x);
+        const uint32_t x = sh_call(c, gf::table_find_114, list, id);
+        const uint32_t target = sh_call(c, gf::human_car_by_id, x);
         sh_wr32(c, target + CAR_SPAWN, sh_rd16(c, m + 2));
         if (id == sh_rd32(c, list + NET_OWN_ID))
             sh_wr8(c, CS_OWN_SPAWN, 1);
@@ -158,31 +137,31 @@ void apply_message(const ShellContext* c, uint32_t m, uint32_t k, uint32_t car)
         break;
     }
     case 4:
-        sh_call(c, F_SCORE_A_SET, k, sh_rd16(c, m + 2));
+        sh_call(c, gf::kills_set, k, sh_rd16(c, m + 2));
         break;
     case 5:
-        sh_call(c, F_SCORE_B_SET, k, sh_rd16(c, m + 2));
+        sh_call(c, gf::destroyed_count_set, k, sh_rd16(c, m + 2));
         break;
     case 7:
-        sh_call(c, F_FIRE_GUNS, k, s2);
+        sh_call(c, gf::car_fire_guns, k, s2);
         break;
     case 8:
         if (int32_t(s2) >= 0 && int32_t(s2) < WEAPON_SLOTS)
-            sh_call(c, F_FIRE_SPECIAL_SLOT, k, s2);
+            sh_call(c, gf::car_fire_special_slot, k, s2);
         break;
     case 10:
         if (int32_t(b3) < LEVEL_ENTITIES)
-            sh_call(c, F_ENTITY_HIDE, 400 + b2, b3);
+            sh_call(c, gf::level_entity_hide, 400 + b2, b3);
         break;
     case 11:
         if (int32_t(b3) < LEVEL_ENTITIES)
-            sh_call(c, F_ENTITY_SHOW, b2, b3);
+            sh_call(c, gf::level_entity_show, b2, b3);
         break;
     case 12:
-        sh_call(c, F_CAR_FLAG, k);
+        sh_call(c, gf::car_flag84d, k);
         break;
     case 13:
-        sh_call(c, F_FIRE_THIRD, k, s2);
+        sh_call(c, gf::car_fire_third, k, s2);
         break;
     default:
         break;
@@ -202,9 +181,9 @@ void sh2_car_net_state(ShellContext52* c52, uint32_t car, uint8_t is_human)
     for (uint32_t i = 0; i < 3; i++)
         sh_wr32(c, r + CP_POS + 4 * i, sh_rd32(c, car + CAR_POS + 4 * i));
     const int16_t speed = int16_t(ratio(i16(c, car + CAR_SPEED) * 100, int32_t(sh_rd32(c, car + CAR_STAT_492))));
-    sh_wr16(c, r + CP_SPEED, uint16_t(ratio(speed, int16_t(sh_call(c, F_FRAME_TICKS)))));
+    sh_wr16(c, r + CP_SPEED, uint16_t(ratio(speed, int16_t(sh_call(c, gf::frame_get_ticks60)))));
     const int16_t motion = int16_t(ratio(i16(c, car + CAR_FIRST_MOTION_WORD) * 100, i16(c, car + CAR_STAT_412)));
-    sh_wr16(c, r + CP_MOTION, uint16_t(ratio(motion, int16_t(sh_call(c, F_FRAME_TICKS)))));
+    sh_wr16(c, r + CP_MOTION, uint16_t(ratio(motion, int16_t(sh_call(c, gf::frame_get_ticks60)))));
     uint16_t bits = sh_rd16(c, r + CP_BITS) & CP_KEPT_BITS;
     for (uint32_t k = 0; k < 14; k++)
         bits |= uint16_t((sh_rd8(c, car + CP_CONTROL_BYTES[k]) & 1u) << k);
@@ -271,15 +250,15 @@ void sh4_net_car_apply(const ShellContext* c, uint32_t, uint32_t payload, uint32
     if (k < 1 || k >= CS_PLAYERS || length < CP_SMALLEST || length > CP_LARGEST)
         return;
     const uint32_t r = record(k);
-    const uint32_t car = sh_call(c, F_HUMAN_GET, k);
-    sh_call(c, F_COPY_WORDS, r, payload, (length + 3) / 4);
+    const uint32_t car = sh_call(c, gf::carsys_human_get, k);
+    sh_call(c, gf::copy_words, r, payload, (length + 3) / 4);
     sh_wr32(c, car + CAR_HEALTH, uint32_t(i16(c, r + CP_HEALTH)));
-    sh_wr32(c, CS_STAMPS + 4 * k, sh_call(c, F_FRAME_PARITY));
+    sh_wr32(c, CS_STAMPS + 4 * k, sh_call(c, gf::frame_parity));
     sh_wr32(c, car + CAR_HEADING, uint32_t(i16(c, r + CP_HEADING)));
 
     const uint32_t x = sh_rd32(c, r + CP_POS), y = sh_rd32(c, r + CP_POS + 4), z = sh_rd32(c, r + CP_POS + 8);
     const uint32_t dx = x - sh_rd32(c, car + CAR_POS), dy = y - sh_rd32(c, car + CAR_POS + 4);
-    sh_wr32(c, car + CAR_TRAVEL, sh_call(c, F_MATH_ATAN2, dx, dy));
+    sh_wr32(c, car + CAR_TRAVEL, sh_call(c, gf::math_atan2, dx, dy));
     sh_wr32(c, car + CAR_POS, x);
     sh_wr32(c, car + CAR_POS + 4, y);
     int32_t highest = int32_t(sh_rd32(c, car + CAR_LIFT[0]));
@@ -298,11 +277,11 @@ void sh4_net_car_apply(const ShellContext* c, uint32_t, uint32_t payload, uint32
         const uint32_t type = sh_rd16(c, car + CAR_TYPE);
         if (!f) {
             sh_wr8(c, car + CAR_LOCK, 0);
-            sh_call(c, F_FREEZE_SET_STATE, type, UNFREEZE);
+            sh_call(c, gf::carsys_freeze_set_state, type, UNFREEZE);
         } else {
             sh_wr8(c, car + CAR_LOCK, 1);
             sh_wr16(c, car + CAR_HOLD, 300);
-            sh_call(c, F_FREEZE_SET_STATE, type, FREEZE);
+            sh_call(c, gf::carsys_freeze_set_state, type, FREEZE);
             sh_wr16(c, car + CAR_2172, 0);
         }
         sh_wr16(c, car + CAR_FREEZE, uint16_t(-f));
@@ -312,10 +291,10 @@ void sh4_net_car_apply(const ShellContext* c, uint32_t, uint32_t payload, uint32
     // The sender's ratios scaled back with this machine's statistics and frame length.
     const int16_t speed = int16_t(product(i16(c, r + CP_SPEED), int32_t(sh_rd32(c, car + CAR_STAT_492))) / 100);
     sh_wr16(c, car + CAR_SPEED, uint16_t(speed));
-    sh_wr16(c, car + CAR_SPEED, uint16_t(product(speed, int32_t(sh_call(c, F_FRAME_TICKS)))));
+    sh_wr16(c, car + CAR_SPEED, uint16_t(product(speed, int32_t(sh_call(c, gf::frame_get_ticks60)))));
     const int16_t motion = int16_t(i16(c, r + CP_MOTION) * i16(c, car + CAR_STAT_412) / 100);
     sh_wr16(c, car + CAR_FIRST_MOTION_WORD, uint16_t(motion));
-    sh_wr16(c, car + CAR_FIRST_MOTION_WORD, uint16_t(product(motion, int32_t(sh_call(c, F_FRAME_TICKS)))));
+    sh_wr16(c, car + CAR_FIRST_MOTION_WORD, uint16_t(product(motion, int32_t(sh_call(c, gf::frame_get_ticks60)))));
 
     // Messages are read only from the bytes this packet brought, never from an older one's.
     uint32_t o = 0;

@@ -26,52 +26,52 @@ uint64_t call(game_fn<A, C...> f, W... words)
 
 uint64_t cb_anim_step(void*, uint32_t a, uint32_t b)
 {
-    return call(SH_ANIM_SET_STEP, a, b);
+    return call(gf::anim_set_step, a, b);
 }
 
 uint64_t cb_target_error(void*, uint32_t a, uint32_t b)
 {
-    return call(SH_DEBUG_PRINTF, SH_TARGET_ERROR_TEXT, a, b);
+    return call(gf::debug_printf, SH_TARGET_ERROR_TEXT, a, b);
 }
 
 uint64_t cb_car_taken(void*, uint32_t a)
 {
-    return call(SH_SESSION_SLOT_VALUE, a);
+    return call(gf::session_slot_value, a);
 }
 
 uint64_t cb_frame_parity(void*)
 {
-    return call(SH_FRAME_PARITY);
+    return call(gf::frame_parity);
 }
 
 uint64_t cb_net_send(void*, uint32_t a, uint32_t b, uint32_t c)
 {
-    return call(SH_NET_SEND, a, b, c);
+    return call(gf::net_send, a, b, c);
 }
 
 uint64_t cb_net_overflow(void*)
 {
-    return call(SH_NET_IS_MULTIPLAYER);
+    return call(gf::net_is_multiplayer);
 }
 
 uint64_t cb_entity_alloc(void*, uint32_t a)
 {
-    return call(SH_CS_ALLOC, a);
+    return call(gf::cs_alloc, a);
 }
 
 uint64_t cb_entity_init(void*, uint32_t a, uint32_t b)
 {
-    return call(SH_CS_SET_MODEL, a, b);
+    return call(gf::cs_set_model, a, b);
 }
 
 uint64_t cb_entity_insert(void*, uint32_t a)
 {
-    return call(SH_CS_LIST_ADD, a);
+    return call(gf::cs_list_add, a);
 }
 
 uint64_t cb_actor_place(void*, uint32_t a)
 {
-    return call(SH_ACTOR_PLACE, a);
+    return call(gf::target_actor_place, a);
 }
 
 // The caller's eight words are copied, so the sound code cannot write into them.
@@ -79,12 +79,12 @@ uint64_t cb_snd_play(void*, const uint32_t* words8)
 {
     uint32_t w[8];
     memcpy(w, words8, sizeof w);
-    return call(SH_SOUND_PLAY_3D, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+    return call(gf::sound_play_3d, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
 uint64_t cb_snd_stop(void*, uint32_t a, uint32_t b, uint32_t c)
 {
-    return call(SH_SOUND_STOP, a, b, c);
+    return call(gf::sound_stop_by_key, a, b, c);
 }
 
 void build()

@@ -49,18 +49,6 @@ struct ShellContext52 {
 static_assert(sizeof(ShellContext52) == 52 * 8);
 
 // Guest functions the fixed callbacks call.
-constexpr auto SH_ANIM_SET_STEP = gf::animSetStep;
-constexpr auto SH_DEBUG_PRINTF = gf::debug_printf;
-constexpr auto SH_SESSION_SLOT_VALUE = gf::session_slot_value;
-constexpr auto SH_FRAME_PARITY = gf::en2_frame_parity;
-constexpr auto SH_NET_SEND = gf::net_send;
-constexpr auto SH_NET_IS_MULTIPLAYER = gf::net_is_multiplayer;
-constexpr auto SH_CS_ALLOC = gf::en2_cs_alloc;
-constexpr auto SH_CS_SET_MODEL = gf::en2_cs_set_model;
-constexpr auto SH_CS_LIST_ADD = gf::en2_cs_list_add;
-constexpr auto SH_ACTOR_PLACE = gf::targetActorPlace;
-constexpr auto SH_SOUND_PLAY_3D = gf::sound_play_3d;
-constexpr auto SH_SOUND_STOP = gf::pf2_sound_stop;
 // The game's format text of a target registration error.
 constexpr uint32_t SH_TARGET_ERROR_TEXT = 0x4e21c8;
 
@@ -140,4 +128,3 @@ inline uint32_t sh_call_at(const ShellContext* c, uint32_t function, std::initia
 
 // The network wait point that front-end screens, the loader and the menu
 // commands wait at: non-zero once every machine has reached the given point.
-constexpr auto F_NET_WAIT_READY = gf::net_wait_ready;

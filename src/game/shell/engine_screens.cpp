@@ -6,13 +6,6 @@
 
 namespace {
 
-constexpr auto F_STYLE_FINALIZE = gf::en4_widget_style_finalize;
-constexpr auto F_SET_KEYS = gf::en4_widget_set_keys;
-constexpr auto F_SET_KEYS_3 = gf::en4_widget_set_keys_3;
-constexpr auto F_SET_NAV_KEYS = gf::en2_widget_4a4bdc;
-constexpr auto F_SET_OWNER = gf::obj_set_54_5c;
-constexpr auto F_SHOW = gf::en2_show_window;
-
 uint64_t through(void* user, uint32_t function, int count, const uint32_t* words)
 {
     const rt_callbacks* cb = static_cast<const rt_callbacks*>(user);
@@ -97,13 +90,13 @@ void label(const ShellContext* c, uint32_t record, uint32_t offset, uint32_t id,
            uint32_t y, uint32_t width, uint32_t picture1, uint32_t picture2, uint32_t handler)
 {
     const uint32_t w = record + offset;
-    sh_call(c, F_STYLE_FINALIZE, w, sh_rd32(c, record), id, text, kind, 27, y, width, 33);
+    sh_call(c, gf::widget_style_finalize, w, sh_rd32(c, record), id, text, kind, 27, y, width, 33);
     if (kind == 3) {
-        sh_call(c, F_SET_KEYS, w, picture1, picture2, picture2);
-        sh_call(c, F_SET_KEYS_3, w, picture1, picture2, picture2);
+        sh_call(c, gf::widget_set_keys, w, picture1, picture2, picture2);
+        sh_call(c, gf::widget_set_keys_3, w, picture1, picture2, picture2);
     } else {
-        sh_call(c, F_SET_NAV_KEYS, w, picture1, picture2, picture2, 0);
+        sh_call(c, gf::widget_set_nav_keys, w, picture1, picture2, picture2, 0);
     }
-    sh_call(c, F_SET_OWNER, w, record, handler, 0, 0);
-    sh_call(c, F_SHOW, w, 5);
+    sh_call(c, gf::object_set_owner, w, record, handler, 0, 0);
+    sh_call(c, gf::show_window, w, 5);
 }

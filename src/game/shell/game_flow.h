@@ -36,55 +36,15 @@ constexpr uint32_t SH_QUIT_STYLE = 0x134, SH_IDYES = 6;
 constexpr uint32_t SH_INTRO_US = 1999999;
 
 // Game functions the flow calls.
-constexpr auto F_AUDIO_INIT_USER_VOLUME = gf::audio_init_user_volume;
-constexpr auto F_SOUND_BANK_CONSTRUCT = gf::pf2_sound_bank_construct;
-constexpr auto F_MUSIC_CD_CTOR = gf::pf2_music_cd_ctor;
-constexpr auto F_DDRAW_INIT = gf::pf3_ddraw_init;
-constexpr auto F_DDRAW_SET_FLIP = gf::pf2_ddraw_set_flip;
-constexpr auto F_DDRAW_SET_MODE = gf::pf3_ddraw_set_mode;
-constexpr auto F_SOUND_BANK_DESTRUCT = gf::pf2_sound_bank_destruct;
-constexpr auto F_INPUT_MODE_SET = gf::en2_input_mode_set;
-constexpr auto F_REG_SET_PATH = gf::en2_reg_set_path;
-constexpr auto F_REG_CREATE = gf::en2_reg_create;
-constexpr auto F_REG_FLUSH = gf::en2_reg_flush;
-constexpr auto F_OT_ENTRIES = gf::rt_buffer_58291c;
-constexpr auto F_PACKET_BUFFER = gf::rt_buffer_520e9c;
-constexpr auto F_RESOURCE_INIT = gf::en2_resource_init;
-constexpr auto F_SOUND_INIT = gf::sound_init;
-constexpr auto F_FONT_INIT = gf::fontInit;
-constexpr auto F_FILE_BUILD_PATH = gf::en7_file_build_path;
-constexpr auto F_SOUND_BANK_LOAD = gf::pf2_sound_bank_load_thunk;
-constexpr auto F_MOVIE_SET_DOUBLE_SIZE = gf::pf2_movie_set_double_size;
-constexpr auto F_DSOUND_CLOSE = gf::dsound_close;
-constexpr auto F_MOVIE_PLAY = gf::pf4_movie_play;
-constexpr auto F_DSOUND_INIT = gf::pf4_dsound_init;
-constexpr auto F_AUDIO_APPLY_VOLUME = gf::audio_apply_volume;
-constexpr auto F_GAME_FLOW_LOOP = gf::game_flow_loop;
-constexpr auto F_AUDIO_COMMIT_VOLUME = gf::audio_commit_volume;
-constexpr auto F_BG_TIM_LOAD = gf::bg_tim_load;
-constexpr auto F_BG_TIM_DRAW = gf::bg_tim_draw;
-constexpr auto F_DISPLAY_PRESENT = gf::en2_display_495b14;
-constexpr auto F_CLOCK_US = gf::en5_clock_us;
-constexpr auto F_INPUT_POLL = gf::en4_input_poll;
-constexpr auto F_TIMER_CHECK_TIMEOUT = gf::en2_timer_check_timeout;
-constexpr auto F_INPUT_CHECK = gf::en4_input_check;
-constexpr auto F_INPUT_RELEASE = gf::en2_input_release;
-constexpr auto F_WIDGET_MGR_BEGIN = gf::en4_widget_mgr_begin;
-constexpr auto F_CD_SET_USE_AUX_VOLUME = gf::pf2_cd_set_use_aux_volume;
-constexpr auto F_INPUT_CONFIG_SAVE = gf::en7_input_config_save;
-constexpr auto F_DINPUT_RELEASE = gf::en4_dinput_release;
-constexpr auto F_DISPLAY_SETUP = gf::en2_display_setup;
-constexpr auto F_DDRAW_RELEASE = gf::pf4_ddraw_release;
-constexpr auto F_BACKGROUND_BLIT = gf::en7_background_blit;
 constexpr uint32_t SH_HKLM = 0x80000002;
 
 // Start-up lists, each called in order without arguments.
 using sh_engine_tables =
-    game_fn_table<gf::en4_tables_load, gf::en2_resource_mgr_init, gf::en7_timer_init, gf::en7_input_setup>;
-using sh_game_modules = game_fn_table<gf::subsys_game_data_init, gf::rt_buffers_init, gf::pf4_sound_settings_defaults,
-                                      gf::pf4_sound_listener_defaults, gf::pf2_music_cd_open>;
+    game_fn_table<gf::tables_load, gf::resource_mgr_init, gf::timer_init, gf::input_setup>;
+using sh_game_modules = game_fn_table<gf::subsys_game_data_init, gf::rt_buffers_init, gf::sound_settings_defaults,
+                                      gf::sound_listener_defaults, gf::music_cd_open>;
 using sh_scene_modules =
-    game_fn_table<gf::en7_lights_init, gf::en4_cs_root_init, gf::viewInit, gf::subsys_entities_init, gf::uaInit>;
+    game_fn_table<gf::lights_init, gf::cs_root_init, gf::view_init, gf::subsys_entities_init, gf::ua_init>;
 inline constexpr const auto& SH_ENGINE_TABLES = sh_engine_tables::addresses;
 inline constexpr const auto& SH_GAME_MODULES = sh_game_modules::addresses;
 inline constexpr const auto& SH_SCENE_MODULES = sh_scene_modules::addresses;

@@ -13,14 +13,6 @@
 
 namespace {
 
-constexpr auto F_SPRINTF = gf::crt_sprintf;
-constexpr auto F_PATH_IN_PLACE = gf::en7_file_path_in_place;
-constexpr auto F_RAND = gf::crt_rand;
-constexpr auto F_LEVEL_NAME = gf::levelDisplayName;
-constexpr auto F_PALETTE_MODE = gf::game_set_palette_mode;
-constexpr auto F_SCENE_ADD_AUX = gf::scene_add_aux;
-constexpr auto F_CHOICE_SET = gf::carsys_scene_choice_set;
-constexpr auto F_SOUND_UPDATE = gf::sound_manager_update_thunk;
 constexpr uint32_t SCR_LINEUP = 0x4813e8, SCR_MATCH_END = 0x485100;
 constexpr uint32_t CLS_KEY_WAIT = 0x4e5758, CLS_MOVE_TURN = 0x4e5774, CLS_MARKER = 0x4e57a8;
 constexpr uint32_t T_LINEUP_FORMAT = 0x4e2a29, T_LINEUP_A = 0x4e2a1f, T_LINEUP_B = 0x4e2a17,
@@ -62,7 +54,7 @@ void leave_and_redraw(const ShellContext* c, uint32_t leave, uint32_t redraw)
 
 void action(const ShellContext* c, uint8_t event, uint32_t item, uint8_t kind, uint32_t command)
 {
-    sh_call(c, F_SCENE_ADD_ACTION, SCENE_SHELL, event, item, kind, command);
+    sh_call(c, gf::scene_add_action, SCENE_SHELL, event, item, kind, command);
 }
 
 double read_double(const ShellContext* c, uint32_t at)
@@ -87,11 +79,11 @@ uint32_t en3_screen_lineup(const rt_callbacks* cb)
     const uint32_t f = cb->frame;
     if (sh_rd8(c, GS_BLOCK + GS_TYPE) > 2)
         return SCR_MATCH_END;
-    sh_call(c, F_SPRINTF, f + SF_PATH, T_LINEUP_FORMAT, T_LINEUP_A, T_LINEUP_B,
+    sh_call(c, gf::crt_sprintf, f + SF_PATH, T_LINEUP_FORMAT, T_LINEUP_A, T_LINEUP_B,
                            uint32_t(int32_t(int8_t(sh_rd8(c, GS_BLOCK + GS_LEVEL)))));
-    sh_call(c, F_PATH_IN_PLACE, f + SF_PATH, 1);
-    sh_call(c, F_SCENE_INIT, SCENE_SHELL, SCR_TITLE, SCR_TITLE, SCR_ATTRACT_DEMO, 0);
-    sh_call(c, F_SCENE_IMAGE_INIT, f + SF_IMAGE, f + SF_PATH, SF_IMAGE_VALUE);
+    sh_call(c, gf::file_path_in_place, f + SF_PATH, 1);
+    sh_call(c, gf::scene_init, SCENE_SHELL, SCR_TITLE, SCR_TITLE, SCR_ATTRACT_DEMO, 0);
+    sh_call(c, gf::scene_image_init, f + SF_IMAGE, f + SF_PATH, SF_IMAGE_VALUE);
 
     // The placement table and the slots end at nine opponents; more are shown as nine.
     const uint32_t count = sh_rd8(c, GS_BLOCK + GS_OPPONENTS);
@@ -109,7 +101,7 @@ uint32_t en3_screen_lineup(const rt_callbacks* cb)
         sh_wr32(c, car + IT_POS, uint32_t(int32_t(int16_t(sh_rd16(c, row + 2 * i))) * 8));
         sh_wr32(c, car + IT_ANGLES, 0);
         sh_wr32(c, car + IT_ANGLES + 4, 0);
-        const int32_t r = int32_t(sh_call(c, F_RAND));
+        const int32_t r = int32_t(sh_call(c, gf::crt_rand));
         sh_wr32(c, car + IT_ANGLES + 8, uint32_t(degrees_to_turn(r % 10 - 5)));
         sh_wr16(c, car + IT_ID, uint16_t(CAR_ID + sh_rd8(c, GS_BLOCK + GS_OPPONENT_CARS + i)));
     }
@@ -123,7 +115,7 @@ uint32_t en3_screen_lineup(const rt_callbacks* cb)
     cmd_text(c, f + L_SOUND, SOUND_LAND, sh_rd32(c, SH_SOUND_BANK_PTR));
 
     for (uint32_t i = 0; i < shown; i++)
-        sh_call(c, F_SCENE_ADD_DECOR, SCENE_SHELL, sh_rd32(c, f + L_LIST + 4 * i));
+        sh_call(c, gf::scene_add_decor, SCENE_SHELL, sh_rd32(c, f + L_LIST + 4 * i));
     sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
 
     // Each drop's end starts the next; after the last car the screen leaves.
@@ -144,9 +136,9 @@ uint32_t en3_screen_lineup(const rt_callbacks* cb)
     action(c, EV_ACCEPT, 0, SA_ADD, f + L_LEAVE);
     action(c, EV_DONE, f + L_KEY_WAIT, SA_ADD, f + L_LEAVE);
 
-    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, T_LINEUP_FILES);
-    sh_call(c, F_SCENE_IMAGE_LOAD, f + SF_IMAGE);
-    sh_call(c, F_SCENE_RUN, SCENE_SHELL);
+    sh_call(c, gf::scene_load_resources, SCENE_SHELL, T_LINEUP_FILES);
+    sh_call(c, gf::scene_image_load, f + SF_IMAGE);
+    sh_call(c, gf::scene_run, SCENE_SHELL);
     return SCR_MATCH_END;
 }
 
@@ -159,9 +151,9 @@ uint32_t en3_screen_world_globe(const rt_callbacks* cb)
     // The globe's table covers levels 1 to 8; any other level goes on to the line-up.
     if (sh_rd8(c, GS_BLOCK + GS_GLOBE) == 0 || level > GLOBE_LEVELS || level < 1)
         return SCR_LINEUP;
-    sh_call(c, F_SCENE_INIT, SCENE_SHELL, SCR_TITLE, SCR_TITLE, SCR_ATTRACT_DEMO, 0);
-    sh_call(c, F_FILE_BUILD_PATH, f + SF_PATH, T_GLOBE_PICTURE, 1);
-    sh_call(c, F_SCENE_IMAGE_INIT, f + SF_IMAGE, f + SF_PATH, SF_IMAGE_VALUE);
+    sh_call(c, gf::scene_init, SCENE_SHELL, SCR_TITLE, SCR_TITLE, SCR_ATTRACT_DEMO, 0);
+    sh_call(c, gf::file_build_path, f + SF_PATH, T_GLOBE_PICTURE, 1);
+    sh_call(c, gf::scene_image_init, f + SF_IMAGE, f + SF_PATH, SF_IMAGE_VALUE);
 
     const uint32_t from = GLOBE_TABLE + 4 * uint32_t(level), to = from + 4;
     const int32_t a0 = int16_t(sh_rd16(c, from)), a1 = int16_t(sh_rd16(c, to)), b1 = int16_t(sh_rd16(c, to + 2));
@@ -177,11 +169,11 @@ uint32_t en3_screen_world_globe(const rt_callbacks* cb)
     obj_init(c, f + G_MARKER, 9002, CLS_AREA, 1, 0, 0, 0, int32_t(b1 * s1 * s2));
     sh_wr32(c, f + G_MARKER + IT_HOT_FLAG, 0);
 
-    const uint32_t name = sh_call(c, F_LEVEL_NAME, GS_BLOCK, uint32_t(level));
+    const uint32_t name = sh_call(c, gf::level_display_name, GS_BLOCK, uint32_t(level));
     obj_init(c, f + G_NAME, 0, CLS_LABEL, 1, 1, -1, 0, 0);
     sh_wr32(c, f + G_NAME + IT_HOT_FLAG, 0);
     screen_put_label(c, f + G_NAME, 6, name, 320, 450);
-    sh_call(c, F_PALETTE_MODE, 6, 255, 161, 0);
+    sh_call(c, gf::game_set_palette_mode, 6, 255, 161, 0);
     for (uint32_t k = 0; k < 8; k++) {
         sh_wr16(c, f + AUX_AT[k], uint16_t(AUX_ID[k]));
         sh_wr32(c, f + AUX_AT[k] + 4, 0);
@@ -197,11 +189,11 @@ uint32_t en3_screen_world_globe(const rt_callbacks* cb)
     cmd_text(c, f + G_SOUND, SOUND_ACCEPT, sh_rd32(c, SH_SOUND_BANK_PTR));
     sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
 
-    sh_call(c, F_SCENE_ADD_ITEM, SCENE_SHELL, f + G_GLOBE);
+    sh_call(c, gf::scene_add_item, SCENE_SHELL, f + G_GLOBE);
     for (uint16_t at : {G_SECOND, G_MARKER, G_NAME})
-        sh_call(c, F_SCENE_ADD_DECOR, SCENE_SHELL, f + at);
+        sh_call(c, gf::scene_add_decor, SCENE_SHELL, f + at);
     for (uint32_t k = 0; k < 8; k++)
-        sh_call(c, F_SCENE_ADD_AUX, SCENE_SHELL, sh_rd32(c, f + G_LIST + 4 * k));
+        sh_call(c, gf::scene_add_aux, SCENE_SHELL, sh_rd32(c, f + G_LIST + 4 * k));
     action(c, EV_START, 0, SA_ADD, f + G_REDRAW);
     action(c, EV_START, 0, SA_ADD, f + G_KEY_WAIT);
     action(c, EV_START, 0, SA_ADD, f + G_TURN);
@@ -209,17 +201,17 @@ uint32_t en3_screen_world_globe(const rt_callbacks* cb)
     action(c, EV_ACCEPT, 0, SA_REMOVE, f + G_KEY_WAIT);
     action(c, EV_ACCEPT, 0, SA_ADD, f + G_LEAVE);
     action(c, EV_DONE, f + G_TURN, SA_ADD, f + G_LEAVE);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, T_GLOBE_FILES);
-    sh_call(c, F_SCENE_IMAGE_LOAD, f + SF_IMAGE);
+    sh_call(c, gf::scene_load_resources, SCENE_SHELL, T_GLOBE_FILES);
+    sh_call(c, gf::scene_image_load, f + SF_IMAGE);
     if (type == 1 || type == 2)
         for (int32_t k = 0; k + 2 <= level; k++)
-            sh_call(c, F_CHOICE_SET, sh_rd32(c, f + G_LIST + 4 * uint32_t(k)), 1);
+            sh_call(c, gf::carsys_scene_choice_set, sh_rd32(c, f + G_LIST + 4 * uint32_t(k)), 1);
 
     const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR), methods = sh_rd32(c, bank + 28);
     sh_call_at(c, sh_rd32(c, methods), {bank, SOUND_GLOBE, 0, 0, 99, 0xffffffff, 0});
-    sh_call(c, F_SOUND_UPDATE, bank);
+    sh_call(c, gf::sound_manager_update_thunk, bank);
     sh_call_at(c, sh_rd32(c, methods + 4), {bank});
-    const uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
+    const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
     screen_label_teardown(c, f + G_NAME);
     return result;
 }

@@ -114,7 +114,7 @@ uint32_t car_select_node()
     }
     g_write(textures_at, textures.data(), textures.size());
     g_write(model_at, model.data(), model.size());
-    const int32_t base = int32_t(sh_call(c, F_TPC_REGISTER_PAGES, textures_at, 1));
+    const int32_t base = int32_t(sh_call(c, gf::tpc_register, textures_at, 1));
     if (base < 0)
         return 0;
     std::span<uint8_t> bytes = g_span(model_at, model.size());
@@ -126,7 +126,7 @@ uint32_t car_select_node()
     const uint32_t root = sh_rd32(c, dpc_reloc(h.roots, h.link_base, model_at) + 4);
     if (sh_rd8(c, root) != 1)
         return 0;
-    sh_call(c, F_SCAN_HIERARCHY, root, h.shift, F_SCAN_NOTHING);
+    sh_call(c, gf::dbscan_hierarchy, root, h.shift, F_SCAN_NOTHING);
     return group_node(nodes[QC_LEVEL_NODES], root) ? nodes[QC_LEVEL_NODES] : 0;
 }
 
@@ -275,7 +275,7 @@ void qolc_stats_done(uint32_t stats, uint32_t type_id)
         return;
     bool found = false;
     for (uint32_t j = 0; j < players() && !found; j++)
-        found = sh_call(c, F_HUMAN_CAR, j) + HC_STATS == stats;
+        found = sh_call(c, gf::carsys_human_get, j) + HC_STATS == stats;
     if (!found)
         return;
     for (uint32_t at : QC_SCALED_STATS)

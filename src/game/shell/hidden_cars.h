@@ -35,10 +35,7 @@ constexpr uint32_t HC_TYPE_ID = 144, HC_STATS = 312, HC_BOSS_WORD = 1428;
 constexpr uint32_t QC_BOSS_WORD_FROM = 160, QC_BOSS_WORD_TO = 40;
 // Stats words divided by four for a playable boss.
 constexpr uint32_t QC_SCALED_STATS[] = {62, 66, 68, 70, 72, 74, 78, 80, 212, 214, 216, 220};
-constexpr auto F_TPC_REGISTER_PAGES = gf::tpc_register;
-constexpr auto F_SCAN_HIERARCHY = gf::en5_dbscan_hierarchy;
 constexpr uint32_t F_SCAN_NOTHING = 0x452d28;
-constexpr auto F_HUMAN_CAR = gf::carsys_human_get;
 
 // Forgets the read files, the guest blocks and every flag, as at start-up.
 void qol_cars_reset();

@@ -36,19 +36,19 @@ int32_t step_rate(const ShellContext* c, uint32_t at, int16_t floor)
 
 void end_sound(const ShellContext* c)
 {
-    const uint32_t pan = sh_call(c, F_LOCATED_PAN), volume = sh_call(c, F_LOCATED_VOLUME);
-    sh_call(c, F_SOUND_PLAY, 4, volume / 3, pan, 99);
+    const uint32_t pan = sh_call(c, gf::listener_pan), volume = sh_call(c, gf::listener_volume);
+    sh_call(c, gf::sound_play, 4, volume / 3, pan, 99);
 }
 
 void big_explosion(const ShellContext* c, uint32_t pos)
 {
-    sh_call(c, F_FX_EXPLOSION48, pos, 0);
-    sh_call(c, F_FX_SMOKE_A8, pos, 0);
+    sh_call(c, gf::fx_explosion48, pos, 0);
+    sh_call(c, gf::fx_smoke_a8, pos, 0);
 }
 
 void finale_flash(const ShellContext* c, uint32_t pos)
 {
-    sh_call(c, F_SCREEN_FLASH, 5, 255, 200, 200);
+    sh_call(c, gf::screen_flash_start, 5, 255, 200, 200);
     big_explosion(c, pos);
 }
 
@@ -61,7 +61,7 @@ int16_t tick(const ShellContext* c, uint32_t ticks, uint32_t rate, uint32_t pos,
         big_explosion(c, pos);
     const int32_t r = step_rate(c, rate, s.floor);
     if (kx5_rand() % r == 0) {
-        const uint32_t p = sh_call(c, F_JITTER_POS, pos, s.dx, s.dy, s.dz);
+        const uint32_t p = sh_call(c, gf::math_jitter_pos, pos, s.dx, s.dy, s.dz);
         const sh_fx* pair = kx5_rand() & 1 ? s.odd : s.even;
         sh_fx_at(c, pair[0], p);
         sh_fx_at(c, pair[1], p);
@@ -165,8 +165,9 @@ void sh2_event_destroyed_fx(ShellContext52* c52)
     const int32_t finale = int16_t(sh_rd16(c, r + EV_FINALE));
     if (n == finale) {
         finale_flash(c, pos);
-        sh_call(c, F_DEBRIS_BURST, sh_rd32(c, r + EV_OBJECT), pos, r + EV_VECTOR_A, r + EV_VECTOR_B, 0, 0, 40, 120, 0);
-        sh_call(c, F_REG_SET_STEP, 508, target_of(c, r + EV_TARGET), 1);
+        sh_call(c, gf::debris_burst_at, sh_rd32(c, r + EV_OBJECT), pos, r + EV_VECTOR_A, r + EV_VECTOR_B, 0, 0, 40, 120,
+                0);
+        sh_call(c, gf::obj_registry_set_step, 508, target_of(c, r + EV_TARGET), 1);
     }
     if (n == finale + TIMED_END) {
         sh_sound_place(c, pos);
@@ -188,17 +189,17 @@ void sh2_event_special_fx(ShellContext52* c52)
         return;
     finale_flash(c, pos);
     if (sh_rd8(c, r + LV_STAGE)) {
-        sh_call(c, F_REG_SET_STEP, 509, target_of(c, r + LV_TARGET_2), 1);
+        sh_call(c, gf::obj_registry_set_step, 509, target_of(c, r + LV_TARGET_2), 1);
         sh_wr8(c, r + LV_STAGE, 2);
     } else {
         const uint32_t first = target_of(c, r + LV_TARGET_1);
-        const uint32_t o = sh_call(c, F_TARGET_LEVEL_OBJECT, first);
+        const uint32_t o = sh_call(c, gf::target_get_level_object, first);
         if (sh_rd8(c, o + 6) > 2) {
             sh_wr8(c, o + 7, 2);
-            sh_call(c, F_DEBRIS_BURST, o, TG_POOL + TG_SIZE * first + TG_POS, scratch, 0, 0, 0, 60, 180, 0);
+            sh_call(c, gf::debris_burst_at, o, TG_POOL + TG_SIZE * first + TG_POS, scratch, 0, 0, 0, 60, 180, 0);
         }
         sh_wr8(c, o + 7, 1);
-        sh_call(c, F_REG_SET_STEP, 519, first, 1);
+        sh_call(c, gf::obj_registry_set_step, 519, first, 1);
         sh_wr16(c, r + LV_TICKS, 0);
         sh_wr16(c, r + LV_RATE, 20);
         sh_wr32(c, r + LV_POS + 8, 5600);
@@ -215,15 +216,15 @@ void sh2_event_special_fx(ShellContext52* c52)
 void sh2_target_player_events(ShellContext52* c52)
 {
     const ShellContext* c = &c52->base;
-    const bool at_once = sh_call(c, F_GAME_MODE) == 2 || sh_call(c, F_GAME_MODE) == 4;
+    const bool at_once = sh_call(c, gf::carsys_game_mode) == 2 || sh_call(c, gf::carsys_game_mode) == 4;
     for (uint32_t n = 0; n < 2; n++) {
         const uint32_t r = player_record(n), pos = r + EV_POS;
         if (!sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_ENDED))
             continue;
         if (at_once) {
             finale_flash(c, pos);
-            sh_call(c, F_REG_SET_STEP, 510, target_of(c, r + EV_TARGET), 1);
-            sh_call(c, F_MUSIC_CALL, pos, ~0u);
+            sh_call(c, gf::obj_registry_set_step, 510, target_of(c, r + EV_TARGET), 1);
+            sh_call(c, gf::music_call, pos, ~0u);
             end_sound(c);
             player_ends(c, n, r);
             continue;
@@ -232,8 +233,9 @@ void sh2_target_player_events(ShellContext52* c52)
         const int32_t finale = int16_t(sh_rd16(c, r + EV_FINALE));
         if (t == finale) {
             finale_flash(c, pos);
-            sh_call(c, F_DEBRIS_BURST, sh_rd32(c, r + EV_OBJECT), pos, r + EV_VECTOR_A, r + EV_VECTOR_B, 0, 0, 40, 120, 0);
-            sh_call(c, F_REG_SET_STEP, 510, target_of(c, r + EV_TARGET), 1);
+            sh_call(c, gf::debris_burst_at, sh_rd32(c, r + EV_OBJECT), pos, r + EV_VECTOR_A, r + EV_VECTOR_B, 0, 0, 40,
+                    120, 0);
+            sh_call(c, gf::obj_registry_set_step, 510, target_of(c, r + EV_TARGET), 1);
         }
         if (t == finale + PLAYER_END) {
             sh_sound_place(c, pos);

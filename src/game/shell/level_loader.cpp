@@ -45,7 +45,7 @@ std::string guest_text(const ShellContext* c, uint32_t at)
 // zero word so that no reader takes the old bytes for a container.
 uint32_t load_bounded(const ShellContext* c, uint32_t dest, uint32_t end, uint32_t path, uint32_t size_word)
 {
-    const uint32_t h = sh_call(c, F_FILE_OPEN, path, size_word);
+    const uint32_t h = sh_call(c, gf::file_open, path, size_word);
     if (h == 0xffffffffu) {
         // As the engine's loader: the file reads as empty (the open has told the player).
         rt_file_loaded(dest, 0, guest_text(c, path).c_str(), false);
@@ -54,7 +54,7 @@ uint32_t load_bounded(const ShellContext* c, uint32_t dest, uint32_t end, uint32
     const uint32_t size = sh_rd32(c, size_word);
     uint32_t got = 0;
     if (uint64_t(dest) + size <= end) {
-        got = sh_call(c, F_FILE_READ, h, dest, size);
+        got = sh_call(c, gf::file_read, h, dest, size);
     } else {
         static bool told;
         if (!told)
@@ -63,14 +63,14 @@ uint32_t load_bounded(const ShellContext* c, uint32_t dest, uint32_t end, uint32
         if (uint64_t(dest) + 4 <= end)
             sh_wr32(c, dest, 0);
     }
-    sh_call(c, F_FILE_CLOSE, h);
+    sh_call(c, gf::close_handle, h);
     return got;
 }
 
 void build_name(const ShellContext* c, uint32_t frame, const name_form& f, uint32_t stem)
 {
-    sh_call(c, F_CRT_SPRINTF, SH_PATH_BUFFER, f.format, f.first, stem, f.second);
-    sh_call(c, F_FILE_BUILD_PATH, frame + LF_PATH, SH_PATH_BUFFER, LEVEL_DATA);
+    sh_call(c, gf::crt_sprintf, SH_PATH_BUFFER, f.format, f.first, stem, f.second);
+    sh_call(c, gf::file_build_path, frame + LF_PATH, SH_PATH_BUFFER, LEVEL_DATA);
 }
 
 // A failed registration's negative code is no page index: the pages from 0 stand in.
@@ -93,14 +93,14 @@ void load_car(const ShellContext* c, uint32_t frame, uint32_t car, cursor& at, u
     const uint32_t t = load_bounded(c, at.textures, SH_TEXTURE_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
     sh_wr32(c, frame + size_slot, t);
     sh_wr32(c, SH_TEXTURE_USED, sh_rd32(c, SH_TEXTURE_USED) + t);
-    sh_wr32(c, frame + pages_slot, sh_call(c, F_TPC_REGISTER, at.textures, at.set));
+    sh_wr32(c, frame + pages_slot, sh_call(c, gf::tpc_register, at.textures, at.set));
     at.set++;
     build_name(c, frame, CAR_MODEL, stem);
     const uint32_t m = load_bounded(c, at.models, LEVEL_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
     sh_wr32(c, SH_MODEL_USED, sh_rd32(c, SH_MODEL_USED) + m);
-    sh_call(c, F_DPC_LOAD_RELOCATE, at.models, page_base(sh_rd32(c, frame + pages_slot)));
+    sh_call(c, gf::dpc_load_relocate, at.models, page_base(sh_rd32(c, frame + pages_slot)));
     at.models += m;
-    sh_call(c, F_DPC_SET_BASE, at.models);
+    sh_call(c, gf::dpc_set_base, at.models);
     at.textures += sh_rd32(c, frame + size_slot);
 }
 
@@ -129,7 +129,7 @@ uint32_t sh_car_type_id(uint32_t car)
 void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
     sh_wr32(c, frame + LF_SETUP, setup);
-    sh_call(c, F_DPC_SET_BASE, LEVEL_MODEL_BUFFER);
+    sh_call(c, gf::dpc_set_base, LEVEL_MODEL_BUFFER);
     const uint32_t level = sh_rd8(c, setup + GS_LEVEL);
     const uint32_t stem = level >= 1 && level <= 12 ? arena_stems[level - 1] : ARENA_STEM_OTHER;
 
@@ -137,29 +137,29 @@ void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
     const uint32_t t = load_bounded(c, SH_TEXTURE_BUFFER, SH_TEXTURE_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
     sh_wr32(c, frame + LF_ARENA_TEXTURES, t);
     sh_wr32(c, SH_TEXTURE_USED, t);
-    const uint32_t arena_pages = sh_call(c, F_TPC_REGISTER, SH_TEXTURE_BUFFER, 0);
+    const uint32_t arena_pages = sh_call(c, gf::tpc_register, SH_TEXTURE_BUFFER, 0);
 
     build_name(c, frame, ARENA_MODEL, stem);
     const uint32_t m = load_bounded(c, LEVEL_MODEL_BUFFER, LEVEL_MODEL_END, frame + LF_PATH, frame + LF_OPEN_SIZE);
     sh_wr32(c, SH_MODEL_USED, m);
 
-    sh_call(c, F_CAR_TABLES_CLEAR, m, 4096);
+    sh_call(c, gf::car_tables_clear, m, 4096);
     sh_call_each<sh_level_resets>(c);
-    const uint32_t table = sh_call(c, F_SCREEN_BUFFER);
-    sh_call(c, F_SLOT_LIST_INIT, table, 4096);
+    const uint32_t table = sh_call(c, gf::rt_screen_buffer);
+    sh_call(c, gf::slot_list_init, table, 4096);
     // View 0 over the whole screen, as the arena set-up makes it.
-    sh_call(c, F_VIEW_CREATE, 0, 0, 0, FLOAT_ONE, FLOAT_ONE, 70, 35);
-    sh_call(c, F_VIEW_SELECT, 0);
+    sh_call(c, gf::view_create, 0, 0, 0, FLOAT_ONE, FLOAT_ONE, 70, 35);
+    sh_call(c, gf::view_select, 0);
     sh_call_each<sh_level_inits>(c);
-    sh_call(c, F_LEVEL_INIT_WEAPONS, page_base(arena_pages));
-    sh_call(c, F_EFFECTS_RESET);
-    sh_call(c, F_FX_SPRITES_RESET);
-    sh_call(c, F_MISSILES_CREATE);
-    sh_call(c, F_MISSILE_TRAILS_INIT);
+    sh_call(c, gf::level_init_weapons, page_base(arena_pages));
+    sh_call(c, gf::effects_reset);
+    sh_call(c, gf::fx_sprites_reset);
+    sh_call(c, gf::missiles_create_objects);
+    sh_call(c, gf::missile_trails_init);
 
     cursor at{SH_TEXTURE_BUFFER + t, LEVEL_MODEL_BUFFER + m, 1};
     sh_wr32(c, frame + LF_PLAYER_INDEX, 0);
-    sh_call(c, F_DPC_SET_BASE, at.models);
+    sh_call(c, gf::dpc_set_base, at.models);
     sh_wr32(c, frame + LF_PLAYER_CURSOR, setup);
     while (sh_rd32(c, frame + LF_PLAYER_INDEX) < sh_rd8(c, setup + GS_PLAYERS)) {
         load_car(c, frame, sh_rd8(c, sh_rd32(c, frame + LF_PLAYER_CURSOR) + GS_PLAYER_CARS), at, LF_PLAYER_TEXTURES,
@@ -175,44 +175,44 @@ void sh5_level_load(const ShellContext* c, uint32_t frame, uint32_t setup)
         sh_wr32(c, frame + LF_AI_CURSOR, sh_rd32(c, frame + LF_AI_CURSOR) + 1);
         sh_wr32(c, frame + LF_AI_INDEX, sh_rd32(c, frame + LF_AI_INDEX) + 1);
     }
-    sh_call(c, F_TEXTURES_LOAD);
+    sh_call(c, gf::textures_load);
 }
 
 void sh2_session_cars(ShellContext52* c52, uint32_t setup)
 {
     const ShellContext* c = &c52->base;
     // The arena byte is the top byte of the word at +28, so it goes on sign-extended.
-    sh_call(c, F_ARENA_SETUP, uint32_t(int32_t(int8_t(sh_rd8(c, setup + GS_LEVEL)))));
+    sh_call(c, gf::arena_setup, uint32_t(int32_t(int8_t(sh_rd8(c, setup + GS_LEVEL)))));
     for (uint32_t k = 0; k < sh_rd8(c, setup + GS_PLAYERS); k++) {
-        sh_wr32(c, sh_call(c, F_HUMAN_GET, k) + HC_NET_ID, k);
-        sh_call(c, F_BIND_HUMAN, k, sh_car_type_id(sh_rd8(c, setup + GS_PLAYER_CARS + k)));
+        sh_wr32(c, sh_call(c, gf::carsys_human_get, k) + HC_NET_ID, k);
+        sh_call(c, gf::car_bind_human_slot, k, sh_car_type_id(sh_rd8(c, setup + GS_PLAYER_CARS + k)));
     }
     for (uint32_t j = 0; j < opponents(c, setup); j++)
-        sh_call(c, F_BIND_AI, j, sh_car_type_id(sh_rd8(c, setup + GS_OPPONENT_CARS + j)));
-    if (uint8_t(sh_call(c, F_NET_IS_MULTIPLAYER))) {
-        sh_call(c, F_NET_FLAGS_RESET);
-        sh_call(c, F_NET_FLAGS_CLEAR);
-        sh_call(c, F_SESSION_COPY_NAMES);
-        sh_call(c, F_SESSION_SET_CURRENT, SH_SYNC_LOADED);
-        while (sh_call(c, F_NET_WAIT_READY, SH_SYNC_LOADED) == 0) {
+        sh_call(c, gf::car_bind_ai_by_type, j, sh_car_type_id(sh_rd8(c, setup + GS_OPPONENT_CARS + j)));
+    if (uint8_t(sh_call(c, gf::net_is_multiplayer))) {
+        sh_call(c, gf::net_flags_reset);
+        sh_call(c, gf::net_flags_clear);
+        sh_call(c, gf::session_copy_names);
+        sh_call(c, gf::session_set_current, SH_SYNC_LOADED);
+        while (sh_call(c, gf::net_wait_ready, SH_SYNC_LOADED) == 0) {
         }
     }
-    sh_call(c, F_DETAIL_APPLY);
+    sh_call(c, gf::detail_apply);
 }
 
 void sh2_level_files_load(ShellContext52* c52, uint32_t name)
 {
     const ShellContext* c = &c52->base;
     const uint32_t g = uint32_t(c->frame);
-    sh_call(c, F_CRT_SPRINTF, g + SF_MODEL_NAME, SCENE_MODEL_FORMAT, name, SCENE_MODEL_END);
-    sh_call(c, F_CRT_SPRINTF, g + SF_TEXTURE_NAME, SCENE_TEXTURE_FORMAT, name, SCENE_TEXTURE_END);
-    sh_call(c, F_DPC_SET_BASE, LEVEL_MODEL_BUFFER);
-    sh_call(c, F_PATH_IN_PLACE, g + SF_TEXTURE_NAME, SCENE_DATA);
-    sh_call(c, F_PATH_IN_PLACE, g + SF_MODEL_NAME, SCENE_DATA);
+    sh_call(c, gf::crt_sprintf, g + SF_MODEL_NAME, SCENE_MODEL_FORMAT, name, SCENE_MODEL_END);
+    sh_call(c, gf::crt_sprintf, g + SF_TEXTURE_NAME, SCENE_TEXTURE_FORMAT, name, SCENE_TEXTURE_END);
+    sh_call(c, gf::dpc_set_base, LEVEL_MODEL_BUFFER);
+    sh_call(c, gf::file_path_in_place, g + SF_TEXTURE_NAME, SCENE_DATA);
+    sh_call(c, gf::file_path_in_place, g + SF_MODEL_NAME, SCENE_DATA);
     load_bounded(c, SH_TEXTURE_BUFFER, SH_TEXTURE_END, g + SF_TEXTURE_NAME, g + SF_OPEN_SIZE);
-    const uint32_t pages = page_base(sh_call(c, F_TPC_REGISTER, SH_TEXTURE_BUFFER, 0));
-    sh_call(c, F_TEXTURES_LOAD, pages);
+    const uint32_t pages = page_base(sh_call(c, gf::tpc_register, SH_TEXTURE_BUFFER, 0));
+    sh_call(c, gf::textures_load, pages);
     load_bounded(c, LEVEL_MODEL_BUFFER, LEVEL_MODEL_END, g + SF_MODEL_NAME, g + SF_OPEN_SIZE);
-    sh_call(c, F_FX_COUNTER_CLEAR);
-    sh_call(c, F_LEVEL_INIT_WEAPONS, pages);
+    sh_call(c, gf::fx_counter_clear);
+    sh_call(c, gf::level_init_weapons, pages);
 }

@@ -28,42 +28,12 @@ constexpr uint32_t LF_PATH = 0, LF_ARENA_TEXTURES = 300, LF_PLAYER_PAGES = 304, 
 constexpr uint32_t SF_MODEL_NAME = 0, SF_TEXTURE_NAME = 1024, SF_OPEN_SIZE = 2048;
 
 // Game functions the loader calls.
-constexpr auto F_DPC_SET_BASE = gf::en2_dpc_set_base;
-constexpr auto F_CRT_SPRINTF = gf::crt_sprintf;
-constexpr auto F_PATH_IN_PLACE = gf::en7_file_path_in_place;
-constexpr auto F_FILE_OPEN = gf::en2_file_open;
-constexpr auto F_FILE_READ = gf::en4_file_read;
-constexpr auto F_FILE_CLOSE = gf::en2_close_handle;
-constexpr auto F_TPC_REGISTER = gf::tpc_register;
-constexpr auto F_DPC_LOAD_RELOCATE = gf::dpc_load_relocate;
-constexpr auto F_CAR_TABLES_CLEAR = gf::carTablesClear;
-constexpr auto F_SCREEN_BUFFER = gf::rt_screen_buffer;
-constexpr auto F_SLOT_LIST_INIT = gf::en4_slot_list_init;
-constexpr auto F_VIEW_CREATE = gf::viewCreate;
-constexpr auto F_VIEW_SELECT = gf::en4_view_select;
-constexpr auto F_LEVEL_INIT_WEAPONS = gf::level_init_weapons;
-constexpr auto F_EFFECTS_RESET = gf::effects_reset;
-constexpr auto F_FX_SPRITES_RESET = gf::fxSpritesReset;
-constexpr auto F_MISSILES_CREATE = gf::missilesCreateObjects;
-constexpr auto F_MISSILE_TRAILS_INIT = gf::missile_trails_init;
-constexpr auto F_TEXTURES_LOAD = gf::en9_textures_load;
-constexpr auto F_FX_COUNTER_CLEAR = gf::fxCounterClear;
-constexpr auto F_ARENA_SETUP = gf::arenaSetup;
-constexpr auto F_HUMAN_GET = gf::carsys_human_get;
-constexpr auto F_BIND_HUMAN = gf::carBindHumanSlot;
-constexpr auto F_BIND_AI = gf::car_bind_ai_by_type;
-constexpr auto F_NET_IS_MULTIPLAYER = gf::net_is_multiplayer;
-constexpr auto F_NET_FLAGS_RESET = gf::flags_50f8e0_reset;
-constexpr auto F_NET_FLAGS_CLEAR = gf::flags_50f8e8_clear;
-constexpr auto F_SESSION_COPY_NAMES = gf::session_copy_names;
-constexpr auto F_SESSION_SET_CURRENT = gf::session_set_current;
-constexpr auto F_DETAIL_APPLY = gf::detail_apply;
 // Per-level resets and initialisers, each called in order without arguments.
-using sh_level_resets = game_fn_table<gf::worldObjectsClear, gf::objRegistriesReset, gf::en4_cs_root_init, gf::debrisInit,
-                                      gf::scene_reg_reset, gf::viewInit, gf::en2_slots_clear>;
+using sh_level_resets = game_fn_table<gf::world_objects_clear, gf::obj_registries_reset, gf::cs_root_init,
+                                      gf::debris_init, gf::scene_reg_reset, gf::view_init, gf::slots_clear>;
 using sh_level_inits =
-    game_fn_table<gf::level_entities_init, gf::targetPoolReset, gf::targetActorsReset, gf::en7_lights_init,
-                  gf::fxCounterClear, gf::level_init_vehicles, gf::weaponObjectsReset, gf::landmarks_reset>;
+    game_fn_table<gf::level_entities_init, gf::target_pool_reset, gf::target_actors_reset, gf::lights_init,
+                  gf::fx_counter_clear, gf::level_init_vehicles, gf::weapon_objects_reset, gf::landmarks_reset>;
 inline constexpr const auto& SH_LEVEL_RESETS = sh_level_resets::addresses;
 inline constexpr const auto& SH_LEVEL_INITS = sh_level_inits::addresses;
 // The network point every machine reaches once its level is loaded.

@@ -165,7 +165,7 @@ uint32_t sh3_level_select(const ShellContext* c, uint32_t frame, uint32_t previo
 
     const uint32_t next = host ? SCR_NETWORK_HOST : SCR_CAR_SELECT;
     layout1(c, frame, next);
-    sh_call(c, F_PALETTE_MODE);
+    sh_call(c, gf::game_set_palette_mode);
     const uint8_t type = sh_rd8(c, SH_GAME_SETUP + GS_TYPE);
     screen_put_items(c, frame, hot_areas);
     const uint32_t events = frame + LS_BUTTON_EVENTS;
@@ -174,23 +174,24 @@ uint32_t sh3_level_select(const ShellContext* c, uint32_t frame, uint32_t previo
     layout3(c, frame);
 
     screen_register(c, frame, items, decor, actions);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, SCENE_FILES);
-    sh_call(c, F_SCENE_IMAGE_LOAD, frame + SF_IMAGE);
+    sh_call(c, gf::scene_load_resources, SCENE_SHELL, SCENE_FILES);
+    sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
-    uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
+    uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
     const uint8_t kind = sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND);
     if (kind == LEAVE_TARGET) {
-        const uint8_t level = uint8_t(sh_call(c, F_SCENE_CHOICE_GET, frame + LS_CAROUSEL) + 1);
+        const uint8_t level = uint8_t(sh_call(c, gf::scene_choice_get, frame + LS_CAROUSEL) + 1);
         sh_wr8(c, SH_GAME_SETUP + GS_LEVEL, level);
         if (sh_rd8(c, SH_GAME_SETUP + GS_TYPE) == 3) {
-            const uint8_t n = uint8_t(sh_call(c, F_TOURNAMENT_OPPONENTS, SH_GAME_SETUP, uint32_t(int8_t(level))));
+            const uint8_t n =
+                uint8_t(sh_call(c, gf::tournament_opponent_count, SH_GAME_SETUP, uint32_t(int8_t(level))));
             sh_wr8(c, SH_GAME_SETUP + GS_OPPONENTS, opponents_for(n, sh_rd8(c, SH_GAME_SETUP + GS_PLAYERS)));
         }
     } else if (kind == LEAVE_NONE) {
         sh_wr8(c, SH_GAME_SETUP + GS_LEVEL, uint8_t(sh_rd8(c, events + CMD_FIRED) + SH_EXTRA_LEVELS));
-        sh_call(c, F_GPU_FRAME_BEGIN);
-        sh_call(c, F_FONT_PRINT_CENTRED, 2, 319, 239, EXTRA_TEXT);
-        sh_call(c, F_DISPLAY_PRESENT);
+        sh_call(c, gf::gpu_frame_begin);
+        sh_call(c, gf::font_print_centered_xy, 2, 319, 239, EXTRA_TEXT);
+        sh_call(c, gf::present_frame);
         result = next;
     }
     screen_label_teardown(c, frame + LS_LABEL);

@@ -14,7 +14,6 @@ constexpr uint32_t LS_LABEL = 608, LS_BUTTON = 704, LS_CAROUSEL = 948, LS_BUTTON
                    LS_COUNTERS_A = 1856, LS_COUNTERS_B = 1860;
 // The counter numbers of network games and of every other game.
 constexpr uint32_t SH_NET_LEVEL_COUNTERS = 0x4e805c, SH_LEVEL_COUNTERS = 0x4e8060;
-constexpr auto F_TOURNAMENT_OPPONENTS = gf::tournamentOpponentCount;
 // The extra levels the counters choose begin here.
 constexpr uint8_t SH_EXTRA_LEVELS = 10;
 

@@ -20,9 +20,9 @@ constexpr int DRAWN_CARS = 13;
 // A picture of the game's data drawn on the whole screen; the path goes into buffer.
 void draw_tim(const ShellContext* c, uint32_t buffer, uint32_t name)
 {
-    sh_call(c, F_FILE_BUILD_PATH, buffer, name, PICTURE_KIND);
-    sh_call(c, F_BG_TIM_LOAD, buffer);
-    sh_call(c, F_BG_TIM_DRAW);
+    sh_call(c, gf::file_build_path, buffer, name, PICTURE_KIND);
+    sh_call(c, gf::bg_tim_load, buffer);
+    sh_call(c, gf::bg_tim_draw);
 }
 
 uint32_t tournament_end(const ShellContext* c, uint32_t frame, uint8_t type, uint8_t result)
@@ -36,8 +36,8 @@ uint32_t tournament_end(const ShellContext* c, uint32_t frame, uint8_t type, uin
     uint8_t next;
     if (level == 4 && sh_rd8(c, setup + GS_DIFFICULTY) == 0) {
         draw_tim(c, frame, T_END_EASY);
-        sh_call(c, F_TIMER_WAIT_US, END_PICTURE_MIN_US, END_PICTURE_MAX_US);
-        sh_call(c, F_DISPLAY_PRESENT);
+        sh_call(c, gf::timer_wait, END_PICTURE_MIN_US, END_PICTURE_MAX_US);
+        sh_call(c, gf::present_frame);
         return SH_SCREEN_TITLE;
     } else if (level == 4) {
         next = 5;
@@ -47,7 +47,7 @@ uint32_t tournament_end(const ShellContext* c, uint32_t frame, uint8_t type, uin
         return SCR_ENDING;
     } else {
         draw_tim(c, frame + 1024, T_END_TYPE2);
-        sh_call(c, F_DISPLAY_PRESENT);
+        sh_call(c, gf::present_frame);
         return SH_SCREEN_TITLE;
     }
     sh_wr8(c, setup + GS_LEVEL, next);
@@ -60,7 +60,7 @@ void page_sound(const ShellContext* c)
     const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
     const uint32_t methods = sh_rd32(c, bank + SB_METHODS);
     sh_call_at(c, sh_rd32(c, methods), {bank, SH_PAGE_SOUND, 0, 0, 99, uint32_t(-1), 0});
-    sh_call(c, F_SFX_UPDATE, bank);
+    sh_call(c, gf::sfx_update_thunk, bank);
     sh_call_at(c, sh_rd32(c, methods + 4), {bank});
 }
 
@@ -68,8 +68,8 @@ void page_sound(const ShellContext* c)
 
 uint32_t sh_screen_match_end(const ShellContext* c)
 {
-    sh_call(c, F_FLIP, 0);
-    const uint8_t result = uint8_t(sh_call(c, F_SESSION_RUN, SH_GAME_SETUP));
+    sh_call(c, gf::display_flip_n, 0);
+    const uint8_t result = uint8_t(sh_call(c, gf::session_run, SH_GAME_SETUP));
     const uint8_t type = sh_rd8(c, SH_GAME_SETUP + GS_TYPE);
     if (type == 1 || type == 2)
         return tournament_end(c, uint32_t(c->frame), type, result);
@@ -94,7 +94,7 @@ void sh_pick_opponents(const ShellContext* c)
         int n = 0;
         while (refused != (1u << DRAWN_CARS) - 1) {
             n = kx5_rand() % DRAWN_CARS;
-            if (sh_call(c, F_CAR_SELECTABLE, uint32_t(n)) != 0)
+            if (sh_call(c, gf::carsys_car_is_selectable, uint32_t(n)) != 0)
                 break;
             refused |= 1u << n;
         }
@@ -125,13 +125,13 @@ uint32_t sh_screen_ending(const ShellContext* c)
         if (car != SH_CAR_WITHOUT_COMMON_ENDING)
             sh_call(c, F_PLAY_MOVIE, 0, T_ENDING_COMMON);
     }
-    sh_call(c, F_FLIP, 0);
+    sh_call(c, gf::display_flip_n, 0);
     return SCR_CREDITS;
 }
 
 uint32_t sh_round_start_music(const ShellContext* c, uint8_t level)
 {
-    sh_call(c, F_ROUND_START, level);
+    sh_call(c, gf::round_start, level);
     uint32_t track;
     if (sh_rd8(c, SH_GAME_SETUP + GS_TYPE) == 0)
         track = TRACK_DEMO;
@@ -148,11 +148,11 @@ uint32_t sh_round_start_music(const ShellContext* c, uint8_t level)
     const uint32_t cd = sh_rd32(c, SH_CD_MUSIC_PTR);
     sh_call_at(c, sh_rd32(c, sh_rd32(c, cd + CD_METHODS) + 4), {cd, track});
 
-    const int32_t v = int32_t(sh_call(c, F_MUSIC_VOLUME));
+    const int32_t v = int32_t(sh_call(c, gf::get_music_volume));
     sh_wr32(c, SH_CD_VOLUME, uint32_t(std::max(v, int32_t(sh_rd32(c, SH_CD_VOLUME_FLOOR)))));
     const int64_t scaled = int64_t(v) * 65535;
     const uint32_t level16 = scaled > 0x63ffff ? 65535 : uint32_t(int32_t(scaled / 100));
-    sh_call(c, F_CD_SET_VOLUME, SH_CD_AUDIO, level16 * 65537);
+    sh_call(c, gf::cd_set_volume, SH_CD_AUDIO, level16 * 65537);
     return 0;
 }
 
@@ -170,16 +170,16 @@ uint32_t sh2_message_pages(const ShellContext* c, uint32_t, uint32_t font1, uint
     const uint32_t lines[3][4] = {{font1, text1, x1, y1}, {font2, text2, x2, y2}, {font3, text3, x3, y3}};
     for (int k = 1; k <= 3; k++) {
         page_sound(c);
-        sh_call(c, F_FRAME_BEGIN_3D);
-        sh_call(c, F_DISPLAY_FILL, 0);
+        sh_call(c, gf::frame_begin_3d);
+        sh_call(c, gf::display_lost_life, 0);
         for (int i = 0; i < k; i++)
             if (lines[i][1] != 0)
-                sh_call(c, F_FONT_PRINT_CENTRED, lines[i][0], lines[i][2], lines[i][3], lines[i][1]);
-        sh_call(c, F_FRAME_END_3D);
-        sh_call(c, F_DISPLAY_PRESENT);
+                sh_call(c, gf::font_print_centered_xy, lines[i][0], lines[i][2], lines[i][3], lines[i][1]);
+        sh_call(c, gf::frame_end_3d);
+        sh_call(c, gf::present_frame);
         if (k < 3)
-            for (const uint32_t t0 = sh_call(c, F_CLOCK_US); sh_call(c, F_CLOCK_US) - t0 < PAGE_LINE_US;)
-                sh_call(c, F_INPUT_POLL);
+            for (const uint32_t t0 = sh_call(c, gf::clock_us); sh_call(c, gf::clock_us) - t0 < PAGE_LINE_US;)
+                sh_call(c, gf::input_poll);
     }
     return 0;
 }

@@ -9,7 +9,7 @@ namespace {
 void post(const ShellContext* c, uint32_t scene, uint8_t code, uint32_t value)
 {
     if (sh_host(c, scene, SCENE_BYTES - 4) != nullptr)
-        sh_call(c, F_SCENE_POST_EVENT, scene, code, value);
+        sh_call(c, gf::scene_post_event, scene, code, value);
 }
 
 } // namespace
@@ -34,17 +34,17 @@ uint32_t sh_cmd_step_back(const ShellContext* c, uint32_t command)
 
 void sh_cmd_post_when_ready(const ShellContext* c, uint32_t command)
 {
-    if (sh_call(c, F_NET_WAIT_READY, MENU_WAIT_POINT) == 0)
+    if (sh_call(c, gf::net_wait_ready, MENU_WAIT_POINT) == 0)
         return;
     post(c, sh_rd32(c, command + CM_TARGET), EV_DONE, command);
 }
 
 void sh_cmd_button_events(const ShellContext* c, uint32_t command)
 {
-    sh_call(c, F_WAIT_INPUT, command);
+    sh_call(c, gf::scene_cmd_wait_input, command);
     for (uint32_t j = 0; j < 3; j++) {
         const int8_t counter = int8_t(sh_rd8(c, command + CMD_COUNTERS + j));
-        if (sh_call(c, F_PICKUP_COUNTER_TAKE, uint32_t(int32_t(counter))) == 0)
+        if (sh_call(c, gf::pickup_counter_take, uint32_t(int32_t(counter))) == 0)
             continue;
         sh_wr8(c, command + CMD_FIRED, uint8_t(j));
         const uint32_t scene = sh_rd32(c, command + CM_TARGET);

@@ -11,9 +11,6 @@
 // and the number of the one that fired last.
 constexpr uint32_t CMD_VALUE = 16, CMD_COUNTERS = 36, CMD_FIRED = 39;
 // Game functions the commands call.
-constexpr auto F_WAIT_INPUT = gf::scene_cmd_wait_input;
-constexpr auto F_PICKUP_COUNTER_TAKE = gf::pickupCounterTake;
-constexpr auto F_SCENE_POST_EVENT = gf::scene_post_event;
 constexpr uint32_t MENU_WAIT_POINT = 16;
 
 void sh_cmd_set_value(const ShellContext* c, uint32_t command);

@@ -9,17 +9,6 @@
 namespace {
 
 constexpr uint32_t BACKGROUND = 0x4e2983, SCENE_FILES = 0x4e2998, LABEL_TEXT = 0x4e2997;
-constexpr auto F_PALETTE_MODE = gf::game_set_palette_mode;
-constexpr auto F_CHOICE_SET = gf::carsys_scene_choice_set;
-constexpr auto F_SESSION_SET_CURRENT = gf::session_set_current;
-constexpr auto F_SESSION_PLAYER_BYTES = gf::session_player_bytes;
-constexpr auto F_NET_HOSTING = gf::net_flag_0c;
-constexpr auto F_TIMER_WAIT = gf::timer_wait;
-constexpr auto F_PLAYER_COUNT = gf::session_player_count;
-constexpr auto F_PLAYER_NAME = gf::session_call_498634;
-constexpr auto F_PRINT_XY = gf::font_sprite_print_xy;
-constexpr auto F_TABLE_GET = gf::table_get_11c;
-constexpr auto F_CAR_NAME = gf::carDisplayName;
 constexpr uint32_t CLS_WAIT_PLAYERS = 0x4e572c, NET_PLAYER_LIST = 0x50f9dc, FONT_A = 0x9f693c, FONT_B = 0x9f6948;
 constexpr uint32_t SCR_MATCH_END = 0x485100, WAIT_POINT = 16;
 constexpr uint32_t SOUND_ACCEPT = 29, SOUND_MOVE = 28;
@@ -74,7 +63,7 @@ void layout1(const ShellContext* c, uint32_t frame)
 
 void print(const ShellContext* c, uint32_t x, uint32_t y, uint32_t text, uint32_t table)
 {
-    sh_call(c, F_PRINT_XY, 2, x, y, FONT_A, FONT_B, text, table);
+    sh_call(c, gf::font_sprite_print_xy, 2, x, y, FONT_A, FONT_B, text, table);
 }
 
 } // namespace
@@ -82,21 +71,21 @@ void print(const ShellContext* c, uint32_t x, uint32_t y, uint32_t text, uint32_
 uint32_t sh3_net_wait(const ShellContext* c, uint32_t frame)
 {
     screen_begin(c, SCR_NETWORK, 0, {0, -1200, 80}, {170, 0, 0});
-    sh_call(c, F_SCENE_IMAGE_INIT, frame + SF_IMAGE, BACKGROUND, SF_IMAGE_VALUE);
+    sh_call(c, gf::scene_image_init, frame + SF_IMAGE, BACKGROUND, SF_IMAGE_VALUE);
     layout1(c, frame);
-    sh_call(c, F_PALETTE_MODE);
+    sh_call(c, gf::game_set_palette_mode);
     screen_register(c, frame, {}, decor, actions);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, SCENE_FILES);
-    sh_call(c, F_SCENE_IMAGE_LOAD, frame + SF_IMAGE);
+    sh_call(c, gf::scene_load_resources, SCENE_SHELL, SCENE_FILES);
+    sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
     sh_wr32(c, frame + NW_WAIT_INPUT + CM_OPERANDS, 1);
-    sh_call(c, F_CHOICE_SET, frame + NW_CAR, sh_rd8(c, GS_BLOCK + GS_PLAYER_CARS));
-    sh_call(c, F_SESSION_SET_CURRENT, WAIT_POINT);
-    const uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
-    sh_call(c, F_SESSION_PLAYER_BYTES);
+    sh_call(c, gf::carsys_scene_choice_set, frame + NW_CAR, sh_rd8(c, GS_BLOCK + GS_PLAYER_CARS));
+    sh_call(c, gf::session_set_current, WAIT_POINT);
+    const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
+    sh_call(c, gf::session_player_bytes);
     // The host gives the others a second to start before it does.
-    if (sh_call(c, F_NET_HOSTING) != 0)
-        sh_call(c, F_TIMER_WAIT, 1000000, 1000000);
+    if (sh_call(c, gf::net_flag_0c) != 0)
+        sh_call(c, gf::timer_wait, 1000000, 1000000);
     const uint32_t next = sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) == LEAVE_TARGET ? SCR_MATCH_END : result;
     screen_label_teardown(c, frame + NW_LABEL);
     return next;
@@ -108,8 +97,8 @@ void sh2_net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
     if (sh_rd16(c, item + IT_SHOWN) == 0 || int8_t(sh_rd8(c, GS_BLOCK + GS_TYPE)) < 4)
         return;
     const uint32_t buffer = uint32_t(c->frame);
-    for (uint32_t k = 0; k < sh_call(c, F_PLAYER_COUNT); k++) {
-        const uint32_t y = 40 + 20 * k, name = sh_call(c, F_PLAYER_NAME, k);
+    for (uint32_t k = 0; k < sh_call(c, gf::session_player_count); k++) {
+        const uint32_t y = 40 + 20 * k, name = sh_call(c, gf::player_name, k);
         uint32_t n = 0;
         for (; n < 255; n++) {
             const uint8_t ch = sh_rd8(c, name + n);
@@ -125,7 +114,7 @@ void sh2_net_player_names(ShellContext52* c52, uint32_t item, uint32_t w)
             sh_wr8(c, buffer + 11, 0);
         }
         print(c, 450, y, buffer, sh_rd32(c, w));
-        const uint32_t car = sh_call(c, F_TABLE_GET, sh_rd32(c, NET_PLAYER_LIST), k);
-        print(c, 550, y, sh_call(c, F_CAR_NAME, GS_BLOCK, car), sh_rd32(c, w));
+        const uint32_t car = sh_call(c, gf::table_get_11c, sh_rd32(c, NET_PLAYER_LIST), k);
+        print(c, 550, y, sh_call(c, gf::car_display_name, GS_BLOCK, car), sh_rd32(c, w));
     }
 }

@@ -234,14 +234,14 @@ void layout2(const ShellContext* c, uint32_t frame)
 
 uint32_t car_choice(const ShellContext* c, uint32_t frame)
 {
-    return sh_call(c, F_SCENE_CHOICE_GET, frame + AS_CAR);
+    return sh_call(c, gf::scene_choice_get, frame + AS_CAR);
 }
 
 uint32_t leave(const ShellContext* c, uint32_t frame, uint32_t result)
 {
     sh_wr8(c, GS_BLOCK + GS_PICKING, 0);
     sh_wr32(c, frame + AS_LABEL + IT_CLASS, CLS_LABEL);
-    sh_call(c, F_FONT_COLOUR_SET, sh_rd8(c, frame + AS_LABEL + LB_FONT_SLOT), result);
+    sh_call(c, gf::font_color_byte_set, sh_rd8(c, frame + AS_LABEL + LB_FONT_SLOT), result);
     return result;
 }
 
@@ -250,24 +250,24 @@ uint32_t leave(const ShellContext* c, uint32_t frame, uint32_t result)
 void show_picture(const ShellContext* c, uint32_t frame)
 {
     sh_wr8(c, SH_OPPONENT_BEFORE_FIRST, uint8_t((car_choice(c, frame) + PICTURE_CARS - 1) % PICTURE_CARS));
-    sh_call(c, F_NOP_INFO);
-    sh_call(c, F_NOP_INFO_PAGE, 0, 1);
-    sh_call(c, F_BG_TIM_LOAD, sh_rd32(c, SH_CAR_PICTURES + 4 * car_choice(c, frame)), 0, 0, 0);
-    sh_call(c, F_BG_TIM_DRAW, 0, 0);
-    sh_call(c, F_DISPLAY_PRESENT);
-    sh_call(c, F_TIMER_WAIT, 0, 30000000);
-    sh_call(c, F_SCENE_IMAGE_LOAD, frame + SF_IMAGE);
+    sh_call(c, gf::info_nop);
+    sh_call(c, gf::info_page_nop, 0, 1);
+    sh_call(c, gf::bg_tim_load, sh_rd32(c, SH_CAR_PICTURES + 4 * car_choice(c, frame)), 0, 0, 0);
+    sh_call(c, gf::bg_tim_draw, 0, 0);
+    sh_call(c, gf::present_frame);
+    sh_call(c, gf::timer_wait, 0, 30000000);
+    sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 }
 
 // Done with none taken: a message for half a second to two seconds.
 void none_taken(const ShellContext* c)
 {
-    sh_call(c, F_NOP_INFO);
-    sh_call(c, F_NOP_INFO_PAGE, 0, 1, 339, NONE_TAKEN_TEXT);
-    sh_call(c, F_GPU_FRAME_BEGIN);
-    sh_call(c, F_FONT_PRINT_CENTRED, 6, 319, 339, NONE_TAKEN_TEXT);
-    sh_call(c, F_DISPLAY_PRESENT);
-    sh_call(c, F_TIMER_WAIT, 500000, 2000000);
+    sh_call(c, gf::info_nop);
+    sh_call(c, gf::info_page_nop, 0, 1, 339, NONE_TAKEN_TEXT);
+    sh_call(c, gf::gpu_frame_begin);
+    sh_call(c, gf::font_print_centered_xy, 6, 319, 339, NONE_TAKEN_TEXT);
+    sh_call(c, gf::present_frame);
+    sh_call(c, gf::timer_wait, 500000, 2000000);
 }
 
 // The Scene as the next run needs it; the turntable stays where it is.
@@ -279,7 +279,7 @@ void prepare_run(const ShellContext* c, uint32_t frame)
         sh_wr32(c, frame + AS_DONE + IT_POS + 4 * i, uint32_t(DONE_AT[i]));
     }
     for (uint32_t button : {AS_TAKE, AS_INFO, AS_DONE})
-        sh_call(c, F_SCENE_CHOICE_SET, frame + button, 0);
+        sh_call(c, gf::carsys_scene_choice_set, frame + button, 0);
     sh_wr16(c, frame + AS_HIDDEN_CAR + IT_SHOWN, 0);
     sh_wr32(c, SCENE_SHELL + SC_DONE, 0);
     sh_wr32(c, SCENE_SHELL + SC_SELECTION, 0);
@@ -299,22 +299,22 @@ uint32_t sh3_ai_select(const ShellContext* c, uint32_t frame, uint32_t first)
     screen_begin(c, SCR_CAR_SELECT, SCR_ATTRACT_DEMO, {0, -1200, 80}, {170, 0, 0});
     const uint32_t levels[3] = {200, 100, 0};
     for (uint32_t i = 0; i < 3; i++)
-        sh_call(c, F_LIGHT_SET_POS, 0, i, levels[i], levels[i], levels[i]);
+        sh_call(c, gf::light_set_pos, 0, i, levels[i], levels[i], levels[i]);
     for (uint32_t i = 0; i < 3; i++)
-        sh_call(c, F_LIGHT_ENV_DIRECTION, 0, i, 210, 60);
-    sh_call(c, F_MODEL_SET_POSITION, 0, 100, 100, 100);
-    sh_call(c, F_SCENE_IMAGE_INIT, frame + SF_IMAGE, BACKGROUND, SF_IMAGE_VALUE);
+        sh_call(c, gf::light_set_env_direction, 0, i, 210, 60);
+    sh_call(c, gf::model_set_position, 0, 100, 100, 100);
+    sh_call(c, gf::scene_image_init, frame + SF_IMAGE, BACKGROUND, SF_IMAGE_VALUE);
     layout1(c, frame);
-    sh_call(c, F_PALETTE_MODE);
+    sh_call(c, gf::game_set_palette_mode);
     layout2(c, frame);
     screen_register(c, frame, items, decor, actions);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, SCENE_FILES);
-    sh_call(c, F_SCENE_IMAGE_LOAD, frame + SF_IMAGE);
+    sh_call(c, gf::scene_load_resources, SCENE_SHELL, SCENE_FILES);
+    sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
     uint32_t result = first;
     while (sh_rd8(c, GS_BLOCK + GS_PICKING) < sh_rd8(c, GS_BLOCK + GS_OPPONENTS)) {
-        sh_call(c, F_SCENE_CHOICE_SET, frame + AS_CAR, sh_rd8(c, SH_OPPONENT_BEFORE_FIRST));
-        result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
+        sh_call(c, gf::carsys_scene_choice_set, frame + AS_CAR, sh_rd8(c, SH_OPPONENT_BEFORE_FIRST));
+        result = sh_call(c, gf::scene_run, SCENE_SHELL);
         if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) != LEAVE_TARGET)
             return leave(c, frame, result);
         const int32_t index = int32_t(sh_rd32(c, SCENE_SHELL + SC_SELECTION));
@@ -333,7 +333,7 @@ uint32_t sh3_ai_select(const ShellContext* c, uint32_t frame, uint32_t first)
                 none_taken(c);
         }
         prepare_run(c, frame);
-        sh_call(c, F_TIMER_WAIT, 500000, 500000);
+        sh_call(c, gf::timer_wait, 500000, 500000);
     }
     return leave(c, frame, result);
 }

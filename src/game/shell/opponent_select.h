@@ -13,10 +13,6 @@ constexpr uint32_t AS_LABEL = 308, AS_DONE = 404, AS_TAKE = 488, AS_INFO = 572, 
                    AS_SHOWN_CAR = 1216;
 // The car before the one a run shows first.
 constexpr uint32_t SH_OPPONENT_BEFORE_FIRST = 0x4e8022;
-constexpr auto F_LIGHT_SET_POS = gf::light_set_pos;
-constexpr auto F_LIGHT_ENV_DIRECTION = gf::lightSetEnvDirection;
-constexpr auto F_MODEL_SET_POSITION = gf::en4_model_set_position;
-constexpr auto F_NOP_INFO_PAGE = gf::nop_46f828;
 
 // Runs the opponent select in the frame F; first: the result before any run.
 uint32_t sh3_ai_select(const ShellContext* c, uint32_t frame, uint32_t first);

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr auto F_SOUND_PLAY = gf::sound_play;
-constexpr auto F_SOUND_FLUSH = gf::sound_flush;
-constexpr auto F_SOUND_METHOD1 = gf::sound_method1;
-constexpr auto F_CHOICE_SET = gf::carsys_scene_choice_set;
 constexpr uint32_t T_OPTIONS_PICTURE = 0x4e2a46, T_OPTIONS_FILES = 0x4e2a58, T_HISTORY_PICTURE = 0x4e2a69,
                    T_HISTORY_FILES = 0x4e2a7e;
 constexpr uint32_t SCR_HISTORY = 0x48429c, SCR_INPUT_CFG = 0x484230, SCR_AUDIO_CFG = 0x484250,
@@ -229,7 +225,7 @@ void begin(const ShellContext* c, uint32_t back)
 // An option value back from its item (a value item without a choice reads as 255).
 void take_option(const ShellContext* c, uint32_t frame, uint16_t item, uint32_t field)
 {
-    sh_wr8(c, GS_BLOCK + field, uint8_t(sh_call(c, F_SCENE_CHOICE_GET, frame + item)));
+    sh_wr8(c, GS_BLOCK + field, uint8_t(sh_call(c, gf::scene_choice_get, frame + item)));
 }
 
 } // namespace
@@ -239,9 +235,9 @@ uint32_t en3_screen_options(const rt_callbacks* cb)
     const ShellContext ctx = en3_context(cb);
     const ShellContext* c = &ctx;
     const uint32_t f = cb->frame;
-    sh_call(c, F_SOUND_PLAY, SOUND_LEAVE, 0, 0, 99);
-    sh_call(c, F_SOUND_FLUSH);
-    sh_call(c, F_SOUND_METHOD1);
+    sh_call(c, gf::sound_play, SOUND_LEAVE, 0, 0, 99);
+    sh_call(c, gf::sound_flush);
+    sh_call(c, gf::sound_method1);
     begin(c, SCR_TITLE);
     screen_background(c, f, T_OPTIONS_PICTURE);
 
@@ -291,21 +287,21 @@ uint32_t en3_screen_options(const rt_callbacks* cb)
     cmd_plain(c, f + O_SELECT_PREVIOUS, CLS_SELECT_PREVIOUS, SCENE_SHELL);
     sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
 
-    add(c, F_SCENE_ADD_ITEM, f, O_FIRST);
-    add(c, F_SCENE_ADD_DECOR, f, O_FIRST_VALUE);
-    add(c, F_SCENE_ADD_ITEM, f, O_SECOND);
-    add(c, F_SCENE_ADD_DECOR, f, O_SECOND_VALUE);
+    add(c, gf::scene_add_item, f, O_FIRST);
+    add(c, gf::scene_add_decor, f, O_FIRST_VALUE);
+    add(c, gf::scene_add_item, f, O_SECOND);
+    add(c, gf::scene_add_decor, f, O_SECOND_VALUE);
     for (uint16_t at : {O_INPUT, O_AUDIO, O_HISTORY})
-        add(c, F_SCENE_ADD_ITEM, f, at);
+        add(c, gf::scene_add_item, f, at);
     for (uint16_t at : {O_ACCEPT, O_TITLE, O_BACK})
-        add(c, F_SCENE_ADD_DECOR, f, at);
+        add(c, gf::scene_add_decor, f, at);
     add_actions(c, f, OPTIONS_ACTIONS);
 
-    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, T_OPTIONS_FILES);
-    sh_call(c, F_SCENE_IMAGE_LOAD, f + SF_IMAGE);
-    sh_call(c, F_CHOICE_SET, f + O_FIRST_VALUE, sh_rd8(c, GS_BLOCK + GS_DIFFICULTY));
-    sh_call(c, F_CHOICE_SET, f + O_SECOND_VALUE, sh_rd8(c, GS_BLOCK + GS_GLOBE));
-    const uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
+    sh_call(c, gf::scene_load_resources, SCENE_SHELL, T_OPTIONS_FILES);
+    sh_call(c, gf::scene_image_load, f + SF_IMAGE);
+    sh_call(c, gf::carsys_scene_choice_set, f + O_FIRST_VALUE, sh_rd8(c, GS_BLOCK + GS_DIFFICULTY));
+    sh_call(c, gf::carsys_scene_choice_set, f + O_SECOND_VALUE, sh_rd8(c, GS_BLOCK + GS_GLOBE));
+    const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
     take_option(c, f, O_FIRST_VALUE, GS_DIFFICULTY);
     take_option(c, f, O_SECOND_VALUE, GS_GLOBE);
     return result;
@@ -343,11 +339,11 @@ uint32_t en3_screen_history(const rt_callbacks* cb)
     sh_wr32(c, SCENE_SHELL + SC_IMAGE, f);
 
     for (uint16_t at : {H_MOVIE, H_CREDITS})
-        add(c, F_SCENE_ADD_ITEM, f, at);
+        add(c, gf::scene_add_item, f, at);
     for (uint16_t at : {H_ACCEPT, H_TITLE, H_BACK})
-        add(c, F_SCENE_ADD_DECOR, f, at);
+        add(c, gf::scene_add_decor, f, at);
     add_actions(c, f, HISTORY_ACTIONS);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, T_HISTORY_FILES);
-    sh_call(c, F_SCENE_IMAGE_LOAD, f + SF_IMAGE);
-    return sh_call(c, F_SCENE_RUN, SCENE_SHELL);
+    sh_call(c, gf::scene_load_resources, SCENE_SHELL, T_HISTORY_FILES);
+    sh_call(c, gf::scene_image_load, f + SF_IMAGE);
+    return sh_call(c, gf::scene_run, SCENE_SHELL);
 }

@@ -10,29 +10,30 @@
 
 uint32_t sh2_challenge_result(const ShellContext* c, uint32_t, uint8_t won, uint16_t wins, uint16_t losses)
 {
-    const uint32_t w = sh_call(c, F_SCREEN_WIDTH) / 2, h = sh_call(c, F_SCREEN_HEIGHT) / 2;
-    sh_call(c, F_FRAME_BEGIN_3D);
+    const uint32_t w = sh_call(c, gf::screen_get_width) / 2, h = sh_call(c, gf::screen_get_height) / 2;
+    sh_call(c, gf::frame_begin_3d);
     sh_session_music_stop(c);
-    sh_call(c, F_DISPLAY_FILL, 0);
-    sh_call(c, F_FONT_PRINT_CENTRED, 6, w, h, won ? T_RESULT_WON : T_RESULT_LOST);
+    sh_call(c, gf::display_lost_life, 0);
+    sh_call(c, gf::font_print_centered_xy, 6, w, h, won ? T_RESULT_WON : T_RESULT_LOST);
     const uint32_t bank = sh_rd32(c, SH_SOUND_BANK_PTR);
     const uint32_t methods = sh_rd32(c, bank + SB_METHODS);
     sh_call_at(c, sh_rd32(c, methods), {bank, SH_PAGE_SOUND, 0, 0, 99, uint32_t(-1), 0});
-    sh_call(c, F_SFX_UPDATE, bank);
+    sh_call(c, gf::sfx_update_thunk, bank);
     sh_call_at(c, sh_rd32(c, methods + 4), {bank});
-    sh_call(c, F_FONT_PRINT_CENTRED, 0, w, h + 40, T_RESULT_LABEL);
-    sh_call(c, F_CRT_SPRINTF, SH_RESULT_TEXT, T_RESULT_COUNTS, wins, losses);
-    sh_call(c, F_FONT_PRINT_CENTRED, 0, w, h + 60, SH_RESULT_TEXT);
-    sh_call(c, F_FRAME_END_3D);
-    sh_call(c, F_DISPLAY_PRESENT);
+    sh_call(c, gf::font_print_centered_xy, 0, w, h + 40, T_RESULT_LABEL);
+    sh_call(c, gf::crt_sprintf, SH_RESULT_TEXT, T_RESULT_COUNTS, wins, losses);
+    sh_call(c, gf::font_print_centered_xy, 0, w, h + 60, SH_RESULT_TEXT);
+    sh_call(c, gf::frame_end_3d);
+    sh_call(c, gf::present_frame);
     return 0;
 }
 
 void challenge_result(const ShellContext* c, uint32_t frame, uint32_t setup, uint32_t won)
 {
-    sh_call(c, F_CHALLENGE_RESULT, setup, won, sh_rd16(c, frame + SF_PLAYER_WINS), sh_rd16(c, frame + SF_OPPONENT_WINS));
+    sh_call(c, gf::screen_challenge_result, setup, won, sh_rd16(c, frame + SF_PLAYER_WINS),
+            sh_rd16(c, frame + SF_OPPONENT_WINS));
     sh_session_wait_button(c, CHALLENGE_PAUSE_US, CHALLENGE_PAUSE_US);
-    sh_call(c, F_ROUND_FLAG_SET, 1, 0);
+    sh_call(c, gf::round_flag_set, 1, 0);
 }
 
 void sh_results_digits(const ShellContext* c, uint32_t frame, int32_t value)
@@ -53,7 +54,7 @@ namespace {
 
 void round_flag(const ShellContext* c, uint32_t value, uint32_t i)
 {
-    sh_call(c, F_ROUND_FLAG_SET, value, i);
+    sh_call(c, gf::round_flag_set, value, i);
 }
 
 void clear_round_flags(const ShellContext* c)
@@ -74,8 +75,8 @@ void stage_round(const ShellContext* c, uint32_t setup, uint8_t car)
     sh_wr8(c, setup + GS_OPPONENT_CARS, car);
     sh_wr8(c, setup + GS_OPPONENTS, 1);
     clear_round_flags(c);
-    sh_call(c, F_LEVEL_LOAD_ASSETS, setup);
-    sh_call(c, F_CAR_MODELS_LOAD, setup);
+    sh_call(c, gf::level_load_assets, setup);
+    sh_call(c, gf::car_models_load, setup);
 }
 
 void arena4(const ShellContext* c, uint32_t frame, uint32_t setup)
@@ -126,38 +127,38 @@ uint32_t results_row(uint32_t slot)
 // Waits at a synchronisation point until every machine has reached it.
 void sync(const ShellContext* c, uint32_t point)
 {
-    sh_call(c, F_SESSION_SET_CURRENT, point);
-    while (sh_call(c, F_NET_WAIT_READY, point) == 0) {
+    sh_call(c, gf::session_set_current, point);
+    while (sh_call(c, gf::net_wait_ready, point) == 0) {
     }
 }
 
 void results_table(const ShellContext* c, uint32_t frame)
 {
-    sh_call(c, F_FRAME_BEGIN_3D);
-    sh_call(c, F_DISPLAY_FILL, 0);
-    sh_call(c, F_GPU_VIEWPORT_SELECT, 2);
-    const uint32_t w = sh_call(c, F_SCREEN_WIDTH) >> 1, h = sh_call(c, F_SCREEN_HEIGHT) >> 1;
+    sh_call(c, gf::frame_begin_3d);
+    sh_call(c, gf::display_lost_life, 0);
+    sh_call(c, gf::gpu_viewport_select, 2);
+    const uint32_t w = sh_call(c, gf::screen_get_width) >> 1, h = sh_call(c, gf::screen_get_height) >> 1;
     const uint32_t columns[3] = {w - 30, w + 30, w + 90};
     for (int k = 0; k < 3; k++)
-        sh_call(c, F_FONT_PRINT_CENTRED, 2, columns[k], h - 50, T_RESULTS_HEADS[k]);
+        sh_call(c, gf::font_print_centered_xy, 2, columns[k], h - 50, T_RESULTS_HEADS[k]);
     uint32_t y = h - 35;
-    for (uint32_t i = 0; i < sh_call(c, F_SESSION_PLAYER_COUNT); i++, y += 15) {
-        const uint32_t slot = sh_call(c, F_PLAYER_SLOT, i);
-        const uint32_t name = sh_call(c, F_PLAYER_NAME, i);
+    for (uint32_t i = 0; i < sh_call(c, gf::session_player_count); i++, y += 15) {
+        const uint32_t slot = sh_call(c, gf::player_slot, i);
+        const uint32_t name = sh_call(c, gf::player_name, i);
         const uint8_t kept = sh_rd8(c, name + PR_NAME_SHOWN);
         sh_wr8(c, name + PR_NAME_SHOWN, 0);
-        sh_call(c, F_FONT_PRINT_CENTRED, 2, w - 120, y, name);
+        sh_call(c, gf::font_print_centered_xy, 2, w - 120, y, name);
         sh_wr8(c, name + PR_NAME_SHOWN, kept);
         // A slot past the table has no row to show.
         if (slot >= PR_ROWS)
             continue;
         for (int k = 0; k < 3; k++) {
             sh_results_digits(c, frame, int32_t(sh_rd32(c, results_row(slot) + uint32_t(k) * 4)));
-            sh_call(c, F_FONT_PRINT_CENTRED, 2, columns[k], y, frame + SF_DIGITS);
+            sh_call(c, gf::font_print_centered_xy, 2, columns[k], y, frame + SF_DIGITS);
         }
     }
-    sh_call(c, F_FRAME_END_3D);
-    sh_call(c, F_DISPLAY_PRESENT);
+    sh_call(c, gf::frame_end_3d);
+    sh_call(c, gf::present_frame);
 }
 
 } // namespace
@@ -170,8 +171,8 @@ void tournament_next(const ShellContext* c, uint32_t frame, uint32_t setup)
     } else if (level == 8) {
         arena8(c, frame, setup);
     } else {
-        const uint32_t w = sh_call(c, F_SCREEN_WIDTH) / 2, h = sh_call(c, F_SCREEN_HEIGHT) / 2;
-        sh_call(c, F_HUD_SHOW_MESSAGE, setup, 6, T_ARENA_WON[0], w, h - 20, 2, T_ARENA_WON[1], w, h, 2,
+        const uint32_t w = sh_call(c, gf::screen_get_width) / 2, h = sh_call(c, gf::screen_get_height) / 2;
+        sh_call(c, gf::hud_show_message, setup, 6, T_ARENA_WON[0], w, h - 20, 2, T_ARENA_WON[1], w, h, 2,
                                         sh_level_display_name(uint8_t(level + 1)), w, h + 20);
         sh_session_wait_button(c, PAGE_MIN_US, PAGE_MAX_US);
         clear_round_flags(c);
@@ -182,31 +183,31 @@ void tournament_next(const ShellContext* c, uint32_t frame, uint32_t setup)
 void network_round_end(const ShellContext* c, uint32_t frame, uint32_t setup)
 {
     const uint32_t row = results_row(0);
-    sh_wr32(c, row + PR_DESTROYED, sh_rd32(c, row + PR_DESTROYED) + sh_call(c, F_SCORE_DESTROYED, 0));
-    sh_wr32(c, row + PR_WON, sh_rd32(c, row + PR_WON) + (sh_call(c, F_SCORE_DESTROYED, 0) == 0 ? 1 : 0));
-    sh_wr32(c, row + PR_KILLS, sh_rd32(c, row + PR_KILLS) + sh_call(c, F_SCORE_KILLS, 0));
+    sh_wr32(c, row + PR_DESTROYED, sh_rd32(c, row + PR_DESTROYED) + sh_call(c, gf::destroyed_count_get, 0));
+    sh_wr32(c, row + PR_WON, sh_rd32(c, row + PR_WON) + (sh_call(c, gf::destroyed_count_get, 0) == 0 ? 1 : 0));
+    sh_wr32(c, row + PR_KILLS, sh_rd32(c, row + PR_KILLS) + sh_call(c, gf::kills_get, 0));
     sync(c, SH_SYNC_ROUND_END);
-    sh_call(c, F_NET_ASK_STATS);
+    sh_call(c, gf::net_ask_stats);
     results_table(c, frame);
     front_screen_set(front_screen::results);
     sh_session_wait_button(c, TABLE_MIN_US, TABLE_MAX_US);
 
-    sh_call(c, F_NET_RECEIVE_PUMP);
-    sh_call(c, F_HUMAN_SET_COUNT, sh_call(c, F_SESSION_PLAYER_COUNT));
-    sh_call(c, F_SESSION_RENUMBER);
-    sh_wr8(c, setup + GS_PLAYERS, uint8_t(sh_call(c, F_SESSION_PLAYER_COUNT)));
-    for (uint32_t i = 0; i < sh_call(c, F_SESSION_PLAYER_COUNT); i++) {
-        const uint8_t car = uint8_t(sh_call(c, F_PLAYER_NAME_SLOT, i));
-        const uint32_t slot = sh_call(c, F_PLAYER_SLOT, i);
+    sh_call(c, gf::net_receive_pump);
+    sh_call(c, gf::human_car_set_count, sh_call(c, gf::session_player_count));
+    sh_call(c, gf::session_renumber);
+    sh_wr8(c, setup + GS_PLAYERS, uint8_t(sh_call(c, gf::session_player_count)));
+    for (uint32_t i = 0; i < sh_call(c, gf::session_player_count); i++) {
+        const uint8_t car = uint8_t(sh_call(c, gf::player_name_slot, i));
+        const uint32_t slot = sh_call(c, gf::player_slot, i);
         // Only eight players' cars fit before the computer opponents'.
         if (slot < PR_ROWS)
             sh_wr8(c, setup + GS_PLAYER_CARS + slot, car);
     }
-    if (sh_call(c, F_SESSION_PLAYER_COUNT) <= 1)
+    if (sh_call(c, gf::session_player_count) <= 1)
         sh_wr32(c, frame + SF_OVER, 1);
-    sh_call(c, F_PLAYERS_RESET);
-    sh_call(c, F_SESSION_SET_CURRENT, sh_rd8(c, setup + GS_LEVEL));
-    while (sh_call(c, F_NET_WAIT_READY, sh_rd8(c, setup + GS_LEVEL)) == 0) {
+    sh_call(c, gf::players_reset);
+    sh_call(c, gf::session_set_current, sh_rd8(c, setup + GS_LEVEL));
+    while (sh_call(c, gf::net_wait_ready, sh_rd8(c, setup + GS_LEVEL)) == 0) {
     }
 
     const uint8_t type = sh_rd8(c, setup + GS_TYPE);
@@ -220,7 +221,7 @@ void network_round_end(const ShellContext* c, uint32_t frame, uint32_t setup)
         round_flag(c, 1, 0);
     }
     if (type == 5 || type == 6) {
-        sh_call(c, F_LEVEL_LOAD_ASSETS, setup);
-        sh_call(c, F_CAR_MODELS_LOAD, setup);
+        sh_call(c, gf::level_load_assets, setup);
+        sh_call(c, gf::car_models_load, setup);
     }
 }

@@ -11,11 +11,7 @@
 // format of the two counts, and the buffer the counts are printed into.
 constexpr uint32_t T_RESULT_WON = 0x4e2531, T_RESULT_LOST = 0x4e2539, T_RESULT_LABEL = 0x4e2542,
                    T_RESULT_COUNTS = 0x4e2550, SH_RESULT_TEXT = 0x9f6920;
-constexpr auto F_FRAME_BEGIN_3D = gf::en2_hw3d_query_b5f94;
-constexpr auto F_FRAME_END_3D = gf::en2_hw3d_query_b5fb8;
-constexpr auto F_DISPLAY_FILL = gf::en2_display_lost_life;
 constexpr uint32_t SH_PAGE_SOUND = 28;
-constexpr auto F_CHALLENGE_RESULT = gf::screenChallengeResult;
 constexpr uint32_t CHALLENGE_PAUSE_US = 2000000;
 
 // Pages of a tournament's extra rounds and of a won arena, three lines each
@@ -33,15 +29,6 @@ constexpr uint32_t PR_ROW = 12, PR_WON = 0, PR_DESTROYED = 4, PR_KILLS = 8, PR_R
 constexpr uint32_t PR_NAME_SHOWN = 13;
 // The synchronisation point at the end of a network round.
 constexpr uint32_t SH_SYNC_ROUND_END = 18;
-constexpr auto F_SCORE_DESTROYED = gf::counter_50e0d4_get;
-constexpr auto F_SCORE_KILLS = gf::counter_50e0b4_get;
-constexpr auto F_NET_ASK_STATS = gf::net_ask_stats;
-constexpr auto F_GPU_VIEWPORT_SELECT = gf::gpu_viewport_select;
-constexpr auto F_PLAYER_SLOT = gf::player_slot;
-constexpr auto F_PLAYER_NAME = gf::session_call_498634;
-constexpr auto F_NET_RECEIVE_PUMP = gf::net_receive_pump;
-constexpr auto F_PLAYER_NAME_SLOT = gf::player_name_slot;
-constexpr auto F_PLAYERS_RESET = gf::playersReset;
 constexpr auto F_BOSS_MUSIC_SET = gf::flag81_set;
 constexpr uint32_t PAGE_MIN_US = 2000000, PAGE_MAX_US = 10000000, TABLE_MIN_US = 4000000, TABLE_MAX_US = 6000000;
 

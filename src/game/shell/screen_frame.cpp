@@ -75,25 +75,25 @@ void screen_copy_counters(const ShellContext* c, uint32_t to, uint32_t from)
 void screen_label_teardown(const ShellContext* c, uint32_t label)
 {
     sh_wr32(c, label + IT_CLASS, CLS_LABEL);
-    sh_call(c, gf::fontColorByteSet, sh_rd8(c, label + LB_FONT_SLOT));
+    sh_call(c, gf::font_color_byte_set, sh_rd8(c, label + LB_FONT_SLOT));
 }
 
 void screen_register(const ShellContext* c, uint32_t frame, std::span<const uint16_t> items,
                      std::span<const uint16_t> decor, std::span<const screen_action> actions)
 {
     for (uint16_t at : items)
-        sh_call(c, F_SCENE_ADD_ITEM, SCENE_SHELL, frame + at);
+        sh_call(c, gf::scene_add_item, SCENE_SHELL, frame + at);
     for (uint16_t at : decor)
-        sh_call(c, F_SCENE_ADD_DECOR, SCENE_SHELL, frame + at);
+        sh_call(c, gf::scene_add_decor, SCENE_SHELL, frame + at);
     for (const screen_action& a : actions)
-        sh_call(c, F_SCENE_ADD_ACTION, SCENE_SHELL, uint8_t(a.event), a.item ? frame + a.item : 0,
+        sh_call(c, gf::scene_add_action, SCENE_SHELL, uint8_t(a.event), a.item ? frame + a.item : 0,
                                         uint8_t(a.kind), frame + a.command);
 }
 
 void screen_begin(const ShellContext* c, uint32_t back, uint32_t idle, const int32_t (&view)[3],
                   const int16_t (&angles)[3])
 {
-    sh_call(c, F_SCENE_INIT, SCENE_SHELL, SCR_TITLE, back, idle, 0);
+    sh_call(c, gf::scene_init, SCENE_SHELL, SCR_TITLE, back, idle, 0);
     for (uint32_t k = 0; k < 3; k++) {
         sh_wr32(c, SCENE_SHELL + SC_VIEW_POS + 4 * k, uint32_t(view[k]));
         sh_wr16(c, SCENE_SHELL + SC_VIEW_ANGLES + 2 * k, uint16_t(angles[k]));
@@ -102,6 +102,6 @@ void screen_begin(const ShellContext* c, uint32_t back, uint32_t idle, const int
 
 void screen_background(const ShellContext* c, uint32_t frame, uint32_t name)
 {
-    sh_call(c, F_FILE_BUILD_PATH, frame + SF_PATH, name, 1);
-    sh_call(c, F_SCENE_IMAGE_INIT, frame + SF_IMAGE, frame + SF_PATH, SF_IMAGE_VALUE);
+    sh_call(c, gf::file_build_path, frame + SF_PATH, name, 1);
+    sh_call(c, gf::scene_image_init, frame + SF_IMAGE, frame + SF_PATH, SF_IMAGE_VALUE);
 }

@@ -25,17 +25,6 @@ constexpr uint32_t LB_FONT_SLOT = 80, LB_TEXT = 84, LB_CENTRED = 88, LB_X = 90, 
 enum : uint8_t { LEAVE_TARGET = 0, LEAVE_HOME = 1, LEAVE_BACK = 2, LEAVE_IDLE = 3, LEAVE_NONE = 4 };
 
 // Game functions every screen calls.
-constexpr auto F_SCENE_INIT = gf::sceneInit;
-constexpr auto F_SCENE_IMAGE_INIT = gf::scene_image_init;
-constexpr auto F_SCENE_ADD_ITEM = gf::scene_add_item;
-constexpr auto F_SCENE_ADD_DECOR = gf::scene_add_decor;
-constexpr auto F_SCENE_ADD_ACTION = gf::scene_add_action;
-constexpr auto F_SCENE_LOAD_RESOURCES = gf::scene_load_resources;
-constexpr auto F_SCENE_IMAGE_LOAD = gf::scene_image_load;
-constexpr auto F_SCENE_RUN = gf::sceneRun;
-constexpr auto F_SCENE_CHOICE_GET = gf::scene_choice_get;
-constexpr auto F_GPU_FRAME_BEGIN = gf::gpu_frame_begin;
-constexpr auto F_FONT_PRINT_CENTRED = gf::fontPrintCenteredXY;
 // Screens named as home, back, idle or targets.
 constexpr uint32_t SCR_TITLE = 0x4780fc, SCR_ATTRACT_DEMO = 0x477b90, SCR_SINGLE_MENU = 0x478edc,
                    SCR_NETWORK = 0x47a18c, SCR_OPTIONS = 0x4824c8, SCR_NETWORK_HOST = 0x47a274,

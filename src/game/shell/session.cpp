@@ -12,7 +12,7 @@ constexpr uint32_t PAUSE_US = 2000000, PAGE_MAX_US = 10000000;
 
 void set_round_flag(const ShellContext* c, uint32_t i)
 {
-    sh_call(c, F_ROUND_FLAG_SET, 1, i);
+    sh_call(c, gf::round_flag_set, 1, i);
 }
 
 void set_both_round_flags(const ShellContext* c)
@@ -31,7 +31,7 @@ void quit(const ShellContext* c, uint32_t frame)
 void font_colours(const ShellContext* c)
 {
     for (uint32_t slot : {6u, 2u, 0u})
-        sh_call(c, F_FONT_COLOUR_SET, slot);
+        sh_call(c, gf::font_color_byte_set, slot);
 }
 
 // Types 1 and 2 after a lost round: one try less; none left ends the session.
@@ -40,13 +40,13 @@ void tries_step(const ShellContext* c, uint32_t frame, uint32_t setup)
     const uint8_t t = uint8_t(sh_rd8(c, setup + GS_TRIES) - 1);
     sh_wr8(c, setup + GS_TRIES, t);
     if (t == 0) {
-        const uint32_t w = sh_call(c, F_SCREEN_WIDTH) / 2, h = sh_call(c, F_SCREEN_HEIGHT) / 2;
-        sh_call(c, F_HUD_SHOW_MESSAGE, setup, 6, T_TRIES_OUT, w, h, 0, 0, 0, 0, 0, 0, 0, 0);
+        const uint32_t w = sh_call(c, gf::screen_get_width) / 2, h = sh_call(c, gf::screen_get_height) / 2;
+        sh_call(c, gf::hud_show_message, setup, 6, T_TRIES_OUT, w, h, 0, 0, 0, 0, 0, 0, 0, 0);
         sh_session_wait_button(c, PAUSE_US, PAGE_MAX_US);
         sh_wr32(c, frame + SF_OVER, 1);
         set_both_round_flags(c);
     }
-    const uint32_t car = sh_call(c, F_HUMAN_GET, 0);
+    const uint32_t car = sh_call(c, gf::carsys_human_get, 0);
     set_round_flag(c, int32_t(sh_rd32(c, car + HC_HEALTH)) > 0 ? 1 : 0);
 }
 
@@ -68,7 +68,7 @@ void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t ty
         else
             tournament_next(c, frame, setup);
     } else if (type == 3) {
-        sh_call(c, F_CAR_MODELS_LOAD, setup);
+        sh_call(c, gf::car_models_load, setup);
         if (code == 2) {
             quit(c, frame);
         } else if (code == 1 || code == 3) {
@@ -90,10 +90,10 @@ void round_end(const ShellContext* c, uint32_t frame, uint32_t setup, uint8_t ty
 void after_round(const ShellContext* c)
 {
     sh_session_music_stop(c);
-    sh_call(c, F_SOUND_STOP_IF_ON, sh_rd32(c, SH_SOUND_BANK_PTR));
-    sh_call(c, F_EVENTS_RESET);
+    sh_call(c, gf::sound_stop_if_on, sh_rd32(c, SH_SOUND_BANK_PTR));
+    sh_call(c, gf::rt_events_reset);
     for (int i = 0; i < 3; i++)
-        sh_call(c, F_PALETTE_MODE);
+        sh_call(c, gf::game_set_palette_mode);
 }
 
 } // namespace
@@ -105,19 +105,19 @@ void sh_session_music_stop(const ShellContext* c)
     sh_call_at(c, sh_rd32(c, methods + 8), {cd, 2});
     const int32_t floor = int32_t(sh_rd32(c, SH_CD_VOLUME_FLOOR));
     sh_wr32(c, SH_CD_VOLUME, uint32_t(floor > 0 ? floor : 0));
-    sh_call(c, F_CD_SET_VOLUME, SH_CD_AUDIO, 0);
+    sh_call(c, gf::cd_set_volume, SH_CD_AUDIO, 0);
 }
 
 void sh_session_wait_button(const ShellContext* c, uint32_t minimum, uint32_t maximum)
 {
-    const uint32_t t0 = sh_call(c, F_CLOCK_US);
+    const uint32_t t0 = sh_call(c, gf::clock_us);
     for (;;) {
-        sh_call(c, F_INPUT_POLL);
-        const uint32_t d = sh_call(c, F_CLOCK_US) - t0;
+        sh_call(c, gf::input_poll);
+        const uint32_t d = sh_call(c, gf::clock_us) - t0;
         if (d < minimum)
             continue;
         for (uint32_t control : WAIT_CONTROLS)
-            if (uint8_t(sh_call(c, F_INPUT_CHECK, control, 0)))
+            if (uint8_t(sh_call(c, gf::input_check, control, 0)))
                 return;
         if (d >= maximum)
             return;
@@ -129,10 +129,11 @@ void sh_session_message3(const ShellContext* c, uint32_t setup, uint32_t font, u
 {
     uint32_t w[3], h[3];
     for (int i = 0; i < 3; i++) {
-        w[i] = sh_call(c, F_SCREEN_WIDTH) / 2;
-        h[i] = sh_call(c, F_SCREEN_HEIGHT) / 2;
+        w[i] = sh_call(c, gf::screen_get_width) / 2;
+        h[i] = sh_call(c, gf::screen_get_height) / 2;
     }
-    sh_call(c, F_HUD_SHOW_MESSAGE, setup, font, text1, w[0], h[0] - 20, 2, text2, w[1], h[1], 2, text3, w[2], h[2] + 20);
+    sh_call(c, gf::hud_show_message, setup, font, text1, w[0], h[0] - 20, 2, text2, w[1], h[1], 2, text3, w[2],
+            h[2] + 20);
 }
 
 uint32_t sh4_session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
@@ -142,51 +143,51 @@ uint32_t sh4_session_run(const ShellContext* c, uint32_t frame, uint32_t setup)
     sh_wr8(c, frame + SF_CODE, 0);
     sh_wr16(c, frame + SF_OPPONENT_WINS, 0);
     sh_wr16(c, frame + SF_PLAYER_WINS, 0);
-    while (uint8_t(sh_call(c, F_INPUT_CHECK, CONTROL_HELD_AT_START, 0)))
-        sh_call(c, F_INPUT_POLL);
-    sh_call(c, F_GAME_SET_MODE, sh_rd8(c, setup + GS_TYPE));
-    if (sh_call(c, F_NET_IS_MULTIPLAYER) != 0) {
-        sh_call(c, F_SESSION_RENUMBER);
-        sh_call(c, F_SESSION_BIND_IDS);
-        sh_wr8(c, setup + GS_PLAYERS, uint8_t(sh_call(c, F_SESSION_PLAYER_COUNT)));
+    while (uint8_t(sh_call(c, gf::input_check, CONTROL_HELD_AT_START, 0)))
+        sh_call(c, gf::input_poll);
+    sh_call(c, gf::game_set_mode, sh_rd8(c, setup + GS_TYPE));
+    if (sh_call(c, gf::net_is_multiplayer) != 0) {
+        sh_call(c, gf::session_renumber);
+        sh_call(c, gf::session_bind_ids);
+        sh_wr8(c, setup + GS_PLAYERS, uint8_t(sh_call(c, gf::session_player_count)));
     }
-    sh_call(c, F_HUMAN_SET_COUNT, sh_rd8(c, setup + GS_PLAYERS));
-    sh_call(c, F_AI_SET_DIFFICULTY, sh_rd8(c, setup + GS_DIFFICULTY));
-    sh_call(c, F_INPUT_MODE_SET, 1);
-    sh_call(c, F_RENDER_MODE, 3);
-    sh_call(c, F_LEVEL_LOAD_ASSETS, setup);
-    sh_call(c, F_CAR_MODELS_LOAD, setup);
-    sh_call(c, F_DDRAW_INIT, SH_DISPLAY, 1, 7);
-    sh_call(c, F_DISPLAY_MODE, 1);
-    sh_call(c, F_SETTINGS_LOAD);
-    sh_call(c, F_PAUSE_MENU_INIT);
+    sh_call(c, gf::human_car_set_count, sh_rd8(c, setup + GS_PLAYERS));
+    sh_call(c, gf::carsys_ai_set_difficulty, sh_rd8(c, setup + GS_DIFFICULTY));
+    sh_call(c, gf::input_mode_set, 1);
+    sh_call(c, gf::subsys_render_mode, 3);
+    sh_call(c, gf::level_load_assets, setup);
+    sh_call(c, gf::car_models_load, setup);
+    sh_call(c, gf::ddraw_init, SH_DISPLAY, 1, 7);
+    sh_call(c, gf::display_mode, 1);
+    sh_call(c, gf::settings_load);
+    sh_call(c, gf::pause_menu_init);
 
     while (sh_rd32(c, frame + SF_OVER) == 0) {
-        sh_call(c, F_ROUND_START_MUSIC, sh_rd8(c, setup + GS_LEVEL));
-        sh_call(c, F_FX_SPRITES_RESET);
-        sh_call(c, F_SOUND_STOP_IF_ON, sh_rd32(c, SH_SOUND_BANK_PTR));
+        sh_call(c, gf::round_start_music, sh_rd8(c, setup + GS_LEVEL));
+        sh_call(c, gf::fx_sprites_reset);
+        sh_call(c, gf::sound_stop_if_on, sh_rd32(c, SH_SOUND_BANK_PTR));
         font_colours(c);
         front_screen_set(front_screen::round);
-        sh_wr8(c, frame + SF_CODE, uint8_t(sh_call(c, F_MAIN_LOOP)));
+        sh_wr8(c, frame + SF_CODE, uint8_t(sh_call(c, gf::rt_main_loop)));
         after_round(c);
         round_end(c, frame, setup, sh_rd8(c, setup + GS_TYPE), sh_rd8(c, frame + SF_CODE));
     }
 
-    if (sh_call(c, F_NET_IS_MULTIPLAYER) != 0)
+    if (sh_call(c, gf::net_is_multiplayer) != 0)
         for (sh_wr32(c, frame + SF_NET_END_CAR, 0); sh_rd32(c, frame + SF_NET_END_CAR) <= 7;
              sh_wr32(c, frame + SF_NET_END_CAR, sh_rd32(c, frame + SF_NET_END_CAR) + 1))
-            sh_call(c, F_PLAYER_CAR_RESET, sh_rd32(c, frame + SF_NET_END_CAR));
-    sh_call(c, F_SETTINGS_SAVE);
-    sh_call(c, F_DETAIL_SET_HIGH);
-    sh_call(c, F_DDRAW_INIT, SH_DISPLAY, 0, 16);
-    sh_call(c, F_DISPLAY_MODE, 0);
-    sh_call(c, F_DISPLAY_WIDTH, 640, 480, 16);
-    sh_call(c, F_INPUT_MODE_SET, 0);
-    sh_call(c, F_RENDER_MODE, 1);
+            sh_call(c, gf::player_car_reset, sh_rd32(c, frame + SF_NET_END_CAR));
+    sh_call(c, gf::settings_save);
+    sh_call(c, gf::detail_set_high);
+    sh_call(c, gf::ddraw_init, SH_DISPLAY, 0, 16);
+    sh_call(c, gf::display_mode, 0);
+    sh_call(c, gf::display_set_mode, 640, 480, 16);
+    sh_call(c, gf::input_mode_set, 0);
+    sh_call(c, gf::subsys_render_mode, 1);
     font_colours(c);
     for (uint32_t at : {GS_BOSS_SECOND, GS_BOSS_GAME, GS_CAR13_ROUND})
         sh_wr8(c, setup + at, 0);
-    sh_call(c, F_BOSS_MUSIC_CLEAR);
-    sh_call(c, F_WORLD_TEARDOWN);
+    sh_call(c, gf::flag81_clear);
+    sh_call(c, gf::carsys_world_teardown);
     return uint32_t(int32_t(int8_t(sh_rd8(c, frame + SF_CODE))));
 }

@@ -15,36 +15,7 @@ constexpr uint32_t SF_SETUP = 4, SF_OVER = 8, SF_NET_END_CAR = 24, SF_DIGITS = 6
                    SF_OPPONENT_WINS = 68, SF_CODE = 72;
 
 // One round-flag byte per human car, set through worldSet502f80 (value, index).
-constexpr auto F_ROUND_FLAG_SET = gf::worldSet502f80;
 // Game functions the session calls beyond those of the game flow and the loader.
-constexpr auto F_LEVEL_LOAD_ASSETS = gf::level_load_assets;
-constexpr auto F_CAR_MODELS_LOAD = gf::car_models_load;
-constexpr auto F_GAME_SET_MODE = gf::game_set_mode;
-constexpr auto F_SESSION_RENUMBER = gf::session_renumber;
-constexpr auto F_SESSION_BIND_IDS = gf::session_bind_ids;
-constexpr auto F_SESSION_PLAYER_COUNT = gf::session_player_count;
-constexpr auto F_HUMAN_SET_COUNT = gf::human_car_set_count;
-constexpr auto F_AI_SET_DIFFICULTY = gf::carsys_ai_set_difficulty;
-constexpr auto F_RENDER_MODE = gf::subsys_render_mode;
-constexpr auto F_DISPLAY_MODE = gf::en2_display_mode;
-constexpr auto F_SETTINGS_LOAD = gf::settings_load;
-constexpr auto F_PAUSE_MENU_INIT = gf::pause_menu_init;
-constexpr auto F_ROUND_START_MUSIC = gf::roundStartMusic;
-constexpr auto F_SOUND_STOP_IF_ON = gf::sound_stop_if_on;
-constexpr auto F_FONT_COLOUR_SET = gf::fontColorByteSet;
-constexpr auto F_MAIN_LOOP = gf::rtMainLoop;
-constexpr auto F_CD_SET_VOLUME = gf::pf2_cd_set_volume;
-constexpr auto F_EVENTS_RESET = gf::rt_events_reset;
-constexpr auto F_PALETTE_MODE = gf::game_set_palette_mode;
-constexpr auto F_HUD_SHOW_MESSAGE = gf::hud_show_message;
-constexpr auto F_SCREEN_WIDTH = gf::en2_screen_get_width;
-constexpr auto F_SCREEN_HEIGHT = gf::en2_screen_get_height;
-constexpr auto F_PLAYER_CAR_RESET = gf::playerCarReset;
-constexpr auto F_SETTINGS_SAVE = gf::settings_save;
-constexpr auto F_DETAIL_SET_HIGH = gf::detail_set_high;
-constexpr auto F_DISPLAY_WIDTH = gf::en2_display_width;
-constexpr auto F_BOSS_MUSIC_CLEAR = gf::flag81_clear;
-constexpr auto F_WORLD_TEARDOWN = gf::carsys_world_teardown;
 // The CD volume in percent and its floor.
 constexpr uint32_t SH_CD_VOLUME = 0xc85098, SH_CD_VOLUME_FLOOR = 0xc8507c;
 // The page shown when a tournament's tries have run out.

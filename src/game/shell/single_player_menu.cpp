@@ -140,10 +140,10 @@ uint32_t sh3_single_menu(const ShellContext* c, uint32_t frame)
     screen_background(c, frame, BACKGROUND);
     layout(c, frame);
     screen_register(c, frame, items, decor, actions);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, SCENE_FILES);
-    sh_call(c, F_SCENE_IMAGE_LOAD, frame + SF_IMAGE);
+    sh_call(c, gf::scene_load_resources, SCENE_SHELL, SCENE_FILES);
+    sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
-    const uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
+    const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
     if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) != LEAVE_TARGET)
         return result;
     one_player(c);
@@ -153,7 +153,7 @@ uint32_t sh3_single_menu(const ShellContext* c, uint32_t frame)
     if (selected == frame + SM_TOURNAMENT) {
         sh_wr8(c, GS_BLOCK + GS_TYPE, 1);
         sh_wr8(c, GS_BLOCK + GS_LEVEL, 1);
-        const uint8_t n = uint8_t(sh_call(c, F_TOURNAMENT_OPPONENTS, GS_BLOCK, 1));
+        const uint8_t n = uint8_t(sh_call(c, gf::tournament_opponent_count, GS_BLOCK, 1));
         sh_wr8(c, GS_BLOCK + GS_OPPONENTS, uint8_t(n - sh_rd8(c, GS_BLOCK + GS_PLAYERS)));
         sh_wr8(c, GS_BLOCK + GS_TRIES, 3);
     } else if (selected == frame + SM_ARENA) {

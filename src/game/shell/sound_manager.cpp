@@ -117,18 +117,18 @@ void sh_sound_stop_generic(const ShellContext* c, uint32_t bank, uint32_t progra
 void sh2_sound_init(ShellContext52* c)
 {
     sh_wr32(&c->base, SND_RANGE, SND_RANGE_UNITS);
-    sh_call(&c->base, F_SOUND_STARTUP);
+    sh_call(&c->base, gf::sound_startup);
 }
 
 void sh2_sound_stop_if_on(ShellContext52* c, uint32_t v)
 {
-    if (sh_call(&c->base, F_SOUND_GET_LEVEL) != 0)
-        sh_call(&c->base, F_SFX_STOP_ALL, v, v);
+    if (sh_call(&c->base, gf::sound_get_level) != 0)
+        sh_call(&c->base, gf::sfx_stop_all_thunk, v, v);
 }
 
 uint32_t sh2_sound_update(ShellContext52* c, uint32_t v)
 {
-    return sh_call(&c->base, F_SFX_UPDATE, v);
+    return sh_call(&c->base, gf::sfx_update_thunk, v);
 }
 
 void sh2_overlay_draw(ShellContext52* c, uint32_t sound)
@@ -139,5 +139,5 @@ void sh2_overlay_draw(ShellContext52* c, uint32_t sound)
     const uint32_t bank = sh_rd32(ctx, SH_SOUND_BANK_PTR);
     const uint32_t methods = sh_rd32(ctx, bank + SB_METHODS);
     sh_call_at(ctx, sh_rd32(ctx, methods), {bank, sound, 0, 0, 99, key, 0});
-    sh_call(ctx, F_SFX_UPDATE, bank);
+    sh_call(ctx, gf::sfx_update_thunk, bank);
 }

@@ -12,10 +12,6 @@ constexpr uint32_t SND_ON = 0xc850e0, SND_RANGE = 0xc85040, SND_LOOP_32 = 0x6211
                    SND_LOOP_9 = 0x621186, SND_LOOP_GENERIC = 0x621188, SND_UI_COUNTER = 0x9f6c18;
 constexpr uint32_t SND_RANGE_UNITS = 2250;
 // Game functions the manager calls.
-constexpr auto F_SOUND_STARTUP = gf::pf4_sound_startup;
-constexpr auto F_SOUND_GET_LEVEL = gf::pf2_sound_get_level;
-constexpr auto F_SFX_STOP_ALL = gf::pf2_sfx_stop_all_thunk;
-constexpr auto F_SFX_UPDATE = gf::pf2_sfx_update_thunk;
 
 void sh_sound_play_car(const ShellContext* c, uint32_t bank, uint32_t program, uint32_t distance, uint32_t lateral,
                        uint32_t volume, uint32_t key);

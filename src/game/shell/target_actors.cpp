@@ -43,19 +43,19 @@ void add_i32(const ShellContext* c, uint32_t a, int32_t by)
 
 void anim(const ShellContext* c, uint32_t a, uint32_t step)
 {
-    sh_call(c, F_REG_SET_STEP, uint32_t(int32_t(kind_of(c, a))), uint32_t(int32_t(slot_of(c, a))), step);
+    sh_call(c, gf::obj_registry_set_step, uint32_t(int32_t(kind_of(c, a))), uint32_t(int32_t(slot_of(c, a))), step);
 }
 
 void crowd(const ShellContext* c)
 {
-    const uint32_t pan = sh_call(c, F_LOCATED_PAN), volume = sh_call(c, F_LOCATED_VOLUME);
-    sh_call(c, F_SOUND_PLAY, 25, 2 * volume, pan, 50);
+    const uint32_t pan = sh_call(c, gf::listener_pan), volume = sh_call(c, gf::listener_volume);
+    sh_call(c, gf::sound_play, 25, 2 * volume, pan, 50);
 }
 
 void hit_effect(const ShellContext* c, uint32_t s)
 {
     add_i32(c, s + SO_POS + 8, 40);
-    sh_call(c, F_TARGET_HIT_AT, s + SO_POS);
+    sh_call(c, gf::fx_target_hit_at, s + SO_POS);
     add_i32(c, s + SO_POS + 8, -40);
 }
 
@@ -130,9 +130,9 @@ void tenth_contact(const ShellContext* c, uint32_t k)
     if (health > base)
         health = base;
     sh_wr32(c, k + 472, uint32_t(health));
-    sh_call(c, F_HUD_MSG_POST, 33, 0);
+    sh_call(c, gf::hud_msg_post, 33, 0);
     if (sh_rd16(c, k) == 0)
-        sh_call(c, F_SOUND_PLAY, 24, 0, 0, 65);
+        sh_call(c, gf::sound_play, 24, 0, 0, 65);
 }
 
 // One actor's frame; false ends the whole update.
@@ -140,7 +140,7 @@ bool update_one(const ShellContext* c, uint32_t f, uint32_t a)
 {
     const uint32_t s = sh_rd32(c, a + TA_OBJECT);
     const int16_t kind = kind_of(c, a);
-    const int32_t h = int32_t(sh_call(c, F_GROUND_HEIGHT, s + SO_POS));
+    const int32_t h = int32_t(sh_call(c, gf::grp_ground_height, s + SO_POS));
     if (int64_t(rd_i32(c, s + SO_POS + 8)) - h > ABOVE_GROUND)
         anim(c, a, 0);
 
@@ -148,20 +148,20 @@ bool update_one(const ShellContext* c, uint32_t f, uint32_t a)
         sh_wr32(c, f + TF_VECTOR, 0);
         sh_wr32(c, f + TF_VECTOR + 4, 7);
         sh_wr32(c, f + TF_VECTOR + 8, 0);
-        sh_call(c, F_MAT_VEC_MUL_ROW, s + SO_MATRIX, f + TF_VECTOR, f + TF_OUT);
+        sh_call(c, gf::math_mat_vec_mul_row, s + SO_MATRIX, f + TF_VECTOR, f + TF_OUT);
         for (uint32_t i = 0; i < 3; i++)
             add_i32(c, s + SO_POS + 4 * i, rd_i32(c, f + TF_OUT + 4 * i));
         const int32_t dx = rd_i32(c, a + TA_TARGET) - rd_i32(c, s + SO_POS);
         int32_t dy = rd_i32(c, a + TA_TARGET + 4) - rd_i32(c, s + SO_POS + 4);
         if (dy == 0)
             dy = 1;
-        sh_wr16(c, s + SO_HEADING, uint16_t(sh_call(c, F_MATH_ATAN2, uint32_t(dx), uint32_t(dy))));
-        sh_call(c, F_BUILD_MATRIX, s + SO_ANGLES, s + SO_MATRIX);
+        sh_wr16(c, s + SO_HEADING, uint16_t(sh_call(c, gf::math_atan2, uint32_t(dx), uint32_t(dy))));
+        sh_call(c, gf::math_build_matrix, s + SO_ANGLES, s + SO_MATRIX);
         if (std::abs(int64_t(rd_i32(c, s + SO_POS)) - rd_i32(c, a + TA_TARGET)) < NEAR &&
             std::abs(int64_t(rd_i32(c, s + SO_POS + 4)) - rd_i32(c, a + TA_TARGET + 4)) < NEAR) {
             const uint8_t end = sh_rd8(c, a + TA_ROUTE_END) ^ 1;
             sh_wr8(c, a + TA_ROUTE_END, end);
-            const uint8_t t = uint8_t(sh_call(c, F_GAME_EVENT_TYPE));
+            const uint8_t t = uint8_t(sh_call(c, gf::game_get_event_type));
             if (const uint32_t table = routes(t)) {
                 const uint32_t point = table + ROW * sh_rd8(c, a + TA_ROUTE) + POINT * end;
                 for (uint32_t i = 0; i < 3; i++)
@@ -175,40 +175,40 @@ bool update_one(const ShellContext* c, uint32_t f, uint32_t a)
 
     if (sh_rd8(c, a + TA_STATE) == TA_STANDING) {
         sh_wr32(c, f + TF_HUMAN, 0);
-        while (int32_t(sh_rd32(c, f + TF_HUMAN)) < int32_t(sh_call(c, F_HUMAN_COUNT))) {
+        while (int32_t(sh_rd32(c, f + TF_HUMAN)) < int32_t(sh_call(c, gf::carsys_human_count))) {
             const uint32_t i = sh_rd32(c, f + TF_HUMAN);
-            sh_call(c, F_HUMAN_POS, i, f + TF_OUT);
+            sh_call(c, gf::carsys_human_pos, i, f + TF_OUT);
             if (near(c, f, s)) {
                 sh_sound_place(c, s + SO_POS);
                 if (kind != 517)
                     crowd(c);
-                const uint32_t pan = sh_call(c, F_LOCATED_PAN), volume = sh_call(c, F_LOCATED_VOLUME);
-                sh_call(c, F_SOUND_PLAY, 3, volume, pan, 45);
-                flung_by(c, a, s, sh_call(c, F_HUMAN_GET, i) + 1742, sh_call(c, F_HUMAN_OBJECT, i));
+                const uint32_t pan = sh_call(c, gf::listener_pan), volume = sh_call(c, gf::listener_volume);
+                sh_call(c, gf::sound_play, 3, volume, pan, 45);
+                flung_by(c, a, s, sh_call(c, gf::carsys_human_get, i) + 1742, sh_call(c, gf::carsys_human_object, i));
                 const uint32_t n = sh_rd32(c, TA_HUMAN_HITS);
                 sh_wr32(c, TA_HUMAN_HITS, n + 1);
                 if (n == 9)
-                    tenth_contact(c, sh_call(c, F_HUMAN_GET, i));
+                    tenth_contact(c, sh_call(c, gf::carsys_human_get, i));
             }
             sh_wr32(c, f + TF_HUMAN, i + 1);
         }
         sh_wr32(c, f + TF_AI, 0);
-        while (int32_t(sh_rd32(c, f + TF_AI)) < int32_t(sh_call(c, F_AI_COUNT))) {
+        while (int32_t(sh_rd32(c, f + TF_AI)) < int32_t(sh_call(c, gf::carsys_ai_count))) {
             const uint32_t i = sh_rd32(c, f + TF_AI);
-            sh_call(c, F_AI_POS, i, f + TF_OUT);
+            sh_call(c, gf::carsys_ai_pos, i, f + TF_OUT);
             if (near(c, f, s)) {
                 if (kind != 517) {
                     sh_sound_place(c, s + SO_POS);
                     crowd(c);
                 }
-                flung_by(c, a, s, sh_call(c, F_AI_GET, i) + 1810, sh_call(c, F_AI_OBJECT, i));
+                flung_by(c, a, s, sh_call(c, gf::carsys_ai_get, i) + 1810, sh_call(c, gf::ai_car_object, i));
             }
             sh_wr32(c, f + TF_AI, i + 1);
         }
     }
 
     if (sh_rd8(c, a + TA_STATE) == TA_FLUNG) {
-        const bool still = uint8_t(sh_call(c, F_GAME_EVENT_TYPE)) == 5 && slot_of(c, a) == 1;
+        const bool still = uint8_t(sh_call(c, gf::game_get_event_type)) == 5 && slot_of(c, a) == 1;
         if (still) {
             for (uint32_t i = 0; i < 3; i++)
                 sh_wr32(c, f + TF_OUT + 4 * i, 0);
@@ -216,13 +216,13 @@ bool update_one(const ShellContext* c, uint32_t f, uint32_t a)
             sh_wr32(c, f + TF_VECTOR, 0);
             sh_wr32(c, f + TF_VECTOR + 4, uint32_t(int32_t(int16_t(sh_rd16(c, a + TA_FLING_SPEED))) + 5));
             sh_wr32(c, f + TF_VECTOR + 8, 0);
-            sh_call(c, F_MAT_VEC_MUL_ROW, a + TA_FLING, f + TF_VECTOR, f + TF_OUT);
+            sh_call(c, gf::math_mat_vec_mul_row, a + TA_FLING, f + TF_VECTOR, f + TF_OUT);
         }
         for (uint32_t i = 0; i < 3; i++)
             add_i32(c, s + SO_POS + 4 * i, rd_i32(c, f + TF_OUT + 4 * i));
         const int16_t timer = int16_t(sh_rd16(c, a + TA_TIMER));
-        if (uint8_t(sh_call(c, F_GAME_EVENT_TYPE)) == 5 && slot_of(c, a) == 1 && timer == 10)
-            sh_call(c, F_SPLASH_AT, SPLASH_5, 0);
+        if (uint8_t(sh_call(c, gf::game_get_event_type)) == 5 && slot_of(c, a) == 1 && timer == 10)
+            sh_call(c, gf::fx_splash_at, SPLASH_5, 0);
         sh_wr16(c, a + TA_TIMER, uint16_t(timer + 1));
         if (timer > 40)
             sh_wr8(c, a + TA_STATE, TA_DOWN);
@@ -234,7 +234,7 @@ bool update_one(const ShellContext* c, uint32_t f, uint32_t a)
         if (timer > 300) {
             sh_wr32(c, s + SO_SHOWN, 1);
             sh_wr8(c, a + TA_STATE, TA_STANDING);
-            sh_call(c, SH_ACTOR_PLACE, a);
+            sh_call(c, gf::target_actor_place, a);
             anim(c, a, 1);
         }
     }
@@ -283,7 +283,7 @@ void sh_target_actor_spawn(const ShellContext* c, uint32_t kind, int16_t slot, u
 void sh2_target_actor_place(ShellContext52* c52, uint32_t a)
 {
     const ShellContext* c = &c52->base;
-    const uint8_t t = uint8_t(sh_call(c, F_GAME_EVENT_TYPE));
+    const uint8_t t = uint8_t(sh_call(c, gf::game_get_event_type));
     const bool walks = walker(kind_of(c, a));
     uint32_t route = 0;
     switch (t) {

@@ -30,16 +30,16 @@ void effects(const ShellContext* c, uint32_t p, const burst& b)
 {
     sh_fx first = b.first;
     if (b.rolled)
-        first = sh_call(c, F_CRT_RAND) & 1 ? sh_fx::explosion16 : sh_fx::explosion24;
+        first = sh_call(c, gf::crt_rand) & 1 ? sh_fx::explosion16 : sh_fx::explosion24;
     sh_fx_at(c, first, p);
     sh_fx_at(c, b.second, p);
-    sh_call(c, F_FX_IMPACT_DEBRIS, b.debris, p);
+    sh_call(c, gf::fx_impact_debris, b.debris, p);
 }
 
 void rounds(const ShellContext* c, uint32_t p, int n, uint32_t d, const burst& b)
 {
     for (int i = 0; i < n; i++) {
-        const uint32_t j = sh_call(c, F_JITTER_POS, p, d, d, d);
+        const uint32_t j = sh_call(c, gf::math_jitter_pos, p, d, d, d);
         sh_wr32(c, TG_JITTER_POINT, j);
         effects(c, sh_rd32(c, TG_JITTER_POINT), b);
     }
@@ -54,21 +54,21 @@ void destroy_500(const ShellContext* c, uint32_t e, uint32_t j, uint32_t block)
 {
     const uint32_t p = e + TG_POS;
     const int16_t object = int16_t(sh_rd16(c, e + TG_OBJECT));
-    if (uint8_t(sh_call(c, F_GAME_EVENT_TYPE)) != 12) {
+    if (uint8_t(sh_call(c, gf::game_get_event_type)) != 12) {
         sh_sound_place(c, p);
-        const uint32_t pan = sh_call(c, F_LOCATED_PAN), volume = sh_call(c, F_LOCATED_VOLUME);
-        sh_call(c, F_SOUND_PLAY, 30, volume, pan, 99);
+        const uint32_t pan = sh_call(c, gf::listener_pan), volume = sh_call(c, gf::listener_volume);
+        sh_call(c, gf::sound_play, 30, volume, pan, 99);
     } else if (j == 17) {
-        sh_call(c, F_SOUND_PLAY, 62, 0, 0, 99);
-        sh_call(c, F_SOUND_PLAY, 30, 0, 0, 99);
+        sh_call(c, gf::sound_play, 62, 0, 0, 99);
+        sh_call(c, gf::sound_play, 30, 0, 0, 99);
     } else {
-        sh_call(c, F_SOUND_PLAY, 30, 0, 0, 80);
+        sh_call(c, gf::sound_play, 30, 0, 0, 80);
     }
-    sh_call(c, F_FX_SMOKE_B5, p, 0);
-    const uint32_t o = sh_call(c, F_TARGET_LEVEL_OBJECT, uint32_t(int32_t(object)));
+    sh_call(c, gf::fx_smoke_b5, p, 0);
+    const uint32_t o = sh_call(c, gf::target_get_level_object, uint32_t(int32_t(object)));
     if (sh_rd8(c, o + ANIM_STEPS) > 2) {
         sh_wr8(c, o + ANIM_STEP, 2);
-        sh_call(c, F_DEBRIS_BURST, o, p, block, 0, 0, 0, 10, 60, 0);
+        sh_call(c, gf::debris_burst_at, o, p, block, 0, 0, 0, 10, 60, 0);
     }
     sh_wr8(c, o + ANIM_STEP, 1);
 }
@@ -81,19 +81,19 @@ void event_start(const ShellContext* c, int32_t kind, int16_t object)
         if (!sh_rd8(c, EV_TIMED + EV_ACTIVE) && !sh_rd8(c, EV_TIMED + EV_ENDED)) {
             sh_wr8(c, EV_TIMED + EV_ACTIVE, 1);
             sh_wr16(c, EV_TIMED + EV_TICKS, 0);
-            sh_call(c, F_REG_SET_STEP, 508, index, 0);
+            sh_call(c, gf::obj_registry_set_step, 508, index, 0);
         }
         break;
     case 519:
         if (!sh_rd8(c, EV_LEVEL + EV_ACTIVE) && !sh_rd8(c, EV_LEVEL + LV_STAGE)) {
             sh_wr8(c, EV_LEVEL + EV_ACTIVE, 1);
-            sh_call(c, F_REG_SET_STEP, 519, index, 0);
+            sh_call(c, gf::obj_registry_set_step, 519, index, 0);
         }
         break;
     case 509:
         if (!sh_rd8(c, EV_LEVEL + EV_ACTIVE) && sh_rd8(c, EV_LEVEL + LV_STAGE) == 1) {
             sh_wr8(c, EV_LEVEL + EV_ACTIVE, 1);
-            sh_call(c, F_REG_SET_STEP, 509, index, 0);
+            sh_call(c, gf::obj_registry_set_step, 509, index, 0);
         }
         break;
     case 510: {
@@ -103,9 +103,9 @@ void event_start(const ShellContext* c, int32_t kind, int16_t object)
             if (sh_rd16(c, r + EV_TARGET) != uint16_t(object) || sh_rd8(c, r + EV_ACTIVE) || sh_rd8(c, r + EV_ENDED))
                 continue;
             sh_wr8(c, r + EV_ACTIVE, 1);
-            sh_call(c, F_REG_SET_STEP, 510, index, 0);
+            sh_call(c, gf::obj_registry_set_step, 510, index, 0);
             for (uint32_t s : sections[n])
-                sh_call(c, F_SECTION_DISABLE, s);
+                sh_call(c, gf::carsys_world_section_disable, s);
         }
         break;
     }
@@ -208,9 +208,9 @@ uint32_t sh5_target_damage(const ShellContext* c, uint32_t block, uint32_t kind,
     const int32_t k = int16_t(sh_rd16(c, e + TG_KIND));
     const int16_t index = int16_t(sh_rd16(c, e + TG_OBJECT));
     if (sh_rd8(c, e + TG_REGISTERED))
-        sh_call(c, F_REG_SET_STEP, uint32_t(k), uint32_t(int32_t(index)), 1);
+        sh_call(c, gf::obj_registry_set_step, uint32_t(k), uint32_t(int32_t(index)), 1);
     else
-        sh_call(c, F_PICKUP_SET_VISIBLE, uint32_t(k), uint32_t(int32_t(index)), 0);
+        sh_call(c, gf::carsys_pickup_set_visible, uint32_t(k), uint32_t(int32_t(index)), 0);
 
     const uint32_t p = e + TG_POS;
     const burst small = {sh_fx::explosion8, sh_fx::smoke_a2, 3, false},
@@ -248,13 +248,13 @@ uint32_t sh5_target_damage(const ShellContext* c, uint32_t block, uint32_t kind,
         rounds(c, p, 3, 204, big);
         if (k != 505) {
             const uint32_t v = k == 506 ? 0 : 1;
-            sh_call(c, F_TRACK_VEHICLE_DESTROY, v);
-            sh_call(c, F_REG_SET_STEP, uint32_t(k), 4 + v, 0);
+            sh_call(c, gf::track_vehicle_destroy, v);
+            sh_call(c, gf::obj_registry_set_step, uint32_t(k), 4 + v, 0);
             sh_wr16(c, e + TG_HP, 25);
             for (int i = 0; i < 3; i++) {
-                const uint32_t jp = sh_call(c, F_JITTER_POS, p, 409, 409, 409);
+                const uint32_t jp = sh_call(c, gf::math_jitter_pos, p, 409, 409, 409);
                 sh_wr32(c, TG_JITTER_POINT, jp);
-                sh_call(c, F_FX_IMPACT_DEBRIS, 4, sh_rd32(c, TG_JITTER_POINT));
+                sh_call(c, gf::fx_impact_debris, 4, sh_rd32(c, TG_JITTER_POINT));
             }
         }
         break;

@@ -11,14 +11,6 @@ namespace {
 
 // Game texts: the background picture and the scene files.
 constexpr uint32_t T_BACKGROUND = 0x4e2839, T_SCENE_FILES = 0x4e284c;
-constexpr auto F_NET_RESET = gf::net_reset;
-constexpr auto F_SOUND_STOP = gf::sound_stop;
-constexpr auto F_SOUND_FLUSH = gf::sound_flush;
-constexpr auto F_SOUND_METHOD1 = gf::sound_method1;
-constexpr auto F_GET_MUSIC_VOLUME = gf::get_music_volume;
-constexpr auto F_CD_SET_VOLUME = gf::pf2_cd_set_volume;
-constexpr auto F_FADE_OUT_MUSIC = gf::audioFadeOutMusic;
-constexpr auto F_SOUND_PLAY = gf::sound_play;
 constexpr uint32_t CD_PLAY = 1, CD_END = 2;
 constexpr int32_t MOVE_FRAMES = 7, MOVE_STEP = 160;
 
@@ -150,33 +142,33 @@ void cd_volume(const ShellContext* c, uint32_t frame, uint32_t at, int32_t v)
     const uint32_t level = scaled > 0x63ffff ? 65535 : uint32_t(int32_t(scaled / 100));
     const uint32_t both = level * 65537;
     sh_wr32(c, frame + at, both);
-    sh_call(c, F_CD_SET_VOLUME, TITLE_CD_AUDIO, both);
+    sh_call(c, gf::cd_set_volume, TITLE_CD_AUDIO, both);
 }
 
 } // namespace
 
 uint32_t sh3_title(const ShellContext* c, uint32_t frame)
 {
-    sh_call(c, F_NET_RESET);
-    sh_call(c, F_SOUND_STOP, TITLE_SOUND_LEAVE);
-    sh_call(c, F_SOUND_FLUSH);
-    sh_call(c, F_SOUND_METHOD1);
+    sh_call(c, gf::net_reset);
+    sh_call(c, gf::sound_stop, TITLE_SOUND_LEAVE);
+    sh_call(c, gf::sound_flush);
+    sh_call(c, gf::sound_method1);
     screen_begin(c, 0, SCR_ATTRACT_DEMO, {0, -1200, 0}, {0, 0, 0});
     screen_background(c, frame, T_BACKGROUND);
     layout(c, frame);
     screen_register(c, frame, items, decor, actions);
-    sh_call(c, F_SCENE_LOAD_RESOURCES, SCENE_SHELL, T_SCENE_FILES);
-    sh_call(c, F_SCENE_IMAGE_LOAD, frame + SF_IMAGE);
+    sh_call(c, gf::scene_load_resources, SCENE_SHELL, T_SCENE_FILES);
+    sh_call(c, gf::scene_image_load, frame + SF_IMAGE);
 
     cd_music(c, CD_PLAY, TITLE_TRACK);
-    cd_volume(c, frame, TF_VOLUME_BEFORE, int32_t(sh_call(c, F_GET_MUSIC_VOLUME)));
-    const uint32_t result = sh_call(c, F_SCENE_RUN, SCENE_SHELL);
+    cd_volume(c, frame, TF_VOLUME_BEFORE, int32_t(sh_call(c, gf::get_music_volume)));
+    const uint32_t result = sh_call(c, gf::scene_run, SCENE_SHELL);
     if (sh_rd8(c, SCENE_SHELL + SC_LEAVE_KIND) == LEAVE_IDLE) {
-        sh_call(c, F_FADE_OUT_MUSIC, sh_rd32(c, TITLE_CD_VOLUME));
+        sh_call(c, gf::audio_fade_out_music, sh_rd32(c, TITLE_CD_VOLUME));
     } else {
-        sh_call(c, F_SOUND_PLAY, TITLE_SOUND_LEAVE, 0, 0, 99);
-        sh_call(c, F_SOUND_FLUSH);
-        sh_call(c, F_SOUND_METHOD1);
+        sh_call(c, gf::sound_play, TITLE_SOUND_LEAVE, 0, 0, 99);
+        sh_call(c, gf::sound_flush);
+        sh_call(c, gf::sound_method1);
     }
     cd_music(c, CD_END, TITLE_TRACK);
     cd_volume(c, frame, TF_VOLUME_AFTER, 0);

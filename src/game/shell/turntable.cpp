@@ -24,10 +24,10 @@ void sh_model_display_update(const ShellContext* c, uint32_t record, uint32_t vi
         return;
     uint32_t object = sh_rd32(c, record + TT_OBJECT);
     if (object == 0) {
-        object = sh_call(c, F_OBJECT_ALLOC, record);
+        object = sh_call(c, gf::cs_alloc, record);
         sh_wr32(c, record + TT_OBJECT, object);
-        sh_wr32(c, object + SO_LIGHTS, sh_call(c, F_LIGHT_GET_ENV, 0));
-        sh_call(c, F_OBJECT_SET_MODEL, object, record + TT_MODEL);
+        sh_wr32(c, object + SO_LIGHTS, sh_call(c, gf::light_get_env, 0));
+        sh_call(c, gf::cs_set_model, object, record + TT_MODEL);
     }
     const uint32_t shown = sh_rd8(c, record + TT_PART_COUNT);
     for (uint32_t n = 0; n < TT_PARTS; n++) {
@@ -49,12 +49,12 @@ void sh_model_display_update(const ShellContext* c, uint32_t record, uint32_t vi
         sh_wr32(c, object + SO_MATRIX + 4 * k, uint32_t(m.m[k]));
 
     if (sh_rd16(c, record + TT_OWN_CAMERA) != 0) {
-        sh_call(c, F_VIEW_PROC, 0);
+        sh_call(c, gf::view_proc, 0);
     } else {
         const int16_t first = int16_t(sh_rd16(c, record + TT_FIRST_WORD));
         if (first != -1)
             sh_wr32(c, object + SO_FIRST_WORD, uint32_t(int32_t(first)));
-        sh_call(c, F_VIEW_FIXED_CAMERA, 0, camera_distance(int32_t(sh_rd32(c, record + TT_DISTANCE))), 1);
+        sh_call(c, gf::view_set_fixed_camera, 0, camera_distance(int32_t(sh_rd32(c, record + TT_DISTANCE))), 1);
     }
-    sh_call(c, F_RENDER_DRAW_MODEL, view, object, 0);
+    sh_call(c, gf::render_draw_model, view, object, 0);
 }

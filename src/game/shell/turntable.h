@@ -11,11 +11,5 @@ constexpr uint32_t TT_PART_VALUE = 4, TT_ENABLE = 12, TT_OWN_CAMERA = 14, TT_FIR
                    TT_OBJECT = 24, TT_POSITION = 28, TT_ANGLE_Z = 40, TT_ANGLE_X = 44, TT_ANGLE_Y = 48, TT_MODEL = 80,
                    TT_PART_SHOWN = 190, TT_PART_WORD = 192, TT_PART_STEP = 24, TT_PART_COUNT = 556;
 constexpr uint32_t TT_PARTS = 16;
-constexpr auto F_OBJECT_ALLOC = gf::en2_cs_alloc;
-constexpr auto F_LIGHT_GET_ENV = gf::lightGetEnv;
-constexpr auto F_OBJECT_SET_MODEL = gf::en2_cs_set_model;
-constexpr auto F_VIEW_PROC = gf::viewProc;
-constexpr auto F_VIEW_FIXED_CAMERA = gf::viewSetFixedCamera;
-constexpr auto F_RENDER_DRAW_MODEL = gf::renderDrawModel;
 
 void sh_model_display_update(const ShellContext* c, uint32_t record, uint32_t view);

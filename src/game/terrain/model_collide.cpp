@@ -7,7 +7,6 @@
 
 namespace {
 
-
 int32_t shifted(int32_t v, int32_t by) // left for a positive count, right otherwise
 {
     if (by >= 0)

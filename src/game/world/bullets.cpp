@@ -25,7 +25,7 @@ int32_t world_test(const cb_env* e, uint32_t b, int32_t owner, const int32_t p[3
     uint32_t at;
     {
         guest_point q(p);
-        at = cb_call(e, bullet_fn::WORLD_HIT, uint32_t(owner), uint32_t(-1), q.at, out);
+        at = cb_call(e, gf::dpc_collide_entry, uint32_t(owner), uint32_t(-1), q.at, out);
     }
     const int32_t hit = g_s32(out);
     rt_frame_pop(16);
@@ -60,7 +60,7 @@ void move_one(const cb_env* e, uint32_t b)
         int32_t h;
         {
             guest_point q(p);
-            h = int32_t(cb_call(e, bullet_fn::HIT_TEST, q.at, uint32_t(owner), radius, uint32_t(-1)));
+            h = int32_t(cb_call(e, gf::projectile_hit_test, q.at, uint32_t(owner), radius, uint32_t(-1)));
         }
         g_put32(b + HIT, h);
         if (h == owner) {
@@ -78,16 +78,16 @@ void move_one(const cb_env* e, uint32_t b)
     int32_t spark[3];
     for (uint32_t k = 0; k < 3; k++)
         spark[k] = hit == 1 ? p[k] : g_s32(b + PREV_POSITION + 4 * k);
-    effect(e, bullet_fn::SPARK, spark);
+    effect(e, gf::fx_bullet_spark, spark);
     if (kx5_rand() & 1)
-        effect(e, bullet_fn::SMOKE, spark);
+        effect(e, gf::fx_bullet_smoke, spark);
     if (g_s32(b + HIT) != 9)
-        effect(e, bullet_fn::RICOCHET, spark);
+        effect(e, gf::fx_ricochet, spark);
     g_put32(b + LIFE, 0);
     if (kx5_rand() & 1) {
         const uint32_t code = entry ? uint32_t(g_s16(entry + collide_entry::CODE)) : 0;
         const uint32_t word = entry ? g_rd8(entry + collide_entry::WORD) : 0;
-        cb_call(e, bullet_fn::APPLY_HIT, g_rd32(b + HIT), code, word, g_rd32(b + POWER), b + STEP, uint32_t(owner));
+        cb_call(e, gf::weapon_apply_hit, g_rd32(b + HIT), code, word, g_rd32(b + POWER), b + STEP, uint32_t(owner));
     }
 }
 

@@ -7,12 +7,6 @@
 #include <cstdint>
 
 namespace bullet_fn {
-constexpr auto HIT_TEST = gf::projectileHitTest;
-constexpr auto WORLD_HIT = gf::en3_dpc_collide_entry;
-constexpr auto APPLY_HIT = gf::weapon_apply_hit;
-constexpr auto SPARK = gf::fx_bullet_spark;
-constexpr auto SMOKE = gf::fx_bullet_smoke;
-constexpr auto RICOCHET = gf::fx_ricochet;
 }
 // The world entry's code and word that a hit hands on.
 namespace collide_entry {

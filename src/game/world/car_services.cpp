@@ -15,7 +15,7 @@ void carsys_fx_sprites_update(const cb_env* e)
 {
     using namespace fx_sprite;
     g_put32(SPRITE_CLOCK, int64_t(g_s32(SPRITE_CLOCK)) + 1);
-    cb_call(e, PARTICLES_UPDATE);
+    cb_call(e, gf::fx_impact_particles_update);
     for (int i = 0; i < fx_sprite::COUNT; i++) {
         const uint32_t s = fx_sprite::at(i);
         if (g_s8(s + COUNTER) < 0)
@@ -43,8 +43,8 @@ void carsys_fx_sprites_update(const cb_env* e)
 void carsys_bullets_update(const cb_env* e)
 {
     g_put32(BULLET_TOGGLE, 1 - int64_t(g_s32(BULLET_TOGGLE)));
-    cb_call(e, BULLETS_MOVE);
-    g_wr32(BULLET_OBJECT, cb_call(e, HUMAN_OBJECT, 0));
+    cb_call(e, gf::bullets_move);
+    g_wr32(BULLET_OBJECT, cb_call(e, gf::carsys_human_object, 0));
 }
 
 void carsys_track_vehicle_place(int32_t which)
@@ -91,7 +91,7 @@ void carsys_player_one_reset(const cb_env* e)
     g_put32(car + 476, 1);
     g_put32(car + 2120, 0);
     g_put16(car + 2128, 0);
-    cb_call(e, TURBO_SET, car, 0);
+    cb_call(e, gf::car_turbo_set, car, 0);
 }
 
 void carsys_bind_ai_slot(const cb_env* e, int32_t i, int32_t p)
@@ -105,12 +105,12 @@ void carsys_bind_ai_slot(const cb_env* e, int32_t i, int32_t p)
     const uint32_t car = car_ai_at(i);
     g_put16(car + car_field::AI_OBJECT_SLOT, p);
     g_put16(car + car_field::AI_INDEX, i);
-    cb_call(e, AI_CAR_START, car, uint32_t(g_s16(0x503028 + 2 * uint32_t(p))), 1);
+    cb_call(e, gf::ai_car_start, car, uint32_t(g_s16(0x503028 + 2 * uint32_t(p))), 1);
     g_put16(car + car_field::AI_INDEX, i);
     g_wr8(SLOT_KIND + uint32_t(p), 1);
     g_put32(o + 344, i + 50);
-    cb_call(e, SET_DRAW_ENABLE, o, 1);
-    cb_call(e, AI_PROFILE, car);
+    cb_call(e, gf::cs_set_draw_enable, o, 1);
+    cb_call(e, gf::ai_car_setup_profile, car);
 }
 
 uint32_t carsys_car_is_selectable(uint8_t n)
@@ -130,8 +130,8 @@ uint32_t carsys_car_is_selectable(uint8_t n)
 void carsys_freeze_reset_all(const cb_env* e)
 {
     for (uint32_t k = 0; k < FREEZE_COUNT; k++) {
-        cb_call(e, ANIM_SET_STEP, FREEZE_RECORDS + FREEZE_SIZE * k, 0);
-        cb_call(e, ANIM_SET_STEP, g_rd32(FREEZE_OBJECTS + 4 * k), 0);
+        cb_call(e, gf::anim_set_step, FREEZE_RECORDS + FREEZE_SIZE * k, 0);
+        cb_call(e, gf::anim_set_step, g_rd32(FREEZE_OBJECTS + 4 * k), 0);
     }
 }
 
@@ -139,12 +139,12 @@ void carsys_freeze_set_state(const cb_env* e, int32_t type, int32_t value)
 {
     if (type < 0 || type > 255)
         return;
-    cb_call(e, ANIM_SET_STEP, FREEZE_RECORDS + FREEZE_SIZE * uint32_t(type >> 4), uint32_t(value));
+    cb_call(e, gf::anim_set_step, FREEZE_RECORDS + FREEZE_SIZE * uint32_t(type >> 4), uint32_t(value));
 }
 
 void carsys_world_teardown(const cb_env* e)
 {
-    cb_call(e, COLLAPSE_RESET);
+    cb_call(e, gf::world_collapse_reset);
     g_put32(0x50e0f4, 1);
     g_put32(0x50e0f8, 0);
     g_wr8(0x50e0fc, 1);
@@ -168,7 +168,7 @@ uint32_t carsys_fx_451a5c(const cb_env* e, uint32_t a, int32_t x, int32_t y, uin
 {
     g_put32(TEXT_POSITION, x);
     g_put32(TEXT_POSITION + 4, y);
-    return cb_call(e, FONT_PRINT, a, b);
+    return cb_call(e, gf::font_print, a, b);
 }
 
 void carsys_body_object_register(int32_t type, uint32_t object)

@@ -20,17 +20,7 @@ constexpr uint32_t EVENT_BYTE = 0x4f07f9, FLAME_MARKERS = 0x4f087c, BULLET_TOGGL
                    TARGET_ACTORS = 0x622b58, WORLD_MODELS = 0xa81c4c;
 constexpr int FREEZE_COUNT = 16, WORLD_MODEL_SLOTS = 20;
 // Guest functions the services reach.
-constexpr auto PARTICLES_UPDATE = gf::fx_impact_particles_update;
-constexpr auto TURBO_SET = gf::carTurboSet;
-constexpr auto AI_CAR_START = gf::ai_car_start;
-constexpr auto SET_DRAW_ENABLE = gf::en4_cs_set_draw_enable;
-constexpr auto AI_PROFILE = gf::ai_car_setup_profile;
-constexpr auto BULLETS_MOVE = gf::bullets_move;
-constexpr auto HUMAN_OBJECT = gf::carsys_human_object;
-constexpr auto ANIM_SET_STEP = gf::animSetStep;
-constexpr auto FONT_PRINT = gf::font_print;
-constexpr auto COLLAPSE_RESET = gf::worldCollapseReset;
-constexpr auto OBJ_FINISH = gf::en7_pcx_to_surface;
+constexpr auto OBJ_FINISH = gf::pcx_to_surface;
 } // namespace carsys_world
 
 void carsys_fx_sprites_update(const cb_env* e);

@@ -15,13 +15,13 @@ using namespace fx_draw;
 // A frame of the sprite store: u, v, width, height, page.
 void texture(const cb_env* e, uint32_t prim, uint32_t rect)
 {
-    cb_call(e, PRIM_UV, prim, g_rd8(rect), g_rd8(rect + 1), g_rd8(rect + 2), g_rd8(rect + 3));
-    cb_call(e, PRIM_PAGE, prim, g_rd16(rect + 4));
+    cb_call(e, gf::prim_set_uv_rect, prim, g_rd8(rect), g_rd8(rect + 1), g_rd8(rect + 2), g_rd8(rect + 3));
+    cb_call(e, gf::prim_set_word, prim, g_rd16(rect + 4));
 }
 
 void place(const cb_env* e, uint32_t prim, uint32_t position)
 {
-    cb_call(e, PRIM_VEC, prim, 0, g_rd32(position), g_rd32(position + 4), g_rd32(position + 8));
+    cb_call(e, gf::prim_set_vec, prim, 0, g_rd32(position), g_rd32(position + 4), g_rd32(position + 8));
 }
 
 // Fonts past the eight the game sets up measure and print nothing.
@@ -36,34 +36,34 @@ font_record font_of(uint32_t font)
 void add_prim(void* user, uint8_t* packet)
 {
     const cb_env* e = static_cast<const cb_env*>(user);
-    cb_call(e, ADD_PRIM, uint32_t(packet - g_span(0, 1).data()));
+    cb_call(e, gf::AddPrim, uint32_t(packet - g_span(0, 1).data()));
 }
 
 } // namespace
 
 void cb_fx_particles_draw(const cb_env* e, uint32_t prim, uint32_t view)
 {
-    cb_call(e, PRIM_INIT, prim, KIND_SPRITE);
-    cb_call(e, PRIM_VEC, prim, 1, PARTICLE_SIZE, PARTICLE_SIZE, 0);
-    cb_call(e, PRIM_MODE, prim, 0);
-    cb_call(e, PRIM_BIAS, prim, 0, 0);
-    cb_call(e, PRIM_RGB, prim, 0, 255, 255, 255);
+    cb_call(e, gf::prim_init, prim, KIND_SPRITE);
+    cb_call(e, gf::prim_set_vec, prim, 1, PARTICLE_SIZE, PARTICLE_SIZE, 0);
+    cb_call(e, gf::prim_set_mode36, prim, 0);
+    cb_call(e, gf::prim_set_38, prim, 0, 0);
+    cb_call(e, gf::prim_set_rgb, prim, 0, 255, 255, 255);
     for (int i = 0; i < impact_particle::COUNT; i++) {
         const uint32_t q = impact_particle::at(i);
         if (g_s32(q + impact_particle::LIFE) < 1)
             continue;
         place(e, prim, q + impact_particle::POSITION);
         texture(e, prim, g_rd32(q + impact_particle::ANIMATION) + SPRITE_RECT_SIZE * g_rd8(q + impact_particle::FRAME));
-        cb_call(e, POLY_SETUP, view, prim);
+        cb_call(e, gf::poly_setup, view, prim);
     }
 }
 
 void cb_fx_sprites_draw(const cb_env* e, uint32_t prim, uint32_t view, int32_t skip)
 {
     using namespace fx_sprite;
-    cb_call(e, PRIM_INIT, prim, KIND_SPRITE);
-    cb_call(e, PRIM_FLAG, prim, 1);
-    cb_call(e, PARTICLES_DRAW, view, uint32_t(skip));
+    cb_call(e, gf::prim_init, prim, KIND_SPRITE);
+    cb_call(e, gf::prim_set_flag3c, prim, 1);
+    cb_call(e, gf::fx_impact_particles_draw, view, uint32_t(skip));
     for (int i = 0; i < COUNT; i++) {
         const uint32_t s = at(i);
         const int8_t counter = int8_t(g_rd8(s + COUNTER));
@@ -72,18 +72,18 @@ void cb_fx_sprites_draw(const cb_env* e, uint32_t prim, uint32_t view, int32_t s
         if (g_rd8(s + FOLLOW))
             g_move(s + POSITION, g_rd32(s + SOURCE), 12);
         const uint8_t mode = g_rd8(s + DRAW_MODE);
-        cb_call(e, PRIM_BIAS, prim, mode == 8 ? 1u : 0u, mode == 1 ? uint32_t(-8) : mode == 8 ? 8u : 0u);
+        cb_call(e, gf::prim_set_38, prim, mode == 8 ? 1u : 0u, mode == 1 ? uint32_t(-8) : mode == 8 ? 8u : 0u);
         if (g_rd8(s + COLOURED))
-            cb_call(e, PRIM_RGB, prim, 0, g_rd8(s + RGB), g_rd8(s + RGB + 1), g_rd8(s + RGB + 2));
+            cb_call(e, gf::prim_set_rgb, prim, 0, g_rd8(s + RGB), g_rd8(s + RGB + 1), g_rd8(s + RGB + 2));
         const uint32_t frames = g_rd32(s + FRAMES), ticks = g_rd8(s + TICKS_PER_FRAME);
         // A sprite of no ticks per frame shows its first frame rather than divide by zero.
         const uint32_t frame = ticks ? uint32_t(counter) / ticks : 0;
         texture(e, prim, frames + SPRITE_RECT_SIZE * frame);
         const uint32_t size = uint32_t(g_rd8(frames + 2) * g_rd8(s + SIZE_CODE)) >> 3;
         place(e, prim, s + POSITION);
-        cb_call(e, PRIM_VEC, prim, 1, size, size, 0);
-        cb_call(e, PRIM_MODE, prim, g_rd8(s + BLEND) == 1 ? 1u : 0u);
-        cb_call(e, POLY_SETUP, view, prim);
+        cb_call(e, gf::prim_set_vec, prim, 1, size, size, 0);
+        cb_call(e, gf::prim_set_mode36, prim, g_rd8(s + BLEND) == 1 ? 1u : 0u);
+        cb_call(e, gf::poly_setup, view, prim);
     }
     g_wr8(PARITY, uint8_t(1 - g_rd8(PARITY)));
 }

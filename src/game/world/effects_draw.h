@@ -8,17 +8,6 @@
 #include <cstdint>
 
 namespace fx_draw {
-constexpr auto PRIM_INIT = gf::prim_init;
-constexpr auto PRIM_VEC = gf::prim_set_vec;
-constexpr auto PRIM_MODE = gf::prim_set_mode36;
-constexpr auto PRIM_BIAS = gf::prim_set_38;
-constexpr auto PRIM_RGB = gf::prim_set_rgb;
-constexpr auto PRIM_UV = gf::prim_set_uv_rect;
-constexpr auto PRIM_PAGE = gf::prim_set_word;
-constexpr auto PRIM_FLAG = gf::prim_set_flag3c;
-constexpr auto POLY_SETUP = gf::en9_poly_setup;
-constexpr auto PARTICLES_DRAW = gf::fxImpactParticlesDraw;
-constexpr auto ADD_PRIM = gf::AddPrim;
 constexpr uint32_t PRIM_SIZE = 124, KIND_SPRITE = 5;
 constexpr int32_t PARTICLE_SIZE = 20;
 // Flipped by every sprite drawing.

@@ -31,14 +31,14 @@ void fx_splash_at(const cb_env* e, uint32_t position, int32_t speed)
     if (!object)
         return;
     place(object, position);
-    cb_call(e, SET_STEP, uint32_t(KIND_SPLASH), uint32_t(i), 1);
+    cb_call(e, gf::obj_registry_set_step, uint32_t(KIND_SPLASH), uint32_t(i), 1);
     g_put32(SPLASH_COUNTER, i + 1);
-    cb_call(e, LOCATE, position, g_rd32(CAMERA_VARIANT) ? uint32_t(-1) : 0);
+    cb_call(e, gf::sound_listener_locate, position, g_rd32(CAMERA_VARIANT) ? uint32_t(-1) : 0);
     const int32_t volume = g_s32(LISTENER_VOLUME);
     if (std::abs(int64_t(volume)) > SPLASH_QUIET)
         return;
     const int32_t sound = std::abs(int64_t(speed)) > SPLASH_FAST ? SOUND_SPLASH_BIG : SOUND_SPLASH;
-    cb_call(e, PLAY, uint32_t(sound), uint32_t(volume), g_rd32(LISTENER_PAN), uint32_t(PRIORITY));
+    cb_call(e, gf::sound_play, uint32_t(sound), uint32_t(volume), g_rd32(LISTENER_PAN), uint32_t(PRIORITY));
 }
 
 uint32_t fx_pooled_blast(const cb_env* e, uint32_t position)
@@ -50,7 +50,7 @@ uint32_t fx_pooled_blast(const cb_env* e, uint32_t position)
     if (!object)
         return 0;
     place(object, position);
-    cb_call(e, SET_STEP, uint32_t(KIND_BLAST), uint32_t(i), 1);
+    cb_call(e, gf::obj_registry_set_step, uint32_t(KIND_BLAST), uint32_t(i), 1);
     g_put32(BLAST_COUNTER, i + 1 == BLAST_WRAP ? 1 : i + 1);
     return 1;
 }
@@ -64,7 +64,7 @@ void light_flicker_tick(const cb_env* e)
             continue;
         g_put32(f + FLICKER_TICKS, ticks - 1);
         const uint32_t lit = ticks - 1 == 0 || kx5_rand() % 3 != 0 ? 0 : 1;
-        g_wr32(g_rd32(f + FLICKER_OBJECT) + LIT_ENV, cb_call(e, LIGHT_ENV, lit));
+        g_wr32(g_rd32(f + FLICKER_OBJECT) + LIT_ENV, cb_call(e, gf::light_get_env, lit));
     }
 }
 
@@ -83,7 +83,7 @@ void landmark_tower_start_fall(const cb_env* e, uint32_t position)
     g_put32(pivot + 4, g_s32(pivot + 4) + 600);
     g_put32(pivot + 8, g_s32(pivot + 8) + 800);
     g_put16(TOWER + T_WORD10, kx5_rand() / 656 + 50);
-    cb_call(e, EXPLOSION48, pivot, 0);
+    cb_call(e, gf::fx_explosion48, pivot, 0);
     g_put32(pivot + 8, TOWER_PIVOT_TOP);
     const kx5_angles a = {{int16_t(g_rd16(TOWER + T_ANGLES)), int16_t(g_rd16(TOWER + T_ANGLES + 2)),
                            int16_t(g_rd16(TOWER + T_ANGLES + 4))}};

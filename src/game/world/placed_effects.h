@@ -21,11 +21,6 @@ constexpr uint32_t TOWER = 0x4f08e0, T_STATE = 0, T_STEP = 1, T_LOCKED = 2, T_WO
                    T_WORD10 = 10, T_NODE = 12, T_PIVOT = 28, T_ANGLES = 40;
 constexpr int32_t TOWER_REACH = 1199, TOWER_PIVOT_TOP = 1344;
 
-constexpr auto SET_STEP = gf::objRegistrySetStep;
-constexpr auto LIGHT_ENV = gf::lightGetEnv;
-constexpr auto LOCATE = gf::pf4_sound_listener_locate;
-constexpr auto PLAY = gf::sound_play;
-constexpr auto EXPLOSION48 = gf::fx_explosion48;
 constexpr uint32_t CAMERA_VARIANT = 0x520e90, LISTENER_VOLUME = 0xc8500c, LISTENER_PAN = 0xc85058;
 } // namespace world_fx
 

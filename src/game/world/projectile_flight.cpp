@@ -41,24 +41,24 @@ struct tick {
         const bool variant = g_rd32(CAMERA_VARIANT) != 0;
         {
             guest_point p(tp);
-            cb_call(e, LOCATE, p.at, variant ? uint32_t(-1) : 0);
+            cb_call(e, gf::sound_listener_locate, p.at, variant ? uint32_t(-1) : 0);
         }
-        cb_call(e, PLAY, 8, g_rd32(LISTENER_VOLUME), variant ? 0 : g_rd32(LISTENER_PAN), 75);
+        cb_call(e, gf::sound_play, 8, g_rd32(LISTENER_VOLUME), variant ? 0 : g_rd32(LISTENER_PAN), 75);
     }
     void boss_smoke() const
     {
-        fx_at_point(SMOKE_BURST);
+        fx_at_point(gf::fx_smoke_burst);
         for (int k = 0; k < 3; k++) {
             uint32_t j;
             {
                 guest_point p(tp);
-                j = cb_call(e, JITTER, p.at, 164, 164, 164);
+                j = cb_call(e, gf::math_jitter_pos, p.at, 164, 164, 164);
             }
-            cb_call(e, PUFF, j, 0);
+            cb_call(e, gf::fx_puff, j, 0);
         }
     }
     void raise(int32_t by) const { g_put32(opos() + 8, int64_t(g_s32(opos() + 8)) + by); }
-    void to_ground() const { g_put32(opos() + 8, int32_t(cb_call(e, GROUND, opos()))); }
+    void to_ground() const { g_put32(opos() + 8, int32_t(cb_call(e, gf::grp_ground_height, opos()))); }
     void release() const
     {
         g_put16(rec + LIFE, -1);
@@ -67,7 +67,7 @@ struct tick {
     void stop_sound(bool with_15) const
     {
         if ((kind >= 10 && kind <= 12) || (with_15 && kind == missile_kind::TYPE0F))
-            cb_call(e, END, uint32_t(kind), g_rd8(rec + SLOT) + 1u);
+            cb_call(e, gf::sound_stop_instance, uint32_t(kind), g_rd8(rec + SLOT) + 1u);
     }
 
     void impact(int32_t h) const
@@ -77,41 +77,41 @@ struct tick {
             if (shown) {
                 if (kind == missile_kind::FREEZE) {
                     impact_sound();
-                    fx_at_point(FREEZE_BURST);
+                    fx_at_point(gf::fx_freeze_burst);
                 } else if (kind == missile_kind::BOSS) {
                     boss_smoke();
                 } else {
-                    fx_at_point(EXPLOSION12);
-                    fx_at_point(SMOKE_SMALL);
+                    fx_at_point(gf::fx_explosion12);
+                    fx_at_point(gf::fx_smoke_small);
                 }
                 if (kind == missile_kind::TYPE0F) {
                     raise(120);
                     if (h >= 500 && h <= 5999)
                         to_ground();
-                    fx_at_object(EXPLOSION24);
-                    fx_at_point(SMOKE);
-                    fx_at_object(GROUND_FIRE);
+                    fx_at_object(gf::fx_explosion24);
+                    fx_at_point(gf::fx_smoke);
+                    fx_at_object(gf::ground_fire_spawn);
                 }
             }
         } else {
             if (kind == missile_kind::FREEZE) {
                 impact_sound();
-                fx_at_point(FREEZE_BURST);
-                fx_at_point(FREEZE_GLOW);
+                fx_at_point(gf::fx_freeze_burst);
+                fx_at_point(gf::fx_freeze_glow);
             } else if (kind == missile_kind::BOSS) {
                 boss_smoke();
             } else {
-                fx_at_point(EXPLOSION12);
+                fx_at_point(gf::fx_explosion12);
             }
             if (kind == missile_kind::TYPE0F) {
                 const int32_t code = entry ? g_s16(entry + 10) : 0;
                 raise(120);
                 if (code >= 500 && code <= 520 && code != 508)
                     to_ground();
-                fx_at_object(EXPLOSION24);
-                fx_at_object(SMOKE);
+                fx_at_object(gf::fx_explosion24);
+                fx_at_object(gf::fx_smoke);
                 if (code != 3005 && code != 508)
-                    fx_at_object(GROUND_FIRE);
+                    fx_at_object(gf::ground_fire_spawn);
             }
         }
         release();
@@ -119,7 +119,8 @@ struct tick {
         const uint32_t word = world_ran && entry ? uint32_t(g_s16(entry + 12)) : 0;
         {
             guest_point v(d);
-            cb_call(e, APPLY_HIT, g_rd32(rec + HIT), code, word, uint32_t(g_s16(rec + POWER)), v.at, uint32_t(owner));
+            cb_call(e, gf::weapon_apply_hit, g_rd32(rec + HIT), code, word, uint32_t(g_s16(rec + POWER)), v.at,
+                    uint32_t(owner));
         }
         stop_sound(true);
     }
@@ -133,10 +134,10 @@ struct tick {
     void caught_back() const
     {
         release();
-        const int32_t humans = int32_t(cb_call(e, HUMAN_COUNT));
+        const int32_t humans = int32_t(cb_call(e, gf::carsys_human_count));
         for (int32_t i = 0; i < humans; i++) {
-            cb_call(e, HUMAN_OBJECT, uint32_t(i));
-            const uint32_t car = cb_call(e, HUMAN_CAR, uint32_t(i));
+            cb_call(e, gf::carsys_human_object, uint32_t(i));
+            const uint32_t car = cb_call(e, gf::carsys_human_get, uint32_t(i));
             if (g_s16(car + 144) == 144) {
                 g_put16(car + 2134, g_s16(car + 2134) + 1);
                 break;
@@ -151,7 +152,7 @@ struct tick {
         g_put32(out, 0);
         {
             guest_point p(tp);
-            entry = cb_call(e, WORLD_HIT, uint32_t(owner), g_rd32(o + obj::ID), p.at, out);
+            entry = cb_call(e, gf::dpc_collide_entry, uint32_t(owner), g_rd32(o + obj::ID), p.at, out);
         }
         world_ran = true;
         int32_t hit = g_s32(out);
@@ -199,18 +200,18 @@ struct tick {
             g_put32(opos() + 8, 0);
         if (kind == missile_kind::FREEZE) {
             impact_sound();
-            fx_at_point(FREEZE_BURST);
-            fx_at_point(FREEZE_GLOW);
+            fx_at_point(gf::fx_freeze_burst);
+            fx_at_point(gf::fx_freeze_glow);
         } else if (kind == missile_kind::BOSS) {
             boss_smoke();
         } else {
-            fx_at_object(EXPLOSION12);
+            fx_at_object(gf::fx_explosion12);
         }
         if (kind == missile_kind::TYPE0F) {
             raise(120);
-            fx_at_object(EXPLOSION24);
+            fx_at_object(gf::fx_explosion24);
             raise(-120);
-            fx_at_object(GROUND_FIRE);
+            fx_at_object(gf::ground_fire_spawn);
         }
         release();
         stop_sound(false);
@@ -235,16 +236,16 @@ void turn_special(const tick& t)
             g_put16(o + obj::YAW, g_s16(o + obj::YAW) + int64_t(-170) * kx5_sin(time) / 4095);
         } else {
             g_put16(o + obj::PITCH, int64_t(284) * kx5_cos(2648 - time) / 4095);
-            if (cb_call(t.e, EVENT_TYPE) == 8) {
-                const uint32_t boss = cb_call(t.e, ENTITY, 240);
+            if (cb_call(t.e, gf::game_get_event_type) == 8) {
+                const uint32_t boss = cb_call(t.e, gf::carsys_object_from_owner, 240);
                 if (boss && g_s32(boss + obj::ID) == t.owner)
                     g_put16(o + obj::YAW, g_s16(o + obj::YAW) + int64_t(170) * kx5_sin(time) / 4095);
             }
         }
         proj_obj_build_matrix(o);
         for (int k = 0; k < 2; k++) {
-            const uint32_t j = cb_call(t.e, JITTER, t.opos(), 1365, 1365, 1365);
-            cb_call(t.e, PUFF, j, 0);
+            const uint32_t j = cb_call(t.e, gf::math_jitter_pos, t.opos(), 1365, 1365, 1365);
+            cb_call(t.e, gf::fx_puff, j, 0);
         }
     }
 }
@@ -253,7 +254,7 @@ void steer_or_return(const tick& t)
 {
     const uint32_t rec = t.rec;
     if (g_rd32(rec + TARGET)) {
-        cb_call(t.e, STEER, rec);
+        cb_call(t.e, gf::proj_steer, rec);
         return;
     }
     if (t.kind != missile_kind::TYPE33)
@@ -321,7 +322,7 @@ void proj_tick(const cb_env* e, uint32_t rec)
         int32_t h;
         {
             guest_point p(t.tp);
-            h = int32_t(cb_call(e, HIT_TEST, p.at, uint32_t(t.owner), radius, uint32_t(t.kind)));
+            h = int32_t(cb_call(e, gf::projectile_hit_test, p.at, uint32_t(t.owner), radius, uint32_t(t.kind)));
         }
         g_put32(rec + HIT, h);
         if (h == t.owner && t.kind == missile_kind::TYPE33 && t.returning())

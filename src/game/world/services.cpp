@@ -36,7 +36,7 @@ uint32_t debris_error_text()
 
 void set_step(const cb_env* e, int32_t kind, int32_t index, int32_t step)
 {
-    cb_call(e, SET_STEP, uint32_t(kind), uint32_t(index), uint32_t(step));
+    cb_call(e, gf::obj_registry_set_step, uint32_t(kind), uint32_t(index), uint32_t(step));
 }
 
 void build_matrix(uint32_t angles, uint32_t out)
@@ -100,9 +100,9 @@ void world_missiles_create(const cb_env* e)
 {
     for (int i = 0; i < missile::COUNT; i++) {
         const uint32_t rec = missile::at(i);
-        const uint32_t object = cb_call(e, ENTITY_ALLOC);
+        const uint32_t object = cb_call(e, gf::cs_alloc);
         g_wr32(rec + missile::OBJECT, object);
-        cb_call(e, ENTITY_INSERT, object);
+        cb_call(e, gf::cs_list_add, object);
         g_put32(object + SO_KIND, missile_object::PROJECTILE_ID);
         g_put32(object + SO_DRAW, 0);
         g_put32(object + SO_SOLID, 0);
@@ -134,23 +134,23 @@ void world_debris_animation_store(const cb_env* e, int32_t id, uint32_t data)
     if (g_rd8(data) != 0) {
         // A game image without the message prints nothing.
         if (const uint32_t text = debris_error_text())
-            cb_call(e, DEBUG_PRINTF, text, uint32_t(id));
+            cb_call(e, gf::debug_printf, text, uint32_t(id));
         return;
     }
     if (id >= DEBRIS_FIRST && id <= DEBRIS_LAST)
-        cb_call(e, DEBRIS_PARSE, data, DEBRIS_STORE + DEBRIS_ENTRY * uint32_t(id - DEBRIS_FIRST), 4);
+        cb_call(e, gf::grutils_parse_sprite_rects, data, DEBRIS_STORE + DEBRIS_ENTRY * uint32_t(id - DEBRIS_FIRST), 4);
 }
 
 void world_fx_random_debris_burst(const cb_env* e, uint32_t position)
 {
-    cb_call(e, IMPACT_DEBRIS, uint32_t(kx5_rand() & 3), position);
+    cb_call(e, gf::fx_impact_debris, uint32_t(kx5_rand() & 3), position);
     const int r = kx5_rand() & 15;
     if (r == 0)
-        cb_call(e, SMOKE_A2, position, 0);
+        cb_call(e, gf::fx_smoke_a2, position, 0);
     else if (r == 1)
-        cb_call(e, SMOKE_C3, position, 0);
+        cb_call(e, gf::fx_smoke_c3, position, 0);
     else if (r <= 5)
-        cb_call(e, SMOKE_C2, position, 0);
+        cb_call(e, gf::fx_smoke_c2, position, 0);
 }
 
 void world_slam_claw_register(const cb_env* e, uint32_t node)
@@ -177,8 +177,8 @@ void world_player_car_reset(const cb_env* e, int32_t i)
     const uint32_t car = car_human_at(i);
     const uint32_t type = g_rd16(car + car_type_at(true));
     const uint32_t slot_byte = g_rd8(HUMAN_SLOT_BYTES + uint32_t(g_s16(car + car_field::SLOT)));
-    cb_call(e, CAR_SETUP, car, type, slot_byte);
-    cb_call(e, CHOICE_STATE, type, 0);
+    cb_call(e, gf::player_car_setup, car, type, slot_byte);
+    cb_call(e, gf::obj_registry_choice_state, type, 0);
     g_wr8(car + CAR_RESET_BYTE, 0);
 }
 
@@ -215,7 +215,7 @@ void world_demo_watch_next(const cb_env* e)
             g_wr16(camera + car_field::CAMERA + 2 * k, g_rd16(m + car_motion::BODY_ANGLES + 4 * k));
             g_wr32(camera + car_field::CAMERA + 8 + 4 * k, g_rd32(m + car_motion::POSITION + 4 * k));
         }
-        cb_call(e, SET_VIEW_MODE, camera, VIEW_RIDE_ALONG);
+        cb_call(e, gf::car_set_view_mode, camera, VIEW_RIDE_ALONG);
         return;
     }
     g_wr8(camera + car_field::VIEW_MODE, VIEW_AIMING);

@@ -25,19 +25,7 @@ constexpr char DEBRIS_ERROR[] = "\nError Parsing Fragment Sprite %d\n";
 constexpr uint32_t IMAGE_FIRST = 0x400000, IMAGE_END = 0xe0cfde;
 constexpr uint32_t CAR_RESET_BYTE = 317;
 
-constexpr auto SET_VIEW_MODE = gf::car_set_view_mode;
-constexpr auto CHOICE_STATE = gf::objRegistryChoiceState;
-constexpr auto ROT_X = gf::en3_math_create_vector;
-constexpr auto SET_STEP = gf::objRegistrySetStep;
-constexpr auto CAR_SETUP = gf::player_car_setup;
-constexpr auto DEBRIS_PARSE = gf::grutilsParseSpriteRects;
-constexpr auto DEBUG_PRINTF = gf::debug_printf;
-constexpr auto ENTITY_INSERT = gf::en2_cs_list_add;
-constexpr auto ENTITY_ALLOC = gf::en2_cs_alloc;
-constexpr auto IMPACT_DEBRIS = gf::fx_impact_debris;
-constexpr auto SMOKE_A2 = gf::fx_smoke_a2;
-constexpr auto SMOKE_C3 = gf::fx_smoke_c3;
-constexpr auto SMOKE_C2 = gf::fx_smoke_c2;
+constexpr auto ROT_X = gf::math_create_vector;
 constexpr int32_t STEP_TOWER = 3200, STEP_HIT_MARKER = 669;
 constexpr uint8_t VIEW_RIDE_ALONG = 7, VIEW_AIMING = 5;
 } // namespace world

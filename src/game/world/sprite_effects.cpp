@@ -66,14 +66,14 @@ void throttled_sound(const cb_env* e, const preset& p, uint32_t position)
 {
     if (p.loudness == volume::none || g_s32(THROTTLE) <= THROTTLE_QUIET)
         return;
-    cb_call(e, LOCATE, position, camera_variant() ? uint32_t(-1) : 0);
+    cb_call(e, gf::sound_listener_locate, position, camera_variant() ? uint32_t(-1) : 0);
     int32_t v = g_s32(LISTENER_VOLUME);
     if (p.loudness == volume::half)
         v >>= 1;
     else if (p.loudness == volume::tenth)
         v /= 10;
     const uint32_t pan = camera_variant() ? 0 : g_rd32(LISTENER_PAN);
-    cb_call(e, PLAY, uint32_t(p.sound), uint32_t(v), pan, uint32_t(p.priority));
+    cb_call(e, gf::sound_play, uint32_t(p.sound), uint32_t(v), pan, uint32_t(p.priority));
     g_put32(THROTTLE, 0);
 }
 
@@ -208,8 +208,8 @@ void fx_impact_debris(const cb_env* e, int32_t count, uint32_t position)
 {
     using namespace impact_particle;
     if (count > 2) {
-        cb_call(e, LOCATE, position, camera_variant() ? uint32_t(-1) : 0);
-        cb_call(e, PLAY, 6, g_rd32(LISTENER_VOLUME), g_rd32(LISTENER_PAN), count >= 7 ? 99u : 75u);
+        cb_call(e, gf::sound_listener_locate, position, camera_variant() ? uint32_t(-1) : 0);
+        cb_call(e, gf::sound_play, 6, g_rd32(LISTENER_VOLUME), g_rd32(LISTENER_PAN), count >= 7 ? 99u : 75u);
     }
     for (int32_t n = 0; n < count; n++) {
         const int i = impact_particle_first_free();
@@ -256,6 +256,6 @@ uint32_t cb_fx_anim_store(const cb_env* e, int n, uint32_t model)
         return 0;
     const uint32_t dest = SPRITE_STORE + ANIM_OFFSET[n];
     // The contrail's frames are stored like any other; only its result is the trails'.
-    const uint32_t parsed = cb_call(e, PARSE, model, dest, ANIM_FRAMES[n]);
-    return n == CONTRAIL ? cb_call(e, TRAIL_FRAMES_SET, dest) : parsed;
+    const uint32_t parsed = cb_call(e, gf::grutils_parse_sprite_rects, model, dest, ANIM_FRAMES[n]);
+    return n == CONTRAIL ? cb_call(e, gf::trail_frames_set, dest) : parsed;
 }

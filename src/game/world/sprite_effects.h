@@ -10,10 +10,6 @@
 namespace fx {
 constexpr uint32_t THROTTLE = 0x500030, CAMERA_VARIANT = 0x520e90, LISTENER_VOLUME = 0xc8500c,
                    LISTENER_PAN = 0xc85058, SCRATCH_POINT = 0x4fef70;
-constexpr auto LOCATE = gf::pf4_sound_listener_locate;
-constexpr auto PLAY = gf::sound_play;
-constexpr auto PARSE = gf::grutilsParseSpriteRects;
-constexpr auto TRAIL_FRAMES_SET = gf::trail_frames_set;
 constexpr int32_t THROTTLE_QUIET = 5;
 constexpr uint32_t GROUND_FIRES = 0x4ff308, GROUND_FIRE_SIZE = 40;
 constexpr int GROUND_FIRE_COUNT = 30, GROUND_FIRE_FLAMES = 5;

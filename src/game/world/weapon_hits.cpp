@@ -16,13 +16,13 @@ int32_t team_of(const cb_env* e, int32_t owner)
     const uint32_t f = rt_frame_push(16);
     g_wr8(f, 0);
     g_put32(f + 4, 0);
-    const bool found = (cb_call(e, FIND_CAR, uint32_t(owner), f, f + 4) & 0xff) != 0;
+    const bool found = (cb_call(e, gf::carsys_find_by_id, uint32_t(owner), f, f + 4) & 0xff) != 0;
     const bool human = g_rd8(f) != 0;
     const uint32_t index = g_rd32(f + 4);
     rt_frame_pop(16);
     if (!found)
         return -1;
-    const uint32_t car = (human ? cb_call(e, HUMAN_GET, index) : cb_call(e, AI_GET, index));
+    const uint32_t car = (human ? cb_call(e, gf::carsys_human_get, index) : cb_call(e, gf::carsys_ai_get, index));
     return g_s16(car + (human ? car_field::OBJECT_SLOT : car_field::AI_OBJECT_SLOT));
 }
 
@@ -39,21 +39,21 @@ uint32_t weapon_apply_hit(const cb_env* e, int32_t hit, int32_t entry_code, int3
     const int32_t team = team_of(e, owner);
     if (hit >= 500 && hit <= 5999 && hit != 3503) {
         if (hit == 3504) {
-            cb_call(e, TARGET_EVENT, 1, uint32_t(power));
+            cb_call(e, gf::target_event_nop, 1, uint32_t(power));
             return 1;
         }
         // The pool holds 50 entries: a code past them names no target.
         if (hit - 500 >= TARGETS)
             return 0;
-        const uint32_t entry = cb_call(e, TARGET_POOL) + TARGET_SIZE * uint32_t(hit - 500);
+        const uint32_t entry = cb_call(e, gf::target_pool_get) + TARGET_SIZE * uint32_t(hit - 500);
         entry_code = g_s16(entry);
         entry_word = g_s16(entry + 2);
         hit = 9;
     } else if (hit == 3503) {
-        cb_call(e, TARGET_EVENT, 0, uint32_t(power));
+        cb_call(e, gf::target_event_nop, 0, uint32_t(power));
         return 1;
     } else if (hit >= 6000) {
-        cb_call(e, ACTOR_HIT, uint32_t(hit - 6000), velocity);
+        cb_call(e, gf::target_actor_hit, uint32_t(hit - 6000), velocity);
     } else if (hit >= 1 && hit <= 99 && hit != 9) {
         int32_t v[3], unit[3];
         for (uint32_t k = 0; k < 3; k++)
@@ -62,21 +62,21 @@ uint32_t weapon_apply_hit(const cb_env* e, int32_t hit, int32_t entry_code, int3
         const uint32_t f = rt_frame_push(16);
         for (uint32_t k = 0; k < 3; k++)
             g_put32(f + 4 * k, unit[k]);
-        cb_call(e, CAR_DAMAGE, uint32_t(hit), uint32_t(power), f, 1, uint32_t(team));
+        cb_call(e, gf::car_damage, uint32_t(hit), uint32_t(power), f, 1, uint32_t(team));
         rt_frame_pop(16);
         return 1;
     }
     if (damages_targets(entry_code)) {
         if (owner <= 49)
-            cb_call(e, TARGET_DAMAGE, uint32_t(entry_code), uint32_t(entry_word), uint32_t(power));
+            cb_call(e, gf::target_damage, uint32_t(entry_code), uint32_t(entry_word), uint32_t(power));
         return 1;
     }
     if (entry_code == 3005 || entry_code == 3006) {
-        cb_call(e, BURN, uint32_t(power));
+        cb_call(e, gf::burn_countdown, uint32_t(power));
         return 1;
     }
     if (entry_code == 3503 || entry_code == 3504) {
-        cb_call(e, TARGET_EVENT, uint32_t(int16_t(hit - 3503)), uint32_t(power));
+        cb_call(e, gf::target_event_nop, uint32_t(int16_t(hit - 3503)), uint32_t(power));
         return 1;
     }
     return 0;
@@ -148,8 +148,8 @@ void pickup_respawn_tick(const cb_env* e)
     if ((code == 417 || code == 418) && kx5_rand() > 16383)
         return;
     g_put16(entry + 2, 1);
-    cb_call(e, PICKUP_SHOW, uint32_t(code), uint32_t(c), 1);
-    cb_call(e, NET_MESSAGE, 11, uint32_t(code) & 0xff, uint32_t(c) & 0xff);
+    cb_call(e, gf::carsys_pickup_set_visible, uint32_t(code), uint32_t(c), 1);
+    cb_call(e, gf::net_msg_abc, 11, uint32_t(code) & 0xff, uint32_t(c) & 0xff);
 }
 
 void slam_records_reset()

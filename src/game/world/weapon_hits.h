@@ -8,17 +8,6 @@
 #include <cstdint>
 
 namespace weapon_hit {
-constexpr auto FIND_CAR = gf::carsys_find_by_id;
-constexpr auto HUMAN_GET = gf::carsys_human_get;
-constexpr auto AI_GET = gf::carsys_ai_get;
-constexpr auto TARGET_POOL = gf::targetPoolGet;
-constexpr auto ACTOR_HIT = gf::targetActorHit;
-constexpr auto CAR_DAMAGE = gf::car_damage;
-constexpr auto TARGET_DAMAGE = gf::targetDamage;
-constexpr auto BURN = gf::burn_countdown;
-constexpr auto TARGET_EVENT = gf::targetEventNop;
-constexpr auto PICKUP_SHOW = gf::carsys_pickup_set_visible;
-constexpr auto NET_MESSAGE = gf::netMsgABC;
 constexpr int TARGETS = 50;
 constexpr uint32_t TARGET_SIZE = 20;
 

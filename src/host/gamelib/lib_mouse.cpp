@@ -42,7 +42,7 @@ uint32_t method(uint32_t iface, uint32_t offset, std::initializer_list<uint32_t>
 
 void report(uint32_t code)
 {
-    game_call(GAME_DI_REPORT, code);
+    game_call(gf::dinput_report_error, code);
 }
 
 uint32_t accessor(const uint32_t* w, int n, uint32_t offset, uint32_t width_mask)
@@ -116,8 +116,8 @@ uint64_t l_mouse_open(const uint32_t* w, int n)
     uint32_t m = rt_arg(w, n, 0);
     uint32_t f = rt_frame_push(OPEN_FRAME);
     g_move(f + F_GUID, MOUSE_GUID_AT, GUID_BYTES);
-    uint32_t instance = game_call(GAME_GET_INSTANCE);
-    uint32_t window = game_call(GAME_GET_MAIN_WINDOW);
+    uint32_t instance = game_call(gf::app_instance);
+    uint32_t window = game_call(gf::main_window_get);
     const uint32_t self[1] = {m};
     l_mouse_close(self, 1);
     uint32_t r = game_call_at(rt_import_slot("DINPUT.dll!DirectInputCreateA"), {instance, DI_VERSION, m + MOUSE_DI, 0});

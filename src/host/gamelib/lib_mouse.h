@@ -30,9 +30,6 @@ constexpr uint32_t D3D_HOLDER_C = 16;
 constexpr uint32_t MOUSE_GUID_AT = 0x4e53c4;
 constexpr uint32_t MOUSE_FORMAT_AT = 0x4d1410;
 constexpr uint32_t D3D_IID_AT = 0x4e55d4;
-constexpr auto GAME_GET_INSTANCE = gf::get_bdfb24;
-constexpr auto GAME_GET_MAIN_WINDOW = gf::en4_widget_mgr_begin;
-constexpr auto GAME_DI_REPORT = gf::en2_nop_2;
 
 uint64_t l_mouse_ctor(const uint32_t* w, int n);
 uint64_t l_mouse_open(const uint32_t* w, int n);

@@ -248,7 +248,7 @@ uint64_t c_new(const uint32_t* w, int n)
         size = 1;
     uint32_t p;
     for (;;) {
-        p = game_call(PF_MALLOC, size);
+        p = game_call(gf::malloc, size);
         if (p)
             break;
         uint32_t first = g_rd32(CRT_NEW_HANDLER);

@@ -16,10 +16,6 @@ constexpr uint32_t CRT_HOOK_FIRST = 0x4e89c4;
 constexpr uint32_t CRT_HOOK_LAST = 0x4e8a04;
 
 // Functions of the game platform library the runtime library calls.
-constexpr auto PF_MALLOC = gf::malloc;          // (size) -> block or 0
-constexpr auto PF_FREE = gf::free;            // (block)
-constexpr auto PF_ARRAY_CONSTRUCT = gf::pf5_array_construct; // (first, count, descriptor) -> first
-constexpr auto PF_CRT_EXIT = gf::pf5_crt_exit;        // (status), does not return
 
 constexpr int CRT_MAX_HEAPS = 64;
 constexpr uint32_t CRT_HEAP_FIRST_SIZE = 0x1800000;

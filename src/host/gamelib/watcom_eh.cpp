@@ -75,8 +75,8 @@ uint64_t e_fatal(const uint32_t* w, int n)
     uint32_t code = rt_arg(w, n, 1);
     fprintf(stderr, "kx5: fatal: %s\n", g_str(rt_arg(w, n, 0), GUEST_SIZE).c_str());
     fflush(stderr);
-    if (rt_is_bound(PF_CRT_EXIT))
-        game_call(PF_CRT_EXIT, code);
+    if (rt_is_bound(gf::crt_exit))
+        game_call(gf::crt_exit, code);
     exit(int(code));
 }
 
@@ -93,7 +93,7 @@ uint64_t e_strdup(const uint32_t* w, int n)
     if (!text)
         return 0;
     uint32_t len = uint32_t(g_strnlen(text, GUEST_SIZE));
-    uint32_t copy = game_call(PF_MALLOC, len + 1);
+    uint32_t copy = game_call(gf::malloc, len + 1);
     if (!copy)
         return 0;
     size_t moved = g_move(copy, text, len);

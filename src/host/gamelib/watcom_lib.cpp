@@ -84,7 +84,7 @@ uint64_t l_array_init(const uint32_t* w, int n)
     g_wr32(array + CRT_ARRAY_COUNT, count);
     if (g_rd8(desc + CRT_DESC_KIND) == CRT_DESC_KIND_REFUSED)
         rt_stop("0x004ca4d3 kind 4 descriptor (0x004cd338) not implemented", desc);
-    return game_call(PF_ARRAY_CONSTRUCT, array + CRT_ARRAY_ELEMENTS, count, desc);
+    return game_call(gf::array_construct, array + CRT_ARRAY_ELEMENTS, count, desc);
 }
 
 uint64_t l_vfprintf(const uint32_t* w, int n)

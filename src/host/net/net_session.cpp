@@ -1482,7 +1482,6 @@ int32_t ns_set_player_data(uint32_t id, const void* data, int len, uint32_t flag
     return r;
 }
 
-
 int32_t ns_get_player(uint32_t id, ns_player_info* out)
 {
     lock();

@@ -342,7 +342,6 @@ TEST_F(AiUpdate, ReversingSpeedStepsTowardMinus760Hundredths)
     }
 }
 
-
 // A chasing car paces itself by v, how far it still is from where it wants to
 // be: the target distance less the first range step (320 here), less 120 for
 // car type 192, the distance itself while ramming. At v of 0 or less it brakes

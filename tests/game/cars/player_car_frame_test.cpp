@@ -34,8 +34,8 @@ uint8_t* object(void*, uint32_t a, uint32_t size) { return a ? g_span(a, size).d
 void step(void*, uint32_t address, const uint32_t*, int)
 {
     const char* names[] = {"derive", "snapshot", "follow", "latch", "orient", "move", "slide"};
-    const uint32_t at[] = {car_step::STATS_DERIVE, car_step::SNAPSHOT, car_step::HEADING_FOLLOW, car_step::PROBE_LATCH,
-                           car_step::ORIENT, car_step::MOVE, car_step::SLIDE_CHECK};
+    const uint32_t at[] = {gf::car_stats_derive, gf::car_snapshot, gf::car_heading_follow, gf::car_probe_latch,
+                           gf::car_orient, gf::car_move, gf::car_slide_check};
     for (int k = 0; k < 7; k++)
         if (at[k] == address)
             rec(names[k]);

@@ -30,12 +30,12 @@ struct AreaDamage : kit::guest_process {
         const struct {
             uint32_t a;
             const char* name;
-        } callees[] = {{cba::F_HUMAN_COUNT, "human_count"}, {cba::F_HUMAN_GET, "human_get"},
-                       {cba::F_AI_COUNT, "ai_count"},       {cba::F_AI_GET, "ai_get"},
-                       {cba::F_SPIN_HIT, "spin"},           {cba::F_OBJECT_ID, "object_id"},
-                       {cba::F_DAMAGE, "damage"},           {cba::F_EXPLOSION, "explosion"},
-                       {cba::F_POOL_GET, "pool"},           {cba::F_TARGET_DAMAGE, "target_damage"},
-                       {cba::F_ACTORS, "actors"},           {cba::F_ACTOR_HIT, "actor_hit"}};
+        } callees[] = {{gf::carsys_human_count, "human_count"}, {gf::carsys_human_get, "human_get"},
+                       {gf::carsys_ai_count, "ai_count"},       {gf::carsys_ai_get, "ai_get"},
+                       {gf::car_spin_hit, "spin"},           {gf::carsys_object_id, "object_id"},
+                       {gf::car_damage, "damage"},           {gf::fx_explosion16, "explosion"},
+                       {gf::target_pool_get, "pool"},           {gf::target_damage, "target_damage"},
+                       {gf::carsys_target_actors, "actors"},           {gf::target_actor_hit, "actor_hit"}};
         for (const auto& c : callees)
             log.stand_in(c.a, c.name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {

@@ -29,13 +29,23 @@ struct Drops : kit::guest_process {
     Drops()
     {
         bind({rt_bind_combat_a});
-        const std::pair<uint32_t, const char*> callees[] = {
-            {F_GROUND, "ground"},        {F_CAMERA_VARIANT, "flag"}, {F_MUSIC_CALL, "music"},
-            {F_MUSIC_CALL0, "music0"},   {F_EVENT_TYPE, "event_type"},    {F_LANDMARK_A, "landmark_a"},
-            {F_LANDMARK_B, "landmark_b"}, {F_TOWER_FALL, "tower"},        {F_AREA_DAMAGE, "area"},
-            {F_EXPLOSION48, "expl48"},   {F_ANGLE_STEP, "angle_step"},    {F_TICKS, "ticks"},
-            {F_HIT_TEST, "hit_test"},    {F_EXPLOSION12, "expl12"},       {F_EXPLOSION16, "expl16"},
-            {F_APPLY_HIT, "apply_hit"},  {F_HUMAN_GET, "human_get"}};
+        const std::pair<uint32_t, const char*> callees[] = {{gf::grp_ground_height, "ground"},
+                                                            {gf::camera_variant, "flag"},
+                                                            {gf::music_call, "music"},
+                                                            {gf::music_call0, "music0"},
+                                                            {gf::game_get_event_type, "event_type"},
+                                                            {gf::landmark_a_blast, "landmark_a"},
+                                                            {gf::landmark_b_blast, "landmark_b"},
+                                                            {gf::landmark_tower_start_fall, "tower"},
+                                                            {gf::area_damage, "area"},
+                                                            {gf::fx_explosion48, "expl48"},
+                                                            {gf::math_angle_step, "angle_step"},
+                                                            {gf::frame_get_ticks60, "ticks"},
+                                                            {gf::projectile_hit_test, "hit_test"},
+                                                            {gf::fx_explosion12, "expl12"},
+                                                            {gf::fx_explosion16, "expl16"},
+                                                            {gf::weapon_apply_hit, "apply_hit"},
+                                                            {gf::carsys_human_get, "human_get"}};
         for (auto [address, name] : callees)
             kit::stand_in_anyway(log, address, name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
@@ -86,7 +96,6 @@ struct Drops : kit::guest_process {
     static uint32_t object(int i) { return OBJECT_BASE + OBJECT_SIZE * uint32_t(i); }
     static uint8_t dropped(int car_slot) { return g_rd8(car_block_at(car_human_at(car_slot), true, CAR_CONTROLS) + 9); }
 };
-
 
 // The drop slots' layout and constants that these tests reach by name,
 // pinned whole.

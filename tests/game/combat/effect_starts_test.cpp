@@ -31,10 +31,18 @@ struct WorldFx : kit::guest_process {
         const struct {
             uint32_t a;
             const char* name;
-        } callees[] = {{CAMERA_VARIANT, "variant"}, {LOCATE, "locate"},       {LOCATE_VARIANT, "locate2"},
-                       {VOLUME, "volume"},          {PAN, "pan"},             {SOUND_PLAY, "play"},
-                       {SET_STEP, "step"},          {SURFACE_INDEX, "surface"}, {HUMAN_COUNT, "count"},
-                       {HUMAN_GET, "car"},          {SPIN_HIT, "spin"},       {SURFACE_SET, "surface_set"}};
+        } callees[] = {{gf::camera_variant, "variant"},
+                       {LOCATE, "locate"},
+                       {LOCATE_VARIANT, "locate2"},
+                       {gf::listener_volume, "volume"},
+                       {gf::listener_pan, "pan"},
+                       {gf::sound_play, "play"},
+                       {gf::obj_registry_set_step, "step"},
+                       {gf::carsys_track_surface_index, "surface"},
+                       {gf::carsys_human_count, "count"},
+                       {gf::carsys_human_get, "car"},
+                       {gf::car_spin_hit, "spin"},
+                       {gf::track_vehicle_surface_set, "surface_set"}};
         for (const auto& c : callees)
             log.stand_in(c.a, c.name);
         replies = {{"pan", 7}, {"volume", 300}};

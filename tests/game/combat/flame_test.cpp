@@ -34,13 +34,23 @@ struct Flame : kit::guest_process {
     Flame()
     {
         bind({rt_bind_combat_a});
-        const std::pair<uint32_t, const char*> callees[] = {
-            {F_TICKS, "ticks"},           {F_FLAME_BIT, "flame_bit"},   {F_RAND, "rand"},
-            {F_BULLET_SMOKE, "smoke"},    {F_HIT_TEST, "hit_test"},     {F_APPLY_HIT, "apply_hit"},
-            {F_FIND_BY_ID, "find"},       {F_HUMAN_GET, "human_get"},   {F_AI_GET, "ai_get"},
-            {F_FLAME5, "flame5"},         {F_SMOKE_A2, "smoke_a2"},     {F_EXPLOSION12, "expl12"},
-            {F_MARKER, "marker"},         {F_FLAME_PAIR, "flame_pair"}, {F_EXPLOSION16, "expl16"},
-            {F_EVENT_TYPE, "event_type"}, {F_SWEEP, "sweep"}};
+        const std::pair<uint32_t, const char*> callees[] = {{gf::frame_get_ticks60, "ticks"},
+                                                            {gf::fx_flame_bit, "flame_bit"},
+                                                            {gf::crt_rand, "rand"},
+                                                            {gf::fx_bullet_smoke, "smoke"},
+                                                            {gf::projectile_hit_test, "hit_test"},
+                                                            {gf::weapon_apply_hit, "apply_hit"},
+                                                            {gf::carsys_find_by_id, "find"},
+                                                            {gf::carsys_human_get, "human_get"},
+                                                            {gf::carsys_ai_get, "ai_get"},
+                                                            {gf::fx_flame5, "flame5"},
+                                                            {gf::fx_smoke_a2, "smoke_a2"},
+                                                            {gf::fx_explosion12, "expl12"},
+                                                            {gf::carsys_flame_marker, "marker"},
+                                                            {gf::fx_flame_pair, "flame_pair"},
+                                                            {gf::fx_explosion16, "expl16"},
+                                                            {gf::game_get_event_type, "event_type"},
+                                                            {gf::clut_anim_start_sweep, "sweep"}};
         for (auto [address, name] : callees)
             kit::stand_in_anyway(log, address, name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {

@@ -32,13 +32,22 @@ struct Fires : kit::guest_process {
     Fires()
     {
         bind({rt_bind_combat_cb2});
-        const std::pair<uint32_t, const char*> callees[] = {
-            {F_HUMAN_COUNT, "human_count"}, {F_AI_COUNT, "ai_count"},     {F_HUMAN_OBJECT, "human_object"},
-            {F_HUMAN_GET, "human_get"},     {F_AI_OBJECT, "ai_object"},   {F_AI_GET, "ai_get"},
-            {F_ACTORS, "actors"},           {cbf::F_MARKER, "marker"},    {F_TICKS, "ticks"},
-            {F_RAND, "rand"},               {cbf::F_FLAME5, "flame5"},    {F_ACTOR_HIT, "actor_hit"},
-            {cbf::F_FLAME_PAIR, "flame_pair"}, {cbf::F_EXPLOSION16, "expl16"}, {cbf::F_EVENT_TYPE, "event_type"},
-            {cbf::F_SWEEP, "sweep"}};
+        const std::pair<uint32_t, const char*> callees[] = {{gf::carsys_human_count, "human_count"},
+                                                            {gf::carsys_ai_count, "ai_count"},
+                                                            {gf::carsys_human_object, "human_object"},
+                                                            {gf::carsys_human_get, "human_get"},
+                                                            {gf::ai_car_object, "ai_object"},
+                                                            {gf::carsys_ai_get, "ai_get"},
+                                                            {gf::carsys_target_actors, "actors"},
+                                                            {gf::carsys_flame_marker, "marker"},
+                                                            {gf::frame_get_ticks60, "ticks"},
+                                                            {gf::crt_rand, "rand"},
+                                                            {gf::fx_flame5, "flame5"},
+                                                            {gf::target_actor_hit, "actor_hit"},
+                                                            {gf::fx_flame_pair, "flame_pair"},
+                                                            {gf::fx_explosion16, "expl16"},
+                                                            {gf::game_get_event_type, "event_type"},
+                                                            {gf::clut_anim_start_sweep, "sweep"}};
         for (auto [address, name] : callees)
             kit::stand_in_anyway(log, address, name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
@@ -300,7 +309,6 @@ TEST_F(Fires, AFireHitsNearActorsAndLightsNearMarkers)
     EXPECT_EQ(g_rd32(MARKERS + 20), 1u);
     EXPECT_EQ(log.starting("sweep("), std::vector<std::string>{call_line("sweep", {5100, 1, 2})});
 }
-
 
 // A fire touches only the counted cars, and the actors from the first: with
 // one car of each kind counted, a second human car in the fire does not catch

@@ -28,10 +28,11 @@ struct Invisibility : kit::guest_process {
     {
         bind({rt_bind_combat_a});
         const std::pair<uint32_t, const char*> callees[] = {
-            {F_HUMAN_COUNT, "count"}, {F_HUMAN_OBJECT, "object"}, {F_HUMAN_GET, "get"},    {F_BODY_HIDE, "hide"},
-            {F_BODY_SHOW, "show"},    {F_TICKS, "ticks"},         {F_JITTER, "jitter"},    {F_CAMERA_VARIANT, "flag"},
-            {F_MUSIC_CALL, "music"},  {F_MUSIC_CALL0, "music0"},  {F_PAN, "pan"},          {F_VOLUME, "volume"},
-            {F_SOUND_PLAY, "play"},   {F_SPARK_BLUE, "spark"}};
+            {gf::carsys_human_count, "count"},  {gf::carsys_human_object, "object"}, {gf::carsys_human_get, "get"},
+            {gf::car_body_object_hide, "hide"}, {gf::car_body_object_show, "show"},  {gf::frame_get_ticks60, "ticks"},
+            {gf::math_jitter_pos, "jitter"},    {gf::camera_variant, "flag"},        {gf::music_call, "music"},
+            {gf::music_call0, "music0"},        {gf::listener_pan, "pan"},           {gf::listener_volume, "volume"},
+            {gf::sound_play, "play"},           {gf::fx_spark_blue, "spark"}};
         for (auto [address, name] : callees)
             kit::stand_in_anyway(log, address, name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {

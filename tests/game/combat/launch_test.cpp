@@ -42,27 +42,30 @@ struct WeaponLaunch : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_combat_cb2});
-        kit::stand_in_anyway(log, {HUMAN_OBJECT, AI_OBJECT, TARGET_REAR, TARGET_FRONT, SOUND_PLAY_VARIANT, SOUND_PLAY,
-                                   HUD_MSG, FX_RECORD_GET, VOLUME, PAN, CAMERA_VARIANT, MUSIC_CALL0, MUSIC_CALL,
-                                   FIRE_TYPE0A, FIRE_HOMING, SPAWN_TYPE0C, FIRE_TYPE0F, FIRE_TYPE0F_B, FIRE_FREEZE});
+        kit::stand_in_anyway(
+            log, {gf::carsys_human_object, gf::ai_car_object, gf::weapon_target_rear, gf::weapon_target_front,
+                  gf::sound_play_variant, gf::sound_play, gf::hud_msg_post, gf::fx_record_get, gf::listener_volume,
+                  gf::listener_pan, CAMERA_VARIANT, MUSIC_CALL0, MUSIC_CALL, gf::proj_fire_type0a, gf::proj_fire_homing,
+                  gf::proj_spawn_type0c, gf::proj_fire_type0f, gf::proj_fire_type0f_b, gf::proj_fire_freeze});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
-            if (a == HUMAN_OBJECT)
+            if (a == gf::carsys_human_object)
                 return OBJECTS + 0x400 * w[0];
-            if (a == AI_OBJECT)
+            if (a == gf::ai_car_object)
                 return OBJECTS + 0x400 * (8 + w[0]);
-            if (a == VOLUME)
+            if (a == gf::listener_volume)
                 return 77;
-            if (a == PAN)
+            if (a == gf::listener_pan)
                 return 5;
-            if (a == TARGET_FRONT || a == TARGET_REAR)
+            if (a == gf::weapon_target_front || a == gf::weapon_target_rear)
                 g_wr32(w[1], TARGET);
-            if (a == FX_RECORD_GET)
+            if (a == gf::fx_record_get)
                 return RECORDS + 1212 * w[0];
-            for (uint32_t f : std::initializer_list<uint32_t>{FIRE_TYPE0A, FIRE_HOMING, SPAWN_TYPE0C, FIRE_TYPE0F,
-                                                             FIRE_TYPE0F_B, FIRE_FREEZE})
+            for (uint32_t f :
+                 std::initializer_list<uint32_t>{gf::proj_fire_type0a, gf::proj_fire_homing, gf::proj_spawn_type0c,
+                                                 gf::proj_fire_type0f, gf::proj_fire_type0f_b, gf::proj_fire_freeze})
                 if (a == f) {
-                    const bool spawn = a == SPAWN_TYPE0C;
+                    const bool spawn = a == gf::proj_spawn_type0c;
                     shots.push_back({name, w, read(w[spawn ? 1 : 2]), read(w[spawn ? 2 : 3])});
                     return slot;
                 }
@@ -101,14 +104,14 @@ TEST_F(WeaponLaunch, EachKindByItsLauncherPowerAndSound)
         uint32_t launcher, power;
         std::string sound;
     } rows[] = {
-        {1, 0, FIRE_TYPE0A, 7, kit::call_line("46f8cc", {10, 77, 5, 99, 3})},
-        {2, 0, FIRE_HOMING, 10, kit::call_line("46f8cc", {11, 77, 5, 99, 3})},
-        {4, 0, SPAWN_TYPE0C, 15, kit::call_line("46f8cc", {12, 77, 5, 99, 3})},
-        {5, 0, FIRE_TYPE0F, 10, kit::call_line("46f8cc", {15, 77, 5, 99, 3})},
-        {5, 1, FIRE_TYPE0F_B, 30, kit::call_line("46f8cc", {15, 77, 5, 99, 3})},
-        {102, 0, FIRE_TYPE0F, 10, kit::call_line("46f8cc", {15, 77, 5, 99, 3})},
-        {102, 1, FIRE_TYPE0F_B, 30, kit::call_line("46f8cc", {15, 77, 5, 99, 3})},
-        {100, 0, FIRE_FREEZE, 7, kit::call_line("46f8b0", {14, 77, 5, 99})},
+        {1, 0, gf::proj_fire_type0a, 7, kit::call_line("46f8cc", {10, 77, 5, 99, 3})},
+        {2, 0, gf::proj_fire_homing, 10, kit::call_line("46f8cc", {11, 77, 5, 99, 3})},
+        {4, 0, gf::proj_spawn_type0c, 15, kit::call_line("46f8cc", {12, 77, 5, 99, 3})},
+        {5, 0, gf::proj_fire_type0f, 10, kit::call_line("46f8cc", {15, 77, 5, 99, 3})},
+        {5, 1, gf::proj_fire_type0f_b, 30, kit::call_line("46f8cc", {15, 77, 5, 99, 3})},
+        {102, 0, gf::proj_fire_type0f, 10, kit::call_line("46f8cc", {15, 77, 5, 99, 3})},
+        {102, 1, gf::proj_fire_type0f_b, 30, kit::call_line("46f8cc", {15, 77, 5, 99, 3})},
+        {100, 0, gf::proj_fire_freeze, 7, kit::call_line("46f8b0", {14, 77, 5, 99})},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.kind * 10 + r.variant);
@@ -121,7 +124,7 @@ TEST_F(WeaponLaunch, EachKindByItsLauncherPowerAndSound)
         char name[16];
         snprintf(name, sizeof name, "%x", r.launcher);
         EXPECT_EQ(shots[0].launcher, name);
-        const bool spawn = r.launcher == SPAWN_TYPE0C;
+        const bool spawn = r.launcher == gf::proj_spawn_type0c;
         EXPECT_EQ(shots[0].words.size(), spawn ? 4u : 5u);
         EXPECT_EQ(shots[0].words[0], 2u); // the scene object's hit code
         if (!spawn) {

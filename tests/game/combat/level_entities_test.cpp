@@ -51,9 +51,9 @@ struct LevelEntities : kit::guest_process {
         const struct {
             uint32_t a;
             const char* name;
-        } callees[] = {{cbl::F_PICKUP_VISIBLE, "visible"}, {cbl::F_MODEL_REMOVE, "remove"},
-                       {cbl::F_MODEL_ADD, "add"},          {cbl::F_X_ROTATION, "x_rotation"},
-                       {cbl::F_BUILD_MATRIX, "matrix"}};
+        } callees[] = {{gf::carsys_pickup_set_visible, "visible"}, {gf::carsys_world_model_remove, "remove"},
+                       {gf::carsys_world_model_add, "add"},          {cbl::F_X_ROTATION, "x_rotation"},
+                       {gf::math_build_matrix, "matrix"}};
         for (const auto& c : callees)
             log.stand_in(c.a, c.name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {

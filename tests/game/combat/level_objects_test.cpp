@@ -37,8 +37,9 @@ struct WeaponObjects : kit::guest_process {
         const struct {
             uint32_t a;
             const char* name;
-        } callees[] = {{cbw::F_CS_ALLOC, "alloc"},    {cbw::F_CS_LIST_ADD, "list_add"}, {cbw::F_DPC_BASE, "base"},
-                       {cbw::F_SCENE_SHIFT, "shift"}, {cbw::F_RELOCATE, "relocate"},    {cbw::F_WALK, "walk"}};
+        } callees[] = {
+            {gf::cs_alloc, "alloc"},        {gf::cs_list_add, "list_add"},       {gf::dpc_get_base, "base"},
+            {gf::scene_set_shift, "shift"}, {gf::dpc_relocate_tree, "relocate"}, {gf::dbscan_hierarchy, "walk"}};
         for (const auto& c : callees)
             log.stand_in(c.a, c.name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {

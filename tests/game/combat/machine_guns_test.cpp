@@ -40,21 +40,22 @@ struct Guns : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_combat_a});
-        kit::stand_in(log, {HUMAN_GET, AI_GET, CAMERA_VARIANT, MUSIC_CALL0, MUSIC_CALL, PAN, VOLUME, RUMBLE_PLAY,
-                            SOUND_LOOP, NET_MSG_AB, BULLET_SPAWN, EXPLOSION_QUIET8});
+        kit::stand_in(log, {gf::carsys_human_get, gf::carsys_ai_get, gf::camera_variant, gf::music_call0,
+                            gf::music_call, gf::listener_pan, gf::listener_volume, gf::rumble_play, gf::sound_loop,
+                            gf::net_msg_ab, gf::bullet_spawn, gf::fx_explosion_quiet8});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
-            if (a == HUMAN_GET)
+            if (a == gf::carsys_human_get)
                 return car_human_at(int(w[0]));
-            if (a == AI_GET)
+            if (a == gf::carsys_ai_get)
                 return car_ai_at(int(w[0]));
-            if (a == CAMERA_VARIANT)
+            if (a == gf::camera_variant)
                 return flag;
-            if (a == VOLUME)
+            if (a == gf::listener_volume)
                 return 77;
-            if (a == PAN)
+            if (a == gf::listener_pan)
                 return 5;
-            if (a == BULLET_SPAWN)
+            if (a == gf::bullet_spawn)
                 shots.push_back({w[0], w[1], w[4], read(w[2]), read(w[3])});
             return 0;
         };

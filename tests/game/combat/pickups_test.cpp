@@ -32,11 +32,19 @@ struct PickupCollect : kit::guest_process {
         const struct {
             uint32_t a;
             const char* name;
-        } callees[] = {{cbp::F_HUMAN_GET, "human_get"}, {cbp::F_NET_MSG, "net"},        {cbp::F_HUD_MSG, "hud"},
-                       {cbp::F_CAMERA_VARIANT, "variant"}, {cbp::F_LOCATE, "locate"},   {cbp::F_LOCATE2, "locate2"},
-                       {cbp::F_PAN, "pan"},             {cbp::F_VOLUME, "volume"},      {cbp::F_SOUND_PLAY, "sound"},
-                       {cbp::F_SET_VISIBLE, "visible"}, {cbp::F_FULL_FLAG, "full_flag"}, {cbp::F_TURBO_SET, "turbo"},
-                       {cbp::F_KEY_SEQUENCES, "key_sequences"}};
+        } callees[] = {{gf::carsys_human_get, "human_get"},
+                       {gf::net_msg_abc, "net"},
+                       {gf::hud_msg_post, "hud"},
+                       {gf::camera_variant, "variant"},
+                       {cbp::F_LOCATE, "locate"},
+                       {cbp::F_LOCATE2, "locate2"},
+                       {gf::listener_pan, "pan"},
+                       {gf::listener_volume, "volume"},
+                       {gf::sound_play, "sound"},
+                       {gf::carsys_pickup_set_visible, "visible"},
+                       {gf::flag80_set, "full_flag"},
+                       {gf::car_turbo_set, "turbo"},
+                       {gf::key_sequences_build, "key_sequences"}};
         for (const auto& c : callees)
             // the turbo is the weapon block's, answered here
             kit::stand_in_anyway(log, c.a, c.name);

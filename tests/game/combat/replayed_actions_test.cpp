@@ -42,13 +42,13 @@ struct Actions : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_combat_a, rt_bind_combat_cb2});
-        kit::stand_in_anyway(log, {HUMAN_GET, FIRE_SPECIAL, COUNTDOWN_START, UPDATE_GUNS, RUMBLE_STOP,
-                                   SPECIAL_TRIGGER});
+        kit::stand_in_anyway(log, {gf::carsys_human_get, gf::weapon_fire_special, gf::countdown_start, gf::UpdateGuns,
+                                   gf::rumble_stop, gf::special_weapon_trigger});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
-            if (a == HUMAN_GET)
+            if (a == gf::carsys_human_get)
                 return car_human_at(int(w[0]));
-            if (a == FIRE_SPECIAL || a == UPDATE_GUNS || a == SPECIAL_TRIGGER)
+            if (a == gf::weapon_fire_special || a == gf::UpdateGuns || a == gf::special_weapon_trigger)
                 found.push_back(look(w[0]));
             return 0;
         };
@@ -172,7 +172,7 @@ TEST_F(Actions, AReplayedSpecialIsRefilledFirstAndTheRearFlagOnlySet)
 TEST_F(Actions, AReplayedSpecialGoesOffThroughTheTrigger)
 {
     bind({rt_bind_combat_a, rt_bind_combat_cb2}); // the real trigger in the stand-in's place
-    kit::stand_in_anyway(log, {HUMAN_GET, 0x45ae24u, 0x45c340u, 0x473568u, 0x436040u});
+    kit::stand_in_anyway(log, {gf::carsys_human_get, 0x45ae24u, 0x45c340u, 0x473568u, 0x436040u});
     const uint32_t car = locked_car(), wb = weapon_block_of(car, true);
     act(FIRE_342C, {3, 'i'});
     EXPECT_EQ(g_rd8(wb + INVISIBLE_FLAG), 1);

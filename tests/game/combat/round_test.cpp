@@ -32,23 +32,38 @@ std::string hex(uint32_t a)
 
 struct Round : kit::guest_process {
     kit::call_log log;
-    std::map<uint32_t, uint32_t> replies{{NET_WAIT_READY, 1}};
+    std::map<uint32_t, uint32_t> replies{{gf::net_wait_ready, 1}};
 
     Round()
     {
         bind({rt_bind_combat_b, rt_bind_combat_cb2});
-        std::vector<uint32_t> callees = {PLAYERS_RESET,  FX_SPRITES_RESET, CLOCK_US,          SRAND,
-                                         RAND,           EVENT_TYPE,       SLAM_RECORDS_RESET, TARGET_POOL_RESET,
-                                         COLLAPSE_RESET, TRACK_RESET,      SESSION_SET_CURRENT, NET_WAIT_READY,
-                                         NET_HOSTS,      PLAYER_CAR_SETUP, CAMERA_VARIANT,    SET_VIEW_MODE,
-                                         AI_DIFFICULTY,  ROTATE_A,         ROTATE_B};
+        std::vector<uint32_t> callees = {gf::players_reset,
+                                         gf::fx_sprites_reset,
+                                         gf::clock_us,
+                                         gf::crt_srand,
+                                         gf::crt_rand,
+                                         gf::game_get_event_type,
+                                         gf::slam_records_reset,
+                                         gf::target_pool_reset,
+                                         gf::world_collapse_reset,
+                                         gf::world_track_vehicles_reset,
+                                         gf::session_set_current,
+                                         gf::net_wait_ready,
+                                         gf::net_flag_0c,
+                                         gf::player_car_setup,
+                                         gf::camera_variant,
+                                         gf::car_set_view_mode,
+                                         gf::carsys_ai_difficulty,
+                                         gf::scene_rotate_a,
+                                         gf::scene_rotate_b};
         for (uint32_t a : ROUND_STEPS)
             if (a != WEAPONS_ROUND_RESET)
                 callees.push_back(a);
-        for (uint32_t a : std::initializer_list<uint32_t>{cb2::RADAR_INIT, cb2::CHOICE_REGISTER, cb2::SCREEN_BUFFER, cb2::VIEW_CREATE,
-                           cb2::VIEW_SELECT, cb2::CS_ALLOC, cb2::VIEW_SET_TARGET, cb2::START_NODES_CLEAR,
-                           cb2::SOUND_ARENA_SET, cb2::MODEL_SET_POSITION, cb2::LIGHT_DIRECTION, cb2::LIGHT_POS,
-                           cb2::FOG_SET_COLOR, cb2::FIND_ZONES, cb2::LANDMARK_MARK, cb2::WARPS_SETUP})
+        for (uint32_t a : std::initializer_list<uint32_t>{
+                 gf::radar_init, gf::obj_registry_choice_register, gf::rt_screen_buffer, gf::view_create,
+                 gf::view_select, gf::cs_alloc, gf::view_set_target, gf::start_nodes_clear_used, gf::sound_arena_set,
+                 gf::model_set_position, gf::light_set_env_direction, gf::light_set_pos, gf::fog_set_color,
+                 gf::event_objects_find_zones, gf::landmark_b_mark, gf::world_warps_setup})
             callees.push_back(a);
         for (const cb2_arena_row* r = CB2_ARENAS; r <= &CB2_ARENAS[11]; r++)
             for (uint32_t a : r->calls)
@@ -58,7 +73,7 @@ struct Round : kit::guest_process {
             if (a)
                 callees.push_back(a);
         for (uint32_t a : callees)
-            if (a == COLLAPSE_RESET || a == cb2::WARPS_SETUP)
+            if (a == gf::world_collapse_reset || a == gf::world_warps_setup)
                 kit::stand_in_anyway(log, a, hex(a)); // the real ones read the game's code
             else if (!rt_is_bound(a))
                 log.stand_in(a, hex(a));
@@ -112,14 +127,14 @@ TEST_F(Round, ArenaSetupCallsItsRowsLoadersAndARepeatedIdOnlyFreesTheStartNodes)
     log.lines.clear();
     run(ARENA_SETUP, {0x103}); // the low byte: PARIS
     const std::vector<uint32_t> paris = {0x43c470, 0x43bac0, 0x43b660, 0x4125b0};
-    EXPECT_EQ(calls_of({0x43c470, 0x43bac0, 0x43b660, 0x4125b0, cb2::START_NODES_CLEAR}), paris);
-    EXPECT_EQ(log.starting(hex(cb2::FOG_SET_COLOR)).front(), kit::call_line(hex(cb2::FOG_SET_COLOR), {80, 105, 110}));
+    EXPECT_EQ(calls_of({0x43c470, 0x43bac0, 0x43b660, 0x4125b0, gf::start_nodes_clear_used}), paris);
+    EXPECT_EQ(log.starting(hex(gf::fog_set_color)).front(), kit::call_line(hex(gf::fog_set_color), {80, 105, 110}));
     EXPECT_EQ(g_rd32(LOADED_ARENA), 3u);
     EXPECT_EQ(g_rd8(ARENA_BYTE), 1);
     log.lines.clear();
     run(ARENA_SETUP, {3});
-    EXPECT_EQ(calls_of({0x43c470, 0x43bac0, 0x43b660, 0x4125b0, cb2::START_NODES_CLEAR, cb2::FOG_SET_COLOR}),
-              std::vector<uint32_t>{cb2::START_NODES_CLEAR});
+    EXPECT_EQ(calls_of({0x43c470, 0x43bac0, 0x43b660, 0x4125b0, gf::start_nodes_clear_used, gf::fog_set_color}),
+              std::vector<uint32_t>{gf::start_nodes_clear_used});
     // SWAMP keeps the arena byte of the arena before it.
     run(ARENA_SETUP, {10});
     EXPECT_EQ(g_rd8(ARENA_BYTE), 1);
@@ -139,14 +154,14 @@ TEST_F(Round, IdsWithoutARowTakeTheDefaultRow)
         log.lines.clear();
         bool default_flag_during_zones = false;
         log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
-            if (name == hex(cb2::FIND_ZONES))
+            if (name == hex(gf::event_objects_find_zones))
                 default_flag_during_zones = g_rd32(DEFAULT_ARENA) == 1;
             return 0;
         };
         run(ARENA_SETUP, {id});
         EXPECT_EQ(calls_of({0x43c8f8, 0x43bbe0, 0x43b798}), (std::vector<uint32_t>{0x43c8f8, 0x43bbe0, 0x43b798}));
-        EXPECT_EQ(log.starting(hex(cb2::FOG_SET_COLOR)).front(),
-                  kit::call_line(hex(cb2::FOG_SET_COLOR), {143, 111, 80}));
+        EXPECT_EQ(log.starting(hex(gf::fog_set_color)).front(),
+                  kit::call_line(hex(gf::fog_set_color), {143, 111, 80}));
         EXPECT_EQ(g_rd8(ARENA_BYTE), 1);
         EXPECT_TRUE(default_flag_during_zones);
         EXPECT_EQ(g_rd32(DEFAULT_ARENA), 0u);
@@ -160,8 +175,8 @@ TEST_F(Round, TheReloadTimeFollowsEventTypeAndDifficulty)
         int32_t reload;
     };
     for (const row& r : {row{8, 1, 134}, row{0, 0, 300}, row{0, 1, 150}, row{0, 2, 75}, row{0, 5, 75}, row{3, 0, 288}}) {
-        replies[EVENT_TYPE] = r.event;
-        replies[AI_DIFFICULTY] = r.difficulty;
+        replies[gf::game_get_event_type] = r.event;
+        replies[gf::carsys_ai_difficulty] = r.difficulty;
         run(WEAPONS_ROUND_RESET);
         EXPECT_EQ(int32_t(g_rd32(RELOAD_TIME)), r.reload) << r.event << " " << r.difficulty;
     }
@@ -196,13 +211,14 @@ TEST_F(Round, ARoundStartSetsUpEveryHumanCarAndTheDemoWatchesAComputerCar)
     g_wr8(car_human_at(1) + car_field::VIEW_MODE_RETURN, 3);
     g_wr8(DEMO, 1);
     g_wr32(AI_COUNT, 3);
-    replies[RAND] = 7;
+    replies[gf::crt_rand] = 7;
     log.lines.clear();
     run(ROUND_START);
-    EXPECT_EQ(log.starting(hex(PLAYER_CAR_SETUP)),
-              (std::vector<std::string>{kit::call_line(hex(PLAYER_CAR_SETUP), {car_human_at(0), 0, 1}),
-                                        kit::call_line(hex(PLAYER_CAR_SETUP), {car_human_at(1), 0xfffffff0, 1})}));
-    EXPECT_EQ(log.starting(hex(SET_VIEW_MODE)).back(), kit::call_line(hex(SET_VIEW_MODE), {car_human_at(0), 7}));
+    EXPECT_EQ(log.starting(hex(gf::player_car_setup)),
+              (std::vector<std::string>{kit::call_line(hex(gf::player_car_setup), {car_human_at(0), 0, 1}),
+                                        kit::call_line(hex(gf::player_car_setup), {car_human_at(1), 0xfffffff0, 1})}));
+    EXPECT_EQ(log.starting(hex(gf::car_set_view_mode)).back(),
+              kit::call_line(hex(gf::car_set_view_mode), {car_human_at(0), 7}));
     EXPECT_EQ(g_rd8(FRESH_START), 0);
     EXPECT_EQ(g_rd8(FRESH_START + 2), 1);
     EXPECT_EQ(g_rd32(WATCHED_AI), 1u);
@@ -218,13 +234,14 @@ TEST_F(Round, ANetworkRoundMeetsAtPointsThirteenAndFourteen)
 {
     g_wr32(MODE, 5);
     g_wr32(0x5075e0, 0);
-    replies[NET_HOSTS] = 1;
+    replies[gf::net_flag_0c] = 1;
     run(ROUND_START);
-    const std::vector<uint32_t> order = calls_of({SESSION_SET_CURRENT, NET_WAIT_READY, ROUND_STEPS[3], ROUND_STEPS[4]});
-    EXPECT_EQ(order, (std::vector<uint32_t>{SESSION_SET_CURRENT, NET_WAIT_READY, ROUND_STEPS[3], SESSION_SET_CURRENT,
-                                            NET_WAIT_READY}));
+    const std::vector<uint32_t> order =
+        calls_of({gf::session_set_current, gf::net_wait_ready, ROUND_STEPS[3], ROUND_STEPS[4]});
+    EXPECT_EQ(order, (std::vector<uint32_t>{gf::session_set_current, gf::net_wait_ready, ROUND_STEPS[3],
+                                            gf::session_set_current, gf::net_wait_ready}));
     EXPECT_EQ(g_rd8(START_CHOSEN), 1);
-    EXPECT_EQ(log.starting(hex(NET_WAIT_READY)).back(), kit::call_line(hex(NET_WAIT_READY), {14}));
+    EXPECT_EQ(log.starting(hex(gf::net_wait_ready)).back(), kit::call_line(hex(gf::net_wait_ready), {14}));
 }
 
 } // namespace

@@ -31,8 +31,10 @@ struct Strike : kit::guest_process {
         EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         bind({rt_bind_combat_b});
         const std::pair<uint32_t, const char*> callees[] = {
-            {F_TICKS, "ticks"},        {F_GROUND, "ground"},         {F_HIT_TEST, "hit_test"}, {F_SET_STEP, "set_step"},
-            {F_EXPLOSION16, "expl16"}, {F_EXPLOSION24, "expl24"},    {F_APPLY_HIT, "apply_hit"}};
+            {gf::frame_get_ticks60, "ticks"},      {gf::grp_ground_height, "ground"},
+            {gf::projectile_hit_test, "hit_test"}, {gf::obj_registry_set_step, "set_step"},
+            {gf::fx_explosion16, "expl16"},        {gf::fx_explosion24, "expl24"},
+            {gf::weapon_apply_hit, "apply_hit"}};
         for (auto [address, name] : callees)
             kit::stand_in_anyway(log, address, name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {

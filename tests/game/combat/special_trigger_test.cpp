@@ -43,30 +43,32 @@ struct Trigger : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_combat_cb2});
-        kit::stand_in_anyway(log, {HUMAN_OBJECT, AI_OBJECT, NET_MSG_AB, LAUNCH, HUD_MSG, FLAG80_SET, DROP_PLACE,
-                                   CAMERA_VARIANT, MUSIC_CALL0, MUSIC_CALL, VOLUME, PAN, SOUND_PLAY, SPIN_HIT, ROUND_OVER,
-                                   TARGET_FRONT, FIRE_COLORED, FIRE_FREEZE});
+        kit::stand_in_anyway(
+            log, {gf::carsys_human_object, gf::ai_car_object, gf::net_msg_ab, gf::weapon_launch_projectile,
+                  gf::hud_msg_post, gf::flag80_set, gf::weapon_drop_place, gf::camera_variant, gf::music_call0,
+                  gf::music_call, gf::listener_volume, gf::listener_pan, gf::sound_play, gf::car_spin_hit,
+                  gf::round_over, gf::weapon_target_front, gf::proj_fire_colored, gf::proj_fire_freeze});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
-            if (a == HUMAN_OBJECT)
+            if (a == gf::carsys_human_object)
                 return OBJECTS + 0x400 * w[0];
-            if (a == AI_OBJECT)
+            if (a == gf::ai_car_object)
                 return OBJECTS + 0x400 * (8 + w[0]);
-            if (a == CAMERA_VARIANT)
+            if (a == gf::camera_variant)
                 return flag;
-            if (a == ROUND_OVER)
+            if (a == gf::round_over)
                 return round_over;
-            if (a == VOLUME)
+            if (a == gf::listener_volume)
                 return 77;
-            if (a == PAN)
+            if (a == gf::listener_pan)
                 return 5;
-            if (a == TARGET_FRONT)
+            if (a == gf::weapon_target_front)
                 g_wr32(w[1], target);
-            if (a == FIRE_COLORED) {
+            if (a == gf::proj_fire_colored) {
                 shots.push_back({w[0], w[1], w[5], read(w[2]), read(w[3])});
                 return int(shots.size()) - 1 == failing_shot ? 0xffff : 3;
             }
-            if (a == FIRE_FREEZE)
+            if (a == gf::proj_fire_freeze)
                 shots.push_back({w[0], w[1], w[4], read(w[2]), read(w[3])});
             return 0;
         };

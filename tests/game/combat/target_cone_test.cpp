@@ -33,13 +33,13 @@ struct TargetPicking : kit::guest_process {
     TargetPicking()
     {
         bind({rt_bind_combat_b});
-        log.stand_in(cbt::F_IS_SINGLEPLAYER, "single");
-        log.stand_in(cbt::F_HUMAN_OBJECT, "human_object");
-        log.stand_in(cbt::F_AI_OBJECT, "ai_object");
-        log.stand_in(cbt::F_AI_COUNT, "ai_count");
-        log.stand_in(cbt::F_AI_GET, "ai_get");
-        log.stand_in(cbt::F_HUMAN_COUNT, "human_count");
-        log.stand_in(cbt::F_HUMAN_GET, "human_get");
+        log.stand_in(gf::is_singleplayer, "single");
+        log.stand_in(gf::carsys_human_object, "human_object");
+        log.stand_in(gf::ai_car_object, "ai_object");
+        log.stand_in(gf::carsys_ai_count, "ai_count");
+        log.stand_in(gf::carsys_ai_get, "ai_get");
+        log.stand_in(gf::carsys_human_count, "human_count");
+        log.stand_in(gf::carsys_human_get, "human_get");
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t i = w.empty() ? 0 : w[0];
             if (name == "single")

@@ -32,9 +32,9 @@ struct Arcs : kit::guest_process {
         const std::string exe = write_data(mkgame::game_image());
         EXPECT_EQ(kx5_math_load_tables(data.file("SINTAB.DAT").c_str(), exe.c_str()), 0);
         bind({rt_bind_combat_cb2});
-        const std::pair<uint32_t, const char*> callees[] = {{F_RAND, "rand"},         {F_SMOKE_C2, "smoke"},
-                                                            {F_EXPLOSION8, "expl8"},  {F_DAMAGE, "damage"},
-                                                            {F_TICKS, "ticks"},       {F_SUBMIT, "submit"}};
+        const std::pair<uint32_t, const char*> callees[] = {
+            {gf::crt_rand, "rand"},     {gf::fx_smoke_c2, "smoke"},       {gf::fx_explosion8, "expl8"},
+            {gf::car_damage, "damage"}, {gf::frame_get_ticks60, "ticks"}, {gf::poly_setup, "submit"}};
         for (auto [address, name] : callees)
             kit::stand_in_anyway(log, address, name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {

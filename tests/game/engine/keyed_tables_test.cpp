@@ -43,7 +43,7 @@ struct Keyed : kit::guest_process {
         freed.clear();
         start_program(en_test::engine_image());
         bind({rt_bind_engine_misc});
-        rt_bind(KT_FREE, fake_free, "test_en4_mem_free");
+        rt_bind(gf::object_delete, fake_free, "test_en4_mem_free");
         // All eight entries exist, as the game builds its player table; the
         // count says how many hold players. Entry i has key 10 + i and words 100 i + 14, 18, 1c.
         table = scratch.alloc(0x28);

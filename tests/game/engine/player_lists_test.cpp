@@ -123,7 +123,6 @@ struct KeyedList : pf_test::Platform {
     }
 };
 
-
 // The keyed list's header and node, which the network tests reach by these
 // names, pinned whole.
 TEST(KeyedListLayout, TheHeaderAndNodeWhole)

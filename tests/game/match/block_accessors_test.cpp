@@ -29,7 +29,7 @@ struct MatchCars : kit::guest_process {
     {
         start_program(mkgame::game_image());
         bind({rt_bind_match_cars});
-        log.stand_in(mtc::F_IS_MULTIPLAYER, "net_is_multiplayer");
+        log.stand_in(gf::net_is_multiplayer, "net_is_multiplayer");
         log.answer = [this](const std::string&, const std::vector<uint32_t>&) { return multiplayer; };
     }
     static uint32_t call(uint32_t a, std::vector<uint32_t> w = {})
@@ -51,7 +51,7 @@ TEST(MatchBlockLayout, TheWordsRecordsAndTablesWhole)
         {mtc::PAIR_BEARINGS, 0x50db64}, {mtc::PAIR_DISTANCES, 0x50dd28}, {mtc::GAME_MODE, 0x502fa4}, {mtc::DEMO, 0x502f9c},
         {mtc::ARENA_BYTE, 0x50c2c4}, {mtc::DEFAULT_ARENA, 0x502f7c}, {mtc::WATCHING, 0x502f88},
         {mtc::NO_AI_EVENT, 0x502f94}, {mtc::WATCHED_PLAYER, 0x502f8c}, {mtc::WATCHED_AI, 0x502f90},
-        {mtc::ROUND_OVER, 0x502f78}, {mtc::F_IS_MULTIPLAYER, 0x4632b0}, {mtc::HUMAN_SIZE, 2200}, {mtc::AI_SIZE, 2176},
+        {mtc::ROUND_OVER, 0x502f78}, {gf::net_is_multiplayer, 0x4632b0}, {mtc::HUMAN_SIZE, 2200}, {mtc::AI_SIZE, 2176},
         {mtc::HUMAN_HEALTH, 472}, {mtc::AI_HEALTH, 1420}, {mtc::NET_ID, 2196}, {mtc::HUMANS, 8}, {mtc::AIS, 9},
         {mtc::TYPES, 15}, {mtc::PLAYERS, 8}, {mtc::OBJ_MATRIX, 176}, {mtc::OBJ_ANGLES, 224}, {mtc::OBJ_POSITION, 232},
     };

@@ -36,14 +36,30 @@ struct MatchSlots : kit::guest_process {
     {
         bind({rt_bind_match_bind, rt_bind_match_misc, rt_bind_match_extra, rt_bind_match_registry,
               rt_bind_unlisted6});
-        kit::stand_in(log, {mts::F_BIND_STUB, mts::F_IS_MULTIPLAYER, mts::F_PLAYER_CAR_SETUP, mts::F_SET_VIEW_MODE,
-                            mts::F_SET_DRAW_ENABLE, mts::F_BODY_HIDE, mts::F_PAIR_SET_B, mts::F_TABLE_20CC_SET,
-                            mts::F_TABLE_247C_SET, mts::F_LIST_PUSH, mts::F_OBJ_RESET_A, mts::F_KEYDLG_CTOR,
-                            mts::F_OBJ_RESET_B, mts::F_SET_LABEL, mts::F_REPORT_ON, mts::F_REPORT_OFF,
-                            mts::F_KBDEV_UPDATE, mts::F_READ_KEYBOARD, mts::F_READ_DEV2, mts::F_READ_DEV4,
-                            mts::F_LIST_CURSEL, 0x4a559c});
+        kit::stand_in(log, {gf::car_bind_human_slot_stub,
+                            gf::net_is_multiplayer,
+                            gf::player_car_setup,
+                            gf::car_set_view_mode,
+                            gf::cs_set_draw_enable,
+                            gf::car_body_object_hide,
+                            gf::pair_table_set_b,
+                            gf::table_20cc_set,
+                            gf::table_247c_set,
+                            gf::list_push,
+                            gf::obj_reset_a,
+                            gf::keydlg_ctor,
+                            gf::obj_reset_b,
+                            gf::widget_set_label,
+                            mts::F_REPORT_ON,
+                            gf::dplay_allow_new,
+                            gf::kbdev_update,
+                            gf::keydlg_read_keyboard,
+                            gf::keydlg_read_dev2,
+                            gf::keydlg_read_dev4,
+                            gf::list_get_cursel,
+                            0x4a559c});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) {
-            return name == call_name(mts::F_IS_MULTIPLAYER) ? multiplayer : 0u;
+            return name == call_name(gf::net_is_multiplayer) ? multiplayer : 0u;
         };
     }
     static std::string call_name(uint32_t a)
@@ -85,15 +101,15 @@ TEST(MatchSlotLayout, TheTablesWordsAndFunctionsWhole)
         {mts::SAVE_DONE, 0x58a950}, {mts::SAVE_RESULT, 0x58a954}, {mts::LOBBY_FLAG, 0x50fa24},
         {mts::NET_SESSION, 0x50f9a8},
         {mts::TEXT_KEEP, 0x4e207d}, {mts::TEXT_SAVE, 0x4e207e},
-        {mts::F_BIND_STUB, 0x422e04}, {mts::F_IS_MULTIPLAYER, 0x4632b0}, {mts::F_PLAYER_CAR_SETUP, 0x437850},
-        {mts::F_SET_VIEW_MODE, 0x4225a0}, {mts::F_SET_DRAW_ENABLE, 0x492e50}, {mts::F_BODY_HIDE, 0x453c38},
-        {mts::F_PAIR_SET_B, 0x4a1ff8}, {mts::F_TABLE_20CC_SET, 0x4a2278}, {mts::F_TABLE_247C_SET, 0x4a27bc},
-        {mts::F_LIST_PUSH, 0x4a2e43}, {mts::F_OBJ_RESET_A, 0x4a2e60}, {mts::F_KEYDLG_CTOR, 0x462168},
-        {mts::F_OBJ_RESET_B, 0x4a3620},
-        {mts::F_SET_LABEL, 0x4a6f08}, {mts::F_REPORT_ON, 0x4aaa88}, {mts::F_REPORT_OFF, 0x4aaacc},
-        {mts::F_KBDEV_UPDATE, 0x4a3964},
-        {mts::F_READ_KEYBOARD, 0x4622fc}, {mts::F_READ_DEV2, 0x4627c4}, {mts::F_READ_DEV4, 0x462500},
-        {mts::F_LIST_CURSEL, 0x4a54cc},
+        {gf::car_bind_human_slot_stub, 0x422e04}, {gf::net_is_multiplayer, 0x4632b0}, {gf::player_car_setup, 0x437850},
+        {gf::car_set_view_mode, 0x4225a0}, {gf::cs_set_draw_enable, 0x492e50}, {gf::car_body_object_hide, 0x453c38},
+        {gf::pair_table_set_b, 0x4a1ff8}, {gf::table_20cc_set, 0x4a2278}, {gf::table_247c_set, 0x4a27bc},
+        {gf::list_push, 0x4a2e43}, {gf::obj_reset_a, 0x4a2e60}, {gf::keydlg_ctor, 0x462168},
+        {gf::obj_reset_b, 0x4a3620},
+        {gf::widget_set_label, 0x4a6f08}, {mts::F_REPORT_ON, 0x4aaa88}, {gf::dplay_allow_new, 0x4aaacc},
+        {gf::kbdev_update, 0x4a3964},
+        {gf::keydlg_read_keyboard, 0x4622fc}, {gf::keydlg_read_dev2, 0x4627c4}, {gf::keydlg_read_dev4, 0x462500},
+        {gf::list_get_cursel, 0x4a54cc},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -115,9 +131,9 @@ TEST_F(MatchSlots, ABoundHumanCarTakesTheLowerOfTwoMatchingSlots)
     EXPECT_EQ(g_rd8(mts::SLOT_KINDS + 2), 7);
     EXPECT_EQ(g_rd32(OBJECTS + 0x200 + 344), 3u);
     const std::vector<std::string> want = {
-        line(mts::F_BIND_STUB, {car}),                    line(mts::F_IS_MULTIPLAYER, {}),
-        line(mts::F_PLAYER_CAR_SETUP, {car, 144, 1}),    line(mts::F_SET_VIEW_MODE, {car, 2}),
-        line(mts::F_SET_DRAW_ENABLE, {OBJECTS + 0x200, 1})};
+        line(gf::car_bind_human_slot_stub, {car}),                    line(gf::net_is_multiplayer, {}),
+        line(gf::player_car_setup, {car, 144, 1}),    line(gf::car_set_view_mode, {car, 2}),
+        line(gf::cs_set_draw_enable, {OBJECTS + 0x200, 1})};
     EXPECT_EQ(log.lines, want);
 }
 
@@ -156,8 +172,8 @@ TEST_F(MatchSlots, TheDemoLeavesTheViewModeAlone)
     slots({96});
     g_wr8(mts::DEMO, 1);
     call(BIND_HUMAN, {0, 96});
-    EXPECT_TRUE(log.starting(call_name(mts::F_SET_VIEW_MODE)).empty());
-    EXPECT_EQ(log.starting(call_name(mts::F_SET_DRAW_ENABLE)).size(), 1u);
+    EXPECT_TRUE(log.starting(call_name(gf::car_set_view_mode)).empty());
+    EXPECT_EQ(log.starting(call_name(gf::cs_set_draw_enable)).size(), 1u);
 }
 
 TEST_F(MatchSlots, ALeavingCarIsHiddenAndOutOfPlayButKeepsItsPlace)
@@ -174,7 +190,7 @@ TEST_F(MatchSlots, ALeavingCarIsHiddenAndOutOfPlayButKeepsItsPlace)
     EXPECT_EQ(g_rd32(car + 468), 0u);
     EXPECT_EQ(g_rd8(mts::PRESENT + 1), 0);
     EXPECT_EQ(g_rd32(mts::HUMAN_COUNT), 2u);
-    EXPECT_EQ(log.lines, std::vector<std::string>{line(mts::F_BODY_HIDE, {112, 0, 0, 0})});
+    EXPECT_EQ(log.lines, std::vector<std::string>{line(gf::car_body_object_hide, {112, 0, 0, 0})});
 }
 
 TEST_F(MatchSlots, KeyDefaultsWriteEveryEntryOfTheGamesTableInOrder)
@@ -187,24 +203,24 @@ TEST_F(MatchSlots, KeyDefaultsWriteEveryEntryOfTheGamesTableInOrder)
     ASSERT_EQ(log.lines.size(), 4u * 51);
     const std::vector<std::string> head(log.lines.begin(), log.lines.begin() + 4);
     const std::vector<std::string> tail(log.lines.end() - 4, log.lines.end());
-    EXPECT_EQ(head, (std::vector<std::string>{line(mts::F_PAIR_SET_B, {4, 0x2e, 0}),
-                                              line(mts::F_PAIR_SET_B, {4, 0x2f, 1}),
-                                              line(mts::F_TABLE_20CC_SET, {4, 3, 0}),
-                                              line(mts::F_TABLE_247C_SET, {4, 5, 0})}));
-    EXPECT_EQ(tail, (std::vector<std::string>{line(mts::F_PAIR_SET_B, {60, 0x10, 0}),
-                                              line(mts::F_PAIR_SET_B, {60, 0x11, 1}),
-                                              line(mts::F_TABLE_20CC_SET, {60, 1, 0}),
-                                              line(mts::F_TABLE_247C_SET, {60, 2, 0})}));
+    EXPECT_EQ(head, (std::vector<std::string>{line(gf::pair_table_set_b, {4, 0x2e, 0}),
+                                              line(gf::pair_table_set_b, {4, 0x2f, 1}),
+                                              line(gf::table_20cc_set, {4, 3, 0}),
+                                              line(gf::table_247c_set, {4, 5, 0})}));
+    EXPECT_EQ(tail, (std::vector<std::string>{line(gf::pair_table_set_b, {60, 0x10, 0}),
+                                              line(gf::pair_table_set_b, {60, 0x11, 1}),
+                                              line(gf::table_20cc_set, {60, 1, 0}),
+                                              line(gf::table_247c_set, {60, 2, 0})}));
 }
 
 TEST_F(MatchSlots, TheShellListsAreConstructedInOrderAndTheCounterEndsAtThree)
 {
     call(LISTS_INIT, {});
-    EXPECT_EQ(log.lines, (std::vector<std::string>{line(mts::F_LIST_PUSH, {mts::STATIC_RECORD}),
-                                                   line(mts::F_OBJ_RESET_A, {mts::KEYDLG_PICTURE, 1, 2, 3}),
-                                                   line(mts::F_OBJ_RESET_A, {mts::INPUTCFG_PICTURE, 1, 2, 3}),
-                                                   line(mts::F_KEYDLG_CTOR, {mts::KEYDLG}),
-                                                   line(mts::F_OBJ_RESET_B, {mts::KEYBOARD_DEVICE})}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{line(gf::list_push, {mts::STATIC_RECORD}),
+                                                   line(gf::obj_reset_a, {mts::KEYDLG_PICTURE, 1, 2, 3}),
+                                                   line(gf::obj_reset_a, {mts::INPUTCFG_PICTURE, 1, 2, 3}),
+                                                   line(gf::keydlg_ctor, {mts::KEYDLG}),
+                                                   line(gf::obj_reset_b, {mts::KEYBOARD_DEVICE})}));
     EXPECT_EQ(g_rd32(mts::KEYDLG_PICTURE + 48), mts::PICTURE_CLASS);
     EXPECT_EQ(g_rd32(mts::INPUTCFG_PICTURE + 48), mts::PICTURE_CLASS);
     EXPECT_EQ(g_rd32(mts::CONSTRUCTED), 3u);
@@ -216,12 +232,12 @@ TEST_F(MatchSlots, ThePageStepReadsTheDialogsDevice)
     const struct {
         uint32_t kind;
         uint32_t reader; // 0: none
-    } cases[] = {{1, mts::F_READ_KEYBOARD}, {2, mts::F_READ_DEV2}, {3, 0}, {4, mts::F_READ_DEV4}};
+    } cases[] = {{1, gf::keydlg_read_keyboard}, {2, gf::keydlg_read_dev2}, {3, 0}, {4, gf::keydlg_read_dev4}};
     for (const auto& c : cases) {
         log.lines.clear();
         g_wr32(DIALOG + 88, c.kind);
         call(PAGE_DISPATCH, {DIALOG});
-        std::vector<std::string> want = {line(mts::F_KBDEV_UPDATE, {mts::KEYBOARD_DEVICE, DIALOG, 0})};
+        std::vector<std::string> want = {line(gf::kbdev_update, {mts::KEYBOARD_DEVICE, DIALOG, 0})};
         if (c.reader)
             want.push_back(line(c.reader, {DIALOG}));
         EXPECT_EQ(log.lines, want) << c.kind;
@@ -235,7 +251,7 @@ TEST_F(MatchSlots, TheLobbyFlagIsOnOnlyForOne)
     call(NET_SET_FLAG, {2});
     EXPECT_EQ(g_rd32(mts::LOBBY_FLAG), 0u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{line(mts::F_REPORT_ON, {mts::NET_SESSION, 0, 1}),
-                                                   line(mts::F_REPORT_OFF, {mts::NET_SESSION, 0, 0})}));
+                                                   line(gf::dplay_allow_new, {mts::NET_SESSION, 0, 0})}));
 }
 
 TEST_F(MatchSlots, TheSaveButtonsEndTheScreenUnlessANameIsBeingTyped)
@@ -252,8 +268,8 @@ TEST_F(MatchSlots, TheSaveButtonsEndTheScreenUnlessANameIsBeingTyped)
     EXPECT_EQ(g_rd32(mts::SAVE_DONE), 1u);
     call(TEXT2_ON, {BUTTON});
     EXPECT_EQ(int32_t(g_rd32(mts::SAVE_RESULT)), -1);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{line(mts::F_SET_LABEL, {BUTTON, mts::TEXT_KEEP, 0}),
-                                                   line(mts::F_SET_LABEL, {BUTTON, mts::TEXT_SAVE, 0})}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{line(gf::widget_set_label, {BUTTON, mts::TEXT_KEEP, 0}),
+                                                   line(gf::widget_set_label, {BUTTON, mts::TEXT_SAVE, 0})}));
 }
 
 TEST_F(MatchSlots, TheJoinListHandlerReadsTheSelectedRowThroughALentFrame)
@@ -262,7 +278,7 @@ TEST_F(MatchSlots, TheJoinListHandlerReadsTheSelectedRowThroughALentFrame)
     const uint32_t top = rt_frame_push(0);
     call(LIST_READ, {0x730000});
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[0], line(mts::F_LIST_CURSEL, {0x730000}));
+    EXPECT_EQ(log.lines[0], line(gf::list_get_cursel, {0x730000}));
     EXPECT_EQ(log.lines[1].substr(0, 16), "4a559c(730000,4,");
     EXPECT_EQ(rt_frame_top(), top);
 }

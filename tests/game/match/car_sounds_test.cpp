@@ -71,7 +71,7 @@ void write_case(start_code& c, int r, int v)
         c.mov_ebx(uint32_t(link_of(r, v, k))).store_bx(car_ai_at(k) + mtr::AI_LINK_NODE);
         c.mov_ebx(uint32_t(start_of(r, v, k))).store_ebx(car_ai_at(k) + mtr::AI_START_NODE);
     }
-    c.rel32(0xe8, mtr::F_RAND).raw({0xa8, 0x01}).je(mtr::CODE_END);
+    c.rel32(0xe8, gf::crt_rand).raw({0xa8, 0x01}).je(mtr::CODE_END);
     for (uint32_t k = 0; k < 3; k++)
         c.mov_eax(uint32_t(word_of(r, v, int(k)))).store_eax(mtr::WORDS + 4 * k);
     c.mov_eax(uint32_t(viewer_of(r, v))).store_eax(mtr::VIEWER);
@@ -114,10 +114,17 @@ struct CarSounds : kit::guest_process {
         const struct {
             uint32_t a;
             const char* name;
-        } callees[] = {{mta::F_STOP, "stop"},         {mta::F_LISTENER_LOCATE, "locate"}, {SOUND_ENTRY0, "play"},
-                       {mtr::F_RAND, "rand"},         {mtr::F_SCHEDULE, "schedule"},     {mtr::F_FREEZE_RESET, "freeze"},
-                       {mtr::F_DEBRIS_CLEAR, "debris"}, {mtr::F_AI_START, "ai_start"},   {mtr::F_NODES_CLEAR, "nodes"},
-                       {mtr::F_EVENT_TYPE, "event"},  {mtr::F_PLACE, "place"}};
+        } callees[] = {{gf::sound_mgr_stop, "stop"},
+                       {gf::sound_listener_locate, "locate"},
+                       {SOUND_ENTRY0, "play"},
+                       {gf::crt_rand, "rand"},
+                       {gf::rt_schedule_event, "schedule"},
+                       {gf::carsys_freeze_reset_all, "freeze"},
+                       {gf::debris_clear, "debris"},
+                       {gf::ai_car_start, "ai_start"},
+                       {gf::start_nodes_clear_used, "nodes"},
+                       {gf::game_get_event_type, "event"},
+                       {gf::ai_place_on_route_node, "place"}};
         for (const auto& c : callees)
             log.stand_in(c.a, c.name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {
@@ -314,7 +321,7 @@ TEST_F(Respawn, BrokenStartSetsStopTheProgram)
              if (r != 4 || v != 2)
                  return false;
              c.mov_ebx(1).store_bx(car_ai_at(0) + mtr::AI_LINK_NODE);
-             c.rel32(0xe8, mtr::F_RAND).raw({0xa8, 0x01}).je(mtr::CODE_END).rel32(0xe9, mtr::CODE_END);
+             c.rel32(0xe8, gf::crt_rand).raw({0xa8, 0x01}).je(mtr::CODE_END).rel32(0xe9, mtr::CODE_END);
              return true;
          },
          "incomplete case at 0x0045c740"},
@@ -330,7 +337,7 @@ TEST_F(Respawn, BrokenStartSetsStopTheProgram)
          [](start_code& c, int r, int v) {
              if (r != 0 || v != 0)
                  return false;
-             c.rel32(0xe8, mtr::F_RAND).raw({0xa8, 0x01}).je(mtr::CODE);
+             c.rel32(0xe8, gf::crt_rand).raw({0xa8, 0x01}).je(mtr::CODE);
              return true;
          },
          "je elsewhere at 0x0045c907"},

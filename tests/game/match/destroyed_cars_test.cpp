@@ -29,13 +29,26 @@ struct CarDestroyed : kit::guest_process {
         const struct {
             uint32_t a;
             const char* name;
-        } callees[] = {{mtd::F_PLAYER_ID, "player_id"},   {mtd::F_NET_SEND3, "net3"},    {mtd::F_NET_SEND2, "net2"},
-                       {mtd::F_SPIN_OUT, "spin_out"},     {mtd::F_SOUND_MODE, "mode"},   {mtd::F_LOCATE, "locate"},
-                       {mtd::F_LOCATE2, "locate2"},       {mtd::F_PAN, "pan"},           {mtd::F_VOLUME, "volume"},
-                       {mtd::F_SOUND_PLAY, "sound"},      {mtd::F_LOOP_STOP, "loop_stop"}, {mtd::F_SOUND_STOP, "stop"},
-                       {mtd::F_EVENT_TYPE, "event"},      {mtd::F_DRAW_ENABLE, "draw"},  {mtd::F_SPLASH, "splash"},
-                       {mtd::F_SMOKE, "smoke"},           {mtd::F_SPIN_HIT, "spin_hit"}, {mtd::F_EXPLOSION, "explosion"},
-                       {mtd::F_DAMAGE, "damage"},         {mtd::F_SHAKE, "shake"}};
+        } callees[] = {{gf::player_id_by_slot, "player_id"},
+                       {gf::net_msg_a16_32, "net3"},
+                       {gf::net_msg_a32, "net2"},
+                       {gf::carsys_spin_out_by_id, "spin_out"},
+                       {mtd::F_SOUND_MODE, "mode"},
+                       {mtd::F_LOCATE, "locate"},
+                       {mtd::F_LOCATE2, "locate2"},
+                       {gf::listener_pan, "pan"},
+                       {gf::listener_volume, "volume"},
+                       {gf::sound_play, "sound"},
+                       {gf::sound_loop_stop, "loop_stop"},
+                       {gf::sound_stop, "stop"},
+                       {gf::game_get_event_type, "event"},
+                       {gf::cs_set_draw_enable, "draw"},
+                       {gf::fx_splash_at, "splash"},
+                       {gf::fx_smoke_small, "smoke"},
+                       {gf::car_spin_hit, "spin_hit"},
+                       {gf::fx_explosion16, "explosion"},
+                       {gf::car_damage, "damage"},
+                       {gf::car_shake_start, "shake"}};
         for (const auto& c : callees)
             log.stand_in(c.a, c.name);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {

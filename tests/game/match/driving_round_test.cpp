@@ -43,10 +43,10 @@ struct DrivenRound : en_test::input_process, kit::match_frames {
         ASSERT_NO_FATAL_FAILURE(start(image));
         ticks = 1;
         if (pause)
-            stand_in_callees_but(log, {mt2::INPUT_POLL, mt2::CARS_UPDATE_ALL, mt2::PAUSE_KEYS, mt2::PAUSE_MENU,
-                                       mt2::PAUSE_OPEN});
+            stand_in_callees_but(log, {gf::input_poll, gf::cars_update_all, gf::pause_keys, gf::pause_menu,
+                                       gf::pause_open});
         else
-            stand_in_callees_but(log, {mt2::INPUT_POLL, mt2::CARS_UPDATE_ALL});
+            stand_in_callees_but(log, {gf::input_poll, gf::cars_update_all});
         kit::stand_in_world_callees_but(log, {"car_read_input", "car_player_update", "rtScheduleEvent"});
         kit::stand_in_driving_later(log);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {

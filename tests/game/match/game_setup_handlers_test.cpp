@@ -36,9 +36,9 @@ struct MatchShell : kit::guest_process {
     MatchShell()
     {
         bind({rt_bind_match_shell});
-        log.stand_in(F_COUNTER_TAKE, "pickupCounterTake");
-        log.stand_in(F_SET_1C, "en4_set_1c_via_30");
-        log.stand_in(F_CUR_BLOCK, "obj_cur_block");
+        log.stand_in(gf::pickup_counter_take, "pickupCounterTake");
+        log.stand_in(gf::session_game_type_set, "en4_set_1c_via_30");
+        log.stand_in(gf::obj_cur_block, "obj_cur_block");
         log.stand_in(SET_CHECK_FN, "set_check");
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             if (name == "pickupCounterTake")

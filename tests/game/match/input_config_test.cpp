@@ -39,19 +39,44 @@ const struct {
     uint32_t address;
     const char* name;
 } callees[] = {
-    {M_COLOUR, "colour"},         {M_CHECK_READ, "check_read"},  {M_CHECK_SET, "check_set"},
-    {M_PLAY, "bank_play"},        {M_BANK_1, "bank_1"},          {F_INVALIDATE, "invalidate"},
-    {F_FOCUS, "focus"},           {F_ENABLE, "enable"},          {F_SET_LABEL, "set_label"},
-    {F_LIST_CLEAR, "list_clear"}, {F_LIST_ADD, "list_add"},      {F_LIST_LINE, "list_line"},
-    {F_CLICK, "click"},           {F_SET_DEVICE, "set_device"},  {F_DEVICE_TYPE, "device_type"},
-    {F_CONFIG_SAVE, "config_save"}, {F_PAD_BYTE_SET, "pad_byte_set"}, {F_JOY_SET, "joy_set"},
-    {F_KB_BOUND, "kb_bound"},     {F_KB_DEFAULT, "kb_default"},  {F_JOY_BOUND, "joy_bound"},
-    {F_JOY_DEFAULT, "joy_default"}, {F_KB_COMMIT, "kb_commit"},  {F_JOY_COMMIT, "joy_commit"},
-    {F_INPUT_POLL, "input_poll"}, {F_FIRST_KEY, "first_key"},    {F_PAD_LAST, "pad_last"},
-    {F_SOUND_UPDATE, "sound_update"}, {F_SETUP, "inputcfg_setup"}, {F_PUMP, "pump"},
-    {F_INPUT_RESET, "input_reset"}, {F_BLIT, "blit"}, {F_DESTROY_PANEL, "destroy_panel"},
-    {F_INVALIDATE_WINDOW_SLOT, "InvalidateRect"}, {F_MESSAGE_BOX_SLOT, "MessageBoxA"},
-    {F_MAIN_WINDOW, "main_window"}, {F_RELEASE_PICTURE, "release_picture"}, {M_DESTROY, "destroy"},
+    {M_COLOUR, "colour"},
+    {M_CHECK_READ, "check_read"},
+    {M_CHECK_SET, "check_set"},
+    {M_PLAY, "bank_play"},
+    {M_BANK_1, "bank_1"},
+    {gf::invalidate, "invalidate"},
+    {gf::widget_set_focus, "focus"},
+    {gf::window_enable, "enable"},
+    {gf::widget_set_label, "set_label"},
+    {gf::list_reset, "list_clear"},
+    {gf::list_add, "list_add"},
+    {gf::list_text, "list_line"},
+    {gf::button_click, "click"},
+    {gf::input_set_device, "set_device"},
+    {gf::carsys_input_device_type, "device_type"},
+    {gf::input_config_save, "config_save"},
+    {gf::pad_byte_set, "pad_byte_set"},
+    {F_JOY_SET, "joy_set"},
+    {F_KB_BOUND, "kb_bound"},
+    {F_KB_DEFAULT, "kb_default"},
+    {F_JOY_BOUND, "joy_bound"},
+    {F_JOY_DEFAULT, "joy_default"},
+    {gf::pair_table_commit, "kb_commit"},
+    {gf::table_23fc_commit, "joy_commit"},
+    {gf::input_poll, "input_poll"},
+    {gf::first_key, "first_key"},
+    {gf::pad_last_button, "pad_last"},
+    {gf::sound_manager_update_thunk, "sound_update"},
+    {gf::inputcfg_setup, "inputcfg_setup"},
+    {gf::game_loop_run, "pump"},
+    {gf::input_reset_all, "input_reset"},
+    {gf::background_blit, "blit"},
+    {gf::inputcfg_destroy_car_panel, "destroy_panel"},
+    {gf::USER32_dll_InvalidateRect, "InvalidateRect"},
+    {gf::USER32_dll_MessageBoxA, "MessageBoxA"},
+    {gf::main_window_get, "main_window"},
+    {gf::picture_release, "release_picture"},
+    {M_DESTROY, "destroy"},
 };
 
 uint32_t call(uint32_t a, std::vector<uint32_t> w = {})
@@ -76,7 +101,7 @@ struct InputConfig : kit::guest_process {
         bind({rt_bind_match_inputcfg, rt_bind_match_mt2_icfg_keys, rt_bind_match_shell, rt_bind_match_mt2_icfg_setup,
               rt_bind_match_mt2_icfg_dlg});
         for (const auto& c : callees)
-            if (!real_dialog || (c.address != F_SETUP && c.address != F_DESTROY_PANEL))
+            if (!real_dialog || (c.address != gf::inputcfg_setup && c.address != gf::inputcfg_destroy_car_panel))
                 kit::stand_in_anyway(log, c.address, c.name);
         g_wr32(CLASS, M_DESTROY);
         g_wr32(CLASS + F_COLOR_METHOD, M_COLOUR);
@@ -407,13 +432,28 @@ struct InputScreen : InputConfig {
             uint32_t address;
             const char* name;
         } more[] = {
-            {F_ALLOC, "alloc"}, {F_CREATE_BUTTON, "create_button"}, {F_CREATE_PANEL, "create_panel"},
-            {F_CREATE_EDIT, "create_edit"}, {F_CREATE_LABEL, "create_label"}, {F_SET_COLORS, "set_colors"},
-            {F_NAV_KEYS, "nav_keys"}, {F_SET_KEYS, "set_keys"}, {F_SET_KEYS_ALT, "set_keys_alt"},
-            {F_NAV_LINKS, "links"}, {F_SHOW, "show"}, {F_BUILD_PATH, "build_path"},
-            {F_LOAD_PICTURE, "load_picture"}, {F_PRESENT, "present"}, {F_CODE_FOR_KIND, "code_for_kind"},
-            {F_MOUSE_INPUTS, "mouse_inputs"}, {F_INPUT_CHECK, "input_check"}, {F_LOAD_DATA, "load_data"},
-            {M_COLOUR_B, "colour_b"}, {M_COLOUR_C, "colour_c"}, {M_FLAG, "flag"}, {M_HANDLER, "handler"},
+            {gf::mem_alloc, "alloc"},
+            {gf::widget_create_text_button, "create_button"},
+            {gf::widget_create_panel, "create_panel"},
+            {gf::widget_create_sprite, "create_edit"},
+            {gf::widget_image_create, "create_label"},
+            {gf::widget_set_colors, "set_colors"},
+            {gf::widget_set_nav_keys, "nav_keys"},
+            {gf::widget_set_keys, "set_keys"},
+            {gf::widget_set_keys_alt, "set_keys_alt"},
+            {gf::widget_set_nav_links, "links"},
+            {gf::show_window, "show"},
+            {gf::file_build_path, "build_path"},
+            {gf::render_set_background, "load_picture"},
+            {gf::present_frame, "present"},
+            {F_CODE_FOR_KIND, "code_for_kind"},
+            {F_MOUSE_INPUTS, "mouse_inputs"},
+            {gf::input_check, "input_check"},
+            {gf::inputcfg_load_data, "load_data"},
+            {M_COLOUR_B, "colour_b"},
+            {M_COLOUR_C, "colour_c"},
+            {M_FLAG, "flag"},
+            {M_HANDLER, "handler"},
         };
         for (const auto& m : more)
             kit::stand_in_anyway(log, m.address, m.name);
@@ -484,7 +524,7 @@ TEST_F(InputScreen, TheRowsHoldTheBoundCodesWithTheirNamesAndLinks)
 {
     bound = {{2, 30}, {3, 77}, {4, 30}};
     device = 2;
-    call(F_CREATE_WIDGETS);
+    call(gf::inputcfg_create_widgets);
     const uint32_t kb = g_rd32(KB_BUTTON), accept = g_rd32(BOTTOM_BUTTONS), kb_def = g_rd32(BOTTOM_BUTTONS + 8);
     for (uint32_t column = 0; column < 2; column++) {
         const uint32_t row0 = column ? JOY_ROWS : KB_ROWS;
@@ -514,14 +554,14 @@ TEST_F(InputScreen, TheRowsHoldTheBoundCodesWithTheirNamesAndLinks)
 TEST_F(InputScreen, WidgetsThatCouldNotBeMadeAreSkipped)
 {
     allocations_left = 3;
-    call(F_CREATE_WIDGETS);
+    call(gf::inputcfg_create_widgets);
     EXPECT_EQ(g_rd32(BOTTOM_BUTTONS + 4), 0u);
     EXPECT_EQ(log.starting("show(").size(), 3u);
-    call(F_SETUP, {1, 2});
+    call(gf::inputcfg_setup, {1, 2});
     EXPECT_EQ(g_rd32(DLG_KEY), 0u);
     log.lines.clear();
     call(DESTROY);
-    call(F_DESTROY_PANEL);
+    call(gf::inputcfg_destroy_car_panel);
     EXPECT_EQ(log.starting("destroy(").size(), 3u);
 }
 
@@ -529,7 +569,7 @@ TEST_F(InputScreen, WidgetsThatCouldNotBeMadeAreSkipped)
 // keys and links (up, down, left, right, back-tab, tab).
 TEST_F(InputScreen, TheDialogsWidgetGeometryKeysAndLinks)
 {
-    call(F_SETUP, {1, 4});
+    call(gf::inputcfg_setup, {1, 4});
     uint32_t w[7];
     for (uint32_t i = 0; i < 7; i++)
         w[i] = g_rd32(0x50e428 + 4 * i);
@@ -560,7 +600,7 @@ TEST_F(InputScreen, TheDialogsWidgetGeometryKeysAndLinks)
 // dialog's help and status panels, style 0x200000.
 TEST_F(InputScreen, TheDialogsPanelsAreMadeWithTheCreatorsEightWords)
 {
-    call(F_SETUP, {1, 4});
+    call(gf::inputcfg_setup, {1, 4});
     const std::vector<std::string> made = log.starting("create_panel(");
     ASSERT_EQ(made.size(), 2u);
     const struct {
@@ -589,7 +629,7 @@ TEST_F(InputScreen, TheDialogShowsTheRowsCodeByDeviceKind)
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.code);
         code = c.code;
         log.lines.clear();
-        call(F_SETUP, {c.kind, 4});
+        call(gf::inputcfg_setup, {c.kind, 4});
         EXPECT_EQ(log.starting("code_for_kind"), (std::vector<std::string>{call_line("code_for_kind", {c.kind, 6})}));
         for (uint32_t off : {D_OPENING, D_RESULT, D_CANDIDATE, D_SHOWN})
             EXPECT_EQ(g_rd8(DLG + off), c.code) << off;
@@ -603,13 +643,13 @@ TEST_F(InputScreen, TheDialogShowsTheRowsCodeByDeviceKind)
         EXPECT_EQ(log.lines.back(), call_line("focus", {key}));
 
         log.lines.clear();
-        call(F_DESTROY_PANEL);
+        call(gf::inputcfg_destroy_car_panel);
         EXPECT_EQ(log.starting("destroy(").size(), 7u);
         EXPECT_EQ(log.lines.back(), call_line("release_picture", {DLG_PICTURE}));
         for (uint32_t i = 0; i < 7; i++)
             EXPECT_EQ(g_rd32(DLG_OK + 4 * i), 0u) << i;
     }
-    EXPECT_EQ(call(F_SETUP, {1, 16}), 0u);
+    EXPECT_EQ(call(gf::inputcfg_setup, {1, 16}), 0u);
 }
 
 // The object form of the dialog over stand-ins for the engine's widget classes.
@@ -624,11 +664,23 @@ struct KeyObject : InputScreen {
             uint32_t address;
             const char* name;
         } more[] = {
-            {F_DIALOG_CTOR, "dialog_ctor"}, {F_BUTTON_CTOR, "button_ctor"}, {F_BASE_CTOR, "base_ctor"},
-            {F_DLG_BUTTON, "dlg_button"}, {F_CREATE_STATIC, "static"}, {F_BUTTON_OWNER, "owner"},
-            {F_BRUSH, "brush"}, {F_SET_40, "set_40"}, {F_SET_3C, "set_3c"}, {F_DESTROY, "widget_destroy"},
-            {F_GDI_FREE, "gdi_free"}, {F_BLOCK, "block"}, {F_FREE_BLOCK, "free_block"}, {F_FREE, "free"},
-            {F_FIND_KEY, "find_key"}, {F_CLEAR_KEYS, "clear_keys"}, {F_JOY_DIRECTION, "joy_direction"},
+            {gf::dialog_create, "dialog_ctor"},
+            {gf::picture_button_create, "button_ctor"},
+            {gf::widget_base_create, "base_ctor"},
+            {gf::create_button, "dlg_button"},
+            {gf::create_static, "static"},
+            {gf::object_set_owner, "owner"},
+            {gf::brush_set, "brush"},
+            {gf::obj_set_40, "set_40"},
+            {gf::obj_set_3c, "set_3c"},
+            {gf::widget_destroy, "widget_destroy"},
+            {gf::gdi_free, "gdi_free"},
+            {gf::block_header, "block"},
+            {gf::mem_free, "free_block"},
+            {gf::object_delete, "free"},
+            {gf::obj_find_80, "find_key"},
+            {gf::obj_clear_2a4, "clear_keys"},
+            {gf::joy_direction, "joy_direction"},
             {M_CLOSE, "close"},
         };
         for (const auto& m : more)
@@ -834,7 +886,7 @@ TEST(InputConfigLayout, TheBlocksTablesTextsAndHandlersWhole)
         {T_JOY_REFUSE_HEAD, 0x4e09b5}, {T_JOY_REFUSE, 0x4e09d1}, {T_KEYBOARD_STAYS, 0x4e0a89},
         {T_KEYBOARD_STAYS_CAPTION, 0x4e0a7b}, {T_BACKGROUND, 0x4e0700}, {T_DLG_PICTURE, 0x4e071e},
         {F_COLOR_METHOD, 176}, {F_FLAG_METHOD, 192}, {F_CHECK_READ, 200}, {F_CHECK_SET, 208},
-        {F_CLICK_HANDLER, 224}, {F_NAV_LINKS, 0x4a70ac},
+        {F_CLICK_HANDLER, 224}, {gf::widget_set_nav_links, 0x4a70ac},
         {H_DEVICE_BUTTON, 0x461ae0}, {H_TOGGLE_RIGHT, 0x461b48}, {H_ACCEPT, 0x461924}, {H_CANCEL, 0x4618f8},
         {H_DEFAULTS_LEFT, 0x4619e4}, {H_DEFAULTS_RIGHT, 0x461a68}, {H_REBIND_LEFT, 0x461c10},
         {H_REBIND_RIGHT, 0x461dc0}, {H_DLG_OK, 0x461f6c}, {H_DLG_CANCEL, 0x461f84},

@@ -42,12 +42,12 @@ struct PauseGolden : pf_test::Platform {
             uint32_t address;
             const char* name;
         } callees[] = {
-            {F_IS_SINGLEPLAYER, "is_singleplayer"}, {F_SCREEN_WIDTH, "screen_width"},
-            {F_SCREEN_HEIGHT, "screen_height"},     {F_MODE_COUNT, "mode_count"},
-            {F_INPUT_CHECK, "input_check"},         {F_KEY_TAKE, "key_take"},
-            {F_INPUT_RESET, "input_reset_all"},     {F_NET_MULTI, "net_is_multiplayer"},
-            {F_PRINT_CENTERED, "print_centered"},   {0x4b50a4, "get_dc"},
-            {0x4b50b8, "release_dc"},              {WSPRINTF_SLOT, "wsprintf"},
+            {gf::is_singleplayer, "is_singleplayer"}, {gf::screen_get_width, "screen_width"},
+            {gf::screen_get_height, "screen_height"},     {gf::display_mode_count, "mode_count"},
+            {gf::input_check, "input_check"},         {gf::key_take, "key_take"},
+            {gf::input_reset_all, "input_reset_all"},     {gf::net_is_multiplayer, "net_is_multiplayer"},
+            {gf::font_print_centered_xy, "print_centered"},   {0x4b50a4, "get_dc"},
+            {0x4b50b8, "release_dc"},              {gf::USER32_dll_wsprintfA, "wsprintf"},
         };
         for (const auto& c : callees)
             kit::stand_in_anyway(log, c.address, c.name);

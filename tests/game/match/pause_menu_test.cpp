@@ -26,21 +26,21 @@ const struct {
     uint32_t address;
     const char* name;
 } callees[] = {
-    {F_IS_SINGLEPLAYER, "is_singleplayer"}, {F_VIEW_BORDER, "view_border_call"},
-    {F_SCREEN_WIDTH, "screen_width"},       {F_SCREEN_HEIGHT, "screen_height"},
-    {F_SET_BORDER, "set_border"},           {F_MODE_COUNT, "mode_count"},
-    {F_MODE_CURRENT, "mode_current"},       {F_SET_MODE, "set_mode"},
-    {F_HW3D, "hw3d"},                       {F_SET_STEP, "objRegistrySetStep"},
-    {F_DEPTH_SCALE, "depth_scale"},         {F_FLAG_A, "flag_a"},
-    {F_FLAG_B, "flag_b"},                   {F_FLAG_C, "flag_c"},
-    {F_SCHEDULE, "rtScheduleEvent"},        {F_SHADOW, "text_shadow"},
-    {F_COLOR, "text_color"},                {F_DRAW, "text_draw"},
-    {F_WIDTH, "text_width"},                {F_HEIGHT, "text_height"},
-    {F_INPUT_CHECK, "input_check"},         {F_KEY_TAKE, "key_take"},
-    {F_INPUT_RESET, "input_reset_all"},     {F_VIEW_WORD, "view_word"},
-    {F_NET_MULTI, "net_is_multiplayer"},    {F_PALETTE_MODE, "palette_mode"},
-    {F_PRINT_CENTERED, "print_centered"},   {F_FONT_COLOR, "font_color"},
-    {F_GET_BORDER, "view_get_border"},      {WSPRINTF_SLOT, "wsprintf"},
+    {gf::is_singleplayer, "is_singleplayer"}, {gf::view_border_call, "view_border_call"},
+    {gf::screen_get_width, "screen_width"},       {gf::screen_get_height, "screen_height"},
+    {F_SET_BORDER, "set_border"},           {gf::display_mode_count, "mode_count"},
+    {F_MODE_CURRENT, "mode_current"},       {gf::display_set_mode_index, "set_mode"},
+    {gf::hw3d_flag, "hw3d"},                       {gf::obj_registry_set_step, "objRegistrySetStep"},
+    {gf::render_set_depth_scale, "depth_scale"},         {gf::render_flag_a, "flag_a"},
+    {gf::subsys_render_flag_b, "flag_b"},                   {gf::subsys_render_flag_c, "flag_c"},
+    {gf::rt_schedule_event, "rtScheduleEvent"},        {gf::text_set_shadow, "text_shadow"},
+    {gf::text_set_color, "text_color"},                {gf::text_draw, "text_draw"},
+    {gf::text_width, "text_width"},                {gf::text_height, "text_height"},
+    {gf::input_check, "input_check"},         {gf::key_take, "key_take"},
+    {gf::input_reset_all, "input_reset_all"},     {gf::input_view_word, "view_word"},
+    {gf::net_is_multiplayer, "net_is_multiplayer"},    {gf::game_set_palette_mode, "palette_mode"},
+    {gf::font_print_centered_xy, "print_centered"},   {gf::font_color_byte_set, "font_color"},
+    {gf::view_get_border, "view_get_border"},      {gf::USER32_dll_wsprintfA, "wsprintf"},
 };
 
 uint32_t call(uint32_t a, std::vector<uint32_t> w = {})
@@ -136,7 +136,7 @@ struct PauseMenu : kit::guest_process {
     void make_key()
     {
         const uint32_t key = 0x2000000;
-        call(F_REG_SET_PATH, {key, 0});
+        call(gf::reg_set_path, {key, 0});
         ASSERT_EQ(call(0x4ac550, {key, 0x80000002, 0}), 0u);
         call(0x4ac590, {key});
     }
@@ -154,7 +154,6 @@ struct PauseMenu : kit::guest_process {
                 call_line("flag_c", {float_bits(far)})};
     }
 };
-
 
 // The menu's texts and words that these tests reach by name, pinned whole.
 TEST(PauseMenuLayout, TheTextsAndWordsWhole)

@@ -29,15 +29,31 @@ const struct {
     uint32_t address;
     const char* name;
 } callees[] = {
-    {F_MAIN_WINDOW, "main_window"}, {F_ALLOC, "alloc"},           {F_CREATE_EDIT, "create_edit"},
-    {F_LIST_CLEAR, "list_clear"},   {F_LIST_ADD, "list_add"},     {F_SHOW, "show"},
-    {F_FOCUS, "focus"},             {F_ENABLE, "enable"},         {F_GET_TEXT, "get_text"},
-    {F_SET_LABEL, "set_label"},     {F_INVALIDATE, "invalidate"}, {F_PUMP, "pump"},
-    {F_HAS_FOCUS, "has_focus"},     {F_FIRST_KEY, "first_key"},   {F_INPUT_POLL, "input_poll"},
-    {F_INPUT_RESET, "input_reset"}, {F_MESSAGE_BOX_SLOT, "MessageBoxA"}, {F_OPPONENTS, "opponents"},
-    {M_DESTROY, "widget_method"},   {F_CREATE_BUTTON, "create_button"}, {F_CREATE_PANEL, "create_panel"},
-    {F_SET_COLORS, "set_colors"},   {F_NAV_KEYS, "nav_keys"},     {F_NAV_LINKS, "nav_links"},
-    {F_INPUT_CHECK, "input_check"},
+    {gf::main_window_get, "main_window"},
+    {gf::mem_alloc, "alloc"},
+    {gf::widget_create_sprite, "create_edit"},
+    {gf::list_reset, "list_clear"},
+    {gf::list_add, "list_add"},
+    {gf::show_window, "show"},
+    {gf::widget_set_focus, "focus"},
+    {gf::window_enable, "enable"},
+    {gf::window_get_text, "get_text"},
+    {gf::widget_set_label, "set_label"},
+    {gf::invalidate, "invalidate"},
+    {gf::game_loop_run, "pump"},
+    {gf::has_focus, "has_focus"},
+    {gf::first_key, "first_key"},
+    {gf::input_poll, "input_poll"},
+    {gf::input_reset_all, "input_reset"},
+    {gf::USER32_dll_MessageBoxA, "MessageBoxA"},
+    {gf::tournament_opponent_count, "opponents"},
+    {M_DESTROY, "widget_method"},
+    {gf::widget_create_text_button, "create_button"},
+    {gf::widget_create_panel, "create_panel"},
+    {gf::widget_set_colors, "set_colors"},
+    {gf::widget_set_nav_keys, "nav_keys"},
+    {gf::widget_set_nav_links, "nav_links"},
+    {gf::input_check, "input_check"},
 };
 
 uint32_t call(uint32_t a, std::vector<uint32_t> w = {})
@@ -123,33 +139,33 @@ struct SaveLoad : kit::guest_process {
     }
     void make_key()
     {
-        call(F_REG_SET_PATH, {SCRATCH, 0});
+        call(gf::reg_set_path, {SCRATCH, 0});
         ASSERT_EQ(call(0x4ac550, {SCRATCH, 0x80000002, 0}), 0u);
-        call(F_REG_FLUSH, {SCRATCH});
+        call(gf::reg_flush, {SCRATCH});
     }
     // The value as stored, "" when there is none.
     std::string stored(const std::string& value)
     {
-        call(F_REG_SET_PATH, {SCRATCH, 0});
-        if (call(F_REG_OPEN, {SCRATCH, 0x80000002, 0}) != 0)
+        call(gf::reg_set_path, {SCRATCH, 0});
+        if (call(gf::reg_open, {SCRATCH, 0x80000002, 0}) != 0)
             return "";
         const uint32_t name = SCRATCH + 16, size = SCRATCH + 48, data = SCRATCH + 64;
         g_strput(name, value.c_str(), value.size() + 1);
         g_wr32(size, 512);
-        const bool read = call(F_REG_READ_DATA, {SCRATCH, name, data, size}) == 0;
-        call(F_REG_FLUSH, {SCRATCH});
+        const bool read = call(gf::reg_read_data, {SCRATCH, name, data, size}) == 0;
+        call(gf::reg_flush, {SCRATCH});
         return read ? kit::guest_bytes(data, g_rd32(size)) : "";
     }
     void store(const std::string& value, const std::string& bytes)
     {
         make_key();
-        call(F_REG_OPEN, {SCRATCH, 0x80000002, 0});
+        call(gf::reg_open, {SCRATCH, 0x80000002, 0});
         const uint32_t name = SCRATCH + 16, data = SCRATCH + 64;
         g_strput(name, value.c_str(), value.size() + 1);
         for (size_t i = 0; i < bytes.size(); i++)
             g_wr8(data + uint32_t(i), uint8_t(bytes[i]));
-        ASSERT_EQ(call(F_REG_WRITE_DATA, {SCRATCH, name, data, uint32_t(bytes.size())}), 0u);
-        call(F_REG_FLUSH, {SCRATCH});
+        ASSERT_EQ(call(gf::reg_write_data, {SCRATCH, name, data, uint32_t(bytes.size())}), 0u);
+        call(gf::reg_flush, {SCRATCH});
     }
     static std::string record(const std::string& name, int32_t car, int32_t event, uint32_t b23)
     {
@@ -183,7 +199,7 @@ TEST(SaveLayout, TheStateRecordAndTextsWhole)
         {T_LATE_CAPTION, 0x4e208e}, {T_EDIT_LINES[0], 0x4e1e22}, {T_EDIT_LINES[1], 0x4e1e48},
         {T_DONE_LINES[0], 0x4e1e78}, {T_DONE_LINES[1], 0x4e1ead}, {SLOT_TEXT_STRIDE, 69},
         {T_SLOT_EMPTY, 0x4e1edf}, {T_ASK_TEXT, 0x4e1eef}, {T_ASK_CAPTION, 0x4e1ee5}, {T_KEPT_TEXT, 0x4e1f13},
-        {T_KEPT_CAPTION, 0x4e1f09}, {T_FIELD, 0x4e1f23}, {F_NAV_LINKS, 0x4a70ac},
+        {T_KEPT_CAPTION, 0x4e1f09}, {T_FIELD, 0x4e1f23}, {gf::widget_set_nav_links, 0x4a70ac},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

@@ -237,7 +237,7 @@ TEST_F(ScreenScene, ARandomChoiceIsDrawnUntilTheValidatorAccepts)
     g_wr8(CHOICE, CHOICE_KIND);
     g_wr8(CHOICE + CHOICE_COUNT, 4);
     log.stand_in(VALIDATOR, "validator");
-    log.stand_in(scmd::CRT_RAND, "rand");
+    log.stand_in(gf::crt_rand, "rand");
     int draws = 0;
     uint32_t accept = 3;
     log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
@@ -265,9 +265,9 @@ TEST_F(ScreenScene, TheWaitTakesTheFirstKeyOfItsTableAndAHeldButtonClicksOnce)
     const uint32_t wait = 0x700600;
     g_wr32(wait + CM_TARGET, SCENE);
     g_wr32(wait + CM_FRAMES, uint32_t(-1));
-    kit::stand_in(log, {scmd::MOUSE_INIT, scmd::MOUSE_CENTERED_POS, scmd::KEY_FROM_PAIR});
-    log.stand_in(scmd::INPUT_CHECK, "check");
-    log.stand_in(scmd::MOUSE_PRIMARY_DOWN, "down");
+    kit::stand_in(log, {gf::mouse_init, gf::mouse_get_centered_pos, gf::key_from_pair});
+    log.stand_in(gf::input_check, "check");
+    log.stand_in(gf::mouse_primary_down, "down");
     uint32_t button = 0;
     log.answer = [&](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
         if (name == "check")
@@ -298,9 +298,9 @@ TEST_F(ScreenScene, AClickIsTestedWhereTheMouseIsAndAMoveRestartsTheIdleTime)
     const uint32_t wait = 0x700600, near_origin = 0x700a00;
     g_wr32(wait + CM_TARGET, SCENE);
     g_wr32(wait + CM_FRAMES, 2); // seconds
-    kit::stand_in(log, {scmd::MOUSE_INIT, scmd::KEY_FROM_PAIR, scmd::INPUT_CHECK});
-    log.stand_in(scmd::MOUSE_CENTERED_POS, "pos");
-    log.stand_in(scmd::MOUSE_PRIMARY_DOWN, "down");
+    kit::stand_in(log, {gf::mouse_init, gf::key_from_pair, gf::input_check});
+    log.stand_in(gf::mouse_get_centered_pos, "pos");
+    log.stand_in(gf::mouse_primary_down, "down");
     const std::string clock = "ss" + std::to_string(SS_CLOCK); // the fixture's stand-in
     int32_t x = 120, y = -70;
     uint32_t button = 0, now = 1000000;
@@ -351,8 +351,8 @@ TEST_F(ScreenScene, TheWaitsKeyTableGivesEachEventInItsOrder)
     const uint32_t wait = 0x700600;
     g_wr32(wait + CM_TARGET, SCENE);
     g_wr32(wait + CM_FRAMES, uint32_t(-1));
-    kit::stand_in(log, {scmd::MOUSE_INIT, scmd::MOUSE_CENTERED_POS, scmd::KEY_FROM_PAIR, scmd::MOUSE_PRIMARY_DOWN});
-    log.stand_in(scmd::INPUT_CHECK, "check");
+    kit::stand_in(log, {gf::mouse_init, gf::mouse_get_centered_pos, gf::key_from_pair, gf::mouse_primary_down});
+    log.stand_in(gf::input_check, "check");
     g_wr32(SCENE + SC_ITEM_COUNT, 2);
     g_wr32(SCENE + SC_ITEMS, 0x700900);
     g_wr32(SCENE + SC_ITEMS + 4, ITEM);
@@ -395,7 +395,7 @@ TEST_F(ScreenScene, TheTimedWaitPostsInputWithTheFocusedItemOrTimesOut)
     g_wr32(SCENE + SC_ACTIVE_COUNT, 2);
     g_wr32(SCENE + SC_ACTIVE, 0x700900);
     g_wr32(SCENE + SC_ACTIVE + 4, wait);
-    log.stand_in(scmd::TIMER_CHECK_TIMEOUT, "timer");
+    log.stand_in(gf::timer_check_timeout, "timer");
     const std::string clock = "ss" + std::to_string(SS_CLOCK);
     uint32_t input = 0, now = 1000000;
     log.answer = [&](const std::string& name, const std::vector<uint32_t>&) -> uint32_t {

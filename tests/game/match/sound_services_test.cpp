@@ -27,19 +27,19 @@ struct MatchAudio : kit::guest_process {
     MatchAudio()
     {
         bind({rt_bind_match_audio});
-        log.stand_in(mta::F_LABELS, "labels");
-        log.stand_in(mta::F_LOAD_READ, "load_read");
-        log.stand_in(mta::F_SET_LABEL, "set_label");
-        log.stand_in(mta::F_PLAY_LOOP, "play_loop");
-        log.stand_in(mta::F_STOP_LOOP, "stop_loop");
-        log.stand_in(mta::F_PLAY_GENERIC, "play_generic");
-        log.stand_in(mta::F_STOP_GENERIC, "stop_generic");
-        log.stand_in(mta::F_STOP, "stop");
-        log.stand_in(mta::F_UPDATE, "update");
-        log.stand_in(mta::F_LISTENER_LOCATE, "locate");
-        log.stand_in(mta::F_CD_END_CALLBACK, "cd_end");
-        log.stand_in(mta::F_CD_VOLUME, "cd_volume");
-        log.stand_in(mta::F_SPRINTF, "sprintf");
+        log.stand_in(gf::load_screen_labels, "labels");
+        log.stand_in(gf::load_game_read, "load_read");
+        log.stand_in(gf::widget_set_label, "set_label");
+        log.stand_in(gf::sound_play_loop, "play_loop");
+        log.stand_in(gf::sound_stop_loop, "stop_loop");
+        log.stand_in(gf::sound_play_generic, "play_generic");
+        log.stand_in(gf::sound_mgr_stop_generic, "stop_generic");
+        log.stand_in(gf::sound_mgr_stop, "stop");
+        log.stand_in(gf::sound_manager_update_thunk, "update");
+        log.stand_in(gf::sound_listener_locate, "locate");
+        log.stand_in(gf::cd_set_end_callback, "cd_end");
+        log.stand_in(gf::cd_set_volume, "cd_volume");
+        log.stand_in(gf::crt_sprintf, "sprintf");
         log.stand_in(SOUND_ENTRY0, "sound0");
         log.stand_in(SOUND_ENTRY1, "sound1");
         log.stand_in(MUSIC_ENTRY1, "track");
@@ -62,16 +62,39 @@ struct MatchAudio : kit::guest_process {
 TEST(MatchAudioLayout, TheWordsTextsAndFunctionsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {mta::SOUND_OBJECT, 0x626010}, {mta::MUSIC_OBJECT, 0x626014}, {mta::CD_TRACK, 0x4e7cc4},
-        {mta::MUSIC_VOLUME, 0x4e7cc0}, {mta::CD_FLOOR, 0xc8507c}, {mta::CD_VOLUME, 0xc85098},
-        {mta::LISTENER_VOLUME, 0xc8500c}, {mta::LISTENER_PAN, 0xc85058}, {mta::LOAD_DONE, 0x58a950},
-        {mta::LOAD_RESULT, 0x58a958}, {mta::LOAD_SLOT, 0x58a95c}, {mta::SOUND_ARENA, 0x621168},
-        {mta::COUNTDOWN, 0x62116c}, {mta::FLAGS, 0x621180}, {mta::CD_AUDIO, 0xc850bc}, {mta::FADE_FORMAT, 0x4e21b0},
-        {mta::TEXT_OFF, 0x4e21a8}, {mta::TEXT_ON, 0x4e21a9}, {mta::F_LABELS, 0x46cd70}, {mta::F_LOAD_READ, 0x46ecb0},
-        {mta::F_SET_LABEL, 0x4a6f08}, {mta::F_PLAY_LOOP, 0x472f8c}, {mta::F_STOP_LOOP, 0x47304c},
-        {mta::F_PLAY_GENERIC, 0x4730c8}, {mta::F_STOP_GENERIC, 0x473104}, {mta::F_STOP, 0x472f74},
-        {mta::F_UPDATE, 0x47314c}, {mta::F_LISTENER_LOCATE, 0x4b8010}, {mta::F_CD_END_CALLBACK, 0x4b8990},
-        {mta::F_CD_VOLUME, 0x4b8f48}, {mta::F_SPRINTF, 0x4b27e6}, {mta::FADE_PACING_CALLS, 800}, {mta::ESCAPE_MAX, 135},
+        {mta::SOUND_OBJECT, 0x626010},
+        {mta::MUSIC_OBJECT, 0x626014},
+        {mta::CD_TRACK, 0x4e7cc4},
+        {mta::MUSIC_VOLUME, 0x4e7cc0},
+        {mta::CD_FLOOR, 0xc8507c},
+        {mta::CD_VOLUME, 0xc85098},
+        {mta::LISTENER_VOLUME, 0xc8500c},
+        {mta::LISTENER_PAN, 0xc85058},
+        {mta::LOAD_DONE, 0x58a950},
+        {mta::LOAD_RESULT, 0x58a958},
+        {mta::LOAD_SLOT, 0x58a95c},
+        {mta::SOUND_ARENA, 0x621168},
+        {mta::COUNTDOWN, 0x62116c},
+        {mta::FLAGS, 0x621180},
+        {mta::CD_AUDIO, 0xc850bc},
+        {mta::FADE_FORMAT, 0x4e21b0},
+        {mta::TEXT_OFF, 0x4e21a8},
+        {mta::TEXT_ON, 0x4e21a9},
+        {gf::load_screen_labels, 0x46cd70},
+        {gf::load_game_read, 0x46ecb0},
+        {gf::widget_set_label, 0x4a6f08},
+        {gf::sound_play_loop, 0x472f8c},
+        {gf::sound_stop_loop, 0x47304c},
+        {gf::sound_play_generic, 0x4730c8},
+        {gf::sound_mgr_stop_generic, 0x473104},
+        {gf::sound_mgr_stop, 0x472f74},
+        {gf::sound_manager_update_thunk, 0x47314c},
+        {gf::sound_listener_locate, 0x4b8010},
+        {gf::cd_set_end_callback, 0x4b8990},
+        {gf::cd_set_volume, 0x4b8f48},
+        {gf::crt_sprintf, 0x4b27e6},
+        {mta::FADE_PACING_CALLS, 800},
+        {mta::ESCAPE_MAX, 135},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

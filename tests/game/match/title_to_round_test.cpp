@@ -44,29 +44,68 @@ const struct {
     uint32_t address;
     const char* name;
 } front_end[] = {
-    {0x46329c, "net_reset"},         {0x46f918, "sound_stop"},          {0x46f94c, "sound_flush"},
-    {0x46f958, "sound_method1"},     {0x469f08, "sceneInit"},           {0x499408, "en7_file_build_path"},
-    {0x46a324, "scene_load_resources"}, {0x469c78, "scene_image_load"}, {0x46f9dc, "get_music_volume"},
-    {0x4b8f48, "pf2_cd_set_volume"}, {0x46a5fc, "sceneRun"},            {0x46fdf8, "audioFadeOutMusic"},
-    {0x463cc8, "session_slots_reset"}, {0x4637c4, "net_join"},          {0x46f780, "nop_46f780"},
-    {0x44edb0, "pickupCountersReset"}, {0x46f784, "bg_tim_load"},
-    {0x46f7c4, "bg_tim_draw"},       {0x474154, "timer_wait"},          
-    {0x4ad848, "gpu_frame_begin"},   {0x451f28, "fontPrintCenteredXY"}, {0x495b14, "en2_display_495b14"},
-    {0x452d28, "game_set_palette_mode"}, {0x452d48, "fontColorByteSet"}, {0x47766c, "carsys_car_is_selectable"},
-    {GLOBE, "en3_screen_world_globe"}, {LINE_UP, "en3_screen_lineup"},  {SCR_SAVE, "screenSave"},
-    {0x495890, "en4_display_flip_n"}, {F_GAME_SET_MODE, "game_set_mode"}, {F_HUMAN_SET_COUNT, "human_car_set_count"},
-    {F_AI_SET_DIFFICULTY, "carsys_ai_set_difficulty"}, {F_RENDER_MODE, "subsys_render_mode"},
-    {F_DDRAW_INIT, "pf3_ddraw_init"}, {F_DISPLAY_MODE, "en2_display_mode"}, {F_SETTINGS_LOAD, "settings_load"},
-    {F_PAUSE_MENU_INIT, "pause_menu_init"}, {F_ROUND_START, "roundStart"}, {0x451458, "fxSpritesReset"},
-    {F_LEVEL_LOAD_ASSETS, "level_load_assets"}, {F_CAR_MODELS_LOAD, "car_models_load"},
-    {F_SOUND_STOP_IF_ON, "sound_stop_if_on"}, {F_SCREEN_WIDTH, "en2_screen_get_width"},
-    {F_SCREEN_HEIGHT, "en2_screen_get_height"}, {0x45afbc, "carsys_human_get"}, {F_SETTINGS_SAVE, "settings_save"},
-    {F_DETAIL_SET_HIGH, "detail_set_high"}, {F_DISPLAY_WIDTH, "en2_display_width"},
-    {F_BOSS_MUSIC_CLEAR, "flag81_clear"}, {F_WORLD_TEARDOWN, "carsys_world_teardown"},
-    {0x4b9000, "sound_bank_method_0"}, {0x4b9010, "sound_bank_method_1"}, {0x4b9334, "cd_music_method_1"},
-    {0x4b931c, "cd_music_method_2"}, {0x496184, "en2_input_release"}, {0x4a8f34, "en4_widget_mgr_begin"},
-    {SH_MESSAGE_BOX_SLOT, "MessageBoxA"}, {F_ROUND_FLAG_SET, "worldSet502f80"}, {0x49632c, "en2_hw3d_query_b5f94"},
-    {0x49635c, "en2_hw3d_query_b5fb8"}, {0x495b48, "en2_display_lost_life"}, {0x4b9270, "pf2_sfx_update_thunk"},
+    {0x46329c, "net_reset"},
+    {0x46f918, "sound_stop"},
+    {0x46f94c, "sound_flush"},
+    {0x46f958, "sound_method1"},
+    {0x469f08, "sceneInit"},
+    {0x499408, "en7_file_build_path"},
+    {0x46a324, "scene_load_resources"},
+    {0x469c78, "scene_image_load"},
+    {0x46f9dc, "get_music_volume"},
+    {0x4b8f48, "pf2_cd_set_volume"},
+    {0x46a5fc, "sceneRun"},
+    {0x46fdf8, "audioFadeOutMusic"},
+    {0x463cc8, "session_slots_reset"},
+    {0x4637c4, "net_join"},
+    {0x46f780, "nop_46f780"},
+    {0x44edb0, "pickupCountersReset"},
+    {0x46f784, "bg_tim_load"},
+    {0x46f7c4, "bg_tim_draw"},
+    {0x474154, "timer_wait"},
+    {0x4ad848, "gpu_frame_begin"},
+    {0x451f28, "fontPrintCenteredXY"},
+    {0x495b14, "en2_display_495b14"},
+    {0x452d28, "game_set_palette_mode"},
+    {0x452d48, "fontColorByteSet"},
+    {0x47766c, "carsys_car_is_selectable"},
+    {GLOBE, "en3_screen_world_globe"},
+    {LINE_UP, "en3_screen_lineup"},
+    {SCR_SAVE, "screenSave"},
+    {0x495890, "en4_display_flip_n"},
+    {gf::game_set_mode, "game_set_mode"},
+    {gf::human_car_set_count, "human_car_set_count"},
+    {gf::carsys_ai_set_difficulty, "carsys_ai_set_difficulty"},
+    {gf::subsys_render_mode, "subsys_render_mode"},
+    {gf::ddraw_init, "pf3_ddraw_init"},
+    {gf::display_mode, "en2_display_mode"},
+    {gf::settings_load, "settings_load"},
+    {gf::pause_menu_init, "pause_menu_init"},
+    {gf::round_start, "roundStart"},
+    {0x451458, "fxSpritesReset"},
+    {gf::level_load_assets, "level_load_assets"},
+    {gf::car_models_load, "car_models_load"},
+    {gf::sound_stop_if_on, "sound_stop_if_on"},
+    {gf::screen_get_width, "en2_screen_get_width"},
+    {gf::screen_get_height, "en2_screen_get_height"},
+    {0x45afbc, "carsys_human_get"},
+    {gf::settings_save, "settings_save"},
+    {gf::detail_set_high, "detail_set_high"},
+    {gf::display_set_mode, "en2_display_width"},
+    {gf::flag81_clear, "flag81_clear"},
+    {gf::carsys_world_teardown, "carsys_world_teardown"},
+    {0x4b9000, "sound_bank_method_0"},
+    {0x4b9010, "sound_bank_method_1"},
+    {0x4b9334, "cd_music_method_1"},
+    {0x4b931c, "cd_music_method_2"},
+    {0x496184, "en2_input_release"},
+    {0x4a8f34, "en4_widget_mgr_begin"},
+    {SH_MESSAGE_BOX_SLOT, "MessageBoxA"},
+    {gf::round_flag_set, "worldSet502f80"},
+    {0x49632c, "en2_hw3d_query_b5f94"},
+    {0x49635c, "en2_hw3d_query_b5fb8"},
+    {0x495b48, "en2_display_lost_life"},
+    {0x4b9270, "pf2_sfx_update_thunk"},
     {0x46f8b0, "sound_play"},
 };
 
@@ -76,8 +115,8 @@ const struct {
     const char* name;
 } route[] = {{SCR_TITLE, "screenTitle"},       {SCR_SINGLE_MENU, "screenSinglePlayerMenu"},
              {SCR_CAR_SELECT, "screen_car_select"}, {SCR_TOURNAMENT_START, "match_tournament_start"},
-             {MATCH_END, "screenMatchEnd"},    {F_SESSION_RUN, "sessionRun"},
-             {F_MAIN_LOOP, "rtMainLoop"}};
+             {MATCH_END, "screenMatchEnd"},    {gf::session_run, "sessionRun"},
+             {gf::rt_main_loop, "rtMainLoop"}};
 
 bool on_route(const std::string& line)
 {
@@ -109,8 +148,8 @@ struct TitleToRound : en_test::input_process, kit::match_frames {
             kit::stand_in_anyway(log, f.address, f.name);
         for (const auto& s : route)
             log.watch(s.address, s.name);
-        stand_in_callees_but(log, {mt2::INPUT_POLL, mt2::CARS_UPDATE_ALL, mt2::PAUSE_KEYS, mt2::PAUSE_MENU,
-                                   mt2::PAUSE_OPEN});
+        stand_in_callees_but(log, {gf::input_poll, gf::cars_update_all, gf::pause_keys, gf::pause_menu,
+                                   gf::pause_open});
         kit::stand_in_world_callees_but(log, {"car_read_input", "car_player_update", "rtScheduleEvent"});
         kit::stand_in_driving_later(log);
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) { return answer(name, w); };

@@ -39,7 +39,7 @@ struct Lobby : kit::netui_process {
         g_wr32(worker + NW_USER2, 4);
         for (const auto& [id, name] : {std::pair{NET_LOCAL_ID, "local"}, std::pair{NET_HOST_ID, "hostess"},
                                        std::pair{NET_THIRD_ID, "third"}}) {
-            const uint32_t n = call(GF_MEMBER_KIND, {members, id, 1});
+            const uint32_t n = call(gf::keyed_list_set_kind, {members, id, 1});
             g_strput(n + KN_SHORT_NAME, name, KN_NAME_SIZE);
         }
         dp.session_players = {{NET_LOCAL_ID, "local", ""}, {NET_HOST_ID, "hostess", ""}};
@@ -80,7 +80,7 @@ struct Lobby : kit::netui_process {
         EXPECT_LT(polls, 50);
         return r;
     }
-    uint32_t member(uint32_t id) { return call(GF_LIST_FIND, {members, id}); }
+    uint32_t member(uint32_t id) { return call(gf::list_find, {members, id}); }
     // The widget of the id, or after the lobby the one it made last.
     uint32_t view_of(uint32_t id)
     {

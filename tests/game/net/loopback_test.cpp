@@ -144,7 +144,7 @@ int member(kit::net_child& self)
         return 12;
     self.say("ready 1");
     real_clock = rt_replace(rt_import_slot("timeGetTime"), read_clock);
-    real_send = rt_replace(GF_NET_SEND, timed_send);
+    real_send = rt_replace(gf::net_send, timed_send);
     const uint32_t outcome = call(JOIN_CAR, {CAR});
     const uint32_t owner = call(ID_BY_SLOT, {call(SLOT_VALUE, {CAR})});
     int64_t least_gap_ms = 1 << 30;

@@ -40,7 +40,7 @@ struct Handlers : kit::game_net_process {
         deliver(from, bytes);
         pump();
     }
-    uint32_t member(uint32_t id) { return call(GF_LIST_FIND, {members, id}); }
+    uint32_t member(uint32_t id) { return call(gf::list_find, {members, id}); }
     uint32_t taken(int car) { return g_rd32(GN_CAR_TAKEN + 4 * uint32_t(car)); }
     uint32_t owner(int car) { return g_rd32(GN_CAR_OWNER + 4 * uint32_t(car)); }
 };
@@ -61,7 +61,7 @@ TEST_F(Handlers, HellosMarkTheSendersSlotAndTheHostsReleasesThePoint)
 
 TEST_F(Handlers, ChatTextEndsInsideTheMessage)
 {
-    call(GF_MEMBER_KIND, {members, NET_THIRD_ID, 1});
+    call(gf::keyed_list_set_kind, {members, NET_THIRD_ID, 1});
     g_strput(member(NET_THIRD_ID) + KN_SHORT_NAME, "third", KN_NAME_SIZE);
     feed(NET_THIRD_ID, net_control(2, 0, 0, 0, "hi all"));
     feed(NET_THIRD_ID, net_control(3, 0, 0, 0, std::string(GN_MSG_SIZE - GN_TEXT, 'x')));
@@ -335,7 +335,7 @@ struct Exchanges : Handlers {
     {
         ASSERT_NO_FATAL_FAILURE(Handlers::SetUp());
         fake_us = 1;
-        rt_replace(GF_CLOCK_US, fast_clock);
+        rt_replace(gf::clock_us, fast_clock);
         env.set("KX5_NET_TIMEOUT", "3");
     }
 };

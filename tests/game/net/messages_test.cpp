@@ -38,7 +38,7 @@ TEST_F(Messaging, ControlMessagesCarryConsecutiveNumbersAndTheEpochMovesOnAfterT
     g_wr16(GN_EPOCH_17, 7);
     const uint32_t m = message(32, 5);
     for (int k = 0; k < 3; k++)
-        call(GF_NET_SEND, {GN_CLASS_CONTROL, m, 32});
+        call(gf::net_send, {GN_CLASS_CONTROL, m, 32});
     ASSERT_EQ(dp.sent.size(), 3u);
     const uint32_t seqs[] = {0xfffffffe, 0xffffffff, 0}, epochs[] = {7, 7, 8};
     for (size_t k = 0; k < 3; k++) {
@@ -61,14 +61,14 @@ TEST_F(Messaging, SendsKeepToTheBuffer)
         std::vector<uint32_t> words; // with the message's address inserted where it is 0xaaaa
         size_t sent;                 // bytes sent, 0 for nothing
     } cases[] = {
-        {GF_NET_SEND, {GN_CLASS_CONTROL, 0xaaaa, 1024}, 1024},
-        {GF_NET_SEND, {GN_CLASS_CONTROL, 0xaaaa, 1025}, 0},
-        {GF_NET_SEND, {GN_CLASS_CAR_STATE, 0xaaaa, 1012}, 1024},
-        {GF_NET_SEND, {GN_CLASS_CAR_STATE, 0xaaaa, 1013}, 0},
-        {GF_NET_SEND, {GN_CLASS_CAR_STATE, 0xaaaa, 1025}, 0},
-        {GF_NET_SEND, {18, 0xaaaa, 32}, 0},
-        {GF_NET_SEND_TO, {kit::NET_HOST_ID, 4, 0xaaaa, 1024}, 1024},
-        {GF_NET_SEND_TO, {kit::NET_HOST_ID, 4, 0xaaaa, 1025}, 0},
+        {gf::net_send, {GN_CLASS_CONTROL, 0xaaaa, 1024}, 1024},
+        {gf::net_send, {GN_CLASS_CONTROL, 0xaaaa, 1025}, 0},
+        {gf::net_send, {GN_CLASS_CAR_STATE, 0xaaaa, 1012}, 1024},
+        {gf::net_send, {GN_CLASS_CAR_STATE, 0xaaaa, 1013}, 0},
+        {gf::net_send, {GN_CLASS_CAR_STATE, 0xaaaa, 1025}, 0},
+        {gf::net_send, {18, 0xaaaa, 32}, 0},
+        {gf::net_send_to, {kit::NET_HOST_ID, 4, 0xaaaa, 1024}, 1024},
+        {gf::net_send_to, {kit::NET_HOST_ID, 4, 0xaaaa, 1025}, 0},
     };
     const uint32_t m = message(1100);
     g_fill(GN_MSG_BUFFER + GN_MSG_SIZE, 0x77, 64);
@@ -83,7 +83,7 @@ TEST_F(Messaging, SendsKeepToTheBuffer)
         if (c.sent) {
             EXPECT_EQ(dp.sent[0].bytes.size(), c.sent);
             // A message to one player carries the sub-type it was given (the message's own byte 1 is 0).
-            if (c.address == GF_NET_SEND_TO) {
+            if (c.address == gf::net_send_to) {
                 EXPECT_EQ(dp.sent[0].bytes.at(1), 4u);
             }
         }
@@ -109,11 +109,11 @@ TEST_F(Messaging, CarStateIsHandedOnOnlyFromRemotePlayersOfTheList)
 void chats_that_pump(kit::game_net_process& t, int count)
 {
     t.three_players();
-    call(GF_MEMBER_KIND, {t.members, kit::NET_THIRD_ID, 1});
+    call(gf::keyed_list_set_kind, {t.members, kit::NET_THIRD_ID, 1});
     for (int k = 0; k < count; k++)
         t.deliver(kit::NET_THIRD_ID, kit::net_control(2, 0, 0, 0, "again"));
     t.log.answer = [](const std::string& name, const std::vector<uint32_t>&) {
-        return name == "4670fc" ? uint32_t(call(GF_NET_PUMP)) : 0u;
+        return name == "4670fc" ? uint32_t(call(gf::net_receive_pump)) : 0u;
     };
 }
 
@@ -136,14 +136,14 @@ TEST_F(Messaging, ABusyDirectPlayIsAskedAgainButNotForEver)
     put_player(0, kit::NET_LOCAL_ID, 0);
     const uint32_t m = message(32);
     dp.busy_sends = 3;
-    call(GF_NET_SEND, {GN_CLASS_CONTROL, m, 32});
+    call(gf::net_send, {GN_CLASS_CONTROL, m, 32});
     EXPECT_EQ(dp.sent.size(), 4u);
     // Past the link time-out (2 s at the least) the message is given up.
     env.set("KX5_NET_TIMEOUT", "1");
     dp.sent.clear();
     dp.busy_sends = 1 << 30;
     const auto start = std::chrono::steady_clock::now();
-    call(GF_NET_SEND, {GN_CLASS_CONTROL, m, 32});
+    call(gf::net_send, {GN_CLASS_CONTROL, m, 32});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_GT(dp.sent.size(), 4u);
 }

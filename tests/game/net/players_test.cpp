@@ -28,7 +28,6 @@ std::vector<kit::dplay_player> listed(int count, int local_at)
     return out;
 }
 
-
 // The network layer's words in guest memory that these tests reach through
 // their names, pinned whole.
 TEST(NetGuestState, TheGameWordsWhole)
@@ -52,25 +51,69 @@ TEST(NetGuestState, TheGameWordsWhole)
 TEST(NetGuestState, TheMessagesDirectPlayAndGameFunctionsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
-        {uint32_t(GN_CARS), 15}, {uint32_t(GN_SLOTS), 8}, {uint32_t(GN_POINTS), 20}, {GN_MSG_SIZE, 1024},
-        {GN_HEADER, 12}, {GN_HELLO_SIZE, 32}, {GN_CLASS_CONTROL, 17}, {GN_CLASS_CAR_STATE, 34},
-        {GN_CONTROL_SIZE, 32}, {GN_W16, 16}, {GN_W20, 20}, {GN_DP_ENUM_PLAYERS, 0x30}, {GN_DP_RECEIVE, 0x64},
-        {GN_DP_SEND, 0x68}, {GN_DP_SET_PLAYER_DATA, 0x74}, {GN_DPERR_BUSY, 0x8877010e},
-        {GN_DPERR_NOMESSAGES, 0x887700be}, {GN_SYS_CREATE, 3}, {GN_SYS_DESTROY, 5}, {GN_SYS_HOST, 0x101},
-        {GN_SYS_SET_DATA, 0x102}, {GF_NET_IS_MULTIPLAYER, 0x4632b0}, {GF_NET_SEND, 0x463e38},
-        {GF_NET_SEND_TO, 0x463d9c}, {GF_NET_PUMP, 0x463f78}, {GF_NET_GAME_MSG, 0x46441c},
-        {GF_NET_SYSTEM_MSG, 0x464088}, {GF_LOBBY_REMOVED, 0x4671c8}, {GF_LOBBY_START, 0x467224},
-        {GF_SESSION_FLAG, 0x4aaa58}, {GF_SESSION_HOSTING, 0x4aaa5c}, {GF_SESSION_DPLAY3, 0x4aa68c},
-        {GF_SET_HOSTING, 0x4aaa60}, {GF_SESSION_CLOSE, 0x4aa5b8}, {GF_THREAD_STOP, 0x4abd38},
-        {GF_ERROR_INIT, 0x4aab90}, {GF_ERROR_DONE, 0x4aabc4}, {GF_ERROR_NAME, 0x4aac00}, {GF_WORD_24, 0x498968},
-        {GF_TABLE_FIND_SLOT, 0x498660}, {GF_TABLE_BLOCK, 0x498634}, {GF_TABLE_SET_CAR, 0x4986f8},
-        {GF_TABLE_REMOVE, 0x498820}, {GF_RECORDS_RESET, 0x498380}, {GF_LIST_FIND, 0x497c50},
-        {GF_MEMBER_PRESENT, 0x498194}, {GF_MEMBER_KIND, 0x4981e0}, {GF_MEMBER_MODE, 0x498250},
-        {GF_ENUM_PLAYERS_CB, 0x4989d0}, {GF_INPUT_POLL, 0x493748}, {GF_INPUT_CHECK, 0x4936ac},
-        {GF_CLOCK_US, 0x493038}, {GF_CAR_STATE_APPLY, 0x473714}, {GF_PLAYER_CAR_RESET, 0x45ba64},
-        {GF_HUMAN_CAR_BY_ID, 0x45b988}, {GF_ROUND_RUNS, 0x46ca60}, {GF_HUMAN_CAR_OF_SLOT, 0x45afbc},
-        {GF_HUD_POST, 0x436040}, {GF_CAR_LEAVE, 0x45edd0}, {GF_CHAT_ADD, 0x4670fc}, {GF_CHAT_PRIVATE, 0x467160},
-        {GF_NET_SET_FLAG, 0x4671e8}, {GF_WIDGET_FOCUS, 0x4a6f80},
+        {uint32_t(GN_CARS), 15},
+        {uint32_t(GN_SLOTS), 8},
+        {uint32_t(GN_POINTS), 20},
+        {GN_MSG_SIZE, 1024},
+        {GN_HEADER, 12},
+        {GN_HELLO_SIZE, 32},
+        {GN_CLASS_CONTROL, 17},
+        {GN_CLASS_CAR_STATE, 34},
+        {GN_CONTROL_SIZE, 32},
+        {GN_W16, 16},
+        {GN_W20, 20},
+        {GN_DP_ENUM_PLAYERS, 0x30},
+        {GN_DP_RECEIVE, 0x64},
+        {GN_DP_SEND, 0x68},
+        {GN_DP_SET_PLAYER_DATA, 0x74},
+        {GN_DPERR_BUSY, 0x8877010e},
+        {GN_DPERR_NOMESSAGES, 0x887700be},
+        {GN_SYS_CREATE, 3},
+        {GN_SYS_DESTROY, 5},
+        {GN_SYS_HOST, 0x101},
+        {GN_SYS_SET_DATA, 0x102},
+        {gf::net_is_multiplayer, 0x4632b0},
+        {gf::net_send, 0x463e38},
+        {gf::net_send_to, 0x463d9c},
+        {gf::net_receive_pump, 0x463f78},
+        {gf::net_game_msg, 0x46441c},
+        {gf::net_system_msg, 0x464088},
+        {gf::lobby_removed, 0x4671c8},
+        {gf::lobby_start, 0x467224},
+        {gf::session_flag, 0x4aaa58},
+        {gf::session_hosting, 0x4aaa5c},
+        {gf::session_dplay3, 0x4aa68c},
+        {gf::session_set_hosting, 0x4aaa60},
+        {GF_SESSION_CLOSE, 0x4aa5b8},
+        {gf::thread_stop, 0x4abd38},
+        {GF_ERROR_INIT, 0x4aab90},
+        {gf::error_done, 0x4aabc4},
+        {gf::dperr_name, 0x4aac00},
+        {gf::obj_word_24, 0x498968},
+        {gf::table_find_114, 0x498660},
+        {gf::table_entry_block, 0x498634},
+        {gf::table_set_11c, 0x4986f8},
+        {gf::table_remove, 0x498820},
+        {gf::records_reset, 0x498380},
+        {gf::list_find, 0x497c50},
+        {GF_MEMBER_PRESENT, 0x498194},
+        {gf::keyed_list_set_kind, 0x4981e0},
+        {gf::keyed_list_set_mode, 0x498250},
+        {GF_ENUM_PLAYERS_CB, 0x4989d0},
+        {gf::input_poll, 0x493748},
+        {gf::input_check, 0x4936ac},
+        {gf::clock_us, 0x493038},
+        {gf::net_car_state_apply, 0x473714},
+        {gf::player_car_reset, 0x45ba64},
+        {gf::human_car_by_id, 0x45b988},
+        {gf::round_runs, 0x46ca60},
+        {gf::carsys_human_get, 0x45afbc},
+        {gf::hud_msg_post, 0x436040},
+        {gf::human_car_leave, 0x45edd0},
+        {gf::netdlg_list_add, 0x4670fc},
+        {GF_CHAT_PRIVATE, 0x467160},
+        {gf::net_set_flag, 0x4671e8},
+        {gf::widget_set_focus, 0x4a6f80},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -206,7 +249,7 @@ TEST_F(Players, TheHandlerCallsTheObjectsMethodAt200)
     const uint32_t table = alloc(208), object = alloc(64);
     g_fill(table, 0, 208);
     g_wr32(table + 196, GF_CHAT_PRIVATE);
-    g_wr32(table + 200, GF_CHAT_ADD);
+    g_wr32(table + 200, gf::netdlg_list_add);
     g_wr32(table + 204, GF_CHAT_PRIVATE);
     g_wr32(object + 52, table);
     EXPECT_EQ(call(0x462d80, {object}), 0u);
@@ -232,7 +275,7 @@ TEST_F(Players, MemberDataIsCopiedIntoThePlayersWithSlotsByIndex)
     g_wr32(node(1) + KN_SLOT, 5);
     g_wr32(node(1) + KN_WORDS, 3);
     g_wr32(node(2) + KN_SLOT, 6);
-    const uint32_t m = call(GF_MEMBER_MODE, {members, kit::NET_HOST_ID, 1});
+    const uint32_t m = call(gf::keyed_list_set_mode, {members, kit::NET_HOST_ID, 1});
     ASSERT_NE(m, 0u);
     g_wr32(m + 288, 0x1234);
     const uint32_t w[1] = {GN_SESSION};

@@ -19,7 +19,7 @@ std::vector<uint32_t> freed;
 
 uint64_t record(void*, uint32_t address, const uint32_t* words, int count)
 {
-    EXPECT_EQ(address, PF_FREE);
+    EXPECT_EQ(address, gf::free);
     EXPECT_EQ(count, 1);
     freed.push_back(words[0]);
     return 0;

@@ -40,7 +40,7 @@ TEST(MovieLayout, TheBlockTextsAndFlagsWhole)
     const std::pair<uint32_t, uint32_t> words[] = {
         {PF_MOVIE_LENGTH, 0xc8510c}, {PF_MOVIE_PLAYING, 0xc85110}, {PF_MOVIE_OPEN, 0xc85114},
         {PF_MOVIE_DOUBLE, 0xc85118}, {PF_MOVIE_AVAILABLE, 0xc8511c}, {PF_MOVIE_CHECK_TEXT, 0x4e3770},
-        {PF_MCI_SEND_STRING_SLOT, 0xc90618}, {PF_MOVIE_CLOSE_TEXT, 0x4e377e}, {PF_MOVIE_SOURCE_QUERY, 0x4e3797},
+        {gf::mci_send_string_a, 0xc90618}, {PF_MOVIE_CLOSE_TEXT, 0x4e377e}, {PF_MOVIE_SOURCE_QUERY, 0x4e3797},
         {PF_MOVIE_PUT_TEMPLATE, 0x4e37a8}, {PF_MOVIE_OPEN_TEMPLATE, 0x4e37cd}, {PF_MOVIE_AFTER_PUT, 0x4e37f5},
         {PF_MOVIE_LENGTH_QUERY, 0x4e380b}, {PF_MOVIE_VOLUME_TEMPLATE, 0x4e3824}, {PF_MOVIE_PLAY_TEXT, 0x4e383e},
         {PF_MOVIE_AFTER_END, 0x4e3890}, {PF_MOVIE_VOLUME_WORD, 0x4e86cc}, {PF_MOVIE_REPLY, 256},
@@ -54,7 +54,7 @@ struct MovieInit : kit::guest_process {
     void SetUp() override
     {
         mkgame::pe_builder pe = mkgame::game_image();
-        pe.imports("WINMM.dll", PF_MCI_SEND_STRING_SLOT, {{"mciSendStringA"}});
+        pe.imports("WINMM.dll", gf::mci_send_string_a, {{"mciSendStringA"}});
         const std::string check = "open avivideo";
         pe.poke(PF_MOVIE_CHECK_TEXT, std::vector<uint8_t>(check.begin(), check.end() + 1));
         pe.poke32(PF_MOVIE_AVAILABLE, 7);
@@ -65,7 +65,7 @@ struct MovieInit : kit::guest_process {
 
 TEST_F(MovieInit, ASucceedingCheckMakesMoviesAvailable)
 {
-    rt_bind(PF_MCI_SEND_STRING_SLOT, send_string, "mciSendStringA");
+    rt_bind(gf::mci_send_string_a, send_string, "mciSendStringA");
     answer = 0;
     EXPECT_STREQ(rt_name(0x4b9bf0), "pf2_movie_init");
     EXPECT_EQ(uint32_t(rt_call(0x4b9bf0, nullptr, 0)), 0u);

@@ -79,7 +79,6 @@ struct NetSession : kit::guest_process {
     }
 };
 
-
 // The session object, the provider list and its node, pinned whole.
 TEST(NetSessionLayout, TheSessionProviderListAndNodeWhole)
 {

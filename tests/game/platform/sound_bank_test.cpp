@@ -138,7 +138,7 @@ TEST_F(Bank, APlayedSampleSoundsAsItsPcm)
         want8.insert(want8.end(), {v, v});
     }
     for (const row& r : {row{4, want16}, row{5, want8}}) {
-        ASSERT_EQ(call(PF_DSBUF_PLAY, {PF_SOUND, g_rd32(sample(r.sample) + SM_BUFFER), 0}), 0u);
+        ASSERT_EQ(call(gf::dsbuf_play, {PF_SOUND, g_rd32(sample(r.sample) + SM_BUFFER), 0}), 0u);
         EXPECT_EQ(mix(int(r.want.size() / 2)), r.want) << r.sample;
         EXPECT_EQ(mix(1), (std::vector<int16_t>{0, 0}));
     }
@@ -147,10 +147,10 @@ TEST_F(Bank, APlayedSampleSoundsAsItsPcm)
 TEST_F(Bank, KeyTablesStartClearWhateverTheHeapHeld)
 {
     // Heap memory the game used before, full of a caller's key.
-    const uint32_t used = call(PF_MALLOC, {0x10000});
+    const uint32_t used = call(gf::malloc, {0x10000});
     ASSERT_NE(used, 0u);
     g_fill(used, 7, 0x10000);
-    call(PF_FREE, {used});
+    call(gf::free, {used});
     ASSERT_EQ(load(mkgame::bank_bytes(two_blocks())), 0u);
     for (uint32_t p = 0; p < 2; p++) {
         const uint32_t program = call(PROGRAM, {bank, p});

@@ -142,7 +142,7 @@ TEST_F(Slots, AFullPoolEvictsAnUnrankedLastSlotOnly)
     const uint32_t last = slot_of(4, 7);
     const uint32_t voice = g_rd32(program(4) + PG_FIRST_VOICE);
     g_wr32(last + SL_VOICE, voice);
-    call(PF_DSBUF_PLAY, {PF_SOUND, g_rd32(g_rd32(voice + VC_FIRST_SAMPLE) + SM_BUFFER), 1});
+    call(gf::dsbuf_play, {PF_SOUND, g_rd32(g_rd32(voice + VC_FIRST_SAMPLE) + SM_BUFFER), 1});
     ASSERT_EQ(sounding(voice), 1);
 
     EXPECT_EQ(start(3, 100), 0u);

@@ -22,22 +22,63 @@ constexpr uint32_t STARTUP = 0x4b90d0, GET_LEVEL = 0x4b9150, CREATE = 0x4b97b0, 
 TEST(SoundLayout, TheObjectSampleFieldsAndSlotsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
-        {PF_SOUND, 0xc850ec}, {PF_SOUND_LEVEL, 0xc850e0}, {PF_PITCH_TABLE, 0x4e86d0}, {PF_PITCH_ENTRIES, 25},
-        {PF_AUDIBLE_RANGE, 0xc85040}, {SO_DEVICE, 0}, {SO_PRIMARY, 4}, {SO_WORD8, 8}, {SO_WORD12, 12},
-        {SO_VOLUME, 16}, {SO_STARTED, 24}, {SO_PAN_REVERSE, 28}, {SM_BLOCK, 0}, {SM_VOLUME, 4}, {SM_LOOP, 12},
-        {SM_TUNING, 16}, {SM_BASE_STEP, 24}, {SM_TOP_STEP, 28}, {SM_SPAN, 32}, {SM_FREQUENCY, 36},
-        {SM_FORMAT, 44}, {SM_BUFFER, 64}, {SM_SIZE, 68}, {SM_FORMAT_BYTES, 18}, {DS_E_FAIL, 0x80004005},
-        {DSERR_BUFFERLOST, 0x88780096}, {DSERR_UNINITIALIZED, 0x887800aa}, {DS_RELEASE, 0xc0008008},
-        {DS_CREATE_BUFFER, 0xc000800c}, {DS_DUPLICATE, 0xc0008014}, {DS_SET_COOP, 0xc0008018},
-        {DSB_RELEASE, 0xc0009008}, {DSB_GET_VOLUME, 0xc0009018}, {DSB_GET_FREQUENCY, 0xc0009020},
-        {DSB_GET_STATUS, 0xc0009024}, {DSB_LOCK, 0xc000902c}, {DSB_PLAY, 0xc0009030},
-        {DSB_SET_POSITION, 0xc0009034}, {DSB_SET_FORMAT, 0xc0009038}, {DSB_SET_VOLUME, 0xc000903c},
-        {DSB_SET_PAN, 0xc0009040}, {DSB_SET_FREQUENCY, 0xc0009044}, {DSB_STOP, 0xc0009048},
-        {DSB_UNLOCK, 0xc000904c}, {PF_DSBUF_PLAY, 0x4b987c}, {PF_DSBUF_STOP, 0x4b9898},
-        {PF_DSBUF_RELEASE, 0x4b98cc}, {PF_DS_DUPLICATE, 0x4b990c}, {PF_DSBUF_LOCK, 0x4b992c},
-        {PF_DSBUF_UNLOCK, 0x4b995c}, {PF_DSBUF_GET_STATUS, 0x4b999c}, {PF_DSBUF_SET_VOLUME, 0x4b99b4},
-        {PF_DSBUF_SET_FREQUENCY, 0x4b9a18}, {PF_DS_CREATE_BUFFER, 0x4b97b0}, {PF_SAMPLE_SET_PAN, 0x4ba76c},
-        {PF_SAMPLE_SET_PITCH, 0x4ba890}, {PF_SFX_START, 0x4bb9c4},
+        {PF_SOUND, 0xc850ec},
+        {PF_SOUND_LEVEL, 0xc850e0},
+        {PF_PITCH_TABLE, 0x4e86d0},
+        {PF_PITCH_ENTRIES, 25},
+        {PF_AUDIBLE_RANGE, 0xc85040},
+        {SO_DEVICE, 0},
+        {SO_PRIMARY, 4},
+        {SO_WORD8, 8},
+        {SO_WORD12, 12},
+        {SO_VOLUME, 16},
+        {SO_STARTED, 24},
+        {SO_PAN_REVERSE, 28},
+        {SM_BLOCK, 0},
+        {SM_VOLUME, 4},
+        {SM_LOOP, 12},
+        {SM_TUNING, 16},
+        {SM_BASE_STEP, 24},
+        {SM_TOP_STEP, 28},
+        {SM_SPAN, 32},
+        {SM_FREQUENCY, 36},
+        {SM_FORMAT, 44},
+        {SM_BUFFER, 64},
+        {SM_SIZE, 68},
+        {SM_FORMAT_BYTES, 18},
+        {DS_E_FAIL, 0x80004005},
+        {DSERR_BUFFERLOST, 0x88780096},
+        {DSERR_UNINITIALIZED, 0x887800aa},
+        {gf::IDirectSound__Release, 0xc0008008},
+        {gf::IDirectSound__CreateSoundBuffer, 0xc000800c},
+        {gf::IDirectSound__DuplicateSoundBuffer, 0xc0008014},
+        {gf::IDirectSound__SetCooperativeLevel, 0xc0008018},
+        {gf::IDirectSoundBuffer__Release, 0xc0009008},
+        {gf::IDirectSoundBuffer__GetVolume, 0xc0009018},
+        {gf::IDirectSoundBuffer__GetFrequency, 0xc0009020},
+        {gf::IDirectSoundBuffer__GetStatus, 0xc0009024},
+        {gf::IDirectSoundBuffer__Lock, 0xc000902c},
+        {gf::IDirectSoundBuffer__Play, 0xc0009030},
+        {gf::IDirectSoundBuffer__SetCurrentPosition, 0xc0009034},
+        {gf::IDirectSoundBuffer__SetFormat, 0xc0009038},
+        {gf::IDirectSoundBuffer__SetVolume, 0xc000903c},
+        {gf::IDirectSoundBuffer__SetPan, 0xc0009040},
+        {gf::IDirectSoundBuffer__SetFrequency, 0xc0009044},
+        {gf::IDirectSoundBuffer__Stop, 0xc0009048},
+        {gf::IDirectSoundBuffer__Unlock, 0xc000904c},
+        {gf::dsbuf_play, 0x4b987c},
+        {gf::dsbuf_stop, 0x4b9898},
+        {gf::dsbuf_release, 0x4b98cc},
+        {gf::dsound_duplicate_buffer, 0x4b990c},
+        {gf::dsbuf_lock, 0x4b992c},
+        {gf::dsbuf_unlock, 0x4b995c},
+        {gf::dsbuf_get_status, 0x4b999c},
+        {gf::dsbuf_set_volume, 0x4b99b4},
+        {gf::dsbuf_set_frequency, 0x4b9a18},
+        {gf::dsound_create_buffer, 0x4b97b0},
+        {gf::sample_set_pan, 0x4ba76c},
+        {gf::sample_set_pitch, 0x4ba890},
+        {gf::sfx_start, 0x4bb9c4},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -59,10 +100,10 @@ struct Sound : snd_test::Sound {
         const uint32_t bytes = uint32_t(frames.size() * 2);
         EXPECT_EQ(call(CREATE, {PF_SOUND, out, bytes, format, flags}), 0u);
         const uint32_t b = g_rd32(out), p1 = scratch.alloc(16);
-        EXPECT_EQ(call(PF_DSBUF_LOCK, {PF_SOUND, b, bytes, p1, p1 + 4, p1 + 8, p1 + 12}), 0u);
+        EXPECT_EQ(call(gf::dsbuf_lock, {PF_SOUND, b, bytes, p1, p1 + 4, p1 + 8, p1 + 12}), 0u);
         EXPECT_EQ(g_rd32(p1 + 4), bytes);
         g_write(g_rd32(p1), frames.data(), bytes);
-        EXPECT_EQ(call(PF_DSBUF_UNLOCK, {PF_SOUND, b, g_rd32(p1), bytes, 0, 0}), 0u);
+        EXPECT_EQ(call(gf::dsbuf_unlock, {PF_SOUND, b, g_rd32(p1), bytes, 0, 0}), 0u);
         return b;
     }
     uint32_t sample(uint32_t buffer, int32_t base_step, int32_t span, uint32_t frequency)
@@ -98,9 +139,9 @@ TEST_F(Sound, WithoutADeviceBuffersAreRefused)
 {
     g_wr32(PF_SOUND + SO_DEVICE, 0);
     EXPECT_EQ(call(CREATE, {PF_SOUND, scratch.alloc(4), 64, scratch.alloc(18), 0}), DS_E_FAIL);
-    EXPECT_EQ(call(PF_DSBUF_RELEASE, {PF_SOUND, 0x1234}), DSERR_UNINITIALIZED);
+    EXPECT_EQ(call(gf::dsbuf_release, {PF_SOUND, 0x1234}), DSERR_UNINITIALIZED);
     EXPECT_EQ(call(0x4b98ec, {PF_SOUND}), DS_E_FAIL);
-    EXPECT_EQ(call(PF_DS_DUPLICATE, {PF_SOUND, scratch.alloc(4), 0x1234}), DS_E_FAIL);
+    EXPECT_EQ(call(gf::dsound_duplicate_buffer, {PF_SOUND, scratch.alloc(4), 0x1234}), DS_E_FAIL);
     EXPECT_EQ(call(FILTER, {PF_SOUND, DSERR_BUFFERLOST}), 0u);
     EXPECT_EQ(call(FILTER, {PF_SOUND, DS_E_FAIL}), DS_E_FAIL);
 }
@@ -108,32 +149,32 @@ TEST_F(Sound, WithoutADeviceBuffersAreRefused)
 TEST_F(Sound, EveryWrapperRefusesANullBufferWithoutACall)
 {
     const uint32_t out = scratch.word(0x77);
-    for (uint32_t address : std::initializer_list<uint32_t>{PF_DSBUF_PLAY, PF_DSBUF_STOP, PF_DSBUF_RELEASE, PF_DSBUF_LOCK, PF_DSBUF_UNLOCK, 0x4b9984u,
-                             PF_DSBUF_GET_STATUS, PF_DSBUF_SET_VOLUME, 0x4b99ccu, 0x4b99f8u, PF_DSBUF_SET_FREQUENCY,
-                             0x4b9a30u})
+    for (uint32_t address : std::initializer_list<uint32_t>{
+             gf::dsbuf_play, gf::dsbuf_stop, gf::dsbuf_release, gf::dsbuf_lock, gf::dsbuf_unlock, 0x4b9984u,
+             gf::dsbuf_get_status, gf::dsbuf_set_volume, 0x4b99ccu, 0x4b99f8u, gf::dsbuf_set_frequency, 0x4b9a30u})
         EXPECT_EQ(call(address, {PF_SOUND, 0, out, out, out, out, out}), DS_E_FAIL) << std::hex << address;
     EXPECT_EQ(g_rd32(out), 0x77u); // nothing written back
     const uint32_t none = sample(0, 0, 0, 11025);
-    EXPECT_EQ(call(PF_SAMPLE_SET_PAN, {none, 64}), DS_E_FAIL);
-    EXPECT_EQ(call(PF_SAMPLE_SET_PITCH, {none, 50}), DS_E_FAIL);
+    EXPECT_EQ(call(gf::sample_set_pan, {none, 64}), DS_E_FAIL);
+    EXPECT_EQ(call(gf::sample_set_pitch, {none, 50}), DS_E_FAIL);
 }
 
 TEST_F(Sound, StopRewindsASecondaryButNotThePrimary)
 {
     const uint32_t b = buffer({100, 200, 300, 400, 500, 600});
     const uint32_t primary = g_rd32(PF_SOUND + SO_PRIMARY);
-    ASSERT_EQ(call(PF_DSBUF_PLAY, {PF_SOUND, b, 0}), 0u);
+    ASSERT_EQ(call(gf::dsbuf_play, {PF_SOUND, b, 0}), 0u);
     EXPECT_EQ(mix(2), (std::vector<int16_t>{100, 100, 200, 200}));
     const uint32_t status = scratch.word(0);
-    call(PF_DSBUF_GET_STATUS, {PF_SOUND, b, status});
+    call(gf::dsbuf_get_status, {PF_SOUND, b, status});
     EXPECT_EQ(g_rd32(status), 1u);
-    ASSERT_EQ(call(PF_DSBUF_STOP, {PF_SOUND, b}), 0u);
+    ASSERT_EQ(call(gf::dsbuf_stop, {PF_SOUND, b}), 0u);
     EXPECT_EQ(ds_buffer_at(b)->pos, 0.0);
-    call(PF_DSBUF_GET_STATUS, {PF_SOUND, b, status});
+    call(gf::dsbuf_get_status, {PF_SOUND, b, status});
     EXPECT_EQ(g_rd32(status), 0u);
 
     ds_buffer_at(primary)->pos = 3;
-    ASSERT_EQ(call(PF_DSBUF_STOP, {PF_SOUND, primary}), 0u);
+    ASSERT_EQ(call(gf::dsbuf_stop, {PF_SOUND, primary}), 0u);
     EXPECT_EQ(ds_buffer_at(primary)->pos, 3.0);
 }
 
@@ -151,7 +192,7 @@ TEST_F(Sound, PansFollowTheGameScaleAndThePanReversal)
     const uint32_t m = sample(b, 0, 0, 44100);
     for (uint32_t reverse : {0u, 1u}) {
         g_wr32(PF_SOUND + SO_PAN_REVERSE, reverse);
-        ASSERT_EQ(call(PF_SAMPLE_SET_PAN, {m, 127}), 0u);
+        ASSERT_EQ(call(gf::sample_set_pan, {m, 127}), 0u);
         EXPECT_EQ(ds_buffer_at(b)->pan, reverse ? -9750 : 9750);
         ASSERT_EQ(call(0x4b99f8, {PF_SOUND, b, uint32_t(-300)}), 0u);
         EXPECT_EQ(ds_buffer_at(b)->pan, reverse ? 300 : -300);
@@ -183,7 +224,7 @@ TEST_F(Sound, PitchesInterpolateTheTableAndStayInsideIt)
         EXPECT_EQ(pf_ds_pitch_value(&s, &ms, r.pitch), r.frequency) << r.base_step << " " << r.pitch;
         const uint32_t f = r.frequency;
         if (f >= 100 && f <= 100000) {
-            ASSERT_EQ(call(PF_SAMPLE_SET_PITCH, {m, uint32_t(r.pitch)}), 0u);
+            ASSERT_EQ(call(gf::sample_set_pitch, {m, uint32_t(r.pitch)}), 0u);
             EXPECT_EQ(ds_buffer_at(b)->freq, f);
         }
     }

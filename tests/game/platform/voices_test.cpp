@@ -37,12 +37,12 @@ struct Voices : snd_test::Sound {
         silent = call(PROGRAM, {bank, 1});
     }
     uint32_t voice(uint32_t i) { return g_rd32(program + PG_FIRST_VOICE) + VC_SIZE * i; }
-    uint32_t alloc(uint32_t key) { return call(PF_GROUP_ALLOC_VOICE, {program, key}); }
+    uint32_t alloc(uint32_t key) { return call(gf::group_alloc_voice, {program, key}); }
     // The caller's part: it starts the samples of the voice it got, looping.
     void play(uint32_t v)
     {
         for (uint32_t i = 0; i < 2; i++)
-            call(PF_DSBUF_PLAY, {PF_SOUND, g_rd32(g_rd32(v + VC_FIRST_SAMPLE) + SM_SIZE * i + SM_BUFFER), 1});
+            call(gf::dsbuf_play, {PF_SOUND, g_rd32(g_rd32(v + VC_FIRST_SAMPLE) + SM_SIZE * i + SM_BUFFER), 1});
     }
     bool sounds(uint32_t v)
     {
@@ -97,18 +97,18 @@ TEST_F(Voices, StoppingByTheAnyKeySilencesTheProgramAndAnUnheldKeyNothing)
 TEST_F(Voices, VoiceStopsReturnTheLastStopOrTheirWord)
 {
     const uint32_t empty = scratch.alloc(VC_SIZE), bare = scratch.alloc(SM_SIZE);
-    EXPECT_EQ(call(PF_VOICE_STOP, {empty, 0x1234}), 0x1234u);
+    EXPECT_EQ(call(gf::voice_stop, {empty, 0x1234}), 0x1234u);
     g_wr32(empty + VC_SAMPLE_COUNT, 1);
     g_wr32(empty + VC_FIRST_SAMPLE, bare);
-    EXPECT_EQ(call(PF_VOICE_STOP, {empty, 0x1234}), DS_E_FAIL); // a sample without a buffer
-    EXPECT_EQ(call(PF_VOICE_STOP, {voice(0), 0x1234}), 0u);
+    EXPECT_EQ(call(gf::voice_stop, {empty, 0x1234}), DS_E_FAIL); // a sample without a buffer
+    EXPECT_EQ(call(gf::voice_stop, {voice(0), 0x1234}), 0u);
 }
 
 TEST_F(Voices, AProgramWithoutVoicesHandsOutOnlyItsFirstVoiceWordToTheAnyKey)
 {
     EXPECT_EQ(g_rd32(silent + PG_VOICE_COUNT), 0u);
-    EXPECT_EQ(call(PF_GROUP_ALLOC_VOICE, {silent, 3}), 0u);
-    EXPECT_EQ(call(PF_GROUP_ALLOC_VOICE, {silent, PF_ANY_KEY}), g_rd32(silent + PG_FIRST_VOICE));
+    EXPECT_EQ(call(gf::group_alloc_voice, {silent, 3}), 0u);
+    EXPECT_EQ(call(gf::group_alloc_voice, {silent, PF_ANY_KEY}), g_rd32(silent + PG_FIRST_VOICE));
 }
 
 TEST_F(Voices, ThePlayEntryStartsTheEffectThroughTheBankObject)

@@ -24,7 +24,7 @@ TEST(ClipLayout, TheRecordsAndVertexFieldsWhole)
         {PC_XFORM, 0x9f77d0},     {PC_PROJ, 0x9f7810},      {PC_POOL, 0x9f78b0},   {PC_POOL_SIZE, 20},
         {PC_LIST_B, 0x9f7d84},    {PC_LIST_A, 0x9f7ddc},    {PC_LIST_SIZE, 68},    {PC_CURRENT_LIST, 0x4e8290},
         {PC_NEXT_FREE, 0x9f7dd8}, {PC_MASK, 0x9f7d44},      {PC_NEW_VERTEX, 0x9f7d80}, {PC_FAR, 0x4e82b4},
-        {PC_HW3D_FLAG, 0x4958ac}, {PL_LIST_MAX, 16},        {PV_X, 0},             {PV_Y, 1},
+        {gf::hw3d_flag, 0x4958ac}, {PL_LIST_MAX, 16},        {PV_X, 0},             {PV_Y, 1},
         {PV_Z, 2},                {PV_U, 3},                {PV_V, 4},             {PV_SX, 5},
         {PV_SY, 6},               {PV_R, 7},                {PV_G, 8},             {PV_B, 9},
         {PV_NEAR, 10},            {PV_FAR, 11},             {PV_W, 12},            {sizeof(poly_vertex), 52},
@@ -187,7 +187,7 @@ struct ClipGuest : kit::guest_process {
     ClipGuest()
     {
         bind({rt_bind_engine_clip});
-        rt_bind(PC_HW3D_FLAG, d3d_off, "test_hw3d_flag");
+        rt_bind(gf::hw3d_flag, d3d_off, "test_hw3d_flag");
     }
     static void vertex(uint32_t i, float x, float y, float z)
     {

@@ -34,7 +34,7 @@ TEST(ClutLayout, TheDefinitionsAndSlotsWhole)
         {CLUT_SLOT_PER_UPDATE, 20}, {CLUT_COLOURS, 256}, {CLUT_DEFINITIONS, 0xa3a5e0}, {CLUT_DEFINITION_SIZE, 24},
         {CLUT_DEFINITION_COUNT, 25}, {CLUT_DEF_KEY1, 0}, {CLUT_DEF_KEY2, 2}, {CLUT_DEF_MODE, 4},
         {CLUT_DEF_COLOURS, 16}, {CLUT_DEF_PAGE, 20}, {CLUT_FADING, 0}, {CLUT_FADED, 1}, {CLUT_RESTORING, 2},
-        {CLUT_SWEEP_GREY, 0x1042}, {CLUT_DEBUG_PRINTF, 0x4a1f1e}, {CLUT_BAD_NODE_TEXT, 0x4e3088},
+        {CLUT_SWEEP_GREY, 0x1042}, {gf::debug_printf, 0x4a1f1e}, {CLUT_BAD_NODE_TEXT, 0x4e3088},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -65,7 +65,7 @@ struct ClutAnim : kit::guest_process {
         printed.clear();
         start_program(en_test::engine_image());
         bind({rt_bind_engine_clut});
-        rt_bind(CLUT_DEBUG_PRINTF, fake_printf, "test_debug_printf");
+        rt_bind(gf::debug_printf, fake_printf, "test_debug_printf");
         g_wr32(CLUT_LAST_DEFINITION, 0xffffffff);
         table = scratch.alloc(2 * CLUT_COLOURS);
         g_wr32(ENTRY + 4 * TPE_CLUT, table);

@@ -65,7 +65,6 @@ int32_t rd(uint32_t a)
     return int32_t(g_rd32(a));
 }
 
-
 // The debris block, its chunk, burst and captured-mesh records, and the
 // guest functions debris calls, pinned whole.
 TEST(DebrisLayout, TheBlockAndRecordsWhole)
@@ -78,9 +77,9 @@ TEST(DebrisLayout, TheBlockAndRecordsWhole)
         {DBR_VELOCITIES, 20}, {DBR_RELATIVE, 68}, {DBR_WORLD, 116}, {DBR_BURST_VELOCITY, 164},
         {DBR_RANDOM_SPIN, 176}, {DBR_ANGLES, 184}, {DBR_FIRST_SPIN, 192}, {DBR_MATRIX, 200}, {DBR_CAPTURED, 248},
         {DBR_PARTICLES, 4}, {DBR_CAPTURE_MAX, 16}, {DCM_NODE, 0}, {DCM_POSITION, 4}, {DCM_VALUE, 16},
-        {DCM_SIZE, 20}, {DB_ALLOC, 0x492d90}, {DB_LIST_ADD, 0x492c4c}, {DB_SET_DRAW, 0x492e50},
-        {DB_SET_MODEL, 0x492de4}, {DB_DRAW_UNCULLED, 0x4a1194}, {DB_RANDOM, 0x4899c2},
-        {DB_NORMALIZE, 0x48b5a0},
+        {DCM_SIZE, 20}, {gf::cs_alloc, 0x492d90}, {gf::cs_list_add, 0x492c4c}, {gf::cs_set_draw_enable, 0x492e50},
+        {gf::cs_set_model, 0x492de4}, {gf::render_draw_object_unculled, 0x4a1194}, {gf::crt_rand, 0x4899c2},
+        {gf::vec_normalize_4096, 0x48b5a0},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -96,9 +95,9 @@ struct Debris : kit::guest_process {
         drawn_unculled.clear();
         start_program(en_test::engine_image());
         bind({rt_bind_engine_debris, rt_bind_gen_t, rt_bind_engine_view});
-        rt_bind(DB_RANDOM, fake_rand, "test_crt_rand");
-        rt_bind(DB_DRAW_UNCULLED, fake_draw_unculled, "test_renderDrawObjectUnculled");
-        rt_bind(DB_NORMALIZE, fake_normalize, "test_vec_normalize_4096");
+        rt_bind(gf::crt_rand, fake_rand, "test_crt_rand");
+        rt_bind(gf::render_draw_object_unculled, fake_draw_unculled, "test_renderDrawObjectUnculled");
+        rt_bind(gf::vec_normalize_4096, fake_normalize, "test_vec_normalize_4096");
         call(INIT);
     }
     uint32_t direction(int16_t x, int16_t y)
@@ -146,7 +145,7 @@ TEST_F(Debris, BreakingTenOffsetGroupsUsesEightChunksAndEmptiesTheGroup)
     for (int32_t i = 0; i < 10; i++)
         children.push_back(offset_group(100 * (i + 1)));
     const uint32_t g = group(children);
-    const uint32_t object = call(DB_ALLOC);
+    const uint32_t object = call(gf::cs_alloc);
     for (uint32_t i = 0; i < 3; i++)
         g_wr32(object + SO_ROTATION + 16 * i, 4096);
     g_wr32(object + SO_POSITION, 5000);
@@ -183,7 +182,7 @@ TEST_F(Debris, BreakingTenOffsetGroupsUsesEightChunksAndEmptiesTheGroup)
 TEST_F(Debris, AChunkOfLifeTwentyFallsFromItsTwelfthUpdateAndHidesAfterItsTwentySecond)
 {
     const uint32_t g = group({offset_group(0)});
-    const uint32_t object = call(DB_ALLOC);
+    const uint32_t object = call(gf::cs_alloc);
     call(BREAK, {object, g, vec(0, 0, 0), direction(0, 0), 10, 20});
     const uint32_t o = g_rd32(chunk(0) + DC_OBJECT);
     std::vector<int32_t> z_steps;
@@ -214,7 +213,7 @@ TEST_F(Debris, AChunkOfLifeTwentyFallsFromItsTwelfthUpdateAndHidesAfterItsTwenty
 
 TEST_F(Debris, ABurstTravelsStandsFliesAndEndsOnItsCounts)
 {
-    const uint32_t object = call(DB_ALLOC);
+    const uint32_t object = call(gf::cs_alloc);
     call(START, {object, direction(4096, 0), scratch.words({0x00020001, 3}), 5, 8, 30, 0, vec(1, 2, 3)});
     const uint32_t b = burst(0);
     ASSERT_EQ(rd(b + DBR_ACTIVE), 1);
@@ -242,7 +241,7 @@ TEST_F(Debris, ABurstTravelsStandsFliesAndEndsOnItsCounts)
 
 TEST_F(Debris, AFifthBurstStartsNothingAndKeepsTheCurrentOne)
 {
-    const uint32_t object = call(DB_ALLOC);
+    const uint32_t object = call(gf::cs_alloc);
     for (uint32_t i = 0; i < DB_BURST_COUNT; i++)
         call(START, {object, direction(0, 0), 0, 0, 1, 10, 0, 0});
     EXPECT_EQ(g_rd32(DB_CURRENT), burst(3));
@@ -270,7 +269,7 @@ TEST_F(Debris, ABurstAtAPositionStartsFromTheSecondObjectLessTheOffset)
 
 TEST_F(Debris, CaptureFillsTheCurrentBurstAndNeverPassesSixteenRecords)
 {
-    const uint32_t object = call(DB_ALLOC);
+    const uint32_t object = call(gf::cs_alloc);
     call(START, {object, direction(0, 0), 0, 0, 1, 10, 0, 0});
     // Matrix 1 of the table doubles x.
     const uint32_t matrices = scratch.alloc(96);

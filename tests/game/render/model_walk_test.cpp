@@ -29,7 +29,7 @@ TEST(ModelWalkLayout, TheCapacitiesAndGuestWordsWhole)
         {PW_GUEST_BANKS + 3 * PW_GUEST_BANK_STEP, 0xa7b6c8}, {PW_GUEST_TABLE, 0xa801c8}, {PW_GUEST_ITEMS, 0xa658c8},
         {PW_GUEST_COUNT, 0xa81c0c}, {PW_GUEST_SLOT, 0xa81c10}, {PW_GUEST_COUNTER, 0xa81c14},
         {PW_GUEST_CAPTURE, 0xa81c40}, {PW_GUEST_FLAG_A, 0x4e844c}, {PW_GUEST_FLAG_B, 0xa81c38},
-        {PW_GUEST_SHIFT, 0x4e8448}, {PW_SPHERE_VISIBLE, 0x4a043c}, {PW_ANIM_STEPS[0], 0x4a09f8},
+        {PW_GUEST_SHIFT, 0x4e8448}, {gf::cs_sphere_visible, 0x4a043c}, {PW_ANIM_STEPS[0], 0x4a09f8},
         {PW_ANIM_STEPS[1], 0x4a0a78}, {PW_ANIM_STEPS[2], 0x4a0b08}, {PW_ANIM_STEPS[3], 0x4a0b7c},
     };
     for (size_t i = 0; i < std::size(words); i++)

@@ -93,11 +93,11 @@ struct OrderingTable : kit::guest_process {
     void SetUp() override
     {
         bind({rt_bind_engine_render});
-        rt_bind(OT_LOCK, lock, "lock");
-        rt_bind(OT_UNLOCK, unlock, "unlock");
-        rt_bind(OT_DISPATCH, dispatch, "dispatch");
-        rt_bind(OT_HW_PRIM, hw_prim, "d3d_draw_prim");
-        rt_bind(OT_HW_FLUSH, hw_flush, "d3d_draw_ot");
+        rt_bind(gf::display_lock_whole, lock, "lock");
+        rt_bind(gf::display_unlock_whole, unlock, "unlock");
+        rt_bind(gf::command_dispatch, dispatch, "dispatch");
+        rt_bind(gf::d3d_draw_prim, hw_prim, "d3d_draw_prim");
+        rt_bind(gf::d3d_draw_ot, hw_flush, "d3d_draw_ot");
         clear_forward();
         events.clear();
     }
@@ -190,8 +190,8 @@ struct OrderingTableDrawing : raster_test::Raster {
     {
         Raster::SetUp();
         rt_bind_engine_render();
-        rt_bind(OT_LOCK, lock, "lock");
-        rt_bind(OT_UNLOCK, unlock, "unlock");
+        rt_bind(gf::display_lock_whole, lock, "lock");
+        rt_bind(gf::display_unlock_whole, unlock, "unlock");
         clear_forward();
     }
 };

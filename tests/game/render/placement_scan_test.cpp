@@ -101,8 +101,8 @@ struct Hierarchy : kit::guest_process {
         start_program(en_test::engine_image());
         bind({rt_bind_gen_t, rt_bind_core});
         rt_bind(LOAD_OBJECT, load_object, "test_worldLoadObject");
-        rt_bind(HS_ANIM_REGISTER, anim_register, "test_animRegister");
-        rt_bind(HS_MESH_QUADRANTS, mesh_quadrants, "test_meshSetPrimQuadrants");
+        rt_bind(gf::anim_register, anim_register, "test_animRegister");
+        rt_bind(gf::mesh_set_prim_quadrants, mesh_quadrants, "test_meshSetPrimQuadrants");
         stack = scratch.alloc(HE_SIZE * (HS_LAST + 1));
         slots = scratch.alloc(HS_SLOT_SIZE * (HS_LAST + 1));
         g_wr32(HS_STACK, stack);
@@ -186,7 +186,7 @@ TEST_F(Hierarchy, ALoadedContainerReportsItsObjectsFromWhereItWasPut)
 {
     bind({rt_bind_gen_t, rt_bind_core, rt_bind_formats_model, rt_bind_engine_scene});
     rt_bind(LOAD_OBJECT, load_object, "test_worldLoadObject");
-    rt_bind(HS_MESH_QUADRANTS, mesh_quadrants, "test_meshSetPrimQuadrants");
+    rt_bind(gf::mesh_set_prim_quadrants, mesh_quadrants, "test_meshSetPrimQuadrants");
     mkgame::dpc_builder b{LINK};
     const uint32_t m = b.record(DK_MARKER, 12);
     b.u16(m + DN_ID, 42);

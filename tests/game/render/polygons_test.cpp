@@ -387,7 +387,6 @@ TEST_F(Render, OnTheDirect3DRoadPolygonsAreLinkedAsReadyVertexPackets)
     }
 }
 
-
 // ---- Faults mended: an empty texture page and the vertex array's bounds ----
 
 // The vertex array has no end of its own: a corner past its last vertex reads

@@ -226,7 +226,7 @@ TEST_F(SceneFrame, OneObjectAloneDrawnOrCapturedWhereverItIs)
     constexpr uint32_t MODEL2 = 0x1240000;
     ASSERT_EQ(dpc_relocate(file.data(), file.size(), MODEL2, 0), 1);
     g_write(MODEL2, file.data(), file.size());
-    rt_bind(SD_CAPTURE_FN, capture, "test_debrisCaptureModel");
+    rt_bind(gf::debris_capture_model, capture, "test_debrisCaptureModel");
     captures.clear();
     kit::scene_object(CUBE_OBJECT, MODEL2 + root, -5000, 0, 1000); // beyond the left plane
     call(0x4a1194, {CUBE_OBJECT});

@@ -75,7 +75,7 @@ TEST(RegistryLayout, TheGuestWordsWhole)
         {PS_SHIFTS[0], 0x4e8448}, {PS_SHIFTS[1], 0x4e8430}, {PS_SHIFTS[2], 0x4e8288}, {PS_SHIFTS[3], 0x4e8f88},
         {PS_FLAG_A, 0x4e844c}, {PS_FLAG_B, 0xa81c38}, {PS_TICKS, 0xa81c48}, {PS_FRAME_COUNTER, 0xa0364c},
         {PS_GAME_TICKS, 0x4e8300}, {PS_FORCE, 0xa81c44}, {PS_IN_LIST, 0xa81c3c}, {PS_CAPTURE, 0xa81c40},
-        {PS_DEBUG_PRINTF, 0x4a1f1e}, {PS_LIMIT_TEXT, 0x4e30b4},
+        {gf::debug_printf, 0x4a1f1e}, {PS_LIMIT_TEXT, 0x4e30b4},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -87,7 +87,7 @@ struct Registry : kit::guest_process {
         guest_calls.clear();
         start_program(en_test::engine_image());
         bind({rt_bind_engine_scene});
-        rt_bind(PS_DEBUG_PRINTF, record<PS_DEBUG_PRINTF>, "test_debug_printf");
+        rt_bind(gf::debug_printf, record<gf::debug_printf>, "test_debug_printf");
         rt_bind(0x49d494, record<0x49d494>, "test_en4_cs_reset_a3c890");
         rt_bind(0x48e240, record<0x48e240>, "test_en3_collide_set_9f7880");
         rt_bind(0x4c38f4, record<0x4c38f4>, "test_lib_set_c8b370");

@@ -28,13 +28,41 @@ constexpr uint32_t LINK = 0x200000;
 TEST(SpriteLayout, TheRecordsPacketsSlotsAndCallsWhole)
 {
     const std::pair<uint32_t, uint32_t> words[] = {
-        {SR_U, 0}, {SR_V, 1}, {SR_WIDTH, 2}, {SR_HEIGHT, 3}, {SR_TEXTURE, 4}, {SR_SIZE, 8}, {SP_X, 8},
-        {SP_Y, 0xa}, {SP_WIDTH, 0xc}, {SP_HEIGHT, 0xe}, {SP_U, 0x10}, {SP_V, 0x11}, {SP_U_END, 0x12},
-        {SP_V_END, 0x13}, {SP_TEXTURE, 0x14}, {SP_SIZE, 24}, {IMG_SLOTS, 0xa05ba4}, {IMG_SLOT_SIZE, 0x8000},
-        {IMG_SLOT_COUNT, 5}, {IMG_NEXT_SLOT, 0xa2dba4}, {SPR_NEXT_PAGE, 0xa36c54}, {SPR_DIRECT3D, 0xc85008},
-        {SPR_ADD_PRIM, 0x4967f4}, {SPR_FILE_OPEN, 0x498b38}, {SPR_FILE_READ, 0x498bb8},
-        {SPR_FILE_CLOSE, 0x498cb0}, {SPR_OUTLINE, 0x4ad624}, {SPR_VIEW_RECT, 0x49392c}, {LP_R, 4}, {LP_G, 5},
-        {LP_B, 6}, {LP_COMMAND, 7}, {LP_ENDS, 8}, {LP_SIZE, 16}, {LP_LINE, 0x40},
+        {SR_U, 0},
+        {SR_V, 1},
+        {SR_WIDTH, 2},
+        {SR_HEIGHT, 3},
+        {SR_TEXTURE, 4},
+        {SR_SIZE, 8},
+        {SP_X, 8},
+        {SP_Y, 0xa},
+        {SP_WIDTH, 0xc},
+        {SP_HEIGHT, 0xe},
+        {SP_U, 0x10},
+        {SP_V, 0x11},
+        {SP_U_END, 0x12},
+        {SP_V_END, 0x13},
+        {SP_TEXTURE, 0x14},
+        {SP_SIZE, 24},
+        {IMG_SLOTS, 0xa05ba4},
+        {IMG_SLOT_SIZE, 0x8000},
+        {IMG_SLOT_COUNT, 5},
+        {IMG_NEXT_SLOT, 0xa2dba4},
+        {SPR_NEXT_PAGE, 0xa36c54},
+        {SPR_DIRECT3D, 0xc85008},
+        {gf::AddPrim, 0x4967f4},
+        {gf::file_open, 0x498b38},
+        {gf::file_read, 0x498bb8},
+        {gf::close_handle, 0x498cb0},
+        {gf::screen_rect_outline, 0x4ad624},
+        {gf::view_get_rect, 0x49392c},
+        {LP_R, 4},
+        {LP_G, 5},
+        {LP_B, 6},
+        {LP_COMMAND, 7},
+        {LP_ENDS, 8},
+        {LP_SIZE, 16},
+        {LP_LINE, 0x40},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -82,9 +110,9 @@ struct Sprites : kit::guest_process {
         outlines.clear();
         start_program(en_test::engine_image());
         bind({rt_bind_engine_sprite});
-        rt_bind(SPR_ADD_PRIM, fake_add_prim, "test_AddPrim");
-        rt_bind(SPR_OUTLINE, fake_outline, "test_screen_rect_outline");
-        rt_bind(SPR_VIEW_RECT, fake_view_rect, "test_view_get_rect");
+        rt_bind(gf::AddPrim, fake_add_prim, "test_AddPrim");
+        rt_bind(gf::screen_rect_outline, fake_outline, "test_screen_rect_outline");
+        rt_bind(gf::view_get_rect, fake_view_rect, "test_view_get_rect");
     }
     void place(const mkgame::dpc_builder& b) { g_write(LINK, b.bytes.data(), b.bytes.size()); }
     // Rectangle d of a font: at u = 10 d, v = d, 8 wide and 12 + d high.

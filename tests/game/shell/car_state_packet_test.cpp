@@ -74,7 +74,6 @@ struct CarState : kit::shell_round {
     }
 };
 
-
 // The packet's records, header and control-bit table that these tests reach
 // by name, pinned whole.
 TEST(CarStatePacketLayout, TheRecordsHeaderAndControlBitsWhole)

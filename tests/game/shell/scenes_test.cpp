@@ -212,9 +212,9 @@ TEST(MenuCommandLayout, TheFieldsAndCallsWhole)
         {CMD_COUNTERS, 36},
         {CMD_FIRED, 39},
         {MENU_WAIT_POINT, 16},
-        {uint32_t(F_WAIT_INPUT), 0x46ace8},
-        {uint32_t(F_PICKUP_COUNTER_TAKE), 0x44eee4},
-        {uint32_t(F_SCENE_POST_EVENT), 0x46a2e4},
+        {uint32_t(gf::scene_cmd_wait_input), 0x46ace8},
+        {uint32_t(gf::pickup_counter_take), 0x44eee4},
+        {uint32_t(gf::scene_post_event), 0x46a2e4},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;
@@ -321,8 +321,8 @@ TEST_F(Scene, StepBackWrapsFromTheFirstItemToTheLast)
 // selected item, after the wait-input command's own work.
 TEST_F(Scene, ButtonEventsPostInCounterOrder)
 {
-    log.stand_in(F_WAIT_INPUT, "scene_cmd_wait_input");
-    log.stand_in(F_PICKUP_COUNTER_TAKE, "pickupCounterTake");
+    log.stand_in(gf::scene_cmd_wait_input, "scene_cmd_wait_input");
+    log.stand_in(gf::pickup_counter_take, "pickupCounterTake");
     const uint32_t c = command(0x4e5748);
     g_wr8(c + CMD_COUNTERS, 18);
     g_wr8(c + CMD_COUNTERS + 1, 0xff); // -1
@@ -343,7 +343,7 @@ TEST_F(Scene, ButtonEventsPostInCounterOrder)
 
 TEST_F(Scene, PostWhenReadyWaitsForTheNetworkPoint)
 {
-    log.stand_in(F_NET_WAIT_READY, "net_wait_ready");
+    log.stand_in(gf::net_wait_ready, "net_wait_ready");
     uint32_t ready = 0;
     log.answer = [&](const std::string&, const std::vector<uint32_t>&) { return ready; };
     const uint32_t c = command(0x4e572c);

@@ -462,10 +462,11 @@ TEST_F(SessionRun, ARoundRunsThroughRoundStartAndTheWorldUpdateToTheEventItSched
 {
     bind_shell({rt_bind_match_rt, rt_bind_match_mt2_rt, rt_bind_match_mt2_world, rt_bind_combat_b});
     frames.stand_in_callees(log);
-    for (uint32_t a : std::initializer_list<uint32_t>{cb::SRAND, cb::RAND, cb::EVENT_TYPE, cb::SESSION_SET_CURRENT, cb::NET_WAIT_READY,
-                       cb::PLAYER_CAR_SETUP, cb::CAMERA_VARIANT, cb::SET_VIEW_MODE, cb::AI_DIFFICULTY, cb::ROTATE_A,
-                       cb::ROTATE_B, cb::ROUND_STEPS[0], cb::ROUND_STEPS[1], cb::SLAM_RECORDS_RESET,
-                       cb::TARGET_POOL_RESET, cb::COLLAPSE_RESET, cb::TRACK_RESET})
+    for (uint32_t a : std::initializer_list<uint32_t>{
+             gf::crt_srand, gf::crt_rand, gf::game_get_event_type, gf::session_set_current, gf::net_wait_ready,
+             gf::player_car_setup, gf::camera_variant, gf::car_set_view_mode, gf::carsys_ai_difficulty,
+             gf::scene_rotate_a, gf::scene_rotate_b, cb::ROUND_STEPS[0], cb::ROUND_STEPS[1], gf::slam_records_reset,
+             gf::target_pool_reset, gf::world_collapse_reset, gf::world_track_vehicles_reset})
         if (!rt_fn(a))
             log.stand_in(a, "round_" + std::to_string(a));
     kit::stand_in_world_callees(log);

@@ -73,12 +73,12 @@ TEST(TurntableLayout, TheRecordAndCallsWhole)
         {TT_PART_STEP, 24},
         {TT_PART_COUNT, 556},
         {TT_PARTS, 16},
-        {uint32_t(F_OBJECT_ALLOC), 0x492d90},
-        {uint32_t(F_LIGHT_GET_ENV), 0x495864},
-        {uint32_t(F_OBJECT_SET_MODEL), 0x492de4},
-        {uint32_t(F_VIEW_PROC), 0x4948b4},
-        {uint32_t(F_VIEW_FIXED_CAMERA), 0x494ec4},
-        {uint32_t(F_RENDER_DRAW_MODEL), 0x4a10fc},
+        {uint32_t(gf::cs_alloc), 0x492d90},
+        {uint32_t(gf::light_get_env), 0x495864},
+        {uint32_t(gf::cs_set_model), 0x492de4},
+        {uint32_t(gf::view_proc), 0x4948b4},
+        {uint32_t(gf::view_set_fixed_camera), 0x494ec4},
+        {uint32_t(gf::render_draw_model), 0x4a10fc},
     };
     for (size_t i = 0; i < std::size(fields); i++)
         EXPECT_EQ(fields[i].first, fields[i].second) << i;

@@ -34,22 +34,23 @@ struct Bullets : kit::guest_process {
     {
         bind({rt_bind_weapons});
         using namespace bullet_fn;
-        kit::stand_in(log, {HIT_TEST, WORLD_HIT});
-        for (uint32_t a : std::initializer_list<uint32_t>{APPLY_HIT, SPARK, SMOKE, RICOCHET}) {
+        kit::stand_in(log, {gf::projectile_hit_test, gf::dpc_collide_entry});
+        for (uint32_t a : std::initializer_list<uint32_t>{gf::weapon_apply_hit, gf::fx_bullet_spark,
+                                                          gf::fx_bullet_smoke, gf::fx_ricochet}) {
             char name[16];
             snprintf(name, sizeof name, "%x", a);
             log.stand_in_over(a, name);
         }
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
-            if (a == HIT_TEST)
+            if (a == gf::projectile_hit_test)
                 return uint32_t(car_hits[size_t(7 - sub_step--)]);
-            if (a == WORLD_HIT) {
+            if (a == gf::dpc_collide_entry) {
                 g_wr32(w[3], uint32_t(world_out));
                 g_wr16(ENTRY + 10, uint16_t(world_code));
                 return ENTRY;
             }
-            if (a == SPARK)
+            if (a == gf::fx_bullet_spark)
                 sparks.push_back({int32_t(g_rd32(w[0])), int32_t(g_rd32(w[0] + 4)), int32_t(g_rd32(w[0] + 8))});
             return 0;
         };

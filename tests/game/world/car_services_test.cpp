@@ -33,7 +33,7 @@ struct CarsysWorld : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_game_carsys});
-        kit::stand_in(log, {BULLETS_MOVE, ANIM_SET_STEP, PARTICLES_UPDATE, TURBO_SET});
+        kit::stand_in(log, {gf::bullets_move, gf::anim_set_step, gf::fx_impact_particles_update, gf::car_turbo_set});
     }
 };
 

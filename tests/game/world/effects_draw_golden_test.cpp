@@ -62,14 +62,14 @@ struct FxDrawGolden : Raster {
         for (rt_table_fn t : {rt_bind_gen_t, rt_bind_engine_clip, rt_bind_engine_quads, rt_bind_engine_submit,
                               rt_bind_engine_render, rt_bind_engine_d3d, rt_bind_combat_fx})
             t();
-        rt_bind(fx_draw::PRIM_INIT, p_init, "test_prim_init");
-        rt_bind(fx_draw::PRIM_VEC, p_vec, "test_prim_set_vec");
-        rt_bind(fx_draw::PRIM_MODE, p_mode, "test_prim_set_mode36");
-        rt_bind(fx_draw::PRIM_BIAS, p_bias, "test_prim_set_38");
-        rt_bind(fx_draw::PRIM_RGB, p_rgb, "test_prim_set_rgb");
-        rt_bind(fx_draw::PRIM_UV, p_uv, "test_prim_set_uv_rect");
-        rt_bind(fx_draw::PRIM_PAGE, p_page, "test_prim_set_word");
-        rt_bind(fx_draw::PRIM_FLAG, p_flag, "test_prim_set_flag3c");
+        rt_bind(gf::prim_init, p_init, "test_prim_init");
+        rt_bind(gf::prim_set_vec, p_vec, "test_prim_set_vec");
+        rt_bind(gf::prim_set_mode36, p_mode, "test_prim_set_mode36");
+        rt_bind(gf::prim_set_38, p_bias, "test_prim_set_38");
+        rt_bind(gf::prim_set_rgb, p_rgb, "test_prim_set_rgb");
+        rt_bind(gf::prim_set_uv_rect, p_uv, "test_prim_set_uv_rect");
+        rt_bind(gf::prim_set_word, p_page, "test_prim_set_word");
+        rt_bind(gf::prim_set_flag3c, p_flag, "test_prim_set_flag3c");
         kit::poly_frame();
         const poly_xform identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
         g_put(PC_XFORM, identity);

@@ -44,8 +44,8 @@ struct WorldEffects : kit::guest_process {
         write_data(mkgame::game_image());
         kx5_math_ensure_loaded();
         bind({rt_bind_weapons});
-        kit::stand_in(log, {SET_STEP, LIGHT_ENV, LOCATE, PLAY});
-        kit::stand_in_anyway(log, EXPLOSION48, "450aa0");
+        kit::stand_in(log, {gf::obj_registry_set_step, gf::light_get_env, gf::sound_listener_locate, gf::sound_play});
+        kit::stand_in_anyway(log, gf::fx_explosion48, "450aa0");
         log.answer = [](const std::string& name, const std::vector<uint32_t>& w) {
             return name == "495864" ? 0x9000 + w[0] : 0u;
         };

@@ -40,21 +40,24 @@ struct Projectiles : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_weapons});
-        kit::stand_in(log, {LOCATE, PLAY, END, JITTER, EVENT_TYPE, ENTITY, STEER, HIT_TEST, WORLD_HIT, GROUND,
-                            HUMAN_COUNT, HUMAN_OBJECT, HUMAN_CAR});
-        for (uint32_t a : std::initializer_list<uint32_t>{APPLY_HIT, EXPLOSION12, EXPLOSION24, SMOKE_SMALL, SMOKE, FREEZE_BURST, FREEZE_GLOW,
-                           GROUND_FIRE, PUFF}) {
+        kit::stand_in(log, {gf::sound_listener_locate, gf::sound_play, gf::sound_stop_instance, gf::math_jitter_pos,
+                            gf::game_get_event_type, gf::carsys_object_from_owner, gf::proj_steer,
+                            gf::projectile_hit_test, gf::dpc_collide_entry, gf::grp_ground_height, gf::carsys_human_count,
+                            gf::carsys_human_object, gf::carsys_human_get});
+        for (uint32_t a : std::initializer_list<uint32_t>{gf::weapon_apply_hit, gf::fx_explosion12, gf::fx_explosion24,
+                                                          gf::fx_smoke_small, gf::fx_smoke, gf::fx_freeze_burst,
+                                                          gf::fx_freeze_glow, gf::ground_fire_spawn, gf::fx_puff}) {
             char name[16];
             snprintf(name, sizeof name, "%x", a);
             log.stand_in_over(a, name);
         }
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
-            if (a == HIT_TEST)
+            if (a == gf::projectile_hit_test)
                 return uint32_t(car_hit);
-            if (a == EXPLOSION24 || a == GROUND_FIRE || a == EXPLOSION12)
+            if (a == gf::fx_explosion24 || a == gf::ground_fire_spawn || a == gf::fx_explosion12)
                 heights.push_back(int32_t(g_rd32(w[0] + 8)));
-            if (a == WORLD_HIT) {
+            if (a == gf::dpc_collide_entry) {
                 g_wr32(w[3], uint32_t(world_out));
                 g_wr16(ENTRY + 10, uint16_t(world_code));
                 g_wr16(ENTRY + 12, 3);

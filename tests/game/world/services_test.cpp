@@ -40,8 +40,9 @@ struct WorldServices : kit::guest_process {
         write_data(mkgame::game_image());
         kx5_math_ensure_loaded();
         bind({rt_bind_world});
-        kit::stand_in(log, {SET_VIEW_MODE, CHOICE_STATE, ROT_X, SET_STEP, CAR_SETUP, DEBRIS_PARSE, DEBUG_PRINTF,
-                            ENTITY_INSERT, ENTITY_ALLOC, IMPACT_DEBRIS, SMOKE_A2, SMOKE_C3, SMOKE_C2});
+        kit::stand_in(log, {gf::car_set_view_mode, gf::obj_registry_choice_state, ROT_X, gf::obj_registry_set_step,
+                            gf::player_car_setup, gf::grutils_parse_sprite_rects, gf::debug_printf, gf::cs_list_add,
+                            gf::cs_alloc, gf::fx_impact_debris, gf::fx_smoke_a2, gf::fx_smoke_c3, gf::fx_smoke_c2});
     }
 };
 
@@ -50,12 +51,33 @@ struct WorldServices : kit::guest_process {
 TEST(WorldServiceLayout, TheWordsTablesAndStepsWhole)
 {
     const std::pair<int64_t, int64_t> fields[] = {
-        {ROUTE_SPEEDS, 0x4fdc99}, {ROUTE_NODES, 0x4fe1e4}, {ROUTE_NODE_SIZE, 24}, {NODE_LINKS, 22},
-        {ROUTE_COLUMNS, 35}, {SPAWN_LIST, 0x4fe1b4}, {SPAWN_COUNT, 45}, {TOWER_NODE, 0x4f08ec}, {CLAW_NODE, 0x502e94},
-        {CLAW_ANGLE, 0x502e9c}, {CLAW_ANGLE_SET, 739}, {HIT_MARKER, 0x502f60}, {HUMAN_SLOT_BYTES, 0x502f80},
-        {DEMO_WATCHED, 0x502f90}, {DIFFICULTY, 0x502f98}, {DEMO_CLEARED, 0x502fac}, {DEMO_HOLD, 0x502fb0},
-        {DEMO_MODE, 0x502fd8}, {DEBRIS_STORE, 0x501f26}, {DEBRIS_ENTRY, 32}, {DEBRIS_FIRST, 670}, {DEBRIS_LAST, 673},
-        {CAR_RESET_BYTE, 317}, {SMOKE_A2, 0x451014}, {SMOKE_C3, 0x4512b4}, {SMOKE_C2, 0x451274}, {STEP_TOWER, 3200},
+        {ROUTE_SPEEDS, 0x4fdc99},
+        {ROUTE_NODES, 0x4fe1e4},
+        {ROUTE_NODE_SIZE, 24},
+        {NODE_LINKS, 22},
+        {ROUTE_COLUMNS, 35},
+        {SPAWN_LIST, 0x4fe1b4},
+        {SPAWN_COUNT, 45},
+        {TOWER_NODE, 0x4f08ec},
+        {CLAW_NODE, 0x502e94},
+        {CLAW_ANGLE, 0x502e9c},
+        {CLAW_ANGLE_SET, 739},
+        {HIT_MARKER, 0x502f60},
+        {HUMAN_SLOT_BYTES, 0x502f80},
+        {DEMO_WATCHED, 0x502f90},
+        {DIFFICULTY, 0x502f98},
+        {DEMO_CLEARED, 0x502fac},
+        {DEMO_HOLD, 0x502fb0},
+        {DEMO_MODE, 0x502fd8},
+        {DEBRIS_STORE, 0x501f26},
+        {DEBRIS_ENTRY, 32},
+        {DEBRIS_FIRST, 670},
+        {DEBRIS_LAST, 673},
+        {CAR_RESET_BYTE, 317},
+        {gf::fx_smoke_a2, 0x451014},
+        {gf::fx_smoke_c3, 0x4512b4},
+        {gf::fx_smoke_c2, 0x451274},
+        {STEP_TOWER, 3200},
         {STEP_HIT_MARKER, 669},
     };
     for (size_t i = 0; i < std::size(fields); i++)

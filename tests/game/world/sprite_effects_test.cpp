@@ -35,7 +35,8 @@ struct FxSprites : kit::guest_process {
     FxSprites()
     {
         bind({rt_bind_weapons, rt_bind_combat_fx, rt_bind_game_carsys});
-        kit::stand_in(log, {LOCATE, PLAY, PARSE, TRAIL_FRAMES_SET});
+        kit::stand_in(
+            log, {gf::sound_listener_locate, gf::sound_play, gf::grutils_parse_sprite_rects, gf::trail_frames_set});
         for (int i = 0; i < fx_sprite::COUNT; i++)
             g_wr8(fx_sprite::at(i) + fx_sprite::COUNTER, 0xff);
         g_wr32(POS, 100);

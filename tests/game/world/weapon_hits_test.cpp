@@ -42,22 +42,23 @@ struct Hits : kit::guest_process {
     {
         start_program(en_test::engine_image());
         bind({rt_bind_weapons});
-        kit::stand_in(log, {FIND_CAR, HUMAN_GET, AI_GET, TARGET_POOL, ACTOR_HIT, CAR_DAMAGE, TARGET_DAMAGE, BURN,
-                            TARGET_EVENT, PICKUP_SHOW, NET_MESSAGE});
+        kit::stand_in(log, {gf::carsys_find_by_id, gf::carsys_human_get, gf::carsys_ai_get, gf::target_pool_get,
+                            gf::target_actor_hit, gf::car_damage, gf::target_damage, gf::burn_countdown,
+                            gf::target_event_nop, gf::carsys_pickup_set_visible, gf::net_msg_abc});
         log.answer = [this](const std::string& name, const std::vector<uint32_t>& w) -> uint32_t {
             const uint32_t a = uint32_t(std::stoul(name, nullptr, 16));
-            if (a == FIND_CAR && w[0] == 3) { // the owner of id 3 is human car 2
+            if (a == gf::carsys_find_by_id && w[0] == 3) { // the owner of id 3 is human car 2
                 g_wr8(w[1], 1);
                 g_wr32(w[2], 2);
                 return 0x101;
             }
-            if (a == HUMAN_GET)
+            if (a == gf::carsys_human_get)
                 return car_human_at(int(w[0]));
-            if (a == TARGET_POOL)
+            if (a == gf::target_pool_get)
                 return POOL;
-            if (a == CAR_DAMAGE)
+            if (a == gf::car_damage)
                 damage_words = w;
-            if (a == CAR_DAMAGE)
+            if (a == gf::car_damage)
                 for (uint32_t k = 0; k < 3; k++)
                     damage_direction[k] = int32_t(g_rd32(w[2] + 4 * k));
             return 0;

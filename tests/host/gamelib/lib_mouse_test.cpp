@@ -36,8 +36,8 @@ TEST(LibMouseLayout, TheObjectHolderAndWordsWhole)
         {MOUSE_ACQUIRED, 632}, {MOUSE_OPEN, 636}, {MOUSE_640, 640}, {MOUSE_STATE_BUTTONS, 644}, {MOUSE_X, 648},
         {MOUSE_Y, 652}, {MOUSE_Z, 656}, {MOUSE_660, 660}, {D3D_HOLDER_WORD, 0}, {D3D_HOLDER_A, 8},
         {D3D_HOLDER_B, 12}, {D3D_HOLDER_C, 16}, {MOUSE_GUID_AT, 0x4e53c4}, {MOUSE_FORMAT_AT, 0x4d1410},
-        {D3D_IID_AT, 0x4e55d4}, {GAME_GET_INSTANCE, 0x4a8f40}, {GAME_GET_MAIN_WINDOW, 0x4a8f34},
-        {GAME_DI_REPORT, 0x4937b8},
+        {D3D_IID_AT, 0x4e55d4}, {gf::app_instance, 0x4a8f40}, {gf::main_window_get, 0x4a8f34},
+        {gf::dinput_report_error, 0x4937b8},
     };
     for (size_t i = 0; i < std::size(words); i++)
         EXPECT_EQ(words[i].first, words[i].second) << i;
@@ -138,9 +138,9 @@ struct LibMouse : kit::guest_process {
             rt_bind_host_input_dinput();
         else
             rt_bind(DI_CREATE_SLOT, fake<DI_CREATE>, "test DirectInputCreateA");
-        rt_bind(GAME_GET_INSTANCE, fake<GET_INSTANCE>, "get_bdfb24");
-        rt_bind(GAME_GET_MAIN_WINDOW, fake<GET_WINDOW>, "en4_widget_mgr_begin");
-        rt_bind(GAME_DI_REPORT, fake<REPORT>, "en2_nop");
+        rt_bind(gf::app_instance, fake<GET_INSTANCE>, "get_bdfb24");
+        rt_bind(gf::main_window_get, fake<GET_WINDOW>, "en4_widget_mgr_begin");
+        rt_bind(gf::dinput_report_error, fake<REPORT>, "en2_nop");
         // DirectInput's system mouse identifier, as the game holds it.
         const uint8_t mouse[16] = {0x60, 0x2B, 0x1D, 0x6F, 0xA0, 0xD5, 0xCF, 0x11,
                                    0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00};

@@ -170,7 +170,7 @@ uint64_t handler(const uint32_t* w, int n)
 
 TEST_F(WatcomCrt, OperatorNewAsksMallocAndRetriesThroughHandlers)
 {
-    rt_bind(PF_MALLOC, malloc_log, "malloc");
+    rt_bind(gf::malloc, malloc_log, "malloc");
     rt_bind(F_HANDLER, handler, "handler");
     EXPECT_EQ(call(c_new, {0, 3, 0x4e0000}), SCRATCH);
     EXPECT_EQ(malloc_sizes, std::vector<uint32_t>{1});

@@ -105,14 +105,14 @@ TEST_F(WatcomEh, FatalExitPrintsAndEndsThroughTheGamesExit)
     g_strput(SCRATCH, "out of cars", 32);
     EXPECT_EXIT(call(e_fatal, {SCRATCH, 9}), testing::ExitedWithCode(9), "kx5: fatal: out of cars\n");
     EXPECT_EXIT(call(e_fatal, {}), testing::ExitedWithCode(0), "kx5: fatal: \n");
-    rt_bind(PF_CRT_EXIT, crt_exit, "pf5_crt_exit");
+    rt_bind(gf::crt_exit, crt_exit, "pf5_crt_exit");
     EXPECT_EXIT(call(e_fatal, {SCRATCH, 3}), testing::ExitedWithCode(3), "fatal: out of cars\ngame exit 3\n");
     EXPECT_EXIT(call(e_fatal, {SCRATCH}), testing::ExitedWithCode(0), "game exit 0\n");
 }
 
 TEST_F(WatcomEh, StrdupCopiesThroughTheGamesMalloc)
 {
-    rt_bind(PF_MALLOC, malloc_at_scratch, "malloc");
+    rt_bind(gf::malloc, malloc_at_scratch, "malloc");
     EXPECT_EQ(call(e_strdup, {0}), 0u);
     g_strput(SCRATCH, "hello", 16);
     EXPECT_EQ(call(e_strdup, {SCRATCH}), SCRATCH + 0x800);

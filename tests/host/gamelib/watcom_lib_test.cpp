@@ -248,8 +248,8 @@ uint64_t malloc_fixed(const uint32_t*, int)
 TEST_F(WatcomLib, ArrayInitTakesCountAndDescriptorFromOperatorNew)
 {
     constexpr uint32_t DESC = SCRATCH + 0x100;
-    rt_bind(PF_ARRAY_CONSTRUCT, construct, "pf5_array_construct");
-    rt_bind(PF_MALLOC, malloc_fixed, "malloc");
+    rt_bind(gf::array_construct, construct, "pf5_array_construct");
+    rt_bind(gf::malloc, malloc_fixed, "malloc");
     EXPECT_EQ(call(l_array_init, {0}), 0u);
     EXPECT_EQ(call(l_array_init, {BUF, 5, DESC}), BUF + 4);
     EXPECT_EQ(g_rd32(BUF), 5u);

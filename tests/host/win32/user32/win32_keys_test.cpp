@@ -16,7 +16,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>

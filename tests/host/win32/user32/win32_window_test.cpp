@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-
 namespace win32_window_test {
 namespace {
 
